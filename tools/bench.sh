@@ -40,7 +40,7 @@ lacking () {
 
 cmake --preset default >/dev/null
 targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench img_bench img_file_bench img_jpeg_bench
-    gr_render_bench dx9_bench ovra_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench mdl_bench)
+    gr_render_bench dx9_bench ovra_bench ovra_stream_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench mdl_bench)
 installed libboost-dev && targets+=(agent_bench)
 echo "Building ${targets[*]}"
 cmake --build build -j4 --target "${targets[@]}" >/dev/null
@@ -239,7 +239,8 @@ else
     skipped jpeg "$(lacking libjpeg-turbo-progs python3-pil)"
 fi
 
-# Ovra reading WAV files beside sox and ffmpeg, seconds of audio a second.
+# Ovra reading WAV files beside sox and ffmpeg, seconds of audio a second,
+# and streaming one through the mixer beside ffmpeg.
 echo "Running Ovra"
 if [ -z "$(lacking sox ffmpeg curl)" ]; then
     logged "$logs/ovra.txt" Ovra/bench/run.sh --quick
@@ -258,6 +259,13 @@ if [ -z "$(lacking sox ffmpeg curl)" ]; then
             }
             printf "ovra\tpcm16.wav over http (s/s; sox, curl)\t%s\t%s\t%.2f\n", http, soxhttp, http / soxhttp
             printf "ovra\tpcm16.wav over http (s/s; ffmpeg)\t%s\t%s\t%.2f\n", http, ffhttp, http / ffhttp
+        }' "$logs/ovra.txt" >>"$rows"
+    # The streaming table: source, then Ovra, ffmpeg and ratio for wall and
+    # for CPU time.
+    awk '$1 == "disk" && NF == 7 || $1 == "http" && NF == 8 {
+            o = NF - 6; k = $1 == "disk" ? "from disk" : "over loopback http"
+            printf "ovra\tstream.wav streamed %s, wall (s/s; ffmpeg)\t%s\t%s\t%s\n", k, $(o + 1), $(o + 2), $(o + 3)
+            printf "ovra\tstream.wav streamed %s, cpu (s/s; ffmpeg)\t%s\t%s\t%s\n", k, $(o + 4), $(o + 5), $(o + 6)
         }' "$logs/ovra.txt" >>"$rows"
 else
     skipped ovra "$(lacking sox ffmpeg curl)"

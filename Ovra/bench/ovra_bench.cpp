@@ -3,6 +3,7 @@
 // from a loopback HTTP server of the benchmark's own. Each figure is the
 // best of three runs of at least a second.
 //   ovra_bench.exe file.wav...
+#include "Ovra/bench/ovra_bench_server.h"
 #include "Ovra/src/ovra_file_net.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include <winsock2.h>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -83,69 +83,6 @@ double Rate (PluginFactory * factory, const char * name, TMake make) {
             best = rate;
     }
     return best;
-}
-
-// Serves one file's bytes over HTTP/1.1 on 127.0.0.1 to every connection
-// until stopped.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::vector<char> body)
-        : m_body(std::move(body)) {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in at = {};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, (sockaddr *)&at, sizeof(at));
-        int length = sizeof(at);
-        getsockname(m_listen, (sockaddr *)&at, &length);
-        m_port = ntohs(at.sin_port);
-        listen(m_listen, 8);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~LoopbackServer() {
-        closesocket(m_listen);
-        m_thread.join();
-    }
-    uint16_t port () const { return m_port; }
-
-private:
-    void serve () {
-        for (;;) {
-            SOCKET client = accept(m_listen, nullptr, nullptr);
-            if (client == INVALID_SOCKET)
-                return;
-            std::string request;
-            char c;
-            while (request.size() < 65536 && request.find("\r\n\r\n") == std::string::npos && recv(client, &c, 1, 0) == 1)
-                request += c;
-            std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(m_body.size()) + "\r\n\r\n";
-            send(client, head.data(), (int)head.size(), 0);
-            for (size_t sent = 0; sent < m_body.size();) {
-                int n = send(client, m_body.data() + sent, (int)(m_body.size() - sent), 0);
-                if (n <= 0)
-                    break;
-                sent += (size_t)n;
-            }
-            closesocket(client);
-        }
-    }
-    std::vector<char> m_body;
-    SOCKET m_listen;
-    uint16_t m_port = 0;
-    std::thread m_thread;
-};
-
-std::vector<char> ReadFileBytes (const char * path) {
-    std::vector<char> bytes;
-    FILE * f = fopen(path, "rb");
-    if (!f)
-        return bytes;
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    fclose(f);
-    return bytes;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 # 16-bit PCM, 32-bit float and IMA ADPCM), and the first of them over a
 # loopback HTTP server (the benchmark's own for Ovra, python's for ffmpeg
 # and for sox through curl).
+# Then the streaming figures of Ovra/bench/stream.sh.
 #   Ovra/bench/run.sh [--quick]
 # --quick: one round of a third of a second for each figure rather than the
 # best of three of a second.
@@ -64,3 +65,6 @@ printf "%-20s sox (curl)     %10.1f s of audio per second\n" "pcm16.wav" "$(rate
 if command -v ffmpeg >/dev/null; then
     printf "%-20s ffmpeg         %10.1f s of audio per second\n" "pcm16.wav (http)" "$(rate ffmpeg -v quiet -nostdin -i "$url" -f null -)"
 fi
+
+# Stream sounds playing the same kind of file through the mixer.
+Ovra/bench/stream.sh $quick
