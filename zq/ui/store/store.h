@@ -428,3 +428,29 @@ constexpr uint32_t STORE_NAV_MSG_CLOSE_AGAIN = 72;
 constexpr uint32_t STORE_NAV_MSG_GLOW = 73;
 constexpr uint32_t STORE_NAV_NOTIFY_CHECKOUT = 70;
 constexpr uint32_t STORE_NAV_NOTIFY_CLOSE = 71;
+// The cart panel's slide (for tests).
+constexpr uint32_t STORE_NAV_MSG_GET_INFO = 74; // result: StoreNavInfo
+struct StoreNavInfo {
+    float panelPosition;
+    float panelTarget;
+};
+constexpr int32_t STORE_NAV_CHILD_CART = 0;
+constexpr int32_t STORE_NAV_CHILD_CHECKOUT = 1;
+constexpr int32_t STORE_NAV_CHILD_CLOSE = 2;
+constexpr int32_t STORE_NAV_CHILD_PANEL = 3;
+
+// The cart panel: one row per cart entry, with checkout (child 1) and hide
+// (child 2) buttons; compact (style 0x1000) on the checkout page, without
+// the buttons. Its rows (StoreCartRowProc, create parameter the product)
+// have a remove button (child 0), the count field (child 1), the name
+// (child 2), the price (child 3) and a picture (child 4).
+int32_t StoreCartPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreCartRowProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t STORE_CART_STYLE_COMPACT = 0x1000;
+constexpr uint32_t STORE_CART_NOTIFY_FILLED = 70; // value: the cart is not empty
+constexpr uint32_t STORE_CART_NOTIFY_CHECKOUT = 71;
+constexpr uint32_t STORE_CART_NOTIFY_HIDE = 72;
+// The price display (a marked-up text): the create parameter is an optional
+// StorePriceRecord; STORE_PRICE_MSG_SET (record) shows another.
+int32_t StorePriceProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t STORE_PRICE_MSG_SET = 78;

@@ -55,6 +55,14 @@ int32_t ParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
+// The navigation bar's cart tab glows.
+bool NavGlows (FrameId nav) {
+    StoreTabState tab = {};
+    if (const FrameId cart = FrameGetChild(nav, STORE_NAV_CHILD_CART))
+        FrameSendMessage(cart, STORE_TAB_MSG_GET_STATE, nullptr, &tab);
+    return tab.glow;
+}
+
 class StoreScreen : public uitest::Interface {
 protected:
     GcSrv * m_srv = nullptr;
@@ -222,7 +230,7 @@ TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
     In([&] {
         // A payable cart: the nav bar glows and the front page leads on to
         // the checkout.
-        EXPECT_TRUE(StoreStandinNavGlow(Child(STORE_CHILD_NAV_BAR)));
+        EXPECT_TRUE(NavGlows(Child(STORE_CHILD_NAV_BAR)));
         EXPECT_EQ(Info().next, (int)STORE_STATE_CHECKOUT);
     });
     Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
@@ -319,7 +327,7 @@ TEST_F(StoreScreen, LoginFromTheAccountPageOpensTheCheckout) {
         // Removing the last product goes back to the front page.
         StoreShopRemoveItem(&Shop(), 2);
         EXPECT_EQ(Info().state, (unsigned)STORE_STATE_START_PAGE);
-        EXPECT_FALSE(StoreStandinNavGlow(Child(STORE_CHILD_NAV_BAR)));
+        EXPECT_FALSE(NavGlows(Child(STORE_CHILD_NAV_BAR)));
     });
 }
 

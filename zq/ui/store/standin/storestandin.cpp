@@ -44,28 +44,6 @@ void StoreStandinSetCard (uint32_t cardKind, const wchar_t name[], const wchar_t
     s_haveCard = true;
 }
 
-bool StoreStandinNavGlow (FrameId navBar) {
-    return FrameIsValid(navBar) && FrameGetUserData(navBar) != 0;
-}
-
-int32_t StoreNavBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    switch (hdr.msgId) {
-        case STORE_NAV_MSG_CART_RECT:
-            if (result)
-                *static_cast<MathRect *>(result) = { 0, 0, 64, 64 };
-            return 0;
-        case STORE_NAV_MSG_CLOSE_AGAIN:
-            FrameNotifyParent(hdr.frameId, STORE_NAV_NOTIFY_CLOSE, 0, nullptr);
-            return 0;
-        case STORE_NAV_MSG_GLOW:
-            FrameSetUserData(hdr.frameId, msg ? 1 : 0);
-            return 0;
-        default:
-            break;
-    }
-    return FrameDefProc(hdr, msg, result);
-}
-
 int32_t StoreCheckoutProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == STORE_PAGE_MSG_FILL && msg) {
         auto * record = static_cast<StoreBillingRecord *>(msg);

@@ -1,0 +1,289 @@
+// The navigation bar and its cart panel over a shop of their own: rows
+// follow the cart, counts are typed into the rows' fields as window
+// messages, and checkout follows the cart's validity.
+#include "zq/ui/store/store.h"
+
+#include "zq/ui/uitest.h"
+
+#include "base/os/win32/osinput.h"
+#include "base/os/win32/ostestfiles.h"
+#include "engine/controls/ctl.h"
+#include "engine/text/texttest.h"
+#include "zq/ui/controls/uictl.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
+
+StoreShop s_shop;
+
+void Broadcast (void *, uint32_t msg, uintptr_t value) {
+    FrameBroadcast(msg, reinterpret_cast<void *>(value), nullptr);
+}
+
+// Stands where the store frame does: it answers for the shop and hears the
+// navigation bar's notifications.
+std::vector<uint32_t> s_heard;
+int32_t HostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == STORE_MSG_GET_SHOP && result)
+        *static_cast<StoreShop **>(result) = &s_shop;
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
+        if (const auto * n = static_cast<const FrameNotify *>(msg); n->childId == 4 && n->notifyId >= STORE_NAV_NOTIFY_CHECKOUT)
+            s_heard.push_back(n->notifyId);
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+class StoreCart : public uitest::Interface {
+protected:
+    FrameId m_host = 0;
+    FrameId m_nav = 0;
+    CFileTestDir m_dir{ L"zq-storecart" };
+
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        s_heard.clear();
+        StoreShopInit(&s_shop, Broadcast, nullptr);
+        // The string of a count, as the rows' fields show it.
+        std::string strings;
+        for (unsigned id = 0; id <= 4; ++id)
+            strings += TextTestPlain(id == 4 ? L"%num1%" : L"");
+        const std::wstring path = m_dir.Path(L"strings.dat");
+        ASSERT_TRUE(TestWriteFile(path, strings));
+        const EventSize size = { 800, 600 };
+        In([&] {
+            EventRaise(m_context, EVENT_DISPLAY_SIZE, sizeof(size), &size, true, false);
+            TextSetDownloadFunc(nullptr, 65536);
+            const wchar_t * paths[] = { path.c_str() };
+            TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, paths);
+            m_host = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, HostProc, nullptr, nullptr);
+            FrameSubscribe(m_host, STORE_MSG_GET_SHOP);
+        });
+    }
+    void TearDown () override {
+        In([&] { FrameDestroy(m_host); });
+        uitest::Interface::TearDown();
+    }
+    void OpenNav () {
+        In([&] {
+            // Along the bottom, as the store's form places it.
+            m_nav = FrameCreate(m_host, 0x700, 4, StoreNavBarProc, nullptr, nullptr);
+            FrameSetRect(m_nav, { 0, 560 }, { 800, 64 });
+        });
+    }
+    FrameId Panel () const { return FrameGetChild(m_nav, STORE_NAV_CHILD_PANEL); }
+    static FrameId Page (FrameId panel) { return CtlViewGetPage(FrameGetChild(panel, 0)); }
+    // The row of a product in a panel, 0 for none.
+    static FrameId Row (FrameId panel, uint32_t product) {
+        const FrameId page = Page(panel);
+        for (int32_t code = 0; code < 100; ++code) {
+            FrameId row = 0;
+            FrameSendMessage(page, CTL_FRAMELIST_MSG_GET_ITEM_FRAME, reinterpret_cast<void *>((intptr_t)code), &row);
+            uint32_t p = CONST_STORE_NO_ITEM;
+            if (row)
+                FrameSendMessage(row, 70, nullptr, &p);
+            if (p == product)
+                return row;
+        }
+        return 0;
+    }
+    static unsigned Rows (FrameId panel) {
+        unsigned n = 0;
+        const FrameId page = Page(panel);
+        for (int32_t code = 0; code < 100; ++code) {
+            FrameId row = 0;
+            FrameSendMessage(page, CTL_FRAMELIST_MSG_GET_ITEM_FRAME, reinterpret_cast<void *>((intptr_t)code), &row);
+            n += row && FrameIsValid(row);
+        }
+        return n;
+    }
+    static FrameId Field (FrameId row) { return FrameGetChild(row, 1); }
+    static std::wstring FieldText (FrameId row) {
+        wchar_t text[8] = {};
+        CtlEditGetText(FrameGetChild(Field(row), 0), 8, text);
+        return text;
+    }
+    static uint32_t NameColor (FrameId row) {
+        uint32_t color = 0;
+        FrameSendMessage(FrameGetChild(row, 2), CTLTEXT_MSG_GET_COLOR, nullptr, &color);
+        return color;
+    }
+    bool Glows () const {
+        StoreTabState tab = {};
+        FrameSendMessage(FrameGetChild(m_nav, STORE_NAV_CHILD_CART), STORE_TAB_MSG_GET_STATE, nullptr, &tab);
+        return tab.glow;
+    }
+    StoreNavInfo Slide () const {
+        StoreNavInfo info = {};
+        FrameSendMessage(m_nav, STORE_NAV_MSG_GET_INFO, nullptr, &info);
+        return info;
+    }
+    bool CheckoutOn () const { return FrameIsEnabled(FrameGetChild(m_nav, STORE_NAV_CHILD_CHECKOUT)) && FrameIsEnabled(FrameGetChild(Panel(), 1)); }
+    // The player puts the caret in a row's count field and presses keys.
+    void Type (FrameId row, const wchar_t keys[]) {
+        In([&] {
+            const FrameId box = FrameGetChild(Field(row), 0);
+            FrameSetFocus(box);
+            CtlEditSetSelection(box, CtlEditGetTextLength(box), CtlEditGetTextLength(box));
+        });
+        for (const wchar_t * k = keys; *k; ++k) {
+            // Backspace, or a digit with its scan code; a character counts
+            // while its key is down.
+            const bool back = *k == L'\b';
+            const WPARAM key = back ? VK_BACK : (WPARAM)*k;
+            const LPARAM scan = (back ? 0x0e : *k == L'0' ? 0x0b
+                                                          : 1 + (*k - L'0'))
+                << 16;
+            OsInputPostMessage(nullptr, WM_KEYDOWN, key, scan | 1);
+            if (!back)
+                OsInputPostMessage(nullptr, WM_CHAR, *k, scan | 1);
+            Pass(20);
+            OsInputPostMessage(nullptr, WM_KEYUP, key, (LPARAM)(0xc0000001u | (uint32_t)scan));
+            Pass(20);
+        }
+        Settle();
+        Pass(20);
+    }
+};
+
+TEST_F(StoreCart, FirstProductOpensAndGlowsLastCloses) {
+    OpenNav();
+    In([&] {
+        EXPECT_FALSE(Glows());
+        EXPECT_FALSE(CheckoutOn());
+        EXPECT_EQ(Rows(Panel()), 0u);
+        StoreShopAddItem(&s_shop, 0);
+        EXPECT_TRUE(Glows());
+        EXPECT_TRUE(CheckoutOn());
+        EXPECT_EQ(Slide().panelTarget, 1.0f);
+        EXPECT_TRUE(Row(Panel(), 0));
+    });
+    Advance(1500);
+    In([&] {
+        EXPECT_NEAR(Slide().panelPosition, 1.0f, 0.01f);
+        MathVec2 pos, size, parent;
+        uint32_t align;
+        FrameGetRects(Panel(), &pos, &size, &parent, &align);
+        EXPECT_NEAR(size.y, 370, 4);
+        EXPECT_NEAR(pos.y, -61 - 370, 4); // grown upward out of the bar
+        // The cart tab closes and opens the panel.
+        FrameNotifyParent(FrameGetChild(m_nav, STORE_NAV_CHILD_CART), 6, 0, nullptr);
+        EXPECT_EQ(Slide().panelTarget, 0.0f);
+        FrameNotifyParent(FrameGetChild(m_nav, STORE_NAV_CHILD_CART), 6, 0, nullptr);
+        EXPECT_EQ(Slide().panelTarget, 1.0f);
+        // The panel's checkout button is the bar's checkout.
+        FrameNotifyParent(FrameGetChild(Panel(), 1), 6, 0, nullptr);
+        EXPECT_EQ(s_heard, (std::vector<uint32_t>{ STORE_NAV_NOTIFY_CHECKOUT }));
+        StoreShopRemoveItem(&s_shop, 0);
+        EXPECT_FALSE(Glows());
+        EXPECT_FALSE(CheckoutOn());
+        EXPECT_EQ(Slide().panelTarget, 0.0f);
+        EXPECT_FALSE(Row(Panel(), 0)); // fading out, no longer the product's
+    });
+    Advance(1500);
+    In([&] {
+        EXPECT_LT(Slide().panelPosition, 0.01f);
+        EXPECT_EQ(Rows(Panel()), 0u); // destroyed once faded
+        // The store's close of the cart and its second close press.
+        StoreShopAddItem(&s_shop, 0);
+        FrameBroadcast(STORE_MSG_CLOSE_CART, nullptr, nullptr);
+        EXPECT_EQ(Slide().panelTarget, 0.0f);
+        EXPECT_FALSE(Glows());
+        s_heard.clear();
+        FrameSendMessage(m_nav, STORE_NAV_MSG_CLOSE_AGAIN, nullptr, nullptr);
+        EXPECT_EQ(s_heard, (std::vector<uint32_t>{ STORE_NAV_NOTIFY_CLOSE }));
+    });
+}
+
+TEST_F(StoreCart, TypedCountsSetTheCart) {
+    OpenNav();
+    FrameId row = 0;
+    In([&] {
+        // 7 (a campaign) opens 87, of which eight may be bought.
+        StoreShopAddItem(&s_shop, 7);
+        StoreShopAddItem(&s_shop, 87);
+        row = Row(Panel(), 87);
+        ASSERT_TRUE(row);
+    });
+    Advance(1500); // the panel out
+    Settle();
+    In([&] { EXPECT_EQ(FieldText(row), L"1"); });
+    const struct {
+        const char * name;
+        const wchar_t * keys;
+        uint32_t count;
+        bool checkout;
+    } cases[] = {
+        { "typed 0: kept, red, no checkout", L"\b0", 0, false },
+        { "a digit again", L"\b5", 5, true },
+        { "digits deleted: 0 at once", L"\b", 0, false },
+        { "another digit", L"\b3", 3, true },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        Type(row, c.keys);
+        In([&] {
+            EXPECT_EQ(StoreShopGetCount(s_shop, 87), c.count);
+            EXPECT_TRUE(Row(Panel(), 87));
+            EXPECT_EQ(NameColor(row), c.count ? 0xfff0f0f0u : 0xffff0000u);
+            EXPECT_EQ(CheckoutOn(), c.checkout);
+        });
+    }
+    // Two digits at most, and never more than the rules allow: the field
+    // shows what the cart holds.
+    Type(row, L"\b\b123");
+    In([&] {
+        EXPECT_LE(FieldText(row).size(), 2u);
+        EXPECT_EQ(FieldText(row), std::to_wstring(StoreShopGetCount(s_shop, 87)));
+    });
+}
+
+TEST_F(StoreCart, RemoveButtonRegionalSwapAndLargeCounts) {
+    OpenNav();
+    In([&] {
+        StoreShopAddItem(&s_shop, 0);
+        StoreShopAddItem(&s_shop, 6);
+        const FrameId row = Row(Panel(), 0);
+        ASSERT_TRUE(row);
+        // A regional variant keeps the row and its count, with the new name.
+        StoreShopSelectRegion(&s_shop, 3);
+        EXPECT_EQ(Row(Panel(), 0), 0u);
+        EXPECT_EQ(Row(Panel(), 2), row);
+        EXPECT_EQ(Rows(Panel()), 2u);
+        // Remove: the button and the field go off, the product leaves.
+        const FrameId remove = FrameGetChild(row, 0);
+        FrameNotifyParent(remove, 6, 0, nullptr);
+        EXPECT_FALSE(FrameIsEnabled(remove));
+        EXPECT_FALSE(FrameIsEnabled(Field(row)));
+        EXPECT_EQ(StoreShopFindItem(s_shop, 2), -1);
+        EXPECT_TRUE(Glows()); // 6 is still there
+    });
+    // A count reached a unit at a time past 99 shows whole and stays
+    // editable.
+    FrameId compact = 0, row = 0;
+    In([&] {
+        StoreShopAddItem(&s_shop, 56);
+        s_shop.cart[StoreShopFindItem(s_shop, 56)].count = 250;
+        compact = FrameCreate(m_host, STORE_CART_STYLE_COMPACT, 9, StoreCartPanelProc, nullptr, nullptr);
+        FrameSetRect(compact, { 0, 0 }, { 375, 300 });
+        row = Row(compact, 56);
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(FrameGetChild(compact, 1)); // no buttons in the compact form
+        EXPECT_EQ(Rows(compact), 2u);
+    });
+    Settle();
+    In([&] { EXPECT_EQ(FieldText(row), L"250"); });
+    // Edited, it holds what the rules allow (none of 56 without access).
+    Type(row, L"\b");
+    In([&] {
+        EXPECT_EQ(FieldText(row), std::to_wstring(StoreShopGetCount(s_shop, 56)));
+        FrameDestroy(compact);
+    });
+}
+
+} // namespace
