@@ -420,6 +420,29 @@ int32_t StoreLinkExistingProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t StorePhonePaymentProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreTotalsProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreDetailsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The product details page: STORE_PAGE_MSG_FILL (product id) shows a
+// product; it notifies its parent 6 with nine words (file 1, the
+// description's position and size as floats, the rest for the parent) when
+// the product goes into the cart.
+constexpr int32_t STORE_DETAILS_CHILD_ADD = 0;
+constexpr int32_t STORE_DETAILS_CHILD_PHONE = 1;
+constexpr int32_t STORE_DETAILS_CHILD_PREVIEW = 2;
+constexpr int32_t STORE_DETAILS_CHILD_REASON = 3;
+constexpr int32_t STORE_DETAILS_CHILD_PRICE = 4;
+constexpr int32_t STORE_DETAILS_CHILD_DESCRIPTION = 7;
+constexpr int32_t STORE_DETAILS_CHILD_SKILL_TOGGLE = 8;
+constexpr int32_t STORE_DETAILS_CHILD_SKILLS = 9;
+constexpr uint32_t STORE_DETAILS_MSG_GET_PRODUCT = 72; // result: int32_t, -1 none
+// The coded reason a product cannot be added (StoreShopGetAddReason 1..5).
+const wchar_t * StoreDetailsReasonText (unsigned product, unsigned reason);
+// The skill list of a skill-unlocking product: STORE_SKILLS_MSG_SHOW
+// (product id) fills it and answers the two counts the description shows.
+constexpr uint32_t STORE_SKILLS_MSG_SHOW = 70; // result: StoreSkillCounts
+struct StoreSkillCounts {
+    uint32_t a, b;
+};
+int32_t StoreSkillListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // NavBar messages from the store frame: 71 answers the cart rectangle
 // (MathRect), 72 presses close again, 73 (bool as a word) the cart tab's
 // glow.

@@ -1,6 +1,7 @@
-// The navigation bar and its cart panel over a shop of their own: rows
-// follow the cart, counts are typed into the rows' fields as window
-// messages, and checkout follows the cart's validity.
+// The navigation bar, its cart panel and the product details page over a
+// shop of their own: rows follow the cart, counts are typed into the rows'
+// fields as window messages, checkout follows the cart's validity, and the
+// details page follows the purchase rules, the cart and the region.
 #include "zq/ui/store/store.h"
 
 #include "zq/ui/uitest.h"
@@ -283,6 +284,136 @@ TEST_F(StoreCart, RemoveButtonRegionalSwapAndLargeCounts) {
     In([&] {
         EXPECT_EQ(FieldText(row), std::to_wstring(StoreShopGetCount(s_shop, 56)));
         FrameDestroy(compact);
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The details page shown by itself over the shop; its parent hears the
+// add notification.
+std::vector<uint32_t> s_addRecords;
+int32_t DetailsHostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
+        if (const auto * n = static_cast<const FrameNotify *>(msg); n->notifyId == 6 && n->param)
+            s_addRecords.push_back(*static_cast<const uint32_t *>(n->param));
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+class StoreDetails : public StoreCart {
+protected:
+    FrameId m_page = 0;
+    void SetUp () override {
+        StoreCart::SetUp();
+        s_addRecords.clear();
+        In([&] {
+            const FrameId holder = FrameCreate(m_host, FRAME_STYLE_FILL_PARENT, 5, DetailsHostProc, nullptr, nullptr);
+            m_page = FrameCreate(holder, 0x300, 0, StoreDetailsProc, nullptr, nullptr);
+            FrameSetRect(m_page, { 100, 100 }, { 500, 300 });
+        });
+    }
+    void Show (uint32_t product) const { FrameSendMessage(m_page, STORE_PAGE_MSG_FILL, reinterpret_cast<void *>((uintptr_t)product), nullptr); }
+    FrameId Child (int32_t child) const { return FrameGetChild(m_page, child); }
+    int32_t Shown () const {
+        int32_t p = -2;
+        FrameSendMessage(m_page, STORE_DETAILS_MSG_GET_PRODUCT, nullptr, &p);
+        return p;
+    }
+    std::wstring Reason () const {
+        TArray<wchar_t> coded;
+        FrameSendMessage(Child(STORE_DETAILS_CHILD_REASON), CTLTEXT_MSG_GET_CODED_TEXT, nullptr, &coded);
+        return coded.Count() ? std::wstring(coded.Ptr()) : std::wstring();
+    }
+};
+
+TEST_F(StoreDetails, ButtonsPriceAndReasonByProduct) {
+    In([&] {
+        StoreShopAddItem(&s_shop, 0); // at its most (one)
+        const struct {
+            const char * name;
+            uint32_t product;
+            bool add, price, reason;
+            std::wstring text;
+        } cases[] = {
+            { "may be added", 6, true, true, false, L"" },
+            { "at its most in the cart: no price, no reason", 0, false, false, false, L"" },
+            { "needs a campaign first", 51, false, false, true, TextEncodeFormat(78935, TEXT_PARAM_CODED_FIRST, TextEncode(32950), 0) },
+            { "needs another product first", 53, false, false, true, TextEncodeFormat(78935, TEXT_PARAM_CODED_FIRST, TextEncode(71951), 0) },
+            { "needs access bit 1", 37, false, false, true, TextEncode(57695) },
+            { "needs a campaign", 87, false, false, true, TextEncode(78980) },
+            { "not offered", 20, false, false, true, TextEncode(54242) },
+        };
+        for (const auto & c : cases) {
+            SCOPED_TRACE(c.name);
+            Show(c.product);
+            EXPECT_EQ(Shown(), (int32_t)c.product);
+            EXPECT_EQ(FrameIsEnabled(Child(STORE_DETAILS_CHILD_ADD)), c.add);
+            EXPECT_EQ(FrameIsShown(Child(STORE_DETAILS_CHILD_PRICE)), c.price);
+            EXPECT_EQ(FrameIsShown(Child(STORE_DETAILS_CHILD_REASON)), c.reason);
+            if (c.reason) {
+                EXPECT_EQ(Reason(), c.text);
+            }
+            // Never a phone button; the badges hide.
+            EXPECT_FALSE(FrameIsShown(Child(STORE_DETAILS_CHILD_PHONE)));
+            EXPECT_FALSE(FrameIsShown(Child(5)));
+            EXPECT_FALSE(FrameIsShown(Child(6)));
+            // Only skill unlocks have the skill toggle and the preview.
+            const bool skills = ConstStoreGetItem(c.product).kind == 3;
+            EXPECT_EQ(FrameIsShown(Child(STORE_DETAILS_CHILD_SKILL_TOGGLE)), skills);
+            EXPECT_FALSE(FrameIsShown(Child(STORE_DETAILS_CHILD_SKILLS)));
+        }
+    });
+}
+
+TEST_F(StoreDetails, AddingTellsTheParentAndRefreshes) {
+    In([&] {
+        Show(6);
+        FrameNotifyParent(Child(STORE_DETAILS_CHILD_ADD), 6, 0, nullptr);
+        EXPECT_EQ(s_addRecords, std::vector<uint32_t>{ ConstStoreGetItem(6).files[0] });
+        EXPECT_EQ(StoreShopGetCount(s_shop, 6), 1u);
+        // Its one unit is in the cart: no more, and no reason shown.
+        EXPECT_FALSE(FrameIsEnabled(Child(STORE_DETAILS_CHILD_ADD)));
+        EXPECT_FALSE(FrameIsShown(Child(STORE_DETAILS_CHILD_REASON)));
+        // Out of the cart again: it may be added.
+        StoreShopRemoveItem(&s_shop, 6);
+        EXPECT_TRUE(FrameIsEnabled(Child(STORE_DETAILS_CHILD_ADD)));
+        // The skill toggle shows and hides the list.
+        Show(87);
+        FrameNotifyParent(Child(STORE_DETAILS_CHILD_SKILL_TOGGLE), 6, 0, nullptr);
+        EXPECT_TRUE(FrameIsShown(Child(STORE_DETAILS_CHILD_SKILLS)));
+        FrameNotifyParent(Child(STORE_DETAILS_CHILD_SKILL_TOGGLE), 6, 0, nullptr);
+        EXPECT_FALSE(FrameIsShown(Child(STORE_DETAILS_CHILD_SKILLS)));
+    });
+}
+
+// Without a login the store's region is 1.
+TEST_F(StoreDetails, ARegionCheckShowsTheRegionsVariant) {
+    In([&] {
+        ASSERT_EQ(StoreGetRegion(), 1u);
+        const struct {
+            const char * name;
+            uint32_t shown;
+            uint32_t after;
+        } cases[] = {
+            { "the variant of the same server product", 2, 0 },
+            { "another region's variant", 5, 0 },
+            { "for every region: stays", 6, 6 },
+            { "of the region: stays", 0, 0 },
+        };
+        for (const auto & c : cases) {
+            SCOPED_TRACE(c.name);
+            Show(c.shown);
+            FrameBroadcast(STORE_MSG_REGION_CHECKED, nullptr, nullptr);
+            EXPECT_EQ(Shown(), (int32_t)c.after);
+        }
+        // The product shown is replaced in the cart by its variant: the
+        // page follows.
+        StoreShopAddItem(&s_shop, 2);
+        Show(2);
+        StoreShopSelectRegion(&s_shop, 1);
+        EXPECT_EQ(Shown(), 0);
     });
 }
 

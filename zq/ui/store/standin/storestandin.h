@@ -1,5 +1,5 @@
 // The store pages that are not part of the program yet (the checkout page, the account pages, the phone
-// payment page, the order totals and the product details): empty named
+// payment page, the order totals and the product skill list): empty named
 // frames that answer the store frame's messages. Their input can be given
 // here in their place; each page fills its record once with it and then
 // forgets it (zeroed).
