@@ -443,6 +443,18 @@ struct StoreSkillCounts {
 };
 int32_t StoreSkillListProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The account pages' checks: the flags of the new account's details
+// (names 1, age 2, address 4, phone 8, e-mail 0x10) and of its login data
+// (login 1, password 2, texts 4), for tests.
+constexpr uint32_t STORE_ACCOUNT_MSG_GET_FLAGS = 73; // result: uint32_t
+// The order of the country and state lists: "__", "CA", "FR", "DE", "IT",
+// "ES", "GB", "US" first in that order, then by name ignoring case.
+bool StoreCountryBefore (const wchar_t codeA[], const wchar_t nameA[], const wchar_t codeB[], const wchar_t nameB[]);
+// At least 8 characters starting with a letter, a character other than a
+// letter among characters 2 to 16, and the confirmation the same ignoring
+// case (over 16 characters).
+bool StorePasswordIsGood (const wchar_t password[], const wchar_t confirmation[]);
+
 // NavBar messages from the store frame: 71 answers the cart rectangle
 // (MathRect), 72 presses close again, 73 (bool as a word) the cart tab's
 // glow.

@@ -11,6 +11,7 @@
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
+#include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
@@ -136,6 +137,12 @@ protected:
             ASSERT_TRUE(Pump([&] { return Child(until) != 0; }));
     }
     FrameId Child (int32_t child) const { return FrameGetChild(m_store, child); }
+    // The existing account's login as typed into its page.
+    void SetLogin (const wchar_t login[], const wchar_t password[]) const {
+        const FrameId link = Child(STORE_CHILD_LINK_EXISTING);
+        CtlEditSetText(FrameGetChild(FrameGetChild(link, 3), 0), login);
+        CtlEditSetText(FrameGetChild(FrameGetChild(link, 4), 0), password);
+    }
     StoreScreenInfo Info () const {
         StoreScreenInfo info = {};
         EXPECT_TRUE(StoreGetScreenInfo(m_store, &info));
@@ -304,7 +311,7 @@ TEST_F(StoreScreen, LoginFromTheAccountPageOpensTheCheckout) {
         EXPECT_EQ(Info().state, (unsigned)STORE_STATE_LINK_LOGIN);
         EXPECT_EQ(Info().next, (int)STORE_STATES);
         EXPECT_TRUE(Shown(STORE_CHILD_LOGIN_NEXT));
-        StoreStandinSetLogin(L"ilse", L"pw"); // the account's own password
+        SetLogin(L"ilse", L"pw"); // the account's own password
     });
     Notify(STORE_CHILD_LOGIN_NEXT, 6);
     In([&] {
@@ -336,7 +343,7 @@ TEST_F(StoreScreen, WrongLoginShowsTheErrorAndDismissingItOnTheAccountPageCloses
     In([&] { StoreShopAddItem(&Shop(), 2); });
     Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
     Notify(STORE_CHILD_LINK_EXISTING, 6, 1);
-    In([] { StoreStandinSetLogin(L"ilse", L"wrong"); });
+    In([&] { SetLogin(L"ilse", L"wrong"); });
     Notify(STORE_CHILD_LOGIN_NEXT, 6);
     ASSERT_TRUE(Pump([&] { return Child(STORE_CHILD_ERROR_STATUS) != 0; }));
     In([&] { EXPECT_EQ(Info().accountStatus, 0u); });

@@ -6,8 +6,6 @@
 
 namespace {
 
-StoreLoginRecord s_login;
-bool s_haveLogin;
 struct Card {
     uint32_t kind;
     wchar_t name[64];
@@ -28,12 +26,6 @@ int32_t Empty (const FrameMsgHdr & hdr, void * msg, void * result) {
 }
 
 } // namespace
-
-void StoreStandinSetLogin (const wchar_t login[], const wchar_t password[]) {
-    StrCopy(s_login.login, login ? login : L"", 36);
-    StrCopy(s_login.password, password ? password : L"", 16);
-    s_haveLogin = true;
-}
 
 void StoreStandinSetCard (uint32_t cardKind, const wchar_t name[], const wchar_t cardNumber[], const wchar_t securityCode[], const wchar_t expiry[]) {
     s_card.kind = cardKind;
@@ -66,37 +58,6 @@ int32_t StoreCheckoutProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         return 0;
     }
     return FrameDefProc(hdr, msg, result);
-}
-
-int32_t StoreLinkExistingProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == STORE_PAGE_MSG_FILL_LOGIN && msg) {
-        if (s_haveLogin)
-            MemCopy(msg, &s_login, sizeof(s_login));
-        MemZero(&s_login, sizeof(s_login));
-        s_haveLogin = false;
-        return 0;
-    }
-    if (hdr.msgId == STORE_PAGE_MSG_FILL)
-        return 0; // the password field is cleared
-    return FrameDefProc(hdr, msg, result);
-}
-
-int32_t StoreCreateLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == STORE_PAGE_MSG_FILL && msg) {
-        auto * record = static_cast<StoreAccountRecord *>(msg);
-        if (s_haveLogin) {
-            StrCopy(record->login, s_login.login, 36);
-            StrCopy(record->password, s_login.password, 16);
-        }
-        MemZero(&s_login, sizeof(s_login));
-        s_haveLogin = false;
-        return 0;
-    }
-    return FrameDefProc(hdr, msg, result);
-}
-
-int32_t StoreCreateNewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return Empty(hdr, msg, result);
 }
 
 int32_t StorePhonePaymentProc (const FrameMsgHdr & hdr, void * msg, void * result) {

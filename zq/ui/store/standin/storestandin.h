@@ -1,4 +1,4 @@
-// The store pages that are not part of the program yet (the checkout page, the account pages, the phone
+// The store pages that are not part of the program yet (the checkout page, the phone
 // payment page, the order totals and the product skill list): empty named
 // frames that answer the store frame's messages. Their input can be given
 // here in their place; each page fills its record once with it and then
@@ -7,5 +7,4 @@
 
 #include "zq/ui/store/store.h"
 
-void StoreStandinSetLogin (const wchar_t login[], const wchar_t password[]);
 void StoreStandinSetCard (uint32_t cardKind, const wchar_t name[], const wchar_t cardNumber[], const wchar_t securityCode[], const wchar_t expiry[]);

@@ -8,6 +8,8 @@
 
 #include "base/os/win32/osinput.h"
 #include "base/os/win32/ostestfiles.h"
+#include "base/os/win32/ostime.h"
+#include "base/rtl/time.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/texttest.h"
 #include "zq/ui/controls/uictl.h"
@@ -126,20 +128,18 @@ protected:
     }
     bool CheckoutOn () const { return FrameIsEnabled(FrameGetChild(m_nav, STORE_NAV_CHILD_CHECKOUT)) && FrameIsEnabled(FrameGetChild(Panel(), 1)); }
     // The player puts the caret in a row's count field and presses keys.
-    void Type (FrameId row, const wchar_t keys[]) {
+    void Type (FrameId row, const wchar_t keys[]) { TypeInto(FrameGetChild(Field(row), 0), keys); }
+    // The player puts the caret at the end of a box and presses keys: each
+    // character is posted with its key held, "\b" is Backspace.
+    void TypeInto (FrameId box, const wchar_t keys[]) {
         In([&] {
-            const FrameId box = FrameGetChild(Field(row), 0);
             FrameSetFocus(box);
             CtlEditSetSelection(box, CtlEditGetTextLength(box), CtlEditGetTextLength(box));
         });
         for (const wchar_t * k = keys; *k; ++k) {
-            // Backspace, or a digit with its scan code; a character counts
-            // while its key is down.
             const bool back = *k == L'\b';
-            const WPARAM key = back ? VK_BACK : (WPARAM)*k;
-            const LPARAM scan = (back ? 0x0e : *k == L'0' ? 0x0b
-                                                          : 1 + (*k - L'0'))
-                << 16;
+            const WPARAM key = back ? VK_BACK : (WPARAM)(VkKeyScanW(*k) & 0xff);
+            const LPARAM scan = (LPARAM)(MapVirtualKeyW((UINT)key, MAPVK_VK_TO_VSC) << 16);
             OsInputPostMessage(nullptr, WM_KEYDOWN, key, scan | 1);
             if (!back)
                 OsInputPostMessage(nullptr, WM_CHAR, *k, scan | 1);
@@ -415,6 +415,207 @@ TEST_F(StoreDetails, ARegionCheckShowsTheRegionsVariant) {
         StoreShopSelectRegion(&s_shop, 1);
         EXPECT_EQ(Shown(), 0);
     });
+}
+
+} // namespace
+
+namespace {
+
+class StoreAccount : public StoreCart {
+protected:
+    FrameId m_page = 0;
+    void Open (FrameProc proc) {
+        In([&] {
+            m_page = FrameCreate(m_host, 0x300, 8, proc, nullptr, nullptr);
+            FrameSetRect(m_page, { 0, 0 }, { 600, 660 });
+        });
+    }
+    FrameId Child (int32_t child) const { return FrameGetChild(m_page, child); }
+    FrameId Box (int32_t child) const { return FrameGetChild(Child(child), 0); }
+    uint32_t Flags () const {
+        uint32_t flags = 0;
+        FrameSendMessage(m_page, STORE_ACCOUNT_MSG_GET_FLAGS, nullptr, &flags);
+        return flags;
+    }
+    std::wstring Text (int32_t child) const {
+        wchar_t text[64] = {};
+        CtlEditGetText(Box(child), 64, text);
+        return text;
+    }
+    // The player picks an entry of a drop list.
+    void Pick (int32_t child, uint32_t index) const {
+        FrameSendMessage(Child(child), CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)index), nullptr);
+        FrameNotifyParent(Child(child), CTL_DROPLIST_NOTIFY_CHANGED, index, nullptr);
+    }
+    // The index of the entry whose code is given, in the country (1) or
+    // state (5) list.
+    uint32_t IndexOf (int32_t child, const wchar_t code[]) const {
+        const FrameId list = Child(child);
+        for (unsigned i = 0; i < CtlDropListGetCount(list); ++i) {
+            const uint32_t data = CtlDropListGetItemData(list, i);
+            const wchar_t * c = child == 1 ? (data ? ConstCountryGetCode(data - 1) : L"__") : ConstStateGetCode(data - 1);
+            if (std::wstring(c) == code)
+                return i;
+        }
+        return CTL_DROPLIST_INDEX_NULL;
+    }
+};
+
+OsDate Today () {
+    OsDate today = {};
+    OsTimeFileTimeToDate(TimeGetFileTime(), &today);
+    return today;
+}
+
+TEST_F(StoreAccount, ThirteenthBirthdayTodayPassesTomorrowDoesNot) {
+    Open(StoreCreateNewProc);
+    // The interface's clock, the one the page reads.
+    OsDate today = {};
+    In([&] { today = Today(); });
+    // Tomorrow's date of thirteen years ago (today's year ends on the 31st
+    // of December).
+    const bool lastDay = today.day == 31 || (today.month == 2 && today.day >= 28) || (today.day == 30 && (today.month == 4 || today.month == 6 || today.month == 9 || today.month == 11));
+    const int32_t nextMonth = lastDay ? today.month % 12 + 1 : today.month;
+    const int32_t nextDay = lastDay ? 1 : today.day + 1;
+    const int32_t nextYear = lastDay && today.month == 12 ? today.year - 12 : today.year - 13;
+    const struct {
+        const char * name;
+        int32_t year, month, day;
+        bool passes;
+    } cases[] = {
+        { "thirteen today", today.year - 13, today.month, today.day, true },
+        { "thirteen tomorrow", nextYear, nextMonth, nextDay, false },
+        { "twelve", today.year - 12, 1, 1, false },
+        { "long ago", 1900, 12, 31, true },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        In([&] {
+            // The years reach the current year less 13 only.
+            if (c.year > today.year - 13) {
+                EXPECT_EQ(CtlDropListGetCount(Child(4)), (unsigned)(today.year - 13 - 1900 + 1));
+                return;
+            }
+            Pick(2, (uint32_t)(c.month - 1));
+            Pick(3, (uint32_t)(c.day - 1));
+            Pick(4, (uint32_t)(c.year - 1900));
+            EXPECT_EQ((Flags() & 2) != 0, c.passes);
+        });
+    }
+}
+
+TEST_F(StoreAccount, ThePhoneKeepsItsCharactersAndLosesOthers) {
+    Open(StoreCreateNewProc);
+    TypeInto(Box(15), L"+1 (555) 12-345x67");
+    In([&] {
+        EXPECT_EQ(Text(15), L"+1 (555) 12-345x67");
+        EXPECT_TRUE(Flags() & 8); // nine digits
+    });
+    // Any other letter goes at once.
+    TypeInto(Box(15), L"ab");
+    In([&] { EXPECT_EQ(Text(15), L"+1 (555) 12-345x67"); });
+    TypeInto(Box(15), L"\b\b\b\b\b");
+    In([&] { EXPECT_FALSE(Flags() & 8); }); // seven digits
+}
+
+TEST_F(StoreAccount, CountriesStatesAndTheProvince) {
+    Open(StoreCreateNewProc);
+    In([&] {
+        // The list's head in the store's order.
+        const FrameId countries = Child(1);
+        ASSERT_EQ(CtlDropListGetCount(countries), CONST_COUNTRIES + 1);
+        const wchar_t * first[] = { L"__", L"CA", L"FR", L"DE", L"IT", L"ES", L"GB", L"US" };
+        for (uint32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(IndexOf(1, first[i]), i) << i;
+        EXPECT_FALSE(FrameIsShown(Child(5)));
+        const struct {
+            const char * name;
+            const wchar_t * country;
+            const wchar_t * state; // null: as it is
+            bool states, province;
+            const wchar_t * sent;
+        } cases[] = {
+            { "not US: no states, state Ot", L"FR", nullptr, false, false, L"Ot" },
+            { "US: the states", L"US", L"AL", true, false, L"AL" },
+            { "US and Ot: the province", L"US", L"Ot", true, true, L"Ot" },
+            { "back to another country", L"GB", nullptr, false, false, L"Ot" },
+        };
+        for (const auto & c : cases) {
+            SCOPED_TRACE(c.name);
+            Pick(1, IndexOf(1, c.country));
+            if (c.state)
+                Pick(5, IndexOf(5, c.state));
+            EXPECT_EQ(FrameIsShown(Child(5)), c.states);
+            EXPECT_EQ(FrameIsShown(Child(14)), c.province);
+            StoreAccountRecord record = {};
+            FrameSendMessage(m_page, STORE_PAGE_MSG_FILL, &record, nullptr);
+            EXPECT_EQ(std::wstring(record.state), c.sent);
+            EXPECT_EQ(std::wstring(record.country), c.country);
+        }
+    });
+    // The address needs the province while it is shown.
+    In([&] {
+        Pick(1, IndexOf(1, L"US"));
+        Pick(5, IndexOf(5, L"Ot"));
+        for (int32_t child : { 10, 12, 13 }) {
+            CtlEditSetText(Box(child), L"x");
+            FrameNotifyParent(Child(child), CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+        }
+        EXPECT_FALSE(Flags() & 4);
+        CtlEditSetText(Box(14), L"Yukon");
+        FrameNotifyParent(Child(14), CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+        EXPECT_TRUE(Flags() & 4);
+    });
+}
+
+TEST_F(StoreAccount, PasswordRulesAndTheLoginPage) {
+    const struct {
+        const wchar_t * password;
+        const wchar_t * again;
+        bool good;
+    } cases[] = {
+        { L"abcdefgh", L"abcdefgh", false }, // letters only
+        { L"abcdefg1", L"abcdefg1", true },
+        { L"abcdefg1", L"ABCDEFG1", true }, // the case of the letters aside
+        { L"abcdefg1", L"abcdefg2", false },
+        { L"abcdef1", L"abcdef1", false }, // seven
+        { L"1bcdefgh", L"1bcdefgh", false }, // a digit first
+    };
+    for (const auto & c : cases)
+        EXPECT_EQ(StorePasswordIsGood(c.password, c.again), c.good) << std::string(c.password, c.password + wcslen(c.password));
+    Open(StoreCreateLoginProc);
+    TypeInto(Box(2), L"ilse1");
+    TypeInto(Box(3), L"secret12");
+    TypeInto(Box(4), L"SECRET12");
+    TypeInto(Box(5), L"abc");
+    TypeInto(Box(6), L"d");
+    In([&] {
+        EXPECT_EQ(Flags(), 7u);
+        StoreAccountRecord record = {};
+        FrameSendMessage(m_page, STORE_PAGE_MSG_FILL, &record, nullptr);
+        EXPECT_EQ(std::wstring(record.login), L"ilse1");
+        EXPECT_EQ(std::wstring(record.password), L"secret12");
+        // Sent, the passwords leave their fields.
+        EXPECT_EQ(Text(3), L"");
+        EXPECT_EQ(Text(4), L"");
+    });
+}
+
+TEST(StoreCountryOrder, RankedCodesFirstThenNames) {
+    const struct {
+        const wchar_t *codeA, *nameA, *codeB, *nameB;
+        bool before;
+    } cases[] = {
+        { L"__", L"none", L"CA", L"Canada", true },
+        { L"CA", L"Canada", L"US", L"A", true },
+        { L"US", L"Zed", L"AB", L"Aaa", true },
+        { L"AB", L"Aaa", L"US", L"Zed", false },
+        { L"AB", L"alpha", L"AC", L"Beta", true }, // ignoring case
+        { L"AC", L"Beta", L"AB", L"alpha", false },
+        { L"AB", L"same", L"AC", L"SAME", false },
+    };
+    for (const auto & c : cases)
+        EXPECT_EQ(StoreCountryBefore(c.codeA, c.nameA, c.codeB, c.nameB), c.before) << std::string(c.codeA, c.codeA + 2) << std::string(c.codeB, c.codeB + 2);
 }
 
 } // namespace
