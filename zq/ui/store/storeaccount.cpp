@@ -550,9 +550,12 @@ public:
         uint32_t offers = 0;
         FrameSendMessage(FrameGetChild(hdr.frameId, 1), CTL_BTN_MSG_GET_CHECKED, nullptr, &offers);
         r->offers = offers ? 1 : 0;
-        // The passwords leave their fields once sent.
+        // The passwords leave their fields once sent: they are to be typed
+        // again for another try.
         Wipe(hdr.frameId, 3);
         Wipe(hdr.frameId, 4);
+        c->SetFlag(FLAG_PASSWORD, false);
+        c->Mark();
         return true;
     }
 };

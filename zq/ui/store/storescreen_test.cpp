@@ -711,3 +711,100 @@ TEST_F(StoreScreen, TheGameFrameOpensTheStoreAsUiState6AndGetsItsScreenBack) {
 }
 
 } // namespace
+
+namespace {
+
+// The player's input on an account page: a field's text as typed, or an
+// entry of a drop list by its data word.
+void Enter (FrameId page, int32_t child, const wchar_t text[]) {
+    const FrameId field = FrameGetChild(page, child);
+    CtlEditSetText(FrameGetChild(field, 0), text);
+    FrameNotifyParent(field, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+}
+void Pick (FrameId page, int32_t child, uint32_t data) {
+    const FrameId list = FrameGetChild(page, child);
+    for (unsigned i = 0; i < CtlDropListGetCount(list); ++i) {
+        if (CtlDropListGetItemData(list, i) == data) {
+            FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)i), nullptr);
+            FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, i, nullptr);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry " << data;
+}
+
+// A new store account through the account pages, then the checkout, whose
+// back state is the front page; the passwords leave their fields once sent.
+TEST_F(StoreScreen, ANewAccountThroughItsPagesLeadsToTheCheckout) {
+    Open(L"unlinked@example.test");
+    In([&] { StoreShopAddItem(&Shop(), 2); });
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
+    In([&] {
+        ASSERT_EQ(Info().state, (unsigned)STORE_STATE_LINK_CHOICE);
+        // The new account's radio button.
+        FrameNotifyParent(FrameGetChild(Child(STORE_CHILD_LINK_EXISTING), 2), CTL_BTN_NOTIFY_CHECKED, 0, nullptr);
+        EXPECT_EQ(Info().next, (int)STORE_STATE_CREATE_NEW);
+    });
+    Notify(STORE_CHILD_BTN_NEXT, 6);
+    In([&] {
+        ASSERT_EQ(Info().state, (unsigned)STORE_STATE_CREATE_NEW);
+        const FrameId page = Child(STORE_CHILD_CREATE_NEW);
+        Enter(page, 8, L"Ilse");
+        Enter(page, 9, L"Vantrell");
+        Enter(page, 10, L"1 Quay Street");
+        Enter(page, 12, L"Lyon");
+        Enter(page, 13, L"69001");
+        unsigned france = 0;
+        while (france < CONST_COUNTRIES && std::wstring(ConstCountryGetCode(france)) != L"FR")
+            ++france;
+        Pick(page, 1, france + 1);
+        Pick(page, 2, 4);
+        Pick(page, 3, 17);
+        Pick(page, 4, 1960);
+        Enter(page, 15, L"+33 4 12 34 56 78");
+        EXPECT_EQ(Info().next, -1); // no e-mail yet
+        Enter(page, 16, L"ilse@example.test");
+        EXPECT_EQ(Info().next, (int)STORE_STATE_CREATE_LOGIN);
+    });
+    Notify(STORE_CHILD_BTN_NEXT, 6);
+    In([&] {
+        ASSERT_EQ(Info().state, (unsigned)STORE_STATE_CREATE_LOGIN);
+        const FrameId page = Child(STORE_CHILD_CREATE_LOGIN);
+        Enter(page, 2, L"ilsev");
+        Enter(page, 3, L"harbour9");
+        Enter(page, 4, L"Harbour9");
+        Enter(page, 5, L"Where?");
+        EXPECT_EQ(Info().next, -1);
+        Enter(page, 6, L"Lyon");
+        EXPECT_EQ(Info().next, (int)STORE_STATES);
+    });
+    Notify(STORE_CHILD_NEW_NEXT, 6);
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CHECKOUT; })) << Info().state;
+    In([&] {
+        EXPECT_EQ(Info().back, (int)STORE_STATE_START_PAGE);
+        GcStoreMsgCreate sent = {};
+        bool found = false;
+        for (unsigned i = GcSrvMessages(m_srv); i-- > 0 && !found;) {
+            GcSrvGetMessage(m_srv, i, &sent, sizeof(sent));
+            found = sent.code == GC_STORE_MSG_CREATE;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_STREQ(sent.login, L"ilsev");
+        // The server took the password (it refuses an account without
+        // one); its copy of the record keeps none.
+        EXPECT_STREQ(sent.password, L"");
+        EXPECT_STREQ(sent.state, L"Ot"); // not the United States
+        EXPECT_STREQ(sent.country, L"FR");
+        EXPECT_EQ(sent.birth[0], 1960u);
+        EXPECT_EQ(sent.birth[1], 4u);
+        EXPECT_EQ(sent.birth[2], 17u);
+        const FrameId page = Child(STORE_CHILD_CREATE_LOGIN);
+        for (int32_t child : { 3, 4 })
+            EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(FrameGetChild(page, child), 0)), 0u) << child;
+        uint32_t flags = 0;
+        FrameSendMessage(page, STORE_ACCOUNT_MSG_GET_FLAGS, nullptr, &flags);
+        EXPECT_EQ(flags, 5u); // the password to be typed again
+    });
+}
+
+} // namespace
