@@ -238,6 +238,7 @@ constexpr uint32_t CTL_EDIT_MSG_SET_TEXT = 78; // msg: text
 constexpr uint32_t CTL_EDIT_MSG_DRAW_TEXT = 79; // msg: FrameTextMsg, sent to itself
 constexpr uint32_t CTL_EDIT_MSG_GET_CAPS_WARNING = 80; // result: CtlEditCapsWarning, zeroed
 constexpr uint32_t CTL_EDIT_MSG_GET_CHILD_PROCS = 81; // result: CtlEditChildProcs
+constexpr uint32_t CTL_EDIT_MSG_WIPE = 84; // empties the box, its whole buffer zeroed
 
 constexpr uint32_t CTL_EDIT_NOTIFY_CHANGED = 6;
 constexpr uint32_t CTL_EDIT_NOTIFY_FOCUS_GAINED = 7;
@@ -281,6 +282,9 @@ void CtlEditGetText (FrameId frameId, unsigned size, wchar_t text[]);
 unsigned CtlEditGetTextLength (FrameId frameId);
 void CtlEditSetSelection (FrameId frameId, unsigned cursorIndex, unsigned selectionTermIndex);
 void CtlEditSetText (FrameId frameId, const wchar_t text[]);
+// Empties the box and zeroes every character it held, whatever its style
+// (payment data that must not stay in memory).
+void CtlEditWipe (FrameId frameId);
 
 // Auto-complete edit box: an edit box that drops down the candidates that
 // begin with the typed text, completes the first of them and walks them

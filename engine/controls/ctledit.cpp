@@ -204,6 +204,16 @@ void CEditBox::WipeSecret() {
         MemZero(m_text.m_data, m_text.m_alloc * (unsigned)sizeof(wchar_t));
 }
 
+void CEditBox::Wipe() {
+    CompleteComposition();
+    if (m_text.m_data)
+        MemZero(m_text.m_data, m_text.m_alloc * (unsigned)sizeof(wchar_t));
+    m_text.ArrayAssign(L"", 1);
+    m_cursorIndex = m_selectionIndex = 0;
+    Normalize(false, true);
+    Redraw();
+}
+
 void CEditBox::SetText(const wchar_t text[]) {
     ASSERT(text);
     CompleteComposition();
@@ -1062,6 +1072,9 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case CTL_EDIT_MSG_SET_MAX_CHARS:
             Get(hdr)->SetMaxChars((uint32_t) reinterpret_cast<uintptr_t>(msg));
             return 0;
+        case CTL_EDIT_MSG_WIPE:
+            Get(hdr)->Wipe();
+            return 0;
         case CTL_EDIT_MSG_SET_READ_ONLY:
             Get(hdr)->m_readOnly = msg != nullptr;
             Get(hdr)->CompleteComposition();
@@ -1107,6 +1120,10 @@ unsigned CtlEditGetTextLength (FrameId frameId) {
 void CtlEditSetSelection (FrameId frameId, unsigned cursorIndex, unsigned selectionTermIndex) {
     CtlEditSelection selection = { cursorIndex, selectionTermIndex };
     FrameSendMessage(frameId, CTL_EDIT_MSG_SET_SELECTION, &selection, nullptr);
+}
+
+void CtlEditWipe (FrameId frameId) {
+    FrameSendMessage(frameId, CTL_EDIT_MSG_WIPE, nullptr, nullptr);
 }
 
 void CtlEditSetText (FrameId frameId, const wchar_t text[]) {

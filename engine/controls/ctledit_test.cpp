@@ -798,4 +798,32 @@ TEST_F(Edit, APasswordBoxZeroesItsTextWhenClearedOrDestroyed) {
     }
 }
 
+// Payment data in a box of any style: typed, then wiped, the box is empty,
+// raises nothing, and no character of it is left in its buffer.
+TEST_F(Edit, AWipedBoxHoldsNoCharacterOfItsText) {
+    for (uint32_t style : { 0u, CTL_EDIT_STYLE_NUMERIC, CTL_EDIT_STYLE_PASSWORD }) {
+        SCOPED_TRACE(style);
+        FrameId frame = Focused(style);
+        Type(L"4111222233334444");
+        Notes().clear();
+        In([&] {
+            CtlEditWipe(frame);
+            EXPECT_EQ(CtlEditGetTextLength(frame), 0u);
+        });
+        EXPECT_EQ(Text(frame), L"");
+        EXPECT_TRUE(Notes().empty());
+        In([&] {
+            CEditBox box;
+            box.m_frame = frame;
+            box.m_text.ArrayAssign(L"4111222233334444", 17);
+            const wchar_t * data = box.m_text.Ptr();
+            box.Wipe();
+            for (unsigned i = 0; i < box.m_text.m_alloc; ++i)
+                EXPECT_EQ(data[i], 0) << i;
+            box.m_frame = 0;
+            FrameDestroy(frame);
+        });
+    }
+}
+
 } // namespace

@@ -54,6 +54,8 @@ public:
     virtual void SetText (const wchar_t text[]);
     // Zeroes a password box's whole text buffer.
     void WipeSecret ();
+    // Empties the box, its whole text buffer zeroed.
+    void Wipe ();
     virtual void Paint (const FrameMsgUpdateContent & update);
     virtual void OnCreated () { FrameSetScrollOffset(m_frame, { 0, 0 }); }
     virtual void OnKey (const FrameMsgKey & key);

@@ -220,6 +220,19 @@ void ConstStoreGetCategory (unsigned category, unsigned * first, unsigned * last
 // 2 gives 3, 3 gives 5, 4 gives 4, 5 gives 6 and any other 2.
 unsigned ConstStoreGetRegion (int homeTerritory, unsigned language);
 
+// The store's address tables: countries (each a coded name text and a
+// two-letter code, "Ot" among them for any other), the states of the "US"
+// list ("Ot" among them) and the month names. An index past a table reads
+// the empty code and no text.
+constexpr unsigned CONST_COUNTRIES = 196;
+constexpr unsigned CONST_STATES = 61;
+uint32_t ConstCountryGetName (unsigned index);
+const wchar_t * ConstCountryGetCode (unsigned index);
+uint32_t ConstStateGetName (unsigned index);
+const wchar_t * ConstStateGetCode (unsigned index);
+// Month 1..12; 0 for another.
+uint32_t ConstTimeGetMonthName (unsigned month);
+
 // Skills, attributes and the PvP item tables. Professions are 1..10; a
 // skill or attribute of profession 0 belongs to none (every character may
 // use it).

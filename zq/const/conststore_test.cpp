@@ -1,7 +1,12 @@
-// The store's product table, its categories and region codes.
+// The store's product table, its categories and region codes, and its
+// address tables.
 #include "zq/const/const.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -81,3 +86,36 @@ TEST(ConstStore, RegionByTerritoryAndLanguage) {
 }
 
 } // namespace
+
+// Every code once, two letters, the store's ranked codes and "Ot" there;
+// past the tables nothing.
+TEST(ConstAddress, CountriesStatesAndMonths) {
+    const struct {
+        const char * name;
+        unsigned count;
+        const wchar_t * (*code)(unsigned);
+        uint32_t (*text)(unsigned);
+        std::vector<std::wstring> needed;
+    } tables[] = {
+        { "countries", CONST_COUNTRIES, ConstCountryGetCode, ConstCountryGetName, { L"CA", L"FR", L"DE", L"IT", L"ES", L"GB", L"US", L"Ot" } },
+        { "states", CONST_STATES, ConstStateGetCode, ConstStateGetName, { L"Ot" } },
+    };
+    for (const auto & t : tables) {
+        SCOPED_TRACE(t.name);
+        std::set<std::wstring> codes;
+        for (unsigned i = 0; i < t.count; ++i) {
+            const std::wstring code = t.code(i);
+            EXPECT_EQ(code.size(), 2u) << i;
+            EXPECT_NE(t.text(i), 0u) << i;
+            codes.insert(code);
+        }
+        EXPECT_EQ(codes.size(), t.count);
+        for (const std::wstring & code : t.needed)
+            EXPECT_TRUE(codes.count(code)) << std::string(code.begin(), code.end());
+        EXPECT_STREQ(t.code(t.count), L"");
+        EXPECT_EQ(t.text(t.count), 0u);
+    }
+    EXPECT_NE(ConstTimeGetMonthName(1), ConstTimeGetMonthName(12));
+    EXPECT_EQ(ConstTimeGetMonthName(0), 0u);
+    EXPECT_EQ(ConstTimeGetMonthName(13), 0u);
+}

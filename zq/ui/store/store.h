@@ -420,6 +420,41 @@ int32_t StoreLinkExistingProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t StorePhonePaymentProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreTotalsProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreDetailsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The product details page: STORE_PAGE_MSG_FILL (product id) shows a
+// product; it notifies its parent 6 with nine words (file 1, the
+// description's position and size as floats, the rest for the parent) when
+// the product goes into the cart.
+constexpr int32_t STORE_DETAILS_CHILD_ADD = 0;
+constexpr int32_t STORE_DETAILS_CHILD_PHONE = 1;
+constexpr int32_t STORE_DETAILS_CHILD_PREVIEW = 2;
+constexpr int32_t STORE_DETAILS_CHILD_REASON = 3;
+constexpr int32_t STORE_DETAILS_CHILD_PRICE = 4;
+constexpr int32_t STORE_DETAILS_CHILD_DESCRIPTION = 7;
+constexpr int32_t STORE_DETAILS_CHILD_SKILL_TOGGLE = 8;
+constexpr int32_t STORE_DETAILS_CHILD_SKILLS = 9;
+constexpr uint32_t STORE_DETAILS_MSG_GET_PRODUCT = 72; // result: int32_t, -1 none
+// The coded reason a product cannot be added (StoreShopGetAddReason 1..5).
+const wchar_t * StoreDetailsReasonText (unsigned product, unsigned reason);
+// The skill list of a skill-unlocking product: STORE_SKILLS_MSG_SHOW
+// (product id) fills it and answers the two counts the description shows.
+constexpr uint32_t STORE_SKILLS_MSG_SHOW = 70; // result: StoreSkillCounts
+struct StoreSkillCounts {
+    uint32_t a, b;
+};
+int32_t StoreSkillListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The account pages' checks: the flags of the new account's details
+// (names 1, age 2, address 4, phone 8, e-mail 0x10) and of its login data
+// (login 1, password 2, texts 4), for tests.
+constexpr uint32_t STORE_ACCOUNT_MSG_GET_FLAGS = 73; // result: uint32_t
+// The order of the country and state lists: "__", "CA", "FR", "DE", "IT",
+// "ES", "GB", "US" first in that order, then by name ignoring case.
+bool StoreCountryBefore (const wchar_t codeA[], const wchar_t nameA[], const wchar_t codeB[], const wchar_t nameB[]);
+// At least 8 characters starting with a letter, a character other than a
+// letter among characters 2 to 16, and the confirmation the same ignoring
+// case (over 16 characters).
+bool StorePasswordIsGood (const wchar_t password[], const wchar_t confirmation[]);
+
 // NavBar messages from the store frame: 71 answers the cart rectangle
 // (MathRect), 72 presses close again, 73 (bool as a word) the cart tab's
 // glow.
@@ -428,3 +463,29 @@ constexpr uint32_t STORE_NAV_MSG_CLOSE_AGAIN = 72;
 constexpr uint32_t STORE_NAV_MSG_GLOW = 73;
 constexpr uint32_t STORE_NAV_NOTIFY_CHECKOUT = 70;
 constexpr uint32_t STORE_NAV_NOTIFY_CLOSE = 71;
+// The cart panel's slide (for tests).
+constexpr uint32_t STORE_NAV_MSG_GET_INFO = 74; // result: StoreNavInfo
+struct StoreNavInfo {
+    float panelPosition;
+    float panelTarget;
+};
+constexpr int32_t STORE_NAV_CHILD_CART = 0;
+constexpr int32_t STORE_NAV_CHILD_CHECKOUT = 1;
+constexpr int32_t STORE_NAV_CHILD_CLOSE = 2;
+constexpr int32_t STORE_NAV_CHILD_PANEL = 3;
+
+// The cart panel: one row per cart entry, with checkout (child 1) and hide
+// (child 2) buttons; compact (style 0x1000) on the checkout page, without
+// the buttons. Its rows (StoreCartRowProc, create parameter the product)
+// have a remove button (child 0), the count field (child 1), the name
+// (child 2), the price (child 3) and a picture (child 4).
+int32_t StoreCartPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreCartRowProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t STORE_CART_STYLE_COMPACT = 0x1000;
+constexpr uint32_t STORE_CART_NOTIFY_FILLED = 70; // value: the cart is not empty
+constexpr uint32_t STORE_CART_NOTIFY_CHECKOUT = 71;
+constexpr uint32_t STORE_CART_NOTIFY_HIDE = 72;
+// The price display (a marked-up text): the create parameter is an optional
+// StorePriceRecord; STORE_PRICE_MSG_SET (record) shows another.
+int32_t StorePriceProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t STORE_PRICE_MSG_SET = 78;

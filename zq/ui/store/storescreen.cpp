@@ -877,9 +877,14 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
                 else
                     FrameEnable(m_frameId, true);
             } else if (n.notifyId == UI_DIALOG_NOTIFY_SECOND) {
-                if (state == STORE_STATE_CREATE_LOGIN)
-                    SendCreateAccount();
-                else if (state == STORE_STATE_LINK_CHOICE && !m_haveItems)
+                if (state == STORE_STATE_CREATE_LOGIN) {
+                    // The passwords went with the first try: once typed
+                    // again, the next button sends the account.
+                    if (m_state.GetNextState() == (int)STORE_STATES)
+                        SendCreateAccount();
+                    else
+                        FrameEnable(m_frameId, true);
+                } else if (state == STORE_STATE_LINK_CHOICE && !m_haveItems)
                     RequestOpen();
                 else if (state == STORE_STATE_LINK_LOGIN)
                     SendLogin();

@@ -11,6 +11,7 @@
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
+#include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
@@ -53,6 +54,14 @@ int32_t ParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_APP_MESSAGE)
         Replies().push_back(static_cast<const FrameMsgAppMessage *>(msg)->code);
     return FrameDefProc(hdr, msg, result);
+}
+
+// The navigation bar's cart tab glows.
+bool NavGlows (FrameId nav) {
+    StoreTabState tab = {};
+    if (const FrameId cart = FrameGetChild(nav, STORE_NAV_CHILD_CART))
+        FrameSendMessage(cart, STORE_TAB_MSG_GET_STATE, nullptr, &tab);
+    return tab.glow;
 }
 
 class StoreScreen : public uitest::Interface {
@@ -128,6 +137,12 @@ protected:
             ASSERT_TRUE(Pump([&] { return Child(until) != 0; }));
     }
     FrameId Child (int32_t child) const { return FrameGetChild(m_store, child); }
+    // The existing account's login as typed into its page.
+    void SetLogin (const wchar_t login[], const wchar_t password[]) const {
+        const FrameId link = Child(STORE_CHILD_LINK_EXISTING);
+        CtlEditSetText(FrameGetChild(FrameGetChild(link, 3), 0), login);
+        CtlEditSetText(FrameGetChild(FrameGetChild(link, 4), 0), password);
+    }
     StoreScreenInfo Info () const {
         StoreScreenInfo info = {};
         EXPECT_TRUE(StoreGetScreenInfo(m_store, &info));
@@ -222,7 +237,7 @@ TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
     In([&] {
         // A payable cart: the nav bar glows and the front page leads on to
         // the checkout.
-        EXPECT_TRUE(StoreStandinNavGlow(Child(STORE_CHILD_NAV_BAR)));
+        EXPECT_TRUE(NavGlows(Child(STORE_CHILD_NAV_BAR)));
         EXPECT_EQ(Info().next, (int)STORE_STATE_CHECKOUT);
     });
     Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
@@ -296,7 +311,7 @@ TEST_F(StoreScreen, LoginFromTheAccountPageOpensTheCheckout) {
         EXPECT_EQ(Info().state, (unsigned)STORE_STATE_LINK_LOGIN);
         EXPECT_EQ(Info().next, (int)STORE_STATES);
         EXPECT_TRUE(Shown(STORE_CHILD_LOGIN_NEXT));
-        StoreStandinSetLogin(L"ilse", L"pw"); // the account's own password
+        SetLogin(L"ilse", L"pw"); // the account's own password
     });
     Notify(STORE_CHILD_LOGIN_NEXT, 6);
     In([&] {
@@ -319,7 +334,7 @@ TEST_F(StoreScreen, LoginFromTheAccountPageOpensTheCheckout) {
         // Removing the last product goes back to the front page.
         StoreShopRemoveItem(&Shop(), 2);
         EXPECT_EQ(Info().state, (unsigned)STORE_STATE_START_PAGE);
-        EXPECT_FALSE(StoreStandinNavGlow(Child(STORE_CHILD_NAV_BAR)));
+        EXPECT_FALSE(NavGlows(Child(STORE_CHILD_NAV_BAR)));
     });
 }
 
@@ -328,7 +343,7 @@ TEST_F(StoreScreen, WrongLoginShowsTheErrorAndDismissingItOnTheAccountPageCloses
     In([&] { StoreShopAddItem(&Shop(), 2); });
     Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
     Notify(STORE_CHILD_LINK_EXISTING, 6, 1);
-    In([] { StoreStandinSetLogin(L"ilse", L"wrong"); });
+    In([&] { SetLogin(L"ilse", L"wrong"); });
     Notify(STORE_CHILD_LOGIN_NEXT, 6);
     ASSERT_TRUE(Pump([&] { return Child(STORE_CHILD_ERROR_STATUS) != 0; }));
     In([&] { EXPECT_EQ(Info().accountStatus, 0u); });
@@ -692,6 +707,103 @@ TEST_F(StoreScreen, TheGameFrameOpensTheStoreAsUiState6AndGetsItsScreenBack) {
     In([] {
         EXPECT_EQ(UiGameGetState()->GetState(), (int)UI_GAME_STATE_PREGAME);
         EXPECT_EQ(UiGetUiState(), UI_STATE_PREGAME_LOGIN);
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The player's input on an account page: a field's text as typed, or an
+// entry of a drop list by its data word.
+void Enter (FrameId page, int32_t child, const wchar_t text[]) {
+    const FrameId field = FrameGetChild(page, child);
+    CtlEditSetText(FrameGetChild(field, 0), text);
+    FrameNotifyParent(field, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+}
+void Pick (FrameId page, int32_t child, uint32_t data) {
+    const FrameId list = FrameGetChild(page, child);
+    for (unsigned i = 0; i < CtlDropListGetCount(list); ++i) {
+        if (CtlDropListGetItemData(list, i) == data) {
+            FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)i), nullptr);
+            FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, i, nullptr);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry " << data;
+}
+
+// A new store account through the account pages, then the checkout, whose
+// back state is the front page; the passwords leave their fields once sent.
+TEST_F(StoreScreen, ANewAccountThroughItsPagesLeadsToTheCheckout) {
+    Open(L"unlinked@example.test");
+    In([&] { StoreShopAddItem(&Shop(), 2); });
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
+    In([&] {
+        ASSERT_EQ(Info().state, (unsigned)STORE_STATE_LINK_CHOICE);
+        // The new account's radio button.
+        FrameNotifyParent(FrameGetChild(Child(STORE_CHILD_LINK_EXISTING), 2), CTL_BTN_NOTIFY_CHECKED, 0, nullptr);
+        EXPECT_EQ(Info().next, (int)STORE_STATE_CREATE_NEW);
+    });
+    Notify(STORE_CHILD_BTN_NEXT, 6);
+    In([&] {
+        ASSERT_EQ(Info().state, (unsigned)STORE_STATE_CREATE_NEW);
+        const FrameId page = Child(STORE_CHILD_CREATE_NEW);
+        Enter(page, 8, L"Ilse");
+        Enter(page, 9, L"Vantrell");
+        Enter(page, 10, L"1 Quay Street");
+        Enter(page, 12, L"Lyon");
+        Enter(page, 13, L"69001");
+        unsigned france = 0;
+        while (france < CONST_COUNTRIES && std::wstring(ConstCountryGetCode(france)) != L"FR")
+            ++france;
+        Pick(page, 1, france + 1);
+        Pick(page, 2, 4);
+        Pick(page, 3, 17);
+        Pick(page, 4, 1960);
+        Enter(page, 15, L"+33 4 12 34 56 78");
+        EXPECT_EQ(Info().next, -1); // no e-mail yet
+        Enter(page, 16, L"ilse@example.test");
+        EXPECT_EQ(Info().next, (int)STORE_STATE_CREATE_LOGIN);
+    });
+    Notify(STORE_CHILD_BTN_NEXT, 6);
+    In([&] {
+        ASSERT_EQ(Info().state, (unsigned)STORE_STATE_CREATE_LOGIN);
+        const FrameId page = Child(STORE_CHILD_CREATE_LOGIN);
+        Enter(page, 2, L"ilsev");
+        Enter(page, 3, L"harbour9");
+        Enter(page, 4, L"Harbour9");
+        Enter(page, 5, L"Where?");
+        EXPECT_EQ(Info().next, -1);
+        Enter(page, 6, L"Lyon");
+        EXPECT_EQ(Info().next, (int)STORE_STATES);
+    });
+    Notify(STORE_CHILD_NEW_NEXT, 6);
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CHECKOUT; })) << Info().state;
+    In([&] {
+        EXPECT_EQ(Info().back, (int)STORE_STATE_START_PAGE);
+        GcStoreMsgCreate sent = {};
+        bool found = false;
+        for (unsigned i = GcSrvMessages(m_srv); i-- > 0 && !found;) {
+            GcSrvGetMessage(m_srv, i, &sent, sizeof(sent));
+            found = sent.code == GC_STORE_MSG_CREATE;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_STREQ(sent.login, L"ilsev");
+        // The server took the password (it refuses an account without
+        // one); its copy of the record keeps none.
+        EXPECT_STREQ(sent.password, L"");
+        EXPECT_STREQ(sent.state, L"Ot"); // not the United States
+        EXPECT_STREQ(sent.country, L"FR");
+        EXPECT_EQ(sent.birth[0], 1960u);
+        EXPECT_EQ(sent.birth[1], 4u);
+        EXPECT_EQ(sent.birth[2], 17u);
+        const FrameId page = Child(STORE_CHILD_CREATE_LOGIN);
+        for (int32_t child : { 3, 4 })
+            EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(FrameGetChild(page, child), 0)), 0u) << child;
+        uint32_t flags = 0;
+        FrameSendMessage(page, STORE_ACCOUNT_MSG_GET_FLAGS, nullptr, &flags);
+        EXPECT_EQ(flags, 5u); // the password to be typed again
     });
 }
 

@@ -115,7 +115,7 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
         case GC_STORE_MSG_CREATE: {
             const auto * msg = static_cast<const GcStoreMsgCreate *>(record);
             const uint32_t word = 0;
-            Reply(conn, serial, msg->login[0] && msg->email[0] ? 0 : GC_RESULT_BAD_CREDENTIALS, 4, &word);
+            Reply(conn, serial, msg->login[0] && msg->password[0] && msg->email[0] ? 0 : GC_RESULT_BAD_CREDENTIALS, 4, &word);
             break;
         }
         case GC_STORE_MSG_BILLING: {

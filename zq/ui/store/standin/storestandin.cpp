@@ -6,8 +6,6 @@
 
 namespace {
 
-StoreLoginRecord s_login;
-bool s_haveLogin;
 struct Card {
     uint32_t kind;
     wchar_t name[64];
@@ -29,12 +27,6 @@ int32_t Empty (const FrameMsgHdr & hdr, void * msg, void * result) {
 
 } // namespace
 
-void StoreStandinSetLogin (const wchar_t login[], const wchar_t password[]) {
-    StrCopy(s_login.login, login ? login : L"", 36);
-    StrCopy(s_login.password, password ? password : L"", 16);
-    s_haveLogin = true;
-}
-
 void StoreStandinSetCard (uint32_t cardKind, const wchar_t name[], const wchar_t cardNumber[], const wchar_t securityCode[], const wchar_t expiry[]) {
     s_card.kind = cardKind;
     StrCopy(s_card.name, name ? name : L"", 64);
@@ -42,28 +34,6 @@ void StoreStandinSetCard (uint32_t cardKind, const wchar_t name[], const wchar_t
     StrCopy(s_card.security, securityCode ? securityCode : L"", 6);
     StrCopy(s_card.expiry, expiry ? expiry : L"", 64);
     s_haveCard = true;
-}
-
-bool StoreStandinNavGlow (FrameId navBar) {
-    return FrameIsValid(navBar) && FrameGetUserData(navBar) != 0;
-}
-
-int32_t StoreNavBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    switch (hdr.msgId) {
-        case STORE_NAV_MSG_CART_RECT:
-            if (result)
-                *static_cast<MathRect *>(result) = { 0, 0, 64, 64 };
-            return 0;
-        case STORE_NAV_MSG_CLOSE_AGAIN:
-            FrameNotifyParent(hdr.frameId, STORE_NAV_NOTIFY_CLOSE, 0, nullptr);
-            return 0;
-        case STORE_NAV_MSG_GLOW:
-            FrameSetUserData(hdr.frameId, msg ? 1 : 0);
-            return 0;
-        default:
-            break;
-    }
-    return FrameDefProc(hdr, msg, result);
 }
 
 int32_t StoreCheckoutProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -90,37 +60,6 @@ int32_t StoreCheckoutProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
-int32_t StoreLinkExistingProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == STORE_PAGE_MSG_FILL_LOGIN && msg) {
-        if (s_haveLogin)
-            MemCopy(msg, &s_login, sizeof(s_login));
-        MemZero(&s_login, sizeof(s_login));
-        s_haveLogin = false;
-        return 0;
-    }
-    if (hdr.msgId == STORE_PAGE_MSG_FILL)
-        return 0; // the password field is cleared
-    return FrameDefProc(hdr, msg, result);
-}
-
-int32_t StoreCreateLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == STORE_PAGE_MSG_FILL && msg) {
-        auto * record = static_cast<StoreAccountRecord *>(msg);
-        if (s_haveLogin) {
-            StrCopy(record->login, s_login.login, 36);
-            StrCopy(record->password, s_login.password, 16);
-        }
-        MemZero(&s_login, sizeof(s_login));
-        s_haveLogin = false;
-        return 0;
-    }
-    return FrameDefProc(hdr, msg, result);
-}
-
-int32_t StoreCreateNewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return Empty(hdr, msg, result);
-}
-
 int32_t StorePhonePaymentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return Empty(hdr, msg, result);
 }
@@ -129,6 +68,12 @@ int32_t StoreTotalsProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return Empty(hdr, msg, result);
 }
 
-int32_t StoreDetailsProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+// The skill list: empty, both counts 0.
+int32_t StoreSkillListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == STORE_SKILLS_MSG_SHOW) {
+        if (result)
+            *static_cast<StoreSkillCounts *>(result) = {};
+        return 0;
+    }
     return Empty(hdr, msg, result);
 }

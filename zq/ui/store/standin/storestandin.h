@@ -1,6 +1,5 @@
-// The store pages that are not part of the program yet (the navigation bar
-// with the cart panel, the checkout page, the account pages, the phone
-// payment page, the order totals and the product details): empty named
+// The store pages that are not part of the program yet (the checkout page, the phone
+// payment page, the order totals and the product skill list): empty named
 // frames that answer the store frame's messages. Their input can be given
 // here in their place; each page fills its record once with it and then
 // forgets it (zeroed).
@@ -8,7 +7,4 @@
 
 #include "zq/ui/store/store.h"
 
-void StoreStandinSetLogin (const wchar_t login[], const wchar_t password[]);
 void StoreStandinSetCard (uint32_t cardKind, const wchar_t name[], const wchar_t cardNumber[], const wchar_t securityCode[], const wchar_t expiry[]);
-// The navigation bar's cart glow as the store frame last set it.
-bool StoreStandinNavGlow (FrameId navBar);
