@@ -202,6 +202,14 @@ int32_t FlagImage (unsigned flag, bool onMarker) {
     return (int32_t)((flag < 4 ? flag : 1) + (onMarker ? 4 : 0));
 }
 
+// Writes a dynaset's indices into the storage it keeps between frames.
+void WriteIndices (HGrDynaset dynaset, unsigned count, const uint16_t indices[]) {
+    if (uint16_t * out = GrDynasetLockIndices(dynaset, count))
+        if (count)
+            std::memcpy(out, indices, count * sizeof(uint16_t));
+    GrDynasetUnlockIndices(dynaset);
+}
+
 // Writes the quads' vertices and indices into a dynaset.
 void WriteQuads (HGrDynaset dynaset, const std::vector<DotVertex> & vertices, std::vector<uint16_t> * indices) {
     const unsigned quads = (unsigned)vertices.size() / 4;
@@ -218,7 +226,7 @@ void WriteQuads (HGrDynaset dynaset, const std::vector<DotVertex> & vertices, st
             std::copy(quad, quad + 6, indices->data() + 6 * (size_t)q);
         }
     }
-    GrDynasetSetIndices(dynaset, 6 * quads, indices->data());
+    WriteIndices(dynaset, 6 * quads, indices->data());
 }
 
 bool MakeMarkerPage (CompassMarkerPage * page) {
@@ -537,7 +545,7 @@ void CompassGraphicsUpdateDrawings (CompassGraphics * g, const CompassDrawings &
         GrDynasetUnlockVertices(g->lines, { 0, 0, 0 }, { 256, 256, 256 });
     else
         GrDynasetUnlockVertices(g->lines, { 0, 0, 0 }, { 0, 0, 0 });
-    GrDynasetSetIndices(g->lines, (unsigned)d.indices.size(), d.indices.data());
+    WriteIndices(g->lines, (unsigned)d.indices.size(), d.indices.data());
 }
 
 void CompassGraphicsAddRingContent (CompassGraphics * g, FrameId frameId, const CompassFlagRing & ring, int32_t mode) {
@@ -843,7 +851,7 @@ void CompassGraphicsUpdateTargets (CompassGraphics * g, const CompassTargets & t
                 std::copy(quad, quad + 6, g->indices.data() + 6 * (size_t)q);
             }
         }
-        GrDynasetSetIndices(g->dots, 6 * count, g->indices.data());
+        WriteIndices(g->dots, 6 * count, g->indices.data());
     }
 
     // The player's arrow while the compass is locked north-up.

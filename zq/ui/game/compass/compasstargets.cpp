@@ -34,7 +34,7 @@ void CompassTargetsCollect (CompassTargets * t, const MathVec2 & c, const MathVe
     t->dots.clear();
     const float w = t->rect.x1 - t->rect.x0;
     const float h = t->rect.y1 - t->rect.y0;
-    TArray<AgentId> found;
+    TArray<AgentId> & found = t->found;
     for (const Group & g : s_groups) {
         found.ArraySetCount(0);
         AvEnumAgents(g.mask, &found);

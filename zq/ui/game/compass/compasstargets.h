@@ -3,6 +3,7 @@
 // pointing at the active quest's target; and the quest effect's step.
 #pragma once
 
+#include "base/rtl/array.h"
 #include "base/rtl/math.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ struct CompassQuestArrow {
 struct CompassTargets {
     MathRect rect;
     std::vector<CompassDot> dots;
-    std::vector<uint32_t> found;
+    TArray<uint32_t> found; // the agent view's list of one group, kept between frames
     int32_t questId = -1;
     bool hasQuest = false;
     MathVec2 questPos = {};
