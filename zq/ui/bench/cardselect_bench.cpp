@@ -5,6 +5,7 @@
 // the frames up, and prints its figures. The cards' 3D drawing is not
 // part of it.
 //   cardselect_bench (ZQ_BENCH_QUICK=1 for a few rounds)
+#include "zq/ui/game/bench/benchalloc.h"
 #include "zq/ui/uicardselect.h"
 #include "zq/ui/uitest.h"
 
@@ -15,17 +16,6 @@
 #include <atomic>
 #include <cstdio>
 
-std::atomic<unsigned> s_allocations;
-extern "C" void * __real_malloc (size_t bytes);
-extern "C" void * __real_realloc (void * block, size_t bytes);
-extern "C" void * __wrap_malloc (size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_malloc(bytes);
-}
-extern "C" void * __wrap_realloc (void * block, size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_realloc(block, bytes);
-}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // rising numbers' curves and glyphs, and the allocations of steady
 // frames. Not a test: run it by hand.
 #include "zq/ui/game/agenttext/agenttext.h"
+#include "zq/ui/game/bench/benchalloc.h"
 #include "zq/ui/game/test/gmavdouble.h"
 
 #include "engine/gr/grtrans.h"
@@ -12,17 +13,6 @@
 #include <cstdio>
 #include <vector>
 
-std::atomic<unsigned> s_allocations;
-extern "C" void * __real_malloc (size_t bytes);
-extern "C" void * __real_realloc (void * block, size_t bytes);
-extern "C" void * __wrap_malloc (size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_malloc(bytes);
-}
-extern "C" void * __wrap_realloc (void * block, size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_realloc(block, bytes);
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // markers and 8 drawings of 200 knots, one refill of the minimap window
 // as the player crosses a strip, and the allocations of steady frames.
 // Not a test: run it by hand.
+#include "zq/ui/game/bench/benchalloc.h"
 #include "zq/ui/game/compass/compasslocal.h"
 #include "zq/ui/uitest.h"
 
@@ -17,17 +18,6 @@
 #include <cstdio>
 #include <vector>
 
-std::atomic<unsigned> s_allocations;
-extern "C" void * __real_malloc (size_t bytes);
-extern "C" void * __real_realloc (void * block, size_t bytes);
-extern "C" void * __wrap_malloc (size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_malloc(bytes);
-}
-extern "C" void * __wrap_realloc (void * block, size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_realloc(block, bytes);
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // gmcamscript.h for 10,000 eyes (time and contacts, and the sum of the
 // resting heights to compare with the native reference), then the
 // allocations of steady camera frames. Not a test: run it by hand.
+#include "zq/ui/game/bench/benchalloc.h"
 #include "zq/ui/game/bench/gmcamscript.h"
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -12,18 +13,6 @@
 #include <chrono>
 #include <cstdio>
 
-// Every malloc and realloc of the program passes here: the link wraps them.
-std::atomic<unsigned> s_allocations;
-extern "C" void * __real_malloc (size_t bytes);
-extern "C" void * __real_realloc (void * block, size_t bytes);
-extern "C" void * __wrap_malloc (size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_malloc(bytes);
-}
-extern "C" void * __wrap_realloc (void * block, size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_realloc(block, bytes);
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // logs of 10, 100 and 512 lines, the 512 lines decoded again, and a frame
 // of the full log with its allocations. Not a test: run it by hand; the
 // native reference of the same script is gmchatlog_imgui.cpp.
+#include "zq/ui/game/bench/benchalloc.h"
 #include "zq/ui/game/bench/chatscript.h"
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/uitest.h"
@@ -20,18 +21,6 @@
 #include <cstdio>
 #include <string>
 
-// Every malloc and realloc of the program passes here: the link wraps them.
-std::atomic<unsigned> s_allocations;
-extern "C" void * __real_malloc (size_t bytes);
-extern "C" void * __real_realloc (void * block, size_t bytes);
-extern "C" void * __wrap_malloc (size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_malloc(bytes);
-}
-extern "C" void * __wrap_realloc (void * block, size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_realloc(block, bytes);
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // sort method with 100, 1,000 and 3,433 entries, a drawn frame of 100
 // icons with their overlays, and the allocations of steady frames. Not a
 // test: run it by hand.
+#include "zq/ui/game/bench/benchalloc.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/controls/skilllist.h"
 #include "zq/ui/uitest.h"
@@ -14,17 +15,6 @@
 #include <cstdio>
 #include <vector>
 
-std::atomic<unsigned> s_allocations;
-extern "C" void * __real_malloc (size_t bytes);
-extern "C" void * __real_realloc (void * block, size_t bytes);
-extern "C" void * __wrap_malloc (size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_malloc(bytes);
-}
-extern "C" void * __wrap_realloc (void * block, size_t bytes) {
-    s_allocations.fetch_add(1);
-    return __real_realloc(block, bytes);
-}
 
 namespace {
 
