@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -179,6 +181,11 @@ protected:
         PrefDestroy();
         GrDeviceSetDefault(nullptr);
         HandleCloseSafe(m_device);
+        // The device's window leaves its quit message on this thread's
+        // queue; the next test's context would take it as the program's.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
         MsgChannelDestroyAll();
         CloseArchive();
     }
@@ -216,8 +223,7 @@ protected:
     }
 
     // A recharge clock a quarter through, drawn alone over the black
-    // screen after the compass's picture (the fixture holds one device a
-    // program run).
+    // screen.
     void CheckClock () {
         FrameId frame = 0;
         In([&] {
@@ -390,6 +396,9 @@ TEST_F(UiOnDevice, TheCompass) {
         GmTestAgentClear();
         GmTestSetFocusAgent(0);
     });
+}
+
+TEST_F(UiOnDevice, ARechargeClockAQuarterThrough) {
     CheckClock();
 }
 
