@@ -282,31 +282,43 @@ int SpeakerModeOf (int channels) {
     }
 }
 
-OvraResult GetNumDrivers (OutputState * state, int * outCount) {
+// The count of one flow's endpoints (render or capture), enumerated once.
+OvraResult FlowCount (OutputState * state, bool capture, int * outCount) {
     if (!outCount)
         return ResultInvalidParameter;
     *outCount = 0;
     OvraResult result = EnsureEnumerated(state);
     if (result != ResultOk)
         return result;
-    *outCount = State(state)->m_renderCount;
+    *outCount = capture ? State(state)->m_captureCount : State(state)->m_renderCount;
     return ResultOk;
 }
 
-OvraResult GetDriverInfo (OutputState * state, int index, char * name, int nameLength, void * outGuid) {
+// The name and GUID of one flow's endpoint.
+OvraResult FlowDriverInfo (OutputState * state, bool capture, int index, char * name, int nameLength, void * outGuid) {
     OvraResult result = EnsureEnumerated(state);
     if (result != ResultOk)
         return result;
     WasapiState * s = State(state);
-    if (index < 0 || index >= s->m_renderCount)
+    const int32_t count = capture ? s->m_captureCount : s->m_renderCount;
+    if (index < 0 || index >= count)
         return ResultInvalidParameter;
+    const WasapiDevice & device = capture ? s->m_capture[index] : s->m_render[index];
     if (name && nameLength > 0) {
-        strncpy(name, s->m_render[index].m_name, (size_t)nameLength - 1);
+        strncpy(name, device.m_name, (size_t)nameLength - 1);
         name[nameLength - 1] = 0;
     }
-    if (outGuid && !WasapiGuidFromEndpointId(s->m_render[index].m_id, static_cast<GUID *>(outGuid)))
+    if (outGuid && !WasapiGuidFromEndpointId(device.m_id, static_cast<GUID *>(outGuid)))
         memset(outGuid, 0, sizeof(GUID));
     return ResultOk;
+}
+
+OvraResult GetNumDrivers (OutputState * state, int * outCount) {
+    return FlowCount(state, false, outCount);
+}
+
+OvraResult GetDriverInfo (OutputState * state, int index, char * name, int nameLength, void * outGuid) {
+    return FlowDriverInfo(state, false, index, name, nameLength, outGuid);
 }
 
 OvraResult GetDriverCapsEx (OutputState * state, int index, uint32_t * outCaps, int * outMinRate, int * outMaxRate, int * outSpeakerMode) {
@@ -391,30 +403,11 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t flags, int * ioRate
 }
 
 OvraResult GetRecordNumDrivers (OutputState * state, int * outCount) {
-    if (!outCount)
-        return ResultInvalidParameter;
-    *outCount = 0;
-    OvraResult result = EnsureEnumerated(state);
-    if (result != ResultOk)
-        return result;
-    *outCount = State(state)->m_captureCount;
-    return ResultOk;
+    return FlowCount(state, true, outCount);
 }
 
 OvraResult GetRecordDriverInfo (OutputState * state, int index, char * name, int nameLength, void * outGuid) {
-    OvraResult result = EnsureEnumerated(state);
-    if (result != ResultOk)
-        return result;
-    WasapiState * s = State(state);
-    if (index < 0 || index >= s->m_captureCount)
-        return ResultInvalidParameter;
-    if (name && nameLength > 0) {
-        strncpy(name, s->m_capture[index].m_name, (size_t)nameLength - 1);
-        name[nameLength - 1] = 0;
-    }
-    if (outGuid && !WasapiGuidFromEndpointId(s->m_capture[index].m_id, static_cast<GUID *>(outGuid)))
-        memset(outGuid, 0, sizeof(GUID));
-    return ResultOk;
+    return FlowDriverInfo(state, true, index, name, nameLength, outGuid);
 }
 
 OvraResult GetRecordDriverCaps (OutputState * state, int index, uint32_t * outCaps, int * outMinRate, int * outMaxRate) {

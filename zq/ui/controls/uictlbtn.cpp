@@ -4,9 +4,14 @@
 
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grtex2d.h"
+#include "zq/mission/cli/mcconst.h"
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
+
+#include <bit>
+#include <cmath>
 
 namespace {
 
@@ -77,6 +82,19 @@ UiArtName UiArtPath (uint32_t fileId) {
     UiArtName name = {};
     FileMakeIdPath(fileId, name.chars);
     return name;
+}
+
+// The five words of a team colour hold its colour adjustment as floats.
+void UiArtAdjustForTeam (HGrTexture texture, unsigned team) {
+    const TeamColorInfo & info = ConstColorGetTeamColorInfo(team);
+    const float identity[5] = { 0, 1, 0, 1, 1 };
+    float v[5];
+    for (unsigned i = 0; i < 5; ++i) {
+        v[i] = std::bit_cast<float>(info.values[i]);
+        if (!std::isfinite(v[i]))
+            v[i] = identity[i];
+    }
+    GrTextureAdjustColor(texture, v[0], v[1], v[2], v[3], v[4]);
 }
 
 int32_t UiCtlBtnProc (const FrameMsgHdr & hdr, void * msg, void * result) {

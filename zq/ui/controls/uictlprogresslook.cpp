@@ -129,22 +129,6 @@ void CloseFill (FillArt * art) {
     *art = {};
 }
 
-} // namespace
-
-void UiArtAdjustForTeam (HGrTexture texture, unsigned team) {
-    const TeamColorInfo & info = ConstColorGetTeamColorInfo(team);
-    const float identity[5] = { 0, 1, 0, 1, 1 };
-    float v[5];
-    for (unsigned i = 0; i < 5; ++i) {
-        v[i] = std::bit_cast<float>(info.values[i]);
-        if (!std::isfinite(v[i]))
-            v[i] = identity[i];
-    }
-    GrTextureAdjustColor(texture, v[0], v[1], v[2], v[3], v[4]);
-}
-
-namespace {
-
 void StatFillsInit () {
     ASSERT(!s_statList);
     s_statList = FrameImageListCreateBlank(0, 7, 18, { 16, 16 });

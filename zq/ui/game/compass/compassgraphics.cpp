@@ -805,7 +805,6 @@ void CompassGraphicsUpdateMinimap (CompassGraphics * g, const CompassMinimap & m
 
 void CompassGraphicsUpdateTargets (CompassGraphics * g, const CompassTargets & t, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading) {
     const float m = Side(t.rect);
-    const float w = t.rect.x1 - t.rect.x0, h = t.rect.y1 - t.rect.y0;
     const bool locked = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) != 0;
     const bool observing = MissionCliIsObserver();
     const AgentId focus = AvGetFocusAgent();
@@ -869,10 +868,9 @@ void CompassGraphicsUpdateTargets (CompassGraphics * g, const CompassTargets & t
         if (locked && focus && AvValidate(focus)) {
             float pos[3];
             AvGetPosition(focus, pos);
-            const float ox = (pos[0] - centre.x) * COMPASS_DISC_RADIUS / COMPASS_RANGE;
-            const float oy = (pos[1] - centre.y) * COMPASS_DISC_RADIUS / COMPASS_RANGE;
-            const float u = ox * dir.y - oy * dir.x, v = ox * dir.x + oy * dir.y;
-            const MathVec2 p = { (u + 0.5f) * w, t.rect.y0 + (v + 0.5f) * h };
+            MathVec2 p;
+            (void)CompassProject(t.rect, { pos[0], pos[1] }, centre, dir, COMPASS_DISC_RADIUS, &p);
+            p.y += t.rect.y0;
             const float k = m * 0.6f / 256;
             const float r0[4] = { heading.y * k, heading.x * k, 0, p.x };
             const float r1[4] = { -heading.x * k, heading.y * k, 0, p.y };

@@ -32,8 +32,6 @@ const Group s_groups[COMPASS_AGENT_GROUPS] = {
 
 void CompassTargetsCollect (CompassTargets * t, const MathVec2 & c, const MathVec2 & d, uint32_t excluded) {
     t->dots.clear();
-    const float w = t->rect.x1 - t->rect.x0;
-    const float h = t->rect.y1 - t->rect.y0;
     TArray<AgentId> & found = t->found;
     for (const Group & g : s_groups) {
         found.ArraySetCount(0);
@@ -44,13 +42,10 @@ void CompassTargetsCollect (CompassTargets * t, const MathVec2 & c, const MathVe
                 continue;
             float pos[3];
             AvGetPosition(agent, pos);
-            const float ox = (pos[0] - c.x) * COMPASS_DISC_RADIUS / COMPASS_RANGE;
-            const float oy = (pos[1] - c.y) * COMPASS_DISC_RADIUS / COMPASS_RANGE;
-            if (ox * ox + oy * oy > INSIDE2)
+            MathVec2 p;
+            if (!CompassProject(t->rect, { pos[0], pos[1] }, c, d, COMPASS_DISC_RADIUS, &p))
                 continue;
-            const float u = ox * d.y - oy * d.x;
-            const float v = ox * d.x + oy * d.y;
-            t->dots.push_back({ agent, { (u + 0.5f) * w, t->rect.y0 + (v + 0.5f) * h }, g.drawFlags });
+            t->dots.push_back({ agent, { p.x, t->rect.y0 + p.y }, g.drawFlags });
         }
     }
 }
