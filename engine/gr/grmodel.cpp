@@ -581,11 +581,13 @@ HGrModel GrModelCreateMerged (unsigned count, const HGrGeoset geosets[], HGrMate
         uint32_t sourceSets = GR_FVF_TEXCOORD_COUNT(IGrGeosetGetFvf(source[i]));
         for (unsigned k = 0; k < 8; ++k) {
             uint32_t code = (texCoordGenerators >> (4 * k)) & 0xf;
-            if ((code != 1 && code != 2) || k < sourceSets)
+            if ((code != 1 && code != 2 && code != 3) || k < sourceSets)
                 continue;
             ASSERT(k < texCount);
             if (code == 1)
                 IGrGeosetSetTexCoordConstant(vertices, fvf, vertexOffset, n, k, world[i].m[0][3], world[i].m[1][3]);
+            else if (code == 3)
+                IGrGeosetSetTexCoordConstant(vertices, fvf, vertexOffset, n, k, world[i].m[2][3], 0);
             else
                 IGrGeosetClearTexCoord(vertices, fvf, vertexOffset, n, k);
         }

@@ -36,7 +36,8 @@
 // the rows x, y, z WorldTransform[i] and texture set 0 mapped by the rows
 // x, y TextureTransform[i]. texCoordGenerators holds 4 bits per texture
 // set k: 1 sets set k of each geometry's vertices to its world
-// translation's (x, y), 2 to (0, 0), unless the geometry has that set.
+// translation's (x, y), 2 to (0, 0), 3 to (z, 0), unless the geometry has
+// that set.
 [[nodiscard]] HGrModel GrModelCreateMerged (unsigned count, const HGrGeoset geosets[], HGrMaterial material, const float xWorldTransform[][4], const float yWorldTransform[][4], const float zWorldTransform[][4], const float xTextureTransform[][3], const float yTextureTransform[][3], uint32_t texCoordGenerators);
 // A new model sharing the geometry and materials, with copies of the
 // transforms, colours and constants; debug id 0, layer 0.

@@ -396,6 +396,21 @@ TEST_F(GrModelTest, MergedModelPacksGeometryIntoOneSubmodel) {
     EXPECT_EQ(f[3 * stride], -1 + 20);
     EXPECT_EQ(f[6], 10);
     EXPECT_EQ(f[3 * stride + 6], 20);
+
+    // Set 1 the translation's (x, y), set 2 its height.
+    const float lifted[2][4] = { { 0, 0, 1, 5 }, { 0, 0, 1, 7 } };
+    HGrModel more = GrModelCreateMerged(2, sets, m_material, x, y, lifted, u, v, 0x310);
+    ASSERT_TRUE(more);
+    m_models.push_back(more);
+    DdiGeosetGetVertices(IGrModelGetSubmodel(IGrModelFromHandle(more), 0)->geosetId, &count, &vertices, &fvf);
+    ASSERT_EQ(GR_FVF_TEXCOORD_COUNT(fvf), 3u);
+    f = static_cast<const float *>(vertices);
+    stride = GrFvfGetStride(fvf) / 4;
+    EXPECT_EQ(f[3 * stride + 8], 20);
+    EXPECT_EQ(f[3 * stride + 9], 0);
+    EXPECT_EQ(f[10], 5);
+    EXPECT_EQ(f[3 * stride + 10], 7);
+    EXPECT_EQ(f[3 * stride + 11], 0);
 }
 
 TEST_F(GrModelTest, LayoutFollowsAGeometrySetsNewGroupCount) {

@@ -23,6 +23,7 @@
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grcodecheck.h"
+#include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
 
 #include "base/rtl/exe/filetestutil.h"
@@ -318,6 +319,13 @@ TEST(MapPrograms, Direct3DTakesTheSkyAndWaterPrograms) {
         unsigned count;
         const char * const * names;
         one.code = IMapWaterProgramCode(p, &one.bytes, &count, &names);
+        programs.push_back(one);
+    }
+    for (unsigned p = 0; p < ZONE_PROGRAMS; ++p) {
+        Program one = { "ground cover", nullptr, 0 };
+        unsigned count;
+        const char * const * names;
+        one.code = ZoneGroundCoverProgramCode(p, &one.bytes, &count, &names);
         programs.push_back(one);
     }
     for (size_t i = 0; i < programs.size(); ++i) {
@@ -830,6 +838,50 @@ TEST_F(MapOnDevice, GroundCoverClustersAreSeen) {
     }
     EXPECT_GT(green, (long)(WIDTH * HEIGHT / 50));
     EXPECT_GT(black, 0);
+    // Over a light map this device takes the swaying programs: the
+    // material validates and the series constants are set.
+    void ** bits = GrImageAlloc(GR_FORMAT_ARGB8888, { 8, 8 }, 1, nullptr);
+    ASSERT_TRUE(bits);
+    std::fill(static_cast<uint32_t *>(bits[0]), static_cast<uint32_t *>(bits[0]) + 64, 0xFFFFFFFFu);
+    HGrTexture light = GrTextureCreate({ bits, GR_FORMAT_ARGB8888, { 8, 8 }, 1, GR_TEXTURE_TRANSFER_OWNERSHIP });
+    ASSERT_TRUE(light);
+    uint8_t flags = 0;
+    uint32_t generators = 0;
+    HGrMaterial material = ZoneGroundCoverMaterial(&zones->map, light, true, &flags, &generators);
+    ASSERT_TRUE(material);
+    if (GrDeviceGetMetric(nullptr, 19) & 0x200) {
+        EXPECT_EQ(zones->map.programFlags, ZONE_PROGRAM_FLAG_UNTRIED | ZONE_PROGRAM_FLAG_VALIDATED);
+        EXPECT_EQ(flags, CLUSTER_FLAG_MULTITEXTURED | ZONE_CLUSTER_SECOND_PASS);
+        EXPECT_EQ(generators, 0x310u);
+        // The blade drawn through them, the light map white: as green as
+        // before, where the programs put it.
+        const uint32_t white = 0xFFFFFFFF;
+        const ZoneAtlasEntry & e = zones->map.atlasEntries.Ptr()[1];
+        const float w = (float)zones->map.atlasSize[0], h = (float)zones->map.atlasSize[1];
+        const MdlMatrix34 m = MdlMatrixFromAxes(target, { 0, 1, 0 }, { 0, 0, -1 }, 1);
+        const float u[1][3] = { { (float)e.width / w, 0, (float)e.x / w } };
+        const float v[1][3] = { { 0, (float)e.height / h, (float)e.y / h } };
+        HGrModel model = GrModelCreateMerged(1, &e.geoset, material, &m.m[0], &m.m[1], &m.m[2], u, v, generators);
+        ASSERT_TRUE(model);
+        GrModelSetSubmodelColor(model, 0, &white);
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(model, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+        TArray<HGrModel> one;
+        one.ArrayAdd(model);
+        pixels = Draw(eye, target, { 0, 1, 0 }, 1000.0f, one);
+        Save(pixels, "groundcoverprograms.tga");
+        long swayed = 0;
+        for (uint32_t p : pixels) {
+            const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+            swayed += g > 0x80 && r < 0x60 && b < 0x60;
+        }
+        EXPECT_GT(swayed, (long)(WIDTH * HEIGHT / 50));
+        HandleClose(model);
+    }
+    HandleClose(material);
+    HandleClose(light);
     ZonesDestroy(zones);
     std::copy(saved.begin(), saved.end(), mask);
     ModelShutdown();

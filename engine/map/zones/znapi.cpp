@@ -61,6 +61,7 @@ void ZonesDestroy (Zones * zones) {
 void ZonesSetTerrain (Zones * zones, ITerrain::Terrain * terrain) {
     ASSERT(zones);
     zones->set.terrain = terrain;
+    zones->map.terrain = terrain;
 }
 
 void ZonesSetEnvironment (Zones * zones, Environment * environment) {

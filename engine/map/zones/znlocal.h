@@ -308,12 +308,39 @@ struct ZoneMap {
     // The textures copied into the atlas, held while the zones live.
     TArray<HGrTexture> atlasSources;
     int32_t afsId;
+    // The ground cover's programs: ZONE_PROGRAM_FLAG_UNTRIED until they
+    // are refused, with ZONE_PROGRAM_FLAG_VALIDATED once one validated
+    // (its constants set); 0 after a refusal, for good.
+    uint32_t programFlags;
+    HGrMaterialProgram programs[4];
+    // The terrain whose light maps the ground cover takes (null: none).
+    ITerrain::Terrain * terrain;
     // The clusters, a ring of the level-0 window's blocks, and those the
     // normal (0) and reflection (1) masks mark.
     TArray<ZoneCluster> clusters;
     int32_t clusterWidth, clusterHeight;
     TArray<ZoneCluster *> visibleClusters[2]{ TArray<ZoneCluster *>(64), TArray<ZoneCluster *>(64) };
 };
+
+// The ground cover's programs: vertex programs swaying the blades (the
+// atlas alone, or with the light map) and their pixel programs.
+constexpr unsigned ZONE_PROGRAM_VERTEX = 0;
+constexpr unsigned ZONE_PROGRAM_VERTEX_LIT = 1;
+constexpr unsigned ZONE_PROGRAM_PIXEL = 2;
+constexpr unsigned ZONE_PROGRAM_PIXEL_LIT = 3;
+constexpr unsigned ZONE_PROGRAMS = 4;
+constexpr uint32_t ZONE_PROGRAM_FLAG_UNTRIED = 0x1;
+constexpr uint32_t ZONE_PROGRAM_FLAG_VALIDATED = 0x2;
+// Shader byte code of a program with the names of its constants.
+const uint32_t * ZoneGroundCoverProgramCode (unsigned program, unsigned * bytes, unsigned * constantCount, const char * const ** constants);
+// The material of a cluster by the device's shader capabilities: the
+// programs over the atlas (and the block's light map when the props ask a
+// second pass and the device has vertex programs), fixed stages of the
+// atlas and light map on a device without programs, else the atlas alone.
+// The cluster's flags and the merged model's texture-coordinate
+// generators for it; null without an atlas.
+[[nodiscard]] HGrMaterial ZoneGroundCoverMaterial (ZoneMap * map, HGrTexture light, bool secondPass, uint8_t * clusterFlags, uint32_t * texCoordGenerators);
+void ZoneFreePrograms (ZoneMap * map);
 
 // Window half-size of a level, in chunks.
 int32_t ZoneWindowHalf (unsigned level, float distanceFactor);

@@ -169,6 +169,10 @@ void ZoneMapInit (ZoneMap * map, const MathRect & rect, float distanceFactor, bo
     map->atlas = nullptr;
     map->clusterMaterial = nullptr;
     map->afsId = -1;
+    map->programFlags = ZONE_PROGRAM_FLAG_UNTRIED;
+    for (HGrMaterialProgram & program : map->programs)
+        program = nullptr;
+    map->terrain = nullptr;
     map->clusterWidth = map->levels[0].width / 4 + 1;
     map->clusterHeight = map->levels[0].height / 4 + 1;
     map->clusters.ArraySetCount(withLevels ? (unsigned)(map->clusterWidth * map->clusterHeight) : 0);
@@ -182,6 +186,7 @@ void ZoneMapInit (ZoneMap * map, const MathRect & rect, float distanceFactor, bo
 
 void ZoneMapFree (ZoneMap * map) {
     ZoneMapFreeClusters(map);
+    ZoneFreePrograms(map);
     map->clusters.ArrayTruncate(0);
     for (ZoneLevelWindow & w : map->levels)
         w.slots.ArrayTruncate(0);

@@ -9,6 +9,7 @@
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
+#include "engine/map/terrain/terrain.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -89,6 +90,7 @@ void BuildCluster (ZoneMap * map, int32_t bx, int32_t by) {
     std::vector<float> rows[3], tex[2];
     float heights = 0;
     unsigned vertices = 0;
+    uint32_t entryFlags = 0;
     bool full = false;
     for (int32_t y = chunks.y0; y < chunks.y1; ++y)
         for (int32_t x = chunks.x0; x < chunks.x1; ++x) {
@@ -107,6 +109,7 @@ void BuildCluster (ZoneMap * map, int32_t bx, int32_t by) {
                     continue;
                 }
                 vertices += e.vertices;
+                entryFlags |= e.flags;
                 geosets.push_back(e.geoset);
                 const MdlMatrix34 m = MdlMatrixFromAxes(p.position, p.forward, p.up, 1);
                 for (unsigned r = 0; r < 3; ++r)
@@ -124,12 +127,28 @@ void BuildCluster (ZoneMap * map, int32_t bx, int32_t by) {
     c.x = (float)(bx * BLOCK) * ZONE_TILE + 2 * ZONE_TILE;
     c.y = (float)(by * BLOCK) * ZONE_TILE + 2 * ZONE_TILE;
     c.height = heights / (float)geosets.size();
-    // The fixed-function material takes the atlas alone: one pass, no light
-    // map.
-    c.flags = 0;
+    // The light map of the terrain chunk under the block's centre, and the
+    // offsets that bring the chunk's corner (its left and bottom edges) to
+    // the light map's origin.
+    HGrTexture light = nullptr;
+    const MathRect & r = map->rect;
+    if (map->terrain && c.x >= r.x0 && c.x < r.x1 && c.y > r.y0 && c.y <= r.y1) {
+        const uint32_t column = (uint32_t)((c.x - r.x0) / ZONE_TILE), row = (uint32_t)((r.y1 - c.y) / ZONE_TILE);
+        int32_t level = 0;
+        light = TerrainGetChunkTexture(map->terrain, column, row, &level);
+        const float cx = std::floor((c.x - r.x0) / LIGHT_SPAN), cy = std::floor((r.y1 - c.y) / LIGHT_SPAN);
+        c.lightX = -(r.x0 + cx * LIGHT_SPAN);
+        c.lightY = -(r.y1 - (cy + 1) * LIGHT_SPAN);
+    }
+    uint32_t generators = 0;
+    HGrMaterial material = ZoneGroundCoverMaterial(map, light, (entryFlags & ZONE_CLUSTER_SECOND_PASS) != 0, &c.flags, &generators);
+    HandleCloseSafe(light);
+    if (!material)
+        return;
     const auto as4 = [] (std::vector<float> & v) { return reinterpret_cast<const float(*)[4]>(v.data()); };
     const auto as3 = [] (std::vector<float> & v) { return reinterpret_cast<const float(*)[3]>(v.data()); };
-    c.model = GrModelCreateMerged((unsigned)geosets.size(), geosets.data(), map->clusterMaterial, as4(rows[0]), as4(rows[1]), as4(rows[2]), as3(tex[0]), as3(tex[1]), 0);
+    c.model = GrModelCreateMerged((unsigned)geosets.size(), geosets.data(), material, as4(rows[0]), as4(rows[1]), as4(rows[2]), as3(tex[0]), as3(tex[1]), generators);
+    HandleClose(material);
     if (!c.model)
         return;
     c.opacity = 255;

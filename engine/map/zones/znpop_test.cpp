@@ -2,7 +2,12 @@
 #include "engine/map/zones/zntestchunk.h"
 
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grddi.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
 
 #include "engine/map/map.h"
@@ -871,6 +876,137 @@ TEST_F(ZoneClusterTest, AMissingGroundCoverModelGetsAPlaceholder) {
     ZonesUpdate(zones, { 3000, 3000, 0 }, { 3010, 3000, 0 });
     EXPECT_GT(Built(zones), 0u);
     ZonesDestroy(zones);
+}
+
+// The clusters' material by the device's shader capabilities: programs
+// that sway the blades where the device runs them, over the light map
+// when the props ask a second pass; fixed stages of the atlas and light
+// map without programs; the atlas alone without a light map or shaders.
+// A refused program material leaves the programs off for good.
+TEST_F(ZoneClusterTest, TheMaterialFollowsTheDevicesShaders) {
+    Cover(0x7613);
+    Zones * zones = MakeCover(IdPath(0x7613));
+    ASSERT_TRUE(zones);
+    ZoneMap & map = zones->map;
+    ASSERT_TRUE(map.atlas);
+    HGrTexture light = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 8, 8 }, 0, 0);
+    ASSERT_TRUE(light);
+    GrDeviceSetDefault(m_device);
+    GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+    constexpr uint32_t PROGRAM = 0x20000000;
+    const auto kind = [] (HGrMaterial material, unsigned * layers) {
+        uint32_t shader, flags, collage, materialFlags;
+        unsigned sort;
+        CIGrMaterial * m = IGrMaterialResolve(material);
+        IGrMaterialGetDrawInfo(m, &shader, &flags, &collage, &materialFlags, &sort);
+        uint32_t ops[4], texFlags[4];
+        *layers = IGrMaterialGetLayers(m, 4, ops, texFlags);
+        return flags & PROGRAM;
+    };
+    const struct Case {
+        const char * what;
+        uint32_t caps;
+        bool light, second;
+        uint8_t flags;
+        uint32_t generators;
+        bool program;
+        unsigned layers;
+    } cases[] = {
+        { "no shaders", 0, true, true, 0, 0, false, 1 },
+        { "shaders without programs", 0x808000, true, true, 3, 0x10, false, 2 },
+        { "no second pass asked", 0x808000, true, false, 0, 0, false, 1 },
+        { "programs over the light map", 0x808200, true, true, 3, 0x310, true, 0 },
+        { "programs over the atlas alone", 0x808200, true, false, 0, 0x310, true, 0 },
+        { "no light map", 0x808200, false, true, 0, 0, false, 1 },
+        { "no vertex programs", 0x8200, true, true, 0, 0, false, 1 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, 19, c.caps);
+        (void)GrDeviceValidate(m_device);
+        uint8_t flags = 0xFF;
+        uint32_t generators = 0xFF;
+        HGrMaterial material = ZoneGroundCoverMaterial(&map, c.light ? light : nullptr, c.second, &flags, &generators);
+        ASSERT_TRUE(material);
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(generators, c.generators);
+        unsigned layers = 0;
+        EXPECT_EQ(kind(material, &layers) != 0, c.program);
+        if (!c.program) {
+            EXPECT_EQ(layers, c.layers);
+        }
+        HandleClose(material);
+    }
+    // The first program material that validated set the series constants.
+    EXPECT_EQ(map.programFlags, ZONE_PROGRAM_FLAG_UNTRIED | ZONE_PROGRAM_FLAG_VALIDATED);
+    const TArray<GrShaderConstant> & all = IGrDeviceFromHandle(m_device)->m_shaderConstants;
+    const uint32_t id = GrMaterialConstantGetId("znConst1");
+    ASSERT_LT(id, all.Count());
+    float k[4];
+    std::memcpy(k, all[id].v, sizeof k);
+    EXPECT_FLOAT_EQ(k[0], 6.2831855f);
+    EXPECT_FLOAT_EQ(k[1], -3.1415927f);
+    EXPECT_FLOAT_EQ(k[3], -0.5f);
+
+    // Refused: logged, the atlas alone, and the programs stay off.
+    map.programFlags = ZONE_PROGRAM_FLAG_UNTRIED;
+    GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, 19, 0x808200);
+    (void)GrDeviceValidate(m_device);
+    CLogCapture log;
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, -1);
+    uint8_t flags;
+    uint32_t generators;
+    HGrMaterial material = ZoneGroundCoverMaterial(&map, light, true, &flags, &generators);
+    GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 0);
+    ASSERT_TRUE(material);
+    unsigned layers = 0;
+    EXPECT_FALSE(kind(material, &layers));
+    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(map.programFlags, 0u);
+    EXPECT_TRUE(log.Contains("refuses"));
+    HandleClose(material);
+    material = ZoneGroundCoverMaterial(&map, light, true, &flags, &generators);
+    EXPECT_FALSE(kind(material, &layers));
+    HandleClose(material);
+    HandleClose(light);
+    ZonesDestroy(zones);
+    GrDeviceSetDefault(nullptr);
+}
+
+// The programs sway a blade point by min(0.2 h, 16) cos(a) along x and y,
+// h its height above its prop's base and a = 0.001 (x + y) + phase, the
+// cosine from the constants' series after the angle is brought into
+// [-pi, pi): worked through here as the device runs it.
+TEST(ZoneGroundCoverPrograms, TheSeriesSwaysByTheCosineOfThePlace) {
+    const float k1[4] = { 6.2831855f, -3.1415927f, 1, -0.5f };
+    const float k2[4] = { -2.524e-7f, 2.47609e-5f, -0.00138884f, 0.0416666f };
+    const float k3[4] = { 0.15915494f, 0.25f, 0.001f, 0 };
+    const auto sway = [&] (float x, float y, float h, float phase) {
+        float angle = (x + y) * k3[2] + phase;
+        angle = angle * k3[0] + k3[1];
+        const float a = (angle - std::floor(angle)) * k1[0] + k1[1];
+        const float a2 = a * a;
+        const float c = ((((a2 * k2[0] + k2[1]) * a2 + k2[2]) * a2 + k2[3]) * a2 + k1[3]) * a2 + k1[2];
+        return std::fmin(std::fmax(h * 0.2f, 0.0f), 16.0f) * c;
+    };
+    for (float phase : { 0.0f, 1.0f, 3.0f, 6.0f })
+        for (float place : { 0.0f, 1234.0f, 40000.0f }) {
+            const float angle = place * 0.001f + phase;
+            // The quarter turn the angle takes makes the series a sine.
+            EXPECT_NEAR(sway(place, 0, 10, phase), 2 * std::sin(angle), 2e-3) << phase << " " << place;
+        }
+    EXPECT_NEAR(sway(0, 0, 200, 1.5707964f), 16, 1e-2) << "at most 16";
+    EXPECT_EQ(sway(0, 0, -5, 1), 0) << "points below the base stay";
+    unsigned bytes, count;
+    const char * const * names;
+    const uint32_t * code = ZoneGroundCoverProgramCode(ZONE_PROGRAM_VERTEX_LIT, &bytes, &count, &names);
+    EXPECT_EQ(code[0], 0xFFFE0101u);
+    EXPECT_EQ(code[bytes / 4 - 1], 0x0000FFFFu);
+    ASSERT_EQ(count, 11u);
+    EXPECT_STREQ(names[8], "znAfs");
+    code = ZoneGroundCoverProgramCode(ZONE_PROGRAM_PIXEL_LIT, &bytes, &count, &names);
+    EXPECT_EQ(code[0], 0xFFFF0101u);
+    EXPECT_EQ(count, 0u);
 }
 
 TEST(ZoneCluster, OpacityFadesOverTheLastEightTiles) {
