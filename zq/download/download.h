@@ -1,12 +1,32 @@
-// The downloader that fills the local archive from the file servers, as
-// the game clients call it. Its library is not part of the program yet:
-// Zq.exe links a stand-in (zq/main/standin).
+// The downloader that fills the local archive from the file server: files
+// asked for and missing from the archive are fetched on a file connection
+// (net/filecli), checked and stored in the archive. The interface's tests
+// link a stand-in (zq/main/standin) whose tracker they set.
 #pragma once
+
+#include "base/os/win32/exe/exeaddr.h"
 
 #include <cstdint>
 
 constexpr unsigned DOWNLOAD_FLAG_CANCELABLE = 0x01;
 constexpr unsigned DOWNLOAD_FLAG_LOW_PRIORITY = 0x08;
+constexpr unsigned DOWNLOAD_FLAG_HIGH_PRIORITY = 0x10;
+// The most files waiting at once; further requests are dropped, logged.
+constexpr unsigned DOWNLOAD_MAX_QUEUED = 4096;
+// The most idle procedures waiting at once.
+constexpr unsigned DOWNLOAD_MAX_IDLE_PROCS = 32;
+// How often a file is asked for again after its connection ended.
+constexpr unsigned DOWNLOAD_MAX_TRIES = 3;
+
+// The file server the downloader connects to, from the interactive
+// context (whose event context carries the connection); null: none, every
+// request fails, logged. Starting again replaces the server.
+void DownloadStartup (const ExeAddr * server);
+// Closes the connection; files not fetched stay missing.
+void DownloadShutdown ();
+// The loading screen's own answer to ITrackIsLoadingScreenActive (the
+// interface sets it; false without).
+void DownloadSetLoadingScreenQuery (bool (*query)());
 
 void DownloadRequest (unsigned count, const uint32_t fileIds[], unsigned flags);
 void DownloadWhenIdle (void (*proc)(), unsigned flag);

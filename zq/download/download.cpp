@@ -1,0 +1,280 @@
+// The downloader: a queue of wanted files (high priority ahead), fetched in
+// order on one file connection, each stored in the default archive once it
+// arrives whole and checked. Requests may come from any thread; the
+// connection lives on the interactive context, driven by DownloadPoll.
+#include "zq/download/download.h"
+
+#include "net/filecli/filecli.h"
+
+#include "base/os/win32/oscritsect.h"
+#include "base/rtl/exe/file.h"
+#include "base/rtl/log.h"
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+namespace {
+
+struct Wanted {
+    uint32_t fileId;
+    unsigned flags;
+    unsigned tries;
+};
+
+struct IdleProc {
+    void (*proc)();
+    unsigned flag;
+};
+
+struct Downloader {
+    CritSect lock;
+    std::deque<Wanted> queue; // under the lock
+    // The connection's side, on the interactive context only.
+    bool haveServer = false;
+    ExeAddr server = {};
+    FileCli * client = nullptr;
+    std::vector<Wanted> inFlight;
+    std::vector<IdleProc> idle;
+    bool cinematic = false;
+    bool (*loadingQuery)() = nullptr;
+    // The tracker.
+    bool tracking = false;
+    uint32_t tracked = 0;
+    uint32_t moved = 0; // bytes stored since the start
+
+    Downloader() { CritSectInit(&lock); }
+    ~Downloader() { CritSectDelete(&lock); }
+};
+
+Downloader & D () {
+    static Downloader s_downloader;
+    return s_downloader;
+}
+
+bool Queued (const Downloader & d, uint32_t fileId) {
+    for (const Wanted & w : d.queue)
+        if (w.fileId == fileId)
+            return true;
+    return false;
+}
+
+bool InFlight (const Downloader & d, uint32_t fileId) {
+    for (const Wanted & w : d.inFlight)
+        if (w.fileId == fileId)
+            return true;
+    return false;
+}
+
+void Store (uint32_t fileId, const void * data, unsigned bytes) {
+    int error = 0;
+    HFile file = FileOpenIdStream(nullptr, fileId, 0, FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, &error);
+    if (!file) {
+        LogMsg(2, "Download: file %08x cannot be stored in the archive (error %d)", fileId, error);
+        return;
+    }
+    const bool written = FileWrite(file, data, bytes);
+    const bool closed = FileClose(file);
+    if (!written || !closed) {
+        LogMsg(2, "Download: file %08x could not be written to the archive", fileId);
+        return;
+    }
+    D().moved += bytes;
+}
+
+void OnDone (void *, uint32_t fileId, bool ok, const void * data, unsigned bytes) {
+    Downloader & d = D();
+    auto it = std::find_if(d.inFlight.begin(), d.inFlight.end(), [&] (const Wanted & w) { return w.fileId == fileId; });
+    if (it == d.inFlight.end())
+        return;
+    const Wanted w = *it;
+    d.inFlight.erase(it);
+    if (ok) {
+        Store(fileId, data, bytes);
+        return;
+    }
+    // The connection ending takes its files with it: those are asked for
+    // again on the next, a few times.
+    if (FileCliIsEnded(d.client) && w.tries + 1 < DOWNLOAD_MAX_TRIES) {
+        CCritSectLock lock(&d.lock);
+        d.queue.push_front({ w.fileId, w.flags, w.tries + 1 });
+        return;
+    }
+    LogMsg(2, "Download: file %08x failed", fileId);
+}
+
+void OnEnded (void *, unsigned reason) {
+    LogMsg(1, "Download: the file connection ended (reason %u)", reason);
+}
+
+bool Busy (Downloader & d) {
+    CCritSectLock lock(&d.lock);
+    return !d.queue.empty() || !d.inFlight.empty();
+}
+
+void RunIdle (Downloader & d) {
+    if (d.idle.empty() || Busy(d))
+        return;
+    std::vector<IdleProc> procs;
+    procs.swap(d.idle);
+    for (const IdleProc & p : procs)
+        p.proc();
+}
+
+} // namespace
+
+void DownloadStartup (const ExeAddr * server) {
+    Downloader & d = D();
+    DownloadShutdown();
+    d.haveServer = server != nullptr;
+    d.server = server ? *server : ExeAddr{};
+    FileCliRegister();
+}
+
+void DownloadShutdown () {
+    Downloader & d = D();
+    FileCli * client = d.client;
+    d.client = nullptr;
+    FileCliDestroy(client);
+    d.inFlight.clear();
+}
+
+void DownloadSetLoadingScreenQuery (bool (*query)()) {
+    D().loadingQuery = query;
+}
+
+bool ITrackIsLoadingScreenActive () {
+    return D().loadingQuery && D().loadingQuery();
+}
+
+void DownloadRequest (unsigned count, const uint32_t fileIds[], unsigned flags) {
+    if (!count || !fileIds)
+        return;
+    Downloader & d = D();
+    CCritSectLock lock(&d.lock);
+    unsigned dropped = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const uint32_t id = fileIds[i];
+        if (!id || ArchiveHasFile(nullptr, id, 0) || Queued(d, id))
+            continue;
+        if (d.queue.size() >= DOWNLOAD_MAX_QUEUED) {
+            ++dropped;
+            continue;
+        }
+        if (flags & DOWNLOAD_FLAG_HIGH_PRIORITY)
+            d.queue.push_front({ id, flags, 0 });
+        else
+            d.queue.push_back({ id, flags, 0 });
+    }
+    if (dropped)
+        LogMsg(2, "Download: %u files dropped, %u already wait", dropped, DOWNLOAD_MAX_QUEUED);
+}
+
+void DownloadWhenIdle (void (*proc)(), unsigned flag) {
+    if (!proc)
+        return;
+    Downloader & d = D();
+    if (!Busy(d)) {
+        proc();
+        return;
+    }
+    for (const IdleProc & p : d.idle)
+        if (p.proc == proc)
+            return;
+    if (d.idle.size() >= DOWNLOAD_MAX_IDLE_PROCS) {
+        LogMsg(2, "Download: too many procedures wait for the downloader; this one runs now");
+        proc();
+        return;
+    }
+    d.idle.push_back({ proc, flag });
+}
+
+void DownloadCancelWhenIdle (void (*proc)()) {
+    Downloader & d = D();
+    d.idle.erase(std::remove_if(d.idle.begin(), d.idle.end(), [&] (const IdleProc & p) { return p.proc == proc; }), d.idle.end());
+}
+
+void DownloadCancelAll () {
+    Downloader & d = D();
+    {
+        CCritSectLock lock(&d.lock);
+        d.queue.erase(std::remove_if(d.queue.begin(), d.queue.end(), [] (const Wanted & w) { return (w.flags & DOWNLOAD_FLAG_CANCELABLE) != 0; }), d.queue.end());
+    }
+}
+
+void DownloadSetCinematicMode (unsigned flag) {
+    D().cinematic = flag != 0;
+}
+
+void DownloadPoll () {
+    Downloader & d = D();
+    if (d.client && FileCliIsEnded(d.client) && !FileCliPending(d.client)) {
+        FileCliDestroy(d.client);
+        d.client = nullptr;
+    }
+    std::vector<Wanted> next;
+    {
+        CCritSectLock lock(&d.lock);
+        if (!d.haveServer) {
+            // Without a file server nothing arrives.
+            for (const Wanted & w : d.queue)
+                LogMsg(2, "Download: file %08x failed: no file server", w.fileId);
+            d.queue.clear();
+        }
+        while (!d.queue.empty() && d.inFlight.size() + next.size() < FILE_CLI_MAX_PENDING) {
+            const Wanted w = d.queue.front();
+            // A low-priority file waits while a cinematic plays.
+            if (d.cinematic && (w.flags & DOWNLOAD_FLAG_LOW_PRIORITY))
+                break;
+            d.queue.pop_front();
+            if (!InFlight(d, w.fileId) && !ArchiveHasFile(nullptr, w.fileId, 0))
+                next.push_back(w);
+        }
+    }
+    if (!next.empty() && !d.client) {
+        d.client = FileCliCreate(OnDone, OnEnded, nullptr);
+        if (d.client)
+            MsgConnConnectSocket(FileCliConn(d.client), d.server);
+    }
+    for (const Wanted & w : next) {
+        if (d.client && FileCliRequest(d.client, w.fileId)) {
+            d.inFlight.push_back(w);
+            continue;
+        }
+        CCritSectLock lock(&d.lock);
+        d.queue.push_front(w);
+    }
+    if (d.client)
+        MsgConnFlush(FileCliConn(d.client));
+    RunIdle(d);
+}
+
+bool DownloadIsActive () {
+    return D().tracking && Busy(D());
+}
+
+void DownloadTrackSet (uint32_t start, uint32_t target) {
+    Downloader & d = D();
+    (void)target;
+    d.tracking = true;
+    d.tracked = start;
+    d.moved = 0;
+}
+
+uint32_t DownloadTrackGet () {
+    Downloader & d = D();
+    const uint32_t amount = d.tracked + d.moved;
+    // A finished transfer ends as it is read.
+    if (d.tracking && !Busy(d)) {
+        d.tracking = false;
+        RunIdle(d);
+    }
+    return amount;
+}
+
+void DownloadTrackReset () {
+    Downloader & d = D();
+    d.tracking = false;
+    d.tracked = 0;
+    d.moved = 0;
+}
