@@ -3,6 +3,8 @@
 #include "zq/net/cli/win32/gcsrv.h"
 #include "zq/net/cli/win32/gcsrvlocal.h"
 
+#include "net/filecli/filecli.h"
+
 #include "zq/net/cli/gc.h"
 
 #include "engine/agent/agent.h"
@@ -138,7 +140,9 @@ void Accept (GcSrv * srv) {
     }
     auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {}, {}, 0, {}, 0 };
     client->conn = MsgConnCreate(srv->protocol, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, client);
-    MsgConnSetMirrorHandler(client->conn, srv->protocol == MSG_PROTOCOL_AUTH ? GcSrvAuthOnMessage : OnMessage, client);
+    MsgConnSetMirrorHandler(client->conn, srv->protocol == MSG_PROTOCOL_AUTH ? GcSrvAuthOnMessage : srv->protocol == MSG_PROTOCOL_FILE ? GcSrvFileOnMessage
+                                                                                                                                       : OnMessage,
+        client);
     MsgConnAttach(client->conn, { WriteProc, DisconnectProc }, client);
     srv->clients.push_back(client);
 }

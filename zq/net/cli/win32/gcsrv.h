@@ -69,3 +69,9 @@ using FGcSrvReport = void (*)(const char what[], const wchar_t name[], uint32_t 
 void GcSrvSetReport (GcSrv * srv, FGcSrvReport report);
 // The account's name and number of characters; false past the end.
 bool GcSrvGetAccount (GcSrv * srv, unsigned index, wchar_t name[], unsigned chars, unsigned * characters);
+
+// The file server (the file protocol): the files of a folder, each named by
+// its id in eight hexadecimal digits (a folder that does not exist serves
+// nothing). Requests are recorded as the game server's messages are. Null
+// when it cannot listen.
+[[nodiscard]] GcSrv * GcSrvStartFiles (unsigned port, const wchar_t folder[]);

@@ -62,6 +62,7 @@ struct GcSrv {
     // The game tokens granted, each for its account, used once.
     std::map<std::string, std::wstring> tokens;
     uint32_t receipts = 0; // the store's orders accepted
+    std::wstring files; // the file server's folder
 };
 
 
@@ -77,6 +78,9 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
 // none); 1 for any other code.
 void GcSrvStoreSendAccess (const GcSrvAccount & account, MsgConn * conn);
 unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
+
+// The file server's side (gcfilesrv.cpp), on the server's thread.
+unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 
 // The private exponent of the loopback server's key (gcsrvkey.cpp).
 extern const uint8_t GC_SRV_PRIVATE_EXPONENT[256];

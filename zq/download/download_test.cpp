@@ -1,0 +1,204 @@
+// The downloader against the loopback file server, over real sockets on
+// 127.0.0.1, in an event context on an injected clock.
+#include "zq/download/download.h"
+
+#include "net/filecli/filecli.h"
+#include "net/msg/msg.h"
+#include "zq/net/cli/win32/gcsrv.h"
+
+#include "base/rtl/exe/file.h"
+#include "base/rtl/exe/filetestutil.h"
+#include "engine/event/eventtest.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace evtest;
+
+namespace {
+
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
+
+void CreateHandler (const EventHdr &, const void *) {
+    MsgStartup();
+}
+
+std::vector<uint8_t> Bytes (unsigned n, uint8_t seed) {
+    std::vector<uint8_t> v(n);
+    for (unsigned i = 0; i < n; ++i)
+        v[i] = (uint8_t)(seed + i * 7 + (i >> 5));
+    return v;
+}
+
+class Downloads : public EventTest {
+protected:
+    EventContext * m_context = nullptr;
+    GcSrv * m_srv = nullptr;
+    CFileTestDir m_dir{ L"download" };
+    HArchive m_archive = nullptr;
+    std::wstring m_files;
+
+    void SetUp () override {
+        EventTest::SetUp();
+        int error = 0;
+        m_archive = ArchiveOpen(m_dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        ASSERT_TRUE(m_archive) << error;
+        ArchiveSetDefault(m_archive);
+        m_files = m_dir.Path(L"files");
+        CreateDirectoryW(m_files.c_str(), nullptr);
+        m_srv = GcSrvStartFiles(0, m_files.c_str());
+        ASSERT_TRUE(m_srv);
+        m_context = Create(0, CreateHandler);
+        Idle(1000);
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In(m_context, [&] { DownloadStartup(&addr); });
+    }
+    void TearDown () override {
+        In(m_context, [] {
+            DownloadShutdown();
+            DownloadTrackReset();
+            MsgShutdown();
+        });
+        GcSrvStop(m_srv);
+        EventTest::TearDown();
+        FileTestCloseArchive(m_archive);
+    }
+    void Serve (uint32_t fileId, const std::vector<uint8_t> & bytes) {
+        wchar_t name[16];
+        swprintf(name, 16, L"%08x", fileId);
+        FILE * f = _wfopen((m_files + L"\\" + name).c_str(), L"wb");
+        ASSERT_TRUE(f);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    std::vector<uint8_t> Stored (uint32_t fileId) {
+        std::vector<uint8_t> out;
+        HFile f = FileOpenIdStream(nullptr, fileId, 0, FILE_OPEN_READ, nullptr);
+        if (!f)
+            return out;
+        while (!FileIsLoaded(f))
+            Sleep(1);
+        unsigned bytes = 0;
+        const auto * data = static_cast<const uint8_t *>(FileLock(f, &bytes));
+        if (data)
+            out.assign(data, data + bytes);
+        FileUnlock(f, data);
+        (void)FileClose(f);
+        return out;
+    }
+    template <class T>
+    bool Pump (T done) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+            In(m_context, [] { DownloadPoll(); });
+            Idle(F().ms);
+            if (done())
+                return true;
+            Sleep(2);
+        }
+        return false;
+    }
+    void Settle () {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 200;) {
+            In(m_context, [] { DownloadPoll(); });
+            Idle(F().ms);
+            Sleep(2);
+        }
+    }
+    bool Has (uint32_t fileId) { return ArchiveHasFile(nullptr, fileId, 0) != 0; }
+};
+
+} // namespace
+
+// Files asked for come from the file server into the archive, whole; a
+// file already there or asked for twice is fetched once; one the server
+// lacks fails, logged; the tracker counts the bytes stored and ends once
+// the downloader is idle, running the procedures that waited for it.
+TEST_F(Downloads, MissingFilesComeIntoTheArchive) {
+    const std::vector<uint8_t> a = Bytes(20000, 1), b(30000, 'z');
+    Serve(0x5001, a);
+    Serve(0x5002, b);
+    static unsigned s_idle = 0;
+    s_idle = 0;
+    CLogCapture log;
+    In(m_context, [] {
+        DownloadTrackSet(0, 0);
+        const uint32_t ids[] = { 0x5001, 0x5002, 0x5001, 0x5003 };
+        DownloadRequest(4, ids, DOWNLOAD_FLAG_LOW_PRIORITY);
+        EXPECT_TRUE(DownloadIsActive());
+        DownloadWhenIdle([] { ++s_idle; }, 0);
+    });
+    EXPECT_EQ(s_idle, 0u);
+    ASSERT_TRUE(Pump([&] { return Has(0x5001) && Has(0x5002) && log.Contains("5003"); }));
+    EXPECT_EQ(Stored(0x5001), a);
+    EXPECT_EQ(Stored(0x5002), b);
+    EXPECT_FALSE(Has(0x5003));
+    ASSERT_TRUE(Pump([] { return s_idle == 1; }));
+    uint32_t amount = 0;
+    In(m_context, [&] {
+        amount = DownloadTrackGet();
+        EXPECT_FALSE(DownloadIsActive());
+    });
+    EXPECT_EQ(amount, 50000u);
+    // Once stored, a file is not asked for again.
+    const unsigned asked = GcSrvMessages(m_srv);
+    EXPECT_EQ(asked, 3u);
+    In(m_context, [] {
+        const uint32_t again = 0x5001;
+        DownloadRequest(1, &again, 0);
+    });
+    Settle();
+    EXPECT_EQ(GcSrvMessages(m_srv), asked);
+}
+
+// High-priority files go ahead of those waiting; without a file server
+// every request fails, logged, and nothing waits.
+TEST_F(Downloads, HighPriorityFirstAndNoServerFails) {
+    Serve(0x6001, Bytes(100, 3));
+    Serve(0x6002, Bytes(100, 4));
+    In(m_context, [] {
+        const uint32_t low = 0x6001, high = 0x6002;
+        DownloadRequest(1, &low, 0);
+        DownloadRequest(1, &high, DOWNLOAD_FLAG_HIGH_PRIORITY);
+    });
+    ASSERT_TRUE(Pump([&] { return Has(0x6001) && Has(0x6002); }));
+    uint32_t first[2] = {};
+    ASSERT_GE(GcSrvGetMessage(m_srv, 0, first, sizeof(first)), 8u);
+    EXPECT_EQ(first[1], 0x6002u);
+
+    CLogCapture log;
+    In(m_context, [] {
+        DownloadStartup(nullptr);
+        const uint32_t id = 0x6003;
+        DownloadRequest(1, &id, 0);
+        DownloadPoll();
+    });
+    EXPECT_TRUE(log.Contains("no file server"));
+    static bool s_ran = false;
+    In(m_context, [] { DownloadWhenIdle([] { s_ran = true; }, 0); });
+    EXPECT_TRUE(s_ran) << "nothing waits";
+}
+
+// The queue holds at most DOWNLOAD_MAX_QUEUED files; more are dropped,
+// logged.
+TEST_F(Downloads, TheQueueIsBounded) {
+    CLogCapture log;
+    In(m_context, [] {
+        DownloadStartup(nullptr);
+        std::vector<uint32_t> ids(DOWNLOAD_MAX_QUEUED + 10);
+        for (unsigned i = 0; i < ids.size(); ++i)
+            ids[i] = 0x10000 + i;
+        DownloadRequest((unsigned)ids.size(), ids.data(), 0);
+    });
+    EXPECT_TRUE(log.Contains("10 files dropped"));
+    In(m_context, [] { DownloadPoll(); });
+}
