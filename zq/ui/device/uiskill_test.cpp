@@ -122,7 +122,10 @@ FrameId IconAt (unsigned column, unsigned row, uint32_t style, unsigned skill) {
 // download veil. Row 2: each overlay alone: charge sweep, recharge clock,
 // cast bar, hot key with marks 0 and 10, glow with mark 5, selection,
 // hover, requirement marks of a skill needing a weapon (mark 4 and the
-// failed wash). Row 3: the capture flash half way and at its end.
+// failed wash). Row 3: the capture flash half way and at its end. The
+// charge sweep's image list draws with texture operation 13 and the glow's,
+// hover's and highlight's with 14 (DXTL): neither shows on this device yet,
+// so their icons look plain in the golden image.
 TEST_F(SkillOnDevice, IconsWithEveryOverlay) {
     std::set<unsigned> taken;
     auto pick = [&] (const std::function<bool(const SkillData &)> & fits) {
@@ -145,51 +148,53 @@ TEST_F(SkillOnDevice, IconsWithEveryOverlay) {
         HideRootChildren();
         const float at[3] = { 0, 0, 0 };
         GmTestAgentSet(40, at, 1);
-        icons.push_back(IconAt(0, 0, TYPED, type4));
-        icons.push_back(IconAt(1, 0, TYPED, type6elite));
-        icons.push_back(IconAt(2, 0, TYPED, type8));
-        icons.push_back(IconAt(3, 0, TYPED, other));
-        icons.push_back(IconAt(4, 0, 0, type4));
-        icons.push_back(IconAt(5, 0, TYPED, 0));
-        FrameId f = IconAt(6, 0, TYPED, type4);
-        Send(f, GM_CTL_SKILL_IMAGE_MSG_SET_DESATURATED, 1);
-        icons.push_back(f);
-        f = IconAt(7, 0, TYPED, other);
-        Send(f, GM_CTL_SKILL_IMAGE_MSG_SET_UNAVAILABLE, 1);
-        icons.push_back(f);
-        icons.push_back(IconAt(8, 0, TYPED, absent));
+        // The icons that take word messages only: column, row, style,
+        // skill and up to three {message, word} pairs.
+        struct Plain {
+            unsigned column, row;
+            uint32_t style;
+            unsigned skill;
+            std::pair<uint32_t, uintptr_t> sends[3];
+        };
+        constexpr uint32_t WARN = GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS;
+        const Plain plain[] = {
+            { 0, 0, TYPED, type4, {} },
+            { 1, 0, TYPED, type6elite, {} },
+            { 2, 0, TYPED, type8, {} },
+            { 3, 0, TYPED, other, {} },
+            { 4, 0, 0, type4, {} },
+            { 5, 0, TYPED, 0, {} },
+            { 6, 0, TYPED, type4, { { GM_CTL_SKILL_IMAGE_MSG_SET_DESATURATED, 1 } } },
+            { 7, 0, TYPED, other, { { GM_CTL_SKILL_IMAGE_MSG_SET_UNAVAILABLE, 1 } } },
+            { 8, 0, TYPED, absent, {} },
+            { 3, 1, TYPED, type6elite, { { GM_CTL_SKILL_IMAGE_MSG_SET_HOT_KEY, 52 }, { GM_CTL_SKILL_IMAGE_MSG_SHOW_MARK_0, 1 }, { GM_CTL_SKILL_IMAGE_MSG_SHOW_MARK_10, 1 } } },
+            { 4, 1, TYPED, type4, { { GM_CTL_SKILL_IMAGE_MSG_SHOW_GLOW, 1 }, { GM_CTL_SKILL_IMAGE_MSG_SHOW_MARK_5, 1 } } },
+            { 5, 1, TYPED, type8, { { GM_CTL_SKILL_IMAGE_MSG_SET_SELECTED, 1 } } },
+            { 6, 1, TYPED, other, { { GM_CTL_SKILL_IMAGE_MSG_SET_HOVER, 1 }, { GM_CTL_SKILL_IMAGE_MSG_SET_HIGHLIGHT, 1 } } },
+            { 7, 1, TYPED | WARN, weapon, { { GM_CTL_SKILL_IMAGE_MSG_SET_AGENT, 40 } } },
+        };
+        for (const Plain & p : plain) {
+            const FrameId f = IconAt(p.column, p.row, p.style, p.skill);
+            for (const auto & [id, word] : p.sends)
+                if (id)
+                    Send(f, id, word);
+            icons.push_back(f);
+            if (p.column == 4 && p.row == 1)
+                glow = f;
+        }
+        EXPECT_TRUE(FrameGetChild(icons.back(), GM_CTL_SKILL_IMAGE_CHILD_REQUIREMENTS));
 
         sweep = IconAt(0, 1, TYPED, type4);
         GmCtlSkillImageCharge charge = { 1, 3 };
         FrameSendMessage(sweep, GM_CTL_SKILL_IMAGE_MSG_SET_CHARGE, &charge, nullptr);
         icons.push_back(sweep);
-        f = IconAt(1, 1, TYPED, type8);
+        FrameId f = IconAt(1, 1, TYPED, type8);
         GmCtlSkillImageTimes clock = { 7.5f, 10 };
         FrameSendMessage(f, GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE_CLOCK, &clock, nullptr);
         icons.push_back(f);
         f = IconAt(2, 1, TYPED, other);
         GmCtlSkillImageTimes cast = { 2.5f, 5 };
         FrameSendMessage(f, GM_CTL_SKILL_IMAGE_MSG_SET_CAST_BAR, &cast, nullptr);
-        icons.push_back(f);
-        f = IconAt(3, 1, TYPED, type6elite);
-        Send(f, GM_CTL_SKILL_IMAGE_MSG_SET_HOT_KEY, 52);
-        Send(f, GM_CTL_SKILL_IMAGE_MSG_SHOW_MARK_0, 1);
-        Send(f, GM_CTL_SKILL_IMAGE_MSG_SHOW_MARK_10, 1);
-        icons.push_back(f);
-        glow = IconAt(4, 1, TYPED, type4);
-        Send(glow, GM_CTL_SKILL_IMAGE_MSG_SHOW_GLOW, 1);
-        Send(glow, GM_CTL_SKILL_IMAGE_MSG_SHOW_MARK_5, 1);
-        icons.push_back(glow);
-        f = IconAt(5, 1, TYPED, type8);
-        Send(f, GM_CTL_SKILL_IMAGE_MSG_SET_SELECTED, 1);
-        icons.push_back(f);
-        f = IconAt(6, 1, TYPED, other);
-        Send(f, GM_CTL_SKILL_IMAGE_MSG_SET_HOVER, 1);
-        Send(f, GM_CTL_SKILL_IMAGE_MSG_SET_HIGHLIGHT, 1);
-        icons.push_back(f);
-        f = IconAt(7, 1, TYPED | GM_CTL_SKILL_IMAGE_STYLE_WARN_ON_FAILED_REQUIREMENTS, weapon);
-        Send(f, GM_CTL_SKILL_IMAGE_MSG_SET_AGENT, 40);
-        EXPECT_TRUE(FrameGetChild(f, GM_CTL_SKILL_IMAGE_CHILD_REQUIREMENTS));
         icons.push_back(f);
 
         capture = IconAt(0, 2, TYPED, type4);
