@@ -98,9 +98,13 @@ bool SameName (const std::wstring & a, const wchar_t b[]) {
     return IGrTextureNameEqual(a.c_str(), b);
 }
 
+// A file already pending moves to the end in place: the loader's retries
+// of missing files allocate nothing from frame to frame.
 void PendingAdd (CIGrTextureFile * file) {
-    if (file->pending)
-        s_pending.erase(file->pendingAt);
+    if (file->pending) {
+        s_pending.splice(s_pending.end(), s_pending, file->pendingAt);
+        return;
+    }
     file->pendingAt = s_pending.insert(s_pending.end(), file);
     file->pending = true;
 }

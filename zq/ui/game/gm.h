@@ -196,6 +196,7 @@ void GmSkillIconCachePreload (unsigned count, const uint32_t iconFileIds[]);
 void GmCamSetFov (float degrees);
 void GmCamSetRotateSpeed (float speed);
 void GmCamDefaultView (const MathVec2 & point, float yaw, MathVec3 * eye, MathVec3 * lookAt);
-// The skill's coded help text, short or long by its row; flag picks one
-// of its two descriptions.
+// The skill's coded help text: type, description and attribute or title,
+// its numbers from rank 0 to rank 12 or 15 as its row asks; a non-zero flag
+// takes the concise description, 0 the full one.
 const wchar_t * GmSkillText (unsigned skillId, uint32_t flag);

@@ -8,11 +8,12 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmcam.h"
-#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gmskhelpers.h"
 
 namespace {
 
-// Byte 42 of a skill's row: the character '0' asks for the short help text.
+// Byte 42 of a skill's row: the character '0' gives the numbers over the
+// attribute ranks (0..12), anything else over every rank (0..15).
 constexpr unsigned SKILL_BYTE_HELP_MODE = 42;
 
 const uint32_t s_kind16[][2] = { { 2, 2 }, { 0, 0 }, { 1, 1 } };
@@ -83,7 +84,8 @@ void GmCamDefaultView (const MathVec2 & point, float yaw, MathVec3 * eye, MathVe
 
 const wchar_t * GmSkillText (unsigned skillId, uint32_t flag) {
     const auto * bytes = reinterpret_cast<const uint8_t *>(ConstSkillGetData(skillId).words);
-    return GmSkillHelpText(skillId, bytes[SKILL_BYTE_HELP_MODE] == '0' ? 12 : 15, flag);
+    const unsigned highRank = bytes[SKILL_BYTE_HELP_MODE] == '0' ? GM_SKILL_RANK_ATTRIB_RANGE : GM_SKILL_RANK_MAX;
+    return GmSkillGetDescription(skillId, 0, highRank, flag != 0);
 }
 
 unsigned GmMissionGetDisplayKind (unsigned missionId) {

@@ -1,5 +1,5 @@
-// The game view's entry points: preference tables, skill texts and the
-// display kind of a mission.
+// The game view's entry points: preference tables and the display kind of
+// a mission (the skill text is tested with the skill helpers).
 #include "zq/ui/game/gm.h"
 
 #include "zq/char/cli/charcli.h"
@@ -121,11 +121,6 @@ TEST(CharMissionBits, ArraysPastTheirBoundAreRefused) {
     CharCliMissionReset();
     EXPECT_FALSE(CharCliGetMissionBitArray3(&count));
     EXPECT_EQ(count, 0u);
-}
-
-TEST(GmSkillText, EverySkillHasAHelpText) {
-    for (unsigned skill : { 3u, 4u })
-        EXPECT_TRUE(GmSkillText(skill, 0));
 }
 
 } // namespace

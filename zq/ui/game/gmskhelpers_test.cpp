@@ -1,5 +1,6 @@
 // The skill windows' shared functions: type texts, descriptions, quarters,
 // ranks, whether a skill may be used here, and a bar slot's target.
+#include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmskhelpers.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -261,6 +262,34 @@ TEST_F(SkillHelpers, Descriptions) {
         EXPECT_EQ(W(GmSkillGetAttribText(e)), attribName);
         const uint32_t none = FindSkill([] (const SkillData & r) { return r.Attribute() >= CHAR_ATTRIBS; });
         EXPECT_EQ(W(GmSkillGetAttribText(none)), W(TextEncode(1)));
+    });
+}
+
+// The game view's skill text for other subsystems: the numbers from rank
+// 0 to 12 when byte 42 of the row is '0', else to 15; the flag picks the
+// concise description.
+TEST_F(SkillHelpers, TheGameViewsSkillTextSpansTheRanksItsRowAsks) {
+    In([] {
+        const auto ranged = [] (const SkillData & r) { return r.Attribute() < CHAR_ATTRIBS && r.ValueRank0(0) != r.ValueRank15(0) && r.ConciseText() != r.DescriptionText(); };
+        const auto byte42 = [] (const SkillData & r) { return reinterpret_cast<const uint8_t *>(r.words)[42]; };
+        const struct {
+            bool shortMode;
+            unsigned highRank;
+        } cases[] = { { false, GM_SKILL_RANK_MAX }, { true, GM_SKILL_RANK_ATTRIB_RANGE } };
+        unsigned found = 0;
+        for (const auto & c : cases) {
+            const uint32_t s = FindSkill([&] (const SkillData & r) { return ranged(r) && (byte42(r) == '0') == c.shortMode; });
+            if (!s)
+                continue;
+            ++found;
+            SCOPED_TRACE(s);
+            const std::wstring full = W(GmSkillText(s, 0)), concise = W(GmSkillText(s, 1));
+            EXPECT_EQ(full, W(GmSkillGetDescription(s, 0, c.highRank, false)));
+            EXPECT_EQ(concise, W(GmSkillGetDescription(s, 0, c.highRank, true)));
+            EXPECT_NE(full, concise);
+            EXPECT_NE(full, W(GmSkillGetDescription(s, 0, c.shortMode ? GM_SKILL_RANK_MAX : GM_SKILL_RANK_ATTRIB_RANGE, false)));
+        }
+        EXPECT_GT(found, 0u);
     });
 }
 

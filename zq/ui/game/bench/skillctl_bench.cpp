@@ -55,7 +55,14 @@ public:
         }
     }
 
-    void Icons (bool animated) {
+    // Which animated overlays the icons carry besides the digit and marks.
+    enum Overlays : unsigned {
+        SWEEP = 1,
+        CLOCK = 2,
+        GLOW = 4
+    };
+
+    void Icons (unsigned overlays, const char * name) {
         std::vector<FrameId> icons;
         In([&] {
             const EventSize size = { 1024, 768 };
@@ -72,14 +79,18 @@ public:
                 const FrameId icon = FrameCreate(UiGetGameFrame(), GM_CTL_SKILL_IMAGE_STYLE_TYPED_BORDER, 100 + (int32_t)i, GmCtlSkillImageProc, nullptr, nullptr);
                 FrameSetRect(icon, { (float)(i % 10) * 60, (float)(i / 10) * 60 }, { 56, 56 });
                 FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, reinterpret_cast<void *>((uintptr_t)(1 + i * 7)), nullptr);
-                if (animated) {
+                if (overlays & SWEEP) {
                     GmCtlSkillImageCharge charge = { 1, 3 };
                     FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SET_CHARGE, &charge, nullptr);
                     float timer = 1e6f;
                     FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SET_CHARGE_TIMER, &timer, nullptr);
+                }
+                if (overlays & CLOCK) {
                     GmCtlSkillImageTimes clock = { 1e6f, 2e6f };
                     FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SET_RECHARGE_CLOCK, &clock, nullptr);
                 }
+                if (overlays & GLOW)
+                    FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SHOW_GLOW, reinterpret_cast<void *>((uintptr_t)1), nullptr);
                 FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SET_HOT_KEY, reinterpret_cast<void *>((uintptr_t)(49 + i % 9)), nullptr);
                 FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SHOW_MARK_0, reinterpret_cast<void *>((uintptr_t)1), nullptr);
                 FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SET_SELECTED, reinterpret_cast<void *>((uintptr_t)(i % 2)), nullptr);
@@ -94,7 +105,7 @@ public:
         for (unsigned f = 0; f < frames; ++f)
             Pass(16);
         const double ms = Ms(start);
-        std::printf("100 icons with %s: %.3f ms a frame, %u allocations in %u frames\n", animated ? "charge sweep, clock, digit and marks" : "digit and marks only", ms / frames, s_allocations.load() - before, frames);
+        std::printf("100 icons with %s: %.3f ms a frame, %u allocations in %u frames\n", name, ms / frames, s_allocations.load() - before, frames);
         In([&] {
             for (FrameId icon : icons)
                 FrameDestroy(icon);
@@ -109,8 +120,14 @@ int main (int argc, char ** argv) {
     Bench bench;
     bench.Begin();
     bench.Lists();
-    bench.Icons(true);
-    bench.Icons(false);
+    bench.Icons(Bench::SWEEP | Bench::CLOCK, "charge sweep, clock, digit and marks");
+    bench.Icons(Bench::SWEEP, "charge sweep, digit and marks");
+    bench.Icons(Bench::CLOCK, "clock, digit and marks");
+    bench.Icons(Bench::GLOW, "glow, digit and marks");
+    bench.Icons(0, "digit and marks only");
     bench.End();
+    // The channels registered before the entry, as the test programs' own
+    // environment empties them.
+    MsgChannelDestroyAll();
     return 0;
 }

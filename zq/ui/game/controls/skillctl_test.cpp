@@ -387,6 +387,30 @@ TEST_F(SkillImageTest, TheSkillHoldsItsIconFileWhileSet) {
     });
 }
 
+// The hot-key digit (24 at most a side) sits in the icon's bottom right
+// corner, inside the icon, whatever its size.
+TEST_F(SkillImageTest, TheHotKeyDigitSitsInTheBottomRightCorner) {
+    In([] {
+        const FrameId icon = Icon(0, 7);
+        Send(icon, GM_CTL_SKILL_IMAGE_MSG_SET_HOT_KEY, 52);
+        const FrameId digit = FrameGetChild(icon, GM_CTL_SKILL_IMAGE_CHILD_HOT_KEY);
+        ASSERT_TRUE(digit);
+        for (float side : { 56.0f, 40.0f, 20.0f }) {
+            SCOPED_TRACE(side);
+            FrameSetSize(icon, { side, side });
+            IFrameLayoutPass();
+            MathVec2 pos, size;
+            FrameGetRects(digit, &pos, &size, nullptr, nullptr);
+            const float d = side < 24 ? side : 24;
+            EXPECT_EQ(size.x, d);
+            EXPECT_EQ(size.y, d);
+            EXPECT_EQ(pos.x, side - d);
+            EXPECT_EQ(pos.y, 0);
+        }
+        FrameDestroy(icon);
+    });
+}
+
 TEST_F(SkillImageTest, ASkillPastTheTableShowsTheEmptySlotLogged) {
     In([] {
         const FrameId icon = Icon(0, 5);

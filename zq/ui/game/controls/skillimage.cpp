@@ -753,8 +753,9 @@ int32_t GmCtlSkillImageProc (const FrameMsgHdr & hdr, void * msg, void * result)
         }
         case FRAME_MSG_LAYOUT:
             if (const FrameId digit = Child(*s, GM_CTL_SKILL_IMAGE_CHILD_HOT_KEY)) {
-                MathRect margins;
-                FrameGetMargins(hdr.frameId, &margins);
+                // In the bottom right corner of the icon's rectangle.
+                const auto * lay = static_cast<const FrameMsgLayout *>(msg);
+                MathRect margins = { 0, 0, lay->width, lay->height };
                 FrameMarginsParams params = {};
                 FrameMarginsPlace(digit, FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT, &margins, &params);
             }

@@ -8,9 +8,12 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"
+#include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/rand.h"
 #include "engine/controls/ctl.h"
+#include "engine/gr/grdyn.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
@@ -138,11 +141,92 @@ bool Animate (Animation * a, float elapsed) {
     return true;
 }
 
+// A textured quad whose corners and texture rectangle change in place.
+// The animated overlays keep theirs and add them to their content on each
+// rebuild; an animation step rewrites the vertices and rebuilds nothing,
+// so a steady frame makes no models.
+struct Quad {
+    HGrDynaset geometry;
+    HGrModel model;
+    const HandleObject * material; // the model's, to see a page change
+};
+
+struct QuadVertex {
+    float x, y, z;
+    float u, v;
+};
+constexpr uint32_t QUAD_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORD0;
+// The layer of the frames' own content models.
+constexpr uint32_t QUAD_MODEL_LAYER = 6;
+
+// Makes the quad's model over the material when missing, or moves it to
+// a new material. False when the graphics core gives none (logged).
+bool QuadPrepare (Quad * q, HGrMaterial material) {
+    if (!q->geometry) {
+        q->geometry = GrDynasetCreate(QUAD_FVF, 0);
+        if (!q->geometry) {
+            LogMsg(2, "Controls: no geometry for a skill overlay");
+            return false;
+        }
+        static const uint16_t s_indices[6] = { 0, 2, 1, 1, 2, 3 };
+        GrDynasetSetIndices(q->geometry, 6, s_indices);
+    }
+    const HandleObject * object = HandleGet(material, GR_KEY_MATERIAL);
+    if (!q->model) {
+        HGrGeoset geoset = reinterpret_cast<HGrGeoset>(q->geometry);
+        q->model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+        if (!q->model) {
+            LogMsg(2, "Controls: no model for a skill overlay");
+            return false;
+        }
+        GrModelSetLayer(q->model, QUAD_MODEL_LAYER);
+    } else if (object != q->material)
+        GrModelSetMaterial(q->model, 0, material);
+    q->material = object;
+    return true;
+}
+
+// The rectangle (content units, y up) showing the texture from pos over
+// dims (v down), as the frames' image content maps it; snapped to pixels
+// as their material content is.
+void QuadWrite (Quad * q, const MathRect & rect, const MathVec2 & pos, const MathVec2 & dims, bool snap) {
+    float r[4] = { rect.x0, rect.y0, rect.x1, rect.y1 };
+    if (snap)
+        FrameSnapRect(r);
+    auto * v = static_cast<QuadVertex *>(GrDynasetLockVertices(q->geometry, 4));
+    v[0] = { r[0], r[1], 0, pos.x, pos.y + dims.y };
+    v[1] = { r[2], r[1], 0, pos.x + dims.x, pos.y + dims.y };
+    v[2] = { r[0], r[3], 0, pos.x, pos.y };
+    v[3] = { r[2], r[3], 0, pos.x + dims.x, pos.y };
+    GrDynasetUnlockVertices(q->geometry, { r[0], r[1], 0 }, { r[2], r[3], 0 });
+}
+
+// Adds the quad's model to the frame's content under rebuild. The frame
+// gives each added model its opacity: the model starts opaque.
+void QuadAdd (Quad * q, FrameId frame) {
+    if (!q->model)
+        return;
+    GrModelSetAlpha(q->model, 255);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(q->model, 0);
+    FrameAddModelContent(frame, 1, &q->model, 0);
+}
+
+void QuadTerm (Quad * q) {
+    HandleCloseSafe(q->model);
+    HandleCloseSafe(q->geometry);
+    *q = {};
+}
+
 struct ChargeSweep {
     FrameId frame;
     float fraction;
     Animation animation;
     SkillImageBlink blink;
+    // The two parts of the sweep and the rectangle they were last laid
+    // out in; empty until the first rebuild.
+    Quad parts[2];
+    MathRect rect;
 };
 
 struct HotKey {
@@ -158,6 +242,8 @@ struct Download {
 struct Glow {
     FrameId frame;
     Animation animation;
+    Quad quad;
+    MathRect rect;
 };
 
 struct Recharge {
@@ -237,16 +323,52 @@ bool SkillImageBlinkTick (SkillImageBlink * blink, float elapsed) {
     return true;
 }
 
+namespace {
+
+// The sweep's two parts in its rectangle: the image over the charged
+// fraction from the bottom, the image's first row stretched over the rest;
+// while it blinks on, the whole of it the first row. A part with nothing
+// to cover is empty.
+bool ChargeLayOut (ChargeSweep * c) {
+    if (!s_chargeImages)
+        return false;
+    MathVec2 size, pos;
+    HGrMaterial material = FrameImageListGetImage(s_chargeImages, c->animation.image, &size, &pos);
+    if (!material)
+        return false;
+    const bool ready = QuadPrepare(&c->parts[0], material) && QuadPrepare(&c->parts[1], material);
+    HandleClose(material);
+    if (!ready)
+        return false;
+    const MathRect & r = c->rect;
+    const float d = c->blink.on ? 0 : (r.y1 - r.y0) * c->fraction;
+    QuadWrite(&c->parts[0], { r.x0, r.y0, r.x1, d > 0 ? r.y0 + d : r.y0 }, pos, { size.x, size.y * c->fraction }, true);
+    QuadWrite(&c->parts[1], { r.x0, r.y0 + d, r.x1, r.y0 + d < r.y1 ? r.y1 : r.y0 + d }, pos, { size.x, 0 }, true);
+    return true;
+}
+
+// A new image, blink state or fraction: laid out again in place once the
+// sweep has its parts, else drawn by the next rebuild.
+void ChargeRedraw (ChargeSweep * c) {
+    if (!c->parts[0].model || !c->parts[1].model || !ChargeLayOut(c))
+        FrameInvalidateLayers(c->frame, 1);
+}
+
+} // namespace
+
 int32_t GmCtlSkillImageChargeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_TERM:
             CloseList(&s_chargeImages);
             return 0;
         case FRAME_MSG_CREATE:
-            Allocate<ChargeSweep>(hdr, { hdr.frameId, 1, { RandomRange(0, ANIMATION_IMAGES), RandomTimer() }, { INF, 0, false } });
+            Allocate<ChargeSweep>(hdr, { hdr.frameId, 1, { RandomRange(0, ANIMATION_IMAGES), RandomTimer() }, { INF, 0, false }, {}, {} });
             FrameSubscribe(hdr.frameId, FRAME_MSG_TICK);
             break;
         case FRAME_MSG_DESTROY:
+            if (ChargeSweep * c = Rec<ChargeSweep>(hdr))
+                for (Quad & part : c->parts)
+                    QuadTerm(&part);
             Free<ChargeSweep>(hdr);
             break;
         default:
@@ -260,7 +382,7 @@ int32_t GmCtlSkillImageChargeProc (const FrameMsgHdr & hdr, void * msg, void * r
             const float fraction = std::clamp(*static_cast<const float *>(msg), 0.0f, 1.0f);
             if (fraction != c->fraction) {
                 c->fraction = fraction;
-                FrameInvalidateLayers(hdr.frameId, 1);
+                ChargeRedraw(c);
             }
             return 0;
         }
@@ -273,7 +395,7 @@ int32_t GmCtlSkillImageChargeProc (const FrameMsgHdr & hdr, void * msg, void * r
             bool redraw = Animate(&c->animation, elapsed);
             redraw |= SkillImageBlinkTick(&c->blink, elapsed);
             if (redraw)
-                FrameInvalidateLayers(hdr.frameId, 1);
+                ChargeRedraw(c);
             return 0;
         }
         case FRAME_MSG_UPDATE_CONTENT: {
@@ -283,17 +405,11 @@ int32_t GmCtlSkillImageChargeProc (const FrameMsgHdr & hdr, void * msg, void * r
                 s_chargeImages = CreateList(s_chargeList);
             if (!s_chargeImages)
                 return 0;
-            const MathRect & r = RectOf(msg);
-            const float d = c->blink.on ? 0 : (r.y1 - r.y0) * c->fraction;
-            MathVec2 size, pos;
-            HGrMaterial material = FrameImageListGetImage(s_chargeImages, c->animation.image, &size, &pos);
-            if (!material)
+            c->rect = RectOf(msg);
+            if (!ChargeLayOut(c))
                 return 0;
-            if (d > 0)
-                FrameAddMaterialContent(hdr.frameId, { r.x0, r.y0, r.x1, r.y0 + d }, material, { size.x, size.y * c->fraction }, pos, 0, nullptr);
-            if (r.y0 + d < r.y1)
-                FrameAddMaterialContent(hdr.frameId, { r.x0, r.y0 + d, r.x1, r.y1 }, material, { size.x, 0 }, pos, 0, nullptr);
-            HandleClose(material);
+            for (Quad & part : c->parts)
+                QuadAdd(&part, hdr.frameId);
             return 0;
         }
         default:
@@ -523,16 +639,37 @@ int32_t GmCtlSkillImageDownloadProc (const FrameMsgHdr & hdr, void * msg, void *
     return FrameDefProc(hdr, msg, result);
 }
 
+namespace {
+
+// The glow's current image over its rectangle, in place.
+bool GlowLayOut (Glow * g) {
+    if (!s_glowImages)
+        return false;
+    MathVec2 size, pos;
+    HGrMaterial material = FrameImageListGetImage(s_glowImages, g->animation.image, &size, &pos);
+    if (!material)
+        return false;
+    const bool ready = QuadPrepare(&g->quad, material);
+    HandleClose(material);
+    if (ready)
+        QuadWrite(&g->quad, g->rect, pos, size, false);
+    return ready;
+}
+
+} // namespace
+
 int32_t GmCtlSkillImageGlowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_TERM:
             CloseList(&s_glowImages);
             return 0;
         case FRAME_MSG_CREATE:
-            Allocate<Glow>(hdr, { hdr.frameId, { RandomRange(0, ANIMATION_IMAGES), RandomTimer() } });
+            Allocate<Glow>(hdr, { hdr.frameId, { RandomRange(0, ANIMATION_IMAGES), RandomTimer() }, {}, {} });
             FrameSubscribe(hdr.frameId, FRAME_MSG_TICK);
             break;
         case FRAME_MSG_DESTROY:
+            if (Glow * g = Rec<Glow>(hdr))
+                QuadTerm(&g->quad);
             Free<Glow>(hdr);
             break;
         default:
@@ -543,7 +680,7 @@ int32_t GmCtlSkillImageGlowProc (const FrameMsgHdr & hdr, void * msg, void * res
         return FrameDefProc(hdr, msg, result);
     switch (hdr.msgId) {
         case FRAME_MSG_TICK:
-            if (Animate(&g->animation, static_cast<const FrameMsgTick *>(msg)->smoothed))
+            if (Animate(&g->animation, static_cast<const FrameMsgTick *>(msg)->smoothed) && (!g->quad.model || !GlowLayOut(g)))
                 FrameInvalidateLayers(hdr.frameId, 1);
             return 0;
         case FRAME_MSG_UPDATE_CONTENT:
@@ -551,7 +688,9 @@ int32_t GmCtlSkillImageGlowProc (const FrameMsgHdr & hdr, void * msg, void * res
                 return 0;
             if (!s_glowImages)
                 s_glowImages = CreateList(s_glowList);
-            AddImage(hdr.frameId, RectOf(msg), s_glowImages, g->animation.image, 0);
+            g->rect = RectOf(msg);
+            if (GlowLayOut(g))
+                QuadAdd(&g->quad, hdr.frameId);
             return 0;
         default:
             break;

@@ -174,7 +174,3 @@ int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) 
         return 0;
     return FrameDefProc(hdr, msg, result);
 }
-
-const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag) {
-    return TextEncodeFormat(20000 + skillId, 1, mode, 2, flag, 0);
-}

@@ -68,8 +68,3 @@ struct GmCtlItemImage {
     uint32_t extra; // the dye colour of a PvP item, 0 for an upgrade
 };
 int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-
-// The skill help text of the character windows, until they land: a coded
-// text of the skill's name string in the mode asked for (12 short, 15
-// long), flag 1 picking the second description.
-const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag);
