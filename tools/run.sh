@@ -2,8 +2,9 @@
 # Installs what is missing, builds and runs Zq.exe under Wine; arguments
 # go to the program. With --local first, the loopback servers (netsrv)
 # start on 127.0.0.1 with the made-up accounts of
-# zq/net/cli/win32/accounts.txt, Zq.exe logs in to them, and both stop
-# when the program ends.
+# zq/net/cli/win32/accounts.txt and a file server of the files in
+# build/files (each named by its id in eight hexadecimal digits), Zq.exe
+# logs in to them, and both stop when the program ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +30,8 @@ if [ -n "$local_servers" ]; then
     netsrv_dir=$(mktemp -d)
     mkfifo "$netsrv_dir/in"
     # netsrv serves until its standard input ends.
-    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
+    mkdir -p build/files
+    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -files 0 "$(winepath -w build/files)" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
     netsrv_pid=$!
     exec 7>"$netsrv_dir/in"
     auth_port=
@@ -46,7 +48,8 @@ if [ -n "$local_servers" ]; then
     fi
     tr -d '\r' <"$netsrv_dir/out"
     echo "Log in with one of the accounts above; their passwords are in zq/net/cli/win32/accounts.txt."
-    set -- -authsrv 127.0.0.1 -port "$auth_port" "$@"
+    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$netsrv_dir/out" | tr -d '\r')
+    set -- -authsrv 127.0.0.1 -port "$auth_port" ${files_port:+-filesrv "127.0.0.1:$files_port"} "$@"
 fi
 stop_netsrv () {
     if [ -n "$netsrv_pid" ]; then

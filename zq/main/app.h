@@ -45,3 +45,8 @@ struct AppDownloadRequest {
 // Moves up to capacity queued requests, oldest first, into out and
 // returns how many were moved; the downloader calls it when it starts.
 unsigned AppTakeQueuedDownloads (AppDownloadRequest out[], unsigned capacity);
+// The downloader runs (requests go to it from now on) or has stopped
+// (they wait again). At most APP_MAX_QUEUED_DOWNLOADS wait; more are
+// dropped, logged.
+void AppDownloadsStarted (bool started);
+constexpr unsigned APP_MAX_QUEUED_DOWNLOADS = 1024;

@@ -23,6 +23,7 @@ public:
 testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
 
 TEST(AppDownload, RequestsWaitInOrderForTheDownloader) {
+    AppDownloadsStarted(false);
     const uint32_t ids[] = { 0x1234, 7, 0x80000001 };
     for (uint32_t id : ids)
         UiTextDownloadFile(id);

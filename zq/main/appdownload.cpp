@@ -3,6 +3,8 @@
 
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/array.h"
+#include "base/rtl/log.h"
+#include "zq/download/download.h"
 
 namespace {
 
@@ -10,6 +12,7 @@ class DownloadQueue {
 public:
     CritSect m_lock;
     TArray<AppDownloadRequest> m_requests;
+    bool m_started = false;
 
     DownloadQueue() { CritSectInit(&m_lock); }
     ~DownloadQueue() { CritSectDelete(&m_lock); }
@@ -20,8 +23,22 @@ DownloadQueue s_downloads;
 } // namespace
 
 void UiTextDownloadFile (uint32_t fileId) {
+    {
+        CCritSectLock lock(&s_downloads.m_lock);
+        if (!s_downloads.m_started) {
+            if (s_downloads.m_requests.Count() >= APP_MAX_QUEUED_DOWNLOADS)
+                LogMsg(2, "App: download of %08x dropped: %u requests wait for the downloader", fileId, APP_MAX_QUEUED_DOWNLOADS);
+            else
+                s_downloads.m_requests.ArrayAdd({ fileId, APP_DOWNLOAD_FLAG_HIGH_PRIORITY });
+            return;
+        }
+    }
+    DownloadRequest(1, &fileId, APP_DOWNLOAD_FLAG_HIGH_PRIORITY);
+}
+
+void AppDownloadsStarted (bool started) {
     CCritSectLock lock(&s_downloads.m_lock);
-    s_downloads.m_requests.ArrayAdd({ fileId, APP_DOWNLOAD_FLAG_HIGH_PRIORITY });
+    s_downloads.m_started = started;
 }
 
 unsigned AppTakeQueuedDownloads (AppDownloadRequest out[], unsigned capacity) {

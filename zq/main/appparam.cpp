@@ -34,6 +34,7 @@ const CmdArgDef s_defs[] = {
     { TEXT, L"email", APP_PARAM_EMAIL },
     { TEXT, L"password", APP_PARAM_PASSWORD },
     { TEXT, L"character", APP_PARAM_CHARACTER },
+    { TEXT, L"filesrv", APP_PARAM_FILESRV },
     { NUMBER, L"map", APP_PARAM_MAP },
     { NUMBER, L"port", APP_PARAM_PORT },
     { NUMBER, L"fps", APP_PARAM_FPS },

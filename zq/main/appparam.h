@@ -34,6 +34,7 @@ enum EAppParam : uint32_t {
     APP_PARAM_EMAIL,
     APP_PARAM_PASSWORD,
     APP_PARAM_CHARACTER,
+    APP_PARAM_FILESRV,
     // Numbers.
     APP_PARAM_MAP,
     APP_PARAM_PORT,

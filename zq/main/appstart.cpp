@@ -13,6 +13,7 @@
 #include "engine/text/text.h"
 #include "net/msg/msg.h"
 #include "zq/chat/chat.h"
+#include "zq/download/download.h"
 #include "zq/main/app.h"
 #include "zq/main/appparam.h"
 #include "zq/mission/cli/missioncli.h"
@@ -20,6 +21,7 @@
 #include "zq/net/cli/gclogin.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
 
 namespace {
@@ -34,6 +36,8 @@ void QuitHandler (const EventHdr &, const void *) {
     AgentUpdate(true);
     ChatLogTerm();
     MissionCliShutdown();
+    AppDownloadsStarted(false);
+    DownloadShutdown();
     GcShutdown();
     ModelImpostorShutdown();
     ModelShutdown();
@@ -124,6 +128,29 @@ void ConnectAuthServer () {
     GcAuthConnect(addr);
 }
 
+// The file server of -filesrv (an address, FILE_DEFAULT_PORT without a
+// port); without one files missing from the archive stay missing, logged.
+constexpr unsigned FILE_DEFAULT_PORT = 6112;
+
+void StartDownloads () {
+    DownloadSetLoadingScreenQuery(UiLoadingIsActive);
+    const wchar_t * server = ParamGetString(PARAM_STRING_FILESRV);
+    ExeAddr addr;
+    if (!server[0]) {
+        DownloadStartup(nullptr);
+    } else if (!ExeAddrParse(&addr, server, FILE_DEFAULT_PORT)) {
+        LogMsg(2, L"App: the file server \"%s\" is not an address", server);
+        DownloadStartup(nullptr);
+    } else
+        DownloadStartup(&addr);
+    // What was asked for before the downloader ran.
+    AppDownloadRequest queued[64];
+    while (const unsigned count = AppTakeQueuedDownloads(queued, 64))
+        for (unsigned i = 0; i < count; ++i)
+            DownloadRequest(1, &queued[i].fileId, queued[i].flags);
+    AppDownloadsStarted(true);
+}
+
 } // namespace
 
 void AppStartHandler (const EventHdr &, const void *) {
@@ -136,6 +163,7 @@ void AppStartHandler (const EventHdr &, const void *) {
     CreateDevice();
     GcStartup();
     ConnectAuthServer();
+    StartDownloads();
     // The game clients follow the game connection's notifications.
     MissionCliStartup();
     ChatLogInit();

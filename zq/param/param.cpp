@@ -19,6 +19,7 @@ const ParamName s_names[] = {
     { PARAM_STRING_AUTHSRV, CMD_ARG_STRING, L"authsrv" },
     { PARAM_STRING_CHARACTER, CMD_ARG_STRING, L"character" },
     { PARAM_STRING_EMAIL, CMD_ARG_STRING, L"email" },
+    { PARAM_STRING_FILESRV, CMD_ARG_STRING, L"filesrv" },
     { PARAM_VALUE_FPS, CMD_ARG_UNSIGNED, L"fps" },
     { PARAM_VALUE_PORT, CMD_ARG_UNSIGNED, L"port" },
 };

@@ -14,6 +14,8 @@ constexpr unsigned PARAM_FLAG_STORE = 23;
 constexpr unsigned PARAM_STRING_AUTHSRV = 40;
 constexpr unsigned PARAM_STRING_CHARACTER = 41;
 constexpr unsigned PARAM_STRING_EMAIL = 42;
+// The file server's address, with its port.
+constexpr unsigned PARAM_STRING_FILESRV = 43;
 constexpr unsigned PARAM_VALUE_FPS = 53;
 constexpr unsigned PARAM_VALUE_PORT = 54;
 

@@ -1,4 +1,5 @@
 // The Root frame: the interface's start and end, and its per-frame update.
+#include "zq/download/download.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uiplayed.h"
@@ -12,6 +13,7 @@
 #include "engine/agent/agent.h"
 #include "engine/sound/snd.h"
 #include "net/msg/msg.h"
+#include "zq/download/download.h"
 #include "zq/net/cli/gc.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
@@ -73,6 +75,7 @@ int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_FRAME:
             // The message layer sends once its flush interval has passed.
             MsgQueueFlush();
+            DownloadPoll();
             SndUpdate();
             PrefUpdate(TimeGetMs());
             UiPlayedRefresh();

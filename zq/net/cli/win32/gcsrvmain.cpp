@@ -1,12 +1,15 @@
 // The loopback servers as a program: "netsrv [port [result]] [-auth port
-// accounts]" serves the game protocol on 127.0.0.1:port, answering
-// connect requests with the result (0 unless given), and with -auth also
-// the authentication protocol with the made-up accounts of the file, until
-// its standard input ends.
+// accounts] [-files port folder]" serves the game protocol on
+// 127.0.0.1:port, answering connect requests with the result (0 unless
+// given), with -auth also the authentication protocol with the made-up
+// accounts of the file, and with -files the file protocol with the files
+// of the folder, until its standard input ends.
 #include "zq/net/cli/win32/gcsrv.h"
 
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gcauth.h"
+
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,11 +49,17 @@ int main (int argc, char ** argv) {
     uint32_t result = 0;
     unsigned authPort = 0;
     const char * accountsPath = nullptr;
+    unsigned filesPort = 0;
+    const char * filesFolder = nullptr;
     unsigned positional = 0;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "-auth") && i + 2 < argc) {
             authPort = (unsigned)strtoul(argv[i + 1], nullptr, 0);
             accountsPath = argv[i + 2];
+            i += 2;
+        } else if (!strcmp(argv[i], "-files") && i + 2 < argc) {
+            filesPort = (unsigned)strtoul(argv[i + 1], nullptr, 0);
+            filesFolder = argv[i + 2];
             i += 2;
         } else if (positional == 0) {
             port = (unsigned)strtoul(argv[i], nullptr, 0);
@@ -59,7 +68,7 @@ int main (int argc, char ** argv) {
             result = (uint32_t)strtoul(argv[i], nullptr, 0);
             ++positional;
         } else {
-            fprintf(stderr, "usage: netsrv [port [result]] [-auth port accounts]\n");
+            fprintf(stderr, "usage: netsrv [port [result]] [-auth port accounts] [-files port folder]\n");
             return 2;
         }
     }
@@ -103,9 +112,22 @@ int main (int argc, char ** argv) {
                 printf("netsrv: account %ls, %u characters\n", name, characters);
         }
     }
+    GcSrv * files = nullptr;
+    if (filesFolder) {
+        wchar_t folder[MAX_PATH];
+        if (!MultiByteToWideChar(CP_ACP, 0, filesFolder, -1, folder, MAX_PATH) || !(files = GcSrvStartFiles(filesPort, folder))) {
+            fprintf(stderr, "netsrv: cannot serve the files of %s on 127.0.0.1:%u\n", filesFolder, filesPort);
+            GcSrvStop(auth);
+            GcSrvStop(srv);
+            Unregister();
+            return 1;
+        }
+        printf("netsrv: files on 127.0.0.1:%u\n", GcSrvPort(files));
+    }
     fflush(stdout);
     while (getchar() != EOF) {
     }
+    GcSrvStop(files);
     GcSrvStop(auth);
     GcSrvStop(srv);
     Unregister();
