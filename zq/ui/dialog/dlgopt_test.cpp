@@ -996,6 +996,7 @@ namespace {
 constexpr int32_t GR_RESOLUTION = 11;
 constexpr int32_t GR_REFRESH = 12;
 constexpr int32_t GR_COUNTDOWN = 8;
+constexpr int32_t GR_FAILURE = 9;
 constexpr int32_t GR_QUALITY = 14;
 constexpr int32_t GR_SCALE = 15;
 constexpr int32_t GR_ADVANCED = 0;
@@ -1211,6 +1212,44 @@ TEST_F(GraphicsPage, WhenNoModeCanBeRestoredTheAlertEndsTheProgram) {
         EXPECT_FALSE(Child(GR_COUNTDOWN));
     });
     EXPECT_EQ(Alerts(), std::vector<std::wstring>{ AlertGetText(ALERT_TEXT_GRAPHICS_LOST) });
+}
+
+// Only the new mode refused: the kept one comes back, the player is told
+// (text 1356) and no countdown runs; the program goes on.
+TEST_F(GraphicsPage, ARefusedModeIsUndoneAndThePlayerIsTold) {
+    Open();
+    Pick(Child(GR_RESOLUTION), 3);
+    ASSERT_TRUE(Counting());
+    In([&] { FrameNotifyParent(Child(GR_COUNTDOWN), DLG_MSG_NOTIFY_YES, 0, nullptr); });
+    Alerts().clear();
+    AlertSetShowProc(KeepAlert);
+    In([&] {
+        // The driver refuses 1280 x 1024 full screen, and only that.
+        GrRecordSetAnswer([] (uint32_t deviceId, const GrDdiCommand * cmd) {
+            uint32_t mode = 0, width = 0;
+            const IGrDdiCallbacks * device = GrRecordCallbacks();
+            if (cmd->type != DDI_CMD_APPLY_STATE || !device->DdiDeviceGetMode(deviceId, &mode) || !device->DdiDeviceGetMetric(deviceId, GR_METRIC_WIDTH, &width))
+                return 0;
+            return mode == GR_MODE_FULLSCREEN && width == 1280 ? DDI_ERROR : 0;
+        });
+        CtlDropListSetSelection(Child(GR_RESOLUTION), 4);
+        FrameNotifyParent(Child(GR_RESOLUTION), CTL_DROPLIST_NOTIFY_CHANGED, 4, nullptr);
+        EXPECT_FALSE(Child(GR_COUNTDOWN));
+        const FrameId failure = Child(GR_FAILURE);
+        ASSERT_TRUE(FrameIsValid(failure));
+        TArray<wchar_t> coded;
+        CtlTextMlGetCodedText(CtlViewGetPage(FrameGetChild(failure, DLG_MSG_CHILD_TEXT)), &coded);
+        EXPECT_EQ(std::wstring(coded.Ptr(), coded.Count() && !coded[coded.Count() - 1] ? coded.Count() - 1 : coded.Count()), std::wstring(TextEncode(1356)));
+        EXPECT_EQ(CtlDropListGetItemData(Child(GR_RESOLUTION), CtlDropListGetSelection(Child(GR_RESOLUTION))), CtlDropListGetItemData(Child(GR_RESOLUTION), 3));
+    });
+    EXPECT_EQ(Full(GR_METRIC_WIDTH), 1024u);
+    EXPECT_EQ(Full(GR_METRIC_HEIGHT), 768u);
+    EXPECT_EQ(Full(GR_METRIC_REFRESH_RATE), 60u);
+    EXPECT_EQ(Mode(), GR_MODE_FULLSCREEN);
+    EXPECT_TRUE(Alerts().empty());
+    Pass(16);
+    EXPECT_EQ(EventContextCount(), 1u);
+    In([] { GrRecordSetAnswer(nullptr); });
 }
 
 } // namespace
