@@ -1,6 +1,7 @@
 // The options dialog and its pages, and the key capture box, on the frame
 // system, driven by messages and raised key events.
 #include "zq/ui/dialog/dlgopt.h"
+#include "zq/ui/dialog/dlgopttest.h"
 #include "zq/ui/dialog/uidlg.h"
 
 #include "zq/ui/controls/uictl.h"
@@ -91,18 +92,7 @@ protected:
         FrameSendMessage(Pages(dialog), CTL_PAGE_MSG_GET_CODE, nullptr, &code);
         return code;
     }
-    // The page's own frame: inside its scroll view and list when wrapped.
-    static FrameId PageFrame (FrameId dialog, int32_t page) {
-        const FrameId item = CtlPageGetItemFrame(Pages(dialog), page);
-        if (!item || !FrameHasClass(item, UiCtlViewProc))
-            return item;
-        FrameId list = 0;
-        FrameSendMessage(item, CTL_VIEW_MSG_GET_PAGE, nullptr, &list);
-        FrameId frame = 0;
-        int32_t code = 0;
-        CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &frame, &code);
-        return frame;
-    }
+    static FrameId PageFrame (FrameId dialog, int32_t page) { return DlgOptTestPageFrame(dialog, page); }
 };
 
 TEST_F(Options, EachVariantOffersItsPages) {
@@ -162,6 +152,34 @@ TEST_F(Options, TheLastPageShownComesBackWithTheLayoutBroadcast) {
     });
     dialog = Open(0x20);
     In([&] { EXPECT_EQ(Shown(dialog), DLG_OPTIONS_PAGE_SOUND); });
+}
+
+// A drag ends before the layout pass that moves the rectangle: the place
+// the drag left in the position is the one stored.
+TEST_F(Options, TheEndOfADragStoresWhereTheDragLeftIt) {
+    MathVec2 root = {};
+    In([&] { FrameGetRootSize(&root); });
+    const FrameId dialog = Open(0x20);
+    In([&] {
+        FrameSetRect(dialog, { 100, 50 }, { 300, 200 });
+        IFrameLayoutPass();
+        // As the title bar's drag places it: from the parent's left and top.
+        FrameSetPosition(dialog, { FRAME_ALIGN_LEFT | FRAME_ALIGN_TOP, 40, 290, 340, 90 });
+        DlgOptionsSavePosition(dialog);
+        PrefWindow stored;
+        PrefGetWindow(DLG_OPTIONS_PREF_GAME, &stored);
+        EXPECT_FLOAT_EQ(stored.x1, 40);
+        EXPECT_FLOAT_EQ(stored.y1, 90);
+        EXPECT_FLOAT_EQ(stored.x2, 340);
+        EXPECT_FLOAT_EQ(stored.y2, 290);
+        // The same place after the layout pass.
+        IFrameLayoutPass();
+        MathVec2 pos = {};
+        FrameGetRects(dialog, &pos, nullptr, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(pos.x, 40);
+        EXPECT_FLOAT_EQ(pos.y, root.y - 290);
+        FrameDestroy(dialog);
+    });
 }
 
 TEST_F(Options, APositionIsStoredFromTheParentsTopAndRestoredForItsFlags) {
@@ -1097,6 +1115,32 @@ TEST_F(GraphicsPage, FullScreenIsKeptOrUndoneAfterFifteenSeconds) {
     Pick(Child(GR_RESOLUTION), 0);
     EXPECT_EQ(Mode(), GR_MODE_WINDOWED);
     EXPECT_FALSE(Counting());
+}
+
+// The quality sliders of the graphics and sound pages lie in one row
+// between their low and high labels.
+TEST_F(GraphicsPage, AQualitySliderSitsBetweenItsEndLabels) {
+    Open();
+    struct Case {
+        FrameProc proc;
+        int32_t low, slider, high;
+    };
+    const Case cases[] = { { DlgOptGrProc, 5, 14, 6 }, { DlgOptSoundProc, 15, 17, 16 } };
+    for (const Case & c : cases) {
+        In([&] {
+            const FrameId page = c.proc == DlgOptGrProc ? m_page : FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 8, c.proc, nullptr, nullptr);
+            IFrameLayoutPass();
+            MathVec2 low = {}, lowSize = {}, slider = {}, sliderSize = {}, high = {}, highSize = {};
+            FrameGetRects(FrameGetChild(page, c.low), &low, &lowSize, nullptr, nullptr);
+            FrameGetRects(FrameGetChild(page, c.slider), &slider, &sliderSize, nullptr, nullptr);
+            FrameGetRects(FrameGetChild(page, c.high), &high, &highSize, nullptr, nullptr);
+            EXPECT_LE(low.x + lowSize.x, slider.x) << c.slider;
+            EXPECT_GT(sliderSize.x, 0) << c.slider;
+            EXPECT_LE(slider.x + sliderSize.x, high.x) << c.slider;
+            EXPECT_FLOAT_EQ(high.y, slider.y) << c.slider;
+            EXPECT_FLOAT_EQ(low.y, slider.y) << c.slider;
+        });
+    }
 }
 
 TEST_F(GraphicsPage, QualityLevelsSetTheirGroup) {
