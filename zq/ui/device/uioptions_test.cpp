@@ -342,13 +342,23 @@ protected:
         StoreSkin();
     }
     // The strings arrive and the pages take them.
+    // The strings arrive (the files are read in the background) and the
+    // pages take them, their timers included.
     void Settle () {
-        for (unsigned round = 0; round < 50; ++round) {
-            In([] { TextUpdate(16); });
+        const DWORD start = GetTickCount();
+        unsigned active = 0;
+        for (unsigned round = 0; round < 20 || active; ++round) {
+            In([&] {
+                TextUpdate(16);
+                active = ITextActiveRequests();
+            });
             evtest::F().ms += 16;
             EventIdleProc(evtest::F().ms, 1);
-            Sleep(2);
+            if (GetTickCount() - start > FILE_TEST_DEADLINE_MS)
+                break;
+            Sleep(1);
         }
+        EXPECT_EQ(active, 0u) << "strings still awaited";
     }
     static FrameId Pages (FrameId dialog) { return FrameGetChild(dialog, DLG_OPTIONS_CHILD_PAGES); }
     FrameId PageFrame (int32_t page) const { return DlgOptTestPageFrame(m_dialog, page); }
