@@ -228,7 +228,6 @@ void StoreStrings (const CFileTestDir & dir) {
     TextSetLanguageFiles(0, (unsigned)pointers.size(), pointers.data());
 }
 
-
 // The interface's art, made here: plain framed panels in the shapes the
 // controls cut their art into.
 enum class Look {
@@ -341,7 +340,6 @@ protected:
         In([&] { StoreStrings(m_strings); });
         StoreSkin();
     }
-    // The strings arrive and the pages take them.
     // The strings arrive (the files are read in the background) and the
     // pages take them, their timers included.
     void Settle () {
