@@ -14,6 +14,7 @@ int s_failCode;
 int s_adapterResult;
 uint32_t s_adapterCaps;
 std::function<void(uint32_t, const GrDdiCommand *)> s_hook;
+std::function<int(uint32_t, const GrDdiCommand *)> s_answer;
 const void * s_captureBits;
 uint32_t s_captureFormat;
 GrDims s_captureDims;
@@ -87,6 +88,9 @@ unsigned ExpectedSize (const GrDdiCommand * cmd) {
 int RunCommand (uint32_t deviceId, const GrDdiCommand * cmd) {
     if (s_hook)
         s_hook(deviceId, cmd);
+    if (s_answer)
+        if (const int code = s_answer(deviceId, cmd))
+            return code;
     switch (cmd->type) {
         case DDI_CMD_CREATE_CONTEXT:
             s_callbacks = static_cast<const DdiCmdCreateContext *>(cmd)->callbacks;
@@ -164,6 +168,7 @@ void GrRecordReset () {
     s_adapterResult = 0;
     s_adapterCaps = 0;
     s_hook = nullptr;
+    s_answer = nullptr;
     s_captureBits = nullptr;
     s_graphSamples.clear();
     s_sizeErrors = 0;
@@ -224,6 +229,10 @@ void GrRecordSetAdapter (int result, uint32_t caps) {
 
 void GrRecordSetHook (std::function<void(uint32_t deviceId, const GrDdiCommand * cmd)> hook) {
     s_hook = std::move(hook);
+}
+
+void GrRecordSetAnswer (std::function<int(uint32_t deviceId, const GrDdiCommand * cmd)> answer) {
+    s_answer = std::move(answer);
 }
 
 void GrRecordSetCaptureSource (const void * bits, uint32_t format, GrDims dims, unsigned pitch) {

@@ -46,6 +46,11 @@ void GrRecordFailType (uint32_t type, int code);
 void GrRecordSetAdapter (int result, uint32_t caps);
 // Runs for every record as the back end executes it.
 void GrRecordSetHook (std::function<void(uint32_t deviceId, const GrDdiCommand * cmd)> hook);
+// Answers a code for every record as the back end executes it (0: the
+// record passes); a call holding a failing record answers its code. A
+// state-keyed answer refuses a setting for as long as it stays, as a
+// driver does.
+void GrRecordSetAnswer (std::function<int(uint32_t deviceId, const GrDdiCommand * cmd)> answer);
 // The source pixels DDI_CMD_CAPTURE hands to the callback (null for
 // none).
 void GrRecordSetCaptureSource (const void * bits, uint32_t format, GrDims dims, unsigned pitch);

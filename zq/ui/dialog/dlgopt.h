@@ -21,13 +21,16 @@ int32_t DlgCustomizeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // One row of a page, top to bottom: a label and a control beside it (either
 // child id may be DLG_OPT_NONE), after a gap. A row with only a label
-// spans the page; indent moves the row to the right.
+// spans the page; indent moves the row to the right. A trailing child
+// (a slider's far-end label) ends the row at its natural width, the
+// control taking the rest.
 constexpr int32_t DLG_OPT_NONE = -1;
 struct DlgOptRow {
     int32_t label;
     int32_t control;
     float gapBefore;
     float indent = 0;
+    int32_t trailing = DLG_OPT_NONE;
 };
 // The label column: fixed when width > 0, else the widest label of the
 // rows plus extra, at most limit (0: no limit).

@@ -1,6 +1,7 @@
 // The options dialog and its pages, and the key capture box, on the frame
 // system, driven by messages and raised key events.
 #include "zq/ui/dialog/dlgopt.h"
+#include "zq/ui/dialog/dlgopttest.h"
 #include "zq/ui/dialog/uidlg.h"
 
 #include "zq/ui/controls/uictl.h"
@@ -91,18 +92,7 @@ protected:
         FrameSendMessage(Pages(dialog), CTL_PAGE_MSG_GET_CODE, nullptr, &code);
         return code;
     }
-    // The page's own frame: inside its scroll view and list when wrapped.
-    static FrameId PageFrame (FrameId dialog, int32_t page) {
-        const FrameId item = CtlPageGetItemFrame(Pages(dialog), page);
-        if (!item || !FrameHasClass(item, UiCtlViewProc))
-            return item;
-        FrameId list = 0;
-        FrameSendMessage(item, CTL_VIEW_MSG_GET_PAGE, nullptr, &list);
-        FrameId frame = 0;
-        int32_t code = 0;
-        CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &frame, &code);
-        return frame;
-    }
+    static FrameId PageFrame (FrameId dialog, int32_t page) { return DlgOptTestPageFrame(dialog, page); }
 };
 
 TEST_F(Options, EachVariantOffersItsPages) {
@@ -162,6 +152,34 @@ TEST_F(Options, TheLastPageShownComesBackWithTheLayoutBroadcast) {
     });
     dialog = Open(0x20);
     In([&] { EXPECT_EQ(Shown(dialog), DLG_OPTIONS_PAGE_SOUND); });
+}
+
+// A drag ends before the layout pass that moves the rectangle: the place
+// the drag left in the position is the one stored.
+TEST_F(Options, TheEndOfADragStoresWhereTheDragLeftIt) {
+    MathVec2 root = {};
+    In([&] { FrameGetRootSize(&root); });
+    const FrameId dialog = Open(0x20);
+    In([&] {
+        FrameSetRect(dialog, { 100, 50 }, { 300, 200 });
+        IFrameLayoutPass();
+        // As the title bar's drag places it: from the parent's left and top.
+        FrameSetPosition(dialog, { FRAME_ALIGN_LEFT | FRAME_ALIGN_TOP, 40, 290, 340, 90 });
+        DlgOptionsSavePosition(dialog);
+        PrefWindow stored;
+        PrefGetWindow(DLG_OPTIONS_PREF_GAME, &stored);
+        EXPECT_FLOAT_EQ(stored.x1, 40);
+        EXPECT_FLOAT_EQ(stored.y1, 90);
+        EXPECT_FLOAT_EQ(stored.x2, 340);
+        EXPECT_FLOAT_EQ(stored.y2, 290);
+        // The same place after the layout pass.
+        IFrameLayoutPass();
+        MathVec2 pos = {};
+        FrameGetRects(dialog, &pos, nullptr, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(pos.x, 40);
+        EXPECT_FLOAT_EQ(pos.y, root.y - 290);
+        FrameDestroy(dialog);
+    });
 }
 
 TEST_F(Options, APositionIsStoredFromTheParentsTopAndRestoredForItsFlags) {
@@ -996,6 +1014,7 @@ namespace {
 constexpr int32_t GR_RESOLUTION = 11;
 constexpr int32_t GR_REFRESH = 12;
 constexpr int32_t GR_COUNTDOWN = 8;
+constexpr int32_t GR_FAILURE = 9;
 constexpr int32_t GR_QUALITY = 14;
 constexpr int32_t GR_SCALE = 15;
 constexpr int32_t GR_ADVANCED = 0;
@@ -1096,6 +1115,32 @@ TEST_F(GraphicsPage, FullScreenIsKeptOrUndoneAfterFifteenSeconds) {
     Pick(Child(GR_RESOLUTION), 0);
     EXPECT_EQ(Mode(), GR_MODE_WINDOWED);
     EXPECT_FALSE(Counting());
+}
+
+// The quality sliders of the graphics and sound pages lie in one row
+// between their low and high labels.
+TEST_F(GraphicsPage, AQualitySliderSitsBetweenItsEndLabels) {
+    Open();
+    struct Case {
+        FrameProc proc;
+        int32_t low, slider, high;
+    };
+    const Case cases[] = { { DlgOptGrProc, 5, 14, 6 }, { DlgOptSoundProc, 15, 17, 16 } };
+    for (const Case & c : cases) {
+        In([&] {
+            const FrameId page = c.proc == DlgOptGrProc ? m_page : FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 8, c.proc, nullptr, nullptr);
+            IFrameLayoutPass();
+            MathVec2 low = {}, lowSize = {}, slider = {}, sliderSize = {}, high = {}, highSize = {};
+            FrameGetRects(FrameGetChild(page, c.low), &low, &lowSize, nullptr, nullptr);
+            FrameGetRects(FrameGetChild(page, c.slider), &slider, &sliderSize, nullptr, nullptr);
+            FrameGetRects(FrameGetChild(page, c.high), &high, &highSize, nullptr, nullptr);
+            EXPECT_LE(low.x + lowSize.x, slider.x) << c.slider;
+            EXPECT_GT(sliderSize.x, 0) << c.slider;
+            EXPECT_LE(slider.x + sliderSize.x, high.x) << c.slider;
+            EXPECT_FLOAT_EQ(high.y, slider.y) << c.slider;
+            EXPECT_FLOAT_EQ(low.y, slider.y) << c.slider;
+        });
+    }
 }
 
 TEST_F(GraphicsPage, QualityLevelsSetTheirGroup) {
@@ -1211,6 +1256,44 @@ TEST_F(GraphicsPage, WhenNoModeCanBeRestoredTheAlertEndsTheProgram) {
         EXPECT_FALSE(Child(GR_COUNTDOWN));
     });
     EXPECT_EQ(Alerts(), std::vector<std::wstring>{ AlertGetText(ALERT_TEXT_GRAPHICS_LOST) });
+}
+
+// Only the new mode refused: the kept one comes back, the player is told
+// (text 1356) and no countdown runs; the program goes on.
+TEST_F(GraphicsPage, ARefusedModeIsUndoneAndThePlayerIsTold) {
+    Open();
+    Pick(Child(GR_RESOLUTION), 3);
+    ASSERT_TRUE(Counting());
+    In([&] { FrameNotifyParent(Child(GR_COUNTDOWN), DLG_MSG_NOTIFY_YES, 0, nullptr); });
+    Alerts().clear();
+    AlertSetShowProc(KeepAlert);
+    In([&] {
+        // The driver refuses 1280 x 1024 full screen, and only that.
+        GrRecordSetAnswer([] (uint32_t deviceId, const GrDdiCommand * cmd) {
+            uint32_t mode = 0, width = 0;
+            const IGrDdiCallbacks * device = GrRecordCallbacks();
+            if (cmd->type != DDI_CMD_APPLY_STATE || !device->DdiDeviceGetMode(deviceId, &mode) || !device->DdiDeviceGetMetric(deviceId, GR_METRIC_WIDTH, &width))
+                return 0;
+            return mode == GR_MODE_FULLSCREEN && width == 1280 ? DDI_ERROR : 0;
+        });
+        CtlDropListSetSelection(Child(GR_RESOLUTION), 4);
+        FrameNotifyParent(Child(GR_RESOLUTION), CTL_DROPLIST_NOTIFY_CHANGED, 4, nullptr);
+        EXPECT_FALSE(Child(GR_COUNTDOWN));
+        const FrameId failure = Child(GR_FAILURE);
+        ASSERT_TRUE(FrameIsValid(failure));
+        TArray<wchar_t> coded;
+        CtlTextMlGetCodedText(CtlViewGetPage(FrameGetChild(failure, DLG_MSG_CHILD_TEXT)), &coded);
+        EXPECT_EQ(std::wstring(coded.Ptr(), coded.Count() && !coded[coded.Count() - 1] ? coded.Count() - 1 : coded.Count()), std::wstring(TextEncode(1356)));
+        EXPECT_EQ(CtlDropListGetItemData(Child(GR_RESOLUTION), CtlDropListGetSelection(Child(GR_RESOLUTION))), CtlDropListGetItemData(Child(GR_RESOLUTION), 3));
+    });
+    EXPECT_EQ(Full(GR_METRIC_WIDTH), 1024u);
+    EXPECT_EQ(Full(GR_METRIC_HEIGHT), 768u);
+    EXPECT_EQ(Full(GR_METRIC_REFRESH_RATE), 60u);
+    EXPECT_EQ(Mode(), GR_MODE_FULLSCREEN);
+    EXPECT_TRUE(Alerts().empty());
+    Pass(16);
+    EXPECT_EQ(EventContextCount(), 1u);
+    In([] { GrRecordSetAnswer(nullptr); });
 }
 
 } // namespace

@@ -799,8 +799,7 @@ const DlgOptRow s_grRows[] = {
     { GR_TXT_SCALE, GR_SCALE, 3 },
     { GR_TXT_MULTISAMPLE, GR_MULTISAMPLE, 3 },
     { GR_TXT_QUALITY, DLG_OPT_NONE, 6 },
-    { GR_TXT_LOW, GR_QUALITY, 3 },
-    { GR_TXT_HIGH, DLG_OPT_NONE, 0 },
+    { GR_TXT_LOW, GR_QUALITY, 3, 0, GR_TXT_HIGH },
     { GR_ADVANCED, DLG_OPT_NONE, 6 },
 };
 constexpr unsigned GR_ROWS = sizeof(s_grRows) / sizeof(s_grRows[0]);

@@ -21,6 +21,7 @@ constexpr uint32_t TEXT_STYLE_BUILD = 16;
 constexpr uint32_t PAGE_CONTROL_STYLE = 0x20000;
 constexpr uint32_t WRAPPED_VIEW_STYLE = 0x20000;
 constexpr uint32_t POSITION_FLAGS = PREF_WINDOW_LEFT | PREF_WINDOW_TOP;
+constexpr uint32_t POSITION_ALIGN = FRAME_ALIGN_LEFT | FRAME_ALIGN_TOP;
 
 struct PageRow {
     uint32_t tabText;
@@ -107,22 +108,34 @@ void RestorePosition (FrameId dialog) {
     KeepInside(&window, parentSize);
     // Anchored at the parent's left and top: the bottom and top fields hold
     // the edges' distances from the top.
-    const FramePosition position = { FRAME_ALIGN_LEFT | FRAME_ALIGN_TOP, window.x1, window.y2, window.x2, window.y1 };
+    const FramePosition position = { POSITION_ALIGN, window.x1, window.y2, window.x2, window.y1 };
     FrameSetPosition(dialog, position);
 }
 
 } // namespace
 
 void DlgOptionsSavePosition (FrameId dialog) {
-    MathVec2 pos = {}, size = {}, parentSize = {};
-    FrameGetRects(dialog, &pos, &size, &parentSize, nullptr);
     const unsigned pref = PrefOf(dialog);
     PrefWindow window;
     window.flags = POSITION_FLAGS | (PrefGetWindowVisible(pref) ? PREF_WINDOW_VISIBLE : 0);
-    window.x1 = pos.x;
-    window.y1 = parentSize.y - (pos.y + size.y);
-    window.x2 = pos.x + size.x;
-    window.y2 = parentSize.y - pos.y;
+    // A drag or a resize leaves the new place in the position, anchored
+    // left and top, before the next layout pass moves the rectangle there:
+    // the rectangle would still be where the last frame drew it.
+    FramePosition position;
+    FrameGetPosition(dialog, &position);
+    if (position.align == POSITION_ALIGN && position.right > position.left && position.bottom > position.top) {
+        window.x1 = position.left;
+        window.y1 = position.top;
+        window.x2 = position.right;
+        window.y2 = position.bottom;
+    } else {
+        MathVec2 pos = {}, size = {}, parentSize = {};
+        FrameGetRects(dialog, &pos, &size, &parentSize, nullptr);
+        window.x1 = pos.x;
+        window.y1 = parentSize.y - (pos.y + size.y);
+        window.x2 = pos.x + size.x;
+        window.y2 = parentSize.y - pos.y;
+    }
     PrefSetWindow(pref, window);
 }
 

@@ -42,16 +42,23 @@ void DlgOptLayoutRows (FrameId page, const DlgOptRow rows[], unsigned count, con
             continue;
         const MathVec2 labelSize = Natural(page, row.label);
         const MathVec2 controlSize = Natural(page, row.control);
-        const float height = MathMax(labelSize.y, controlSize.y);
+        const FrameId trailing = row.trailing == DLG_OPT_NONE ? 0 : FrameGetChild(page, row.trailing);
+        const MathVec2 trailingSize = Natural(page, row.trailing);
+        const float height = MathMax(MathMax(labelSize.y, controlSize.y), trailingSize.y);
         top -= row.gapBefore + height;
         const float x = row.indent;
+        float right = layout.width;
+        if (trailing) {
+            right = MathMax(layout.width - trailingSize.x, 0.0f);
+            FrameSetRect(trailing, { right, top }, { layout.width - right, height });
+        }
         if (label && control) {
             FrameSetRect(label, { x, top }, { MathMax(labelWidth - x, 0.0f), height });
-            FrameSetRect(control, { labelWidth, top }, { MathMax(layout.width - labelWidth, 0.0f), height });
+            FrameSetRect(control, { labelWidth, top }, { MathMax(right - labelWidth, 0.0f), height });
         } else if (label)
-            FrameSetRect(label, { x, top }, { MathMax(layout.width - x, 0.0f), height });
+            FrameSetRect(label, { x, top }, { MathMax(right - x, 0.0f), height });
         else
-            FrameSetRect(control, { x, top }, { MathMax(layout.width - x, 0.0f), height });
+            FrameSetRect(control, { x, top }, { MathMax(right - x, 0.0f), height });
     }
 }
 
@@ -66,11 +73,12 @@ MathVec2 DlgOptMeasureRows (FrameId page, const DlgOptRow rows[], unsigned count
             continue;
         const MathVec2 labelSize = Natural(page, row.label);
         const MathVec2 controlSize = Natural(page, row.control);
-        size.y += row.gapBefore + MathMax(labelSize.y, controlSize.y);
+        const MathVec2 trailingSize = Natural(page, row.trailing);
+        size.y += row.gapBefore + MathMax(MathMax(labelSize.y, controlSize.y), trailingSize.y);
         if (hasLabel && hasControl)
-            size.x = MathMax(size.x, labelWidth + controlSize.x);
+            size.x = MathMax(size.x, labelWidth + controlSize.x + trailingSize.x);
         else
-            size.x = MathMax(size.x, row.indent + MathMax(labelSize.x, controlSize.x));
+            size.x = MathMax(size.x, row.indent + MathMax(labelSize.x, controlSize.x) + trailingSize.x);
     }
     return size;
 }
