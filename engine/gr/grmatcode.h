@@ -82,6 +82,40 @@ constexpr uint32_t GrCodeUsage (uint32_t usage, unsigned index = 0) {
     return 0x80000000u | index << 16 | usage;
 }
 
+// Short names of the tokens, for programs written out by hand: an
+// instruction of shader model 1 (Op1, no parameter count) or 2 (Op2), and
+// the registers as sources (inputs V, constants C, temporaries R,
+// textures T, samplers S) and destinations (RD, TD).
+namespace grcode {
+constexpr uint32_t Op1 (uint32_t op) {
+    return GrCodeOp(op, 0);
+}
+constexpr uint32_t Op2 (uint32_t op, unsigned params) {
+    return GrCodeOp(op, params);
+}
+constexpr uint32_t V (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
+    return GrCodeSrc(GR_REG_INPUT, i, swizzle);
+}
+constexpr uint32_t C (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
+    return GrCodeSrc(GR_REG_CONST, i, swizzle);
+}
+constexpr uint32_t R (unsigned i, uint32_t swizzle = GR_SWZ_XYZW, uint32_t modifier = GR_SRCMOD_NONE) {
+    return GrCodeSrc(GR_REG_TEMP, i, swizzle, modifier);
+}
+constexpr uint32_t T (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
+    return GrCodeSrc(GR_REG_TEXTURE, i, swizzle);
+}
+constexpr uint32_t S (unsigned i) {
+    return GrCodeSrc(GR_REG_SAMPLER, i);
+}
+constexpr uint32_t RD (unsigned i, uint32_t mask = GR_MASK_ALL) {
+    return GrCodeDst(GR_REG_TEMP, i, mask);
+}
+constexpr uint32_t TD (unsigned i, uint32_t mask = GR_MASK_ALL) {
+    return GrCodeDst(GR_REG_TEXTURE, i, mask);
+}
+} // namespace grcode
+
 // One layer of a material file: a texture operation (GR_TEXOP codes), the
 // texture coordinate set (-1 none), the index into the texture-transform
 // indices the material is made with (-1 none), layer flags (GR_TEXFLAG

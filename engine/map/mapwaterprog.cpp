@@ -12,33 +12,11 @@
 
 namespace {
 
+using namespace grcode;
+
 // Shader model 1 vertex programs, shader model 2 pixel programs.
-constexpr uint32_t Op1 (uint32_t op) {
-    return GrCodeOp(op, 0);
-}
-constexpr uint32_t Op2 (uint32_t op, unsigned params) {
-    return GrCodeOp(op, params);
-}
-constexpr uint32_t V (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_INPUT, i, swizzle);
-}
-constexpr uint32_t C (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_CONST, i, swizzle);
-}
-constexpr uint32_t R (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_TEMP, i, swizzle);
-}
-constexpr uint32_t RD (unsigned i, uint32_t mask = GR_MASK_ALL) {
-    return GrCodeDst(GR_REG_TEMP, i, mask);
-}
 constexpr uint32_t OT (unsigned i, uint32_t mask = GR_MASK_ALL) {
     return GrCodeDst(GR_REG_TEXCRDOUT, i, mask);
-}
-constexpr uint32_t T (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_TEXTURE, i, swizzle);
-}
-constexpr uint32_t S (unsigned i) {
-    return GrCodeSrc(GR_REG_SAMPLER, i);
 }
 // Swizzles (x, y, x, y) and (z, w, z, w).
 constexpr uint32_t SWZ_XYXY = 0x44;

@@ -10,60 +10,41 @@
 
 namespace {
 
-constexpr uint32_t Op (uint32_t op) {
-    return GrCodeOp(op, 0);
-}
-constexpr uint32_t V (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_INPUT, i, swizzle);
-}
-constexpr uint32_t C (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_CONST, i, swizzle);
-}
-constexpr uint32_t T (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_TEXTURE, i, swizzle);
-}
-constexpr uint32_t R (unsigned i, uint32_t swizzle = GR_SWZ_XYZW, uint32_t modifier = GR_SRCMOD_NONE) {
-    return GrCodeSrc(GR_REG_TEMP, i, swizzle, modifier);
-}
-constexpr uint32_t TD (unsigned i, uint32_t mask = GR_MASK_ALL) {
-    return GrCodeDst(GR_REG_TEXTURE, i, mask);
-}
-constexpr uint32_t RD (unsigned i, uint32_t mask = GR_MASK_ALL) {
-    return GrCodeDst(GR_REG_TEMP, i, mask);
-}
+using namespace grcode;
+
 constexpr uint32_t POS = GR_REG_RASTOUT, FOG_INDEX = 1;
 
 // Registers of the constants every sky program is handed.
 constexpr unsigned C_ROW0 = 0, C_SCROLL1 = 3, C_HAZE = 4, C_SCROLL2 = 5, C_FOG = 6, C_BLEND = 7;
 
-#define ENV_SKY_VS_HEAD                                                                          \
-    GR_CODE_VS_1_1, Op(GR_CODE_DCL), GrCodeUsage(GR_USAGE_POSITION), GrCodeDst(GR_REG_INPUT, 0), \
-        Op(GR_CODE_DCL), GrCodeUsage(GR_USAGE_COLOR), GrCodeDst(GR_REG_INPUT, 1),                \
-        Op(GR_CODE_DCL), GrCodeUsage(GR_USAGE_TEXCOORD), GrCodeDst(GR_REG_INPUT, 2),             \
-        Op(GR_CODE_DP4), GrCodeDst(POS, 0, 0x1), V(0), C(C_ROW0),                                \
-        Op(GR_CODE_DP4), GrCodeDst(POS, 0, 0x2), V(0), C(C_ROW0 + 1),                            \
-        Op(GR_CODE_DP4), GrCodeDst(POS, 0, 0x4), V(0), C(C_ROW0 + 2),                            \
-        Op(GR_CODE_DP4), GrCodeDst(POS, 0, 0x8), V(0), C(C_ROW0 + 2)
+#define ENV_SKY_VS_HEAD                                                                           \
+    GR_CODE_VS_1_1, Op1(GR_CODE_DCL), GrCodeUsage(GR_USAGE_POSITION), GrCodeDst(GR_REG_INPUT, 0), \
+        Op1(GR_CODE_DCL), GrCodeUsage(GR_USAGE_COLOR), GrCodeDst(GR_REG_INPUT, 1),                \
+        Op1(GR_CODE_DCL), GrCodeUsage(GR_USAGE_TEXCOORD), GrCodeDst(GR_REG_INPUT, 2),             \
+        Op1(GR_CODE_DP4), GrCodeDst(POS, 0, 0x1), V(0), C(C_ROW0),                                \
+        Op1(GR_CODE_DP4), GrCodeDst(POS, 0, 0x2), V(0), C(C_ROW0 + 1),                            \
+        Op1(GR_CODE_DP4), GrCodeDst(POS, 0, 0x4), V(0), C(C_ROW0 + 2),                            \
+        Op1(GR_CODE_DP4), GrCodeDst(POS, 0, 0x8), V(0), C(C_ROW0 + 2)
 
 // The dome: the vertex's coordinates for the ramps, scrolled ones for the
 // clouds; the haze from the vertex's red.
 const uint32_t s_domeVertex[] = {
     ENV_SKY_VS_HEAD,
-    Op(GR_CODE_MOV),
+    Op1(GR_CODE_MOV),
     GrCodeDst(GR_REG_TEXCRDOUT, 0),
     V(2),
-    Op(GR_CODE_MOV),
+    Op1(GR_CODE_MOV),
     GrCodeDst(GR_REG_TEXCRDOUT, 2),
     V(2),
-    Op(GR_CODE_ADD),
+    Op1(GR_CODE_ADD),
     GrCodeDst(GR_REG_TEXCRDOUT, 1),
     V(2),
     C(C_SCROLL1),
-    Op(GR_CODE_ADD),
+    Op1(GR_CODE_ADD),
     GrCodeDst(GR_REG_TEXCRDOUT, 3),
     V(2),
     C(C_SCROLL1),
-    Op(GR_CODE_MAD),
+    Op1(GR_CODE_MAD),
     GrCodeDst(POS, FOG_INDEX, GR_MASK_X),
     V(1, GR_SWZ_X),
     C(C_HAZE, GR_SWZ_X),
@@ -75,18 +56,18 @@ const uint32_t s_domeVertex[] = {
 // haze as its alpha.
 const uint32_t s_secondVertex[] = {
     ENV_SKY_VS_HEAD,
-    Op(GR_CODE_ADD),
+    Op1(GR_CODE_ADD),
     GrCodeDst(GR_REG_TEXCRDOUT, 0),
     V(2),
     C(C_SCROLL2),
-    Op(GR_CODE_ADD),
+    Op1(GR_CODE_ADD),
     GrCodeDst(GR_REG_TEXCRDOUT, 1),
     V(2),
     C(C_SCROLL2),
-    Op(GR_CODE_MOV),
+    Op1(GR_CODE_MOV),
     GrCodeDst(GR_REG_ATTROUT, 0, GR_MASK_RGB),
     C(C_FOG),
-    Op(GR_CODE_MAD),
+    Op1(GR_CODE_MAD),
     GrCodeDst(GR_REG_ATTROUT, 0, GR_MASK_A),
     V(1, GR_SWZ_X),
     C(C_HAZE, GR_SWZ_X),
@@ -99,15 +80,15 @@ const uint32_t s_secondVertex[] = {
 // The ramp by its alpha under the cloud by the cloud's alpha.
 const uint32_t s_domeOne[] = {
     GR_CODE_PS_1_1,
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(0),
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(1),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     RD(0),
     T(0),
     T(0, GR_SWZ_W),
-    Op(GR_CODE_LRP),
+    Op1(GR_CODE_LRP),
     RD(0),
     T(1, GR_SWZ_W),
     T(1),
@@ -119,41 +100,41 @@ const uint32_t s_domeOne[] = {
 // weight; the sky under the clouds.
 const uint32_t s_domeTwo[] = {
     GR_CODE_PS_1_1,
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(0),
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(1),
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(2),
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(3),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     TD(0),
     T(0),
     T(0, GR_SWZ_W),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     TD(2),
     T(2),
     T(2, GR_SWZ_W),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     TD(1, GR_MASK_RGB),
     T(1),
     T(1, GR_SWZ_W),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     TD(3, GR_MASK_RGB),
     T(3),
     T(3, GR_SWZ_W),
-    Op(GR_CODE_LRP),
+    Op1(GR_CODE_LRP),
     RD(0),
     C(C_BLEND, GR_SWZ_W),
     T(0),
     T(2),
-    Op(GR_CODE_LRP),
+    Op1(GR_CODE_LRP),
     RD(1),
     C(C_BLEND, GR_SWZ_W),
     T(1),
     T(3),
-    Op(GR_CODE_MAD),
+    Op1(GR_CODE_MAD),
     RD(0),
     R(0),
     R(1, GR_SWZ_W, GR_SRCMOD_COMPLEMENT),
@@ -165,18 +146,18 @@ const uint32_t s_domeTwo[] = {
 // own alpha.
 const uint32_t s_secondOne[] = {
     GR_CODE_PS_1_1,
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(0),
-    Op(GR_CODE_LRP),
+    Op1(GR_CODE_LRP),
     RD(0),
     GrCodeSrc(GR_REG_INPUT, 0, GR_SWZ_W),
     T(0),
     GrCodeSrc(GR_REG_INPUT, 0),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     RD(0, GR_MASK_RGB),
     R(0),
     T(0, GR_SWZ_W),
-    Op(GR_CODE_MOV),
+    Op1(GR_CODE_MOV),
     RD(0, GR_MASK_A),
     T(0, GR_SWZ_W),
     GR_CODE_END,
@@ -186,28 +167,28 @@ const uint32_t s_secondOne[] = {
 // colour by the vertex alpha.
 const uint32_t s_secondTwo[] = {
     GR_CODE_PS_1_1,
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(0),
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(1),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     TD(0, GR_MASK_RGB),
     T(0),
     T(0, GR_SWZ_W),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     TD(1, GR_MASK_RGB),
     T(1),
     T(1, GR_SWZ_W),
-    Op(GR_CODE_LRP),
+    Op1(GR_CODE_LRP),
     RD(0),
     C(C_BLEND, GR_SWZ_W),
     T(0),
     T(1),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     RD(1),
     GrCodeSrc(GR_REG_INPUT, 0),
     R(0, GR_SWZ_W),
-    Op(GR_CODE_LRP),
+    Op1(GR_CODE_LRP),
     RD(0, GR_MASK_RGB),
     GrCodeSrc(GR_REG_INPUT, 0, GR_SWZ_W),
     R(0),

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace grcode;
+
 // Pixel programs (shader model 2 byte code): the tile layers laid over one
 // another by their alpha, then the light map's tint over them by its
 // darkness. Near chunks read four coordinate sets, far chunks one.
@@ -117,27 +119,6 @@ const uint32_t s_farProgram[] = {
     GR_CODE_END,
 };
 
-constexpr uint32_t Op1 (uint32_t op) {
-    return GrCodeOp(op, 0);
-}
-constexpr uint32_t Op2 (uint32_t op, unsigned params) {
-    return GrCodeOp(op, params);
-}
-constexpr uint32_t T (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_TEXTURE, i, swizzle);
-}
-constexpr uint32_t TD (unsigned i, uint32_t mask = GR_MASK_ALL) {
-    return GrCodeDst(GR_REG_TEXTURE, i, mask);
-}
-constexpr uint32_t R (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_TEMP, i, swizzle);
-}
-constexpr uint32_t RD (unsigned i, uint32_t mask = GR_MASK_ALL) {
-    return GrCodeDst(GR_REG_TEMP, i, mask);
-}
-constexpr uint32_t S (unsigned i) {
-    return GrCodeSrc(GR_REG_SAMPLER, i);
-}
 constexpr uint32_t DCL_T (unsigned i, uint32_t mask) {
     return GrCodeDst(GR_REG_TEXTURE, i, mask);
 }

@@ -18,30 +18,11 @@
 
 namespace {
 
+using namespace grcode;
+
 constexpr uint32_t MIN = 10, MAX = 11, FRC = 19;
 
 // Shader model 1 tokens carry no parameter count.
-constexpr uint32_t Op (uint32_t op) {
-    return GrCodeOp(op, 0);
-}
-constexpr uint32_t V (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_INPUT, i, swizzle);
-}
-constexpr uint32_t C (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_CONST, i, swizzle);
-}
-constexpr uint32_t R (unsigned i, uint32_t swizzle = GR_SWZ_XYZW) {
-    return GrCodeSrc(GR_REG_TEMP, i, swizzle);
-}
-constexpr uint32_t RD (unsigned i, uint32_t mask = GR_MASK_ALL) {
-    return GrCodeDst(GR_REG_TEMP, i, mask);
-}
-constexpr uint32_t T (unsigned i) {
-    return GrCodeSrc(GR_REG_TEXTURE, i, GR_SWZ_XYZW);
-}
-constexpr uint32_t TD (unsigned i) {
-    return GrCodeDst(GR_REG_TEXTURE, i, GR_MASK_ALL);
-}
 constexpr uint32_t MASK_Y = 0x2, MASK_ZW = 0xC;
 
 // Vertex program registers, in the order of the constant names: the
@@ -56,24 +37,24 @@ constexpr unsigned IN_POSITION = 0, IN_ATLAS = 1, IN_PLACE = 2, IN_BASE = 3;
 // The displaced position into r0: a blade point h above its prop's base
 // moves min(h x znAfs.y, znAfs.x) x cos(a) along x and y, with a the
 // angle 0.001 (x + y) + phase of the prop's place brought into [-pi, pi).
-#define ZONE_VS_SWAY                                                                                                                        \
-    GR_CODE_VS_1_1, Op(GR_CODE_DCL), GrCodeUsage(GR_USAGE_POSITION), GrCodeDst(GR_REG_INPUT, IN_POSITION), Op(GR_CODE_DCL),                 \
-        GrCodeUsage(GR_USAGE_TEXCOORD, 0), GrCodeDst(GR_REG_INPUT, IN_ATLAS), Op(GR_CODE_DCL), GrCodeUsage(GR_USAGE_TEXCOORD, 1),           \
-        GrCodeDst(GR_REG_INPUT, IN_PLACE), Op(GR_CODE_DCL), GrCodeUsage(GR_USAGE_TEXCOORD, 2), GrCodeDst(GR_REG_INPUT, IN_BASE),            \
-        Op(GR_CODE_ADD), RD(1, GR_MASK_X), V(IN_PLACE, GR_SWZ_X), V(IN_PLACE, GR_SWZ_Y), Op(GR_CODE_MAD), RD(1, GR_MASK_X), R(1, GR_SWZ_X), \
-        C(VC_K3, GR_SWZ_Z), C(VC_AFS, GR_SWZ_W), Op(GR_CODE_MAD), RD(1, GR_MASK_X), R(1, GR_SWZ_X), C(VC_K3, GR_SWZ_X), C(VC_K3, GR_SWZ_Y), \
-        Op(FRC), RD(1, MASK_Y), R(1, GR_SWZ_X), Op(GR_CODE_MAD), RD(1, GR_MASK_X), R(1, GR_SWZ_Y), C(VC_K1, GR_SWZ_X), C(VC_K1, GR_SWZ_Y),  \
-        Op(GR_CODE_MUL), RD(2, GR_MASK_X), R(1, GR_SWZ_X), R(1, GR_SWZ_X), Op(GR_CODE_MAD), RD(2, MASK_Y), R(2, GR_SWZ_X),                  \
-        C(VC_K2, GR_SWZ_X), C(VC_K2, GR_SWZ_Y), Op(GR_CODE_MAD), RD(2, MASK_Y), R(2, GR_SWZ_X), R(2, GR_SWZ_Y), C(VC_K2, GR_SWZ_Z),         \
-        Op(GR_CODE_MAD), RD(2, MASK_Y), R(2, GR_SWZ_X), R(2, GR_SWZ_Y), C(VC_K2, GR_SWZ_W), Op(GR_CODE_MAD), RD(2, MASK_Y), R(2, GR_SWZ_X), \
-        R(2, GR_SWZ_Y), C(VC_K1, GR_SWZ_W), Op(GR_CODE_MAD), RD(2, MASK_Y), R(2, GR_SWZ_X), R(2, GR_SWZ_Y), C(VC_K1, GR_SWZ_Z),             \
-        Op(GR_CODE_SUB), RD(3, GR_MASK_X), V(IN_POSITION, GR_SWZ_Z), V(IN_BASE, GR_SWZ_X), Op(GR_CODE_MUL), RD(3, GR_MASK_X),               \
-        R(3, GR_SWZ_X), C(VC_AFS, GR_SWZ_Y), Op(MIN), RD(3, GR_MASK_X), R(3, GR_SWZ_X), C(VC_AFS, GR_SWZ_X), Op(MAX), RD(3, GR_MASK_X),     \
-        R(3, GR_SWZ_X), C(VC_K3, GR_SWZ_W), Op(GR_CODE_MUL), RD(3, GR_MASK_X), R(3, GR_SWZ_X), R(2, GR_SWZ_Y), Op(GR_CODE_MOV), RD(0),      \
-        V(IN_POSITION), Op(GR_CODE_ADD), RD(0, GR_MASK_XY), R(0), R(3, GR_SWZ_X), Op(GR_CODE_DP4), GrCodeDst(GR_REG_RASTOUT, 0, GR_MASK_X), \
-        R(0), C(VC_ROW0), Op(GR_CODE_DP4), GrCodeDst(GR_REG_RASTOUT, 0, MASK_Y), R(0), C(VC_ROW0 + 1), Op(GR_CODE_DP4),                     \
-        GrCodeDst(GR_REG_RASTOUT, 0, 0x4), R(0), C(VC_ROW0 + 2), Op(GR_CODE_DP4), GrCodeDst(GR_REG_RASTOUT, 0, 0x8), R(0), C(VC_ROW0 + 3),  \
-        Op(GR_CODE_MOV), GrCodeDst(GR_REG_TEXCRDOUT, 0, GR_MASK_XY), V(IN_ATLAS), Op(GR_CODE_MOV), GrCodeDst(GR_REG_ATTROUT, 0), C(VC_COLOR)
+#define ZONE_VS_SWAY                                                                                                                          \
+    GR_CODE_VS_1_1, Op1(GR_CODE_DCL), GrCodeUsage(GR_USAGE_POSITION), GrCodeDst(GR_REG_INPUT, IN_POSITION), Op1(GR_CODE_DCL),                 \
+        GrCodeUsage(GR_USAGE_TEXCOORD, 0), GrCodeDst(GR_REG_INPUT, IN_ATLAS), Op1(GR_CODE_DCL), GrCodeUsage(GR_USAGE_TEXCOORD, 1),            \
+        GrCodeDst(GR_REG_INPUT, IN_PLACE), Op1(GR_CODE_DCL), GrCodeUsage(GR_USAGE_TEXCOORD, 2), GrCodeDst(GR_REG_INPUT, IN_BASE),             \
+        Op1(GR_CODE_ADD), RD(1, GR_MASK_X), V(IN_PLACE, GR_SWZ_X), V(IN_PLACE, GR_SWZ_Y), Op1(GR_CODE_MAD), RD(1, GR_MASK_X), R(1, GR_SWZ_X), \
+        C(VC_K3, GR_SWZ_Z), C(VC_AFS, GR_SWZ_W), Op1(GR_CODE_MAD), RD(1, GR_MASK_X), R(1, GR_SWZ_X), C(VC_K3, GR_SWZ_X), C(VC_K3, GR_SWZ_Y),  \
+        Op1(FRC), RD(1, MASK_Y), R(1, GR_SWZ_X), Op1(GR_CODE_MAD), RD(1, GR_MASK_X), R(1, GR_SWZ_Y), C(VC_K1, GR_SWZ_X), C(VC_K1, GR_SWZ_Y),  \
+        Op1(GR_CODE_MUL), RD(2, GR_MASK_X), R(1, GR_SWZ_X), R(1, GR_SWZ_X), Op1(GR_CODE_MAD), RD(2, MASK_Y), R(2, GR_SWZ_X),                  \
+        C(VC_K2, GR_SWZ_X), C(VC_K2, GR_SWZ_Y), Op1(GR_CODE_MAD), RD(2, MASK_Y), R(2, GR_SWZ_X), R(2, GR_SWZ_Y), C(VC_K2, GR_SWZ_Z),          \
+        Op1(GR_CODE_MAD), RD(2, MASK_Y), R(2, GR_SWZ_X), R(2, GR_SWZ_Y), C(VC_K2, GR_SWZ_W), Op1(GR_CODE_MAD), RD(2, MASK_Y), R(2, GR_SWZ_X), \
+        R(2, GR_SWZ_Y), C(VC_K1, GR_SWZ_W), Op1(GR_CODE_MAD), RD(2, MASK_Y), R(2, GR_SWZ_X), R(2, GR_SWZ_Y), C(VC_K1, GR_SWZ_Z),              \
+        Op1(GR_CODE_SUB), RD(3, GR_MASK_X), V(IN_POSITION, GR_SWZ_Z), V(IN_BASE, GR_SWZ_X), Op1(GR_CODE_MUL), RD(3, GR_MASK_X),               \
+        R(3, GR_SWZ_X), C(VC_AFS, GR_SWZ_Y), Op1(MIN), RD(3, GR_MASK_X), R(3, GR_SWZ_X), C(VC_AFS, GR_SWZ_X), Op1(MAX), RD(3, GR_MASK_X),     \
+        R(3, GR_SWZ_X), C(VC_K3, GR_SWZ_W), Op1(GR_CODE_MUL), RD(3, GR_MASK_X), R(3, GR_SWZ_X), R(2, GR_SWZ_Y), Op1(GR_CODE_MOV), RD(0),      \
+        V(IN_POSITION), Op1(GR_CODE_ADD), RD(0, GR_MASK_XY), R(0), R(3, GR_SWZ_X), Op1(GR_CODE_DP4), GrCodeDst(GR_REG_RASTOUT, 0, GR_MASK_X), \
+        R(0), C(VC_ROW0), Op1(GR_CODE_DP4), GrCodeDst(GR_REG_RASTOUT, 0, MASK_Y), R(0), C(VC_ROW0 + 1), Op1(GR_CODE_DP4),                     \
+        GrCodeDst(GR_REG_RASTOUT, 0, 0x4), R(0), C(VC_ROW0 + 2), Op1(GR_CODE_DP4), GrCodeDst(GR_REG_RASTOUT, 0, 0x8), R(0), C(VC_ROW0 + 3),   \
+        Op1(GR_CODE_MOV), GrCodeDst(GR_REG_TEXCRDOUT, 0, GR_MASK_XY), V(IN_ATLAS), Op1(GR_CODE_MOV), GrCodeDst(GR_REG_ATTROUT, 0), C(VC_COLOR)
 
 // The atlas alone.
 const uint32_t s_vertexSway[] = { ZONE_VS_SWAY, GR_CODE_END };
@@ -83,17 +64,17 @@ const uint32_t s_vertexSway[] = { ZONE_VS_SWAY, GR_CODE_END };
 // translation in.
 const uint32_t s_vertexSwayLit[] = {
     ZONE_VS_SWAY,
-    Op(GR_CODE_MOV),
+    Op1(GR_CODE_MOV),
     RD(4, GR_MASK_XY),
     V(IN_PLACE),
-    Op(GR_CODE_MOV),
+    Op1(GR_CODE_MOV),
     RD(4, MASK_ZW),
     C(VC_K1, GR_SWZ_Z),
-    Op(GR_CODE_DP4),
+    Op1(GR_CODE_DP4),
     GrCodeDst(GR_REG_TEXCRDOUT, 1, GR_MASK_X),
     R(4),
     C(VC_LIGHT),
-    Op(GR_CODE_DP4),
+    Op1(GR_CODE_DP4),
     GrCodeDst(GR_REG_TEXCRDOUT, 1, MASK_Y),
     R(4),
     C(VC_LIGHT + 1),
@@ -105,9 +86,9 @@ const uint32_t s_vertexSwayLit[] = {
 // The atlas under the model's colour (its opacity in alpha).
 const uint32_t s_pixelAtlas[] = {
     GR_CODE_PS_1_1,
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(0),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     RD(0),
     T(0),
     V(0),
@@ -117,15 +98,15 @@ const uint32_t s_pixelAtlas[] = {
 // Then darkened by the light map.
 const uint32_t s_pixelAtlasLit[] = {
     GR_CODE_PS_1_1,
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(0),
-    Op(GR_CODE_TEX),
+    Op1(GR_CODE_TEX),
     TD(1),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     RD(0),
     T(0),
     V(0),
-    Op(GR_CODE_MUL),
+    Op1(GR_CODE_MUL),
     RD(0, GR_MASK_RGB),
     R(0),
     T(1),
