@@ -24,10 +24,10 @@ namespace {
 
 using namespace uidevice;
 
-class ChatOnDevice : public UiOnDevice {
+class ChatOnDevice : public WindowsOnDevice {
 protected:
     void SetUp () override {
-        UiOnDevice::SetUp();
+        WindowsOnDevice::SetUp();
         if (!m_device)
             return;
         In([&] {
@@ -81,7 +81,7 @@ protected:
                 ChatEditClear();
                 CommCliReset();
             });
-        UiOnDevice::TearDown();
+        WindowsOnDevice::TearDown();
     }
     void Post (unsigned channel, const wchar_t sender[], const wchar_t text[]) {
         In([&] {
@@ -89,14 +89,6 @@ protected:
             UiMsgChatMessage m = { channel, coded.c_str(), sender, nullptr };
             FrameBroadcast(UI_MSG_CHAT_MESSAGE, &m, nullptr);
         });
-    }
-    std::vector<uint32_t> Settled () {
-        std::vector<uint32_t> pixels;
-        for (unsigned i = 0; i < 4; ++i) {
-            In([] { SettleText(); });
-            pixels = Draw(0.016f);
-        }
-        return pixels;
     }
 };
 

@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace uidevice {
 
@@ -55,5 +56,19 @@ inline void RegisterForm (const wchar_t name[], const FrameDims & size, std::ini
     FrameRegisterForm(scratch, name, size, (unsigned)controls.size(), controls.begin());
     FrameDestroy(scratch);
 }
+
+// The game's windows on the device: frames drawn until the texts they
+// decode have arrived and been laid out.
+class WindowsOnDevice : public UiOnDevice {
+protected:
+    std::vector<uint32_t> Settled (unsigned passes = 5) {
+        std::vector<uint32_t> pixels;
+        for (unsigned i = 0; i < passes; ++i) {
+            In([] { SettleText(); });
+            pixels = Draw(0.016f);
+        }
+        return pixels;
+    }
+};
 
 } // namespace uidevice

@@ -28,10 +28,10 @@ constexpr uint32_t EVERY_STAT_SKILL = 2000;
 // The stat icons: eleven of 16 by 16 in a sheet of 128 by 32.
 constexpr FileId STAT_ICONS = 9131;
 
-class SharedOnDevice : public UiOnDevice {
+class SharedOnDevice : public WindowsOnDevice {
 protected:
     void SetUp () override {
-        UiOnDevice::SetUp();
+        WindowsOnDevice::SetUp();
         if (!m_device)
             return;
         In([&] {
@@ -60,14 +60,6 @@ protected:
             });
             StoreArt(GM_GOLD_ART_COINS, 64, 32, [] (unsigned x, unsigned y) { return RingTexel(x, y, 32, 0, 0.4f, x < 32 ? 0xffd0d8e0 : 0xffe0b030); });
         });
-    }
-    std::vector<uint32_t> Settled (float seconds = 0.016f) {
-        std::vector<uint32_t> pixels;
-        for (unsigned i = 0; i < 4; ++i) {
-            In([] { SettleText(); });
-            pixels = Draw(seconds);
-        }
-        return pixels;
     }
 };
 

@@ -75,12 +75,12 @@ std::wstring Named (const wchar_t name[]) {
 // The player Ann (professions 1 and 2) and her hero (profession 2) in an outpost;
 // a user-data folder with Templates\Skills holding a sub-folder Team, the
 // player's templates and one of another profession.
-class TemplatesOnDevice : public UiOnDevice {
+class TemplatesOnDevice : public WindowsOnDevice {
 protected:
     std::wstring m_data;
 
     void SetUp () override {
-        UiOnDevice::SetUp();
+        WindowsOnDevice::SetUp();
         if (!m_device)
             return;
         m_data = TestMakeScratchDir(L"tdev");
@@ -184,7 +184,7 @@ protected:
                 CharCliHeroRemoveAll();
                 CharCliAgentSetControlled(0);
             });
-        UiOnDevice::TearDown();
+        WindowsOnDevice::TearDown();
         if (!m_data.empty())
             TestRemoveTree(m_data);
     }
@@ -210,14 +210,6 @@ protected:
         FrameSetPos(window, pos);
         FrameSetSize(window, size);
         return panel;
-    }
-    std::vector<uint32_t> Settled () {
-        std::vector<uint32_t> pixels;
-        for (unsigned i = 0; i < 5; ++i) {
-            In([] { SettleText(); });
-            pixels = Draw(0.016f);
-        }
-        return pixels;
     }
 };
 
