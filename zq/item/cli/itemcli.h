@@ -165,7 +165,7 @@ const ItemData & ItemCliGetData (unsigned itemId);
 
 // Inventories' equipment templates: what the server last sent of each
 // (at most ITEM_EQUIP_TEMPLATES_MAX inventories; a set past that is
-// refused, logged). Until the item state is here they are set through
+// refused, logged), set by the server's message 0x160 or through
 // ItemCliSetEquipTemplate, which broadcasts UI_MSG_EQUIP_SPEC_RECEIVED
 // {inventory}.
 constexpr uint32_t UI_MSG_EQUIP_SPEC_RECEIVED = 0x100000f8;
@@ -186,8 +186,8 @@ static_assert(sizeof(ItemEquipTemplate) == 50 * 4);
 bool ItemCliSetEquipTemplate (unsigned inventory, const ItemEquipTemplate & equipTemplate);
 // The inventory's template when it has arrived; else zeroed and false.
 bool ItemCliGetEquipTemplate (unsigned inventory, ItemEquipTemplate * equipTemplate);
-// Forgets the inventory's template, so that the next one the server sends
-// is waited for.
+// Forgets the inventory's template and asks the server for it (message
+// 0x8c {inventory}); the next one the server sends (0x160) is waited for.
 void ItemCliClearEquipTemplate (unsigned inventory);
 
 // Equipped items: what each inventory wears in its equipment slots, and

@@ -59,6 +59,12 @@ bool ItemCliGetEquipTemplate (unsigned inventory, ItemEquipTemplate * equipTempl
 void ItemCliClearEquipTemplate (unsigned inventory) {
     if (Slot * s = Find(inventory))
         s->arrived = false;
+    // The request names the inventory in 16 bits.
+    if (!inventory || inventory > 0xffff) {
+        LogMsg(1, "ItemCli: no equipment template asked for inventory %u", inventory);
+        return;
+    }
+    (void)ItemCliSendMsg8c(inventory);
 }
 
 bool ItemCliGetEquippedItemType (unsigned inventory, unsigned slot, unsigned * itemType) {

@@ -375,7 +375,23 @@ unsigned ItemCliOnMsg161 (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 
-unsigned ItemCliOnMsg160 (void *, MsgConn *, const void *, unsigned) {
+// An inventory's equipment template: {inventory, count, seven entries of
+// seven words}, the count at most seven (the message layer's bound).
+unsigned ItemCliOnMsg160 (void *, MsgConn *, const void * record, unsigned bytes) {
+    constexpr unsigned HEAD = 3, ENTRY = 7;
+    uint32_t words[HEAD + ITEM_EQUIP_TEMPLATE_ENTRIES * ENTRY] = {};
+    std::memcpy(words, record, bytes < sizeof(words) ? bytes : sizeof(words));
+    ItemEquipTemplate t = {};
+    t.count = words[2];
+    if (t.count > ITEM_EQUIP_TEMPLATE_ENTRIES || bytes < (HEAD + t.count * ENTRY) * 4) {
+        LogMsg(1, "Item: an equipment template of %u entries in %u bytes refused", t.count, bytes);
+        return 1;
+    }
+    for (unsigned i = 0; i < t.count; ++i) {
+        const uint32_t * w = words + HEAD + i * ENTRY;
+        t.entry[i] = { w[0], w[1], w[2], { w[3], w[4], w[5] }, w[6] };
+    }
+    (void)ItemCliSetEquipTemplate(words[1], t);
     return 1;
 }
 

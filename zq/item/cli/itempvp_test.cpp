@@ -105,4 +105,36 @@ TEST_F(ItemPvp, TheRequestGoesOutWithinItsRanges) {
     EXPECT_EQ(Words(), expected);
 }
 
+// Clearing an inventory's template asks the server for it; its answer
+// 0x160 sets the template, entry by entry.
+TEST_F(ItemPvp, TheEquipmentTemplateIsAskedForAndArrives) {
+    In([] {
+        ItemEquipTemplate t = {};
+        t.count = 1;
+        ASSERT_TRUE(ItemCliSetEquipTemplate(8, t));
+        ItemCliClearEquipTemplate(8);
+        EXPECT_FALSE(ItemCliGetEquipTemplate(8, &t));
+        // Inventories without a 16-bit id are not asked for.
+        ItemCliClearEquipTemplate(0);
+        ItemCliClearEquipTemplate(0x10000);
+    });
+    EXPECT_EQ(Words(), (std::vector<std::vector<uint32_t>>{ { 0x8c, 8 } }));
+    std::vector<uint32_t> answer = { 0x160, 8, 2, 2, 12, 1, 5, 0, 0, 4, 8, 13, 0, 0, 0, 0, 0 };
+    answer.resize(3 + 7 * 7);
+    ServerWords(answer);
+    In([] {
+        ItemEquipTemplate t = {};
+        ASSERT_TRUE(ItemCliGetEquipTemplate(8, &t));
+        EXPECT_EQ(t.count, 2u);
+        EXPECT_EQ(t.entry[0].equipSlot, 2u);
+        EXPECT_EQ(t.entry[0].pvpItemIndex, 12u);
+        EXPECT_EQ(t.entry[0].unlockCount, 1u);
+        EXPECT_EQ(t.entry[0].unlockId[0], 5u);
+        EXPECT_EQ(t.entry[0].color, 4u);
+        EXPECT_EQ(t.entry[1].equipSlot, 8u);
+        EXPECT_EQ(t.entry[1].pvpItemIndex, 13u);
+        ItemCliClearEquipTemplate(8);
+    });
+}
+
 } // namespace

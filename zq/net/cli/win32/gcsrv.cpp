@@ -62,6 +62,58 @@ std::tuple<uint32_t, std::wstring, std::wstring> PrefKey (uint32_t location, con
     return { location, std::wstring(account, wcsnlen(account, GC_PREF_ACCOUNT_CHARS)), std::wstring(character, wcsnlen(character, GC_PREF_CHARACTER_CHARS)) };
 }
 
+// The item channel's equipment templates: the request {inventory}, the
+// PvP item request {inventory, row, upgrade count, four 16-bit upgrade
+// rows, colour, equip slot, equip flag} and the template the server sends
+// for both {inventory, count, seven entries of seven words}.
+constexpr uint32_t ITEM_MSG_EQUIP_TEMPLATE_REQUEST = 0x8c;
+constexpr uint32_t ITEM_MSG_CREATE_PVP_ITEM = 0x8d;
+constexpr uint32_t ITEM_MSG_EQUIP_TEMPLATE = 0x160;
+constexpr unsigned EQUIP_TEMPLATE_ENTRIES = 7;
+constexpr uint32_t EQUIP_SLOT_NONE = 9;
+constexpr size_t EQUIP_TEMPLATE_INVENTORIES = 64;
+
+// Under the lock. An inventory past the bound keeps no template.
+std::vector<std::array<uint32_t, 7>> * EquipTemplateOf (GcSrv * srv, uint32_t inventory) {
+    auto found = srv->equipTemplates.find(inventory);
+    if (found != srv->equipTemplates.end())
+        return &found->second;
+    if (srv->equipTemplates.size() >= EQUIP_TEMPLATE_INVENTORIES) {
+        LogMsg(1, "Loopback server: no equipment template kept for inventory %u", inventory);
+        return nullptr;
+    }
+    return &srv->equipTemplates[inventory];
+}
+
+void SendEquipTemplate (GcSrv * srv, MsgConn * conn, uint32_t inventory) {
+    const std::vector<std::array<uint32_t, 7>> * entries = EquipTemplateOf(srv, inventory);
+    std::vector<uint32_t> answer = { ITEM_MSG_EQUIP_TEMPLATE, inventory, entries ? (uint32_t)entries->size() : 0 };
+    if (entries)
+        for (const std::array<uint32_t, 7> & e : *entries)
+            answer.insert(answer.end(), e.begin(), e.end());
+    MsgConnSend(conn, (unsigned)answer.size() * 4, answer.data());
+    MsgConnFlush(conn);
+}
+
+// A PvP item made for an equip slot becomes that slot's entry; one kept
+// in a bag for no slot changes nothing. Either way the template is sent.
+void OnCreatePvpItem (GcSrv * srv, MsgConn * conn, const uint32_t w[9]) {
+    const uint32_t inventory = w[1], slot = w[7];
+    std::vector<std::array<uint32_t, 7>> * entries = EquipTemplateOf(srv, inventory);
+    if (entries && slot < EQUIP_SLOT_NONE) {
+        const std::array<uint32_t, 7> entry = { slot, w[2], w[3], w[4] & 0xffff, w[4] >> 16, w[5] & 0xffff, w[6] };
+        bool placed = false;
+        for (std::array<uint32_t, 7> & e : *entries)
+            if (e[0] == slot) {
+                e = entry;
+                placed = true;
+            }
+        if (!placed && entries->size() < EQUIP_TEMPLATE_ENTRIES)
+            entries->push_back(entry);
+    }
+    SendEquipTemplate(srv, conn, inventory);
+}
+
 unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes) {
     auto * client = static_cast<GcSrvClient *>(owner);
     GcSrv * srv = client->srv;
@@ -93,6 +145,22 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         CCritSectLock lock(&srv->lock);
         srv->prefs[PrefKey(save->location, save->account, save->character)].assign(save->data, save->data + kept);
         srv->messages.emplace_back(b, b + bytes);
+        return 1;
+    }
+    if (code == ITEM_MSG_EQUIP_TEMPLATE_REQUEST && bytes >= 8) {
+        uint32_t w[2];
+        MemCopy(w, b, sizeof(w));
+        CCritSectLock lock(&srv->lock);
+        srv->messages.emplace_back(b, b + bytes);
+        SendEquipTemplate(srv, conn, w[1]);
+        return 1;
+    }
+    if (code == ITEM_MSG_CREATE_PVP_ITEM && bytes >= 36) {
+        uint32_t w[9];
+        MemCopy(w, b, sizeof(w));
+        CCritSectLock lock(&srv->lock);
+        srv->messages.emplace_back(b, b + bytes);
+        OnCreatePvpItem(srv, conn, w);
         return 1;
     }
     // Pings come back as they are.

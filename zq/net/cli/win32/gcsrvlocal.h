@@ -8,6 +8,7 @@
 
 #include <winsock2.h>
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <string>
@@ -63,6 +64,10 @@ struct GcSrv {
     std::map<std::string, std::wstring> tokens;
     uint32_t receipts = 0; // the store's orders accepted
     std::wstring files; // the file server's folder
+    // The inventories' equipment templates (at most 64 inventories): per
+    // inventory at most seven entries {equip slot, PvP item row, upgrade
+    // count, three upgrade rows, colour}, one an equip slot.
+    std::map<uint32_t, std::vector<std::array<uint32_t, 7>>> equipTemplates;
 };
 
 

@@ -356,4 +356,54 @@ TEST_F(TemplateEquipApply, OnlyPvpItemsAreReplaced) {
     EXPECT_TRUE(Requests(failedBefore).empty());
 }
 
+// The loopback server keeps each inventory's equipment template: asked
+// for, it sends what it keeps (nothing at first); each PvP item made for a
+// slot becomes that slot's entry, one kept in a bag for no slot changes
+// nothing; every answer arrives as the inventory's template.
+TEST_F(TemplateEquipApply, TheServerAnswersWithTheInventorysTemplate) {
+    const unsigned inv = GmItemGetAgentEquip(PLAYER);
+    const auto arrived = [&] (unsigned count) {
+        return Pump([&] {
+            bool got = false;
+            In([&] {
+                ItemEquipTemplate t = {};
+                got = ItemCliGetEquipTemplate(inv, &t) && t.count == count;
+            });
+            return got;
+        });
+    };
+    const auto make = [&] (unsigned row, unsigned color, unsigned slot) {
+        In([&] {
+            ItemCliClearEquipTemplate(inv);
+            const uint32_t unlocks[1] = { UnlockOf(1) };
+            EXPECT_TRUE(ItemCliCreatePvpItem(inv, row, 1, unlocks, color, slot, ITEM_PVP_KEEP_IN_BAG));
+            MsgConnFlush(GcGetGameConn());
+        });
+    };
+    In([&] {
+        ItemCliClearEquipTemplate(inv);
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(arrived(0));
+    make(ItemOf(1), 4, 2);
+    ASSERT_TRUE(arrived(1));
+    make(ItemOf(1), 5, 3);
+    ASSERT_TRUE(arrived(2));
+    make(ItemOf(2), 6, 2); // slot 2 again: replaced
+    ASSERT_TRUE(arrived(2));
+    make(ItemOf(1), 7, ITEM_EQUIP_SLOTS); // no slot: unchanged
+    ASSERT_TRUE(arrived(2));
+    In([&] {
+        ItemEquipTemplate t = {};
+        ASSERT_TRUE(ItemCliGetEquipTemplate(inv, &t));
+        EXPECT_EQ(t.entry[0].equipSlot, 2u);
+        EXPECT_EQ(t.entry[0].pvpItemIndex, ItemOf(2));
+        EXPECT_EQ(t.entry[0].color, 6u);
+        EXPECT_EQ(t.entry[0].unlockCount, 1u);
+        EXPECT_EQ(t.entry[0].unlockId[0], UnlockOf(1));
+        EXPECT_EQ(t.entry[1].equipSlot, 3u);
+        EXPECT_EQ(t.entry[1].color, 5u);
+    });
+}
+
 } // namespace
