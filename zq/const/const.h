@@ -392,3 +392,15 @@ constexpr unsigned CONST_CLOCK_UTC = 8;
 const wchar_t * ConstTimeFormatClock (uint64_t fileTime, unsigned flags);
 // The plain text of the same clock (at least 16 characters).
 void ConstTimeFormatClockPlain (uint64_t fileTime, unsigned flags, wchar_t out[16]);
+
+// The world map images, worlds 0 to CONST_WORLDS - 1, each held as chunks
+// of CONST_WORLD_CHUNK_SIZE by CONST_WORLD_CHUNK_SIZE texels (96 world
+// units a texel), CONST_WORLD_CHUNKS_X by CONST_WORLD_CHUNKS_Y of them.
+// The file name of a chunk (written to name, which is returned), or null
+// for a world or chunk past the table.
+constexpr unsigned CONST_WORLDS = 9;
+constexpr unsigned CONST_WORLD_CHUNK_SIZE = 512;
+constexpr unsigned CONST_WORLD_CHUNKS_X = 8;
+constexpr unsigned CONST_WORLD_CHUNKS_Y = 6;
+constexpr unsigned CONST_WORLD_CHUNK_NAME_CHARS = 32;
+const wchar_t * ConstWorldMapGetChunkFile (unsigned world, int32_t chunkX, int32_t chunkY, wchar_t name[CONST_WORLD_CHUNK_NAME_CHARS]);

@@ -2,13 +2,16 @@
 #include "zq/const/const.h"
 
 #include "base/os/win32/ostime.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/time.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -182,4 +185,29 @@ TEST(ConstKeys, TheDefaultMapAndTheCommands) {
     EXPECT_STREQ(ConstKeyGetName(36), L"F5");
     EXPECT_TRUE(ConstTxtStyleGet(CONST_TXT_STYLES - 1));
     EXPECT_FALSE(ConstTxtStyleGet(CONST_TXT_STYLES));
+}
+
+// Every chunk of every world has a file of its own; past a world's chunks,
+// or past the worlds, there is none.
+TEST(ConstWorldMap, ChunkFilesAreDistinctAndBounded) {
+    std::vector<FileId> ids;
+    wchar_t name[CONST_WORLD_CHUNK_NAME_CHARS];
+    for (unsigned world = 0; world < CONST_WORLDS; ++world)
+        for (int32_t y = 0; y < (int32_t)CONST_WORLD_CHUNKS_Y; ++y)
+            for (int32_t x = 0; x < (int32_t)CONST_WORLD_CHUNKS_X; ++x) {
+                ASSERT_EQ(ConstWorldMapGetChunkFile(world, x, y, name), name);
+                unsigned stream = 1;
+                ids.push_back(ExtractArchiveFileId(name, &stream));
+                EXPECT_NE(ids.back(), 0u);
+                EXPECT_EQ(stream, 0u);
+            }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    struct Outside {
+        unsigned world;
+        int32_t x, y;
+    };
+    const Outside outside[] = { { CONST_WORLDS, 0, 0 }, { 0, -1, 0 }, { 0, 0, -1 }, { 1, (int32_t)CONST_WORLD_CHUNKS_X, 0 }, { 1, 0, (int32_t)CONST_WORLD_CHUNKS_Y }, { ~0u, 2, 2 } };
+    for (const Outside & o : outside)
+        EXPECT_EQ(ConstWorldMapGetChunkFile(o.world, o.x, o.y, name), nullptr) << o.world << " " << o.x << " " << o.y;
 }

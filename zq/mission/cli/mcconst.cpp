@@ -31,6 +31,17 @@ struct MissionRows {
             // none before it, the others the mission before them.
             r.words[MISSION_WORD_DISPLAY_KIND] = id % 12;
             r.words[MISSION_WORD_REQUIRED] = id % 8 == 0 ? 1440 : id - 1;
+            // Every ninth mission has a minimap image of its own, every
+            // seventh no place on its world map; the others a map of
+            // 256 by 192 texels (the outpost's a quarter of it) in one
+            // of 30 places on the world's 4096 by 3072 texels.
+            r.minimapFile = id % 9 == 4 ? 320000 + id : 0;
+            if (id % 7 != 6) {
+                const int32_t x = (int32_t)(id % 6) * 640 + 64;
+                const int32_t y = (int32_t)(id / 6 % 5) * 576 + 32;
+                r.gameRect = { x, y, x + 256, y + 192 };
+                r.outpostRect = { x + 64, y + 48, x + 192, y + 144 };
+            }
         }
     }
 };

@@ -15,6 +15,14 @@
 struct Tournament;
 
 constexpr unsigned MISSION_CLIENT_DATA_WORDS = 16;
+// The map of a mission inside its world's map image (ConstWorldMapGetChunkFile),
+// in world-map texels; empty (x0 == x1) when it has no place there.
+struct MissionWorldMapRect {
+    int32_t x0;
+    int32_t y0;
+    int32_t x1;
+    int32_t y1;
+};
 struct MissionClientData {
     uint32_t chapter;
     uint32_t world;
@@ -22,8 +30,11 @@ struct MissionClientData {
     uint32_t missionType;
     uint32_t missionFlags;
     uint32_t words[MISSION_CLIENT_DATA_WORDS - 5];
+    MissionWorldMapRect outpostRect; // while the map is an outpost
+    MissionWorldMapRect gameRect; // any other map
+    uint32_t minimapFile; // the mission's own minimap image, 0 none
 };
-static_assert(sizeof(MissionClientData) == 4 * MISSION_CLIENT_DATA_WORDS);
+static_assert(sizeof(MissionClientData) == 4 * (MISSION_CLIENT_DATA_WORDS + 9));
 
 // Mission flag: the map follows the rule-map rules.
 constexpr uint32_t MISSION_FLAG_RULE_MAP = 0x40000;
