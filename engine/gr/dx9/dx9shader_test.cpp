@@ -183,6 +183,10 @@ const BlendCase s_blends[] = {
     { 9, false, 3, 4, 1, 0, 0, 0 },
     { 10, false, 4, 3, 1, 0, 0, 0xFFFFFFFF },
     { 11, false, 2, 6, 1, 0, 0, 0 },
+    // The multiplying modes a modulating layer leaves as a pass's blend.
+    { 13, false, 1, 3, 1, 0, 0, 0xFFFFFFFF },
+    { 14, false, 9, 3, 1, 0, 0, 0xFF808080 },
+    { 15, false, 1, 4, 1, 0, 0, 0 },
 };
 
 TEST_F(Dx9Draw, StageProgramBlendModes) {
@@ -204,6 +208,15 @@ TEST_F(Dx9Draw, StageProgramBlendModes) {
         EXPECT_EQ(HeldRender(c, D3DRS_ALPHAREF), b.ref);
         EXPECT_EQ(c->renderStateValue[D3DRS_FOGCOLOR], b.fog == 1 ? c->fogColorArgb : b.fog);
         EXPECT_EQ(HeldRender(c, D3DRS_CULLMODE), unsigned(D3DCULL_NONE));
+        ++id;
+    }
+    // Modes without a frame-buffer form build no pass.
+    for (int32_t mode : { 12, 16, 23 }) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        SetProgram(id, { { { { Textured(), Term(mode) } }, 0 } });
+        DxPassInfo info{};
+        bool last = false;
+        EXPECT_EQ(IDxShaderBeginPass(c, id, 0, &info, &last), 0);
         ++id;
     }
 }

@@ -63,7 +63,13 @@ struct Blend {
     uint8_t alphaTest;
     uint32_t fog;
 };
-constexpr Blend BLENDS[12] = {
+// Modes 13 to 15 are the multiplying operations a planner may leave as a
+// pass's blend (a modulating layer drawn as a pass of its own): the frame
+// buffer times the pass, twice that, or times its complement; each asks
+// for the fog colour that leaves the frame buffer as it is. Mode 12 has no
+// frame-buffer form.
+constexpr uint32_t BLEND_NONE = 12;
+constexpr Blend BLENDS[16] = {
     { D3DBLEND_ONE, D3DBLEND_ZERO, 0, FOG_CONTEXT },
     { D3DBLEND_ONE, D3DBLEND_ZERO, 1, FOG_CONTEXT },
     { D3DBLEND_ONE, D3DBLEND_ZERO, 1, FOG_CONTEXT },
@@ -76,6 +82,10 @@ constexpr Blend BLENDS[12] = {
     { D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, 0, 0 },
     { D3DBLEND_INVSRCCOLOR, D3DBLEND_SRCCOLOR, 0, 0xFFFFFFFF },
     { D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, 0, 0 },
+    { D3DBLEND_ONE, D3DBLEND_ZERO, 0, 0 },
+    { D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0, 0xFFFFFFFF },
+    { D3DBLEND_DESTCOLOR, D3DBLEND_SRCCOLOR, 0, 0xFF808080 },
+    { D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 0, 0 },
 };
 
 uint32_t FloatBits (float f) {
@@ -520,7 +530,7 @@ bool DxStageShader::BuildStage(unsigned stage, const DdiStageDef & d, bool * alp
 
 bool DxStageShader::BuildRenderStates(const DdiStageDef & term, uint32_t programFlags, bool alphaRef) {
     uint32_t mode = uint32_t(term.colorOp);
-    if (mode >= std::size(BLENDS))
+    if (mode >= std::size(BLENDS) || mode == BLEND_NONE)
         return false;
     Values<SHADER_RS_COUNT> rs;
     const Blend & blend = BLENDS[mode];

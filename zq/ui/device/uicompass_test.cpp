@@ -51,11 +51,13 @@ void StoreCompassArt () {
     StoreArt(111829, 64, 32, [] (unsigned x, unsigned y) { return (x % 32 + 1 >= 16 - y / 2 && x % 32 <= 16 + y / 2) ? 0xffffc000u : 0u; });
     StoreArt(50468, 64, 64, [] (unsigned x, unsigned y) { return RingTexel(x, y, 64, 0.4f, 0.48f); });
     StoreArt(49225, 64, 64, [] (unsigned x, unsigned y) { return RingTexel(x, y, 64, 0.3f, 0.4f); });
-    StoreArt(143015, 64, 64, [] (unsigned x, unsigned y) { return x >= 30 && x < 34 && y < 20 ? 0xff4040ffu : 0xffffffffu; });
-    StoreArt(143016, 64, 64, [] (unsigned x, unsigned y) { return RingTexel(x, y, 64, 0.44f, 0.5f, 0xff808080) | 0x40000000u; });
-    // The dial's glass: luminance art, brighter towards its top left.
+    // The dial: a fixed rim, a face turned with the direction that is clear
+    // but for its needle, and the glass, which doubles what is under it:
+    // neutral grey with a brighter patch at its top left.
+    StoreArt(143015, 64, 64, [] (unsigned x, unsigned y) { return x >= 30 && x < 34 && y < 20 ? 0xff4040ffu : 0u; });
+    StoreArt(143016, 64, 64, [] (unsigned x, unsigned y) { return RingTexel(x, y, 64, 0.46f, 0.5f, 0xff808080); });
     StoreBlockArt(143017, GR_FORMAT_DXTL, 64, 64, [] (unsigned x, unsigned y) {
-        const uint32_t l = 0x60 + (127 - x - y) / 2;
+        const uint32_t l = x < 20 && y < 20 ? 0xb0 : 0x80;
         return 0xff000000u | l << 16 | l << 8 | l;
     });
     // The ring's background and its 27 button images (discs of a colour

@@ -67,12 +67,15 @@ void StoreSkillArt (const std::vector<unsigned> & skills) {
     StoreGridArt(157942, 64, 64, 32, 32, [] (unsigned i, unsigned x, unsigned y) { return RingTexel(x, y, 32, 0, 0.3f, i == 3 ? 0xffff4040u : i == 1 ? 0xff40ff40u
                                                                                                                                                      : 0xff808080u); });
     StoreArt(265557, 64, 64, [] (unsigned x, unsigned y) { return x < 56 && y < 56 ? RingTexel(x, y, 56, 0.4f, 0.48f, 0xffffff00u) : 0u; });
-    StoreArt(144753, 64, 64, [] (unsigned x, unsigned y) { return RingTexel(x, y, 64, 0.4f, 0.5f, 0xffffffffu); });
-    StoreArt(143776, 64, 64, [] (unsigned x, unsigned y) { return RingTexel(x, y, 64, 0.3f, 0.5f, 0xffffe080u); });
+    // The hover, the highlight and the glow double what is under them
+    // (luminance art): neutral grey but for their rings.
+    StoreArt(144753, 64, 64, [] (unsigned x, unsigned y) { return RingTexel(x, y, 64, 0.4f, 0.5f) ? 0xffffffffu : 0xff808080u; });
+    StoreArt(143776, 64, 64, [] (unsigned x, unsigned y) { return RingTexel(x, y, 64, 0.3f, 0.5f) ? 0xffffe080u : 0xff808080u; });
     StoreArt(265562, 64, 64, [] (unsigned x, unsigned y) { return x < 56 && y < 56 && (x < 4 || y < 4 || x > 51 || y > 51) ? 0xff40ff40u : 0u; });
-    // The charge sweep: every image a grey light below a clear first row.
-    StoreGridArt(143772, 256, 256, 64, 64, [] (unsigned, unsigned, unsigned y) { return y == 0 ? 0u : 0xff707070u; });
-    StoreGridArt(143774, 256, 256, 64, 64, [] (unsigned, unsigned x, unsigned y) { return RingTexel(x, y, 64, 0.3f, 0.5f, 0xffff8000u); });
+    // The charge sweep multiplies what is under it: every image a grey
+    // shade below a clear (white) first row.
+    StoreGridArt(143772, 256, 256, 64, 64, [] (unsigned, unsigned, unsigned y) { return y == 0 ? 0xffffffffu : 0xff707070u; });
+    StoreGridArt(143774, 256, 256, 64, 64, [] (unsigned, unsigned x, unsigned y) { return RingTexel(x, y, 64, 0.3f, 0.5f) ? 0xffffc080u : 0xff808080u; });
     // Hot-key digits: image i a white bar of i + 1 texel pairs.
     StoreGridArt(143032, 128, 128, 24, 24, [] (unsigned i, unsigned x, unsigned y) { return y >= 8 && y < 16 && x < 2 * (i + 1) ? 0xffffffffu : 0u; });
     StoreArt(257172, 64, 64, [] (unsigned x, unsigned y) { return ((x / 8 + y / 8) % 2) ? 0xa0000000u : 0x60ffffffu; });
@@ -123,9 +126,9 @@ FrameId IconAt (unsigned column, unsigned row, uint32_t style, unsigned skill) {
 // cast bar, hot key with marks 0 and 10, glow with mark 5, selection,
 // hover, requirement marks of a skill needing a weapon (mark 4 and the
 // failed wash). Row 3: the capture flash half way and at its end. The
-// charge sweep's image list draws with texture operation 13 and the glow's,
-// hover's and highlight's with 14 (DXTL): neither shows on this device yet,
-// so their icons look plain in the golden image.
+// charge sweep's image list multiplies the icon under it (texture
+// operation 13) and the glow's, hover's and highlight's double it (14,
+// DXTL), each drawn as a pass of its own.
 TEST_F(SkillOnDevice, IconsWithEveryOverlay) {
     std::set<unsigned> taken;
     auto pick = [&] (const std::function<bool(const SkillData &)> & fits) {
