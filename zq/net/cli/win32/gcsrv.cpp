@@ -3,6 +3,7 @@
 #include "zq/net/cli/win32/gcsrv.h"
 #include "zq/net/cli/win32/gcsrvlocal.h"
 
+#include "zq/char/cli/charcli.h"
 #include "zq/net/cli/gc.h"
 
 #include "engine/agent/agent.h"
@@ -90,6 +91,21 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         const unsigned kept = save->bytes <= GC_PREF_DATA_BYTES ? save->bytes : GC_PREF_DATA_BYTES;
         CCritSectLock lock(&srv->lock);
         srv->prefs[PrefKey(save->location, save->account, save->character)].assign(save->data, save->data + kept);
+        srv->messages.emplace_back(b, b + bytes);
+        return 1;
+    }
+    // Vendor transactions are answered as the test told.
+    if ((code == CHAR_MSG_VENDOR_TRANSACT || code == CHAR_MSG_VENDOR_TRANSACT_QUANTITIES) && bytes >= 8) {
+        uint32_t kind;
+        MemCopy(&kind, b + 4, 4);
+        if (srv->vendorAnswer == 0) {
+            const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, kind };
+            MsgConnSend(conn, sizeof(done), done);
+        } else if (srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
+            const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, kind, srv->vendorAnswer };
+            MsgConnSend(conn, sizeof(failed), failed);
+        }
+        MsgConnFlush(conn);
         srv->messages.emplace_back(b, b + bytes);
         return 1;
     }
@@ -330,4 +346,9 @@ int GcSrvGetPrefs (GcSrv * srv, uint32_t location, const wchar_t account[], cons
     const unsigned bytes = (unsigned)found->second.size();
     MemCopy(data, found->second.data(), bytes < capacity ? bytes : capacity);
     return (int)bytes;
+}
+
+void GcSrvSetVendorAnswer (GcSrv * srv, uint32_t error) {
+    CCritSectLock lock(&srv->lock);
+    srv->vendorAnswer = error;
 }

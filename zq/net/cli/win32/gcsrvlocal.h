@@ -62,6 +62,7 @@ struct GcSrv {
     // The game tokens granted, each for its account, used once.
     std::map<std::string, std::wstring> tokens;
     uint32_t receipts = 0; // the store's orders accepted
+    uint32_t vendorAnswer = 0; // GcSrvSetVendorAnswer
 };
 
 

@@ -48,7 +48,6 @@ int32_t GmSkillCaptureProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmTradeProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnVendorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -73,3 +72,11 @@ int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // text of the skill's name string in the mode asked for (12 short, 15
 // long), flag 1 picking the second description.
 const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag);
+
+// The item tooltip of the game view, until it lands: create parameter
+// GmTipItemCreate.
+struct GmTipItemCreate {
+    uint32_t itemId;
+    uint32_t sections; // 255 all
+};
+int32_t GmTipItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
