@@ -303,3 +303,53 @@ TEST_F(Merchant, SalesOfItemsInUseAskFirst) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace vendortest;
+
+std::vector<std::vector<uint32_t>> & Announced () {
+    static std::vector<std::vector<uint32_t>> s_announced;
+    return s_announced;
+}
+int32_t ListenerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_VENDOR_SERVICE);
+    if (hdr.msgId == UI_MSG_VENDOR_SERVICE) {
+        const auto & s = *static_cast<const UiMsgVendorService *>(msg);
+        std::vector<uint32_t> r = { s.kind, s.vendorAgent, s.newInteraction, (uint32_t)(s.factor * 100), s.count };
+        for (unsigned i = 0; i < s.count; ++i)
+            r.push_back(s.itemIds[i]);
+        Announced().push_back(r);
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+TEST_F(VendorOnline, TheServersServicesReachTheInterface) {
+    Announced().clear();
+    In([] { FrameCreate(UiGetRootFrame(), 0, WINDOW, ListenerProc, nullptr, nullptr); });
+    CharMsgVendorService m = {};
+    m.code = CHAR_MSG_VENDOR_SERVICE;
+    m.kind = CHAR_TRANSACTION_BUY;
+    m.vendorAgent = VENDOR;
+    m.newInteraction = 1;
+    m.factor = 1.5f;
+    m.count = 3;
+    m.itemIds[0] = 600;
+    m.itemIds[1] = 601;
+    m.itemIds[2] = 602;
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(m), &m));
+    // A kind past the table is dropped; the next service still arrives.
+    m.kind = CHAR_TRANSACTION_KINDS;
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(m), &m));
+    m.kind = CHAR_TRANSACTION_SELL;
+    m.newInteraction = 0;
+    m.count = 0;
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(m), &m));
+    ASSERT_TRUE(Pump([] { return Announced().size() >= 2; }));
+    EXPECT_EQ(Announced()[0], (std::vector<uint32_t>{ CHAR_TRANSACTION_BUY, VENDOR, 1, 150, 3, 600, 601, 602 }));
+    EXPECT_EQ(Announced()[1], (std::vector<uint32_t>{ CHAR_TRANSACTION_SELL, VENDOR, 0, 150, 0 }));
+}
+
+} // namespace
