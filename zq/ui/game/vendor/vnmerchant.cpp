@@ -88,6 +88,9 @@ public:
             const VnQuantityCreate create = { 1, 1, 1 };
             FrameCreate(m_frameId, 0, VN_BUY_CELL_CHILD_QUANTITY, VnQuantityProc, const_cast<VnQuantityCreate *>(&create), L"QuantityEdit");
         }
+        // The row's own form, whoever made it.
+        if (!FrameTestStyles(m_frameId, VN_ITEM_STYLE_FORM))
+            FrameApplyForm(m_frameId, FormName());
     }
     FrameId QuantityEdit () const { return FrameGetChild(m_frameId, VN_BUY_CELL_CHILD_QUANTITY); }
     uint32_t Quantity () const { return IsDetail() ? VnQuantityGetValue(QuantityEdit()) : 1; }
@@ -158,6 +161,8 @@ public:
             FrameCreate(m_frameId, 0, VN_SELL_CELL_CHILD_QUANTITY, VnQuantityProc, const_cast<VnQuantityCreate *>(&create), L"QuantityEdit");
         } else
             FrameCreate(m_frameId, 16, VN_SELL_CELL_CHILD_QUANTITY_TEXT, CtlTextProc, nullptr, L"TxtQuantity");
+        if (!FrameTestStyles(m_frameId, VN_ITEM_STYLE_FORM))
+            FrameApplyForm(m_frameId, FormName());
     }
     uint32_t Quantity () const { return IsDetail() ? VnQuantityGetValue(FrameGetChild(m_frameId, VN_SELL_CELL_CHILD_QUANTITY)) : 1; }
 
