@@ -139,6 +139,24 @@ TEST_F(Merchant, TheDetailOffersWhatTheGoldBuys) {
     });
 }
 
+TEST_F(Merchant, TheMerchantsFactorMakesThePrice) {
+    In([&] {
+        // 1.5 and 7 give 21 a piece: 100 gold buys 4.
+        Item(602, 7);
+        const std::vector<uint32_t> goods = { 602 };
+        const FrameId window = Open({ Service(CHAR_TRANSACTION_BUY, true, goods, 1.5f) });
+        ItemCliSetGold(100);
+        CtlFrameListSetSelection(CtlViewGetPage(FrameGetChild(Page(window, 0), VN_BUY_CHILD_LIST)), 602);
+        const FrameId detail = FrameGetChild(Page(window, 0), VN_BUY_CHILD_DETAIL);
+        EXPECT_EQ(Maximum(Quantity(detail)), 4u);
+        ItemCliSetGold(20);
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(Page(window, 0), VN_BUY_CHILD_BUY)));
+        ItemCliSetGold(21);
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(Page(window, 0), VN_BUY_CHILD_BUY)));
+        FrameDestroy(window);
+    });
+}
+
 TEST_F(Merchant, APurchaseWaitsForItsOutcome) {
     GcSrvSetVendorAnswer(m_srv, GC_SRV_VENDOR_SILENT);
     const unsigned before = GcSrvMessages(m_srv);
