@@ -30,13 +30,13 @@ uint32_t Tile (unsigned x, unsigned y, unsigned w, unsigned h, uint32_t fill, ui
 
 void StoreVendorArt () {
     // Panels, tabs and buttons.
-    for (const uint32_t id : { UI_ART_PAGE_PANEL, UI_ART_BG })
-        StoreArt(id, 64, 64, [] (unsigned x, unsigned y) { return Tile(x, y, 64, 64, 0xff202838u, 0xff506078u); });
-    StoreArt(UI_ART_PAGE_TAB_SHOWN, 64, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 64, 32, 0xff405070u, 0xffa0b0d0u); });
-    StoreArt(UI_ART_PAGE_TAB, 64, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 64, 32, 0xff283040u, 0xff606880u); });
+    StoreArt(UI_ART_PAGE_PANEL, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff202838u, 0xff506078u); });
+    StoreArt(UI_ART_BG, 64, 64, [] (unsigned x, unsigned y) { return Tile(x, y, 64, 64, 0xff181c28u, 0xff384058u); });
+    StoreArt(UI_ART_PAGE_TAB_SHOWN, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff405070u, 0xffa0b0d0u); });
+    StoreArt(UI_ART_PAGE_TAB, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff283040u, 0xff606880u); });
     for (const uint32_t id : { UI_ART_BTN, UI_ART_BTN_DEFAULT, UI_ART_BTN_ACTIVE })
-        StoreArt(id, 64, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 64, 32, 0xff306030u, 0xff80c080u); });
-    StoreArt(UI_ART_BTN_DISABLED, 64, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 64, 32, 0xff303030u, 0xff606060u); });
+        StoreArt(id, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff306030u, 0xff80c080u); });
+    StoreArt(UI_ART_BTN_DISABLED, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff303030u, 0xff606060u); });
     // The bag toggles: 20 images of 32, a colour by slot, brighter when
     // checked.
     StoreArt(VN_ART_BAG_BUTTONS, 256, 128, [] (unsigned x, unsigned y) {
