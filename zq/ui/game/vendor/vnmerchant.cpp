@@ -50,6 +50,23 @@ void PlaySound (uint32_t fileId) {
     UiPlaySound(UiArtPath(fileId).chars);
 }
 
+// A page's outcome broadcasts: one of its own kind while its request is
+// outstanding clears the request and shows the failure's text in the
+// page's message frame, or plays the completion sound; any other changes
+// nothing. True for an outcome broadcast.
+bool Outcome (uint32_t msgId, const void * msg, uint32_t kind, FrameId page, uint32_t * flags, int32_t messageChild, uint32_t sound) {
+    if (msgId != UI_MSG_VENDOR_TRANSACTION_FAILED && msgId != UI_MSG_VENDOR_TRANSACTION_DONE)
+        return false;
+    if (!msg || *static_cast<const uint32_t *>(msg) != kind || !(*flags & PAGE_OUTSTANDING))
+        return true;
+    *flags &= ~PAGE_OUTSTANDING;
+    if (msgId == UI_MSG_VENDOR_TRANSACTION_FAILED)
+        ShowFailure(page, messageChild, *static_cast<const UiMsgVendorFailed *>(msg));
+    else
+        PlaySound(sound);
+    return true;
+}
+
 // The price factor the cell's page gives, 1.0 without one.
 float AskFactor (FrameId cell) {
     float factor = 1.0f;
@@ -319,23 +336,7 @@ public:
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
         auto * page = static_cast<CBuyPage *>(Ptr(hdr));
-        if (hdr.msgId == UI_MSG_VENDOR_TRANSACTION_FAILED) {
-            const auto * failed = static_cast<const UiMsgVendorFailed *>(msg);
-            if (failed && failed->kind == CHAR_TRANSACTION_BUY && (page->m_flags & PAGE_OUTSTANDING)) {
-                page->m_flags &= ~PAGE_OUTSTANDING;
-                ShowFailure(page->m_frameId, VN_BUY_CHILD_MESSAGE, *failed);
-            }
-            return true;
-        }
-        if (hdr.msgId == UI_MSG_VENDOR_TRANSACTION_DONE) {
-            const auto * kind = static_cast<const uint32_t *>(msg);
-            if (kind && *kind == CHAR_TRANSACTION_BUY && (page->m_flags & PAGE_OUTSTANDING)) {
-                page->m_flags &= ~PAGE_OUTSTANDING;
-                PlaySound(VN_SOUND_BUY);
-            }
-            return true;
-        }
-        return false;
+        return Outcome(hdr.msgId, msg, CHAR_TRANSACTION_BUY, page->m_frameId, &page->m_flags, VN_BUY_CHILD_MESSAGE, VN_SOUND_BUY);
     }
 };
 
@@ -448,23 +449,7 @@ public:
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
         auto * page = static_cast<CSellPage *>(Ptr(hdr));
-        if (hdr.msgId == UI_MSG_VENDOR_TRANSACTION_FAILED) {
-            const auto * failed = static_cast<const UiMsgVendorFailed *>(msg);
-            if (failed && failed->kind == CHAR_TRANSACTION_SELL && (page->m_flags & PAGE_OUTSTANDING)) {
-                page->m_flags &= ~PAGE_OUTSTANDING;
-                ShowFailure(page->m_frameId, VN_SELL_CHILD_MESSAGE, *failed);
-            }
-            return true;
-        }
-        if (hdr.msgId == UI_MSG_VENDOR_TRANSACTION_DONE) {
-            const auto * kind = static_cast<const uint32_t *>(msg);
-            if (kind && *kind == CHAR_TRANSACTION_SELL && (page->m_flags & PAGE_OUTSTANDING)) {
-                page->m_flags &= ~PAGE_OUTSTANDING;
-                PlaySound(VN_SOUND_SELL);
-            }
-            return true;
-        }
-        return false;
+        return Outcome(hdr.msgId, msg, CHAR_TRANSACTION_SELL, page->m_frameId, &page->m_flags, VN_SELL_CHILD_MESSAGE, VN_SOUND_SELL);
     }
 };
 
