@@ -161,6 +161,10 @@ TEST_F(Merchant, APurchaseWaitsForItsOutcome) {
     GcSrvSetVendorAnswer(m_srv, GC_SRV_VENDOR_SILENT);
     const unsigned before = GcSrvMessages(m_srv);
     In([&] {
+        // An outcome nobody asked for changes nothing.
+        UiMsgVendorFailed unasked = { CHAR_TRANSACTION_BUY, 2 };
+        FrameBroadcast(UI_MSG_VENDOR_TRANSACTION_FAILED, &unasked, nullptr);
+        EXPECT_FALSE(FrameGetChild(Buy(), VN_BUY_CHILD_MESSAGE));
         ItemCliSetGold(500);
         Choose(SINGLE);
         Type(Quantity(Detail()), L"3");
