@@ -14,6 +14,7 @@
 #include "zq/ui/controls/uictl.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -242,6 +243,25 @@ TEST_F(VendorWindow, CorruptServicesNeverReachAPage) {
         CtlFrameListSetSelection(list, 500);
         EXPECT_TRUE(FrameIsShown(FrameGetChild(page, VN_BUY_CHILD_DETAIL)));
         EXPECT_FALSE(FrameIsEnabled(FrameGetChild(page, VN_BUY_CHILD_BUY)));
+
+        // Records of made-up words: every kind, counts and ids of any value,
+        // short records; none asserts, and windows come and go.
+        uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+        for (unsigned round = 0; round < 300; ++round) {
+            CharMsgVendorService r = {};
+            r.code = CHAR_MSG_VENDOR_SERVICE;
+            r.kind = next() % 20;
+            r.vendorAgent = next() % 64;
+            r.newInteraction = next() % 3;
+            const uint32_t bits = next();
+            std::memcpy(&r.factor, &bits, sizeof(bits));
+            r.count = next() % (CHAR_VENDOR_SERVICE_ITEMS_MAX + 8);
+            for (uint32_t & id : r.itemIds)
+                id = next() % 8 ? next() % 700 : next();
+            const unsigned bytes = next() % 3 ? (unsigned)sizeof(r) : next() % (unsigned)sizeof(r);
+            EXPECT_EQ(CharCliOnVendorService(nullptr, nullptr, &r, bytes), 1u);
+        }
     });
 }
 
