@@ -636,6 +636,8 @@ constexpr uint32_t CHAR_MSG_VENDOR_FAILED = 0x7e02;
 constexpr uint32_t UI_MSG_VENDOR_SERVICE = 0x100000b3; // const UiMsgVendorService *
 constexpr uint32_t UI_MSG_VENDOR_TRANSACTION_FAILED = 0x100000b4; // const UiMsgVendorFailed *
 constexpr uint32_t UI_MSG_VENDOR_TRANSACTION_DONE = 0x100000b9; // const uint32_t * (the kind)
+// The controlled character's record was reset (no record).
+constexpr uint32_t UI_MSG_CONTROLLED_RECORD_RESET = 0x1000004f;
 struct UiMsgVendorService {
     uint32_t kind; // CHAR_TRANSACTION_*
     uint32_t vendorAgent;

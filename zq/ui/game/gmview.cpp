@@ -667,6 +667,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
             FrameSubscribe(view, UI_MSG_NPC_INTERACT);
             FrameSubscribe(view, UI_MSG_VENDOR_SERVICE);
+            FrameSubscribe(view, UI_MSG_CONTROLLED_RECORD_RESET);
             FrameSubscribe(view, UI_MSG_BAG_ADDED);
             for (uint32_t msgId : GM_TEMPLATE_MESSAGES)
                 FrameSubscribe(view, msgId);
@@ -771,6 +772,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (msg)
                 (void)VnOpenService(view, *static_cast<const UiMsgVendorService *>(msg));
             return 0;
+        case UI_MSG_CONTROLLED_RECORD_RESET:
+            // The interaction dialogs end unless the vendor is still the
+            // target; the vendor window stays.
+            if (AvGetTarget() != GmViewGetVendorAgent())
+                GmViewCloseNpcDialogs(view);
+            break;
         case UI_MSG_BAG_ADDED:
             // A bag placed in a carried slot is shown by the vendor's bag
             // toggles.

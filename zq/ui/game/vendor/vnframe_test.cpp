@@ -167,6 +167,17 @@ TEST_F(VendorWindow, APageClosesTheWindow) {
     });
 }
 
+TEST_F(VendorWindow, ARecordResetAwayFromTheVendorEndsTheInteractionDialogs) {
+    In([&] {
+        Post(Service(CHAR_TRANSACTION_BUY, true));
+        Post(Service(CHAR_TRANSACTION_GUILD_ADJUST_FACTION, false));
+        ASSERT_TRUE(Dialog(DLG_VENDOR_NPC));
+        FrameBroadcast(UI_MSG_CONTROLLED_RECORD_RESET, nullptr, nullptr);
+        EXPECT_FALSE(Dialog(DLG_VENDOR_NPC));
+        EXPECT_TRUE(Dialog(DLG_VENDOR));
+    });
+}
+
 TEST_F(VendorWindow, ABagPlacedInACarriedSlotIsShown) {
     In([] {
         PrefSetFlag(VnBagSlotGetPref(2), 0);
