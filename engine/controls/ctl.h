@@ -1171,3 +1171,12 @@ void CtlTextSelectableSetNumber (FrameId frameId, int32_t number, float width);
 int CtlStrCmpNatural (const wchar_t str1[], const wchar_t str2[]);
 // A frame-list sort handler: true when a's text sorts after b's.
 bool CtlTextSelectableSortHandler (FrameId a, FrameId b);
+
+// ---------------------------------------------------------------------------
+// Senders of a control's private messages 72, 75 and 76, without or with one
+// value as the message word; each returns the control's answer.
+
+int32_t CtlSendMsg72 (FrameId frameId);
+int32_t CtlSendMsg72Param (FrameId frameId, uint32_t value);
+int32_t CtlSendMsg75Param (FrameId frameId, uint32_t value);
+int32_t CtlSendMsg76Param (FrameId frameId, uintptr_t value);

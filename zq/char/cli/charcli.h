@@ -618,3 +618,114 @@ bool CharCliEquipItem (unsigned itemId);
 bool CharCliHeroEquipItem (unsigned heroAgentId, unsigned itemId);
 bool CharCliUnequipItem (unsigned equipSlot, unsigned bagId, unsigned position);
 bool CharCliHeroUnequipItem (unsigned heroAgentId, unsigned equipSlot, unsigned bagId, unsigned position);
+
+struct MsgConn;
+
+// Vendors: the services a vendor offers when an interaction starts, the
+// transactions the vendor pages ask for and their outcomes
+// (net/PROTOCOL.md, "Vendor channel"). Each service the server announces is
+// broadcast as UI_MSG_VENDOR_SERVICE with a UiMsgVendorService that lives
+// only while the broadcast is delivered; outcomes as
+// UI_MSG_VENDOR_TRANSACTION_DONE {kind} and UI_MSG_VENDOR_TRANSACTION_FAILED
+// {kind, error code}. A service of a kind past the table, or whose count
+// says more items than its message carries, is refused (logged).
+constexpr uint32_t CHAR_TRANSACTION_ACCT_NAME_SET = 0;
+constexpr uint32_t CHAR_TRANSACTION_BUY = 1;
+constexpr uint32_t CHAR_TRANSACTION_COLLECT = 2;
+constexpr uint32_t CHAR_TRANSACTION_CRAFT = 3;
+constexpr uint32_t CHAR_TRANSACTION_CUSTOMIZE = 4;
+constexpr uint32_t CHAR_TRANSACTION_GUILD_ADD_SERVICE = 5;
+constexpr uint32_t CHAR_TRANSACTION_GUILD_ADJUST_FACTION = 6;
+constexpr uint32_t CHAR_TRANSACTION_NONE = 7; // a kind without a page
+constexpr uint32_t CHAR_TRANSACTION_GUILD_REGISTER = 8;
+constexpr uint32_t CHAR_TRANSACTION_GUILD_TABARD = 9;
+constexpr uint32_t CHAR_TRANSACTION_LEARN_SKILL = 10;
+constexpr uint32_t CHAR_TRANSACTION_SELL = 11;
+constexpr uint32_t CHAR_TRANSACTION_TRADE_BUY = 12;
+constexpr uint32_t CHAR_TRANSACTION_TRADE_SELL = 13;
+constexpr uint32_t CHAR_TRANSACTION_UNLOCK_HERO = 14;
+constexpr uint32_t CHAR_TRANSACTION_UNLOCK_ITEM = 15;
+constexpr uint32_t CHAR_TRANSACTION_UNLOCK_SKILL = 16;
+constexpr unsigned CHAR_TRANSACTION_KINDS = 17;
+constexpr unsigned CHAR_MAX_TRANSACT_ITEM_COUNT = 16;
+// The most item ids one service message carries.
+constexpr unsigned CHAR_VENDOR_SERVICE_ITEMS_MAX = 128;
+// The messages of the vendor channel: the client's transactions (short
+// form without quantities, long form with a quantity byte an item) and the
+// server's service announcement and outcomes.
+constexpr uint32_t CHAR_MSG_VENDOR_TRANSACT = 81;
+constexpr uint32_t CHAR_MSG_VENDOR_TRANSACT_QUANTITIES = 84;
+constexpr uint32_t CHAR_MSG_VENDOR_SERVICE = 0x7e00;
+constexpr uint32_t CHAR_MSG_VENDOR_DONE = 0x7e01;
+constexpr uint32_t CHAR_MSG_VENDOR_FAILED = 0x7e02;
+constexpr uint32_t UI_MSG_VENDOR_SERVICE = 0x100000b3; // const UiMsgVendorService *
+constexpr uint32_t UI_MSG_VENDOR_TRANSACTION_FAILED = 0x100000b4; // const UiMsgVendorFailed *
+constexpr uint32_t UI_MSG_VENDOR_TRANSACTION_DONE = 0x100000b9; // const uint32_t * (the kind)
+// The controlled character's record was reset (no record).
+constexpr uint32_t UI_MSG_CONTROLLED_RECORD_RESET = 0x1000004f;
+struct UiMsgVendorService {
+    uint32_t kind; // CHAR_TRANSACTION_*
+    uint32_t vendorAgent;
+    uint32_t value; // the gold price of kinds 4, 8 and 9
+    uint32_t newInteraction; // 1 on the first service of an interaction
+    // Kinds 1 and 3: the price factor, the item count and the item ids.
+    float factor;
+    uint32_t count;
+    const uint32_t * itemIds;
+    // Words 7 and 8 of the other kinds.
+    uint32_t word7;
+    uint32_t word8;
+};
+static_assert(sizeof(UiMsgVendorService) == 9 * 4);
+struct UiMsgVendorFailed {
+    uint32_t kind;
+    uint32_t error;
+};
+// The message the loopback server and the tests send: kind, vendor, value,
+// new interaction, price factor, count and up to
+// CHAR_VENDOR_SERVICE_ITEMS_MAX item ids.
+struct CharMsgVendorService {
+    uint32_t code;
+    uint32_t kind;
+    uint32_t vendorAgent;
+    uint32_t value;
+    uint32_t newInteraction;
+    float factor;
+    uint32_t count;
+    uint32_t itemIds[CHAR_VENDOR_SERVICE_ITEMS_MAX];
+};
+// Handlers of the server's vendor messages (registered by the client).
+unsigned CharCliOnVendorService (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned CharCliOnVendorDone (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned CharCliOnVendorFailed (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+// A vendor transaction: gold and items given, gold and items received, at
+// most CHAR_MAX_TRANSACT_ITEM_COUNT items a side, quantities (or null) of
+// 1 to 255. A quantities list for the items given whose every entry is the
+// item's stack is dropped; with no list left the short form goes, else the
+// long one with 1 for each item of a side without a list. Refused (false,
+// logged) past those bounds, without a controlled character or a game
+// connection; dropped (false, logged) while the character is blocked.
+bool CharCliVendorTransact (uint32_t kind, uint32_t goldGiven, unsigned countGiven, const uint32_t itemsGiven[], const uint32_t quantitiesGiven[], uint32_t goldReceived, unsigned countReceived, const uint32_t itemsReceived[], const uint32_t quantitiesReceived[]);
+// The last transaction asked for (whether or not the connection took it).
+struct CharVendorRequest {
+    uint32_t code; // 81 or 84
+    uint32_t kind;
+    uint32_t goldGiven;
+    uint32_t countGiven;
+    uint32_t itemsGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t quantitiesGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t goldReceived;
+    uint32_t countReceived;
+    uint32_t itemsReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t quantitiesReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    unsigned count;
+};
+void CharCliGetLastVendorRequest (CharVendorRequest * request);
+
+// The controlled character's stats (index below CHAR_STATS): 1 and 3 the
+// faction points, 11 the reward points, 13 the unspent skill points, 14
+// the skill points earned. Another index reads 0 and is refused, logged.
+constexpr unsigned CHAR_STATS = 15;
+constexpr unsigned CHAR_STAT_SKILL_POINTS = 13;
+bool CharCliSetStat (unsigned index, uint32_t value);
+uint32_t CharCliGetStat (unsigned index);

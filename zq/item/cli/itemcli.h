@@ -314,3 +314,66 @@ void ItemCliGetLastMoveRequest (ItemMoveRequest * request);
 bool ItemCliMoveItem (unsigned itemId, unsigned bagSlot, unsigned position);
 bool ItemCliSplitStack (unsigned itemId, unsigned quantity, unsigned bagSlot, unsigned position);
 bool ItemCliMoveBagItem (unsigned bagItemId, unsigned bagSlot, unsigned position);
+
+// What the windows show of an item: its value in gold, its coded name and
+// description, whether it carries a custom text, and the in-use byte (the
+// set slot it is kept for, 0 none). Until the server's channel for them
+// is here they are set through ItemCliSetDetails (at most ITEM_DATA_MAX
+// items, names of at most ITEM_NAME_CHARS - 1 and descriptions of
+// ITEM_DESCRIPTION_CHARS - 1 characters; more is refused, logged); an item
+// without details has value 0, the name of text ITEM_TEXT_EMPTY and no
+// description.
+constexpr unsigned ITEM_NAME_CHARS = 256;
+constexpr unsigned ITEM_DESCRIPTION_CHARS = 1024;
+constexpr uint32_t ITEM_FLAG_CONFIRM_SALE = 0x10;
+constexpr uint32_t ITEM_FLAG_CONFIRM_SALE_B = 0x20000;
+constexpr uint32_t ITEM_FLAG_STACKABLE = 0x80000;
+constexpr uint32_t ITEM_TYPE_NOT_LISTED = 6; // never offered to a vendor
+struct ItemDetails {
+    uint32_t value;
+    const wchar_t * name; // coded, or null
+    const wchar_t * description; // coded, or null
+    bool customized;
+    uint8_t slotInBag;
+};
+bool ItemCliSetDetails (unsigned itemId, const ItemDetails & details);
+void ItemCliRemoveAllDetails ();
+uint32_t ItemCliGetValue (unsigned itemId);
+bool ItemCliIsCustomized (unsigned itemId);
+unsigned ItemCliGetSlotInBag (unsigned itemId);
+// The item's coded name (name flags and quantity as the windows ask; the
+// names kept here read the same for each).
+void ItemCliGetName (unsigned itemId, uint32_t flags, const wchar_t ** name);
+const wchar_t * ItemCliGetNameSimple (unsigned itemId, uint32_t flags, unsigned quantity);
+// The name and the description (null when there is none).
+void ItemCliGetNameEx (unsigned itemId, uint32_t flags, unsigned quantity, const wchar_t ** name, const wchar_t ** description);
+
+// The bag item in a bag slot (0: none or not a basic bag) and the items a
+// bag holds, by position: at most capacity ids; returns how many.
+unsigned ItemCliGetBagItemId (unsigned bagSlot);
+unsigned ItemCliGetBagInfo (unsigned bagSlot, uint32_t items[], unsigned capacity);
+
+// Broadcasts of the player's bags and items (owner: the inventory).
+constexpr uint32_t UI_MSG_BAG_ADDED = 0x100000e1; // UiMsgBagChange
+constexpr uint32_t UI_MSG_BAG_REMOVED = 0x100000e4; // UiMsgBagChange
+constexpr uint32_t UI_MSG_ITEM_ADDED_TO_BAG = 0x100000ec; // UiMsgItemBagChange
+constexpr uint32_t UI_MSG_ITEM_EQUIPPED = 0x100000ed; // UiMsgItemEquipChange
+constexpr uint32_t UI_MSG_ITEM_UNEQUIPPED = 0x100000f0; // UiMsgItemEquipChange
+constexpr uint32_t UI_MSG_ITEM_ICON_READY = 0x10000172; // the item id itself
+struct UiMsgBagChange {
+    uint32_t owner;
+    uint32_t bagSlot;
+    uint32_t bagItemId;
+};
+struct UiMsgItemEquipChange {
+    uint32_t owner;
+    uint32_t equipSlot;
+    uint32_t itemId;
+};
+// A bag placed in or taken from a bag slot, with its broadcast.
+bool ItemCliAddBag (unsigned bagSlot, const ItemBag & bag);
+void ItemCliRemoveBag (unsigned bagSlot);
+// Moves an item to a place as ItemCliSetPlace does, broadcasting what
+// changed: taken from its bag or unequipped, then added to a bag or
+// equipped.
+bool ItemCliMovePlace (unsigned itemId, const ItemPlace & place);

@@ -245,3 +245,62 @@ bool ItemCliMoveBagItem (unsigned bagItemId, unsigned bagSlot, unsigned position
     KeepMove(0x84, bagItemId, bagId, position + 1);
     return ItemCliSendMsg84(bagItemId, bagId, position + 1);
 }
+
+unsigned ItemCliGetBagItemId (unsigned bagSlot) {
+    if (!ItemCliIsBasicBagSlot(bagSlot) || !s_bags[bagSlot].bagId)
+        return 0;
+    return s_bags[bagSlot].bagItemId;
+}
+
+unsigned ItemCliGetBagInfo (unsigned bagSlot, uint32_t items[], unsigned capacity) {
+    if (bagSlot >= ITEM_BAG_SLOTS || !s_bags[bagSlot].bagId)
+        return 0;
+    unsigned count = 0;
+    // By position: a bag holds few items, so the pass is one a position.
+    for (unsigned position = 0; position < s_bags[bagSlot].slotCount && count < capacity; ++position)
+        for (const PlaceRecord & r : s_places)
+            if (r.itemId && r.place.bagSlot == bagSlot && r.place.position == position && ItemCliValidate(r.itemId)) {
+                items[count++] = r.itemId;
+                break;
+            }
+    return count;
+}
+
+bool ItemCliAddBag (unsigned bagSlot, const ItemBag & bag) {
+    if (!ItemCliSetBag(bagSlot, bag))
+        return false;
+    UiMsgBagChange msg = { s_inventory, bagSlot, bag.bagItemId };
+    FrameBroadcast(UI_MSG_BAG_ADDED, &msg, nullptr);
+    return true;
+}
+
+void ItemCliRemoveBag (unsigned bagSlot) {
+    if (bagSlot >= ITEM_BAG_SLOTS || !s_bags[bagSlot].bagId)
+        return;
+    UiMsgBagChange msg = { s_inventory, bagSlot, s_bags[bagSlot].bagItemId };
+    s_bags[bagSlot] = {};
+    FrameBroadcast(UI_MSG_BAG_REMOVED, &msg, nullptr);
+}
+
+bool ItemCliMovePlace (unsigned itemId, const ItemPlace & place) {
+    const ItemPlace before = PlaceOf(itemId);
+    if (!ItemCliSetPlace(itemId, place))
+        return false;
+    if (before.bagSlot < ITEM_BAG_SLOTS && (before.bagSlot != place.bagSlot || before.inventoryId != place.inventoryId)) {
+        UiMsgItemBagChange msg = { before.inventoryId, itemId, before.bagSlot, before.position };
+        FrameBroadcast(UI_MSG_ITEM_REMOVED_FROM_BAG, &msg, nullptr);
+    }
+    if (before.equipSlot < ITEM_EQUIP_SLOTS && (before.equipSlot != place.equipSlot || before.inventoryId != place.inventoryId)) {
+        UiMsgItemEquipChange msg = { before.inventoryId, before.equipSlot, itemId };
+        FrameBroadcast(UI_MSG_ITEM_UNEQUIPPED, &msg, nullptr);
+    }
+    if (place.bagSlot < ITEM_BAG_SLOTS && (before.bagSlot != place.bagSlot || before.inventoryId != place.inventoryId)) {
+        UiMsgItemBagChange msg = { place.inventoryId, itemId, place.bagSlot, place.position };
+        FrameBroadcast(UI_MSG_ITEM_ADDED_TO_BAG, &msg, nullptr);
+    }
+    if (place.equipSlot < ITEM_EQUIP_SLOTS && (before.equipSlot != place.equipSlot || before.inventoryId != place.inventoryId)) {
+        UiMsgItemEquipChange msg = { place.inventoryId, place.equipSlot, itemId };
+        FrameBroadcast(UI_MSG_ITEM_EQUIPPED, &msg, nullptr);
+    }
+    return true;
+}

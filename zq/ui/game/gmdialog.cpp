@@ -9,6 +9,7 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
+#include "zq/ui/game/vendor/vendor.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
@@ -79,8 +80,8 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { TemplatesSaveProc, L"TempltSaveEquip", 0x59, 0x20, 0, 50530, 212, S, 88 },
     { TemplatesSaveProc, L"TempltSaveSkill", 0x59, 0x20, 0, 50531, 213, S, 89 },
     { GmTradeProc, L"DlgTrade", 0x41, 0x20, 0, N, K, S, 90 },
-    { VnVendorProc, L"Vendor", 0x59, 0x20, 0, N, K, S, P },
-    { VnVendorProc, L"NPCInteract", 0x41, 0x20, 0, N, K, S, P },
+    { VnFrameProc, L"Vendor", 0x59, 0x20, 0, N, K, S, P },
+    { VnFrameProc, L"NPCInteract", 0x41, 0x20, 0, N, K, S, P },
     { GmVoteProc, L"Vote", 0, 0x30, 0, N, K, S, P },
 };
 

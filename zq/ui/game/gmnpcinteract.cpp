@@ -472,6 +472,10 @@ unsigned GmViewGetVendorAgent () {
     return s_vendorAgent;
 }
 
+void GmViewSetVendorAgent (unsigned agentId) {
+    s_vendorAgent = agentId;
+}
+
 int32_t GmNpcInteractProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CWindow>(hdr, msg, result);
 }

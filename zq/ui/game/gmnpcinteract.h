@@ -68,6 +68,8 @@ FrameId GmViewOpenNpcInteract (FrameId view, const GmNpcInteraction & record);
 // agent; without one the window closes.
 void GmViewOnNpcInteract (FrameId view, const UiMsgGadgetText * msg);
 unsigned GmViewGetVendorAgent ();
+// A vendor interaction's start records its vendor.
+void GmViewSetVendorAgent (unsigned agentId);
 
 // The window (the view's dialog row), its page and an option.
 int32_t GmNpcInteractProc (const FrameMsgHdr & hdr, void * msg, void * result);

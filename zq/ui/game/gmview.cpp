@@ -11,6 +11,7 @@
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/uistatus.h"
 
 #include "base/rtl/err.h"
@@ -26,6 +27,7 @@
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/param/param.h"
 #include "zq/party/cli/partycli.h"
@@ -664,6 +666,9 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 HelpGuideNoteMission(missionId, MissionCliGetMap());
             FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
             FrameSubscribe(view, UI_MSG_NPC_INTERACT);
+            FrameSubscribe(view, UI_MSG_VENDOR_SERVICE);
+            FrameSubscribe(view, UI_MSG_CONTROLLED_RECORD_RESET);
+            FrameSubscribe(view, UI_MSG_BAG_ADDED);
             for (uint32_t msgId : GM_TEMPLATE_MESSAGES)
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
@@ -763,6 +768,22 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_MSG_NPC_INTERACT:
             GmViewOnNpcInteract(view, static_cast<const UiMsgGadgetText *>(msg));
             return 0;
+        case UI_MSG_VENDOR_SERVICE:
+            if (msg)
+                (void)VnOpenService(view, *static_cast<const UiMsgVendorService *>(msg));
+            return 0;
+        case UI_MSG_CONTROLLED_RECORD_RESET:
+            // The interaction dialogs end unless the vendor is still the
+            // target; the vendor window stays.
+            if (AvGetTarget() != GmViewGetVendorAgent())
+                GmViewCloseNpcDialogs(view);
+            break;
+        case UI_MSG_BAG_ADDED:
+            // A bag placed in a carried slot is shown by the vendor's bag
+            // toggles.
+            if (const auto * m = static_cast<const UiMsgBagChange *>(msg); m && m->owner == ItemCliGetInventory() && ItemCliIsBasicBagSlot(m->bagSlot))
+                PrefSetFlag(VnBagSlotGetPref(m->bagSlot), 1);
+            break;
         case UI_MSG_ATTRIB_POINTS_CHANGED:
             // {agent, attribute}
             if (const auto * words = static_cast<const uint32_t *>(msg))

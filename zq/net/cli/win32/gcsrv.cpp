@@ -164,6 +164,21 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         OnCreatePvpItem(srv, conn, w);
         return 1;
     }
+    // Vendor transactions are answered as the test told.
+    if ((code == CHAR_MSG_VENDOR_TRANSACT || code == CHAR_MSG_VENDOR_TRANSACT_QUANTITIES) && bytes >= 8) {
+        uint32_t kind;
+        MemCopy(&kind, b + 4, 4);
+        if (srv->vendorAnswer == 0) {
+            const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, kind };
+            MsgConnSend(conn, sizeof(done), done);
+        } else if (srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
+            const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, kind, srv->vendorAnswer };
+            MsgConnSend(conn, sizeof(failed), failed);
+        }
+        MsgConnFlush(conn);
+        srv->messages.emplace_back(b, b + bytes);
+        return 1;
+    }
     // Pings come back as they are.
     if (code == GC_MSG_PING && bytes >= sizeof(GcMsgPing)) {
         GcMsgPing echo;
@@ -433,4 +448,9 @@ int GcSrvGetPrefs (GcSrv * srv, uint32_t location, const wchar_t account[], cons
     const unsigned bytes = (unsigned)found->second.size();
     MemCopy(data, found->second.data(), bytes < capacity ? bytes : capacity);
     return (int)bytes;
+}
+
+void GcSrvSetVendorAnswer (GcSrv * srv, uint32_t error) {
+    CCritSectLock lock(&srv->lock);
+    srv->vendorAnswer = error;
 }

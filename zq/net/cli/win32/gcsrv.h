@@ -40,6 +40,12 @@ unsigned GcSrvGetMessage (GcSrv * srv, unsigned index, void * record, unsigned b
 // open connection; false when there is none.
 bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record);
 
+// How the server answers a vendor transaction (game messages 81 and 84):
+// 0 done {kind}, another error code failed {kind, code}, or not at all.
+// Services are announced by GcSrvSend with a CharMsgVendorService.
+constexpr uint32_t GC_SRV_VENDOR_SILENT = 0xffffffff;
+void GcSrvSetVendorAnswer (GcSrv * srv, uint32_t error);
+
 // The preferences kept for a location, account and character (the
 // preference channel's records): their byte count, copying at most
 // capacity of them; -1 when none are kept.

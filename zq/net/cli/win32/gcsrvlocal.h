@@ -68,6 +68,7 @@ struct GcSrv {
     // inventory at most seven entries {equip slot, PvP item row, upgrade
     // count, three upgrade rows, colour}, one an equip slot.
     std::map<uint32_t, std::vector<std::array<uint32_t, 7>>> equipTemplates;
+    uint32_t vendorAnswer = 0; // GcSrvSetVendorAnswer
 };
 
 

@@ -33,8 +33,6 @@ namespace {
 // Broadcasts the warning style follows besides the target's effects and
 // the selection.
 constexpr uint32_t UI_MSG_AGENT_STATE_CHANGED = 0x1000000a;
-constexpr uint32_t UI_MSG_ITEM_EQUIPPED = 0x100000ed; // {inventory, slot, ...}
-constexpr uint32_t UI_MSG_ITEM_UNEQUIPPED = 0x100000f0; // {inventory, slot, ...}
 
 constexpr uint32_t DESATURATION_COLOR = 0xC0404040;
 constexpr uint32_t FRAMES_TEXTURE_FLAGS = 16;

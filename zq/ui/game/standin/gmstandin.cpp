@@ -1,6 +1,7 @@
 // Empty frames for the game view's children and dialogs not built yet.
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/vendor/vendor.h"
 
 #include "base/rtl/err.h"
 #include "engine/gr/grbuild.h"
@@ -140,9 +141,6 @@ int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmTradeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t VnVendorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -172,5 +170,54 @@ int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     }
     if (hdr.msgId == GM_CTL_ITEM_IMAGE_MSG_SET_FLAGS)
         return 0;
+    return FrameDefProc(hdr, msg, result);
+}
+
+
+// The vendor's service pages not built yet: empty pages.
+int32_t VnAccountNamePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnCollectorPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnCrafterPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnCustomizePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnGuildServicePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnGuildFactionPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnGuildRegisterPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnGuildCapePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnSkillTrainerPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnTradeBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnTradeSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnUnlockHeroPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnUnlockItemPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+
+int32_t GmTipItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

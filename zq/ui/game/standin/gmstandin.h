@@ -48,7 +48,6 @@ int32_t GmSkillCaptureProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmTradeProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnVendorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -68,3 +67,12 @@ struct GmCtlItemImage {
     uint32_t extra; // the dye colour of a PvP item, 0 for an upgrade
 };
 int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+
+// The item tooltip of the game view, until it lands: create parameter
+// GmTipItemCreate.
+struct GmTipItemCreate {
+    uint32_t itemId;
+    uint32_t sections; // 255 all
+};
+int32_t GmTipItemProc (const FrameMsgHdr & hdr, void * msg, void * result);

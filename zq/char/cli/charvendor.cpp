@@ -1,0 +1,222 @@
+// The character client's vendor channel: the transactions the vendor pages
+// send, the services and outcomes the server sends back (broadcast to the
+// interface), and the controlled character's stats.
+#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charlocal.h"
+
+#include "base/rtl/log.h"
+#include "engine/frame/frame.h"
+#include "net/msg/msg.h"
+#include "zq/item/cli/itemcli.h"
+#include "zq/net/cli/gc.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr uint32_t ITEMS = MsgField(MSG_FIELD_COUNT, 2, CHAR_MAX_TRANSACT_ITEM_COUNT);
+constexpr uint32_t QUANTITIES = MsgField(MSG_FIELD_COUNT, 0, CHAR_MAX_TRANSACT_ITEM_COUNT);
+constexpr uint32_t DATA = MsgField(MSG_FIELD_VARBLOCK, 0, 0);
+constexpr uint32_t WORD = 0x404;
+
+const uint32_t s_transact[] = { CHAR_MSG_VENDOR_TRANSACT, WORD, WORD, ITEMS, DATA, WORD, ITEMS, DATA };
+const uint32_t s_transactQuantities[] = { CHAR_MSG_VENDOR_TRANSACT_QUANTITIES, WORD, WORD, ITEMS, DATA, QUANTITIES, DATA, WORD, ITEMS, DATA, QUANTITIES, DATA };
+const MsgSendFormat s_send[] = {
+    { s_transact, (unsigned)std::size(s_transact) },
+    { s_transactQuantities, (unsigned)std::size(s_transactQuantities) },
+};
+const uint32_t s_service[] = { CHAR_MSG_VENDOR_SERVICE, WORD, WORD, WORD, MsgField(MSG_FIELD_INT, 0, 1), WORD, MsgField(MSG_FIELD_COUNT, 2, CHAR_VENDOR_SERVICE_ITEMS_MAX), DATA };
+const uint32_t s_done[] = { CHAR_MSG_VENDOR_DONE, WORD };
+const uint32_t s_failed[] = { CHAR_MSG_VENDOR_FAILED, WORD, WORD };
+const MsgRecvFormat s_recv[] = {
+    { s_service, (unsigned)std::size(s_service), CharCliOnVendorService },
+    { s_done, (unsigned)std::size(s_done), CharCliOnVendorDone },
+    { s_failed, (unsigned)std::size(s_failed), CharCliOnVendorFailed },
+};
+
+struct Registration {
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), s_recv, (unsigned)std::size(s_recv)); }
+};
+const Registration s_registration;
+
+// The records as the message layer packs them: a count slot, then the
+// slot of the count's maximum.
+struct ShortRecord {
+    uint32_t code, kind, goldGiven, countGiven;
+    uint32_t itemsGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t goldReceived, countReceived;
+    uint32_t itemsReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
+};
+struct LongRecord {
+    uint32_t code, kind, goldGiven, countGiven;
+    uint32_t itemsGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t quantityCountGiven;
+    uint8_t quantitiesGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t goldReceived, countReceived;
+    uint32_t itemsReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t quantityCountReceived;
+    uint8_t quantitiesReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
+};
+
+CharVendorRequest s_lastRequest;
+uint32_t s_stats[CHAR_STATS];
+
+bool SideValid (const char side[], unsigned count, const uint32_t items[], const uint32_t quantities[]) {
+    if (count > CHAR_MAX_TRANSACT_ITEM_COUNT || (count && !items)) {
+        LogMsg(1, "Char: a vendor transaction of %u items %s refused", count, side);
+        return false;
+    }
+    for (unsigned i = 0; quantities && i < count; ++i)
+        if (!quantities[i] || quantities[i] > 0xff) {
+            LogMsg(1, "Char: a vendor transaction with a quantity of %u %s refused", quantities[i], side);
+            return false;
+        }
+    return true;
+}
+
+// Whether every quantity given is the item's whole stack.
+bool WholeStacks (unsigned count, const uint32_t items[], const uint32_t quantities[]) {
+    for (unsigned i = 0; i < count; ++i)
+        if (quantities[i] != ItemCliGetQuantity(items[i]))
+            return false;
+    return true;
+}
+
+void Broadcast (uint32_t msgId, void * msg) {
+    FrameBroadcast(msgId, msg, nullptr);
+}
+
+} // namespace
+
+bool CharCliVendorTransact (uint32_t kind, uint32_t goldGiven, unsigned countGiven, const uint32_t itemsGiven[], const uint32_t quantitiesGiven[], uint32_t goldReceived, unsigned countReceived, const uint32_t itemsReceived[], const uint32_t quantitiesReceived[]) {
+    if (kind >= CHAR_TRANSACTION_KINDS) {
+        LogMsg(1, "Char: a vendor transaction of kind %u refused", kind);
+        return false;
+    }
+    if (!SideValid("given", countGiven, itemsGiven, quantitiesGiven) || !SideValid("received", countReceived, itemsReceived, quantitiesReceived))
+        return false;
+    if (!CharCliAgentGetControlled()) {
+        LogMsg(1, "Char: vendor transaction of kind %u not sent: no controlled character", kind);
+        return false;
+    }
+    if (CharCliControlledGetFlags() & CHAR_RECORD_FLAG_BLOCKED) {
+        LogMsg(1, "Char: vendor transaction of kind %u dropped: the character is blocked", kind);
+        return false;
+    }
+    if (quantitiesGiven && WholeStacks(countGiven, itemsGiven, quantitiesGiven))
+        quantitiesGiven = nullptr;
+    const bool quantities = quantitiesGiven || quantitiesReceived;
+
+    CharVendorRequest r = {};
+    r.code = quantities ? CHAR_MSG_VENDOR_TRANSACT_QUANTITIES : CHAR_MSG_VENDOR_TRANSACT;
+    r.kind = kind;
+    r.goldGiven = goldGiven;
+    r.countGiven = countGiven;
+    r.goldReceived = goldReceived;
+    r.countReceived = countReceived;
+    for (unsigned i = 0; i < countGiven; ++i) {
+        r.itemsGiven[i] = itemsGiven[i];
+        r.quantitiesGiven[i] = quantitiesGiven ? quantitiesGiven[i] : 1;
+    }
+    for (unsigned i = 0; i < countReceived; ++i) {
+        r.itemsReceived[i] = itemsReceived[i];
+        r.quantitiesReceived[i] = quantitiesReceived ? quantitiesReceived[i] : 1;
+    }
+    r.count = s_lastRequest.count + 1;
+    s_lastRequest = r;
+
+    MsgConn * conn = GcGetGameConn();
+    if (!conn) {
+        LogMsg(1, "Char: vendor transaction of kind %u not sent: no game connection", kind);
+        return false;
+    }
+    if (!quantities) {
+        ShortRecord m = {};
+        m.code = r.code;
+        m.kind = kind;
+        m.goldGiven = goldGiven;
+        m.countGiven = countGiven;
+        std::memcpy(m.itemsGiven, r.itemsGiven, sizeof(m.itemsGiven));
+        m.goldReceived = goldReceived;
+        m.countReceived = countReceived;
+        std::memcpy(m.itemsReceived, r.itemsReceived, sizeof(m.itemsReceived));
+        MsgConnSend(conn, sizeof(m), &m);
+        return true;
+    }
+    LongRecord m = {};
+    m.code = r.code;
+    m.kind = kind;
+    m.goldGiven = goldGiven;
+    m.countGiven = countGiven;
+    std::memcpy(m.itemsGiven, r.itemsGiven, sizeof(m.itemsGiven));
+    m.quantityCountGiven = countGiven;
+    for (unsigned i = 0; i < countGiven; ++i)
+        m.quantitiesGiven[i] = (uint8_t)r.quantitiesGiven[i];
+    m.goldReceived = goldReceived;
+    m.countReceived = countReceived;
+    std::memcpy(m.itemsReceived, r.itemsReceived, sizeof(m.itemsReceived));
+    m.quantityCountReceived = countReceived;
+    for (unsigned i = 0; i < countReceived; ++i)
+        m.quantitiesReceived[i] = (uint8_t)r.quantitiesReceived[i];
+    MsgConnSend(conn, sizeof(m), &m);
+    return true;
+}
+
+void CharCliGetLastVendorRequest (CharVendorRequest * request) {
+    *request = s_lastRequest;
+}
+
+unsigned CharCliOnVendorService (void *, MsgConn *, const void * record, unsigned bytes) {
+    CharMsgVendorService m = {};
+    std::memcpy(&m, record, bytes < sizeof(m) ? bytes : sizeof(m));
+    if (m.kind >= CHAR_TRANSACTION_KINDS) {
+        LogMsg(2, "Char: a vendor service of kind %u refused", m.kind);
+        return 1;
+    }
+    if (m.count > CHAR_VENDOR_SERVICE_ITEMS_MAX) {
+        LogMsg(2, "Char: a vendor service of kind %u with %u items refused", m.kind, m.count);
+        return 1;
+    }
+    UiMsgVendorService service = {};
+    service.kind = m.kind;
+    service.vendorAgent = m.vendorAgent;
+    service.value = m.value;
+    service.newInteraction = m.newInteraction ? 1 : 0;
+    service.factor = m.factor;
+    service.count = m.count;
+    service.itemIds = m.itemIds;
+    Broadcast(UI_MSG_VENDOR_SERVICE, &service);
+    return 1;
+}
+
+unsigned CharCliOnVendorDone (void *, MsgConn *, const void * record, unsigned) {
+    uint32_t kind;
+    std::memcpy(&kind, static_cast<const uint8_t *>(record) + 4, 4);
+    Broadcast(UI_MSG_VENDOR_TRANSACTION_DONE, &kind);
+    return 1;
+}
+
+unsigned CharCliOnVendorFailed (void *, MsgConn *, const void * record, unsigned) {
+    UiMsgVendorFailed failed;
+    std::memcpy(&failed, static_cast<const uint8_t *>(record) + 4, sizeof(failed));
+    Broadcast(UI_MSG_VENDOR_TRANSACTION_FAILED, &failed);
+    return 1;
+}
+
+bool CharCliSetStat (unsigned index, uint32_t value) {
+    if (index >= CHAR_STATS) {
+        LogMsg(2, "Char: stat %u refused", index);
+        return false;
+    }
+    s_stats[index] = value;
+    return true;
+}
+
+uint32_t CharCliGetStat (unsigned index) {
+    if (index >= CHAR_STATS) {
+        LogMsg(1, "Char: stat %u read past the table", index);
+        return 0;
+    }
+    return s_stats[index];
+}

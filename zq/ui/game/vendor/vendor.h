@@ -1,0 +1,278 @@
+// The vendor window: one page (a tab) per service a vendor offers, the
+// merchant's buy and sell pages, and the controls the pages share: the
+// item cell, the quantity control, the player inventory panel with its bag
+// toggles, and the item-type and profession selector buttons.
+//
+// The character client broadcasts each service the server announces
+// (UI_MSG_VENDOR_SERVICE); the game view opens the window with
+// VnOpenService, which adds the service's page. A page sends its request
+// through the character client and waits for the outcome of its own kind.
+// Server data is checked where it enters: a kind without a page, a price
+// out of range and a bag slot past the bags are refused with a log line.
+#pragma once
+
+#include "base/rtl/array.h"
+#include "engine/frame/frame.h"
+#include "zq/char/cli/charcli.h"
+
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// The window and its service pages.
+
+// The paged control, the window's one child.
+constexpr int32_t VN_CHILD_PAGES = 0;
+constexpr uint32_t VN_PAGES_STYLE = 0x2280;
+// Private message: {const UiMsgVendorService *} adds the service's page;
+// result (optional): the page frame, 0 when the kind has no page (logged).
+constexpr uint32_t VN_MSG_ADD_SERVICE = 70;
+// Sent to every page when the player switches tabs.
+constexpr uint32_t VN_PAGE_MSG_TAB_CHANGED = 70;
+// A page's notification that asks the window to close.
+constexpr uint32_t VN_PAGE_NOTIFY_CLOSE = 6;
+// The window's user word: 1 once it has the large form.
+constexpr uint32_t VN_USER_BIG = 1;
+constexpr uint32_t VN_DIALOG_CLASS_FLAG_BIG = 4;
+constexpr uint32_t VN_TEXT_NO_TITLE = 3;
+constexpr uint32_t VN_TEXT_NONE = 100298;
+constexpr uint32_t VN_TEXT_EXIT = 967;
+
+int32_t VnFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The page procedure of a kind (null for kind 7 and past the table) and
+// its tab's title text id (VN_TEXT_NONE past the table).
+FrameProc VnGetServicePage (uint32_t kind);
+uint32_t VnGetServiceTitle (uint32_t kind);
+// The failure text of an error code for a request of a kind.
+uint32_t VnGetTransactionErrorText (uint32_t errorCode, uint32_t kind);
+// The flag preference that keeps a bag slot's toggle: slots 0-4 to 61-64
+// and 79; PREF_FLAGS for any other slot.
+unsigned VnBagSlotGetPref (unsigned bagSlot);
+// The game view's answer to UI_MSG_VENDOR_SERVICE: opens or reuses the
+// dialog of the service's kind ("NPCInteract" for kind 6, "Vendor" for the
+// others) and adds the page. A kind without a page opens nothing (logged).
+// Returns the window, or 0.
+FrameId VnOpenService (FrameId view, const UiMsgVendorService & service);
+
+// The completion sounds.
+constexpr uint32_t VN_SOUND_BUY = 0x23577;
+constexpr uint32_t VN_SOUND_CRAFT = 0x23578;
+constexpr uint32_t VN_SOUND_SELL = 0x23579;
+constexpr uint32_t VN_SOUND_CUSTOMIZE = 0x2357a;
+
+// ---------------------------------------------------------------------------
+// The item cell and the quantity control.
+
+constexpr uint32_t VN_ITEM_STYLE_DETAIL = 0x1000;
+constexpr uint32_t VN_ITEM_STYLE_FORM = 0x2000;
+constexpr int32_t VN_ITEM_CHILD_IMAGE = 0;
+constexpr int32_t VN_ITEM_CHILD_SELECTION = 1;
+constexpr int32_t VN_ITEM_CHILD_DESCRIPTION = 2;
+constexpr int32_t VN_ITEM_CHILD_NAME = 3;
+constexpr uint32_t VN_ITEM_MSG_DESELECT = 70;
+constexpr uint32_t VN_ITEM_MSG_SELECT = 71;
+constexpr uint32_t VN_ITEM_MSG_CLEAR = 72;
+constexpr uint32_t VN_ITEM_MSG_GET_INFO = 73; // result: uint32_t
+constexpr uint32_t VN_ITEM_MSG_GET_ITEM = 74; // result: uint32_t
+constexpr uint32_t VN_ITEM_MSG_SET_ITEM = 75; // msg: const uint32_t * (the item id first)
+constexpr uint32_t VN_ITEM_MSG_SET_QUANTITY_OVERRIDE = 76; // msg: the quantity as a word
+constexpr uint32_t VN_ITEM_MSG_GET_QUANTITY = 77; // result: uint32_t (buy and sell cells)
+constexpr uint32_t VN_ITEM_NOTIFY_CLICK = 7;
+constexpr uint32_t VN_ITEM_NOTIFY_DOUBLE_CLICK = 8;
+// The icon's draw flags: no slot background, and the in-use marker.
+constexpr uint32_t VN_ITEM_IMAGE_PLAIN = 2;
+constexpr uint32_t VN_ITEM_IMAGE_IN_USE = 0x42;
+constexpr uint32_t VN_ITEM_NAME_FLAGS = 77;
+constexpr uint32_t VN_ITEM_NAME_FLAGS_QUANTITY = 79;
+constexpr uint32_t VN_ITEM_TIP_SECTIONS = 255;
+constexpr uint32_t VN_TEXT_NO_DESCRIPTION = 1;
+
+// The cell: its frame, the item shown (0 none) and the quantity its name
+// is composed for (0: the item's own). Row classes derive from it and
+// replace the virtual operations they need; their frame procedure is
+// VnItemRowProc<T>.
+class CVnItem {
+public:
+    FrameId m_frameId = 0;
+    uint32_t m_itemId = 0;
+    uint32_t m_quantityOverride = 0;
+
+    virtual ~CVnItem() = default;
+    // May change the name flags before the name is built.
+    virtual void GetShowFlags (uint32_t * flags);
+    // Rebuilds what the cell shows; newItem after a new item was set.
+    virtual void Update (bool newItem);
+    virtual void SetTooltip ();
+    // A row class's children, made before the item is set, and the form
+    // its cells apply (with VN_ITEM_STYLE_FORM).
+    virtual void CreateChildren () {}
+    virtual const wchar_t * FormName () const;
+    // A row class's messages before the cell's own; true when answered.
+    virtual bool OnMessage (const FrameMsgHdr &, void * /*msg*/, void * /*result*/) { return false; }
+
+    bool IsDetail () const;
+    void Init (const void * createParam);
+    void SetItem (uint32_t itemId);
+    void RefreshImage ();
+};
+int32_t VnItemProcOf (CVnItem * (*make)(), const FrameMsgHdr & hdr, void * msg, void * result);
+template <class T>
+int32_t VnItemRowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return VnItemProcOf([] () -> CVnItem * { return new T(); }, hdr, msg, result);
+}
+int32_t VnItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+uint32_t VnItemGetItemId (FrameId cell);
+
+constexpr int32_t VN_QUANTITY_CHILD_EDIT = 0;
+constexpr int32_t VN_QUANTITY_CHILD_SPINNER = 1;
+constexpr int32_t VN_QUANTITY_CHILD_LABEL = 2;
+constexpr uint32_t VN_QUANTITY_MSG_GET_VALUE = 70; // result: uint32_t
+constexpr uint32_t VN_QUANTITY_MSG_SET_STEP = 71; // msg: step as a word
+constexpr uint32_t VN_QUANTITY_MSG_SET_MAX = 72; // msg: maximum as a word
+constexpr uint32_t VN_QUANTITY_MSG_SET_VALUE = 73; // msg: value as a word
+constexpr uint32_t VN_QUANTITY_NOTIFY_CHANGED = 6;
+constexpr unsigned VN_QUANTITY_CHARS = 10;
+constexpr uint32_t VN_TEXT_QUANTITY = 1044;
+struct VnQuantityCreate {
+    uint32_t step;
+    uint32_t maximum;
+    uint32_t initial;
+};
+int32_t VnQuantityProc (const FrameMsgHdr & hdr, void * msg, void * result);
+uint32_t VnQuantityGetValue (FrameId quantity);
+// The quantity rule: the value clamped to the maximum, raised to the step
+// and brought down to a multiple of the step. A step of 0 counts as 1; a
+// maximum below the step wins.
+uint32_t VnQuantityClamp (uint32_t value, uint32_t step, uint32_t maximum);
+
+// The price text of the skill-learning page: the skill points and gold,
+// with warning mark-up around what the player cannot pay when warn is set;
+// true when both can be paid.
+bool VnAppendCostText (TArray<wchar_t> * codedText, uint32_t gold, uint32_t skillPoints, bool warn);
+
+// ---------------------------------------------------------------------------
+// The player inventory panel and its bag toggles.
+
+constexpr unsigned VN_BAG_EQUIPPED = 21; // the equipped items' pseudo-bag
+constexpr int32_t VN_INVENTORY_CHILD_BAGS = 0;
+constexpr int32_t VN_INVENTORY_CHILD_GOLD = 1;
+constexpr int32_t VN_INVENTORY_CHILD_LIST = 2;
+constexpr int32_t VN_INVENTORY_CHILD_GOLD_TEXT = 3;
+constexpr uint32_t VN_INVENTORY_MSG_GET_CELL = 70; // msg: item id as a word; result: FrameId
+constexpr uint32_t VN_INVENTORY_MSG_IS_SHOWN = 71; // msg: item id as a word; result: uint32_t
+constexpr uint32_t VN_INVENTORY_NOTIFY_ACTIVATED = 6; // value: the item
+constexpr uint32_t VN_INVENTORY_NOTIFY_ADDED = 7; // value: the item
+constexpr uint32_t VN_INVENTORY_NOTIFY_SELECTED = 8; // value: const uint32_t * or 0
+constexpr uint32_t VN_BAGS_STYLE_EQUIPPED_SHOWN = 0x1000;
+constexpr uint32_t VN_BAGS_MSG_IS_SELECTED = 70; // msg: bag slot as a word; result: uint32_t
+constexpr uint32_t VN_BAGS_NOTIFY_SHOWN = 6;
+constexpr uint32_t VN_BAGS_NOTIFY_HIDDEN = 7;
+constexpr uint32_t VN_BAG_BUTTON_MSG_SET_SLOT = 81;
+constexpr uint32_t VN_TEXT_BAG_EMPTY = 1041;
+constexpr uint32_t VN_TEXT_EQUIPPED = 1042;
+constexpr uint32_t VN_TEXT_GOLD = 1043;
+constexpr uint32_t VN_COLOR_HIGHLIGHT = 0xffffeab8;
+constexpr uint32_t VN_ART_BAG_BUTTONS = 116978;
+constexpr uint32_t VN_ART_BAG_HIGHLIGHT = 134700;
+// A page's hide filter: non-zero hides the item's row.
+using FVnInventoryFilter = uint32_t (*)(uint32_t itemId, uint32_t param);
+struct VnInventoryCreate {
+    uint32_t bagStyle;
+    FVnInventoryFilter filter;
+    uint32_t filterParam;
+    FrameProc cellProc;
+};
+int32_t VnPlayerInventoryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnBagSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnBagSelectButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+bool VnBagSelectIsSelected (FrameId bags, unsigned bagSlot);
+// The image of a bag button: its slot's base and the state offset; -1
+// draws nothing.
+int32_t VnBagButtonImage (unsigned bagSlot, bool enabled, bool pushed, bool checked);
+
+// ---------------------------------------------------------------------------
+// The selector buttons.
+
+constexpr uint32_t VN_SELECTOR_MSG_GET_VALUE = 81; // result: uint32_t
+constexpr uint32_t VN_SELECTOR_MSG_SET_VALUE = 82; // msg: value as a word
+constexpr uint32_t VN_ITEM_TYPE_NONE = 46;
+constexpr uint32_t VN_PROFESSION_NONE = 11;
+constexpr uint32_t VN_ART_TYPE_BUTTONS = 152635;
+constexpr uint32_t VN_ART_TYPE_HIGHLIGHT = 152636;
+constexpr uint32_t VN_ART_PROFESSION_BUTTONS = 152638;
+constexpr uint32_t VN_ART_PROFESSION_HIGHLIGHT = 152639;
+constexpr uint32_t VN_ART_CHECK = 152641;
+int32_t VnItemTypeButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnProfessionButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The background image of a value (pushed adds 1); -1 for a value without
+// one.
+int32_t VnItemTypeImage (uint32_t itemType);
+int32_t VnProfessionImage (uint32_t profession);
+// The coded tooltip of an item type (empty when it names nothing).
+const wchar_t * VnItemTypeTooltip (uint32_t itemType);
+
+// ---------------------------------------------------------------------------
+// The merchant's buy and sell pages.
+
+constexpr int32_t VN_BUY_CHILD_BUY = 0;
+constexpr int32_t VN_BUY_CHILD_EXIT = 1;
+constexpr int32_t VN_BUY_CHILD_LIST = 2;
+constexpr int32_t VN_BUY_CHILD_GOLD = 3;
+constexpr int32_t VN_BUY_CHILD_DETAIL = 4;
+constexpr int32_t VN_BUY_CHILD_HELP = 5;
+constexpr int32_t VN_BUY_CHILD_GOLD_TEXT = 6;
+constexpr int32_t VN_BUY_CHILD_MESSAGE = 7;
+constexpr int32_t VN_SELL_CHILD_EXIT = 0;
+constexpr int32_t VN_SELL_CHILD_SELL = 1;
+constexpr int32_t VN_SELL_CHILD_DETAIL = 2;
+constexpr int32_t VN_SELL_CHILD_INVENTORY = 3;
+constexpr int32_t VN_SELL_CHILD_HELP = 4;
+constexpr int32_t VN_SELL_CHILD_MESSAGE = 5;
+constexpr int32_t VN_SELL_CHILD_CONFIRM = 6;
+constexpr int32_t VN_CELL_CHILD_GOLD = 4;
+constexpr int32_t VN_BUY_CELL_CHILD_QUANTITY = 5;
+constexpr int32_t VN_SELL_CELL_CHILD_QUANTITY_TEXT = 5;
+constexpr int32_t VN_SELL_CELL_CHILD_QUANTITY = 6;
+constexpr uint32_t VN_CELL_NOTIFY_AFFORDABLE = 9;
+constexpr uint32_t VN_CELL_NOTIFY_FACTOR = 10; // param: float *, preset to 1.0
+constexpr uint32_t VN_TEXT_BUY = 964;
+constexpr uint32_t VN_TEXT_BUY_HELP = 965;
+constexpr uint32_t VN_TEXT_SELL = 1045;
+constexpr uint32_t VN_TEXT_SELL_HELP = 1046;
+constexpr uint32_t VN_TEXT_SELL_CONFIRM = 36303;
+// The most of one purchase: a stackable item's stack, any other item's.
+constexpr uint32_t VN_BUY_MAX_STACKABLE = 250;
+constexpr uint32_t VN_BUY_MAX_SINGLE = 10;
+// The highest item value a price is made from.
+constexpr uint32_t VN_ITEM_VALUE_MAX = 0x003fffff;
+int32_t VnBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnBuyItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnSellItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Unit prices: false (logged) when the item cannot be traded at that
+// price: a value past VN_ITEM_VALUE_MAX, a factor that is not finite or
+// below 0, or a price past 32 bits.
+bool VnBuyUnitPrice (float factor, uint32_t value, uint32_t * price);
+bool VnSellUnitPrice (uint32_t value, uint32_t * price);
+// unit × quantity, false when it does not fit 32 bits.
+bool VnTotalPrice (uint32_t unit, uint32_t quantity, uint32_t * total);
+// The most a detail cell offers: gold / unit (at least 1; unit 0 no
+// limit), capped at 250 for a stackable item and 10 for another.
+uint32_t VnBuyMaxQuantity (uint32_t unit, uint32_t gold, bool stackable);
+
+// The pages of the other services, built with their own windows: the
+// interface links them from the game view's stand-in library until each
+// lands.
+int32_t VnAccountNamePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnCollectorPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnCrafterPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnCustomizePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnGuildServicePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnGuildFactionPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnGuildRegisterPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnGuildCapePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnSkillTrainerPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnTradeBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnTradeSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnUnlockHeroPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnUnlockItemPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
