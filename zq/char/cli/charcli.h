@@ -593,3 +593,9 @@ bool CharCliEquipItem (unsigned itemId);
 bool CharCliHeroEquipItem (unsigned heroAgentId, unsigned itemId);
 bool CharCliUnequipItem (unsigned equipSlot, unsigned bagId, unsigned position);
 bool CharCliHeroUnequipItem (unsigned heroAgentId, unsigned equipSlot, unsigned bagId, unsigned position);
+
+// An observer's request that the view focus on a map marker:
+// CHAR_MSG_MARKER_FOCUS {marker id} on the game connection. False when
+// nothing was sent (no game connection, logged).
+constexpr uint32_t CHAR_MSG_MARKER_FOCUS = 74;
+bool CharCliSendMarkerFocus (uint32_t markerId);

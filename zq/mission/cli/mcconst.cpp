@@ -8,7 +8,34 @@
 
 #include "base/rtl/prop.h"
 
+#include <algorithm>
+
 namespace {
+
+// Made-up places on the world map, inside the content rectangle of the
+// row's world: a third of the missions have a game rectangle, a third an
+// outpost rectangle only, a third only a spot; every eleventh lies beyond
+// its world's rectangle. Rule maps have their own map image, and so has
+// every tenth mission from 1 on (which the rule-map flag does not turn
+// on). Every thirteenth mission has no name.
+void MapPlace (unsigned id, MissionClientData * r) {
+    const ConstWorldData & world = ConstWorldGetData(r->world);
+    const uint32_t x0 = (uint32_t)world.left + 64 * (id % 8), y0 = (uint32_t)world.top + 48 * (id % 8);
+    if (id % 11 == 10) {
+        const uint32_t rect[4] = { (uint32_t)world.right + 100, (uint32_t)world.bottom + 100, (uint32_t)world.right + 356, (uint32_t)world.bottom + 292 };
+        std::copy(rect, rect + 4, r->gameRect);
+    } else if (id % 3 == 0) {
+        const uint32_t rect[4] = { x0, y0, x0 + 256, y0 + 192 };
+        std::copy(rect, rect + 4, r->gameRect);
+    } else if (id % 3 == 1) {
+        const uint32_t rect[4] = { x0 + 32, y0 + 32, x0 + 160, y0 + 128 };
+        std::copy(rect, rect + 4, r->outpostRect);
+    }
+    r->mapX = x0 + 100;
+    r->mapY = y0 + 100;
+    r->mapImageFileId = (id % 5 == 4 || id % 10 == 1) ? 400000 + id : 0;
+    r->nameTextId = id % 13 == 0 ? 0 : 60000 + id;
+}
 
 // Made-up rows: the mission type runs through 0..20 by mission id, so that
 // every type has missions; every fifth mission is a rule map, every
@@ -31,6 +58,7 @@ struct MissionRows {
             // none before it, the others the mission before them.
             r.words[MISSION_WORD_DISPLAY_KIND] = id % 12;
             r.words[MISSION_WORD_REQUIRED] = id % 8 == 0 ? 1440 : id - 1;
+            MapPlace(id, &r);
         }
     }
 };

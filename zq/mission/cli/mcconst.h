@@ -22,8 +22,17 @@ struct MissionClientData {
     uint32_t missionType;
     uint32_t missionFlags;
     uint32_t words[MISSION_CLIENT_DATA_WORDS - 5];
+    // Where the mission lies on its world's map, in map units: its spot
+    // ((0, 0) none), its outpost's and its game's rectangles {x0, y0, x1,
+    // y1} (all 0 none); the file id of its own map image (0 none) and the
+    // text id of its name (0 none).
+    uint32_t mapX, mapY;
+    uint32_t outpostRect[4];
+    uint32_t gameRect[4];
+    uint32_t mapImageFileId;
+    uint32_t nameTextId;
 };
-static_assert(sizeof(MissionClientData) == 4 * MISSION_CLIENT_DATA_WORDS);
+static_assert(sizeof(MissionClientData) == 4 * (MISSION_CLIENT_DATA_WORDS + 12));
 
 // Mission flag: the map follows the rule-map rules.
 constexpr uint32_t MISSION_FLAG_RULE_MAP = 0x40000;
