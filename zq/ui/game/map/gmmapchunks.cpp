@@ -117,22 +117,22 @@ HGrGeoset MapBuildChunkGeoset (const MathRect & rect, const MapExplored & explor
             const uint16_t q[6] = { (uint16_t)k, (uint16_t)(k + 3), (uint16_t)(k + 2), (uint16_t)k, (uint16_t)(k + 1), (uint16_t)(k + 3) };
             std::copy(q, q + 6, indices + (i * CHUNK_CELLS + j) * 6);
         }
-    return GrGeosetCreate(CHUNK_CELLS * CHUNK_CELLS * 4, CHUNK_FVF, vertices, CHUNK_CELLS * CHUNK_CELLS * 6, indices, 3);
+    return GrGeosetCreate(CHUNK_CELLS * CHUNK_CELLS * 4, CHUNK_FVF, vertices, CHUNK_CELLS * CHUNK_CELLS * 6, indices, 0);
 }
 
-MapViewChunk * GmMapView::FindChunk (int32_t x, int32_t y) const {
+MapViewChunk * GmMapView::FindChunk(int32_t x, int32_t y) const {
     auto it = m_cache.chunks.find(Key(x, y));
     return it == m_cache.chunks.end() ? nullptr : it->second;
 }
 
-void GmMapView::FreeChunk (MapViewChunk * chunk) {
+void GmMapView::FreeChunk(MapViewChunk * chunk) {
     if (chunk->file)
         s_ops->close(chunk->file);
     HandleCloseSafe(chunk->model);
     delete chunk;
 }
 
-void GmMapView::SetVisibleRect (const MathRect & r) {
+void GmMapView::SetVisibleRect(const MathRect & r) {
     const float w = r.x1 - r.x0, h = r.y1 - r.y0;
     if (std::fabs(w - m_lastVisSize.x) > 0.01f || std::fabs(h - m_lastVisSize.y) > 0.01f) {
         m_lastVisSize = { w, h };
@@ -145,7 +145,7 @@ void GmMapView::SetVisibleRect (const MathRect & r) {
     UpdateVisibleChunks();
 }
 
-void GmMapView::UpdateVisibleChunks () {
+void GmMapView::UpdateVisibleChunks() {
     for (unsigned rr = 0; rr < m_visRows; ++rr)
         for (unsigned cc = 0; cc < m_visCols; ++cc) {
             const int32_t c = m_firstCol + (int32_t)cc, r = m_firstRow + (int32_t)rr;
@@ -175,7 +175,7 @@ void GmMapView::UpdateVisibleChunks () {
         }
 }
 
-void GmMapView::LoadPendingChunk (float seconds) {
+void GmMapView::LoadPendingChunk(float seconds) {
     for (size_t i = 0; i < m_cache.pending.size(); ++i) {
         MapViewChunk * chunk = m_cache.pending[i];
         if (!LoadChunk(chunk))
@@ -195,7 +195,7 @@ void GmMapView::LoadPendingChunk (float seconds) {
     }
 }
 
-bool GmMapView::LoadChunk (MapViewChunk * chunk) {
+bool GmMapView::LoadChunk(MapViewChunk * chunk) {
     ASSERT(!chunk->model && "!chunk->model");
     ASSERT(chunk->file && "chunk->file");
     if (!m_cache.materialFlags || !s_ops->isLoaded(chunk->file))
@@ -259,7 +259,7 @@ bool GmMapView::LoadChunk (MapViewChunk * chunk) {
     return true;
 }
 
-void GmMapView::EvictChunks (float now) {
+void GmMapView::EvictChunks(float now) {
     for (auto it = m_cache.chunks.begin(); it != m_cache.chunks.end();) {
         MapViewChunk * chunk = it->second;
         if (now - chunk->lastUsed >= GM_MAP_CHUNK_EVICT_SECONDS) {
@@ -272,7 +272,7 @@ void GmMapView::EvictChunks (float now) {
     }
 }
 
-void GmMapView::UpdateExploredArea (const MathRect & r) {
+void GmMapView::UpdateExploredArea(const MathRect & r) {
     RebuildChunkGeosets((int32_t)std::floor((r.x0 - 128) / CHUNK), (int32_t)std::floor((r.y0 - 128) / CHUNK), (int32_t)std::ceil((r.x1 + 128) / CHUNK), (int32_t)std::ceil((r.y1 + 128) / CHUNK));
     if (!m_satTile || !m_row.satelliteCX)
         return;
@@ -281,7 +281,7 @@ void GmMapView::UpdateExploredArea (const MathRect & r) {
     UpdateSatelliteAlpha((int32_t)std::floor(std::max(0.0f, r.x0 / t - 16)), (int32_t)std::floor(std::max(0.0f, r.y0 / t - 16)), (int32_t)std::ceil(std::min(W, r.x1 / t + 16)), (int32_t)std::ceil(std::min(H, r.y1 / t + 16)));
 }
 
-void GmMapView::RebuildChunkGeosets (int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+void GmMapView::RebuildChunkGeosets(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
     const MapExplored explored = MapGetExplored();
     for (int32_t r = std::max(0, r0); r < r1; ++r)
         for (int32_t c = std::max(0, c0); c < c1; ++c) {
@@ -296,7 +296,7 @@ void GmMapView::RebuildChunkGeosets (int32_t c0, int32_t r0, int32_t c1, int32_t
         }
 }
 
-void GmMapView::UpdateSatelliteAlpha (int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void GmMapView::UpdateSatelliteAlpha(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const MapExplored explored = MapGetExplored();
     const uint32_t T = m_satTile;
     const int32_t W = (int32_t)((uint32_t)std::max(m_row.satelliteCX, 0) * T), H = (int32_t)((uint32_t)std::max(m_row.satelliteCY, 0) * T);

@@ -98,7 +98,8 @@ uint32_t White (uint32_t alpha) {
 }
 
 float Clamp01 (float v) {
-    return v < 0 ? 0 : v > 1 ? 1 : v;
+    return v < 0 ? 0 : v > 1 ? 1
+                             : v;
 }
 
 } // namespace
@@ -213,8 +214,8 @@ void MapUpdateBorderModel (HGrModel model, const MathRect & inner, float band, c
     HandleClose(geoset);
 }
 
-GmMapView::GmMapView(unsigned world, uint32_t flags) :
-    m_world(world < CONST_WORLDS ? world : CONST_WORLDS - 1), m_flags(flags), m_row(ConstWorldGetData(m_world)) {
+GmMapView::GmMapView(unsigned world, uint32_t flags)
+    : m_world(world < CONST_WORLDS ? world : CONST_WORLDS - 1), m_flags(flags), m_row(ConstWorldGetData(m_world)) {
     // The tile cache and its lookup texture.
     m_cache.world = m_world;
     m_cache.lookup = GrTextureCreateFromFile(UiArtPath(52024).chars, 0x10);
@@ -293,7 +294,7 @@ GmMapView::~GmMapView() {
         HandleCloseSafe(*it);
 }
 
-void GmMapView::RebuildBorder () {
+void GmMapView::RebuildBorder() {
     const float d = 4.0f * (float)(std::max(m_row.parchmentCX, m_row.parchmentCY) - 1);
     const MathRect inner = { m_contentRect.x0 + d, m_contentRect.y0 + d, m_contentRect.x1 - d, m_contentRect.y1 - d };
     // The wide band when the content rectangle overlaps the world's.
@@ -308,7 +309,7 @@ void GmMapView::RebuildBorder () {
         MapUpdateBorderModel(m_border, inner, band, m_borderOuter);
 }
 
-void GmMapView::BuildParchment () {
+void GmMapView::BuildParchment() {
     const unsigned cx = (unsigned)std::max(m_row.parchmentCX, 0), cy = (unsigned)std::max(m_row.parchmentCY, 0);
     const uint32_t black = 0xff000000;
     std::vector<HGrMaterial> materials;
@@ -327,7 +328,7 @@ void GmMapView::BuildParchment () {
         HandleCloseSafe(m);
 }
 
-void GmMapView::BuildSatellite () {
+void GmMapView::BuildSatellite() {
     const unsigned cx = (unsigned)std::max(m_row.satelliteCX, 0), cy = (unsigned)std::max(m_row.satelliteCY, 0);
     std::vector<HGrMaterial> materials;
     for (unsigned y = 0; y < cy; ++y)
@@ -349,13 +350,13 @@ void GmMapView::BuildSatellite () {
 
 // The frontier lines are the territory map's; until it is built, no world
 // has any, and a rebuild leaves the list empty.
-void GmMapView::RebuildFrontiers () {
+void GmMapView::RebuildFrontiers() {
     for (auto it = m_frontiers.rbegin(); it != m_frontiers.rend(); ++it)
         HandleCloseSafe(*it);
     m_frontiers.clear();
 }
 
-void GmMapView::Update (float seconds) {
+void GmMapView::Update(float seconds) {
     m_time += seconds;
     LoadPendingChunk(seconds);
     UpdateVisibleChunks();
@@ -374,7 +375,7 @@ void GmMapView::Update (float seconds) {
     }
 }
 
-void GmMapView::SetViewRect (const MathRect & r) {
+void GmMapView::SetViewRect(const MathRect & r) {
     m_viewRect = r;
     const MathRect grown = { std::min(m_borderOuter.x0, r.x0), std::min(m_borderOuter.y0, -r.y1), std::max(m_borderOuter.x1, r.x1), std::max(m_borderOuter.y1, -r.y0) };
     if (grown.x0 != m_borderOuter.x0 || grown.y0 != m_borderOuter.y0 || grown.x1 != m_borderOuter.x1 || grown.y1 != m_borderOuter.y1) {
@@ -384,7 +385,7 @@ void GmMapView::SetViewRect (const MathRect & r) {
     }
 }
 
-void GmMapView::SetContentRect (const MathRect & r) {
+void GmMapView::SetContentRect(const MathRect & r) {
     const MathRect content = { r.x0, -r.y1, r.x1, -r.y0 };
     if (content.x0 == m_contentRect.x0 && content.y0 == m_contentRect.y0 && content.x1 == m_contentRect.x1 && content.y1 == m_contentRect.y1)
         return;
@@ -394,17 +395,17 @@ void GmMapView::SetContentRect (const MathRect & r) {
         RebuildBorder();
 }
 
-void GmMapView::SetMapRect (const uint32_t rect[4]) {
+void GmMapView::SetMapRect(const uint32_t rect[4]) {
     std::copy(rect, rect + 4, m_mapRect);
 }
 
-void GmMapView::SetShowFootprints (bool show) {
+void GmMapView::SetShowFootprints(bool show) {
     m_showFootprints = show;
 }
 
 // The owners pass values computed from frame opacities and eased zooms,
 // which a long frame can carry a little past the range: they are clamped.
-void GmMapView::SetTransparency (float transparency) {
+void GmMapView::SetTransparency(float transparency) {
     if ((transparency < 0 || transparency > 1 || transparency != transparency) && !m_clampLogged) {
         LogMsg(1, "Map view: transparency %g clamped", (double)transparency);
         m_clampLogged = true;
@@ -412,7 +413,7 @@ void GmMapView::SetTransparency (float transparency) {
     m_transparency = transparency != transparency ? 0 : Clamp01(transparency);
 }
 
-void GmMapView::SetDetailAmount (float amount) {
+void GmMapView::SetDetailAmount(float amount) {
     if ((amount < 0 || amount > 1 || amount != amount) && !m_clampLogged) {
         LogMsg(1, "Map view: detail amount %g clamped", (double)amount);
         m_clampLogged = true;
@@ -420,18 +421,18 @@ void GmMapView::SetDetailAmount (float amount) {
     m_amount = amount != amount ? 0 : Clamp01(amount);
 }
 
-void GmMapView::SetMarkerScale (float scale) {
+void GmMapView::SetMarkerScale(float scale) {
     m_markerScale = scale;
 }
 
-void GmMapView::SetPlayerPosition (const MathVec2 & p) {
+void GmMapView::SetPlayerPosition(const MathVec2 & p) {
     const bool unknown = m_player.x == 0 && m_player.y == 0;
     m_player = p;
     if (unknown)
         SetQuestMarkers(m_questId, { m_markers[0].x, m_markers[0].y }, { m_markers[1].x, m_markers[1].y });
 }
 
-void GmMapView::SetQuestMarkers (int32_t questId, const MathVec2 & p0, const MathVec2 & p1) {
+void GmMapView::SetQuestMarkers(int32_t questId, const MathVec2 & p0, const MathVec2 & p1) {
     m_questId = questId;
     m_markers[0].x = p0.x;
     m_markers[0].y = p0.y;
@@ -455,11 +456,11 @@ void GmMapView::SetQuestMarkers (int32_t questId, const MathVec2 & p0, const Mat
     }
 }
 
-void GmMapView::ClearQuestMarkers () {
+void GmMapView::ClearQuestMarkers() {
     SetQuestMarkers(-1, { INF, INF }, { INF, INF });
 }
 
-void GmMapView::UpdateFootprints () {
+void GmMapView::UpdateFootprints() {
     unsigned dims[2] = {};
     const uint16_t * grid = AvGetFootprintGrid(dims);
     if (!grid || !dims[0] || !dims[1] || !m_footDyn)
@@ -507,11 +508,11 @@ void GmMapView::UpdateFootprints () {
         GrDynasetUnlockIndices(m_footDyn);
 }
 
-void GmMapView::Bound () {
+void GmMapView::Bound() {
     m_bounds.push_back((unsigned)m_renderList.size());
 }
 
-void GmMapView::AddSatelliteModel (float f) {
+void GmMapView::AddSatelliteModel(float f) {
     if (f == 1) {
         m_renderList.push_back(m_parchment);
         Bound();
@@ -524,7 +525,7 @@ void GmMapView::AddSatelliteModel (float f) {
     m_markerAlpha = b;
 }
 
-void GmMapView::AddChunkModels (float f) {
+void GmMapView::AddChunkModels(float f) {
     m_renderList.push_back(m_parchment);
     Bound();
     for (unsigned r = 0; r < m_visRows; ++r)
@@ -543,7 +544,7 @@ void GmMapView::AddChunkModels (float f) {
     m_markerAlpha = (uint32_t)std::floor(m_transparency * 255 * f);
 }
 
-void GmMapView::Render () {
+void GmMapView::Render() {
     if (m_showFootprints)
         UpdateFootprints();
     const MathRect & r = m_viewRect;
@@ -606,7 +607,7 @@ void GmMapView::Render () {
     GrTransformPop(GR_TRANSFORM_PROJECTION);
 }
 
-void GmMapView::RenderMarker () {
+void GmMapView::RenderMarker() {
     if (m_markerToDraw > 1)
         return;
     GmMapMarker & m = m_markers[m_markerToDraw];

@@ -70,7 +70,8 @@ HGrGeoset FlagGeoset (unsigned slot, unsigned row) {
 
 } // namespace
 
-CMapLayerMapView::CMapLayerMapView(CMapWindowView * view) : CMapLayer(view), m_mapView(view->m_world, 0) {
+CMapLayerMapView::CMapLayerMapView(CMapWindowView * view)
+    : CMapLayer(view), m_mapView(view->m_world, 0) {
     m_mapView.SetMapRect(view->m_missionRect);
     const uint32_t * b = view->m_bounds;
     m_mapView.SetContentRect({ (float)b[0], (float)b[1], (float)b[2], (float)b[3] });
@@ -84,12 +85,12 @@ CMapLayerMapView::CMapLayerMapView(CMapWindowView * view) : CMapLayer(view), m_m
         SetQuestMarker(questId, { pos[0], pos[1] });
 }
 
-void CMapLayerMapView::SetQuestMarker (uint32_t questId, const MathVec2 & p) {
+void CMapLayerMapView::SetQuestMarker(uint32_t questId, const MathVec2 & p) {
     const MathVec2 point = p.x == INF ? p : m_view->WorldToMap(p);
     m_mapView.SetQuestMarkers((int32_t)questId, { INF, INF }, point);
 }
 
-void CMapLayerMapView::Update (float seconds) {
+void CMapLayerMapView::Update(float seconds) {
     const float zoom = m_view->Zoom();
     MathVec2 s = { m_view->m_size.x / zoom, m_view->m_size.y / zoom };
     MathVec2 c = m_view->Centre();
@@ -101,7 +102,7 @@ void CMapLayerMapView::Update (float seconds) {
     m_mapView.Update(seconds);
 }
 
-void CMapLayerMapView::UiMessage (uint32_t msgId, const void * payload) {
+void CMapLayerMapView::UiMessage(uint32_t msgId, const void * payload) {
     switch (msgId) {
         case UI_MSG_MAP_EXPLORED_CHANGED: {
             const MathVec2 f = m_view->GetFocusPoint();
@@ -154,7 +155,8 @@ void MapCutDxt1Tiles (const uint8_t * blocks, uint32_t w, uint32_t h, unsigned *
         }
 }
 
-CMapLayerAreaImage::CMapLayerAreaImage(CMapWindowView * view) : CMapLayer(view) {
+CMapLayerAreaImage::CMapLayerAreaImage(CMapWindowView * view)
+    : CMapLayer(view) {
     const uint32_t fileId = ConstMissionGetClientData(MissionCliGetMissionId()).mapImageFileId;
     void ** bits = nullptr;
     uint32_t format = 0;
@@ -197,7 +199,7 @@ CMapLayerAreaImage::~CMapLayerAreaImage() {
     HandleCloseSafe(m_tiles);
 }
 
-void CMapLayerAreaImage::Update (float) {
+void CMapLayerAreaImage::Update(float) {
     const float zoom = m_view->Zoom();
     const MathVec2 s = { m_view->m_size.x / zoom, m_view->m_size.y / zoom }, c = m_view->Centre();
     const MathRect v = { c.x - s.x / 2, -c.y - s.y / 2, c.x + s.x / 2, -c.y + s.y / 2 };
@@ -214,7 +216,7 @@ void CMapLayerAreaImage::Update (float) {
 }
 
 // The shade outside the bounds is drawn with or without the image.
-void CMapLayerAreaImage::Render () {
+void CMapLayerAreaImage::Render() {
     if (!m_tiles && !m_border)
         return;
     m_view->SetupLayerProjection();
@@ -222,7 +224,8 @@ void CMapLayerAreaImage::Render () {
     Draw(2, models);
 }
 
-CMapLayerHeroFlags::CMapLayerHeroFlags(CMapWindowView * view) : CMapLayer(view) {
+CMapLayerHeroFlags::CMapLayerHeroFlags(CMapWindowView * view)
+    : CMapLayer(view) {
     HFrameImageList images = FrameImageListCreate(17, 7, 18, { 32, 32 }, { 128, 64 }, UiArtPath(FLAG_ART).chars, 8);
     for (unsigned i = 0; i < 4; ++i) {
         MathVec2 dims = {}, pos = {};
@@ -253,7 +256,7 @@ CMapLayerHeroFlags::~CMapLayerHeroFlags() {
         HandleCloseSafe(s.model);
 }
 
-void CMapLayerHeroFlags::SetSlot (unsigned i, const MathVec2 & p) {
+void CMapLayerHeroFlags::SetSlot(unsigned i, const MathVec2 & p) {
     Slot & s = m_slots[i];
     s.point = p;
     const bool placed = !(p.x == INF && p.y == INF);
@@ -279,20 +282,20 @@ void CMapLayerHeroFlags::SetSlot (unsigned i, const MathVec2 & p) {
     Place(i);
 }
 
-void CMapLayerHeroFlags::Place (unsigned i) {
+void CMapLayerHeroFlags::Place(unsigned i) {
     if (!m_slots[i].model)
         return;
     const MathVec2 m = m_view->WorldToMap(m_slots[i].point);
     SetTransform(m_slots[i].model, { m.x, -m.y }, 1 / m_view->Zoom());
 }
 
-void CMapLayerHeroFlags::ZoomChanged () {
+void CMapLayerHeroFlags::ZoomChanged() {
     for (unsigned i = 0; i < 4; ++i)
         if (!(m_slots[i].point.x == INF && m_slots[i].point.y == INF))
             Place(i);
 }
 
-void CMapLayerHeroFlags::UiMessage (uint32_t msgId, const void * payload) {
+void CMapLayerHeroFlags::UiMessage(uint32_t msgId, const void * payload) {
     if (!payload)
         return;
     if (msgId == UI_MSG_PARTY_COMMAND_FLAG_CHANGED) {
@@ -310,7 +313,7 @@ void CMapLayerHeroFlags::UiMessage (uint32_t msgId, const void * payload) {
     }
 }
 
-void CMapLayerHeroFlags::Render () {
+void CMapLayerHeroFlags::Render() {
     m_view->SetupLayerProjection();
     HGrModel models[4] = { m_slots[0].model, m_slots[1].model, m_slots[2].model, m_slots[3].model };
     Draw(4, models);

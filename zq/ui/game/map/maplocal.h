@@ -70,7 +70,8 @@ bool MapLoadedRectHolds (const MathVec2 & world);
 
 class CMapLayer {
 public:
-    explicit CMapLayer(CMapWindowView * view) : m_view(view) {}
+    explicit CMapLayer(CMapWindowView * view)
+        : m_view(view) {}
     virtual ~CMapLayer() = default;
     virtual void Update (float) {}
     virtual int Click (const FrameMsgMouse &) { return 0; }

@@ -57,7 +57,8 @@ bool MapWindowIsExplored (const MathVec2 & p) {
     return MapExploredTest(e, (int32_t)MathFloorPositive(bx), (int32_t)MathFloorPositive(by));
 }
 
-CMapLayerMarkers::CMapLayerMarkers(CMapWindowView * view, FrameId frameId) : CMapLayer(view), m_frameId(frameId) {
+CMapLayerMarkers::CMapLayerMarkers(CMapWindowView * view, FrameId frameId)
+    : CMapLayer(view), m_frameId(frameId) {
     HGrTexture texture = GrTextureCreateFromFile(UiArtPath(HIGHLIGHT_ART).chars, 0x20);
     const uint32_t op = 4, flags = 0;
     HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 0x3e0, 0);
@@ -84,7 +85,7 @@ CMapLayerMarkers::~CMapLayerMarkers() {
     }
 }
 
-void CMapLayerMarkers::UpdateMarker (uint32_t id) {
+void CMapLayerMarkers::UpdateMarker(uint32_t id) {
     if (!id)
         return;
     // The entries are indexed by the server's marker id: bounded.
@@ -135,7 +136,7 @@ void CMapLayerMarkers::UpdateMarker (uint32_t id) {
     ++m_iconLoads;
 }
 
-void CMapLayerMarkers::Update (float) {
+void CMapLayerMarkers::Update(float) {
     const bool stale = std::any_of(m_pages.begin(), m_pages.end(), [] (const MapMarkerPage & p) { return !p.geoset; });
     if (stale) {
         const float h = 16 / m_view->Zoom();
@@ -202,7 +203,7 @@ void CMapLayerMarkers::Update (float) {
     }
 }
 
-void CMapLayerMarkers::Render () {
+void CMapLayerMarkers::Render() {
     const bool focus = AvGetFocusMarker() != 0 && m_highlight;
     if (!m_pagesModel && !focus)
         return;
@@ -217,7 +218,7 @@ void CMapLayerMarkers::Render () {
     GrDeviceRenderModels(nullptr, n, models, 0);
 }
 
-uint32_t CMapLayerMarkers::Nearest (const MathVec2 & p, float radius) const {
+uint32_t CMapLayerMarkers::Nearest(const MathVec2 & p, float radius) const {
     uint32_t best = 0;
     float bestD2 = radius * radius;
     for (const MapMarkerEntry & e : m_entries) {
@@ -234,7 +235,7 @@ uint32_t CMapLayerMarkers::Nearest (const MathVec2 & p, float radius) const {
     return best;
 }
 
-int CMapLayerMarkers::Click (const FrameMsgMouse & mouse) {
+int CMapLayerMarkers::Click(const FrameMsgMouse & mouse) {
     const uint32_t id = Nearest(m_view->WindowToMap({ mouse.x, mouse.y }), CLICK_RADIUS / m_view->Zoom());
     if (!id)
         return 0;
@@ -243,7 +244,7 @@ int CMapLayerMarkers::Click (const FrameMsgMouse & mouse) {
     return 1;
 }
 
-void CMapLayerMarkers::Hover (const FrameMsgMouse & mouse) {
+void CMapLayerMarkers::Hover(const FrameMsgMouse & mouse) {
     const uint32_t id = Nearest(m_view->WindowToMap({ mouse.x, mouse.y }), CLICK_RADIUS / m_view->Zoom());
     if (id == m_hovered)
         return;
@@ -261,7 +262,7 @@ void CMapLayerMarkers::Hover (const FrameMsgMouse & mouse) {
     }
 }
 
-void CMapLayerMarkers::UiMessage (uint32_t msgId, const void * payload) {
+void CMapLayerMarkers::UiMessage(uint32_t msgId, const void * payload) {
     if (msgId == UI_MSG_MAP_EXPLORED_CHANGED) {
         CharMarker marker;
         for (unsigned cursor = 0; CharCliMarkerEnum(&cursor, &marker);)
@@ -270,7 +271,7 @@ void CMapLayerMarkers::UiMessage (uint32_t msgId, const void * payload) {
         UpdateMarker(*static_cast<const uint32_t *>(payload));
 }
 
-void CMapLayerMarkers::ZoomChanged () {
+void CMapLayerMarkers::ZoomChanged() {
     for (MapMarkerPage & page : m_pages)
         CloseGeoset(&page);
 }

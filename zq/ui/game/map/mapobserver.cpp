@@ -54,7 +54,8 @@ void SetTransform (HGrModel model, const MathVec2 & at, float scale) {
 
 } // namespace
 
-CMapLayerObserverAgents::CMapLayerObserverAgents(CMapWindowView * view, FrameId frameId) : CMapLayer(view), m_frameId(frameId) {
+CMapLayerObserverAgents::CMapLayerObserverAgents(CMapWindowView * view, FrameId frameId)
+    : CMapLayer(view), m_frameId(frameId) {
     m_dots = GrDynasetCreate(DOT_FVF, 0);
     if (HGrMaterial material = m_dots ? ArtMaterial(50465, 7, 0x1e2, 10) : nullptr) {
         HGrGeoset geoset = reinterpret_cast<HGrGeoset>(m_dots);
@@ -84,7 +85,7 @@ CMapLayerObserverAgents::~CMapLayerObserverAgents() {
     HandleCloseSafe(m_ring);
 }
 
-void CMapLayerObserverAgents::Update (float) {
+void CMapLayerObserverAgents::Update(float) {
     m_maxCorner = { -INF, -INF, 0 };
     m_minCorner = { INF, INF, 0 };
     m_focusAgent = AvGetFocusAgent();
@@ -162,7 +163,7 @@ void CMapLayerObserverAgents::Update (float) {
     }
 }
 
-AgentId CMapLayerObserverAgents::Nearest (const MathVec2 & map) const {
+AgentId CMapLayerObserverAgents::Nearest(const MathVec2 & map) const {
     const MathVec2 p = { map.x, -map.y };
     const float r = DOT_HALF / const_cast<CMapWindowView *>(m_view)->Zoom();
     float best = r * r;
@@ -177,7 +178,7 @@ AgentId CMapLayerObserverAgents::Nearest (const MathVec2 & map) const {
     return agent;
 }
 
-int CMapLayerObserverAgents::Click (const FrameMsgMouse & mouse) {
+int CMapLayerObserverAgents::Click(const FrameMsgMouse & mouse) {
     const AgentId agent = Nearest(m_view->WindowToMap({ mouse.x, mouse.y }));
     if (!agent)
         return 0;
@@ -187,7 +188,7 @@ int CMapLayerObserverAgents::Click (const FrameMsgMouse & mouse) {
     return 1;
 }
 
-void CMapLayerObserverAgents::Hover (const FrameMsgMouse & mouse) {
+void CMapLayerObserverAgents::Hover(const FrameMsgMouse & mouse) {
     const AgentId agent = Nearest(m_view->WindowToMap({ mouse.x, mouse.y }));
     if (agent == m_hovered)
         return;
@@ -205,7 +206,7 @@ void CMapLayerObserverAgents::Hover (const FrameMsgMouse & mouse) {
     }
 }
 
-void CMapLayerObserverAgents::UiMessage (uint32_t msgId, const void *) {
+void CMapLayerObserverAgents::UiMessage(uint32_t msgId, const void *) {
     if (msgId != UI_MSG_FOCUS_AGENT_CHANGED)
         return;
     if (m_ownSelect)
@@ -214,7 +215,7 @@ void CMapLayerObserverAgents::UiMessage (uint32_t msgId, const void *) {
         m_view->SetCentre(m_view->GetFocusPoint(), 0);
 }
 
-void CMapLayerObserverAgents::Render () {
+void CMapLayerObserverAgents::Render() {
     m_view->SetupLayerProjection();
     HGrModel models[2];
     unsigned n = 0;

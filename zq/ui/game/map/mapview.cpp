@@ -89,7 +89,8 @@ bool MapIsOwnImageMode () {
     return row.mapImageFileId && (MissionCliGetMissionFlags() & MISSION_FLAG_RULE_MAP) && MissionCliGetMap() != MISSION_MAP_OUTPOST;
 }
 
-CMapWindowView::CMapWindowView(FrameId frameId) : m_frameId(frameId) {
+CMapWindowView::CMapWindowView(FrameId frameId)
+    : m_frameId(frameId) {
     m_spring.smoothingTime = MAP_CENTRE_SMOOTHING;
     const MissionClientData & row = ConstMissionGetClientData(MissionCliGetMissionId());
     m_world = row.world < CONST_WORLDS ? row.world : 0;
@@ -108,7 +109,10 @@ CMapWindowView::CMapWindowView(FrameId frameId) : m_frameId(frameId) {
         const ConstWorldData & world = ConstWorldGetData(m_world);
         const uint32_t w[4] = { (uint32_t)world.left, (uint32_t)world.top, (uint32_t)world.right, (uint32_t)world.bottom };
         const uint32_t * m = m_missionRect;
-        const bool inside = std::max(w[0], m[0]) < std::min(w[2], m[2]) && std::max(w[1], m[1]) < std::min(w[3], m[3]);
+        // A mission at a spot bounds itself by its world when the spot lies
+        // in it, as a rectangle that overlaps the world does.
+        const bool spot = m[0] == m[2] && m[1] == m[3];
+        const bool inside = spot ? w[0] <= m[0] && m[0] < w[2] && w[1] <= m[1] && m[1] < w[3] : std::max(w[0], m[0]) < std::min(w[2], m[2]) && std::max(w[1], m[1]) < std::min(w[3], m[3]);
         std::copy(inside ? w : m, (inside ? w : m) + 4, m_bounds);
     }
     m_home = { (float)(m_missionRect[0] + m_missionRect[2]) / 2, (float)(m_missionRect[1] + m_missionRect[3]) / 2 };
@@ -120,7 +124,7 @@ CMapWindowView * MapViewCreate (FrameId frameId) {
     return new CFloatingView(frameId);
 }
 
-void CMapWindowView::SetSpring (const MathVec2 & target, int immediate) {
+void CMapWindowView::SetSpring(const MathVec2 & target, int immediate) {
     m_spring.target[0] = target.x;
     m_spring.target[1] = target.y;
     if (immediate) {
@@ -129,7 +133,7 @@ void CMapWindowView::SetSpring (const MathVec2 & target, int immediate) {
     }
 }
 
-MathVec2 CMapWindowView::ClampCentre (const MathVec2 & p) {
+MathVec2 CMapWindowView::ClampCentre(const MathVec2 & p) {
     const float zoom = GetZoom();
     const float v[2] = { m_size.x / zoom, m_size.y / zoom };
     const float in[2] = { p.x, p.y };
@@ -141,24 +145,24 @@ MathVec2 CMapWindowView::ClampCentre (const MathVec2 & p) {
     return { out[0], out[1] };
 }
 
-void CMapWindowView::SetZoom (float zoom) {
+void CMapWindowView::SetZoom(float zoom) {
     zoom = std::clamp(zoom != zoom ? MAP_ZOOM_MIN : zoom, MAP_ZOOM_MIN, MAP_ZOOM_MAX);
     if (GmContextExists())
         GmContextGet().mapZoom = zoom;
     SetCentre(Target(), 1);
 }
 
-MathVec2 CMapWindowView::WindowToMap (const MathVec2 & n) const {
+MathVec2 CMapWindowView::WindowToMap(const MathVec2 & n) const {
     const float zoom = const_cast<CMapWindowView *>(this)->GetZoom();
     return { n.x * (m_size.x / zoom) / 2 + m_spring.position[0], -n.y * (m_size.y / zoom) / 2 + m_spring.position[1] };
 }
 
-MathVec2 CMapWindowView::MapToWorld (const MathVec2 & m) const {
+MathVec2 CMapWindowView::MapToWorld(const MathVec2 & m) const {
     const MapRectF w = MapLoadedRect();
     return { (m.x - (float)m_missionRect[0]) * MAP_UNIT + w.x0, w.y1 - (m.y - (float)m_missionRect[1]) * MAP_UNIT };
 }
 
-MathVec2 CMapWindowView::WorldToMap (const MathVec2 & p) const {
+MathVec2 CMapWindowView::WorldToMap(const MathVec2 & p) const {
     const uint32_t * r = m_missionRect;
     if (!(r[2] > r[0] && r[3] > r[1]))
         return { (float)r[0], (float)r[1] };
@@ -166,7 +170,7 @@ MathVec2 CMapWindowView::WorldToMap (const MathVec2 & p) const {
     return { (p.x - w.x0) / MAP_UNIT + (float)r[0], (w.y1 - p.y) / MAP_UNIT + (float)r[1] };
 }
 
-MathVec2 CMapWindowView::GetFocusPoint () {
+MathVec2 CMapWindowView::GetFocusPoint() {
     const AgentId agent = AvGetFocusAgent();
     if (agent && AvValidate(agent)) {
         float p[3] = {};
@@ -180,7 +184,7 @@ MathVec2 CMapWindowView::GetFocusPoint () {
     return m_home;
 }
 
-void CMapWindowView::SetupLayerProjection () {
+void CMapWindowView::SetupLayerProjection() {
     const float zoom = GetZoom();
     MathVec2 v = { m_size.x / zoom, m_size.y / zoom };
     MathVec2 c = Centre();

@@ -103,7 +103,8 @@ unsigned MapWedgeTriangles (const MathRect & rect, const MathVec2 & a, MathVec2 
     return n;
 }
 
-CMapWindow::CMapWindow(FrameId frameId) : m_frameId(frameId), m_view(MapViewCreate(frameId)) {
+CMapWindow::CMapWindow(FrameId frameId)
+    : m_frameId(frameId), m_view(MapViewCreate(frameId)) {
     if (m_view->m_ownImage) {
         m_view->SetZoom(MAP_OWN_IMAGE_ZOOM);
         m_layers.push_back(new CMapLayerAreaImage(m_view));
@@ -125,7 +126,7 @@ CMapWindow::~CMapWindow() {
     delete m_view;
 }
 
-void CMapWindow::AfterCreate () {
+void CMapWindow::AfterCreate() {
     const MissionClientData & row = ConstMissionGetClientData(MissionCliGetMissionId());
     if (row.nameTextId)
         FrameSetTitle(m_frameId, TextEncodeFormat(TEXT_TITLE_MISSION, 10, TextEncode(TEXT_TITLE), 11, TextEncode(row.nameTextId), 0));
@@ -140,7 +141,7 @@ void CMapWindow::AfterCreate () {
     m_view->SetCentre(m_view->GetFocusPoint(), 1);
 }
 
-void CMapWindow::MouseDown (const FrameMsgMouse & mouse) {
+void CMapWindow::MouseDown(const FrameMsgMouse & mouse) {
     if (MissionCliIsFlag04Set() && (mouse.modifiers & MODIFIER_CTRL) && (mouse.modifiers & MODIFIER_SHIFT)) {
         const MathVec2 w = m_view->MapToWorld(m_view->WindowToMap({ mouse.x, mouse.y }));
         CharCliSendMoveToPoint({ w.x, w.y, 0, 0 });
@@ -154,7 +155,7 @@ void CMapWindow::MouseDown (const FrameMsgMouse & mouse) {
     FrameSetCursorImage(m_frameId, UiArtPath(DRAG_CURSOR_ART).chars, { 6, 6 });
 }
 
-void CMapWindow::MouseMove (const FrameMsgMouse & mouse) {
+void CMapWindow::MouseMove(const FrameMsgMouse & mouse) {
     const MathVec2 p = { mouse.x, mouse.y };
     if (!m_dragging) {
         for (CMapLayer * layer : m_layers)
@@ -173,20 +174,20 @@ void CMapWindow::MouseMove (const FrameMsgMouse & mouse) {
     m_lastMouse = p;
 }
 
-void CMapWindow::MouseUp () {
+void CMapWindow::MouseUp() {
     if (!m_dragging)
         return;
     m_dragging = false;
     FrameClearCursor(m_frameId);
 }
 
-void CMapWindow::Wheel (int32_t delta) {
+void CMapWindow::Wheel(int32_t delta) {
     m_view->SetZoom(m_view->GetZoom() + (float)delta / 240.0f);
     for (CMapLayer * layer : m_layers)
         layer->ZoomChanged();
 }
 
-void CMapWindow::Render () {
+void CMapWindow::Render() {
     GrTransformPush(GR_TRANSFORM_PROJECTION);
     GrTransformPush(GR_TRANSFORM_VIEW);
     for (CMapLayer * layer : m_layers)
@@ -205,13 +206,13 @@ void CMapWindow::Render () {
     GrTransformPop(GR_TRANSFORM_PROJECTION);
 }
 
-void CMapWindow::Layout (float width, float height) {
+void CMapWindow::Layout(float width, float height) {
     m_size = { width, height };
     m_view->m_size = m_size;
     m_view->SetCentre(m_view->Target(), 1);
 }
 
-void CMapWindow::PreDraw (float dt) {
+void CMapWindow::PreDraw(float dt) {
     const MathVec2 p = m_view->GetFocusPoint();
     const float dx = p.x - m_lastFocus.x, dy = p.y - m_lastFocus.y;
     const bool moved = dx * dx + dy * dy > 0.0004f;
@@ -239,12 +240,12 @@ void CMapWindow::PreDraw (float dt) {
     UpdateArrow();
 }
 
-void CMapWindow::UiMessage (uint32_t msgId, const void * payload) {
+void CMapWindow::UiMessage(uint32_t msgId, const void * payload) {
     for (CMapLayer * layer : m_layers)
         layer->UiMessage(msgId, payload);
 }
 
-void CMapWindow::UpdateArrow () {
+void CMapWindow::UpdateArrow() {
     const bool observer = MissionCliIsObserver();
     MathVec2 at;
     if (observer) {
@@ -279,7 +280,7 @@ void CMapWindow::UpdateArrow () {
     GrModelSetColor(m_arrow, &color);
 }
 
-void CMapWindow::DrawWedge (const FrameMsgUpdateContent & content) {
+void CMapWindow::DrawWedge(const FrameMsgUpdateContent & content) {
     MathVec2 anchor = {};
     FrameMapPoint(&anchor, FrameGetParent(m_frameId), m_anchor, m_frameId);
     MathVec2 points[6];
