@@ -32,6 +32,14 @@ void AvSetPref (unsigned pref, int value);
 // The footprints' visited-position grid (FootprintGetGrid).
 const uint16_t * AvGetFootprintGrid (unsigned dims[2]);
 
+// The command flags the compass places for the party and the heroes, each
+// shown in the world at its position (a flag already shown moves); a flag
+// at or past AV_FLAGS is refused (logged). While the agents are hidden a
+// flag is only taken away.
+constexpr unsigned AV_FLAGS = 8;
+void AvSetCommandFlag (unsigned flag, const AgentPoint & position);
+void AvClearCommandFlag (unsigned flag);
+
 // Records. The type is 0 without a record; the others read the record's
 // and, without one, answer zeros.
 uint32_t AvGetType (AgentId agent);

@@ -59,3 +59,11 @@ AvGhost * AvFlagGetGhost (unsigned flag) {
 void AvFlagShutdown () {
     s_flagGhostArray.ArraySetAlloc(0, 0);
 }
+
+void AvSetCommandFlag (unsigned flag, const AgentPoint & position) {
+    AvFlagPlace(flag, position);
+}
+
+void AvClearCommandFlag (unsigned flag) {
+    AvFlagRemove(flag);
+}

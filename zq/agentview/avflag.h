@@ -7,13 +7,14 @@
 // Game thread only.
 #pragma once
 
+#include "zq/agentview/av.h"
+
 #include "engine/agent/agentpoint.h"
 
 #include "base/rtl/exe/file.h"
 
 #include <cstdint>
 
-constexpr unsigned AV_FLAGS = 8;
 // The model file of each flag.
 constexpr FileId AV_FLAG_FILES[AV_FLAGS] = { 254690, 254695, 254696, 254697, 254695, 254695, 254695, 254695 };
 // The ghost flags of a flag's ghost.

@@ -54,6 +54,12 @@ TEST_F(Flag, APlacedFlagStandsOnTheGroundAndMovesWhenPlacedAgain) {
     EXPECT_EQ(AvFlagGetGhost(3), nullptr);
     EXPECT_EQ(AvGhostActiveCount(), 0u);
     AvFlagRemove(3);
+    // The compass's calls are the same flags.
+    AvSetCommandFlag(3, { 7, 8, 0, 0 });
+    ASSERT_NE(AvFlagGetGhost(3), nullptr);
+    EXPECT_EQ(AvFlagGetGhost(3)->position.x, 7);
+    AvClearCommandFlag(3);
+    EXPECT_EQ(AvFlagGetGhost(3), nullptr);
 }
 
 TEST_F(Flag, FlagsPastTheLastAreRefused) {

@@ -393,13 +393,24 @@ const wchar_t * ConstTimeFormatClock (uint64_t fileTime, unsigned flags);
 // The plain text of the same clock (at least 16 characters).
 void ConstTimeFormatClockPlain (uint64_t fileTime, unsigned flags, wchar_t out[16]);
 
-// The worlds (continents) of the world map: each a grid of chunkCX by
-// chunkCY chunk tiles of 512 by 512 map units, drawn over parchment and
-// satellite tiles, with its content rectangle in map units (y down). A
-// world past CONST_WORLDS is a program error (asserted) and reads the
-// last row.
+// The world map images, worlds 0 to CONST_WORLDS - 1, each held as chunks
+// of CONST_WORLD_CHUNK_SIZE by CONST_WORLD_CHUNK_SIZE texels (96 world
+// units a texel), CONST_WORLD_CHUNKS_X by CONST_WORLD_CHUNKS_Y of them.
+// The file name of a chunk (written to name, which is returned), or null
+// for a world or chunk past the table.
 constexpr unsigned CONST_WORLDS = 9;
-constexpr unsigned CONST_WORLD_CHUNK_UNITS = 512;
+constexpr unsigned CONST_WORLD_CHUNK_SIZE = 512;
+constexpr unsigned CONST_WORLD_CHUNKS_X = 8;
+constexpr unsigned CONST_WORLD_CHUNKS_Y = 6;
+constexpr unsigned CONST_WORLD_CHUNK_NAME_CHARS = 32;
+const wchar_t * ConstWorldMapGetChunkFile (unsigned world, int32_t chunkX, int32_t chunkY, wchar_t name[CONST_WORLD_CHUNK_NAME_CHARS]);
+
+// The rows of the worlds the world map windows draw: each a grid of
+// chunkCX by chunkCY chunk tiles of 512 by 512 map units (the chunks that
+// have files are those of ConstWorldMapGetChunkFile above), drawn over
+// parchment and satellite tiles, with its content rectangle in map units
+// (y down). A world past CONST_WORLDS is a program error (asserted) and
+// reads the last row.
 struct ConstWorldData {
     int32_t chunkCX, chunkCY;
     int32_t parchmentCX, parchmentCY;
@@ -408,12 +419,10 @@ struct ConstWorldData {
     int32_t left, top, right, bottom;
 };
 const ConstWorldData & ConstWorldGetData (unsigned world);
-// The id path of a tile's file, or null: worlds 7 and 8 have no tiles, nor
-// has a cell outside the world's grid.
-const wchar_t * ConstWorldMapGetChunkFile (unsigned world, int32_t x, int32_t y);
+// The id path of a parchment or satellite tile's file, or null: worlds 7
+// and 8 have no tiles, nor has a cell outside the world's grid.
 const wchar_t * ConstWorldMapGetParchmentFile (unsigned world, int32_t x, int32_t y);
 const wchar_t * ConstWorldMapGetSatelliteFile (unsigned world, int32_t x, int32_t y);
 // The file ids behind those paths (0 none), for the tests' generated art.
-uint32_t ConstWorldMapChunkFileId (unsigned world, int32_t x, int32_t y);
 uint32_t ConstWorldMapParchmentFileId (unsigned world, int32_t x, int32_t y);
 uint32_t ConstWorldMapSatelliteFileId (unsigned world, int32_t x, int32_t y);

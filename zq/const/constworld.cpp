@@ -1,4 +1,5 @@
-// The worlds of the world map and the files of their tiles. The tile file
+// The worlds of the world map and the files of their parchment and
+// satellite tiles. The tile file
 // ids are made-up content of the right shape, numbered by world and cell,
 // standing in for the game's own until those are compiled in.
 #include "zq/const/const.h"
@@ -22,12 +23,11 @@ const ConstWorldData s_worldData[CONST_WORLDS] = {
     { 4, 8, 2, 4, 512, 1, 2, 416, 256, 1632, 1280 },
 };
 
-// Worlds with tile files; each kind of tile numbers its files from its
-// base, 1000 ids a world, row by row.
+// Worlds with parchment and satellite files; each kind numbers its files
+// from its base, 1000 ids a world, row by row.
 constexpr unsigned TILED_WORLDS = 7;
-constexpr uint32_t CHUNK_FILES = 300000;
-constexpr uint32_t PARCHMENT_FILES = 310000;
-constexpr uint32_t SATELLITE_FILES = 320000;
+constexpr uint32_t PARCHMENT_FILES = 330000;
+constexpr uint32_t SATELLITE_FILES = 340000;
 constexpr uint32_t FILES_PER_WORLD = 1000;
 
 uint32_t TileFileId (uint32_t base, unsigned world, int32_t x, int32_t y, int32_t cx, int32_t cy) {
@@ -59,13 +59,6 @@ const ConstWorldData & ConstWorldGetData (unsigned world) {
     return s_worldData[world < CONST_WORLDS ? world : CONST_WORLDS - 1];
 }
 
-uint32_t ConstWorldMapChunkFileId (unsigned world, int32_t x, int32_t y) {
-    if (world >= CONST_WORLDS)
-        return 0;
-    const ConstWorldData & row = s_worldData[world];
-    return TileFileId(CHUNK_FILES, world, x, y, row.chunkCX, row.chunkCY);
-}
-
 uint32_t ConstWorldMapParchmentFileId (unsigned world, int32_t x, int32_t y) {
     if (world >= CONST_WORLDS)
         return 0;
@@ -78,11 +71,6 @@ uint32_t ConstWorldMapSatelliteFileId (unsigned world, int32_t x, int32_t y) {
         return 0;
     const ConstWorldData & row = s_worldData[world];
     return TileFileId(SATELLITE_FILES, world, x, y, row.satelliteCX, row.satelliteCY);
-}
-
-const wchar_t * ConstWorldMapGetChunkFile (unsigned world, int32_t x, int32_t y) {
-    static const TilePaths s_paths(CHUNK_FILES);
-    return s_paths.Get(CHUNK_FILES, ConstWorldMapChunkFileId(world, x, y));
 }
 
 const wchar_t * ConstWorldMapGetParchmentFile (unsigned world, int32_t x, int32_t y) {

@@ -367,9 +367,19 @@ void CharCliBuildReset ();
 // Command flags: flag 0 is the party's, flags 1 to AI_COMMAND_FLAGS - 1 the
 // heroes' in CharCliHeroEnum order (hero id order). A flag is placed when
 // its position is not (+infinity, +infinity). The commands keep the
-// newest CHAR_FLAG_REQUESTS_MAX requests (oldest first); a hero command
-// for an agent that is no hero is refused, logged.
+// newest CHAR_FLAG_REQUESTS_MAX requests (oldest first) and send them on
+// the game connection (CHAR_MSG_COMMAND_PARTY_FLAG {x, y, plane, word},
+// CHAR_MSG_COMMAND_HERO_FLAG {hero agent, x, y, plane, word}; false,
+// logged, without one); a hero command for an agent that is no hero is
+// refused, logged. The server's word on the flags comes back as
+// CHAR_MSG_PARTY_FLAG {x, y, plane, word} and CHAR_MSG_HERO_FLAG {hero
+// agent, x, y, plane, word} (a position not finite and not +infinity, or
+// an agent that is no hero, is ignored, logged).
 constexpr unsigned AI_COMMAND_FLAGS = 8;
+constexpr uint32_t CHAR_MSG_COMMAND_PARTY_FLAG = 0x33;
+constexpr uint32_t CHAR_MSG_COMMAND_HERO_FLAG = 0x34;
+constexpr uint32_t CHAR_MSG_PARTY_FLAG = 0x1f0;
+constexpr uint32_t CHAR_MSG_HERO_FLAG = 0x1f1;
 constexpr uint32_t UI_MSG_MAP_EXPLORED_CHANGED = 0x1000008e; // none
 constexpr uint32_t UI_MSG_MAP_MARKER_CHANGED = 0x1000008f; // {marker id}
 constexpr uint32_t UI_MSG_MINIMAP_DRAW = 0x1000009c; // UiMsgMinimapDraw
@@ -456,9 +466,24 @@ void CharCliQuestClearActive ();
 
 // Minimap drawings: game message CHAR_MSG_MINIMAP_DRAW {drawing id, knot
 // count, knots as y << 16 | (x & 0xffff)}, at most
-// CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT knots (more are refused, logged).
+// CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT knots (more are refused, logged). The
+// server relays other players' drawings as CHAR_MSG_MINIMAP_DRAWN
+// {player, drawing id, knot count, the words} and their pings as
+// CHAR_MSG_MINIMAP_PINGED {x, y (96 world units each), ARGB colour}; they
+// are broadcast as UI_MSG_MINIMAP_DRAW (knots sign-extended from their 16
+// bits) and UI_MSG_MINIMAP_PING.
 constexpr uint32_t CHAR_MSG_MINIMAP_DRAW = 0x32;
+constexpr uint32_t CHAR_MSG_MINIMAP_DRAWN = 0x1f2;
+constexpr uint32_t CHAR_MSG_MINIMAP_PINGED = 0x1f3;
 constexpr unsigned CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT = 16;
+struct UiMsgMinimapPing {
+    int32_t x;
+    int32_t y;
+    uint32_t color;
+};
+// Links the compass channel's formats into a program that speaks the
+// protocol without calling the compass's records (the loopback server).
+void CharCliCompassMsgLink ();
 struct UiMsgMinimapDraw {
     uint32_t player;
     uint32_t drawingId;

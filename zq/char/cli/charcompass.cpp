@@ -1,12 +1,15 @@
 // The character client's records for the compass: command flags, map
 // markers, the explored map, the active quest and the minimap drawings.
 #include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
+#include "net/msg/msg.h"
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -37,6 +40,89 @@ void KeepRequest (unsigned agentId, const CharFlagPos & pos) {
         s_flagRequests.erase(s_flagRequests.begin());
     s_flagRequests.push_back({ agentId, pos });
 }
+
+uint32_t Bits (float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof(u));
+    return u;
+}
+
+float Float (uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof(f));
+    return f;
+}
+
+// A flag position from the server: finite, or +infinity in both (taken
+// away).
+bool ReadFlagPos (const uint32_t words[4], CharFlagPos * pos) {
+    *pos = { Float(words[0]), Float(words[1]), words[2], words[3] };
+    return (std::isfinite(pos->x) && std::isfinite(pos->y)) || !CharCliFlagIsPlaced(*pos);
+}
+
+unsigned OnPartyFlag (void *, MsgConn *, const void * record, unsigned) {
+    const auto * w = static_cast<const uint32_t *>(record);
+    CharFlagPos pos;
+    if (ReadFlagPos(w + 1, &pos))
+        CharCliSetPartyFlag(pos);
+    else
+        LogMsg(1, "Char: party flag at an unusable position ignored");
+    return 1;
+}
+
+unsigned OnHeroFlag (void *, MsgConn *, const void * record, unsigned) {
+    const auto * w = static_cast<const uint32_t *>(record);
+    CharFlagPos pos;
+    if (ReadFlagPos(w + 2, &pos))
+        (void)CharCliSetHeroFlag(w[1], pos);
+    else
+        LogMsg(1, "Char: flag of agent %u at an unusable position ignored", w[1]);
+    return 1;
+}
+
+unsigned OnMinimapDrawn (void *, MsgConn *, const void * record, unsigned) {
+    const auto * w = static_cast<const uint32_t *>(record);
+    const unsigned count = w[3];
+    int32_t knots[2 * CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
+    for (unsigned i = 0; i < count; ++i) {
+        knots[2 * i] = (int16_t)(w[4 + i] & 0xffff);
+        knots[2 * i + 1] = (int16_t)(w[4 + i] >> 16);
+    }
+    UiMsgMinimapDraw msg = { w[1], w[2], count, knots };
+    FrameBroadcast(UI_MSG_MINIMAP_DRAW, &msg, nullptr);
+    return 1;
+}
+
+unsigned OnMinimapPinged (void *, MsgConn *, const void * record, unsigned) {
+    const auto * w = static_cast<const uint32_t *>(record);
+    UiMsgMinimapPing msg = { (int32_t)w[1], (int32_t)w[2], w[3] };
+    FrameBroadcast(UI_MSG_MINIMAP_PING, &msg, nullptr);
+    return 1;
+}
+
+const uint32_t s_commandPartyFlag[] = { CHAR_MSG_COMMAND_PARTY_FLAG, 0x404, 0x404, 0x404, 0x404 };
+const uint32_t s_commandHeroFlag[] = { CHAR_MSG_COMMAND_HERO_FLAG, 0x404, 0x404, 0x404, 0x404, 0x404 };
+const uint32_t s_minimapDraw[] = { CHAR_MSG_MINIMAP_DRAW, 0x404, 0x2b | CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT << 8, 0x6 };
+const uint32_t s_partyFlagFields[] = { CHAR_MSG_PARTY_FLAG, 0x404, 0x404, 0x404, 0x404 };
+const uint32_t s_heroFlag[] = { CHAR_MSG_HERO_FLAG, 0x404, 0x404, 0x404, 0x404, 0x404 };
+const uint32_t s_minimapDrawn[] = { CHAR_MSG_MINIMAP_DRAWN, 0x404, 0x404, 0x2b | CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT << 8, 0x6 };
+const uint32_t s_minimapPinged[] = { CHAR_MSG_MINIMAP_PINGED, 0x404, 0x404, 0x404 };
+const MsgSendFormat s_send[] = {
+    { s_commandPartyFlag, (unsigned)std::size(s_commandPartyFlag) },
+    { s_commandHeroFlag, (unsigned)std::size(s_commandHeroFlag) },
+    { s_minimapDraw, (unsigned)std::size(s_minimapDraw) },
+};
+const MsgRecvFormat s_recv[] = {
+    { s_partyFlagFields, (unsigned)std::size(s_partyFlagFields), OnPartyFlag },
+    { s_heroFlag, (unsigned)std::size(s_heroFlag), OnHeroFlag },
+    { s_minimapDrawn, (unsigned)std::size(s_minimapDrawn), OnMinimapDrawn },
+    { s_minimapPinged, (unsigned)std::size(s_minimapPinged), OnMinimapPinged },
+};
+
+struct Registration {
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), s_recv, (unsigned)std::size(s_recv)); }
+};
+const Registration s_registration;
 
 CharMarker * FindMarker (uint32_t id) {
     for (CharMarker & m : s_markers)
@@ -88,9 +174,13 @@ const CharHero * CharCliHeroGetByIndex (unsigned index) {
     return nullptr;
 }
 
+void CharCliCompassMsgLink () {
+}
+
 bool CharCliCommandPartyFlag (const CharFlagPos & pos) {
     KeepRequest(0, pos);
-    return true;
+    const uint32_t record[] = { CHAR_MSG_COMMAND_PARTY_FLAG, Bits(pos.x), Bits(pos.y), pos.plane, pos.word };
+    return CharSendRecord(record);
 }
 
 bool CharCliCommandHeroFlag (unsigned agentId, const CharFlagPos & pos) {
@@ -99,7 +189,8 @@ bool CharCliCommandHeroFlag (unsigned agentId, const CharFlagPos & pos) {
         return false;
     }
     KeepRequest(agentId, pos);
-    return true;
+    const uint32_t record[] = { CHAR_MSG_COMMAND_HERO_FLAG, agentId, Bits(pos.x), Bits(pos.y), pos.plane, pos.word };
+    return CharSendRecord(record);
 }
 
 bool CharCliFlagRequestEnum (unsigned * cursor, CharFlagRequest * request) {
@@ -240,7 +331,9 @@ bool CharCliSendMinimapDraw (uint32_t drawingId, unsigned knotCount, const int32
     for (unsigned i = 0; i < knotCount; ++i)
         s_lastDraw[2 + i] = ((uint32_t)knots[2 * i + 1] << 16) | ((uint32_t)knots[2 * i] & 0xffff);
     s_lastDrawWords = 2 + knotCount;
-    return true;
+    uint32_t record[1 + 2 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT] = { CHAR_MSG_MINIMAP_DRAW };
+    std::memcpy(record + 1, s_lastDraw, sizeof(s_lastDraw));
+    return CharSendRecord(record);
 }
 
 unsigned CharCliGetLastMinimapDraw (uint32_t words[2 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT]) {

@@ -32,9 +32,10 @@ TEST(CharCompass, HeroesInIdOrderAndTheirFlags) {
     // A flag for an agent that is no hero is refused.
     EXPECT_FALSE(CharCliSetHeroFlag(5, { 1, 2, 0, 0 }));
     EXPECT_FALSE(CharCliCommandHeroFlag(5, { 1, 2, 0, 0 }));
-    // The kept requests stay within their bound, newest last.
+    // The kept requests stay within their bound, newest last; without a
+    // game connection none of them was sent.
     for (unsigned i = 0; i < CHAR_FLAG_REQUESTS_MAX + 3; ++i)
-        EXPECT_TRUE(CharCliCommandPartyFlag({ (float)i, 0, 0, 0 }));
+        EXPECT_FALSE(CharCliCommandPartyFlag({ (float)i, 0, 0, 0 }));
     std::vector<float> xs;
     CharFlagRequest r;
     for (unsigned cursor = 0; CharCliFlagRequestEnum(&cursor, &r);)
@@ -82,7 +83,8 @@ TEST(CharCompass, MarkersAndExploredMapKeepTheirBounds) {
 
 TEST(CharCompass, MinimapDrawingWords) {
     const int32_t knots[] = { 3, -2, -1, 70000 };
-    ASSERT_TRUE(CharCliSendMinimapDraw(6, 2, knots));
+    // Made, though not sent without a game connection.
+    EXPECT_FALSE(CharCliSendMinimapDraw(6, 2, knots));
     uint32_t words[2 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
     ASSERT_EQ(CharCliGetLastMinimapDraw(words), 4u);
     EXPECT_EQ(words[0], 6u);

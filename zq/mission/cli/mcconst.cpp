@@ -8,32 +8,16 @@
 
 #include "base/rtl/prop.h"
 
-#include <algorithm>
-
 namespace {
 
-// Made-up places on the world map, inside the content rectangle of the
-// row's world: a third of the missions have a game rectangle, a third an
-// outpost rectangle only, a third only a spot; every eleventh lies beyond
-// its world's rectangle. Rule maps have their own map image, and so has
-// every tenth mission from 1 on (which the rule-map flag does not turn
-// on). Every thirteenth mission has no name.
+// Made-up spots on the world map, near the north-west corner of the
+// mission's map rectangle (or in one of 30 places when it has none); every
+// thirteenth mission has no name.
 void MapPlace (unsigned id, MissionClientData * r) {
-    const ConstWorldData & world = ConstWorldGetData(r->world);
-    const uint32_t x0 = (uint32_t)world.left + 64 * (id % 8), y0 = (uint32_t)world.top + 48 * (id % 8);
-    if (id % 11 == 10) {
-        const uint32_t rect[4] = { (uint32_t)world.right + 100, (uint32_t)world.bottom + 100, (uint32_t)world.right + 356, (uint32_t)world.bottom + 292 };
-        std::copy(rect, rect + 4, r->gameRect);
-    } else if (id % 3 == 0) {
-        const uint32_t rect[4] = { x0, y0, x0 + 256, y0 + 192 };
-        std::copy(rect, rect + 4, r->gameRect);
-    } else if (id % 3 == 1) {
-        const uint32_t rect[4] = { x0 + 32, y0 + 32, x0 + 160, y0 + 128 };
-        std::copy(rect, rect + 4, r->outpostRect);
-    }
-    r->mapX = x0 + 100;
-    r->mapY = y0 + 100;
-    r->mapImageFileId = (id % 5 == 4 || id % 10 == 1) ? 400000 + id : 0;
+    const int32_t x = r->gameRect.x0 != r->gameRect.x1 ? r->gameRect.x0 : (int32_t)(id % 6) * 640 + 64;
+    const int32_t y = r->gameRect.x0 != r->gameRect.x1 ? r->gameRect.y0 : (int32_t)(id / 6 % 5) * 576 + 32;
+    r->mapX = (uint32_t)x + 100;
+    r->mapY = (uint32_t)y + 100;
     r->nameTextId = id % 13 == 0 ? 0 : 60000 + id;
 }
 
@@ -58,6 +42,17 @@ struct MissionRows {
             // none before it, the others the mission before them.
             r.words[MISSION_WORD_DISPLAY_KIND] = id % 12;
             r.words[MISSION_WORD_REQUIRED] = id % 8 == 0 ? 1440 : id - 1;
+            // Every ninth mission has a minimap image of its own, every
+            // seventh no place on its world map; the others a map of
+            // 256 by 192 texels (the outpost's a quarter of it) in one
+            // of 30 places on the world's 4096 by 3072 texels.
+            r.minimapFile = id % 9 == 4 ? 320000 + id : 0;
+            if (id % 7 != 6) {
+                const int32_t x = (int32_t)(id % 6) * 640 + 64;
+                const int32_t y = (int32_t)(id / 6 % 5) * 576 + 32;
+                r.gameRect = { x, y, x + 256, y + 192 };
+                r.outpostRect = { x + 64, y + 48, x + 192, y + 144 };
+            }
             MapPlace(id, &r);
         }
     }

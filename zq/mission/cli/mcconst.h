@@ -15,6 +15,14 @@
 struct Tournament;
 
 constexpr unsigned MISSION_CLIENT_DATA_WORDS = 16;
+// The map of a mission inside its world's map image (ConstWorldMapGetChunkFile),
+// in world-map texels; empty (x0 == x1) when it has no place there.
+struct MissionWorldMapRect {
+    int32_t x0;
+    int32_t y0;
+    int32_t x1;
+    int32_t y1;
+};
 struct MissionClientData {
     uint32_t chapter;
     uint32_t world;
@@ -22,14 +30,12 @@ struct MissionClientData {
     uint32_t missionType;
     uint32_t missionFlags;
     uint32_t words[MISSION_CLIENT_DATA_WORDS - 5];
-    // Where the mission lies on its world's map, in map units: its spot
-    // ((0, 0) none), its outpost's and its game's rectangles {x0, y0, x1,
-    // y1} (all 0 none); the file id of its own map image (0 none) and the
-    // text id of its name (0 none).
+    MissionWorldMapRect outpostRect; // while the map is an outpost
+    MissionWorldMapRect gameRect; // any other map
+    uint32_t minimapFile; // the mission's own minimap image, 0 none
+    // Its spot on the world map ((0, 0) none) and the text id of its name
+    // (0 none).
     uint32_t mapX, mapY;
-    uint32_t outpostRect[4];
-    uint32_t gameRect[4];
-    uint32_t mapImageFileId;
     uint32_t nameTextId;
 };
 static_assert(sizeof(MissionClientData) == 4 * (MISSION_CLIENT_DATA_WORDS + 12));

@@ -1,13 +1,19 @@
 // The controlled character's answers to dialogues reach the loopback game
-// server over a real socket, as game messages 66 and 90 with the value.
+// server over a real socket, as game messages 66 and 90 with the value;
+// so do the compass's flag commands and drawings, the server answering a
+// flag with its new place, and the server's flags, drawings and pings
+// become the client's records.
 #include "zq/char/cli/charcli.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"
 
+#include "base/rtl/exe/filetestutil.h"
 #include "engine/event/eventtest.h"
 
 #include <windows.h>
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace evtest;
@@ -41,6 +47,8 @@ protected:
     void TearDown () override {
         In(m_context, [] {
             CharCliAgentSetControlled(0);
+            CharCliHeroRemoveAll();
+            CharCliFlagReset();
             GcShutdown();
         });
         GcSrvStop(m_srv);
@@ -56,7 +64,34 @@ protected:
         }
         return false;
     }
+    // Starts the server and connects to it, with no heroes or flags.
+    void Connect () {
+        m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+        ASSERT_TRUE(m_srv);
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In(m_context, [&] {
+            CharCliHeroRemoveAll();
+            CharCliFlagReset();
+            GcConnectGameServer(1, 77, &addr, 0, 0, 0);
+        });
+        ASSERT_TRUE(Pump([] { return !s_connectResults.empty(); }));
+        ASSERT_EQ(s_connectResults[0], GC_CONNECT_RESULT_OK);
+    }
+    std::vector<uint32_t> Message (unsigned index, unsigned words) {
+        std::vector<uint32_t> record(words);
+        EXPECT_EQ(GcSrvGetMessage(m_srv, index, record.data(), words * 4), words * 4) << index;
+        return record;
+    }
 };
+
+uint32_t Bits (float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof(u));
+    return u;
+}
+
+constexpr float INF = std::numeric_limits<float>::infinity();
 
 TEST_F(GcCharAnswers, AnswersGoToTheServerUnlessTheCharacterIsBlocked) {
     m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
@@ -186,6 +221,94 @@ TEST_F(GcCharAnswers, SkillUseAndEquipmentRequestsGoToTheServer) {
         EXPECT_EQ(record, expected[i]) << i;
     }
     In(m_context, [] { CharCliBuildReset(); });
+}
+
+TEST_F(GcCharAnswers, FlagCommandsReachTheServerAndItsAnswersPlaceTheFlags) {
+    Connect();
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] {
+        ASSERT_TRUE(CharCliHeroSet({ 1, 101, 0, 0 }));
+        EXPECT_TRUE(CharCliCommandPartyFlag({ 1.5f, -2, 3, 0 }));
+        EXPECT_TRUE(CharCliCommandHeroFlag(101, { 40, 50, 0, 0 }));
+        // Not a hero: refused before the wire.
+        EXPECT_FALSE(CharCliCommandHeroFlag(5, { 1, 1, 0, 0 }));
+        EXPECT_TRUE(CharCliCommandHeroFlag(101, { INF, INF, 0, 0 }));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 3; }));
+    EXPECT_EQ(Message(before, 5), (std::vector<uint32_t>{ CHAR_MSG_COMMAND_PARTY_FLAG, Bits(1.5f), Bits(-2), 3, 0 }));
+    EXPECT_EQ(Message(before + 1, 6), (std::vector<uint32_t>{ CHAR_MSG_COMMAND_HERO_FLAG, 101, Bits(40), Bits(50), 0, 0 }));
+    EXPECT_EQ(Message(before + 2, 6), (std::vector<uint32_t>{ CHAR_MSG_COMMAND_HERO_FLAG, 101, Bits(INF), Bits(INF), 0, 0 }));
+    // The answers: the party flag placed, the hero's placed and taken away again.
+    CharFlagPos party = {}, hero = { 0, 0, 0, 0 };
+    ASSERT_TRUE(Pump([&] {
+        In(m_context, [&] {
+            CharCliGetPartyFlag(&party);
+            CharCliHeroGetFlag(1, &hero);
+        });
+        return party.x == 1.5f && hero.x == INF;
+    }));
+    EXPECT_EQ(party.y, -2);
+    EXPECT_EQ(party.plane, 3u);
+}
+
+TEST_F(GcCharAnswers, TheServersFlagsOfUnknownHeroesOrUnusablePlacesAreIgnored) {
+    Connect();
+    In(m_context, [] { ASSERT_TRUE(CharCliHeroSet({ 1, 101, 0, 0 })); });
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    CLogCapture log;
+    const uint32_t records[][6] = {
+        { CHAR_MSG_HERO_FLAG, 999, Bits(1), Bits(2), 0, 0 },
+        { CHAR_MSG_HERO_FLAG, 101, Bits(nan), Bits(2), 0, 0 },
+        { CHAR_MSG_PARTY_FLAG, Bits(-INF), Bits(0), 0, 0 },
+        { CHAR_MSG_PARTY_FLAG, Bits(7), Bits(8), 0, 0 },
+    };
+    ASSERT_TRUE(GcSrvSend(m_srv, 24, records[0]));
+    ASSERT_TRUE(GcSrvSend(m_srv, 24, records[1]));
+    ASSERT_TRUE(GcSrvSend(m_srv, 20, records[2]));
+    ASSERT_TRUE(GcSrvSend(m_srv, 20, records[3]));
+    CharFlagPos party = {}, hero = {};
+    ASSERT_TRUE(Pump([&] {
+        In(m_context, [&] { CharCliGetPartyFlag(&party); });
+        return party.x == 7;
+    }));
+    In(m_context, [&] { CharCliHeroGetFlag(1, &hero); });
+    EXPECT_FALSE(CharCliFlagIsPlaced(hero));
+    EXPECT_TRUE(log.Contains("Char: flag of agent 999 ignored: no hero"));
+    EXPECT_TRUE(log.Contains("Char: flag of agent 101 at an unusable position ignored"));
+    EXPECT_TRUE(log.Contains("Char: party flag at an unusable position ignored"));
+    // The connection stays.
+    EXPECT_EQ(GcSrvOpen(m_srv), 1u);
+}
+
+TEST_F(GcCharAnswers, ADrawingGoesOutAndOtherPlayersDrawingsAndPingsComeIn) {
+    Connect();
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] {
+        const int32_t knots[] = { 3, -2, -1, 700 };
+        EXPECT_TRUE(CharCliSendMinimapDraw(6, 2, knots));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) > before; }));
+    // The server's record holds the knots sent, the rest of its words 0.
+    std::vector<uint32_t> expected = { CHAR_MSG_MINIMAP_DRAW, 6, 2, 0xfffe0003u, (700u << 16) | 0xffffu };
+    expected.resize(3 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT);
+    EXPECT_EQ(Message(before, 3 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT), expected);
+    // Another player's drawing and ping, as the server relays them, are
+    // taken (the compass shows them, the interface's tests see that): the
+    // party flag sent after them arrives on the same connection.
+    uint32_t drawn[4 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT] = { CHAR_MSG_MINIMAP_DRAWN, 4, 9, 2, 0xfffe0003u, (700u << 16) | 0xffffu };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(drawn), drawn));
+    const uint32_t pinged[] = { CHAR_MSG_MINIMAP_PINGED, (uint32_t)-5, 12, 0xff00ff00u };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(pinged), pinged));
+    const uint32_t party[] = { CHAR_MSG_PARTY_FLAG, Bits(7), Bits(8), 0, 0 };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(party), party));
+    CharFlagPos pos = {};
+    ASSERT_TRUE(Pump([&] {
+        In(m_context, [&] { CharCliGetPartyFlag(&pos); });
+        return pos.x == 7;
+    }));
+    EXPECT_EQ(GcSrvOpen(m_srv), 1u);
 }
 
 } // namespace

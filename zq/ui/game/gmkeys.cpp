@@ -24,7 +24,6 @@ constexpr int32_t CONTROL_COMPASS = 13;
 constexpr uint32_t DRAG_COMPASS_MARKER = 0;
 // The party command keys: henchmen, heroes 1 .. 7 (flags 0 .. 7), the
 // party's cancel, and the action cancel (flag 8).
-constexpr unsigned AV_FLAGS = 8;
 constexpr uint32_t HERO_COMMAND_KEYS[AV_FLAGS] = { 214, 215, 216, 217, 258, 259, 260, 261 };
 constexpr uint32_t KEY_COMMAND_PARTY_CANCEL = 219;
 constexpr uint32_t KEY_ACTION_CANCEL = 175;

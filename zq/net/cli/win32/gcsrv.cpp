@@ -3,6 +3,7 @@
 #include "zq/net/cli/win32/gcsrv.h"
 #include "zq/net/cli/win32/gcsrvlocal.h"
 
+#include "zq/char/cli/charcli.h"
 #include "zq/net/cli/gc.h"
 
 #include "engine/agent/agent.h"
@@ -101,6 +102,35 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         MsgConnSend(conn, sizeof(echo), &echo);
         MsgConnFlush(conn);
         return 1;
+    }
+    // The compass's requests: a flag is answered with its new place, a
+    // drawing goes to every other player.
+    if (code == CHAR_MSG_COMMAND_PARTY_FLAG && bytes >= 20) {
+        uint32_t answer[5];
+        MemCopy(answer, b, sizeof(answer));
+        answer[0] = CHAR_MSG_PARTY_FLAG;
+        MsgConnSend(conn, sizeof(answer), answer);
+        MsgConnFlush(conn);
+    }
+    if (code == CHAR_MSG_COMMAND_HERO_FLAG && bytes >= 24) {
+        uint32_t answer[6];
+        MemCopy(answer, b, sizeof(answer));
+        answer[0] = CHAR_MSG_HERO_FLAG;
+        MsgConnSend(conn, sizeof(answer), answer);
+        MsgConnFlush(conn);
+    }
+    if (code == CHAR_MSG_MINIMAP_DRAW && bytes >= 12) {
+        uint32_t relay[4 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT] = { CHAR_MSG_MINIMAP_DRAWN };
+        MemCopy(relay + 2, b + 4, bytes - 4 < sizeof(relay) - 8 ? bytes - 4 : (unsigned)sizeof(relay) - 8);
+        // The sender is named by its connection's number, from 1.
+        for (unsigned i = 0; i < srv->clients.size(); ++i)
+            if (srv->clients[i] == client)
+                relay[1] = i + 1;
+        for (GcSrvClient * other : srv->clients)
+            if (other != client && !other->closed && other->conn && MsgConnIsEstablished(other->conn)) {
+                MsgConnSend(other->conn, sizeof(relay), relay);
+                MsgConnFlush(other->conn);
+            }
     }
     if (code == GC_MSG_CONNECT_REQUEST) {
         srv->requests.emplace_back(b, b + bytes);
@@ -244,6 +274,7 @@ GcSrv * GcSrvListen (unsigned protocol, unsigned port, unsigned mode, uint32_t r
 GcSrv * GcSrvStart (unsigned port, unsigned mode, uint32_t result) {
     // The server speaks the agent channel, mirrored, from the client's tables.
     AgentMsgLink();
+    CharCliCompassMsgLink();
     return GcSrvListen(MSG_PROTOCOL_GAME, port, mode, result);
 }
 

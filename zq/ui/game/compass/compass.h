@@ -57,6 +57,8 @@ bool CompassFlagIsUsable (int32_t flag);
 unsigned CompassFlagHeroAgent (int32_t flag);
 // Whether flag f (0 to 7) is placed.
 bool CompassFlagIsPlaced (int32_t flag);
+// The agent view's flag that shows flag f (0 to 7) in the world.
+unsigned CompassFlagAvFlag (unsigned flag);
 // The ring image (of 27) of a flag button, and of the clear button.
 unsigned CompassRingImage (int32_t flag, bool usable, bool hovered, bool placed, bool selected);
 unsigned CompassRingClearImage (bool anyPlaced, bool hovered);

@@ -6,11 +6,17 @@
 
 #include "engine/frame/frlocal.h"
 #include "engine/gr/grdyn.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/win32/gcsrv.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/test/gmavdouble.h"
 
+#include <windows.h>
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -457,8 +463,9 @@ TEST_F(Compass, FlagMessagesShowFlagsAndUnknownHeroesAreIgnored) {
     In([] { Heroes(2); });
     Create();
     In([] {
+        GmTestCommandFlagCalls().clear();
         CharCliSetPartyFlag({ 10, 20, 0, 0 });
-        CharCliSetHeroFlag(102, { 30, 40, 0, 0 });
+        CharCliSetHeroFlag(102, { 30, 40, 3, 0 });
         // A message naming an agent that is no hero is refused on the way.
         EXPECT_FALSE(CharCliSetHeroFlag(999, { 1, 1, 0, 0 }));
         struct {
@@ -475,6 +482,9 @@ TEST_F(Compass, FlagMessagesShowFlagsAndUnknownHeroesAreIgnored) {
         EXPECT_FALSE(canvas->flags[f].shown) << f;
     In([] { CharCliSetPartyFlag({ INF, INF, 0, 0 }); });
     EXPECT_FALSE(canvas->flags[0].shown);
+    // The world shows the same flags, the unknown hero's not at all.
+    const std::vector<std::string> world = { "set 0 10 20 0", "set 2 30 40 3", "clear 0" };
+    EXPECT_EQ(GmTestCommandFlagCalls(), world);
     int32_t flag = 2;
     uint32_t placed = 0;
     In([&] { FrameSendMessage(m_frame, COMPASS_MSG_IS_FLAG_PLACED, &flag, &placed); });
@@ -880,3 +890,135 @@ TEST_F(Compass, TheRingAndTheDial) {
                 EXPECT_FLOAT_EQ(m[0].m[r][k], m[1].m[r][k]) << r << ", " << k;
     });
 }
+
+namespace {
+
+// The mission's row chooses the minimap's pictures: its own image, or its
+// place on its world's map (the outpost's while in an outpost), or none.
+TEST_F(Compass, TheMissionRowChoosesTheMinimapsPictures) {
+    struct Case {
+        unsigned mission;
+        unsigned map;
+        bool own;
+        bool placed;
+    };
+    const Case cases[] = {
+        { 4, MISSION_MAP_GAME, true, true },
+        { 6, MISSION_MAP_GAME, false, false },
+        { 1, MISSION_MAP_GAME, false, true },
+        { 1, MISSION_MAP_OUTPOST, false, true },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.mission);
+        In([&] {
+            MissionCliContext()->missionId = k.mission;
+            Map(k.map);
+            const MissionClientData & row = ConstMissionGetClientData(k.mission);
+            const CompassMinimapSource s = CompassMinimapMissionSource({ 0, 0, 9600, 9600 });
+            EXPECT_EQ(s.hasOwnImage, k.own);
+            EXPECT_EQ(s.ownFile, row.minimapFile);
+            EXPECT_EQ(s.world, row.world);
+            const MissionWorldMapRect & r = k.map == MISSION_MAP_OUTPOST ? row.outpostRect : row.gameRect;
+            EXPECT_EQ(s.worldRect[0], r.x0);
+            EXPECT_EQ(s.worldRect[2], r.x1);
+            EXPECT_EQ(s.worldRect[3], r.y1);
+            EXPECT_EQ(s.worldRect[0] != s.worldRect[2], k.placed);
+        });
+    }
+    In([] { MissionCliContext()->missionId = 0; });
+}
+
+} // namespace
+
+namespace {
+
+// The compass on the game connection: a flag placed goes to the loopback
+// server, whose answer shows it on the compass and in the world; other
+// players' drawings and pings come from the server.
+class CompassOnline : public Compass {
+protected:
+    void SetUp () override {
+        Compass::SetUp();
+        In([] { GcStartup(); });
+        m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+        ASSERT_TRUE(m_srv);
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In([&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+        ASSERT_TRUE(Pump([this] { return GcSrvRequests(m_srv) > 0 && GcGetGameConn() != nullptr; }));
+    }
+    void TearDown () override {
+        In([] { GcShutdown(); });
+        if (m_srv)
+            GcSrvStop(m_srv);
+        Compass::TearDown();
+    }
+    template <class T>
+    bool Pump (T done) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+            Pass(5);
+            if (done())
+                return true;
+            Sleep(2);
+        }
+        return false;
+    }
+    GcSrv * m_srv = nullptr;
+};
+
+TEST_F(CompassOnline, APlacedFlagComesBackFromTheServer) {
+    In([] {
+        Heroes(1);
+        const float pos[3] = { 1000, 2000, 0 };
+        GmTestAgentSet(7, pos, 100);
+        GmTestSetFocusAgent(7);
+        GmTestCommandFlagCalls().clear();
+    });
+    Create();
+    Release(Button(1));
+    DropAt({ 50, 60 });
+    In([] { MsgConnFlush(GcGetGameConn()); });
+    ASSERT_TRUE(Pump([&] { return C()->canvas->flags[1].shown; }));
+    EXPECT_NEAR(C()->canvas->flags[1].x, 1000, 1);
+    In([] { EXPECT_EQ(GmTestCommandFlagCalls(), std::vector<std::string>{ "set 1 1000 2000 0" }); });
+    // Taken away again through the server.
+    In([&] {
+        FrameSendMessage(m_frame, COMPASS_MSG_REMOVE_FLAGS, nullptr, nullptr);
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return !C()->canvas->flags[1].shown; }));
+    In([] { EXPECT_EQ(GmTestCommandFlagCalls().back(), "clear 1"); });
+}
+
+TEST_F(CompassOnline, OtherPlayersDrawingsAndPingsComeFromTheServer) {
+    In([] {
+        const float pos[3] = { 0, 0, 0 };
+        GmTestAgentSet(7, pos, 100);
+        GmTestSetFocusAgent(7);
+    });
+    Create();
+    // Player 3's drawing of three knots, then a ping of player 4.
+    const uint32_t drawn[4 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT] = { CHAR_MSG_MINIMAP_DRAWN, 3, 5, 3, 0x00000000u, 0x00050005u, 0xfffb000au };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(drawn), drawn));
+    const uint32_t pinged[] = { CHAR_MSG_MINIMAP_PINGED, (uint32_t)-10, 20, 0xff00ff00u };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(pinged), pinged));
+    ASSERT_TRUE(Pump([&] { return !C()->canvas->pings.empty(); }));
+    const CompassCanvas * canvas = C()->canvas;
+    EXPECT_FLOAT_EQ(canvas->pings[0].x, -960);
+    EXPECT_FLOAT_EQ(canvas->pings[0].y, 1920);
+    EXPECT_EQ(canvas->pings[0].color, 0xff00ff00u);
+    bool found = false;
+    In([&] {
+        for (const auto & [key, d] : canvas->draws.table)
+            if (d.player == 3 && d.id == 5) {
+                found = true;
+                ASSERT_EQ(d.knots.size(), 3u);
+                // The knots' 16-bit halves are signed.
+                EXPECT_FLOAT_EQ(d.knots[2].x, 10 * 96.0f);
+                EXPECT_FLOAT_EQ(d.knots[2].y, -5 * 96.0f);
+            }
+    });
+    EXPECT_TRUE(found);
+}
+
+} // namespace

@@ -176,8 +176,11 @@ void CompassCanvasShowFlag (CompassCanvas * canvas, unsigned heroAgent, const Ch
             UiPlaySound(sound);
         }
         flag = { true, flag.shown ? flag.onMarker : onMarker, pos.x, pos.y };
-    } else
+        AvSetCommandFlag(CompassFlagAvFlag(index), { pos.x, pos.y, pos.plane, 0 });
+    } else {
         flag = {};
+        AvClearCommandFlag(CompassFlagAvFlag(index));
+    }
     FrameInvalidate(canvas->frameId);
 }
 

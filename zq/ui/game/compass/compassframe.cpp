@@ -134,13 +134,10 @@ void Layout (CompassContext * c, float w, float h) {
         CompassMarkersAddAll(c->markers);
     }
     if (!c->minimap) {
-        // Until the mission rows carry their world-map rectangles and
-        // minimap files, the map shows the blank tile.
         MapRect map = {};
         if (MapIsCreated())
             MapGetRect(&map);
-        CompassMinimapSource source = {};
-        source.mapRect = { map.x0, map.y0, map.x1, map.y1 };
+        const CompassMinimapSource source = CompassMinimapMissionSource({ map.x0, map.y0, map.x1, map.y1 });
         CompassDxtImage blank;
         (void)CompassMinimapLoadFile(9153, &blank);
         c->minimap = new CompassMinimap;

@@ -72,7 +72,7 @@ CompassChunkSlot * Chunk (CompassMinimap * m, int32_t gx, int32_t gy) {
     oldest->stamp = m->stamp;
     ++m->chunkLoads;
     CompassDxtImage image;
-    if (m->source.loadChunk && m->source.loadChunk(m->source.context, gx, gy, &image)) {
+    if (m->source.loadChunk && m->source.loadChunk(m->source, gx, gy, &image)) {
         if (image.w != COMPASS_WORLD_CHUNK_SIZE || image.h != COMPASS_WORLD_CHUNK_SIZE || image.blocks.size() < (size_t)image.w * image.h / 16)
             LogMsg(1, "Compass: world map chunk (%d, %d) is %u x %u, not %u x %u: shown blank", gx, gy, image.w, image.h, COMPASS_WORLD_CHUNK_SIZE, COMPASS_WORLD_CHUNK_SIZE);
         else {
@@ -117,7 +117,7 @@ void Fill (CompassMinimap * m, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         if (m->source.hasOwnImage) {
             if (!m->ownTried) {
                 m->ownTried = true;
-                m->ownLoaded = m->source.loadOwn && m->source.loadOwn(m->source.context, &m->own) && m->own.w >= 4 && m->own.h >= 4 && m->own.blocks.size() >= (size_t)(m->own.w / 4) * (m->own.h / 4);
+                m->ownLoaded = m->source.loadOwn && m->source.loadOwn(m->source, &m->own) && m->own.w >= 4 && m->own.h >= 4 && m->own.blocks.size() >= (size_t)(m->own.w / 4) * (m->own.h / 4);
                 if (!m->ownLoaded)
                     LogMsg(1, "Compass: the mission's minimap image is missing: shown blank");
             }

@@ -28,9 +28,11 @@ struct CompassMinimapSource {
     MathRect mapRect; // the map's world rectangle
     int32_t worldRect[4]; // the map inside its world-map image, in texels
     bool hasOwnImage; // the mission names its own minimap image
+    uint32_t world; // whose world map
+    uint32_t ownFile; // the mission's own minimap image
     void * context;
-    bool (*loadOwn)(void * context, CompassDxtImage * image);
-    bool (*loadChunk)(void * context, int32_t chunkX, int32_t chunkY, CompassDxtImage * image);
+    bool (*loadOwn)(const CompassMinimapSource & source, CompassDxtImage * image);
+    bool (*loadChunk)(const CompassMinimapSource & source, int32_t chunkX, int32_t chunkY, CompassDxtImage * image);
 };
 
 struct CompassChunkSlot {
@@ -68,6 +70,12 @@ bool CompassMinimapStep (CompassMinimap * minimap, const MathVec2 & centre);
 // The block that holds texel (x, y) of the map, toroidally.
 uint64_t CompassMinimapBlockAt (const CompassMinimap & minimap, int32_t x, int32_t y);
 
-// Loads a picture by file id as DXT1 blocks (converted, with a log line,
-// when stored otherwise); false when it is missing or not whole blocks.
+// Loads a picture by file id or name as DXT1 blocks (converted, with a log
+// line, when stored otherwise); false when it is missing or not whole
+// blocks.
 bool CompassMinimapLoadFile (uint32_t fileId, CompassDxtImage * out);
+bool CompassMinimapLoadName (const wchar_t name[], CompassDxtImage * out);
+// The current mission's pictures for a map of that world rectangle: its
+// own minimap image, else its place on its world's map (the outpost's
+// place while the map is an outpost), read from the world map's chunks.
+CompassMinimapSource CompassMinimapMissionSource (const MathRect & mapRect);

@@ -32,15 +32,15 @@ struct World {
     uint32_t chunkSize = COMPASS_WORLD_CHUNK_SIZE;
 };
 
-bool LoadChunk (void * context, int32_t x, int32_t y, CompassDxtImage * image) {
-    auto * w = static_cast<World *>(context);
+bool LoadChunk (const CompassMinimapSource & source, int32_t x, int32_t y, CompassDxtImage * image) {
+    auto * w = static_cast<World *>(source.context);
     w->chunkLoads.push_back({ x, y });
     *image = Picture(100 + (uint32_t)(y * 10 + x), w->chunkSize, w->chunkSize);
     return true;
 }
 
-bool LoadOwn (void * context, CompassDxtImage * image) {
-    ++static_cast<World *>(context)->ownLoads;
+bool LoadOwn (const CompassMinimapSource & source, CompassDxtImage * image) {
+    ++static_cast<World *>(source.context)->ownLoads;
     *image = Picture(7, 64, 32);
     return true;
 }

@@ -2,6 +2,7 @@
 // button lies under a point, which flags may be used, and the images.
 #include "zq/ui/game/compass/compasslocal.h"
 
+#include "zq/agentview/av.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 
@@ -14,6 +15,10 @@ constexpr float RING_R2_MIN = 0.129150390625f;
 constexpr float RING_R2_MAX = 0.234619140625f;
 // The sectors' bounds in x / r: flags 0 to 3, then the clear button.
 constexpr float s_sectorBounds[] = { -0.520667f, -0.251113f, 0.0528229f, 0.337979f, 0.619561f, 0.887481f };
+
+// The agent view's flag of each command flag.
+constexpr unsigned s_avFlags[AI_COMMAND_FLAGS] = { 0, 1, 2, 3, 4, 5, 6, 7 };
+static_assert(AI_COMMAND_FLAGS <= AV_FLAGS);
 
 } // namespace
 
@@ -62,6 +67,10 @@ bool CompassFlagIsPlaced (int32_t flag) {
             return false;
     }
     return CharCliFlagIsPlaced(pos);
+}
+
+unsigned CompassFlagAvFlag (unsigned flag) {
+    return s_avFlags[flag < AI_COMMAND_FLAGS ? flag : 0];
 }
 
 unsigned CompassRingImage (int32_t flag, bool usable, bool hovered, bool placed, bool selected) {

@@ -168,7 +168,8 @@ void GmMapView::UpdateVisibleChunks() {
             chunk->y = r;
             chunk->lastUsed = m_time;
             m_cache.chunks[Key(c, r)] = chunk;
-            if (const wchar_t * name = ConstWorldMapGetChunkFile(m_world, c, r))
+            wchar_t buffer[CONST_WORLD_CHUNK_NAME_CHARS];
+            if (const wchar_t * name = ConstWorldMapGetChunkFile(m_world, c, r, buffer))
                 chunk->file = s_ops->open(name);
             if (chunk->file)
                 m_cache.pending.push_back(chunk);

@@ -35,13 +35,23 @@ unsigned FindMission (const std::function<bool(const MissionClientData &, unsign
     return 0;
 }
 
-bool Zero (const uint32_t r[4]) {
-    return !r[0] && !r[1] && !r[2] && !r[3];
+bool Zero (const MissionWorldMapRect & r) {
+    return !r.x0 && !r.y0 && !r.x1 && !r.y1;
 }
 
-bool InWorld (const MissionClientData & row) {
-    const ConstWorldData & w = ConstWorldGetData(row.world);
-    return row.gameRect[0] >= (uint32_t)w.left && row.gameRect[2] <= (uint32_t)w.right && row.gameRect[1] >= (uint32_t)w.top && row.gameRect[3] <= (uint32_t)w.bottom;
+bool InWorld (const MissionWorldMapRect & r, unsigned world) {
+    const ConstWorldData & w = ConstWorldGetData(world);
+    return r.x0 >= w.left && r.x1 <= w.right && r.y0 >= w.top && r.y1 <= w.bottom;
+}
+
+bool OffWorld (const MissionWorldMapRect & r, unsigned world) {
+    const ConstWorldData & w = ConstWorldGetData(world);
+    return r.x0 >= w.right || r.y0 >= w.bottom;
+}
+
+std::wstring ChunkFile (unsigned world, int32_t x, int32_t y) {
+    wchar_t name[CONST_WORLD_CHUNK_NAME_CHARS];
+    return ConstWorldMapGetChunkFile(world, x, y, name);
 }
 
 TEST(MapExplored, CornerFractionsOfNeighbours) {
@@ -302,7 +312,7 @@ protected:
 
 // A mission on a game rectangle inside its world.
 unsigned GameMission () {
-    return FindMission([] (const MissionClientData & r, unsigned id) { return !Zero(r.gameRect) && InWorld(r) && !r.mapImageFileId && id % 11 != 10; });
+    return FindMission([] (const MissionClientData & r, unsigned) { return !Zero(r.gameRect) && InWorld(r.gameRect, r.world) && !r.minimapFile; });
 }
 
 TEST_F(Map, TheViewConvertsBetweenWorldMapAndWindow) {
@@ -313,8 +323,8 @@ TEST_F(Map, TheViewConvertsBetweenWorldMapAndWindow) {
     const ConstWorldData & world = ConstWorldGetData(row.world);
     CMapWindowView * v = V();
     // The mission's game rectangle, bounded by its world's.
-    EXPECT_EQ(v->m_missionRect[0], row.gameRect[0]);
-    EXPECT_EQ(v->m_missionRect[3], row.gameRect[3]);
+    EXPECT_EQ(v->m_missionRect[0], (uint32_t)row.gameRect.x0);
+    EXPECT_EQ(v->m_missionRect[3], (uint32_t)row.gameRect.y1);
     EXPECT_EQ(v->m_bounds[2], (uint32_t)world.right);
     EXPECT_FLOAT_EQ(v->m_size.x, 200);
     // Without a loaded map the world rectangle is all 0: world y 0 is the
@@ -322,7 +332,7 @@ TEST_F(Map, TheViewConvertsBetweenWorldMapAndWindow) {
     struct Case {
         MathVec2 world, map;
     };
-    const float x0 = (float)row.gameRect[0], y0 = (float)row.gameRect[1];
+    const float x0 = (float)row.gameRect.x0, y0 = (float)row.gameRect.y0;
     const Case cases[] = {
         { { 0, 0 }, { x0, y0 } },
         { { 960, -480 }, { x0 + 10, y0 + 5 } },
@@ -391,9 +401,9 @@ TEST_F(Map, MissionRectanglesFallBackAndBound) {
         unsigned kind;
     };
     const Case cases[] = {
-        { "no rectangles: the spot", [] (const MissionClientData & r, unsigned) { return Zero(r.gameRect) && Zero(r.outpostRect) && !r.mapImageFileId; }, MISSION_MAP_GAME },
-        { "an outpost rectangle only", [] (const MissionClientData & r, unsigned) { return Zero(r.gameRect) && !Zero(r.outpostRect) && !r.mapImageFileId; }, MISSION_MAP_GAME },
-        { "beyond its world", [] (const MissionClientData & r, unsigned id) { return id % 11 == 10 && !r.mapImageFileId; }, MISSION_MAP_OUTPOST },
+        { "no rectangles: the spot", [] (const MissionClientData & r, unsigned) { return Zero(r.gameRect) && Zero(r.outpostRect) && !r.minimapFile && InWorld({ (int32_t)r.mapX, (int32_t)r.mapY, (int32_t)r.mapX, (int32_t)r.mapY }, r.world); }, MISSION_MAP_GAME },
+        { "in an outpost: the outpost rectangle", [] (const MissionClientData & r, unsigned) { return InWorld(r.outpostRect, r.world) && !Zero(r.outpostRect) && !r.minimapFile; }, MISSION_MAP_OUTPOST },
+        { "beyond its world", [] (const MissionClientData & r, unsigned) { return !Zero(r.gameRect) && OffWorld(r.gameRect, r.world) && !r.minimapFile; }, MISSION_MAP_GAME },
     };
     for (const Case & k : cases) {
         SCOPED_TRACE(k.what);
@@ -411,15 +421,15 @@ TEST_F(Map, MissionRectanglesFallBackAndBound) {
                 EXPECT_FLOAT_EQ(m.x, (float)r.mapX);
                 EXPECT_FLOAT_EQ(m.y, (float)r.mapY);
                 EXPECT_EQ(v->m_bounds[2], (uint32_t)world.right);
-            } else if (Zero(r.gameRect)) {
-                EXPECT_EQ(v->m_missionRect[0], r.outpostRect[0]);
+            } else if (k.kind == MISSION_MAP_OUTPOST) {
+                EXPECT_EQ(v->m_missionRect[0], (uint32_t)r.outpostRect.x0);
+                EXPECT_EQ(v->m_missionRect[3], (uint32_t)r.outpostRect.y1);
                 EXPECT_EQ(v->m_bounds[0], (uint32_t)world.left);
             } else {
-                // In an outpost without an outpost rectangle: the game's,
-                // which lies outside the world, so it bounds itself.
-                EXPECT_EQ(v->m_missionRect[0], r.gameRect[0]);
-                EXPECT_EQ(v->m_bounds[0], r.gameRect[0]);
-                EXPECT_EQ(v->m_bounds[3], r.gameRect[3]);
+                // The game rectangle outside the world bounds itself.
+                EXPECT_EQ(v->m_missionRect[0], (uint32_t)r.gameRect.x0);
+                EXPECT_EQ(v->m_bounds[0], (uint32_t)r.gameRect.x0);
+                EXPECT_EQ(v->m_bounds[3], (uint32_t)r.gameRect.y1);
             }
             delete v;
         });
@@ -427,8 +437,8 @@ TEST_F(Map, MissionRectanglesFallBackAndBound) {
 }
 
 TEST_F(Map, OwnImageModeNeedsTheRuleFlagOutsideOutpostsOrObserving) {
-    const unsigned rule = FindMission([] (const MissionClientData & r, unsigned) { return r.mapImageFileId && (r.missionFlags & MISSION_FLAG_RULE_MAP); });
-    const unsigned plain = FindMission([] (const MissionClientData & r, unsigned) { return r.mapImageFileId && !(r.missionFlags & MISSION_FLAG_RULE_MAP); });
+    const unsigned rule = FindMission([] (const MissionClientData & r, unsigned) { return r.minimapFile && (r.missionFlags & MISSION_FLAG_RULE_MAP); });
+    const unsigned plain = FindMission([] (const MissionClientData & r, unsigned) { return r.minimapFile && !(r.missionFlags & MISSION_FLAG_RULE_MAP); });
     struct Case {
         unsigned id, kind;
         uint32_t flags;
@@ -889,10 +899,10 @@ TEST_F(MapView, QuestMarkerAimsOnceThePlayerIsKnownAndTheWorldMarkerTurns) {
 TEST_F(MapView, ChunkTilesDecodeOneAFrameFadeInAndLeaveAfterTenSeconds) {
     // World 1: 4 by 8 chunks. The visible rectangle of 100 by 100 at the
     // origin selects 2 by 2 of them.
-    for (int32_t y = 0; y < 8; ++y)
+    for (int32_t y = 0; y < (int32_t)CONST_WORLD_CHUNKS_Y; ++y)
         for (int32_t x = 0; x < 4; ++x)
-            m_files.files[ConstWorldMapGetChunkFile(1, x, y)] = Tile(8, 8);
-    m_files.files[ConstWorldMapGetChunkFile(1, 1, 1)] = Tile(6, 8);
+            m_files.files[ChunkFile(1, x, y)] = Tile(8, 8);
+    m_files.files[ChunkFile(1, 1, 1)] = Tile(6, 8);
     In([&] {
         GmMapView view(1, 0);
         view.SetVisibleRect({ 0, 0, 100, 100 });
@@ -924,7 +934,7 @@ TEST_F(MapView, ChunkTilesDecodeOneAFrameFadeInAndLeaveAfterTenSeconds) {
         EXPECT_EQ(models, 3u);
         // Away for less than ten seconds and back: reused, no new open.
         const unsigned opens = m_files.opens;
-        view.SetVisibleRect({ 1100, 3000, 1200, 3100 });
+        view.SetVisibleRect({ 1100, 1600, 1200, 1700 });
         view.Update(9.5f);
         view.SetVisibleRect({ 0, 0, 100, 100 });
         view.Update(0.1f);

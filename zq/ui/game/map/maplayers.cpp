@@ -157,7 +157,7 @@ void MapCutDxt1Tiles (const uint8_t * blocks, uint32_t w, uint32_t h, unsigned *
 
 CMapLayerAreaImage::CMapLayerAreaImage(CMapWindowView * view)
     : CMapLayer(view) {
-    const uint32_t fileId = ConstMissionGetClientData(MissionCliGetMissionId()).mapImageFileId;
+    const uint32_t fileId = ConstMissionGetClientData(MissionCliGetMissionId()).minimapFile;
     void ** bits = nullptr;
     uint32_t format = 0;
     GrDims dims = {};

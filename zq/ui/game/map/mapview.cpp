@@ -20,12 +20,19 @@ bool AllZero (const uint32_t r[4]) {
     return !r[0] && !r[1] && !r[2] && !r[3];
 }
 
+void ToUnits (const MissionWorldMapRect & r, uint32_t out[4]) {
+    const int32_t in[4] = { r.x0, r.y0, r.x1, r.y1 };
+    for (unsigned i = 0; i < 4; ++i)
+        out[i] = (uint32_t)std::max(in[i], 0);
+}
+
 // The mission's rectangle on its world map: the outpost's in an outpost,
 // else the game's, each falling back to the other when it is all 0.
 void MissionRect (const MissionClientData & row, uint32_t out[4]) {
     const bool outpost = MissionCliGetMap() == MISSION_MAP_OUTPOST;
-    const uint32_t * first = outpost ? row.outpostRect : row.gameRect;
-    const uint32_t * second = outpost ? row.gameRect : row.outpostRect;
+    uint32_t first[4], second[4];
+    ToUnits(outpost ? row.outpostRect : row.gameRect, first);
+    ToUnits(outpost ? row.gameRect : row.outpostRect, second);
     std::copy(AllZero(first) ? second : first, (AllZero(first) ? second : first) + 4, out);
 }
 
@@ -86,7 +93,7 @@ bool MapIsOwnImageMode () {
     if (MissionCliIsObserver())
         return true;
     const MissionClientData & row = ConstMissionGetClientData(MissionCliGetMissionId());
-    return row.mapImageFileId && (MissionCliGetMissionFlags() & MISSION_FLAG_RULE_MAP) && MissionCliGetMap() != MISSION_MAP_OUTPOST;
+    return row.minimapFile && (MissionCliGetMissionFlags() & MISSION_FLAG_RULE_MAP) && MissionCliGetMap() != MISSION_MAP_OUTPOST;
 }
 
 CMapWindowView::CMapWindowView(FrameId frameId)

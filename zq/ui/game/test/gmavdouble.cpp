@@ -385,3 +385,14 @@ void AvSetPref (unsigned pref, int value) {
     if (pref == 0)
         s_avShadowPref = value;
 }
+
+std::vector<std::string> & GmTestCommandFlagCalls () {
+    static std::vector<std::string> s_calls;
+    return s_calls;
+}
+void AvSetCommandFlag (unsigned flag, const AgentPoint & position) {
+    GmTestCommandFlagCalls().push_back("set " + std::to_string(flag) + " " + std::to_string((int)position.x) + " " + std::to_string((int)position.y) + " " + std::to_string(position.plane));
+}
+void AvClearCommandFlag (unsigned flag) {
+    GmTestCommandFlagCalls().push_back("clear " + std::to_string(flag));
+}

@@ -41,6 +41,9 @@ void GmTestSetPickAgent (unsigned agentId);
 std::vector<uint32_t> & GmTestPickMasks ();
 // The camera the view handed the agent view last.
 void GmTestGetAvCamera (float eye[3], float target[3]);
+// The command flags shown in the world, as "set FLAG X Y PLANE" and
+// "clear FLAG" lines.
+std::vector<std::string> & GmTestCommandFlagCalls ();
 // The agent view's starts, stops and the seconds of each update.
 struct GmTestAvRun {
     unsigned starts;
