@@ -587,10 +587,13 @@ void GmMapView::Render() {
     Color(m_border, Grey(a));
     m_renderList.push_back(m_border);
     Bound();
-    // A model that failed to build stays out of the batches.
-    m_lastBatches.clear();
-    std::vector<HGrModel> batch;
+    // A model that failed to build stays out of the batches. The batches'
+    // arrays keep their storage from frame to frame.
+    m_batchCount = 0;
     for (size_t b = 1; b < m_bounds.size(); ++b) {
+        if (m_lastBatches.size() <= m_batchCount)
+            m_lastBatches.emplace_back();
+        std::vector<HGrModel> & batch = m_lastBatches[m_batchCount];
         batch.clear();
         for (unsigned i = m_bounds[b - 1]; i < m_bounds[b]; ++i)
             if (m_renderList[i])
@@ -599,10 +602,10 @@ void GmMapView::Render() {
             continue;
         GrModelBindTransforms((unsigned)batch.size(), batch.data());
         GrDeviceRenderModels(nullptr, (unsigned)batch.size(), batch.data(), 0);
-        m_lastBatches.push_back(batch);
+        ++m_batchCount;
     }
     m_renderList.clear();
-    m_bounds.assign(1, 0);
+    m_bounds.resize(1);
     GrTransformPop(GR_TRANSFORM_VIEW);
     GrTransformPop(GR_TRANSFORM_PROJECTION);
 }

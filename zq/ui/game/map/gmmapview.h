@@ -130,8 +130,9 @@ public:
     bool LoadChunk (MapViewChunk * chunk);
     void RebuildChunkGeosets (int32_t c0, int32_t r0, int32_t c1, int32_t r1);
     void UpdateSatelliteAlpha (int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-    // The batches of the last Render: the models of each, in order.
-    const std::vector<std::vector<HGrModel>> & LastBatches () const { return m_lastBatches; }
+    // The batches of the last Render: how many, and the models of each.
+    unsigned LastBatchCount () const { return m_batchCount; }
+    const std::vector<HGrModel> & LastBatch (unsigned i) const { return m_lastBatches[i]; }
 
     unsigned m_world;
     uint32_t m_flags;
@@ -189,4 +190,5 @@ private:
     std::vector<unsigned> m_bounds;
     std::vector<MathVec2> m_footPoints;
     std::vector<std::vector<HGrModel>> m_lastBatches;
+    unsigned m_batchCount = 0;
 };

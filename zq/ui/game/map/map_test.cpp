@@ -13,6 +13,7 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmview.h"
 #include "zq/ui/game/test/gmavdouble.h"
 
 #include <cmath>
@@ -851,11 +852,11 @@ TEST_F(MapView, AmountsChooseTheImageLayersAndTheMarker) {
             view.SetDetailAmount(k.amount);
             view.Render();
             frgr::Submit();
-            EXPECT_EQ(view.LastBatches().size(), k.batches);
+            EXPECT_EQ(view.LastBatchCount(), k.batches);
             EXPECT_EQ(view.m_markerToDraw, k.marker);
             EXPECT_EQ(view.m_markerAlpha, k.alpha);
         }
-        EXPECT_EQ(view.LastBatches()[0][0], view.m_parchment);
+        EXPECT_EQ(view.LastBatch(0)[0], view.m_parchment);
         // Marker 0 set: at amount 1 it is the one drawn.
         const uint32_t rect[4] = { 0, 0, 100, 100 };
         view.SetMapRect(rect);
@@ -998,8 +999,41 @@ TEST_F(MapView, FootprintsFromTheGridAndAnEmptyGridDrawsNone) {
         EXPECT_EQ(view.m_lastFootCell[0], 1);
         EXPECT_EQ(view.m_lastFootCell[1], 1);
         // The footprints batch with the border.
-        EXPECT_EQ(view.LastBatches().back().size(), 2u);
+        EXPECT_EQ(view.LastBatch(view.LastBatchCount() - 1).size(), 2u);
         frgr::Submit();
+    });
+}
+
+// The game view's "MapWindow" row (command key 182) opens the mission map
+// as a dialog of the view, with its title.
+class MapDialog : public uitest::RootInterface {};
+
+TEST_F(MapDialog, TheGameViewOpensTheMissionMap) {
+    In([] {
+        MissionContext * c = MissionCliContext();
+        c->mapKind = MISSION_MAP_GAME;
+        c->playerFlags = 0;
+        c->missionId = GameMission();
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+        ASSERT_TRUE(view);
+        unsigned row = GM_DIALOGS;
+        for (unsigned r = 0; r < GM_DIALOGS; ++r)
+            if (!wcscmp(GmViewGetDialogRow(r).name, L"MapWindow"))
+                row = r;
+        ASSERT_LT(row, GM_DIALOGS);
+        EXPECT_EQ(GmViewGetDialogRow(row).commandKey, 182u);
+        EXPECT_EQ(GmViewGetDialogRow(row).proc, MapWindow);
+        const FrameId dialog = GmViewToggleDialog(view, row, nullptr);
+        ASSERT_TRUE(dialog);
+        CMapWindow * window = MapWindowGet(dialog);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->m_view->IsFloating(), 1);
+        EXPECT_TRUE(FrameTestStyles(dialog, FRAME_STYLE_VIEW));
+        EXPECT_EQ(GmViewToggleDialog(view, row, nullptr), 0u);
+        EXPECT_EQ(MapWindowGet(dialog), nullptr);
+        UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
 
