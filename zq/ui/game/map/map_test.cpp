@@ -502,6 +502,42 @@ TEST_F(Map, TheEmbeddedMapKeepsZoomOneCentredOnTheMission) {
     EXPECT_FLOAT_EQ(c.y, ((float)r[1] + (float)r[3]) / 2);
 }
 
+TEST_F(Map, TheEmbeddedMapFitsItsVisiblePart) {
+    In([] { Mission(GameMission()); });
+    Create(MAP_WINDOW_STYLE_EMBEDDED, 200, 100);
+    struct Case {
+        const char * what;
+        MathRect visible;
+        MathVec2 size, centre;
+    };
+    const Case cases[] = {
+        { "all visible", { 0, 0, 200, 100 }, { 200, 100 }, { 500, 300 } },
+        { "cut on the right", { 0, 0, 150, 100 }, { 150, 100 }, { 525, 300 } },
+        { "cut on the left and at the bottom", { 50, 10, 200, 100 }, { 150, 90 }, { 475, 305 } },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            IFrameLookup(m_frame)->rect.m_visible = k.visible;
+            MathVec2 size = { 200, 100 }, centre = { 500, 300 };
+            V()->Fit(&size, &centre);
+            EXPECT_FLOAT_EQ(size.x, k.size.x);
+            EXPECT_FLOAT_EQ(size.y, k.size.y);
+            EXPECT_FLOAT_EQ(centre.x, k.centre.x);
+            EXPECT_FLOAT_EQ(centre.y, k.centre.y);
+        });
+    }
+    // The floating map takes the size and centre as they are.
+    In([] {
+        CMapWindowView * floating = MapViewCreate(0);
+        MathVec2 size = { 200, 100 }, centre = { 500, 300 };
+        floating->Fit(&size, &centre);
+        EXPECT_FLOAT_EQ(size.x, 200);
+        EXPECT_FLOAT_EQ(centre.x, 500);
+        delete floating;
+    });
+}
+
 TEST_F(Map, ClicksDragsAndTheButtonsThatMoveTheMap) {
     In([] { Mission(GameMission()); });
     Create();
@@ -766,6 +802,29 @@ TEST_F(Map, ObserversSelectAgentsAndTheEchoKeepsTheMap) {
     In([&] { FrameDestroy(listener); });
 }
 
+TEST_F(Map, ObservedAgentsPastOneIndexedSetAreCut) {
+    In([] {
+        Mission(GameMission());
+        MissionCliContext()->playerFlags = PLAYER_FLAG_OBSERVER;
+    });
+    LoadMap();
+    Create();
+    // 2400 agents, each accepted by the seven filters: 16800 squares, past
+    // the 16384 that 16-bit indices reach.
+    In([] {
+        for (unsigned i = 0; i < 2400; ++i) {
+            const float p[3] = { (float)(i % 60) * 90 - 2700, (float)(i / 60) * 90 - 1800, 0 };
+            GmTestAgentSet(1000 + i, p, 100);
+        }
+    });
+    PreDraw(0.016f);
+    CMapLayerObserverAgents * agents = Layer<CMapLayerObserverAgents>();
+    EXPECT_EQ(agents->m_agentIds.size(), 16800u);
+    EXPECT_EQ(agents->m_indices.size(), 6u * MAP_QUADS_MAX);
+    EXPECT_TRUE(agents->m_cutLogged);
+    EXPECT_EQ(agents->m_indices.back(), 4 * (MAP_QUADS_MAX - 1) + 3);
+}
+
 TEST_F(Map, FlagsTakeTheSecondRowNearAShownMarker) {
     In([] {
         Mission(GameMission());
@@ -904,6 +963,8 @@ TEST_F(MapView, ChunkTilesDecodeOneAFrameFadeInAndLeaveAfterTenSeconds) {
         for (int32_t x = 0; x < 4; ++x)
             m_files.files[ChunkFile(1, x, y)] = Tile(8, 8);
     m_files.files[ChunkFile(1, 1, 1)] = Tile(6, 8);
+    // Far away, a chunk whose bytes are no image at all.
+    m_files.files[ChunkFile(1, 3, 4)] = std::vector<uint8_t>(300, 0xa5);
     In([&] {
         GmMapView view(1, 0);
         view.SetVisibleRect({ 0, 0, 100, 100 });
@@ -941,8 +1002,13 @@ TEST_F(MapView, ChunkTilesDecodeOneAFrameFadeInAndLeaveAfterTenSeconds) {
         view.Update(0.1f);
         EXPECT_EQ(m_files.opens, opens + 4);
         EXPECT_EQ(view.m_cache.chunks.size(), 8u);
+        // The far ones decode meanwhile, the garbage one as a bad decode.
+        for (int i = 0; i < 4; ++i)
+            view.Update(0.1f);
+        EXPECT_TRUE(view.m_cache.pending.empty());
+        EXPECT_EQ(m_files.closes, 2u);
         // Ten seconds out of view: the four far ones go.
-        view.Update(10.0f);
+        view.Update(9.6f);
         EXPECT_EQ(view.m_cache.chunks.size(), 4u);
     });
 }
