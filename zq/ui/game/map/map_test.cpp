@@ -667,6 +667,32 @@ TEST_F(Map, TheSeventeenthMarkerOpensASecondPage) {
     EXPECT_NEAR(markers->m_pageVertices[1][1].x - v.x, 32 / V()->GetZoom(), 1e-3);
 }
 
+// A render pass of the window draws the map view's batches, the markers'
+// pages and the arrow; the marker's quad stands at its map point.
+TEST_F(Map, TheRenderPassDrawsTheLayersThenTheArrow) {
+    In([] { Mission(GameMission()); });
+    LoadMap();
+    Create();
+    In([&] { Marker(5, V()->MapToWorld({ V()->Centre().x + 10, V()->Centre().y + 20 })); });
+    PreDraw(0.016f);
+    CMapLayerMarkers * markers = Layer<CMapLayerMarkers>();
+    ASSERT_NE(markers->m_pagesModel, nullptr);
+    const std::vector<MapMarkerVertex> quad = frgr::Vertices<MapMarkerVertex>(markers->m_pagesModel);
+    ASSERT_EQ(quad.size(), 4u);
+    EXPECT_FLOAT_EQ(quad[0].x, V()->Centre().x + 10 - 16);
+    EXPECT_FLOAT_EQ(quad[0].y, -(V()->Centre().y + 20) + 16);
+    In([] { frgr::ClearCalls(); });
+    FrameMsgRender render = { { 0, 0, 1, 1 }, 0 };
+    Send(FRAME_MSG_RENDER, &render);
+    EXPECT_TRUE(W()->m_arrowDrawn);
+    // Parchment, detail, footprints with the border; the page; the arrow.
+    const std::vector<double> counts = frgr::DrawCounts();
+    ASSERT_EQ(counts.size(), 5u);
+    EXPECT_EQ(counts[3], 1);
+    EXPECT_EQ(counts[4], 1);
+    In([] { frgr::Submit(); });
+}
+
 TEST_F(Map, MarkerIdsPastTheBoundAndIconZeroAreRefused) {
     In([] { Mission(GameMission()); });
     Create();
