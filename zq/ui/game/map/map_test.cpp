@@ -598,9 +598,30 @@ TEST_F(Map, CtrlShiftClickMovesTheCharacterWhenTheServerAllowsIt) {
     EXPECT_FLOAT_EQ(move.point.y, expected.y);
 }
 
+// The drops a parent of the map hears of: the world points.
+std::vector<MathVec2> s_drops;
+int32_t DropParent (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
+        const auto * n = static_cast<const FrameNotify *>(msg);
+        if (n->notifyId == MAP_WINDOW_NOTIFY_DROP && n->param)
+            s_drops.push_back(*static_cast<const MathVec2 *>(n->param));
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
 TEST_F(Map, DropsAndDragOversOnlyInsideTheLoadedMap) {
     In([] { Mission(GameMission()); });
-    Create();
+    FrameId parent = 0;
+    In([&] {
+        parent = FrameCreate(UiGetRootFrame(), 0, 42, DropParent, nullptr, L"Parent");
+        FrameSetPos(parent, { 0, 0 });
+        FrameSetSize(parent, { 400, 300 });
+        m_frame = FrameCreate(parent, 0, 6, MapWindow, nullptr, L"MapWindow");
+        FrameSetPos(m_frame, { 0, 0 });
+        FrameSetSize(m_frame, { 200, 100 });
+        IFrameLayoutPass();
+    });
+    s_drops.clear();
     LoadMap();
     In([&] {
         V()->SetCentre({ (float)V()->m_missionRect[0] + 10, (float)V()->m_missionRect[1] + 10 }, 1);
@@ -626,7 +647,21 @@ TEST_F(Map, DropsAndDragOversOnlyInsideTheLoadedMap) {
         accept = 7;
         Send(FRAME_MSG_DRAG_OVER, &drag);
         EXPECT_EQ(accept, 7u);
+        // A drop there tells the parent the world point, or nothing.
+        const size_t drops = s_drops.size();
+        Send(FRAME_MSG_DRAG_DROP, &drag);
+        EXPECT_EQ(s_drops.size(), drops + k.accept);
+        if (k.accept) {
+            MathVec2 w;
+            In([&] { w = V()->MapToWorld(V()->WindowToMap(k.at)); });
+            EXPECT_FLOAT_EQ(s_drops.back().x, w.x);
+            EXPECT_FLOAT_EQ(s_drops.back().y, w.y);
+        }
     }
+    In([&] {
+        FrameDestroy(parent);
+        m_frame = 0;
+    });
 }
 
 TEST_F(Map, TheSeventeenthMarkerOpensASecondPage) {
@@ -820,6 +855,17 @@ TEST_F(Map, ObserversSelectAgentsAndTheEchoKeepsTheMap) {
         FrameBroadcast(UI_MSG_FOCUS_AGENT_CHANGED, &agent, nullptr);
     });
     EXPECT_NE(V()->Target().y, target.y);
+    // The agent under the mouse is named in a tooltip; an agent without a
+    // name shows none.
+    In([] { ASSERT_TRUE(CharCliAgentSetName(21, L"Observed")); });
+    Mouse(FRAME_MSG_MOUSE_UP, { 0, 0 }, 0);
+    Mouse(FRAME_MSG_MOUSE_MOVE, { 0.25f, 0.25f }, 0);
+    EXPECT_EQ(agents->m_hovered, 21u);
+    EXPECT_TRUE(FrameHasTooltip(m_frame));
+    Mouse(FRAME_MSG_MOUSE_MOVE, { -0.9f, -0.9f }, 0);
+    EXPECT_EQ(agents->m_hovered, 0u);
+    EXPECT_FALSE(FrameHasTooltip(m_frame));
+    In([] { CharCliAgentRemove(21); });
     // A removed agent takes no click: the click drags.
     In([] { GmTestAgentRemove(21); });
     Mouse(FRAME_MSG_MOUSE_DOWN, { 0.25f, 0.25f }, 1);
