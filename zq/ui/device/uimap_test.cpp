@@ -6,6 +6,7 @@
 
 #include "engine/frame/frlocal.h"
 #include "engine/gr/grbuild.h"
+#include "engine/gr/img/img.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
@@ -193,6 +194,70 @@ TEST_F(MapOnDevice, TheEmbeddedMapWithItsWedge) {
         FrameDestroy(parent);
     });
     CheckGolden("map_embedded", pixels);
+    Finish();
+}
+
+// A mission shown in its own image: a DXT1 picture of 96 by 80 pixels cut
+// into one tile (black beyond the picture), shaded outside the map's
+// bounds, at zoom 2.5.
+TEST_F(MapOnDevice, TheMissionsOwnImage) {
+    unsigned mission = 0;
+    for (unsigned id = 1; id < MISSIONS && !mission; ++id) {
+        const MissionClientData & r = ConstMissionGetClientData(id);
+        if (r.minimapFile && (r.missionFlags & MISSION_FLAG_RULE_MAP))
+            mission = id;
+    }
+    ASSERT_NE(mission, 0u);
+    const uint32_t fileId = ConstMissionGetClientData(mission).minimapFile;
+    {
+        const Coord2u dims = { 96, 80 };
+        void ** argb = GrImageAlloc(GR_FORMAT_ARGB8888, dims, 1, nullptr);
+        auto * p = static_cast<uint32_t *>(argb[0]);
+        for (unsigned y = 0; y < dims.y; ++y)
+            for (unsigned x = 0; x < dims.x; ++x)
+                p[y * dims.x + x] = ((x / 8 + y / 8) & 1) ? 0xff806040u : ((x + y) % 24 < 3 ? 0xffe0e0c0u : 0xff405830u);
+        void ** blocks = GrImageAlloc(GR_FORMAT_DXT1, dims, 1, nullptr);
+        GrImageBlt(blocks, nullptr, GR_FORMAT_DXT1, argb, nullptr, GR_FORMAT_ARGB8888, dims, 1, 0);
+        GrTestImage image;
+        image.tag = "DDS ";
+        image.format = GR_FORMAT_DXT1;
+        image.x = dims.x;
+        image.y = dims.y;
+        image.levels = 1;
+        const auto * bytes = static_cast<const uint8_t *>(blocks[0]);
+        image.pixels.assign(bytes, bytes + ImgCalcFormatLevelSize(GR_FORMAT_DXT1, dims, 0));
+        StoreFile(fileId, GrTestImageFile(image));
+        GrImageFree(blocks);
+        GrImageFree(argb);
+    }
+    Prepare();
+    FrameId map = 0;
+    In([&] {
+        MissionCliContext()->missionId = mission;
+        const float me[3] = { -1000, 1500, 0 };
+        GmTestAgentSet(1, me, 100);
+        GmTestSetFocusAgent(1);
+        map = FrameCreate(UiGetRootFrame(), 0x40, 15, MapWindow, nullptr, L"MapWindow");
+        FrameSetPos(map, { 246, 168 });
+        FrameSetSize(map, { 300, 200 });
+    });
+    Draw(0.016f);
+    const std::vector<uint32_t> pixels = Draw(0.1f);
+    In([&] {
+        CMapWindow * w = MapWindowGet(map);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FLOAT_EQ(w->m_view->GetZoom(), 2.5f);
+        // The visible part is 120 by 80 map units: the bounds' width is
+        // less, so the centre keeps the bounds' middle.
+        EXPECT_FLOAT_EQ(w->m_view->Centre().x, 32);
+        bool tiles = false;
+        for (CMapLayer * l : w->m_layers)
+            if (auto * area = dynamic_cast<CMapLayerAreaImage *>(l))
+                tiles = area->m_tiles && area->m_tilesX == 1 && area->m_tilesY == 1;
+        EXPECT_TRUE(tiles);
+        FrameDestroy(map);
+    });
+    CheckGolden("map_own_image", pixels);
     Finish();
 }
 
