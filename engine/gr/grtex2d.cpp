@@ -74,6 +74,10 @@ constexpr unsigned MOD_BUDGET = 60;
 unsigned s_modCost;
 unsigned s_modLimit = MOD_BUDGET;
 std::vector<CIGrTexture2dData *> s_modList; // textures with queued changes
+// The loader's work lists of one frame, keeping their storage from frame to
+// frame.
+std::vector<CIGrTexture2dData *> s_modRun;
+std::vector<CIGrTexture2dData *> s_modSetAside;
 
 unsigned s_textureCount;
 unsigned s_frame;
@@ -887,8 +891,10 @@ void IGrTextureProcessFiles () {
     }
     // Queued changes in list order; one still at the head after its run
     // waits on another texture and goes back to the front at the end.
-    std::vector<CIGrTexture2dData *> setAside;
-    std::vector<CIGrTexture2dData *> list = s_modList;
+    std::vector<CIGrTexture2dData *> & setAside = s_modSetAside;
+    std::vector<CIGrTexture2dData *> & list = s_modRun;
+    setAside.clear();
+    list.assign(s_modList.begin(), s_modList.end());
     for (CIGrTexture2dData * data : list) {
         if (s_modCost >= s_modLimit)
             break;

@@ -7,6 +7,7 @@
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -82,7 +83,8 @@ unsigned OnHeroFlag (void *, MsgConn *, const void * record, unsigned) {
 
 unsigned OnMinimapDrawn (void *, MsgConn *, const void * record, unsigned) {
     const auto * w = static_cast<const uint32_t *>(record);
-    const unsigned count = w[3];
+    // The message layer holds the count to its maximum.
+    const unsigned count = std::min<unsigned>(w[3], CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT);
     int32_t knots[2 * CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
     for (unsigned i = 0; i < count; ++i) {
         knots[2 * i] = (int16_t)(w[4 + i] & 0xffff);

@@ -125,8 +125,8 @@ TEST_F(UiOnDevice, TheCompass) {
 
 
 // The compass over its map, read from the world map's chunk, with map
-// markers, the quest arrow on the rim and the dial, north-up and turned
-// with the camera.
+// markers, the quest arrow on the rim, the ring of two heroes and a hero's
+// flag, north-up and turned with the camera.
 class CompassOnDevice : public UiOnDevice {
 protected:
     void OverItsMap (bool locked, const char * golden);
@@ -162,6 +162,11 @@ void CompassOnDevice::OverItsMap(bool locked, const char * golden) {
         MissionCliContext()->mapKind = MISSION_MAP_GAME;
         MissionCliContext()->missionId = 1;
         PrefSetFlag(92, locked ? 1 : 0);
+        // Two heroes: the ring shows, flag 3 unusable; hero 1's flag is
+        // placed north-west.
+        ASSERT_TRUE(CharCliHeroSet({ 1, 101, 0, 0 }));
+        ASSERT_TRUE(CharCliHeroSet({ 2, 102, 0, 0 }));
+        ASSERT_TRUE(CharCliSetHeroFlag(101, { -1500, 1800, 0, 0 }));
         const float me[3] = { 0, 0, 0 }, south[3] = { 0, -2500, 0 };
         GmTestAgentSet(1, me, 100);
         GmTestAgentSet(2, south, 100);
@@ -208,6 +213,8 @@ void CompassOnDevice::OverItsMap(bool locked, const char * golden) {
         FrameDestroy(compass);
         CharCliQuestClearActive();
         CharCliMarkerRemoveAll();
+        CharCliHeroRemoveAll();
+        CharCliFlagReset();
         GmTestAgentClear();
         GmTestSetFocusAgent(0);
         MissionCliContext()->missionId = 0;

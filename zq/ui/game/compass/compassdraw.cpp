@@ -200,8 +200,10 @@ void CompassDrawUpdate (CompassDrawings * d, uint32_t now, const CompassDrawView
     d->intensities.clear();
     d->vertices.clear();
     d->indices.clear();
-    std::vector<std::pair<uint32_t, unsigned>> lines; // colour, knots
-    std::vector<uint64_t> empty;
+    std::vector<std::pair<uint32_t, unsigned>> & lines = d->lines;
+    std::vector<uint64_t> & empty = d->emptied;
+    lines.clear();
+    empty.clear();
     for (uint64_t key : d->order) {
         CompassDrawing & drawing = d->table[key];
         const size_t before = d->points.size();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Drawings kept at once (a new one past this is refused, logged), and the
@@ -49,9 +50,11 @@ struct CompassDrawings {
     std::vector<int32_t> outgoing; // (x, y) pairs
     std::unordered_map<uint64_t, CompassDrawing> table;
     std::vector<uint64_t> order; // keys in the order they were added
-    // The last frame's work and output.
+    // The last frame's work and output; they keep their storage.
     std::vector<MathVec2> points;
     std::vector<float> intensities;
+    std::vector<std::pair<uint32_t, unsigned>> lines; // colour, knots
+    std::vector<uint64_t> emptied; // drawings left without knots
     std::vector<CompassDrawVertex> vertices;
     std::vector<uint16_t> indices;
     // What is sent, and pings asked for (world points).
