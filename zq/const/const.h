@@ -404,3 +404,25 @@ constexpr unsigned CONST_WORLD_CHUNKS_X = 8;
 constexpr unsigned CONST_WORLD_CHUNKS_Y = 6;
 constexpr unsigned CONST_WORLD_CHUNK_NAME_CHARS = 32;
 const wchar_t * ConstWorldMapGetChunkFile (unsigned world, int32_t chunkX, int32_t chunkY, wchar_t name[CONST_WORLD_CHUNK_NAME_CHARS]);
+
+// The rows of the worlds the world map windows draw: each a grid of
+// chunkCX by chunkCY chunk tiles of 512 by 512 map units (the chunks that
+// have files are those of ConstWorldMapGetChunkFile above), drawn over
+// parchment and satellite tiles, with its content rectangle in map units
+// (y down). A world past CONST_WORLDS is a program error (asserted) and
+// reads the last row.
+struct ConstWorldData {
+    int32_t chunkCX, chunkCY;
+    int32_t parchmentCX, parchmentCY;
+    int32_t parchmentSize; // texels of a parchment tile's side
+    int32_t satelliteCX, satelliteCY;
+    int32_t left, top, right, bottom;
+};
+const ConstWorldData & ConstWorldGetData (unsigned world);
+// The id path of a parchment or satellite tile's file, or null: worlds 7
+// and 8 have no tiles, nor has a cell outside the world's grid.
+const wchar_t * ConstWorldMapGetParchmentFile (unsigned world, int32_t x, int32_t y);
+const wchar_t * ConstWorldMapGetSatelliteFile (unsigned world, int32_t x, int32_t y);
+// The file ids behind those paths (0 none), for the tests' generated art.
+uint32_t ConstWorldMapParchmentFileId (unsigned world, int32_t x, int32_t y);
+uint32_t ConstWorldMapSatelliteFileId (unsigned world, int32_t x, int32_t y);

@@ -211,3 +211,50 @@ TEST(ConstWorldMap, ChunkFilesAreDistinctAndBounded) {
     for (const Outside & o : outside)
         EXPECT_EQ(ConstWorldMapGetChunkFile(o.world, o.x, o.y, name), nullptr) << o.world << " " << o.x << " " << o.y;
 }
+
+// Worlds 0 to 6 have a parchment and a satellite file for each cell of
+// their grids, all distinct; worlds 7 and 8, cells past a grid and worlds
+// past the table have none.
+TEST(ConstWorldMap, TileFilesFollowEachWorldsGrid) {
+    std::vector<FileId> ids;
+    for (unsigned world = 0; world < CONST_WORLDS; ++world) {
+        const ConstWorldData & row = ConstWorldGetData(world);
+        EXPECT_EQ(row.parchmentSize, 512);
+        EXPECT_LT(row.left, row.right);
+        struct Grid {
+            const wchar_t * (*file)(unsigned, int32_t, int32_t);
+            int32_t cx, cy;
+        };
+        const Grid grids[] = { { ConstWorldMapGetParchmentFile, row.parchmentCX, row.parchmentCY }, { ConstWorldMapGetSatelliteFile, row.satelliteCX, row.satelliteCY } };
+        for (const Grid & g : grids) {
+            for (int32_t y = 0; y < g.cy; ++y)
+                for (int32_t x = 0; x < g.cx; ++x) {
+                    const wchar_t * name = g.file(world, x, y);
+                    if (world >= 7) {
+                        EXPECT_EQ(name, nullptr);
+                        continue;
+                    }
+                    ASSERT_NE(name, nullptr);
+                    unsigned stream = 1;
+                    ids.push_back(ExtractArchiveFileId(name, &stream));
+                }
+            EXPECT_EQ(g.file(world, g.cx, 0), nullptr);
+            EXPECT_EQ(g.file(world, 0, g.cy), nullptr);
+            EXPECT_EQ(g.file(world, -1, 0), nullptr);
+        }
+    }
+    EXPECT_EQ(ConstWorldMapGetParchmentFile(CONST_WORLDS, 0, 0), nullptr);
+    // Distinct, and apart from the chunk files.
+    wchar_t name[CONST_WORLD_CHUNK_NAME_CHARS];
+    unsigned stream = 0;
+    ids.push_back(ExtractArchiveFileId(ConstWorldMapGetChunkFile(0, 0, 0, name), &stream));
+    ids.push_back(ExtractArchiveFileId(ConstWorldMapGetChunkFile(CONST_WORLDS - 1, CONST_WORLD_CHUNKS_X - 1, CONST_WORLD_CHUNKS_Y - 1, name), &stream));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    // The satellite tile is one eighth of the chunks' map units a pixel,
+    // and the explored map's blocks fit it: 4 pixels a block.
+    for (unsigned world = 0; world < CONST_WORLDS; ++world) {
+        const ConstWorldData & row = ConstWorldGetData(world);
+        EXPECT_EQ(row.chunkCX * 512 / 8 % row.satelliteCX, 0) << world;
+    }
+}

@@ -729,3 +729,8 @@ constexpr unsigned CHAR_STATS = 15;
 constexpr unsigned CHAR_STAT_SKILL_POINTS = 13;
 bool CharCliSetStat (unsigned index, uint32_t value);
 uint32_t CharCliGetStat (unsigned index);
+// An observer's request that the view focus on a map marker:
+// CHAR_MSG_MARKER_FOCUS {marker id} on the game connection. False when
+// nothing was sent (no game connection, logged).
+constexpr uint32_t CHAR_MSG_MARKER_FOCUS = 74;
+bool CharCliSendMarkerFocus (uint32_t markerId);

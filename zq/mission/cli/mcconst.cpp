@@ -10,6 +10,17 @@
 
 namespace {
 
+// Made-up spots on the world map, near the north-west corner of the
+// mission's map rectangle (or in one of 30 places when it has none); every
+// thirteenth mission has no name.
+void MapPlace (unsigned id, MissionClientData * r) {
+    const int32_t x = r->gameRect.x0 != r->gameRect.x1 ? r->gameRect.x0 : (int32_t)(id % 6) * 640 + 64;
+    const int32_t y = r->gameRect.x0 != r->gameRect.x1 ? r->gameRect.y0 : (int32_t)(id / 6 % 5) * 576 + 32;
+    r->mapX = (uint32_t)x + 100;
+    r->mapY = (uint32_t)y + 100;
+    r->nameTextId = id % 13 == 0 ? 0 : 60000 + id;
+}
+
 // Made-up rows: the mission type runs through 0..20 by mission id, so that
 // every type has missions; every fifth mission is a rule map, every
 // fifth from 3 on has its display kind gated, and the chapter runs
@@ -42,6 +53,7 @@ struct MissionRows {
                 r.gameRect = { x, y, x + 256, y + 192 };
                 r.outpostRect = { x + 64, y + 48, x + 192, y + 144 };
             }
+            MapPlace(id, &r);
         }
     }
 };

@@ -33,8 +33,12 @@ struct MissionClientData {
     MissionWorldMapRect outpostRect; // while the map is an outpost
     MissionWorldMapRect gameRect; // any other map
     uint32_t minimapFile; // the mission's own minimap image, 0 none
+    // Its spot on the world map ((0, 0) none) and the text id of its name
+    // (0 none).
+    uint32_t mapX, mapY;
+    uint32_t nameTextId;
 };
-static_assert(sizeof(MissionClientData) == 4 * (MISSION_CLIENT_DATA_WORDS + 9));
+static_assert(sizeof(MissionClientData) == 4 * (MISSION_CLIENT_DATA_WORDS + 12));
 
 // Mission flag: the map follows the rule-map rules.
 constexpr uint32_t MISSION_FLAG_RULE_MAP = 0x40000;

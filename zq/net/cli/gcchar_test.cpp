@@ -312,3 +312,28 @@ TEST_F(GcCharAnswers, ADrawingGoesOutAndOtherPlayersDrawingsAndPingsComeIn) {
 }
 
 } // namespace
+
+namespace {
+
+// An observer's click on a map marker asks the server to focus on it:
+// game message 74 with the marker id; nothing leaves without a connection.
+TEST_F(GcCharAnswers, TheMarkerFocusRequestGoesToTheServer) {
+    In(m_context, [] { EXPECT_FALSE(CharCliSendMarkerFocus(12)); });
+    m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(m_srv);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+    In(m_context, [&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+    ASSERT_TRUE(Pump([] { return !s_connectResults.empty(); }));
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] {
+        EXPECT_TRUE(CharCliSendMarkerFocus(0xfffffff0u));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 1; }));
+    const std::vector<uint32_t> record = Message(before, 2);
+    EXPECT_EQ(record[0], CHAR_MSG_MARKER_FOCUS);
+    EXPECT_EQ(record[1], 0xfffffff0u);
+}
+
+} // namespace

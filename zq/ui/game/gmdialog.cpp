@@ -7,6 +7,7 @@
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/map/map.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/vendor/vendor.h"
@@ -49,7 +50,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { InvAuxProc, L"InvAuxiliary", 0x41, 0, 0x20, 802, K, S, 65 },
     { InvEquipSetProc, L"InvEquipSet", 0x41, 0x20, 0, 1161, K, S, P },
     { InvUpgradeProc, L"InvUpgrade", 0x41, 0x30, 0, 39909, K, S, 91 },
-    { GmMapWindowProc, L"MapWindow", 0x59, 0x20, 1, N, 182, 9, 66 },
+    { MapWindow, L"MapWindow", 0x59, 0x20, 1, N, 182, 9, 66 },
     { GmMercenaryRosterProc, L"MercenaryRoster", 0x41, 0x20, 0, 93655, K, S, P },
     { GmNpcInteractProc, L"NPCInteract", 0x01, 0x20, 0, N, K, S, P },
     { ObserveSelectProc, L"ObserveSelect", 0x59, 0x20, 1, 827, 194, 10, 68 },

@@ -96,9 +96,6 @@ int32_t InvEquipSetProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t InvUpgradeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmMapWindowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

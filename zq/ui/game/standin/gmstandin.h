@@ -33,7 +33,6 @@ int32_t InvAggregateProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t InvAuxProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t InvEquipSetProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t InvUpgradeProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmMapWindowProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObserveSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -93,6 +93,19 @@ uint8_t GmTestAgentGetAlpha (unsigned agentId) {
 void GmTestSetFocusAgent (unsigned agentId) {
     s_focus = agentId;
 }
+namespace {
+uint32_t s_focusMarker;
+std::vector<uint16_t> s_footprints;
+unsigned s_footprintDims[2];
+} // namespace
+void GmTestSetFocusMarker (uint32_t markerId) {
+    s_focusMarker = markerId;
+}
+void GmTestSetFootprintGrid (unsigned width, unsigned height, const uint16_t cells[]) {
+    s_footprints.assign(cells, cells + (size_t)width * height);
+    s_footprintDims[0] = width;
+    s_footprintDims[1] = height;
+}
 std::vector<std::string> & GmTestTargetCalls () {
     static std::vector<std::string> s_calls;
     return s_calls;
@@ -167,6 +180,14 @@ void AvSetAlpha (AgentId agentId, uint8_t alpha) {
 AgentId AvGetFocusAgent () {
     return s_focus;
 }
+uint32_t AvGetFocusMarker () {
+    return s_focusMarker;
+}
+const uint16_t * AvGetFootprintGrid (unsigned dims[2]) {
+    dims[0] = s_footprintDims[0];
+    dims[1] = s_footprintDims[1];
+    return s_footprints.empty() ? nullptr : s_footprints.data();
+}
 void AvGetHealth (AgentId agentId, CharStatInfo * out) {
     const Agent * agent = Find(agentId);
     *out = {};
@@ -223,6 +244,9 @@ void GmTestAgentRemove (unsigned agentId) {
 void GmTestAgentClear () {
     Agents().clear();
     s_focus = s_target = s_autoTarget = s_hover = 0;
+    s_focusMarker = 0;
+    s_footprints.clear();
+    s_footprintDims[0] = s_footprintDims[1] = 0;
     GmTestTargetCalls().clear();
 }
 

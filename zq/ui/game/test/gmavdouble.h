@@ -18,6 +18,10 @@ struct CharStatInfo;
 void GmTestAgentSetStats (unsigned agentId, const CharStatInfo & energy, const CharStatInfo & health);
 void GmTestAgentSetLook (unsigned agentId, uint8_t colorId, uint32_t nameColor, uint8_t level, uint8_t primary, uint8_t secondary);
 void GmTestSetFocusAgent (unsigned agentId);
+// The focus marker (AvGetFocusMarker) and the footprint grid
+// (AvGetFootprintGrid, width by height cells; 0 by 0 none).
+void GmTestSetFocusMarker (uint32_t markerId);
+void GmTestSetFootprintGrid (unsigned width, unsigned height, const uint16_t cells[]);
 // A placed agent's action state (AvGetActionState).
 void GmTestAgentSetActionState (unsigned agentId, uint32_t state);
 // The enumeration and the area query list every placed agent (the kind
