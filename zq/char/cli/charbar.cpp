@@ -71,6 +71,18 @@ struct Registration {
 };
 const Registration s_registration;
 
+CharBarRequest s_lastRequest;
+
+template <unsigned N>
+bool Send (const uint32_t (&record)[N]) {
+    CharBarRequest r = {};
+    for (unsigned i = 0; i < N && i < 5; ++i)
+        r.words[i] = record[i];
+    r.count = s_lastRequest.count + 1;
+    s_lastRequest = r;
+    return CharSendRecord(record);
+}
+
 BarState * Find (unsigned agentId, bool add) {
     if (!agentId)
         return nullptr;
@@ -272,6 +284,10 @@ uint32_t CharCliSkillGetRechargeRemaining (unsigned agentId, unsigned hotKey) {
     return left > 0 ? (uint32_t)left : 0;
 }
 
+void CharCliGetLastBarRequest (CharBarRequest * request) {
+    *request = s_lastRequest;
+}
+
 void CharCliBarStateReset () {
     for (BarState & b : s_bars)
         b = {};
@@ -301,7 +317,7 @@ bool CharCliHeroSkillToggle (unsigned agentId, unsigned hotKey) {
     if (!HeroHotKey(agentId, hotKey, "skill toggle", &p))
         return false;
     const uint32_t record[] = { CHAR_MSG_HERO_SKILL_TOGGLE, agentId, hotKey };
-    return CharSendRecord(record);
+    return Send(record);
 }
 
 bool CharCliHeroSkillUse (unsigned agentId, unsigned hotKey, unsigned targetId) {
@@ -309,7 +325,7 @@ bool CharCliHeroSkillUse (unsigned agentId, unsigned hotKey, unsigned targetId) 
     if (!HeroHotKey(agentId, hotKey, "skill use", &p) || !p.skillId)
         return false;
     const uint32_t record[] = { CHAR_MSG_HERO_SKILL_USE, agentId, p.skillId, p.copy, targetId };
-    return CharSendRecord(record);
+    return Send(record);
 }
 
 bool CharCliHeroSkillCancel (unsigned agentId, unsigned hotKey) {
@@ -317,34 +333,34 @@ bool CharCliHeroSkillCancel (unsigned agentId, unsigned hotKey) {
     if (!HeroHotKey(agentId, hotKey, "skill cancel", &p) || !p.skillId)
         return false;
     const uint32_t record[] = { CHAR_MSG_HERO_SKILL_CANCEL, agentId, p.skillId, p.copy };
-    return CharSendRecord(record);
+    return Send(record);
 }
 
 bool CharCliSendReportSkill (unsigned agentId, uint32_t skillId) {
     const uint32_t record[] = { CHAR_MSG_REPORT_SKILL, agentId, skillId };
-    return CharSendRecord(record);
+    return Send(record);
 }
 
 bool CharCliSendReportWeaponSet (unsigned agentId, uint32_t weaponId, uint32_t offHandId) {
     const uint32_t record[] = { CHAR_MSG_REPORT_WEAPON_SET, agentId, weaponId, offHandId };
-    return CharSendRecord(record);
+    return Send(record);
 }
 
 bool CharCliSendUpkeepCallout (unsigned sourceAgentId, uint32_t buffId) {
     const uint32_t record[] = { CHAR_MSG_UPKEEP_CALLOUT, sourceAgentId, buffId };
-    return CharSendRecord(record);
+    return Send(record);
 }
 
 bool CharCliSendEffectCallout (unsigned agentId, uint32_t skillId) {
     const uint32_t record[] = { CHAR_MSG_EFFECT_CALLOUT, agentId, skillId };
-    return CharSendRecord(record);
+    return Send(record);
 }
 
 bool CharCliDropUpkeep (uint32_t buffId) {
     if (!MayAct("upkeep drop"))
         return false;
     const uint32_t record[] = { CHAR_MSG_DROP_UPKEEP, buffId };
-    return CharSendRecord(record);
+    return Send(record);
 }
 
 bool CharCliSendChangeWeaponSet (unsigned set) {
@@ -353,14 +369,15 @@ bool CharCliSendChangeWeaponSet (unsigned set) {
         return false;
     }
     const uint32_t record[] = { CHAR_MSG_CHANGE_WEAPON_SET, set };
-    return CharSendRecord(record);
+    return Send(record);
 }
 
 bool CharCliReleaseHeldItem () {
     const unsigned agentId = CharCliAgentGetControlled();
     if (!agentId || !CharCliAgentGetHeldItem(agentId))
         return false;
-    return CharCliAgentDropBundle(agentId);
+    const uint32_t record[] = { CHAR_MSG_DROP_BUNDLE, agentId };
+    return Send(record);
 }
 
 bool CharCliBuffAdd (unsigned agentId, const CharBuff & buff) {

@@ -695,6 +695,13 @@ bool CharCliSendEffectCallout (unsigned agentId, uint32_t skillId);
 bool CharCliDropUpkeep (uint32_t buffId);
 bool CharCliSendChangeWeaponSet (unsigned set);
 bool CharCliReleaseHeldItem ();
+// The last of these requests asked for (whether or not the connection took
+// it): its record's words, and how many were asked for.
+struct CharBarRequest {
+    uint32_t words[5];
+    unsigned count;
+};
+void CharCliGetLastBarRequest (CharBarRequest * request);
 
 // Buffs: the effects on agents and the ones agents maintain, by buff id
 // (non-zero, unique; at most CHAR_BUFFS_MAX of each kind, a further one

@@ -8,6 +8,7 @@
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/standin/gmstandin.h"
@@ -347,6 +348,11 @@ void CreateHud (FrameId view) {
             FrameSetTitle(child, TextEncode(h.titleTextId));
         if (h.layer)
             FrameSetLayer(child, h.layer);
+        // The bars and effects show the controlled character.
+        if (h.code == 101)
+            FrameSendMessage(child, SKILL_BAR_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled()), nullptr);
+        if (h.code == 75 || h.code == 103)
+            FrameSendMessage(child, GM_EFFECT_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled()), nullptr);
         if (h.code == CONTROL_BLURB) {
             UiFrameQueueAdd add{ 0, 0, GmBlurbProc, nullptr };
             FrameSendMessage(child, UI_FRAME_QUEUE_MSG_ADD, &add, nullptr);

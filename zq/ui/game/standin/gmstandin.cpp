@@ -32,9 +32,6 @@ int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result)
 int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmSkillBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

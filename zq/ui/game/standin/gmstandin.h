@@ -11,7 +11,6 @@ int32_t GmBundleProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmEffectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmSkillBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
