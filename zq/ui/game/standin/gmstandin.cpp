@@ -1,6 +1,7 @@
 // Empty frames for the game view's children and dialogs not built yet.
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmtipitem.h"
 
 #include "base/rtl/err.h"
 #include "engine/gr/grbuild.h"
@@ -33,9 +34,6 @@ int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * resul
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -174,4 +172,11 @@ int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) 
 
 const wchar_t * GmSkillHelpText (unsigned skillId, unsigned mode, uint32_t flag) {
     return TextEncodeFormat(20000 + skillId, 1, mode, 2, flag, 0);
+}
+
+int32_t GmTipItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t GmTipItemPairProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
 }

@@ -12,7 +12,6 @@ int32_t GmEffectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
