@@ -24,9 +24,6 @@ int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * re
 int32_t GmBundleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmEffectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

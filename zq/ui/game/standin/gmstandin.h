@@ -8,7 +8,6 @@
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmBundleProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmEffectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
