@@ -291,7 +291,7 @@ const HudChild s_hud[] = {
     { 113, L"WeaponBar", GmWeaponBarProc, 752, 0, 0, WHEN_PLAYING_NOT_CHAPTER5_GAME, 0 },
     { 94, L"Blurb", UiFrameQueueProc, 733, 0, 0, WHEN_ALWAYS, 0 },
     { 12, L"Chat", GmChatProc, 845, 0, 0, WHEN_ALWAYS, 0 },
-    { 14, L"DamageMonitor", GmDamageMonitorProc, 51742, 0, 1, WHEN_ALWAYS, 0 },
+    { 14, L"DamageMonitor", GmDmgMonitorProc, 51742, 0, 1, WHEN_ALWAYS, 0 },
     { 76, L"District", UiCtlDistrictProc, 736, 0x2000, 0, WHEN_OUTPOST_DISTRICT, 0 },
     { 77, L"DnStat", DnStatProc, 57883, 0, 0, WHEN_ALWAYS, 0 },
     { 15, L"StClock", ClockProc, 78872, 0x800, 9, WHEN_ALWAYS, 0 },

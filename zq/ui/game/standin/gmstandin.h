@@ -7,13 +7,9 @@
 
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmBundleProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The agent doll (its messages from 84 on), until it is built.
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
