@@ -2,6 +2,7 @@
 // character, with its icon, name and hit count; rows fade 4.75 seconds
 // after their last hit and are reused. And the bundle button.
 #include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/gmlocal.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -139,11 +140,11 @@ void Damage (Monitor & m, const GmDamageRecord & d) {
 }
 
 Monitor * MonitorOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<Monitor *>(*hdr.param) : nullptr;
+    return GmInstanceOf<Monitor>(hdr);
 }
 
 Row * RowOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<Row *>(*hdr.param) : nullptr;
+    return GmInstanceOf<Row>(hdr);
 }
 
 bool RightQuarter (const Row & r) {
@@ -427,7 +428,7 @@ int32_t GmBundleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         default:
             break;
     }
-    Bundle * b = hdr.param ? static_cast<Bundle *>(*hdr.param) : nullptr;
+    Bundle * b = GmInstanceOf<Bundle>(hdr);
     if (!b)
         return FrameDefProc(hdr, msg, result);
     const auto * w = static_cast<const uint32_t *>(msg);

@@ -3,6 +3,7 @@
 // counter and morale icons, sorted by group in a grid that grows from the
 // window's screen corner. And the skill effect and upkeep icons.
 #include "zq/ui/game/gmeffectlocal.h"
+#include "zq/ui/game/gmlocal.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -43,7 +44,7 @@ struct Container {
 };
 
 Container * ContainerOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<Container *>(*hdr.param) : nullptr;
+    return GmInstanceOf<Container>(hdr);
 }
 
 bool IsIconCode (int32_t code) {
@@ -246,7 +247,7 @@ constexpr int32_t SKILL_ICON_CHILD_IMAGE = 0;
 constexpr int32_t SKILL_ICON_CHILD_FLOATER = 1;
 
 SkillIcon * SkillIconOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<SkillIcon *>(*hdr.param) : nullptr;
+    return GmInstanceOf<SkillIcon>(hdr);
 }
 
 void SkillTooltip (const SkillIcon & s) {
@@ -407,7 +408,7 @@ constexpr int32_t UPKEEP_CHILD_FLOATER = 0;
 constexpr int32_t UPKEEP_CHILD_IMAGE = 1;
 
 UpkeepIcon * UpkeepOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<UpkeepIcon *>(*hdr.param) : nullptr;
+    return GmInstanceOf<UpkeepIcon>(hdr);
 }
 
 void UpkeepClick (UpkeepIcon & u, const FrameMsgMouse & m) {

@@ -1,6 +1,7 @@
 // The effects window's status icons: the mission's progress, the agent's
 // counter and its morale, each with a tooltip that follows its broadcasts.
 #include "zq/ui/game/gmeffectlocal.h"
+#include "zq/ui/game/gmlocal.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -46,7 +47,7 @@ struct Icon {
 };
 
 Icon * IconOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<Icon *>(*hdr.param) : nullptr;
+    return GmInstanceOf<Icon>(hdr);
 }
 
 class Source final : public UiTipSource {

@@ -2,6 +2,7 @@
 // the slot's state, used by a click, rearranged by dragging and filled by
 // skills dropped from other windows.
 #include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/gmlocal.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"
@@ -434,7 +435,7 @@ void CreateSlot (const FrameMsgHdr & hdr, unsigned hotKey) {
 }
 
 Slot * SlotOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<Slot *>(*hdr.param) : nullptr;
+    return GmInstanceOf<Slot>(hdr);
 }
 
 // UI messages of a slot; false when the message is not one of them.
@@ -505,7 +506,7 @@ bool SlotMessage (Slot & s, uint32_t msgId, void * msg) {
 }
 
 Bar * BarOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<Bar *>(*hdr.param) : nullptr;
+    return GmInstanceOf<Bar>(hdr);
 }
 
 void ToSlots (const Bar & b, uint32_t msgId, void * msg) {

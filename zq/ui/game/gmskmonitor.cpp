@@ -3,6 +3,7 @@
 // target; and the warm-up bar of the controlled character's own long
 // activations.
 #include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/gmlocal.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -107,11 +108,11 @@ void AgentEvent (AgentMonitor & m, uint32_t msgId, const uint32_t * w) {
 }
 
 AgentMonitor * AgentOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<AgentMonitor *>(*hdr.param) : nullptr;
+    return GmInstanceOf<AgentMonitor>(hdr);
 }
 
 Monitor * MonitorOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<Monitor *>(*hdr.param) : nullptr;
+    return GmInstanceOf<Monitor>(hdr);
 }
 
 FrameId AgentMonitorOf (const Monitor & m, unsigned agentId) {
@@ -151,7 +152,7 @@ void Selected (Monitor & m, unsigned agentId) {
 }
 
 Warmup * WarmupOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<Warmup *>(*hdr.param) : nullptr;
+    return GmInstanceOf<Warmup>(hdr);
 }
 
 void WarmupEvent (Warmup & b, uint32_t msgId, const uint32_t * w) {
@@ -224,8 +225,7 @@ int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result) 
         }
         case FRAME_MSG_LAYOUT: {
             const auto * l = static_cast<const FrameMsgLayout *>(msg);
-            for (FrameId c = FrameGetRelative(hdr.frameId, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(hdr.frameId, FRAME_REL_NEXT_CHILD, c))
-                FrameSetRect(c, { 0, 0 }, { l->width, l->height });
+            GmLayoutFillChildren(hdr.frameId, l->width, l->height);
             return 1;
         }
         default:
@@ -328,8 +328,7 @@ int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         case FRAME_MSG_LAYOUT: {
             const auto * l = static_cast<const FrameMsgLayout *>(msg);
-            for (FrameId c = FrameGetRelative(hdr.frameId, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(hdr.frameId, FRAME_REL_NEXT_CHILD, c))
-                FrameSetRect(c, { 0, 0 }, { l->width, l->height });
+            GmLayoutFillChildren(hdr.frameId, l->width, l->height);
             return 1;
         }
         case FRAME_MSG_MEASURE: {

@@ -1,6 +1,7 @@
 // The weapon bar: the player's weapon sets as overlapping slots, the
 // current one full size and lit, switched by clicks, keys and drops.
 #include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/gmlocal.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"
@@ -57,11 +58,11 @@ bool SetEnabled (unsigned set) {
 }
 
 Bar * BarOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<Bar *>(*hdr.param) : nullptr;
+    return GmInstanceOf<Bar>(hdr);
 }
 
 Slot * SlotOf (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<Slot *>(*hdr.param) : nullptr;
+    return GmInstanceOf<Slot>(hdr);
 }
 
 Slot * SlotOfFrame (FrameId frame) {
