@@ -264,6 +264,34 @@ TEST_F(Effects, UpkeepModeShowsMaintainedEffectsOnly) {
     });
 }
 
+TEST_F(Effects, MovingAcrossTheMiddleFlipsTheFillCorner) {
+    const uint32_t a = SkillOfType(8), b = SkillOfType(8, a);
+    Open(0);
+    In([&] {
+        ASSERT_TRUE(CharCliBuffAdd(ME, Buff(a, 1)));
+        ASSERT_TRUE(CharCliBuffAdd(ME, Buff(b, 2)));
+        struct Case {
+            MathVec2 pos;
+            MathVec2 first; // where the first icon sits
+        };
+        MathVec2 root;
+        FrameGetRootSize(&root);
+        const Case cases[] = {
+            { { 0, 0 }, { 0, 0 } }, // bottom left: from the left, rows from the bottom
+            { { root.x - 300, root.y - 60 }, { 248, 8 } }, // top right: from the right, rows from the top
+        };
+        for (const Case & c : cases) {
+            FrameSetRect(m_window, c.pos, { 300, 60 });
+            IFrameLayoutPass();
+            IFrameLayoutPass();
+            MathVec2 pos, size;
+            FrameGetRects(IconOf(a), &pos, &size, nullptr, nullptr);
+            EXPECT_FLOAT_EQ(pos.x, c.first.x) << c.pos.x;
+            EXPECT_FLOAT_EQ(pos.y, c.first.y) << c.pos.x;
+        }
+    });
+}
+
 TEST_F(Effects, ANewAgentRebuildsTheIcons) {
     const uint32_t skill = SkillOfType(8);
     In([&] {

@@ -217,6 +217,10 @@ TEST_F(SkillBar, SlotsShowTheCharactersState) {
         EXPECT_TRUE(Overlay(0, GM_CTL_SKILL_IMAGE_CHILD_MARK_10));
         ASSERT_TRUE(CharCliSkillSetRecharge(ME, 1, 0, 40));
         EXPECT_FALSE(Overlay(1, GM_CTL_SKILL_IMAGE_CHILD_RECHARGE));
+        // Adrenaline fills toward the skill's cost in a game map.
+        const uint32_t cost = ConstSkillGetData(m_a).Adrenaline();
+        ASSERT_TRUE(CharCliSkillSetHotKeyAdrenaline(ME, 0, cost ? cost - 1 : 0));
+        EXPECT_EQ(Overlay(0, GM_CTL_SKILL_IMAGE_CHILD_CHARGE), cost > 1);
         // Another agent's broadcast is not this bar's.
         ASSERT_TRUE(CharCliSkillSetHotKeyDisabled(HERO, 1, true));
         EXPECT_FALSE(Overlay(1, GM_CTL_SKILL_IMAGE_CHILD_MARK_0));
@@ -286,6 +290,22 @@ TEST_F(SkillBar, Clicks) {
         EXPECT_EQ(LastRequest().words[0], CHAR_MSG_HERO_SKILL_TOGGLE);
         EXPECT_EQ(LastRequest().words[2], 1u);
         Suppressed() = 0;
+    });
+}
+
+TEST_F(SkillBar, AClickOutsideAGameMapDragsTheSkill) {
+    MakeBar(0xe000, ME);
+    In([&] {
+        MissionCliContext()->mapKind = MISSION_MAP_OUTPOST;
+        CharSkillUse before;
+        CharCliGetLastSkillUse(&before);
+        Press(1);
+        CharSkillUse use;
+        CharCliGetLastSkillUse(&use);
+        EXPECT_EQ(use.count, before.count); // not used
+        // The drag ends without a target: the slot keeps its skill.
+        FrameMouseOpCancel();
+        EXPECT_EQ(HotKey(ME, 1).first, m_b);
     });
 }
 
