@@ -4,12 +4,14 @@
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/uitest.h"
 
+#include "engine/event/event.h"
 #include "engine/frame/frlocal.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -180,6 +182,40 @@ TEST_F(WeaponBar, SelectingWithAChangePending) {
         // A set past the four is refused.
         FrameSendMessage(m_bar, WEAPON_BAR_MSG_SELECT, reinterpret_cast<void *>(9), nullptr);
         EXPECT_EQ(LastRequest().count, count + 1);
+    });
+}
+
+TEST_F(WeaponBar, TheReportKeyReportsTheSelectedSet) {
+    MakeBar({ 0, 1 });
+    uint32_t saved[FRAME_KEY_REMAP_COUNT] = {};
+    const uint32_t key = 70;
+    In([&] {
+        FrameGetKeyRemap(FRAME_KEY_REMAP_COUNT, saved);
+        uint32_t remap[FRAME_KEY_REMAP_COUNT];
+        std::copy(saved, saved + FRAME_KEY_REMAP_COUNT, remap);
+        remap[key] = GM_KEY_COMMAND_REPORT;
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, remap);
+        const EventKey down = { key, 0, 0 };
+        EventRaise(m_context, EVENT_KEY_DOWN, sizeof(down), &down, true, false);
+    });
+    In([&] {
+        ASSERT_TRUE(GmIsReportKeyDown());
+        FrameSendMessage(m_bar, WEAPON_BAR_MSG_SELECT, reinterpret_cast<void *>(1), nullptr);
+        EXPECT_EQ(LastRequest().words[0], CHAR_MSG_REPORT_WEAPON_SET);
+        EXPECT_EQ(LastRequest().words[1], ME);
+        EXPECT_EQ(LastRequest().words[2], 100u);
+        EXPECT_EQ(LastRequest().words[3], 101u);
+        // A set without items reports nothing.
+        FrameBroadcast(UI_MSG_WEAPON_SET_CHANGE_FAILED, nullptr, nullptr);
+        const unsigned count = LastRequest().count;
+        FrameSendMessage(m_bar, WEAPON_BAR_MSG_SELECT, reinterpret_cast<void *>(0), nullptr);
+        EXPECT_EQ(LastRequest().count, count);
+        const EventKey up = { key, 0, 0 };
+        EventRaise(m_context, EVENT_KEY_UP, sizeof(up), &up, true, false);
+    });
+    In([&] {
+        EXPECT_FALSE(GmIsReportKeyDown());
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, saved);
     });
 }
 
