@@ -426,3 +426,12 @@ const wchar_t * ConstWorldMapGetSatelliteFile (unsigned world, int32_t x, int32_
 // The file ids behind those paths (0 none), for the tests' generated art.
 uint32_t ConstWorldMapParchmentFileId (unsigned world, int32_t x, int32_t y);
 uint32_t ConstWorldMapSatelliteFileId (unsigned world, int32_t x, int32_t y);
+
+// The hot keys (bit per hot key of a bar of eight) whose skills must leave
+// the bar when the skill goes to the target hot key: the same skill
+// without SKILLFLAG_TWICE_ON_BAR; a second elite skill elsewhere; the
+// third and later SKILLFLAG_LIMITED skills found from hot key 7 down,
+// elsewhere; and a skill whose title track is 5 against one of 6 or the
+// other way round. Ids past the table count as empty.
+constexpr unsigned CONST_SKILL_BAR_SLOTS = 8;
+uint32_t ConstSkillGetBarConflicts (unsigned skillId, unsigned targetHotKey, const uint32_t barSkills[CONST_SKILL_BAR_SLOTS]);

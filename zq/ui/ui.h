@@ -350,3 +350,7 @@ int32_t UiPlacementContainerProc (const FrameMsgHdr & hdr, void * msg, void * re
 // the client is the special client and the row has one; 0 for no skill or
 // an id past the skill table.
 uint32_t UiGetSkillIconFileId (unsigned skillId);
+// The texture of an item's icon (its data record's file), with a reference
+// the caller closes; null for an unknown item or one without a file. The
+// texture may still be loading.
+[[nodiscard]] struct HGrTexture__ * UiIconGetItemTexture (unsigned itemId);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "base/rtl/array.h"
+#include "zq/const/const.h"
 
 #include <cstdint>
 
@@ -178,3 +179,17 @@ void AccountTemplateCleanName (const wchar_t name[], wchar_t dst[]);
 // For tests: the user-data folder the store uses in place of the
 // installer's (null: the installer's again). Unloads both types.
 void AccountCliTemplateSetUserDataPathForTest (const wchar_t path[]);
+
+// The account's unlocked skills, one bit per skill id (bit s of word s /
+// 32), as the server's channel sets them (through the setter until it is
+// here). At most ACCOUNT_UNLOCKED_SKILL_WORDS words; a longer array is
+// refused, logged. Null until the first set.
+constexpr unsigned ACCOUNT_UNLOCKED_SKILL_WORDS = (SKILLS + 31) / 32;
+struct AccountUnlockedSkills {
+    const uint32_t * words;
+    unsigned count;
+    bool Has (unsigned bit) const { return bit / 32 < count && (words[bit / 32] >> (bit % 32) & 1); }
+};
+bool AccountCliSetUnlockedSkills (unsigned count, const uint32_t words[]);
+const AccountUnlockedSkills * AccountCliGetUnlockedSkills ();
+void AccountCliUnlockedSkillsReset ();

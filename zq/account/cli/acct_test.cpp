@@ -611,3 +611,20 @@ TEST_F(TemplateStore, TheTypeFolders) {
 }
 
 } // namespace
+
+TEST(AccountUnlockedSkills, BitsAndBounds) {
+    AccountCliUnlockedSkillsReset();
+    EXPECT_EQ(AccountCliGetUnlockedSkills(), nullptr);
+    const uint32_t words[] = { 0x2, 0x80000000 };
+    ASSERT_TRUE(AccountCliSetUnlockedSkills(2, words));
+    const AccountUnlockedSkills * skills = AccountCliGetUnlockedSkills();
+    ASSERT_NE(skills, nullptr);
+    EXPECT_TRUE(skills->Has(1));
+    EXPECT_TRUE(skills->Has(63));
+    EXPECT_FALSE(skills->Has(0));
+    EXPECT_FALSE(skills->Has(64)); // past the array
+    EXPECT_FALSE(skills->Has(0xffffffff));
+    std::vector<uint32_t> tooMany(ACCOUNT_UNLOCKED_SKILL_WORDS + 1, ~0u);
+    EXPECT_FALSE(AccountCliSetUnlockedSkills((unsigned)tooMany.size(), tooMany.data()));
+    AccountCliUnlockedSkillsReset();
+}

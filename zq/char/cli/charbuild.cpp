@@ -2,6 +2,7 @@
 // attribute points, skill bars, the controlled player's flags, and the
 // build requests the player makes.
 #include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -22,6 +24,7 @@ struct Build {
     unsigned attribCount;
     CharAttribEntry attribs[CHAR_BUILD_ATTRIBS_MAX];
     uint32_t skills[CHAR_SKILL_BAR_SLOTS];
+    uint32_t copies[CHAR_SKILL_BAR_SLOTS];
 };
 
 Build s_builds[CHAR_AGENTS_MAX];
@@ -55,10 +58,16 @@ Build * FindOrAdd (unsigned agentId) {
 const uint32_t s_secondaryFields[] = { CHAR_MSG_SECONDARY_PROF, 0x404, 0x404 };
 const uint32_t s_attribFields[] = { CHAR_MSG_ATTRIBUTES, 0x404, 0x0c | CHAR_BUILD_ATTRIBS_MAX << 8, 0x104, 0x104 };
 const uint32_t s_skillBarFields[] = { CHAR_MSG_SKILL_BAR, 0x404, 0x2b | CHAR_SKILL_BAR_SLOTS << 8, 0x6 };
+const uint32_t s_setHotKeyFields[] = { CHAR_MSG_SKILL_SET_HOT_KEY, 0x404, 0x404, 0x404, 0x404 };
+const uint32_t s_swapFields[] = { CHAR_MSG_SKILL_SWAP_HOT_KEYS, 0x404, 0x404, 0x404 };
+const uint32_t s_moveFields[] = { CHAR_MSG_SKILL_MOVE_HOT_KEY, 0x404, 0x404, 0x404 };
 const MsgSendFormat s_send[] = {
     { s_secondaryFields, (unsigned)std::size(s_secondaryFields) },
     { s_attribFields, (unsigned)std::size(s_attribFields) },
     { s_skillBarFields, (unsigned)std::size(s_skillBarFields) },
+    { s_setHotKeyFields, (unsigned)std::size(s_setHotKeyFields) },
+    { s_swapFields, (unsigned)std::size(s_swapFields) },
+    { s_moveFields, (unsigned)std::size(s_moveFields) },
 };
 struct Registration {
     Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), nullptr, 0); }
@@ -188,8 +197,14 @@ bool CharCliSkillBarSet (unsigned agentId, unsigned count, const uint32_t skills
     if (!b)
         return false;
     std::memset(b->skills, 0, sizeof(b->skills));
+    std::memset(b->copies, 0, sizeof(b->copies));
     if (count)
         std::memcpy(b->skills, skills, count * sizeof(uint32_t));
+    // A bar given whole numbers the copies of a skill in slot order.
+    for (unsigned slot = 0; slot < CHAR_SKILL_BAR_SLOTS; ++slot)
+        if (b->skills[slot])
+            for (unsigned s = 0; s < slot; ++s)
+                b->copies[slot] += b->skills[s] == b->skills[slot];
     return true;
 }
 
@@ -201,9 +216,49 @@ void CharCliSkillGetHotKeyState (unsigned agentId, unsigned slot, uint32_t * ski
     if (!b || slot >= CHAR_SKILL_BAR_SLOTS)
         return;
     *skillId = b->skills[slot];
-    if (*skillId)
-        for (unsigned s = 0; s < slot; ++s)
-            *value += b->skills[s] == *skillId;
+    *value = b->skills[slot] ? b->copies[slot] : 0;
+}
+
+bool CharCliSkillHasBar (unsigned agentId) {
+    return Find(agentId) != nullptr;
+}
+
+bool CharCliSkillSetHotKey (unsigned agentId, unsigned hotKey, uint32_t skillId, uint32_t copy) {
+    Build * b = Find(agentId);
+    if (!b || hotKey >= CHAR_SKILL_BAR_SLOTS || skillId >= SKILLS) {
+        LogMsg(1, "CharCli: skill %u for hot key %u of agent %u refused", skillId, hotKey, agentId);
+        return false;
+    }
+    const uint32_t record[] = { CHAR_MSG_SKILL_SET_HOT_KEY, agentId, hotKey, skillId, skillId ? copy : 0 };
+    CharSendRecord(record);
+    b->skills[hotKey] = skillId;
+    b->copies[hotKey] = skillId ? copy : 0;
+    CharBarClearHotKey(agentId, hotKey);
+    uint32_t agent = agentId;
+    FrameBroadcast(UI_MSG_SKILL_BAR_CHANGED, &agent, nullptr);
+    return true;
+}
+
+bool CharCliSkillSwapHotKeys (unsigned agentId, unsigned hotKey1, unsigned hotKey2) {
+    Build * b = Find(agentId);
+    if (!b || hotKey1 >= CHAR_SKILL_BAR_SLOTS || hotKey2 >= CHAR_SKILL_BAR_SLOTS || hotKey1 == hotKey2) {
+        LogMsg(1, "CharCli: hot keys %u and %u of agent %u not swapped", hotKey1, hotKey2, agentId);
+        return false;
+    }
+    if (b->skills[hotKey1] && b->skills[hotKey2]) {
+        const uint32_t record[] = { CHAR_MSG_SKILL_SWAP_HOT_KEYS, agentId, hotKey1, hotKey2 };
+        CharSendRecord(record);
+    } else {
+        const unsigned from = b->skills[hotKey1] ? hotKey1 : hotKey2;
+        const uint32_t record[] = { CHAR_MSG_SKILL_MOVE_HOT_KEY, agentId, from, from == hotKey1 ? hotKey2 : hotKey1 };
+        CharSendRecord(record);
+    }
+    std::swap(b->skills[hotKey1], b->skills[hotKey2]);
+    std::swap(b->copies[hotKey1], b->copies[hotKey2]);
+    CharBarSwapHotKeys(agentId, hotKey1, hotKey2);
+    uint32_t agent = agentId;
+    FrameBroadcast(UI_MSG_SKILL_BAR_CHANGED, &agent, nullptr);
+    return true;
 }
 
 void CharCliSetPlayerFlags (uint32_t flags) {

@@ -734,3 +734,188 @@ uint32_t CharCliGetStat (unsigned index);
 // nothing was sent (no game connection, logged).
 constexpr uint32_t CHAR_MSG_MARKER_FOCUS = 74;
 bool CharCliSendMarkerFocus (uint32_t markerId);
+// The HUD's state of the skill bars, effects and counters, as the server's
+// channel sets it (through the setters until it is here), each change
+// broadcast.
+//
+// Hot keys: the copy index stored with a skill (CharCliSkillGetHotKeyState
+// gives it), the disabled bit (a hero's skill its AI may not use), the
+// active hot key (CHAR_SKILL_HOTKEYS none), the pending (skill, copy) uses
+// (at most CHAR_SKILL_PENDING_MAX, a further one refused, logged), the
+// adrenaline counter and the recharge's end on the millisecond clock
+// (ExeTimeGetMs). Agents with bar state: at most CHAR_BAR_AGENTS_MAX; a
+// set past that is refused, logged.
+constexpr unsigned CHAR_BAR_AGENTS_MAX = 64;
+constexpr unsigned CHAR_SKILL_PENDING_MAX = 16;
+constexpr uint32_t CHAR_SKILL_RECHARGE_NEVER = 0x7fffffff;
+constexpr uint32_t UI_MSG_SKILL_ADRENALINE_TIMER = 0x10000058; // {agent, timer record}
+constexpr uint32_t UI_MSG_SKILL_ADRENALINE_CHANGED = 0x10000059; // {agent}
+constexpr uint32_t UI_MSG_SKILL_HOTKEY_DISABLED = 0x1000005a; // {agent, hot key, disabled}
+constexpr uint32_t UI_MSG_SKILL_PENDING = 0x1000005b; // {agent, skill, copy, pending}
+constexpr uint32_t UI_MSG_SKILL_ACTIVE = 0x1000005c; // {agent, skill, copy, active}
+constexpr uint32_t UI_MSG_SKILL_RECHARGE = 0x1000005d; // UiMsgSkillRecharge
+struct UiMsgSkillRecharge {
+    uint32_t agentId;
+    uint32_t skillId;
+    uint32_t copy;
+    float remaining; // seconds
+    float total;
+};
+bool CharCliSkillSetHotKeyDisabled (unsigned agentId, unsigned hotKey, bool disabled);
+bool CharCliSkillIsHotKeyDisabled (unsigned agentId, unsigned hotKey);
+// The old active hot key's skill is posted with 0, the new one's with 1.
+bool CharCliSkillSetActiveHotKey (unsigned agentId, unsigned hotKey);
+bool CharCliSkillIsActiveHotKey (unsigned agentId, unsigned hotKey);
+bool CharCliSkillSetPending (unsigned agentId, uint32_t skillId, uint32_t copy, bool pending);
+bool CharCliSkillIsPending (unsigned agentId, unsigned hotKey);
+bool CharCliSkillSetHotKeyAdrenaline (unsigned agentId, unsigned hotKey, uint32_t adrenaline);
+uint32_t CharCliSkillGetHotKeyAdrenaline (unsigned agentId, unsigned hotKey);
+// ms until the recharge ends (CHAR_SKILL_RECHARGE_NEVER: it never does);
+// the broadcast carries the seconds and the skill's recharge time.
+bool CharCliSkillSetRecharge (unsigned agentId, unsigned hotKey, uint32_t ms, float totalSeconds);
+uint32_t CharCliSkillGetRechargeRemaining (unsigned agentId, unsigned hotKey);
+// Forgets every agent's bar state.
+void CharCliBarStateReset ();
+
+// Changes of the bar the player makes: the skill and copy of a hot key
+// (CHAR_MSG_SKILL_SET_HOT_KEY {agent, hot key, skill, copy}; callers check
+// that the player is in an outpost), and two hot keys swapped
+// (CHAR_MSG_SKILL_SWAP_HOT_KEYS {agent, hot key, hot key}) or one skill
+// moved to an empty hot key (CHAR_MSG_SKILL_MOVE_HOT_KEY {agent, from,
+// to}). Each clears the moved hot keys' other state, stores the bar and
+// broadcasts UI_MSG_SKILL_BAR_CHANGED. An agent without a skill bar, a
+// hot key past the bar or a skill past the table is refused, logged.
+constexpr uint32_t CHAR_MSG_SKILL_SET_HOT_KEY = 0x40;
+constexpr uint32_t CHAR_MSG_SKILL_SWAP_HOT_KEYS = 0x41;
+constexpr uint32_t CHAR_MSG_SKILL_MOVE_HOT_KEY = 0x43;
+bool CharCliSkillSetHotKey (unsigned agentId, unsigned hotKey, uint32_t skillId, uint32_t copy);
+bool CharCliSkillSwapHotKeys (unsigned agentId, unsigned hotKey1, unsigned hotKey2);
+// Whether the agent has a skill bar.
+bool CharCliSkillHasBar (unsigned agentId);
+
+// The skills the character owns: copies of a skill (0 not owned; a skill
+// owned without a count is 1). A skill past the table is refused, logged.
+bool CharCliSkillSetOwnedCopies (uint32_t skillId, uint32_t copies);
+uint32_t CharCliSkillGetOwnedCopies (uint32_t skillId);
+void CharCliSkillOwnedReset ();
+
+// A hero's hot keys, on the game connection: its disabled bit toggled
+// (CHAR_MSG_HERO_SKILL_TOGGLE {agent, hot key}); the skill used on a
+// target or its use stopped (CHAR_MSG_HERO_SKILL_USE {agent, skill, copy,
+// target}, CHAR_MSG_HERO_SKILL_CANCEL {agent, skill, copy}; callers check
+// that the map is a game map). False when nothing was sent (logged).
+constexpr uint32_t CHAR_MSG_HERO_SKILL_TOGGLE = 27;
+constexpr uint32_t CHAR_MSG_HERO_SKILL_USE = 31;
+constexpr uint32_t CHAR_MSG_HERO_SKILL_CANCEL = 32;
+bool CharCliHeroSkillToggle (unsigned agentId, unsigned hotKey);
+bool CharCliHeroSkillUse (unsigned agentId, unsigned hotKey, unsigned targetId);
+bool CharCliHeroSkillCancel (unsigned agentId, unsigned hotKey);
+
+// Reports and call-outs to the party, on the game connection: a skill
+// (CHAR_MSG_REPORT_SKILL {agent, skill}), a weapon set
+// (CHAR_MSG_REPORT_WEAPON_SET {agent, weapon, off-hand}), a maintained
+// effect (CHAR_MSG_UPKEEP_CALLOUT {source agent, buff}), an effect on an
+// agent (CHAR_MSG_EFFECT_CALLOUT {agent, skill}); a maintained effect
+// dropped (CHAR_MSG_DROP_UPKEEP {buff}, only while the controlled
+// character may act); the weapon set asked for (CHAR_MSG_CHANGE_WEAPON_SET
+// {set}, a set past CHAR_WEAPON_SETS refused); and the controlled
+// character's held bundle dropped (CHAR_MSG_DROP_BUNDLE, only while it
+// holds one). False when nothing was sent (logged).
+constexpr unsigned CHAR_WEAPON_SETS = 4;
+constexpr uint32_t CHAR_MSG_UPKEEP_CALLOUT = 36;
+constexpr uint32_t CHAR_MSG_EFFECT_CALLOUT = 37;
+constexpr uint32_t CHAR_MSG_REPORT_SKILL = 43;
+constexpr uint32_t CHAR_MSG_REPORT_WEAPON_SET = 44;
+constexpr uint32_t CHAR_MSG_DROP_UPKEEP = 48;
+constexpr uint32_t CHAR_MSG_CHANGE_WEAPON_SET = 57;
+bool CharCliSendReportSkill (unsigned agentId, uint32_t skillId);
+bool CharCliSendReportWeaponSet (unsigned agentId, uint32_t weaponId, uint32_t offHandId);
+bool CharCliSendUpkeepCallout (unsigned sourceAgentId, uint32_t buffId);
+bool CharCliSendEffectCallout (unsigned agentId, uint32_t skillId);
+bool CharCliDropUpkeep (uint32_t buffId);
+bool CharCliSendChangeWeaponSet (unsigned set);
+bool CharCliReleaseHeldItem ();
+// The last of these requests asked for (whether or not the connection took
+// it): its record's words, and how many were asked for.
+struct CharBarRequest {
+    uint32_t words[5];
+    unsigned count;
+};
+void CharCliGetLastBarRequest (CharBarRequest * request);
+
+// Buffs: the effects on agents and the ones agents maintain, by buff id
+// (non-zero, unique; at most CHAR_BUFFS_MAX of each kind, a further one
+// refused, logged). An add of a known buff id updates it.
+//   UI_MSG_BUFF_ADDED {agent, buff}: a buff on an agent;
+//   UI_MSG_BUFF_UPDATED {buff id, rank value, duration};
+//   UI_MSG_BUFF_REMOVED (the buff id in place of a record);
+//   UI_MSG_BUFF_SOURCE_ADDED {agent, maintained buff};
+//   UI_MSG_BUFF_SOURCE_REMOVED {agent, buff id}.
+constexpr unsigned CHAR_BUFFS_MAX = 512;
+constexpr uint32_t UI_MSG_BUFF_ADDED = 0x10000055;
+constexpr uint32_t UI_MSG_BUFF_UPDATED = 0x10000056;
+constexpr uint32_t UI_MSG_BUFF_REMOVED = 0x10000057;
+constexpr uint32_t UI_MSG_BUFF_SOURCE_ADDED = 0x10000062;
+constexpr uint32_t UI_MSG_BUFF_SOURCE_REMOVED = 0x10000063;
+struct CharBuff {
+    uint32_t skillId;
+    uint32_t buffId;
+    uint32_t rank;
+    uint32_t sourceAgentId;
+    float duration; // seconds, 0 untimed
+    uint32_t startMs;
+};
+struct CharBuffSource {
+    uint32_t skillId;
+    uint32_t buffId;
+    uint32_t rank;
+    uint32_t targetAgentId;
+};
+// The broadcasts carry the records whole after the agent.
+struct UiMsgCharBuff {
+    uint32_t agentId;
+    CharBuff buff;
+};
+struct UiMsgCharBuffUpdated {
+    uint32_t buffId;
+    uint32_t rank;
+    float duration;
+};
+struct UiMsgCharBuffSource {
+    uint32_t agentId;
+    CharBuffSource buff;
+};
+struct UiMsgCharBuffSourceRemoved {
+    uint32_t agentId;
+    uint32_t buffId;
+};
+bool CharCliBuffAdd (unsigned agentId, const CharBuff & buff);
+bool CharCliBuffUpdate (uint32_t buffId, uint32_t rank, float duration, uint32_t startMs);
+bool CharCliBuffRemove (uint32_t buffId);
+bool CharCliBuffSourceAdd (unsigned agentId, const CharBuffSource & buff);
+bool CharCliBuffSourceRemove (unsigned agentId, uint32_t buffId);
+// The next buff on the agent, or maintained by it, from *cursor (0 at the
+// start); null at the end.
+const CharBuff * CharCliBuffTargetEnum (unsigned agentId, unsigned * cursor);
+const CharBuffSource * CharCliBuffSourceEnum (unsigned agentId, unsigned * cursor);
+void CharCliBuffReset ();
+
+// Per-agent counters and morale (100 neutral), and the mission's count
+// pair; each change broadcasts. At most CHAR_BAR_AGENTS_MAX agents.
+constexpr uint32_t UI_MSG_AGENT_COUNTER = 0x10000046; // {agent, value}
+constexpr uint32_t UI_MSG_AGENT_MORALE = 0x10000047; // {agent, morale}
+constexpr uint32_t UI_MSG_MISSION_COUNT = 0x1000006c; // {done, remaining}
+constexpr uint32_t UI_MSG_MISSION_STATE_BITS = 0x10000154;
+constexpr uint32_t CHAR_MORALE_NEUTRAL = 100;
+bool CharCliSetAgentCounter (unsigned agentId, uint32_t value);
+uint32_t CharCliGetAgentCounter (unsigned agentId);
+bool CharCliSetMorale (unsigned agentId, uint32_t morale);
+uint32_t CharCliGetMorale (unsigned agentId);
+void CharCliSetMissionCount (uint32_t done, uint32_t left);
+uint32_t CharCliGetMissionCountDone ();
+uint32_t CharCliGetMissionCountLeft ();
+void CharCliCountersReset ();
+
+// Bundles: an agent took an item into its hands or let it go.
+constexpr uint32_t UI_MSG_BUNDLE_HELD = 0x10000031; // {agent, item}
+constexpr uint32_t UI_MSG_BUNDLE_RELEASED = 0x10000032; // {agent}

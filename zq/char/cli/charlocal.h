@@ -19,3 +19,8 @@ bool CharSendRecord (const uint32_t (&record)[N]) {
     MsgConnSend(conn, sizeof(record), record);
     return true;
 }
+
+// The bar state of a hot key whose skill was replaced (cleared), or of two
+// swapped hot keys (the disabled bits go with their skills).
+void CharBarClearHotKey (unsigned agentId, unsigned hotKey);
+void CharBarSwapHotKeys (unsigned agentId, unsigned hotKey1, unsigned hotKey2);

@@ -377,3 +377,33 @@ void ItemCliRemoveBag (unsigned bagSlot);
 // changed: taken from its bag or unequipped, then added to a bag or
 // equipped.
 bool ItemCliMovePlace (unsigned itemId, const ItemPlace & place);
+// Whether an item can be worn (its type has an equipment slot) and its
+// equipment class, the bit of that slot (0 for an unknown item or a type
+// that is not worn).
+constexpr uint32_t ITEM_EQUIP_CLASS_WEAPON_SET = 0x3; // main hand and off hand
+bool ItemCliIsEquippable (unsigned itemId);
+uint32_t ItemCliGetEquipClass (unsigned itemId);
+
+// The player's weapon sets (ITEM_PLAYER_EQUIP_SETS): the active one and each
+// set's weapon and off-hand item (0 none), as the server's channel sets
+// them (through the setters until it is here). A set past the sets is
+// refused, logged. A weapon with ITEM_FLAG_TWO_HANDED reads without an
+// off-hand.
+//   UI_MSG_WEAPON_SET_CHANGED {owner, set}: the active set changed;
+//   UI_MSG_WEAPON_SET_CHANGE_FAILED {0, value}: the server refused a change;
+//   UI_MSG_WEAPON_SET_ITEMS_CHANGED {owner, set}: a set's items changed.
+constexpr unsigned ITEM_PLAYER_EQUIP_SETS = 4;
+constexpr uint32_t ITEM_FLAG_TWO_HANDED = 0x200000;
+constexpr uint32_t UI_MSG_WEAPON_SET_CHANGED = 0x100000e7;
+constexpr uint32_t UI_MSG_WEAPON_SET_CHANGE_FAILED = 0x100000e8;
+constexpr uint32_t UI_MSG_WEAPON_SET_ITEMS_CHANGED = 0x100000e9;
+struct ItemWeaponSetItems {
+    uint32_t weaponId;
+    uint32_t offHandId;
+};
+bool ItemCliSetWeaponSet (unsigned owner, unsigned set);
+void ItemCliWeaponSetChangeFailed (uint32_t value);
+unsigned ItemCliGetWeaponSet ();
+bool ItemCliSetWeaponSetItems (unsigned owner, unsigned set, uint32_t weaponId, uint32_t offHandId);
+void ItemCliGetWeaponSetItems (unsigned set, ItemWeaponSetItems * items);
+void ItemCliWeaponSetsReset ();

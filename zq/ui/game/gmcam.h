@@ -9,6 +9,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "zq/char/cli/charcli.h"
 
 #include <cstdint>
 
@@ -41,10 +42,9 @@ constexpr int32_t CAM_MODE_PARTNER = 9;
 constexpr uint32_t UI_MSG_AGENT_DESTROYED = 0x10000008; // {agent}
 constexpr uint32_t UI_MSG_FOCUS_AGENT_CHANGED = 0x10000022; // {agent}
 constexpr uint32_t UI_MSG_FOCUS_MARKER_CHANGED = 0x1000006f; // {marker}
-constexpr uint32_t UI_MSG_BUFF_ADDED = 0x10000055; // UiMsgBuffAdded
-constexpr uint32_t UI_MSG_BUFF_REMOVED = 0x10000057; // {buff id}
 constexpr uint32_t UI_MSG_PLAYER_DIED = 0x1000008b;
 constexpr uint32_t UI_MSG_PLAYER_RESURRECTED = 0x1000008c;
+// The first words of UI_MSG_BUFF_ADDED's UiMsgCharBuff.
 struct UiMsgBuffAdded {
     unsigned agentId;
     uint32_t skillId;

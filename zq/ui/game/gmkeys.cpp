@@ -4,6 +4,7 @@
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcoreaction.h"
+#include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmskhelpers.h"
 #include "zq/ui/game/gmview.h"
@@ -54,8 +55,6 @@ constexpr uint32_t KEY_WEAPON_SET_FIRST = 129;
 constexpr uint32_t KEY_WEAPON_SET_LAST = 132;
 constexpr uint32_t KEY_WEAPON_CYCLE = 134;
 constexpr int32_t CONTROL_WEAPON_BAR = 113;
-constexpr uint32_t WEAPON_BAR_MSG_SET = 70; // msg: the set as a word
-constexpr uint32_t WEAPON_BAR_MSG_CYCLE = 71; // msg: 1 forward, 0 back
 constexpr uint32_t KEY_CHAT_TOGGLE = 161;
 constexpr uint32_t KEY_BAG_FIRST = 178;
 constexpr uint32_t KEY_BAG_LAST = 181;
@@ -342,7 +341,7 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
             if (key == KEY_WEAPON_CYCLE)
                 FrameSendMessage(bar, WEAPON_BAR_MSG_CYCLE, reinterpret_cast<void *>((uintptr_t)(shift ? 0 : 1)), nullptr);
             else
-                FrameSendMessage(bar, WEAPON_BAR_MSG_SET, reinterpret_cast<void *>((uintptr_t)(key - KEY_WEAPON_SET_FIRST)), nullptr);
+                FrameSendMessage(bar, WEAPON_BAR_MSG_SELECT, reinterpret_cast<void *>((uintptr_t)(key - KEY_WEAPON_SET_FIRST)), nullptr);
         }
         return true;
     }

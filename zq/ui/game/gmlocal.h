@@ -133,3 +133,12 @@ bool GmViewAddHint (FrameId view, const struct UiMsgHint & hint);
 void GmViewRemoveHint (FrameId view, uint32_t hintId);
 // Counts a target click (GmViewSelectAgent's action 0).
 void GmViewCountTargetClick ();
+
+// The instance of a plain frame procedure, kept in its class's slot (null
+// before its creation and after its destruction).
+template <class T>
+T * GmInstanceOf (const FrameMsgHdr & hdr) {
+    return hdr.param ? static_cast<T *>(*hdr.param) : nullptr;
+}
+// Places every child of the frame over its whole client.
+void GmLayoutFillChildren (FrameId frame, float width, float height);

@@ -8,6 +8,7 @@
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/standin/gmstandin.h"
@@ -292,7 +293,7 @@ const HudChild s_hud[] = {
     { 113, L"WeaponBar", GmWeaponBarProc, 752, 0, 0, WHEN_PLAYING_NOT_CHAPTER5_GAME, 0 },
     { 94, L"Blurb", UiFrameQueueProc, 733, 0, 0, WHEN_ALWAYS, 0 },
     { 12, L"Chat", GmChatProc, 845, 0, 0, WHEN_ALWAYS, 0 },
-    { 14, L"DamageMonitor", GmDamageMonitorProc, 51742, 0, 1, WHEN_ALWAYS, 0 },
+    { 14, L"DamageMonitor", GmDmgMonitorProc, 51742, 0, 1, WHEN_ALWAYS, 0 },
     { 76, L"District", UiCtlDistrictProc, 736, 0x2000, 0, WHEN_OUTPOST_DISTRICT, 0 },
     { 77, L"DnStat", DnStatProc, 57883, 0, 0, WHEN_ALWAYS, 0 },
     { 15, L"StClock", ClockProc, 78872, 0x800, 9, WHEN_ALWAYS, 0 },
@@ -349,6 +350,11 @@ void CreateHud (FrameId view) {
             FrameSetTitle(child, TextEncode(h.titleTextId));
         if (h.layer)
             FrameSetLayer(child, h.layer);
+        // The bars and effects show the controlled character.
+        if (h.code == 101)
+            FrameSendMessage(child, SKILL_BAR_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled()), nullptr);
+        if (h.code == 75 || h.code == 103)
+            FrameSendMessage(child, GM_EFFECT_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled()), nullptr);
         if (h.code == CONTROL_BLURB) {
             UiFrameQueueAdd add{ 0, 0, GmBlurbProc, nullptr };
             FrameSendMessage(child, UI_FRAME_QUEUE_MSG_ADD, &add, nullptr);

@@ -1,8 +1,10 @@
 // The game view: its HUD by map kind and observing, show types, the
 // customizable elements, the floating dialogs and their preferences, the
 // layout of the score summary, the full-screen world map and the scene draw.
+#include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
@@ -99,6 +101,31 @@ TEST_F(GameView, TheHudByMapKindAndObserving) {
             UiGameSetState(UI_GAME_STATE_LOADING);
         });
     }
+}
+
+TEST_F(GameView, TheHudBarsShowTheControlledCharacter) {
+    In([] {
+        Map(1, false);
+        CharCliAgentSetControlled(7);
+        const uint32_t skills[] = { 12, 0, 0, 0, 0, 0, 0, 0 };
+        ASSERT_TRUE(CharCliSkillBarSet(7, 8, skills));
+        ASSERT_TRUE(CharCliSetMorale(7, 90));
+        const FrameId view = Create();
+        const FrameId bar = FrameGetChild(view, 101);
+        ASSERT_NE(bar, 0u);
+        EXPECT_TRUE(FrameHasClass(bar, GmSkillBarProc));
+        unsigned skill = 0;
+        FrameSendMessage(FrameGetChild(FrameGetChild(bar, 0), SKILL_SLOT_CHILD_ICON), GM_CTL_SKILL_IMAGE_MSG_GET_SKILL, nullptr, &skill);
+        EXPECT_EQ(skill, 12u);
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(view, 113), GmWeaponBarProc));
+        EXPECT_NE(FrameGetChild(FrameGetChild(view, 75), CTL_EFFECT_MORALE), 0u);
+        for (int32_t code : { 11, 14, 102, 103, 104 })
+            EXPECT_NE(FrameGetChild(view, code), 0u) << code;
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        CharCliBuildReset();
+        CharCliCountersReset();
+        CharCliAgentSetControlled(0);
+    });
 }
 
 TEST_F(GameView, TwoShowTypesOnOneChild) {

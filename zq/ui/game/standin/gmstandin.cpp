@@ -1,6 +1,7 @@
 // Empty frames for the game view's children and dialogs not built yet.
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmtipitem.h"
 #include "zq/ui/game/vendor/vendor.h"
 
 #include "base/rtl/err.h"
@@ -21,34 +22,13 @@ int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmBundleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmEffectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmSkillBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -216,5 +196,8 @@ int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * resul
 }
 
 int32_t GmTipItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t GmTipItemPairProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

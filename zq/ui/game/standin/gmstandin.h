@@ -7,16 +7,9 @@
 
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmBundleProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmEffectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmSkillBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmWeaponBarProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmDamageMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The agent doll (its messages from 84 on), until it is built.
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -66,12 +59,3 @@ struct GmCtlItemImage {
     uint32_t extra; // the dye colour of a PvP item, 0 for an upgrade
 };
 int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-
-
-// The item tooltip of the game view, until it lands: create parameter
-// GmTipItemCreate.
-struct GmTipItemCreate {
-    uint32_t itemId;
-    uint32_t sections; // 255 all
-};
-int32_t GmTipItemProc (const FrameMsgHdr & hdr, void * msg, void * result);

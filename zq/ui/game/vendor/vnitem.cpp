@@ -4,6 +4,7 @@
 #include "zq/ui/game/vendor/vendor.h"
 
 #include "zq/ui/game/controls/skillctl.h"
+#include "zq/ui/game/gmtipitem.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"
