@@ -442,6 +442,19 @@ struct StoreSkillCounts {
     uint32_t a, b;
 };
 int32_t StoreSkillListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Its group headers (create parameter: the profession) and rows: a row
+// shows the pair of entries STORE_SKILLS_MSG_SHOW points at (the second
+// all zero for none) and answers STORE_SKILLROW_MSG_GET_SKILLS with its two
+// skill ids (for tests).
+struct StoreSkillEntry {
+    uint32_t chapter;
+    wchar_t name[128]; // empty until decoded
+    uint32_t profession;
+    uint32_t skillId;
+};
+constexpr uint32_t STORE_SKILLROW_MSG_GET_SKILLS = 71; // result: uint32_t[2]
+int32_t StoreSkillGroupProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreSkillRowProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The account pages' checks: the flags of the new account's details
 // (names 1, age 2, address 4, phone 8, e-mail 0x10) and of its login data

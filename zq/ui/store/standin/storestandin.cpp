@@ -67,13 +67,3 @@ int32_t StorePhonePaymentProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t StoreTotalsProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return Empty(hdr, msg, result);
 }
-
-// The skill list: empty, both counts 0.
-int32_t StoreSkillListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == STORE_SKILLS_MSG_SHOW) {
-        if (result)
-            *static_cast<StoreSkillCounts *>(result) = {};
-        return 0;
-    }
-    return Empty(hdr, msg, result);
-}
