@@ -419,6 +419,23 @@ int32_t StoreCreateNewProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreLinkExistingProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StorePhonePaymentProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreTotalsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The checkout page's children and, for tests, its flag word (1 address,
+// 2 card, 4 subtotal, 8 cart payable; 15 complete) and its card panel's
+// listed payment options with the chosen one's kind (0: none).
+constexpr int32_t STORE_CHECKOUT_CHILD_CART = 0;
+constexpr int32_t STORE_CHECKOUT_CHILD_CARD = 1;
+constexpr int32_t STORE_CHECKOUT_CHILD_ADDRESS = 2;
+constexpr int32_t STORE_CHECKOUT_CHILD_TOTALS = 3;
+constexpr int32_t STORE_CHECKOUT_CHILD_ERROR = 6;
+constexpr uint32_t STORE_CHECKOUT_MSG_GET_FLAGS = 73; // result: uint32_t
+constexpr uint32_t STORE_CHECKOUT_MSG_GET_OPTIONS = 73; // to the card panel; msg: StoreCheckoutOptions *
+struct StoreCheckoutOptions {
+    unsigned count;
+    uint32_t kinds[NET_SHOP_CARDS];
+    uint32_t chosenKind;
+};
+int32_t StoreCardPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreAddressPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreDetailsProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The product details page: STORE_PAGE_MSG_FILL (product id) shows a
 // product; it notifies its parent 6 with nine words (file 1, the

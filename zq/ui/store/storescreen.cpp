@@ -902,12 +902,17 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
             else if (n.notifyId == UI_DIALOG_NOTIFY_SECOND) {
                 // A failed phone payment is tried again from the phone page,
                 // never as a card order.
+                // A card order goes again only while the page's input is
+                // complete: the number and security code left with the
+                // first try and are to be typed again.
                 if (m_phoneMode) {
                     if (state != STORE_STATE_PHONE)
                         ReplaceState(STORE_STATE_PHONE);
                     FrameEnable(m_frameId, true);
-                } else
+                } else if (state == STORE_STATE_CHECKOUT && m_state.GetNextState() == (int)STORE_STATES)
                     SendBilling();
+                else
+                    FrameEnable(m_frameId, true);
             }
             break;
         case STORE_CHILD_ERROR_UNAVAILABLE:

@@ -2,15 +2,17 @@
 // named frames, transactions, replies and dialogs, driven by the
 // notifications its pages and buttons raise; and no card number left
 // behind in the log or in memory.
-#include "zq/ui/store/standin/storestandin.h"
 #include "zq/ui/store/store.h"
 
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uitest.h"
 
 #include "base/os/win32/exe/errdump/errdump.h"
+#include "base/os/win32/osinput.h"
+#include "base/os/win32/ostime.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
+#include "base/rtl/time.h"
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
 #include "zq/net/cli/gc.h"
@@ -32,6 +34,8 @@ namespace {
 testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
 
 const char s_accounts[] = "account linked@example.test swordfish\n"
+                          "account retried@example.test pw subtotal=34x2\n"
+                          "account refused@example.test pw subtotal=7\n"
                           "account unlinked@example.test pw store=176\n"
                           "account closed@example.test pw store=11\n";
 
@@ -56,6 +60,33 @@ int32_t ParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
+void Enter (FrameId page, int32_t child, const wchar_t text[]) {
+    const FrameId field = FrameGetChild(page, child);
+    CtlEditSetText(FrameGetChild(field, 0), text);
+    FrameNotifyParent(field, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+}
+void Pick (FrameId page, int32_t child, uint32_t data) {
+    const FrameId list = FrameGetChild(page, child);
+    for (unsigned i = 0; i < CtlDropListGetCount(list); ++i) {
+        if (CtlDropListGetItemData(list, i) == data) {
+            FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)i), nullptr);
+            FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, i, nullptr);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry " << data;
+}
+
+// A country's list data: its table index + 1.
+uint32_t CountryData (const wchar_t code[]) {
+    for (unsigned i = 0; i < CONST_COUNTRIES; ++i) {
+        if (std::wstring(ConstCountryGetCode(i)) == code)
+            return i + 1;
+    }
+    ADD_FAILURE() << "no country";
+    return 0;
+}
+
 // The navigation bar's cart tab glows.
 bool NavGlows (FrameId nav) {
     StoreTabState tab = {};
@@ -69,6 +100,7 @@ protected:
     GcSrv * m_srv = nullptr;
     FrameId m_parent = 0;
     FrameId m_store = 0;
+    int m_year = 0; // this year on the context's clock
 
     void SetUp () override {
         uitest::Interface::SetUp();
@@ -189,6 +221,58 @@ protected:
         }
         return pages;
     }
+    // The player puts the caret at the end of a box and types: each
+    // character posted with its key held.
+    void TypeInto (FrameId box, const wchar_t keys[]) {
+        In([&] {
+            FrameSetFocus(box);
+            CtlEditSetSelection(box, CtlEditGetTextLength(box), CtlEditGetTextLength(box));
+        });
+        for (const wchar_t * k = keys; *k; ++k) {
+            const WPARAM key = (WPARAM)(VkKeyScanW(*k) & 0xff);
+            const LPARAM scan = (LPARAM)(MapVirtualKeyW((UINT)key, MAPVK_VK_TO_VSC) << 16);
+            OsInputPostMessage(nullptr, WM_KEYDOWN, key, scan | 1);
+            OsInputPostMessage(nullptr, WM_CHAR, *k, scan | 1);
+            Pass(5);
+            OsInputPostMessage(nullptr, WM_KEYUP, key, (LPARAM)(0xc0000001u | (uint32_t)scan));
+            Pass(5);
+        }
+    }
+    FrameId Checkout () const { return Child(STORE_CHILD_CHECKOUT); }
+    FrameId Card () const { return FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_CARD); }
+    FrameId Address () const { return FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_ADDRESS); }
+    static FrameId BoxOf (FrameId panel, int32_t child) { return FrameGetChild(FrameGetChild(panel, child), 0); }
+    uint32_t CheckoutFlags () const {
+        uint32_t flags = 0;
+        FrameSendMessage(Checkout(), STORE_CHECKOUT_MSG_GET_FLAGS, nullptr, &flags);
+        return flags;
+    }
+    StoreCheckoutOptions Options () const {
+        StoreCheckoutOptions options = {};
+        FrameSendMessage(Card(), STORE_CHECKOUT_MSG_GET_OPTIONS, &options, nullptr);
+        return options;
+    }
+    // A linked account's cart of product 1 at the checkout, its subtotal
+    // and payment options there.
+    void ToCheckout (const wchar_t account[] = L"linked@example.test", const wchar_t password[] = L"swordfish") {
+        Open(account, password);
+        In([&] { StoreShopAddItem(&Shop(), 1); });
+        Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
+        ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CHECKOUT && Checkout() && (CheckoutFlags() & 4); }));
+    }
+    // The card typed as the player types it, the expiry two years on.
+    void TypeCard (const wchar_t number[], const wchar_t code[]) {
+        if (!StoreFieldLength(Card(), 0))
+            TypeInto(BoxOf(Card(), 0), L"Ilse Vantrell");
+        TypeInto(BoxOf(Card(), 1), number);
+        TypeInto(BoxOf(Card(), 2), code);
+    }
+    static unsigned StoreFieldLength (FrameId panel, int32_t child) { return CtlEditGetTextLength(BoxOf(panel, child)); }
+    static int ThisYear () {
+        OsDate today = {};
+        OsTimeFileTimeToDate(TimeGetFileTime(), &today);
+        return today.year;
+    }
     bool Closed () const { return std::find(Heard().begin(), Heard().end(), STORE_NOTIFY_CLOSED) != Heard().end(); }
 };
 
@@ -226,13 +310,12 @@ TEST_F(StoreScreen, UnlinkedAccountOpensTheFrontPageWithoutAnAccount) {
     });
 }
 
+// A card order typed into the checkout page on the loopback server:
+// declined, failed, then accepted. Number and security code leave their
+// boxes with each try, so a retry asks for them again.
 TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
     Open(L"linked@example.test", L"swordfish");
     In([&] { EXPECT_EQ(Info().accountStatus, 2u); });
-    const struct {
-        const wchar_t * card;
-        bool accepted;
-    } cases[] = { { CARD_DECLINED, false }, { CARD_FAILED, false }, { CARD, true } };
     In([&] { StoreShopAddItem(&Shop(), 1); });
     In([&] {
         // A payable cart: the nav bar glows and the front page leads on to
@@ -246,28 +329,67 @@ TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
         EXPECT_EQ(Info().back, (int)STORE_STATE_START_PAGE);
         EXPECT_FALSE(Shown(STORE_CHILD_CHECKOUT_NEXT));
     });
-    // The page's input complete: the next button goes on.
-    Notify(STORE_CHILD_CHECKOUT, 6, 1);
+    // The subtotal asked at once; its options listed but kind 3, the
+    // first chosen.
+    ASSERT_TRUE(Pump([&] { return (CheckoutFlags() & 4) != 0; }));
     In([&] {
-        EXPECT_EQ(Info().next, (int)STORE_STATES);
-        EXPECT_EQ(Pages(), PagesOfMask(STORE_STATE_CHECKOUT, true));
+        EXPECT_EQ(CheckoutFlags(), 4u | 8u);
+        const StoreCheckoutOptions options = Options();
+        EXPECT_EQ(std::vector<uint32_t>(options.kinds, options.kinds + options.count), (std::vector<uint32_t>{ 1, 4, 8, 9, 12, 13 }));
+        EXPECT_EQ(options.chosenKind, 1u);
+        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 1, L"Flat 2");
+        Enter(Address(), 2, L"Lyon");
+        Pick(Address(), 9, CountryData(L"FR"));
+        Enter(Address(), 5, L"69001");
+        EXPECT_EQ(CheckoutFlags(), 1u | 4u | 8u);
+        m_year = ThisYear();
+        Pick(Card(), 12, (uint32_t)m_year + 2);
+        Pick(Card(), 11, 5);
     });
+    const struct {
+        const wchar_t * card;
+        bool accepted;
+    } cases[] = { { CARD_DECLINED, false }, { CARD_FAILED, false }, { CARD, true } };
     for (const auto & c : cases) {
-        std::vector<uint32_t> done;
-        In([&] { StoreStandinSetCard(1, L"Ilse Vantrell", c.card, L"123", L"05/29"); });
+        // The trace names the try, not the card: the search for card
+        // numbers left in memory runs in this program.
+        SCOPED_TRACE(c.accepted ? "accepted" : c.card == CARD_FAILED ? "failed"
+                                                                     : "declined");
+        TypeCard(c.card, L"123");
+        In([&] {
+            EXPECT_EQ(CheckoutFlags(), 15u);
+            EXPECT_EQ(Info().next, (int)STORE_STATES);
+            EXPECT_EQ(Pages(), PagesOfMask(STORE_STATE_CHECKOUT, true));
+        });
         Notify(STORE_CHILD_CHECKOUT_NEXT, 6);
         In([&] {
             EXPECT_FALSE(FrameIsEnabled(m_store));
             EXPECT_TRUE(Child(STORE_CHILD_PURCHASE_WAIT));
+            // Sent: the number and code boxes are empty, the card no longer
+            // complete.
+            EXPECT_EQ(StoreFieldLength(Card(), 1), 0u);
+            EXPECT_EQ(StoreFieldLength(Card(), 2), 0u);
+            EXPECT_EQ(StoreFieldLength(Card(), 0), 13u);
+            EXPECT_EQ(CheckoutFlags() & 2, 0u);
         });
-        ASSERT_TRUE(Pump([&] { return !Child(STORE_CHILD_PURCHASE_WAIT); })) << c.card;
-        // The server kept the order's products, not the card.
+        ASSERT_TRUE(Pump([&] { return !Child(STORE_CHILD_PURCHASE_WAIT); }));
+        // The server kept the order's products and billing, not the card.
         GcStoreMsgBilling * sent = new GcStoreMsgBilling{};
         GcSrvGetMessage(m_srv, GcSrvMessages(m_srv) - 1, sent, sizeof(*sent));
         EXPECT_EQ(sent->count, 1u);
         EXPECT_EQ(sent->serverIds[0], StoreGetServerProductId(1));
         EXPECT_EQ(sent->counts[0], 1u);
+        EXPECT_EQ(sent->cardKind, 1u);
         EXPECT_STREQ(sent->name, L"Ilse Vantrell");
+        EXPECT_STREQ(sent->address, L"1 Quay Street\nFlat 2");
+        EXPECT_STREQ(sent->city, L"Lyon");
+        EXPECT_STREQ(sent->country, L"FR");
+        EXPECT_STREQ(sent->state, L"Ot");
+        EXPECT_STREQ(sent->postal, L"69001");
+        EXPECT_EQ(std::wstring(sent->expiry), L"05/" + std::to_wstring(m_year + 2));
+        EXPECT_STREQ(sent->cardNumber, L"");
+        EXPECT_STREQ(sent->securityCode, L"");
         delete sent;
         In([&] {
             if (c.accepted) {
@@ -278,11 +400,20 @@ TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
                 EXPECT_EQ(Info().state, (unsigned)STORE_STATE_CHECKOUT);
                 ASSERT_TRUE(Child(STORE_CHILD_ERROR_PURCHASE));
                 EXPECT_FALSE(FrameIsEnabled(m_store));
+                EXPECT_EQ(Info().next, -1);
             }
         });
         if (!c.accepted) {
-            Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_OK);
-            In([&] { EXPECT_TRUE(FrameIsEnabled(m_store)); });
+            // Trying again sends nothing: the number and code are to be
+            // typed again first.
+            const unsigned before = GcSrvMessages(m_srv);
+            Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_SECOND);
+            Pass(20);
+            In([&] {
+                EXPECT_TRUE(FrameIsEnabled(m_store));
+                EXPECT_FALSE(Child(STORE_CHILD_PURCHASE_WAIT));
+            });
+            EXPECT_EQ(GcSrvMessages(m_srv), before);
         }
     }
     // Continue shopping: the front page with an empty cart.
@@ -620,10 +751,17 @@ TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOr
     Open(L"linked@example.test", L"swordfish");
     In([&] { StoreShopAddItem(&Shop(), 1); });
     Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
-    Notify(STORE_CHILD_CHECKOUT, 6, 1);
+    ASSERT_TRUE(Pump([&] { return (CheckoutFlags() & 4) != 0; }));
+    In([&] {
+        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 2, L"Lyon");
+        Pick(Address(), 9, CountryData(L"FR"));
+        Enter(Address(), 5, L"69001");
+    });
     // The number given lives in the program's read-only constants, which
-    // the search leaves out.
-    In([&] { StoreStandinSetCard(1, L"Ilse Vantrell", CARD, L"123", L"05/29"); });
+    // the search leaves out; it is typed as the player types it.
+    TypeCard(CARD, L"123");
+    In([&] { EXPECT_EQ(CheckoutFlags(), 15u); });
     Notify(STORE_CHILD_CHECKOUT_NEXT, 6);
     ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CONFIRM; }));
     Notify(STORE_CHILD_CONFIRM, 6);
@@ -716,23 +854,6 @@ namespace {
 
 // The player's input on an account page: a field's text as typed, or an
 // entry of a drop list by its data word.
-void Enter (FrameId page, int32_t child, const wchar_t text[]) {
-    const FrameId field = FrameGetChild(page, child);
-    CtlEditSetText(FrameGetChild(field, 0), text);
-    FrameNotifyParent(field, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
-}
-void Pick (FrameId page, int32_t child, uint32_t data) {
-    const FrameId list = FrameGetChild(page, child);
-    for (unsigned i = 0; i < CtlDropListGetCount(list); ++i) {
-        if (CtlDropListGetItemData(list, i) == data) {
-            FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)i), nullptr);
-            FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, i, nullptr);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no entry " << data;
-}
-
 // A new store account through the account pages, then the checkout, whose
 // back state is the front page; the passwords leave their fields once sent.
 TEST_F(StoreScreen, ANewAccountThroughItsPagesLeadsToTheCheckout) {
