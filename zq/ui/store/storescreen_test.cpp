@@ -273,6 +273,32 @@ protected:
         OsTimeFileTimeToDate(TimeGetFileTime(), &today);
         return today.year;
     }
+    // The subtotal requests the server has had, the last one's record.
+    unsigned SubtotalsSent (GcStoreMsgSubtotal * last = nullptr) const {
+        unsigned n = 0;
+        for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
+            GcStoreMsgSubtotal msg = {};
+            GcSrvGetMessage(m_srv, i, &msg, sizeof(msg));
+            if (msg.code == GC_STORE_MSG_SUBTOTAL) {
+                ++n;
+                if (last)
+                    *last = msg;
+            }
+        }
+        return n;
+    }
+    // The card panel's option of a kind chosen, as the player picks it.
+    void ChooseKind (uint32_t kind) {
+        const StoreCheckoutOptions options = Options();
+        for (unsigned i = 0; i < options.count; ++i) {
+            if (options.kinds[i] == kind) {
+                Pick(Card(), 18, i);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no option of kind " << kind;
+    }
+    bool CardShown (int32_t child) const { return FrameIsShown(FrameGetChild(Card(), child)); }
     bool Closed () const { return std::find(Heard().begin(), Heard().end(), STORE_NOTIFY_CLOSED) != Heard().end(); }
 };
 
@@ -425,6 +451,237 @@ TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
     });
     Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CLOSE);
     EXPECT_TRUE(Closed());
+}
+
+// The card panel's options from a subtotal reply: kinds 0 and past 13 and
+// options past the table left out, kinds 3 and 5 not offered, the option
+// with a value preselected; each kind shows its own fields.
+TEST_F(StoreScreen, CheckoutCardKindsShowTheirFields) {
+    ToCheckout();
+    // The options are taken while the list is empty: a purchase's reset
+    // empties it.
+    In([] { FrameBroadcast(STORE_MSG_PURCHASE_DONE, reinterpret_cast<void *>(1), nullptr); });
+    ShopSubtotalReply sub = {};
+    sub.amounts.amounts[0] = 4.99f;
+    sub.optionCount = 20;
+    const uint32_t kinds[NET_SHOP_CARDS] = { 0, 1, 2, 3, 4, 5, 20, 7, 8, 9, 10, 11, 12, 13 };
+    for (unsigned i = 0; i < NET_SHOP_CARDS; ++i) {
+        sub.cardKinds[i] = kinds[i];
+        sub.optionValues[i] = kinds[i] == 2 ? 7 : -1;
+    }
+    Reply(GC_STORE_REPLY_SUBTOTAL, &sub, sizeof(sub));
+    In([&] {
+        const StoreCheckoutOptions options = Options();
+        EXPECT_EQ(std::vector<uint32_t>(options.kinds, options.kinds + options.count), (std::vector<uint32_t>{ 1, 2, 4, 7, 8, 9, 10, 11, 12, 13 }));
+        EXPECT_EQ(options.chosenKind, 2u);
+    });
+    const struct {
+        uint32_t kind;
+        std::vector<int32_t> shown, hidden;
+    } cases[] = {
+        { 1, { 0, 1, 2, 8, 9, 11, 12 }, { 3, 4, 5, 6, 10, 13, 14, 15, 17 } },
+        { 8, { 0, 1, 2, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17 }, { 3, 4, 5 } },
+        { 9, { 0, 1, 2, 6, 8, 9, 10, 11, 12, 13, 14 }, { 3, 4, 5, 15, 17 } },
+        { 12, { 0, 1, 2, 3, 4, 5, 9 }, { 6, 8, 10, 11, 12, 13, 14, 15, 17 } },
+        { 13, {}, { 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17 } },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.kind);
+        In([&] {
+            ChooseKind(c.kind);
+            EXPECT_EQ(Options().chosenKind, c.kind);
+            for (int32_t child : c.shown)
+                EXPECT_TRUE(CardShown(child)) << child;
+            for (int32_t child : c.hidden)
+                EXPECT_FALSE(CardShown(child)) << child;
+            // Kind 13 needs nothing typed.
+            EXPECT_EQ((CheckoutFlags() & 2) != 0, c.kind == 13);
+        });
+    }
+}
+
+// What makes a card complete: the security code's length by kind, the
+// start date before the expiry for kinds 8 and 9 unless kind 8's box says
+// there is none, and then no start date is sent.
+TEST_F(StoreScreen, CheckoutCardCompletenessAndStartDates) {
+    ToCheckout();
+    In([&] {
+        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 2, L"Lyon");
+        Pick(Address(), 9, CountryData(L"FR"));
+        Enter(Address(), 5, L"69001");
+        m_year = ThisYear();
+    });
+    const struct {
+        const char * what;
+        uint32_t kind;
+        const wchar_t * code;
+        uint32_t startMonth, expiryMonth;
+        int expiryYears; // after this year
+        bool noStart;
+        bool complete;
+    } cases[] = {
+        { "kind 1, three digits", 1, L"123", 0, 5, 1, false, true },
+        { "kind 4, three digits", 4, L"123", 0, 5, 1, false, false },
+        { "kind 4, four digits", 4, L"1234", 0, 5, 1, false, true },
+        { "kind 9, same year, same month", 9, L"123", 5, 5, 0, false, false },
+        { "kind 9, same year, a month before", 9, L"123", 4, 5, 0, false, true },
+        { "kind 9, a year on", 9, L"123", 12, 1, 1, false, true },
+        { "kind 8, same month, no start date", 8, L"123", 5, 5, 0, true, true },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.what);
+        In([&] {
+            ChooseKind(c.kind);
+            FrameId box = FrameGetChild(Card(), 15);
+            FrameSendMessage(box, CTL_BTN_MSG_SET_CHECKED, reinterpret_cast<void *>((uintptr_t)c.noStart), nullptr);
+            FrameNotifyParent(box, c.noStart ? CTL_BTN_NOTIFY_CHECKED : CTL_BTN_NOTIFY_UNCHECKED, 0, nullptr);
+            EXPECT_EQ(FrameIsEnabled(FrameGetChild(Card(), 13)), !c.noStart);
+            Pick(Card(), 12, (uint32_t)(m_year + c.expiryYears));
+            Pick(Card(), 11, c.expiryMonth);
+            if (c.startMonth) {
+                Pick(Card(), 14, (uint32_t)m_year);
+                Pick(Card(), 13, c.startMonth);
+                Enter(Card(), 6, L"3");
+            }
+            Enter(Card(), 0, L"Ilse Vantrell");
+            CtlEditWipe(BoxOf(Card(), 1));
+            CtlEditWipe(BoxOf(Card(), 2));
+        });
+        TypeCard(CARD, c.code);
+        In([&] { EXPECT_EQ((CheckoutFlags() & 2) != 0, c.complete); });
+    }
+    // The last case sent: kind 8 without a start date.
+    Notify(STORE_CHILD_CHECKOUT_NEXT, 6);
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CONFIRM; }));
+    GcStoreMsgBilling * sent = new GcStoreMsgBilling{};
+    GcSrvGetMessage(m_srv, GcSrvMessages(m_srv) - 1, sent, sizeof(*sent));
+    EXPECT_EQ(sent->cardKind, 8u);
+    EXPECT_EQ(sent->startMonth, 0u);
+    EXPECT_EQ(sent->startYear, 0u);
+    EXPECT_EQ(sent->issue, 3u);
+    delete sent;
+}
+
+// The address panel asks for a country's name for "Ot", for the state in
+// the United States, and for the province for state "Ot".
+TEST_F(StoreScreen, CheckoutAddressByCountryAndState) {
+    ToCheckout();
+    In([&] {
+        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 2, L"Springfield");
+        Enter(Address(), 5, L"12345");
+        const auto shown = [&] (int32_t child) { return FrameIsShown(FrameGetChild(Address(), child)); };
+        EXPECT_EQ(CheckoutFlags() & 1, 0u); // no country
+        Pick(Address(), 9, CountryData(L"Ot"));
+        EXPECT_TRUE(shown(4));
+        EXPECT_FALSE(shown(10));
+        EXPECT_EQ(CheckoutFlags() & 1, 0u);
+        Enter(Address(), 4, L"Atlantis");
+        EXPECT_EQ(CheckoutFlags() & 1, 1u);
+        Pick(Address(), 9, CountryData(L"US"));
+        EXPECT_FALSE(shown(4));
+        EXPECT_TRUE(shown(10));
+        EXPECT_TRUE(shown(8));
+        unsigned other = 0, state = 0;
+        while (other < CONST_STATES && std::wstring(ConstStateGetCode(other)) != L"Ot")
+            ++other;
+        while (state == other)
+            ++state;
+        Pick(Address(), 10, state + 1);
+        EXPECT_FALSE(shown(3));
+        EXPECT_EQ(CheckoutFlags() & 1, 1u);
+        Pick(Address(), 10, other + 1);
+        EXPECT_TRUE(shown(3));
+        EXPECT_EQ(CheckoutFlags() & 1, 0u);
+        Enter(Address(), 3, L"Outer Province");
+        EXPECT_EQ(CheckoutFlags() & 1, 1u);
+    });
+}
+
+// The subtotal: a cart with a count of 0 asks none and is not payable; a
+// cart change asks again a second later; error 34 is asked again each
+// second without a dialog; another error shows one, whose second answer
+// asks again.
+TEST_F(StoreScreen, CheckoutSubtotalRequests) {
+    ToCheckout();
+    Pass(1100);
+    Pass(20);
+    // The server records a request once it has answered it.
+    ASSERT_TRUE(Pump([&] { return SubtotalsSent() >= 1; }));
+    const unsigned sent = SubtotalsSent();
+    In([&] {
+        StoreShopAddItem(&Shop(), 2);
+        EXPECT_EQ(CheckoutFlags() & 4, 0u);
+    });
+    Pass(500);
+    Pass(20);
+    EXPECT_EQ(SubtotalsSent(), sent);
+    Pass(600);
+    ASSERT_TRUE(Pump([&] { return (CheckoutFlags() & 4) != 0 && SubtotalsSent() == sent + 1; }));
+    GcStoreMsgSubtotal last = {};
+    SubtotalsSent(&last);
+    EXPECT_EQ(last.count, 2u);
+    EXPECT_EQ(last.serverIds[1], StoreGetServerProductId(2));
+    // A count of 0: nothing asked, the cart not payable.
+    In([&] { StoreShopSetCount(&Shop(), 1, 0); });
+    Pass(1100);
+    Pass(20);
+    In([&] { EXPECT_EQ(CheckoutFlags() & 8, 0u); });
+    ASSERT_TRUE(Pump([&] { return SubtotalsSent() == sent + 2; }));
+    SubtotalsSent(&last);
+    EXPECT_EQ(last.count, 1u); // only the product counted
+    In([&] { StoreShopSetCount(&Shop(), 2, 0); });
+    Pass(1100);
+    Pass(100);
+    In([&] { EXPECT_EQ(CheckoutFlags() & 8, 0u); });
+    EXPECT_EQ(SubtotalsSent(), sent + 2);
+}
+
+TEST_F(StoreScreen, CheckoutSubtotalErrors) {
+    Open(L"retried@example.test");
+    In([&] { StoreShopAddItem(&Shop(), 1); });
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CHECKOUT && SubtotalsSent() == 1; }));
+    Pass(20);
+    In([&] {
+        EXPECT_EQ(CheckoutFlags() & 4, 0u);
+        EXPECT_FALSE(FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_ERROR));
+    });
+    Pass(1000);
+    ASSERT_TRUE(Pump([&] { return SubtotalsSent() == 2; }));
+    Pass(1000);
+    ASSERT_TRUE(Pump([&] { return (CheckoutFlags() & 4) != 0 && SubtotalsSent() == 3; }));
+    In([&] { EXPECT_FALSE(FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_ERROR)); });
+    // Another error: the dialog, and its second answer asks again.
+    ShopSubtotalReply refused = {};
+    refused.amounts.error = 7;
+    Reply(GC_STORE_REPLY_SUBTOTAL, &refused, sizeof(refused));
+    In([&] { EXPECT_TRUE(FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_ERROR)); });
+    In([&] {
+        const FrameId dialog = FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_ERROR);
+        FrameNotifyParent(dialog, UI_DIALOG_NOTIFY_SECOND, 0, nullptr);
+        FrameDestroy(dialog);
+    });
+    ASSERT_TRUE(Pump([&] { return SubtotalsSent() == 4; }));
+}
+
+// Ten minutes without input close the checkout: the store shows its
+// notice and what was typed for the card is gone.
+TEST_F(StoreScreen, CheckoutClosesAfterTenIdleMinutes) {
+    ToCheckout();
+    TypeCard(CARD, L"123");
+    Pass(599000);
+    In([&] {
+        EXPECT_FALSE(Child(STORE_CHILD_INACTIVITY));
+        EXPECT_EQ(StoreFieldLength(Card(), 1), 16u);
+    });
+    Pass(2000);
+    In([&] {
+        EXPECT_TRUE(Child(STORE_CHILD_INACTIVITY));
+        EXPECT_EQ(StoreFieldLength(Card(), 1), 0u);
+        EXPECT_EQ(StoreFieldLength(Card(), 2), 0u);
+    });
 }
 
 TEST_F(StoreScreen, LoginFromTheAccountPageOpensTheCheckout) {
