@@ -418,6 +418,19 @@ int32_t StoreCreateLoginProc (const FrameMsgHdr & hdr, void * msg, void * result
 int32_t StoreCreateNewProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreLinkExistingProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StorePhonePaymentProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The phone payment page: its chosen method (2: none) and the server id of
+// its product (NET_SHOP_ITEMS: none), for tests; its code panels (children
+// 2 for method 0, 3 for method 1) answer their language index (0 "GB", 1
+// "DE") to STORE_PHONE_MSG_GET_LANGUAGE.
+constexpr uint32_t STORE_PHONE_MSG_GET_INFO = 73; // result: StorePhoneInfo
+constexpr uint32_t STORE_PHONE_MSG_GET_LANGUAGE = 73; // msg: uint32_t *
+struct StorePhoneInfo {
+    uint32_t method;
+    uint32_t serverId;
+};
+// The phone service's help page (link 0 privacy, 1 support, 2 terms) for a
+// product, method and language index; false when there is none.
+bool StorePhoneHelpAddress (unsigned link, uint32_t product, uint32_t method, uint32_t language, char out[], unsigned chars);
 int32_t StoreTotalsProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The checkout page's children and, for tests, its flag word (1 address,
 // 2 card, 4 subtotal, 8 cart payable; 15 complete) and its card panel's

@@ -230,7 +230,7 @@ public:
     void ShowWait (int32_t child, uint32_t style);
     void ShowError (int32_t child, uint32_t replyId, const void * record);
     void AskLoginAgain ();
-    void BuyDirect ();
+    void BuyDirect (uint32_t product);
     void ShowCategory (unsigned category);
     void ShowPromo ();
 
@@ -577,8 +577,17 @@ void StoreInstance::SendBilling() {
     FREE(record);
 }
 
-void StoreInstance::BuyDirect() {
+void StoreInstance::BuyDirect(uint32_t product) {
+    if (product >= CONST_STORE_ITEMS) {
+        LogMsg(1, "Store: no product %u to pay by phone", product);
+        return;
+    }
+    // The shop names the product (StoreShopPayByPhone sent this).
+    m_shop.phoneProduct = product;
     m_phoneMode = 1;
+    // On the phone page already: the page starts over for the product.
+    if (State() == STORE_STATE_PHONE)
+        return;
     if (m_accountStatus == STATUS_LINKED)
         SetNext(STORE_STATE_PHONE);
     else {
@@ -1125,7 +1134,7 @@ int32_t StoreProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         case STORE_MSG_BUY_DIRECT:
             if (store)
-                store->BuyDirect();
+                store->BuyDirect((uint32_t) reinterpret_cast<uintptr_t>(msg));
             return 0;
         case STORE_MSG_PHONE_SUBMITTED:
             if (store) {

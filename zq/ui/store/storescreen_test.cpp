@@ -13,6 +13,7 @@
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
+#include "base/services/url.h"
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
 #include "zq/net/cli/gc.h"
@@ -299,6 +300,20 @@ protected:
         ADD_FAILURE() << "no option of kind " << kind;
     }
     bool CardShown (int32_t child) const { return FrameIsShown(FrameGetChild(Card(), child)); }
+    FrameId Phone () const { return Child(STORE_CHILD_PHONE_PAYMENT); }
+    StorePhoneInfo PhoneInfo () const {
+        StorePhoneInfo info = { 99, 99 };
+        FrameSendMessage(Phone(), STORE_PHONE_MSG_GET_INFO, nullptr, &info);
+        return info;
+    }
+    FrameId CodePanel (uint32_t method) const { return FrameGetChild(Phone(), 2 + (int32_t)method); }
+    FrameId CodeBox (uint32_t method = 1) const { return FrameGetChild(CodePanel(method), 6); }
+    FrameId SendButton (uint32_t method = 1) const { return FrameGetChild(CodePanel(method), 0); }
+    // Buys a product by phone and waits for its code panel.
+    void ToPhone (uint32_t product) {
+        In([&] { FrameBroadcast(STORE_MSG_BUY_DIRECT, reinterpret_cast<void *>((uintptr_t)product), nullptr); });
+        ASSERT_TRUE(Pump([&] { return Phone() && !FrameGetChild(Phone(), 4) && FrameIsShown(CodePanel(1)); }));
+    }
     bool Closed () const { return std::find(Heard().begin(), Heard().end(), STORE_NOTIFY_CLOSED) != Heard().end(); }
 };
 
@@ -682,6 +697,176 @@ TEST_F(StoreScreen, CheckoutClosesAfterTenIdleMinutes) {
         EXPECT_EQ(StoreFieldLength(Card(), 1), 0u);
         EXPECT_EQ(StoreFieldLength(Card(), 2), 0u);
     });
+}
+
+// A phone payment on the loopback server: method 1 at once (no product
+// offers the choice), its details asked with the page disabled, its code
+// panel in; send follows the typed code; the code leaves with the order.
+TEST_F(StoreScreen, PhonePaymentOnTheLoopbackServer) {
+    Open(L"linked@example.test", L"swordfish");
+    // A screen, so that frames are drawn and the panels move.
+    const EventSize screen = { 800, 600 };
+    In([&] { EventRaise(m_context, EVENT_DISPLAY_SIZE, sizeof(screen), &screen, true, false); });
+    In([] { FrameBroadcast(STORE_MSG_BUY_DIRECT, reinterpret_cast<void *>(37), nullptr); });
+    In([&] {
+        ASSERT_TRUE(Phone());
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_PHONE);
+        EXPECT_EQ(PhoneInfo().method, 1u);
+        EXPECT_EQ(PhoneInfo().serverId, StoreGetServerProductId(37));
+        EXPECT_TRUE(FrameGetChild(Phone(), 4)); // the wait box
+        EXPECT_FALSE(FrameIsEnabled(Phone()));
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(Phone(), 0)));
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(Phone(), 1)));
+        // The page's place, as the store's form gives it.
+        FrameSetRect(Phone(), { 0, 0 }, { 800, 600 });
+    });
+    ASSERT_TRUE(Pump([&] { return !FrameGetChild(Phone(), 4); }));
+    GcStoreMsgPhoneInfo asked = {};
+    GcSrvGetMessage(m_srv, GcSrvMessages(m_srv) - 1, &asked, sizeof(asked));
+    EXPECT_EQ(asked.code, GC_STORE_MSG_PHONE_INFO);
+    EXPECT_EQ(asked.serverId, StoreGetServerProductId(37));
+    EXPECT_EQ(asked.method, 0u); // 1 - method
+    In([&] {
+        EXPECT_TRUE(FrameIsEnabled(Phone()));
+        EXPECT_TRUE(FrameIsShown(CodePanel(1)));
+        EXPECT_FALSE(FrameIsEnabled(SendButton()));
+        uint32_t language = 9;
+        FrameSendMessage(CodePanel(1), STORE_PHONE_MSG_GET_LANGUAGE, &language, nullptr);
+        EXPECT_EQ(language, 0u); // "GB"
+    });
+    // The panel slides in from above to the middle.
+    MathVec2 first = {}, later = {}, size = {}, parent = {}, page = {};
+    uint32_t align = 0;
+    Pass(20);
+    In([&] { FrameGetRects(CodePanel(1), &first, &size, &parent, &align); });
+    Advance(1500);
+    In([&] {
+        FrameGetRects(CodePanel(1), &later, &size, &parent, &align);
+        MathVec2 pagePos = {};
+        FrameGetRects(Phone(), &pagePos, &page, &parent, &align);
+    });
+    EXPECT_GT(first.y, later.y);
+    EXPECT_NEAR(later.y, (page.y - size.y) / 2, 2);
+    TypeInto(CodeBox(), L"12");
+    In([&] { EXPECT_TRUE(FrameIsEnabled(SendButton())); });
+    In([&] {
+        CtlEditSetText(CodeBox(), L"");
+        FrameNotifyParent(CodeBox(), CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+        EXPECT_FALSE(FrameIsEnabled(SendButton()));
+    });
+    TypeInto(CodeBox(), L"55500002");
+    In([&] { FrameNotifyParent(SendButton(), 6, 0, nullptr); });
+    In([&] {
+        EXPECT_EQ(CtlEditGetTextLength(CodeBox()), 0u);
+        EXPECT_FALSE(FrameIsEnabled(m_store));
+        EXPECT_TRUE(Child(STORE_CHILD_PURCHASE_WAIT));
+    });
+    ASSERT_TRUE(Pump([&] { return Child(STORE_CHILD_ERROR_PURCHASE) != 0; }));
+    GcStoreMsgPhonePay paid = {};
+    GcSrvGetMessage(m_srv, GcSrvMessages(m_srv) - 1, &paid, sizeof(paid));
+    EXPECT_EQ(paid.code, GC_STORE_MSG_PHONE_PAY);
+    EXPECT_EQ(paid.serverId, StoreGetServerProductId(37));
+    EXPECT_EQ(paid.method, 0u);
+    EXPECT_EQ(paid.text[0], 0); // the server keeps no code
+    // Declined: back on the page to type the code again.
+    Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_SECOND);
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_PHONE);
+        EXPECT_TRUE(FrameIsEnabled(m_store));
+        EXPECT_TRUE(FrameIsEnabled(CodeBox()));
+        EXPECT_FALSE(FrameIsEnabled(SendButton()));
+    });
+    TypeInto(CodeBox(), L"12345678");
+    In([&] { FrameNotifyParent(SendButton(), 6, 0, nullptr); });
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CONFIRM; }));
+    Notify(STORE_CHILD_CONFIRM, 6);
+    EXPECT_TRUE(Closed());
+}
+
+// Phone details from the server: a language other than "GB" or "DE" keeps
+// the one before; texts that fill their fields are cut there; an error
+// goes back and shows the store's phone error.
+TEST_F(StoreScreen, PhoneDetailsLanguageTextsAndErrors) {
+    Open(L"linked@example.test", L"swordfish");
+    ToPhone(37);
+    const auto language = [&] {
+        uint32_t l = 9;
+        FrameSendMessage(CodePanel(1), STORE_PHONE_MSG_GET_LANGUAGE, &l, nullptr);
+        return l;
+    };
+    ShopPhoneInfoReply info = {};
+    wcscpy(info.language, L"DE");
+    for (wchar_t & c : info.method1Text)
+        c = L'A';
+    Reply(GC_STORE_REPLY_PHONE_INFO, &info, sizeof(info));
+    In([&] {
+        EXPECT_EQ(language(), 1u);
+        TArray<wchar_t> coded;
+        CtlTextMlGetCodedText(FrameGetChild(CodePanel(1), 9), &coded);
+        const std::wstring text(coded.Ptr());
+        EXPECT_NE(text.find(std::wstring(20, L'A')), std::wstring::npos);
+        EXPECT_EQ(text.find(std::wstring(21, L'A')), std::wstring::npos);
+    });
+    wcscpy(info.language, L"FR");
+    Reply(GC_STORE_REPLY_PHONE_INFO, &info, sizeof(info));
+    In([&] { EXPECT_EQ(language(), 1u); });
+    const ShopPhoneInfoReply failed = { 9, 0, 0, {}, {}, {} };
+    Reply(GC_STORE_REPLY_PHONE_INFO, &failed, sizeof(failed));
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_START_PAGE);
+        EXPECT_TRUE(Child(STORE_CHILD_ERROR_PHONE));
+    });
+    // A currency past the table is the server's error.
+    Answer(STORE_CHILD_ERROR_PHONE, UI_DIALOG_NOTIFY_OK);
+    ToPhone(37);
+    ShopPhoneInfoReply odd = {};
+    odd.currency = 4;
+    Reply(GC_STORE_REPLY_PHONE_INFO, &odd, sizeof(odd));
+    In([&] { EXPECT_TRUE(Child(STORE_CHILD_ERROR_PHONE)); });
+}
+
+std::vector<std::string> & Opened () {
+    static std::vector<std::string> s_opened;
+    return s_opened;
+}
+
+// The help links by product group, method and language; a product without
+// a group, or a method-0 entry that is empty, opens nothing.
+TEST_F(StoreScreen, PhoneHelpLinks) {
+    const struct {
+        unsigned link;
+        uint32_t product, method, language;
+        const char * address; // null: none
+    } cases[] = {
+        { 0, 37, 0, 0, "https://pay.example.test/privacy.aspx?PaywinID=922" },
+        { 2, 19, 1, 0, "https://pay.example.test/terms.aspx?PaywinID=911" },
+        { 1, 50, 1, 1, "https://pay.example.test/support.aspx?PaywinID=2125&langID=2" },
+        { 1, 55, 1, 0, "https://pay.example.test/support.aspx?PaywinID=2102" },
+        { 0, 50, 0, 0, nullptr },
+        { 0, 5, 1, 0, nullptr },
+        { 3, 37, 0, 0, nullptr },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.link << " " << c.product << " " << c.method << " " << c.language);
+        char out[128] = {};
+        EXPECT_EQ(StorePhoneHelpAddress(c.link, c.product, c.method, c.language, out, sizeof(out)), c.address != nullptr);
+        if (c.address) {
+            EXPECT_STREQ(out, c.address);
+        }
+    }
+    // Clicked on the page.
+    Opened().clear();
+    UrlSetOpenProc([] (const char url[], const wchar_t *) -> uintptr_t {
+        Opened().push_back(url ? url : "");
+        return 33;
+    });
+    Open(L"linked@example.test", L"swordfish");
+    for (uint32_t product : { 19u, 5u }) {
+        ToPhone(product);
+        In([&] { FrameNotifyParent(FrameGetChild(CodePanel(1), 14), CTL_TEXTML_NOTIFY_ANCHOR, 0, nullptr); });
+    }
+    UrlSetOpenProc(nullptr);
+    EXPECT_EQ(Opened(), (std::vector<std::string>{ "https://pay.example.test/support.aspx?PaywinID=911" }));
 }
 
 TEST_F(StoreScreen, LoginFromTheAccountPageOpensTheCheckout) {
