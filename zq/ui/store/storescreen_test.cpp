@@ -1150,10 +1150,26 @@ std::string FileBytes (const wchar_t path[]) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Whether the bytes hold the card number, in ASCII or UTF-16.
-bool HoldsCard (const std::string & bytes) {
-    const std::string wide(reinterpret_cast<const char *>(CARD), sizeof(CARD) - sizeof(wchar_t));
-    return bytes.find(CARD_ASCII) != std::string::npos || bytes.find(wide) != std::string::npos;
+// The payment data typed below: the card number, its security code and a
+// phone code.
+constexpr wchar_t SECURITY_CODE[] = L"7391";
+constexpr char SECURITY_CODE_ASCII[] = "7391";
+constexpr wchar_t PHONE_CODE[] = L"807162534455667788";
+constexpr char PHONE_CODE_ASCII[] = "807162534455667788";
+struct Secret {
+    const wchar_t * wide;
+    const char * ascii;
+};
+constexpr Secret s_secrets[] = { { CARD, CARD_ASCII }, { SECURITY_CODE, SECURITY_CODE_ASCII }, { PHONE_CODE, PHONE_CODE_ASCII } };
+
+// Whether the bytes hold any of them, in ASCII or UTF-16.
+bool HoldsSecret (const std::string & bytes) {
+    for (const Secret & secret : s_secrets) {
+        const std::string wide(reinterpret_cast<const char *>(secret.wide), wcslen(secret.wide) * sizeof(wchar_t));
+        if (bytes.find(secret.ascii) != std::string::npos || bytes.find(wide) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 // The purchase below runs with the run recorded and the local data archive
@@ -1179,16 +1195,16 @@ protected:
         HandleClose(m_archive);
         const std::string recording = FileBytes(RECORDING);
         EXPECT_FALSE(recording.empty());
-        EXPECT_FALSE(HoldsCard(recording)) << "the recording";
+        EXPECT_FALSE(HoldsSecret(recording)) << "the recording";
         const std::string archive = FileBytes(ARCHIVE);
         EXPECT_FALSE(archive.empty());
-        EXPECT_FALSE(HoldsCard(archive)) << "the archive";
+        EXPECT_FALSE(HoldsSecret(archive)) << "the archive";
         DeleteFileW(RECORDING);
         DeleteFileW(ARCHIVE);
     }
 };
 
-TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOrArchive) {
+TEST_F(StoreScreenRecorded, NoPaymentDataLeftInTheLogMemoryCrashReportRecordingOrArchive) {
     LogQueue * log = LogQueueCreate(0);
     Open(L"linked@example.test", L"swordfish");
     In([&] { StoreShopAddItem(&Shop(), 1); });
@@ -1202,9 +1218,15 @@ TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOr
     });
     // The number given lives in the program's read-only constants, which
     // the search leaves out; it is typed as the player types it.
-    TypeCard(CARD, L"123");
+    TypeCard(CARD, SECURITY_CODE);
     In([&] { EXPECT_EQ(CheckoutFlags(), 15u); });
     Notify(STORE_CHILD_CHECKOUT_NEXT, 6);
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CONFIRM; }));
+    // Shopping on: a product paid by phone.
+    Notify(STORE_CHILD_CONFIRM, 7);
+    ToPhone(37);
+    TypeInto(CodeBox(), PHONE_CODE);
+    In([&] { FrameNotifyParent(SendButton(), 6, 0, nullptr); });
     ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CONFIRM; }));
     Notify(STORE_CHILD_CONFIRM, 6);
     EXPECT_TRUE(Closed());
@@ -1215,7 +1237,8 @@ TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOr
         if (severity == LOG_END)
             break;
         ++lines;
-        EXPECT_EQ(std::wstring(line).find(CARD), std::wstring::npos) << line;
+        for (const Secret & secret : s_secrets)
+            EXPECT_EQ(std::wstring(line).find(secret.wide), std::wstring::npos) << line;
     }
     LogQueueDestroy(log);
     // The loopback server runs in this process and reads the order in the
@@ -1234,6 +1257,10 @@ TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOr
     }
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(InMemory(CARD_ASCII, sizeof(CARD_ASCII) - 1), nullptr);
+    // The phone code too; the security code is too short to look for in
+    // all of memory.
+    EXPECT_EQ(InMemory(PHONE_CODE, sizeof(PHONE_CODE) - sizeof(wchar_t)), nullptr);
+    EXPECT_EQ(InMemory(PHONE_CODE_ASCII, sizeof(PHONE_CODE_ASCII) - 1), nullptr);
     // A crash report written now: its log, sections and this thread's
     // registers, memory and stack; and the minidump beside it.
     CONTEXT context = {};
@@ -1249,7 +1276,7 @@ TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOr
     ErrReportThread(report, &symbols, GetCurrentThread(), L"", &context, true);
     ErrSymbolsClose(&symbols);
     EXPECT_GT(report->m_used, 0u);
-    EXPECT_FALSE(HoldsCard(std::string(report->m_text, report->m_used))) << "the crash report";
+    EXPECT_FALSE(HoldsSecret(std::string(report->m_text, report->m_used))) << "the crash report";
     ErrReportDestroy(report);
     EXCEPTION_RECORD exception = {};
     exception.ExceptionCode = EXCEPTION_BREAKPOINT;
@@ -1261,7 +1288,7 @@ TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOr
     ErrWriteMinidump(&pointers);
     const std::string minidump = FileBytes(dump);
     EXPECT_EQ(minidump.substr(0, 4), "MDMP");
-    EXPECT_FALSE(HoldsCard(minidump)) << "the minidump";
+    EXPECT_FALSE(HoldsSecret(minidump)) << "the minidump";
     DeleteFileW(dump);
 }
 
