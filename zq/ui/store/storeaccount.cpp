@@ -200,6 +200,10 @@ public:
             Label(m_frameId, l.child, l.style, l.text);
         for (const FieldRow & f : s_newFields)
             StoreFieldCreate(m_frameId, f.child, f.child == 14 ? 0x301 : 0x300, f.editStyle, f.label, f.chars);
+        // The phone number stays out of recordings and copies, and what
+        // held it is zeroed as it goes.
+        if (const FrameId phone = StoreFieldBox(Child(15)))
+            CtlEditSetSecret(phone, true);
         FrameCreate(m_frameId, 0x40300, 6, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(420)), nullptr);
         FrameCreate(m_frameId, 0x40300, 7, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(421)), nullptr);
         static const uint32_t s_hints[] = { 41043, 44248, 41046, 41045, 41044 };

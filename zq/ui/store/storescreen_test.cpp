@@ -1352,6 +1352,11 @@ TEST_F(StoreScreen, ANewAccountThroughItsPagesLeadsToTheCheckout) {
         Pick(page, 3, 17);
         Pick(page, 4, 1960);
         Enter(page, 15, L"+33 4 12 34 56 78");
+        // The phone number's box keeps typed keys out of recordings.
+        FrameSetFocus(FrameGetChild(FrameGetChild(page, 15), 0));
+        EXPECT_TRUE(EventIsSecretInput());
+        FrameSetFocus(FrameGetChild(FrameGetChild(page, 16), 0));
+        EXPECT_FALSE(EventIsSecretInput());
         EXPECT_EQ(Info().next, -1); // no e-mail yet
         Enter(page, 16, L"ilse@example.test");
         EXPECT_EQ(Info().next, (int)STORE_STATE_CREATE_LOGIN);
