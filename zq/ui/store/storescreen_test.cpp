@@ -861,12 +861,28 @@ TEST_F(StoreScreen, PhoneHelpLinks) {
         return 33;
     });
     Open(L"linked@example.test", L"swordfish");
+    // A screen, so that frames are drawn and fades run.
+    const EventSize screen = { 800, 600 };
+    In([&] { EventRaise(m_context, EVENT_DISPLAY_SIZE, sizeof(screen), &screen, true, false); });
     for (uint32_t product : { 19u, 5u }) {
         ToPhone(product);
         In([&] { FrameNotifyParent(FrameGetChild(CodePanel(1), 14), CTL_TEXTML_NOTIFY_ANCHOR, 0, nullptr); });
     }
     UrlSetOpenProc(nullptr);
     EXPECT_EQ(Opened(), (std::vector<std::string>{ "https://pay.example.test/support.aspx?PaywinID=911" }));
+    // The help line opens the help dialog once; its close button fades it
+    // out and it goes.
+    In([&] {
+        for (int i = 0; i < 2; ++i)
+            FrameNotifyParent(FrameGetChild(CodePanel(1), 10), CTL_TEXTML_NOTIFY_ANCHOR, 0, nullptr);
+        const FrameId help = FrameGetChild(CodePanel(1), 17);
+        ASSERT_TRUE(help);
+        EXPECT_EQ(FrameGetChild(CodePanel(1), 17), help);
+        FrameNotifyParent(FrameGetChild(help, 14), 6, 0, nullptr);
+    });
+    Pass(300);
+    Pass(20);
+    In([&] { EXPECT_FALSE(FrameGetChild(CodePanel(1), 17)); });
 }
 
 TEST_F(StoreScreen, LoginFromTheAccountPageOpensTheCheckout) {
