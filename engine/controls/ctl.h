@@ -239,6 +239,7 @@ constexpr uint32_t CTL_EDIT_MSG_DRAW_TEXT = 79; // msg: FrameTextMsg, sent to it
 constexpr uint32_t CTL_EDIT_MSG_GET_CAPS_WARNING = 80; // result: CtlEditCapsWarning, zeroed
 constexpr uint32_t CTL_EDIT_MSG_GET_CHILD_PROCS = 81; // result: CtlEditChildProcs
 constexpr uint32_t CTL_EDIT_MSG_WIPE = 84; // empties the box, its whole buffer zeroed
+constexpr uint32_t CTL_EDIT_MSG_SET_SECRET = 85; // msg: bool as a word
 
 constexpr uint32_t CTL_EDIT_NOTIFY_CHANGED = 6;
 constexpr uint32_t CTL_EDIT_NOTIFY_FOCUS_GAINED = 7;
@@ -285,6 +286,11 @@ void CtlEditSetText (FrameId frameId, const wchar_t text[]);
 // Empties the box and zeroes every character it held, whatever its style
 // (payment data that must not stay in memory).
 void CtlEditWipe (FrameId frameId);
+// A secret box (card numbers, security codes) is kept like a password box
+// without hiding its characters: typed keys stay out of event recordings,
+// its text is never copied, and what held it is zeroed as it is replaced
+// and when the box goes.
+void CtlEditSetSecret (FrameId frameId, bool secret);
 
 // Auto-complete edit box: an edit box that drops down the candidates that
 // begin with the typed text, completes the first of them and walks them

@@ -149,7 +149,7 @@ void CEditBox::Normalize(bool refilter, bool ime) {
         }
         kept.ArrayAdd(0);
         m_text.ArrayAssign(kept.Ptr(), kept.Count());
-        if (style & CTL_EDIT_STYLE_PASSWORD)
+        if (IsSecret())
             MemZero(kept.Ptr(), kept.Count() * (unsigned)sizeof(wchar_t));
         m_cursorIndex = cursor;
         m_selectionIndex = anchor;
@@ -199,8 +199,12 @@ void CEditBox::TypeChar(wchar_t c) {
     FrameNotifyParent(m_frame, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
 }
 
+bool CEditBox::IsSecret() const {
+    return m_secret || (Style() & CTL_EDIT_STYLE_PASSWORD);
+}
+
 void CEditBox::WipeSecret() {
-    if ((Style() & CTL_EDIT_STYLE_PASSWORD) && m_text.m_data)
+    if (IsSecret() && m_text.m_data)
         MemZero(m_text.m_data, m_text.m_alloc * (unsigned)sizeof(wchar_t));
 }
 
@@ -249,7 +253,7 @@ unsigned CEditBox::PrevWordStart(unsigned i) const {
 }
 
 bool CEditBox::Copy() const {
-    if (Style() & CTL_EDIT_STYLE_PASSWORD)
+    if (IsSecret())
         return false;
     if (PromptShown()) {
         OsClipboardSetText(m_prompt.Shown());
@@ -492,8 +496,9 @@ void CEditBox::OnFocus(bool gained) {
     const uint32_t style = Style();
     if (gained) {
         s_focusEditFrame = frame;
-        // Keys typed into a password box are kept out of event recordings.
-        EventSetSecretInput((style & CTL_EDIT_STYLE_PASSWORD) != 0);
+        // Keys typed into a password or another secret box are kept out
+        // of event recordings.
+        EventSetSecretInput(IsSecret());
         if (style & CTL_EDIT_STYLE_PASSWORD)
             CapsWarning(FrameIsKeyDownAsync(KEY_CAPS_LOCK));
         if (!m_readOnly && !(style & CTL_EDIT_STYLE_KEEP_SELECTION)) {
@@ -503,10 +508,10 @@ void CEditBox::OnFocus(bool gained) {
     } else {
         if (s_focusEditFrame == frame)
             s_focusEditFrame = 0;
-        if (style & CTL_EDIT_STYLE_PASSWORD) {
+        if (IsSecret())
             EventSetSecretInput(false);
+        if (style & CTL_EDIT_STYLE_PASSWORD)
             FadeOutCapsWarning();
-        }
         if (!(style & CTL_EDIT_STYLE_KEEP_SELECTION))
             m_selectionIndex = m_cursorIndex;
     }
@@ -955,7 +960,7 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             Get(hdr)->EndIme(false);
             if (s_focusEditFrame == frameId)
                 s_focusEditFrame = 0;
-            if (FrameTestStyles(frameId, CTL_EDIT_STYLE_PASSWORD)) {
+            if (Get(hdr)->IsSecret()) {
                 if (FrameHasFocus(frameId))
                     EventSetSecretInput(false);
                 Get(hdr)->WipeSecret();
@@ -1075,6 +1080,13 @@ int32_t CtlEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case CTL_EDIT_MSG_WIPE:
             Get(hdr)->Wipe();
             return 0;
+        case CTL_EDIT_MSG_SET_SECRET: {
+            CEditBox * box = Get(hdr);
+            box->m_secret = msg != nullptr;
+            if (FrameHasFocus(frameId))
+                EventSetSecretInput(box->IsSecret());
+            return 0;
+        }
         case CTL_EDIT_MSG_SET_READ_ONLY:
             Get(hdr)->m_readOnly = msg != nullptr;
             Get(hdr)->CompleteComposition();
@@ -1124,6 +1136,10 @@ void CtlEditSetSelection (FrameId frameId, unsigned cursorIndex, unsigned select
 
 void CtlEditWipe (FrameId frameId) {
     FrameSendMessage(frameId, CTL_EDIT_MSG_WIPE, nullptr, nullptr);
+}
+
+void CtlEditSetSecret (FrameId frameId, bool secret) {
+    FrameSendMessage(frameId, CTL_EDIT_MSG_SET_SECRET, reinterpret_cast<void *>((uintptr_t)secret), nullptr);
 }
 
 void CtlEditSetText (FrameId frameId, const wchar_t text[]) {

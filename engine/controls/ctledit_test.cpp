@@ -826,4 +826,35 @@ TEST_F(Edit, AWipedBoxHoldsNoCharacterOfItsText) {
     }
 }
 
+// A card number's box: secret without hiding its digits. While it has the
+// focus typed keys stay out of recordings; the text it replaces is zeroed;
+// it is never copied; destroyed with the focus it leaves no secret input.
+TEST_F(Edit, ASecretBoxIsKeptLikeAPasswordBox) {
+    FrameId number = Focused(CTL_EDIT_STYLE_NUMERIC);
+    In([&] { CtlEditSetSecret(number, true); });
+    In([&] { EXPECT_TRUE(EventIsSecretInput()); });
+    Type(L"4111");
+    EXPECT_EQ(Text(number), L"4111");
+    FrameId plain = Make();
+    In([&] { FrameSetFocus(plain); });
+    In([&] { EXPECT_FALSE(EventIsSecretInput()); });
+    In([&] {
+        CEditBox box;
+        box.m_frame = number;
+        box.m_secret = true;
+        box.m_text.ArrayAssign(L"4111222233334444", 17);
+        box.m_selectionIndex = 0;
+        box.m_cursorIndex = 16;
+        EXPECT_FALSE(box.Copy());
+        const wchar_t * data = box.m_text.Ptr();
+        box.SetText(L"");
+        EXPECT_NE(std::wmemcmp(data + 1, L"111222233334444", 15), 0);
+        box.m_frame = 0;
+    });
+    In([&] { FrameSetFocus(number); });
+    In([&] { EXPECT_TRUE(EventIsSecretInput()); });
+    In([&] { FrameDestroy(number); });
+    In([&] { EXPECT_FALSE(EventIsSecretInput()); });
+}
+
 } // namespace

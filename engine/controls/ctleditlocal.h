@@ -40,6 +40,7 @@ public:
     float m_scrollX = 0;
     uint32_t m_maxCharCount = 0xffff;
     bool m_readOnly = false;
+    bool m_secret = false; // CTL_EDIT_MSG_SET_SECRET
     TArray<wchar_t> m_text{ 128 };
     CCtlText m_prompt;
     TArray<uint32_t> m_marks{ 64 };
@@ -52,7 +53,10 @@ public:
 
     virtual void PointToCursor (const MathVec2 & point);
     virtual void SetText (const wchar_t text[]);
-    // Zeroes a password box's whole text buffer.
+    // A password box, or one made secret: its keys stay out of recordings,
+    // its text is never copied and its buffers are zeroed as they go.
+    bool IsSecret () const;
+    // Zeroes a secret box's whole text buffer.
     void WipeSecret ();
     // Empties the box, its whole text buffer zeroed.
     void Wipe ();

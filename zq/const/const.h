@@ -268,6 +268,7 @@ constexpr unsigned SKILL_WORD_CHAPTER = 27;
 constexpr unsigned SKILL_WORD_TARGET_CONDITIONS = 28; // the low five bits
 constexpr unsigned SKILL_WORD_WEAPON_MASK = 29; // bits 0..7
 constexpr unsigned SKILL_WORD_EXTRA = 30; // a byte the skill lists show for SKILLFLAG_UPKEEP skills
+constexpr unsigned SKILL_WORD_LISTED = 31; // a byte, 1: the store's skill lists show the skill
 constexpr unsigned SKILL_VALUE_PAIRS = 3;
 constexpr unsigned SKILL_TITLE_NONE = 48;
 constexpr uint32_t SKILL_RECHARGE_NONE = 0x7fffffff;
@@ -317,6 +318,7 @@ struct SkillData {
     uint32_t IconFileAlt () const { return words[SKILL_FILE_WORD_B]; }
     bool IsElite () const { return (Flags() & SKILLFLAG_ELITE) != 0; }
     uint32_t Extra () const { return words[SKILL_WORD_EXTRA] & 0xff; }
+    bool IsListed () const { return (words[SKILL_WORD_LISTED] & 0xff) == 1; }
 };
 static_assert(sizeof(SkillData) == 4 * SKILL_DATA_WORDS);
 // The row of a skill; an id at or above SKILLS reads an all-zero row.
@@ -324,6 +326,10 @@ const SkillData & ConstSkillGetData (unsigned skillId);
 unsigned ConstSkillGetProfession (unsigned skillId);
 // 796 and 823..836: the skills used with a mission id.
 bool ConstSkillIsSpecial (unsigned skillId);
+// The next listed skill after *skillId of that chapter and profession, in
+// table order; *skillId becomes it. 0 (and *skillId past the table) when
+// there is none.
+unsigned ConstSkillFindNext (unsigned * skillId, unsigned chapter, unsigned profession);
 
 constexpr unsigned CHAR_ATTRIBS = 51;
 // The profession an attribute belongs to (0: none; also for an id past the

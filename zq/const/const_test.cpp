@@ -30,6 +30,38 @@ TEST(Const, ProfessionChapters) {
     EXPECT_EQ(ConstCharGetProfessionChapter(11), 0u);
 }
 
+// The walk yields, in table order, exactly the listed skills of its chapter
+// and profession, and then 0.
+TEST(ConstSkills, FindNextWalksTheListedSkillsOfAGroup) {
+    const struct {
+        unsigned chapter, profession;
+    } groups[] = { { 0, 0 }, { 1, 3 }, { 5, 10 }, { 4, 7 } };
+    for (const auto & g : groups) {
+        SCOPED_TRACE(testing::Message() << g.chapter << "/" << g.profession);
+        std::vector<unsigned> expected, found;
+        for (unsigned id = 1; id < SKILLS; ++id) {
+            const SkillData & row = ConstSkillGetData(id);
+            if (row.IsListed() && row.Chapter() == g.chapter && row.Profession() == g.profession)
+                expected.push_back(id);
+        }
+        unsigned index = 0;
+        while (const unsigned id = ConstSkillFindNext(&index, g.chapter, g.profession)) {
+            EXPECT_EQ(index, id);
+            found.push_back(id);
+        }
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(ConstSkillFindNext(&index, g.chapter, g.profession), 0u);
+    }
+    // Some skills are left out of the lists; none past the table is found.
+    EXPECT_FALSE(ConstSkillGetData(37).IsListed());
+    EXPECT_TRUE(ConstSkillGetData(38).IsListed());
+    unsigned past = 0xffffffff;
+    EXPECT_EQ(ConstSkillFindNext(&past, 0, 0), 0u);
+    EXPECT_EQ(past, SKILLS);
+    EXPECT_EQ(ConstSkillFindNext(&past, 0, 0), 0u);
+}
+
 } // namespace
 
 TEST(ConstColor, AppearanceColoursUnpack) {

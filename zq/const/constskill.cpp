@@ -131,6 +131,8 @@ struct SkillRows {
             // value.
             r.words[SKILL_WORD_TARGET_CONDITIONS] = id % 3 == 0 ? (id / 3) % 32 : 0;
             r.words[SKILL_WORD_EXTRA] = id % 10 == 0 ? 1 + id % 7 : 0;
+            // Every skill but every 37th is listed in the store.
+            r.words[SKILL_WORD_LISTED] = id && id % 37 ? 1 : 0;
             r.words[SKILL_WORD_WEAPON_MASK] = r.words[SKILL_WORD_TYPE] == SKILL_TYPE_ATTACK ? r.words[SKILL_WORD_ATTACK_COMPAT] & 0xff : 0;
             r.words[SKILL_FILE_WORD_A] = (id % 5 == 0) ? 0x10000 + id : 0;
             r.words[SKILL_FILE_WORD_B] = (id % 7 == 0) ? 0x20000 + id : 0;

@@ -79,6 +79,33 @@ struct ShopPurchaseReply {
 };
 static_assert(sizeof(ShopPurchaseReply) == 36);
 
+// The subtotal reply (60): the purchase reply's layout, then the payment
+// options the account may use: their card kinds (0 none, 1..13) and
+// values (-1: none; any other preselects the option).
+constexpr unsigned NET_SHOP_CARDS = 14;
+constexpr uint32_t NET_SHOP_CARD_INVALID = 0;
+struct ShopSubtotalReply {
+    ShopPurchaseReply amounts;
+    uint32_t optionCount; // < NET_SHOP_CARDS
+    uint32_t cardKinds[NET_SHOP_CARDS];
+    uint32_t unused1[2];
+    int32_t optionValues[NET_SHOP_CARDS];
+    uint32_t unused2[2];
+};
+static_assert(sizeof(ShopSubtotalReply) == GC_STORE_SUBTOTAL_BYTES);
+
+// The phone payment's details (reply 190); the texts need not end within
+// their fields.
+struct ShopPhoneInfoReply {
+    uint32_t error;
+    uint32_t currency; // < NET_SHOP_CURS
+    uint32_t unused;
+    wchar_t language[4]; // "GB", "DE" or another
+    wchar_t method1Text[20];
+    wchar_t method0Text[16];
+};
+static_assert(sizeof(ShopPhoneInfoReply) == GC_STORE_PHONE_INFO_BYTES);
+
 // Text slots, in characters with the terminator.
 constexpr unsigned GC_STORE_NAME_CHARS = 65; // login name: 64
 constexpr unsigned GC_STORE_PASSWORD_CHARS = 17; // 16

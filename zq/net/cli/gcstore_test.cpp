@@ -330,7 +330,8 @@ TEST_F(GcStore, PhonePaymentsAndSubtotals) {
     const Reply * info = Await(GC_STORE_REPLY_PHONE_INFO, [] { GcStorePhoneInfo(15, 0); });
     ASSERT_TRUE(info);
     ASSERT_EQ(info->data.size(), GC_STORE_PHONE_INFO_BYTES);
-    EXPECT_EQ(info->Word(1), 15u);
+    EXPECT_EQ(info->Word(1), 0u); // currency 0
+    EXPECT_EQ(info->Word(2), 15u);
     const uint32_t ids[] = { 1, 2 }, counts[] = { 2, 1 };
     const Reply * sub = Await(GC_STORE_REPLY_SUBTOTAL, [&] { GcStoreSubtotal(2, ids, counts); });
     ASSERT_TRUE(sub);

@@ -418,7 +418,37 @@ int32_t StoreCreateLoginProc (const FrameMsgHdr & hdr, void * msg, void * result
 int32_t StoreCreateNewProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreLinkExistingProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StorePhonePaymentProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The phone payment page: its chosen method (2: none) and the server id of
+// its product (NET_SHOP_ITEMS: none), for tests; its code panels (children
+// 2 for method 0, 3 for method 1) answer their language index (0 "GB", 1
+// "DE") to STORE_PHONE_MSG_GET_LANGUAGE.
+constexpr uint32_t STORE_PHONE_MSG_GET_INFO = 73; // result: StorePhoneInfo
+constexpr uint32_t STORE_PHONE_MSG_GET_LANGUAGE = 73; // msg: uint32_t *
+struct StorePhoneInfo {
+    uint32_t method;
+    uint32_t serverId;
+};
+// The phone service's help page (link 0 privacy, 1 support, 2 terms) for a
+// product, method and language index; false when there is none.
+bool StorePhoneHelpAddress (unsigned link, uint32_t product, uint32_t method, uint32_t language, char out[], unsigned chars);
 int32_t StoreTotalsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The checkout page's children and, for tests, its flag word (1 address,
+// 2 card, 4 subtotal, 8 cart payable; 15 complete) and its card panel's
+// listed payment options with the chosen one's kind (0: none).
+constexpr int32_t STORE_CHECKOUT_CHILD_CART = 0;
+constexpr int32_t STORE_CHECKOUT_CHILD_CARD = 1;
+constexpr int32_t STORE_CHECKOUT_CHILD_ADDRESS = 2;
+constexpr int32_t STORE_CHECKOUT_CHILD_TOTALS = 3;
+constexpr int32_t STORE_CHECKOUT_CHILD_ERROR = 6;
+constexpr uint32_t STORE_CHECKOUT_MSG_GET_FLAGS = 73; // result: uint32_t
+constexpr uint32_t STORE_CHECKOUT_MSG_GET_OPTIONS = 73; // to the card panel; msg: StoreCheckoutOptions *
+struct StoreCheckoutOptions {
+    unsigned count;
+    uint32_t kinds[NET_SHOP_CARDS];
+    uint32_t chosenKind;
+};
+int32_t StoreCardPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreAddressPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreDetailsProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The product details page: STORE_PAGE_MSG_FILL (product id) shows a
 // product; it notifies its parent 6 with nine words (file 1, the
@@ -442,6 +472,19 @@ struct StoreSkillCounts {
     uint32_t a, b;
 };
 int32_t StoreSkillListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Its group headers (create parameter: the profession) and rows: a row
+// shows the pair of entries STORE_SKILLS_MSG_SHOW points at (the second
+// all zero for none) and answers STORE_SKILLROW_MSG_GET_SKILLS with its two
+// skill ids (for tests).
+struct StoreSkillEntry {
+    uint32_t chapter;
+    wchar_t name[128]; // empty until decoded
+    uint32_t profession;
+    uint32_t skillId;
+};
+constexpr uint32_t STORE_SKILLROW_MSG_GET_SKILLS = 71; // result: uint32_t[2]
+int32_t StoreSkillGroupProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StoreSkillRowProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The account pages' checks: the flags of the new account's details
 // (names 1, age 2, address 4, phone 8, e-mail 0x10) and of its login data

@@ -3,6 +3,7 @@
 // details and its login data. They check their input and tell the store
 // frame whether it is complete; the store frame sends it.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storelocal.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"
@@ -38,43 +39,9 @@ int32_t PageClass (const FrameMsgHdr & hdr, void * msg, void * result, uint32_t 
     return FrameDefProc(hdr, msg, result);
 }
 
-FrameId Box (FrameId field) {
-    return field ? FrameGetChild(field, 0) : 0;
-}
-
-// A labelled edit with the edit filter; limit counts the characters.
-FrameId Field (FrameId page, int32_t child, uint32_t frameStyle, uint32_t editStyle, uint32_t label, unsigned limit) {
-    UiCtlLabeledEditCreate create = { editStyle, TextEncode(label) };
-    const FrameId field = FrameCreate(page, frameStyle, child, UiCtlLabeledEditProc, &create, nullptr);
-    if (!FrameIsValid(field))
-        return 0;
-    if (const FrameId box = Box(field))
-        FrameAddClass(box, StoreEditFilterProc, 0);
-    FrameSendMessage(field, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)(limit + 1)), nullptr);
-    return field;
-}
-
 void SetLabelColor (FrameId field, uint32_t color) {
     if (const FrameId label = field ? FrameGetChild(field, 1) : 0)
         CtlTextMlSetTextColor(label, color);
-}
-
-// Copies a field's text, at most chars - 1 characters, terminated.
-void GetText (FrameId page, int32_t child, unsigned chars, wchar_t out[]) {
-    out[0] = 0;
-    if (const FrameId box = Box(FrameGetChild(page, child)))
-        CtlEditGetText(box, chars, out);
-}
-
-bool IsEmpty (FrameId page, int32_t child) {
-    const FrameId box = Box(FrameGetChild(page, child));
-    return !box || CtlEditGetTextLength(box) == 0;
-}
-
-// Wipes a secret field: the text goes and what held it is cleared.
-void Wipe (FrameId page, int32_t child) {
-    if (const FrameId box = Box(FrameGetChild(page, child)))
-        CtlEditWipe(box);
 }
 
 bool IsLetter (wchar_t c) {
@@ -118,8 +85,8 @@ public:
         Label(m_frameId, 6, 0, 34850);
         FrameCreate(m_frameId, 0x40300, 1, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(34852)), nullptr);
         FrameCreate(m_frameId, 0x40300, 2, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(34851)), nullptr);
-        Field(m_frameId, 3, 0x302, 0, 34877, 35);
-        Field(m_frameId, 4, 0x302, 0x1000000, 172, 15);
+        StoreFieldCreate(m_frameId, 3, 0x302, 0, 34877, 35);
+        StoreFieldCreate(m_frameId, 4, 0x302, 0x1000000, 172, 15);
         SetLabelColor(FrameGetChild(m_frameId, 3), LABEL_OFF);
         SetLabelColor(FrameGetChild(m_frameId, 4), LABEL_OFF);
         if (const FrameId picture = FrameCreate(m_frameId, 0x300, 5, CtlImgProc, nullptr, nullptr))
@@ -133,11 +100,11 @@ public:
             SetLabelColor(field, on ? LABEL_ON : LABEL_OFF);
         }
     }
-    void SendComplete () { FrameNotifyParent(m_frameId, 6, !IsEmpty(m_frameId, 3) && !IsEmpty(m_frameId, 4), nullptr); }
+    void SendComplete () { FrameNotifyParent(m_frameId, 6, !StoreFieldIsEmpty(m_frameId, 3) && !StoreFieldIsEmpty(m_frameId, 4), nullptr); }
     void Existing (bool notify) {
         if (notify)
             FrameNotifyParent(m_frameId, 7, 1, nullptr);
-        FrameSetFocus(Box(FrameGetChild(m_frameId, 3)));
+        FrameSetFocus(StoreFieldBox(FrameGetChild(m_frameId, 3)));
         EnableFields(true);
         SendComplete();
     }
@@ -160,12 +127,12 @@ public:
         auto * l = static_cast<LinkExistingInstance *>(UiCtlInstance::Ptr(hdr));
         switch (hdr.msgId) {
             case STORE_PAGE_MSG_FILL:
-                Wipe(hdr.frameId, 4);
+                StoreFieldWipe(hdr.frameId, 4);
                 return true;
             case STORE_PAGE_MSG_FILL_LOGIN:
                 if (auto * record = static_cast<StoreLoginRecord *>(msg)) {
-                    GetText(hdr.frameId, 3, 36, record->login);
-                    GetText(hdr.frameId, 4, 16, record->password);
+                    StoreFieldGetText(hdr.frameId, 3, 36, record->login);
+                    StoreFieldGetText(hdr.frameId, 4, 16, record->password);
                 }
                 return true;
             case STORE_MSG_ACCOUNT_PAGE: {
@@ -208,17 +175,6 @@ constexpr FieldRow s_newFields[] = {
 constexpr uint32_t FLAG_NAMES = 1, FLAG_AGE = 2, FLAG_ADDRESS = 4, FLAG_PHONE = 8, FLAG_EMAIL = 0x10;
 constexpr uint32_t FLAGS_NEW = 31;
 
-// Countries and states carry their table index + 1 as data; 0 is "none".
-const wchar_t * CountryCodeOf (uint32_t data) {
-    return data ? ConstCountryGetCode(data - 1) : CODE_NONE;
-}
-bool CountryBefore (const wchar_t a[], uint32_t dataA, const wchar_t b[], uint32_t dataB) {
-    return StoreCountryBefore(CountryCodeOf(dataA), a, CountryCodeOf(dataB), b);
-}
-bool StateBefore (const wchar_t a[], uint32_t dataA, const wchar_t b[], uint32_t dataB) {
-    return StoreCountryBefore(ConstStateGetCode(dataA - 1), a, ConstStateGetCode(dataB - 1), b);
-}
-
 bool IsEmailForm (const wchar_t text[]) {
     const wchar_t * at = StrChr(text, L'@');
     if (!at || at == text)
@@ -243,7 +199,11 @@ public:
         for (const auto & l : s_labels)
             Label(m_frameId, l.child, l.style, l.text);
         for (const FieldRow & f : s_newFields)
-            Field(m_frameId, f.child, f.child == 14 ? 0x301 : 0x300, f.editStyle, f.label, f.chars);
+            StoreFieldCreate(m_frameId, f.child, f.child == 14 ? 0x301 : 0x300, f.editStyle, f.label, f.chars);
+        // The phone number stays out of recordings and copies, and what
+        // held it is zeroed as it goes.
+        if (const FrameId phone = StoreFieldBox(Child(15)))
+            CtlEditSetSecret(phone, true);
         FrameCreate(m_frameId, 0x40300, 6, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(420)), nullptr);
         FrameCreate(m_frameId, 0x40300, 7, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(421)), nullptr);
         static const uint32_t s_hints[] = { 41043, 44248, 41046, 41045, 41044 };
@@ -281,42 +241,16 @@ public:
         OsTimeFileTimeToDate(TimeGetFileTime(), &today);
         return today;
     }
-    static uint32_t Selected (FrameId list) {
-        const uint32_t index = list ? CtlDropListGetSelection(list) : CTL_DROPLIST_INDEX_NULL;
-        return index == CTL_DROPLIST_INDEX_NULL ? 0 : CtlDropListGetItemData(list, index);
-    }
-    // Keeps the chosen entry, else selects the fallback index.
-    static void Reselect (FrameId list, const wchar_t * code, const wchar_t * (*codeOf)(uint32_t), uint32_t fallback) {
-        const unsigned count = CtlDropListGetCount(list);
-        uint32_t chosen = fallback;
-        for (unsigned i = 0; code && i < count; ++i) {
-            if (StrCmp(codeOf(CtlDropListGetItemData(list, i)), code) == 0)
-                chosen = i;
-        }
-        FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)chosen), nullptr);
-    }
-    static const wchar_t * StateCodeOf (uint32_t data) { return ConstStateGetCode(data - 1); }
+    static uint32_t Selected (FrameId list) { return StoreListSelected(list); }
     void FillCountries () {
-        const FrameId list = Child(1);
-        if (!list)
-            return;
-        FrameSendMessage(list, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
-        FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SORT, reinterpret_cast<void *>(CountryBefore), nullptr);
-        CtlDropListAddCodedItem(list, TextEncode(79), 0);
-        for (unsigned i = 0; i < CONST_COUNTRIES; ++i)
-            CtlDropListAddCodedItem(list, TextEncode(ConstCountryGetName(i)), i + 1);
-        Reselect(list, m_country, CountryCodeOf, m_country ? 1 : 0);
+        if (const FrameId list = Child(1))
+            StoreFillCountryList(list, m_country, m_country ? 1 : 0);
     }
     void FillStates () {
-        const FrameId list = Child(5);
-        if (!list)
-            return;
-        FrameSendMessage(list, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
-        FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SORT, reinterpret_cast<void *>(StateBefore), nullptr);
-        for (unsigned i = 0; i < CONST_STATES; ++i)
-            CtlDropListAddCodedItem(list, TextEncode(ConstStateGetName(i)), i + 1);
-        Reselect(list, m_state, StateCodeOf, 1);
-        m_state = StateCodeOf(Selected(list));
+        if (const FrameId list = Child(5)) {
+            StoreFillStateList(list, m_state, 1);
+            m_state = StoreStateCodeOf(Selected(list));
+        }
     }
     bool IsUs () const { return m_country && StrCmp(m_country, CODE_US) == 0; }
     bool IsOther () const { return m_state && StrCmp(m_state, CODE_OTHER) == 0; }
@@ -328,11 +262,11 @@ public:
     }
     void CountryChosen () {
         const FrameId list = Child(1);
-        m_country = CountryCodeOf(Selected(list));
+        m_country = StoreCountryCodeOf(Selected(list));
         ApplyVisibility();
     }
     void StateChosen () {
-        m_state = StateCodeOf(Selected(Child(5)));
+        m_state = StoreStateCodeOf(Selected(Child(5)));
         ApplyVisibility();
     }
     void CheckAge () {
@@ -347,12 +281,12 @@ public:
     }
     void CheckAddress () {
         const FrameId province = Child(14);
-        const bool ok = !IsEmpty(m_frameId, 10) && !IsEmpty(m_frameId, 12) && !IsEmpty(m_frameId, 13) && (!province || !FrameIsShown(province) || !IsEmpty(m_frameId, 14)) && m_country && StrCmp(m_country, CODE_NONE) != 0;
+        const bool ok = !StoreFieldIsEmpty(m_frameId, 10) && !StoreFieldIsEmpty(m_frameId, 12) && !StoreFieldIsEmpty(m_frameId, 13) && (!province || !FrameIsShown(province) || !StoreFieldIsEmpty(m_frameId, 14)) && m_country && StrCmp(m_country, CODE_NONE) != 0;
         SetFlag(FLAG_ADDRESS, ok);
     }
     void CheckPhone () {
         wchar_t text[21];
-        GetText(m_frameId, 15, 21, text);
+        StoreFieldGetText(m_frameId, 15, 21, text);
         wchar_t clean[21];
         unsigned n = 0, digits = 0;
         for (const wchar_t * c = text; *c; ++c) {
@@ -364,7 +298,7 @@ public:
         }
         clean[n] = 0;
         if (StrCmp(clean, text) != 0) {
-            if (const FrameId box = Box(Child(15)))
+            if (const FrameId box = StoreFieldBox(Child(15)))
                 CtlEditSetText(box, clean);
         }
         MemZero(text, sizeof(text));
@@ -373,7 +307,7 @@ public:
     }
     void CheckEmail () {
         wchar_t text[65], formatted[65];
-        GetText(m_frameId, 16, 65, text);
+        StoreFieldGetText(m_frameId, 16, 65, text);
         SetFlag(FLAG_EMAIL, IsEmailForm(text) && NameCopyFormatted(formatted, text, 65, NAME_FLAG_ACCOUNT) == NAME_OK);
     }
     void SetFlag (uint32_t flag, bool on) { m_flags = on ? m_flags | flag : m_flags & ~flag; }
@@ -404,7 +338,7 @@ public:
                 break;
             case 8:
             case 9:
-                SetFlag(FLAG_NAMES, !IsEmpty(m_frameId, 8) && !IsEmpty(m_frameId, 9));
+                SetFlag(FLAG_NAMES, !StoreFieldIsEmpty(m_frameId, 8) && !StoreFieldIsEmpty(m_frameId, 9));
                 break;
             case 10:
             case 11:
@@ -451,20 +385,20 @@ public:
         uint32_t choice = 0;
         FrameSendMessage(c->Child(6), CTL_BTN_MSG_GET_CHECKED, nullptr, &choice);
         r->choice = choice ? 1 : 0;
-        GetText(page, 8, 28, r->firstName);
-        GetText(page, 9, 28, r->lastName);
-        GetText(page, 10, 32, r->address1);
-        GetText(page, 11, 32, r->address2);
-        GetText(page, 12, 28, r->city);
+        StoreFieldGetText(page, 8, 28, r->firstName);
+        StoreFieldGetText(page, 9, 28, r->lastName);
+        StoreFieldGetText(page, 10, 32, r->address1);
+        StoreFieldGetText(page, 11, 32, r->address2);
+        StoreFieldGetText(page, 12, 28, r->city);
         StrCopy(r->state, c->IsUs() && c->m_state ? c->m_state : CODE_OTHER, 32);
         r->province[0] = 0;
         if (FrameIsShown(c->Child(14)))
-            GetText(page, 14, 32, r->province);
+            StoreFieldGetText(page, 14, 32, r->province);
         StrCopy(r->country, c->m_country ? c->m_country : CODE_NONE, 28);
         r->extra[0] = 0;
-        GetText(page, 13, 12, r->postal);
-        GetText(page, 15, 20, r->phone);
-        GetText(page, 16, 64, r->email);
+        StoreFieldGetText(page, 13, 12, r->postal);
+        StoreFieldGetText(page, 15, 20, r->phone);
+        StoreFieldGetText(page, 16, 64, r->email);
         return true;
     }
 };
@@ -481,11 +415,11 @@ public:
         Label(m_frameId, 8, 0, 34873);
         Label(m_frameId, 9, 0, 40395);
         Label(m_frameId, 10, 0, 40394);
-        Field(m_frameId, 2, 0x300, 0x802000, 34877, 12);
-        Field(m_frameId, 3, 0x300, 0x1400000, 34878, 13);
-        Field(m_frameId, 4, 0x300, 0x1400000, 36098, 13);
-        Field(m_frameId, 5, 0x300, 0x20000, 34869, 256);
-        Field(m_frameId, 6, 0x300, 0x20000, 34870, 32);
+        StoreFieldCreate(m_frameId, 2, 0x300, 0x802000, 34877, 12);
+        StoreFieldCreate(m_frameId, 3, 0x300, 0x1400000, 34878, 13);
+        StoreFieldCreate(m_frameId, 4, 0x300, 0x1400000, 36098, 13);
+        StoreFieldCreate(m_frameId, 5, 0x300, 0x20000, 34869, 256);
+        StoreFieldCreate(m_frameId, 6, 0x300, 0x20000, 34870, 32);
         FrameCreate(m_frameId, 0x8300, 1, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(40397)), nullptr);
         static const uint32_t s_hints[] = { 36300, 36301, 36302 };
         for (int32_t i = 0; i < 3; ++i)
@@ -509,15 +443,15 @@ public:
         switch (n.childId) {
             case 2: {
                 wchar_t login[13];
-                GetText(m_frameId, 2, 13, login);
+                StoreFieldGetText(m_frameId, 2, 13, login);
                 SetFlag(FLAG_LOGIN, StrLen(login) >= 5 && IsLetter(login[0]));
                 break;
             }
             case 3:
             case 4: {
                 wchar_t password[17], again[17];
-                GetText(m_frameId, 3, 17, password);
-                GetText(m_frameId, 4, 17, again);
+                StoreFieldGetText(m_frameId, 3, 17, password);
+                StoreFieldGetText(m_frameId, 4, 17, again);
                 SetFlag(FLAG_PASSWORD, StorePasswordIsGood(password, again));
                 MemZero(password, sizeof(password));
                 MemZero(again, sizeof(again));
@@ -525,7 +459,7 @@ public:
             }
             case 5:
             case 6:
-                SetFlag(FLAG_TEXTS, FrameGetChild(m_frameId, 5) && Box(FrameGetChild(m_frameId, 5)) && CtlEditGetTextLength(Box(FrameGetChild(m_frameId, 5))) > 2 && !IsEmpty(m_frameId, 6));
+                SetFlag(FLAG_TEXTS, FrameGetChild(m_frameId, 5) && StoreFieldBox(FrameGetChild(m_frameId, 5)) && CtlEditGetTextLength(StoreFieldBox(FrameGetChild(m_frameId, 5))) > 2 && !StoreFieldIsEmpty(m_frameId, 6));
                 break;
             default:
                 return;
@@ -543,17 +477,17 @@ public:
         if (hdr.msgId != STORE_PAGE_MSG_FILL || !msg)
             return false;
         auto * r = static_cast<StoreAccountRecord *>(msg);
-        GetText(hdr.frameId, 2, 36, r->login);
-        GetText(hdr.frameId, 3, 16, r->password);
-        GetText(hdr.frameId, 5, 256, r->textA);
-        GetText(hdr.frameId, 6, 32, r->textB);
+        StoreFieldGetText(hdr.frameId, 2, 36, r->login);
+        StoreFieldGetText(hdr.frameId, 3, 16, r->password);
+        StoreFieldGetText(hdr.frameId, 5, 256, r->textA);
+        StoreFieldGetText(hdr.frameId, 6, 32, r->textB);
         uint32_t offers = 0;
         FrameSendMessage(FrameGetChild(hdr.frameId, 1), CTL_BTN_MSG_GET_CHECKED, nullptr, &offers);
         r->offers = offers ? 1 : 0;
         // The passwords leave their fields once sent: they are to be typed
         // again for another try.
-        Wipe(hdr.frameId, 3);
-        Wipe(hdr.frameId, 4);
+        StoreFieldWipe(hdr.frameId, 3);
+        StoreFieldWipe(hdr.frameId, 4);
         c->SetFlag(FLAG_PASSWORD, false);
         c->Mark();
         return true;
@@ -568,6 +502,85 @@ int32_t CreatePageClass (const FrameMsgHdr & hdr, void * msg, void * result) {
 }
 
 } // namespace
+
+FrameId StoreFieldCreate (FrameId page, int32_t child, uint32_t frameStyle, uint32_t editStyle, uint32_t label, unsigned limit) {
+    UiCtlLabeledEditCreate create = { editStyle, TextEncode(label) };
+    const FrameId field = FrameCreate(page, frameStyle, child, UiCtlLabeledEditProc, &create, nullptr);
+    if (!FrameIsValid(field))
+        return 0;
+    if (const FrameId box = StoreFieldBox(field))
+        FrameAddClass(box, StoreEditFilterProc, 0);
+    FrameSendMessage(field, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)(limit + 1)), nullptr);
+    return field;
+}
+
+void StoreFieldGetText (FrameId page, int32_t child, unsigned chars, wchar_t out[]) {
+    out[0] = 0;
+    if (const FrameId box = StoreFieldBox(FrameGetChild(page, child)))
+        CtlEditGetText(box, chars, out);
+}
+
+bool StoreFieldIsEmpty (FrameId page, int32_t child) {
+    const FrameId box = StoreFieldBox(FrameGetChild(page, child));
+    return !box || CtlEditGetTextLength(box) == 0;
+}
+
+void StoreFieldWipe (FrameId page, int32_t child) {
+    if (const FrameId box = StoreFieldBox(FrameGetChild(page, child)))
+        CtlEditWipe(box);
+}
+
+uint32_t StoreListSelected (FrameId list) {
+    const uint32_t index = list ? CtlDropListGetSelection(list) : CTL_DROPLIST_INDEX_NULL;
+    return index == CTL_DROPLIST_INDEX_NULL ? 0 : CtlDropListGetItemData(list, index);
+}
+
+const wchar_t * StoreCountryCodeOf (uint32_t data) {
+    return data ? ConstCountryGetCode(data - 1) : CODE_NONE;
+}
+
+const wchar_t * StoreStateCodeOf (uint32_t data) {
+    return ConstStateGetCode(data - 1);
+}
+
+namespace {
+
+bool CountryBefore (const wchar_t a[], uint32_t dataA, const wchar_t b[], uint32_t dataB) {
+    return StoreCountryBefore(StoreCountryCodeOf(dataA), a, StoreCountryCodeOf(dataB), b);
+}
+bool StateBefore (const wchar_t a[], uint32_t dataA, const wchar_t b[], uint32_t dataB) {
+    return StoreCountryBefore(StoreStateCodeOf(dataA), a, StoreStateCodeOf(dataB), b);
+}
+
+// Keeps the chosen entry, else selects the fallback index.
+void Reselect (FrameId list, const wchar_t * code, const wchar_t * (*codeOf)(uint32_t), uint32_t fallback) {
+    const unsigned count = CtlDropListGetCount(list);
+    uint32_t chosen = fallback;
+    for (unsigned i = 0; code && i < count; ++i) {
+        if (StrCmp(codeOf(CtlDropListGetItemData(list, i)), code) == 0)
+            chosen = i;
+    }
+    FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)chosen), nullptr);
+}
+
+} // namespace
+
+void StoreFillCountryList (FrameId list, const wchar_t chosen[], uint32_t fallback) {
+    FrameSendMessage(list, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
+    FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SORT, reinterpret_cast<void *>(CountryBefore), nullptr);
+    CtlDropListAddCodedItem(list, TextEncode(79), 0);
+    for (unsigned i = 0; i < CONST_COUNTRIES; ++i)
+        CtlDropListAddCodedItem(list, TextEncode(ConstCountryGetName(i)), i + 1);
+    Reselect(list, chosen, StoreCountryCodeOf, fallback);
+}
+
+void StoreFillStateList (FrameId list, const wchar_t chosen[], uint32_t fallback) {
+    FrameSendMessage(list, CTL_DROPLIST_MSG_CLEAR, nullptr, nullptr);
+    FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SORT, reinterpret_cast<void *>(StateBefore), nullptr);
+    for (unsigned i = 0; i < CONST_STATES; ++i)
+        CtlDropListAddCodedItem(list, TextEncode(ConstStateGetName(i)), i + 1);
+    Reselect(list, chosen, StoreStateCodeOf, fallback);
+}
 
 bool StoreCountryBefore (const wchar_t codeA[], const wchar_t nameA[], const wchar_t codeB[], const wchar_t nameB[]) {
     static const wchar_t * const s_first[] = { L"__", L"CA", L"FR", L"DE", L"IT", L"ES", L"GB", L"US" };

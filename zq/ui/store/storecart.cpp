@@ -433,8 +433,14 @@ public:
     void OnLayout (const FrameMsgLayout & m) override {
         const float h = FrameGetTextHeight(m_frameId) / 2;
         MathRect area = { h, h, m.width - h, m.height };
-        if (const FrameId picture = FrameGetChild(m_frameId, 4))
-            Place(picture, 289, &area, nullptr);
+        // The picture's strip across the row, the picture 16 by 16 at its
+        // left: stretched over the width it would lose its shape.
+        if (const FrameId picture = FrameGetChild(m_frameId, 4)) {
+            FrameMarginsParams square = {};
+            square.inputMask = 1 | 8;
+            square.width = square.height = 16;
+            Place(picture, FRAME_MARGINS_BOTTOM | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_HEIGHT, &area, &square);
+        }
         const FrameId field = Field();
         FrameMarginsParams fieldSize = {};
         if (field) {

@@ -11,6 +11,8 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t ART_OP = 7;
@@ -95,13 +97,19 @@ public:
     void OnLayout (const FrameMsgLayout & m) override {
         const float line = FrameGetTextHeight(m_frameId);
         MathRect area = { 0, 0, m.width, m.height };
+        // What is left never turns inside out on a small page.
+        const auto keep = [&] { area.y1 = std::max(area.y0, area.y1); };
         if (const FrameId text = FrameGetChild(m_frameId, 2))
             FrameMarginsPlace(text, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_HEIGHT, &area, nullptr);
+        keep();
         FrameMarginsConsume(line, FRAME_MARGINS_TOP, &area);
+        keep();
         if (const FrameId totals = FrameGetChild(m_frameId, 3))
             FrameMarginsPlace(totals, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_HEIGHT, &area, nullptr);
+        keep();
         FrameMarginsConsume(line * 2, FRAME_MARGINS_TOP, &area);
-        const float half = (area.x1 - area.x0) / 2 - line / 2;
+        keep();
+        const float half = std::max(0.0f, (area.x1 - area.x0) / 2 - line / 2);
         MathRect left = { area.x0, area.y0, area.x0 + half, area.y1 };
         MathRect right = { area.x1 - half, area.y0, area.x1, area.y1 };
         if (const FrameId b = FrameGetChild(m_frameId, 0))

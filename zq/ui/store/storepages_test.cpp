@@ -302,6 +302,42 @@ int32_t DetailsHostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
+// The order totals: the first and last rows always, the others only with
+// an amount above 0; each price in the record's currency.
+TEST_F(StoreCart, TheTotalsShowTheirRowsByAmount) {
+    In([&] {
+        const FrameId totals = FrameCreate(m_host, 0x300, 6, StoreTotalsProc, nullptr, nullptr);
+        FrameSetRect(totals, { 100, 100 }, { 300, 200 });
+        ShopPurchaseReply reply = { 0, 0, 1, 7, { 5.0f, 0.0f, -1.0f, 2.5f, 7.5f } };
+        FrameSendMessage(totals, 70, &reply, nullptr);
+        const struct {
+            int32_t price, label;
+            float amount;
+            bool shown;
+        } rows[] = { { 2, 7, 5.0f, true }, { 1, 6, 0, false }, { 0, 5, 0, false }, { 3, 8, 2.5f, true }, { 4, 9, 7.5f, true } };
+        for (const auto & r : rows) {
+            SCOPED_TRACE(r.price);
+            EXPECT_EQ(FrameIsShown(FrameGetChild(totals, r.price)), r.shown);
+            EXPECT_EQ(FrameIsShown(FrameGetChild(totals, r.label)), r.shown);
+            TArray<wchar_t> coded;
+            CtlTextMlGetCodedText(FrameGetChild(totals, r.price), &coded);
+            StorePriceRecord expected = {};
+            expected.currency = 1;
+            expected.price[1] = r.amount;
+            EXPECT_EQ(std::wstring(coded.Ptr()), std::wstring(StorePriceText(expected)));
+        }
+        // A currency past the table shows as currency 0's.
+        reply.currency = 9;
+        FrameSendMessage(totals, 70, &reply, nullptr);
+        TArray<wchar_t> coded;
+        CtlTextMlGetCodedText(FrameGetChild(totals, 2), &coded);
+        StorePriceRecord expected = {};
+        expected.price[0] = 5.0f;
+        EXPECT_EQ(std::wstring(coded.Ptr()), std::wstring(StorePriceText(expected)));
+        FrameDestroy(totals);
+    });
+}
+
 class StoreDetails : public StoreCart {
 protected:
     FrameId m_page = 0;

@@ -209,7 +209,11 @@ uint32_t ByFeature (const Ctx & c, const Rule & r, uint32_t max, uint32_t b) {
                 return 0;
             if (c.Has(120, 89))
                 return 0;
-            const uint32_t n = Ctx::F(118) + StoreShopGetCount(c.shop, 87) + 3 * (Ctx::F(119) + StoreShopGetCount(c.shop, 88));
+            // The product's own units in the cart count only when asked
+            // (b): a count being set replaces them.
+            const uint32_t units87 = r.feature == 118 ? b : StoreShopGetCount(c.shop, 87);
+            const uint32_t units88 = r.feature == 119 ? b : StoreShopGetCount(c.shop, 88);
+            const uint32_t n = Ctx::F(118) + units87 + 3 * (Ctx::F(119) + units88);
             if (r.feature == 118)
                 return n > 8 ? 0 : Left(max, n);
             return n >= 6 ? 0 : n >= 3 ? 1

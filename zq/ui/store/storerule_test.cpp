@@ -131,4 +131,43 @@ TEST_F(StoreRule, ByAccessAndFeatures) {
     }
 }
 
+// A count being set replaces the product's units in the cart: with 7 of
+// product 87 in the cart, 8 more of it are allowed in all, not 1.
+TEST_F(StoreRule, ACountSetReplacesTheProductsOwnUnits) {
+    LogIn(L"first@example.test");
+    In(m_context, [&] {
+        StoreShop shop;
+        StoreShopInit(&shop, nullptr, nullptr);
+        StoreShopAddItem(&shop, 7);
+        StoreShopAddItem(&shop, 87);
+        StoreShopSetCount(&shop, 87, 7);
+        EXPECT_EQ(StoreShopGetCount(shop, 87), 7u);
+        EXPECT_EQ(StoreShopGetRemaining(shop, 87, true), 1u);
+        EXPECT_EQ(StoreShopGetRemaining(shop, 87, false), 8u);
+        const struct {
+            unsigned product;
+            uint32_t typed, count;
+        } cases[] = {
+            { 87, 73, 8 },
+            { 87, 12, 8 },
+            { 87, 5, 5 },
+        };
+        for (const auto & c : cases) {
+            StoreShopSetCount(&shop, c.product, c.typed);
+            EXPECT_EQ(StoreShopGetCount(shop, c.product), c.count) << c.typed;
+        }
+        // Product 88 counts three units of 87's: two of it with 87 at 2,
+        // one with 87 at 3.
+        StoreShopSetCount(&shop, 87, 2);
+        StoreShopAddItem(&shop, 88);
+        StoreShopSetCount(&shop, 88, 9);
+        EXPECT_EQ(StoreShopGetCount(shop, 88), 2u);
+        StoreShopSetCount(&shop, 88, 0);
+        StoreShopSetCount(&shop, 87, 3);
+        EXPECT_EQ(StoreShopGetCount(shop, 87), 3u);
+        StoreShopSetCount(&shop, 88, 9);
+        EXPECT_EQ(StoreShopGetCount(shop, 88), 1u);
+    });
+}
+
 } // namespace

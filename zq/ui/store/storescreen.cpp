@@ -230,7 +230,7 @@ public:
     void ShowWait (int32_t child, uint32_t style);
     void ShowError (int32_t child, uint32_t replyId, const void * record);
     void AskLoginAgain ();
-    void BuyDirect ();
+    void BuyDirect (uint32_t product);
     void ShowCategory (unsigned category);
     void ShowPromo ();
 
@@ -577,8 +577,17 @@ void StoreInstance::SendBilling() {
     FREE(record);
 }
 
-void StoreInstance::BuyDirect() {
+void StoreInstance::BuyDirect(uint32_t product) {
+    if (product >= CONST_STORE_ITEMS) {
+        LogMsg(1, "Store: no product %u to pay by phone", product);
+        return;
+    }
+    // The shop names the product (StoreShopPayByPhone sent this).
+    m_shop.phoneProduct = product;
     m_phoneMode = 1;
+    // On the phone page already: the page starts over for the product.
+    if (State() == STORE_STATE_PHONE)
+        return;
     if (m_accountStatus == STATUS_LINKED)
         SetNext(STORE_STATE_PHONE);
     else {
@@ -902,12 +911,17 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
             else if (n.notifyId == UI_DIALOG_NOTIFY_SECOND) {
                 // A failed phone payment is tried again from the phone page,
                 // never as a card order.
+                // A card order goes again only while the page's input is
+                // complete: the number and security code left with the
+                // first try and are to be typed again.
                 if (m_phoneMode) {
                     if (state != STORE_STATE_PHONE)
                         ReplaceState(STORE_STATE_PHONE);
                     FrameEnable(m_frameId, true);
-                } else
+                } else if (state == STORE_STATE_CHECKOUT && m_state.GetNextState() == (int)STORE_STATES)
                     SendBilling();
+                else
+                    FrameEnable(m_frameId, true);
             }
             break;
         case STORE_CHILD_ERROR_UNAVAILABLE:
@@ -1120,7 +1134,7 @@ int32_t StoreProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         case STORE_MSG_BUY_DIRECT:
             if (store)
-                store->BuyDirect();
+                store->BuyDirect((uint32_t) reinterpret_cast<uintptr_t>(msg));
             return 0;
         case STORE_MSG_PHONE_SUBMITTED:
             if (store) {

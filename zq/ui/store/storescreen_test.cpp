@@ -2,15 +2,18 @@
 // named frames, transactions, replies and dialogs, driven by the
 // notifications its pages and buttons raise; and no card number left
 // behind in the log or in memory.
-#include "zq/ui/store/standin/storestandin.h"
 #include "zq/ui/store/store.h"
 
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uitest.h"
 
 #include "base/os/win32/exe/errdump/errdump.h"
+#include "base/os/win32/osinput.h"
+#include "base/os/win32/ostime.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
+#include "base/rtl/time.h"
+#include "base/services/url.h"
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
 #include "zq/net/cli/gc.h"
@@ -32,6 +35,8 @@ namespace {
 testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
 
 const char s_accounts[] = "account linked@example.test swordfish\n"
+                          "account retried@example.test pw subtotal=34x2\n"
+                          "account refused@example.test pw subtotal=7\n"
                           "account unlinked@example.test pw store=176\n"
                           "account closed@example.test pw store=11\n";
 
@@ -56,6 +61,33 @@ int32_t ParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
+void Enter (FrameId page, int32_t child, const wchar_t text[]) {
+    const FrameId field = FrameGetChild(page, child);
+    CtlEditSetText(FrameGetChild(field, 0), text);
+    FrameNotifyParent(field, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+}
+void Pick (FrameId page, int32_t child, uint32_t data) {
+    const FrameId list = FrameGetChild(page, child);
+    for (unsigned i = 0; i < CtlDropListGetCount(list); ++i) {
+        if (CtlDropListGetItemData(list, i) == data) {
+            FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)i), nullptr);
+            FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, i, nullptr);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry " << data;
+}
+
+// A country's list data: its table index + 1.
+uint32_t CountryData (const wchar_t code[]) {
+    for (unsigned i = 0; i < CONST_COUNTRIES; ++i) {
+        if (std::wstring(ConstCountryGetCode(i)) == code)
+            return i + 1;
+    }
+    ADD_FAILURE() << "no country";
+    return 0;
+}
+
 // The navigation bar's cart tab glows.
 bool NavGlows (FrameId nav) {
     StoreTabState tab = {};
@@ -69,6 +101,7 @@ protected:
     GcSrv * m_srv = nullptr;
     FrameId m_parent = 0;
     FrameId m_store = 0;
+    int m_year = 0; // this year on the context's clock
 
     void SetUp () override {
         uitest::Interface::SetUp();
@@ -189,6 +222,98 @@ protected:
         }
         return pages;
     }
+    // The player puts the caret at the end of a box and types: each
+    // character posted with its key held.
+    void TypeInto (FrameId box, const wchar_t keys[]) {
+        In([&] {
+            FrameSetFocus(box);
+            CtlEditSetSelection(box, CtlEditGetTextLength(box), CtlEditGetTextLength(box));
+        });
+        for (const wchar_t * k = keys; *k; ++k) {
+            const WPARAM key = (WPARAM)(VkKeyScanW(*k) & 0xff);
+            const LPARAM scan = (LPARAM)(MapVirtualKeyW((UINT)key, MAPVK_VK_TO_VSC) << 16);
+            OsInputPostMessage(nullptr, WM_KEYDOWN, key, scan | 1);
+            OsInputPostMessage(nullptr, WM_CHAR, *k, scan | 1);
+            Pass(5);
+            OsInputPostMessage(nullptr, WM_KEYUP, key, (LPARAM)(0xc0000001u | (uint32_t)scan));
+            Pass(5);
+        }
+    }
+    FrameId Checkout () const { return Child(STORE_CHILD_CHECKOUT); }
+    FrameId Card () const { return FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_CARD); }
+    FrameId Address () const { return FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_ADDRESS); }
+    static FrameId BoxOf (FrameId panel, int32_t child) { return FrameGetChild(FrameGetChild(panel, child), 0); }
+    uint32_t CheckoutFlags () const {
+        uint32_t flags = 0;
+        FrameSendMessage(Checkout(), STORE_CHECKOUT_MSG_GET_FLAGS, nullptr, &flags);
+        return flags;
+    }
+    StoreCheckoutOptions Options () const {
+        StoreCheckoutOptions options = {};
+        FrameSendMessage(Card(), STORE_CHECKOUT_MSG_GET_OPTIONS, &options, nullptr);
+        return options;
+    }
+    // A linked account's cart of product 1 at the checkout, its subtotal
+    // and payment options there.
+    void ToCheckout (const wchar_t account[] = L"linked@example.test", const wchar_t password[] = L"swordfish") {
+        Open(account, password);
+        In([&] { StoreShopAddItem(&Shop(), 1); });
+        Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
+        ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CHECKOUT && Checkout() && (CheckoutFlags() & 4); }));
+    }
+    // The card typed as the player types it, the expiry two years on.
+    void TypeCard (const wchar_t number[], const wchar_t code[]) {
+        if (!StoreFieldLength(Card(), 0))
+            TypeInto(BoxOf(Card(), 0), L"Ilse Vantrell");
+        TypeInto(BoxOf(Card(), 1), number);
+        TypeInto(BoxOf(Card(), 2), code);
+    }
+    static unsigned StoreFieldLength (FrameId panel, int32_t child) { return CtlEditGetTextLength(BoxOf(panel, child)); }
+    static int ThisYear () {
+        OsDate today = {};
+        OsTimeFileTimeToDate(TimeGetFileTime(), &today);
+        return today.year;
+    }
+    // The subtotal requests the server has had, the last one's record.
+    unsigned SubtotalsSent (GcStoreMsgSubtotal * last = nullptr) const {
+        unsigned n = 0;
+        for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
+            GcStoreMsgSubtotal msg = {};
+            GcSrvGetMessage(m_srv, i, &msg, sizeof(msg));
+            if (msg.code == GC_STORE_MSG_SUBTOTAL) {
+                ++n;
+                if (last)
+                    *last = msg;
+            }
+        }
+        return n;
+    }
+    // The card panel's option of a kind chosen, as the player picks it.
+    void ChooseKind (uint32_t kind) {
+        const StoreCheckoutOptions options = Options();
+        for (unsigned i = 0; i < options.count; ++i) {
+            if (options.kinds[i] == kind) {
+                Pick(Card(), 18, i);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no option of kind " << kind;
+    }
+    bool CardShown (int32_t child) const { return FrameIsShown(FrameGetChild(Card(), child)); }
+    FrameId Phone () const { return Child(STORE_CHILD_PHONE_PAYMENT); }
+    StorePhoneInfo PhoneInfo () const {
+        StorePhoneInfo info = { 99, 99 };
+        FrameSendMessage(Phone(), STORE_PHONE_MSG_GET_INFO, nullptr, &info);
+        return info;
+    }
+    FrameId CodePanel (uint32_t method) const { return FrameGetChild(Phone(), 2 + (int32_t)method); }
+    FrameId CodeBox (uint32_t method = 1) const { return FrameGetChild(CodePanel(method), 6); }
+    FrameId SendButton (uint32_t method = 1) const { return FrameGetChild(CodePanel(method), 0); }
+    // Buys a product by phone and waits for its code panel.
+    void ToPhone (uint32_t product) {
+        In([&] { FrameBroadcast(STORE_MSG_BUY_DIRECT, reinterpret_cast<void *>((uintptr_t)product), nullptr); });
+        ASSERT_TRUE(Pump([&] { return Phone() && !FrameGetChild(Phone(), 4) && FrameIsShown(CodePanel(1)); }));
+    }
     bool Closed () const { return std::find(Heard().begin(), Heard().end(), STORE_NOTIFY_CLOSED) != Heard().end(); }
 };
 
@@ -226,13 +351,12 @@ TEST_F(StoreScreen, UnlinkedAccountOpensTheFrontPageWithoutAnAccount) {
     });
 }
 
+// A card order typed into the checkout page on the loopback server:
+// declined, failed, then accepted. Number and security code leave their
+// boxes with each try, so a retry asks for them again.
 TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
     Open(L"linked@example.test", L"swordfish");
     In([&] { EXPECT_EQ(Info().accountStatus, 2u); });
-    const struct {
-        const wchar_t * card;
-        bool accepted;
-    } cases[] = { { CARD_DECLINED, false }, { CARD_FAILED, false }, { CARD, true } };
     In([&] { StoreShopAddItem(&Shop(), 1); });
     In([&] {
         // A payable cart: the nav bar glows and the front page leads on to
@@ -246,28 +370,67 @@ TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
         EXPECT_EQ(Info().back, (int)STORE_STATE_START_PAGE);
         EXPECT_FALSE(Shown(STORE_CHILD_CHECKOUT_NEXT));
     });
-    // The page's input complete: the next button goes on.
-    Notify(STORE_CHILD_CHECKOUT, 6, 1);
+    // The subtotal asked at once; its options listed but kind 3, the
+    // first chosen.
+    ASSERT_TRUE(Pump([&] { return (CheckoutFlags() & 4) != 0; }));
     In([&] {
-        EXPECT_EQ(Info().next, (int)STORE_STATES);
-        EXPECT_EQ(Pages(), PagesOfMask(STORE_STATE_CHECKOUT, true));
+        EXPECT_EQ(CheckoutFlags(), 4u | 8u);
+        const StoreCheckoutOptions options = Options();
+        EXPECT_EQ(std::vector<uint32_t>(options.kinds, options.kinds + options.count), (std::vector<uint32_t>{ 1, 4, 8, 9, 12, 13 }));
+        EXPECT_EQ(options.chosenKind, 1u);
+        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 1, L"Flat 2");
+        Enter(Address(), 2, L"Lyon");
+        Pick(Address(), 9, CountryData(L"FR"));
+        Enter(Address(), 5, L"69001");
+        EXPECT_EQ(CheckoutFlags(), 1u | 4u | 8u);
+        m_year = ThisYear();
+        Pick(Card(), 12, (uint32_t)m_year + 2);
+        Pick(Card(), 11, 5);
     });
+    const struct {
+        const wchar_t * card;
+        bool accepted;
+    } cases[] = { { CARD_DECLINED, false }, { CARD_FAILED, false }, { CARD, true } };
     for (const auto & c : cases) {
-        std::vector<uint32_t> done;
-        In([&] { StoreStandinSetCard(1, L"Ilse Vantrell", c.card, L"123", L"05/29"); });
+        // The trace names the try, not the card: the search for card
+        // numbers left in memory runs in this program.
+        SCOPED_TRACE(c.accepted ? "accepted" : c.card == CARD_FAILED ? "failed"
+                                                                     : "declined");
+        TypeCard(c.card, L"123");
+        In([&] {
+            EXPECT_EQ(CheckoutFlags(), 15u);
+            EXPECT_EQ(Info().next, (int)STORE_STATES);
+            EXPECT_EQ(Pages(), PagesOfMask(STORE_STATE_CHECKOUT, true));
+        });
         Notify(STORE_CHILD_CHECKOUT_NEXT, 6);
         In([&] {
             EXPECT_FALSE(FrameIsEnabled(m_store));
             EXPECT_TRUE(Child(STORE_CHILD_PURCHASE_WAIT));
+            // Sent: the number and code boxes are empty, the card no longer
+            // complete.
+            EXPECT_EQ(StoreFieldLength(Card(), 1), 0u);
+            EXPECT_EQ(StoreFieldLength(Card(), 2), 0u);
+            EXPECT_EQ(StoreFieldLength(Card(), 0), 13u);
+            EXPECT_EQ(CheckoutFlags() & 2, 0u);
         });
-        ASSERT_TRUE(Pump([&] { return !Child(STORE_CHILD_PURCHASE_WAIT); })) << c.card;
-        // The server kept the order's products, not the card.
+        ASSERT_TRUE(Pump([&] { return !Child(STORE_CHILD_PURCHASE_WAIT); }));
+        // The server kept the order's products and billing, not the card.
         GcStoreMsgBilling * sent = new GcStoreMsgBilling{};
         GcSrvGetMessage(m_srv, GcSrvMessages(m_srv) - 1, sent, sizeof(*sent));
         EXPECT_EQ(sent->count, 1u);
         EXPECT_EQ(sent->serverIds[0], StoreGetServerProductId(1));
         EXPECT_EQ(sent->counts[0], 1u);
+        EXPECT_EQ(sent->cardKind, 1u);
         EXPECT_STREQ(sent->name, L"Ilse Vantrell");
+        EXPECT_STREQ(sent->address, L"1 Quay Street\nFlat 2");
+        EXPECT_STREQ(sent->city, L"Lyon");
+        EXPECT_STREQ(sent->country, L"FR");
+        EXPECT_STREQ(sent->state, L"Ot");
+        EXPECT_STREQ(sent->postal, L"69001");
+        EXPECT_EQ(std::wstring(sent->expiry), L"05/" + std::to_wstring(m_year + 2));
+        EXPECT_STREQ(sent->cardNumber, L"");
+        EXPECT_STREQ(sent->securityCode, L"");
         delete sent;
         In([&] {
             if (c.accepted) {
@@ -278,11 +441,20 @@ TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
                 EXPECT_EQ(Info().state, (unsigned)STORE_STATE_CHECKOUT);
                 ASSERT_TRUE(Child(STORE_CHILD_ERROR_PURCHASE));
                 EXPECT_FALSE(FrameIsEnabled(m_store));
+                EXPECT_EQ(Info().next, -1);
             }
         });
         if (!c.accepted) {
-            Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_OK);
-            In([&] { EXPECT_TRUE(FrameIsEnabled(m_store)); });
+            // Trying again sends nothing: the number and code are to be
+            // typed again first.
+            const unsigned before = GcSrvMessages(m_srv);
+            Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_SECOND);
+            Pass(20);
+            In([&] {
+                EXPECT_TRUE(FrameIsEnabled(m_store));
+                EXPECT_FALSE(Child(STORE_CHILD_PURCHASE_WAIT));
+            });
+            EXPECT_EQ(GcSrvMessages(m_srv), before);
         }
     }
     // Continue shopping: the front page with an empty cart.
@@ -294,6 +466,423 @@ TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
     });
     Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CLOSE);
     EXPECT_TRUE(Closed());
+}
+
+// The card panel's options from a subtotal reply: kinds 0 and past 13 and
+// options past the table left out, kinds 3 and 5 not offered, the option
+// with a value preselected; each kind shows its own fields.
+TEST_F(StoreScreen, CheckoutCardKindsShowTheirFields) {
+    ToCheckout();
+    // The options are taken while the list is empty: a purchase's reset
+    // empties it.
+    In([] { FrameBroadcast(STORE_MSG_PURCHASE_DONE, reinterpret_cast<void *>(1), nullptr); });
+    ShopSubtotalReply sub = {};
+    sub.amounts.amounts[0] = 4.99f;
+    sub.optionCount = 20;
+    const uint32_t kinds[NET_SHOP_CARDS] = { 0, 1, 2, 3, 4, 5, 20, 7, 8, 9, 10, 11, 12, 13 };
+    for (unsigned i = 0; i < NET_SHOP_CARDS; ++i) {
+        sub.cardKinds[i] = kinds[i];
+        sub.optionValues[i] = kinds[i] == 2 ? 7 : -1;
+    }
+    Reply(GC_STORE_REPLY_SUBTOTAL, &sub, sizeof(sub));
+    In([&] {
+        const StoreCheckoutOptions options = Options();
+        EXPECT_EQ(std::vector<uint32_t>(options.kinds, options.kinds + options.count), (std::vector<uint32_t>{ 1, 2, 4, 7, 8, 9, 10, 11, 12, 13 }));
+        EXPECT_EQ(options.chosenKind, 2u);
+    });
+    const struct {
+        uint32_t kind;
+        std::vector<int32_t> shown, hidden;
+    } cases[] = {
+        { 1, { 0, 1, 2, 8, 9, 11, 12 }, { 3, 4, 5, 6, 10, 13, 14, 15, 17 } },
+        { 8, { 0, 1, 2, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17 }, { 3, 4, 5 } },
+        { 9, { 0, 1, 2, 6, 8, 9, 10, 11, 12, 13, 14 }, { 3, 4, 5, 15, 17 } },
+        { 12, { 0, 1, 2, 3, 4, 5, 9 }, { 6, 8, 10, 11, 12, 13, 14, 15, 17 } },
+        { 13, {}, { 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17 } },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.kind);
+        In([&] {
+            ChooseKind(c.kind);
+            EXPECT_EQ(Options().chosenKind, c.kind);
+            for (int32_t child : c.shown)
+                EXPECT_TRUE(CardShown(child)) << child;
+            for (int32_t child : c.hidden)
+                EXPECT_FALSE(CardShown(child)) << child;
+            // Kind 13 needs nothing typed.
+            EXPECT_EQ((CheckoutFlags() & 2) != 0, c.kind == 13);
+        });
+    }
+}
+
+// What makes a card complete: the security code's length by kind, the
+// start date before the expiry for kinds 8 and 9 unless kind 8's box says
+// there is none, and then no start date is sent.
+TEST_F(StoreScreen, CheckoutCardCompletenessAndStartDates) {
+    ToCheckout();
+    In([&] {
+        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 2, L"Lyon");
+        Pick(Address(), 9, CountryData(L"FR"));
+        Enter(Address(), 5, L"69001");
+        m_year = ThisYear();
+    });
+    const struct {
+        const char * what;
+        uint32_t kind;
+        const wchar_t * code;
+        uint32_t startMonth, expiryMonth;
+        int expiryYears; // after this year
+        bool noStart;
+        bool complete;
+    } cases[] = {
+        { "kind 1, three digits", 1, L"123", 0, 5, 1, false, true },
+        { "kind 4, three digits", 4, L"123", 0, 5, 1, false, false },
+        { "kind 4, four digits", 4, L"1234", 0, 5, 1, false, true },
+        { "kind 9, same year, same month", 9, L"123", 5, 5, 0, false, false },
+        { "kind 9, same year, a month before", 9, L"123", 4, 5, 0, false, true },
+        { "kind 9, a year on", 9, L"123", 12, 1, 1, false, true },
+        { "kind 8, same month, no start date", 8, L"123", 5, 5, 0, true, true },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.what);
+        In([&] {
+            ChooseKind(c.kind);
+            FrameId box = FrameGetChild(Card(), 15);
+            FrameSendMessage(box, CTL_BTN_MSG_SET_CHECKED, reinterpret_cast<void *>((uintptr_t)c.noStart), nullptr);
+            FrameNotifyParent(box, c.noStart ? CTL_BTN_NOTIFY_CHECKED : CTL_BTN_NOTIFY_UNCHECKED, 0, nullptr);
+            EXPECT_EQ(FrameIsEnabled(FrameGetChild(Card(), 13)), !c.noStart);
+            Pick(Card(), 12, (uint32_t)(m_year + c.expiryYears));
+            Pick(Card(), 11, c.expiryMonth);
+            if (c.startMonth) {
+                Pick(Card(), 14, (uint32_t)m_year);
+                Pick(Card(), 13, c.startMonth);
+                Enter(Card(), 6, L"3");
+            }
+            Enter(Card(), 0, L"Ilse Vantrell");
+            CtlEditWipe(BoxOf(Card(), 1));
+            CtlEditWipe(BoxOf(Card(), 2));
+        });
+        TypeCard(CARD, c.code);
+        In([&] { EXPECT_EQ((CheckoutFlags() & 2) != 0, c.complete); });
+    }
+    // The last case sent: kind 8 without a start date.
+    Notify(STORE_CHILD_CHECKOUT_NEXT, 6);
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CONFIRM; }));
+    GcStoreMsgBilling * sent = new GcStoreMsgBilling{};
+    GcSrvGetMessage(m_srv, GcSrvMessages(m_srv) - 1, sent, sizeof(*sent));
+    EXPECT_EQ(sent->cardKind, 8u);
+    EXPECT_EQ(sent->startMonth, 0u);
+    EXPECT_EQ(sent->startYear, 0u);
+    EXPECT_EQ(sent->issue, 3u);
+    delete sent;
+}
+
+// The address panel asks for a country's name for "Ot", for the state in
+// the United States, and for the province for state "Ot".
+TEST_F(StoreScreen, CheckoutAddressByCountryAndState) {
+    ToCheckout();
+    In([&] {
+        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 2, L"Springfield");
+        Enter(Address(), 5, L"12345");
+        const auto shown = [&] (int32_t child) { return FrameIsShown(FrameGetChild(Address(), child)); };
+        EXPECT_EQ(CheckoutFlags() & 1, 0u); // no country
+        Pick(Address(), 9, CountryData(L"Ot"));
+        EXPECT_TRUE(shown(4));
+        EXPECT_FALSE(shown(10));
+        EXPECT_EQ(CheckoutFlags() & 1, 0u);
+        Enter(Address(), 4, L"Atlantis");
+        EXPECT_EQ(CheckoutFlags() & 1, 1u);
+        Pick(Address(), 9, CountryData(L"US"));
+        EXPECT_FALSE(shown(4));
+        EXPECT_TRUE(shown(10));
+        EXPECT_TRUE(shown(8));
+        unsigned other = 0, state = 0;
+        while (other < CONST_STATES && std::wstring(ConstStateGetCode(other)) != L"Ot")
+            ++other;
+        while (state == other)
+            ++state;
+        Pick(Address(), 10, state + 1);
+        EXPECT_FALSE(shown(3));
+        EXPECT_EQ(CheckoutFlags() & 1, 1u);
+        Pick(Address(), 10, other + 1);
+        EXPECT_TRUE(shown(3));
+        EXPECT_EQ(CheckoutFlags() & 1, 0u);
+        Enter(Address(), 3, L"Outer Province");
+        EXPECT_EQ(CheckoutFlags() & 1, 1u);
+    });
+}
+
+// The subtotal: a cart with a count of 0 asks none and is not payable; a
+// cart change asks again a second later; error 34 is asked again each
+// second without a dialog; another error shows one, whose second answer
+// asks again.
+TEST_F(StoreScreen, CheckoutSubtotalRequests) {
+    ToCheckout();
+    Pass(1100);
+    Pass(20);
+    // The server records a request once it has answered it.
+    ASSERT_TRUE(Pump([&] { return SubtotalsSent() >= 1; }));
+    const unsigned sent = SubtotalsSent();
+    In([&] {
+        StoreShopAddItem(&Shop(), 2);
+        EXPECT_EQ(CheckoutFlags() & 4, 0u);
+    });
+    Pass(500);
+    Pass(20);
+    EXPECT_EQ(SubtotalsSent(), sent);
+    Pass(600);
+    ASSERT_TRUE(Pump([&] { return (CheckoutFlags() & 4) != 0 && SubtotalsSent() == sent + 1; }));
+    GcStoreMsgSubtotal last = {};
+    SubtotalsSent(&last);
+    EXPECT_EQ(last.count, 2u);
+    EXPECT_EQ(last.serverIds[1], StoreGetServerProductId(2));
+    // A count of 0: nothing asked, the cart not payable.
+    In([&] { StoreShopSetCount(&Shop(), 1, 0); });
+    Pass(1100);
+    Pass(20);
+    In([&] { EXPECT_EQ(CheckoutFlags() & 8, 0u); });
+    ASSERT_TRUE(Pump([&] { return SubtotalsSent() == sent + 2; }));
+    SubtotalsSent(&last);
+    EXPECT_EQ(last.count, 1u); // only the product counted
+    In([&] { StoreShopSetCount(&Shop(), 2, 0); });
+    Pass(1100);
+    Pass(100);
+    In([&] { EXPECT_EQ(CheckoutFlags() & 8, 0u); });
+    EXPECT_EQ(SubtotalsSent(), sent + 2);
+}
+
+TEST_F(StoreScreen, CheckoutSubtotalErrors) {
+    Open(L"retried@example.test");
+    In([&] { StoreShopAddItem(&Shop(), 1); });
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CHECKOUT && SubtotalsSent() == 1; }));
+    Pass(20);
+    In([&] {
+        EXPECT_EQ(CheckoutFlags() & 4, 0u);
+        EXPECT_FALSE(FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_ERROR));
+    });
+    Pass(1000);
+    ASSERT_TRUE(Pump([&] { return SubtotalsSent() == 2; }));
+    Pass(1000);
+    ASSERT_TRUE(Pump([&] { return (CheckoutFlags() & 4) != 0 && SubtotalsSent() == 3; }));
+    In([&] { EXPECT_FALSE(FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_ERROR)); });
+    // Another error: the dialog, and its second answer asks again.
+    ShopSubtotalReply refused = {};
+    refused.amounts.error = 7;
+    Reply(GC_STORE_REPLY_SUBTOTAL, &refused, sizeof(refused));
+    In([&] { EXPECT_TRUE(FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_ERROR)); });
+    In([&] {
+        const FrameId dialog = FrameGetChild(Checkout(), STORE_CHECKOUT_CHILD_ERROR);
+        FrameNotifyParent(dialog, UI_DIALOG_NOTIFY_SECOND, 0, nullptr);
+        FrameDestroy(dialog);
+    });
+    ASSERT_TRUE(Pump([&] { return SubtotalsSent() == 4; }));
+}
+
+// Ten minutes without input close the checkout: the store shows its
+// notice and what was typed for the card is gone.
+TEST_F(StoreScreen, CheckoutClosesAfterTenIdleMinutes) {
+    ToCheckout();
+    TypeCard(CARD, L"123");
+    Pass(599000);
+    In([&] {
+        EXPECT_FALSE(Child(STORE_CHILD_INACTIVITY));
+        EXPECT_EQ(StoreFieldLength(Card(), 1), 16u);
+    });
+    Pass(2000);
+    In([&] {
+        EXPECT_TRUE(Child(STORE_CHILD_INACTIVITY));
+        EXPECT_EQ(StoreFieldLength(Card(), 1), 0u);
+        EXPECT_EQ(StoreFieldLength(Card(), 2), 0u);
+    });
+}
+
+// A phone payment on the loopback server: method 1 at once (no product
+// offers the choice), its details asked with the page disabled, its code
+// panel in; send follows the typed code; the code leaves with the order.
+TEST_F(StoreScreen, PhonePaymentOnTheLoopbackServer) {
+    Open(L"linked@example.test", L"swordfish");
+    // A screen, so that frames are drawn and the panels move.
+    const EventSize screen = { 800, 600 };
+    In([&] { EventRaise(m_context, EVENT_DISPLAY_SIZE, sizeof(screen), &screen, true, false); });
+    In([] { FrameBroadcast(STORE_MSG_BUY_DIRECT, reinterpret_cast<void *>(37), nullptr); });
+    In([&] {
+        ASSERT_TRUE(Phone());
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_PHONE);
+        EXPECT_EQ(PhoneInfo().method, 1u);
+        EXPECT_EQ(PhoneInfo().serverId, StoreGetServerProductId(37));
+        EXPECT_TRUE(FrameGetChild(Phone(), 4)); // the wait box
+        EXPECT_FALSE(FrameIsEnabled(Phone()));
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(Phone(), 0)));
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(Phone(), 1)));
+        // The page's place, as the store's form gives it.
+        FrameSetRect(Phone(), { 0, 0 }, { 800, 600 });
+    });
+    ASSERT_TRUE(Pump([&] { return !FrameGetChild(Phone(), 4); }));
+    GcStoreMsgPhoneInfo asked = {};
+    GcSrvGetMessage(m_srv, GcSrvMessages(m_srv) - 1, &asked, sizeof(asked));
+    EXPECT_EQ(asked.code, GC_STORE_MSG_PHONE_INFO);
+    EXPECT_EQ(asked.serverId, StoreGetServerProductId(37));
+    EXPECT_EQ(asked.method, 0u); // 1 - method
+    In([&] {
+        EXPECT_TRUE(FrameIsEnabled(Phone()));
+        EXPECT_TRUE(FrameIsShown(CodePanel(1)));
+        EXPECT_FALSE(FrameIsEnabled(SendButton()));
+        uint32_t language = 9;
+        FrameSendMessage(CodePanel(1), STORE_PHONE_MSG_GET_LANGUAGE, &language, nullptr);
+        EXPECT_EQ(language, 0u); // "GB"
+    });
+    // The panel slides in from above to the middle.
+    MathVec2 first = {}, later = {}, size = {}, parent = {}, page = {};
+    uint32_t align = 0;
+    Pass(20);
+    In([&] { FrameGetRects(CodePanel(1), &first, &size, &parent, &align); });
+    Advance(1500);
+    In([&] {
+        FrameGetRects(CodePanel(1), &later, &size, &parent, &align);
+        MathVec2 pagePos = {};
+        FrameGetRects(Phone(), &pagePos, &page, &parent, &align);
+    });
+    EXPECT_GT(first.y, later.y);
+    EXPECT_NEAR(later.y, (page.y - size.y) / 2, 2);
+    TypeInto(CodeBox(), L"12");
+    In([&] { EXPECT_TRUE(FrameIsEnabled(SendButton())); });
+    In([&] {
+        CtlEditSetText(CodeBox(), L"");
+        FrameNotifyParent(CodeBox(), CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+        EXPECT_FALSE(FrameIsEnabled(SendButton()));
+    });
+    TypeInto(CodeBox(), L"55500002");
+    In([&] { FrameNotifyParent(SendButton(), 6, 0, nullptr); });
+    In([&] {
+        EXPECT_EQ(CtlEditGetTextLength(CodeBox()), 0u);
+        EXPECT_FALSE(FrameIsEnabled(m_store));
+        EXPECT_TRUE(Child(STORE_CHILD_PURCHASE_WAIT));
+    });
+    ASSERT_TRUE(Pump([&] { return Child(STORE_CHILD_ERROR_PURCHASE) != 0; }));
+    GcStoreMsgPhonePay paid = {};
+    GcSrvGetMessage(m_srv, GcSrvMessages(m_srv) - 1, &paid, sizeof(paid));
+    EXPECT_EQ(paid.code, GC_STORE_MSG_PHONE_PAY);
+    EXPECT_EQ(paid.serverId, StoreGetServerProductId(37));
+    EXPECT_EQ(paid.method, 0u);
+    EXPECT_EQ(paid.text[0], 0); // the server keeps no code
+    // Declined: back on the page to type the code again.
+    Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_SECOND);
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_PHONE);
+        EXPECT_TRUE(FrameIsEnabled(m_store));
+        EXPECT_TRUE(FrameIsEnabled(CodeBox()));
+        EXPECT_FALSE(FrameIsEnabled(SendButton()));
+    });
+    TypeInto(CodeBox(), L"12345678");
+    In([&] { FrameNotifyParent(SendButton(), 6, 0, nullptr); });
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CONFIRM; }));
+    Notify(STORE_CHILD_CONFIRM, 6);
+    EXPECT_TRUE(Closed());
+}
+
+// Phone details from the server: a language other than "GB" or "DE" keeps
+// the one before; texts that fill their fields are cut there; an error
+// goes back and shows the store's phone error.
+TEST_F(StoreScreen, PhoneDetailsLanguageTextsAndErrors) {
+    Open(L"linked@example.test", L"swordfish");
+    ToPhone(37);
+    const auto language = [&] {
+        uint32_t l = 9;
+        FrameSendMessage(CodePanel(1), STORE_PHONE_MSG_GET_LANGUAGE, &l, nullptr);
+        return l;
+    };
+    ShopPhoneInfoReply info = {};
+    wcscpy(info.language, L"DE");
+    for (wchar_t & c : info.method1Text)
+        c = L'A';
+    Reply(GC_STORE_REPLY_PHONE_INFO, &info, sizeof(info));
+    In([&] {
+        EXPECT_EQ(language(), 1u);
+        TArray<wchar_t> coded;
+        CtlTextMlGetCodedText(FrameGetChild(CodePanel(1), 9), &coded);
+        const std::wstring text(coded.Ptr());
+        EXPECT_NE(text.find(std::wstring(20, L'A')), std::wstring::npos);
+        EXPECT_EQ(text.find(std::wstring(21, L'A')), std::wstring::npos);
+    });
+    wcscpy(info.language, L"FR");
+    Reply(GC_STORE_REPLY_PHONE_INFO, &info, sizeof(info));
+    In([&] { EXPECT_EQ(language(), 1u); });
+    const ShopPhoneInfoReply failed = { 9, 0, 0, {}, {}, {} };
+    Reply(GC_STORE_REPLY_PHONE_INFO, &failed, sizeof(failed));
+    In([&] {
+        EXPECT_EQ(Info().state, (unsigned)STORE_STATE_START_PAGE);
+        EXPECT_TRUE(Child(STORE_CHILD_ERROR_PHONE));
+    });
+    // A currency past the table is the server's error.
+    Answer(STORE_CHILD_ERROR_PHONE, UI_DIALOG_NOTIFY_OK);
+    ToPhone(37);
+    ShopPhoneInfoReply odd = {};
+    odd.currency = 4;
+    Reply(GC_STORE_REPLY_PHONE_INFO, &odd, sizeof(odd));
+    In([&] { EXPECT_TRUE(Child(STORE_CHILD_ERROR_PHONE)); });
+}
+
+std::vector<std::string> & Opened () {
+    static std::vector<std::string> s_opened;
+    return s_opened;
+}
+
+// The help links by product group, method and language; a product without
+// a group, or a method-0 entry that is empty, opens nothing.
+TEST_F(StoreScreen, PhoneHelpLinks) {
+    const struct {
+        unsigned link;
+        uint32_t product, method, language;
+        const char * address; // null: none
+    } cases[] = {
+        { 0, 37, 0, 0, "https://pay.example.test/privacy.aspx?PaywinID=922" },
+        { 2, 19, 1, 0, "https://pay.example.test/terms.aspx?PaywinID=911" },
+        { 1, 50, 1, 1, "https://pay.example.test/support.aspx?PaywinID=2125&langID=2" },
+        { 1, 55, 1, 0, "https://pay.example.test/support.aspx?PaywinID=2102" },
+        { 0, 50, 0, 0, nullptr },
+        { 0, 5, 1, 0, nullptr },
+        { 3, 37, 0, 0, nullptr },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.link << " " << c.product << " " << c.method << " " << c.language);
+        char out[128] = {};
+        EXPECT_EQ(StorePhoneHelpAddress(c.link, c.product, c.method, c.language, out, sizeof(out)), c.address != nullptr);
+        if (c.address) {
+            EXPECT_STREQ(out, c.address);
+        }
+    }
+    // Clicked on the page.
+    Opened().clear();
+    UrlSetOpenProc([] (const char url[], const wchar_t *) -> uintptr_t {
+        Opened().push_back(url ? url : "");
+        return 33;
+    });
+    Open(L"linked@example.test", L"swordfish");
+    // A screen, so that frames are drawn and fades run.
+    const EventSize screen = { 800, 600 };
+    In([&] { EventRaise(m_context, EVENT_DISPLAY_SIZE, sizeof(screen), &screen, true, false); });
+    for (uint32_t product : { 19u, 5u }) {
+        ToPhone(product);
+        In([&] { FrameNotifyParent(FrameGetChild(CodePanel(1), 14), CTL_TEXTML_NOTIFY_ANCHOR, 0, nullptr); });
+    }
+    UrlSetOpenProc(nullptr);
+    EXPECT_EQ(Opened(), (std::vector<std::string>{ "https://pay.example.test/support.aspx?PaywinID=911" }));
+    // The help line opens the help dialog once; its close button fades it
+    // out and it goes.
+    In([&] {
+        for (int i = 0; i < 2; ++i)
+            FrameNotifyParent(FrameGetChild(CodePanel(1), 10), CTL_TEXTML_NOTIFY_ANCHOR, 0, nullptr);
+        const FrameId help = FrameGetChild(CodePanel(1), 17);
+        ASSERT_TRUE(help);
+        EXPECT_EQ(FrameGetChild(CodePanel(1), 17), help);
+        FrameNotifyParent(FrameGetChild(help, 14), 6, 0, nullptr);
+    });
+    Pass(300);
+    Pass(20);
+    In([&] { EXPECT_FALSE(FrameGetChild(CodePanel(1), 17)); });
 }
 
 TEST_F(StoreScreen, LoginFromTheAccountPageOpensTheCheckout) {
@@ -577,10 +1166,26 @@ std::string FileBytes (const wchar_t path[]) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Whether the bytes hold the card number, in ASCII or UTF-16.
-bool HoldsCard (const std::string & bytes) {
-    const std::string wide(reinterpret_cast<const char *>(CARD), sizeof(CARD) - sizeof(wchar_t));
-    return bytes.find(CARD_ASCII) != std::string::npos || bytes.find(wide) != std::string::npos;
+// The payment data typed below: the card number, its security code and a
+// phone code.
+constexpr wchar_t SECURITY_CODE[] = L"7391";
+constexpr char SECURITY_CODE_ASCII[] = "7391";
+constexpr wchar_t PHONE_CODE[] = L"807162534455667788";
+constexpr char PHONE_CODE_ASCII[] = "807162534455667788";
+struct Secret {
+    const wchar_t * wide;
+    const char * ascii;
+};
+constexpr Secret s_secrets[] = { { CARD, CARD_ASCII }, { SECURITY_CODE, SECURITY_CODE_ASCII }, { PHONE_CODE, PHONE_CODE_ASCII } };
+
+// Whether the bytes hold any of them, in ASCII or UTF-16.
+bool HoldsSecret (const std::string & bytes) {
+    for (const Secret & secret : s_secrets) {
+        const std::string wide(reinterpret_cast<const char *>(secret.wide), wcslen(secret.wide) * sizeof(wchar_t));
+        if (bytes.find(secret.ascii) != std::string::npos || bytes.find(wide) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 // The purchase below runs with the run recorded and the local data archive
@@ -606,25 +1211,38 @@ protected:
         HandleClose(m_archive);
         const std::string recording = FileBytes(RECORDING);
         EXPECT_FALSE(recording.empty());
-        EXPECT_FALSE(HoldsCard(recording)) << "the recording";
+        EXPECT_FALSE(HoldsSecret(recording)) << "the recording";
         const std::string archive = FileBytes(ARCHIVE);
         EXPECT_FALSE(archive.empty());
-        EXPECT_FALSE(HoldsCard(archive)) << "the archive";
+        EXPECT_FALSE(HoldsSecret(archive)) << "the archive";
         DeleteFileW(RECORDING);
         DeleteFileW(ARCHIVE);
     }
 };
 
-TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOrArchive) {
+TEST_F(StoreScreenRecorded, NoPaymentDataLeftInTheLogMemoryCrashReportRecordingOrArchive) {
     LogQueue * log = LogQueueCreate(0);
     Open(L"linked@example.test", L"swordfish");
     In([&] { StoreShopAddItem(&Shop(), 1); });
     Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
-    Notify(STORE_CHILD_CHECKOUT, 6, 1);
+    ASSERT_TRUE(Pump([&] { return (CheckoutFlags() & 4) != 0; }));
+    In([&] {
+        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 2, L"Lyon");
+        Pick(Address(), 9, CountryData(L"FR"));
+        Enter(Address(), 5, L"69001");
+    });
     // The number given lives in the program's read-only constants, which
-    // the search leaves out.
-    In([&] { StoreStandinSetCard(1, L"Ilse Vantrell", CARD, L"123", L"05/29"); });
+    // the search leaves out; it is typed as the player types it.
+    TypeCard(CARD, SECURITY_CODE);
+    In([&] { EXPECT_EQ(CheckoutFlags(), 15u); });
     Notify(STORE_CHILD_CHECKOUT_NEXT, 6);
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CONFIRM; }));
+    // Shopping on: a product paid by phone.
+    Notify(STORE_CHILD_CONFIRM, 7);
+    ToPhone(37);
+    TypeInto(CodeBox(), PHONE_CODE);
+    In([&] { FrameNotifyParent(SendButton(), 6, 0, nullptr); });
     ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CONFIRM; }));
     Notify(STORE_CHILD_CONFIRM, 6);
     EXPECT_TRUE(Closed());
@@ -635,7 +1253,8 @@ TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOr
         if (severity == LOG_END)
             break;
         ++lines;
-        EXPECT_EQ(std::wstring(line).find(CARD), std::wstring::npos) << line;
+        for (const Secret & secret : s_secrets)
+            EXPECT_EQ(std::wstring(line).find(secret.wide), std::wstring::npos) << line;
     }
     LogQueueDestroy(log);
     // The loopback server runs in this process and reads the order in the
@@ -654,6 +1273,10 @@ TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOr
     }
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(InMemory(CARD_ASCII, sizeof(CARD_ASCII) - 1), nullptr);
+    // The phone code too; the security code is too short to look for in
+    // all of memory.
+    EXPECT_EQ(InMemory(PHONE_CODE, sizeof(PHONE_CODE) - sizeof(wchar_t)), nullptr);
+    EXPECT_EQ(InMemory(PHONE_CODE_ASCII, sizeof(PHONE_CODE_ASCII) - 1), nullptr);
     // A crash report written now: its log, sections and this thread's
     // registers, memory and stack; and the minidump beside it.
     CONTEXT context = {};
@@ -669,7 +1292,7 @@ TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOr
     ErrReportThread(report, &symbols, GetCurrentThread(), L"", &context, true);
     ErrSymbolsClose(&symbols);
     EXPECT_GT(report->m_used, 0u);
-    EXPECT_FALSE(HoldsCard(std::string(report->m_text, report->m_used))) << "the crash report";
+    EXPECT_FALSE(HoldsSecret(std::string(report->m_text, report->m_used))) << "the crash report";
     ErrReportDestroy(report);
     EXCEPTION_RECORD exception = {};
     exception.ExceptionCode = EXCEPTION_BREAKPOINT;
@@ -681,7 +1304,7 @@ TEST_F(StoreScreenRecorded, NoCardNumberLeftInTheLogMemoryCrashReportRecordingOr
     ErrWriteMinidump(&pointers);
     const std::string minidump = FileBytes(dump);
     EXPECT_EQ(minidump.substr(0, 4), "MDMP");
-    EXPECT_FALSE(HoldsCard(minidump)) << "the minidump";
+    EXPECT_FALSE(HoldsSecret(minidump)) << "the minidump";
     DeleteFileW(dump);
 }
 
@@ -716,23 +1339,6 @@ namespace {
 
 // The player's input on an account page: a field's text as typed, or an
 // entry of a drop list by its data word.
-void Enter (FrameId page, int32_t child, const wchar_t text[]) {
-    const FrameId field = FrameGetChild(page, child);
-    CtlEditSetText(FrameGetChild(field, 0), text);
-    FrameNotifyParent(field, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
-}
-void Pick (FrameId page, int32_t child, uint32_t data) {
-    const FrameId list = FrameGetChild(page, child);
-    for (unsigned i = 0; i < CtlDropListGetCount(list); ++i) {
-        if (CtlDropListGetItemData(list, i) == data) {
-            FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)i), nullptr);
-            FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, i, nullptr);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no entry " << data;
-}
-
 // A new store account through the account pages, then the checkout, whose
 // back state is the front page; the passwords leave their fields once sent.
 TEST_F(StoreScreen, ANewAccountThroughItsPagesLeadsToTheCheckout) {
@@ -762,6 +1368,11 @@ TEST_F(StoreScreen, ANewAccountThroughItsPagesLeadsToTheCheckout) {
         Pick(page, 3, 17);
         Pick(page, 4, 1960);
         Enter(page, 15, L"+33 4 12 34 56 78");
+        // The phone number's box keeps typed keys out of recordings.
+        FrameSetFocus(FrameGetChild(FrameGetChild(page, 15), 0));
+        EXPECT_TRUE(EventIsSecretInput());
+        FrameSetFocus(FrameGetChild(FrameGetChild(page, 16), 0));
+        EXPECT_FALSE(EventIsSecretInput());
         EXPECT_EQ(Info().next, -1); // no e-mail yet
         Enter(page, 16, L"ilse@example.test");
         EXPECT_EQ(Info().next, (int)STORE_STATE_CREATE_LOGIN);

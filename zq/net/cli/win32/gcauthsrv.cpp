@@ -130,6 +130,12 @@ bool ReadAccounts (GcSrv * srv, const char text[]) {
             account.reply.territory = (uint32_t)-1;
             wcsncpy(account.reply.account, account.name.c_str(), GC_ACCOUNT_CHARS - 1);
             while (words >> word) {
+                if (word.rfind("subtotal=", 0) == 0) {
+                    char * end = nullptr;
+                    account.subtotalError = (uint32_t)strtoul(word.c_str() + 9, &end, 0);
+                    account.subtotalErrors = end && *end == 'x' ? (uint32_t)strtoul(end + 1, nullptr, 0) : 1;
+                    continue;
+                }
                 if (word.rfind("store=", 0) == 0) {
                     account.storeOpen = (uint32_t)strtoul(word.c_str() + 6, nullptr, 0);
                     continue;

@@ -58,6 +58,8 @@ void GcSrvCloseAll (GcSrv * srv);
 // lines, '#' starting a comment:
 //   account NAME PASSWORD [result=N] [home=N] [territory=N] [slots=N]
 //           [renames=N] [licence=N] [email=N] [kind=N] [matrix=P,P,P]
+//           [subtotal=N[xK]] (the next K store subtotals, 1 unless given,
+//           answer error N)
 //   character NAME|PROFESSION|LEVEL|MAP|PVP|STATUS
 // each character belonging to the account above it; a password "-" is
 // empty; result forces the login's answer. Null when it cannot listen or

@@ -41,6 +41,8 @@ struct GcSrvAccount {
     std::wstring code; // its second-step code, if it asks for one
     uint32_t codeReason = 0;
     uint32_t renamesUsed = 0; // paid renames done of those bought
+    uint32_t subtotalError = 0; // the error the next subtotals answer ("subtotal=N[xK]")
+    uint32_t subtotalErrors = 0; // how many more of them answer it
 };
 
 struct GcSrv {

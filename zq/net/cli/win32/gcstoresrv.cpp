@@ -4,7 +4,9 @@
 // account's own password, account creation and card orders decided by the
 // card number's (or phone code's) last four digits ("0002" declined,
 // "9999" a server failure, any other accepted), phone details and
-// subtotals at 4.99 a unit. It keeps no payment data: the recorded
+// subtotals at 4.99 a unit with the payment options of card kinds 1, 3, 4,
+// 8, 9, 12 and 13 (the next subtotals answer an error when the account
+// says so: "subtotal=N[xK]"). It keeps no payment data: the recorded
 // copies of the messages lose their card numbers, security codes and
 // passwords.
 #include "zq/net/cli/gcstore.h"
@@ -14,6 +16,7 @@
 
 #include <cstddef>
 #include <cwchar>
+#include <iterator>
 
 namespace {
 
@@ -145,21 +148,37 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
             break;
         }
         case GC_STORE_MSG_PHONE_INFO: {
-            uint8_t info[GC_STORE_PHONE_INFO_BYTES - 4] = {};
-            MemCopy(info, &static_cast<const GcStoreMsgPhoneInfo *>(record)->serverId, 4);
-            Reply(conn, serial, 0, sizeof(info), info);
+            // Currency 0, the server product id in the word after it, the
+            // language "GB" and both methods' instructions.
+            ShopPhoneInfoReply info = {};
+            info.unused = static_cast<const GcStoreMsgPhoneInfo *>(record)->serverId;
+            wcscpy(info.language, L"GB");
+            wcscpy(info.method1Text, L"Text ZQ to 80080");
+            wcscpy(info.method0Text, L"Call 0900 55501");
+            Reply(conn, serial, 0, sizeof(info) - 4, &info.currency);
             break;
         }
         case GC_STORE_MSG_SUBTOTAL: {
-            // The purchase reply's layout: currency, receipt, five amounts.
+            // The purchase reply's layout, then the payment options.
             const auto * msg = static_cast<const GcStoreMsgSubtotal *>(record);
-            uint32_t words[(GC_STORE_SUBTOTAL_BYTES - 4) / 4] = {};
+            ShopSubtotalReply sub = {};
+            if (account->subtotalErrors) {
+                --account->subtotalErrors;
+                Reply(conn, serial, account->subtotalError, sizeof(sub) - 4, &sub.amounts.unused);
+                break;
+            }
             float total = 0;
             for (unsigned i = 0; i < msg->count && i < GC_STORE_ORDER_MAX; ++i)
                 total += 4.99f * (float)msg->counts[i];
-            MemCopy(&words[3], &total, 4);
-            MemCopy(&words[7], &total, 4);
-            Reply(conn, serial, 0, sizeof(words), words);
+            sub.amounts.amounts[0] = total;
+            sub.amounts.amounts[4] = total;
+            static const uint32_t s_kinds[] = { 1, 3, 4, 8, 9, 12, 13 };
+            sub.optionCount = (uint32_t)std::size(s_kinds);
+            for (unsigned i = 0; i < std::size(s_kinds); ++i) {
+                sub.cardKinds[i] = s_kinds[i];
+                sub.optionValues[i] = -1;
+            }
+            Reply(conn, serial, 0, sizeof(sub) - 4, &sub.amounts.unused);
             break;
         }
         case GC_STORE_MSG_CLOSE:

@@ -1,0 +1,89 @@
+// The store's cart panel on the device.
+#include "zq/ui/device/uidevice.h"
+
+#include "zq/ui/store/store.h"
+#include "zq/ui/ui.h"
+
+namespace {
+
+using namespace uidevice;
+
+StoreShop s_shop;
+
+void Broadcast (void *, uint32_t msg, uintptr_t value) {
+    FrameBroadcast(msg, reinterpret_cast<void *>(value), nullptr);
+}
+
+// Stands where the store frame does: it answers for the shop.
+int32_t HostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == STORE_MSG_GET_SHOP && result)
+        *static_cast<StoreShop **>(result) = &s_shop;
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The store's panels: a dark fill inside a light border (in thirds), and
+// the small diamond of the cart rows and headers.
+void StorePanelArt () {
+    for (FileId art : { 200552u, 200554u }) {
+        const uint32_t border = art == 200554 ? 0xff80a0e0u : 0xff60c080u;
+        StoreArt(art, 128, 128, [border] (unsigned x, unsigned y) {
+            const bool edge = x < 6 || y < 6 || x >= 122 || y >= 122;
+            return edge ? border : 0xff182438u;
+        });
+    }
+    StoreArt(200559, 16, 16, [] (unsigned x, unsigned y) {
+        const int dx = (int)x - 8, dy = (int)y - 8;
+        return (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) <= 6 ? 0xffe6b932u : 0u;
+    });
+}
+
+class StoreOnDevice : public UiOnDevice {
+protected:
+    FrameId m_host = 0;
+
+    void SetUp () override {
+        UiOnDevice::SetUp();
+        if (!m_device)
+            return;
+        StorePanelArt();
+        In([&] {
+            StoreShopInit(&s_shop, Broadcast, nullptr);
+            HideRootChildren();
+            m_host = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 15, HostProc, nullptr, L"StoreHost");
+            FrameSubscribe(m_host, STORE_MSG_GET_SHOP);
+        });
+    }
+    void TearDown () override {
+        // The store's file cache lets the archive go.
+        if (m_device)
+            In([&] {
+                FrameDestroy(m_host);
+                StoreFilesRelease();
+            });
+        UiOnDevice::TearDown();
+    }
+};
+
+// The cart panel with three products: a row each, its 16 by 16 diamond at
+// the row's left (the panel's bordered background is art of the frame
+// system's art cache, which this device run does not draw).
+TEST_F(StoreOnDevice, TheCartPanel) {
+    FrameId panel = 0;
+    In([&] {
+        for (unsigned product : { 0u, 1u, 2u })
+            StoreShopAddItem(&s_shop, product);
+        panel = FrameCreate(m_host, 0x300, 3, StoreCartPanelProc, nullptr, L"Cart");
+        FrameSetPos(panel, { 208, 83 });
+        FrameSetSize(panel, { 375, 370 });
+    });
+    Draw(0.016f);
+    Draw(0.5f);
+    const std::vector<uint32_t> pixels = Draw(0.5f);
+    In([&] {
+        EXPECT_TRUE(FrameIsVisible(panel));
+        EXPECT_EQ(s_shop.cartCount, 3u);
+    });
+    CheckGolden("store_cart", pixels);
+}
+
+} // namespace
