@@ -16,9 +16,9 @@ using namespace evtest;
 
 namespace {
 
-// A channel of the tests' own: the client sends 0x40, receives 0x41.
-const uint32_t s_hello[] = { 0x40, 0x404, 0x1417 };
-const uint32_t s_reply[] = { 0x41, 0x404 };
+// A channel of the tests' own: the client sends 0x7d40, receives 0x7d41 (codes no client uses).
+const uint32_t s_hello[] = { 0x7d40, 0x404, 0x1417 };
+const uint32_t s_reply[] = { 0x7d41, 0x404 };
 const MsgSendFormat s_send[] = { { s_hello, 3 } };
 
 struct Hello {
@@ -157,7 +157,7 @@ TEST_F(Gc, ConnectsAndCarriesMessagesBothWays) {
     EXPECT_EQ(request.value2, 5u);
 
     // Client to server: queued, then flushed after the interval.
-    Hello hello = { 0x40, 0xabcdef, L"Ilse" };
+    Hello hello = { 0x7d40, 0xabcdef, L"Ilse" };
     unsigned now = F().ms;
     In(m_context, [&] {
         MsgSetClock([] { return F().ms; });
@@ -174,7 +174,7 @@ TEST_F(Gc, ConnectsAndCarriesMessagesBothWays) {
     EXPECT_STREQ(got.name, L"Ilse");
 
     // Server to client.
-    Reply reply = { 0x41, 42 };
+    Reply reply = { 0x7d41, 42 };
     ASSERT_TRUE(GcSrvSend(m_srv, sizeof(reply), &reply));
     ASSERT_TRUE(Pump([] { return !s_replies.empty(); }));
     EXPECT_EQ(s_replies, std::vector<uint32_t>{ 42 });
@@ -220,7 +220,7 @@ TEST_F(Gc, AServerThatGoesAwayIsLostWithReasonSeven) {
     EXPECT_EQ(s_notes[1].value, GC_DISCONNECT_LOST);
     EXPECT_FALSE(Conn());
     // Sending now sends nothing.
-    Hello hello = { 0x40, 1, L"x" };
+    Hello hello = { 0x7d40, 1, L"x" };
     In(m_context, [&] { MsgConnSend(GcGetGameConn(), sizeof(hello), &hello); });
     Settle();
     EXPECT_EQ(s_notes.size(), 2u);

@@ -55,6 +55,11 @@ TEST_F(UiOnDevice, TheHudBars) {
     // The icons' border cells (a thin white edge) and the empty slot's icon.
     StoreArt(SKILL_IMAGE_FRAMES_FILE, 256, 256, [] (unsigned x, unsigned y) { return x % 64 < 3 || x % 64 >= 61 || y % 64 < 3 || y % 64 >= 61 ? 0xffffffffu : 0u; });
     StoreArt(SKILL_IMAGE_EMPTY_FILE, 64, 64, [] (unsigned, unsigned) { return 0xff181818u; });
+    // The overlays that multiply the icon under them (the charge sweep) or
+    // double it (glow, hover, highlight), neutral: they change nothing.
+    StoreArt(143772, 256, 256, [] (unsigned, unsigned) { return 0xffffffffu; });
+    for (FileId doubling : { 143774u, 144753u, 143776u })
+        StoreArt(doubling, doubling == 143774u ? 256 : 64, doubling == 143774u ? 256 : 64, [] (unsigned, unsigned) { return 0xff808080u; });
     // The bar's background, the weapon slots' background and glyphs, and
     // two item icons.
     StoreArt(143021, 64, 64, [] (unsigned x, unsigned y) { return x < 4 || y < 4 || x >= 60 || y >= 60 ? 0xffa0a0a0u : 0xff303040u; });

@@ -51,7 +51,8 @@ void StoreWorldArt () {
             });
     // The lookup: alpha grows with the explored fraction along the diagonal.
     StoreArt(52024, 32, 32, [] (unsigned u, unsigned) { return (u * 255 / 31) << 24 | 0xffffffu; });
-    StoreArt(72168, 32, 32, [] (unsigned u, unsigned v) { return ((u + v) & 7) ? 0xff808080u : 0xff909090u; });
+    // The detail darkens by its texels' complement: faint lines.
+    StoreArt(72168, 32, 32, [] (unsigned u, unsigned v) { return ((u + v) & 7) ? 0xff000000u : 0xff303030u; });
     StoreArt(60001, 32, 32, [] (unsigned x, unsigned y) { return (x > 15 ? x - 16 : 15 - x) + (y > 15 ? y - 16 : 15 - y) < 14 ? 0xffffffffu : 0u; });
     StoreArt(191421, 32, 32, [] (unsigned x, unsigned y) { return RingTexel(x, y, 32, 0.38f, 0.5f, 0xffffff00); });
     StoreArt(256682, 128, 64, [] (unsigned x, unsigned y) { return (x % 32 <= 4 + (y % 32) / 2) ? 0xffff6060u : 0u; });
