@@ -6,6 +6,7 @@
 #include "Ovra/src/ovra_codec.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_builtin.h"
+#include "Ovra/src/ovra_reverbi.h"
 #include <windows.h>
 
 #include <mmreg.h>
@@ -30,6 +31,8 @@ struct DSoundDevices {
 };
 
 struct DSoundState;
+
+using EaxSourceFn = HRESULT (*)(IDirectSound3DBuffer * buffer, IKsPropertySet ** outSet);
 
 // Keeps the buffer it makes as the played one (the mix buffer, EAX's
 // probe) rather than a template channels duplicate.
@@ -70,6 +73,12 @@ public:
     OvraResult set3DAttributes () override;
     OvraResult set3DOcclusion (float direct, float reverb) override;
     OvraResult setMode (uint32_t mode) override;
+    // The voice's EAX properties at the output's EAX level (nothing
+    // without one): 77 without output, 37 for no record, 78 for a 2D voice,
+    // a voice without a property set or all three instances on EAX 4, 69
+    // for refused FX slots.
+    OvraResult setReverbProperties (const ReverbSource * record);
+    OvraResult getReverbProperties (ReverbSource * record);
 
     bool m_software = true;
     DSoundState * m_output = nullptr;
@@ -81,6 +90,7 @@ public:
 
 private:
     DWORD playFlags () const;
+    OvraResult eaxStart (IKsPropertySet ** outSet);
     DWORD applyMode ();
 };
 
@@ -125,7 +135,14 @@ struct DSoundState {
     int32_t m_count3d;
     uint64_t m_sampleMemory;
     uint64_t m_samplePeak;
+    // 0 none, else one of the DSOUND_EAX levels; the listener properties
+    // supported (EAX 2 and 3), the probe buffer and its property set.
     int32_t m_eaxLevel;
+    uint32_t m_eaxMask;
+    IKsPropertySet * m_eaxSet;
+    SampleDSound * m_eaxProbe;
+    // Where property sets come from: a 3D buffer's own unless set.
+    EaxSourceFn m_eaxSource;
     DSoundDevices m_devices;
     // Recording.
     CaptureCreateFn m_captureCreate;
@@ -143,6 +160,21 @@ inline DSoundState * DSoundStateOf (OutputState * state) {
 // A secondary buffer for a sound of mode and format (made when *ioSample
 // is null), zeroed; 25 for a format DirectSound cannot take in that mode.
 [[nodiscard]] OvraResult DSoundCreateSample (DSoundState * s, uint32_t mode, const CodecWaveFormat * format, SampleDSound ** ioSample);
+
+constexpr int DSOUND_EAX4 = 2;
+constexpr int DSOUND_EAX3 = 3;
+constexpr int DSOUND_EAX2 = 4;
+
+// Looks for one EAX level through a probe buffer's property set; found,
+// it stays the output's level until DSoundCloseEax, else it is torn down.
+bool DSoundDetectEax (DSoundState * s, int level);
+void DSoundCloseEax (DSoundState * s);
+// The listener reverb at the output's level (0 without one): 37 for no
+// record or a refused write, 78 without the all-parameters property, 69
+// when an FX slot carries another effect.
+OvraResult DSoundSetReverbEax (DSoundState * s, const ReverbEnvironment * record);
+// FX slots 2 and 3 count as empty again (the tests' devices differ).
+void DSoundForgetLoadedSlots ();
 
 // Loads dsound.dll and its entry points once.
 [[nodiscard]] OvraResult DSoundLoad (DSoundState * s);

@@ -425,3 +425,254 @@ TEST_F(DSoundVoices, SamplesDirectSoundCannotHoldAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A device's EAX property set as the tests script it: the properties it
+// supports, the writes it refuses, the answers it gives; it records every
+// write.
+class ScriptedPropertySet : public IKsPropertySet {
+public:
+    struct Write {
+        GUID m_set;
+        ULONG m_id;
+        std::vector<uint8_t> m_data;
+    };
+    struct Answer {
+        GUID m_set;
+        ULONG m_id;
+        std::vector<uint8_t> m_data;
+    };
+
+    HRESULT STDMETHODCALLTYPE QueryInterface (REFIID iid, void ** out) override {
+        if (iid == IID_IUnknown || iid == IID_IKsPropertySet) {
+            *out = this;
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef () override { return (ULONG)++m_references; }
+    ULONG STDMETHODCALLTYPE Release () override { return (ULONG)--m_references; }
+    HRESULT STDMETHODCALLTYPE Get (REFGUID set, ULONG id, void *, ULONG, void * data, ULONG length, ULONG * returned) override {
+        for (const Answer & a : m_answers)
+            if (a.m_set == set && a.m_id == id && a.m_data.size() <= length) {
+                std::memcpy(data, a.m_data.data(), a.m_data.size());
+                if (returned)
+                    *returned = (ULONG)a.m_data.size();
+                return S_OK;
+            }
+        return E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE Set (REFGUID set, ULONG id, void *, ULONG, void * data, ULONG length) override {
+        for (const auto & refused : m_refused)
+            if (refused.first == set && refused.second == id)
+                return E_FAIL;
+        const auto * bytes = static_cast<const uint8_t *>(data);
+        m_writes.push_back({ set, id, std::vector<uint8_t>(bytes, bytes + length) });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QuerySupport (REFGUID set, ULONG id, ULONG * support) override {
+        for (const auto & s : m_supported)
+            if ((s.first == set || s.first == GUID_NULL) && s.second == id) {
+                *support = 3;
+                return S_OK;
+            }
+        *support = 0;
+        return E_FAIL;
+    }
+
+    template <class T>
+    T word (const Write & w, int index) const {
+        T value{};
+        std::memcpy(&value, w.m_data.data() + index * 4, 4);
+        return value;
+    }
+
+    int m_references = 1;
+    std::vector<std::pair<GUID, ULONG>> m_supported;
+    std::vector<std::pair<GUID, ULONG>> m_refused;
+    std::vector<Answer> m_answers;
+    std::vector<Write> m_writes;
+};
+
+ScriptedPropertySet * s_scripted = nullptr;
+
+HRESULT ScriptedSource (IDirectSound3DBuffer *, IKsPropertySet ** out) {
+    s_scripted->AddRef();
+    *out = s_scripted;
+    return S_OK;
+}
+
+const GUID EAX2_LISTENER = { 0x0306A6A8, 0xB224, 0x11D2, { 0x99, 0xE5, 0x00, 0x00, 0xE8, 0xD8, 0xC7, 0x22 } };
+const GUID EAX3_LISTENER = { 0xA8FA6882, 0xB476, 0x11D3, { 0xBD, 0xB9, 0x00, 0xC0, 0xF0, 0x2D, 0xDF, 0x87 } };
+const GUID EAX3_BUFFER = { 0xA8FA6881, 0xB476, 0x11D3, { 0xBD, 0xB9, 0x00, 0xC0, 0xF0, 0x2D, 0xDF, 0x87 } };
+const GUID EAX4_SLOT0 = { 0xC4D79F1E, 0xF1AC, 0x436B, { 0xA8, 0x1D, 0xA7, 0x38, 0xE7, 0x04, 0x54, 0x69 } };
+const GUID EAX4_SLOT2 = { 0x1D433B88, 0xF0F6, 0x4637, { 0x91, 0x9F, 0x60, 0xE7, 0xE0, 0x6B, 0x5E, 0xDD } };
+const GUID EAX4_SLOT3 = { 0xEFFF08EA, 0xC7D8, 0x44AB, { 0x93, 0xAD, 0x6D, 0xBD, 0x5F, 0x91, 0x00, 0x64 } };
+const GUID EAX4_SOURCE = { 0x1B86B823, 0x22DF, 0x4EAE, { 0x8B, 0x3C, 0x12, 0x78, 0xCE, 0x54, 0x42, 0x27 } };
+
+class DSoundEax : public DSoundVoices {
+protected:
+    void SetUp () override {
+        DSoundVoices::SetUp();
+        DSoundForgetLoadedSlots();
+        s_scripted = &m_set;
+        m_state->m_eaxSource = ScriptedSource;
+    }
+    void TearDown () override {
+        DSoundCloseEax(m_state);
+        m_state->m_eaxSource = nullptr;
+        DSoundVoices::TearDown();
+        EXPECT_EQ(m_set.m_references, 1); // every set obtained was given back
+        s_scripted = nullptr;
+    }
+    void supportAll () { m_set.m_supported.push_back({ GUID_NULL, 0 }); }
+    void support (const GUID & set, std::initializer_list<ULONG> ids) {
+        for (ULONG id : ids)
+            m_set.m_supported.push_back({ set, id });
+    }
+    ScriptedPropertySet m_set;
+};
+
+TEST_F(DSoundVoices, WinesBuffersOfferNoEaxSoTheOutputRunsWithoutReverb) {
+    const uint64_t before = m_state->m_sampleMemory;
+    for (int level : { DSOUND_EAX4, DSOUND_EAX3, DSOUND_EAX2 })
+        EXPECT_FALSE(DSoundDetectEax(m_state, level)) << level;
+    EXPECT_EQ(m_state->m_eaxLevel, 0);
+    EXPECT_EQ(m_state->m_eaxProbe, nullptr);
+    EXPECT_EQ(m_state->m_sampleMemory, before);
+    ReverbEnvironment record = ReverbEnvironmentDefaults();
+    EXPECT_EQ(DSoundSetReverbEax(m_state, &record), ResultOk);
+}
+
+TEST_F(DSoundEax, EaxTwoKeepsTheListenerPropertiesUpToTheFirstMissing) {
+    support(EAX2_LISTENER, { 0, 1, 11, 13, 2 }); // 12 missing
+    ASSERT_TRUE(DSoundDetectEax(m_state, DSOUND_EAX2));
+    EXPECT_EQ(m_state->m_eaxMask, 0x803u);
+    EXPECT_TRUE(m_set.m_writes.empty()); // no room property to silence
+    DSoundCloseEax(m_state);
+    EXPECT_TRUE(m_set.m_writes.empty());
+    EXPECT_EQ(m_state->m_eaxLevel, 0);
+}
+
+TEST_F(DSoundEax, EaxThreeSilencesTheRoomAndSendsTheListenerWhole) {
+    for (ULONG id = 0; id < 26; ++id)
+        m_set.m_supported.push_back({ EAX3_LISTENER, id });
+    ASSERT_TRUE(DSoundDetectEax(m_state, DSOUND_EAX3));
+    ASSERT_EQ(m_set.m_writes.size(), 1u);
+    EXPECT_EQ(m_set.m_writes[0].m_id, 5u);
+    EXPECT_EQ(m_set.word<LONG>(m_set.m_writes[0], 0), -10000);
+    ReverbEnvironment record = ReverbEnvironmentDefaults();
+    record.m_environment = -1;
+    record.m_room = -1234;
+    record.m_roomRolloffFactor = 0.25f;
+    record.m_flags = 0x1FF;
+    ASSERT_EQ(DSoundSetReverbEax(m_state, &record), ResultOk);
+    const auto & sent = m_set.m_writes.back();
+    EXPECT_TRUE(sent.m_set == EAX3_LISTENER);
+    EXPECT_EQ(sent.m_id, 1u);
+    ASSERT_EQ(sent.m_data.size(), 112u);
+    EXPECT_EQ(m_set.word<int32_t>(sent, 0), 0); // environment -1 sends 0
+    EXPECT_EQ(m_set.word<int32_t>(sent, 3), -1234);
+    EXPECT_EQ(m_set.word<float>(sent, 26), 0.25f);
+    EXPECT_EQ(m_set.word<uint32_t>(sent, 27), 0xFFu);
+    EXPECT_EQ(DSoundSetReverbEax(m_state, nullptr), ResultInvalidParameter);
+    m_set.m_refused.push_back({ EAX3_LISTENER, 1 });
+    EXPECT_EQ(DSoundSetReverbEax(m_state, &record), ResultInvalidParameter);
+    m_set.m_writes.clear();
+    DSoundCloseEax(m_state);
+    ASSERT_EQ(m_set.m_writes.size(), 1u);
+    EXPECT_EQ(m_set.m_writes[0].m_id, 5u);
+}
+
+TEST_F(DSoundEax, EaxFourPicksItsFxSlotByInstance) {
+    supportAll();
+    support(GUID_NULL, { 1, 0x10001 });
+    ASSERT_TRUE(DSoundDetectEax(m_state, DSOUND_EAX4));
+    ASSERT_EQ(m_set.m_writes.size(), 1u);
+    EXPECT_TRUE(m_set.m_writes[0].m_set == EAX4_SLOT0);
+    ReverbEnvironment record = ReverbEnvironmentDefaults();
+    struct Case {
+        int instance;
+        const GUID * slot;
+        size_t writes; // the slot's effect first when not yet loaded
+    };
+    const Case cases[] = { { 0, &EAX4_SLOT0, 1 }, { 3, &EAX4_SLOT0, 1 }, { 1, &EAX4_SLOT2, 2 }, { 1, &EAX4_SLOT2, 1 } };
+    for (const Case & c : cases) {
+        m_set.m_writes.clear();
+        record.m_instance = c.instance;
+        ASSERT_EQ(DSoundSetReverbEax(m_state, &record), ResultOk) << c.instance;
+        ASSERT_EQ(m_set.m_writes.size(), c.writes) << c.instance;
+        if (c.writes == 2) {
+            EXPECT_EQ(m_set.m_writes[0].m_id, 0x10001u);
+            EXPECT_EQ(m_set.m_writes[0].m_data.size(), 28u);
+        }
+        EXPECT_TRUE(m_set.m_writes.back().m_set == *c.slot) << c.instance;
+        EXPECT_EQ(m_set.m_writes.back().m_id, 1u);
+    }
+    // Slot 3 refuses the effect and carries another one.
+    m_set.m_refused.push_back({ EAX4_SLOT3, 0x10001 });
+    m_set.m_answers.push_back({ EAX4_SLOT3, 0x10002, std::vector<uint8_t>(16, 0x55) });
+    record.m_instance = 2;
+    EXPECT_EQ(DSoundSetReverbEax(m_state, &record), ResultReverbInstance);
+}
+
+TEST_F(DSoundEax, EaxFourVoicesFeedTheSlotsTheirFlagsName) {
+    supportAll();
+    support(GUID_NULL, { 1, 0x10001 });
+    ASSERT_TRUE(DSoundDetectEax(m_state, DSOUND_EAX4));
+    OvraSoundHandle sound = makeSound(ModeHardware | Mode3d, FormatPcm16, 1, 2205);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ChannelDSound * voice = voiceOf(channel);
+    ASSERT_NE(voice, nullptr);
+    ReverbSource record = ReverbSourceDefaults();
+    record.m_flags = 0x8 | 0x10 | 0x20;
+    EXPECT_EQ(voice->setReverbProperties(&record), ResultNotSupported);
+    m_set.m_writes.clear();
+    record.m_flags = 0x10 | 0x20 | 0x1;
+    ASSERT_EQ(voice->setReverbProperties(&record), ResultOk);
+    ASSERT_EQ(m_set.m_writes.size(), 2u);
+    EXPECT_EQ(m_set.m_writes[0].m_id, 27u);
+    GUID slots[2] = {};
+    std::memcpy(slots, m_set.m_writes[0].m_data.data(), sizeof(slots));
+    EXPECT_TRUE(slots[0] == EAX4_SLOT2);
+    EXPECT_TRUE(slots[1] == EAX4_SLOT3);
+    EXPECT_EQ(m_set.m_writes[1].m_id, 1u);
+    EXPECT_EQ(m_set.word<uint32_t>(m_set.m_writes[1], 17), 0x1u);
+    // Both active slots null: the voice feeds instance 0.
+    m_set.m_answers.push_back({ EAX4_SOURCE, 1, std::vector<uint8_t>(72, 0) });
+    m_set.m_answers.push_back({ EAX4_SOURCE, 27, std::vector<uint8_t>(32, 0) });
+    ReverbSource got = {};
+    ASSERT_EQ(voice->getReverbProperties(&got), ResultOk);
+    EXPECT_EQ(got.m_flags, 0x8u);
+    EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+TEST_F(DSoundEax, OcclusionReachesAnEaxVoiceAsDirectAndRoomAttenuation) {
+    for (ULONG id = 0; id < 26; ++id)
+        m_set.m_supported.push_back({ EAX3_LISTENER, id });
+    ASSERT_TRUE(DSoundDetectEax(m_state, DSOUND_EAX3));
+    ReverbSource defaults = ReverbSourceDefaults();
+    std::vector<uint8_t> bytes(72);
+    std::memcpy(bytes.data(), &defaults, 72);
+    m_set.m_answers.push_back({ EAX3_BUFFER, 1, bytes });
+    OvraSoundHandle sound = makeSound(ModeHardware | Mode3d, FormatPcm16, 1, 2205);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ChannelI * object = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &object), ResultOk);
+    m_set.m_writes.clear();
+    ASSERT_EQ(ChannelSet3DOcclusion(object, 0.5f, 0.0f, true), ResultOk);
+    ASSERT_FALSE(m_set.m_writes.empty());
+    const auto & sent = m_set.m_writes.back();
+    EXPECT_TRUE(sent.m_set == EAX3_BUFFER);
+    EXPECT_EQ(m_set.word<int32_t>(sent, 0), -151); // -602 >> 2
+    EXPECT_EQ(m_set.word<int32_t>(sent, 1), -602);
+    EXPECT_EQ(m_set.word<int32_t>(sent, 2), 0);
+    EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+} // namespace
