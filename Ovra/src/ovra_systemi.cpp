@@ -58,6 +58,8 @@ const OutputDescription * BuiltinOutput (const char * name) {
         return OutputWinmmDescription();
     if (!StrCmp(name, "Ovra ASIO Output"))
         return OutputAsioDescription();
+    if (!StrCmp(name, "Ovra OpenAL Output"))
+        return OutputOpenALDescription();
     if (!StrCmp(name, "Ovra WavWriter Output - Non real-time"))
         return OutputWavWriterNrtDescription();
     if (!StrCmp(name, "Ovra NoSound Output"))
