@@ -120,6 +120,12 @@ const char * const s_entryNames[] = {
 #undef OPENAL_NAME
 };
 
+using EaxFn = int(__cdecl *)(const GUID * set, uint32_t property, uint32_t source, void * value, uint32_t size);
+using EaxSetBufferModeFn = char(__cdecl *)(int count, const uint32_t * buffers, int mode);
+
+// EAX 5's context: version and active sends, speaker configuration.
+const GUID s_eax5Context = { 0x57E13437, 0xB932, 0x4AB2, { 0xB8, 0xBD, 0x52, 0x66, 0xC1, 0xA8, 0x87, 0xEE } };
+
 struct SourceSlot {
     bool m_inUse;
     uint32_t m_source;
@@ -148,8 +154,11 @@ struct OpenALState {
     int32_t m_voiceLimit;
     int32_t m_outputChannels;
     int32_t m_eaxLevel;
-    void * m_eaxSet;
-    void * m_eaxGet;
+    EaxFn m_eaxSet;
+    EaxFn m_eaxGet;
+    // With "EAX-RAM" only.
+    void * m_eaxSetBufferMode;
+    void * m_eaxGetBufferMode;
     OutputTimer m_timer;
 };
 
@@ -285,6 +294,36 @@ struct EaxVoices {
 const EaxVoices s_eaxVoices[] = { { "EAX5.0", 1, 128, 128, 0x800 }, { "EAX4.0", 2, 60, 64, 0x400 }, { "EAX3.0", 3, 60, 64, 0x200 }, { "EAX2.0", 4, 30, 32, 0x100 } };
 const EaxVoices s_noEax = { nullptr, 0, 8, 8, 0 };
 
+template <class T>
+T Entry (const OpenALState * s, const char * name) {
+    return reinterpret_cast<T>(s->m_al.alGetProcAddress(name));
+}
+
+OvraResult SetEax5Version (const OpenALState * s, EaxFn set) {
+    uint32_t version[2] = { 6, 2 };
+    set(&s_eax5Context, 8, 0, version, sizeof(version));
+    return s->m_al.alGetError() == 0 ? ResultOk : ResultOutputDriverCall;
+}
+
+// EAX 5's speaker configuration as a speaker mode (unchanged for the
+// values that name none).
+OvraResult Eax5SpeakerMode (const OpenALState * s, int * ioMode) {
+    EaxFn get = Entry<EaxFn>(s, "EAXGet"), set = Entry<EaxFn>(s, "EAXSet");
+    if (!get || !set)
+        return ResultOutputDriverCall;
+    OvraResult result = SetEax5Version(s, set);
+    if (result != ResultOk)
+        return result;
+    int32_t config = -1;
+    get(&s_eax5Context, 7, 0, &config, sizeof(config));
+    if (s->m_al.alGetError() != 0)
+        return ResultOutputDriverCall;
+    static const int s_modes[] = { 2, 2, 3, 5, 0, 6 };
+    if (config >= 0 && config <= 5)
+        *ioMode = s_modes[config];
+    return ResultOk;
+}
+
 const EaxVoices & EaxOfCurrent (const OpenALState * s) {
     for (const EaxVoices & v : s_eaxVoices)
         if (s->m_al.alIsExtensionPresent(v.m_extension))
@@ -292,7 +331,7 @@ const EaxVoices & EaxOfCurrent (const OpenALState * s) {
     return s_noEax;
 }
 
-OvraResult GetDriverCapsEx2 (OutputState * state, int index, uint32_t * outCaps, int * outMinRate, int * outMaxRate, int *, int * outHw2d, int * outHw3d, int * outHwTotal) {
+OvraResult GetDriverCapsEx2 (OutputState * state, int index, uint32_t * outCaps, int * outMinRate, int * outMaxRate, int * outSpeakerMode, int * outHw2d, int * outHw3d, int * outHwTotal) {
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
@@ -307,6 +346,10 @@ OvraResult GetDriverCapsEx2 (OutputState * state, int index, uint32_t * outCaps,
         return ResultOutputInit;
     const EaxVoices & eax = EaxOfCurrent(s);
     caps |= eax.m_caps;
+    if (eax.m_level == 1 && outSpeakerMode) {
+        int mode = *outSpeakerMode;
+        *outSpeakerMode = Eax5SpeakerMode(s, &mode) == ResultOk ? mode : 2;
+    }
     CloseCurrent(s, device, context);
     if (outCaps)
         *outCaps |= caps;
@@ -357,6 +400,7 @@ OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int ch
     s->m_hardwareChannels = s->m_sourceCount = 0;
     s->m_slots = nullptr;
     s->m_eaxSet = s->m_eaxGet = nullptr;
+    s->m_eaxSetBufferMode = s->m_eaxGetBufferMode = nullptr;
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
@@ -386,10 +430,16 @@ OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int ch
     const EaxVoices & eax = EaxOfCurrent(s);
     s->m_eaxLevel = eax.m_level;
     s->m_voiceLimit = eax.m_init;
-    s->m_eaxGet = al.alGetProcAddress("EAXGet");
-    s->m_eaxSet = al.alGetProcAddress("EAXSet");
+    s->m_eaxGet = Entry<EaxFn>(s, "EAXGet");
+    s->m_eaxSet = Entry<EaxFn>(s, "EAXSet");
     if (!s->m_eaxGet || !s->m_eaxSet)
         s->m_eaxLevel = 0;
+    if (al.alIsExtensionPresent("EAX-RAM")) {
+        s->m_eaxGetBufferMode = al.alGetProcAddress("EAXGetBufferMode");
+        s->m_eaxSetBufferMode = al.alGetProcAddress("EAXSetBufferMode");
+    }
+    if (s->m_eaxLevel == 1)
+        (void)SetEax5Version(s, s->m_eaxSet);
     al.alGetError();
     al.alcGetError(s->m_device);
     // The sources past the mix's are the voices.
@@ -420,6 +470,8 @@ OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int ch
         std::memset(slot.m_buffers, 0, blockCount * sizeof(uint32_t));
         for (int i = 0; i < blockCount; ++i) {
             al.alGenBuffers(1, &slot.m_buffers[i]);
+            if (s->m_eaxSetBufferMode)
+                reinterpret_cast<EaxSetBufferModeFn>(s->m_eaxSetBufferMode)(1, &slot.m_buffers[i], al.alGetEnumValue("AL_STORAGE_ACCESSIBLE"));
             al.alBufferData(slot.m_buffers[i], AL_FORMAT_MONO16, s->m_mixBuffer, 2 * blockLength, OPENAL_RATE);
             if (al.alGetError() != 0)
                 break;

@@ -108,6 +108,26 @@ TEST_F(OpenAL, CapabilitiesAndVoicesFollowTheEaxExtension) {
     }
 }
 
+TEST_F(OpenAL, EaxFiveReportsItsSpeakerConfiguration) {
+    struct Case {
+        int config, mode;
+    };
+    // Negative and past 5: the mode asked with stays.
+    const Case cases[] = { { 0, 2 }, { 1, 2 }, { 2, 3 }, { 3, 5 }, { 4, 0 }, { 5, 6 }, { 6, 4 }, { -1, 4 } };
+    for (const Case & c : cases) {
+        AlStandinDevice d = Device("Card", "Card", 1, "EAX5.0");
+        d.m_eaxSpeakers = c.config;
+        configure({ d });
+        m_system->m_output->m_driversRead = false;
+        uint32_t caps = 0;
+        int mode = 4;
+        ASSERT_EQ(description().m_getDriverCapsEx2(outputState(), 0, &caps, nullptr, nullptr, &mode, nullptr, nullptr, nullptr), ResultOk);
+        EXPECT_EQ(mode, c.mode) << c.config;
+        EXPECT_EQ(m_state()->m_eaxVersion[0], 6u);
+        EXPECT_EQ(m_state()->m_eaxVersion[1], 2u);
+    }
+}
+
 TEST_F(OpenAL, TheMixPlaysOnTheFirstSourcePastTheVoices) {
     configure({ Device("Card", "Card", 1, "EAX4.0", 256) });
     ASSERT_EQ(OvraSystemSetDSPBufferSize(m_system, 1024, 4), ResultOk);

@@ -79,8 +79,23 @@ int OpenSources (const Device * device) {
     return (int)s_sources.size();
 }
 
-int Eax (unsigned, unsigned, unsigned, void *, unsigned) {
+// EAX 5's context: the version set, the speaker configuration read.
+int EaxSet (const GUID * set, unsigned property, unsigned, void * value, unsigned size) {
+    Guard guard;
+    if (set && set->Data1 == 0x57E13437 && property == 8 && size == 8)
+        std::memcpy(s_state.m_eaxVersion, value, 8);
     return 0;
+}
+
+int EaxGet (const GUID * set, unsigned property, unsigned, void * value, unsigned size) {
+    Guard guard;
+    const AlStandinDevice * d = CurrentDevice();
+    if (set && set->Data1 == 0x57E13437 && property == 7 && size == 4 && d) {
+        std::memcpy(value, &d->m_eaxSpeakers, 4);
+        return 0;
+    }
+    Fail(INVALID_OPERATION);
+    return INVALID_OPERATION;
 }
 
 } // namespace
@@ -225,8 +240,12 @@ EXPORT char alIsExtensionPresent (const char * name) {
 }
 EXPORT void * alGetProcAddress (const char * name) {
     Guard guard;
-    if (name && (!std::strcmp(name, "EAXSet") || !std::strcmp(name, "EAXGet")) && CurrentDevice() && std::strstr(CurrentDevice()->m_extensions, "EAX"))
-        return reinterpret_cast<void *>(&Eax);
+    if (!name || !CurrentDevice() || !std::strstr(CurrentDevice()->m_extensions, "EAX"))
+        return nullptr;
+    if (!std::strcmp(name, "EAXSet"))
+        return reinterpret_cast<void *>(&EaxSet);
+    if (!std::strcmp(name, "EAXGet"))
+        return reinterpret_cast<void *>(&EaxGet);
     return nullptr;
 }
 EXPORT int alGetEnumValue (const char * name) {

@@ -13,6 +13,7 @@ struct AlStandinDevice {
     int32_t m_minor;
     char m_extensions[128]; // space-separated
     int32_t m_maxSources;
+    int32_t m_eaxSpeakers; // EAX 5's speaker configuration
 };
 
 struct AlStandinConfig {
@@ -32,6 +33,7 @@ struct AlStandinState {
     float m_speedOfSound;
     float m_doppler;
     float m_rolloff;
+    uint32_t m_eaxVersion[2]; // the EAX 5 version and sends last set
     uint32_t m_lastPlayed; // the source's place in the creation order since configured
 };
 
