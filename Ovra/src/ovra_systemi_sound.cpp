@@ -94,7 +94,11 @@ OvraResult SystemI::createSample(uint32_t mode, const CodecWaveFormat * format, 
     // kind and its own sample memory; elsewhere the sound is software.
     if (mode & ModeHardware) {
         ChannelPool * pool = m_output ? ((mode & Mode3d) ? m_output->m_pool3d : m_output->m_pool2d) : nullptr;
-        if (!pool || !m_output->m_description.m_createSample || (format->m_mode & ModeCompressedSample))
+        // More channels than one of the output's samples holds (a stereo 3D
+        // sound on DirectSound) are mixed in software.
+        const OutputDescription & d = m_output ? m_output->m_description : OutputDescription{};
+        const int most = d.m_getSampleMaxChannels ? d.m_getSampleMaxChannels(&m_output->m_state, mode, (int)format->m_format) : 0;
+        if (!pool || !d.m_createSample || (format->m_mode & ModeCompressedSample) || format->m_channels > (uint32_t)std::max(most, 0))
             mode = (mode & ~ModeHardware) | ModeSoftware;
     }
     if (!(mode & ModeHardware) && !m_softwareOutput)

@@ -262,6 +262,18 @@ TEST_F(DSoundVoices, HardwareSoundsPlayOnTheOutputsVoicesAndCountTheirMemory) {
     EXPECT_EQ(OvraSoundRelease(software), ResultOk);
 }
 
+// A 3D voice plays one channel: a stereo 3D sound is mixed in software.
+TEST_F(DSoundVoices, SoundsWiderThanAVoiceAreMixedInSoftware) {
+    OvraSoundHandle sound = makeSound(ModeHardware | Mode3d, FormatPcm16, 2, 1000);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(static_cast<SoundSample *>(sound)->m_hardware, nullptr);
+    EXPECT_NE(static_cast<SoundSample *>(sound)->m_sample, nullptr);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    EXPECT_EQ(voiceOf(channel), nullptr);
+    EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(DSoundVoices, VolumeFrequencyAndPanReachTheBuffer) {
     OvraSoundHandle sound = makeSound(ModeHardware | Mode2d, FormatPcm16, 1, 2205);
     OvraChannelHandle channel = 0;
