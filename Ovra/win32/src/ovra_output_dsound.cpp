@@ -706,9 +706,16 @@ void DSoundForgetLoadedSlots () {
     s_slotLoaded[0] = s_slotLoaded[1] = false;
 }
 
-OvraResult ChannelDSound::eaxStart(IKsPropertySet ** outSet) {
+// The start of every EAX property call: no set (and 0) without an EAX
+// level; the voice's property set, obtained once.
+OvraResult ChannelDSound::eaxStart(const void * record, IKsPropertySet ** outSet) {
+    *outSet = nullptr;
     if (!m_output)
         return ResultNotInitialised;
+    if (!record)
+        return ResultInvalidParameter;
+    if (m_output->m_eaxLevel == 0)
+        return ResultOk;
     if (!m_buffer3d)
         return ResultNotSupported;
     if (!m_eax) {
@@ -729,15 +736,9 @@ OvraResult ChannelDSound::eaxStart(IKsPropertySet ** outSet) {
 }
 
 OvraResult ChannelDSound::setReverbProperties(const ReverbSource * record) {
-    if (!m_output)
-        return ResultNotInitialised;
-    if (!record)
-        return ResultInvalidParameter;
-    if (m_output->m_eaxLevel == 0)
-        return ResultOk;
     IKsPropertySet * set = nullptr;
-    OvraResult result = eaxStart(&set);
-    if (result != ResultOk)
+    OvraResult result = eaxStart(record, &set);
+    if (result != ResultOk || !set)
         return result;
     if (m_output->m_eaxLevel == DSOUND_EAX2) {
         uint32_t words[13] = {};
@@ -774,15 +775,9 @@ OvraResult ChannelDSound::setReverbProperties(const ReverbSource * record) {
 }
 
 OvraResult ChannelDSound::getReverbProperties(ReverbSource * record) {
-    if (!m_output)
-        return ResultNotInitialised;
-    if (!record)
-        return ResultInvalidParameter;
-    if (m_output->m_eaxLevel == 0)
-        return ResultOk;
     IKsPropertySet * set = nullptr;
-    OvraResult result = eaxStart(&set);
-    if (result != ResultOk)
+    OvraResult result = eaxStart(record, &set);
+    if (result != ResultOk || !set)
         return result;
     ULONG got = 0;
     if (m_output->m_eaxLevel == DSOUND_EAX2) {

@@ -90,7 +90,7 @@ public:
 
 private:
     DWORD playFlags () const;
-    OvraResult eaxStart (IKsPropertySet ** outSet);
+    OvraResult eaxStart (const void * record, IKsPropertySet ** outSet);
     DWORD applyMode ();
 };
 
