@@ -688,3 +688,31 @@ TEST_F(DSoundEax, OcclusionReachesAnEaxVoiceAsDirectAndRoomAttenuation) {
 }
 
 } // namespace
+
+namespace {
+
+// Without voices of the card's own, 3D buffers take the algorithm the
+// init flags choose.
+TEST(DSoundAlgorithms, EachInitFlagsAlgorithmMakesThreeDimensionalBuffers) {
+    for (uint32_t flags : { 0x0u, 0x200u, 0x400u, 0x800u }) {
+        SCOPED_TRACE(flags);
+        OvraSystemHandle system = nullptr;
+        ASSERT_EQ(OvraSystemCreate(&system), ResultOk);
+        ASSERT_EQ(OvraSystemSetOutput(system, 6), ResultOk);
+        ASSERT_EQ(OvraSystemInit(system, 8, flags, nullptr), ResultOk);
+        DSoundState * state = DSoundStateOf(&system->m_output->m_state);
+        EXPECT_EQ(state->m_count3d, 32);
+        CodecWaveFormat wave = {};
+        wave.m_format = FormatPcm16;
+        wave.m_channels = 1;
+        wave.m_frequency = 22050;
+        wave.m_lengthPcm = 1000;
+        SampleDSound * sample = nullptr;
+        EXPECT_EQ(DSoundCreateSample(state, Mode3d | ModeHardware, &wave, &sample), ResultOk);
+        if (sample)
+            sample->release();
+        EXPECT_EQ(OvraSystemRelease(system), ResultOk);
+    }
+}
+
+} // namespace
