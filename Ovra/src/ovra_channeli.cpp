@@ -1,5 +1,6 @@
 #include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_channel3d.h"
+#include "Ovra/src/ovra_channel_hardware.h"
 #include "Ovra/src/ovra_channel_real.h"
 #include "Ovra/src/ovra_geometry.h"
 #include "Ovra/src/ovra_output_software.h"
@@ -14,7 +15,30 @@ using namespace ovra;
 namespace {
 
 ChannelSoftware * Software (ChannelI * channel) {
-    return channel->m_real && !channel->m_realIsVirtual ? static_cast<ChannelSoftware *>(channel->m_real) : nullptr;
+    return channel->m_real && !channel->m_realIsVirtual && !channel->m_realIsHardware ? static_cast<ChannelSoftware *>(channel->m_real) : nullptr;
+}
+
+ChannelHardware * Hardware (ChannelI * channel) {
+    return channel->m_real && channel->m_realIsHardware ? static_cast<ChannelHardware *>(channel->m_real) : nullptr;
+}
+
+// The output's sample of a sound created in hardware mode, else none.
+SampleHardware * HardwareSample (const SoundI * sound) {
+    auto * sample = dynamic_cast<const SoundSample *>(sound);
+    return sample ? sample->m_hardware : nullptr;
+}
+
+// A voice of the output's own pool for a hardware sample.
+bool TakeHardwareVoice (ChannelI * channel, uint32_t mode) {
+    Output * output = channel->m_system->m_output;
+    ChannelReal * voices[1] = {};
+    int got = 0;
+    if (!output || output->getFreeChannel(mode, voices, 1, &got, false) != ResultOk || got != 1)
+        return false;
+    channel->m_real = voices[0];
+    channel->m_realIsVirtual = false;
+    channel->m_realIsHardware = true;
+    return true;
 }
 
 ChannelEmulated * Emulated (ChannelI * channel) {
@@ -59,12 +83,18 @@ int OutputRows (const SystemI * system) {
     return system->m_speakerMode == 7 ? 6 : system->m_outputChannels;
 }
 
-// A voice for the sound's kind: software first, else virtual.
-OvraResult TakeVoice (ChannelI * channel, uint32_t mode) {
+// A voice for the sound's kind: the output's own for a hardware sample,
+// else software; virtual when none is free.
+OvraResult TakeVoice (ChannelI * channel, const SoundI * sound) {
     SystemI * system = channel->m_system;
+    const uint32_t mode = sound->m_mode;
     ChannelReal * voices[1] = {};
     int got = 0;
-    if (system->m_softwareOutput && system->m_softwareOutput->getFreeChannel(mode, voices, 1, &got, false) == ResultOk && got == 1) {
+    channel->m_realIsHardware = false;
+    if (HardwareSample(sound)) {
+        if (TakeHardwareVoice(channel, mode))
+            return ResultOk;
+    } else if (system->m_softwareOutput && system->m_softwareOutput->getFreeChannel(mode, voices, 1, &got, false) == ResultOk && got == 1) {
         channel->m_real = voices[0];
         channel->m_realIsVirtual = false;
         return ResultOk;
@@ -123,6 +153,12 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
     }
     if (ChannelSoftware * voice = Software(channel))
         return SetupSoftware(voice, channel, sound, sound->m_loopStart, sound->m_loopLength, sound->m_loopCount);
+    if (ChannelHardware * voice = Hardware(channel)) {
+        voice->m_loopStart = sound->m_loopStart;
+        voice->m_loopLength = sound->m_loopLength;
+        voice->m_loopCount = sound->m_loopCount;
+        return voice->setupSound(channel, HardwareSample(sound));
+    }
     EmulatedPosition state;
     state.m_length = sound->m_length;
     state.m_loopStart = sound->m_loopStart;
@@ -177,7 +213,36 @@ float SentFrequency (const ChannelI * channel) {
     return is3d ? frequency * channel->m_doppler : frequency;
 }
 
+// What a hardware voice is sent: the library's distance law only where
+// the sound or the system asks for it (the voice attenuates by its own
+// otherwise) and no Doppler (the voice applies its own).
+bool LibraryRolloff (const ChannelI * channel) {
+    return (channel->m_mode & (ModeRolloffCustom | ModeRolloffLinear)) || channel->m_system->m_rolloffCallback;
+}
+
+float HardwareFrequency (const ChannelI * channel) {
+    return channel->m_frequency * GroupPitch(channel);
+}
+
+// Sends the channel's volume to its voice, whichever kind it is.
+OvraResult SendVolume (ChannelI * channel) {
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setVolume(SentVolume(channel), SentDirect(channel));
+    if (ChannelHardware * voice = Hardware(channel)) {
+        float direct = 1.0f;
+        float gain = ChannelHardwareGain(channel, &direct);
+        return voice->setVolume(gain, direct);
+    }
+    return ResultOk;
+}
+
 void ApplyLevels (ChannelI * channel) {
+    if (ChannelHardware * voice = Hardware(channel)) {
+        voice->setFrequency(HardwareFrequency(channel));
+        SendVolume(channel);
+        if (!(channel->m_mode & Mode3d))
+            voice->setPan(channel->m_pan);
+    }
     if (ChannelSoftware * voice = Software(channel)) {
         voice->setFrequency(SentFrequency(channel));
         voice->setVolume(SentVolume(channel), SentDirect(channel));
@@ -247,7 +312,7 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     // plays on one channel at a time.
     if (sound->isStream())
         StreamStopSharers(static_cast<Stream *>(sound));
-    OvraResult result = TakeVoice(channel, sound->m_mode);
+    OvraResult result = TakeVoice(channel, sound);
     if (result != ResultOk)
         return result;
     channel->m_sound = sound;
@@ -288,6 +353,11 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
         voice->setPaused(true);
         ApplyLevels(channel);
         result = voice->start();
+    } else if (ChannelHardware * hardware = Hardware(channel)) {
+        // Started paused, the voice plays once the channel is resumed.
+        hardware->setPaused(true);
+        ApplyLevels(channel);
+        result = hardware->start();
     } else {
         channel->m_flags |= OVRA_CHAN_HOLD_VIRTUAL;
         Emulated(channel)->m_flags |= OVRA_REAL_PAUSED | OVRA_REAL_PLAYING;
@@ -309,6 +379,8 @@ OvraResult ovra::ChannelStop(ChannelI * channel) {
     StreamChannelEnd(channel);
     if (ChannelSoftware * voice = Software(channel))
         voice->stop();
+    else if (ChannelHardware * hardware = Hardware(channel))
+        hardware->stop();
     else
         Emulated(channel)->stop();
     if (ChannelCallback end = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_END])
@@ -331,6 +403,7 @@ OvraResult ovra::ChannelStop(ChannelI * channel) {
         --group->m_playingCounter;
     channel->m_real = nullptr;
     channel->m_realIsVirtual = false;
+    channel->m_realIsHardware = false;
     channel->m_sound = nullptr;
     channel->m_mode = 0;
     channel->m_dsp = nullptr;
@@ -351,6 +424,8 @@ OvraResult ovra::ChannelSetPaused(ChannelI * channel, bool paused) {
     paused = RealPaused(channel);
     if (ChannelSoftware * voice = Software(channel))
         return voice->setPaused(paused);
+    if (ChannelHardware * voice = Hardware(channel))
+        return voice->setPaused(paused);
     ChannelEmulated * voice = Emulated(channel);
     voice->m_flags = paused ? (voice->m_flags | OVRA_REAL_PAUSED) : (voice->m_flags & ~OVRA_REAL_PAUSED);
     return ResultOk;
@@ -361,10 +436,11 @@ OvraResult ovra::ChannelApplyGroup(ChannelI * channel) {
         return ResultInvalidHandle;
     bool muted = (channel->m_flags & OVRA_CHAN_MUTE_REQUESTED) || GroupMuted(channel);
     channel->m_flags = muted ? (channel->m_flags | OVRA_CHAN_MUTED) : (channel->m_flags & ~OVRA_CHAN_MUTED);
-    if (ChannelSoftware * voice = Software(channel)) {
+    if (ChannelSoftware * voice = Software(channel))
         voice->setFrequency(SentFrequency(channel));
-        voice->setVolume(SentVolume(channel), SentDirect(channel));
-    }
+    else if (ChannelHardware * voice = Hardware(channel))
+        voice->setFrequency(HardwareFrequency(channel));
+    SendVolume(channel);
     // Still being set up, a channel keeps its voice paused.
     if (channel->m_flags & OVRA_CHAN_STARTING)
         return ResultOk;
@@ -384,11 +460,9 @@ OvraResult ovra::ChannelSetVolume(ChannelI * channel, float volume) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     channel->m_volume = std::clamp(volume, 0.0f, 1.0f);
-    if (ChannelSoftware * voice = Software(channel)) {
-        OvraResult result = voice->setVolume(SentVolume(channel), SentDirect(channel));
-        if (result != ResultOk)
-            return result;
-    }
+    OvraResult result = SendVolume(channel);
+    if (result != ResultOk)
+        return result;
     return ChannelUpdatePriority(channel);
 }
 
@@ -408,11 +482,13 @@ OvraResult ovra::ChannelSetFrequency(ChannelI * channel, float frequency) {
     // play backwards.
     float previous = channel->m_frequency;
     channel->m_frequency = std::clamp(frequency, -1000000.0f, 1000000.0f);
-    if (ChannelSoftware * voice = Software(channel)) {
-        OvraResult result = voice->setFrequency(SentFrequency(channel));
-        if (result != ResultOk)
-            return result;
-    }
+    OvraResult result = ResultOk;
+    if (ChannelSoftware * voice = Software(channel))
+        result = voice->setFrequency(SentFrequency(channel));
+    else if (ChannelHardware * voice = Hardware(channel))
+        result = voice->setFrequency(HardwareFrequency(channel));
+    if (result != ResultOk)
+        return result;
     // Turned round, the walk starts again from where the channel stands.
     if (channel->m_syncCursor && (previous < 0.0f) != (channel->m_frequency < 0.0f))
         ChannelUpdateSyncPoints(channel, true);
@@ -433,6 +509,9 @@ OvraResult ovra::ChannelSetPan(ChannelI * channel, float pan) {
         return ResultInvalidHandle;
     channel->m_pan = std::clamp(pan, -1.0f, 1.0f);
     channel->m_panMode = 0;
+    // A hardware voice pans for itself, and a 3D one refuses.
+    if (ChannelHardware * voice = Hardware(channel))
+        return voice->setPan(channel->m_pan);
     if (Is3d(channel))
         return ResultOk;
     if (ChannelSoftware * voice = Software(channel))
@@ -527,8 +606,8 @@ OvraResult ovra::ChannelSetChannelGroup(ChannelI * channel, ChannelGroupI * grou
         OvraResult result = ResultOk;
         if (ChannelSoftware * voice = Software(channel))
             result = voice->moveToGroup(oldHead, newHead);
-        else
-            result = Emulated(channel)->moveToGroup(oldHead, newHead);
+        else if (ChannelEmulated * emulated = Emulated(channel))
+            result = emulated->moveToGroup(oldHead, newHead);
         if (result != ResultOk)
             return result;
     }
@@ -609,6 +688,9 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
         // A position past the loop end a voice cannot play is left alone.
         if (result != ResultOk && result != ResultInvalidParameter)
             return result;
+    } else if (ChannelHardware * hardware = Hardware(channel)) {
+        if ((result = hardware->setPosition(samples)) != ResultOk)
+            return result;
     } else {
         Emulated(channel)->m_state.m_position = samples;
     }
@@ -630,6 +712,8 @@ OvraResult ovra::ChannelSetLoopCount(ChannelI * channel, int count) {
     }
     if (ChannelSoftware * voice = Software(channel))
         voice->m_voice.m_loopCount = count;
+    else if (ChannelHardware * hardware = Hardware(channel))
+        hardware->m_loopCount = count;
     else
         Emulated(channel)->m_state.m_loopCount = count;
     return ResultOk;
@@ -644,7 +728,8 @@ OvraResult ovra::ChannelGetLoopCount(ChannelI * channel, int * outCount) {
     if (channel->m_stream)
         *outCount = channel->m_stream->m_loopsLeft;
     else
-        *outCount = voice ? voice->m_voice.m_loopCount : Emulated(channel)->m_state.m_loopCount;
+        *outCount = voice ? voice->m_voice.m_loopCount : Hardware(channel) ? Hardware(channel)->m_loopCount
+                                                                           : Emulated(channel)->m_state.m_loopCount;
     return ResultOk;
 }
 
@@ -676,6 +761,9 @@ OvraResult ovra::ChannelSetLoopPoints(ChannelI * channel, uint32_t start, uint32
     if (ChannelSoftware * voice = Software(channel)) {
         voice->m_voice.m_loopStart = first;
         voice->m_voice.m_loopLength = last - first + 1;
+    } else if (ChannelHardware * hardware = Hardware(channel)) {
+        hardware->m_loopStart = first;
+        hardware->m_loopLength = last - first + 1;
     } else {
         Emulated(channel)->m_state.m_loopStart = first;
         Emulated(channel)->m_state.m_loopLength = last - first + 1;
@@ -692,8 +780,11 @@ OvraResult ovra::ChannelGetLoopPoints(ChannelI * channel, uint32_t * outStart, u
     if (!sound)
         return ResultInvalidParameter;
     ChannelSoftware * voice = Software(channel);
-    uint32_t loopStart = voice ? voice->m_voice.m_loopStart : Emulated(channel)->m_state.m_loopStart;
-    uint32_t loopLength = voice ? voice->m_voice.m_loopLength : Emulated(channel)->m_state.m_loopLength;
+    ChannelHardware * hardware = Hardware(channel);
+    uint32_t loopStart = voice ? voice->m_voice.m_loopStart : hardware ? hardware->m_loopStart
+                                                                       : Emulated(channel)->m_state.m_loopStart;
+    uint32_t loopLength = voice ? voice->m_voice.m_loopLength : hardware ? hardware->m_loopLength
+                                                                         : Emulated(channel)->m_state.m_loopLength;
     if (channel->m_stream) {
         loopStart = channel->m_stream->m_loopStart;
         loopLength = channel->m_stream->m_loopLength;
@@ -753,6 +844,11 @@ OvraResult ovra::ChannelSetMode(ChannelI * channel, uint32_t mode) {
             voice->m_voice.m_mode = (voice->m_voice.m_mode & ~loops) | (channel->m_mode & loops);
         else if (ChannelEmulated * virtualVoice = Emulated(channel))
             virtualVoice->m_state.m_mode = channel->m_mode;
+        else if (ChannelHardware * hardware = Hardware(channel)) {
+            OvraResult result = hardware->setMode(channel->m_mode);
+            if (result != ResultOk)
+                return result;
+        }
     }
     if (!(old & Mode2d) && (channel->m_mode & Mode2d)) {
         // Out of 3D: the 3D gains no longer apply, and the levels are the
@@ -808,6 +904,10 @@ OvraResult ovra::ChannelGetPosition(ChannelI * channel, uint32_t * outPosition, 
         OvraResult result = voice->getPosition(&samples);
         if (result != ResultOk)
             return result;
+    } else if (ChannelHardware * hardware = Hardware(channel)) {
+        OvraResult result = hardware->getPosition(&samples);
+        if (result != ResultOk)
+            return result;
     } else {
         samples = Emulated(channel)->m_state.m_position;
     }
@@ -838,7 +938,37 @@ namespace {
 
 // Moves a virtual channel onto a free software voice at the virtual
 // voice's position, loop and pause state; false when no voice is free.
+bool ResumeOnHardware (ChannelI * channel) {
+    ChannelEmulated * old = Emulated(channel);
+    EmulatedPosition state = old->m_state;
+    if (!TakeHardwareVoice(channel, channel->m_sound->m_mode))
+        return false;
+    auto * voice = static_cast<ChannelHardware *>(channel->m_real);
+    voice->m_loopStart = state.m_loopStart;
+    voice->m_loopLength = state.m_loopLength;
+    voice->m_loopCount = state.m_loopCount;
+    if (voice->setupSound(channel, HardwareSample(channel->m_sound)) != ResultOk) {
+        voice->stop();
+        channel->m_real = old;
+        channel->m_realIsHardware = false;
+        channel->m_realIsVirtual = true;
+        return false;
+    }
+    old->stop();
+    channel->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
+    voice->setPaused(true);
+    ApplyLevels(channel);
+    voice->setPosition(state.m_position);
+    voice->start();
+    voice->setPaused(RealPaused(channel));
+    if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
+        callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_VIRTUAL, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_VIRTUAL], 0, 0);
+    return true;
+}
+
 bool Resume (ChannelI * channel) {
+    if (HardwareSample(channel->m_sound))
+        return ResumeOnHardware(channel);
     SystemI * system = channel->m_system;
     ChannelReal * voices[1] = {};
     int got = 0;
@@ -1066,9 +1196,9 @@ OvraResult ovra::ChannelSet3DOcclusion(ChannelI * channel, float direct, float r
         channel->m_reverbTarget = channel->m_reverbOcclusion;
     }
     channel->m_directGain = 1.0f - channel->m_directOcclusion;
-    if (ChannelSoftware * voice = Software(channel))
-        return voice->setVolume(SentVolume(channel), SentDirect(channel));
-    return ResultOk;
+    if (ChannelHardware * voice = Hardware(channel))
+        return voice->set3DOcclusion(channel->m_directOcclusion, channel->m_reverbOcclusion);
+    return SendVolume(channel);
 }
 
 namespace {
@@ -1208,6 +1338,8 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
     Calculate3D(channel, elapsedMs);
     SystemI * system = channel->m_system;
     const Listener & listener = system->m_listeners[0];
+    if (ChannelHardware * hardware = Hardware(channel))
+        return hardware->set3DAttributes();
     ChannelSoftware * voice = Software(channel);
     if (!voice)
         return ResultOk;
@@ -1301,4 +1433,24 @@ void ovra::ChannelUpdateSyncPoints(ChannelI * channel, bool resync) {
     }
     channel->m_syncCursor = cursor;
     channel->m_syncLastPosition = position;
+}
+
+float ovra::ChannelHardwareGain(const ChannelI * channel, float * outDirect) {
+    bool is3d = Is3d(channel);
+    if (outDirect)
+        *outDirect = is3d ? channel->m_directGain : 1.0f;
+    if (channel->m_flags & OVRA_CHAN_MUTED)
+        return 0.0f;
+    float gain = channel->m_volume * GroupVolume(channel);
+    if (is3d)
+        gain *= channel->m_coneGain * (LibraryRolloff(channel) ? channel->m_attenuation : 1.0f);
+    return gain;
+}
+
+float ovra::ChannelHardwareFrequency(const ChannelI * channel) {
+    return HardwareFrequency(channel);
+}
+
+bool ovra::ChannelLibraryRolloff(const ChannelI * channel) {
+    return LibraryRolloff(channel);
 }

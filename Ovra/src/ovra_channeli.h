@@ -125,6 +125,14 @@ uint32_t ChannelPriorityKey (const ChannelI * channel);
 // their virtual voice stood.
 OvraResult ChannelsUpdate (SystemI * system, uint32_t elapsedMs);
 
+// What a hardware voice is sent: the volume with the groups', the cone's
+// and, under the library's own distance law (custom or linear rolloff, a
+// rolloff callback), the distance attenuation; 0 when muted. outDirect is
+// the direct-occlusion gain. The frequency with the groups' pitch.
+float ChannelHardwareGain (const ChannelI * channel, float * outDirect);
+float ChannelHardwareFrequency (const ChannelI * channel);
+bool ChannelLibraryRolloff (const ChannelI * channel);
+
 // Stops every channel of the system that plays unit (a unit about to go).
 void ChannelsStopPlayingUnit (SystemI * system, const DSPI * unit);
 

@@ -21,6 +21,8 @@ const OutputDescription * OutputAsioDescription ();
 // "Ovra DirectSound Output": a looping secondary buffer of 500 ms or more
 // filled by the mixer thread.
 const OutputDescription * OutputDSoundDescription ();
+// "Ovra OpenAL Output" (type 8), through openal32.dll.
+const OutputDescription * OutputOpenALDescription ();
 // "Ovra NoSound Output": a silent ring the mixer thread fills in real time.
 const OutputDescription * OutputNoSoundDescription ();
 // "Ovra NoSound Output - Non real-time": one block mixed per update.

@@ -279,3 +279,108 @@ TEST_F(Profiler, TheDspGraphIsListedFromTheHeadDown) {
 }
 
 } // namespace
+
+namespace {
+
+// What has come on a socket so far, without waiting.
+void Drain (NetSocket s, std::vector<uint8_t> * into) {
+    for (;;) {
+        u_long waiting = 0;
+        ioctlsocket((SOCKET)s, FIONREAD, &waiting);
+        if (waiting == 0)
+            return;
+        size_t at = into->size();
+        into->resize(at + waiting);
+        int got = recv((SOCKET)s, reinterpret_cast<char *>(into->data() + at), (int)waiting, 0);
+        into->resize(at + (got > 0 ? (size_t)got : 0));
+        if (got <= 0)
+            return;
+    }
+}
+
+// The sequence numbers of the whole packets in a stream of them.
+std::vector<uint32_t> Sequence (const std::vector<uint8_t> & stream, bool * outWhole) {
+    std::vector<uint32_t> numbers;
+    size_t at = 0;
+    while (at + OVRA_PROFILE_HEADER_BYTES + 4 <= stream.size()) {
+        ProfilePacket header;
+        std::memcpy(&header, stream.data() + at, sizeof(header));
+        if (header.m_size < OVRA_PROFILE_HEADER_BYTES + 4 || at + header.m_size > stream.size())
+            break;
+        uint32_t number = 0;
+        std::memcpy(&number, stream.data() + at + OVRA_PROFILE_HEADER_BYTES, 4);
+        numbers.push_back(number);
+        at += header.m_size;
+    }
+    *outWhole = at == stream.size();
+    return numbers;
+}
+
+} // namespace
+
+// A client that reads nothing fills its buffers: it misses the packets
+// that do not fit, whole, and stays connected; a client that reads gets
+// every packet.
+TEST_F(Profiler, AClientWhoseBufferIsFullMissesPacketsWhole) {
+    NetSocket reader = connect();
+    // A small receive window, set before connecting so that it holds.
+    SOCKET raw = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(raw, INVALID_SOCKET);
+    int size = 4096;
+    setsockopt(raw, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&size), sizeof(size));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(PORT);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    auto stalled = (NetSocket)raw;
+    m_clients.push_back(stalled);
+    request(reader, OVRA_PROFILE_TYPE_DSP, 7, 0);
+    request(stalled, OVRA_PROFILE_TYPE_DSP, 7, 0);
+    service();
+    service(); // one connection taken a service
+    ASSERT_EQ(ProfileServerClientCount(), 2);
+    constexpr uint32_t BYTES = 6000;
+    std::vector<uint8_t> packet(BYTES, 0xAB);
+    auto * header = reinterpret_cast<ProfilePacket *>(packet.data());
+    std::vector<uint8_t> read;
+    uint32_t sent = 0, full = 0;
+    for (; sent < 20000 && full < 5; ++sent) {
+        header->m_size = BYTES;
+        header->m_type = OVRA_PROFILE_TYPE_DSP;
+        header->m_subtype = 7;
+        header->m_zero = 0;
+        std::memcpy(packet.data() + OVRA_PROFILE_HEADER_BYTES, &sent, 4);
+        ++s_now; // a subscription of interval 0 takes a packet a millisecond
+        OvraResult result = ProfileServerSend(header);
+        ASSERT_TRUE(result == ResultOk || result == ResultNetWouldBlock) << result;
+        if (result == ResultNetWouldBlock)
+            ++full;
+        Drain(reader, &read);
+    }
+    ASSERT_EQ(full, 5u) << "the stalled client's buffers never filled, clients " << ProfileServerClientCount();
+    service();
+    pending(reader);
+    Drain(reader, &read);
+    bool whole = false;
+    std::vector<uint32_t> got = Sequence(read, &whole);
+    EXPECT_TRUE(whole);
+    ASSERT_EQ(got.size(), sent);
+    for (uint32_t i = 0; i < sent; ++i)
+        ASSERT_EQ(got[i], i);
+    EXPECT_EQ(ProfileServerClientCount(), 2);
+    // The stalled client, read at last: whole packets in order, some gone.
+    std::vector<uint8_t> late;
+    for (int i = 0; i < 50; ++i) {
+        Drain(stalled, &late);
+        service();
+        Sleep(2);
+    }
+    Drain(stalled, &late);
+    std::vector<uint32_t> kept = Sequence(late, &whole);
+    EXPECT_TRUE(whole);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LT(kept.size(), (size_t)sent);
+    for (size_t i = 1; i < kept.size(); ++i)
+        EXPECT_LT(kept[i - 1], kept[i]);
+}

@@ -9,7 +9,7 @@ using namespace ovra;
 
 namespace {
 
-constexpr int REVERB_OUTPUT_TYPE = 8;
+constexpr int REVERB_OUTPUT_TYPE = 12; // a type no built-in output has
 int s_reverbCalls = 0;
 int32_t s_lastRoom = 1;
 

@@ -15,6 +15,8 @@ SoundSample::~SoundSample() {
     OVRA_FREE(m_sentenceWave.m_subSounds);
     OVRA_FREE(const_cast<int32_t *>(m_sentenceWave.m_sentence));
     OvraDelete(m_sample);
+    if (m_hardware)
+        m_hardware->release();
     OVRA_FREE(m_asyncRequest);
 }
 
@@ -61,12 +63,16 @@ void SoundSample::sentenceChanged() {
 }
 
 OvraResult SoundSample::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+    if (m_hardware)
+        return m_hardware->lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
     if (!m_sample)
         return SoundI::lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
     return m_sample->lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
 }
 
 OvraResult SoundSample::unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
+    if (m_hardware)
+        return m_hardware->unlock(ptr1, ptr2, len1, len2);
     if (!m_sample)
         return SoundI::unlock(ptr1, ptr2, len1, len2);
     return m_sample->unlock(ptr1, ptr2, len1, len2);

@@ -1,6 +1,7 @@
 // A sound whose data is decoded into memory at creation: the sound object
 // over the software sample the mixer plays.
 #pragma once
+#include "Ovra/src/ovra_channel_hardware.h"
 #include "Ovra/src/ovra_output_software.h"
 #include "Ovra/src/ovra_soundi.h"
 
@@ -18,6 +19,9 @@ public:
     OvraResult asyncOpen (AsyncRequest * request) override;
 
     SampleSoftware * m_sample = nullptr;
+    // In place of the software sample: the output's own memory, for a sound
+    // created in hardware mode on an output with voices of its own.
+    SampleHardware * m_hardware = nullptr;
     // What a voice plays of a parent with a sentence: its subsounds'
     // samples in the sentence's order (no entries without a sentence).
     WaveSound m_sentenceWave;

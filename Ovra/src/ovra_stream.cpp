@@ -22,7 +22,7 @@ void Leave (OsCriticalSection * lock) {
 }
 
 ChannelSoftware * Voice (ChannelI * channel) {
-    return channel->m_real && !channel->m_realIsVirtual ? static_cast<ChannelSoftware *>(channel->m_real) : nullptr;
+    return channel->m_real && !channel->m_realIsVirtual && !channel->m_realIsHardware ? static_cast<ChannelSoftware *>(channel->m_real) : nullptr;
 }
 
 ChannelEmulated * Emulated (const ChannelI * channel) {

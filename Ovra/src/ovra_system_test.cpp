@@ -236,7 +236,7 @@ TEST_F(SystemTest, SettingsBeforeInitAreRefusedAfterIt) {
 }
 
 TEST_F(SystemTest, AnOutputTypeNoOutputDeclaresIsMissing) {
-    EXPECT_EQ(OvraSystemSetOutput(m_system, 8), ResultPluginMissing); // OpenAL
+    EXPECT_EQ(OvraSystemSetOutput(m_system, 12), ResultPluginMissing); // no output has it
     EXPECT_EQ(m_system->m_output, nullptr);
     // The next query that needs an output makes one of the type stored.
     int count = -1;

@@ -1,6 +1,7 @@
 #include "Ovra/src/ovra_systemi.h"
 #include "Ovra/src/ovra_async.h"
 #include "Ovra/src/ovra_channeli.h"
+#include "Ovra/src/ovra_channelpool.h"
 #include "Ovra/src/ovra_dsp_effects.h"
 #include "Ovra/src/ovra_dsp_filters.h"
 #include "Ovra/src/ovra_file.h"
@@ -57,6 +58,8 @@ const OutputDescription * BuiltinOutput (const char * name) {
         return OutputWinmmDescription();
     if (!StrCmp(name, "Ovra ASIO Output"))
         return OutputAsioDescription();
+    if (!StrCmp(name, "Ovra OpenAL Output"))
+        return OutputOpenALDescription();
     if (!StrCmp(name, "Ovra WavWriter Output - Non real-time"))
         return OutputWavWriterNrtDescription();
     if (!StrCmp(name, "Ovra NoSound Output"))
@@ -362,7 +365,11 @@ OvraResult SystemI::getHardwareChannels(int * out2d, int * out3d, int * outTotal
             *outTotal = m_output->m_hwTotal;
         return ResultOk;
     }
-    // The hardware channel pools: none in a software-mixed system.
+    // The output's own voice pools: none in a software-mixed system.
+    if (m_output && m_output->m_pool2d)
+        m_output->m_pool2d->getCount(&count2d);
+    if (m_output && m_output->m_pool3d)
+        m_output->m_pool3d->getCount(&count3d);
     if (out2d)
         *out2d = count2d;
     if (out3d)

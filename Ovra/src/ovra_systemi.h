@@ -140,6 +140,8 @@ struct ChannelI {
     // The voice it plays on (a software or a virtual one), none while idle.
     ovra::ChannelReal * m_real;
     bool m_realIsVirtual;
+    // The voice is one of the output's own (a hardware voice).
+    bool m_realIsHardware;
     SoundI * m_sound;
     // The sound's mode as this channel plays it (SetMode changes it here
     // alone).

@@ -87,15 +87,22 @@ OvraResult SystemI::createSample(uint32_t mode, const CodecWaveFormat * format, 
         return ResultOutOfMemory;
     if (!(mode & (ModeHardware | ModeSoftware)))
         mode |= format->m_mode & (LOOP_BITS | Mode2d | Mode3d | ModeHardware);
-    if (mode & ModeHardware) {
-        // No output here offers voices of its own: hardware becomes software.
-        mode = (mode & ~ModeHardware) | ModeSoftware;
-    }
-    if (!m_softwareOutput)
-        return ResultUnsupported;
     if (!(mode & (Mode2d | Mode3d)))
         mode |= format->m_mode & (Mode2d | Mode3d);
     mode = (mode & Mode3d) ? (mode & ~Mode2d) : (mode | Mode2d);
+    // Hardware mode needs an output with voices of its own for the sound's
+    // kind and its own sample memory; elsewhere the sound is software.
+    if (mode & ModeHardware) {
+        ChannelPool * pool = m_output ? ((mode & Mode3d) ? m_output->m_pool3d : m_output->m_pool2d) : nullptr;
+        // More channels than one of the output's samples holds (a stereo 3D
+        // sound on DirectSound) are mixed in software.
+        const OutputDescription & d = m_output ? m_output->m_description : OutputDescription{};
+        const int most = d.m_getSampleMaxChannels ? d.m_getSampleMaxChannels(&m_output->m_state, mode, (int)format->m_format) : 0;
+        if (!pool || !d.m_createSample || (format->m_mode & ModeCompressedSample) || format->m_channels > (uint32_t)std::max(most, 0))
+            mode = (mode & ~ModeHardware) | ModeSoftware;
+    }
+    if (!(mode & ModeHardware) && !m_softwareOutput)
+        return ResultUnsupported;
     if (!(mode & LOOP_BITS))
         mode |= format->m_mode & LOOP_BITS;
     uint32_t loop = (mode & ModeLoopNormal) ? ModeLoopNormal : (mode & ModeLoopBidi) ? ModeLoopBidi
@@ -114,7 +121,16 @@ OvraResult SystemI::createSample(uint32_t mode, const CodecWaveFormat * format, 
         made = true;
     }
     SoundSample * sound = *ioSound;
-    OvraResult result = m_softwareOutput->createSample(mode, format, &sound->m_sample);
+    OvraResult result = ResultOk;
+    if (mode & ModeHardware) {
+        void * sample = sound->m_hardware;
+        prepareOutputCall();
+        result = m_output->m_description.m_createSample(&m_output->m_state, mode, const_cast<CodecWaveFormat *>(format), &sample);
+        if (result == ResultOk)
+            sound->m_hardware = static_cast<SampleHardware *>(sample);
+    } else {
+        result = m_softwareOutput->createSample(mode, format, &sound->m_sample);
+    }
     if (result != ResultOk) {
         if (made) {
             SoundFree(sound);

@@ -13,8 +13,13 @@
 #include <objbase.h>
 
 
+#include "Ovra/src/ovra_channeli.h"
+#include "Ovra/src/ovra_memory.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace ovra {
 
@@ -49,6 +54,771 @@ OvraResult DSoundLoad (DSoundState * s) {
             s->m_directX = 9;
     }
     s->m_loaded = true;
+    return ResultOk;
+}
+
+// Sounds and voices. -------------------------------------------------------
+
+LONG DSoundMillibels (float gain) {
+    if (gain == 1.0f)
+        return 0;
+    return (LONG)(2000.0f * std::log10(std::max(gain, 0.00001f)));
+}
+
+LONG DSoundVolume (float gain, int format) {
+    if (gain == 1.0f)
+        return 0;
+    if (gain == 0.0f)
+        return format == FormatPcmFloat ? -8000 : DSBVOLUME_MIN;
+    return DSoundMillibels(gain);
+}
+
+LONG DSoundPan (float pan) {
+    const float e = (pan + 1.0f) / 2.0f;
+    if (e < 0.5f)
+        return (LONG)(2000.0f * std::log10(std::max(2.0f * e, 0.00001f)));
+    return (LONG)(-2000.0f * std::log10(std::max(2.0f * (1.0f - e), 0.00001f)));
+}
+
+namespace {
+
+void FlipBytes (void * data, uint32_t length) {
+    auto * bytes = static_cast<uint8_t *>(data);
+    for (uint32_t i = 0; bytes && i < length; ++i)
+        bytes[i] ^= 0x80;
+}
+
+const GUID * Algorithm3d (uint32_t initFlags) {
+    if (initFlags & 0x200)
+        return &DS3DALG_NO_VIRTUALIZATION;
+    if (initFlags & 0x400)
+        return &DS3DALG_HRTF_LIGHT;
+    if (initFlags & 0x800)
+        return &DS3DALG_HRTF_FULL;
+    return &GUID_NULL;
+}
+
+bool Eightor16 (uint32_t format) {
+    return format == FormatPcm8 || format == FormatPcm16;
+}
+
+} // namespace
+
+OvraResult DSoundCreateSample (DSoundState * s, uint32_t mode, const CodecWaveFormat * format, SampleDSound ** ioSample) {
+    if (!ioSample)
+        return ResultInvalidParameter;
+    if (!s->m_device)
+        return ResultNotInitialised;
+    static const int s_bits[] = { 0, 8, 16, 24, 32, 32 };
+    int bits = 0;
+    if (format) {
+        bits = format->m_format >= 1 && format->m_format <= 5 ? s_bits[format->m_format] : 0;
+        if (bits == 0)
+            return format->m_format == 7 || format->m_format == 10 ? ResultUnsupported : ResultFormat;
+        if (format->m_channels == 0 || (s->m_directX < 9 && (bits > 16 || format->m_channels > 2)))
+            return ResultFormat;
+    }
+    const bool is3d = (mode & Mode3d) != 0;
+    if (format && is3d && (format->m_channels > 2 || !Eightor16(format->m_format)))
+        return ResultFormat;
+    const bool made = !*ioSample;
+    if (made && !(*ioSample = OvraNew<SampleDSound>()))
+        return ResultOutOfMemory;
+    SampleDSound * sample = *ioSample;
+    if (!format)
+        return ResultOk;
+    auto fail = [&] (OvraResult result) {
+        if (made) {
+            sample->release();
+            *ioSample = nullptr;
+        }
+        return result;
+    };
+    // Worked out in 64 bits: a length past DirectSound's largest buffer is
+    // refused rather than wrapped to a small one.
+    const uint64_t bytes = (uint64_t)format->m_lengthPcm * (uint64_t)(bits / 8) * format->m_channels;
+    if (bytes > DSBSIZE_MAX)
+        return fail(ResultOutOfMemory);
+    sample->m_output = s;
+    sample->m_system = s->m_base ? s->m_base->m_system : nullptr;
+    sample->m_format = (int32_t)format->m_format;
+    sample->m_channels = (int32_t)format->m_channels;
+    sample->m_defaultFrequency = (float)format->m_frequency;
+    sample->m_mode = mode;
+    const bool keep = (mode & DSOUND_MODE_KEEP_BUFFER) != 0;
+    DSBUFFERDESC description = {};
+    description.dwSize = sizeof(description);
+    description.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY;
+    if (s->m_desktopWindow)
+        description.dwFlags |= DSBCAPS_GLOBALFOCUS;
+    if (!keep)
+        description.dwFlags |= DSBCAPS_LOCDEFER;
+    sample->m_software = true;
+    if (is3d) {
+        sample->m_software = s->m_noHardware3d;
+        description.dwFlags |= DSBCAPS_CTRL3D;
+        if (keep)
+            description.dwFlags |= s->m_noHardware3d ? DSBCAPS_LOCSOFTWARE : DSBCAPS_LOCHARDWARE;
+        if (s->m_noHardware3d)
+            description.guid3DAlgorithm = *Algorithm3d(s->m_initFlags);
+    } else {
+        sample->m_software = s->m_noHardware2d || format->m_channels > 2 || !Eightor16(format->m_format);
+        description.dwFlags |= DSBCAPS_CTRLPAN;
+        if (keep)
+            description.dwFlags |= s->m_noHardware2d ? DSBCAPS_LOCSOFTWARE : DSBCAPS_LOCHARDWARE;
+    }
+    WAVEFORMATEXTENSIBLE wave = DSoundWaveFormat((int)format->m_format, (int)format->m_channels, s->m_directX >= 9 && !is3d);
+    if (wave.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && (format->m_channelMask & 0xFFFFF))
+        wave.dwChannelMask = format->m_channelMask & 0xFFFFF;
+    description.dwBufferBytes = (DWORD)bytes;
+    description.lpwfxFormat = &wave.Format;
+    if (FAILED(s->m_device->CreateSoundBuffer(&description, &sample->m_buffer, nullptr))) {
+        sample->m_buffer = nullptr;
+        return fail(ResultOutputCreateBuffer);
+    }
+    sample->m_bytes = bytes;
+    s->m_sampleMemory += bytes;
+    s->m_samplePeak = std::max(s->m_samplePeak, s->m_sampleMemory);
+    if (is3d && keep && FAILED(sample->m_buffer->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void **>(&sample->m_buffer3d)))) {
+        sample->m_buffer3d = nullptr;
+        return fail(ResultOutputCreateBuffer);
+    }
+    void *p1 = nullptr, *p2 = nullptr;
+    uint32_t l1 = 0, l2 = 0;
+    if (sample->lock(0, (uint32_t)bytes, &p1, &p2, &l1, &l2) == ResultOk) {
+        std::memset(p1, 0, l1);
+        if (p2)
+            std::memset(p2, 0, l2);
+        sample->unlock(p1, p2, l1, l2);
+    }
+    sample->m_buffer->SetCurrentPosition(0);
+    sample->m_length = format->m_lengthPcm;
+    return ResultOk;
+}
+
+OvraResult SampleDSound::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+    if (!m_buffer || !outPtr1 || !outLen1)
+        return ResultInvalidParameter;
+    void * p2 = nullptr;
+    DWORD l1 = 0, l2 = 0;
+    HRESULT hr = m_buffer->Lock(offset, length, outPtr1, &l1, &p2, &l2, 0);
+    if (hr == DSERR_BUFFERLOST && SUCCEEDED(m_buffer->Restore())) {
+        // The kept buffer (the mix) plays on once restored.
+        if (m_mode & DSOUND_MODE_KEEP_BUFFER)
+            m_buffer->Play(0, 0, DSBPLAY_LOOPING);
+        hr = m_buffer->Lock(offset, length, outPtr1, &l1, &p2, &l2, 0);
+    }
+    if (hr == E_INVALIDARG)
+        return ResultInvalidParameter;
+    if (FAILED(hr))
+        return ResultOutputDriverCall;
+    if (m_format == FormatPcm8) {
+        FlipBytes(*outPtr1, l1);
+        FlipBytes(p2, l2);
+    }
+    *outLen1 = l1;
+    if (outPtr2)
+        *outPtr2 = p2;
+    if (outLen2)
+        *outLen2 = l2;
+    return ResultOk;
+}
+
+OvraResult SampleDSound::unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
+    if (!m_buffer)
+        return ResultInvalidParameter;
+    if (m_format == FormatPcm8) {
+        FlipBytes(ptr1, len1);
+        FlipBytes(ptr2, len2);
+    }
+    return SUCCEEDED(m_buffer->Unlock(ptr1, len1, ptr2, len2)) ? ResultOk : ResultOutputDriverCall;
+}
+
+OvraResult SampleDSound::release() {
+    if (m_buffer3d)
+        m_buffer3d->Release();
+    if (m_buffer) {
+        if (m_output)
+            m_output->m_sampleMemory -= std::min(m_output->m_sampleMemory, m_bytes);
+        m_buffer->Release();
+    }
+    OvraDelete(this);
+    return ResultOk;
+}
+
+DWORD ChannelDSound::playFlags() const {
+    DWORD flags = 0;
+    const uint32_t mode = m_channel ? m_channel->m_mode : 0;
+    if (m_sample && !(m_sample->m_mode & DSOUND_MODE_KEEP_BUFFER))
+        flags |= m_software ? DSBPLAY_LOCSOFTWARE : DSBPLAY_LOCHARDWARE;
+    if ((mode & (ModeLoopNormal | ModeLoopBidi)) && m_loopCount != 0)
+        flags |= DSBPLAY_LOOPING;
+    return flags;
+}
+
+// Settings of a voice that plays (or waits to) take effect at once;
+// others wait for the output's next commit.
+DWORD ChannelDSound::applyMode() {
+    if (m_flags & (OVRA_HW_PENDING | OVRA_REAL_PAUSED))
+        return DS3D_IMMEDIATE;
+    if (m_output)
+        m_output->m_commitPending = true;
+    return DS3D_DEFERRED;
+}
+
+OvraResult ChannelDSound::setupSound(ChannelI * channel, SampleHardware * hardware) {
+    auto * sample = static_cast<SampleDSound *>(hardware);
+    if (!sample || !channel)
+        return ResultInvalidParameter;
+    if (!m_output)
+        return ResultNotInitialised;
+    if (!sample->m_buffer)
+        return ResultInvalidParameter;
+    m_channel = channel;
+    m_sample = sample;
+    m_flags = 0;
+    m_poolFlags &= ~OVRA_POOL_TAKEN;
+    const bool keep = (sample->m_mode & DSOUND_MODE_KEEP_BUFFER) != 0;
+    if (keep)
+        m_buffer = sample->m_buffer;
+    else if (FAILED(m_output->m_device->DuplicateSoundBuffer(sample->m_buffer, &m_buffer))) {
+        m_buffer = nullptr;
+        return ResultOutputDriverCall;
+    }
+    m_software = sample->m_software;
+    m_minFrequency = m_software ? 100.0f : m_output->m_hwMinFrequency;
+    m_maxFrequency = m_software ? 200000.0f : m_output->m_hwMaxFrequency;
+    if (m_output->m_count3d > 0 && (sample->m_mode & Mode3d)) {
+        if (keep)
+            m_buffer3d = sample->m_buffer3d;
+        else if (FAILED(m_buffer->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void **>(&m_buffer3d)))) {
+            m_buffer3d = nullptr;
+            return ResultOutputDriverCall;
+        }
+    }
+    if (m_buffer3d) {
+        DS3DBUFFER p = {};
+        p.dwSize = sizeof(p);
+        m_buffer3d->GetAllParameters(&p);
+        p.flMinDistance = channel->m_minDistance;
+        p.flMaxDistance = channel->m_maxDistance;
+        p.dwInsideConeAngle = (DWORD)channel->m_coneInside;
+        p.dwOutsideConeAngle = (DWORD)channel->m_coneOutside;
+        const float v = channel->m_coneOutsideVolume;
+        p.lConeOutsideVolume = v < 0.00001f ? DSBVOLUME_MIN : v > 0.9999f ? 0
+                                                                          : (LONG)(2000.0 * std::log10((double)v));
+        const bool leftHanded = (m_output->m_initFlags & OVRA_INIT_LEFT_HANDED) != 0;
+        p.vConeOrientation = { channel->m_coneOrientation.x, channel->m_coneOrientation.y, leftHanded ? -channel->m_coneOrientation.z : channel->m_coneOrientation.z };
+        p.dwMode = (sample->m_mode & ModeHeadRelative) ? DS3DMODE_HEADRELATIVE : DS3DMODE_NORMAL;
+        m_buffer3d->SetAllParameters(&p, DS3D_IMMEDIATE);
+    }
+    return ResultOk;
+}
+
+OvraResult ChannelDSound::start() {
+    if (!m_sample || !static_cast<SampleDSound *>(m_sample)->m_buffer || !m_buffer)
+        return ResultInvalidParameter;
+    if (!m_output)
+        return ResultNotInitialised;
+    if (m_flags & OVRA_REAL_PAUSED)
+        return ResultOk;
+    if (FAILED(m_buffer->Play(0, 0, playFlags())))
+        return ResultOutputDriverCall;
+    m_flags |= OVRA_REAL_PLAYING;
+    return ResultOk;
+}
+
+OvraResult ChannelDSound::stop() {
+    if (m_buffer) {
+        m_buffer->Stop();
+        m_buffer->SetCurrentPosition(0);
+    }
+    if (m_eax)
+        m_eax->Release();
+    const bool keep = m_sample && (m_sample->m_mode & DSOUND_MODE_KEEP_BUFFER);
+    if (!keep) {
+        if (m_buffer3d)
+            m_buffer3d->Release();
+        if (m_buffer)
+            m_buffer->Release();
+    }
+    m_eax = nullptr;
+    m_buffer3d = nullptr;
+    m_buffer = nullptr;
+    m_sample = nullptr;
+    m_channel = nullptr;
+    m_flags = 0;
+    m_poolFlags = (m_poolFlags & ~(OVRA_POOL_TAKEN | OVRA_POOL_RESERVED)) | OVRA_POOL_FREE;
+    return ResultOk;
+}
+
+OvraResult ChannelDSound::release() {
+    return stop();
+}
+
+OvraResult ChannelDSound::setPaused(bool paused) {
+    if (!m_buffer || !m_sample)
+        return ResultInvalidParameter;
+    if (!m_output)
+        return ResultNotInitialised;
+    if (paused) {
+        m_buffer->Stop();
+    } else if (m_flags & OVRA_REAL_PAUSED) {
+        HRESULT hr = m_buffer->Play(0, 0, playFlags());
+        if (hr == E_OUTOFMEMORY)
+            return ResultOutOfMemory;
+        if (FAILED(hr))
+            return ResultOutputDriverCall;
+        m_flags |= OVRA_REAL_PLAYING;
+    }
+    m_flags = paused ? (m_flags | OVRA_REAL_PAUSED) : (m_flags & ~OVRA_REAL_PAUSED);
+    return ResultOk;
+}
+
+OvraResult ChannelDSound::setVolume(float gain, float direct) {
+    m_gain = gain;
+    m_direct = direct;
+    if (!m_buffer)
+        return ResultOk;
+    // With EAX, occlusion reaches the voice through its EAX properties.
+    float v = gain;
+    if (m_output && m_output->m_eaxLevel == 0)
+        v *= direct;
+    m_buffer->SetVolume(DSoundVolume(v, m_sample ? m_sample->m_format : 0));
+    return ResultOk;
+}
+
+OvraResult ChannelDSound::setFrequency(float frequency) {
+    if (m_sample && !m_output)
+        return ResultInvalidParameter;
+    if (!m_buffer)
+        return ResultOk;
+    const float f = std::clamp(frequency, m_minFrequency, m_maxFrequency);
+    return SUCCEEDED(m_buffer->SetFrequency((DWORD)f)) ? ResultOk : ResultOutputDriverCall;
+}
+
+OvraResult ChannelDSound::setPan(float pan) {
+    if (m_buffer3d)
+        return ResultFormat;
+    if (!m_buffer)
+        return ResultOk;
+    m_buffer->SetPan(DSoundPan(pan));
+    return ResultOk;
+}
+
+OvraResult ChannelDSound::setPosition(uint32_t samples) {
+    if (!m_buffer || !m_sample)
+        return ResultInvalidParameter;
+    uint32_t bytes = 0;
+    OvraResult result = FormatSamplesToBytes((uint32_t)m_sample->m_format, (uint32_t)m_sample->m_channels, samples, &bytes);
+    if (result != ResultOk)
+        return result;
+    return SUCCEEDED(m_buffer->SetCurrentPosition(bytes)) ? ResultOk : ResultOutputDriverCall;
+}
+
+OvraResult ChannelDSound::getPosition(uint32_t * outSamples) {
+    if (!outSamples)
+        return ResultInvalidParameter;
+    *outSamples = 0;
+    if (!m_buffer || !m_sample)
+        return ResultInvalidParameter;
+    bool playing = false;
+    isPlaying(&playing);
+    DWORD play = 0;
+    if (FAILED(m_buffer->GetCurrentPosition(&play, nullptr)))
+        return ResultOutputDriverCall;
+    return FormatBytesToSamples((uint32_t)m_sample->m_format, (uint32_t)m_sample->m_channels, play, outSamples);
+}
+
+OvraResult ChannelDSound::set3DAttributes() {
+    if (!m_buffer3d)
+        return ResultOk;
+    if (!m_output || !m_channel)
+        return ResultInvalidParameter;
+    const ChannelI * channel = m_channel;
+    const SystemI * system = channel->m_system;
+    const bool leftHanded = (system->m_initFlags & OVRA_INIT_LEFT_HANDED) != 0;
+    const Listener & listener = system->m_listeners[0];
+    DS3DBUFFER p = {};
+    p.dwSize = sizeof(p);
+    if (FAILED(m_buffer3d->GetAllParameters(&p)))
+        return ResultOutputDriverCall;
+    auto flip = [&] (const OvraVector & v) { return D3DVECTOR{ v.x, v.y, leftHanded ? -v.z : v.z }; };
+    if (system->m_listenerCount <= 1) {
+        p.vPosition = flip(channel->m_position3d);
+        const float level = channel->m_dopplerLevel;
+        OvraVector velocity = channel->m_velocity3d;
+        if (level != 1.0f) {
+            velocity = { (1.0f - level) * listener.m_velocity.x + level * velocity.x, (1.0f - level) * listener.m_velocity.y + level * velocity.y,
+                (1.0f - level) * listener.m_velocity.z + level * velocity.z };
+        }
+        p.vVelocity = flip(velocity);
+    } else {
+        // Heard from the nearest of several listeners: straight ahead at
+        // that distance.
+        p.vPosition = { 0.0f, 0.0f, channel->m_distance3d };
+        p.vVelocity = { 0.0f, 0.0f, 0.0f };
+    }
+    float direct = 1.0f;
+    if (ChannelLibraryRolloff(channel)) {
+        // DirectSound pans, the library attenuates: the voice sits in the
+        // sound's direction at a fixed distance.
+        const D3DVECTOR at = flip(listener.m_position);
+        const D3DVECTOR r = { p.vPosition.x - at.x, p.vPosition.y - at.y, p.vPosition.z - at.z };
+        const float length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+        const float scale = length > 0.0f ? system->m_distanceFactor / length : 0.0f;
+        p.vPosition = { at.x + r.x * scale, at.y + r.y * scale, at.z + r.z * scale };
+        p.flMinDistance = p.flMaxDistance = 1.0f;
+        setVolume(ChannelHardwareGain(channel, &direct), direct);
+    } else {
+        p.flMinDistance = channel->m_minDistance;
+        p.flMaxDistance = channel->m_maxDistance;
+        if (channel->m_coneInside < 360.0f || channel->m_coneOutside < 360.0f)
+            setVolume(ChannelHardwareGain(channel, &direct), direct);
+    }
+    return SUCCEEDED(m_buffer3d->SetAllParameters(&p, applyMode())) ? ResultOk : ResultOutputDriverCall;
+}
+
+OvraResult ChannelDSound::set3DOcclusion(float directOcclusion, float reverbOcclusion) {
+    if (m_output && m_output->m_eaxLevel != 0) {
+        // Occlusion as the voice's EAX direct and room attenuation.
+        const LONG d = DSoundMillibels(std::max(1.0f - directOcclusion, 0.00001f));
+        const LONG r = DSoundMillibels(std::max(1.0f - reverbOcclusion, 0.00001f));
+        ReverbSource record = ReverbSourceDefaults();
+        OvraResult result = getReverbProperties(&record);
+        if (result != ResultOk)
+            return result;
+        record.m_direct = d >> 2;
+        record.m_directHF = d;
+        record.m_room = r;
+        return setReverbProperties(&record);
+    }
+    float direct = 1.0f;
+    float gain = m_channel ? ChannelHardwareGain(m_channel, &direct) : m_gain;
+    return setVolume(gain, direct);
+}
+
+OvraResult ChannelDSound::setMode(uint32_t mode) {
+    if (!m_buffer3d)
+        return ResultOk;
+    if (!m_output)
+        return ResultInvalidParameter;
+    HRESULT hr = m_buffer3d->SetMode((mode & ModeHeadRelative) ? DS3DMODE_HEADRELATIVE : DS3DMODE_NORMAL, applyMode());
+    return hr < 0 ? ResultOutputDriverCall : ResultOk;
+}
+
+// EAX reverb. ---------------------------------------------------------------
+
+namespace {
+
+const GUID s_eax2Listener = { 0x0306A6A8, 0xB224, 0x11D2, { 0x99, 0xE5, 0x00, 0x00, 0xE8, 0xD8, 0xC7, 0x22 } };
+const GUID s_eax2Buffer = { 0x0306A6A7, 0xB224, 0x11D2, { 0x99, 0xE5, 0x00, 0x00, 0xE8, 0xD8, 0xC7, 0x22 } };
+const GUID s_eax3Listener = { 0xA8FA6882, 0xB476, 0x11D3, { 0xBD, 0xB9, 0x00, 0xC0, 0xF0, 0x2D, 0xDF, 0x87 } };
+const GUID s_eax3Buffer = { 0xA8FA6881, 0xB476, 0x11D3, { 0xBD, 0xB9, 0x00, 0xC0, 0xF0, 0x2D, 0xDF, 0x87 } };
+const GUID s_eax4Context = { 0x1D4870AD, 0x0DEF, 0x43C0, { 0xA4, 0x0C, 0x52, 0x36, 0x32, 0x29, 0x63, 0x42 } };
+const GUID s_eax4Slots[4] = {
+    { 0xC4D79F1E, 0xF1AC, 0x436B, { 0xA8, 0x1D, 0xA7, 0x38, 0xE7, 0x04, 0x54, 0x69 } },
+    { 0x08C00E96, 0x74BE, 0x4491, { 0x93, 0xAA, 0xE8, 0xAD, 0x35, 0xA4, 0x91, 0x17 } },
+    { 0x1D433B88, 0xF0F6, 0x4637, { 0x91, 0x9F, 0x60, 0xE7, 0xE0, 0x6B, 0x5E, 0xDD } },
+    { 0xEFFF08EA, 0xC7D8, 0x44AB, { 0x93, 0xAD, 0x6D, 0xBD, 0x5F, 0x91, 0x00, 0x64 } },
+};
+const GUID s_eax4Source = { 0x1B86B823, 0x22DF, 0x4EAE, { 0x8B, 0x3C, 0x12, 0x78, 0xCE, 0x54, 0x42, 0x27 } };
+const GUID s_reverbEffect = { 0x0CF95C8F, 0xA3CC, 0x4849, { 0xB0, 0xB6, 0x83, 0x2E, 0xCC, 0x18, 0x22, 0xDF } };
+
+// The reverb effect stays loaded in FX slots 2 and 3 once put there.
+bool s_slotLoaded[2] = {};
+
+bool Supported (IKsPropertySet * set, const GUID & guid, ULONG id) {
+    ULONG support = 0;
+    return SUCCEEDED(set->QuerySupport(guid, id, &support)) && (support & 3) == 3;
+}
+
+HRESULT SetValue (IKsPropertySet * set, const GUID & guid, ULONG id, const void * data, ULONG length) {
+    return set->Set(guid, id, nullptr, 0, const_cast<void *>(data), length);
+}
+
+HRESULT SetLong (IKsPropertySet * set, const GUID & guid, ULONG id, LONG value) {
+    return SetValue(set, guid, id, &value, sizeof(value));
+}
+
+template <class T>
+uint32_t Word (T value) {
+    uint32_t word = 0;
+    static_assert(sizeof(T) == 4);
+    std::memcpy(&word, &value, 4);
+    return word;
+}
+
+void Eax2Listener (const ReverbEnvironment & r, uint32_t out[14]) {
+    const uint32_t words[14] = { Word(r.m_room), Word(r.m_roomHF), Word(r.m_roomRolloffFactor), Word(r.m_decayTime), Word(r.m_decayHFRatio), Word(r.m_reflections), Word(r.m_reflectionsDelay),
+        Word(r.m_reverb), Word(r.m_reverbDelay), (uint32_t)std::max(r.m_environment, 0), Word(r.m_environmentSize), Word(r.m_environmentDiffusion), Word(r.m_airAbsorptionHF),
+        r.m_flags & 0xFF };
+    std::memcpy(out, words, sizeof(words));
+}
+
+// Environment, the 26 values from its size to the room rolloff factor,
+// flags.
+void Eax3Listener (const ReverbEnvironment & r, uint32_t out[28]) {
+    out[0] = (uint32_t)std::max(r.m_environment, 0);
+    std::memcpy(&out[1], &r.m_environmentSize, 26 * 4);
+    out[27] = r.m_flags & 0xFF;
+}
+
+void Eax2Buffer (const ReverbSource & r, uint32_t out[13]) {
+    const uint32_t words[13] = { Word(r.m_direct), Word(r.m_directHF), Word(r.m_room), Word(r.m_roomHF), Word(r.m_roomRolloffFactor), Word(r.m_obstruction), Word(r.m_obstructionLFRatio),
+        Word(r.m_occlusion), Word(r.m_occlusionLFRatio), Word(r.m_occlusionRoomRatio), Word(r.m_outsideVolumeHF), Word(r.m_airAbsorptionFactor), r.m_flags };
+    std::memcpy(out, words, sizeof(words));
+}
+
+void FromEax2Buffer (const uint32_t in[13], ReverbSource * r) {
+    std::memcpy(&r->m_direct, &in[0], 4);
+    std::memcpy(&r->m_directHF, &in[1], 4);
+    std::memcpy(&r->m_room, &in[2], 4);
+    std::memcpy(&r->m_roomHF, &in[3], 4);
+    std::memcpy(&r->m_roomRolloffFactor, &in[4], 4);
+    std::memcpy(&r->m_obstruction, &in[5], 4);
+    std::memcpy(&r->m_obstructionLFRatio, &in[6], 4);
+    std::memcpy(&r->m_occlusion, &in[7], 4);
+    std::memcpy(&r->m_occlusionLFRatio, &in[8], 4);
+    std::memcpy(&r->m_occlusionRoomRatio, &in[9], 4);
+    std::memcpy(&r->m_outsideVolumeHF, &in[10], 4);
+    std::memcpy(&r->m_airAbsorptionFactor, &in[11], 4);
+    r->m_flags = in[12];
+    r->m_occlusionDirectRatio = r->m_exclusionLFRatio = r->m_dopplerFactor = r->m_rolloffFactor = 0.0f;
+    r->m_exclusion = 0;
+}
+
+HRESULT PropertySetOf (DSoundState * s, IDirectSound3DBuffer * buffer, IKsPropertySet ** out) {
+    *out = nullptr;
+    if (s->m_eaxSource)
+        return s->m_eaxSource(buffer, out);
+    return buffer->QueryInterface(IID_IKsPropertySet, reinterpret_cast<void **>(out));
+}
+
+// A 3D buffer of our own whose property set answers for the device.
+bool Probe (DSoundState * s) {
+    if (s->m_eaxSet)
+        s->m_eaxSet->Release();
+    s->m_eaxSet = nullptr;
+    CodecWaveFormat wave = {};
+    wave.m_format = FormatPcm16;
+    wave.m_channels = 1;
+    wave.m_frequency = 44100;
+    wave.m_lengthPcm = 1024;
+    if (DSoundCreateSample(s, Mode3d | DSOUND_MODE_KEEP_BUFFER, &wave, &s->m_eaxProbe) != ResultOk)
+        return false;
+    if (!s->m_eaxProbe->m_buffer3d || FAILED(PropertySetOf(s, s->m_eaxProbe->m_buffer3d, &s->m_eaxSet)) || !s->m_eaxSet) {
+        s->m_eaxSet = nullptr;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DSoundDetectEax (DSoundState * s, int level) {
+    s->m_eaxMask = 0;
+    bool found = Probe(s);
+    IKsPropertySet * set = s->m_eaxSet;
+    if (found && level == DSOUND_EAX4) {
+        found = Supported(set, s_eax4Context, 1) && Supported(set, s_eax4Slots[0], 0x10001) && Supported(set, s_eax4Slots[1], 0x10001) && Supported(set, s_eax4Slots[2], 0x10001) &&
+            Supported(set, s_eax4Slots[3], 0x10001) && Supported(set, s_eax4Source, 1) && SUCCEEDED(SetLong(set, s_eax4Slots[0], 5, -10000));
+    } else if (found) {
+        static const ULONG s_eax2Order[] = { 0, 1, 11, 12, 13, 2, 3, 5, 6, 7, 8, 9, 10, 14, 4, 15 };
+        const GUID & listener = level == DSOUND_EAX3 ? s_eax3Listener : s_eax2Listener;
+        const int count = level == DSOUND_EAX3 ? 26 : 16;
+        for (int i = 0; i < count; ++i) {
+            const ULONG id = level == DSOUND_EAX3 ? (ULONG)i : s_eax2Order[i];
+            if (!Supported(set, listener, id))
+                break;
+            s->m_eaxMask |= 1u << id;
+        }
+        const ULONG room = level == DSOUND_EAX3 ? 5 : 2;
+        found = s->m_eaxMask != 0;
+        if (found && (s->m_eaxMask & (1u << room)))
+            SetLong(set, listener, room, -10000);
+    }
+    s->m_eaxLevel = found ? level : 0;
+    if (!found) {
+        s->m_eaxLevel = level;
+        DSoundCloseEax(s);
+    }
+    return found;
+}
+
+void DSoundCloseEax (DSoundState * s) {
+    if (IKsPropertySet * set = s->m_eaxSet) {
+        if (s->m_eaxLevel == DSOUND_EAX4) {
+            SetLong(set, s_eax4Slots[2], 1, 0);
+            SetLong(set, s_eax4Slots[3], 1, 0);
+        } else if (s->m_eaxLevel == DSOUND_EAX3 && (s->m_eaxMask & (1u << 5))) {
+            SetLong(set, s_eax3Listener, 5, -10000);
+        } else if (s->m_eaxLevel == DSOUND_EAX2 && (s->m_eaxMask & (1u << 2))) {
+            SetLong(set, s_eax2Listener, 2, -10000);
+        }
+        set->Release();
+    }
+    s->m_eaxSet = nullptr;
+    if (s->m_eaxProbe)
+        s->m_eaxProbe->release();
+    s->m_eaxProbe = nullptr;
+    s->m_eaxLevel = 0;
+    s->m_eaxMask = 0;
+}
+
+OvraResult DSoundSetReverbEax (DSoundState * s, const ReverbEnvironment * record) {
+    if (s->m_eaxLevel == 0)
+        return ResultOk;
+    if (!record || !s->m_eaxSet)
+        return ResultInvalidParameter;
+    IKsPropertySet * set = s->m_eaxSet;
+    uint32_t words[28] = {};
+    if (s->m_eaxLevel == DSOUND_EAX2 || s->m_eaxLevel == DSOUND_EAX3) {
+        if (!(s->m_eaxMask & 0x2))
+            return ResultNotSupported;
+        const bool three = s->m_eaxLevel == DSOUND_EAX3;
+        three ? Eax3Listener(*record, words) : Eax2Listener(*record, words);
+        return SUCCEEDED(SetValue(set, three ? s_eax3Listener : s_eax2Listener, 1, words, three ? 112 : 56)) ? ResultOk : ResultInvalidParameter;
+    }
+    const int slot = record->m_instance == 1 ? 2 : record->m_instance == 2 ? 3
+                                                                           : 0;
+    if (slot >= 2 && !s_slotLoaded[slot - 2]) {
+        struct {
+            GUID m_effect;
+            LONG m_volume;
+            LONG m_lock;
+            ULONG m_flags;
+        } slotRecord = { s_reverbEffect, 0, 1, 1 };
+        static_assert(sizeof(slotRecord) == 28);
+        if (FAILED(SetValue(set, s_eax4Slots[slot], 0x10001, &slotRecord, sizeof(slotRecord)))) {
+            GUID loaded = {};
+            ULONG got = 0;
+            if (FAILED(set->Get(s_eax4Slots[slot], 0x10002, nullptr, 0, &loaded, sizeof(loaded), &got)) || loaded != s_reverbEffect)
+                return ResultReverbInstance;
+        }
+        s_slotLoaded[slot - 2] = true;
+    }
+    Eax3Listener(*record, words);
+    return SUCCEEDED(SetValue(set, s_eax4Slots[slot], 1, words, 112)) ? ResultOk : ResultInvalidParameter;
+}
+
+void DSoundForgetLoadedSlots () {
+    s_slotLoaded[0] = s_slotLoaded[1] = false;
+}
+
+// The start of every EAX property call: no set (and 0) without an EAX
+// level; the voice's property set, obtained once.
+OvraResult ChannelDSound::eaxStart(const void * record, IKsPropertySet ** outSet) {
+    *outSet = nullptr;
+    if (!m_output)
+        return ResultNotInitialised;
+    if (!record)
+        return ResultInvalidParameter;
+    if (m_output->m_eaxLevel == 0)
+        return ResultOk;
+    if (!m_buffer3d)
+        return ResultNotSupported;
+    if (!m_eax) {
+        if ((m_flags & OVRA_REAL_PAUSED) && m_output->m_directX >= 8 && m_buffer) {
+            IDirectSoundBuffer8 * buffer8 = nullptr;
+            if (SUCCEEDED(m_buffer->QueryInterface(IID_IDirectSoundBuffer8, reinterpret_cast<void **>(&buffer8)))) {
+                buffer8->AcquireResources(DSBPLAY_LOCHARDWARE, 0, nullptr);
+                buffer8->Release();
+            }
+        }
+        if (FAILED(PropertySetOf(m_output, m_buffer3d, &m_eax)) || !m_eax) {
+            m_eax = nullptr;
+            return ResultNotSupported;
+        }
+    }
+    *outSet = m_eax;
+    return ResultOk;
+}
+
+OvraResult ChannelDSound::setReverbProperties(const ReverbSource * record) {
+    IKsPropertySet * set = nullptr;
+    OvraResult result = eaxStart(record, &set);
+    if (result != ResultOk || !set)
+        return result;
+    if (m_output->m_eaxLevel == DSOUND_EAX2) {
+        uint32_t words[13] = {};
+        Eax2Buffer(*record, words);
+        return SUCCEEDED(SetValue(set, s_eax2Buffer, 1, words, sizeof(words))) ? ResultOk : ResultInvalidParameter;
+    }
+    if (m_output->m_eaxLevel == DSOUND_EAX3)
+        return SUCCEEDED(SetValue(set, s_eax3Buffer, 1, record, sizeof(*record))) ? ResultOk : ResultInvalidParameter;
+    constexpr uint32_t instances = 0x8 | 0x10 | 0x20;
+    const uint32_t flags = record->m_flags;
+    if ((flags & instances) == instances)
+        return ResultNotSupported;
+    GUID slots[2] = {};
+    if (flags & 0x8) {
+        slots[0] = s_eax4Slots[0];
+        if (flags & 0x10)
+            slots[1] = s_eax4Slots[2];
+        else if (flags & 0x20)
+            slots[1] = s_eax4Slots[3];
+    } else if (flags & 0x10) {
+        slots[0] = s_eax4Slots[2];
+        if (flags & 0x20)
+            slots[1] = s_eax4Slots[3];
+    } else if (flags & 0x20) {
+        slots[0] = s_eax4Slots[3];
+    } else {
+        slots[0] = s_eax4Slots[0];
+    }
+    if (FAILED(SetValue(set, s_eax4Source, 27, slots, sizeof(slots))))
+        return ResultReverbInstance;
+    ReverbSource sent = *record;
+    sent.m_flags &= ~instances;
+    return SUCCEEDED(SetValue(set, s_eax4Source, 1, &sent, sizeof(sent))) ? ResultOk : ResultInvalidParameter;
+}
+
+OvraResult ChannelDSound::getReverbProperties(ReverbSource * record) {
+    IKsPropertySet * set = nullptr;
+    OvraResult result = eaxStart(record, &set);
+    if (result != ResultOk || !set)
+        return result;
+    ULONG got = 0;
+    if (m_output->m_eaxLevel == DSOUND_EAX2) {
+        uint32_t words[13] = {};
+        if (FAILED(set->Get(s_eax2Buffer, 1, nullptr, 0, words, sizeof(words), &got)))
+            return ResultNotSupported;
+        FromEax2Buffer(words, record);
+        return ResultOk;
+    }
+    if (m_output->m_eaxLevel == DSOUND_EAX3)
+        return SUCCEEDED(set->Get(s_eax3Buffer, 1, nullptr, 0, record, sizeof(*record), &got)) ? ResultOk : ResultNotSupported;
+    GUID slots[2] = {};
+    if (FAILED(set->Get(s_eax4Source, 1, nullptr, 0, record, sizeof(*record), &got)) || FAILED(set->Get(s_eax4Source, 27, nullptr, 0, slots, sizeof(slots), &got)))
+        return ResultNotSupported;
+    bool known = false;
+    for (const GUID & slot : slots) {
+        if (slot == s_eax4Slots[0])
+            record->m_flags |= 0x8, known = true;
+        else if (slot == s_eax4Slots[2])
+            record->m_flags |= 0x10, known = true;
+        else if (slot == s_eax4Slots[3])
+            record->m_flags |= 0x20, known = true;
+    }
+    if (!known)
+        record->m_flags |= 0x8;
+    return ResultOk;
+}
+
+OvraResult ChannelDSound::isPlaying(bool * outPlaying) {
+    if (!outPlaying)
+        return ResultInvalidParameter;
+    bool playing = (m_flags & (OVRA_HW_PENDING | OVRA_REAL_PAUSED)) != 0;
+    if (!playing && m_buffer) {
+        DWORD status = 0;
+        if (FAILED(m_buffer->GetStatus(&status)))
+            return ResultOutputDriverCall;
+        playing = (status & DSBSTATUS_PLAYING) != 0;
+    }
+    if (!playing)
+        m_flags &= ~(OVRA_HW_PENDING | OVRA_REAL_PLAYING);
+    *outPlaying = playing;
     return ResultOk;
 }
 
@@ -129,6 +899,41 @@ void Voices (const DSCAPS & caps, int * out2d, int * out3d) {
 
 OvraResult Close (OutputState * state);
 
+// A pool of count voices on the output, one array of them.
+OvraResult MakePool (DSoundState * s, int count, ChannelPool ** outPool, ChannelDSound ** outChannels, int32_t * outCount) {
+    if (count <= 0)
+        return ResultOk;
+    auto * pool = OvraNew<ChannelPool>();
+    auto * channels = static_cast<ChannelDSound *>(OVRA_ALLOC((uint32_t)count * sizeof(ChannelDSound)));
+    if (!pool || !channels) {
+        OvraDelete(pool);
+        OVRA_FREE(channels);
+        return ResultOutOfMemory;
+    }
+    *outPool = pool;
+    *outChannels = channels;
+    OvraResult result = pool->init(count, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        new (&channels[i]) ChannelDSound();
+        channels[i].m_output = s;
+        *outCount = i + 1;
+        if (result == ResultOk)
+            result = pool->setChannel(i, &channels[i], 0);
+    }
+    return result;
+}
+
+void FreePool (ChannelPool ** pool, ChannelDSound ** channels, int32_t * count) {
+    if (*pool)
+        (*pool)->release();
+    *pool = nullptr;
+    for (int i = 0; *channels && i < *count; ++i)
+        (*channels)[i].~ChannelDSound();
+    OVRA_FREE(*channels);
+    *channels = nullptr;
+    *count = 0;
+}
+
 OvraResult GetDriverCapsEx2 (OutputState * state, int index, uint32_t * outCaps, int * outMinRate, int * outMaxRate, int * outSpeakerMode, int * outHw2d, int * outHw3d, int * outHwTotal) {
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
@@ -182,7 +987,7 @@ OvraResult GetDriverCapsEx2 (OutputState * state, int index, uint32_t * outCaps,
     return ResultOk;
 }
 
-OvraResult InitEx (OutputState * state, int driver, uint32_t, int * ioRate, int, int *, int *, int dspBufferLength, int dspBufferCount, uint32_t, uint32_t, void * extraDriverData) {
+OvraResult InitEx (OutputState * state, int driver, uint32_t flags, int * ioRate, int, int *, int *, int dspBufferLength, int dspBufferCount, uint32_t, uint32_t, void * extraDriverData) {
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
@@ -191,6 +996,12 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t, int * ioRate, int,
     if (s->m_devices.m_count == 0 || driver >= s->m_devices.m_count || dspBufferLength <= 0 || dspBufferCount <= 0 || !ioRate || *ioRate <= 0)
         return ResultOutputInit;
     InitCom(s);
+    s->m_base = output;
+    s->m_initFlags = flags;
+    s->m_commitPending = false;
+    s->m_eaxLevel = 0;
+    if ((flags & 0xE00) && !s->m_module3d)
+        s->m_module3d = LoadLibraryA("dsound3d.dll");
     if (FAILED(s->m_create(driver < 0 ? nullptr : &s->m_devices.m_guids[driver], &s->m_device, nullptr))) {
         s->m_device = nullptr;
         Close(state);
@@ -203,6 +1014,25 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t, int * ioRate, int,
     if (FAILED(s->m_device->SetCooperativeLevel(window, DSSCL_PRIORITY))) {
         Close(state);
         return ResultOutputAllocated;
+    }
+    s->m_speakerMode = output->m_system ? output->m_system->m_speakerMode : 0;
+    DSCAPS caps = {};
+    caps.dwSize = sizeof(caps);
+    if (FAILED(s->m_device->GetCaps(&caps))) {
+        Close(state);
+        return ResultOutputInit;
+    }
+    s->m_hwMinFrequency = (float)caps.dwMinSecondarySampleRate;
+    s->m_hwMaxFrequency = (float)caps.dwMaxSecondarySampleRate;
+    // Without voices of the card's own, 32 of each kind in software.
+    int voices2d = 0, voices3d = 0;
+    Voices(caps, &voices2d, &voices3d);
+    s->m_noHardware2d = caps.dwFreeHwMixingStreamingBuffers == 0;
+    s->m_noHardware3d = voices3d == 0;
+    if (s->m_noHardware3d) {
+        s->m_hwMinFrequency = 100.0f;
+        s->m_hwMaxFrequency = 200000.0f;
+        voices3d = 32;
     }
     // The ring holds at least 500 ms.
     s->m_blockLength = dspBufferLength;
@@ -224,11 +1054,27 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t, int * ioRate, int,
     format.nBlockAlign = 4;
     format.wBitsPerSample = 16;
     HRESULT hr = buffer->SetFormat(&format);
-    buffer->Release();
     if (hr != DS_OK) {
+        buffer->Release();
         Close(state);
         return ResultOutputFormat;
     }
+    if (FAILED(buffer->QueryInterface(IID_IDirectSound3DListener, reinterpret_cast<void **>(&s->m_listener)))) {
+        s->m_listener = nullptr;
+        voices3d = 0;
+    }
+    buffer->Release();
+    if (voices3d > 0 && !s->m_noHardware3d)
+        DSoundDetectEax(s, DSOUND_EAX4) || DSoundDetectEax(s, DSOUND_EAX3) || DSoundDetectEax(s, DSOUND_EAX2);
+    if ((result = MakePool(s, voices2d, &output->m_pool2d, &s->m_channels2d, &s->m_count2d)) != ResultOk || (result = MakePool(s, voices3d, &output->m_pool3d, &s->m_channels3d, &s->m_count3d)) != ResultOk) {
+        Close(state);
+        return result;
+    }
+    output->m_hw2d = s->m_count2d;
+    output->m_hw3d = s->m_count3d;
+    output->m_hwTotal = s->m_count2d + s->m_count3d;
+    s->m_sampleMemory = s->m_samplePeak = 0;
+    s->m_cachedDoppler = s->m_cachedDistance = s->m_cachedRolloff = -1.0f;
     return ResultOk;
 }
 
@@ -237,15 +1083,27 @@ OvraResult Close (OutputState * state) {
     DSoundRecordStop(state);
     DSoundDevicesFree(&s->m_recordDevices);
     OutputFromState(state)->m_recordDriversRead = false;
-    if (s->m_mix)
-        s->m_mix->Release();
+    DSoundCloseEax(s);
+    if (s->m_mixSample)
+        s->m_mixSample->release();
+    s->m_mixSample = nullptr;
     s->m_mix = nullptr;
+    Output * output = OutputFromState(state);
+    FreePool(&output->m_pool2d, &s->m_channels2d, &s->m_count2d);
+    FreePool(&output->m_pool3d, &s->m_channels3d, &s->m_count3d);
+    output->m_hw2d = output->m_hw3d = output->m_hwTotal = 0;
+    if (s->m_listener)
+        s->m_listener->Release();
+    s->m_listener = nullptr;
     if (s->m_device)
         s->m_device->Release();
     s->m_device = nullptr;
     if (s->m_module)
         FreeLibrary(s->m_module);
     s->m_module = nullptr;
+    if (s->m_module3d)
+        FreeLibrary(s->m_module3d);
+    s->m_module3d = nullptr;
     s->m_loaded = false;
     s->m_create = nullptr;
     s->m_enumerate = nullptr;
@@ -276,32 +1134,16 @@ OvraResult Start (OutputState * state) {
     OvraResult result = output->m_system->getSoftwareFormat(&rate, &format, &channels, nullptr, nullptr, &bits);
     if (result != ResultOk)
         return result;
-    if (s->m_directX < 9 && (bits > 16 || channels > 2))
-        return ResultFormat;
-    WAVEFORMATEXTENSIBLE wave = DSoundWaveFormat(format, channels, s->m_directX >= 9);
-    const uint64_t bytes = (uint64_t)s->m_ringBlocks * (uint64_t)s->m_blockLength * wave.Format.nBlockAlign;
-    if (bytes == 0 || bytes > DSBSIZE_MAX)
-        return ResultOutOfMemory;
-    DSBUFFERDESC description = {};
-    description.dwSize = sizeof(description);
-    description.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_LOCSOFTWARE | (s->m_desktopWindow ? DSBCAPS_GLOBALFOCUS : 0);
-    description.dwBufferBytes = (DWORD)bytes;
-    description.lpwfxFormat = &wave.Format;
-    if (FAILED(s->m_device->CreateSoundBuffer(&description, &s->m_mix, nullptr))) {
-        s->m_mix = nullptr;
-        return ResultOutputCreateBuffer;
-    }
-    s->m_mixBytes = (uint32_t)bytes;
-    s->m_frameBytes = wave.Format.nBlockAlign;
-    void *p1 = nullptr, *p2 = nullptr;
-    DWORD l1 = 0, l2 = 0;
-    if (SUCCEEDED(s->m_mix->Lock(0, s->m_mixBytes, &p1, &l1, &p2, &l2, 0))) {
-        std::memset(p1, 0, l1);
-        if (p2)
-            std::memset(p2, 0, l2);
-        s->m_mix->Unlock(p1, l1, p2, l2);
-    }
-    s->m_mix->SetCurrentPosition(0);
+    CodecWaveFormat wave = {};
+    wave.m_format = (uint32_t)format;
+    wave.m_channels = (uint32_t)channels;
+    wave.m_frequency = (uint32_t)rate;
+    wave.m_lengthPcm = (uint32_t)s->m_ringBlocks * (uint32_t)s->m_blockLength;
+    if ((result = DSoundCreateSample(s, DSOUND_MODE_MIX, &wave, &s->m_mixSample)) != ResultOk)
+        return result;
+    s->m_mix = s->m_mixSample->m_buffer;
+    s->m_mixBytes = (uint32_t)s->m_mixSample->m_bytes;
+    s->m_frameBytes = (uint32_t)bits / 8 * (uint32_t)channels;
     if ((result = OutputStartMixerThread(output)) != ResultOk)
         return result;
     if (FAILED(s->m_mix->SetVolume(0)) || FAILED(s->m_mix->SetFrequency((DWORD)rate)) || FAILED(s->m_mix->SetPan(0)) || FAILED(s->m_mix->Play(0, 0, DSBPLAY_LOOPING)))
@@ -317,7 +1159,8 @@ OvraResult Stop (OutputState * state) {
     OvraResult result = OutputStopMixerThread(OutputFromState(state));
     if (result != ResultOk)
         return result;
-    s->m_mix->Release();
+    s->m_mixSample->release();
+    s->m_mixSample = nullptr;
     s->m_mix = nullptr;
     return ResultOk;
 }
@@ -337,25 +1180,94 @@ OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
 
 OvraResult Lock (OutputState * state, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
     DSoundState * s = DSoundStateOf(state);
-    if (!s->m_mix || !outPtr1 || !outLen1)
+    if (!s->m_mixSample || !s->m_mixBytes)
         return ResultInvalidParameter;
-    void * p2 = nullptr;
-    DWORD l1 = 0, l2 = 0;
-    if (FAILED(s->m_mix->Lock(offset % s->m_mixBytes, length, outPtr1, &l1, &p2, &l2, 0)))
-        return ResultOutputDriverCall;
-    *outLen1 = l1;
-    if (outPtr2)
-        *outPtr2 = p2;
-    if (outLen2)
-        *outLen2 = l2;
-    return ResultOk;
+    return s->m_mixSample->lock(offset % s->m_mixBytes, length, outPtr1, outPtr2, outLen1, outLen2);
 }
 
 OvraResult Unlock (OutputState * state, void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
     DSoundState * s = DSoundStateOf(state);
-    if (!s->m_mix)
+    if (!s->m_mixSample)
         return ResultInvalidParameter;
-    return SUCCEEDED(s->m_mix->Unlock(ptr1, len1, ptr2, len2)) ? ResultOk : ResultOutputDriverCall;
+    return s->m_mixSample->unlock(ptr1, ptr2, len1, len2);
+}
+
+OvraResult SetReverbProperties (OutputState * state, const void * properties) {
+    return DSoundSetReverbEax(DSoundStateOf(state), static_cast<const ReverbEnvironment *>(properties));
+}
+
+OvraResult CreateSample (OutputState * state, uint32_t mode, void * waveFormat, void ** ioSample) {
+    if (!ioSample)
+        return ResultInvalidParameter;
+    SampleDSound * sample = static_cast<SampleDSound *>(static_cast<SampleHardware *>(*ioSample));
+    OvraResult result = DSoundCreateSample(DSoundStateOf(state), mode, static_cast<const CodecWaveFormat *>(waveFormat), &sample);
+    *ioSample = static_cast<SampleHardware *>(sample);
+    return result;
+}
+
+OvraResult GetSoundRam (OutputState * state, int * outCurrent, int * outMaximum, int * outTotal) {
+    const DSoundState * s = DSoundStateOf(state);
+    if (outCurrent)
+        *outCurrent = (int)std::min<uint64_t>(s->m_sampleMemory, 0x7FFFFFFF);
+    if (outMaximum)
+        *outMaximum = (int)std::min<uint64_t>(s->m_samplePeak, 0x7FFFFFFF);
+    if (outTotal)
+        *outTotal = 0;
+    return ResultOk;
+}
+
+// The 3D listener, sent when it or the system's 3D settings changed; the
+// voices DirectSound cannot place by itself follow it; the deferred
+// settings are committed.
+OvraResult Update (OutputState * state) {
+    DSoundState * s = DSoundStateOf(state);
+    Output * output = OutputFromState(state);
+    if (!s->m_listener || !output->m_pool3d)
+        return ResultOk;
+    SystemI * system = output->m_system;
+    const int listeners = system->m_listenerCount;
+    Listener one;
+    one.m_forward = { 0.0f, 0.0f, 1.0f };
+    one.m_up = { 0.0f, 1.0f, 0.0f };
+    if (listeners == 1)
+        one = system->m_listeners[0];
+    const bool changed = system->m_listeners[0].m_moved || system->m_listeners[0].m_turned;
+    if (changed || system->m_dopplerScale != s->m_cachedDoppler || system->m_distanceFactor != s->m_cachedDistance || system->m_rolloffScale != s->m_cachedRolloff) {
+        const bool leftHanded = (s->m_initFlags & OVRA_INIT_LEFT_HANDED) != 0;
+        auto flip = [&] (const OvraVector & v) { return D3DVECTOR{ v.x, v.y, leftHanded ? -v.z : v.z }; };
+        DS3DLISTENER p = {};
+        p.dwSize = sizeof(p);
+        p.vPosition = flip(one.m_position);
+        p.vVelocity = flip(one.m_velocity);
+        p.vOrientFront = flip(one.m_forward);
+        p.vOrientTop = flip(one.m_up);
+        p.flDistanceFactor = system->m_distanceFactor > 0.0f ? 1.0f / system->m_distanceFactor : 1.0f;
+        p.flRolloffFactor = system->m_rolloffScale;
+        p.flDopplerFactor = system->m_dopplerScale;
+        if (FAILED(s->m_listener->SetAllParameters(&p, DS3D_DEFERRED)))
+            return ResultOutputDriverCall;
+        s->m_cachedDoppler = system->m_dopplerScale;
+        s->m_cachedDistance = system->m_distanceFactor;
+        s->m_cachedRolloff = system->m_rolloffScale;
+        s->m_commitPending = true;
+        for (int i = 0; i < s->m_count3d; ++i) {
+            ChannelDSound & voice = s->m_channels3d[i];
+            const ChannelI * channel = voice.m_channel;
+            if (!channel)
+                continue;
+            if (listeners > 1 || ChannelLibraryRolloff(channel) || channel->m_dopplerLevel != 1.0f) {
+                OvraResult result = voice.set3DAttributes();
+                if (result != ResultOk)
+                    return result;
+            }
+        }
+    }
+    if (s->m_commitPending) {
+        if (FAILED(s->m_listener->CommitDeferredSettings()))
+            return ResultOutputDriverCall;
+        s->m_commitPending = false;
+    }
+    return ResultOk;
 }
 
 OutputDescription MakeDescription () {
@@ -375,6 +1287,10 @@ OutputDescription MakeDescription () {
     d.m_lock = Lock;
     d.m_unlock = Unlock;
     d.m_getSampleMaxChannels = GetSampleMaxChannels;
+    d.m_createSample = CreateSample;
+    d.m_getSoundRam = GetSoundRam;
+    d.m_update = Update;
+    d.m_setReverbProperties = SetReverbProperties;
     d.m_start = Start;
     d.m_stop = Stop;
     d.m_getRecordNumDrivers = DSoundGetRecordNumDrivers;

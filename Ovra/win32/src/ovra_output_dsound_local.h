@@ -1,8 +1,12 @@
 // The DirectSound output's own state, shared by its playing and recording
 // halves.
 #pragma once
+#include "Ovra/src/ovra_channel_hardware.h"
+#include "Ovra/src/ovra_channel_real.h"
+#include "Ovra/src/ovra_codec.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_builtin.h"
+#include "Ovra/src/ovra_reverbi.h"
 #include <windows.h>
 
 #include <mmreg.h>
@@ -26,6 +30,77 @@ struct DSoundDevices {
     GUID m_guids[DSOUND_DRIVERS];
 };
 
+struct DSoundState;
+
+using EaxSourceFn = HRESULT (*)(IDirectSound3DBuffer * buffer, IKsPropertySet ** outSet);
+
+// Keeps the buffer it makes as the played one (the mix buffer, EAX's
+// probe) rather than a template channels duplicate.
+constexpr uint32_t DSOUND_MODE_KEEP_BUFFER = 0x20000;
+// The mix buffer: a looping 2D buffer the mixer fills, kept as played.
+constexpr uint32_t DSOUND_MODE_MIX = DSOUND_MODE_KEEP_BUFFER | ModeLoopNormal | Mode2d | ModeHardware;
+
+// A sound's data in a DirectSound secondary buffer. 8-bit data is signed
+// to the library and unsigned to DirectSound: locked bytes are turned to
+// the library's form and back on unlock.
+class SampleDSound : public SampleHardware {
+public:
+    OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
+    OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
+    OvraResult release () override;
+
+    IDirectSoundBuffer * m_buffer = nullptr;
+    IDirectSound3DBuffer * m_buffer3d = nullptr;
+    DSoundState * m_output = nullptr;
+    bool m_software = true;
+};
+
+// A voice of the 2D or 3D pool: a duplicate of its sample's buffer.
+class ChannelDSound : public ChannelHardware {
+public:
+    OvraResult isPlaying (bool * outPlaying) override;
+    OvraResult release () override;
+
+    OvraResult setupSound (ChannelI * channel, SampleHardware * sample) override;
+    OvraResult start () override;
+    OvraResult stop () override;
+    OvraResult setPaused (bool paused) override;
+    OvraResult setVolume (float gain, float direct) override;
+    OvraResult setFrequency (float frequency) override;
+    OvraResult setPan (float pan) override;
+    OvraResult setPosition (uint32_t samples) override;
+    OvraResult getPosition (uint32_t * outSamples) override;
+    OvraResult set3DAttributes () override;
+    OvraResult set3DOcclusion (float direct, float reverb) override;
+    OvraResult setMode (uint32_t mode) override;
+    // The voice's EAX properties at the output's EAX level (nothing
+    // without one): 77 without output, 37 for no record, 78 for a 2D voice,
+    // a voice without a property set or all three instances on EAX 4, 69
+    // for refused FX slots.
+    OvraResult setReverbProperties (const ReverbSource * record);
+    OvraResult getReverbProperties (ReverbSource * record);
+
+    bool m_software = true;
+    DSoundState * m_output = nullptr;
+    IDirectSoundBuffer * m_buffer = nullptr;
+    IDirectSound3DBuffer * m_buffer3d = nullptr;
+    IKsPropertySet * m_eax = nullptr;
+    float m_gain = 1.0f;
+    float m_direct = 1.0f;
+
+private:
+    DWORD playFlags () const;
+    OvraResult eaxStart (const void * record, IKsPropertySet ** outSet);
+    DWORD applyMode ();
+};
+
+// 2000 x log10 of a gain, floored at 0.00001, truncated; 0 for 1.
+LONG DSoundMillibels (float gain);
+// The buffer volume of a gain: 0 for 1, -8000 (float) or -10000 for 0.
+LONG DSoundVolume (float gain, int format);
+// -1 (left) to 1 (right) as DirectSound's pan.
+LONG DSoundPan (float pan);
+
 struct DSoundState {
     bool m_loaded;
     bool m_comInitialised;
@@ -40,6 +115,34 @@ struct DSoundState {
     IDirectSoundBuffer * m_mix;
     uint32_t m_mixBytes;
     uint32_t m_frameBytes;
+    SampleDSound * m_mixSample;
+    Output * m_base;
+    uint32_t m_initFlags;
+    HMODULE m_module3d;
+    IDirectSound3DListener * m_listener;
+    bool m_commitPending;
+    bool m_noHardware2d;
+    bool m_noHardware3d;
+    float m_hwMinFrequency;
+    float m_hwMaxFrequency;
+    float m_cachedDoppler;
+    float m_cachedDistance;
+    float m_cachedRolloff;
+    int32_t m_speakerMode;
+    ChannelDSound * m_channels2d;
+    int32_t m_count2d;
+    ChannelDSound * m_channels3d;
+    int32_t m_count3d;
+    uint64_t m_sampleMemory;
+    uint64_t m_samplePeak;
+    // 0 none, else one of the DSOUND_EAX levels; the listener properties
+    // supported (EAX 2 and 3), the probe buffer and its property set.
+    int32_t m_eaxLevel;
+    uint32_t m_eaxMask;
+    IKsPropertySet * m_eaxSet;
+    SampleDSound * m_eaxProbe;
+    // Where property sets come from: a 3D buffer's own unless set.
+    EaxSourceFn m_eaxSource;
     DSoundDevices m_devices;
     // Recording.
     CaptureCreateFn m_captureCreate;
@@ -53,6 +156,25 @@ struct DSoundState {
 inline DSoundState * DSoundStateOf (OutputState * state) {
     return static_cast<DSoundState *>(OutputPluginState(state));
 }
+
+// A secondary buffer for a sound of mode and format (made when *ioSample
+// is null), zeroed; 25 for a format DirectSound cannot take in that mode.
+[[nodiscard]] OvraResult DSoundCreateSample (DSoundState * s, uint32_t mode, const CodecWaveFormat * format, SampleDSound ** ioSample);
+
+constexpr int DSOUND_EAX4 = 2;
+constexpr int DSOUND_EAX3 = 3;
+constexpr int DSOUND_EAX2 = 4;
+
+// Looks for one EAX level through a probe buffer's property set; found,
+// it stays the output's level until DSoundCloseEax, else it is torn down.
+bool DSoundDetectEax (DSoundState * s, int level);
+void DSoundCloseEax (DSoundState * s);
+// The listener reverb at the output's level (0 without one): 37 for no
+// record or a refused write, 78 without the all-parameters property, 69
+// when an FX slot carries another effect.
+OvraResult DSoundSetReverbEax (DSoundState * s, const ReverbEnvironment * record);
+// FX slots 2 and 3 count as empty again (the tests' devices differ).
+void DSoundForgetLoadedSlots ();
 
 // Loads dsound.dll and its entry points once.
 [[nodiscard]] OvraResult DSoundLoad (DSoundState * s);

@@ -1,0 +1,75 @@
+// The voices and the sample memory an output offers of its own (a sound
+// card's): what the channel object drives of them. A sound created in
+// hardware mode on such an output keeps its data in a hardware sample; its
+// channels play on the output's voices, or virtually when none is free.
+#pragma once
+#include "Ovra/src/ovra_channelpool.h"
+
+struct ChannelI;
+struct SystemI;
+
+namespace ovra {
+
+// A sound's data in the output's memory, locked and unlocked in bytes.
+class SampleHardware {
+public:
+    SampleHardware() = default;
+    SampleHardware(const SampleHardware &) = delete;
+    SampleHardware & operator= (const SampleHardware &) = delete;
+    virtual ~SampleHardware() = default;
+
+    virtual OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) = 0;
+    virtual OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) = 0;
+    // Gives the memory back and deletes the sample; the channels that
+    // played it have been stopped.
+    virtual OvraResult release () = 0;
+
+    int32_t m_format = 0;
+    int32_t m_channels = 0;
+    uint32_t m_mode = 0;
+    uint32_t m_length = 0; // samples
+    uint64_t m_bytes = 0;
+    float m_defaultFrequency = 0.0f;
+    SystemI * m_system = nullptr;
+};
+
+// Voice flags of a hardware voice beside the pool's: a start is pending,
+// the voice is paused, it plays.
+constexpr uint32_t OVRA_HW_PENDING = 0x10;
+
+// One of the output's voices. The channel gives it the gains, frequency
+// and pan it works out; 3D settings are read from the channel itself.
+class ChannelHardware : public ChannelReal {
+public:
+    OvraResult setup (int, uint32_t, uint32_t, uint32_t) override { return ResultOk; }
+
+    [[nodiscard]] virtual OvraResult setupSound (ChannelI * channel, SampleHardware * sample) = 0;
+    // Plays unless paused.
+    virtual OvraResult start () = 0;
+    // Stops, forgets the sample and goes back to the pool.
+    virtual OvraResult stop () = 0;
+    virtual OvraResult setPaused (bool paused) = 0;
+    // gain: the channel's volume with its groups', its cone's and the
+    // library's own distance law; direct: its direct-occlusion gain.
+    virtual OvraResult setVolume (float gain, float direct) = 0;
+    // Hz with the groups' pitch (the voice applies its own Doppler).
+    virtual OvraResult setFrequency (float frequency) = 0;
+    virtual OvraResult setPan (float pan) = 0;
+    virtual OvraResult setPosition (uint32_t samples) = 0;
+    virtual OvraResult getPosition (uint32_t * outSamples) = 0;
+    // Position, velocity, distances and cone from the channel.
+    virtual OvraResult set3DAttributes () = 0;
+    virtual OvraResult set3DOcclusion (float direct, float reverb) = 0;
+    virtual OvraResult setMode (uint32_t mode) = 0;
+
+    ChannelI * m_channel = nullptr;
+    SampleHardware * m_sample = nullptr;
+    uint32_t m_flags = 0;
+    int32_t m_loopCount = -1;
+    uint32_t m_loopStart = 0;
+    uint32_t m_loopLength = 0;
+    float m_minFrequency = 100.0f;
+    float m_maxFrequency = 200000.0f;
+};
+
+} // namespace ovra
