@@ -139,8 +139,8 @@ struct SkillRows {
 };
 
 const SkillData s_noSkill = {};
-const ConstPvpItem s_noPvpItem = { CONST_PROFESSIONS, 0, NO_TEXT };
-const ConstPvpUnlock s_noPvpUnlock = { CONST_PROFESSIONS, NO_TEXT };
+const ConstPvpItem s_noPvpItem = { CONST_PROFESSIONS, 0, NO_TEXT, 0, 0 };
+const ConstPvpUnlock s_noPvpUnlock = { CONST_PROFESSIONS, NO_TEXT, 0, 0 };
 
 } // namespace
 
@@ -176,7 +176,7 @@ const ConstPvpItem & ConstItemPvpGetItem (unsigned index) {
         Rows() {
             for (unsigned i = 0; i < ITEM_PVP_ITEM_COUNT; ++i) {
                 unsigned profession = i % CONST_PROFESSIONS;
-                rows[i] = { profession ? profession : CONST_PROFESSIONS, i % 7, 5000 + i };
+                rows[i] = { profession ? profession : CONST_PROFESSIONS, i % 7, 5000 + i, i ? CONST_PVP_ITEM_ICON_FIRST + i : 0, 0 };
             }
         }
     };
@@ -190,7 +190,7 @@ const ConstPvpUnlock & ConstItemPvpGetUnlock (unsigned unlockId) {
         Rows() {
             for (unsigned u = 0; u < ITEM_PVP_UNLOCK_COUNT; ++u) {
                 unsigned profession = u % CONST_PROFESSIONS;
-                rows[u] = { profession ? profession : CONST_PROFESSIONS, 6000 + u };
+                rows[u] = { profession ? profession : CONST_PROFESSIONS, 6000 + u, CONST_PVP_UNLOCK_ICON_FIRST + u, 0 };
             }
         }
     };

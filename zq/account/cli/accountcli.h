@@ -178,3 +178,8 @@ void AccountTemplateCleanName (const wchar_t name[], wchar_t dst[]);
 // For tests: the user-data folder the store uses in place of the
 // installer's (null: the installer's again). Unloads both types.
 void AccountCliTemplateSetUserDataPathForTest (const wchar_t path[]);
+
+// An unlock's texts (a PvP unlock row), as coded text in the text
+// engine's temporary buffers: its name and the empty description; false
+// (both null) for a row past the table.
+bool AccountCliUnlockGetText (unsigned unlockIndex, uint32_t flags, const wchar_t ** title, const wchar_t ** description);

@@ -163,14 +163,3 @@ uint32_t GmMissionGetNameText (unsigned) {
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-
-int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == GM_CTL_ITEM_IMAGE_MSG_SET_IMAGE) {
-        if (const auto * image = static_cast<const GmCtlItemImage *>(msg))
-            FrameSetUserData(hdr.frameId, image->kind << 24 | (image->id & 0xffffff));
-        return 0;
-    }
-    if (hdr.msgId == GM_CTL_ITEM_IMAGE_MSG_SET_FLAGS)
-        return 0;
-    return FrameDefProc(hdr, msg, result);
-}
