@@ -141,9 +141,12 @@ void PlacePair (FrameId frame, int32_t titleChild, int32_t descriptionChild, Mat
     if (const FrameId title = FrameGetChild(frame, titleChild)) {
         FrameMarginsParams p = {};
         FrameMarginsPlace(title, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT, margins, &p);
-        FrameMarginsConsume(p.outHeight + GM_TIP_ITEM_GAP, FRAME_MARGINS_TOP, margins);
+        FrameMarginsConsume(p.outHeight, FRAME_MARGINS_TOP, margins);
     }
     if (const FrameId description = FrameGetChild(frame, descriptionChild)) {
+        // The gap only stands before a description that shows.
+        if (MeasureChild(frame, descriptionChild, margins->x1 - margins->x0).y > 0)
+            FrameMarginsConsume(GM_TIP_ITEM_GAP, FRAME_MARGINS_TOP, margins);
         FrameMarginsParams p = {};
         FrameMarginsPlace(description, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT, margins, &p);
         FrameMarginsConsume(p.outHeight, FRAME_MARGINS_TOP, margins);

@@ -36,10 +36,10 @@ constexpr unsigned ART_COUNT = 6;
 constexpr FileId ART_FILES[ART_COUNT] = { 108152, 107278, 143031, 197730, 337391, 108154 };
 constexpr uint32_t ART_TEXTURE_FLAGS = 0x20;
 constexpr uint32_t LAYER_OP = 7;
-constexpr uint32_t LAYER_FLAGS = 18;
-// Materials whose pictures are chosen by the texture transform.
-constexpr uint32_t MATERIAL_FLAGS_MOVING = 0x99A;
-constexpr uint32_t MATERIAL_FLAGS_FIXED = 0x19A;
+constexpr uint32_t MATERIAL_FLAGS = 0x3e0;
+// Layers whose pictures are chosen by the texture transform, and fixed.
+constexpr uint32_t LAYER_FLAGS_MOVING = 0x99A;
+constexpr uint32_t LAYER_FLAGS_FIXED = 0x19A;
 constexpr uint32_t MODEL_RENDER_FLAGS = 6;
 constexpr uint32_t PREF_FLAG_ITEM_COLORS = 88;
 constexpr uint32_t TIP_STYLE = 0x1000;
@@ -114,9 +114,9 @@ struct ItemImage {
     GmCtlItemImageLook m_look;
 };
 
-HGrMaterial MakeMaterial (HGrTexture texture, uint32_t flags) {
-    const int32_t transform = (flags & 0x800) ? 0 : -1;
-    return GrMaterialCreate(1, &texture, &LAYER_OP, &LAYER_FLAGS, nullptr, &transform, flags, 0);
+HGrMaterial MakeMaterial (HGrTexture texture, uint32_t layerFlags) {
+    const int32_t transform = layerFlags == LAYER_FLAGS_MOVING ? 0 : -1;
+    return GrMaterialCreate(1, &texture, &LAYER_OP, &layerFlags, nullptr, &transform, MATERIAL_FLAGS, 0);
 }
 
 void ClassInit () {
@@ -128,13 +128,13 @@ void ClassInit () {
         FileMakeIdPath(ART_FILES[i], path);
         art[i] = GrTextureCreateFromFile(path, ART_TEXTURE_FLAGS);
     }
-    s_shared.materials[MAT_FRAMES] = MakeMaterial(art[0], MATERIAL_FLAGS_MOVING);
-    s_shared.materials[MAT_BADGE_DIGITS] = MakeMaterial(art[1], MATERIAL_FLAGS_FIXED);
-    s_shared.materials[MAT_KEYS] = MakeMaterial(art[2], MATERIAL_FLAGS_MOVING);
-    s_shared.materials[MAT_PLACEHOLDER] = MakeMaterial(art[3], MATERIAL_FLAGS_FIXED);
-    s_shared.materials[MAT_BADGE_5] = MakeMaterial(art[4], MATERIAL_FLAGS_FIXED);
-    s_shared.materials[MAT_OVERLAYS] = MakeMaterial(art[5], MATERIAL_FLAGS_MOVING);
-    s_shared.materials[MAT_DIGITS] = MakeMaterial(art[1], MATERIAL_FLAGS_MOVING);
+    s_shared.materials[MAT_FRAMES] = MakeMaterial(art[0], LAYER_FLAGS_MOVING);
+    s_shared.materials[MAT_BADGE_DIGITS] = MakeMaterial(art[1], LAYER_FLAGS_FIXED);
+    s_shared.materials[MAT_KEYS] = MakeMaterial(art[2], LAYER_FLAGS_MOVING);
+    s_shared.materials[MAT_PLACEHOLDER] = MakeMaterial(art[3], LAYER_FLAGS_FIXED);
+    s_shared.materials[MAT_BADGE_5] = MakeMaterial(art[4], LAYER_FLAGS_FIXED);
+    s_shared.materials[MAT_OVERLAYS] = MakeMaterial(art[5], LAYER_FLAGS_MOVING);
+    s_shared.materials[MAT_DIGITS] = MakeMaterial(art[1], LAYER_FLAGS_MOVING);
     for (HGrTexture t : art)
         HandleCloseSafe(t);
     for (unsigned g = 0; g < GM_CTL_ITEM_MODELS; ++g) {
@@ -274,7 +274,7 @@ HGrMaterial IconMaterial (const ItemImage & s) {
         // The item went, or has no icon file: the placeholder stands in.
         return s_shared.materials[MAT_PLACEHOLDER] ? HandleDuplicateAs(s_shared.materials[MAT_PLACEHOLDER]) : nullptr;
     }
-    HGrMaterial material = MakeMaterial(texture, MATERIAL_FLAGS_FIXED);
+    HGrMaterial material = MakeMaterial(texture, LAYER_FLAGS_FIXED);
     HandleClose(texture);
     return material;
 }
