@@ -388,6 +388,16 @@ struct ConstPvpUnlock {
 // 0 of the items, no item, has none).
 constexpr uint32_t CONST_PVP_ITEM_ICON_FIRST = 420000;
 constexpr uint32_t CONST_PVP_UNLOCK_ICON_FIRST = 421000;
+// Item elements (the materials items are made of): a name text, flags
+// (0x1 the second description, 0x2 not shown in the material storage) and
+// a display code; an element past the table reads an empty row.
+constexpr unsigned ITEM_ELEMENT_COUNT = 41;
+struct ConstItemElement {
+    uint32_t nameText;
+    uint32_t flags;
+    uint32_t displayCode;
+};
+const ConstItemElement & ConstItemGetElement (unsigned element);
 const ConstPvpItem & ConstItemPvpGetItem (unsigned index);
 const ConstPvpUnlock & ConstItemPvpGetUnlock (unsigned unlockId);
 

@@ -197,3 +197,18 @@ const ConstPvpUnlock & ConstItemPvpGetUnlock (unsigned unlockId) {
     static const Rows s_rows;
     return unlockId < ITEM_PVP_UNLOCK_COUNT ? s_rows.rows[unlockId] : s_noPvpUnlock;
 }
+
+// Elements: row e is named by text 7000 + e; every third has the second
+// description, every fifth is kept out of the material storage.
+const ConstItemElement & ConstItemGetElement (unsigned element) {
+    struct Rows {
+        ConstItemElement rows[ITEM_ELEMENT_COUNT];
+        Rows() {
+            for (unsigned e = 0; e < ITEM_ELEMENT_COUNT; ++e)
+                rows[e] = { 7000 + e, (e % 3 == 1 ? 0x1u : 0u) | (e % 5 == 4 ? 0x2u : 0u), e };
+        }
+    };
+    static const Rows s_rows;
+    static const ConstItemElement s_none = { NO_TEXT, 0, 0 };
+    return element < ITEM_ELEMENT_COUNT ? s_rows.rows[element] : s_none;
+}

@@ -302,6 +302,8 @@ unsigned ItemCliGetQuantity (unsigned itemId);
 bool ItemCliGetName (unsigned itemId, uint32_t flags, uint32_t count, uint32_t holder, const wchar_t ** title, const wchar_t ** description);
 // The title alone; the empty text for an unknown item.
 const wchar_t * ItemCliGetNameSimple (unsigned itemId, uint32_t flags);
+// An element's name; the empty text for one past the table.
+const wchar_t * ItemCliGetElementName (unsigned element);
 bool ItemCliGetPvpItemName (unsigned pvpIndex, uint32_t flags, const wchar_t ** title, const wchar_t ** description);
 unsigned ItemCliGetBagSlot (unsigned itemId);
 unsigned ItemCliGetBagPosition (unsigned itemId);

@@ -38,3 +38,9 @@ bool ItemCliGetPvpItemName (unsigned pvpIndex, uint32_t, const wchar_t ** title,
         *description = TextEncode(ITEM_TEXT_NONE);
     return true;
 }
+
+const wchar_t * ItemCliGetElementName (unsigned element) {
+    if (element >= ITEM_ELEMENT_COUNT)
+        return TextEncode(ITEM_TEXT_NONE);
+    return TextEncode(ConstItemGetElement(element).nameText);
+}

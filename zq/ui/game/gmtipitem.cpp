@@ -7,6 +7,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/account/cli/accountcli.h"
+#include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"
 
@@ -19,6 +20,7 @@ constexpr uint32_t CHILD_STYLE = 0x300;
 constexpr float UNCONSTRAINED = 100000;
 
 enum class Kind {
+    ELEMENT,
     ITEM,
     UNLOCK,
     PVP_ITEM,
@@ -59,6 +61,12 @@ void SetTexts (const TipItem & tip) {
     const wchar_t * title = nullptr;
     const wchar_t * description = nullptr;
     switch (tip.kind) {
+        case Kind::ELEMENT:
+            if (tip.itemId < ITEM_ELEMENT_COUNT) {
+                title = ItemCliGetElementName(tip.itemId);
+                description = TextEncode((ConstItemGetElement(tip.itemId).flags & 0x1) ? GM_TIP_ITEM_TEXT_ELEMENT_ALT : GM_TIP_ITEM_TEXT_ELEMENT);
+            }
+            break;
         case Kind::ITEM:
         case Kind::STACK:
             ItemCliGetName(tip.itemId, tip.flags, 0, 0, &title, &description);
@@ -183,7 +191,11 @@ int32_t Proc (Kind kind, const FrameMsgHdr & hdr, void * msg, void * result) {
             const void * param = msg ? *static_cast<void **>(msg) : nullptr;
             ASSERT(param && "msg.createParam");
             TipItem record = { hdr.frameId, kind, 0, 0, 0 };
-            if (kind == Kind::ITEM || kind == Kind::UNLOCK || kind == Kind::PVP_ITEM) {
+            if (kind == Kind::ELEMENT) {
+                record.itemId = *static_cast<const uint32_t *>(param);
+                if (record.itemId >= ITEM_ELEMENT_COUNT)
+                    LogMsg(1, L"Item tooltip: element %u is past the element table; no texts show", record.itemId);
+            } else if (kind == Kind::ITEM || kind == Kind::UNLOCK || kind == Kind::PVP_ITEM) {
                 const auto * c = static_cast<const GmTipItemCreate *>(param);
                 record.itemId = c->itemId;
                 record.flags = c->flags;
@@ -193,7 +205,7 @@ int32_t Proc (Kind kind, const FrameMsgHdr & hdr, void * msg, void * result) {
                 record.second = c->second;
                 record.flags = c->flags;
             }
-            ASSERT(record.itemId && "itemId");
+            ASSERT((kind == Kind::ELEMENT || record.itemId) && "itemId");
             if (kind == Kind::STACK && !record.second) {
                 // Owners pass the stack sizes of their rows: one of 0 is
                 // read as single items.
@@ -247,6 +259,9 @@ const wchar_t * GmTipItemStackText (unsigned itemId, uint32_t quantity, uint32_t
     return TextEncodeFormat(GM_TIP_ITEM_TEXT_STACK, TEXT_PARAM_CODED_FIRST, name, 1, stackSize, 0);
 }
 
+int32_t GmTipElementProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return Proc(Kind::ELEMENT, hdr, msg, result);
+}
 int32_t GmTipItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return Proc(Kind::ITEM, hdr, msg, result);
 }

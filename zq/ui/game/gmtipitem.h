@@ -34,6 +34,10 @@ struct GmTipItemPairCreate {
     uint32_t flags;
 };
 
+constexpr uint32_t GM_TIP_ITEM_TEXT_ELEMENT = 2457;
+constexpr uint32_t GM_TIP_ITEM_TEXT_ELEMENT_ALT = 2458; // the element's flag 0x1
+
+int32_t GmTipElementProc (const FrameMsgHdr & hdr, void * msg, void * result); // uint32_t element
 int32_t GmTipItemProc (const FrameMsgHdr & hdr, void * msg, void * result); // GmTipItemCreate
 int32_t GmTipUnlockProc (const FrameMsgHdr & hdr, void * msg, void * result); // GmTipItemCreate
 int32_t GmTipPvpItemProc (const FrameMsgHdr & hdr, void * msg, void * result); // GmTipItemCreate

@@ -82,7 +82,17 @@ TEST_F(TipItem, TitlesAndDescriptionsByKind) {
         EXPECT_EQ(Coded(GM_TIP_ITEM_CHILD_DESCRIPTION), Text(ITEM_TEXT_NONE));
         In([&] { EXPECT_EQ(FrameGetTextStyle(FrameGetChild(m_tip, GM_TIP_ITEM_CHILD_TITLE)), GM_TIP_ITEM_TITLE_STYLE); });
     }
+    // Elements: their name over one of two descriptions by their flag.
+    for (uint32_t element : { 0u, 1u }) {
+        SCOPED_TRACE(element);
+        Open(GmTipElementProc, element);
+        EXPECT_EQ(Coded(GM_TIP_ITEM_CHILD_TITLE), Text(ConstItemGetElement(element).nameText));
+        EXPECT_EQ(Coded(GM_TIP_ITEM_CHILD_DESCRIPTION), Text((ConstItemGetElement(element).flags & 1) ? GM_TIP_ITEM_TEXT_ELEMENT_ALT : GM_TIP_ITEM_TEXT_ELEMENT));
+    }
+    EXPECT_EQ(ConstItemGetElement(1).flags & 1, 1u);
     // A row past its table has no texts: the empty text shows.
+    Open(GmTipElementProc, ITEM_ELEMENT_COUNT);
+    EXPECT_EQ(Coded(GM_TIP_ITEM_CHILD_TITLE), Text(ITEM_TEXT_NONE));
     Open(GmTipPvpItemProc, GmTipItemCreate{ ITEM_PVP_ITEM_COUNT + 1, 255 });
     EXPECT_EQ(Coded(GM_TIP_ITEM_CHILD_TITLE), Text(ITEM_TEXT_NONE));
 }
