@@ -375,15 +375,35 @@ bool ConstSealedDeckHas (unsigned skillId, uint32_t seed, unsigned profession, b
 // empty row bound to none.
 constexpr unsigned ITEM_PVP_ITEM_COUNT = 340;
 constexpr unsigned ITEM_PVP_UNLOCK_COUNT = 390;
+// Each row also names its icon file and the icon's flags (an item's flag
+// bits: ITEM_FLAG_COMPOSITE marks a composite id).
 struct ConstPvpItem {
     uint32_t profession;
     uint32_t equipSlot;
     uint32_t nameText;
+    uint32_t iconFileId;
+    uint32_t flags;
 };
 struct ConstPvpUnlock {
     uint32_t profession;
     uint32_t nameText;
+    uint32_t iconFileId;
+    uint32_t flags;
 };
+// The rows' icon files: row i of either table has the file FIRST + i (row
+// 0 of the items, no item, has none).
+constexpr uint32_t CONST_PVP_ITEM_ICON_FIRST = 420000;
+constexpr uint32_t CONST_PVP_UNLOCK_ICON_FIRST = 421000;
+// Item elements (the materials items are made of): a name text, flags
+// (0x1 the second description, 0x2 not shown in the material storage) and
+// a display code; an element past the table reads an empty row.
+constexpr unsigned ITEM_ELEMENT_COUNT = 41;
+struct ConstItemElement {
+    uint32_t nameText;
+    uint32_t flags;
+    uint32_t displayCode;
+};
+const ConstItemElement & ConstItemGetElement (unsigned element);
 const ConstPvpItem & ConstItemPvpGetItem (unsigned index);
 const ConstPvpUnlock & ConstItemPvpGetUnlock (unsigned unlockId);
 

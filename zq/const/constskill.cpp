@@ -141,8 +141,8 @@ struct SkillRows {
 };
 
 const SkillData s_noSkill = {};
-const ConstPvpItem s_noPvpItem = { CONST_PROFESSIONS, 0, NO_TEXT };
-const ConstPvpUnlock s_noPvpUnlock = { CONST_PROFESSIONS, NO_TEXT };
+const ConstPvpItem s_noPvpItem = { CONST_PROFESSIONS, 0, NO_TEXT, 0, 0 };
+const ConstPvpUnlock s_noPvpUnlock = { CONST_PROFESSIONS, NO_TEXT, 0, 0 };
 
 } // namespace
 
@@ -178,7 +178,7 @@ const ConstPvpItem & ConstItemPvpGetItem (unsigned index) {
         Rows() {
             for (unsigned i = 0; i < ITEM_PVP_ITEM_COUNT; ++i) {
                 unsigned profession = i % CONST_PROFESSIONS;
-                rows[i] = { profession ? profession : CONST_PROFESSIONS, i % 7, 5000 + i };
+                rows[i] = { profession ? profession : CONST_PROFESSIONS, i % 7, 5000 + i, i ? CONST_PVP_ITEM_ICON_FIRST + i : 0, 0 };
             }
         }
     };
@@ -192,10 +192,25 @@ const ConstPvpUnlock & ConstItemPvpGetUnlock (unsigned unlockId) {
         Rows() {
             for (unsigned u = 0; u < ITEM_PVP_UNLOCK_COUNT; ++u) {
                 unsigned profession = u % CONST_PROFESSIONS;
-                rows[u] = { profession ? profession : CONST_PROFESSIONS, 6000 + u };
+                rows[u] = { profession ? profession : CONST_PROFESSIONS, 6000 + u, CONST_PVP_UNLOCK_ICON_FIRST + u, 0 };
             }
         }
     };
     static const Rows s_rows;
     return unlockId < ITEM_PVP_UNLOCK_COUNT ? s_rows.rows[unlockId] : s_noPvpUnlock;
+}
+
+// Elements: row e is named by text 7000 + e; every third has the second
+// description, every fifth is kept out of the material storage.
+const ConstItemElement & ConstItemGetElement (unsigned element) {
+    struct Rows {
+        ConstItemElement rows[ITEM_ELEMENT_COUNT];
+        Rows() {
+            for (unsigned e = 0; e < ITEM_ELEMENT_COUNT; ++e)
+                rows[e] = { 7000 + e, (e % 3 == 1 ? 0x1u : 0u) | (e % 5 == 4 ? 0x2u : 0u), e };
+        }
+    };
+    static const Rows s_rows;
+    static const ConstItemElement s_none = { NO_TEXT, 0, 0 };
+    return element < ITEM_ELEMENT_COUNT ? s_rows.rows[element] : s_none;
 }

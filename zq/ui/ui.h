@@ -350,7 +350,14 @@ int32_t UiPlacementContainerProc (const FrameMsgHdr & hdr, void * msg, void * re
 // the client is the special client and the row has one; 0 for no skill or
 // an id past the skill table.
 uint32_t UiGetSkillIconFileId (unsigned skillId);
-// The texture of an item's icon (its data record's file), with a reference
-// the caller closes; null for an unknown item or one without a file. The
-// texture may still be loading.
+
+// Item icons. The icon file of an item of the item client (0), a PvP item
+// row (1) or a PvP unlock row (2), with an item's composite id mapped to
+// its file (ITEM_FLAG_COMPOSITE); 0 when it has none. The textures are
+// new handles the caller closes, null without an icon file.
+uint32_t UiIconGetItemFileId (uint32_t type, unsigned id);
+// The flags word of the icon's item or row (0 for an unlock).
+uint32_t UiIconGetItemFlags (uint32_t type, unsigned id);
 [[nodiscard]] struct HGrTexture__ * UiIconGetItemTexture (unsigned itemId);
+[[nodiscard]] struct HGrTexture__ * UiIconGetPvpItemTexture (unsigned pvpIndex, uint32_t param);
+[[nodiscard]] struct HGrTexture__ * UiIconGetUnlockTexture (unsigned unlockIndex);

@@ -193,3 +193,8 @@ struct AccountUnlockedSkills {
 bool AccountCliSetUnlockedSkills (unsigned count, const uint32_t words[]);
 const AccountUnlockedSkills * AccountCliGetUnlockedSkills ();
 void AccountCliUnlockedSkillsReset ();
+
+// An unlock's texts (a PvP unlock row), as coded text in the text
+// engine's temporary buffers: its name and the empty description; false
+// (both null) for a row past the table.
+bool AccountCliUnlockGetText (unsigned unlockIndex, uint32_t flags, const wchar_t ** title, const wchar_t ** description);

@@ -1,7 +1,9 @@
-// The account's unlocked skills.
+// The account's unlocked skills and the texts of its unlocks.
 #include "zq/account/cli/accountcli.h"
 
 #include "base/rtl/log.h"
+#include "engine/text/text.h"
+#include "zq/const/const.h"
 
 #include <cstring>
 
@@ -32,4 +34,21 @@ const AccountUnlockedSkills * AccountCliGetUnlockedSkills () {
 void AccountCliUnlockedSkillsReset () {
     s_set = false;
     s_skills.count = 0;
+}
+
+#include "engine/text/text.h"
+#include "zq/const/const.h"
+
+bool AccountCliUnlockGetText (unsigned unlockIndex, uint32_t, const wchar_t ** title, const wchar_t ** description) {
+    if (title)
+        *title = nullptr;
+    if (description)
+        *description = nullptr;
+    if (!unlockIndex || unlockIndex >= ITEM_PVP_UNLOCK_COUNT)
+        return false;
+    if (title)
+        *title = TextEncode(ConstItemPvpGetUnlock(unlockIndex).nameText);
+    if (description)
+        *description = TextEncode(1);
+    return true;
 }

@@ -12,6 +12,7 @@
 constexpr unsigned ITEM_TYPES = 46;
 constexpr unsigned ITEM_EQUIP_SLOTS = 9; // also the slot of a type that is not equipped
 constexpr unsigned ITEM_TEXT_EMPTY = 100298;
+constexpr unsigned ITEM_TEXT_NONE = 1; // the empty text
 
 struct ItemTypeDef {
     uint32_t equipSlot;
@@ -291,6 +292,19 @@ bool ItemCliSetPlace (unsigned itemId, const ItemPlace & place);
 // and forgets the item's place and data record.
 void ItemCliRemoveItem (unsigned itemId);
 unsigned ItemCliGetQuantity (unsigned itemId);
+
+// Item texts, as coded text in the text engine's temporary buffers. The
+// item client keeps no name records of its own yet: an item's title is its
+// type's name, a PvP item's its row's name, and neither has a description
+// (the empty text). The flags pick parts of a full name and the count
+// (0: the item's own quantity) and holder are kept for them; an unknown
+// item has no texts (false, both outs null).
+bool ItemCliGetName (unsigned itemId, uint32_t flags, uint32_t count, uint32_t holder, const wchar_t ** title, const wchar_t ** description);
+// The title alone; the empty text for an unknown item.
+const wchar_t * ItemCliGetNameSimple (unsigned itemId, uint32_t flags);
+// An element's name; the empty text for one past the table.
+const wchar_t * ItemCliGetElementName (unsigned element);
+bool ItemCliGetPvpItemName (unsigned pvpIndex, uint32_t flags, const wchar_t ** title, const wchar_t ** description);
 unsigned ItemCliGetBagSlot (unsigned itemId);
 unsigned ItemCliGetBagPosition (unsigned itemId);
 unsigned ItemCliGetEquippedSlot (unsigned itemId);

@@ -27,3 +27,7 @@ HCompositePlayer CompositeCreatePlayer (uint32_t, unsigned, uint32_t, const Math
 }
 void CompositeSetItem (HCompositePlayer, unsigned, uint32_t, uint32_t) {
 }
+
+uint32_t CompositeGetGeometry (unsigned) {
+    return 0;
+}

@@ -139,17 +139,6 @@ int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
-int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == GM_CTL_ITEM_IMAGE_MSG_SET_IMAGE) {
-        if (const auto * image = static_cast<const GmCtlItemImage *>(msg))
-            FrameSetUserData(hdr.frameId, image->kind << 24 | (image->id & 0xffffff));
-        return 0;
-    }
-    if (hdr.msgId == GM_CTL_ITEM_IMAGE_MSG_SET_FLAGS)
-        return 0;
-    return FrameDefProc(hdr, msg, result);
-}
-
 
 // The vendor's service pages not built yet: empty pages.
 int32_t VnAccountNamePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -192,12 +181,5 @@ int32_t VnUnlockItemPageProc (const FrameMsgHdr & hdr, void * msg, void * result
     return FrameDefProc(hdr, msg, result);
 }
 int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-
-int32_t GmTipItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmTipItemPairProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

@@ -45,17 +45,3 @@ int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
-
-// The game's item icons, until the game's own controls land. The item
-// image keeps what it is given in its frame's user data: the item image's
-// kind << 24 | id.
-constexpr uint32_t GM_CTL_ITEM_IMAGE_MSG_SET_FLAGS = 73; // msg: the draw flags as a word
-constexpr uint32_t GM_CTL_ITEM_IMAGE_MSG_SET_IMAGE = 75; // msg: const GmCtlItemImage *
-constexpr uint32_t GM_CTL_ITEM_KIND_PVP_ITEM = 1;
-constexpr uint32_t GM_CTL_ITEM_KIND_PVP_UNLOCK = 2;
-struct GmCtlItemImage {
-    uint32_t kind; // GM_CTL_ITEM_KIND_*
-    uint32_t id; // the row
-    uint32_t extra; // the dye colour of a PvP item, 0 for an upgrade
-};
-int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);

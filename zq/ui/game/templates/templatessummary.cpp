@@ -4,6 +4,7 @@
 // the armour needs).
 #include "zq/ui/game/templates/templates.h"
 
+#include "zq/ui/game/controls/itemctl.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmtipskill.h"
 #include "zq/ui/game/standin/gmstandin.h"
@@ -396,8 +397,8 @@ void EquipRecord (EquipPart & p, const AccountTemplateDataEquip & record) {
         const bool shown = r < count && ShownEntry(e);
         if (const FrameId item = FrameGetChild(p.frame, (int32_t)r + 1)) {
             if (shown) {
-                const GmCtlItemImage image = { GM_CTL_ITEM_KIND_PVP_ITEM, e.pvpItemIndex, e.color };
-                FrameSendMessage(item, GM_CTL_ITEM_IMAGE_MSG_SET_IMAGE, const_cast<GmCtlItemImage *>(&image), nullptr);
+                GmCtlItemImageSet image = { e.color, e.pvpItemIndex, GM_CTL_ITEM_TYPE_PVP_ITEM };
+                FrameSendMessage(item, GM_CTL_ITEM_MSG_SET_ITEM, &image, nullptr);
             }
             FrameShow(item, shown);
         }
@@ -407,8 +408,8 @@ void EquipRecord (EquipPart & p, const AccountTemplateDataEquip & record) {
                 continue;
             const bool has = shown && k < e.unlockCount;
             if (has) {
-                const GmCtlItemImage image = { GM_CTL_ITEM_KIND_PVP_UNLOCK, e.unlockId[k], 0 };
-                FrameSendMessage(upgrade, GM_CTL_ITEM_IMAGE_MSG_SET_IMAGE, const_cast<GmCtlItemImage *>(&image), nullptr);
+                GmCtlItemImageSet image = { 0, e.unlockId[k], GM_CTL_ITEM_TYPE_PVP_UNLOCK };
+                FrameSendMessage(upgrade, GM_CTL_ITEM_MSG_SET_ITEM, &image, nullptr);
             }
             FrameShow(upgrade, has);
         }

@@ -1,6 +1,7 @@
 // The template summary on the interface's context: records given by the
 // owner, stored templates read through the account client's store, the
 // professions and attributes as text, the icons' skills and items.
+#include "zq/ui/game/controls/itemctl.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
@@ -21,6 +22,13 @@ namespace {
 
 using templatestest::AttribOf;
 using templatestest::SkillOf;
+
+// The item an item image shows.
+uint32_t ItemOf (FrameId image) {
+    uint32_t item = 0;
+    FrameSendMessage(image, GM_CTL_ITEM_MSG_GET_ITEM, nullptr, &item);
+    return item;
+}
 
 constexpr unsigned PLAYER = 7;
 constexpr unsigned HERO = 8;
@@ -209,9 +217,9 @@ TEST_F(TemplateSummary, EquipmentColumns) {
         ASSERT_TRUE(part);
         auto shown = [part] (int32_t id) { return FrameIsShown(FrameGetChild(part, id)); };
         EXPECT_TRUE(shown(1));
-        EXPECT_EQ(FrameGetUserData(FrameGetChild(part, 1)), GM_CTL_ITEM_KIND_PVP_ITEM << 24 | 12u);
+        EXPECT_EQ(ItemOf(FrameGetChild(part, 1)), 12u);
         EXPECT_TRUE(shown(11));
-        EXPECT_EQ(FrameGetUserData(FrameGetChild(part, 21)), GM_CTL_ITEM_KIND_PVP_UNLOCK << 24 | 6u);
+        EXPECT_EQ(ItemOf(FrameGetChild(part, 21)), 6u);
         EXPECT_FALSE(shown(31));
         for (int32_t id : { 2, 12, 3, 13, 5, 6, 7 })
             EXPECT_FALSE(shown(id)) << id;
