@@ -3,6 +3,7 @@
 // selling pages.
 #include "zq/ui/game/vendor/vendor.h"
 
+#include "zq/ui/game/controls/itemctl.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmtipitem.h"
 #include "zq/ui/game/standin/gmstandin.h"
@@ -73,13 +74,13 @@ void CVnItem::RefreshImage() {
     uint32_t flags = VN_ITEM_IMAGE_PLAIN;
     if (m_itemId && ItemCliIsInInventory(m_itemId) && (ItemCliGetSlotInBag(m_itemId) || ItemCliGetEquippedSlot(m_itemId) != ITEM_EQUIP_SLOTS))
         flags = VN_ITEM_IMAGE_IN_USE;
-    FrameSendMessage(FrameGetChild(m_frameId, VN_ITEM_CHILD_IMAGE), GM_CTL_ITEM_IMAGE_MSG_SET_FLAGS, Word(flags), nullptr);
+    FrameSendMessage(FrameGetChild(m_frameId, VN_ITEM_CHILD_IMAGE), GM_CTL_ITEM_MSG_SET_FLAGS, Word(flags), nullptr);
 }
 
 void CVnItem::SetItem(uint32_t itemId) {
     m_itemId = itemId;
-    GmCtlItemImage image = { 0, itemId, 0 };
-    FrameSendMessage(FrameGetChild(m_frameId, VN_ITEM_CHILD_IMAGE), GM_CTL_ITEM_IMAGE_MSG_SET_IMAGE, &image, nullptr);
+    GmCtlItemImageSet image = { 0, itemId, GM_CTL_ITEM_TYPE_ITEM };
+    FrameSendMessage(FrameGetChild(m_frameId, VN_ITEM_CHILD_IMAGE), GM_CTL_ITEM_MSG_SET_ITEM, &image, nullptr);
     if (!IsDetail())
         SetTooltip();
     Update(true);
@@ -89,12 +90,8 @@ void CVnItem::Init(const void * createParam) {
     FrameSubscribe(m_frameId, UI_MSG_ITEM_ICON_READY);
     FrameSubscribe(m_frameId, UI_MSG_ITEM_UPDATED);
     const bool detail = IsDetail();
-    GmCtlItemImage image = { 0, 0, 0 };
-    // The icon's create record: draw flags, then the image.
-    struct {
-        uint32_t flags;
-        GmCtlItemImage image;
-    } icon = { VN_ITEM_IMAGE_PLAIN, image };
+    // The icon's create record: draw flags, no item yet.
+    GmCtlItemImageCreate icon = { VN_ITEM_IMAGE_PLAIN, 0, 0, GM_CTL_ITEM_TYPE_ITEM };
     FrameCreate(m_frameId, 0x300, VN_ITEM_CHILD_IMAGE, GmCtlItemImageProc, &icon, L"ImgItem");
     const FrameId name = FrameCreate(m_frameId, 0x300, VN_ITEM_CHILD_NAME, CtlTextMlProc, nullptr, L"TxtName");
     FrameSetMouseFlags(name, 0, ~0u);
