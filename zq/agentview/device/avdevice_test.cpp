@@ -1,9 +1,12 @@
 // The agent view's drawing on the real graphics core and its Direct3D 9
 // back end, under Xvfb: a projected shadow rendered into its render
-// target, read back by drawing the target over the screen.
+// target, read back by drawing the target over the screen, and a streak
+// drawn over the screen as it fades.
 #include "zq/agentview/avshadow.h"
+#include "zq/agentview/avstreak.h"
 
 #include "zq/agentview/test/avmapdouble.h"
+#include "zq/agentview/test/avmodeldouble.h"
 #include "zq/agentview/test/avoverlaydouble.h"
 
 #include "engine/gr/grbuild.h"
@@ -89,9 +92,11 @@ protected:
         if (!s_device)
             GTEST_SKIP() << "no Direct3D 9 device";
         AvMapDoubleReset({ -4096, -4096, 4096, 4096 });
+        avtest::ModelDoubleReset();
         ShadowInitialize();
     }
     void TearDown () override {
+        StreakShutdown();
         ShadowShutdown();
         for (HGrModel m : m_grModels)
             HandleCloseSafe(m);
@@ -254,6 +259,73 @@ TEST_F(AvOnDevice, AProjectedShadowDrawsTheModelsSilhouetteIntoItsTarget) {
     EXPECT_LT(Grey(pixels, { 0, 0, 0.05f, 0.05f }), 16);
     EXPECT_LT(Grey(pixels, { 0.95f, 0.95f, 1, 1 }), 16);
     ShadowDestroy(shadow);
+    HandleClose(model);
+}
+
+// A streak drawn straight over the screen (the unit square seen
+// orthographically): its segments lie where its trail points passed, the
+// older part fades at the class's rate while the newest stays, and once
+// every segment has faded the streak ends and draws nothing.
+TEST_F(AvOnDevice, AStreakDrawsWhereItsPointsPassedAndFadesOut) {
+    const MathVec3 at = { 0, 0, 0 };
+    HModel model = ModelCreate(IdPath(MODEL_FILE).c_str(), &at, MODEL_CREATE_SHOW_AT_ONCE, nullptr);
+    ASSERT_TRUE(model);
+    auto points = [model] (float x) { avtest::ModelDoubleSetAttachPoints(model, STREAK_TRAIL_KEY, { { x, 0.25f, 0.5f }, { x, 0.75f, 0.5f } }); };
+    points(0.2f);
+    // Class 3: 128 segments over the streak's 0.1 s, alpha 128 fading in
+    // 0.3 s.
+    HStreak streak = StreakCreate(3, model, 0.1f, 0);
+    ASSERT_TRUE(streak);
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformOrtho(GR_TRANSFORM_PROJECTION, { 0, 0, 1, 1 }, 1);
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    // One frame of the streak: updated, drawn over the cleared screen and
+    // read back; how many models it gave.
+    auto frame = [this] (float seconds, std::vector<uint32_t> * pixels) {
+        (void)GrDeviceValidate(s_device);
+        TArray<HGrModel> list;
+        StreakUpdateAll(seconds, &list);
+        pixels->assign(WIDTH * HEIGHT, 0);
+        GrDeviceClear(s_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+        if (list.Count())
+            GrDeviceRenderModels(s_device, list.Count(), list.Ptr(), 0);
+        EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels->data()));
+        GrDeviceEndFrame(s_device);
+        return list.Count();
+    };
+    std::vector<uint32_t> first, bright, faded, gone;
+    points(0.5f);
+    EXPECT_EQ(frame(0.05f, &first), 1u);
+    points(0.8f);
+    EXPECT_EQ(frame(0.05f, &bright), 1u);
+    EXPECT_EQ(StreakGetEmitted(streak), 128u);
+    Save(bright, "streak.bmp");
+    // The ribbon spans x 0.2 to 0.8 between y 0.25 and 0.75, the part laid
+    // first (older) already dimmer than the newer; the screen's
+    // rows run downward, the square's y upward, both symmetric here.
+    const MathRect older = { 0.25f, 0.35f, 0.45f, 0.65f };
+    const MathRect newer = { 0.55f, 0.35f, 0.75f, 0.65f };
+    const int lit = Grey(bright, older);
+    EXPECT_GT(lit, 25);
+    EXPECT_GT(Grey(bright, newer), lit);
+    for (const MathRect & outside : { MathRect{ 0, 0, 0.15f, 1 }, MathRect{ 0.85f, 0, 1, 1 }, MathRect{ 0.3f, 0, 0.7f, 0.2f }, MathRect{ 0.3f, 0.8f, 0.7f, 1 } })
+        EXPECT_LT(Grey(bright, outside), 8) << outside.x0 << " " << outside.y0;
+    // Half the fade time: every segment has lost half its alpha.
+    points(0.8f);
+    EXPECT_EQ(frame(0.15f, &faded), 1u);
+    Save(faded, "streak_faded.bmp");
+    const int dimmed = Grey(faded, older);
+    EXPECT_LT(dimmed, lit * 3 / 4);
+    EXPECT_GT(dimmed, lit / 4);
+    // Past the fade time: nothing is left to draw and the streak is done.
+    EXPECT_EQ(frame(0.2f, &gone), 0u);
+    EXPECT_LT(Grey(gone, { 0, 0, 1, 1 }), 2);
+    EXPECT_EQ(StreakLiveCount(), 0u);
+    GrTransformPop(GR_TRANSFORM_VIEW);
+    GrTransformPop(GR_TRANSFORM_PROJECTION);
+    StreakClose(streak);
     HandleClose(model);
 }
 
