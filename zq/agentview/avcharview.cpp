@@ -265,6 +265,25 @@ void CCharData::GetNameInfo(AvTagInfo * name, AvTagInfo * title) {
         text = NameWithTag(text);
     const uint32_t color = GetColor();
     *name = { text, 0, color, (color & 0x00ffffff) | 0xc0000000, 0 };
+    if (title)
+        *title = TitleInfo(color);
+}
+
+AvTagInfo CCharData::TitleInfo(uint32_t nameColor) const {
+    // A player's shown title, in outposts only, in the name's colour
+    // darkened to three quarters.
+    const unsigned tier = m_player ? CharCliPlayerGetAux(m_player) : 0;
+    if (!tier || MissionCliGetMap() != MISSION_MAP_OUTPOST)
+        return {};
+    const CharPlayerRecord * record = CharCliPlayerGetRecord(m_player);
+    const unsigned form = (unsigned)CharCliAppearanceUnpack(CHAR_APPEARANCE_SEX, record ? record->appearance : 0);
+    const wchar_t * text = CharCliGetTitle(tier, form, true);
+    if (!text)
+        return {};
+    uint32_t color = nameColor & 0xff000000;
+    for (unsigned shift : { 0u, 8u, 16u })
+        color |= ((nameColor >> shift & 0xff) * 3 / 4) << shift;
+    return { text, 0, color, (color & 0x00ffffff) | 0xc0000000, 0 };
 }
 
 uint32_t CCharData::GetMarkerColor(bool selected, AvMarkerStyle * out) {

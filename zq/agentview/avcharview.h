@@ -79,7 +79,8 @@ public:
 
     uint32_t GetMarkerColor (bool selected, AvMarkerStyle * out) override;
     // The character client's name in the character's colour; a dead
-    // character that is no player's is named as dead.
+    // character that is no player's is named as dead. In outposts a player
+    // shows the title it displays below its name.
     void GetNameInfo (AvTagInfo * name, AvTagInfo * title) override;
     void Update (float seconds) override;
     bool HitTest (const MathVec3 & origin, const MathVec3 & direction, float * distance) override;
@@ -131,6 +132,8 @@ private:
     bool ComputePartySide () const;
     // A player's name with its guild's tag, when the tag is shown.
     const wchar_t * NameWithTag (const wchar_t name[]) const;
+    // The title tag for a name of the colour: empty when none shows.
+    AvTagInfo TitleInfo (uint32_t nameColor) const;
     uint32_t ClassFlags () const;
 
     uint32_t m_class;

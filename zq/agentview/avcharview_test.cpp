@@ -703,4 +703,49 @@ TEST_F(CharView, APlayersNameCarriesItsGuildsTag) {
     PropContextSet(previous);
 }
 
+// In outposts a player shows the title it displays, in the form its
+// appearance's sex field picks and with its rank, in the name's colour at
+// three quarters; elsewhere, without a shown title or a known tier, and
+// for a character that is no player's, no title shows.
+TEST_F(CharView, APlayerShowsItsTitleInOutposts) {
+    ASSERT_TRUE(CharCliTitleTierSet(6, { 0, 3, { L"he", L"she" }, { L"he3", L"she3" } }));
+    ASSERT_TRUE(CharCliAgentSetName(8, L"Tomas"));
+    const struct {
+        unsigned map;
+        uint32_t player, tier, appearance;
+        const wchar_t * title;
+    } cases[] = {
+        { MISSION_MAP_OUTPOST, 44, 6, CharCliAppearancePack(CHAR_APPEARANCE_SEX, 1), L"she3" },
+        { MISSION_MAP_OUTPOST, 44, 6, CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, 3), L"he3" },
+        { MISSION_MAP_GAME, 44, 6, 0, nullptr },
+        { MISSION_MAP_OUTPOST, 44, 0, 0, nullptr }, // shows none
+        { MISSION_MAP_OUTPOST, 44, 7, 0, nullptr }, // a tier never named
+        { MISSION_MAP_OUTPOST, 0, 6, 0, nullptr }, // no player's
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.map << " " << c.player << " " << c.tier);
+        MissionDoubleSet(c.map, 45, 0);
+        if (c.player) {
+            ASSERT_TRUE(CharCliPlayerSetRecord({ c.player, c.appearance, c.tier }));
+        }
+        CCharData * record = Create(8, 1, c.player);
+        ASSERT_TRUE(record);
+        AvTagInfo name, title;
+        record->GetNameInfo(&name, &title);
+        if (!c.title) {
+            EXPECT_EQ(title.text, nullptr);
+        } else {
+            ASSERT_TRUE(title.text);
+            EXPECT_EQ(std::wstring(title.text), c.title);
+            // The outpost player's 0xff6060ff at three quarters.
+            EXPECT_EQ(name.color, CHAR_COLOR_OUTPOST_PLAYER);
+            EXPECT_EQ(title.color, 0xff4848bfu);
+            EXPECT_EQ(title.nearbyColor, 0xc04848bfu);
+        }
+        ManagerDestroyAgent(record);
+    }
+    CharCliPlayerRemoveAllRecords();
+    CharCliTitleTierRemoveAll();
+}
+
 } // namespace
