@@ -708,15 +708,16 @@ TEST_F(CharView, APlayersNameCarriesItsGuildsTag) {
 // three quarters; elsewhere, without a shown title or a known tier, and
 // for a character that is no player's, no title shows.
 TEST_F(CharView, APlayerShowsItsTitleInOutposts) {
-    ASSERT_TRUE(CharCliTitleTierSet(6, { 0, 3, { L"he", L"she" }, { L"he3", L"she3" } }));
+    const std::wstring he = TextEncodeFormat(1, 7, L"he", 0), she = TextEncodeFormat(1, 7, L"she", 0), he3 = TextEncodeFormat(1, 7, L"he 3", 0), she3 = TextEncodeFormat(1, 7, L"she 3", 0);
+    ASSERT_TRUE(CharCliTitleTierSet(6, { 0, 3, { he.c_str(), she.c_str() }, { he3.c_str(), she3.c_str() } }));
     ASSERT_TRUE(CharCliAgentSetName(8, L"Tomas"));
     const struct {
         unsigned map;
         uint32_t player, tier, appearance;
         const wchar_t * title;
     } cases[] = {
-        { MISSION_MAP_OUTPOST, 44, 6, CharCliAppearancePack(CHAR_APPEARANCE_SEX, 1), L"she3" },
-        { MISSION_MAP_OUTPOST, 44, 6, CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, 3), L"he3" },
+        { MISSION_MAP_OUTPOST, 44, 6, CharCliAppearancePack(CHAR_APPEARANCE_SEX, 1), she3.c_str() },
+        { MISSION_MAP_OUTPOST, 44, 6, CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, 3), he3.c_str() },
         { MISSION_MAP_GAME, 44, 6, 0, nullptr },
         { MISSION_MAP_OUTPOST, 44, 0, 0, nullptr }, // shows none
         { MISSION_MAP_OUTPOST, 44, 7, 0, nullptr }, // a tier never named

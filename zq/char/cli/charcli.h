@@ -17,6 +17,9 @@
 #include <cstdint>
 
 // The packed appearance word's slots and their bits.
+// The agent definition the character module registers for characters.
+constexpr unsigned ZQ_AGENTDEF_CHAR = 1;
+
 constexpr unsigned CHAR_APPEARANCE_FACE = 0; // bits 15-19
 constexpr unsigned CHAR_APPEARANCE_HAIR_COLOR = 1; // bits 10-14
 constexpr unsigned CHAR_APPEARANCE_HAIR_STYLE = 2; // bits 24-29
@@ -570,7 +573,8 @@ CharTitleProgress CharCliTitleGetProgress (unsigned progressIndex);
 // forms the appearance's sex field picks, plain and with its rank. A null
 // or empty form 1 text is the form 0 one; a null or empty ranked text is
 // the plain one. Tiers 1 .. CHAR_TITLE_TIERS_MAX - 1 (0 is no title); a
-// text of CHAR_TITLE_NAME_CHARS or more is refused whole, logged.
+// text that is not coded text or has CHAR_TITLE_NAME_CHARS characters or
+// more is refused whole, logged.
 constexpr unsigned CHAR_TITLE_TIERS_MAX = 512;
 constexpr unsigned CHAR_TITLE_NAME_CHARS = 32;
 constexpr unsigned CHAR_TITLE_FORMS = 2;

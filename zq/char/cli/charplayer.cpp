@@ -2,6 +2,8 @@
 // shown title).
 #include "zq/char/cli/charcli.h"
 
+#include "engine/text/text.h"
+
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 
@@ -19,8 +21,9 @@ Tier s_tiers[CHAR_TITLE_TIERS_MAX];
 CharPlayerRecord s_players[CHAR_PLAYER_RECORDS_MAX];
 unsigned s_playerCount;
 
+// Absent, or a valid coded text that fits.
 bool Fits (const wchar_t text[]) {
-    return !text || StrLen(text) < CHAR_TITLE_NAME_CHARS;
+    return !text || !*text || (StrLen(text) < CHAR_TITLE_NAME_CHARS && TextValidateCoded(text));
 }
 
 void Copy (wchar_t out[CHAR_TITLE_NAME_CHARS], const wchar_t text[]) {

@@ -1,6 +1,8 @@
 // Title tiers' names by form and rank; players' display records.
 #include "zq/char/cli/charcli.h"
 
+#include "engine/text/text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +15,8 @@ protected:
         CharCliTitleTierRemoveAll();
         CharCliPlayerRemoveAllRecords();
     }
+    // Titles are coded texts: these carry their words as literals.
+    static std::wstring Coded (const wchar_t plain[]) { return TextEncodeFormat(1, 7, plain, 0); }
     static std::wstring Title (unsigned tier, unsigned form, bool withRank) {
         const wchar_t * text = CharCliGetTitle(tier, form, withRank);
         return text ? text : L"(null)";
@@ -20,24 +24,25 @@ protected:
 };
 
 TEST_F(CharPlayer, ATiersNameFallsBackToFormZeroAndToThePlainText) {
+    const std::wstring m = Coded(L"m"), f = Coded(L"f"), m2 = Coded(L"m2"), f2 = Coded(L"f2"), one = Coded(L"one"), plain = Coded(L"plain"), ranked = Coded(L"ranked");
     // Tier 3 has every text; tier 4 only form 0's plain one; tier 5 a
     // ranked text but no rank.
-    ASSERT_TRUE(CharCliTitleTierSet(3, { 0x1, 2, { L"m", L"f" }, { L"m2", L"f2" } }));
-    ASSERT_TRUE(CharCliTitleTierSet(4, { 0, 1, { L"one", nullptr }, { nullptr, L"" } }));
-    ASSERT_TRUE(CharCliTitleTierSet(5, { 0, 0, { L"plain", L"" }, { L"ranked", nullptr } }));
+    ASSERT_TRUE(CharCliTitleTierSet(3, { 0x1, 2, { m.c_str(), f.c_str() }, { m2.c_str(), f2.c_str() } }));
+    ASSERT_TRUE(CharCliTitleTierSet(4, { 0, 1, { one.c_str(), nullptr }, { nullptr, L"" } }));
+    ASSERT_TRUE(CharCliTitleTierSet(5, { 0, 0, { plain.c_str(), L"" }, { ranked.c_str(), nullptr } }));
     struct Case {
         unsigned tier, form;
         bool withRank;
-        const wchar_t * text;
+        std::wstring text;
     };
     const Case cases[] = {
-        { 3, 0, false, L"m" },
-        { 3, 1, false, L"f" },
-        { 3, 1, true, L"f2" },
-        { 3, 9, true, L"m2" }, // a form past the last
-        { 4, 1, false, L"one" },
-        { 4, 1, true, L"one" },
-        { 5, 0, true, L"plain" }, // no rank number
+        { 3, 0, false, m },
+        { 3, 1, false, f },
+        { 3, 1, true, f2 },
+        { 3, 9, true, m2 }, // a form past the last
+        { 4, 1, false, one },
+        { 4, 1, true, one },
+        { 5, 0, true, plain }, // no rank number
         { 6, 0, false, L"(null)" }, // never set
         { 0, 0, false, L"(null)" },
         { CHAR_TITLE_TIERS_MAX, 0, false, L"(null)" },
@@ -48,19 +53,20 @@ TEST_F(CharPlayer, ATiersNameFallsBackToFormZeroAndToThePlainText) {
     ASSERT_TRUE(CharCliTitleTierGet(3, &record));
     EXPECT_EQ(record.flags, 0x1u);
     EXPECT_EQ(record.rank, 2u);
-    EXPECT_EQ(std::wstring(record.rankedName[1]), L"f2");
+    EXPECT_EQ(std::wstring(record.rankedName[1]), f2);
     EXPECT_FALSE(CharCliTitleTierGet(6, &record));
 }
 
-TEST_F(CharPlayer, TiersOutOfRangeOrWithOverlongTextsAreRefusedWhole) {
-    const std::wstring longText(CHAR_TITLE_NAME_CHARS, L'x');
-    EXPECT_FALSE(CharCliTitleTierSet(0, { 0, 0, { L"a", nullptr }, {} }));
-    EXPECT_FALSE(CharCliTitleTierSet(CHAR_TITLE_TIERS_MAX, { 0, 0, { L"a", nullptr }, {} }));
-    EXPECT_FALSE(CharCliTitleTierSet(7, { 0, 1, { L"a", nullptr }, { nullptr, longText.c_str() } }));
+TEST_F(CharPlayer, TiersOutOfRangeOrWithOverlongOrPlainTextsAreRefusedWhole) {
+    const std::wstring a = Coded(L"a");
+    const std::wstring longText = Coded(std::wstring(CHAR_TITLE_NAME_CHARS, L'x').c_str());
+    EXPECT_FALSE(CharCliTitleTierSet(0, { 0, 0, { a.c_str(), nullptr }, {} }));
+    EXPECT_FALSE(CharCliTitleTierSet(CHAR_TITLE_TIERS_MAX, { 0, 0, { a.c_str(), nullptr }, {} }));
+    EXPECT_FALSE(CharCliTitleTierSet(7, { 0, 1, { a.c_str(), nullptr }, { nullptr, longText.c_str() } }));
+    EXPECT_FALSE(CharCliTitleTierSet(7, { 0, 1, { a.c_str(), L"plain" }, {} }));
     EXPECT_EQ(CharCliGetTitle(7, 0, false), nullptr);
-    const std::wstring fits(CHAR_TITLE_NAME_CHARS - 1, L'y');
-    ASSERT_TRUE(CharCliTitleTierSet(7, { 0, 0, { fits.c_str(), nullptr }, {} }));
-    EXPECT_EQ(Title(7, 0, false), fits);
+    ASSERT_TRUE(CharCliTitleTierSet(7, { 0, 0, { a.c_str(), nullptr }, {} }));
+    EXPECT_EQ(Title(7, 0, false), a);
 }
 
 TEST_F(CharPlayer, PlayerRecordsAreReplacedRemovedAndBounded) {

@@ -163,6 +163,20 @@ bool ItemCliValidate (unsigned itemId);
 // The item's record; all zeros for an unknown item.
 const ItemData & ItemCliGetData (unsigned itemId);
 
+// The item's coded names as the server gives them: its name and its name
+// text (a further line such as an inscription; none when null or empty).
+// The item must hold a data record, and each text is a valid coded text
+// shorter than ITEM_NAME_CHARS_MAX characters (else the set is refused
+// whole, logged);
+// removing the data removes them, setting the data again keeps them.
+constexpr unsigned ITEM_NAME_CHARS_MAX = 256;
+bool ItemCliSetNames (unsigned itemId, const wchar_t name[], const wchar_t nameText[]);
+// The item's coded name and name text; null for an unknown item or one
+// without that text. The names are held whole: the flags, which choose a
+// composed name's parts, and the quantity take no part yet.
+const wchar_t * ItemCliGetNameSimple (unsigned itemId, unsigned flags, unsigned quantity);
+const wchar_t * ItemCliGetNameText (unsigned itemId, unsigned flags);
+
 // Inventories' equipment templates: what the server last sent of each
 // (at most ITEM_EQUIP_TEMPLATES_MAX inventories; a set past that is
 // refused, logged). Until the item state is here they are set through
