@@ -3,16 +3,22 @@
 // destruction.
 #include "zq/agentview/avcharview.h"
 
+#include "zq/agentview/av.h"
+
 #include "zq/agentview/avcharbar.h"
 #include "zq/agentview/avghost.h"
+#include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
 
 #include "zq/guild/cli/guildcli.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 
 #include "engine/agent/agent.h"
+#include "engine/frame/frame.h"
 #include "engine/map/map.h"
 #include "engine/text/text.h"
 
@@ -45,16 +51,24 @@ constexpr uint32_t BAR_SHOWN_FLAGS = AV_FLAG_HOVER | AV_FLAG_TARGETED | AV_FLAG_
 constexpr float HIT_LOW = 0.2f;
 constexpr float HIT_HIGH = 0.8f;
 
+// What a hand holding the item holds, as the item client describes it.
+CharHand HandOf (uint16_t item) {
+    if (!item || !ItemCliValidate(item))
+        return CHAR_HAND_EMPTY;
+    return { item, ItemCliGetData(item).type, false, 0 };
+}
+
 } // namespace
 
 CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint32_t player)
-    : AvAgent(agent, AV_TYPE_CHAR), m_class(classKey), m_player(player), m_allegiance(allegiance) {
+    : AvAgent(agent, AV_TYPE_CHAR), m_class(classKey), m_player(player), m_allegiance(allegiance), m_effects(LinkOffsetOf(&EffectChar::m_link)) {
     if (player && player == MissionCliGetPlayerId())
         m_charFlags |= CHAR_FLAG_SELF;
     // The display data exists from here on (the id was checked by the
     // creator).
     CharVisGet(agent);
-    if (CharVisGetStatus(agent) & CHAR_STATUS_DEAD) {
+    m_status = CharVisGetStatus(agent);
+    if (m_status & CHAR_STATUS_DEAD) {
         m_charFlags |= CHAR_FLAG_DEAD;
         SetAlignToGround(true);
     }
@@ -63,6 +77,9 @@ CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint3
 }
 
 CCharData::~CCharData() {
+    while (EffectChar * effect = m_effects.Head())
+        AvEffectCharDestroy(effect);
+    m_effectCount = 0;
     if (!TestCharFlags(CHAR_FLAG_PARTY_SIDE))
         CharVisReset(GetAgent());
     if (TestCharFlags(CHAR_FLAG_ALERT)) {
@@ -149,6 +166,104 @@ void CCharData::SetItems(const CharHand & main, const CharHand & off) {
     m_weapon = CharWeaponForItems(m_main.type, m_off.type, m_main.has598, m_main.ownSound);
 }
 
+void CCharData::QueueStatus(uint32_t kind, uint32_t status) {
+    if (kind != CHAR_EFFECT_STATUS_SET && kind != CHAR_EFFECT_STATUS_CHANGE) {
+        AvLog(2, "Agent %u: status effect kind %u refused", GetAgent(), kind);
+        return;
+    }
+    if (m_effectCount >= CHAR_EFFECTS_MAX) {
+        AvLog(2, "Agent %u: %u effects queued, the oldest applied now", GetAgent(), CHAR_EFFECTS_MAX);
+        EffectChar * oldest = m_effects.Head();
+        ApplyEffect(*oldest);
+        AvEffectCharDestroy(oldest);
+        --m_effectCount;
+    }
+    // A set shows dead or alive at once.
+    if (kind == CHAR_EFFECT_STATUS_SET) {
+        const bool dead = (status & CHAR_STATUS_DEAD) != 0;
+        m_charFlags = dead ? m_charFlags | CHAR_FLAG_DEAD : m_charFlags & ~CHAR_FLAG_DEAD;
+        SetAlignToGround(dead);
+    }
+    EffectChar * effect = AvEffectCharCreate();
+    effect->m_code = kind;
+    effect->m_agent = GetAgent();
+    effect->m_payload[0] = status;
+    m_effects.ListLinkTail(effect);
+    ++m_effectCount;
+}
+
+void CCharData::Flush() {
+    ApplyEffects();
+}
+
+void CCharData::ApplyEffects() {
+    while (EffectChar * effect = m_effects.Head()) {
+        ApplyEffect(*effect);
+        AvEffectCharDestroy(effect);
+        --m_effectCount;
+    }
+}
+
+void CCharData::ApplyEffect(const EffectChar & effect) {
+    if (effect.m_code == CHAR_EFFECT_STATUS_SET || effect.m_code == CHAR_EFFECT_STATUS_CHANGE)
+        ChangeStatus(effect.m_payload[0]);
+}
+
+void CCharData::ChangeStatus(uint32_t status) {
+    const uint32_t changed = m_status ^ status;
+    if (!changed)
+        return;
+    if (changed & CHAR_STATUS_DEAD) {
+        if (status & CHAR_STATUS_DEAD)
+            Die();
+        else
+            Resurrect();
+    }
+    m_status = status;
+    if (changed & CHAR_STATUS_POSTED) {
+        AvMsgAgentEffectFlags msg = { GetAgent(), status & CHAR_STATUS_POSTED, changed & CHAR_STATUS_POSTED };
+        FrameBroadcast(UI_MSG_AGENT_EFFECT_FLAGS, &msg, nullptr);
+    }
+}
+
+void CCharData::Die() {
+    if (m_allegiance != CHAR_ALLEGIANCE_ALLY)
+        SelectOnAgentDestroyed(GetAgent(), false);
+    // A character that is no player's lets its weapons fall.
+    if (!m_player)
+        SetItems(CHAR_HAND_EMPTY, CHAR_HAND_EMPTY);
+    ItemOwnerGone(GetAgent());
+    m_charFlags |= CHAR_FLAG_DYING;
+    if (AvGhost * ripple = AvGhostFind(GetAgent()))
+        AvGhostFadeOut(ripple, 0);
+}
+
+void CCharData::Resurrect() {
+    CharStatInfo health;
+    CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
+    if (health.fraction != 0)
+        AvLog(2, "Health non-zero on resurrect (agent %u)", GetAgent());
+    if (!m_player) {
+        const CharHand main = HandOf(CharCliAgentGetHandItem(GetAgent(), 0));
+        CharHand off = CHAR_HAND_EMPTY;
+        if (const uint16_t item = CharCliAgentGetHandItem(GetAgent(), 1)) {
+            if (ItemCliValidate(item))
+                off = HandOf(item);
+            else
+                AvLog(2, "(AgentId=%d) equipped unreported item #%d", (int)GetAgent(), (int)item);
+        }
+        SetItems(main, off);
+    }
+    m_charFlags &= ~(CHAR_FLAG_DYING | CHAR_FLAG_DEAD);
+    SetAlignToGround(false);
+    ManagerRefreshTagFlags(this);
+    if (TestCharFlags(CHAR_FLAG_FOCUS)) {
+        AvMsgFocusAgent msg = { GetAgent() };
+        FrameBroadcast(UI_MSG_FOCUS_RESURRECTED, &msg, nullptr);
+    }
+    SelectOnAgentChanged(GetAgent());
+}
+
 void CCharData::SetAttackInterval(float seconds) {
     if (!(seconds > 0) || !std::isfinite(seconds)) {
         AvLog(2, "Agent %u: attack interval %g refused", GetAgent(), (double)seconds);
@@ -195,6 +310,18 @@ void CCharData::Update(float seconds) {
         m_charFlags &= ~CHAR_FLAG_IN_WATER;
         if (AvGhost * ripple = AvGhostFind(GetAgent()))
             AvGhostFadeOut(ripple, 0);
+    }
+
+    // Effects bound to no action apply now; a death waiting for the
+    // queue to drain plays.
+    ApplyEffects();
+    if (TestCharFlags(CHAR_FLAG_DYING)) {
+        m_charFlags = (m_charFlags & ~CHAR_FLAG_DYING) | CHAR_FLAG_DEAD;
+        SetAlignToGround(true);
+        if (TestCharFlags(CHAR_FLAG_FOCUS)) {
+            AvMsgFocusAgent msg = { GetAgent() };
+            FrameBroadcast(UI_MSG_FOCUS_DIED, &msg, nullptr);
+        }
     }
 
     // The fade, stopped at its target from either side.

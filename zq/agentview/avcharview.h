@@ -11,8 +11,11 @@
 #include "zq/agentview/avagent.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharequip.h"
+#include "zq/agentview/avtrigger.h"
 
 #include "zq/char/cli/charcli.h"
+
+#include "base/rtl/list.h"
 
 #include <cstdint>
 
@@ -34,6 +37,7 @@ constexpr uint32_t CHAR_FLAG_PARTY_SIDE = 0x20000;
 constexpr uint32_t CHAR_FLAG_FOCUS = 0x400000;
 
 // Allegiances (1..6, charcli.h).
+constexpr uint8_t CHAR_ALLEGIANCE_ALLY = 1;
 constexpr uint8_t CHAR_ALLEGIANCE_ENEMY = 3;
 
 // Class flags the record reads (the character client's class data).
@@ -47,6 +51,17 @@ constexpr uint32_t CHAR_STATUS_FILTERED = 0x4;
 constexpr uint32_t CHAR_STATUS_RISEN = 0x1000;
 
 constexpr float CHAR_ATTACK_PENDING_FACTOR = 1.25f;
+
+// The effects a view queues: the status word set, and changed. A view's
+// queue holds at most CHAR_EFFECTS_MAX; a further one applies the oldest
+// at once (logged).
+constexpr uint32_t CHAR_EFFECT_STATUS_SET = 17;
+constexpr uint32_t CHAR_EFFECT_STATUS_CHANGE = 18;
+constexpr unsigned CHAR_EFFECTS_MAX = 256;
+// This client's focus character died or rose again, the agent as
+// {agent}.
+constexpr uint32_t UI_MSG_FOCUS_DIED = 0x1000008b;
+constexpr uint32_t UI_MSG_FOCUS_RESURRECTED = 0x1000008c;
 
 // Deeper than this below the water surface a character is deep in it.
 constexpr float CHAR_DEEP_WATER = 24;
@@ -96,6 +111,15 @@ public:
     // manager's alert.
     void SetAlert (bool on);
 
+    // Queues the status word's effect (CHAR_EFFECT_STATUS_SET or
+    // _CHANGE); a set shows dead or alive at once. Effects not bound to an
+    // action apply at the next update, or at a flush.
+    void QueueStatus (uint32_t kind, uint32_t status);
+    unsigned GetEffectCount () const { return m_effectCount; }
+    // The status word as the view shows it.
+    uint32_t GetViewStatus () const { return m_status; }
+    void Flush () override;
+
     // What the hands hold: the weapon kind and sound follow. An empty
     // hand is CHAR_HAND_EMPTY; a hand with item 0 counts as empty.
     void SetItems (const CharHand & main, const CharHand & off);
@@ -129,6 +153,11 @@ public:
     uint32_t GetColor () const;
 
 private:
+    void ApplyEffects ();
+    void ApplyEffect (const EffectChar & effect);
+    void ChangeStatus (uint32_t status);
+    void Die ();
+    void Resurrect ();
     bool ComputePartySide () const;
     // A player's name with its guild's tag, when the tag is shown.
     const wchar_t * NameWithTag (const wchar_t name[]) const;
@@ -150,6 +179,9 @@ private:
     CharHand m_main = CHAR_HAND_EMPTY;
     CharHand m_off = CHAR_HAND_EMPTY;
     CharWeapon m_weapon = { 0, 0 };
+    uint32_t m_status = 0;
+    TList<EffectChar> m_effects;
+    unsigned m_effectCount = 0;
 };
 
 } // namespace IAgentView

@@ -4,8 +4,10 @@
 #include "zq/agentview/test/avrecordtest.h"
 
 #include "zq/agentview/av.h"
+#include "zq/agentview/avselect.h"
 
 #include "zq/guild/cli/guildcli.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
 
 #include "engine/model/model.h"
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace avtest;
 using IAgentView::CCharData;
@@ -747,6 +750,101 @@ TEST_F(CharView, APlayerShowsItsTitleInOutposts) {
     }
     CharCliPlayerRemoveAllRecords();
     CharCliTitleTierRemoveAll();
+}
+
+// The status reaches a view as an effect: the stored word changes at once,
+// the view shows and posts it at its next update. A death drops the
+// selection (not an ally's), lets the weapons of a character that is no
+// player's fall and shows the character dead once its queue drained; a
+// resurrection takes the hands' items back (an unknown off-hand item
+// skipped) and posts for the focus character.
+TEST_F(CharView, DeathAndResurrectionComeWithTheStatusEffect) {
+    // The status and focus messages among the posts.
+    auto statusPosts = [] {
+        std::vector<Posted> out;
+        for (const Posted & p : PostedMsgs())
+            if (p.msgId == UI_MSG_AGENT_EFFECT_FLAGS || p.msgId == UI_MSG_FOCUS_DIED || p.msgId == UI_MSG_FOCUS_RESURRECTED)
+                out.push_back(p);
+        return out;
+    };
+    const struct {
+        uint8_t allegiance;
+        uint32_t player;
+        bool focus;
+    } cases[] = {
+        { CHAR_ALLEGIANCE_ENEMY, 0, false },
+        { CHAR_ALLEGIANCE_ALLY, 0, true },
+        { CHAR_ALLEGIANCE_ENEMY, 44, false },
+    };
+    ItemCliSetData(300, { 1, 22, 0, 0, 0, 0 });
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << (int)c.allegiance << " " << c.player);
+        CCharData * record = Create(8, c.allegiance, c.player);
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(CharCliAgentSetHandItem(8, 0, 300));
+        ASSERT_TRUE(CharCliAgentSetHandItem(8, 1, 301)); // unknown to the item client
+        record->SetItems({ 300, 22, false, 0 }, CHAR_HAND_EMPTY);
+        SelectSetTargets(8, 0);
+        if (c.focus)
+            AvSetFocusAgent(8);
+        PostedMsgs().clear();
+
+        AvCharChangeStatus(8, CHAR_STATUS_DEAD, true);
+        EXPECT_EQ(CharVisGetStatus(8), CHAR_STATUS_DEAD);
+        EXPECT_EQ(record->GetEffectCount(), 1u);
+        EXPECT_TRUE(statusPosts().empty());
+        record->Update(0.01f);
+        EXPECT_EQ(record->GetEffectCount(), 0u);
+        EXPECT_EQ(record->GetViewStatus(), CHAR_STATUS_DEAD);
+        EXPECT_TRUE(record->TestCharFlags(CHAR_FLAG_DEAD));
+        EXPECT_FALSE(record->TestCharFlags(CHAR_FLAG_DYING));
+        EXPECT_TRUE(record->TestFlags(AV_FLAG_ALIGN_GROUND));
+        EXPECT_EQ(SelectGetManualTarget(), c.allegiance == CHAR_ALLEGIANCE_ALLY ? 8u : 0u);
+        EXPECT_EQ(record->GetMainHand().item, c.player ? 300u : 0u);
+        std::vector<Posted> died = { { UI_MSG_AGENT_EFFECT_FLAGS, 8, 0x10 << 16 | 0x10 } };
+        if (c.focus)
+            died.push_back({ UI_MSG_FOCUS_DIED, 8 });
+        EXPECT_EQ(statusPosts(), died);
+
+        // The same status again changes nothing.
+        PostedMsgs().clear();
+        AvCharChangeStatus(8, CHAR_STATUS_DEAD, true);
+        record->Update(0.01f);
+        EXPECT_TRUE(statusPosts().empty());
+
+        PostedMsgs().clear();
+        AvCharSetStatus(8, 0);
+        // A set shows alive at once, and the rest at the update.
+        EXPECT_FALSE(record->TestCharFlags(CHAR_FLAG_DEAD));
+        record->Update(0.01f);
+        EXPECT_FALSE(record->TestFlags(AV_FLAG_ALIGN_GROUND));
+        EXPECT_EQ(record->GetViewStatus(), 0u);
+        EXPECT_EQ(record->GetMainHand().item, 300u);
+        EXPECT_EQ(record->GetOffHand().item, 0u);
+        std::vector<Posted> risen = { { UI_MSG_AGENT_EFFECT_FLAGS, 8, 0x10 } };
+        if (c.focus)
+            risen.insert(risen.begin(), { UI_MSG_FOCUS_RESURRECTED, 8 });
+        EXPECT_EQ(statusPosts(), risen);
+        AvSetFocusAgent(0);
+        SelectSetTargets(0, 0);
+        ManagerDestroyAgent(record);
+    }
+    ItemCliRemoveAllData();
+}
+
+// A view's effect queue stays bounded: past its limit the oldest applies
+// at once, and the last status is the one shown.
+TEST_F(CharView, TheEffectQueueAppliesItsOldestWhenFull) {
+    CCharData * record = Create(8);
+    ASSERT_TRUE(record);
+    for (uint32_t i = 1; i <= CHAR_EFFECTS_MAX + 40; ++i)
+        AvCharChangeStatus(8, i << 16, false);
+    EXPECT_EQ(record->GetEffectCount(), CHAR_EFFECTS_MAX);
+    EXPECT_EQ(record->GetViewStatus(), 40u << 16);
+    record->Flush();
+    EXPECT_EQ(record->GetEffectCount(), 0u);
+    EXPECT_EQ(record->GetViewStatus(), (CHAR_EFFECTS_MAX + 40) << 16);
+    ManagerDestroyAgent(record);
 }
 
 } // namespace
