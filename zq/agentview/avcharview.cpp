@@ -6,10 +6,13 @@
 #include "zq/agentview/av.h"
 
 #include "zq/agentview/avcharbar.h"
+#include "zq/agentview/aveffect.h"
+#include "zq/agentview/avfootprint.h"
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avselect.h"
+#include "zq/agentview/avsound.h"
 #include "zq/agentview/avutil.h"
 
 #include "zq/guild/cli/guildcli.h"
@@ -20,6 +23,7 @@
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
+#include "engine/model/mdlapi.h"
 #include "engine/text/text.h"
 
 #include <algorithm>
@@ -190,6 +194,71 @@ void CCharData::QueueStatus(uint32_t kind, uint32_t status) {
     effect->m_payload[0] = status;
     m_effects.ListLinkTail(effect);
     ++m_effectCount;
+}
+
+FileId CharStepSplash (uint32_t groundKind) {
+    switch (groundKind) {
+        case 4:
+            return 9167;
+        case 44:
+            return 51367;
+        case 24:
+            return 74041;
+        case 48:
+            return 153614;
+        default:
+            return 0;
+    }
+}
+
+void CCharData::OnTrigger(CTrigger * trigger) {
+    switch (trigger->m_kind) {
+        case CHAR_TRIGGER_FOOTSTEP:
+            Footstep(trigger->m_value ? 1 : 0);
+            break;
+        case CHAR_TRIGGER_SWING_SOUND:
+            // Heard only once the character was drawn; the weapon's own
+            // model stands in the base model while the hands hold none.
+            if (m_model && TestFlags(AV_FLAG_DRAWN))
+                AvPlayModelSound(m_model, CHAR_SWING_SOUND_INDEX, GetPosition(), TestCharFlags(CHAR_FLAG_FOCUS));
+            break;
+        default:
+            break;
+    }
+}
+
+void CCharData::Footstep(unsigned foot) {
+    const MathVec3 & p = GetPosition();
+    const bool focus = TestCharFlags(CHAR_FLAG_FOCUS);
+    const AgentPoint ground = { p.x, p.y, GetPlane(), 0 };
+    uint32_t kind;
+    if (TestCharFlags(CHAR_FLAG_IN_WATER) && MissionCliGetMissionId() != CHAR_MISSION_DRY_WATER)
+        kind = TestCharFlags(CHAR_FLAG_DEEP_WATER) ? CHAR_GROUND_DEEP_WATER : CHAR_GROUND_WATER;
+    else
+        kind = MapGetSurfaceType(ground);
+    if (focus) {
+        if (const FileId splash = CharStepSplash(kind)) {
+            MathVec3 velocity;
+            GetVelocity(&velocity);
+            AvEffectModel effect = {};
+            effect.owner = GetAgent();
+            effect.fileId = splash;
+            effect.mode = AV_EFFECT_AT_POINT;
+            effect.point = { p.x + 0.06f * velocity.x, p.y + 0.06f * velocity.y, p.z };
+            AvEffectSubmit(effect);
+        }
+    }
+    if (!kind)
+        kind = GetPlane() == 0 ? 4 : 12;
+    AvPlayTileStep(m_model, foot, CharVisGetProfession(GetAgent(), 0), kind / 4, p, focus);
+    // The equipment's materials come with the composite's slots; until the
+    // view holds them a step sounds as bare.
+    AvPlayFootstep(0, 0, p, focus);
+    MathVec3 at = p;
+    if (!m_model || !TestFlags(AV_FLAG_DRAWN) || !AvGetAttachPoint(m_model, CHAR_FOOT_KEY[foot], &at))
+        at = p;
+    const unsigned printKind = TestCharFlags(CHAR_FLAG_FOOTPRINT_STYLE) ? foot : (foot ? 3u : 2u);
+    FootprintAdd(ground, at, GetFacing(), m_model ? ModelGetScale(m_model) : 1, printKind);
 }
 
 void CCharData::Flush() {

@@ -15,6 +15,7 @@
 
 #include "zq/char/cli/charcli.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/rtl/list.h"
 
 #include <cstdint>
@@ -62,6 +63,21 @@ constexpr unsigned CHAR_EFFECTS_MAX = 256;
 // {agent}.
 constexpr uint32_t UI_MSG_FOCUS_DIED = 0x1000008b;
 constexpr uint32_t UI_MSG_FOCUS_RESURRECTED = 0x1000008c;
+
+// The character's trigger kinds: a footstep (the foot, 0 or 1, as the
+// value) and the weapon's swing sound.
+constexpr uint32_t CHAR_TRIGGER_FOOTSTEP = 10;
+constexpr uint32_t CHAR_TRIGGER_SWING_SOUND = 18;
+// Ground kinds of a step in the water, shallow and deep, and the mission
+// whose water makes no water steps.
+constexpr uint32_t CHAR_GROUND_WATER = 32;
+constexpr uint32_t CHAR_GROUND_DEEP_WATER = 36;
+constexpr unsigned CHAR_MISSION_DRY_WATER = 677;
+// The feet's attachment points and the model sound of the swing.
+constexpr uint32_t CHAR_FOOT_KEY[2] = { 0x932a411, 0x5f19f6f2 };
+constexpr unsigned CHAR_SWING_SOUND_INDEX = 5;
+// The focus character's splash under a step on the ground kind; 0 none.
+FileId CharStepSplash (uint32_t groundKind);
 
 // Deeper than this below the water surface a character is deep in it.
 constexpr float CHAR_DEEP_WATER = 24;
@@ -119,6 +135,10 @@ public:
     // The status word as the view shows it.
     uint32_t GetViewStatus () const { return m_status; }
     void Flush () override;
+    void OnTrigger (CTrigger * trigger) override;
+    // A step of the foot (0 or 1): the focus character's splash, the
+    // step's sounds and its footprint.
+    void Footstep (unsigned foot);
 
     // What the hands hold: the weapon kind and sound follow. An empty
     // hand is CHAR_HAND_EMPTY; a hand with item 0 counts as empty.

@@ -4,6 +4,7 @@
 #include "zq/agentview/test/avrecordtest.h"
 
 #include "zq/agentview/av.h"
+#include "zq/agentview/avghost.h"
 #include "zq/agentview/avselect.h"
 
 #include "zq/guild/cli/guildcli.h"
@@ -845,6 +846,61 @@ TEST_F(CharView, TheEffectQueueAppliesItsOldestWhenFull) {
     EXPECT_EQ(record->GetEffectCount(), 0u);
     EXPECT_EQ(record->GetViewStatus(), (CHAR_EFFECTS_MAX + 40) << 16);
     ManagerDestroyAgent(record);
+}
+
+// A step's ground kind picks the focus character's splash: the map's
+// surface on land, the water's kinds (no splash) in the water except on
+// the mission whose water makes no steps; other characters splash not.
+TEST_F(CharView, AFootstepSplashesByItsGroundKindForTheFocusOnly) {
+    auto IdPath = [] (FileId id) {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(id, path);
+        return std::wstring(path);
+    };
+    for (FileId file : { 9167u, 51367u, 74041u, 153614u })
+        ModelFileStoreAt(file, {});
+    const struct {
+        uint32_t surface;
+        float water; // the level; the character stands at z 0
+        unsigned mission;
+        bool focus;
+        FileId splash;
+    } cases[] = {
+        { 4, 100, 1, true, 9167 },
+        { 44, 100, 1, true, 51367 },
+        { 24, 100, 1, true, 74041 },
+        { 48, 100, 1, true, 153614 },
+        { 8, 100, 1, true, 0 },
+        { 4, 100, 1, false, 0 },
+        { 4, -10, 1, true, 0 }, // shallow water
+        { 4, -30, 1, true, 0 }, // deep
+        { 4, -10, CHAR_MISSION_DRY_WATER, true, 9167 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.surface << " " << c.water << " " << c.mission << " " << c.focus);
+        AvMapDoubleReset({ 0, 0, 12288, 12288 });
+        AvMapDoubleAddSurface({ 0, 0, 1000, 1000 }, c.surface);
+        AvMapDoubleSetWaterLevel(c.water);
+        MissionDoubleSetMission(c.mission);
+        CCharData * record = Create(8);
+        ASSERT_TRUE(record);
+        if (c.focus)
+            AvSetFocusAgent(8);
+        record->Update(0.01f);
+        EXPECT_EQ(record->TestCharFlags(CHAR_FLAG_IN_WATER), c.water < 0);
+        const unsigned ghosts = AvGhostActiveCount();
+        std::vector<unsigned> preloads;
+        for (FileId file : { 9167u, 51367u, 74041u, 153614u })
+            preloads.push_back(ModelDoublePreloads(IdPath(file)));
+        record->Footstep(1);
+        EXPECT_EQ(AvGhostActiveCount(), ghosts + (c.splash ? 1 : 0));
+        unsigned i = 0;
+        for (FileId file : { 9167u, 51367u, 74041u, 153614u })
+            EXPECT_EQ(ModelDoublePreloads(IdPath(file)) - preloads[i++], file == c.splash ? 1u : 0u) << file;
+        AvSetFocusAgent(0);
+        ManagerDestroyAgent(record);
+        AvGhostClearAll();
+    }
 }
 
 } // namespace
