@@ -53,6 +53,7 @@ void AvInitialize () {
     FootprintInitialize();
     ShadowInitialize();
     SeqInitialize();
+    CharViewsInitialize();
     SelectInit();
     CharMarkerReset();
     AvTriggerClockReset();
@@ -77,6 +78,7 @@ void AvShutdown () {
     AvActionPoolsClear();
     SelectShutdown();
     CharVisShutdown();
+    CharViewsShutdown();
     AvEffectShutdown();
     AvFlagShutdown();
     CharAnimShutdown();

@@ -22,9 +22,15 @@
 
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
+#include "engine/gr/grgeo.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
 #include "engine/model/mdlapi.h"
 #include "engine/text/text.h"
+
+#include "base/rtl/handle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +61,26 @@ constexpr uint32_t BAR_SHOWN_FLAGS = AV_FLAG_HOVER | AV_FLAG_TARGETED | AV_FLAG_
 constexpr float HIT_LOW = 0.2f;
 constexpr float HIT_HIGH = 0.8f;
 
+HGrMaterial s_barMaterial = nullptr;
+HGrModel s_pointerModel = nullptr;
+
+// Two layers of the art, as the bar and the pointer draw it.
+HGrMaterial BarMaterial (FileId file) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(file, path);
+    HGrTexture texture = GrTextureCreateFromFile(path, 0);
+    if (!texture) {
+        AvLog(2, "Status bar art %u not loaded", file);
+        return nullptr;
+    }
+    HGrTexture textures[2] = { texture, texture };
+    const uint32_t ops[2] = { 7, 7 };
+    const uint32_t texFlags[2] = { 0x18a, 0x180 };
+    HGrMaterial material = GrMaterialCreate(2, textures, ops, texFlags, nullptr, nullptr, GR_MATERIAL_DISABLE_CULLING, 0);
+    HandleClose(texture);
+    return material;
+}
+
 // What a hand holding the item holds, as the item client describes it.
 CharHand HandOf (uint16_t item) {
     if (!item || !ItemCliValidate(item))
@@ -78,9 +104,27 @@ CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint3
     }
     if (ComputePartySide())
         m_charFlags |= CHAR_FLAG_PARTY_SIDE;
+    // The status bar: four quads of a fixed index list over the shared
+    // material, full and not highlighted.
+    if (s_barMaterial) {
+        m_barGeometry = GrDynasetCreate(CHAR_BAR_FVF, 0);
+        if (m_barGeometry) {
+            uint16_t indices[CHAR_BAR_INDICES];
+            CharBarIndices(indices);
+            GrDynasetSetIndices(m_barGeometry, CHAR_BAR_INDICES, indices);
+            HGrGeoset geoset = reinterpret_cast<HGrGeoset>(m_barGeometry);
+            m_barModel = GrModelCreate(1, &geoset, &s_barMaterial, nullptr, nullptr);
+            WriteBar();
+        }
+    }
+    if (s_pointerModel)
+        m_pointer = GrModelClone(s_pointerModel);
 }
 
 CCharData::~CCharData() {
+    HandleCloseSafe(m_pointer);
+    HandleCloseSafe(m_barModel);
+    HandleCloseSafe(m_barGeometry);
     while (EffectChar * effect = m_effects.Head())
         AvEffectCharDestroy(effect);
     m_effectCount = 0;
@@ -261,6 +305,60 @@ void CCharData::Footstep(unsigned foot) {
     FootprintAdd(ground, at, GetFacing(), m_model ? ModelGetScale(m_model) : 1, printKind);
 }
 
+void CCharData::WriteBar() {
+    if (!m_barGeometry)
+        return;
+    void * out = GrDynasetLockVertices(m_barGeometry, CHAR_BAR_VERTICES);
+    CharBarBuild(m_barFill, m_barHighlight, static_cast<CharBarVertex *>(out));
+    GrDynasetUnlockVertices(m_barGeometry, { 0, -CHAR_BAR_HALF_LENGTH, -CHAR_BAR_HALF_HEIGHT }, { 0, CHAR_BAR_HALF_LENGTH, CHAR_BAR_HALF_HEIGHT });
+}
+
+void CCharData::PlaceOverHead(HGrModel model, float height, float scale) {
+    // Up is toward negative z; the quad's plane turns to face the eye.
+    const MathVec3 & p = GetPosition();
+    const MathVec3 & eye = AvGetCameraEye();
+    const float angle = std::atan2(eye.y - p.y, eye.x - p.x);
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, { p.x, p.y, p.z - height });
+    GrTransformRotate(GR_TRANSFORM_WORLD, angle, { 0, 0, 1 });
+    GrTransformScale(GR_TRANSFORM_WORLD, scale);
+    GrModelSetTransform(model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+}
+
+unsigned CCharData::Animate(bool skip, float seconds, TArray<HGrModel> * models) {
+    if (skip)
+        return 0;
+    UpdateDrawAlpha();
+    if (!GetDrawAlpha())
+        return 0;
+    unsigned drawn = 0;
+    if (m_model) {
+        ModelUpdate(m_model, seconds, models, 0);
+        ++drawn;
+    }
+    const bool highlight = TestFlags(BAR_SHOWN_FLAGS);
+    if (highlight != m_barHighlight) {
+        m_barHighlight = highlight;
+        WriteBar();
+    }
+    if (m_barModel && (highlight || m_barFill < 1) && !IsDead()) {
+        PlaceOverHead(m_barModel, CHAR_BAR_HEIGHT, highlight ? CHAR_BAR_HIGHLIGHT_SCALE : 1);
+        models->ArrayAdd(m_barModel);
+        GrModelBindTransforms(1, &m_barModel);
+        ++drawn;
+    }
+    if (m_pointer && TestFlags(AV_FLAG_TARGETED)) {
+        PlaceOverHead(m_pointer, CHAR_POINTER_HEIGHT + CHAR_POINTER_BOB * std::sin(CharMarkerGetAngle()), CHAR_POINTER_SCALE);
+        models->ArrayAdd(m_pointer);
+        GrModelBindTransforms(1, &m_pointer);
+        ++drawn;
+    }
+    SetFlag(AV_FLAG_DRAWN, drawn != 0);
+    return drawn;
+}
+
 void CCharData::Flush() {
     ApplyEffects();
 }
@@ -414,6 +512,7 @@ void CCharData::Update(float seconds) {
     if (CharBarNeedsRefill(m_barFill, health.fraction)) {
         m_barFill = health.fraction;
         ++m_barRefills;
+        WriteBar();
     }
 }
 
@@ -547,4 +646,30 @@ IAgentView::CCharData * CharViewCreate (AgentId agent, uint32_t classKey, uint8_
 
 IAgentView::CCharData * CharViewFind (AgentId agent) {
     return dynamic_cast<CCharData *>(ManagerFindChar(agent));
+}
+
+void CharViewsInitialize () {
+    if (!s_barMaterial)
+        s_barMaterial = BarMaterial(CHAR_BAR_TEXTURE);
+    if (s_pointerModel)
+        return;
+    HGrMaterial material = BarMaterial(CHAR_POINTER_TEXTURE);
+    if (!material)
+        return;
+    CharBarVertex vertices[4];
+    uint16_t indices[6];
+    CharPointerBuild(vertices, indices);
+    HGrGeoset geoset = GrGeosetCreate(4, CHAR_BAR_FVF, vertices, 6, indices, 0);
+    if (geoset) {
+        s_pointerModel = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+        HandleClose(geoset);
+    }
+    HandleClose(material);
+}
+
+void CharViewsShutdown () {
+    HandleCloseSafe(s_barMaterial);
+    s_barMaterial = nullptr;
+    HandleCloseSafe(s_pointerModel);
+    s_pointerModel = nullptr;
 }

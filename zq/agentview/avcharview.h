@@ -15,6 +15,10 @@
 
 #include "zq/char/cli/charcli.h"
 
+#include "engine/gr/grdyn.h"
+#include "engine/gr/grmodel.h"
+
+#include "base/rtl/array.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/list.h"
 
@@ -79,6 +83,18 @@ constexpr unsigned CHAR_SWING_SOUND_INDEX = 5;
 // The focus character's splash under a step on the ground kind; 0 none.
 FileId CharStepSplash (uint32_t groundKind);
 
+// The status bar's and the pointer's art, the bar's height over the
+// character and its scale while highlighted, the pointer's height and
+// scale and how far it bobs.
+constexpr FileId CHAR_BAR_TEXTURE = 95099;
+constexpr FileId CHAR_POINTER_TEXTURE = 104587;
+constexpr uint32_t CHAR_BAR_FVF = 0x202; // a position and two texture sets
+constexpr float CHAR_BAR_HEIGHT = 16;
+constexpr float CHAR_BAR_HIGHLIGHT_SCALE = 2.25f;
+constexpr float CHAR_POINTER_HEIGHT = 29;
+constexpr float CHAR_POINTER_BOB = 2.5f;
+constexpr float CHAR_POINTER_SCALE = 1.5f;
+
 // Deeper than this below the water surface a character is deep in it.
 constexpr float CHAR_DEEP_WATER = 24;
 
@@ -136,6 +152,12 @@ public:
     uint32_t GetViewStatus () const { return m_status; }
     void Flush () override;
     void OnTrigger (CTrigger * trigger) override;
+    // The model, then the status bar (while the health is not full or the
+    // character is hovered or targeted) facing the camera and, while
+    // targeted, the pointer over it.
+    unsigned Animate (bool skip, float seconds, TArray<HGrModel> * models) override;
+    HGrModel GetBarModel () const { return m_barModel; }
+    bool IsBarHighlighted () const { return m_barHighlight; }
     // A step of the foot (0 or 1): the focus character's splash, the
     // step's sounds and its footprint.
     void Footstep (unsigned foot);
@@ -173,6 +195,8 @@ public:
     uint32_t GetColor () const;
 
 private:
+    void WriteBar ();
+    void PlaceOverHead (HGrModel model, float height, float scale);
     void ApplyEffects ();
     void ApplyEffect (const EffectChar & effect);
     void ChangeStatus (uint32_t status);
@@ -202,9 +226,19 @@ private:
     uint32_t m_status = 0;
     TList<EffectChar> m_effects;
     unsigned m_effectCount = 0;
+    HGrDynaset m_barGeometry = nullptr;
+    HGrModel m_barModel = nullptr;
+    HGrModel m_pointer = nullptr;
+    bool m_barHighlight = false;
 };
 
 } // namespace IAgentView
+
+// The status bar's material and the pointer model that every character
+// view shares, from the art in the archive; views made while they are
+// missing show no bar.
+void CharViewsInitialize ();
+void CharViewsShutdown ();
 
 // A new character view for an agent without a record; null (logged) for
 // an id past the agents' limit, one that holds a record, or an allegiance
