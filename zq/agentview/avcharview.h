@@ -16,6 +16,7 @@
 #include "zq/char/cli/charcli.h"
 
 #include "engine/gr/grdyn.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grmodel.h"
 
 #include "base/rtl/array.h"
@@ -88,7 +89,7 @@ FileId CharStepSplash (uint32_t groundKind);
 // scale and how far it bobs.
 constexpr FileId CHAR_BAR_TEXTURE = 95099;
 constexpr FileId CHAR_POINTER_TEXTURE = 104587;
-constexpr uint32_t CHAR_BAR_FVF = 0x202; // a position and two texture sets
+constexpr uint32_t CHAR_BAR_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORD0 | GR_FVF_TEXCOORD0 << 1;
 constexpr float CHAR_BAR_HEIGHT = 16;
 constexpr float CHAR_BAR_HIGHLIGHT_SCALE = 2.25f;
 constexpr float CHAR_POINTER_HEIGHT = 29;

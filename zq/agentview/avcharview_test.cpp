@@ -903,4 +903,37 @@ TEST_F(CharView, AFootstepSplashesByItsGroundKindForTheFocusOnly) {
     }
 }
 
+// The status bar is drawn while the health is not full or the character
+// is hovered, highlighted while hovered, and not for the dead; the pointer
+// only over a targeted character.
+TEST_F(CharView, TheStatusBarAndPointerDrawWhileTheyShow) {
+    CharViewsInitialize();
+    CCharData * record = CreateWithModel(8);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->GetBarModel());
+    auto drawn = [record] {
+        TArray<HGrModel> list;
+        record->Animate(false, 0.01f, &list);
+        return list.Count();
+    };
+    EXPECT_EQ(drawn(), 1u); // full health: the model alone
+    record->SetFlag(AV_FLAG_HOVER, true);
+    EXPECT_EQ(drawn(), 2u);
+    EXPECT_TRUE(record->IsBarHighlighted());
+    record->SetFlag(AV_FLAG_HOVER, false);
+    CharVisSetStatCurrent(8, AV_CHAR_STAT_HEALTH, 0.5f);
+    record->Update(0.01f);
+    EXPECT_FLOAT_EQ(record->GetBarFill(), 0.5f);
+    EXPECT_EQ(drawn(), 2u);
+    EXPECT_FALSE(record->IsBarHighlighted());
+    record->SetFlag(AV_FLAG_TARGETED, true);
+    EXPECT_EQ(drawn(), 3u);
+    AvCharSetStatus(8, CHAR_STATUS_DEAD);
+    record->Update(0.01f);
+    EXPECT_EQ(drawn(), 2u); // the model and the pointer
+    ManagerShutdown();
+    CharViewsShutdown();
+    ManagerInit();
+}
+
 } // namespace
