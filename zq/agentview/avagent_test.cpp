@@ -74,6 +74,8 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
             break;
         case UI_MSG_FOCUS_CHANGED:
         case UI_MSG_FOCUS_MARKER:
+        case UI_MSG_FOCUS_DIED:
+        case UI_MSG_FOCUS_RESURRECTED:
         case UI_MSG_AGENT_FLOAT_TEXT:
         case UI_MSG_AGENT_FLOAT_VALUE:
         case UI_MSG_AGENT_FLOAT_NOTICE:

@@ -53,6 +53,7 @@ void AvInitialize () {
     FootprintInitialize();
     ShadowInitialize();
     SeqInitialize();
+    CharViewsInitialize();
     SelectInit();
     CharMarkerReset();
     AvTriggerClockReset();
@@ -77,6 +78,7 @@ void AvShutdown () {
     AvActionPoolsClear();
     SelectShutdown();
     CharVisShutdown();
+    CharViewsShutdown();
     AvEffectShutdown();
     AvFlagShutdown();
     CharAnimShutdown();
@@ -601,13 +603,21 @@ void DropsAtDeath (AgentId agent, uint32_t status) {
 
 } // namespace
 
+// The stored status changes at once; a view shows it, and posts it, when
+// its effect applies.
 void AvCharSetStatus (AgentId agent, uint32_t status) {
-    CharVisSetStatus(agent, status, true);
+    IAgentView::CCharData * view = CharViewFind(agent);
+    CharVisSetStatus(agent, status, !view);
+    if (view)
+        view->QueueStatus(CHAR_EFFECT_STATUS_SET, status);
     DropsAtDeath(agent, status);
 }
 
 void AvCharChangeStatus (AgentId agent, uint32_t status, bool post) {
-    CharVisChangeStatus(agent, status, post);
+    IAgentView::CCharData * view = CharViewFind(agent);
+    CharVisChangeStatus(agent, status, post && !view);
+    if (view)
+        view->QueueStatus(CHAR_EFFECT_STATUS_CHANGE, status);
     DropsAtDeath(agent, status);
 }
 

@@ -3,18 +3,34 @@
 // destruction.
 #include "zq/agentview/avcharview.h"
 
+#include "zq/agentview/av.h"
+
 #include "zq/agentview/avcharbar.h"
+#include "zq/agentview/aveffect.h"
+#include "zq/agentview/avfootprint.h"
 #include "zq/agentview/avghost.h"
+#include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avselect.h"
+#include "zq/agentview/avsound.h"
 #include "zq/agentview/avutil.h"
 
 #include "zq/guild/cli/guildcli.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 
 #include "engine/agent/agent.h"
+#include "engine/frame/frame.h"
+#include "engine/gr/grgeo.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
+#include "engine/model/mdlapi.h"
 #include "engine/text/text.h"
+
+#include "base/rtl/handle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,24 +61,73 @@ constexpr uint32_t BAR_SHOWN_FLAGS = AV_FLAG_HOVER | AV_FLAG_TARGETED | AV_FLAG_
 constexpr float HIT_LOW = 0.2f;
 constexpr float HIT_HIGH = 0.8f;
 
+HGrMaterial s_barMaterial = nullptr;
+HGrModel s_pointerModel = nullptr;
+
+// Two layers of the art, as the bar and the pointer draw it.
+HGrMaterial BarMaterial (FileId file) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(file, path);
+    HGrTexture texture = GrTextureCreateFromFile(path, 0);
+    if (!texture) {
+        AvLog(2, "Status bar art %u not loaded", file);
+        return nullptr;
+    }
+    HGrTexture textures[2] = { texture, texture };
+    const uint32_t ops[2] = { 7, 7 };
+    const uint32_t texFlags[2] = { 0x18a, 0x180 };
+    HGrMaterial material = GrMaterialCreate(2, textures, ops, texFlags, nullptr, nullptr, GR_MATERIAL_DISABLE_CULLING, 0);
+    HandleClose(texture);
+    return material;
+}
+
+// What a hand holding the item holds, as the item client describes it.
+CharHand HandOf (uint16_t item) {
+    if (!item || !ItemCliValidate(item))
+        return CHAR_HAND_EMPTY;
+    return { item, ItemCliGetData(item).type, false, 0 };
+}
+
 } // namespace
 
 CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint32_t player)
-    : AvAgent(agent, AV_TYPE_CHAR), m_class(classKey), m_player(player), m_allegiance(allegiance) {
+    : AvAgent(agent, AV_TYPE_CHAR), m_class(classKey), m_player(player), m_allegiance(allegiance), m_effects(LinkOffsetOf(&EffectChar::m_link)) {
     if (player && player == MissionCliGetPlayerId())
         m_charFlags |= CHAR_FLAG_SELF;
     // The display data exists from here on (the id was checked by the
     // creator).
     CharVisGet(agent);
-    if (CharVisGetStatus(agent) & CHAR_STATUS_DEAD) {
+    m_status = CharVisGetStatus(agent);
+    if (m_status & CHAR_STATUS_DEAD) {
         m_charFlags |= CHAR_FLAG_DEAD;
         SetAlignToGround(true);
     }
     if (ComputePartySide())
         m_charFlags |= CHAR_FLAG_PARTY_SIDE;
+    // The status bar: four quads of a fixed index list over the shared
+    // material, full and not highlighted.
+    if (s_barMaterial) {
+        m_barGeometry = GrDynasetCreate(CHAR_BAR_FVF, 0);
+        if (m_barGeometry) {
+            uint16_t indices[CHAR_BAR_INDICES];
+            CharBarIndices(indices);
+            GrDynasetSetIndices(m_barGeometry, CHAR_BAR_INDICES, indices);
+            HGrGeoset geoset = reinterpret_cast<HGrGeoset>(m_barGeometry);
+            m_barModel = GrModelCreate(1, &geoset, &s_barMaterial, nullptr, nullptr);
+            WriteBar();
+        }
+    }
+    if (s_pointerModel)
+        m_pointer = GrModelClone(s_pointerModel);
 }
 
 CCharData::~CCharData() {
+    HandleCloseSafe(m_pointer);
+    HandleCloseSafe(m_barModel);
+    HandleCloseSafe(m_barGeometry);
+    while (EffectChar * effect = m_effects.Head())
+        AvEffectCharDestroy(effect);
+    m_effectCount = 0;
     if (!TestCharFlags(CHAR_FLAG_PARTY_SIDE))
         CharVisReset(GetAgent());
     if (TestCharFlags(CHAR_FLAG_ALERT)) {
@@ -149,6 +214,221 @@ void CCharData::SetItems(const CharHand & main, const CharHand & off) {
     m_weapon = CharWeaponForItems(m_main.type, m_off.type, m_main.has598, m_main.ownSound);
 }
 
+void CCharData::QueueStatus(uint32_t kind, uint32_t status) {
+    if (kind != CHAR_EFFECT_STATUS_SET && kind != CHAR_EFFECT_STATUS_CHANGE) {
+        AvLog(2, "Agent %u: status effect kind %u refused", GetAgent(), kind);
+        return;
+    }
+    if (m_effectCount >= CHAR_EFFECTS_MAX) {
+        AvLog(2, "Agent %u: %u effects queued, the oldest applied now", GetAgent(), CHAR_EFFECTS_MAX);
+        EffectChar * oldest = m_effects.Head();
+        ApplyEffect(*oldest);
+        AvEffectCharDestroy(oldest);
+        --m_effectCount;
+    }
+    // A set shows dead or alive at once.
+    if (kind == CHAR_EFFECT_STATUS_SET) {
+        const bool dead = (status & CHAR_STATUS_DEAD) != 0;
+        m_charFlags = dead ? m_charFlags | CHAR_FLAG_DEAD : m_charFlags & ~CHAR_FLAG_DEAD;
+        SetAlignToGround(dead);
+    }
+    EffectChar * effect = AvEffectCharCreate();
+    effect->m_code = kind;
+    effect->m_agent = GetAgent();
+    effect->m_payload[0] = status;
+    m_effects.ListLinkTail(effect);
+    ++m_effectCount;
+}
+
+FileId CharStepSplash (uint32_t groundKind) {
+    switch (groundKind) {
+        case 4:
+            return 9167;
+        case 44:
+            return 51367;
+        case 24:
+            return 74041;
+        case 48:
+            return 153614;
+        default:
+            return 0;
+    }
+}
+
+void CCharData::OnTrigger(CTrigger * trigger) {
+    switch (trigger->m_kind) {
+        case CHAR_TRIGGER_FOOTSTEP:
+            Footstep(trigger->m_value ? 1 : 0);
+            break;
+        case CHAR_TRIGGER_SWING_SOUND:
+            // Heard only once the character was drawn; the weapon's own
+            // model stands in the base model while the hands hold none.
+            if (m_model && TestFlags(AV_FLAG_DRAWN))
+                AvPlayModelSound(m_model, CHAR_SWING_SOUND_INDEX, GetPosition(), TestCharFlags(CHAR_FLAG_FOCUS));
+            break;
+        default:
+            break;
+    }
+}
+
+void CCharData::Footstep(unsigned foot) {
+    const MathVec3 & p = GetPosition();
+    const bool focus = TestCharFlags(CHAR_FLAG_FOCUS);
+    const AgentPoint ground = { p.x, p.y, GetPlane(), 0 };
+    uint32_t kind;
+    if (TestCharFlags(CHAR_FLAG_IN_WATER) && MissionCliGetMissionId() != CHAR_MISSION_DRY_WATER)
+        kind = TestCharFlags(CHAR_FLAG_DEEP_WATER) ? CHAR_GROUND_DEEP_WATER : CHAR_GROUND_WATER;
+    else
+        kind = MapGetSurfaceType(ground);
+    if (focus) {
+        if (const FileId splash = CharStepSplash(kind)) {
+            MathVec3 velocity;
+            GetVelocity(&velocity);
+            AvEffectModel effect = {};
+            effect.owner = GetAgent();
+            effect.fileId = splash;
+            effect.mode = AV_EFFECT_AT_POINT;
+            effect.point = { p.x + 0.06f * velocity.x, p.y + 0.06f * velocity.y, p.z };
+            AvEffectSubmit(effect);
+        }
+    }
+    if (!kind)
+        kind = GetPlane() == 0 ? 4 : 12;
+    AvPlayTileStep(m_model, foot, CharVisGetProfession(GetAgent(), 0), kind / 4, p, focus);
+    // The equipment's materials come with the composite's slots; until the
+    // view holds them a step sounds as bare.
+    AvPlayFootstep(0, 0, p, focus);
+    MathVec3 at = p;
+    if (!m_model || !TestFlags(AV_FLAG_DRAWN) || !AvGetAttachPoint(m_model, CHAR_FOOT_KEY[foot], &at))
+        at = p;
+    const unsigned printKind = TestCharFlags(CHAR_FLAG_FOOTPRINT_STYLE) ? foot : (foot ? 3u : 2u);
+    FootprintAdd(ground, at, GetFacing(), m_model ? ModelGetScale(m_model) : 1, printKind);
+}
+
+void CCharData::WriteBar() {
+    if (!m_barGeometry)
+        return;
+    void * out = GrDynasetLockVertices(m_barGeometry, CHAR_BAR_VERTICES);
+    CharBarBuild(m_barFill, m_barHighlight, static_cast<CharBarVertex *>(out));
+    GrDynasetUnlockVertices(m_barGeometry, { 0, -CHAR_BAR_HALF_LENGTH, -CHAR_BAR_HALF_HEIGHT }, { 0, CHAR_BAR_HALF_LENGTH, CHAR_BAR_HALF_HEIGHT });
+}
+
+void CCharData::PlaceOverHead(HGrModel model, float height, float scale) {
+    // Up is toward negative z; the quad's plane turns to face the eye.
+    const MathVec3 & p = GetPosition();
+    const MathVec3 & eye = AvGetCameraEye();
+    const float angle = std::atan2(eye.y - p.y, eye.x - p.x);
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, { p.x, p.y, p.z - height });
+    GrTransformRotate(GR_TRANSFORM_WORLD, angle, { 0, 0, 1 });
+    GrTransformScale(GR_TRANSFORM_WORLD, scale);
+    GrModelSetTransform(model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+}
+
+unsigned CCharData::Animate(bool skip, float seconds, TArray<HGrModel> * models) {
+    if (skip)
+        return 0;
+    UpdateDrawAlpha();
+    if (!GetDrawAlpha())
+        return 0;
+    unsigned drawn = 0;
+    if (m_model) {
+        ModelUpdate(m_model, seconds, models, 0);
+        ++drawn;
+    }
+    const bool highlight = TestFlags(BAR_SHOWN_FLAGS);
+    if (highlight != m_barHighlight) {
+        m_barHighlight = highlight;
+        WriteBar();
+    }
+    if (m_barModel && (highlight || m_barFill < 1) && !IsDead()) {
+        PlaceOverHead(m_barModel, CHAR_BAR_HEIGHT, highlight ? CHAR_BAR_HIGHLIGHT_SCALE : 1);
+        models->ArrayAdd(m_barModel);
+        ++drawn;
+    }
+    if (m_pointer && TestFlags(AV_FLAG_TARGETED)) {
+        PlaceOverHead(m_pointer, CHAR_POINTER_HEIGHT + CHAR_POINTER_BOB * std::sin(CharMarkerGetAngle()), CHAR_POINTER_SCALE);
+        models->ArrayAdd(m_pointer);
+        ++drawn;
+    }
+    SetFlag(AV_FLAG_DRAWN, drawn != 0);
+    return drawn;
+}
+
+void CCharData::Flush() {
+    ApplyEffects();
+}
+
+void CCharData::ApplyEffects() {
+    while (EffectChar * effect = m_effects.Head()) {
+        ApplyEffect(*effect);
+        AvEffectCharDestroy(effect);
+        --m_effectCount;
+    }
+}
+
+void CCharData::ApplyEffect(const EffectChar & effect) {
+    if (effect.m_code == CHAR_EFFECT_STATUS_SET || effect.m_code == CHAR_EFFECT_STATUS_CHANGE)
+        ChangeStatus(effect.m_payload[0]);
+}
+
+void CCharData::ChangeStatus(uint32_t status) {
+    const uint32_t changed = m_status ^ status;
+    if (!changed)
+        return;
+    if (changed & CHAR_STATUS_DEAD) {
+        if (status & CHAR_STATUS_DEAD)
+            Die();
+        else
+            Resurrect();
+    }
+    m_status = status;
+    if (changed & CHAR_STATUS_POSTED) {
+        AvMsgAgentEffectFlags msg = { GetAgent(), status & CHAR_STATUS_POSTED, changed & CHAR_STATUS_POSTED };
+        FrameBroadcast(UI_MSG_AGENT_EFFECT_FLAGS, &msg, nullptr);
+    }
+}
+
+void CCharData::Die() {
+    if (m_allegiance != CHAR_ALLEGIANCE_ALLY)
+        SelectOnAgentDestroyed(GetAgent(), false);
+    // A character that is no player's lets its weapons fall.
+    if (!m_player)
+        SetItems(CHAR_HAND_EMPTY, CHAR_HAND_EMPTY);
+    ItemOwnerGone(GetAgent());
+    m_charFlags |= CHAR_FLAG_DYING;
+    if (AvGhost * ripple = AvGhostFind(GetAgent()))
+        AvGhostFadeOut(ripple, 0);
+}
+
+void CCharData::Resurrect() {
+    CharStatInfo health;
+    CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
+    if (health.fraction != 0)
+        AvLog(2, "Health non-zero on resurrect (agent %u)", GetAgent());
+    if (!m_player) {
+        const CharHand main = HandOf(CharCliAgentGetHandItem(GetAgent(), 0));
+        CharHand off = CHAR_HAND_EMPTY;
+        if (const uint16_t item = CharCliAgentGetHandItem(GetAgent(), 1)) {
+            if (ItemCliValidate(item))
+                off = HandOf(item);
+            else
+                AvLog(2, "(AgentId=%d) equipped unreported item #%d", (int)GetAgent(), (int)item);
+        }
+        SetItems(main, off);
+    }
+    m_charFlags &= ~(CHAR_FLAG_DYING | CHAR_FLAG_DEAD);
+    SetAlignToGround(false);
+    ManagerRefreshTagFlags(this);
+    if (TestCharFlags(CHAR_FLAG_FOCUS)) {
+        AvMsgFocusAgent msg = { GetAgent() };
+        FrameBroadcast(UI_MSG_FOCUS_RESURRECTED, &msg, nullptr);
+    }
+    SelectOnAgentChanged(GetAgent());
+}
+
 void CCharData::SetAttackInterval(float seconds) {
     if (!(seconds > 0) || !std::isfinite(seconds)) {
         AvLog(2, "Agent %u: attack interval %g refused", GetAgent(), (double)seconds);
@@ -197,6 +477,18 @@ void CCharData::Update(float seconds) {
             AvGhostFadeOut(ripple, 0);
     }
 
+    // Effects bound to no action apply now; a death waiting for the
+    // queue to drain plays.
+    ApplyEffects();
+    if (TestCharFlags(CHAR_FLAG_DYING)) {
+        m_charFlags = (m_charFlags & ~CHAR_FLAG_DYING) | CHAR_FLAG_DEAD;
+        SetAlignToGround(true);
+        if (TestCharFlags(CHAR_FLAG_FOCUS)) {
+            AvMsgFocusAgent msg = { GetAgent() };
+            FrameBroadcast(UI_MSG_FOCUS_DIED, &msg, nullptr);
+        }
+    }
+
     // The fade, stopped at its target from either side.
     if (m_fade != m_fadeTarget) {
         m_fade += m_fadeRate * seconds;
@@ -218,6 +510,7 @@ void CCharData::Update(float seconds) {
     if (CharBarNeedsRefill(m_barFill, health.fraction)) {
         m_barFill = health.fraction;
         ++m_barRefills;
+        WriteBar();
     }
 }
 
@@ -265,6 +558,25 @@ void CCharData::GetNameInfo(AvTagInfo * name, AvTagInfo * title) {
         text = NameWithTag(text);
     const uint32_t color = GetColor();
     *name = { text, 0, color, (color & 0x00ffffff) | 0xc0000000, 0 };
+    if (title)
+        *title = TitleInfo(color);
+}
+
+AvTagInfo CCharData::TitleInfo(uint32_t nameColor) const {
+    // A player's shown title, in outposts only, in the name's colour
+    // darkened to three quarters.
+    const unsigned tier = m_player ? CharCliPlayerGetAux(m_player) : 0;
+    if (!tier || MissionCliGetMap() != MISSION_MAP_OUTPOST)
+        return {};
+    const CharPlayerRecord * record = CharCliPlayerGetRecord(m_player);
+    const unsigned form = (unsigned)CharCliAppearanceUnpack(CHAR_APPEARANCE_SEX, record ? record->appearance : 0);
+    const wchar_t * text = CharCliGetTitle(tier, form, true);
+    if (!text)
+        return {};
+    uint32_t color = nameColor & 0xff000000;
+    for (unsigned shift : { 0u, 8u, 16u })
+        color |= ((nameColor >> shift & 0xff) * 3 / 4) << shift;
+    return { text, 0, color, (color & 0x00ffffff) | 0xc0000000, 0 };
 }
 
 uint32_t CCharData::GetMarkerColor(bool selected, AvMarkerStyle * out) {
@@ -332,4 +644,30 @@ IAgentView::CCharData * CharViewCreate (AgentId agent, uint32_t classKey, uint8_
 
 IAgentView::CCharData * CharViewFind (AgentId agent) {
     return dynamic_cast<CCharData *>(ManagerFindChar(agent));
+}
+
+void CharViewsInitialize () {
+    if (!s_barMaterial)
+        s_barMaterial = BarMaterial(CHAR_BAR_TEXTURE);
+    if (s_pointerModel)
+        return;
+    HGrMaterial material = BarMaterial(CHAR_POINTER_TEXTURE);
+    if (!material)
+        return;
+    CharBarVertex vertices[4];
+    uint16_t indices[6];
+    CharPointerBuild(vertices, indices);
+    HGrGeoset geoset = GrGeosetCreate(4, CHAR_BAR_FVF, vertices, 6, indices, 0);
+    if (geoset) {
+        s_pointerModel = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+        HandleClose(geoset);
+    }
+    HandleClose(material);
+}
+
+void CharViewsShutdown () {
+    HandleCloseSafe(s_barMaterial);
+    s_barMaterial = nullptr;
+    HandleCloseSafe(s_pointerModel);
+    s_pointerModel = nullptr;
 }

@@ -11,8 +11,17 @@
 #include "zq/agentview/avagent.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharequip.h"
+#include "zq/agentview/avtrigger.h"
 
 #include "zq/char/cli/charcli.h"
+
+#include "engine/gr/grdyn.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grmodel.h"
+
+#include "base/rtl/array.h"
+#include "base/rtl/exe/file.h"
+#include "base/rtl/list.h"
 
 #include <cstdint>
 
@@ -34,6 +43,7 @@ constexpr uint32_t CHAR_FLAG_PARTY_SIDE = 0x20000;
 constexpr uint32_t CHAR_FLAG_FOCUS = 0x400000;
 
 // Allegiances (1..6, charcli.h).
+constexpr uint8_t CHAR_ALLEGIANCE_ALLY = 1;
 constexpr uint8_t CHAR_ALLEGIANCE_ENEMY = 3;
 
 // Class flags the record reads (the character client's class data).
@@ -47,6 +57,44 @@ constexpr uint32_t CHAR_STATUS_FILTERED = 0x4;
 constexpr uint32_t CHAR_STATUS_RISEN = 0x1000;
 
 constexpr float CHAR_ATTACK_PENDING_FACTOR = 1.25f;
+
+// The effects a view queues: the status word set, and changed. A view's
+// queue holds at most CHAR_EFFECTS_MAX; a further one applies the oldest
+// at once (logged).
+constexpr uint32_t CHAR_EFFECT_STATUS_SET = 17;
+constexpr uint32_t CHAR_EFFECT_STATUS_CHANGE = 18;
+constexpr unsigned CHAR_EFFECTS_MAX = 256;
+// This client's focus character died or rose again, the agent as
+// {agent}.
+constexpr uint32_t UI_MSG_FOCUS_DIED = 0x1000008b;
+constexpr uint32_t UI_MSG_FOCUS_RESURRECTED = 0x1000008c;
+
+// The character's trigger kinds: a footstep (the foot, 0 or 1, as the
+// value) and the weapon's swing sound.
+constexpr uint32_t CHAR_TRIGGER_FOOTSTEP = 10;
+constexpr uint32_t CHAR_TRIGGER_SWING_SOUND = 18;
+// Ground kinds of a step in the water, shallow and deep, and the mission
+// whose water makes no water steps.
+constexpr uint32_t CHAR_GROUND_WATER = 32;
+constexpr uint32_t CHAR_GROUND_DEEP_WATER = 36;
+constexpr unsigned CHAR_MISSION_DRY_WATER = 677;
+// The feet's attachment points and the model sound of the swing.
+constexpr uint32_t CHAR_FOOT_KEY[2] = { 0x932a411, 0x5f19f6f2 };
+constexpr unsigned CHAR_SWING_SOUND_INDEX = 5;
+// The focus character's splash under a step on the ground kind; 0 none.
+FileId CharStepSplash (uint32_t groundKind);
+
+// The status bar's and the pointer's art, the bar's height over the
+// character and its scale while highlighted, the pointer's height and
+// scale and how far it bobs.
+constexpr FileId CHAR_BAR_TEXTURE = 95099;
+constexpr FileId CHAR_POINTER_TEXTURE = 104587;
+constexpr uint32_t CHAR_BAR_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORD0 | GR_FVF_TEXCOORD0 << 1;
+constexpr float CHAR_BAR_HEIGHT = 16;
+constexpr float CHAR_BAR_HIGHLIGHT_SCALE = 2.25f;
+constexpr float CHAR_POINTER_HEIGHT = 29;
+constexpr float CHAR_POINTER_BOB = 2.5f;
+constexpr float CHAR_POINTER_SCALE = 1.5f;
 
 // Deeper than this below the water surface a character is deep in it.
 constexpr float CHAR_DEEP_WATER = 24;
@@ -79,7 +127,8 @@ public:
 
     uint32_t GetMarkerColor (bool selected, AvMarkerStyle * out) override;
     // The character client's name in the character's colour; a dead
-    // character that is no player's is named as dead.
+    // character that is no player's is named as dead. In outposts a player
+    // shows the title it displays below its name.
     void GetNameInfo (AvTagInfo * name, AvTagInfo * title) override;
     void Update (float seconds) override;
     bool HitTest (const MathVec3 & origin, const MathVec3 & direction, float * distance) override;
@@ -94,6 +143,25 @@ public:
     // The alert stance: a party-side character counts toward the
     // manager's alert.
     void SetAlert (bool on);
+
+    // Queues the status word's effect (CHAR_EFFECT_STATUS_SET or
+    // _CHANGE); a set shows dead or alive at once. Effects not bound to an
+    // action apply at the next update, or at a flush.
+    void QueueStatus (uint32_t kind, uint32_t status);
+    unsigned GetEffectCount () const { return m_effectCount; }
+    // The status word as the view shows it.
+    uint32_t GetViewStatus () const { return m_status; }
+    void Flush () override;
+    void OnTrigger (CTrigger * trigger) override;
+    // The model, then the status bar (while the health is not full or the
+    // character is hovered or targeted) facing the camera and, while
+    // targeted, the pointer over it.
+    unsigned Animate (bool skip, float seconds, TArray<HGrModel> * models) override;
+    HGrModel GetBarModel () const { return m_barModel; }
+    bool IsBarHighlighted () const { return m_barHighlight; }
+    // A step of the foot (0 or 1): the focus character's splash, the
+    // step's sounds and its footprint.
+    void Footstep (unsigned foot);
 
     // What the hands hold: the weapon kind and sound follow. An empty
     // hand is CHAR_HAND_EMPTY; a hand with item 0 counts as empty.
@@ -128,9 +196,18 @@ public:
     uint32_t GetColor () const;
 
 private:
+    void WriteBar ();
+    void PlaceOverHead (HGrModel model, float height, float scale);
+    void ApplyEffects ();
+    void ApplyEffect (const EffectChar & effect);
+    void ChangeStatus (uint32_t status);
+    void Die ();
+    void Resurrect ();
     bool ComputePartySide () const;
     // A player's name with its guild's tag, when the tag is shown.
     const wchar_t * NameWithTag (const wchar_t name[]) const;
+    // The title tag for a name of the colour: empty when none shows.
+    AvTagInfo TitleInfo (uint32_t nameColor) const;
     uint32_t ClassFlags () const;
 
     uint32_t m_class;
@@ -147,9 +224,22 @@ private:
     CharHand m_main = CHAR_HAND_EMPTY;
     CharHand m_off = CHAR_HAND_EMPTY;
     CharWeapon m_weapon = { 0, 0 };
+    uint32_t m_status = 0;
+    TList<EffectChar> m_effects;
+    unsigned m_effectCount = 0;
+    HGrDynaset m_barGeometry = nullptr;
+    HGrModel m_barModel = nullptr;
+    HGrModel m_pointer = nullptr;
+    bool m_barHighlight = false;
 };
 
 } // namespace IAgentView
+
+// The status bar's material and the pointer model that every character
+// view shares, from the art in the archive; views made while they are
+// missing show no bar.
+void CharViewsInitialize ();
+void CharViewsShutdown ();
 
 // A new character view for an agent without a record; null (logged) for
 // an id past the agents' limit, one that holds a record, or an allegiance

@@ -4,8 +4,11 @@
 #include "zq/agentview/test/avrecordtest.h"
 
 #include "zq/agentview/av.h"
+#include "zq/agentview/avghost.h"
+#include "zq/agentview/avselect.h"
 
 #include "zq/guild/cli/guildcli.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
 
 #include "engine/model/model.h"
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace avtest;
 using IAgentView::CCharData;
@@ -701,6 +705,235 @@ TEST_F(CharView, APlayersNameCarriesItsGuildsTag) {
     ManagerDestroyAgent(monster);
     PropContextDestroy(context);
     PropContextSet(previous);
+}
+
+// In outposts a player shows the title it displays, in the form its
+// appearance's sex field picks and with its rank, in the name's colour at
+// three quarters; elsewhere, without a shown title or a known tier, and
+// for a character that is no player's, no title shows.
+TEST_F(CharView, APlayerShowsItsTitleInOutposts) {
+    const std::wstring he = TextEncodeFormat(1, 7, L"he", 0), she = TextEncodeFormat(1, 7, L"she", 0), he3 = TextEncodeFormat(1, 7, L"he 3", 0), she3 = TextEncodeFormat(1, 7, L"she 3", 0);
+    ASSERT_TRUE(CharCliTitleTierSet(6, { 0, 3, { he.c_str(), she.c_str() }, { he3.c_str(), she3.c_str() } }));
+    ASSERT_TRUE(CharCliAgentSetName(8, L"Tomas"));
+    const struct {
+        unsigned map;
+        uint32_t player, tier, appearance;
+        const wchar_t * title;
+    } cases[] = {
+        { MISSION_MAP_OUTPOST, 44, 6, CharCliAppearancePack(CHAR_APPEARANCE_SEX, 1), she3.c_str() },
+        { MISSION_MAP_OUTPOST, 44, 6, CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, 3), he3.c_str() },
+        { MISSION_MAP_GAME, 44, 6, 0, nullptr },
+        { MISSION_MAP_OUTPOST, 44, 0, 0, nullptr }, // shows none
+        { MISSION_MAP_OUTPOST, 44, 7, 0, nullptr }, // a tier never named
+        { MISSION_MAP_OUTPOST, 0, 6, 0, nullptr }, // no player's
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.map << " " << c.player << " " << c.tier);
+        MissionDoubleSet(c.map, 45, 0);
+        if (c.player) {
+            ASSERT_TRUE(CharCliPlayerSetRecord({ c.player, c.appearance, c.tier }));
+        }
+        CCharData * record = Create(8, 1, c.player);
+        ASSERT_TRUE(record);
+        AvTagInfo name, title;
+        record->GetNameInfo(&name, &title);
+        if (!c.title) {
+            EXPECT_EQ(title.text, nullptr);
+        } else {
+            ASSERT_TRUE(title.text);
+            EXPECT_EQ(std::wstring(title.text), c.title);
+            // The outpost player's 0xff6060ff at three quarters.
+            EXPECT_EQ(name.color, CHAR_COLOR_OUTPOST_PLAYER);
+            EXPECT_EQ(title.color, 0xff4848bfu);
+            EXPECT_EQ(title.nearbyColor, 0xc04848bfu);
+        }
+        ManagerDestroyAgent(record);
+    }
+    CharCliPlayerRemoveAllRecords();
+    CharCliTitleTierRemoveAll();
+}
+
+// The status reaches a view as an effect: the stored word changes at once,
+// the view shows and posts it at its next update. A death drops the
+// selection (not an ally's), lets the weapons of a character that is no
+// player's fall and shows the character dead once its queue drained; a
+// resurrection takes the hands' items back (an unknown off-hand item
+// skipped) and posts for the focus character.
+TEST_F(CharView, DeathAndResurrectionComeWithTheStatusEffect) {
+    // The status and focus messages among the posts.
+    auto statusPosts = [] {
+        std::vector<Posted> out;
+        for (const Posted & p : PostedMsgs())
+            if (p.msgId == UI_MSG_AGENT_EFFECT_FLAGS || p.msgId == UI_MSG_FOCUS_DIED || p.msgId == UI_MSG_FOCUS_RESURRECTED)
+                out.push_back(p);
+        return out;
+    };
+    const struct {
+        uint8_t allegiance;
+        uint32_t player;
+        bool focus;
+    } cases[] = {
+        { CHAR_ALLEGIANCE_ENEMY, 0, false },
+        { CHAR_ALLEGIANCE_ALLY, 0, true },
+        { CHAR_ALLEGIANCE_ENEMY, 44, false },
+    };
+    ItemCliSetData(300, { 1, 22, 0, 0, 0, 0 });
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << (int)c.allegiance << " " << c.player);
+        CCharData * record = Create(8, c.allegiance, c.player);
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(CharCliAgentSetHandItem(8, 0, 300));
+        ASSERT_TRUE(CharCliAgentSetHandItem(8, 1, 301)); // unknown to the item client
+        record->SetItems({ 300, 22, false, 0 }, CHAR_HAND_EMPTY);
+        SelectSetTargets(8, 0);
+        if (c.focus)
+            AvSetFocusAgent(8);
+        PostedMsgs().clear();
+
+        AvCharChangeStatus(8, CHAR_STATUS_DEAD, true);
+        EXPECT_EQ(CharVisGetStatus(8), CHAR_STATUS_DEAD);
+        EXPECT_EQ(record->GetEffectCount(), 1u);
+        EXPECT_TRUE(statusPosts().empty());
+        record->Update(0.01f);
+        EXPECT_EQ(record->GetEffectCount(), 0u);
+        EXPECT_EQ(record->GetViewStatus(), CHAR_STATUS_DEAD);
+        EXPECT_TRUE(record->TestCharFlags(CHAR_FLAG_DEAD));
+        EXPECT_FALSE(record->TestCharFlags(CHAR_FLAG_DYING));
+        EXPECT_TRUE(record->TestFlags(AV_FLAG_ALIGN_GROUND));
+        EXPECT_EQ(SelectGetManualTarget(), c.allegiance == CHAR_ALLEGIANCE_ALLY ? 8u : 0u);
+        EXPECT_EQ(record->GetMainHand().item, c.player ? 300u : 0u);
+        std::vector<Posted> died = { { UI_MSG_AGENT_EFFECT_FLAGS, 8, 0x10 << 16 | 0x10 } };
+        if (c.focus)
+            died.push_back({ UI_MSG_FOCUS_DIED, 8 });
+        EXPECT_EQ(statusPosts(), died);
+
+        // The same status again changes nothing.
+        PostedMsgs().clear();
+        AvCharChangeStatus(8, CHAR_STATUS_DEAD, true);
+        record->Update(0.01f);
+        EXPECT_TRUE(statusPosts().empty());
+
+        PostedMsgs().clear();
+        AvCharSetStatus(8, 0);
+        // A set shows alive at once, and the rest at the update.
+        EXPECT_FALSE(record->TestCharFlags(CHAR_FLAG_DEAD));
+        record->Update(0.01f);
+        EXPECT_FALSE(record->TestFlags(AV_FLAG_ALIGN_GROUND));
+        EXPECT_EQ(record->GetViewStatus(), 0u);
+        EXPECT_EQ(record->GetMainHand().item, 300u);
+        EXPECT_EQ(record->GetOffHand().item, 0u);
+        std::vector<Posted> risen = { { UI_MSG_AGENT_EFFECT_FLAGS, 8, 0x10 } };
+        if (c.focus)
+            risen.insert(risen.begin(), { UI_MSG_FOCUS_RESURRECTED, 8 });
+        EXPECT_EQ(statusPosts(), risen);
+        AvSetFocusAgent(0);
+        SelectSetTargets(0, 0);
+        ManagerDestroyAgent(record);
+    }
+    ItemCliRemoveAllData();
+}
+
+// A view's effect queue stays bounded: past its limit the oldest applies
+// at once, and the last status is the one shown.
+TEST_F(CharView, TheEffectQueueAppliesItsOldestWhenFull) {
+    CCharData * record = Create(8);
+    ASSERT_TRUE(record);
+    for (uint32_t i = 1; i <= CHAR_EFFECTS_MAX + 40; ++i)
+        AvCharChangeStatus(8, i << 16, false);
+    EXPECT_EQ(record->GetEffectCount(), CHAR_EFFECTS_MAX);
+    EXPECT_EQ(record->GetViewStatus(), 40u << 16);
+    record->Flush();
+    EXPECT_EQ(record->GetEffectCount(), 0u);
+    EXPECT_EQ(record->GetViewStatus(), (CHAR_EFFECTS_MAX + 40) << 16);
+    ManagerDestroyAgent(record);
+}
+
+// A step's ground kind picks the focus character's splash: the map's
+// surface on land, the water's kinds (no splash) in the water except on
+// the mission whose water makes no steps; other characters splash not.
+TEST_F(CharView, AFootstepSplashesByItsGroundKindForTheFocusOnly) {
+    auto IdPath = [] (FileId id) {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(id, path);
+        return std::wstring(path);
+    };
+    for (FileId file : { 9167u, 51367u, 74041u, 153614u })
+        ModelFileStoreAt(file, {});
+    const struct {
+        uint32_t surface;
+        float water; // the level; the character stands at z 0
+        unsigned mission;
+        bool focus;
+        FileId splash;
+    } cases[] = {
+        { 4, 100, 1, true, 9167 },
+        { 44, 100, 1, true, 51367 },
+        { 24, 100, 1, true, 74041 },
+        { 48, 100, 1, true, 153614 },
+        { 8, 100, 1, true, 0 },
+        { 4, 100, 1, false, 0 },
+        { 4, -10, 1, true, 0 }, // shallow water
+        { 4, -30, 1, true, 0 }, // deep
+        { 4, -10, CHAR_MISSION_DRY_WATER, true, 9167 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.surface << " " << c.water << " " << c.mission << " " << c.focus);
+        AvMapDoubleReset({ 0, 0, 12288, 12288 });
+        AvMapDoubleAddSurface({ 0, 0, 1000, 1000 }, c.surface);
+        AvMapDoubleSetWaterLevel(c.water);
+        MissionDoubleSetMission(c.mission);
+        CCharData * record = Create(8);
+        ASSERT_TRUE(record);
+        if (c.focus)
+            AvSetFocusAgent(8);
+        record->Update(0.01f);
+        EXPECT_EQ(record->TestCharFlags(CHAR_FLAG_IN_WATER), c.water < 0);
+        const unsigned ghosts = AvGhostActiveCount();
+        std::vector<unsigned> preloads;
+        for (FileId file : { 9167u, 51367u, 74041u, 153614u })
+            preloads.push_back(ModelDoublePreloads(IdPath(file)));
+        record->Footstep(1);
+        EXPECT_EQ(AvGhostActiveCount(), ghosts + (c.splash ? 1 : 0));
+        unsigned i = 0;
+        for (FileId file : { 9167u, 51367u, 74041u, 153614u })
+            EXPECT_EQ(ModelDoublePreloads(IdPath(file)) - preloads[i++], file == c.splash ? 1u : 0u) << file;
+        AvSetFocusAgent(0);
+        ManagerDestroyAgent(record);
+        AvGhostClearAll();
+    }
+}
+
+// The status bar is drawn while the health is not full or the character
+// is hovered, highlighted while hovered, and not for the dead; the pointer
+// only over a targeted character.
+TEST_F(CharView, TheStatusBarAndPointerDrawWhileTheyShow) {
+    CharViewsInitialize();
+    CCharData * record = CreateWithModel(8);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->GetBarModel());
+    auto drawn = [record] {
+        TArray<HGrModel> list;
+        record->Animate(false, 0.01f, &list);
+        return list.Count();
+    };
+    EXPECT_EQ(drawn(), 1u); // full health: the model alone
+    record->SetFlag(AV_FLAG_HOVER, true);
+    EXPECT_EQ(drawn(), 2u);
+    EXPECT_TRUE(record->IsBarHighlighted());
+    record->SetFlag(AV_FLAG_HOVER, false);
+    CharVisSetStatCurrent(8, AV_CHAR_STAT_HEALTH, 0.5f);
+    record->Update(0.01f);
+    EXPECT_FLOAT_EQ(record->GetBarFill(), 0.5f);
+    EXPECT_EQ(drawn(), 2u);
+    EXPECT_FALSE(record->IsBarHighlighted());
+    record->SetFlag(AV_FLAG_TARGETED, true);
+    EXPECT_EQ(drawn(), 3u);
+    AvCharSetStatus(8, CHAR_STATUS_DEAD);
+    record->Update(0.01f);
+    EXPECT_EQ(drawn(), 2u); // the model and the pointer
+    ManagerShutdown();
+    CharViewsShutdown();
+    ManagerInit();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "engine/frame/frame.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/model/model.h"
+#include "engine/text/text.h"
 
 #include "base/rtl/handle.h"
 
@@ -191,6 +192,32 @@ void AvItem::RefreshDimming() {
     const bool notAvailable = Valid(m_item) && (ItemCliGetData(m_item).flags & ITEM_DATA_FLAG_DIMMED);
     const bool reserved = m_owner && m_owner != ManagerGetFocusAgent();
     SetFlag(AV_FLAG_DIMMED, notAvailable || reserved);
+}
+
+void AvItem::GetNameInfo(AvTagInfo * name, AvTagInfo * title) {
+    if (name)
+        *name = {};
+    if (title)
+        *title = {};
+    if (!Valid(m_item))
+        return;
+    if (m_owner && !AgentIsValid(m_owner))
+        m_owner = 0;
+    const bool forViewer = !m_owner || m_owner == ManagerGetFocusAgent();
+    if (name) {
+        const uint32_t color = forViewer ? 0 : ITEM_NAME_COLOR_RESERVED;
+        *name = { ItemCliGetNameSimple(m_item, forViewer ? ITEM_NAME_FLAGS_VIEWER : ITEM_NAME_FLAGS_OTHER, 0), 1, color, color, 0 };
+    }
+    if (!title)
+        return;
+    const wchar_t * text = ItemCliGetNameText(m_item, ITEM_NAME_FLAGS_VIEWER);
+    unsigned def = 0;
+    void * ownerData = nullptr;
+    if (m_owner && AgentGetDef(m_owner, &def, &ownerData) && def == ZQ_AGENTDEF_CHAR) {
+        if (const wchar_t * owner = CharCliAgentGetName(m_owner))
+            text = text ? TextConcatFormat(text, ITEM_TEXT_RESERVED_FOR, 10, owner, 0) : TextEncodeFormat(ITEM_TEXT_RESERVED_FOR, 10, owner, 0);
+    }
+    *title = { text, 0, 0, 0, 0 };
 }
 
 uint32_t AvItem::GetMarkerColor(bool selected, AvMarkerStyle * out) {

@@ -41,6 +41,13 @@ constexpr unsigned ITEM_TYPE_CINEMATIC_A = 6;
 constexpr unsigned ITEM_TYPE_CINEMATIC_B = 21;
 // The focus agent picked up the item; the message is the item id.
 constexpr uint32_t UI_MSG_ITEM_PICKED_UP = 0x100000f4;
+// The name of a reserved item's owner, below the item's name text, and the
+// colour of a name reserved for another agent.
+constexpr uint32_t ITEM_TEXT_RESERVED_FOR = 2502;
+constexpr uint32_t ITEM_NAME_COLOR_RESERVED = 0xff808080;
+// The name flags of an item for the viewer and for another agent.
+constexpr unsigned ITEM_NAME_FLAGS_VIEWER = 255;
+constexpr unsigned ITEM_NAME_FLAGS_OTHER = 254;
 // The most entries of each module list (drops announced, gadget drops,
 // pick-ups).
 constexpr unsigned AV_ITEM_LIST_MAX = 256;
@@ -53,6 +60,11 @@ public:
     ~AvItem() override;
 
     uint32_t GetMarkerColor (bool selected, AvMarkerStyle * out) override;
+    // The item's name, grey when it is reserved for another agent, and its
+    // name text with the name of the character it is reserved for; nothing
+    // for an item the item client no longer knows. An owner that is no
+    // longer a live agent is forgotten.
+    void GetNameInfo (AvTagInfo * name, AvTagInfo * title) override;
     void Update (float seconds) override;
     bool HitTest (const MathVec3 & origin, const MathVec3 & direction, float * distance) override;
     unsigned Animate (bool skip, float seconds, TArray<HGrModel> * models) override;

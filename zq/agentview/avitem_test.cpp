@@ -15,7 +15,10 @@
 #include "zq/agentview/test/avrecordtest.h"
 #include "zq/agentview/test/avsoundrecord.h"
 
+#include "zq/gadget/cli/gadgetcli.h"
 #include "zq/item/cli/itemcli.h"
+
+#include "engine/text/text.h"
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/exe/filetestutil.h"
@@ -189,6 +192,64 @@ TEST_F(Item, AnItemReservedForAnotherIsDimmedAndFilteredUntilItsOwnerHasTheFocus
     EXPECT_FALSE(item->TestFlags(AV_FLAG_DIMMED));
     EXPECT_EQ(AvItemGetItem(10), ITEM_PLAIN);
     EXPECT_EQ(AvItemGetItem(11), 0u);
+}
+
+// The name is the viewer's when the item is for it (no owner, the focus
+// agent, an owner gone) and grey otherwise; the title is the name text,
+// with the owner's name when the owner is a live character, or the owner's
+// name alone; an item the item client forgot shows nothing.
+TEST_F(Item, TheNameIsGreyForAnotherAndTheTitleNamesTheCharacterItIsFor) {
+    const std::wstring sword = TextEncodeFormat(1, 7, L"sword", 0), stone = TextEncodeFormat(1, 7, L"stone", 0), old = TextEncodeFormat(1, 7, L"of old", 0);
+    ASSERT_TRUE(ItemCliSetNames(ITEM_SWORD, sword.c_str(), old.c_str()));
+    ASSERT_TRUE(ItemCliSetNames(ITEM_PLAIN, stone.c_str(), nullptr));
+    ASSERT_TRUE(CharCliAgentSetName(7, L"Mira"));
+    AgentDouble(7).def = ZQ_AGENTDEF_CHAR;
+    AgentDouble(8).def = ZQ_AGENTDEF_GADGET;
+    AgentDouble(9).def = ZQ_AGENTDEF_CHAR;
+    // The focus agent has a record.
+    Add(7, 0, 0, AV_TYPE_GADGET);
+    Add(9, 0, 0, AV_TYPE_GADGET);
+    const std::wstring forMira = TextEncodeFormat(ITEM_TEXT_RESERVED_FOR, 10, L"Mira", 0);
+    const std::wstring swordForMira = TextConcatFormat(old.c_str(), ITEM_TEXT_RESERVED_FOR, 10, L"Mira", 0);
+    const struct {
+        uint32_t item;
+        AgentId owner, focus;
+        uint32_t color;
+        std::wstring title;
+        AgentId ownerAfter;
+    } cases[] = {
+        { ITEM_SWORD, 0, 9, 0, old, 0 },
+        { ITEM_SWORD, 7, 9, ITEM_NAME_COLOR_RESERVED, swordForMira, 7 },
+        { ITEM_SWORD, 7, 7, 0, swordForMira, 7 }, // the focus agent's own
+        { ITEM_PLAIN, 7, 9, ITEM_NAME_COLOR_RESERVED, forMira, 7 }, // no name text
+        { ITEM_SWORD, 8, 9, ITEM_NAME_COLOR_RESERVED, old, 8 }, // a gadget's
+        { ITEM_PLAIN, 8, 9, ITEM_NAME_COLOR_RESERVED, L"", 8 },
+        { ITEM_SWORD, 12, 9, 0, old, 0 }, // an owner no longer there
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << " " << c.owner << " " << c.focus);
+        AvSetFocusAgent(c.focus);
+        AvItem * item = Create(10, c.item);
+        ASSERT_TRUE(item);
+        item->SetOwner(c.owner);
+        AvTagInfo name, title;
+        item->GetNameInfo(&name, &title);
+        ASSERT_TRUE(name.text);
+        EXPECT_EQ(std::wstring(name.text), c.item == ITEM_SWORD ? sword : stone);
+        EXPECT_EQ(name.style, 1u);
+        EXPECT_EQ(name.color, c.color);
+        EXPECT_EQ(name.nearbyColor, c.color);
+        EXPECT_EQ(std::wstring(title.text ? title.text : L""), c.title);
+        EXPECT_EQ(item->GetOwner(), c.ownerAfter);
+        ItemRemove(10);
+    }
+    AvItem * item = Create(10, ITEM_SWORD);
+    ItemCliRemoveData(ITEM_SWORD);
+    AvTagInfo name = { L"x", 1, 1, 1, 1 }, title = name;
+    item->GetNameInfo(&name, &title);
+    EXPECT_EQ(name.text, nullptr);
+    EXPECT_EQ(title.text, nullptr);
+    AvSetFocusAgent(0);
 }
 
 TEST_F(Item, APickUpKeepsTheItemUntilThePickersPickUpIsDone) {

@@ -6,6 +6,7 @@
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
 #include "zq/const/const.h"
 
 #include "base/rtl/exe/file.h"
@@ -131,8 +132,15 @@ void BuildModel (StreakObject * s) {
     HGrGeoset geoset = reinterpret_cast<HGrGeoset>(s->dynaset);
     s->model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
     HandleClose(material);
-    if (s->model)
-        GrModelSetLayer(s->model, STREAK_RENDER_FLAGS);
+    if (!s->model)
+        return;
+    GrModelSetLayer(s->model, STREAK_RENDER_FLAGS);
+    // The segments are written in world space: the model's one world slot
+    // holds the identity (a model whose slot is never set draws nothing).
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(s->model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
 }
 
 uint8_t Alpha (uint32_t color) {

@@ -41,6 +41,8 @@ struct ActionChar {
 struct EffectChar {
     uint32_t m_code;
     AgentId m_agent;
+    // The kind's payload words.
+    uint32_t m_payload[6];
     TLink<EffectChar> m_actionLink;
     TLink<EffectChar> m_link;
 };

@@ -1,9 +1,16 @@
 // The agent view's drawing on the real graphics core and its Direct3D 9
 // back end, under Xvfb: a projected shadow rendered into its render
-// target, read back by drawing the target over the screen.
+// target, read back by drawing the target over the screen, a streak
+// drawn over the screen as it fades, and a character's status bar.
+#include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharview.h"
+#include "zq/agentview/avmanager.h"
 #include "zq/agentview/avshadow.h"
+#include "zq/agentview/avstreak.h"
 
+#include "zq/agentview/test/avagentdouble.h"
 #include "zq/agentview/test/avmapdouble.h"
+#include "zq/agentview/test/avmodeldouble.h"
 #include "zq/agentview/test/avoverlaydouble.h"
 
 #include "engine/gr/grbuild.h"
@@ -89,9 +96,11 @@ protected:
         if (!s_device)
             GTEST_SKIP() << "no Direct3D 9 device";
         AvMapDoubleReset({ -4096, -4096, 4096, 4096 });
+        avtest::ModelDoubleReset();
         ShadowInitialize();
     }
     void TearDown () override {
+        StreakShutdown();
         ShadowShutdown();
         for (HGrModel m : m_grModels)
             HandleCloseSafe(m);
@@ -147,6 +156,28 @@ protected:
         skeleton.flags &= ~MDL_SKELETON_BONES;
         const std::vector<uint8_t> bytes = mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ IdPath(SKIN_FILE) }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } });
         Store(MODEL_FILE, bytes);
+        StoreBarArt();
+    }
+
+    // The status bar's art in its rows of 32 texels: 0 grey, 1 white, 2
+    // the filled part's green, 3 the empty part's red; the pointer's art
+    // plain white.
+    static void StoreBarArt () {
+        GrTestImage image;
+        image.tag = "TGA ";
+        image.format = GR_FORMAT_ARGB8888;
+        image.x = 256;
+        image.y = 128;
+        image.levels = 1;
+        const uint8_t rows[4][4] = { { 0x80, 0x80, 0x80, 0xff }, { 0xff, 0xff, 0xff, 0xff }, { 0x00, 0xff, 0x00, 0xff }, { 0x00, 0x00, 0xff, 0xff } };
+        for (unsigned y = 0; y < 128; ++y)
+            for (unsigned x = 0; x < 256; ++x)
+                image.pixels.insert(image.pixels.end(), rows[y / 32], rows[y / 32] + 4);
+        Store(CHAR_BAR_TEXTURE, GrTestImageFile(image));
+        GrTestImage white = image;
+        white.x = white.y = 8;
+        white.pixels.assign(8 * 8 * 4, 0xff);
+        Store(CHAR_POINTER_TEXTURE, GrTestImageFile(white));
     }
 
     // Draws the texture over the whole screen and reads the screen back.
@@ -175,6 +206,19 @@ protected:
         EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
         GrDeviceEndFrame(s_device);
         return pixels;
+    }
+
+    // The mean of one channel (shift 16 red, 8 green, 0 blue) over a
+    // rectangle of the picture, in fractions of it.
+    static int Channel (const std::vector<uint32_t> & pixels, const MathRect & rect, unsigned shift) {
+        long sum = 0, n = 0;
+        for (uint32_t y = (uint32_t)(rect.y0 * HEIGHT); y < (uint32_t)(rect.y1 * HEIGHT); ++y) {
+            for (uint32_t x = (uint32_t)(rect.x0 * WIDTH); x < (uint32_t)(rect.x1 * WIDTH); ++x) {
+                sum += pixels[y * WIDTH + x] >> shift & 0xff;
+                ++n;
+            }
+        }
+        return n ? (int)(sum / n) : 0;
     }
 
     // The mean grey of a rectangle of the picture, in fractions of it.
@@ -255,6 +299,142 @@ TEST_F(AvOnDevice, AProjectedShadowDrawsTheModelsSilhouetteIntoItsTarget) {
     EXPECT_LT(Grey(pixels, { 0.95f, 0.95f, 1, 1 }), 16);
     ShadowDestroy(shadow);
     HandleClose(model);
+}
+
+// A streak drawn straight over the screen (the unit square seen
+// orthographically): its segments lie where its trail points passed, the
+// older part fades at the class's rate while the newest stays, and once
+// every segment has faded the streak ends and draws nothing.
+TEST_F(AvOnDevice, AStreakDrawsWhereItsPointsPassedAndFadesOut) {
+    const MathVec3 at = { 0, 0, 0 };
+    HModel model = ModelCreate(IdPath(MODEL_FILE).c_str(), &at, MODEL_CREATE_SHOW_AT_ONCE, nullptr);
+    ASSERT_TRUE(model);
+    auto points = [model] (float x) { avtest::ModelDoubleSetAttachPoints(model, STREAK_TRAIL_KEY, { { x, 0.25f, 0.5f }, { x, 0.75f, 0.5f } }); };
+    points(0.2f);
+    // Class 3: 128 segments over the streak's 0.1 s, alpha 128 fading in
+    // 0.3 s.
+    HStreak streak = StreakCreate(3, model, 0.1f, 0);
+    ASSERT_TRUE(streak);
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformOrtho(GR_TRANSFORM_PROJECTION, { 0, 0, 1, 1 }, 1);
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    // One frame of the streak: updated, drawn over the cleared screen and
+    // read back; how many models it gave.
+    auto frame = [this] (float seconds, std::vector<uint32_t> * pixels) {
+        (void)GrDeviceValidate(s_device);
+        TArray<HGrModel> list;
+        StreakUpdateAll(seconds, &list);
+        pixels->assign(WIDTH * HEIGHT, 0);
+        GrDeviceClear(s_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+        if (list.Count())
+            GrDeviceRenderModels(s_device, list.Count(), list.Ptr(), 0);
+        EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels->data()));
+        GrDeviceEndFrame(s_device);
+        return list.Count();
+    };
+    std::vector<uint32_t> first, bright, faded, gone;
+    points(0.5f);
+    EXPECT_EQ(frame(0.05f, &first), 1u);
+    points(0.8f);
+    EXPECT_EQ(frame(0.05f, &bright), 1u);
+    EXPECT_EQ(StreakGetEmitted(streak), 128u);
+    Save(bright, "streak.bmp");
+    // The ribbon spans x 0.2 to 0.8 between y 0.25 and 0.75, the part laid
+    // first (older) already dimmer than the newer; the screen's
+    // rows run downward, the square's y upward, both symmetric here.
+    const MathRect older = { 0.25f, 0.35f, 0.45f, 0.65f };
+    const MathRect newer = { 0.55f, 0.35f, 0.75f, 0.65f };
+    const int lit = Grey(bright, older);
+    EXPECT_GT(lit, 25);
+    EXPECT_GT(Grey(bright, newer), lit);
+    for (const MathRect & outside : { MathRect{ 0, 0, 0.15f, 1 }, MathRect{ 0.85f, 0, 1, 1 }, MathRect{ 0.3f, 0, 0.7f, 0.2f }, MathRect{ 0.3f, 0.8f, 0.7f, 1 } })
+        EXPECT_LT(Grey(bright, outside), 8) << outside.x0 << " " << outside.y0;
+    // Half the fade time: every segment has lost half its alpha.
+    points(0.8f);
+    EXPECT_EQ(frame(0.15f, &faded), 1u);
+    Save(faded, "streak_faded.bmp");
+    const int dimmed = Grey(faded, older);
+    EXPECT_LT(dimmed, lit * 3 / 4);
+    EXPECT_GT(dimmed, lit / 4);
+    // Past the fade time: nothing is left to draw and the streak is done.
+    EXPECT_EQ(frame(0.2f, &gone), 0u);
+    EXPECT_LT(Grey(gone, { 0, 0, 1, 1 }), 2);
+    EXPECT_EQ(StreakLiveCount(), 0u);
+    GrTransformPop(GR_TRANSFORM_VIEW);
+    GrTransformPop(GR_TRANSFORM_PROJECTION);
+    StreakClose(streak);
+    HandleClose(model);
+}
+
+// A hovered character at half health (without a model, which would hide
+// it): its status bar stands over it, facing the eye and highlighted
+// (wide), one half filled green and the other red.
+TEST_F(AvOnDevice, AHighlightedStatusBarAtHalfHealthFacesTheEye) {
+    CharViewsInitialize();
+    avtest::AgentDoubleReset();
+    avtest::AgentDouble(8).point = { 0, 0, 0, 0 };
+    ManagerInit();
+    IAgentView::CCharData * record = CharViewCreate(8, 7, 1, 0);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->GetBarModel()) << "no bar material";
+    CharVisSetStatCurrent(8, AV_CHAR_STAT_HEALTH, 0.5f);
+    record->SetFlag(AV_FLAG_HOVER, true);
+    // The eye 100 units away along x at the bar's height (up is -z).
+    const MathVec3 eye = { 100, 0, -CHAR_BAR_HEIGHT }, target = { 0, 0, -CHAR_BAR_HEIGHT };
+    AvSetCamera(eye, target);
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 1000, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, { 0, 0, -1 });
+    // A few frames, so that the art has arrived; the last one read back.
+    auto draw = [this, record] {
+        std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+        for (int frame = 0; frame < 3; ++frame) {
+            (void)GrDeviceValidate(s_device);
+            record->Update(0.01f);
+            TArray<HGrModel> list;
+            record->Animate(false, 0.01f, &list);
+            // As the manager's draw binds what the records gave.
+            GrModelBindTransforms(list.Count(), list.Ptr());
+            GrDeviceClear(s_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+            GrDeviceRenderModels(s_device, list.Count(), list.Ptr(), 0);
+            EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
+            GrDeviceEndFrame(s_device);
+        }
+        return pixels;
+    };
+    const std::vector<uint32_t> lit = draw();
+    Save(lit, "statusbar.bmp");
+    EXPECT_TRUE(record->IsBarHighlighted());
+    EXPECT_FLOAT_EQ(record->GetBarFill(), 0.5f);
+    // 60.75 units wide at 100 units under a field of 1 radian: 0.56 of the
+    // screen, in the middle; the green half left, the red right, full.
+    const MathRect leftHalf = { 0.3f, 0.49f, 0.45f, 0.53f }, rightHalf = { 0.55f, 0.49f, 0.7f, 0.53f };
+    EXPECT_GT(Channel(lit, leftHalf, 8), 200);
+    EXPECT_LT(Channel(lit, leftHalf, 16), 40);
+    EXPECT_GT(Channel(lit, rightHalf, 16), 200);
+    EXPECT_LT(Channel(lit, rightHalf, 8), 40);
+    for (const MathRect & outside : { MathRect{ 0, 0, 1, 0.4f }, MathRect{ 0, 0.6f, 1, 1 }, MathRect{ 0, 0.45f, 0.18f, 0.55f }, MathRect{ 0.82f, 0.45f, 1, 0.55f } })
+        EXPECT_LT(Grey(lit, outside), 4) << outside.x0 << " " << outside.y0;
+    // No longer hovered: a quarter of the screen wide (how the second
+    // layer's row shades it is the art's).
+    record->SetFlag(AV_FLAG_HOVER, false);
+    const std::vector<uint32_t> plain = draw();
+    Save(plain, "statusbar_plain.bmp");
+    EXPECT_FALSE(record->IsBarHighlighted());
+    EXPECT_LT(Grey(plain, { 0.3f, 0.49f, 0.34f, 0.53f }), 4);
+    EXPECT_GT(Channel(plain, { 0.4f, 0.49f, 0.47f, 0.53f }, 8), 90);
+    EXPECT_GT(Channel(plain, { 0.53f, 0.49f, 0.6f, 0.53f }, 16), 90);
+    GrTransformPop(GR_TRANSFORM_VIEW);
+    GrTransformPop(GR_TRANSFORM_PROJECTION);
+    ManagerDestroyAgent(record);
+    ManagerShutdown();
+    CharVisShutdown();
+    CharViewsShutdown();
 }
 
 } // namespace

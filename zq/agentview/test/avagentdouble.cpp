@@ -43,6 +43,13 @@ void AgentGetVelocity (AgentId agent, float * x, float * y) {
     *y = AgentDouble(agent).velY;
 }
 
+bool AgentGetDef (AgentId agent, unsigned * agentDef, void ** ownerData) {
+    const bool known = s_agents.count(agent) != 0;
+    *agentDef = known ? s_agents[agent].def : 0;
+    *ownerData = nullptr;
+    return known;
+}
+
 bool AgentIsValid (AgentId agent) {
     return s_agents.count(agent) != 0;
 }

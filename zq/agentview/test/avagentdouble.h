@@ -13,6 +13,7 @@ struct AgentState {
     float dirY = 0;
     float velX = 0;
     float velY = 0;
+    unsigned def = 0; // the agent's definition, AgentGetDef's answer
 };
 
 void AgentDoubleReset ();

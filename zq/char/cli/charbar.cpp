@@ -265,7 +265,11 @@ bool CharCliSkillSetRecharge (unsigned agentId, unsigned hotKey, uint32_t ms, fl
     if (!b)
         return false;
     b->never[hotKey] = ms == CHAR_SKILL_RECHARGE_NEVER;
-    b->rechargeEnd[hotKey] = ms && !b->never[hotKey] ? (ExeTimeGetMs() + ms) | 1u : 0;
+    // 0 marks no recharge: an end that wraps to 0 is taken a millisecond on.
+    uint32_t end = ms && !b->never[hotKey] ? ExeTimeGetMs() + ms : 0;
+    if (ms && !b->never[hotKey] && !end)
+        end = 1;
+    b->rechargeEnd[hotKey] = end;
     const Pending p = SkillOf(agentId, hotKey);
     UiMsgSkillRecharge msg = { agentId, p.skillId, p.copy, b->never[hotKey] ? (float)CHAR_SKILL_RECHARGE_NEVER : ms / 1000.0f, totalSeconds };
     FrameBroadcast(UI_MSG_SKILL_RECHARGE, &msg, nullptr);

@@ -17,6 +17,9 @@
 #include <cstdint>
 
 // The packed appearance word's slots and their bits.
+// The agent definition the character module registers for characters.
+constexpr unsigned ZQ_AGENTDEF_CHAR = 1;
+
 constexpr unsigned CHAR_APPEARANCE_FACE = 0; // bits 15-19
 constexpr unsigned CHAR_APPEARANCE_HAIR_COLOR = 1; // bits 10-14
 constexpr unsigned CHAR_APPEARANCE_HAIR_STYLE = 2; // bits 24-29
@@ -589,6 +592,49 @@ int CharCliTitleEnum (unsigned * cursor);
 const CharTitle * CharCliTitleGet (unsigned index);
 // Zeros for an index never set.
 CharTitleProgress CharCliTitleGetProgress (unsigned progressIndex);
+
+// The titles' tiers as the game data names them: flags, a rank (0: the
+// tier has no rank number) and the tier's coded name in each of the two
+// forms the appearance's sex field picks, plain and with its rank. A null
+// or empty form 1 text is the form 0 one; a null or empty ranked text is
+// the plain one. Tiers 1 .. CHAR_TITLE_TIERS_MAX - 1 (0 is no title); a
+// text that is not coded text or has CHAR_TITLE_NAME_CHARS characters or
+// more is refused whole, logged.
+constexpr unsigned CHAR_TITLE_TIERS_MAX = 512;
+constexpr unsigned CHAR_TITLE_NAME_CHARS = 32;
+constexpr unsigned CHAR_TITLE_FORMS = 2;
+struct CharTitleTier {
+    uint32_t flags;
+    uint32_t rank;
+    const wchar_t * name[CHAR_TITLE_FORMS];
+    const wchar_t * rankedName[CHAR_TITLE_FORMS];
+};
+bool CharCliTitleTierSet (unsigned tier, const CharTitleTier & record);
+void CharCliTitleTierRemoveAll ();
+// The tier's flags and rank (texts as CharCliGetTitle gives them); false
+// for a tier never set.
+bool CharCliTitleTierGet (unsigned tier, CharTitleTier * record);
+// The tier's coded name in the form (a form past the last reads as 0),
+// with its rank when asked and the tier has one; null for a tier never set.
+const wchar_t * CharCliGetTitle (unsigned tier, unsigned form, bool withRank);
+
+// The players' display records, by player id: the packed appearance word
+// and the tier of the title the player shows (0: none). At most
+// CHAR_PLAYER_RECORDS_MAX players; a new one past that, or player 0, is
+// refused, logged.
+constexpr unsigned CHAR_PLAYER_RECORDS_MAX = 256;
+struct CharPlayerRecord {
+    uint32_t playerId;
+    uint32_t appearance;
+    uint32_t titleTier;
+};
+bool CharCliPlayerSetRecord (const CharPlayerRecord & record);
+void CharCliPlayerRemoveRecord (unsigned playerId);
+void CharCliPlayerRemoveAllRecords ();
+// Null for a player without a record.
+const CharPlayerRecord * CharCliPlayerGetRecord (unsigned playerId);
+// The tier of the player's shown title, 0 when none.
+unsigned CharCliPlayerGetAux (unsigned playerId);
 
 // Equipment requests on the game connection: the character's and a hero's
 // equip (CHAR_MSG_EQUIP_ITEM {item}, CHAR_MSG_HERO_EQUIP_ITEM {hero agent,

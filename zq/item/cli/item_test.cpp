@@ -305,6 +305,38 @@ TEST(ItemData, RecordsAndTheirBound) {
     ItemCliRemoveAllData();
 }
 
+// An item's names need its record, are kept when its data is set again,
+// go with the record (also into a record that reuses its place) and are
+// refused whole when a text is too long.
+TEST(ItemData, NamesFollowTheirRecord) {
+    ItemCliRemoveAllData();
+    auto text = [] (const wchar_t * coded) { return std::wstring(coded ? coded : L"(null)"); };
+    const std::wstring sword = TextEncodeFormat(1, 7, L"sword", 0), old = TextEncodeFormat(1, 7, L"of old", 0), axe = TextEncodeFormat(1, 7, L"axe", 0);
+    EXPECT_FALSE(ItemCliSetNames(10, sword.c_str(), nullptr));
+    ASSERT_TRUE(ItemCliSetData(10, { 5, 1, 0, 0, 0, 0 }));
+    EXPECT_EQ(text(ItemCliGetRecordName(10)), L"(null)");
+    ASSERT_TRUE(ItemCliSetNames(10, sword.c_str(), old.c_str()));
+    ASSERT_TRUE(ItemCliSetData(10, { 6, 1, 0, 0, 0, 0 }));
+    EXPECT_EQ(text(ItemCliGetRecordName(10)), sword);
+    EXPECT_EQ(text(ItemCliGetNameText(10, 255)), old);
+    // Refused whole: a text too long, or not coded text.
+    std::wstring tooLong = TextEncodeFormat(1, 7, std::wstring(ITEM_NAME_CHARS_MAX, L'x').c_str(), 0);
+    EXPECT_FALSE(ItemCliSetNames(10, axe.c_str(), tooLong.c_str()));
+    EXPECT_FALSE(ItemCliSetNames(10, L"plain", nullptr));
+    EXPECT_FALSE(ItemCliSetNames(10, axe.c_str(), L"plain"));
+    EXPECT_EQ(text(ItemCliGetRecordName(10)), sword);
+    ASSERT_TRUE(ItemCliSetNames(10, axe.c_str(), L""));
+    EXPECT_EQ(text(ItemCliGetRecordName(10)), axe);
+    // Without details of its own the interface shows the record's name.
+    EXPECT_EQ(text(ItemCliGetNameSimple(10, 255, 0)), axe);
+    EXPECT_EQ(text(ItemCliGetNameText(10, 255)), L"(null)");
+    ItemCliRemoveData(10);
+    EXPECT_EQ(text(ItemCliGetRecordName(10)), L"(null)");
+    ASSERT_TRUE(ItemCliSetData(11, { 5, 1, 0, 0, 0, 0 }));
+    EXPECT_EQ(text(ItemCliGetRecordName(11)), L"(null)");
+    ItemCliRemoveAllData();
+}
+
 namespace {
 
 class ItemPlaces : public ItemMsg {

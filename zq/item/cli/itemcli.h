@@ -164,6 +164,24 @@ bool ItemCliValidate (unsigned itemId);
 // The item's record; all zeros for an unknown item.
 const ItemData & ItemCliGetData (unsigned itemId);
 
+// The item's coded names as the server gives them: its name and its name
+// text (a further line such as an inscription; none when null or empty).
+// The item must hold a data record, and each text is a valid coded text
+// shorter than ITEM_NAME_CHARS_MAX characters (else the set is refused
+// whole, logged);
+// removing the data removes them, setting the data again keeps them.
+constexpr unsigned ITEM_NAME_CHARS_MAX = 256;
+bool ItemCliSetNames (unsigned itemId, const wchar_t name[], const wchar_t nameText[]);
+// The data record's coded name and name text; null for an unknown item or
+// one without that text. The names are held whole: the flags, which choose
+// a composed name's parts, take no part yet. The item's name as the
+// interface shows it (ItemCliGetNameSimple, ItemCliGetNameEx) is its
+// details' name, else this one.
+const wchar_t * ItemCliGetRecordName (unsigned itemId);
+const wchar_t * ItemCliGetNameText (unsigned itemId, unsigned flags);
+// The details' name, else the data record's; null without either.
+const wchar_t * ItemCliGetOwnName (unsigned itemId);
+
 // Inventories' equipment templates: what the server last sent of each
 // (at most ITEM_EQUIP_TEMPLATES_MAX inventories; a set past that is
 // refused, logged), set by the server's message 0x160 or through

@@ -70,10 +70,17 @@ unsigned ItemCliGetSlotInBag (unsigned itemId) {
     return d ? d->slotInBag : 0;
 }
 
+const wchar_t * ItemCliGetOwnName (unsigned itemId) {
+    const Details * d = Find(itemId);
+    return d && !d->name.empty() ? d->name.c_str() : ItemCliGetRecordName(itemId);
+}
+
 void ItemCliGetNameEx (unsigned itemId, uint32_t, unsigned, const wchar_t ** name, const wchar_t ** description) {
     const Details * d = Find(itemId);
-    if (name)
-        *name = d && !d->name.empty() ? d->name.c_str() : TextEncode(ITEM_TEXT_EMPTY);
+    if (name) {
+        const wchar_t * own = ItemCliGetOwnName(itemId);
+        *name = own ? own : TextEncode(ITEM_TEXT_EMPTY);
+    }
     if (description)
         *description = d && d->hasDescription ? d->description.c_str() : nullptr;
 }

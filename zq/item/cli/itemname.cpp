@@ -11,8 +11,10 @@ bool ItemCliGetName (unsigned itemId, uint32_t, uint32_t, uint32_t, const wchar_
         *description = nullptr;
     if (!ItemCliValidate(itemId))
         return false;
-    if (title)
-        *title = TextEncode(ItemTypeGetNameText(ItemCliGetData(itemId).type));
+    if (title) {
+        const wchar_t * own = ItemCliGetOwnName(itemId);
+        *title = own ? own : TextEncode(ItemTypeGetNameText(ItemCliGetData(itemId).type));
+    }
     if (description)
         *description = TextEncode(ITEM_TEXT_NONE);
     return true;

@@ -1,0 +1,124 @@
+// The titles' tiers and the players' display records (appearance and
+// shown title).
+#include "zq/char/cli/charcli.h"
+
+#include "engine/text/text.h"
+
+#include "base/rtl/log.h"
+#include "base/rtl/str.h"
+
+namespace {
+
+struct Tier {
+    bool used;
+    uint32_t flags;
+    uint32_t rank;
+    wchar_t name[CHAR_TITLE_FORMS][CHAR_TITLE_NAME_CHARS];
+    wchar_t rankedName[CHAR_TITLE_FORMS][CHAR_TITLE_NAME_CHARS];
+};
+Tier s_tiers[CHAR_TITLE_TIERS_MAX];
+
+CharPlayerRecord s_players[CHAR_PLAYER_RECORDS_MAX];
+unsigned s_playerCount;
+
+// Absent, or a valid coded text that fits.
+bool Fits (const wchar_t text[]) {
+    return !text || !*text || (StrLen(text) < CHAR_TITLE_NAME_CHARS && TextValidateCoded(text));
+}
+
+void Copy (wchar_t out[CHAR_TITLE_NAME_CHARS], const wchar_t text[]) {
+    StrCopy(out, text ? text : L"", CHAR_TITLE_NAME_CHARS);
+}
+
+CharPlayerRecord * FindPlayer (unsigned playerId) {
+    for (unsigned i = 0; i < s_playerCount; ++i)
+        if (s_players[i].playerId == playerId)
+            return &s_players[i];
+    return nullptr;
+}
+
+} // namespace
+
+bool CharCliTitleTierSet (unsigned tier, const CharTitleTier & record) {
+    bool fits = true;
+    for (unsigned f = 0; f < CHAR_TITLE_FORMS; ++f)
+        fits = fits && Fits(record.name[f]) && Fits(record.rankedName[f]);
+    if (!tier || tier >= CHAR_TITLE_TIERS_MAX || !fits) {
+        LogMsg(2, "Char: title tier %u refused", tier);
+        return false;
+    }
+    Tier & t = s_tiers[tier];
+    t.used = true;
+    t.flags = record.flags;
+    t.rank = record.rank;
+    for (unsigned f = 0; f < CHAR_TITLE_FORMS; ++f) {
+        Copy(t.name[f], record.name[f]);
+        Copy(t.rankedName[f], record.rankedName[f]);
+    }
+    return true;
+}
+
+void CharCliTitleTierRemoveAll () {
+    for (Tier & t : s_tiers)
+        t.used = false;
+}
+
+bool CharCliTitleTierGet (unsigned tier, CharTitleTier * record) {
+    if (tier >= CHAR_TITLE_TIERS_MAX || !s_tiers[tier].used)
+        return false;
+    const Tier & t = s_tiers[tier];
+    *record = { t.flags, t.rank, {}, {} };
+    for (unsigned f = 0; f < CHAR_TITLE_FORMS; ++f) {
+        record->name[f] = CharCliGetTitle(tier, f, false);
+        record->rankedName[f] = CharCliGetTitle(tier, f, true);
+    }
+    return true;
+}
+
+const wchar_t * CharCliGetTitle (unsigned tier, unsigned form, bool withRank) {
+    if (tier >= CHAR_TITLE_TIERS_MAX || !s_tiers[tier].used)
+        return nullptr;
+    const Tier & t = s_tiers[tier];
+    if (form >= CHAR_TITLE_FORMS)
+        form = 0;
+    // The form's ranked text, else form 0's; then the plain texts alike.
+    if (withRank && t.rank) {
+        if (t.rankedName[form][0])
+            return t.rankedName[form];
+        if (t.rankedName[0][0])
+            return t.rankedName[0];
+    }
+    return t.name[form][0] ? t.name[form] : t.name[0];
+}
+
+bool CharCliPlayerSetRecord (const CharPlayerRecord & record) {
+    CharPlayerRecord * p = record.playerId ? FindPlayer(record.playerId) : nullptr;
+    if (!p) {
+        if (!record.playerId || s_playerCount == CHAR_PLAYER_RECORDS_MAX) {
+            LogMsg(2, "Char: player record %u refused", record.playerId);
+            return false;
+        }
+        p = &s_players[s_playerCount++];
+    }
+    *p = record;
+    return true;
+}
+
+void CharCliPlayerRemoveRecord (unsigned playerId) {
+    CharPlayerRecord * p = playerId ? FindPlayer(playerId) : nullptr;
+    if (p)
+        *p = s_players[--s_playerCount];
+}
+
+void CharCliPlayerRemoveAllRecords () {
+    s_playerCount = 0;
+}
+
+const CharPlayerRecord * CharCliPlayerGetRecord (unsigned playerId) {
+    return playerId ? FindPlayer(playerId) : nullptr;
+}
+
+unsigned CharCliPlayerGetAux (unsigned playerId) {
+    const CharPlayerRecord * p = CharCliPlayerGetRecord(playerId);
+    return p ? p->titleTier : 0;
+}

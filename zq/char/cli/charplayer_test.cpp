@@ -1,0 +1,90 @@
+// Title tiers' names by form and rank; players' display records.
+#include "zq/char/cli/charcli.h"
+
+#include "engine/text/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class CharPlayer : public ::testing::Test {
+protected:
+    void TearDown () override {
+        CharCliTitleTierRemoveAll();
+        CharCliPlayerRemoveAllRecords();
+    }
+    // Titles are coded texts: these carry their words as literals.
+    static std::wstring Coded (const wchar_t plain[]) { return TextEncodeFormat(1, 7, plain, 0); }
+    static std::wstring Title (unsigned tier, unsigned form, bool withRank) {
+        const wchar_t * text = CharCliGetTitle(tier, form, withRank);
+        return text ? text : L"(null)";
+    }
+};
+
+TEST_F(CharPlayer, ATiersNameFallsBackToFormZeroAndToThePlainText) {
+    const std::wstring m = Coded(L"m"), f = Coded(L"f"), m2 = Coded(L"m2"), f2 = Coded(L"f2"), one = Coded(L"one"), plain = Coded(L"plain"), ranked = Coded(L"ranked");
+    // Tier 3 has every text; tier 4 only form 0's plain one; tier 5 a
+    // ranked text but no rank.
+    ASSERT_TRUE(CharCliTitleTierSet(3, { 0x1, 2, { m.c_str(), f.c_str() }, { m2.c_str(), f2.c_str() } }));
+    ASSERT_TRUE(CharCliTitleTierSet(4, { 0, 1, { one.c_str(), nullptr }, { nullptr, L"" } }));
+    ASSERT_TRUE(CharCliTitleTierSet(5, { 0, 0, { plain.c_str(), L"" }, { ranked.c_str(), nullptr } }));
+    struct Case {
+        unsigned tier, form;
+        bool withRank;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        { 3, 0, false, m },
+        { 3, 1, false, f },
+        { 3, 1, true, f2 },
+        { 3, 9, true, m2 }, // a form past the last
+        { 4, 1, false, one },
+        { 4, 1, true, one },
+        { 5, 0, true, plain }, // no rank number
+        { 6, 0, false, L"(null)" }, // never set
+        { 0, 0, false, L"(null)" },
+        { CHAR_TITLE_TIERS_MAX, 0, false, L"(null)" },
+    };
+    for (const Case & c : cases)
+        EXPECT_EQ(Title(c.tier, c.form, c.withRank), c.text) << c.tier << " " << c.form << " " << c.withRank;
+    CharTitleTier record;
+    ASSERT_TRUE(CharCliTitleTierGet(3, &record));
+    EXPECT_EQ(record.flags, 0x1u);
+    EXPECT_EQ(record.rank, 2u);
+    EXPECT_EQ(std::wstring(record.rankedName[1]), f2);
+    EXPECT_FALSE(CharCliTitleTierGet(6, &record));
+}
+
+TEST_F(CharPlayer, TiersOutOfRangeOrWithOverlongOrPlainTextsAreRefusedWhole) {
+    const std::wstring a = Coded(L"a");
+    const std::wstring longText = Coded(std::wstring(CHAR_TITLE_NAME_CHARS, L'x').c_str());
+    EXPECT_FALSE(CharCliTitleTierSet(0, { 0, 0, { a.c_str(), nullptr }, {} }));
+    EXPECT_FALSE(CharCliTitleTierSet(CHAR_TITLE_TIERS_MAX, { 0, 0, { a.c_str(), nullptr }, {} }));
+    EXPECT_FALSE(CharCliTitleTierSet(7, { 0, 1, { a.c_str(), nullptr }, { nullptr, longText.c_str() } }));
+    EXPECT_FALSE(CharCliTitleTierSet(7, { 0, 1, { a.c_str(), L"plain" }, {} }));
+    EXPECT_EQ(CharCliGetTitle(7, 0, false), nullptr);
+    ASSERT_TRUE(CharCliTitleTierSet(7, { 0, 0, { a.c_str(), nullptr }, {} }));
+    EXPECT_EQ(Title(7, 0, false), a);
+}
+
+TEST_F(CharPlayer, PlayerRecordsAreReplacedRemovedAndBounded) {
+    EXPECT_FALSE(CharCliPlayerSetRecord({ 0, 1, 1 }));
+    ASSERT_TRUE(CharCliPlayerSetRecord({ 9, 0x1, 3 }));
+    ASSERT_TRUE(CharCliPlayerSetRecord({ 9, 0x0, 4 }));
+    EXPECT_EQ(CharCliPlayerGetAux(9), 4u);
+    EXPECT_EQ(CharCliPlayerGetRecord(9)->appearance, 0u);
+    EXPECT_EQ(CharCliPlayerGetAux(10), 0u);
+    EXPECT_EQ(CharCliPlayerGetRecord(0), nullptr);
+    for (unsigned p = 100; p < 100 + CHAR_PLAYER_RECORDS_MAX - 1; ++p)
+        ASSERT_TRUE(CharCliPlayerSetRecord({ p, 0, p }));
+    EXPECT_FALSE(CharCliPlayerSetRecord({ 1, 0, 1 }));
+    EXPECT_TRUE(CharCliPlayerSetRecord({ 9, 0, 5 })); // a known one still changes
+    CharCliPlayerRemoveRecord(100);
+    EXPECT_EQ(CharCliPlayerGetRecord(100), nullptr);
+    EXPECT_EQ(CharCliPlayerGetAux(101), 101u);
+    EXPECT_TRUE(CharCliPlayerSetRecord({ 1, 0, 1 }));
+}
+
+} // namespace
