@@ -55,7 +55,9 @@ Build * FindOrAdd (unsigned agentId) {
 const uint32_t s_secondaryFields[] = { CHAR_MSG_SECONDARY_PROF, 0x404, 0x404 };
 const uint32_t s_attribFields[] = { CHAR_MSG_ATTRIBUTES, 0x404, 0x0c | CHAR_BUILD_ATTRIBS_MAX << 8, 0x104, 0x104 };
 const uint32_t s_skillBarFields[] = { CHAR_MSG_SKILL_BAR, 0x404, 0x2b | CHAR_SKILL_BAR_SLOTS << 8, 0x6 };
+const uint32_t s_previewFields[] = { CHAR_MSG_PREVIEW_PROFESSION, 0x404, 0x404 };
 const MsgSendFormat s_send[] = {
+    { s_previewFields, (unsigned)std::size(s_previewFields) },
     { s_secondaryFields, (unsigned)std::size(s_secondaryFields) },
     { s_attribFields, (unsigned)std::size(s_attribFields) },
     { s_skillBarFields, (unsigned)std::size(s_skillBarFields) },
@@ -277,4 +279,19 @@ void CharCliBuildReset () {
         b = {};
     s_playerFlags = 0;
     s_requestCount = 0;
+}
+
+bool CharCliPreviewProfession (unsigned chapter, unsigned profession) {
+    if (chapter > 3 || !profession || profession >= CHAR_PROFESSIONS) {
+        LogMsg(1, "CharCli: profession preview %u of chapter %u refused", profession, chapter);
+        return false;
+    }
+    MsgConn * conn = GcGetGameConn();
+    if (!conn) {
+        LogMsg(1, "CharCli: profession preview not sent: no game connection");
+        return false;
+    }
+    const uint32_t record[] = { CHAR_MSG_PREVIEW_PROFESSION, chapter, profession };
+    MsgConnSend(conn, sizeof(record), record);
+    return true;
 }
