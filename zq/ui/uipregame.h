@@ -21,9 +21,11 @@ constexpr int32_t UI_PREGAME_CHILD_DNSTAT = 3;
 // Private messages (of those the Game frame sends).
 constexpr uint32_t UI_PREGAME_MSG_BACK = 70;
 constexpr uint32_t UI_PREGAME_MSG_START_CREATION = 71;
+constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_SLOT = 77; // result: uint32_t, -1 none
 constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 78; // result: uint32_t
 constexpr uint32_t UI_PREGAME_MSG_PREFILL = 79; // msg: three words
 constexpr uint32_t UI_PREGAME_MSG_LOGGED_IN = 80;
+constexpr uint32_t UI_PREGAME_MSG_SET_CAMERA_MODE = 81; // msg: the mode (below UI_PREGAME_CAMERA_MODES) as a word
 constexpr uint32_t UI_PREGAME_MSG_SHOW_STATE = 83; // msg: shown flag
 
 // Notifications to the Game frame.

@@ -27,3 +27,6 @@ HCompositePlayer CompositeCreatePlayer (uint32_t, unsigned, uint32_t, const Math
 }
 void CompositeSetItem (HCompositePlayer, unsigned, uint32_t, uint32_t) {
 }
+
+void CompositeReset () {
+}

@@ -1,0 +1,7 @@
+// The appearance page: the face, hair and skin choices of the character being created.
+// Until its choices are made here the page is an empty panel of its state.
+#include "zq/ui/game/charcreate/crlocal.h"
+
+int32_t CrAppearanceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
