@@ -21,6 +21,10 @@ constexpr int32_t UI_PREGAME_CHILD_DNSTAT = 3;
 // Private messages (of those the Game frame sends).
 constexpr uint32_t UI_PREGAME_MSG_BACK = 70;
 constexpr uint32_t UI_PREGAME_MSG_START_CREATION = 71;
+// result: two floats, the vertical screen range (-1 to 1) of the creation
+// model's top from its smallest to its largest height; left as it is while
+// the stage holds no creation model.
+constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_RANGE = 73;
 constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_SLOT = 77; // result: uint32_t, -1 none
 constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 78; // result: uint32_t
 constexpr uint32_t UI_PREGAME_MSG_PREFILL = 79; // msg: three words
