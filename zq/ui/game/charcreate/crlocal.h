@@ -21,6 +21,24 @@ int32_t CrStateButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr uint32_t CR_STATE_BUTTON_MSG_SET_CURRENT = 70;
 int32_t CrStateCreateProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The item colour page's picks.
+class CrContext;
+struct CrItemPickParam {
+    unsigned slot; // the context slot
+    CrContext * context;
+};
+int32_t CrItemColorPickProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t CrShowHeadProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t CR_ITEM_PICK_MSG_SET_COLOR = 70; // msg: the colour as a word
+constexpr uint32_t CR_ITEM_PICK_MSG_SET_ITEM = 71; // msg: the item id as a word
+constexpr uint32_t CR_ITEM_PICK_MSG_INVALIDATE = 72;
+constexpr uint32_t CR_ITEM_PICK_NOTIFY_SHOW_HEAD = 6; // value: the show flag
+constexpr uint32_t CR_ITEM_PICK_NOTIFY_COLOR = 7; // param: CrItemPickNote
+struct CrItemPickNote {
+    unsigned slot;
+    unsigned index; // in the creation colours
+};
+
 // The pages' notification that moves creation to the next state.
 constexpr uint32_t CR_NOTIFY_NEXT = 6;
 

@@ -174,3 +174,16 @@ int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) 
         return 0;
     return FrameDefProc(hdr, msg, result);
 }
+
+int32_t GmCtlColorPickProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE) {
+        const auto * param = static_cast<const GmCtlColorPickParam *>(*static_cast<void * const *>(msg));
+        FrameSetUserData(hdr.frameId, (uint32_t)(param ? param->selected : -1));
+        return 0;
+    }
+    if (hdr.msgId == GM_CTL_COLOR_PICK_MSG_SELECT) {
+        FrameSetUserData(hdr.frameId, (uint32_t) reinterpret_cast<uintptr_t>(msg));
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}

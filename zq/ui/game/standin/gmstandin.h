@@ -68,3 +68,24 @@ struct GmCtlItemImage {
     uint32_t extra; // the dye colour of a PvP item, 0 for an upgrade
 };
 int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The game's colour swatches, until the game's own control lands: a row of
+// colours of which one is selected. It keeps the selected index (-1 none)
+// in its frame's user data; a pick notifies its parent
+// GM_CTL_COLOR_PICK_NOTIFY_PICKED with a GmCtlColorPickNote.
+struct GmCtlColorPickParam {
+    const uint32_t * colors;
+    uint32_t count;
+    uint32_t reserved0;
+    uint32_t reserved1;
+    uint32_t columns;
+    int32_t selected;
+};
+constexpr uint32_t GM_CTL_COLOR_PICK_MSG_SELECT = 71; // msg: the index as a word
+constexpr uint32_t GM_CTL_COLOR_PICK_NOTIFY_PICKED = 6;
+struct GmCtlColorPickNote {
+    uint32_t reserved0;
+    uint32_t color;
+    uint32_t index;
+};
+int32_t GmCtlColorPickProc (const FrameMsgHdr & hdr, void * msg, void * result);
