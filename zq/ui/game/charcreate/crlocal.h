@@ -39,6 +39,12 @@ struct CrItemPickNote {
     unsigned index; // in the creation colours
 };
 
+// The appearance pickers and their cells.
+int32_t CrAppearancePickProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t CrAppearanceCellProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t CR_PICK_MSG_EXPAND = 70; // msg: the flag as a word
+constexpr uint32_t CR_CELL_MSG_SELECTED = 84; // msg: the flag as a word
+
 // The pages' notification that moves creation to the next state.
 constexpr uint32_t CR_NOTIFY_NEXT = 6;
 

@@ -69,6 +69,12 @@ struct GmCtlItemImage {
 };
 int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The game's character doll, until the game's own control lands: it keeps
+// the appearance word it is given (GM_DOLL_MSG_SET_APPEARANCE) in its
+// frame's user data and draws nothing.
+constexpr uint32_t GM_DOLL_MSG_SET_APPEARANCE = 71; // msg: the word
+int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The game's colour swatches, until the game's own control lands: a row of
 // colours of which one is selected. It keeps the selected index (-1 none)
 // in its frame's user data; a pick notifies its parent
