@@ -137,6 +137,7 @@ void UpdatePages (CharCreateFrame & f) {
             FrameShow(page, 0);
     }
     FrameApplyForm(f.m_frame, s_states[state].form);
+    FrameInvalidateLayout(f.m_frame);
 }
 
 void EnablePages (CharCreateFrame & f, bool enable) {
@@ -285,6 +286,27 @@ void OnRefused (CharCreateFrame & f, uint32_t code) {
     UiCreateCodeErrorFrame(f.m_frame, CR_CHILD_REFUSED, code, name);
 }
 
+// Until the state's form places them: the state bar along the top with the
+// title under it, the buttons at the bottom corners, the pages between.
+void LayoutPages (const CharCreateFrame & f, const FrameMsgLayout & l) {
+    auto place = [&] (int32_t id, float x, float y, float w, float h) {
+        if (const FrameId child = Child(f, id))
+            FrameSetRect(child, { x, y }, { w > 0 ? w : 0, h > 0 ? h : 0 });
+    };
+    const float top = l.height - 96, bottom = 64;
+    for (int32_t id : { CR_CHILD_APPEARANCE, CR_CHILD_CAMERA_HELP, CR_CHILD_CHAPTER, CR_CHILD_DOLL, CR_CHILD_PROFESSION, CR_CHILD_SEX })
+        place(id, 0, bottom, l.width, top - bottom);
+    place(CR_CHILD_ITEM_COLOR, 0, bottom, l.width / 2, top - bottom);
+    place(CR_CHILD_BODY_SCALE, l.width / 2, bottom, l.width / 2, top - bottom);
+    place(CR_CHILD_NAME, (l.width - 320) / 2, bottom + 16, 320, 72);
+    place(CR_CHILD_STATE, 0, l.height - 48, l.width, 40);
+    place(CR_CHILD_TITLE, 20, l.height - 90, l.width - 40, 32);
+    for (int32_t id : { CR_CHILD_CANCEL, CR_CHILD_PREV })
+        place(id, 20, 20, 140, 30);
+    for (int32_t id : { CR_CHILD_CREATE, CR_CHILD_NEXT })
+        place(id, l.width - 160, 20, 140, 30);
+}
+
 uint32_t ItemOf (const void * msg) {
     return msg ? *static_cast<const uint32_t *>(msg) : 0;
 }
@@ -394,6 +416,9 @@ int32_t CharCreateProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_APP_MESSAGE:
             if (msg)
                 OnPlayReply(*f, *static_cast<const FrameMsgAppMessage *>(msg));
+            break;
+        case FRAME_MSG_LAYOUT:
+            LayoutPages(*f, *static_cast<const FrameMsgLayout *>(msg));
             break;
         case CHAR_CREATE_MSG_GET_CONTEXT:
             if (result)
