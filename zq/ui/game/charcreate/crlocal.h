@@ -45,6 +45,15 @@ int32_t CrAppearanceCellProc (const FrameMsgHdr & hdr, void * msg, void * result
 constexpr uint32_t CR_PICK_MSG_EXPAND = 70; // msg: the flag as a word
 constexpr uint32_t CR_CELL_MSG_SELECTED = 84; // msg: the flag as a word
 
+// The doll's download list: the equipment slots whose item waits for its
+// files.
+int32_t CrDownloadProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t CR_DOWNLOAD_MSG_ADD = 70; // msg: the equipment slot as a word
+constexpr uint32_t CR_DOWNLOAD_MSG_REMOVE = 71; // msg: the equipment slot as a word
+// The list's entries in order (result: uint32_t[ITEM_EQUIP_SLOTS + 1], the
+// count first), for tests.
+constexpr uint32_t CR_DOWNLOAD_MSG_GET_ENTRIES = 72;
+
 // The pages' notification that moves creation to the next state.
 constexpr uint32_t CR_NOTIFY_NEXT = 6;
 
