@@ -5,7 +5,7 @@
 #include "zq/ui/game/charcreate/charcreate.h"
 #include "zq/ui/game/charcreate/crcontext.h"
 #include "zq/ui/game/charcreate/crlocal.h"
-#include "zq/ui/uitest.h"
+#include "zq/ui/game/charcreate/crtest.h"
 
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
@@ -58,23 +58,11 @@ TEST(CreationAppearance, GridHeightAndPreviewWord) {
     EXPECT_EQ(CharCliAppearanceUnpack(CHAR_APPEARANCE_SEX, cell), 1);
 }
 
-class Appearance : public uitest::Interface {
+class Appearance : public crtest::CreationPage {
 protected:
-    FrameId m_frame = 0;
-    CrContext * m_ctx = nullptr;
     void SetUp () override {
-        uitest::Interface::SetUp();
-        In([&] {
-            CharCreateParam param = { 0, 0 };
-            m_frame = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 400, CharCreateProc, &param, nullptr);
-            FrameSendMessage(m_frame, CHAR_CREATE_MSG_GET_CONTEXT, nullptr, &m_ctx);
-            m_ctx->SetProfession(1);
-            m_ctx->SetState(CR_STATE_APPEARANCE);
-        });
-    }
-    void TearDown () override {
-        In([&] { FrameDestroy(m_frame); });
-        uitest::Interface::TearDown();
+        crtest::CreationPage::SetUp();
+        Open(CR_STATE_APPEARANCE);
     }
     // The preview word of a cell of a picker (0 hair style, 2 face).
     uint32_t CellWord (int32_t picker, unsigned cell) {

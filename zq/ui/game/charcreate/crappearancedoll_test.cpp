@@ -3,7 +3,7 @@
 #include "zq/ui/game/charcreate/charcreate.h"
 #include "zq/ui/game/charcreate/crcontext.h"
 #include "zq/ui/game/charcreate/crlocal.h"
-#include "zq/ui/uitest.h"
+#include "zq/ui/game/charcreate/crtest.h"
 
 #include "engine/frame/frlocal.h"
 #include "zq/item/cli/itemcli.h"
@@ -33,12 +33,11 @@ int32_t SceneProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 constexpr unsigned INVENTORY = 5;
 constexpr unsigned WEAPON = 1001, HEAD = 1002, TORSO = 1003, HANDS = 1004;
 
-class Doll : public uitest::Interface {
+class Doll : public crtest::CreationPage {
 protected:
-    FrameId m_scene = 0, m_frame = 0;
-    CrContext * m_ctx = nullptr;
+    FrameId m_scene = 0;
     void SetUp () override {
-        uitest::Interface::SetUp();
+        crtest::CreationPage::SetUp();
         s_worn.clear();
         In([&] {
             ItemCliSetInventory(INVENTORY);
@@ -52,21 +51,19 @@ protected:
             ItemCliSetEquippedItem(INVENTORY, 4, HEAD, 0);
             ItemCliSetEquippedItem(INVENTORY, 2, TORSO, 0);
             m_scene = FrameCreate(UiGetRootFrame(), 0, 401, SceneProc, nullptr, nullptr);
-            CharCreateParam param = { 0, m_scene };
-            m_frame = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 400, CharCreateProc, &param, nullptr);
-            FrameSendMessage(m_frame, CHAR_CREATE_MSG_GET_CONTEXT, nullptr, &m_ctx);
-            m_ctx->SetProfession(1); // the chapter's preview came back
         });
+        Open(CR_STATE_CHAPTER, m_scene);
     }
     void TearDown () override {
         In([&] {
             FrameDestroy(m_frame);
+            m_frame = 0;
             FrameDestroy(m_scene);
             ItemCliClearEquippedItems();
             ItemCliRemoveAllData();
             ItemCliSetInventory(0);
         });
-        uitest::Interface::TearDown();
+        crtest::CreationPage::TearDown();
     }
     // One frame's step of the screens.
     void Frame () {

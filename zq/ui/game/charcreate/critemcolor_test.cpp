@@ -4,7 +4,7 @@
 #include "zq/ui/game/charcreate/charcreate.h"
 #include "zq/ui/game/charcreate/crcontext.h"
 #include "zq/ui/game/charcreate/crlocal.h"
-#include "zq/ui/uitest.h"
+#include "zq/ui/game/charcreate/crtest.h"
 
 #include "engine/controls/ctl.h"
 #include "zq/const/const.h"
@@ -12,23 +12,11 @@
 
 namespace {
 
-class ItemColor : public uitest::Interface {
+class ItemColor : public crtest::CreationPage {
 protected:
-    FrameId m_frame = 0;
-    CrContext * m_ctx = nullptr;
     void SetUp () override {
-        uitest::Interface::SetUp();
-        In([&] {
-            CharCreateParam param = { 0, 0 };
-            m_frame = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 400, CharCreateProc, &param, nullptr);
-            FrameSendMessage(m_frame, CHAR_CREATE_MSG_GET_CONTEXT, nullptr, &m_ctx);
-            m_ctx->SetProfession(1); // the chapter's preview came back
-            m_ctx->SetState(CR_STATE_BODY);
-        });
-    }
-    void TearDown () override {
-        In([&] { FrameDestroy(m_frame); });
-        uitest::Interface::TearDown();
+        crtest::CreationPage::SetUp();
+        Open(CR_STATE_BODY);
     }
     FrameId Pick (unsigned slot) {
         FrameId pick = 0;
