@@ -11,6 +11,7 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/char/uichsummary.h"
+#include "zq/ui/uicardselect.h"
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uipregame.h"
 #include "zq/ui/uipvppvm.h"
@@ -126,6 +127,32 @@ TEST_F(Creation, EachStateShowsItsPages) {
             EXPECT_EQ(Shown(page), ((masks[page] >> state) & 1) != 0) << "state " << state << " page " << page;
     }
     EXPECT_TRUE(Child(CR_CHILD_NAME)); // hidden, kept
+}
+
+// Creation opens on chapter 3; each chapter's profession cards are the
+// professions of every chapter and its own, in order.
+TEST_F(Creation, ChapterThreeFirstAndEachChaptersProfessions) {
+    EXPECT_EQ(m_ctx->GetChapter(), 3u);
+    const std::vector<unsigned> offered[3] = { { 1, 2, 3, 4, 5, 6 }, { 1, 2, 3, 4, 5, 6, 7, 8 }, { 1, 2, 3, 4, 5, 6, 9, 10 } };
+    In([&] {
+        m_ctx->SetProfession(1);
+        m_ctx->SetState(CR_STATE_PROFESSION);
+        m_ctx->Lock(); // picks only queue, showing what was picked
+    });
+    for (unsigned chapter = 1; chapter <= 3; ++chapter) {
+        In([&] {
+            m_ctx->SetChapter(chapter);
+            const FrameId carousel = FrameGetChild(FrameGetChild(m_frame, CR_CHILD_PROFESSION), 0);
+            ASSERT_TRUE(carousel);
+            const std::vector<unsigned> & list = offered[chapter - 1];
+            for (unsigned k = 0; k <= list.size(); ++k) {
+                UiCardSelectNote note = { 0, k };
+                FrameNotifyParent(carousel, UI_CARDSELECT_NOTIFY_SELECT, 0, &note);
+                // A card past the list changes nothing.
+                EXPECT_EQ(m_ctx->GetQueuedProfession(), list[k < list.size() ? k : list.size() - 1]) << chapter << " " << k;
+            }
+        });
+    }
 }
 
 TEST_F(Creation, NextAndBackStopAtTheEnds) {

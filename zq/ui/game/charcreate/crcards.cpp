@@ -33,3 +33,14 @@ void CrCardsAdd (FrameId carousel, uint32_t index, uint32_t fileId, uint32_t tex
     const UiCardSelectCaption caption = { index, captionFlags, carousel, TextEncode(captionText) };
     FrameSendMessage(carousel, UI_CARDSELECT_MSG_SET_CAPTION, const_cast<UiCardSelectCaption *>(&caption), nullptr);
 }
+
+const UiCardSelectNote * CrCardsPicked (const FrameNotify & n) {
+    if (n.childId != 0 || n.notifyId != UI_CARDSELECT_NOTIFY_SELECT || !n.param)
+        return nullptr;
+    return static_cast<const UiCardSelectNote *>(n.param);
+}
+
+void CrCardsShown (FrameId page, bool shown) {
+    if (shown)
+        FrameSendMessage(FrameGetChild(page, 0), UI_CARDSELECT_MSG_RESTART, nullptr, nullptr);
+}

@@ -39,9 +39,10 @@ public:
     }
 
     void OnChildNotify (const FrameNotify & n) override {
-        if (n.childId != 0 || n.notifyId != UI_CARDSELECT_NOTIFY_SELECT || !n.param)
+        const UiCardSelectNote * picked = CrCardsPicked(n);
+        if (!picked)
             return;
-        const auto & note = *static_cast<const UiCardSelectNote *>(n.param);
+        const UiCardSelectNote & note = *picked;
         if (note.index >= CR_CHAPTERS) {
             LogMsg(1, "Creation: no chapter card %u", note.index);
             return;
@@ -51,10 +52,7 @@ public:
             FrameNotifyParent(m_frameId, CR_NOTIFY_NEXT, 0, nullptr);
     }
 
-    void OnShow (bool shown) override {
-        if (shown)
-            FrameSendMessage(FrameGetChild(m_frameId, 0), UI_CARDSELECT_MSG_RESTART, nullptr, nullptr);
-    }
+    void OnShow (bool shown) override { CrCardsShown(m_frameId, shown); }
 };
 
 } // namespace

@@ -117,9 +117,10 @@ public:
     }
 
     void OnChildNotify (const FrameNotify & n) override {
-        if (n.childId != CHILD_CAROUSEL || n.notifyId != UI_CARDSELECT_NOTIFY_SELECT || !n.param)
+        const UiCardSelectNote * picked = CrCardsPicked(n);
+        if (!picked)
             return;
-        const auto & note = *static_cast<const UiCardSelectNote *>(n.param);
+        const UiCardSelectNote & note = *picked;
         if (note.index >= m_professions.Count()) {
             LogMsg(1, "Creation: no profession card %u", note.index);
             return;
@@ -129,10 +130,7 @@ public:
             FrameNotifyParent(m_frameId, CR_NOTIFY_NEXT, 0, nullptr);
     }
 
-    void OnShow (bool shown) override {
-        if (shown)
-            FrameSendMessage(FrameGetChild(m_frameId, CHILD_CAROUSEL), UI_CARDSELECT_MSG_RESTART, nullptr, nullptr);
-    }
+    void OnShow (bool shown) override { CrCardsShown(m_frameId, shown); }
 
     void OnLayout (const FrameMsgLayout & l) override {
         const FrameId description = FrameGetChild(m_frameId, CHILD_DESCRIPTION);
