@@ -155,6 +155,31 @@ TEST_F(Creation, ChapterThreeFirstAndEachChaptersProfessions) {
     }
 }
 
+// The sex page opens on the context's sex; a pick sets it and a
+// double-click goes on to the appearance.
+TEST_F(Creation, SexPageShowsAndSetsTheSex) {
+    for (unsigned sex : { 0u, 1u }) {
+        Open(0);
+        In([&] {
+            m_ctx->SetSex(sex);
+            m_ctx->SetState(CR_STATE_SEX);
+            const FrameId carousel = FrameGetChild(FrameGetChild(m_frame, CR_CHILD_SEX), 0);
+            ASSERT_TRUE(carousel);
+            uint32_t selected = 7;
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_GET_SELECTED, nullptr, &selected);
+            EXPECT_EQ(selected, sex);
+            UiCardSelectNote pick = { 0, 1 - sex };
+            FrameNotifyParent(carousel, UI_CARDSELECT_NOTIFY_SELECT, 0, &pick);
+            EXPECT_EQ(m_ctx->GetSex(), 1 - sex);
+            EXPECT_EQ(m_ctx->GetState(), CR_STATE_SEX);
+            UiCardSelectNote twice = { 1, sex };
+            FrameNotifyParent(carousel, UI_CARDSELECT_NOTIFY_SELECT, 0, &twice);
+            EXPECT_EQ(m_ctx->GetSex(), sex);
+            EXPECT_EQ(m_ctx->GetState(), CR_STATE_APPEARANCE);
+        });
+    }
+}
+
 TEST_F(Creation, NextAndBackStopAtTheEnds) {
     struct Step {
         int32_t child;
