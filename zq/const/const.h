@@ -41,6 +41,14 @@ uint32_t ConstChapterGetValueAlt (unsigned chapter);
 // For slot 0 (the face): how many face values the chapter (0..2) adds for
 // the profession and sex; 0 for any other slot or a value past the tables.
 unsigned ConstCharGetDefaultAppearance (unsigned slot, unsigned chapter, unsigned profession, unsigned sex);
+// The number of choices of an appearance property (the packed word's
+// slots: 0 face, 1 hair colour, 2 hair style, 3 profession, 5 height, 6
+// sex, 7 skin colour) for a chapter (0..2), profession (1..10) and sex
+// (0..1); 0 for a property or value past the tables.
+unsigned ConstCharGetAppearanceCount (unsigned property, unsigned chapter, unsigned profession, unsigned sex);
+// The colours offered to a new character's equipment, from index 0 until
+// the list ends with 0.
+uint32_t ConstItemGetCreationColor (unsigned index);
 // Split an appearance value into a race row and an index within that row's
 // list: the values of race row 0 come first, then those of row 1 and so on;
 // a value past them all stays in the last row.

@@ -1,6 +1,8 @@
 // Professions, chapters and the split of appearance values.
 #include "zq/const/const.h"
 
+#include <iterator>
+
 namespace {
 
 // Professions 1-6 come with chapter 1, 7 and 8 with chapter 2, 9 and 10
@@ -56,4 +58,32 @@ void ConstCharSplitHairStyle (unsigned value, unsigned, unsigned * index, unsign
 
 void ConstCharSplitSkinColor (unsigned value, unsigned, unsigned * index, unsigned * raceRow) {
     Split(value, SKIN_COLORS_PER_ROW, index, raceRow);
+}
+
+unsigned ConstCharGetAppearanceCount (unsigned property, unsigned chapter, unsigned profession, unsigned sex) {
+    if (chapter >= CONST_CHAPTERS || !profession || profession >= CONST_PROFESSIONS || sex >= CONST_SEXES)
+        return 0;
+    switch (property) {
+        case 0:
+            return s_chapterFaces[chapter];
+        case 1:
+            return HAIR_COLORS_PER_ROW;
+        case 2:
+            return HAIR_STYLES_PER_ROW;
+        case 3:
+            return CONST_PROFESSIONS - 1;
+        case 5:
+            return 16;
+        case 6:
+            return CONST_SEXES;
+        case 7:
+            return SKIN_COLORS_PER_ROW;
+        default:
+            return 0;
+    }
+}
+
+uint32_t ConstItemGetCreationColor (unsigned index) {
+    static const uint8_t s_colors[] = { 9, 2, 3, 4, 5, 6, 7, 8 };
+    return index < std::size(s_colors) ? s_colors[index] : 0;
 }

@@ -18,6 +18,7 @@
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/char/uichselect.h"
+#include "zq/ui/game/charcreate/charcreate.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/store/store.h"
@@ -34,6 +35,8 @@ struct GameFrame {
     uintptr_t m_viewParam; // the game view's create parameter
     StoreCreateParam m_store; // the store's create parameter
     bool m_storeOpened; // the command line's store was opened
+    bool m_creating; // the PvP/PvE page prepared character creation
+    uint32_t m_creatingPvp;
 };
 
 // The loading screen gives way to the pre-game scene once the
@@ -103,6 +106,74 @@ void ShowState (GameFrame & game) {
     }
 }
 
+// The game server starts character creation: the creation frame over
+// the pre-game scene, whose page and selection hide.
+void StartCreation (GameFrame & game) {
+    const FrameId scene = FrameGetChild(game.m_frame, UI_GAME_CHILD_PREGAME);
+    if (!game.m_creating || !scene || FrameGetChild(game.m_frame, UI_GAME_CHILD_CHAR_CREATE)) {
+        LogMsg(1, L"Interface: the game server asks for character creation, which was not prepared");
+        return;
+    }
+    FrameSendMessage(scene, UI_PREGAME_MSG_START_CREATION, nullptr, nullptr);
+    CharCreateParam param = { game.m_creatingPvp, scene };
+    const FrameId frame = FrameCreate(game.m_frame, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_CHAR_CREATE, CharCreateProc, &param, L"CharCreate");
+    if (FrameIsValid(frame))
+        FrameSetLayer(frame, 1);
+}
+
+// Back from the creation screens to the page that opened them.
+void EndCreation (GameFrame & game) {
+    if (const FrameId frame = FrameGetChild(game.m_frame, UI_GAME_CHILD_CHAR_CREATE))
+        FrameDestroy(frame);
+    if (const FrameId scene = FrameGetChild(game.m_frame, UI_GAME_CHILD_PREGAME))
+        FrameSendMessage(scene, UI_PREGAME_MSG_BACK, nullptr, nullptr);
+}
+
+void OnCreationNotify (GameFrame & game, const FrameNotify & n) {
+    uint32_t words[2] = { 0, 0 };
+    switch (n.notifyId) {
+        case CHAR_CREATE_NOTIFY_GIVE_UP:
+            game.m_creating = false;
+            GcLogout();
+            FrameBroadcast(UI_MSG_CHARACTER_SESSION, words, nullptr);
+            FrameDestroyChildren(game.m_frame);
+            FrameCreate(game.m_frame, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, &s_loginParam, L"Pregame");
+            break;
+        case CHAR_CREATE_NOTIFY_CANCELLED:
+            game.m_creating = false;
+            FrameBroadcast(UI_MSG_PREGAME_LEAVE, words, nullptr);
+            // The creation screens go at once: the game connection that
+            // would end them may never have been made.
+            EndCreation(game);
+            break;
+        case CHAR_CREATE_NOTIFY_ACCEPTED:
+            game.m_creating = false;
+            if (const auto * accepted = static_cast<const CharCreateAccepted *>(n.param)) {
+                UiPlayedBegin(accepted->name, accepted->summaryBytes, accepted->summary);
+                LogMsg(1, L"Interface: the game view is not available for map %u", accepted->mapId);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// The game connection ended: a hand-over under way keeps the creation
+// screens, a cancelled creation goes.
+void OnGameConnectionEnded (GameFrame & game) {
+    const FrameId frame = FrameGetChild(game.m_frame, UI_GAME_CHILD_CHAR_CREATE);
+    if (!frame)
+        return;
+    uint32_t answer = 0;
+    FrameSendMessage(frame, UI_MSG_CHAR_CREATE_HANDING_OVER, nullptr, &answer);
+    if (answer)
+        return;
+    answer = 0;
+    FrameSendMessage(frame, UI_MSG_CHAR_CREATE_CANCELLED, nullptr, &answer);
+    if (answer)
+        EndCreation(game);
+}
+
 // The store closed: the screen under it is current again.
 void CloseStore (GameFrame & game) {
     if (game.m_state.GetState() != (int)UI_GAME_STATE_STORE)
@@ -130,7 +201,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CREATE: {
             ASSERT(!s_game);
             void * memory = ALLOC(sizeof(GameFrame));
-            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0, 0, {}, false };
+            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0, 0, {}, false, false, 0 };
             *hdr.param = s_game;
             FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_LOAD_MAP);
@@ -138,6 +209,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             SkillImageCacheAcquire();
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_FILES_READY);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_DISCONNECTED);
+            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_SERVER_ASKS);
             ShowState(*s_game);
             break;
         }
@@ -160,6 +232,12 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case UI_MSG_MISSION_DISCONNECTED:
             SkillImageCacheTrim();
+            if (GameFrame * game = static_cast<GameFrame *>(*hdr.param))
+                OnGameConnectionEnded(*game);
+            return 0;
+        case UI_MSG_MISSION_SERVER_ASKS:
+            if (GameFrame * game = static_cast<GameFrame *>(*hdr.param))
+                StartCreation(*game);
             return 0;
         case UI_MSG_GET_UI_STATE: {
             GameFrame * game = static_cast<GameFrame *>(*hdr.param);
@@ -221,6 +299,11 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     FrameSetTimer(hdr.frameId, TIMER_STORE_CLOSED, 0);
                 return 0;
             }
+            if (n->childId == UI_GAME_CHILD_CHAR_CREATE) {
+                if (GameFrame * game = static_cast<GameFrame *>(*hdr.param))
+                    OnCreationNotify(*game, *n);
+                return 0;
+            }
             // The skill text choice stored itself and went.
             if (n->childId == UI_GAME_CHILD_SKILL_TEXT)
                 return 0;
@@ -259,9 +342,14 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     LogMsg(1, L"Interface: the game view is not available");
                     break;
                 case UI_PREGAME_NOTIFY_CREATE:
-                    // The creation screens are not part of the program: the
-                    // page stays, and Back returns to the selection.
-                    LogMsg(1, L"Interface: character creation (%s) is not available", n->value == UI_PVPPVM_CHOICE_PVP ? L"PvP" : L"PvE");
+                    // Creation starts when the game server asks for it;
+                    // until then the page stays, and Back returns to the
+                    // selection.
+                    if (GameFrame * game = static_cast<GameFrame *>(*hdr.param)) {
+                        game->m_creating = true;
+                        game->m_creatingPvp = n->value == UI_PVPPVM_CHOICE_PVP;
+                    }
+                    LogMsg(0, L"Interface: character creation (%s) waits for the game server", n->value == UI_PVPPVM_CHOICE_PVP ? L"PvP" : L"PvE");
                     break;
                 default:
                     LogMsg(0, "Interface: pre-game notification %u", n->notifyId);

@@ -330,6 +330,18 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 s->m_selected = -1;
             }
             return 0;
+        case UI_PREGAME_MSG_GET_CREATE_SLOT:
+            if (result)
+                *static_cast<uint32_t *>(result) = s ? (uint32_t)s->m_createSlot : (uint32_t)-1;
+            return 0;
+        case UI_PREGAME_MSG_SET_CAMERA_MODE: {
+            const uint32_t mode = (uint32_t) reinterpret_cast<uintptr_t>(msg);
+            if (s && mode < UI_PREGAME_CAMERA_MODES)
+                SetCameraMode(*s, mode);
+            else
+                LogMsg(1, "Pregame: camera mode %u refused", mode);
+            return 0;
+        }
         case UI_PREGAME_MSG_GET_STATE:
             ASSERT(result);
             *static_cast<uint32_t *>(result) = s ? State(*s) : UI_STATE_PREGAME;

@@ -21,9 +21,26 @@ constexpr int32_t UI_PREGAME_CHILD_DNSTAT = 3;
 // Private messages (of those the Game frame sends).
 constexpr uint32_t UI_PREGAME_MSG_BACK = 70;
 constexpr uint32_t UI_PREGAME_MSG_START_CREATION = 71;
+// The creation model on the stage: its appearance word (msg), an
+// equipment slot's item (msg: UiPregameEquip *), and whether it is the
+// selected model (msg: the shown flag). Left unanswered while the stage
+// holds no creation model.
+constexpr uint32_t UI_PREGAME_MSG_SET_CREATE_APPEARANCE = 74;
+constexpr uint32_t UI_PREGAME_MSG_SET_CREATE_EQUIP = 75;
+constexpr uint32_t UI_PREGAME_MSG_SHOW_CREATE_MODEL = 76;
+struct UiPregameEquip {
+    uint32_t itemId;
+    uint32_t equipSlot;
+};
+// result: two floats, the vertical screen range (-1 to 1) of the creation
+// model's top from its smallest to its largest height; left as it is while
+// the stage holds no creation model.
+constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_RANGE = 73;
+constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_SLOT = 77; // result: uint32_t, -1 none
 constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 78; // result: uint32_t
 constexpr uint32_t UI_PREGAME_MSG_PREFILL = 79; // msg: three words
 constexpr uint32_t UI_PREGAME_MSG_LOGGED_IN = 80;
+constexpr uint32_t UI_PREGAME_MSG_SET_CAMERA_MODE = 81; // msg: the mode (below UI_PREGAME_CAMERA_MODES) as a word
 constexpr uint32_t UI_PREGAME_MSG_SHOW_STATE = 83; // msg: shown flag
 
 // Notifications to the Game frame.

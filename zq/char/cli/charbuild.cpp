@@ -61,7 +61,9 @@ const uint32_t s_skillBarFields[] = { CHAR_MSG_SKILL_BAR, 0x404, 0x2b | CHAR_SKI
 const uint32_t s_setHotKeyFields[] = { CHAR_MSG_SKILL_SET_HOT_KEY, 0x404, 0x404, 0x404, 0x404 };
 const uint32_t s_swapFields[] = { CHAR_MSG_SKILL_SWAP_HOT_KEYS, 0x404, 0x404, 0x404 };
 const uint32_t s_moveFields[] = { CHAR_MSG_SKILL_MOVE_HOT_KEY, 0x404, 0x404, 0x404 };
+const uint32_t s_previewFields[] = { CHAR_MSG_PREVIEW_PROFESSION, 0x404, 0x404 };
 const MsgSendFormat s_send[] = {
+    { s_previewFields, (unsigned)std::size(s_previewFields) },
     { s_secondaryFields, (unsigned)std::size(s_secondaryFields) },
     { s_attribFields, (unsigned)std::size(s_attribFields) },
     { s_skillBarFields, (unsigned)std::size(s_skillBarFields) },
@@ -332,4 +334,19 @@ void CharCliBuildReset () {
         b = {};
     s_playerFlags = 0;
     s_requestCount = 0;
+}
+
+bool CharCliPreviewProfession (unsigned chapter, unsigned profession) {
+    if (chapter > 3 || !profession || profession >= CHAR_PROFESSIONS) {
+        LogMsg(1, "CharCli: profession preview %u of chapter %u refused", profession, chapter);
+        return false;
+    }
+    MsgConn * conn = GcGetGameConn();
+    if (!conn) {
+        LogMsg(1, "CharCli: profession preview not sent: no game connection");
+        return false;
+    }
+    const uint32_t record[] = { CHAR_MSG_PREVIEW_PROFESSION, chapter, profession };
+    MsgConnSend(conn, sizeof(record), record);
+    return true;
 }

@@ -355,6 +355,13 @@ struct CharBuildRequest {
 };
 constexpr unsigned CHAR_BUILD_REQUESTS_MAX = 16;
 void CharCliSendSecondaryProfChange (unsigned agentId, unsigned profession);
+// Character creation: asks the game server to dress the creation character
+// for the profession (1..10) of the chapter (0 for a PvP character, else
+// 1..3): CHAR_MSG_PREVIEW_PROFESSION {chapter, profession}. The server
+// answers with the new items and the confirmed profession. False, nothing
+// sent, for values out of range (logged) or without a game connection.
+constexpr uint32_t CHAR_MSG_PREVIEW_PROFESSION = 0x67;
+bool CharCliPreviewProfession (unsigned chapter, unsigned profession);
 void CharCliAttribSendSet (unsigned agentId, unsigned count, const uint32_t attribs[], const uint32_t points[]);
 // Loads the skills into the agent's bar: the request is kept, the bar set
 // and UI_MSG_SKILL_BAR_CHANGED broadcast. Callers check that the player is

@@ -225,6 +225,12 @@ void ItemCliClearEquippedItems ();
 // The item worn in the slot, or 0; inEffect (or null) receives whether it
 // is in effect (every held item is).
 unsigned ItemCliGetEquippedItem (unsigned inventory, unsigned equipSlot, uint32_t * inEffect);
+// Asks the game server to dye the item in the player's equipment slot
+// (below ITEM_EQUIP_SLOTS) in the colour (below ITEM_EQUIP_COLORS), as
+// character creation does (message 0x8b {slot, colour}); false, nothing
+// sent, for values out of range (logged) or without a game connection.
+constexpr unsigned ITEM_EQUIP_COLORS = 14;
+bool ItemCliSetEquipColor (unsigned equipSlot, unsigned color);
 // The PvP item row the item was made from; 0 for other items.
 unsigned ItemCliGetPvpItemIndex (unsigned itemId);
 // Asks the server to create a PvP item in the inventory (message 0x8d):

@@ -76,3 +76,11 @@ bool ItemCliGetEquippedItemType (unsigned inventory, unsigned slot, unsigned * i
     *itemType = ItemCliGetData(item).type;
     return true;
 }
+
+bool ItemCliSetEquipColor (unsigned equipSlot, unsigned color) {
+    if (equipSlot >= ITEM_EQUIP_SLOTS || color >= ITEM_EQUIP_COLORS) {
+        LogMsg(1, "Item: colour %u of equipment slot %u refused", color, equipSlot);
+        return false;
+    }
+    return ItemCliSendMsg8b(equipSlot, color);
+}

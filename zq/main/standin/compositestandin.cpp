@@ -31,3 +31,6 @@ void CompositeSetItem (HCompositePlayer, unsigned, uint32_t, uint32_t) {
 uint32_t CompositeGetGeometry (unsigned) {
     return 0;
 }
+
+void CompositeReset () {
+}

@@ -183,3 +183,13 @@ int32_t VnUnlockItemPageProc (const FrameMsgHdr & hdr, void * msg, void * result
 int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
+
+int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == GM_DOLL_MSG_SET_APPEARANCE) {
+        FrameSetUserData(hdr.frameId, (uint32_t) reinterpret_cast<uintptr_t>(msg));
+        return 0;
+    }
+    if (hdr.msgId >= FRAME_MSG_EX)
+        return 0;
+    return FrameDefProc(hdr, msg, result);
+}

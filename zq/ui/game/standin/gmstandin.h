@@ -45,3 +45,9 @@ int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The game's character doll, until the game's own control lands: it keeps
+// the appearance word it is given (GM_DOLL_MSG_SET_APPEARANCE) in its
+// frame's user data and draws nothing.
+constexpr uint32_t GM_DOLL_MSG_SET_APPEARANCE = 71; // msg: the word
+int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result);

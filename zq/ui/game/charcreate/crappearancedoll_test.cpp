@@ -1,0 +1,129 @@
+// The creation doll: what the stage model wears in each state, the head
+// item on request, items whose files are missing, and unknown items.
+#include "zq/ui/game/charcreate/charcreate.h"
+#include "zq/ui/game/charcreate/crcontext.h"
+#include "zq/ui/game/charcreate/crlocal.h"
+#include "zq/ui/game/charcreate/crtest.h"
+
+#include "engine/frame/frlocal.h"
+#include "zq/item/cli/itemcli.h"
+#include "zq/ui/uipregame.h"
+
+#include <map>
+
+namespace {
+
+// The stage's creation model as the scene would hear of it.
+std::map<uint32_t, uint32_t> s_worn;
+uint32_t s_appearance;
+
+int32_t SceneProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == UI_PREGAME_MSG_SET_CREATE_EQUIP && msg) {
+        const auto & e = *static_cast<const UiPregameEquip *>(msg);
+        s_worn[e.equipSlot] = e.itemId;
+        return 0;
+    }
+    if (hdr.msgId == UI_PREGAME_MSG_SET_CREATE_APPEARANCE) {
+        s_appearance = (uint32_t) reinterpret_cast<uintptr_t>(msg);
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+constexpr unsigned INVENTORY = 5;
+constexpr unsigned WEAPON = 1001, HEAD = 1002, TORSO = 1003, HANDS = 1004;
+
+class Doll : public crtest::CreationPage {
+protected:
+    FrameId m_scene = 0;
+    void SetUp () override {
+        crtest::CreationPage::SetUp();
+        s_worn.clear();
+        In([&] {
+            ItemCliSetInventory(INVENTORY);
+            const ItemData ready = { 0, 1, 0, 0, 0, 0 };
+            const ItemData missing = { 0x7ffff0, 1, 0, 0, 0, 0 };
+            ItemCliSetData(WEAPON, ready);
+            ItemCliSetData(HEAD, ready);
+            ItemCliSetData(TORSO, ready);
+            ItemCliSetData(HANDS, missing);
+            ItemCliSetEquippedItem(INVENTORY, 0, WEAPON, 0);
+            ItemCliSetEquippedItem(INVENTORY, 4, HEAD, 0);
+            ItemCliSetEquippedItem(INVENTORY, 2, TORSO, 0);
+            m_scene = FrameCreate(UiGetRootFrame(), 0, 401, SceneProc, nullptr, nullptr);
+        });
+        Open(CR_STATE_CHAPTER, m_scene);
+    }
+    void TearDown () override {
+        In([&] {
+            FrameDestroy(m_frame);
+            m_frame = 0;
+            FrameDestroy(m_scene);
+            ItemCliClearEquippedItems();
+            ItemCliRemoveAllData();
+            ItemCliSetInventory(0);
+        });
+        crtest::CreationPage::TearDown();
+    }
+    // One frame's step of the screens.
+    void Frame () {
+        In([] {
+            FrameMsgPreDraw step = { 0.02f };
+            CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &step, nullptr);
+        });
+    }
+    std::vector<uint32_t> Waiting () {
+        uint32_t entries[ITEM_EQUIP_SLOTS + 1] = {};
+        In([&] { FrameSendMessage(FrameGetChild(FrameGetChild(m_frame, CR_CHILD_DOLL), 0), CR_DOWNLOAD_MSG_GET_ENTRIES, nullptr, entries); });
+        return std::vector<uint32_t>(entries + 1, entries + 1 + entries[0]);
+    }
+};
+
+TEST_F(Doll, WeaponsInTheBodyStateAndTheHeadOnRequest) {
+    struct Case {
+        unsigned state;
+        bool showHead;
+        uint32_t weapon, head, torso;
+    } cases[] = {
+        { CR_STATE_APPEARANCE, false, 0, 0, TORSO },
+        { CR_STATE_BODY, false, WEAPON, 0, TORSO },
+        { CR_STATE_BODY, true, WEAPON, HEAD, TORSO },
+        { CR_STATE_NAME, true, 0, 0, TORSO },
+        { CR_STATE_BODY, false, WEAPON, 0, TORSO },
+    };
+    for (const Case & c : cases) {
+        In([&] {
+            if (c.showHead)
+                m_ctx->SetFlags(CR_FLAG_SHOW_HEAD);
+            else
+                m_ctx->ClearFlags(CR_FLAG_SHOW_HEAD);
+            m_ctx->SetState(c.state);
+        });
+        EXPECT_EQ(s_worn[0], c.weapon) << c.state << " " << c.showHead;
+        EXPECT_EQ(s_worn[4], c.head) << c.state << " " << c.showHead;
+        EXPECT_EQ(s_worn[2], c.torso) << c.state << " " << c.showHead;
+    }
+    EXPECT_EQ(s_appearance, m_ctx->GetAppearance());
+}
+
+// An item whose files are not in the archive waits, its slot listed; an
+// item the item client does not know is worn as none.
+TEST_F(Doll, MissingFilesWaitAndUnknownItemsShowNone) {
+    In([&] {
+        m_ctx->SetState(CR_STATE_BODY);
+        ItemCliSetEquippedItem(INVENTORY, 6, HANDS, 0);
+        ItemCliSetEquippedItem(INVENTORY, 5, 4444, 0);
+        m_ctx->SetSex(1 - m_ctx->GetSex()); // a look change applies every slot
+    });
+    EXPECT_EQ(s_worn[6], 0u);
+    EXPECT_EQ(Waiting(), std::vector<uint32_t>{ 6 });
+    EXPECT_EQ(s_worn[5], 0u);
+    Frame();
+    EXPECT_EQ(Waiting(), std::vector<uint32_t>{ 6 }); // still missing
+    // The item goes: the slot no longer waits (nor stays listed).
+    In([&] { ItemCliSetEquippedItem(INVENTORY, 6, 0, 0); });
+    Frame();
+    EXPECT_TRUE(Waiting().empty());
+}
+
+} // namespace

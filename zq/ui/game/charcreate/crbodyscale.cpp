@@ -1,0 +1,188 @@
+// The body scale page: the character's height on a vertical slider that
+// stands beside the creation model and follows it on the screen.
+#include "zq/ui/game/charcreate/crbodyscale.h"
+
+#include "zq/ui/game/charcreate/crcontext.h"
+#include "zq/ui/game/charcreate/crlocal.h"
+
+#include "base/rtl/exe/file.h"
+#include "base/rtl/mem.h"
+#include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
+#include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/ui/ui.h"
+#include "zq/ui/uipregame.h"
+
+#include <new>
+
+namespace {
+
+constexpr int32_t CHILD_LABEL = 0;
+constexpr int32_t CHILD_SLIDER = 1;
+constexpr int32_t CHILD_MARKER = 2;
+constexpr uint32_t TEXT_LABEL = 418;
+constexpr uint32_t LABEL_COLOR = 0xFFFFEAB8;
+constexpr uint32_t SOUND_CHANGED = 0x2ACE4;
+constexpr int32_t HEIGHT_MIN = -8;
+constexpr int32_t HEIGHT_MAX = 7;
+
+struct CrBodyScale {
+    CrContext * m_context;
+    FrameId m_frame;
+    float m_bottom;
+    float m_top;
+};
+
+float RootWidth () {
+    MathVec2 pos = {}, size = {}, parent = {};
+    uint32_t align = 0;
+    FrameGetRects(UiGetRootFrame(), &pos, &size, &parent, &align);
+    return size.x;
+}
+
+void SendHeight (const CrBodyScale & page) {
+    CtlSliderSetValue(FrameGetChild(page.m_frame, CHILD_SLIDER), page.m_context->GetProperty(CHAR_APPEARANCE_HEIGHT));
+}
+
+void PlaceSlider (CrBodyScale & page, float bottom, float top) {
+    const FrameId slider = FrameGetChild(page.m_frame, CHILD_SLIDER);
+    if (!CrBodyScaleRangeShown(bottom, top)) {
+        if (FrameGetOpacity(slider) > 0)
+            FrameFade(slider, 1, 0, 1, 0);
+        return;
+    }
+    if (FrameGetOpacity(slider) != 1)
+        FrameFade(slider, 0, 1, 1, 0);
+    // View units to the page's parent: y grows upward from its bottom.
+    MathVec2 pos = {}, size = {}, parent = {};
+    uint32_t align = 0;
+    FrameGetRects(page.m_frame, &pos, &size, &parent, &align);
+    const float y0 = (bottom + 1) / 2 * parent.y, y1 = (top + 1) / 2 * parent.y;
+    const float h = RootWidth() / 2;
+    FrameSetRect(slider, { 0, y0 - 48 }, { h, y1 - y0 + 32 });
+    FrameSetRect(FrameGetChild(page.m_frame, CHILD_MARKER), { h - 32, y0 - 32 }, { 32, y1 - y0 });
+    MathVec2 label = { 0, 0 };
+    FrameMeasure(&label, FrameGetChild(page.m_frame, CHILD_LABEL), { h, parent.y });
+    FrameSetRect(FrameGetChild(page.m_frame, CHILD_LABEL), { h - 144, y0 + 82 }, label);
+}
+
+void Track (CrBodyScale & page) {
+    float range[2] = { 0, 0 };
+    if (const FrameId scene = page.m_context->GetPregameFrame())
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_RANGE, nullptr, range);
+    const FrameId slider = FrameGetChild(page.m_frame, CHILD_SLIDER);
+    if (!CrBodyScaleRangeShown(range[0], range[1])) {
+        SendHeight(page);
+        PlaceSlider(page, range[0], range[1]);
+        return;
+    }
+    if (CrBodyScaleNeedsPlacing(page.m_top, range[1], FrameGetOpacity(slider))) {
+        page.m_bottom = range[0];
+        page.m_top = range[1];
+        PlaceSlider(page, range[0], range[1]);
+    }
+}
+
+} // namespace
+
+bool CrBodyScaleRangeShown (float bottom, float top) {
+    return !(bottom == 0 && top == 0) && top <= 1 && bottom >= -1;
+}
+
+bool CrBodyScaleNeedsPlacing (float storedTop, float top, float sliderOpacity) {
+    if (sliderOpacity < 0.2f)
+        return true;
+    if (storedTop == 0)
+        return top != 0;
+    const float moved = (top - storedTop) / storedTop;
+    return moved > 0.1f || moved < -0.1f;
+}
+
+// The slider of the page: vertical, its thumb 32 high across half the
+// screen.
+int32_t CrScaleSliderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY: {
+            const FrameClassQuery & query = *static_cast<const FrameClassQuery *>(msg);
+            *query.baseProc = CtlSliderProc;
+            *query.style |= CTL_SLIDER_STYLE_VERTICAL;
+            break;
+        }
+        case CTL_SLIDER_MSG_GET_METRICS:
+            if (result) {
+                *static_cast<CtlSliderMetrics *>(result) = { 16, 32, RootWidth() / 2 };
+                return 1;
+            }
+            break;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+int32_t CrBodyScaleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    CrBodyScale * page = hdr.param ? static_cast<CrBodyScale *>(*hdr.param) : nullptr;
+    switch (hdr.msgId) {
+        case FRAME_MSG_CREATE: {
+            page = new (ALLOC(sizeof(CrBodyScale))) CrBodyScale{ static_cast<CrContext *>(*static_cast<void * const *>(msg)), hdr.frameId, 1, 1 };
+            *hdr.param = page;
+            const FrameId label = FrameCreate(hdr.frameId, 0x24000, CHILD_LABEL, CtlTextProc, nullptr, L"Label");
+            CtlTextSetCodedText(label, TextEncode(TEXT_LABEL));
+            FrameSetTextStyle(label, 8);
+            CtlTextSetColor(label, LABEL_COLOR);
+            CtlSliderRange range = { HEIGHT_MIN, HEIGHT_MAX };
+            FrameCreate(hdr.frameId, 0, CHILD_SLIDER, CrScaleSliderProc, &range, L"ScaleSlider");
+            FrameCreate(hdr.frameId, 0, CHILD_MARKER, FrameDefProc, nullptr, L"SliderMarker");
+            SendHeight(*page);
+            FrameApplyForm(hdr.frameId, L"CharCreate-AppearanceBodyScale");
+            FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
+            FrameSubscribe(hdr.frameId, CR_MSG_APPEARANCE_CHANGED);
+            FrameSubscribe(hdr.frameId, CR_MSG_SEX_CHANGED);
+            FrameSubscribe(hdr.frameId, CR_MSG_PROFESSION_CHANGED);
+            break;
+        }
+        case FRAME_MSG_DESTROY:
+            if (page) {
+                FREE(page);
+                *hdr.param = nullptr;
+            }
+            break;
+        default:
+            break;
+    }
+    if (!page)
+        return FrameDefProc(hdr, msg, result);
+    switch (hdr.msgId) {
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
+            if (n.childId == CHILD_SLIDER && (n.notifyId == CTL_SLIDER_NOTIFY_CHANGED || n.notifyId == CTL_SLIDER_NOTIFY_RELEASED)) {
+                page->m_context->SetProperty(CHAR_APPEARANCE_HEIGHT, (int32_t)n.value);
+                wchar_t path[FILE_ID_PATH_CHARS];
+                FileMakeIdPath(SOUND_CHANGED, path);
+                UiPlaySound(path);
+            }
+            break;
+        }
+        case FRAME_MSG_SHOW:
+            if (msg) {
+                FrameFade(hdr.frameId, 0, 1, 1, 4);
+                SendHeight(*page);
+            }
+            break;
+        case FRAME_MSG_LAYOUT:
+            page->m_bottom = page->m_top = 1;
+            break;
+        case FRAME_MSG_PRE_DRAW:
+            Track(*page);
+            break;
+        case CR_MSG_APPEARANCE_CHANGED:
+        case CR_MSG_SEX_CHANGED:
+        case CR_MSG_PROFESSION_CHANGED:
+            SendHeight(*page);
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}

@@ -1,0 +1,72 @@
+// The body scale page: the slider's ends, the slider following the
+// context, and when the slider is placed again.
+#include "zq/ui/game/charcreate/crbodyscale.h"
+
+#include "zq/ui/game/charcreate/charcreate.h"
+#include "zq/ui/game/charcreate/crcontext.h"
+#include "zq/ui/game/charcreate/crtest.h"
+
+#include "engine/controls/ctl.h"
+#include "zq/char/cli/charcli.h"
+
+namespace {
+
+TEST(CreationBodyScale, SliderIsPlacedAgainPastATenthOrWhenFaded) {
+    struct Case {
+        float storedTop, top, opacity;
+        bool placed;
+    } cases[] = {
+        { 0.5f, 0.54f, 1, false }, // 8 %
+        { 0.5f, 0.56f, 1, true }, // 12 %
+        { 0.5f, 0.46f, 1, false },
+        { 0.5f, 0.44f, 1, true },
+        { -0.5f, -0.56f, 1, true },
+        { 0.5f, 0.5f, 0.1f, true }, // nearly invisible
+        { 1, 1, 1, false },
+    };
+    for (const Case & c : cases)
+        EXPECT_EQ(CrBodyScaleNeedsPlacing(c.storedTop, c.top, c.opacity), c.placed) << c.storedTop << " " << c.top << " " << c.opacity;
+    struct Range {
+        float bottom, top;
+        bool shown;
+    } ranges[] = { { 0, 0, false }, { -0.2f, 1.1f, false }, { -1.2f, 0.5f, false }, { -0.4f, 0.6f, true }, { -1, 1, true } };
+    for (const Range & r : ranges)
+        EXPECT_EQ(CrBodyScaleRangeShown(r.bottom, r.top), r.shown) << r.bottom << " " << r.top;
+}
+
+class BodyScale : public crtest::CreationPage {
+protected:
+    void SetUp () override {
+        crtest::CreationPage::SetUp();
+        Open(CR_STATE_BODY);
+    }
+    FrameId Slider () {
+        FrameId slider = 0;
+        In([&] { slider = FrameGetChild(FrameGetChild(m_frame, CR_CHILD_BODY_SCALE), 1); });
+        return slider;
+    }
+};
+
+TEST_F(BodyScale, SliderEndsSetTheLowestAndHighestHeight) {
+    const FrameId slider = Slider();
+    ASSERT_TRUE(slider);
+    for (int32_t height : { -8, 7, 0 }) {
+        In([&] {
+            FrameNotifyParent(slider, CTL_SLIDER_NOTIFY_RELEASED, (uint32_t)height, nullptr);
+            EXPECT_EQ(m_ctx->GetProperty(CHAR_APPEARANCE_HEIGHT), height);
+        });
+    }
+}
+
+TEST_F(BodyScale, SliderFollowsTheContextsHeight) {
+    const FrameId slider = Slider();
+    ASSERT_TRUE(slider);
+    In([&] {
+        m_ctx->SetProperty(CHAR_APPEARANCE_HEIGHT, -5);
+        EXPECT_EQ(CtlSliderGetValue(slider), -5);
+        m_ctx->SetSex(1 - m_ctx->GetSex()); // another word, its own height
+        EXPECT_EQ(CtlSliderGetValue(slider), m_ctx->GetProperty(CHAR_APPEARANCE_HEIGHT));
+    });
+}
+
+} // namespace
