@@ -27,3 +27,11 @@ HCompositePlayer CompositeCreatePlayer (uint32_t, unsigned, uint32_t, const Math
 }
 void CompositeSetItem (HCompositePlayer, unsigned, uint32_t, uint32_t) {
 }
+void CompositeClearItems (HCompositePlayer) {
+}
+unsigned CompositeSetAppearance (HCompositePlayer, uint32_t, float *) {
+    // No composite takes an appearance in place.
+    return 0;
+}
+void CompositeSetControlledPlayer (HCompositePlayer) {
+}
