@@ -142,7 +142,7 @@ public:
         MakeTargets();
         m_default = LoadArt(CARD_ART_FILE, 32);
         static const UiCardSelectParams params = { 0.4f, 0.4f, 0.0f, 1.0f, 1.0f, 8 };
-        FrameCreate(m_frameId, FRAME_STYLE_FILL_PARENT, UICH_SELECTOR_CHILD_CAROUSEL, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
+        FrameCreate(m_frameId, FRAME_STYLE_FILL_PARENT | FRAME_STYLE_VIEW, UICH_SELECTOR_CHILD_CAROUSEL, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
         FrameSubscribe(m_frameId, FRAME_MSG_PRE_DRAW);
     }
 
