@@ -206,12 +206,12 @@ void UiCharModelUpdate (UiCharModel * m, float seconds, TArray<HGrModel> * model
 }
 
 void UiCharModelGetModels (const UiCharModel * m, TArray<HGrModel> * models) {
-    for (unsigned i = 0; i < m->m_models.Count(); ++i)
+    for (unsigned i = 0; m && i < m->m_models.Count(); ++i)
         models->ArrayAdd(m->m_models[i]);
 }
 
 void UiCharModelGetAttachPoints (UiCharModel * m, uint32_t key, TArray<MathVec3> * positions, TArray<MathVec3> * directions) {
-    if (m->m_model && ModelAttachPointsValid(m->m_model))
+    if (m && m->m_model && ModelAttachPointsValid(m->m_model))
         ModelGetAttachPoints(m->m_model, key, positions, directions);
 }
 

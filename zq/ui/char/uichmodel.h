@@ -81,6 +81,7 @@ void UiCharModelSetTargetAlpha (UiCharModel * model, float alpha);
 void UiCharModelUpdate (UiCharModel * model, float seconds, TArray<HGrModel> * models);
 void UiCharModelGetModels (const UiCharModel * model, TArray<HGrModel> * models);
 // The attachment points of a key once the model is ready (none before).
+// These two queries take a null preview as one without a model.
 void UiCharModelGetAttachPoints (UiCharModel * model, uint32_t key, TArray<MathVec3> * positions, TArray<MathVec3> * directions);
 // The heights of the smallest and largest body size and, when asked, the
 // current height; all 0 without a composite, a ready model and collected

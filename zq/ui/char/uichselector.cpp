@@ -70,6 +70,10 @@ HGrModel MakeBackground (uint32_t fileId) {
     HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
     HandleCloseSafe(geoset);
     HandleClose(material);
+    if (model) {
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(model, 0);
+    }
     return model;
 }
 
@@ -208,6 +212,7 @@ public:
                 GrDeviceRenderModels(nullptr, 1, &card.background, 0);
             if (card.models.Count())
                 GrDeviceRenderModels(nullptr, card.models.Count(), card.models.Ptr(), 0);
+            GrDeviceFlush(nullptr);
             GrDeviceSetRenderTarget(nullptr, nullptr, true);
         }
         GrDeviceFlush(nullptr);
