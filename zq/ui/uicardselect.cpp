@@ -542,6 +542,9 @@ int32_t UiCardSelectStep (const uint32_t flags[], unsigned n, int32_t selected, 
 // The carousel becomes a 3D view of its own once its cards are drawn; until
 // then a view would only hide the page under it.
 int32_t UiCardSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    // A view: the frame system asks it to draw its cards.
+    if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
+        *static_cast<FrameClassQuery *>(msg)->style |= FRAME_STYLE_VIEW;
     return UiCtlInstanceProc<CCardSelect>(hdr, msg, result);
 }
 

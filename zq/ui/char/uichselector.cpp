@@ -9,6 +9,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grmat.h"
@@ -54,14 +55,25 @@ HGrMaterial MaterialOf (HGrTexture texture) {
 }
 
 HGrMaterial LoadArt (uint32_t fileId, uint32_t loadFlags) {
+    // Art the archive does not hold yet would draw nothing.
+    int error = 0;
+    HFile file = FileOpenById(fileId, FILE_OPEN_READ, &error);
+    if (!file)
+        return nullptr;
+    (void)FileClose(file);
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(fileId, path);
     return MaterialOf(GrTextureCreateFromFile(path, loadFlags));
 }
 
-// The card background: the square (-1, -1) to (1, 1) at depth 0.
+// The card background: the square (-1, -1) to (1, 1) at depth 0; a plain
+// one when the region's art is missing.
 HGrModel MakeBackground (uint32_t fileId) {
     HGrMaterial material = LoadArt(fileId, 0);
+    if (!material) {
+        const uint32_t plain = 0xff404858;
+        material = MaterialOf(GrTextureCreateSolid(&plain));
+    }
     if (!material)
         return nullptr;
     const QuadVertex v[4] = { { -1, -1, 0, 0, 1 }, { -1, 1, 0, 0, 0 }, { 1, -1, 0, 1, 1 }, { 1, 1, 0, 1, 0 } };
@@ -145,8 +157,15 @@ public:
     void OnCreate (void *) override {
         MakeTargets();
         m_default = LoadArt(CARD_ART_FILE, 32);
+        if (!m_default) {
+            // Without its art a card is a plain grey one, still to be seen
+            // and picked.
+            LogMsg(1, "Character card art %u is missing: plain cards", CARD_ART_FILE);
+            const uint32_t grey = 0xff505050;
+            m_default = MaterialOf(GrTextureCreateSolid(&grey));
+        }
         static const UiCardSelectParams params = { 0.4f, 0.4f, 0.0f, 1.0f, 1.0f, 8 };
-        FrameCreate(m_frameId, FRAME_STYLE_FILL_PARENT | FRAME_STYLE_VIEW, UICH_SELECTOR_CHILD_CAROUSEL, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
+        FrameCreate(m_frameId, FRAME_STYLE_FILL_PARENT, UICH_SELECTOR_CHILD_CAROUSEL, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
         FrameSubscribe(m_frameId, FRAME_MSG_PRE_DRAW);
     }
 

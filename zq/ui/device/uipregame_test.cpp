@@ -81,7 +81,7 @@ TEST_F(UiOnDevice, TheCarouselMidFlipOverItsPage) {
         FrameSetPos(page, { 96, 68 });
         FrameSetSize(page, { 600, 400 });
         static const UiCardSelectParams params = { 0.5f, 0.7f, 0.0f, 0.4f, 1.0f, 6 };
-        carousel = FrameCreate(page, FRAME_STYLE_FILL_PARENT | FRAME_STYLE_VIEW, 0, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
+        carousel = FrameCreate(page, FRAME_STYLE_FILL_PARENT, 0, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
         wchar_t path[FILE_ID_PATH_CHARS];
         FileMakeIdPath(CARD_ART, path);
         HGrTexture texture = GrTextureCreateFromFile(path, 0);
