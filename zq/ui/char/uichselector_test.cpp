@@ -4,7 +4,7 @@
 
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
-#include "zq/ui/char/uichsummary.h"
+#include "zq/ui/char/uichtest.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uicardselect.h"
 #include "zq/ui/uitest.h"
@@ -13,15 +13,7 @@
 
 namespace {
 
-CharacterInfo Character (const wchar_t name[], unsigned mapId) {
-    CharacterInfo info = {};
-    StrCopy(info.characterName, name, GC_CHARACTER_CHARS);
-    CharSummary summary;
-    CharSummaryInit(&summary);
-    summary.mapId = mapId;
-    info.summaryBytes = CharSummaryEncode(summary, info.summary);
-    return info;
-}
+using uichtest::Character;
 
 struct Choice {
     std::wstring name;

@@ -6,7 +6,7 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/char/uichselect.h"
-#include "zq/ui/char/uichsummary.h"
+#include "zq/ui/char/uichtest.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uicardselect.h"
 
@@ -16,6 +16,8 @@
 
 namespace {
 
+using uichtest::Character;
+
 using namespace uidevice;
 
 constexpr FileId CARD_ART = 164398;
@@ -23,16 +25,6 @@ constexpr FileId CARD_ART = 164398;
 // Stripes of two colours, so that a face's orientation shows.
 void StoreStripes (FileId id, uint32_t a, uint32_t b) {
     StoreArt(id, 32, 32, [=] (unsigned x, unsigned y) { return ((x / 8 + y / 16) & 1) ? a : b; });
-}
-
-CharacterInfo Character (const wchar_t name[], unsigned mapId) {
-    CharacterInfo info = {};
-    StrCopy(info.characterName, name, GC_CHARACTER_CHARS);
-    CharSummary summary;
-    CharSummaryInit(&summary);
-    summary.mapId = mapId;
-    info.summaryBytes = CharSummaryEncode(summary, info.summary);
-    return info;
 }
 
 // A map of the table in another region than the first one's.
