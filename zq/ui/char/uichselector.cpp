@@ -56,11 +56,8 @@ HGrMaterial MaterialOf (HGrTexture texture) {
 
 HGrMaterial LoadArt (uint32_t fileId, uint32_t loadFlags) {
     // Art the archive does not hold yet would draw nothing.
-    int error = 0;
-    HFile file = FileOpenById(fileId, FILE_OPEN_READ, &error);
-    if (!file)
+    if (!ArchiveHasFile(nullptr, fileId, 0))
         return nullptr;
-    (void)FileClose(file);
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(fileId, path);
     return MaterialOf(GrTextureCreateFromFile(path, loadFlags));
@@ -79,6 +76,63 @@ HGrModel MakeBackground (uint32_t fileId) {
     const QuadVertex v[4] = { { -1, -1, 0, 0, 1 }, { -1, 1, 0, 0, 0 }, { 1, -1, 0, 1, 1 }, { 1, 1, 0, 1, 0 } };
     const uint16_t indices[6] = { 0, 1, 2, 2, 1, 3 };
     HGrGeoset geoset = GrGeosetCreate(4, QUAD_FVF, v, 6, indices, 0);
+    HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(geoset);
+    HandleClose(material);
+    if (model) {
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(model, 0);
+    }
+    return model;
+}
+
+constexpr uint32_t STRIP_ART_FILE = 200570;
+constexpr float STRIP_HEIGHT = 256;
+constexpr float STRIP_PART = 502;
+constexpr float STRIP_U0 = 1.0f / 1024;
+constexpr float STRIP_U1 = 0.98046875f;
+
+// The strip of art along the top of the selector: a left part, its mirror
+// on the right and the column between them stretched across the middle;
+// a frame too narrow for both parts shows half of each.
+HGrModel MakeStrip (float width, float height) {
+    if (!ArchiveHasFile(nullptr, STRIP_ART_FILE, 0) || !(width > 0) || !(height > 0))
+        return nullptr;
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(STRIP_ART_FILE, path);
+    HGrTexture texture = GrTextureCreateFromFile(path, 48);
+    if (!texture)
+        return nullptr;
+    const uint32_t op = 7, flags = 402;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 992, 0);
+    HandleClose(texture);
+    if (!material)
+        return nullptr;
+    const bool narrow = width < 2 * STRIP_PART;
+    const float part = narrow ? width / 2 : STRIP_PART;
+    const float uEnd = narrow ? (width / 2) / STRIP_PART : STRIP_U1;
+    const float y0 = height - STRIP_HEIGHT, y1 = height, v0 = 511.0f / 512, v1 = 1.0f / 512;
+    const float xs[3][2] = { { 0, part }, { part, width - part }, { width - part, width } };
+    const float us[3][2] = { { STRIP_U0, uEnd }, { STRIP_U1, STRIP_U1 }, { uEnd, STRIP_U0 } };
+    QuadVertex v[12];
+    uint16_t indices[18];
+    for (unsigned q = 0; q < 3; ++q) {
+        v[q * 4 + 0] = { xs[q][0], y0, 0, us[q][0], v0 };
+        v[q * 4 + 1] = { xs[q][0], y1, 0, us[q][0], v1 };
+        v[q * 4 + 2] = { xs[q][1], y0, 0, us[q][1], v0 };
+        v[q * 4 + 3] = { xs[q][1], y1, 0, us[q][1], v1 };
+        const uint16_t b = (uint16_t)(q * 4);
+        const uint16_t quad[6] = { b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 3) };
+        for (unsigned k = 0; k < 6; ++k)
+            indices[q * 6 + k] = quad[k];
+    }
+    const unsigned quads = narrow ? 2 : 3;
+    // A narrow strip has no middle: its two parts meet.
+    if (narrow) {
+        for (unsigned k = 0; k < 4; ++k)
+            v[4 + k] = v[8 + k];
+    }
+    HGrGeoset geoset = GrGeosetCreate(quads * 4, QUAD_FVF, v, quads * 6, indices, 0);
     HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
     HandleCloseSafe(geoset);
     HandleClose(material);
@@ -110,10 +164,12 @@ public:
     HGrMaterial m_faces[TARGETS] = {};
     HGrTexture m_targets[TARGETS] = {};
     bool m_canRender = false;
+    HGrModel m_strip = nullptr;
 
     ~CSelector() override {
         Clear();
         HandleCloseSafe(m_default);
+        HandleCloseSafe(m_strip);
         ReleaseTargets();
     }
 
@@ -167,6 +223,17 @@ public:
         static const UiCardSelectParams params = { 0.4f, 0.4f, 0.0f, 1.0f, 1.0f, 8 };
         FrameCreate(m_frameId, FRAME_STYLE_FILL_PARENT, UICH_SELECTOR_CHILD_CAROUSEL, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
         FrameSubscribe(m_frameId, FRAME_MSG_PRE_DRAW);
+    }
+
+    void OnPaintLayers (const FrameMsgUpdateContent & m) override {
+        if (!(m.invalidLayers & 2))
+            return;
+        HandleCloseSafe(m_strip);
+        m_strip = MakeStrip(m.width, m.height);
+        if (m_strip) {
+            HGrModel strip = m_strip;
+            FrameAddModelContent(m_frameId, 1, &strip, 1);
+        }
     }
 
     void OnShow (bool shown) override {

@@ -37,6 +37,9 @@ unsigned MapOfOtherRegion (unsigned than) {
 
 TEST_F(UiOnDevice, TheCharacterCards) {
     StoreStripes(CARD_ART, 0xff606060, 0xff303030);
+    // The top strip: dark at its left edge, bright towards its middle, so
+    // the mirrored right part shows.
+    StoreArt(200570, 64, 32, [] (unsigned x, unsigned y) { return 0xff000000u | (uint32_t)(x * 3) << 16 | (uint32_t)(y * 4) << 8 | 0x40; });
     const unsigned first = 0, second = MapOfOtherRegion(ConstMissionGetClientData(0).region);
     ASSERT_LT(second, MISSIONS);
     StoreStripes(UiChSelectorBackgroundFile(ConstMissionGetClientData(first).region), 0xffc04020, 0xff602010);
