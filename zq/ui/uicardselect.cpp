@@ -10,7 +10,12 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grdev.h"
+#include "engine/gr/grgeo.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
 #include "zq/ui/controls/uictlinstance.h"
 #include "zq/ui/ui.h"
 
@@ -30,14 +35,86 @@ void PlaySound (uint32_t fileId) {
     UiPlaySound(path);
 }
 
+constexpr uint32_t BORDER_ART = 0x2822D;
+constexpr float FACE_DEPTH = -0.005f;
+constexpr float BORDER_DEPTH = -0.015f;
+constexpr float BORDER_WIDTH = 0.0234375f;
+constexpr float CAMERA_DISTANCE = -1.3032253f;
+constexpr float PI = 3.14159265f;
+
+struct QuadVertex {
+    float x, y, z, u, v;
+};
+constexpr uint32_t QUAD_FVF = 0x101;
+
+// The picture of a card: one quad over the rectangle r.
+HGrModel MakeFace (const MathRect & r, const float tex[4], HGrMaterial material) {
+    if (!material)
+        return nullptr;
+    const QuadVertex v[4] = { { r.x0, r.y0, FACE_DEPTH, tex[0], tex[3] }, { r.x0, r.y1, FACE_DEPTH, tex[0], tex[1] }, { r.x1, r.y0, FACE_DEPTH, tex[2], tex[3] }, { r.x1, r.y1, FACE_DEPTH, tex[2], tex[1] } };
+    const uint16_t indices[6] = { 0, 1, 2, 2, 1, 3 };
+    HGrGeoset geoset = GrGeosetCreate(4, QUAD_FVF, v, 6, indices, 0);
+    HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(geoset);
+    return model;
+}
+
+// A ring of width d inside the rectangle r, its texture's v running from
+// outer to inner.
+HGrGeoset MakeRing (const MathRect & r, float outer, float inner) {
+    const float d = BORDER_WIDTH, z = BORDER_DEPTH;
+    const QuadVertex v[10] = {
+        { r.x0, r.y1, z, 0, outer },
+        { r.x1, r.y1, z, 0.25f, outer },
+        { r.x1, r.y0, z, 0.5f, outer },
+        { r.x0, r.y0, z, 0.75f, outer },
+        { r.x0, r.y1, z, 1, outer },
+        { r.x0 + d, r.y1 - d, z, 0, inner },
+        { r.x1 - d, r.y1 - d, z, 0.25f, inner },
+        { r.x1 - d, r.y0 + d, z, 0.5f, inner },
+        { r.x0 + d, r.y0 + d, z, 0.75f, inner },
+        { r.x0 + d, r.y1 - d, z, 1, inner },
+    };
+    const uint16_t indices[24] = { 0, 1, 6, 0, 6, 5, 6, 1, 2, 6, 2, 7, 8, 7, 2, 8, 2, 3, 4, 9, 8, 4, 8, 3 };
+    return GrGeosetCreate(10, QUAD_FVF, v, 24, indices, 0);
+}
+
+// The animated border of the selected card: two rings of the border art.
+HGrModel MakeBorder (const MathRect & r) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(BORDER_ART, path);
+    HGrTexture texture = GrTextureCreateFromFile(path, 0x20);
+    if (!texture)
+        return nullptr;
+    const uint32_t op = 3, flagsA = 0x300, flagsB = 0xB00;
+    const int32_t transform = 0;
+    HGrMaterial materials[2] = { GrMaterialCreate(1, &texture, &op, &flagsA, nullptr, nullptr, 0x180, 15), GrMaterialCreate(1, &texture, &op, &flagsB, nullptr, &transform, 0x180, 15) };
+    HandleClose(texture);
+    HGrGeoset geosets[2] = { MakeRing(r, 0.5f, 1.0f), MakeRing(r, 0, 0.5f) };
+    HGrModel model = materials[0] && materials[1] && geosets[0] && geosets[1] ? GrModelCreate(2, geosets, materials, nullptr, nullptr) : nullptr;
+    for (unsigned i = 0; i < 2; ++i) {
+        HandleCloseSafe(materials[i]);
+        HandleCloseSafe(geosets[i]);
+    }
+    return model;
+}
+
 struct Card {
     uint32_t flags = 0;
     HGrMaterial__ * material = nullptr;
     float tex[4] = {};
+    MathRect rect = {};
+    HGrModel face = nullptr;
+    HGrModel border = nullptr;
+    float borderScroll = 0;
     MathSpring1 scale = { 0.1f, { 1 }, { 1 }, { 0 } };
     MathSpring1 fadeIn = { 0.2f, { 0 }, { 1 }, { 0 } };
     TArray<wchar_t> caption{ 128 };
-    ~Card() { HandleCloseSafe(material); }
+    ~Card() {
+        HandleCloseSafe(material);
+        HandleCloseSafe(face);
+        HandleCloseSafe(border);
+    }
 };
 
 class CCardSelect : public UiCtlInstance {
@@ -55,6 +132,7 @@ public:
     UiCardSelectNote m_note = {};
     MathRect m_inner = {};
     UiCardSelectPath m_path = {};
+    TArray<HGrModel> m_draw{ 64 };
 
     ~CCardSelect() override { Clear(); }
 
@@ -206,6 +284,7 @@ public:
             card.scale.target[0] = (card.flags & UI_CARD_SELECTED) ? 1.2f : (card.flags & UI_CARD_HIGHLIGHTED) ? 1.1f
                                                                                                                : 1.0f;
             MathSpringUpdate1(&card.scale, dt);
+            Place(card, t, dt);
             const bool hit = m_mouseOver && Hits(i, m_mouseX, m_mouseY);
             const bool highlighted = hit || (int32_t)i == m_selected;
             if (highlighted != ((card.flags & UI_CARD_HIGHLIGHTED) != 0)) {
@@ -218,6 +297,74 @@ public:
         }
     }
     void OnPreDraw (const FrameMsgPreDraw & p) override { Animate(p.renderSeconds); }
+
+    // The card at t along the path, turned edge-on by its fade-in and
+    // grown by its scale.
+    void Place (Card & card, float t, float dt) {
+        card.borderScroll = std::fmod(card.borderScroll + 0.5f * (std::isfinite(dt) ? dt : 0), 1.0f);
+        if (card.border) {
+            GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE, { -card.borderScroll, 0, 0 });
+            GrModelSetTextureTransform(card.border, 0);
+        }
+        MathVec3 position, tangent;
+        UiCardSelectSpline(m_path, t, &position, &tangent);
+        const float square = tangent.x * tangent.x + tangent.y * tangent.y + tangent.z * tangent.z;
+        const MathVec3 X = square < 1e-8f ? MathVec3{ 1, 0, 0 } : MathVec3{ tangent.x / std::sqrt(square), tangent.y / std::sqrt(square), tangent.z / std::sqrt(square) };
+        MathVec3 N = { -X.z, 0, X.x }; // X x (0, 1, 0)
+        const float n = std::sqrt(N.x * N.x + N.z * N.z);
+        N = n > 1e-6f ? MathVec3{ N.x / n, 0, N.z / n } : MathVec3{ 0, 0, 1 };
+        const MathVec3 B = { N.y * X.z - N.z * X.y, N.z * X.x - N.x * X.z, N.x * X.y - N.y * X.x };
+        const float row0[4] = { X.x, B.x, N.x, 0 }, row1[4] = { X.y, B.y, N.y, 0 }, row2[4] = { X.z, B.z, N.z, 0 };
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, position);
+        GrTransformSetBasis(GR_TRANSFORM_WORLD, row0, row1, row2);
+        GrTransformRotate(GR_TRANSFORM_WORLD, card.fadeIn.position[0] * PI / 2 - PI / 2, { 1, 0, 0 });
+        const float s = card.scale.position[0];
+        GrTransformScale(GR_TRANSFORM_WORLD, std::isfinite(s) && s > 0 ? s : 1);
+        if (card.face)
+            GrModelSetTransform(card.face, 0);
+        if (card.border)
+            GrModelSetTransform(card.border, 0);
+    }
+
+    // The carousel's own camera: from in front of the path's middle.
+    void Camera () const {
+        const float d = 100 * std::tan(m_path.fov / 2);
+        const float r = m_width > 0 && m_height > 0 ? m_width / m_height : 1;
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, { 0, 0, CAMERA_DISTANCE }, { 0, 0, 0 }, { 0, 1, 0 });
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformFrustum(GR_TRANSFORM_PROJECTION, { -d, -d / r, d, d / r }, 100);
+    }
+
+    // The drawn cards over what the page drew: only the depth is cleared.
+    void OnRender (const FrameMsgRender & m) override {
+        m_draw.ArraySetCount(0);
+        for (unsigned i = 0; i < Count(); ++i) {
+            const Card & card = *m_cards[i];
+            if (!(card.flags & UI_CARD_DRAWN))
+                continue;
+            if (card.face)
+                m_draw.ArrayAdd(card.face);
+            if (card.border && (int32_t)i == m_selected)
+                m_draw.ArrayAdd(card.border);
+        }
+        if (!m_draw.Count())
+            return;
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        Camera();
+        GrModelBindTransforms(m_draw.Count(), m_draw.Ptr());
+        GrTransformPop(GR_TRANSFORM_VIEW);
+        GrTransformPop(GR_TRANSFORM_PROJECTION);
+        GrDeviceSetViewport(nullptr, m.viewport);
+        const uint32_t clear = 0;
+        GrDeviceClear(nullptr, GR_CLEAR_DEPTH, &clear);
+        GrDeviceRenderModels(nullptr, m_draw.Count(), m_draw.Ptr(), 0);
+        GrDeviceFlush(nullptr);
+        m_draw.ArraySetCount(0);
+    }
 
     void OnDecodedText (const FrameMsgDecodedText & d) override {
         if (d.code >= Count() || !d.text)
@@ -251,6 +398,9 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
             card->tex[1] = add.texTop;
             card->tex[2] = add.texRight;
             card->tex[3] = add.texBottom;
+            card->rect = c.m_inner;
+            card->face = MakeFace(card->rect, card->tex, card->material);
+            card->border = MakeBorder(card->rect);
             c.m_cards.ArrayAdd(card);
             return true;
         }
@@ -307,8 +457,14 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
             const auto & m = *static_cast<const UiCardSelectMaterial *>(msg);
             ASSERT(m.index < c.Count());
             Card & card = *c.m_cards[m.index];
+            if (card.material == m.material)
+                return true;
             HandleCloseSafe(card.material);
             card.material = m.material ? HandleDuplicateAs(m.material) : nullptr;
+            if (card.face && card.material)
+                GrModelSetMaterialAll(card.face, card.material);
+            else if (!card.face)
+                card.face = MakeFace(card.rect, card.tex, card.material);
             return true;
         }
         case UI_CARDSELECT_MSG_SET_CAPTION: {
@@ -386,6 +542,9 @@ int32_t UiCardSelectStep (const uint32_t flags[], unsigned n, int32_t selected, 
 // The carousel becomes a 3D view of its own once its cards are drawn; until
 // then a view would only hide the page under it.
 int32_t UiCardSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    // A view: the frame system asks it to draw its cards.
+    if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
+        *static_cast<FrameClassQuery *>(msg)->style |= FRAME_STYLE_VIEW;
     return UiCtlInstanceProc<CCardSelect>(hdr, msg, result);
 }
 
@@ -403,7 +562,7 @@ float UiCardSelectGetScroll (FrameId carousel) {
 
 namespace {
 
-constexpr float CAMERA_Z = -1.3032253f;
+constexpr float CAMERA_Z = CAMERA_DISTANCE;
 
 MathVec3 Add (const MathVec3 & a, const MathVec3 & b) {
     return { a.x + b.x, a.y + b.y, a.z + b.z };

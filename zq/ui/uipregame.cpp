@@ -13,7 +13,9 @@
 #include "zq/chat/chat.h"
 #include "zq/net/cli/gc.h"
 #include "zq/ui/account/act.h"
+#include "zq/ui/char/uichmodel.h"
 #include "zq/ui/char/uichselect.h"
+#include "zq/ui/char/uichsummary.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uipvppvm.h"
 
@@ -23,11 +25,13 @@ namespace {
 
 struct Slot {
     wchar_t name[GC_CHARACTER_CHARS];
+    UiCharModel * model; // the character's preview, one reference
 };
 
 struct Scene {
     FrameId m_frame;
     TArray<Slot> m_slots{ 5 };
+    TArray<HGrModel> m_drawn{ 64 };
     int32_t m_selected = -1;
     int32_t m_savedSelected = -1;
     int32_t m_createSlot = -1;
@@ -35,6 +39,39 @@ struct Scene {
 };
 
 Scene * s_scene;
+
+void ReleaseSlots (Scene & s) {
+    for (unsigned i = 0; i < s.m_slots.Count(); ++i)
+        UiCharModelRelease(s.m_slots[i].model);
+    s.m_slots.ArraySetCount(0);
+}
+
+// A character's preview on the stage and on its card, from the appearance
+// of its summary.
+UiCharModel * MakePreview (const CharacterInfo & info) {
+    CharSummary summary;
+    bool outdated = false;
+    if (info.summaryBytes > GC_SUMMARY_BYTES || !CharSummaryDecode(&summary, info.summaryBytes, info.summary, &outdated))
+        return nullptr;
+    UiCharModel * model = UiCharModelCreate();
+    UiCharModelAddRef(model);
+    UiCharModelRandomiseTime(model);
+    (void)UiCharModelSetAppearance(model, summary.appearance);
+    for (unsigned i = 0; i < summary.items.Count(); ++i)
+        UiCharModelSetItem(model, summary.items[i].compositeId, summary.items[i].colour, summary.items[i].value);
+    return model;
+}
+
+// The previews' fades and animations by the frame's seconds.
+void UpdatePreviews (Scene & s, float seconds) {
+    for (unsigned i = 0; i < s.m_slots.Count(); ++i) {
+        if (UiCharModel * model = s.m_slots[i].model) {
+            UiCharModelApplyEffect(model);
+            UiCharModelUpdate(model, seconds, &s.m_drawn);
+        }
+    }
+    s.m_drawn.ArraySetCount(0);
+}
 
 // A state child that exists and is not going.
 bool Alive (FrameId frame, int32_t child) {
@@ -150,7 +187,7 @@ void Logout (Scene & s) {
     if (const FrameId select = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_SELECT))
         FrameDestroy(select);
     s.m_selected = -1;
-    s.m_slots.ArraySetCount(0);
+    ReleaseSlots(s);
     ChatLogTerm();
     GcLogout();
     if (!FrameGetChild(s.m_frame, UI_PREGAME_CHILD_LOGIN))
@@ -176,9 +213,12 @@ void OnChildNotify (Scene & s, const FrameNotify & n) {
                     break;
                 case UICH_NOTIFY_SLOT: {
                     Slot slot = {};
-                    const auto * pair = static_cast<const UiChSlotPair *>(n.param);
-                    if (pair && pair->info)
+                    auto * pair = static_cast<UiChSlotPair *>(n.param);
+                    if (pair && pair->info) {
                         StrCopy(slot.name, pair->info->characterName, GC_CHARACTER_CHARS);
+                        slot.model = MakePreview(*pair->info);
+                        pair->model = slot.model;
+                    }
                     s.m_slots.ArrayAdd(slot);
                     break;
                 }
@@ -186,13 +226,15 @@ void OnChildNotify (Scene & s, const FrameNotify & n) {
                     CreateInSlot(s, n.value);
                     break;
                 case UICH_NOTIFY_REBUILD:
-                    s.m_slots.ArraySetCount(0);
+                    ReleaseSlots(s);
                     s.m_selected = -1;
                     break;
                 case UICH_NOTIFY_DELETED: {
                     const int32_t slot = FindSlot(s, static_cast<const wchar_t *>(n.param));
                     if (slot != -1) {
                         s.m_slots[(unsigned)slot].name[0] = 0;
+                        UiCharModelRelease(s.m_slots[(unsigned)slot].model);
+                        s.m_slots[(unsigned)slot].model = nullptr;
                         if (s.m_selected == slot)
                             s.m_selected = -1;
                     }
@@ -256,6 +298,7 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_DESTROY:
             if (s) {
+                ReleaseSlots(*s);
                 s->~Scene();
                 MemFree(s);
                 *hdr.param = nullptr;
@@ -264,8 +307,10 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         case FRAME_MSG_PRE_DRAW:
-            if (s && msg)
+            if (s && msg) {
                 UiPregameCameraStep(&s->m_camera, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
+                UpdatePreviews(*s, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
+            }
             break;
         case FRAME_MSG_MOUSE_DELTA:
             if (s && msg) {

@@ -44,7 +44,7 @@ public:
         const FrameId title = FrameCreate(m_frameId, 0x24000, UI_PVPPVM_CHILD_TITLE, UiCtlTitleTextProc, const_cast<wchar_t *>(TextEncode(TEXT_TITLE)), L"Title");
         FrameSetLayer(title, 1);
         const UiCardSelectParams params = { 0.6f, 0.6f, -0.2f, 0, 1.0f, 4 };
-        const FrameId carousel = FrameCreate(m_frameId, 0x80, UI_PVPPVM_CHILD_CAROUSEL, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
+        const FrameId carousel = FrameCreate(m_frameId, FRAME_STYLE_FILL_PARENT, UI_PVPPVM_CHILD_CAROUSEL, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
         FrameSetLayer(carousel, -1);
         FrameSetTextStyle(carousel, 9);
         for (uint32_t i = 0; i < std::size(s_cards); ++i) {

@@ -34,3 +34,12 @@ uint32_t CompositeGetGeometry (unsigned) {
 
 void CompositeReset () {
 }
+
+void CompositeClearItems (HCompositePlayer) {
+}
+unsigned CompositeSetAppearance (HCompositePlayer, uint32_t, float *) {
+    // No composite takes an appearance in place.
+    return 0;
+}
+void CompositeSetControlledPlayer (HCompositePlayer) {
+}

@@ -42,9 +42,10 @@ constexpr uint32_t UICH_NOTIFY_RENAMED = 13;
 constexpr uint32_t UICH_NOTIFY_PLAY = 14; // param: UiChPlayRecord *
 constexpr uint32_t UICH_NOTIFY_SELECTION = 15; // param: name or null
 
+class UiCharModel;
 struct UiChSlotPair {
     const CharacterInfo * info; // null for an empty slot
-    void * model; // the preview model (none yet: null)
+    UiCharModel * model; // the character's preview model, or null
 };
 
 struct UiChPlayRecord {
@@ -154,16 +155,27 @@ int32_t UiChRenamePaidProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The renames bought and not used, 0 when more were used than bought.
 uint32_t UiChRenamesLeft ();
 
-// The slot strip: one button a slot, the selected one checked.
+// The character cards: a card a slot on the card carousel (its child 0),
+// a character's face rendered from its preview model over the art of the
+// region of its last map, an empty slot's the plain card art. Choices come
+// as UICH_SELECTOR_NOTIFY_CHOICE with the card's name (null for an empty
+// slot), the double-click flag and the index.
+constexpr int32_t UICH_SELECTOR_CHILD_CAROUSEL = 0;
 constexpr uint32_t UICH_SELECTOR_MSG_ADD = 70; // msg: const UiChSlotPair *
 constexpr uint32_t UICH_SELECTOR_MSG_CLEAR = 71;
 constexpr uint32_t UICH_SELECTOR_MSG_SELECT = 72; // msg: name or null
 constexpr uint32_t UICH_SELECTOR_MSG_GET_INDEX = 73; // result: int32_t
-constexpr uint32_t UICH_SELECTOR_MSG_REMOVE = 74; // msg: name
+constexpr uint32_t UICH_SELECTOR_MSG_REMOVE = 74; // msg: name; the slot keeps its place
+constexpr uint32_t UICH_SELECTOR_MSG_RENAME = 75; // msg: const UiChRenameNames *
 constexpr uint32_t UICH_SELECTOR_NOTIFY_CHOICE = 7; // param: UiChSelectorChoice *
 struct UiChSelectorChoice {
     const wchar_t * name; // null for an empty slot
     uint32_t doubleClick;
     int32_t slot;
 };
+// The region of the character's last map (7 when its summary does not
+// decode, it has no map or the region is past the table) and the file of
+// a region's card background.
+unsigned UiChSelectorRegion (const CharacterInfo & info);
+uint32_t UiChSelectorBackgroundFile (unsigned region);
 int32_t UiChSelectorProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -150,9 +150,9 @@ wine uipost.exe key 0x09
 wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
 shoot list 20
-# Play: the first character, whose information panel shows, then the
+# Play: the first character's card, whose information panel shows, then the
 # Play button; the server answers.
-wine uipost.exe click 135 79
+wine uipost.exe click 102 291
 shoot selected 20
 wine uipost.exe click 692 433
 played=
