@@ -304,7 +304,7 @@ void CWorldMap::Setup() {
     if (!observer) {
         const MissionClientData & row = ConstMissionGetClientData(mission);
         MissionMapGetRect(mission, m_missionRect);
-        footprints = MissionCliGetMap() != MISSION_MAP_OUTPOST;
+        footprints = MissionCliGetMap() != MISSION_MAP_OUTPOST && !(row.missionFlags & MISSION_FLAG_RULE_MAP);
         title = row.nameTextId ? TextEncodeFormat(TEXT_TITLE, TEXT_PARAM_CODED_FIRST, TextEncode(row.nameTextId), 0) : TextEncode(TEXT_TITLE);
         m_outsideWorld = m_missionRect[1] > m_worldRect[3];
         offerMissionMap = m_outsideWorld && (row.mapX || row.mapY);
@@ -327,8 +327,10 @@ void CWorldMap::Setup() {
     }
     ComputeViewRect();
     m_mapView.SetDetailAmount(m_amount);
+    m_mapView.SetTransparency(std::clamp(FrameGetOpacity(m_frameId), 0.0f, 1.0f));
     m_mapView.SetMarkerScale(std::min(1.0f, (m_viewRect.x1 - m_viewRect.x0) / m_viewSize.x));
     m_mapView.SetMapRect(m_missionRect);
+    m_mapView.SetContentRect({ (float)m_worldRect[0], (float)m_worldRect[1], (float)m_worldRect[2], (float)m_worldRect[3] });
     m_mapView.SetShowFootprints(footprints);
     uint32_t questId = 0;
     float questPos[2];
@@ -354,6 +356,7 @@ void CWorldMap::Setup() {
     UpdateArrow();
     for (uint32_t msgId : s_subscriptions)
         FrameSubscribe(m_frameId, msgId);
+    FrameSubscribe(m_frameId, FRAME_MSG_RENDER);
 }
 
 void CWorldMap::StartZoomOut() {
