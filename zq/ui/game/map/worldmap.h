@@ -19,8 +19,10 @@ constexpr uint32_t WORLD_MAP_MSG_OPEN = FRAME_MSG_EX;
 
 constexpr int32_t WORLD_MAP_CHILD_CLOSE = 0;
 constexpr int32_t WORLD_MAP_CHILD_ALTERNATE = 1;
+constexpr int32_t WORLD_MAP_CHILD_MISSION_MAP_BUTTON = 2;
 constexpr int32_t WORLD_MAP_CHILD_ARROW = 4;
 constexpr int32_t WORLD_MAP_CHILD_PANEL = 5;
+constexpr int32_t WORLD_MAP_CHILD_MISSION_MAP = 6;
 constexpr int32_t WORLD_MAP_CHILD_TITLE = 7;
 constexpr int32_t WORLD_MAP_CHILD_TAG_FIRST = 8; // + mission id
 

@@ -6,10 +6,13 @@
 
 #include "engine/frame/frlocal.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/pref/pref.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/map/maplocal.h"
 #include "zq/ui/uidistrict.h"
 
 #include <cmath>
@@ -423,6 +426,47 @@ TEST_F(WorldMap, AClickOpensThePanelWhoseButtonTravels) {
     NotifyMap(WORLD_MAP_CHILD_TAG_FIRST + (int32_t)plain, 6);
     Mouse(FRAME_MSG_MOUSE_DOWN, { 0, 0 }, 1, 4);
     In([&] { EXPECT_EQ(FrameGetChild(m_map, WORLD_MAP_CHILD_PANEL), 0u); });
+}
+
+TEST_F(WorldMap, AMissionBelowTheWorldOffersItsMapByButtonHotkeyAndPreference) {
+    const unsigned below = FindMission([] (const MissionClientData & r, unsigned) {
+        return r.world == 1 && r.gameRect.y0 > ConstWorldGetData(1).bottom && (r.mapX || r.mapY) && !r.minimapFile;
+    });
+    const bool before = PrefGetFlag(70) != 0;
+    In([&] {
+        PrefSetFlag(70, 0);
+        MissionCliContext()->missionId = below;
+    });
+    Open(1);
+    const auto child = [&] (int32_t id) {
+        FrameId f = 0;
+        In([&] { f = FrameGetChild(m_map, id); });
+        return f;
+    };
+    ASSERT_TRUE(child(WORLD_MAP_CHILD_MISSION_MAP_BUTTON));
+    EXPECT_FALSE(child(WORLD_MAP_CHILD_MISSION_MAP));
+    NotifyMap(WORLD_MAP_CHILD_MISSION_MAP_BUTTON, 6);
+    const FrameId embedded = child(WORLD_MAP_CHILD_MISSION_MAP);
+    ASSERT_TRUE(embedded);
+    In([&] {
+        EXPECT_NE(MapWindowGet(embedded), nullptr);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(m_map, WORLD_MAP_CHILD_ARROW)));
+        EXPECT_EQ(PrefGetFlag(70), 1u);
+        FrameMsgKey key = { 182, 0, 0 };
+        CMsg::Lookup(m_map)->msg.Send(FRAME_MSG_KEY_DOWN, &key, nullptr);
+        EXPECT_EQ(FrameGetChild(m_map, WORLD_MAP_CHILD_MISSION_MAP), 0u);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(m_map, WORLD_MAP_CHILD_ARROW)));
+        EXPECT_EQ(PrefGetFlag(70), 0u);
+        // Remembered: the next map opens with it.
+        PrefSetFlag(70, 1);
+        FrameDestroy(m_map);
+    });
+    Open(1);
+    EXPECT_TRUE(child(WORLD_MAP_CHILD_MISSION_MAP));
+    In([&] {
+        PrefSetFlag(70, before ? 1 : 0);
+        MissionCliContext()->missionId = 0;
+    });
 }
 
 class WorldMapView : public uitest::RootInterface {};

@@ -15,6 +15,7 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/map/map.h"
 #include "zq/ui/game/map/maplocal.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uidistrict.h"
@@ -43,6 +44,12 @@ constexpr uint32_t TEXT_TITLE_TAIL_1 = 2, TEXT_TITLE_TAIL_2 = 698;
 constexpr uint32_t CURSOR_OVERVIEW = 52793, CURSOR_DETAIL = 52795, CURSOR_DRAG = 89821;
 constexpr uint32_t MISSION_TYPE_ALTERNATE = 4;
 constexpr float TAG_FADE = 0.08f, TAG_FADE_LONG = 0.16f;
+constexpr uint32_t TEXT_MISSION_MAP = 699;
+constexpr uint32_t KEY_MISSION_MAP = 182, KEY_MOVE_TO = 84;
+constexpr uint32_t MODIFIER_CTRL = 1u << 1, MODIFIER_SHIFT = 1u << 2;
+constexpr unsigned PREF_FLAG_MISSION_MAP = 70;
+constexpr uint32_t MISSION_MAP_DIALOG_PARAM = 7;
+constexpr float MISSION_MAP_GAP = 28.0f;
 
 const uint32_t s_subscriptions[] = {
     FRAME_MSG_TICK,
@@ -130,6 +137,9 @@ public:
     void SetCursor (uint32_t art, uint32_t hot);
     void Travel (unsigned mission, int32_t territory, uint32_t language, int32_t district);
     void QuestMarkers (uint32_t questId, unsigned mission, const MathVec2 & world);
+    void ToggleMissionMap ();
+    void PlaceMissionMap ();
+    void Hotkey (const FrameMsgKey & key);
     MathVec2 PlayerPoint ();
     bool TagsOverview () const {
         return m_state == WORLD_MAP_STATE_OVERVIEW || (m_state == WORLD_MAP_STATE_ZOOM_IN && m_animStep == 2) || (m_state == WORLD_MAP_STATE_ZOOM_OUT && (m_animStep == 1 || m_animStep == 2));
@@ -295,6 +305,63 @@ void CWorldMap::UpdateArrow() {
     FrameSetPos(arrow, { f.x - 16, f.y - 16 });
 }
 
+void CWorldMap::PlaceMissionMap() {
+    const FrameId child = FrameGetChild(m_frameId, WORLD_MAP_CHILD_MISSION_MAP);
+    if (!child)
+        return;
+    const MissionClientData & row = ConstMissionGetClientData(MissionCliGetMissionId());
+    const MapRectF loaded = MapLoadedRect();
+    const float w = std::max(0.0f, (loaded.x1 - loaded.x0) / MAP_UNIT), h = std::max(0.0f, (loaded.y1 - loaded.y0) / MAP_UNIT);
+    const float px = (float)row.mapX, py = (float)row.mapY;
+    // Beside the mission's spot, on the side away from the world's far
+    // half (the half extents themselves, not the middle of the rectangle).
+    const float x0 = px < (float)(m_worldRect[2] - m_worldRect[0]) / 2 ? px + MISSION_MAP_GAP : px - w - MISSION_MAP_GAP;
+    const float y0 = py < (float)(m_worldRect[3] - m_worldRect[1]) / 2 ? py + MISSION_MAP_GAP : py - h - MISSION_MAP_GAP;
+    MathVec2 anchor = MapToFrame({ px, py });
+    FrameSendMessage(child, MAP_WINDOW_MSG_SET_ANCHOR, &anchor, nullptr);
+    const MathVec2 a = MapToFrame({ x0, y0 + h }), b = MapToFrame({ x0 + w, y0 });
+    FrameSetRect(child, { a.x, a.y }, { b.x - a.x, b.y - a.y });
+    FrameInvalidate(child);
+}
+
+void CWorldMap::ToggleMissionMap() {
+    const FrameId arrow = FrameGetChild(m_frameId, WORLD_MAP_CHILD_ARROW);
+    if (const FrameId map = FrameGetChild(m_frameId, WORLD_MAP_CHILD_MISSION_MAP)) {
+        FrameDestroy(map);
+        if (arrow)
+            FrameShow(arrow, 1);
+        PrefSetFlag(PREF_FLAG_MISSION_MAP, 0);
+        return;
+    }
+    if (arrow)
+        FrameShow(arrow, 0);
+    const FrameId map = FrameCreate(m_frameId, 0x1300, WORLD_MAP_CHILD_MISSION_MAP, MapWindow, nullptr, nullptr);
+    if (!map)
+        return;
+    FrameAddClass(map, UiCtlDlgProc, MISSION_MAP_DIALOG_PARAM);
+    FrameSetLayer(map, 1);
+    PlaceMissionMap();
+    PrefSetFlag(PREF_FLAG_MISSION_MAP, 1);
+    uint32_t r[4];
+    MissionMapGetRect(MissionCliGetMissionId(), r);
+    const MathVec2 mid = { (float)(r[0] + r[2]) / 2, (float)(r[1] + r[3]) / 2 };
+    if (mid.x < m_viewRect.x0 || mid.x > m_viewRect.x1 || mid.y < m_viewRect.y0 || mid.y > m_viewRect.y1)
+        SetTarget(mid, false);
+}
+
+void CWorldMap::Hotkey(const FrameMsgKey & key) {
+    if (key.code == KEY_MOVE_TO && (key.modifiers & MODIFIER_CTRL) && (key.modifiers & MODIFIER_SHIFT) && MissionCliIsGameMaster() && !MissionCliIsObserver()) {
+        if (!std::isfinite(m_lastMouse.x) || !std::isfinite(m_lastMouse.y))
+            return;
+        const MathVec2 m = FrameToMap(m_lastMouse);
+        uint32_t mr[4];
+        MissionMapGetRect(MissionCliGetMissionId(), mr);
+        const MapRectF r = MapLoadedRect();
+        CharCliSendMoveToPoint({ (m.x - (float)mr[0]) * MAP_UNIT + r.x0, r.y1 - (m.y - (float)mr[1]) * MAP_UNIT, 0, 0 });
+    } else if (key.code == KEY_MISSION_MAP && m_state == WORLD_MAP_STATE_DETAIL)
+        ToggleMissionMap();
+}
+
 void CWorldMap::Setup() {
     FrameSetHiddenWhileSuspended(m_frameId, 0);
     const bool observer = MissionCliIsObserver();
@@ -309,7 +376,6 @@ void CWorldMap::Setup() {
         m_outsideWorld = m_missionRect[1] > m_worldRect[3];
         offerMissionMap = m_outsideWorld && (row.mapX || row.mapY);
     }
-    (void)offerMissionMap;
     m_bigWorld = m_worldRect[2] - m_worldRect[0] > WORLD_MAP_BIG || m_worldRect[3] - m_worldRect[1] > WORLD_MAP_BIG;
     const MathVec2 p = PlayerPoint();
     const bool known = std::fabs(p.x) >= 0.0001f && std::fabs(p.y) >= 0.0001f;
@@ -353,7 +419,16 @@ void CWorldMap::Setup() {
     if (MissionCliGetMissionType() == MISSION_TYPE_ALTERNATE)
         if (const FrameId alt = FrameCreate(m_frameId, 0x20100, WORLD_MAP_CHILD_ALTERNATE, UiCtlBtnProc, nullptr, nullptr))
             CtlBtnSetCodedText(alt, TextEncode(TEXT_ALTERNATE));
+    if (MissionCliIsGameMaster())
+        FrameAddHotkey(m_frameId, KEY_MOVE_TO, 0x29);
     UpdateArrow();
+    if (offerMissionMap) {
+        FrameAddHotkey(m_frameId, KEY_MISSION_MAP, 4);
+        if (const FrameId button = FrameCreate(m_frameId, 0x20100, WORLD_MAP_CHILD_MISSION_MAP_BUTTON, UiCtlBtnProc, nullptr, nullptr))
+            CtlBtnSetCodedText(button, TextEncode(TEXT_MISSION_MAP));
+        if (PrefGetFlag(PREF_FLAG_MISSION_MAP))
+            ToggleMissionMap();
+    }
     for (uint32_t msgId : s_subscriptions)
         FrameSubscribe(m_frameId, msgId);
     FrameSubscribe(m_frameId, FRAME_MSG_RENDER);
@@ -361,6 +436,9 @@ void CWorldMap::Setup() {
 
 void CWorldMap::StartZoomOut() {
     m_state = WORLD_MAP_STATE_ZOOM_OUT;
+    for (int32_t id : { WORLD_MAP_CHILD_MISSION_MAP, WORLD_MAP_CHILD_MISSION_MAP_BUTTON })
+        if (const FrameId child = FrameGetChild(m_frameId, id))
+            FrameShow(child, 0);
     m_animTime = 0;
     m_animStep = 0;
     RebuildTags(false);
@@ -391,6 +469,9 @@ void CWorldMap::ZoomStep(float dt) {
         if (m_animTime >= 1) {
             m_state = WORLD_MAP_STATE_DETAIL;
             m_amount = 1;
+            for (int32_t id : { WORLD_MAP_CHILD_MISSION_MAP, WORLD_MAP_CHILD_MISSION_MAP_BUTTON })
+                if (const FrameId child = FrameGetChild(m_frameId, id))
+                    FrameShow(child, 1);
             SetCursor(CURSOR_DETAIL, 11);
         }
     } else {
@@ -427,9 +508,10 @@ void CWorldMap::Tick(float dt) {
         ApplyViewRect();
         RebuildTags(m_state <= WORLD_MAP_STATE_DETAIL);
     }
-    if (m_state == WORLD_MAP_STATE_DETAIL)
+    if (m_state == WORLD_MAP_STATE_DETAIL) {
         UpdateArrow();
-    else if (m_state == WORLD_MAP_STATE_ZOOM_IN || m_state == WORLD_MAP_STATE_ZOOM_OUT)
+        PlaceMissionMap();
+    } else if (m_state == WORLD_MAP_STATE_ZOOM_IN || m_state == WORLD_MAP_STATE_ZOOM_OUT)
         ZoomStep(dt);
     m_mapView.Update(dt);
     m_mapView.SetTransparency(std::clamp(FrameGetOpacity(m_frameId), 0.0f, 1.0f));
@@ -529,6 +611,12 @@ void CWorldMap::Layout(float width, float height) {
         const float x = (width - size.x) / 2;
         FrameSetRect(title, { x, x + size.x > buttonsLeft ? buttonsHeight : 0 }, size);
     }
+    if (const FrameId button = FrameGetChild(m_frameId, WORLD_MAP_CHILD_MISSION_MAP_BUTTON)) {
+        MathVec2 size = {};
+        FrameMeasure(&size, button, { width, height });
+        FrameSetRect(button, { 4, 4 }, { std::max(size.x, BUTTON_MIN_WIDTH), size.y });
+    }
+    PlaceMissionMap();
     UpdateArrow();
 }
 
@@ -579,6 +667,17 @@ void CWorldMap::Child(const FrameNotify & notify) {
         case WORLD_MAP_CHILD_CLOSE:
             if (notify.notifyId == 6)
                 FrameNotifyParent(m_frameId, 6, 0, nullptr);
+            break;
+        case WORLD_MAP_CHILD_MISSION_MAP_BUTTON:
+            if (notify.notifyId == 6)
+                ToggleMissionMap();
+            break;
+        case WORLD_MAP_CHILD_MISSION_MAP:
+            if (notify.notifyId == 1) {
+                if (const FrameId arrow = FrameGetChild(m_frameId, WORLD_MAP_CHILD_ARROW))
+                    FrameShow(arrow, 1);
+                PrefSetFlag(PREF_FLAG_MISSION_MAP, 0);
+            }
             break;
         case WORLD_MAP_CHILD_ALTERNATE:
             if (notify.notifyId == 6)
@@ -731,6 +830,10 @@ int32_t WorldMapProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (const auto * measure = static_cast<const FrameMsgMeasure *>(msg); measure && measure->size)
                 *measure->size = { measure->width, measure->height };
             return 0;
+        case FRAME_MSG_KEY_DOWN:
+            if (msg)
+                map->Hotkey(*static_cast<const FrameMsgKey *>(msg));
+            break;
         case FRAME_MSG_TIMER:
             if (msg)
                 map->Timer(static_cast<const FrameMsgTimer *>(msg)->code);
