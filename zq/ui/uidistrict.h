@@ -51,3 +51,9 @@ using FDistrictCountsNotifyProc = void (*)(uint32_t msgId, void * msg, void * re
 void DistrictCountsSetNotifyProc (FDistrictCountsNotifyProc proc);
 // Forgets every pair.
 void DistrictCountsReset ();
+
+// The district a travel to the mission prefers: the territory and language
+// of the player's preferences, each replaced by one that fits when the
+// preference names none (territory above 6, or a language past 10 or not
+// offered in the territory).
+void UiGetPreferredDistrict (uint32_t mission, int32_t * territory, uint32_t * language);

@@ -471,6 +471,14 @@ struct UiMsgQuest {
     float y;
 };
 bool CharCliQuestGetActive (uint32_t * questId, float pos[2]);
+
+// The travel bits: bit (mission id) set when the mission or outpost is
+// unlocked for travel; a bit past the words is clear. At most
+// CHAR_TRAVEL_WORDS_MAX words are kept (more are refused, logged).
+constexpr unsigned CHAR_TRAVEL_WORDS_MAX = 64;
+bool CharCliSetTravelBits (unsigned wordCount, const uint32_t words[]);
+const uint32_t * CharCliGetTravelBitArray (unsigned * wordCount);
+bool CharCliTravelBitSet (unsigned missionId);
 void CharCliQuestSetActive (uint32_t questId, float x, float y);
 void CharCliQuestClearActive ();
 

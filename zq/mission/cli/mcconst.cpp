@@ -54,6 +54,16 @@ struct MissionRows {
                 r.outpostRect = { x + 64, y + 48, x + 192, y + 144 };
             }
             MapPlace(id, &r);
+            // Every eleventh mission is never open, every seventeenth a
+            // sea route, every nineteenth travels on to the next one.
+            if (id % 11 == 10)
+                r.missionFlags |= MISSION_FLAG_NEVER_OPEN;
+            if (id % 17 == 16)
+                r.missionFlags |= MISSION_FLAG_SEA_ROUTE;
+            if (id % 19 == 18 && id + 1 < MISSIONS) {
+                r.missionFlags |= MISSION_FLAG_TRAVEL_SUCCESSOR;
+                r.words[MISSION_WORD_SUCCESSOR] = id + 1;
+            }
         }
     }
 };

@@ -51,6 +51,31 @@ constexpr unsigned MISSION_WORD_REQUIRED = 10;
 
 const MissionClientData & ConstMissionGetClientData (unsigned missionId);
 
+// The world map's flags and words of a row: a sea-route location reached
+// through ports, a mission never listed as open, travel that goes to the
+// successor mission; world 2's territory threshold and owner (4: by the
+// threshold).
+constexpr uint32_t MISSION_FLAG_NEVER_OPEN = 0x20;
+constexpr uint32_t MISSION_FLAG_SEA_ROUTE = 0x10000;
+constexpr uint32_t MISSION_FLAG_TRAVEL_SUCCESSOR = 0x8000000;
+constexpr unsigned MISSION_WORD_SUCCESSOR = 0;
+constexpr unsigned MISSION_WORD_TERRITORY_THRESHOLD = 1;
+constexpr unsigned MISSION_WORD_TERRITORY_OWNER = 2;
+// The mission kinds the world map reads.
+constexpr uint32_t MISSION_KIND_NAME_ONLY = 2;
+constexpr uint32_t MISSION_KIND_GUILD_HALL = 4;
+constexpr uint32_t MISSION_KIND_HIDDEN = 14;
+constexpr uint32_t MISSION_KIND_ICON_ONLY = 17;
+constexpr uint32_t MISSION_KIND_ICON_ONLY_2 = 18;
+// The chapters 0..5; a chapter's port mission (MISSIONS: none).
+constexpr unsigned MISSION_CHAPTERS = 6;
+struct MissionChapterData {
+    uint32_t portMission;
+};
+const MissionChapterData & ConstMissionGetChapterData (unsigned chapter);
+// The missions that lie in the world (world < 9), in id order.
+const uint32_t * ConstMissionGetWorldMissions (unsigned world, unsigned * count);
+
 // The skill table (SKILLS, SkillData, ConstSkillGetData) is the constant
 // tables' own.
 

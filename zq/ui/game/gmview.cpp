@@ -11,6 +11,7 @@
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
+#include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/uistatus.h"
@@ -29,6 +30,7 @@
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/item/cli/itemcli.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/param/param.h"
 #include "zq/party/cli/partycli.h"
@@ -598,7 +600,10 @@ void GmViewToggleWorldMap (FrameId view) {
     const uint32_t state = map ? FrameGetUserData(map) : WORLD_MAP_FADING_OUT;
     if (!map || state == WORLD_MAP_FADING_OUT) {
         if (!map) {
-            map = CreateMapped(view, 160, CONTROL_WORLD_MAP, GmMapWorldProc, reinterpret_cast<void *>((uintptr_t)MissionCliGetWorld()), nullptr);
+            // The world of the last mission entered as a player.
+            const unsigned last = MissionCliGetLastMissionId();
+            const unsigned world = last < MISSIONS ? ConstMissionGetClientData(last).world : MissionCliGetWorld();
+            map = CreateMapped(view, 160, CONTROL_WORLD_MAP, WorldMapProc, reinterpret_cast<void *>((uintptr_t)world), nullptr);
             if (!map)
                 return;
             FrameSetOpacity(map, 0);
@@ -705,6 +710,18 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg))
                 Layout(view, layout->width, layout->height);
             return 0;
+        }
+        case FRAME_MSG_CHILD_NOTIFY: {
+            // The world map asks to be closed (its close button, or a
+            // travel it sent).
+            const FrameNotify * notify = static_cast<const FrameNotify *>(msg);
+            if (notify && notify->childId == CONTROL_WORLD_MAP && notify->notifyId == 6 && !FrameIsDestroying(view)) {
+                const FrameId map = FrameGetChild(view, CONTROL_WORLD_MAP);
+                if (map && FrameGetUserData(map) != WORLD_MAP_FADING_OUT)
+                    GmViewToggleWorldMap(view);
+                return 0;
+            }
+            break;
         }
         case FRAME_MSG_TIMER: {
             const FrameMsgTimer * timer = static_cast<const FrameMsgTimer *>(msg);

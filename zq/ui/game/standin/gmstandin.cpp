@@ -124,9 +124,6 @@ int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmMapWorldProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

@@ -1,0 +1,107 @@
+// The world map: the whole map of one world over the game view, with a
+// tag for every outpost and mission the player may see or travel to, the
+// player's arrow and the quest markers; a detail stage the user drags and,
+// for big worlds, an overview stage it zooms out to. Clicking a tag opens
+// the info panel, from which (or by double-clicking the tag) the player
+// travels.
+#pragma once
+
+#include "base/rtl/math.h"
+#include "engine/frame/frame.h"
+
+#include <cstdint>
+#include <vector>
+
+// The world map frame; its create parameter is the world shown.
+int32_t WorldMapProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Private message: {u32 open} 1 on opening, 0 on closing.
+constexpr uint32_t WORLD_MAP_MSG_OPEN = FRAME_MSG_EX;
+
+constexpr int32_t WORLD_MAP_CHILD_CLOSE = 0;
+constexpr int32_t WORLD_MAP_CHILD_ALTERNATE = 1;
+constexpr int32_t WORLD_MAP_CHILD_MISSION_MAP_BUTTON = 2;
+constexpr int32_t WORLD_MAP_CHILD_ARROW = 4;
+constexpr int32_t WORLD_MAP_CHILD_PANEL = 5;
+constexpr int32_t WORLD_MAP_CHILD_MISSION_MAP = 6;
+constexpr int32_t WORLD_MAP_CHILD_TITLE = 7;
+constexpr int32_t WORLD_MAP_CHILD_TAG_FIRST = 8; // + mission id
+
+constexpr uint32_t WORLD_MAP_STATE_DRAGGING = 0;
+constexpr uint32_t WORLD_MAP_STATE_DETAIL = 2;
+constexpr uint32_t WORLD_MAP_STATE_OVERVIEW = 3;
+constexpr uint32_t WORLD_MAP_STATE_ZOOM_IN = 4;
+constexpr uint32_t WORLD_MAP_STATE_ZOOM_OUT = 5;
+constexpr float WORLD_MAP_BIG = 2048.0f; // map units
+constexpr float WORLD_MAP_ZOOM_SECONDS = 0.4f;
+constexpr float WORLD_MAP_CLOSE_SECONDS = 0.5f;
+
+// Location flags.
+constexpr uint32_t MAP_LOCATION_TRAVEL = 1;
+constexpr uint32_t MAP_LOCATION_ICON = 2;
+constexpr uint32_t MAP_LOCATION_NAME = 4;
+uint32_t MapGetLocationFlags (unsigned missionId);
+// The ports the character may sail from in the world (world < 9).
+void MapGetPortList (unsigned world, std::vector<uint32_t> * list);
+// World 2's territory owner of a mission: 0 or 1, 4 none.
+uint32_t MapGetTerritoryOwner (unsigned missionId);
+uint32_t MapTerritoryColourId (uint32_t owner);
+// The active quest's mission, MISSIONS without one.
+unsigned MapGetActiveQuestMission ();
+// The mission's rectangle on its world map; a mission with none is the
+// degenerate rectangle at its map position.
+void MissionMapGetRect (unsigned missionId, uint32_t out[4]);
+MathVec2 WorldMapLocationPoint (unsigned missionId);
+// Where a mission's quest marker goes on the world map (+infinity none),
+// given the world map's own mission rectangle.
+MathVec2 MapGetMissionMarkerPoint (const uint32_t missionRect[4], unsigned missionId);
+// The mission travel goes to: the successor of a row that says so.
+unsigned MapTravelMission (unsigned missionId);
+
+// The travel request the game frame carries out.
+constexpr uint32_t UI_MSG_TRAVEL_GUILD_HALL = 0x10000177;
+constexpr uint32_t UI_MSG_TRAVEL_ALTERNATE = 0x10000179;
+// A travel to a mission goes as UI_MSG_DISTRICT_TRAVEL (zq/ui/uidistrict.h),
+// its instance 0 for no district in particular.
+
+// The location tag: a child of the world map with id 8 + mission id.
+// Raises 6 on a click and 7 on a double click.
+int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t MAP_TAG_MSG_MISSION = FRAME_MSG_EX; // out: u32 mission id
+constexpr uint32_t MAP_TAG_MSG_STYLE = FRAME_MSG_EX + 1; // {u32 overview style}
+
+// The info panel: create parameter const MapInfoPanelCreate *; raises 6
+// when its travel button is pressed, and answers MAP_PANEL_MSG_DESTINATION.
+struct MapInfoPanelCreate {
+    uint32_t missionId;
+    float x, y;
+};
+struct MapTravelDestination {
+    uint32_t language;
+    int32_t district;
+    uint32_t missionId;
+    int32_t territory;
+};
+int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t MAP_PANEL_MSG_DESTINATION = FRAME_MSG_EX; // out: MapTravelDestination
+constexpr int32_t MAP_PANEL_CHILD_NAME = 0;
+constexpr int32_t MAP_PANEL_CHILD_PORTS = 1;
+constexpr int32_t MAP_PANEL_CHILD_TRAVEL = 2;
+
+// The world map's state, for its checks.
+struct WorldMapState {
+    uint32_t world;
+    uint32_t state;
+    float amount;
+    float animTime;
+    uint32_t animStep;
+    MathRect viewRect;
+    MathVec2 centre, target;
+    uint32_t worldRect[4];
+    bool bigWorld;
+};
+bool WorldMapGetState (FrameId frameId, WorldMapState * out);
+// The smoothstep of the zoom animation at progress t, t clamped to 0..1.
+float WorldMapZoomAmount (float t);
+// Where the info panel opens for a tag at point p (frame points, y down)
+// in a frame of the size: towards the middle of the frame.
+MathVec2 WorldMapPanelPos (const MathVec2 & p, const MathVec2 & panel, const MathVec2 & frame);
