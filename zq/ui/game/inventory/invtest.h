@@ -98,9 +98,11 @@ inline uint32_t Query (FrameId frame, uint32_t code, uint32_t value) {
     Send(frame, FRAME_MSG_DRAG_OVER, &d);
     return answer;
 }
-// A drop as the frame system delivers it after a query.
+// A drop as the frame system delivers it: after a query that accepted.
 inline void DropOn (FrameId frame, uint32_t code, uint32_t value, uint32_t modifiers = 0) {
     uint32_t answer = Query(frame, code, value);
+    if (!answer)
+        return;
     FrameMsgDrag d = { 1, 1, code, reinterpret_cast<void *>((uintptr_t)value), &answer, modifiers, 0 };
     Send(frame, FRAME_MSG_DRAG_DROP, &d);
 }
