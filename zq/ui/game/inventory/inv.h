@@ -116,3 +116,59 @@ struct InvBagGrid {
     float height;
 };
 InvBagGrid InvBagGetGrid (unsigned bagSlot, uint32_t style, float width);
+
+// The trash of the bag bar: an item or an empty bag dropped on it is
+// destroyed once the player confirms.
+int32_t InvTrashProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t INV_TRASH_CHILD_CONFIRM = 0;
+
+// The bag bar: five bag buttons (children 0 to 4) and the trash (5).
+int32_t InvBagsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t INV_BAGS_MSG_SET_OPEN = 70; // the open bag slot, ITEM_BAG_SLOTS none
+constexpr uint32_t INV_BAGS_NOTIFY_CLICKED = 6; // value: the bag slot
+constexpr uint32_t INV_BAGS_NOTIFY_HOVERED = 7; // value: the bag slot
+constexpr int32_t INV_BAGS_CHILD_TRASH = 5;
+constexpr uint32_t INV_BAGS_SLOT_FLAGS = 7;
+constexpr uint32_t INV_BAGS_BACKGROUND_OPEN = 13;
+constexpr uint32_t INV_KEY_COMMAND_OPEN_BAG = 178; // + bag slot 0..3
+
+// The inventory window (the game view's dialog "Inventory").
+int32_t InvProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t INV_MSG_AGGREGATE_OPENED = 70;
+constexpr uint32_t INV_MSG_AGGREGATE_CLOSED = 71;
+constexpr uint32_t INV_MSG_OPEN_BAG = 72; // bag slot: opens it unless open
+constexpr uint32_t INV_MSG_TOGGLE_BAG = 73; // bag slot: opens or closes it
+constexpr uint32_t INV_NOTIFY_BAG_OPENED = 6; // value: the bag slot
+constexpr uint32_t INV_NOTIFY_CLOSE_AGGREGATE = 7;
+constexpr uint32_t INV_NOTIFY_AGGREGATE_QUERY = 8; // param: uint32_t * (1 while it is open)
+constexpr uint32_t INV_NOTIFY_OPEN_EQUIP_SET = 9;
+constexpr uint32_t INV_NOTIFY_OPEN_PVP_ITEM = 10;
+constexpr int32_t INV_CHILD_BAGS = 6;
+constexpr int32_t INV_CHILD_EQUIPMENT = 7;
+constexpr int32_t INV_CHILD_BORDER = 8;
+constexpr int32_t INV_CHILD_ROSTER = 9;
+constexpr unsigned INV_PREF_OPEN_BAG = 9; // open bag slot + 1, 0 none
+
+// The equipment panel of the shown agent.
+int32_t InvEquipmentProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t INV_EQUIPMENT_MSG_SHOW_AGENT = 70;
+constexpr uint32_t INV_EQUIPMENT_NOTIFY_EQUIP_SETS = 6;
+constexpr uint32_t INV_EQUIPMENT_NOTIFY_PVP_ITEM = 7;
+constexpr int32_t INV_EQUIPMENT_CHILD_FIRST_SLOT = 3; // + equip slot
+constexpr int32_t INV_EQUIPMENT_CHILD_CAPE = 15;
+
+// The auxiliary window: the items waiting in the auxiliary bag and the
+// button that takes them all; it closes when no slot holds an item.
+int32_t InvAuxProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t INV_AUX_CHILD_ACCEPT_ALL = 0;
+constexpr int32_t INV_AUX_CHILD_FIRST_SLOT = 1;
+// The weapon-set window: which weapon sets the weapon bar offers
+// (preference flags 13 to 16).
+int32_t InvEquipSetProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr unsigned INV_PREF_FLAG_WEAPON_SET_FIRST = 13;
+// The all-bags window: the carried bags 0 to 3 one below the other in one
+// scrolled list, rebuilt on every bag change; compact (preference flag
+// 87) without titles and continuing each other's rows.
+int32_t InvAggregateProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t INV_AGGREGATE_CHILD_VIEW = 0;
+constexpr unsigned INV_PREF_FLAG_COMPACT = 87;

@@ -6,6 +6,8 @@ using namespace invtest;
 
 namespace {
 
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
+
 class Slot : public Inventory {
 protected:
     static constexpr unsigned SWORD = 501, SWORD2 = 502, CHEST = 503, STONE = 504, PACK = 505, BAG1 = 506, LOOSEBAG = 507;

@@ -30,6 +30,12 @@ inline std::vector<Heard> & Log () {
     static std::vector<Heard> s_log;
     return s_log;
 }
+// What the holder answers the inventory window's query for the all-bags
+// window.
+inline uint32_t & AggregateAnswer () {
+    static uint32_t s_open;
+    return s_open;
+}
 inline uint32_t & EquipAgentAnswer () {
     static uint32_t s_agent;
     return s_agent;
@@ -48,6 +54,8 @@ inline int32_t HolderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const auto * n = static_cast<const FrameNotify *>(msg);
             if (n->notifyId < 6)
                 return 0;
+            if (n->notifyId == INV_NOTIFY_AGGREGATE_QUERY && n->param && n->childId == HOLDER + 1)
+                *static_cast<uint32_t *>(n->param) = AggregateAnswer();
             Log().push_back({ FRAME_MSG_CHILD_NOTIFY, { (uint32_t)n->childId, n->notifyId, n->value, (uint32_t)(uintptr_t)n->param } });
             return 0;
         }
@@ -114,6 +122,7 @@ protected:
         uitest::RootInterface::SetUp();
         Log().clear();
         EquipAgentAnswer() = 0;
+        AggregateAnswer() = 0;
         In([&] {
             CharCliAgentSetControlled(PLAYER);
             ItemCliSetInventory(INVENTORY);
