@@ -172,3 +172,15 @@ constexpr unsigned INV_PREF_FLAG_WEAPON_SET_FIRST = 13;
 int32_t InvAggregateProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr int32_t INV_AGGREGATE_CHILD_VIEW = 0;
 constexpr unsigned INV_PREF_FLAG_COMPACT = 87;
+
+// The visibility switch of one piece of the character's equipment (create
+// param the piece: 0 cape, 1 helm, 2 and 3 the costumes): a drop menu of
+// the display modes, stored in the character's display flags.
+int32_t InvVisibilityStatusProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr unsigned INV_VISIBILITY_PIECES = 4;
+constexpr unsigned INV_VISIBILITY_MODE_NONE = 7;
+constexpr int32_t INV_VISIBILITY_CHILD_MENU = 0;
+// The piece's mode for display flags: the first choice whose value is
+// the flags under the piece's mask, INV_VISIBILITY_MODE_NONE when none.
+unsigned InvVisibilityGetMode (unsigned piece, uint32_t displayFlags);
+uint32_t InvVisibilityModeText (unsigned mode);

@@ -3,6 +3,7 @@
 
 #include "engine/controls/ctl.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
 
 using namespace invtest;
 
@@ -121,6 +122,80 @@ TEST_F(Side, WeaponSetChecksFollowFlags13To16) {
         EXPECT_EQ(PrefGetFlag(14), 1u);
         for (unsigned f = 13; f <= 16; ++f)
             PrefSetFlag(f, 1);
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST(Visibility, ModesOfTheDisplayFlags) {
+    struct Case {
+        unsigned piece;
+        uint32_t flags;
+        unsigned mode;
+    } const cases[] = {
+        { 0, 0x3, 0 },
+        { 0, 0x1, 2 },
+        { 0, 0x2, 5 },
+        { 0, 0x0, 6 },
+        { 1, 0xC, 0 },
+        { 1, 0x4 | 0x3, 2 },
+        { 1, 0x8, 4 },
+        { 1, 0x0, 3 },
+        { 2, 0x30, 1 },
+        { 3, 0x80, 4 },
+        { 3, 0x3F, 3 },
+        { 4, 0, INV_VISIBILITY_MODE_NONE },
+    };
+    for (const Case & c : cases)
+        EXPECT_EQ(InvVisibilityGetMode(c.piece, c.flags), c.mode) << c.piece << " " << c.flags;
+    EXPECT_EQ(InvVisibilityModeText(1), 89054u);
+    EXPECT_EQ(InvVisibilityModeText(INV_VISIBILITY_MODE_NONE), ITEM_TEXT_EMPTY); // no text
+}
+
+class Switch : public Inventory {
+protected:
+    FrameId m_switch[INV_VISIBILITY_PIECES] = {};
+    static std::vector<UiMsgDisplayFlags> & Changes () {
+        static std::vector<UiMsgDisplayFlags> s_changes;
+        return s_changes;
+    }
+    static int32_t Listen (const FrameMsgHdr & hdr, void * msg, void * result) {
+        if (hdr.msgId == UI_MSG_DISPLAY_FLAGS_CHANGED && msg)
+            Changes().push_back(*static_cast<const UiMsgDisplayFlags *>(msg));
+        return FrameDefProc(hdr, msg, result);
+    }
+    void SetUp () override {
+        Inventory::SetUp();
+        Changes().clear();
+        In([&] {
+            CharCliApplyDisplayFlags(0xC3, 0xff); // cape 0, helm 3, costume 1 3, costume 2 1
+            for (unsigned k = 0; k < INV_VISIBILITY_PIECES; ++k)
+                m_switch[k] = FrameCreate(m_holder, 0, 10 + (int32_t)k, InvVisibilityStatusProc, reinterpret_cast<void *>((uintptr_t)k), nullptr);
+            FrameAddClass(m_holder, Listen, 0);
+            FrameSubscribe(m_holder, UI_MSG_DISPLAY_FLAGS_CHANGED);
+        });
+    }
+    void TearDown () override {
+        In([] { CharCliApplyDisplayFlags(0, 0xffffffff); });
+        Inventory::TearDown();
+    }
+    void Pick (unsigned k, unsigned mode) { FrameNotifyParent(FrameGetChild(m_switch[k], INV_VISIBILITY_CHILD_MENU), UI_CTL_DROP_MENU_NOTIFY_CHOSEN, mode, nullptr); }
+};
+
+TEST_F(Switch, PickingAModeSetsOnlyItsBits) {
+    In([&] {
+        Pick(1, 3); // the current mode: nothing
+        EXPECT_TRUE(Changes().empty());
+        Pick(1, 4);
+        ASSERT_EQ(Changes().size(), 1u);
+        EXPECT_EQ(Changes()[0].changedMask, 0x8u);
+        EXPECT_EQ(CharCliGetDisplayFlags(), 0xCBu);
+        Pick(3, 2);
+        EXPECT_EQ(CharCliGetDisplayFlags(), 0x4Bu);
+        Pick(0, 9); // no such choice
+        EXPECT_EQ(Changes().size(), 2u);
     });
 }
 

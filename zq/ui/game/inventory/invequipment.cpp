@@ -26,6 +26,7 @@ const wchar_t * const s_names[SLOTS] = { L"PrimaryHand", L"SecondaryHand", L"Che
 const uint32_t s_empty[SLOTS] = { 6, 7, 1, 3, 0, 5, 2, 14, 9 };
 constexpr uint32_t BACKGROUND_HELD = 16;
 constexpr int32_t CHILD_BACKGROUND = 0, CHILD_EQUIP_SETS = 1, CHILD_DOLL = 2, CHILD_GOLD = 13, CHILD_PVP = 14;
+constexpr int32_t CHILD_VIS_FIRST = 17;
 constexpr uint32_t TEXT_EQUIP_SETS = 1160, TEXT_PVP = 50515;
 constexpr uint32_t DOLL_MSG_SET_AGENT = 84;
 constexpr uint32_t CAPE_LEVEL = 20;
@@ -78,6 +79,8 @@ void CapeRefresh (Panel & p) {
     const bool cape = level >= CAPE_LEVEL;
     const FrameId slot = FrameGetChild(p.frame, INV_EQUIPMENT_CHILD_CAPE);
     FrameSendMessage(slot, INV_SLOT_MSG_SET_BACKGROUND, Word(cape ? 18 : 17), nullptr);
+    if (const FrameId vis = FrameGetChild(p.frame, CHILD_VIS_FIRST))
+        FrameShow(vis, cape);
     const wchar_t * tip = TextEncode(cape ? 804 : 805);
     FrameSetTooltip(slot, 0x1000, UiTipProc, tip, (unsigned)((wcslen(tip) + 1) * sizeof(wchar_t)));
 }
@@ -88,7 +91,7 @@ void ShowAgent (Panel & p, unsigned agent) {
     p.agent = agent;
     p.equipment = agent ? GmItemGetAgentEquip(agent) : 0;
     const bool own = agent && agent == CharCliAgentGetControlled();
-    for (int32_t id : { CHILD_EQUIP_SETS, CHILD_GOLD, INV_EQUIPMENT_CHILD_CAPE, INV_EQUIPMENT_CHILD_FIRST_SLOT + 7, INV_EQUIPMENT_CHILD_FIRST_SLOT + 8 })
+    for (int32_t id : { CHILD_EQUIP_SETS, CHILD_GOLD, INV_EQUIPMENT_CHILD_CAPE, CHILD_VIS_FIRST, CHILD_VIS_FIRST + 1, INV_EQUIPMENT_CHILD_FIRST_SLOT + 7, INV_EQUIPMENT_CHILD_FIRST_SLOT + 8, CHILD_VIS_FIRST + 2, CHILD_VIS_FIRST + 3 })
         if (const FrameId c = FrameGetChild(p.frame, id))
             FrameShow(c, own);
     for (unsigned s = 0; s < SLOTS; ++s)
@@ -115,6 +118,9 @@ void Create (const FrameMsgHdr & hdr) {
     }
     FrameSetLayer(FrameCreate(hdr.frameId, 0x9000, CHILD_GOLD, GmGoldProc, nullptr, L"Gold"), 5);
     FrameSetLayer(FrameCreate(hdr.frameId, 0, INV_EQUIPMENT_CHILD_CAPE, InvSlotProc, nullptr, L"Cape"), 2);
+    static const wchar_t * const s_switches[INV_VISIBILITY_PIECES] = { L"VisCape", L"VisHelm", L"VisCostume1", L"VisCostume2" };
+    for (unsigned k = 0; k < INV_VISIBILITY_PIECES; ++k)
+        FrameSetLayer(FrameCreate(hdr.frameId, 0, CHILD_VIS_FIRST + (int32_t)k, InvVisibilityStatusProc, Word(k), s_switches[k]), 3);
     if (CharCliIsFlag11Set() && MissionCliGetMap() == 0)
         FrameSetLayer(FrameCreate(hdr.frameId, 0x20000, CHILD_PVP, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_PVP)), L"PvpItem"), 3);
     FrameApplyForm(hdr.frameId, L"Inventory-Equipment");
