@@ -238,6 +238,9 @@ void GmViewReopenDialogs (FrameId view) {
         if (r.startMenuIndex == GM_START_MENU_NONE || GmStartMenuIsAvailable(r.startMenuIndex))
             GmViewOpenDialog(view, row, true, nullptr);
     }
+    // Items waiting in the auxiliary bag are offered at once.
+    if (ItemCliGetBagItemCount(ITEM_BAG_SLOT_AUXILIARY))
+        GmViewOpenDialog(view, RowOf(InvAuxProc), true, nullptr);
 }
 
 void GmViewOnDialogMoved (FrameId view, FrameId dialog) {
