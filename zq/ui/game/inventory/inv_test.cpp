@@ -292,3 +292,27 @@ TEST_F(Window, EquipmentSlotsOfTheShownAgent) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Window, BagMessagesOfOtherOrBadSlotsLeaveTheButtons) {
+    In([&] {
+        Open();
+        auto shows = [&] (unsigned i) { return Query(Button(i), MOUSE_OP_DRAG_BAG, LOOSE) != 0 || Query(Button(i), MOUSE_OP_DRAG_ITEM, STONES) == GM_DROP_ANSWER_MOVE; };
+        const bool before = shows(3);
+        for (uint32_t slot : { (uint32_t)ITEM_BAG_SLOT_AUXILIARY, 30u, 0xffffffffu }) {
+            UiMsgBagChange added = { INVENTORY, slot, BAG1 };
+            FrameBroadcast(UI_MSG_BAG_ADDED, &added, nullptr);
+            UiMsgBagsSwapped swapped = { INVENTORY, 0, slot };
+            FrameBroadcast(UI_MSG_BAGS_SWAPPED, &swapped, nullptr);
+        }
+        EXPECT_EQ(shows(3), before);
+        // Bag 0 is still shown on its button: a loose bag dropped there goes
+        // into it.
+        Log().clear();
+        DropOn(Button(0), MOUSE_OP_DRAG_BAG, LOOSE);
+        EXPECT_EQ(HeardOf(UI_MSG_MOVE_ITEM_REQUEST), std::vector<std::vector<uint32_t>>({ { LOOSE, 0, 255, 0 } }));
+    });
+}
+
+} // namespace
