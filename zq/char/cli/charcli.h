@@ -980,3 +980,19 @@ void CharCliCountersReset ();
 // Bundles: an agent took an item into its hands or let it go.
 constexpr uint32_t UI_MSG_BUNDLE_HELD = 0x10000031; // {agent, item}
 constexpr uint32_t UI_MSG_BUNDLE_RELEASED = 0x10000032; // {agent}
+
+// The controlled character's equipment display flags: two bits a piece
+// (cape, helm, two costumes) choosing when each is shown. A change asks
+// the server (CHAR_MSG_SET_DISPLAY_FLAGS {value, mask}), applies the bits
+// under the mask and broadcasts UI_MSG_DISPLAY_FLAGS_CHANGED {the bits
+// that changed, the new flags} when any did.
+constexpr uint32_t CHAR_MSG_SET_DISPLAY_FLAGS = 0x5e;
+constexpr uint32_t UI_MSG_DISPLAY_FLAGS_CHANGED = 0x1000006b;
+struct UiMsgDisplayFlags {
+    uint32_t changedMask;
+    uint32_t flags;
+};
+void CharCliSetDisplayFlags (uint32_t value, uint32_t mask);
+uint32_t CharCliGetDisplayFlags ();
+// As the server sets them (the message's record).
+void CharCliApplyDisplayFlags (uint32_t value, uint32_t mask);

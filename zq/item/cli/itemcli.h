@@ -445,3 +445,63 @@ unsigned ItemCliGetWeaponSet ();
 bool ItemCliSetWeaponSetItems (unsigned owner, unsigned set, uint32_t weaponId, uint32_t offHandId);
 void ItemCliGetWeaponSetItems (unsigned set, ItemWeaponSetItems * items);
 void ItemCliWeaponSetsReset ();
+
+// The bags' contents by position and the senders of the inventory
+// windows. A bag's slots are read one id a position (0 empty); an item
+// the item client places at a position past its bag is left out (logged).
+constexpr uint32_t UI_MSG_BAG_CONTENTS_CHANGED = 0x100000e2; // UiMsgBagChange
+constexpr uint32_t UI_MSG_BAGS_SWAPPED = 0x100000e3; // UiMsgBagsSwapped
+constexpr uint32_t UI_MSG_BAG_CHANGED = UI_MSG_BAG_REMOVED; // a bag left its slot
+constexpr uint32_t UI_MSG_BAG_RESIZED = 0x100000e5; // UiMsgBagChange {owner, slot, new count}
+constexpr unsigned ITEM_TOOLS = 10; // the tool kind of an item that is no kit
+constexpr unsigned ITEM_UPGRADE_TYPES = 46; // not an upgrade
+constexpr unsigned ITEM_FORMULAS = 1498; // no formula
+constexpr unsigned ITEM_BAG_SLOT_AUXILIARY = 6;
+constexpr unsigned ITEM_BAG_SLOT_EQUIPMENT_PACK = 4;
+constexpr unsigned ITEM_BAG_SLOTS_MAX = 256; // the most slots a bag is read with
+struct UiMsgBagsSwapped {
+    uint32_t owner;
+    uint32_t bagSlotA;
+    uint32_t bagSlotB;
+};
+unsigned ItemCliGetBagSlotCount (unsigned bagSlot);
+// The items the bag in the slot holds (not its slot count).
+unsigned ItemCliGetBagItemCount (unsigned bagSlot);
+// items[position] for every position below the bag's slot count and
+// capacity; returns how many were written.
+unsigned ItemCliGetBagSlotItems (unsigned bagSlot, uint32_t items[], unsigned capacity);
+// Two carried bags change slots (both 0..4): broadcasts UI_MSG_BAGS_SWAPPED.
+bool ItemCliSwapBags (unsigned bagSlotA, unsigned bagSlotB);
+
+// What the inventory windows read of an item beyond its data record (set
+// through ItemCliSetTraits until the server's channel is here; at most
+// ITEM_DATA_MAX items, more refused, logged). An item without traits has
+// tool kind ITEM_TOOLS, upgrade type ITEM_UPGRADE_TYPES, formula
+// ITEM_FORMULAS and no weapon set.
+struct ItemTraits {
+    uint32_t toolKind;
+    uint32_t upgradeType;
+    uint32_t formula;
+    uint32_t weaponSetMask;
+};
+bool ItemCliSetTraits (unsigned itemId, const ItemTraits & traits);
+void ItemCliRemoveAllTraits ();
+unsigned ItemCliGetModifier25e (unsigned itemId);
+unsigned ItemCliGetUpgradeType (unsigned itemId);
+unsigned ItemCliGetFormula (unsigned itemId);
+uint32_t ItemCliGetWeaponSetMask (unsigned itemId);
+unsigned ItemCliTypeGetEquipSlot (unsigned type);
+// Whether the component is an upgrade that the item's equipment class takes.
+bool ItemCliCanUpgrade (unsigned itemId, unsigned componentId);
+
+// Senders of the inventory windows; false (logged) when the values are
+// refused or the game connection took nothing. Each keeps the request
+// (ItemCliGetLastBagRequest) whether or not it was sent.
+bool ItemCliDestroyItem (unsigned itemId); // 0x70 {item}
+// bagSlot ITEM_BAG_SLOTS: no particular slot.
+bool ItemCliEquipBag (unsigned bagItemId, unsigned bagSlot); // 0x72 {item, slot + 1}
+bool ItemCliUseKitOnItem (unsigned kitId, unsigned itemId); // 0x73
+bool ItemCliAcceptAll (unsigned bagSlot); // 0x7a {bag id}, the auxiliary bag only
+bool ItemCliMoveBag (unsigned bagSlot, unsigned targetBagSlot); // 0x7b
+bool ItemCliActivateItem (unsigned itemId); // 0x85 {item}
+void ItemCliGetLastBagRequest (ItemMoveRequest * request);

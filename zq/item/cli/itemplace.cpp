@@ -266,6 +266,26 @@ unsigned ItemCliGetBagInfo (unsigned bagSlot, uint32_t items[], unsigned capacit
     return count;
 }
 
+unsigned ItemCliGetBagSlotCount (unsigned bagSlot) {
+    return bagSlot < ITEM_BAG_SLOTS && s_bags[bagSlot].bagId ? s_bags[bagSlot].slotCount : 0;
+}
+
+bool ItemCliSwapBags (unsigned bagSlotA, unsigned bagSlotB) {
+    if (bagSlotA >= ITEM_BASIC_BAG_SLOTS || bagSlotB >= ITEM_BASIC_BAG_SLOTS || bagSlotA == bagSlotB) {
+        LogMsg(2, "ItemCli: swap of bag slots %u and %u refused", bagSlotA, bagSlotB);
+        return false;
+    }
+    const ItemBag a = s_bags[bagSlotA];
+    s_bags[bagSlotA] = s_bags[bagSlotB];
+    s_bags[bagSlotB] = a;
+    for (PlaceRecord & r : s_places)
+        if (r.itemId && (r.place.bagSlot == bagSlotA || r.place.bagSlot == bagSlotB))
+            r.place.bagSlot = r.place.bagSlot == bagSlotA ? bagSlotB : bagSlotA;
+    UiMsgBagsSwapped msg = { s_inventory, bagSlotA, bagSlotB };
+    FrameBroadcast(UI_MSG_BAGS_SWAPPED, &msg, nullptr);
+    return true;
+}
+
 bool ItemCliAddBag (unsigned bagSlot, const ItemBag & bag) {
     if (!ItemCliSetBag(bagSlot, bag))
         return false;

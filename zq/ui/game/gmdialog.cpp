@@ -7,6 +7,7 @@
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/map/map.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
@@ -115,6 +116,25 @@ void GmViewSetDialogLabels (FrameId dialog, const GmDialogRow & row) {
         FrameSetHotkeyText(dialog, TextEncodeFormat(8, 7, name, 0));
 }
 
+namespace {
+
+unsigned RowOf (FrameProc proc) {
+    for (unsigned row = 0; row < GM_DIALOGS; ++row)
+        if (s_floatingDialogs[row].proc == proc)
+            return row;
+    return GM_DIALOGS;
+}
+
+// The inventory window follows the all-bags window's opening and closing.
+void TellInventory (FrameId view, unsigned row, bool opened) {
+    if (row != RowOf(InvAggregateProc))
+        return;
+    if (const FrameId inventory = DialogGetFrame(view, RowOf(InvProc)))
+        FrameSendMessage(inventory, opened ? INV_MSG_AGGREGATE_OPENED : INV_MSG_AGGREGATE_CLOSED, nullptr, nullptr);
+}
+
+} // namespace
+
 FrameId GmViewOpenDialog (FrameId view, unsigned row, bool open, void * createParam) {
     ASSERT(row < arrsize(s_floatingDialogs));
     const GmDialogRow & r = s_floatingDialogs[row];
@@ -122,8 +142,10 @@ FrameId GmViewOpenDialog (FrameId view, unsigned row, bool open, void * createPa
         PrefSetWindowVisible(r.windowPref, open);
     FrameId dialog = DialogGetFrame(view, row);
     if (!open) {
-        if (dialog)
+        if (dialog) {
             FrameDestroy(dialog);
+            TellInventory(view, row, false);
+        }
         return 0;
     }
     if (dialog) {
@@ -142,6 +164,7 @@ FrameId GmViewOpenDialog (FrameId view, unsigned row, bool open, void * createPa
         FrameShow(dialog, 0);
     FrameAddClass(dialog, UiCtlDlgProc, r.dialogFlags);
     GmViewSetDialogLabels(dialog, r);
+    TellInventory(view, row, true);
     FrameApplyForm(view, L"GmView-Dialog");
     if (r.windowPref < GM_DIALOG_PREF_NONE) {
         PrefWindow window;
@@ -155,6 +178,29 @@ FrameId GmViewOpenDialog (FrameId view, unsigned row, bool open, void * createPa
             FrameSetHeight(dialog, 0);
     }
     return dialog;
+}
+
+bool GmViewOnDialogNotify (FrameId view, const FrameNotify & n) {
+    if (n.childId != CONTROL_DIALOG_FIRST + (int32_t)RowOf(InvProc))
+        return false;
+    switch (n.notifyId) {
+        case INV_NOTIFY_CLOSE_AGGREGATE:
+            GmViewOpenDialog(view, RowOf(InvAggregateProc), false, nullptr);
+            break;
+        case INV_NOTIFY_AGGREGATE_QUERY:
+            if (n.param)
+                *static_cast<uint32_t *>(n.param) = DialogGetFrame(view, RowOf(InvAggregateProc)) ? 1 : 0;
+            break;
+        case INV_NOTIFY_OPEN_EQUIP_SET:
+            GmViewOpenDialog(view, RowOf(InvEquipSetProc), true, nullptr);
+            break;
+        case INV_NOTIFY_OPEN_PVP_ITEM:
+            GmViewOpenDialog(view, RowOf(PvpItemCreateProc), true, nullptr);
+            break;
+        default:
+            break;
+    }
+    return true;
 }
 
 FrameId GmViewToggleDialog (FrameId view, unsigned row, void * createParam) {
@@ -192,6 +238,9 @@ void GmViewReopenDialogs (FrameId view) {
         if (r.startMenuIndex == GM_START_MENU_NONE || GmStartMenuIsAvailable(r.startMenuIndex))
             GmViewOpenDialog(view, row, true, nullptr);
     }
+    // Items waiting in the auxiliary bag are offered at once.
+    if (ItemCliGetBagItemCount(ITEM_BAG_SLOT_AUXILIARY))
+        GmViewOpenDialog(view, RowOf(InvAuxProc), true, nullptr);
 }
 
 void GmViewOnDialogMoved (FrameId view, FrameId dialog) {

@@ -111,6 +111,10 @@ FrameId DialogGetFrame (FrameId view, unsigned row);
 FrameId GmViewOpenDialog (FrameId view, unsigned row, bool open, void * createParam);
 FrameId GmViewToggleDialog (FrameId view, unsigned row, void * createParam);
 void GmViewCloseNpcDialogs (FrameId view);
+// The inventory dialogs' notifications to the view: the all-bags window
+// closed or asked for, the weapon-set and PvP item windows opened. True
+// when the notification was the inventory's.
+bool GmViewOnDialogNotify (FrameId view, const FrameNotify & notify);
 void GmViewSaveWindowPref (FrameId dialog, unsigned windowPref);
 // The row of a template dialog kind 0 .. 6.
 unsigned GmViewGetTemplateDialog (unsigned kind);

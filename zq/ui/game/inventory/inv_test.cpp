@@ -1,0 +1,318 @@
+// The inventory window with its bag bar, trash and equipment panel: which
+// bag is open on hotkeys, clicks, hovers and preferences, the bag bar's
+// drops, the trash's confirmation and the equipment slots of the shown
+// agent.
+#include "zq/ui/game/inventory/invtest.h"
+
+#include "engine/dialog/dlg.h"
+#include "zq/pref/pref.h"
+
+using namespace invtest;
+
+namespace {
+
+constexpr int32_t WINDOW = HOLDER + 1;
+
+class Window : public Inventory {
+protected:
+    static constexpr unsigned BAG0 = 800, BAG1 = 801, BAG2 = 802, PACK = 804, LOOSE = 805, STONES = 806, HELD = 807, CHEST = 808, SWORD = 809;
+    FrameId m_window = 0;
+    void SetUp () override {
+        Inventory::SetUp();
+        In([&] {
+            Bag(0, BAG0, 10);
+            Bag(1, BAG1, 5);
+            Bag(2, BAG2, 5);
+            Bag(4, PACK, 5);
+            Item(LOOSE, ITEM_TYPE_BAG);
+            Item(STONES, TYPE_PLAIN);
+            Item(HELD, TYPE_PLAIN);
+            Item(CHEST, TYPE_CHEST);
+            Item(SWORD, TYPE_WEAPON);
+            InBag(LOOSE, 0, 0);
+            InBag(STONES, 0, 1, 5);
+            InBag(HELD, 1, 0);
+            InBag(CHEST, 0, 2);
+            InBag(SWORD, 0, 3);
+            PrefSetValue(INV_PREF_OPEN_BAG, 0);
+        });
+    }
+    void TearDown () override {
+        In([&] {
+            if (m_window)
+                FrameDestroy(m_window);
+            PrefSetValue(INV_PREF_OPEN_BAG, 0);
+        });
+        Inventory::TearDown();
+    }
+    void Open () {
+        m_window = FrameCreate(m_holder, 0, WINDOW, InvProc, nullptr, L"Inventory");
+        FrameSetRect(m_window, { 0, 0 }, { 400, 600 });
+        IFrameLayoutPass();
+    }
+    // The bag panels that exist and are shown.
+    std::vector<unsigned> Shown () const {
+        std::vector<unsigned> out;
+        for (unsigned s = 0; s < ITEM_BASIC_BAG_SLOTS; ++s)
+            if (const FrameId p = FrameGetChild(m_window, (int32_t)s); p && FrameIsShown(p))
+                out.push_back(s);
+        return out;
+    }
+    bool Exists (unsigned s) const { return FrameGetChild(m_window, (int32_t)s) != 0; }
+    void Key (uint32_t code) {
+        FrameMsgKey k = { code, 0, 0 };
+        Send(m_window, FRAME_MSG_KEY_DOWN, &k);
+    }
+    FrameId Bars () const { return FrameGetChild(m_window, INV_CHILD_BAGS); }
+    FrameId Button (unsigned i) const { return FrameGetChild(Bars(), (int32_t)i); }
+    FrameId Trash () const { return FrameGetChild(Bars(), INV_BAGS_CHILD_TRASH); }
+    FrameId EquipSlot (unsigned s) const { return FrameGetChild(FrameGetChild(m_window, INV_CHILD_EQUIPMENT), INV_EQUIPMENT_CHILD_FIRST_SLOT + (int32_t)s); }
+    void ClickButton (unsigned i) {
+        FrameMsgMouse m = Mouse(5, 5);
+        Send(Button(i), FRAME_MSG_MOUSE_DOWN, &m);
+        Send(Button(i), FRAME_MSG_MOUSE_UP, &m);
+    }
+    void Hover (unsigned i) { FrameNotifyParent(Bars(), INV_BAGS_NOTIFY_HOVERED, i, nullptr); }
+    std::vector<uint32_t> ToHolder () const {
+        std::vector<uint32_t> out;
+        for (const Heard & h : Log())
+            if (h.msgId == FRAME_MSG_CHILD_NOTIFY && h.words[0] == (uint32_t)WINDOW)
+                out.push_back(h.words[1]);
+        return out;
+    }
+};
+
+TEST_F(Window, HotkeysOpenCarriedBagsOnce) {
+    In([&] {
+        Open();
+        EXPECT_TRUE(Shown().empty());
+        Log().clear();
+        Key(INV_KEY_COMMAND_OPEN_BAG + 1);
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 1 }));
+        EXPECT_EQ(PrefGetValue(INV_PREF_OPEN_BAG), 2u);
+        EXPECT_EQ(ToHolder(), std::vector<uint32_t>({ INV_NOTIFY_CLOSE_AGGREGATE, INV_NOTIFY_BAG_OPENED }));
+        Key(INV_KEY_COMMAND_OPEN_BAG + 1); // the open bag: nothing changes
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 1 }));
+        Log().clear();
+        Key(INV_KEY_COMMAND_OPEN_BAG + 3); // no bag in slot 3
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 1 }));
+        EXPECT_TRUE(ToHolder().empty());
+    });
+}
+
+TEST_F(Window, ClicksOfTheBagBar) {
+    In([&] {
+        Open();
+        ClickButton(0);
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 0 }));
+        ClickButton(0);
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 0 }));
+        Log().clear();
+        ClickButton(4); // the equipment pack keeps the all-bags window
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 4 }));
+        EXPECT_EQ(ToHolder(), std::vector<uint32_t>({ INV_NOTIFY_BAG_OPENED }));
+        ClickButton(3); // empty: the open bag closes
+        EXPECT_TRUE(Shown().empty());
+    });
+}
+
+TEST_F(Window, TheRememberedBagOpensAtCreate) {
+    struct Case {
+        uint32_t pref;
+        uint32_t aggregate;
+        std::vector<unsigned> shown;
+    } const cases[] = {
+        { 0, 0, {} }, { ITEM_BAG_SLOTS + 1, 0, {} }, { 2, 0, { 1 } }, { 2, 1, {} }, { 0, 1, { 4 } }, { 4, 0, {} }, // slot 3 holds no bag
+    };
+    for (const Case & c : cases)
+        In([&] {
+            PrefSetValue(INV_PREF_OPEN_BAG, c.pref);
+            AggregateAnswer() = c.aggregate;
+            Open();
+            EXPECT_EQ(Shown(), c.shown) << c.pref << " " << c.aggregate;
+            FrameDestroy(m_window);
+            m_window = 0;
+        });
+}
+
+TEST_F(Window, TheAllBagsWindowShowsOnlyThePack) {
+    In([&] {
+        Open();
+        Key(INV_KEY_COMMAND_OPEN_BAG);
+        FrameSendMessage(m_window, INV_MSG_AGGREGATE_OPENED, nullptr, nullptr);
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 4 }));
+        AggregateAnswer() = 1;
+        Hover(1);
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 4 }));
+        AggregateAnswer() = 0;
+        FrameSendMessage(m_window, INV_MSG_AGGREGATE_CLOSED, nullptr, nullptr);
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 4 })); // the remembered bag is the pack now
+    });
+}
+
+TEST_F(Window, BagsLeavingOrSwappingCloseTheOpenBag) {
+    In([&] {
+        Open();
+        Key(INV_KEY_COMMAND_OPEN_BAG + 1);
+        ASSERT_TRUE(ItemCliSwapBags(1, 2));
+        EXPECT_TRUE(Shown().empty());
+        Key(INV_KEY_COMMAND_OPEN_BAG + 2);
+        ASSERT_TRUE(ItemCliSwapBags(0, 3)); // other slots: stays
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 2 }));
+        ItemCliRemoveBag(2);
+        EXPECT_TRUE(Shown().empty());
+        EXPECT_FALSE(Exists(2));
+    });
+}
+
+TEST_F(Window, AHoverOpenedBagKeepsTheDragsSource) {
+    In([&] {
+        Open();
+        Key(INV_KEY_COMMAND_OPEN_BAG);
+        Hover(1);
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 1 }));
+        EXPECT_TRUE(Exists(0)); // hidden, not destroyed
+        Hover(3); // holds no bag
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 1 }));
+        FrameNotifyParent(FrameGetChild(m_window, 1), INV_BAG_NOTIFY_OP_ENDED, 0, nullptr);
+        EXPECT_FALSE(Exists(0));
+        EXPECT_EQ(Shown(), std::vector<unsigned>({ 1 }));
+    });
+}
+
+TEST_F(Window, BagBarDrops) {
+    In([&] {
+        Open();
+        // Bag slot 1 holds an item; bag slot 2 is empty; slot 3 holds none.
+        struct Case {
+            const char * what;
+            uint32_t code, item;
+            unsigned button;
+            uint32_t modifiers;
+            uint32_t request; // item message, or 0x1000019e for a move request
+            std::vector<uint32_t> words;
+        } const cases[] = {
+            { "full bag onto an empty button", MOUSE_OP_DRAG_BAG, BAG1, 3, 0, 0x7b, { 1, 3 } },
+            { "full bag onto another bag", MOUSE_OP_DRAG_BAG, BAG1, 0, 0, 0x7b, { 1, 0 } },
+            { "empty bag onto another bag", MOUSE_OP_DRAG_BAG, BAG2, 0, 0, 0x84, { BAG2, 100, 256 } },
+            { "loose bag onto an empty button", MOUSE_OP_DRAG_BAG, LOOSE, 3, 0, 0x72, { LOOSE, 4 } },
+            { "loose bag onto a bag", MOUSE_OP_DRAG_BAG, LOOSE, 1, 0, UI_MSG_MOVE_ITEM_REQUEST, { LOOSE, 1, 255, 0 } },
+            { "stack split into a bag", MOUSE_OP_DRAG_ITEM, STONES, 2, 4, UI_MSG_MOVE_ITEM_REQUEST, { STONES, 2, 255, 1 } },
+        };
+        for (const Case & c : cases) {
+            Log().clear();
+            ItemMoveRequest before, moved;
+            ItemCliGetLastMoveRequest(&before);
+            const unsigned bagCount = LastRequest().count;
+            DropOn(Button(c.button), c.code, c.item, c.modifiers);
+            ItemCliGetLastMoveRequest(&moved);
+            if (c.request == UI_MSG_MOVE_ITEM_REQUEST) {
+                EXPECT_EQ(HeardOf(UI_MSG_MOVE_ITEM_REQUEST), std::vector<std::vector<uint32_t>>({ c.words })) << c.what;
+            } else if (c.request == 0x84) {
+                ASSERT_NE(moved.count, before.count) << c.what;
+                EXPECT_EQ(moved.code, 0x84u) << c.what;
+                EXPECT_EQ(std::vector<uint32_t>(moved.words, moved.words + 3), c.words) << c.what;
+            } else {
+                const ItemMoveRequest r = LastRequest();
+                ASSERT_NE(r.count, bagCount) << c.what;
+                EXPECT_EQ(r.code, c.request) << c.what;
+                EXPECT_EQ(std::vector<uint32_t>(r.words, r.words + c.words.size()), c.words) << c.what;
+            }
+        }
+        // The pack's button refuses what cannot be worn.
+        EXPECT_EQ(Query(Button(4), MOUSE_OP_DRAG_ITEM, STONES), 0u);
+        EXPECT_EQ(Query(Button(4), MOUSE_OP_DRAG_ITEM, CHEST), GM_DROP_ANSWER_MOVE);
+    });
+}
+
+TEST_F(Window, TrashAsksAndDestroysOnlyTheItemStillThere) {
+    In([&] {
+        Open();
+        struct Case {
+            uint32_t code, item, answer;
+        } const cases[] = {
+            { MOUSE_OP_DRAG_ITEM, STONES, INV_DROP_DESTROY },
+            { MOUSE_OP_DRAG_BAG, BAG1, 0 }, // holds an item
+            { MOUSE_OP_DRAG_BAG, BAG2, INV_DROP_DESTROY },
+            { MOUSE_OP_DRAG_BAG, LOOSE, INV_DROP_DESTROY },
+            { MOUSE_OP_DRAG_SKILL, 0, 0 },
+        };
+        for (const Case & c : cases)
+            EXPECT_EQ(Query(Trash(), c.code, c.item), c.answer) << c.item;
+        ASSERT_TRUE(ItemCliSetBag(0, { 100, BAG0, 10 })); // an empty bag 0 stays
+        ItemCliRemoveItem(LOOSE);
+        ItemCliRemoveItem(STONES);
+        ItemCliRemoveItem(CHEST);
+        ItemCliRemoveItem(SWORD);
+        EXPECT_EQ(Query(Trash(), MOUSE_OP_DRAG_BAG, BAG0), 0u);
+
+        const unsigned before = LastRequest().count;
+        Item(820, TYPE_PLAIN);
+        InBag(820, 1, 1);
+        DropOn(Trash(), MOUSE_OP_DRAG_ITEM, 820);
+        const FrameId box = FrameGetChild(Trash(), INV_TRASH_CHILD_CONFIRM);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(LastRequest().count, before); // only asked
+        FrameNotifyParent(box, DLG_MSG_NOTIFY_OK, 0, nullptr);
+        EXPECT_EQ(LastRequest().code, 0x70u);
+        EXPECT_EQ(LastRequest().words[0], 820u);
+        EXPECT_FALSE(FrameGetChild(Trash(), INV_TRASH_CHILD_CONFIRM));
+        // An item traded away meanwhile closes its question.
+        Item(821, TYPE_PLAIN);
+        InBag(821, 1, 2);
+        DropOn(Trash(), MOUSE_OP_DRAG_ITEM, 821);
+        ASSERT_TRUE(FrameGetChild(Trash(), INV_TRASH_CHILD_CONFIRM));
+        ItemCliRemoveItem(HELD); // another item: the question stays
+        ASSERT_TRUE(FrameGetChild(Trash(), INV_TRASH_CHILD_CONFIRM));
+        ItemCliRemoveItem(821);
+        EXPECT_FALSE(FrameGetChild(Trash(), INV_TRASH_CHILD_CONFIRM));
+    });
+}
+
+TEST_F(Window, EquipmentSlotsOfTheShownAgent) {
+    In([&] {
+        constexpr unsigned HERO = 40;
+        ASSERT_TRUE(CharCliHeroSet({ 3, HERO, 0, 0 }));
+        Open();
+        FrameSendMessage(FrameGetChild(m_window, INV_CHILD_EQUIPMENT), INV_EQUIPMENT_MSG_SHOW_AGENT, reinterpret_cast<void *>((uintptr_t)PLAYER), nullptr);
+        EXPECT_EQ(Query(EquipSlot(2), MOUSE_OP_DRAG_ITEM, CHEST), GM_DROP_ANSWER_EQUIP);
+        DropOn(EquipSlot(2), MOUSE_OP_DRAG_ITEM, CHEST);
+        EXPECT_EQ(HeardOf(UI_MSG_EQUIP_ITEM_REQUEST), std::vector<std::vector<uint32_t>>({ { CHEST, PLAYER } }));
+        uint32_t agent = 0;
+        FrameBroadcast(UI_MSG_EQUIP_AGENT_QUERY, &agent, nullptr);
+        EXPECT_EQ(agent, PLAYER);
+        // A hero's armour is locked, its weapons are not.
+        FrameSendMessage(FrameGetChild(m_window, INV_CHILD_EQUIPMENT), INV_EQUIPMENT_MSG_SHOW_AGENT, reinterpret_cast<void *>((uintptr_t)HERO), nullptr);
+        EXPECT_EQ(Query(EquipSlot(2), MOUSE_OP_DRAG_ITEM, CHEST), 0u);
+        EXPECT_EQ(Query(EquipSlot(0), MOUSE_OP_DRAG_ITEM, SWORD), GM_DROP_ANSWER_EQUIP);
+        FrameBroadcast(UI_MSG_EQUIP_AGENT_QUERY, &agent, nullptr);
+        EXPECT_EQ(agent, HERO);
+        CharCliHeroRemoveAll();
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Window, BagMessagesOfOtherOrBadSlotsLeaveTheButtons) {
+    In([&] {
+        Open();
+        auto shows = [&] (unsigned i) { return Query(Button(i), MOUSE_OP_DRAG_BAG, LOOSE) != 0 || Query(Button(i), MOUSE_OP_DRAG_ITEM, STONES) == GM_DROP_ANSWER_MOVE; };
+        const bool before = shows(3);
+        for (uint32_t slot : { (uint32_t)ITEM_BAG_SLOT_AUXILIARY, 30u, 0xffffffffu }) {
+            UiMsgBagChange added = { INVENTORY, slot, BAG1 };
+            FrameBroadcast(UI_MSG_BAG_ADDED, &added, nullptr);
+            UiMsgBagsSwapped swapped = { INVENTORY, 0, slot };
+            FrameBroadcast(UI_MSG_BAGS_SWAPPED, &swapped, nullptr);
+        }
+        EXPECT_EQ(shows(3), before);
+        // Bag 0 is still shown on its button: a loose bag dropped there goes
+        // into it.
+        Log().clear();
+        DropOn(Button(0), MOUSE_OP_DRAG_BAG, LOOSE);
+        EXPECT_EQ(HeardOf(UI_MSG_MOVE_ITEM_REQUEST), std::vector<std::vector<uint32_t>>({ { LOOSE, 0, 255, 0 } }));
+    });
+}
+
+} // namespace
