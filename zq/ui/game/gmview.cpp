@@ -721,6 +721,9 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     GmViewToggleWorldMap(view);
                 return 0;
             }
+            // The dialogs' notifications the view carries out.
+            if (notify && GmViewOnDialogNotify(view, *notify))
+                return 0;
             break;
         }
         case FRAME_MSG_TIMER: {
@@ -788,10 +791,6 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (msg)
                 GmViewOnDialogMoved(view, *static_cast<const FrameId *>(msg));
             return 0;
-        case FRAME_MSG_CHILD_NOTIFY:
-            if (msg && GmViewOnDialogNotify(view, *static_cast<const FrameNotify *>(msg)))
-                return 0;
-            break;
         case UI_MSG_NPC_INTERACT:
             GmViewOnNpcInteract(view, static_cast<const UiMsgGadgetText *>(msg));
             return 0;

@@ -62,7 +62,8 @@ struct InvItemPair {
 
 // The item slot control.
 int32_t InvSlotProc (const FrameMsgHdr & hdr, void * msg, void * result);
-constexpr uint32_t INV_SLOT_MSG_USE_MODE = 77; // const InvUseMode *
+// (70 to 77 are the item image's own, under the slot.)
+constexpr uint32_t INV_SLOT_MSG_USE_MODE = 84; // const InvUseMode *
 constexpr uint32_t INV_SLOT_MSG_SET_BACKGROUND = 78;
 constexpr uint32_t INV_SLOT_MSG_SET_EQUIP_MASK = 79;
 constexpr uint32_t INV_SLOT_MSG_SET_FLAGS = 80;

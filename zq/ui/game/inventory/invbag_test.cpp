@@ -3,6 +3,8 @@
 // dispatch and equip query.
 #include "zq/ui/game/inventory/invtest.h"
 
+#include "zq/ui/game/controls/itemctl.h"
+
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
@@ -21,7 +23,7 @@ Spied & Spy () {
     return s_spied;
 }
 int32_t SpyProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == GM_CTL_ITEM_IMAGE_MSG_SET_FLAGS)
+    if (hdr.msgId == GM_CTL_ITEM_MSG_SET_FLAGS)
         Spy().iconFlags = (uint32_t)(uintptr_t)msg;
     if (hdr.msgId == FRAME_MSG_MOUSE_OP_END && msg)
         Spy().opEnded = static_cast<const FrameMsgDrag *>(msg)->code;

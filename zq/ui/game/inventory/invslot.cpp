@@ -9,6 +9,7 @@
 #include "base/rtl/log.h"
 #include "engine/gr/grtex2d.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/controls/itemctl.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/ui.h"
@@ -63,7 +64,7 @@ void Path (uint32_t fileId, wchar_t path[FILE_ID_PATH_CHARS]) {
 }
 
 void RefreshIcon (Slot & s) {
-    FrameSendMessage(s.frame, GM_CTL_ITEM_IMAGE_MSG_SET_FLAGS, Word(InvSlotIconFlags(s.flags, s.background, s.item != 0, s.dropHighlight != 0, s.tradeMark != 0)), nullptr);
+    FrameSendMessage(s.frame, GM_CTL_ITEM_MSG_SET_FLAGS, Word(InvSlotIconFlags(s.flags, s.background, s.item != 0, s.dropHighlight != 0, s.tradeMark != 0)), nullptr);
     FrameInvalidate(s.frame);
 }
 
@@ -329,8 +330,8 @@ void MouseMove (Slot & s, const FrameMsgMouse & m) {
         return;
     const FrameId drag = FrameDragBegin(0, GmCtlItemImageProc, nullptr, { INV_SLOT_WIDTH, INV_SLOT_HEIGHT }, { 19.5f, 24 });
     if (FrameIsValid(drag)) {
-        const GmCtlItemImage icon = { 0, s.item, 0 };
-        FrameSendMessage(drag, GM_CTL_ITEM_IMAGE_MSG_SET_IMAGE, const_cast<GmCtlItemImage *>(&icon), nullptr);
+        GmCtlItemImageSet icon = { 0, s.item, GM_CTL_ITEM_TYPE_ITEM };
+        FrameSendMessage(drag, GM_CTL_ITEM_MSG_SET_ITEM, &icon, nullptr);
     }
     s.mouse |= DRAGGING;
     s.flags |= INV_SLOT_SOURCE;
@@ -387,8 +388,8 @@ bool Private (Slot & s, uint32_t msgId, void * msg) {
         case INV_SLOT_MSG_SET_ITEM:
             if (word != s.item) {
                 s.item = word;
-                const GmCtlItemImage icon = { 0, word, 0 };
-                FrameSendMessage(s.frame, GM_CTL_ITEM_IMAGE_MSG_SET_IMAGE, const_cast<GmCtlItemImage *>(&icon), nullptr);
+                GmCtlItemImageSet icon = { 0, word, GM_CTL_ITEM_TYPE_ITEM };
+                FrameSendMessage(s.frame, GM_CTL_ITEM_MSG_SET_ITEM, &icon, nullptr);
                 s.tradeMark = 0;
                 RestoreCursor(s);
                 RefreshIcon(s);
