@@ -186,6 +186,15 @@ unsigned CharCliOnVendorService (void *, MsgConn *, const void * record, unsigne
     service.factor = m.factor;
     service.count = m.count;
     service.itemIds = m.itemIds;
+    // A trader's class comes in the factor's word and its quantity (the
+    // names' quantity or the batch size) in the value's: word 5 is no
+    // list's count.
+    if (m.kind == CHAR_TRANSACTION_TRADE_BUY || m.kind == CHAR_TRANSACTION_TRADE_SELL) {
+        service.value = 0;
+        service.count = m.value;
+        service.itemIds = nullptr;
+        std::memcpy(&service.factor, &m.factor, sizeof(service.factor));
+    }
     Broadcast(UI_MSG_VENDOR_SERVICE, &service);
     return 1;
 }

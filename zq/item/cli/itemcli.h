@@ -348,6 +348,24 @@ const wchar_t * ItemCliGetNameSimple (unsigned itemId, uint32_t flags, unsigned 
 // The name and the description (null when there is none).
 void ItemCliGetNameEx (unsigned itemId, uint32_t flags, unsigned quantity, const wchar_t ** name, const wchar_t ** description);
 
+// An item's modifiers as the vendor pages read them: its profession
+// restriction (0 or ITEM_PROFESSION_NONE: none), its component value and
+// the item type a component upgrades. Until the server's channel for them
+// is here they are set through ItemCliSetMods (at most ITEM_DATA_MAX
+// items; more is refused, logged); an item without them has no
+// restriction, component value 0 and upgrade type 0.
+constexpr uint32_t ITEM_PROFESSION_NONE = 11;
+struct ItemMods {
+    uint32_t profession;
+    int32_t components;
+    uint32_t upgradeType;
+};
+bool ItemCliSetMods (unsigned itemId, const ItemMods & mods);
+void ItemCliRemoveAllMods ();
+uint32_t ItemCliGetProfession (unsigned itemId);
+int32_t ItemCliGetComponents (unsigned itemId);
+uint32_t ItemCliGetUpgradeType (unsigned itemId);
+
 // The bag item in a bag slot (0: none or not a basic bag) and the items a
 // bag holds, by position: at most capacity ids; returns how many.
 unsigned ItemCliGetBagItemId (unsigned bagSlot);

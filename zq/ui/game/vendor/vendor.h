@@ -248,6 +248,8 @@ int32_t VnBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnBuyItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnSellItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnTradeBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnTradeSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Unit prices: false (logged) when the item cannot be traded at that
 // price: a value past VN_ITEM_VALUE_MAX, a factor that is not finite or
 // below 0, or a price past 32 bits.
@@ -258,6 +260,55 @@ bool VnTotalPrice (uint32_t unit, uint32_t quantity, uint32_t * total);
 // The most a detail cell offers: gold / unit (at least 1; unit 0 no
 // limit), capped at 250 for a stackable item and 10 for another.
 uint32_t VnBuyMaxQuantity (uint32_t unit, uint32_t gold, bool stackable);
+
+// ---------------------------------------------------------------------------
+// The trader's pages: quoted prices only.
+
+constexpr int32_t VN_TRADE_CHILD_BACKGROUND = 0;
+constexpr int32_t VN_TRADE_BUY_CHILD_BUY = 1;
+constexpr int32_t VN_TRADE_BUY_CHILD_EXIT = 2;
+constexpr int32_t VN_TRADE_BUY_CHILD_PROF_FIRST = 3;
+constexpr int32_t VN_TRADE_BUY_CHILD_PROF_LAST = 13;
+constexpr int32_t VN_TRADE_BUY_CHILD_REQUEST_QUOTE = 14;
+constexpr int32_t VN_TRADE_BUY_CHILD_MESSAGE = 15;
+constexpr int32_t VN_TRADE_BUY_CHILD_GOLD = 16;
+constexpr int32_t VN_TRADE_BUY_CHILD_DETAIL = 17;
+constexpr int32_t VN_TRADE_BUY_CHILD_LIST = 18;
+constexpr int32_t VN_TRADE_BUY_CHILD_GOLD_LABEL = 19;
+constexpr int32_t VN_TRADE_BUY_CHILD_HELP = 20;
+constexpr int32_t VN_TRADE_BUY_CHILD_HELP_QUOTE = 21;
+constexpr int32_t VN_TRADE_SELL_CHILD_EXIT = 1;
+constexpr int32_t VN_TRADE_SELL_CHILD_REQUEST_QUOTE = 2;
+constexpr int32_t VN_TRADE_SELL_CHILD_SELL = 3;
+constexpr int32_t VN_TRADE_SELL_CHILD_MESSAGE = 4;
+constexpr int32_t VN_TRADE_SELL_CHILD_DETAIL = 5;
+constexpr int32_t VN_TRADE_SELL_CHILD_INVENTORY = 6;
+constexpr int32_t VN_TRADE_SELL_CHILD_HELP = 7;
+constexpr int32_t VN_TRADE_SELL_CHILD_HELP_QUOTE = 8;
+constexpr int32_t VN_TRADE_CELL_CHILD_GOLD_LABEL = 5;
+constexpr int32_t VN_TRADE_CELL_CHILD_GOLD_UNKNOWN = 6;
+constexpr int32_t VN_TRADE_SELL_CELL_CHILD_QUANTITY = 7;
+constexpr uint32_t VN_TRADE_ITEM_MSG_SET_PRICE = 77; // msg: price as a word (0 not known)
+constexpr uint32_t VN_TRADE_ITEM_MSG_SET_BATCH = 78; // msg: batch size as a word (0 counts as 1)
+// The trader classes (word 4 of the service) the pages tell apart.
+constexpr uint32_t VN_TRADER_CLASS_ALT_HELP = 14;
+constexpr uint32_t VN_TRADER_CLASS_PROFESSIONS = 257;
+// The pages' states.
+constexpr uint32_t VN_TRADE_BUY_STATE_HAVE_QUOTE = 0;
+constexpr uint32_t VN_TRADE_BUY_STATE_IDLE = 1;
+constexpr uint32_t VN_TRADE_BUY_STATE_BUYING = 2;
+constexpr uint32_t VN_TRADE_BUY_STATE_REQUESTING_QUOTE = 3;
+constexpr uint32_t VN_TRADE_BUY_STATE_NONE = 4;
+constexpr uint32_t VN_TRADE_SELL_STATE_HAVE_QUOTE = 0;
+constexpr uint32_t VN_TRADE_SELL_STATE_IDLE = 1;
+constexpr uint32_t VN_TRADE_SELL_STATE_REQUESTING_QUOTE = 2;
+constexpr uint32_t VN_TRADE_SELL_STATE_SELLING = 3;
+constexpr uint32_t VN_TRADE_SELL_STATE_NONE = 4;
+int32_t VnTradeBuyItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnTradeSellItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The sell page's inventory filter: 1 hides an item the trader of that
+// class does not take, 0 shows it.
+uint32_t VnTradeSellFilter (uint32_t itemId, uint32_t traderClass);
 
 // The pages of the other services, built with their own windows: the
 // interface links them from the game view's stand-in library until each
@@ -271,8 +322,6 @@ int32_t VnGuildFactionPageProc (const FrameMsgHdr & hdr, void * msg, void * resu
 int32_t VnGuildRegisterPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildCapePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnSkillTrainerPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnTradeBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnTradeSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockHeroPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockItemPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
