@@ -783,6 +783,9 @@ unsigned CharCliGetQuoteDrops ();
 // the skill points earned. Another index reads 0 and is refused, logged.
 constexpr unsigned CHAR_STATS = 15;
 constexpr unsigned CHAR_STAT_SKILL_POINTS = 13;
+// A change of a stat broadcasts UI_MSG_CHAR_STAT_CHANGED, its index as the
+// message itself.
+constexpr uint32_t UI_MSG_CHAR_STAT_CHANGED = 0x10000066;
 bool CharCliSetStat (unsigned index, uint32_t value);
 uint32_t CharCliGetStat (unsigned index);
 // An observer's request that the view focus on a map marker:

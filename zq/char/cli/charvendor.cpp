@@ -218,7 +218,10 @@ bool CharCliSetStat (unsigned index, uint32_t value) {
         LogMsg(2, "Char: stat %u refused", index);
         return false;
     }
-    s_stats[index] = value;
+    if (s_stats[index] != value) {
+        s_stats[index] = value;
+        FrameBroadcast(UI_MSG_CHAR_STAT_CHANGED, reinterpret_cast<void *>((uintptr_t)index), nullptr);
+    }
     return true;
 }
 

@@ -366,6 +366,29 @@ uint32_t ItemCliGetProfession (unsigned itemId);
 int32_t ItemCliGetComponents (unsigned itemId);
 uint32_t ItemCliGetUpgradeType (unsigned itemId);
 
+// An item's crafting element, 0 to ITEM_ELEMENTS - 1 (ITEM_ELEMENT_NONE
+// for an item without one), set through ItemCliSetElement until the
+// server's channel for it is here (at most ITEM_DATA_MAX items; an element
+// past the table or more items are refused, logged).
+constexpr uint32_t ITEM_ELEMENTS = 41;
+constexpr uint32_t ITEM_ELEMENT_NONE = 41;
+constexpr uint8_t ITEM_TYPE_ELEMENT_MATERIAL = 11;
+bool ItemCliSetElement (unsigned itemId, uint32_t element);
+void ItemCliRemoveAllElements ();
+uint32_t ItemCliGetElement (unsigned itemId);
+// An item's crafting formula (ITEM_FORMULAS: none) and the yield of its
+// formula pair (0 without a formula), set through ItemCliSetFormula until
+// the server's channel for them is here (at most ITEM_DATA_MAX items).
+// Elements have no name text yet: ItemCliGetElementName gives null.
+constexpr uint32_t ITEM_FORMULAS = 1498;
+bool ItemCliSetFormula (unsigned itemId, uint32_t formula, uint32_t yield);
+uint32_t ItemCliGetFormula (unsigned itemId);
+uint32_t ItemCliGetFormulaYield (unsigned itemId);
+const wchar_t * ItemCliGetElementName (uint32_t element);
+// The items the player carries in the basic bags, bag by bag and in
+// position order: at most capacity ids; returns how many.
+unsigned ItemCliGetInventoryItems (uint32_t items[], unsigned capacity);
+
 // The bag item in a bag slot (0: none or not a basic bag) and the items a
 // bag holds, by position: at most capacity ids; returns how many.
 unsigned ItemCliGetBagItemId (unsigned bagSlot);

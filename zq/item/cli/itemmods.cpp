@@ -4,11 +4,18 @@
 
 #include "base/rtl/log.h"
 
+#include <iterator>
 #include <unordered_map>
 
 namespace {
 
 std::unordered_map<unsigned, ItemMods> s_mods;
+std::unordered_map<unsigned, uint32_t> s_elements;
+struct Formula {
+    uint32_t formula;
+    uint32_t yield;
+};
+std::unordered_map<unsigned, Formula> s_formulas;
 
 } // namespace
 
@@ -38,4 +45,58 @@ int32_t ItemCliGetComponents (unsigned itemId) {
 uint32_t ItemCliGetUpgradeType (unsigned itemId) {
     const auto found = s_mods.find(itemId);
     return found == s_mods.end() ? 0 : found->second.upgradeType;
+}
+
+bool ItemCliSetElement (unsigned itemId, uint32_t element) {
+    if (!itemId || element > ITEM_ELEMENT_NONE || (!s_elements.count(itemId) && s_elements.size() >= ITEM_DATA_MAX)) {
+        LogMsg(2, "ItemCli: element %u of item %u refused", element, itemId);
+        return false;
+    }
+    s_elements[itemId] = element;
+    return true;
+}
+
+void ItemCliRemoveAllElements () {
+    s_elements.clear();
+    s_formulas.clear();
+}
+
+uint32_t ItemCliGetElement (unsigned itemId) {
+    const auto found = s_elements.find(itemId);
+    return found == s_elements.end() ? ITEM_ELEMENT_NONE : found->second;
+}
+
+unsigned ItemCliGetInventoryItems (uint32_t items[], unsigned capacity) {
+    unsigned count = 0;
+    uint32_t bag[256];
+    for (unsigned slot = 0; slot < ITEM_BASIC_BAG_SLOTS && count < capacity; ++slot) {
+        const unsigned n = ItemCliGetBagInfo(slot, bag, (unsigned)std::size(bag));
+        for (unsigned i = 0; i < n && count < capacity; ++i)
+            if (bag[i])
+                items[count++] = bag[i];
+    }
+    return count;
+}
+
+bool ItemCliSetFormula (unsigned itemId, uint32_t formula, uint32_t yield) {
+    if (!itemId || (!s_formulas.count(itemId) && s_formulas.size() >= ITEM_DATA_MAX)) {
+        LogMsg(2, "ItemCli: no formula for item %u", itemId);
+        return false;
+    }
+    s_formulas[itemId] = { formula, yield };
+    return true;
+}
+
+uint32_t ItemCliGetFormula (unsigned itemId) {
+    const auto found = s_formulas.find(itemId);
+    return found == s_formulas.end() ? ITEM_FORMULAS : found->second.formula;
+}
+
+uint32_t ItemCliGetFormulaYield (unsigned itemId) {
+    const auto found = s_formulas.find(itemId);
+    return found == s_formulas.end() ? 0 : found->second.yield;
+}
+
+const wchar_t * ItemCliGetElementName (uint32_t) {
+    return nullptr;
 }

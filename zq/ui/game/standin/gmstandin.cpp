@@ -158,9 +158,6 @@ int32_t VnAccountNamePageProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t VnCollectorPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t VnCrafterPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t VnCustomizePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
