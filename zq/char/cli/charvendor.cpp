@@ -186,6 +186,11 @@ unsigned CharCliOnVendorService (void *, MsgConn *, const void * record, unsigne
     service.factor = m.factor;
     service.count = m.count;
     service.itemIds = m.itemIds;
+    // A collector's trophy item comes in the value's word (word 8).
+    if (m.kind == CHAR_TRANSACTION_COLLECT) {
+        service.word8 = m.value;
+        service.value = 0;
+    }
     // A trader's class comes in the factor's word and its quantity (the
     // names' quantity or the batch size) in the value's: word 5 is no
     // list's count.

@@ -385,6 +385,15 @@ bool ItemCliSetFormula (unsigned itemId, uint32_t formula, uint32_t yield);
 uint32_t ItemCliGetFormula (unsigned itemId);
 uint32_t ItemCliGetFormulaYield (unsigned itemId);
 const wchar_t * ItemCliGetElementName (uint32_t element);
+// An item's definition, which tells items of one kind: ItemCliGetLootDef
+// gives it for a loot item (flag ITEM_FLAG_LOOT), ItemCliGetItemDef for
+// any other; false when the item has none of that kind. Set through
+// ItemCliSetDefinition until the server's channel for it is here (at most
+// ITEM_DATA_MAX items).
+constexpr uint32_t ITEM_FLAG_LOOT = 0x40;
+bool ItemCliSetDefinition (unsigned itemId, uint32_t definition);
+bool ItemCliGetItemDef (unsigned itemId, uint32_t * definition);
+bool ItemCliGetLootDef (unsigned itemId, uint32_t * definition);
 // The items the player carries in the basic bags, bag by bag and in
 // position order: at most capacity ids; returns how many.
 unsigned ItemCliGetInventoryItems (uint32_t items[], unsigned capacity);

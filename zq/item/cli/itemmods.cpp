@@ -16,6 +16,16 @@ struct Formula {
     uint32_t yield;
 };
 std::unordered_map<unsigned, Formula> s_formulas;
+std::unordered_map<unsigned, uint32_t> s_definitions;
+
+bool Definition (unsigned itemId, bool loot, uint32_t * definition) {
+    *definition = 0;
+    const auto found = s_definitions.find(itemId);
+    if (found == s_definitions.end() || ((ItemCliGetData(itemId).flags & ITEM_FLAG_LOOT) != 0) != loot)
+        return false;
+    *definition = found->second;
+    return true;
+}
 
 } // namespace
 
@@ -59,6 +69,7 @@ bool ItemCliSetElement (unsigned itemId, uint32_t element) {
 void ItemCliRemoveAllElements () {
     s_elements.clear();
     s_formulas.clear();
+    s_definitions.clear();
 }
 
 uint32_t ItemCliGetElement (unsigned itemId) {
@@ -99,4 +110,21 @@ uint32_t ItemCliGetFormulaYield (unsigned itemId) {
 
 const wchar_t * ItemCliGetElementName (uint32_t) {
     return nullptr;
+}
+
+bool ItemCliSetDefinition (unsigned itemId, uint32_t definition) {
+    if (!itemId || (!s_definitions.count(itemId) && s_definitions.size() >= ITEM_DATA_MAX)) {
+        LogMsg(2, "ItemCli: no definition for item %u", itemId);
+        return false;
+    }
+    s_definitions[itemId] = definition;
+    return true;
+}
+
+bool ItemCliGetItemDef (unsigned itemId, uint32_t * definition) {
+    return Definition(itemId, false, definition);
+}
+
+bool ItemCliGetLootDef (unsigned itemId, uint32_t * definition) {
+    return Definition(itemId, true, definition);
 }

@@ -250,6 +250,7 @@ int32_t VnSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnBuyItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnSellItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnCrafterPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnCollectorPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnTradeBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnTradeSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Unit prices: false (logged) when the item cannot be traded at that
@@ -382,11 +383,28 @@ uint64_t VnCraftMaximum (const ConstItemFormula & formula, uint32_t yield, uint3
 // formula or the gold does not fit 32 bits.
 bool VnCraftChooseMaterials (uint32_t itemId, uint32_t quantity, std::vector<uint32_t> * materials, uint64_t * gold);
 
+// ---------------------------------------------------------------------------
+// The collector's page. The service's word 7 is its coded description,
+// word 8 the trophy item (its quantity the number asked for; 0 none). A
+// trophy without a definition offers no exchange (logged); an exchange
+// of more than 16 stacks is refused with VN_TEXT_CRAFT_TOO_MANY.
+
+constexpr int32_t VN_COLLECT_CHILD_NEEDED = 0;
+constexpr int32_t VN_COLLECT_CHILD_MISSING = 1;
+constexpr int32_t VN_COLLECT_CHILD_DESCRIPTION = 2;
+constexpr int32_t VN_COLLECT_CHILD_TROPHY = 3;
+constexpr int32_t VN_COLLECT_CHILD_LIST = 4;
+constexpr int32_t VN_COLLECT_CHILD_DETAIL = 5;
+constexpr int32_t VN_COLLECT_CHILD_ACCEPT = 6;
+constexpr int32_t VN_COLLECT_CHILD_EXIT = 7;
+constexpr int32_t VN_COLLECT_CHILD_MESSAGE = 8;
+constexpr uint32_t VN_TEXT_COLLECT_ACCEPT = 970;
+constexpr uint32_t VN_TEXT_COLLECT_ACCEPT_FREE = 971;
+
 // The pages of the other services, built with their own windows: the
 // interface links them from the game view's stand-in library until each
 // lands.
 int32_t VnAccountNamePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnCollectorPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnCustomizePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildServicePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildFactionPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
