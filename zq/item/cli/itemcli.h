@@ -394,6 +394,10 @@ constexpr uint32_t ITEM_FLAG_LOOT = 0x40;
 bool ItemCliSetDefinition (unsigned itemId, uint32_t definition);
 bool ItemCliGetItemDef (unsigned itemId, uint32_t * definition);
 bool ItemCliGetLootDef (unsigned itemId, uint32_t * definition);
+// Whether an item can be customized: not a stack and without a custom
+// text already.
+constexpr uint32_t ITEM_FLAG_CUSTOMIZABLE = 0x2000000;
+bool ItemCliCanCustomize (unsigned itemId);
 // The items the player carries in the basic bags, bag by bag and in
 // position order: at most capacity ids; returns how many.
 unsigned ItemCliGetInventoryItems (uint32_t items[], unsigned capacity);

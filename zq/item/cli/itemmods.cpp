@@ -128,3 +128,7 @@ bool ItemCliGetItemDef (unsigned itemId, uint32_t * definition) {
 bool ItemCliGetLootDef (unsigned itemId, uint32_t * definition) {
     return Definition(itemId, true, definition);
 }
+
+bool ItemCliCanCustomize (unsigned itemId) {
+    return itemId && ItemCliGetQuantity(itemId) <= 1 && !ItemCliIsCustomized(itemId);
+}

@@ -155,9 +155,6 @@ int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) 
 int32_t VnAccountNamePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t VnCustomizePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t VnGuildServicePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

@@ -251,6 +251,7 @@ int32_t VnBuyItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnSellItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnCrafterPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnCollectorPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnCustomizePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnTradeBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnTradeSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Unit prices: false (logged) when the item cannot be traded at that
@@ -401,11 +402,29 @@ constexpr int32_t VN_COLLECT_CHILD_MESSAGE = 8;
 constexpr uint32_t VN_TEXT_COLLECT_ACCEPT = 970;
 constexpr uint32_t VN_TEXT_COLLECT_ACCEPT_FREE = 971;
 
+// ---------------------------------------------------------------------------
+// The customizer's page; the price is the service's value word.
+
+constexpr int32_t VN_CUSTOMIZE_CHILD_EXIT = 0;
+constexpr int32_t VN_CUSTOMIZE_CHILD_CUSTOMIZE = 1;
+constexpr int32_t VN_CUSTOMIZE_CHILD_DETAIL = 2;
+constexpr int32_t VN_CUSTOMIZE_CHILD_INVENTORY = 3;
+constexpr int32_t VN_CUSTOMIZE_CHILD_HELP = 4;
+constexpr int32_t VN_CUSTOMIZE_CHILD_MESSAGE = 5;
+constexpr int32_t VN_CUSTOMIZE_CELL_CHILD_CUSTOMIZED = 5;
+constexpr uint32_t VN_CUSTOMIZE_ITEM_MSG_SET_PRICE = 77; // msg: price as a word
+constexpr uint32_t VN_CUSTOMIZE_ITEM_MSG_RECHECK = 78; // reports the affordability anew
+constexpr uint32_t VN_TEXT_CUSTOMIZE = 977;
+constexpr uint32_t VN_TEXT_CUSTOMIZED = 979;
+int32_t VnCustomizeItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// 1 hides an item that is not customizable, or a stack; a customized item
+// shows.
+uint32_t VnCustomizeFilter (uint32_t itemId, uint32_t param);
+
 // The pages of the other services, built with their own windows: the
 // interface links them from the game view's stand-in library until each
 // lands.
 int32_t VnAccountNamePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnCustomizePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildServicePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildFactionPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildRegisterPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
