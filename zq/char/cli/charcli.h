@@ -783,6 +783,12 @@ unsigned CharCliGetQuoteDrops ();
 // the skill points earned. Another index reads 0 and is refused, logged.
 constexpr unsigned CHAR_STATS = 15;
 constexpr unsigned CHAR_STAT_SKILL_POINTS = 13;
+constexpr unsigned CHAR_STAT_SKILL_POINTS_EARNED = 14;
+// A skill's price at a trainer by the skill points spent (20 and more: the
+// last price), and the points spent: stat 14 less stat 13, 0 (logged) when
+// more are unspent than were earned.
+uint32_t CharCliGetSkillPrice (uint32_t spent);
+uint32_t CharCliGetSkillPriceIndex ();
 // A change of a stat broadcasts UI_MSG_CHAR_STAT_CHANGED, its index as the
 // message itself.
 constexpr uint32_t UI_MSG_CHAR_STAT_CHANGED = 0x10000066;

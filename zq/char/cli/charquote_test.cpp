@@ -134,3 +134,22 @@ TEST_F(CharQuote, TheServersAnswersReachTheInterface) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CharSkillPrice, ThePriceRisesWithThePointsSpent) {
+    struct Case {
+        uint32_t earned, unspent, price;
+    };
+    // Unspent above earned (corrupt stats) counts as nothing spent.
+    const Case cases[] = { { 30, 5, 1000 }, { 4, 4, 50 }, { 5, 4, 60 }, { 26, 6, 1000 }, { 25, 6, 900 }, { 0, 0, 50 }, { 3, 9, 50 }, { 0xffffffffu, 0, 1000 } };
+    for (const Case & c : cases) {
+        ASSERT_TRUE(CharCliSetStat(CHAR_STAT_SKILL_POINTS_EARNED, c.earned));
+        ASSERT_TRUE(CharCliSetStat(CHAR_STAT_SKILL_POINTS, c.unspent));
+        EXPECT_EQ(CharCliGetSkillPrice(CharCliGetSkillPriceIndex()), c.price) << c.earned << " " << c.unspent;
+    }
+    CharCliSetStat(CHAR_STAT_SKILL_POINTS_EARNED, 0);
+    CharCliSetStat(CHAR_STAT_SKILL_POINTS, 0);
+}
+
+} // namespace
