@@ -469,3 +469,23 @@ uint32_t ConstWorldMapSatelliteFileId (unsigned world, int32_t x, int32_t y);
 // other way round. Ids past the table count as empty.
 constexpr unsigned CONST_SKILL_BAR_SLOTS = 8;
 uint32_t ConstSkillGetBarConflicts (unsigned skillId, unsigned targetHotKey, const uint32_t barSkills[CONST_SKILL_BAR_SLOTS]);
+
+// The crafting formulas (CONST_ITEM_FORMULAS rows; that index also means
+// no formula): the gold and skill-point cost of one craft and up to four
+// element costs {element, count, two more words}. Null, logged, for a
+// formula past the table.
+constexpr unsigned CONST_ITEM_FORMULAS = 1498;
+constexpr unsigned CONST_FORMULA_ELEMENT_COSTS = 4;
+struct ConstItemElementCost {
+    uint32_t element;
+    uint32_t count;
+    uint32_t more[2];
+};
+struct ConstItemFormula {
+    uint32_t first;
+    uint32_t goldCost;
+    uint32_t skillPointCost;
+    uint32_t elementCostCount;
+    const ConstItemElementCost * elementCosts;
+};
+const ConstItemFormula * ConstItemGetFormula (unsigned formula);

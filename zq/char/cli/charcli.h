@@ -783,11 +783,76 @@ struct CharVendorRequest {
 };
 void CharCliGetLastVendorRequest (CharVendorRequest * request);
 
+// Traders quote before they trade: a page asks for a quote (or, estimate
+// only, for price estimates of up to 16 items) with message 83 and drops
+// a quote it will not use with message 82 (kinds 12 and 13 only; refused,
+// logged, for another kind, more than 16 items a side, or without a
+// controlled character or a game connection). The server answers with a
+// price list (0x7e03 {kind, item ids, prices}, at most
+// CHAR_VENDOR_PRICE_LIST_MAX, both lists of one length: else refused,
+// logged) broadcast as UI_MSG_VENDOR_PRICE_LIST, and a quote (0x7e04
+// {item, price}) broadcast as UI_MSG_VENDOR_QUOTE. A price of 0 is not
+// known.
+constexpr uint32_t CHAR_MSG_VENDOR_CANCEL_QUOTE = 82;
+constexpr uint32_t CHAR_MSG_VENDOR_REQUEST_QUOTE = 83;
+constexpr uint32_t CHAR_MSG_VENDOR_PRICE_LIST = 0x7e03;
+constexpr uint32_t CHAR_MSG_VENDOR_QUOTE = 0x7e04;
+constexpr unsigned CHAR_VENDOR_PRICE_LIST_MAX = 128;
+constexpr uint32_t UI_MSG_VENDOR_PRICE_LIST = 0x100000b7; // const UiMsgVendorPriceList *
+constexpr uint32_t UI_MSG_VENDOR_QUOTE = 0x100000bb; // const UiMsgVendorQuote *
+struct UiMsgVendorPriceList {
+    uint32_t kind;
+    uint32_t count;
+    const uint32_t * itemIds;
+    const uint32_t * prices;
+};
+struct UiMsgVendorQuote {
+    uint32_t itemId;
+    uint32_t price;
+};
+// The price list as the server sends it.
+struct CharMsgVendorPriceList {
+    uint32_t code;
+    uint32_t kind;
+    uint32_t count;
+    uint32_t itemIds[CHAR_VENDOR_PRICE_LIST_MAX];
+    uint32_t priceCount;
+    uint32_t prices[CHAR_VENDOR_PRICE_LIST_MAX];
+};
+unsigned CharCliOnVendorPriceList (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned CharCliOnVendorQuote (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+bool CharCliVendorRequestQuote (uint32_t kind, bool estimateOnly, uint32_t goldGiven, unsigned countGiven, const uint32_t itemsGiven[], uint32_t goldReceived, unsigned countReceived, const uint32_t itemsReceived[]);
+bool CharCliVendorCancelQuote (uint32_t kind);
+// The last quote request asked for (whether or not the connection took
+// it) and how many quote drops were asked for.
+struct CharVendorQuoteRequest {
+    uint32_t kind;
+    bool estimateOnly;
+    uint32_t goldGiven;
+    uint32_t countGiven;
+    uint32_t itemsGiven[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    uint32_t goldReceived;
+    uint32_t countReceived;
+    uint32_t itemsReceived[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    unsigned count;
+};
+void CharCliGetLastQuoteRequest (CharVendorQuoteRequest * request);
+unsigned CharCliGetQuoteDrops ();
+
 // The controlled character's stats (index below CHAR_STATS): 1 and 3 the
 // faction points, 11 the reward points, 13 the unspent skill points, 14
 // the skill points earned. Another index reads 0 and is refused, logged.
 constexpr unsigned CHAR_STATS = 15;
 constexpr unsigned CHAR_STAT_SKILL_POINTS = 13;
+constexpr unsigned CHAR_STAT_SKILL_POINTS_EARNED = 14;
+// A skill's price at a trainer by the skill points spent (20 and more: the
+// last price), and the points spent: stat 14 less stat 13, 0 (logged) when
+// more are unspent than were earned.
+uint32_t CharCliGetSkillPrice (uint32_t spent);
+uint32_t CharCliGetSkillPriceIndex ();
+// A change of a stat broadcasts UI_MSG_CHAR_STAT_CHANGED, its index as the
+// message itself.
+constexpr uint32_t UI_MSG_CHAR_STAT_CHANGED = 0x10000066;
 bool CharCliSetStat (unsigned index, uint32_t value);
 uint32_t CharCliGetStat (unsigned index);
 // An observer's request that the view focus on a map marker:

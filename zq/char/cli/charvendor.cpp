@@ -186,6 +186,20 @@ unsigned CharCliOnVendorService (void *, MsgConn *, const void * record, unsigne
     service.factor = m.factor;
     service.count = m.count;
     service.itemIds = m.itemIds;
+    // A collector's trophy item comes in the value's word (word 8).
+    if (m.kind == CHAR_TRANSACTION_COLLECT) {
+        service.word8 = m.value;
+        service.value = 0;
+    }
+    // A trader's class comes in the factor's word and its quantity (the
+    // names' quantity or the batch size) in the value's: word 5 is no
+    // list's count.
+    if (m.kind == CHAR_TRANSACTION_TRADE_BUY || m.kind == CHAR_TRANSACTION_TRADE_SELL) {
+        service.value = 0;
+        service.count = m.value;
+        service.itemIds = nullptr;
+        std::memcpy(&service.factor, &m.factor, sizeof(service.factor));
+    }
     Broadcast(UI_MSG_VENDOR_SERVICE, &service);
     return 1;
 }
@@ -209,7 +223,10 @@ bool CharCliSetStat (unsigned index, uint32_t value) {
         LogMsg(2, "Char: stat %u refused", index);
         return false;
     }
-    s_stats[index] = value;
+    if (s_stats[index] != value) {
+        s_stats[index] = value;
+        FrameBroadcast(UI_MSG_CHAR_STAT_CHANGED, reinterpret_cast<void *>((uintptr_t)index), nullptr);
+    }
     return true;
 }
 

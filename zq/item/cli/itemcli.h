@@ -386,6 +386,60 @@ const wchar_t * ItemCliGetNameSimple (unsigned itemId, uint32_t flags, unsigned 
 // The name and the description (null when there is none).
 void ItemCliGetNameEx (unsigned itemId, uint32_t flags, unsigned quantity, const wchar_t ** name, const wchar_t ** description);
 
+// An item's modifiers as the vendor pages read them: its profession
+// restriction (0 or ITEM_PROFESSION_NONE: none), its component value and
+// the item type a component upgrades. Until the server's channel for them
+// is here they are set through ItemCliSetMods (at most ITEM_DATA_MAX
+// items; more is refused, logged); an item without them has no
+// restriction, component value 0 and upgrade type 0.
+constexpr uint32_t ITEM_PROFESSION_NONE = 11;
+struct ItemMods {
+    uint32_t profession;
+    int32_t components;
+    uint32_t upgradeType;
+};
+bool ItemCliSetMods (unsigned itemId, const ItemMods & mods);
+void ItemCliRemoveAllMods ();
+uint32_t ItemCliGetProfession (unsigned itemId);
+int32_t ItemCliGetComponents (unsigned itemId);
+uint32_t ItemCliGetUpgradeType (unsigned itemId);
+
+// An item's crafting element, 0 to ITEM_ELEMENTS - 1 (ITEM_ELEMENT_NONE
+// for an item without one), set through ItemCliSetElement until the
+// server's channel for it is here (at most ITEM_DATA_MAX items; an element
+// past the table or more items are refused, logged).
+constexpr uint32_t ITEM_ELEMENTS = 41;
+constexpr uint32_t ITEM_ELEMENT_NONE = 41;
+constexpr uint8_t ITEM_TYPE_ELEMENT_MATERIAL = 11;
+bool ItemCliSetElement (unsigned itemId, uint32_t element);
+void ItemCliRemoveAllElements ();
+uint32_t ItemCliGetElement (unsigned itemId);
+// An item's crafting formula (ITEM_FORMULAS: none) and the yield of its
+// formula pair (0 without a formula), set through ItemCliSetFormula until
+// the server's channel for them is here (at most ITEM_DATA_MAX items).
+// Elements have no name text yet: ItemCliGetElementName gives null.
+constexpr uint32_t ITEM_FORMULAS = 1498;
+bool ItemCliSetFormula (unsigned itemId, uint32_t formula, uint32_t yield);
+uint32_t ItemCliGetFormula (unsigned itemId);
+uint32_t ItemCliGetFormulaYield (unsigned itemId);
+const wchar_t * ItemCliGetElementName (uint32_t element);
+// An item's definition, which tells items of one kind: ItemCliGetLootDef
+// gives it for a loot item (flag ITEM_FLAG_LOOT), ItemCliGetItemDef for
+// any other; false when the item has none of that kind. Set through
+// ItemCliSetDefinition until the server's channel for it is here (at most
+// ITEM_DATA_MAX items).
+constexpr uint32_t ITEM_FLAG_LOOT = 0x40;
+bool ItemCliSetDefinition (unsigned itemId, uint32_t definition);
+bool ItemCliGetItemDef (unsigned itemId, uint32_t * definition);
+bool ItemCliGetLootDef (unsigned itemId, uint32_t * definition);
+// Whether an item can be customized: not a stack and without a custom
+// text already.
+constexpr uint32_t ITEM_FLAG_CUSTOMIZABLE = 0x2000000;
+bool ItemCliCanCustomize (unsigned itemId);
+// The items the player carries in the basic bags, bag by bag and in
+// position order: at most capacity ids; returns how many.
+unsigned ItemCliGetInventoryItems (uint32_t items[], unsigned capacity);
+
 // The bag item in a bag slot (0: none or not a basic bag) and the items a
 // bag holds, by position: at most capacity ids; returns how many.
 unsigned ItemCliGetBagItemId (unsigned bagSlot);

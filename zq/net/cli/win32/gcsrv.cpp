@@ -86,6 +86,46 @@ std::vector<std::array<uint32_t, 7>> * EquipTemplateOf (GcSrv * srv, uint32_t in
     return &srv->equipTemplates[inventory];
 }
 
+// A quote request {code, kind, estimate only, gold given, items given
+// (count, 16 ids), gold received, items received (count, 16 ids)}; the
+// caller holds the lock.
+void OnQuoteRequest (GcSrv * srv, MsgConn * conn, const uint32_t w[]) {
+    const uint32_t kind = w[1];
+    if (srv->vendorAnswer == GC_SRV_VENDOR_SILENT)
+        return;
+    if (srv->vendorAnswer) {
+        const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, kind, srv->vendorAnswer };
+        MsgConnSend(conn, sizeof(failed), failed);
+        MsgConnFlush(conn);
+        return;
+    }
+    const auto price = [srv] (uint32_t item) {
+        const auto found = srv->vendorPrices.find(item);
+        return found == srv->vendorPrices.end() ? 0u : found->second;
+    };
+    const uint32_t countGiven = w[4] <= CHAR_MAX_TRANSACT_ITEM_COUNT ? w[4] : 0;
+    const uint32_t * given = w + 5;
+    const uint32_t countReceived = w[22] <= CHAR_MAX_TRANSACT_ITEM_COUNT ? w[22] : 0;
+    const uint32_t * received = w + 23;
+    if (w[2]) {
+        CharMsgVendorPriceList list = {};
+        list.code = CHAR_MSG_VENDOR_PRICE_LIST;
+        list.kind = kind;
+        list.count = list.priceCount = countGiven;
+        for (uint32_t i = 0; i < countGiven; ++i) {
+            list.itemIds[i] = given[i];
+            list.prices[i] = price(given[i]);
+        }
+        MsgConnSend(conn, sizeof(list), &list);
+    } else {
+        const uint32_t item = countReceived ? received[0] : countGiven ? given[0]
+                                                                       : 0;
+        const uint32_t quote[] = { CHAR_MSG_VENDOR_QUOTE, item, price(item) };
+        MsgConnSend(conn, sizeof(quote), quote);
+    }
+    MsgConnFlush(conn);
+}
+
 void SendEquipTemplate (GcSrv * srv, MsgConn * conn, uint32_t inventory) {
     const std::vector<std::array<uint32_t, 7>> * entries = EquipTemplateOf(srv, inventory);
     std::vector<uint32_t> answer = { ITEM_MSG_EQUIP_TEMPLATE, inventory, entries ? (uint32_t)entries->size() : 0 };
@@ -176,6 +216,21 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
             MsgConnSend(conn, sizeof(failed), failed);
         }
         MsgConnFlush(conn);
+        srv->messages.emplace_back(b, b + bytes);
+        return 1;
+    }
+    // A trader quotes from its price table (0: not known), or refuses as
+    // the test told; a dropped quote is only recorded.
+    if (code == CHAR_MSG_VENDOR_REQUEST_QUOTE && bytes >= 5 * 4) {
+        uint32_t w[5 + 2 * CHAR_MAX_TRANSACT_ITEM_COUNT + 2] = {};
+        MemCopy(w, b, bytes < sizeof(w) ? bytes : sizeof(w));
+        CCritSectLock lock(&srv->lock);
+        srv->messages.emplace_back(b, b + bytes);
+        OnQuoteRequest(srv, conn, w);
+        return 1;
+    }
+    if (code == CHAR_MSG_VENDOR_CANCEL_QUOTE) {
+        CCritSectLock lock(&srv->lock);
         srv->messages.emplace_back(b, b + bytes);
         return 1;
     }
@@ -448,6 +503,11 @@ int GcSrvGetPrefs (GcSrv * srv, uint32_t location, const wchar_t account[], cons
     const unsigned bytes = (unsigned)found->second.size();
     MemCopy(data, found->second.data(), bytes < capacity ? bytes : capacity);
     return (int)bytes;
+}
+
+void GcSrvSetVendorPrice (GcSrv * srv, uint32_t itemId, uint32_t price) {
+    CCritSectLock lock(&srv->lock);
+    srv->vendorPrices[itemId] = price;
 }
 
 void GcSrvSetVendorAnswer (GcSrv * srv, uint32_t error) {

@@ -45,6 +45,11 @@ bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record);
 // Services are announced by GcSrvSend with a CharMsgVendorService.
 constexpr uint32_t GC_SRV_VENDOR_SILENT = 0xffffffff;
 void GcSrvSetVendorAnswer (GcSrv * srv, uint32_t error);
+// A trader's price of an item: quote requests (83) are answered from
+// these, a quote {item, price} of the item asked for, or with estimate
+// only a price list of the items given (0 for an item without a price);
+// an error code set by GcSrvSetVendorAnswer refuses them instead.
+void GcSrvSetVendorPrice (GcSrv * srv, uint32_t itemId, uint32_t price);
 
 // The preferences kept for a location, account and character (the
 // preference channel's records): their byte count, copying at most

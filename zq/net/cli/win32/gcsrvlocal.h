@@ -71,6 +71,7 @@ struct GcSrv {
     // count, three upgrade rows, colour}, one an equip slot.
     std::map<uint32_t, std::vector<std::array<uint32_t, 7>>> equipTemplates;
     uint32_t vendorAnswer = 0; // GcSrvSetVendorAnswer
+    std::map<uint32_t, uint32_t> vendorPrices; // a trader's prices by item
 };
 
 

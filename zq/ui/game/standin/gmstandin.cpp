@@ -129,15 +129,6 @@ int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t VnAccountNamePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t VnCollectorPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t VnCrafterPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t VnCustomizePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t VnGuildServicePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -151,12 +142,6 @@ int32_t VnGuildCapePageProc (const FrameMsgHdr & hdr, void * msg, void * result)
     return FrameDefProc(hdr, msg, result);
 }
 int32_t VnSkillTrainerPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t VnTradeBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t VnTradeSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t VnUnlockHeroPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {

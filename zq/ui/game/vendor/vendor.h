@@ -16,6 +16,7 @@
 #include "zq/char/cli/charcli.h"
 
 #include <cstdint>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // The window and its service pages.
@@ -248,6 +249,11 @@ int32_t VnBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnBuyItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnSellItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnCrafterPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnCollectorPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnCustomizePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnTradeBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnTradeSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Unit prices: false (logged) when the item cannot be traded at that
 // price: a value past VN_ITEM_VALUE_MAX, a factor that is not finite or
 // below 0, or a price past 32 bits.
@@ -259,20 +265,171 @@ bool VnTotalPrice (uint32_t unit, uint32_t quantity, uint32_t * total);
 // limit), capped at 250 for a stackable item and 10 for another.
 uint32_t VnBuyMaxQuantity (uint32_t unit, uint32_t gold, bool stackable);
 
+// ---------------------------------------------------------------------------
+// The trader's pages: quoted prices only.
+
+constexpr int32_t VN_TRADE_CHILD_BACKGROUND = 0;
+constexpr int32_t VN_TRADE_BUY_CHILD_BUY = 1;
+constexpr int32_t VN_TRADE_BUY_CHILD_EXIT = 2;
+constexpr int32_t VN_TRADE_BUY_CHILD_PROF_FIRST = 3;
+constexpr int32_t VN_TRADE_BUY_CHILD_PROF_LAST = 13;
+constexpr int32_t VN_TRADE_BUY_CHILD_REQUEST_QUOTE = 14;
+constexpr int32_t VN_TRADE_BUY_CHILD_MESSAGE = 15;
+constexpr int32_t VN_TRADE_BUY_CHILD_GOLD = 16;
+constexpr int32_t VN_TRADE_BUY_CHILD_DETAIL = 17;
+constexpr int32_t VN_TRADE_BUY_CHILD_LIST = 18;
+constexpr int32_t VN_TRADE_BUY_CHILD_GOLD_LABEL = 19;
+constexpr int32_t VN_TRADE_BUY_CHILD_HELP = 20;
+constexpr int32_t VN_TRADE_BUY_CHILD_HELP_QUOTE = 21;
+constexpr int32_t VN_TRADE_SELL_CHILD_EXIT = 1;
+constexpr int32_t VN_TRADE_SELL_CHILD_REQUEST_QUOTE = 2;
+constexpr int32_t VN_TRADE_SELL_CHILD_SELL = 3;
+constexpr int32_t VN_TRADE_SELL_CHILD_MESSAGE = 4;
+constexpr int32_t VN_TRADE_SELL_CHILD_DETAIL = 5;
+constexpr int32_t VN_TRADE_SELL_CHILD_INVENTORY = 6;
+constexpr int32_t VN_TRADE_SELL_CHILD_HELP = 7;
+constexpr int32_t VN_TRADE_SELL_CHILD_HELP_QUOTE = 8;
+constexpr int32_t VN_TRADE_CELL_CHILD_GOLD_LABEL = 5;
+constexpr int32_t VN_TRADE_CELL_CHILD_GOLD_UNKNOWN = 6;
+constexpr int32_t VN_TRADE_SELL_CELL_CHILD_QUANTITY = 7;
+constexpr uint32_t VN_TRADE_ITEM_MSG_SET_PRICE = 77; // msg: price as a word (0 not known)
+constexpr uint32_t VN_TRADE_ITEM_MSG_SET_BATCH = 78; // msg: batch size as a word (0 counts as 1)
+// The trader classes (word 4 of the service) the pages tell apart.
+constexpr uint32_t VN_TRADER_CLASS_ALT_HELP = 14;
+constexpr uint32_t VN_TRADER_CLASS_PROFESSIONS = 257;
+// The pages' states.
+constexpr uint32_t VN_TRADE_BUY_STATE_HAVE_QUOTE = 0;
+constexpr uint32_t VN_TRADE_BUY_STATE_IDLE = 1;
+constexpr uint32_t VN_TRADE_BUY_STATE_BUYING = 2;
+constexpr uint32_t VN_TRADE_BUY_STATE_REQUESTING_QUOTE = 3;
+constexpr uint32_t VN_TRADE_BUY_STATE_NONE = 4;
+constexpr uint32_t VN_TRADE_SELL_STATE_HAVE_QUOTE = 0;
+constexpr uint32_t VN_TRADE_SELL_STATE_IDLE = 1;
+constexpr uint32_t VN_TRADE_SELL_STATE_REQUESTING_QUOTE = 2;
+constexpr uint32_t VN_TRADE_SELL_STATE_SELLING = 3;
+constexpr uint32_t VN_TRADE_SELL_STATE_NONE = 4;
+int32_t VnTradeBuyItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnTradeSellItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The sell page's inventory filter: 1 hides an item the trader of that
+// class does not take, 0 shows it.
+uint32_t VnTradeSellFilter (uint32_t itemId, uint32_t traderClass);
+
+// ---------------------------------------------------------------------------
+// The crafting page's element cache: the units of each element the player
+// carries in element material stacks (type 11), and those stacks smallest
+// first (equal ones in arrival order). One table, present from
+// VnElementCacheCreate (filled from the carried items) to
+// VnElementCacheDestroy; using it while absent is a programming fault. A
+// material without an element is not entered (logged); adding an item
+// listed already brings it up to date. The cursor of NextItem starts at 0
+// and is -1 after the last item; 0 comes back at the end.
+void VnElementCacheCreate ();
+void VnElementCacheDestroy ();
+bool VnElementCacheExists ();
+uint32_t VnElementCacheGetTotal (uint32_t element);
+uint32_t VnElementCacheAddItem (uint32_t itemId);
+uint32_t VnElementCacheRemoveItem (uint32_t itemId);
+uint32_t VnElementCacheUpdateItem (uint32_t itemId);
+uint32_t VnElementCacheNextItem (uint32_t element, int32_t * cursor);
+// The node that holds an item (0 none), to see the free nodes reused.
+uint32_t VnElementCacheNodeOf (uint32_t itemId);
+
+// ---------------------------------------------------------------------------
+// The crafter's page.
+
+constexpr int32_t VN_CRAFT_CHILD_CRAFT = 0;
+constexpr int32_t VN_CRAFT_CHILD_EXIT = 1;
+constexpr int32_t VN_CRAFT_CHILD_LIST = 2;
+constexpr int32_t VN_CRAFT_CHILD_GOLD = 3;
+constexpr int32_t VN_CRAFT_CHILD_DETAIL = 4;
+constexpr int32_t VN_CRAFT_CHILD_HELP = 5;
+constexpr int32_t VN_CRAFT_CHILD_GOLD_TEXT = 6;
+constexpr int32_t VN_CRAFT_CHILD_MESSAGE = 7;
+constexpr int32_t VN_CRAFT_CELL_CHILD_FORMULA = 4;
+constexpr int32_t VN_CRAFT_CELL_CHILD_GOLD = 5;
+constexpr int32_t VN_CRAFT_CELL_CHILD_QUANTITY = 6;
+constexpr int32_t VN_CRAFT_CELL_CHILD_SKILL_POINT = 7;
+constexpr uint32_t VN_CRAFT_STYLE_COUNT = 0x1000;
+constexpr uint32_t VN_CRAFT_STYLE_TOOLTIP = 0x2000;
+constexpr uint32_t VN_CRAFT_ITEM_MSG_ELEMENT_CHANGED = 78; // msg: element as a word (41 any)
+constexpr uint32_t VN_CRAFT_FORMULA_MSG_SET = 70; // msg: const VnCraftFormula *
+constexpr uint32_t VN_CRAFT_ELEMENT_MSG_SET = 70; // msg: const VnCraftElement *
+constexpr uint32_t VN_CRAFT_SKILL_POINT_MSG_SET = 70; // msg: the count as a word
+constexpr uint32_t VN_TEXT_CRAFT = 972;
+constexpr uint32_t VN_TEXT_CRAFT_TOO_MANY = 976;
+struct VnCraftFormula {
+    uint32_t formula;
+    uint32_t yield;
+    uint32_t quantity;
+};
+struct VnCraftElement {
+    uint32_t element;
+    uint32_t needed;
+    uint32_t held;
+};
+int32_t VnCraftItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnCraftFormulaProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnCraftElementProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnCraftSkillPointProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The icon of an element (38 and 40 trade places); -1 for none.
+int32_t VnCraftElementImage (uint32_t element);
+// How many crafts the gold, skill points and held elements (the element
+// cache) pay for, capped: 1 for a make-once item (flag 2) whatever the
+// costs, 250 for a stackable item, 10 for another. A cost of 0 units a
+// craft (yield × count) or an element past the table: 0, logged.
+struct ConstItemFormula;
+uint64_t VnCraftMaximum (const ConstItemFormula & formula, uint32_t yield, uint32_t itemFlags, uint32_t gold, uint32_t skillPoints);
+// The material stacks a craft of quantity items takes, smallest first,
+// and its gold; false when it needs more than 16 stacks, the item has no
+// formula or the gold does not fit 32 bits.
+bool VnCraftChooseMaterials (uint32_t itemId, uint32_t quantity, std::vector<uint32_t> * materials, uint64_t * gold);
+
+// ---------------------------------------------------------------------------
+// The collector's page. The service's word 7 is its coded description,
+// word 8 the trophy item (its quantity the number asked for; 0 none). A
+// trophy without a definition offers no exchange (logged); an exchange
+// of more than 16 stacks is refused with VN_TEXT_CRAFT_TOO_MANY.
+
+constexpr int32_t VN_COLLECT_CHILD_NEEDED = 0;
+constexpr int32_t VN_COLLECT_CHILD_MISSING = 1;
+constexpr int32_t VN_COLLECT_CHILD_DESCRIPTION = 2;
+constexpr int32_t VN_COLLECT_CHILD_TROPHY = 3;
+constexpr int32_t VN_COLLECT_CHILD_LIST = 4;
+constexpr int32_t VN_COLLECT_CHILD_DETAIL = 5;
+constexpr int32_t VN_COLLECT_CHILD_ACCEPT = 6;
+constexpr int32_t VN_COLLECT_CHILD_EXIT = 7;
+constexpr int32_t VN_COLLECT_CHILD_MESSAGE = 8;
+constexpr uint32_t VN_TEXT_COLLECT_ACCEPT = 970;
+constexpr uint32_t VN_TEXT_COLLECT_ACCEPT_FREE = 971;
+
+// ---------------------------------------------------------------------------
+// The customizer's page; the price is the service's value word.
+
+constexpr int32_t VN_CUSTOMIZE_CHILD_EXIT = 0;
+constexpr int32_t VN_CUSTOMIZE_CHILD_CUSTOMIZE = 1;
+constexpr int32_t VN_CUSTOMIZE_CHILD_DETAIL = 2;
+constexpr int32_t VN_CUSTOMIZE_CHILD_INVENTORY = 3;
+constexpr int32_t VN_CUSTOMIZE_CHILD_HELP = 4;
+constexpr int32_t VN_CUSTOMIZE_CHILD_MESSAGE = 5;
+constexpr int32_t VN_CUSTOMIZE_CELL_CHILD_CUSTOMIZED = 5;
+constexpr uint32_t VN_CUSTOMIZE_ITEM_MSG_SET_PRICE = 77; // msg: price as a word
+constexpr uint32_t VN_CUSTOMIZE_ITEM_MSG_RECHECK = 78; // reports the affordability anew
+constexpr uint32_t VN_TEXT_CUSTOMIZE = 977;
+constexpr uint32_t VN_TEXT_CUSTOMIZED = 979;
+int32_t VnCustomizeItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// 1 hides an item that is not customizable, or a stack; a customized item
+// shows.
+uint32_t VnCustomizeFilter (uint32_t itemId, uint32_t param);
+
 // The pages of the other services, built with their own windows: the
 // interface links them from the game view's stand-in library until each
 // lands.
 int32_t VnAccountNamePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnCollectorPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnCrafterPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnCustomizePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildServicePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildFactionPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildRegisterPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildCapePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnSkillTrainerPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnTradeBuyPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnTradeSellPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockHeroPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockItemPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result);

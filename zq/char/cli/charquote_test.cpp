@@ -1,0 +1,155 @@
+// The traders' quotes without a game connection: the requests refused,
+// and the price lists, quotes and trader services as the interface hears
+// them.
+#include "zq/char/cli/charcli.h"
+
+#include "engine/frame/frlocal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class CharQuote : public ::testing::Test {
+protected:
+    void SetUp () override {
+        IFrameResetForTest();
+        FrameSetScreenSize(800, 600);
+        m_root = IFrameRootCreate();
+        const FrameId listener = FrameCreate(m_root, 0, 1, Listen, nullptr, nullptr);
+        FrameSubscribe(listener, UI_MSG_VENDOR_PRICE_LIST);
+        FrameSubscribe(listener, UI_MSG_VENDOR_QUOTE);
+        FrameSubscribe(listener, UI_MSG_VENDOR_SERVICE);
+        Heard().clear();
+        CharCliAgentSetControlled(7);
+    }
+    void TearDown () override {
+        CharCliAgentSetControlled(0);
+        FrameDestroy(m_root);
+        IFrameResetForTest();
+    }
+    // Each broadcast as its words: the message, then its record (a price
+    // list's items and prices after its kind and count).
+    static std::vector<std::vector<uint32_t>> & Heard () {
+        static std::vector<std::vector<uint32_t>> s_heard;
+        return s_heard;
+    }
+    static int32_t Listen (const FrameMsgHdr & hdr, void * msg, void * result) {
+        if (hdr.msgId == UI_MSG_VENDOR_PRICE_LIST) {
+            const auto * m = static_cast<const UiMsgVendorPriceList *>(msg);
+            std::vector<uint32_t> w = { hdr.msgId, m->kind, m->count };
+            for (unsigned i = 0; i < m->count; ++i) {
+                w.push_back(m->itemIds[i]);
+                w.push_back(m->prices[i]);
+            }
+            Heard().push_back(w);
+            return 0;
+        }
+        if (hdr.msgId == UI_MSG_VENDOR_QUOTE) {
+            const auto * m = static_cast<const UiMsgVendorQuote *>(msg);
+            Heard().push_back({ hdr.msgId, m->itemId, m->price });
+            return 0;
+        }
+        if (hdr.msgId == UI_MSG_VENDOR_SERVICE) {
+            const auto * m = static_cast<const UiMsgVendorService *>(msg);
+            uint32_t word4;
+            std::memcpy(&word4, &m->factor, 4);
+            Heard().push_back({ hdr.msgId, m->kind, m->value, word4, m->count, m->itemIds ? 1u : 0u });
+            return 0;
+        }
+        return FrameDefProc(hdr, msg, result);
+    }
+    FrameId m_root = 0;
+};
+
+TEST_F(CharQuote, RequestsOutOfBoundsAreRefused) {
+    const uint32_t items[CHAR_MAX_TRANSACT_ITEM_COUNT + 1] = { 5 };
+    struct Case {
+        const char * what;
+        uint32_t kind;
+        unsigned given, received;
+        const uint32_t * items;
+        bool recorded;
+    };
+    const Case cases[] = {
+        { "a buyer's kind", CHAR_TRANSACTION_BUY, 0, 1, items, false },
+        { "kind past the table", 40, 1, 0, items, false },
+        { "17 items given", CHAR_TRANSACTION_TRADE_SELL, 17, 0, items, false },
+        { "17 items received", CHAR_TRANSACTION_TRADE_BUY, 0, 17, items, false },
+        { "items without their ids", CHAR_TRANSACTION_TRADE_SELL, 2, 0, nullptr, false },
+        { "16 estimates", CHAR_TRANSACTION_TRADE_SELL, 16, 0, items, true },
+    };
+    for (const Case & c : cases) {
+        CharVendorQuoteRequest before;
+        CharCliGetLastQuoteRequest(&before);
+        // No game connection: nothing is sent in any case.
+        EXPECT_FALSE(CharCliVendorRequestQuote(c.kind, true, 0, c.given, c.items, 0, c.received, c.items)) << c.what;
+        CharVendorQuoteRequest after;
+        CharCliGetLastQuoteRequest(&after);
+        EXPECT_EQ(after.count, before.count + (c.recorded ? 1 : 0)) << c.what;
+    }
+    const unsigned drops = CharCliGetQuoteDrops();
+    EXPECT_FALSE(CharCliVendorCancelQuote(CHAR_TRANSACTION_SELL));
+    EXPECT_EQ(CharCliGetQuoteDrops(), drops);
+    CharCliAgentSetControlled(0);
+    EXPECT_FALSE(CharCliVendorCancelQuote(CHAR_TRANSACTION_TRADE_BUY));
+    EXPECT_EQ(CharCliGetQuoteDrops(), drops);
+}
+
+TEST_F(CharQuote, TheServersAnswersReachTheInterface) {
+    CharMsgVendorPriceList list = {};
+    list.code = CHAR_MSG_VENDOR_PRICE_LIST;
+    list.kind = CHAR_TRANSACTION_TRADE_SELL;
+    list.count = list.priceCount = 2;
+    list.itemIds[0] = 40;
+    list.itemIds[1] = 41;
+    list.prices[0] = 0;
+    list.prices[1] = 99;
+    CharCliOnVendorPriceList(nullptr, nullptr, &list, sizeof(list));
+    // Lists of unequal length, or longer than a message holds, never reach
+    // it.
+    list.priceCount = 1;
+    CharCliOnVendorPriceList(nullptr, nullptr, &list, sizeof(list));
+    list.count = list.priceCount = CHAR_VENDOR_PRICE_LIST_MAX + 1;
+    CharCliOnVendorPriceList(nullptr, nullptr, &list, sizeof(list));
+    const uint32_t quote[] = { CHAR_MSG_VENDOR_QUOTE, 40, 75 };
+    CharCliOnVendorQuote(nullptr, nullptr, quote, sizeof(quote));
+    // A trader's class and quantity: words 4 and 5, no item list, however
+    // large the quantity.
+    CharMsgVendorService service = {};
+    service.code = CHAR_MSG_VENDOR_SERVICE;
+    service.kind = CHAR_TRANSACTION_TRADE_SELL;
+    const uint32_t traderClass = 257;
+    std::memcpy(&service.factor, &traderClass, 4);
+    service.value = 1000;
+    CharCliOnVendorService(nullptr, nullptr, &service, sizeof(service));
+    const std::vector<std::vector<uint32_t>> expected = {
+        { UI_MSG_VENDOR_PRICE_LIST, CHAR_TRANSACTION_TRADE_SELL, 2, 40, 0, 41, 99 },
+        { UI_MSG_VENDOR_QUOTE, 40, 75 },
+        { UI_MSG_VENDOR_SERVICE, CHAR_TRANSACTION_TRADE_SELL, 0, 257, 1000, 0 },
+    };
+    EXPECT_EQ(Heard(), expected);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CharSkillPrice, ThePriceRisesWithThePointsSpent) {
+    struct Case {
+        uint32_t earned, unspent, price;
+    };
+    // Unspent above earned (corrupt stats) counts as nothing spent.
+    const Case cases[] = { { 30, 5, 1000 }, { 4, 4, 50 }, { 5, 4, 60 }, { 26, 6, 1000 }, { 25, 6, 900 }, { 0, 0, 50 }, { 3, 9, 50 }, { 0xffffffffu, 0, 1000 } };
+    for (const Case & c : cases) {
+        ASSERT_TRUE(CharCliSetStat(CHAR_STAT_SKILL_POINTS_EARNED, c.earned));
+        ASSERT_TRUE(CharCliSetStat(CHAR_STAT_SKILL_POINTS, c.unspent));
+        EXPECT_EQ(CharCliGetSkillPrice(CharCliGetSkillPriceIndex()), c.price) << c.earned << " " << c.unspent;
+    }
+    CharCliSetStat(CHAR_STAT_SKILL_POINTS_EARNED, 0);
+    CharCliSetStat(CHAR_STAT_SKILL_POINTS, 0);
+}
+
+} // namespace

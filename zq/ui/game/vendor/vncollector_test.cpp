@@ -1,0 +1,151 @@
+// The collector's page: the trophies it counts, the smallest stacks given
+// first, the collector that asks for nothing, and trophies it cannot tell.
+#include "zq/ui/game/vendor/vendor.h"
+#include "zq/ui/game/vendor/vendortest.h"
+
+#include "engine/controls/ctl.h"
+#include "engine/text/text.h"
+
+#include <vector>
+
+namespace {
+
+using namespace vendortest;
+
+constexpr uint32_t TROPHY = 800, REWARD = 810, DEFINITION = 77;
+
+class Collector : public Vendor {
+protected:
+    FrameId m_window = 0;
+
+    void SetUp () override {
+        Vendor::SetUp();
+        In([] {
+            Bag(0, 900, 20);
+            Item(REWARD, 1);
+        });
+    }
+    void TearDown () override {
+        In([] { ItemCliRemoveAllElements(); });
+        Vendor::TearDown();
+    }
+    // The sample the collector shows: not in the player's bags.
+    static void Sample (unsigned needed, bool defined = true) {
+        Item(TROPHY, 1, ITEM_FLAG_STACKABLE);
+        ASSERT_TRUE(ItemCliSetPlace(TROPHY, { 0, ITEM_BAG_SLOTS, 0, ITEM_EQUIP_SLOTS, needed }));
+        if (defined) {
+            ASSERT_TRUE(ItemCliSetDefinition(TROPHY, DEFINITION));
+        }
+    }
+    static void Stack (uint32_t id, unsigned quantity, unsigned position, uint32_t definition = DEFINITION) {
+        Item(id, 1, ITEM_FLAG_STACKABLE);
+        ASSERT_TRUE(ItemCliSetDefinition(id, definition));
+        InBag(id, 0, position, quantity);
+    }
+    void OpenWith (uint32_t trophy) {
+        UiMsgVendorService s = Service(CHAR_TRANSACTION_COLLECT, true, { REWARD });
+        s.word8 = trophy;
+        // The service's list lives only while it is delivered.
+        const std::vector<uint32_t> rewards = { REWARD };
+        s.itemIds = rewards.data();
+        m_window = Open({ s });
+    }
+    FrameId Child (int32_t id) const { return FrameGetChild(Page(m_window, 0), id); }
+    void Choose () const { CtlFrameListSetSelection(CtlViewGetPage(Child(VN_COLLECT_CHILD_LIST)), (int32_t)REWARD); }
+    static CharVendorRequest Last () {
+        CharVendorRequest r;
+        CharCliGetLastVendorRequest(&r);
+        return r;
+    }
+};
+
+TEST_F(Collector, SmallestStacksGoFirst) {
+    In([&] {
+        Sample(10);
+        Stack(801, 4, 0);
+        Stack(802, 8, 1);
+        Stack(803, 3, 2);
+        // Not a trophy: another definition.
+        Stack(804, 50, 3, 5);
+        OpenWith(TROPHY);
+        EXPECT_FALSE(FrameIsShown(Child(VN_COLLECT_CHILD_MISSING)));
+        EXPECT_FALSE(FrameIsEnabled(Child(VN_COLLECT_CHILD_ACCEPT)));
+        Choose();
+        ASSERT_TRUE(FrameIsEnabled(Child(VN_COLLECT_CHILD_ACCEPT)));
+        const unsigned count = Last().count;
+        Click(Page(m_window, 0), VN_COLLECT_CHILD_ACCEPT);
+        const CharVendorRequest r = Last();
+        ASSERT_EQ(r.count, count + 1);
+        EXPECT_EQ(r.kind, CHAR_TRANSACTION_COLLECT);
+        EXPECT_EQ(r.code, CHAR_MSG_VENDOR_TRANSACT_QUANTITIES);
+        ASSERT_EQ(r.countGiven, 3u);
+        EXPECT_EQ(std::vector<uint32_t>(r.itemsGiven, r.itemsGiven + 3), (std::vector<uint32_t>{ 803, 801, 802 }));
+        EXPECT_EQ(std::vector<uint32_t>(r.quantitiesGiven, r.quantitiesGiven + 3), (std::vector<uint32_t>{ 3, 4, 3 }));
+        EXPECT_EQ(r.itemsReceived[0], REWARD);
+        // Taking a stack away leaves some missing.
+        ItemCliRemoveItem(802);
+        EXPECT_TRUE(FrameIsShown(Child(VN_COLLECT_CHILD_MISSING)));
+        EXPECT_FALSE(FrameIsEnabled(Child(VN_COLLECT_CHILD_ACCEPT)));
+        // A stack arriving (twice over) makes it up.
+        Stack(805, 3, 4);
+        UiMsgItemBagChange again = { INVENTORY, 805, 0, 4 };
+        FrameBroadcast(UI_MSG_ITEM_ADDED_TO_BAG, &again, nullptr);
+        EXPECT_FALSE(FrameIsShown(Child(VN_COLLECT_CHILD_MISSING)));
+        EXPECT_TRUE(FrameIsEnabled(Child(VN_COLLECT_CHILD_ACCEPT)));
+    });
+}
+
+TEST_F(Collector, ExactlyEnoughGoesWhole) {
+    In([&] {
+        Sample(5);
+        Stack(801, 5, 0);
+        OpenWith(TROPHY);
+        Choose();
+        Click(Page(m_window, 0), VN_COLLECT_CHILD_ACCEPT);
+        const CharVendorRequest r = Last();
+        EXPECT_EQ(r.code, CHAR_MSG_VENDOR_TRANSACT);
+        ASSERT_EQ(r.countGiven, 1u);
+        EXPECT_EQ(r.itemsGiven[0], 801u);
+    });
+}
+
+TEST_F(Collector, NoTrophyAskedForOrNoneToTell) {
+    In([&] {
+        OpenWith(0);
+        EXPECT_EQ(Child(VN_COLLECT_CHILD_MISSING), 0u);
+        EXPECT_EQ(Child(VN_COLLECT_CHILD_NEEDED), 0u);
+        EXPECT_FALSE(FrameIsEnabled(Child(VN_COLLECT_CHILD_ACCEPT)));
+        Choose();
+        EXPECT_TRUE(FrameIsEnabled(Child(VN_COLLECT_CHILD_ACCEPT)));
+        const unsigned count = Last().count;
+        Click(Page(m_window, 0), VN_COLLECT_CHILD_ACCEPT);
+        const CharVendorRequest r = Last();
+        ASSERT_EQ(r.count, count + 1);
+        EXPECT_EQ(r.countGiven, 0u);
+        EXPECT_EQ(r.itemsReceived[0], REWARD);
+        FrameDestroy(m_window);
+        // A trophy the client cannot tell: no exchange, however many held.
+        Sample(1, false);
+        Stack(801, 5, 0);
+        OpenWith(TROPHY);
+        Choose();
+        EXPECT_FALSE(FrameIsEnabled(Child(VN_COLLECT_CHILD_ACCEPT)));
+    });
+}
+
+TEST_F(Collector, MoreThanSixteenStacksAreRefused) {
+    In([&] {
+        Sample(17);
+        for (uint32_t i = 0; i < 17; ++i)
+            Stack(820 + i, 1, i);
+        OpenWith(TROPHY);
+        Choose();
+        ASSERT_TRUE(FrameIsEnabled(Child(VN_COLLECT_CHILD_ACCEPT)));
+        const unsigned count = Last().count;
+        Click(Page(m_window, 0), VN_COLLECT_CHILD_ACCEPT);
+        EXPECT_EQ(Last().count, count);
+        EXPECT_NE(Child(VN_COLLECT_CHILD_MESSAGE), 0u);
+    });
+}
+
+} // namespace
