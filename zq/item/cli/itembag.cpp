@@ -89,10 +89,10 @@ void ItemCliRemoveAllTraits () {
 unsigned ItemCliGetModifier25e (unsigned itemId) {
     return TraitsOf(itemId).toolKind;
 }
-unsigned ItemCliGetUpgradeType (unsigned itemId) {
+unsigned ItemCliGetTraitsUpgradeType (unsigned itemId) {
     return TraitsOf(itemId).upgradeType;
 }
-unsigned ItemCliGetFormula (unsigned itemId) {
+unsigned ItemCliGetTraitsFormula (unsigned itemId) {
     return TraitsOf(itemId).formula;
 }
 uint32_t ItemCliGetWeaponSetMask (unsigned itemId) {

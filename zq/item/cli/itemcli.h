@@ -417,7 +417,6 @@ uint32_t ItemCliGetElement (unsigned itemId);
 // An item's crafting formula (ITEM_FORMULAS: none) and the yield of its
 // formula pair (0 without a formula), set through ItemCliSetFormula until
 // the server's channel for them is here (at most ITEM_DATA_MAX items).
-// Elements have no name text yet: ItemCliGetElementName gives null.
 constexpr uint32_t ITEM_FORMULAS = 1498;
 bool ItemCliSetFormula (unsigned itemId, uint32_t formula, uint32_t yield);
 uint32_t ItemCliGetFormula (unsigned itemId);
@@ -509,7 +508,6 @@ constexpr uint32_t UI_MSG_BAG_CHANGED = UI_MSG_BAG_REMOVED; // a bag left its sl
 constexpr uint32_t UI_MSG_BAG_RESIZED = 0x100000e5; // UiMsgBagChange {owner, slot, new count}
 constexpr unsigned ITEM_TOOLS = 10; // the tool kind of an item that is no kit
 constexpr unsigned ITEM_UPGRADE_TYPES = 46; // not an upgrade
-constexpr unsigned ITEM_FORMULAS = 1498; // no formula
 constexpr unsigned ITEM_BAG_SLOT_AUXILIARY = 6;
 constexpr unsigned ITEM_BAG_SLOT_EQUIPMENT_PACK = 4;
 constexpr unsigned ITEM_BAG_SLOTS_MAX = 256; // the most slots a bag is read with
@@ -541,8 +539,12 @@ struct ItemTraits {
 bool ItemCliSetTraits (unsigned itemId, const ItemTraits & traits);
 void ItemCliRemoveAllTraits ();
 unsigned ItemCliGetModifier25e (unsigned itemId);
-unsigned ItemCliGetUpgradeType (unsigned itemId);
-unsigned ItemCliGetFormula (unsigned itemId);
+// The upgrade type of the item's traits; ItemCliGetUpgradeType answers
+// the item's modifiers ahead of it.
+unsigned ItemCliGetTraitsUpgradeType (unsigned itemId);
+// The formula of the item's traits (ITEM_FORMULAS: none); ItemCliGetFormula
+// answers a formula set for crafting ahead of it.
+unsigned ItemCliGetTraitsFormula (unsigned itemId);
 uint32_t ItemCliGetWeaponSetMask (unsigned itemId);
 unsigned ItemCliTypeGetEquipSlot (unsigned type);
 // Whether the component is an upgrade that the item's equipment class takes.

@@ -53,8 +53,9 @@ int32_t ItemCliGetComponents (unsigned itemId) {
 }
 
 uint32_t ItemCliGetUpgradeType (unsigned itemId) {
+    // The item's modifiers, else its traits.
     const auto found = s_mods.find(itemId);
-    return found == s_mods.end() ? 0 : found->second.upgradeType;
+    return found == s_mods.end() ? ItemCliGetTraitsUpgradeType(itemId) : found->second.upgradeType;
 }
 
 bool ItemCliSetElement (unsigned itemId, uint32_t element) {
@@ -99,8 +100,9 @@ bool ItemCliSetFormula (unsigned itemId, uint32_t formula, uint32_t yield) {
 }
 
 uint32_t ItemCliGetFormula (unsigned itemId) {
+    // A formula set for crafting, else the one of the item's traits.
     const auto found = s_formulas.find(itemId);
-    return found == s_formulas.end() ? ITEM_FORMULAS : found->second.formula;
+    return found == s_formulas.end() ? ItemCliGetTraitsFormula(itemId) : found->second.formula;
 }
 
 uint32_t ItemCliGetFormulaYield (unsigned itemId) {
@@ -108,9 +110,6 @@ uint32_t ItemCliGetFormulaYield (unsigned itemId) {
     return found == s_formulas.end() ? 0 : found->second.yield;
 }
 
-const wchar_t * ItemCliGetElementName (uint32_t) {
-    return nullptr;
-}
 
 bool ItemCliSetDefinition (unsigned itemId, uint32_t definition) {
     if (!itemId || (!s_definitions.count(itemId) && s_definitions.size() >= ITEM_DATA_MAX)) {

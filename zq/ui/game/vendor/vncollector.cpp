@@ -3,6 +3,8 @@
 // come and go and, with enough of them, gives the smallest stacks first.
 #include "zq/ui/game/vendor/vendor.h"
 
+#include "zq/ui/game/controls/itemctl.h"
+
 #include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/log.h"
@@ -75,10 +77,7 @@ public:
             const FrameId missing = FrameCreate(m_frameId, 0, VN_COLLECT_CHILD_MISSING, CtlTextProc, nullptr, L"TxtMissing");
             FrameSetTextStyle(missing, 2);
             FrameShow(missing, 0);
-            struct {
-                uint32_t flags;
-                GmCtlItemImage image;
-            } icon = { VN_ITEM_IMAGE_PLAIN, { 0, m_trophyItemId, 0 } };
+            GmCtlItemImageCreate icon = { VN_ITEM_IMAGE_PLAIN, 0, m_trophyItemId, GM_CTL_ITEM_TYPE_ITEM };
             FrameCreate(m_frameId, 0, VN_COLLECT_CHILD_TROPHY, GmCtlItemImageProc, &icon, L"ImgTrophy");
         }
         const FrameId description = FrameCreate(m_frameId, 0, VN_COLLECT_CHILD_DESCRIPTION, CtlTextMlProc, nullptr, L"TxtDescription");
