@@ -244,7 +244,8 @@ void DownloadPoll () {
         CCritSectLock lock(&d.lock);
         d.queue.push_front(w);
     }
-    if (d.client)
+    // New requests leave now rather than at the next flush interval.
+    if (d.client && !next.empty())
         MsgConnFlush(FileCliConn(d.client));
     RunIdle(d);
 }

@@ -86,8 +86,13 @@ protected:
         HFile f = FileOpenIdStream(nullptr, fileId, 0, FILE_OPEN_READ, nullptr);
         if (!f)
             return out;
-        while (!FileIsLoaded(f))
+        for (DWORD start = GetTickCount(); !FileIsLoaded(f) && GetTickCount() - start < 10000;)
             Sleep(1);
+        if (!FileIsLoaded(f)) {
+            (void)FileClose(f);
+            ADD_FAILURE() << "file " << fileId << " did not load";
+            return out;
+        }
         unsigned bytes = 0;
         const auto * data = static_cast<const uint8_t *>(FileLock(f, &bytes));
         if (data)

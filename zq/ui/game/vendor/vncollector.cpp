@@ -80,9 +80,9 @@ public:
             GmCtlItemImageCreate icon = { VN_ITEM_IMAGE_PLAIN, 0, m_trophyItemId, GM_CTL_ITEM_TYPE_ITEM };
             FrameCreate(m_frameId, 0, VN_COLLECT_CHILD_TROPHY, GmCtlItemImageProc, &icon, L"ImgTrophy");
         }
-        const FrameId description = FrameCreate(m_frameId, 0, VN_COLLECT_CHILD_DESCRIPTION, CtlTextMlProc, nullptr, L"TxtDescription");
-        if (ours && service->word7)
-            CtlTextMlSetCodedText(description, reinterpret_cast<const wchar_t *>((uintptr_t)service->word7));
+        // The description does not travel in the service message yet: a
+        // word of it is never taken as text.
+        FrameCreate(m_frameId, 0, VN_COLLECT_CHILD_DESCRIPTION, CtlTextMlProc, nullptr, L"TxtDescription");
         FrameCreate(m_frameId, 0, VN_COLLECT_CHILD_ACCEPT, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(m_trophyItemId ? VN_TEXT_COLLECT_ACCEPT : VN_TEXT_COLLECT_ACCEPT_FREE)), L"BtnAccept");
         FrameCreate(m_frameId, 0, VN_COLLECT_CHILD_EXIT, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(VN_TEXT_EXIT)), L"BtnExit");
         FrameCreate(m_frameId, VN_ITEM_STYLE_DETAIL, VN_COLLECT_CHILD_DETAIL, VnItemProc, nullptr, L"Detail");
