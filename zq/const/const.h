@@ -427,6 +427,22 @@ const wchar_t * ConstTimeFormatClock (uint64_t fileTime, unsigned flags);
 // The plain text of the same clock (at least 16 characters).
 void ConstTimeFormatClockPlain (uint64_t fileTime, unsigned flags, wchar_t out[16]);
 
+// A date of a FILETIME (local time) as coded text: string 1630 in form 1,
+// else 61774, with the month, the day and the year as number parameters
+// 2, 3 and 4. The text is the text engine's temporary buffer.
+const wchar_t * ConstTimeFormatDate (uint64_t fileTime, unsigned form);
+// An elapsed time as its count and unit name (string 1635 {1: count, 10:
+// the unit's name}); a unit past the years is the empty text, logged.
+struct TimeUnitCount;
+const wchar_t * ConstTimeFormatElapsedDesc (const TimeUnitCount & elapsed);
+// The same for seconds split into their largest unit.
+const wchar_t * ConstTimeFormatElapsed (unsigned seconds);
+// The string of a time unit's name (TIME_UNIT_*), 0 past the years.
+uint32_t ConstTimeGetUnitName (unsigned unit);
+
+// The string of a faction's name, factions 0 to 3; 0 for any other.
+uint32_t ConstCharGetFactionName (unsigned faction);
+
 // The world map images, worlds 0 to CONST_WORLDS - 1, each held as chunks
 // of CONST_WORLD_CHUNK_SIZE by CONST_WORLD_CHUNK_SIZE texels (96 world
 // units a texel), CONST_WORLD_CHUNKS_X by CONST_WORLD_CHUNKS_Y of them.

@@ -87,3 +87,8 @@ uint32_t ConstItemGetCreationColor (unsigned index) {
     static const uint8_t s_colors[] = { 9, 2, 3, 4, 5, 6, 7, 8 };
     return index < std::size(s_colors) ? s_colors[index] : 0;
 }
+
+uint32_t ConstCharGetFactionName (unsigned faction) {
+    static const uint32_t s_names[] = { 45300, 45301, 45302, 45303 };
+    return faction < std::size(s_names) ? s_names[faction] : 0;
+}

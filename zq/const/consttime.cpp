@@ -2,9 +2,13 @@
 #include "zq/const/const.h"
 
 #include "base/os/win32/ostime.h"
+#include "base/rtl/log.h"
+#include "base/rtl/str.h"
+#include "base/rtl/time.h"
 #include "engine/text/text.h"
 
 #include <cwchar>
+#include <iterator>
 
 void ConstTimeFormatClockPlain (uint64_t fileTime, unsigned flags, wchar_t out[16]) {
     OsDate date{};
@@ -29,4 +33,42 @@ const wchar_t * ConstTimeFormatClock (uint64_t fileTime, unsigned flags) {
     wchar_t text[16];
     ConstTimeFormatClockPlain(fileTime, flags, text);
     return TextEncodeFormat(8, 7, text, 0);
+}
+
+namespace {
+
+constexpr uint32_t TEXT_DATE = 1630;
+constexpr uint32_t TEXT_DATE_OTHER = 61774;
+constexpr uint32_t TEXT_ELAPSED = 1635;
+constexpr uint32_t TEXT_EMPTY = 100298;
+// Seconds, minutes, hours, days, weeks, months, years.
+const uint32_t s_unitName[] = { 1636, 1637, 1638, 1639, 1640, 1641, 1642 };
+
+} // namespace
+
+const wchar_t * ConstTimeFormatDate (uint64_t fileTime, unsigned form) {
+    OsDate date{};
+    OsTimeFileTimeToLocalDate(fileTime, &date);
+    return TextEncodeFormat(form == 1 ? TEXT_DATE : TEXT_DATE_OTHER, 2, (unsigned)date.month, 3, (unsigned)date.day, 4, (unsigned)date.year, 0);
+}
+
+uint32_t ConstTimeGetUnitName (unsigned unit) {
+    return unit < std::size(s_unitName) ? s_unitName[unit] : 0;
+}
+
+const wchar_t * ConstTimeFormatElapsedDesc (const TimeUnitCount & elapsed) {
+    const uint32_t name = ConstTimeGetUnitName(elapsed.unit);
+    if (!name) {
+        LogMsg(2, "Const: time unit %u has no name", elapsed.unit);
+        return TextEncode(TEXT_EMPTY);
+    }
+    wchar_t unit[32];
+    StrCopy(unit, TextEncode(name), 32);
+    return TextEncodeFormat(TEXT_ELAPSED, 1, elapsed.count, 10, unit, 0);
+}
+
+const wchar_t * ConstTimeFormatElapsed (unsigned seconds) {
+    TimeUnitCount elapsed{};
+    TimeSplitLargestUnit(seconds, &elapsed);
+    return ConstTimeFormatElapsedDesc(elapsed);
 }

@@ -361,3 +361,26 @@ uint32_t UiIconGetItemFlags (uint32_t type, unsigned id);
 [[nodiscard]] struct HGrTexture__ * UiIconGetItemTexture (unsigned itemId);
 [[nodiscard]] struct HGrTexture__ * UiIconGetPvpItemTexture (unsigned pvpIndex, uint32_t param);
 [[nodiscard]] struct HGrTexture__ * UiIconGetUnlockTexture (unsigned unlockIndex);
+
+// The string of a territory's name: territories 0 to 6 and the
+// international one (-2); the empty text for any other.
+uint32_t UiGetTerritoryText (int32_t territory);
+
+// Broadcasts the interface state carries out: travel to a guild's hall
+// {16-byte guild key}, and leaving a guild hall for the last map.
+constexpr uint32_t UI_MSG_GUILD_HALL_TRAVEL = 0x100001e8;
+constexpr uint32_t UI_MSG_GUILD_HALL_LEAVE = 0x100001e9;
+
+// The cape (tabard) of a guild: private message UI_TABARD_MSG_SET_CAPE
+// shows the cape of the record; on UI_MSG_GUILD_CAPE_REFRESH it shows the
+// own guild's cape again. A cape's colours are guild colours (colour id x
+// 16 + brightness); it draws its background colour with the emblem over
+// it in the emblem colour.
+constexpr uint32_t UI_TABARD_MSG_SET_CAPE = 70; // msg: const UiTabardCape *
+struct UiTabardCape {
+    uint32_t reserved;
+    uint32_t values[7]; // background, pattern, emblem colour, design, variant, emblem, flags
+};
+int32_t UiTabardProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The ARGB colour of a guild colour.
+uint32_t UiTabardColor (uint32_t guildColor);

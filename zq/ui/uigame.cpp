@@ -13,6 +13,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/text/text.h"
+#include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
 #include "zq/param/param.h"
@@ -194,6 +195,28 @@ void CloseStore (GameFrame & game) {
         ShowState(game);
 }
 
+// A guild hall is a map of the game type of the guild hall maps; the
+// guild's key names the hall.
+void TravelToGuildHall (const uint8_t key[16]) {
+    const unsigned gameType = MissionCliGetGameType(GuildCliGetHallMapId(), 0);
+    if (gameType == GAME_TYPES) {
+        LogMsg(2, "Game: no guild hall map is known, no travel");
+        return;
+    }
+    MissionCliRequestByBlock(gameType, key);
+}
+
+// Back to the map played before the hall.
+void LeaveGuildHall () {
+    const unsigned mission = MissionCliGetLastMissionId();
+    const unsigned gameType = MissionCliGetGameType(mission, 0);
+    if (gameType == GAME_TYPES) {
+        LogMsg(2, "Game: the last map %u has no game type, the hall is not left", mission);
+        return;
+    }
+    RedirectMission(gameType, mission, -3, 0, -1);
+}
+
 } // namespace
 
 int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -210,6 +233,8 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_FILES_READY);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_DISCONNECTED);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_SERVER_ASKS);
+            FrameSubscribe(hdr.frameId, UI_MSG_GUILD_HALL_TRAVEL);
+            FrameSubscribe(hdr.frameId, UI_MSG_GUILD_HALL_LEAVE);
             ShowState(*s_game);
             break;
         }
@@ -238,6 +263,13 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_MSG_MISSION_SERVER_ASKS:
             if (GameFrame * game = static_cast<GameFrame *>(*hdr.param))
                 StartCreation(*game);
+            return 0;
+        case UI_MSG_GUILD_HALL_TRAVEL:
+            if (msg)
+                TravelToGuildHall(static_cast<const uint8_t *>(msg));
+            return 0;
+        case UI_MSG_GUILD_HALL_LEAVE:
+            LeaveGuildHall();
             return 0;
         case UI_MSG_GET_UI_STATE: {
             GameFrame * game = static_cast<GameFrame *>(*hdr.param);

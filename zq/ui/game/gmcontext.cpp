@@ -1,6 +1,7 @@
 // The game-interface context and the game view's shared helpers.
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/guild/guild.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
@@ -52,9 +53,11 @@ void GmContextCreate () {
     s_context = context;
     HelpGuideCreate();
     PersonCreate();
+    GuildContextCreate();
 }
 
 void GmContextDestroy () {
+    GuildContextDestroy();
     PersonDestroy();
     HelpGuideDestroy();
     if (!s_context)
@@ -66,6 +69,7 @@ void GmContextDestroy () {
 
 void GmContextUpdate () {
     HelpGuideUpdate();
+    GuildContextUpdate();
     ASSERT(s_context);
     Reset(*s_context);
 }

@@ -7,6 +7,7 @@
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/guild/guild.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/map/map.h"
 #include "zq/ui/game/standin/gmstandin.h"
