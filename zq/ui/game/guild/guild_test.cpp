@@ -8,6 +8,7 @@
 #include "engine/dialog/dlg.h"
 #include "engine/text/textshowtest.h"
 #include "zq/item/cli/itemcli.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gm.h"
 
 #include <gtest/gtest.h>
@@ -545,4 +546,68 @@ TEST_F(Guild, AllianceButtonsByLeaderOwnCategoryLevelAndRank) {
     EXPECT_EQ(requests[0][2], OTHER);
     Reply(requests[0][1], 13);
     In([] { EXPECT_TRUE(FrameIsEnabled(FrameGetChild(Page(GUILD_PAGE_ALLIANCE), GUILD_ALLIANCE_CHILD_REMOVE))); });
+}
+
+TEST_F(Guild, RecordsOutsideTheirRanksAndCategoriesAreNotListed) {
+    InGuild(3);
+    Member(L"Strange", 7, 1);
+    GuildRecord(OTHER, L"Odd Guild", L"ODD", 45);
+    GsMsgAllianceAdd odd = { GS_MSG_ALLIANCE_ADD, OTHER, {}, 9, 0 };
+    Guid(odd.guid, OTHER);
+    Send(odd);
+    Open();
+    In([] {
+        const FrameId members = FrameGetChild(Page(GUILD_PAGE_ROSTER), GUILD_ROSTER_CHILD_MEMBERS);
+        const FrameId list = CtlViewGetPage(FrameGetChild(members, GUILD_LIST_CHILD_VIEW));
+        std::vector<int32_t> categories;
+        for (FrameId c = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, c))
+            categories.push_back(FrameGetChildId(c));
+        EXPECT_EQ(categories, (std::vector<int32_t>{ 3 }));
+        const FrameId alliance = FrameGetChild(Page(GUILD_PAGE_ALLIANCE), GUILD_ALLIANCE_CHILD_LIST);
+        EXPECT_TRUE(CtlFrameListIsEmpty(CtlViewGetPage(FrameGetChild(alliance, GUILD_LIST_CHILD_VIEW))));
+    });
+}
+
+TEST_F(Guild, AnAllianceGuildsTitleWaitsForItsRecord) {
+    InGuild(5);
+    // The entry names a guild whose record the client holds only as a
+    // summary first: the title stays empty until the name is known.
+    GsMsgAllianceAdd entry = { GS_MSG_ALLIANCE_ADD, OWN, {}, 3, 0 };
+    Guid(entry.guid, OWN);
+    Send(entry);
+    Open();
+    In([] {
+        const FrameId alliance = FrameGetChild(Page(GUILD_PAGE_ALLIANCE), GUILD_ALLIANCE_CHILD_LIST);
+        const FrameId list = CtlViewGetPage(FrameGetChild(alliance, GUILD_LIST_CHILD_VIEW));
+        const FrameId leading = CtlFrameListGetItemFrameId(list, 3);
+        ASSERT_TRUE(leading);
+        const FrameId row = CtlFrameListGetItemFrameId(FrameGetChild(leading, GUILD_CATEGORY_CHILD_ROWS), OWN);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(ShowOf(FrameGetChild(row, 3)), L"510(Own Guild|OWN)");
+    });
+}
+
+TEST_F(Guild, AMemberWhoLeftBeforeTheConfirmationGetsNoRequest) {
+    InGuild(5);
+    Member(L"Fighter", 3, 1);
+    Open();
+    FrameId row = 0;
+    In([&] {
+        const FrameId members = FrameGetChild(Page(GUILD_PAGE_ROSTER), GUILD_ROSTER_CHILD_MEMBERS);
+        const FrameId list = CtlViewGetPage(FrameGetChild(members, GUILD_LIST_CHILD_VIEW));
+        const FrameId rows = FrameGetChild(CtlFrameListGetItemFrameId(list, 3), GUILD_CATEGORY_CHILD_ROWS);
+        for (FrameId r = FrameGetRelative(rows, FRAME_REL_FIRST_CHILD, 0); r; r = FrameGetRelative(rows, FRAME_REL_NEXT_CHILD, r))
+            if (const GuildMember * m = GuildCliGetMember(FrameGetUserData(r)); m && std::wstring(m->displayName) == L"Fighter")
+                row = r;
+        ASSERT_TRUE(row);
+        FrameNotifyParent(FrameGetChild(row, GUILD_MEMBER_CHILD_MENU), UI_CTL_DROP_MENU_NOTIFY_CHOSEN, GUILD_TRANSACTION_MEMBER_KICK, nullptr);
+        EXPECT_TRUE(FrameGetChild(row, GUILD_MEMBER_CHILD_CONFIRM));
+    });
+    // The member leaves while the box is open; the row goes with the
+    // member, and a confirmation of a row held elsewhere sends nothing.
+    GsMsgName gone = { GS_MSG_MEMBER_REMOVE, {} };
+    StrCopy(gone.name, L"Fighter", 20);
+    Send(gone);
+    In([&] { EXPECT_FALSE(FrameIsValid(row)); });
+    EXPECT_TRUE(Requests(0).empty());
 }
