@@ -1,7 +1,8 @@
 // The cape control: a guild's background colour with its emblem over it.
 #include "zq/ui/ui.h"
 
-#include "base/rtl/log.h"
+#include "base/rtl/handle.h"
+#include "engine/gr/grbuild.h"
 #include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/ui/controls/uictl.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr unsigned BACKGROUND = 0;
 constexpr unsigned EMBLEM = 5;
 constexpr uint32_t LAYER = 0;
+// A flat interface quad.
+constexpr uint32_t MATERIAL_FLAGS = 0x3e0;
 
 // The sixteen colour ids at full brightness.
 const uint32_t s_palette[16] = {
@@ -95,12 +98,15 @@ int32_t UiTabardProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_UPDATE_CONTENT: {
             const Tabard * t = Get(hdr);
             const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);
-            if (!t || !t->shown || !update)
+            if (!t || !t->shown || !update || !(update->invalidLayers & (1u << LAYER)))
                 break;
-            FrameAddColorContent({ hdr.frameId, update->rect, UiTabardColor(t->cape.values[BACKGROUND] & 0xff), 0, LAYER, nullptr });
+            const uint32_t color = UiTabardColor(t->cape.values[BACKGROUND] & 0xff);
+            HGrMaterial material = GrMaterialCreateSolidEx(&color, MATERIAL_FLAGS, 0);
+            FrameAddMaterialContent(hdr.frameId, update->rect, material, { 1, 1 }, { 0, 0 }, LAYER, nullptr);
+            HandleClose(material);
             if (const uint32_t art = ConstGuildEmblemGet(t->cape.values[EMBLEM])) {
                 const uint32_t whole[4] = { 0, 0, 64, 64 };
-                FrameAddArtContent(hdr.frameId, update->rect, UiArtPath(art).chars, { 64, 64 }, whole, 0, 0, LAYER + 1, nullptr);
+                FrameAddArtContent(hdr.frameId, update->rect, UiArtPath(art).chars, { 64, 64 }, whole, 7, 0, LAYER, nullptr);
             }
             return 0;
         }
