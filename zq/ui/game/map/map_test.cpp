@@ -507,6 +507,40 @@ TEST_F(Map, TheEmbeddedMapKeepsZoomOneCentredOnTheMission) {
     EXPECT_FLOAT_EQ(c.y, ((float)r[1] + (float)r[3]) / 2);
 }
 
+// The frame system clips a frame's content to its rectangle: the wedge is
+// drawn by a frame beside the window that covers the window and its anchor
+// and takes no clicks; it goes with the window. A floating window has none.
+TEST_F(Map, TheEmbeddedWedgeHasAFrameCoveringTheWindowAndTheAnchor) {
+    In([] { Mission(GameMission()); });
+    Create();
+    In([&] { EXPECT_EQ(FrameGetChild(UiGetRootFrame(), MAP_WINDOW_WEDGE_CHILD), 0u); FrameDestroy(m_frame); });
+    Create(MAP_WINDOW_STYLE_EMBEDDED, 200, 100);
+    In([&] {
+        const MathVec2 anchor = { 300, 50 };
+        FrameSendMessage(m_frame, MAP_WINDOW_MSG_SET_ANCHOR, const_cast<MathVec2 *>(&anchor), nullptr);
+    });
+    Pass(20);
+    In([&] {
+        const FrameId wedge = FrameGetChild(UiGetRootFrame(), MAP_WINDOW_WEDGE_CHILD);
+        ASSERT_NE(wedge, 0u);
+        IFrameLayoutPass();
+        const MathRect outer = IFrameLookup(wedge)->rect.m_outer;
+        const MathRect window = IFrameLookup(m_frame)->rect.m_outer;
+        EXPECT_LE(outer.x0, window.x0);
+        EXPECT_LE(outer.y0, window.y0);
+        EXPECT_GE(outer.x1, window.x0 + 300);
+        EXPECT_GE(outer.y1, window.y1);
+        // Its content: the wedge model.
+        FrameInvalidate(wedge);
+        IFrameContentUpdate(0);
+        EXPECT_NE(W()->m_wedge, nullptr);
+        // Clicks go through it.
+        EXPECT_EQ(IFrameLookup(wedge)->mouse.m_flags, 0u);
+        FrameDestroy(m_frame);
+        EXPECT_EQ(FrameGetChild(UiGetRootFrame(), MAP_WINDOW_WEDGE_CHILD), 0u);
+    });
+}
+
 TEST_F(Map, TheEmbeddedMapFitsItsVisiblePart) {
     In([] { Mission(GameMission()); });
     Create(MAP_WINDOW_STYLE_EMBEDDED, 200, 100);
