@@ -4,6 +4,7 @@
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/game/vendor/vendortest.h"
 
+#include "base/rtl/handle.h"
 #include "engine/controls/ctl.h"
 #include "zq/const/const.h"
 
@@ -157,6 +158,14 @@ TEST_F(Crafter, TheButtonFollowsTheGoldAndTheBags) {
         EXPECT_FALSE(FrameIsEnabled(Child(VN_CRAFT_CHILD_CRAFT)));
         CharCliSetStat(CHAR_STAT_SKILL_POINTS, 2);
         EXPECT_TRUE(FrameIsEnabled(Child(VN_CRAFT_CHILD_CRAFT)));
+        // The cost's icon: the skill point's art.
+        const FrameId icon = FrameGetChild(FrameGetChild(Child(VN_CRAFT_CHILD_DETAIL), VN_CRAFT_CELL_CHILD_SKILL_POINT), 1);
+        HFrameImageList list = nullptr;
+        int32_t index = -1;
+        CtlImageListGetImage(icon, &list, &index);
+        EXPECT_NE(list, nullptr);
+        EXPECT_EQ(index, 0);
+        HandleCloseSafe(list);
         CharCliSetStat(CHAR_STAT_SKILL_POINTS, 0);
     });
 }
