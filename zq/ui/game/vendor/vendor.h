@@ -399,6 +399,7 @@ constexpr int32_t VN_COLLECT_CHILD_DETAIL = 5;
 constexpr int32_t VN_COLLECT_CHILD_ACCEPT = 6;
 constexpr int32_t VN_COLLECT_CHILD_EXIT = 7;
 constexpr int32_t VN_COLLECT_CHILD_MESSAGE = 8;
+constexpr float VN_COLLECT_DETAIL_MIN_HEIGHT = 90;
 constexpr uint32_t VN_TEXT_COLLECT_ACCEPT = 970;
 constexpr uint32_t VN_TEXT_COLLECT_ACCEPT_FREE = 971;
 

@@ -149,3 +149,42 @@ TEST_F(Collector, MoreThanSixteenStacksAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The reward detail takes the room below the other children, and hides
+// with less than 90 units of it.
+TEST_F(Collector, TheDetailTakesTheRoomBelowOrHides) {
+    In([&] {
+        Sample(5);
+        OpenWith(TROPHY);
+        FrameSetPos(m_window, { 0, 0 });
+        FrameSetSize(m_window, { 500, 400 });
+        const FrameId page = Page(m_window, 0);
+        struct Case {
+            float listBottom;
+            bool shown;
+        };
+        for (const Case & c : { Case{ 120, true }, Case{ 90, true }, Case{ 89, false }, Case{ 200, true } }) {
+            FrameSetRect(Child(VN_COLLECT_CHILD_LIST), { 10, c.listBottom }, { 200, 100 });
+            FrameSetRect(Child(VN_COLLECT_CHILD_ACCEPT), { 300, c.listBottom + 20 }, { 80, 20 });
+            FrameSetRect(Child(VN_COLLECT_CHILD_TROPHY), { 300, c.listBottom + 60 }, { 32, 32 });
+            // A child's new rectangle reaches the page's layout on the
+            // pass after the one that applies it.
+            for (int pass = 0; pass < 2; ++pass) {
+                FrameInvalidateLayout(page);
+                IFrameLayoutPass();
+            }
+            const FrameId detail = Child(VN_COLLECT_CHILD_DETAIL);
+            EXPECT_EQ(FrameIsShown(detail), c.shown) << c.listBottom;
+            if (c.shown) {
+                MathVec2 pos = {}, size = {};
+                FrameGetRects(detail, &pos, &size, nullptr, nullptr);
+                EXPECT_FLOAT_EQ(pos.y, 0) << c.listBottom;
+                EXPECT_FLOAT_EQ(size.y, c.listBottom) << c.listBottom;
+            }
+        }
+    });
+}
+
+} // namespace
