@@ -14,20 +14,22 @@ using namespace vendortest;
 
 constexpr uint32_t TROPHY = 800, REWARD = 810, DEFINITION = 77;
 
-class Collector : public Vendor {
+// Offline, or against the loopback game server.
+template <class TBase>
+class CollectorOf : public TBase {
 protected:
     FrameId m_window = 0;
 
     void SetUp () override {
-        Vendor::SetUp();
-        In([] {
+        TBase::SetUp();
+        this->In([] {
             Bag(0, 900, 20);
             Item(REWARD, 1);
         });
     }
     void TearDown () override {
-        In([] { ItemCliRemoveAllElements(); });
-        Vendor::TearDown();
+        this->In([] { ItemCliRemoveAllElements(); });
+        TBase::TearDown();
     }
     // The sample the collector shows: not in the player's bags.
     static void Sample (unsigned needed, bool defined = true) {
@@ -48,9 +50,9 @@ protected:
         // The service's list lives only while it is delivered.
         const std::vector<uint32_t> rewards = { REWARD };
         s.itemIds = rewards.data();
-        m_window = Open({ s });
+        m_window = TBase::Open({ s });
     }
-    FrameId Child (int32_t id) const { return FrameGetChild(Page(m_window, 0), id); }
+    FrameId Child (int32_t id) const { return FrameGetChild(TBase::Page(m_window, 0), id); }
     void Choose () const { CtlFrameListSetSelection(CtlViewGetPage(Child(VN_COLLECT_CHILD_LIST)), (int32_t)REWARD); }
     static CharVendorRequest Last () {
         CharVendorRequest r;
@@ -58,6 +60,8 @@ protected:
         return r;
     }
 };
+using Collector = CollectorOf<Vendor>;
+using CollectorOnline = CollectorOf<VendorOnline>;
 
 TEST_F(Collector, SmallestStacksGoFirst) {
     In([&] {
@@ -185,6 +189,33 @@ TEST_F(Collector, TheDetailTakesTheRoomBelowOrHides) {
             }
         }
     });
+}
+
+// An exchange against the loopback server: the stacks go out, the server's
+// done plays the exchange out.
+TEST_F(CollectorOnline, AnExchangeGoesToTheServer) {
+    const unsigned before = GcSrvMessages(m_srv);
+    In([&] {
+        Sample(5);
+        Stack(801, 2, 0);
+        Stack(802, 4, 1);
+        OpenWith(TROPHY);
+        Choose();
+        ASSERT_TRUE(FrameIsEnabled(Child(VN_COLLECT_CHILD_ACCEPT)));
+        Click(Page(m_window, 0), VN_COLLECT_CHILD_ACCEPT);
+    });
+    const std::vector<std::vector<uint32_t>> sent = Received(before, 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0], CHAR_MSG_VENDOR_TRANSACT_QUANTITIES);
+    EXPECT_EQ(sent[0][1], CHAR_TRANSACTION_COLLECT);
+    // A refused exchange shows its failure.
+    GcSrvSetVendorAnswer(m_srv, 3);
+    In([&] {
+        Click(Page(m_window, 0), VN_COLLECT_CHILD_ACCEPT);
+        if (MsgConn * conn = GcGetGameConn())
+            MsgConnFlush(conn);
+    });
+    ASSERT_TRUE(Pump([&] { return Child(VN_COLLECT_CHILD_MESSAGE) != 0; }));
 }
 
 } // namespace
