@@ -97,6 +97,9 @@ void FillNamedFields (unsigned id, SkillData * row) {
         flags |= SKILLFLAG_LIMITED;
     if (id % 31 == 0)
         flags |= SKILLFLAG_RULE_FORBIDDEN;
+    // Every 211th skill may stand on a bar twice.
+    if (id % 211 == 0)
+        flags |= SKILLFLAG_TWICE_ON_BAR;
 }
 
 // Skill 0 is no skill. Skill id s belongs to profession s % 11 (0: none)

@@ -304,8 +304,16 @@ bool CharCliSkillSetOwnedCopies (uint32_t skillId, uint32_t copies) {
     }
     if (s_owned.size() <= skillId)
         s_owned.resize(SKILLS);
-    s_owned[skillId] = copies;
+    if (s_owned[skillId] != copies) {
+        s_owned[skillId] = copies;
+        UiMsgSkillInventory changed = { skillId, copies };
+        FrameBroadcast(UI_MSG_SKILL_INVENTORY_CHANGED, &changed, nullptr);
+    }
     return true;
+}
+
+uint32_t CharCliSkillIsKnown (uint32_t skillId) {
+    return CharCliSkillGetOwnedCopies(skillId) != 0 ? 1 : 0;
 }
 
 uint32_t CharCliSkillGetOwnedCopies (uint32_t skillId) {

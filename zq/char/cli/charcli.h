@@ -162,7 +162,13 @@ struct CharMovePoint {
 };
 void CharCliMoveInDirection (const MathVec2 & direction, float distance, int forward, int strafe, bool send);
 void CharCliMoveToPoint (const CharMovePoint & point);
-void CharCliSendMoveToPoint (const CharMovePoint & point);
+// The move request for a point with no local movement:
+// CHAR_MSG_MOVE_TO_POINT {x, y (f32 bits), plane, extra} on the game
+// connection. False when nothing was sent: no controlled character, a
+// coordinate that is no finite number, a blocked character or no game
+// connection (each logged but the first).
+constexpr uint32_t CHAR_MSG_MOVE_TO_POINT = 0x2d;
+bool CharCliSendMoveToPoint (const CharMovePoint & point);
 void CharCliStopMoving ();
 // The last movement asked for: kind 0 none, 1 direction, 2 point, 3 a
 // point sent without moving, 4 stop; and how many were asked for.
@@ -921,9 +927,31 @@ bool CharCliSkillHasBar (unsigned agentId);
 
 // The skills the character owns: copies of a skill (0 not owned; a skill
 // owned without a count is 1). A skill past the table is refused, logged.
+// A change of the copies broadcasts UI_MSG_SKILL_INVENTORY_CHANGED.
 bool CharCliSkillSetOwnedCopies (uint32_t skillId, uint32_t copies);
 uint32_t CharCliSkillGetOwnedCopies (uint32_t skillId);
 void CharCliSkillOwnedReset ();
+// Non-zero when the character owns the skill.
+uint32_t CharCliSkillIsKnown (uint32_t skillId);
+constexpr uint32_t UI_MSG_SKILL_INVENTORY_CHANGED = 0x10000051; // UiMsgSkillInventory
+struct UiMsgSkillInventory {
+    uint32_t skillId;
+    uint32_t copies;
+};
+// The server's word on what a skill trainer changed, on the vendor
+// channel: a skill's owned copies, a stat of the controlled character and
+// an agent's professions, each set as its setter does (and refused as it
+// refuses).
+constexpr uint32_t CHAR_MSG_SKILL_INVENTORY = 0x7e05; // {skill, copies}
+constexpr uint32_t CHAR_MSG_STAT = 0x7e06; // {stat index, value}
+constexpr uint32_t CHAR_MSG_AGENT_PROFESSIONS = 0x7e07; // {agent, primary, secondary}
+unsigned CharCliOnSkillInventory (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned CharCliOnStat (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned CharCliOnAgentProfessions (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+// A skill trainer's offer (kind 10) travels in the service's item ids, a
+// skill each with its flag in the top bit; the broadcast carries the
+// offered skills as {skill, flag} pairs: count pairs at itemIds.
+constexpr uint32_t CHAR_VENDOR_SKILL_FLAG = 0x80000000;
 
 // A hero's hot keys, on the game connection: its disabled bit toggled
 // (CHAR_MSG_HERO_SKILL_TOGGLE {agent, hot key}); the skill used on a

@@ -1,10 +1,25 @@
 // The agent the client controls and its movement as the client holds it.
 #include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
 
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
 namespace {
+
+const uint32_t s_moveToPoint[] = { CHAR_MSG_MOVE_TO_POINT, 0x404, 0x404, 0x404, 0x404 };
+const MsgSendFormat s_send[] = {
+    { s_moveToPoint, (unsigned)std::size(s_moveToPoint) },
+};
+
+struct Registration {
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), nullptr, 0); }
+};
+const Registration s_registration;
 
 constexpr unsigned RECENT_MOVE_MS = 2500;
 
@@ -118,12 +133,24 @@ void CharCliMoveToPoint (const CharMovePoint & point) {
     Moved(2);
 }
 
-void CharCliSendMoveToPoint (const CharMovePoint & point) {
+bool CharCliSendMoveToPoint (const CharMovePoint & point) {
     if (!s_controlled)
-        return;
+        return false;
     s_lastMove.point = point;
     s_lastMove.send = true;
     Moved(3);
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+        LogMsg(1, "Char: a move to a point that is no number not sent");
+        return false;
+    }
+    if (s_recordFlags & CHAR_RECORD_FLAG_BLOCKED) {
+        LogMsg(1, "Char: a move to a point not sent: the character is blocked");
+        return false;
+    }
+    uint32_t record[] = { CHAR_MSG_MOVE_TO_POINT, 0, 0, point.plane, point.extra };
+    std::memcpy(&record[1], &point.x, 4);
+    std::memcpy(&record[2], &point.y, 4);
+    return CharSendRecord(record);
 }
 
 void CharCliStopMoving () {

@@ -22,6 +22,9 @@ protected:
         FrameSubscribe(listener, UI_MSG_VENDOR_PRICE_LIST);
         FrameSubscribe(listener, UI_MSG_VENDOR_QUOTE);
         FrameSubscribe(listener, UI_MSG_VENDOR_SERVICE);
+        FrameSubscribe(listener, UI_MSG_SKILL_INVENTORY_CHANGED);
+        FrameSubscribe(listener, UI_MSG_CHAR_STAT_CHANGED);
+        FrameSubscribe(listener, UI_MSG_AGENT_PROFESSIONS_CHANGED);
         Heard().clear();
         CharCliAgentSetControlled(7);
     }
@@ -57,6 +60,22 @@ protected:
             uint32_t word4;
             std::memcpy(&word4, &m->factor, 4);
             Heard().push_back({ hdr.msgId, m->kind, m->value, word4, m->count, m->itemIds ? 1u : 0u });
+            if (m->kind == CHAR_TRANSACTION_LEARN_SKILL)
+                Heard().back().insert(Heard().back().end(), m->itemIds, m->itemIds + 2 * m->count);
+            return 0;
+        }
+        if (hdr.msgId == UI_MSG_SKILL_INVENTORY_CHANGED) {
+            const auto * m = static_cast<const UiMsgSkillInventory *>(msg);
+            Heard().push_back({ hdr.msgId, m->skillId, m->copies });
+            return 0;
+        }
+        if (hdr.msgId == UI_MSG_CHAR_STAT_CHANGED) {
+            Heard().push_back({ hdr.msgId, (uint32_t) reinterpret_cast<uintptr_t>(msg), CharCliGetStat((unsigned)reinterpret_cast<uintptr_t>(msg)) });
+            return 0;
+        }
+        if (hdr.msgId == UI_MSG_AGENT_PROFESSIONS_CHANGED) {
+            const auto * m = static_cast<const UiMsgAgentProfessions *>(msg);
+            Heard().push_back({ hdr.msgId, m->agentId, m->primary, m->secondary });
             return 0;
         }
         return FrameDefProc(hdr, msg, result);
@@ -131,6 +150,46 @@ TEST_F(CharQuote, TheServersAnswersReachTheInterface) {
         { UI_MSG_VENDOR_SERVICE, CHAR_TRANSACTION_TRADE_SELL, 0, 257, 1000, 0 },
     };
     EXPECT_EQ(Heard(), expected);
+}
+
+// A skill trainer's offer and what the server says it changed; records out
+// of range or cut short change nothing.
+TEST_F(CharQuote, ASkillTrainersOfferAndItsAnswers) {
+    CharMsgVendorService service = {};
+    service.code = CHAR_MSG_VENDOR_SERVICE;
+    service.kind = CHAR_TRANSACTION_LEARN_SKILL;
+    service.value = 5;
+    service.count = 3;
+    service.itemIds[0] = 120;
+    service.itemIds[1] = 121 | CHAR_VENDOR_SKILL_FLAG;
+    service.itemIds[2] = 5000;
+    CharCliOnVendorService(nullptr, nullptr, &service, sizeof(service));
+    const uint32_t learnt[] = { CHAR_MSG_SKILL_INVENTORY, 120, 1 };
+    const uint32_t pastTable[] = { CHAR_MSG_SKILL_INVENTORY, 3433, 1 };
+    const uint32_t stat[] = { CHAR_MSG_STAT, CHAR_STAT_SKILL_POINTS, 4 };
+    const uint32_t badStat[] = { CHAR_MSG_STAT, CHAR_STATS, 4 };
+    const uint32_t professions[] = { CHAR_MSG_AGENT_PROFESSIONS, 7, 2, 5 };
+    const uint32_t badProfessions[] = { CHAR_MSG_AGENT_PROFESSIONS, 7, 12, 5 };
+    CharCliOnSkillInventory(nullptr, nullptr, learnt, sizeof(learnt));
+    CharCliOnSkillInventory(nullptr, nullptr, learnt, sizeof(learnt)); // no change
+    CharCliOnSkillInventory(nullptr, nullptr, pastTable, sizeof(pastTable));
+    CharCliOnSkillInventory(nullptr, nullptr, learnt, 4); // skill 0
+    CharCliOnStat(nullptr, nullptr, stat, sizeof(stat));
+    CharCliOnStat(nullptr, nullptr, badStat, sizeof(badStat));
+    CharCliOnAgentProfessions(nullptr, nullptr, professions, sizeof(professions));
+    CharCliOnAgentProfessions(nullptr, nullptr, badProfessions, sizeof(badProfessions));
+    const std::vector<std::vector<uint32_t>> expected = {
+        { UI_MSG_VENDOR_SERVICE, CHAR_TRANSACTION_LEARN_SKILL, 0, 0, 3, 1, 120, 0, 121, 1, 5000, 0 },
+        { UI_MSG_SKILL_INVENTORY_CHANGED, 120, 1 },
+        { UI_MSG_CHAR_STAT_CHANGED, CHAR_STAT_SKILL_POINTS, 4 },
+        { UI_MSG_AGENT_PROFESSIONS_CHANGED, 7, 2, 5 },
+    };
+    EXPECT_EQ(Heard(), expected);
+    EXPECT_NE(CharCliSkillIsKnown(120), 0u);
+    EXPECT_EQ(CharCliSkillIsKnown(121), 0u);
+    CharCliSkillOwnedReset();
+    CharCliSetStat(CHAR_STAT_SKILL_POINTS, 0);
+    CharCliAgentSetProfessions(7, 0, 0);
 }
 
 } // namespace

@@ -29,11 +29,26 @@ const MsgSendFormat s_send[] = {
 const uint32_t s_service[] = { CHAR_MSG_VENDOR_SERVICE, WORD, WORD, WORD, MsgField(MSG_FIELD_INT, 0, 1), WORD, MsgField(MSG_FIELD_COUNT, 2, CHAR_VENDOR_SERVICE_ITEMS_MAX), DATA };
 const uint32_t s_done[] = { CHAR_MSG_VENDOR_DONE, WORD };
 const uint32_t s_failed[] = { CHAR_MSG_VENDOR_FAILED, WORD, WORD };
+const uint32_t s_skillInventory[] = { CHAR_MSG_SKILL_INVENTORY, WORD, WORD };
+const uint32_t s_stat[] = { CHAR_MSG_STAT, WORD, WORD };
+const uint32_t s_professions[] = { CHAR_MSG_AGENT_PROFESSIONS, WORD, WORD, WORD };
 const MsgRecvFormat s_recv[] = {
     { s_service, (unsigned)std::size(s_service), CharCliOnVendorService },
     { s_done, (unsigned)std::size(s_done), CharCliOnVendorDone },
     { s_failed, (unsigned)std::size(s_failed), CharCliOnVendorFailed },
+    { s_skillInventory, (unsigned)std::size(s_skillInventory), CharCliOnSkillInventory },
+    { s_stat, (unsigned)std::size(s_stat), CharCliOnStat },
+    { s_professions, (unsigned)std::size(s_professions), CharCliOnAgentProfessions },
 };
+
+// The words of a server record after its code (missing ones read 0).
+template <unsigned N>
+void WordsOf (const void * record, unsigned bytes, uint32_t (&words)[N]) {
+    for (uint32_t & w : words)
+        w = 0;
+    const unsigned have = bytes > 4 ? (bytes - 4) / 4 : 0;
+    std::memcpy(words, static_cast<const uint8_t *>(record) + 4, 4 * (have < N ? have : N));
+}
 
 struct Registration {
     Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), s_recv, (unsigned)std::size(s_recv)); }
@@ -200,6 +215,17 @@ unsigned CharCliOnVendorService (void *, MsgConn *, const void * record, unsigne
         service.itemIds = nullptr;
         std::memcpy(&service.factor, &m.factor, sizeof(service.factor));
     }
+    // A skill trainer's skills, each with its flag in the top bit, go out
+    // as {skill, flag} pairs.
+    uint32_t pairs[2 * CHAR_VENDOR_SERVICE_ITEMS_MAX];
+    if (m.kind == CHAR_TRANSACTION_LEARN_SKILL) {
+        for (uint32_t i = 0; i < m.count; ++i) {
+            pairs[2 * i] = m.itemIds[i] & ~CHAR_VENDOR_SKILL_FLAG;
+            pairs[2 * i + 1] = m.itemIds[i] & CHAR_VENDOR_SKILL_FLAG ? 1 : 0;
+        }
+        service.value = 0;
+        service.itemIds = m.count ? pairs : nullptr;
+    }
     Broadcast(UI_MSG_VENDOR_SERVICE, &service);
     return 1;
 }
@@ -236,4 +262,25 @@ uint32_t CharCliGetStat (unsigned index) {
         return 0;
     }
     return s_stats[index];
+}
+
+unsigned CharCliOnSkillInventory (void *, MsgConn *, const void * record, unsigned bytes) {
+    uint32_t w[2];
+    WordsOf(record, bytes, w);
+    (void)CharCliSkillSetOwnedCopies(w[0], w[1]);
+    return 1;
+}
+
+unsigned CharCliOnStat (void *, MsgConn *, const void * record, unsigned bytes) {
+    uint32_t w[2];
+    WordsOf(record, bytes, w);
+    (void)CharCliSetStat(w[0], w[1]);
+    return 1;
+}
+
+unsigned CharCliOnAgentProfessions (void *, MsgConn *, const void * record, unsigned bytes) {
+    uint32_t w[3];
+    WordsOf(record, bytes, w);
+    (void)CharCliAgentSetProfessions(w[0], w[1], w[2]);
+    return 1;
 }

@@ -162,7 +162,8 @@ TEST_F(MapOnDevice, TheFloatingMapOverItsWorld) {
     Finish();
 }
 
-// The embedded map inside a parent that anchors its wedge below it.
+// The embedded map inside a parent that anchors its wedge above it (the
+// frame system's y grows upward): the wedge reaches out of the map.
 TEST_F(MapOnDevice, TheEmbeddedMapWithItsWedge) {
     Prepare();
     FrameId parent = 0, map = 0;
@@ -179,7 +180,7 @@ TEST_F(MapOnDevice, TheEmbeddedMapWithItsWedge) {
         map = FrameCreate(parent, MAP_WINDOW_STYLE_EMBEDDED | 0x40, 6, MapWindow, nullptr, L"MapWindow");
         FrameSetPos(map, { 100, 40 });
         FrameSetSize(map, { 200, 160 });
-        // The anchor below the map, in the parent's units.
+        // The anchor above the map, in the parent's units.
         const MathVec2 anchor = { 200, 330 };
         FrameSendMessage(map, MAP_WINDOW_MSG_SET_ANCHOR, const_cast<MathVec2 *>(&anchor), nullptr);
     });

@@ -272,6 +272,22 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
                 MsgConnFlush(other->conn);
             }
     }
+    // A skill trainer teaches the skill asked for (one copy), or refuses
+    // as the test told.
+    if (code == CHAR_MSG_INTERACT && bytes >= 8) {
+        uint32_t value;
+        MemCopy(&value, b + 4, 4);
+        if ((value & 0xff000000) == GC_SRV_INTERACT_LEARN_SKILL) {
+            if (srv->vendorAnswer == 0) {
+                const uint32_t taught[] = { CHAR_MSG_SKILL_INVENTORY, value & 0xffffff, 1 };
+                MsgConnSend(conn, sizeof(taught), taught);
+            } else if (srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
+                const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, CHAR_TRANSACTION_LEARN_SKILL, srv->vendorAnswer };
+                MsgConnSend(conn, sizeof(failed), failed);
+            }
+            MsgConnFlush(conn);
+        }
+    }
     if (code == GC_MSG_CONNECT_REQUEST) {
         srv->requests.emplace_back(b, b + bytes);
         if (srv->mode == GC_SRV_ANSWER) {

@@ -45,6 +45,10 @@ bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record);
 // Services are announced by GcSrvSend with a CharMsgVendorService.
 constexpr uint32_t GC_SRV_VENDOR_SILENT = 0xffffffff;
 void GcSrvSetVendorAnswer (GcSrv * srv, uint32_t error);
+// A character interaction with this top byte asks a skill trainer for a
+// skill (the low 24 bits): the server answers with the skill's owned
+// copies (1), or fails it as a vendor transaction of kind 10 as set above.
+constexpr uint32_t GC_SRV_INTERACT_LEARN_SKILL = 0x0a000000;
 // A trader's price of an item: quote requests (83) are answered from
 // these, a quote {item, price} of the item asked for, or with estimate
 // only a price list of the items given (0 for an item without a price);

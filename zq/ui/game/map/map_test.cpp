@@ -12,11 +12,16 @@
 #include "engine/map/test/mapwriter.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/win32/gcsrv.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/test/gmavdouble.h"
 
+#include <windows.h>
+
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -502,6 +507,40 @@ TEST_F(Map, TheEmbeddedMapKeepsZoomOneCentredOnTheMission) {
     EXPECT_FLOAT_EQ(c.y, ((float)r[1] + (float)r[3]) / 2);
 }
 
+// The frame system clips a frame's content to its rectangle: the wedge is
+// drawn by a frame beside the window that covers the window and its anchor
+// and takes no clicks; it goes with the window. A floating window has none.
+TEST_F(Map, TheEmbeddedWedgeHasAFrameCoveringTheWindowAndTheAnchor) {
+    In([] { Mission(GameMission()); });
+    Create();
+    In([&] { EXPECT_EQ(FrameGetChild(UiGetRootFrame(), MAP_WINDOW_WEDGE_CHILD), 0u); FrameDestroy(m_frame); });
+    Create(MAP_WINDOW_STYLE_EMBEDDED, 200, 100);
+    In([&] {
+        const MathVec2 anchor = { 300, 50 };
+        FrameSendMessage(m_frame, MAP_WINDOW_MSG_SET_ANCHOR, const_cast<MathVec2 *>(&anchor), nullptr);
+    });
+    Pass(20);
+    In([&] {
+        const FrameId wedge = FrameGetChild(UiGetRootFrame(), MAP_WINDOW_WEDGE_CHILD);
+        ASSERT_NE(wedge, 0u);
+        IFrameLayoutPass();
+        const MathRect outer = IFrameLookup(wedge)->rect.m_outer;
+        const MathRect window = IFrameLookup(m_frame)->rect.m_outer;
+        EXPECT_LE(outer.x0, window.x0);
+        EXPECT_LE(outer.y0, window.y0);
+        EXPECT_GE(outer.x1, window.x0 + 300);
+        EXPECT_GE(outer.y1, window.y1);
+        // Its content: the wedge model.
+        FrameInvalidate(wedge);
+        IFrameContentUpdate(0);
+        EXPECT_NE(W()->m_wedge, nullptr);
+        // Clicks go through it.
+        EXPECT_EQ(IFrameLookup(wedge)->mouse.m_flags, 0u);
+        FrameDestroy(m_frame);
+        EXPECT_EQ(FrameGetChild(UiGetRootFrame(), MAP_WINDOW_WEDGE_CHILD), 0u);
+    });
+}
+
 TEST_F(Map, TheEmbeddedMapFitsItsVisiblePart) {
     In([] { Mission(GameMission()); });
     Create(MAP_WINDOW_STYLE_EMBEDDED, 200, 100);
@@ -596,6 +635,59 @@ TEST_F(Map, CtrlShiftClickMovesTheCharacterWhenTheServerAllowsIt) {
     const MathVec2 expected = V()->MapToWorld(V()->WindowToMap({ 0.5f, 0 }));
     EXPECT_FLOAT_EQ(move.point.x, expected.x);
     EXPECT_FLOAT_EQ(move.point.y, expected.y);
+}
+
+// The move request reaches the loopback server: the point's bits, plane 0.
+TEST_F(Map, CtrlShiftClickPutsTheMoveOnTheWire) {
+    In([] {
+        Mission(GameMission());
+        CharCliAgentSetControlled(9);
+        MissionCliContext()->playerFlags = PLAYER_FLAG_SERVER_04;
+        GcStartup();
+    });
+    GcSrv * srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(srv);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(srv)));
+    In([&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+    auto pump = [&] (const std::function<bool()> & done) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(2)) {
+            Pass(5);
+            if (done())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(pump([&] { return GcSrvRequests(srv) > 0 && GcGetGameConn() != nullptr; }));
+    Create();
+    Mouse(FRAME_MSG_MOUSE_DOWN, { 0.5f, 0 }, 1, 6);
+    const MathVec2 expected = V()->MapToWorld(V()->WindowToMap({ 0.5f, 0 }));
+    In([] {
+        if (MsgConn * conn = GcGetGameConn())
+            MsgConnFlush(conn);
+    });
+    uint32_t record[5] = {};
+    EXPECT_TRUE(pump([&] {
+        for (unsigned i = 0; i < GcSrvMessages(srv); ++i)
+            if (GcSrvGetMessage(srv, i, record, sizeof(record)) == sizeof(record) && record[0] == CHAR_MSG_MOVE_TO_POINT)
+                return true;
+        return false;
+    }));
+    float x, y;
+    std::memcpy(&x, &record[1], 4);
+    std::memcpy(&y, &record[2], 4);
+    EXPECT_FLOAT_EQ(x, expected.x);
+    EXPECT_FLOAT_EQ(y, expected.y);
+    EXPECT_EQ(record[3], 0u);
+    // A blocked character sends none.
+    In([] {
+        CharCliControlledSetFlags(CHAR_RECORD_FLAG_BLOCKED);
+        EXPECT_FALSE(CharCliSendMoveToPoint({ 1, 2, 0, 0 }));
+        CharCliControlledSetFlags(0);
+        EXPECT_FALSE(CharCliSendMoveToPoint({ std::nanf(""), 2, 0, 0 }));
+        GcShutdown();
+    });
+    GcSrvStop(srv);
 }
 
 // The drops a parent of the map hears of: the world points.

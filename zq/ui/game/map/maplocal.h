@@ -236,7 +236,8 @@ public:
     void PreDraw (float seconds);
     void UiMessage (uint32_t msgId, const void * payload);
     void UpdateArrow ();
-    void DrawWedge (const FrameMsgUpdateContent & content);
+    void PlaceWedge ();
+    void DrawWedge ();
 
     MathVec2 m_size = {};
     bool m_dragging = false;
@@ -252,6 +253,12 @@ public:
     MathVec2 m_facing = { 0, 1 };
     bool m_arrowDrawn = false; // the last render drew the arrow
     HGrModel m_wedge = nullptr;
+    FrameId m_wedgeFrame = 0; // the embedded window's, in its parent
+    MathRect m_wedgePlaced = {};
 };
+// The frame that draws an embedded window's wedge (the window's frame in
+// its user word), a child of the window's parent.
+constexpr int32_t MAP_WINDOW_WEDGE_CHILD = 0x7d57;
+int32_t MapWedgeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 CMapWindow * MapWindowGet (FrameId frameId);

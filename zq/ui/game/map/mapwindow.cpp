@@ -121,6 +121,8 @@ CMapWindow::CMapWindow(FrameId frameId)
 CMapWindow::~CMapWindow() {
     HandleCloseSafe(m_arrow);
     HandleCloseSafe(m_wedge);
+    if (m_wedgeFrame && FrameIsValid(m_wedgeFrame))
+        FrameDestroy(m_wedgeFrame);
     for (CMapLayer * layer : m_layers)
         delete layer;
     delete m_view;
@@ -138,6 +140,17 @@ void CMapWindow::AfterCreate() {
     FrameSubscribe(m_frameId, FRAME_MSG_RENDER);
     m_arrow = ArrowModel(MissionCliIsObserver());
     UpdateArrow();
+    // The frame system clips a frame's content to its rectangle, and the
+    // wedge reaches out of the window to its anchor: it is drawn by a
+    // frame of the parent's that covers both, under the window's
+    // siblings, taking no mouse input.
+    if (!m_view->IsFloating())
+        if (const FrameId parent = FrameGetParent(m_frameId)) {
+            m_wedgeFrame = FrameCreate(parent, 0, MAP_WINDOW_WEDGE_CHILD, MapWedgeProc, nullptr, nullptr);
+            FrameSetUserData(m_wedgeFrame, m_frameId);
+            FrameSetLayer(m_wedgeFrame, -1);
+            FrameSetMouseFlags(m_wedgeFrame, 0, 0xffffffff);
+        }
     m_view->SetCentre(m_view->GetFocusPoint(), 1);
 }
 
@@ -238,6 +251,7 @@ void CMapWindow::PreDraw(float dt) {
     for (CMapLayer * layer : m_layers)
         layer->Update(dt);
     UpdateArrow();
+    PlaceWedge();
 }
 
 void CMapWindow::UiMessage(uint32_t msgId, const void * payload) {
@@ -280,11 +294,37 @@ void CMapWindow::UpdateArrow() {
     GrModelSetColor(m_arrow, &color);
 }
 
-void CMapWindow::DrawWedge(const FrameMsgUpdateContent & content) {
-    MathVec2 anchor = {};
-    FrameMapPoint(&anchor, FrameGetParent(m_frameId), m_anchor, m_frameId);
+// The wedge frame covers the window and the anchor, with a margin for the
+// wedge rectangle's reach past the window's edge.
+void CMapWindow::PlaceWedge() {
+    if (!m_wedgeFrame || !FrameIsValid(m_wedgeFrame))
+        return;
+    const FrameId parent = FrameGetParent(m_frameId);
+    MathVec2 a = {}, b = {};
+    FrameMapPoint(&a, m_frameId, { 0, 0 }, parent);
+    FrameMapPoint(&b, m_frameId, m_size, parent);
+    constexpr float MARGIN = 8;
+    const MathVec2 lo = { std::min({ a.x, b.x, m_anchor.x }) - MARGIN, std::min({ a.y, b.y, m_anchor.y }) - MARGIN };
+    const MathVec2 hi = { std::max({ a.x, b.x, m_anchor.x }) + MARGIN, std::max({ a.y, b.y, m_anchor.y }) + MARGIN };
+    const MathRect placed = { lo.x, lo.y, hi.x, hi.y };
+    if (m_wedgePlaced.x0 == placed.x0 && m_wedgePlaced.y0 == placed.y0 && m_wedgePlaced.x1 == placed.x1 && m_wedgePlaced.y1 == placed.y1)
+        return;
+    m_wedgePlaced = placed;
+    FrameSetRect(m_wedgeFrame, lo, { hi.x - lo.x, hi.y - lo.y });
+    FrameInvalidate(m_wedgeFrame);
+}
+
+void CMapWindow::DrawWedge() {
+    if (!m_wedgeFrame)
+        return;
+    MathVec2 anchor = {}, a = {}, b = {};
+    FrameMapPoint(&anchor, FrameGetParent(m_frameId), m_anchor, m_wedgeFrame);
+    FrameMapPoint(&a, m_frameId, { 0, 0 }, m_wedgeFrame);
+    FrameMapPoint(&b, m_frameId, m_size, m_wedgeFrame);
+    const MathRect rect = { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
     MathVec2 points[6];
-    const unsigned n = MapWedgeTriangles(content.rect, anchor, points);
+    const unsigned n = MapWedgeTriangles(rect, anchor, points);
+    HandleCloseSafe(m_wedge);
     if (!n)
         return;
     float vertices[6][3];
@@ -301,12 +341,24 @@ void CMapWindow::DrawWedge(const FrameMsgUpdateContent & content) {
     const uint32_t op = 7, flags = 0;
     HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 0x3e0, 0);
     HandleCloseSafe(texture);
-    HandleCloseSafe(m_wedge);
     m_wedge = geoset && material ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
     HandleCloseSafe(geoset);
     HandleCloseSafe(material);
-    if (m_wedge)
-        FrameAddModelContent(m_frameId, 1, &m_wedge, 1);
+    if (!m_wedge)
+        return;
+    // A model whose world transform is never set draws nothing.
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(m_wedge, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+    FrameAddModelContent(m_wedgeFrame, 1, &m_wedge, 1);
+}
+
+int32_t MapWedgeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_UPDATE_CONTENT && (static_cast<const FrameMsgUpdateContent *>(msg)->invalidLayers & 1))
+        if (CMapWindow * window = MapWindowGet(FrameGetUserData(hdr.frameId)))
+            window->DrawWedge();
+    return FrameDefProc(hdr, msg, result);
 }
 
 int32_t MapWindow (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -333,12 +385,6 @@ int32_t MapWindow (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (!window)
         return FrameDefProc(hdr, msg, result);
     switch (hdr.msgId) {
-        case FRAME_MSG_UPDATE_CONTENT: {
-            const auto * content = static_cast<const FrameMsgUpdateContent *>(msg);
-            if (!window->m_view->IsFloating() && (content->invalidLayers & 1))
-                window->DrawWedge(*content);
-            break;
-        }
         case FRAME_MSG_MOUSE_DOWN:
             window->MouseDown(*static_cast<const FrameMsgMouse *>(msg));
             return 0;
@@ -378,8 +424,11 @@ int32_t MapWindow (const FrameMsgHdr & hdr, void * msg, void * result) {
             window->PreDraw(msg ? static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds : 0);
             break;
         case MAP_WINDOW_MSG_SET_ANCHOR:
-            if (msg)
+            if (msg) {
                 window->m_anchor = *static_cast<const MathVec2 *>(msg);
+                window->m_wedgePlaced = {};
+                window->PlaceWedge();
+            }
             return 0;
         default:
             if (hdr.msgId >= FRAME_MSG_INTERFACE && hdr.msgId <= UI_MSG_LAST_FOR_LAYERS) {

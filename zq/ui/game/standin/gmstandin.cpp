@@ -138,9 +138,6 @@ int32_t VnGuildRegisterPageProc (const FrameMsgHdr & hdr, void * msg, void * res
 int32_t VnGuildCapePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t VnSkillTrainerPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t VnUnlockHeroPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

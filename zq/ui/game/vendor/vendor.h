@@ -399,6 +399,7 @@ constexpr int32_t VN_COLLECT_CHILD_DETAIL = 5;
 constexpr int32_t VN_COLLECT_CHILD_ACCEPT = 6;
 constexpr int32_t VN_COLLECT_CHILD_EXIT = 7;
 constexpr int32_t VN_COLLECT_CHILD_MESSAGE = 8;
+constexpr float VN_COLLECT_DETAIL_MIN_HEIGHT = 90;
 constexpr uint32_t VN_TEXT_COLLECT_ACCEPT = 970;
 constexpr uint32_t VN_TEXT_COLLECT_ACCEPT_FREE = 971;
 
@@ -421,6 +422,19 @@ int32_t VnCustomizeItemProc (const FrameMsgHdr & hdr, void * msg, void * result)
 // shows.
 uint32_t VnCustomizeFilter (uint32_t itemId, uint32_t param);
 
+// ---------------------------------------------------------------------------
+// The skill trainer's page. The service's count and itemIds hold the
+// offered {skill, flag} pairs; a skill outside the skill table is dropped
+// (logged). A purchase waits for the skill's arrival in the skill
+// inventory or a failure of kind 10.
+
+constexpr int32_t VN_TRAINER_CHILD_ACCEPT = 0;
+constexpr int32_t VN_TRAINER_CHILD_CANCEL = 1;
+constexpr int32_t VN_TRAINER_CHILD_MESSAGE = 2;
+constexpr int32_t VN_TRAINER_CHILD_LIST = 3;
+constexpr int32_t VN_TRAINER_CHILD_COST = 4;
+int32_t VnSkillTrainerPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The pages of the other services, built with their own windows: the
 // interface links them from the game view's stand-in library until each
 // lands.
@@ -429,7 +443,6 @@ int32_t VnGuildServicePageProc (const FrameMsgHdr & hdr, void * msg, void * resu
 int32_t VnGuildFactionPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildRegisterPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnGuildCapePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t VnSkillTrainerPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockHeroPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockItemPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result);

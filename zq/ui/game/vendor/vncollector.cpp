@@ -181,6 +181,30 @@ public:
             m_flags |= OUTSTANDING;
     }
 
+    // The reward detail takes the room below the other children (the
+    // frame system's y grows upward: from the page's bottom to their lowest
+    // edge), and hides when less than VN_COLLECT_DETAIL_MIN_HEIGHT is left.
+    // Children of no size take no room.
+    void OnLayout (const FrameMsgLayout & layout) override {
+        const FrameId detail = Child(VN_COLLECT_CHILD_DETAIL);
+        if (!detail)
+            return;
+        float lowest = layout.height;
+        for (int32_t id = VN_COLLECT_CHILD_NEEDED; id <= VN_COLLECT_CHILD_EXIT; ++id) {
+            const FrameId child = Child(id);
+            if (id == VN_COLLECT_CHILD_DETAIL || !child || !FrameIsShown(child))
+                continue;
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(child, &pos, &size, nullptr, nullptr);
+            if (size.x > 0 && size.y > 0)
+                lowest = std::min(lowest, pos.y);
+        }
+        const bool room = lowest >= VN_COLLECT_DETAIL_MIN_HEIGHT;
+        if (room)
+            FrameSetRect(detail, { 0, 0 }, { layout.width, lowest });
+        FrameShow(detail, room);
+    }
+
     void OnChildNotify (const FrameNotify & n) override {
         switch (n.childId) {
             case VN_COLLECT_CHILD_LIST:

@@ -14,20 +14,22 @@ using namespace vendortest;
 
 constexpr uint32_t TROPHY = 800, REWARD = 810, DEFINITION = 77;
 
-class Collector : public Vendor {
+// Offline, or against the loopback game server.
+template <class TBase>
+class CollectorOf : public TBase {
 protected:
     FrameId m_window = 0;
 
     void SetUp () override {
-        Vendor::SetUp();
-        In([] {
+        TBase::SetUp();
+        this->In([] {
             Bag(0, 900, 20);
             Item(REWARD, 1);
         });
     }
     void TearDown () override {
-        In([] { ItemCliRemoveAllElements(); });
-        Vendor::TearDown();
+        this->In([] { ItemCliRemoveAllElements(); });
+        TBase::TearDown();
     }
     // The sample the collector shows: not in the player's bags.
     static void Sample (unsigned needed, bool defined = true) {
@@ -48,9 +50,9 @@ protected:
         // The service's list lives only while it is delivered.
         const std::vector<uint32_t> rewards = { REWARD };
         s.itemIds = rewards.data();
-        m_window = Open({ s });
+        m_window = TBase::Open({ s });
     }
-    FrameId Child (int32_t id) const { return FrameGetChild(Page(m_window, 0), id); }
+    FrameId Child (int32_t id) const { return FrameGetChild(TBase::Page(m_window, 0), id); }
     void Choose () const { CtlFrameListSetSelection(CtlViewGetPage(Child(VN_COLLECT_CHILD_LIST)), (int32_t)REWARD); }
     static CharVendorRequest Last () {
         CharVendorRequest r;
@@ -58,6 +60,8 @@ protected:
         return r;
     }
 };
+using Collector = CollectorOf<Vendor>;
+using CollectorOnline = CollectorOf<VendorOnline>;
 
 TEST_F(Collector, SmallestStacksGoFirst) {
     In([&] {
@@ -146,6 +150,72 @@ TEST_F(Collector, MoreThanSixteenStacksAreRefused) {
         EXPECT_EQ(Last().count, count);
         EXPECT_NE(Child(VN_COLLECT_CHILD_MESSAGE), 0u);
     });
+}
+
+} // namespace
+
+namespace {
+
+// The reward detail takes the room below the other children, and hides
+// with less than 90 units of it.
+TEST_F(Collector, TheDetailTakesTheRoomBelowOrHides) {
+    In([&] {
+        Sample(5);
+        OpenWith(TROPHY);
+        FrameSetPos(m_window, { 0, 0 });
+        FrameSetSize(m_window, { 500, 400 });
+        const FrameId page = Page(m_window, 0);
+        struct Case {
+            float listBottom;
+            bool shown;
+        };
+        for (const Case & c : { Case{ 120, true }, Case{ 90, true }, Case{ 89, false }, Case{ 200, true } }) {
+            FrameSetRect(Child(VN_COLLECT_CHILD_LIST), { 10, c.listBottom }, { 200, 100 });
+            FrameSetRect(Child(VN_COLLECT_CHILD_ACCEPT), { 300, c.listBottom + 20 }, { 80, 20 });
+            FrameSetRect(Child(VN_COLLECT_CHILD_TROPHY), { 300, c.listBottom + 60 }, { 32, 32 });
+            // A child's new rectangle reaches the page's layout on the
+            // pass after the one that applies it.
+            for (int pass = 0; pass < 2; ++pass) {
+                FrameInvalidateLayout(page);
+                IFrameLayoutPass();
+            }
+            const FrameId detail = Child(VN_COLLECT_CHILD_DETAIL);
+            EXPECT_EQ(FrameIsShown(detail), c.shown) << c.listBottom;
+            if (c.shown) {
+                MathVec2 pos = {}, size = {};
+                FrameGetRects(detail, &pos, &size, nullptr, nullptr);
+                EXPECT_FLOAT_EQ(pos.y, 0) << c.listBottom;
+                EXPECT_FLOAT_EQ(size.y, c.listBottom) << c.listBottom;
+            }
+        }
+    });
+}
+
+// An exchange against the loopback server: the stacks go out, the server's
+// done plays the exchange out.
+TEST_F(CollectorOnline, AnExchangeGoesToTheServer) {
+    const unsigned before = GcSrvMessages(m_srv);
+    In([&] {
+        Sample(5);
+        Stack(801, 2, 0);
+        Stack(802, 4, 1);
+        OpenWith(TROPHY);
+        Choose();
+        ASSERT_TRUE(FrameIsEnabled(Child(VN_COLLECT_CHILD_ACCEPT)));
+        Click(Page(m_window, 0), VN_COLLECT_CHILD_ACCEPT);
+    });
+    const std::vector<std::vector<uint32_t>> sent = Received(before, 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0], CHAR_MSG_VENDOR_TRANSACT_QUANTITIES);
+    EXPECT_EQ(sent[0][1], CHAR_TRANSACTION_COLLECT);
+    // A refused exchange shows its failure.
+    GcSrvSetVendorAnswer(m_srv, 3);
+    In([&] {
+        Click(Page(m_window, 0), VN_COLLECT_CHILD_ACCEPT);
+        if (MsgConn * conn = GcGetGameConn())
+            MsgConnFlush(conn);
+    });
+    ASSERT_TRUE(Pump([&] { return Child(VN_COLLECT_CHILD_MESSAGE) != 0; }));
 }
 
 } // namespace

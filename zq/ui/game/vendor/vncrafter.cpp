@@ -42,6 +42,7 @@ constexpr uint32_t COLOR_SHORT = 0xfffc423b;
 constexpr uint32_t COLOR_SP_SHORT = 0xffff0000;
 constexpr uint32_t COLOR_SP = 0xffffffff;
 constexpr uint32_t ART_ELEMENTS = 0x22eb3;
+constexpr uint32_t ART_SKILL_POINT = 0x5082e;
 constexpr uint32_t ITEM_FLAG_MAKE_ONCE = 0x2;
 constexpr uint32_t PAGE_OUTSTANDING = 1;
 constexpr uint64_t UNLIMITED = std::numeric_limits<uint64_t>::max();
@@ -100,11 +101,23 @@ int32_t ElementProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
+// The skill point's icon: one image list for all skill-point cells.
+HFrameImageList s_skillPointImageList;
+unsigned s_skillPointCells;
+
 int32_t SkillPointProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
-        case FRAME_MSG_CREATE:
+        case FRAME_MSG_CREATE: {
+            if (s_skillPointCells++ == 0)
+                s_skillPointImageList = FrameImageListCreate(0, 7, 18, { 16, 16 }, { 16, 16 }, UiArtPath(ART_SKILL_POINT).chars, 1);
             Text(hdr.frameId, 0, 0, 0, L"TxtCount");
-            FrameCreate(hdr.frameId, 0, 1, CtlImageListProc, nullptr, L"ImgSkillPoint");
+            CtlImageListImage icon = { s_skillPointImageList, 0 };
+            FrameCreate(hdr.frameId, 0, 1, CtlImageListProc, &icon, L"ImgSkillPoint");
+            break;
+        }
+        case FRAME_MSG_DESTROY:
+            if (s_skillPointCells && --s_skillPointCells == 0)
+                HandleCloseSafe(s_skillPointImageList);
             break;
         case VN_CRAFT_SKILL_POINT_MSG_SET: {
             const uint32_t c = WordOf(msg);

@@ -4,6 +4,7 @@
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/game/vendor/vendortest.h"
 
+#include "base/rtl/handle.h"
 #include "engine/controls/ctl.h"
 #include "zq/const/const.h"
 
@@ -25,18 +26,20 @@ TEST(VendorCraft, ElementIcons) {
         EXPECT_EQ(VnCraftElementImage(c.first), c.second) << c.first;
 }
 
-class Crafter : public Vendor {
+// Offline, or against the loopback game server.
+template <class TBase>
+class CrafterOf : public TBase {
 protected:
     static constexpr uint32_t CRAFTED = 650;
     FrameId m_window = 0;
 
     void SetUp () override {
-        Vendor::SetUp();
-        In([] { Bag(0, 900, 40); });
+        TBase::SetUp();
+        this->In([] { Bag(0, 900, 40); });
     }
     void TearDown () override {
-        In([] { ItemCliRemoveAllElements(); });
-        Vendor::TearDown();
+        this->In([] { ItemCliRemoveAllElements(); });
+        TBase::TearDown();
     }
     static void Material (uint32_t id, uint32_t element, unsigned quantity, unsigned position) {
         Item(id, 1, ITEM_FLAG_STACKABLE, ITEM_TYPE_ELEMENT_MATERIAL);
@@ -46,10 +49,10 @@ protected:
     void OpenWith (uint32_t formula, uint32_t flags = 0, uint32_t yield = 1) {
         Item(CRAFTED, 5, flags);
         ASSERT_TRUE(ItemCliSetFormula(CRAFTED, formula, yield));
-        m_window = Open({ Service(CHAR_TRANSACTION_CRAFT, true, { CRAFTED }) });
+        m_window = TBase::Open({ Service(CHAR_TRANSACTION_CRAFT, true, { CRAFTED }) });
         CtlFrameListSetSelection(CtlViewGetPage(Child(VN_CRAFT_CHILD_LIST)), (int32_t)CRAFTED);
     }
-    FrameId Page0 () const { return Page(m_window, 0); }
+    FrameId Page0 () const { return TBase::Page(m_window, 0); }
     FrameId Child (int32_t id) const { return FrameGetChild(Page0(), id); }
     uint32_t Maximum () const {
         const FrameId edit = FrameGetChild(Child(VN_CRAFT_CHILD_DETAIL), VN_CRAFT_CELL_CHILD_QUANTITY);
@@ -62,6 +65,8 @@ protected:
         return r;
     }
 };
+using Crafter = CrafterOf<Vendor>;
+using CrafterOnline = CrafterOf<VendorOnline>;
 
 TEST_F(Crafter, TheMaximumThePurseAndBagsPayFor) {
     struct Case {
@@ -157,8 +162,45 @@ TEST_F(Crafter, TheButtonFollowsTheGoldAndTheBags) {
         EXPECT_FALSE(FrameIsEnabled(Child(VN_CRAFT_CHILD_CRAFT)));
         CharCliSetStat(CHAR_STAT_SKILL_POINTS, 2);
         EXPECT_TRUE(FrameIsEnabled(Child(VN_CRAFT_CHILD_CRAFT)));
+        // The cost's icon: the skill point's art.
+        const FrameId icon = FrameGetChild(FrameGetChild(Child(VN_CRAFT_CHILD_DETAIL), VN_CRAFT_CELL_CHILD_SKILL_POINT), 1);
+        HFrameImageList list = nullptr;
+        int32_t index = -1;
+        CtlImageListGetImage(icon, &list, &index);
+        EXPECT_NE(list, nullptr);
+        EXPECT_EQ(index, 0);
+        HandleCloseSafe(list);
         CharCliSetStat(CHAR_STAT_SKILL_POINTS, 0);
     });
+}
+
+// A craft against the loopback server: the transaction goes out, and once
+// the server's done ends it the page crafts again (here refused: the
+// failure shows).
+TEST_F(CrafterOnline, ACraftDoneAndOneRefused) {
+    const unsigned before = GcSrvMessages(m_srv);
+    In([&] {
+        Material(720, ELEMENT, 10, 0);
+        ItemCliSetGold(1000);
+        OpenWith(GOLD_AND_FIVE);
+        ASSERT_TRUE(FrameIsEnabled(Child(VN_CRAFT_CHILD_CRAFT)));
+        Click(Page0(), VN_CRAFT_CHILD_CRAFT);
+    });
+    const std::vector<std::vector<uint32_t>> sent = Received(before, 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][1], CHAR_TRANSACTION_CRAFT);
+    EXPECT_EQ(sent[0][2], 300u);
+    GcSrvSetVendorAnswer(m_srv, 3);
+    // Clicks while the first craft is outstanding send nothing.
+    ASSERT_TRUE(Pump([&] {
+        In([&] {
+            Click(Page0(), VN_CRAFT_CHILD_CRAFT);
+            if (MsgConn * conn = GcGetGameConn())
+                MsgConnFlush(conn);
+        });
+        return Child(VN_CRAFT_CHILD_MESSAGE) != 0;
+    }));
+    EXPECT_EQ(Received(before, 2).size(), 2u);
 }
 
 } // namespace

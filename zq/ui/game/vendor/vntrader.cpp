@@ -160,9 +160,15 @@ public:
         CtlTextSetColor(text, quantity < m_batchSize ? COLOR_SHORT : VN_COLOR_HIGHLIGHT);
     }
     void SetTooltip () override {
-        // One tooltip for a single item and a batch: the item's.
-        const GmTipItemCreate tip = { m_itemId, VN_ITEM_TIP_SECTIONS };
-        FrameSetTooltip(m_frameId, 0, GmTipItemProc, &tip, sizeof(tip));
+        // Batches of two or more: the stack tooltip's line of whole
+        // batches under the item's.
+        if (m_batchSize < 2) {
+            const GmTipItemCreate tip = { m_itemId, VN_ITEM_TIP_SECTIONS };
+            FrameSetTooltip(m_frameId, 0, GmTipItemProc, &tip, sizeof(tip));
+        } else {
+            const GmTipItemPairCreate tip = { m_itemId, m_batchSize, VN_ITEM_TIP_SECTIONS };
+            FrameSetTooltip(m_frameId, 0, GmTipItemStackProc, &tip, sizeof(tip));
+        }
     }
     bool OnTradeMessage (const FrameMsgHdr & hdr, void * msg) override {
         if (hdr.msgId != VN_TRADE_ITEM_MSG_SET_BATCH)
