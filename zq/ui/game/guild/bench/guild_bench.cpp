@@ -22,6 +22,17 @@ double Ms (Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The window's forms, so that the roster has its size and draws.
+void RegisterForms () {
+    constexpr uint32_t LT = FRAME_FORM_L | FRAME_FORM_T;
+    const FrameId scratch = FrameCreate(UiGetRootFrame(), 0, 15, nullptr, nullptr, nullptr);
+    const FrameFormControl nav[] = { { (uint32_t)GUILD_NAV_CHILD_PAGES, 0, 52, 520, 548, LT, 0, 0 } };
+    FrameRegisterForm(scratch, L"GuildNav", { 520, 600 }, 1, nav);
+    const FrameFormControl roster[] = { { (uint32_t)GUILD_ROSTER_CHILD_MEMBERS, 4, 4, 500, 500, LT, 0, 0 } };
+    FrameRegisterForm(scratch, L"GuildRoster", { 512, 510 }, 1, roster);
+    FrameDestroy(scratch);
+}
+
 class GuildBench : public uitest::RootInterface {
 protected:
     GuildBench() { m_noFrameLimit = true; }
@@ -52,6 +63,7 @@ protected:
 
 TEST_F(GuildBench, RosterFillResortAndSteadyFrame) {
     constexpr unsigned ROUNDS = 5, FRAMES = 100;
+    In([] { RegisterForms(); });
     std::printf("%8s %12s %12s %14s %16s\n", "members", "fill ms", "re-sort ms", "frame ms", "allocs / frame");
     for (unsigned count : { 10u, 100u, 1000u }) {
         double fill = 0, resort = 0;
