@@ -150,7 +150,8 @@ public:
 
     void Accept () {
         const uint32_t reward = VnItemGetItemId(Child(VN_COLLECT_CHILD_DETAIL));
-        if (!reward || !m_exchangeable)
+        // One exchange at a time: the server's answer names no exchange.
+        if (!reward || !m_exchangeable || (m_flags & OUTSTANDING))
             return;
         std::vector<uint32_t> items, amounts;
         if (m_trophyItemId) {

@@ -208,14 +208,18 @@ TEST_F(CollectorOnline, AnExchangeGoesToTheServer) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][0], CHAR_MSG_VENDOR_TRANSACT_QUANTITIES);
     EXPECT_EQ(sent[0][1], CHAR_TRANSACTION_COLLECT);
-    // A refused exchange shows its failure.
+    // A refused exchange shows its failure. A press while the first
+    // exchange waits for its answer sends nothing.
     GcSrvSetVendorAnswer(m_srv, 3);
-    In([&] {
-        Click(Page(m_window, 0), VN_COLLECT_CHILD_ACCEPT);
-        if (MsgConn * conn = GcGetGameConn())
-            MsgConnFlush(conn);
-    });
-    ASSERT_TRUE(Pump([&] { return Child(VN_COLLECT_CHILD_MESSAGE) != 0; }));
+    ASSERT_TRUE(Pump([&] {
+        In([&] {
+            Click(Page(m_window, 0), VN_COLLECT_CHILD_ACCEPT);
+            if (MsgConn * conn = GcGetGameConn())
+                MsgConnFlush(conn);
+        });
+        return Child(VN_COLLECT_CHILD_MESSAGE) != 0;
+    }));
+    EXPECT_GE(Received(before, 2).size(), 2u);
 }
 
 } // namespace
