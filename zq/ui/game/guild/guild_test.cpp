@@ -13,12 +13,21 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace guildtest;
 using texttest::Show;
 
 namespace {
 
 testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
+
+std::map<FrameId, std::wstring> s_titles;
+int32_t TitleSpyProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == CTL_TEXTBTN_MSG_SET_CODED_TEXT && msg)
+        s_titles[hdr.frameId] = Show(static_cast<const wchar_t *>(msg));
+    return FrameDefProc(hdr, msg, result);
+}
 
 std::wstring ShowOf (FrameId text) {
     return Show(TextOf(text).c_str());
@@ -610,4 +619,53 @@ TEST_F(Guild, AMemberWhoLeftBeforeTheConfirmationGetsNoRequest) {
     Send(gone);
     In([&] { EXPECT_FALSE(FrameIsValid(row)); });
     EXPECT_TRUE(Requests(0).empty());
+}
+
+TEST_F(Guild, CategoryTitlesCountARankMoveAndTheMinuteRefresh) {
+    InGuild(5);
+    Member(L"Fighter", 3, 1);
+    Member(L"Archer", 3, 0, 59);
+    Open();
+    // The coded titles the headers are given, caught on their name
+    // buttons when every category shows its title again.
+    auto title = [] (int32_t rank) {
+        const FrameId members = FrameGetChild(Page(GUILD_PAGE_ROSTER), GUILD_ROSTER_CHILD_MEMBERS);
+        const FrameId list = CtlViewGetPage(FrameGetChild(members, GUILD_LIST_CHILD_VIEW));
+        const FrameId category = CtlFrameListGetItemFrameId(list, rank);
+        if (!category)
+            return std::wstring(L"none");
+        const FrameId name = FrameGetChild(FrameGetChild(category, GUILD_CATEGORY_CHILD_HEADER), UI_CTL_GROUP_HEADER_CHILD_NAME);
+        if (!FrameHasClass(name, TitleSpyProc))
+            FrameAddClass(name, TitleSpyProc, 0);
+        FrameSendMessage(members, GUILD_MEMBERS_MSG_TITLES, nullptr, nullptr);
+        return s_titles[name];
+    };
+    auto state = [] (const wchar_t who[]) {
+        const FrameId members = FrameGetChild(Page(GUILD_PAGE_ROSTER), GUILD_ROSTER_CHILD_MEMBERS);
+        const FrameId list = CtlViewGetPage(FrameGetChild(members, GUILD_LIST_CHILD_VIEW));
+        for (FrameId c = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, c)) {
+            const FrameId rows = FrameGetChild(c, GUILD_CATEGORY_CHILD_ROWS);
+            for (FrameId r = FrameGetRelative(rows, FRAME_REL_FIRST_CHILD, 0); r; r = FrameGetRelative(rows, FRAME_REL_NEXT_CHILD, r))
+                if (const GuildMember * m = GuildCliGetMember(FrameGetUserData(r)); m && std::wstring(m->displayName) == who)
+                    return ShowOf(FrameGetChild(r, GUILD_MEMBER_CHILD_STATE));
+        }
+        return std::wstring(L"none");
+    };
+    In([&] {
+        EXPECT_EQ(title(5), L"36697");
+        EXPECT_EQ(title(3), L"35880(36696|1|2)");
+        EXPECT_EQ(state(L"Archer"), L"1635(59|1637)");
+    });
+    // Promoted to officer: the row moves to the officers.
+    Send(GsMsgValue{ GS_MSG_MEMBER_RANK, 4 });
+    GsMsgName commit = { GS_MSG_MEMBER_COMMIT, {} };
+    StrCopy(commit.name, L"Fighter", 20);
+    Send(commit);
+    In([&] {
+        EXPECT_EQ(title(4), L"35880(36699|1|1)");
+        EXPECT_EQ(title(3), L"35880(36696|0|1)");
+    });
+    // A minute on, the offline member's time reaches the hours.
+    Advance(61000);
+    In([&] { EXPECT_EQ(state(L"Archer"), L"1635(1|1638)"); });
 }
