@@ -505,3 +505,20 @@ struct ConstItemFormula {
     const ConstItemElementCost * elementCosts;
 };
 const ConstItemFormula * ConstItemGetFormula (unsigned formula);
+
+// The credits of the chapters: rows sorted by chapter, each a category
+// with a title, a subtitle and names in one or two columns (string ids,
+// CONST_CREDITS_NONE for none; the names texts are lists separated by
+// ";"). Chapters 1 and 5 have none.
+constexpr unsigned CONST_CREDITS_ROWS = 209;
+constexpr uint32_t CONST_CREDITS_NONE = 100298;
+struct ConstCreditsRow {
+    uint32_t chapter;
+    uint32_t title;
+    uint32_t subtitle;
+    uint32_t oneColumnNames;
+    uint32_t twoColumnNames;
+};
+const ConstCreditsRow & ConstCreditsGetRow (unsigned index);
+// The string of a chapter's name, chapters 1 to 5; 0 for any other.
+uint32_t ConstChapterGetValue (unsigned chapter);

@@ -92,3 +92,31 @@ uint32_t ConstCharGetFactionName (unsigned faction) {
     static const uint32_t s_names[] = { 45300, 45301, 45302, 45303 };
     return faction < std::size(s_names) ? s_names[faction] : 0;
 }
+
+uint32_t ConstChapterGetValue (unsigned chapter) {
+    static const uint32_t s_names[] = { 49001, 49002, 49003, 49004, 49005 };
+    return chapter >= 1 && chapter <= 5 ? s_names[chapter - 1] : 0;
+}
+
+namespace {
+
+// 41 rows of chapter 2, 85 of chapter 3 and 83 of chapter 4, each titled,
+// subtitled and named by consecutive strings from those of the first.
+struct CreditsTable {
+    ConstCreditsRow rows[CONST_CREDITS_ROWS];
+    CreditsTable() {
+        for (unsigned i = 0; i < CONST_CREDITS_ROWS; ++i) {
+            const uint32_t chapter = i < 41 ? 2 : i < 126 ? 3
+                                                          : 4;
+            rows[i] = { chapter, 34088 + i, 32430 + 2 * i, CONST_CREDITS_NONE, 32431 + 2 * i };
+        }
+    }
+};
+
+} // namespace
+
+const ConstCreditsRow & ConstCreditsGetRow (unsigned index) {
+    static const CreditsTable s_table;
+    static const ConstCreditsRow s_none = { 0, CONST_CREDITS_NONE, CONST_CREDITS_NONE, CONST_CREDITS_NONE, CONST_CREDITS_NONE };
+    return index < CONST_CREDITS_ROWS ? s_table.rows[index] : s_none;
+}

@@ -1,5 +1,6 @@
 // The game view's floating dialogs: the table of rows and their opening,
 // closing and placement.
+#include "zq/ui/game/feat/feat.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmfriendslist.h"
@@ -41,7 +42,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { AtnMainProc, L"AutoTourn", 0x59, 0x20, 0, N, K, S, 55 },
     { GmDeckBuilderProc, L"DeckBuilder", 0x59, 0x20, 1, N, 143, 2, 56 },
     { GmDyeProc, L"Dye", 0x59, 0x20, 0, 56399, K, S, 57 },
-    { FeatBoardProc, L"FeatBoard", 0x59, 0x20, 0, N, K, S, P },
+    { FeatBoard, L"FeatBoard", 0x59, 0x20, 0, N, K, S, P },
     { GmFriendsProc, L"Friends", 0x59, 0x20, 1, 1343, 185, 4, 58 },
     { GuildWindowProc, L"Guild", 0x59, 0x20, 1, 1344, 186, 5, 59 },
     { GmHairStyleProc, L"HairStyle", 0x41, 0x20, 0, 84433, K, S, 60 },

@@ -5,6 +5,8 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/compass/compass.h"
+#include "zq/ui/game/credits/credits.h"
+#include "zq/ui/game/feat/feat.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmchat.h"
@@ -677,6 +679,9 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 HelpGuideNoteMission(missionId, MissionCliGetMap());
             FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
             FrameSubscribe(view, UI_MSG_NPC_INTERACT);
+            FrameSubscribe(view, UI_MSG_FEAT_BOARD_OPEN);
+            FrameSubscribe(view, UI_MSG_MISSION_VALUE_97);
+            FrameSubscribe(view, UI_MSG_CREDITS_OPEN);
             FrameSubscribe(view, UI_MSG_VENDOR_SERVICE);
             FrameSubscribe(view, UI_MSG_CONTROLLED_RECORD_RESET);
             FrameSubscribe(view, UI_MSG_BAG_ADDED);
@@ -793,6 +798,29 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         case UI_MSG_NPC_INTERACT:
             GmViewOnNpcInteract(view, static_cast<const UiMsgGadgetText *>(msg));
+            return 0;
+        case UI_MSG_FEAT_BOARD_OPEN:
+            // An open board hears the message itself.
+            if (msg && !DialogGetFrame(view, DLG_FEAT_BOARD))
+                if (const FrameId board = GmViewOpenDialog(view, DLG_FEAT_BOARD, true, nullptr))
+                    FrameSendMessage(board, UI_MSG_FEAT_BOARD_OPEN, msg, nullptr);
+            return 0;
+        case UI_MSG_MISSION_VALUE_97:
+            // The server rolls a chapter's credits over the view.
+            if (msg && !FrameGetChild(view, CONTROL_CREDITS_ROLL)) {
+                const FrameId roll = FrameCreate(view, 0x80, CONTROL_CREDITS_ROLL, CreditsProc, nullptr, nullptr);
+                FrameSetLayer(roll, -4);
+                FrameSendMessage(roll, CREDITS_MSG_SHOW, reinterpret_cast<void *>((uintptr_t) * static_cast<const uint32_t *>(msg)), nullptr);
+            }
+            return 0;
+        case UI_MSG_CREDITS_OPEN:
+            if (!FrameGetChild(view, CONTROL_CREDITS)) {
+                const FrameId credits = FrameCreate(view, 0x1000 | 0x20, CONTROL_CREDITS, CreditsProc, nullptr, nullptr);
+                FrameAddClass(credits, UiCtlDlgProc, 89);
+                FrameSetMinSize(credits, 300, 300);
+                FrameSetRect(credits, { 362, 234 }, { 300, 300 });
+                FrameSendMessage(credits, CREDITS_MSG_SHOW, reinterpret_cast<void *>((uintptr_t)5), nullptr);
+            }
             return 0;
         case UI_MSG_VENDOR_SERVICE:
             if (msg)

@@ -20,6 +20,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Control codes: the mapped children are 0 .. CONTROL_DIRECTLY_MAPPED_TERM - 1.
 constexpr int32_t CONTROL_DIRECTLY_MAPPED_TERM = 134;
 constexpr int32_t CONTROL_CINEMATIC = 1;
+constexpr int32_t CONTROL_CREDITS_ROLL = 2;
+constexpr int32_t CONTROL_CREDITS = 3;
 constexpr int32_t CONTROL_PERF = 7;
 constexpr int32_t CONTROL_DIALOG_FIRST = 18;
 constexpr int32_t CONTROL_BLURB = 94;
@@ -76,6 +78,7 @@ void GmViewGetSize (float size[2]);
 constexpr unsigned GM_DIALOGS = 57;
 constexpr unsigned DLG_AGENT_COMMANDERS = 7;
 constexpr unsigned DLG_ANNOUNCEMENT = 7;
+constexpr unsigned DLG_FEAT_BOARD = 12;
 constexpr unsigned DLG_INV_AUXILIARY = 20;
 constexpr unsigned DLG_INVENTORY = 17;
 constexpr unsigned DLG_NPC_INTERACT = 25;

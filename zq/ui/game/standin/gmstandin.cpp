@@ -49,9 +49,6 @@ int32_t GmDeckBuilderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmDyeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t FeatBoardProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
