@@ -146,6 +146,18 @@ constexpr uint32_t UI_TEXT_CAPS_WARNING = 42;
 int32_t UiCtlBackgroundProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // A horizontal or vertical line.
 int32_t UiCtlSeparatorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A decorative border around the rect of the frames it frames; it takes no
+// mouse input, its art's middle is clear.
+constexpr uint32_t UI_ART_FRAME_BORDER = 156341;
+constexpr float UI_CTL_FRAME_BORDER_MARGIN = 6;
+int32_t UiCtlFrameBorderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A class pushed on a panel: a header band with the frame's title along
+// the panel's top edge, kept free of content by 20 units of margin.
+constexpr uint32_t UI_CTL_PANEL_TITLE_COLOR = 0xffdcdcdc;
+constexpr float UI_CTL_PANEL_TITLE_HEIGHT = 20;
+constexpr uint32_t UI_CTL_PANEL_TITLE_LAYER_BAND = 6;
+constexpr uint32_t UI_CTL_PANEL_TITLE_LAYER_TEXT = 7;
+int32_t UiCtlPanelTitleProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlScrollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlSliderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The scroll view with the game's scroll bars.
