@@ -152,11 +152,12 @@ constexpr uint32_t UI_ART_FRAME_BORDER = 156341;
 constexpr float UI_CTL_FRAME_BORDER_MARGIN = 6;
 int32_t UiCtlFrameBorderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // A class pushed on a panel: a header band with the frame's title along
-// the panel's top edge, kept free of content by 20 units of margin.
+// the panel's top edge, kept free of content by 20 units of margin
+// (layers outside the client rect).
 constexpr uint32_t UI_CTL_PANEL_TITLE_COLOR = 0xffdcdcdc;
 constexpr float UI_CTL_PANEL_TITLE_HEIGHT = 20;
-constexpr uint32_t UI_CTL_PANEL_TITLE_LAYER_BAND = 6;
-constexpr uint32_t UI_CTL_PANEL_TITLE_LAYER_TEXT = 7;
+constexpr uint32_t UI_CTL_PANEL_TITLE_LAYER_BAND = 2;
+constexpr uint32_t UI_CTL_PANEL_TITLE_LAYER_TEXT = 3;
 int32_t UiCtlPanelTitleProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlScrollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlSliderProc (const FrameMsgHdr & hdr, void * msg, void * result);
