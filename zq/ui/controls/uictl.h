@@ -325,6 +325,12 @@ constexpr uint32_t UI_ART_PAGE_PANEL = 134720;
 // A small square toggle; its art comes from a skin stacked above it. The
 // create parameter is its value word.
 int32_t UiCtlMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Paints one element a menu button asks its skin for: the pressed and
+// plain backgrounds (images 1 and 0), the highlight (image 0), and the
+// icon pair from firstIcon (pressed: firstIcon + 1); UI_CTL_MENU_SKIN_NO_ICON
+// paints no icon.
+constexpr unsigned UI_CTL_MENU_SKIN_NO_ICON = ~0u;
+void UiCtlMenuSkinPaint (FrameId frameId, const FrameElement & element, HFrameImageList background, HFrameImageList highlight, HFrameImageList icons, unsigned firstIcon);
 // The game's paged control and the skins it stacks on its tab buttons and
 // pages.
 int32_t UiCtlPageProc (const FrameMsgHdr & hdr, void * msg, void * result);

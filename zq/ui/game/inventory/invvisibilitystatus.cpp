@@ -125,29 +125,8 @@ int32_t InvVisibilitySkinProc (const FrameMsgHdr & hdr, void * msg, void * resul
             const auto * e = static_cast<const FrameElement *>(msg);
             if (!e)
                 return 0;
-            HFrameImageList list = nullptr;
-            unsigned index = 0;
-            switch (e->kind) {
-                case UI_CTL_MENU_BTN_KIND_PRESSED:
-                    list = s_backgroundImageList, index = 1;
-                    break;
-                case UI_CTL_MENU_BTN_KIND_BACKGROUND:
-                    list = s_backgroundImageList, index = 0;
-                    break;
-                case UI_CTL_MENU_BTN_KIND_HIGHLIGHT:
-                    list = s_highlightImageList, index = 0;
-                    break;
-                case UI_CTL_MENU_BTN_KIND_ICON_PRESSED:
-                case UI_CTL_MENU_BTN_KIND_ICON:
-                    if ((index = InvVisibilityModeIcon(e->state)) == INV_VISIBILITY_ICON_NONE)
-                        return 0;
-                    list = s_iconImageList, index += e->kind == UI_CTL_MENU_BTN_KIND_ICON_PRESSED ? 1 : 0;
-                    break;
-                default:
-                    break;
-            }
-            if (list)
-                FrameAddImageContent(hdr.frameId, { e->rect[0], e->rect[1], e->rect[2], e->rect[3] }, list, index, e->layer, e->model);
+            const unsigned icon = InvVisibilityModeIcon(e->state);
+            UiCtlMenuSkinPaint(hdr.frameId, *e, s_backgroundImageList, s_highlightImageList, s_iconImageList, icon == INV_VISIBILITY_ICON_NONE ? UI_CTL_MENU_SKIN_NO_ICON : icon);
             return 0;
         }
         default:
