@@ -125,6 +125,10 @@ struct InvBagGrid {
 };
 InvBagGrid InvBagGetGrid (unsigned bagSlot, uint32_t style, float width);
 
+// Tints a use mode's cursor picture with the dye item's colour; a dye of
+// the default colour leaves it.
+void InvTintForDye (struct HGrTexture__ * texture, unsigned dyeItem);
+
 // The trash of the bag bar: an item or an empty bag dropped on it is
 // destroyed once the player confirms.
 int32_t InvTrashProc (const FrameMsgHdr & hdr, void * msg, void * result);

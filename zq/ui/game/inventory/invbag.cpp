@@ -111,13 +111,8 @@ void StartUseMode (FrameId slot, uint32_t code, uint32_t image, uint32_t texture
     HGrTexture texture = nullptr;
     if (image)
         texture = GrTextureCreateFromFile(UiArtPath(image).chars, textureFlags);
-    if (texture && dye) {
-        const ItemData & d = ItemCliGetData(dye);
-        if (!ConstItemColorIsDefault(d.dyeColor, d.flags)) {
-            const ConstColorAdjust a = ConstItemColorUnpack(d.dyeColor, d.flags, d.dyeByte);
-            GrTextureAdjustColor(texture, a.brightness, a.contrast, a.hue, a.saturation, a.value);
-        }
-    }
+    if (texture && dye)
+        InvTintForDye(texture, dye);
     InvUseMode mode = { code, texture };
     FrameSendMessage(slot, INV_SLOT_MSG_USE_MODE, &mode, nullptr);
     HandleCloseSafe(texture);
@@ -308,6 +303,14 @@ void Create (const FrameMsgHdr & hdr, unsigned bagSlot) {
 }
 
 } // namespace
+
+void InvTintForDye (HGrTexture texture, unsigned dyeItem) {
+    const ItemData & d = ItemCliGetData(dyeItem);
+    if (!texture || ConstItemColorIsDefault(d.dyeColor, d.flags))
+        return;
+    const ConstColorAdjust a = ConstItemColorUnpack(d.dyeColor, d.flags, d.dyeByte);
+    GrTextureAdjustColor(texture, a.brightness, a.contrast, a.hue, a.saturation, a.value);
+}
 
 InvBagGrid InvBagGetGrid (unsigned bagSlot, uint32_t style, float width) {
     InvBagGrid g = {};
