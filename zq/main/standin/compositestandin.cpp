@@ -43,3 +43,8 @@ unsigned CompositeSetAppearance (HCompositePlayer, uint32_t, float *) {
 }
 void CompositeSetControlledPlayer (HCompositePlayer) {
 }
+unsigned CompositeGetSummary (HCompositePlayer, CompositeSummary * summary) {
+    // No composite: no summary.
+    *summary = {};
+    return 0;
+}

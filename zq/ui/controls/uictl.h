@@ -146,6 +146,19 @@ constexpr uint32_t UI_TEXT_CAPS_WARNING = 42;
 int32_t UiCtlBackgroundProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // A horizontal or vertical line.
 int32_t UiCtlSeparatorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A decorative border around the rect of the frames it frames; it takes no
+// mouse input, its art's middle is clear.
+constexpr uint32_t UI_ART_FRAME_BORDER = 156341;
+constexpr float UI_CTL_FRAME_BORDER_MARGIN = 6;
+int32_t UiCtlFrameBorderProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// A class pushed on a panel: a header band with the frame's title along
+// the panel's top edge, kept free of content by 20 units of margin
+// (layers outside the client rect).
+constexpr uint32_t UI_CTL_PANEL_TITLE_COLOR = 0xffdcdcdc;
+constexpr float UI_CTL_PANEL_TITLE_HEIGHT = 20;
+constexpr uint32_t UI_CTL_PANEL_TITLE_LAYER_BAND = 2;
+constexpr uint32_t UI_CTL_PANEL_TITLE_LAYER_TEXT = 3;
+int32_t UiCtlPanelTitleProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlScrollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlSliderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The scroll view with the game's scroll bars.
@@ -312,6 +325,12 @@ constexpr uint32_t UI_ART_PAGE_PANEL = 134720;
 // A small square toggle; its art comes from a skin stacked above it. The
 // create parameter is its value word.
 int32_t UiCtlMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Paints one element a menu button asks its skin for: the pressed and
+// plain backgrounds (images 1 and 0), the highlight (image 0), and the
+// icon pair from firstIcon (pressed: firstIcon + 1); UI_CTL_MENU_SKIN_NO_ICON
+// paints no icon.
+constexpr unsigned UI_CTL_MENU_SKIN_NO_ICON = ~0u;
+void UiCtlMenuSkinPaint (FrameId frameId, const FrameElement & element, HFrameImageList background, HFrameImageList highlight, HFrameImageList icons, unsigned firstIcon);
 // The game's paged control and the skins it stacks on its tab buttons and
 // pages.
 int32_t UiCtlPageProc (const FrameMsgHdr & hdr, void * msg, void * result);

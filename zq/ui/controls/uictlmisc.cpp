@@ -106,6 +106,32 @@ FrameTextColor Color (uint32_t argb) {
 
 } // namespace
 
+void UiCtlMenuSkinPaint (FrameId frameId, const FrameElement & e, HFrameImageList background, HFrameImageList highlight, HFrameImageList icons, unsigned firstIcon) {
+    HFrameImageList list = nullptr;
+    unsigned index = 0;
+    switch (e.kind) {
+        case UI_CTL_MENU_BTN_KIND_PRESSED:
+            list = background, index = 1;
+            break;
+        case UI_CTL_MENU_BTN_KIND_BACKGROUND:
+            list = background, index = 0;
+            break;
+        case UI_CTL_MENU_BTN_KIND_HIGHLIGHT:
+            list = highlight, index = 0;
+            break;
+        case UI_CTL_MENU_BTN_KIND_ICON_PRESSED:
+        case UI_CTL_MENU_BTN_KIND_ICON:
+            if (firstIcon == UI_CTL_MENU_SKIN_NO_ICON)
+                return;
+            list = icons, index = firstIcon + (e.kind == UI_CTL_MENU_BTN_KIND_ICON_PRESSED ? 1 : 0);
+            break;
+        default:
+            break;
+    }
+    if (list)
+        FrameAddImageContent(frameId, { e.rect[0], e.rect[1], e.rect[2], e.rect[3] }, list, index, e.layer, e.model);
+}
+
 int32_t UiCtlMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CMenuButton>(hdr, msg, result);
 }

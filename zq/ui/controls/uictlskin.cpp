@@ -174,6 +174,57 @@ int32_t UiCtlSeparatorProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     }
 }
 
+int32_t UiCtlFrameBorderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    const FrameId frameId = hdr.frameId;
+    switch (hdr.msgId) {
+        case FRAME_MSG_CREATE:
+            FrameSetMouseFlags(frameId, 0, 0xffffffff);
+            return 0;
+        case FRAME_MSG_GET_MARGINS:
+            ASSERT(result);
+            *static_cast<MathRect *>(result) = { UI_CTL_FRAME_BORDER_MARGIN, UI_CTL_FRAME_BORDER_MARGIN, UI_CTL_FRAME_BORDER_MARGIN, UI_CTL_FRAME_BORDER_MARGIN };
+            return 0;
+        case FRAME_MSG_UPDATE_CONTENT: {
+            const FrameMsgUpdateContent & update = *static_cast<const FrameMsgUpdateContent *>(msg);
+            if ((update.invalidLayers & (1u << LAYER_BACKGROUND)) && MathRectIsValid(update.rect))
+                Grid(frameId, update.rect, UI_ART_FRAME_BORDER, { 32, 32 }, ART_MODE, LAYER_BACKGROUND, nullptr);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+int32_t UiCtlPanelTitleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    const FrameId frameId = hdr.frameId;
+    switch (hdr.msgId) {
+        case FRAME_MSG_GET_MARGINS: {
+            const int32_t r = FrameDefProc(hdr, msg, result);
+            ASSERT(result);
+            static_cast<MathRect *>(result)->y1 += UI_CTL_PANEL_TITLE_HEIGHT;
+            return r;
+        }
+        case FRAME_MSG_UPDATE_CONTENT: {
+            const FrameMsgUpdateContent & update = *static_cast<const FrameMsgUpdateContent *>(msg);
+            const MathRect & f = update.rect;
+            const MathRect band = { f.x0, f.y1 - UI_CTL_PANEL_TITLE_HEIGHT, f.x1, f.y1 };
+            if ((update.invalidLayers & (1u << UI_CTL_PANEL_TITLE_LAYER_BAND)) && MathRectIsValid(band))
+                FrameAddArtGridContentThirds(frameId, band, UiArtPath(UI_ART_HEADING).chars, { 512, 32 }, ART_MODE, 0, UI_CTL_PANEL_TITLE_LAYER_BAND, nullptr);
+            if (update.invalidLayers & (1u << UI_CTL_PANEL_TITLE_LAYER_TEXT)) {
+                const wchar_t * title = FrameGetTitle(frameId);
+                const float rect[4] = { band.x0 + 6, band.y0, band.x1 - 6, band.y1 };
+                if (title && *title && rect[2] > rect[0])
+                    FrameAddTextContent(frameId, title, -1, rect, FRAME_TEXT_SINGLE_LINE | FRAME_TEXT_VCENTER, FRAME_TEXT_STYLE_DEFAULT, 0, Color(UI_CTL_PANEL_TITLE_COLOR), nullptr, nullptr, UI_CTL_PANEL_TITLE_LAYER_TEXT);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
 int32_t UiCtlScrollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     const FrameId frameId = hdr.frameId;
     switch (hdr.msgId) {

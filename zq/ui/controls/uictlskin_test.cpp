@@ -119,6 +119,56 @@ TEST_F(Panels, SeparatorsByStyle) {
     }
 }
 
+TEST_F(Panels, ABorderFramesWithoutTakingTheMouse) {
+    FrameId border = Create(m_parent, 0x300, 4, UiCtlFrameBorderProc, nullptr, { 20, 20, 220, 120 });
+    Pass();
+    EXPECT_EQ(ArtOf(border, 0), std::vector<uint32_t>{ Art(UI_ART_FRAME_BORDER) });
+    EXPECT_EQ(RectOfInts(Margins(border)), (std::vector<int>{ 6, 6, 6, 6 }));
+    // A border laid over other controls leaves their clicks to them.
+    In([&] { EXPECT_EQ(IFrameLookup(border)->mouse.m_flags, 0u); });
+}
+
+TEST_F(Panels, APanelTitleBandShowsTheTitleAboveTheContent) {
+    Strings({ L"Backpack" });
+    struct Case {
+        uint32_t backgroundFlags; // the margins under the class
+        bool titled;
+        std::vector<int> margins;
+        unsigned textModels;
+    };
+    const Case cases[] = {
+        { 0, true, { 6, 4, 6, 24 }, 1 },
+        { UI_CTL_BG_INSET, true, { 4, 9, 4, 30 }, 1 },
+        { 0, false, { 6, 4, 6, 24 }, 0 },
+    };
+    for (const Case & c : cases) {
+        FrameId panel = Background(c.backgroundFlags);
+        In([&] {
+            FrameAddClass(panel, UiCtlPanelTitleProc, 0);
+            FrameInvalidate(panel);
+            if (c.titled)
+                FrameSetTitle(panel, TextEncode(0));
+        });
+        Decode();
+        Pass();
+        EXPECT_EQ(RectOfInts(Margins(panel)), c.margins) << c.backgroundFlags;
+        EXPECT_EQ(ArtOf(panel, UI_CTL_PANEL_TITLE_LAYER_BAND), std::vector<uint32_t>{ Art(UI_ART_HEADING) });
+        In([&] {
+            const TArray<HGrModel> & text = Layer(panel, UI_CTL_PANEL_TITLE_LAYER_TEXT);
+            ASSERT_EQ(text.Count(), c.textModels);
+            // Along the top edge (y grows upward), in the title's colour.
+            const MathRect band = Bounds(Layer(panel, UI_CTL_PANEL_TITLE_LAYER_BAND)[0]);
+            EXPECT_EQ(band.y1 - band.y0, UI_CTL_PANEL_TITLE_HEIGHT);
+            if (c.textModels) {
+                const MathRect r = Bounds(text[0]);
+                EXPECT_GE(r.y0, band.y0 - 1);
+                EXPECT_LE(r.y1, band.y1 + 1);
+                EXPECT_TRUE(NearColor(TextColorOf(text[0]), UI_CTL_PANEL_TITLE_COLOR));
+            }
+        });
+    }
+}
+
 TEST_F(Panels, ScrollBarsAndSliders) {
     FrameId bar = Create(m_parent, 0, 3, UiCtlScrollProc, nullptr, { 300, 10, 316, 210 });
     const CtlScrollRange range = { 0, 10 };

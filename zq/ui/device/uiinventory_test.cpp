@@ -6,6 +6,7 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/ui.h"
 
@@ -24,6 +25,14 @@ void StoreInventoryArt () {
     });
     StoreArt(134698, 32, 32, [] (unsigned x, unsigned y) { return (x < 3 || x > 28 || y < 3 || y > 28) ? 0xff807060u : 0xff202428u; });
     StoreArt(122676, 32, 32, [] (unsigned x, unsigned y) { return (x + y) % 8 < 2 ? 0xffff4040u : 0xff402020u; });
+    // The items' icon (file 1): a green disc; the title band and the
+    // border around the equipment.
+    StoreArt(1, 64, 64, [] (unsigned x, unsigned y) {
+        const int dx = (int)x - 32, dy = (int)y - 32;
+        return dx * dx + dy * dy < 26 * 26 ? 0xff30c050u : 0x00000000u;
+    });
+    StoreArt(UI_ART_HEADING, 512, 32, [] (unsigned, unsigned y) { return y < 2 || y > 29 ? 0xffd0b080u : 0xff503828u; });
+    StoreArt(UI_ART_FRAME_BORDER, 32, 32, [] (unsigned x, unsigned y) { return (x < 3 || x > 28 || y < 3 || y > 28) ? 0xffe0e0e0u : 0x00000000u; });
 }
 
 TEST_F(UiOnDevice, TheInventoryMidDrag) {

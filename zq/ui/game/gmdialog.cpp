@@ -183,6 +183,14 @@ FrameId GmViewOpenDialog (FrameId view, unsigned row, bool open, void * createPa
 }
 
 bool GmViewOnDialogNotify (FrameId view, const FrameNotify & n) {
+    // The all-bags window's close box closes it as its key does, so the
+    // inventory hears of it.
+    if (n.childId == CONTROL_DIALOG_FIRST + (int32_t)RowOf(InvAggregateProc) && n.notifyId == FRAME_NOTIFY_CLOSE) {
+        if (n.param)
+            *static_cast<uint32_t *>(n.param) = 1;
+        GmViewOpenDialog(view, RowOf(InvAggregateProc), false, nullptr);
+        return true;
+    }
     if (n.childId != CONTROL_DIALOG_FIRST + (int32_t)RowOf(InvProc))
         return false;
     switch (n.notifyId) {

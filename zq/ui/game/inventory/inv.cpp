@@ -9,6 +9,7 @@
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmagentstatus.h"
 
 #include <algorithm>
@@ -198,7 +199,7 @@ void Create (const FrameMsgHdr & hdr) {
     FrameSetMouseFlags(hdr.frameId, FRAME_MOUSE_DROP, 0);
     FrameCreate(hdr.frameId, 0x300, INV_CHILD_BAGS, InvBagsProc, nullptr, L"Bags");
     FrameCreate(hdr.frameId, 0x300, INV_CHILD_EQUIPMENT, InvEquipmentProc, nullptr, L"Equipment");
-    FrameCreate(hdr.frameId, 0x300, INV_CHILD_BORDER, FrameDefProc, nullptr, L"Border");
+    FrameCreate(hdr.frameId, 0x300, INV_CHILD_BORDER, UiCtlFrameBorderProc, nullptr, L"Border");
     FrameCreate(hdr.frameId, 0x300, INV_CHILD_ROSTER, GmPosseRosterProc, nullptr, L"Roster");
     const uint32_t remembered = PrefGetValue(INV_PREF_OPEN_BAG);
     if (remembered && remembered != ITEM_BAG_SLOTS + 1) {

@@ -6,6 +6,8 @@
 #include "engine/frame/frame.h"
 #include "zq/item/cli/itemcli.h"
 
+class UiTipSource;
+
 #include <cstdint>
 
 // Mouse operations of the inventory's drags and use modes.
@@ -93,6 +95,11 @@ constexpr uint32_t INV_SLOT_NOTIFY_HOVER = 9; // value: the dragged item
 constexpr uint32_t INV_SLOT_NOTIFY_MOVE = 10; // value: item, param: split as a word
 constexpr uint32_t INV_SLOT_NOTIFY_EQUIP = 11; // value: item
 constexpr uint32_t INV_SLOT_NOTIFY_OP_ENDED = 12;
+// The art of the slots' backgrounds, by the controlled player's
+// appearance (its field 6).
+constexpr uint32_t INV_ART_SLOT_BACKGROUNDS = 157728;
+constexpr uint32_t INV_ART_SLOT_BACKGROUNDS_ALT = 157726;
+uint32_t InvSlotBackgroundArt (uint32_t appearance);
 // The item icon's display flags of a slot's state, for its message 73.
 uint32_t InvSlotIconFlags (uint32_t slotFlags, uint32_t backgroundIndex, bool hasItem, bool dropHighlight, bool tradeMark);
 
@@ -117,6 +124,10 @@ struct InvBagGrid {
     float height;
 };
 InvBagGrid InvBagGetGrid (unsigned bagSlot, uint32_t style, float width);
+
+// Tints a use mode's cursor picture with the dye item's colour; a dye of
+// the default colour leaves it.
+void InvTintForDye (struct HGrTexture__ * texture, unsigned dyeItem);
 
 // The trash of the bag bar: an item or an empty bag dropped on it is
 // destroyed once the player confirms.
@@ -157,6 +168,11 @@ constexpr uint32_t INV_EQUIPMENT_NOTIFY_EQUIP_SETS = 6;
 constexpr uint32_t INV_EQUIPMENT_NOTIFY_PVP_ITEM = 7;
 constexpr int32_t INV_EQUIPMENT_CHILD_FIRST_SLOT = 3; // + equip slot
 constexpr int32_t INV_EQUIPMENT_CHILD_CAPE = 15;
+constexpr int32_t INV_EQUIPMENT_CHILD_BACKGROUND = 0;
+constexpr int32_t INV_EQUIPMENT_CHILD_TEMPLATES = 16;
+// The panel's picture for the character's own equipment and a hero's.
+constexpr uint32_t INV_ART_EQUIPMENT_OWN = 134757;
+constexpr uint32_t INV_ART_EQUIPMENT_HERO = 229440;
 
 // The auxiliary window: the items waiting in the auxiliary bag and the
 // button that takes them all; it closes when no slot holds an item.
@@ -185,3 +201,16 @@ constexpr int32_t INV_VISIBILITY_CHILD_MENU = 0;
 // the flags under the piece's mask, INV_VISIBILITY_MODE_NONE when none.
 unsigned InvVisibilityGetMode (unsigned piece, uint32_t displayFlags);
 uint32_t InvVisibilityModeText (unsigned mode);
+// The switch's drop-menu skin (base UiCtlMenuButtonProc): 24 × 24, the
+// background, highlight and the mode's icon from three image lists.
+int32_t InvVisibilitySkinProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t INV_ART_VISIBILITY_ICONS = 157730;
+constexpr uint32_t INV_ART_VISIBILITY_BACKGROUND = 157732;
+constexpr uint32_t INV_ART_VISIBILITY_HIGHLIGHT = 152636;
+constexpr unsigned INV_VISIBILITY_ICON_NONE = 8;
+// The first of the mode's two icons (plain, then pressed);
+// INV_VISIBILITY_ICON_NONE for a mode above 6.
+unsigned InvVisibilityModeIcon (unsigned mode);
+// The switch's tooltip source (argument the piece): the piece's text with
+// its current mode's, made again when the display flags change.
+UiTipSource * InvVisibilityTipFactory (void * argument);

@@ -4,8 +4,17 @@
 // agent.
 #include "zq/ui/game/inventory/invtest.h"
 
+#include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
+#include "engine/frame/frgrtest.h"
+#include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtex2d.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmview.h"
+#include "zq/ui/game/templates/templates.h"
+#include "zq/ui/ui.h"
 
 using namespace invtest;
 
@@ -312,6 +321,154 @@ TEST_F(Window, BagMessagesOfOtherOrBadSlotsLeaveTheButtons) {
         Log().clear();
         DropOn(Button(0), MOUSE_OP_DRAG_BAG, LOOSE);
         EXPECT_EQ(HeardOf(UI_MSG_MOVE_ITEM_REQUEST), std::vector<std::vector<uint32_t>>({ { LOOSE, 0, 255, 0 } }));
+    });
+}
+
+} // namespace
+
+namespace {
+
+std::vector<UiMsgTemplatesOpenSave> & Saves () {
+    static std::vector<UiMsgTemplatesOpenSave> s_saves;
+    return s_saves;
+}
+int32_t SaveListener (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == UI_MSG_TEMPLATES_OPEN_SAVE && msg)
+        Saves().push_back(*static_cast<const UiMsgTemplatesOpenSave *>(msg));
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The pictures the equipment panel's background is given: the texture
+// data ids of their materials, and their sizes.
+struct Picture {
+    std::vector<uint32_t> textures;
+    MathVec2 size;
+};
+std::vector<Picture> & Pictures () {
+    static std::vector<Picture> s_pictures;
+    return s_pictures;
+}
+int32_t PictureSpy (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == CTL_IMG_MSG_SET_IMAGE && msg) {
+        const auto & image = *static_cast<const CtlImgImage *>(msg);
+        Pictures().push_back({ frgr::MaterialOf(image.material).textureIds, image.size });
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+TEST_F(Window, TheEquipmentPanelsPictureGoldAndTemplateMenuFollowTheAgent) {
+    constexpr unsigned HERO = 40;
+    HGrTexture own = nullptr, hero = nullptr;
+    FrameId panel = 0;
+    In([&] {
+        ASSERT_TRUE(CharCliHeroSet({ 3, HERO, 0, 0 }));
+        own = GrTextureCreateFromFile(UiArtPath(INV_ART_EQUIPMENT_OWN).chars, 0x10);
+        hero = GrTextureCreateFromFile(UiArtPath(INV_ART_EQUIPMENT_HERO).chars, 0x10);
+        Saves().clear();
+        FrameAddClass(m_holder, SaveListener, 0);
+        FrameSubscribe(m_holder, UI_MSG_TEMPLATES_OPEN_SAVE);
+        Open();
+        panel = FrameGetChild(m_window, INV_CHILD_EQUIPMENT);
+        Pictures().clear();
+        FrameAddClass(FrameGetChild(panel, INV_EQUIPMENT_CHILD_BACKGROUND), PictureSpy, 0);
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(panel, 13), UiCtlBackgroundProc)); // the gold
+        // Without player flag 11 the template menu has style 1.
+        EXPECT_TRUE(FrameTestStyles(FrameGetChild(panel, INV_EQUIPMENT_CHILD_TEMPLATES), 1));
+    });
+    auto showAndSave = [&] (unsigned agent) {
+        In([&] {
+            FrameSendMessage(panel, INV_EQUIPMENT_MSG_SHOW_AGENT, reinterpret_cast<void *>((uintptr_t)agent), nullptr);
+            const FrameId menu = FrameGetChild(FrameGetChild(panel, INV_EQUIPMENT_CHILD_TEMPLATES), TEMPLATES_STORAGE_CHILD_MENU);
+            FrameNotifyParent(menu, UI_CTL_DROP_MENU_NOTIFY_CHOSEN, TEMPLATES_STORAGE_SAVE, nullptr);
+        });
+        Pass(20);
+    };
+    showAndSave(PLAYER);
+    showAndSave(HERO);
+    In([&] {
+        ASSERT_EQ(Pictures().size(), 2u);
+        EXPECT_EQ(Pictures()[0].textures, std::vector<uint32_t>{ GrRecordTextureId(own) });
+        EXPECT_EQ(Pictures()[1].textures, std::vector<uint32_t>{ GrRecordTextureId(hero) });
+        EXPECT_EQ(Pictures()[1].size.x, 256);
+        EXPECT_EQ(Pictures()[1].size.y, 256);
+        // The menu saves equipment templates of the agent shown.
+        ASSERT_EQ(Saves().size(), 2u);
+        EXPECT_EQ(Saves()[0].type, ACCOUNT_TEMPLATE_TYPE_EQUIP);
+        EXPECT_EQ(Saves()[0].agentId, PLAYER);
+        EXPECT_EQ(Saves()[1].agentId, HERO);
+        HandleClose(own);
+        HandleClose(hero);
+        CharCliHeroRemoveAll();
+    });
+}
+
+TEST_F(Window, TheOpenBagShowsItsTitleBandAndTheBorderLetsClicksThrough) {
+    In([&] {
+        Open();
+        ClickButton(0);
+        ASSERT_EQ(Shown(), std::vector<unsigned>{ 0 });
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(m_window, 0), UiCtlPanelTitleProc));
+        MathRect margins = {};
+        FrameGetMargins(FrameGetChild(m_window, 0), &margins);
+        EXPECT_EQ(margins.y1, UI_CTL_PANEL_TITLE_HEIGHT);
+        // The border lies over the equipment panel and takes no mouse.
+        const FrameId border = FrameGetChild(m_window, INV_CHILD_BORDER);
+        EXPECT_EQ(IFrameLookup(border)->mouse.m_flags, 0u);
+    });
+}
+
+TEST(SlotBackgrounds, TheArtFollowsAppearanceFieldSix) {
+    struct Case {
+        uint32_t appearance;
+        uint32_t art;
+    } const cases[] = {
+        { 0, INV_ART_SLOT_BACKGROUNDS },
+        { CharCliAppearancePack(CHAR_APPEARANCE_SEX, 1), INV_ART_SLOT_BACKGROUNDS_ALT },
+        { ~CharCliAppearancePack(CHAR_APPEARANCE_SEX, -1), INV_ART_SLOT_BACKGROUNDS },
+        { 0xffffffffu, INV_ART_SLOT_BACKGROUNDS_ALT },
+    };
+    for (const Case & c : cases)
+        EXPECT_EQ(InvSlotBackgroundArt(c.appearance), c.art) << std::hex << c.appearance;
+}
+
+class ViewDialogs : public Inventory {
+protected:
+    void TearDown () override {
+        In([] { PrefSetValue(INV_PREF_OPEN_BAG, 0); });
+        Inventory::TearDown();
+    }
+};
+
+TEST_F(ViewDialogs, TheInventoryRowOpensTheWindowAndHearsTheAllBagsCloseBox) {
+    In([&] {
+        Bag(0, 950, 5);
+        Bag(1, 951, 5);
+        Bag(4, 954, 5);
+        PrefSetValue(INV_PREF_OPEN_BAG, 2); // bag 1 remembered
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+        ASSERT_TRUE(view);
+        const unsigned all = GmViewGetDialogRow(DLG_INVENTORY + 2).proc == InvAggregateProc ? DLG_INVENTORY + 2 : GM_DIALOGS;
+        ASSERT_LT(all, GM_DIALOGS);
+        const FrameId aggregate = GmViewOpenDialog(view, all, true, nullptr);
+        // A bag's key opens the real window, which opens no bag while the
+        // all-bags window is open.
+        GmViewCommandKey(view, INV_KEY_COMMAND_OPEN_BAG + 0, 0);
+        const FrameId inventory = DialogGetFrame(view, DLG_INVENTORY);
+        ASSERT_TRUE(inventory);
+        for (int32_t child : { INV_CHILD_BAGS, INV_CHILD_EQUIPMENT, INV_CHILD_BORDER, INV_CHILD_ROSTER })
+            EXPECT_TRUE(FrameGetChild(inventory, child)) << child;
+        for (int32_t bag : { 0, 1, 4 })
+            EXPECT_FALSE(FrameGetChild(inventory, bag)) << bag;
+        // The all-bags close box shuts it as its key does: the remembered
+        // bag opens and the window is not reopened at the next start.
+        FrameClose(aggregate);
+        EXPECT_FALSE(FrameIsValid(aggregate));
+        EXPECT_FALSE(DialogGetFrame(view, all));
+        EXPECT_FALSE(PrefGetWindowVisible(GmViewGetDialogRow(all).windowPref));
+        EXPECT_TRUE(FrameGetChild(inventory, 1));
+        UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
 

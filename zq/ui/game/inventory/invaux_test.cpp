@@ -2,8 +2,10 @@
 #include "zq/ui/game/inventory/invtest.h"
 
 #include "engine/controls/ctl.h"
+#include "engine/text/text.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/controls/uitip.h"
 
 using namespace invtest;
 
@@ -196,6 +198,36 @@ TEST_F(Switch, PickingAModeSetsOnlyItsBits) {
         EXPECT_EQ(CharCliGetDisplayFlags(), 0x4Bu);
         Pick(0, 9); // no such choice
         EXPECT_EQ(Changes().size(), 2u);
+    });
+}
+
+TEST_F(Switch, TheMenuWearsTheSkinAndTheTooltipFollowsTheFlags) {
+    In([&] {
+        const FrameId button = FrameGetChild(FrameGetChild(m_switch[1], INV_VISIBILITY_CHILD_MENU), UI_CTL_DROP_MENU_CHILD_BUTTON);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(FrameHasTooltip(button));
+        MathVec2 size = {};
+        FrameMeasure(&size, button, { 100, 100 });
+        EXPECT_EQ(size.x, 24);
+        EXPECT_EQ(size.y, 24);
+        // The helm's tooltip names its mode (3 at the fixture's flags), and
+        // names the new one once the flags change.
+        auto tipOf = [] (unsigned mode) {
+            TArray<wchar_t> text;
+            TextEncodeTo(&text, InvVisibilityModeText(mode));
+            return std::wstring(TextEncodeFormat(811, TEXT_PARAM_CODED_FIRST, text.Ptr(), 0));
+        };
+        UiTipFactoryParam param = { InvVisibilityTipFactory, reinterpret_cast<void *>((uintptr_t)1) };
+        const FrameId tip = FrameCreate(m_holder, 0, 30, UiTipFactoryProc, &param, nullptr);
+        auto shown = [&] {
+            TArray<wchar_t> coded;
+            CtlTextMlGetCodedText(FrameGetChild(tip, UI_TIP_CHILD_TEXT), &coded);
+            return coded.Count() ? std::wstring(coded.Ptr()) : std::wstring();
+        };
+        EXPECT_EQ(shown(), tipOf(3));
+        Pick(1, 4);
+        EXPECT_EQ(shown(), tipOf(4));
+        FrameDestroy(tip);
     });
 }
 

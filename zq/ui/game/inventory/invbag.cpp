@@ -106,12 +106,13 @@ void RequestMove (const Panel & p, unsigned item, unsigned position, bool split)
     FrameBroadcast(UI_MSG_MOVE_ITEM_REQUEST, &request, nullptr);
 }
 
-void StartUseMode (FrameId slot, uint32_t code, uint32_t image, uint32_t textureFlags = 4, uint32_t tint = 0) {
+// dye: the dye item whose colour tints the cursor picture, 0 none.
+void StartUseMode (FrameId slot, uint32_t code, uint32_t image, uint32_t textureFlags = 4, unsigned dye = 0) {
     HGrTexture texture = nullptr;
-    if (image) {
+    if (image)
         texture = GrTextureCreateFromFile(UiArtPath(image).chars, textureFlags);
-        (void)tint;
-    }
+    if (texture && dye)
+        InvTintForDye(texture, dye);
     InvUseMode mode = { code, texture };
     FrameSendMessage(slot, INV_SLOT_MSG_USE_MODE, &mode, nullptr);
     HandleCloseSafe(texture);
@@ -140,7 +141,7 @@ bool UseItem (Panel & p, unsigned item) {
             ItemCliActivateItem(item);
             return true;
         case ITEM_TYPE_DYE:
-            StartUseMode(slot, MOUSE_OP_USE_DYE, IMAGE_USE, 0x44);
+            StartUseMode(slot, MOUSE_OP_USE_DYE, IMAGE_USE, 0x44, item);
             UiPlaySound(UiArtPath(SOUND_DYE).chars);
             return true;
         case ITEM_TYPE_USABLE:
@@ -295,11 +296,21 @@ void Create (const FrameMsgHdr & hdr, unsigned bagSlot) {
     TradeCliGetOwnOffer(&gold, &count, &offered);
     for (unsigned k = 0; offered && k < count; ++k)
         MarkTrade(*p, offered[k].itemId, 1);
+    if (!FrameTestStyles(hdr.frameId, INV_BAG_STYLE_NO_TITLE))
+        FrameAddClass(hdr.frameId, UiCtlPanelTitleProc, 0);
     for (uint32_t id : { (uint32_t)FRAME_MSG_KEY_REMAP, UI_MSG_BAG_CONTENTS_CHANGED, UI_MSG_BAGS_SWAPPED, UI_MSG_BAG_CHANGED })
         FrameSubscribe(hdr.frameId, id);
 }
 
 } // namespace
+
+void InvTintForDye (HGrTexture texture, unsigned dyeItem) {
+    const ItemData & d = ItemCliGetData(dyeItem);
+    if (!texture || ConstItemColorIsDefault(d.dyeColor, d.flags))
+        return;
+    const ConstColorAdjust a = ConstItemColorUnpack(d.dyeColor, d.flags, d.dyeByte);
+    GrTextureAdjustColor(texture, a.brightness, a.contrast, a.hue, a.saturation, a.value);
+}
 
 InvBagGrid InvBagGetGrid (unsigned bagSlot, uint32_t style, float width) {
     InvBagGrid g = {};

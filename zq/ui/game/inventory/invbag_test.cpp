@@ -3,6 +3,11 @@
 // dispatch and equip query.
 #include "zq/ui/game/inventory/invtest.h"
 
+#include "base/rtl/handle.h"
+#include "engine/gr/grimage.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grtex2d.h"
+
 #include "zq/ui/game/controls/itemctl.h"
 
 #include "zq/trade/cli/tradecli.h"
@@ -234,6 +239,46 @@ TEST_F(BagPanel, AResizeRebuildsTheSlots) {
         EXPECT_TRUE(SlotAt(2));
         EXPECT_FALSE(SlotAt(3));
         EXPECT_EQ(Notified(), std::vector<uint32_t>({ INV_BAG_NOTIFY_RESIZED }));
+    });
+}
+
+TEST_F(BagPanel, ADyeTintsItsCursorPictureUnlessItsColourIsTheDefault) {
+    In([&] {
+        auto dye = [] (unsigned id, uint16_t color) {
+            ItemData data = {};
+            data.fileId = 1;
+            data.type = ITEM_TYPE_DYE;
+            data.dyeColor = color;
+            ASSERT_TRUE(ItemCliSetData(id, data));
+        };
+        constexpr uint32_t GREY = 0xff808080;
+        auto picture = [] {
+            void ** bits = GrImageAlloc(GR_FORMAT_ARGB8888, { 8, 8 }, 1, nullptr);
+            for (unsigned i = 0; i < 64; ++i)
+                static_cast<uint32_t *>(bits[0])[i] = GREY;
+            HGrTexture t = GrTextureCreate({ bits, GR_FORMAT_ARGB8888, { 8, 8 }, 1, GR_TEXTURE_ENABLE_MODIFICATION });
+            GrImageFree(bits);
+            return t;
+        };
+        auto texel = [] (HGrTexture t) {
+            const uint32_t id = IGrTextureGetId(IGrTextureFromHandle(t));
+            GrDims dims{};
+            unsigned levels = 0;
+            uint32_t flags = 0;
+            DdiTextureGetInfo(id, &dims, &levels, &flags);
+            std::vector<uint32_t> out(64);
+            DdiTextureBlt(id, out.data(), GR_FORMAT_ARGB8888, 32, 0);
+            return out[0];
+        };
+        dye(720, 57400); // the default colour
+        dye(721, 0x1234);
+        HGrTexture plain = picture(), tinted = picture();
+        InvTintForDye(plain, 720);
+        InvTintForDye(tinted, 721);
+        EXPECT_EQ(texel(plain), GREY);
+        EXPECT_NE(texel(tinted), GREY);
+        HandleClose(plain);
+        HandleClose(tinted);
     });
 }
 

@@ -5,7 +5,10 @@
 #include "zq/ui/game/inventory/inv.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/handle.h"
 #include "engine/controls/ctl.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grtex2d.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/guild/cli/guildcli.h"
@@ -16,6 +19,8 @@
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmitemhelpers.h"
 #include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/templates/templates.h"
+#include "zq/ui/ui.h"
 
 #include <cwchar>
 
@@ -26,7 +31,11 @@ const wchar_t * const s_names[SLOTS] = { L"PrimaryHand", L"SecondaryHand", L"Che
 const uint32_t s_empty[SLOTS] = { 6, 7, 1, 3, 0, 5, 2, 14, 9 };
 constexpr uint32_t BACKGROUND_HELD = 16;
 constexpr int32_t CHILD_BACKGROUND = 0, CHILD_EQUIP_SETS = 1, CHILD_DOLL = 2, CHILD_GOLD = 13, CHILD_PVP = 14;
-constexpr int32_t CHILD_VIS_FIRST = 17;
+constexpr int32_t CHILD_VIS_FIRST = 17, CHILD_TEMPLATES = 16;
+constexpr uint32_t TEXT_TEMPLATES = 54245;
+constexpr uint32_t TEMPLATE_TYPE_EQUIPMENT = 1;
+constexpr uint32_t TIP_STYLE = 0x1000, TIP_ANCHOR = 10, TIP_ALIGN = 5;
+constexpr uint32_t BACKGROUND_MATERIAL_FLAGS = 0x3e0, BACKGROUND_TEX_OP = 7, BACKGROUND_TEX_FLAGS = 0x10;
 constexpr uint32_t TEXT_EQUIP_SETS = 1160, TEXT_PVP = 50515;
 constexpr uint32_t DOLL_MSG_SET_AGENT = 84;
 constexpr uint32_t CAPE_LEVEL = 20;
@@ -73,6 +82,31 @@ void Refresh (Panel & p, uint32_t item) {
             UpdateSlot(p, s);
 }
 
+void Tooltip (FrameId frame, uint32_t text) {
+    const wchar_t * tip = TextEncode(text);
+    FrameSetTooltip(frame, TIP_STYLE, UiTipProc, tip, (unsigned)((wcslen(tip) + 1) * sizeof(wchar_t)));
+    FrameSetTooltipPlacement(frame, TIP_ANCHOR, TIP_ALIGN, { 0, 0 });
+}
+
+// The panel's picture: the character's own equipment or a hero's.
+void Background (const Panel & p, bool own) {
+    const FrameId picture = FrameGetChild(p.frame, CHILD_BACKGROUND);
+    HGrTexture texture = GrTextureCreateFromFile(UiArtPath(own ? INV_ART_EQUIPMENT_OWN : INV_ART_EQUIPMENT_HERO).chars, BACKGROUND_TEX_FLAGS);
+    if (!picture || !texture) {
+        HandleCloseSafe(texture);
+        return;
+    }
+    const uint32_t texOp = BACKGROUND_TEX_OP, texFlags = 0;
+    CtlImgImage image = {};
+    image.material = GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr, BACKGROUND_MATERIAL_FLAGS, 0);
+    image.texDims = { 1, 1 };
+    image.texPos = { 0, 0 };
+    image.size = { 256, 256 };
+    FrameSendMessage(picture, CTL_IMG_MSG_SET_IMAGE, &image, nullptr);
+    HandleCloseSafe(image.material);
+    HandleClose(texture);
+}
+
 void CapeRefresh (Panel & p) {
     const unsigned guild = GuildCliGetPlayerGuildId();
     const uint32_t level = GuildCliIsKnown(guild) ? GuildCliGetDataLevel(guild) : 0;
@@ -81,8 +115,7 @@ void CapeRefresh (Panel & p) {
     FrameSendMessage(slot, INV_SLOT_MSG_SET_BACKGROUND, Word(cape ? 18 : 17), nullptr);
     if (const FrameId vis = FrameGetChild(p.frame, CHILD_VIS_FIRST))
         FrameShow(vis, cape);
-    const wchar_t * tip = TextEncode(cape ? 804 : 805);
-    FrameSetTooltip(slot, 0x1000, UiTipProc, tip, (unsigned)((wcslen(tip) + 1) * sizeof(wchar_t)));
+    Tooltip(slot, cape ? 804 : 805);
 }
 
 void ShowAgent (Panel & p, unsigned agent) {
@@ -91,12 +124,14 @@ void ShowAgent (Panel & p, unsigned agent) {
     p.agent = agent;
     p.equipment = agent ? GmItemGetAgentEquip(agent) : 0;
     const bool own = agent && agent == CharCliAgentGetControlled();
+    Background(p, own);
     for (int32_t id : { CHILD_EQUIP_SETS, CHILD_GOLD, INV_EQUIPMENT_CHILD_CAPE, CHILD_VIS_FIRST, CHILD_VIS_FIRST + 1, INV_EQUIPMENT_CHILD_FIRST_SLOT + 7, INV_EQUIPMENT_CHILD_FIRST_SLOT + 8, CHILD_VIS_FIRST + 2, CHILD_VIS_FIRST + 3 })
         if (const FrameId c = FrameGetChild(p.frame, id))
             FrameShow(c, own);
     for (unsigned s = 0; s < SLOTS; ++s)
         UpdateSlot(p, s);
     FrameSendMessage(FrameGetChild(p.frame, CHILD_DOLL), DOLL_MSG_SET_AGENT, Word(agent), nullptr);
+    FrameSendMessage(FrameGetChild(p.frame, CHILD_TEMPLATES), TEMPLATES_STORAGE_MSG_SET_AGENT, Word(agent), nullptr);
 }
 
 void Create (const FrameMsgHdr & hdr) {
@@ -116,11 +151,19 @@ void Create (const FrameMsgHdr & hdr) {
         FrameSendMessage(slot, INV_SLOT_MSG_SET_EQUIP_MASK, Word(1u << s), nullptr);
         UpdateSlot(*p, s);
     }
-    FrameSetLayer(FrameCreate(hdr.frameId, 0x9000, CHILD_GOLD, GmGoldProc, nullptr, L"Gold"), 5);
-    FrameSetLayer(FrameCreate(hdr.frameId, 0, INV_EQUIPMENT_CHILD_CAPE, InvSlotProc, nullptr, L"Cape"), 2);
+    const FrameId gold = FrameCreate(hdr.frameId, 0x9000, CHILD_GOLD, GmGoldProc, nullptr, L"Gold");
+    FrameAddClass(gold, UiCtlBackgroundProc, 0);
+    FrameSetLayer(gold, 5);
+    const FrameId cape = FrameCreate(hdr.frameId, 0, INV_EQUIPMENT_CHILD_CAPE, InvSlotProc, nullptr, L"Cape");
+    FrameSetLayer(cape, 2);
+    FrameSetTooltipPlacement(cape, TIP_ANCHOR, TIP_ALIGN, { 0, 0 });
     static const wchar_t * const s_switches[INV_VISIBILITY_PIECES] = { L"VisCape", L"VisHelm", L"VisCostume1", L"VisCostume2" };
     for (unsigned k = 0; k < INV_VISIBILITY_PIECES; ++k)
         FrameSetLayer(FrameCreate(hdr.frameId, 0, CHILD_VIS_FIRST + (int32_t)k, InvVisibilityStatusProc, Word(k), s_switches[k]), 3);
+    const FrameId templates = FrameCreate(hdr.frameId, CharCliIsFlag11Set() ? 0 : 1, CHILD_TEMPLATES, TemplatesStorageMenuProc, nullptr, L"SaveLoad");
+    FrameSetLayer(templates, 3);
+    FrameSendMessage(templates, TEMPLATES_STORAGE_MSG_SET_TYPE, Word(TEMPLATE_TYPE_EQUIPMENT), nullptr);
+    Tooltip(templates, TEXT_TEMPLATES);
     if (CharCliIsFlag11Set() && MissionCliGetMap() == 0)
         FrameSetLayer(FrameCreate(hdr.frameId, 0x20000, CHILD_PVP, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_PVP)), L"PvpItem"), 3);
     FrameApplyForm(hdr.frameId, L"Inventory-Equipment");

@@ -8,6 +8,8 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/gr/grtex2d.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/composite/composite.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/controls/itemctl.h"
 #include "zq/ui/game/gmhud.h"
@@ -17,7 +19,6 @@
 namespace {
 
 constexpr uint32_t ICON_MSG_SET_KEY_LABEL = 74;
-constexpr uint32_t ART_BACKGROUNDS = 157728;
 constexpr uint32_t CURSOR_HAND = 134684;
 constexpr uint32_t CURSOR_DRAG_REFUSED = 8957;
 constexpr uint32_t CURSOR_DRAG = 9075;
@@ -409,7 +410,9 @@ bool Private (Slot & s, uint32_t msgId, void * msg) {
 void Create (const FrameMsgHdr & hdr) {
     if (!s_slots++) {
         ASSERT(!s_backgroundImageList);
-        s_backgroundImageList = FrameImageListCreate(19, 7, 0, { 52, 64 }, { 260, 256 }, UiArtPath(ART_BACKGROUNDS).chars, 20);
+        CompositeSummary summary;
+        CompositeGetSummary(nullptr, &summary);
+        s_backgroundImageList = FrameImageListCreate(19, 7, 0, { 52, 64 }, { 260, 256 }, UiArtPath(InvSlotBackgroundArt(summary.appearance)).chars, 20);
     }
     Slot * s = new Slot;
     s->frame = hdr.frameId;
@@ -435,6 +438,10 @@ void Destroy (const FrameMsgHdr & hdr) {
 }
 
 } // namespace
+
+uint32_t InvSlotBackgroundArt (uint32_t appearance) {
+    return CharCliAppearanceUnpack(CHAR_APPEARANCE_SEX, appearance) ? INV_ART_SLOT_BACKGROUNDS_ALT : INV_ART_SLOT_BACKGROUNDS;
+}
 
 uint32_t InvSlotIconFlags (uint32_t slotFlags, uint32_t backgroundIndex, bool hasItem, bool dropHighlight, bool tradeMark) {
     uint32_t icon = 0;

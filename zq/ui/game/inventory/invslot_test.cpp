@@ -233,4 +233,50 @@ TEST_F(Slot, TheDraggedItemLeavingItsBagEndsTheDrag) {
     });
 }
 
+TEST_F(Slot, TheSharedBackgroundsGoWithTheLastSlotAndComeWithTheNext) {
+    FrameId other = 0;
+    auto make = [&] (int32_t id) {
+        const FrameId slot = FrameCreate(m_holder, 0, id, InvSlotProc, nullptr, nullptr);
+        FrameSetRect(slot, { 50.0f * (float)id, 100 }, { INV_SLOT_WIDTH, INV_SLOT_HEIGHT });
+        FrameSendMessage(slot, INV_SLOT_MSG_SET_BACKGROUND, reinterpret_cast<void *>((uintptr_t)3), nullptr);
+        return slot;
+    };
+    auto drawn = [&] (FrameId slot) {
+        unsigned count = 0;
+        In([&] { count = IFrameLookup(slot)->content.m_layers[0].Count(); });
+        return count;
+    };
+    In([&] {
+        FrameSendMessage(m_slot, INV_SLOT_MSG_SET_BACKGROUND, reinterpret_cast<void *>((uintptr_t)3), nullptr);
+        other = make(4);
+    });
+    In([] {
+        IFrameLayoutPass();
+        IFrameContentUpdate(0.016f);
+    });
+    EXPECT_EQ(drawn(m_slot), 1u);
+    // One slot going leaves the list to the other.
+    In([&] {
+        FrameDestroy(m_slot);
+        m_slot = 0;
+        FrameInvalidate(other);
+    });
+    In([] {
+        IFrameLayoutPass();
+        IFrameContentUpdate(0.016f);
+    });
+    EXPECT_EQ(drawn(other), 1u);
+    // The last one takes it along; the next slot makes it again.
+    In([&] {
+        FrameDestroy(other);
+        other = make(5);
+    });
+    In([] {
+        IFrameLayoutPass();
+        IFrameContentUpdate(0.016f);
+    });
+    EXPECT_EQ(drawn(other), 1u);
+    In([&] { FrameDestroy(other); });
+}
+
 } // namespace

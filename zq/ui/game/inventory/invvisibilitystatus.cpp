@@ -3,11 +3,13 @@
 #include "zq/ui/game/inventory/inv.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"
+#include "zq/ui/ui.h"
 
 #include <cwchar>
 
@@ -39,14 +41,34 @@ unsigned PieceOf (const FrameMsgHdr & hdr) {
     return FrameGetUserData(hdr.frameId);
 }
 
+HFrameImageList s_iconImageList, s_backgroundImageList, s_highlightImageList;
+
+// The button's tooltip: the piece's text with its current mode, made
+// again when the display flags change while it shows.
+class Source final : public UiTipSource {
+public:
+    explicit Source(unsigned piece)
+        : m_piece(piece) {}
+    void Destroy (uint32_t) override { delete this; }
+    const wchar_t * GetText () override {
+        TArray<wchar_t> mode;
+        TextEncodeTo(&mode, InvVisibilityModeText(InvVisibilityGetMode(m_piece, CharCliGetDisplayFlags())));
+        return TextEncodeFormat(s_pieces[m_piece].tooltipText, TEXT_PARAM_CODED_FIRST, mode.Ptr(), 0);
+    }
+    bool IsStale (const FrameMsgHdr & hdr, const void *) override { return hdr.msgId == UI_MSG_DISPLAY_FLAGS_CHANGED; }
+    void GetMessages (TArray<uint32_t> * messages) override { messages->ArrayAdd(UI_MSG_DISPLAY_FLAGS_CHANGED); }
+
+private:
+    unsigned m_piece;
+};
+
 void Tooltip (FrameId frame, unsigned piece) {
-    const FrameId button = FrameGetChild(FrameGetChild(frame, INV_VISIBILITY_CHILD_MENU), UI_CTL_DROP_MENU_CHILD_BUTTON);
+    FrameId button = 0;
+    FrameSendMessage(FrameGetChild(frame, INV_VISIBILITY_CHILD_MENU), UI_CTL_DROP_MENU_MSG_GET_BUTTON, nullptr, &button);
     if (!button)
         return;
-    TArray<wchar_t> mode;
-    TextEncodeTo(&mode, InvVisibilityModeText(InvVisibilityGetMode(piece, CharCliGetDisplayFlags())));
-    const wchar_t * tip = TextEncodeFormat(s_pieces[piece].tooltipText, TEXT_PARAM_CODED_FIRST, mode.Ptr(), 0);
-    FrameSetTooltip(button, 0x1000, UiTipProc, tip, (unsigned)((wcslen(tip) + 1) * sizeof(wchar_t)));
+    const UiTipFactoryParam param = { InvVisibilityTipFactory, Word(piece) };
+    FrameSetTooltip(button, 0x1000, UiTipFactoryProc, &param, sizeof(param));
 }
 
 } // namespace
@@ -65,6 +87,54 @@ uint32_t InvVisibilityModeText (unsigned mode) {
     return mode < INV_VISIBILITY_MODE_NONE ? s_modeText[mode] : ITEM_TEXT_EMPTY;
 }
 
+UiTipSource * InvVisibilityTipFactory (void * argument) {
+    const unsigned piece = (unsigned)(uintptr_t)argument;
+    return new Source(piece < INV_VISIBILITY_PIECES ? piece : 0);
+}
+
+unsigned InvVisibilityModeIcon (unsigned mode) {
+    static const unsigned s_icon[INV_VISIBILITY_MODE_NONE] = { 0, 0, 2, 6, 4, 4, 6 };
+    return mode < INV_VISIBILITY_MODE_NONE ? s_icon[mode] : INV_VISIBILITY_ICON_NONE;
+}
+
+int32_t InvVisibilitySkinProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_INIT:
+            if (!s_iconImageList)
+                s_iconImageList = FrameImageListCreate(2, 7, 0, { 24, 24 }, { 128, 64 }, UiArtPath(INV_ART_VISIBILITY_ICONS).chars, 8);
+            if (!s_backgroundImageList)
+                s_backgroundImageList = FrameImageListCreate(2, 7, 0, { 24, 24 }, { 64, 32 }, UiArtPath(INV_ART_VISIBILITY_BACKGROUND).chars, 2);
+            if (!s_highlightImageList)
+                s_highlightImageList = FrameImageListCreate(21, 14, 0x100000, { 32, 32 }, { 32, 32 }, UiArtPath(INV_ART_VISIBILITY_HIGHLIGHT).chars, 1);
+            return 0;
+        case FRAME_MSG_CLASS_TERM:
+            for (HFrameImageList * list : { &s_iconImageList, &s_backgroundImageList, &s_highlightImageList }) {
+                HandleCloseSafe(*list);
+                *list = nullptr;
+            }
+            return 0;
+        case FRAME_MSG_CLASS_QUERY:
+            if (auto * query = static_cast<FrameClassQuery *>(msg))
+                *query->baseProc = UiCtlMenuButtonProc;
+            return 0;
+        case FRAME_MSG_MEASURE:
+            if (const auto * m = static_cast<const FrameMsgMeasure *>(msg); m && m->size)
+                *m->size = { 24, 24 };
+            return 0;
+        case FRAME_MSG_ADD_ELEMENT: {
+            const auto * e = static_cast<const FrameElement *>(msg);
+            if (!e)
+                return 0;
+            const unsigned icon = InvVisibilityModeIcon(e->state);
+            UiCtlMenuSkinPaint(hdr.frameId, *e, s_backgroundImageList, s_highlightImageList, s_iconImageList, icon == INV_VISIBILITY_ICON_NONE ? UI_CTL_MENU_SKIN_NO_ICON : icon);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
 int32_t InvVisibilityStatusProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
@@ -74,9 +144,8 @@ int32_t InvVisibilityStatusProc (const FrameMsgHdr & hdr, void * msg, void * res
                 piece = 0;
             }
             FrameSetUserData(hdr.frameId, piece);
-            UiCtlDropMenuCreate create = { UiCtlMenuButtonProc, nullptr };
-            const FrameId menu = FrameCreate(hdr.frameId, 0x280, INV_VISIBILITY_CHILD_MENU, UiCtlDropMenuProc, &create, nullptr);
-            FrameSendMessage(menu, UI_CTL_DROP_MENU_MSG_SET_BUTTON_VALUE, Word(InvVisibilityGetMode(piece, CharCliGetDisplayFlags())), nullptr);
+            UiCtlDropMenuCreate create = { InvVisibilitySkinProc, Word(InvVisibilityGetMode(piece, CharCliGetDisplayFlags())) };
+            FrameCreate(hdr.frameId, 0x280, INV_VISIBILITY_CHILD_MENU, UiCtlDropMenuProc, &create, nullptr);
             FrameSubscribe(hdr.frameId, UI_MSG_DISPLAY_FLAGS_CHANGED);
             Tooltip(hdr.frameId, piece);
             return 0;
@@ -88,7 +157,7 @@ int32_t InvVisibilityStatusProc (const FrameMsgHdr & hdr, void * msg, void * res
             const Piece & p = s_pieces[PieceOf(hdr)];
             if (n->notifyId == UI_CTL_DROP_MENU_NOTIFY_FILL) {
                 for (const Choice & c : p.choices) {
-                    UiCtlDropMenuEntryDef entry = { c.mode, nullptr, nullptr, nullptr, TextEncode(InvVisibilityModeText(c.mode)) };
+                    UiCtlDropMenuEntryDef entry = { c.mode, nullptr, InvVisibilitySkinProc, Word(c.mode), TextEncode(InvVisibilityModeText(c.mode)) };
                     FrameSendMessage(n->frameId, UI_CTL_DROP_MENU_MSG_ADD_ENTRY, &entry, nullptr);
                 }
             } else if (n->notifyId == UI_CTL_DROP_MENU_NOTIFY_CHOSEN) {
@@ -105,7 +174,6 @@ int32_t InvVisibilityStatusProc (const FrameMsgHdr & hdr, void * msg, void * res
         case UI_MSG_DISPLAY_FLAGS_CHANGED:
             if (const auto * m = static_cast<const UiMsgDisplayFlags *>(msg); m && (m->changedMask & s_pieces[PieceOf(hdr)].mask)) {
                 FrameSendMessage(FrameGetChild(hdr.frameId, INV_VISIBILITY_CHILD_MENU), UI_CTL_DROP_MENU_MSG_SET_BUTTON_VALUE, Word(InvVisibilityGetMode(PieceOf(hdr), m->flags)), nullptr);
-                Tooltip(hdr.frameId, PieceOf(hdr));
             }
             break;
         default:

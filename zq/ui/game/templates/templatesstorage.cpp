@@ -235,27 +235,7 @@ int32_t TemplatesStorageMenuArtProc (const FrameMsgHdr & hdr, void * msg, void *
             const auto * e = static_cast<const FrameElement *>(msg);
             if (!e)
                 return 0;
-            HFrameImageList list = nullptr;
-            unsigned index = 0;
-            switch (e->kind) {
-                case UI_CTL_MENU_BTN_KIND_PRESSED:
-                    list = s_background, index = 1;
-                    break;
-                case UI_CTL_MENU_BTN_KIND_BACKGROUND:
-                    list = s_background, index = 0;
-                    break;
-                case UI_CTL_MENU_BTN_KIND_HIGHLIGHT:
-                    list = s_highlight, index = 0;
-                    break;
-                case UI_CTL_MENU_BTN_KIND_ICON_PRESSED:
-                case UI_CTL_MENU_BTN_KIND_ICON:
-                    if (e->state >= TEMPLATES_STORAGE_ICONS)
-                        return 0;
-                    list = s_icons, index = 2 * e->state + (e->kind == UI_CTL_MENU_BTN_KIND_ICON_PRESSED ? 1 : 0);
-                    break;
-            }
-            if (list)
-                FrameAddImageContent(hdr.frameId, { e->rect[0], e->rect[1], e->rect[2], e->rect[3] }, list, index, e->layer, e->model);
+            UiCtlMenuSkinPaint(hdr.frameId, *e, s_background, s_highlight, s_icons, e->state < TEMPLATES_STORAGE_ICONS ? 2 * e->state : UI_CTL_MENU_SKIN_NO_ICON);
             return 0;
         }
     }
