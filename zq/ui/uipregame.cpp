@@ -357,9 +357,12 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case UI_PREGAME_MSG_BACK:
             // Back from the creation screens: to the page that opened
-            // them, else to the selection.
+            // them, else to the selection; with a non-zero word, a
+            // character was made: to the selection, which lists it.
             if (s) {
-                if (Child(*s, UI_PREGAME_CHILD_CREATE_PAGE))
+                if (msg && Child(*s, UI_PREGAME_CHILD_CREATE_PAGE))
+                    BackToCharSelect(*s);
+                else if (Child(*s, UI_PREGAME_CHILD_CREATE_PAGE))
                     ShowChild(*s, UI_PREGAME_CHILD_CREATE_PAGE, 1);
                 else if (Child(*s, UI_PREGAME_CHILD_SELECT))
                     BackToCharSelect(*s);

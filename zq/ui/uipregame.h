@@ -18,7 +18,9 @@ constexpr int32_t UI_PREGAME_CHILD_SELECT = 1;
 constexpr int32_t UI_PREGAME_CHILD_CREATE_PAGE = 2;
 constexpr int32_t UI_PREGAME_CHILD_DNSTAT = 3;
 
-// Private messages (of those the Game frame sends).
+// Private messages (of those the Game frame sends). Back from creation
+// (msg: a non-zero word when a character was made, which goes to the
+// selection).
 constexpr uint32_t UI_PREGAME_MSG_BACK = 70;
 constexpr uint32_t UI_PREGAME_MSG_START_CREATION = 71;
 // The creation model on the stage: its appearance word (msg), an
