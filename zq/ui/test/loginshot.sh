@@ -282,7 +282,9 @@ wine uipost.exe key 0x09
 wine uipost.exe type "$new_password"
 wine uipost.exe key 0x0D
 shoot created_again 20
-wine uipost.exe click 102 291
+# Its card, the first of the two (the account's one character and a slot
+# to create another in).
+wine uipost.exe click 118 291
 shoot created_selected 20
 wine uipost.exe click 692 433
 await "^netsrv: play $new_character answered 0" 2
