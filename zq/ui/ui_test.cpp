@@ -937,6 +937,14 @@ TEST_F(Interface, CreateOpensThePvpPvePage) {
         EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
         EXPECT_TRUE(FrameIsShown(select));
         EXPECT_TRUE(FrameIsEnabled(select));
+        // Back from the creation screens with a character made goes to
+        // the selection, the page gone.
+        FrameNotifyParent(select, UICH_NOTIFY_CREATE, 0, nullptr);
+        FrameSendMessage(scene, UI_PREGAME_MSG_START_CREATION, nullptr, nullptr);
+        FrameSendMessage(scene, UI_PREGAME_MSG_BACK, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        EXPECT_FALSE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));
+        EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_SELECT);
+        EXPECT_TRUE(FrameIsShown(select));
         // Leaving the account from the page returns to the login screen.
         FrameNotifyParent(select, UICH_NOTIFY_CREATE, 0, nullptr);
         ASSERT_TRUE(FrameGetChild(scene, UI_PREGAME_CHILD_CREATE_PAGE));

@@ -150,9 +150,22 @@ void OnCreationNotify (GameFrame & game, const FrameNotify & n) {
         case CHAR_CREATE_NOTIFY_ACCEPTED:
             game.m_creating = false;
             if (const auto * accepted = static_cast<const CharCreateAccepted *>(n.param)) {
+                uint8_t key[MISSION_CHARACTER_KEY_BYTES];
+                static_assert(sizeof(key) == sizeof(accepted->id));
+                MemCopy(key, accepted->id, sizeof(key));
+                MissionCliSetCharacterKey(key);
+                MissionCliSetCharacterName(accepted->name);
                 UiPlayedBegin(accepted->name, accepted->summaryBytes, accepted->summary);
+                // The game view is not part of the program: the creation
+                // server's connection ends and the new character waits on
+                // the character selection, where the list shows it.
                 LogMsg(1, L"Interface: the game view is not available for map %u", accepted->mapId);
             }
+            MissionCliCancelConnect();
+            if (const FrameId frame = FrameGetChild(game.m_frame, UI_GAME_CHILD_CHAR_CREATE))
+                FrameDestroy(frame);
+            if (const FrameId scene = FrameGetChild(game.m_frame, UI_GAME_CHILD_PREGAME))
+                FrameSendMessage(scene, UI_PREGAME_MSG_BACK, reinterpret_cast<void *>((uintptr_t)1), nullptr);
             break;
         default:
             break;
@@ -382,6 +395,14 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         game->m_creatingPvp = n->value == UI_PVPPVM_CHOICE_PVP;
                     }
                     LogMsg(0, L"Interface: character creation (%s) waits for the game server", n->value == UI_PVPPVM_CHOICE_PVP ? L"PvP" : L"PvE");
+                    {
+                        // A game server asked for without a character is
+                        // one to create a character on.
+                        const uint8_t none[MISSION_CHARACTER_KEY_BYTES] = {};
+                        MissionCliSetCharacterName(L"");
+                        MissionCliSetCharacterKey(none);
+                        MissionCliRequestByBlock(GC_GAME_TYPE_DEFAULT, none);
+                    }
                     break;
                 default:
                     LogMsg(0, "Interface: pre-game notification %u", n->notifyId);

@@ -35,6 +35,7 @@ struct Scene {
     int32_t m_selected = -1;
     int32_t m_savedSelected = -1;
     int32_t m_createSlot = -1;
+    int32_t m_charCreation = -1; // the slot whose model is the character being made
     UiPregameCamera m_camera = {};
 };
 
@@ -44,6 +45,45 @@ void ReleaseSlots (Scene & s) {
     for (unsigned i = 0; i < s.m_slots.Count(); ++i)
         UiCharModelRelease(s.m_slots[i].model);
     s.m_slots.ArraySetCount(0);
+    s.m_charCreation = -1;
+}
+
+// The model of the character being made, or null.
+UiCharModel * CreationModel (const Scene & s) {
+    return s.m_charCreation >= 0 && (unsigned)s.m_charCreation < s.m_slots.Count() ? s.m_slots[(unsigned)s.m_charCreation].model : nullptr;
+}
+
+// The character being made stands in the creation slot, or the first slot
+// without a character when that one has one.
+void StartCreationModel (Scene & s) {
+    if (s.m_charCreation != -1)
+        return;
+    int32_t slot = s.m_createSlot;
+    if (slot < 0 || (unsigned)slot >= s.m_slots.Count() || s.m_slots[(unsigned)slot].model) {
+        slot = -1;
+        for (unsigned i = 0; i < s.m_slots.Count() && slot == -1; ++i)
+            if (!s.m_slots[i].model)
+                slot = (int32_t)i;
+    }
+    if (slot == -1) {
+        LogMsg(2, "Pregame: no slot without a character for the one being made (%u slots)", s.m_slots.Count());
+        return;
+    }
+    UiCharModel * model = UiCharModelCreate();
+    UiCharModelAddRef(model);
+    UiCharModelMakeControlled(model);
+    UiCharModelRandomiseTime(model);
+    s.m_slots[(unsigned)slot].model = model;
+    s.m_slots[(unsigned)slot].name[0] = 0;
+    s.m_charCreation = slot;
+}
+
+void EndCreationModel (Scene & s) {
+    if (UiCharModel * model = CreationModel(s)) {
+        UiCharModelRelease(model);
+        s.m_slots[(unsigned)s.m_charCreation].model = nullptr;
+    }
+    s.m_charCreation = -1;
 }
 
 // A character's preview on the stage and on its card, from the appearance
@@ -357,9 +397,13 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case UI_PREGAME_MSG_BACK:
             // Back from the creation screens: to the page that opened
-            // them, else to the selection.
+            // them, else to the selection; with a non-zero word, a
+            // character was made: to the selection, which lists it.
             if (s) {
-                if (Child(*s, UI_PREGAME_CHILD_CREATE_PAGE))
+                EndCreationModel(*s);
+                if (msg && Child(*s, UI_PREGAME_CHILD_CREATE_PAGE))
+                    BackToCharSelect(*s);
+                else if (Child(*s, UI_PREGAME_CHILD_CREATE_PAGE))
                     ShowChild(*s, UI_PREGAME_CHILD_CREATE_PAGE, 1);
                 else if (Child(*s, UI_PREGAME_CHILD_SELECT))
                     BackToCharSelect(*s);
@@ -372,8 +416,20 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (s && s->m_createSlot != -1) {
                 ShowChild(*s, UI_PREGAME_CHILD_CREATE_PAGE, 0);
                 ShowChild(*s, UI_PREGAME_CHILD_SELECT, 0);
+                StartCreationModel(*s);
                 s->m_selected = -1;
             }
+            return 0;
+        case UI_PREGAME_MSG_SET_CREATE_APPEARANCE:
+            if (UiCharModel * model = s ? CreationModel(*s) : nullptr) {
+                (void)UiCharModelSetAppearance(model, (uint32_t) reinterpret_cast<uintptr_t>(msg));
+                UiCharModelUpdate(model, 0, &s->m_drawn);
+                s->m_drawn.ArraySetCount(0);
+            }
+            return 0;
+        case UI_PREGAME_MSG_SHOW_CREATE_MODEL:
+            if (s)
+                s->m_selected = msg && CreationModel(*s) ? s->m_charCreation : -1;
             return 0;
         case UI_PREGAME_MSG_GET_CREATE_SLOT:
             if (result)

@@ -18,13 +18,16 @@ constexpr int32_t UI_PREGAME_CHILD_SELECT = 1;
 constexpr int32_t UI_PREGAME_CHILD_CREATE_PAGE = 2;
 constexpr int32_t UI_PREGAME_CHILD_DNSTAT = 3;
 
-// Private messages (of those the Game frame sends).
+// Private messages (of those the Game frame sends). Back from creation
+// (msg: a non-zero word when a character was made, which goes to the
+// selection).
 constexpr uint32_t UI_PREGAME_MSG_BACK = 70;
 constexpr uint32_t UI_PREGAME_MSG_START_CREATION = 71;
-// The creation model on the stage: its appearance word (msg), an
-// equipment slot's item (msg: UiPregameEquip *), and whether it is the
-// selected model (msg: the shown flag). Left unanswered while the stage
-// holds no creation model.
+// The creation model on the stage (made in the creation slot, or the first
+// slot without a character, when creation starts; gone when it ends): its
+// appearance word (msg), an equipment slot's item (msg: UiPregameEquip *;
+// not dressed yet), and whether it is the selected model (msg: the shown
+// flag). Left unanswered while the stage holds no creation model.
 constexpr uint32_t UI_PREGAME_MSG_SET_CREATE_APPEARANCE = 74;
 constexpr uint32_t UI_PREGAME_MSG_SET_CREATE_EQUIP = 75;
 constexpr uint32_t UI_PREGAME_MSG_SHOW_CREATE_MODEL = 76;

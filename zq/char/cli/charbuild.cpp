@@ -71,8 +71,25 @@ const MsgSendFormat s_send[] = {
     { s_swapFields, (unsigned)std::size(s_swapFields) },
     { s_moveFields, (unsigned)std::size(s_moveFields) },
 };
+unsigned OnControlledAgent (void *, MsgConn *, const void * record, unsigned) {
+    CharCliAgentSetControlled(static_cast<const uint32_t *>(record)[1]);
+    return 1;
+}
+
+unsigned OnAgentProfessions (void *, MsgConn *, const void * record, unsigned) {
+    const auto * w = static_cast<const uint32_t *>(record);
+    (void)CharCliAgentSetProfessions(w[1], w[2], w[3]);
+    return 1;
+}
+
+const uint32_t s_controlledFields[] = { CHAR_MSG_CONTROLLED_AGENT, 0x404 };
+const uint32_t s_professionsFields[] = { CHAR_MSG_AGENT_PROFESSIONS, 0x404, 0x104, 0x104 };
+const MsgRecvFormat s_recv[] = {
+    { s_controlledFields, (unsigned)std::size(s_controlledFields), OnControlledAgent },
+    { s_professionsFields, (unsigned)std::size(s_professionsFields), OnAgentProfessions },
+};
 struct Registration {
-    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), nullptr, 0); }
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), s_recv, (unsigned)std::size(s_recv)); }
 };
 const Registration s_registration;
 
@@ -123,6 +140,13 @@ CharBuildRequest & NewRequest (unsigned kind, unsigned agentId) {
 }
 
 } // namespace
+
+void CharCliBuildMsgLink () {
+}
+
+unsigned CharCliGetPlayerAgent () {
+    return CharCliAgentGetControlled();
+}
 
 bool CharCliAgentSetProfessions (unsigned agentId, unsigned primary, unsigned secondary) {
     if (primary >= CHAR_PROFESSIONS || secondary >= CHAR_PROFESSIONS) {

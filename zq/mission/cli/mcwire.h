@@ -91,6 +91,14 @@ constexpr uint32_t MS_MSG_TEXT_APPEND = 0x1b5;
 constexpr uint32_t MS_MSG_DISTRICT = 0x1b6;
 constexpr uint32_t MS_MSG_VALUE_B7 = 0x1b7;
 
+// The formats of character creation's exchange, for the channel and for
+// a peer that speaks it without the mission client.
+inline constexpr uint32_t MC_FIELDS_ASK_ANSWER[] = { MC_MSG_ASK_ANSWER };
+inline constexpr uint32_t MC_FIELDS_CREATE_CHARACTER[] = { MC_MSG_CREATE_CHARACTER, 0x1417, 0x805 };
+inline constexpr uint32_t MS_FIELDS_CHAR_CREATED[] = { MS_MSG_CHAR_CREATED, 0x1005, 0x1417, 0x204, 0x4000b, 0x6 };
+inline constexpr uint32_t MS_FIELDS_ASK[] = { MS_MSG_ASK };
+inline constexpr uint32_t MS_FIELDS_CHAR_RESULT[] = { MS_MSG_CHAR_RESULT, 0x404 };
+
 constexpr unsigned MC_CLIENT_MESSAGES = 15;
 constexpr unsigned MC_SERVER_MESSAGES = 66;
 

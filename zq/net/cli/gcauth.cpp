@@ -42,6 +42,7 @@ const uint32_t s_rename[] = { GC_AUTH_MSG_RENAME, 0x404, STRING_NAME, STRING_NAM
 const uint32_t s_selectAccount[] = { GC_AUTH_MSG_SELECT_ACCOUNT, 0x404, STRING_ACCOUNT };
 const uint32_t s_renamePaid[] = { GC_AUTH_MSG_RENAME_PAID, 0x404, STRING_NAME, STRING_NAME };
 const uint32_t s_secondStepCode[] = { GC_AUTH_MSG_SECOND_STEP_CODE, 0x404, STRING_NAME, 0x404 };
+const uint32_t s_gameServer[] = { GC_AUTH_MSG_GAME_SERVER, 0x404, 0x404, 0x404, 0x404, 0x404, STRING_NAME, ID, ID, 0x404 };
 const uint32_t s_changeEmail[] = { GC_AUTH_MSG_CHANGE_EMAIL, 0x404, STRING_ACCOUNT, CREDENTIAL_COUNT, CREDENTIAL, CREDENTIAL_COUNT, CREDENTIAL };
 const MsgSendFormat s_send[] = {
     { s_login, std::size(s_login) },
@@ -58,6 +59,7 @@ const MsgSendFormat s_send[] = {
     { s_selectAccount, std::size(s_selectAccount) },
     { s_secondStepCode, std::size(s_secondStepCode) },
     { s_renamePaid, std::size(s_renamePaid) },
+    { s_gameServer, std::size(s_gameServer) },
 };
 
 const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
@@ -76,6 +78,7 @@ const uint32_t s_emailReply[] = { GC_AUTH_MSG_EMAIL_REPLY, 0x404, 0x404, STRING_
 const uint32_t s_gameAccount[] = { GC_AUTH_MSG_GAME_ACCOUNT, STRING_ACCOUNT };
 const uint32_t s_chooseAccount[] = { GC_AUTH_MSG_CHOOSE_ACCOUNT, 0x404 };
 const uint32_t s_secondStep[] = { GC_AUTH_MSG_SECOND_STEP, 0x404, 0x404 };
+const uint32_t s_gameServerReply[] = { GC_AUTH_MSG_GAME_SERVER_REPLY, 0x404, 0x404, 0x404, 0x404, 0x404, MsgField(MSG_FIELD_BLOCK, 0, GC_SERVER_BLOCK_BYTES), 0x404 };
 
 struct PendingName {
     bool pending;
@@ -138,6 +141,10 @@ struct AuthConn {
     wchar_t renameOld[GC_CHARACTER_CHARS] = {};
     wchar_t renameNew[GC_CHARACTER_CHARS] = {};
 
+    // The game-server request under way.
+    bool gameServerPending = false;
+    uint32_t gameServerSerial = 0;
+
     // The game token the last login was granted.
     bool haveToken = false;
     uint8_t token[GC_AUTH_TOKEN_BYTES] = {};
@@ -173,9 +180,21 @@ void PostRename (uint32_t result) {
     Post(s_auth.renamePaid ? GC_REPLY_RENAME_PAID : GC_REPLY_RENAME, &reply, sizeof(reply));
 }
 
+// The game-server request ends with a result and no server.
+void EndGameServer (uint32_t result) {
+    if (!s_auth.gameServerPending)
+        return;
+    s_auth.gameServerPending = false;
+    GcNetEventHandOver e = {};
+    e.kind = GC_NET_EVENT_HANDOVER;
+    e.result = result;
+    Post(GC_NET_EVENT_HANDOVER, &e, sizeof(e));
+}
+
 // Ends every transaction under way with the result.
 void FailPending (uint32_t result) {
     GcStoreFailAll();
+    EndGameServer(result);
     if (s_auth.loginPending) {
         s_auth.loginPending = false;
         s_auth.choosing = false;
@@ -560,6 +579,25 @@ unsigned OnAccount (void *, MsgConn * conn, const void * record, unsigned) {
     return 1;
 }
 
+unsigned OnGameServerReply (void *, MsgConn * conn, const void * record, unsigned) {
+    if (conn != s_auth.conn)
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgGameServerReply *>(record);
+    if (!s_auth.gameServerPending || msg->serial != s_auth.gameServerSerial)
+        return 1;
+    s_auth.gameServerPending = false;
+    GcNetEventHandOver e = {};
+    e.kind = GC_NET_EVENT_HANDOVER;
+    e.result = msg->result;
+    e.serverKey = msg->serverKey;
+    e.missionId = msg->missionId;
+    e.value = msg->value;
+    MemCopy(e.serverBlock, msg->serverBlock, sizeof(e.serverBlock));
+    e.connectValue = msg->connectValue;
+    Post(GC_NET_EVENT_HANDOVER, &e, sizeof(e));
+    return 1;
+}
+
 const MsgRecvFormat s_recv[] = {
     { s_challenge, std::size(s_challenge), OnChallenge },
     { s_loginReply, std::size(s_loginReply), OnLoginReply },
@@ -577,6 +615,7 @@ const MsgRecvFormat s_recv[] = {
     { s_gameAccount, std::size(s_gameAccount), OnGameAccount },
     { s_chooseAccount, std::size(s_chooseAccount), OnChooseAccount },
     { s_secondStep, std::size(s_secondStep), OnSecondStep },
+    { s_gameServerReply, std::size(s_gameServerReply), OnGameServerReply },
 };
 
 void ClearGames () {
@@ -645,7 +684,7 @@ void GcAuthShutdown () {
     ++s_auth.ticket;
     EventKillTimer(OnRetry, s_auth.ticket - 1);
     GcStoreReset();
-    s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = s_auth.matrixPending = s_auth.resendPending = s_auth.emailPending = s_auth.renamePending = false;
+    s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = s_auth.matrixPending = s_auth.resendPending = s_auth.emailPending = s_auth.renamePending = s_auth.gameServerPending = false;
     ForgetToken();
     s_auth.incoming.ArraySetAlloc(0, 0);
     Drop();
@@ -705,6 +744,9 @@ void GcAuthTransCancel (unsigned kind) {
                 const uint32_t cancelled = GC_RESULT_CANCELLED;
                 Post(GC_REPLY_MATRIX_CARD, &cancelled, 4);
             }
+            break;
+        case GC_TRANS_GAME_SERVER_REQUEST:
+            EndGameServer(GC_RESULT_CANCELLED);
             break;
         case GC_TRANS_SUMMARY:
             if (s_auth.upload.pending) {
@@ -1073,22 +1115,45 @@ void GcCharacterUploadSummary (const wchar_t name[], unsigned bytes, const uint8
     MsgConnFlush(s_auth.conn);
 }
 
+void GcRequestDefaultGameServer () {
+    const uint8_t zero[16] = {};
+    GcRequestGameServer(GC_GAME_TYPE_DEFAULT, 0, 0, -3, s_auth.current, zero, zero, -1);
+}
+
+void GcRequestGameServer (unsigned gameType, unsigned missionId, uint32_t value, int region, const wchar_t characterName[], const uint8_t characterKey[16], const uint8_t block[16], int extra) {
+    ASSERT(characterKey && block);
+    EndGameServer(GC_RESULT_CANCELLED);
+    s_auth.gameServerPending = true;
+    if (!s_auth.ready || !s_auth.loggedIn) {
+        LogMsg(1, "Gc: no game server without a logged-in authentication connection");
+        EndGameServer(GC_RESULT_NOT_READY);
+        return;
+    }
+    s_auth.gameServerSerial = ++s_auth.serial;
+    GcAuthMsgGameServer msg = {};
+    msg.code = GC_AUTH_MSG_GAME_SERVER;
+    msg.serial = s_auth.gameServerSerial;
+    msg.gameType = gameType;
+    msg.missionId = missionId;
+    msg.value = value;
+    msg.region = region == -3 ? GcGetDefaultRegion() : region;
+    if (characterName)
+        StrCopy(msg.name, characterName, GC_CHARACTER_CHARS);
+    MemCopy(msg.characterKey, characterKey, sizeof(msg.characterKey));
+    MemCopy(msg.block, block, sizeof(msg.block));
+    msg.extra = extra;
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
+}
+
 // What this authentication server does not serve: no downloaded data, no
-// friends, chat or game-server requests through it.
+// friends or chat through it.
 int GcGetDataPending () {
     return -1;
 }
 
 bool GcFindByGuid (const uint8_t[16], GcGuidEntry *) {
     return false;
-}
-
-void GcRequestDefaultGameServer () {
-    LogMsg(1, "Gc: the authentication server gives no game server");
-}
-
-void GcRequestGameServer (unsigned, unsigned, uint32_t, int, const wchar_t[], const uint8_t[16], const uint8_t[16], int) {
-    LogMsg(1, "Gc: the authentication server gives no game server");
 }
 
 void GcGetLoginGuid (uint8_t guid[16]) {

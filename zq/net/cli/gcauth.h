@@ -30,6 +30,7 @@ constexpr uint32_t GC_AUTH_MSG_RENAME = 0x11;
 constexpr uint32_t GC_AUTH_MSG_SELECT_ACCOUNT = 0x12;
 constexpr uint32_t GC_AUTH_MSG_SECOND_STEP_CODE = 0x13;
 constexpr uint32_t GC_AUTH_MSG_RENAME_PAID = 0x14;
+constexpr uint32_t GC_AUTH_MSG_GAME_SERVER = 0x15;
 // Server to client.
 constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;
@@ -47,6 +48,7 @@ constexpr uint32_t GC_AUTH_MSG_RENAME_REPLY = 0x0D;
 constexpr uint32_t GC_AUTH_MSG_GAME_ACCOUNT = 0x0E;
 constexpr uint32_t GC_AUTH_MSG_CHOOSE_ACCOUNT = 0x0F;
 constexpr uint32_t GC_AUTH_MSG_SECOND_STEP = 0x10;
+constexpr uint32_t GC_AUTH_MSG_GAME_SERVER_REPLY = 0x11;
 
 // A game token: what the server grants a logged-in connection to log in
 // again without the password, once.
@@ -213,6 +215,31 @@ struct GcAuthMsgSecondStepCode {
     uint32_t flag;
 };
 
+// A game server asked for (GcRequestGameServer), and the answer: the
+// server's key and its address as a server block.
+struct GcAuthMsgGameServer {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t gameType;
+    uint32_t missionId;
+    uint32_t value;
+    int32_t region;
+    wchar_t name[GC_CHARACTER_CHARS];
+    uint8_t characterKey[16];
+    uint8_t block[16];
+    int32_t extra;
+};
+struct GcAuthMsgGameServerReply {
+    uint32_t code;
+    uint32_t serial;
+    uint32_t result;
+    uint32_t serverKey;
+    uint32_t missionId;
+    uint32_t value;
+    uint8_t serverBlock[24];
+    uint32_t connectValue;
+};
+
 struct GcAuthMsgAccount {
     uint32_t code;
     uint32_t extraSlots;
@@ -238,6 +265,8 @@ static_assert(sizeof(GcAuthMsgGameAccount) == 132);
 static_assert(sizeof(GcAuthMsgSelectAccount) == 136);
 static_assert(sizeof(GcAuthMsgSecondStep) == 12);
 static_assert(sizeof(GcAuthMsgSecondStepCode) == 52);
+static_assert(sizeof(GcAuthMsgGameServer) == 100);
+static_assert(sizeof(GcAuthMsgGameServerReply) == 52);
 
 // The channel's tables for a server of the protocol (mirrored); the client
 // registers them in GcStartup.

@@ -8,6 +8,9 @@
 
 #include "zq/net/cli/win32/gcsrv.h"
 
+#include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/mcwire.h"
+
 #include "engine/event/eventtest.h"
 
 #include <windows.h>
@@ -718,4 +721,202 @@ TEST(GcPortal, TheLibrarySealsACredentialOrSaysWhyNot) {
     shutdown();
     EXPECT_FALSE(login(&good));
     FreeLibrary(module);
+}
+
+// Game servers, asked of the authentication server: the answer names the
+// loopback game server by its address and a fresh key.
+GcNetEventHandOver HandOver (const Reply & r) {
+    GcNetEventHandOver e = {};
+    EXPECT_EQ(r.data.size(), sizeof(e));
+    std::memcpy(&e, r.data.data(), r.data.size() < sizeof(e) ? r.data.size() : sizeof(e));
+    return e;
+}
+
+const uint8_t s_zero16[16] = {};
+
+TEST_F(GcAuth, GameServersAreNamedToALoggedInAccount) {
+    StartServer();
+    GcSrv * game = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(game);
+    // Before a login, and without a game server, there is none.
+    In(m_context, [] { GcRequestGameServer(4, 0, 0, -3, L"Mira Nightfall", s_zero16, s_zero16, -1); });
+    ASSERT_TRUE(Pump([] { return Find(GC_NET_EVENT_HANDOVER) != nullptr; }));
+    EXPECT_EQ(HandOver(*Find(GC_NET_EVENT_HANDOVER)).result, GC_RESULT_NOT_READY);
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    s_replies.clear();
+    In(m_context, [] { GcRequestDefaultGameServer(); });
+    ASSERT_TRUE(Pump([] { return Find(GC_NET_EVENT_HANDOVER) != nullptr; }));
+    EXPECT_EQ(HandOver(*Find(GC_NET_EVENT_HANDOVER)).result, GC_RESULT_NOT_READY);
+
+    GcSrvSetGameServer(m_srv, game);
+    struct Case {
+        const wchar_t * name;
+        uint32_t result;
+    };
+    const Case cases[] = {
+        { L"Mira Nightfall", GC_RESULT_OK },
+        { L"", GC_RESULT_OK }, // a server to create a character on
+        { L"Someone Else", GC_RESULT_NOT_FOUND },
+    };
+    uint32_t lastKey = 0;
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        s_replies.clear();
+        In(m_context, [&] { GcRequestGameServer(4, 77, 5, 2, c.name, s_zero16, s_zero16, -1); });
+        ASSERT_TRUE(Pump([] { return Find(GC_NET_EVENT_HANDOVER) != nullptr; }));
+        const GcNetEventHandOver e = HandOver(*Find(GC_NET_EVENT_HANDOVER));
+        EXPECT_EQ(e.kind, GC_NET_EVENT_HANDOVER);
+        EXPECT_EQ(e.result, c.result);
+        if (c.result)
+            continue;
+        EXPECT_GT(e.serverKey, lastKey);
+        lastKey = e.serverKey;
+        EXPECT_EQ(e.missionId, 77u);
+        EXPECT_EQ(e.value, 5u);
+        ExeAddr expected;
+        ASSERT_TRUE(ExeAddrParse(&expected, L"127.0.0.1", GcSrvPort(game)));
+        EXPECT_EQ(std::memcmp(e.serverBlock, &expected, sizeof(expected)), 0);
+    }
+    // A newer request ends the older as cancelled; so does the cancel, and
+    // the server's late answer is dropped.
+    s_replies.clear();
+    In(m_context, [] {
+        GcRequestGameServer(4, 0, 0, -3, L"Mira Nightfall", s_zero16, s_zero16, -1);
+        GcRequestGameServer(4, 0, 0, -3, L"Mira Nightfall", s_zero16, s_zero16, -1);
+        GcTransCancel(GC_TRANS_GAME_SERVER_REQUEST);
+    });
+    Settle();
+    ASSERT_EQ(Count(GC_NET_EVENT_HANDOVER), 2u);
+    for (const Reply & r : s_replies) {
+        if (r.kind == GC_NET_EVENT_HANDOVER) {
+            EXPECT_EQ(HandOver(r).result, GC_RESULT_CANCELLED);
+        }
+    }
+    GcSrvSetGameServer(m_srv, nullptr);
+    GcSrvStop(game);
+}
+
+// The creation exchange of the mission channel, as the mission client
+// speaks it; what arrives is kept.
+std::vector<std::vector<uint8_t>> s_creation;
+int s_creationOwner;
+
+unsigned OnCreationMessage (void *, MsgConn *, const void * record, unsigned bytes) {
+    const uint8_t * b = static_cast<const uint8_t *>(record);
+    s_creation.emplace_back(b, b + bytes);
+    return 1;
+}
+
+const MsgSendFormat s_creationSend[] = {
+    { MC_FIELDS_ASK_ANSWER, (unsigned)std::size(MC_FIELDS_ASK_ANSWER) },
+    { MC_FIELDS_CREATE_CHARACTER, (unsigned)std::size(MC_FIELDS_CREATE_CHARACTER) },
+};
+const MsgRecvFormat s_creationRecv[] = {
+    { MS_FIELDS_CHAR_CREATED, (unsigned)std::size(MS_FIELDS_CHAR_CREATED), OnCreationMessage },
+    { MS_FIELDS_ASK, (unsigned)std::size(MS_FIELDS_ASK), OnCreationMessage },
+    { MS_FIELDS_CHAR_RESULT, (unsigned)std::size(MS_FIELDS_CHAR_RESULT), OnCreationMessage },
+};
+
+const std::vector<uint8_t> * Creation (uint32_t code, size_t from = 0) {
+    for (size_t i = from; i < s_creation.size(); ++i) {
+        uint32_t c = 0;
+        std::memcpy(&c, s_creation[i].data(), 4);
+        if (c == code)
+            return &s_creation[i];
+    }
+    return nullptr;
+}
+
+TEST_F(GcAuth, ACharacterCreatedOnTheGameServerJoinsTheList) {
+    StartServer();
+    GcSrv * game = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(game);
+    GcSrvSetGameServer(m_srv, game);
+    s_creation.clear();
+    MsgChannelRegister(MSG_PROTOCOL_GAME, &s_creationOwner, s_creationSend, (unsigned)std::size(s_creationSend), s_creationRecv, (unsigned)std::size(s_creationRecv));
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    // Asked without a character: a server to create one on.
+    s_replies.clear();
+    In(m_context, [] { GcRequestDefaultGameServer(); });
+    ASSERT_TRUE(Pump([] { return Find(GC_NET_EVENT_HANDOVER) != nullptr; }));
+    const GcNetEventHandOver e = HandOver(*Find(GC_NET_EVENT_HANDOVER));
+    ASSERT_EQ(e.result, GC_RESULT_OK);
+    In(m_context, [&] { GcConnectGameServer(e.serverKey, e.missionId, e.serverBlock, e.connectValue, 0, 0); });
+    ASSERT_TRUE(Pump([] { return Find(GC_NET_EVENT_CONNECT) != nullptr; }));
+    // The server asks for a character and gives the client its agent; a
+    // previewed profession comes back confirmed.
+    ASSERT_TRUE(Pump([] { return Creation(MS_MSG_ASK) != nullptr; }));
+    unsigned controlled = 0;
+    ASSERT_TRUE(Pump([&] {
+        In(m_context, [&] { controlled = CharCliGetPlayerAgent(); });
+        return controlled != 0;
+    }));
+    In(m_context, [] {
+        EXPECT_TRUE(CharCliPreviewProfession(1, 4));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] {
+        unsigned primary = 0;
+        In(m_context, [&] { primary = CharCliAgentGetPrimaryProf(controlled); });
+        return primary == 4;
+    }));
+
+    struct Case {
+        const wchar_t * name;
+        uint32_t refusal; // 0: created
+    };
+    const Case cases[] = {
+        { L"Tamsin Vale", 0 },
+        { L"tamsin VALE", 31 }, // taken, whatever the letters' case
+        { L"mira nightfall", 31 },
+        { L"Q", 25 },
+    };
+    const uint32_t appearance = CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, 4) | CharCliAppearancePack(CHAR_APPEARANCE_RACE, 1);
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        const size_t before = s_creation.size();
+        s_replies.clear();
+        In(m_context, [&] {
+            McMsgCreateCharacter msg = { MC_MSG_CREATE_CHARACTER, {}, {} };
+            wcsncpy(msg.name, c.name, 19);
+            std::memcpy(msg.data, &appearance, 4);
+            MsgConnSend(GcGetGameConn(), sizeof(msg), &msg);
+            MsgConnFlush(GcGetGameConn());
+        });
+        ASSERT_TRUE(Pump([&] { return Creation(MS_MSG_CHAR_CREATED, before) || Creation(MS_MSG_CHAR_RESULT, before); }));
+        if (c.refusal) {
+            ASSERT_TRUE(Creation(MS_MSG_CHAR_RESULT, before));
+            uint32_t refused[2];
+            std::memcpy(refused, Creation(MS_MSG_CHAR_RESULT, before)->data(), sizeof(refused));
+            EXPECT_EQ(refused[1], c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(Creation(MS_MSG_CHAR_CREATED, before));
+        McMsgCharCreated created;
+        std::memcpy(&created, Creation(MS_MSG_CHAR_CREATED, before)->data(), sizeof(created));
+        EXPECT_STREQ(created.name, c.name);
+        // The account's list gains it, with its id and a summary of the
+        // appearance asked for.
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_CHARACTERS_CHANGED) != nullptr; }));
+        const CharacterInfo info = Character(c.name);
+        EXPECT_EQ(std::memcmp(info.id, created.characterKey, 16), 0);
+        ASSERT_EQ(info.summaryBytes, created.summaryBytes);
+        CharSummaryData data;
+        bool outdated = false;
+        ASSERT_TRUE(CharSummaryUnpack(&data, info.summaryBytes, info.summary, &outdated));
+        EXPECT_EQ(data.appearance, appearance);
+        EXPECT_EQ(data.mapId, created.value);
+        // The server keeps it: it can be played.
+        s_replies.clear();
+        In(m_context, [&] { GcPlayCharacter(c.name); });
+        ASSERT_TRUE(Pump([] { return Find(GC_REPLY_PLAY) != nullptr; }));
+        EXPECT_EQ(Find(GC_REPLY_PLAY)->Word(), GC_RESULT_OK);
+    }
+    In(m_context, [] {
+        GcGameDisconnect();
+        CharCliAgentSetControlled(0);
+    });
+    MsgChannelUnregister(MSG_PROTOCOL_GAME, &s_creationOwner);
+    GcSrvSetGameServer(m_srv, nullptr);
+    GcSrvStop(game);
 }

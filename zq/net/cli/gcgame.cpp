@@ -270,8 +270,7 @@ MsgConn * GcGetGameConn () {
 }
 
 void GcTransCancel (unsigned transId) {
-    // The game-server request (15) has no transaction of its own here yet:
-    // nothing is pending to cancel.
+    // The game-server request (15) is the authentication connection's.
     if (transId == GC_TRANS_GAME_SERVER_CONNECT && s_game.conn && !s_game.connected)
         FailConnect(GC_CONNECT_RESULT_CANCELLED);
     GcAuthTransCancel(transId);

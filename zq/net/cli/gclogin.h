@@ -221,7 +221,14 @@ void GcFriendUpdate (const uint32_t guid[4], const wchar_t friendName[], unsigne
 void GcSetPlayerStatus (unsigned status);
 
 // Game servers: the default one, or one for a game type and mission; the
-// log-in identity; the territories.
+// log-in identity; the territories. A request asks the authentication
+// server (transaction GC_TRANS_GAME_SERVER_REQUEST, one at a time: a newer
+// request or GcTransCancel ends the older with GC_RESULT_CANCELLED) and is
+// answered as network notification GC_NET_EVENT_HANDOVER: the server's
+// answer, or GC_RESULT_NOT_READY without a logged-in connection or when it
+// ends. The default game server is game type GC_GAME_TYPE_DEFAULT for the
+// character played last (none before a play: a server for creating one).
+constexpr unsigned GC_GAME_TYPE_DEFAULT = 11;
 void GcRequestDefaultGameServer ();
 void GcRequestGameServer (unsigned gameType, unsigned missionId, uint32_t value, int region, const wchar_t characterName[], const uint8_t characterKey[16], const uint8_t block[16], int extra);
 void GcGetLoginGuid (uint8_t guid[16]);

@@ -6,7 +6,9 @@
 # closes the account wizard, opens the character's delete dialog. Then, in
 # two more runs, the licence of an account that has not accepted it,
 # declined, with the login screen's announcements after it, and a matrix
-# card answered right, with the account's character list after it. Each
+# card answered right, with the account's character list after it; in two
+# more, an account without characters creates one page by page, which is
+# listed, played, and selected in its slot at the next login. Each
 # screen is compared with its golden image (at most 0.5% of the pixels off
 # by more than 8 a channel). The program closes cleanly each time, and
 # neither its log nor its crash report nor anything it wrote holds a
@@ -27,6 +29,9 @@ licence_account=licence@example.test
 licence_password=marigold
 card_account=card@example.test
 card_password=bluebell
+new_account=new@example.test
+new_password=new
+new_character="Tamsin Vale"
 rm -rf "$out"
 mkdir -p "$out/run"
 cp "$exe" "$out/run/Zq.exe"
@@ -221,6 +226,68 @@ if [ -z "$answered" ]; then
     exit 1
 fi
 shoot cardlist 20
+stop_zq
+
+# Waits up to 10 s for the server's report line (a regular expression) to
+# have come count times.
+await () {
+    local line=$1 count=${2:-1}
+    for _ in $(seq 100); do
+        [ "$(grep -c "$line" "$out/netsrv.txt")" -ge "$count" ] && return 0
+        sleep 0.1
+    done
+    echo "the server did not report: $line"
+    cat "$out/netsrv.txt"
+    exit 1
+}
+
+# An account without characters: the PvP/PvE page opens; Next takes PvE,
+# and the loopback names a server to create a character on, which asks
+# for one. Next through the chapter, profession, sex, appearance and body
+# pages, the name typed and Create: the server creates the character, the
+# account lists it, it is played, and the selection shows it.
+start_zq 4
+shoot login 20
+wine uipost.exe type "$new_account"
+wine uipost.exe key 0x09
+wine uipost.exe type "$new_password"
+wine uipost.exe key 0x0D
+shoot create_pvppve 20
+wine uipost.exe click 710 565
+await "^netsrv: creation server $new_account answered 0"
+shoot create_chapter 20
+wine uipost.exe click 718 567
+shoot create_profession 20
+wine uipost.exe click 718 567
+shoot create_sex 20
+for _ in appearance body; do
+    wine uipost.exe click 718 567
+    sleep 2
+done
+wine uipost.exe click 718 567
+wine uipost.exe click 400 510
+wine uipost.exe type "$new_character"
+shoot create_name 20
+wine uipost.exe click 710 565
+await "^netsrv: create $new_character answered 0"
+await "^netsrv: play $new_character answered 0"
+shoot created 20
+stop_zq
+
+# Next time the new character waits in its slot, and plays.
+start_zq 5
+shoot login 20
+wine uipost.exe type "$new_account"
+wine uipost.exe key 0x09
+wine uipost.exe type "$new_password"
+wine uipost.exe key 0x0D
+shoot created_again 20
+# Its card, the first of the two (the account's one character and a slot
+# to create another in).
+wine uipost.exe click 118 291
+shoot created_selected 20
+wine uipost.exe click 692 433
+await "^netsrv: play $new_character answered 0" 2
 stop_zq
 
 if [ -e Halvorik.log ]; then

@@ -8,6 +8,8 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/mcwire.h"
+#include "zq/net/cli/gc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -227,7 +229,167 @@ void Accept (GcSrv * srv, GcSrvClient * client, MsgConn * conn, GcSrvAccount & a
     MemZero(&token, sizeof(token));
 }
 
+// The keys handed out for the game server.
+constexpr size_t GAME_SERVER_KEYS = 64;
+// Who a created character is on the game server, and where it starts.
+constexpr uint32_t CREATION_AGENT = 1;
+constexpr uint32_t CREATED_MAP = 3;
+constexpr uint32_t CREATED_LEVEL = 1;
+// The game server's refusals of a creation (message 0x191): a name of
+// fewer than two characters, a name another character has.
+constexpr uint32_t CREATE_REFUSED_NAME = 25;
+constexpr uint32_t CREATE_REFUSED_TAKEN = 31;
+
+// A game server request {serial, game type, mission, value, region, name,
+// key, block, extra}: a fresh key for the game server, by the character
+// the account has, or for creating one without a name.
+void OnGameServer (GcSrv * srv, GcSrvAccount & account, MsgConn * conn, const GcAuthMsgGameServer & msg) {
+    GcAuthMsgGameServerReply reply = {};
+    reply.code = GC_AUTH_MSG_GAME_SERVER_REPLY;
+    reply.serial = msg.serial;
+    const std::wstring name = Slot(msg.name, GC_CHARACTER_CHARS);
+    bool known = name.empty();
+    for (const GcAuthMsgCharacter & c : account.characters)
+        known = known || Slot(c.name, GC_CHARACTER_CHARS) == name;
+    ExeAddr addr = {};
+    if (!srv->gamePort || !ExeAddrParse(&addr, L"127.0.0.1", srv->gamePort))
+        reply.result = GC_RESULT_NOT_READY;
+    else if (!known)
+        reply.result = GC_RESULT_NOT_FOUND;
+    else {
+        if (srv->keys.size() >= GAME_SERVER_KEYS)
+            srv->keys.erase(srv->keys.begin());
+        reply.serverKey = ++srv->lastKey;
+        srv->keys[reply.serverKey] = { account.name, name.empty() };
+        reply.missionId = msg.missionId;
+        reply.value = msg.value;
+        static_assert(sizeof(addr) == sizeof(reply.serverBlock));
+        MemCopy(reply.serverBlock, &addr, sizeof(addr));
+    }
+    Send(conn, sizeof(reply), &reply);
+    if (srv->report)
+        srv->report(name.empty() ? "creation server" : "game server", name.empty() ? account.name.c_str() : msg.name, reply.result);
+}
+
+// Sends a game message if the channel has its format (the mission
+// client's or the character client's tables may not be in the program).
+void SendGame (MsgConn * conn, unsigned bytes, const void * record) {
+    uint32_t code;
+    MemCopy(&code, record, 4);
+    unsigned count = 0;
+    if (!MsgRecvFormatFields(MSG_PROTOCOL_GAME, code, &count)) {
+        LogMsg(1, "GcSrv: game message 0x%x has no format here: not sent", code);
+        return;
+    }
+    MsgConnSend(conn, bytes, record);
+    MsgConnFlush(conn);
+}
+
+// Under the authentication server's lock: whether any account has a
+// character of the name (letters compared without case).
+bool NameTaken (GcSrv * auth, const std::wstring & name) {
+    for (const GcSrvAccount & a : auth->accounts)
+        for (const GcAuthMsgCharacter & c : a.characters)
+            if (Lower(Slot(c.name, GC_CHARACTER_CHARS)) == Lower(name))
+                return true;
+    return false;
+}
+
+// A character created on the game server: it joins the account, whose
+// logged-in connections hear of it; 0 or the refusal's code.
+uint32_t Create (GcSrv * auth, const std::wstring & accountName, const std::wstring & name, uint32_t appearance, GcAuthMsgCharacter * out) {
+    GcSrvAccount * account = FindAccount(auth, accountName);
+    if (!account || name.size() < 2)
+        return CREATE_REFUSED_NAME;
+    if (NameTaken(auth, name))
+        return CREATE_REFUSED_TAKEN;
+    GcAuthMsgCharacter c = {};
+    c.code = GC_AUTH_MSG_CHARACTER;
+    wcsncpy(c.name, name.c_str(), GC_CHARACTER_CHARS - 1);
+    const uint32_t index = 0x8000 + ++auth->created;
+    c.id[0] = (uint8_t)index;
+    c.id[1] = (uint8_t)(index >> 8);
+    c.id[15] = 0x5a;
+    CharSummaryData data = {};
+    data.appearance = appearance;
+    data.chapter = (uint32_t)CharCliAppearanceUnpack(CHAR_APPEARANCE_RACE, appearance) + 1;
+    data.level = CREATED_LEVEL;
+    data.mapId = CREATED_MAP;
+    data.locationCode = 0x6E657762;
+    c.summaryBytes = CharSummaryPack(data, c.summary, sizeof(c.summary));
+    account->characters.push_back(c);
+    for (GcSrvClient * other : auth->clients)
+        if (!other->closed && other->conn && other->account == account->name && MsgConnIsEstablished(other->conn)) {
+            MsgConnSend(other->conn, sizeof(c), &c);
+            MsgConnFlush(other->conn);
+        }
+    *out = c;
+    return 0;
+}
+
 } // namespace
+
+void GcSrvCreationConnected (GcSrvClient * client, MsgConn * conn, uint32_t serverKey) {
+    GcSrv * auth = client->srv->auth;
+    if (!auth)
+        return;
+    {
+        CCritSectLock lock(&auth->lock);
+        const auto found = auth->keys.find(serverKey);
+        if (found == auth->keys.end() || !found->second.create)
+            return;
+        client->creating = found->second.account;
+    }
+    const uint32_t controlled[] = { CHAR_MSG_CONTROLLED_AGENT, CREATION_AGENT };
+    SendGame(conn, sizeof(controlled), controlled);
+    const uint32_t ask[] = { MS_MSG_ASK };
+    SendGame(conn, sizeof(ask), ask);
+}
+
+bool GcSrvCreationOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes) {
+    GcSrv * auth = client->srv->auth;
+    if (!auth || client->creating.empty())
+        return false;
+    if (code == CHAR_MSG_PREVIEW_PROFESSION && bytes >= 12) {
+        uint32_t w[3];
+        MemCopy(w, record, sizeof(w));
+        if (w[2] >= 1 && w[2] < CHAR_PROFESSIONS) {
+            const uint32_t professions[] = { CHAR_MSG_AGENT_PROFESSIONS, CREATION_AGENT, w[2], 0 };
+            SendGame(conn, sizeof(professions), professions);
+        }
+        return true;
+    }
+    if (code != MC_MSG_CREATE_CHARACTER || bytes < sizeof(McMsgCreateCharacter))
+        return false;
+    McMsgCreateCharacter msg;
+    MemCopy(&msg, record, sizeof(msg));
+    uint32_t appearance;
+    MemCopy(&appearance, msg.data, 4);
+    const std::wstring name = Slot(msg.name, GC_CHARACTER_CHARS);
+    GcAuthMsgCharacter c = {};
+    uint32_t result;
+    {
+        CCritSectLock lock(&auth->lock);
+        result = Create(auth, client->creating, name, appearance, &c);
+        if (auth->report)
+            auth->report("create", name.c_str(), result);
+    }
+    if (result) {
+        const uint32_t refused[] = { MS_MSG_CHAR_RESULT, result };
+        SendGame(conn, sizeof(refused), refused);
+        return true;
+    }
+    auto * created = new McMsgCharCreated{};
+    created->code = MS_MSG_CHAR_CREATED;
+    MemCopy(created->characterKey, c.id, sizeof(created->characterKey));
+    MemCopy(created->name, c.name, sizeof(created->name));
+    created->value = CREATED_MAP;
+    created->summaryBytes = c.summaryBytes;
+    MemCopy(created->summary, c.summary, c.summaryBytes);
+    SendGame(conn, sizeof(*created), created);
+    delete created;
+    return true;
+}
 
 void GcSrvAuthEstablished (GcSrvClient * client, MsgConn * conn) {
     GcAuthMsgChallenge challenge = { GC_AUTH_MSG_CHALLENGE, {} };
@@ -499,6 +661,16 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             Reply(conn, GC_AUTH_MSG_SUMMARY_REPLY, msg.serial, result, msg.name);
             if (srv->report)
                 srv->report("summary", msg.name, result);
+            return 1;
+        }
+        case GC_AUTH_MSG_GAME_SERVER: {
+            GcAuthMsgGameServer msg = {};
+            MemCopy(&msg, b, bytes < sizeof(msg) ? bytes : sizeof(msg));
+            GcSrvAccount * account = LoggedIn(srv, client);
+            if (!account)
+                return 0;
+            if (srv->mode != GC_SRV_SILENT)
+                OnGameServer(srv, *account, conn, msg);
             return 1;
         }
         case GC_AUTH_MSG_LOGOUT:

@@ -294,9 +294,15 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
             GcMsgConnectAnswer answer = { GC_MSG_CONNECT_ANSWER, srv->result };
             MsgConnSend(conn, sizeof(answer), &answer);
             MsgConnFlush(conn);
+            GcMsgConnectRequest request = {};
+            MemCopy(&request, b, bytes < sizeof(request) ? bytes : (unsigned)sizeof(request));
+            if (!srv->result)
+                GcSrvCreationConnected(client, conn, request.serverKey);
         }
-    } else
+    } else {
         srv->messages.emplace_back(b, b + bytes);
+        (void)GcSrvCreationOnMessage(client, conn, code, record, bytes);
+    }
     return 1;
 }
 
@@ -322,7 +328,7 @@ void Accept (GcSrv * srv) {
         closesocket(sock);
         return;
     }
-    auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {}, {}, 0, {}, 0 };
+    auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {}, {}, 0, {}, 0, {} };
     client->conn = MsgConnCreate(srv->protocol, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, client);
     MsgConnSetMirrorHandler(client->conn, srv->protocol == MSG_PROTOCOL_AUTH ? GcSrvAuthOnMessage : srv->protocol == MSG_PROTOCOL_FILE ? GcSrvFileOnMessage
                                                                                                                                        : OnMessage,
@@ -433,6 +439,7 @@ GcSrv * GcSrvStart (unsigned port, unsigned mode, uint32_t result) {
     // The server speaks the agent channel, mirrored, from the client's tables.
     AgentMsgLink();
     CharCliCompassMsgLink();
+    CharCliBuildMsgLink();
     return GcSrvListen(MSG_PROTOCOL_GAME, port, mode, result);
 }
 
@@ -519,6 +526,17 @@ int GcSrvGetPrefs (GcSrv * srv, uint32_t location, const wchar_t account[], cons
     const unsigned bytes = (unsigned)found->second.size();
     MemCopy(data, found->second.data(), bytes < capacity ? bytes : capacity);
     return (int)bytes;
+}
+
+void GcSrvSetGameServer (GcSrv * auth, GcSrv * game) {
+    {
+        CCritSectLock lock(&auth->lock);
+        auth->gamePort = game ? game->port : 0;
+    }
+    if (game) {
+        CCritSectLock lock(&game->lock);
+        game->auth = auth;
+    }
 }
 
 void GcSrvSetVendorPrice (GcSrv * srv, uint32_t itemId, uint32_t price) {

@@ -87,6 +87,14 @@ void GcSrvSetReport (GcSrv * srv, FGcSrvReport report);
 // The account's name and number of characters; false past the end.
 bool GcSrvGetAccount (GcSrv * srv, unsigned index, wchar_t name[], unsigned chars, unsigned * characters);
 
+// The game server that the authentication server names to a logged-in
+// client asking for one (net/PROTOCOL.md): its address, and a fresh key a
+// request. A request without a character name is for creating one: that
+// connection is asked to create a character, and a character it creates
+// joins its account's list. Without a game server requests are answered
+// GC_RESULT_NOT_READY. Both servers must outlive their use of each other.
+void GcSrvSetGameServer (GcSrv * auth, GcSrv * game);
+
 // The file server (the file protocol): the files of a folder, each named by
 // its id in eight hexadecimal digits (a folder that does not exist serves
 // nothing). Requests are recorded as the game server's messages are. Null

@@ -27,6 +27,15 @@ struct GcSrvClient {
     uint32_t choosingSerial;
     std::wstring coding; // the account whose second-step code it asks for
     uint32_t codingSerial;
+    // The game server's: the account whose key it connected with, when
+    // the key was for creating a character.
+    std::wstring creating;
+};
+
+// A key the authentication server handed out for its game server.
+struct GcSrvKey {
+    std::wstring account;
+    bool create = false; // asked without a character: a server to create one on
 };
 
 struct GcSrvAccount {
@@ -72,6 +81,15 @@ struct GcSrv {
     std::map<uint32_t, std::vector<std::array<uint32_t, 7>>> equipTemplates;
     uint32_t vendorAnswer = 0; // GcSrvSetVendorAnswer
     std::map<uint32_t, uint32_t> vendorPrices; // a trader's prices by item
+    // The authentication server's game server: its port, and the keys
+    // handed out for it (at most 64, the oldest forgotten first).
+    unsigned gamePort = 0;
+    uint32_t lastKey = 0;
+    std::map<uint32_t, GcSrvKey> keys;
+    uint32_t created = 0; // characters created
+    // The game server's authentication server, whose keys and accounts it
+    // takes (under that server's lock, taken after its own).
+    GcSrv * auth = nullptr;
 };
 
 
@@ -87,6 +105,12 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
 // none); 1 for any other code.
 void GcSrvStoreSendAccess (const GcSrvAccount & account, MsgConn * conn);
 unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
+
+// The game server's side of character creation (gcauthsrv.cpp), on its
+// thread under its lock: a connect with a key of its authentication
+// server, and the creation's messages; 1 when the message was one of them.
+void GcSrvCreationConnected (GcSrvClient * client, MsgConn * conn, uint32_t serverKey);
+bool GcSrvCreationOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
 
 // The file server's side (gcfilesrv.cpp), on the server's thread.
 unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);

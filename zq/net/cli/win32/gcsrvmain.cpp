@@ -2,7 +2,8 @@
 // accounts] [-files port folder]" serves the game protocol on
 // 127.0.0.1:port, answering connect requests with the result (0 unless
 // given), with -auth also the authentication protocol with the made-up
-// accounts of the file, and with -files the file protocol with the files
+// accounts of the file (naming the game server to the clients that ask
+// for one), and with -files the file protocol with the files
 // of the folder, until its standard input ends.
 #include "zq/net/cli/win32/gcsrv.h"
 
@@ -100,6 +101,8 @@ int main (int argc, char ** argv) {
             Unregister();
             return 1;
         }
+        // It names this game server to clients that ask for one.
+        GcSrvSetGameServer(auth, srv);
         printf("netsrv: authentication on 127.0.0.1:%u\n", GcSrvPort(auth));
         GcSrvSetReport(auth, [] (const char what[], const wchar_t name[], uint32_t answer) {
             printf("netsrv: %s %ls answered %u\n", what, name, answer);

@@ -433,7 +433,7 @@ int32_t CharCreateProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case UI_MSG_AGENT_PROFESSIONS_CHANGED: {
             const auto * words = static_cast<const uint32_t *>(msg);
-            if (words && words[0] == CharCliAgentGetControlled())
+            if (words && words[0] == CharCliGetPlayerAgent())
                 f->m_context->SetProfession(words[1]);
             break;
         }

@@ -367,6 +367,31 @@ TEST_F(Creation, GameFrameStartsCreationWhenTheServerAsks) {
     });
 }
 
+// The PvP/PvE page's choice asks for a game server without a character;
+// an accepted character goes to the mission client and, as the game view
+// is not part of the program, the creation screens give way to the
+// selection.
+TEST_F(Creation, TheChoiceAsksForAServerAndAnAcceptedCharacterEndsCreation) {
+    In([] {
+        const FrameId game = UiGetGameFrame();
+        const FrameId scene = FrameCreate(game, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, FrameDefProc, nullptr, nullptr);
+        MissionCliSetCharacterName(L"Played Before");
+        FrameNotifyParent(scene, UI_PREGAME_NOTIFY_CREATE, UI_PVPPVM_CHOICE_PVE, nullptr);
+        EXPECT_TRUE(MissionCliGetStateFlags() & MISSION_STATE_REQUEST_PENDING);
+        EXPECT_STREQ(MissionCliGetCharacterName(), L"");
+        FrameBroadcast(UI_MSG_MISSION_SERVER_ASKS, nullptr, nullptr);
+        const FrameId creation = FrameGetChild(game, UI_GAME_CHILD_CHAR_CREATE);
+        ASSERT_TRUE(creation);
+        CharCreateAccepted accepted = { { 0x11, 0x22, 0x33, 0x44 }, L"Tamsin Vale", 3, 0, {} };
+        FrameNotifyParent(creation, CHAR_CREATE_NOTIFY_ACCEPTED, 0, &accepted);
+        EXPECT_FALSE(FrameGetChild(game, UI_GAME_CHILD_CHAR_CREATE));
+        EXPECT_STREQ(MissionCliGetCharacterName(), L"Tamsin Vale");
+        EXPECT_EQ(MissionCliGetCharacterKey()[4], 0x22);
+        FrameDestroy(scene);
+        MissionCliSetCharacterName(L"");
+    });
+}
+
 CharacterInfo Character (const wchar_t name[], uint32_t deleting = 0) {
     CharacterInfo info = {};
     info.deletionMarker = deleting;
