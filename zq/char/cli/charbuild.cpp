@@ -76,17 +76,9 @@ unsigned OnControlledAgent (void *, MsgConn *, const void * record, unsigned) {
     return 1;
 }
 
-unsigned OnAgentProfessions (void *, MsgConn *, const void * record, unsigned) {
-    const auto * w = static_cast<const uint32_t *>(record);
-    (void)CharCliAgentSetProfessions(w[1], w[2], w[3]);
-    return 1;
-}
-
 const uint32_t s_controlledFields[] = { CHAR_MSG_CONTROLLED_AGENT, 0x404 };
-const uint32_t s_professionsFields[] = { CHAR_MSG_AGENT_PROFESSIONS, 0x404, 0x104, 0x104 };
 const MsgRecvFormat s_recv[] = {
     { s_controlledFields, (unsigned)std::size(s_controlledFields), OnControlledAgent },
-    { s_professionsFields, (unsigned)std::size(s_professionsFields), OnAgentProfessions },
 };
 struct Registration {
     Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), s_recv, (unsigned)std::size(s_recv)); }
@@ -142,6 +134,10 @@ CharBuildRequest & NewRequest (unsigned kind, unsigned agentId) {
 } // namespace
 
 void CharCliBuildMsgLink () {
+    // The professions message is the vendor channel's: linking its receiver
+    // links that channel's tables too.
+    static volatile FMsgHandler s_professions = CharCliOnAgentProfessions;
+    (void)s_professions;
 }
 
 unsigned CharCliGetPlayerAgent () {

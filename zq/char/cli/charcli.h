@@ -369,13 +369,11 @@ void CharCliSendSecondaryProfChange (unsigned agentId, unsigned profession);
 constexpr uint32_t CHAR_MSG_PREVIEW_PROFESSION = 0x67;
 bool CharCliPreviewProfession (unsigned chapter, unsigned profession);
 // The server's side of it, on the character channel: the agent this
-// client controls (CHAR_MSG_CONTROLLED_AGENT {agent}, 0 none) and an
-// agent's professions (CHAR_MSG_AGENT_PROFESSIONS {agent, primary,
-// secondary}, refused outside 0..10 as CharCliAgentSetProfessions refuses
-// them). CharCliBuildMsgLink links the channel's tables into a program
-// that calls nothing else of them.
+// client controls (CHAR_MSG_CONTROLLED_AGENT {agent}, 0 none); an
+// agent's professions come as CHAR_MSG_AGENT_PROFESSIONS (below).
+// CharCliBuildMsgLink links the channel's tables into a program that calls
+// nothing else of them.
 constexpr uint32_t CHAR_MSG_CONTROLLED_AGENT = 0x7e10;
-constexpr uint32_t CHAR_MSG_AGENT_PROFESSIONS = 0x7e11;
 void CharCliBuildMsgLink ();
 // The player's current agent: the one the client controls.
 unsigned CharCliGetPlayerAgent ();
