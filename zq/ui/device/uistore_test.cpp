@@ -1,6 +1,7 @@
-// The store's cart panel on the device.
+// The store's cart panel and a product's page on the device.
 #include "zq/ui/device/uidevice.h"
 
+#include "zq/const/const.h"
 #include "zq/ui/store/store.h"
 #include "zq/ui/ui.h"
 
@@ -84,6 +85,35 @@ TEST_F(StoreOnDevice, TheCartPanel) {
         EXPECT_EQ(s_shop.cartCount, 3u);
     });
     CheckGolden("store_cart", pixels);
+}
+
+// A skill unlock's page: its 128 by 128 preview picture, a gold ring over
+// a gradient to blue, at the page's left; the skill list stays folded (the
+// page's texts do not draw in this device run).
+TEST_F(StoreOnDevice, AProductsPageShowsItsPicture) {
+    constexpr unsigned PRODUCT = 87;
+    const ConstStoreItem & row = ConstStoreGetItem(PRODUCT);
+    ASSERT_EQ(row.kind, 3u);
+    ASSERT_NE(row.files[3], 0u);
+    StoreArt(row.files[3], 128, 128, [] (unsigned x, unsigned y) {
+        const uint32_t ring = RingTexel(x, y, 128, 0.3f, 0.42f, 0xffe6b932);
+        return ring ? ring : 0xff000000u | (y * 2) << 0 | (0x40 + y / 2) << 8 | 0x20 << 16;
+    });
+    FrameId page = 0;
+    In([&] {
+        page = FrameCreate(m_host, 0x300, 5, StoreDetailsProc, nullptr, L"Details");
+        FrameSetPos(page, { 150, 80 });
+        FrameSetSize(page, { 500, 380 });
+        FrameSendMessage(page, STORE_PAGE_MSG_FILL, reinterpret_cast<void *>((uintptr_t)PRODUCT), nullptr);
+    });
+    Draw(0.016f);
+    Draw(0.5f);
+    const std::vector<uint32_t> pixels = Draw(0.5f);
+    In([&] {
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(page, STORE_DETAILS_CHILD_PREVIEW)));
+        FrameDestroy(page);
+    });
+    CheckGolden("store_product_page", pixels);
 }
 
 } // namespace
