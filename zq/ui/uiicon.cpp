@@ -3,6 +3,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grtex2d.h"
 #include "zq/composite/composite.h"
 #include "zq/const/const.h"
@@ -98,7 +99,10 @@ HFrameImageList UiIconCreateImageList (unsigned count, uint32_t flags) {
     FrameImageListSetOwnerWord(list, flags & UI_ICON_FRAMED);
     // Each image's page is made now, clear, so that an image draws (as
     // nothing) before its picture arrives.
-    HGrTexture clear = count ? GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 4, 4 }, 0, 0) : nullptr;
+    // (A source of its own data: a blit from a modifiable texture that was
+    // never written waits for it, and every texture change after it too.)
+    const uint32_t transparent = 0;
+    HGrTexture clear = count ? GrTextureCreateSolid(&transparent) : nullptr;
     const uint32_t rect[4] = { 0, 0, 4, 4 };
     for (unsigned i = 0; i < count; ++i) {
         const unsigned index = FrameImageListAllocImage(list);
