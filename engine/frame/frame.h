@@ -502,6 +502,9 @@ constexpr unsigned FRAME_IMAGE_LIST_LAYERS = 2;
 [[nodiscard]] HFrameImageList FrameImageListCreateBlank (uint32_t format, uint32_t texOp, uint32_t texFlags, const FrameDims & imgDims);
 void FrameImageListAddLayer (HFrameImageList imgList, uint32_t format, uint32_t texOp, uint32_t texFlags);
 void FrameImageListSetMaterialFlags (HFrameImageList imgList, uint32_t materialFlags, uint32_t second);
+// A word the list's owner keeps with it (0 at creation).
+void FrameImageListSetOwnerWord (HFrameImageList imgList, uint32_t word);
+uint32_t FrameImageListGetOwnerWord (HFrameImageList imgList);
 void FrameImageListGetDims (MathVec2 * dims, HFrameImageList imgList);
 unsigned FrameImageListAllocImage (HFrameImageList imgList);
 void FrameImageListFreeImage (HFrameImageList imgList, unsigned index);

@@ -32,6 +32,7 @@ public:
     TArray<unsigned> m_freeList;
     uint32_t m_materialFlags = 0;
     uint32_t m_materialSecond = 0;
+    uint32_t m_ownerWord = 0;
 
     ~CImageList() override {
         ASSERT(!m_refCount);
@@ -183,6 +184,14 @@ void FrameImageListSetMaterialFlags (HFrameImageList imgList, uint32_t materialF
     CImageList * list = ListOf(imgList);
     list->m_materialFlags = materialFlags;
     list->m_materialSecond = second;
+}
+
+void FrameImageListSetOwnerWord (HFrameImageList imgList, uint32_t word) {
+    ListOf(imgList)->m_ownerWord = word;
+}
+
+uint32_t FrameImageListGetOwnerWord (HFrameImageList imgList) {
+    return ListOf(imgList)->m_ownerWord;
 }
 
 void FrameImageListGetDims (MathVec2 * dims, HFrameImageList imgList) {

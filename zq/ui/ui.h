@@ -384,3 +384,18 @@ struct UiTabardCape {
 int32_t UiTabardProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The ARGB colour of a guild colour.
 uint32_t UiTabardColor (uint32_t guildColor);
+// Icon image lists: blank lists of 56 x 56 images with the first `count`
+// images taken (indexes 0 .. count - 1; at most UI_ICON_LIST_IMAGES_MAX).
+// The pictures written into them are 64 x 64 icons: a framed list keeps
+// a 4-unit band round each image for the frame drawn over it and takes
+// the picture's middle 48 x 48, an unframed list its middle 56 x 56.
+constexpr uint32_t UI_ICON_FRAMED = 0x1;
+constexpr float UI_ICON_SIDE = 56;
+constexpr unsigned UI_ICON_LIST_IMAGES_MAX = 64;
+[[nodiscard]] HFrameImageList UiIconCreateImageList (unsigned count, uint32_t flags);
+// Writes the picture of a texture file (its id) into an image; false,
+// leaving the image, for file 0.
+bool UiIconSetImageFile (HFrameImageList list, unsigned index, uint32_t fileId);
+// Writes a skill's icon (UiGetSkillIconFileId) into an image; false,
+// leaving the image, for a skill without one. No flags are defined: 0.
+bool UiIconSetSkillImage (HFrameImageList list, unsigned index, unsigned skillId, uint32_t flags);

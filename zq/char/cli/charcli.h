@@ -541,6 +541,9 @@ const uint32_t * CharCliGetMissionBitArray3 (unsigned * wordCount);
 const uint32_t * CharCliGetMissionBitArray4 (unsigned * wordCount);
 void CharCliMissionSetStateAlt (uint32_t state);
 uint32_t CharCliMissionGetStateAlt ();
+// A mission's state 0..3: twice its bit in array 1 plus its bit in array
+// 2 (3: both set).
+uint32_t CharCliMissionGetState (unsigned missionId);
 // Forgets the arrays and the state.
 void CharCliMissionReset ();
 

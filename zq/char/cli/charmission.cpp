@@ -59,6 +59,14 @@ uint32_t CharCliMissionGetStateAlt () {
     return s_stateAlt;
 }
 
+uint32_t CharCliMissionGetState (unsigned missionId) {
+    auto bit = [missionId] (unsigned array) -> uint32_t {
+        const MissionBits & a = s_arrays[array];
+        return missionId / 32 < a.count ? (a.words[missionId / 32] >> (missionId % 32)) & 1 : 0;
+    };
+    return 2 * bit(1) + bit(2);
+}
+
 void CharCliMissionReset () {
     for (MissionBits & a : s_arrays)
         a.count = 0;

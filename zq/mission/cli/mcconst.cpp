@@ -60,6 +60,8 @@ struct MissionRows {
                 r.missionFlags |= MISSION_FLAG_NEVER_OPEN;
             if (id % 17 == 16)
                 r.missionFlags |= MISSION_FLAG_SEA_ROUTE;
+            if (id % 23 == 22)
+                r.missionFlags |= MISSION_FLAG_COUNTED;
             if (id % 19 == 18 && id + 1 < MISSIONS) {
                 r.missionFlags |= MISSION_FLAG_TRAVEL_SUCCESSOR;
                 r.words[MISSION_WORD_SUCCESSOR] = id + 1;

@@ -44,6 +44,9 @@ static_assert(sizeof(MissionClientData) == 4 * (MISSION_CLIENT_DATA_WORDS + 12))
 constexpr uint32_t MISSION_FLAG_RULE_MAP = 0x40000;
 // Mission flag: the display kind waits on the required mission.
 constexpr uint32_t MISSION_FLAG_DISPLAY_GATED = 0x100;
+// Mission flag: the map counts things done (the mission status icon's
+// counts) in place of its completion.
+constexpr uint32_t MISSION_FLAG_COUNTED = 0x10000000;
 // The words of a row's words[] that name the mission's display kind and
 // the mission that must be done before it (1440: none of the table's).
 constexpr unsigned MISSION_WORD_DISPLAY_KIND = 9;

@@ -18,6 +18,7 @@
 #include "zq/ui/game/gmeffectfloater.h"
 #include "zq/ui/game/gmskhelpers.h"
 #include "zq/ui/game/gmtipskill.h"
+#include "zq/ui/ui.h"
 
 #include <cmath>
 #include <vector>
@@ -25,8 +26,10 @@
 namespace {
 
 constexpr uint32_t TEXT_COLOR = 0xffff8080;
-constexpr int32_t ROW_CHILD_IMAGE = 3; // holds the skill's icon for the pop
 constexpr float ICON = 32;
+// Each row's own icon list; each skill set on the row takes the next of
+// its images.
+constexpr unsigned ROW_IMAGES = 10;
 constexpr uint32_t HEALTH_FLAG_WATCHED = 0x10;
 
 struct Monitor {
@@ -41,6 +44,8 @@ struct Row {
     uint32_t hits;
     uint32_t total;
     uint32_t skillId;
+    HFrameImageList images;
+    unsigned imageIndex;
 };
 
 float TextHeight () {
@@ -83,11 +88,9 @@ void LayoutRows (const Monitor & m) {
     const unsigned k = (unsigned)std::floor(m.height / r);
     std::vector<FrameId> rows = Rows(list);
     while (rows.size() > k + 1) {
-        FrameDestroy(rows.back());
+        FrameSendMessage(list, CTL_FRAMELIST_MSG_REMOVE_ITEM, reinterpret_cast<void *>((intptr_t)FrameGetChildId(rows.back())), nullptr);
         rows.pop_back();
     }
-    for (size_t i = 0; i < rows.size(); ++i)
-        FrameSetRect(rows[i], { 0, m.height - (float)(i + 1) * r }, { m.width, r });
 }
 
 void Damage (Monitor & m, const GmDamageRecord & d) {
@@ -121,8 +124,7 @@ void Damage (Monitor & m, const GmDamageRecord & d) {
     }
     const float r = RowHeight();
     if ((float)(rows.size() + 1) * r <= m.height) {
-        FrameCreate(list, 0, (int32_t)m.nextCode++, GmDmgMonitorRowProc, const_cast<GmDamageRecord *>(&d), nullptr);
-        LayoutRows(m);
+        CtlFrameListAddItem(list, 0, (int32_t)m.nextCode++, GmDmgMonitorRowProc, const_cast<GmDamageRecord *>(&d));
         return;
     }
     // A monitor lower than one row has none to reuse: the hit is dropped.
@@ -174,17 +176,19 @@ void SetFromRecord (Row & r, const GmDamageRecord & d) {
     r.age = 0;
     r.total = d.amount;
     r.skillId = d.skillId < SKILLS ? d.skillId : 0;
-    FrameId image = FrameGetChild(r.frame, ROW_CHILD_IMAGE);
-    if (!image) {
-        image = FrameCreate(r.frame, 0x1, ROW_CHILD_IMAGE, GmCtlSkillImageProc, nullptr, nullptr);
-        FrameSetMouseFlags(image, 0, 0xffffffff);
-    }
-    FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, reinterpret_cast<void *>((uintptr_t)r.skillId), nullptr);
     if (const FrameId pop = FrameGetChild(r.frame, GM_DMG_ROW_CHILD_POP))
         FrameDestroy(pop);
-    GmCtlSkillImageModel m = {};
-    FrameSendMessage(image, GM_CTL_SKILL_IMAGE_MSG_GET_ICON_MODEL, nullptr, &m);
-    if (m.model) {
+    HGrModel model = nullptr;
+    if (r.images && r.skillId) {
+        r.imageIndex = (r.imageIndex + 1) % ROW_IMAGES;
+        UiIconSetSkillImage(r.images, r.imageIndex, r.skillId, 0);
+        MathVec2 texDims = {}, texPos = {};
+        if (HGrMaterial material = FrameImageListGetImage(r.images, r.imageIndex, &texDims, &texPos)) {
+            model = SkillImageCreateQuadModel({ 0, 0, 1, 1 }, material, texPos, texDims);
+            HandleClose(material);
+        }
+    }
+    if (model) {
         static const GmFloaterScalarKey s_opacity[] = { { 0, GM_FLOATER_INTERP_HOLD, 1.0f } };
         // Ten keys 0.05 s apart (each key gives the time since the one
         // before it).
@@ -201,9 +205,9 @@ void SetFromRecord (Row & r, const GmDamageRecord & d) {
             { 0.05f, GM_FLOATER_INTERP_CUBIC, 16, 16 },
         };
         static const GmFloaterScalarKey s_scale[] = { { 0, GM_FLOATER_INTERP_HOLD, 8 }, { 0.05f, GM_FLOATER_INTERP_CUBIC, 48 }, { 0.05f, GM_FLOATER_INTERP_CUBIC, 32 } };
-        GmEffectFloaterCreate create = { m.model, { m.x0, m.y0, m.x1, m.y1 }, { 1, 1 }, s_opacity, 1, s_position, 10, s_scale, 3 };
+        GmEffectFloaterCreate create = { model, { 0, 0, 1, 1 }, { 1, 1 }, s_opacity, 1, s_position, 10, s_scale, 3 };
         const FrameId pop = FrameCreate(r.frame, 0x100, GM_DMG_ROW_CHILD_POP, GmEffectFloaterProc, &create, nullptr);
-        HandleClose(m.model);
+        HandleClose(model);
         if (FrameIsValid(pop)) {
             const TipSkillMsgCreate tip = { r.skillId, 0, TIP_SKILL_POWER_RANGE, 0, 0 };
             FrameSetTooltip(pop, 0, GmTipSkillProc, &tip, sizeof(tip));
@@ -296,7 +300,7 @@ int32_t GmDmgMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             ASSERT(!*hdr.param);
             *hdr.param = new Monitor{ hdr.frameId, 0, 0, 0 };
             FrameSubscribe(hdr.frameId, UI_MSG_AGENT_DAMAGED);
-            const FrameId list = FrameCreate(hdr.frameId, 0, GM_DMG_MONITOR_CHILD_LIST, nullptr, nullptr, nullptr);
+            const FrameId list = FrameCreate(hdr.frameId, 0, GM_DMG_MONITOR_CHILD_LIST, CtlFrameListProc, nullptr, nullptr);
             FrameSetMouseFlags(hdr.frameId, 0, 0xffffffff);
             if (list)
                 FrameSetMouseFlags(list, 0, 0xffffffff);
@@ -337,7 +341,7 @@ int32_t GmDmgMonitorRowProc (const FrameMsgHdr & hdr, void * msg, void * result)
         case FRAME_MSG_CREATE: {
             ASSERT(!*hdr.param);
             const auto * d = msg ? static_cast<const GmDamageRecord *>(*static_cast<void **>(msg)) : nullptr;
-            Row * r = new Row{ hdr.frameId, 0, 1, 0, 0 };
+            Row * r = new Row{ hdr.frameId, 0, 1, 0, 0, UiIconCreateImageList(ROW_IMAGES, 0), ROW_IMAGES - 1 };
             *hdr.param = r;
             MakeText(hdr.frameId, 0x100, GM_DMG_ROW_CHILD_NAME);
             FrameShow(MakeText(hdr.frameId, 0x8101, GM_DMG_ROW_CHILD_COUNT), 0);
@@ -347,7 +351,10 @@ int32_t GmDmgMonitorRowProc (const FrameMsgHdr & hdr, void * msg, void * result)
             return 0;
         }
         case FRAME_MSG_DESTROY:
-            delete RowOf(hdr);
+            if (Row * r = RowOf(hdr)) {
+                HandleCloseSafe(r->images);
+                delete r;
+            }
             *hdr.param = nullptr;
             break;
         default:

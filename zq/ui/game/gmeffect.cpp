@@ -41,6 +41,9 @@ struct Container {
     float iconSize;
     int32_t nextLayer;
     uint32_t placement;
+    // The layout's lists, kept so that a steady layout allocates nothing.
+    std::vector<FrameId> icons;
+    std::vector<MathVec2> positions;
 };
 
 Container * ContainerOf (const FrameMsgHdr & hdr) {
@@ -201,11 +204,13 @@ void Placement (Container & c) {
 }
 
 void Layout (Container & c, float width, float height) {
-    std::vector<FrameId> icons;
+    std::vector<FrameId> & icons = c.icons;
+    icons.clear();
     for (FrameId k = FrameGetRelative(c.frame, FRAME_REL_FIRST_CHILD, 0); k; k = FrameGetRelative(c.frame, FRAME_REL_NEXT_CHILD, k))
         if (IsIconCode(FrameGetChildId(k)))
             icons.push_back(k);
-    std::vector<MathVec2> positions(icons.size());
+    std::vector<MathVec2> & positions = c.positions;
+    positions.resize(icons.size());
     float side = 0;
     GmEffectGetLayout(width, height, c.iconSize, c.placement, (unsigned)icons.size(), positions.data(), &side);
     for (size_t i = 0; i < icons.size(); ++i)
@@ -518,7 +523,7 @@ int32_t GmEffectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE:
             ASSERT(!*hdr.param);
-            *hdr.param = new Container{ hdr.frameId, 0, ICON_SIZE, 0, 0 };
+            *hdr.param = new Container{ hdr.frameId, 0, ICON_SIZE, 0, 0, {}, {} };
             FrameSetMouseFlags(hdr.frameId, 0, 0xffffffff);
             FrameSubscribe(hdr.frameId, UI_MSG_AGENT_COUNTER);
             FrameSubscribe(hdr.frameId, UI_MSG_AGENT_MORALE);

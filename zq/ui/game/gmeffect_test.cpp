@@ -10,6 +10,8 @@
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
 
@@ -160,6 +162,64 @@ TEST_F(Effects, IconsByGroupAndArrival) {
         EXPECT_EQ(State(enchant1).stacks, 1u);
         ASSERT_TRUE(CharCliBuffRemove(1));
         EXPECT_EQ(IconOf(hex), 0u);
+    });
+}
+
+// The mission status icon's completion by the mission's kind and world,
+// the character's mission bits and a counted map's count left.
+TEST_F(Effects, TheMissionIconFollowsTheMissionsCompletion) {
+    Open();
+    // Kind ANY: one that cannot be completed, in any world.
+    constexpr uint32_t ANY = 99;
+    auto mission = [] (uint32_t kind, uint32_t world, bool counted) {
+        for (unsigned id = 0; id < MISSIONS; ++id) {
+            const MissionClientData & row = ConstMissionGetClientData(id);
+            const bool kindFits = kind == ANY ? row.missionType != 5 && row.missionType != 6 : row.missionType == kind && row.world == world;
+            if (kindFits && ((row.missionFlags & MISSION_FLAG_COUNTED) != 0) == counted)
+                return id;
+        }
+        return MISSIONS;
+    };
+    struct Case {
+        uint32_t kind, world;
+        bool counted;
+        uint32_t bits; // 1: the mission's bit in array 1, 2: in array 2
+        uint32_t left;
+        bool canComplete, complete, medals, good;
+    };
+    const Case cases[] = {
+        { 1, 0, false, 0, 0, false, false, false, true }, // cannot be completed
+        { 5, 0, false, 1, 0, true, false, false, false }, // one bit of two
+        { 5, 0, false, 3, 0, true, true, false, true },
+        { 6, 2, false, 2, 0, true, false, true, false },
+        { 6, 2, false, 3, 0, true, true, true, true },
+        { 5, 1, false, 3, 0, true, false, false, false }, // a world without the rule
+        { ANY, 0, true, 0, 2, false, false, false, false }, // things left on a counted map
+        { ANY, 0, true, 0, 0, false, false, false, true },
+    };
+    In([&] {
+        ASSERT_TRUE(CharCliBuffAdd(ME, Buff(GM_EFFECT_SKILL_MISSION_MARKER, 3)));
+        const FrameId icon = FrameGetChild(m_window, CTL_EFFECT_MISSION);
+        ASSERT_NE(icon, 0u);
+        for (const Case & c : cases) {
+            const unsigned id = mission(c.kind, c.world, c.counted);
+            ASSERT_LT(id, MISSIONS) << c.kind << " " << c.world;
+            MissionCliContext()->missionId = id;
+            uint32_t words[CHAR_MISSION_BIT_WORDS_MAX] = {};
+            words[id / 32] = 1u << (id % 32);
+            const uint32_t none[CHAR_MISSION_BIT_WORDS_MAX] = {};
+            ASSERT_TRUE(CharCliSetMissionBitArray(1, id / 32 + 1, c.bits & 1 ? words : none));
+            ASSERT_TRUE(CharCliSetMissionBitArray(2, id / 32 + 1, c.bits & 2 ? words : none));
+            const GmEffectMissionState state = GmEffectGetMissionState();
+            EXPECT_EQ(state.canComplete, c.canComplete) << id;
+            EXPECT_EQ(state.complete, c.complete) << id;
+            EXPECT_EQ(state.usesMedals, c.medals) << id;
+            CharCliSetMissionCount(1, c.left);
+            EXPECT_EQ(CtlImageListGetIndex(FrameGetChild(icon, 1)), c.good ? 1 : 0) << id;
+        }
+        MissionCliContext()->missionId = MISSION_NONE;
+        CharCliMissionReset();
+        CharCliSetMissionCount(0, 0);
     });
 }
 

@@ -8,11 +8,14 @@
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/ui.h"
 
 #include <cmath>
 #include <cstdio>
@@ -70,10 +73,16 @@ public:
                     return self ? TextEncode(50503) : TextEncodeFormat(50502, TEXT_PARAM_CODED_FIRST, coded, 0);
                 return self ? TextEncode(50501) : TextEncodeFormat(50500, TEXT_PARAM_CODED_FIRST, coded, 0);
             }
-            default:
-                // The mission rows' completion rules are not in the tables: a
-                // mission counts as one that cannot be completed.
+            default: {
+                if (MissionCliGetMissionFlags() & MISSION_FLAG_COUNTED)
+                    return TextEncodeFormat(CharCliGetMissionCountLeft() ? 64880 : 64879, 1, CharCliGetMissionCountDone(), 0);
+                const GmEffectMissionState state = GmEffectGetMissionState();
+                if (state.complete)
+                    return TextEncode(64875);
+                if (state.canComplete)
+                    return TextEncode(state.usesMedals ? 64876 : 64877);
                 return TextEncode(64878);
+            }
         }
     }
     bool IsStale (const FrameMsgHdr & hdr, const void * payload) override {
@@ -153,8 +162,7 @@ void UpdateMorale (Icon & i) {
 
 void UpdateMission (Icon & i) {
     const uint32_t done = CharCliGetMissionCountDone(), left = CharCliGetMissionCountLeft();
-    // Without the mission rows' rules the state is the good one.
-    const bool good = true;
+    const bool good = GmEffectMissionIsGood(left);
     ShowImage(i, good ? 1 : 0);
     if (const FrameId count = FrameGetChild(i.frame, CHILD_COUNT)) {
         FrameShow(count, left != 0);
@@ -254,16 +262,12 @@ void ClassInit (Kind kind) {
     if (kind == MISSION) {
         list = FrameImageListCreate(0x11, 7, 0, { 56, 56 }, { 128, 64 }, UiArtPath(MISSION_ART).chars, 2);
     } else if (kind == COUNTER) {
-        list = FrameImageListCreate(0x11, 7, 0, { 56, 56 }, { 56, 56 }, UiArtPath(COUNTER_FILE).chars, 1);
+        list = UiIconCreateImageList(1, UI_ICON_FRAMED);
+        UiIconSetImageFile(list, 0, COUNTER_FILE);
     } else {
-        list = FrameImageListCreateBlank(0x11, 7, 0, { 56, 56 });
-        for (uint32_t file : { MORALE_UP_FILE, MORALE_DOWN_FILE }) {
-            HFrameImageList one = FrameImageListCreate(0x11, 7, 0, { 56, 56 }, { 56, 56 }, UiArtPath(file).chars, 1);
-            const unsigned index = FrameImageListAllocImage(list);
-            if (one)
-                FrameImageListCopyImage(list, index, one, 0, 0);
-            HandleCloseSafe(one);
-        }
+        list = UiIconCreateImageList(2, UI_ICON_FRAMED);
+        UiIconSetImageFile(list, 0, MORALE_UP_FILE);
+        UiIconSetImageFile(list, 1, MORALE_DOWN_FILE);
     }
 }
 
@@ -273,6 +277,41 @@ void ClassTerm (Kind kind) {
     HandleCloseSafe(list);
     list = nullptr;
 }
+
+} // namespace
+
+GmEffectMissionState GmEffectGetMissionState () {
+    GmEffectMissionState state = {};
+    const uint32_t kind = MissionCliGetMissionType();
+    if (kind != 5 && kind != 6)
+        return state;
+    state.canComplete = true;
+    const unsigned mission = MissionCliGetMissionId();
+    switch (MissionCliGetWorld()) {
+        case 0:
+            state.complete = CharCliMissionGetState(mission) == 3;
+            break;
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+            state.usesMedals = true;
+            state.complete = CharCliMissionGetState(mission) == 3;
+            break;
+        default:
+            break;
+    }
+    return state;
+}
+
+bool GmEffectMissionIsGood (uint32_t left) {
+    if ((MissionCliGetMissionFlags() & MISSION_FLAG_COUNTED) && left)
+        return false;
+    const GmEffectMissionState state = GmEffectGetMissionState();
+    return !state.canComplete || state.complete;
+}
+
+namespace {
 
 int32_t Proc (Kind kind, const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {

@@ -122,6 +122,19 @@ int32_t GmEffectUpkeepProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmEffectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmEffectCounterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmEffectMoraleProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The current mission's completion, as the mission status icon shows it:
+// missions of kind 5 or 6 can be completed; in world 0 a mission is
+// complete when its bits of both mission bit arrays are set, in worlds 2,
+// 4, 5 and 6 it uses medals and is complete at CharCliMissionGetState 3.
+struct GmEffectMissionState {
+    bool canComplete;
+    bool complete;
+    bool usesMedals;
+};
+GmEffectMissionState GmEffectGetMissionState ();
+// The icon's good state (its image 1 and gold bar): not a counted map
+// with things left, and a mission that is complete or cannot be.
+bool GmEffectMissionIsGood (uint32_t left);
 constexpr uint32_t GM_EFFECT_MSG_SET_AGENT = FRAME_MSG_EX;
 constexpr uint32_t GM_EFFECT_MSG_SET_ICON_SIZE = FRAME_MSG_EX + 1;
 constexpr uint32_t GM_EFFECT_STYLE_FIXED_SIZE = 0x1000;
@@ -182,6 +195,10 @@ constexpr int32_t CHILD_FAST_BOOST_TERM = 0x1ffffff;
 constexpr int32_t CHILD_WARMUP_FIRST = 0x2000000;
 constexpr int32_t CHILD_WARMUP_TERM = 0x2ffffff;
 constexpr float GM_SKILL_WARMUP_MIN_SECONDS = 1.5f;
+// To an agent monitor or the warm-up bar: the ids it takes next, for tests
+// of their wrap. msg: const int32_t[2] {activation id, instant id} (the
+// warm-up bar reads the first: the id it moves on from).
+constexpr uint32_t GM_SKILL_MONITOR_MSG_SET_IDS = FRAME_MSG_EX;
 
 // The damage monitor and its rows.
 int32_t GmDmgMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);

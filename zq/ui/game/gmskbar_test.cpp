@@ -5,6 +5,8 @@
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/log.h"
+#include "engine/event/event.h"
 #include "engine/frame/frlocal.h"
 
 #include "zq/account/cli/accountcli.h"
@@ -17,7 +19,9 @@
 #include "zq/ui/game/gmskhelpers.h"
 #include "zq/ui/ui.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -307,6 +311,52 @@ TEST_F(SkillBar, AClickOutsideAGameMapDragsTheSkill) {
         FrameMouseOpCancel();
         EXPECT_EQ(HotKey(ME, 1).first, m_b);
     });
+}
+
+// With the report key held a click in an outpost reports the bar to the
+// party (agent action 9) and neither uses nor drags the skill; in a game
+// map the key changes nothing.
+TEST_F(SkillBar, TheReportKeyReportsTheBarInAnOutpost) {
+    MakeBar(0xc000, ME);
+    const uint32_t key = 70;
+    In([&] {
+        uint32_t remap[FRAME_KEY_REMAP_COUNT];
+        FrameGetKeyRemap(FRAME_KEY_REMAP_COUNT, m_remap);
+        std::copy(m_remap, m_remap + FRAME_KEY_REMAP_COUNT, remap);
+        remap[key] = GM_KEY_COMMAND_REPORT;
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, remap);
+        const EventKey down = { key, 0, 0 };
+        EventRaise(m_context, EVENT_KEY_DOWN, sizeof(down), &down, true, false);
+    });
+    In([&] {
+        ASSERT_TRUE(GmIsReportKeyDown());
+        // No game connection here: each request shows as its log line.
+        LogQueue * log = LogQueueCreate(0);
+        auto reports = [log] {
+            unsigned n = 0;
+            int severity = 0;
+            while (const wchar_t * line = LogQueueNext(log, &severity))
+                n += std::wstring(line).find(L"message 38 not sent") != std::wstring::npos;
+            return n;
+        };
+        CharSkillUse before;
+        CharCliGetLastSkillUse(&before);
+        MissionCliContext()->mapKind = MISSION_MAP_OUTPOST;
+        Press(1);
+        EXPECT_EQ(reports(), 1u);
+        CharSkillUse use;
+        CharCliGetLastSkillUse(&use);
+        EXPECT_EQ(use.count, before.count);
+        MissionCliContext()->mapKind = MISSION_MAP_GAME;
+        Press(1);
+        EXPECT_EQ(reports(), 0u);
+        CharCliGetLastSkillUse(&use);
+        EXPECT_EQ(use.count, before.count + 1);
+        LogQueueDestroy(log);
+        const EventKey up = { key, 0, 0 };
+        EventRaise(m_context, EVENT_KEY_UP, sizeof(up), &up, true, false);
+    });
+    In([&] { FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, m_remap); });
 }
 
 TEST_F(SkillBar, DeckBuilderButtonsOpenTheDeckBuilderAndDarken) {

@@ -263,6 +263,12 @@ int32_t GmSkillAgentMonitorProc (const FrameMsgHdr & hdr, void * msg, void * res
         case UI_MSG_SKILL_ACTIVATION_STOPPED:
             AgentEvent(*a, hdr.msgId, static_cast<const uint32_t *>(msg));
             return 0;
+        case GM_SKILL_MONITOR_MSG_SET_IDS:
+            if (const auto * ids = static_cast<const int32_t *>(msg)) {
+                a->current = ids[0];
+                a->nextInstant = ids[1];
+            }
+            return 0;
         case FRAME_MSG_TIMER:
             if (const auto * t = static_cast<const FrameMsgTimer *>(msg)) {
                 const int32_t code = (int32_t)t->code;
@@ -321,6 +327,10 @@ int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_MSG_SKILL_ACTIVATION_DONE:
         case UI_MSG_SKILL_ACTIVATION_STOPPED:
             WarmupEvent(*b, hdr.msgId, static_cast<const uint32_t *>(msg));
+            return 0;
+        case GM_SKILL_MONITOR_MSG_SET_IDS:
+            if (const auto * ids = static_cast<const int32_t *>(msg))
+                b->current = ids[0];
             return 0;
         case FRAME_MSG_CHILD_NOTIFY:
             if (const auto * n = static_cast<const FrameNotify *>(msg); n && n->notifyId == FRAME_NOTIFY_EX && n->childId >= CHILD_FAST_BOOST_FIRST && n->childId < CHILD_FAST_BOOST_TERM)

@@ -115,6 +115,37 @@ TEST_F(Monitors, AFinishWithoutItsStartChangesNoIcon) {
     });
 }
 
+// Icon ids run up to their range's last id and start again at its first;
+// the range's end is never taken.
+TEST_F(Monitors, IconIdsWrapInsideTheirRanges) {
+    In([] { AvSetTarget(FOE); });
+    Make(GmSkillMonitorProc, { 60, 60 });
+    In([&] {
+        Event(UI_MSG_SKILL_INSTANT_USED, FOE, 7);
+        const FrameId monitor = AgentMonitor(FOE);
+        ASSERT_NE(monitor, 0u);
+        FrameDestroyChildren(monitor);
+        const int32_t last[2] = { CHILD_WARMUP_TERM - 1, CHILD_FAST_BOOST_TERM - 1 };
+        FrameSendMessage(monitor, GM_SKILL_MONITOR_MSG_SET_IDS, const_cast<int32_t *>(last), nullptr);
+        Started(FOE, 5, 2);
+        Started(FOE, 6, 2); // the first still shows: the next id
+        Event(UI_MSG_SKILL_INSTANT_USED, FOE, 7);
+        Event(UI_MSG_SKILL_INSTANT_USED, FOE, 8);
+        EXPECT_EQ(Children(monitor), (std::vector<int32_t>{ CHILD_WARMUP_TERM - 1, CHILD_WARMUP_FIRST, CHILD_FAST_BOOST_TERM - 1, CHILD_FAST_BOOST_FIRST }));
+    });
+    FrameId warmup = 0;
+    In([&] {
+        warmup = FrameCreate(UiGetRootFrame(), 0, 397, GmSkillWarmupProc, nullptr, nullptr);
+        const int32_t before[2] = { CHILD_FAST_BOOST_TERM - 2, 0 };
+        FrameSendMessage(warmup, GM_SKILL_MONITOR_MSG_SET_IDS, const_cast<int32_t *>(before), nullptr);
+        Started(ME, 5, 2);
+        Event(UI_MSG_SKILL_ACTIVATION_DONE, ME, 5);
+        Started(ME, 6, 2);
+        EXPECT_EQ(Children(warmup), (std::vector<int32_t>{ CHILD_FAST_BOOST_TERM - 1, CHILD_FAST_BOOST_FIRST + 1 }));
+        FrameDestroy(warmup);
+    });
+}
+
 TEST_F(Monitors, WarmupShowsLongActivationsOfTheCharacter) {
     Make(GmSkillWarmupProc, { 500, 100 });
     In([&] {

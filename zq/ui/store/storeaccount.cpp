@@ -399,6 +399,11 @@ public:
         StoreFieldGetText(page, 13, 12, r->postal);
         StoreFieldGetText(page, 15, 20, r->phone);
         StoreFieldGetText(page, 16, 64, r->email);
+        // The phone number leaves its field once sent: it is to be typed
+        // again for another try.
+        StoreFieldWipe(page, 15);
+        c->SetFlag(FLAG_PHONE, false);
+        c->Mark();
         return true;
     }
 };

@@ -162,11 +162,9 @@ public:
             if (row.files[3]) {
                 wchar_t path[FILE_ID_PATH_CHARS];
                 FileMakeIdPath(row.files[3], path);
-                if (HGrTexture texture = GrTextureCreateFromFile(path, 48)) {
-                    const uint32_t texOp = 7, texFlags = 18;
-                    m_preview = GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr, 402, 0);
-                    HandleClose(texture);
-                }
+                // The store's picture material, as the frame system's own
+                // (flags 0x3e0): with flags 402 the picture never draws.
+                m_preview = StoreMaterialFromFile(path, false);
             }
             if (preview) {
                 if (m_preview)

@@ -1415,6 +1415,13 @@ TEST_F(StoreScreen, ANewAccountThroughItsPagesLeadsToTheCheckout) {
         uint32_t flags = 0;
         FrameSendMessage(page, STORE_ACCOUNT_MSG_GET_FLAGS, nullptr, &flags);
         EXPECT_EQ(flags, 5u); // the password to be typed again
+        // The phone number went and left its field: it is to be typed
+        // again too.
+        EXPECT_STREQ(sent.phone, L"+33 4 12 34 56 78");
+        const FrameId details = Child(STORE_CHILD_CREATE_NEW);
+        EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(FrameGetChild(details, 15), 0)), 0u);
+        FrameSendMessage(details, STORE_ACCOUNT_MSG_GET_FLAGS, nullptr, &flags);
+        EXPECT_EQ(flags & 8, 0u);
     });
 }
 

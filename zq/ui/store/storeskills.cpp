@@ -32,8 +32,6 @@ constexpr uint32_t ART_GROUP = 200559;
 constexpr uint32_t ART_OP = 7;
 constexpr unsigned OVERLAYS = 5;
 constexpr float PICTURE_SIDE = 32;
-// A skill's picture sits 4 of 56 icon units inside its overlay.
-constexpr float PICTURE_INSET = PICTURE_SIDE * 4 / 56;
 
 uint32_t ProfessionNameText (unsigned profession) {
     if (profession == 0)
@@ -295,7 +293,9 @@ class SkillRowInstance : public UiCtlInstance {
 public:
     uint32_t m_skill[2] = {};
     bool m_loaded[2] = {};
-    HGrMaterial m_picture[2] = {};
+    bool m_written[2] = {};
+    // Each slot's framed icon image: the picture under the overlays.
+    HFrameImageList m_images[2] = {};
 
     void OnCreate (void *) override {
         if (!s_rowUsers++) {
@@ -303,18 +303,17 @@ public:
             s_overlaysSkills = FrameImageListCreate(17, ART_OP, 18, { 56, 56 }, { 256, 128 }, UiArtPath(ART_OVERLAYS).chars, OVERLAYS);
         }
         for (int32_t i = 0; i < 2; ++i) {
+            m_images[i] = UiIconCreateImageList(1, UI_ICON_FRAMED);
             if (const FrameId name = FrameCreate(m_frameId, 0x300, i, CtlTextProc, nullptr, nullptr))
                 CtlTextSetColor(name, NAME_COLOR);
         }
         FrameSubscribe(m_frameId, FRAME_MSG_TICK);
     }
-    void ClosePicture (unsigned i) {
-        HandleCloseSafe(m_picture[i]);
-        m_picture[i] = nullptr;
-    }
     void OnDestroy () override {
-        ClosePicture(0);
-        ClosePicture(1);
+        for (HFrameImageList & list : m_images) {
+            HandleCloseSafe(list);
+            list = nullptr;
+        }
         if (!--s_rowUsers) {
             HandleCloseSafe(s_overlaysSkills);
             s_overlaysSkills = nullptr;
@@ -332,7 +331,7 @@ public:
         for (unsigned i = 0; i < 2; ++i) {
             m_skill[i] = pair[i].skillId;
             m_loaded[i] = false;
-            ClosePicture(i);
+            m_written[i] = false;
             if (m_skill[i])
                 Request(i);
             const FrameId name = FrameGetChild(m_frameId, (int32_t)i);
@@ -356,18 +355,15 @@ public:
         for (unsigned i = 0; i < 2; ++i) {
             if (!m_skill[i] || !m_loaded[i])
                 continue;
-            if (!m_picture[i]) {
-                wchar_t path[FILE_ID_PATH_CHARS];
-                FileMakeIdPath(UiGetSkillIconFileId(m_skill[i]), path);
-                m_picture[i] = StoreMaterialFromFile(path, false);
-            }
+            if (!m_images[i])
+                continue;
+            if (!m_written[i])
+                m_written[i] = UiIconSetSkillImage(m_images[i], 0, m_skill[i], 0);
             const float x = m.rect.x0 + i * (m.rect.x1 - m.rect.x0) / 2 + half;
             const float top = m.rect.y1 - half;
             const MathRect square = { x, top - PICTURE_SIDE, x + PICTURE_SIDE, top };
-            if (m_picture[i]) {
-                const MathRect inner = { square.x0 + PICTURE_INSET, square.y0 + PICTURE_INSET, square.x1 - PICTURE_INSET, square.y1 - PICTURE_INSET };
-                FrameAddMaterialContent(m_frameId, inner, m_picture[i], { 1, 1 }, { 0, 0 }, 1, nullptr);
-            }
+            if (m_written[i])
+                FrameAddImageContent(m_frameId, square, m_images[i], 0, 1, nullptr);
             if (s_overlaysSkills) {
                 FrameAddImageContent(m_frameId, square, s_overlaysSkills, 0, 1, nullptr);
                 if (ConstSkillGetData(m_skill[i]).Flags() & SKILLFLAG_ELITE)
