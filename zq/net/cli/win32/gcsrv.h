@@ -51,6 +51,12 @@ void GcSrvSetVendorAnswer (GcSrv * srv, uint32_t error);
 // an error code set by GcSrvSetVendorAnswer refuses them instead.
 void GcSrvSetVendorPrice (GcSrv * srv, uint32_t itemId, uint32_t price);
 
+// How the server answers the trade client's requests (its messages
+// TC_MSG_CANCEL..TC_MSG_ACCEPT): with a status message {status}, or not at
+// all (the default).
+constexpr uint32_t GC_SRV_TRADE_SILENT = 0xffffffff;
+void GcSrvSetTradeAnswer (GcSrv * srv, uint32_t status);
+
 // The preferences kept for a location, account and character (the
 // preference channel's records): their byte count, copying at most
 // capacity of them; -1 when none are kept.

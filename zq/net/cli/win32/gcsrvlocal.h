@@ -72,6 +72,7 @@ struct GcSrv {
     std::map<uint32_t, std::vector<std::array<uint32_t, 7>>> equipTemplates;
     uint32_t vendorAnswer = 0; // GcSrvSetVendorAnswer
     std::map<uint32_t, uint32_t> vendorPrices; // a trader's prices by item
+    uint32_t tradeAnswer = GC_SRV_TRADE_SILENT; // GcSrvSetTradeAnswer
 };
 
 

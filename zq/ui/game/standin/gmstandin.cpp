@@ -103,9 +103,6 @@ int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmTradeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
