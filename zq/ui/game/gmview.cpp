@@ -3,6 +3,7 @@
 // HUD elements, its layout, the full-screen world map, the scene it draws
 // each frame and its teardown.
 #include "zq/ui/game/gmview.h"
+#include "zq/trade/cli/tradecli.h"
 #include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/compass/compass.h"
 #include "zq/ui/game/gm.h"
@@ -11,6 +12,7 @@
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
+#include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/vendor/vendor.h"
@@ -680,6 +682,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_VENDOR_SERVICE);
             FrameSubscribe(view, UI_MSG_CONTROLLED_RECORD_RESET);
             FrameSubscribe(view, UI_MSG_BAG_ADDED);
+            FrameSubscribe(view, UI_MSG_TRADE_OPENED);
             for (uint32_t msgId : GM_TEMPLATE_MESSAGES)
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
@@ -804,6 +807,20 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (AvGetTarget() != GmViewGetVendorAgent())
                 GmViewCloseNpcDialogs(view);
             break;
+        case UI_MSG_TRADE_OPENED:
+            // {prompt, player}: a second trade while one is open is the
+            // server's fault and is ignored.
+            if (const auto * words = static_cast<const uint32_t *>(msg)) {
+                if (DialogGetFrame(view, DLG_TRADE)) {
+                    LogMsg(1, "GmView: trade with player %u ignored: a trade window is open", words[1]);
+                    return 0;
+                }
+                if (!words[0])
+                    GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
+                GmTradeCreate create = { words[0], words[1] };
+                GmViewOpenDialog(view, DLG_TRADE, true, &create);
+            }
+            return 0;
         case UI_MSG_BAG_ADDED:
             // A bag placed in a carried slot is shown by the vendor's bag
             // toggles.
