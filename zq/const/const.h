@@ -489,3 +489,6 @@ struct ConstItemFormula {
     const ConstItemElementCost * elementCosts;
 };
 const ConstItemFormula * ConstItemGetFormula (unsigned formula);
+// The RGB colour of an item colour id (ITEM_COLORS of them) in material 0;
+// false for an id past the table.
+bool ConstItemColorGetRgb (unsigned colorId, uint8_t rgb[3]);

@@ -43,3 +43,9 @@ unsigned CompositeSetAppearance (HCompositePlayer, uint32_t, float *) {
 }
 void CompositeSetControlledPlayer (HCompositePlayer) {
 }
+unsigned CompositeGetSummary (HCompositePlayer, CompositeSummary * summary) {
+    // No composite: the summary is zeroed.
+    if (summary)
+        *summary = {};
+    return 0;
+}

@@ -2,6 +2,7 @@
 // closing and placement.
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmdye.h"
 #include "zq/ui/game/gmfriendslist.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"

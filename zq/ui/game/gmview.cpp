@@ -9,10 +9,12 @@
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmdye.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmtrade.h"
+#include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/vendor/vendor.h"
@@ -683,6 +685,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_CONTROLLED_RECORD_RESET);
             FrameSubscribe(view, UI_MSG_BAG_ADDED);
             FrameSubscribe(view, UI_MSG_TRADE_OPENED);
+            FrameSubscribe(view, UI_MSG_DYE_ITEM_REQUEST);
             for (uint32_t msgId : GM_TEMPLATE_MESSAGES)
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
@@ -819,6 +822,13 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
                 GmTradeCreate create = { words[0], words[1] };
                 GmViewOpenDialog(view, DLG_TRADE, true, &create);
+            }
+            return 0;
+        case UI_MSG_DYE_ITEM_REQUEST:
+            // {dye, item}
+            if (const auto * words = static_cast<const uint32_t *>(msg)) {
+                GmDyeCreate create = { words[0], words[1] };
+                GmViewOpenDialog(view, DLG_DYE, true, &create);
             }
             return 0;
         case UI_MSG_BAG_ADDED:

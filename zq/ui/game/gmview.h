@@ -76,6 +76,7 @@ void GmViewGetSize (float size[2]);
 constexpr unsigned GM_DIALOGS = 57;
 constexpr unsigned DLG_AGENT_COMMANDERS = 7;
 constexpr unsigned DLG_ANNOUNCEMENT = 7;
+constexpr unsigned DLG_DYE = 11;
 constexpr unsigned DLG_INV_AUXILIARY = 20;
 constexpr unsigned DLG_INVENTORY = 17;
 constexpr unsigned DLG_NPC_INTERACT = 25;

@@ -4,10 +4,12 @@
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmdye.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -1052,5 +1054,18 @@ TEST_F(GameView, ATradeSessionOpensTheTradeWindow) {
         EXPECT_EQ(past, 1u);
         EXPECT_TRUE(DialogGetFrame(view, DLG_INVENTORY));
         FrameDestroy(DialogGetFrame(view, DLG_TRADE));
+    });
+}
+
+TEST_F(GameView, ADyeRequestOpensTheDyeWindow) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        uint32_t request[2] = { 5, 6 };
+        FrameBroadcast(UI_MSG_DYE_ITEM_REQUEST, request, nullptr);
+        const FrameId dye = DialogGetFrame(view, DLG_DYE);
+        ASSERT_TRUE(dye);
+        EXPECT_TRUE(FrameHasClass(dye, GmDyeProc));
+        FrameDestroy(dye);
     });
 }

@@ -16,7 +16,6 @@ int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AttribFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AtnMainProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDeckBuilderProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmDyeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t FeatBoardProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GuildWindowProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result);
