@@ -570,3 +570,11 @@ void ItemCliGetLastBagRequest (ItemMoveRequest * request);
 constexpr unsigned ITEM_COLORS = 14;
 constexpr unsigned ITEM_DYE_MIX_MAX = ITEM_MSG_71_VALUES;
 bool ItemCliDye (unsigned itemId, unsigned count, const uint32_t dyeIds[]);
+
+// The upgrade exchange: start (0x87 {inventory holding the item, item}),
+// the component chosen (0x86 {kind, component}), cancel (0x88), confirm
+// (0x89). False when nothing was sent.
+bool ItemCliUpgradeStart (unsigned itemId);
+bool ItemCliUpgradeChoose (uint32_t kind, unsigned componentId);
+bool ItemCliUpgradeCancel ();
+bool ItemCliUpgradeConfirm ();

@@ -96,7 +96,8 @@ std::wstring OfferList (uint32_t gold, unsigned count, const TradeItem * items) 
         first = false;
     }
     if (gold) {
-        const std::wstring amount = ItemCliFormatGold(gold, 0);
+        const wchar_t * formatted = ItemCliFormatGold(gold, 0);
+        const std::wstring amount = formatted ? formatted : L"";
         if (!first)
             TextAppend(&list, TEXT_LIST_SEPARATOR);
         TextAppendCoded(&list, amount.c_str());
@@ -351,7 +352,8 @@ void Accept (Trade * t) {
         const bool isFlagged = (ItemCliGetData(item).flags & ITEM_FLAG_CONFIRM) != 0;
         if (!isCustom && !isFlagged)
             continue;
-        const std::wstring name = ItemCliGetNameSimple(item, NAME_FLAGS);
+        const wchar_t * coded = ItemCliGetNameSimple(item, NAME_FLAGS);
+        const std::wstring name = coded ? coded : L"";
         for (TArray<wchar_t> * list : { isCustom ? &custom : nullptr, isFlagged ? &flagged : nullptr }) {
             if (!list)
                 continue;

@@ -15,6 +15,7 @@
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/inventory/inv.h"
+#include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/vendor/vendor.h"
@@ -686,6 +687,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_BAG_ADDED);
             FrameSubscribe(view, UI_MSG_TRADE_OPENED);
             FrameSubscribe(view, UI_MSG_DYE_ITEM_REQUEST);
+            for (uint32_t msgId : { UI_MSG_UPGRADE_REQUEST, UI_MSG_UPGRADE_PREVIEW, UI_MSG_UPGRADE_READY })
+                FrameSubscribe(view, msgId);
             for (uint32_t msgId : GM_TEMPLATE_MESSAGES)
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
@@ -823,6 +826,11 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 GmTradeCreate create = { words[0], words[1] };
                 GmViewOpenDialog(view, DLG_TRADE, true, &create);
             }
+            return 0;
+        case UI_MSG_UPGRADE_REQUEST:
+        case UI_MSG_UPGRADE_PREVIEW:
+        case UI_MSG_UPGRADE_READY:
+            GmViewOnUpgrade(view, hdr.msgId, static_cast<const uint32_t *>(msg));
             return 0;
         case UI_MSG_DYE_ITEM_REQUEST:
             // {dye, item}

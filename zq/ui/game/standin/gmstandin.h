@@ -20,7 +20,6 @@ int32_t FeatBoardProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GuildWindowProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t InvAccountProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t InvUpgradeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObserveSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
