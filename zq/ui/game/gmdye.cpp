@@ -279,12 +279,13 @@ void Layout (const Dye & d, const FrameMsgLayout & layout) {
         if (const FrameId b = Child(d, id)) {
             MathVec2 size = { 0, 0 };
             FrameMeasure(&size, b, { layout.width, layout.height });
-            FrameMarginsParams p = { 4 | 8, 100, size.y, 0, 0, 0, 0 };
+            FrameMarginsParams p = { 4 | 8, 100, size.y < 24 ? 24 : size.y, 0, 0, 0, 0 };
             MathRect row = m;
             FrameMarginsPlace(b, FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_WIDTH, &row, &p);
             m.x1 = row.x1 - 4;
         }
     m = { 0, 0, layout.width, layout.height };
+    // The warning stands above the buttons.
     FrameMarginsConsume(32, FRAME_MARGINS_BOTTOM, &m);
     if (const FrameId warning = Child(d, GM_DYE_CHILD_WARNING); warning && FrameIsShown(warning)) {
         MathVec2 size = { 0, 0 };

@@ -38,6 +38,7 @@ constexpr uint32_t NAME_FLAGS = 255;
 constexpr uint32_t WARN_COLOR = 0xfffc423b;
 constexpr uint32_t CONFIRM_STYLE = 0x294030;
 constexpr float BUTTON_MIN_WIDTH = 100;
+constexpr float BUTTON_MIN_HEIGHT = 24;
 constexpr float ROW_MIN_HEIGHT = 14;
 // Entries waiting in the take-back queue: the cart's seven items and a
 // lowered gold amount fit many times over.
@@ -551,10 +552,11 @@ float PlaceButtons (const Trade & t, const int32_t * ids, unsigned count, MathRe
         MathVec2 size = { 0, 0 };
         FrameMeasure(&size, b, { m.x1 - m.x0, m.y1 - m.y0 });
         const float w = size.x < BUTTON_MIN_WIDTH ? BUTTON_MIN_WIDTH : size.x;
-        row = row > size.y ? row : size.y;
+        const float h = size.y < BUTTON_MIN_HEIGHT ? BUTTON_MIN_HEIGHT : size.y;
+        row = row > h ? row : h;
         *width += w;
         if (!measure) {
-            FrameMarginsParams p = { 1 | 8, w, size.y, 0, 0, 0, 0 };
+            FrameMarginsParams p = { 1 | 8, w, h, 0, 0, 0, 0 };
             FrameMarginsPlace(b, FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_WIDTH, &m, &p);
         }
     }
@@ -576,19 +578,27 @@ float Block (FrameId child, MathRect * m, bool measure, float * width) {
 }
 
 float Row (const Trade & t, int32_t left, int32_t right, MathRect * m, bool measure, float * width) {
-    float row = 0, w = 0;
-    for (const int32_t id : { left, right }) {
-        const FrameId child = Child(t, id);
+    float row = 0, w = 0, rightWidth = 0;
+    MathVec2 sizes[2] = {};
+    const int32_t ids[2] = { right, left };
+    for (unsigned i = 0; i < 2; ++i) {
+        const FrameId child = Child(t, ids[i]);
         if (!child || !FrameIsShown(child))
             continue;
-        MathVec2 size = { 0, 0 };
-        FrameMeasure(&size, child, { m->x1 - m->x0, m->y1 - m->y0 });
-        row = row > size.y ? row : size.y;
-        w += size.x;
-        if (!measure) {
-            MathRect r = *m;
-            FrameMarginsParams p = { 1 | 8, size.x, size.y, 0, 0, 0, 0 };
-            FrameMarginsPlace(child, FRAME_MARGINS_TOP | (id == left ? FRAME_MARGINS_LEFT : FRAME_MARGINS_RIGHT), &r, &p);
+        FrameMeasure(&sizes[i], child, { m->x1 - m->x0, m->y1 - m->y0 });
+        row = row > sizes[i].y ? row : sizes[i].y;
+        w += sizes[i].x;
+        if (measure)
+            continue;
+        MathRect r = *m;
+        if (i == 0) {
+            rightWidth = sizes[i].x;
+            FrameMarginsParams p = { 1 | 8, sizes[i].x, sizes[i].y, 0, 0, 0, 0 };
+            FrameMarginsPlace(child, FRAME_MARGINS_TOP | FRAME_MARGINS_RIGHT, &r, &p);
+        } else {
+            const float free = m->x1 - m->x0 - rightWidth;
+            FrameMarginsParams p = { 1 | 8, free > 0 ? free : 0, sizes[i].y, 0, 0, 0, 0 };
+            FrameMarginsPlace(child, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT, &r, &p);
         }
     }
     if (row == 0)
