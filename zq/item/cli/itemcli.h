@@ -578,3 +578,6 @@ bool ItemCliUpgradeStart (unsigned itemId);
 bool ItemCliUpgradeChoose (uint32_t kind, unsigned componentId);
 bool ItemCliUpgradeCancel ();
 bool ItemCliUpgradeConfirm ();
+// Salvage: the component chosen (0x82 {index 0..2, one byte}); false for
+// another index (logged) or when nothing was sent.
+bool ItemCliSalvageComponent (unsigned index);

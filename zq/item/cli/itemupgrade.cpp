@@ -23,3 +23,11 @@ bool ItemCliUpgradeCancel () {
 bool ItemCliUpgradeConfirm () {
     return ItemCliSendMsg89();
 }
+
+bool ItemCliSalvageComponent (unsigned index) {
+    if (index > 2) {
+        LogMsg(1, "Item: salvage of component %u not sent", index);
+        return false;
+    }
+    return ItemCliSendMsg82(index);
+}

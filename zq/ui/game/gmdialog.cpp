@@ -10,6 +10,7 @@
 #include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/inventory/inv.h"
+#include "zq/ui/game/inventory/invsalvage.h"
 #include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/map.h"
 #include "zq/ui/game/standin/gmstandin.h"
