@@ -522,3 +522,6 @@ struct ConstCreditsRow {
 const ConstCreditsRow & ConstCreditsGetRow (unsigned index);
 // The string of a chapter's name, chapters 1 to 5; 0 for any other.
 uint32_t ConstChapterGetValue (unsigned chapter);
+// The RGB colour of an item colour id (ITEM_COLORS of them) in material 0;
+// false for an id past the table.
+bool ConstItemColorGetRgb (unsigned colorId, uint8_t rgb[3]);

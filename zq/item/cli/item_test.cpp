@@ -439,3 +439,19 @@ TEST_F(ItemPlaces, GoldIsClampedAndBroadcastOnChange) {
 }
 
 } // namespace
+
+TEST_F(ItemMsg, TheDyeRequestNeedsKnownItemsAndOneToFourDyes) {
+    const uint32_t dyes[5] = { 21, 22, 23, 24, 25 };
+    In([&] {
+        for (const unsigned id : { 20u, 21u, 22u, 23u, 24u, 25u })
+            ASSERT_TRUE(ItemCliSetData(id, ItemData{ 1, 10, 0, 0, 0, 0 }));
+        EXPECT_TRUE(ItemCliDye(20, 2, dyes));
+        EXPECT_FALSE(ItemCliDye(20, 0, dyes)) << "no dye";
+        EXPECT_FALSE(ItemCliDye(20, 5, dyes)) << "five dyes";
+        EXPECT_FALSE(ItemCliDye(99, 1, dyes)) << "an unknown item";
+        const uint32_t unknown[1] = { 98 };
+        EXPECT_FALSE(ItemCliDye(20, 1, unknown)) << "an unknown dye";
+        ItemCliRemoveAllData();
+    });
+    EXPECT_EQ(Words(), (std::vector<std::vector<uint32_t>>{ { 0x71, 20, 2, 21, 22, 0, 0 } }));
+}

@@ -561,3 +561,23 @@ bool ItemCliAcceptAll (unsigned bagSlot); // 0x7a {bag id}, the auxiliary bag on
 bool ItemCliMoveBag (unsigned bagSlot, unsigned targetBagSlot); // 0x7b
 bool ItemCliActivateItem (unsigned itemId); // 0x85 {item}
 void ItemCliGetLastBagRequest (ItemMoveRequest * request);
+
+// Dyes: an item of type 10 whose components (ItemCliGetComponents)
+// are a packed list of colour ids below ITEM_COLORS, four bits each, lowest
+// first. The dye request (0x71) carries the item to dye and one to
+// ITEM_DYE_MIX_MAX dyes; false (logged, nothing sent) for another count or an
+// unknown item or dye.
+constexpr unsigned ITEM_COLORS = 14;
+constexpr unsigned ITEM_DYE_MIX_MAX = ITEM_MSG_71_VALUES;
+bool ItemCliDye (unsigned itemId, unsigned count, const uint32_t dyeIds[]);
+
+// The upgrade exchange: start (0x87 {inventory holding the item, item}),
+// the component chosen (0x86 {kind, component}), cancel (0x88), confirm
+// (0x89). False when nothing was sent.
+bool ItemCliUpgradeStart (unsigned itemId);
+bool ItemCliUpgradeChoose (uint32_t kind, unsigned componentId);
+bool ItemCliUpgradeCancel ();
+bool ItemCliUpgradeConfirm ();
+// Salvage: the component chosen (0x82 {index 0..2, one byte}); false for
+// another index (logged) or when nothing was sent.
+bool ItemCliSalvageComponent (unsigned index);

@@ -44,7 +44,8 @@ unsigned CompositeSetAppearance (HCompositePlayer, uint32_t, float *) {
 void CompositeSetControlledPlayer (HCompositePlayer) {
 }
 unsigned CompositeGetSummary (HCompositePlayer, CompositeSummary * summary) {
-    // No composite: no summary.
-    *summary = {};
+    // No composite: the summary is zeroed.
+    if (summary)
+        *summary = {};
     return 0;
 }

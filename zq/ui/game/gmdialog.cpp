@@ -3,13 +3,17 @@
 #include "zq/ui/game/feat/feat.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmdye.h"
 #include "zq/ui/game/gmfriendslist.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmstartmenu.h"
+#include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/guild/guild.h"
 #include "zq/ui/game/inventory/inv.h"
+#include "zq/ui/game/inventory/invsalvage.h"
+#include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/map.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
@@ -19,6 +23,7 @@
 #include "base/rtl/mem.h"
 #include "engine/text/text.h"
 #include "zq/const/const.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 
@@ -52,7 +57,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { InvAggregateProc, L"InvAggregate", 0x59, 0x20, 1, 843, 184, 0, 64 },
     { InvAuxProc, L"InvAuxiliary", 0x41, 0, 0x20, 802, K, S, 65 },
     { InvEquipSetProc, L"InvEquipSet", 0x41, 0x20, 0, 1161, K, S, P },
-    { InvUpgradeProc, L"InvUpgrade", 0x41, 0x30, 0, 39909, K, S, 91 },
+    { InvUpgrade, L"InvUpgrade", 0x41, 0x30, 0, 39909, K, S, 91 },
     { MapWindow, L"MapWindow", 0x59, 0x20, 1, N, 182, 9, 66 },
     { GmMercenaryRosterProc, L"MercenaryRoster", 0x41, 0x20, 0, 93655, K, S, P },
     { GmNpcInteractProc, L"NPCInteract", 0x01, 0x20, 0, N, K, S, P },
@@ -272,5 +277,35 @@ void GmViewRelabelDialogs (FrameId view) {
     for (unsigned row = 0; row < GM_DIALOGS; ++row) {
         if (const FrameId dialog = DialogGetFrame(view, row))
             GmViewSetDialogLabels(dialog, s_floatingDialogs[row]);
+    }
+}
+
+namespace {
+
+InvUpgradeCreate s_upgrade;
+
+} // namespace
+
+void GmViewOnUpgrade (FrameId view, uint32_t msgId, const uint32_t * record) {
+    if (!record)
+        return;
+    switch (msgId) {
+        case UI_MSG_UPGRADE_REQUEST: {
+            const auto * r = reinterpret_cast<const InvUpgradeRequest *>(record);
+            s_upgrade = { r->itemId, r->kind, 0, r->componentId };
+            ItemCliUpgradeStart(r->itemId);
+            break;
+        }
+        case UI_MSG_UPGRADE_PREVIEW:
+            s_upgrade.previewId = record[1];
+            ItemCliUpgradeChoose(s_upgrade.kind, s_upgrade.componentId);
+            break;
+        case UI_MSG_UPGRADE_READY: {
+            InvUpgradeCreate create = s_upgrade;
+            GmViewOpenDialog(view, DLG_INV_UPGRADE, true, &create);
+            break;
+        }
+        default:
+            break;
     }
 }

@@ -3,6 +3,7 @@
 // HUD elements, its layout, the full-screen world map, the scene it draws
 // each frame and its teardown.
 #include "zq/ui/game/gmview.h"
+#include "zq/trade/cli/tradecli.h"
 #include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/compass/compass.h"
 #include "zq/ui/game/credits/credits.h"
@@ -10,9 +11,13 @@
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmdye.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
+#include "zq/ui/game/gmtrade.h"
+#include "zq/ui/game/inventory/inv.h"
+#include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/vendor/vendor.h"
@@ -685,6 +690,10 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_VENDOR_SERVICE);
             FrameSubscribe(view, UI_MSG_CONTROLLED_RECORD_RESET);
             FrameSubscribe(view, UI_MSG_BAG_ADDED);
+            FrameSubscribe(view, UI_MSG_TRADE_OPENED);
+            FrameSubscribe(view, UI_MSG_DYE_ITEM_REQUEST);
+            for (uint32_t msgId : { UI_MSG_UPGRADE_REQUEST, UI_MSG_UPGRADE_PREVIEW, UI_MSG_UPGRADE_READY })
+                FrameSubscribe(view, msgId);
             for (uint32_t msgId : GM_TEMPLATE_MESSAGES)
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
@@ -832,6 +841,32 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (AvGetTarget() != GmViewGetVendorAgent())
                 GmViewCloseNpcDialogs(view);
             break;
+        case UI_MSG_TRADE_OPENED:
+            // {prompt, player}: a second trade while one is open is the
+            // server's fault and is ignored.
+            if (const auto * words = static_cast<const uint32_t *>(msg)) {
+                if (DialogGetFrame(view, DLG_TRADE)) {
+                    LogMsg(1, "GmView: trade with player %u ignored: a trade window is open", words[1]);
+                    return 0;
+                }
+                if (!words[0])
+                    GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
+                GmTradeCreate create = { words[0], words[1] };
+                GmViewOpenDialog(view, DLG_TRADE, true, &create);
+            }
+            return 0;
+        case UI_MSG_UPGRADE_REQUEST:
+        case UI_MSG_UPGRADE_PREVIEW:
+        case UI_MSG_UPGRADE_READY:
+            GmViewOnUpgrade(view, hdr.msgId, static_cast<const uint32_t *>(msg));
+            return 0;
+        case UI_MSG_DYE_ITEM_REQUEST:
+            // {dye, item}
+            if (const auto * words = static_cast<const uint32_t *>(msg)) {
+                GmDyeCreate create = { words[0], words[1] };
+                GmViewOpenDialog(view, DLG_DYE, true, &create);
+            }
+            return 0;
         case UI_MSG_BAG_ADDED:
             // A bag placed in a carried slot is shown by the vendor's bag
             // toggles.

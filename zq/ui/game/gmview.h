@@ -79,8 +79,10 @@ constexpr unsigned GM_DIALOGS = 57;
 constexpr unsigned DLG_AGENT_COMMANDERS = 7;
 constexpr unsigned DLG_ANNOUNCEMENT = 7;
 constexpr unsigned DLG_FEAT_BOARD = 12;
+constexpr unsigned DLG_DYE = 11;
 constexpr unsigned DLG_INV_AUXILIARY = 20;
 constexpr unsigned DLG_INVENTORY = 17;
+constexpr unsigned DLG_INV_UPGRADE = 22;
 constexpr unsigned DLG_NPC_INTERACT = 25;
 constexpr unsigned DLG_PARTY_MINIONS = 28;
 constexpr unsigned DLG_TEMPLATES_MANAGE = 50;
@@ -114,6 +116,10 @@ FrameId DialogGetFrame (FrameId view, unsigned row);
 FrameId GmViewOpenDialog (FrameId view, unsigned row, bool open, void * createParam);
 FrameId GmViewToggleDialog (FrameId view, unsigned row, void * createParam);
 void GmViewCloseNpcDialogs (FrameId view);
+// The upgrade exchange's steps (UI_MSG_UPGRADE_REQUEST, _PREVIEW and
+// _READY with their records): the last request is kept, relayed to the
+// server, and confirmed in the "InvUpgrade" window.
+void GmViewOnUpgrade (FrameId view, uint32_t msgId, const uint32_t * record);
 // The inventory dialogs' notifications to the view: the all-bags window
 // closed or asked for, the weapon-set and PvP item windows opened. True
 // when the notification was the inventory's.

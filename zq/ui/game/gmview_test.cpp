@@ -4,9 +4,12 @@
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmdye.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -28,6 +31,7 @@
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/trade/cli/tradecli.h"
 #include "zq/ui/controls/uictl.h"
 
 #include <cstring>
@@ -1021,5 +1025,47 @@ TEST_F(GameView, ANotifyTextFillsItsItem) {
         EXPECT_FLOAT_EQ(size.x, 300.0f);
         EXPECT_FLOAT_EQ(size.y, 40.0f);
         FrameDestroy(item);
+    });
+}
+
+TEST_F(GameView, ATradeSessionOpensTheTradeWindow) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        // The partner asked: the prompt; a second session while it shows is
+        // ignored.
+        uint32_t prompt[2] = { 1, 12 };
+        FrameBroadcast(UI_MSG_TRADE_OPENED, prompt, nullptr);
+        const FrameId trade = DialogGetFrame(view, DLG_TRADE);
+        ASSERT_TRUE(trade);
+        uint32_t partner = 0, past = 1;
+        FrameSendMessage(trade, GM_TRADE_MSG_GET_PARTNER, nullptr, &partner);
+        FrameSendMessage(trade, GM_TRADE_MSG_IS_PAST_PROMPT, nullptr, &past);
+        EXPECT_EQ(partner, 12u);
+        EXPECT_EQ(past, 0u);
+        uint32_t again[2] = { 0, 13 };
+        FrameBroadcast(UI_MSG_TRADE_OPENED, again, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_TRADE), trade);
+        FrameDestroy(trade);
+        // This player asked: the offer view beside the inventory.
+        FrameBroadcast(UI_MSG_TRADE_OPENED, again, nullptr);
+        ASSERT_TRUE(DialogGetFrame(view, DLG_TRADE));
+        FrameSendMessage(DialogGetFrame(view, DLG_TRADE), GM_TRADE_MSG_IS_PAST_PROMPT, nullptr, &past);
+        EXPECT_EQ(past, 1u);
+        EXPECT_TRUE(DialogGetFrame(view, DLG_INVENTORY));
+        FrameDestroy(DialogGetFrame(view, DLG_TRADE));
+    });
+}
+
+TEST_F(GameView, ADyeRequestOpensTheDyeWindow) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        uint32_t request[2] = { 5, 6 };
+        FrameBroadcast(UI_MSG_DYE_ITEM_REQUEST, request, nullptr);
+        const FrameId dye = DialogGetFrame(view, DLG_DYE);
+        ASSERT_TRUE(dye);
+        EXPECT_TRUE(FrameHasClass(dye, GmDyeProc));
+        FrameDestroy(dye);
     });
 }

@@ -7,6 +7,7 @@
 
 #include "zq/char/cli/charcli.h"
 #include "zq/net/cli/gc.h"
+#include "zq/trade/cli/tradecli.h"
 
 #include "engine/agent/agent.h"
 
@@ -232,6 +233,16 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
     if (code == CHAR_MSG_VENDOR_CANCEL_QUOTE) {
         CCritSectLock lock(&srv->lock);
         srv->messages.emplace_back(b, b + bytes);
+        return 1;
+    }
+    // Trade requests get the status the test set.
+    if (code >= TC_MSG_CANCEL && code <= TC_MSG_ACCEPT) {
+        srv->messages.emplace_back(b, b + bytes);
+        if (srv->tradeAnswer != GC_SRV_TRADE_SILENT) {
+            const uint32_t status[] = { TS_MSG_STATUS, srv->tradeAnswer };
+            MsgConnSend(conn, sizeof(status), status);
+            MsgConnFlush(conn);
+        }
         return 1;
     }
     // Pings come back as they are.
@@ -547,4 +558,9 @@ void GcSrvSetVendorPrice (GcSrv * srv, uint32_t itemId, uint32_t price) {
 void GcSrvSetVendorAnswer (GcSrv * srv, uint32_t error) {
     CCritSectLock lock(&srv->lock);
     srv->vendorAnswer = error;
+}
+
+void GcSrvSetTradeAnswer (GcSrv * srv, uint32_t status) {
+    CCritSectLock lock(&srv->lock);
+    srv->tradeAnswer = status;
 }

@@ -55,6 +55,12 @@ constexpr uint32_t GC_SRV_INTERACT_LEARN_SKILL = 0x0a000000;
 // an error code set by GcSrvSetVendorAnswer refuses them instead.
 void GcSrvSetVendorPrice (GcSrv * srv, uint32_t itemId, uint32_t price);
 
+// How the server answers the trade client's requests (its messages
+// TC_MSG_CANCEL..TC_MSG_ACCEPT): with a status message {status}, or not at
+// all (the default).
+constexpr uint32_t GC_SRV_TRADE_SILENT = 0xffffffff;
+void GcSrvSetTradeAnswer (GcSrv * srv, uint32_t status);
+
 // The preferences kept for a location, account and character (the
 // preference channel's records): their byte count, copying at most
 // capacity of them; -1 when none are kept.

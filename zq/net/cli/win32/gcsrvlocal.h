@@ -90,6 +90,7 @@ struct GcSrv {
     // The game server's authentication server, whose keys and accounts it
     // takes (under that server's lock, taken after its own).
     GcSrv * auth = nullptr;
+    uint32_t tradeAnswer = GC_SRV_TRADE_SILENT; // GcSrvSetTradeAnswer
 };
 
 

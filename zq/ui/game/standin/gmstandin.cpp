@@ -46,16 +46,10 @@ int32_t AtnMainProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmDeckBuilderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmDyeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t InvAccountProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t InvUpgradeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -79,9 +73,6 @@ int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t QuestLogProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t InvSalvageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t ScoreChartTopProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -95,9 +86,6 @@ int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmTradeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
