@@ -426,6 +426,12 @@ constexpr unsigned CONST_CLOCK_UTC = 8;
 const wchar_t * ConstTimeFormatClock (uint64_t fileTime, unsigned flags);
 // The plain text of the same clock (at least 16 characters).
 void ConstTimeFormatClockPlain (uint64_t fileTime, unsigned flags, wchar_t out[16]);
+// A clock duration as coded text: minutes and seconds in two digits each
+// (string CONST_TIME_TEXT_MINUTES), from one hour on with the hours before
+// them (CONST_TIME_TEXT_HOURS, hours in at least two digits).
+constexpr uint32_t CONST_TIME_TEXT_HOURS = 31895;
+constexpr uint32_t CONST_TIME_TEXT_MINUTES = 31896;
+const wchar_t * ConstTimeFormatDuration (unsigned seconds);
 
 // The world map images, worlds 0 to CONST_WORLDS - 1, each held as chunks
 // of CONST_WORLD_CHUNK_SIZE by CONST_WORLD_CHUNK_SIZE texels (96 world

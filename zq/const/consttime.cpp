@@ -30,3 +30,13 @@ const wchar_t * ConstTimeFormatClock (uint64_t fileTime, unsigned flags) {
     ConstTimeFormatClockPlain(fileTime, flags, text);
     return TextEncodeFormat(8, 7, text, 0);
 }
+
+const wchar_t * ConstTimeFormatDuration (unsigned seconds) {
+    wchar_t hours[16], minutes[8], secs[8];
+    swprintf(minutes, 8, L"%02u", seconds % 3600 / 60);
+    swprintf(secs, 8, L"%02u", seconds % 60);
+    if (seconds < 3600)
+        return TextEncodeFormat(CONST_TIME_TEXT_MINUTES, 8, minutes, 9, secs, 0);
+    swprintf(hours, 16, L"%02u", seconds / 3600);
+    return TextEncodeFormat(CONST_TIME_TEXT_HOURS, 7, hours, 8, minutes, 9, secs, 0);
+}

@@ -855,6 +855,14 @@ uint32_t CharCliGetSkillPriceIndex ();
 constexpr uint32_t UI_MSG_CHAR_STAT_CHANGED = 0x10000066;
 bool CharCliSetStat (unsigned index, uint32_t value);
 uint32_t CharCliGetStat (unsigned index);
+constexpr unsigned CHAR_STAT_EXPERIENCE = 0;
+constexpr unsigned CHAR_STAT_LEVEL = 9;
+// The level that holds an experience total: the experience at its start
+// and at the start of the next level (CHAR_LEVEL_TERM_TOP at the top
+// level). The rows are the client's own, CHAR_LEVELS of them.
+constexpr unsigned CHAR_LEVELS = 20;
+constexpr uint32_t CHAR_LEVEL_TERM_TOP = 0xffffffff;
+void CharCliGetLevelRange (uint32_t experience, uint32_t * levelStart, uint32_t * levelTerm);
 // An observer's request that the view focus on a map marker:
 // CHAR_MSG_MARKER_FOCUS {marker id} on the game connection. False when
 // nothing was sent (no game connection, logged).

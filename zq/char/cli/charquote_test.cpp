@@ -152,4 +152,26 @@ TEST(CharSkillPrice, ThePriceRisesWithThePointsSpent) {
     CharCliSetStat(CHAR_STAT_SKILL_POINTS, 0);
 }
 
+// Each total lies in its level's range; past the last start the range is
+// open at the top.
+TEST(CharLevels, ARangeHoldsItsExperience) {
+    struct Case {
+        uint32_t experience, start, term;
+    };
+    const Case cases[] = {
+        { 0, 0, 2000 },
+        { 1999, 0, 2000 },
+        { 2000, 2000, 4600 },
+        { 140599, 127800, 140600 },
+        { 140600, 140600, CHAR_LEVEL_TERM_TOP },
+        { 0xffffffffu, 140600, CHAR_LEVEL_TERM_TOP },
+    };
+    for (const Case & c : cases) {
+        uint32_t start = 1, term = 1;
+        CharCliGetLevelRange(c.experience, &start, &term);
+        EXPECT_EQ(start, c.start) << c.experience;
+        EXPECT_EQ(term, c.term) << c.experience;
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmmission.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/standin/gmstandin.h"
@@ -256,6 +257,8 @@ const Customize * CustomizeRows (unsigned * count) {
     return s_flags.observing ? s_customizeObserving : s_customize;
 }
 
+constexpr int32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
+
 // Which HUD children are made where.
 enum EWhen : uint8_t {
     WHEN_ALWAYS,
@@ -357,6 +360,10 @@ void CreateHud (FrameId view) {
             FrameSendMessage(child, SKILL_BAR_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled()), nullptr);
         if (h.code == 75 || h.code == 103)
             FrameSendMessage(child, GM_EFFECT_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled()), nullptr);
+        // The mission status window is the content of its placement
+        // container.
+        if (h.code == GM_VIEW_CHILD_MISSION_STATUS)
+            (void)FrameCreate(child, FRAME_STYLE_FILL_PARENT, 0, GmMissionStatusProc, nullptr, nullptr);
         if (h.code == CONTROL_BLURB) {
             UiFrameQueueAdd add{ 0, 0, GmBlurbProc, nullptr };
             FrameSendMessage(child, UI_FRAME_QUEUE_MSG_ADD, &add, nullptr);
