@@ -181,6 +181,11 @@ int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * resul
                 if (!entry)
                     return 0;
                 FrameSetOpacity(entry, 0);
+            } else {
+                // An entry added again may carry new data.
+                uint32_t w = id;
+                FrameSendMessage(entry, UI_MSG_MISSION_PROGRESS_CHANGED, &w, nullptr);
+                FrameSendMessage(FrameGetChild(entry, GM_MISSION_PROGRESS_ENTRY_CHILD_BAR), UI_MSG_MISSION_PROGRESS_CHANGED, &w, nullptr);
             }
             FrameFade(entry, 0, 1, 0.2f, 0);
             return 0;

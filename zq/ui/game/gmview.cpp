@@ -258,6 +258,7 @@ const Customize * CustomizeRows (unsigned * count) {
 }
 
 constexpr int32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
+constexpr int32_t GM_VIEW_CHILD_LEVEL_PROGRESS = 79;
 
 // Which HUD children are made where.
 enum EWhen : uint8_t {
@@ -726,6 +727,11 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 const FrameId map = FrameGetChild(view, CONTROL_WORLD_MAP);
                 if (map && FrameGetUserData(map) != WORLD_MAP_FADING_OUT)
                     GmViewToggleWorldMap(view);
+                return 0;
+            }
+            // The level-up button opens the deck builder.
+            if (notify && notify->childId == GM_VIEW_CHILD_LEVEL_PROGRESS && notify->notifyId == 6) {
+                (void)GmViewOpenDialog(view, DLG_DECK_BUILDER, true, nullptr);
                 return 0;
             }
             // The dialogs' notifications the view carries out.

@@ -6,6 +6,7 @@
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmmission.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
@@ -125,6 +126,23 @@ TEST_F(GameView, TheHudBarsShowTheControlledCharacter) {
         CharCliBuildReset();
         CharCliCountersReset();
         CharCliAgentSetControlled(0);
+    });
+}
+
+// The mission windows are the HUD's: the status inside its placement
+// container, and the level-up button opens the deck builder.
+TEST_F(GameView, TheMissionWindowsOfTheHud) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(FrameGetChild(view, 85), 0), GmMissionStatusProc));
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(view, 84), GmMissionProgressProc));
+        const FrameId level = FrameGetChild(view, 79);
+        ASSERT_TRUE(FrameHasClass(level, GmLevelProgressProc));
+        EXPECT_EQ(DialogGetFrame(view, DLG_DECK_BUILDER), 0u);
+        FrameNotifyParent(level, 6, 0, nullptr);
+        EXPECT_NE(DialogGetFrame(view, DLG_DECK_BUILDER), 0u);
+        UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
 
