@@ -433,6 +433,10 @@ constexpr uint32_t CONST_TIME_TEXT_HOURS = 31895;
 constexpr uint32_t CONST_TIME_TEXT_MINUTES = 31896;
 const wchar_t * ConstTimeFormatDuration (unsigned seconds);
 
+// The string id of a mission medal's name (medals 1 .. 3); 100298, the
+// id of no text, for any other medal (logged).
+uint32_t ConstCharGetMissionMedalName (unsigned medal);
+
 // The world map images, worlds 0 to CONST_WORLDS - 1, each held as chunks
 // of CONST_WORLD_CHUNK_SIZE by CONST_WORLD_CHUNK_SIZE texels (96 world
 // units a texel), CONST_WORLD_CHUNKS_X by CONST_WORLD_CHUNKS_Y of them.

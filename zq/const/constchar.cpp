@@ -1,4 +1,5 @@
 // Professions, chapters and the split of appearance values.
+#include "base/rtl/log.h"
 #include "zq/const/const.h"
 
 #include <iterator>
@@ -86,4 +87,13 @@ unsigned ConstCharGetAppearanceCount (unsigned property, unsigned chapter, unsig
 uint32_t ConstItemGetCreationColor (unsigned index) {
     static const uint8_t s_colors[] = { 9, 2, 3, 4, 5, 6, 7, 8 };
     return index < std::size(s_colors) ? s_colors[index] : 0;
+}
+
+uint32_t ConstCharGetMissionMedalName (unsigned medal) {
+    static const uint32_t s_charMissionMedal[] = { 100298, 33633, 33635, 33634 };
+    if (medal == 0 || medal >= sizeof(s_charMissionMedal) / sizeof(s_charMissionMedal[0])) {
+        LogMsg(2, "Const: mission medal %u has no name", medal);
+        return 100298;
+    }
+    return s_charMissionMedal[medal];
 }

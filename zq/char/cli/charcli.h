@@ -1069,3 +1069,36 @@ void CharCliSetDisplayFlags (uint32_t value, uint32_t mask);
 uint32_t CharCliGetDisplayFlags ();
 // As the server sets them (the message's record).
 void CharCliApplyDisplayFlags (uint32_t value, uint32_t mask);
+
+// Completions the character client announces (each record starts with
+// CharQuestComplete). A simple reward (kind CHAR_QUEST_REWARD_SIMPLE)
+// stands alone; medal rewards carry a medal 1 .. CHAR_MISSION_MEDALS - 1.
+constexpr uint32_t UI_MSG_QUEST_COMPLETE_QUEST = 0x10000150; // CharQuestComplete
+constexpr uint32_t UI_MSG_QUEST_COMPLETE_GENERAL = 0x10000151; // CharQuestComplete
+constexpr uint32_t UI_MSG_QUEST_COMPLETE_MISSION_MEDAL = 0x10000152; // CharQuestCompleteMedal
+constexpr uint32_t UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL = 0x10000153; // UiMsgQuestCompleteMissionNonMedal
+constexpr uint32_t UI_MSG_QUEST_COMPLETE_UNLOCK = 0x10000154; // CharQuestComplete
+constexpr unsigned CHAR_MISSION_MEDALS = 4;
+constexpr unsigned CHAR_MISSION_MEDAL_NONE = 0;
+constexpr uint32_t CHAR_QUEST_REWARD_SIMPLE = 4;
+constexpr uint32_t COMPLETION_FLAG_PRIMARY = 1;
+constexpr uint32_t COMPLETION_FLAG_SECONDARY = 2;
+struct CharQuestReward {
+    uint32_t kind; // a medal, or CHAR_QUEST_REWARD_SIMPLE
+    uint32_t amounts[3];
+    uint32_t unused[4];
+};
+struct CharQuestComplete {
+    const wchar_t * notes; // coded, or null
+    uint32_t rewardCount;
+    const CharQuestReward * rewards;
+};
+struct CharQuestCompleteMedal {
+    CharQuestComplete common;
+    uint32_t medal;
+};
+struct UiMsgQuestCompleteMissionNonMedal {
+    CharQuestComplete common;
+    uint32_t completionFlags; // held before
+    uint32_t completionFlagsGained;
+};

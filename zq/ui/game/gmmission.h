@@ -4,6 +4,7 @@
 // and dialogs.
 #pragma once
 
+#include "base/rtl/array.h"
 #include "engine/frame/frame.h"
 
 #include <cstdint>
@@ -122,3 +123,29 @@ constexpr uint32_t UI_MSG_ATTRIB_POINTS_AVAILABLE = 0x1000002e; // {agent, point
 // The bar's thickness for a window: 8 % of its length, at most the
 // available thickness and at least 4.
 MathVec2 GmLevelProgressMeasure (float width, float height);
+
+// ---------------------------------------------------------------------------
+// Quest complete: a completion's model playing one sequence, its notes
+// (child 0) near the top and its rewards (child 1) near the bottom, both
+// also posted to chat; the window ends itself once all three are gone. The
+// game view creates it as child 8 and passes it the completion message as
+// a private message with the same id.
+
+int32_t GmQuestCompleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t GM_QUEST_COMPLETE_CHILD_NOTES = 0;
+constexpr int32_t GM_QUEST_COMPLETE_CHILD_REWARDS = 1;
+// Rewards shown of one completion; the rest are left out, logged.
+constexpr unsigned GM_QUEST_COMPLETE_REWARDS_MAX = 16;
+constexpr unsigned GM_QUEST_COMPLETE_CHAT_CHANNEL = 10;
+
+// The model file and sequence of a completion message; false (logged) for
+// a record that names none: a medal or a location kind outside the tables,
+// a completion without the flags that pick a sequence.
+struct GmQuestCompleteFacts {
+    bool partyFlag10;
+    uint32_t locationKind;
+};
+bool GmQuestCompleteGetModel (uint32_t msgId, const void * msg, const GmQuestCompleteFacts & facts, uint32_t * modelFile, uint32_t * sequence);
+// The rewards blurb of a completion (coded, into buffer); null without
+// rewards to show.
+const wchar_t * GmQuestCompleteRewardsText (TArray<wchar_t> * buffer, unsigned count, const struct CharQuestReward * rewards);

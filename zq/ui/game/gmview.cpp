@@ -639,6 +639,27 @@ bool GmViewIsWorldMapFull () {
     return s_flags.worldMapFull;
 }
 
+namespace {
+
+constexpr int32_t GM_VIEW_CHILD_QUEST_COMPLETE = 8;
+
+// The completions and the mission dialogs the view opens; true when the
+// message was one of them.
+bool MissionMessage (FrameId view, uint32_t msgId, void * msg) {
+    if (msgId >= UI_MSG_QUEST_COMPLETE_QUEST && msgId <= UI_MSG_QUEST_COMPLETE_UNLOCK) {
+        if (!msg || FrameGetChild(view, GM_VIEW_CHILD_QUEST_COMPLETE))
+            return true;
+        if (const FrameId window = FrameCreate(view, 0x80, GM_VIEW_CHILD_QUEST_COMPLETE, GmQuestCompleteProc, nullptr, nullptr)) {
+            FrameSetLayer(window, 6);
+            FrameSendMessage(window, msgId, msg, nullptr);
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     const FrameId view = hdr.frameId;
     switch (hdr.msgId) {
@@ -692,6 +713,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
             FrameSubscribe(view, FRAME_MSG_PRE_DRAW);
+            for (uint32_t msgId = UI_MSG_QUEST_COMPLETE_QUEST; msgId <= UI_MSG_QUEST_COMPLETE_UNLOCK; ++msgId)
+                FrameSubscribe(view, msgId);
             // The skill lists' attribute groups follow the points spent.
             for (uint32_t msgId : { UI_MSG_ATTRIB_POINTS_CHANGED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
                 FrameSubscribe(view, msgId);
@@ -836,6 +859,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             SkillListContextSyncPartyAgent(msg);
             break;
         default:
+            if (hdr.msgId >= FRAME_MSG_INTERFACE && MissionMessage(view, hdr.msgId, msg))
+                return 0;
             if (hdr.msgId >= FRAME_MSG_INTERFACE && LabelMessage(view, hdr.msgId, msg))
                 return 0;
             if (hdr.msgId >= FRAME_MSG_INTERFACE && PersonMessage(view, hdr.msgId, msg))

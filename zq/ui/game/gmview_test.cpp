@@ -142,6 +142,17 @@ TEST_F(GameView, TheMissionWindowsOfTheHud) {
         EXPECT_EQ(DialogGetFrame(view, DLG_DECK_BUILDER), 0u);
         FrameNotifyParent(level, 6, 0, nullptr);
         EXPECT_NE(DialogGetFrame(view, DLG_DECK_BUILDER), 0u);
+        // The first completion makes the quest complete window, which
+        // takes it once; a second goes to the same window.
+        CharQuestComplete quest = { TextEncode(1501), 0, nullptr };
+        FrameBroadcast(UI_MSG_QUEST_COMPLETE_QUEST, &quest, nullptr);
+        const FrameId complete = FrameGetChild(view, 8);
+        ASSERT_TRUE(FrameHasClass(complete, GmQuestCompleteProc));
+        const FrameId notes = FrameGetChild(complete, GM_QUEST_COMPLETE_CHILD_NOTES);
+        EXPECT_NE(notes, 0u);
+        FrameBroadcast(UI_MSG_QUEST_COMPLETE_QUEST, &quest, nullptr);
+        EXPECT_EQ(FrameGetChild(view, 8), complete);
+        EXPECT_NE(FrameGetChild(complete, GM_QUEST_COMPLETE_CHILD_NOTES), notes);
         UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
