@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 #include <vector>
 
@@ -172,6 +174,20 @@ TEST(CharLevels, ARangeHoldsItsExperience) {
         EXPECT_EQ(start, c.start) << c.experience;
         EXPECT_EQ(term, c.term) << c.experience;
     }
+}
+
+// A vote's name is cut to 31 characters; no vote goes out without a
+// connection or for a reason outside the table.
+TEST(CharVote, TheRecordAndItsRefusals) {
+    CharMsgVote m;
+    CharCliMakeVote(L"0123456789012345678901234567890123456789", 2, &m);
+    EXPECT_EQ(m.code, CHAR_MSG_VOTE);
+    EXPECT_EQ(std::wstring(m.name), std::wstring(L"0123456789012345678901234567890"));
+    EXPECT_EQ(m.reason, 2u);
+    CharCliMakeVote(L"Ann", 5, &m);
+    EXPECT_EQ(std::wstring(m.name), L"Ann");
+    EXPECT_FALSE(CharCliSendVote(L"Ann", CHAR_VOTES));
+    EXPECT_FALSE(CharCliSendVote(L"Ann", 1));
 }
 
 } // namespace

@@ -149,3 +149,30 @@ bool GmQuestCompleteGetModel (uint32_t msgId, const void * msg, const GmQuestCom
 // The rewards blurb of a completion (coded, into buffer); null without
 // rewards to show.
 const wchar_t * GmQuestCompleteRewardsText (TArray<wchar_t> * buffer, unsigned count, const struct CharQuestReward * rewards);
+
+// ---------------------------------------------------------------------------
+// The vote window: the player starts a vote about a named player for one
+// of six reasons; the last reason chosen is preference value 29.
+
+int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result);
+struct GmVoteCreate {
+    uint32_t leechAllowed;
+    const wchar_t * name; // plain, or a coded text that is decoded first
+};
+constexpr unsigned GM_VOTE_PREF_REASON = 29;
+constexpr unsigned GM_VOTE_REASON_DEFAULT = 2; // for a stored value outside 0 .. 5
+constexpr unsigned GM_VOTE_BUTTONS = 6;
+constexpr int32_t GM_VOTE_CHILD_CANCEL = 6;
+constexpr int32_t GM_VOTE_CHILD_VOTE = 7;
+constexpr int32_t GM_VOTE_CHILD_IMAGE = 8;
+constexpr int32_t GM_VOTE_CHILD_DESCRIPTION = 9;
+constexpr int32_t GM_VOTE_CHILD_NAME = 10;
+constexpr uint32_t GM_VOTE_ART = 144535;
+// The reason of each button and back.
+unsigned GmVoteReasonOfButton (unsigned button);
+unsigned GmVoteButtonOfReason (unsigned reason);
+// The reason the window shows for a stored value and whether leeching
+// may be voted on.
+unsigned GmVoteShownReason (uint32_t stored, bool leechAllowed);
+// The plain name the window shows and sends (decoded when it is coded).
+const wchar_t * GmVoteGetName (FrameId window);

@@ -655,6 +655,16 @@ bool MissionMessage (FrameId view, uint32_t msgId, void * msg) {
         }
         return true;
     }
+    if (msgId == UI_MSG_REPORT_PLAYER) {
+        const UiMsgReportPlayer * report = static_cast<const UiMsgReportPlayer *>(msg);
+        if (!report || !report->name || !report->name[0]) {
+            LogMsg(2, "Game view: a vote without a name refused");
+            return true;
+        }
+        GmVoteCreate create = { report->reason, report->name };
+        (void)GmViewOpenDialog(view, DLG_VOTE, true, &create);
+        return true;
+    }
     return false;
 }
 
@@ -715,6 +725,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, FRAME_MSG_PRE_DRAW);
             for (uint32_t msgId = UI_MSG_QUEST_COMPLETE_QUEST; msgId <= UI_MSG_QUEST_COMPLETE_UNLOCK; ++msgId)
                 FrameSubscribe(view, msgId);
+            FrameSubscribe(view, UI_MSG_REPORT_PLAYER);
             // The skill lists' attribute groups follow the points spent.
             for (uint32_t msgId : { UI_MSG_ATTRIB_POINTS_CHANGED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
                 FrameSubscribe(view, msgId);

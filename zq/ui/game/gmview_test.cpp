@@ -153,6 +153,12 @@ TEST_F(GameView, TheMissionWindowsOfTheHud) {
         FrameBroadcast(UI_MSG_QUEST_COMPLETE_QUEST, &quest, nullptr);
         EXPECT_EQ(FrameGetChild(view, 8), complete);
         EXPECT_NE(FrameGetChild(complete, GM_QUEST_COMPLETE_CHILD_NOTES), notes);
+        // A report opens the vote about the named player.
+        UiMsgReportPlayer report = { 0, L"Bob" };
+        FrameBroadcast(UI_MSG_REPORT_PLAYER, &report, nullptr);
+        const FrameId vote = DialogGetFrame(view, DLG_VOTE);
+        ASSERT_NE(vote, 0u);
+        EXPECT_EQ(std::wstring(GmVoteGetName(vote)), L"Bob");
         UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }

@@ -100,9 +100,6 @@ int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmTradeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

@@ -34,7 +34,6 @@ int32_t GmSkillCaptureProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmTradeProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
