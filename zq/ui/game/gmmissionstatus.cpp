@@ -428,6 +428,7 @@ int32_t GmMissionStatusLineProc (const FrameMsgHdr & hdr, void * msg, void * res
             *hdr.param = new Line{ hdr.frameId, 0, false, 0, 0, TIMER_TYPE_MISSION_CLOCK, 0 };
             FrameSubscribe(hdr.frameId, UI_MSG_AUTOTOURN_SHOWN);
             FrameSetMouseFlags(hdr.frameId, 0, 0xffffffff);
+            FrameSetTextStyle(hdr.frameId, LINE_TEXT_STYLE);
             return 0;
         case FRAME_MSG_DESTROY:
             delete l;

@@ -101,6 +101,45 @@ void ShowModel (Complete & c, uint32_t file, uint32_t sequence) {
     FrameSetTimer(c.frame, TIMER_SEQUENCE, std::isfinite(info.duration) && info.duration > 0 ? info.duration : 0);
 }
 
+// A tooltip panel around one marked-up text (its child 0), so that the
+// text draws over the panel's art.
+int32_t TextPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            *static_cast<FrameClassQuery *>(msg)->baseProc = UiCtlTipProc;
+            return 0;
+        case FRAME_MSG_CREATE: {
+            const wchar_t * text = msg ? static_cast<const wchar_t *>(*static_cast<void **>(msg)) : nullptr;
+            if (const FrameId t = FrameCreate(hdr.frameId, 0, 0, CtlTextMlProc, const_cast<wchar_t *>(text), nullptr))
+                FrameSetMouseFlags(t, 0, 0xffffffff);
+            break;
+        }
+        case FRAME_MSG_LAYOUT: {
+            const FrameMsgLayout * m = static_cast<const FrameMsgLayout *>(msg);
+            GmLayoutFillChildren(hdr.frameId, m->width, m->height);
+            return 0;
+        }
+        case FRAME_MSG_MEASURE: {
+            const FrameMsgMeasure * m = static_cast<const FrameMsgMeasure *>(msg);
+            if (const FrameId t = FrameGetChild(hdr.frameId, 0))
+                FrameMeasure(m->size, t, { m->width, m->height });
+            return 0;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+FrameId CreatePanel (FrameId parent, uint32_t style, int32_t child, const wchar_t * text) {
+    const FrameId panel = FrameCreate(parent, style, child, TextPanelProc, const_cast<wchar_t *>(text), nullptr);
+    if (panel) {
+        FrameSetMouseFlags(panel, 0, 0xffffffff);
+        FrameFade(panel, 0, 1, 1, 4);
+    }
+    return panel;
+}
+
 void SetNotes (Complete & c, const wchar_t * notes) {
     FrameKillTimer(c.frame, TIMER_NOTES);
     if (const FrameId old = FrameGetChild(c.frame, GM_QUEST_COMPLETE_CHILD_NOTES))
@@ -111,12 +150,8 @@ void SetNotes (Complete & c, const wchar_t * notes) {
         LogMsg(2, "QuestComplete: notes are no valid text");
         return;
     }
-    const FrameId text = FrameCreate(c.frame, 0x80100, GM_QUEST_COMPLETE_CHILD_NOTES, CtlTextMlProc, const_cast<wchar_t *>(notes), nullptr);
-    if (!text)
+    if (!CreatePanel(c.frame, 0x80100, GM_QUEST_COMPLETE_CHILD_NOTES, notes))
         return;
-    FrameAddClass(text, UiCtlTipProc, 0);
-    FrameSetMouseFlags(text, 0, 0xffffffff);
-    FrameFade(text, 0, 1, 1, 4);
     FrameSetTimer(c.frame, TIMER_NOTES, SHOW_SECONDS);
     CommCliPostCodedText(GM_QUEST_COMPLETE_CHAT_CHANNEL, notes);
 }
@@ -156,12 +191,8 @@ void SetRewards (Complete & c, const CharQuestComplete & m, bool toChat) {
     const wchar_t * blurb = GmQuestCompleteRewardsText(&buffer, count, m.rewards);
     if (!blurb)
         return;
-    if (const FrameId text = FrameCreate(c.frame, 0x100, GM_QUEST_COMPLETE_CHILD_REWARDS, CtlTextMlProc, const_cast<wchar_t *>(blurb), nullptr)) {
-        FrameAddClass(text, UiCtlTipProc, 0);
-        FrameSetMouseFlags(text, 0, 0xffffffff);
-        FrameFade(text, 0, 1, 1, 4);
+    if (CreatePanel(c.frame, 0x100, GM_QUEST_COMPLETE_CHILD_REWARDS, blurb))
         FrameSetTimer(c.frame, TIMER_REWARDS, SHOW_SECONDS);
-    }
     if (!toChat)
         return;
     if (m.rewards[0].kind == CHAR_QUEST_REWARD_SIMPLE) {
