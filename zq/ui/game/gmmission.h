@@ -176,3 +176,32 @@ unsigned GmVoteButtonOfReason (unsigned reason);
 unsigned GmVoteShownReason (uint32_t stored, bool leechAllowed);
 // The plain name the window shows and sends (decoded when it is coded).
 const wchar_t * GmVoteGetName (FrameId window);
+
+// ---------------------------------------------------------------------------
+// The match window: a card per team of a team battle on a circle round the
+// middle of the screen, fading in one after another, the lowest rating
+// first; it ends itself when the cards are gone.
+
+int32_t GmMatchProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmMatchTeamProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Called by the game view once per game map: in a team battle (mission
+// types 3, 12 and 16) with more than one team, makes the window as the
+// view's child GM_MATCH_VIEW_CHILD.
+void GmMatchCreate (FrameId view);
+constexpr int32_t GM_MATCH_VIEW_CHILD = 134;
+constexpr int32_t GM_MATCH_CARD_CHILD_NAME = 0;
+constexpr int32_t GM_MATCH_CARD_CHILD_TERRITORY = 1;
+constexpr int32_t GM_MATCH_CARD_CHILD_RATING = 2;
+constexpr int32_t GM_MATCH_CARD_CHILD_DOLL = 3;
+constexpr float GM_MATCH_FIRST_DELAY = 2.0f;
+constexpr float GM_MATCH_SHOW_SECONDS = 10;
+// The circle of n cards: its radius, the angle between neighbours and the
+// delay between their fade-ins.
+struct GmMatchGeometry {
+    float radius;
+    float angleStep;
+    float delayStep;
+};
+GmMatchGeometry GmMatchGetGeometry (unsigned teams);
+// A card's state, for its owners' tests: its delay.
+float GmMatchTeamGetDelay (FrameId card);

@@ -731,6 +731,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameSubscribe(view, msgId);
             SkillListContextSyncAll();
             GmViewCameraEnter(view);
+            // A team battle's map introduces its teams.
+            GmMatchCreate(view);
             break;
         }
         case FRAME_MSG_DESTROY:
