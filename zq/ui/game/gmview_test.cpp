@@ -25,6 +25,7 @@
 #include "engine/text/texttest.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/comm/comm.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcwire.h"
@@ -129,6 +130,15 @@ TEST_F(GameView, TheHudBarsShowTheControlledCharacter) {
     });
 }
 
+unsigned s_announcements;
+int32_t AnnouncementCountProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_TEXT);
+    if (hdr.msgId == UI_MSG_CHAT_TEXT && msg && static_cast<const UiMsgChatText *>(msg)->channel == GM_QUEST_COMPLETE_CHAT_CHANNEL)
+        ++s_announcements;
+    return FrameDefProc(hdr, msg, result);
+}
+
 // The mission windows are the HUD's: the status inside its placement
 // container, and the level-up button opens the deck builder.
 TEST_F(GameView, TheMissionWindowsOfTheHud) {
@@ -144,8 +154,12 @@ TEST_F(GameView, TheMissionWindowsOfTheHud) {
         EXPECT_NE(DialogGetFrame(view, DLG_DECK_BUILDER), 0u);
         // The first completion makes the quest complete window, which
         // takes it once; a second goes to the same window.
+        s_announcements = 0;
+        const FrameId counter = FrameCreate(UiGetRootFrame(), 0, 398, AnnouncementCountProc, nullptr, nullptr);
         CharQuestComplete quest = { TextEncode(1501), 0, nullptr };
         FrameBroadcast(UI_MSG_QUEST_COMPLETE_QUEST, &quest, nullptr);
+        EXPECT_EQ(s_announcements, 1u);
+        FrameDestroy(counter);
         const FrameId complete = FrameGetChild(view, 8);
         ASSERT_TRUE(FrameHasClass(complete, GmQuestCompleteProc));
         const FrameId notes = FrameGetChild(complete, GM_QUEST_COMPLETE_CHILD_NOTES);
