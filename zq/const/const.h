@@ -426,6 +426,16 @@ constexpr unsigned CONST_CLOCK_UTC = 8;
 const wchar_t * ConstTimeFormatClock (uint64_t fileTime, unsigned flags);
 // The plain text of the same clock (at least 16 characters).
 void ConstTimeFormatClockPlain (uint64_t fileTime, unsigned flags, wchar_t out[16]);
+// A clock duration as coded text: minutes and seconds in two digits each
+// (string CONST_TIME_TEXT_MINUTES), from one hour on with the hours before
+// them (CONST_TIME_TEXT_HOURS, hours in at least two digits).
+constexpr uint32_t CONST_TIME_TEXT_HOURS = 31895;
+constexpr uint32_t CONST_TIME_TEXT_MINUTES = 31896;
+const wchar_t * ConstTimeFormatDuration (unsigned seconds);
+
+// The string id of a mission medal's name (medals 1 .. 3); 100298, the
+// id of no text, for any other medal (logged).
+uint32_t ConstCharGetMissionMedalName (unsigned medal);
 
 // A date of a FILETIME (local time) as coded text: string 1630 in form 1,
 // else 61774, with the month, the day and the year as number parameters

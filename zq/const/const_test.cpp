@@ -6,11 +6,13 @@
 #include "base/rtl/prop.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/time.h"
+#include "engine/text/text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -194,6 +196,30 @@ TEST(ConstTime, ClockTexts) {
         wchar_t text[16];
         ConstTimeFormatClockPlain(OsTimeDateToFileTime(date), c.flags, text);
         EXPECT_STREQ(text, c.text);
+    }
+}
+
+// Minutes and seconds in two digits; the hours join from one hour on.
+TEST(ConstTime, DurationTexts) {
+    struct Case {
+        unsigned seconds;
+        const wchar_t * hours;
+        const wchar_t * minutes;
+        const wchar_t * secs;
+    };
+    const Case cases[] = {
+        { 0, nullptr, L"00", L"00" },
+        { 45, nullptr, L"00", L"45" },
+        { 3599, nullptr, L"59", L"59" },
+        { 3600, L"01", L"00", L"00" },
+        { 100 * 3600 + 61, L"100", L"01", L"01" },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const std::wstring got = ConstTimeFormatDuration(c.seconds);
+        const std::wstring want = c.hours ? TextEncodeFormat(CONST_TIME_TEXT_HOURS, 7, c.hours, 8, c.minutes, 9, c.secs, 0)
+                                          : TextEncodeFormat(CONST_TIME_TEXT_MINUTES, 8, c.minutes, 9, c.secs, 0);
+        EXPECT_EQ(got, want);
     }
 }
 

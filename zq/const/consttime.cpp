@@ -71,4 +71,12 @@ const wchar_t * ConstTimeFormatElapsed (unsigned seconds) {
     TimeUnitCount elapsed{};
     TimeSplitLargestUnit(seconds, &elapsed);
     return ConstTimeFormatElapsedDesc(elapsed);
+const wchar_t * ConstTimeFormatDuration (unsigned seconds) {
+    wchar_t hours[16], minutes[8], secs[8];
+    swprintf(minutes, 8, L"%02u", seconds % 3600 / 60);
+    swprintf(secs, 8, L"%02u", seconds % 60);
+    if (seconds < 3600)
+        return TextEncodeFormat(CONST_TIME_TEXT_MINUTES, 8, minutes, 9, secs, 0);
+    swprintf(hours, 16, L"%02u", seconds / 3600);
+    return TextEncodeFormat(CONST_TIME_TEXT_HOURS, 7, hours, 8, minutes, 9, secs, 0);
 }

@@ -346,6 +346,14 @@ void UiFrameQueueSetNextSequence (uint32_t sequence);
 // placement puts them and otherwise passes every message on.
 int32_t UiPlacementContainerProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The string id of a territory's name: territories 0 .. UI_TERRITORIES - 1
+// and UI_TERRITORY_INTERNATIONAL; UI_TERRITORY_TEXT_NONE, the id of no
+// text, for any other. The rows are the client's own.
+constexpr unsigned UI_TERRITORIES = 7;
+constexpr int UI_TERRITORY_INTERNATIONAL = -2;
+constexpr uint32_t UI_TERRITORY_TEXT_NONE = 100298;
+uint32_t UiGetTerritoryText (int territory);
+
 // The icon file of a skill: its row's icon, or its alternative icon when
 // the client is the special client and the row has one; 0 for no skill or
 // an id past the skill table.
@@ -361,10 +369,6 @@ uint32_t UiIconGetItemFlags (uint32_t type, unsigned id);
 [[nodiscard]] struct HGrTexture__ * UiIconGetItemTexture (unsigned itemId);
 [[nodiscard]] struct HGrTexture__ * UiIconGetPvpItemTexture (unsigned pvpIndex, uint32_t param);
 [[nodiscard]] struct HGrTexture__ * UiIconGetUnlockTexture (unsigned unlockIndex);
-
-// The string of a territory's name: territories 0 to 6 and the
-// international one (-2); the empty text for any other.
-uint32_t UiGetTerritoryText (int32_t territory);
 
 // Broadcasts the interface state carries out: travel to a guild's hall
 // {16-byte guild key}, and leaving a guild hall for the last map.

@@ -873,6 +873,14 @@ uint32_t CharCliGetSkillPriceIndex ();
 constexpr uint32_t UI_MSG_CHAR_STAT_CHANGED = 0x10000066;
 bool CharCliSetStat (unsigned index, uint32_t value);
 uint32_t CharCliGetStat (unsigned index);
+constexpr unsigned CHAR_STAT_EXPERIENCE = 0;
+constexpr unsigned CHAR_STAT_LEVEL = 9;
+// The level that holds an experience total: the experience at its start
+// and at the start of the next level (CHAR_LEVEL_TERM_TOP at the top
+// level). The rows are the client's own, CHAR_LEVELS of them.
+constexpr unsigned CHAR_LEVELS = 20;
+constexpr uint32_t CHAR_LEVEL_TERM_TOP = 0xffffffff;
+void CharCliGetLevelRange (uint32_t experience, uint32_t * levelStart, uint32_t * levelTerm);
 // An observer's request that the view focus on a map marker:
 // CHAR_MSG_MARKER_FOCUS {marker id} on the game connection. False when
 // nothing was sent (no game connection, logged).
@@ -1101,3 +1109,53 @@ void CharCliSetDisplayFlags (uint32_t value, uint32_t mask);
 uint32_t CharCliGetDisplayFlags ();
 // As the server sets them (the message's record).
 void CharCliApplyDisplayFlags (uint32_t value, uint32_t mask);
+
+// Completions the character client announces (each record starts with
+// CharQuestComplete). A simple reward (kind CHAR_QUEST_REWARD_SIMPLE)
+// stands alone; medal rewards carry a medal 1 .. CHAR_MISSION_MEDALS - 1.
+constexpr uint32_t UI_MSG_QUEST_COMPLETE_QUEST = 0x10000150; // CharQuestComplete
+constexpr uint32_t UI_MSG_QUEST_COMPLETE_GENERAL = 0x10000151; // CharQuestComplete
+constexpr uint32_t UI_MSG_QUEST_COMPLETE_MISSION_MEDAL = 0x10000152; // CharQuestCompleteMedal
+constexpr uint32_t UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL = 0x10000153; // UiMsgQuestCompleteMissionNonMedal
+constexpr uint32_t UI_MSG_QUEST_COMPLETE_UNLOCK = 0x10000154; // CharQuestComplete
+constexpr unsigned CHAR_MISSION_MEDALS = 4;
+constexpr unsigned CHAR_MISSION_MEDAL_NONE = 0;
+constexpr uint32_t CHAR_QUEST_REWARD_SIMPLE = 4;
+constexpr uint32_t COMPLETION_FLAG_PRIMARY = 1;
+constexpr uint32_t COMPLETION_FLAG_SECONDARY = 2;
+struct CharQuestReward {
+    uint32_t kind; // a medal, or CHAR_QUEST_REWARD_SIMPLE
+    uint32_t amounts[3];
+    uint32_t unused[4];
+};
+struct CharQuestComplete {
+    const wchar_t * notes; // coded, or null
+    uint32_t rewardCount;
+    const CharQuestReward * rewards;
+};
+struct CharQuestCompleteMedal {
+    CharQuestComplete common;
+    uint32_t medal;
+};
+struct UiMsgQuestCompleteMissionNonMedal {
+    CharQuestComplete common;
+    uint32_t completionFlags; // held before
+    uint32_t completionFlagsGained;
+};
+
+// A vote about a named player for a reason below CHAR_VOTES: CHAR_MSG_VOTE
+// {name in CHAR_VOTE_NAME_CHARS, cut to fit, reason} on the game
+// connection. False when nothing was sent (no game connection, or a
+// reason outside the table, logged).
+constexpr uint32_t CHAR_MSG_VOTE = 200;
+constexpr unsigned CHAR_VOTES = 6;
+constexpr unsigned CHAR_VOTE_LEECH = 3;
+constexpr unsigned CHAR_VOTE_NAME_CHARS = 32;
+struct CharMsgVote {
+    uint32_t code;
+    wchar_t name[CHAR_VOTE_NAME_CHARS];
+    uint32_t reason;
+};
+bool CharCliSendVote (const wchar_t name[], unsigned reason);
+// The record CharCliSendVote sends.
+void CharCliMakeVote (const wchar_t name[], unsigned reason, CharMsgVote * out);

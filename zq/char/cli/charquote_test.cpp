@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 #include <vector>
 
@@ -209,6 +211,42 @@ TEST(CharSkillPrice, ThePriceRisesWithThePointsSpent) {
     }
     CharCliSetStat(CHAR_STAT_SKILL_POINTS_EARNED, 0);
     CharCliSetStat(CHAR_STAT_SKILL_POINTS, 0);
+}
+
+// Each total lies in its level's range; past the last start the range is
+// open at the top.
+TEST(CharLevels, ARangeHoldsItsExperience) {
+    struct Case {
+        uint32_t experience, start, term;
+    };
+    const Case cases[] = {
+        { 0, 0, 2000 },
+        { 1999, 0, 2000 },
+        { 2000, 2000, 4600 },
+        { 140599, 127800, 140600 },
+        { 140600, 140600, CHAR_LEVEL_TERM_TOP },
+        { 0xffffffffu, 140600, CHAR_LEVEL_TERM_TOP },
+    };
+    for (const Case & c : cases) {
+        uint32_t start = 1, term = 1;
+        CharCliGetLevelRange(c.experience, &start, &term);
+        EXPECT_EQ(start, c.start) << c.experience;
+        EXPECT_EQ(term, c.term) << c.experience;
+    }
+}
+
+// A vote's name is cut to 31 characters; no vote goes out without a
+// connection or for a reason outside the table.
+TEST(CharVote, TheRecordAndItsRefusals) {
+    CharMsgVote m;
+    CharCliMakeVote(L"0123456789012345678901234567890123456789", 2, &m);
+    EXPECT_EQ(m.code, CHAR_MSG_VOTE);
+    EXPECT_EQ(std::wstring(m.name), std::wstring(L"0123456789012345678901234567890"));
+    EXPECT_EQ(m.reason, 2u);
+    CharCliMakeVote(L"Ann", 5, &m);
+    EXPECT_EQ(std::wstring(m.name), L"Ann");
+    EXPECT_FALSE(CharCliSendVote(L"Ann", CHAR_VOTES));
+    EXPECT_FALSE(CharCliSendVote(L"Ann", 1));
 }
 
 } // namespace

@@ -283,4 +283,35 @@ unsigned CharCliOnAgentProfessions (void *, MsgConn *, const void * record, unsi
     WordsOf(record, bytes, w);
     (void)CharCliAgentSetProfessions(w[0], w[1], w[2]);
     return 1;
+namespace {
+// The experience at which each level starts, level 1 first.
+const uint32_t s_levelStart[CHAR_LEVELS] = {
+    0,
+    2000,
+    4600,
+    7800,
+    11600,
+    16000,
+    21000,
+    26600,
+    32800,
+    39600,
+    47000,
+    55000,
+    63600,
+    72800,
+    82600,
+    93000,
+    104000,
+    115600,
+    127800,
+    140600,
+};
+} // namespace
+void CharCliGetLevelRange (uint32_t experience, uint32_t * levelStart, uint32_t * levelTerm) {
+    unsigned level = 0;
+    while (level + 1 < CHAR_LEVELS && s_levelStart[level + 1] <= experience)
+        ++level;
+    *levelStart = s_levelStart[level];
+    *levelTerm = level + 1 < CHAR_LEVELS ? s_levelStart[level + 1] : CHAR_LEVEL_TERM_TOP;
 }

@@ -369,6 +369,26 @@ TEST_F(Party, ResetReturnsToTheFreshState) {
     In([] { EXPECT_EQ(PartyCliGetPlayerCount(0), 1u); });
 }
 
+// A party is being built from the transfer's begin to its end; an end of
+// another party leaves it open.
+TEST_F(Party, BuildingRunsFromTransferBeginToItsEnd) {
+    OwnParty({ 1 });
+    const struct {
+        uint32_t msg, party;
+        bool building;
+    } steps[] = {
+        { PS_MSG_TRANSFER_BEGIN, 8, true },
+        { PS_MSG_TRANSFER_END, 9, true },
+        { PS_MSG_TRANSFER_END, 8, false },
+        { PS_MSG_TRANSFER_END, 8, false },
+    };
+    In([] { EXPECT_FALSE(PartyCliHasPartyBuilding()); });
+    for (const auto & s : steps) {
+        Server(s.msg, s.party);
+        In([&] { EXPECT_EQ(PartyCliHasPartyBuilding(), s.building) << s.msg << " " << s.party; });
+    }
+}
+
 // Messages that do not fit the records: logged and ignored, nothing stops.
 TEST_F(Party, InconsistentMessagesAreIgnored) {
     OwnParty({ 1 });

@@ -252,6 +252,9 @@ bool PartyCliIsFlag80 ();
 bool PartyCliIsFlag100 ();
 uint32_t PartyCliGetPartyFlags ();
 bool PartyCliHasPartyState ();
+// True while a party is being built (between the server's transfer begin
+// and end).
+bool PartyCliHasPartyBuilding ();
 bool PartyCliIsStateThreeOrOption ();
 
 // From the character client.

@@ -411,6 +411,9 @@ uint32_t PartyCliGetPartyFlags () {
 bool PartyCliHasPartyState () {
     return S().state != 0;
 }
+bool PartyCliHasPartyBuilding () {
+    return S().m_partyBuilding != nullptr;
+}
 bool PartyCliIsStateThreeOrOption () {
     return S().state == 3 || (S().options & 1) != 0;
 }

@@ -6,6 +6,7 @@
 #include "zq/ui/game/gmdye.h"
 #include "zq/ui/game/gmfriendslist.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmmission.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmtrade.h"

@@ -14,6 +14,7 @@
 #include "zq/ui/game/gmdye.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmmission.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/inventory/inv.h"
@@ -263,6 +264,9 @@ const Customize * CustomizeRows (unsigned * count) {
     return s_flags.observing ? s_customizeObserving : s_customize;
 }
 
+constexpr int32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
+constexpr int32_t GM_VIEW_CHILD_LEVEL_PROGRESS = 79;
+
 // Which HUD children are made where.
 enum EWhen : uint8_t {
     WHEN_ALWAYS,
@@ -364,6 +368,10 @@ void CreateHud (FrameId view) {
             FrameSendMessage(child, SKILL_BAR_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled()), nullptr);
         if (h.code == 75 || h.code == 103)
             FrameSendMessage(child, GM_EFFECT_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled()), nullptr);
+        // The mission status window is the content of its placement
+        // container.
+        if (h.code == GM_VIEW_CHILD_MISSION_STATUS)
+            (void)FrameCreate(child, FRAME_STYLE_FILL_PARENT, 0, GmMissionStatusProc, nullptr, nullptr);
         if (h.code == CONTROL_BLURB) {
             UiFrameQueueAdd add{ 0, 0, GmBlurbProc, nullptr };
             FrameSendMessage(child, UI_FRAME_QUEUE_MSG_ADD, &add, nullptr);
@@ -638,6 +646,37 @@ bool GmViewIsWorldMapFull () {
     return s_flags.worldMapFull;
 }
 
+namespace {
+
+constexpr int32_t GM_VIEW_CHILD_QUEST_COMPLETE = 8;
+
+// The completions and the mission dialogs the view opens; true when the
+// message was one of them.
+bool MissionMessage (FrameId view, uint32_t msgId, void * msg) {
+    if (msgId >= UI_MSG_QUEST_COMPLETE_QUEST && msgId <= UI_MSG_QUEST_COMPLETE_UNLOCK) {
+        if (!msg || FrameGetChild(view, GM_VIEW_CHILD_QUEST_COMPLETE))
+            return true;
+        if (const FrameId window = FrameCreate(view, 0x80, GM_VIEW_CHILD_QUEST_COMPLETE, GmQuestCompleteProc, nullptr, nullptr)) {
+            FrameSetLayer(window, 6);
+            FrameSendMessage(window, msgId, msg, nullptr);
+        }
+        return true;
+    }
+    if (msgId == UI_MSG_REPORT_PLAYER) {
+        const UiMsgReportPlayer * report = static_cast<const UiMsgReportPlayer *>(msg);
+        if (!report || !report->name || !report->name[0]) {
+            LogMsg(2, "Game view: a vote without a name refused");
+            return true;
+        }
+        GmVoteCreate create = { report->reason, report->name };
+        (void)GmViewOpenDialog(view, DLG_VOTE, true, &create);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     const FrameId view = hdr.frameId;
     switch (hdr.msgId) {
@@ -698,11 +737,16 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
             FrameSubscribe(view, FRAME_MSG_PRE_DRAW);
+            for (uint32_t msgId = UI_MSG_QUEST_COMPLETE_QUEST; msgId <= UI_MSG_QUEST_COMPLETE_UNLOCK; ++msgId)
+                FrameSubscribe(view, msgId);
+            FrameSubscribe(view, UI_MSG_REPORT_PLAYER);
             // The skill lists' attribute groups follow the points spent.
             for (uint32_t msgId : { UI_MSG_ATTRIB_POINTS_CHANGED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
                 FrameSubscribe(view, msgId);
             SkillListContextSyncAll();
             GmViewCameraEnter(view);
+            // A team battle's map introduces its teams.
+            GmMatchCreate(view);
             break;
         }
         case FRAME_MSG_DESTROY:
@@ -733,6 +777,11 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 const FrameId map = FrameGetChild(view, CONTROL_WORLD_MAP);
                 if (map && FrameGetUserData(map) != WORLD_MAP_FADING_OUT)
                     GmViewToggleWorldMap(view);
+                return 0;
+            }
+            // The level-up button opens the deck builder.
+            if (notify && notify->childId == GM_VIEW_CHILD_LEVEL_PROGRESS && notify->notifyId == 6) {
+                (void)GmViewOpenDialog(view, DLG_DECK_BUILDER, true, nullptr);
                 return 0;
             }
             // The dialogs' notifications the view carries out.
@@ -886,6 +935,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             SkillListContextSyncPartyAgent(msg);
             break;
         default:
+            if (hdr.msgId >= FRAME_MSG_INTERFACE && MissionMessage(view, hdr.msgId, msg))
+                return 0;
             if (hdr.msgId >= FRAME_MSG_INTERFACE && LabelMessage(view, hdr.msgId, msg))
                 return 0;
             if (hdr.msgId >= FRAME_MSG_INTERFACE && PersonMessage(view, hdr.msgId, msg))

@@ -76,6 +76,9 @@ void GmViewGetSize (float size[2]);
 
 // Floating dialogs: row r is the view's child 18 + r.
 constexpr unsigned GM_DIALOGS = 57;
+constexpr unsigned DLG_DECK_BUILDER = 10;
+constexpr unsigned DLG_SELECT_MISSION = 42;
+constexpr unsigned DLG_VOTE = 56;
 constexpr unsigned DLG_AGENT_COMMANDERS = 7;
 constexpr unsigned DLG_ANNOUNCEMENT = 7;
 constexpr unsigned DLG_FEAT_BOARD = 12;

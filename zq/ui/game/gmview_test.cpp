@@ -8,6 +8,7 @@
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmtrade.h"
+#include "zq/ui/game/gmmission.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/standin/gmstandin.h"
@@ -27,6 +28,7 @@
 #include "engine/text/texttest.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/comm/comm.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcwire.h"
@@ -129,6 +131,53 @@ TEST_F(GameView, TheHudBarsShowTheControlledCharacter) {
         CharCliBuildReset();
         CharCliCountersReset();
         CharCliAgentSetControlled(0);
+    });
+}
+
+unsigned s_announcements;
+int32_t AnnouncementCountProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_TEXT);
+    if (hdr.msgId == UI_MSG_CHAT_TEXT && msg && static_cast<const UiMsgChatText *>(msg)->channel == GM_QUEST_COMPLETE_CHAT_CHANNEL)
+        ++s_announcements;
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The mission windows are the HUD's: the status inside its placement
+// container, and the level-up button opens the deck builder.
+TEST_F(GameView, TheMissionWindowsOfTheHud) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(FrameGetChild(view, 85), 0), GmMissionStatusProc));
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(view, 84), GmMissionProgressProc));
+        const FrameId level = FrameGetChild(view, 79);
+        ASSERT_TRUE(FrameHasClass(level, GmLevelProgressProc));
+        EXPECT_EQ(DialogGetFrame(view, DLG_DECK_BUILDER), 0u);
+        FrameNotifyParent(level, 6, 0, nullptr);
+        EXPECT_NE(DialogGetFrame(view, DLG_DECK_BUILDER), 0u);
+        // The first completion makes the quest complete window, which
+        // takes it once; a second goes to the same window.
+        s_announcements = 0;
+        const FrameId counter = FrameCreate(UiGetRootFrame(), 0, 398, AnnouncementCountProc, nullptr, nullptr);
+        CharQuestComplete quest = { TextEncode(1501), 0, nullptr };
+        FrameBroadcast(UI_MSG_QUEST_COMPLETE_QUEST, &quest, nullptr);
+        EXPECT_EQ(s_announcements, 1u);
+        FrameDestroy(counter);
+        const FrameId complete = FrameGetChild(view, 8);
+        ASSERT_TRUE(FrameHasClass(complete, GmQuestCompleteProc));
+        const FrameId notes = FrameGetChild(complete, GM_QUEST_COMPLETE_CHILD_NOTES);
+        EXPECT_NE(notes, 0u);
+        FrameBroadcast(UI_MSG_QUEST_COMPLETE_QUEST, &quest, nullptr);
+        EXPECT_EQ(FrameGetChild(view, 8), complete);
+        EXPECT_NE(FrameGetChild(complete, GM_QUEST_COMPLETE_CHILD_NOTES), notes);
+        // A report opens the vote about the named player.
+        UiMsgReportPlayer report = { 0, L"Bob" };
+        FrameBroadcast(UI_MSG_REPORT_PLAYER, &report, nullptr);
+        const FrameId vote = DialogGetFrame(view, DLG_VOTE);
+        ASSERT_NE(vote, 0u);
+        EXPECT_EQ(std::wstring(GmVoteGetName(vote)), L"Bob");
+        UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
 

@@ -22,12 +22,6 @@ int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -88,9 +82,6 @@ int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -140,5 +131,13 @@ int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     }
     if (hdr.msgId >= FRAME_MSG_EX)
         return 0;
+    return FrameDefProc(hdr, msg, result);
+}
+
+int32_t GmScoreBoxProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_MEASURE && msg) {
+        *static_cast<FrameMsgMeasure *>(msg)->size = { GM_SCORE_BOX_STANDIN_WIDTH, GM_SCORE_BOX_STANDIN_HEIGHT };
+        return 0;
+    }
     return FrameDefProc(hdr, msg, result);
 }

@@ -7,8 +7,6 @@
 
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmMissionProgressProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The agent doll (its messages from 84 on), until it is built.
@@ -30,7 +28,6 @@ int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result)
 int32_t GmSkillCaptureProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmVoteProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -40,3 +37,10 @@ int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // frame's user data and draws nothing.
 constexpr uint32_t GM_DOLL_MSG_SET_APPEARANCE = 71; // msg: the word
 int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The match's score box, until it lands: an empty frame that asks for
+// GM_SCORE_BOX_STANDIN_SIZE (wider than tall, so that status lines sit
+// side by side over it).
+constexpr float GM_SCORE_BOX_STANDIN_WIDTH = 160;
+constexpr float GM_SCORE_BOX_STANDIN_HEIGHT = 48;
+int32_t GmScoreBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);
