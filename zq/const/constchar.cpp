@@ -120,10 +120,13 @@ const ConstCreditsRow & ConstCreditsGetRow (unsigned index) {
     static const CreditsTable s_table;
     static const ConstCreditsRow s_none = { 0, CONST_CREDITS_NONE, CONST_CREDITS_NONE, CONST_CREDITS_NONE, CONST_CREDITS_NONE };
     return index < CONST_CREDITS_ROWS ? s_table.rows[index] : s_none;
+}
+
 uint32_t ConstCharGetMissionMedalName (unsigned medal) {
     static const uint32_t s_charMissionMedal[] = { 100298, 33633, 33635, 33634 };
     if (medal == 0 || medal >= sizeof(s_charMissionMedal) / sizeof(s_charMissionMedal[0])) {
         LogMsg(2, "Const: mission medal %u has no name", medal);
         return 100298;
+    }
     return s_charMissionMedal[medal];
 }

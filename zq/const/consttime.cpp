@@ -71,6 +71,8 @@ const wchar_t * ConstTimeFormatElapsed (unsigned seconds) {
     TimeUnitCount elapsed{};
     TimeSplitLargestUnit(seconds, &elapsed);
     return ConstTimeFormatElapsedDesc(elapsed);
+}
+
 const wchar_t * ConstTimeFormatDuration (unsigned seconds) {
     wchar_t hours[16], minutes[8], secs[8];
     swprintf(minutes, 8, L"%02u", seconds % 3600 / 60);

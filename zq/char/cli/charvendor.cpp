@@ -283,7 +283,10 @@ unsigned CharCliOnAgentProfessions (void *, MsgConn *, const void * record, unsi
     WordsOf(record, bytes, w);
     (void)CharCliAgentSetProfessions(w[0], w[1], w[2]);
     return 1;
+}
+
 namespace {
+
 // The experience at which each level starts, level 1 first.
 const uint32_t s_levelStart[CHAR_LEVELS] = {
     0,
@@ -307,7 +310,9 @@ const uint32_t s_levelStart[CHAR_LEVELS] = {
     127800,
     140600,
 };
+
 } // namespace
+
 void CharCliGetLevelRange (uint32_t experience, uint32_t * levelStart, uint32_t * levelTerm) {
     unsigned level = 0;
     while (level + 1 < CHAR_LEVELS && s_levelStart[level + 1] <= experience)
