@@ -9,6 +9,7 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/map/map.h"
+#include "zq/ui/game/quest/quest.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/vendor/vendor.h"
