@@ -17,6 +17,7 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/controls/skillctl.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -298,22 +299,22 @@ void TaskSetText (FrameId task, const wchar_t coded[]) {
 }
 
 void TaskLayout (FrameId task, float w, float h, MathVec2 * measured) {
+    const FrameId bullet = FrameGetChild(task, QUEST_TASK_CHILD_BULLET);
+    const FrameId text = FrameGetChild(task, QUEST_TASK_CHILD_TEXT);
+    if (measured) {
+        MathVec2 b = {}, t = {};
+        if (bullet)
+            FrameMeasure(&b, bullet, { w, h });
+        if (text)
+            FrameMeasure(&t, text, { w > b.x ? w - b.x : 0, h });
+        *measured = { std::max(w, b.x + t.x), std::max(b.y, t.y) };
+        return;
+    }
     MathRect m = { 0, 0, w, h };
-    MathVec2 occupied = {};
-    if (const FrameId bullet = FrameGetChild(task, QUEST_TASK_CHILD_BULLET)) {
-        if (measured)
-            FrameMarginsPlaceMeasure(bullet, 0x94, &m, &occupied, nullptr);
-        else
-            FrameMarginsPlace(bullet, 0x94, &m, nullptr);
-    }
-    if (const FrameId text = FrameGetChild(task, QUEST_TASK_CHILD_TEXT)) {
-        if (measured)
-            FrameMarginsPlaceMeasure(text, 0x86, &m, &occupied, nullptr);
-        else
-            FrameMarginsPlace(text, 6, &m, nullptr);
-    }
-    if (measured)
-        *measured = occupied;
+    if (bullet)
+        FrameMarginsPlace(bullet, 0x94, &m, nullptr);
+    if (text)
+        FrameMarginsPlace(text, 0x60, &m, nullptr);
 }
 
 void AddTask (FrameId list, uint32_t style, int32_t code, const wchar_t coded[], bool completed) {
@@ -431,7 +432,7 @@ int32_t QuestChallengePageProc (const FrameMsgHdr & hdr, void * msg, void * resu
             *hdr.param = new (ALLOC(sizeof(ChallengePage))) ChallengePage{ tag->challengeCode };
             FrameSubscribe(frame, FRAME_MSG_LANGUAGE);
             FrameSubscribe(frame, UI_MSG_QUEST_DETAILS_CHANGED);
-            FrameCreate(frame, 0x300, QUEST_PAGE_CHILD_TASKS, CtlFrameListProc, nullptr, nullptr);
+            FrameCreate(frame, 0x300 | CTL_FRAMELIST_STYLE_FIT_WIDTH, QUEST_PAGE_CHILD_TASKS, CtlFrameListProc, nullptr, nullptr);
             const FrameId origin = FrameCreate(frame, 0x300, QUEST_PAGE_CHILD_ORIGIN, CtlTextProc, nullptr, nullptr);
             if (FrameIsValid(origin)) {
                 CtlTextSetColor(origin, QUEST_ENTRY_NAME_COLOR_SELECTED);
@@ -492,7 +493,7 @@ int32_t QuestMissionPageProc (const FrameMsgHdr & hdr, void * msg, void * result
     const FrameId frame = hdr.frameId;
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
-            CtlViewFrameDef page = { 0, CtlFrameListProc, nullptr };
+            CtlViewFrameDef page = { CTL_FRAMELIST_STYLE_FIT_WIDTH, CtlFrameListProc, nullptr };
             const FrameId view = FrameCreate(frame, 0x300, QUEST_MISSION_PAGE_CHILD_VIEW, UiCtlViewProc, &page, nullptr);
             const FrameId tasks = FrameIsValid(view) ? CtlViewGetPage(view) : 0;
             unsigned cursor = 0;

@@ -131,7 +131,7 @@ void AddToList (FrameId log, const QuestTag & tag) {
 void OnCreate (FrameId log) {
     const FrameId abandon = FrameCreate(log, 0x20100, QUEST_LOG_CHILD_ABANDON, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(QUEST_TEXT_ABANDON)), nullptr);
     if (FrameIsValid(abandon))
-        FrameSetClassFlags(abandon, UiCtlBtnProc, 1, 0);
+        FrameSetClassFlags(abandon, UiCtlBtnProc, UI_CTL_BTN_MIN_WIDTH_100, 0);
     CtlViewFrameDef listPage = { 0, QuestListProc, nullptr };
     const FrameId view = FrameCreate(log, 0x20100, QUEST_LOG_CHILD_LIST, UiCtlViewProc, &listPage, nullptr);
     if (FrameIsValid(view))
