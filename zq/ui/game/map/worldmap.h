@@ -111,4 +111,7 @@ bool WorldMapGetState (FrameId frameId, WorldMapState * out);
 float WorldMapZoomAmount (float t);
 // Where the info panel opens for a tag at point p (frame points, y down)
 // in a frame of the size: towards the middle of the frame.
+// The player arrow's direction from the camera's view vector (x, y):
+// normalised, or the last one for a vector of no length.
+MathVec2 WorldMapArrowDirection (const MathVec2 & view, const MathVec2 & last);
 MathVec2 WorldMapPanelPos (const MathVec2 & p, const MathVec2 & panel, const MathVec2 & frame);

@@ -266,6 +266,25 @@ TEST_F(WorldMap, ThePanelOpensTowardsTheMiddle) {
     }
 }
 
+TEST(WorldMapArrow, TurnsWithTheViewAndKeepsItsLastWithoutOne) {
+    const float nan = std::nanf("");
+    struct Case {
+        MathVec2 view, last, want;
+    };
+    const Case cases[] = {
+        { { 3, 4 }, { 0, 1 }, { 0.6f, 0.8f } },
+        { { 0, -2 }, { 1, 0 }, { 0, -1 } },
+        { { 0, 0 }, { 0.6f, 0.8f }, { 0.6f, 0.8f } },
+        { { nan, 1 }, { 1, 0 }, { 1, 0 } },
+        { { 1e30f, 1e30f }, { 1, 0 }, { 0.70710677f, 0.70710677f } },
+    };
+    for (const Case & c : cases) {
+        const MathVec2 got = WorldMapArrowDirection(c.view, c.last);
+        EXPECT_NEAR(got.x, c.want.x, 1e-5f) << c.view.x << " " << c.view.y;
+        EXPECT_NEAR(got.y, c.want.y, 1e-5f) << c.view.x << " " << c.view.y;
+    }
+}
+
 TEST_F(WorldMap, TheZoomAmountStaysInsideZeroToOne) {
     const float cases[][2] = { { 0, 0 }, { 0.5f, 0.5f }, { 1, 1 }, { 1.5f, 1 }, { -0.5f, 0 }, { NAN, 1 } };
     for (const auto & c : cases)
