@@ -1024,8 +1024,9 @@ TEST_F(MapView, TheFrontierOfWorldTwoIsTracedOnlyWhenItsPointsChange) {
         }
         EXPECT_FALSE(points.empty());
         // One side alone draws no frontier.
-        if (!(owners[0] && owners[1]))
+        if (!(owners[0] && owners[1])) {
             EXPECT_TRUE(view.m_frontiers.empty());
+        }
         const HGrModel band = view.m_frontierBands[0] ? view.m_frontierBands[0] : view.m_frontierBands[1];
         view.RebuildFrontiers();
         EXPECT_EQ(view.m_frontierBands[0] ? view.m_frontierBands[0] : view.m_frontierBands[1], band);
