@@ -26,10 +26,11 @@ Derived Derive (const MapFrontierParams & p) {
     return d;
 }
 
-MapFrontierSample Evaluate (const std::vector<MapFrontierPoint> & points, const MapFrontierParams & params, const Derived & d, int32_t owner, const MathVec2 & p) {
+MapFrontierSample Evaluate (const MapFrontierPoint * first, const MapFrontierPoint * last, const MapFrontierParams & params, const Derived & d, int32_t owner, const MathVec2 & p) {
     float own = 0, other = 0;
     MathVec2 ownDir = { 0, 0 }, otherDir = { 0, 0 };
-    for (const MapFrontierPoint & c : points) {
+    for (const MapFrontierPoint * it = first; it != last; ++it) {
+        const MapFrontierPoint & c = *it;
         const float dx = c.pos.x - p.x, dy = c.pos.y - p.y;
         const float sq = dx * dx + dy * dy;
         if (!(sq < d.endSq))
@@ -129,7 +130,7 @@ void Chains (const Graph & g, std::vector<MapFrontierChain> * chains) {
 } // namespace
 
 MapFrontierSample MapFrontierEvaluate (const std::vector<MapFrontierPoint> & points, const MapFrontierParams & params, int32_t owner, const MathVec2 & p) {
-    return Evaluate(points, params, Derive(params), owner, p);
+    return Evaluate(points.data(), points.data() + points.size(), params, Derive(params), owner, p);
 }
 
 bool MapFrontierTrace (const std::vector<MapFrontierPoint> & points, const MapFrontierParams & params, int32_t owner, std::vector<MapFrontierChain> * chains) {
@@ -166,10 +167,27 @@ bool MapFrontierTrace (const std::vector<MapFrontierPoint> & points, const MapFr
     Graph g;
     std::vector<MapFrontierSample> below(cols), here(cols);
     std::vector<uint32_t> southEdges(cols, NONE), northEdges(cols, NONE), verticals(cols, NONE);
+    // Each row sums only the points within reach of it, and each sample
+    // those of them within reach in x: a window over the row's points in
+    // the order of x.
+    std::vector<MapFrontierPoint> near;
+    near.reserve(points.size());
     for (unsigned j = 0; j < rows; ++j) {
         const float y = y0 + (float)(j + 1) * p.cell;
-        for (unsigned i = 0; i < cols; ++i)
-            here[i] = Evaluate(points, p, d, owner, { x0 + (float)(i + 1) * p.cell, y });
+        near.clear();
+        for (const MapFrontierPoint & c : points)
+            if (std::fabs(c.pos.y - y) < p.endDistance)
+                near.push_back(c);
+        std::sort(near.begin(), near.end(), [] (const MapFrontierPoint & a, const MapFrontierPoint & b) { return a.pos.x < b.pos.x; });
+        size_t lo = 0, hi = 0;
+        for (unsigned i = 0; i < cols; ++i) {
+            const float x = x0 + (float)(i + 1) * p.cell;
+            while (hi < near.size() && near[hi].pos.x < x + p.endDistance)
+                ++hi;
+            while (lo < hi && near[lo].pos.x <= x - p.endDistance)
+                ++lo;
+            here[i] = Evaluate(near.data() + lo, near.data() + hi, p, d, owner, { x, y });
+        }
         for (unsigned i = 0; i + 1 < cols; ++i)
             northEdges[i] = Crossing(g, { x0 + (float)(i + 1) * p.cell, y }, here[i], { x0 + (float)(i + 2) * p.cell, y }, here[i + 1]);
         if (j > 0) {
