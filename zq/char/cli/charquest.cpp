@@ -80,12 +80,12 @@ std::wstring Kept (const wchar_t text[], unsigned limit) {
 }
 
 Quest * Find (uint32_t id) {
-    auto it = std::lower_bound(s_quests.begin(), s_quests.end(), id, [](const Quest & q, uint32_t v) { return q.id < v; });
+    auto it = std::lower_bound(s_quests.begin(), s_quests.end(), id, [] (const Quest & q, uint32_t v) { return q.id < v; });
     return it != s_quests.end() && it->id == id ? &*it : nullptr;
 }
 
 LogEntry * FindLog (uint32_t id) {
-    auto it = std::lower_bound(s_log.begin(), s_log.end(), id, [](const LogEntry & e, uint32_t v) { return e.id < v; });
+    auto it = std::lower_bound(s_log.begin(), s_log.end(), id, [] (const LogEntry & e, uint32_t v) { return e.id < v; });
     return it != s_log.end() && it->id == id ? &*it : nullptr;
 }
 
@@ -205,7 +205,7 @@ bool CharCliQuestStore (uint32_t questId, const wchar_t groupText[], const wchar
             LogMsg(1, "Char: quest %u past the table's %u refused", questId, CHAR_QUESTS_MAX);
             return false;
         }
-        auto it = std::lower_bound(s_quests.begin(), s_quests.end(), questId, [](const Quest & e, uint32_t v) { return e.id < v; });
+        auto it = std::lower_bound(s_quests.begin(), s_quests.end(), questId, [] (const Quest & e, uint32_t v) { return e.id < v; });
         q = &*s_quests.insert(it, Quest{ questId, {}, {}, 0, { INF, INF }, {}, {}, {}, CHAR_QUEST_MISSION_NONE });
     }
     q->group = Kept(groupText, CHAR_QUEST_NAME_CHARS);
@@ -276,7 +276,7 @@ bool CharCliQuestLogAdd (uint32_t entryId, const wchar_t codedText[], uint32_t f
         LogMsg(1, "Char: mission log entry %u refused", entryId);
         return false;
     }
-    auto it = std::lower_bound(s_log.begin(), s_log.end(), entryId, [](const LogEntry & e, uint32_t v) { return e.id < v; });
+    auto it = std::lower_bound(s_log.begin(), s_log.end(), entryId, [] (const LogEntry & e, uint32_t v) { return e.id < v; });
     it = s_log.insert(it, LogEntry{ entryId, std::move(text), flags & (CHAR_QUEST_LOG_FLAG_BULLET | CHAR_QUEST_LOG_FLAG_COMPLETED) });
     UiMsgQuestLogEntry msg = { entryId, it->text.c_str(), it->flags };
     FrameBroadcast(UI_MSG_MISSION_LOG_ENTRY_ADDED, &msg, nullptr);

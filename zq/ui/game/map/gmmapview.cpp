@@ -10,8 +10,8 @@
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
 #include "zq/agentview/av.h"
-#include "zq/ui/controls/uictl.h"
 #include "zq/mission/cli/mcconst.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/map/map.h"
 #include "zq/ui/game/map/worldmap.h"
 
@@ -403,7 +403,7 @@ HGrModel BandModel (const std::vector<MapFrontierVertex> & vertices, const std::
 
 } // namespace
 
-const std::vector<MapFrontierPoint> & GmMapView::FrontierPoints () const {
+const std::vector<MapFrontierPoint> & GmMapView::FrontierPoints() const {
     return m_frontierPoints;
 }
 

@@ -1,14 +1,14 @@
 // The world map's location tags and its info panel.
 #include "zq/ui/game/map/worldmap.h"
 
+#include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/controls/uictl.h"
-#include "zq/ui/uidistrict.h"
 #include "zq/ui/controls/uictldistrict.h"
-#include "base/rtl/log.h"
+#include "zq/ui/uidistrict.h"
 
 #include <algorithm>
 #include <vector>

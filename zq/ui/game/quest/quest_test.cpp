@@ -284,8 +284,7 @@ TEST_F(QuestLog, TheOpeningSelectionFollowsTheActiveQuestAndTheMissionLog) {
         if (c.selected.questType == QUEST_TYPE_CHALLENGE) {
             EXPECT_EQ(after.count, before.count + 1) << c.what;
             EXPECT_EQ(after.code, CHAR_MSG_QUEST_REQUEST_DETAILS) << c.what;
-        }
-        else
+        } else
             EXPECT_EQ(after.code, CHAR_MSG_QUEST_CLEAR_ACTIVE) << c.what;
     }
 }
@@ -409,7 +408,19 @@ TEST_F(QuestLog, GroupsRunBySortCodeThenTitleAndEntriesGuidesFirst) {
     LogEntry(1, L"Reach the gate");
     Open();
     const std::vector<std::wstring> want = {
-        L"[Area Harbour]", L"Here", L"Mission", L"[Primary]", L"Main", L"[Side Coast]", L"Dive", L"[Hills]", L"Hunt", L"[Road]", L"Alarm", L"Zeal", L"escort",
+        L"[Area Harbour]",
+        L"Here",
+        L"Mission",
+        L"[Primary]",
+        L"Main",
+        L"[Side Coast]",
+        L"Dive",
+        L"[Hills]",
+        L"Hunt",
+        L"[Road]",
+        L"Alarm",
+        L"Zeal",
+        L"escort",
     };
     EXPECT_EQ(Order(), want);
     // A name changing through its marker is placed again once decoded.

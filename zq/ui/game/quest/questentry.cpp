@@ -516,7 +516,7 @@ int32_t QuestMissionPageProc (const FrameMsgHdr & hdr, void * msg, void * result
             return 0;
         case UI_MSG_MISSION_LOG_ENTRY_COMPLETED:
             if (msg)
-                if (const FrameId task = CtlFrameListGetItemFrameId(MissionTasks(frame), (int32_t)*static_cast<const uint32_t *>(msg)))
+                if (const FrameId task = CtlFrameListGetItemFrameId(MissionTasks(frame), (int32_t) * static_cast<const uint32_t *>(msg)))
                     FrameSendMessage(task, QUEST_TASK_MSG_SET_COMPLETED, AsMsg(1), nullptr);
             return 0;
         case UI_MSG_MISSION_LOG_ENTRY_CHANGED:
