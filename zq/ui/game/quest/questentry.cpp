@@ -432,7 +432,7 @@ int32_t QuestChallengePageProc (const FrameMsgHdr & hdr, void * msg, void * resu
             *hdr.param = new (ALLOC(sizeof(ChallengePage))) ChallengePage{ tag->challengeCode };
             FrameSubscribe(frame, FRAME_MSG_LANGUAGE);
             FrameSubscribe(frame, UI_MSG_QUEST_DETAILS_CHANGED);
-            FrameCreate(frame, 0x300 | CTL_FRAMELIST_STYLE_FIT_WIDTH, QUEST_PAGE_CHILD_TASKS, CtlFrameListProc, nullptr, nullptr);
+            FrameCreate(frame, 0x300, QUEST_PAGE_CHILD_TASKS, CtlFrameListProc, nullptr, nullptr);
             const FrameId origin = FrameCreate(frame, 0x300, QUEST_PAGE_CHILD_ORIGIN, CtlTextProc, nullptr, nullptr);
             if (FrameIsValid(origin)) {
                 CtlTextSetColor(origin, QUEST_ENTRY_NAME_COLOR_SELECTED);
@@ -493,7 +493,7 @@ int32_t QuestMissionPageProc (const FrameMsgHdr & hdr, void * msg, void * result
     const FrameId frame = hdr.frameId;
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
-            CtlViewFrameDef page = { CTL_FRAMELIST_STYLE_FIT_WIDTH, CtlFrameListProc, nullptr };
+            CtlViewFrameDef page = { 0, CtlFrameListProc, nullptr };
             const FrameId view = FrameCreate(frame, 0x300, QUEST_MISSION_PAGE_CHILD_VIEW, UiCtlViewProc, &page, nullptr);
             const FrameId tasks = FrameIsValid(view) ? CtlViewGetPage(view) : 0;
             unsigned cursor = 0;
