@@ -280,13 +280,11 @@ void CMapWindow::UpdateArrow() {
     GrModelSetColor(m_arrow, &color);
 }
 
-void CMapWindow::DrawWedge(const FrameMsgUpdateContent & content) {
-    MathVec2 anchor = {};
-    FrameMapPoint(&anchor, FrameGetParent(m_frameId), m_anchor, m_frameId);
+HGrModel MapWedgeModel (const MathRect & rect, const MathVec2 & anchor) {
     MathVec2 points[6];
-    const unsigned n = MapWedgeTriangles(content.rect, anchor, points);
+    const unsigned n = MapWedgeTriangles(rect, anchor, points);
     if (!n)
-        return;
+        return nullptr;
     float vertices[6][3];
     uint16_t indices[6];
     for (unsigned i = 0; i < n; ++i) {
@@ -301,10 +299,17 @@ void CMapWindow::DrawWedge(const FrameMsgUpdateContent & content) {
     const uint32_t op = 7, flags = 0;
     HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 0x3e0, 0);
     HandleCloseSafe(texture);
-    HandleCloseSafe(m_wedge);
-    m_wedge = geoset && material ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HGrModel model = geoset && material ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
     HandleCloseSafe(geoset);
     HandleCloseSafe(material);
+    return model;
+}
+
+void CMapWindow::DrawWedge(const FrameMsgUpdateContent & content) {
+    MathVec2 anchor = {};
+    FrameMapPoint(&anchor, FrameGetParent(m_frameId), m_anchor, m_frameId);
+    HandleCloseSafe(m_wedge);
+    m_wedge = MapWedgeModel(content.rect, anchor);
     if (m_wedge)
         FrameAddModelContent(m_frameId, 1, &m_wedge, 1);
 }

@@ -1,4 +1,5 @@
 // The world map's location tags and its info panel.
+#include "zq/ui/game/map/maplocal.h"
 #include "zq/ui/game/map/worldmap.h"
 
 #include "base/rtl/log.h"
@@ -85,6 +86,8 @@ constexpr uint32_t TEXT_CANCEL = 24;
 struct Panel {
     unsigned location;
     MapTravelDestination destination;
+    MathVec2 anchor; // the location in the parent's coordinates
+    HGrModel wedge;
 };
 
 Panel * PanelOf (const FrameMsgHdr & hdr) {
@@ -168,7 +171,7 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CREATE: {
             const auto * create = msg ? static_cast<const MapInfoPanelCreate *>(*static_cast<void **>(msg)) : nullptr;
             const unsigned mission = create && create->missionId < MISSIONS ? create->missionId : MISSIONS;
-            Panel * p = new Panel{ mission, { UI_CTL_DISTRICT_NO_LANGUAGE, -1, MISSIONS, 7 } };
+            Panel * p = new Panel{ mission, { UI_CTL_DISTRICT_NO_LANGUAGE, -1, MISSIONS, 7 }, create ? MathVec2{ create->x, create->y } : MathVec2{ 0, 0 }, nullptr };
             *hdr.param = p;
             FrameSetUserData(hdr.frameId, mission);
             const uint32_t nameText = ConstMissionGetClientData(mission).nameTextId;
@@ -202,6 +205,8 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         }
         case FRAME_MSG_DESTROY:
+            if (Panel * p = PanelOf(hdr))
+                HandleCloseSafe(p->wedge);
             delete PanelOf(hdr);
             *hdr.param = nullptr;
             break;
@@ -216,6 +221,19 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (auto * d = static_cast<MapTravelDestination *>(msg))
                 *d = p->destination;
             return 0;
+        case FRAME_MSG_UPDATE_CONTENT: {
+            // A shade pointing from the panel to its location.
+            const auto * content = static_cast<const FrameMsgUpdateContent *>(msg);
+            if (content && (content->invalidLayers & 1)) {
+                MathVec2 anchor = {};
+                FrameMapPoint(&anchor, FrameGetParent(hdr.frameId), p->anchor, hdr.frameId);
+                HandleCloseSafe(p->wedge);
+                p->wedge = MapWedgeModel(content->rect, anchor);
+                if (p->wedge)
+                    FrameAddModelContent(hdr.frameId, 1, &p->wedge, 1);
+            }
+            break;
+        }
         case FRAME_MSG_MEASURE:
             if (const auto * measure = static_cast<const FrameMsgMeasure *>(msg); measure && measure->size)
                 PanelLayout(hdr.frameId, measure->width, measure->height, measure->size);
