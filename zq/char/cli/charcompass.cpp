@@ -29,9 +29,6 @@ std::vector<CharMarker> s_markers;
 unsigned s_mapDims[2];
 std::vector<uint32_t> s_mapBits;
 
-bool s_questActive;
-uint32_t s_questId;
-float s_questPos[2] = { INF, INF };
 
 uint32_t s_lastDraw[2 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
 unsigned s_lastDrawWords;
@@ -300,27 +297,6 @@ void CharCliGetMapDims (unsigned dims[2]) {
 const uint32_t * CharCliGetMapBits (unsigned * wordCount) {
     *wordCount = (unsigned)s_mapBits.size();
     return s_mapBits.data();
-}
-
-bool CharCliQuestGetActive (uint32_t * questId, float pos[2]) {
-    *questId = s_questActive ? s_questId : 0;
-    pos[0] = s_questActive ? s_questPos[0] : INF;
-    pos[1] = s_questActive ? s_questPos[1] : INF;
-    return s_questActive;
-}
-
-void CharCliQuestSetActive (uint32_t questId, float x, float y) {
-    s_questActive = true;
-    s_questId = questId;
-    s_questPos[0] = x;
-    s_questPos[1] = y;
-    UiMsgQuest msg = { questId, x, y };
-    FrameBroadcast(UI_MSG_QUEST_ACTIVE_SET, &msg, nullptr);
-}
-
-void CharCliQuestClearActive () {
-    s_questActive = false;
-    FrameBroadcast(UI_MSG_QUEST_ACTIVE_CLEARED, nullptr, nullptr);
 }
 
 bool CharCliSendMinimapDraw (uint32_t drawingId, unsigned knotCount, const int32_t knots[]) {

@@ -16,6 +16,7 @@
 #include "zq/ui/game/inventory/invsalvage.h"
 #include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/map.h"
+#include "zq/ui/game/quest/quest.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/vendor/vendor.h"

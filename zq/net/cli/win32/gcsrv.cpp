@@ -270,6 +270,14 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         MsgConnSend(conn, sizeof(answer), answer);
         MsgConnFlush(conn);
     }
+    // An abandoned quest is gone at once.
+    if (code == CHAR_MSG_QUEST_ABANDON && bytes >= 8) {
+        uint32_t answer[2];
+        MemCopy(answer, b, sizeof(answer));
+        answer[0] = CHAR_MSG_QUEST_REMOVED;
+        MsgConnSend(conn, sizeof(answer), answer);
+        MsgConnFlush(conn);
+    }
     if (code == CHAR_MSG_MINIMAP_DRAW && bytes >= 12) {
         uint32_t relay[4 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT] = { CHAR_MSG_MINIMAP_DRAWN };
         MemCopy(relay + 2, b + 4, bytes - 4 < sizeof(relay) - 8 ? bytes - 4 : (unsigned)sizeof(relay) - 8);

@@ -626,7 +626,7 @@ TEST_F(Compass, QuestTargetsAndTheirEffect) {
     EXPECT_NE(effect(), 0u);
     // Another quest's update is not the active one's.
     In([] {
-        UiMsgQuest other = { 13, 1, 1 };
+        UiMsgQuest other = { 13, 1, 1, 0, 0, CHAR_QUEST_MISSION_NONE, 0 };
         FrameBroadcast(UI_MSG_QUEST_UPDATED, &other, nullptr);
     });
     EXPECT_EQ(C()->targets->questId, 12);
@@ -640,7 +640,7 @@ TEST_F(Compass, QuestTargetsAndTheirEffect) {
     EXPECT_TRUE(C()->targets->hasQuest);
     // A target at infinity clears it; so does the clear message.
     In([] {
-        UiMsgQuest gone = { 12, INF, INF };
+        UiMsgQuest gone = { 12, INF, INF, 0, 0, CHAR_QUEST_MISSION_NONE, 0 };
         FrameBroadcast(UI_MSG_QUEST_MARKER_CHANGED, &gone, nullptr);
     });
     EXPECT_FALSE(C()->targets->hasQuest);

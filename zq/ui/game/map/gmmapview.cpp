@@ -10,8 +10,10 @@
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
 #include "zq/agentview/av.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/map/map.h"
+#include "zq/ui/game/map/worldmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -292,6 +294,8 @@ GmMapView::~GmMapView() {
         HandleCloseSafe(t);
     for (auto it = m_frontiers.rbegin(); it != m_frontiers.rend(); ++it)
         HandleCloseSafe(*it);
+    for (HGrModel band : m_frontierBands)
+        HandleCloseSafe(band);
 }
 
 void GmMapView::RebuildBorder() {
@@ -348,12 +352,106 @@ void GmMapView::BuildSatellite() {
     UpdateSatelliteAlpha(0, 0, (int32_t)(cx * m_satTile), (int32_t)(cy * m_satTile));
 }
 
-// The frontier lines are the territory map's; until it is built, no world
-// has any, and a rebuild leaves the list empty.
+namespace {
+
+constexpr unsigned FRONTIER_WORLD = 2;
+constexpr uint32_t FRONTIER_ART[2] = { 265588, 265590 };
+constexpr uint32_t FRONTIER_OP = 7, FRONTIER_LAYER_FLAGS = 0x142;
+constexpr float FRONTIER_TEXTURE_SCALE = 0.5f;
+constexpr uint32_t FRONTIER_FVF = GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORD0;
+static_assert(sizeof(MapFrontierVertex) == 24);
+constexpr uint32_t OWNER_NONE = 4;
+
+bool SamePoints (const std::vector<MapFrontierPoint> & a, const std::vector<MapFrontierPoint> & b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].mission != b[i].mission || a[i].owner != b[i].owner || std::fabs(a[i].pos.x - b[i].pos.x) > 0.001f || std::fabs(a[i].pos.y - b[i].pos.y) > 0.001f)
+            return false;
+    return true;
+}
+
+// One side's band as a model: geosets of at most 65,536 vertices, cut
+// between quads.
+HGrModel BandModel (const std::vector<MapFrontierVertex> & vertices, const std::vector<uint32_t> & indices, HGrMaterial material) {
+    std::vector<HGrGeoset> geosets;
+    size_t q = 0;
+    while (q < indices.size()) {
+        const uint32_t base = indices[q];
+        std::vector<uint16_t> local;
+        uint32_t top = base;
+        for (; q < indices.size(); q += 6) {
+            uint32_t hi = 0;
+            for (size_t k = 0; k < 6; ++k)
+                hi = std::max(hi, indices[q + k]);
+            if (indices[q] < base || hi - base > 0xFFFF)
+                break;
+            for (size_t k = 0; k < 6; ++k)
+                local.push_back((uint16_t)(indices[q + k] - base));
+            top = std::max(top, hi);
+        }
+        if (local.empty())
+            break;
+        geosets.push_back(GrGeosetCreate(top - base + 1, FRONTIER_FVF, &vertices[base], (unsigned)local.size(), local.data(), 0));
+    }
+    std::vector<HGrMaterial> materials(geosets.size(), material);
+    HGrModel model = geosets.empty() ? nullptr : GrModelCreate((unsigned)geosets.size(), geosets.data(), materials.data(), nullptr, nullptr);
+    for (HGrGeoset g : geosets)
+        HandleCloseSafe(g);
+    return model;
+}
+
+} // namespace
+
+const std::vector<MapFrontierPoint> & GmMapView::FrontierPoints() const {
+    return m_frontierPoints;
+}
+
+// The frontier between the two sides of world 2: the locations with a
+// place on the map and an owner are its control points.
 void GmMapView::RebuildFrontiers() {
     for (auto it = m_frontiers.rbegin(); it != m_frontiers.rend(); ++it)
         HandleCloseSafe(*it);
     m_frontiers.clear();
+    if (m_world != FRONTIER_WORLD)
+        return;
+    std::vector<MapFrontierPoint> points;
+    unsigned count = 0;
+    const uint32_t * missions = ConstMissionGetWorldMissions(m_world, &count);
+    for (unsigned i = 0; missions && i < count; ++i) {
+        const MissionClientData & row = ConstMissionGetClientData(missions[i]);
+        if (!row.mapX || !row.mapY)
+            continue;
+        const uint32_t owner = MapGetTerritoryOwner(missions[i]);
+        if (owner == OWNER_NONE || owner > 1)
+            continue;
+        points.push_back({ missions[i], (int32_t)owner, { (float)row.mapX, -(float)row.mapY } });
+    }
+    if (!m_frontierTraced || !SamePoints(points, m_frontierPoints)) {
+        m_frontierPoints = points;
+        m_frontierTraced = true;
+        const MapFrontierParams params;
+        for (int32_t owner = 0; owner < 2; ++owner) {
+            HandleCloseSafe(m_frontierBands[owner]);
+            m_frontierBands[owner] = nullptr;
+            std::vector<MapFrontierChain> chains;
+            if (!MapFrontierTrace(points, params, owner, &chains) || chains.empty())
+                continue;
+            std::vector<MapFrontierVertex> vertices;
+            std::vector<uint32_t> indices;
+            MapFrontierRibbon(chains, params, FRONTIER_TEXTURE_SCALE, &vertices, &indices);
+            if (indices.empty())
+                continue;
+            HGrTexture texture = GrTextureCreateFromFile(UiArtPath(FRONTIER_ART[owner]).chars, 0);
+            HGrMaterial material = Material(texture, FRONTIER_OP, FRONTIER_LAYER_FLAGS, 0);
+            HandleCloseSafe(texture);
+            m_frontierBands[owner] = BandModel(vertices, indices, material);
+            HandleCloseSafe(material);
+        }
+    }
+    for (HGrModel band : m_frontierBands)
+        if (band)
+            m_frontiers.push_back(HandleDuplicateAs(band));
 }
 
 void GmMapView::Update(float seconds) {

@@ -10,6 +10,8 @@
 // in view space (x, -y).
 #pragma once
 
+#include "zq/ui/game/map/mapfrontier.h"
+
 #include "base/rtl/exe/file.h"
 #include "base/rtl/math.h"
 #include "engine/gr/grdyn.h"
@@ -119,6 +121,7 @@ public:
     void SetQuestMarkers (int32_t questId, const MathVec2 & p0, const MathVec2 & p1);
     void ClearQuestMarkers ();
     void RebuildFrontiers ();
+    const std::vector<MapFrontierPoint> & FrontierPoints () const;
     void UpdateExploredArea (const MathRect & rect);
     void Render ();
     void RenderMarker ();
@@ -148,6 +151,11 @@ public:
     HGrModel m_border = nullptr;
     MathRect m_borderOuter = {};
     std::vector<HGrModel> m_frontiers;
+    // The frontier's control points and each side's band, traced again
+    // only when a point changes.
+    std::vector<MapFrontierPoint> m_frontierPoints;
+    HGrModel m_frontierBands[2] = {};
+    bool m_frontierTraced = false;
     unsigned m_visCols = 0, m_visRows = 0;
     int32_t m_firstCol = 0, m_firstRow = 0;
     MathVec2 m_origin = {};

@@ -1098,6 +1098,35 @@ TEST_F(MapView, AmountsChooseTheImageLayersAndTheMarker) {
     });
 }
 
+TEST_F(MapView, TheFrontierOfWorldTwoIsTracedOnlyWhenItsPointsChange) {
+    In([] {
+        GmMapView other(1, 0);
+        EXPECT_TRUE(other.m_frontiers.empty());
+        EXPECT_TRUE(other.FrontierPoints().empty());
+        GmMapView view(2, 0);
+        const std::vector<MapFrontierPoint> points = view.FrontierPoints();
+        bool owners[2] = {};
+        for (const MapFrontierPoint & p : points) {
+            ASSERT_LE(p.owner, 1);
+            owners[p.owner] = true;
+            const MissionClientData & row = ConstMissionGetClientData(p.mission);
+            EXPECT_EQ(row.world, 2u);
+            EXPECT_TRUE(row.mapX && row.mapY);
+            EXPECT_EQ(p.pos.y, -(float)row.mapY);
+        }
+        EXPECT_FALSE(points.empty());
+        // One side alone draws no frontier.
+        if (!(owners[0] && owners[1])) {
+            EXPECT_TRUE(view.m_frontiers.empty());
+        }
+        const HGrModel band = view.m_frontierBands[0] ? view.m_frontierBands[0] : view.m_frontierBands[1];
+        view.RebuildFrontiers();
+        EXPECT_EQ(view.m_frontierBands[0] ? view.m_frontierBands[0] : view.m_frontierBands[1], band);
+        EXPECT_EQ(view.m_frontiers.size(), (size_t)(view.m_frontierBands[0] != nullptr) + (view.m_frontierBands[1] != nullptr));
+        frgr::Submit();
+    });
+}
+
 TEST_F(MapView, QuestMarkerAimsOnceThePlayerIsKnownAndTheWorldMarkerTurns) {
     In([] {
         GmMapView view(1, 0);

@@ -221,6 +221,8 @@ extern const MapAgentFilter MAP_AGENT_FILTERS[7];
 // near edges of the rectangle {x0 + 5, y0 + 4, x1 - 4, y1 + 3}; out holds
 // up to six points, the count is returned.
 unsigned MapWedgeTriangles (const MathRect & rect, const MathVec2 & anchor, MathVec2 out[6]);
+// Those triangles as a model in the wedge's shade; none without any.
+HGrModel MapWedgeModel (const MathRect & rect, const MathVec2 & anchor);
 
 class CMapWindow {
 public:

@@ -294,6 +294,40 @@ void CMapWindow::UpdateArrow() {
     GrModelSetColor(m_arrow, &color);
 }
 
+// A wedge from the rectangle's edge to the anchor, in frame units, with
+// the identity world transform (a model whose world transform is never set
+// draws nothing); null when the anchor lies inside.
+HGrModel MapWedgeModel (const MathRect & rect, const MathVec2 & anchor) {
+    MathVec2 points[6];
+    const unsigned n = MapWedgeTriangles(rect, anchor, points);
+    if (!n)
+        return nullptr;
+    float vertices[6][3];
+    uint16_t indices[6];
+    for (unsigned i = 0; i < n; ++i) {
+        vertices[i][0] = points[i].x;
+        vertices[i][1] = points[i].y;
+        vertices[i][2] = 0;
+        indices[i] = (uint16_t)i;
+    }
+    HGrGeoset geoset = GrGeosetCreate(n, GR_FVF_POSITION, vertices, n, indices, 0);
+    const uint32_t color = WEDGE_COLOR;
+    HGrTexture texture = GrTextureCreateSolid(&color);
+    const uint32_t op = 7, flags = 0;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 0x3e0, 0);
+    HandleCloseSafe(texture);
+    HGrModel model = geoset && material ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(geoset);
+    HandleCloseSafe(material);
+    if (!model)
+        return nullptr;
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+    return model;
+}
+
 // The wedge frame covers the window and the anchor, with a margin for the
 // wedge rectangle's reach past the window's edge.
 void CMapWindow::PlaceWedge() {
@@ -322,36 +356,10 @@ void CMapWindow::DrawWedge() {
     FrameMapPoint(&a, m_frameId, { 0, 0 }, m_wedgeFrame);
     FrameMapPoint(&b, m_frameId, m_size, m_wedgeFrame);
     const MathRect rect = { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
-    MathVec2 points[6];
-    const unsigned n = MapWedgeTriangles(rect, anchor, points);
     HandleCloseSafe(m_wedge);
-    if (!n)
-        return;
-    float vertices[6][3];
-    uint16_t indices[6];
-    for (unsigned i = 0; i < n; ++i) {
-        vertices[i][0] = points[i].x;
-        vertices[i][1] = points[i].y;
-        vertices[i][2] = 0;
-        indices[i] = (uint16_t)i;
-    }
-    HGrGeoset geoset = GrGeosetCreate(n, GR_FVF_POSITION, vertices, n, indices, 0);
-    const uint32_t color = WEDGE_COLOR;
-    HGrTexture texture = GrTextureCreateSolid(&color);
-    const uint32_t op = 7, flags = 0;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 0x3e0, 0);
-    HandleCloseSafe(texture);
-    m_wedge = geoset && material ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
-    HandleCloseSafe(geoset);
-    HandleCloseSafe(material);
-    if (!m_wedge)
-        return;
-    // A model whose world transform is never set draws nothing.
-    GrTransformPush(GR_TRANSFORM_WORLD);
-    GrTransformIdentity(GR_TRANSFORM_WORLD);
-    GrModelSetTransform(m_wedge, 0);
-    GrTransformPop(GR_TRANSFORM_WORLD);
-    FrameAddModelContent(m_wedgeFrame, 1, &m_wedge, 1);
+    m_wedge = MapWedgeModel(rect, anchor);
+    if (m_wedge)
+        FrameAddModelContent(m_wedgeFrame, 1, &m_wedge, 1);
 }
 
 int32_t MapWedgeProc (const FrameMsgHdr & hdr, void * msg, void * result) {

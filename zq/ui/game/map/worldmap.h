@@ -86,6 +86,13 @@ constexpr uint32_t MAP_PANEL_MSG_DESTINATION = FRAME_MSG_EX; // out: MapTravelDe
 constexpr int32_t MAP_PANEL_CHILD_NAME = 0;
 constexpr int32_t MAP_PANEL_CHILD_PORTS = 1;
 constexpr int32_t MAP_PANEL_CHILD_TRAVEL = 2;
+constexpr int32_t MAP_PANEL_CHILD_DISTRICT = 3; // not for a guild hall
+constexpr int32_t MAP_PANEL_CHILD_CANCEL = 4;
+// The ports list (child 1, a scroll view over a selectable list of the
+// ports' mission ids) shows at a port that reaches another world; its
+// selection is the destination.
+// A chapter's port.
+bool MapIsPort (unsigned missionId);
 
 // The world map's state, for its checks.
 struct WorldMapState {
@@ -104,4 +111,7 @@ bool WorldMapGetState (FrameId frameId, WorldMapState * out);
 float WorldMapZoomAmount (float t);
 // Where the info panel opens for a tag at point p (frame points, y down)
 // in a frame of the size: towards the middle of the frame.
+// The player arrow's direction from the camera's view vector (x, y):
+// normalised, or the last one for a vector of no length.
+MathVec2 WorldMapArrowDirection (const MathVec2 & view, const MathVec2 & last);
 MathVec2 WorldMapPanelPos (const MathVec2 & p, const MathVec2 & panel, const MathVec2 & frame);

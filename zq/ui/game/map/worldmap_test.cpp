@@ -4,6 +4,7 @@
 
 #include "zq/ui/uitest.h"
 
+#include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
@@ -265,6 +266,25 @@ TEST_F(WorldMap, ThePanelOpensTowardsTheMiddle) {
     }
 }
 
+TEST(WorldMapArrow, TurnsWithTheViewAndKeepsItsLastWithoutOne) {
+    const float nan = std::nanf("");
+    struct Case {
+        MathVec2 view, last, want;
+    };
+    const Case cases[] = {
+        { { 3, 4 }, { 0, 1 }, { 0.6f, 0.8f } },
+        { { 0, -2 }, { 1, 0 }, { 0, -1 } },
+        { { 0, 0 }, { 0.6f, 0.8f }, { 0.6f, 0.8f } },
+        { { nan, 1 }, { 1, 0 }, { 1, 0 } },
+        { { 1e30f, 1e30f }, { 1, 0 }, { 0.70710677f, 0.70710677f } },
+    };
+    for (const Case & c : cases) {
+        const MathVec2 got = WorldMapArrowDirection(c.view, c.last);
+        EXPECT_NEAR(got.x, c.want.x, 1e-5f) << c.view.x << " " << c.view.y;
+        EXPECT_NEAR(got.y, c.want.y, 1e-5f) << c.view.x << " " << c.view.y;
+    }
+}
+
 TEST_F(WorldMap, TheZoomAmountStaysInsideZeroToOne) {
     const float cases[][2] = { { 0, 0 }, { 0.5f, 0.5f }, { 1, 1 }, { 1.5f, 1 }, { -0.5f, 0 }, { NAN, 1 } };
     for (const auto & c : cases)
@@ -426,6 +446,58 @@ TEST_F(WorldMap, AClickOpensThePanelWhoseButtonTravels) {
     NotifyMap(WORLD_MAP_CHILD_TAG_FIRST + (int32_t)plain, 6);
     Mouse(FRAME_MSG_MOUSE_DOWN, { 0, 0 }, 1, 4);
     In([&] { EXPECT_EQ(FrameGetChild(m_map, WORLD_MAP_CHILD_PANEL), 0u); });
+}
+
+TEST_F(WorldMap, APortListsPortsOfOtherWorldsAndTheirChoiceIsTheDestination) {
+    const unsigned port0 = ConstMissionGetChapterData(0).portMission, port1 = ConstMissionGetChapterData(1).portMission, port3 = ConstMissionGetChapterData(3).portMission;
+    ASSERT_NE(ConstMissionGetClientData(port3).world, ConstMissionGetClientData(port1).world);
+    const unsigned hall = FindMission([] (const MissionClientData & r, unsigned) { return r.missionType == MISSION_KIND_GUILD_HALL && !(r.missionFlags & SPECIAL_FLAGS); });
+    const unsigned plain = FindMission([] (const MissionClientData & r, unsigned id) { return r.missionType == 3 && !(r.missionFlags & SPECIAL_FLAGS) && !MapIsPort(id); });
+    struct Case {
+        const char * what;
+        unsigned location;
+        std::vector<unsigned> bits;
+        bool ports, district;
+    };
+    const Case cases[] = {
+        { "a port with ports across the sea", port1, { port1, port3 }, true, true },
+        // Without a port to go to, the panel travels to the port itself.
+        { "a port that reaches no other world", port1, {}, false, true },
+        { "no port", plain, { port1, port3 }, false, true },
+        { "a guild hall", hall, {}, false, false },
+    };
+    for (const Case & c : cases) {
+        FrameId panel = 0;
+        In([&] {
+            CharCliAgentSetControlled(1);
+            TravelBits(c.bits);
+            const MapInfoPanelCreate create = { c.location, 10, 10 };
+            panel = FrameCreate(UiGetRootFrame(), 0, 71, MapInfoPanelProc, const_cast<MapInfoPanelCreate *>(&create), nullptr);
+            ASSERT_TRUE(panel);
+            const FrameId view = FrameGetChild(panel, MAP_PANEL_CHILD_PORTS);
+            EXPECT_EQ(view != 0, c.ports) << c.what;
+            EXPECT_EQ(FrameGetChild(panel, MAP_PANEL_CHILD_DISTRICT) != 0, c.district) << c.what;
+            MapTravelDestination d = {};
+            FrameSendMessage(panel, MAP_PANEL_MSG_DESTINATION, &d, nullptr);
+            if (!c.ports) {
+                EXPECT_EQ(d.missionId, c.location) << c.what;
+            } else {
+                // Only other worlds' ports are listed, the first chosen.
+                const FrameId list = CtlViewGetPage(view);
+                std::vector<uint32_t> listed;
+                for (FrameId item = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); item; item = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, item))
+                    listed.push_back((uint32_t)FrameGetChildId(item));
+                EXPECT_EQ(listed, (std::vector<uint32_t>{ port3, port0 })) << c.what;
+                EXPECT_EQ(d.missionId, port3);
+                CtlFrameListSetSelection(list, (int32_t)port0);
+                FrameSendMessage(panel, MAP_PANEL_MSG_DESTINATION, &d, nullptr);
+                EXPECT_EQ(d.missionId, port0);
+                EXPECT_EQ(d.district, 0);
+            }
+            FrameNotifyParent(FrameGetChild(panel, MAP_PANEL_CHILD_CANCEL), 6, 0, nullptr);
+            EXPECT_FALSE(FrameIsValid(panel)) << c.what;
+        });
+    }
 }
 
 TEST_F(WorldMap, AMissionBelowTheWorldOffersItsMapByButtonHotkeyAndPreference) {

@@ -15,6 +15,7 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/map/map.h"
 #include "zq/ui/game/map/maplocal.h"
 #include "zq/ui/ui.h"
@@ -108,6 +109,7 @@ public:
     uint32_t m_missionRect[4] = {};
     uint32_t m_animStep = 3;
     MathVec2 m_lastPlayer = {};
+    MathVec2 m_arrowDir = { 0, 1 };
     bool m_travelling = false;
 
     MathVec2 Centre () const { return { m_spring.position[0], m_spring.position[1] }; }
@@ -303,6 +305,14 @@ void CWorldMap::UpdateArrow() {
         return;
     const MathVec2 f = MapToFrame(p);
     FrameSetPos(arrow, { f.x - 16, f.y - 16 });
+    // The arrow turns with the camera about the picture's middle.
+    MathVec3 view = {};
+    GmCamGetViewVector(&view, false);
+    m_arrowDir = WorldMapArrowDirection({ view.x, view.y }, m_arrowDir);
+    const float c = m_arrowDir.y, sn = m_arrowDir.x;
+    const CtlImgTransform turn = { 0, { { c, -sn, 0, 0.5f - 0.5f * c + 0.5f * sn }, { sn, c, 0, 0.5f - 0.5f * sn - 0.5f * c }, { 0, 0, 1, 0 } } };
+    const CtlImgTransforms transforms = { 1, &turn };
+    FrameSendMessage(arrow, CTL_IMG_MSG_SET_TRANSFORMS, const_cast<CtlImgTransforms *>(&transforms), nullptr);
 }
 
 void CWorldMap::PlaceMissionMap() {
@@ -854,4 +864,11 @@ int32_t WorldMapProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
     }
     return FrameDefProc(hdr, msg, result);
+}
+
+MathVec2 WorldMapArrowDirection (const MathVec2 & view, const MathVec2 & last) {
+    const float length = std::hypot(view.x, view.y);
+    if (!(length > 1e-6f) || !std::isfinite(length))
+        return last;
+    return { view.x / length, view.y / length };
 }

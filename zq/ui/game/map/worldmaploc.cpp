@@ -119,8 +119,11 @@ uint32_t MapTerritoryColourId (uint32_t owner) {
 }
 
 unsigned MapGetActiveQuestMission () {
-    // The active quest names no mission of its own yet.
-    return MISSIONS;
+    uint32_t quest = 0, mission = MISSIONS;
+    float pos[2];
+    if (!CharCliQuestGetActive(&quest, pos, &mission) || mission >= MISSIONS)
+        return MISSIONS;
+    return mission;
 }
 
 void MissionMapGetRect (unsigned missionId, uint32_t out[4]) {

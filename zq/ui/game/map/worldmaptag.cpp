@@ -1,14 +1,18 @@
 // The world map's location tags and its info panel.
+#include "zq/ui/game/map/maplocal.h"
 #include "zq/ui/game/map/worldmap.h"
 
+#include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/controls/uictldistrict.h"
 #include "zq/ui/uidistrict.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,6 +20,7 @@ constexpr int32_t TAG_CHILD_NAME = 0;
 constexpr float TAG_ICON = 16;
 constexpr float PANEL_PAD = 8;
 constexpr float PANEL_MIN_WIDTH = 160;
+constexpr float PANEL_PORTS_HEIGHT = 80;
 constexpr uint32_t TEXT_TRAVEL = 703;
 constexpr uint32_t NOTIFY_CLICK = 6, NOTIFY_DOUBLE_CLICK = 7;
 
@@ -74,11 +79,100 @@ int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     return FrameDefProc(hdr, msg, result);
 }
 
+namespace {
+
+constexpr uint32_t TEXT_CANCEL = 24;
+
+struct Panel {
+    unsigned location;
+    MapTravelDestination destination;
+    MathVec2 anchor; // the location in the parent's coordinates
+    HGrModel wedge;
+};
+
+Panel * PanelOf (const FrameMsgHdr & hdr) {
+    return hdr.param ? static_cast<Panel *>(*hdr.param) : nullptr;
+}
+
+void Retarget (FrameId panel, Panel & p, unsigned mission) {
+    p.destination.missionId = mission;
+    p.destination.district = 0;
+    UiGetPreferredDistrict(MapTravelMission(mission), &p.destination.territory, &p.destination.language);
+    if (const FrameId district = FrameGetChild(panel, MAP_PANEL_CHILD_DISTRICT)) {
+        const UiCtlDistrict current = { MapTravelMission(mission), p.destination.territory, p.destination.language, 0 };
+        FrameSendMessage(district, UI_CTL_DISTRICT_MSG_SET_CURRENT, const_cast<UiCtlDistrict *>(&current), nullptr);
+    }
+}
+
+// The ports across the sea from a port's world; none for other places.
+std::vector<uint32_t> PortsFrom (unsigned location) {
+    std::vector<uint32_t> ports;
+    if (!MapIsPort(location))
+        return ports;
+    std::vector<uint32_t> all;
+    const unsigned world = ConstMissionGetClientData(location).world;
+    MapGetPortList(world, &all);
+    for (uint32_t m : all)
+        if (ConstMissionGetClientData(m).world != world)
+            ports.push_back(m);
+    return ports;
+}
+
+// Top to bottom: the name, the ports, the district, Travel and Cancel.
+void PanelLayout (FrameId panel, float w, float h, MathVec2 * measured) {
+    const MathVec2 a = { w, h };
+    const FrameId name = FrameGetChild(panel, MAP_PANEL_CHILD_NAME);
+    const FrameId ports = FrameGetChild(panel, MAP_PANEL_CHILD_PORTS);
+    const FrameId district = FrameGetChild(panel, MAP_PANEL_CHILD_DISTRICT);
+    const FrameId travel = FrameGetChild(panel, MAP_PANEL_CHILD_TRAVEL);
+    const FrameId cancel = FrameGetChild(panel, MAP_PANEL_CHILD_CANCEL);
+    const MathVec2 nameSize = Measure(name, a), travelSize = Measure(travel, a), cancelSize = Measure(cancel, a);
+    const MathVec2 districtSize = district ? MathVec2{ std::max(PANEL_MIN_WIDTH - 2 * PANEL_PAD, Measure(district, a).x), std::max(20.0f, Measure(district, a).y) } : MathVec2{ 0, 0 };
+    const MathVec2 portsSize = ports ? MathVec2{ PANEL_MIN_WIDTH - 2 * PANEL_PAD, PANEL_PORTS_HEIGHT } : MathVec2{ 0, 0 };
+    const float buttons = std::max(travelSize.y, cancelSize.y);
+    if (measured) {
+        const float width = std::max({ PANEL_MIN_WIDTH, nameSize.x + 2 * PANEL_PAD, travelSize.x + cancelSize.x + 3 * PANEL_PAD, districtSize.x + 2 * PANEL_PAD });
+        float height = nameSize.y + buttons + 3 * PANEL_PAD;
+        if (ports)
+            height += portsSize.y + PANEL_PAD;
+        if (district)
+            height += districtSize.y + PANEL_PAD;
+        *measured = { width, height };
+        return;
+    }
+    float top = h - PANEL_PAD;
+    if (name) {
+        FrameSetRect(name, { PANEL_PAD, top - nameSize.y }, { w - 2 * PANEL_PAD, nameSize.y });
+        top -= nameSize.y + PANEL_PAD;
+    }
+    if (ports) {
+        FrameSetRect(ports, { PANEL_PAD, top - portsSize.y }, { w - 2 * PANEL_PAD, portsSize.y });
+        top -= portsSize.y + PANEL_PAD;
+    }
+    if (district)
+        FrameSetRect(district, { PANEL_PAD, top - districtSize.y }, { w - 2 * PANEL_PAD, districtSize.y });
+    if (travel)
+        FrameSetRect(travel, { w / 2 - PANEL_PAD / 2 - travelSize.x, PANEL_PAD }, travelSize);
+    if (cancel)
+        FrameSetRect(cancel, { w / 2 + PANEL_PAD / 2, PANEL_PAD }, cancelSize);
+}
+
+} // namespace
+
+bool MapIsPort (unsigned missionId) {
+    for (unsigned chapter = 0; chapter < MISSION_CHAPTERS; ++chapter)
+        if (ConstMissionGetChapterData(chapter).portMission == missionId && missionId < MISSIONS)
+            return true;
+    return false;
+}
+
 int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
             const auto * create = msg ? static_cast<const MapInfoPanelCreate *>(*static_cast<void **>(msg)) : nullptr;
             const unsigned mission = create && create->missionId < MISSIONS ? create->missionId : MISSIONS;
+            Panel * p = new Panel{ mission, { UI_CTL_DISTRICT_NO_LANGUAGE, -1, MISSIONS, 7 }, create ? MathVec2{ create->x, create->y } : MathVec2{ 0, 0 }, nullptr };
+            *hdr.param = p;
             FrameSetUserData(hdr.frameId, mission);
             const uint32_t nameText = ConstMissionGetClientData(mission).nameTextId;
             if (nameText)
@@ -86,40 +180,91 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     CtlTextSetCodedText(name, TextEncode(nameText));
             if (const FrameId travel = FrameCreate(hdr.frameId, 0x20100, MAP_PANEL_CHILD_TRAVEL, UiCtlBtnProc, nullptr, nullptr))
                 CtlBtnSetCodedText(travel, TextEncode(TEXT_TRAVEL));
+            if (const FrameId cancel = FrameCreate(hdr.frameId, 0x20100, MAP_PANEL_CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr))
+                CtlBtnSetCodedText(cancel, TextEncode(TEXT_CANCEL));
+            // A port lists the ports across the sea; without one the
+            // panel travels to the port itself.
+            unsigned destination = mission;
+            const std::vector<uint32_t> ports = PortsFrom(mission);
+            if (!ports.empty()) {
+                CtlViewFrameDef page = { 0x300, CtlFrameListSelectProc, nullptr };
+                const FrameId view = FrameCreate(hdr.frameId, 0x20000, MAP_PANEL_CHILD_PORTS, UiCtlViewProc, &page, nullptr);
+                const FrameId list = view ? CtlViewGetPage(view) : 0;
+                for (uint32_t port : ports)
+                    if (list)
+                        CtlFrameListAddItem(list, 0x4000, (int32_t)port, UiCtlTextSelectableProc, const_cast<wchar_t *>(TextEncode(ConstMissionGetClientData(port).nameTextId)));
+                if (list)
+                    CtlFrameListSetSelection(list, (int32_t)ports[0]);
+                destination = ports[0];
+            } else if (MapIsPort(mission)) {
+                LogMsg(2, "World map: port %u reaches no other world; travel goes to the port", mission);
+            }
+            if (mission < MISSIONS && ConstMissionGetClientData(MapTravelMission(mission)).missionType != MISSION_KIND_GUILD_HALL)
+                FrameCreate(hdr.frameId, 0x1000, MAP_PANEL_CHILD_DISTRICT, UiCtlDistrictProc, nullptr, nullptr);
+            Retarget(hdr.frameId, *p, destination);
+            return 0;
+        }
+        case FRAME_MSG_DESTROY:
+            if (Panel * p = PanelOf(hdr))
+                HandleCloseSafe(p->wedge);
+            delete PanelOf(hdr);
+            *hdr.param = nullptr;
+            break;
+        default:
+            break;
+    }
+    Panel * p = PanelOf(hdr);
+    if (!p)
+        return FrameDefProc(hdr, msg, result);
+    switch (hdr.msgId) {
+        case MAP_PANEL_MSG_DESTINATION:
+            if (auto * d = static_cast<MapTravelDestination *>(msg))
+                *d = p->destination;
+            return 0;
+        case FRAME_MSG_UPDATE_CONTENT: {
+            // A shade pointing from the panel to its location.
+            const auto * content = static_cast<const FrameMsgUpdateContent *>(msg);
+            if (content && (content->invalidLayers & 1)) {
+                MathVec2 anchor = {};
+                FrameMapPoint(&anchor, FrameGetParent(hdr.frameId), p->anchor, hdr.frameId);
+                HandleCloseSafe(p->wedge);
+                p->wedge = MapWedgeModel(content->rect, anchor);
+                if (p->wedge)
+                    FrameAddModelContent(hdr.frameId, 1, &p->wedge, 1);
+            }
             break;
         }
-        case MAP_PANEL_MSG_DESTINATION:
-            if (auto * d = static_cast<MapTravelDestination *>(msg)) {
-                const unsigned mission = FrameGetUserData(hdr.frameId);
-                d->missionId = mission;
-                d->district = 0;
-                UiGetPreferredDistrict(MapTravelMission(mission), &d->territory, &d->language);
-            }
-            return 0;
         case FRAME_MSG_MEASURE:
-            if (const auto * measure = static_cast<const FrameMsgMeasure *>(msg); measure && measure->size) {
-                const MathVec2 a = { measure->width, measure->height };
-                const MathVec2 name = Measure(FrameGetChild(hdr.frameId, MAP_PANEL_CHILD_NAME), a), button = Measure(FrameGetChild(hdr.frameId, MAP_PANEL_CHILD_TRAVEL), a);
-                *measure->size = { std::max({ PANEL_MIN_WIDTH, name.x + 2 * PANEL_PAD, button.x + 2 * PANEL_PAD }), name.y + button.y + 3 * PANEL_PAD };
-            }
+            if (const auto * measure = static_cast<const FrameMsgMeasure *>(msg); measure && measure->size)
+                PanelLayout(hdr.frameId, measure->width, measure->height, measure->size);
             return 0;
         case FRAME_MSG_LAYOUT:
-            if (const auto * layout = static_cast<const FrameMsgLayout *>(msg)) {
-                const MathVec2 a = { layout->width, layout->height };
-                const FrameId name = FrameGetChild(hdr.frameId, MAP_PANEL_CHILD_NAME), travel = FrameGetChild(hdr.frameId, MAP_PANEL_CHILD_TRAVEL);
-                const MathVec2 button = Measure(travel, a);
-                if (travel)
-                    FrameSetRect(travel, { (layout->width - button.x) / 2, PANEL_PAD }, button);
-                if (name) {
-                    const MathVec2 size = Measure(name, a);
-                    FrameSetRect(name, { PANEL_PAD, layout->height - PANEL_PAD - size.y }, { layout->width - 2 * PANEL_PAD, size.y });
-                }
-            }
+            if (const auto * layout = static_cast<const FrameMsgLayout *>(msg))
+                PanelLayout(hdr.frameId, layout->width, layout->height, nullptr);
             break;
-        case FRAME_MSG_CHILD_NOTIFY:
-            if (const auto * notify = static_cast<const FrameNotify *>(msg); notify && notify->childId == MAP_PANEL_CHILD_TRAVEL && notify->notifyId == NOTIFY_CLICK && !FrameIsDestroying(hdr.frameId))
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const auto * notify = static_cast<const FrameNotify *>(msg);
+            if (!notify || FrameIsDestroying(hdr.frameId))
+                return 0;
+            if (notify->childId == MAP_PANEL_CHILD_TRAVEL && notify->notifyId == NOTIFY_CLICK) {
                 FrameNotifyParent(hdr.frameId, NOTIFY_CLICK, 0, nullptr);
+            } else if (notify->childId == MAP_PANEL_CHILD_CANCEL && notify->notifyId == NOTIFY_CLICK) {
+                FrameDestroy(hdr.frameId);
+            } else if (notify->childId == MAP_PANEL_CHILD_DISTRICT && notify->notifyId == UI_CTL_DISTRICT_NOTIFY_CHOSEN && notify->param) {
+                const auto * d = static_cast<const UiCtlDistrict *>(notify->param);
+                p->destination.territory = d->territory;
+                p->destination.language = d->language;
+                p->destination.district = d->instance;
+            } else if (notify->childId == MAP_PANEL_CHILD_PORTS && notify->notifyId == CTL_FRAMELIST_NOTIFY_SELECTED) {
+                if (notify->value < MISSIONS)
+                    Retarget(hdr.frameId, *p, notify->value);
+            } else if (notify->childId == MAP_PANEL_CHILD_PORTS && notify->notifyId == CTL_FRAMELIST_NOTIFY_ITEM && notify->value) {
+                const auto * item = reinterpret_cast<const FrameNotify *>((uintptr_t)notify->value);
+                if (item->notifyId == 8 && (item->value & 1))
+                    FrameNotifyParent(hdr.frameId, NOTIFY_CLICK, 0, nullptr);
+            }
             return 0;
+        }
         default:
             break;
     }

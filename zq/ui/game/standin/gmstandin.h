@@ -22,7 +22,6 @@ int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t QuestLogProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ScoreChartTopProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillCaptureProc (const FrameMsgHdr & hdr, void * msg, void * result);
