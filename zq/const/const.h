@@ -36,6 +36,10 @@ constexpr unsigned CONST_CHAPTERS = 3;
 unsigned ConstCharGetProfessionChapter (unsigned profession);
 // The text id of a profession's name; 0 for a profession past the table.
 uint32_t ConstCharGetProfessionName (unsigned profession);
+// The text id of a faction's name (factions 0..3); 3 (no text) for any
+// other.
+constexpr unsigned CONST_FACTIONS = 4;
+uint32_t ConstCharGetFactionName (unsigned faction);
 // The name text id of a chapter 1..5, 0 for any other.
 uint32_t ConstChapterGetValueAlt (unsigned chapter);
 // For slot 0 (the face): how many face values the chapter (0..2) adds for

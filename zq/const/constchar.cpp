@@ -37,6 +37,11 @@ uint32_t ConstCharGetProfessionName (unsigned profession) {
     return profession < CONST_PROFESSIONS ? s_professionName[profession] : 0;
 }
 
+uint32_t ConstCharGetFactionName (unsigned faction) {
+    static const uint32_t s_factionName[CONST_FACTIONS] = { 697, 698, 27709, 95125 };
+    return faction < CONST_FACTIONS ? s_factionName[faction] : 3;
+}
+
 uint32_t ConstChapterGetValueAlt (unsigned chapter) {
     static const uint32_t s_names[] = { 41845, 41846, 41847, 57896, 72577 };
     return chapter >= 1 && chapter <= 5 ? s_names[chapter - 1] : 0;

@@ -1,5 +1,6 @@
 // The game view's floating dialogs: the table of rows and their opening,
 // closing and placement.
+#include "zq/ui/game/attributes/attrib.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmfriendslist.h"
@@ -36,7 +37,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { GmAgentCommanderProc, L"AgentCommander5", 0x63, 0x20, 1, N, 296, S, 96 },
     { GmAgentCommanderProc, L"AgentCommander6", 0x63, 0x20, 1, N, 297, S, 97 },
     { GmAnnouncementProc, L"Announcement", 0x59, 0x20, 0, 823, K, S, P },
-    { AttribFrameProc, L"Attributes", 0x59, 0x20, 1, 706, 138, 1, 54 },
+    { Attributes, L"Attributes", 0x59, 0x20, 1, 706, 138, 1, 54 },
     { AtnMainProc, L"AutoTourn", 0x59, 0x20, 0, N, K, S, 55 },
     { GmDeckBuilderProc, L"DeckBuilder", 0x59, 0x20, 1, N, 143, 2, 56 },
     { GmDyeProc, L"Dye", 0x59, 0x20, 0, 56399, K, S, 57 },

@@ -44,9 +44,6 @@
 
 namespace {
 
-// An attribute's points changed {agent, attribute}.
-constexpr uint32_t UI_MSG_ATTRIB_POINTS_CHANGED = 0x1000002d;
-
 uint8_t s_hideMask[CONTROL_DIRECTLY_MAPPED_TERM];
 float s_layoutSize[2];
 
@@ -685,7 +682,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
             FrameSubscribe(view, FRAME_MSG_PRE_DRAW);
             // The skill lists' attribute groups follow the points spent.
-            for (uint32_t msgId : { UI_MSG_ATTRIB_POINTS_CHANGED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
+            for (uint32_t msgId : { UI_MSG_ATTRIB_REMOVED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
                 FrameSubscribe(view, msgId);
             SkillListContextSyncAll();
             GmViewCameraEnter(view);
@@ -810,7 +807,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (const auto * m = static_cast<const UiMsgBagChange *>(msg); m && m->owner == ItemCliGetInventory() && ItemCliIsBasicBagSlot(m->bagSlot))
                 PrefSetFlag(VnBagSlotGetPref(m->bagSlot), 1);
             break;
-        case UI_MSG_ATTRIB_POINTS_CHANGED:
+        case UI_MSG_ATTRIB_REMOVED:
             // {agent, attribute}
             if (const auto * words = static_cast<const uint32_t *>(msg))
                 SkillListContextSyncAttribute(words[0], words[1]);

@@ -37,9 +37,6 @@ int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t AttribFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t AtnMainProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

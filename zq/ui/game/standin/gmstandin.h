@@ -13,7 +13,6 @@ int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The agent doll (its messages from 84 on), until it is built.
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t AttribFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AtnMainProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDeckBuilderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDyeProc (const FrameMsgHdr & hdr, void * msg, void * result);
