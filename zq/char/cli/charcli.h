@@ -1036,6 +1036,34 @@ bool CharCliSkillHasBar (unsigned agentId);
 bool CharCliSkillSetOwnedCopies (uint32_t skillId, uint32_t copies);
 uint32_t CharCliSkillGetOwnedCopies (uint32_t skillId);
 void CharCliSkillOwnedReset ();
+// The owned skills in id order from *cursor (0 at the start), advancing
+// it: false at the end.
+bool CharCliSkillEnum (unsigned * cursor, uint32_t * skillId, uint32_t * copies);
+// Broadcasts about the owned skills and the server's skill offers: a skill
+// learnt {skill, copies}, the skill offer withdrawn, the owned skills
+// replaced, one dropped {skill, copy}.
+constexpr uint32_t UI_MSG_SKILL_INVENTORY_CHANGED = 0x10000051;
+constexpr uint32_t UI_MSG_SKILL_OFFER_ENDED = 0x10000053;
+constexpr uint32_t UI_MSG_SKILLS_REPLACED = 0x1000005f;
+constexpr uint32_t UI_MSG_SKILL_DROPPED = 0x10000060;
+// Answers to the server's offers, on the game connection: the skill
+// captured from a boss (CHAR_MSG_SKILL_CAPTURE {skill}) or none
+// (CHAR_MSG_SKILL_CAPTURE_CANCEL), and the bar slot a new skill goes to
+// (CHAR_MSG_SKILL_PLACE {slot}, -1 declines; only while the character may
+// act). False when nothing was sent (logged); the last answer asked for
+// is kept.
+constexpr uint32_t CHAR_MSG_SKILL_CAPTURE_CANCEL = 97;
+constexpr uint32_t CHAR_MSG_SKILL_CAPTURE = 98;
+constexpr uint32_t CHAR_MSG_SKILL_PLACE = 68;
+struct CharSkillOfferAnswer {
+    uint32_t code;
+    int32_t value;
+    unsigned count;
+};
+bool CharCliSendSkillCapture (uint32_t skillId);
+bool CharCliSendSkillCaptureCancel ();
+bool CharCliSendSkillPlace (int32_t slot);
+void CharCliGetLastSkillOfferAnswer (CharSkillOfferAnswer * answer);
 
 // A hero's hot keys, on the game connection: its disabled bit toggled
 // (CHAR_MSG_HERO_SKILL_TOGGLE {agent, hot key}); the skill used on a

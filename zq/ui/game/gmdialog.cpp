@@ -6,6 +6,7 @@
 #include "zq/ui/game/gmfriendslist.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
+#include "zq/ui/game/gmskoffer.h"
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/inventory/inv.h"
@@ -73,7 +74,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { ScoreChartTopProc, L"ScoreChart", 0x59, 0x20, 1, 1151, 189, 16, 81 },
     { GmSelectMissionProc, L"SelectMission", 0x59, 0x20, 0, 836, K, S, 83 },
     { GmSkillCaptureProc, L"DlgSkillCapture", 0x59, 0x20, 0, 860, K, S, P },
-    { GmSkPlaceProc, L"DlgSkillPlace", 0x01, 0x20, 0, N, K, S, P },
+    { GmSkillPlaceProc, L"DlgSkillPlace", 0x01, 0x20, 0, N, K, S, P },
     { GmSkillTomeProc, L"SkillTome", 0x59, 0x20, 0, N, K, S, 84 },
     { TemplatesCodeProc, L"TempltCodeEquip", 0x41, 0x20, 0, 50525, 209, S, P },
     { TemplatesCodeProc, L"TempltCodeSkill", 0x41, 0x20, 0, 50526, 210, S, P },
