@@ -381,6 +381,10 @@ bool ConstMissionForbidsSkill (unsigned skillId, uint32_t missionFlags, uint32_t
 // (0: the deck's common part), its elite part for an elite skill. A seed of
 // 0 holds every skill.
 bool ConstSealedDeckHas (unsigned skillId, uint32_t seed, unsigned profession, bool elite);
+// The skills of the seed's sealed deck in id order, for one profession or
+// for every one (CONST_PROFESSIONS), at most capacity of them: the count
+// written. Nothing for a seed of 0.
+unsigned ConstSealedDeckBuild (uint32_t out[], unsigned capacity, uint32_t seed, unsigned profession);
 
 // The PvP item and upgrade-unlock rows: each names the profession it is
 // bound to (CONST_PROFESSIONS: none); an index past its table reads an

@@ -11,6 +11,7 @@
 namespace {
 
 uint32_t s_factionMax[CHAR_FACTIONS];
+uint32_t s_heroDataFlags[CHAR_HERO_ID_LAST + 1];
 
 bool s_acctSet;
 wchar_t s_acctName[CHAR_ACCOUNT_NAME_CHARS];
@@ -108,4 +109,17 @@ const wchar_t * CharCliFormatTitlePoints (uint32_t flags, uint32_t points) {
     if (flags & CHAR_TITLE_PROGRESS_NO_RANK)
         return TextEncodeFormat(TEXT_TENTHS, 1, points / 10, 2, points % 10, 0);
     return TextEncodeFormat(TEXT_NUMBER, 1, points, 0);
+}
+
+bool CharCliHeroSetDataFlags (unsigned heroId, uint32_t flags) {
+    if (!heroId || heroId > CHAR_HERO_ID_LAST) {
+        LogMsg(2, "Char: data flags of hero %u refused", heroId);
+        return false;
+    }
+    s_heroDataFlags[heroId] = flags;
+    return true;
+}
+
+uint32_t CharCliHeroGetDataFlags (unsigned heroId) {
+    return heroId && heroId <= CHAR_HERO_ID_LAST ? s_heroDataFlags[heroId] : 0;
 }

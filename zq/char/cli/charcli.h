@@ -193,6 +193,10 @@ struct CharHero {
     unsigned lockedTarget;
 };
 bool CharCliHeroSet (const CharHero & hero);
+// The hero data's flag word (non-zero: the hero has a name of its own); 0
+// for a hero not known, a hero id out of range refused (logged).
+bool CharCliHeroSetDataFlags (unsigned heroId, uint32_t flags);
+uint32_t CharCliHeroGetDataFlags (unsigned heroId);
 // Pets as the server describes them, by their agent: the owner's agent, the
 // pet's name (coded, as given), its behaviour and its locked target. At
 // most CHAR_PETS_MAX; a further one, a behaviour out of range or a name

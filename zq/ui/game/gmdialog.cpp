@@ -3,6 +3,7 @@
 #include "zq/ui/game/attributes/attrib.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmdeckbuilder.h"
 #include "zq/ui/game/gmfriendslist.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"

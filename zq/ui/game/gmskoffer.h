@@ -61,6 +61,4 @@ constexpr int32_t GM_SKILL_TOME_CHILD_LEARN = 0;
 constexpr int32_t GM_SKILL_TOME_CHILD_CANCEL = 1;
 constexpr int32_t GM_SKILL_TOME_CHILD_SKILLS = 2;
 constexpr int32_t GM_SKILL_TOME_CHILD_TEXT = 3;
-constexpr uint32_t UI_MSG_ACCOUNT_UNLOCK_ADDED = 0x100000c1; // {unlock id, flag}
-constexpr uint32_t UI_MSG_ACCOUNT_UNLOCKS_CHANGED = 0x100000c2;
 int32_t GmSkillTomeProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -8,6 +8,7 @@
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmdeckbuilder.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
@@ -677,6 +678,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_VENDOR_SERVICE);
             FrameSubscribe(view, UI_MSG_CONTROLLED_RECORD_RESET);
             FrameSubscribe(view, UI_MSG_BAG_ADDED);
+            FrameSubscribe(view, UI_MSG_DECK_BUILDER_OPEN);
             for (uint32_t msgId : GM_TEMPLATE_MESSAGES)
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
@@ -801,6 +803,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (AvGetTarget() != GmViewGetVendorAgent())
                 GmViewCloseNpcDialogs(view);
             break;
+        case UI_MSG_DECK_BUILDER_OPEN: {
+            // The skill bar's button opens the deck builder on its agent.
+            uint32_t agent = (uint32_t)(uintptr_t)msg;
+            GmViewOpenDialog(view, GM_DIALOG_DECK_BUILDER, true, agent ? &agent : nullptr);
+            break;
+        }
         case UI_MSG_BAG_ADDED:
             // A bag placed in a carried slot is shown by the vendor's bag
             // toggles.

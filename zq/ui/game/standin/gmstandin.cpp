@@ -40,9 +40,6 @@ int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t AtnMainProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmDeckBuilderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmDyeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

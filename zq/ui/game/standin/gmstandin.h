@@ -14,7 +14,6 @@ int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * resul
 // The agent doll (its messages from 84 on), until it is built.
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t AtnMainProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmDeckBuilderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmDyeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t FeatBoardProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GuildWindowProc (const FrameMsgHdr & hdr, void * msg, void * result);
