@@ -1,6 +1,7 @@
 // The faction page: a row per faction with its icon, name and a bar of the
 // available points against their cap; the total shows in the tooltip.
 #include "zq/ui/game/attributes/attrib.h"
+#include "zq/ui/game/attributes/attriblocal.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
@@ -71,42 +72,14 @@ UiTipSource * FactionTipFactory (void * argument) {
     return new (ALLOC(sizeof(FactionTip))) FactionTip((unsigned)(uintptr_t)argument);
 }
 
-FrameId ListOf (FrameId page) {
-    return CtlViewGetPage(FrameGetChild(page, ATTRIB_PAGE_CHILD_VIEW));
-}
-
-void SetPositions (FrameId list) {
-    FrameId item = 0, first = 0, last = 0;
-    int32_t code = 0;
-    TArray<FrameId> shown;
-    CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &item, &code);
-    while (item) {
-        if (FrameIsShown(item))
-            shown.ArrayAdd(item);
-        else
-            FrameSendMessage(item, ATTRIB_ROW_MSG_SET_POSITION, nullptr, nullptr);
-        FrameId next = 0;
-        CtlFrameListGetItem(list, CTL_FRAMELIST_REL_AFTER, code, &next, &code);
-        item = next;
-    }
-    if (shown.Count()) {
-        first = shown[0];
-        last = shown[shown.Count() - 1];
-    }
-    for (unsigned i = 0; i < shown.Count(); ++i) {
-        const uint32_t flags = (shown[i] == first ? ATTRIB_ROW_FIRST : 0) | (shown[i] == last ? ATTRIB_ROW_LAST : 0);
-        FrameSendMessage(shown[i], ATTRIB_ROW_MSG_SET_POSITION, (void *)(uintptr_t)flags, nullptr);
-    }
-}
-
 void RefreshPage (FrameId page) {
-    const FrameId list = ListOf(page);
+    const FrameId list = AttribPageList(page);
     const bool visible = MissionCliGetWorld() == WORLD_FACTIONS || CharCliGetStat(2) || CharCliGetStat(4) || CharCliGetStat(6);
     for (unsigned f = 0; f < ATTRIB_FACTIONS; ++f)
         if (f != ALWAYS_SHOWN)
             CtlFrameListShowItem(list, (int32_t)f, visible);
     CtlFrameListMoveItem(list, ALWAYS_SHOWN, CTL_FRAMELIST_REL_FIRST, 0);
-    SetPositions(list);
+    AttribSetRowPositions(list);
 }
 
 void RefreshBar (const Row & r) {
@@ -200,7 +173,7 @@ int32_t AttribFactionPageProc (const FrameMsgHdr & hdr, void * msg, void * resul
             CtlViewFrameDef page = { 0, CtlFrameListProc, nullptr };
             const FrameId view = FrameCreate(hdr.frameId, 0x20080, ATTRIB_PAGE_CHILD_VIEW, UiCtlViewProc, &page, nullptr);
             FrameAddClass(view, UiCtlBackgroundProc, 0);
-            const FrameId list = ListOf(hdr.frameId);
+            const FrameId list = AttribPageList(hdr.frameId);
             for (unsigned f = 0; f < ATTRIB_FACTIONS; ++f)
                 CtlFrameListAddItem(list, 0, (int32_t)f, AttribFactionRowProc, (void *)(uintptr_t)f);
             RefreshPage(hdr.frameId);

@@ -2,6 +2,7 @@
 // tier, the tier's name and the button that displays the title; rows stay
 // sorted.
 #include "zq/ui/game/attributes/attrib.h"
+#include "zq/ui/game/attributes/attriblocal.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
@@ -102,32 +103,8 @@ UiTipSource * TitleTipFactory (void * argument) {
     return new (ALLOC(sizeof(TitleTip))) TitleTip((unsigned)(uintptr_t)argument);
 }
 
-FrameId ListOf (FrameId page) {
-    return CtlViewGetPage(FrameGetChild(page, ATTRIB_PAGE_CHILD_VIEW));
-}
-
-void SetPositions (FrameId list) {
-    TArray<FrameId> shown;
-    FrameId item = 0;
-    int32_t code = 0;
-    CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &item, &code);
-    while (item) {
-        if (FrameIsShown(item))
-            shown.ArrayAdd(item);
-        else
-            FrameSendMessage(item, ATTRIB_ROW_MSG_SET_POSITION, nullptr, nullptr);
-        FrameId next = 0;
-        CtlFrameListGetItem(list, CTL_FRAMELIST_REL_AFTER, code, &next, &code);
-        item = next;
-    }
-    for (unsigned i = 0; i < shown.Count(); ++i) {
-        const uint32_t flags = (i == 0 ? ATTRIB_ROW_FIRST : 0) | (i + 1 == shown.Count() ? ATTRIB_ROW_LAST : 0);
-        FrameSendMessage(shown[i], ATTRIB_ROW_MSG_SET_POSITION, (void *)(uintptr_t)flags, nullptr);
-    }
-}
-
 void AddRow (FrameId page, unsigned index) {
-    CtlFrameListAddItem(ListOf(page), 0, (int32_t)index, AttribTitleRowProc, (void *)(uintptr_t)index);
+    CtlFrameListAddItem(AttribPageList(page), 0, (int32_t)index, AttribTitleRowProc, (void *)(uintptr_t)index);
 }
 
 void PlacePanel (const Row & r) {
@@ -270,12 +247,12 @@ int32_t AttribTitlePageProc (const FrameMsgHdr & hdr, void * msg, void * result)
             CtlViewFrameDef page = { 0, CtlFrameListProc, nullptr };
             const FrameId view = FrameCreate(hdr.frameId, 0x20080, ATTRIB_PAGE_CHILD_VIEW, UiCtlViewProc, &page, nullptr);
             FrameAddClass(view, UiCtlBackgroundProc, 0);
-            CtlFrameListSetSortHandler(ListOf(hdr.frameId), AttribTitleCompare);
+            CtlFrameListSetSortHandler(AttribPageList(hdr.frameId), AttribTitleCompare);
             unsigned cursor = 0;
             for (int index; (index = CharCliTitleEnum(&cursor)) >= 0;)
                 if (CharCliTitleGetProgress(CharCliTitleGet((unsigned)index)->progressIndex).points)
                     AddRow(hdr.frameId, (unsigned)index);
-            SetPositions(ListOf(hdr.frameId));
+            AttribSetRowPositions(AttribPageList(hdr.frameId));
             FrameSubscribe(hdr.frameId, UI_MSG_CHAR_TITLE_CHANGED);
             break;
         }
@@ -290,8 +267,8 @@ int32_t AttribTitlePageProc (const FrameMsgHdr & hdr, void * msg, void * result)
             if (p && n->childId == ATTRIB_PAGE_CHILD_VIEW && n->notifyId == CTL_FRAMELIST_NOTIFY_ITEM) {
                 const auto * item = reinterpret_cast<const FrameNotify *>((uintptr_t)n->value);
                 if (item && item->notifyId == FRAME_NOTIFY_EX) {
-                    FrameSendMessage(ListOf(hdr.frameId), CTL_FRAMELIST_MSG_PLACE_ITEM, (void *)(uintptr_t)item->childId, nullptr);
-                    SetPositions(ListOf(hdr.frameId));
+                    FrameSendMessage(AttribPageList(hdr.frameId), CTL_FRAMELIST_MSG_PLACE_ITEM, (void *)(uintptr_t)item->childId, nullptr);
+                    AttribSetRowPositions(AttribPageList(hdr.frameId));
                 }
             }
             break;
@@ -299,9 +276,9 @@ int32_t AttribTitlePageProc (const FrameMsgHdr & hdr, void * msg, void * result)
         case UI_MSG_CHAR_TITLE_CHANGED: {
             const int index = CharCliTitleFindById((uint32_t)(uintptr_t)msg);
             const CharTitle * title = index >= 0 ? CharCliTitleGet((unsigned)index) : nullptr;
-            if (p && title && CharCliTitleGetProgress(title->progressIndex).points && !CtlFrameListGetItemFrameId(ListOf(hdr.frameId), index)) {
+            if (p && title && CharCliTitleGetProgress(title->progressIndex).points && !CtlFrameListGetItemFrameId(AttribPageList(hdr.frameId), index)) {
                 AddRow(hdr.frameId, (unsigned)index);
-                SetPositions(ListOf(hdr.frameId));
+                AttribSetRowPositions(AttribPageList(hdr.frameId));
             }
             break;
         }
