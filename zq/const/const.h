@@ -36,6 +36,10 @@ constexpr unsigned CONST_CHAPTERS = 3;
 unsigned ConstCharGetProfessionChapter (unsigned profession);
 // The text id of a profession's name; 0 for a profession past the table.
 uint32_t ConstCharGetProfessionName (unsigned profession);
+// The text id of a faction's name (factions 0..3); 3 (no text) for any
+// other.
+constexpr unsigned CONST_FACTIONS = 4;
+uint32_t ConstCharGetFactionName (unsigned faction);
 // The name text id of a chapter 1..5, 0 for any other.
 uint32_t ConstChapterGetValueAlt (unsigned chapter);
 // For slot 0 (the face): how many face values the chapter (0..2) adds for
@@ -377,6 +381,10 @@ bool ConstMissionForbidsSkill (unsigned skillId, uint32_t missionFlags, uint32_t
 // (0: the deck's common part), its elite part for an elite skill. A seed of
 // 0 holds every skill.
 bool ConstSealedDeckHas (unsigned skillId, uint32_t seed, unsigned profession, bool elite);
+// The skills of the seed's sealed deck in id order, for one profession or
+// for every one (CONST_PROFESSIONS), at most capacity of them: the count
+// written. Nothing for a seed of 0.
+unsigned ConstSealedDeckBuild (uint32_t out[], unsigned capacity, uint32_t seed, unsigned profession);
 
 // The PvP item and upgrade-unlock rows: each names the profession it is
 // bound to (CONST_PROFESSIONS: none); an index past its table reads an
@@ -449,9 +457,6 @@ const wchar_t * ConstTimeFormatElapsedDesc (const TimeUnitCount & elapsed);
 const wchar_t * ConstTimeFormatElapsed (unsigned seconds);
 // The string of a time unit's name (TIME_UNIT_*), 0 past the years.
 uint32_t ConstTimeGetUnitName (unsigned unit);
-
-// The string of a faction's name, factions 0 to 3; 0 for any other.
-uint32_t ConstCharGetFactionName (unsigned faction);
 
 // The world map images, worlds 0 to CONST_WORLDS - 1, each held as chunks
 // of CONST_WORLD_CHUNK_SIZE by CONST_WORLD_CHUNK_SIZE texels (96 world

@@ -38,6 +38,11 @@ uint32_t ConstCharGetProfessionName (unsigned profession) {
     return profession < CONST_PROFESSIONS ? s_professionName[profession] : 0;
 }
 
+uint32_t ConstCharGetFactionName (unsigned faction) {
+    static const uint32_t s_factionName[CONST_FACTIONS] = { 697, 698, 27709, 95125 };
+    return faction < CONST_FACTIONS ? s_factionName[faction] : 3;
+}
+
 uint32_t ConstChapterGetValueAlt (unsigned chapter) {
     static const uint32_t s_names[] = { 41845, 41846, 41847, 57896, 72577 };
     return chapter >= 1 && chapter <= 5 ? s_names[chapter - 1] : 0;
@@ -87,11 +92,6 @@ unsigned ConstCharGetAppearanceCount (unsigned property, unsigned chapter, unsig
 uint32_t ConstItemGetCreationColor (unsigned index) {
     static const uint8_t s_colors[] = { 9, 2, 3, 4, 5, 6, 7, 8 };
     return index < std::size(s_colors) ? s_colors[index] : 0;
-}
-
-uint32_t ConstCharGetFactionName (unsigned faction) {
-    static const uint32_t s_names[] = { 45300, 45301, 45302, 45303 };
-    return faction < std::size(s_names) ? s_names[faction] : 0;
 }
 
 uint32_t ConstChapterGetValue (unsigned chapter) {

@@ -75,3 +75,17 @@ bool ConstSealedDeckHas (unsigned skillId, uint32_t seed, unsigned profession, b
     const uint32_t mix = (skillId * 2654435761u) ^ (seed * 40503u);
     return (mix >> 7) % 3 == 0;
 }
+
+unsigned ConstSealedDeckBuild (uint32_t out[], unsigned capacity, uint32_t seed, unsigned profession) {
+    if (!seed)
+        return 0;
+    unsigned count = 0;
+    for (unsigned id = 1; id < SKILLS && count < capacity; ++id) {
+        const SkillData & row = ConstSkillGetData(id);
+        if (profession != CONST_PROFESSIONS && row.Profession() != profession)
+            continue;
+        if (ConstSealedDeckHas(id, seed, row.Profession(), row.IsElite()))
+            out[count++] = id;
+    }
+    return count;
+}

@@ -192,6 +192,10 @@ struct AccountUnlockedSkills {
 };
 bool AccountCliSetUnlockedSkills (unsigned count, const uint32_t words[]);
 const AccountUnlockedSkills * AccountCliGetUnlockedSkills ();
+// The account's unlocks as the server tells them: one skill unlocked
+// {unlock id, flag}, the unlocked skills replaced.
+constexpr uint32_t UI_MSG_ACCOUNT_UNLOCK_ADDED = 0x100000c1;
+constexpr uint32_t UI_MSG_ACCOUNT_UNLOCKS_CHANGED = 0x100000c2;
 void AccountCliUnlockedSkillsReset ();
 
 // An unlock's texts (a PvP unlock row), as coded text in the text

@@ -55,7 +55,13 @@ const uint32_t s_reportSkill[] = { CHAR_MSG_REPORT_SKILL, 0x404, 0x404 };
 const uint32_t s_reportWeapons[] = { CHAR_MSG_REPORT_WEAPON_SET, 0x404, 0x404, 0x404 };
 const uint32_t s_dropUpkeep[] = { CHAR_MSG_DROP_UPKEEP, 0x404 };
 const uint32_t s_weaponSet[] = { CHAR_MSG_CHANGE_WEAPON_SET, 0x404 };
+const uint32_t s_capture[] = { CHAR_MSG_SKILL_CAPTURE, 0x404 };
+const uint32_t s_captureCancel[] = { CHAR_MSG_SKILL_CAPTURE_CANCEL };
+const uint32_t s_place[] = { CHAR_MSG_SKILL_PLACE, 0x404 };
 const MsgSendFormat s_send[] = {
+    { s_capture, (unsigned)std::size(s_capture) },
+    { s_captureCancel, (unsigned)std::size(s_captureCancel) },
+    { s_place, (unsigned)std::size(s_place) },
     { s_heroToggle, (unsigned)std::size(s_heroToggle) },
     { s_heroUse, (unsigned)std::size(s_heroUse) },
     { s_heroCancel, (unsigned)std::size(s_heroCancel) },
@@ -322,6 +328,53 @@ uint32_t CharCliSkillGetOwnedCopies (uint32_t skillId) {
 
 void CharCliSkillOwnedReset () {
     s_owned.clear();
+}
+
+bool CharCliSkillEnum (unsigned * cursor, uint32_t * skillId, uint32_t * copies) {
+    while (*cursor < s_owned.size()) {
+        const unsigned id = (*cursor)++;
+        if (s_owned[id]) {
+            *skillId = id;
+            *copies = s_owned[id];
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+CharSkillOfferAnswer s_offerAnswer;
+
+template <unsigned N>
+bool SendOfferAnswer (const uint32_t (&record)[N]) {
+    s_offerAnswer = { record[0], N > 1 ? (int32_t)record[N - 1] : 0, s_offerAnswer.count + 1 };
+    return CharSendRecord(record);
+}
+
+} // namespace
+
+bool CharCliSendSkillCapture (uint32_t skillId) {
+    const uint32_t record[] = { CHAR_MSG_SKILL_CAPTURE, skillId };
+    return SendOfferAnswer(record);
+}
+
+bool CharCliSendSkillCaptureCancel () {
+    const uint32_t record[] = { CHAR_MSG_SKILL_CAPTURE_CANCEL };
+    return SendOfferAnswer(record);
+}
+
+bool CharCliSendSkillPlace (int32_t slot) {
+    if (!CharCliAgentGetControlled() || (CharCliControlledGetFlags() & CHAR_RECORD_FLAG_BLOCKED)) {
+        LogMsg(1, "CharCli: skill placement in slot %d not sent: the character cannot act", slot);
+        return false;
+    }
+    const uint32_t record[] = { CHAR_MSG_SKILL_PLACE, (uint32_t)slot };
+    return SendOfferAnswer(record);
+}
+
+void CharCliGetLastSkillOfferAnswer (CharSkillOfferAnswer * answer) {
+    *answer = s_offerAnswer;
 }
 
 bool CharCliHeroSkillToggle (unsigned agentId, unsigned hotKey) {

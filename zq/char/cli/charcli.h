@@ -201,6 +201,10 @@ struct CharHero {
     unsigned lockedTarget;
 };
 bool CharCliHeroSet (const CharHero & hero);
+// The hero data's flag word (non-zero: the hero has a name of its own); 0
+// for a hero not known, a hero id out of range refused (logged).
+bool CharCliHeroSetDataFlags (unsigned heroId, uint32_t flags);
+uint32_t CharCliHeroGetDataFlags (unsigned heroId);
 // Pets as the server describes them, by their agent: the owner's agent, the
 // pet's name (coded, as given), its behaviour and its locked target. At
 // most CHAR_PETS_MAX; a further one, a behaviour out of range or a name
@@ -715,6 +719,41 @@ bool CharCliAttribSetRecord (unsigned agentId, const CharAttrib & attrib);
 CharAttrib CharCliAttribGet (unsigned agentId, unsigned attribute);
 void CharCliAttribRemoveAll ();
 
+// The agent's attribute records in attribute order from *cursor (0 at the
+// start), advancing it; null at the end.
+const CharAttrib * CharCliAttribGetState (unsigned agentId, unsigned * cursor);
+// Drops one record and broadcasts UI_MSG_ATTRIB_REMOVED {agent, attribute};
+// false when there was none.
+constexpr uint32_t UI_MSG_ATTRIB_REMOVED = 0x1000002d;
+struct UiMsgAttribRemoved {
+    uint32_t agentId;
+    uint32_t attribute;
+};
+bool CharCliAttribRemove (unsigned agentId, unsigned attribute);
+// The agent's attribute points, unspent and in total. A change of the
+// unspent points broadcasts UI_MSG_ATTRIB_POINTS_CHANGED {agent, points},
+// of the total UI_MSG_ATTRIB_POINTS_TOTAL_CHANGED {agent, points}. An agent
+// without records has none.
+constexpr uint32_t UI_MSG_ATTRIB_POINTS_CHANGED = 0x1000002e;
+constexpr uint32_t UI_MSG_ATTRIB_POINTS_TOTAL_CHANGED = 0x1000002f;
+struct UiMsgAttribPoints {
+    uint32_t agentId;
+    uint32_t points;
+};
+bool CharCliAttribSetPoints (unsigned agentId, uint32_t available, uint32_t total);
+uint32_t CharCliAttribGetPointsAvail (unsigned agentId);
+uint32_t CharCliAttribGetPointsTotal (unsigned agentId);
+// A rank bought or given back: raising only while the cost is known and
+// the unspent points cover it, lowering only above rank 0. The change is
+// applied at once (the rank, the level and the points; the cost of the
+// rank after a raise and the refund of the rank under a lowering are not
+// known until the server's record comes), broadcast as
+// UI_MSG_ATTRIB_CHANGED and the points' message, and the agent's ranks go
+// to the server as CHAR_MSG_ATTRIBUTES. False, nothing changed, otherwise
+// (logged).
+bool CharCliAttribIncrease (unsigned agentId, unsigned attribute);
+bool CharCliAttribDecrease (unsigned agentId, unsigned attribute);
+
 // The controlled character's title records: one per title in use, by
 // index below CHAR_TITLE_RECORDS_MAX, each naming its progress record (an
 // index below the same bound) and the scale of its rank. A set broadcasts
@@ -784,6 +823,83 @@ void CharCliPlayerRemoveAllRecords ();
 const CharPlayerRecord * CharCliPlayerGetRecord (unsigned playerId);
 // The tier of the player's shown title, 0 when none.
 unsigned CharCliPlayerGetAux (unsigned playerId);
+
+// What the title page reads of a title record beside its progress: the
+// tier reached, the points at which it began, the next tier and its points
+// (-1: the title is complete), the lowest tier that may be displayed, and
+// the two texts of the title (coded, at most CHAR_TITLE_TEXT_CHARS - 1
+// characters): the progress format (parameter 10 the points text) and the
+// description format (10 the next tier's name, 11 its points). A state
+// for an index not in use, or a text too long or not coded text, is
+// refused, logged; a set broadcasts UI_MSG_CHAR_TITLE_CHANGED.
+constexpr unsigned CHAR_TITLE_TEXT_CHARS = 256;
+struct CharTitleState {
+    uint32_t currentTier;
+    uint32_t tierStart;
+    uint32_t nextTier;
+    int32_t nextTierPoints;
+    uint32_t firstDisplayTier;
+    const wchar_t * progressFormat;
+    const wchar_t * descriptionFormat;
+};
+bool CharCliTitleSetState (unsigned index, const CharTitleState & state);
+// Zeros, no next tier and empty texts for an index without a state.
+CharTitleState CharCliTitleGetState (unsigned index);
+const wchar_t * CharCliTitleGetProgressFormat (unsigned index);
+const wchar_t * CharCliTitleGetDescription (unsigned index);
+// The title record whose title id is given; -1 when none.
+int CharCliTitleFindById (uint32_t titleId);
+// Points as shown: a number, or with CHAR_TITLE_PROGRESS_NO_RANK tenths
+// "n.m" (text 33145).
+const wchar_t * CharCliFormatTitlePoints (uint32_t flags, uint32_t points);
+// The title the character displays: CHAR_MSG_TITLE_DISPLAY {title id} and
+// CHAR_MSG_TITLE_HIDE on the game connection; false when nothing was sent
+// (no record at that index, or no connection; logged).
+constexpr uint32_t CHAR_MSG_TITLE_DISPLAY = 95;
+constexpr uint32_t CHAR_MSG_TITLE_HIDE = 96;
+constexpr uint32_t UI_MSG_PLAYER_TITLE_CHANGED = 0x10000064; // {player, tier}
+bool CharCliTitleDisplay (unsigned index);
+bool CharCliTitleHide ();
+// Sets the player's shown tier and broadcasts UI_MSG_PLAYER_TITLE_CHANGED.
+bool CharCliPlayerSetAux (unsigned playerId, unsigned tier);
+
+// The caps of the four factions' available points (stats 1, 3, 11 and 5);
+// a change broadcasts UI_MSG_FACTION_MAX_CHANGED + faction, no payload. A
+// faction past CHAR_FACTIONS is refused, logged.
+constexpr unsigned CHAR_FACTIONS = 4;
+constexpr uint32_t UI_MSG_FACTION_MAX_CHANGED = 0x10000067; // to 0x1000006a
+bool CharCliSetFactionMax (unsigned faction, uint32_t cap);
+uint32_t CharCliGetFactionMax0 ();
+uint32_t CharCliGetFactionMax1 ();
+uint32_t CharCliGetFactionMax2 ();
+uint32_t CharCliGetFactionMax3 ();
+
+// The level that holds an experience total: the experience at its start
+// and at the start of the next level, CHAR_LEVEL_TERM_TOP at the top level
+// (CHAR_LEVELS).
+constexpr unsigned CHAR_LEVELS = 20;
+constexpr uint32_t CHAR_LEVEL_TERM_TOP = 0xffffffff;
+void CharCliGetLevelRange (uint32_t experience, uint32_t * levelStart, uint32_t * levelTerm);
+
+// The account's display record as the server sends it: its name (coded,
+// at most CHAR_ACCOUNT_NAME_CHARS - 1 characters; a longer one or one
+// that is not coded text is refused, logged) and six counters. The first
+// set broadcasts UI_MSG_ACCOUNT_NAME_DATA_SET, later ones
+// UI_MSG_ACCOUNT_NAME_CHANGED, a change of counters alone
+// UI_MSG_ACCOUNT_COUNTERS_CHANGED, each with the record.
+constexpr unsigned CHAR_ACCOUNT_COUNTERS = 6;
+constexpr uint32_t UI_MSG_ACCOUNT_NAME_DATA_SET = 0x1000002a;
+constexpr uint32_t UI_MSG_ACCOUNT_NAME_CHANGED = 0x1000002b;
+constexpr uint32_t UI_MSG_ACCOUNT_COUNTERS_CHANGED = 0x1000002c;
+struct CharAcctNameData {
+    const wchar_t * name;
+    int32_t counters[CHAR_ACCOUNT_COUNTERS]; // counter1 .. counter6
+};
+bool CharCliSetAcctNameData (const wchar_t name[], const int32_t counters[CHAR_ACCOUNT_COUNTERS]);
+bool CharCliSetAcctCounters (const int32_t counters[CHAR_ACCOUNT_COUNTERS]);
+// Null before the server sent it.
+const CharAcctNameData * CharCliGetAcctNameData ();
+void CharCliAcctNameDataReset ();
 
 // Equipment requests on the game connection: the character's and a hero's
 // equip (CHAR_MSG_EQUIP_ITEM {item}, CHAR_MSG_HERO_EQUIP_ITEM {hero agent,
@@ -1087,6 +1203,34 @@ unsigned CharCliOnAgentProfessions (void * owner, MsgConn * conn, const void * r
 // skill each with its flag in the top bit; the broadcast carries the
 // offered skills as {skill, flag} pairs: count pairs at itemIds.
 constexpr uint32_t CHAR_VENDOR_SKILL_FLAG = 0x80000000;
+// The owned skills in id order from *cursor (0 at the start), advancing
+// it: false at the end.
+bool CharCliSkillEnum (unsigned * cursor, uint32_t * skillId, uint32_t * copies);
+// Broadcasts about the owned skills and the server's skill offers: a skill
+// learnt {skill, copies}, the skill offer withdrawn, the owned skills
+// replaced, one dropped {skill, copy}.
+constexpr uint32_t UI_MSG_SKILL_INVENTORY_CHANGED = 0x10000051;
+constexpr uint32_t UI_MSG_SKILL_OFFER_ENDED = 0x10000053;
+constexpr uint32_t UI_MSG_SKILLS_REPLACED = 0x1000005f;
+constexpr uint32_t UI_MSG_SKILL_DROPPED = 0x10000060;
+// Answers to the server's offers, on the game connection: the skill
+// captured from a boss (CHAR_MSG_SKILL_CAPTURE {skill}) or none
+// (CHAR_MSG_SKILL_CAPTURE_CANCEL), and the bar slot a new skill goes to
+// (CHAR_MSG_SKILL_PLACE {slot}, -1 declines; only while the character may
+// act). False when nothing was sent (logged); the last answer asked for
+// is kept.
+constexpr uint32_t CHAR_MSG_SKILL_CAPTURE_CANCEL = 97;
+constexpr uint32_t CHAR_MSG_SKILL_CAPTURE = 98;
+constexpr uint32_t CHAR_MSG_SKILL_PLACE = 68;
+struct CharSkillOfferAnswer {
+    uint32_t code;
+    int32_t value;
+    unsigned count;
+};
+bool CharCliSendSkillCapture (uint32_t skillId);
+bool CharCliSendSkillCaptureCancel ();
+bool CharCliSendSkillPlace (int32_t slot);
+void CharCliGetLastSkillOfferAnswer (CharSkillOfferAnswer * answer);
 
 // A hero's hot keys, on the game connection: its disabled bit toggled
 // (CHAR_MSG_HERO_SKILL_TOGGLE {agent, hot key}); the skill used on a

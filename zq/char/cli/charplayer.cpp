@@ -2,10 +2,10 @@
 // shown title).
 #include "zq/char/cli/charcli.h"
 
-#include "engine/text/text.h"
-
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "engine/frame/frame.h"
+#include "engine/text/text.h"
 
 namespace {
 
@@ -121,4 +121,16 @@ const CharPlayerRecord * CharCliPlayerGetRecord (unsigned playerId) {
 unsigned CharCliPlayerGetAux (unsigned playerId) {
     const CharPlayerRecord * p = CharCliPlayerGetRecord(playerId);
     return p ? p->titleTier : 0;
+}
+
+bool CharCliPlayerSetAux (unsigned playerId, unsigned tier) {
+    CharPlayerRecord * p = playerId ? FindPlayer(playerId) : nullptr;
+    if (!p) {
+        LogMsg(2, "Char: shown title of player %u refused: no record", playerId);
+        return false;
+    }
+    p->titleTier = tier;
+    uint32_t msg[2] = { playerId, tier };
+    FrameBroadcast(UI_MSG_PLAYER_TITLE_CHANGED, msg, nullptr);
+    return true;
 }

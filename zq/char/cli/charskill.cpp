@@ -7,9 +7,11 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"
+#include "engine/text/text.h"
 #include "net/msg/msg.h"
 #include "zq/net/cli/gc.h"
 
+#include <cwchar>
 #include <iterator>
 
 namespace {
@@ -18,12 +20,21 @@ struct AgentAttribs {
     unsigned agentId; // 0: free
     bool set[CHAR_ATTRIBS];
     CharAttrib attribs[CHAR_ATTRIBS];
+    uint32_t pointsAvail;
+    uint32_t pointsTotal;
 };
 AgentAttribs s_attribs[CHAR_ATTRIB_AGENTS_MAX];
 
 bool s_titleUsed[CHAR_TITLE_RECORDS_MAX];
 CharTitle s_titles[CHAR_TITLE_RECORDS_MAX];
 CharTitleProgress s_titleProgress[CHAR_TITLE_RECORDS_MAX];
+struct TitleState {
+    bool set;
+    CharTitleState state;
+    wchar_t progressFormat[CHAR_TITLE_TEXT_CHARS];
+    wchar_t descriptionFormat[CHAR_TITLE_TEXT_CHARS];
+};
+TitleState s_titleStates[CHAR_TITLE_RECORDS_MAX];
 CharSkillUse s_lastUse;
 CharEquipRequest s_lastEquip;
 unsigned s_heroInventory[CHAR_HERO_ID_LAST + 1];
@@ -33,7 +44,11 @@ const uint32_t s_equip[] = { CHAR_MSG_EQUIP_ITEM, 0x404 };
 const uint32_t s_heroEquip[] = { CHAR_MSG_HERO_EQUIP_ITEM, 0x404, 0x404 };
 const uint32_t s_unequip[] = { CHAR_MSG_UNEQUIP_ITEM, 0x404, 0x404, 0x404 };
 const uint32_t s_heroUnequip[] = { CHAR_MSG_HERO_UNEQUIP_ITEM, 0x404, 0x404, 0x404, 0x404 };
+const uint32_t s_titleDisplay[] = { CHAR_MSG_TITLE_DISPLAY, 0x404 };
+const uint32_t s_titleHide[] = { CHAR_MSG_TITLE_HIDE };
 const MsgSendFormat s_send[] = {
+    { s_titleDisplay, (unsigned)std::size(s_titleDisplay) },
+    { s_titleHide, (unsigned)std::size(s_titleHide) },
     { s_skillUse, (unsigned)std::size(s_skillUse) },
     { s_equip, (unsigned)std::size(s_equip) },
     { s_heroEquip, (unsigned)std::size(s_heroEquip) },
@@ -149,6 +164,133 @@ void CharCliAttribRemoveAll () {
         a.agentId = 0;
 }
 
+const CharAttrib * CharCliAttribGetState (unsigned agentId, unsigned * cursor) {
+    const AgentAttribs * a = FindAttribs(agentId, false);
+    if (!a)
+        return nullptr;
+    while (*cursor < CHAR_ATTRIBS) {
+        const unsigned i = (*cursor)++;
+        if (a->set[i])
+            return &a->attribs[i];
+    }
+    return nullptr;
+}
+
+bool CharCliAttribRemove (unsigned agentId, unsigned attribute) {
+    AgentAttribs * a = FindAttribs(agentId, false);
+    if (!a || attribute >= CHAR_ATTRIBS || !a->set[attribute])
+        return false;
+    a->set[attribute] = false;
+    UiMsgAttribRemoved msg = { agentId, attribute };
+    FrameBroadcast(UI_MSG_ATTRIB_REMOVED, &msg, nullptr);
+    return true;
+}
+
+bool CharCliAttribSetPoints (unsigned agentId, uint32_t available, uint32_t total) {
+    AgentAttribs * a = FindAttribs(agentId, true);
+    if (!a)
+        return false;
+    const bool availChanged = a->pointsAvail != available;
+    const bool totalChanged = a->pointsTotal != total;
+    a->pointsAvail = available;
+    a->pointsTotal = total;
+    if (availChanged) {
+        UiMsgAttribPoints msg = { agentId, available };
+        FrameBroadcast(UI_MSG_ATTRIB_POINTS_CHANGED, &msg, nullptr);
+    }
+    if (totalChanged) {
+        UiMsgAttribPoints msg = { agentId, total };
+        FrameBroadcast(UI_MSG_ATTRIB_POINTS_TOTAL_CHANGED, &msg, nullptr);
+    }
+    return true;
+}
+
+uint32_t CharCliAttribGetPointsAvail (unsigned agentId) {
+    const AgentAttribs * a = FindAttribs(agentId, false);
+    return a ? a->pointsAvail : 0;
+}
+
+uint32_t CharCliAttribGetPointsTotal (unsigned agentId) {
+    const AgentAttribs * a = FindAttribs(agentId, false);
+    return a ? a->pointsTotal : 0;
+}
+
+namespace {
+
+// The agent's ranks to the server: every attribute with a rank, as many as
+// the request holds.
+void SendRanks (unsigned agentId, const AgentAttribs & a) {
+    uint32_t ids[CHAR_BUILD_ATTRIBS_MAX], ranks[CHAR_BUILD_ATTRIBS_MAX];
+    unsigned count = 0;
+    for (unsigned i = 0; i < CHAR_ATTRIBS; ++i)
+        if (a.set[i] && a.attribs[i].baseRank) {
+            if (count == CHAR_BUILD_ATTRIBS_MAX) {
+                LogMsg(2, "Char: more than %u ranked attributes of agent %u, the rest not sent", CHAR_BUILD_ATTRIBS_MAX, agentId);
+                break;
+            }
+            ids[count] = i;
+            ranks[count++] = a.attribs[i].baseRank;
+        }
+    CharCliAttribSendSet(agentId, count, ids, ranks);
+}
+
+bool ChangeRank (unsigned agentId, unsigned attribute, bool raise) {
+    AgentAttribs * a = FindAttribs(agentId, false);
+    if (!a || attribute >= CHAR_ATTRIBS || !a->set[attribute]) {
+        LogMsg(1, "Char: attribute %u of agent %u not changed: no record", attribute, agentId);
+        return false;
+    }
+    CharAttrib & r = a->attribs[attribute];
+    uint32_t points = a->pointsAvail;
+    if (raise) {
+        if (r.cost < 0 || (uint32_t)r.cost > points) {
+            LogMsg(1, "Char: attribute %u of agent %u not raised: cost %d, %u points", attribute, agentId, r.cost, points);
+            return false;
+        }
+        points -= (uint32_t)r.cost;
+        r.refund = (uint32_t)r.cost;
+        r.cost = -1;
+        ++r.baseRank;
+        ++r.level;
+    } else {
+        if (!r.baseRank) {
+            LogMsg(1, "Char: attribute %u of agent %u not lowered: rank 0", attribute, agentId);
+            return false;
+        }
+        points += r.refund;
+        r.cost = (int32_t)r.refund;
+        r.refund = 0;
+        --r.baseRank;
+        --r.level;
+    }
+    UiMsgAttribChanged msg = { agentId, &r };
+    FrameBroadcast(UI_MSG_ATTRIB_CHANGED, &msg, nullptr);
+    CharCliAttribSetPoints(agentId, points, a->pointsTotal);
+    SendRanks(agentId, *a);
+    return true;
+}
+
+bool CopyTitleText (wchar_t (&dst)[CHAR_TITLE_TEXT_CHARS], const wchar_t src[]) {
+    if (!src || !src[0]) {
+        dst[0] = 0;
+        return true;
+    }
+    if (std::wcslen(src) >= CHAR_TITLE_TEXT_CHARS || !TextValidateCoded(src))
+        return false;
+    std::wcscpy(dst, src);
+    return true;
+}
+
+} // namespace
+
+bool CharCliAttribIncrease (unsigned agentId, unsigned attribute) {
+    return ChangeRank(agentId, attribute, true);
+}
+
+bool CharCliAttribDecrease (unsigned agentId, unsigned attribute) {
+    return ChangeRank(agentId, attribute, false);
+}
+
 bool CharCliTitleSet (unsigned index, const CharTitle & title) {
     if (index >= CHAR_TITLE_RECORDS_MAX || title.progressIndex >= CHAR_TITLE_RECORDS_MAX) {
         LogMsg(2, "Char: title record %u (progress %u) refused", index, title.progressIndex);
@@ -176,7 +318,63 @@ void CharCliTitleRemoveAll () {
     for (unsigned i = 0; i < CHAR_TITLE_RECORDS_MAX; ++i) {
         s_titleUsed[i] = false;
         s_titleProgress[i] = {};
+        s_titleStates[i].set = false;
     }
+}
+
+bool CharCliTitleSetState (unsigned index, const CharTitleState & state) {
+    if (index >= CHAR_TITLE_RECORDS_MAX || !s_titleUsed[index]) {
+        LogMsg(2, "Char: state of title record %u refused: no record", index);
+        return false;
+    }
+    TitleState t = {};
+    if (!CopyTitleText(t.progressFormat, state.progressFormat) || !CopyTitleText(t.descriptionFormat, state.descriptionFormat)) {
+        LogMsg(2, "Char: state of title record %u refused: a text is too long or not coded text", index);
+        return false;
+    }
+    t.set = true;
+    t.state = state;
+    s_titleStates[index] = t;
+    s_titleStates[index].state.progressFormat = s_titleStates[index].progressFormat;
+    s_titleStates[index].state.descriptionFormat = s_titleStates[index].descriptionFormat;
+    FrameBroadcast(UI_MSG_CHAR_TITLE_CHANGED, (void *)(uintptr_t)s_titles[index].id, nullptr);
+    return true;
+}
+
+CharTitleState CharCliTitleGetState (unsigned index) {
+    if (index < CHAR_TITLE_RECORDS_MAX && s_titleUsed[index] && s_titleStates[index].set)
+        return s_titleStates[index].state;
+    return { 0, 0, 0, -1, 0, L"", L"" };
+}
+
+const wchar_t * CharCliTitleGetProgressFormat (unsigned index) {
+    return CharCliTitleGetState(index).progressFormat;
+}
+
+const wchar_t * CharCliTitleGetDescription (unsigned index) {
+    return CharCliTitleGetState(index).descriptionFormat;
+}
+
+int CharCliTitleFindById (uint32_t titleId) {
+    for (unsigned i = 0; i < CHAR_TITLE_RECORDS_MAX; ++i)
+        if (s_titleUsed[i] && s_titles[i].id == titleId)
+            return (int)i;
+    return -1;
+}
+
+bool CharCliTitleDisplay (unsigned index) {
+    const CharTitle * title = CharCliTitleGet(index);
+    if (!title) {
+        LogMsg(1, "Char: title record %u not displayed: no record", index);
+        return false;
+    }
+    const uint32_t record[] = { CHAR_MSG_TITLE_DISPLAY, title->id };
+    return CharSendRecord(record);
+}
+
+bool CharCliTitleHide () {
+    const uint32_t record[] = { CHAR_MSG_TITLE_HIDE };
+    return CharSendRecord(record);
 }
 
 int CharCliTitleEnum (unsigned * cursor) {

@@ -132,6 +132,11 @@ bool ItemCliUseKitOnItem (unsigned kitId, unsigned itemId) {
     return Live(kitId, "kit use") && Live(itemId, "kit use") && ItemCliSendMsg73(kitId, itemId);
 }
 
+bool ItemCliUseTome (unsigned tomeId, uint32_t skillId) {
+    Keep(0x74, tomeId, skillId);
+    return Live(tomeId, "tome use") && ItemCliSendMsg74(tomeId, skillId);
+}
+
 bool ItemCliAcceptAll (unsigned bagSlot) {
     const uint32_t bagId = bagSlot == ITEM_BAG_SLOT_AUXILIARY ? ItemCliGetBagIdOfSlot(bagSlot) : 0;
     Keep(0x7a, bagId);

@@ -557,6 +557,7 @@ bool ItemCliDestroyItem (unsigned itemId); // 0x70 {item}
 // bagSlot ITEM_BAG_SLOTS: no particular slot.
 bool ItemCliEquipBag (unsigned bagItemId, unsigned bagSlot); // 0x72 {item, slot + 1}
 bool ItemCliUseKitOnItem (unsigned kitId, unsigned itemId); // 0x73
+bool ItemCliUseTome (unsigned tomeId, uint32_t skillId); // 0x74 {tome, skill}
 bool ItemCliAcceptAll (unsigned bagSlot); // 0x7a {bag id}, the auxiliary bag only
 bool ItemCliMoveBag (unsigned bagSlot, unsigned targetBagSlot); // 0x7b
 bool ItemCliActivateItem (unsigned itemId); // 0x85 {item}

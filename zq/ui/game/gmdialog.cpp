@@ -4,10 +4,15 @@
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmdye.h"
+#include "zq/ui/game/attributes/attrib.h"
+#include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmdeckbuilder.h"
 #include "zq/ui/game/gmfriendslist.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmmission.h"
 #include "zq/ui/game/gmnpcinteract.h"
+#include "zq/ui/game/gmskoffer.h"
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/gmview.h"
@@ -45,7 +50,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { GmAgentCommanderProc, L"AgentCommander5", 0x63, 0x20, 1, N, 296, S, 96 },
     { GmAgentCommanderProc, L"AgentCommander6", 0x63, 0x20, 1, N, 297, S, 97 },
     { GmAnnouncementProc, L"Announcement", 0x59, 0x20, 0, 823, K, S, P },
-    { AttribFrameProc, L"Attributes", 0x59, 0x20, 1, 706, 138, 1, 54 },
+    { Attributes, L"Attributes", 0x59, 0x20, 1, 706, 138, 1, 54 },
     { AtnMainProc, L"AutoTourn", 0x59, 0x20, 0, N, K, S, 55 },
     { GmDeckBuilderProc, L"DeckBuilder", 0x59, 0x20, 1, N, 143, 2, 56 },
     { GmDyeProc, L"Dye", 0x59, 0x20, 0, 56399, K, S, 57 },
@@ -81,7 +86,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { ScoreChartTopProc, L"ScoreChart", 0x59, 0x20, 1, 1151, 189, 16, 81 },
     { GmSelectMissionProc, L"SelectMission", 0x59, 0x20, 0, 836, K, S, 83 },
     { GmSkillCaptureProc, L"DlgSkillCapture", 0x59, 0x20, 0, 860, K, S, P },
-    { GmSkPlaceProc, L"DlgSkillPlace", 0x01, 0x20, 0, N, K, S, P },
+    { GmSkillPlaceProc, L"DlgSkillPlace", 0x01, 0x20, 0, N, K, S, P },
     { GmSkillTomeProc, L"SkillTome", 0x59, 0x20, 0, N, K, S, 84 },
     { TemplatesCodeProc, L"TempltCodeEquip", 0x41, 0x20, 0, 50525, 209, S, P },
     { TemplatesCodeProc, L"TempltCodeSkill", 0x41, 0x20, 0, 50526, 210, S, P },

@@ -12,6 +12,7 @@
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmdye.h"
+#include "zq/ui/game/gmdeckbuilder.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmmission.h"
@@ -51,9 +52,6 @@
 #include <cwchar>
 
 namespace {
-
-// An attribute's points changed {agent, attribute}.
-constexpr uint32_t UI_MSG_ATTRIB_POINTS_CHANGED = 0x1000002d;
 
 uint8_t s_hideMask[CONTROL_DIRECTLY_MAPPED_TERM];
 float s_layoutSize[2];
@@ -733,6 +731,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_DYE_ITEM_REQUEST);
             for (uint32_t msgId : { UI_MSG_UPGRADE_REQUEST, UI_MSG_UPGRADE_PREVIEW, UI_MSG_UPGRADE_READY })
                 FrameSubscribe(view, msgId);
+            FrameSubscribe(view, UI_MSG_DECK_BUILDER_OPEN);
             for (uint32_t msgId : GM_TEMPLATE_MESSAGES)
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, FRAME_MSG_KEY_REMAP);
@@ -741,7 +740,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, UI_MSG_REPORT_PLAYER);
             // The skill lists' attribute groups follow the points spent.
-            for (uint32_t msgId : { UI_MSG_ATTRIB_POINTS_CHANGED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
+            for (uint32_t msgId : { UI_MSG_ATTRIB_REMOVED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
                 FrameSubscribe(view, msgId);
             SkillListContextSyncAll();
             GmViewCameraEnter(view);
@@ -916,13 +915,19 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 GmViewOpenDialog(view, DLG_DYE, true, &create);
             }
             return 0;
+        case UI_MSG_DECK_BUILDER_OPEN: {
+            // The skill bar's button opens the deck builder on its agent.
+            uint32_t agent = (uint32_t)(uintptr_t)msg;
+            GmViewOpenDialog(view, GM_DIALOG_DECK_BUILDER, true, agent ? &agent : nullptr);
+            break;
+        }
         case UI_MSG_BAG_ADDED:
             // A bag placed in a carried slot is shown by the vendor's bag
             // toggles.
             if (const auto * m = static_cast<const UiMsgBagChange *>(msg); m && m->owner == ItemCliGetInventory() && ItemCliIsBasicBagSlot(m->bagSlot))
                 PrefSetFlag(VnBagSlotGetPref(m->bagSlot), 1);
             break;
-        case UI_MSG_ATTRIB_POINTS_CHANGED:
+        case UI_MSG_ATTRIB_REMOVED:
             // {agent, attribute}
             if (const auto * words = static_cast<const uint32_t *>(msg))
                 SkillListContextSyncAttribute(words[0], words[1]);

@@ -1,0 +1,125 @@
+// The character's faction caps, its level ranges, the account's display
+// record and the shown form of title points.
+#include "zq/char/cli/charcli.h"
+
+#include "base/rtl/log.h"
+#include "engine/frame/frame.h"
+#include "engine/text/text.h"
+
+#include <cwchar>
+
+namespace {
+
+uint32_t s_factionMax[CHAR_FACTIONS];
+uint32_t s_heroDataFlags[CHAR_HERO_ID_LAST + 1];
+
+bool s_acctSet;
+wchar_t s_acctName[CHAR_ACCOUNT_NAME_CHARS];
+CharAcctNameData s_acct;
+
+// The experience at the start of each level: level n + 1 starts 1400 +
+// 600 n after level n.
+uint32_t LevelStart (unsigned level) {
+    uint32_t start = 0;
+    for (unsigned n = 1; n < level; ++n)
+        start += 1400 + 600 * n;
+    return start;
+}
+
+constexpr uint32_t TEXT_TENTHS = 33145;
+constexpr uint32_t TEXT_NUMBER = 4;
+
+} // namespace
+
+bool CharCliSetFactionMax (unsigned faction, uint32_t cap) {
+    if (faction >= CHAR_FACTIONS) {
+        LogMsg(2, "Char: cap of faction %u refused", faction);
+        return false;
+    }
+    if (s_factionMax[faction] != cap) {
+        s_factionMax[faction] = cap;
+        FrameBroadcast(UI_MSG_FACTION_MAX_CHANGED + faction, nullptr, nullptr);
+    }
+    return true;
+}
+
+uint32_t CharCliGetFactionMax0 () {
+    return s_factionMax[0];
+}
+
+uint32_t CharCliGetFactionMax1 () {
+    return s_factionMax[1];
+}
+
+uint32_t CharCliGetFactionMax2 () {
+    return s_factionMax[2];
+}
+
+uint32_t CharCliGetFactionMax3 () {
+    return s_factionMax[3];
+}
+
+void CharCliGetLevelRange (uint32_t experience, uint32_t * levelStart, uint32_t * levelTerm) {
+    unsigned level = 1;
+    while (level < CHAR_LEVELS && LevelStart(level + 1) <= experience)
+        ++level;
+    *levelStart = LevelStart(level);
+    *levelTerm = level < CHAR_LEVELS ? LevelStart(level + 1) : CHAR_LEVEL_TERM_TOP;
+}
+
+bool CharCliSetAcctNameData (const wchar_t name[], const int32_t counters[CHAR_ACCOUNT_COUNTERS]) {
+    if (!name)
+        name = L"";
+    if (std::wcslen(name) >= CHAR_ACCOUNT_NAME_CHARS || (name[0] && !TextValidateCoded(name))) {
+        LogMsg(2, "Char: account name record refused: the name is too long or not coded text");
+        return false;
+    }
+    const bool first = !s_acctSet;
+    std::wcscpy(s_acctName, name);
+    s_acct.name = s_acctName;
+    for (unsigned i = 0; i < CHAR_ACCOUNT_COUNTERS; ++i)
+        s_acct.counters[i] = counters ? counters[i] : 0;
+    s_acctSet = true;
+    FrameBroadcast(first ? UI_MSG_ACCOUNT_NAME_DATA_SET : UI_MSG_ACCOUNT_NAME_CHANGED, &s_acct, nullptr);
+    return true;
+}
+
+bool CharCliSetAcctCounters (const int32_t counters[CHAR_ACCOUNT_COUNTERS]) {
+    if (!s_acctSet) {
+        LogMsg(2, "Char: account counters refused: no account name record");
+        return false;
+    }
+    for (unsigned i = 0; i < CHAR_ACCOUNT_COUNTERS; ++i)
+        s_acct.counters[i] = counters[i];
+    FrameBroadcast(UI_MSG_ACCOUNT_COUNTERS_CHANGED, &s_acct, nullptr);
+    return true;
+}
+
+const CharAcctNameData * CharCliGetAcctNameData () {
+    return s_acctSet ? &s_acct : nullptr;
+}
+
+void CharCliAcctNameDataReset () {
+    s_acctSet = false;
+    s_acctName[0] = 0;
+    s_acct = {};
+}
+
+const wchar_t * CharCliFormatTitlePoints (uint32_t flags, uint32_t points) {
+    if (flags & CHAR_TITLE_PROGRESS_NO_RANK)
+        return TextEncodeFormat(TEXT_TENTHS, 1, points / 10, 2, points % 10, 0);
+    return TextEncodeFormat(TEXT_NUMBER, 1, points, 0);
+}
+
+bool CharCliHeroSetDataFlags (unsigned heroId, uint32_t flags) {
+    if (!heroId || heroId > CHAR_HERO_ID_LAST) {
+        LogMsg(2, "Char: data flags of hero %u refused", heroId);
+        return false;
+    }
+    s_heroDataFlags[heroId] = flags;
+    return true;
+}
+
+uint32_t CharCliHeroGetDataFlags (unsigned heroId) {
+    return heroId && heroId <= CHAR_HERO_ID_LAST ? s_heroDataFlags[heroId] : 0;
+}
