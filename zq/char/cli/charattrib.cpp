@@ -17,15 +17,6 @@ bool s_acctSet;
 wchar_t s_acctName[CHAR_ACCOUNT_NAME_CHARS];
 CharAcctNameData s_acct;
 
-// The experience at the start of each level: level n + 1 starts 1400 +
-// 600 n after level n.
-uint32_t LevelStart (unsigned level) {
-    uint32_t start = 0;
-    for (unsigned n = 1; n < level; ++n)
-        start += 1400 + 600 * n;
-    return start;
-}
-
 constexpr uint32_t TEXT_TENTHS = 33145;
 constexpr uint32_t TEXT_NUMBER = 4;
 
@@ -57,14 +48,6 @@ uint32_t CharCliGetFactionMax2 () {
 
 uint32_t CharCliGetFactionMax3 () {
     return s_factionMax[3];
-}
-
-void CharCliGetLevelRange (uint32_t experience, uint32_t * levelStart, uint32_t * levelTerm) {
-    unsigned level = 1;
-    while (level < CHAR_LEVELS && LevelStart(level + 1) <= experience)
-        ++level;
-    *levelStart = LevelStart(level);
-    *levelTerm = level < CHAR_LEVELS ? LevelStart(level + 1) : CHAR_LEVEL_TERM_TOP;
 }
 
 bool CharCliSetAcctNameData (const wchar_t name[], const int32_t counters[CHAR_ACCOUNT_COUNTERS]) {

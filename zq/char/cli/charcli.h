@@ -1106,12 +1106,6 @@ bool CharCliSetStat (unsigned index, uint32_t value);
 uint32_t CharCliGetStat (unsigned index);
 constexpr unsigned CHAR_STAT_EXPERIENCE = 0;
 constexpr unsigned CHAR_STAT_LEVEL = 9;
-// The level that holds an experience total: the experience at its start
-// and at the start of the next level (CHAR_LEVEL_TERM_TOP at the top
-// level). The rows are the client's own, CHAR_LEVELS of them.
-constexpr unsigned CHAR_LEVELS = 20;
-constexpr uint32_t CHAR_LEVEL_TERM_TOP = 0xffffffff;
-void CharCliGetLevelRange (uint32_t experience, uint32_t * levelStart, uint32_t * levelTerm);
 // An observer's request that the view focus on a map marker:
 // CHAR_MSG_MARKER_FOCUS {marker id} on the game connection. False when
 // nothing was sent (no game connection, logged).
@@ -1208,8 +1202,8 @@ constexpr uint32_t CHAR_VENDOR_SKILL_FLAG = 0x80000000;
 bool CharCliSkillEnum (unsigned * cursor, uint32_t * skillId, uint32_t * copies);
 // Broadcasts about the owned skills and the server's skill offers: a skill
 // learnt {skill, copies}, the skill offer withdrawn, the owned skills
-// replaced, one dropped {skill, copy}.
-constexpr uint32_t UI_MSG_SKILL_INVENTORY_CHANGED = 0x10000051;
+// replaced, one dropped {skill, copy} (UI_MSG_SKILL_INVENTORY_CHANGED
+// above).
 constexpr uint32_t UI_MSG_SKILL_OFFER_ENDED = 0x10000053;
 constexpr uint32_t UI_MSG_SKILLS_REPLACED = 0x1000005f;
 constexpr uint32_t UI_MSG_SKILL_DROPPED = 0x10000060;

@@ -1,13 +1,11 @@
 // The game view's floating dialogs: the table of rows and their opening,
 // closing and placement.
+#include "zq/ui/game/attributes/attrib.h"
 #include "zq/ui/game/feat/feat.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcommander.h"
-#include "zq/ui/game/gmdye.h"
-#include "zq/ui/game/attributes/attrib.h"
-#include "zq/ui/game/gm.h"
-#include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmdeckbuilder.h"
+#include "zq/ui/game/gmdye.h"
 #include "zq/ui/game/gmfriendslist.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmmission.h"
