@@ -252,6 +252,10 @@ wine uipost.exe type "$new_account"
 wine uipost.exe key 0x09
 wine uipost.exe type "$new_password"
 wine uipost.exe key 0x0D
+# The page's cards answer the pointer, which earlier programs on the
+# display may have left anywhere: it is put over the second card, as in
+# the picture.
+wine uipost.exe move 512 384
 shoot create_pvppve 20
 wine uipost.exe click 710 565
 await "^netsrv: creation server $new_account answered 0"

@@ -3,6 +3,7 @@
 //                        (WM_KEYDOWN of F24, WM_CHAR, WM_KEYUP)
 //   uipost key VK        a key pressed and released (WM_KEYDOWN, WM_KEYUP)
 //   uipost click X Y     a left click at client coordinates
+//   uipost move X Y      the pointer to client coordinates (WM_MOUSEMOVE)
 // Exits 1 when there is no such window.
 #include <windows.h>
 
@@ -64,6 +65,13 @@ int wmain (int argc, wchar_t ** argv) {
         PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
         Sleep(50);
         PostMessageW(window, WM_LBUTTONUP, 0, at);
+    } else if (!wcscmp(argv[1], L"move") && argc >= 4) {
+        // The real pointer too: a program started later reads it.
+        POINT at = { _wtoi(argv[2]), _wtoi(argv[3]) };
+        const LPARAM client = MAKELPARAM(at.x, at.y);
+        ClientToScreen(window, &at);
+        SetCursorPos(at.x, at.y);
+        PostMessageW(window, WM_MOUSEMOVE, 0, client);
     } else {
         fprintf(stderr, "uipost: unknown command\n");
         return 1;
