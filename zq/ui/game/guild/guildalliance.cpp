@@ -301,12 +301,6 @@ public:
     }
 };
 
-uint32_t Ask (FrameId f, uint32_t msgId, void * msg) {
-    uint32_t answer = 0;
-    FrameSendMessage(f, msgId, msg, &answer);
-    return answer;
-}
-
 class CAllianceList : public CGuildCategoryList {
 public:
     void Add (const GuildAllianceEntry & e) {
@@ -320,16 +314,7 @@ public:
         FrameSendMessage(c, CATEGORY_MSG_ADD, const_cast<GuildAllianceEntry *>(&e), nullptr);
     }
     void Remove (uint32_t guildId) {
-        for (FrameId c = GuildFirstChild(List()); c; c = GuildNextChild(List(), c)) {
-            if (!Ask(c, CATEGORY_MSG_REMOVE, reinterpret_cast<void *>((uintptr_t)guildId)))
-                continue;
-            if (guildId && guildId == m_selectedId)
-                ClearSelection();
-            const uint32_t category = (uint32_t)FrameGetChildId(c);
-            if (Ask(c, CATEGORY_MSG_EMPTY, nullptr) && !(category == CATEGORY_INVITED && (m_flags & 1)))
-                FrameDestroy(c);
-            return;
-        }
+        RemoveRow(guildId, CATEGORY_MSG_REMOVE, CATEGORY_MSG_EMPTY, [] (int32_t category, uint32_t flags) { return category == (int32_t)CATEGORY_INVITED && (flags & 1); });
     }
     void Pin (bool pin) {
         if (pin) {
@@ -339,13 +324,13 @@ public:
             return;
         }
         m_flags &= ~1u;
-        if (const FrameId c = Category((int32_t)CATEGORY_INVITED); c && Ask(c, CATEGORY_MSG_EMPTY, nullptr))
+        if (const FrameId c = Category((int32_t)CATEGORY_INVITED); c && GuildAsk(c, CATEGORY_MSG_EMPTY, nullptr))
             FrameDestroy(c);
     }
     uint32_t SelectFirst () {
         for (FrameId c = GuildFirstChild(List()); c; c = GuildNextChild(List(), c))
             if (FrameIsShown(c))
-                if (const uint32_t id = Ask(c, CATEGORY_MSG_SELECT_FIRST, nullptr))
+                if (const uint32_t id = GuildAsk(c, CATEGORY_MSG_SELECT_FIRST, nullptr))
                     return id;
         return 0;
     }

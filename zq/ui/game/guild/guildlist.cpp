@@ -65,6 +65,18 @@ void CGuildCategoryList::ClearSelection() {
     FrameNotifyParent(m_frameId, GUILD_LIST_NOTIFY_SELECTED, 0, nullptr);
 }
 
+void CGuildCategoryList::RemoveRow(uint32_t id, uint32_t removeMsg, uint32_t emptyMsg, bool (*kept)(int32_t code, uint32_t flags)) {
+    for (FrameId c = GuildFirstChild(List()); c; c = GuildNextChild(List(), c)) {
+        if (!GuildAsk(c, removeMsg, reinterpret_cast<void *>((uintptr_t)id)))
+            continue;
+        if (id && id == m_selectedId)
+            ClearSelection();
+        if (GuildAsk(c, emptyMsg, nullptr) && !kept(FrameGetChildId(c), m_flags))
+            FrameDestroy(c);
+        return;
+    }
+}
+
 void CGuildCategoryList::OnCreate(void *) {
     CtlViewFrameDef listDef = { 0, CtlFrameListSelectProc, nullptr };
     const FrameId view = FrameCreate(m_frameId, 0x20000, GUILD_LIST_CHILD_VIEW, UiCtlViewProc, &listDef, nullptr);

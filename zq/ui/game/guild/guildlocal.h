@@ -76,6 +76,11 @@ public:
     // Adds a category item with the order as its user data, in place.
     FrameId AddCategory (int32_t code, uint32_t order, FrameProc proc);
     void ClearSelection ();
+    // Asks each category in list order to remove the row of the id (its
+    // message answering 1 when it had it); the list's selection goes with
+    // the row, and a category left empty (its empty message answering 1)
+    // is destroyed unless kept answers true for its code.
+    void RemoveRow (uint32_t id, uint32_t removeMsg, uint32_t emptyMsg, bool (*kept)(int32_t code, uint32_t flags));
 
     void OnCreate (void *) override;
     void OnChildNotify (const FrameNotify & n) override;
@@ -108,6 +113,13 @@ public:
     virtual uint32_t * CollapsedMask () = 0;
     virtual unsigned CollapsedBit () const = 0;
 };
+
+// A private message's 32-bit answer.
+inline uint32_t GuildAsk (FrameId frame, uint32_t msgId, void * msg) {
+    uint32_t answer = 0;
+    FrameSendMessage(frame, msgId, msg, &answer);
+    return answer;
+}
 
 // The first child of a frame and the one after child, in child order.
 inline FrameId GuildFirstChild (FrameId parent) {

@@ -225,12 +225,6 @@ public:
     }
 };
 
-uint32_t Ask (FrameId category, uint32_t msgId, void * msg) {
-    uint32_t answer = 0;
-    FrameSendMessage(category, msgId, msg, &answer);
-    return answer;
-}
-
 class CMemberList : public CGuildCategoryList {
 public:
     FrameId Need (uint32_t rank) {
@@ -246,20 +240,11 @@ public:
         FrameSendMessage(Need(m.rank), title ? CATEGORY_MSG_ADD : CATEGORY_MSG_ADD_QUIET, const_cast<GuildMember *>(&m), nullptr);
     }
     void Remove (uint32_t id) {
-        for (FrameId c = GuildFirstChild(List()); c; c = GuildNextChild(List(), c)) {
-            if (!Ask(c, CATEGORY_MSG_REMOVE, reinterpret_cast<void *>((uintptr_t)id)))
-                continue;
-            if (id && id == m_selectedId)
-                ClearSelection();
-            const uint32_t rank = (uint32_t)FrameGetChildId(c);
-            if (Ask(c, CATEGORY_MSG_EMPTY, nullptr) && !(Pinned(rank) && (m_flags & 1)))
-                FrameDestroy(c);
-            return;
-        }
+        RemoveRow(id, CATEGORY_MSG_REMOVE, CATEGORY_MSG_EMPTY, [] (int32_t rank, uint32_t flags) { return Pinned((uint32_t)rank) && (flags & 1); });
     }
     void Update (const GuildMember & m) {
         const FrameId c = ValidRank(m.rank) ? Category((int32_t)m.rank) : 0;
-        if (c && Ask(c, CATEGORY_MSG_UPDATE, const_cast<GuildMember *>(&m)))
+        if (c && GuildAsk(c, CATEGORY_MSG_UPDATE, const_cast<GuildMember *>(&m)))
             return;
         Remove(m.slot);
         Add(m, true);
@@ -273,7 +258,7 @@ public:
         }
         m_flags &= ~1u;
         for (uint32_t rank : { RANK_INVITED, RANK_GUEST })
-            if (const FrameId c = Category((int32_t)rank); c && Ask(c, CATEGORY_MSG_EMPTY, nullptr))
+            if (const FrameId c = Category((int32_t)rank); c && GuildAsk(c, CATEGORY_MSG_EMPTY, nullptr))
                 FrameDestroy(c);
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
