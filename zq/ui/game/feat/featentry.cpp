@@ -5,6 +5,7 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grbuild.h"
@@ -166,8 +167,8 @@ public:
         const MissionClientData & row = ConstMissionGetClientData(MissionCliGetMissionId());
         FrameSetTextStyle(FrameCreate(m_frameId, 0x80300, FEAT_DETAIL_CHILD_MAP, CtlTextProc, const_cast<wchar_t *>(TextEncode(row.nameTextId)), nullptr), 8);
         wchar_t category[64], rank[64];
-        StrCopyCoded(category, TextEncode(FeatGetCategoryName(feat->subgroup)));
-        StrCopyCoded(rank, TextEncodeFormat(TEXT_RANK, TEXT_PARAM_NUMBER_FIRST, feat->slot + 1, 0));
+        StrCopy(category, TextEncode(FeatGetCategoryName(feat->subgroup)), 64);
+        StrCopy(rank, TextEncodeFormat(TEXT_RANK, TEXT_PARAM_NUMBER_FIRST, feat->slot + 1, 0), 64);
         FrameSetTextStyle(FrameCreate(m_frameId, 0x80300, FEAT_DETAIL_CHILD_LINE, CtlTextProc, const_cast<wchar_t *>(TextEncodeFormat(TEXT_DETAIL_LINE, TEXT_PARAM_CODED_FIRST, category, TEXT_PARAM_CODED_FIRST + 1, rank, TEXT_PARAM_NUMBER_FIRST, feat->value, 0)), nullptr), 7);
         m_names = std::min<unsigned>(feat->nameCount, MISSION_FEAT_NAMES);
         for (unsigned i = 1; i <= m_names; ++i) {
@@ -183,12 +184,6 @@ public:
             HandleClose(s_medalImageList);
             s_medalImageList = nullptr;
         }
-    }
-    static void StrCopyCoded (wchar_t dst[64], const wchar_t * coded) {
-        unsigned i = 0;
-        for (; coded && coded[i] && i < 63; ++i)
-            dst[i] = coded[i];
-        dst[i] = 0;
     }
     // The medal on the left; the map's name and the line over the names,
     // which flow in lines with bullets between them. Returns the height.

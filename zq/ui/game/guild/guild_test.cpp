@@ -669,3 +669,28 @@ TEST_F(Guild, CategoryTitlesCountARankMoveAndTheMinuteRefresh) {
     Advance(61000);
     In([&] { EXPECT_EQ(state(L"Archer"), L"1635(1|1638)"); });
 }
+
+TEST_F(Guild, AMembersTextThatIsNoCodedTextIsNotShown) {
+    InGuild(3);
+    GsMsgMember m = {};
+    m.code = GS_MSG_MEMBER;
+    StrCopy(m.name, L"Writer", 20);
+    StrCopy(m.displayName, L"Writer", 20);
+    StrCopy(m.text64, L"plain words", 64);
+    m.rank = 3;
+    m.status = 1;
+    Send(m);
+    In([] {
+        unsigned cursor = 0;
+        const GuildMember * writer = nullptr;
+        while (const GuildMember * r = GuildCliFindMemberByCursor(&cursor))
+            if (std::wstring(r->displayName) == L"Writer")
+                writer = r;
+        ASSERT_TRUE(writer);
+        const uint32_t id = writer->slot;
+        const FrameId tip = FrameCreate(UiGetRootFrame(), 0, 47, GuildMemberTipProc, const_cast<uint32_t *>(&id), nullptr);
+        ASSERT_TRUE(FrameGetChild(tip, 4));
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(tip, 4)));
+        FrameDestroy(tip);
+    });
+}

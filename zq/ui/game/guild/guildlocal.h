@@ -4,6 +4,7 @@
 #include "zq/ui/game/guild/guild.h"
 
 #include "base/rtl/str.h"
+#include "base/rtl/time.h"
 #include "engine/text/text.h"
 #include "zq/guild/cli/guildcli.h"
 
@@ -113,6 +114,18 @@ public:
     virtual uint32_t * CollapsedMask () = 0;
     virtual unsigned CollapsedBit () const = 0;
 };
+
+// How long a member has been offline at now (ms): the minutes the server
+// gave and the time since they arrived; and that split into its largest
+// unit.
+inline unsigned GuildMemberOfflineSeconds (const GuildMember & m, uint32_t now) {
+    return (now - m.updateTime) / 1000 + m.offlineMinutes * 60;
+}
+inline TimeUnitCount GuildMemberElapsed (const GuildMember & m, uint32_t now) {
+    TimeUnitCount split{};
+    TimeSplitLargestUnit(GuildMemberOfflineSeconds(m, now), &split);
+    return split;
+}
 
 // A private message's 32-bit answer.
 inline uint32_t GuildAsk (FrameId frame, uint32_t msgId, void * msg) {

@@ -45,10 +45,7 @@ bool IsOwn (const GuildMember & m) {
 }
 
 TimeUnitCount Elapsed (const GuildMember & m, uint32_t now) {
-    TimeUnitCount split{ TIME_UNIT_MINUTES, 0 };
-    if (m.offlineMinutes)
-        TimeSplitLargestUnit((now - m.updateTime) / 1000 + m.offlineMinutes * 60, &split);
-    return split;
+    return m.offlineMinutes ? GuildMemberElapsed(m, now) : TimeUnitCount{ TIME_UNIT_MINUTES, 0 };
 }
 
 uint32_t ConfirmText (uint32_t entry) {
@@ -355,15 +352,21 @@ public:
         CtlTextSetCodedText(Child(1), TextEncodeFormat(559, TEXT_PARAM_LITERAL_FIRST, m->name, 0));
         FrameShow(Child(1), std::wcsncmp(m->name, m->displayName, 20) != 0);
         if (const FrameId text = Child(4)) {
-            CtlTextSetCodedText(text, m->text64);
-            FrameShow(text, m->text64[0] != 0);
+            // The member text is the server's: one that is no coded text is
+            // not shown.
+            const bool shown = m->text64[0] && TextValidateCoded(m->text64);
+            if (m->text64[0] && !shown)
+                LogMsg(2, "Guild: member %u's text is not coded text, not shown", m->slot);
+            if (shown)
+                CtlTextSetCodedText(text, m->text64);
+            FrameShow(text, shown);
         }
         if (const FrameId online = Child(5)) {
             wchar_t state[64];
             GuildCopyCoded(state, 64, TextEncode(GuildMemberStatusText(m->status)));
             if (m->offlineMinutes) {
                 wchar_t elapsed[64];
-                GuildCopyCoded(elapsed, 64, ConstTimeFormatElapsed((TimeGetMs() - m->updateTime) / 1000 + m->offlineMinutes * 60));
+                GuildCopyCoded(elapsed, 64, ConstTimeFormatElapsed(GuildMemberOfflineSeconds(*m, TimeGetMs())));
                 CtlTextSetCodedText(online, TextEncodeFormat(38395, TEXT_PARAM_CODED_FIRST, state, TEXT_PARAM_CODED_FIRST + 1, elapsed, 0));
             } else
                 CtlTextSetCodedText(online, TextEncodeFormat(557, TEXT_PARAM_CODED_FIRST, state, 0));

@@ -56,12 +56,6 @@ bool NameAfter (const GuildMember & a, const GuildMember & b) {
     return CompareNames(a.displayName, b.displayName, 20) > 0;
 }
 
-TimeUnitCount Elapsed (const GuildMember & m, uint32_t now) {
-    TimeUnitCount split{};
-    TimeSplitLargestUnit((now - m.updateTime) / 1000 + m.offlineMinutes * 60, &split);
-    return split;
-}
-
 bool RowAfter (FrameId a, FrameId b) {
     const GuildMember * ma = GuildCliGetMember(FrameGetUserData(a));
     const GuildMember * mb = GuildCliGetMember(FrameGetUserData(b));
@@ -408,7 +402,7 @@ bool GuildMemberSortsAfter (const GuildMember & a, const GuildMember & b, uint32
     if (!onlineA) {
         const bool timeA = a.offlineMinutes != 0, timeB = b.offlineMinutes != 0;
         if (timeA && timeB) {
-            const TimeUnitCount ea = Elapsed(a, now), eb = Elapsed(b, now);
+            const TimeUnitCount ea = GuildMemberElapsed(a, now), eb = GuildMemberElapsed(b, now);
             if (ea.unit != eb.unit)
                 return ea.unit > eb.unit;
             if (ea.count != eb.count)

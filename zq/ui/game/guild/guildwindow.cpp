@@ -12,7 +12,6 @@
 #include "engine/text/text.h"
 #include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
-#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"
@@ -204,9 +203,7 @@ int32_t GuildInviteIncomingProc (const FrameMsgHdr & hdr, void * msg, void * res
 }
 
 void GuildNavUpdateTravel (FrameId nav, uint32_t level) {
-    const unsigned mission = MissionCliIsObserver() ? MissionCliGetLastMissionId() : 0;
-    const unsigned world = MissionCliIsObserver() ? ConstMissionGetClientData(mission).world : MissionCliGetWorld();
-    FrameShow(FrameGetChild(nav, GUILD_NAV_CHILD_TRAVEL), world != 1 && level >= GUILD_LEVEL_HALL);
+    FrameShow(FrameGetChild(nav, GUILD_NAV_CHILD_TRAVEL), GuildCanTravel() && level >= GUILD_LEVEL_HALL);
 }
 
 void GuildNavUpdateStatus (FrameId nav) {

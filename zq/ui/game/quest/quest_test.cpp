@@ -547,3 +547,15 @@ TEST_F(QuestLog, TheMissionPageFollowsTheLog) {
 }
 
 } // namespace
+
+TEST_F(QuestLog, DetailsThatAreNoCodedTextAreNotShown) {
+    Quest(5, L"Road", L"Escort");
+    Open();
+    Click(5);
+    const FrameId page = Details();
+    ASSERT_TRUE(page);
+    In([] { ASSERT_TRUE(CharCliQuestStoreDetails(5, L"plain words", L"more plain words", L"", CHAR_QUEST_MISSION_NONE)); });
+    Settled();
+    EXPECT_EQ(Details(), page);
+    EXPECT_EQ(Children(FrameGetChild(page, QUEST_PAGE_CHILD_TASKS)), 0u);
+}

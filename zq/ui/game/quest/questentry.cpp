@@ -23,6 +23,17 @@
 
 namespace {
 
+// The quest table's texts are the server's: one that is no coded text is
+// not shown (the text engine takes only coded text), logged.
+bool Showable (const wchar_t coded[], const char what[]) {
+    if (!coded || !coded[0])
+        return false;
+    if (TextValidateCoded(coded))
+        return true;
+    LogMsg(2, "Quest log: a %s that is not coded text is not shown", what);
+    return false;
+}
+
 constexpr uint32_t ENTRY_MSG_REFRESH = FRAME_MSG_EX + 5;
 constexpr uint32_t ENTRY_MSG_GET_CODED_NAME = FRAME_MSG_EX + 6; // result: const wchar_t *
 constexpr uint32_t ENTRY_MSG_GUIDE = FRAME_MSG_EX + 7; // result: uint32_t
@@ -123,7 +134,7 @@ int32_t QuestEntryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const wchar_t * coded = nullptr;
             FrameSendMessage(frame, ENTRY_MSG_GET_CODED_NAME, nullptr, &coded);
             const FrameId name = FrameGetChild(frame, QUEST_ENTRY_CHILD_NAME);
-            if (name && coded) {
+            if (name && Showable(coded, "quest name")) {
                 CtlTextMlSetCodedText(name, coded);
                 FrameSendMessage(name, CTL_TEXTML_MSG_SET_STYLE_FLAGS, AsMsg(0), nullptr);
             }
@@ -355,12 +366,12 @@ bool UpdateDetails (FrameId page, uint32_t questId) {
         if (!origin.empty())
             CtlTextSetCodedText(line, origin.c_str());
     }
-    if (d.objectives[0])
+    if (Showable(d.objectives, "quest's objectives"))
         FrameDecodeText(page, d.objectives, 0);
     else if (const FrameId tasks = FrameGetChild(page, QUEST_PAGE_CHILD_TASKS))
         FrameSendMessage(tasks, CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
     if (const FrameId description = FrameGetChild(page, QUEST_PAGE_CHILD_DESCRIPTION)) {
-        if (d.description[0]) {
+        if (Showable(d.description, "quest description")) {
             CtlTextMlSetCodedText(description, d.description);
         } else {
             CtlTextMlSetCodedText(description, TextEncode(QUEST_TEXT_NO_DESCRIPTION));
@@ -463,7 +474,7 @@ int32_t QuestChallengePageProc (const FrameMsgHdr & hdr, void * msg, void * resu
             return 0;
         case FRAME_MSG_LANGUAGE: {
             CharQuestDetails d;
-            if (CharCliQuestGetDetails(p->questId, &d) && d.objectives[0])
+            if (CharCliQuestGetDetails(p->questId, &d) && Showable(d.objectives, "quest's objectives"))
                 FrameDecodeText(frame, d.objectives, 0);
             break;
         }
