@@ -540,3 +540,37 @@ uint32_t ConstChapterGetValue (unsigned chapter);
 // The RGB colour of an item colour id (ITEM_COLORS of them) in material 0;
 // false for an id past the table.
 bool ConstItemColorGetRgb (unsigned colorId, uint8_t rgb[3]);
+
+// The books: a row per book id (CONST_ITEM_BOOKS of them; rows without a
+// book hold book id CONST_BOOK_NONE and type CONST_BOOK_TYPES) with its
+// type, flags, description and cover, and its run of page records
+// [pageStart, pageTerm) in book order, at most CONST_BOOK_PAGES_MAX.
+constexpr unsigned CONST_ITEM_BOOKS = 33;
+constexpr uint32_t CONST_BOOK_NONE = 33;
+constexpr uint32_t CONST_BOOK_TYPES = 4; // page-turning, cipher, grid, single page
+constexpr unsigned CONST_BOOK_PAGES_MAX = 18;
+constexpr uint32_t CONST_BOOK_TEXT_NONE = 100298;
+constexpr uint32_t CONST_BOOK_FLAG_REQUEST = 0x2; // the info pages offer the request button
+constexpr uint32_t CONST_BOOK_NO_PAGE_ITEM = 0xffffffff;
+constexpr uint32_t CONST_BOOK_PAGE_FLAG_MODEL = 0x1; // icon and picture are models' interface textures
+constexpr uint32_t CONST_BOOK_PAGE_FLAG_ICON = 0x2; // the picture shows as a 64 x 64 icon
+constexpr uint32_t CONST_BOOK_PAGE_FLAG_REMOVABLE = 0x4;
+struct BookDef {
+    uint32_t bookId;
+    uint32_t bookType;
+    uint32_t flags;
+    uint32_t description;
+    uint32_t coverFileId;
+    uint32_t pageStart;
+    uint32_t pageTerm;
+};
+struct BookPageDef {
+    uint32_t fileId; // the page item's file id, CONST_BOOK_NO_PAGE_ITEM for none
+    uint32_t pageIndex;
+    uint32_t flags;
+    uint32_t pictureFileId; // 0: none
+};
+// Null for a book id past the table.
+const BookDef * ConstItemGetBook (unsigned book);
+// A page record; null past the records.
+const BookPageDef * ConstBookGetPage (unsigned record);

@@ -582,3 +582,39 @@ bool ItemCliUpgradeConfirm ();
 // Salvage: the component chosen (0x82 {index 0..2, one byte}); false for
 // another index (logged) or when nothing was sent.
 bool ItemCliSalvageComponent (unsigned index);
+
+// Books: a book item's book id (modifier 0x287; ITEM_BOOK_NONE for none)
+// and its page mask (modifier 0x288, bit n - 1: page n is in the book),
+// set through ItemCliSetBook until the modifier channel is here (at most
+// ITEM_DATA_MAX items; a book id past the book table is refused, logged).
+constexpr uint32_t ITEM_BOOK_NONE = 33;
+constexpr unsigned ITEM_BOOK_PAGES_MAX = 18;
+constexpr uint32_t UI_MSG_BOOK_CLOSE = 0x100000f1; // {sound file id}
+constexpr uint32_t UI_MSG_BOOK_OPEN = 0x100000f2; // UiMsgBookOpen
+struct UiMsgBookOpen {
+    uint32_t itemId;
+    uint32_t soundFileId;
+};
+bool ItemCliSetBook (unsigned itemId, uint32_t book, uint32_t pageMask);
+void ItemCliRemoveAllBooks ();
+uint32_t ItemCliGetBook (unsigned itemId);
+uint32_t ItemCliGetBookPageMask (unsigned itemId);
+// The item's file id, the word a book's page records name their page items
+// by: true for a known item that is no loot item; false and 0 otherwise.
+bool ItemCliGetValue (unsigned itemId, uint32_t * word);
+// The next item after previous (0: from the start), in bag order through
+// the carried bags, whose file id is fileId; 0 when none.
+unsigned ItemCliFindInventoryItem (uint32_t fileId, unsigned previous);
+// The coded texts of a page (0-based) of the item's book as the server
+// last sent them (message 0x13b, kept per book and page): title, title
+// while missing, body, description; null where none came.
+constexpr unsigned ITEM_BOOK_PAGE_TEXTS = 4;
+void ItemCliGetBookPageTexts (unsigned bookItemId, unsigned pageIndex, const wchar_t * texts[ITEM_BOOK_PAGE_TEXTS]);
+void ItemCliRemoveAllBookPageTexts ();
+// The book requests: 0x6c {book item}, 0x6d {book item, page item, page},
+// 0x6e {book item, page, bag id, slot}; a page past ITEM_BOOK_PAGES_MAX is
+// refused (false, logged). A bag slot of -1 sends bag id 0 (any bag), a
+// slot of -1 slot 0xff (any slot).
+bool ItemCliBookRequest (unsigned bookItemId);
+bool ItemCliBookAddPage (unsigned bookItemId, unsigned pageItemId, unsigned pageIndex);
+bool ItemCliBookRemovePage (unsigned bookItemId, unsigned pageIndex, int32_t bagSlot, int32_t slot);

@@ -227,18 +227,6 @@ unsigned ItemCliOnMsg138 (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
 
-unsigned ItemCliOnMsg139 (void *, MsgConn *, const void *, unsigned) {
-    return 1;
-}
-
-unsigned ItemCliOnMsg13a (void *, MsgConn *, const void *, unsigned) {
-    return 1;
-}
-
-unsigned ItemCliOnMsg13b (void *, MsgConn *, const void *, unsigned) {
-    return 1;
-}
-
 unsigned ItemCliOnMsg13c (void *, MsgConn *, const void *, unsigned) {
     return 1;
 }
