@@ -49,3 +49,7 @@ unsigned CompositeGetSummary (HCompositePlayer, CompositeSummary * summary) {
         *summary = {};
     return 0;
 }
+HGrTexture CompositeLoadUiTextureFile (unsigned) {
+    // No model files without the composites: the picture stays empty.
+    return nullptr;
+}

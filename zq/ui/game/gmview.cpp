@@ -5,6 +5,7 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/game/agenttext/agenttext.h"
+#include "zq/ui/game/book/book.h"
 #include "zq/ui/game/compass/compass.h"
 #include "zq/ui/game/credits/credits.h"
 #include "zq/ui/game/feat/feat.h"
@@ -724,6 +725,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_FEAT_BOARD_OPEN);
             FrameSubscribe(view, UI_MSG_MISSION_VALUE_97);
             FrameSubscribe(view, UI_MSG_CREDITS_OPEN);
+            FrameSubscribe(view, UI_MSG_BOOK_OPEN);
             FrameSubscribe(view, UI_MSG_VENDOR_SERVICE);
             FrameSubscribe(view, UI_MSG_CONTROLLED_RECORD_RESET);
             FrameSubscribe(view, UI_MSG_BAG_ADDED);
@@ -877,6 +879,18 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameSetMinSize(credits, 300, 300);
                 FrameSetRect(credits, { 362, 234 }, { 300, 300 });
                 FrameSendMessage(credits, CREDITS_MSG_SHOW, reinterpret_cast<void *>((uintptr_t)5), nullptr);
+            }
+            return 0;
+        case UI_MSG_BOOK_OPEN:
+            // The server opens a book item: the window opens, or closes when
+            // it shows that book already.
+            if (msg) {
+                FrameId book = FrameGetChild(view, CONTROL_BOOK);
+                if (!book) {
+                    book = FrameCreate(view, BOOK_WINDOW_STYLE, CONTROL_BOOK, BkMainProc, nullptr, L"Book");
+                    FrameApplyForm(view, L"GmView");
+                }
+                FrameSendMessage(book, BOOK_MSG_OPEN, msg, nullptr);
             }
             return 0;
         case UI_MSG_VENDOR_SERVICE:

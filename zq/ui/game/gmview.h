@@ -22,6 +22,7 @@ constexpr int32_t CONTROL_DIRECTLY_MAPPED_TERM = 134;
 constexpr int32_t CONTROL_CINEMATIC = 1;
 constexpr int32_t CONTROL_CREDITS_ROLL = 2;
 constexpr int32_t CONTROL_CREDITS = 3;
+constexpr int32_t CONTROL_BOOK = 10;
 constexpr int32_t CONTROL_PERF = 7;
 constexpr int32_t CONTROL_DIALOG_FIRST = 18;
 constexpr int32_t CONTROL_BLURB = 94;

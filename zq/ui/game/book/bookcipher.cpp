@@ -192,8 +192,11 @@ public:
         if (hdr.msgId != FRAME_MSG_DRAG_OVER && hdr.msgId != FRAME_MSG_DRAG_DROP)
             return false;
         const auto * d = static_cast<const FrameMsgDrag *>(msg);
-        if (!d || d->code != MOUSE_OP_DRAG_ITEM)
+        if (!d || d->code != MOUSE_OP_DRAG_ITEM) {
+            if (d && d->accept && hdr.msgId == FRAME_MSG_DRAG_OVER)
+                *static_cast<uint32_t *>(d->accept) = 0;
             return true;
+        }
         const int32_t item = (int32_t)BkWord(d->data);
         const int32_t page = item != m_current ? BookFindItemPage((unsigned)item) : -1;
         if (hdr.msgId == FRAME_MSG_DRAG_OVER) {

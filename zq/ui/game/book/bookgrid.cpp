@@ -77,8 +77,11 @@ public:
         if (hdr.msgId != FRAME_MSG_DRAG_OVER && hdr.msgId != FRAME_MSG_DRAG_DROP)
             return false;
         const auto * d = static_cast<const FrameMsgDrag *>(msg);
-        if (!d || d->code != MOUSE_OP_DRAG_ITEM)
+        if (!d || d->code != MOUSE_OP_DRAG_ITEM) {
+            if (d && d->accept && hdr.msgId == FRAME_MSG_DRAG_OVER)
+                *static_cast<uint32_t *>(d->accept) = 0;
             return true;
+        }
         const int32_t page = BookFindItemPage(BkWord(d->data));
         if (hdr.msgId == FRAME_MSG_DRAG_OVER) {
             BookPageInfo info{};

@@ -7,6 +7,7 @@
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avsound.h"
+#include "engine/sound/snd.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/pref/pref.h"
@@ -35,6 +36,10 @@ class CBookWindow : public UiCtlInstance {
 public:
     FrameId Control () const { return FrameGetChild(m_frameId, BOOK_CHILD_CONTROL); }
 
+    void Refresh () {
+        if (const FrameId control = Control())
+            FrameSendMessage(control, BOOK_CTL_MSG_INVENTORY, nullptr, nullptr);
+    }
     void BindCloseKey () { FrameAddHotkey(m_frameId, CLOSE_KEY, FRAME_KEY_ANY_MODIFIERS); }
     void OnCreate (void *) override {
         BookContextCreate();
@@ -99,14 +104,14 @@ public:
                         FrameClose(hdr.frameId);
                 return true;
             case UI_MSG_ITEM_ADDED_TO_BAG:
-                FrameSendMessage(w->Control(), BOOK_CTL_MSG_INVENTORY, nullptr, nullptr);
+                w->Refresh();
                 return true;
             case UI_MSG_ITEM_REMOVED_FROM_BAG:
                 if (const auto * change = static_cast<const UiMsgItemBagChange *>(msg)) {
                     if (s_context && change->itemId == s_context->itemId)
                         FrameClose(hdr.frameId);
                     else
-                        FrameSendMessage(w->Control(), BOOK_CTL_MSG_INVENTORY, nullptr, nullptr);
+                        w->Refresh();
                 }
                 return true;
             case UI_MSG_BOOK_CLOSE:
@@ -267,7 +272,10 @@ void BookPlaySoundAtCharacter (uint32_t fileId) {
         return;
     float point[3] = {};
     AvGetPosition(agent, point);
-    if (HSound sound = AvPlaySound3dId(fileId, { point[0], point[1], point[2] }, true))
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(fileId, path);
+    // A one-shot sound at the character: no handle comes back to keep.
+    if (HSound sound = SndPlay3d(path, AV_SOUND_FLAGS, { point[0], point[1], point[2] }, 0))
         SndDetach(sound);
 }
 
