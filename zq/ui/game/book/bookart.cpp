@@ -90,6 +90,9 @@ public:
         m_list->Use();
     }
     void OnDestroy () override { m_list->Release(); }
+    // The book's art stands in for the button's own background.
+    bool Other (const FrameMsgHdr & hdr, void *, void *, int32_t *) { return hdr.msgId == FRAME_MSG_ADD_ELEMENT; }
+
     void OnEnable (bool) override { FrameInvalidate(m_frameId); }
     void OnMouseOver (bool) override { FrameInvalidate(m_frameId); }
     void OnPaintLayers (const FrameMsgUpdateContent & update) override {
@@ -115,6 +118,9 @@ public:
 
     void OnCreate (void *) override { s_imgList.Use(); }
     void OnDestroy () override { s_imgList.Release(); }
+    // The book's art stands in for the button's own background.
+    bool Other (const FrameMsgHdr & hdr, void *, void *, int32_t *) { return hdr.msgId == FRAME_MSG_ADD_ELEMENT; }
+
     void OnEnable (bool) override { FrameInvalidate(m_frameId); }
     void OnMouseOver (bool) override { FrameInvalidate(m_frameId); }
     int32_t Image () const {
