@@ -1,6 +1,7 @@
 // The game view: its HUD by map kind and observing, show types, the
 // customizable elements, the floating dialogs and their preferences, the
 // layout of the score summary, the full-screen world map and the scene draw.
+#include "zq/ui/game/book/book.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmchat.h"
@@ -1116,5 +1117,30 @@ TEST_F(GameView, ADyeRequestOpensTheDyeWindow) {
         ASSERT_TRUE(dye);
         EXPECT_TRUE(FrameHasClass(dye, GmDyeProc));
         FrameDestroy(dye);
+    });
+}
+
+// The server's open message makes the "Book" window, child 10; the same
+// book again closes it.
+TEST_F(GameView, ABookItemOpensTheBookWindow) {
+    In([] {
+        Map(0, false);
+        const FrameId view = Create();
+        ASSERT_TRUE(ItemCliSetData(130, { 9000, 43, 0, 0, 0, 0 }));
+        ASSERT_TRUE(ItemCliSetBook(130, 20, 0));
+        UiMsgBookOpen open = { 130, 0 };
+        FrameBroadcast(UI_MSG_BOOK_OPEN, &open, nullptr);
+        const FrameId book = FrameGetChild(view, CONTROL_BOOK);
+        ASSERT_TRUE(book);
+        EXPECT_TRUE(FrameHasClass(book, BkMainProc));
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(book, BOOK_CHILD_CONTROL), BkBookProc));
+        FrameBroadcast(UI_MSG_BOOK_OPEN, &open, nullptr);
+    });
+    Pass(20);
+    In([] {
+        EXPECT_FALSE(FrameGetChild(FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW), CONTROL_BOOK));
+        ItemCliRemoveAllBooks();
+        ItemCliRemoveData(130);
+        UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
