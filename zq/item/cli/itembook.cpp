@@ -6,8 +6,11 @@
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
 #include "net/msg/msgrecord.h"
+#include "zq/const/const.h"
+#include "zq/download/download.h"
 
 #include <array>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -33,6 +36,24 @@ struct MsgBookPageTexts {
 };
 static_assert(sizeof(MsgBookPageTexts) == 76);
 
+// The cover and the page pictures of a book, asked of the downloader when
+// a book item names the book (the downloader skips files it has).
+void RequestFiles (uint32_t book) {
+    const BookDef * def = ConstItemGetBook(book);
+    if (!def || def->bookId == CONST_BOOK_NONE)
+        return;
+    uint32_t files[1 + CONST_BOOK_PAGES_MAX];
+    unsigned count = 0;
+    if (def->coverFileId)
+        files[count++] = def->coverFileId;
+    for (uint32_t r = def->pageStart; r < def->pageTerm && count < std::size(files); ++r)
+        if (const BookPageDef * page = ConstBookGetPage(r))
+            if (page->pictureFileId)
+                files[count++] = page->pictureFileId;
+    if (count)
+        DownloadRequest(count, files, 0);
+}
+
 } // namespace
 
 bool ItemCliSetBook (unsigned itemId, uint32_t book, uint32_t pageMask) {
@@ -40,7 +61,11 @@ bool ItemCliSetBook (unsigned itemId, uint32_t book, uint32_t pageMask) {
         LogMsg(2, "ItemCli: book %u of item %u refused", book, itemId);
         return false;
     }
+    const auto found = s_books.find(itemId);
+    const bool known = found != s_books.end() && found->second.book == book;
     s_books[itemId] = { book, pageMask };
+    if (!known)
+        RequestFiles(book);
     return true;
 }
 void ItemCliRemoveAllBooks () {
