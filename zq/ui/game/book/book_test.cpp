@@ -20,7 +20,9 @@ namespace {
 #include "base/rtl/err.h"
 #include <cstdio>
 struct AssertPrinter {
-    AssertPrinter() { ErrSetAssertReportProc([] (const char * expr, const char * file, int line) { std::printf("ASSERT %s %s:%d\n", expr, file, line); std::fflush(stdout); }); }
+    AssertPrinter() {
+        ErrSetAssertReportProc([] (const char * expr, const char * file, int line) { std::printf("ASSERT %s %s:%d\n", expr, file, line); std::fflush(stdout); });
+    }
 } s_assertPrinter;
 testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
 

@@ -98,7 +98,8 @@ public:
     void OnPaintLayers (const FrameMsgUpdateContent & update) override {
         if (!(update.invalidLayers & 1) || !m_list->list)
             return;
-        const unsigned image = !FrameIsEnabled(m_frameId) || CtlBtnIsPushed(m_frameId) ? 2 : FrameIsMouseOver(m_frameId) ? 1 : 0;
+        const unsigned image = !FrameIsEnabled(m_frameId) || CtlBtnIsPushed(m_frameId) ? 2 : FrameIsMouseOver(m_frameId) ? 1
+                                                                                                                         : 0;
         FrameAddImageContent(m_frameId, update.rect, m_list->list, image, 0, nullptr);
     }
     void OnMeasure (const FrameMsgMeasure & m) override {
@@ -126,7 +127,8 @@ public:
     int32_t Image () const {
         uint32_t column = m_column;
         if (column == BOOK_STATE_COLUMN_MOUSE)
-            column = !FrameIsEnabled(m_frameId) || CtlBtnIsPushed(m_frameId) ? 2 : FrameIsMouseOver(m_frameId) ? 1 : 0;
+            column = !FrameIsEnabled(m_frameId) || CtlBtnIsPushed(m_frameId) ? 2 : FrameIsMouseOver(m_frameId) ? 1
+                                                                                                               : 0;
         const uint32_t index = column + 3 * m_row;
         return index > 14 ? -1 : (int32_t)index;
     }

@@ -92,7 +92,9 @@ public:
     void OnPaintLayers (const FrameMsgUpdateContent & update) override {
         if (!(update.invalidLayers & 1) || m_side == BOOK_SIDE_NONE)
             return;
-        const unsigned art = IsCipherBook() ? ART_CIPHER_PAGE : m_side == BOOK_SIDE_RIGHT ? ART_RIGHT : m_missing ? ART_LEFT_MISSING : ART_LEFT;
+        const unsigned art = IsCipherBook() ? ART_CIPHER_PAGE : m_side == BOOK_SIDE_RIGHT ? ART_RIGHT
+            : m_missing                                                                   ? ART_LEFT_MISSING
+                                                                                          : ART_LEFT;
         const BookArtDims dims = BookArtGetDims(art);
         BookArtDraw(m_frameId, art, update.rect, BOOK_HALF_WIDTH / dims.width, BOOK_HEIGHT / dims.height, 0);
     }

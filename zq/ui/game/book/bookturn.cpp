@@ -439,7 +439,8 @@ public:
         const bool toc = n.childId == BOOK_SHEET_CHILD_TOC_LEFT || n.childId == BOOK_SHEET_CHILD_TOC_RIGHT;
         uint32_t id = 0;
         if (spread && (n.notifyId == 6 || n.notifyId == 7 || n.notifyId == 8))
-            id = n.notifyId == 6 ? 9 : n.notifyId == 7 ? 6 : 10;
+            id = n.notifyId == 6 ? 9 : n.notifyId == 7 ? 6
+                                                       : 10;
         else if (toc && (n.notifyId == 6 || n.notifyId == 7))
             id = n.notifyId == 6 ? 12 : 13;
         if (id)

@@ -4,10 +4,10 @@
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
+#include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avsound.h"
-#include "engine/sound/snd.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/pref/pref.h"
