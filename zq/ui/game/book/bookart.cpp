@@ -353,6 +353,14 @@ void BkSetImage (FrameId image, uint32_t fromFile, uint32_t fileId, uint32_t lay
     FrameSendMessage(image, BOOK_IMAGE_MSG_SET, &record, nullptr);
 }
 
+void BkForwardEntryNotify (FrameId page, int32_t viewChild, const FrameNotify & n) {
+    if (n.childId != viewChild || n.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n.value)
+        return;
+    const auto * entry = reinterpret_cast<const FrameNotify *>((uintptr_t)n.value);
+    if (entry->notifyId == 6 || entry->notifyId == 7)
+        FrameNotifyParent(page, entry->notifyId, (uint32_t)entry->childId, nullptr);
+}
+
 void BkDragCursor (FrameId frameId, bool accepted) {
     if (accepted) {
         FrameSetCursorImage(frameId, UiArtPath(9075).chars, { 0, 0 });

@@ -127,13 +127,8 @@ public:
     }
     void OnTick (const FrameMsgTick & tick) override {
         const float x = tick.raw;
-        if (m_openness != m_target) {
-            const float w = 2 / m_t, t = w * x;
-            const float k = 1 / (1 + t + 0.5f * t * t + 0.16666667f * t * t * t);
-            const float d = m_openness - m_target, g = (m_velocity + w * d) * x;
-            m_openness = m_target + (d + g) * k;
-            m_velocity = k * (m_velocity - w * g);
-        }
+        if (m_openness != m_target)
+            BkSpring(&m_openness, &m_velocity, m_target, m_t, x);
         const uint32_t mask = Mask();
         const bool agrees = (m_shown == 0 && mask == 0) || (m_shown != 0 && mask != 0);
         if (!m_open && m_openness < 0.1f && agrees) {
@@ -331,11 +326,7 @@ public:
                 FrameNotifyParent(m_frameId, NOTIFY_DRAGGED_AWAY, 0, nullptr);
             return;
         }
-        if (n.childId == BOOK_CIPHER_TOC_CHILD_VIEW && n.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n.value) {
-            const auto * entry = reinterpret_cast<const FrameNotify *>((uintptr_t)n.value);
-            if (entry->notifyId == 6 || entry->notifyId == 7)
-                FrameNotifyParent(m_frameId, entry->notifyId, (uint32_t)entry->childId, nullptr);
-        }
+        BkForwardEntryNotify(m_frameId, BOOK_CIPHER_TOC_CHILD_VIEW, n);
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
         if (hdr.msgId != BOOK_PAGE_MSG_SHOW)
@@ -348,8 +339,7 @@ public:
 
 class CBkCipher : public UiCtlInstance {
 public:
-    float m_pressX = 0, m_pressY = 0;
-    bool m_armed = false;
+    BkDragArm m_arm;
     uint32_t m_lastAnswer = 0;
 
     void OnCreate (void *) override {
@@ -379,19 +369,12 @@ public:
             BookArtDraw(m_frameId, ART_CIPHER, update.rect, 1, 1, 0);
     }
     void OnMouseDown (const FrameMsgMouse & m) override {
-        if (m.button == 0 && Current() != NO_ITEM) {
-            m_pressX = m.x;
-            m_pressY = m.y;
-            m_armed = true;
-        }
+        if (m.button == 0 && Current() != NO_ITEM)
+            m_arm.Press(m);
     }
     void OnMouseMove (const FrameMsgMouse & m) override {
-        if (!m_armed)
+        if (!m_arm.Moved(m))
             return;
-        const float dx = m.x - m_pressX, dy = m.y - m_pressY;
-        if (dx * dx + dy * dy < 9)
-            return;
-        m_armed = false;
         const int32_t item = Current();
         if (item == NO_ITEM)
             return;
@@ -399,7 +382,7 @@ public:
         FrameDragBegin(0, GmCtlItemImageProc, &create, { 39, 48 }, { 19.5f, 24 });
         FrameMouseOpBegin(m_frameId, 0, 0, MOUSE_OP_DRAG_ITEM, BkParam((uint32_t)item), 0);
     }
-    void OnMouseUp (const FrameMsgMouse &) override { m_armed = false; }
+    void OnMouseUp (const FrameMsgMouse &) override { m_arm.armed = false; }
     void OnLayout (const FrameMsgLayout & layout) override { BkPlace(FrameGetChild(m_frameId, 0), (layout.width - 52) / 2, 0, 52, 64); }
     void OnMeasure (const FrameMsgMeasure & m) override {
         if (m.size)

@@ -183,8 +183,7 @@ void SetSlotImage (FrameId image, const BookPageInfo & info) {
 
 class CBkGridSlot : public UiCtlInstance {
 public:
-    float m_pressX = 0, m_pressY = 0;
-    bool m_armed = false;
+    BkDragArm m_arm;
     int32_t m_page = -1;
 
     FrameId Image () const { return FrameGetChild(m_frameId, BOOK_SLOT_CHILD_IMAGE); }
@@ -230,17 +229,11 @@ public:
         const BookPageInfo info = Info();
         if (m.button != 0 || !info.present || !info.pageDef || !(info.pageDef->flags & CONST_BOOK_PAGE_FLAG_REMOVABLE))
             return;
-        m_armed = true;
-        m_pressX = m.x;
-        m_pressY = m.y;
+        m_arm.Press(m);
     }
     void OnMouseMove (const FrameMsgMouse & m) override {
-        if (!m_armed)
+        if (!m_arm.Moved(m))
             return;
-        const float dx = m.x - m_pressX, dy = m.y - m_pressY;
-        if (dx * dx + dy * dy < 9)
-            return;
-        m_armed = false;
         const BookContext * c = BookContextGet();
         if (!c)
             return;
@@ -249,7 +242,7 @@ public:
         const BookDragPage data = { c->itemId, (uint32_t)m_page - 1 };
         FrameMouseOpBegin(m_frameId, 0, 0, MOUSE_OP_DRAG_BOOK_PAGE, &data, sizeof(data));
     }
-    void OnMouseUp (const FrameMsgMouse &) override { m_armed = false; }
+    void OnMouseUp (const FrameMsgMouse &) override { m_arm.armed = false; }
     bool Other (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
         const auto * d = static_cast<const FrameMsgDrag *>(msg);
         if (hdr.msgId == FRAME_MSG_MOUSE_OP_END) {

@@ -54,3 +54,32 @@ MathVec2 BkMeasure (FrameId frameId, float width, float height);
 void BkSetImage (FrameId image, uint32_t fromFile, uint32_t fileId, uint32_t layout, bool darkened);
 // The cursors of a drag: accepted or refused.
 void BkDragCursor (FrameId frameId, bool accepted);
+
+// A list entry's notification 6 (add the page) or 7 (turn to it), raised
+// again by the page that holds the list in its view child, with the
+// entry's page as the value.
+void BkForwardEntryNotify (FrameId page, int32_t viewChild, const FrameNotify & n);
+
+// A press that becomes a drag once the pointer has moved 3 units.
+struct BkDragArm {
+    float x = 0, y = 0;
+    bool armed = false;
+
+    void Press (const FrameMsgMouse & m) {
+        x = m.x;
+        y = m.y;
+        armed = true;
+    }
+    // True once, when the pointer has left the press point.
+    bool Moved (const FrameMsgMouse & m) {
+        const float dx = m.x - x, dy = m.y - y;
+        if (!armed || dx * dx + dy * dy < 9)
+            return false;
+        armed = false;
+        return true;
+    }
+};
+
+// One step of a critically damped spring of time constant t toward the
+// target over the seconds given.
+void BkSpring (float * value, float * velocity, float target, float t, float seconds);

@@ -192,13 +192,7 @@ public:
         }
         col.PlaceRest(Child(BOOK_TOC_CHILD_DESCRIPTION));
     }
-    void OnChildNotify (const FrameNotify & n) override {
-        if (n.childId != BOOK_TOC_CHILD_VIEW || n.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n.value)
-            return;
-        const auto * entry = reinterpret_cast<const FrameNotify *>((uintptr_t)n.value);
-        if (entry->notifyId == 6 || entry->notifyId == 7)
-            FrameNotifyParent(m_frameId, entry->notifyId, (uint32_t)entry->childId, nullptr);
-    }
+    void OnChildNotify (const FrameNotify & n) override { BkForwardEntryNotify(m_frameId, BOOK_TOC_CHILD_VIEW, n); }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
         if (hdr.msgId != BOOK_PAGE_MSG_SHOW)
             return false;

@@ -498,16 +498,20 @@ public:
 
 } // namespace
 
+void BkSpring (float * value, float * velocity, float target, float t, float x) {
+    const float w = 2 / t;
+    const float wx = w * x;
+    const float k = 1 / (1 + wx + 0.5f * wx * wx + 0.16666667f * wx * wx * wx);
+    const float d = *value - target;
+    const float g = (*velocity + w * d) * x;
+    *value = target + (d + g) * k;
+    *velocity = k * (*velocity - w * g);
+}
+
 void BookSpringStep (BookTurnState * s, float x) {
     if (s->position == s->target)
         return;
-    const float w = 2 / s->t;
-    const float t = w * x;
-    const float k = 1 / (1 + t + 0.5f * t * t + 0.16666667f * t * t * t);
-    const float d = s->position - s->target;
-    const float g = (s->velocity + w * d) * x;
-    s->position = s->target + (d + g) * k;
-    s->velocity = k * (s->velocity - w * g);
+    BkSpring(&s->position, &s->velocity, s->target, s->t, x);
     if (std::fabs(s->position - s->target) < 1)
         s->position = s->target;
 }
