@@ -243,7 +243,65 @@ public:
     }
 };
 
-class CBkView : public UiCtlInstance {};
+// The book's scroll bar: its arrows, track and thumb from the book's art.
+constexpr uint32_t SCROLL_ARROWS = 329770;
+constexpr uint32_t SCROLL_TRACK = 329771;
+constexpr uint32_t SCROLL_THUMB = 329772;
+HFrameImageList s_btnImage;
+
+int32_t BkScrollSkinProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            *static_cast<FrameClassQuery *>(msg)->baseProc = CtlScrollProc;
+            break;
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT(!s_btnImage);
+            s_btnImage = FrameImageListCreate(0x11, TEX_OP, LIST_TEX_FLAGS, { 16, 16 }, { 64, 16 }, UiArtPath(SCROLL_ARROWS).chars, 4);
+            break;
+        case FRAME_MSG_CLASS_TERM:
+            HandleCloseSafe(s_btnImage);
+            s_btnImage = nullptr;
+            break;
+        case FRAME_MSG_ADD_ELEMENT: {
+            const FrameElement & e = *static_cast<const FrameElement *>(msg);
+            const MathRect r = { e.rect[0], e.rect[1], e.rect[2], e.rect[3] };
+            if (e.kind == CTL_SCROLL_ELEMENT_NEXT || e.kind == CTL_SCROLL_ELEMENT_PREV) {
+                const int32_t index = CtlImageListGetIndex(hdr.frameId);
+                const unsigned image = e.kind == CTL_SCROLL_ELEMENT_NEXT ? (index == 1 ? 3 : 1) : (index == 2 ? 2 : 0);
+                if (s_btnImage)
+                    FrameAddImageContent(hdr.frameId, r, s_btnImage, image, e.layer, e.model);
+                return 0;
+            }
+            if (e.kind == CTL_SCROLL_ELEMENT_TRACK_NEXT) {
+                const uint32_t whole[4] = { 0, 0, 16, 16 };
+                FrameAddArtContent(hdr.frameId, r, UiArtPath(SCROLL_TRACK).chars, { 16, 16 }, whole, TEX_OP, 0, e.layer, e.model);
+                return 0;
+            }
+            if (e.kind == CTL_SCROLL_ELEMENT_TRACK_PREV) {
+                FrameAddArtGridContentThirds(hdr.frameId, r, UiArtPath(SCROLL_THUMB).chars, { 16, 16 }, TEX_OP, 0, e.layer, e.model);
+                return 0;
+            }
+            break;
+        }
+        case CTL_SCROLL_MSG_GET_METRICS:
+            if (result)
+                *static_cast<CtlScrollMetrics *>(result) = { 16, 16 };
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+class CBkView : public UiCtlInstance {
+public:
+    static bool Private (const FrameMsgHdr & hdr, void *, void * result, int32_t *) {
+        if (hdr.msgId != CTL_VIEW_MSG_GET_SCROLL_CLASS || !result)
+            return false;
+        *static_cast<FrameProc *>(result) = BkScrollSkinProc;
+        return true;
+    }
+};
 
 } // namespace
 
