@@ -702,6 +702,14 @@ TEST_F(Books, TheGridBookShowsThreeColumnsAndDimsMissingPages) {
         EXPECT_EQ(veto, 1u);
     });
     Pass(20);
+    In([] {
+        EXPECT_FALSE(Window());
+        // The same book again closes the window, dialog and all.
+        Open(BookItem(4));
+        ASSERT_TRUE(Control());
+        Open(BookItem(4));
+    });
+    Pass(20);
     In([] { EXPECT_FALSE(Window()); });
 }
 
