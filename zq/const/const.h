@@ -540,3 +540,9 @@ uint32_t ConstChapterGetValue (unsigned chapter);
 // The RGB colour of an item colour id (ITEM_COLORS of them) in material 0;
 // false for an id past the table.
 bool ConstItemColorGetRgb (unsigned colorId, uint8_t rgb[3]);
+
+// Tournament ticket types 0..CONST_TOURNAMENT_TICKET_TYPES - 1. The name's
+// text id of a ticket type; a type past the table (the server's value) is
+// logged and names the empty text (100298).
+constexpr unsigned CONST_TOURNAMENT_TICKET_TYPES = 32;
+uint32_t ConstTournamentGetTicketName (unsigned ticketType);
