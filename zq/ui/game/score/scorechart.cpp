@@ -452,8 +452,9 @@ void OnExtent (FrameId frame, uint32_t extent) {
         return;
     const CtlScrollRange range = { 0, e + SCORE_CHART_STEP };
     FrameSendMessage(bar, CTL_SCROLL_MSG_SET_RANGE, const_cast<CtlScrollRange *>(&range), nullptr);
-    if (p >= m - SCORE_CHART_STEP && e + SCORE_CHART_STEP > p + SCORE_CHART_STEP) {
-        // At the end of the range: follow the newest slice.
+    // At the end of the range (the bar keeps its position within it) and
+    // the range grew: follow the newest slice.
+    if (p >= m - SCORE_CHART_STEP && e + SCORE_CHART_STEP > m) {
         SetScrollPos(bar, e + 2 * SCORE_CHART_STEP);
         SendScroll(frame, (uint32_t)(e + 2 * SCORE_CHART_STEP));
     }
