@@ -92,7 +92,10 @@ public:
     FrameId Parties () const { return FrameGetChild(m_frameId, ATN_CHILD_PARTIES); }
     FrameId ListPage () const { return FrameGetChild(m_frameId, ATN_CHILD_LIST_PAGE); }
 
-    void RestartTimer () { FrameSetTimer(m_frameId, ATN_TIMER_POLL, ATN_POLL_SECONDS); }
+    void RestartTimer () {
+        FrameKillTimer(m_frameId, ATN_TIMER_POLL);
+        FrameSetTimer(m_frameId, ATN_TIMER_POLL, ATN_POLL_SECONDS);
+    }
     void Request () {
         ASSERT(m_tournId); // "m_tournId"
         ASSERT(m_instanceId); // "m_instanceId"
