@@ -36,6 +36,7 @@ constexpr float BUTTON_MIN = 100;
 constexpr float ICON = 64;
 constexpr uint32_t ICON_ART = 283989;
 constexpr unsigned ICON_INDICES = 4;
+constexpr uint32_t TIMER_CLOSE = 1;
 
 const uint32_t s_sortCode[8] = { 2, 3, 5, 4, 7, 6, 0, 1 };
 
@@ -298,8 +299,10 @@ public:
     void OnCreate (void *) override {
         if (!OutpostKind(&m_outpost)) {
             // Outside the two outposts there is nothing to pick from.
+            // A frame cannot go while it is being made: it closes on its
+            // first timer.
             LogMsg(1, "PartyBattle: opened in a mission of type %u; closed", m_outpost);
-            FrameDestroy(m_frameId);
+            FrameSetTimer(m_frameId, TIMER_CLOSE, 0);
             return;
         }
         FrameCreate(m_frameId, 0x20100, PT_BATTLE_CHILD_ACTION, UiCtlBtnProc, nullptr, nullptr);
@@ -333,6 +336,10 @@ public:
         FrameSetTitle(m_frameId, TextEncode(m_outpost == PT_BATTLE_OUTPOST_A ? 61770 : 61771));
         Update();
         FrameSubscribe(m_frameId, UI_MSG_TOURNAMENT_LIST_CHANGED);
+    }
+    void OnTimer (const FrameMsgTimer & t) override {
+        if (t.code == TIMER_CLOSE)
+            FrameDestroy(m_frameId);
     }
     void OnCloseQuery (uint32_t * veto) override {
         PartyCliRequestUnlock();
@@ -413,6 +420,8 @@ public:
         }
     }
     void OnLayout (const FrameMsgLayout & m) override {
+        if (!Child(PT_BATTLE_CHILD_LIST))
+            return; // closing: nothing was built
         const FrameId buttons[3] = { Child(PT_BATTLE_CHILD_CLOSE), Child(PT_BATTLE_CHILD_ACTION), Child(PT_BATTLE_CHILD_TOURNAMENT) };
         float right = m.width, row = 0;
         for (FrameId b : buttons) {
