@@ -11,8 +11,8 @@
 // answers for none (zeros, no ids).
 #pragma once
 
-#include "base/rtl/math.h"
 #include "base/rtl/array.h"
+#include "base/rtl/math.h"
 #include "zq/const/const.h"
 
 #include <cstdint>

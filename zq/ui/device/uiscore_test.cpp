@@ -19,7 +19,8 @@ TEST_F(UiOnDevice, TheScoreChartWithThreeTeams) {
         for (unsigned k = 0; k < 200; ++k)
             for (unsigned t = 0; t < 3; ++t)
                 for (unsigned type = 0; type < CHAR_SCORES_TEAM; ++type)
-                    values[(k * 3 + t) * CHAR_SCORES_TEAM + type] = (uint8_t)(t == 0 ? k : t == 1 ? 220 - k : (k / 20 % 2 ? 90 : 140));
+                    values[(k * 3 + t) * CHAR_SCORES_TEAM + type] = (uint8_t)(t == 0 ? k : t == 1 ? 220 - k
+                                                                                                  : (k / 20 % 2 ? 90 : 140));
         ASSERT_TRUE(CharCliScoreSetHistory(3, 200, values.data()));
         HideRootChildren();
         chart = FrameCreate(UiGetRootFrame(), 0, 15, ScoreHistoryProc, reinterpret_cast<void *>((uintptr_t)2), L"History");

@@ -1,8 +1,8 @@
 // The game-interface context and the game view's shared helpers.
+#include "zq/ui/game/autotourn/atn.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/guild/guild.h"
-#include "zq/ui/game/autotourn/atn.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"

@@ -2,8 +2,6 @@
 // closing and placement.
 #include "zq/ui/game/attributes/attrib.h"
 #include "zq/ui/game/autotourn/atn.h"
-#include "zq/ui/game/party/ptbattle.h"
-#include "zq/ui/game/score/score.h"
 #include "zq/ui/game/feat/feat.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcommander.h"
@@ -22,7 +20,9 @@
 #include "zq/ui/game/inventory/invsalvage.h"
 #include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/map.h"
+#include "zq/ui/game/party/ptbattle.h"
 #include "zq/ui/game/quest/quest.h"
+#include "zq/ui/game/score/score.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/vendor/vendor.h"

@@ -131,7 +131,7 @@ public:
             ASSERT(t->tournamentId); // "tournArray[index]->tournamentId"
             tourns.ArrayAdd(t);
         }
-        std::sort(tourns.Ptr(), tourns.Ptr() + tourns.Count(), [](const Tournament * a, const Tournament * b) { return a->tournamentId < b->tournamentId; });
+        std::sort(tourns.Ptr(), tourns.Ptr() + tourns.Count(), [] (const Tournament * a, const Tournament * b) { return a->tournamentId < b->tournamentId; });
         const bool wasEmpty = CtlFrameListIsEmpty(list);
         FrameId item = 0;
         int32_t code = 0;
@@ -140,7 +140,7 @@ public:
             FrameId next = 0;
             int32_t nextCode = 0;
             CtlFrameListGetItem(list, CTL_FRAMELIST_REL_AFTER, code, &next, &nextCode);
-            const bool kept = std::binary_search(tourns.Ptr(), tourns.Ptr() + tourns.Count(), (uint32_t)code, [](const auto & a, const auto & b) {
+            const bool kept = std::binary_search(tourns.Ptr(), tourns.Ptr() + tourns.Count(), (uint32_t)code, [] (const auto & a, const auto & b) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(a)>, uint32_t>)
                     return a < b->tournamentId;
                 else

@@ -101,7 +101,8 @@ public:
         Send(menu, UI_CTL_DROP_MENU_MSG_SET_BUTTON_VALUE, mode);
         FrameId button = 0;
         FrameSendMessage(menu, UI_CTL_DROP_MENU_MSG_GET_BUTTON, nullptr, &button);
-        const uint32_t tip = mode == 0 ? 64052 : mode == 1 ? 64054 : TEXT_NONE;
+        const uint32_t tip = mode == 0 ? 64052 : mode == 1 ? 64054
+                                                           : TEXT_NONE;
         if (button) {
             TArray<wchar_t> coded;
             TextEncodeTo(&coded, tip);

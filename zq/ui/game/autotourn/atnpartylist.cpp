@@ -48,7 +48,8 @@ unsigned CollapsedFlag (uint32_t category) {
 }
 
 uint32_t HeaderText (uint32_t category, uint32_t state) {
-    return category == 1 ? 73507 : state == 2 ? 73509 : 73508;
+    return category == 1 ? 73507 : state == 2 ? 73509
+                                              : 73508;
 }
 
 class CAtnPartyEntry : public UiCtlInstance {

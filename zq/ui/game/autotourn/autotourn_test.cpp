@@ -38,7 +38,14 @@ TEST(AtnModel, TheTournamentFieldTableIsPinned) {
         unsigned field;
     };
     const Pin pins[ATN_TOURN_FIELDS] = {
-        { "end", 6 }, { "next", 7 }, { "instanceCount", 9 }, { "kindParam1", 14 }, { "kindParam2", 15 }, { "requirement", 16 }, { "ticketCount", 17 }, { "ticketType", 18 },
+        { "end", 6 },
+        { "next", 7 },
+        { "instanceCount", 9 },
+        { "kindParam1", 14 },
+        { "kindParam2", 15 },
+        { "requirement", 16 },
+        { "ticketCount", 17 },
+        { "ticketType", 18 },
     };
     Tournament t;
     for (unsigned i = 0; i < 23; ++i)

@@ -317,7 +317,7 @@ public:
             }
             case UI_MSG_MISSION_SCORE_REMOVED:
                 if (msg)
-                    if (const FrameId box = FrameGetChild(list->m_frameId, (int32_t)*static_cast<const uint32_t *>(msg)))
+                    if (const FrameId box = FrameGetChild(list->m_frameId, (int32_t) * static_cast<const uint32_t *>(msg)))
                         FrameDestroy(box);
                 return true;
             default:

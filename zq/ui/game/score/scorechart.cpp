@@ -493,12 +493,12 @@ unsigned ScoreChartBuildLine (const uint32_t samples[], unsigned count, uint32_t
         return 0;
     const unsigned first = scroll / 2;
     const unsigned m = (vertexCount + 2) / 3;
-    auto point = [&](unsigned k) {
+    auto point = [&] (unsigned k) {
         return MathVec2{ (float)scroll + (float)k * SCORE_CHART_SAMPLE_SPACING, (float)samples[first + k] / 255.0f * (height - SCORE_CHART_BAND) + SCORE_CHART_BAND };
     };
     unsigned nv = 0;
     uint16_t * pi = indices;
-    auto vertex = [&](const MathVec2 & p) {
+    auto vertex = [&] (const MathVec2 & p) {
         vertices[nv] = { p.x, p.y, 0, 0, 0 };
         return (uint16_t)nv++;
     };

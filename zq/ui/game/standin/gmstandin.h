@@ -27,4 +27,3 @@ int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // frame's user data and draws nothing.
 constexpr uint32_t GM_DOLL_MSG_SET_APPEARANCE = 71; // msg: the word
 int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
-
