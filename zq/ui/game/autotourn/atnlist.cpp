@@ -233,23 +233,11 @@ public:
 // The detail's lines in the order they stack, top first.
 const int32_t s_detailOrder[] = { ATN_DETAIL_CHILD_TITLE, ATN_DETAIL_CHILD_DESCRIPTION, ATN_DETAIL_CHILD_SCHEDULE, ATN_DETAIL_CHILD_KIND, ATN_DETAIL_CHILD_REQUIREMENT, ATN_DETAIL_CHILD_TICKET };
 
-int32_t TitleLineProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+// A detail line: the base text control with 2 units above and below.
+template <FrameProc TBase>
+int32_t LineProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_CLASS_QUERY) {
-        *static_cast<FrameClassQuery *>(msg)->baseProc = CtlTextProc;
-        return FrameDefProc(hdr, msg, result);
-    }
-    if (hdr.msgId == FRAME_MSG_GET_MARGINS && msg) {
-        const int32_t r = FrameDefProc(hdr, msg, result);
-        MathRect * m = static_cast<MathRect *>(msg);
-        m->y0 += 2;
-        m->y1 += 2;
-        return r;
-    }
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t MlLineProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == FRAME_MSG_CLASS_QUERY) {
-        *static_cast<FrameClassQuery *>(msg)->baseProc = CtlTextMlProc;
+        *static_cast<FrameClassQuery *>(msg)->baseProc = TBase;
         return FrameDefProc(hdr, msg, result);
     }
     if (hdr.msgId == FRAME_MSG_GET_MARGINS && msg) {
@@ -269,7 +257,7 @@ public:
     FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
     void OnCreate (void *) override {
         for (int32_t id = 0; id < 6; ++id) {
-            const FrameId line = FrameCreate(m_frameId, 0x300, id, id == ATN_DETAIL_CHILD_TITLE ? TitleLineProc : MlLineProc, nullptr, nullptr);
+            const FrameId line = FrameCreate(m_frameId, 0x300, id, id == ATN_DETAIL_CHILD_TITLE ? LineProc<CtlTextProc> : LineProc<CtlTextMlProc>, nullptr, nullptr);
             if (id == ATN_DETAIL_CHILD_TITLE)
                 FrameSetTextStyle(line, 8);
         }

@@ -277,6 +277,36 @@ int32_t AtnPartyIconProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             HandleCloseSafe(s_highlightImageList);
             s_iconImageList = s_backgroundImageList = s_highlightImageList = nullptr;
             break;
+        case FRAME_MSG_CREATE:
+            // The entry's parameter: 1 the plain view, 0 the paired one.
+            FrameSetUserData(hdr.frameId, (uint32_t) reinterpret_cast<uintptr_t>(msg ? *static_cast<void **>(msg) : nullptr));
+            break;
+        case FRAME_MSG_ADD_ELEMENT: {
+            if (!msg)
+                break;
+            const FrameElement & e = *static_cast<const FrameElement *>(msg);
+            const MathRect rect = { e.rect[0], e.rect[1], e.rect[2], e.rect[3] };
+            const uint32_t param = FrameGetUserData(hdr.frameId);
+            switch (e.kind) {
+                case 1:
+                case 2:
+                    if (s_backgroundImageList)
+                        FrameAddImageContent(hdr.frameId, rect, s_backgroundImageList, e.kind == 1 ? 2 : 1, e.layer, e.model);
+                    return 0;
+                case 3:
+                    if (s_highlightImageList)
+                        FrameAddImageContent(hdr.frameId, rect, s_highlightImageList, 0, e.layer, e.model);
+                    return 0;
+                case 4:
+                case 5:
+                    if (s_iconImageList && param <= 1)
+                        FrameAddImageContent(hdr.frameId, rect, s_iconImageList, (param == 1 ? 0 : 2) + (e.kind == 4 ? 1 : 0), e.layer, e.model);
+                    return 0;
+                default:
+                    break;
+            }
+            break;
+        }
         case FRAME_MSG_MEASURE:
             if (msg && static_cast<FrameMsgMeasure *>(msg)->size) {
                 *static_cast<FrameMsgMeasure *>(msg)->size = { 24, 24 };
