@@ -574,3 +574,8 @@ struct BookPageDef {
 const BookDef * ConstItemGetBook (unsigned book);
 // A page record; null past the records.
 const BookPageDef * ConstBookGetPage (unsigned record);
+// Tournament ticket types 0..CONST_TOURNAMENT_TICKET_TYPES - 1. The name's
+// text id of a ticket type; a type past the table (the server's value) is
+// logged and names the empty text (100298).
+constexpr unsigned CONST_TOURNAMENT_TICKET_TYPES = 32;
+uint32_t ConstTournamentGetTicketName (unsigned ticketType);

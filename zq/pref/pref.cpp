@@ -60,7 +60,7 @@ const unsigned s_flagsOn[] = { 13, 55, 65, 78 };
 const int32_t s_listTwo[] = { 1, 0 };
 
 ValueDef s_values[PREF_VALUES] = {
-    /* 0 */ { L"TournPartyView", A, RULE_ANY, 0, 0, 0 },
+    /* 0 */ { L"TournPartyView", A, RULE_LIST, 0, 0, 0 },
     /* 1 */ { L"ChatState", A, RULE_CLAMP, 0, 0, 2 },
     /* 2 */ { L"ChatTab", A, RULE_CLAMP, 0, 0, 5 },
     /* 3 */ { L"DistrictLanguage", A, RULE_ANY, 0, 0, 0 },

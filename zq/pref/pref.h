@@ -73,6 +73,9 @@ struct PrefMsgWindowChanged {
 };
 
 // Named ids.
+constexpr unsigned PREF_FLAG_TOURN_CATEGORY1_COLLAPSED = 0; // the tournament party list
+constexpr unsigned PREF_FLAG_TOURN_CATEGORY2_COLLAPSED = 1;
+constexpr unsigned PREF_VALUE_TOURN_PARTY_VIEW = 0; // 0 paired, 1 plain
 constexpr unsigned PREF_FLAG_CHAT_FILTER_HIGH = 2; // level 2
 constexpr unsigned PREF_FLAG_CHAT_FILTER_OFF = 3; // level 0
 constexpr unsigned PREF_VALUE_LANGUAGE = 10;

@@ -1,4 +1,5 @@
 // The game-interface context and the game view's shared helpers.
+#include "zq/ui/game/autotourn/atn.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/guild/guild.h"
@@ -54,9 +55,11 @@ void GmContextCreate () {
     HelpGuideCreate();
     PersonCreate();
     GuildContextCreate();
+    AutoTournContextCreate();
 }
 
 void GmContextDestroy () {
+    AutoTournContextDestroy();
     GuildContextDestroy();
     PersonDestroy();
     HelpGuideDestroy();
@@ -70,6 +73,7 @@ void GmContextDestroy () {
 void GmContextUpdate () {
     HelpGuideUpdate();
     GuildContextUpdate();
+    AutoTournContextUpdate();
     ASSERT(s_context);
     Reset(*s_context);
 }

@@ -1,6 +1,7 @@
 // The game view's floating dialogs: the table of rows and their opening,
 // closing and placement.
 #include "zq/ui/game/attributes/attrib.h"
+#include "zq/ui/game/autotourn/atn.h"
 #include "zq/ui/game/feat/feat.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcommander.h"
@@ -19,7 +20,9 @@
 #include "zq/ui/game/inventory/invsalvage.h"
 #include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/map.h"
+#include "zq/ui/game/party/ptbattle.h"
 #include "zq/ui/game/quest/quest.h"
+#include "zq/ui/game/score/score.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/vendor/vendor.h"
@@ -49,7 +52,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { GmAgentCommanderProc, L"AgentCommander6", 0x63, 0x20, 1, N, 297, S, 97 },
     { GmAnnouncementProc, L"Announcement", 0x59, 0x20, 0, 823, K, S, P },
     { Attributes, L"Attributes", 0x59, 0x20, 1, 706, 138, 1, 54 },
-    { AtnMainProc, L"AutoTourn", 0x59, 0x20, 0, N, K, S, 55 },
+    { AutoTournProc, L"AutoTourn", 0x59, 0x20, 0, N, K, S, 55 },
     { GmDeckBuilderProc, L"DeckBuilder", 0x59, 0x20, 1, N, 143, 2, 56 },
     { GmDyeProc, L"Dye", 0x59, 0x20, 0, 56399, K, S, 57 },
     { FeatBoard, L"FeatBoard", 0x59, 0x20, 0, N, K, S, P },
@@ -81,7 +84,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { PvpItemCreateProc, L"PvpItemCreate", 0x59, 0x20, 0, 50515, 218, S, 78 },
     { QuestLogProc, L"Quest", 0x59, 0x20, 1, 1116, 142, 15, 79 },
     { InvSalvageProc, L"Salvage", 0x41, 0x30, 0, 38526, K, S, 80 },
-    { ScoreChartTopProc, L"ScoreChart", 0x59, 0x20, 1, 1151, 189, 16, 81 },
+    { ScoreChartProc, L"ScoreChart", 0x59, 0x20, 1, 1151, 189, 16, 81 },
     { GmSelectMissionProc, L"SelectMission", 0x59, 0x20, 0, 836, K, S, 83 },
     { GmSkillCaptureProc, L"DlgSkillCapture", 0x59, 0x20, 0, 860, K, S, P },
     { GmSkillPlaceProc, L"DlgSkillPlace", 0x01, 0x20, 0, N, K, S, P },

@@ -3,6 +3,7 @@
 // neither a party nor a tournament line is shown.
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmmission.h"
+#include "zq/ui/game/score/score.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"
@@ -486,7 +487,7 @@ int32_t GmMissionStatusProc (const FrameMsgHdr & hdr, void * msg, void * result)
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE:
             FrameSetMouseFlags(window, 0, 0xffffffff);
-            (void)FrameCreate(window, 0x300, GM_MISSION_STATUS_CHILD_SCORE_BOX, GmScoreBoxProc, nullptr, nullptr);
+            (void)FrameCreate(window, 0x300, GM_MISSION_STATUS_CHILD_SCORE_BOX, ScoreBoxListProc, nullptr, nullptr);
             for (uint32_t id : { UI_MSG_MISSION_CLOCK_REMOVED, UI_MSG_MISSION_CLOCK_CHANGED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_NOTICE_TEXT, UI_MSG_PARTY_STATE, UI_MSG_TOURNAMENT_NOTICE })
                 FrameSubscribe(window, id);
             return 0;

@@ -1,6 +1,7 @@
 // The mission status window on the party, tournament and clock broadcasts,
 // its countdowns on the frame clock, its buttons and its arrangement.
 #include "zq/ui/game/gmmission.h"
+#include "zq/ui/game/score/score.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/uitest.h"
 
@@ -287,9 +288,11 @@ TEST_F(MissionStatus, LinesSideBySideOverTheScoreBox) {
         Tournament(nullptr, 0, 0, 0);
         IFrameLayoutPass();
         FrameGetRects(Slot(GM_MISSION_STATUS_CHILD_SCORE_BOX), &pos, &size, nullptr, nullptr);
-        EXPECT_FLOAT_EQ(size.x, GM_SCORE_BOX_STANDIN_WIDTH);
-        EXPECT_FLOAT_EQ(pos.x, (800 - GM_SCORE_BOX_STANDIN_WIDTH) / 2);
-        EXPECT_FLOAT_EQ(pos.y, 400 - (csize.y + 10) - GM_SCORE_BOX_STANDIN_HEIGHT);
+        // The score-box list asks for its wide size.
+        const MathVec2 box = ScoreBoxListMeasure(1, 0);
+        EXPECT_FLOAT_EQ(size.x, box.x);
+        EXPECT_FLOAT_EQ(pos.x, (800 - box.x) / 2);
+        EXPECT_FLOAT_EQ(pos.y, 400 - (csize.y + 10) - box.y);
     });
 }
 

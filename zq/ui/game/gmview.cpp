@@ -6,6 +6,7 @@
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/book/book.h"
+#include "zq/ui/game/autotourn/atn.h"
 #include "zq/ui/game/compass/compass.h"
 #include "zq/ui/game/credits/credits.h"
 #include "zq/ui/game/feat/feat.h"
@@ -22,6 +23,7 @@
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/worldmap.h"
+#include "zq/ui/game/score/score.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/uistatus.h"
@@ -741,6 +743,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             for (uint32_t msgId = UI_MSG_QUEST_COMPLETE_QUEST; msgId <= UI_MSG_QUEST_COMPLETE_UNLOCK; ++msgId)
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, UI_MSG_REPORT_PLAYER);
+            FrameSubscribe(view, UI_MSG_SCORE_SUMMARY);
+            FrameSubscribe(view, UI_MSG_AUTOTOURN_SHOW);
             // The skill lists' attribute groups follow the points spent.
             for (uint32_t msgId : { UI_MSG_ATTRIB_REMOVED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
                 FrameSubscribe(view, msgId);
@@ -871,6 +875,21 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameSetLayer(roll, -4);
                 FrameSendMessage(roll, CREDITS_MSG_SHOW, reinterpret_cast<void *>((uintptr_t) * static_cast<const uint32_t *>(msg)), nullptr);
             }
+            return 0;
+        case UI_MSG_SCORE_SUMMARY:
+            // The summary is made on the first record and updated in place.
+            if (!msg)
+                return 0;
+            if (const FrameId summary = FrameGetChild(view, CONTROL_SCORE_SUMMARY)) {
+                FrameSendMessage(summary, SCORE_SUMMARY_MSG_SET, msg, nullptr);
+            } else {
+                FrameSetLayer(FrameCreate(view, 0x100, CONTROL_SCORE_SUMMARY, ScoreSummaryProc, msg, nullptr), 3);
+            }
+            return 0;
+        case UI_MSG_AUTOTOURN_SHOW:
+            if (msg)
+                if (const FrameId window = GmViewOpenDialog(view, DLG_AUTO_TOURN, true, nullptr))
+                    FrameSendMessage(window, ATN_MSG_OPEN, reinterpret_cast<void *>((uintptr_t) * static_cast<const uint32_t *>(msg)), nullptr);
             return 0;
         case UI_MSG_CREDITS_OPEN:
             if (!FrameGetChild(view, CONTROL_CREDITS)) {

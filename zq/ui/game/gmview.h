@@ -77,6 +77,7 @@ void GmViewGetSize (float size[2]);
 
 // Floating dialogs: row r is the view's child 18 + r.
 constexpr unsigned GM_DIALOGS = 57;
+constexpr unsigned DLG_AUTO_TOURN = 9;
 constexpr unsigned DLG_DECK_BUILDER = 10;
 constexpr unsigned DLG_SELECT_MISSION = 42;
 constexpr unsigned DLG_VOTE = 56;

@@ -31,9 +31,6 @@ int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t AtnMainProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -46,9 +43,6 @@ int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t ObserveSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -58,13 +52,7 @@ int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t ScoreChartTopProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -113,13 +101,5 @@ int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     }
     if (hdr.msgId >= FRAME_MSG_EX)
         return 0;
-    return FrameDefProc(hdr, msg, result);
-}
-
-int32_t GmScoreBoxProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == FRAME_MSG_MEASURE && msg) {
-        *static_cast<FrameMsgMeasure *>(msg)->size = { GM_SCORE_BOX_STANDIN_WIDTH, GM_SCORE_BOX_STANDIN_HEIGHT };
-        return 0;
-    }
     return FrameDefProc(hdr, msg, result);
 }
