@@ -1412,3 +1412,10 @@ struct CharMsgVote {
 bool CharCliSendVote (const wchar_t name[], unsigned reason);
 // The record CharCliSendVote sends.
 void CharCliMakeVote (const wchar_t name[], unsigned reason, CharMsgVote * out);
+
+// The stylist's request: the character's new packed appearance word (game
+// message CHAR_MSG_APPEARANCE_CHANGE {CHAR_APPEARANCE_CHANGE_CODE,
+// appearance}); false (logged) without a game connection.
+constexpr uint32_t CHAR_MSG_APPEARANCE_CHANGE = 8;
+constexpr uint32_t CHAR_APPEARANCE_CHANGE_CODE = 92;
+bool CharCliSendAppearanceChange (uint32_t appearance);

@@ -7,6 +7,7 @@
 #include "zq/ui/game/gmdeckbuilder.h"
 #include "zq/ui/game/gmdye.h"
 #include "zq/ui/game/gmfriendslist.h"
+#include "zq/ui/game/gmhairstyle.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmmission.h"
 #include "zq/ui/game/gmnpcinteract.h"
