@@ -17,6 +17,7 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/guild/guild.h"
 #include "zq/ui/game/inventory/inv.h"
+#include "zq/ui/game/inventory/invaccount.h"
 #include "zq/ui/game/inventory/invsalvage.h"
 #include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/map.h"
