@@ -208,10 +208,7 @@ const ConstPvpUnlock & ConstItemPvpGetUnlock (unsigned unlockId) {
 // elements 7, 28 and 38 to 40 are kept out of it (display code
 // ITEM_ELEMENT_COUNT).
 const ConstItemElement & ConstItemGetElement (unsigned element) {
-    static const uint8_t s_displayCodes[ITEM_ELEMENT_COUNT] = {
-        7, 0, 2, 5, 6, 1, 3, 41, 8, 4, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-        20, 22, 23, 21, 35, 27, 24, 41, 28, 29, 30, 31, 32, 33, 34, 25, 26, 41, 41, 41,
-    };
+    static const uint8_t s_displayCodes[ITEM_ELEMENT_COUNT] = { 7, 0, 2, 5, 6, 1, 3, 41, 8, 4, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 21, 35, 27, 24, 41, 28, 29, 30, 31, 32, 33, 34, 25, 26, 41, 41, 41 };
     struct Rows {
         ConstItemElement rows[ITEM_ELEMENT_COUNT];
         Rows() {

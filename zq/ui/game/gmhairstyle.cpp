@@ -359,8 +359,7 @@ bool IsChanged (const Stylist & s) {
         return false;
     if (s.sexChange)
         return true;
-    return s.chosen.face != CharCliAppearanceUnpack(CHAR_APPEARANCE_FACE, s.own) || s.chosen.hairColor != CharCliAppearanceUnpack(CHAR_APPEARANCE_HAIR_COLOR, s.own) || s.chosen.hairStyle != CharCliAppearanceUnpack(CHAR_APPEARANCE_HAIR_STYLE, s.own)
-           || s.chosen.skinColor != CharCliAppearanceUnpack(CHAR_APPEARANCE_SKIN_COLOR, s.own) || s.chosen.height != HeightOfSlot(CharCliAppearanceUnpack(CHAR_APPEARANCE_HEIGHT, s.own));
+    return s.chosen.face != CharCliAppearanceUnpack(CHAR_APPEARANCE_FACE, s.own) || s.chosen.hairColor != CharCliAppearanceUnpack(CHAR_APPEARANCE_HAIR_COLOR, s.own) || s.chosen.hairStyle != CharCliAppearanceUnpack(CHAR_APPEARANCE_HAIR_STYLE, s.own) || s.chosen.skinColor != CharCliAppearanceUnpack(CHAR_APPEARANCE_SKIN_COLOR, s.own) || s.chosen.height != HeightOfSlot(CharCliAppearanceUnpack(CHAR_APPEARANCE_HEIGHT, s.own));
 }
 
 void UpdateCost (Stylist * s) {

@@ -18,15 +18,24 @@ constexpr int32_t HAIR_WINDOW = 46;
 constexpr unsigned PROFESSION = 3;
 
 uint32_t Appearance (int32_t face, int32_t color, int32_t style, int32_t skin, int32_t heightSlot, int32_t sex, unsigned profession = PROFESSION) {
-    return CharCliAppearancePack(CHAR_APPEARANCE_FACE, face) | CharCliAppearancePack(CHAR_APPEARANCE_HAIR_COLOR, color) | CharCliAppearancePack(CHAR_APPEARANCE_HAIR_STYLE, style) | CharCliAppearancePack(CHAR_APPEARANCE_SKIN_COLOR, skin)
-           | CharCliAppearancePack(CHAR_APPEARANCE_HEIGHT, heightSlot) | CharCliAppearancePack(CHAR_APPEARANCE_SEX, sex) | CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, (int32_t)profession);
+    return CharCliAppearancePack(CHAR_APPEARANCE_FACE, face) | CharCliAppearancePack(CHAR_APPEARANCE_HAIR_COLOR, color) | CharCliAppearancePack(CHAR_APPEARANCE_HAIR_STYLE, style) | CharCliAppearancePack(CHAR_APPEARANCE_SKIN_COLOR, skin) | CharCliAppearancePack(CHAR_APPEARANCE_HEIGHT, heightSlot) | CharCliAppearancePack(CHAR_APPEARANCE_SEX, sex) | CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, (int32_t)profession);
 }
 
 TEST(HairRules, IndicesWrapAtBothEnds) {
     const struct {
         int32_t index, largest, expected;
     } cases[] = {
-        { 0, 5, 0 }, { 5, 5, 5 }, { 6, 5, 0 }, { 7, 5, 5 }, { 40, 5, 5 }, { -1, 5, 5 }, { -6, 5, 5 }, { 0, 0, 0 }, { 1, 0, 0 }, { 3, -1, -1 }, { -1, -1, -1 },
+        { 0, 5, 0 },
+        { 5, 5, 5 },
+        { 6, 5, 0 },
+        { 7, 5, 5 },
+        { 40, 5, 5 },
+        { -1, 5, 5 },
+        { -6, 5, 5 },
+        { 0, 0, 0 },
+        { 1, 0, 0 },
+        { 3, -1, -1 },
+        { -1, -1, -1 },
     };
     for (const auto & c : cases)
         EXPECT_EQ(GmHairWrap(c.index, c.largest), c.expected) << c.index << " of " << c.largest;
@@ -58,7 +67,20 @@ TEST(HairRules, HairColorIconsShowTheColour) {
     const struct {
         unsigned profession, sex, style, shown;
     } cases[] = {
-        { 4, 0, 19, 15 }, { 4, 1, 19, 19 }, { 3, 0, 17, 3 }, { 3, 0, 9, 9 }, { 3, 1, 4, 3 }, { 1, 0, 21, 3 }, { 1, 1, 20, 10 }, { 2, 0, 20, 4 }, { 2, 1, 22, 2 }, { 10, 0, 1, 0 }, { 10, 1, 6, 3 }, { 8, 0, 2, 3 }, { 9, 0, 3, 2 }, { 9, 1, 3, 3 },
+        { 4, 0, 19, 15 },
+        { 4, 1, 19, 19 },
+        { 3, 0, 17, 3 },
+        { 3, 0, 9, 9 },
+        { 3, 1, 4, 3 },
+        { 1, 0, 21, 3 },
+        { 1, 1, 20, 10 },
+        { 2, 0, 20, 4 },
+        { 2, 1, 22, 2 },
+        { 10, 0, 1, 0 },
+        { 10, 1, 6, 3 },
+        { 8, 0, 2, 3 },
+        { 9, 0, 3, 2 },
+        { 9, 1, 3, 3 },
     };
     for (const auto & c : cases)
         EXPECT_EQ(GmHairColorIconStyle(c.profession, c.sex, c.style), c.shown) << c.profession << "/" << c.sex << "/" << c.style;

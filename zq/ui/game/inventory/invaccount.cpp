@@ -3,9 +3,9 @@
 #include "zq/ui/game/inventory/invaccount.h"
 
 #include "zq/ui/game/gmgold.h"
-#include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmgoldedit.h"
 #include "zq/ui/game/gmgoldsplit.h"
+#include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/inventory/invelementbag.h"
 
@@ -206,7 +206,6 @@ public:
         Place(true, measure.width, measure.height, &occupied);
         *measure.size = occupied;
     }
-
 };
 
 int32_t AccountDrop (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -252,7 +251,21 @@ void ClickTab (FrameId tab) {
 
 InvAccountTab InvAccountGetTab (int32_t pageCode) {
     static const InvAccountTab s_tabs[INV_ACCOUNT_PAGES] = {
-        { 47760, 0 }, { 47761, 1 }, { 47762, 2 }, { 47763, 3 }, { 87534, 8 }, { 87535, 9 }, { 87536, 10 }, { 87537, 11 }, { 87538, 4 }, { 100282, 5 }, { 100283, 6 }, { 100284, 7 }, { 100285, 12 }, { 100279, 16 }, { 18435, ICON_MATERIALS },
+        { 47760, 0 },
+        { 47761, 1 },
+        { 47762, 2 },
+        { 47763, 3 },
+        { 87534, 8 },
+        { 87535, 9 },
+        { 87536, 10 },
+        { 87537, 11 },
+        { 87538, 4 },
+        { 100282, 5 },
+        { 100283, 6 },
+        { 100284, 7 },
+        { 100285, 12 },
+        { 100279, 16 },
+        { 18435, ICON_MATERIALS },
     };
     if (pageCode < 0 || pageCode >= (int32_t)INV_ACCOUNT_PAGES)
         return { 0, 0 };

@@ -307,7 +307,7 @@ TEST_F(Storage, TabsTakeItemsIntoTheirPane) {
     EXPECT_EQ(MoveRequests(), (std::vector<std::vector<uint32_t>>{ { PLAIN, FIRST + 1, INV_POSITION_ANY, 0 }, { STONE, INV_ELEMENT_BAG_SLOT, 1, 0 }, { STACK, INV_ELEMENT_BAG_SLOT, 2, 1 } }));
 }
 
-TEST_F(Storage, TheTabTableAndItsEnd) {
+TEST(StorageTabs, TheTabTableAndItsEnd) {
     EXPECT_EQ(InvAccountGetTab(0).text, 47760u);
     EXPECT_EQ(InvAccountGetTab(8).icon, 4u);
     EXPECT_EQ(InvAccountGetTab(13).icon, 16u);
