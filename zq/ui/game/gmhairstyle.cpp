@@ -192,11 +192,12 @@ void ScrollToSelection (Picker * p) {
     FrameInvalidateLayout(p->frame);
 }
 
+// The icons in a row, each as tall as the row (at most an icon's size),
+// from the scroll position on.
 void ArrangeIcons (const Picker & p, const FrameMsgLayout & layout) {
-    FrameMsgLayout shifted = layout;
-    shifted.rect.x0 -= p.scroll;
-    shifted.rect.x1 = shifted.rect.x0 + (float)p.icons.Count() * GM_HAIR_ICON_SIZE + layout.width;
-    GmIconRowArrange(p.icons, shifted);
+    const float size = layout.height < GM_HAIR_ICON_SIZE ? layout.height : GM_HAIR_ICON_SIZE;
+    for (unsigned i = 0; i < p.icons.Count(); ++i)
+        FrameSetRect(p.icons[i], { layout.rect.x0 + (float)i * size - p.scroll, layout.rect.y0 }, { size, size });
 }
 
 // The preview.
@@ -365,9 +366,9 @@ bool IsChanged (const Stylist & s) {
 void UpdateCost (Stylist * s) {
     const bool changed = IsChanged(*s);
     const FrameId cost = Child(*s, GM_HAIR_CHILD_COST);
+    FrameShow(cost, changed);
     if (changed)
         CtlTextMlSetCodedText(cost, TextEncode(s->sexChange ? GM_HAIR_TEXT_COST_SEX : GM_HAIR_TEXT_COST));
-    FrameShow(cost, changed);
     FrameEnable(Child(*s, GM_HAIR_CHILD_APPLY), changed);
     FrameInvalidateLayout(s->frame);
 }
@@ -446,6 +447,11 @@ void Layout (const Stylist & s, const FrameMsgLayout & layout) {
         FrameMarginsPlace(b, FRAME_MARGINS_BOTTOM | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_WIDTH, &row, &p);
     }
     FrameMarginsConsume(32, FRAME_MARGINS_BOTTOM, &m);
+    for (const int32_t id : { GM_HAIR_CHILD_HEADGEAR, GM_HAIR_CHILD_SEX })
+        if (const FrameId box = Child(s, id)) {
+            FrameMarginsParams p = { 8, 0, 20, 0, 0, 0, 0 };
+            FrameMarginsPlace(box, FRAME_MARGINS_BOTTOM | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_HEIGHT, &m, &p);
+        }
     for (const int32_t id : { GM_HAIR_CHILD_COST, GM_HAIR_CHILD_INFO })
         if (const FrameId text = Child(s, id); text && FrameIsShown(text)) {
             FrameMarginsParams p = { 8, 0, 2 * h, 0, 0, 0, 0 };
@@ -459,15 +465,19 @@ void Layout (const Stylist & s, const FrameMsgLayout & layout) {
         FrameMarginsPlace(p, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_FILL_HEIGHT, &preview, &params);
     }
     m.x1 = m.x1 - m.x1 / 3 - 4;
+    // The picker rows share what the labels and the slider leave, at most
+    // an icon's height each; a lower row clips its icons.
+    const float share = (m.y1 - m.y0 - 5 * (h + 4) - 20) / 4;
+    const float rowHeight = share < GM_HAIR_ICON_SIZE ? (share > 0 ? share : 0) : GM_HAIR_ICON_SIZE;
     const struct {
         int32_t label;
         int32_t control;
         float height;
     } rows[] = {
-        { CHILD_LABEL_FIRST + 0, GM_HAIR_CHILD_FACE_PICKER, GM_HAIR_ICON_SIZE },
-        { CHILD_LABEL_FIRST + 1, GM_HAIR_CHILD_STYLE_PICKER, GM_HAIR_ICON_SIZE },
-        { CHILD_LABEL_FIRST + 2, GM_HAIR_CHILD_COLOR_PICKER, GM_HAIR_ICON_SIZE },
-        { CHILD_LABEL_FIRST + 4, GM_HAIR_CHILD_SKIN_PICKER, GM_HAIR_ICON_SIZE },
+        { CHILD_LABEL_FIRST + 0, GM_HAIR_CHILD_FACE_PICKER, rowHeight },
+        { CHILD_LABEL_FIRST + 1, GM_HAIR_CHILD_STYLE_PICKER, rowHeight },
+        { CHILD_LABEL_FIRST + 2, GM_HAIR_CHILD_COLOR_PICKER, rowHeight },
+        { CHILD_LABEL_FIRST + 4, GM_HAIR_CHILD_SKIN_PICKER, rowHeight },
         { CHILD_LABEL_FIRST + 3, GM_HAIR_CHILD_SLIDER, 20 },
     };
     for (const auto & r : rows) {
@@ -481,11 +491,6 @@ void Layout (const Stylist & s, const FrameMsgLayout & layout) {
         }
         FrameMarginsConsume(4, FRAME_MARGINS_TOP, &m);
     }
-    for (const int32_t id : { GM_HAIR_CHILD_SEX, GM_HAIR_CHILD_HEADGEAR })
-        if (const FrameId box = Child(s, id)) {
-            FrameMarginsParams p = { 8, 0, 20, 0, 0, 0, 0 };
-            FrameMarginsPlace(box, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_HEIGHT, &m, &p);
-        }
 }
 
 FrameId Button (FrameId parent, uint32_t style, int32_t id, uint32_t textId, const wchar_t name[]) {
@@ -525,7 +530,7 @@ void Create (Stylist * s, const GmHairStyleCreate * create) {
         { GM_HAIR_CHILD_SKIN_PICKER, L"SkinColorPicker", CHAR_APPEARANCE_SKIN_COLOR },
     };
     for (const auto & p : pickers)
-        if (const FrameId picker = FrameCreate(s->frame, 0, p.id, GmHairPickerProc, nullptr, p.name))
+        if (const FrameId picker = FrameCreate(s->frame, FRAME_STYLE_VIEW, p.id, GmHairPickerProc, nullptr, p.name))
             FrameSendMessage(picker, GM_HAIR_PICKER_MSG_SLOT, Word(p.slot), nullptr);
     CtlSliderRange range = { 0, GM_HAIR_HEIGHT_MAX };
     FrameCreate(s->frame, 0, GM_HAIR_CHILD_SLIDER, UiCtlSliderProc, &range, L"SizeSlider");

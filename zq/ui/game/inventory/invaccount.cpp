@@ -369,7 +369,7 @@ int32_t InvAccountTabProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 if (s_iconImageList && tab.text)
                     FrameAddImageContent(hdr.frameId, square, s_iconImageList, tab.icon, 5, nullptr);
                 if (code >= (int32_t)(ENABLED_PANES + TabExtra(hdr.frameId)) && tab.icon != ICON_MATERIALS)
-                    FrameFade(hdr.frameId, 0.5f, 0.5f, 0, 0);
+                    FrameFade(hdr.frameId, 0.5f, 0.5f, 0, FRAME_FADE_FROM_SOURCE);
             }
             break;
         case FRAME_MSG_GET_MARGINS:
