@@ -515,10 +515,8 @@ void Create (Stylist * s, const GmHairStyleCreate * create) {
             CtlTextSetCodedText(label, TextEncode(labels[i].text));
     if (const FrameId info = FrameCreate(s->frame, 0, GM_HAIR_CHILD_INFO, CtlTextMlProc, nullptr, L"InfoText"))
         CtlTextMlSetCodedText(info, TextEncodeFormat(GM_HAIR_TEXT_INFO, TEXT_PARAM_NUMBER_FIRST, AccountCliFeatureGetRemaining(ACCOUNT_FEATURE_STYLIST), TEXT_PARAM_NUMBER_FIRST + 1, AccountCliFeatureGetRemaining(ACCOUNT_FEATURE_STYLIST_SEX), 0));
-    if (const FrameId cost = FrameCreate(s->frame, 0, GM_HAIR_CHILD_COST, CtlTextMlProc, nullptr, L"CostText")) {
-        CtlTextMlSetCodedText(cost, TextEncode(GM_HAIR_TEXT_COST));
+    if (const FrameId cost = FrameCreate(s->frame, 0, GM_HAIR_CHILD_COST, CtlTextMlProc, nullptr, L"CostText"))
         FrameShow(cost, false);
-    }
     const struct {
         int32_t id;
         const wchar_t * name;
