@@ -203,14 +203,19 @@ const ConstPvpUnlock & ConstItemPvpGetUnlock (unsigned unlockId) {
     return unlockId < ITEM_PVP_UNLOCK_COUNT ? s_rows.rows[unlockId] : s_noPvpUnlock;
 }
 
-// Elements: row e is named by text 7000 + e; every third has the second
-// description, every fifth is kept out of the material storage.
+// Elements: row e is named by text 7000 + e and every third has the second
+// description. The display codes order the material storage's cells;
+// elements 7, 28 and 38 to 40 are kept out of it (display code
+// ITEM_ELEMENT_COUNT).
 const ConstItemElement & ConstItemGetElement (unsigned element) {
+    static const uint8_t s_displayCodes[ITEM_ELEMENT_COUNT] = { 7, 0, 2, 5, 6, 1, 3, 41, 8, 4, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 21, 35, 27, 24, 41, 28, 29, 30, 31, 32, 33, 34, 25, 26, 41, 41, 41 };
     struct Rows {
         ConstItemElement rows[ITEM_ELEMENT_COUNT];
         Rows() {
-            for (unsigned e = 0; e < ITEM_ELEMENT_COUNT; ++e)
-                rows[e] = { 7000 + e, (e % 3 == 1 ? 0x1u : 0u) | (e % 5 == 4 ? 0x2u : 0u), e };
+            for (unsigned e = 0; e < ITEM_ELEMENT_COUNT; ++e) {
+                const bool hidden = s_displayCodes[e] == ITEM_ELEMENT_COUNT;
+                rows[e] = { 7000 + e, (e % 3 == 1 ? 0x1u : 0u) | (hidden ? 0x2u : 0u), s_displayCodes[e] };
+            }
         }
     };
     static const Rows s_rows;

@@ -202,3 +202,9 @@ void AccountCliUnlockedSkillsReset ();
 // engine's temporary buffers: its name and the empty description; false
 // (both null) for a row past the table.
 bool AccountCliUnlockGetText (unsigned unlockIndex, uint32_t flags, const wchar_t ** title, const wchar_t ** description);
+
+// The remaining uses of an account feature (the login reply's count of
+// it); 0 when the account has none.
+constexpr unsigned ACCOUNT_FEATURE_STYLIST = 101;
+constexpr unsigned ACCOUNT_FEATURE_STYLIST_SEX = 102;
+uint32_t AccountCliFeatureGetRemaining (unsigned feature);

@@ -1449,3 +1449,9 @@ bool CharCliScoreSetHistory (unsigned teams, unsigned slices, const uint8_t valu
 bool CharCliScoreAddSlice (unsigned teams, const uint8_t values[]);
 // Posts UI_MSG_SCORE_SUMMARY with the record.
 void CharCliScoreSetSummary (const UiMsgScoreSummary & summary);
+// The stylist's request: the character's new packed appearance word (game
+// message CHAR_MSG_APPEARANCE_CHANGE {CHAR_APPEARANCE_CHANGE_CODE,
+// appearance}); false (logged) without a game connection.
+constexpr uint32_t CHAR_MSG_APPEARANCE_CHANGE = 8;
+constexpr uint32_t CHAR_APPEARANCE_CHANGE_CODE = 92;
+bool CharCliSendAppearanceChange (uint32_t appearance);

@@ -618,3 +618,15 @@ void ItemCliRemoveAllBookPageTexts ();
 bool ItemCliBookRequest (unsigned bookItemId);
 bool ItemCliBookAddPage (unsigned bookItemId, unsigned pageItemId, unsigned pageIndex);
 bool ItemCliBookRemovePage (unsigned bookItemId, unsigned pageIndex, int32_t bagSlot, int32_t slot);
+// Account storage: the number of storage panes the account has, one per
+// bag slot ITEM_STORAGE_BAG_SLOT_FIRST and up; a server count outside
+// 1..ITEM_STORAGE_PANES_MAX is clamped (logged).
+constexpr unsigned ITEM_STORAGE_BAG_SLOT_FIRST = 7;
+constexpr unsigned ITEM_STORAGE_PANES_MAX = 14;
+void ItemCliSetStorageBagCount (unsigned count);
+unsigned ItemCliGetStorageBagCount ();
+// Moves gold between the character and the storage (0x83 {carried after,
+// storage after}). False (logged, nothing sent) when the totals would
+// change the sum of both amounts or pass either limit, or when nothing was
+// sent.
+bool ItemCliMoveGold (uint32_t carried, uint32_t storage);

@@ -21,6 +21,8 @@
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/inventory/inv.h"
+#include "zq/ui/game/inventory/invaccount.h"
+#include "zq/ui/game/inventory/invsalvage.h"
 #include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/score/score.h"
@@ -733,6 +735,9 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_BAG_ADDED);
             FrameSubscribe(view, UI_MSG_TRADE_OPENED);
             FrameSubscribe(view, UI_MSG_DYE_ITEM_REQUEST);
+            FrameSubscribe(view, UI_MSG_STORAGE_OPEN);
+            for (uint32_t msgId : { UI_MSG_SALVAGE_PENDING, UI_MSG_SALVAGE_ANSWER, UI_MSG_SALVAGE_CLOSE, UI_MSG_UPGRADE_CLOSE })
+                FrameSubscribe(view, msgId);
             for (uint32_t msgId : { UI_MSG_UPGRADE_REQUEST, UI_MSG_UPGRADE_PREVIEW, UI_MSG_UPGRADE_READY })
                 FrameSubscribe(view, msgId);
             FrameSubscribe(view, UI_MSG_DECK_BUILDER_OPEN);
@@ -790,7 +795,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 return 0;
             }
             // The dialogs' notifications the view carries out.
-            if (notify && GmViewOnDialogNotify(view, *notify))
+            if (notify && (GmViewOnSalvageNotify(view, *notify) || GmViewOnDialogNotify(view, *notify)))
                 return 0;
             break;
         }
@@ -946,6 +951,21 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (const auto * words = static_cast<const uint32_t *>(msg)) {
                 GmDyeCreate create = { words[0], words[1] };
                 GmViewOpenDialog(view, DLG_DYE, true, &create);
+            }
+            return 0;
+        case UI_MSG_SALVAGE_PENDING:
+        case UI_MSG_SALVAGE_ANSWER:
+        case UI_MSG_SALVAGE_CLOSE:
+            GmViewOnSalvage(view, hdr.msgId, static_cast<const uint32_t *>(msg));
+            return 0;
+        case UI_MSG_UPGRADE_CLOSE:
+            GmViewOpenDialog(view, DLG_INV_UPGRADE, false, nullptr);
+            return 0;
+        case UI_MSG_STORAGE_OPEN:
+            // A storage window already open is made again on the new record.
+            if (const auto * r = static_cast<const UiMsgStorageOpen *>(msg)) {
+                UiMsgStorageOpen open = *r;
+                GmViewOpenDialog(view, DLG_INV_ACCOUNT, true, &open);
             }
             return 0;
         case UI_MSG_DECK_BUILDER_OPEN: {

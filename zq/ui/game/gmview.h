@@ -88,6 +88,8 @@ constexpr unsigned DLG_DYE = 11;
 constexpr unsigned DLG_INV_AUXILIARY = 20;
 constexpr unsigned DLG_INVENTORY = 17;
 constexpr unsigned DLG_INV_UPGRADE = 22;
+constexpr unsigned DLG_HAIR_STYLE = 15;
+constexpr unsigned DLG_INV_ACCOUNT = 18;
 constexpr unsigned DLG_NPC_INTERACT = 25;
 constexpr unsigned DLG_PARTY_MINIONS = 28;
 constexpr unsigned DLG_TEMPLATES_MANAGE = 50;
@@ -125,6 +127,18 @@ void GmViewCloseNpcDialogs (FrameId view);
 // _READY with their records): the last request is kept, relayed to the
 // server, and confirmed in the "InvUpgrade" window.
 void GmViewOnUpgrade (FrameId view, uint32_t msgId, const uint32_t * record);
+// The salvage exchange's steps: UI_MSG_SALVAGE_PENDING {item, kit} is kept;
+// the server's answer (UI_MSG_SALVAGE_ANSWER {item, three components})
+// takes the materials at once, asks first (view children
+// GM_VIEW_CHILD_SALVAGE_ASK_KIT and _ASK_RARE) or opens "Salvage";
+// UI_MSG_SALVAGE_CLOSE closes it. GmViewOnSalvageNotify carries out the
+// questions' answers; true when the notification was theirs.
+constexpr unsigned DLG_SALVAGE = 40;
+constexpr int32_t GM_VIEW_CHILD_SALVAGE_ASK_KIT = 98;
+constexpr int32_t GM_VIEW_CHILD_SALVAGE_ASK_RARE = 99;
+constexpr uint32_t UI_MSG_UPGRADE_CLOSE = 0x10000108;
+void GmViewOnSalvage (FrameId view, uint32_t msgId, const uint32_t * record);
+bool GmViewOnSalvageNotify (FrameId view, const FrameNotify & n);
 // The inventory dialogs' notifications to the view: the all-bags window
 // closed or asked for, the weapon-set and PvP item windows opened. True
 // when the notification was the inventory's.

@@ -12,6 +12,7 @@
 #include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/inventory/inv.h"
+#include "zq/ui/game/inventory/invaccount.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -1142,5 +1143,26 @@ TEST_F(GameView, ABookItemOpensTheBookWindow) {
         ItemCliRemoveAllBooks();
         ItemCliRemoveData(130);
         UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+TEST_F(GameView, TheServerOpeningTheStorageMakesTheWindowAgain) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        UiMsgStorageOpen open = { 0, 0, 0 };
+        FrameBroadcast(UI_MSG_STORAGE_OPEN, &open, nullptr);
+        const FrameId first = DialogGetFrame(view, DLG_INV_ACCOUNT);
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(FrameHasClass(first, InvAccountProc));
+        EXPECT_FALSE(CtlPageGetItemFrame(FrameGetChild(first, INV_ACCOUNT_CHILD_PAGES), INV_ACCOUNT_PAGE_MATERIALS));
+        // A second opening replaces it, here with the material pane.
+        open.materialPane = 1;
+        FrameBroadcast(UI_MSG_STORAGE_OPEN, &open, nullptr);
+        const FrameId second = DialogGetFrame(view, DLG_INV_ACCOUNT);
+        ASSERT_TRUE(second);
+        EXPECT_NE(second, first);
+        EXPECT_TRUE(CtlPageGetItemFrame(FrameGetChild(second, INV_ACCOUNT_CHILD_PAGES), INV_ACCOUNT_PAGE_MATERIALS));
+        FrameDestroy(second);
     });
 }

@@ -47,3 +47,13 @@ int32_t SalvageOptionProc (const FrameMsgHdr & hdr, void * msg, void * result);
 unsigned InvSalvageChance (uint32_t kitId);
 // Whether the salvaged item offers its materials with the kit.
 bool InvSalvageHasMaterials (uint32_t salvagedId, uint32_t kitId);
+
+// The item client's broadcasts of the salvage exchange: the server's
+// answer {salvaged item, three components} and the end of the exchange.
+constexpr uint32_t UI_MSG_SALVAGE_ANSWER = 0x100000fb;
+constexpr uint32_t UI_MSG_SALVAGE_CLOSE = 0x100000fc;
+constexpr uint32_t INV_SALVAGE_TEXT_NOT_SALVAGEABLE = 2516;
+constexpr uint32_t INV_SALVAGE_TEXT_ASK_KIT = 31618;
+constexpr uint32_t INV_SALVAGE_TEXT_ASK_RARE = 44178;
+// The kit kind that takes materials at once.
+constexpr uint32_t INV_SALVAGE_KIT_MATERIALS = 3;

@@ -2,6 +2,7 @@
 // chance and requests.
 #include "zq/ui/game/inventory/invsalvage.h"
 
+#include "zq/ui/game/gmview.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/vendor/vendortest.h"
 
@@ -191,6 +192,77 @@ TEST_F(Salvage, TheKitLeavingEndsTheWindow) {
         ItemCliRemoveItem(KIT);
         EXPECT_FALSE(FrameIsValid(w));
     });
+}
+
+TEST_F(Salvage, TheViewTakesTheServersAnswerAsTheItemRequires) {
+    constexpr unsigned SALVAGED = 20, KIT_MATERIALS = 21;
+    enum Outcome {
+        GIVE_UP,
+        MATERIALS,
+        WINDOW,
+        ASK_KIT,
+        ASK_RARE
+    };
+    const struct {
+        const char * what;
+        uint32_t flags;
+        bool formula;
+        unsigned kit;
+        Outcome outcome;
+    } cases[] = {
+        { "nothing to take", 0, false, KIT, GIVE_UP },
+        { "materials kit", 0, true, KIT_MATERIALS, MATERIALS },
+        { "materials kit, item that asks", 0x20000, true, KIT_MATERIALS, ASK_KIT },
+        { "plain materials", 0, true, KIT, MATERIALS },
+        { "no materials flag", 0x100, true, KIT, GIVE_UP },
+        { "components", 0x10000, true, KIT, WINDOW },
+        { "components without materials", 0x10000, false, KIT, WINDOW },
+        { "rare item", 0x800000, true, KIT, ASK_RARE },
+    };
+    FrameId view = 0;
+    In([&] {
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+        EXPECT_EQ(std::wstring(GmViewGetDialogRow(DLG_SALVAGE).name), L"Salvage");
+        Item(KIT_MATERIALS, 1);
+        InBag(KIT_MATERIALS, 1, 12);
+        ASSERT_TRUE(ItemCliSetTraits(KIT_MATERIALS, { INV_SALVAGE_KIT_MATERIALS, ITEM_UPGRADE_TYPES, ITEM_FORMULAS, 0 }));
+    });
+    ASSERT_TRUE(view);
+    for (const auto & c : cases) {
+        const size_t before = Sent().size();
+        In([&] {
+            Item(SALVAGED, 1, c.flags);
+            InBag(SALVAGED, 1, 11);
+            ASSERT_TRUE(ItemCliSetFormula(SALVAGED, c.formula ? 12 : ITEM_FORMULAS, 1));
+            const uint32_t pending[2] = { SALVAGED, c.kit };
+            GmViewOnSalvage(view, UI_MSG_SALVAGE_PENDING, pending);
+            const uint32_t answer[4] = { SALVAGED, PART_A, 0, 0 };
+            GmViewOnSalvage(view, UI_MSG_SALVAGE_ANSWER, answer);
+            EXPECT_EQ(DialogGetFrame(view, DLG_SALVAGE) != 0, c.outcome == WINDOW) << c.what;
+            EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_SALVAGE_ASK_KIT) != 0, c.outcome == ASK_KIT) << c.what;
+            EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_SALVAGE_ASK_RARE) != 0, c.outcome == ASK_RARE) << c.what;
+            // The questions: yes takes the materials or opens the window.
+            for (const int32_t id : { GM_VIEW_CHILD_SALVAGE_ASK_KIT, GM_VIEW_CHILD_SALVAGE_ASK_RARE })
+                if (const FrameId box = FrameGetChild(view, id))
+                    FrameNotifyParent(box, DLG_MSG_NOTIFY_YES, 0, nullptr);
+            if (c.outcome == ASK_RARE) {
+                EXPECT_TRUE(DialogGetFrame(view, DLG_SALVAGE)) << c.what;
+            }
+            GmViewOnSalvage(view, UI_MSG_SALVAGE_CLOSE, nullptr);
+            EXPECT_FALSE(DialogGetFrame(view, DLG_SALVAGE) && !FrameIsDestroying(DialogGetFrame(view, DLG_SALVAGE))) << c.what;
+        });
+        Pass(2);
+        const auto sent = Sent();
+        std::vector<std::vector<uint32_t>> added(sent.begin() + (ptrdiff_t)before, sent.end());
+        std::vector<std::vector<uint32_t>> expected;
+        if (c.outcome == GIVE_UP)
+            expected = { { 0x7f } };
+        else if (c.outcome == MATERIALS || c.outcome == ASK_KIT)
+            expected = { { 0x81 } };
+        // The window the server closes sends nothing.
+        EXPECT_EQ(added, expected) << c.what;
+    }
 }
 
 } // namespace

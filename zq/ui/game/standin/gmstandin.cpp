@@ -31,12 +31,6 @@ int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t InvAccountProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

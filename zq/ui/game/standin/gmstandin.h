@@ -11,8 +11,6 @@ int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The agent doll (its messages from 84 on), until it is built.
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t InvAccountProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObserveSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
