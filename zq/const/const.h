@@ -540,3 +540,8 @@ uint32_t ConstChapterGetValue (unsigned chapter);
 // The RGB colour of an item colour id (ITEM_COLORS of them) in material 0;
 // false for an id past the table.
 bool ConstItemColorGetRgb (unsigned colorId, uint8_t rgb[3]);
+
+// The guild services a vendor sells (0 to CONST_GUILD_SERVICES - 1) and
+// their gold cost; 0 (logged) past the last.
+constexpr unsigned CONST_GUILD_SERVICES = 15;
+uint32_t ConstGuildGetServiceCost (unsigned service);

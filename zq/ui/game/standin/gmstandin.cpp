@@ -84,12 +84,6 @@ int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t VnAccountNamePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t VnGuildServicePageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t VnGuildFactionPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t VnGuildRegisterPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

@@ -16,6 +16,7 @@
 #include "zq/char/cli/charcli.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -446,3 +447,78 @@ int32_t VnGuildCapePageProc (const FrameMsgHdr & hdr, void * msg, void * result)
 int32_t VnUnlockHeroPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockItemPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// The guild service and guild faction pages. The service description's
+// word 4 (the factor's place) holds the offered services' mask and its
+// count the owned ones' (bit n: service n); bits past the services are
+// ignored (logged). The faction page's word 4 is the faction, 0 or 1; any
+// other offers no adjustment (logged).
+
+constexpr int32_t VN_GUILD_SVC_CHILD_HELP = 0;
+constexpr int32_t VN_GUILD_SVC_CHILD_BUY = 1;
+constexpr int32_t VN_GUILD_SVC_CHILD_EXIT = 2;
+constexpr int32_t VN_GUILD_SVC_CHILD_LIST = 3;
+constexpr int32_t VN_GUILD_SVC_CHILD_DETAIL = 4;
+constexpr int32_t VN_GUILD_SVC_CHILD_MESSAGE = 5;
+constexpr uint32_t VN_GUILD_SERVICE_STYLE_DETAIL = 0x1000;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_ICON = 0;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_OWNED = 1;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_NAME = 2;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_DESCRIPTION = 3;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_PRICE = 4;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_SELECTION = 5;
+constexpr uint32_t VN_GUILD_SERVICE_MSG_SET_OWNED = 72; // msg: 0 or 1 as a word
+constexpr uint32_t VN_GUILD_SERVICE_MSG_SET_SERVICE = 73; // msg: the service as a word
+struct VnGuildServiceCreate {
+    uint32_t service;
+    uint32_t owned;
+};
+int32_t VnGuildServiceProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The buy button's coded tooltip for a selected service: owned, or the
+// gold missing; empty when the purchase can go (or service is none).
+std::wstring VnGuildServiceBuyTip (uint32_t service, bool owned, uint32_t gold, uint32_t cost);
+// The name text of a service (VN_TEXT_NONE past the services).
+uint32_t VnGuildServiceNameText (uint32_t service);
+
+constexpr int32_t VN_FACTION_CHILD_INFO = 0;
+constexpr int32_t VN_FACTION_CHILD_TITLE = 1;
+constexpr int32_t VN_FACTION_CHILD_ADJUST = 2;
+constexpr int32_t VN_FACTION_CHILD_EXIT = 3;
+constexpr int32_t VN_FACTION_CHILD_CONFIRM = 4;
+constexpr int32_t VN_FACTION_CHILD_MESSAGE = 5;
+constexpr int32_t VN_FACTION_CONFIRM_CHILD_HEADING = 0;
+constexpr int32_t VN_FACTION_CONFIRM_CHILD_PROMPT = 1;
+constexpr int32_t VN_FACTION_CONFIRM_CHILD_EDIT = 2;
+constexpr uint32_t VN_FACTION_CONFIRM_MSG_CAN_EXECUTE = 70; // result: uint32_t
+constexpr uint32_t VN_FACTION_CONFIRM_MSG_SET_NAME = 71; // msg: the player's name
+constexpr uint32_t VN_FACTION_CONFIRM_NOTIFY_CAN_EXECUTE = 6; // value: 0 or 1
+constexpr uint32_t VN_FACTION_CONFIRM_NOTIFY_EXECUTE = 7;
+constexpr uint32_t VN_FACTION_CONFIRM_NOTIFY_GET_NAME = 8; // param: wchar_t[VN_FACTION_NAME_CHARS + 1]
+constexpr unsigned VN_FACTION_NAME_CHARS = 20;
+// The code of the player's decoded name (FRAME_MSG_DECODED_TEXT).
+constexpr uint32_t VN_FACTION_DECODE_NAME = 1;
+constexpr uint32_t VN_FACTION_POINTS = 5000;
+constexpr uint32_t VN_FACTION_UNKNOWN = 4;
+// The info texts of a faction, by case.
+constexpr unsigned VN_FACTION_INFO_ENOUGH = 0; // A
+constexpr unsigned VN_FACTION_INFO_OTHER_LEANING = 1; // B
+constexpr unsigned VN_FACTION_INFO_LOW = 2; // C
+constexpr unsigned VN_FACTION_INFO_OTHER_FACTION = 3; // D
+constexpr unsigned VN_FACTION_INFO_HALF = 4; // E
+constexpr unsigned VN_FACTION_INFO_NO_GUILD = 5; // F
+constexpr unsigned VN_FACTION_INFOS = 6;
+struct VnFactionState {
+    uint32_t pageFaction;
+    bool inGuild;
+    uint32_t allegiance; // CharCliGetAllegiance
+    uint32_t guildFaction;
+    uint32_t guildPoints;
+    uint32_t points; // the player's points for the page's faction
+};
+// Basic eligibility (in a guild of the page's faction, not leaning to the
+// other), full with more than 4999 points.
+bool VnGuildFactionEligible (const VnFactionState & state, bool full);
+// The info text id; VN_TEXT_NONE for a page without a faction.
+uint32_t VnGuildFactionInfoText (const VnFactionState & state);
+int32_t VnGuildFactionConfirmProc (const FrameMsgHdr & hdr, void * msg, void * result);
