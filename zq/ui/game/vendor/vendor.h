@@ -522,3 +522,41 @@ bool VnGuildFactionEligible (const VnFactionState & state, bool full);
 // The info text id; VN_TEXT_NONE for a page without a faction.
 uint32_t VnGuildFactionInfoText (const VnFactionState & state);
 int32_t VnGuildFactionConfirmProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// The account name page: the names of the account's characters (those not
+// being deleted) and the player's account name, once, sorted by
+// VnAcctNameCompare; the current display name is marked. A player whose
+// account name is not known gets no entry of its own (logged).
+
+constexpr int32_t VN_ACCT_NAME_CHILD_EXPLANATION = 0;
+constexpr int32_t VN_ACCT_NAME_CHILD_LIST = 1;
+constexpr int32_t VN_ACCT_NAME_CHILD_EXIT = 2;
+constexpr int32_t VN_ACCT_NAME_CHILD_SET = 3;
+constexpr int32_t VN_ACCT_NAME_CHILD_CONFIRM = 4;
+constexpr int32_t VN_ACCT_NAME_CHILD_MESSAGE = 5;
+constexpr unsigned VN_ACCT_NAME_CHARS = 20; // with the terminator
+constexpr uint32_t VN_TEXT_LITERAL = 8; // its parameter 7 as it stands
+constexpr int32_t VN_ACCT_NAME_ENTRY_CHILD_SELECTION = 0;
+constexpr int32_t VN_ACCT_NAME_ENTRY_CHILD_NAME = 1;
+constexpr int32_t VN_ACCT_NAME_ENTRY_CHILD_MARK = 2;
+constexpr uint32_t VN_ACCT_NAME_ENTRY_MSG_UNSELECT = 70;
+constexpr uint32_t VN_ACCT_NAME_ENTRY_MSG_SELECT = 71;
+constexpr uint32_t VN_ACCT_NAME_ENTRY_MSG_GET_NAME = 72; // result: wchar_t[VN_ACCT_NAME_CHARS]
+constexpr uint32_t VN_ACCT_NAME_ENTRY_NOTIFY_CLICK = 7;
+constexpr uint32_t VN_ACCT_NAME_ENTRY_NOTIFY_DOUBLE_CLICK = 8;
+struct VnAcctNameEntryCreate {
+    uint32_t marked;
+    const wchar_t * name;
+};
+constexpr int32_t VN_ACCT_NAME_CONFIRM_CHILD_PROMPT = 0;
+constexpr int32_t VN_ACCT_NAME_CONFIRM_CHILD_EDIT = 1;
+constexpr int32_t VN_ACCT_NAME_CONFIRM_CHILD_OK = 2;
+constexpr int32_t VN_ACCT_NAME_CONFIRM_CHILD_CANCEL = 3;
+constexpr uint32_t VN_ACCT_NAME_CONFIRM_NOTIFY_OK = 6;
+constexpr uint32_t VN_ACCT_NAME_CONFIRM_NOTIFY_CANCEL = 7;
+int32_t VnAcctNameEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnAcctNameConfirmProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The list's sort handler (and the account screens'): true when a's name
+// sorts after b's over the shorter of the two lengths.
+bool VnAcctNameCompare (FrameId a, FrameId b);
