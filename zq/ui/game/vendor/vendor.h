@@ -560,3 +560,29 @@ int32_t VnAcctNameConfirmProc (const FrameMsgHdr & hdr, void * msg, void * resul
 // The list's sort handler (and the account screens'): true when a's name
 // sorts after b's over the shorter of the two lengths.
 bool VnAcctNameCompare (FrameId a, FrameId b);
+
+// ---------------------------------------------------------------------------
+// The guild registration page: the price is the service's value word. A
+// player in a guild sees a note naming it until the guild state resets.
+
+constexpr int32_t VN_GUILD_REG_CHILD_REGISTER = 0;
+constexpr int32_t VN_GUILD_REG_CHILD_EXIT = 1;
+constexpr int32_t VN_GUILD_REG_CHILD_EDITOR = 2; // a view; its page the editor
+constexpr int32_t VN_GUILD_REG_CHILD_NOTE = 3;
+constexpr int32_t VN_GUILD_REG_CHILD_PRICE = 4;
+constexpr int32_t VN_GUILD_REG_CHILD_MESSAGE = 5;
+constexpr uint32_t VN_GUILD_REG_MODE_UNINITIALIZED = 0;
+constexpr uint32_t VN_GUILD_REG_MODE_IN_GUILD = 1;
+constexpr uint32_t VN_GUILD_REG_MODE_REGISTER = 2;
+constexpr int32_t VN_GUILD_NAMETAG_CHILD_NAME = 0;
+constexpr int32_t VN_GUILD_NAMETAG_CHILD_TAG = 1;
+constexpr int32_t VN_GUILD_NAMETAG_CHILD_NAME_LABEL = 2;
+constexpr int32_t VN_GUILD_NAMETAG_CHILD_TAG_LABEL = 3;
+// The name creators' modes (their create parameter).
+constexpr uint32_t VN_GUILD_NAME_MODE = 1;
+constexpr uint32_t VN_GUILD_TAG_MODE = 2;
+constexpr uint32_t VN_GUILD_NAMETAG_MSG_GET_NAME = 70; // msg: UiNameGet *
+constexpr uint32_t VN_GUILD_NAMETAG_MSG_GET_TAG = 71; // msg: UiNameGet *
+constexpr uint32_t VN_GUILD_NAMETAG_MSG_ARE_VALID = 72; // msg: uint32_t * out flag
+constexpr uint32_t VN_GUILD_NAMETAG_NOTIFY_CHANGED = 6;
+int32_t VnGuildNameTagProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -15,6 +15,7 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/ui/ui.h"
 
 #include <algorithm>
 #include <cstring>
@@ -353,6 +354,88 @@ TEST_F(GuildVendor, AServerFactionThatIsNoneOffersNoAdjustment) {
         (void)GcSrvGetMessage(m_srv, i, &code, sizeof(code));
         EXPECT_NE(code, CHAR_MSG_GUILD_ADJUST_FACTION);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Registration.
+
+void TypeInto (FrameId creator, const wchar_t text[]) {
+    const FrameId edit = FrameGetChild(creator, UI_NAME_CHILD_EDIT);
+    CtlEditSetText(edit, text);
+    FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+}
+
+TEST_F(GuildVendor, AMemberSeesItsGuildUntilTheGuildStateResets) {
+    InGuild(0);
+    UiMsgVendorService s = Service(CHAR_TRANSACTION_GUILD_REGISTER, true);
+    s.value = 100;
+    OpenPage(s);
+    In([&] {
+        EXPECT_EQ(Show(MlTextOf(Child(VN_GUILD_REG_CHILD_NOTE)).c_str()), L"1032(Own Guild)");
+        EXPECT_TRUE(Child(VN_GUILD_REG_CHILD_EXIT));
+        EXPECT_FALSE(Child(VN_GUILD_REG_CHILD_REGISTER));
+    });
+    Send(GsMsgValue{ GS_MSG_RESET, 0 });
+    In([&] {
+        EXPECT_FALSE(Child(VN_GUILD_REG_CHILD_NOTE));
+        EXPECT_TRUE(Child(VN_GUILD_REG_CHILD_REGISTER));
+        EXPECT_TRUE(Child(VN_GUILD_REG_CHILD_EDITOR));
+    });
+}
+
+TEST_F(GuildVendor, AGuildIsRegisteredWithAValidNameAndTagAndARefusedNameIsNamed) {
+    UiMsgVendorService s = Service(CHAR_TRANSACTION_GUILD_REGISTER, true);
+    s.value = 100;
+    In([] { ItemCliSetGold(100); });
+    OpenPage(s);
+    const auto editor = [this] { return CtlViewGetPage(Child(VN_GUILD_REG_CHILD_EDITOR)); };
+    struct Case {
+        const wchar_t * name;
+        const wchar_t * tag;
+        uint32_t gold;
+        bool enabled;
+    };
+    const Case cases[] = {
+        { L"Order Of Dawn", L"", 100, false }, // no tag
+        { L"", L"Dawn Tag", 100, false }, // no name
+        { L"Order Of Dawn", L"Dawn Tag", 99, false }, // the gold short
+        { L"Order Of Dawn", L"Dawn Tag", 100, true },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << "|" << c.tag << " " << c.gold);
+        In([&] {
+            ItemCliSetGold(c.gold);
+            TypeInto(FrameGetChild(editor(), VN_GUILD_NAMETAG_CHILD_NAME), c.name);
+            TypeInto(FrameGetChild(editor(), VN_GUILD_NAMETAG_CHILD_TAG), c.tag);
+            EXPECT_EQ(FrameIsEnabled(Child(VN_GUILD_REG_CHILD_REGISTER)) != 0, c.enabled);
+        });
+    }
+    GcSrvSetVendorAnswer(m_srv, 14);
+    In([] { Click(Page(Window(), 0), VN_GUILD_REG_CHILD_REGISTER); });
+    In([&] { EXPECT_FALSE(FrameIsEnabled(Child(VN_GUILD_REG_CHILD_REGISTER))); });
+    const std::vector<uint32_t> sent = Words(CHAR_MSG_GUILD_REGISTER, 2 + (CHAR_GUILD_NAME_CHARS + CHAR_GUILD_TAG_CHARS) / 2);
+    ASSERT_EQ(sent.size(), 2u + (CHAR_GUILD_NAME_CHARS + CHAR_GUILD_TAG_CHARS) / 2);
+    EXPECT_EQ(sent[1], 100u);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t *>(&sent[2])), L"Order Of Dawn");
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t *>(&sent[2]) + CHAR_GUILD_NAME_CHARS, 5), std::wstring(L"Dawn Tag").substr(0, 5));
+    ASSERT_TRUE(Pump([&] {
+        bool shown = false;
+        In([&] { shown = Child(VN_GUILD_REG_CHILD_MESSAGE) != 0; });
+        return shown;
+    }));
+    In([&] { EXPECT_TRUE(FrameIsEnabled(Child(VN_GUILD_REG_CHILD_REGISTER))); });
+    // Done: the window closes.
+    GcSrvSetVendorAnswer(m_srv, 0);
+    In([] { Click(Page(Window(), 0), VN_GUILD_REG_CHILD_REGISTER); });
+    In([] {
+        if (MsgConn * conn = GcGetGameConn())
+            MsgConnFlush(conn);
+    });
+    ASSERT_TRUE(Pump([&] {
+        bool open = true;
+        In([&] { open = Window() != 0; });
+        return !open;
+    }));
 }
 
 } // namespace
