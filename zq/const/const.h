@@ -545,3 +545,8 @@ bool ConstItemColorGetRgb (unsigned colorId, uint8_t rgb[3]);
 // their gold cost; 0 (logged) past the last.
 constexpr unsigned CONST_GUILD_SERVICES = 15;
 uint32_t ConstGuildGetServiceCost (unsigned service);
+
+// The naming text of an account feature (CONST_TEXT_NONE for a feature
+// without one).
+constexpr uint32_t CONST_TEXT_NONE = 100298;
+uint32_t ConstAccountFeatureGetName (unsigned feature);

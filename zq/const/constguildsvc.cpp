@@ -1,4 +1,4 @@
-// The gold cost of the guild services.
+// The gold cost of the guild services and the names of the account features.
 #include "zq/const/const.h"
 
 #include "base/rtl/log.h"
@@ -34,4 +34,27 @@ uint32_t ConstGuildGetServiceCost (unsigned service) {
         return 0;
     }
     return s_serviceCost[service];
+}
+
+namespace {
+
+struct FeatureName {
+    unsigned feature;
+    uint32_t text;
+};
+const FeatureName s_featureNames[] = {
+    { 2, 1082 },
+    { 3, 1083 },
+    { 4, 1084 },
+    { 5, 1085 },
+    { 36, 1086 },
+};
+
+} // namespace
+
+uint32_t ConstAccountFeatureGetName (unsigned feature) {
+    for (const FeatureName & f : s_featureNames)
+        if (f.feature == feature)
+            return f.text;
+    return CONST_TEXT_NONE;
 }

@@ -202,3 +202,18 @@ void AccountCliUnlockedSkillsReset ();
 // engine's temporary buffers: its name and the empty description; false
 // (both null) for a row past the table.
 bool AccountCliUnlockGetText (unsigned unlockIndex, uint32_t flags, const wchar_t ** title, const wchar_t ** description);
+
+// The account's features as the server counts them (feature ids below
+// ACCOUNT_FEATURES_MAX; another is refused, logged): a count and a value
+// each, 0 until set. Setting one broadcasts UI_MSG_ACCOUNT_FEATURE_CHANGED
+// {feature, count, value}.
+constexpr unsigned ACCOUNT_FEATURES_MAX = 64;
+constexpr uint32_t UI_MSG_ACCOUNT_FEATURE_CHANGED = 0x100000c4;
+struct UiMsgAccountFeature {
+    uint32_t feature;
+    uint32_t count;
+    uint32_t value;
+};
+bool AccountCliSetFeature (unsigned feature, uint32_t count, uint32_t value);
+uint32_t AccountCliGetFeatureCount (unsigned feature);
+void AccountCliFeaturesReset ();

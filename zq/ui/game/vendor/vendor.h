@@ -586,3 +586,35 @@ constexpr uint32_t VN_GUILD_NAMETAG_MSG_GET_TAG = 71; // msg: UiNameGet *
 constexpr uint32_t VN_GUILD_NAMETAG_MSG_ARE_VALID = 72; // msg: uint32_t * out flag
 constexpr uint32_t VN_GUILD_NAMETAG_NOTIFY_CHANGED = 6;
 int32_t VnGuildNameTagProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// The unlock pages' reward points display and account features summary.
+// A cost kind names what the choice is paid with: two groups of item
+// unlocks, a skill, an elite skill, or nothing (VN_COST_KIND_NONE, the
+// initial kind, which can never be paid). Reward points are stat 11.
+
+constexpr uint32_t VN_COST_KIND_ITEM_A = 0;
+constexpr uint32_t VN_COST_KIND_ITEM_B = 1;
+constexpr uint32_t VN_COST_KIND_SKILL = 2;
+constexpr uint32_t VN_COST_KIND_ELITE_SKILL = 3;
+constexpr uint32_t VN_COST_KIND_NONE = 4;
+constexpr unsigned VN_STAT_REWARD_POINTS = 11;
+constexpr uint32_t VN_REWARD_POINTS_STYLE_WARN = 0x1000;
+constexpr uint32_t VN_REWARD_POINTS_STYLE_SHOW_POINTS_AVAIL = 0x2000;
+// Not for a control with VN_REWARD_POINTS_STYLE_SHOW_POINTS_AVAIL.
+constexpr uint32_t VN_REWARD_POINTS_MSG_CAN_AFFORD = 70; // result: uint32_t
+constexpr uint32_t VN_REWARD_POINTS_MSG_SET_PRICE = 71; // msg: the price as a word
+constexpr uint32_t VN_REWARD_POINTS_MSG_SET_KIND = 72; // msg: the cost kind as a word
+constexpr uint32_t VN_FEATURES_SUMMARY_STYLE_INCLUDE_ALL = 0x1000;
+constexpr uint32_t VN_FEATURES_SUMMARY_MSG_DEPLETED = 70; // result: uint32_t
+constexpr uint32_t VN_FEATURES_SUMMARY_MSG_SET_KIND = 71; // msg: the cost kind as a word
+int32_t VnRewardPointsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnAccountFeaturesSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The account unlock type a cost kind uses (UI_ACCOUNT_UNLOCK_TYPES for
+// none): item kinds fall back to type 1 when their own has none left.
+uint32_t VnCostKindUnlockType (uint32_t costKind);
+// Whether the choice can be paid: by a free unlock (covered) or with the
+// points; never for VN_COST_KIND_NONE.
+bool VnRewardPointsCanAfford (uint32_t costKind, uint32_t price, bool * covered);
+// The coded summary sentence, the type the cost kind uses highlighted.
+std::wstring VnAccountFeaturesSentence (uint32_t costKind);
