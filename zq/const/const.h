@@ -579,3 +579,12 @@ const BookPageDef * ConstBookGetPage (unsigned record);
 // logged and names the empty text (100298).
 constexpr unsigned CONST_TOURNAMENT_TICKET_TYPES = 32;
 uint32_t ConstTournamentGetTicketName (unsigned ticketType);
+// The guild services a vendor sells (0 to CONST_GUILD_SERVICES - 1) and
+// their gold cost; 0 (logged) past the last.
+constexpr unsigned CONST_GUILD_SERVICES = 15;
+uint32_t ConstGuildGetServiceCost (unsigned service);
+
+// The naming text of an account feature (CONST_TEXT_NONE for a feature
+// without one).
+constexpr uint32_t CONST_TEXT_NONE = 100298;
+uint32_t ConstAccountFeatureGetName (unsigned feature);

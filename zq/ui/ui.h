@@ -403,3 +403,10 @@ bool UiIconSetImageFile (HFrameImageList list, unsigned index, uint32_t fileId);
 // Writes a skill's icon (UiGetSkillIconFileId) into an image; false,
 // leaving the image, for a skill without one. No flags are defined: 0.
 bool UiIconSetSkillImage (HFrameImageList list, unsigned index, unsigned skillId, uint32_t flags);
+
+// The account unlock types (below UI_ACCOUNT_UNLOCK_TYPES): the free
+// unlocks of a type the account has left, from the account client's
+// feature counts, and the text naming it.
+constexpr unsigned UI_ACCOUNT_UNLOCK_TYPES = 5;
+uint32_t UiGetAccountFeatureAvailable (unsigned unlockType);
+uint32_t UiGetAccountFeatureName (unsigned unlockType);

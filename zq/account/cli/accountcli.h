@@ -203,8 +203,22 @@ void AccountCliUnlockedSkillsReset ();
 // (both null) for a row past the table.
 bool AccountCliUnlockGetText (unsigned unlockIndex, uint32_t flags, const wchar_t ** title, const wchar_t ** description);
 
-// The remaining uses of an account feature (the login reply's count of
-// it); 0 when the account has none.
+// The account's features as the server counts them (feature ids below
+// ACCOUNT_FEATURES_MAX; another is refused, logged): a count and a value
+// each. A feature the server has not set since the last reset counts as the
+// login reply has it (0 for most). Setting one broadcasts
+// UI_MSG_ACCOUNT_FEATURE_CHANGED {feature, count, value}.
+constexpr unsigned ACCOUNT_FEATURES_MAX = 128;
+constexpr uint32_t UI_MSG_ACCOUNT_FEATURE_CHANGED = 0x100000c4;
+struct UiMsgAccountFeature {
+    uint32_t feature;
+    uint32_t count;
+    uint32_t value;
+};
+bool AccountCliSetFeature (unsigned feature, uint32_t count, uint32_t value);
+uint32_t AccountCliGetFeatureCount (unsigned feature);
+void AccountCliFeaturesReset ();
+// The remaining uses of an account feature: its count.
 constexpr unsigned ACCOUNT_FEATURE_STYLIST = 101;
 constexpr unsigned ACCOUNT_FEATURE_STYLIST_SEX = 102;
 uint32_t AccountCliFeatureGetRemaining (unsigned feature);

@@ -1455,3 +1455,40 @@ void CharCliScoreSetSummary (const UiMsgScoreSummary & summary);
 constexpr uint32_t CHAR_MSG_APPEARANCE_CHANGE = 8;
 constexpr uint32_t CHAR_APPEARANCE_CHANGE_CODE = 92;
 bool CharCliSendAppearanceChange (uint32_t appearance);
+// The guild services a vendor sells, on the game connection:
+// CHAR_MSG_GUILD_BUY_SERVICE {service, gold, items (at most
+// CHAR_MAX_TRANSACT_ITEM_COUNT)}, CHAR_MSG_GUILD_ADJUST_FACTION {0,
+// faction, points}, CHAR_MSG_GUILD_REGISTER {price, name
+// (CHAR_GUILD_NAME_CHARS), tag (CHAR_GUILD_TAG_CHARS)} (both cut to fit),
+// CHAR_MSG_GUILD_SET_CAPE {price, the seven cape words}, and the account's
+// display name CHAR_MSG_ACCOUNT_NAME_SET {0, name (CHAR_ACCOUNT_NAME_CHARS,
+// cut to fit)}. Each answers with the vendor outcomes of its kind. False
+// (logged) when nothing was sent: no game connection, more items than a
+// transaction carries, or a service past the guild services.
+constexpr uint32_t CHAR_MSG_GUILD_BUY_SERVICE = 59;
+constexpr uint32_t CHAR_MSG_GUILD_ADJUST_FACTION = 60;
+// 61 and 63 carry the build (CHAR_MSG_SECONDARY_PROF, CHAR_MSG_SKILL_BAR).
+constexpr uint32_t CHAR_MSG_GUILD_REGISTER = 88;
+constexpr uint32_t CHAR_MSG_GUILD_SET_CAPE = 89;
+constexpr uint32_t CHAR_MSG_ACCOUNT_NAME_SET = 85;
+constexpr unsigned CHAR_GUILD_SERVICES = 15;
+constexpr unsigned CHAR_GUILD_NAME_CHARS = 32;
+constexpr unsigned CHAR_GUILD_TAG_CHARS = 6;
+constexpr unsigned CHAR_ACCOUNT_NAME_SET_CHARS = 122;
+constexpr unsigned CHAR_CAPE_WORDS = 7;
+bool CharCliGuildBuyService (uint32_t service, uint32_t gold, unsigned itemCount, const uint32_t items[]);
+bool CharCliGuildAdjustFaction (uint32_t zero, uint32_t faction, uint32_t points);
+bool CharCliGuildRegister (uint32_t price, const wchar_t name[], const wchar_t tag[]);
+bool CharCliGuildSetCape (uint32_t price, const uint32_t cape[CHAR_CAPE_WORDS]);
+bool CharCliVendorSetAccountName (uint32_t zero, const wchar_t name[]);
+// The controlled character's leaning by its faction totals (stats 2 and
+// 4): CHAR_FACTION_0 or CHAR_FACTION_1 for the larger, CHAR_ALLEGIANCE_NEUTRAL
+// when they are equal.
+constexpr unsigned CHAR_FACTION_0 = 0;
+constexpr unsigned CHAR_FACTION_1 = 1;
+constexpr unsigned CHAR_ALLEGIANCE_NEUTRAL = 4;
+constexpr unsigned CHAR_STAT_FACTION_0 = 1;
+constexpr unsigned CHAR_STAT_FACTION_0_TOTAL = 2;
+constexpr unsigned CHAR_STAT_FACTION_1 = 3;
+constexpr unsigned CHAR_STAT_FACTION_1_TOTAL = 4;
+unsigned CharCliGetAllegiance ();

@@ -220,6 +220,28 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         srv->messages.emplace_back(b, b + bytes);
         return 1;
     }
+    // The guild services, the faction, the registration, the cape and the
+    // account name are answered as a vendor transaction of their kind.
+    {
+        static const uint32_t s_answeredAs[][2] = {
+            { CHAR_MSG_GUILD_BUY_SERVICE, CHAR_TRANSACTION_GUILD_ADD_SERVICE },
+            { CHAR_MSG_GUILD_ADJUST_FACTION, CHAR_TRANSACTION_GUILD_ADJUST_FACTION },
+            { CHAR_MSG_GUILD_REGISTER, CHAR_TRANSACTION_GUILD_REGISTER },
+            { CHAR_MSG_GUILD_SET_CAPE, CHAR_TRANSACTION_GUILD_TABARD },
+            { CHAR_MSG_ACCOUNT_NAME_SET, CHAR_TRANSACTION_ACCT_NAME_SET },
+        };
+        for (const auto & a : s_answeredAs)
+            if (code == a[0]) {
+                if (srv->vendorAnswer == 0) {
+                    const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, a[1] };
+                    MsgConnSend(conn, sizeof(done), done);
+                } else if (srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
+                    const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, a[1], srv->vendorAnswer };
+                    MsgConnSend(conn, sizeof(failed), failed);
+                }
+                MsgConnFlush(conn);
+            }
+    }
     // A trader quotes from its price table (0: not known), or refuses as
     // the test told; a dropped quote is only recorded.
     if (code == CHAR_MSG_VENDOR_REQUEST_QUOTE && bytes >= 5 * 4) {

@@ -16,6 +16,7 @@
 #include "zq/char/cli/charcli.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -446,3 +447,174 @@ int32_t VnGuildCapePageProc (const FrameMsgHdr & hdr, void * msg, void * result)
 int32_t VnUnlockHeroPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockItemPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// The guild service and guild faction pages. The service description's
+// word 4 (the factor's place) holds the offered services' mask and its
+// count the owned ones' (bit n: service n); bits past the services are
+// ignored (logged). The faction page's word 4 is the faction, 0 or 1; any
+// other offers no adjustment (logged).
+
+constexpr int32_t VN_GUILD_SVC_CHILD_HELP = 0;
+constexpr int32_t VN_GUILD_SVC_CHILD_BUY = 1;
+constexpr int32_t VN_GUILD_SVC_CHILD_EXIT = 2;
+constexpr int32_t VN_GUILD_SVC_CHILD_LIST = 3;
+constexpr int32_t VN_GUILD_SVC_CHILD_DETAIL = 4;
+constexpr int32_t VN_GUILD_SVC_CHILD_MESSAGE = 5;
+constexpr uint32_t VN_GUILD_SERVICE_STYLE_DETAIL = 0x1000;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_ICON = 0;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_OWNED = 1;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_NAME = 2;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_DESCRIPTION = 3;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_PRICE = 4;
+constexpr int32_t VN_GUILD_SERVICE_CHILD_SELECTION = 5;
+constexpr uint32_t VN_GUILD_SERVICE_MSG_SET_OWNED = 72; // msg: 0 or 1 as a word
+constexpr uint32_t VN_GUILD_SERVICE_MSG_SET_SERVICE = 73; // msg: the service as a word
+struct VnGuildServiceCreate {
+    uint32_t service;
+    uint32_t owned;
+};
+int32_t VnGuildServiceProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The buy button's coded tooltip for a selected service: owned, or the
+// gold missing; empty when the purchase can go (or service is none).
+std::wstring VnGuildServiceBuyTip (uint32_t service, bool owned, uint32_t gold, uint32_t cost);
+// The name text of a service (VN_TEXT_NONE past the services).
+uint32_t VnGuildServiceNameText (uint32_t service);
+
+constexpr int32_t VN_FACTION_CHILD_INFO = 0;
+constexpr int32_t VN_FACTION_CHILD_TITLE = 1;
+constexpr int32_t VN_FACTION_CHILD_ADJUST = 2;
+constexpr int32_t VN_FACTION_CHILD_EXIT = 3;
+constexpr int32_t VN_FACTION_CHILD_CONFIRM = 4;
+constexpr int32_t VN_FACTION_CHILD_MESSAGE = 5;
+constexpr int32_t VN_FACTION_CONFIRM_CHILD_HEADING = 0;
+constexpr int32_t VN_FACTION_CONFIRM_CHILD_PROMPT = 1;
+constexpr int32_t VN_FACTION_CONFIRM_CHILD_EDIT = 2;
+constexpr uint32_t VN_FACTION_CONFIRM_MSG_CAN_EXECUTE = 70; // result: uint32_t
+constexpr uint32_t VN_FACTION_CONFIRM_MSG_SET_NAME = 71; // msg: the player's name
+constexpr uint32_t VN_FACTION_CONFIRM_NOTIFY_CAN_EXECUTE = 6; // value: 0 or 1
+constexpr uint32_t VN_FACTION_CONFIRM_NOTIFY_EXECUTE = 7;
+constexpr uint32_t VN_FACTION_CONFIRM_NOTIFY_GET_NAME = 8; // param: wchar_t[VN_FACTION_NAME_CHARS + 1]
+constexpr unsigned VN_FACTION_NAME_CHARS = 20;
+// The code of the player's decoded name (FRAME_MSG_DECODED_TEXT).
+constexpr uint32_t VN_FACTION_DECODE_NAME = 1;
+constexpr uint32_t VN_FACTION_POINTS = 5000;
+constexpr uint32_t VN_FACTION_UNKNOWN = 4;
+// The info texts of a faction, by case.
+constexpr unsigned VN_FACTION_INFO_ENOUGH = 0; // A
+constexpr unsigned VN_FACTION_INFO_OTHER_LEANING = 1; // B
+constexpr unsigned VN_FACTION_INFO_LOW = 2; // C
+constexpr unsigned VN_FACTION_INFO_OTHER_FACTION = 3; // D
+constexpr unsigned VN_FACTION_INFO_HALF = 4; // E
+constexpr unsigned VN_FACTION_INFO_NO_GUILD = 5; // F
+constexpr unsigned VN_FACTION_INFOS = 6;
+struct VnFactionState {
+    uint32_t pageFaction;
+    bool inGuild;
+    uint32_t allegiance; // CharCliGetAllegiance
+    uint32_t guildFaction;
+    uint32_t guildPoints;
+    uint32_t points; // the player's points for the page's faction
+};
+// Basic eligibility (in a guild of the page's faction, not leaning to the
+// other), full with more than 4999 points.
+bool VnGuildFactionEligible (const VnFactionState & state, bool full);
+// The info text id; VN_TEXT_NONE for a page without a faction.
+uint32_t VnGuildFactionInfoText (const VnFactionState & state);
+int32_t VnGuildFactionConfirmProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// The account name page: the names of the account's characters (those not
+// being deleted) and the player's account name, once, sorted by
+// VnAcctNameCompare; the current display name is marked. A player whose
+// account name is not known gets no entry of its own (logged).
+
+constexpr int32_t VN_ACCT_NAME_CHILD_EXPLANATION = 0;
+constexpr int32_t VN_ACCT_NAME_CHILD_LIST = 1;
+constexpr int32_t VN_ACCT_NAME_CHILD_EXIT = 2;
+constexpr int32_t VN_ACCT_NAME_CHILD_SET = 3;
+constexpr int32_t VN_ACCT_NAME_CHILD_CONFIRM = 4;
+constexpr int32_t VN_ACCT_NAME_CHILD_MESSAGE = 5;
+constexpr unsigned VN_ACCT_NAME_CHARS = 20; // with the terminator
+constexpr uint32_t VN_TEXT_LITERAL = 8; // its parameter 7 as it stands
+constexpr int32_t VN_ACCT_NAME_ENTRY_CHILD_SELECTION = 0;
+constexpr int32_t VN_ACCT_NAME_ENTRY_CHILD_NAME = 1;
+constexpr int32_t VN_ACCT_NAME_ENTRY_CHILD_MARK = 2;
+constexpr uint32_t VN_ACCT_NAME_ENTRY_MSG_UNSELECT = 70;
+constexpr uint32_t VN_ACCT_NAME_ENTRY_MSG_SELECT = 71;
+constexpr uint32_t VN_ACCT_NAME_ENTRY_MSG_GET_NAME = 72; // result: wchar_t[VN_ACCT_NAME_CHARS]
+constexpr uint32_t VN_ACCT_NAME_ENTRY_NOTIFY_CLICK = 7;
+constexpr uint32_t VN_ACCT_NAME_ENTRY_NOTIFY_DOUBLE_CLICK = 8;
+struct VnAcctNameEntryCreate {
+    uint32_t marked;
+    const wchar_t * name;
+};
+constexpr int32_t VN_ACCT_NAME_CONFIRM_CHILD_PROMPT = 0;
+constexpr int32_t VN_ACCT_NAME_CONFIRM_CHILD_EDIT = 1;
+constexpr int32_t VN_ACCT_NAME_CONFIRM_CHILD_OK = 2;
+constexpr int32_t VN_ACCT_NAME_CONFIRM_CHILD_CANCEL = 3;
+constexpr uint32_t VN_ACCT_NAME_CONFIRM_NOTIFY_OK = 6;
+constexpr uint32_t VN_ACCT_NAME_CONFIRM_NOTIFY_CANCEL = 7;
+int32_t VnAcctNameEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnAcctNameConfirmProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The list's sort handler (and the account screens'): true when a's name
+// sorts after b's over the shorter of the two lengths.
+bool VnAcctNameCompare (FrameId a, FrameId b);
+
+// ---------------------------------------------------------------------------
+// The guild registration page: the price is the service's value word. A
+// player in a guild sees a note naming it until the guild state resets.
+
+constexpr int32_t VN_GUILD_REG_CHILD_REGISTER = 0;
+constexpr int32_t VN_GUILD_REG_CHILD_EXIT = 1;
+constexpr int32_t VN_GUILD_REG_CHILD_EDITOR = 2; // a view; its page the editor
+constexpr int32_t VN_GUILD_REG_CHILD_NOTE = 3;
+constexpr int32_t VN_GUILD_REG_CHILD_PRICE = 4;
+constexpr int32_t VN_GUILD_REG_CHILD_MESSAGE = 5;
+constexpr uint32_t VN_GUILD_REG_MODE_UNINITIALIZED = 0;
+constexpr uint32_t VN_GUILD_REG_MODE_IN_GUILD = 1;
+constexpr uint32_t VN_GUILD_REG_MODE_REGISTER = 2;
+constexpr int32_t VN_GUILD_NAMETAG_CHILD_NAME = 0;
+constexpr int32_t VN_GUILD_NAMETAG_CHILD_TAG = 1;
+constexpr int32_t VN_GUILD_NAMETAG_CHILD_NAME_LABEL = 2;
+constexpr int32_t VN_GUILD_NAMETAG_CHILD_TAG_LABEL = 3;
+// The name creators' modes (their create parameter).
+constexpr uint32_t VN_GUILD_NAME_MODE = 1;
+constexpr uint32_t VN_GUILD_TAG_MODE = 2;
+constexpr uint32_t VN_GUILD_NAMETAG_MSG_GET_NAME = 70; // msg: UiNameGet *
+constexpr uint32_t VN_GUILD_NAMETAG_MSG_GET_TAG = 71; // msg: UiNameGet *
+constexpr uint32_t VN_GUILD_NAMETAG_MSG_ARE_VALID = 72; // msg: uint32_t * out flag
+constexpr uint32_t VN_GUILD_NAMETAG_NOTIFY_CHANGED = 6;
+int32_t VnGuildNameTagProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// The unlock pages' reward points display and account features summary.
+// A cost kind names what the choice is paid with: two groups of item
+// unlocks, a skill, an elite skill, or nothing (VN_COST_KIND_NONE, the
+// initial kind, which can never be paid). Reward points are stat 11.
+
+constexpr uint32_t VN_COST_KIND_ITEM_A = 0;
+constexpr uint32_t VN_COST_KIND_ITEM_B = 1;
+constexpr uint32_t VN_COST_KIND_SKILL = 2;
+constexpr uint32_t VN_COST_KIND_ELITE_SKILL = 3;
+constexpr uint32_t VN_COST_KIND_NONE = 4;
+constexpr unsigned VN_STAT_REWARD_POINTS = 11;
+constexpr uint32_t VN_REWARD_POINTS_STYLE_WARN = 0x1000;
+constexpr uint32_t VN_REWARD_POINTS_STYLE_SHOW_POINTS_AVAIL = 0x2000;
+// Not for a control with VN_REWARD_POINTS_STYLE_SHOW_POINTS_AVAIL.
+constexpr uint32_t VN_REWARD_POINTS_MSG_CAN_AFFORD = 70; // result: uint32_t
+constexpr uint32_t VN_REWARD_POINTS_MSG_SET_PRICE = 71; // msg: the price as a word
+constexpr uint32_t VN_REWARD_POINTS_MSG_SET_KIND = 72; // msg: the cost kind as a word
+constexpr uint32_t VN_FEATURES_SUMMARY_STYLE_INCLUDE_ALL = 0x1000;
+constexpr uint32_t VN_FEATURES_SUMMARY_MSG_DEPLETED = 70; // result: uint32_t
+constexpr uint32_t VN_FEATURES_SUMMARY_MSG_SET_KIND = 71; // msg: the cost kind as a word
+int32_t VnRewardPointsProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnAccountFeaturesSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The account unlock type a cost kind uses (UI_ACCOUNT_UNLOCK_TYPES for
+// none): item kinds fall back to type 1 when their own has none left.
+uint32_t VnCostKindUnlockType (uint32_t costKind);
+// Whether the choice can be paid: by a free unlock (covered) or with the
+// points; never for VN_COST_KIND_NONE.
+bool VnRewardPointsCanAfford (uint32_t costKind, uint32_t price, bool * covered);
+// The coded summary sentence, the type the cost kind uses highlighted.
+std::wstring VnAccountFeaturesSentence (uint32_t costKind);

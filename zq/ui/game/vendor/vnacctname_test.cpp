@@ -1,0 +1,251 @@
+// The account name page: the names offered (the account's characters from
+// the loopback authentication server and the player's account name), the
+// mark and the set button against the current display name, the order,
+// the confirmation, and the request against the loopback game server, done
+// and refused.
+#include "zq/ui/game/vendor/vendor.h"
+#include "zq/ui/game/vendor/vendortest.h"
+
+#include "engine/text/textshowtest.h"
+#include "zq/comm/comm.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/mission/cli/missionlocal.h"
+#include "zq/net/cli/gclogin.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+using namespace vendortest;
+using texttest::Show;
+
+constexpr unsigned ME = 9;
+
+const char s_accounts[] =
+    "account names@example.test pw\n"
+    "character Cid|1|20|1|0|0\n"
+    "character Bea|2|20|1|0|0\n"
+    "character Abe|3|20|1|0|0\n"
+    "character Al|3|20|1|0|0\n"
+    "character Alan|3|20|1|0|0\n";
+
+std::vector<std::wstring> s_chat;
+int32_t ChatSpyProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_TEXT);
+    if (hdr.msgId == UI_MSG_CHAT_TEXT && msg) {
+        s_chat.push_back(static_cast<const UiMsgChatText *>(msg)->text);
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+class AcctName : public VendorOnline {
+protected:
+    GcSrv * m_auth = nullptr;
+    FrameId m_window = 0;
+
+    // The account logs in first (its characters), then the game server
+    // connects.
+    void SetUp () override {
+        Vendor::SetUp();
+        s_chat.clear();
+        In([] { GcStartup(); });
+        m_auth = GcSrvStartAuth(0, s_accounts);
+        ASSERT_TRUE(m_auth);
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_auth)));
+        In([&] { GcAuthConnect(addr); });
+        ASSERT_TRUE(Pump([&] {
+            bool ready = false;
+            In([&] { ready = GcAuthIsReady(); });
+            return ready;
+        }));
+        In([] { GcLogin(L"names@example.test", L"pw", nullptr, L""); });
+        ASSERT_TRUE(Pump([&] {
+            CharacterInfo info;
+            bool all = false;
+            In([&] { all = GcGetCharacter(4, &info); });
+            return all;
+        }));
+        m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+        ASSERT_TRUE(m_srv);
+        ExeAddr game;
+        ASSERT_TRUE(ExeAddrParse(&game, L"127.0.0.1", GcSrvPort(m_srv)));
+        In([&] { GcConnectGameServer(1, 77, &game, 0, 0, 0); });
+        ASSERT_TRUE(Pump([this] { return GcSrvRequests(m_srv) > 0 && GcGetGameConn() != nullptr; }));
+        In([] {
+            MissionCliContext()->playerId = ME;
+            FrameCreate(UiGetRootFrame(), 0, 0x4756, ChatSpyProc, nullptr, nullptr);
+        });
+    }
+    void TearDown () override {
+        In([] {
+            if (const FrameId spy = FrameGetChild(UiGetRootFrame(), 0x4756))
+                FrameDestroy(spy);
+            CharCliReset();
+            CharCliSetAccountNameData(L"");
+            MissionCliContext()->playerId = 0;
+        });
+        VendorOnline::TearDown();
+        if (m_auth)
+            GcSrvStop(m_auth);
+    }
+    FrameId Child (int32_t id) const { return FrameGetChild(Page(Window(), 0), id); }
+    FrameId List () const { return CtlViewGetPage(Child(VN_ACCT_NAME_CHILD_LIST)); }
+    static std::wstring NameOf (FrameId entry) {
+        wchar_t name[VN_ACCT_NAME_CHARS] = {};
+        FrameSendMessage(entry, VN_ACCT_NAME_ENTRY_MSG_GET_NAME, nullptr, name);
+        return name;
+    }
+    // The names listed in order, a '*' after a marked one.
+    std::wstring Listed () const {
+        std::wstring out;
+        FrameId item = 0;
+        int32_t code = 0;
+        for (CtlFrameListGetItem(List(), CTL_FRAMELIST_REL_FIRST, 0, &item, &code); item; CtlFrameListGetItem(List(), CTL_FRAMELIST_REL_AFTER, code, &item, &code)) {
+            out += (out.empty() ? L"" : L" ") + NameOf(item);
+            if (FrameGetChild(item, VN_ACCT_NAME_ENTRY_CHILD_MARK))
+                out += L"*";
+        }
+        return out;
+    }
+    void OpenWith (const wchar_t current[], const wchar_t own[]) {
+        In([&] {
+            CharCliSetAccountNameData(current);
+            CharCliReset();
+            if (own)
+                CharCliPlayerAdd(ME, PLAYER, own);
+            if (const FrameId w = Window())
+                FrameDestroy(w);
+            m_window = Open({ Service(CHAR_TRANSACTION_ACCT_NAME_SET, true) });
+        });
+    }
+    int32_t CodeOf (const wchar_t name[]) const {
+        FrameId item = 0;
+        int32_t code = 0;
+        for (CtlFrameListGetItem(List(), CTL_FRAMELIST_REL_FIRST, 0, &item, &code); item; CtlFrameListGetItem(List(), CTL_FRAMELIST_REL_AFTER, code, &item, &code))
+            if (NameOf(item) == name)
+                return code;
+        ADD_FAILURE() << "no entry";
+        return -1;
+    }
+};
+
+TEST_F(AcctName, TheNamesOfferedTheirMarkAndTheSetButton) {
+    struct Case {
+        const wchar_t * current;
+        const wchar_t * own;
+        const wchar_t * listed;
+        // The set button with each name selected: enabled ones.
+        std::vector<const wchar_t *> settable;
+    };
+    const Case cases[] = {
+        // The display name is a character's: marked, and not set again.
+        { L"Bea", L"Abe", L"Abe Al Alan Bea* Cid", { L"Abe", L"Al", L"Alan", L"Cid" } },
+        // No display name: every name can be set.
+        { L"", L"Abe", L"Abe Al Alan Bea Cid", { L"Abe", L"Al", L"Alan", L"Bea", L"Cid" } },
+        // The own account name, not a character's, listed once more.
+        { L"Zed", L"Zed", L"Abe Al Alan Bea Cid Zed*", { L"Abe", L"Al", L"Alan", L"Bea", L"Cid" } },
+        // An account name the client does not know gives no own entry.
+        { L"Cid", nullptr, L"Abe Al Alan Bea Cid*", { L"Abe", L"Al", L"Alan", L"Bea" } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.own ? c.own : L"(none)") << " " << c.current);
+        OpenWith(c.current, c.own);
+        In([&] {
+            EXPECT_EQ(Listed(), c.listed);
+            // The first name starts selected.
+            int32_t selected = -1;
+            EXPECT_TRUE(CtlFrameListGetSelection(List(), &selected));
+            EXPECT_EQ(selected, CodeOf(L"Abe"));
+            for (const wchar_t * name : { L"Abe", L"Al", L"Alan", L"Bea", L"Cid" }) {
+                CtlFrameListSetSelection(List(), CodeOf(name));
+                const bool settable = std::find_if(c.settable.begin(), c.settable.end(), [&] (const wchar_t * s) { return std::wcscmp(s, name) == 0; }) != c.settable.end();
+                EXPECT_EQ(FrameIsEnabled(Child(VN_ACCT_NAME_CHILD_SET)) != 0, settable) << name;
+            }
+        });
+    }
+}
+
+TEST_F(AcctName, NamesCompareOverTheShorterLength) {
+    OpenWith(L"", L"Abe");
+    In([&] {
+        const FrameId al = CtlFrameListGetItemFrameId(List(), CodeOf(L"Al"));
+        const FrameId alan = CtlFrameListGetItemFrameId(List(), CodeOf(L"Alan"));
+        const FrameId bea = CtlFrameListGetItemFrameId(List(), CodeOf(L"Bea"));
+        EXPECT_FALSE(VnAcctNameCompare(al, alan));
+        EXPECT_FALSE(VnAcctNameCompare(alan, al));
+        EXPECT_TRUE(VnAcctNameCompare(bea, al));
+        EXPECT_FALSE(VnAcctNameCompare(al, bea));
+    });
+}
+
+TEST_F(AcctName, TheNameIsSetAfterItIsTypedAgainAndARefusalShowsWhy) {
+    OpenWith(L"Bea", L"Abe");
+    const auto typeAndConfirm = [this] (const wchar_t typed[]) {
+        In([&] {
+            const FrameId dialog = Child(VN_ACCT_NAME_CHILD_CONFIRM);
+            ASSERT_TRUE(dialog);
+            const FrameId edit = FrameGetChild(dialog, VN_ACCT_NAME_CONFIRM_CHILD_EDIT);
+            CtlEditSetText(edit, typed);
+            FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+            Click(dialog, VN_ACCT_NAME_CONFIRM_CHILD_OK);
+        });
+    };
+    In([&] {
+        CtlFrameListSetSelection(List(), CodeOf(L"Cid"));
+        Click(Page(Window(), 0), VN_ACCT_NAME_CHILD_SET);
+        const FrameId dialog = Child(VN_ACCT_NAME_CHILD_CONFIRM);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(Show(MlTextOf(FrameGetChild(dialog, VN_ACCT_NAME_CONFIRM_CHILD_PROMPT)).c_str()), L"58768(Cid)");
+        EXPECT_FALSE(FrameIsEnabled(Child(VN_ACCT_NAME_CHILD_SET)));
+        // Cancelled: back to the list.
+        Click(dialog, VN_ACCT_NAME_CONFIRM_CHILD_CANCEL);
+        EXPECT_FALSE(FrameIsShown(Child(VN_ACCT_NAME_CHILD_CONFIRM)));
+        EXPECT_TRUE(FrameIsEnabled(Child(VN_ACCT_NAME_CHILD_SET)));
+        Click(Page(Window(), 0), VN_ACCT_NAME_CHILD_SET);
+    });
+    // A mistyped name cannot confirm.
+    typeAndConfirm(L"Ci");
+    In([&] { EXPECT_TRUE(FrameIsShown(Child(VN_ACCT_NAME_CHILD_CONFIRM))); });
+    GcSrvSetVendorAnswer(m_srv, 2);
+    typeAndConfirm(L"Cid");
+    In([&] {
+        EXPECT_FALSE(FrameIsShown(Child(VN_ACCT_NAME_CHILD_CONFIRM)));
+        EXPECT_FALSE(FrameIsEnabled(Child(VN_ACCT_NAME_CHILD_SET)));
+        if (MsgConn * conn = GcGetGameConn())
+            MsgConnFlush(conn);
+    });
+    ASSERT_TRUE(Pump([&] {
+        bool shown = false;
+        In([&] { shown = Child(VN_ACCT_NAME_CHILD_MESSAGE) != 0; });
+        return shown;
+    }));
+    In([&] { EXPECT_TRUE(FrameIsEnabled(Child(VN_ACCT_NAME_CHILD_SET))); });
+    bool sent = false;
+    for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
+        uint32_t r[2 + 122 / 2] = {};
+        if (GcSrvGetMessage(m_srv, i, r, sizeof(r)) >= 12 && r[0] == CHAR_MSG_ACCOUNT_NAME_SET) {
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t *>(r + 2)), L"Cid");
+            sent = true;
+        }
+    }
+    EXPECT_TRUE(sent);
+    // Done: announced, and the window closes.
+    GcSrvSetVendorAnswer(m_srv, 0);
+    In([&] { Click(Page(Window(), 0), VN_ACCT_NAME_CHILD_SET); });
+    typeAndConfirm(L"Cid");
+    In([] {
+        if (MsgConn * conn = GcGetGameConn())
+            MsgConnFlush(conn);
+    });
+    ASSERT_TRUE(Pump([&] { return !s_chat.empty(); }));
+    In([&] { EXPECT_EQ(Show(s_chat[0].c_str()), L"58769(Cid)"); });
+}
+
+} // namespace
