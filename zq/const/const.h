@@ -540,3 +540,11 @@ uint32_t ConstChapterGetValue (unsigned chapter);
 // The RGB colour of an item colour id (ITEM_COLORS of them) in material 0;
 // false for an id past the table.
 bool ConstItemColorGetRgb (unsigned colorId, uint8_t rgb[3]);
+// A hero's row (hero ids 1 .. CONST_HEROES - 1): the string ids of its
+// name and its description; ids past the table read row 0 (no texts).
+constexpr unsigned CONST_HEROES = 39;
+struct ConstHeroClientData {
+    uint32_t nameTextId;
+    uint32_t descriptionTextId;
+};
+const ConstHeroClientData & ConstHeroGetClientData (unsigned heroId);

@@ -126,6 +126,7 @@ int32_t PtPartyEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtAgentStatusProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtPetCommanderButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtAssistButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The slots of a player's heroes.
 constexpr unsigned PT_HERO_SLOTS = 7;
 // The children of a player row: name line, status menu, assist button,
@@ -140,15 +141,11 @@ constexpr uint32_t PT_ASSIST_MSG_GET_RIGHT = FRAME_MSG_EX + 11;
 constexpr uint32_t PT_ASSIST_MSG_SET_RIGHT = FRAME_MSG_EX + 12;
 constexpr uint32_t PT_ASSIST_MSG_SET_PRIMARY = FRAME_MSG_EX + 13;
 
-// Interface messages of the rows.
+// Interface messages of the rows (the game view names the pets' others).
 constexpr uint32_t UI_MSG_PET_ADDED = 0x10000049;
-constexpr uint32_t UI_MSG_PET_NUMBER = 0x100001a4; // {agent}, out number
+constexpr uint32_t UI_MSG_HERO_COMMANDER_CLOSE = 0x10000197; // {hero id}
 constexpr uint32_t UI_MSG_PET_COMMANDER_CLOSE = 0x100001aa; // {agent}
-constexpr uint32_t UI_MSG_PET_COMMANDER_CLOSED = 0x100001ab; // {agent}
-constexpr uint32_t UI_MSG_PET_COMMANDER_IS_OPEN = 0x100001ac; // {agent}, out flag
 constexpr uint32_t UI_MSG_PET_COMMANDER_OPEN = 0x100001ad; // {agent}
-constexpr uint32_t UI_MSG_PET_COMMANDER_OPENED = 0x100001ae; // {agent}
-constexpr uint32_t UI_MSG_GAME_SELECT_PLAYER = 0x1000019e; // {flags, player}
 
 // ---------------------------------------------------------------------------
 // The outpost's panels.
@@ -209,8 +206,7 @@ struct PtJoinShown {
     float height;
     uint32_t shown;
 };
-constexpr uint32_t UI_MSG_PARTY_BATTLE_SHOW = 0x100001a6; // {value}
-constexpr uint32_t UI_MSG_PARTY_MISSION_REQUEST = 0x100001a2; // {mission}
+constexpr uint32_t UI_MSG_PARTY_BATTLE_SHOW = 0x100001a3; // {value}
 int32_t PtFormationProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtInvitePanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The invite panel's clock; tests replace it.

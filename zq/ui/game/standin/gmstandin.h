@@ -38,3 +38,10 @@ int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr float GM_SCORE_BOX_STANDIN_WIDTH = 160;
 constexpr float GM_SCORE_BOX_STANDIN_HEIGHT = 48;
 int32_t GmScoreBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The leader's name and profession line of a party row: 74 (player id as
+// a word) shows that player's name, 71 (const uint32_t * ARGB) its colour;
+// the stand-in shows the name only.
+constexpr uint32_t GM_NAME_PROFESSION_MSG_SET_COLOR = 71;
+constexpr uint32_t GM_NAME_PROFESSION_MSG_SET_PLAYER = 74;
+int32_t GmNameProfessionProc (const FrameMsgHdr & hdr, void * msg, void * result);
