@@ -159,6 +159,9 @@ constexpr uint32_t PT_BUTTON_SEARCH = 3;
 constexpr uint32_t PT_BUTTON_TYPES = 4;
 constexpr uint32_t PT_BUTTON_MSG_SELECTION = FRAME_MSG_EX + 11;
 constexpr uint32_t PT_BUTTON_MSG_PERFORM = FRAME_MSG_EX + 12;
+// The string id of the tooltip (out uint32_t); of a mode button, its state.
+constexpr uint32_t PT_BUTTON_MSG_GET_TIP = FRAME_MSG_EX + 13;
+constexpr uint32_t PT_MODE_BUTTON_MSG_GET_STATE = FRAME_MSG_EX + 0;
 constexpr uint32_t PT_BUTTON_NOTIFY_ACTION = 9;
 constexpr uint32_t PT_BUTTON_NOTIFY_RESIZED = 10;
 constexpr uint32_t UI_MSG_PARTY_BUTTON_TWO = 0x1000019f;
