@@ -246,5 +246,7 @@ constexpr int32_t PT_FRAME_CHILD_VIEW = 0;
 constexpr int32_t PT_FRAME_CHILD_FORMATION = 1;
 constexpr int32_t PT_FRAME_CHILD_OBSERVE = 2;
 int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The coded title a party frame shows.
+const wchar_t * PtFrameTitle (FrameId frameId);
 // Fits a party frame to its content (the minion roster uses it too).
 void PtFrameFit (FrameId frameId);

@@ -77,9 +77,6 @@ int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 uint32_t GmMissionGetNameText (unsigned) {
     return 0;
 }
-int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 
 
 // The vendor's service pages not built yet: empty pages.

@@ -24,7 +24,6 @@ int32_t ScoreChartTopProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ScoreSummaryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The game's character doll, until the game's own control lands: it keeps
 // the appearance word it is given (GM_DOLL_MSG_SET_APPEARANCE) in its
