@@ -27,7 +27,8 @@ void StorePartyArt () {
     // extra button.
     StoreArt(158269, 128, 64, [] (unsigned x, unsigned y) {
         const unsigned image = (y / 32) * 4 + x / 32;
-        return Tile(x % 32, y % 32, 32, 32, 0x00000000u, image == 1 ? 0xffffe060u : image >= 4 ? 0xffa0a0ffu : 0xff808080u);
+        return Tile(x % 32, y % 32, 32, 32, 0x00000000u, image == 1 ? 0xffffe060u : image >= 4 ? 0xffa0a0ffu
+                                                                                               : 0xff808080u);
     });
     StoreArt(ConstGuildEmblemGet(3), 64, 64, [] (unsigned x, unsigned y) { return RingTexel(x, y, 64, 0, 0.4f); });
 }

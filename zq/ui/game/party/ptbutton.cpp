@@ -240,7 +240,9 @@ public:
     void OnCreate (void *) override { SetTip(m_frameId, TEXT_INVITE); }
     void OnPaintLayers (const FrameMsgUpdateContent & u) override {
         if ((u.invalidLayers & 1) && s_inviteImages)
-            FrameAddImageContent(m_frameId, u.rect, s_inviteImages, !FrameIsEnabled(m_frameId) ? 8 : m_pressed ? 7 : 6, 0, nullptr);
+            FrameAddImageContent(m_frameId, u.rect, s_inviteImages, !FrameIsEnabled(m_frameId) ? 8 : m_pressed ? 7
+                                                                                                               : 6,
+                0, nullptr);
         else if ((u.invalidLayers & 0x20) && FrameIsMouseOver(m_frameId) && FrameIsEnabled(m_frameId) && s_inviteHighlight)
             FrameAddImageContent(m_frameId, u.rect, s_inviteHighlight, 0, 5, nullptr);
     }

@@ -94,7 +94,8 @@ public:
         FrameShow(button, can);
         FrameShow(edit, can);
         FrameEnable(button, can && (CtlEditGetTextLength(edit) || m_targetKind != TARGET_NONE));
-        const wchar_t * name = m_targetKind == TARGET_AGENT ? CharCliAgentGetName(m_targetId) : m_targetKind == TARGET_PLAYER ? CharCliPlayerGetName(m_targetId) : nullptr;
+        const wchar_t * name = m_targetKind == TARGET_AGENT ? CharCliAgentGetName(m_targetId) : m_targetKind == TARGET_PLAYER ? CharCliPlayerGetName(m_targetId)
+                                                                                                                              : nullptr;
         FrameSendMessage(edit, CTL_EDIT_MSG_SET_PROMPT, const_cast<wchar_t *>(name && name[0] ? name : TextEncode(TEXT_NO_TARGET)), nullptr);
         if (changed)
             FrameInvalidateLayout(m_frameId);
@@ -256,7 +257,8 @@ public:
         if (flags & MISSION_FLAG_CHOICES)
             label = 1214;
         else if (!PtIsSpecialOutpost())
-            label = MissionCliGetMissionType() == 9 ? 36701 : (flags & MISSION_FLAG_ATTRIBUTES) ? 31436 : 31437;
+            label = MissionCliGetMissionType() == 9 ? 36701 : (flags & MISSION_FLAG_ATTRIBUTES) ? 31436
+                                                                                                : 31437;
         else
             label = MissionCliGetMissionType() == 15 ? 61768 : 61767;
         CtlBtnSetCodedText(main, TextEncode(label));
@@ -513,7 +515,8 @@ public:
             case PT_FORMATION_MSG_PLACEMENT:
                 if (result) {
                     const FrameId join = f->Child(PT_FORMATION_CHILD_JOIN);
-                    *static_cast<uint32_t *>(result) = !PtMissionAllowsInvite() ? 3 : join && FrameIsShown(join) ? 4 : 2;
+                    *static_cast<uint32_t *>(result) = !PtMissionAllowsInvite() ? 3 : join && FrameIsShown(join) ? 4
+                                                                                                                 : 2;
                 }
                 return true;
             case PT_FORMATION_MSG_INVITE_HEIGHT:

@@ -88,7 +88,8 @@ TEST_F(PartyFrame, TheContentFollowsWhereThePlayerIs) {
             EXPECT_TRUE(FrameHasClass(m_frame, UiCtlDlgProc));
             uint32_t placement = 9;
             FrameSendMessage(m_frame, FRAME_MSG_EX, nullptr, &placement);
-            EXPECT_EQ(placement, c.child == PT_FRAME_CHILD_FORMATION ? 2u : c.child == PT_FRAME_CHILD_OBSERVE ? 1u : 0u);
+            EXPECT_EQ(placement, c.child == PT_FRAME_CHILD_FORMATION ? 2u : c.child == PT_FRAME_CHILD_OBSERVE ? 1u
+                                                                                                              : 0u);
             FrameDestroy(m_holder);
             MissionCliContext()->playerFlags = 0;
         });

@@ -138,7 +138,10 @@ public:
                 FrameAddMaterialContent(m_frameId, content, m_material, { 1, 1 }, { 0, 0 }, 0, nullptr);
         }
         if ((u.invalidLayers & 2) && !Extra() && s_btnImageList) {
-            const unsigned image = checked ? 1 : FrameTestStyles(m_frameId, 0x10000) ? (over ? 3 : 0) : pushed ? 2 : over ? 3 : 0;
+            const unsigned image = checked ? 1 : FrameTestStyles(m_frameId, 0x10000) ? (over ? 3 : 0)
+                : pushed                                                             ? 2
+                : over                                                               ? 3
+                                                                                     : 0;
             FrameAddImageContent(m_frameId, frame, s_btnImageList, image, 1, nullptr);
         }
         if ((u.invalidLayers & 0x100) && over && s_highlightImageList)

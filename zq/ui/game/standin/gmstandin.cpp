@@ -129,7 +129,7 @@ int32_t GmNameProfessionProc (const FrameMsgHdr & hdr, void * msg, void * result
             *static_cast<FrameClassQuery *>(msg)->baseProc = CtlTextProc;
             break;
         case GM_NAME_PROFESSION_MSG_SET_PLAYER:
-            if (const wchar_t * name = CharCliPlayerGetName((unsigned) reinterpret_cast<uintptr_t>(msg)))
+            if (const wchar_t * name = CharCliPlayerGetName((unsigned)reinterpret_cast<uintptr_t>(msg)))
                 CtlTextSetCodedText(hdr.frameId, name);
             return 0;
         case GM_NAME_PROFESSION_MSG_SET_COLOR:
