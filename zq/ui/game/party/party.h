@@ -75,15 +75,11 @@ struct PtSelection {
     uint32_t selected;
     uint32_t id;
 };
-// The roster's create record and styles.
+// The roster's styles; its create parameter is the party id as a word.
 constexpr uint32_t PT_ROSTER_STYLE_INCOMING_INVITES_ONLY = 0x8000;
 constexpr uint32_t PT_ROSTER_STYLE_TEAM_NAME = 0x10000;
 constexpr uint32_t PT_ROSTER_STYLE_TEAM_NAME_FAINT = 0x4000;
 constexpr uint32_t PT_ROSTER_STYLE_TAKEN_AGENTS = 0x1000;
-struct PtRosterCreate {
-    uint32_t style;
-    uint32_t partyId;
-};
 // Lists and headers of the roster.
 constexpr int32_t PT_ROSTER_CHILD_PLAYERS = 0;
 constexpr int32_t PT_ROSTER_CHILD_HENCHMEN = 1;

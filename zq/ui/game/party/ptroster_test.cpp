@@ -5,8 +5,10 @@
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pttest.h"
 
+#include "zq/agentview/avselect.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmagentstatus.h"
+#include "zq/ui/game/gmcommander.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +242,59 @@ TEST_F(Roster, APlayersHeroesTakeSevenSlotsAndMoveUpWhenOneLeaves) {
     // A freed slot takes the next hero.
     Send(PsMsgHero{ PS_MSG_HERO_ADD, OWN_PARTY, 11, 908, 8, 0 });
     In([&] { EXPECT_TRUE(FrameGetChild(Row(PT_ROSTER_CHILD_PLAYERS, 11), 908 + PT_PLAYER_CHILD_HERO)); });
+}
+
+TEST_F(Roster, PetsAreNumberedAfterTheHeroes) {
+    In([] {
+        ASSERT_TRUE(CharCliHeroSet({ 1, 901, 0, 0 }));
+        ASSERT_TRUE(CharCliHeroSet({ 2, 902, 0, 0 }));
+        for (unsigned pet : { 801u, 802u, 803u })
+            ASSERT_TRUE(CharCliPetSet(pet, 110, L"", 0, 0));
+    });
+    OwnParty({ ME });
+    In([] { PartyCliAddMinion(0, 803); });
+    Open();
+    In([&] {
+        uint32_t number = 0;
+        UiMsgPetPartyNumber query = { 803, &number };
+        FrameBroadcast(UI_MSG_PET_GET_PARTY_NUMBER, &query, nullptr);
+        EXPECT_EQ(number, 5u);
+        // The commander window closed elsewhere clears the button.
+        const FrameId button = FrameGetChild(Row(PT_ROSTER_CHILD_PETS, 803), 1);
+        ASSERT_TRUE(button);
+        CtlBtnSetChecked(button, true);
+        uint32_t agent[] = { 803 };
+        FrameBroadcast(UI_MSG_PET_COMMANDER_CLOSED, agent, nullptr);
+        EXPECT_FALSE(CtlBtnIsChecked(button));
+    });
+}
+
+TEST_F(Roster, APartyRowCountsItsMembersOnceItHasTwo) {
+    Mission(2, MISSION_MAP_OUTPOST);
+    OwnParty({ ME });
+    Transfer(21, { 121 });
+    Transfer(22, { 122, 123 }, {}, { 622 });
+    Send(PS_MSG_INVITE_SENT, 21);
+    Send(PS_MSG_INVITE_SENT, 22);
+    Open();
+    In([&] {
+        const FrameId single = Row(PT_ROSTER_CHILD_INVITES_OUT, 21), three = Row(PT_ROSTER_CHILD_INVITES_OUT, 22);
+        ASSERT_TRUE(single && three);
+        EXPECT_FALSE(FrameHasTooltip(single));
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(single, 2)));
+        EXPECT_TRUE(FrameHasTooltip(three));
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(three, 2)));
+        // An agent of one of its players targeted selects the row; one
+        // that is no player selects nothing.
+        GmTestAgentSetPlayer(222, 123);
+        for (uint32_t agent : { 999u, 222u }) {
+            uint32_t msg[] = { agent };
+            FrameBroadcast(UI_MSG_AGENT_SELECTED, msg, nullptr);
+        }
+        EXPECT_EQ(Selection().memberType, PT_MEMBER_INVITE_OUT);
+        EXPECT_EQ(Selection().id, 22u);
+        EXPECT_EQ(HeardOf(PT_NOTIFY_SELECTION).size(), 1u);
+    });
 }
 
 } // namespace
