@@ -49,13 +49,6 @@ void SetTip (FrameId frameId, uint32_t textId) {
     FrameSetTooltip(frameId, 0, UiTipProc, tip, (unsigned)((std::wcslen(tip) + 1) * sizeof(wchar_t)));
 }
 
-void CloseList (HFrameImageList * list) {
-    if (*list) {
-        HandleClose(*list);
-        *list = nullptr;
-    }
-}
-
 bool Locked () {
     return PartyCliIsMembershipLocked();
 }
@@ -488,8 +481,8 @@ int32_t PtInviteButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) 
         s_inviteImages = FrameImageListCreate(2, 7, 0x12, { 22, 22 }, { 256, 64 }, UiArtPath(ART_INVITE).chars, 0x15);
         s_inviteHighlight = FrameImageListCreate(0x15, 0xE, 0x100000, { 32, 32 }, { 32, 32 }, UiArtPath(ART_HIGHLIGHT).chars, 1);
     } else if (hdr.msgId == FRAME_MSG_CLASS_TERM) {
-        CloseList(&s_inviteImages);
-        CloseList(&s_inviteHighlight);
+        PtCloseImageList(&s_inviteImages);
+        PtCloseImageList(&s_inviteHighlight);
     }
     return UiCtlInstanceProc<CInviteButton>(hdr, msg, result);
 }
@@ -499,8 +492,8 @@ int32_t PtModeButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         s_modeImages = FrameImageListCreate(2, 7, 0x12, { 22, 22 }, { 128, 64 }, UiArtPath(ART_MODE).chars, 6);
         s_modeHighlight = FrameImageListCreate(0x15, 0xE, 0x100000, { 32, 32 }, { 32, 32 }, UiArtPath(ART_HIGHLIGHT).chars, 1);
     } else if (hdr.msgId == FRAME_MSG_CLASS_TERM) {
-        CloseList(&s_modeImages);
-        CloseList(&s_modeHighlight);
+        PtCloseImageList(&s_modeImages);
+        PtCloseImageList(&s_modeHighlight);
     }
     return UiCtlInstanceProc<CModeButton>(hdr, msg, result);
 }

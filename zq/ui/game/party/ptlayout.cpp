@@ -1,6 +1,8 @@
 // The party window's small layout and row helpers.
 #include "zq/ui/game/party/ptlocal.h"
 
+#include "base/rtl/handle.h"
+
 MathVec2 PtMeasure (FrameId child, float width) {
     MathVec2 size = {};
     if (child)
@@ -34,4 +36,26 @@ void PtTellRow (FrameId row, const PtSelection & selection) {
 void PtNotifySelection (FrameId frameId, const PtSelection & selection) {
     PtSelection copy = selection;
     FrameNotifyParent(frameId, PT_NOTIFY_SELECTION, copy.selected, &copy);
+}
+
+int32_t PtFixedMeasure (const FrameMsgHdr & hdr, void * msg, void * result, const MathVec2 & size) {
+    const int32_t r = FrameDefProc(hdr, msg, result);
+    if (auto * m = static_cast<FrameMsgMeasure *>(msg); m && m->size)
+        *m->size = size;
+    return r;
+}
+
+void PtCloseImageList (HFrameImageList * list) {
+    if (*list) {
+        HandleClose(*list);
+        *list = nullptr;
+    }
+}
+
+bool PtInRightHalf (FrameId frameId) {
+    MathVec2 root = {}, centre = {}, size = {};
+    FrameGetRootSize(&root);
+    FrameGetRects(frameId, nullptr, &size, nullptr, nullptr);
+    FrameMapPoint(&centre, frameId, { size.x / 2, size.y / 2 }, 0);
+    return centre.x > root.x / 2;
 }

@@ -28,5 +28,12 @@ MathVec2 PtMeasure (FrameId child, float width);
 void PtEnableRow (FrameId row, bool enabled, FrameId child);
 // Sends a selection record to a row.
 void PtTellRow (FrameId row, const PtSelection & selection);
+// A control's measure message answered with a fixed size (after the
+// class stack below it).
+int32_t PtFixedMeasure (const FrameMsgHdr & hdr, void * msg, void * result, const MathVec2 & size);
+// Closes a class's image list once.
+void PtCloseImageList (HFrameImageList * list);
+// Whether the frame's centre lies right of the middle of the screen.
+bool PtInRightHalf (FrameId frameId);
 // Notifies the parent PT_NOTIFY_SELECTION with the record.
 void PtNotifySelection (FrameId frameId, const PtSelection & selection);

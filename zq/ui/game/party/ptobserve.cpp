@@ -364,11 +364,8 @@ int32_t PtObserveButtonProc (const FrameMsgHdr & hdr, void * msg, void * result)
             s_highlightImageList = FrameImageListCreate(0x15, 0xE, 0x100000, { 32, 32 }, { 32, 32 }, UiArtPath(ART_HIGHLIGHT).chars, 1);
             return FrameDefProc(hdr, msg, result);
         case FRAME_MSG_CLASS_TERM:
-            for (HFrameImageList * list : { &s_btnImageList, &s_highlightImageList })
-                if (*list) {
-                    HandleClose(*list);
-                    *list = nullptr;
-                }
+            PtCloseImageList(&s_btnImageList);
+            PtCloseImageList(&s_highlightImageList);
             return FrameDefProc(hdr, msg, result);
         default:
             return UiCtlInstanceProc<CObserveButton>(hdr, msg, result);

@@ -70,13 +70,6 @@ HFrameImageList sm_backgroundImageList;
 HFrameImageList sm_buttonImageList;
 HFrameImageList sm_highlightImageList;
 
-void CloseList (HFrameImageList * list) {
-    if (*list) {
-        HandleClose(*list);
-        *list = nullptr;
-    }
-}
-
 } // namespace
 
 int32_t PtAssistButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -88,7 +81,7 @@ int32_t PtAssistButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) 
             s_iconImageList = FrameImageListCreate(2, 7, 0x12, { 32, 16 }, { 64, 32 }, UiArtPath(ART_ASSIST).chars, 4);
             break;
         case FRAME_MSG_CLASS_TERM:
-            CloseList(&s_iconImageList);
+            PtCloseImageList(&s_iconImageList);
             break;
         case FRAME_MSG_CREATE: {
             const float period = 0.5f;
@@ -116,12 +109,8 @@ int32_t PtAssistButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) 
         case FRAME_MSG_MOUSE_OVER:
             FrameInvalidate(hdr.frameId);
             break;
-        case FRAME_MSG_MEASURE: {
-            const int32_t r = FrameDefProc(hdr, msg, result);
-            if (auto * m = static_cast<FrameMsgMeasure *>(msg); m && m->size)
-                *m->size = { ASSIST_WIDTH, ASSIST_HEIGHT };
-            return r;
-        }
+        case FRAME_MSG_MEASURE:
+            return PtFixedMeasure(hdr, msg, result, { ASSIST_WIDTH, ASSIST_HEIGHT });
         case PT_ASSIST_MSG_GET_RIGHT:
             if (result)
                 *static_cast<uint32_t *>(result) = (FrameGetUserData(hdr.frameId) & ASSIST_BIT_RIGHT) ? 1 : 0;
@@ -154,9 +143,9 @@ int32_t PtMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             sm_highlightImageList = FrameImageListCreate(0x15, 0xE, 0x100000, { 32, 32 }, { 32, 32 }, UiArtPath(ART_HIGHLIGHT).chars, 1);
             break;
         case FRAME_MSG_CLASS_TERM:
-            CloseList(&sm_backgroundImageList);
-            CloseList(&sm_buttonImageList);
-            CloseList(&sm_highlightImageList);
+            PtCloseImageList(&sm_backgroundImageList);
+            PtCloseImageList(&sm_buttonImageList);
+            PtCloseImageList(&sm_highlightImageList);
             break;
         case FRAME_MSG_CREATE:
             FrameSubscribe(hdr.frameId, UI_MSG_PARTY_PLAYER_STATE2);
@@ -179,12 +168,8 @@ int32_t PtMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 return 0;
             }
             break;
-        case FRAME_MSG_MEASURE: {
-            const int32_t r = FrameDefProc(hdr, msg, result);
-            if (auto * m = static_cast<FrameMsgMeasure *>(msg); m && m->size)
-                *m->size = { MENU_ICON_SIZE, MENU_ICON_SIZE };
-            return r;
-        }
+        case FRAME_MSG_MEASURE:
+            return PtFixedMeasure(hdr, msg, result, { MENU_ICON_SIZE, MENU_ICON_SIZE });
         default:
             break;
     }
@@ -524,11 +509,8 @@ public:
         }
     }
     void OnRectChanged (const FrameMsgRectChanged &) override {
-        MathVec2 root = {}, centre = {}, size = {};
-        FrameGetRootSize(&root);
-        FrameGetRects(m_frameId, nullptr, &size, nullptr, nullptr);
-        FrameMapPoint(&centre, m_frameId, { size.x / 2, size.y / 2 }, 0);
-        const uint32_t right = centre.x <= root.x / 2 ? 1 : 0;
+        // A row on the left half shows the button on its right.
+        const uint32_t right = PtInRightHalf(m_frameId) ? 0 : 1;
         const FrameId assist = Child(PT_PLAYER_CHILD_ASSIST);
         uint32_t current = 0;
         FrameSendMessage(assist, PT_ASSIST_MSG_GET_RIGHT, nullptr, &current);

@@ -102,11 +102,8 @@ int32_t PtPetCommanderButtonProc (const FrameMsgHdr & hdr, void * msg, void * re
             break;
         case FRAME_MSG_DESTROY:
             if (s_petButtons && !--s_petButtons) {
-                for (HFrameImageList * list : { &s_imageList, &s_highlightImageList })
-                    if (*list) {
-                        HandleClose(*list);
-                        *list = nullptr;
-                    }
+                PtCloseImageList(&s_imageList);
+                PtCloseImageList(&s_highlightImageList);
             }
             break;
         case FRAME_MSG_UPDATE_CONTENT:
@@ -122,12 +119,8 @@ int32_t PtPetCommanderButtonProc (const FrameMsgHdr & hdr, void * msg, void * re
                 return 0;
             }
             break;
-        case FRAME_MSG_MEASURE: {
-            const int32_t r = FrameDefProc(hdr, msg, result);
-            if (auto * m = static_cast<FrameMsgMeasure *>(msg); m && m->size)
-                *m->size = { PET_BUTTON_SIZE, PET_BUTTON_SIZE };
-            return r;
-        }
+        case FRAME_MSG_MEASURE:
+            return PtFixedMeasure(hdr, msg, result, { PET_BUTTON_SIZE, PET_BUTTON_SIZE });
         default:
             break;
     }
@@ -403,11 +396,7 @@ public:
     }
     void OnMouseOver (bool over) override { FrameSendMessage(Child(ENTRY_CHILD_SELECTION), SELECTION_MSG_OVER, PtParam(over), nullptr); }
     void OnRectChanged (const FrameMsgRectChanged &) override {
-        MathVec2 root = {}, centre = {}, size = {};
-        FrameGetRootSize(&root);
-        FrameGetRects(m_frameId, nullptr, &size, nullptr, nullptr);
-        FrameMapPoint(&centre, m_frameId, { size.x / 2, size.y / 2 }, 0);
-        if (centre.x > root.x / 2)
+        if (PtInRightHalf(m_frameId))
             FrameSetTooltipPlacement(m_frameId, 10, 12, { 0, 0 });
         else
             FrameSetTooltipPlacement(m_frameId, 12, 10, { 0, 0 });
