@@ -297,4 +297,44 @@ TEST_F(Roster, APartyRowCountsItsMembersOnceItHasTwo) {
     });
 }
 
+TEST_F(Roster, TheOwnRowAddsHeroesFromThePool) {
+    const unsigned mission = MissionWhere([] (const MissionClientData & r) { return r.words[MISSION_WORD_MAX_PARTY_SIZE] == 4; });
+    ASSERT_LT(mission, MISSIONS);
+    Mission(mission, MISSION_MAP_OUTPOST);
+    In([] {
+        CharCliPlayerAdd(ME, 110, L"Me");
+        CharCliAgentSetControlled(110);
+        CharCliHeroSetLimit(8);
+        CharHeroData hero = {};
+        hero.level = 20;
+        for (const auto & [id, primary] : { std::pair{ 5u, 1u }, std::pair{ 6u, 2u } }) {
+            hero.heroId = id;
+            hero.primary = primary;
+            ASSERT_TRUE(CharCliHeroDataSet(hero));
+        }
+        ASSERT_TRUE(CharCliHeroDataSetDisabled(6, true));
+    });
+    OwnParty({ ME });
+    Open();
+    FrameId list = 0;
+    In([&] {
+        const FrameId add = FrameGetChild(Row(PT_ROSTER_CHILD_PLAYERS, ME), PT_PLAYER_CHILD_HERO_ADD);
+        ASSERT_TRUE(add);
+        EXPECT_TRUE(FrameIsShown(add));
+        list = FrameGetChild(add, 0);
+        ASSERT_EQ(CtlDropListGetCount(list), 3u);
+        // The prompt and the disabled hero add nothing; the other does.
+        for (uint32_t index : { 0u, 2u, 1u })
+            FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, index, nullptr);
+    });
+    const auto sent = Requests(1, CHAR_MSG_HERO_ADD, CHAR_MSG_HERO_ADD);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::vector<uint32_t>{ CHAR_MSG_HERO_ADD, 5 }));
+    // A full party hides the list.
+    for (uint32_t player : { 11u, 12u, 13u })
+        Send(PS_MSG_PLAYER_ADD, OWN_PARTY, player, 0);
+    In([&] { EXPECT_FALSE(FrameIsShown(FrameGetChild(Row(PT_ROSTER_CHILD_PLAYERS, ME), PT_PLAYER_CHILD_HERO_ADD))); });
+    In([] { CharCliAgentSetControlled(0); });
+}
+
 } // namespace
