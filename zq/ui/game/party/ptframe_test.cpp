@@ -16,6 +16,13 @@ namespace {
 
 testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
 
+std::vector<uint32_t> s_tints;
+int32_t TintSpyProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == UI_CTL_MSG_SET_TINT && msg)
+        s_tints.push_back(*static_cast<const uint32_t *>(msg));
+    return FrameDefProc(hdr, msg, result);
+}
+
 TEST(PtObserveSwitch, ButtonsWrapIntoRowsBelowEachOther) {
     struct Case {
         unsigned count;
@@ -136,9 +143,18 @@ TEST_F(PartyFrame, TheObservePanelShowsTheChosenTeamsRoster) {
         PtObserveRecord back = { 0, 0, 0, 0, 8 };
         FrameSendMessage(m_frame, FRAME_MSG_EX + 2, &back, nullptr);
         EXPECT_EQ(FrameGetUserData(panel), 8u);
+        // A team without a colour leaves the frame untinted; another is
+        // tinted at alpha 0xBE.
+        FrameAddClass(m_frame, TintSpyProc, 0);
+        s_tints.clear();
         back.partyId = 7;
         FrameSendMessage(m_frame, FRAME_MSG_EX + 2, &back, nullptr);
         EXPECT_EQ(FrameGetUserData(panel), 7u);
+        back.partyId = 8;
+        FrameSendMessage(m_frame, FRAME_MSG_EX + 2, &back, nullptr);
+        ASSERT_EQ(s_tints.size(), 2u);
+        EXPECT_EQ(s_tints[0] >> 24, 0xBEu);
+        EXPECT_EQ(s_tints[1], 0u);
     });
 }
 
