@@ -5,6 +5,7 @@
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pttest.h"
 
+#include "engine/text/textshowtest.h"
 #include "zq/agentview/avselect.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmagentstatus.h"
@@ -17,6 +18,13 @@ using namespace pttest;
 namespace {
 
 testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
+
+std::wstring s_label;
+int32_t LabelSpyProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == CTL_BTN_MSG_SET_CODED_TEXT && msg)
+        s_label = texttest::Show(static_cast<const wchar_t *>(msg));
+    return FrameDefProc(hdr, msg, result);
+}
 
 class Roster : public Party {
 protected:
@@ -335,6 +343,23 @@ TEST_F(Roster, TheOwnRowAddsHeroesFromThePool) {
         Send(PS_MSG_PLAYER_ADD, OWN_PARTY, player, 0);
     In([&] { EXPECT_FALSE(FrameIsShown(FrameGetChild(Row(PT_ROSTER_CHILD_PLAYERS, ME), PT_PLAYER_CHILD_HERO_ADD))); });
     In([] { CharCliAgentSetControlled(0); });
+}
+
+TEST_F(Roster, OnlyTheLocalPlayersHeroesHaveCommanderButtons) {
+    OwnParty({ ME, 11 }, 1, { { ME, 901, 3 }, { ME, 902, 4 }, { ME, 903, 5 }, { 11, 904, 6 } });
+    Open();
+    In([&] {
+        const FrameId mine = Row(PT_ROSTER_CHILD_PLAYERS, ME), theirs = Row(PT_ROSTER_CHILD_PLAYERS, 11);
+        const FrameId third = FrameGetChild(mine, 903 + PT_PLAYER_CHILD_HERO);
+        ASSERT_TRUE(third);
+        const FrameId button = FrameGetChild(third, 1);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(FrameGetChild(FrameGetChild(theirs, 904 + PT_PLAYER_CHILD_HERO), 1));
+        // The hero in slot 2 is labelled 3.
+        FrameAddClass(button, LabelSpyProc, 0);
+        FrameSendMessage(third, PT_HERO_MSG_SLOT, reinterpret_cast<void *>((uintptr_t)2), nullptr);
+        EXPECT_EQ(s_label, L"4(3)");
+    });
 }
 
 } // namespace
