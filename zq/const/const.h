@@ -588,3 +588,11 @@ uint32_t ConstGuildGetServiceCost (unsigned service);
 // without one).
 constexpr uint32_t CONST_TEXT_NONE = 100298;
 uint32_t ConstAccountFeatureGetName (unsigned feature);
+// A hero's row (hero ids 1 .. CONST_HEROES - 1): the string ids of its
+// name and its description; ids past the table read row 0 (no texts).
+constexpr unsigned CONST_HEROES = 39;
+struct ConstHeroClientData {
+    uint32_t nameTextId;
+    uint32_t descriptionTextId;
+};
+const ConstHeroClientData & ConstHeroGetClientData (unsigned heroId);

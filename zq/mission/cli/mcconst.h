@@ -52,6 +52,13 @@ constexpr uint32_t MISSION_FLAG_COUNTED = 0x10000000;
 constexpr unsigned MISSION_WORD_DISPLAY_KIND = 9;
 constexpr unsigned MISSION_WORD_REQUIRED = 10;
 
+// The words of a row's words[] that limit a party in the mission: its
+// size, the size below which the leader is warned before entering, and
+// the number of players among them.
+constexpr unsigned MISSION_WORD_MAX_PARTY_SIZE = 3;
+constexpr unsigned MISSION_WORD_MIN_PARTY_SIZE = 4;
+constexpr unsigned MISSION_WORD_MAX_PLAYERS = 5;
+
 const MissionClientData & ConstMissionGetClientData (unsigned missionId);
 
 // The world map's flags and words of a row: a sea-route location reached

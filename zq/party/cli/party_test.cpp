@@ -40,6 +40,17 @@ TEST_F(Party, TransferBuildsANewPartySilentlyAndNamesTheOwnParty) {
     });
 }
 
+TEST_F(Party, APlayerInAnyKnownPartyIsFound) {
+    Transfer(6, { 21 });
+    OwnParty({ 30, 10 });
+    In([] {
+        for (unsigned player : { 21u, 30u, 10u })
+            EXPECT_TRUE(PartyCliPlayerInAnyParty(player)) << player;
+        EXPECT_FALSE(PartyCliPlayerInAnyParty(22));
+        EXPECT_FALSE(PartyCliPlayerInAnyParty(0));
+    });
+}
+
 TEST_F(Party, MembersLeaveOwnerlessHeroesOutAndFollowChanges) {
     OwnParty({ 30, 10 });
     Server(PsMsgHero{ PS_MSG_HERO_ADD, 0, 10, 900, 1, 0 });

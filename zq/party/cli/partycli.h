@@ -303,3 +303,7 @@ void PartyCliSearchPost (unsigned mode, const wchar_t description[], unsigned se
 void PartyCliSearchSendB4 (unsigned searchId);
 void PartyCliSearchSendB5 (unsigned searchId);
 void PartyCliSearchSendB6 (unsigned value);
+
+// Whether the player stands in any party this client knows (the own one
+// included).
+bool PartyCliPlayerInAnyParty (unsigned playerId);

@@ -485,3 +485,14 @@ void PartyCliRemoveMinion (unsigned partyId, unsigned agentId) {
     }
     AvCharRefresh(agentId);
 }
+
+bool PartyCliPlayerInAnyParty (unsigned playerId) {
+    PartyClientState & s = S();
+    for (unsigned id = 0; id < s.parties.Count(); ++id) {
+        if (const Party * p = s.parties[id])
+            for (unsigned i = 0; i < p->players.Count(); ++i)
+                if (p->players[i].playerId == playerId)
+                    return true;
+    }
+    return false;
+}

@@ -26,6 +26,7 @@
 #include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/score/score.h"
+#include "zq/ui/game/party/party.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/uistatus.h"
@@ -269,6 +270,9 @@ const Customize * CustomizeRows (unsigned * count) {
 
 constexpr int32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
 constexpr int32_t GM_VIEW_CHILD_LEVEL_PROGRESS = 79;
+// The observer's party frames, one per team.
+constexpr int32_t GM_VIEW_CHILD_PARTY_FIRST = 0x86;
+constexpr unsigned GM_VIEW_PARTY_FRAMES = 16;
 
 // Which HUD children are made where.
 enum EWhen : uint8_t {
@@ -292,6 +296,7 @@ struct HudChild {
 const HudChild s_hud[] = {
     { 86, L"ObserveAuto", ObserveAutoProc, 743, 0, 0, WHEN_OBSERVING, 0 },
     { 88, L"ObservedPartiesHud", PtObservedPartiesHudProc, 744, 0, -3, WHEN_OBSERVING, 0 },
+    { 89, L"Party", PtFrameProc, 0, 0x20, 0, WHEN_PLAYING, 0 },
     { 92, L"NpcDialogue1", UiFrameQueueProc, 731, 0, 0, WHEN_PLAYING, 3 },
     { 93, L"NpcDialogue2", UiFrameQueueProc, 732, 0, 0, WHEN_PLAYING, 3 },
     { 11, L"Bundle", GmBundleProc, 734, 0, 2, WHEN_PLAYING, 0 },
@@ -378,6 +383,17 @@ void CreateHud (FrameId view) {
         if (h.code == CONTROL_BLURB) {
             UiFrameQueueAdd add{ 0, 0, GmBlurbProc, nullptr };
             FrameSendMessage(child, UI_FRAME_QUEUE_MSG_ADD, &add, nullptr);
+        }
+    }
+    // While observing, one party frame per team, each showing its team.
+    if (s_flags.observing) {
+        TArray<uint32_t> teams;
+        MissionCliEnumTeams(&teams);
+        for (unsigned i = 0; i < teams.Count() && i < GM_VIEW_PARTY_FRAMES; ++i) {
+            const FrameId frame = FrameCreate(view, 0x20, GM_VIEW_CHILD_PARTY_FIRST + (int32_t)i, PtFrameProc, nullptr, L"Party");
+            PtObserveRecord record = { 0, 0, 0, 0, MissionCliGetTeamOwner(teams[i], 0) };
+            if (frame && record.partyId)
+                FrameSendMessage(frame, FRAME_MSG_EX + 2, &record, nullptr);
         }
     }
 }

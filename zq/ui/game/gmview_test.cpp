@@ -87,7 +87,7 @@ TEST_F(GameView, TheHudByMapKindAndObserving) {
         int district;
         std::set<int32_t> codes;
     };
-    const std::set<int32_t> playing = { 1, 11, 12, 13, 14, 15, 75, 77, 79, 84, 85, 92, 93, 94, 95, 96, 101, 102, 103, 104, 108, 109, 110, 111, 112, 113 };
+    const std::set<int32_t> playing = { 1, 11, 12, 13, 14, 15, 75, 77, 79, 84, 85, 89, 92, 93, 94, 95, 96, 101, 102, 103, 104, 108, 109, 110, 111, 112, 113 };
     // An outpost also shows its map title (child 0).
     std::set<int32_t> outpostDistrict = playing;
     outpostDistrict.insert({ 0, 76 });

@@ -5,6 +5,7 @@
 #include "zq/ui/game/vendor/vendor.h"
 
 #include "base/rtl/err.h"
+#include "engine/controls/ctl.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmodel.h"
@@ -12,6 +13,7 @@
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
+#include "zq/mission/cli/mcconst.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,9 +59,6 @@ int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 uint32_t GmMissionGetNameText (unsigned) {
     return 0;
 }
-int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 
 
 // The vendor's service pages not built yet: empty pages.
@@ -83,5 +82,24 @@ int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     }
     if (hdr.msgId >= FRAME_MSG_EX)
         return 0;
+    return FrameDefProc(hdr, msg, result);
+}
+
+int32_t GmNameProfessionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            *static_cast<FrameClassQuery *>(msg)->baseProc = CtlTextProc;
+            break;
+        case GM_NAME_PROFESSION_MSG_SET_PLAYER:
+            if (const wchar_t * name = CharCliPlayerGetName((unsigned)reinterpret_cast<uintptr_t>(msg)))
+                CtlTextSetCodedText(hdr.frameId, name);
+            return 0;
+        case GM_NAME_PROFESSION_MSG_SET_COLOR:
+            if (msg)
+                CtlTextSetColor(hdr.frameId, *static_cast<const uint32_t *>(msg));
+            return 0;
+        default:
+            break;
+    }
     return FrameDefProc(hdr, msg, result);
 }

@@ -18,10 +18,16 @@ int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t PtFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The game's character doll, until the game's own control lands: it keeps
 // the appearance word it is given (GM_DOLL_MSG_SET_APPEARANCE) in its
 // frame's user data and draws nothing.
 constexpr uint32_t GM_DOLL_MSG_SET_APPEARANCE = 71; // msg: the word
 int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The leader's name and profession line of a party row: 74 (player id as
+// a word) shows that player's name, 71 (const uint32_t * ARGB) its colour;
+// the stand-in shows the name only.
+constexpr uint32_t GM_NAME_PROFESSION_MSG_SET_COLOR = 71;
+constexpr uint32_t GM_NAME_PROFESSION_MSG_SET_PLAYER = 74;
+int32_t GmNameProfessionProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -26,6 +26,7 @@ struct Agent {
     uint32_t nameColor;
     uint8_t level;
     uint8_t professions[2];
+    unsigned playerId;
 };
 
 unsigned s_focus;
@@ -310,8 +311,12 @@ void AvCharRefresh (unsigned) {
 }
 void AvCharRefreshAll () {
 }
-unsigned AvGetPlayerId (unsigned) {
-    return 0;
+unsigned AvGetPlayerId (unsigned agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->playerId : 0;
+}
+void GmTestAgentSetPlayer (unsigned agentId, unsigned playerId) {
+    Agents()[agentId].playerId = playerId;
 }
 uint32_t AvGetStatus (unsigned agentId) {
     const Agent * agent = Find(agentId);

@@ -18,6 +18,8 @@ struct CharStatInfo;
 void GmTestAgentSetStats (unsigned agentId, const CharStatInfo & energy, const CharStatInfo & health);
 void GmTestAgentSetLook (unsigned agentId, uint8_t colorId, uint32_t nameColor, uint8_t level, uint8_t primary, uint8_t secondary);
 void GmTestSetFocusAgent (unsigned agentId);
+// The player whose character an agent is (0 none, as for an agent not placed).
+void GmTestAgentSetPlayer (unsigned agentId, unsigned playerId);
 // The focus marker (AvGetFocusMarker) and the footprint grid
 // (AvGetFootprintGrid, width by height cells; 0 by 0 none).
 void GmTestSetFocusMarker (uint32_t markerId);
