@@ -10,14 +10,18 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictldistrict.h"
 #include "zq/ui/uidistrict.h"
+#include "engine/frame/frtext.h"
+#include "zq/party/cli/partycli.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/ui/controls/uitip.h"
+#include "zq/ui/game/gm.h"
+#include <cwchar>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-constexpr int32_t TAG_CHILD_NAME = 0;
-constexpr float TAG_ICON = 16;
 constexpr float PANEL_PAD = 8;
 constexpr float PANEL_MIN_WIDTH = 160;
 constexpr float PANEL_PORTS_HEIGHT = 80;
@@ -38,40 +42,122 @@ MathVec2 Measure (FrameId child, const MathVec2 & available) {
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t ROW_FLAG_KIND2_MODE = 0x10000000;
+constexpr unsigned ACTIVE_QUEST_SPLIT_MISSION = 837, ACTIVE_QUEST_SPLIT_LOCATION = 17;
+constexpr uint32_t TEXT_STYLE_WITH_ICON = 8, TEXT_STYLE_NAME_ONLY = 7;
+
+unsigned TagMissionOf (const FrameMsgHdr & hdr) {
+    return hdr.param && *hdr.param ? (unsigned)(uintptr_t)*hdr.param - 1 : TagMission(hdr.frameId);
+}
+
+void UpdateTagIcon (FrameId tag, unsigned mission) {
+    const uint32_t flags = MapGetLocationFlags(mission);
+    const MissionClientData & row = ConstMissionGetClientData(mission);
+    const bool wanted = (flags & MAP_LOCATION_ICON) || (GmMissionGetDisplayKind(mission) == 2 && (row.missionFlags & ROW_FLAG_KIND2_MODE) && PartyCliIsFlag10());
+    const FrameId icon = FrameGetChild(tag, MAP_TAG_CHILD_ICON);
+    if (wanted && !icon) {
+        const FrameId made = FrameCreate(tag, 0x300, MAP_TAG_CHILD_ICON, MapLocationIconProc, reinterpret_cast<void *>((uintptr_t)mission), nullptr);
+        if (!made)
+            return;
+        FrameSetLayer(made, 0);
+        if ((flags & MAP_LOCATION_ICON) && !(flags & MAP_LOCATION_NAME) && row.nameTextId) {
+            const wchar_t * name = TextEncode(row.nameTextId);
+            FrameSetTooltip(made, 0, UiTipProc, name, (unsigned)((wcslen(name) + 1) * sizeof(wchar_t)));
+        }
+    } else if (!wanted && icon) {
+        FrameDestroy(icon);
+    }
+}
+
+void ColourTagName (FrameId tag, unsigned mission) {
+    const FrameId name = FrameGetChild(tag, MAP_TAG_CHILD_NAME);
+    if (!name)
+        return;
+    const unsigned active = MapGetActiveQuestMission();
+    const bool green = active == mission || (mission == ACTIVE_QUEST_SPLIT_LOCATION && active == ACTIVE_QUEST_SPLIT_MISSION);
+    CtlTextSetColor(name, green ? MAP_TAG_NAME_ACTIVE_COLOR : 0);
+}
+
+} // namespace
+
 int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
-            const unsigned mission = TagMission(hdr.frameId);
+            const uintptr_t param = msg ? reinterpret_cast<uintptr_t>(*static_cast<void **>(msg)) : MISSIONS;
+            const unsigned mission = param < MISSIONS ? (unsigned)param : TagMission(hdr.frameId);
+            if (mission >= MISSIONS) {
+                LogMsg(1, "World map: location tag without a mission");
+                return 0;
+            }
+            *hdr.param = reinterpret_cast<void *>((uintptr_t)mission + 1);
+            FrameSetMouseFlags(hdr.frameId, 0, 0xffffffff);
+            const uint32_t flags = MapGetLocationFlags(mission);
             const uint32_t nameText = ConstMissionGetClientData(mission).nameTextId;
-            if (mission < MISSIONS && nameText && (MapGetLocationFlags(mission) & MAP_LOCATION_NAME))
-                if (const FrameId name = FrameCreate(hdr.frameId, 0x4100, TAG_CHILD_NAME, CtlTextProc, nullptr, nullptr))
+            if ((flags & MAP_LOCATION_NAME) && nameText)
+                if (const FrameId name = FrameCreate(hdr.frameId, 0x300, MAP_TAG_CHILD_NAME, CtlTextProc, nullptr, nullptr)) {
+                    FrameSetLayer(name, 1);
+                    FrameSetTextStyle(name, (flags & MAP_LOCATION_ICON) ? TEXT_STYLE_WITH_ICON : TEXT_STYLE_NAME_ONLY);
                     CtlTextSetCodedText(name, TextEncode(nameText));
-            break;
+                }
+            UpdateTagIcon(hdr.frameId, mission);
+            ColourTagName(hdr.frameId, mission);
+            for (uint32_t m : { UI_MSG_PARTY_FLAG10, UI_MSG_QUEST_UPDATED, UI_MSG_QUEST_ACTIVE_CLEARED })
+                FrameSubscribe(hdr.frameId, m);
+            return 0;
         }
         case MAP_TAG_MSG_MISSION:
             if (msg)
-                *static_cast<uint32_t *>(msg) = TagMission(hdr.frameId);
+                *static_cast<uint32_t *>(msg) = TagMissionOf(hdr);
             return 0;
         case MAP_TAG_MSG_STYLE:
-            if (msg)
-                FrameSetUserData(hdr.frameId, *static_cast<const uint32_t *>(msg));
+            if (const auto * style = static_cast<const uint32_t *>(msg)) {
+                if (*style > 1) {
+                    LogMsg(1, "World map: tag style %u refused", *style);
+                    return 0;
+                }
+                FrameSetUserData(hdr.frameId, *style);
+                if (const FrameId name = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_NAME))
+                    FrameShow(name, *style ? 0 : 1);
+                if (const FrameId icon = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_ICON))
+                    FrameSendMessage(icon, MAP_TAG_MSG_STYLE, msg, nullptr);
+            }
             return 0;
         case FRAME_MSG_MEASURE:
             if (const auto * measure = static_cast<const FrameMsgMeasure *>(msg); measure && measure->size) {
-                const MathVec2 name = Measure(FrameGetChild(hdr.frameId, TAG_CHILD_NAME), { measure->width, measure->height });
-                *measure->size = { std::max(TAG_ICON, name.x), TAG_ICON + name.y };
+                const MathVec2 available = { measure->width, measure->height };
+                const MathVec2 icon = Measure(FrameGetChild(hdr.frameId, MAP_TAG_CHILD_ICON), available);
+                const FrameId nameFrame = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_NAME);
+                const MathVec2 name = nameFrame && FrameIsShown(nameFrame) ? Measure(nameFrame, available) : MathVec2{ 0, 0 };
+                // The icon in the middle with the name below it.
+                *measure->size = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_ICON) ? MathVec2{ std::max(icon.x, name.x), name.y + (name.y + icon.y) } : name;
             }
             return 0;
         case FRAME_MSG_LAYOUT:
-            if (const FrameId name = FrameGetChild(hdr.frameId, TAG_CHILD_NAME); name && msg) {
-                const auto * layout = static_cast<const FrameMsgLayout *>(msg);
-                const MathVec2 size = Measure(name, { layout->width, layout->height });
-                FrameSetRect(name, { (layout->width - size.x) / 2, 0 }, size);
+            if (const auto * layout = static_cast<const FrameMsgLayout *>(msg); layout && layout->width > 0 && layout->height > 0) {
+                const MathVec2 available = { layout->width, layout->height };
+                const FrameId icon = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_ICON);
+                const FrameId name = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_NAME);
+                const MathVec2 iconSize = Measure(icon, available);
+                const MathVec2 nameSize = Measure(name, available);
+                const float middle = layout->height / 2;
+                if (icon)
+                    FrameSetRect(icon, { (layout->width - iconSize.x) / 2, middle - iconSize.y / 2 }, iconSize);
+                if (name)
+                    FrameSetRect(name, { (layout->width - nameSize.x) / 2, icon ? middle - iconSize.y / 2 - nameSize.y : middle - nameSize.y / 2 }, nameSize);
             }
-            break;
-        case FRAME_MSG_MOUSE_DOWN:
-            if (const auto * mouse = static_cast<const FrameMsgMouse *>(msg); mouse && mouse->button == 0)
-                FrameNotifyParent(hdr.frameId, mouse->doubleClick ? NOTIFY_DOUBLE_CLICK : NOTIFY_CLICK, 0, nullptr);
+            return 0;
+        case FRAME_MSG_CHILD_NOTIFY:
+            if (const auto * notify = static_cast<const FrameNotify *>(msg); notify && notify->childId == MAP_TAG_CHILD_ICON && (notify->notifyId == NOTIFY_CLICK || notify->notifyId == NOTIFY_DOUBLE_CLICK))
+                FrameNotifyParent(hdr.frameId, notify->notifyId, 0, nullptr);
+            return 0;
+        case UI_MSG_PARTY_FLAG10:
+            UpdateTagIcon(hdr.frameId, TagMissionOf(hdr));
+            return 0;
+        case UI_MSG_QUEST_UPDATED:
+        case UI_MSG_QUEST_ACTIVE_CLEARED:
+            ColourTagName(hdr.frameId, TagMissionOf(hdr));
             return 0;
         default:
             break;
