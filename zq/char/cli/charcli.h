@@ -650,8 +650,8 @@ unsigned CharCliGetLastMinimapDraw (uint32_t words[2 + CHAR_MAX_DRAW_MINIMAP_KNO
 // The character's mission bit arrays as the server sends them (bit m of
 // an array: mission m), and its mission state word. An array holds at
 // most CHAR_MISSION_BIT_WORDS_MAX words; a longer one is refused (logged)
-// and the array kept. Arrays are 1 to 4; others are refused too.
-constexpr unsigned CHAR_MISSION_BIT_ARRAYS = 5;
+// and the array kept. Arrays are 1 to 6; others are refused too.
+constexpr unsigned CHAR_MISSION_BIT_ARRAYS = 7;
 constexpr unsigned CHAR_MISSION_BIT_WORDS_MAX = 64;
 bool CharCliSetMissionBitArray (unsigned array, unsigned wordCount, const uint32_t words[]);
 // The array's words; 0 words (and a null pointer) when none arrived.
