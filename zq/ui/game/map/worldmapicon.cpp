@@ -412,10 +412,10 @@ void ApplyToken (const Icon & icon, FrameId child, const MapImageToken & token) 
     HandleCloseSafe(image.material);
     const CtlImgTransforms set = { transforms, transforms ? &transform : nullptr };
     FrameSendMessage(child, CTL_IMG_MSG_SET_TRANSFORMS, const_cast<CtlImgTransforms *>(&set), nullptr);
-    if (token.flags & MAP_IMAGE_PULSE)
-        FrameSetOpacity(child, MAP_PULSE_LOW);
-    else
-        FrameFade(child, 1, 1, 0, 4);
+    // Both at once as fades, so that a fade still running on the layer
+    // does not carry it off afterwards.
+    const float opacity = (token.flags & MAP_IMAGE_PULSE) ? MAP_PULSE_LOW : 1.0f;
+    FrameFade(child, opacity, opacity, 0, FRAME_FADE_FROM_SOURCE);
 }
 
 MathVec2 MeasureSet (const Set & set) {

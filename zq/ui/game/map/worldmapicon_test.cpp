@@ -272,6 +272,10 @@ TEST_F(LocationIconFrame, TheTagNamesItsLocationAndPassesClicksOn) {
         std::vector<MapImageToken> expected;
         MapBuildLocationImages(mission, false, true, &expected);
         EXPECT_EQ(expected.front().list, 1u);
+        // Layer 1 turned from the territory fill into the compact pulse:
+        // it stays at the pulse's low point once the frame's fades run.
+        IFrameContentUpdate(0.016f);
+        EXPECT_NEAR(FrameGetOpacity(FrameGetChild(Icon(), MAP_ICON_CHILD_IMAGE_FIRST + 1)), MAP_PULSE_LOW, 1e-3f);
         uint32_t bad = 7;
         FrameSendMessage(m_tag, MAP_TAG_MSG_STYLE, &bad, nullptr);
         EXPECT_FALSE(FrameIsShown(name));
