@@ -156,3 +156,16 @@ bool MapImageTokenGeometry (const MapImageToken & token, MapImageGeometry * out)
 // The pulse of not-done locations: up to full in 0.2 s, down in 1.1 s.
 constexpr float MAP_PULSE_LOW = 0.2f, MAP_PULSE_HIGH = 0.5f;
 constexpr float MAP_PULSE_UP_SECONDS = 0.2f, MAP_PULSE_DOWN_SECONDS = 1.1f;
+
+// The info panel's description (coded text into buffer; null for none):
+// a contested territory names its holding guild, the guild's side and its
+// count (string 692, 2, 694), or says nobody holds it (693).
+constexpr int32_t MAP_PANEL_CHILD_TABARD = 7;
+constexpr int32_t MAP_PANEL_CHILD_DESCRIPTION = 8;
+struct GuildTerritory;
+template <class T>
+class TArray;
+const wchar_t * MapInfoDescription (unsigned missionId, const GuildTerritory * record, TArray<wchar_t> * buffer);
+// The frame of the panel's alliance tabard: the cape control inside a
+// frame cut in thirds.
+int32_t MapTabardBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -15,6 +15,11 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/ui/controls/uitip.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/ui.h"
+#include "zq/guild/cli/guildcli.h"
+#include "zq/const/const.h"
+#include "base/rtl/array.h"
+#include <iterator>
 #include <cwchar>
 
 #include <algorithm>
@@ -180,6 +185,8 @@ Panel * PanelOf (const FrameMsgHdr & hdr) {
     return hdr.param ? static_cast<Panel *>(*hdr.param) : nullptr;
 }
 
+void UpdatePanel (FrameId panel, unsigned mission);
+
 void Retarget (FrameId panel, Panel & p, unsigned mission) {
     p.destination.missionId = mission;
     p.destination.district = 0;
@@ -188,6 +195,40 @@ void Retarget (FrameId panel, Panel & p, unsigned mission) {
         const UiCtlDistrict current = { MapTravelMission(mission), p.destination.territory, p.destination.language, 0 };
         FrameSendMessage(district, UI_CTL_DISTRICT_MSG_SET_CURRENT, const_cast<UiCtlDistrict *>(&current), nullptr);
     }
+    UpdatePanel(panel, mission);
+}
+
+
+constexpr uint32_t TEXT_HELD_BY = 692, TEXT_GUILD_NAME_TAG = 510, TEXT_LINE = 2, TEXT_SIDE = 694, TEXT_NOT_HELD = 693, TEXT_PARAGRAPH = 7, TEXT_NO_SIDE = 3;
+constexpr float PANEL_DESCRIPTION_HEIGHT = 72;
+constexpr float PANEL_TABARD = 40;
+constexpr uint32_t TABARD_BOX_ART = 175175;
+constexpr float TABARD_MARGINS[4] = { 8, 5, 8, 8 }; // left, bottom, right, top
+
+// The destination's territory record, for a contested territory only.
+const GuildTerritory * TerritoryOf (unsigned mission) {
+    const MissionClientData & row = ConstMissionGetClientData(mission);
+    return mission < MISSIONS && row.words[MISSION_WORD_TERRITORY_THRESHOLD] ? GuildCliFindTerritory(mission) : nullptr;
+}
+
+void UpdatePanel (FrameId panel, unsigned mission) {
+    const GuildTerritory * record = TerritoryOf(mission);
+    if (const FrameId view = FrameGetChild(panel, MAP_PANEL_CHILD_DESCRIPTION)) {
+        TArray<wchar_t> buffer;
+        const wchar_t * text = MapInfoDescription(mission, record, &buffer);
+        if (const FrameId page = CtlViewGetPage(view))
+            CtlTextMlSetCodedText(page, text ? text : L"");
+        FrameShow(view, text ? 1 : 0);
+    }
+    if (const FrameId tabard = FrameGetChild(panel, MAP_PANEL_CHILD_TABARD)) {
+        if (record) {
+            UiTabardCape cape = {};
+            std::copy(std::begin(record->cape.values), std::end(record->cape.values), cape.values);
+            FrameSendMessage(tabard, UI_TABARD_MSG_SET_CAPE, &cape, nullptr);
+        }
+        FrameShow(tabard, record ? 1 : 0);
+    }
+    FrameUpdateLayout(panel);
 }
 
 // The ports across the sea from a port's world; none for other places.
@@ -216,9 +257,16 @@ void PanelLayout (FrameId panel, float w, float h, MathVec2 * measured) {
     const MathVec2 districtSize = district ? MathVec2{ std::max(PANEL_MIN_WIDTH - 2 * PANEL_PAD, Measure(district, a).x), std::max(20.0f, Measure(district, a).y) } : MathVec2{ 0, 0 };
     const MathVec2 portsSize = ports ? MathVec2{ PANEL_MIN_WIDTH - 2 * PANEL_PAD, PANEL_PORTS_HEIGHT } : MathVec2{ 0, 0 };
     const float buttons = std::max(travelSize.y, cancelSize.y);
+    const FrameId description = FrameGetChild(panel, MAP_PANEL_CHILD_DESCRIPTION);
+    const FrameId tabard = FrameGetChild(panel, MAP_PANEL_CHILD_TABARD);
+    const bool hasDescription = description && FrameIsShown(description);
+    const bool hasTabard = tabard && FrameIsShown(tabard);
+    const float descriptionHeight = hasDescription || hasTabard ? std::max(hasDescription ? PANEL_DESCRIPTION_HEIGHT : 0.0f, hasTabard ? PANEL_TABARD + TABARD_MARGINS[1] + TABARD_MARGINS[3] : 0.0f) : 0.0f;
     if (measured) {
         const float width = std::max({ PANEL_MIN_WIDTH, nameSize.x + 2 * PANEL_PAD, travelSize.x + cancelSize.x + 3 * PANEL_PAD, districtSize.x + 2 * PANEL_PAD });
         float height = nameSize.y + buttons + 3 * PANEL_PAD;
+        if (descriptionHeight > 0)
+            height += descriptionHeight + PANEL_PAD;
         if (ports)
             height += portsSize.y + PANEL_PAD;
         if (district)
@@ -230,6 +278,14 @@ void PanelLayout (FrameId panel, float w, float h, MathVec2 * measured) {
     if (name) {
         FrameSetRect(name, { PANEL_PAD, top - nameSize.y }, { w - 2 * PANEL_PAD, nameSize.y });
         top -= nameSize.y + PANEL_PAD;
+    }
+    if (descriptionHeight > 0) {
+        const float tabardWidth = hasTabard ? PANEL_TABARD + TABARD_MARGINS[0] + TABARD_MARGINS[2] : 0.0f;
+        if (hasTabard)
+            FrameSetRect(tabard, { w - PANEL_PAD - tabardWidth, top - descriptionHeight }, { tabardWidth, descriptionHeight });
+        if (hasDescription)
+            FrameSetRect(description, { PANEL_PAD, top - descriptionHeight }, { w - 2 * PANEL_PAD - (hasTabard ? tabardWidth + PANEL_PAD : 0.0f), descriptionHeight });
+        top -= descriptionHeight + PANEL_PAD;
     }
     if (ports) {
         FrameSetRect(ports, { PANEL_PAD, top - portsSize.y }, { w - 2 * PANEL_PAD, portsSize.y });
@@ -244,6 +300,49 @@ void PanelLayout (FrameId panel, float w, float h, MathVec2 * measured) {
 }
 
 } // namespace
+
+const wchar_t * MapInfoDescription (unsigned missionId, const GuildTerritory * record, TArray<wchar_t> * buffer) {
+    const MissionClientData & row = ConstMissionGetClientData(missionId);
+    // The rows carry no description of their own: only a contested
+    // territory has one.
+    if (missionId >= MISSIONS || !row.words[MISSION_WORD_TERRITORY_THRESHOLD])
+        return nullptr;
+    if (record) {
+        TArray<wchar_t> guild, side;
+        wchar_t name[33] = {}, tag[6] = {};
+        std::copy_n(record->name, 32, name);
+        std::copy_n(record->tag, 5, tag);
+        TextEncodeFormatTo(&guild, TEXT_GUILD_NAME_TAG, TEXT_PARAM_LITERAL_FIRST, name, TEXT_PARAM_LITERAL_FIRST + 1, tag, 0);
+        TextEncodeTo(&side, record->side <= 1 ? ConstCharGetFactionName(record->side) : TEXT_NO_SIDE);
+        TextEncodeFormatTo(buffer, TEXT_HELD_BY, TEXT_PARAM_CODED_FIRST, guild.Ptr(), 0);
+        TextAppend(buffer, TEXT_LINE);
+        TextAppendFormat(buffer, TEXT_SIDE, TEXT_PARAM_CODED_FIRST + 1, side.Ptr(), TEXT_PARAM_NUMBER_FIRST, record->value1, 0);
+    } else {
+        TextEncodeTo(buffer, TEXT_NOT_HELD);
+    }
+    return buffer->Ptr();
+}
+
+int32_t MapTabardBoxProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_GET_MARGINS:
+            if (result) {
+                *static_cast<MathRect *>(result) = { TABARD_MARGINS[0], TABARD_MARGINS[1], TABARD_MARGINS[2], TABARD_MARGINS[3] };
+                return 0;
+            }
+            break;
+        case FRAME_MSG_UPDATE_CONTENT: {
+            // The box under the cape, on the same layer.
+            const auto * content = static_cast<const FrameMsgUpdateContent *>(msg);
+            if (content && (content->invalidLayers & 1))
+                FrameAddArtGridContentThirds(hdr.frameId, content->rect, UiArtPath(TABARD_BOX_ART).chars, { 32, 32 }, 7, 0, 0, nullptr);
+            break;
+        }
+        default:
+            break;
+    }
+    return UiTabardProc(hdr, msg, result);
+}
 
 bool MapIsPort (unsigned missionId) {
     for (unsigned chapter = 0; chapter < MISSION_CHAPTERS; ++chapter)
@@ -287,7 +386,14 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             if (mission < MISSIONS && ConstMissionGetClientData(MapTravelMission(mission)).missionType != MISSION_KIND_GUILD_HALL)
                 FrameCreate(hdr.frameId, 0x1000, MAP_PANEL_CHILD_DISTRICT, UiCtlDistrictProc, nullptr, nullptr);
+            {
+                CtlViewFrameDef page = { 0x300, CtlTextMlProc, nullptr };
+                FrameCreate(hdr.frameId, 0x20000, MAP_PANEL_CHILD_DESCRIPTION, UiCtlViewProc, &page, nullptr);
+                if (const FrameId tabard = FrameCreate(hdr.frameId, 0, MAP_PANEL_CHILD_TABARD, MapTabardBoxProc, nullptr, nullptr))
+                    FrameSetLayer(tabard, 1);
+            }
             Retarget(hdr.frameId, *p, destination);
+            FrameSubscribe(hdr.frameId, UI_MSG_GUILD_TERRITORIES_CHANGED);
             return 0;
         }
         case FRAME_MSG_DESTROY:
@@ -306,6 +412,9 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case MAP_PANEL_MSG_DESTINATION:
             if (auto * d = static_cast<MapTravelDestination *>(msg))
                 *d = p->destination;
+            return 0;
+        case UI_MSG_GUILD_TERRITORIES_CHANGED:
+            UpdatePanel(hdr.frameId, p->destination.missionId);
             return 0;
         case FRAME_MSG_UPDATE_CONTENT: {
             // A shade pointing from the panel to its location.
