@@ -22,6 +22,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
+#include "zq/party/cli/partycli.h"
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
 #include "engine/text/text.h"
@@ -156,6 +157,16 @@ TEST_F(GameView, TheMissionWindowsOfTheHud) {
         EXPECT_EQ(DialogGetFrame(view, DLG_DECK_BUILDER), 0u);
         FrameNotifyParent(level, 6, 0, nullptr);
         EXPECT_NE(DialogGetFrame(view, DLG_DECK_BUILDER), 0u);
+        // A click of child 6 shows the wait for the leader only while the
+        // membership is locked.
+        const FrameId status = FrameGetChild(FrameGetChild(view, 85), 0);
+        FrameNotify click = { 0, 6, 6, 0, nullptr };
+        CMsg::Lookup(view)->msg.Send(FRAME_MSG_CHILD_NOTIFY, &click, nullptr);
+        EXPECT_EQ(FrameGetChild(status, GM_MISSION_STATUS_SLOT_PARTY), 0u);
+        PartyCliContext()->client.m_membershipLockRefCount = 1;
+        CMsg::Lookup(view)->msg.Send(FRAME_MSG_CHILD_NOTIFY, &click, nullptr);
+        EXPECT_NE(FrameGetChild(status, GM_MISSION_STATUS_SLOT_PARTY), 0u);
+        PartyCliContext()->client.m_membershipLockRefCount = 0;
         // The first completion makes the quest complete window, which
         // takes it once; a second goes to the same window.
         s_announcements = 0;
