@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cwchar>
-#include <memory>
 #include <cstring>
+#include <cwchar>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -7,10 +7,10 @@
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/ui/game/gm.h"
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/ui.h"
-#include "zq/ui/game/gm.h"
 
 #include <algorithm>
 

@@ -22,7 +22,6 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
-#include "zq/party/cli/partycli.h"
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
 #include "engine/text/text.h"
@@ -34,6 +33,7 @@
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/party/cli/partycli.h"
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/controls/uictl.h"
 

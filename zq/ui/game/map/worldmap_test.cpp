@@ -4,10 +4,10 @@
 
 #include "zq/ui/uitest.h"
 
-#include "engine/controls/ctl.h"
-#include "engine/text/text.h"
 #include "base/rtl/array.h"
+#include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
+#include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
@@ -20,8 +20,8 @@
 
 #include <cmath>
 #include <cwchar>
-#include <string>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {

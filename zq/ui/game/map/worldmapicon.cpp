@@ -212,11 +212,26 @@ void DefaultLayers (const Location & l, Set * s) {
     if (l.compact) {
         unsigned a = 0, b = 0;
         switch (l.kind) {
-            case 1: case 12: case 15: a = 10, b = 15; break;
-            case 4: a = 15, b = 16; break;
-            case 5: case 6: case 7: case 9: a = 0, b = 5; break;
-            case 13: case 19: a = 5, b = 10; break;
-            default: break;
+            case 1:
+            case 12:
+            case 15:
+                a = 10, b = 15;
+                break;
+            case 4:
+                a = 15, b = 16;
+                break;
+            case 5:
+            case 6:
+            case 7:
+            case 9:
+                a = 0, b = 5;
+                break;
+            case 13:
+            case 19:
+                a = 5, b = 10;
+                break;
+            default:
+                break;
         }
         if (b > a) {
             const uint32_t i = a + l.mission % (b - a);
@@ -227,12 +242,18 @@ void DefaultLayers (const Location & l, Set * s) {
         return;
     }
     switch (l.kind) {
-        case 1: case 12: case 15: s->push_back(Img(11, h)); break;
+        case 1:
+        case 12:
+        case 15:
+            s->push_back(Img(11, h));
+            break;
         case 2:
             if (l.mode)
                 s->push_back(Img(49, MissionBit(6, l.mission) ? 0 : 1));
             break;
-        case 4: s->push_back(Img(0, h)); break;
+        case 4:
+            s->push_back(Img(0, h));
+            break;
         case 5: {
             const bool c = MissionBit(l.mode ? 1 : 3, l.mission);
             const bool e = MissionBit(l.mode ? 2 : 5, l.mission);
@@ -240,18 +261,34 @@ void DefaultLayers (const Location & l, Set * s) {
                 s->push_back(Img(l.mode ? 53 : 10, 0));
             if (c)
                 s->push_back(Img(l.mode ? 52 : 9, 0));
-            s->push_back(Img(l.mode && c && e ? 55 : l.mode ? 50 : 7, h));
+            s->push_back(Img(l.mode && c && e ? 55 : l.mode ? 50
+                                                            : 7,
+                h));
             if (MapLocationNotCompleted(l.mission, l.world, l.kind, l.mode))
                 s->push_back(Img(l.mode ? 51 : 8, 0, MAP_IMAGE_PULSE));
             break;
         }
-        case 10: s->push_back(Img(12, h)); break;
-        case 11: s->push_back(Img(5, h)); break;
-        case 13: s->push_back(Img(13, h)); break;
-        case 17: s->push_back(l.mode ? Img(56, MissionBit(1, l.mission)) : Img(47, MissionBit(3, l.mission))); break;
-        case 18: s->push_back(l.mode ? Img(57, MissionBit(1, l.mission)) : Img(48, MissionBit(3, l.mission))); break;
-        case 19: s->push_back(Img(6, h)); break;
-        default: s->push_back(Placeholder(h)); break;
+        case 10:
+            s->push_back(Img(12, h));
+            break;
+        case 11:
+            s->push_back(Img(5, h));
+            break;
+        case 13:
+            s->push_back(Img(13, h));
+            break;
+        case 17:
+            s->push_back(l.mode ? Img(56, MissionBit(1, l.mission)) : Img(47, MissionBit(3, l.mission)));
+            break;
+        case 18:
+            s->push_back(l.mode ? Img(57, MissionBit(1, l.mission)) : Img(48, MissionBit(3, l.mission)));
+            break;
+        case 19:
+            s->push_back(Img(6, h));
+            break;
+        default:
+            s->push_back(Placeholder(h));
+            break;
     }
 }
 
@@ -290,13 +327,35 @@ void World2Layers (const Location & l, Set * s) {
     if (l.compact || l.seaRoute)
         return DefaultLayers(l, s);
     switch (l.kind) {
-        case 1: case 12: case 15: s->push_back(Img(21, l.h)); break;
-        case 2: case 18: DefaultLayers(l, s); break;
-        case 5: case 6: MissionMarks(l, { 16, { 18, 19, 20 }, 17 }, true, s); break;
-        case 7: case 9: s->push_back(Img(15, l.h)); TerritoryLayers(l, s); break;
-        case 10: s->push_back(Img(22, l.h)); TerritoryLayers(l, s); break;
-        case 13: s->push_back(Img(23, l.h)); TerritoryLayers(l, s); break;
-        default: s->push_back(Placeholder(l.h)); break;
+        case 1:
+        case 12:
+        case 15:
+            s->push_back(Img(21, l.h));
+            break;
+        case 2:
+        case 18:
+            DefaultLayers(l, s);
+            break;
+        case 5:
+        case 6:
+            MissionMarks(l, { 16, { 18, 19, 20 }, 17 }, true, s);
+            break;
+        case 7:
+        case 9:
+            s->push_back(Img(15, l.h));
+            TerritoryLayers(l, s);
+            break;
+        case 10:
+            s->push_back(Img(22, l.h));
+            TerritoryLayers(l, s);
+            break;
+        case 13:
+            s->push_back(Img(23, l.h));
+            TerritoryLayers(l, s);
+            break;
+        default:
+            s->push_back(Placeholder(l.h));
+            break;
     }
 }
 
@@ -304,13 +363,28 @@ void World4Layers (const Location & l, Set * s) {
     if (l.compact || l.seaRoute)
         return DefaultLayers(l, s);
     switch (l.kind) {
-        case 1: s->push_back(Img(34, l.h)); break;
-        case 2: case 18: DefaultLayers(l, s); break;
-        case 5: MissionMarks(l, { 30, { 31, 32, 33 }, 24 }, false, s); break;
-        case 9: s->push_back(Img(29, l.h)); break;
-        case 10: s->push_back(Img(35, l.h)); break;
-        case 13: s->push_back(Img(36, l.h)); break;
-        default: s->push_back(Placeholder(l.h)); break;
+        case 1:
+            s->push_back(Img(34, l.h));
+            break;
+        case 2:
+        case 18:
+            DefaultLayers(l, s);
+            break;
+        case 5:
+            MissionMarks(l, { 30, { 31, 32, 33 }, 24 }, false, s);
+            break;
+        case 9:
+            s->push_back(Img(29, l.h));
+            break;
+        case 10:
+            s->push_back(Img(35, l.h));
+            break;
+        case 13:
+            s->push_back(Img(36, l.h));
+            break;
+        default:
+            s->push_back(Placeholder(l.h));
+            break;
     }
 }
 
@@ -318,13 +392,27 @@ void World5Layers (const Location & l, Set * s) {
     if (l.compact || l.seaRoute)
         return DefaultLayers(l, s);
     switch (l.kind) {
-        case 2: DefaultLayers(l, s); break;
-        case 5: MissionMarks(l, { 39, { 40, 41, 42 }, 24 }, false, s); break;
-        case 8: s->push_back(Img(37, l.h)); break;
-        case 9: s->push_back(Img(38, l.h)); break;
-        case 10: s->push_back(Img(43, l.h)); break;
-        case 13: s->push_back(Img(44, l.h)); break;
-        default: s->push_back(Placeholder(l.h)); break;
+        case 2:
+            DefaultLayers(l, s);
+            break;
+        case 5:
+            MissionMarks(l, { 39, { 40, 41, 42 }, 24 }, false, s);
+            break;
+        case 8:
+            s->push_back(Img(37, l.h));
+            break;
+        case 9:
+            s->push_back(Img(38, l.h));
+            break;
+        case 10:
+            s->push_back(Img(43, l.h));
+            break;
+        case 13:
+            s->push_back(Img(44, l.h));
+            break;
+        default:
+            s->push_back(Placeholder(l.h));
+            break;
     }
 }
 
@@ -521,11 +609,23 @@ void MapBuildLocationImages (unsigned missionId, bool hover, bool compact, std::
     }
     const Location l = { missionId, row.world, GmMissionGetDisplayKind(missionId), h, compact, (row.missionFlags & MISSION_FLAG_SEA_ROUTE) != 0, PartyCliIsFlag10() };
     switch (row.world) {
-        case 2: World2Layers(l, set); break;
-        case 4: World4Layers(l, set); break;
-        case 5: World5Layers(l, set); break;
-        case 0: case 1: case 3: DefaultLayers(l, set); break;
-        default: set->push_back(Placeholder(h)); break;
+        case 2:
+            World2Layers(l, set);
+            break;
+        case 4:
+            World4Layers(l, set);
+            break;
+        case 5:
+            World5Layers(l, set);
+            break;
+        case 0:
+        case 1:
+        case 3:
+            DefaultLayers(l, set);
+            break;
+        default:
+            set->push_back(Placeholder(h));
+            break;
     }
 }
 

@@ -2,25 +2,25 @@
 #include "zq/ui/game/map/maplocal.h"
 #include "zq/ui/game/map/worldmap.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/const/const.h"
+#include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictldistrict.h"
-#include "zq/ui/uidistrict.h"
-#include "engine/frame/frtext.h"
-#include "zq/party/cli/partycli.h"
-#include "zq/char/cli/charcli.h"
 #include "zq/ui/controls/uitip.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/ui.h"
-#include "zq/guild/cli/guildcli.h"
-#include "zq/const/const.h"
-#include "base/rtl/array.h"
-#include <iterator>
+#include "zq/ui/uidistrict.h"
 #include <cwchar>
+#include <iterator>
 
 #include <algorithm>
 #include <vector>
