@@ -285,4 +285,28 @@ TEST_F(LocationIconFrame, TheTagNamesItsLocationAndPassesClicksOn) {
     });
 }
 
+// The holder's emblem: a row of emblem 0 names no file and the layer goes
+// without a picture; a named one opens its file. Neither asserts.
+TEST_F(LocationIconFrame, AnEmblemWithoutAFileLeavesItsLayerEmpty) {
+    const unsigned mission = Location(2, 6);
+    ASSERT_LT(mission, MISSIONS);
+    for (uint32_t emblem : { 0u, 3u, 200u }) {
+        In([&] {
+            GuildTerritory record = {};
+            record.key = mission;
+            record.cape.values[5] = emblem;
+            GuildCliContext()->territories.entries.ArrayTruncate(0);
+            GuildCliContext()->territories.entries.ArrayAdd(record);
+        });
+        MakeTag(mission);
+        // Base, fill, emblem and pulse.
+        EXPECT_TRUE(Layer(2)) << "emblem " << emblem;
+        EXPECT_TRUE(Layer(3)) << "emblem " << emblem;
+        In([&] {
+            FrameDestroy(m_tag);
+            m_tag = 0;
+        });
+    }
+}
+
 } // namespace
