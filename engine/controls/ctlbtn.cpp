@@ -147,7 +147,8 @@ MathRect LeftRect (FrameId frameId, const Button * btn, float h, const CtlBtnChe
 
 void Content (FrameId frameId, Button * btn, const FrameMsgUpdateContent & update) {
     const CtlBtnCheckMetrics m = Metrics(frameId);
-    const float w = update.width, h = update.height;
+    // Text and images go in client coordinates: the client's own size.
+    const float w = update.client.x1 - update.client.x0, h = update.client.y1 - update.client.y0;
     const bool check = HasCheckImage(frameId);
     const MathRect left = LeftRect(frameId, btn, h, m);
     if (update.invalidLayers & (1u << LAYER_IMAGE)) {

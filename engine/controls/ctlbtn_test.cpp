@@ -309,10 +309,11 @@ TEST_F(Btn, MeasureAndCheckMetrics) {
     EXPECT_FLOAT_EQ(c.x, label.x + 13);
     EXPECT_FLOAT_EQ(c.y, MathMax(label.y, 12.0f + 8));
     Pass();
-    // The check mark is the skin's element 1 in the left rectangle; the
-    // label starts past it and its gap.
+    // The check mark is the skin's element 1 in the left rectangle, centred
+    // in the client (content goes in client coordinates: 12 high inside the
+    // margins of 4); the label starts past it and its gap.
     ASSERT_EQ(Layer(box, 4).Count(), 1u);
-    EXPECT_EQ(RectOfInts(Bounds(Layer(box, 4)[0])), (std::vector<int>{ 0, 4, 10, 16 }));
+    EXPECT_EQ(RectOfInts(Bounds(Layer(box, 4)[0])), (std::vector<int>{ 0, 0, 10, 12 }));
     ASSERT_FALSE(Labels().empty());
     EXPECT_EQ(Labels().back().align, FRAME_TEXT_VCENTER);
     EXPECT_EQ(Labels().back().style, 2u);

@@ -517,6 +517,21 @@ constexpr uint32_t CHAR_MSG_QUEST_CLEAR_ACTIVE = 20;
 constexpr uint32_t CHAR_MSG_QUEST_SET_ACTIVE = 22;
 // The server's word that a quest is gone {quest id}.
 constexpr uint32_t CHAR_MSG_QUEST_REMOVED = 0x7e12;
+// The server's quest table: a quest {id, flags, group text, name}, its
+// details {id, location mission, description, objectives, origin}, its map
+// marker {id, f32 x, y}, the quest the server makes active {id}; the
+// mission log:
+// an entry {id, flags, text}, its completion {id}, its new text {id, text}.
+// Texts are coded text, at most CHAR_QUEST_WIRE_TEXT_CHARS (names
+// CHAR_QUEST_NAME_CHARS) characters with their end.
+constexpr uint32_t CHAR_MSG_QUEST_STORE = 0x7e40;
+constexpr uint32_t CHAR_MSG_QUEST_DETAILS = 0x7e41;
+constexpr uint32_t CHAR_MSG_QUEST_MARKER = 0x7e42;
+constexpr uint32_t CHAR_MSG_QUEST_ACTIVE = 0x7e43;
+constexpr uint32_t CHAR_MSG_QUEST_LOG_ADD = 0x7e44;
+constexpr uint32_t CHAR_MSG_QUEST_LOG_COMPLETE = 0x7e45;
+constexpr uint32_t CHAR_MSG_QUEST_LOG_TEXT = 0x7e46;
+constexpr unsigned CHAR_QUEST_WIRE_TEXT_CHARS = 1024;
 
 constexpr uint32_t CHAR_QUEST_ID_LIMIT = 0x7FFFFFFF;
 constexpr uint32_t CHAR_QUEST_NONE = 0xFFFFFFFF; // the end of an enumeration
@@ -609,6 +624,7 @@ bool CharCliQuestLogSetText (uint32_t entryId, const wchar_t codedText[]);
 // mission), without broadcasts.
 void CharCliQuestReset ();
 unsigned CharCliOnQuestRemoved (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned CharCliOnQuestMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 
 // The travel bits: bit (mission id) set when the mission or outpost is
 // unlocked for travel; a bit past the words is clear. At most
@@ -651,8 +667,8 @@ unsigned CharCliGetLastMinimapDraw (uint32_t words[2 + CHAR_MAX_DRAW_MINIMAP_KNO
 // The character's mission bit arrays as the server sends them (bit m of
 // an array: mission m), and its mission state word. An array holds at
 // most CHAR_MISSION_BIT_WORDS_MAX words; a longer one is refused (logged)
-// and the array kept. Arrays are 1 to 4; others are refused too.
-constexpr unsigned CHAR_MISSION_BIT_ARRAYS = 5;
+// and the array kept. Arrays are 1 to 6; others are refused too.
+constexpr unsigned CHAR_MISSION_BIT_ARRAYS = 7;
 constexpr unsigned CHAR_MISSION_BIT_WORDS_MAX = 64;
 bool CharCliSetMissionBitArray (unsigned array, unsigned wordCount, const uint32_t words[]);
 // The array's words; 0 words (and a null pointer) when none arrived.

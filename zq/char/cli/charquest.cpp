@@ -9,9 +9,13 @@
 #include "net/msg/msg.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +35,65 @@ const MsgSendFormat s_send[] = {
     { s_set, (unsigned)std::size(s_set) },
 };
 const uint32_t s_removed[] = { CHAR_MSG_QUEST_REMOVED, WORD };
+constexpr uint32_t NAME = MsgField(MSG_FIELD_STRING, 1, CHAR_QUEST_NAME_CHARS);
+constexpr uint32_t TEXT = MsgField(MSG_FIELD_STRING, 1, CHAR_QUEST_WIRE_TEXT_CHARS);
+const uint32_t s_store[] = { CHAR_MSG_QUEST_STORE, WORD, WORD, NAME, NAME };
+const uint32_t s_storeDetails[] = { CHAR_MSG_QUEST_DETAILS, WORD, WORD, TEXT, TEXT, NAME };
+const uint32_t s_marker[] = { CHAR_MSG_QUEST_MARKER, WORD, WORD, WORD };
+const uint32_t s_activeQuest[] = { CHAR_MSG_QUEST_ACTIVE, WORD };
+const uint32_t s_logAdd[] = { CHAR_MSG_QUEST_LOG_ADD, WORD, WORD, TEXT };
+const uint32_t s_logComplete[] = { CHAR_MSG_QUEST_LOG_COMPLETE, WORD };
+const uint32_t s_logText[] = { CHAR_MSG_QUEST_LOG_TEXT, WORD, TEXT };
 const MsgRecvFormat s_recv[] = {
     { s_removed, (unsigned)std::size(s_removed), CharCliOnQuestRemoved },
+    { s_store, (unsigned)std::size(s_store), CharCliOnQuestMessage },
+    { s_storeDetails, (unsigned)std::size(s_storeDetails), CharCliOnQuestMessage },
+    { s_marker, (unsigned)std::size(s_marker), CharCliOnQuestMessage },
+    { s_activeQuest, (unsigned)std::size(s_activeQuest), CharCliOnQuestMessage },
+    { s_logAdd, (unsigned)std::size(s_logAdd), CharCliOnQuestMessage },
+    { s_logComplete, (unsigned)std::size(s_logComplete), CharCliOnQuestMessage },
+    { s_logText, (unsigned)std::size(s_logText), CharCliOnQuestMessage },
 };
+
+// The received records: code and words, then each text in a slot of its
+// bound.
+struct WireStore {
+    uint32_t code, id, flags;
+    wchar_t group[CHAR_QUEST_NAME_CHARS];
+    wchar_t name[CHAR_QUEST_NAME_CHARS];
+};
+struct WireDetails {
+    uint32_t code, id, location;
+    wchar_t description[CHAR_QUEST_WIRE_TEXT_CHARS];
+    wchar_t objectives[CHAR_QUEST_WIRE_TEXT_CHARS];
+    wchar_t origin[CHAR_QUEST_NAME_CHARS];
+};
+struct WirePoint {
+    uint32_t code, id, x, y;
+};
+struct WireLogAdd {
+    uint32_t code, id, flags;
+    wchar_t text[CHAR_QUEST_WIRE_TEXT_CHARS];
+};
+struct WireLogText {
+    uint32_t code, id;
+    wchar_t text[CHAR_QUEST_WIRE_TEXT_CHARS];
+};
+
+// A copy of the received record, zero past what came and with every text
+// ended inside its slot.
+template <class T>
+T Received (const void * record, unsigned bytes) {
+    T t;
+    std::memset(&t, 0, sizeof(t));
+    std::memcpy(&t, record, std::min<size_t>(bytes, sizeof(t)));
+    return t;
+}
+template <size_t N>
+const wchar_t * Ended (wchar_t (&text)[N]) {
+    text[N - 1] = 0;
+    return text;
+}
 
 struct Registration {
     Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), s_recv, (unsigned)std::size(s_recv)); }
@@ -316,6 +376,55 @@ void CharCliQuestReset () {
     s_quests.clear();
     s_log.clear();
     s_active = false;
+}
+
+unsigned CharCliOnQuestMessage (void *, MsgConn *, const void * record, unsigned bytes) {
+    uint32_t code = 0;
+    if (!record || bytes < sizeof(code))
+        return 1;
+    std::memcpy(&code, record, sizeof(code));
+    // The table refuses what it cannot keep (logged); the connection goes on.
+    switch (code) {
+        case CHAR_MSG_QUEST_STORE: {
+            auto m = Received<WireStore>(record, bytes);
+            (void)CharCliQuestStore(m.id, Ended(m.group), Ended(m.name), m.flags);
+            break;
+        }
+        case CHAR_MSG_QUEST_DETAILS: {
+            auto m = std::make_unique<WireDetails>(Received<WireDetails>(record, bytes));
+            (void)CharCliQuestStoreDetails(m->id, Ended(m->description), Ended(m->objectives), Ended(m->origin), m->location);
+            break;
+        }
+        case CHAR_MSG_QUEST_MARKER: {
+            const auto m = Received<WirePoint>(record, bytes);
+            const float x = std::bit_cast<float>(m.x), y = std::bit_cast<float>(m.y);
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                LogMsg(1, "Char: quest %u marker at no point refused", m.id);
+                break;
+            }
+            (void)CharCliQuestStoreMarker(m.id, x, y);
+            break;
+        }
+        case CHAR_MSG_QUEST_ACTIVE:
+            (void)CharCliQuestMakeActive(Received<WirePoint>(record, bytes).id);
+            break;
+        case CHAR_MSG_QUEST_LOG_ADD: {
+            auto m = std::make_unique<WireLogAdd>(Received<WireLogAdd>(record, bytes));
+            (void)CharCliQuestLogAdd(m->id, Ended(m->text), m->flags);
+            break;
+        }
+        case CHAR_MSG_QUEST_LOG_COMPLETE:
+            (void)CharCliQuestLogComplete(Received<WirePoint>(record, bytes).id);
+            break;
+        case CHAR_MSG_QUEST_LOG_TEXT: {
+            auto m = std::make_unique<WireLogText>(Received<WireLogText>(record, bytes));
+            (void)CharCliQuestLogSetText(m->id, Ended(m->text));
+            break;
+        }
+        default:
+            break;
+    }
+    return 1;
 }
 
 unsigned CharCliOnQuestRemoved (void *, MsgConn *, const void * record, unsigned bytes) {

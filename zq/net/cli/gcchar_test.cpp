@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace evtest;
@@ -357,6 +358,46 @@ TEST_F(GcCharAnswers, HeroRequestsReachTheServerWithTheirHeroId) {
     };
     for (unsigned i = 0; i < 4; ++i)
         EXPECT_EQ(Message(before + i, 2), expected[i]) << i;
+}
+
+} // namespace
+
+namespace {
+
+// The server's quest records cross the wire into the quest table, and a
+// details request is answered with details.
+TEST_F(GcCharAnswers, TheServersQuestsFillTheTableAndDetailsAreAnswered) {
+    Connect();
+    struct {
+        uint32_t code, id, flags;
+        wchar_t group[CHAR_QUEST_NAME_CHARS];
+        wchar_t name[CHAR_QUEST_NAME_CHARS];
+    } quest = { CHAR_MSG_QUEST_STORE, 31, CHAR_QUEST_FLAG_GUIDE, L"Group", L"Thirty-one" };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(quest), &quest));
+    const uint32_t marker[] = { CHAR_MSG_QUEST_MARKER, 31, Bits(4), Bits(-8) };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(marker), marker));
+    CharQuest q = {};
+    ASSERT_TRUE(Pump([&] {
+        bool have = false;
+        In(m_context, [&] { have = CharCliQuestGet(31, &q) && (q.flags & CHAR_QUEST_FLAG_MARKER); });
+        return have;
+    }));
+    EXPECT_EQ(std::wstring(q.name), L"Thirty-one");
+    EXPECT_EQ(std::wstring(q.groupText), L"Group");
+    In(m_context, [] {
+        EXPECT_TRUE(CharCliQuestRequestDetails(31));
+        MsgConnFlush(GcGetGameConn());
+    });
+    CharQuestDetails d = {};
+    ASSERT_TRUE(Pump([&] {
+        bool have = false;
+        In(m_context, [&] { have = CharCliQuestGetDetails(31, &d); });
+        return have;
+    }));
+    EXPECT_EQ(d.locationMission, CHAR_QUEST_MISSION_NONE);
+    EXPECT_EQ(std::wstring(d.description), L"");
+    EXPECT_EQ(GcSrvOpen(m_srv), 1u);
+    In(m_context, [] { CharCliQuestReset(); });
 }
 
 } // namespace

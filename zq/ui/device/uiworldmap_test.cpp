@@ -7,9 +7,12 @@
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/ui/game/gm.h"
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/ui.h"
+
+#include <algorithm>
 
 #include <vector>
 
@@ -49,6 +52,34 @@ void StoreViewArt () {
         });
 }
 
+// Icons of world 1: its missions (an orange ring, brighter when hovered),
+// towns (a blue disc) and kind 10 (a green ring), two images side by side;
+// the compact marks (sixteen small discs, the pulse rings); world 2's
+// missions (a cyan square frame), their pulse (a white ring) and the
+// territory fill (a white disc the owner's colour tints).
+void StoreIconArt () {
+    StoreArt(79517, 128, 128, [] (unsigned u, unsigned v) { return RingTexel(u, v, 32, 0, 0.3f, 0xffe0e040); });
+    StoreArt(79518, 128, 128, [] (unsigned u, unsigned v) { return RingTexel(u, v, 32, 0.34f, 0.46f, 0xffffffff); });
+    StoreArt(175155, 128, 64, [] (unsigned u, unsigned v) {
+        const unsigned x = u % 64, y = v % 64;
+        const bool frame = x >= 16 && x < 48 && y >= 13 && y < 51 && (x < 20 || x >= 44 || y < 17 || y >= 47);
+        return frame ? (u < 64 ? 0xff20c0c0u : 0xff80ffffu) : 0u;
+    });
+    StoreArt(175156, 128, 64, [] (unsigned u, unsigned v) { return RingTexel(u, v, 64, 0.36f, 0.44f, 0xffffffff); });
+    StoreArt(175153, 128, 64, [] (unsigned u, unsigned v) { return RingTexel(u, v, 64, 0, 0.22f, 0xffd0d0d0); });
+    const struct {
+        FileId art;
+        float r0, r1;
+        uint32_t color, hover;
+    } icons[] = {
+        { 80201, 0.16f, 0.3f, 0xffe08020, 0xffffc040 },
+        { 80205, 0, 0.28f, 0xff3060e0, 0xff80a0ff },
+        { 80206, 0.2f, 0.3f, 0xff30c050, 0xff80ff90 },
+    };
+    for (const auto & icon : icons)
+        StoreArt(icon.art, 128, 64, [&] (unsigned u, unsigned v) { return RingTexel(u, v, 64, icon.r0, icon.r1, u < 64 ? icon.color : icon.hover); });
+}
+
 void AllTravelBits () {
     std::vector<uint32_t> words((MISSIONS + 31) / 32, 0xffffffffu);
     ASSERT_TRUE(CharCliSetTravelBits((unsigned)words.size(), words.data()));
@@ -62,6 +93,7 @@ protected:
     void Open (unsigned world) {
         StoreParchment(world);
         StoreViewArt();
+        StoreIconArt();
         In([&] {
             m_flat = new GmFlatMap;
             MissionCliContext()->mapKind = MISSION_MAP_GAME;
@@ -137,6 +169,78 @@ TEST_F(WorldMapOnDevice, TheDetailOfASmallWorldWithItsPanel) {
     const std::vector<uint32_t> pixels = Draw(0.1f);
     CheckGolden("worldmap_detail_panel", pixels);
     Close();
+}
+
+// Location tags side by side inside an outline: a world 1 mission, the same
+// hovered and done, a town, compact marks, a world 2 territory mission
+// (base, owner's fill, pulse) and a kind without pictures (magenta).
+TEST_F(WorldMapOnDevice, LocationIconsOfTwoWorlds) {
+    StoreIconArt();
+    const auto find = [] (unsigned world, unsigned kind) {
+        for (unsigned id = 1; id < MISSIONS; ++id) {
+            const MissionClientData & r = ConstMissionGetClientData(id);
+            if (r.world == world && !(r.missionFlags & (MISSION_FLAG_TRAVEL_SUCCESSOR | MISSION_FLAG_SEA_ROUTE)) && GmMissionGetDisplayKind(id) == kind && r.nameTextId)
+                return id;
+        }
+        return MISSIONS;
+    };
+    const unsigned mission = find(1, 5), town = find(1, 1), territory = find(2, 6), bare = find(0, 0);
+    for (unsigned m : { mission, town, territory, bare })
+        ASSERT_LT(m, MISSIONS);
+    std::vector<FrameId> tags;
+    In([&] {
+        AllTravelBits();
+        HideRootChildren();
+        const FrameId root = UiGetRootFrame();
+        const FrameId back = FrameCreate(root, 0, 14, OutlineProc, nullptr, L"Outline");
+        FrameSetPos(back, { 16, 120 });
+        FrameSetSize(back, { 760, 300 });
+        const struct {
+            unsigned mission;
+            uint32_t compact;
+            bool hover;
+        } shown[] = { { mission, 0, false }, { mission, 0, true }, { town, 0, false }, { mission, 1, false }, { territory, 1, false }, { territory, 0, false }, { bare, 0, false } };
+        int32_t id = 0x7d20;
+        float x = 24;
+        for (const auto & t : shown) {
+            const FrameId tag = FrameCreate(root, 0, id++, MapLocationTagProc, reinterpret_cast<void *>((uintptr_t)t.mission), nullptr);
+            ASSERT_TRUE(tag);
+            uint32_t compact = t.compact;
+            FrameSendMessage(tag, MAP_TAG_MSG_STYLE, &compact, nullptr);
+            if (t.hover) {
+                const FrameId icon = FrameGetChild(tag, MAP_TAG_CHILD_ICON);
+                IFrameLookup(icon)->state.Change(FRAME_STATE_MOUSE_OVER, 0, 0);
+                CMsg::Lookup(icon)->msg.Send(FRAME_MSG_MOUSE_OVER, nullptr, nullptr);
+            }
+            MathVec2 size = {};
+            FrameMeasure(&size, tag, { 200, 300 });
+            FrameSetPos(tag, { x, 270 - size.y / 2 });
+            FrameSetSize(tag, size);
+            x += std::max(size.x, 60.0f) + 20;
+            tags.push_back(tag);
+        }
+        // The hovered mission is done as well: its marks under the base.
+        std::vector<uint32_t> done((MISSIONS + 31) / 32, 0);
+        done[mission / 32] |= 1u << (mission % 32);
+        ASSERT_TRUE(CharCliSetMissionBitArray(3, (unsigned)done.size(), done.data()));
+        ASSERT_TRUE(CharCliSetMissionBitArray(5, (unsigned)done.size(), done.data()));
+        CMsg::Lookup(FrameGetChild(tags[1], MAP_TAG_CHILD_ICON))->msg.Send(FRAME_MSG_MOUSE_OVER, nullptr, nullptr);
+        // The pulses still: at their low point.
+        for (FrameId tag : tags) {
+            const FrameId icon = FrameGetChild(tag, MAP_TAG_CHILD_ICON);
+            FrameKillTimer(icon, 0);
+            FrameKillTimer(icon, 1);
+        }
+    });
+    Draw(0.016f);
+    const std::vector<uint32_t> pixels = Draw(0.1f);
+    CheckGolden("worldmap_icons", pixels);
+    In([&] {
+        for (FrameId tag : tags)
+            FrameDestroy(tag);
+        CharCliMissionReset();
+        (void)CharCliSetTravelBits(0, nullptr);
+    });
 }
 
 } // namespace

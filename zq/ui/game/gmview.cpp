@@ -269,6 +269,7 @@ const Customize * CustomizeRows (unsigned * count) {
 }
 
 constexpr int32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
+constexpr int32_t GM_VIEW_CHILD_LOCKED_CLICK = 6;
 constexpr int32_t GM_VIEW_CHILD_LEVEL_PROGRESS = 79;
 // The observer's party frames, one per team.
 constexpr int32_t GM_VIEW_CHILD_PARTY_FIRST = 0x86;
@@ -803,6 +804,14 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 const FrameId map = FrameGetChild(view, CONTROL_WORLD_MAP);
                 if (map && FrameGetUserData(map) != WORLD_MAP_FADING_OUT)
                     GmViewToggleWorldMap(view);
+                return 0;
+            }
+            // A click on child 6 while the party's membership is locked
+            // shows the mission status's wait for the leader.
+            if (notify && notify->childId == GM_VIEW_CHILD_LOCKED_CLICK && notify->notifyId == 6) {
+                if (PartyCliIsMembershipLocked())
+                    if (const FrameId status = FrameGetChild(FrameGetChild(view, GM_VIEW_CHILD_MISSION_STATUS), 0))
+                        FrameSendMessage(status, GM_MISSION_STATUS_MSG_PARTY_WAIT, reinterpret_cast<void *>(uintptr_t{ 1 }), nullptr);
                 return 0;
             }
             // The level-up button opens the deck builder.

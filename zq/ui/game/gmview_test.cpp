@@ -35,6 +35,7 @@
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/party/cli/partycli.h"
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/controls/uictl.h"
 
@@ -158,6 +159,16 @@ TEST_F(GameView, TheMissionWindowsOfTheHud) {
         EXPECT_EQ(DialogGetFrame(view, DLG_DECK_BUILDER), 0u);
         FrameNotifyParent(level, 6, 0, nullptr);
         EXPECT_NE(DialogGetFrame(view, DLG_DECK_BUILDER), 0u);
+        // A click of child 6 shows the wait for the leader only while the
+        // membership is locked.
+        const FrameId status = FrameGetChild(FrameGetChild(view, 85), 0);
+        FrameNotify click = { 0, 6, 6, 0, nullptr };
+        CMsg::Lookup(view)->msg.Send(FRAME_MSG_CHILD_NOTIFY, &click, nullptr);
+        EXPECT_EQ(FrameGetChild(status, GM_MISSION_STATUS_SLOT_PARTY), 0u);
+        PartyCliContext()->client.m_membershipLockRefCount = 1;
+        CMsg::Lookup(view)->msg.Send(FRAME_MSG_CHILD_NOTIFY, &click, nullptr);
+        EXPECT_NE(FrameGetChild(status, GM_MISSION_STATUS_SLOT_PARTY), 0u);
+        PartyCliContext()->client.m_membershipLockRefCount = 0;
         // The first completion makes the quest complete window, which
         // takes it once; a second goes to the same window.
         s_announcements = 0;

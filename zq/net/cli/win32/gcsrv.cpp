@@ -300,6 +300,18 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         MsgConnSend(conn, sizeof(answer), answer);
         MsgConnFlush(conn);
     }
+    // A details request gets details of no texts and no location.
+    if (code == CHAR_MSG_QUEST_REQUEST_DETAILS && bytes >= 8) {
+        struct {
+            uint32_t code, id, location;
+            wchar_t texts[2 * CHAR_QUEST_WIRE_TEXT_CHARS + CHAR_QUEST_NAME_CHARS];
+        } answer = {};
+        MemCopy(&answer.id, b + 4, 4);
+        answer.code = CHAR_MSG_QUEST_DETAILS;
+        answer.location = CHAR_QUEST_MISSION_NONE;
+        MsgConnSend(conn, sizeof(answer), &answer);
+        MsgConnFlush(conn);
+    }
     if (code == CHAR_MSG_MINIMAP_DRAW && bytes >= 12) {
         uint32_t relay[4 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT] = { CHAR_MSG_MINIMAP_DRAWN };
         MemCopy(relay + 2, b + 4, bytes - 4 < sizeof(relay) - 8 ? bytes - 4 : (unsigned)sizeof(relay) - 8);

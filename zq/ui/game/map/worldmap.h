@@ -115,3 +115,57 @@ float WorldMapZoomAmount (float t);
 // normalised, or the last one for a vector of no length.
 MathVec2 WorldMapArrowDirection (const MathVec2 & view, const MathVec2 & last);
 MathVec2 WorldMapPanelPos (const MathVec2 & p, const MathVec2 & panel, const MathVec2 & frame);
+
+// The location icon: the tag's child 0, a stack of image layers (children
+// MAP_ICON_CHILD_IMAGE_FIRST + k at layer k) chosen by the location's
+// world, kind, completion and territory. Create parameter: the mission id.
+// Raises 6 on a click and 7 on a double click; message 70 answers the
+// mission, message 71 {0 normal, 1 compact} sets its state.
+int32_t MapLocationIconProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t MAP_ICON_CHILD_IMAGE_FIRST = 0x1000000;
+constexpr unsigned MAP_ICON_IMAGES_MAX = 64;
+constexpr unsigned MAP_LOCATION_IMAGE_LISTS = 58;
+constexpr int32_t MAP_TAG_CHILD_ICON = 0;
+constexpr int32_t MAP_TAG_CHILD_NAME = 1;
+constexpr uint32_t MAP_TAG_NAME_ACTIVE_COLOR = 0xFF00FF00;
+
+// One layer of an icon: a team-coloured territory fill (0), the holding
+// guild's emblem (1), a solid square (2: 0xFFFF00FF for image 1, else
+// 0xFFB000B0) or image `image` of location image list `list` (3).
+constexpr uint32_t MAP_IMAGE_TERRITORY_FILL = 0;
+constexpr uint32_t MAP_IMAGE_TERRITORY_EMBLEM = 1;
+constexpr uint32_t MAP_IMAGE_SOLID = 2;
+constexpr uint32_t MAP_IMAGE_LIST = 3;
+constexpr uint32_t MAP_IMAGE_PULSE = 1; // flags: the layer pulses
+struct MapImageToken {
+    uint32_t type, list, image, flags;
+    bool operator== (const MapImageToken &) const = default;
+};
+// The layers of a location's icon, bottom first.
+void MapBuildLocationImages (unsigned missionId, bool hover, bool compact, std::vector<MapImageToken> * set);
+// Whether a location's mission counts as not done (it pulses).
+bool MapLocationNotCompleted (unsigned missionId, unsigned world, unsigned kind, bool mode);
+// The image size, anchor and margins (left, top, right, bottom) of a
+// token's picture; false for a token that names no picture.
+struct MapImageGeometry {
+    uint32_t w, h;
+    uint32_t anchorX, anchorY;
+    uint32_t margins[4];
+};
+bool MapImageTokenGeometry (const MapImageToken & token, MapImageGeometry * out);
+// The pulse of not-done locations: up to full in 0.2 s, down in 1.1 s.
+constexpr float MAP_PULSE_LOW = 0.2f, MAP_PULSE_HIGH = 0.5f;
+constexpr float MAP_PULSE_UP_SECONDS = 0.2f, MAP_PULSE_DOWN_SECONDS = 1.1f;
+
+// The info panel's description (coded text into buffer; null for none):
+// a contested territory names its holding guild, the guild's side and its
+// count (string 692, 2, 694), or says nobody holds it (693).
+constexpr int32_t MAP_PANEL_CHILD_TABARD = 7;
+constexpr int32_t MAP_PANEL_CHILD_DESCRIPTION = 8;
+struct GuildTerritory;
+template <class T>
+class TArray;
+const wchar_t * MapInfoDescription (unsigned missionId, const GuildTerritory * record, TArray<wchar_t> * buffer);
+// The frame of the panel's alliance tabard: the cape control inside a
+// frame cut in thirds.
+int32_t MapTabardBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);

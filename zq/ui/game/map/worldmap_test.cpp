@@ -4,8 +4,10 @@
 
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/array.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
+#include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
@@ -17,7 +19,9 @@
 #include "zq/ui/uidistrict.h"
 
 #include <cmath>
+#include <cwchar>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -569,3 +573,60 @@ TEST_F(WorldMapView, TheGameViewOpensTheWorldMapAndItsCloseButtonClosesIt) {
 }
 
 } // namespace
+
+// A contested territory's panel names its holder, side and count and shows
+// the holder's tabard; the territory table changing refreshes both.
+TEST_F(WorldMap, ThePanelOfAContestedTerritoryFollowsItsHolder) {
+    const unsigned contested = FindMission([] (const MissionClientData & r, unsigned) { return r.world == 2 && r.missionType == 6 && r.words[MISSION_WORD_TERRITORY_THRESHOLD] && !(r.missionFlags & SPECIAL_FLAGS) && r.nameTextId; });
+    In([&] {
+        TArray<wchar_t> buffer;
+        EXPECT_EQ(MapInfoDescription(MISSIONS, nullptr, &buffer), nullptr);
+        const wchar_t * none = MapInfoDescription(contested, nullptr, &buffer);
+        ASSERT_TRUE(none);
+        EXPECT_EQ(std::wstring(none), std::wstring(TextEncode(693)));
+        std::vector<std::wstring> bySide;
+        for (uint32_t side : { 0u, 1u, 7u }) {
+            GuildTerritory record = {};
+            record.side = side;
+            record.value1 = 1234;
+            std::wcsncpy(record.name, L"Wardens", 31);
+            std::wcsncpy(record.tag, L"WRD", 4);
+            TArray<wchar_t> text;
+            const std::wstring held = MapInfoDescription(contested, &record, &text);
+            EXPECT_TRUE(TextValidateCoded(held.c_str()));
+            EXPECT_NE(held.find(L"Wardens"), std::wstring::npos);
+            EXPECT_NE(held.find(L"WRD"), std::wstring::npos);
+            bySide.push_back(held);
+        }
+        // Each side by its own name; a side past the two by string 3.
+        EXPECT_NE(bySide[0], bySide[1]);
+        EXPECT_NE(bySide[0], bySide[2]);
+        EXPECT_NE(bySide[1], bySide[2]);
+    });
+    In([] { AllTravelBits(); });
+    Open(2);
+    NotifyMap(WORLD_MAP_CHILD_TAG_FIRST + (int32_t)contested, 6);
+    FrameId panel = 0;
+    In([&] { panel = FrameGetChild(m_map, WORLD_MAP_CHILD_PANEL); });
+    ASSERT_TRUE(panel);
+    In([&] {
+        const FrameId tabard = FrameGetChild(panel, MAP_PANEL_CHILD_TABARD);
+        const FrameId description = FrameGetChild(panel, MAP_PANEL_CHILD_DESCRIPTION);
+        ASSERT_TRUE(tabard && description);
+        EXPECT_FALSE(FrameIsShown(tabard));
+        EXPECT_TRUE(FrameIsShown(description));
+        GuildTerritory record = {};
+        record.key = contested;
+        record.cape.values[5] = 3;
+        std::wcsncpy(record.name, L"Wardens", 31);
+        GuildCliContext()->territories.entries.ArrayAdd(record);
+        FrameBroadcast(UI_MSG_GUILD_TERRITORIES_CHANGED, nullptr, nullptr);
+        EXPECT_TRUE(FrameIsShown(tabard));
+        TArray<wchar_t> coded;
+        CtlTextMlGetCodedText(CtlViewGetPage(description), &coded);
+        EXPECT_NE(std::wstring(coded.Ptr()).find(L"Wardens"), std::wstring::npos);
+        GuildCliContext()->territories.entries.ArrayTruncate(0);
+        FrameBroadcast(UI_MSG_GUILD_TERRITORIES_CHANGED, nullptr, nullptr);
+        EXPECT_FALSE(FrameIsShown(tabard));
+    });
+}

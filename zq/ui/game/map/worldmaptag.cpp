@@ -2,22 +2,31 @@
 #include "zq/ui/game/map/maplocal.h"
 #include "zq/ui/game/map/worldmap.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/const/const.h"
+#include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictldistrict.h"
+#include "zq/ui/controls/uitip.h"
+#include "zq/ui/game/gm.h"
+#include "zq/ui/ui.h"
 #include "zq/ui/uidistrict.h"
+#include <cwchar>
+#include <iterator>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-constexpr int32_t TAG_CHILD_NAME = 0;
-constexpr float TAG_ICON = 16;
 constexpr float PANEL_PAD = 8;
 constexpr float PANEL_MIN_WIDTH = 160;
 constexpr float PANEL_PORTS_HEIGHT = 80;
@@ -38,40 +47,122 @@ MathVec2 Measure (FrameId child, const MathVec2 & available) {
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t ROW_FLAG_KIND2_MODE = 0x10000000;
+constexpr unsigned ACTIVE_QUEST_SPLIT_MISSION = 837, ACTIVE_QUEST_SPLIT_LOCATION = 17;
+constexpr uint32_t TEXT_STYLE_WITH_ICON = 8, TEXT_STYLE_NAME_ONLY = 7;
+
+unsigned TagMissionOf (const FrameMsgHdr & hdr) {
+    return hdr.param && *hdr.param ? (unsigned)(uintptr_t)*hdr.param - 1 : TagMission(hdr.frameId);
+}
+
+void UpdateTagIcon (FrameId tag, unsigned mission) {
+    const uint32_t flags = MapGetLocationFlags(mission);
+    const MissionClientData & row = ConstMissionGetClientData(mission);
+    const bool wanted = (flags & MAP_LOCATION_ICON) || (GmMissionGetDisplayKind(mission) == 2 && (row.missionFlags & ROW_FLAG_KIND2_MODE) && PartyCliIsFlag10());
+    const FrameId icon = FrameGetChild(tag, MAP_TAG_CHILD_ICON);
+    if (wanted && !icon) {
+        const FrameId made = FrameCreate(tag, 0x300, MAP_TAG_CHILD_ICON, MapLocationIconProc, reinterpret_cast<void *>((uintptr_t)mission), nullptr);
+        if (!made)
+            return;
+        FrameSetLayer(made, 0);
+        if ((flags & MAP_LOCATION_ICON) && !(flags & MAP_LOCATION_NAME) && row.nameTextId) {
+            const wchar_t * name = TextEncode(row.nameTextId);
+            FrameSetTooltip(made, 0, UiTipProc, name, (unsigned)((wcslen(name) + 1) * sizeof(wchar_t)));
+        }
+    } else if (!wanted && icon) {
+        FrameDestroy(icon);
+    }
+}
+
+void ColourTagName (FrameId tag, unsigned mission) {
+    const FrameId name = FrameGetChild(tag, MAP_TAG_CHILD_NAME);
+    if (!name)
+        return;
+    const unsigned active = MapGetActiveQuestMission();
+    const bool green = active == mission || (mission == ACTIVE_QUEST_SPLIT_LOCATION && active == ACTIVE_QUEST_SPLIT_MISSION);
+    CtlTextSetColor(name, green ? MAP_TAG_NAME_ACTIVE_COLOR : 0);
+}
+
+} // namespace
+
 int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
-            const unsigned mission = TagMission(hdr.frameId);
+            const uintptr_t param = msg ? reinterpret_cast<uintptr_t>(*static_cast<void **>(msg)) : MISSIONS;
+            const unsigned mission = param < MISSIONS ? (unsigned)param : TagMission(hdr.frameId);
+            if (mission >= MISSIONS) {
+                LogMsg(1, "World map: location tag without a mission");
+                return 0;
+            }
+            *hdr.param = reinterpret_cast<void *>((uintptr_t)mission + 1);
+            FrameSetMouseFlags(hdr.frameId, 0, 0xffffffff);
+            const uint32_t flags = MapGetLocationFlags(mission);
             const uint32_t nameText = ConstMissionGetClientData(mission).nameTextId;
-            if (mission < MISSIONS && nameText && (MapGetLocationFlags(mission) & MAP_LOCATION_NAME))
-                if (const FrameId name = FrameCreate(hdr.frameId, 0x4100, TAG_CHILD_NAME, CtlTextProc, nullptr, nullptr))
+            if ((flags & MAP_LOCATION_NAME) && nameText)
+                if (const FrameId name = FrameCreate(hdr.frameId, 0x300, MAP_TAG_CHILD_NAME, CtlTextProc, nullptr, nullptr)) {
+                    FrameSetLayer(name, 1);
+                    FrameSetTextStyle(name, (flags & MAP_LOCATION_ICON) ? TEXT_STYLE_WITH_ICON : TEXT_STYLE_NAME_ONLY);
                     CtlTextSetCodedText(name, TextEncode(nameText));
-            break;
+                }
+            UpdateTagIcon(hdr.frameId, mission);
+            ColourTagName(hdr.frameId, mission);
+            for (uint32_t m : { UI_MSG_PARTY_FLAG10, UI_MSG_QUEST_UPDATED, UI_MSG_QUEST_ACTIVE_CLEARED })
+                FrameSubscribe(hdr.frameId, m);
+            return 0;
         }
         case MAP_TAG_MSG_MISSION:
             if (msg)
-                *static_cast<uint32_t *>(msg) = TagMission(hdr.frameId);
+                *static_cast<uint32_t *>(msg) = TagMissionOf(hdr);
             return 0;
         case MAP_TAG_MSG_STYLE:
-            if (msg)
-                FrameSetUserData(hdr.frameId, *static_cast<const uint32_t *>(msg));
+            if (const auto * style = static_cast<const uint32_t *>(msg)) {
+                if (*style > 1) {
+                    LogMsg(1, "World map: tag style %u refused", *style);
+                    return 0;
+                }
+                FrameSetUserData(hdr.frameId, *style);
+                if (const FrameId name = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_NAME))
+                    FrameShow(name, *style ? 0 : 1);
+                if (const FrameId icon = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_ICON))
+                    FrameSendMessage(icon, MAP_TAG_MSG_STYLE, msg, nullptr);
+            }
             return 0;
         case FRAME_MSG_MEASURE:
             if (const auto * measure = static_cast<const FrameMsgMeasure *>(msg); measure && measure->size) {
-                const MathVec2 name = Measure(FrameGetChild(hdr.frameId, TAG_CHILD_NAME), { measure->width, measure->height });
-                *measure->size = { std::max(TAG_ICON, name.x), TAG_ICON + name.y };
+                const MathVec2 available = { measure->width, measure->height };
+                const MathVec2 icon = Measure(FrameGetChild(hdr.frameId, MAP_TAG_CHILD_ICON), available);
+                const FrameId nameFrame = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_NAME);
+                const MathVec2 name = nameFrame && FrameIsShown(nameFrame) ? Measure(nameFrame, available) : MathVec2{ 0, 0 };
+                // The icon in the middle with the name below it.
+                *measure->size = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_ICON) ? MathVec2{ std::max(icon.x, name.x), name.y + (name.y + icon.y) } : name;
             }
             return 0;
         case FRAME_MSG_LAYOUT:
-            if (const FrameId name = FrameGetChild(hdr.frameId, TAG_CHILD_NAME); name && msg) {
-                const auto * layout = static_cast<const FrameMsgLayout *>(msg);
-                const MathVec2 size = Measure(name, { layout->width, layout->height });
-                FrameSetRect(name, { (layout->width - size.x) / 2, 0 }, size);
+            if (const auto * layout = static_cast<const FrameMsgLayout *>(msg); layout && layout->width > 0 && layout->height > 0) {
+                const MathVec2 available = { layout->width, layout->height };
+                const FrameId icon = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_ICON);
+                const FrameId name = FrameGetChild(hdr.frameId, MAP_TAG_CHILD_NAME);
+                const MathVec2 iconSize = Measure(icon, available);
+                const MathVec2 nameSize = Measure(name, available);
+                const float middle = layout->height / 2;
+                if (icon)
+                    FrameSetRect(icon, { (layout->width - iconSize.x) / 2, middle - iconSize.y / 2 }, iconSize);
+                if (name)
+                    FrameSetRect(name, { (layout->width - nameSize.x) / 2, icon ? middle - iconSize.y / 2 - nameSize.y : middle - nameSize.y / 2 }, nameSize);
             }
-            break;
-        case FRAME_MSG_MOUSE_DOWN:
-            if (const auto * mouse = static_cast<const FrameMsgMouse *>(msg); mouse && mouse->button == 0)
-                FrameNotifyParent(hdr.frameId, mouse->doubleClick ? NOTIFY_DOUBLE_CLICK : NOTIFY_CLICK, 0, nullptr);
+            return 0;
+        case FRAME_MSG_CHILD_NOTIFY:
+            if (const auto * notify = static_cast<const FrameNotify *>(msg); notify && notify->childId == MAP_TAG_CHILD_ICON && (notify->notifyId == NOTIFY_CLICK || notify->notifyId == NOTIFY_DOUBLE_CLICK))
+                FrameNotifyParent(hdr.frameId, notify->notifyId, 0, nullptr);
+            return 0;
+        case UI_MSG_PARTY_FLAG10:
+            UpdateTagIcon(hdr.frameId, TagMissionOf(hdr));
+            return 0;
+        case UI_MSG_QUEST_UPDATED:
+        case UI_MSG_QUEST_ACTIVE_CLEARED:
+            ColourTagName(hdr.frameId, TagMissionOf(hdr));
             return 0;
         default:
             break;
@@ -94,6 +185,8 @@ Panel * PanelOf (const FrameMsgHdr & hdr) {
     return hdr.param ? static_cast<Panel *>(*hdr.param) : nullptr;
 }
 
+void UpdatePanel (FrameId panel, unsigned mission);
+
 void Retarget (FrameId panel, Panel & p, unsigned mission) {
     p.destination.missionId = mission;
     p.destination.district = 0;
@@ -102,6 +195,40 @@ void Retarget (FrameId panel, Panel & p, unsigned mission) {
         const UiCtlDistrict current = { MapTravelMission(mission), p.destination.territory, p.destination.language, 0 };
         FrameSendMessage(district, UI_CTL_DISTRICT_MSG_SET_CURRENT, const_cast<UiCtlDistrict *>(&current), nullptr);
     }
+    UpdatePanel(panel, mission);
+}
+
+
+constexpr uint32_t TEXT_HELD_BY = 692, TEXT_GUILD_NAME_TAG = 510, TEXT_LINE = 2, TEXT_SIDE = 694, TEXT_NOT_HELD = 693, TEXT_PARAGRAPH = 7, TEXT_NO_SIDE = 3;
+constexpr float PANEL_DESCRIPTION_HEIGHT = 72;
+constexpr float PANEL_TABARD = 40;
+constexpr uint32_t TABARD_BOX_ART = 175175;
+constexpr float TABARD_MARGINS[4] = { 8, 5, 8, 8 }; // left, bottom, right, top
+
+// The destination's territory record, for a contested territory only.
+const GuildTerritory * TerritoryOf (unsigned mission) {
+    const MissionClientData & row = ConstMissionGetClientData(mission);
+    return mission < MISSIONS && row.words[MISSION_WORD_TERRITORY_THRESHOLD] ? GuildCliFindTerritory(mission) : nullptr;
+}
+
+void UpdatePanel (FrameId panel, unsigned mission) {
+    const GuildTerritory * record = TerritoryOf(mission);
+    if (const FrameId view = FrameGetChild(panel, MAP_PANEL_CHILD_DESCRIPTION)) {
+        TArray<wchar_t> buffer;
+        const wchar_t * text = MapInfoDescription(mission, record, &buffer);
+        if (const FrameId page = CtlViewGetPage(view))
+            CtlTextMlSetCodedText(page, text ? text : L"");
+        FrameShow(view, text ? 1 : 0);
+    }
+    if (const FrameId tabard = FrameGetChild(panel, MAP_PANEL_CHILD_TABARD)) {
+        if (record) {
+            UiTabardCape cape = {};
+            std::copy(std::begin(record->cape.values), std::end(record->cape.values), cape.values);
+            FrameSendMessage(tabard, UI_TABARD_MSG_SET_CAPE, &cape, nullptr);
+        }
+        FrameShow(tabard, record ? 1 : 0);
+    }
+    FrameUpdateLayout(panel);
 }
 
 // The ports across the sea from a port's world; none for other places.
@@ -130,9 +257,16 @@ void PanelLayout (FrameId panel, float w, float h, MathVec2 * measured) {
     const MathVec2 districtSize = district ? MathVec2{ std::max(PANEL_MIN_WIDTH - 2 * PANEL_PAD, Measure(district, a).x), std::max(20.0f, Measure(district, a).y) } : MathVec2{ 0, 0 };
     const MathVec2 portsSize = ports ? MathVec2{ PANEL_MIN_WIDTH - 2 * PANEL_PAD, PANEL_PORTS_HEIGHT } : MathVec2{ 0, 0 };
     const float buttons = std::max(travelSize.y, cancelSize.y);
+    const FrameId description = FrameGetChild(panel, MAP_PANEL_CHILD_DESCRIPTION);
+    const FrameId tabard = FrameGetChild(panel, MAP_PANEL_CHILD_TABARD);
+    const bool hasDescription = description && FrameIsShown(description);
+    const bool hasTabard = tabard && FrameIsShown(tabard);
+    const float descriptionHeight = hasDescription || hasTabard ? std::max(hasDescription ? PANEL_DESCRIPTION_HEIGHT : 0.0f, hasTabard ? PANEL_TABARD + TABARD_MARGINS[1] + TABARD_MARGINS[3] : 0.0f) : 0.0f;
     if (measured) {
         const float width = std::max({ PANEL_MIN_WIDTH, nameSize.x + 2 * PANEL_PAD, travelSize.x + cancelSize.x + 3 * PANEL_PAD, districtSize.x + 2 * PANEL_PAD });
         float height = nameSize.y + buttons + 3 * PANEL_PAD;
+        if (descriptionHeight > 0)
+            height += descriptionHeight + PANEL_PAD;
         if (ports)
             height += portsSize.y + PANEL_PAD;
         if (district)
@@ -144,6 +278,14 @@ void PanelLayout (FrameId panel, float w, float h, MathVec2 * measured) {
     if (name) {
         FrameSetRect(name, { PANEL_PAD, top - nameSize.y }, { w - 2 * PANEL_PAD, nameSize.y });
         top -= nameSize.y + PANEL_PAD;
+    }
+    if (descriptionHeight > 0) {
+        const float tabardWidth = hasTabard ? PANEL_TABARD + TABARD_MARGINS[0] + TABARD_MARGINS[2] : 0.0f;
+        if (hasTabard)
+            FrameSetRect(tabard, { w - PANEL_PAD - tabardWidth, top - descriptionHeight }, { tabardWidth, descriptionHeight });
+        if (hasDescription)
+            FrameSetRect(description, { PANEL_PAD, top - descriptionHeight }, { w - 2 * PANEL_PAD - (hasTabard ? tabardWidth + PANEL_PAD : 0.0f), descriptionHeight });
+        top -= descriptionHeight + PANEL_PAD;
     }
     if (ports) {
         FrameSetRect(ports, { PANEL_PAD, top - portsSize.y }, { w - 2 * PANEL_PAD, portsSize.y });
@@ -158,6 +300,49 @@ void PanelLayout (FrameId panel, float w, float h, MathVec2 * measured) {
 }
 
 } // namespace
+
+const wchar_t * MapInfoDescription (unsigned missionId, const GuildTerritory * record, TArray<wchar_t> * buffer) {
+    const MissionClientData & row = ConstMissionGetClientData(missionId);
+    // The rows carry no description of their own: only a contested
+    // territory has one.
+    if (missionId >= MISSIONS || !row.words[MISSION_WORD_TERRITORY_THRESHOLD])
+        return nullptr;
+    if (record) {
+        TArray<wchar_t> guild, side;
+        wchar_t name[33] = {}, tag[6] = {};
+        std::copy_n(record->name, 32, name);
+        std::copy_n(record->tag, 5, tag);
+        TextEncodeFormatTo(&guild, TEXT_GUILD_NAME_TAG, TEXT_PARAM_LITERAL_FIRST, name, TEXT_PARAM_LITERAL_FIRST + 1, tag, 0);
+        TextEncodeTo(&side, record->side <= 1 ? ConstCharGetFactionName(record->side) : TEXT_NO_SIDE);
+        TextEncodeFormatTo(buffer, TEXT_HELD_BY, TEXT_PARAM_CODED_FIRST, guild.Ptr(), 0);
+        TextAppend(buffer, TEXT_LINE);
+        TextAppendFormat(buffer, TEXT_SIDE, TEXT_PARAM_CODED_FIRST + 1, side.Ptr(), TEXT_PARAM_NUMBER_FIRST, record->value1, 0);
+    } else {
+        TextEncodeTo(buffer, TEXT_NOT_HELD);
+    }
+    return buffer->Ptr();
+}
+
+int32_t MapTabardBoxProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_GET_MARGINS:
+            if (result) {
+                *static_cast<MathRect *>(result) = { TABARD_MARGINS[0], TABARD_MARGINS[1], TABARD_MARGINS[2], TABARD_MARGINS[3] };
+                return 0;
+            }
+            break;
+        case FRAME_MSG_UPDATE_CONTENT: {
+            // The box under the cape, on the same layer.
+            const auto * content = static_cast<const FrameMsgUpdateContent *>(msg);
+            if (content && (content->invalidLayers & 1))
+                FrameAddArtGridContentThirds(hdr.frameId, content->rect, UiArtPath(TABARD_BOX_ART).chars, { 32, 32 }, 7, 0, 0, nullptr);
+            break;
+        }
+        default:
+            break;
+    }
+    return UiTabardProc(hdr, msg, result);
+}
 
 bool MapIsPort (unsigned missionId) {
     for (unsigned chapter = 0; chapter < MISSION_CHAPTERS; ++chapter)
@@ -201,7 +386,14 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             if (mission < MISSIONS && ConstMissionGetClientData(MapTravelMission(mission)).missionType != MISSION_KIND_GUILD_HALL)
                 FrameCreate(hdr.frameId, 0x1000, MAP_PANEL_CHILD_DISTRICT, UiCtlDistrictProc, nullptr, nullptr);
+            {
+                CtlViewFrameDef page = { 0x300, CtlTextMlProc, nullptr };
+                FrameCreate(hdr.frameId, 0x20000, MAP_PANEL_CHILD_DESCRIPTION, UiCtlViewProc, &page, nullptr);
+                if (const FrameId tabard = FrameCreate(hdr.frameId, 0, MAP_PANEL_CHILD_TABARD, MapTabardBoxProc, nullptr, nullptr))
+                    FrameSetLayer(tabard, 1);
+            }
             Retarget(hdr.frameId, *p, destination);
+            FrameSubscribe(hdr.frameId, UI_MSG_GUILD_TERRITORIES_CHANGED);
             return 0;
         }
         case FRAME_MSG_DESTROY:
@@ -220,6 +412,9 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case MAP_PANEL_MSG_DESTINATION:
             if (auto * d = static_cast<MapTravelDestination *>(msg))
                 *d = p->destination;
+            return 0;
+        case UI_MSG_GUILD_TERRITORIES_CHANGED:
+            UpdatePanel(hdr.frameId, p->destination.missionId);
             return 0;
         case FRAME_MSG_UPDATE_CONTENT: {
             // A shade pointing from the panel to its location.
