@@ -540,3 +540,10 @@ uint32_t ConstChapterGetValue (unsigned chapter);
 // The RGB colour of an item colour id (ITEM_COLORS of them) in material 0;
 // false for an id past the table.
 bool ConstItemColorGetRgb (unsigned colorId, uint8_t rgb[3]);
+// The observer's names: a server category's name (categories 0 to
+// CONST_OBSERVE_CATEGORIES - 1) and a game event's name (events 1 to 24
+// and 100 to 102); CONST_OBSERVE_TEXT_NONE for any other.
+constexpr unsigned CONST_OBSERVE_CATEGORIES = 10;
+constexpr uint32_t CONST_OBSERVE_TEXT_NONE = 100298;
+uint32_t ConstObserveGetCategoryName (unsigned category);
+uint32_t ConstObserveGetEventName (unsigned eventNumber);

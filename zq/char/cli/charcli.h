@@ -1412,3 +1412,7 @@ struct CharMsgVote {
 bool CharCliSendVote (const wchar_t name[], unsigned reason);
 // The record CharCliSendVote sends.
 void CharCliMakeVote (const wchar_t name[], unsigned reason, CharMsgVote * out);
+// The observer's camera box: game message CHAR_MSG_GAME_VIEW {flag} on the
+// game connection (false, logged, without one).
+constexpr uint32_t CHAR_MSG_GAME_VIEW = 35;
+bool CharCliSendGameViewMsg (uint32_t flag);

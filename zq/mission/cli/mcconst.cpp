@@ -225,3 +225,15 @@ void ItemCliReset () {
 unsigned ItemCliResetCount () {
     return s_itemResets;
 }
+
+uint32_t ConstMissionGetStage (unsigned missionId) {
+    // Missions of the staged type come every 21 ids from 12 on.
+    if (missionId >= MISSIONS || ConstMissionGetClientData(missionId).missionType != MISSION_TYPE_STAGED)
+        return 0;
+    const unsigned stage = missionId / 21 + 1;
+    return stage <= MISSION_STAGES ? stage : 0;
+}
+
+uint32_t ConstMissionGetPictureFile (unsigned missionId) {
+    return missionId < MISSIONS ? 250000 + missionId : 0;
+}

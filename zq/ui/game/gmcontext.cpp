@@ -2,6 +2,7 @@
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/guild/guild.h"
+#include "zq/ui/game/observe/observe.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
@@ -54,9 +55,11 @@ void GmContextCreate () {
     HelpGuideCreate();
     PersonCreate();
     GuildContextCreate();
+    ObserveContextCreate();
 }
 
 void GmContextDestroy () {
+    ObserveContextDestroy();
     GuildContextDestroy();
     PersonDestroy();
     HelpGuideDestroy();
@@ -70,6 +73,7 @@ void GmContextDestroy () {
 void GmContextUpdate () {
     HelpGuideUpdate();
     GuildContextUpdate();
+    ObserveContextUpdate();
     ASSERT(s_context);
     Reset(*s_context);
 }

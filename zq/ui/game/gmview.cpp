@@ -21,6 +21,7 @@
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/worldmap.h"
+#include "zq/ui/game/observe/observe.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/uistatus.h"
@@ -285,7 +286,7 @@ struct HudChild {
     uintptr_t queueKind;
 };
 const HudChild s_hud[] = {
-    { 86, L"ObserveAuto", ObserveAutoProc, 743, 0, 0, WHEN_OBSERVING, 0 },
+    { 86, L"ObserveAuto", ObAutoCameraProc, 743, 0, 0, WHEN_OBSERVING, 0 },
     { 88, L"ObservedPartiesHud", PtObservedPartiesHudProc, 744, 0, -3, WHEN_OBSERVING, 0 },
     { 92, L"NpcDialogue1", UiFrameQueueProc, 731, 0, 0, WHEN_PLAYING, 3 },
     { 93, L"NpcDialogue2", UiFrameQueueProc, 732, 0, 0, WHEN_PLAYING, 3 },
