@@ -227,11 +227,12 @@ unsigned ItemCliResetCount () {
 }
 
 uint32_t ConstMissionGetStage (unsigned missionId) {
-    // Missions of the staged type come every 21 ids from 12 on.
+    // Missions of the staged type come every 21 ids from 12 on; the
+    // first of them has the last stage.
     if (missionId >= MISSIONS || ConstMissionGetClientData(missionId).missionType != MISSION_TYPE_STAGED)
         return 0;
-    const unsigned stage = missionId / 21 + 1;
-    return stage <= MISSION_STAGES ? stage : 0;
+    const unsigned index = missionId / 21;
+    return index < MISSION_STAGES ? MISSION_STAGES - index : 0;
 }
 
 uint32_t ConstMissionGetPictureFile (unsigned missionId) {

@@ -88,7 +88,7 @@ public:
             FrameNotifyParent(self, OB_CATEGORY_NOTIFY_WANTS_SELECTION, 0, nullptr);
             if (FrameIsValid(self))
                 FrameNotifyParent(self, OB_CATEGORY_NOTIFY_SELECTED, n.value, nullptr);
-        } else if (n.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n.param && static_cast<const FrameNotify *>(n.param)->notifyId == OB_ENTRY_NOTIFY_DOUBLE_CLICK)
+        } else if (n.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n.value && reinterpret_cast<const FrameNotify *>((uintptr_t)n.value)->notifyId == OB_ENTRY_NOTIFY_DOUBLE_CLICK)
             FrameNotifyParent(m_frameId, OB_CATEGORY_NOTIFY_ACTIVATED, 0, nullptr);
     }
     float Stack (float width, float height, bool place) const {

@@ -105,9 +105,9 @@ public:
         return 0;
     }
     void OnChildNotify (const FrameNotify & n) override {
-        if (n.childId != OB_LIST_CHILD_VIEW || n.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n.param)
+        if (n.childId != OB_LIST_CHILD_VIEW || n.notifyId != CTL_FRAMELIST_NOTIFY_ITEM || !n.value)
             return;
-        const FrameNotify & c = *static_cast<const FrameNotify *>(n.param);
+        const FrameNotify & c = *reinterpret_cast<const FrameNotify *>((uintptr_t)n.value);
         switch (c.notifyId) {
             case OB_CATEGORY_NOTIFY_ACTIVATED:
                 FrameNotifyParent(m_frameId, OB_LIST_NOTIFY_ACTIVATED, 0, nullptr);
