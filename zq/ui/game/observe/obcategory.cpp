@@ -16,6 +16,7 @@
 #include "zq/ui/game/controls/skillctl.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -197,7 +198,27 @@ public:
         }
         const FrameId select = FrameCreate(m_frameId, 0, OB_ENTRY_CHILD_SELECT, GmCtlSelectionProc, nullptr, L"Select");
         FrameSetLayer(select, -2);
-        FrameApplyForm(m_frameId, special ? L"ObGameEntry-SpecialEvent" : L"ObGameEntry");
+        // The game's forms file places the children; without it these
+        // placements stand.
+        constexpr uint32_t LT = FRAME_FORM_L | FRAME_FORM_T;
+        constexpr uint32_t LRT = FRAME_FORM_L | FRAME_FORM_R | FRAME_FORM_T;
+        constexpr uint32_t ALL = LRT | FRAME_FORM_B;
+        if (special) {
+            const FrameFormControl controls[] = {
+                { (uint32_t)OB_ENTRY_CHILD_ICON, 4, 6, 24, 24, LT, 0, 0 },
+                { (uint32_t)OB_ENTRY_CHILD_SELECT, 0, 0, 360, 36, ALL, 0, 0 },
+                { (uint32_t)OB_ENTRY_CHILD_EVENT, 34, 2, 320, 16, LRT, 0, 0 },
+                { (uint32_t)OB_ENTRY_CHILD_TITLE, 34, 18, 320, 16, LRT, 0, 0 },
+            };
+            FrameRegisterForm(m_frameId, L"ObGameEntry-SpecialEvent", { 360, 36 }, (unsigned)std::size(controls), controls);
+        } else {
+            const FrameFormControl controls[] = {
+                { (uint32_t)OB_ENTRY_CHILD_ICON, 4, 2, 24, 24, LT, 0, 0 },
+                { (uint32_t)OB_ENTRY_CHILD_SELECT, 0, 0, 360, 28, ALL, 0, 0 },
+                { (uint32_t)OB_ENTRY_CHILD_TITLE, 34, 6, 320, 16, LRT, 0, 0 },
+            };
+            FrameRegisterForm(m_frameId, L"ObGameEntry", { 360, 28 }, (unsigned)std::size(controls), controls);
+        }
     }
     void OnMouseDown (const FrameMsgMouse & mouse) override {
         if (mouse.button != 0 || !FrameIsMouseOver(m_frameId))

@@ -16,6 +16,7 @@
 #include "zq/ui/ui.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -212,7 +213,23 @@ public:
         FrameSetLayer(Child(OB_CARD_CHILD_TABARD2), -1);
         FrameSetTextStyle(Child(OB_CARD_CHILD_MISSION), 7);
         ShowChildren(false);
-        FrameApplyForm(m_frameId, L"ObGameCard");
+        // The game's forms file places the children; without it these
+        // placements stand.
+        constexpr uint32_t LT = FRAME_FORM_L | FRAME_FORM_T;
+        constexpr uint32_t RT = FRAME_FORM_R | FRAME_FORM_T;
+        constexpr uint32_t T = FRAME_FORM_T;
+        constexpr uint32_t LRB = FRAME_FORM_L | FRAME_FORM_R | FRAME_FORM_B;
+        const FrameFormControl controls[] = {
+            { (uint32_t)OB_CARD_CHILD_TEAM1, 8, 8, 150, 20, LT, 0, 0 },
+            { (uint32_t)OB_CARD_CHILD_VERSUS, 170, 8, 60, 20, T, 0, 0 },
+            { (uint32_t)OB_CARD_CHILD_TEAM2, 242, 8, 150, 20, RT, 0, 0 },
+            { (uint32_t)OB_CARD_CHILD_TABARD1, 8, 34, 56, 56, LT, 0, 0 },
+            { (uint32_t)OB_CARD_CHILD_PICTURE, 160, 32, 80, 80, T, 0, 0 },
+            { (uint32_t)OB_CARD_CHILD_TABARD2, 336, 34, 56, 56, RT, 0, 0 },
+            { (uint32_t)OB_CARD_CHILD_MISSION, 8, 116, 384, 16, LRB, 0, 0 },
+            { (uint32_t)OB_CARD_CHILD_TIME, 8, 134, 384, 16, LRB, 0, 0 },
+        };
+        FrameRegisterForm(m_frameId, L"ObGameCard", { 400, 154 }, (unsigned)std::size(controls), controls);
     }
     void ShowChildren (bool show) {
         for (int32_t id = OB_CARD_CHILD_TEAM1; id <= OB_CARD_CHILD_PICTURE; ++id)
