@@ -582,3 +582,11 @@ bool ItemCliUpgradeConfirm ();
 // Salvage: the component chosen (0x82 {index 0..2, one byte}); false for
 // another index (logged) or when nothing was sent.
 bool ItemCliSalvageComponent (unsigned index);
+// Whether the inventory's equipment template has arrived.
+bool ItemCliHasEquipTemplate (unsigned inventory);
+// A PvP item row's attribute requirement: true, with the attribute and the
+// value it asks for, when the row carries the requirement modifier
+// (ITEM_PVP_MODIFIER_REQUIREMENT: the attribute in bits 8..17, the value
+// in the low byte).
+constexpr uint32_t ITEM_PVP_MODIFIER_REQUIREMENT = 0x279;
+bool ItemCliGetPvpItemRequirement (unsigned pvpItemIndex, unsigned * attribute, unsigned * value);

@@ -20,6 +20,7 @@
 #include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/map.h"
 #include "zq/ui/game/observe/observe.h"
+#include "zq/ui/game/pvpitem/pvpitem.h"
 #include "zq/ui/game/quest/quest.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
