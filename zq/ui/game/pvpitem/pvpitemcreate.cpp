@@ -168,6 +168,9 @@ public:
         FrameEnable(Child(PVP_CHILD_CREATE), false);
     }
     void OnChildNotify (const FrameNotify & n) override {
+        // The roster speaks while the window is still being made.
+        if (!Pages() || !Child(PVP_CHILD_NO_EQUIP_TEXT))
+            return;
         switch (n.childId) {
             case PVP_CHILD_ROSTER:
                 if (n.notifyId == POSSE_NOTIFY_SELECTED) {

@@ -20,6 +20,7 @@
 #include "zq/ui/uiart.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -95,17 +96,22 @@ public:
         CtlTextSetColor(nameText, locked ? PVP_COLOR_LOCKED_NAME : PVP_COLOR_NAME);
         CtlTextSetColor(descText, locked ? PVP_COLOR_LOCKED_DESCRIPTION : m_unmet ? PVP_COLOR_UNMET : PVP_COLOR_DESCRIPTION);
         FrameEnable(m_frameId, !locked);
-        CtlTextSetCodedText(nameText, name ? name : L"");
-        CtlTextSetCodedText(descText, description ? description : L"");
+        for (const auto & [frame, text] : { std::pair{ nameText, name }, std::pair{ descText, description } }) {
+            if (text && text[0] && TextValidateCoded(text))
+                CtlTextSetCodedText(frame, text);
+            else
+                CtlTextSetText(frame, L"");
+        }
+        // An empty or invalid text counts as decoded at once.
         m_decoded = 0;
-        if (name)
-            FrameDecodeText(m_frameId, name, DECODE_NAME);
-        else
-            m_decoded |= 1u << DECODE_NAME;
-        if (description)
-            FrameDecodeText(m_frameId, description, DECODE_DESCRIPTION);
-        else
-            m_decoded |= 1u << DECODE_DESCRIPTION;
+        const wchar_t * texts[2] = { name, description };
+        for (const uint32_t code : { DECODE_NAME, DECODE_DESCRIPTION }) {
+            const wchar_t * text = texts[code - DECODE_NAME];
+            if (text && text[0] && TextValidateCoded(text))
+                FrameDecodeText(m_frameId, text, code);
+            else
+                m_decoded |= 1u << code;
+        }
         Decoded();
     }
     void Decoded () {
