@@ -422,3 +422,29 @@ TEST_F(Pvp, CreationAsksBeforeReplacingAWornItemAndKeepsItInABagUnchecked) {
         EXPECT_EQ(created[i][8], cases[i].flag) << i;
     }
 }
+
+TEST_F(Pvp, TheTemplatePreselectsItsChoicesAndEntriesPastTheTablesAreIgnored) {
+    const unsigned row = FirstItemRow(3, 1);
+    unsigned unlock = 0;
+    for (unsigned u = 1; u < ITEM_PVP_UNLOCK_COUNT && !unlock; ++u) {
+        const ConstPvpUnlock & r = ConstItemPvpGetUnlock(u);
+        if ((r.kindMask & PVP_LIST_MASK_5) && PvpItemUpgradeAccepts(16, r.itemType) && (r.profession == 1 || r.profession == 11) && !(r.unlockFlags & CONST_PVP_UNLOCK_HIDDEN) && !PvpItemIsLocked(u))
+            unlock = u;
+    }
+    ASSERT_TRUE(row && unlock);
+    Open();
+    In([&] {
+        ItemEquipTemplate t = {};
+        t.count = 2;
+        // An entry of the slot with an unlock past the table first: passed
+        // over.
+        t.entry[0] = { 4, row, 1, { 400, 0, 0 }, 0 };
+        t.entry[1] = { 4, row, 1, { unlock, 0, 0 }, 3 };
+        ItemCliSetEquipTemplate(PLAYER, t);
+        PvpPageRecord r = {};
+        FrameSendMessage(Page(3), PVP_PAGE_MSG_GET_RECORD, nullptr, &r);
+        EXPECT_EQ(r.pvpItem, row);
+        EXPECT_EQ(r.unlock5, unlock);
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(Window(), PVP_CHILD_CREATE)));
+    });
+}
