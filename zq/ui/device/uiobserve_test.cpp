@@ -9,9 +9,9 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/ui/controls/uictl.h"
-#include "zq/ui/uiart.h"
 #include "zq/ui/game/observe/observe.h"
 #include "zq/ui/ui.h"
+#include "zq/ui/uiart.h"
 
 #include <string>
 #include <vector>

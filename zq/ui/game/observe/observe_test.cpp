@@ -2,8 +2,8 @@
 // games it lists by category, the card, the observe request and its
 // answer, the auto-observe countdown over the play queue, and the camera
 // panel.
-#include "zq/ui/game/observe/observe.h"
 #include "zq/ui/game/guild/guildtest.h"
+#include "zq/ui/game/observe/observe.h"
 
 #include "base/rtl/rand.h"
 #include "base/rtl/time.h"
@@ -158,7 +158,22 @@ TEST(ObserveNames, CategoryOfEveryServerCategoryAndEvent) {
         unsigned category;
     };
     const Case cases[] = {
-        { 0, 1, 0 }, { 0, 24, 0 }, { 0, 0, 10 }, { 0, 25, 12 }, { 0, 101, 12 }, { 1, 0, 7 }, { 2, 3, 3 }, { 3, 0, 4 }, { 4, 0, 5 }, { 5, 0, 8 }, { 6, 0, 9 }, { 7, 0, 6 }, { 8, 0, 2 }, { 9, 0, 1 }, { 10, 0, 13 }, { 0xffffffff, 2, 13 },
+        { 0, 1, 0 },
+        { 0, 24, 0 },
+        { 0, 0, 10 },
+        { 0, 25, 12 },
+        { 0, 101, 12 },
+        { 1, 0, 7 },
+        { 2, 3, 3 },
+        { 3, 0, 4 },
+        { 4, 0, 5 },
+        { 5, 0, 8 },
+        { 6, 0, 9 },
+        { 7, 0, 6 },
+        { 8, 0, 2 },
+        { 9, 0, 1 },
+        { 10, 0, 13 },
+        { 0xffffffff, 2, 13 },
     };
     for (const Case & c : cases)
         EXPECT_EQ(ObGameGetCategory(Record(c.server, c.event)), c.category) << c.server << " " << c.event;
@@ -173,7 +188,15 @@ TEST_F(Observe, HeaderTextsOfTheCategories) {
     // number; a server category past the names table is headed the same
     // way with its number.
     const Case cases[] = {
-        { 0, 5, L"2663" }, { 0, 0, L"2670(0)" }, { 0, 30, L"2670(30)" }, { 0, 101, L"2698" }, { 0, 100, L"2697" }, { 0, 102, L"31743" }, { 3, 0, L"2666" }, { 9, 0, L"69104" }, { 13, 0, L"2670(13)" },
+        { 0, 5, L"2663" },
+        { 0, 0, L"2670(0)" },
+        { 0, 30, L"2670(30)" },
+        { 0, 101, L"2698" },
+        { 0, 100, L"2697" },
+        { 0, 102, L"31743" },
+        { 3, 0, L"2666" },
+        { 9, 0, L"69104" },
+        { 13, 0, L"2670(13)" },
     };
     In([&] {
         for (const Case & c : cases) {
@@ -205,8 +228,19 @@ TEST_F(Observe, EntryIconsByEventAndMission) {
         int32_t icon;
     };
     const Case cases[] = {
-        { 1, noStage, 22 }, { 2, noStage, 23 }, { 3, noStage, 24 }, { 4, noStage, 4 }, { 12, noStage, 12 }, { 13, noStage, 29 }, { 14, noStage, 28 },
-        { 20, typeThree, 0 }, { 0, typeSixteen, 30 }, { 0, 75, 3 }, { 30, highStage, 2 }, { 0, lowStage, 1 }, { 0, noStage, OB_ENTRY_NO_ICON },
+        { 1, noStage, 22 },
+        { 2, noStage, 23 },
+        { 3, noStage, 24 },
+        { 4, noStage, 4 },
+        { 12, noStage, 12 },
+        { 13, noStage, 29 },
+        { 14, noStage, 28 },
+        { 20, typeThree, 0 },
+        { 0, typeSixteen, 30 },
+        { 0, 75, 3 },
+        { 30, highStage, 2 },
+        { 0, lowStage, 1 },
+        { 0, noStage, OB_ENTRY_NO_ICON },
     };
     for (const Case & c : cases)
         EXPECT_EQ(ObGameEntryGetIcon(Record(0, c.event, c.mission)), c.icon) << c.event << " " << c.mission;

@@ -1,8 +1,8 @@
 // The PvP item creation window against the loopback game server: the
 // lists a page fills for the player and a hero, their order and selection,
 // the locked upgrades, the shared dye, and the creation requests (0x8d).
-#include "zq/ui/game/pvpitem/pvpitem.h"
 #include "zq/ui/game/guild/guildtest.h"
+#include "zq/ui/game/pvpitem/pvpitem.h"
 
 #include "engine/dialog/dlg.h"
 #include "engine/text/textshowtest.h"
@@ -10,9 +10,9 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/controls/colorpick.h"
 #include "zq/ui/game/gmagentstatus.h"
-#include "zq/ui/controls/uictl.h"
 
 #include <gtest/gtest.h>
 
@@ -165,8 +165,20 @@ TEST(PvpRules, UpgradeTypesBySlotAndTheAssumedTypes) {
         bool accepts;
     };
     const Case cases[] = {
-        { 46, 7, true }, { 5, 5, true }, { 5, 37, true }, { 36, 40, true }, { 5, 41, false }, { 7, 0, true }, { 19, 37, false },
-        { 12, 39, true }, { 24, 40, true }, { 12, 37, false }, { 22, 41, true }, { 26, 38, false }, { 30, 30, true }, { 30, 0, false },
+        { 46, 7, true },
+        { 5, 5, true },
+        { 5, 37, true },
+        { 36, 40, true },
+        { 5, 41, false },
+        { 7, 0, true },
+        { 19, 37, false },
+        { 12, 39, true },
+        { 24, 40, true },
+        { 12, 37, false },
+        { 22, 41, true },
+        { 26, 38, false },
+        { 30, 30, true },
+        { 30, 0, false },
     };
     for (const Case & c : cases)
         EXPECT_EQ(PvpItemUpgradeAccepts(c.t, c.u), c.accepts) << c.t << " " << c.u;

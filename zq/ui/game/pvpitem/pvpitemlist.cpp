@@ -17,8 +17,8 @@
 #include "zq/ui/game/gmitemhelpers.h"
 
 #include <algorithm>
-#include <vector>
 #include <iterator>
+#include <vector>
 
 namespace {
 

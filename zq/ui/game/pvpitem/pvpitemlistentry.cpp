@@ -94,7 +94,8 @@ public:
         const FrameId nameText = Child(PVP_ENTRY_CHILD_NAME);
         const FrameId descText = Child(PVP_ENTRY_CHILD_DESCRIPTION);
         CtlTextSetColor(nameText, locked ? PVP_COLOR_LOCKED_NAME : PVP_COLOR_NAME);
-        CtlTextSetColor(descText, locked ? PVP_COLOR_LOCKED_DESCRIPTION : m_unmet ? PVP_COLOR_UNMET : PVP_COLOR_DESCRIPTION);
+        CtlTextSetColor(descText, locked ? PVP_COLOR_LOCKED_DESCRIPTION : m_unmet ? PVP_COLOR_UNMET
+                                                                                  : PVP_COLOR_DESCRIPTION);
         FrameEnable(m_frameId, !locked);
         for (const auto & [frame, text] : { std::pair{ nameText, name }, std::pair{ descText, description } }) {
             if (text && text[0] && TextValidateCoded(text))
