@@ -104,33 +104,7 @@ protected:
         Settle(5);
         return w;
     }
-    // The client's messages of a code the server received, in order,
-    // waiting until there are expect of them (a short while for none).
-    std::vector<std::vector<uint32_t>> Sent (uint32_t code, unsigned expect = 0) {
-        In([] {
-            if (MsgConn * conn = GcGetGameConn())
-                MsgConnFlush(conn);
-        });
-        std::vector<std::vector<uint32_t>> out;
-        auto collect = [&] {
-            out.clear();
-            for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
-                std::vector<uint32_t> r(64);
-                const unsigned bytes = GcSrvGetMessage(m_srv, i, r.data(), (unsigned)(r.size() * 4));
-                r.resize((bytes + 3) / 4);
-                if (!r.empty() && r[0] == code)
-                    out.push_back(r);
-            }
-            return expect && out.size() >= expect;
-        };
-        if (expect)
-            EXPECT_TRUE(Pump(collect));
-        else {
-            Settle(40);
-            collect();
-        }
-        return out;
-    }
+    std::vector<std::vector<uint32_t>> Sent (uint32_t code, unsigned expect = 0) { return SentOf(code, expect); }
     static FrameId Window () { return FrameGetChild(UiGetRootFrame(), SELECT_WINDOW); }
     static FrameId List () { return FrameGetChild(Window(), OB_SELECT_CHILD_LIST); }
     static FrameId Categories () { return CtlViewGetPage(FrameGetChild(List(), OB_LIST_CHILD_VIEW)); }

@@ -120,31 +120,7 @@ protected:
         Settle(10);
         return w;
     }
-    std::vector<std::vector<uint32_t>> Created (unsigned expect) {
-        In([] {
-            if (MsgConn * conn = GcGetGameConn())
-                MsgConnFlush(conn);
-        });
-        std::vector<std::vector<uint32_t>> out;
-        auto collect = [&] {
-            out.clear();
-            for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
-                std::vector<uint32_t> r(16);
-                const unsigned bytes = GcSrvGetMessage(m_srv, i, r.data(), (unsigned)(r.size() * 4));
-                r.resize((bytes + 3) / 4);
-                if (!r.empty() && r[0] == MSG_CREATE_PVP_ITEM)
-                    out.push_back(r);
-            }
-            return expect && out.size() >= expect;
-        };
-        if (expect)
-            EXPECT_TRUE(Pump(collect));
-        else {
-            Settle(40);
-            collect();
-        }
-        return out;
-    }
+    std::vector<std::vector<uint32_t>> Created (unsigned expect) { return SentOf(MSG_CREATE_PVP_ITEM, expect); }
 };
 
 // The first row of the item list of the page kind for the profession.
