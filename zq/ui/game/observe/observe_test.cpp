@@ -577,6 +577,8 @@ TEST_F(Observe, TheCameraPanelSwitchesTheOverviewCameraAndKeepsItsFlags) {
         EXPECT_EQ(PrefGetFlag(OB_PREF_CAMERA), 1u);
         FrameNotifyParent(FrameGetChild(panel, OB_CAMERA_CHILD_HIDE_UI), CTL_BTN_NOTIFY_CHECKED, 0, nullptr);
         EXPECT_EQ(PrefGetFlag(OB_PREF_HIDE_UI), 1u);
+        FrameDestroy(panel);
+        GmCamSetRequest(CAM_REQUEST_OVERVIEW, false);
     });
     const auto views = Sent(CHAR_MSG_GAME_VIEW, 2);
     ASSERT_EQ(views.size(), 2u);
