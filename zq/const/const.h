@@ -393,18 +393,39 @@ constexpr unsigned ITEM_PVP_ITEM_COUNT = 340;
 constexpr unsigned ITEM_PVP_UNLOCK_COUNT = 390;
 // Each row also names its icon file and the icon's flags (an item's flag
 // bits: ITEM_FLAG_COMPOSITE marks a composite id).
+// A row is valid when its valid word is not 0. An item row names its item
+// type and the lists it belongs to (a mask), and carries up to
+// CONST_PVP_MODIFIERS modifiers {id, argument}; an unlock row names the
+// item type it applies to, its upgrade kind (a mask), its unlock flags
+// (CONST_PVP_UNLOCK_HIDDEN) and its sort key.
+constexpr unsigned CONST_PVP_MODIFIERS = 2;
+constexpr uint32_t CONST_PVP_UNLOCK_HIDDEN = 0x1;
+struct ConstPvpModifier {
+    uint32_t id;
+    uint32_t arg;
+};
 struct ConstPvpItem {
     uint32_t profession;
     uint32_t equipSlot;
     uint32_t nameText;
     uint32_t iconFileId;
     uint32_t flags;
+    uint32_t valid;
+    uint32_t itemType;
+    uint32_t listMask;
+    uint32_t modifierCount;
+    ConstPvpModifier modifiers[CONST_PVP_MODIFIERS];
 };
 struct ConstPvpUnlock {
     uint32_t profession;
     uint32_t nameText;
     uint32_t iconFileId;
     uint32_t flags;
+    uint32_t valid;
+    uint32_t itemType;
+    uint32_t kindMask;
+    uint32_t unlockFlags;
+    uint32_t sortKey;
 };
 // The rows' icon files: row i of either table has the file FIRST + i (row
 // 0 of the items, no item, has none).
@@ -596,3 +617,10 @@ struct ConstHeroClientData {
     uint32_t descriptionTextId;
 };
 const ConstHeroClientData & ConstHeroGetClientData (unsigned heroId);
+// The observer's names: a server category's name (categories 0 to
+// CONST_OBSERVE_CATEGORIES - 1) and a game event's name (events 1 to 24
+// and 100 to 102); CONST_OBSERVE_TEXT_NONE for any other.
+constexpr unsigned CONST_OBSERVE_CATEGORIES = 10;
+constexpr uint32_t CONST_OBSERVE_TEXT_NONE = 100298;
+uint32_t ConstObserveGetCategoryName (unsigned category);
+uint32_t ConstObserveGetEventName (unsigned eventNumber);

@@ -3,6 +3,7 @@
 #include "zq/const/const.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -144,8 +145,8 @@ struct SkillRows {
 };
 
 const SkillData s_noSkill = {};
-const ConstPvpItem s_noPvpItem = { CONST_PROFESSIONS, 0, NO_TEXT, 0, 0 };
-const ConstPvpUnlock s_noPvpUnlock = { CONST_PROFESSIONS, NO_TEXT, 0, 0 };
+const ConstPvpItem s_noPvpItem = { CONST_PROFESSIONS, 0, NO_TEXT, 0, 0, 0, 0, 0, 0, {} };
+const ConstPvpUnlock s_noPvpUnlock = { CONST_PROFESSIONS, NO_TEXT, 0, 0, 0, 0, 0, 0, 0 };
 
 } // namespace
 
@@ -179,9 +180,16 @@ const ConstPvpItem & ConstItemPvpGetItem (unsigned index) {
     struct Rows {
         ConstPvpItem rows[ITEM_PVP_ITEM_COUNT];
         Rows() {
+            // The item types of the creation window's pages, in turn; every
+            // fourth row asks for 9 in attribute i % 20 (modifier 0x279).
+            const uint32_t types[] = { 5, 15, 26, 32, 35, 2, 22, 27, 28, 36, 12, 24, 39, 16, 7, 13, 19, 4 };
             for (unsigned i = 0; i < ITEM_PVP_ITEM_COUNT; ++i) {
                 unsigned profession = i % CONST_PROFESSIONS;
-                rows[i] = { profession ? profession : CONST_PROFESSIONS, i % 7, 5000 + i, i ? CONST_PVP_ITEM_ICON_FIRST + i : 0, 0 };
+                rows[i] = { profession ? profession : CONST_PROFESSIONS, i % 7, 5000 + i, i ? CONST_PVP_ITEM_ICON_FIRST + i : 0, 0, i != 0, types[i % std::size(types)], 0x1, 0, {} };
+                if (i % 4 == 3) {
+                    rows[i].modifierCount = 1;
+                    rows[i].modifiers[0] = { 0x279, (i % 20) << 8 | 9 };
+                }
             }
         }
     };
@@ -193,9 +201,13 @@ const ConstPvpUnlock & ConstItemPvpGetUnlock (unsigned unlockId) {
     struct Rows {
         ConstPvpUnlock rows[ITEM_PVP_UNLOCK_COUNT];
         Rows() {
+            // Upgrade kinds in turn; item types of the pages and the shared
+            // upgrade types; every thirteenth row hidden.
+            const uint32_t kinds[] = { 0x10000, 0x100000, 0x4000000 };
+            const uint32_t types[] = { 5, 2, 12, 16, 7, 13, 19, 4, 22, 37, 38, 40, 0, 39, 41, 26 };
             for (unsigned u = 0; u < ITEM_PVP_UNLOCK_COUNT; ++u) {
                 unsigned profession = u % CONST_PROFESSIONS;
-                rows[u] = { profession ? profession : CONST_PROFESSIONS, 6000 + u, CONST_PVP_UNLOCK_ICON_FIRST + u, 0 };
+                rows[u] = { profession ? profession : CONST_PROFESSIONS, 6000 + u, CONST_PVP_UNLOCK_ICON_FIRST + u, 0, u != 0, types[u % std::size(types)], kinds[u % 3], u % 13 == 12 ? CONST_PVP_UNLOCK_HIDDEN : 0u, (u * 37) % ITEM_PVP_UNLOCK_COUNT };
             }
         }
     };

@@ -410,3 +410,12 @@ bool UiIconSetSkillImage (HFrameImageList list, unsigned index, unsigned skillId
 constexpr unsigned UI_ACCOUNT_UNLOCK_TYPES = 5;
 uint32_t UiGetAccountFeatureAvailable (unsigned unlockType);
 uint32_t UiGetAccountFeatureName (unsigned unlockType);
+// The mission picture: private message UI_MISSION_ART_MSG_SET_MISSION
+// {const uint32_t mission id} shows that mission's picture, a square art
+// file of UI_MISSION_ART_SIZE texels (mission 0: UI_MISSION_ART_NONE).
+constexpr uint32_t UI_MISSION_ART_MSG_SET_MISSION = 70;
+constexpr uint32_t UI_MISSION_ART_NONE = 164483;
+constexpr uint32_t UI_MISSION_ART_SIZE = 256;
+int32_t UiMissionArtProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The picture file a mission shows (0 for none).
+uint32_t UiMissionArtGetFile (unsigned missionId);

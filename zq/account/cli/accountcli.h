@@ -222,3 +222,20 @@ void AccountCliFeaturesReset ();
 constexpr unsigned ACCOUNT_FEATURE_STYLIST = 101;
 constexpr unsigned ACCOUNT_FEATURE_STYLIST_SEX = 102;
 uint32_t AccountCliFeatureGetRemaining (unsigned feature);
+// The account's PvP unlocks, one bit per unlock row (bit u of word u /
+// 32), as the server's channel sets them (through the setter until it is
+// here): at most ACCOUNT_PVP_UNLOCK_WORDS words (a longer array is
+// refused, logged). Setting them broadcasts UI_MSG_ACCOUNT_UNLOCKS_LOADED;
+// null until the first set. An unlock's texts changed:
+// UI_MSG_ACCOUNT_UNLOCK_UPDATED {unlock row, coded name, coded
+// description, word}.
+constexpr unsigned ACCOUNT_PVP_UNLOCK_WORDS = (ITEM_PVP_UNLOCK_COUNT + 31) / 32;
+constexpr uint32_t UI_MSG_ACCOUNT_UNLOCKS_LOADED = 0x100000fa;
+constexpr uint32_t UI_MSG_ACCOUNT_UNLOCK_UPDATED = 0x100000be;
+struct AccountPvpUnlocks {
+    const uint32_t * words;
+    unsigned count;
+};
+bool AccountCliSetPvpUnlocks (unsigned count, const uint32_t words[]);
+const AccountPvpUnlocks * AccountCliGetPvpUnlocks ();
+void AccountCliPvpUnlocksReset ();

@@ -1564,3 +1564,7 @@ unsigned CharCliPetEnumNext (unsigned * cursor);
 constexpr uint32_t UI_MSG_PARTY_MODE_OPTION_CHANGED = 0x10000035;
 void CharCliSetPartyModeOption (bool on);
 bool CharCliHasPartyModeOption ();
+// The observer's camera box: game message CHAR_MSG_GAME_VIEW {flag} on the
+// game connection (false, logged, without one).
+constexpr uint32_t CHAR_MSG_GAME_VIEW = 35;
+bool CharCliSendGameViewMsg (uint32_t flag);

@@ -630,3 +630,11 @@ unsigned ItemCliGetStorageBagCount ();
 // change the sum of both amounts or pass either limit, or when nothing was
 // sent.
 bool ItemCliMoveGold (uint32_t carried, uint32_t storage);
+// Whether the inventory's equipment template has arrived.
+bool ItemCliHasEquipTemplate (unsigned inventory);
+// A PvP item row's attribute requirement: true, with the attribute and the
+// value it asks for, when the row carries the requirement modifier
+// (ITEM_PVP_MODIFIER_REQUIREMENT: the attribute in bits 8..17, the value
+// in the low byte).
+constexpr uint32_t ITEM_PVP_MODIFIER_REQUIREMENT = 0x279;
+bool ItemCliGetPvpItemRequirement (unsigned pvpItemIndex, unsigned * attribute, unsigned * value);

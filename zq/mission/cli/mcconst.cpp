@@ -230,3 +230,16 @@ void ItemCliReset () {
 unsigned ItemCliResetCount () {
     return s_itemResets;
 }
+
+uint32_t ConstMissionGetStage (unsigned missionId) {
+    // Missions of the staged type come every 21 ids from 12 on; the
+    // first of them has the last stage.
+    if (missionId >= MISSIONS || ConstMissionGetClientData(missionId).missionType != MISSION_TYPE_STAGED)
+        return 0;
+    const unsigned index = missionId / 21;
+    return index < MISSION_STAGES ? MISSION_STAGES - index : 0;
+}
+
+uint32_t ConstMissionGetPictureFile (unsigned missionId) {
+    return missionId < MISSIONS ? 250000 + missionId : 0;
+}

@@ -60,6 +60,13 @@ constexpr unsigned MISSION_WORD_MIN_PARTY_SIZE = 4;
 constexpr unsigned MISSION_WORD_MAX_PLAYERS = 5;
 
 const MissionClientData & ConstMissionGetClientData (unsigned missionId);
+// A mission's stage (0 for most; 1 to MISSION_STAGES for the first
+// MISSION_STAGES missions of type MISSION_TYPE_STAGED) and the file id of
+// its picture (0 past the table).
+constexpr uint32_t MISSION_TYPE_STAGED = 12;
+constexpr unsigned MISSION_STAGES = 11;
+uint32_t ConstMissionGetStage (unsigned missionId);
+uint32_t ConstMissionGetPictureFile (unsigned missionId);
 
 // The world map's flags and words of a row: a sea-route location reached
 // through ports, a mission never listed as open, travel that goes to the

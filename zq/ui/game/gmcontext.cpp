@@ -3,6 +3,7 @@
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/guild/guild.h"
+#include "zq/ui/game/observe/observe.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
@@ -56,9 +57,11 @@ void GmContextCreate () {
     PersonCreate();
     GuildContextCreate();
     AutoTournContextCreate();
+    ObserveContextCreate();
 }
 
 void GmContextDestroy () {
+    ObserveContextDestroy();
     AutoTournContextDestroy();
     GuildContextDestroy();
     PersonDestroy();
@@ -74,6 +77,7 @@ void GmContextUpdate () {
     HelpGuideUpdate();
     GuildContextUpdate();
     AutoTournContextUpdate();
+    ObserveContextUpdate();
     ASSERT(s_context);
     Reset(*s_context);
 }

@@ -23,6 +23,8 @@
 #include "zq/ui/game/inventory/invupgrade.h"
 #include "zq/ui/game/map/map.h"
 #include "zq/ui/game/party/ptbattle.h"
+#include "zq/ui/game/observe/observe.h"
+#include "zq/ui/game/pvpitem/pvpitem.h"
 #include "zq/ui/game/quest/quest.h"
 #include "zq/ui/game/score/score.h"
 #include "zq/ui/game/standin/gmstandin.h"
@@ -71,7 +73,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { MapWindow, L"MapWindow", 0x59, 0x20, 1, N, 182, 9, 66 },
     { GmMercenaryRosterProc, L"MercenaryRoster", 0x41, 0x20, 0, 93655, K, S, P },
     { GmNpcInteractProc, L"NPCInteract", 0x01, 0x20, 0, N, K, S, P },
-    { ObserveSelectProc, L"ObserveSelect", 0x59, 0x20, 1, 827, 194, 10, 68 },
+    { ObserveSelect, L"ObserveSelect", 0x59, 0x20, 1, 827, 194, 10, 68 },
     { PtBattleGuideProc, L"PartyBattle", 0x59, 0x20, 0, N, K, S, 71 },
     { PtMinionRosterProc, L"PartyMinions", 0x59, 0x20, 3, 88052, 253, S, 93 },
     { PtSearchProc, L"PartySearch", 0x59, 0x20, 1, 52266, 191, 14, 73 },

@@ -27,6 +27,7 @@
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/score/score.h"
 #include "zq/ui/game/party/party.h"
+#include "zq/ui/game/observe/observe.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/uistatus.h"
@@ -295,7 +296,7 @@ struct HudChild {
     uintptr_t queueKind;
 };
 const HudChild s_hud[] = {
-    { 86, L"ObserveAuto", ObserveAutoProc, 743, 0, 0, WHEN_OBSERVING, 0 },
+    { 86, L"ObserveAuto", ObAutoCameraProc, 743, 0, 0, WHEN_OBSERVING, 0 },
     { 88, L"ObservedPartiesHud", PtObservedPartiesHudProc, 744, 0, -3, WHEN_OBSERVING, 0 },
     { 89, L"Party", PtFrameProc, 0, 0x20, 0, WHEN_PLAYING, 0 },
     { 92, L"NpcDialogue1", UiFrameQueueProc, 731, 0, 0, WHEN_PLAYING, 3 },

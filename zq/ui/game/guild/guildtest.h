@@ -254,6 +254,33 @@ protected:
         return out;
     }
     unsigned Messages () { return GcSrvMessages(m_srv); }
+    // The client messages of one code the server received, in order,
+    // waiting until there are expect of them (a short while for none).
+    std::vector<std::vector<uint32_t>> SentOf (uint32_t code, unsigned expect) {
+        In([] {
+            if (MsgConn * conn = GcGetGameConn())
+                MsgConnFlush(conn);
+        });
+        std::vector<std::vector<uint32_t>> out;
+        auto collect = [&] {
+            out.clear();
+            for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
+                std::vector<uint32_t> r(64);
+                const unsigned bytes = GcSrvGetMessage(m_srv, i, r.data(), (unsigned)(r.size() * 4));
+                r.resize((bytes + 3) / 4);
+                if (!r.empty() && r[0] == code)
+                    out.push_back(r);
+            }
+            return expect && out.size() >= expect;
+        };
+        if (expect)
+            EXPECT_TRUE(Pump(collect));
+        else {
+            Settle(40);
+            collect();
+        }
+        return out;
+    }
 
     GcSrv * m_srv = nullptr;
     uint32_t m_mark = 0;

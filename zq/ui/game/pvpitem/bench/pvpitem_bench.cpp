@@ -1,0 +1,134 @@
+// A PvP item page refilled from the catalogue (the item list and three
+// upgrade lists) and a steady frame's allocations. Not a test: run it by
+// hand.
+#include "zq/ui/game/pvpitem/pvpitem.h"
+#include "zq/ui/uitest.h"
+
+#include "engine/frame/frlocal.h"
+#include "zq/account/cli/accountcli.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/item/cli/itemcli.h"
+#include "zq/ui/game/bench/benchalloc.h"
+
+#include <unwind.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms (Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+constexpr unsigned PLAYER = 7;
+
+// With ZQ_BENCH_TRACE set, the call chains of a steady frame's allocations
+// (up to 12 frames each, the first 64 allocations) are printed as
+// addresses for addr2line.
+constexpr unsigned TRACE_DEPTH = 12, TRACE_MAX = 64;
+uintptr_t s_trace[TRACE_MAX][TRACE_DEPTH];
+std::atomic<unsigned> s_traced;
+std::atomic<bool> s_inTrace;
+
+struct TraceState {
+    uintptr_t * out;
+    unsigned count;
+};
+_Unwind_Reason_Code TraceStep (struct _Unwind_Context * context, void * param) {
+    auto * t = static_cast<TraceState *>(param);
+    if (t->count >= TRACE_DEPTH)
+        return _URC_END_OF_STACK;
+    t->out[t->count++] = (uintptr_t)_Unwind_GetIP(context);
+    return _URC_NO_REASON;
+}
+void TraceAllocation () {
+    if (s_inTrace.exchange(true))
+        return;
+    const unsigned at = s_traced.fetch_add(1);
+    if (at < TRACE_MAX) {
+        TraceState t = { s_trace[at], 0 };
+        _Unwind_Backtrace(TraceStep, &t);
+    }
+    s_inTrace = false;
+}
+void PrintTraces () {
+    const unsigned n = std::min(s_traced.load(), TRACE_MAX);
+    for (unsigned i = 0; i < n; ++i) {
+        std::printf("allocation %u:", i);
+        for (unsigned d = 0; d < TRACE_DEPTH && s_trace[i][d]; ++d)
+            std::printf(" 0x%x", (unsigned)s_trace[i][d]);
+        std::printf("\n");
+    }
+}
+
+class PvpBench : public uitest::RootInterface {
+protected:
+    PvpBench() { m_noFrameLimit = true; }
+};
+
+TEST_F(PvpBench, APageRefills) {
+    constexpr unsigned ROUNDS = 20, FRAMES = 200;
+    FrameId page = 0;
+    In([&] {
+        CharCliAgentSetControlled(PLAYER);
+        ItemCliSetInventory(PLAYER);
+        CharCliSetPlayerFlags(1u << 11);
+        uint32_t words[ACCOUNT_PVP_UNLOCK_WORDS];
+        std::fill(std::begin(words), std::end(words), 0xffffffffu);
+        AccountCliSetPvpUnlocks(ACCOUNT_PVP_UNLOCK_WORDS, words);
+        ItemEquipTemplate t = {};
+        t.count = 1;
+        t.entry[0] = { 4, 67, 0, {}, 0 };
+        ItemCliSetEquipTemplate(PLAYER, t);
+        PvpPageCreate create = { PLAYER, 3 };
+        page = FrameCreate(UiGetRootFrame(), 0, 46, PvpItemPageProc, &create, nullptr);
+        FrameSetPos(page, { 0, 0 });
+        FrameSetSize(page, { 600, 500 });
+    });
+    double refill = 0;
+    for (unsigned round = 0; round < ROUNDS; ++round)
+        In([&] {
+            // A profession change makes every list refill.
+            CharCliAgentSetProfessions(PLAYER, 1 + round % 2, 0);
+            const Clock::time_point start = Clock::now();
+            FrameSendMessage(page, PVP_PAGE_MSG_REFRESH, nullptr, nullptr);
+            IFrameLayoutPass();
+            refill += Ms(Clock::now() - start);
+        });
+    // The refills' texts and icons settle first.
+    for (unsigned i = 0; i < 100; ++i)
+        Pass(16);
+    const unsigned before = s_allocations.load();
+    const Clock::time_point start = Clock::now();
+    for (unsigned i = 0; i < FRAMES; ++i)
+        Pass(16);
+    const double frame = Ms(Clock::now() - start) / FRAMES;
+    if (std::getenv("ZQ_BENCH_TRACE")) {
+        std::memset(s_trace, 0, sizeof(s_trace));
+        s_traced = 0;
+        s_allocationHook = TraceAllocation;
+        for (unsigned i = 0; i < 40; ++i)
+            Pass(16);
+        s_allocationHook = nullptr;
+        PrintTraces();
+    }
+    std::printf("pvp item page: refill %.3f ms, frame %.3f ms, %.1f allocations a frame\n", refill / ROUNDS, frame, (double)(s_allocations.load() - before) / FRAMES);
+    In([&] {
+        FrameDestroy(page);
+        CharCliBuildReset();
+        CharCliSetPlayerFlags(0);
+        ItemCliSetInventory(0);
+        CharCliAgentSetControlled(0);
+        AccountCliPvpUnlocksReset();
+    });
+}
+
+} // namespace
