@@ -1413,6 +1413,62 @@ bool CharCliSendVote (const wchar_t name[], unsigned reason);
 // The record CharCliSendVote sends.
 void CharCliMakeVote (const wchar_t name[], unsigned reason, CharMsgVote * out);
 
+// The player's hero pool as the server describes it, by hero id (1 ..
+// CHAR_HERO_ID_LAST): the agent while the hero is in the party (0 when
+// not), level, primary and secondary profession, whether the hero has a
+// name of its own (and that name) and whether it may not be added. A hero
+// id out of range or a name past CHAR_HERO_NAME_CHARS - 1 characters is
+// refused, logged. A record set for a hero id not held broadcasts
+// UI_MSG_HERO_ADDED {record}, a changed one UI_MSG_HERO_CHANGED {record};
+// the agent becoming non-zero also UI_MSG_HERO_ACTIVATED {record}. The
+// disabled bit's changes broadcast UI_MSG_HERO_DISABLED or
+// UI_MSG_HERO_ENABLED {record}.
+constexpr uint32_t UI_MSG_HERO_ACTIVATED = 0x10000038;
+constexpr uint32_t UI_MSG_HERO_ADDED = 0x10000039;
+constexpr uint32_t UI_MSG_HERO_CHANGED = 0x1000003b;
+constexpr uint32_t UI_MSG_HERO_DISABLED = 0x1000003c;
+constexpr uint32_t UI_MSG_HERO_ENABLED = 0x1000003d;
+constexpr unsigned CHAR_HERO_NAME_CHARS = 20;
+struct CharHeroData {
+    uint32_t heroId;
+    uint32_t agentId;
+    uint32_t level;
+    uint32_t primary;
+    uint32_t secondary;
+    uint32_t customName;
+    wchar_t name[CHAR_HERO_NAME_CHARS];
+    uint32_t disabled;
+};
+bool CharCliHeroDataSet (const CharHeroData & data);
+bool CharCliHeroDataSetDisabled (unsigned heroId, bool disabled);
+void CharCliHeroDataRemoveAll ();
+// The next record in hero id order from *cursor (0 at the start),
+// advancing it; null at the end.
+const CharHeroData * CharCliHeroDataEnum (unsigned * cursor);
+// Null when the hero is not in the pool.
+const CharHeroData * CharCliHeroDataFind (unsigned heroId);
+// False for a hero not in the pool.
+bool CharCliHeroIsDisabled (unsigned heroId);
+// The server's limit on heroes in the party (0 until it is told).
+void CharCliHeroSetLimit (unsigned limit);
+unsigned CharCliHeroGetLimit ();
+// Hero requests on the game connection; callers check that the player is
+// in an outpost. The add (CHAR_MSG_HERO_ADD {hero id}) takes a hero id 1 ..
+// CHAR_HERO_ID_LAST - 1; the kick (CHAR_MSG_HERO_KICK {hero id}) 1 ..
+// CHAR_HERO_ID_LAST, where CHAR_HERO_ID_LAST asks for every hero. Another
+// hero id is refused (logged); false when nothing was sent.
+constexpr uint32_t CHAR_MSG_HERO_ADD = 33;
+constexpr uint32_t CHAR_MSG_HERO_KICK = 34;
+bool CharCliHeroAdd (unsigned heroId);
+bool CharCliHeroKick (unsigned heroId);
+// The agent of the next pet record from *cursor (0 at the start),
+// advancing it; 0 at the end.
+unsigned CharCliPetEnumNext (unsigned * cursor);
+// The character's party-mode option; a change broadcasts
+// UI_MSG_PARTY_MODE_OPTION_CHANGED {value}.
+constexpr uint32_t UI_MSG_PARTY_MODE_OPTION_CHANGED = 0x10000035;
+void CharCliSetPartyModeOption (bool on);
+bool CharCliHasPartyModeOption ();
 // ---------------------------------------------------------------------------
 // Hireable henchmen and an agent's class record.
 

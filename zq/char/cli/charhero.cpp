@@ -1,5 +1,6 @@
 // The character client's hero and pet records.
 #include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/log.h"
 
@@ -100,4 +101,11 @@ const CharPet * CharCliPetFind (unsigned agentId) {
         if (pet.agentId == agentId)
             return &pet;
     return nullptr;
+}
+
+bool CharPetAt (unsigned index, unsigned * agentId) {
+    if (index >= CHAR_PETS_MAX)
+        return false;
+    *agentId = s_pets[index].agentId;
+    return true;
 }

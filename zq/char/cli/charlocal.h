@@ -24,3 +24,6 @@ bool CharSendRecord (const uint32_t (&record)[N]) {
 // swapped hot keys (the disabled bits go with their skills).
 void CharBarClearHotKey (unsigned agentId, unsigned hotKey);
 void CharBarSwapHotKeys (unsigned agentId, unsigned hotKey1, unsigned hotKey2);
+
+// The agent of pet slot index (0 a free slot); false past the table.
+bool CharPetAt (unsigned index, unsigned * agentId);

@@ -336,4 +336,27 @@ TEST_F(GcCharAnswers, TheMarkerFocusRequestGoesToTheServer) {
     EXPECT_EQ(record[1], 0xfffffff0u);
 }
 
+TEST_F(GcCharAnswers, HeroRequestsReachTheServerWithTheirHeroId) {
+    Connect();
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] {
+        EXPECT_TRUE(CharCliHeroAdd(1));
+        EXPECT_TRUE(CharCliHeroAdd(CHAR_HERO_ID_LAST - 1));
+        EXPECT_FALSE(CharCliHeroAdd(CHAR_HERO_ID_LAST));
+        EXPECT_TRUE(CharCliHeroKick(5));
+        EXPECT_TRUE(CharCliHeroKick(CHAR_HERO_ID_LAST));
+        EXPECT_FALSE(CharCliHeroKick(0));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 4; }));
+    const std::vector<uint32_t> expected[] = {
+        { CHAR_MSG_HERO_ADD, 1 },
+        { CHAR_MSG_HERO_ADD, CHAR_HERO_ID_LAST - 1 },
+        { CHAR_MSG_HERO_KICK, 5 },
+        { CHAR_MSG_HERO_KICK, CHAR_HERO_ID_LAST },
+    };
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_EQ(Message(before + i, 2), expected[i]) << i;
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/frame/frame.h"
+#include "zq/char/cli/charcli.h"
 
 #include <cstdint>
 
@@ -128,7 +129,6 @@ constexpr int32_t ATTRIB_SECTION_CHILD_LIST = 1;
 constexpr int32_t ATTRIB_COUNTER_CHILD_STAT = 0;
 constexpr unsigned ATTRIB_COUNTER_KINDS = 6;
 constexpr uint32_t UI_MSG_ACCOUNT_PAGE_OFFER = 0x10000176;
-constexpr uint32_t UI_MSG_HERO_ADDED = 0x10000039;
 constexpr uint32_t UI_MSG_CHAR_UNLOCK_SET = 0x100000c0; // {bit, value}
 constexpr uint32_t UI_MSG_CHAR_UNLOCKS_LOADED = 0x100000c5;
 constexpr uint32_t ATTRIB_UNLOCK_NOTICE_BIT = 549;
