@@ -10,6 +10,7 @@
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmmission.h"
 #include "zq/ui/game/gmnpcinteract.h"
+#include "zq/ui/game/party/ps.h"
 #include "zq/ui/game/gmskoffer.h"
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmtrade.h"

@@ -70,6 +70,8 @@ int32_t PtSearchCategoryProc (const FrameMsgHdr & hdr, void * msg, void * result
 int32_t PtSearchPartyEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtSearchHenchmanListProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtSearchHenchmanEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtSearchHeroListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtSearchHeroEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtSearchTextMarginsProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtRedirectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 

@@ -345,18 +345,20 @@ public:
     }
 };
 
-class CHenchmanEntry : public UiCtlInstance {
+// A hero or henchman row: its name, the in-party mark and the highlight.
+class CMemberEntry : public UiCtlInstance {
 public:
     uint32_t m_flags = 0; // bit 0 in the party, bit 1 selected
-    uint32_t m_agentId = 0;
+    uint32_t m_id = 0;
 
     FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
+    virtual const wchar_t * Text () const = 0;
 
     void OnCreate (void * param) override {
         ASSERT(param);
-        m_agentId = (uint32_t)(uintptr_t)param;
+        m_id = (uint32_t)(uintptr_t)param;
         const FrameId name = FrameCreate(m_frameId, 0x80000, 0, CtlTextProc, nullptr, nullptr);
-        CtlTextSetCodedText(name, TextEncodeFormat(1222, 10, GmAgentProfessionText(m_agentId, true), 8, CharCliAgentGetName(m_agentId) ? CharCliAgentGetName(m_agentId) : L"", 0));
+        CtlTextSetCodedText(name, Text());
         const FrameId mark = FrameCreate(m_frameId, 0x80000, 1, CtlTextProc, nullptr, nullptr);
         CtlTextSetCodedText(mark, TextEncode(57760));
         FrameShow(mark, 0);
@@ -371,7 +373,7 @@ public:
         FrameSendMessage(Child(2), GM_CTL_SELECTION_MSG_SET_SELECTED, PsWord(selected), nullptr);
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
-        auto * e = static_cast<CHenchmanEntry *>(Ptr(hdr));
+        auto * e = static_cast<CMemberEntry *>(Ptr(hdr));
         switch (hdr.msgId) {
             case CTL_FRAMELIST_ITEM_MSG_DESELECTED:
                 e->m_flags &= ~2u;
@@ -420,6 +422,24 @@ public:
     }
 };
 
+class CHenchmanEntry : public CMemberEntry {
+public:
+    const wchar_t * Text () const override {
+        const wchar_t * name = CharCliAgentGetName(m_id);
+        return TextEncodeFormat(1222, 10, GmAgentProfessionText(m_id, true), 8, name ? name : L"", 0);
+    }
+};
+
+class CHeroEntry : public CMemberEntry {
+public:
+    const wchar_t * Text () const override {
+        const CharHeroData * hero = CharCliHeroDataFind(m_id);
+        ASSERT(hero);
+        return TextEncodeFormat(1222, 10, GmProfessionText(hero->primary, hero->secondary, (int32_t)hero->level), 8, hero->name, 0);
+    }
+    void OnRectChanged (const FrameMsgRectChanged &) override { PlaceTooltip(m_frameId); }
+};
+
 } // namespace
 
 int32_t PtSearchPartyEntryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -439,6 +459,10 @@ int32_t PtSearchPartyEntryProc (const FrameMsgHdr & hdr, void * msg, void * resu
 
 int32_t PtSearchHenchmanEntryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CHenchmanEntry>(hdr, msg, result);
+}
+
+int32_t PtSearchHeroEntryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return UiCtlInstanceProc<CHeroEntry>(hdr, msg, result);
 }
 
 int32_t PtSearchTextMarginsProc (const FrameMsgHdr & hdr, void * msg, void * result) {

@@ -103,6 +103,10 @@ unsigned PsPartySizeNoHenchmen ();
 unsigned PsMaxPartySize ();
 unsigned PsMaxPlayerCount ();
 bool PsIsTerritoryTwo ();
+// The source of the current territory (GcGetTerritory unless a test
+// replaces it; null restores it).
+using FPsTerritory = int (*)();
+void PsSetTerritoryProc (FPsTerritory proc);
 // The leader name of the own party (coded text).
 const wchar_t * PsOwnLeaderName ();
 

@@ -24,6 +24,8 @@ uint32_t RowWord (unsigned word) {
     return reinterpret_cast<const uint32_t *>(&row)[word];
 }
 
+FPsTerritory s_territory = GcGetTerritory;
+
 uint32_t Rank (uint32_t searchId) {
     return (PartyCliSearchTestOutgoing(searchId) ? 2u : 0u) + (PartyCliSearchTestIncoming(searchId) ? 1u : 0u);
 }
@@ -67,7 +69,11 @@ unsigned PsMaxPlayerCount () {
 }
 
 bool PsIsTerritoryTwo () {
-    return GcGetTerritory() == 2;
+    return s_territory() == 2;
+}
+
+void PsSetTerritoryProc (FPsTerritory proc) {
+    s_territory = proc ? proc : GcGetTerritory;
 }
 
 bool PsEntryFiltered (uint32_t searchId) {

@@ -52,9 +52,6 @@ int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

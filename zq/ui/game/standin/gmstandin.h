@@ -18,7 +18,6 @@ int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t ObserveSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ScoreChartTopProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
