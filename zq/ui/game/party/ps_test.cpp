@@ -147,3 +147,180 @@ TEST_F(PartySearchWindow, ANewOwnIdClearsEveryRequestIcon) {
         EXPECT_FALSE(iconShown(3));
     });
 }
+
+namespace {
+
+// The party buttons of the window, in the order of the cases' masks.
+constexpr int32_t s_partyButtons[] = { PS_CHILD_ACCEPT, PS_CHILD_DECLINE, PS_CHILD_REQUEST, PS_CHILD_CANCEL, PS_CHILD_MESSAGE, PS_CHILD_VOTE };
+constexpr uint32_t B (int32_t child) {
+    for (unsigned i = 0; i < 6; ++i)
+        if (s_partyButtons[i] == child)
+            return 1u << i;
+    return 0;
+}
+
+std::wstring DescriptionOf (const std::vector<uint32_t> & r) {
+    // {code, type, 32 characters, target}
+    return std::wstring(reinterpret_cast<const wchar_t *>(&r[2]));
+}
+
+} // namespace
+
+TEST_F(PartySearchWindow, PartyButtonsFollowTheSelectionTheRequestsAndTheSizes) {
+    OwnParty({ 11, 12 }); // two players: with the mission's limit the bound
+    unsigned max = 0;
+    In([&] { max = PsMaxPartySize(); });
+    ASSERT_GT(max, 3u);
+    Own(1);
+    Post({ .id = 1, .type = 3 });
+    Post({ .id = 2, .size = max - 2 }); // fits exactly
+    Post({ .id = 3, .size = max - 1 }); // one too many
+    Post({ .id = 4, .district = 9 }); // another district: no vote
+    Post({ .id = 5 });
+    Post({ .id = 6 });
+    Post({ .id = 7, .size = max - 1 });
+    Relate(1, 5); // asked by the own party
+    Relate(6, 1); // asks the own party
+    Relate(7, 1);
+    Open();
+    struct Case {
+        const char * what;
+        uint32_t id;
+        uint32_t shown;
+        uint32_t enabled;
+    };
+    const Case cases[] = {
+        { "nothing selected", 0, 0, 0 },
+        { "the own entry", 1, B(PS_CHILD_MESSAGE), 0 },
+        { "a party that fits", 2, B(PS_CHILD_REQUEST) | B(PS_CHILD_MESSAGE) | B(PS_CHILD_VOTE), B(PS_CHILD_REQUEST) | B(PS_CHILD_MESSAGE) | B(PS_CHILD_VOTE) },
+        { "a party too big", 3, B(PS_CHILD_REQUEST) | B(PS_CHILD_MESSAGE) | B(PS_CHILD_VOTE), B(PS_CHILD_MESSAGE) | B(PS_CHILD_VOTE) },
+        { "another district", 4, B(PS_CHILD_REQUEST) | B(PS_CHILD_MESSAGE) | B(PS_CHILD_VOTE), B(PS_CHILD_REQUEST) | B(PS_CHILD_MESSAGE) },
+        { "asked by the own party", 5, B(PS_CHILD_CANCEL) | B(PS_CHILD_MESSAGE) | B(PS_CHILD_VOTE), B(PS_CHILD_CANCEL) | B(PS_CHILD_MESSAGE) | B(PS_CHILD_VOTE) },
+        { "asking the own party", 6, B(PS_CHILD_ACCEPT) | B(PS_CHILD_DECLINE) | B(PS_CHILD_MESSAGE) | B(PS_CHILD_VOTE), B(PS_CHILD_ACCEPT) | B(PS_CHILD_DECLINE) | B(PS_CHILD_MESSAGE) | B(PS_CHILD_VOTE) },
+        { "asking, too big", 7, B(PS_CHILD_ACCEPT) | B(PS_CHILD_DECLINE) | B(PS_CHILD_MESSAGE) | B(PS_CHILD_VOTE), B(PS_CHILD_DECLINE) | B(PS_CHILD_MESSAGE) | B(PS_CHILD_VOTE) },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        In([&] {
+            ListNotify(PS_LIST_PARTIES, PS_LIST_NOTIFY_SELECTED, c.id);
+            for (unsigned i = 0; i < 6; ++i) {
+                EXPECT_EQ(Shows(s_partyButtons[i]), ((c.shown >> i) & 1) != 0) << "button " << s_partyButtons[i];
+                EXPECT_EQ(Enabled(s_partyButtons[i]), ((c.enabled >> i) & 1) != 0) << "button " << s_partyButtons[i];
+            }
+            EXPECT_FALSE(Shows(PS_CHILD_HIRE));
+            EXPECT_FALSE(Shows(PS_CHILD_ADD_HERO));
+            EXPECT_TRUE(Shows(PS_CHILD_CLOSE));
+        });
+    }
+    // The request that arrives for the selection changes its buttons.
+    In([] { ListNotify(PS_LIST_PARTIES, PS_LIST_NOTIFY_SELECTED, 2); });
+    Relate(2, 1);
+    In([] {
+        EXPECT_TRUE(Shows(PS_CHILD_ACCEPT));
+        EXPECT_FALSE(Shows(PS_CHILD_REQUEST));
+    });
+    // Without party actions only the message and vote buttons remain.
+    Send(PsMsgTwo{ PS_MSG_OWN_PARTY, OWN_PARTY, 0 });
+    In([] {
+        FrameBroadcast(UI_MSG_PARTY_FLAG_CHANGED, nullptr, nullptr);
+        EXPECT_FALSE(Shows(PS_CHILD_ACCEPT));
+        EXPECT_TRUE(Shows(PS_CHILD_MESSAGE));
+        EXPECT_TRUE(Enabled(PS_CHILD_MESSAGE));
+    });
+}
+
+TEST_F(PartySearchWindow, RequestsLeaveAsTheClientsPartyMessages) {
+    OwnParty({ 11 });
+    Post({ .id = 2 });
+    Post({ .id = 3 });
+    Relate(3, 0); // no own entry yet: no relation
+    Open();
+    // Without an own entry the request posts it with the party as target,
+    // in one message.
+    In([] {
+        CtlEditSetText(FrameGetChild(Child(PS_CHILD_DESCRIPTION), 0), L"Looking");
+        ListNotify(PS_LIST_PARTIES, PS_LIST_NOTIFY_SELECTED, 2);
+        Click(PS_CHILD_REQUEST);
+    });
+    auto sent = Requests(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0], PC_MSG_SEARCH_POST);
+    EXPECT_EQ(sent[0][1], 1u); // the default search type
+    EXPECT_EQ(DescriptionOf(sent[0]), L"Looking");
+    EXPECT_EQ(sent[0].back(), 2u);
+    // With an own entry: the request alone, the cancel and the decline.
+    Own(1);
+    Post({ .id = 1, .description = L"Looking" });
+    Relate(3, 1);
+    In([] {
+        Click(PS_CHILD_REQUEST);
+        ListNotify(PS_LIST_PARTIES, PS_LIST_NOTIFY_SELECTED, 3);
+        Click(PS_CHILD_ACCEPT);
+        Click(PS_CHILD_DECLINE);
+    });
+    sent = Requests(3, 1);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0], (std::vector<uint32_t>{ PC_MSG_SEARCH_B4, 2 }));
+    EXPECT_EQ(sent[1], (std::vector<uint32_t>{ PC_MSG_SEARCH_B4, 3 }));
+    EXPECT_EQ(sent[2], (std::vector<uint32_t>{ PC_MSG_SEARCH_B5, 3 }));
+    // Clearing the post box takes the own entry down.
+    In([] { FrameNotifyParent(Child(PS_CHILD_POST_CHECK), CTL_BTN_NOTIFY_UNCHECKED, 0, nullptr); });
+    sent = Requests(1, 4);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0], PC_MSG_B3);
+}
+
+TEST_F(PartySearchWindow, TheDescriptionRowPostsOnEnterAndSendsATypeChangeAlone) {
+    OwnParty({ 11 });
+    Open();
+    // A type change with an empty description and no own entry sends
+    // nothing.
+    In([] { FrameNotifyParent(Child(PS_CHILD_DESCRIPTION), PS_DESC_NOTIFY_TYPE, 2, nullptr); });
+    EXPECT_TRUE(Requests(0).empty());
+    // Enter in the description checks the post box and posts.
+    In([] {
+        EXPECT_TRUE(Shows(PS_CHILD_POST_CHECK));
+        EXPECT_TRUE(Shows(PS_CHILD_DESCRIPTION));
+        const FrameId desc = Child(PS_CHILD_DESCRIPTION);
+        CtlEditSetText(FrameGetChild(desc, 0), L"Farming");
+        CtlDropListSetSelection(FrameGetChild(desc, 1), (uint32_t)PsSearchTypeToIndex(4));
+        FrameNotifyParent(FrameGetChild(desc, 0), CTL_EDIT_NOTIFY_ENTER, 0, nullptr);
+        EXPECT_TRUE(CtlBtnIsChecked(Child(PS_CHILD_POST_CHECK)));
+    });
+    auto sent = Requests(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][0], PC_MSG_SEARCH_POST);
+    EXPECT_EQ(sent[0][1], 4u);
+    EXPECT_EQ(DescriptionOf(sent[0]), L"Farming");
+    EXPECT_EQ(sent[0].back(), 0u);
+    // The server takes it: a type change alone sends the type.
+    Own(1);
+    Post({ .id = 1, .type = 4, .description = L"Farming" });
+    In([] {
+        const FrameId desc = Child(PS_CHILD_DESCRIPTION);
+        CtlDropListSetSelection(FrameGetChild(desc, 1), (uint32_t)PsSearchTypeToIndex(0));
+        FrameNotifyParent(desc, PS_DESC_NOTIFY_TYPE, 0, nullptr);
+    });
+    sent = Requests(1, 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::vector<uint32_t>{ PC_MSG_SEARCH_B6, 0 }));
+}
+
+TEST_F(PartySearchWindow, AnOwnIdWithoutItsEntryCountsAsNone) {
+    OwnParty({ 11 }, 0);
+    Post({ .id = 2 });
+    Own(9);
+    Open();
+    In([] {
+        EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(TextEncode(57318)));
+        EXPECT_FALSE(CtlBtnIsChecked(Child(PS_CHILD_POST_CHECK)));
+        FrameSendMessage(Child(PS_CHILD_DESCRIPTION), PS_DESC_MSG_SYNC, nullptr, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_SEARCH_OWN, nullptr, nullptr);
+    });
+    // The own entry arrives: the status names it.
+    Post({ .id = 9, .description = L"Here" });
+    In([] {
+        FrameBroadcast(UI_MSG_PARTY_FLAG_CHANGED, nullptr, nullptr);
+        EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(TextEncodeFormat(57317, 7, L"Leader", 8, L"Here", 0)));
+    });
+}
