@@ -324,3 +324,172 @@ TEST_F(PartySearchWindow, AnOwnIdWithoutItsEntryCountsAsNone) {
         EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(TextEncodeFormat(57317, 7, L"Leader", 8, L"Here", 0)));
     });
 }
+
+namespace {
+
+void Hireable (unsigned agent, bool on) {
+    ASSERT_TRUE(CharCliAgentSetClassFlags(agent, on ? CHAR_CLASS_FLAG_HIREABLE : 0));
+    CharCliAgentSetName(agent, L"Hench");
+}
+
+void Hero (unsigned heroId, unsigned primary, unsigned agent = 0) {
+    CharHeroData h = { heroId, agent, 10, primary, 0, 0, L"Hero", 0 };
+    ASSERT_TRUE(CharCliHeroDataSet(h));
+}
+
+uint32_t ActiveTab () {
+    return (uint32_t)PsAsk(FrameGetChild(FrameGetChild(UiGetRootFrame(), WINDOW), PS_CHILD_TABS), CTL_PAGE_MSG_GET_CODE, nullptr);
+}
+
+std::vector<uint32_t> Items (FrameId list) {
+    std::vector<uint32_t> ids;
+    FrameId item = 0;
+    int32_t code = 0;
+    CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &item, &code);
+    while (item) {
+        ids.push_back((uint32_t)code);
+        const int32_t current = code;
+        CtlFrameListGetItem(list, CTL_FRAMELIST_REL_AFTER, current, &item, &code);
+    }
+    return ids;
+}
+
+FrameId ListOf (uint32_t page) {
+    return CtlViewGetPage(FrameGetChild(CtlPageGetItemFrame(FrameGetChild(FrameGetChild(UiGetRootFrame(), WINDOW), PS_CHILD_TABS), (int32_t)page), 0));
+}
+
+bool Marked (uint32_t page, uint32_t code) {
+    return FrameIsShown(FrameGetChild(CtlFrameListGetItemFrameId(ListOf(page), (int32_t)code), 1));
+}
+
+} // namespace
+
+TEST_F(PartySearchWindow, TabsFollowTheMissionThePoolsAndTheRememberedTab) {
+    const unsigned typeFour = MissionWith(true);
+    const unsigned limitOne = MissionWith(false, true);
+    ASSERT_LT(typeFour, MISSIONS);
+    ASSERT_LT(limitOne, MISSIONS);
+    OwnParty({ 11 });
+    struct Case {
+        const char * what;
+        unsigned mission; // 0: the fixture's
+        bool heroes;
+        bool henchmen;
+        uint32_t remembered;
+        uint32_t active;
+        bool parties;
+    };
+    const Case cases[] = {
+        { "the remembered tab", 0, true, true, 2, 2, true },
+        { "type 4: heroes first", typeFour, true, true, 0, 1, false },
+        { "a limit of one: henchmen", limitOne, false, true, 0, 2, false },
+        { "a disabled remembered tab: the next one", 0, false, false, 1, 0, true },
+        { "no tab enabled: the remembered one", typeFour, false, false, 2, 2, false },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        In([&] {
+            if (c.mission)
+                MissionCliContext()->missionId = c.mission;
+            if (c.heroes)
+                Hero(1, 3);
+            if (c.henchmen)
+                Hireable(50, true);
+            GmContextGet().partySearchTab = c.remembered;
+        });
+        Open();
+        In([&] {
+            EXPECT_EQ(ActiveTab(), c.active);
+            EXPECT_EQ(GmContextGet().partySearchTab, c.active);
+            EXPECT_EQ(CtlPageIsEnabled(Child(PS_CHILD_TABS), PS_LIST_PARTIES), c.parties);
+            EXPECT_EQ(Shows(PS_CHILD_POST_CHECK), c.parties);
+            EXPECT_EQ(Shows(PS_CHILD_DESCRIPTION), c.parties);
+            FrameDestroy(Window());
+            MissionCliContext()->missionId = m_mission;
+            CharCliHeroDataRemoveAll();
+            CharCliAgentRemoveAll();
+        });
+    }
+}
+
+TEST_F(PartySearchWindow, LosingTheLastHenchmanLeavesTheHenchmenTab) {
+    OwnParty({ 11 });
+    In([] {
+        Hireable(50, true);
+        Hireable(51, true);
+        GmContextGet().partySearchTab = PS_LIST_HENCHMEN;
+    });
+    Open();
+    In([] {
+        EXPECT_EQ(Items(ListOf(PS_LIST_HENCHMEN)), (std::vector<uint32_t>{ 50, 51 }));
+        Hireable(50, false);
+        EXPECT_EQ(ActiveTab(), PS_LIST_HENCHMEN);
+        EXPECT_EQ(Items(ListOf(PS_LIST_HENCHMEN)), std::vector<uint32_t>{ 51 });
+        // A henchman the list never held goes without a trace.
+        uintptr_t stray[1] = { 77 };
+        FrameBroadcast(UI_MSG_HENCHMAN_UNAVAILABLE, stray, nullptr);
+        CharCliAgentRemove(51);
+        // No heroes: the walk goes on to the parties.
+        EXPECT_EQ(ActiveTab(), PS_LIST_PARTIES);
+        EXPECT_FALSE(CtlPageIsEnabled(Child(PS_CHILD_TABS), PS_LIST_HENCHMEN));
+    });
+}
+
+TEST_F(PartySearchWindow, HenchmenAreMarkedHiredAndDismissed) {
+    In([] {
+        Hireable(50, true);
+        Hireable(51, true);
+        GmContextGet().partySearchTab = PS_LIST_HENCHMEN;
+    });
+    OwnParty({ 11 }, 1, { 51 });
+    Open();
+    In([] {
+        EXPECT_FALSE(Marked(PS_LIST_HENCHMEN, 50));
+        EXPECT_TRUE(Marked(PS_LIST_HENCHMEN, 51));
+        ListNotify(PS_LIST_HENCHMEN, PS_LIST_NOTIFY_SELECTED, 50);
+        EXPECT_TRUE(Shows(PS_CHILD_HIRE) && Enabled(PS_CHILD_HIRE));
+        EXPECT_TRUE(Shows(PS_CHILD_REMOVE) && !Enabled(PS_CHILD_REMOVE));
+        Click(PS_CHILD_HIRE);
+        ListNotify(PS_LIST_HENCHMEN, PS_LIST_NOTIFY_SELECTED, 51);
+        EXPECT_TRUE(Shows(PS_CHILD_HIRE) && !Enabled(PS_CHILD_HIRE));
+        EXPECT_TRUE(Enabled(PS_CHILD_REMOVE));
+        Click(PS_CHILD_REMOVE);
+    });
+    const auto sent = Requests(2);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (std::vector<uint32_t>{ PC_MSG_ADD_HENCHMAN, 50 }));
+    EXPECT_EQ(sent[1], (std::vector<uint32_t>{ PC_MSG_REMOVE_HENCHMAN, 51 }));
+    // Another party's henchmen leave the marks alone; clearing the own
+    // party's clears them all.
+    Send(PsMsgValue{ PS_MSG_HENCHMAN_CLEAR, 8 });
+    In([] { EXPECT_TRUE(Marked(PS_LIST_HENCHMEN, 51)); });
+    Send(PsMsgValue{ PS_MSG_HENCHMAN_CLEAR, OWN_PARTY });
+    In([] { EXPECT_FALSE(Marked(PS_LIST_HENCHMEN, 51)); });
+}
+
+TEST_F(PartySearchWindow, HeroesListByProfessionAndLaterOnesAtTheEnd) {
+    In([] {
+        Hero(1, 5);
+        Hero(2, 0); // no profession: not listed
+        Hero(3, 1, 700); // in the party
+        Hero(4, 5);
+        Hero(5, 11); // beyond the professions: not listed
+        GmContextGet().partySearchTab = PS_LIST_HEROES;
+    });
+    OwnParty({ 11 });
+    Open();
+    In([] {
+        EXPECT_EQ(Items(ListOf(PS_LIST_HEROES)), (std::vector<uint32_t>{ 3, 1, 4 }));
+        Hero(6, 1);
+        EXPECT_EQ(Items(ListOf(PS_LIST_HEROES)), (std::vector<uint32_t>{ 3, 1, 4, 6 }));
+        // A mark for a hero without a row changes nothing.
+        uint32_t unlisted[2] = { 2, 0 };
+        FrameBroadcast(UI_MSG_HERO_ACTIVATED, unlisted, nullptr);
+        ListNotify(PS_LIST_HEROES, PS_LIST_NOTIFY_SELECTED, 3);
+        EXPECT_TRUE(Shows(PS_CHILD_ADD_HERO) && !Enabled(PS_CHILD_ADD_HERO));
+        EXPECT_TRUE(Enabled(PS_CHILD_REMOVE));
+        ListNotify(PS_LIST_HEROES, PS_LIST_NOTIFY_SELECTED, 1);
+        EXPECT_TRUE(Enabled(PS_CHILD_ADD_HERO));
+        EXPECT_FALSE(Enabled(PS_CHILD_REMOVE));
+    });
+}

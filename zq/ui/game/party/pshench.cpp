@@ -67,7 +67,7 @@ public:
             case UI_MSG_HENCHMAN_AVAILABLE:
                 if (msg) {
                     l->Add((uint32_t)Word(msg, 0));
-                    if (PartyCliFindHenchman(0, (uint32_t)Word(msg, 0), nullptr))
+                    if (InOwnParty((uint32_t)Word(msg, 0)))
                         l->Mark((uint32_t)Word(msg, 0), true);
                 }
                 return true;

@@ -98,6 +98,12 @@ FrameId PsPartiesCategory (FrameId partyList, uint32_t type);
 // The category's entry of a search id, 0 when it holds none.
 FrameId PsCategoryEntry (FrameId category, uint32_t searchId);
 
+// Whether the henchman is in the own party.
+inline bool InOwnParty (unsigned agentId) {
+    unsigned position = 0;
+    return PartyCliFindHenchman(0, agentId, &position);
+}
+
 // Party sizes and limits.
 unsigned PsPartySizeNoHenchmen ();
 unsigned PsMaxPartySize ();

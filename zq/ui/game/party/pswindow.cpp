@@ -204,7 +204,7 @@ public:
                     return;
                 }
                 const uint32_t shown = Bit(PS_CHILD_HIRE) | Bit(PS_CHILD_REMOVE);
-                ApplyButtons(shown, PartyCliFindHenchman(0, agent, nullptr) ? Bit(PS_CHILD_HIRE) : Bit(PS_CHILD_REMOVE));
+                ApplyButtons(shown, InOwnParty(agent) ? Bit(PS_CHILD_HIRE) : Bit(PS_CHILD_REMOVE));
                 return;
             }
         }
