@@ -60,6 +60,10 @@ constexpr uint32_t PS_DESC_NOTIFY_COMMIT = 6;
 constexpr uint32_t PS_DESC_NOTIFY_TYPE = 7; // value: the search type
 constexpr unsigned PS_DESC_CHARS = 32;
 
+// Redirect dialog children.
+constexpr int32_t PS_REDIRECT_CHILD_BUTTON = 0;
+constexpr int32_t PS_REDIRECT_CHILD_TEXT = 1;
+
 // The windows.
 int32_t PartySearch (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -493,3 +493,27 @@ TEST_F(PartySearchWindow, HeroesListByProfessionAndLaterOnesAtTheEnd) {
         EXPECT_FALSE(Enabled(PS_CHILD_REMOVE));
     });
 }
+
+TEST_F(PartySearchWindow, ASecondRedirectClickWhileTheFirstIsPendingSendsNothing) {
+    FrameId dialog = 0;
+    In([&] { dialog = FrameCreate(UiGetRootFrame(), 0, WINDOW + 1, PtRedirectProc, nullptr, L"DlgRedirect"); });
+    const auto text = [&] { return TextOf(FrameGetChild(dialog, PS_REDIRECT_CHILD_TEXT)); };
+    In([&] {
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(dialog, PS_REDIRECT_CHILD_BUTTON)));
+        EXPECT_EQ(text(), Coded(TextEncode(1225)));
+    });
+    OwnParty({ 11 });
+    Send(PsMsgCode{ PS_MSG_REDIRECT });
+    In([&] {
+        FrameBroadcast(UI_MSG_PARTY_FLAG_CHANGED, nullptr, nullptr);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(dialog, PS_REDIRECT_CHILD_BUTTON)));
+        EXPECT_EQ(text(), Coded(TextEncode(1224)));
+        ASSERT_EQ(PartyCliGetPartyFlags() & (PARTY_FLAG_ACTIONS | PARTY_FLAG_REDIRECT_OFFERED), PARTY_FLAG_ACTIONS | PARTY_FLAG_REDIRECT_OFFERED);
+        FrameNotifyParent(FrameGetChild(dialog, PS_REDIRECT_CHILD_BUTTON), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        FrameNotifyParent(FrameGetChild(dialog, PS_REDIRECT_CHILD_BUTTON), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+    });
+    const auto sent = Requests(1);
+    EXPECT_EQ(sent, (std::vector<std::vector<uint32_t>>{ { PC_MSG_REDIRECT } }));
+    EXPECT_EQ(Requests(0).size(), 1u);
+    In([&] { FrameDestroy(dialog); });
+}
