@@ -446,7 +446,7 @@ int32_t PtSearchPartyEntryProc (const FrameMsgHdr & hdr, void * msg, void * resu
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_INIT:
             ASSERT(!s_imageList);
-            s_imageList = FrameImageListCreate(2, 7, 3, { 32, 16 }, { 128, 16 }, UiArtPath(ART_REQUEST_ICONS).chars, 3);
+            s_imageList = FrameImageListCreate(2, 7, 0x12, { 32, 16 }, { 128, 16 }, UiArtPath(ART_REQUEST_ICONS).chars, 3);
             return FrameDefProc(hdr, msg, result);
         case FRAME_MSG_CLASS_TERM:
             HandleCloseSafe(s_imageList);
