@@ -64,6 +64,27 @@ constexpr unsigned PS_DESC_CHARS = 32;
 constexpr int32_t PS_REDIRECT_CHILD_BUTTON = 0;
 constexpr int32_t PS_REDIRECT_CHILD_TEXT = 1;
 
+// The observed-parties display: the outer frame's content panel and the
+// rosters' child ids (the owner plus this base).
+constexpr int32_t PS_HUD_CHILD_PANEL = 0;
+constexpr int32_t PS_HUD_ROSTER_BASE = 0x1000000;
+constexpr float PS_HUD_COLUMN = 220;
+constexpr float PS_HUD_GAP = 4;
+constexpr uint32_t UI_MSG_OBSERVED_TEAMS = 0x1000010c; // {count, team tokens}
+constexpr unsigned PS_HUD_TEAMS_MAX = 64;
+
+// The minion roster's children and messages.
+constexpr int32_t PS_MINION_CHILD_LIST1 = 1;
+constexpr int32_t PS_MINION_CHILD_LIST2 = 2;
+constexpr int32_t PS_MINION_CHILD_HEADER1 = 4;
+constexpr int32_t PS_MINION_CHILD_HEADER2 = 5;
+constexpr uint32_t PS_MINION_MSG_GET_SELECTION = 70; // result: three words
+constexpr uint32_t PS_MINION_MSG_TAKE_CHANGED = 71; // result: uint32_t
+// Class flags that list a team agent, and the one of the second group.
+constexpr uint32_t PS_MINION_CLASS_LISTED = 0x100;
+constexpr uint32_t PS_MINION_CLASS_SECOND = 0x4000;
+constexpr uint32_t PS_MINION_CLASS_COMPACT = 0x400;
+
 // The windows.
 int32_t PartySearch (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -78,6 +99,14 @@ int32_t PtSearchHeroListProc (const FrameMsgHdr & hdr, void * msg, void * result
 int32_t PtSearchHeroEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtSearchTextMarginsProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtRedirectProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PartyMinions (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtObservedPartiesPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// Posts UI_MSG_OBSERVED_TEAMS with the observed game's teams in the
+// mission client's order (none outside an observed game map).
+void PsObservedTeamsUpdate ();
 
 // The display order of the search types: position 0..4 gives types 1, 2,
 // 0, 4, 3; any other position gives PS_SEARCH_TYPES.

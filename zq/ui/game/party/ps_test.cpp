@@ -3,6 +3,8 @@
 // leave as the client's.
 #include "zq/ui/game/party/pstest.h"
 
+#include "engine/frame/frlocal.h"
+
 #include <gtest/gtest.h>
 
 using namespace pstest;
@@ -516,4 +518,115 @@ TEST_F(PartySearchWindow, ASecondRedirectClickWhileTheFirstIsPendingSendsNothing
     EXPECT_EQ(sent, (std::vector<std::vector<uint32_t>>{ { PC_MSG_REDIRECT } }));
     EXPECT_EQ(Requests(0).size(), 1u);
     In([&] { FrameDestroy(dialog); });
+}
+
+namespace {
+
+std::vector<float> RosterXs (FrameId panel, std::vector<float> * widths) {
+    std::vector<float> xs;
+    for (FrameId c = FrameGetRelative(panel, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(panel, FRAME_REL_NEXT_CHILD, c)) {
+        if (FrameGetChildId(c) < PS_HUD_ROSTER_BASE || !FrameIsShown(c))
+            continue;
+        MathVec2 pos{}, size{}, parent{};
+        uint32_t align = 0;
+        FrameGetRects(c, &pos, &size, &parent, &align);
+        xs.push_back(pos.x);
+        widths->push_back(size.x);
+    }
+    return xs;
+}
+
+} // namespace
+
+TEST_F(PartySearchWindow, TheObservedPartiesShowAsManyRostersAsColumnsAndFreezeUnderThePointer) {
+    uint32_t tokens[5] = { 101, 102, 103, 104, 105 };
+    In([&] {
+        MissionContext * m = MissionCliContext();
+        m->mapKind = MISSION_MAP_GAME;
+        for (uint32_t i = 0; i < 5; ++i)
+            ASSERT_TRUE(TeamTableAdd(&m->teams, 20 + i, tokens[i], 0, 1, 0, L"Team"));
+        const FrameId hud = FrameCreate(UiGetRootFrame(), 0, WINDOW + 2, PtObservedPartiesHudProc, nullptr, L"ObservedPartiesHud");
+        FrameBroadcast(UI_MSG_PARTY_FLAG100, nullptr, nullptr);
+        const FrameId panel = FrameGetChild(hud, PS_HUD_CHILD_PANEL);
+        ASSERT_NE(panel, 0u);
+        const auto teams = [&] (unsigned count) {
+            uintptr_t msg[2] = { count, (uintptr_t)tokens };
+            FrameBroadcast(UI_MSG_OBSERVED_TEAMS, msg, nullptr);
+        };
+        // The panel laid out at a width: the rosters' places and widths.
+        const auto layout = [&] (float width, std::vector<float> * widths) {
+            FrameMsgLayout l = { width, 100, { 0, 0, width, 100 }, { 0, 0, width, 100 } };
+            IFrameLookup(panel)->msg.Send(FRAME_MSG_LAYOUT, &l, nullptr);
+            widths->clear();
+            return RosterXs(panel, widths);
+        };
+        const auto measuredWidth = [&] {
+            MathVec2 size{};
+            FrameMeasure(&size, panel, { 10000, 1000 });
+            return size.x;
+        };
+        teams(5);
+        EXPECT_TRUE(FrameIsShown(panel));
+        // 660 wide: three columns of 220; wider than 880: all five.
+        std::vector<float> widths;
+        EXPECT_EQ(layout(660, &widths).size(), 3u);
+        EXPECT_EQ(layout(1100, &widths).size(), 5u);
+        const float five = measuredWidth();
+        // The pointer inside the panel: the list holds; outside it follows.
+        FrameMsgMouseFrame over = { panel, 0 };
+        IFrameLookup(panel)->msg.Send(FRAME_MSG_MOUSE_FRAME, &over, nullptr);
+        teams(2);
+        EXPECT_EQ(measuredWidth(), five);
+        EXPECT_EQ(layout(1100, &widths).size(), 5u);
+        FrameMsgMouseFrame away = { 0, panel };
+        IFrameLookup(panel)->msg.Send(FRAME_MSG_MOUSE_FRAME, &away, nullptr);
+        teams(2);
+        EXPECT_EQ(measuredWidth(), five - 3 * 280);
+        EXPECT_EQ(layout(1100, &widths).size(), 2u);
+        // An empty list hides the panel.
+        teams(0);
+        EXPECT_FALSE(FrameIsShown(panel));
+        FrameDestroy(hud);
+        m->mapKind = 0;
+    });
+}
+
+TEST_F(PartySearchWindow, TheMinionRosterGroupsTeamAgentsByClass) {
+    In([] {
+        ASSERT_TRUE(CharCliAgentSetClassFlags(60, PS_MINION_CLASS_LISTED));
+        ASSERT_TRUE(CharCliAgentSetClassFlags(61, PS_MINION_CLASS_SECOND));
+        ASSERT_TRUE(CharCliAgentSetClassFlags(62, 0)); // neither flag: never listed
+        // Agent 63 has no class record: not listed.
+        uint32_t party = 0;
+        const FrameId roster = FrameCreate(UiGetRootFrame(), 0, WINDOW + 3, PtMinionRosterProc, &party, nullptr);
+        const auto items = [&] (int32_t list) { return Items(FrameGetChild(roster, list)); };
+        const auto headerShown = [&] (int32_t header) { return FrameIsShown(FrameGetChild(roster, header)); };
+        EXPECT_FALSE(headerShown(PS_MINION_CHILD_HEADER1));
+        EXPECT_FALSE(headerShown(PS_MINION_CHILD_HEADER2));
+        for (uint32_t agent : { 60u, 61u, 62u, 63u }) {
+            uintptr_t msg[2] = { 0, (uintptr_t)&agent };
+            FrameBroadcast(UI_MSG_PARTY_MINION_ADDED, msg, nullptr);
+        }
+        uint32_t other = 64;
+        ASSERT_TRUE(CharCliAgentSetClassFlags(other, PS_MINION_CLASS_LISTED));
+        uintptr_t elsewhere[2] = { 3, (uintptr_t)&other };
+        FrameBroadcast(UI_MSG_PARTY_MINION_ADDED, elsewhere, nullptr);
+        EXPECT_EQ(items(PS_MINION_CHILD_LIST1), std::vector<uint32_t>{ 60 });
+        EXPECT_EQ(items(PS_MINION_CHILD_LIST2), std::vector<uint32_t>{ 61 });
+        EXPECT_TRUE(headerShown(PS_MINION_CHILD_HEADER1));
+        EXPECT_TRUE(headerShown(PS_MINION_CHILD_HEADER2));
+        EXPECT_EQ(PsAsk(roster, PS_MINION_MSG_TAKE_CHANGED, nullptr), 1u);
+        EXPECT_EQ(PsAsk(roster, PS_MINION_MSG_TAKE_CHANGED, nullptr), 0u);
+        // Closing a group hides its list and counts as a change.
+        FrameNotifyParent(FrameGetChild(roster, PS_MINION_CHILD_HEADER2), UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED, 0, nullptr);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(roster, PS_MINION_CHILD_LIST2)));
+        EXPECT_EQ(PsAsk(roster, PS_MINION_MSG_TAKE_CHANGED, nullptr), 1u);
+        // Removing the last agent of a group hides its header.
+        uintptr_t gone[2] = { 0, 60 };
+        FrameBroadcast(UI_MSG_PARTY_MINION_REMOVED, gone, nullptr);
+        EXPECT_TRUE(items(PS_MINION_CHILD_LIST1).empty());
+        EXPECT_FALSE(headerShown(PS_MINION_CHILD_HEADER1));
+        EXPECT_TRUE(headerShown(PS_MINION_CHILD_HEADER2));
+        FrameDestroy(roster);
+    });
 }

@@ -21,6 +21,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gm.h"
+#include "zq/mission/cli/teamscore.h"
 
 #include <windows.h>
 

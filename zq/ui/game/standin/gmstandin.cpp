@@ -19,9 +19,6 @@
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -47,9 +44,6 @@ int32_t ObserveSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -119,4 +113,13 @@ int32_t GmScoreBoxProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         return 0;
     }
     return FrameDefProc(hdr, msg, result);
+}
+
+int32_t PtRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+int32_t PtTeamAgentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return FrameDefProc(hdr, msg, result);
+}
+void PtFrameFit (FrameId) {
 }

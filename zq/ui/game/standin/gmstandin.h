@@ -6,7 +6,6 @@
 #include "engine/frame/frame.h"
 
 int32_t ObserveAutoProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The agent doll (its messages from 84 on), until it is built.
@@ -17,7 +16,6 @@ int32_t InvAccountProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObserveSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PvpItemCreateProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ScoreChartTopProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -37,3 +35,10 @@ int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr float GM_SCORE_BOX_STANDIN_WIDTH = 160;
 constexpr float GM_SCORE_BOX_STANDIN_HEIGHT = 48;
 int32_t GmScoreBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// The party rows and roster the minion roster and the observed-parties
+// display are made of, until the party window lands: empty frames, and a
+// fit that does nothing.
+int32_t PtRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t PtTeamAgentProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void PtFrameFit (FrameId frameId);
