@@ -123,8 +123,10 @@ public:
             return;
         const unsigned n = PsPartySizeNoHenchmen() + PsEntrySize(*e);
         const unsigned m = PsMaxPartySize();
-        const unsigned row = (Own() || n < m) ? 0 : n == m ? 1 : 2;
-        const unsigned column = PsEntryExtra(*e) == 0 ? 0 : Card() ? 1 : 2;
+        const unsigned row = (Own() || n < m) ? 0 : n == m ? 1
+                                                           : 2;
+        const unsigned column = PsEntryExtra(*e) == 0 ? 0 : Card() ? 1
+                                                                   : 2;
         const wchar_t * text = TextEncodeFormat(s_sizeText[row][column], 1, PsEntrySize(*e), 2, m, 3, PsEntryExtra(*e), 0);
         if (Card())
             text = TextEncodeFormat(57778, 10, text, 0);
@@ -145,7 +147,8 @@ public:
         const wchar_t * inner = e->description[0] ? TextEncodeFormat(Card() ? 57775 : 57736, 7, e->description, 0) : nullptr;
         uint32_t outer = 8;
         if (flagged)
-            outer = Own() ? 64898 : PartyCliIsFlag10() ? 64057 : 64056;
+            outer = Own() ? 64898 : PartyCliIsFlag10() ? 64057
+                                                       : 64056;
         const wchar_t * text = inner ? TextEncodeFormat(outer, 10, inner, 0) : TextEncode(outer);
         CtlTextMlSetCodedText(child, text);
     }
@@ -173,7 +176,8 @@ public:
             FrameShow(icon, 0);
             return;
         }
-        const int32_t index = m_relation == PS_RELATION_FROM ? 0 : m_relation == PS_RELATION_TO ? 1 : 2;
+        const int32_t index = m_relation == PS_RELATION_FROM ? 0 : m_relation == PS_RELATION_TO ? 1
+                                                                                                : 2;
         FrameSendMessage(icon, CTL_IMAGELIST_MSG_SET_INDEX, PsWord((uint32_t)index), nullptr);
         FrameShow(icon, 1);
     }
@@ -189,7 +193,9 @@ public:
         const bool from = m_relation & PS_RELATION_FROM, to = m_relation & PS_RELATION_TO;
         const bool show = from || to;
         if (show)
-            CtlTextSetCodedText(request, TextEncodeFormat(from && to ? 57772 : from ? 57770 : 57771, 7, e->name, 0));
+            CtlTextSetCodedText(request, TextEncodeFormat(from && to ? 57772 : from ? 57770
+                                                                                    : 57771,
+                                             7, e->name, 0));
         if (FrameIsShown(request) != show) {
             FrameShow(request, show);
             FrameInvalidateLayout(m_frameId);

@@ -15,13 +15,13 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/mission/cli/teamscore.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"
 #include "zq/party/cli/partywire.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gm.h"
-#include "zq/mission/cli/teamscore.h"
 
 #include <windows.h>
 
