@@ -9,6 +9,12 @@
 
 using namespace pstest;
 
+namespace {
+
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new uitest::ChannelEnvironment);
+
+} // namespace
+
 TEST(PartySearchTypes, OrderNamesAndCollapsePreferences) {
     struct Case {
         unsigned position;
