@@ -2,6 +2,7 @@
 #include "zq/char/cli/charcli.h"
 
 #include "base/rtl/log.h"
+#include "engine/frame/frame.h"
 
 #include <cstring>
 #include <cwchar>
@@ -50,6 +51,11 @@ AgentRecord * FindOrAdd (unsigned agentId) {
     return nullptr;
 }
 
+void PostHireable (unsigned agentId, bool hireable) {
+    uintptr_t msg[1] = { agentId };
+    FrameBroadcast(hireable ? UI_MSG_HENCHMAN_AVAILABLE : UI_MSG_HENCHMAN_UNAVAILABLE, msg, nullptr);
+}
+
 struct Slot {
     unsigned shift;
     unsigned bits;
@@ -61,9 +67,14 @@ constexpr unsigned SLOT_HEIGHT = 5;
 
 bool CharCliAgentSetClassFlags (unsigned agentId, uint32_t flags) {
     AgentRecord * r = FindOrAdd(agentId);
-    if (r)
-        r->classFlags = flags;
-    return r;
+    if (!r)
+        return false;
+    const bool was = r->classFlags & CHAR_CLASS_FLAG_HIREABLE;
+    r->classFlags = flags;
+    const bool is = flags & CHAR_CLASS_FLAG_HIREABLE;
+    if (was != is)
+        PostHireable(agentId, is);
+    return true;
 }
 
 bool CharCliAgentSetColorShift (unsigned agentId, uint32_t colorShift) {
@@ -132,13 +143,39 @@ uint16_t CharCliAgentGetHandItem (unsigned agentId, unsigned hand) {
 }
 
 void CharCliAgentRemove (unsigned agentId) {
-    if (AgentRecord * r = Find(agentId))
+    if (AgentRecord * r = Find(agentId)) {
+        const bool hireable = r->classFlags & CHAR_CLASS_FLAG_HIREABLE;
         *r = {};
+        if (hireable)
+            PostHireable(agentId, false);
+    }
 }
 
 void CharCliAgentRemoveAll () {
-    for (AgentRecord & r : s_agents)
+    for (AgentRecord & r : s_agents) {
+        const unsigned agentId = r.agentId;
+        const bool hireable = r.classFlags & CHAR_CLASS_FLAG_HIREABLE;
         r = {};
+        if (hireable)
+            PostHireable(agentId, false);
+    }
+}
+
+unsigned CharCliHenchmanEnum (unsigned * cursor) {
+    while (*cursor < CHAR_AGENTS_MAX) {
+        const AgentRecord & r = s_agents[(*cursor)++];
+        if (r.agentId && (r.classFlags & CHAR_CLASS_FLAG_HIREABLE))
+            return r.agentId;
+    }
+    return 0;
+}
+
+bool CharCliAgentGetMonsterClass (unsigned agentId, CharClassData * out) {
+    const AgentRecord * r = Find(agentId);
+    if (!r)
+        return false;
+    out->flags = r->classFlags;
+    return true;
 }
 
 bool CharCliMonsterClassSet (unsigned classId, const CharMonsterClass & record) {

@@ -1568,3 +1568,18 @@ bool CharCliHasPartyModeOption ();
 // game connection (false, logged, without one).
 constexpr uint32_t CHAR_MSG_GAME_VIEW = 35;
 bool CharCliSendGameViewMsg (uint32_t flag);
+// ---------------------------------------------------------------------------
+// Hireable henchmen and an agent's class record.
+
+// An agent whose class flags have this bit can be hired as a henchman.
+constexpr uint32_t CHAR_CLASS_FLAG_HIREABLE = 0x10;
+// Posted when an agent becomes or stops being hireable (its class flags
+// gain or lose the bit, or its record goes): {agent}.
+constexpr uint32_t UI_MSG_HENCHMAN_AVAILABLE = 0x10000036;
+constexpr uint32_t UI_MSG_HENCHMAN_UNAVAILABLE = 0x10000037;
+// The agent id of the next hireable henchman from the cursor (0 to
+// start), 0 at the end; in the order of the agent records.
+unsigned CharCliHenchmanEnum (unsigned * cursor);
+// The agent's class record; false, and out untouched, for an agent the
+// client holds no record of.
+[[nodiscard]] bool CharCliAgentGetMonsterClass (unsigned agentId, CharClassData * out);

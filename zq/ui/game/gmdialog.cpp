@@ -25,6 +25,7 @@
 #include "zq/ui/game/party/ptbattle.h"
 #include "zq/ui/game/observe/observe.h"
 #include "zq/ui/game/pvpitem/pvpitem.h"
+#include "zq/ui/game/party/ps.h"
 #include "zq/ui/game/quest/quest.h"
 #include "zq/ui/game/score/score.h"
 #include "zq/ui/game/standin/gmstandin.h"
@@ -75,7 +76,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { GmNpcInteractProc, L"NPCInteract", 0x01, 0x20, 0, N, K, S, P },
     { ObserveSelect, L"ObserveSelect", 0x59, 0x20, 1, 827, 194, 10, 68 },
     { PtBattleGuideProc, L"PartyBattle", 0x59, 0x20, 0, N, K, S, 71 },
-    { PtMinionRosterProc, L"PartyMinions", 0x59, 0x20, 3, 88052, 253, S, 93 },
+    { PartyMinions, L"PartyMinions", 0x59, 0x20, 3, 88052, 253, S, 93 },
     { PtSearchProc, L"PartySearch", 0x59, 0x20, 1, 52266, 191, 14, 73 },
     { GmPetCommanderProc, L"PetCommanderPlayer", 0x63, 0x20, 0, N, 223, S, 74 },
     { GmPetCommanderProc, L"PetCommanderHero0", 0x63, 0x20, 0, N, 224, S, 75 },

@@ -53,6 +53,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/controls/skilllist.h"
+#include "zq/ui/game/party/ps.h"
 #include "zq/ui/ui.h"
 
 #include <cstring>
@@ -299,6 +300,7 @@ const HudChild s_hud[] = {
     { 86, L"ObserveAuto", ObAutoCameraProc, 743, 0, 0, WHEN_OBSERVING, 0 },
     { 88, L"ObservedPartiesHud", PtObservedPartiesHudProc, 744, 0, -3, WHEN_OBSERVING, 0 },
     { 89, L"Party", PtFrameProc, 0, 0x20, 0, WHEN_PLAYING, 0 },
+    { 90, L"DlgRedirect", PtRedirectProc, 0, 0, 2, WHEN_OBSERVING, 0 },
     { 92, L"NpcDialogue1", UiFrameQueueProc, 731, 0, 0, WHEN_PLAYING, 3 },
     { 93, L"NpcDialogue2", UiFrameQueueProc, 732, 0, 0, WHEN_PLAYING, 3 },
     { 11, L"Bundle", GmBundleProc, 734, 0, 2, WHEN_PLAYING, 0 },
@@ -382,6 +384,8 @@ void CreateHud (FrameId view) {
         // container.
         if (h.code == GM_VIEW_CHILD_MISSION_STATUS)
             (void)FrameCreate(child, FRAME_STYLE_FILL_PARENT, 0, GmMissionStatusProc, nullptr, nullptr);
+        if (h.proc == PtRedirectProc)
+            FrameAddClass(child, UiCtlTipProc, 0);
         if (h.code == CONTROL_BLURB) {
             UiFrameQueueAdd add{ 0, 0, GmBlurbProc, nullptr };
             FrameSendMessage(child, UI_FRAME_QUEUE_MSG_ADD, &add, nullptr);

@@ -95,7 +95,7 @@ TEST_F(GameView, TheHudByMapKindAndObserving) {
     const Case cases[] = {
         { "game map", 1, false, 0, playing },
         { "outpost with a district", 0, false, 3, outpostDistrict },
-        { "observing", 1, true, 0, { 1, 12, 14, 15, 77, 85, 86, 88, 94, 96, 102, 110, 111 } },
+        { "observing", 1, true, 0, { 1, 12, 14, 15, 77, 85, 86, 88, 90, 94, 96, 102, 110, 111 } },
     };
     for (const Case & k : cases) {
         In([&] {

@@ -5,14 +5,11 @@
 
 #include "engine/frame/frame.h"
 
-int32_t PtObservedPartiesHudProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The agent doll (its messages from 84 on), until it is built.
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
