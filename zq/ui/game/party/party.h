@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/frame/frame.h"
+#include "zq/ui/game/party/ps.h"
 
 #include <cstdint>
 
@@ -161,8 +162,7 @@ constexpr uint32_t PT_MODE_BUTTON_MSG_GET_STATE = FRAME_MSG_EX + 0;
 constexpr uint32_t PT_BUTTON_NOTIFY_ACTION = 9;
 constexpr uint32_t PT_BUTTON_NOTIFY_RESIZED = 10;
 constexpr uint32_t UI_MSG_PARTY_BUTTON_TWO = 0x1000019f;
-constexpr uint32_t UI_MSG_PARTY_SEARCH_CLOSED = 0x100001a5;
-constexpr uint32_t UI_MSG_PARTY_SEARCH_OPENED = 0x100001a7;
+// The party search window's opened and closed broadcasts are in ps.h.
 constexpr uint32_t UI_MSG_PARTY_SEARCH_TOGGLE = 0x100001a8;
 int32_t PtButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtInviteButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
