@@ -42,11 +42,12 @@ struct MissionRows {
             // none before it, the others the mission before them.
             r.words[MISSION_WORD_DISPLAY_KIND] = id % 12;
             r.words[MISSION_WORD_REQUIRED] = id % 8 == 0 ? 1440 : id - 1;
-            // Parties of 4, 6, 8 or 12, warned below half of it.
+            // Parties of 4, 6, 8 or 12, warned below half of it; every
+            // thirteenth mission takes one player with heroes and henchmen.
             static const uint32_t s_partySizes[] = { 4, 6, 8, 12 };
             r.words[MISSION_WORD_MAX_PARTY_SIZE] = s_partySizes[id % 4];
             r.words[MISSION_WORD_MIN_PARTY_SIZE] = s_partySizes[id % 4] / 2;
-            r.words[MISSION_WORD_MAX_PLAYERS] = s_partySizes[id % 4];
+            r.words[MISSION_WORD_MAX_PLAYERS] = id % 13 == 12 ? 1 : s_partySizes[id % 4];
             // Every ninth mission has a minimap image of its own, every
             // seventh no place on its world map; the others a map of
             // 256 by 192 texels (the outpost's a quarter of it) in one

@@ -66,8 +66,7 @@ struct Party {
 inline unsigned MissionWith (bool typeFour, bool limitOne = false) {
     for (unsigned id = 1; id < MISSIONS; ++id) {
         const MissionClientData & r = ConstMissionGetClientData(id);
-        const uint32_t * w = reinterpret_cast<const uint32_t *>(&r);
-        const bool one = w[13] == 1 || w[14] == 1;
+        const bool one = r.words[MISSION_WORD_MAX_PARTY_SIZE] == 1 || r.words[MISSION_WORD_MAX_PLAYERS] == 1;
         if ((r.missionType == 4) == typeFour && one == limitOne && !(r.missionFlags & 0x4000000))
             return id;
     }

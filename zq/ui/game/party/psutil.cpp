@@ -2,27 +2,15 @@
 // parties list's filter and order.
 #include "zq/ui/game/party/pslocal.h"
 
-#include "zq/mission/cli/mcconst.h"
+#include "zq/ui/game/party/party.h"
+
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
 #include "zq/pref/pref.h"
 
 namespace {
 
-constexpr uint32_t s_typeFromIndex[PS_SEARCH_TYPES] = { 1, 2, 0, 4, 3 };
-constexpr uint32_t s_typeText[PS_SEARCH_TYPES] = { 57782, 57784, 57785, 57786, 57833 };
 constexpr unsigned s_typePref[PS_SEARCH_TYPES] = { 39, 40, 41, 42, 38 };
-constexpr uint32_t TEXT_NONE = 100298;
-
-// The words of a mission row that hold its maximum party size and its
-// maximum player count.
-constexpr unsigned ROW_WORD_MAX_PARTY = 13;
-constexpr unsigned ROW_WORD_MAX_PLAYERS = 14;
-
-uint32_t RowWord (unsigned word) {
-    const MissionClientData & row = ConstMissionGetClientData(MissionCliGetMissionId());
-    return reinterpret_cast<const uint32_t *>(&row)[word];
-}
 
 FPsTerritory s_territory = GcGetTerritory;
 
@@ -32,19 +20,19 @@ uint32_t Rank (uint32_t searchId) {
 
 } // namespace
 
+// The search types' order and names are the party helpers'.
+static_assert(PS_SEARCH_TYPES == PT_SEARCH_TYPES && PS_SEARCH_TYPES == PT_SEARCH_TYPE_END);
+
 uint32_t PsSearchTypeFromIndex (unsigned position) {
-    return position < PS_SEARCH_TYPES ? s_typeFromIndex[position] : PS_SEARCH_TYPES;
+    return PtSearchTypeFromIndex(position);
 }
 
 int PsSearchTypeToIndex (uint32_t type) {
-    for (unsigned i = 0; PsSearchTypeFromIndex(i) != PS_SEARCH_TYPES; ++i)
-        if (PsSearchTypeFromIndex(i) == type)
-            return (int)i;
-    return -1;
+    return PtSearchTypeToIndex(type);
 }
 
 uint32_t PsSearchTypeGetText (uint32_t type) {
-    return type < PS_SEARCH_TYPES ? s_typeText[type] : TEXT_NONE;
+    return PtSearchTypeGetText(type);
 }
 
 unsigned PsSearchTypeCollapsePref (uint32_t type) {
@@ -57,15 +45,15 @@ const PartySearchEntry * PsOwnEntry () {
 }
 
 unsigned PsPartySizeNoHenchmen () {
-    return PartyCliGetPlayerCount(0) + PartyCliGetHeroCount(0) + PartyCliGetPartyValue(0);
+    return PtGetPartySizeNoHenchmen(0);
 }
 
 unsigned PsMaxPartySize () {
-    return RowWord(ROW_WORD_MAX_PARTY);
+    return PtGetMaxPartySize();
 }
 
 unsigned PsMaxPlayerCount () {
-    return RowWord(ROW_WORD_MAX_PLAYERS);
+    return PtGetMaxPlayerCount();
 }
 
 bool PsIsTerritoryTwo () {
