@@ -1,6 +1,7 @@
 // The stylist and the account storage on the device, over generated art.
 #include "zq/ui/device/uidevwnd.h"
 
+#include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/item/cli/itemcli.h"
@@ -8,7 +9,10 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmgold.h"
 #include "zq/ui/game/gmhairstyle.h"
+#include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/inventory/invaccount.h"
+#include "zq/ui/game/inventory/invelementbag.h"
 #include "zq/ui/ui.h"
 
 #include <string>
@@ -46,6 +50,14 @@ void StoreStorageArt () {
         return cx < 3 || cy < 3 || cx > 48 || cy > 60 ? 0xff808080u : 0xff202020u;
     });
     StoreArt(134698, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff202830u, 0xff505860u); });
+    // The element icons: a grey backdrop, and per 16 x 16 cell of the sheet
+    // a ring in the cell's colour on clear texels.
+    StoreArt(199313, 16, 16, [] (unsigned x, unsigned y) { return Tile(x, y, 16, 16, 0xff606060u, 0xffa0a0a0u); });
+    StoreArt(143027, 128, 128, [] (unsigned x, unsigned y) {
+        static const uint32_t colors[] = { 0xffe04040u, 0xff40c040u, 0xff4060e0u, 0xffe0c040u };
+        const uint32_t ring = RingTexel(x % 16, y % 16, 16, 0, 0.3f, colors[((y / 16) * 8 + x / 16) % 4]);
+        return (ring >> 24) ? ring : 0u;
+    });
 }
 
 class StorageOnDevice : public WindowsOnDevice {
@@ -71,6 +83,7 @@ protected:
                                                        { GM_HAIR_TEXT_COST, L"This costs one use." },
                                                        { 796, L"Deposit" },
                                                        { 799, L"Withdraw" },
+                                                       { 4, L"%num1%" },
                                                    });
             StoreStorageArt();
             HideRootChildren();
@@ -88,6 +101,7 @@ protected:
                 ItemCliSetGold(0);
                 ItemCliSetStorageGold(0);
                 ItemCliSetStorageBagCount(1);
+                ItemCliRemoveAllElements();
                 ItemCliSetInventory(0);
                 CharCliAgentSetControlled(0);
             });
@@ -132,6 +146,47 @@ TEST_F(StorageOnDevice, TheStorageWithThreePanes) {
     });
     const std::vector<uint32_t> pixels = Settled();
     CheckGolden("storage_window", pixels);
+    In([&] { FrameDestroy(window); });
+}
+
+// The material pane: elements with items in their normal icons and gold
+// counts, empty ones dim with grey zeros, and the element an item is held
+// over bright with a white count.
+TEST_F(StorageOnDevice, TheMaterialPaneWithAHeldItem) {
+    constexpr unsigned WOOD = 90, IRON = 91, HELD = 92;
+    FrameId window = 0;
+    In([&] {
+        ItemData bag = {};
+        bag.type = ITEM_TYPE_BAG;
+        ASSERT_TRUE(ItemCliSetData(850, bag));
+        ASSERT_TRUE(ItemCliSetBag(INV_ELEMENT_BAG_SLOT, { 105, 850, ITEM_ELEMENTS }));
+        ASSERT_TRUE(ItemCliSetBag(1, { 101, 851, 10 }));
+        const struct {
+            unsigned id, element, bagSlot, position, quantity;
+        } items[] = { { WOOD, 1, INV_ELEMENT_BAG_SLOT, 1, 250 }, { IRON, 5, INV_ELEMENT_BAG_SLOT, 5, 12 }, { HELD, 3, 1, 0, 3 } };
+        for (const auto & i : items) {
+            ItemData data = {};
+            data.fileId = 1;
+            data.type = ITEM_TYPE_ELEMENT_MATERIAL;
+            ASSERT_TRUE(ItemCliSetData(i.id, data));
+            ASSERT_TRUE(ItemCliSetElement(i.id, i.element));
+            ASSERT_TRUE(ItemCliMovePlace(i.id, { INVENTORY, i.bagSlot, i.position, ITEM_EQUIP_SLOTS, i.quantity }));
+        }
+        UiMsgStorageOpen open = { 0, 1, 0 };
+        window = FrameCreate(UiGetRootFrame(), 0, 13, InvAccountProc, &open, L"InvAccount");
+        FrameSetPos(window, { 40, 60 });
+        FrameSetSize(window, { 720, 420 });
+        const FrameId pages = FrameGetChild(window, INV_ACCOUNT_CHILD_PAGES);
+        FrameSendMessage(pages, CTL_PAGE_MSG_SELECT, reinterpret_cast<void *>((uintptr_t)INV_ACCOUNT_PAGE_MATERIALS), nullptr);
+        const FrameId pane = CtlPageGetItemFrame(pages, INV_ACCOUNT_PAGE_MATERIALS);
+        ASSERT_TRUE(pane);
+        uint32_t answer = 0;
+        FrameMsgDrag over = { 1, 1, MOUSE_OP_DRAG_ITEM, reinterpret_cast<void *>((uintptr_t)HELD), &answer, 0, 0 };
+        IFrameLookup(pane)->msg.Send(FRAME_MSG_DRAG_OVER, &over, nullptr);
+        EXPECT_EQ(answer, INV_ELEMENT_DROP_ACCEPTED);
+    });
+    const std::vector<uint32_t> pixels = Settled();
+    CheckGolden("storage_materials", pixels);
     In([&] { FrameDestroy(window); });
 }
 

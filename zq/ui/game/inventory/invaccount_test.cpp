@@ -363,17 +363,44 @@ TEST_F(MaterialPane, ShownElementsAndTheirQuantities) {
             EXPECT_FALSE(InvElementIsShown(hidden)) << hidden;
         EXPECT_EQ(State(3).item, WOOD);
         EXPECT_EQ(State(3).textColor, INV_ELEMENT_COLOR_HELD);
+        EXPECT_EQ(State(3).iconList, INV_ELEMENT_ICONS_NORMAL);
         EXPECT_EQ(State(4).item, 0u);
         EXPECT_EQ(State(4).textColor, INV_ELEMENT_COLOR_EMPTY);
+        EXPECT_EQ(State(4).iconList, INV_ELEMENT_ICONS_DIM);
         // Hovering with an item lights its element's slot; leaving ends it.
         EXPECT_EQ(invtest::Query(m_pane, MOUSE_OP_DRAG_ITEM, WOOD), INV_ELEMENT_DROP_ACCEPTED);
         EXPECT_EQ(State(3).highlight, 1u);
         EXPECT_EQ(State(3).textColor, INV_ELEMENT_COLOR_HIGHLIGHT);
+        EXPECT_EQ(State(3).iconList, INV_ELEMENT_ICONS_BRIGHT);
         invtest::Send(m_pane, FRAME_MSG_DROP_TARGET, nullptr);
         EXPECT_EQ(State(3).highlight, 0u);
+        EXPECT_EQ(State(3).iconList, INV_ELEMENT_ICONS_NORMAL);
         // The item leaving empties the slot.
         ASSERT_TRUE(ItemCliMovePlace(WOOD, { invtest::INVENTORY, 1, 0, ITEM_EQUIP_SLOTS, 7 }));
         EXPECT_EQ(State(3).item, 0u);
+    });
+}
+
+// Items already stored when the pane opens sit at their own element, past
+// the empty ones.
+TEST_F(MaterialPane, StoredItemsByElement) {
+    constexpr unsigned WOOD = 90, IRON = 91;
+    In([&] {
+        invtest::Bag(INV_ELEMENT_BAG_SLOT, 850, ITEM_ELEMENTS);
+        invtest::Item(WOOD, ITEM_TYPE_ELEMENT_MATERIAL);
+        invtest::Item(IRON, ITEM_TYPE_ELEMENT_MATERIAL);
+        ASSERT_TRUE(ItemCliSetElement(WOOD, 1));
+        ASSERT_TRUE(ItemCliSetElement(IRON, 5));
+        invtest::InBag(WOOD, INV_ELEMENT_BAG_SLOT, 1, 250);
+        invtest::InBag(IRON, INV_ELEMENT_BAG_SLOT, 5, 12);
+        m_pane = FrameCreate(m_holder, 0, 1, InvElementBagProc, reinterpret_cast<void *>((uintptr_t)INV_ELEMENT_BAG_SLOT), L"Materials");
+        const struct {
+            uint32_t element, item, iconList;
+        } cases[] = { { 0, 0, INV_ELEMENT_ICONS_DIM }, { 1, WOOD, INV_ELEMENT_ICONS_NORMAL }, { 4, 0, INV_ELEMENT_ICONS_DIM }, { 5, IRON, INV_ELEMENT_ICONS_NORMAL } };
+        for (const auto & c : cases) {
+            EXPECT_EQ(State(c.element).item, c.item) << c.element;
+            EXPECT_EQ(State(c.element).iconList, c.iconList) << c.element;
+        }
     });
 }
 

@@ -10,6 +10,8 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/gr/grtex.h"
+#include "engine/gr/grtex2d.h"
 #include "engine/text/text.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
@@ -23,10 +25,14 @@ constexpr uint32_t NO_ELEMENT = ITEM_ELEMENT_COUNT;
 constexpr uint32_t ELEMENT_FLAG_HIDDEN = 0x2;
 constexpr uint32_t ART_BACKGROUND = 134698;
 constexpr uint32_t ART_ICON_SHEET = 143027;
+constexpr uint32_t ART_ICON_BACKDROP = 199313;
 constexpr uint32_t ART_CURSOR_HELD = 134684;
 constexpr uint32_t ART_CURSOR_DROP = 8957;
 constexpr uint32_t ART_CURSOR_NO_DROP = 9075;
 constexpr unsigned ICONS = 38;
+constexpr unsigned ICON_SIDE = 16, ICON_SHEET_COLUMNS = 8;
+constexpr uint32_t ICON_LIST_FORMAT = 19, ICON_LIST_TEX_OP = 7, ICON_LIST_TEX_FLAGS = 384;
+constexpr uint32_t ICON_FILE_FLAGS = 0x10;
 constexpr uint32_t TEXT_COUNT = 4;
 constexpr uint32_t SPLIT_MODIFIER = 0x4;
 constexpr uint32_t SLOT_PRESSED = 0x2, SLOT_DRAGGING = 0x10;
@@ -40,8 +46,61 @@ void * Word (uint32_t w) {
     return reinterpret_cast<void *>((uintptr_t)w);
 }
 
-HFrameImageList s_icons;
+// The element icons: bright while highlighted, normal while the element
+// holds items, dim while empty; image index = element.
+struct IconLook {
+    bool adjusted;
+    float brightness, contrast, hue, saturation, value;
+};
+constexpr IconLook ICON_LOOKS[INV_ELEMENT_ICON_LISTS] = {
+    { true, 0, 1, 0, 1, 1.25f },
+    { false, 0, 1, 0, 1, 1 },
+    { true, 0, 1, 0, 0.3f, 0.8f },
+};
+HFrameImageList s_icons[INV_ELEMENT_ICON_LISTS];
 unsigned s_slots;
+
+// Each icon is the backdrop picture with its cell of the icon sheet drawn
+// over it, one texture copied into every list and adjusted there.
+void CreateIcons () {
+    HGrTexture backdrop = GrTextureCreateFromFile(UiArtPath(ART_ICON_BACKDROP).chars, ICON_FILE_FLAGS);
+    HGrTexture sheet = GrTextureCreateFromFile(UiArtPath(ART_ICON_SHEET).chars, ICON_FILE_FLAGS);
+    for (HFrameImageList & list : s_icons)
+        list = FrameImageListCreateBlank(ICON_LIST_FORMAT, ICON_LIST_TEX_OP, ICON_LIST_TEX_FLAGS, { ICON_SIDE, ICON_SIDE });
+    const uint32_t whole[4] = { 0, 0, ICON_SIDE, ICON_SIDE };
+    for (unsigned i = 0; i < ICONS; ++i) {
+        HGrTexture icon = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { ICON_SIDE, ICON_SIDE }, 0, GR_TEXTURE_ENABLE_MODIFICATION);
+        if (!icon)
+            continue;
+        if (backdrop)
+            GrTextureBlt(icon, { 0, 0 }, backdrop, whole, 0, 0);
+        const uint32_t x = (i % ICON_SHEET_COLUMNS) * ICON_SIDE, y = (i / ICON_SHEET_COLUMNS) * ICON_SIDE;
+        const uint32_t cell[4] = { x, y, x + ICON_SIDE, y + ICON_SIDE };
+        if (sheet)
+            GrTextureBlt(icon, { 0, 0 }, sheet, cell, 0, GR_BLT_BLEND);
+        for (unsigned l = 0; l < INV_ELEMENT_ICON_LISTS; ++l) {
+            if (!s_icons[l])
+                continue;
+            HGrTexture copy = GrTextureDuplicate(icon);
+            const IconLook & look = ICON_LOOKS[l];
+            if (look.adjusted)
+                GrTextureAdjustColor(copy, look.brightness, look.contrast, look.hue, look.saturation, look.value);
+            const unsigned index = FrameImageListAllocImage(s_icons[l]);
+            FrameImageListUpdateRect(s_icons[l], index, { 0, 0 }, copy, whole, 0, 0);
+            HandleClose(copy);
+        }
+        HandleClose(icon);
+    }
+    HandleCloseSafe(backdrop);
+    HandleCloseSafe(sheet);
+}
+
+void CloseIcons () {
+    for (HFrameImageList & list : s_icons) {
+        HandleCloseSafe(list);
+        list = nullptr;
+    }
+}
 
 struct Pane {
     FrameId frame = 0;
@@ -56,9 +115,10 @@ FrameId SlotOf (const Pane & p, uint32_t element) {
     return id ? FrameGetChild(p.frame, id) : 0;
 }
 
+// The pane's items by element: the bag's ids by position (0 empty).
 void ReadItems (Pane * p) {
     uint32_t items[ITEM_BAG_SLOTS_MAX] = {};
-    unsigned count = ItemCliGetBagInfo(p->bagSlot, items, ITEM_BAG_SLOTS_MAX);
+    unsigned count = ItemCliGetBagSlotItems(p->bagSlot, items, ITEM_BAG_SLOTS_MAX);
     if (count > ITEM_ELEMENT_COUNT) {
         LogMsg(1, "InvElementBag: bag %u has %u slots; the %u elements are shown", p->bagSlot, count, ITEM_ELEMENT_COUNT);
         count = ITEM_ELEMENT_COUNT;
@@ -103,14 +163,15 @@ void Create (Pane * p, uint32_t bagSlot, uint32_t style) {
     FrameSubscribe(p->frame, UI_MSG_ITEM_UPDATED);
 }
 
-void Layout (const Pane & p) {
-    // Three slots a row, by element.
+void Layout (const Pane & p, float height) {
+    // Three slots a row, by element, rows from the top edge down.
     unsigned index = 0;
     for (uint32_t e = 0; e < ITEM_ELEMENT_COUNT; ++e) {
         const FrameId c = SlotOf(p, e);
         if (!c)
             continue;
-        const float x = 4 + 70.0f * (float)(index % 3), y = 4 + 20.0f * (float)(index / 3);
+        const float x = 4 + 70.0f * (float)(index % 3);
+        const float y = height - 4 - 20.0f * (float)(index / 3) - INV_ELEMENT_SLOT_HEIGHT;
         FrameSetRect(c, { x, y }, { INV_ELEMENT_SLOT_WIDTH, INV_ELEMENT_SLOT_HEIGHT });
         ++index;
     }
@@ -186,7 +247,8 @@ int32_t PaneMessage (Pane * p, const FrameMsgHdr & hdr, void * msg, void * resul
                 FrameNotifyParent(hdr.frameId, 6, 0, nullptr);
             return 0;
         case FRAME_MSG_LAYOUT:
-            Layout(*p);
+            if (const auto * l = static_cast<const FrameMsgLayout *>(msg))
+                Layout(*p, l->height);
             return 1;
         case FRAME_MSG_MEASURE:
             if (const auto * m = static_cast<const FrameMsgMeasure *>(msg); m && m->size)
@@ -212,6 +274,11 @@ struct Slot {
 
 uint32_t Quantity (const Slot & s) {
     return s.item ? ItemCliGetQuantity(s.item) : 0;
+}
+unsigned IconList (const Slot & s) {
+    if (s.highlight)
+        return INV_ELEMENT_ICONS_BRIGHT;
+    return Quantity(s) ? INV_ELEMENT_ICONS_NORMAL : INV_ELEMENT_ICONS_DIM;
 }
 uint32_t TextColor (const Slot & s) {
     if (s.highlight)
@@ -249,8 +316,8 @@ void Paint (Slot * s, const FrameMsgUpdateContent & u) {
         CtlTextSetCodedText(text, TextEncodeFormat(TEXT_COUNT, TEXT_PARAM_NUMBER_FIRST, Quantity(*s), 0));
         CtlTextSetColor(text, TextColor(*s));
     }
-    if (s_icons)
-        FrameAddImageContent(s->frame, { u.width - u.height, 0, u.width, u.height }, s_icons, s->element, 8, nullptr);
+    if (const HFrameImageList icons = s_icons[IconList(*s)]; icons && s->element < ICONS)
+        FrameAddImageContent(s->frame, { u.width - u.height, 0, u.width, u.height }, icons, s->element, 8, nullptr);
 }
 
 int32_t SlotMessage (Slot * s, const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -273,7 +340,7 @@ int32_t SlotMessage (Slot * s, const FrameMsgHdr & hdr, void * msg, void * resul
             return 0;
         case INV_ELEMENT_SLOT_MSG_GET:
             if (result)
-                *static_cast<InvElementSlotState *>(result) = { s->element, s->item, s->highlight, TextColor(*s) };
+                *static_cast<InvElementSlotState *>(result) = { s->element, s->item, s->highlight, TextColor(*s), IconList(*s) };
             return 0;
         case UI_MSG_ITEM_ICON_READY:
             if (s->item && WordOf(msg) == s->item)
@@ -376,16 +443,14 @@ int32_t InvElementSlotProc (const FrameMsgHdr & hdr, void * msg, void * result) 
         s->element = WordOf(msg ? *static_cast<void **>(msg) : nullptr);
         *hdr.param = s;
         if (!s_slots++)
-            s_icons = FrameImageListCreate(19, 7, 384, { 16, 16 }, { 128, 80 }, UiArtPath(ART_ICON_SHEET).chars, ICONS);
+            CreateIcons();
         return 0;
     }
     if (hdr.msgId == FRAME_MSG_DESTROY) {
         delete s;
         *hdr.param = nullptr;
-        if (s_slots && !--s_slots && s_icons) {
-            HandleClose(s_icons);
-            s_icons = nullptr;
-        }
+        if (s_slots && !--s_slots)
+            CloseIcons();
         return FrameDefProc(hdr, msg, result);
     }
     if (!s)

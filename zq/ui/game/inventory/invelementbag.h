@@ -25,7 +25,11 @@ struct InvElementSlotState {
     uint32_t item;
     uint32_t highlight;
     uint32_t textColor; // of the quantity
+    uint32_t iconList; // INV_ELEMENT_ICONS_*
 };
+// The three icon lists an element slot draws from.
+constexpr uint32_t INV_ELEMENT_ICONS_BRIGHT = 0, INV_ELEMENT_ICONS_NORMAL = 1, INV_ELEMENT_ICONS_DIM = 2;
+constexpr unsigned INV_ELEMENT_ICON_LISTS = 3;
 constexpr uint32_t INV_ELEMENT_COLOR_HIGHLIGHT = 0xffffffff;
 constexpr uint32_t INV_ELEMENT_COLOR_HELD = 0xffffeab8;
 constexpr uint32_t INV_ELEMENT_COLOR_EMPTY = 0xffa0a0a0;
