@@ -162,6 +162,9 @@ constexpr unsigned COLOR_COUNT_GUILD_BRIGHTNESS = 16;
 uint32_t ConstColorGuildPack (unsigned colorId, unsigned brightness);
 // Bits past the byte are ignored.
 void ConstColorGuildUnpack (uint32_t packed, unsigned * colorId, unsigned * brightness);
+// The adjustment that tints a texture to a guild colour: colour id 0 is
+// grey, the others hues around the circle; brightness 8 changes nothing.
+void ConstColorGuildGetAdjustment (unsigned colorId, unsigned brightness, ConstColorAdjust * out);
 
 // The display name of an engine key (letters 65..90, digits 48..57, F1..F12
 // 32..43, Page Down 26, Page Up 27 and the others below 256); null for a

@@ -92,3 +92,12 @@ void ConstColorGuildUnpack (uint32_t packed, unsigned * colorId, unsigned * brig
     if (brightness)
         *brightness = packed % COLOR_COUNT_GUILD_BRIGHTNESS;
 }
+
+void ConstColorGuildGetAdjustment (unsigned colorId, unsigned brightness, ConstColorAdjust * out) {
+    if (!out)
+        return;
+    const unsigned id = colorId % COLOR_COUNT_GUILD;
+    const float b = (float)((int)(brightness % COLOR_COUNT_GUILD_BRIGHTNESS) - 8) / 16.0f;
+    const float hue = id ? (float)(id - 1) * 6.2831853f / (float)(COLOR_COUNT_GUILD - 1) : 0.0f;
+    *out = { b, 1.0f, hue, id ? 1.5f : 0.0f, 1.0f };
+}

@@ -672,6 +672,7 @@ constexpr int32_t VN_TABARD_PATTERN_CHILD_RIGHT_LARGE = 5;
 constexpr int32_t VN_TABARD_EMBLEM_CHILD_VIEW = 0;
 constexpr uint32_t VN_EMBLEM_CELL_MSG_SET_SELECTED = 70; // msg: 0 or 1 as a word
 constexpr uint32_t VN_EMBLEM_CELL_MSG_IS_SELECTED = 71; // result: uint32_t
+constexpr uint32_t VN_EMBLEM_CELL_MSG_GET_EMBLEM = 72; // result: uint32_t
 constexpr uint32_t VN_EMBLEM_CELL_NOTIFY_CLICK = 6;
 constexpr float VN_EMBLEM_CELL_SIZE = 64;
 // The arrow art's class parameter picks its pair of images.

@@ -598,6 +598,9 @@ TEST_F(CapeVendor, PickersWithoutACapeStartAtTheirFirstPartsAndLayTwoRows) {
         for (unsigned i = 0; i < ConstGuildGetValidEmblemCount(); ++i) {
             FrameGetRects(CtlFrameListGetItemFrameId(Cells(), (int32_t)i), &pos, nullptr, nullptr, nullptr);
             (pos.y == top.y ? first : second) += 1;
+            uint32_t emblem = ~0u;
+            FrameSendMessage(CtlFrameListGetItemFrameId(Cells(), (int32_t)i), VN_EMBLEM_CELL_MSG_GET_EMBLEM, nullptr, &emblem);
+            EXPECT_EQ(emblem, i);
         }
         EXPECT_EQ(first, 86u);
         EXPECT_EQ(second, 86u);

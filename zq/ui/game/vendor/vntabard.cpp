@@ -58,11 +58,21 @@ GuildColor Unpack (uint32_t packed) {
     return c;
 }
 
+// The colour picker's form of a guild colour: the adjustment packed as hue,
+// saturation and value bytes with the brightness in hundredths.
+uint32_t SwatchColor (unsigned colorId, unsigned brightness) {
+    ConstColorAdjust a{};
+    ConstColorGuildGetAdjustment(colorId, brightness, &a);
+    const auto signedByte = [] (float v) { return (uint32_t)(uint8_t)(int8_t)(v >= 0 ? v + 0.5f : v - 0.5f); };
+    const uint32_t hue = (uint32_t)(a.hue / 0.06283186f + 0.5f) & 0x7f;
+    return hue | signedByte((a.saturation - 1) * 100) << 8 | signedByte((a.value - 1) * 100) << 16 | signedByte(a.brightness * 100) << 24;
+}
+
 class CTabardColor : public UiCtlInstance {
 public:
     GuildColor m_colors[3] = {};
     unsigned m_currColor = VN_TABARD_COLOR_CHILD_EMBLEM;
-    uint32_t m_palette[COLOR_COUNT_GUILD] = {};
+    uint32_t m_swatches[COLOR_COUNT_GUILD] = {};
 
     FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
 
@@ -72,7 +82,7 @@ public:
         FrameCreate(m_frameId, CTL_BTN_STYLE_RADIO, VN_TABARD_COLOR_CHILD_BACKGROUND, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_BACKGROUND)), L"BtnBackground");
         FrameCreate(m_frameId, CTL_BTN_STYLE_RADIO, VN_TABARD_COLOR_CHILD_PATTERN, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_PATTERN)), L"BtnPattern");
         FillPalette(INITIAL_BRIGHTNESS);
-        GmCtlColorPickCreate pick = { m_palette, 1, 0, COLOR_COUNT_GUILD, 4, GM_CTL_COLOR_PICK_NONE };
+        GmCtlColorPickCreate pick = { m_swatches, 1, 0, COLOR_COUNT_GUILD, 4, GM_CTL_COLOR_PICK_NONE };
         FrameCreate(m_frameId, 0, VN_TABARD_COLOR_CHILD_PICK, GmCtlColorPickProc, &pick, L"ColorPick");
         const FrameId slider = FrameCreate(m_frameId, 0, VN_TABARD_COLOR_CHILD_BRIGHTNESS, UiCtlSliderProc, nullptr, L"Brightness");
         const CtlSliderRange range = { 0, (int32_t)COLOR_COUNT_GUILD_BRIGHTNESS - 1 };
@@ -88,13 +98,14 @@ public:
     }
 
     void FillPalette (unsigned brightness) {
-        for (unsigned i = 0; i < COLOR_COUNT_GUILD; ++i)
-            m_palette[i] = ConstColorGuildPack(i, brightness);
+        for (unsigned i = 0; i < COLOR_COUNT_GUILD; ++i) {
+            m_swatches[i] = SwatchColor(i, brightness);
+        }
     }
     void Rebuild () {
         const GuildColor & c = m_colors[m_currColor];
         FillPalette(c.brightness);
-        GmCtlColorPickColors colors = { m_palette, c.id };
+        GmCtlColorPickColors colors = { m_swatches, c.id };
         FrameSendMessage(Child(VN_TABARD_COLOR_CHILD_PICK), GM_CTL_COLOR_PICK_MSG_SET_COLORS, &colors, nullptr);
     }
     void Read (const GuildCape & cape) {
@@ -231,7 +242,6 @@ public:
 // ---------------------------------------------------------------------------
 // The emblem picker and its cells.
 
-HFrameImageList s_layoutImgList;
 HFrameImageList s_arrowImgList;
 
 struct EmblemCell {
@@ -398,11 +408,20 @@ bool VnTabardIsValid (const GuildCape & cape) {
 void VnTabardArrowImages (uint32_t param, unsigned out[2]) {
     unsigned first = 2;
     switch (param) {
-        case VN_ARROW_LEFT_LARGE: first = 0; break;
-        case VN_ARROW_RIGHT: first = 4; break;
-        case VN_ARROW_RIGHT_LARGE: first = 6; break;
-        case VN_ARROW_ZOOM: first = 8; break;
-        default: break;
+        case VN_ARROW_LEFT_LARGE:
+            first = 0;
+            break;
+        case VN_ARROW_RIGHT:
+            first = 4;
+            break;
+        case VN_ARROW_RIGHT_LARGE:
+            first = 6;
+            break;
+        case VN_ARROW_ZOOM:
+            first = 8;
+            break;
+        default:
+            break;
     }
     out[0] = first;
     out[1] = first + 1;
@@ -456,17 +475,9 @@ int32_t VnGuildTabardEmblem (const FrameMsgHdr & hdr, void * msg, void * result)
 
 int32_t VnGuildTabardEmblemCellProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
-        case FRAME_MSG_CLASS_INIT:
-            if (!s_layoutImgList)
-                s_layoutImgList = FrameImageListCreate(19, 7, 0, { 64, 64 }, { 256, 64 }, UiArtPath(ART_LAYOUT).chars, 3);
-            return 0;
-        case FRAME_MSG_CLASS_TERM:
-            HandleCloseSafe(s_layoutImgList);
-            s_layoutImgList = nullptr;
-            return 0;
         case FRAME_MSG_CREATE:
             if (hdr.param)
-                *hdr.param = new EmblemCell{ (uint32_t) reinterpret_cast<uintptr_t>(msg), false };
+                *hdr.param = new EmblemCell{ msg ? (uint32_t) reinterpret_cast<uintptr_t>(*static_cast<void * const *>(msg)) : 0u, false };
             break;
         case FRAME_MSG_DESTROY:
             delete Cell(hdr);
@@ -492,6 +503,10 @@ int32_t VnGuildTabardEmblemCellProc (const FrameMsgHdr & hdr, void * msg, void *
                 }
             }
             return 0;
+        case VN_EMBLEM_CELL_MSG_GET_EMBLEM:
+            if (result)
+                *static_cast<uint32_t *>(result) = Cell(hdr) ? Cell(hdr)->emblem : 0;
+            return 0;
         case VN_EMBLEM_CELL_MSG_IS_SELECTED:
             if (result)
                 *static_cast<uint32_t *>(result) = Cell(hdr) && Cell(hdr)->selected ? 1 : 0;
@@ -502,18 +517,19 @@ int32_t VnGuildTabardEmblemCellProc (const FrameMsgHdr & hdr, void * msg, void *
             if (!c || !update || !(update->invalidLayers & 1))
                 break;
             // The cell's ground, the emblem in the white of guild colour
-            // {15, 15}, the selection and the frame over it.
-            if (s_layoutImgList)
-                FrameAddImageContent(hdr.frameId, update->rect, s_layoutImgList, 2, 0, nullptr);
+            // {15, 15}, the selection and the frame over it, in that order.
+            const auto piece = [&] (unsigned image) {
+                const uint32_t rect[4] = { image * 64, 0, 64, 64 };
+                FrameAddArtContent(hdr.frameId, update->rect, UiArtPath(ART_LAYOUT).chars, { 256, 64 }, rect, 7, 0, 0, nullptr);
+            };
+            piece(2);
             if (const uint32_t art = ConstGuildEmblemGet(c->emblem)) {
                 const uint32_t whole[4] = { 0, 0, 64, 64 };
                 FrameAddArtContent(hdr.frameId, update->rect, UiArtPath(art).chars, { 64, 64 }, whole, 7, 0, 0, nullptr);
             }
-            if (s_layoutImgList) {
-                if (c->selected)
-                    FrameAddImageContent(hdr.frameId, update->rect, s_layoutImgList, 1, 0, nullptr);
-                FrameAddImageContent(hdr.frameId, update->rect, s_layoutImgList, 0, 0, nullptr);
-            }
+            if (c->selected)
+                piece(1);
+            piece(0);
             return 0;
         }
         default:
@@ -537,7 +553,7 @@ int32_t VnTabardArrowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (!e || e->kind != 0 || !s_arrowImgList)
                 return 0;
             unsigned images[2];
-            VnTabardArrowImages(hdr.classFlags, images);
+            VnTabardArrowImages(hdr.classFlags & ~CLASS_FLAG_DISPATCHABLE, images);
             const MathRect rect = { e->rect[0], e->rect[1], e->rect[2], e->rect[3] };
             FrameAddImageContent(hdr.frameId, rect, s_arrowImgList, images[CtlBtnIsPushed(hdr.frameId) ? 1 : 0], e->layer, nullptr);
             return 0;
