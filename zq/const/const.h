@@ -146,10 +146,25 @@ struct ConstCapeShape {
 };
 constexpr unsigned CONST_CAPE_SHAPES = 9;
 constexpr unsigned CONST_CAPE_MASKS = 32;
-constexpr unsigned CONST_GUILD_EMBLEMS = 64;
+constexpr unsigned CONST_GUILD_EMBLEMS = 174;
 const ConstCapeShape & ConstGuildCapeGetShape (unsigned shapeId);
 uint32_t ConstGuildCapeGetMask (unsigned maskId);
 uint32_t ConstGuildEmblemGet (unsigned emblemId);
+// The emblems a player may pick (the table's last two are not offered),
+// and the cape patterns: designs and the variants of each.
+unsigned ConstGuildGetValidEmblemCount ();
+unsigned ConstGuildGetPatternCount ();
+unsigned ConstGuildGetPatternVariantCount ();
+// A guild colour: a colour id and a brightness, each below 16, packed in
+// one byte as id x 16 + brightness.
+constexpr unsigned COLOR_COUNT_GUILD = 16;
+constexpr unsigned COLOR_COUNT_GUILD_BRIGHTNESS = 16;
+uint32_t ConstColorGuildPack (unsigned colorId, unsigned brightness);
+// Bits past the byte are ignored.
+void ConstColorGuildUnpack (uint32_t packed, unsigned * colorId, unsigned * brightness);
+// The adjustment that tints a texture to a guild colour: colour id 0 is
+// grey, the others hues around the circle; brightness 8 changes nothing.
+void ConstColorGuildGetAdjustment (unsigned colorId, unsigned brightness, ConstColorAdjust * out);
 
 // The display name of an engine key (letters 65..90, digits 48..57, F1..F12
 // 32..43, Page Down 26, Page Up 27 and the others below 256); null for a

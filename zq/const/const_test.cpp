@@ -100,6 +100,14 @@ TEST(ConstTables, LookupsStayInTheirBounds) {
     EXPECT_EQ(ConstGuildCapeGetShape(99).baseFile, ConstGuildCapeGetShape(0).baseFile);
     EXPECT_EQ(ConstGuildCapeGetMask(32), 0u);
     EXPECT_EQ(ConstGuildEmblemGet(0), 0u);
+    EXPECT_NE(ConstGuildEmblemGet(CONST_GUILD_EMBLEMS - 1), 0u);
+    EXPECT_EQ(ConstGuildEmblemGet(CONST_GUILD_EMBLEMS), 0u);
+    EXPECT_EQ(ConstGuildGetValidEmblemCount(), 172u);
+    unsigned colorId = 0, brightness = 0;
+    ConstColorGuildUnpack(ConstColorGuildPack(15, 15) | 0x100, &colorId, &brightness);
+    EXPECT_EQ(ConstColorGuildPack(15, 15), 255u);
+    EXPECT_EQ(colorId, 15u);
+    EXPECT_EQ(brightness, 15u);
     EXPECT_EQ(ConstColorGetTeamColor(0), ConstColorGetTeamColor(1));
     EXPECT_EQ(ConstColorGetTeamColor(99), ConstColorGetTeamColor(7));
     // A split value past every row stays in the last.

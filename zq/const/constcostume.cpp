@@ -69,3 +69,35 @@ uint32_t ConstGuildCapeGetMask (unsigned maskId) {
 uint32_t ConstGuildEmblemGet (unsigned emblemId) {
     return emblemId && emblemId < CONST_GUILD_EMBLEMS ? 72000 + 2 * emblemId : 0;
 }
+
+unsigned ConstGuildGetValidEmblemCount () {
+    return CONST_GUILD_EMBLEMS - 2;
+}
+
+unsigned ConstGuildGetPatternCount () {
+    return CONST_CAPE_SHAPES;
+}
+
+unsigned ConstGuildGetPatternVariantCount () {
+    return CONST_CAPE_MASKS;
+}
+
+uint32_t ConstColorGuildPack (unsigned colorId, unsigned brightness) {
+    return (colorId % COLOR_COUNT_GUILD) * COLOR_COUNT_GUILD_BRIGHTNESS + brightness % COLOR_COUNT_GUILD_BRIGHTNESS;
+}
+
+void ConstColorGuildUnpack (uint32_t packed, unsigned * colorId, unsigned * brightness) {
+    if (colorId)
+        *colorId = (packed & 0xff) / COLOR_COUNT_GUILD_BRIGHTNESS;
+    if (brightness)
+        *brightness = packed % COLOR_COUNT_GUILD_BRIGHTNESS;
+}
+
+void ConstColorGuildGetAdjustment (unsigned colorId, unsigned brightness, ConstColorAdjust * out) {
+    if (!out)
+        return;
+    const unsigned id = colorId % COLOR_COUNT_GUILD;
+    const float b = (float)((int)(brightness % COLOR_COUNT_GUILD_BRIGHTNESS) - 8) / 16.0f;
+    const float hue = id ? (float)(id - 1) * 6.2831853f / (float)(COLOR_COUNT_GUILD - 1) : 0.0f;
+    *out = { b, 1.0f, hue, id ? 1.5f : 0.0f, 1.0f };
+}

@@ -1,8 +1,11 @@
-// The cape control: a guild's background colour with its emblem over it.
+// The cape control: a guild's background colour, its pattern (the
+// design's art and the variant's) in the pattern colour and its emblem in
+// the emblem colour over it.
 #include "zq/ui/ui.h"
 
 #include "base/rtl/handle.h"
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grmodel.h"
 #include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/ui/controls/uictl.h"
@@ -13,6 +16,10 @@
 namespace {
 
 constexpr unsigned BACKGROUND = 0;
+constexpr unsigned PATTERN_COLOR = 1;
+constexpr unsigned EMBLEM_COLOR = 2;
+constexpr unsigned DESIGN = 3;
+constexpr unsigned VARIANT = 4;
 constexpr unsigned EMBLEM = 5;
 constexpr uint32_t LAYER = 0;
 // A flat interface quad.
@@ -45,6 +52,18 @@ struct Tabard {
 
 Tabard * Get (const FrameMsgHdr & hdr) {
     return hdr.param ? static_cast<Tabard *>(*hdr.param) : nullptr;
+}
+
+// One 64 x 64 art file over the whole control in a colour.
+void AddTinted (FrameId frameId, const MathRect & rect, uint32_t art, uint32_t guildColor) {
+    const uint32_t whole[4] = { 0, 0, 64, 64 };
+    HGrModel__ * model = nullptr;
+    FrameAddArtContent(frameId, rect, UiArtPath(art).chars, { 64, 64 }, whole, 7, 0, LAYER, &model);
+    if (model) {
+        const uint32_t color = UiTabardColor(guildColor & 0xff);
+        GrModelSetColor(model, &color);
+        HandleClose(model);
+    }
 }
 
 void ShowOwn (FrameId frameId, Tabard * t) {
@@ -104,10 +123,15 @@ int32_t UiTabardProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             HGrMaterial material = GrMaterialCreateSolidEx(&color, MATERIAL_FLAGS, 0);
             FrameAddMaterialContent(hdr.frameId, update->rect, material, { 1, 1 }, { 0, 0 }, LAYER, nullptr);
             HandleClose(material);
-            if (const uint32_t art = ConstGuildEmblemGet(t->cape.values[EMBLEM])) {
-                const uint32_t whole[4] = { 0, 0, 64, 64 };
-                FrameAddArtContent(hdr.frameId, update->rect, UiArtPath(art).chars, { 64, 64 }, whole, 7, 0, LAYER, nullptr);
-            }
+            // Design 0 and variant 0 add no pattern; a value past its table
+            // draws nothing.
+            const uint32_t design = t->cape.values[DESIGN];
+            if (design && design < CONST_CAPE_SHAPES)
+                AddTinted(hdr.frameId, update->rect, ConstGuildCapeGetShape(design).patternFile, t->cape.values[PATTERN_COLOR]);
+            if (const uint32_t mask = ConstGuildCapeGetMask(t->cape.values[VARIANT]))
+                AddTinted(hdr.frameId, update->rect, mask, t->cape.values[PATTERN_COLOR]);
+            if (const uint32_t art = ConstGuildEmblemGet(t->cape.values[EMBLEM]))
+                AddTinted(hdr.frameId, update->rect, art, t->cape.values[EMBLEM_COLOR]);
             return 0;
         }
         default:

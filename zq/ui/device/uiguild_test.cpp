@@ -67,6 +67,7 @@ void RegisterGuildForms () {
 GuildCape Cape (uint32_t background) {
     GuildCape cape = {};
     cape.values[0] = background;
+    cape.values[2] = 0x0f; // a white emblem
     cape.values[5] = 3;
     return cape;
 }

@@ -618,3 +618,76 @@ uint32_t VnCostKindUnlockType (uint32_t costKind);
 bool VnRewardPointsCanAfford (uint32_t costKind, uint32_t price, bool * covered);
 // The coded summary sentence, the type the cost kind uses highlighted.
 std::wstring VnAccountFeaturesSentence (uint32_t costKind);
+
+// ---------------------------------------------------------------------------
+// The guild cape page and its three pickers. A cape record is the guild
+// client's (GuildCape: background, pattern and emblem colour, design,
+// variant, emblem, flags). A cape from the server with a word out of range
+// counts as none (logged). Each picker takes the current cape (or null) as
+// its create parameter, edits its part of the record and notifies its page
+// with VN_TABARD_NOTIFY_CHANGED after a change by the player.
+
+struct GuildCape;
+
+constexpr int32_t VN_CAPE_CHILD_HELP = 0;
+constexpr int32_t VN_CAPE_CHILD_DOLL = 1;
+constexpr int32_t VN_CAPE_CHILD_COLOR = 2;
+constexpr int32_t VN_CAPE_CHILD_EMBLEM = 3;
+constexpr int32_t VN_CAPE_CHILD_PATTERN = 4;
+constexpr int32_t VN_CAPE_CHILD_ZOOM = 5;
+constexpr int32_t VN_CAPE_CHILD_ACCEPT = 6;
+constexpr int32_t VN_CAPE_CHILD_RANDOM = 7;
+constexpr int32_t VN_CAPE_CHILD_CANCEL = 8;
+constexpr int32_t VN_CAPE_CHILD_GOLD = 9;
+// A refusal's message frame; a later one replaces it.
+constexpr int32_t VN_CAPE_CHILD_MESSAGE = 10;
+constexpr uint32_t VN_CAPE_MODE_NONE = 0;
+constexpr uint32_t VN_CAPE_MODE_EMPTY = 1;
+constexpr uint32_t VN_CAPE_MODE_FULL = 2;
+constexpr uint32_t VN_CAPE_RANK_DESIGN = 5;
+// The doll's messages the page sends.
+constexpr uint32_t VN_DOLL_MSG_SHOW_AGENT = 84; // msg: agent id as a word
+constexpr uint32_t VN_DOLL_MSG_SHOW_CAPE = 89; // msg: const GuildCape *
+constexpr uint32_t VN_DOLL_MSG_SET_CAMERA = 90; // msg: const uint32_t[2] {preset, 0}
+
+constexpr uint32_t VN_TABARD_MSG_RANDOMIZE = 70;
+constexpr uint32_t VN_TABARD_MSG_WRITE = 71; // msg: GuildCape *
+constexpr uint32_t VN_TABARD_MSG_READ = 72; // msg: const GuildCape *
+constexpr uint32_t VN_TABARD_NOTIFY_CHANGED = 6;
+// The colour picker: a colour of three edited at a time (its button), its
+// colour id from a 16-swatch palette and its brightness by slider.
+constexpr int32_t VN_TABARD_COLOR_CHILD_BACKGROUND = 0;
+constexpr int32_t VN_TABARD_COLOR_CHILD_EMBLEM = 1;
+constexpr int32_t VN_TABARD_COLOR_CHILD_PATTERN = 2;
+constexpr int32_t VN_TABARD_COLOR_CHILD_BRIGHTNESS = 3;
+constexpr int32_t VN_TABARD_COLOR_CHILD_PICK = 4;
+// The pattern picker: design and variant stepped by four arrows.
+constexpr int32_t VN_TABARD_PATTERN_CHILD_TEXT = 1;
+constexpr int32_t VN_TABARD_PATTERN_CHILD_LEFT_LARGE = 2;
+constexpr int32_t VN_TABARD_PATTERN_CHILD_LEFT = 3;
+constexpr int32_t VN_TABARD_PATTERN_CHILD_RIGHT = 4;
+constexpr int32_t VN_TABARD_PATTERN_CHILD_RIGHT_LARGE = 5;
+// The emblem picker: a scrolled list of emblem cells in two rows (item
+// code = emblem index).
+constexpr int32_t VN_TABARD_EMBLEM_CHILD_VIEW = 0;
+constexpr uint32_t VN_EMBLEM_CELL_MSG_SET_SELECTED = 70; // msg: 0 or 1 as a word
+constexpr uint32_t VN_EMBLEM_CELL_MSG_IS_SELECTED = 71; // result: uint32_t
+constexpr uint32_t VN_EMBLEM_CELL_MSG_GET_EMBLEM = 72; // result: uint32_t
+constexpr uint32_t VN_EMBLEM_CELL_NOTIFY_CLICK = 6;
+constexpr float VN_EMBLEM_CELL_SIZE = 64;
+// The arrow art's class parameter picks its pair of images.
+constexpr uint32_t VN_ARROW_LEFT_LARGE = 1;
+constexpr uint32_t VN_ARROW_RIGHT = 2;
+constexpr uint32_t VN_ARROW_RIGHT_LARGE = 4;
+constexpr uint32_t VN_ARROW_ZOOM = 8;
+int32_t VnGuildTabardColor (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnGuldTabardPattern (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnGuildTabardEmblem (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnGuildTabardEmblemCellProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnTabardArrowProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Whether every word of a cape is in range.
+bool VnTabardIsValid (const GuildCape & cape);
+// The arrow art's images {not pushed, pushed} for a class parameter.
+void VnTabardArrowImages (uint32_t param, unsigned out[2]);
+// The pattern picker's step: the arrow child's {design, variant} after it.
+void VnTabardPatternStep (int32_t arrow, uint32_t * design, uint32_t * variant);

@@ -5,6 +5,7 @@
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/game/vendor/vendortest.h"
 
+#include "base/rtl/rand.h"
 #include "base/rtl/str.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/textshowtest.h"
@@ -15,10 +16,13 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/ui/game/controls/colorpick.h"
 #include "zq/ui/ui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -431,6 +435,323 @@ TEST_F(GuildVendor, AGuildIsRegisteredWithAValidNameAndTagAndARefusedNameIsNamed
         if (MsgConn * conn = GcGetGameConn())
             MsgConnFlush(conn);
     });
+    ASSERT_TRUE(Pump([&] {
+        bool open = true;
+        In([&] { open = Window() != 0; });
+        return !open;
+    }));
+}
+
+// ---------------------------------------------------------------------------
+// The cape pickers and the cape page.
+
+TEST(GuildTabard, PatternArrowsStepAndWrapByCase) {
+    struct Case {
+        int32_t arrow;
+        uint32_t design, variant;
+        uint32_t wantDesign, wantVariant;
+    };
+    const Case cases[] = {
+        { VN_TABARD_PATTERN_CHILD_LEFT, 0, 0, 8, 31 },
+        { VN_TABARD_PATTERN_CHILD_RIGHT, 8, 31, 0, 0 },
+        { VN_TABARD_PATTERN_CHILD_RIGHT, 3, 31, 4, 0 },
+        { VN_TABARD_PATTERN_CHILD_LEFT, 3, 5, 3, 4 },
+        { VN_TABARD_PATTERN_CHILD_LEFT_LARGE, 0, 7, 8, 7 },
+        { VN_TABARD_PATTERN_CHILD_RIGHT_LARGE, 8, 7, 0, 7 },
+        { VN_TABARD_PATTERN_CHILD_TEXT, 2, 2, 2, 2 }, // not an arrow
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.arrow << " at " << c.design << "/" << c.variant);
+        uint32_t d = c.design, v = c.variant;
+        VnTabardPatternStep(c.arrow, &d, &v);
+        EXPECT_EQ(d, c.wantDesign);
+        EXPECT_EQ(v, c.wantVariant);
+    }
+}
+
+TEST(GuildTabard, ArrowImagesAndCapeRangesByCase) {
+    const struct {
+        uint32_t param;
+        unsigned first;
+    } arrows[] = { { 1, 0 }, { 2, 4 }, { 4, 6 }, { 8, 8 }, { 0, 2 }, { 3, 2 } };
+    for (const auto & a : arrows) {
+        unsigned images[2];
+        VnTabardArrowImages(a.param, images);
+        EXPECT_EQ(images[0], a.first) << a.param;
+        EXPECT_EQ(images[1], a.first + 1) << a.param;
+    }
+    const struct {
+        unsigned word;
+        uint32_t value;
+        bool valid;
+    } capes[] = {
+        { 0, 255, true }, { 0, 256, false }, { 1, 256, false }, { 2, 256, false },
+        { 3, 8, true }, { 3, 9, false }, { 4, 31, true }, { 4, 32, false },
+        { 5, 171, true }, { 5, 172, false }, { 6, 0xffffffff, true }, // flags are the guild's
+    };
+    for (const auto & c : capes) {
+        GuildCape cape = {};
+        cape.values[c.word] = c.value;
+        EXPECT_EQ(VnTabardIsValid(cape), c.valid) << c.word << "=" << c.value;
+    }
+}
+
+constexpr int32_t PICKERS = 0x4756;
+
+class CapeVendor : public GuildVendor {
+protected:
+    void TearDown () override {
+        In([] {
+            if (const FrameId p = FrameGetChild(UiGetRootFrame(), PICKERS))
+                FrameDestroy(p);
+        });
+        GuildVendor::TearDown();
+    }
+    // The three pickers under one plain frame, made with the cape given.
+    void MakePickers (const GuildCape * cape) {
+        In([&] {
+            const FrameId holder = FrameCreate(UiGetRootFrame(), 0, PICKERS, FrameDefProc, nullptr, nullptr);
+            void * param = const_cast<GuildCape *>(cape);
+            FrameCreate(holder, 0, VN_CAPE_CHILD_COLOR, VnGuildTabardColor, param, nullptr);
+            FrameCreate(holder, 0, VN_CAPE_CHILD_EMBLEM, VnGuildTabardEmblem, param, nullptr);
+            FrameCreate(holder, 0, VN_CAPE_CHILD_PATTERN, VnGuldTabardPattern, param, nullptr);
+        });
+    }
+    static FrameId Picker (int32_t id) { return FrameGetChild(FrameGetChild(UiGetRootFrame(), PICKERS), id); }
+    static FrameId Cells () { return CtlViewGetPage(FrameGetChild(Picker(VN_CAPE_CHILD_EMBLEM), VN_TABARD_EMBLEM_CHILD_VIEW)); }
+    static std::vector<unsigned> Highlighted () {
+        std::vector<unsigned> out;
+        for (unsigned i = 0; i < ConstGuildGetValidEmblemCount(); ++i) {
+            uint32_t selected = 0;
+            FrameSendMessage(CtlFrameListGetItemFrameId(Cells(), (int32_t)i), VN_EMBLEM_CELL_MSG_IS_SELECTED, nullptr, &selected);
+            if (selected)
+                out.push_back(i);
+        }
+        return out;
+    }
+    // The parts the pickers write (the page's view of them).
+    static GuildCape Written (FrameId parent) {
+        GuildCape cape = {};
+        for (int32_t id : { VN_CAPE_CHILD_COLOR, VN_CAPE_CHILD_EMBLEM, VN_CAPE_CHILD_PATTERN })
+            FrameSendMessage(FrameGetChild(parent, id), VN_TABARD_MSG_WRITE, &cape, nullptr);
+        return cape;
+    }
+    static GuildCape Design (uint32_t design, uint32_t emblem) {
+        GuildCape c = {};
+        c.values[0] = ConstColorGuildPack(3, 4);
+        c.values[1] = ConstColorGuildPack(5, 6);
+        c.values[2] = ConstColorGuildPack(7, 9);
+        c.values[3] = design;
+        c.values[4] = 2;
+        c.values[5] = emblem;
+        return c;
+    }
+    void InGuildWithCape (const GuildCape & cape, uint32_t rank) {
+        GsMsgGuildFull g = {};
+        g.code = GS_MSG_GUILD_FULL;
+        g.guildIndex = OWN;
+        g.guid[0] = OWN;
+        StrCopy(g.name, L"Own Guild", 32);
+        StrCopy(g.tag, L"OWN", 6);
+        g.dataLevel = 40;
+        g.cape = cape;
+        g.territory = GUILD_TERRITORY_NONE;
+        Send(g);
+        GsMsgJoin j = { GS_MSG_JOIN, OWN, {}, rank };
+        j.guid[0] = OWN;
+        Send(j);
+    }
+    void OpenCapePage (uint32_t price) {
+        UiMsgVendorService s = Service(CHAR_TRANSACTION_GUILD_TABARD, true);
+        s.value = price;
+        OpenPage(s);
+    }
+    bool Accepting () {
+        bool on = false;
+        In([&] { on = Child(VN_CAPE_CHILD_ACCEPT) && FrameIsEnabled(Child(VN_CAPE_CHILD_ACCEPT)); });
+        return on;
+    }
+    void ClickPicker (int32_t picker, int32_t button) {
+        In([&] { Click(Child(picker), button); });
+    }
+};
+
+TEST_F(CapeVendor, PickersWithoutACapeStartAtTheirFirstPartsAndLayTwoRows) {
+    MakePickers(nullptr);
+    In([&] {
+        const GuildCape cape = Written(FrameGetChild(UiGetRootFrame(), PICKERS));
+        const uint32_t want[7] = { 8, 8, 8, 0, 0, 0, 0 }; // three colours {0, 8}
+        EXPECT_TRUE(std::equal(std::begin(want), std::end(want), std::begin(cape.values)));
+        const FrameId color = Picker(VN_CAPE_CHILD_COLOR);
+        EXPECT_TRUE(CtlBtnIsChecked(FrameGetChild(color, VN_TABARD_COLOR_CHILD_EMBLEM)));
+        EXPECT_EQ(CtlSliderGetValue(FrameGetChild(color, VN_TABARD_COLOR_CHILD_BRIGHTNESS)), 8);
+        EXPECT_TRUE(Highlighted().empty());
+        FrameSetRect(FrameGetChild(UiGetRootFrame(), PICKERS), { 0, 0 }, { 600, 200 });
+        FrameSetRect(Picker(VN_CAPE_CHILD_EMBLEM), { 0, 0 }, { 600, 200 });
+    });
+    // 172 cells, 86 in each row, the second under the first.
+    In([&] {
+        IFrameLayoutPass();
+        unsigned first = 0, second = 0;
+        MathVec2 top = {}, pos = {};
+        FrameGetRects(CtlFrameListGetItemFrameId(Cells(), 0), &top, nullptr, nullptr, nullptr);
+        for (unsigned i = 0; i < ConstGuildGetValidEmblemCount(); ++i) {
+            FrameGetRects(CtlFrameListGetItemFrameId(Cells(), (int32_t)i), &pos, nullptr, nullptr, nullptr);
+            (pos.y == top.y ? first : second) += 1;
+            uint32_t emblem = ~0u;
+            FrameSendMessage(CtlFrameListGetItemFrameId(Cells(), (int32_t)i), VN_EMBLEM_CELL_MSG_GET_EMBLEM, nullptr, &emblem);
+            EXPECT_EQ(emblem, i);
+        }
+        EXPECT_EQ(first, 86u);
+        EXPECT_EQ(second, 86u);
+        EXPECT_EQ(pos.x, 85 * VN_EMBLEM_CELL_SIZE);
+        EXPECT_EQ(std::fabs(pos.y - top.y), VN_EMBLEM_CELL_SIZE);
+    });
+}
+
+TEST_F(CapeVendor, PickersReadACapeAndEditTheirPartsByCase) {
+    const GuildCape start = Design(4, 170);
+    MakePickers(&start);
+    std::vector<int> notified;
+    In([&] {
+        const FrameId holder = FrameGetChild(UiGetRootFrame(), PICKERS);
+        EXPECT_EQ(Highlighted(), std::vector<unsigned>{ 170 });
+        GuildCape cape = Written(holder);
+        EXPECT_TRUE(std::equal(std::begin(start.values), std::end(start.values), std::begin(cape.values)));
+        const FrameId color = Picker(VN_CAPE_CHILD_COLOR);
+        const FrameId slider = FrameGetChild(color, VN_TABARD_COLOR_CHILD_BRIGHTNESS);
+        EXPECT_EQ(CtlSliderGetValue(slider), 9); // the emblem colour's
+        // The background button: its brightness shows; a swatch sets its id.
+        Click(color, VN_TABARD_COLOR_CHILD_BACKGROUND);
+        EXPECT_EQ(CtlSliderGetValue(slider), 4);
+        FrameNotifyParent(FrameGetChild(color, VN_TABARD_COLOR_CHILD_PICK), GM_CTL_COLOR_PICK_NOTIFY_SELECT, 11, nullptr);
+        FrameNotifyParent(slider, CTL_SLIDER_NOTIFY_CHANGED, 14, nullptr);
+        cape = Written(holder);
+        EXPECT_EQ(cape.values[0], ConstColorGuildPack(11, 14));
+        EXPECT_EQ(cape.values[2], start.values[2]);
+        // A cell's click selects it alone.
+        FrameNotifyParent(CtlFrameListGetItemFrameId(Cells(), 12), VN_EMBLEM_CELL_NOTIFY_CLICK, 0, nullptr);
+        EXPECT_EQ(Highlighted(), std::vector<unsigned>{ 12 });
+        EXPECT_EQ(Written(holder).values[5], 12u);
+        // Message 72 reads a cape back into every picker.
+        for (int32_t id : { VN_CAPE_CHILD_COLOR, VN_CAPE_CHILD_EMBLEM, VN_CAPE_CHILD_PATTERN })
+            FrameSendMessage(Picker(id), VN_TABARD_MSG_READ, const_cast<GuildCape *>(&start), nullptr);
+        cape = Written(holder);
+        EXPECT_TRUE(std::equal(std::begin(start.values), std::end(start.values), std::begin(cape.values)));
+        EXPECT_EQ(Highlighted(), std::vector<unsigned>{ 170 });
+    });
+}
+
+TEST_F(CapeVendor, RandomPartsStayInRangeAndTheEmblemAlwaysChanges) {
+    MakePickers(nullptr);
+    In([&] {
+        const FrameId holder = FrameGetChild(UiGetRootFrame(), PICKERS);
+        const FrameId slider = FrameGetChild(Picker(VN_CAPE_CHILD_COLOR), VN_TABARD_COLOR_CHILD_BRIGHTNESS);
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            RandomContextSeed(seed, seed * 7);
+            const uint32_t before = Written(holder).values[5];
+            for (int32_t id : { VN_CAPE_CHILD_COLOR, VN_CAPE_CHILD_EMBLEM, VN_CAPE_CHILD_PATTERN })
+                FrameSendMessage(Picker(id), VN_TABARD_MSG_RANDOMIZE, nullptr, nullptr);
+            const GuildCape cape = Written(holder);
+            EXPECT_NE(cape.values[5], before) << seed;
+            EXPECT_TRUE(VnTabardIsValid(cape)) << seed;
+            EXPECT_EQ(Highlighted(), std::vector<unsigned>{ cape.values[5] });
+        }
+        // The slider keeps its value until a colour button resets it.
+        EXPECT_EQ(CtlSliderGetValue(slider), 8);
+        Click(Picker(VN_CAPE_CHILD_COLOR), VN_TABARD_COLOR_CHILD_EMBLEM);
+        unsigned id = 0, brightness = 0;
+        ConstColorGuildUnpack(Written(holder).values[2], &id, &brightness);
+        EXPECT_EQ(CtlSliderGetValue(slider), (int32_t)brightness);
+    });
+}
+
+TEST_F(CapeVendor, AGuildlessPlayerSeesTheEmptyFormUntilJoiningAndAfterLeaving) {
+    OpenCapePage(10);
+    In([&] {
+        EXPECT_EQ(Show(MlTextOf(Child(VN_CAPE_CHILD_HELP)).c_str()), L"1037");
+        EXPECT_FALSE(Child(VN_CAPE_CHILD_ACCEPT));
+        EXPECT_TRUE(Child(VN_CAPE_CHILD_CANCEL));
+    });
+    InGuildWithCape(Design(1, 1), 5);
+    In([&] {
+        EXPECT_EQ(Show(MlTextOf(Child(VN_CAPE_CHILD_HELP)).c_str()), L"1027");
+        for (int32_t id : { VN_CAPE_CHILD_DOLL, VN_CAPE_CHILD_COLOR, VN_CAPE_CHILD_EMBLEM, VN_CAPE_CHILD_PATTERN, VN_CAPE_CHILD_ZOOM, VN_CAPE_CHILD_ACCEPT, VN_CAPE_CHILD_RANDOM, VN_CAPE_CHILD_CANCEL, VN_CAPE_CHILD_GOLD })
+            EXPECT_TRUE(Child(id)) << id;
+    });
+    const uint32_t leave = GS_MSG_LEAVE;
+    Send(leave);
+    In([&] {
+        EXPECT_EQ(Show(MlTextOf(Child(VN_CAPE_CHILD_HELP)).c_str()), L"1037");
+        EXPECT_FALSE(Child(VN_CAPE_CHILD_COLOR));
+    });
+}
+
+TEST_F(CapeVendor, ACapeOutOfRangeFromTheServerStartsAsNoCape) {
+    struct Case {
+        uint32_t design;
+        uint32_t variant;
+        uint32_t emblem;
+    };
+    const Case cases[] = { { 9, 0, 0 }, { 0, 32, 0 }, { 0, 0, 172 }, { 255, 255, 65535 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.design << "/" << c.variant << "/" << c.emblem);
+        GuildCape bad = Design(c.design, c.emblem);
+        bad.values[4] = c.variant;
+        InGuildWithCape(bad, 5);
+        In([] { ItemCliSetGold(10); });
+        OpenCapePage(10);
+        // The page designed a random cape, which differs from none.
+        EXPECT_TRUE(Accepting());
+        In([&] {
+            EXPECT_TRUE(VnTabardIsValid(Written(Page(m_window, 0))));
+            FrameDestroy(m_window);
+        });
+    }
+}
+
+TEST_F(CapeVendor, ARankFiveMemberBuysAChangedCapeAndARefusalShowsBesideTheHelp) {
+    const GuildCape current = Design(2, 40);
+    InGuildWithCape(current, 4);
+    In([] { ItemCliSetGold(500); });
+    OpenCapePage(500);
+    EXPECT_FALSE(Accepting()); // rank 4
+    const GsMsgValue rank = { GS_MSG_PLAYER_RANK, 5 };
+    Send(rank);
+    EXPECT_FALSE(Accepting()); // the current cape
+    ClickPicker(VN_CAPE_CHILD_PATTERN, VN_TABARD_PATTERN_CHILD_RIGHT_LARGE);
+    EXPECT_TRUE(Accepting());
+    ClickPicker(VN_CAPE_CHILD_PATTERN, VN_TABARD_PATTERN_CHILD_LEFT_LARGE);
+    EXPECT_FALSE(Accepting());
+    ClickPicker(VN_CAPE_CHILD_PATTERN, VN_TABARD_PATTERN_CHILD_RIGHT_LARGE);
+    In([] { ItemCliSetGold(499); });
+    In([] { FrameBroadcast(UI_MSG_GOLD_CHARACTER_CHANGED, nullptr, nullptr); });
+    EXPECT_FALSE(Accepting());
+    In([] {
+        ItemCliSetGold(500);
+        FrameBroadcast(UI_MSG_GOLD_CHARACTER_CHANGED, nullptr, nullptr);
+    });
+    ASSERT_TRUE(Accepting());
+    // Refused twice: one message frame, the help text kept.
+    GcSrvSetVendorAnswer(m_srv, 7);
+    for (int refusal = 0; refusal < 2; ++refusal) {
+        In([&] { Click(Page(m_window, 0), VN_CAPE_CHILD_ACCEPT); });
+        EXPECT_FALSE(Accepting());
+        ASSERT_TRUE(Pump([&] { return Accepting(); }));
+    }
+    In([&] {
+        EXPECT_TRUE(Child(VN_CAPE_CHILD_MESSAGE));
+        EXPECT_EQ(Show(MlTextOf(Child(VN_CAPE_CHILD_HELP)).c_str()), L"1027");
+    });
+    const std::vector<uint32_t> sent = Words(CHAR_MSG_GUILD_SET_CAPE, 2 + CHAR_CAPE_WORDS);
+    ASSERT_EQ(sent.size(), 2u + CHAR_CAPE_WORDS);
+    EXPECT_EQ(sent[1], 500u);
+    GuildCape want = current;
+    want.values[3] = 3;
+    EXPECT_TRUE(std::equal(std::begin(want.values), std::end(want.values), sent.begin() + 2));
+    // Done: the window closes.
+    GcSrvSetVendorAnswer(m_srv, 0);
+    In([&] { Click(Page(m_window, 0), VN_CAPE_CHILD_ACCEPT); });
     ASSERT_TRUE(Pump([&] {
         bool open = true;
         In([&] { open = Window() != 0; });
