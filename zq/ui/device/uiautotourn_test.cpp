@@ -74,6 +74,17 @@ TEST_F(WindowsOnDevice, ThePairedPartiesOfATournament) {
     FrameId window = 0;
     In([&] {
         UseStrings(m_dir.Path(L"strings.dat"), s_strings);
+        // The skins and the group header's form the program's data holds.
+        StorePanelArt(UI_ART_BG, 0xff181c28u, 0xff384058u, 64, 64);
+        for (const uint32_t id : { UI_ART_BTN, UI_ART_BTN_DEFAULT, UI_ART_BTN_ACTIVE })
+            StorePanelArt(id, 0xff306030u, 0xff80c080u);
+        RegisterForm(L"UiCtlGroupHeader", { 200, 20 }, { { 0, 2, 2, 16, 16, FRAME_FORM_L | FRAME_FORM_T, 0, 0 }, { 1, 22, 0, 178, 20, FRAME_FORM_L | FRAME_FORM_R | FRAME_FORM_T, 0, 0 } });
+        StoreArt(UI_ART_EXPAND, 32, 32, [] (unsigned x, unsigned y) {
+            const unsigned cx = x % 16, cy = y % 16;
+            const bool bar = cy >= 7 && cy <= 8 && cx >= 3 && cx <= 12;
+            const bool cross = cx >= 7 && cx <= 8 && cy >= 3 && cy <= 12 && x >= 16;
+            return bar || cross ? 0xffe0d0a0u : 0u;
+        });
         if (!GmContextExists())
             GmContextCreate();
         // Round 2 of 5 of a knockout (period 3).
