@@ -8,6 +8,8 @@
 
 #include "base/rtl/prop.h"
 
+#include <bit>
+
 namespace {
 
 // Made-up spots on the world map, near the north-west corner of the
@@ -78,16 +80,26 @@ struct MissionRows {
 
 const MissionClientData s_noMission = {};
 
-// Made-up team colours: ids 1..7.
+// Made-up team colours, ids 1..7. A row is a colour adjustment (five
+// floats: brightness, contrast, hue in radians, saturation, value) that
+// turns a red picture into the team's colour; the packed colours are the
+// second table's.
+constexpr uint32_t Word (float f) {
+    return std::bit_cast<uint32_t>(f);
+}
+constexpr TeamColorInfo Row (float hue, float saturation = 1, float value = 1) {
+    return { { Word(0), Word(1), Word(hue), Word(saturation), Word(value) } };
+}
 const TeamColorInfo s_teamColors[TEAM_COLORS] = {
-    { { 0xff0000ff, 1, 0, 0, 0 } },
-    { { 0xffff0000, 2, 0, 0, 0 } },
-    { { 0xff00ff00, 3, 0, 0, 0 } },
-    { { 0xffffff00, 4, 0, 0, 0 } },
-    { { 0xffff00ff, 5, 0, 0, 0 } },
-    { { 0xff00ffff, 6, 0, 0, 0 } },
-    { { 0xff808080, 7, 0, 0, 0 } },
+    Row(-2.0944f), // blue
+    Row(0), // red
+    Row(2.0944f), // green
+    Row(1.0472f), // yellow
+    Row(-1.0472f), // magenta
+    Row(3.14159f), // cyan
+    Row(0, 0), // grey
 };
+const uint32_t s_teamColorsAlt[TEAM_COLORS] = { 0xff0000ff, 0xffff0000, 0xff00ff00, 0xffffff00, 0xffff00ff, 0xff00ffff, 0xff808080 };
 const unsigned s_teamNameTexts[TEAM_COLORS] = { 2657, 2658, 2659, 2660, 2661, 2662, 2663 };
 
 unsigned ClampColor (unsigned colorId) {
@@ -110,7 +122,7 @@ const TeamColorInfo & ConstColorGetTeamColorInfo (unsigned colorId) {
 }
 
 void ConstColorGetTeamColorAlt (uint32_t * argb, unsigned colorId) {
-    *argb = ConstColorGetTeamColorInfo(colorId).values[0];
+    *argb = s_teamColorsAlt[ClampColor(colorId) - 1];
 }
 
 unsigned ConstColorGetTeamNameText (unsigned colorId) {

@@ -1,6 +1,7 @@
 // The game view: its HUD by map kind and observing, show types, the
 // customizable elements, the floating dialogs and their preferences, the
 // layout of the score summary, the full-screen world map and the scene draw.
+#include "zq/ui/game/autotourn/atn.h"
 #include "zq/ui/game/book/book.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gm.h"
@@ -13,6 +14,7 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/inventory/invaccount.h"
+#include "zq/ui/game/score/score.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -458,6 +460,50 @@ TEST_F(GameView, TheScoreSummarySitsAboveTheBottom) {
             EXPECT_EQ(viewSize[0], 0.0f);
         });
     }
+}
+
+// The first summary record makes child 100 on layer 3; a later one changes
+// that child's texts in place; a record-less message makes nothing.
+TEST_F(GameView, TheScoreSummaryIsMadeOnceAndUpdatedInPlace) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        FrameBroadcast(UI_MSG_SCORE_SUMMARY, nullptr, nullptr);
+        EXPECT_FALSE(FrameGetChild(view, CONTROL_SCORE_SUMMARY));
+        const std::wstring a = TextEncode(1000), b = TextEncode(1001), c = TextEncode(1002);
+        UiMsgScoreSummary first = { 1, a.c_str(), 2, b.c_str(), 0 };
+        FrameBroadcast(UI_MSG_SCORE_SUMMARY, &first, nullptr);
+        const FrameId summary = FrameGetChild(view, CONTROL_SCORE_SUMMARY);
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(FrameHasClass(summary, ScoreSummaryProc));
+        EXPECT_EQ(IFrameLookup(summary)->relation.m_layer, 3);
+        UiMsgScoreSummary second = { 1, c.c_str(), 2, b.c_str(), 0 };
+        FrameBroadcast(UI_MSG_SCORE_SUMMARY, &second, nullptr);
+        EXPECT_EQ(FrameGetChild(view, CONTROL_SCORE_SUMMARY), summary);
+        TArray<wchar_t> coded;
+        CtlTextGetCodedText(FrameGetChild(summary, SCORE_SUMMARY_CHILD_FIRST), &coded);
+        EXPECT_EQ(std::wstring(coded.Ptr()), c);
+    });
+}
+
+// UI_MSG_AUTOTOURN_SHOW opens "AutoTourn" and hands it the tournament key
+// (one the mission client lacks: the list page); without a key nothing
+// opens.
+TEST_F(GameView, TheTournamentWindowOpensOnItsShowMessage) {
+    In([] {
+        Map(0, false);
+        const FrameId view = Create();
+        FrameBroadcast(UI_MSG_AUTOTOURN_SHOW, nullptr, nullptr);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_AUTO_TOURN));
+        const uint32_t key = 42;
+        FrameBroadcast(UI_MSG_AUTOTOURN_SHOW, const_cast<uint32_t *>(&key), nullptr);
+        const FrameId window = DialogGetFrame(view, DLG_AUTO_TOURN);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(FrameHasClass(window, AutoTournProc));
+        EXPECT_EQ(AutoTournGetMode(window), ATN_MODE_LIST);
+        FrameBroadcast(UI_MSG_AUTOTOURN_SHOW, const_cast<uint32_t *>(&key), nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_AUTO_TOURN), window);
+    });
 }
 
 TEST_F(GameView, TheWorldMapHidesTheHudWhileFullyOpen) {

@@ -5,9 +5,11 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grbuild.h"
 #include "engine/text/text.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
@@ -39,6 +41,7 @@ constexpr uint32_t CATEGORY_MSG_CLEAR = 72;
 constexpr uint32_t CATEGORY_MSG_SET = 73; // msg: const uint32_t[2] {category, state}
 constexpr uint32_t ENTRY_MSG_FILL = 70; // msg: const EntryRecord *
 constexpr uint32_t HEADER_MSG_TYPE = 70; // msg: type as a word
+constexpr uint32_t BAND_MATERIAL_FLAGS = 0x3e0;
 
 unsigned CollapsedFlag (uint32_t category) {
     if (category == 1)
@@ -92,16 +95,18 @@ public:
         }
     }
     void OnPaintLayers (const FrameMsgUpdateContent & u) override {
-        if (m_kind != ATN_KIND_PAIR_FIRST && m_kind != ATN_KIND_PAIR_FIRST_ALT)
+        if (m_kind > ATN_KIND_PAIR_SECOND_ALT || !(u.invalidLayers & 1))
             return;
+        // A pair shares one band, alternately brighter and dimmer. A row's
+        // content is clipped to its own rectangle, so each row of the pair
+        // draws its part of the band.
         MathVec2 size;
         FrameGetRects(m_frameId, nullptr, &size, nullptr, nullptr);
-        if (u.invalidLayers & 1) {
-            const uint32_t color = m_kind == ATN_KIND_PAIR_FIRST ? 0x40ffffff : 0x20ffffff;
-            // The band covers this row and its pair's second row below it.
-            const FrameColorContent band = { m_frameId, { 4, -size.y, size.x - 4, size.y }, color, 0, 0, nullptr };
-            FrameAddColorContent(band);
-        }
+        const bool bright = m_kind == ATN_KIND_PAIR_FIRST || m_kind == ATN_KIND_PAIR_SECOND;
+        const uint32_t color = bright ? 0x40ffffff : 0x20ffffff;
+        HGrMaterial band = GrMaterialCreateSolidEx(&color, BAND_MATERIAL_FLAGS, 0);
+        FrameAddMaterialContent(m_frameId, { 4, 0, size.x - 4, size.y }, band, { 1, 1 }, { 0, 0 }, 0, nullptr);
+        HandleClose(band);
     }
     void OnLayout (const FrameMsgLayout & m) override {
         float left = 4, right = m.width - 4;
