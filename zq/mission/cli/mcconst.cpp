@@ -7,6 +7,9 @@
 #include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/prop.h"
+#include "zq/const/const.h"
+
+#include <bit>
 
 namespace {
 
@@ -78,15 +81,22 @@ struct MissionRows {
 
 const MissionClientData s_noMission = {};
 
-// Made-up team colours: ids 1..7.
-const TeamColorInfo s_teamColors[TEAM_COLORS] = {
-    { { 0xff0000ff, 1, 0, 0, 0 } },
-    { { 0xffff0000, 2, 0, 0, 0 } },
-    { { 0xff00ff00, 3, 0, 0, 0 } },
-    { { 0xffffff00, 4, 0, 0, 0 } },
-    { { 0xffff00ff, 5, 0, 0, 0 } },
-    { { 0xff00ffff, 6, 0, 0, 0 } },
-    { { 0xff808080, 7, 0, 0, 0 } },
+// Made-up team colours, ids 1..7: the packed colour of each, and its row
+// of five colour-adjustment floats (brightness, contrast, hue, saturation,
+// value) stored as their bit patterns, from the constant tables' own team
+// adjustment.
+const uint32_t s_teamArgb[TEAM_COLORS] = { 0xff0000ff, 0xffff0000, 0xff00ff00, 0xffffff00, 0xffff00ff, 0xff00ffff, 0xff808080 };
+
+struct TeamColorRows {
+    TeamColorInfo rows[TEAM_COLORS];
+    TeamColorRows() {
+        for (unsigned i = 0; i < TEAM_COLORS; ++i) {
+            const ConstColorAdjust a = ConstColorGetTeamColorAdjust(i + 1);
+            const float v[5] = { a.brightness, a.contrast, a.hue, a.saturation, a.value };
+            for (unsigned k = 0; k < 5; ++k)
+                rows[i].values[k] = std::bit_cast<uint32_t>(v[k]);
+        }
+    }
 };
 const unsigned s_teamNameTexts[TEAM_COLORS] = { 2657, 2658, 2659, 2660, 2661, 2662, 2663 };
 
@@ -106,11 +116,12 @@ const MissionClientData & ConstMissionGetClientData (unsigned missionId) {
 }
 
 const TeamColorInfo & ConstColorGetTeamColorInfo (unsigned colorId) {
-    return s_teamColors[ClampColor(colorId) - 1];
+    static const TeamColorRows s_rows;
+    return s_rows.rows[ClampColor(colorId) - 1];
 }
 
 void ConstColorGetTeamColorAlt (uint32_t * argb, unsigned colorId) {
-    *argb = ConstColorGetTeamColorInfo(colorId).values[0];
+    *argb = s_teamArgb[ClampColor(colorId) - 1];
 }
 
 unsigned ConstColorGetTeamNameText (unsigned colorId) {
