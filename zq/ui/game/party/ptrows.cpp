@@ -25,6 +25,7 @@
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
+#include <iterator>
 #include <new>
 
 namespace {
@@ -46,6 +47,8 @@ constexpr int32_t ROW_CHILD_PET = 1;
 constexpr int32_t ENTRY_CHILD_NAME = 0;
 constexpr int32_t ENTRY_CHILD_SELECTION = 1;
 constexpr int32_t ENTRY_CHILD_COUNT = 2;
+constexpr int32_t ENTRY_WIDTH = 200;
+constexpr int32_t ENTRY_HEIGHT = 20;
 constexpr uint32_t NAME_PROF_MSG_SET_COLOR = GM_NAME_PROFESSION_MSG_SET_COLOR;
 constexpr uint32_t NAME_PROF_MSG_SET_PLAYER = GM_NAME_PROFESSION_MSG_SET_PLAYER;
 constexpr uint32_t SELECTION_MSG_OVER = 70;
@@ -347,13 +350,35 @@ public:
         if (const PartyPlayer * leader = PartyCliGetPlayer(m_partyId, 0))
             FrameSendMessage(Child(ENTRY_CHILD_NAME), NAME_PROF_MSG_SET_PLAYER, PtParam(leader->playerId), nullptr);
     }
+    // The interface's form data places the children; where it has no such
+    // form these placements stand: the selection under the whole row, the
+    // leader's name on the left and the member count on the right.
+    void ApplyForm (bool withCount) {
+        constexpr uint32_t ALL = FRAME_FORM_L | FRAME_FORM_R | FRAME_FORM_T | FRAME_FORM_B;
+        constexpr uint32_t LRT = FRAME_FORM_L | FRAME_FORM_R | FRAME_FORM_T;
+        constexpr uint32_t RT = FRAME_FORM_R | FRAME_FORM_T;
+        if (withCount) {
+            const FrameFormControl controls[] = {
+                { (uint32_t)ENTRY_CHILD_SELECTION, 0, 0, ENTRY_WIDTH, ENTRY_HEIGHT, ALL, 0, 0 },
+                { (uint32_t)ENTRY_CHILD_NAME, 4, 2, ENTRY_WIDTH - 60, ENTRY_HEIGHT - 4, LRT, 0, 0 },
+                { (uint32_t)ENTRY_CHILD_COUNT, ENTRY_WIDTH - 52, 2, 48, ENTRY_HEIGHT - 4, RT, 0, 0 },
+            };
+            FrameRegisterForm(m_frameId, L"PartyEntry", { ENTRY_WIDTH, ENTRY_HEIGHT }, (unsigned)std::size(controls), controls);
+        } else {
+            const FrameFormControl controls[] = {
+                { (uint32_t)ENTRY_CHILD_SELECTION, 0, 0, ENTRY_WIDTH, ENTRY_HEIGHT, ALL, 0, 0 },
+                { (uint32_t)ENTRY_CHILD_NAME, 4, 2, ENTRY_WIDTH - 8, ENTRY_HEIGHT - 4, LRT, 0, 0 },
+            };
+            FrameRegisterForm(m_frameId, L"PartyEntry-NoCount", { ENTRY_WIDTH, ENTRY_HEIGHT }, (unsigned)std::size(controls), controls);
+        }
+    }
     void Update () {
         const unsigned n = PtGetPartySize(m_partyId);
         const FrameId count = Child(ENTRY_CHILD_COUNT);
         if (n < 2) {
             FrameClearTooltip(m_frameId);
             FrameShow(count, 0);
-            FrameApplyForm(m_frameId, L"PartyEntry-NoCount");
+            ApplyForm(false);
             return;
         }
         if (!FrameHasTooltip(m_frameId)) {
@@ -362,7 +387,7 @@ public:
         }
         CtlTextSetCodedText(count, TextEncodeFormat(TEXT_PARTY_COUNT, TEXT_PARAM_NUMBER_FIRST, n, 0));
         FrameShow(count, 1);
-        FrameApplyForm(m_frameId, L"PartyEntry");
+        ApplyForm(true);
     }
     void SelectByAgent (uint32_t agentId) {
         const unsigned player = agentId ? AvGetPlayerId(agentId) : 0;
@@ -393,6 +418,11 @@ public:
             FrameBroadcast(UI_MSG_GAME_SELECT_PLAYER, select, nullptr);
         }
         PtNotifySelection(m_frameId, { Type(), 1, m_partyId });
+    }
+    // One line of the row's forms, as wide as the list.
+    void OnMeasure (const FrameMsgMeasure & measure) override {
+        if (measure.size)
+            *measure.size = { measure.width, (float)ENTRY_HEIGHT };
     }
     void OnMouseOver (bool over) override { FrameSendMessage(Child(ENTRY_CHILD_SELECTION), SELECTION_MSG_OVER, PtParam(over), nullptr); }
     void OnRectChanged (const FrameMsgRectChanged &) override {
