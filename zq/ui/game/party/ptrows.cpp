@@ -60,10 +60,19 @@ const wchar_t * NameOr704 (const wchar_t * name) {
     return name && name[0] ? name : TextEncode(TEXT_NO_NAME);
 }
 
+// The button's own label layer.
+constexpr uint32_t PET_LABEL_LAYER = 6;
+
 // The pet commander button's art, shared by every button while one exists.
 HFrameImageList s_imageList;
 HFrameImageList s_highlightImageList;
 unsigned s_petButtons;
+
+// The pet number's colour: grey while disabled, yellow under the pointer.
+uint32_t PetLabelColor (bool enabled, bool over) {
+    return !enabled ? 0xffa0a0a0 : over ? 0xffffff00
+                                        : 0xffffffff;
+}
 
 } // namespace
 
@@ -116,6 +125,17 @@ int32_t PtPetCommanderButtonProc (const FrameMsgHdr & hdr, void * msg, void * re
                     FrameAddImageContent(hdr.frameId, u->rect, s_highlightImageList, 0, 0, nullptr);
             }
             break;
+        case CTL_BTN_MSG_DRAW_LABEL:
+            // The number one unit lower than the button offers (y grows
+            // upward).
+            if (const auto * t = static_cast<const FrameTextMsg *>(msg)) {
+                const float rect[4] = { t->rect[0], t->rect[1] - 1, t->rect[2], t->rect[3] - 1 };
+                const uint32_t argb = PetLabelColor(FrameIsEnabled(hdr.frameId), FrameIsMouseOver(hdr.frameId));
+                const FrameTextColor color = { (uint8_t)(argb >> 16), (uint8_t)(argb >> 8), (uint8_t)argb, (uint8_t)(argb >> 24) };
+                FrameAddTextContent(hdr.frameId, t->text, t->chars, rect, t->words[0], FRAME_TEXT_STYLE_DEFAULT, t->words[1], color, static_cast<FrameTextParams *>(const_cast<void *>(t->params)),
+                    static_cast<TArray<HGrModel> *>(t->models), PET_LABEL_LAYER);
+            }
+            return 0;
         case FRAME_MSG_GET_MARGINS:
             if (result) {
                 *static_cast<MathRect *>(result) = {};
