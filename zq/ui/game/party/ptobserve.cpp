@@ -377,6 +377,10 @@ int32_t PtObserveButtonProc (const FrameMsgHdr & hdr, void * msg, void * result)
             s_btnImageList = FrameImageListCreate(2, 7, 0x12, { 32, 32 }, { 128, 64 }, UiArtPath(ART_BUTTONS).chars, 6);
             s_highlightImageList = FrameImageListCreate(0x15, 0xE, 0x100000, { 32, 32 }, { 32, 32 }, UiArtPath(ART_HIGHLIGHT).chars, 1);
             return FrameDefProc(hdr, msg, result);
+        case FRAME_MSG_ADD_ELEMENT:
+            // The buttons paint their own faces and frames: the base
+            // button's flat background would cover them.
+            return 0;
         case FRAME_MSG_CLASS_TERM:
             PtCloseImageList(&s_btnImageList);
             PtCloseImageList(&s_highlightImageList);

@@ -125,6 +125,9 @@ int32_t PtPetCommanderButtonProc (const FrameMsgHdr & hdr, void * msg, void * re
                     FrameAddImageContent(hdr.frameId, u->rect, s_highlightImageList, 0, 0, nullptr);
             }
             break;
+        case FRAME_MSG_ADD_ELEMENT:
+            // The button's art is its face: no flat background under it.
+            return 0;
         case CTL_BTN_MSG_DRAW_LABEL:
             // The number one unit lower than the button offers (y grows
             // upward).
