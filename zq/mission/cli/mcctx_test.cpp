@@ -140,7 +140,8 @@ TEST(MissionTeamColors, RowsHoldTheAdjustmentFloats) {
     for (unsigned id : { 0u, 1u, 4u, 7u, 99u }) {
         SCOPED_TRACE(id);
         const TeamColorInfo & row = ConstColorGetTeamColorInfo(id);
-        const ConstColorAdjust a = ConstColorGetTeamColorAdjust(id < 1 ? 1 : id > 7 ? 7 : id);
+        const ConstColorAdjust a = ConstColorGetTeamColorAdjust(id < 1 ? 1 : id > 7 ? 7
+                                                                                    : id);
         const float want[5] = { a.brightness, a.contrast, a.hue, a.saturation, a.value };
         for (unsigned k = 0; k < 5; ++k)
             EXPECT_EQ(std::bit_cast<float>(row.values[k]), want[k]) << k;
