@@ -7,6 +7,7 @@
 #include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/prop.h"
+#include "zq/const/const.h"
 
 #include <bit>
 
@@ -80,26 +81,23 @@ struct MissionRows {
 
 const MissionClientData s_noMission = {};
 
-// Made-up team colours, ids 1..7. A row is a colour adjustment (five
-// floats: brightness, contrast, hue in radians, saturation, value) that
-// turns a red picture into the team's colour; the packed colours are the
-// second table's.
-constexpr uint32_t Word (float f) {
-    return std::bit_cast<uint32_t>(f);
-}
-constexpr TeamColorInfo Row (float hue, float saturation = 1, float value = 1) {
-    return { { Word(0), Word(1), Word(hue), Word(saturation), Word(value) } };
-}
-const TeamColorInfo s_teamColors[TEAM_COLORS] = {
-    Row(-2.0944f), // blue
-    Row(0), // red
-    Row(2.0944f), // green
-    Row(1.0472f), // yellow
-    Row(-1.0472f), // magenta
-    Row(3.14159f), // cyan
-    Row(0, 0), // grey
+// Made-up team colours, ids 1..7: the packed colour of each, and its row
+// of five colour-adjustment floats (brightness, contrast, hue, saturation,
+// value) stored as their bit patterns, from the constant tables' own team
+// adjustment.
+const uint32_t s_teamArgb[TEAM_COLORS] = { 0xff0000ff, 0xffff0000, 0xff00ff00, 0xffffff00, 0xffff00ff, 0xff00ffff, 0xff808080 };
+
+struct TeamColorRows {
+    TeamColorInfo rows[TEAM_COLORS];
+    TeamColorRows() {
+        for (unsigned i = 0; i < TEAM_COLORS; ++i) {
+            const ConstColorAdjust a = ConstColorGetTeamColorAdjust(i + 1);
+            const float v[5] = { a.brightness, a.contrast, a.hue, a.saturation, a.value };
+            for (unsigned k = 0; k < 5; ++k)
+                rows[i].values[k] = std::bit_cast<uint32_t>(v[k]);
+        }
+    }
 };
-const uint32_t s_teamColorsAlt[TEAM_COLORS] = { 0xff0000ff, 0xffff0000, 0xff00ff00, 0xffffff00, 0xffff00ff, 0xff00ffff, 0xff808080 };
 const unsigned s_teamNameTexts[TEAM_COLORS] = { 2657, 2658, 2659, 2660, 2661, 2662, 2663 };
 
 unsigned ClampColor (unsigned colorId) {
@@ -118,11 +116,12 @@ const MissionClientData & ConstMissionGetClientData (unsigned missionId) {
 }
 
 const TeamColorInfo & ConstColorGetTeamColorInfo (unsigned colorId) {
-    return s_teamColors[ClampColor(colorId) - 1];
+    static const TeamColorRows s_rows;
+    return s_rows.rows[ClampColor(colorId) - 1];
 }
 
 void ConstColorGetTeamColorAlt (uint32_t * argb, unsigned colorId) {
-    *argb = s_teamColorsAlt[ClampColor(colorId) - 1];
+    *argb = s_teamArgb[ClampColor(colorId) - 1];
 }
 
 unsigned ConstColorGetTeamNameText (unsigned colorId) {

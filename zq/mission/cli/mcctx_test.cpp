@@ -8,6 +8,10 @@
 
 #include "base/rtl/exe/file.h"
 
+#include "zq/const/const.h"
+#include "zq/mission/cli/mcconst.h"
+
+#include <bit>
 #include <cmath>
 
 using namespace mctest;
@@ -128,6 +132,27 @@ TEST_F(MissionCtx, GettersReadTheCurrentMissionsRow) {
         EXPECT_EQ(MissionCliGetWorld(), row.world);
         EXPECT_EQ(MissionCliIsChapter5Mission(), row.chapter == 5);
     });
+}
+
+// The team colour rows are the five adjustment floats; a row of small
+// integers would read as denormals and paint every team face black.
+TEST(MissionTeamColors, RowsHoldTheAdjustmentFloats) {
+    for (unsigned id : { 0u, 1u, 4u, 7u, 99u }) {
+        SCOPED_TRACE(id);
+        const TeamColorInfo & row = ConstColorGetTeamColorInfo(id);
+        const ConstColorAdjust a = ConstColorGetTeamColorAdjust(id < 1 ? 1 : id > 7 ? 7
+                                                                                    : id);
+        const float want[5] = { a.brightness, a.contrast, a.hue, a.saturation, a.value };
+        for (unsigned k = 0; k < 5; ++k)
+            EXPECT_EQ(std::bit_cast<float>(row.values[k]), want[k]) << k;
+        EXPECT_GE(std::bit_cast<float>(row.values[1]), 0.5f);
+        EXPECT_GE(std::bit_cast<float>(row.values[4]), 0.5f);
+    }
+    uint32_t argb = 0;
+    ConstColorGetTeamColorAlt(&argb, 2);
+    EXPECT_EQ(argb, 0xffff0000u);
+    ConstColorGetTeamColorAlt(&argb, 99);
+    EXPECT_EQ(argb, 0xff808080u);
 }
 
 TEST_F(MissionCtx, GameTypeTable) {

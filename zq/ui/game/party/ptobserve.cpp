@@ -11,7 +11,9 @@
 #include "engine/controls/ctl.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grmat.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
@@ -134,8 +136,20 @@ public:
             if (Extra()) {
                 if (s_btnImageList)
                     FrameAddImageContent(m_frameId, content, s_btnImageList, pushed ? 5 : 4, 0, nullptr);
-            } else if (m_material)
-                FrameAddMaterialContent(m_frameId, content, m_material, { 1, 1 }, { 0, 0 }, 0, nullptr);
+            } else if (m_material) {
+                HGrModel model = nullptr;
+                FrameAddMaterialContent(m_frameId, content, m_material, { 1, 1 }, { 0, 0 }, 0, &model);
+                if (model) {
+                    // The face's texture lies a quarter turn round.
+                    const float row0[4] = { 0, -1, 0, 0 }, row1[4] = { 1, 0, 0, 0 }, row2[4] = { 0, 0, 1, 0 };
+                    GrTransformPush(GR_TRANSFORM_TEXTURE);
+                    GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+                    GrTransformSetBasis(GR_TRANSFORM_TEXTURE, row0, row1, row2);
+                    GrModelSetTextureTransform(model, 0);
+                    GrTransformPop(GR_TRANSFORM_TEXTURE);
+                    HandleClose(model);
+                }
+            }
         }
         if ((u.invalidLayers & 2) && !Extra() && s_btnImageList) {
             const unsigned image = checked ? 1 : FrameTestStyles(m_frameId, 0x10000) ? (over ? 3 : 0)
@@ -363,6 +377,10 @@ int32_t PtObserveButtonProc (const FrameMsgHdr & hdr, void * msg, void * result)
             s_btnImageList = FrameImageListCreate(2, 7, 0x12, { 32, 32 }, { 128, 64 }, UiArtPath(ART_BUTTONS).chars, 6);
             s_highlightImageList = FrameImageListCreate(0x15, 0xE, 0x100000, { 32, 32 }, { 32, 32 }, UiArtPath(ART_HIGHLIGHT).chars, 1);
             return FrameDefProc(hdr, msg, result);
+        case FRAME_MSG_ADD_ELEMENT:
+            // The buttons paint their own faces and frames: the base
+            // button's flat background would cover them.
+            return 0;
         case FRAME_MSG_CLASS_TERM:
             PtCloseImageList(&s_btnImageList);
             PtCloseImageList(&s_highlightImageList);

@@ -292,6 +292,27 @@ TEST_F(Roster, APartyRowCountsItsMembersOnceItHasTwo) {
         EXPECT_FALSE(FrameIsShown(FrameGetChild(single, 2)));
         EXPECT_TRUE(FrameHasTooltip(three));
         EXPECT_TRUE(FrameIsShown(FrameGetChild(three, 2)));
+        // Without the interface's forms the rows place their own children:
+        // the selection under the whole row, the name on the left and the
+        // count, when shown, on the right.
+        IFrameLayoutPass();
+        auto rect = [] (FrameId f) {
+            return IFrameLookup(f)->rect.m_client;
+        };
+        for (const FrameId row : { single, three }) {
+            const MathRect r = rect(row), sel = rect(FrameGetChild(row, 1)), name = rect(FrameGetChild(row, 0));
+            EXPECT_GT(r.y1 - r.y0, 0);
+            EXPECT_EQ(sel.x0, r.x0);
+            EXPECT_EQ(sel.x1, r.x1);
+            EXPECT_GT(name.x1 - name.x0, 0);
+            EXPECT_GT(name.y1 - name.y0, 0);
+            if (row == three) {
+                const MathRect count = rect(FrameGetChild(row, 2));
+                EXPECT_GT(count.x1 - count.x0, 0);
+                EXPECT_GE(count.x0, name.x1);
+                EXPECT_LE(count.x1, r.x1);
+            }
+        }
         // An agent of one of its players targeted selects the row; one
         // that is no player selects nothing.
         GmTestAgentSetPlayer(222, 123);

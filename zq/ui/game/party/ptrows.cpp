@@ -25,6 +25,7 @@
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
+#include <iterator>
 #include <new>
 
 namespace {
@@ -46,6 +47,8 @@ constexpr int32_t ROW_CHILD_PET = 1;
 constexpr int32_t ENTRY_CHILD_NAME = 0;
 constexpr int32_t ENTRY_CHILD_SELECTION = 1;
 constexpr int32_t ENTRY_CHILD_COUNT = 2;
+constexpr int32_t ENTRY_WIDTH = 200;
+constexpr int32_t ENTRY_HEIGHT = 20;
 constexpr uint32_t NAME_PROF_MSG_SET_COLOR = GM_NAME_PROFESSION_MSG_SET_COLOR;
 constexpr uint32_t NAME_PROF_MSG_SET_PLAYER = GM_NAME_PROFESSION_MSG_SET_PLAYER;
 constexpr uint32_t SELECTION_MSG_OVER = 70;
@@ -57,10 +60,19 @@ const wchar_t * NameOr704 (const wchar_t * name) {
     return name && name[0] ? name : TextEncode(TEXT_NO_NAME);
 }
 
+// The button's own label layer.
+constexpr uint32_t PET_LABEL_LAYER = 6;
+
 // The pet commander button's art, shared by every button while one exists.
 HFrameImageList s_imageList;
 HFrameImageList s_highlightImageList;
 unsigned s_petButtons;
+
+// The pet number's colour: grey while disabled, yellow under the pointer.
+uint32_t PetLabelColor (bool enabled, bool over) {
+    return !enabled ? 0xffa0a0a0 : over ? 0xffffff00
+                                        : 0xffffffff;
+}
 
 } // namespace
 
@@ -113,6 +125,20 @@ int32_t PtPetCommanderButtonProc (const FrameMsgHdr & hdr, void * msg, void * re
                     FrameAddImageContent(hdr.frameId, u->rect, s_highlightImageList, 0, 0, nullptr);
             }
             break;
+        case FRAME_MSG_ADD_ELEMENT:
+            // The button's art is its face: no flat background under it.
+            return 0;
+        case CTL_BTN_MSG_DRAW_LABEL:
+            // The number one unit lower than the button offers (y grows
+            // upward).
+            if (const auto * t = static_cast<const FrameTextMsg *>(msg)) {
+                const float rect[4] = { t->rect[0], t->rect[1] - 1, t->rect[2], t->rect[3] - 1 };
+                const uint32_t argb = PetLabelColor(FrameIsEnabled(hdr.frameId), FrameIsMouseOver(hdr.frameId));
+                const FrameTextColor color = { (uint8_t)(argb >> 16), (uint8_t)(argb >> 8), (uint8_t)argb, (uint8_t)(argb >> 24) };
+                FrameAddTextContent(hdr.frameId, t->text, t->chars, rect, t->words[0], FRAME_TEXT_STYLE_DEFAULT, t->words[1], color, static_cast<FrameTextParams *>(const_cast<void *>(t->params)),
+                    static_cast<TArray<HGrModel> *>(t->models), PET_LABEL_LAYER);
+            }
+            return 0;
         case FRAME_MSG_GET_MARGINS:
             if (result) {
                 *static_cast<MathRect *>(result) = {};
@@ -347,13 +373,35 @@ public:
         if (const PartyPlayer * leader = PartyCliGetPlayer(m_partyId, 0))
             FrameSendMessage(Child(ENTRY_CHILD_NAME), NAME_PROF_MSG_SET_PLAYER, PtParam(leader->playerId), nullptr);
     }
+    // The interface's form data places the children; where it has no such
+    // form these placements stand: the selection under the whole row, the
+    // leader's name on the left and the member count on the right.
+    void ApplyForm (bool withCount) {
+        constexpr uint32_t ALL = FRAME_FORM_L | FRAME_FORM_R | FRAME_FORM_T | FRAME_FORM_B;
+        constexpr uint32_t LRT = FRAME_FORM_L | FRAME_FORM_R | FRAME_FORM_T;
+        constexpr uint32_t RT = FRAME_FORM_R | FRAME_FORM_T;
+        if (withCount) {
+            const FrameFormControl controls[] = {
+                { (uint32_t)ENTRY_CHILD_SELECTION, 0, 0, ENTRY_WIDTH, ENTRY_HEIGHT, ALL, 0, 0 },
+                { (uint32_t)ENTRY_CHILD_NAME, 4, 2, ENTRY_WIDTH - 60, ENTRY_HEIGHT - 4, LRT, 0, 0 },
+                { (uint32_t)ENTRY_CHILD_COUNT, ENTRY_WIDTH - 52, 2, 48, ENTRY_HEIGHT - 4, RT, 0, 0 },
+            };
+            FrameRegisterForm(m_frameId, L"PartyEntry", { ENTRY_WIDTH, ENTRY_HEIGHT }, (unsigned)std::size(controls), controls);
+        } else {
+            const FrameFormControl controls[] = {
+                { (uint32_t)ENTRY_CHILD_SELECTION, 0, 0, ENTRY_WIDTH, ENTRY_HEIGHT, ALL, 0, 0 },
+                { (uint32_t)ENTRY_CHILD_NAME, 4, 2, ENTRY_WIDTH - 8, ENTRY_HEIGHT - 4, LRT, 0, 0 },
+            };
+            FrameRegisterForm(m_frameId, L"PartyEntry-NoCount", { ENTRY_WIDTH, ENTRY_HEIGHT }, (unsigned)std::size(controls), controls);
+        }
+    }
     void Update () {
         const unsigned n = PtGetPartySize(m_partyId);
         const FrameId count = Child(ENTRY_CHILD_COUNT);
         if (n < 2) {
             FrameClearTooltip(m_frameId);
             FrameShow(count, 0);
-            FrameApplyForm(m_frameId, L"PartyEntry-NoCount");
+            ApplyForm(false);
             return;
         }
         if (!FrameHasTooltip(m_frameId)) {
@@ -362,7 +410,7 @@ public:
         }
         CtlTextSetCodedText(count, TextEncodeFormat(TEXT_PARTY_COUNT, TEXT_PARAM_NUMBER_FIRST, n, 0));
         FrameShow(count, 1);
-        FrameApplyForm(m_frameId, L"PartyEntry");
+        ApplyForm(true);
     }
     void SelectByAgent (uint32_t agentId) {
         const unsigned player = agentId ? AvGetPlayerId(agentId) : 0;
@@ -393,6 +441,11 @@ public:
             FrameBroadcast(UI_MSG_GAME_SELECT_PLAYER, select, nullptr);
         }
         PtNotifySelection(m_frameId, { Type(), 1, m_partyId });
+    }
+    // One line of the row's forms, as wide as the list.
+    void OnMeasure (const FrameMsgMeasure & measure) override {
+        if (measure.size)
+            *measure.size = { measure.width, (float)ENTRY_HEIGHT };
     }
     void OnMouseOver (bool over) override { FrameSendMessage(Child(ENTRY_CHILD_SELECTION), SELECTION_MSG_OVER, PtParam(over), nullptr); }
     void OnRectChanged (const FrameMsgRectChanged &) override {
