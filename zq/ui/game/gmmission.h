@@ -205,3 +205,52 @@ struct GmMatchGeometry {
 GmMatchGeometry GmMatchGetGeometry (unsigned teams);
 // A card's state, for its owners' tests: its delay.
 float GmMatchTeamGetDelay (FrameId card);
+
+// ---------------------------------------------------------------------------
+// Mission selection: the player picks one of the caller's missions (or a
+// random one) and one of its foe options (or a random one). Create
+// parameter: a pointer to a const GmSelectMissionRequest *. On confirm the
+// window raises notification GM_SELECT_MISSION_NOTIFY_CHOSEN with a
+// GmSelectMissionChoice and closes; cancel closes it silently.
+
+int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmSelectMissionEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmSelectMissionFoeProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+struct GmSelectMissionFoe {
+    uint32_t value;
+    uint32_t nameText;
+    uint32_t descriptionText;
+};
+struct GmSelectMissionRequest {
+    TArray<uint32_t> missions;
+    TArray<GmSelectMissionFoe> foes;
+};
+struct GmSelectMissionChoice {
+    uint32_t missionId;
+    uint32_t foeValue; // GM_SELECT_MISSION_NO_FOE without options
+};
+constexpr uint32_t GM_SELECT_MISSION_NOTIFY_CHOSEN = 6;
+constexpr uint32_t GM_SELECT_MISSION_NO_FOE = 0xffffffff;
+// Entries kept of a request; the rest (and mission ids 0 or given twice)
+// are left out, logged.
+constexpr unsigned GM_SELECT_MISSION_MAX = 256;
+constexpr int32_t GM_SELECT_MISSION_CHILD_CONFIRM = 0;
+constexpr int32_t GM_SELECT_MISSION_CHILD_CANCEL = 1;
+constexpr int32_t GM_SELECT_MISSION_CHILD_LIST = 2;
+constexpr int32_t GM_SELECT_MISSION_CHILD_FOE = 3;
+constexpr int32_t GM_SELECT_MISSION_ENTRY_CHILD_SELECTION = 0;
+constexpr int32_t GM_SELECT_MISSION_ENTRY_CHILD_DESCRIPTION = 1;
+constexpr int32_t GM_SELECT_MISSION_ENTRY_CHILD_TITLE = 2;
+constexpr int32_t GM_SELECT_MISSION_ENTRY_CHILD_ART = 3;
+constexpr int32_t GM_SELECT_MISSION_FOE_CHILD_LIST = 0;
+constexpr int32_t GM_SELECT_MISSION_FOE_CHILD_DESCRIPTION = 1;
+constexpr int32_t GM_SELECT_MISSION_FOE_CHILD_LABEL = 2;
+constexpr int32_t GM_SELECT_MISSION_FOE_CHILD_NAME = 3;
+// The foe panel's private messages: the chosen option's value (out word;
+// a random option for the random choice, left as it is without options)
+// and the mission whose name it shows (by value).
+constexpr uint32_t GM_SELECT_MISSION_FOE_MSG_GET_VALUE = 70;
+constexpr uint32_t GM_SELECT_MISSION_FOE_MSG_SHOW_MISSION = 71;
+// The mission list's code of the random entry.
+constexpr int32_t GM_SELECT_MISSION_RANDOM = 0;

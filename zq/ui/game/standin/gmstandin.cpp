@@ -39,9 +39,6 @@ int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) 
 int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

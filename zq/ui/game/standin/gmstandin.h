@@ -13,7 +13,6 @@ int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The game's character doll, until the game's own control lands: it keeps
