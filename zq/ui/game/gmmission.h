@@ -254,3 +254,44 @@ constexpr uint32_t GM_SELECT_MISSION_FOE_MSG_GET_VALUE = 70;
 constexpr uint32_t GM_SELECT_MISSION_FOE_MSG_SHOW_MISSION = 71;
 // The mission list's code of the random entry.
 constexpr int32_t GM_SELECT_MISSION_RANDOM = 0;
+
+// ---------------------------------------------------------------------------
+// Unlock blurbs: the game view's queue (child GM_UNLOCK_BLURB_VIEW_CHILD)
+// shows one at a time a panel announcing an unlocked hero, account unlock,
+// mission or skill, which posts a chat line and fades out after its
+// reading time.
+
+int32_t GmUnlockBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t GM_UNLOCK_BLURB_VIEW_CHILD = 97;
+constexpr unsigned GM_UNLOCK_TYPES = 4;
+constexpr uint32_t GM_UNLOCK_HERO = 0;
+constexpr uint32_t GM_UNLOCK_ACCOUNT = 1;
+constexpr uint32_t GM_UNLOCK_MISSION = 2;
+constexpr uint32_t GM_UNLOCK_SKILL = 3;
+// The account unlock record (UI_MSG_ACCOUNT_UNLOCK_UPDATED).
+struct GmUnlockAccountRecord {
+    uint32_t row;
+    const wchar_t * name; // coded
+    const wchar_t * description; // coded, or null
+    uint32_t modelFile;
+};
+// Create parameter: the type and its message's record (words).
+struct GmUnlockBlurbCreate {
+    uint32_t type;
+    const void * data;
+};
+constexpr int32_t GM_UNLOCK_BLURB_CHILD_TITLE = 4;
+constexpr int32_t GM_UNLOCK_BLURB_CHILD_NAME = 5;
+constexpr int32_t GM_UNLOCK_BLURB_CHILD_DESCRIPTION = 6;
+constexpr float GM_UNLOCK_BLURB_MIN_SECONDS = 6;
+constexpr unsigned GM_UNLOCK_BLURB_CHAT_CHANNEL = 10;
+// The seconds a blurb stays shown for a description of so many
+// characters (the fade-in second not counted).
+float GmUnlockBlurbDisplaySeconds (unsigned chars);
+// Seconds a blurb shows (0 until known), for its owners' tests.
+float GmUnlockBlurbGetSeconds (FrameId blurb);
+// A hero joined the account's pool: {hero id, word, appearance words 2}.
+constexpr uint32_t UI_MSG_HERO_UNLOCK_ADDED = 0x100000bc;
+// Queues the blurb of an unlock message on the view's queue: false (and
+// nothing queued) for a message that names nothing to announce.
+bool GmViewQueueUnlockBlurb (FrameId view, uint32_t msgId, const void * record);
