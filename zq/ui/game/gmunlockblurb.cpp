@@ -99,9 +99,7 @@ void StartShowing (Blurb & b) {
 
 void TimeKnown (Blurb & b, float seconds) {
     b.seconds = seconds;
-    uint32_t active = 0;
-    FrameNotifyParent(b.frame, UI_FRAME_QUEUE_NOTIFY_IS_SHOWN, 0, &active);
-    if (active && FrameIsValid(b.frame))
+    if (GmQueueItemIsShown(b.frame) && FrameIsValid(b.frame))
         StartShowing(b);
 }
 
