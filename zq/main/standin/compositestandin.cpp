@@ -53,3 +53,11 @@ HGrTexture CompositeLoadUiTextureFile (unsigned) {
     // No model files without the composites: the picture stays empty.
     return nullptr;
 }
+HComposite CompositeCreateMonster (uint32_t, uint32_t, const MathVec3 *, HModel * outModel, float * outScale) {
+    // No monster composites: no model.
+    if (outModel)
+        *outModel = nullptr;
+    if (outScale)
+        *outScale = 1;
+    return nullptr;
+}

@@ -205,3 +205,93 @@ struct GmMatchGeometry {
 GmMatchGeometry GmMatchGetGeometry (unsigned teams);
 // A card's state, for its owners' tests: its delay.
 float GmMatchTeamGetDelay (FrameId card);
+
+// ---------------------------------------------------------------------------
+// Mission selection: the player picks one of the caller's missions (or a
+// random one) and one of its foe options (or a random one). Create
+// parameter: a pointer to a const GmSelectMissionRequest *. On confirm the
+// window raises notification GM_SELECT_MISSION_NOTIFY_CHOSEN with a
+// GmSelectMissionChoice and closes; cancel closes it silently.
+
+int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmSelectMissionEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmSelectMissionFoeProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+struct GmSelectMissionFoe {
+    uint32_t value;
+    uint32_t nameText;
+    uint32_t descriptionText;
+};
+struct GmSelectMissionRequest {
+    TArray<uint32_t> missions;
+    TArray<GmSelectMissionFoe> foes;
+};
+struct GmSelectMissionChoice {
+    uint32_t missionId;
+    uint32_t foeValue; // GM_SELECT_MISSION_NO_FOE without options
+};
+constexpr uint32_t GM_SELECT_MISSION_NOTIFY_CHOSEN = 6;
+constexpr uint32_t GM_SELECT_MISSION_NO_FOE = 0xffffffff;
+// Entries kept of a request; the rest (and mission ids 0 or given twice)
+// are left out, logged.
+constexpr unsigned GM_SELECT_MISSION_MAX = 256;
+constexpr int32_t GM_SELECT_MISSION_CHILD_CONFIRM = 0;
+constexpr int32_t GM_SELECT_MISSION_CHILD_CANCEL = 1;
+constexpr int32_t GM_SELECT_MISSION_CHILD_LIST = 2;
+constexpr int32_t GM_SELECT_MISSION_CHILD_FOE = 3;
+constexpr int32_t GM_SELECT_MISSION_ENTRY_CHILD_SELECTION = 0;
+constexpr int32_t GM_SELECT_MISSION_ENTRY_CHILD_DESCRIPTION = 1;
+constexpr int32_t GM_SELECT_MISSION_ENTRY_CHILD_TITLE = 2;
+constexpr int32_t GM_SELECT_MISSION_ENTRY_CHILD_ART = 3;
+constexpr int32_t GM_SELECT_MISSION_FOE_CHILD_LIST = 0;
+constexpr int32_t GM_SELECT_MISSION_FOE_CHILD_DESCRIPTION = 1;
+constexpr int32_t GM_SELECT_MISSION_FOE_CHILD_LABEL = 2;
+constexpr int32_t GM_SELECT_MISSION_FOE_CHILD_NAME = 3;
+// The foe panel's private messages: the chosen option's value (out word;
+// a random option for the random choice, left as it is without options)
+// and the mission whose name it shows (by value).
+constexpr uint32_t GM_SELECT_MISSION_FOE_MSG_GET_VALUE = 70;
+constexpr uint32_t GM_SELECT_MISSION_FOE_MSG_SHOW_MISSION = 71;
+// The mission list's code of the random entry.
+constexpr int32_t GM_SELECT_MISSION_RANDOM = 0;
+
+// ---------------------------------------------------------------------------
+// Unlock blurbs: the game view's queue (child GM_UNLOCK_BLURB_VIEW_CHILD)
+// shows one at a time a panel announcing an unlocked hero, account unlock,
+// mission or skill, which posts a chat line and fades out after its
+// reading time.
+
+int32_t GmUnlockBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t GM_UNLOCK_BLURB_VIEW_CHILD = 97;
+constexpr unsigned GM_UNLOCK_TYPES = 4;
+constexpr uint32_t GM_UNLOCK_HERO = 0;
+constexpr uint32_t GM_UNLOCK_ACCOUNT = 1;
+constexpr uint32_t GM_UNLOCK_MISSION = 2;
+constexpr uint32_t GM_UNLOCK_SKILL = 3;
+// The account unlock record (UI_MSG_ACCOUNT_UNLOCK_UPDATED).
+struct GmUnlockAccountRecord {
+    uint32_t row;
+    const wchar_t * name; // coded
+    const wchar_t * description; // coded, or null
+    uint32_t modelFile;
+};
+// Create parameter: the type and its message's record (words).
+struct GmUnlockBlurbCreate {
+    uint32_t type;
+    const void * data;
+};
+constexpr int32_t GM_UNLOCK_BLURB_CHILD_TITLE = 4;
+constexpr int32_t GM_UNLOCK_BLURB_CHILD_NAME = 5;
+constexpr int32_t GM_UNLOCK_BLURB_CHILD_DESCRIPTION = 6;
+constexpr float GM_UNLOCK_BLURB_MIN_SECONDS = 6;
+constexpr unsigned GM_UNLOCK_BLURB_CHAT_CHANNEL = 10;
+// The seconds a blurb stays shown for a description of so many
+// characters (the fade-in second not counted).
+float GmUnlockBlurbDisplaySeconds (unsigned chars);
+// Seconds a blurb shows (0 until known), for its owners' tests.
+float GmUnlockBlurbGetSeconds (FrameId blurb);
+// A hero joined the account's pool: {hero id, word, appearance words 2}.
+constexpr uint32_t UI_MSG_HERO_UNLOCK_ADDED = 0x100000bc;
+// Queues the blurb of an unlock message on the view's queue: false (and
+// nothing queued) for a message that names nothing to announce.
+bool GmViewQueueUnlockBlurb (FrameId view, uint32_t msgId, const void * record);

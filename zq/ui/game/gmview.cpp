@@ -3,8 +3,13 @@
 // HUD elements, its layout, the full-screen world map, the scene it draws
 // each frame and its teardown.
 #include "zq/ui/game/gmview.h"
+#include "zq/account/cli/accountcli.h"
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/game/agenttext/agenttext.h"
+<<<<<<< HEAD
+=======
+#include "zq/ui/game/attributes/attrib.h"
+>>>>>>> fin81
 #include "zq/ui/game/autotourn/atn.h"
 #include "zq/ui/game/book/book.h"
 #include "zq/ui/game/compass/compass.h"
@@ -324,6 +329,7 @@ const HudChild s_hud[] = {
     { 15, L"StClock", ClockProc, 78872, 0x800, 9, WHEN_ALWAYS, 0 },
     { 85, L"MissionStatus", UiPlacementContainerProc, 59866, 0, 4, WHEN_ALWAYS, 0 },
     { 96, L"NotifyText", UiFrameQueueProc, 51771, 0, 0, WHEN_ALWAYS, 0 },
+    { GM_UNLOCK_BLURB_VIEW_CHILD, L"UnlockBlurb", UiFrameQueueProc, 0, 0, 0, WHEN_ALWAYS, 0 },
     { CONTROL_PERF, L"Perf", GmPerfProc, 0, 0, 8, WHEN_PERF, 0 },
     { 102, L"SkillMonitor", GmSkillMonitorProc, 746, 0, 1, WHEN_ALWAYS, 0 },
     { 110, L"StartMenuBar", GmStartMenuButtonProc, 749, 0x20, 7, WHEN_ALWAYS, 0 },
@@ -758,6 +764,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_TRADE_OPENED);
             FrameSubscribe(view, UI_MSG_DYE_ITEM_REQUEST);
             FrameSubscribe(view, UI_MSG_STORAGE_OPEN);
+            for (uint32_t msgId : { UI_MSG_HERO_UNLOCK_ADDED, UI_MSG_ACCOUNT_UNLOCK_UPDATED, UI_MSG_CHAR_UNLOCK_SET, UI_MSG_ACCOUNT_UNLOCK_ADDED })
+                FrameSubscribe(view, msgId);
             for (uint32_t msgId : { UI_MSG_SALVAGE_PENDING, UI_MSG_SALVAGE_ANSWER, UI_MSG_SALVAGE_CLOSE, UI_MSG_UPGRADE_CLOSE })
                 FrameSubscribe(view, msgId);
             for (uint32_t msgId : { UI_MSG_UPGRADE_REQUEST, UI_MSG_UPGRADE_PREVIEW, UI_MSG_UPGRADE_READY })
@@ -902,6 +910,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (msg && !DialogGetFrame(view, DLG_FEAT_BOARD))
                 if (const FrameId board = GmViewOpenDialog(view, DLG_FEAT_BOARD, true, nullptr))
                     FrameSendMessage(board, UI_MSG_FEAT_BOARD_OPEN, msg, nullptr);
+            return 0;
+        case UI_MSG_HERO_UNLOCK_ADDED:
+        case UI_MSG_ACCOUNT_UNLOCK_UPDATED:
+        case UI_MSG_CHAR_UNLOCK_SET:
+        case UI_MSG_ACCOUNT_UNLOCK_ADDED:
+            (void)GmViewQueueUnlockBlurb(view, hdr.msgId, msg);
             return 0;
         case UI_MSG_MISSION_VALUE_97:
             // The server rolls a chapter's credits over the view.

@@ -1,7 +1,12 @@
 // The game view: its HUD by map kind and observing, show types, the
 // customizable elements, the floating dialogs and their preferences, the
 // layout of the score summary, the full-screen world map and the scene draw.
+<<<<<<< HEAD
 #include "zq/ui/game/autotourn/atn.h"
+=======
+#include "zq/account/cli/accountcli.h"
+#include "zq/ui/game/attributes/attrib.h"
+>>>>>>> fin81
 #include "zq/ui/game/book/book.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gm.h"
@@ -90,14 +95,18 @@ TEST_F(GameView, TheHudByMapKindAndObserving) {
         int district;
         std::set<int32_t> codes;
     };
-    const std::set<int32_t> playing = { 1, 11, 12, 13, 14, 15, 75, 77, 79, 84, 85, 89, 92, 93, 94, 95, 96, 101, 102, 103, 104, 108, 109, 110, 111, 112, 113 };
+    const std::set<int32_t> playing = { 1, 11, 12, 13, 14, 15, 75, 77, 79, 84, 85, 89, 92, 93, 94, 95, 96, 97, 101, 102, 103, 104, 108, 109, 110, 111, 112, 113 };
     // An outpost also shows its map title (child 0).
     std::set<int32_t> outpostDistrict = playing;
     outpostDistrict.insert({ 0, 76 });
     const Case cases[] = {
         { "game map", 1, false, 0, playing },
         { "outpost with a district", 0, false, 3, outpostDistrict },
+<<<<<<< HEAD
         { "observing", 1, true, 0, { 1, 12, 14, 15, 77, 85, 86, 88, 90, 94, 96, 102, 110, 111 } },
+=======
+        { "observing", 1, true, 0, { 1, 12, 14, 15, 77, 85, 86, 88, 94, 96, 97, 102, 110, 111 } },
+>>>>>>> fin81
     };
     for (const Case & k : cases) {
         In([&] {
@@ -1221,5 +1230,30 @@ TEST_F(GameView, TheServerOpeningTheStorageMakesTheWindowAgain) {
         EXPECT_NE(second, first);
         EXPECT_TRUE(CtlPageGetItemFrame(FrameGetChild(second, INV_ACCOUNT_CHILD_PAGES), INV_ACCOUNT_PAGE_MATERIALS));
         FrameDestroy(second);
+    });
+}
+
+// The view's unlock queue takes the unlock messages in turn; a mission
+// unlock of mission 0 makes no blurb.
+TEST_F(GameView, UnlockMessagesQueueBlurbs) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        const FrameId queue = FrameGetChild(view, GM_UNLOCK_BLURB_VIEW_CHILD);
+        ASSERT_TRUE(queue);
+        const uint32_t none[2] = { 0, 1 }, mission[2] = { 5, 1 }, skill[2] = { 12, 1 };
+        FrameBroadcast(UI_MSG_CHAR_UNLOCK_SET, const_cast<uint32_t *>(none), nullptr);
+        EXPECT_FALSE(FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0));
+        FrameBroadcast(UI_MSG_CHAR_UNLOCK_SET, const_cast<uint32_t *>(mission), nullptr);
+        FrameBroadcast(UI_MSG_ACCOUNT_UNLOCK_ADDED, const_cast<uint32_t *>(skill), nullptr);
+        const FrameId first = FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0);
+        ASSERT_TRUE(first);
+        const FrameId second = FrameGetRelative(queue, FRAME_REL_NEXT_CHILD, first);
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(FrameHasClass(first, GmUnlockBlurbProc));
+        EXPECT_TRUE(FrameHasClass(second, GmUnlockBlurbProc));
+        EXPECT_TRUE(FrameIsShown(first));
+        EXPECT_FALSE(FrameIsShown(second));
+        UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
