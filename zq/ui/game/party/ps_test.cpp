@@ -315,12 +315,13 @@ TEST_F(PartySearchWindow, TheDescriptionRowPostsOnEnterAndSendsATypeChangeAlone)
 }
 
 TEST_F(PartySearchWindow, AnOwnIdWithoutItsEntryCountsAsNone) {
+    In([] { CharCliPlayerAdd(11, 111, L"Boss"); });
     OwnParty({ 11 }, 0);
     Post({ .id = 2 });
     Own(9);
     Open();
     In([] {
-        EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(TextEncode(57318)));
+        EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(TextEncodeFormat(57318, 10, L"Boss", 0)));
         EXPECT_FALSE(CtlBtnIsChecked(Child(PS_CHILD_POST_CHECK)));
         FrameSendMessage(Child(PS_CHILD_DESCRIPTION), PS_DESC_MSG_SYNC, nullptr, nullptr);
         FrameBroadcast(UI_MSG_PARTY_SEARCH_OWN, nullptr, nullptr);
@@ -441,6 +442,41 @@ TEST_F(PartySearchWindow, LosingTheLastHenchmanLeavesTheHenchmenTab) {
         EXPECT_EQ(ActiveTab(), PS_LIST_PARTIES);
         EXPECT_FALSE(CtlPageIsEnabled(Child(PS_CHILD_TABS), PS_LIST_HENCHMEN));
     });
+}
+
+TEST_F(PartySearchWindow, TheStatusLineNamesThePartysLeaderUnlessThePlayerFormsIt) {
+    In([] {
+        CharCliPlayerAdd(11, 111, L"Boss");
+        Hireable(50, true);
+    });
+    struct Case {
+        const char * what;
+        uint32_t tab;
+        std::vector<uint32_t> players; // empty: no own party yet
+        uint32_t forming;
+        uint32_t stringId;
+        bool named;
+    };
+    const Case cases[] = {
+        { "henchmen, no party yet: no name", PS_LIST_HENCHMEN, {}, 0, 57767, false },
+        { "parties, a member", PS_LIST_PARTIES, { 11, 12 }, 0, 57318, true },
+        { "parties, the leader forming", PS_LIST_PARTIES, { 11, 12 }, 1, 52135, false },
+        { "henchmen, a member", PS_LIST_HENCHMEN, { 11, 12 }, 0, 57767, true },
+        { "henchmen, the leader forming", PS_LIST_HENCHMEN, { 11, 12 }, 1, 57766, false },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.players.empty())
+            OwnParty(c.players, c.forming);
+        In([&] { GmContextGet().partySearchTab = c.tab; });
+        Open();
+        In([&] {
+            ASSERT_EQ(ActiveTab(), c.tab);
+            const wchar_t * expected = c.named ? TextEncodeFormat(c.stringId, 10, L"Boss", 0) : c.stringId == 57767 ? TextEncodeFormat(c.stringId, 10, nullptr, 0) : TextEncode(c.stringId);
+            EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(expected));
+            FrameDestroy(Window());
+        });
+    }
 }
 
 TEST_F(PartySearchWindow, HenchmenAreMarkedHiredAndDismissed) {
