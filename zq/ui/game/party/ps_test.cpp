@@ -4,6 +4,8 @@
 #include "zq/ui/game/party/pstest.h"
 
 #include "engine/frame/frlocal.h"
+#include "zq/const/const.h"
+#include "zq/ui/game/gmagentstatus.h"
 
 #include <gtest/gtest.h>
 
@@ -535,6 +537,23 @@ TEST_F(PartySearchWindow, HeroesListByProfessionAndLaterOnesAtTheEnd) {
         ListNotify(PS_LIST_HEROES, PS_LIST_NOTIFY_SELECTED, 1);
         EXPECT_TRUE(Enabled(PS_CHILD_ADD_HERO));
         EXPECT_FALSE(Enabled(PS_CHILD_REMOVE));
+    });
+}
+
+TEST_F(PartySearchWindow, AHeroShowsItsStandardNameUnlessThePlayerRenamedIt) {
+    In([] {
+        Hero(1, 5);
+        CharHeroData renamed = { 2, 0, 12, 3, 4, 1, L"Sparky", 0 };
+        ASSERT_TRUE(CharCliHeroDataSet(renamed));
+        GmContextGet().partySearchTab = PS_LIST_HEROES;
+    });
+    OwnParty({ 11 });
+    Open();
+    In([] {
+        const auto name = [] (uint32_t heroId) { return TextOf(FrameGetChild(CtlFrameListGetItemFrameId(ListOf(PS_LIST_HEROES), (int32_t)heroId), 0)); };
+        ASSERT_NE(ConstHeroGetClientData(1).nameTextId, 0u);
+        EXPECT_EQ(name(1), Coded(TextEncodeFormat(1222, 10, GmProfessionText(5, 0, 10), 11, TextEncode(ConstHeroGetClientData(1).nameTextId), 0)));
+        EXPECT_EQ(name(2), Coded(TextEncodeFormat(1222, 10, GmProfessionText(3, 4, 12), 8, L"Sparky", 0)));
     });
 }
 
