@@ -652,6 +652,76 @@ TEST_F(PartySearchWindow, TheObservedPartiesShowAsManyRostersAsColumnsAndFreezeU
     });
 }
 
+TEST_F(PartySearchWindow, TheObservedPartiesSitInTheHudsNearestCornerInColumnsFourApart) {
+    uint32_t tokens[5] = { 101, 102, 103, 104, 105 };
+    In([&] {
+        MissionContext * m = MissionCliContext();
+        m->mapKind = MISSION_MAP_GAME;
+        for (uint32_t i = 0; i < 5; ++i)
+            ASSERT_TRUE(TeamTableAdd(&m->teams, 20 + i, tokens[i], 0, 1, 0, L"Team"));
+        MathVec2 root{};
+        FrameGetRootSize(&root);
+        ASSERT_GT(root.x, 700.0f);
+        ASSERT_GT(root.y, 300.0f);
+        const FrameId hud = FrameCreate(UiGetRootFrame(), 0, WINDOW + 2, PtObservedPartiesHudProc, nullptr, L"ObservedPartiesHud");
+        FrameBroadcast(UI_MSG_PARTY_FLAG100, nullptr, nullptr);
+        const FrameId panel = FrameGetChild(hud, PS_HUD_CHILD_PANEL);
+        ASSERT_NE(panel, 0u);
+        // The panel's background takes margins: the HUD leaves the rosters
+        // 660 across.
+        MathRect margins{};
+        FrameGetMargins(panel, &margins);
+        const float across = margins.x0 + margins.x1;
+        const float hudWidth = 660 + across;
+        FrameSetPos(hud, { 0, 0 });
+        FrameSetSize(hud, { hudWidth, 200 });
+        uintptr_t msg[2] = { 5, (uintptr_t)tokens };
+        FrameBroadcast(UI_MSG_OBSERVED_TEAMS, msg, nullptr);
+        const auto place = [] (FrameId f) {
+            MathVec2 pos{}, size{};
+            FrameGetRects(f, &pos, &size, nullptr, nullptr);
+            return std::pair{ pos, size };
+        };
+        IFrameLayoutPass();
+        IFrameLayoutPass();
+        // 660 wide: three rosters of 220, 4 apart, along the panel's top.
+        const MathVec2 panelSize = place(panel).second;
+        EXPECT_EQ(panelSize.x, hudWidth);
+        std::vector<float> widths;
+        EXPECT_EQ(RosterXs(panel, &widths), (std::vector<float>{ 0, 224, 448 }));
+        EXPECT_EQ(widths, (std::vector<float>{ 220, 220, 220 }));
+        // The HUD's nearest screen corner takes the panel, which is
+        // narrower than the HUD once two teams are left.
+        msg[0] = 2;
+        FrameBroadcast(UI_MSG_OBSERVED_TEAMS, msg, nullptr);
+        struct Case {
+            const char * what;
+            MathVec2 pos;
+            bool left;
+            bool lower;
+        };
+        const Case cases[] = {
+            { "lower left", { 0, 0 }, true, true },
+            { "upper left", { 0, root.y - 200 }, true, false },
+            { "upper right", { root.x - hudWidth, root.y - 200 }, false, false },
+            { "lower right", { root.x - hudWidth, 0 }, false, true },
+        };
+        for (const Case & c : cases) {
+            SCOPED_TRACE(c.what);
+            FrameSetPos(hud, c.pos);
+            IFrameLayoutPass();
+            IFrameLayoutPass();
+            const auto [pos, size] = place(panel);
+            EXPECT_EQ(size.x, 560 + across);
+            EXPECT_TRUE(size.y > 0 && size.y < 200);
+            EXPECT_EQ(pos.x, c.left ? 0.0f : hudWidth - size.x);
+            EXPECT_EQ(pos.y, c.lower ? 0.0f : 200.0f - size.y);
+        }
+        FrameDestroy(hud);
+        m->mapKind = 0;
+    });
+}
+
 TEST_F(PartySearchWindow, TheMinionRosterGroupsTeamAgentsByClass) {
     In([] {
         ASSERT_TRUE(CharCliAgentSetClassFlags(60, PS_MINION_CLASS_LISTED));
