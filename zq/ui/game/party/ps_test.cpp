@@ -761,3 +761,58 @@ TEST_F(PartySearchWindow, TheMinionRosterGroupsTeamAgentsByClass) {
         FrameDestroy(roster);
     });
 }
+
+TEST_F(PartySearchWindow, TheMinionRosterStacksItsShownGroupsFromTheTop) {
+    In([] {
+        ASSERT_TRUE(CharCliAgentSetClassFlags(60, PS_MINION_CLASS_LISTED));
+        ASSERT_TRUE(CharCliAgentSetClassFlags(61, PS_MINION_CLASS_SECOND));
+        ASSERT_TRUE(CharCliAgentSetClassFlags(62, PS_MINION_CLASS_SECOND));
+        uint32_t party = 0;
+        const FrameId roster = FrameCreate(UiGetRootFrame(), 0, WINDOW + 3, PtMinionRosterProc, &party, nullptr);
+        FrameSetPos(roster, { 10, 20 });
+        FrameSetSize(roster, { 300, 400 });
+        for (uint32_t agent : { 60u, 61u, 62u }) {
+            uintptr_t msg[2] = { 0, (uintptr_t)&agent };
+            FrameBroadcast(UI_MSG_PARTY_MINION_ADDED, msg, nullptr);
+        }
+        // Each shown frame's slot follows the one above it; its lower edge
+        // sits 5 above the slot's.
+        const auto check = [&] (std::vector<int32_t> shown) {
+            IFrameLayoutPass();
+            IFrameLayoutPass();
+            float top = 400;
+            for (int32_t id : shown) {
+                const FrameId f = FrameGetChild(roster, id);
+                ASSERT_TRUE(FrameIsShown(f)) << id;
+                MathVec2 pos{}, size{};
+                FrameGetRects(f, &pos, &size, nullptr, nullptr);
+                // A header's name is a string id, which measures empty here.
+                if (id == PS_MINION_CHILD_LIST1 || id == PS_MINION_CHILD_LIST2) {
+                    EXPECT_GT(size.y, 0.0f) << id;
+                }
+                EXPECT_EQ(size.x, 300.0f) << id;
+                EXPECT_EQ(pos.y, top - size.y + 5) << id;
+                top -= size.y;
+            }
+            MathVec2 measured{};
+            FrameMeasure(&measured, roster, { 300, 400 });
+            EXPECT_EQ(measured.y, 400 - top);
+        };
+        {
+            SCOPED_TRACE("both groups open");
+            check({ PS_MINION_CHILD_HEADER1, PS_MINION_CHILD_LIST1, PS_MINION_CHILD_HEADER2, PS_MINION_CHILD_LIST2 });
+        }
+        {
+            SCOPED_TRACE("the first group closed");
+            FrameNotifyParent(FrameGetChild(roster, PS_MINION_CHILD_HEADER1), UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED, 0, nullptr);
+            check({ PS_MINION_CHILD_HEADER1, PS_MINION_CHILD_HEADER2, PS_MINION_CHILD_LIST2 });
+        }
+        {
+            SCOPED_TRACE("the first group gone");
+            uintptr_t gone[2] = { 0, 60 };
+            FrameBroadcast(UI_MSG_PARTY_MINION_REMOVED, gone, nullptr);
+            check({ PS_MINION_CHILD_HEADER2, PS_MINION_CHILD_LIST2 });
+        }
+        FrameDestroy(roster);
+    });
+}
