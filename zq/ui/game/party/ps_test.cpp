@@ -474,7 +474,8 @@ TEST_F(PartySearchWindow, TheStatusLineNamesThePartysLeaderUnlessThePlayerFormsI
         Open();
         In([&] {
             ASSERT_EQ(ActiveTab(), c.tab);
-            const wchar_t * expected = c.named ? TextEncodeFormat(c.stringId, 10, L"Boss", 0) : c.stringId == 57767 ? TextEncodeFormat(c.stringId, 10, nullptr, 0) : TextEncode(c.stringId);
+            const wchar_t * expected = c.named ? TextEncodeFormat(c.stringId, 10, L"Boss", 0) : c.stringId == 57767 ? TextEncodeFormat(c.stringId, 10, nullptr, 0)
+                                                                                                                    : TextEncode(c.stringId);
             EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(expected));
             FrameDestroy(Window());
         });

@@ -1,8 +1,8 @@
 // The party search window: three tabs (posted parties, heroes, henchmen),
 // the status line, the own party's post row and the action buttons. The
 // window keeps no copy of the party client's state: every update reads it.
-#include "zq/ui/game/party/pslocal.h"
 #include "zq/ui/game/party/party.h"
+#include "zq/ui/game/party/pslocal.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
