@@ -1,6 +1,7 @@
 // The party search window on the device: three categories of posted
 // parties, the own entry, request icons and a party's card.
 #include "zq/ui/device/uidevice.h"
+#include "zq/ui/device/uidevwnd.h"
 
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
@@ -30,6 +31,7 @@ void StorePartySearchArt () {
         StoreArt(id, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff306030u, 0xff80c080u); });
     StoreArt(UI_ART_BTN_DISABLED, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff303030u, 0xff606060u); });
     StoreArt(UI_ART_EXPAND, 64, 16, [] (unsigned x, unsigned y) { return RingTexel(x, y, 16, 0, 0.35f, 0xffc0c0c0u); });
+    StorePanelArt(UI_ART_TIP_BORDER, 0xe0101820, 0xffa0a0a0);
     // The request icons: asked (green), asking (blue), both (yellow).
     StoreArt(265576, 128, 16, [] (unsigned x, unsigned y) {
         const uint32_t colours[] = { 0xff40c040u, 0xff4080ffu, 0xffffd040u, 0 };
@@ -55,10 +57,46 @@ void Add (uint32_t id, uint32_t type, uint32_t region, uint32_t size, const wcha
     entries[id] = e;
 }
 
-TEST_F(UiOnDevice, ThePartySearchWithThreeCategoriesAndACard) {
+// The texts the parties list and the card show, in plain words.
+void UsePartySearchStrings (const std::wstring & path) {
+    UseStrings(path, {
+                         { 1, L"" },
+                         { 8, L"%str1%" },
+                         { 1222, L"%str2%" },
+                         { 57782, L"Questing" },
+                         { 57784, L"Missions" },
+                         { 57785, L"Trading" },
+                         { 57786, L"Guild" },
+                         { 57833, L"Other" },
+                         { 57884, L"%str1% (%num1%)" },
+                         { 57885, L"%str1% (%num1% of %num2%)" },
+                         { 52271, L"%num1% pl." },
+                         { 52272, L"%num1% pl." },
+                         { 52273, L"%num1% pl." },
+                         { 57778, L"%str1%" },
+                         { 57736, L"%str1%" },
+                         { 57775, L"%str1%" },
+                         { 52269, L"Dist. %num1%" },
+                         { 52270, L"Dist. %num1%" },
+                         { 57776, L"%str1%" },
+                         { 57770, L"%str1% asks to join" },
+                         { 57771, L"You asked %str1%" },
+                         { 57772, L"%str1% and you both asked" },
+                         { 57317, L"Posted by %str1%: %str2%" },
+                     });
+}
+
+class PartySearchOnDevice : public WindowsOnDevice {
+protected:
+    CFileTestDir m_dir{ L"zq-uipsearch" };
+};
+
+TEST_F(PartySearchOnDevice, ThePartySearchWithThreeCategoriesAndACard) {
     StorePartySearchArt();
     FrameId window = 0, card = 0;
     In([&] {
+        UsePartySearchStrings(m_dir.Path(L"strings.dat"));
+        RegisterForm(L"UiCtlGroupHeader", { 200, 20 }, { { 0, 2, 2, 16, 16, FRAME_FORM_L | FRAME_FORM_T, 0, 0 }, { 1, 22, 0, 178, 20, FRAME_FORM_L | FRAME_FORM_R | FRAME_FORM_T, 0, 0 } });
         MissionCliContext()->districtNumber = 1;
         MissionCliContext()->districtRegion = 3;
         GmContextGet().partySearchTab = PS_LIST_PARTIES;
@@ -77,15 +115,14 @@ TEST_F(UiOnDevice, ThePartySearchWithThreeCategoriesAndACard) {
         HideRootChildren();
         window = FrameCreate(UiGetRootFrame(), 0, 13, PartySearch, nullptr, L"PartySearch");
         FrameAddClass(window, UiCtlBackgroundProc, 0);
-        FrameSetPos(window, { 40, 100 });
-        FrameSetSize(window, { 640, 400 });
+        FrameSetPos(window, { 40, 160 });
+        FrameSetSize(window, { 640, 360 });
         uint32_t id = 6;
         card = FrameCreate(UiGetRootFrame(), PS_ENTRY_STYLE_CARD, 14, PtSearchPartyEntryProc, &id, nullptr);
-        FrameSetPos(card, { 500, 20 });
-        FrameSetSize(card, { 280, 80 });
+        FrameSetPos(card, { 500, 10 });
+        FrameSetSize(card, { 280, 140 });
     });
-    Draw(0.016f);
-    CheckGolden("party_search", Draw(0.1f));
+    CheckGolden("party_search", Settled());
     In([&] {
         FrameDestroy(card);
         FrameDestroy(window);

@@ -4,6 +4,8 @@
 #include "zq/ui/game/party/pstest.h"
 
 #include "engine/frame/frlocal.h"
+#include "zq/const/const.h"
+#include "zq/ui/game/gmagentstatus.h"
 
 #include <gtest/gtest.h>
 
@@ -315,12 +317,13 @@ TEST_F(PartySearchWindow, TheDescriptionRowPostsOnEnterAndSendsATypeChangeAlone)
 }
 
 TEST_F(PartySearchWindow, AnOwnIdWithoutItsEntryCountsAsNone) {
+    In([] { CharCliPlayerAdd(11, 111, L"Boss"); });
     OwnParty({ 11 }, 0);
     Post({ .id = 2 });
     Own(9);
     Open();
     In([] {
-        EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(TextEncode(57318)));
+        EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(TextEncodeFormat(57318, 10, L"Boss", 0)));
         EXPECT_FALSE(CtlBtnIsChecked(Child(PS_CHILD_POST_CHECK)));
         FrameSendMessage(Child(PS_CHILD_DESCRIPTION), PS_DESC_MSG_SYNC, nullptr, nullptr);
         FrameBroadcast(UI_MSG_PARTY_SEARCH_OWN, nullptr, nullptr);
@@ -443,6 +446,42 @@ TEST_F(PartySearchWindow, LosingTheLastHenchmanLeavesTheHenchmenTab) {
     });
 }
 
+TEST_F(PartySearchWindow, TheStatusLineNamesThePartysLeaderUnlessThePlayerFormsIt) {
+    In([] {
+        CharCliPlayerAdd(11, 111, L"Boss");
+        Hireable(50, true);
+    });
+    struct Case {
+        const char * what;
+        uint32_t tab;
+        std::vector<uint32_t> players; // empty: no own party yet
+        uint32_t forming;
+        uint32_t stringId;
+        bool named;
+    };
+    const Case cases[] = {
+        { "henchmen, no party yet: no name", PS_LIST_HENCHMEN, {}, 0, 57767, false },
+        { "parties, a member", PS_LIST_PARTIES, { 11, 12 }, 0, 57318, true },
+        { "parties, the leader forming", PS_LIST_PARTIES, { 11, 12 }, 1, 52135, false },
+        { "henchmen, a member", PS_LIST_HENCHMEN, { 11, 12 }, 0, 57767, true },
+        { "henchmen, the leader forming", PS_LIST_HENCHMEN, { 11, 12 }, 1, 57766, false },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.players.empty())
+            OwnParty(c.players, c.forming);
+        In([&] { GmContextGet().partySearchTab = c.tab; });
+        Open();
+        In([&] {
+            ASSERT_EQ(ActiveTab(), c.tab);
+            const wchar_t * expected = c.named ? TextEncodeFormat(c.stringId, 10, L"Boss", 0) : c.stringId == 57767 ? TextEncodeFormat(c.stringId, 10, nullptr, 0)
+                                                                                                                    : TextEncode(c.stringId);
+            EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(expected));
+            FrameDestroy(Window());
+        });
+    }
+}
+
 TEST_F(PartySearchWindow, HenchmenAreMarkedHiredAndDismissed) {
     In([] {
         Hireable(50, true);
@@ -499,6 +538,23 @@ TEST_F(PartySearchWindow, HeroesListByProfessionAndLaterOnesAtTheEnd) {
         ListNotify(PS_LIST_HEROES, PS_LIST_NOTIFY_SELECTED, 1);
         EXPECT_TRUE(Enabled(PS_CHILD_ADD_HERO));
         EXPECT_FALSE(Enabled(PS_CHILD_REMOVE));
+    });
+}
+
+TEST_F(PartySearchWindow, AHeroShowsItsStandardNameUnlessThePlayerRenamedIt) {
+    In([] {
+        Hero(1, 5);
+        CharHeroData renamed = { 2, 0, 12, 3, 4, 1, L"Sparky", 0 };
+        ASSERT_TRUE(CharCliHeroDataSet(renamed));
+        GmContextGet().partySearchTab = PS_LIST_HEROES;
+    });
+    OwnParty({ 11 });
+    Open();
+    In([] {
+        const auto name = [] (uint32_t heroId) { return TextOf(FrameGetChild(CtlFrameListGetItemFrameId(ListOf(PS_LIST_HEROES), (int32_t)heroId), 0)); };
+        ASSERT_NE(ConstHeroGetClientData(1).nameTextId, 0u);
+        EXPECT_EQ(name(1), Coded(TextEncodeFormat(1222, 10, GmProfessionText(5, 0, 10), 11, TextEncode(ConstHeroGetClientData(1).nameTextId), 0)));
+        EXPECT_EQ(name(2), Coded(TextEncodeFormat(1222, 10, GmProfessionText(3, 4, 12), 8, L"Sparky", 0)));
     });
 }
 
@@ -597,6 +653,76 @@ TEST_F(PartySearchWindow, TheObservedPartiesShowAsManyRostersAsColumnsAndFreezeU
     });
 }
 
+TEST_F(PartySearchWindow, TheObservedPartiesSitInTheHudsNearestCornerInColumnsFourApart) {
+    uint32_t tokens[5] = { 101, 102, 103, 104, 105 };
+    In([&] {
+        MissionContext * m = MissionCliContext();
+        m->mapKind = MISSION_MAP_GAME;
+        for (uint32_t i = 0; i < 5; ++i)
+            ASSERT_TRUE(TeamTableAdd(&m->teams, 20 + i, tokens[i], 0, 1, 0, L"Team"));
+        MathVec2 root{};
+        FrameGetRootSize(&root);
+        ASSERT_GT(root.x, 700.0f);
+        ASSERT_GT(root.y, 300.0f);
+        const FrameId hud = FrameCreate(UiGetRootFrame(), 0, WINDOW + 2, PtObservedPartiesHudProc, nullptr, L"ObservedPartiesHud");
+        FrameBroadcast(UI_MSG_PARTY_FLAG100, nullptr, nullptr);
+        const FrameId panel = FrameGetChild(hud, PS_HUD_CHILD_PANEL);
+        ASSERT_NE(panel, 0u);
+        // The panel's background takes margins: the HUD leaves the rosters
+        // 660 across.
+        MathRect margins{};
+        FrameGetMargins(panel, &margins);
+        const float across = margins.x0 + margins.x1;
+        const float hudWidth = 660 + across;
+        FrameSetPos(hud, { 0, 0 });
+        FrameSetSize(hud, { hudWidth, 200 });
+        uintptr_t msg[2] = { 5, (uintptr_t)tokens };
+        FrameBroadcast(UI_MSG_OBSERVED_TEAMS, msg, nullptr);
+        const auto place = [] (FrameId f) {
+            MathVec2 pos{}, size{};
+            FrameGetRects(f, &pos, &size, nullptr, nullptr);
+            return std::pair{ pos, size };
+        };
+        IFrameLayoutPass();
+        IFrameLayoutPass();
+        // 660 wide: three rosters of 220, 4 apart, along the panel's top.
+        const MathVec2 panelSize = place(panel).second;
+        EXPECT_EQ(panelSize.x, hudWidth);
+        std::vector<float> widths;
+        EXPECT_EQ(RosterXs(panel, &widths), (std::vector<float>{ 0, 224, 448 }));
+        EXPECT_EQ(widths, (std::vector<float>{ 220, 220, 220 }));
+        // The HUD's nearest screen corner takes the panel, which is
+        // narrower than the HUD once two teams are left.
+        msg[0] = 2;
+        FrameBroadcast(UI_MSG_OBSERVED_TEAMS, msg, nullptr);
+        struct Case {
+            const char * what;
+            MathVec2 pos;
+            bool left;
+            bool lower;
+        };
+        const Case cases[] = {
+            { "lower left", { 0, 0 }, true, true },
+            { "upper left", { 0, root.y - 200 }, true, false },
+            { "upper right", { root.x - hudWidth, root.y - 200 }, false, false },
+            { "lower right", { root.x - hudWidth, 0 }, false, true },
+        };
+        for (const Case & c : cases) {
+            SCOPED_TRACE(c.what);
+            FrameSetPos(hud, c.pos);
+            IFrameLayoutPass();
+            IFrameLayoutPass();
+            const auto [pos, size] = place(panel);
+            EXPECT_EQ(size.x, 560 + across);
+            EXPECT_TRUE(size.y > 0 && size.y < 200);
+            EXPECT_EQ(pos.x, c.left ? 0.0f : hudWidth - size.x);
+            EXPECT_EQ(pos.y, c.lower ? 0.0f : 200.0f - size.y);
+        }
+        FrameDestroy(hud);
+        m->mapKind = 0;
+    });
+}
+
 TEST_F(PartySearchWindow, TheMinionRosterGroupsTeamAgentsByClass) {
     In([] {
         ASSERT_TRUE(CharCliAgentSetClassFlags(60, PS_MINION_CLASS_LISTED));
@@ -633,6 +759,61 @@ TEST_F(PartySearchWindow, TheMinionRosterGroupsTeamAgentsByClass) {
         EXPECT_TRUE(items(PS_MINION_CHILD_LIST1).empty());
         EXPECT_FALSE(headerShown(PS_MINION_CHILD_HEADER1));
         EXPECT_TRUE(headerShown(PS_MINION_CHILD_HEADER2));
+        FrameDestroy(roster);
+    });
+}
+
+TEST_F(PartySearchWindow, TheMinionRosterStacksItsShownGroupsFromTheTop) {
+    In([] {
+        ASSERT_TRUE(CharCliAgentSetClassFlags(60, PS_MINION_CLASS_LISTED));
+        ASSERT_TRUE(CharCliAgentSetClassFlags(61, PS_MINION_CLASS_SECOND));
+        ASSERT_TRUE(CharCliAgentSetClassFlags(62, PS_MINION_CLASS_SECOND));
+        uint32_t party = 0;
+        const FrameId roster = FrameCreate(UiGetRootFrame(), 0, WINDOW + 3, PtMinionRosterProc, &party, nullptr);
+        FrameSetPos(roster, { 10, 20 });
+        FrameSetSize(roster, { 300, 400 });
+        for (uint32_t agent : { 60u, 61u, 62u }) {
+            uintptr_t msg[2] = { 0, (uintptr_t)&agent };
+            FrameBroadcast(UI_MSG_PARTY_MINION_ADDED, msg, nullptr);
+        }
+        // Each shown frame's slot follows the one above it; its lower edge
+        // sits 5 above the slot's.
+        const auto check = [&] (std::vector<int32_t> shown) {
+            IFrameLayoutPass();
+            IFrameLayoutPass();
+            float top = 400;
+            for (int32_t id : shown) {
+                const FrameId f = FrameGetChild(roster, id);
+                ASSERT_TRUE(FrameIsShown(f)) << id;
+                MathVec2 pos{}, size{};
+                FrameGetRects(f, &pos, &size, nullptr, nullptr);
+                // A header's name is a string id, which measures empty here.
+                if (id == PS_MINION_CHILD_LIST1 || id == PS_MINION_CHILD_LIST2) {
+                    EXPECT_GT(size.y, 0.0f) << id;
+                }
+                EXPECT_EQ(size.x, 300.0f) << id;
+                EXPECT_EQ(pos.y, top - size.y + 5) << id;
+                top -= size.y;
+            }
+            MathVec2 measured{};
+            FrameMeasure(&measured, roster, { 300, 400 });
+            EXPECT_EQ(measured.y, 400 - top);
+        };
+        {
+            SCOPED_TRACE("both groups open");
+            check({ PS_MINION_CHILD_HEADER1, PS_MINION_CHILD_LIST1, PS_MINION_CHILD_HEADER2, PS_MINION_CHILD_LIST2 });
+        }
+        {
+            SCOPED_TRACE("the first group closed");
+            FrameNotifyParent(FrameGetChild(roster, PS_MINION_CHILD_HEADER1), UI_CTL_GROUP_HEADER_NOTIFY_TOGGLED, 0, nullptr);
+            check({ PS_MINION_CHILD_HEADER1, PS_MINION_CHILD_HEADER2, PS_MINION_CHILD_LIST2 });
+        }
+        {
+            SCOPED_TRACE("the first group gone");
+            uintptr_t gone[2] = { 0, 60 };
+            FrameBroadcast(UI_MSG_PARTY_MINION_REMOVED, gone, nullptr);
+            check({ PS_MINION_CHILD_HEADER2, PS_MINION_CHILD_LIST2 });
+        }
         FrameDestroy(roster);
     });
 }

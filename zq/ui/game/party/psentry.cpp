@@ -8,6 +8,7 @@
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/chat/chat.h"
+#include "zq/const/const.h"
 #include "zq/lang/lang.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
@@ -441,7 +442,11 @@ public:
     const wchar_t * Text () const override {
         const CharHeroData * hero = CharCliHeroDataFind(m_id);
         ASSERT(hero);
-        return TextEncodeFormat(1222, 10, GmProfessionText(hero->primary, hero->secondary, (int32_t)hero->level), 8, hero->name, 0);
+        const wchar_t * profession = GmProfessionText(hero->primary, hero->secondary, (int32_t)hero->level);
+        // A hero the player renamed shows that name, any other its standard one.
+        if (hero->customName)
+            return TextEncodeFormat(1222, 10, profession, 8, hero->name, 0);
+        return TextEncodeFormat(1222, 10, profession, 11, TextEncode(ConstHeroGetClientData(m_id).nameTextId), 0);
     }
     void OnRectChanged (const FrameMsgRectChanged &) override { PlaceTooltip(m_frameId); }
 };

@@ -1,6 +1,7 @@
 // The party search window: three tabs (posted parties, heroes, henchmen),
 // the status line, the own party's post row and the action buttons. The
 // window keeps no copy of the party client's state: every update reads it.
+#include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pslocal.h"
 
 #include "base/rtl/err.h"
@@ -241,13 +242,13 @@ public:
                 else if (own)
                     text = TextEncodeFormat(own->description[0] ? 57317 : 57764, 7, own->name, 8, own->description, 0);
                 else
-                    text = TextEncode(57318);
+                    text = TextEncodeFormat(57318, 10, PtGetLeaderName(0), 0);
                 break;
             case PS_LIST_HEROES:
                 text = TextEncode(57769);
                 break;
             default:
-                text = TextEncode(PartyCliIsFlag80() ? 57766 : 57767);
+                text = PartyCliIsFlag80() ? TextEncode(57766) : TextEncodeFormat(57767, 10, PtGetLeaderName(0), 0);
                 break;
         }
         CtlTextSetCodedText(Child(PS_CHILD_STATUS), text);
