@@ -6,10 +6,7 @@
 #include "zq/account/cli/accountcli.h"
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/game/agenttext/agenttext.h"
-<<<<<<< HEAD
-=======
 #include "zq/ui/game/attributes/attrib.h"
->>>>>>> fin81
 #include "zq/ui/game/autotourn/atn.h"
 #include "zq/ui/game/book/book.h"
 #include "zq/ui/game/compass/compass.h"

@@ -1,12 +1,9 @@
 // The game view: its HUD by map kind and observing, show types, the
 // customizable elements, the floating dialogs and their preferences, the
 // layout of the score summary, the full-screen world map and the scene draw.
-<<<<<<< HEAD
-#include "zq/ui/game/autotourn/atn.h"
-=======
 #include "zq/account/cli/accountcli.h"
 #include "zq/ui/game/attributes/attrib.h"
->>>>>>> fin81
+#include "zq/ui/game/autotourn/atn.h"
 #include "zq/ui/game/book/book.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gm.h"
@@ -102,11 +99,7 @@ TEST_F(GameView, TheHudByMapKindAndObserving) {
     const Case cases[] = {
         { "game map", 1, false, 0, playing },
         { "outpost with a district", 0, false, 3, outpostDistrict },
-<<<<<<< HEAD
-        { "observing", 1, true, 0, { 1, 12, 14, 15, 77, 85, 86, 88, 90, 94, 96, 102, 110, 111 } },
-=======
-        { "observing", 1, true, 0, { 1, 12, 14, 15, 77, 85, 86, 88, 94, 96, 97, 102, 110, 111 } },
->>>>>>> fin81
+        { "observing", 1, true, 0, { 1, 12, 14, 15, 77, 85, 86, 88, 90, 94, 96, 97, 102, 110, 111 } },
     };
     for (const Case & k : cases) {
         In([&] {

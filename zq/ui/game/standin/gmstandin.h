@@ -10,12 +10,6 @@ int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * resul
 // The agent doll (its messages from 84 on), until it is built.
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
-<<<<<<< HEAD
-int32_t GmSelectMissionProc (const FrameMsgHdr & hdr, void * msg, void * result);
-=======
-int32_t PtMinionRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t PtSearchProc (const FrameMsgHdr & hdr, void * msg, void * result);
->>>>>>> fin81
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The game's character doll, until the game's own control lands: it keeps
