@@ -130,6 +130,21 @@ TEST_F(GrFontTest, EscapingUnderscoresTakeNoWidth) {
     EXPECT_GT(Measure(font, L"_File").second, file.second);
 }
 
+// Punctuation after a lower-case letter (no ink in the top quarter of the
+// cell) goes after that letter and widens the text.
+TEST_F(GrFontTest, PunctuationFollowsTheLetterBeforeIt) {
+    HGrFont font = Default();
+    for (const wchar_t * text : { L"us.", L"offers:", L"offer:", L"one, two", L"a!" }) {
+        SCOPED_TRACE(testing::Message() << std::wstring(text).size());
+        std::wstring line = text;
+        for (size_t n = 2; n <= line.size(); ++n) {
+            std::wstring shorter = line.substr(0, n - 1);
+            std::wstring longer = line.substr(0, n);
+            EXPECT_GT(Measure(font, longer.c_str()).second, Measure(font, shorter.c_str()).second) << n;
+        }
+    }
+}
+
 TEST_F(GrFontTest, MeasureStopsBeforeWhatDoesNotFit) {
     HGrFont font = Default();
     auto none = Measure(font, L"Wide", 0, 2.0f);

@@ -194,6 +194,16 @@ TEST(FntPen, SpacesPlacesAndAdvances) {
     FntProfile tight = { { 2, 0, 0, 0 }, { 3, 5, 5, 5 }, 1 };
     pen = { 0, { 10, 5, 5, 5 } };
     EXPECT_EQ(FntPenPlace(&pen, tight, 0, false), 9u);
+    // Without a profile after a glyph whose ink misses the first quarter:
+    // past the ink of every quarter, not only the first.
+    pen = { 4, { 4, 12, 11, 12 } };
+    EXPECT_EQ(FntPenPlace(&pen, plain, 1, false), 13u);
+    EXPECT_EQ(FntPenAdvance(&pen, plain, 0), 19u);
+    // A glyph without ink never pulls the edges back.
+    FntProfile empty = { { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, 0 };
+    pen = { 4, { 4, 12, 11, 12 } };
+    EXPECT_EQ(FntPenPlace(&pen, empty, 0, false), 12u);
+    EXPECT_EQ(FntPenAdvance(&pen, empty, 0), 12u);
     // A default profile placed as a profile with force.
     pen = { 0, { 10, 5, 5, 5 } };
     EXPECT_EQ(FntPenPlace(&pen, plain, 0, true), 10u);

@@ -31,8 +31,13 @@ uint32_t FntPenSpace (FntPen * pen, uint32_t width) {
 }
 
 uint32_t FntPenPlace (FntPen * pen, const FntProfile & profile, uint32_t spacing, bool forceProfile) {
+    // A glyph without a profile goes past the ink of every quarter: the
+    // glyph before it may have left the first quarter empty.
     if (!profile.m_valid && !forceProfile) {
-        pen->x = Max(pen->x, pen->edge[0]) + spacing;
+        uint32_t x = pen->x;
+        for (uint32_t e : pen->edge)
+            x = Max(x, e);
+        pen->x = x + spacing;
         return pen->x;
     }
     uint32_t x = pen->x;
@@ -68,7 +73,9 @@ uint32_t FntPenAdvance (FntPen * pen, const FntProfile & profile, uint32_t spaci
         }
         return extent;
     }
-    uint32_t e = Max(pen->edge[0] + spacing, pen->x + profile.m_width[0]);
+    uint32_t e = pen->x + profile.m_width[0];
+    for (uint32_t edge : pen->edge)
+        e = Max(e, edge + spacing);
     for (uint32_t & edge : pen->edge)
         edge = e;
     return e;
