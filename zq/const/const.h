@@ -632,6 +632,8 @@ struct ConstHeroClientData {
     uint32_t descriptionTextId;
 };
 const ConstHeroClientData & ConstHeroGetClientData (unsigned heroId);
+// The points a hero's unlock costs (0 for ids past the table).
+uint32_t ConstHeroGetUnlockPrice (unsigned heroId);
 // The observer's names: a server category's name (categories 0 to
 // CONST_OBSERVE_CATEGORIES - 1) and a game event's name (events 1 to 24
 // and 100 to 102); CONST_OBSERVE_TEXT_NONE for any other.

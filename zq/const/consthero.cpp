@@ -19,3 +19,10 @@ const HeroRows s_rows;
 const ConstHeroClientData & ConstHeroGetClientData (unsigned heroId) {
     return s_rows.rows[heroId < CONST_HEROES ? heroId : 0];
 }
+
+// Made-up prices: 1000, 2000 or 3000 points by hero id.
+uint32_t ConstHeroGetUnlockPrice (unsigned heroId) {
+    if (!heroId || heroId >= CONST_HEROES)
+        return 0;
+    return 1000 * (1 + (heroId + 2) % 3);
+}

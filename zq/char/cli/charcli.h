@@ -1048,6 +1048,18 @@ struct CharVendorRequest {
     unsigned count;
 };
 void CharCliGetLastVendorRequest (CharVendorRequest * request);
+// The heroes a vendor offers for unlocking, broadcast as
+// UI_MSG_VENDOR_HERO_OFFER: count entries of CHAR_HERO_OFFER_WORDS words
+// each (word 0 the hero id, 3 its profession, 5 and 6 its model, 8 its
+// flags: bit 1 unlocked), living only while the broadcast is delivered.
+constexpr unsigned CHAR_HERO_OFFER_WORDS = 30;
+constexpr uint32_t CHAR_HERO_OFFER_UNLOCKED = 2;
+constexpr uint32_t UI_MSG_VENDOR_HERO_OFFER = 0x100000fd; // const UiMsgVendorHeroOffer *
+struct UiMsgVendorHeroOffer {
+    uint32_t kind;
+    uint32_t count;
+    const uint32_t * entries;
+};
 
 // Traders quote before they trade: a page asks for a quote (or, estimate
 // only, for price estimates of up to 16 items) with message 83 and drops

@@ -340,6 +340,18 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
             }
             MsgConnFlush(conn);
         }
+        // A hero unlock is done or refused as a vendor transaction of its
+        // kind.
+        if ((value & 0xff000000) == GC_SRV_INTERACT_UNLOCK_HERO && srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
+            if (srv->vendorAnswer == 0) {
+                const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, CHAR_TRANSACTION_UNLOCK_HERO };
+                MsgConnSend(conn, sizeof(done), done);
+            } else {
+                const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, CHAR_TRANSACTION_UNLOCK_HERO, srv->vendorAnswer };
+                MsgConnSend(conn, sizeof(failed), failed);
+            }
+            MsgConnFlush(conn);
+        }
     }
     if (code == GC_MSG_CONNECT_REQUEST) {
         srv->requests.emplace_back(b, b + bytes);

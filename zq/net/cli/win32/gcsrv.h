@@ -49,6 +49,9 @@ void GcSrvSetVendorAnswer (GcSrv * srv, uint32_t error);
 // skill (the low 24 bits): the server answers with the skill's owned
 // copies (1), or fails it as a vendor transaction of kind 10 as set above.
 constexpr uint32_t GC_SRV_INTERACT_LEARN_SKILL = 0x0a000000;
+// One with this top byte asks to unlock a hero: done or failed as a
+// vendor transaction of kind 14.
+constexpr uint32_t GC_SRV_INTERACT_UNLOCK_HERO = 0x0e000000;
 // A trader's price of an item: quote requests (83) are answered from
 // these, a quote {item, price} of the item asked for, or with estimate
 // only a price list of the items given (0 for an item without a price);

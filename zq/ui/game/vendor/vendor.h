@@ -691,3 +691,45 @@ bool VnTabardIsValid (const GuildCape & cape);
 void VnTabardArrowImages (uint32_t param, unsigned out[2]);
 // The pattern picker's step: the arrow child's {design, variant} after it.
 void VnTabardPatternStep (int32_t arrow, uint32_t * design, uint32_t * variant);
+
+// The hero unlock page: the offered heroes in a list with a detail panel,
+// the price in reward points, and the unlock request (interaction value
+// hero id | VN_INTERACT_UNLOCK_HERO).
+constexpr uint32_t VN_INTERACT_UNLOCK_HERO = 0x0e000000;
+constexpr int32_t VN_HERO_CHILD_INTRO = 0;
+constexpr int32_t VN_HERO_CHILD_POINTS = 1;
+constexpr int32_t VN_HERO_CHILD_PRICE = 2;
+constexpr int32_t VN_HERO_CHILD_LIST = 3;
+constexpr int32_t VN_HERO_CHILD_UNLOCK = 4;
+constexpr int32_t VN_HERO_CHILD_CLOSE = 5;
+constexpr int32_t VN_HERO_CHILD_MESSAGE = 6;
+constexpr int32_t VN_HERO_LIST_CHILD_DETAIL = 0;
+constexpr int32_t VN_HERO_LIST_CHILD_VIEW = 1;
+constexpr int32_t VN_HERO_DETAIL_CHILD_DOLL = 0;
+constexpr int32_t VN_HERO_DETAIL_CHILD_NAME = 1;
+constexpr int32_t VN_HERO_DETAIL_CHILD_PROFESSION = 2;
+constexpr int32_t VN_HERO_DETAIL_CHILD_DESCRIPTION = 3;
+constexpr int32_t VN_HERO_ENTRY_CHILD_NAME = 0;
+constexpr int32_t VN_HERO_ENTRY_CHILD_PRICE = 2;
+constexpr int32_t VN_HERO_ENTRY_CHILD_SELECTION = 3;
+constexpr uint32_t VN_HERO_LIST_MSG_ADD = 70; // msg: the offer entry's words
+constexpr uint32_t VN_HERO_LIST_MSG_GET = 71; // msg: hero id; result: VnHeroDef
+constexpr uint32_t VN_HERO_LIST_MSG_MARK_UNLOCKED = 72; // msg: hero id
+constexpr uint32_t VN_HERO_LIST_MSG_CLEAR = 73;
+constexpr uint32_t VN_HERO_LIST_NOTIFY_ACTIVATED = 6;
+constexpr uint32_t VN_HERO_LIST_NOTIFY_SELECTION = 7; // value: hero id or 0
+constexpr uint32_t VN_HERO_ENTRY_MSG_GET = 72; // result: VnHeroDef
+constexpr uint32_t VN_HERO_ENTRY_MSG_MARK_UNLOCKED = 73;
+constexpr uint32_t VN_HERO_DETAIL_MSG_HIDE = 70;
+constexpr uint32_t VN_HERO_DETAIL_MSG_SHOW = 71; // msg: const VnHeroDef *
+struct VnHeroDef {
+    uint32_t heroId;
+    uint32_t profession;
+    uint32_t model1; // offer word 6
+    uint32_t model0; // offer word 5
+    uint32_t price;
+    uint32_t flags; // CHAR_HERO_OFFER_UNLOCKED
+};
+int32_t VnUnlockHeroListProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnUnlockHeroEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnUnlockHeroDetailProc (const FrameMsgHdr & hdr, void * msg, void * result);
