@@ -127,8 +127,13 @@ public:
         unsigned cursor = 0;
         for (unsigned i = 0; i < n; ++i) {
             const Tournament * t = MissionCliEnumTournaments(&cursor);
-            ASSERT(t); // "tournArray[index]"
-            ASSERT(t->tournamentId); // "tournArray[index]->tournamentId"
+            if (!t)
+                break;
+            // A tournament of id 0 from the server names nothing to select.
+            if (!t->tournamentId) {
+                LogMsg(2, "AutoTourn: tournament without an id not listed");
+                continue;
+            }
             tourns.ArrayAdd(t);
         }
         std::sort(tourns.Ptr(), tourns.Ptr() + tourns.Count(), [] (const Tournament * a, const Tournament * b) { return a->tournamentId < b->tournamentId; });
