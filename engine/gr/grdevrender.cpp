@@ -197,18 +197,23 @@ void GrDeviceRenderModels (HGrDevice device, unsigned count, const HGrModel mode
     s_chain.ArraySetCount(0);
     for (unsigned g = 1; g < GR_SORTS; ++g) {
         TArray<GrSubmodel *> & group = groups[g];
-        switch (s_sortType[g]) {
-            case 1:
-                std::sort(group.begin(), group.end(), NearFirst);
-                break;
-            case 2:
-                std::sort(group.begin(), group.end(), FarFirst);
-                break;
-            case 3:
-                std::sort(group.begin(), group.end(), ByState);
-                break;
-            default:
-                FATAL("No valid case for switch variable 's_sortType[sortGroup]'");
+        // Most calls fill one or two groups: the others cost a test only.
+        if (!group.Count())
+            continue;
+        if (group.Count() > 1) {
+            switch (s_sortType[g]) {
+                case 1:
+                    std::sort(group.begin(), group.end(), NearFirst);
+                    break;
+                case 2:
+                    std::sort(group.begin(), group.end(), FarFirst);
+                    break;
+                case 3:
+                    std::sort(group.begin(), group.end(), ByState);
+                    break;
+                default:
+                    FATAL("No valid case for switch variable 's_sortType[sortGroup]'");
+            }
         }
         s_chain.ArrayAppend(group.Ptr(), group.Count());
     }

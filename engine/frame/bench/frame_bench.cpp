@@ -1,7 +1,9 @@
 // The cost of one frame pass (layout, content update, drawing) for trees
 // of 100, 1,000 and 10,000 frames: unchanged, with one frame changed, and
 // with every frame changed, drawn by the graphics core on its recording
-// back end.
+// back end. The last two columns split the unchanged pass's drawing into
+// the draw cache's replay into the device queues and the flush that hands
+// them to the back end.
 #include "engine/frame/frlocal.h"
 
 #include "engine/gr/grbuild.h"
@@ -39,6 +41,25 @@ void Pass () {
     GrRecordClearCalls();
 }
 
+// The unchanged pass's replay and flush, in microseconds per pass.
+void Split (unsigned rounds, double * replay, double * flush) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration drawing{}, handing{};
+    for (unsigned i = 0; i < rounds; ++i) {
+        IFrameLayoutPass();
+        IFrameContentUpdate(0.016f);
+        Clock::time_point start = Clock::now();
+        IFrameCacheDraw(0.016f);
+        Clock::time_point drawn = Clock::now();
+        (void)GrDeviceFlush(nullptr);
+        handing += Clock::now() - drawn;
+        drawing += drawn - start;
+        GrRecordClearCalls();
+    }
+    *replay = std::chrono::duration<double, std::micro>(drawing).count() / rounds;
+    *flush = std::chrono::duration<double, std::micro>(handing).count() / rounds;
+}
+
 template <class F>
 double Microseconds (unsigned rounds, F f) {
     auto start = std::chrono::steady_clock::now();
@@ -61,7 +82,7 @@ int main (int argc, char ** argv) {
             return 1;
         }
     }
-    std::printf("%8s %14s %14s %14s\n", "frames", "unchanged us", "one changed us", "all changed us");
+    std::printf("%8s %14s %14s %14s %10s %10s\n", "frames", "unchanged us", "one changed us", "all changed us", "replay us", "flush us");
     for (unsigned count : { 100u, 1000u, 10000u }) {
         GrRecordReset();
         IFrameResetForTest();
@@ -86,6 +107,8 @@ int main (int argc, char ** argv) {
         Pass();
         unsigned rounds = (count >= 10000 ? 20 : 200) / scale;
         double unchanged = Microseconds(rounds, Pass);
+        double replay, flush;
+        Split(rounds, &replay, &flush);
         unsigned next = 0;
         double one = Microseconds(rounds, [&] {
             FrameInvalidate(frames[next++ % frames.size()]);
@@ -96,7 +119,7 @@ int main (int argc, char ** argv) {
                 FrameInvalidate(id);
             Pass();
         });
-        std::printf("%8u %14.1f %14.1f %14.1f\n", count, unchanged, one, all);
+        std::printf("%8u %14.1f %14.1f %14.1f %10.1f %10.1f\n", count, unchanged, one, all, replay, flush);
         FrameDestroy(root);
         CMsg::ReleaseIds();
         HandleClose(s_material);
