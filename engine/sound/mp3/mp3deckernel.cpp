@@ -237,18 +237,20 @@ __attribute__((flatten)) void Mp3SynthMatrixPlain (const float * samples, const 
 }
 
 // Clamps, then converts with the FPU's current rounding (to nearest, ties
-// to even, by default): one fistp, where lrint would be a library call.
-static inline int16_t ClampRound (float v) {
+// to even, by default) straight into output sample k: one fistp to memory,
+// where lrint would be a library call and a converted register another
+// store.
+static inline void PutRounded (int16_t * out, int stride, int k, float v) {
+    auto * sample = (int16_t *)((uint8_t *)out + k * stride);
     if (v >= 32767.0f)
-        return 32767;
-    if (v <= -32768.0f)
-        return -32768;
-    int16_t r;
-    __asm__("fistps %0"
-            : "=m"(r)
-            : "t"(v)
-            : "st");
-    return r;
+        *sample = 32767;
+    else if (v <= -32768.0f)
+        *sample = -32768;
+    else
+        __asm__("fistps %0"
+                : "=m"(*sample)
+                : "t"(v)
+                : "st");
 }
 
 static void PutSample (int16_t * out, int stride, int k, int16_t v) {
@@ -269,7 +271,7 @@ void Mp3SynthWindowPlain (const float * half, const float * window, int position
             s0 += a[i] * w[i];
             s1 += a[i + 1] * w[i + 1];
         }
-        PutSample(out, stride, 0, ClampRound(s0 + s1));
+        PutRounded(out, stride, 0, s0 + s1);
     }
     for (int m = 1; m < 16; ++m) {
         const float * a = half + m * 16;
@@ -286,8 +288,8 @@ void Mp3SynthWindowPlain (const float * half, const float * window, int position
             s1 += a[i + 1] * f[i + 1];
             odd += a[i + 1] * b[-i - 1];
         }
-        PutSample(out, stride, m, ClampRound(s0 + s1));
-        PutSample(out, stride, 32 - m, ClampRound(parity ? odd - even : even - odd));
+        PutRounded(out, stride, m, s0 + s1);
+        PutRounded(out, stride, 32 - m, parity ? odd - even : even - odd);
     }
     {
         const float * a = half + 16 * 16 + (parity ? 0 : 1);
@@ -299,7 +301,7 @@ void Mp3SynthWindowPlain (const float * half, const float * window, int position
             s0 += a[i] * w[i];
             s1 += a[i + 2] * w[i + 2];
         }
-        PutSample(out, stride, 16, ClampRound(s0 + s1));
+        PutRounded(out, stride, 16, s0 + s1);
     }
 }
 
