@@ -283,6 +283,32 @@ TEST(UnlockItemFit, TheRoomAboveTheList) {
     }
 }
 
+// On the page, going down in height: the summary leaves before the
+// detail, and neither comes back.
+TEST_F(UnlockItemPage, TheRoomOfThePage) {
+    In([&] {
+        ASSERT_TRUE(AccountCliSetFeature(FEATURE_TYPE_0, 1, 0));
+        OpenOn({ { 40, ITEM_TYPE_COMPONENT, 0, 0, 100 } }, { 40 });
+        Press(Cell(0, 40));
+        const FrameId summary = Child(VN_UNLOCK_ITEM_CHILD_SUMMARY), detail = Child(VN_UNLOCK_ITEM_CHILD_DETAIL);
+        bool sawBoth = false, sawDetailOnly = false, sawNone = false;
+        for (float height = 600; height >= 100; height -= 1) {
+            FrameMsgLayout layout = {};
+            layout.width = 500;
+            layout.height = height;
+            IFrameLookup(Page())->msg.Send(FRAME_MSG_LAYOUT, &layout, nullptr);
+            const bool s = FrameIsShown(summary) != 0, d = FrameIsShown(detail) != 0;
+            EXPECT_FALSE(s && !d) << height;
+            EXPECT_FALSE(sawDetailOnly && s) << height;
+            EXPECT_FALSE(sawNone && (s || d)) << height;
+            sawBoth = sawBoth || (s && d);
+            sawDetailOnly = sawDetailOnly || (!s && d);
+            sawNone = sawNone || (!s && !d);
+        }
+        EXPECT_TRUE(sawBoth && sawDetailOnly && sawNone);
+    });
+}
+
 TEST(UnlockItemRules, CostKindsButtonTypesAndGroups) {
     struct Kind {
         uint32_t target;
