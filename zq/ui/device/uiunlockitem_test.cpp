@@ -26,30 +26,33 @@ constexpr unsigned OTHER_PROFESSION = 3;
 // The account feature that counts the free unlocks of type 0.
 constexpr unsigned FEATURE_TYPE_0 = 5;
 
-uint32_t Tile (unsigned x, unsigned y, unsigned w, unsigned h, uint32_t fill, uint32_t edge) {
-    return (x < 2 || y < 2 || x + 2 >= w || y + 2 >= h) ? edge : fill;
-}
-
+// Panels and buttons in the shared skins' colours.
 void StoreUnlockArt () {
-    StoreArt(UI_ART_PAGE_PANEL, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff202838u, 0xff506078u); });
-    StoreArt(UI_ART_BG, 64, 64, [] (unsigned x, unsigned y) { return Tile(x, y, 64, 64, 0xff181c28u, 0xff384058u); });
-    StoreArt(UI_ART_PAGE_TAB_SHOWN, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff405070u, 0xffa0b0d0u); });
-    StoreArt(UI_ART_PAGE_TAB, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff283040u, 0xff606880u); });
+    StorePanelArt(UI_ART_PAGE_PANEL, 0xff202838u, 0xff506078u);
+    StorePanelArt(UI_ART_BG, 0xff181c28u, 0xff384058u, 64, 64);
+    StorePanelArt(UI_ART_PAGE_TAB_SHOWN, 0xff405070u, 0xffa0b0d0u);
+    StorePanelArt(UI_ART_PAGE_TAB, 0xff283040u, 0xff606880u);
     for (const uint32_t id : { UI_ART_BTN, UI_ART_BTN_DEFAULT, UI_ART_BTN_ACTIVE })
-        StoreArt(id, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff306030u, 0xff80c080u); });
-    StoreArt(UI_ART_BTN_DISABLED, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff303030u, 0xff606060u); });
+        StorePanelArt(id, 0xff306030u, 0xff80c080u);
+    StorePanelArt(UI_ART_BTN_DISABLED, 0xff303030u, 0xff606060u);
     StoreArt(UI_ART_EXPAND, 64, 16, [] (unsigned x, unsigned y) { return RingTexel(x, y, 16, 0, 0.35f, 0xffc0c0c0u); });
     // The type buttons: 24 images of 32, a hue by type, pushed brighter.
     StoreArt(VN_ART_TYPE_BUTTONS, 256, 128, [] (unsigned x, unsigned y) {
         const unsigned image = (y / 32) * 8 + x / 32;
         const uint32_t hues[6] = { 0xffc06040u, 0xff40a060u, 0xff4070c0u, 0xffa040a0u, 0xffa0a040u, 0xff40a0a0u };
         const uint32_t base = hues[image / 2 % 6];
-        return Tile(x % 32, y % 32, 32, 32, (image % 2) ? base : (base & 0xff9f9f9fu), 0xffd0d0d0u);
+        const unsigned cx = x % 32, cy = y % 32;
+        const bool edge = cx < 2 || cy < 2 || cx >= 30 || cy >= 30;
+        return edge ? 0xffd0d0d0u : (image % 2) ? base
+                                                : (base & 0xff9f9f9fu);
     });
     StoreArt(VN_ART_CHECK, 32, 32, [] (unsigned x, unsigned y) { return RingTexel(x, y, 32, 0.3f, 0.42f, 0xffffe060u); });
-    StoreArt(VN_ART_TYPE_HIGHLIGHT, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0u, 0xffffffffu); });
+    StorePanelArt(VN_ART_TYPE_HIGHLIGHT, 0u, 0xffffffffu);
     // The selection and hover highlight: four images of 32.
-    StoreArt(134701, 128, 32, [] (unsigned x, unsigned y) { return Tile(x % 32, y, 32, 32, 0x30ffd040u, 0xffffd040u); });
+    StoreArt(134701, 128, 32, [] (unsigned x, unsigned y) {
+        const unsigned cx = x % 32;
+        return cx < 2 || y < 2 || cx >= 30 || y >= 30 ? 0xffffd040u : 0x30ffd040u;
+    });
 }
 
 // The forms the program's data holds: the group header, and the cells
