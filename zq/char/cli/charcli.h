@@ -1060,6 +1060,23 @@ struct UiMsgVendorHeroOffer {
     uint32_t count;
     const uint32_t * entries;
 };
+// The components a vendor offers for unlocking, broadcast as
+// UI_MSG_VENDOR_UNLOCK_ITEM_OFFER: count item ids, living only while the
+// broadcast is delivered. A component of the offer that the server
+// replaces by another (new id 0: removed) is broadcast as
+// UI_MSG_VENDOR_UNLOCK_ITEM_REPLACED.
+constexpr uint32_t UI_MSG_VENDOR_UNLOCK_ITEM_OFFER = 0x100001ba; // const UiMsgVendorUnlockItemOffer *
+constexpr uint32_t UI_MSG_VENDOR_UNLOCK_ITEM_REPLACED = 0x100001bb; // const UiMsgVendorUnlockItemReplaced *
+struct UiMsgVendorUnlockItemOffer {
+    uint32_t kind;
+    uint32_t count;
+    const uint32_t * itemIds;
+};
+struct UiMsgVendorUnlockItemReplaced {
+    uint32_t kind;
+    uint32_t oldItemId;
+    uint32_t newItemId;
+};
 
 // Traders quote before they trade: a page asks for a quote (or, estimate
 // only, for price estimates of up to 16 items) with message 83 and drops

@@ -403,6 +403,15 @@ void ItemCliRemoveAllMods ();
 uint32_t ItemCliGetProfession (unsigned itemId);
 int32_t ItemCliGetComponents (unsigned itemId);
 uint32_t ItemCliGetUpgradeType (unsigned itemId);
+// Components (item type 8) upgrade items of their upgrade type; one whose
+// kind the account can unlock has an unlock cost (its modifier 614, 0 when
+// nothing is left to unlock). Until the server's channel for it is here it
+// is set through ItemCliSetUnlockCost (at most ITEM_DATA_MAX items; more
+// is refused, logged).
+constexpr uint8_t ITEM_TYPE_COMPONENT = 8;
+bool ItemCliSetUnlockCost (unsigned itemId, uint32_t cost);
+void ItemCliRemoveAllUnlockCosts ();
+uint32_t ItemCliGetUnlockCost (unsigned itemId);
 
 // An item's crafting element, 0 to ITEM_ELEMENTS - 1 (ITEM_ELEMENT_NONE
 // for an item without one), set through ItemCliSetElement until the

@@ -41,9 +41,6 @@ uint32_t GmMissionGetNameText (unsigned) {
 
 
 // The vendor's service pages not built yet: empty pages.
-int32_t VnUnlockItemPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

@@ -733,3 +733,73 @@ struct VnHeroDef {
 int32_t VnUnlockHeroListProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockHeroEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t VnUnlockHeroDetailProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// ---------------------------------------------------------------------------
+// What the unlock pages share: the interaction that asks for an unlock,
+// true when it went (there is a controlled character that is not
+// blocked), the refusal's message frame, which replaces an earlier one of
+// the page, and the sound of an unlock done.
+constexpr uint32_t VN_SOUND_UNLOCK = 144759;
+[[nodiscard]] bool VnUnlockSendInteract (uint32_t value);
+void VnUnlockShowFailure (FrameId page, int32_t child, const UiMsgVendorFailed & failed);
+
+// The item unlock page: a row of twelve item-type buttons, each asking the
+// server for the components of its type (interaction value
+// VN_INTERACT_UNLOCK_ITEM_OFFER | type); the offered components grouped
+// by profession (a group per profession, the common group with code 0),
+// the selected one in a detail cell with its price in reward points or a
+// free unlock, and the unlock as a vendor transaction of kind 15 that
+// receives the component. Offered ids that name no component, a component
+// for a target type without a cost kind, repeated ids and ids past
+// VN_UNLOCK_ITEM_OFFER_MAX are left out (logged); a profession past 10
+// joins the common group.
+constexpr uint32_t VN_INTERACT_UNLOCK_ITEM_OFFER = 0x0f000000;
+constexpr unsigned VN_UNLOCK_ITEM_OFFER_MAX = 512;
+constexpr unsigned VN_UNLOCK_ITEM_TYPES = 12;
+constexpr int32_t VN_UNLOCK_ITEM_CHILD_SUMMARY = 0;
+constexpr int32_t VN_UNLOCK_ITEM_CHILD_UNLOCK = 1;
+constexpr int32_t VN_UNLOCK_ITEM_CHILD_CLOSE = 2;
+constexpr int32_t VN_UNLOCK_ITEM_CHILD_MESSAGE = 3;
+constexpr int32_t VN_UNLOCK_ITEM_CHILD_DETAIL = 4;
+constexpr int32_t VN_UNLOCK_ITEM_CHILD_LIST = 5; // a view; its page the groups
+constexpr int32_t VN_UNLOCK_ITEM_CHILD_POINTS = 6;
+constexpr int32_t VN_UNLOCK_ITEM_CHILD_PRICE = 7;
+constexpr int32_t VN_UNLOCK_ITEM_CHILD_TEXT = 8;
+constexpr int32_t VN_UNLOCK_ITEM_CHILD_TYPE_FIRST = 9; // to 20
+// A group (item code = its profession, 0 the common group) holds its
+// cells (item code = item id) under a collapsible header; the group of
+// VN_PROFESSION_NONE (created for the components of other targets) has
+// no header.
+constexpr int32_t VN_UNLOCK_GROUP_CHILD_HEADER = 0;
+constexpr int32_t VN_UNLOCK_GROUP_CHILD_LIST = 1;
+constexpr uint32_t VN_UNLOCK_GROUP_MSG_CLEAR_SELECTION = 70;
+constexpr uint32_t VN_UNLOCK_GROUP_MSG_ADD = 72; // msg: const uint32_t * (the item id)
+constexpr uint32_t VN_UNLOCK_GROUP_MSG_GET_SELECTED = 74; // result: uint32_t (0 none)
+constexpr uint32_t VN_UNLOCK_GROUP_NOTIFY_SELECT = 7;
+constexpr uint32_t VN_UNLOCK_GROUP_NOTIFY_ACTIVATED = 8;
+constexpr uint32_t VN_UNLOCK_GROUP_NOTIFY_CLEARED = 9;
+constexpr uint32_t VN_UNLOCK_GROUP_NOTIFY_SELECTED = 10; // value: the item id
+// The cell's mark of a component already unlocked.
+constexpr int32_t VN_UNLOCK_CELL_CHILD_TAG = 4;
+constexpr uint32_t VN_UNLOCK_CELL_TIP_SECTIONS = 95;
+// Below this much height left for the list, the summary and then the
+// detail give up their place.
+constexpr float VN_UNLOCK_ITEM_LIST_MIN_HEIGHT = 60;
+int32_t VnUnlockItemGroupProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t VnUnlockItemCellProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The item type of a type button child (VN_ITEM_TYPE_NONE for another).
+uint32_t VnUnlockItemButtonType (int32_t child);
+// The cost kind of a component by its target type: VN_COST_KIND_ITEM_A
+// for 0, VN_COST_KIND_ITEM_B for the upgradable types; false for another.
+bool VnUnlockItemCostKind (uint32_t targetType, uint32_t * costKind);
+// The group code of a component (its target type and profession).
+uint32_t VnUnlockItemGroupOf (uint32_t targetType, uint32_t profession);
+// What keeps its place above the list in room units of height (left
+// below the price): the summary (height plus 2) and the detail (height
+// plus 8), each when wanted; the summary goes first, then the detail,
+// while less than VN_UNLOCK_ITEM_LIST_MIN_HEIGHT would remain.
+struct VnUnlockItemFit {
+    bool summary;
+    bool detail;
+};
+VnUnlockItemFit VnUnlockItemFitRoom (float room, bool summaryWanted, float summaryHeight, bool detailWanted, float detailHeight);
