@@ -44,9 +44,6 @@ uint32_t GmMissionGetNameText (unsigned) {
 int32_t VnUnlockItemPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 
 int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == GM_DOLL_MSG_SET_APPEARANCE) {

@@ -12,7 +12,6 @@
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/ui.h"
-#include "zq/ui/uidialog.h"
 
 #include <algorithm>
 #include <string>
@@ -384,11 +383,7 @@ public:
     void Unlock () {
         if (m_pendingHero || !m_selection)
             return;
-        CharInteractAnswer before, after;
-        CharCliGetLastInteract(&before);
-        CharCliSendInteract(m_selection | VN_INTERACT_UNLOCK_HERO);
-        CharCliGetLastInteract(&after);
-        if (after.count == before.count)
+        if (!VnUnlockSendInteract(m_selection | VN_INTERACT_UNLOCK_HERO))
             return;
         m_pendingHero = m_selection;
         FrameEnable(Child(VN_HERO_CHILD_UNLOCK), 0);
@@ -463,9 +458,7 @@ public:
                     return true;
                 page->m_pendingHero = 0;
                 page->Refresh();
-                if (const FrameId old = page->Child(VN_HERO_CHILD_MESSAGE))
-                    FrameDestroy(old);
-                UiCreateMessageFrame(page->m_frameId, VN_HERO_CHILD_MESSAGE, TextEncode(VnGetTransactionErrorText(failed->error, failed->kind)));
+                VnUnlockShowFailure(page->m_frameId, VN_HERO_CHILD_MESSAGE, *failed);
                 return true;
             }
             default:
