@@ -78,8 +78,8 @@ public:
     }
 
     void OnMeasure (const FrameMsgMeasure & m) override {
-        FrameMsgMeasure child = m;
-        FrameSendMessage(Text(), FRAME_MSG_MEASURE, &child, nullptr);
+        if (m.size)
+            FrameMeasure(m.size, Text(), { m.width, m.height });
     }
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {
@@ -130,8 +130,8 @@ public:
     void OnLayout (const FrameMsgLayout & l) override { FrameSetRect(Text(), { 0, 0 }, { l.width, l.height }); }
 
     void OnMeasure (const FrameMsgMeasure & m) override {
-        FrameMsgMeasure child = m;
-        FrameSendMessage(Text(), FRAME_MSG_MEASURE, &child, nullptr);
+        if (m.size)
+            FrameMeasure(m.size, Text(), { m.width, m.height });
     }
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {

@@ -178,8 +178,12 @@ public:
         const uint32_t shown = VnUnlockSkillDisplayed(unlockId);
         if (!Holds(shown))
             return;
+        // The row keeps its selection as it turns unlocked.
+        const bool selected = Selection().skillId == shown;
         FrameSendMessage(List(), GM_CTL_SKILL_LIST_MSG_REMOVE, Word(shown), nullptr);
         Add(shown, VN_SKILL_ENTRY_UNLOCKED);
+        if (selected)
+            FrameSendMessage(List(), GM_CTL_SKILL_LIST_MSG_SELECT, Word(shown), nullptr);
         ShowSelection();
     }
     void Unlock () {
