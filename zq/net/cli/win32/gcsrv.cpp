@@ -340,25 +340,20 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
             }
             MsgConnFlush(conn);
         }
-        // A hero unlock is done or refused as a vendor transaction of its
-        // kind.
-        if ((value & 0xff000000) == GC_SRV_INTERACT_UNLOCK_HERO && srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
+        // A hero or skill unlock is done or refused as a vendor
+        // transaction of its kind; a profession's offer request is not
+        // one.
+        uint32_t unlockKind = 0;
+        if ((value & 0xff000000) == GC_SRV_INTERACT_UNLOCK_HERO)
+            unlockKind = CHAR_TRANSACTION_UNLOCK_HERO;
+        else if ((value & 0xffff0000) == GC_SRV_INTERACT_UNLOCK_SKILL)
+            unlockKind = CHAR_TRANSACTION_UNLOCK_SKILL;
+        if (unlockKind && srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
             if (srv->vendorAnswer == 0) {
-                const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, CHAR_TRANSACTION_UNLOCK_HERO };
+                const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, unlockKind };
                 MsgConnSend(conn, sizeof(done), done);
             } else {
-                const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, CHAR_TRANSACTION_UNLOCK_HERO, srv->vendorAnswer };
-                MsgConnSend(conn, sizeof(failed), failed);
-            }
-            MsgConnFlush(conn);
-        }
-        // So is a skill unlock; a profession's offer request is not one.
-        if ((value & 0xffff0000) == GC_SRV_INTERACT_UNLOCK_SKILL && srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
-            if (srv->vendorAnswer == 0) {
-                const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, CHAR_TRANSACTION_UNLOCK_SKILL };
-                MsgConnSend(conn, sizeof(done), done);
-            } else {
-                const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, CHAR_TRANSACTION_UNLOCK_SKILL, srv->vendorAnswer };
+                const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, unlockKind, srv->vendorAnswer };
                 MsgConnSend(conn, sizeof(failed), failed);
             }
             MsgConnFlush(conn);
