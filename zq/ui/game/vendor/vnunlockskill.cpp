@@ -46,7 +46,7 @@ bool IsElite (uint32_t skillId) {
 bool Known (uint32_t skillId, const char what[]) {
     if (skillId && skillId < SKILLS)
         return true;
-    LogMsg(2, "Vendor: %s names skill %u, past the skill table: dropped", what, skillId);
+    LogMsg(2, "Vendor: %s names skill %u, which the skill table does not hold: dropped", what, skillId);
     return false;
 }
 
