@@ -1060,6 +1060,17 @@ struct UiMsgVendorHeroOffer {
     uint32_t count;
     const uint32_t * entries;
 };
+// The skills a vendor offers for unlocking, broadcast as
+// UI_MSG_VENDOR_UNLOCK_SKILL_OFFER: those the account has already unlocked,
+// then those it may unlock, living only while the broadcast is delivered.
+constexpr uint32_t UI_MSG_VENDOR_UNLOCK_SKILL_OFFER = 0x100001f8; // const UiMsgVendorUnlockSkillOffer *
+struct UiMsgVendorUnlockSkillOffer {
+    uint32_t kind;
+    uint32_t unlockedCount;
+    const uint32_t * unlocked;
+    uint32_t lockedCount;
+    const uint32_t * locked;
+};
 // The components a vendor offers for unlocking, broadcast as
 // UI_MSG_VENDOR_UNLOCK_ITEM_OFFER: count item ids, living only while the
 // broadcast is delivered. A component of the offer that the server
@@ -1077,6 +1088,37 @@ struct UiMsgVendorUnlockItemReplaced {
     uint32_t oldItemId;
     uint32_t newItemId;
 };
+// The unlock offers arrive in pieces (CHAR_MSG_UNLOCK_OFFER {kind, flags,
+// words}), each small enough for one output window: the first piece of an
+// offer has CHAR_UNLOCK_OFFER_FIRST, the last CHAR_UNLOCK_OFFER_LAST (a
+// one-piece offer both), and every piece carries whole entries of its
+// kind: a hero {hero id, profession, model word 5, model word 6, flags}, a
+// component {item id}, a skill {skill id, CHAR_UNLOCK_OFFER_SKILL_UNLOCKED
+// in the top bit for one already unlocked}. The client collects one offer
+// of each kind at a time and broadcasts it once its last piece is in: the
+// heroes as UI_MSG_VENDOR_HERO_OFFER, the components as
+// UI_MSG_VENDOR_UNLOCK_ITEM_OFFER, the skills as UI_MSG_VENDOR_UNLOCK_SKILL_OFFER.
+// Entries past CHAR_UNLOCK_OFFER_ENTRIES_MAX are dropped; a piece of
+// another kind, with more than CHAR_UNLOCK_OFFER_PIECE_WORDS words or
+// broken entries, or one that continues no offer is refused; a first piece
+// drops an offer that did not end (each logged).
+constexpr uint32_t CHAR_MSG_UNLOCK_OFFER = 0x7e08;
+constexpr uint32_t CHAR_UNLOCK_OFFER_FIRST = 1;
+constexpr uint32_t CHAR_UNLOCK_OFFER_LAST = 2;
+constexpr unsigned CHAR_UNLOCK_OFFER_PIECE_WORDS = 320;
+constexpr unsigned CHAR_UNLOCK_OFFER_ENTRIES_MAX = 512;
+constexpr unsigned CHAR_UNLOCK_OFFER_HERO_WORDS = 5;
+constexpr uint32_t CHAR_UNLOCK_OFFER_SKILL_UNLOCKED = 0x80000000;
+struct CharMsgUnlockOffer {
+    uint32_t code;
+    uint32_t kind;
+    uint32_t flags;
+    uint32_t count;
+    uint32_t words[CHAR_UNLOCK_OFFER_PIECE_WORDS];
+};
+unsigned CharCliOnUnlockOffer (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+// Forgets the offers not yet whole.
+void CharCliUnlockOfferReset ();
 
 // Traders quote before they trade: a page asks for a quote (or, estimate
 // only, for price estimates of up to 16 items) with message 83 and drops

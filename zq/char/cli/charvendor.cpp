@@ -32,6 +32,7 @@ const uint32_t s_failed[] = { CHAR_MSG_VENDOR_FAILED, WORD, WORD };
 const uint32_t s_skillInventory[] = { CHAR_MSG_SKILL_INVENTORY, WORD, WORD };
 const uint32_t s_stat[] = { CHAR_MSG_STAT, WORD, WORD };
 const uint32_t s_professions[] = { CHAR_MSG_AGENT_PROFESSIONS, WORD, WORD, WORD };
+const uint32_t s_unlockOffer[] = { CHAR_MSG_UNLOCK_OFFER, WORD, WORD, MsgField(MSG_FIELD_COUNT, 2, CHAR_UNLOCK_OFFER_PIECE_WORDS), DATA };
 const MsgRecvFormat s_recv[] = {
     { s_service, (unsigned)std::size(s_service), CharCliOnVendorService },
     { s_done, (unsigned)std::size(s_done), CharCliOnVendorDone },
@@ -39,6 +40,7 @@ const MsgRecvFormat s_recv[] = {
     { s_skillInventory, (unsigned)std::size(s_skillInventory), CharCliOnSkillInventory },
     { s_stat, (unsigned)std::size(s_stat), CharCliOnStat },
     { s_professions, (unsigned)std::size(s_professions), CharCliOnAgentProfessions },
+    { s_unlockOffer, (unsigned)std::size(s_unlockOffer), CharCliOnUnlockOffer },
 };
 
 // The words of a server record after its code (missing ones read 0).

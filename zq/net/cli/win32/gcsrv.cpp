@@ -340,14 +340,20 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
             }
             MsgConnFlush(conn);
         }
-        // A hero unlock is done or refused as a vendor transaction of its
-        // kind.
-        if ((value & 0xff000000) == GC_SRV_INTERACT_UNLOCK_HERO && srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
+        // A hero or skill unlock is done or refused as a vendor
+        // transaction of its kind; a profession's offer request is not
+        // one.
+        uint32_t unlockKind = 0;
+        if ((value & 0xff000000) == GC_SRV_INTERACT_UNLOCK_HERO)
+            unlockKind = CHAR_TRANSACTION_UNLOCK_HERO;
+        else if ((value & 0xffff0000) == GC_SRV_INTERACT_UNLOCK_SKILL)
+            unlockKind = CHAR_TRANSACTION_UNLOCK_SKILL;
+        if (unlockKind && srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
             if (srv->vendorAnswer == 0) {
-                const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, CHAR_TRANSACTION_UNLOCK_HERO };
+                const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, unlockKind };
                 MsgConnSend(conn, sizeof(done), done);
             } else {
-                const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, CHAR_TRANSACTION_UNLOCK_HERO, srv->vendorAnswer };
+                const uint32_t failed[] = { CHAR_MSG_VENDOR_FAILED, unlockKind, srv->vendorAnswer };
                 MsgConnSend(conn, sizeof(failed), failed);
             }
             MsgConnFlush(conn);
@@ -617,4 +623,30 @@ void GcSrvSetVendorAnswer (GcSrv * srv, uint32_t error) {
 void GcSrvSetTradeAnswer (GcSrv * srv, uint32_t status) {
     CCritSectLock lock(&srv->lock);
     srv->tradeAnswer = status;
+}
+
+bool GcSrvSendUnlockOffer (GcSrv * srv, uint32_t kind, unsigned count, const uint32_t entries[], unsigned perPiece) {
+    const unsigned entryWords = kind == CHAR_TRANSACTION_UNLOCK_HERO ? CHAR_UNLOCK_OFFER_HERO_WORDS : 1;
+    const unsigned most = CHAR_UNLOCK_OFFER_PIECE_WORDS / entryWords;
+    if (!perPiece || perPiece > most)
+        perPiece = most;
+    CCritSectLock lock(&srv->lock);
+    GcSrvClient * c = Newest(srv);
+    if (!c || !MsgConnIsEstablished(c->conn))
+        return false;
+    unsigned sent = 0;
+    do {
+        const unsigned n = count - sent < perPiece ? count - sent : perPiece;
+        CharMsgUnlockOffer piece = {};
+        piece.code = CHAR_MSG_UNLOCK_OFFER;
+        piece.kind = kind;
+        piece.flags = (sent == 0 ? CHAR_UNLOCK_OFFER_FIRST : 0) | (sent + n == count ? CHAR_UNLOCK_OFFER_LAST : 0);
+        piece.count = n * entryWords;
+        if (piece.count)
+            MemCopy(piece.words, entries + (size_t)sent * entryWords, piece.count * 4);
+        MsgConnSend(c->conn, sizeof(piece), &piece);
+        sent += n;
+    } while (sent < count);
+    MsgConnFlush(c->conn);
+    return true;
 }

@@ -52,6 +52,16 @@ constexpr uint32_t GC_SRV_INTERACT_LEARN_SKILL = 0x0a000000;
 // One with this top byte asks to unlock a hero: done or failed as a
 // vendor transaction of kind 14.
 constexpr uint32_t GC_SRV_INTERACT_UNLOCK_HERO = 0x0e000000;
+// One of value 0x10000000 + skill id (the low 16 bits) asks to unlock a
+// skill: done or failed as a vendor transaction of kind 16. (The skill
+// offer of a profession is asked for with ((profession | 0x1000) << 16),
+// which the server leaves to the test.)
+constexpr uint32_t GC_SRV_INTERACT_UNLOCK_SKILL = 0x10000000;
+// Sends an unlock offer of a kind (14, 15 or 16): count entries of that
+// kind's words (CHAR_MSG_UNLOCK_OFFER), in pieces of at most perPiece
+// entries (0 or more than a piece holds: as many as a piece holds). False
+// without an open connection.
+bool GcSrvSendUnlockOffer (GcSrv * srv, uint32_t kind, unsigned count, const uint32_t entries[], unsigned perPiece = 0);
 // A trader's price of an item: quote requests (83) are answered from
 // these, a quote {item, price} of the item asked for, or with estimate
 // only a price list of the items given (0 for an item without a price);

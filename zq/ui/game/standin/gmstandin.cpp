@@ -40,11 +40,6 @@ uint32_t GmMissionGetNameText (unsigned) {
 }
 
 
-// The vendor's service pages not built yet: empty pages.
-int32_t VnUnlockSkillPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-
 int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == GM_DOLL_MSG_SET_APPEARANCE) {
         FrameSetUserData(hdr.frameId, (uint32_t) reinterpret_cast<uintptr_t>(msg));

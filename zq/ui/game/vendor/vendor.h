@@ -803,3 +803,36 @@ struct VnUnlockItemFit {
     bool detail;
 };
 VnUnlockItemFit VnUnlockItemFitRoom (float room, bool summaryWanted, float summaryHeight, bool detailWanted, float detailHeight);
+// The skill unlock page: a profession's offered skills in the skill list,
+// those the account has unlocked marked, the selected one's price (1000
+// points, an elite skill 3000, or a free unlock of its kind) and the
+// unlock request (interaction value VN_INTERACT_UNLOCK_SKILL + skill id).
+// A profession's offer is asked for with ((profession | 0x1000) << 16).
+// Skill ids past the skill table (in the offer or in an unlock added) are
+// dropped, logged.
+constexpr uint32_t VN_INTERACT_UNLOCK_SKILL = 0x10000000;
+constexpr uint32_t VN_INTERACT_SKILL_OFFER = 0x1000;
+constexpr int32_t VN_SKILL_CHILD_SUMMARY = 0;
+constexpr int32_t VN_SKILL_CHILD_UNLOCK = 1;
+constexpr int32_t VN_SKILL_CHILD_CLOSE = 2;
+constexpr int32_t VN_SKILL_CHILD_MESSAGE = 3;
+constexpr int32_t VN_SKILL_CHILD_LIST = 4;
+constexpr int32_t VN_SKILL_CHILD_POINTS = 5;
+constexpr int32_t VN_SKILL_CHILD_PRICE = 6;
+constexpr int32_t VN_SKILL_CHILD_TEXT = 7;
+constexpr int32_t VN_SKILL_CHILD_PROF_FIRST = 8;
+constexpr int32_t VN_SKILL_CHILD_PROF_LAST = 17;
+// The skill list's entry flags: unlocked (bit 0 greys it) or not.
+constexpr uint32_t VN_SKILL_ENTRY_UNLOCKED = 5;
+constexpr uint32_t VN_SKILL_PRICE = 1000;
+constexpr uint32_t VN_SKILL_PRICE_ELITE = 3000;
+// The list needs this much height to keep the summary above it.
+constexpr float VN_SKILL_LIST_MIN_HEIGHT = 250;
+// The profession of a button child (VN_PROFESSION_NONE for another).
+uint32_t VnUnlockSkillButtonProfession (int32_t child);
+// The id the list shows for a skill: its linked skill, unless it has none
+// or its row stands in for that one.
+uint32_t VnUnlockSkillDisplayed (uint32_t skillId);
+// The id an unlock asks for: the linked skill of a row that stands in for
+// it, else the skill itself.
+uint32_t VnUnlockSkillRequested (uint32_t skillId);

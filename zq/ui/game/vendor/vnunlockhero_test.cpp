@@ -210,4 +210,22 @@ TEST_F(HeroPageOnline, AnUnlockRefusedThenDone) {
     });
 }
 
+// A whole hero offer from the server, in pieces of 16 heroes, reaches the
+// page as one list in the server's order, its unlocked marks kept.
+TEST_F(HeroPageOnline, AnOfferOfThirtyEightHeroesFromTheServer) {
+    In([&] { m_window = Open({ Service(CHAR_TRANSACTION_UNLOCK_HERO, true) }); });
+    std::vector<uint32_t> entries, expected;
+    for (uint32_t hero = 38; hero >= 1; --hero) {
+        entries.insert(entries.end(), { hero, 2, 0, 0, hero % 5 == 0 ? CHAR_HERO_OFFER_UNLOCKED : 0u });
+        expected.push_back(hero);
+    }
+    ASSERT_TRUE(GcSrvSendUnlockOffer(m_srv, CHAR_TRANSACTION_UNLOCK_HERO, 38, entries.data(), 16));
+    ASSERT_TRUE(Pump([&] { return Listed().size() == 38; }));
+    In([&] {
+        EXPECT_EQ(Listed(), expected);
+        EXPECT_EQ(RowPrice(5), std::wstring(TextEncode(1076)));
+        EXPECT_NE(RowPrice(6), std::wstring(TextEncode(1076)));
+    });
+}
+
 } // namespace
