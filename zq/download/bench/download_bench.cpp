@@ -64,7 +64,7 @@ const Case s_cases[] = {
 };
 
 class DownloadBench : public EventTest {
-protected:
+public:
     CFileTestDir m_scratch{ L"download_bench" };
     std::wstring m_files;
     void SetUp () override {
@@ -76,6 +76,7 @@ protected:
             m_files = m_scratch.Path(L"files");
         CreateDirectoryW(m_files.c_str(), nullptr);
     }
+    void Run (const Case & c);
     void Write (uint32_t id, const std::vector<uint8_t> & bytes) {
         wchar_t name[16];
         swprintf(name, 16, L"%08x", id);
@@ -86,62 +87,62 @@ protected:
     }
 };
 
-TEST_F(DownloadBench, LoopbackIntoTheArchive) {
-    for (const Case & c : s_cases)
-        for (unsigned i = 0; i < c.count; ++i)
-            Write(c.firstId + i, Content(c.bytes, c.firstId + i));
+// One case: its files written and served, fetched into a fresh archive.
+void DownloadBench::Run (const Case & c) {
+    for (unsigned i = 0; i < c.count; ++i)
+        Write(c.firstId + i, Content(c.bytes, c.firstId + i));
     GcSrv * srv = GcSrvStartFiles(0, m_files.c_str());
     ASSERT_TRUE(srv);
-    std::printf("%-12s %6s %8s %12s %12s %10s\n", "case", "files", "MiB", "stored s", "closed s", "MiB/s");
-    for (const Case & c : s_cases) {
-        const std::wstring archivePath = m_scratch.Path((std::wstring(L"bench") + std::to_wstring(c.firstId) + L".dat").c_str());
-        DeleteFileW(archivePath.c_str());
-        HArchive archive = ArchiveOpen(archivePath.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ASSERT_TRUE(archive);
-        ArchiveSetDefault(archive);
-        EventContext * context = Create(0, CreateHandler);
-        Idle(1000);
-        ExeAddr addr;
-        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(srv)));
-        std::vector<uint32_t> ids(c.count);
-        for (unsigned i = 0; i < c.count; ++i)
-            ids[i] = c.firstId + i;
-        static bool s_idle;
-        s_idle = false;
-        const Clock::time_point start = Clock::now();
-        In(context, [&] {
-            DownloadStartup(&addr);
-            DownloadRequest(c.count, ids.data(), 0);
-            DownloadWhenIdle([] { s_idle = true; }, 0);
-        });
-        const Clock::time_point deadline = start + std::chrono::seconds(120);
-        while (!s_idle && Clock::now() < deadline) {
-            In(context, [] { DownloadPoll(); });
-            Idle(F().ms);
-        }
-        const Clock::time_point stored = Clock::now();
-        unsigned present = 0;
-        for (uint32_t id : ids)
-            present += ArchiveHasFile(archive, id, 0) != 0;
-        EXPECT_EQ(present, c.count);
-        In(context, [] {
-            DownloadShutdown();
-            DownloadTrackReset();
-            MsgShutdown();
-        });
-        EventQuitAll();
-        for (unsigned round = 0; round < 100 && EventContextCount(); ++round) {
-            EventIdleProc(F().ms, 1);
-            EventIdleProc(F().ms, 2);
-            F().ms += 1;
-        }
-        FileTestCloseArchive(archive);
-        const Clock::time_point closed = Clock::now();
-        const double mib = (double)c.count * c.bytes / (1024.0 * 1024.0);
-        std::printf("%-12s %6u %8.1f %12.3f %12.3f %10.1f\n", c.name, present, mib, Seconds(stored - start), Seconds(closed - start), mib / Seconds(closed - start));
-        std::fflush(stdout);
+    const std::wstring archivePath = m_scratch.Path(L"bench.dat");
+    DeleteFileW(archivePath.c_str());
+    HArchive archive = ArchiveOpen(archivePath.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    ArchiveSetDefault(archive);
+    EventContext * context = EventTest::Create(0, CreateHandler);
+    EventTest::Idle(1000);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(srv)));
+    std::vector<uint32_t> ids(c.count);
+    for (unsigned i = 0; i < c.count; ++i)
+        ids[i] = c.firstId + i;
+    static bool s_idle;
+    s_idle = false;
+    const Clock::time_point start = Clock::now();
+    In(context, [&] {
+        DownloadStartup(&addr);
+        DownloadRequest(c.count, ids.data(), 0);
+        DownloadWhenIdle([] { s_idle = true; }, 0);
+    });
+    const Clock::time_point deadline = start + std::chrono::seconds(120);
+    while (!s_idle && Clock::now() < deadline) {
+        In(context, [] { DownloadPoll(); });
+        EventTest::Idle(F().ms);
     }
+    const Clock::time_point stored = Clock::now();
+    unsigned present = 0;
+    for (uint32_t id : ids)
+        present += ArchiveHasFile(archive, id, 0) != 0;
+    EXPECT_EQ(present, c.count);
+    In(context, [] {
+        DownloadShutdown();
+        DownloadTrackReset();
+        MsgShutdown();
+    });
     GcSrvStop(srv);
+    FileTestCloseArchive(archive);
+    const Clock::time_point closed = Clock::now();
+    const double mib = (double)c.count * c.bytes / (1024.0 * 1024.0);
+    std::printf("%-12s %6u %8.1f %12.3f %12.3f %10.1f\n", c.name, present, mib, Seconds(stored - start), Seconds(closed - start), mib / Seconds(closed - start));
+    std::fflush(stdout);
+}
+
+TEST_F(DownloadBench, SmallFiles) {
+    std::printf("%-12s %6s %8s %12s %12s %10s\n", "case", "files", "MiB", "stored s", "closed s", "MiB/s");
+    Run(s_cases[0]);
+}
+
+TEST_F(DownloadBench, LargeFiles) {
+    Run(s_cases[1]);
 }
 
 } // namespace
