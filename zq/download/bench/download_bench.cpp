@@ -9,9 +9,11 @@
 // MiB/s to closed.
 #include "zq/download/download.h"
 
+#include "net/filecli/filecli.h"
 #include "net/msg/msg.h"
 #include "zq/net/cli/win32/gcsrv.h"
 
+#include "base/compress/cmp.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/exe/filetestutil.h"
 #include "engine/event/eventtest.h"
@@ -143,6 +145,22 @@ TEST_F(DownloadBench, SmallFiles) {
 
 TEST_F(DownloadBench, LargeFiles) {
     Run(s_cases[1]);
+}
+
+// Where a large file's time goes: its packing (the file server's) and its
+// checking and expanding (the client's), seconds a file.
+TEST_F(DownloadBench, PackAndExpandOfALargeFile) {
+    const std::vector<uint8_t> data = Content(s_cases[1].bytes, 1);
+    std::vector<uint8_t> packed(data.size());
+    FileCliMsgHeader header = {};
+    const Clock::time_point start = Clock::now();
+    FileCliPack(data.data(), (unsigned)data.size(), &header, packed.data());
+    const Clock::time_point packedAt = Clock::now();
+    std::vector<uint8_t> expanded(data.size());
+    ASSERT_TRUE(CmpDecompress(expanded.data(), (unsigned)expanded.size(), packed.data(), header.packedBytes, nullptr, 0));
+    const Clock::time_point expandedAt = Clock::now();
+    EXPECT_EQ(expanded, data);
+    std::printf("4 MiB file: packed to %u bytes in %.3f s, expanded in %.3f s\n", header.packedBytes, Seconds(packedAt - start), Seconds(expandedAt - packedAt));
 }
 
 } // namespace
