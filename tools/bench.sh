@@ -41,7 +41,7 @@ lacking () {
 cmake --preset default >/dev/null
 targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench img_bench img_file_bench img_jpeg_bench
     gr_render_bench dx9_bench ovra_bench ovra_stream_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench mdl_bench
-    download_bench)
+    download_bench crappearance_bench)
 installed libboost-dev && targets+=(agent_bench)
 echo "Building ${targets[*]}"
 cmake --build build -j4 --target "${targets[@]}" >/dev/null
@@ -378,6 +378,16 @@ output = "%s/curl/%08x"
 else
     skipped download curl
 fi
+
+# The creation screens' appearance state: a frame's cost and allocations,
+# steady and while a change rebuilds the picker's cells. No peer.
+echo "Running the appearance state"
+logged "$logs/crappearance.txt" wine build/bin/crappearance_bench.exe
+awk 'NF >= 4 && $(NF - 2) ~ /^[0-9]+$/ && $(NF - 1) ~ /^[0-9.]+$/ {
+        name = $1; for (i = 2; i <= NF - 3; ++i) name = name " " $i
+        printf "create\tappearance, %s, frame (ms)\t%s\t-\t-\n", name, $(NF - 1)
+        printf "create\tappearance, %s, allocations a frame\t%s\t-\t-\n", name, $NF
+    }' "$logs/crappearance.txt" >>"$rows"
 
 echo
 echo "Load average: $load (before the runs), $(nproc) processors"
