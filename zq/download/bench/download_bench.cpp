@@ -90,7 +90,7 @@ public:
 };
 
 // One case: its files written and served, fetched into a fresh archive.
-void DownloadBench::Run (const Case & c) {
+void DownloadBench::Run(const Case & c) {
     for (unsigned i = 0; i < c.count; ++i)
         Write(c.firstId + i, Content(c.bytes, c.firstId + i));
     GcSrv * srv = GcSrvStartFiles(0, m_files.c_str());
