@@ -40,7 +40,8 @@ lacking () {
 
 cmake --preset default >/dev/null
 targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench img_bench img_file_bench img_jpeg_bench
-    gr_render_bench dx9_bench ovra_bench ovra_stream_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench mdl_bench)
+    gr_render_bench dx9_bench ovra_bench ovra_stream_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench mdl_bench
+    download_bench crappearance_bench)
 installed libboost-dev && targets+=(agent_bench)
 echo "Building ${targets[*]}"
 cmake --build build -j4 --target "${targets[@]}" >/dev/null
@@ -329,6 +330,64 @@ if [ -z "$(lacking libpango1.0-dev)" ]; then
 else
     skipped markup libpango1.0-dev
 fi
+
+# The downloader fetching 1,000 files of 16 KiB and 10 of 4 MiB from the
+# loopback file server into the archive, beside curl fetching the same
+# files from python3's http.server over 127.0.0.1 (one curl, one
+# connection reused, to files on disk). MiB/s.
+echo "Running the downloader"
+if [ -z "$(lacking curl)" ] && command -v python3 >/dev/null; then
+    dldir=build/bench/download
+    rm -rf "$dldir"
+    mkdir -p "$dldir"
+    ZQ_DOWNLOAD_BENCH_DIR=$(winepath -w "$dldir")
+    export ZQ_DOWNLOAD_BENCH_DIR
+    logged "$logs/download.txt" wine build/bin/download_bench.exe
+    unset ZQ_DOWNLOAD_BENCH_DIR
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    python3 -m http.server "$port" --bind 127.0.0.1 --directory "$dldir" >/dev/null 2>&1 &
+    http_pid=$!
+    for _ in $(seq 50); do
+        curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+        sleep 0.1
+    done
+    mkdir -p "$dldir/curl"
+    # curl_rate FIRST COUNT BYTES: MiB/s of fetching the files.
+    curl_rate() {
+        local config=$dldir/curl.cfg start end
+        : >"$config"
+        for i in $(seq 0 $(($2 - 1))); do
+            printf 'url = "http://127.0.0.1:%s/%08x"
+output = "%s/curl/%08x"
+' "$port" $(($1 + i)) "$dldir" $(($1 + i)) >>"$config"
+        done
+        start=$(date +%s.%N)
+        curl -s -K "$config"
+        end=$(date +%s.%N)
+        awk -v s="$start" -v e="$end" -v n="$2" -v b="$3" 'BEGIN { printf "%.1f", n * b / 1048576 / (e - s) }'
+    }
+    small=$(curl_rate $((0x100000)) 1000 16384)
+    large=$(curl_rate $((0x200000)) 10 4194304)
+    kill "$http_pid" 2>/dev/null || true
+    wait "$http_pid" 2>/dev/null || true
+    awk -v small="$small" -v large="$large" '$1 == "1000x16KiB" { peer = small } $1 == "10x4MiB" { peer = large }
+        ($1 == "1000x16KiB" || $1 == "10x4MiB") && NF == 6 {
+            printf "download\t%s into the archive (MiB/s; curl, http.server)\t%s\t%s\t%.2f\n", $1, $6, peer, $6 / peer
+        }' "$logs/download.txt" >>"$rows"
+    rm -rf "$dldir"
+else
+    skipped download curl
+fi
+
+# The creation screens' appearance state: a frame's cost and allocations,
+# steady and while a change rebuilds the picker's cells. No peer.
+echo "Running the appearance state"
+logged "$logs/crappearance.txt" wine build/bin/crappearance_bench.exe
+awk 'NF >= 4 && $(NF - 2) ~ /^[0-9]+$/ && $(NF - 1) ~ /^[0-9.]+$/ {
+        name = $1; for (i = 2; i <= NF - 3; ++i) name = name " " $i
+        printf "create\tappearance, %s, frame (ms)\t%s\t-\t-\n", name, $(NF - 1)
+        printf "create\tappearance, %s, allocations a frame\t%s\t-\t-\n", name, $NF
+    }' "$logs/crappearance.txt" >>"$rows"
 
 echo
 echo "Load average: $load (before the runs), $(nproc) processors"

@@ -11,6 +11,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "zq/chat/chat.h"
+#include "zq/download/download.h"
 #include "zq/net/cli/gc.h"
 #include "zq/ui/account/act.h"
 #include "zq/ui/char/uichmodel.h"
@@ -22,6 +23,8 @@
 #include <new>
 
 namespace {
+
+constexpr uint32_t PREGAME_SOUND_FILE = 0x20e9c;
 
 struct Slot {
     wchar_t name[GC_CHARACTER_CHARS];
@@ -332,6 +335,11 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 GoCharSelect(*s);
             FrameCreate(hdr.frameId, 0, UI_PREGAME_CHILD_DNSTAT, DnStatProc, nullptr, L"DnStat");
             FrameApplyForm(hdr.frameId, L"UiPregame");
+            {
+                // The scene's sound file, ahead of the queue.
+                const uint32_t sound = PREGAME_SOUND_FILE;
+                DownloadRequest(1, &sound, DOWNLOAD_FLAG_HIGH_PRIORITY | DOWNLOAD_FLAG_CANCELABLE);
+            }
             FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_TO_LOGIN);
             FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LEAVE);
             break;

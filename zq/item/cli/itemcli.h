@@ -647,3 +647,39 @@ bool ItemCliHasEquipTemplate (unsigned inventory);
 // in the low byte).
 constexpr uint32_t ITEM_PVP_MODIFIER_REQUIREMENT = 0x279;
 bool ItemCliGetPvpItemRequirement (unsigned pvpItemIndex, unsigned * attribute, unsigned * value);
+
+// The item broadcasts of the item client's own messages below, {item}.
+constexpr uint32_t UI_MSG_ITEM_REPLACED = 0x100000f5;
+constexpr uint32_t UI_MSG_ITEM_ADDED = 0x100000f6;
+constexpr uint32_t UI_MSG_ITEM_REMOVED = 0x100000f7;
+constexpr uint32_t UI_MSG_ITEM_CHANGED = 0x100000f9;
+// The player's worn equipment as the game server gives it (as character
+// creation dresses its character): an item worn in an equipment slot of
+// the player's inventory, with its data record (ITEM_MSG_WORN), and an
+// item gone (ITEM_MSG_GONE {item}). A worn item becomes the player's
+// inventory's when the client has none yet, takes the place of what the
+// slot held (gone first), and broadcasts UI_MSG_ITEM_ADDED {item}, or
+// UI_MSG_ITEM_CHANGED when the item was known (a new colour). A gone item
+// leaves its slot and its record and broadcasts UI_MSG_ITEM_REMOVED; a gone
+// item 0 answers a change of a slot that holds nothing. A worn item of no
+// inventory, id 0, a slot, type or colour past its table is refused,
+// logged.
+constexpr uint32_t ITEM_MSG_WORN = 0x7e30;
+constexpr uint32_t ITEM_MSG_GONE = 0x7e31;
+struct ItemMsgWorn {
+    uint32_t code;
+    uint32_t inventory;
+    uint32_t equipSlot; // 1 byte on the wire
+    uint32_t itemId;
+    uint32_t fileId;
+    uint32_t type; // 1 byte
+    uint32_t dyeColor; // 1 byte
+    uint32_t flags;
+};
+bool ItemCliApplyWorn (const ItemMsgWorn & msg);
+void ItemCliApplyGone (unsigned itemId);
+unsigned ItemCliOnWorn (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnGone (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+// Links the item channel's tables into a program that calls nothing else
+// of them.
+void ItemCliMsgLink ();

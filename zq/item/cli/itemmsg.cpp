@@ -157,6 +157,8 @@ const uint32_t s52[] = { 0x16e, 0x204, 0x404, 0x32b, 0x6 };
 const uint32_t s53[] = { 0x16f };
 const uint32_t s54[] = { 0x170 };
 const uint32_t s55[] = { 0x171, 0x104 };
+const uint32_t s56[] = { ITEM_MSG_WORN, 0x404, 0x104, 0x404, 0x404, 0x104, 0x104, 0x404 };
+const uint32_t s57[] = { ITEM_MSG_GONE, 0x404 };
 const MsgRecvFormat s_recv[] = {
     { s0, 4, ItemCliOnMsg138 },
     { s1, 2, ItemCliOnMsg139 },
@@ -214,6 +216,8 @@ const MsgRecvFormat s_recv[] = {
     { s53, 1, ItemCliOnMsg16f },
     { s54, 1, ItemCliOnMsg170 },
     { s55, 2, ItemCliOnMsg171 },
+    { s56, 8, ItemCliOnWorn },
+    { s57, 2, ItemCliOnGone },
 };
 
 struct Registration {
@@ -627,4 +631,7 @@ bool ItemCliSendMsg8d (uint32_t a, uint32_t b, unsigned count, const uint16_t va
     uint32_t record[9] = { 0x8d, a, b, count, 0, 0, c, d, e };
     std::memcpy(record + 4, values, count * 2);
     return Send(record, sizeof(record));
+}
+
+void ItemCliMsgLink () {
 }

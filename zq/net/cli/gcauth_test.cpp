@@ -9,6 +9,7 @@
 #include "zq/net/cli/win32/gcsrv.h"
 
 #include "zq/char/cli/charcli.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcwire.h"
 
 #include "engine/event/eventtest.h"
@@ -860,6 +861,40 @@ TEST_F(GcAuth, ACharacterCreatedOnTheGameServerJoinsTheList) {
         In(m_context, [&] { primary = CharCliAgentGetPrimaryProf(controlled); });
         return primary == 4;
     }));
+    // Dressed for it: a chest piece in slot 2 and a weapon in slot 0, each
+    // its file; a colour asked for comes back on the slot's item.
+    const auto worn = [&] (unsigned slot) {
+        unsigned item = 0;
+        In(m_context, [&] { item = ItemCliGetEquippedItem(ItemCliGetInventory(), slot, nullptr); });
+        return item;
+    };
+    EXPECT_EQ(worn(2), 0x100u + 16 * 4 + 2);
+    EXPECT_EQ(worn(0), 0x100u + 16 * 4);
+    EXPECT_EQ(worn(4), 0u);
+    In(m_context, [&] {
+        EXPECT_EQ(ItemCliGetData(0x100 + 16 * 4 + 2).fileId, 0x30000u + 16 * 4 + 2);
+        EXPECT_EQ(ItemCliGetData(0x100 + 16 * 4 + 2).type, 7u);
+        EXPECT_TRUE(ItemCliSetEquipColor(2, 9));
+        EXPECT_TRUE(ItemCliSetEquipColor(4, 9)); // nothing worn there
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] {
+        unsigned color = 0;
+        In(m_context, [&] { color = ItemCliGetData(0x100 + 16 * 4 + 2).dyeColor; });
+        return color == 9;
+    }));
+    // Another profession's equipment takes the place of the first's.
+    In(m_context, [] {
+        EXPECT_TRUE(CharCliPreviewProfession(1, 6));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return worn(2) == 0x100u + 16 * 6 + 2; }));
+    In(m_context, [&] {
+        EXPECT_FALSE(ItemCliValidate(0x100 + 16 * 4 + 2));
+        EXPECT_FALSE(ItemCliValidate(0x100 + 16 * 4));
+        EXPECT_EQ(ItemCliGetData(0x100 + 16 * 6 + 2).dyeColor, 9u) << "the colour asked for the slot";
+    });
+    EXPECT_EQ(worn(0), 0x100u + 16 * 6);
 
     struct Case {
         const wchar_t * name;
@@ -915,6 +950,9 @@ TEST_F(GcAuth, ACharacterCreatedOnTheGameServerJoinsTheList) {
     In(m_context, [] {
         GcGameDisconnect();
         CharCliAgentSetControlled(0);
+        ItemCliClearEquippedItems();
+        ItemCliRemoveAllData();
+        ItemCliSetInventory(0);
     });
     MsgChannelUnregister(MSG_PROTOCOL_GAME, &s_creationOwner);
     GcSrvSetGameServer(m_srv, nullptr);

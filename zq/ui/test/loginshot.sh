@@ -8,21 +8,25 @@
 # declined, with the login screen's announcements after it, and a matrix
 # card answered right, with the account's character list after it; in two
 # more, an account without characters creates one page by page, which is
-# listed, played, and selected in its slot at the next login. Each
+# listed, played, and selected in its slot at the next login; that
+# creation run fetches the pre-game scene's sound file and the files of the
+# profession's starting equipment from the loopback file server (a folder
+# made here), and they must reach the program's archive whole. Each
 # screen is compared with its golden image (at most 0.5% of the pixels off
 # by more than 8 a channel). The program closes cleanly each time, and
 # neither its log nor its crash report nor anything it wrote holds a
 # password.
-#   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
+#   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write the pictures taken become the golden images.
 set -euo pipefail
 exe=$1
 netsrv=$2
 uipost=$3
-accounts=$4
-golden=$5
-out=$6
-write=${7:-}
+dlcheck=$4
+accounts=$5
+golden=$6
+out=$7
+write=${8:-}
 account=player@example.test
 password=wintergreen
 licence_account=licence@example.test
@@ -39,11 +43,30 @@ cp "$exe" "$out/run/Zq.exe"
 cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
 cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
+cp "$dlcheck" "$out/run/dlcheck.exe"
 cp "$accounts" "$out/run/accounts.txt"
 cd "$out/run"
 
+# The file server's folder: the pre-game scene's sound file (0x20e9c) and
+# the starting equipment of profession 1 as the loopback creation server
+# dresses it (file 0x30000 + 16 p + equipment slot: the chest piece in slot
+# 2, the weapon in slot 0), each named by its id in eight hexadecimal
+# digits; some compress, some do not.
+mkdir files
+python3 - <<'PY'
+import random
+rng = random.Random(76)
+def write(name, data):
+    with open("files/" + name, "wb") as f:
+        f.write(data)
+write("00020e9c", bytes(rng.getrandbits(8) for _ in range(40 * 1024)))
+write("00030012", b"chest piece of the first profession\n" * 700)
+write("00030010", bytes(rng.getrandbits(4) for _ in range(24 * 1024)))
+PY
+served_files="20e9c 30012 30010"
+
 mkfifo "$out/netsrv.in"
-wine netsrv.exe 0 0 -auth 0 accounts.txt <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
+wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
 netsrv_pid=$!
 exec 7>"$out/netsrv.in"
 zq_pid=
@@ -60,23 +83,26 @@ cleanup () {
 }
 trap cleanup EXIT
 port=
+files_port=
 for _ in $(seq 300); do
     port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    [ -n "$port" ] && break
+    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    [ -n "$port" ] && [ -n "$files_port" ] && break
     sleep 0.1
 done
-if [ -z "$port" ]; then
+if [ -z "$port" ] || [ -z "$files_port" ]; then
     echo "netsrv did not start"
     cat "$out/netsrv.txt"
     exit 1
 fi
 
 # Starts Zq.exe and waits for its 800 x 600 window; geometry is where it is.
-# The program and anything Wine starts for it must not hold the
+# With a second argument the program fetches missing files from the file
+# server. The program and anything Wine starts for it must not hold the
 # server's input open.
 geometry=
 start_zq () {
-    wine Zq.exe -authsrv 127.0.0.1 -port "$port" 7>&- >"$out/wine$1.txt" 2>&1 &
+    wine Zq.exe -authsrv 127.0.0.1 -port "$port" ${2:+-filesrv "127.0.0.1:$files_port"} 7>&- >"$out/wine$1.txt" 2>&1 &
     zq_pid=$!
     geometry=
     for _ in $(seq 300); do
@@ -245,8 +271,9 @@ await () {
 # and the loopback names a server to create a character on, which asks
 # for one. Next through the chapter, profession, sex, appearance and body
 # pages, the name typed and Create: the server creates the character, the
-# account lists it, it is played, and the selection shows it.
-start_zq 4
+# account lists it, it is played, and the selection shows it. The program
+# fetches missing files.
+start_zq 4 files
 shoot login 20
 wine uipost.exe type "$new_account"
 wine uipost.exe key 0x09
@@ -277,6 +304,12 @@ await "^netsrv: create $new_character answered 0"
 await "^netsrv: play $new_character answered 0"
 shoot created 20
 stop_zq
+# The files asked for are in the archive, as served.
+# shellcheck disable=SC2086
+if ! wine dlcheck.exe Zq.dat files $served_files | tr -d '\r'; then
+    echo "the files fetched are not in the archive as served"
+    exit 1
+fi
 
 # Next time the new character waits in its slot, and plays.
 start_zq 5

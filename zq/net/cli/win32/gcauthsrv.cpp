@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/net/cli/gc.h"
 
@@ -239,6 +240,16 @@ constexpr uint32_t CREATED_LEVEL = 1;
 // fewer than two characters, a name another character has.
 constexpr uint32_t CREATE_REFUSED_NAME = 25;
 constexpr uint32_t CREATE_REFUSED_TAKEN = 31;
+// The creation character's starting equipment for profession p: a chest
+// piece (item type 7) in equipment slot 2 and a weapon (type 2) in slot 0,
+// item s of them id CREATION_ITEM_BASE + 16 p + s, its file
+// CREATION_ITEM_FILE_BASE + 16 p + s; they are worn in inventory
+// CREATION_INVENTORY.
+constexpr uint32_t CREATION_INVENTORY = 1;
+constexpr uint32_t CREATION_ITEM_BASE = 0x100;
+constexpr uint32_t CREATION_ITEM_FILE_BASE = 0x30000;
+constexpr uint32_t CREATION_EQUIPMENT[][2] = { { 2, 7 }, { 0, 2 } }; // {equipment slot, item type}
+constexpr uint32_t ITEM_COLOR_MESSAGE = 0x8b;
 
 // A game server request {serial, game type, mission, value, region, name,
 // key, block, extra}: a fresh key for the game server, by the character
@@ -327,6 +338,31 @@ uint32_t Create (GcSrv * auth, const std::wstring & accountName, const std::wstr
     return 0;
 }
 
+void SendWorn (GcSrvClient * client, MsgConn * conn, uint32_t slot, uint32_t item) {
+    uint32_t type = 0;
+    for (const auto & e : CREATION_EQUIPMENT)
+        if (e[0] == slot)
+            type = e[1];
+    const uint32_t profession = (item - CREATION_ITEM_BASE) / 16;
+    const ItemMsgWorn worn = { ITEM_MSG_WORN, CREATION_INVENTORY, slot, item, CREATION_ITEM_FILE_BASE + 16 * profession + slot, type, client->wornColor[slot], 0 };
+    SendGame(conn, sizeof(worn), &worn);
+}
+
+// Takes the creation character's items off and puts those of the
+// profession on.
+void Dress (GcSrvClient * client, MsgConn * conn, uint32_t profession) {
+    for (uint32_t & item : client->worn)
+        if (item) {
+            const uint32_t gone[] = { ITEM_MSG_GONE, item };
+            SendGame(conn, sizeof(gone), gone);
+            item = 0;
+        }
+    for (const auto & e : CREATION_EQUIPMENT) {
+        client->worn[e[0]] = CREATION_ITEM_BASE + 16 * profession + e[0];
+        SendWorn(client, conn, e[0], client->worn[e[0]]);
+    }
+}
+
 } // namespace
 
 void GcSrvCreationConnected (GcSrvClient * client, MsgConn * conn, uint32_t serverKey) {
@@ -354,8 +390,25 @@ bool GcSrvCreationOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code
         uint32_t w[3];
         MemCopy(w, record, sizeof(w));
         if (w[2] >= 1 && w[2] < CHAR_PROFESSIONS) {
+            Dress(client, conn, w[2]);
             const uint32_t professions[] = { CHAR_MSG_AGENT_PROFESSIONS, CREATION_AGENT, w[2], 0 };
             SendGame(conn, sizeof(professions), professions);
+        }
+        return true;
+    }
+    // A colour of an equipment slot: its item comes again in the colour,
+    // or, for a slot without one, the answer that nothing changed.
+    if (code == ITEM_COLOR_MESSAGE && bytes >= 12) {
+        uint32_t w[3];
+        MemCopy(w, record, sizeof(w));
+        if (w[1] >= client->worn.size() || w[2] >= ITEM_EQUIP_COLORS)
+            return true;
+        client->wornColor[w[1]] = w[2];
+        if (client->worn[w[1]])
+            SendWorn(client, conn, w[1], client->worn[w[1]]);
+        else {
+            const uint32_t nothing[] = { ITEM_MSG_GONE, 0 };
+            SendGame(conn, sizeof(nothing), nothing);
         }
         return true;
     }

@@ -6,6 +6,7 @@
 #include "net/filecli/filecli.h"
 
 #include "zq/char/cli/charcli.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/net/cli/gc.h"
 #include "zq/trade/cli/tradecli.h"
 
@@ -511,6 +512,7 @@ GcSrv * GcSrvStart (unsigned port, unsigned mode, uint32_t result) {
     AgentMsgLink();
     CharCliCompassMsgLink();
     CharCliBuildMsgLink();
+    ItemCliMsgLink();
     return GcSrvListen(MSG_PROTOCOL_GAME, port, mode, result);
 }
 

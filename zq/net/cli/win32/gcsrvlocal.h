@@ -30,6 +30,10 @@ struct GcSrvClient {
     // The game server's: the account whose key it connected with, when
     // the key was for creating a character.
     std::wstring creating;
+    // The creation character's worn items by equipment slot (0: none) and
+    // the colours asked for them.
+    std::array<uint32_t, 9> worn{};
+    std::array<uint32_t, 9> wornColor{};
 };
 
 // A key the authentication server handed out for its game server.

@@ -15,6 +15,7 @@
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/composite/composite.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/char/uichsummary.h"
@@ -92,17 +93,13 @@ const uint32_t s_subscriptions[] = {
     UI_MSG_AGENT_PROFESSIONS_CHANGED,
     UI_MSG_MISSION_CHAR_RESULT,
     UI_MSG_MISSION_CHAR_CREATED,
-    0x100000f6,
-    0x100000f7,
-    0x100000f9,
-    0x100000f5,
+    UI_MSG_ITEM_ADDED,
+    UI_MSG_ITEM_REMOVED,
+    UI_MSG_ITEM_CHANGED,
+    UI_MSG_ITEM_REPLACED,
     UI_MSG_CHAR_CREATE_CANCELLED,
     UI_MSG_CHAR_CREATE_HANDING_OVER,
 };
-constexpr uint32_t UI_MSG_ITEM_REPLACED = 0x100000f5;
-constexpr uint32_t UI_MSG_ITEM_ADDED = 0x100000f6;
-constexpr uint32_t UI_MSG_ITEM_REMOVED = 0x100000f7;
-constexpr uint32_t UI_MSG_ITEM_CHANGED = 0x100000f9;
 
 FrameId Child (const CharCreateFrame & f, int32_t id) {
     return FrameGetChild(f.m_frame, id);

@@ -3,7 +3,7 @@
 // equipment slot), shows weapons only in the body state and the head item
 // only when asked for, and holds an item back until its files are in the
 // archive, listing the slots that wait. And the camera help of the name
-// state.
+// state: its text and picture.
 #include "zq/ui/game/charcreate/charcreate.h"
 #include "zq/ui/game/charcreate/crcontext.h"
 #include "zq/ui/game/charcreate/crlocal.h"
@@ -13,9 +13,13 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/model/mdlapi.h"
 #include "engine/text/text.h"
 #include "zq/download/download.h"
 #include "zq/item/cli/itemcli.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uipregame.h"
 
@@ -26,6 +30,7 @@ namespace {
 constexpr int32_t CHILD_DOWNLOAD = 0;
 constexpr unsigned EQUIP_HEAD = 4;
 constexpr uint32_t ITEM_DATA_COMPOSITE = 0x4;
+constexpr uint32_t ART_CAMERA_HELP = 0x2AC10;
 
 // Which files are in the archive: a node a file asked for, at most
 // FILE_CACHE_MAX (past that a file is asked for again each time, logged).
@@ -163,7 +168,7 @@ void LookChanged (CrDoll & d) {
         ApplyAll(d);
 }
 
-void Step (CrDoll & d) {
+void Step (CrDoll & d, float elapsed) {
     if (HandingOver(d))
         return;
     for (unsigned slot = 0; slot < EQUIPMENT_SLOTS; ++slot) {
@@ -174,6 +179,7 @@ void Step (CrDoll & d) {
         if (!item || ItemReady(d, item))
             SetEquip(d, equipSlot, item, true);
     }
+    ModelAdvanceTime(elapsed);
 }
 
 } // namespace
@@ -215,7 +221,7 @@ int32_t CrAppearanceDollProc (const FrameMsgHdr & hdr, void * msg, void * result
             SendScene(*d, UI_PREGAME_MSG_SHOW_CREATE_MODEL, msg);
             break;
         case FRAME_MSG_PRE_DRAW:
-            Step(*d);
+            Step(*d, msg ? static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds : 0);
             break;
         case CR_MSG_APPEARANCE_CHANGED:
         case CR_MSG_SEX_CHANGED:
@@ -251,6 +257,21 @@ int32_t CrCameraHelpProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const FrameId text = FrameCreate(hdr.frameId, 0x100, 0, CtlTextProc, nullptr, L"TxtHelp");
             CtlTextSetCodedText(text, TextEncode(438));
             CtlTextSetColor(text, 0xFFFFFFFF);
+            // The picture of the camera's moves: 64 x 128 of the art.
+            const FrameId picture = FrameCreate(hdr.frameId, 0, 1, CtlImgProc, nullptr, L"ImgHelp");
+            if (HGrTexture texture = GrTextureCreateFromFile(UiArtPath(ART_CAMERA_HELP).chars, 0x30)) {
+                const uint32_t texOp = 7, texFlags = 0x180;
+                CtlImgImage image = {};
+                image.material = GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr, 0x3e0, 0);
+                image.texDims = { 1, 1 };
+                image.texPos = { 0, 0 };
+                image.size = { 64, 128 };
+                if (image.material) {
+                    FrameSendMessage(picture, CTL_IMG_MSG_SET_IMAGE, &image, nullptr);
+                    HandleClose(image.material);
+                }
+                HandleClose(texture);
+            }
             FrameApplyForm(hdr.frameId, L"CharCreate-CameraHelp");
             break;
         }

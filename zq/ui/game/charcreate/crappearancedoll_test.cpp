@@ -126,4 +126,57 @@ TEST_F(Doll, MissingFilesWaitAndUnknownItemsShowNone) {
     EXPECT_TRUE(Waiting().empty());
 }
 
+// The game server's word on the worn equipment reaches the stage: a new
+// item, an item in a new colour, an item in place of another, an item
+// gone, and the answer that a colour changed nothing, each ending the
+// colour request that waited for it; refused words change nothing.
+TEST_F(Doll, TheServersWornItemsReachTheStage) {
+    constexpr unsigned BOOTS = 1005, BREASTPLATE = 1006;
+    constexpr int NONE = -1;
+    const auto worn = [] (unsigned slot, unsigned item, unsigned color) { return ItemMsgWorn{ ITEM_MSG_WORN, INVENTORY, slot, item, 0, 1, color, 0 }; };
+    In([&] { m_ctx->SetState(CR_STATE_BODY); });
+    struct Case {
+        const char * name;
+        int colorSlot; // the context slot whose colour request waits, or NONE
+        ItemMsgWorn msg; // code 0: the item of itemId gone
+        bool taken;
+        unsigned slot, stage;
+    } cases[] = {
+        { "boots worn", 2, worn(3, BOOTS, 2), true, 3, BOOTS },
+        { "the boots in a new colour", 2, worn(3, BOOTS, 5), true, 3, BOOTS },
+        { "a breastplate in place of the torso", 1, worn(2, BREASTPLATE, 2), true, 2, BREASTPLATE },
+        { "the boots gone", 2, { 0, 0, 0, BOOTS, 0, 0, 0, 0 }, true, 3, 0 },
+        { "nothing changed", 4, { 0, 0, 0, 0, 0, 0, 0, 0 }, true, 2, BREASTPLATE },
+        { "no inventory", NONE, { ITEM_MSG_WORN, 0, 3, BOOTS, 0, 1, 2, 0 }, false, 3, 0 },
+        { "item 0", NONE, worn(3, 0, 2), false, 3, 0 },
+        { "a slot past the table", NONE, worn(ITEM_EQUIP_SLOTS, BOOTS, 2), false, 3, 0 },
+        { "a type past the table", NONE, { ITEM_MSG_WORN, INVENTORY, 3, BOOTS, 0, ITEM_TYPES, 2, 0 }, false, 3, 0 },
+        { "a colour past the table", NONE, worn(3, BOOTS, ITEM_EQUIP_COLORS), false, 3, 0 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.name);
+        Pass(CR_COLOR_INTERVAL_MS);
+        In([&] {
+            if (c.colorSlot != NONE) {
+                m_ctx->SetSlotColor((unsigned)c.colorSlot, m_ctx->GetSlotColor((unsigned)c.colorSlot) % 12 + 2);
+                EXPECT_TRUE(m_ctx->IsRequestPending());
+            }
+            if (c.msg.code)
+                EXPECT_EQ(ItemCliApplyWorn(c.msg), c.taken);
+            else
+                ItemCliApplyGone(c.msg.itemId);
+            EXPECT_FALSE(m_ctx->IsRequestPending());
+        });
+        EXPECT_EQ(s_worn[c.slot], c.stage);
+        if (c.taken && c.msg.code)
+            In([&] { EXPECT_EQ(ItemCliGetData(c.msg.itemId).dyeColor, c.msg.dyeColor); });
+    }
+    In([&] {
+        EXPECT_FALSE(ItemCliValidate(TORSO)) << "the item replaced is gone";
+        EXPECT_FALSE(ItemCliValidate(BOOTS));
+        EXPECT_EQ(ItemCliGetEquippedSlot(BREASTPLATE), 2u);
+        EXPECT_EQ(ItemCliGetEquippedItem(INVENTORY, 3, nullptr), 0u);
+    });
+}
+
 } // namespace

@@ -3,10 +3,12 @@
 #include "zq/ui/game/charcreate/crlocal.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/item/cli/itemcli.h"
+#include "zq/ui/controls/uictl.h"
 
 #include <new>
 
@@ -19,6 +21,11 @@ constexpr float FADE_SECONDS = 0.5f;
 
 // The image of each equipment slot (0: none, no entry).
 const unsigned s_slotImage[ITEM_EQUIP_SLOTS] = { 0, 0, 2, 3, 4, 5, 6, 2, 2 };
+
+// The slots' images: eight of 32 x 32 in the 128 x 64 art, shared by the
+// lists.
+constexpr uint32_t ART_SLOT_IMAGES = 0x1DF11;
+HFrameImageList s_imageList;
 
 struct Entry {
     float start;
@@ -66,8 +73,14 @@ void Add (CrDownloadList & l, unsigned equipSlot) {
     l.m_entries[l.m_count++] = { 0, 0, 0, equipSlot };
     if (const FrameId old = Icon(l, equipSlot))
         FrameDestroy(old);
-    const FrameId icon = FrameCreate(l.m_frame, 0, (int32_t)equipSlot + 1, FrameDefProc, nullptr, nullptr);
+    const FrameId icon = FrameCreate(l.m_frame, 0, (int32_t)equipSlot + 1, CtlImgProc, nullptr, nullptr);
     FrameSetSize(icon, { ICON, ICON });
+    CtlImgImage image = {};
+    if (s_imageList && (image.material = FrameImageListGetImage(s_imageList, s_slotImage[equipSlot], &image.texDims, &image.texPos))) {
+        image.size = { ICON, ICON };
+        FrameSendMessage(icon, CTL_IMG_MSG_SET_IMAGE, &image, nullptr);
+        HandleClose(image.material);
+    }
     FrameFade(icon, 0, 1, FADE_SECONDS, 4);
     Restack(l);
     Entry & e = l.m_entries[l.m_count - 1];
@@ -96,6 +109,14 @@ void Remove (CrDownloadList & l, unsigned equipSlot) {
 int32_t CrDownloadProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     CrDownloadList * l = hdr.param ? static_cast<CrDownloadList *>(*hdr.param) : nullptr;
     switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_INIT:
+            ASSERT(!s_imageList);
+            s_imageList = FrameImageListCreate(0x11, 7, 0x12, { 32, 32 }, { 128, 64 }, UiArtPath(ART_SLOT_IMAGES).chars, 8);
+            return 0;
+        case FRAME_MSG_CLASS_TERM:
+            HandleCloseSafe(s_imageList);
+            s_imageList = nullptr;
+            return 0;
         case FRAME_MSG_CREATE: {
             if (l)
                 FATAL("!obj");
