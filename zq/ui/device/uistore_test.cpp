@@ -186,6 +186,8 @@ TEST_F(StoreOnDevice, ASkillRowShowsItsIconsInTheirFrames) {
 
 // Two products at 4.99 and 12.50 dollars.
 constexpr unsigned CHEAP = 19, DEAR = 58;
+// A skill pack at 9.99.
+constexpr unsigned PACK = 87;
 
 // The checkout's and receipt's texts in plain words (the months, the
 // countries and states as their tables name them, each product by its
@@ -239,6 +241,15 @@ std::map<uint32_t, std::wstring> CheckoutStrings () {
         t[ConstStateGetName(i)] = std::wstring(L"State ") + ConstStateGetCode(i);
     for (unsigned p : { CHEAP, DEAR })
         t[ConstStoreGetItem(p).nameText] = L"Product " + std::to_wstring(p);
+    // The skill pack's page.
+    const ConstStoreItem & pack = ConstStoreGetItem(PACK);
+    t[pack.nameText] = L"Skill pack";
+    t[pack.subtitleText] = L"Skills of two professions";
+    t[pack.descriptionText] = L"%str1%: unlocks %num3% skills for every character of the account.";
+    t[32948] = L"Add to cart";
+    t[54218] = L"Show the skills";
+    t[54242] = L"Already yours";
+    t[71948] = L"Pay by phone";
     return t;
 }
 
@@ -262,14 +273,14 @@ void StoreControlArt () {
     StorePanelArt(UI_ART_BTN_DISABLED, 0xff303030u, 0xff606060u);
 }
 
-// The server's prices in dollars (currency 1): 4.99 and 12.50.
+// The server's prices in dollars (currency 1).
 void SetDollarPrices () {
     ShopItemsReply items = {};
     items.currency = 1;
-    items.itemCount = 2;
-    const unsigned products[2] = { CHEAP, DEAR };
-    const float prices[2] = { 4.99f, 12.5f };
-    for (unsigned i = 0; i < 2; ++i) {
+    items.itemCount = 3;
+    const unsigned products[3] = { CHEAP, DEAR, PACK };
+    const float prices[3] = { 4.99f, 12.5f, 9.99f };
+    for (unsigned i = 0; i < 3; ++i) {
         items.serverIds[i] = StoreGetServerProductId(products[i]);
         items.prices1[1][i] = prices[i];
     }
@@ -356,6 +367,38 @@ TEST_F(StoreCheckoutOnDevice, TheReceipt) {
     In([&] { FrameDestroy(page); });
     EXPECT_EQ(At(pixels, 500, 300), 0x182438u);
     CheckGolden("store_receipt", pixels);
+}
+
+// The skill pack's page in words on a bordered panel: the description
+// along the top, the preview at the lower left with the skill list's
+// toggle under it, the Add to cart button at the lower right, off (the
+// account may buy no more here, so no price shows).
+TEST_F(StoreCheckoutOnDevice, AProductsPageInWords) {
+    const ConstStoreItem & row = ConstStoreGetItem(PACK);
+    ASSERT_EQ(row.kind, 3u);
+    StoreArt(row.files[3], 128, 128, [] (unsigned x, unsigned y) {
+        const uint32_t ring = RingTexel(x, y, 128, 0.3f, 0.42f, 0xffe6b932);
+        return ring ? ring : 0xff000000u | (y * 2) << 0 | (0x40 + y / 2) << 8 | 0x20 << 16;
+    });
+    FrameId page = 0;
+    In([&] {
+        page = FrameCreate(m_host, 0x300, 5, StoreDetailsProc, nullptr, L"Details");
+        FrameAddClass(page, StorePanelClass, 0);
+        FrameSetPos(page, { 100, 80 });
+        FrameSetSize(page, { 600, 380 });
+        FrameSendMessage(page, STORE_PAGE_MSG_FILL, reinterpret_cast<void *>((uintptr_t)PACK), nullptr);
+    });
+    const std::vector<uint32_t> pixels = Settled(8);
+    In([&] {
+        // The button and the toggle do not sit on one another.
+        MathVec2 addPos, addSize, togglePos, toggleSize, parent;
+        uint32_t align;
+        FrameGetRects(FrameGetChild(page, STORE_DETAILS_CHILD_ADD), &addPos, &addSize, &parent, &align);
+        FrameGetRects(FrameGetChild(page, STORE_DETAILS_CHILD_SKILL_TOGGLE), &togglePos, &toggleSize, &parent, &align);
+        EXPECT_TRUE(addPos.x != togglePos.x || addPos.y != togglePos.y);
+        FrameDestroy(page);
+    });
+    CheckGolden("store_product_texts", pixels);
 }
 
 } // namespace
