@@ -1,11 +1,18 @@
-// The store's cart panel and a product's page on the device.
+// The store's cart panel, a product's page, a skill row, the checkout and
+// the receipt on the device.
 #include "zq/ui/device/uidevice.h"
+#include "zq/ui/device/uidevwnd.h"
 
 #include "engine/frame/frlocal.h"
 
 #include "zq/const/const.h"
+#include "zq/net/cli/gcstore.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/store/store.h"
 #include "zq/ui/ui.h"
+
+#include <map>
+#include <string>
 
 namespace {
 
@@ -24,13 +31,18 @@ int32_t HostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
-// The store's panels: a dark fill inside a light border (in thirds), and
+// The store's panels: a dark fill inside a light border (in thirds, drawn
+// over a rectangle grown past the panel's client, so the border lies where
+// the panel's edges fall: 8 texels in from the art's left, 6 from its
+// right, 21 from its top and 11 from its bottom), and
 // the small diamond of the cart rows and headers.
-void StorePanelArt () {
+void StoreBackgroundArt () {
     for (FileId art : { 200552u, 200554u }) {
         const uint32_t border = art == 200554 ? 0xff80a0e0u : 0xff60c080u;
         StoreArt(art, 128, 128, [border] (unsigned x, unsigned y) {
-            const bool edge = x < 6 || y < 6 || x >= 122 || y >= 122;
+            if (x < 8 || y < 21 || x >= 122 || y >= 117)
+                return 0u;
+            const bool edge = x < 11 || y < 24 || x >= 119 || y >= 114;
             return edge ? border : 0xff182438u;
         });
     }
@@ -40,15 +52,16 @@ void StorePanelArt () {
     });
 }
 
-class StoreOnDevice : public UiOnDevice {
+class StoreOnDevice : public WindowsOnDevice {
 protected:
     FrameId m_host = 0;
+    CFileTestDir m_strings{ L"zq-uistore" };
 
     void SetUp () override {
-        UiOnDevice::SetUp();
+        WindowsOnDevice::SetUp();
         if (!m_device)
             return;
-        StorePanelArt();
+        StoreBackgroundArt();
         In([&] {
             StoreShopInit(&s_shop, Broadcast, nullptr);
             HideRootChildren();
@@ -62,14 +75,15 @@ protected:
             In([&] {
                 FrameDestroy(m_host);
                 StoreFilesRelease();
+                s_shop = {};
             });
-        UiOnDevice::TearDown();
+        WindowsOnDevice::TearDown();
     }
 };
 
 // The cart panel with three products: a row each, its 16 by 16 diamond at
-// the row's left (the panel's bordered background is art of the frame
-// system's art cache, which this device run does not draw).
+// the row's left, on the panel's bordered background (blue for the full
+// cart).
 TEST_F(StoreOnDevice, TheCartPanel) {
     FrameId panel = 0;
     In([&] {
@@ -168,6 +182,223 @@ TEST_F(StoreOnDevice, ASkillRowShowsItsIconsInTheirFrames) {
     const std::vector<uint32_t> pixels = Draw(0.25f);
     In([&] { FrameDestroy(row); });
     CheckGolden("store_skill_row", pixels);
+}
+
+// Two products at 4.99 and 12.50 dollars.
+constexpr unsigned CHEAP = 19, DEAR = 58;
+// A skill pack at 9.99.
+constexpr unsigned PACK = 87;
+
+// The checkout's and receipt's texts in plain words (the months, the
+// countries and states as their tables name them, each product by its
+// table index).
+std::map<uint32_t, std::wstring> CheckoutStrings () {
+    std::map<uint32_t, std::wstring> t = {
+        { 1, L"" },
+        { 2, L" + " },
+        { 4, L"%num1%" },
+        { 8, L"%str1%" },
+        { 40, L"Close" },
+        { 79, L"Choose a country" },
+        { 32947, L"Cart" },
+        { 33142, L"$%str1%" },
+        { 34854, L"Credit card" },
+        { 34855, L"Debit card" },
+        { 34866, L"%str1% (on file)" },
+        { 34872, L"Address" },
+        { 34879, L"Name on the card" },
+        { 34880, L"Subtotal" },
+        { 34881, L"Total" },
+        { 34882, L"Card number" },
+        { 34883, L"Tax" },
+        { 34884, L"Security code" },
+        { 34885, L"Discount" },
+        { 34886, L"Expires" },
+        { 34887, L"Postal code" },
+        { 34888, L"Count" },
+        { 34893, L"Handling" },
+        { 34894, L"Thank you for your order. Receipt number %str1%." },
+        { 36095, L"City" },
+        { 36096, L"State" },
+        { 36097, L"Country" },
+        { 37711, L"Check your cart, then give your card and billing address." },
+        { 38393, L"Close the store" },
+        { 38394, L"Keep shopping" },
+        { 38536, L"Checkout" },
+        { 38551, L"Hide" },
+        { 40399, L"Province" },
+        { 40461, L"Billing address" },
+        { 40462, L"Payment" },
+        { 40824, L"Remove" },
+        { 43666, L"Valid from" },
+    };
+    static const wchar_t * const s_months[] = { L"January", L"February", L"March", L"April", L"May", L"June", L"July", L"August", L"September", L"October", L"November", L"December" };
+    for (unsigned m = 1; m <= 12; ++m)
+        t[ConstTimeGetMonthName(m)] = s_months[m - 1];
+    for (unsigned i = 0; i < 196; ++i)
+        t[ConstCountryGetName(i)] = std::wstring(L"Country ") + ConstCountryGetCode(i);
+    for (unsigned i = 0; i < 61; ++i)
+        t[ConstStateGetName(i)] = std::wstring(L"State ") + ConstStateGetCode(i);
+    for (unsigned p : { CHEAP, DEAR })
+        t[ConstStoreGetItem(p).nameText] = L"Product " + std::to_wstring(p);
+    // The skill pack's page.
+    const ConstStoreItem & pack = ConstStoreGetItem(PACK);
+    t[pack.nameText] = L"Skill pack";
+    t[pack.subtitleText] = L"Skills of two professions";
+    t[pack.descriptionText] = L"%str1%: unlocks %num3% skills for every character of the account.";
+    t[32948] = L"Add to cart";
+    t[54218] = L"Show the skills";
+    t[54242] = L"Already yours";
+    t[71948] = L"Pay by phone";
+    return t;
+}
+
+// The controls' skins: edit boxes, drop lists (a framed box with a
+// downward arrow at its right end) and buttons in plain panels.
+void StoreControlArt () {
+    StorePanelArt(UI_ART_EDIT, 0xff101010u, 0xff707070u, 32, 16);
+    StorePanelArt(UI_ART_EDIT_FOCUS, 0xff101010u, 0xffc0c0c0u, 32, 16);
+    for (const uint32_t id : { UI_ART_DROPLIST, UI_ART_DROPLIST_OPEN, UI_ART_DROPLIST_DISABLED }) {
+        const uint32_t border = id == UI_ART_DROPLIST_DISABLED ? 0xff606060u : 0xff8090b0u;
+        StoreArt(id, 128, 32, [border] (unsigned x, unsigned y) {
+            if (x < 2 || y < 2 || x >= 126 || y >= 30)
+                return border;
+            const bool arrow = x >= 100 && x < 120 && y >= 10 && y < 22 && (x - 100) / 2 >= (y - 10) / 2 && (119 - x) / 2 >= (y - 10) / 2;
+            return arrow ? border : 0xff303a50u;
+        });
+    }
+    StorePanelArt(UI_ART_DROPLIST_PANEL, 0xff202838u, 0xff8090b0u);
+    for (const uint32_t id : { UI_ART_BTN, UI_ART_BTN_DEFAULT, UI_ART_BTN_ACTIVE, UI_ART_BTN_HOVER, UI_ART_BTN_DEFAULT_ACTIVE })
+        StorePanelArt(id, 0xff306030u, 0xff80c080u);
+    StorePanelArt(UI_ART_BTN_DISABLED, 0xff303030u, 0xff606060u);
+}
+
+// The server's prices in dollars (currency 1).
+void SetDollarPrices () {
+    ShopItemsReply items = {};
+    items.currency = 1;
+    items.itemCount = 3;
+    const unsigned products[3] = { CHEAP, DEAR, PACK };
+    const float prices[3] = { 4.99f, 12.5f, 9.99f };
+    for (unsigned i = 0; i < 3; ++i) {
+        items.serverIds[i] = StoreGetServerProductId(products[i]);
+        items.prices1[1][i] = prices[i];
+    }
+    ASSERT_TRUE(StoreShopSetPrices(&s_shop, items));
+}
+
+ShopPurchaseReply Amounts (uint32_t receipt) {
+    ShopPurchaseReply r = {};
+    r.currency = 1;
+    r.receipt = receipt;
+    r.amounts[0] = 17.49f; // subtotal
+    r.amounts[3] = 1.4f; // tax
+    r.amounts[4] = 18.89f; // total
+    return r;
+}
+
+class StoreCheckoutOnDevice : public StoreOnDevice {
+protected:
+    void SetUp () override {
+        StoreOnDevice::SetUp();
+        if (!m_device)
+            return;
+        StoreControlArt();
+        In([&] {
+            UseStrings(m_strings.Path(L"strings.dat"), CheckoutStrings());
+            SetDollarPrices();
+        });
+    }
+    // The colour at a point of the picture, rows counted from the top.
+    static uint32_t At (const std::vector<uint32_t> & pixels, unsigned x, unsigned y) { return pixels[y * WIDTH + x] & 0xffffff; }
+};
+
+// The checkout of a cart of two products, a unit each, once the
+// server has given the subtotal and two payment options: the compact cart
+// at the lower left, the totals at the lower right, the card panel (the
+// option list with the debit card, the card's name, number and code, the
+// expiry month and year) at the upper left and the billing address at the
+// upper right, each panel on its green-bordered background.
+TEST_F(StoreCheckoutOnDevice, TheCheckoutWithCartCardAndAddressPanels) {
+    FrameId page = 0;
+    In([&] {
+        StoreShopAddItem(&s_shop, CHEAP);
+        StoreShopAddItem(&s_shop, DEAR);
+        page = FrameCreate(m_host, 0x300, 4, StoreCheckoutProc, nullptr, L"Checkout");
+        FrameSetPos(page, { 16, 16 });
+        FrameSetSize(page, { 760, 504 });
+        ShopSubtotalReply sub = {};
+        sub.amounts = Amounts(0);
+        sub.optionCount = 2;
+        sub.cardKinds[0] = 1;
+        sub.cardKinds[1] = 2;
+        sub.optionValues[0] = -1;
+        sub.optionValues[1] = -1;
+        const FrameMsgAppMessage reply = { GC_STORE_REPLY_SUBTOTAL, 0, sizeof(sub), &sub };
+        CMsg::Broadcast(FRAME_MSG_APP_MESSAGE, const_cast<FrameMsgAppMessage *>(&reply), nullptr);
+    });
+    const std::vector<uint32_t> pixels = Settled(8);
+    In([&] {
+        uint32_t flags = 0;
+        FrameSendMessage(page, STORE_CHECKOUT_MSG_GET_FLAGS, nullptr, &flags);
+        EXPECT_EQ(flags & 4, 4u) << "the subtotal is taken";
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(page, 1)));
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(page, 2)));
+        FrameDestroy(page);
+    });
+    // The card panel's background shows its fill without the focus.
+    EXPECT_EQ(At(pixels, 30, 330), 0x182438u);
+    CheckGolden("store_checkout", pixels);
+}
+
+// The receipt once the order went through: its number, the totals and the
+// two buttons.
+TEST_F(StoreCheckoutOnDevice, TheReceipt) {
+    FrameId page = 0;
+    In([&] {
+        page = FrameCreate(m_host, 0x300, 4, StoreConfirmProc, nullptr, L"Receipt");
+        FrameAddClass(page, StorePanelClass, 0);
+        FrameSetPos(page, { 196, 150 });
+        FrameSetSize(page, { 400, 236 });
+        ShopPurchaseReply done = Amounts(40317);
+        FrameSendMessage(page, STORE_PAGE_MSG_FILL, &done, nullptr);
+    });
+    const std::vector<uint32_t> pixels = Settled(8);
+    In([&] { FrameDestroy(page); });
+    EXPECT_EQ(At(pixels, 500, 300), 0x182438u);
+    CheckGolden("store_receipt", pixels);
+}
+
+// The skill pack's page in words on a bordered panel: the description
+// along the top, the preview at the lower left with the skill list's
+// toggle under it, the Add to cart button at the lower right, off (the
+// account may buy no more here, so no price shows).
+TEST_F(StoreCheckoutOnDevice, AProductsPageInWords) {
+    const ConstStoreItem & row = ConstStoreGetItem(PACK);
+    ASSERT_EQ(row.kind, 3u);
+    StoreArt(row.files[3], 128, 128, [] (unsigned x, unsigned y) {
+        const uint32_t ring = RingTexel(x, y, 128, 0.3f, 0.42f, 0xffe6b932);
+        return ring ? ring : 0xff000000u | (y * 2) << 0 | (0x40 + y / 2) << 8 | 0x20 << 16;
+    });
+    FrameId page = 0;
+    In([&] {
+        page = FrameCreate(m_host, 0x300, 5, StoreDetailsProc, nullptr, L"Details");
+        FrameAddClass(page, StorePanelClass, 0);
+        FrameSetPos(page, { 100, 80 });
+        FrameSetSize(page, { 600, 380 });
+        FrameSendMessage(page, STORE_PAGE_MSG_FILL, reinterpret_cast<void *>((uintptr_t)PACK), nullptr);
+    });
+    const std::vector<uint32_t> pixels = Settled(8);
+    In([&] {
+        // The button and the toggle do not sit on one another.
+        MathVec2 addPos, addSize, togglePos, toggleSize, parent;
+        uint32_t align;
+        FrameGetRects(FrameGetChild(page, STORE_DETAILS_CHILD_ADD), &addPos, &addSize, &parent, &align);
+        FrameGetRects(FrameGetChild(page, STORE_DETAILS_CHILD_SKILL_TOGGLE), &togglePos, &toggleSize, &parent, &align);
+        EXPECT_TRUE(addPos.x != togglePos.x || addPos.y != togglePos.y);
+        FrameDestroy(page);
+    });
+    CheckGolden("store_product_texts", pixels);
 }
 
 } // namespace

@@ -322,6 +322,11 @@ struct StoreTabState {
     float glowTarget;
 };
 int32_t StoreTabProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The content layer of the store's panel backgrounds and plain art: the
+// bottom layer, drawn in the frame's own rectangle under its text and its
+// children. (Layer 7 is the frame system's caret layer, which shows only on
+// the focused frame in its blink.)
+constexpr uint32_t STORE_ART_LAYER = 0;
 // Classes added with FrameAddClass: the panel background (class flags 0 or
 // 1 choose the art), the hover frame, and the edit filter that keeps "<"
 // and ">" out of an edit box, however they come (typed, pasted, composed).

@@ -1,6 +1,7 @@
 // The navigation bar with its sliding cart panel, the cart panel (also in
 // the checkout page's compact form), its rows and the price display.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storelocal.h"
 
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"
@@ -54,12 +55,12 @@ void Place (FrameId frame, uint32_t flags, MathRect * area, FrameMarginsParams *
     area->y1 = std::max(area->y0, area->y1);
     FrameMarginsPlace(frame, flags, area, params);
 }
-void PlaceMeasure (FrameId frame, uint32_t flags, MathRect * area, MathVec2 * size) {
+void PlaceSized (FrameId frame, uint32_t flags, MathRect * area, MathVec2 * size) {
     if (!frame)
         return;
     area->x1 = std::max(area->x0, area->x1);
     area->y1 = std::max(area->y0, area->y1);
-    FrameMarginsPlaceMeasure(frame, flags, area, size, nullptr);
+    StorePlaceSized(frame, flags, area, size);
 }
 
 FrameId Page (FrameId panel) {
@@ -461,9 +462,9 @@ public:
         MathRect bottom = area;
         MathVec2 priceSize = {}, nameSize = {};
         if (const FrameId price = FrameGetChild(m_frameId, 3))
-            PlaceMeasure(price, 152, &bottom, &priceSize);
+            PlaceSized(price, 152, &bottom, &priceSize);
         if (const FrameId name = FrameGetChild(m_frameId, 2))
-            PlaceMeasure(name, 48, &bottom, &nameSize);
+            PlaceSized(name, 48, &bottom, &nameSize);
         FrameMarginsConsume(std::max(priceSize.y, nameSize.y), FRAME_MARGINS_BOTTOM, &area);
         if (field)
             Place(field, 138, &area, &fieldSize);

@@ -144,11 +144,11 @@ public:
             limit.inputMask = 2;
             limit.width = std::max(1.0f, m.width - w - h);
             MathVec2 labelSize = {}, priceSize = {};
-            FrameMarginsPlaceMeasure(label, 0x14, &line, &labelSize, &limit);
+            StorePlaceSized(label, 0x14, &line, &labelSize, &limit);
             FrameMarginsConsume(labelSize.x + h, FRAME_MARGINS_LEFT, &line);
             line.x1 = std::max(line.x0, line.x1);
             if (price)
-                FrameMarginsPlaceMeasure(price, 0x30, &line, &priceSize, nullptr);
+                StorePlaceSized(price, 0x30, &line, &priceSize);
             FrameMarginsConsume(std::max(labelSize.y, priceSize.y) + h, FRAME_MARGINS_TOP, &area);
         }
     }

@@ -284,7 +284,7 @@ public:
     }
     void OnPaintLayers (const FrameMsgUpdateContent & m) override {
         const uint32_t whole[4] = { 0, 0, 128, 128 };
-        FrameAddArtContent(m_frameId, m.client, UiArtPath(366331).chars, { 128, 128 }, whole, ART_OP, 0, 7, nullptr);
+        FrameAddArtContent(m_frameId, m.client, UiArtPath(366331).chars, { 128, 128 }, whole, ART_OP, 0, STORE_ART_LAYER, nullptr);
     }
     void OnLayout (const FrameMsgLayout & m) override {
         MathRect area = { 5, 5, m.width - 5, m.height - 5 };
@@ -342,9 +342,9 @@ int32_t StorePanelClass (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_UPDATE_CONTENT: {
             const auto * m = static_cast<const FrameMsgUpdateContent *>(msg);
-            if (m && (m->invalidLayers & 0x80)) {
+            if (m && (m->invalidLayers & 1u << STORE_ART_LAYER)) {
                 const MathRect rect = MathRectAdd(m->client, { -13, -16, 11, 26 });
-                FrameAddArtGridContentThirds(hdr.frameId, rect, UiArtPath((hdr.classFlags & 1) ? 200554 : 200552).chars, { 128, 128 }, ART_OP, 0, 7, nullptr);
+                FrameAddArtGridContentThirds(hdr.frameId, rect, UiArtPath((hdr.classFlags & 1) ? 200554 : 200552).chars, { 128, 128 }, ART_OP, 0, STORE_ART_LAYER, nullptr);
             }
             break;
         }

@@ -2,6 +2,7 @@
 // price, the add-to-cart button or the reason the product cannot be added,
 // and for skill unlocks the preview picture and the skill list.
 #include "zq/ui/store/store.h"
+#include "zq/ui/store/storelocal.h"
 
 #include "zq/net/cli/gclogin.h"
 #include "zq/ui/controls/uictl.h"
@@ -274,7 +275,7 @@ public:
             FrameMarginsConsume(h, FRAME_MARGINS_TOP, area);
             MathVec2 size = {};
             area->y1 = std::max(area->y0, area->y1);
-            FrameMarginsPlaceMeasure(f, flags, area, &size, nullptr);
+            StorePlaceSized(f, flags, area, &size);
             if (widest)
                 *widest = std::max(*widest, size.x);
         }
@@ -323,7 +324,7 @@ public:
             MathRect column = area;
             MathVec2 toggle = {};
             if (const FrameId t = Child(STORE_DETAILS_CHILD_SKILL_TOGGLE))
-                FrameMarginsPlaceMeasure(t, 261, &column, &toggle, nullptr);
+                StorePlaceSized(t, 261, &column, &toggle);
             FrameMarginsConsume(h, FRAME_MARGINS_TOP, &column);
             FrameMarginsParams fixed = {};
             fixed.inputMask = 9;
@@ -334,7 +335,7 @@ public:
             float widest = 0;
             MathVec2 add = {};
             if (const FrameId a = Child(STORE_DETAILS_CHILD_ADD))
-                FrameMarginsPlaceMeasure(a, 265, &buttons, &add, nullptr);
+                StorePlaceSized(a, 265, &buttons, &add);
             widest = add.x;
             PlaceColumn({ 1, 4, 5, 6 }, 265, h, &buttons, &widest);
             FrameMarginsConsume(widest + h, FRAME_MARGINS_RIGHT, &area);

@@ -6,6 +6,18 @@
 
 #include "engine/controls/ctl.h"
 
+// Places a child as FrameMarginsPlace does and tells the size it was
+// given (params, when given, carries the input limits).
+inline void StorePlaceSized (FrameId frame, uint32_t flags, MathRect * area, MathVec2 * size, FrameMarginsParams * params = nullptr) {
+    FrameMarginsParams local = {};
+    if (params)
+        local = *params;
+    FrameMarginsPlace(frame, flags, area, &local);
+    if (params)
+        *params = local;
+    *size = { local.outWidth, local.outHeight };
+}
+
 // The edit box of a labelled edit field.
 inline FrameId StoreFieldBox (FrameId field) {
     return field ? FrameGetChild(field, 0) : 0;

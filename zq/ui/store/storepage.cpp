@@ -56,7 +56,7 @@ public:
     void OnPaintLayers (const FrameMsgUpdateContent & m) override {
         (void)GetShop();
         const uint32_t whole[4] = { 0, 0, 512, 128 };
-        FrameAddArtContent(m_frameId, m.client, UiArtPath(134737).chars, { 512, 128 }, whole, 0x12, 1, 7, nullptr);
+        FrameAddArtContent(m_frameId, m.client, UiArtPath(134737).chars, { 512, 128 }, whole, 0x12, 1, STORE_ART_LAYER, nullptr);
     }
     void OnMouseDown (const FrameMsgMouse & m) override {
         if (m.button != 0)
@@ -75,7 +75,7 @@ class TopBarInstance : public UiCtlInstance {
 public:
     void OnPaintLayers (const FrameMsgUpdateContent & m) override {
         const uint32_t whole[4] = { 0, 0, 256, 8 };
-        FrameAddArtContent(m_frameId, m.client, UiArtPath(200563).chars, { 256, 8 }, whole, 0x12, 0, 7, nullptr);
+        FrameAddArtContent(m_frameId, m.client, UiArtPath(200563).chars, { 256, 8 }, whole, 0x12, 0, STORE_ART_LAYER, nullptr);
     }
 };
 
@@ -154,7 +154,7 @@ int32_t UnderlineClass (const FrameMsgHdr & hdr, void * msg, void * result) {
         const float q = FrameGetTextHeight(hdr.frameId) / 4;
         const MathRect rect = { m->client.x0, m->client.y0 - q, m->client.x1, m->client.y1 + q };
         const uint32_t cell[4] = { 0, 3, 256, 29 };
-        FrameAddArtContent(hdr.frameId, rect, UiArtPath(200548).chars, { 256, 64 }, cell, 0xc12, 5, 7, nullptr);
+        FrameAddArtContent(hdr.frameId, rect, UiArtPath(200548).chars, { 256, 64 }, cell, 0xc12, 5, STORE_ART_LAYER, nullptr);
     }
     return FrameDefProc(hdr, msg, result);
 }

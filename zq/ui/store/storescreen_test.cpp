@@ -1176,7 +1176,12 @@ struct Secret {
     const wchar_t * wide;
     const char * ascii;
 };
-constexpr Secret s_secrets[] = { { CARD, CARD_ASCII }, { SECURITY_CODE, SECURITY_CODE_ASCII }, { PHONE_CODE, PHONE_CODE_ASCII } };
+// A new store account's password and phone number, typed below.
+constexpr wchar_t ACCOUNT_PASSWORD[] = L"Harbour9Tide";
+constexpr char ACCOUNT_PASSWORD_ASCII[] = "Harbour9Tide";
+constexpr wchar_t ACCOUNT_PHONE[] = L"0478123456";
+constexpr char ACCOUNT_PHONE_ASCII[] = "0478123456";
+constexpr Secret s_secrets[] = { { CARD, CARD_ASCII }, { SECURITY_CODE, SECURITY_CODE_ASCII }, { PHONE_CODE, PHONE_CODE_ASCII }, { ACCOUNT_PASSWORD, ACCOUNT_PASSWORD_ASCII }, { ACCOUNT_PHONE, ACCOUNT_PHONE_ASCII } };
 
 // Whether the bytes hold any of them, in ASCII or UTF-16.
 bool HoldsSecret (const std::string & bytes) {
@@ -1306,6 +1311,97 @@ TEST_F(StoreScreenRecorded, NoPaymentDataLeftInTheLogMemoryCrashReportRecordingO
     EXPECT_EQ(minidump.substr(0, 4), "MDMP");
     EXPECT_FALSE(HoldsSecret(minidump)) << "the minidump";
     DeleteFileW(dump);
+}
+
+// A new store account (its phone number typed as the player types it),
+// then paid for: its password and phone number are in no log line, the process's memory (its
+// freed heap blocks too), the crash report, the recording or the archive.
+TEST_F(StoreScreenRecorded, ANewAccountsPasswordAndPhoneNumberAreLeftNowhere) {
+    LogQueue * log = LogQueueCreate(0);
+    Open(L"unlinked@example.test");
+    In([&] { StoreShopAddItem(&Shop(), 2); });
+    Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
+    In([&] {
+        ASSERT_EQ(Info().state, (unsigned)STORE_STATE_LINK_CHOICE);
+        FrameNotifyParent(FrameGetChild(Child(STORE_CHILD_LINK_EXISTING), 2), CTL_BTN_NOTIFY_CHECKED, 0, nullptr);
+    });
+    Notify(STORE_CHILD_BTN_NEXT, 6);
+    FrameId details = 0;
+    In([&] {
+        ASSERT_EQ(Info().state, (unsigned)STORE_STATE_CREATE_NEW);
+        details = Child(STORE_CHILD_CREATE_NEW);
+        Enter(details, 8, L"Ilse");
+        Enter(details, 9, L"Vantrell");
+        Enter(details, 10, L"1 Quay Street");
+        Enter(details, 12, L"Lyon");
+        Enter(details, 13, L"69001");
+        Pick(details, 1, CountryData(L"FR"));
+        Pick(details, 2, 4);
+        Pick(details, 3, 17);
+        Pick(details, 4, 1960);
+        Enter(details, 16, L"ilse@example.test");
+    });
+    TypeInto(BoxOf(details, 15), ACCOUNT_PHONE);
+    In([&] { EXPECT_EQ(Info().next, (int)STORE_STATE_CREATE_LOGIN); });
+    Notify(STORE_CHILD_BTN_NEXT, 6);
+    FrameId login = 0;
+    In([&] {
+        ASSERT_EQ(Info().state, (unsigned)STORE_STATE_CREATE_LOGIN);
+        login = Child(STORE_CHILD_CREATE_LOGIN);
+        Enter(login, 2, L"ilsev");
+        Enter(login, 5, L"Where?");
+        Enter(login, 6, L"Lyon");
+    });
+    In([&] {
+        Enter(login, 3, ACCOUNT_PASSWORD);
+        Enter(login, 4, ACCOUNT_PASSWORD);
+    });
+    In([&] { EXPECT_EQ(Info().next, (int)STORE_STATES); });
+    Notify(STORE_CHILD_NEW_NEXT, 6);
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CHECKOUT; })) << Info().state;
+    ASSERT_TRUE(Pump([&] { return (CheckoutFlags() & 4) != 0; }));
+    In([&] {
+        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 2, L"Lyon");
+        Pick(Address(), 9, CountryData(L"FR"));
+        Enter(Address(), 5, L"69001");
+    });
+    TypeCard(CARD, SECURITY_CODE);
+    Notify(STORE_CHILD_CHECKOUT_NEXT, 6);
+    ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CONFIRM; }));
+    Notify(STORE_CHILD_CONFIRM, 6);
+    EXPECT_TRUE(Closed());
+    Pass(20);
+    int severity;
+    while (const wchar_t * line = LogQueueNext(log, &severity)) {
+        if (severity == LOG_END)
+            break;
+        for (const Secret & secret : s_secrets)
+            EXPECT_EQ(std::wstring(line).find(secret.wide), std::wstring::npos) << line;
+    }
+    LogQueueDestroy(log);
+    // The loopback server in this process reads the account in the clear:
+    // it goes first.
+    GcSrvStop(m_srv);
+    m_srv = nullptr;
+    for (const Secret & secret : { s_secrets[3], s_secrets[4] }) {
+        EXPECT_EQ(InMemory(secret.wide, wcslen(secret.wide) * sizeof(wchar_t)), nullptr) << secret.ascii;
+        EXPECT_EQ(InMemory(secret.ascii, strlen(secret.ascii)), nullptr) << secret.ascii;
+    }
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_FULL;
+    RtlCaptureContext(&context);
+    ErrReport * report = ErrReportCreate();
+    ASSERT_TRUE(report);
+    ErrSymbols symbols;
+    ErrSymbolsOpen(&symbols, nullptr);
+    ErrReportApplication(report);
+    ErrReportErrorLogs(report);
+    ErrReportExtraSections(report);
+    ErrReportThread(report, &symbols, GetCurrentThread(), L"", &context, true);
+    ErrSymbolsClose(&symbols);
+    EXPECT_FALSE(HoldsSecret(std::string(report->m_text, report->m_used))) << "the crash report";
+    ErrReportDestroy(report);
 }
 
 } // namespace

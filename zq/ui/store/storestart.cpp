@@ -175,7 +175,7 @@ public:
 
 void StartPanelContent (const FrameMsgHdr & hdr, const FrameMsgUpdateContent & m) {
     const uint32_t area[4] = { 0, 0, 32, 24 };
-    FrameAddArtContent(hdr.frameId, m.client, UiArtPath(296979).chars, { 32, 32 }, area, 7, 0, 7, nullptr);
+    FrameAddArtContent(hdr.frameId, m.client, UiArtPath(296979).chars, { 32, 32 }, area, 7, 0, STORE_ART_LAYER, nullptr);
 }
 
 int32_t StartPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -305,7 +305,7 @@ public:
     }
     void OnPaintLayers (const FrameMsgUpdateContent & m) override {
         const uint32_t area[4] = { 0, 0, 32, 24 };
-        FrameAddArtContent(m_frameId, m.client, UiArtPath(296979).chars, { 32, 32 }, area, 7, 0, 7, nullptr);
+        FrameAddArtContent(m_frameId, m.client, UiArtPath(296979).chars, { 32, 32 }, area, 7, 0, STORE_ART_LAYER, nullptr);
     }
     void OnLayout (const FrameMsgLayout & m) override {
         const float h = FrameGetTextHeight(m_frameId) / 2;

@@ -526,6 +526,10 @@ void GcSrvStop (GcSrv * srv) {
         delete c;
     }
     closesocket(srv->listener);
+    // The recorded copies hold what the clients sent (a new account's phone
+    // number among it): they are cleared before their memory goes.
+    for (std::vector<uint8_t> & copy : srv->messages)
+        MemZero(copy.data(), copy.size());
     CritSectDelete(&srv->lock);
     delete srv;
     WSACleanup();
