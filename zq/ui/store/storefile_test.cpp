@@ -12,6 +12,10 @@
 std::vector<uint32_t> g_downloads;
 
 void DownloadRequest (unsigned count, const uint32_t fileIds[], unsigned flags) {
+    // The pre-game scene asks for its sound file cancelable; the store's
+    // product files are asked for ahead of the queue only.
+    if (flags & DOWNLOAD_FLAG_CANCELABLE)
+        return;
     EXPECT_EQ(flags, 0x10u);
     for (unsigned i = 0; i < count; ++i)
         g_downloads.push_back(fileIds[i]);
