@@ -352,6 +352,13 @@ TEST_F(Roster, TheOwnRowAddsHeroesFromThePool) {
         EXPECT_TRUE(FrameIsShown(add));
         list = FrameGetChild(add, 0);
         ASSERT_EQ(CtlDropListGetCount(list), 3u);
+        // The disabled hero is listed disabled, and enabled once the pool
+        // says so.
+        EXPECT_EQ((std::vector<bool>{ CtlDropListIsItemEnabled(list, 0), CtlDropListIsItemEnabled(list, 1), CtlDropListIsItemEnabled(list, 2) }), (std::vector<bool>{ true, true, false }));
+        ASSERT_TRUE(CharCliHeroDataSetDisabled(6, false));
+        EXPECT_TRUE(CtlDropListIsItemEnabled(list, 2));
+        ASSERT_TRUE(CharCliHeroDataSetDisabled(6, true));
+        EXPECT_FALSE(CtlDropListIsItemEnabled(list, 2));
         // The prompt and the disabled hero add nothing; the other does.
         for (uint32_t index : { 0u, 2u, 1u })
             FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, index, nullptr);
