@@ -426,7 +426,8 @@ void Paint (const DropList * d, const FrameMsgUpdateContent & update) {
     if (d->m_selection >= d->m_items.Count())
         return;
     if (const wchar_t * text = d->m_items[d->m_selection]->Decoded()) {
-        const float rect[4] = { 0, 0, update.width, update.height };
+        // Text goes in client coordinates: the client's own size.
+        const float rect[4] = { 0, 0, update.client.x1 - update.client.x0, update.client.y1 - update.client.y0 };
         FrameSendTextMessage(d->m_frame, CTL_DROPLIST_MSG_DRAW_TEXT, text, -1, rect, DRAW_TEXT_FLAGS, 0, 0, nullptr, nullptr);
     }
 }

@@ -4,6 +4,8 @@
 
 #include "base/rtl/exe/filetestutil.h"
 
+#include <algorithm>
+
 using namespace ctltest;
 
 namespace {
@@ -357,6 +359,38 @@ TEST_F(Drop, ADisabledItemIsDimmedAndCannotBeChosen) {
     Click(List(d), 10, size.y - line * 1.5f);
     EXPECT_EQ(Selection(d), 1u);
     EXPECT_FALSE(IsOpen(d));
+}
+
+// A skin with wide margins, recording where the selected text goes.
+float s_textRect[4];
+int32_t MarginSkinProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            *static_cast<FrameClassQuery *>(msg)->baseProc = CtlDropListProc;
+            break;
+        case FRAME_MSG_GET_MARGINS:
+            *static_cast<MathRect *>(result) = { 14, 9, 36, 11 };
+            return 0;
+        case CTL_DROPLIST_MSG_DRAW_TEXT:
+            std::copy_n(static_cast<const FrameTextMsg *>(msg)->rect, 4, s_textRect);
+            break;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+TEST_F(Drop, TheSelectedTextFillsTheClientInsideTheMargins) {
+    FrameId d = Create(m_parent, CTL_STYLE_TAB_STOP, 1, MarginSkinProc, nullptr, { 20, 300, 220, 340 });
+    In([&] {
+        CtlDropListAddTextItem(d, L"one", 1);
+        CtlDropListSetSelection(d, 0);
+    });
+    std::fill_n(s_textRect, 4, -1.0f);
+    Pass();
+    Pass();
+    // 200 by 40 less the margins: the client is 150 by 20.
+    EXPECT_EQ((std::vector<float>(s_textRect, s_textRect + 4)), (std::vector<float>{ 0, 0, 150, 20 }));
 }
 
 } // namespace

@@ -44,11 +44,22 @@ void StoreFormationArt () {
     for (const uint32_t id : { UI_ART_BTN, UI_ART_BTN_DEFAULT, UI_ART_BTN_ACTIVE })
         StoreArt(id, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff306030u, 0xff80c080u); });
     StoreArt(UI_ART_BTN_DISABLED, 32, 32, [] (unsigned x, unsigned y) { return Tile(x, y, 32, 32, 0xff303030u, 0xff606060u); });
-    for (const uint32_t id : { UI_ART_DROPLIST, UI_ART_DROPLIST_DISABLED, UI_ART_DROPLIST_PANEL })
+    // The party buttons' check look: plain, pressed, disabled.
+    StorePanelArt(UI_ART_CHECK, 0xff304060u, 0xff8090c0u);
+    StorePanelArt(UI_ART_CHECK_ACTIVE, 0xff405080u, 0xffc0d0ffu);
+    StorePanelArt(UI_ART_CHECK_DISABLED, 0xff282830u, 0xff505058u);
+    for (const uint32_t id : { UI_ART_DROPLIST, UI_ART_DROPLIST_DISABLED, UI_ART_DROPLIST_PANEL, UI_ART_EDIT, UI_ART_EDIT_FOCUS })
         StorePanelArt(id, 0xff202830u, 0xff708090u);
-    // The health bars: every stat fill red, the frame grey.
+    // The invite button's and the status menu's icons: a yellow disc in
+    // each 22 by 22 cell; the menu's background panels.
+    StoreArt(301079, 256, 64, [] (unsigned x, unsigned y) {
+        const int dx = (int)(x % 22) - 11, dy = (int)(y % 22) - 11;
+        return dx * dx + dy * dy < 49 ? 0xffe0c040u : 0x00000000u;
+    });
+    StoreArt(293022, 64, 64, [] (unsigned x, unsigned y) { return Tile(x % 24, y % 24, 24, 24, 0xff283040u, 0xff607090u); });
+    // The health bars: the fills red, the ghost's dark, the frame grey.
     for (uint32_t id = UI_ART_PROGRESS_STAT_FILL; id <= UI_ART_PROGRESS_STAT_FILL_LAST; ++id)
-        StoreArt(id, 16, 16, [] (unsigned, unsigned) { return 0xffc03030u; });
+        StoreArt(id, 16, 16, [id] (unsigned, unsigned) { return id == UI_ART_PROGRESS_STAT_FILL + UI_CTL_PROGRESS_FILL_GHOST ? 0xff402020u : 0xffc03030u; });
     for (const uint32_t id : { UI_ART_PROGRESS_STAT_FRAME, UI_ART_PROGRESS_STAT_FRAME_WIDE })
         StoreArt(id, 16, 16, [] (unsigned x, unsigned y) { return Tile(x, y, 16, 16, 0x00000000u, 0xffa0a0a0u); });
 }
@@ -89,6 +100,8 @@ protected:
         In([] {
             PartyCliContextReset();
             CharCliHeroRemoveAll();
+            CharCliHeroDataRemoveAll();
+            CharCliHeroSetLimit(0);
             CharCliAgentRemoveAll();
             CharCliReset();
             GmTestAgentClear();
@@ -140,7 +153,7 @@ protected:
     void Transfer (unsigned partyId, std::vector<uint32_t> players) {
         Send(PsMsgValue{ PS_MSG_TRANSFER_BEGIN, partyId });
         for (uint32_t p : players)
-            Send(PsMsgThree{ PS_MSG_PLAYER_ADD, partyId, p, 0 });
+            Send(PsMsgThree{ PS_MSG_PLAYER_ADD, partyId, p, PARTY_PLAYER_STATE1 });
     }
     // A character the agent view knows, at full health or a part of it.
     static void Character (unsigned agentId, float health, unsigned playerId = 0) {
@@ -177,6 +190,16 @@ TEST_F(FormationOnDevice, AFormationWithHeroesHenchmenAndInvitations) {
             Character(p.agent, p.player == OTHER ? 0.6f : 1, p.player);
         }
         CharCliAgentSetControlled(110);
+        // The hero pool: two heroes to add, one of them disabled.
+        CharCliHeroSetLimit(8);
+        CharHeroData hero = {};
+        hero.level = 20;
+        for (const auto & [id, primary] : { std::pair{ 5u, 1u }, std::pair{ 6u, 2u } }) {
+            hero.heroId = id;
+            hero.primary = primary;
+            ASSERT_TRUE(CharCliHeroDataSet(hero));
+        }
+        ASSERT_TRUE(CharCliHeroDataSetDisabled(6, true));
         const struct {
             unsigned agent;
             const wchar_t * name;
