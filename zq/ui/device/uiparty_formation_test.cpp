@@ -57,9 +57,15 @@ void StoreFormationArt () {
         return dx * dx + dy * dy < 49 ? 0xffe0c040u : 0x00000000u;
     });
     StoreArt(293022, 64, 64, [] (unsigned x, unsigned y) { return Tile(x % 24, y % 24, 24, 24, 0xff283040u, 0xff607090u); });
-    // The health bars: the fills red, the ghost's dark, the frame grey.
+    // The health bars: a fill strip is filled left of its edge (texel 5)
+    // and empty right of it; the fills red, the ghost's a faint white over
+    // them, the empty part dark; the frame grey.
     for (uint32_t id = UI_ART_PROGRESS_STAT_FILL; id <= UI_ART_PROGRESS_STAT_FILL_LAST; ++id)
-        StoreArt(id, 16, 16, [id] (unsigned, unsigned) { return id == UI_ART_PROGRESS_STAT_FILL + UI_CTL_PROGRESS_FILL_GHOST ? 0xff402020u : 0xffc03030u; });
+        StoreArt(id, 16, 16, [id] (unsigned x, unsigned) {
+            if (id == UI_ART_PROGRESS_STAT_FILL + UI_CTL_PROGRESS_FILL_GHOST)
+                return x < 5 ? 0x30ffffffu : 0x00000000u;
+            return x < 5 ? 0xffc03030u : 0xff301818u;
+        });
     for (const uint32_t id : { UI_ART_PROGRESS_STAT_FRAME, UI_ART_PROGRESS_STAT_FRAME_WIDE })
         StoreArt(id, 16, 16, [] (unsigned x, unsigned y) { return Tile(x, y, 16, 16, 0x00000000u, 0xffa0a0a0u); });
 }
@@ -79,7 +85,7 @@ void UseFormationStrings (const std::wstring & path) {
                          { 704, L"No target" },
                          { 1219, L"Accept" },
                          { 1220, L"Decline" },
-                         { 1221, L"%num1% players" },
+                         { 1221, L"(%num1%)" },
                          { 1222, L"%str1%" },
                          { 50539, L"Add a hero" },
                      });
