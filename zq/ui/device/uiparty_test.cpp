@@ -41,9 +41,10 @@ TEST_F(UiOnDevice, TheObservePanelWithTeamButtons) {
         m->mapKind = MISSION_MAP_GAME;
         m->playerFlags |= PLAYER_FLAG_OBSERVER;
         const uint32_t guild[TEAM_GUILD_BLOCK_WORDS] = { 0, 0, 0, 0, 0, 3, 0 };
+        // Team 8 is a guild's, with the guild's emblem block.
         for (const auto & [party, color] : { std::pair{ 7u, 1u }, std::pair{ 8u, 2u }, std::pair{ 9u, 0u } })
-            (void)TeamTableAdd(&m->teams, party, 1000 + party, 0, color, 0, L"Team");
-        (void)TeamTableSetGuild(&m->teams, 8, 0, 0, guild, L"Guild", L"GLD");
+            ASSERT_TRUE(TeamTableAdd(&m->teams, party, 1000 + party, party == 8 ? TEAM_PARTY_FLAG_GUILD | TEAM_PARTY_FLAG_GUILD_BLOCK : 0, color, 0, L"Team"));
+        ASSERT_TRUE(TeamTableSetGuild(&m->teams, 8, 0, 0, guild, L"Guild", L"GLD"));
         HideRootChildren();
         frame = FrameCreate(UiGetRootFrame(), 0x20, 89, PtFrameProc, nullptr, L"Party");
         FrameSetPos(frame, { 300, 100 });
