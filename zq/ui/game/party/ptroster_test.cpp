@@ -391,3 +391,40 @@ TEST_F(Roster, OnlyTheLocalPlayersHeroesHaveCommanderButtons) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Roster, TheAssistButtonStandsOnTheSideTowardsTheScreensMiddle) {
+    OwnParty({ ME, 11 });
+    Open();
+    struct Case {
+        bool rightHalf;
+        uint32_t right; // the button on the row's right
+    };
+    for (const Case c : { Case{ false, 1 }, Case{ true, 0 }, Case{ false, 1 } }) {
+        In([&] {
+            MathVec2 root = {};
+            FrameGetRootSize(&root);
+            FrameSetPos(m_holder, { c.rightHalf ? root.x - 300 : 0, 0 });
+            FrameSetSize(m_holder, { 300, 400 });
+            IFrameLayoutPass();
+            IFrameLayoutPass();
+            const FrameId row = Row(PT_ROSTER_CHILD_PLAYERS, 11);
+            ASSERT_TRUE(row);
+            const FrameId assist = FrameGetChild(row, PT_PLAYER_CHILD_ASSIST);
+            uint32_t right = 9;
+            FrameSendMessage(assist, PT_ASSIST_MSG_GET_RIGHT, nullptr, &right);
+            EXPECT_EQ(right, c.right) << c.rightHalf;
+            // Laid out beyond the row's edge on that side.
+            MathVec2 pos = {}, rowSize = {};
+            FrameGetRects(assist, &pos, nullptr, nullptr, nullptr);
+            FrameGetRects(row, nullptr, &rowSize, nullptr, nullptr);
+            if (c.right)
+                EXPECT_GE(pos.x, rowSize.x) << c.rightHalf;
+            else
+                EXPECT_LT(pos.x, 0) << c.rightHalf;
+        });
+    }
+}
+
+} // namespace
