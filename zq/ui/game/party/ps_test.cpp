@@ -475,7 +475,7 @@ TEST_F(PartySearchWindow, TheStatusLineNamesThePartysLeaderUnlessThePlayerFormsI
         In([&] {
             ASSERT_EQ(ActiveTab(), c.tab);
             const wchar_t * expected = c.named ? TextEncodeFormat(c.stringId, 10, TextEncodeFormat(8, 7, L"Boss", 0), 0) : c.stringId == 57767 ? TextEncodeFormat(c.stringId, 10, nullptr, 0)
-                                                                                                                    : TextEncode(c.stringId);
+                                                                                                                                               : TextEncode(c.stringId);
             EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(expected));
             FrameDestroy(Window());
         });
