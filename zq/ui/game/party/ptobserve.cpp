@@ -157,8 +157,9 @@ public:
                                                                                      : 0;
             FrameAddImageContent(m_frameId, frame, s_btnImageList, image, 1, nullptr);
         }
+        // Layer 8 is drawn in the client's own coordinates.
         if ((u.invalidLayers & 0x100) && over && s_highlightImageList)
-            FrameAddImageContent(m_frameId, content, s_highlightImageList, 0, 8, nullptr);
+            FrameAddImageContent(m_frameId, { 0, 0, content.x1 - content.x0, content.y1 - content.y0 }, s_highlightImageList, 0, 8, nullptr);
     }
     void OnGetMargins (MathRect * margins) override {
         if (!margins || Extra())
