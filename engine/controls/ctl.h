@@ -567,6 +567,11 @@ constexpr uint32_t CTL_DROPLIST_MSG_SET_SELECTION = 81; // msg: index as a word,
 constexpr uint32_t CTL_DROPLIST_MSG_SET_SORT = 82; // msg: FCtlDropListSort
 constexpr uint32_t CTL_DROPLIST_MSG_SET_DATA = 83; // msg: const CtlDropListData *, index -1: the last
 constexpr uint32_t CTL_DROPLIST_MSG_DRAW_TEXT = 84; // msg: FrameTextMsg, sent to itself
+// An item enabled (data non-zero) or disabled (data 0), index -1: the last.
+// A disabled item is drawn dimmed in the list and cannot be chosen by the
+// mouse or the keys; the program may still select it.
+constexpr uint32_t CTL_DROPLIST_MSG_SET_ENABLED = 85; // msg: const CtlDropListData *
+constexpr uint32_t CTL_DROPLIST_MSG_GET_ENABLED = 86; // msg: CtlDropListData *, data out
 
 constexpr uint32_t CTL_DROPLIST_NOTIFY_CHANGED = 6; // value: the new index
 constexpr uint32_t CTL_DROPLIST_NOTIFY_CLOSED = 7;
@@ -611,6 +616,9 @@ void CtlDropListSetListSize (FrameId frameId, float size);
 void CtlDropListSetSelection (FrameId frameId, uint32_t index);
 void CtlDropListSetSortFunc (FrameId frameId, FCtlDropListSort sort);
 void CtlDropListSetItemData (FrameId frameId, uint32_t index, uint32_t data);
+void CtlDropListEnableItem (FrameId frameId, uint32_t index, bool enabled);
+// False for a disabled item or an index past the end.
+bool CtlDropListIsItemEnabled (FrameId frameId, uint32_t index);
 
 // ---------------------------------------------------------------------------
 // Drag model: the frame that follows the mouse during a drag shows one

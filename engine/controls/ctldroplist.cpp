@@ -39,6 +39,7 @@ struct Item {
     uint32_t data = 0;
     TArray<wchar_t> text{ 128 };
     uint32_t coded = 0;
+    bool disabled = false;
 
     const wchar_t * Decoded () const { return offset != NONE ? text.Ptr() + offset : nullptr; }
 };
@@ -57,6 +58,7 @@ struct DropList {
             CtlDeleteRecord(item);
     }
     FrameId List () const { return FrameGetChild(m_frame, CHILD_LIST); }
+    bool Choosable (uint32_t index) const { return index < m_items.Count() && !m_items[index]->disabled; }
     bool IsTabStop () const { return FrameTestStyles(m_frame, CTL_STYLE_TAB_STOP) != 0; }
     void Redraw () const {
         FrameInvalidate(m_frame);
@@ -144,6 +146,17 @@ void AddItem (DropList * d, const wchar_t text[], uint32_t data, bool coded) {
         item->offset = 0;
 }
 
+uint32_t CellFlags (const DropList * d, const Item * item) {
+    uint32_t flags = 0;
+    if (FrameTestStyles(d->m_frame, CTL_DROPLIST_STYLE_SINGLE_LINE))
+        flags |= CtlListItem::FLAG_SINGLE_LINE;
+    if (!item->coded)
+        flags |= CtlListItem::FLAG_PLAIN_TEXT;
+    if (item->disabled)
+        flags |= CtlListItem::FLAG_DISABLED;
+    return flags;
+}
+
 void TellList (const DropList * d) {
     if (const FrameId list = d->List())
         FrameSendMessage(list, CTL_LIST_MSG_SET_SELECTION, Word(d->m_selection), nullptr);
@@ -160,10 +173,7 @@ void OpenList (DropList * d) {
     for (const Item * item : d->m_items) {
         CtlListItem cell = {};
         cell.fieldMask = CtlListItem::FIELD_TEXT | CtlListItem::FIELD_FLAGS;
-        if (FrameTestStyles(frameId, CTL_DROPLIST_STYLE_SINGLE_LINE))
-            cell.flags |= CtlListItem::FLAG_SINGLE_LINE;
-        if (!item->coded)
-            cell.flags |= CtlListItem::FLAG_PLAIN_TEXT;
+        cell.flags = CellFlags(d, item);
         cell.text = item->text.Ptr();
         FrameSendMessage(list, CTL_LIST_MSG_INSERT_ROW, &cell, nullptr);
     }
@@ -253,6 +263,23 @@ bool StartsWith (const wchar_t text[], const wchar_t prefix[], unsigned chars) {
     return true;
 }
 
+// The next choosable item below (down) or above the index, from none the
+// first or the last; the index itself when there is none.
+uint32_t Step (const DropList * d, uint32_t index, bool down) {
+    const uint32_t count = d->m_items.Count();
+    uint32_t i = index;
+    for (;;) {
+        if (down)
+            i = i == NONE ? 0 : i + 1;
+        else
+            i = i == NONE ? count - 1 : i - 1;
+        if (i >= count)
+            return index;
+        if (d->Choosable(i))
+            return i;
+    }
+}
+
 // True when the key was used.
 bool OnKey (DropList * d, uint32_t key, bool * alive) {
     const FrameId frameId = d->m_frame;
@@ -275,15 +302,13 @@ bool OnKey (DropList * d, uint32_t key, bool * alive) {
                 *alive = FrameIsValid(frameId);
                 return true;
             }
-            if (count)
-                index = index == NONE ? 0 : std::min(index + 1, count - 1);
+            index = Step(d, index, true);
             break;
         case CTL_KEY_UP:
         case CTL_KEY_LEFT:
             if (!open)
                 return false;
-            if (count)
-                index = index == NONE ? count - 1 : (index ? index - 1 : 0);
+            index = Step(d, index, false);
             break;
         default: {
             if (!open || !d->IsTabStop())
@@ -292,7 +317,7 @@ bool OnKey (DropList * d, uint32_t key, bool * alive) {
                 d->m_typeAhead[d->m_typed++] = key == CTL_KEY_SPACE ? L' ' : (wchar_t)key;
             for (uint32_t i = 0; i < count; ++i) {
                 const wchar_t * text = d->m_items[i]->Decoded();
-                if (text && StartsWith(text, d->m_typeAhead, d->m_typed)) {
+                if (text && d->Choosable(i) && StartsWith(text, d->m_typeAhead, d->m_typed)) {
                     index = i;
                     break;
                 }
@@ -336,7 +361,7 @@ void OnMouseUp (DropList * d, const FrameMsgMouse & mouse, bool * alive) {
     if (!list || mouse.button != 0)
         return;
     const uint32_t row = RowAt(d, list, mouse);
-    if (row == NONE || row >= d->m_items.Count())
+    if (!d->Choosable(row))
         return;
     if (!(*alive = Choose(d, row)))
         return;
@@ -357,6 +382,8 @@ void OnListNotify (DropList * d, const FrameNotify & note, bool * alive) {
         case CTL_LIST_NOTIFY_CLICK:
         case CTL_LIST_NOTIFY_RCLICK: {
             const uint32_t row = *reinterpret_cast<const uint32_t *>((uintptr_t)note.value);
+            if (row < d->m_items.Count() && !d->Choosable(row))
+                return;
             if (row < d->m_items.Count() && !(*alive = Choose(d, row)))
                 return;
             CloseList(d);
@@ -399,7 +426,8 @@ void Paint (const DropList * d, const FrameMsgUpdateContent & update) {
     if (d->m_selection >= d->m_items.Count())
         return;
     if (const wchar_t * text = d->m_items[d->m_selection]->Decoded()) {
-        const float rect[4] = { 0, 0, update.width, update.height };
+        // Text goes in client coordinates: the client's own size.
+        const float rect[4] = { 0, 0, update.client.x1 - update.client.x0, update.client.y1 - update.client.y0 };
         FrameSendTextMessage(d->m_frame, CTL_DROPLIST_MSG_DRAW_TEXT, text, -1, rect, DRAW_TEXT_FLAGS, 0, 0, nullptr, nullptr);
     }
 }
@@ -602,6 +630,30 @@ int32_t CtlDropListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             ASSERT(msg);
             FrameAddTextContentRec(frameId, *static_cast<const FrameTextMsg *>(msg));
             return 0;
+        case CTL_DROPLIST_MSG_SET_ENABLED: {
+            ASSERT(msg);
+            CtlDropListData set = *static_cast<const CtlDropListData *>(msg);
+            DropList * d = Get(hdr);
+            if (set.index == NONE && d->m_items.Count())
+                set.index = d->m_items.Count() - 1;
+            ASSERT(set.index < d->m_items.Count());
+            Item * item = d->m_items[set.index];
+            item->disabled = !set.data;
+            if (const FrameId list = d->List()) {
+                CtlListItem cell = {};
+                cell.fieldMask = CtlListItem::FIELD_FLAGS;
+                cell.flags = CellFlags(d, item);
+                cell.index = set.index;
+                FrameSendMessage(list, CTL_LIST_MSG_SET_ITEM, &cell, nullptr);
+            }
+            return 0;
+        }
+        case CTL_DROPLIST_MSG_GET_ENABLED: {
+            ASSERT(msg);
+            CtlDropListData & get = *static_cast<CtlDropListData *>(msg);
+            get.data = Get(hdr)->Choosable(get.index) ? 1 : 0;
+            return 0;
+        }
         default:
             break;
     }
@@ -673,4 +725,15 @@ void CtlDropListSetSortFunc (FrameId frameId, FCtlDropListSort sort) {
 void CtlDropListSetItemData (FrameId frameId, uint32_t index, uint32_t data) {
     CtlDropListData set = { index, data };
     FrameSendMessage(frameId, CTL_DROPLIST_MSG_SET_DATA, &set, nullptr);
+}
+
+void CtlDropListEnableItem (FrameId frameId, uint32_t index, bool enabled) {
+    CtlDropListData set = { index, enabled ? 1u : 0u };
+    FrameSendMessage(frameId, CTL_DROPLIST_MSG_SET_ENABLED, &set, nullptr);
+}
+
+bool CtlDropListIsItemEnabled (FrameId frameId, uint32_t index) {
+    CtlDropListData get = { index, 0 };
+    FrameSendMessage(frameId, CTL_DROPLIST_MSG_GET_ENABLED, &get, nullptr);
+    return get.data != 0;
 }

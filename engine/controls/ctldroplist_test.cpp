@@ -4,6 +4,8 @@
 
 #include "base/rtl/exe/filetestutil.h"
 
+#include <algorithm>
+
 using namespace ctltest;
 
 namespace {
@@ -298,3 +300,97 @@ TEST_F(Drop, AnEmptyCodedTextIsAnEmptyItem) {
     EXPECT_EQ(ItemText(d, 1), L"red");
     EXPECT_TRUE(log.Contains("invalid coded text"));
 }
+
+namespace {
+
+TEST_F(Drop, ADisabledItemIsDimmedAndCannotBeChosen) {
+    FrameId d = Make({ L"one", L"two", L"three", L"tan" });
+    In([&] {
+        CtlDropListEnableItem(d, 1, false);
+        CtlDropListEnableItem(d, NONE, false);
+        EXPECT_TRUE(CtlDropListIsItemEnabled(d, 0));
+        EXPECT_FALSE(CtlDropListIsItemEnabled(d, 1));
+        EXPECT_FALSE(CtlDropListIsItemEnabled(d, 3));
+        EXPECT_FALSE(CtlDropListIsItemEnabled(d, 9));
+        CtlDropListDrop(d);
+    });
+    Pass();
+    Pass();
+    // The popup's rows carry the disabled flag, drawn dimmed.
+    auto rowDisabled = [&] (uint32_t row) {
+        CtlListItem item = {};
+        item.fieldMask = CtlListItem::FIELD_FLAGS;
+        item.index = row;
+        In([&] { FrameSendMessage(List(d), CTL_LIST_MSG_GET_ITEM, &item, nullptr); });
+        return (item.flags & CtlListItem::FLAG_DISABLED) != 0;
+    };
+    EXPECT_EQ((std::vector<bool>{ rowDisabled(0), rowDisabled(1), rowDisabled(2), rowDisabled(3) }), (std::vector<bool>{ false, true, false, true }));
+    // The keys step over disabled items and stay where none follows.
+    struct Case {
+        uint32_t key;
+        uint32_t selection;
+    };
+    const Case cases[] = { { CTL_KEY_DOWN, 0 }, { CTL_KEY_DOWN, 2 }, { CTL_KEY_DOWN, 2 }, { CTL_KEY_UP, 0 }, { CTL_KEY_UP, 0 } };
+    for (const Case & c : cases) {
+        Key(d, c.key);
+        EXPECT_EQ(Selection(d), c.selection) << c.key;
+    }
+    // Type-ahead passes over a disabled match: "t" finds "three", not "two".
+    Key(d, 'T');
+    EXPECT_EQ(Selection(d), 2u);
+    Timers(1.1f);
+    Key(d, 'O');
+    EXPECT_EQ(Selection(d), 0u);
+    // A click on the disabled row neither chooses it nor closes the list.
+    float line = 0;
+    MathVec2 size = {};
+    In([&] {
+        line = FrameGetTextHeight(List(d));
+        FrameGetRects(List(d), nullptr, &size, nullptr, nullptr);
+    });
+    Notes().clear();
+    Click(List(d), 10, size.y - line * 1.5f);
+    EXPECT_EQ(Selection(d), 0u);
+    EXPECT_TRUE(IsOpen(d));
+    EXPECT_TRUE(Notes().empty());
+    // Enabled again while open, the row is choosable.
+    In([&] { CtlDropListEnableItem(d, 1, true); });
+    EXPECT_FALSE(rowDisabled(1));
+    Click(List(d), 10, size.y - line * 1.5f);
+    EXPECT_EQ(Selection(d), 1u);
+    EXPECT_FALSE(IsOpen(d));
+}
+
+// A skin with wide margins, recording where the selected text goes.
+float s_textRect[4];
+int32_t MarginSkinProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            *static_cast<FrameClassQuery *>(msg)->baseProc = CtlDropListProc;
+            break;
+        case FRAME_MSG_GET_MARGINS:
+            *static_cast<MathRect *>(result) = { 14, 9, 36, 11 };
+            return 0;
+        case CTL_DROPLIST_MSG_DRAW_TEXT:
+            std::copy_n(static_cast<const FrameTextMsg *>(msg)->rect, 4, s_textRect);
+            break;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+TEST_F(Drop, TheSelectedTextFillsTheClientInsideTheMargins) {
+    FrameId d = Create(m_parent, CTL_STYLE_TAB_STOP, 1, MarginSkinProc, nullptr, { 20, 300, 220, 340 });
+    In([&] {
+        CtlDropListAddTextItem(d, L"one", 1);
+        CtlDropListSetSelection(d, 0);
+    });
+    std::fill_n(s_textRect, 4, -1.0f);
+    Pass();
+    Pass();
+    // 200 by 40 less the margins: the client is 150 by 20.
+    EXPECT_EQ((std::vector<float>(s_textRect, s_textRect + 4)), (std::vector<float>{ 0, 0, 150, 20 }));
+}
+
+} // namespace

@@ -20,6 +20,19 @@
 
 namespace uidevice {
 
+namespace {
+
+// The game's message channels register themselves once, before the entry:
+// they stay for every test (one talks to the loopback game server) and the
+// registry is left empty at exit.
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
+
+} // namespace
+
 void StoreFile (FileId id, const std::vector<uint8_t> & bytes) {
     HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(f);
@@ -174,7 +187,6 @@ void UiOnDevice::TearDown() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
-    MsgChannelDestroyAll();
     CloseArchive();
 }
 

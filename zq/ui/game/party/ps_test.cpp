@@ -323,7 +323,7 @@ TEST_F(PartySearchWindow, AnOwnIdWithoutItsEntryCountsAsNone) {
     Own(9);
     Open();
     In([] {
-        EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(TextEncodeFormat(57318, 10, L"Boss", 0)));
+        EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(TextEncodeFormat(57318, 10, TextEncodeFormat(8, 7, L"Boss", 0), 0)));
         EXPECT_FALSE(CtlBtnIsChecked(Child(PS_CHILD_POST_CHECK)));
         FrameSendMessage(Child(PS_CHILD_DESCRIPTION), PS_DESC_MSG_SYNC, nullptr, nullptr);
         FrameBroadcast(UI_MSG_PARTY_SEARCH_OWN, nullptr, nullptr);
@@ -474,8 +474,8 @@ TEST_F(PartySearchWindow, TheStatusLineNamesThePartysLeaderUnlessThePlayerFormsI
         Open();
         In([&] {
             ASSERT_EQ(ActiveTab(), c.tab);
-            const wchar_t * expected = c.named ? TextEncodeFormat(c.stringId, 10, L"Boss", 0) : c.stringId == 57767 ? TextEncodeFormat(c.stringId, 10, nullptr, 0)
-                                                                                                                    : TextEncode(c.stringId);
+            const wchar_t * expected = c.named ? TextEncodeFormat(c.stringId, 10, TextEncodeFormat(8, 7, L"Boss", 0), 0) : c.stringId == 57767 ? TextEncodeFormat(c.stringId, 10, nullptr, 0)
+                                                                                                                                               : TextEncode(c.stringId);
             EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(expected));
             FrameDestroy(Window());
         });

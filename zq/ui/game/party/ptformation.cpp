@@ -94,7 +94,7 @@ public:
         FrameShow(button, can);
         FrameShow(edit, can);
         FrameEnable(button, can && (CtlEditGetTextLength(edit) || m_targetKind != TARGET_NONE));
-        const wchar_t * name = m_targetKind == TARGET_AGENT ? CharCliAgentGetName(m_targetId) : m_targetKind == TARGET_PLAYER ? CharCliPlayerGetName(m_targetId)
+        const wchar_t * name = m_targetKind == TARGET_AGENT ? CharCliAgentGetName(m_targetId) : m_targetKind == TARGET_PLAYER ? PtPlayerName(m_targetId)
                                                                                                                               : nullptr;
         FrameSendMessage(edit, CTL_EDIT_MSG_SET_PROMPT, const_cast<wchar_t *>(name && name[0] ? name : TextEncode(TEXT_NO_TARGET)), nullptr);
         if (changed)
@@ -239,6 +239,9 @@ class CFormation : public UiCtlInstance {
 public:
     uint32_t m_pendingMission = 0;
     uint32_t m_state = 0;
+    // The join panel's roster has rows: it tells so while it is being
+    // made too, before the panel is in place to be shown.
+    bool m_joinHasRows = false;
 
     FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
 
@@ -346,6 +349,7 @@ public:
             FrameAddClass(join, UiCtlBackgroundProc, 0);
             FrameShow(join, 0);
             FrameShow(FrameCreate(m_frameId, 0x2300, PT_FORMATION_CHILD_SEPARATOR, UiCtlFrameBorderProc, nullptr, nullptr), 0);
+            ShowJoin(m_joinHasRows);
             for (uint32_t id : { UI_MSG_PARTY_MODE_OPTION_CHANGED, UI_MSG_PARTY_FLAG10, UI_MSG_PARTY_FLAG_CHANGED })
                 FrameSubscribe(m_frameId, id);
         }
@@ -378,8 +382,10 @@ public:
                     FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_RESIZED, 0, nullptr);
                 return;
             case PT_FORMATION_CHILD_JOIN:
-                if (note.notifyId == PT_NOTIFY_HAS_MEMBERS)
-                    ShowJoin(note.value != 0);
+                if (note.notifyId == PT_NOTIFY_HAS_MEMBERS) {
+                    m_joinHasRows = note.value != 0;
+                    ShowJoin(m_joinHasRows);
+                }
                 return;
             default:
                 return;

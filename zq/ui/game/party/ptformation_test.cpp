@@ -140,6 +140,24 @@ TEST_F(Formation, TheLeaveButtonNeedsTwoMembersAndNoLock) {
     });
 }
 
+TEST_F(Formation, TheJoinPanelShowsWhileAPartyInvitesOurs) {
+    Mission(Outpost());
+    OwnParty({ ME });
+    // Invited before the panel opens, and while it is open.
+    Transfer(32, { 132 });
+    Send(PS_MSG_INVITE_RECEIVED, 32);
+    Open();
+    In([&] {
+        EXPECT_TRUE(FrameIsShown(Child(PT_FORMATION_CHILD_JOIN)));
+        EXPECT_TRUE(FrameIsShown(Child(PT_FORMATION_CHILD_SEPARATOR)));
+    });
+    Send(PS_MSG_RECEIVED_REMOVED_0, 32);
+    In([&] { EXPECT_FALSE(FrameIsShown(Child(PT_FORMATION_CHILD_JOIN))); });
+    Transfer(33, { 133 });
+    Send(PS_MSG_INVITE_RECEIVED, 33);
+    In([&] { EXPECT_TRUE(FrameIsShown(Child(PT_FORMATION_CHILD_JOIN))); });
+}
+
 TEST_F(Formation, ModeButtonsShowTheModeAndWhetherItMayChange) {
     Mission(Outpost());
     In([] { CharCliSetPartyModeOption(true); });

@@ -155,6 +155,19 @@ TEST_F(PartyFrame, TheObservePanelShowsTheChosenTeamsRoster) {
         ASSERT_EQ(s_tints.size(), 2u);
         EXPECT_EQ(s_tints[0] >> 24, 0xBEu);
         EXPECT_EQ(s_tints[1], 0u);
+        // The checked button (party 8's) is laid out 4 larger each side,
+        // so that its frame art lies inside its rectangle; the others keep
+        // 24 by 24.
+        FrameSetPos(m_frame, { 0, 0 });
+        FrameSetSize(m_frame, { 220, 200 });
+        IFrameLayoutPass();
+        IFrameLayoutPass();
+        for (const auto & [child, size] : { std::pair{ 9, 32.0f }, std::pair{ 8, 24.0f }, std::pair{ 10, 24.0f } }) {
+            MathVec2 dims = {};
+            FrameGetRects(FrameGetChild(sw, child), nullptr, &dims, nullptr, nullptr);
+            EXPECT_EQ(dims.x, size) << child;
+            EXPECT_EQ(dims.y, size) << child;
+        }
     });
 }
 

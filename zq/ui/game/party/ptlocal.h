@@ -37,3 +37,6 @@ void PtCloseImageList (HFrameImageList * list);
 bool PtInRightHalf (FrameId frameId);
 // Notifies the parent PT_NOTIFY_SELECTION with the record.
 void PtNotifySelection (FrameId frameId, const PtSelection & selection);
+// A player's name as coded text (the character client keeps it plain);
+// null for a player without a name.
+const wchar_t * PtPlayerName (unsigned playerId);

@@ -30,6 +30,7 @@
 namespace {
 
 constexpr float BUTTON_SIZE = 24;
+constexpr float CHECKED_GROWTH = 4;
 constexpr float ROW_STEP = 25;
 constexpr float BUTTON_GAP = 1;
 constexpr float EXTRA_GAP = 8;
@@ -126,12 +127,10 @@ public:
     }
     bool Extra () const { return FrameGetChildId(m_frameId) == PT_SWITCH_CHILD_EXTRA; }
     void OnPaintLayers (const FrameMsgUpdateContent & u) override {
+        // The switch lays the checked button out larger (CHECKED_GROWTH
+        // each side): what a frame draws past its rectangle is cut off.
         const bool checked = CtlBtnIsChecked(m_frameId), pushed = CtlBtnIsPushed(m_frameId), over = FrameIsMouseOver(m_frameId);
-        MathRect content = u.client, frame = u.rect;
-        if (checked) {
-            content = { content.x0 - 4, content.y0 - 4, content.x1 + 4, content.y1 + 4 };
-            frame = { frame.x0 - 4, frame.y0 - 4, frame.x1 + 4, frame.y1 + 4 };
-        }
+        const MathRect content = u.client, frame = u.rect;
         if (u.invalidLayers & 1) {
             if (Extra()) {
                 if (s_btnImageList)
@@ -158,8 +157,9 @@ public:
                                                                                      : 0;
             FrameAddImageContent(m_frameId, frame, s_btnImageList, image, 1, nullptr);
         }
+        // Layer 8 is drawn in the client's own coordinates.
         if ((u.invalidLayers & 0x100) && over && s_highlightImageList)
-            FrameAddImageContent(m_frameId, content, s_highlightImageList, 0, 8, nullptr);
+            FrameAddImageContent(m_frameId, { 0, 0, content.x1 - content.x0, content.y1 - content.y0 }, s_highlightImageList, 0, 8, nullptr);
     }
     void OnGetMargins (MathRect * margins) override {
         if (!margins || Extra())
@@ -197,6 +197,7 @@ public:
             CtlBtnSetChecked(now, true);
             FrameSetLayer(now, 1);
         }
+        FrameInvalidateLayout(m_frameId);
     }
     void OnCreate (void *) override {
         TArray<uint32_t> teams;
@@ -241,8 +242,10 @@ public:
         Children(m_frameId, &children);
         std::vector<float> xs(children.Count()), ys(children.Count());
         PtObserveSwitchPlace(children.Count(), layout.width, layout.height, xs.data(), ys.data());
-        for (unsigned i = 0; i < children.Count(); ++i)
-            FrameSetRect(children[i], { xs[i], ys[i] }, { BUTTON_SIZE, BUTTON_SIZE });
+        for (unsigned i = 0; i < children.Count(); ++i) {
+            const float grow = CtlBtnIsChecked(children[i]) ? CHECKED_GROWTH : 0;
+            FrameSetRect(children[i], { xs[i] - grow, ys[i] - grow }, { BUTTON_SIZE + 2 * grow, BUTTON_SIZE + 2 * grow });
+        }
     }
     void OnMeasure (const FrameMsgMeasure & measure) override {
         if (!measure.size)

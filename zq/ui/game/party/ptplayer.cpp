@@ -300,8 +300,12 @@ public:
         for (unsigned profession = PROFESSION_FIRST; profession <= PROFESSION_LAST; ++profession) {
             unsigned cursor = 0;
             while (const CharHeroData * data = CharCliHeroDataEnum(&cursor))
-                if (!data->agentId && data->primary == profession)
+                if (!data->agentId && data->primary == profession) {
                     CtlDropListAddCodedItem(list, ItemText(*data), data->heroId);
+                    // A disabled hero is listed dimmed and cannot be chosen.
+                    if (CharCliHeroIsDisabled(data->heroId))
+                        CtlDropListEnableItem(list, CTL_DROPLIST_INDEX_NULL, false);
+                }
         }
     }
     void UpdateShown () {
@@ -325,7 +329,7 @@ public:
         if (note.childId != HERO_ADD_CHILD_LIST || note.notifyId != CTL_DROPLIST_NOTIFY_CHANGED)
             return;
         const uint32_t heroId = CtlDropListGetItemData(List(), note.value);
-        // Disabled heroes are listed but are not added.
+        // A disabled hero selected by the program is not added either.
         if (heroId && !CharCliHeroIsDisabled(heroId))
             (void)CharCliHeroAdd(heroId);
     }

@@ -352,6 +352,13 @@ TEST_F(Roster, TheOwnRowAddsHeroesFromThePool) {
         EXPECT_TRUE(FrameIsShown(add));
         list = FrameGetChild(add, 0);
         ASSERT_EQ(CtlDropListGetCount(list), 3u);
+        // The disabled hero is listed disabled, and enabled once the pool
+        // says so.
+        EXPECT_EQ((std::vector<bool>{ CtlDropListIsItemEnabled(list, 0), CtlDropListIsItemEnabled(list, 1), CtlDropListIsItemEnabled(list, 2) }), (std::vector<bool>{ true, true, false }));
+        ASSERT_TRUE(CharCliHeroDataSetDisabled(6, false));
+        EXPECT_TRUE(CtlDropListIsItemEnabled(list, 2));
+        ASSERT_TRUE(CharCliHeroDataSetDisabled(6, true));
+        EXPECT_FALSE(CtlDropListIsItemEnabled(list, 2));
         // The prompt and the disabled hero add nothing; the other does.
         for (uint32_t index : { 0u, 2u, 1u })
             FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, index, nullptr);
@@ -381,6 +388,43 @@ TEST_F(Roster, OnlyTheLocalPlayersHeroesHaveCommanderButtons) {
         FrameSendMessage(third, PT_HERO_MSG_SLOT, reinterpret_cast<void *>((uintptr_t)2), nullptr);
         EXPECT_EQ(s_label, L"4(3)");
     });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Roster, TheAssistButtonStandsOnTheSideTowardsTheScreensMiddle) {
+    OwnParty({ ME, 11 });
+    Open();
+    struct Case {
+        bool rightHalf;
+        uint32_t right; // the button on the row's right
+    };
+    for (const Case c : { Case{ false, 1 }, Case{ true, 0 }, Case{ false, 1 } }) {
+        In([&] {
+            MathVec2 root = {};
+            FrameGetRootSize(&root);
+            FrameSetPos(m_holder, { c.rightHalf ? root.x - 300 : 0, 0 });
+            FrameSetSize(m_holder, { 300, 400 });
+            IFrameLayoutPass();
+            IFrameLayoutPass();
+            const FrameId row = Row(PT_ROSTER_CHILD_PLAYERS, 11);
+            ASSERT_TRUE(row);
+            const FrameId assist = FrameGetChild(row, PT_PLAYER_CHILD_ASSIST);
+            uint32_t right = 9;
+            FrameSendMessage(assist, PT_ASSIST_MSG_GET_RIGHT, nullptr, &right);
+            EXPECT_EQ(right, c.right) << c.rightHalf;
+            // Laid out beyond the row's edge on that side.
+            MathVec2 pos = {}, rowSize = {};
+            FrameGetRects(assist, &pos, nullptr, nullptr, nullptr);
+            FrameGetRects(row, nullptr, &rowSize, nullptr, nullptr);
+            if (c.right)
+                EXPECT_GE(pos.x, rowSize.x) << c.rightHalf;
+            else
+                EXPECT_LT(pos.x, 0) << c.rightHalf;
+        });
+    }
 }
 
 } // namespace

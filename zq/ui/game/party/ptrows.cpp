@@ -334,7 +334,7 @@ public:
             if (!player)
                 break;
             const unsigned agent = CharCliPlayerGetAgent(player->playerId);
-            Append(Line(TEXT_MEMBER_LINE, GmAgentProfessionText(agent, true), CharCliPlayerGetName(player->playerId)), &left);
+            Append(Line(TEXT_MEMBER_LINE, GmAgentProfessionText(agent, true), PtPlayerName(player->playerId)), &left);
             for (unsigned h = 0; h < heroes; ++h)
                 if (const PartyHero * hero = PartyCliGetHero(m_partyId, h); hero && hero->ownerId == player->playerId)
                     Append(Line(TEXT_HERO_LINE, GmAgentProfessionText(hero->agentId, true), CharCliAgentGetName(hero->agentId)), &left);

@@ -2,6 +2,7 @@
 // types' order and names, the party-composition messages, the hero key,
 // the rows' style and the tests of the mission and the target.
 #include "zq/ui/game/party/party.h"
+#include "zq/ui/game/party/ptlocal.h"
 
 #include "base/rtl/log.h"
 #include "engine/text/text.h"
@@ -20,6 +21,7 @@ constexpr unsigned s_searchTypeOrder[PT_SEARCH_TYPES] = { 1, 2, 0, 4, 3 };
 constexpr uint32_t s_searchTypeText[PT_SEARCH_TYPES] = { 57782, 57784, 57785, 57786, 57833 };
 constexpr uint32_t TEXT_NONE = 100298;
 constexpr uint32_t TEXT_TEAM_RATING = 2655;
+constexpr uint32_t TEXT_LITERAL = 8;
 
 constexpr uint32_t s_partyMessages[] = {
     UI_MSG_PARTY_HENCHMAN_ADDED,
@@ -66,7 +68,12 @@ const wchar_t * PtGetLeaderName (unsigned partyId) {
         LogMsg(1, "Party: party %u has no leader yet", partyId);
         return nullptr;
     }
-    return CharCliPlayerGetName(leader->playerId);
+    return PtPlayerName(leader->playerId);
+}
+
+const wchar_t * PtPlayerName (unsigned playerId) {
+    const wchar_t * plain = CharCliPlayerGetName(playerId);
+    return plain && plain[0] ? TextEncodeFormat(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, plain, 0) : nullptr;
 }
 
 unsigned PtGetPartySize (unsigned partyId) {

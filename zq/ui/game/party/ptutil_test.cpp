@@ -71,7 +71,9 @@ TEST_F(Party, TheLeaderIsTheFirstPlayerAndNoneBeforeThePartyArrives) {
         EXPECT_EQ(PtGetLeaderName(0), nullptr);
     });
     OwnParty({ 11, ME });
-    In([] { EXPECT_STREQ(PtGetLeaderName(0), L"Leader"); });
+    // The character client keeps the name plain; the leader's name is
+    // coded text, ready to be a coded parameter.
+    In([] { EXPECT_STREQ(PtGetLeaderName(0), TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Leader", 0)); });
 }
 
 TEST_F(Party, LimitsFollowTheMissionsRow) {

@@ -56,8 +56,9 @@ int32_t GmNameProfessionProc (const FrameMsgHdr & hdr, void * msg, void * result
             *static_cast<FrameClassQuery *>(msg)->baseProc = CtlTextProc;
             break;
         case GM_NAME_PROFESSION_MSG_SET_PLAYER:
-            if (const wchar_t * name = CharCliPlayerGetName((unsigned)reinterpret_cast<uintptr_t>(msg)))
-                CtlTextSetCodedText(hdr.frameId, name);
+            // The character client keeps names plain.
+            if (const wchar_t * name = CharCliPlayerGetName((unsigned)reinterpret_cast<uintptr_t>(msg)); name && name[0])
+                CtlTextSetCodedText(hdr.frameId, TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, name, 0));
             return 0;
         case GM_NAME_PROFESSION_MSG_SET_COLOR:
             if (msg)
