@@ -399,6 +399,7 @@ HGrModel BandModel (const std::vector<MapFrontierVertex> & vertices, const std::
     HGrModel model = geosets.empty() ? nullptr : GrModelCreate((unsigned)geosets.size(), geosets.data(), materials.data(), nullptr, nullptr);
     for (HGrGeoset g : geosets)
         HandleCloseSafe(g);
+    IdentityTransform(model);
     return model;
 }
 

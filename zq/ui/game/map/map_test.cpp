@@ -1117,11 +1117,17 @@ TEST_F(MapView, TheFrontierOfWorldTwoIsTracedOnlyWhenItsPointsChange) {
             EXPECT_EQ(p.pos.y, -(float)row.mapY);
         }
         EXPECT_FALSE(points.empty());
-        // One side alone draws no frontier.
-        if (!(owners[0] && owners[1])) {
-            EXPECT_TRUE(view.m_frontiers.empty());
-        }
         const HGrModel band = view.m_frontierBands[0] ? view.m_frontierBands[0] : view.m_frontierBands[1];
+        // Both sides hold places 576 units apart: each side has a band,
+        // drawn where its vertices are (an identity world transform).
+        EXPECT_TRUE(owners[0] && owners[1]);
+        for (HGrModel side : view.m_frontierBands) {
+            ASSERT_TRUE(side);
+            const GrMatrix & m = *IGrModelGetWorldTransform(IGrModelFromHandle(side), 0);
+            for (unsigned r = 0; r < 3; ++r)
+                for (unsigned c = 0; c < 4; ++c)
+                    EXPECT_EQ(m.m[r][c], r == c ? 1.0f : 0.0f) << r << ", " << c;
+        }
         view.RebuildFrontiers();
         EXPECT_EQ(view.m_frontierBands[0] ? view.m_frontierBands[0] : view.m_frontierBands[1], band);
         EXPECT_EQ(view.m_frontiers.size(), (size_t)(view.m_frontierBands[0] != nullptr) + (view.m_frontierBands[1] != nullptr));
