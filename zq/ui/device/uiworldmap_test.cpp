@@ -8,6 +8,7 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/map/worldmap.h"
@@ -97,6 +98,9 @@ void UseLocationNames (const std::wstring & path) {
     for (unsigned id = 0; id < MISSIONS; ++id)
         if (const uint32_t text = ConstMissionGetClientData(id).nameTextId)
             names[text] = std::wstring(s_first[id % 11]) + L" " + s_second[id / 11 % 13];
+    // The info panel's buttons.
+    names[24] = L"Cancel";
+    names[703] = L"Travel";
     UseStrings(path, names);
 }
 
@@ -115,6 +119,10 @@ protected:
         StoreParchment(world);
         StoreViewArt();
         StoreIconArt();
+        // The info panel's skins.
+        StorePanelArt(UI_ART_BG, 0xe0181c28u, 0xff786850u, 64, 64);
+        for (const uint32_t id : { UI_ART_BTN, UI_ART_BTN_DEFAULT, UI_ART_BTN_ACTIVE })
+            StorePanelArt(id, 0xff306030u, 0xff80c080u);
         In([&] {
             UseLocationNames(m_dir.Path(L"strings.dat"));
             m_flat = new GmFlatMap;
@@ -174,14 +182,26 @@ TEST_F(WorldMapOnDevice, TheDetailOfASmallWorldWithItsPanel) {
         };
         mouse(FRAME_MSG_MOUSE_DOWN, 0, 0, 1, 4);
         mouse(FRAME_MSG_MOUSE_MOVE, 0, 0, 1, 4);
-        mouse(FRAME_MSG_MOUSE_MOVE, 0.58f, -2.2f, 1, 4);
-        mouse(FRAME_MSG_MOUSE_UP, 0.58f, -2.2f, 1, 0);
+        mouse(FRAME_MSG_MOUSE_MOVE, 0.58f, -0.9f, 1, 4);
+        mouse(FRAME_MSG_MOUSE_UP, 0.58f, -0.9f, 1, 0);
         WorldMapState s = {};
         ASSERT_TRUE(WorldMapGetState(m_map, &s));
         EXPECT_EQ(s.state, WORLD_MAP_STATE_DETAIL);
-        for (unsigned id = 0; id < MISSIONS && tagged == MISSIONS; ++id)
-            if (FrameGetChild(m_map, WORLD_MAP_CHILD_TAG_FIRST + (int32_t)id) && (MapGetLocationFlags(id) & MAP_LOCATION_TRAVEL))
+    });
+    Settled(2);
+    In([&] {
+        // A tag whose middle lies inside the map's 600 by 400.
+        for (unsigned id = 0; id < MISSIONS && tagged == MISSIONS; ++id) {
+            const FrameId tag = FrameGetChild(m_map, WORLD_MAP_CHILD_TAG_FIRST + (int32_t)id);
+            if (!tag || !(MapGetLocationFlags(id) & MAP_LOCATION_TRAVEL))
+                continue;
+            MathVec2 pos = {}, size = {}, parent = {};
+            uint32_t align = 0;
+            FrameGetRects(tag, &pos, &size, &parent, &align);
+            const float x = pos.x + size.x / 2, y = pos.y + size.y / 2;
+            if (x > 60 && x < 540 && y > 60 && y < 340)
                 tagged = id;
+        }
         ASSERT_LT(tagged, MISSIONS);
         FrameNotify n = { FrameGetChild(m_map, WORLD_MAP_CHILD_TAG_FIRST + (int32_t)tagged), WORLD_MAP_CHILD_TAG_FIRST + (int32_t)tagged, 6, 0, nullptr };
         CMsg::Lookup(m_map)->msg.Send(FRAME_MSG_CHILD_NOTIFY, &n, nullptr);
