@@ -121,6 +121,9 @@ protected:
         StoreIconArt();
         // The info panel's skins.
         StorePanelArt(UI_ART_BG, 0xe0181c28u, 0xff786850u, 64, 64);
+        for (const uint32_t id : { UI_ART_DLG_FRAME, UI_ART_DLG_BODY, UI_ART_DLG_BODY_GRIP, UI_ART_DLG_BODY_GRIP_X })
+            StorePanelArt(id, 0xf01c2333u, 0xff8090b0u, 128, 128);
+        StorePanelArt(UI_ART_DLG_TITLE, 0xff2a3550u, 0xff8090b0u, 128, 32);
         for (const uint32_t id : { UI_ART_BTN, UI_ART_BTN_DEFAULT, UI_ART_BTN_ACTIVE })
             StorePanelArt(id, 0xff306030u, 0xff80c080u);
         In([&] {
