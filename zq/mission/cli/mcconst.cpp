@@ -63,6 +63,10 @@ struct MissionRows {
                 r.outpostRect = { x + 64, y + 48, x + 192, y + 144 };
             }
             MapPlace(id, &r);
+            // World 2's territories: the two north rows of places are held
+            // by side 0, the others by side 1.
+            if (r.world == 2)
+                r.words[MISSION_WORD_TERRITORY_OWNER] = id / 6 % 5 < 2 ? 0 : 1;
             // Every eleventh mission is never open, every seventeenth a
             // sea route, every nineteenth travels on to the next one.
             if (id % 11 == 10)

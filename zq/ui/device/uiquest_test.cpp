@@ -36,8 +36,9 @@ protected:
 
 // A window of 280 by 360 on a dark panel: "Quests" over the groups Hills
 // (Hunt) and Road (Alarm, a guide, over "Escort (marked)", selected), "Details" with
-// Abandon beside it, the tasks "Find the key." and, greyed, "Open the
-// gate.", the origin line and the description.
+// Abandon beside it, the tasks "Find the key.", greyed "Open the gate."
+// and a long one wrapped onto a second line inside the page, the origin
+// line and the description.
 TEST_F(QuestOnDevice, TheLogWithASelectedQuest) {
     FrameId window = 0, panel = 0;
     In([&] {
@@ -69,7 +70,7 @@ TEST_F(QuestOnDevice, TheLogWithASelectedQuest) {
         ASSERT_TRUE(CharCliQuestStore(1, Coded(L"Road").c_str(), Coded(L"Escort").c_str(), 0));
         ASSERT_TRUE(CharCliQuestStore(2, Coded(L"Road").c_str(), Coded(L"Alarm").c_str(), CHAR_QUEST_FLAG_GUIDE));
         ASSERT_TRUE(CharCliQuestStore(3, Coded(L"Hills").c_str(), Coded(L"Hunt").c_str(), 0));
-        ASSERT_TRUE(CharCliQuestStoreDetails(1, Coded(L"Take the caravan along the coast road.").c_str(), Coded(L"{s}Find the key.{sc}Open the gate.").c_str(), Coded(L"Elder").c_str(), CHAR_QUEST_MISSION_NONE));
+        ASSERT_TRUE(CharCliQuestStoreDetails(1, Coded(L"Take the caravan along the coast road.").c_str(), Coded(L"{s}Find the key.{sc}Open the gate.{s}Carry the lantern past the old mill and wait for the ferry at dusk.").c_str(), Coded(L"Elder").c_str(), CHAR_QUEST_MISSION_NONE));
         ASSERT_TRUE(CharCliQuestStoreMarker(1, 100, 100));
         CharCliQuestSetActive(1u);
         panel = FrameCreate(UiGetRootFrame(), 0, 40, UiCtlBackgroundProc, nullptr, nullptr);

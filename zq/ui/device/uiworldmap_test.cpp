@@ -1,19 +1,24 @@
-// The world map on the device: the overview of a big world, and the detail
+// The world map on the device: the overview of a big world with its
+// frontier, and the detail
 // stage of a small one with its tags and an open info panel.
 #include "zq/ui/device/uidevice.h"
+#include "zq/ui/device/uidevwnd.h"
 
 #include "engine/frame/frlocal.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/ui.h"
 
 #include <algorithm>
-
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +50,10 @@ void StoreParchment (unsigned world) {
 void StoreViewArt () {
     StoreArt(72168, 32, 32, [] (unsigned u, unsigned v) { return ((u + v) & 7) ? 0xff808080u : 0xff909090u; });
     StoreArt(72304, 32, 32, [] (unsigned, unsigned) { return 0xff808080u; });
+    // Each side's frontier band: its colour, strongest on the line and
+    // fading towards the band's outer edge.
+    for (const auto & [art, colour] : { std::pair<FileId, uint32_t>{ 265588u, 0xd03020u }, std::pair<FileId, uint32_t>{ 265590u, 0x2050d0u } })
+        StoreArt(art, 32, 32, [colour = colour] (unsigned, unsigned v) { return (0xf0u - v * 7) << 24 | colour; });
     for (FileId cloud : { 78881u, 78880u })
         StoreArt(cloud, 32, 32, [] (unsigned u, unsigned v) {
             const int dx = (int)u - 16, dy = (int)v - 16;
@@ -80,13 +89,29 @@ void StoreIconArt () {
         StoreArt(icon.art, 128, 64, [&] (unsigned u, unsigned v) { return RingTexel(u, v, 64, icon.r0, icon.r1, u < 64 ? icon.color : icon.hover); });
 }
 
+// Every location's name (text 60000 + mission): a made-up place name of
+// two words.
+void UseLocationNames (const std::wstring & path) {
+    static const wchar_t * const s_first[] = { L"Amber", L"Cinder", L"Hollow", L"Raven", L"Silver", L"Thorn", L"Winter", L"Golden", L"Misty", L"Stone", L"Iron" };
+    static const wchar_t * const s_second[] = { L"Ford", L"Gate", L"Reach", L"Hold", L"Watch", L"Harbour", L"Vale", L"Keep", L"Falls", L"Pass", L"Point", L"Cross", L"Mire" };
+    std::map<uint32_t, std::wstring> names;
+    for (unsigned id = 0; id < MISSIONS; ++id)
+        if (const uint32_t text = ConstMissionGetClientData(id).nameTextId)
+            names[text] = std::wstring(s_first[id % 11]) + L" " + s_second[id / 11 % 13];
+    // The info panel's buttons.
+    names[24] = L"Cancel";
+    names[703] = L"Travel";
+    UseStrings(path, names);
+}
+
 void AllTravelBits () {
     std::vector<uint32_t> words((MISSIONS + 31) / 32, 0xffffffffu);
     ASSERT_TRUE(CharCliSetTravelBits((unsigned)words.size(), words.data()));
 }
 
-class WorldMapOnDevice : public UiOnDevice {
+class WorldMapOnDevice : public WindowsOnDevice {
 protected:
+    CFileTestDir m_dir{ L"zq-uiworldmap" };
     FrameId m_map = 0;
     GmFlatMap * m_flat = nullptr;
 
@@ -94,7 +119,15 @@ protected:
         StoreParchment(world);
         StoreViewArt();
         StoreIconArt();
+        // The info panel's skins.
+        StorePanelArt(UI_ART_BG, 0xe0181c28u, 0xff786850u, 64, 64);
+        for (const uint32_t id : { UI_ART_DLG_FRAME, UI_ART_DLG_BODY, UI_ART_DLG_BODY_GRIP, UI_ART_DLG_BODY_GRIP_X })
+            StorePanelArt(id, 0xf01c2333u, 0xff8090b0u, 128, 128);
+        StorePanelArt(UI_ART_DLG_TITLE, 0xff2a3550u, 0xff8090b0u, 128, 32);
+        for (const uint32_t id : { UI_ART_BTN, UI_ART_BTN_DEFAULT, UI_ART_BTN_ACTIVE })
+            StorePanelArt(id, 0xff306030u, 0xff80c080u);
         In([&] {
+            UseLocationNames(m_dir.Path(L"strings.dat"));
             m_flat = new GmFlatMap;
             MissionCliContext()->mapKind = MISSION_MAP_GAME;
             MissionCliContext()->playerFlags = PLAYER_FLAG_OBSERVER;
@@ -120,9 +153,10 @@ protected:
     }
 };
 
-TEST_F(WorldMapOnDevice, TheOverviewOfABigWorld) {
-    Open(6);
+TEST_F(WorldMapOnDevice, TheOverviewOfABigWorldWithItsFrontier) {
+    Open(2);
     Draw(0.016f);
+    In([] { SettleText(); });
     for (int i = 0; i < 3; ++i)
         Draw(0.1f);
     const std::vector<uint32_t> pixels = Draw(0.1f);
@@ -151,19 +185,32 @@ TEST_F(WorldMapOnDevice, TheDetailOfASmallWorldWithItsPanel) {
         };
         mouse(FRAME_MSG_MOUSE_DOWN, 0, 0, 1, 4);
         mouse(FRAME_MSG_MOUSE_MOVE, 0, 0, 1, 4);
-        mouse(FRAME_MSG_MOUSE_MOVE, 0.58f, -2.2f, 1, 4);
-        mouse(FRAME_MSG_MOUSE_UP, 0.58f, -2.2f, 1, 0);
+        mouse(FRAME_MSG_MOUSE_MOVE, 0.58f, -0.9f, 1, 4);
+        mouse(FRAME_MSG_MOUSE_UP, 0.58f, -0.9f, 1, 0);
         WorldMapState s = {};
         ASSERT_TRUE(WorldMapGetState(m_map, &s));
         EXPECT_EQ(s.state, WORLD_MAP_STATE_DETAIL);
-        for (unsigned id = 0; id < MISSIONS && tagged == MISSIONS; ++id)
-            if (FrameGetChild(m_map, WORLD_MAP_CHILD_TAG_FIRST + (int32_t)id) && (MapGetLocationFlags(id) & MAP_LOCATION_TRAVEL))
+    });
+    Settled(2);
+    In([&] {
+        // A tag whose middle lies inside the map's 600 by 400.
+        for (unsigned id = 0; id < MISSIONS && tagged == MISSIONS; ++id) {
+            const FrameId tag = FrameGetChild(m_map, WORLD_MAP_CHILD_TAG_FIRST + (int32_t)id);
+            if (!tag || !(MapGetLocationFlags(id) & MAP_LOCATION_TRAVEL))
+                continue;
+            MathVec2 pos = {}, size = {}, parent = {};
+            uint32_t align = 0;
+            FrameGetRects(tag, &pos, &size, &parent, &align);
+            const float x = pos.x + size.x / 2, y = pos.y + size.y / 2;
+            if (x > 60 && x < 540 && y > 60 && y < 340)
                 tagged = id;
+        }
         ASSERT_LT(tagged, MISSIONS);
         FrameNotify n = { FrameGetChild(m_map, WORLD_MAP_CHILD_TAG_FIRST + (int32_t)tagged), WORLD_MAP_CHILD_TAG_FIRST + (int32_t)tagged, 6, 0, nullptr };
         CMsg::Lookup(m_map)->msg.Send(FRAME_MSG_CHILD_NOTIFY, &n, nullptr);
         EXPECT_TRUE(FrameGetChild(m_map, WORLD_MAP_CHILD_PANEL));
     });
+    In([] { SettleText(); });
     for (int i = 0; i < 3; ++i)
         Draw(0.1f);
     const std::vector<uint32_t> pixels = Draw(0.1f);
@@ -189,6 +236,7 @@ TEST_F(WorldMapOnDevice, LocationIconsOfTwoWorlds) {
         ASSERT_LT(m, MISSIONS);
     std::vector<FrameId> tags;
     In([&] {
+        UseLocationNames(m_dir.Path(L"strings.dat"));
         AllTravelBits();
         HideRootChildren();
         const FrameId root = UiGetRootFrame();
@@ -201,7 +249,6 @@ TEST_F(WorldMapOnDevice, LocationIconsOfTwoWorlds) {
             bool hover;
         } shown[] = { { mission, 0, false }, { mission, 0, true }, { town, 0, false }, { mission, 1, false }, { territory, 1, false }, { territory, 0, false }, { bare, 0, false } };
         int32_t id = 0x7d20;
-        float x = 24;
         for (const auto & t : shown) {
             const FrameId tag = FrameCreate(root, 0, id++, MapLocationTagProc, reinterpret_cast<void *>((uintptr_t)t.mission), nullptr);
             ASSERT_TRUE(tag);
@@ -212,11 +259,6 @@ TEST_F(WorldMapOnDevice, LocationIconsOfTwoWorlds) {
                 IFrameLookup(icon)->state.Change(FRAME_STATE_MOUSE_OVER, 0, 0);
                 CMsg::Lookup(icon)->msg.Send(FRAME_MSG_MOUSE_OVER, nullptr, nullptr);
             }
-            MathVec2 size = {};
-            FrameMeasure(&size, tag, { 200, 300 });
-            FrameSetPos(tag, { x, 270 - size.y / 2 });
-            FrameSetSize(tag, size);
-            x += std::max(size.x, 60.0f) + 20;
             tags.push_back(tag);
         }
         // The hovered mission is done as well: its marks under the base.
@@ -232,6 +274,19 @@ TEST_F(WorldMapOnDevice, LocationIconsOfTwoWorlds) {
             FrameKillTimer(icon, 1);
         }
     });
+    // Side by side once the names have arrived.
+    In([&] {
+        SettleText();
+        float x = 24;
+        for (FrameId tag : tags) {
+            MathVec2 size = {};
+            FrameMeasure(&size, tag, { 200, 300 });
+            FrameSetPos(tag, { x, 270 - size.y / 2 });
+            FrameSetSize(tag, size);
+            x += std::max(size.x, 60.0f) + 14;
+        }
+    });
+    Settled(2);
     Draw(0.016f);
     const std::vector<uint32_t> pixels = Draw(0.1f);
     CheckGolden("worldmap_icons", pixels);

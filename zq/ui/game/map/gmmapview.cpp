@@ -357,6 +357,7 @@ namespace {
 constexpr unsigned FRONTIER_WORLD = 2;
 constexpr uint32_t FRONTIER_ART[2] = { 265588, 265590 };
 constexpr uint32_t FRONTIER_OP = 7, FRONTIER_LAYER_FLAGS = 0x142;
+constexpr uint32_t FRONTIER_PASS_FLAGS = 0x10003E0;
 constexpr float FRONTIER_TEXTURE_SCALE = 0.5f;
 constexpr uint32_t FRONTIER_FVF = GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORD0;
 static_assert(sizeof(MapFrontierVertex) == 24);
@@ -398,10 +399,30 @@ HGrModel BandModel (const std::vector<MapFrontierVertex> & vertices, const std::
     HGrModel model = geosets.empty() ? nullptr : GrModelCreate((unsigned)geosets.size(), geosets.data(), materials.data(), nullptr, nullptr);
     for (HGrGeoset g : geosets)
         HandleCloseSafe(g);
+    IdentityTransform(model);
     return model;
 }
 
 } // namespace
+
+// One pass of two stages: the side's texture, then the band's vertex
+// colour.
+HGrMaterial MapFrontierMaterial (HGrTexture texture) {
+    const uint32_t bufferOp = 7;
+    const unsigned stages = 2;
+    const uint32_t args[2] = { 0x23, 8 };
+    const HGrTexture textures[2] = { texture, nullptr };
+    const uint32_t colorOps[2] = { 0, 0x10 };
+    const uint32_t alphaOps[2] = { 0xD, 0xD };
+    const uint32_t flags[2] = { 0x100, 0 };
+    const int32_t arrays[2] = { 0, 0 };
+    const int32_t transforms[2] = { 0, -1 };
+    HGrMaterial material = texture ? GrMaterialCreatePasses(1, &bufferOp, &stages, 2, args, textures, colorOps, alphaOps, flags, arrays, transforms, FRONTIER_PASS_FLAGS, 0) : nullptr;
+    if (material && GrDeviceValidateMaterial(nullptr, material))
+        return material;
+    HandleCloseSafe(material);
+    return Material(texture, FRONTIER_OP, FRONTIER_LAYER_FLAGS, 0);
+}
 
 const std::vector<MapFrontierPoint> & GmMapView::FrontierPoints() const {
     return m_frontierPoints;
@@ -443,7 +464,7 @@ void GmMapView::RebuildFrontiers() {
             if (indices.empty())
                 continue;
             HGrTexture texture = GrTextureCreateFromFile(UiArtPath(FRONTIER_ART[owner]).chars, 0);
-            HGrMaterial material = Material(texture, FRONTIER_OP, FRONTIER_LAYER_FLAGS, 0);
+            HGrMaterial material = MapFrontierMaterial(texture);
             HandleCloseSafe(texture);
             m_frontierBands[owner] = BandModel(vertices, indices, material);
             HandleCloseSafe(material);

@@ -99,6 +99,9 @@ MapCorners MapCornerFractions (uint32_t mask);
 void MapUpdateBorderModel (HGrModel model, const MathRect & inner, float band, const MathRect & outer);
 // The 32 by 32 luminance ramp of the border: row i is 255 - floor(i / 31 * 255).
 uint8_t MapBorderTexel (unsigned row);
+// A side's frontier band material over its texture: the two-stage pass
+// when the device takes it, else the texture as one layer.
+[[nodiscard]] HGrMaterial MapFrontierMaterial (HGrTexture texture);
 
 class GmMapView {
 public:

@@ -7,6 +7,8 @@
 
 #include "base/rtl/prop.h"
 #include "engine/frame/frlocal.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
@@ -1115,14 +1117,42 @@ TEST_F(MapView, TheFrontierOfWorldTwoIsTracedOnlyWhenItsPointsChange) {
             EXPECT_EQ(p.pos.y, -(float)row.mapY);
         }
         EXPECT_FALSE(points.empty());
-        // One side alone draws no frontier.
-        if (!(owners[0] && owners[1])) {
-            EXPECT_TRUE(view.m_frontiers.empty());
-        }
         const HGrModel band = view.m_frontierBands[0] ? view.m_frontierBands[0] : view.m_frontierBands[1];
+        // Both sides hold places 576 units apart: each side has a band,
+        // drawn where its vertices are (an identity world transform).
+        EXPECT_TRUE(owners[0] && owners[1]);
+        for (HGrModel side : view.m_frontierBands) {
+            ASSERT_TRUE(side);
+            const GrMatrix & m = *IGrModelGetWorldTransform(IGrModelFromHandle(side), 0);
+            for (unsigned r = 0; r < 3; ++r)
+                for (unsigned c = 0; c < 4; ++c)
+                    EXPECT_EQ(m.m[r][c], r == c ? 1.0f : 0.0f) << r << ", " << c;
+        }
         view.RebuildFrontiers();
         EXPECT_EQ(view.m_frontierBands[0] ? view.m_frontierBands[0] : view.m_frontierBands[1], band);
         EXPECT_EQ(view.m_frontiers.size(), (size_t)(view.m_frontierBands[0] != nullptr) + (view.m_frontierBands[1] != nullptr));
+        frgr::Submit();
+    });
+}
+
+// A side's band draws through the two-stage pass when the device takes it,
+// else through its texture as one layer.
+TEST_F(MapView, TheFrontierMaterialFallsBackToOneLayerWhenTheDeviceRefusesIt) {
+    In([] {
+        for (const int refused : { 0, 1 }) {
+            SCOPED_TRACE(refused);
+            HGrTexture texture = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { 4, 4 }, 0, 0);
+            GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, refused);
+            HGrMaterial material = MapFrontierMaterial(texture);
+            GrRecordFailType(DDI_CMD_VALIDATE_MATERIAL, 0);
+            HandleClose(texture);
+            ASSERT_TRUE(material);
+            uint32_t shader = 0, shaderFlags = 0, collage = 0, flags = 0;
+            unsigned sort = 0;
+            IGrMaterialGetDrawInfo(IGrMaterialFromHandle(material), &shader, &shaderFlags, &collage, &flags, &sort);
+            EXPECT_EQ(flags & 0x1000000u, refused ? 0u : 0x1000000u);
+            HandleClose(material);
+        }
         frgr::Submit();
     });
 }

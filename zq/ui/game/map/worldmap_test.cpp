@@ -630,3 +630,43 @@ TEST_F(WorldMap, ThePanelOfAContestedTerritoryFollowsItsHolder) {
         EXPECT_FALSE(FrameIsShown(tabard));
     });
 }
+
+namespace {
+
+// The district a travel prefers, without a login (current and home
+// territory unknown): the territory preference where it names one, and
+// the language preference where that territory offers it, else the
+// district region's language, else the territory's first.
+TEST_F(WorldMap, APreferredDistrictIsATerritoryAndALanguageItOffers) {
+    const struct {
+        const char * name;
+        uint32_t territory, language, region;
+        int32_t wantTerritory;
+        uint32_t wantLanguage;
+    } cases[] = {
+        { "both offered", 2, 3, 0, 2, 3 },
+        { "a language the territory lacks: the region's", 2, 7, 4, 2, 4 },
+        { "neither offered: the territory's first", 2, 7, 8, 2, 0 },
+        { "a language past 10: the region's", 2, 11, 9, 2, 9 },
+        { "a territory of one language", 0, 3, 4, 0, 0 },
+        { "a territory past 6: the current one", 9, 3, 0, -1, 0 },
+    };
+    In([&] {
+        const uint32_t region = MissionCliContext()->districtRegion;
+        for (const auto & c : cases) {
+            SCOPED_TRACE(c.name);
+            PrefSetValue(4, c.territory);
+            PrefSetValue(3, c.language);
+            MissionCliContext()->districtRegion = c.region;
+            int32_t territory = 99;
+            uint32_t language = 99;
+            UiGetPreferredDistrict(1, &territory, &language);
+            EXPECT_EQ(territory, c.wantTerritory);
+            EXPECT_EQ(language, c.wantLanguage);
+        }
+        MissionCliContext()->districtRegion = region;
+        PrefReset();
+    });
+}
+
+} // namespace

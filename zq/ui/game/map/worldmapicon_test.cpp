@@ -14,6 +14,8 @@
 #include "zq/ui/game/gm.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -306,6 +308,23 @@ TEST_F(LocationIconFrame, AnEmblemWithoutAFileLeavesItsLayerEmpty) {
             FrameDestroy(m_tag);
             m_tag = 0;
         });
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The fill is list 14's picture adjusted by the owner's team colour row:
+// each side's row (and the row of no side) keeps a white texel visible,
+// with a contrast and a value above nothing.
+TEST(LocationIconFill, EachOwnersTeamColourKeepsThePictureVisible) {
+    for (const uint32_t owner : { 0u, 1u, 4u, 8u }) {
+        SCOPED_TRACE(owner);
+        const TeamColorInfo & row = ConstColorGetTeamColorInfo(MapTerritoryColourId(owner));
+        const float contrast = std::bit_cast<float>(row.values[1]), value = std::bit_cast<float>(row.values[4]);
+        EXPECT_TRUE(std::isfinite(contrast) && contrast > 0.1f) << contrast;
+        EXPECT_TRUE(std::isfinite(value) && value > 0.1f) << value;
     }
 }
 

@@ -173,6 +173,7 @@ int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result) 
 namespace {
 
 constexpr uint32_t TEXT_CANCEL = 24;
+constexpr uint32_t PANEL_DIALOG_STYLE = UI_CTL_DLG_STYLE_SIZE_X | UI_CTL_DLG_STYLE_THIN;
 
 struct Panel {
     unsigned location;
@@ -394,6 +395,8 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             Retarget(hdr.frameId, *p, destination);
             FrameSubscribe(hdr.frameId, UI_MSG_GUILD_TERRITORIES_CHANGED);
+            // The game's dialog frame round the panel, thin and sized across.
+            FrameAddClass(hdr.frameId, UiCtlDlgProc, PANEL_DIALOG_STYLE);
             return 0;
         }
         case FRAME_MSG_DESTROY:
