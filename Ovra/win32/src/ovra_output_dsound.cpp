@@ -5,8 +5,8 @@
 #include "Ovra/src/ovra_format.h"
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_systemi.h"
-#include "Ovra/win32/src/ovra_output_dsound_local.h"
 #include "Ovra/win32/src/ovra_eax.h"
+#include "Ovra/win32/src/ovra_output_dsound_local.h"
 #include <windows.h>
 
 #include <mmreg.h>

@@ -419,7 +419,8 @@ OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int ch
         Close(state);
         return ResultOutputDriverCall;
     }
-    output->m_hw2d = output->m_hw3d = output->m_hwTotal = 0;
+    // The voices are for 2D and 3D sounds alike.
+    output->m_hw2d = output->m_hw3d = output->m_hwTotal = s->m_channels ? s->m_hardwareChannels : 0;
     s->m_initialised = true;
     return ResultOk;
 }

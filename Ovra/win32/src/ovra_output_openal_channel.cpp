@@ -30,9 +30,9 @@ constexpr int BLOCK_CHANNELS = 16;
 // Sources a sound takes in each speaker mode, at most one per channel.
 int SourcesFor (int speakerMode, int channels) {
     const int n = speakerMode == 1 ? 1 : speakerMode == 3 ? 4
-        : speakerMode == 5                                 ? 6
-        : speakerMode == 6                                 ? 8
-                                                           : 2;
+        : speakerMode == 5                                ? 6
+        : speakerMode == 6                                ? 8
+                                                          : 2;
     return std::min(n, channels);
 }
 
