@@ -61,6 +61,12 @@ public:
     virtual OvraResult set3DAttributes () = 0;
     virtual OvraResult set3DOcclusion (float direct, float reverb) = 0;
     virtual OvraResult setMode (uint32_t mode) = 0;
+    // Speaker levels where the voice has them (nothing elsewhere).
+    virtual OvraResult setSpeakerMix (const float *) { return ResultOk; }
+    virtual OvraResult setSpeakerLevels (int, const float *, int) { return ResultOk; }
+    // What the voice played last, where it mixes its sound itself.
+    virtual OvraResult getSpectrum (float *, int, int, int) { return ResultUnsupported; }
+    virtual OvraResult getWaveData (float *, int, int) { return ResultUnsupported; }
 
     ChannelI * m_channel = nullptr;
     SampleHardware * m_sample = nullptr;

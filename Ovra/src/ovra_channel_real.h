@@ -76,6 +76,12 @@ public:
     bool m_unitsMade = false;
 };
 
+// The spectrum and the recent samples of one channel of a voice's head
+// unit, from its history (started by the first query), for voices whose
+// sound has sourceChannels channels.
+OvraResult ChannelHeadSpectrum (DSPI & head, int sourceChannels, float * outValues, int values, int channel, int window);
+OvraResult ChannelHeadWaveData (DSPI & head, int sourceChannels, float * outValues, int count, int channel);
+
 // Where a virtual voice is in its sound: advanced by time, not by mixing.
 struct EmulatedPosition {
     uint32_t m_position = 0; // samples

@@ -551,3 +551,15 @@ OvraResult ChannelOpenAL::setMode(uint32_t mode) {
     m_voice.m_mode = mode;
     return ResultOk;
 }
+
+OvraResult ChannelOpenAL::getSpectrum(float * outValues, int values, int channel, int window) {
+    if (!m_unitsMade)
+        return ResultNoDspUnit;
+    return ChannelHeadSpectrum(m_head, m_sourceCount, outValues, values, channel, window);
+}
+
+OvraResult ChannelOpenAL::getWaveData(float * outValues, int count, int channel) {
+    if (!m_unitsMade)
+        return ResultNoDspUnit;
+    return ChannelHeadWaveData(m_head, m_sourceCount, outValues, count, channel);
+}

@@ -311,7 +311,7 @@ OvraResult ChannelOpenAL::getReverbProperties(ReverbSource * record) {
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::setSpeakerMix(const float levels[8]) {
+OvraResult ChannelOpenAL::setSpeakerMix(const float * levels) {
     if (!m_output)
         return ResultNotInitialised;
     if (m_output->m_eaxLevel != OPENAL_EAX5 || !levels)

@@ -165,8 +165,11 @@ public:
     OvraResult resetReverbProperties ();
     OvraResult setReverbProperties (const ReverbSource * record);
     OvraResult getReverbProperties (ReverbSource * record);
-    OvraResult setSpeakerMix (const float levels[8]);
-    OvraResult setSpeakerLevels (int speaker, const float * levels, int count);
+    OvraResult setSpeakerMix (const float * levels) override;
+    OvraResult setSpeakerLevels (int speaker, const float * levels, int count) override;
+    // From the head's history: the sources' channels as mixed.
+    OvraResult getSpectrum (float * outValues, int values, int channel, int window) override;
+    OvraResult getWaveData (float * outValues, int count, int channel) override;
 
     OpenALState * m_output = nullptr;
     SystemI * m_system = nullptr;

@@ -417,6 +417,26 @@ TEST_F(OpenALVoices, TheMixesRefillTheVoices) {
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+TEST_F(OpenALVoices, AVoiceAnswersForWhatItStreamed) {
+    start(Device("Card", "Card", 1, "", 8));
+    const float levels[1] = { 0.25f };
+    OvraSoundHandle sound = makeSound(Mode2d | ModeLoopNormal, 1, 44100, 44100, levels);
+    OvraChannelHandle channel = play(sound);
+    ChannelOpenAL * voice = voiceOf(channel);
+    ASSERT_NE(voice, nullptr);
+    float values[256] = {};
+    // The first query starts the history the refills write.
+    (void)OvraChannelGetWaveData(channel, values, 16, 0);
+    ASSERT_EQ(refill(voice), ResultOk);
+    ASSERT_EQ(OvraChannelGetWaveData(channel, values, 16, 0), ResultOk);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(values[i], 0.25f, 1e-3f) << i;
+    EXPECT_EQ(OvraChannelGetSpectrum(channel, values, 256, 0, 0), ResultOk);
+    EXPECT_GT(values[0], 0.0f); // a constant is all at 0 Hz
+    EXPECT_EQ(OvraChannelGetWaveData(channel, values, 16, 1), ResultInvalidParameter);
+    EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(OpenALVoices, PanPitchAndGainGoToEverySource) {
     start(Device("Card", "Card", 1, "", 8));
     OvraSoundHandle sound = makeSound(Mode2d, 1, 4096, 44100);
@@ -649,7 +669,7 @@ TEST_F(OpenALVoices, EaxFiveSpeakerLevelsReachOnlyTheVoicesSources) {
     ASSERT_NE(voice, nullptr);
     const uint32_t s0 = voice->m_slots[0]->m_source;
     const float mix[8] = { 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    ASSERT_EQ(voice->setSpeakerMix(mix), ResultOk);
+    ASSERT_EQ(ChannelSetSpeakerMix(voice->m_channel, mix), ResultOk);
     const auto pairs = eax<std::array<int32_t, 16>>(EAX5_SOURCE, 29, s0);
     EXPECT_EQ(pairs[0], 1); // front left
     EXPECT_EQ(pairs[1], 0);
