@@ -238,7 +238,16 @@ OvraResult ChannelOpenAL::setupSound(ChannelI * channel, SampleHardware * hardwa
     m_waveTable.m_flags &= ~OVRA_DSP_ACTIVE;
     // One free source per channel the speaker mode takes; with none left
     // the voice plays on fewer (or silently on none).
+    // Taken under the graph lock, as Stop gives them back.
     const int wanted = SourcesFor(m_system->m_speakerMode, sample->m_channels);
+    OsCriticalSectionEnter(m_system->m_dspGraphLock);
+    // Sources a sound set up before still holds go back first.
+    for (int i = 0; i < m_sourceCount; ++i) {
+        m_output->m_al.alSourceStop(m_slots[i]->m_source);
+        m_output->m_al.alSourcei(m_slots[i]->m_source, AL_BUFFER, 0);
+        m_slots[i]->m_inUse = false;
+        m_slots[i] = nullptr;
+    }
     m_sourceCount = 0;
     for (int i = 0; i < m_output->m_sourceCount && m_sourceCount < wanted; ++i) {
         SourceSlot & slot = m_output->m_slots[i];
@@ -247,6 +256,7 @@ OvraResult ChannelOpenAL::setupSound(ChannelI * channel, SampleHardware * hardwa
         slot.m_inUse = true;
         m_slots[m_sourceCount++] = &slot;
     }
+    OsCriticalSectionLeave(m_system->m_dspGraphLock);
     m_waveTable.setFrequency(sample->m_defaultFrequency);
     // The sources' defaults: a 3D sound placed by the listener's frame, a
     // 2D one in its speaker layout around the listener; no looping (the

@@ -480,6 +480,12 @@ TEST_F(OpenALVoices, SamplesRefuseCompressedPlayAndLocksPastTheirData) {
     ChannelOpenAL * voice = voiceOf(play(sound));
     ASSERT_NE(voice, nullptr);
     ChannelI * channel = voice->m_channel;
+    // Set up again, the voice holds its one source, not two.
+    ASSERT_EQ(voice->setupSound(channel, sample), ResultOk);
+    int used = 0;
+    for (int i = 0; i < m_output->m_firstMixSource; ++i)
+        used += m_output->m_slots[i].m_inUse ? 1 : 0;
+    EXPECT_EQ(used, 1);
     sample->m_mode |= ModeCompressedSample;
     EXPECT_EQ(voice->setupSound(channel, sample), ResultFormat);
     sample->m_mode &= ~ModeCompressedSample;
