@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -74,6 +75,17 @@ inline void EaxFromBuffer2 (const uint32_t in[13], ReverbSource * r) {
     r->m_flags = in[12];
     r->m_occlusionDirectRatio = r->m_exclusionLFRatio = r->m_dopplerFactor = r->m_rolloffFactor = 0.0f;
     r->m_exclusion = 0;
+}
+
+// Occlusion as a source's EAX direct and room attenuation: 2000 x log10
+// of what each lets through (at least 0.00001), the direct a quarter of
+// its high frequencies'.
+inline void EaxOcclude (ReverbSource * record, float directOcclusion, float reverbOcclusion) {
+    const int32_t d = (int32_t)(2000.0f * std::log10(std::max(1.0f - directOcclusion, 0.00001f)));
+    const int32_t r = (int32_t)(2000.0f * std::log10(std::max(1.0f - reverbOcclusion, 0.00001f)));
+    record->m_direct = d >> 2;
+    record->m_directHF = d;
+    record->m_room = r;
 }
 
 } // namespace ovra

@@ -483,15 +483,11 @@ OvraResult ChannelDSound::set3DAttributes() {
 OvraResult ChannelDSound::set3DOcclusion(float directOcclusion, float reverbOcclusion) {
     if (m_output && m_output->m_eaxLevel != 0) {
         // Occlusion as the voice's EAX direct and room attenuation.
-        const LONG d = DSoundMillibels(std::max(1.0f - directOcclusion, 0.00001f));
-        const LONG r = DSoundMillibels(std::max(1.0f - reverbOcclusion, 0.00001f));
         ReverbSource record = ReverbSourceDefaults();
         OvraResult result = getReverbProperties(&record);
         if (result != ResultOk)
             return result;
-        record.m_direct = d >> 2;
-        record.m_directHF = d;
-        record.m_room = r;
+        EaxOcclude(&record, directOcclusion, reverbOcclusion);
         return setReverbProperties(&record);
     }
     float direct = 1.0f;

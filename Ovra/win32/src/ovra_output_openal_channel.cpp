@@ -2,7 +2,9 @@
 // units of its own and streams each channel of it to a mono source.
 #include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_dsp_filters.h"
+#include "Ovra/src/ovra_speakermatrix.h"
 #include "Ovra/src/ovra_systemi.h"
+#include "Ovra/win32/src/ovra_eax.h"
 #include "Ovra/win32/src/ovra_output_openal_local.h"
 
 #include <algorithm>
@@ -34,24 +36,6 @@ int SourcesFor (int speakerMode, int channels) {
         : speakerMode == 6                                ? 8
                                                           : 2;
     return std::min(n, channels);
-}
-
-// The speaker mode a block of n channels is mixed for.
-int SpeakerModeFor (int n) {
-    switch (n) {
-        case 1:
-            return 1;
-        case 2:
-            return 2;
-        case 4:
-            return 3;
-        case 6:
-            return 5;
-        case 8:
-            return 6;
-        default:
-            return 0;
-    }
 }
 
 // Where source i of a 2D sound of c channels sits around the listener
@@ -316,7 +300,7 @@ OvraResult ChannelOpenAL::refill() {
         float * out = nullptr;
         uint32_t length = blockLength;
         int channels = 0;
-        result = m_head.execute(m_block, &out, &length, m_sourceCount, &channels, SpeakerModeFor(m_sourceCount));
+        result = m_head.execute(m_block, &out, &length, m_sourceCount, &channels, SpeakerModeOfChannels(m_sourceCount));
         m_system->m_insideMix = false;
         if (result != ResultOk)
             return result;
@@ -538,18 +522,11 @@ OvraResult ChannelOpenAL::set3DAttributes() {
 
 OvraResult ChannelOpenAL::set3DOcclusion(float directOcclusion, float reverbOcclusion) {
     if (m_output && m_output->m_eaxLevel != 0) {
-        // Occlusion as the sources' EAX direct and room attenuation.
-        const float directGain = std::max(1.0f - directOcclusion, 0.00001f);
-        const float reverbGain = std::max(1.0f - reverbOcclusion, 0.00001f);
-        const int32_t d = (int32_t)(2000.0f * std::log10(directGain));
-        const int32_t r = (int32_t)(2000.0f * std::log10(reverbGain));
         ReverbSource record = ReverbSourceDefaults();
         OvraResult result = getReverbProperties(&record);
         if (result != ResultOk)
             return result;
-        record.m_direct = d >> 2;
-        record.m_directHF = d;
-        record.m_room = r;
+        EaxOcclude(&record, directOcclusion, reverbOcclusion);
         return setReverbProperties(&record);
     }
     float direct = 1.0f;
