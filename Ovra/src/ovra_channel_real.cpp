@@ -46,7 +46,7 @@ OvraResult ChannelSoftware::init() {
 OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
     if (!m_unitsMade)
         return ResultInternal;
-    if (!sound || !groupHead)
+    if (!sound)
         return ResultInvalidParameter;
     if (mode & ModeCompressedSample)
         return ResultFormat;
@@ -55,7 +55,7 @@ OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint
         return result;
     if (m_lowpass && (result = m_lowpass->disconnectAll(true, false)) != ResultOk)
         return result;
-    if ((result = groupHead->addInput(&m_head, &m_connection)) != ResultOk)
+    if (groupHead && (result = groupHead->addInput(&m_head, &m_connection)) != ResultOk)
         return result;
     if (m_lowpass) {
         if ((result = m_head.addInput(m_lowpass, nullptr)) != ResultOk || (result = m_lowpass->addInput(&m_waveTable, nullptr)) != ResultOk)

@@ -25,7 +25,8 @@ public:
 
     // Makes the head and the wave table (both finished until a sound plays).
     [[nodiscard]] OvraResult init ();
-    // Chains the units for the sound under groupHead, at position 0 with the
+    // Chains the units for the sound under groupHead (none: the head hangs
+    // under no group, read by the voice's owner), at position 0 with the
     // loop given; they become active at start.
     [[nodiscard]] OvraResult setupSound (WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount);
     OvraResult start ();

@@ -124,33 +124,13 @@ OvraResult SampleOpenAL::release() {
 OvraResult ChannelOpenAL::init(OpenALState * output, SystemI * system) {
     m_output = output;
     m_system = system;
-    DspDescription head = {};
-    StrCopy(head.m_name, "Ovra Channel DSPHead Unit");
-    head.m_version = 0x00010100;
-    head.m_format = FormatPcmFloat;
-    OvraResult result = m_head.init(system, &head);
+    m_mix.m_system = system;
+    OvraResult result = m_mix.init();
     if (result != ResultOk)
         return result;
     // Read as a sound card: the sound's channels are mixed down to the
     // voice's sources.
-    m_head.m_description.m_category = OVRA_DSP_CATEGORY_SOUNDCARD;
-    DspDescription wave = WaveTableDescription(FormatPcmFloat);
-    wave.m_channels = 1;
-    if ((result = m_waveTable.initWaveTable(system, &wave)) != ResultOk) {
-        m_head.release(false);
-        return result;
-    }
-    m_waveTable.setDescriptionUserData(this);
-    m_unitsMade = true;
-    if (system->m_initFlags & (OVRA_INIT_SOFTWARE_LOWPASS | OVRA_INIT_SOFTWARE_LOWPASS_ANGLE)) {
-        if ((result = system->createDSPByType(OVRA_DSP_TYPE_LOWPASS_SIMPLE, &m_lowpass)) != ResultOk) {
-            m_lowpass = nullptr;
-            return result;
-        }
-        m_lowpass->m_flags |= OVRA_DSP_BYPASS;
-    }
-    m_head.setFinished(true, true);
-    m_waveTable.setFinished(true, true);
+    m_mix.m_head.m_description.m_category = OVRA_DSP_CATEGORY_SOUNDCARD;
     m_minFrequency = -m_maxFrequency;
     const uint32_t length = (uint32_t)output->m_blockLength;
     m_pcm = static_cast<int16_t *>(OVRA_ALLOC(length * 2));
@@ -161,15 +141,7 @@ OvraResult ChannelOpenAL::init(OpenALState * output, SystemI * system) {
 
 OvraResult ChannelOpenAL::release() {
     stop();
-    if (m_unitsMade && m_system) {
-        m_system->m_requests.flush(m_system, false);
-        m_waveTable.release(false);
-        m_head.release(false);
-    }
-    m_unitsMade = false;
-    if (m_lowpass)
-        m_lowpass->release(true);
-    m_lowpass = nullptr;
+    m_mix.release();
     OVRA_FREE(m_pcm);
     OVRA_FREE(m_float);
     OVRA_FREE(m_block);
@@ -183,43 +155,19 @@ OvraResult ChannelOpenAL::setupSound(ChannelI * channel, SampleHardware * hardwa
     auto * sample = static_cast<SampleOpenAL *>(hardware);
     if (!sample || !channel)
         return ResultInvalidParameter;
-    if (!m_output || !m_unitsMade)
+    if (!m_output || !m_mix.m_unitsMade)
         return ResultNotInitialised;
-    OvraResult result;
-    if ((result = m_head.disconnectAll(true, false)) != ResultOk || (result = m_waveTable.disconnectAll(true, false)) != ResultOk)
-        return result;
-    if (m_lowpass && (result = m_lowpass->disconnectAll(true, false)) != ResultOk)
-        return result;
     // No decoder units exist for compressed data.
     if (sample->m_mode & ModeCompressedSample)
         return ResultFormat;
-    if (m_lowpass) {
-        if ((result = m_head.addInput(m_lowpass, nullptr)) != ResultOk || (result = m_lowpass->addInput(&m_waveTable, nullptr)) != ResultOk)
-            return result;
-        m_lowpass->m_flags &= ~OVRA_DSP_ACTIVE;
-    } else if ((result = m_head.addInput(&m_waveTable, nullptr)) != ResultOk) {
+    OvraResult result = m_mix.setupSound(&sample->m_wave, nullptr, channel->m_mode, m_loopStart, m_loopLength, m_loopCount);
+    if (result != ResultOk)
         return result;
-    }
     m_channel = channel;
     m_sample = sample;
     m_flags = 0;
     m_poolFlags &= ~OVRA_POOL_TAKEN;
-    m_voice = WaveVoice();
-    m_voice.m_mode = channel->m_mode;
-    m_voice.m_loopCount = m_loopCount;
-    const uint32_t length = sample->m_wave.m_length;
-    m_voice.m_loopStart = m_loopStart < length ? m_loopStart : 0;
-    m_voice.m_loopLength = (uint64_t)m_voice.m_loopStart + m_loopLength <= length ? m_loopLength : length - m_voice.m_loopStart;
     m_minFrequency = -m_maxFrequency;
-    m_waveTable.m_sound = &sample->m_wave;
-    m_waveTable.m_voice = &m_voice;
-    m_waveTable.m_position = {};
-    m_waveTable.m_startClock = m_waveTable.m_endClock = 0;
-    m_waveTable.m_direction = 0;
-    m_head.setFinished(false, false);
-    m_waveTable.setFinished(false, false);
-    m_head.m_flags &= ~OVRA_DSP_ACTIVE;
-    m_waveTable.m_flags &= ~OVRA_DSP_ACTIVE;
     // One free source per channel the speaker mode takes; with none left
     // the voice plays on fewer (or silently on none).
     // Taken under the graph lock, as Stop gives them back.
@@ -241,7 +189,7 @@ OvraResult ChannelOpenAL::setupSound(ChannelI * channel, SampleHardware * hardwa
         m_slots[m_sourceCount++] = &slot;
     }
     OsCriticalSectionLeave(m_system->m_dspGraphLock);
-    m_waveTable.setFrequency(sample->m_defaultFrequency);
+    m_mix.m_waveTable.setFrequency(sample->m_defaultFrequency);
     // The sources' defaults: a 3D sound placed by the listener's frame, a
     // 2D one in its speaker layout around the listener; no looping (the
     // voice loops itself), no pitch.
@@ -270,17 +218,12 @@ OvraResult ChannelOpenAL::start() {
     if (!m_sample)
         return ResultInvalidParameter;
     m_firstFill = true;
-    m_waveTable.m_flags |= OVRA_DSP_ACTIVE;
-    if (m_lowpass)
-        m_lowpass->m_flags |= OVRA_DSP_ACTIVE;
-    if (!(m_flags & OVRA_REAL_PAUSED))
-        m_head.m_flags |= OVRA_DSP_ACTIVE;
     m_flags |= OVRA_REAL_PLAYING;
-    return ResultOk;
+    return m_mix.start();
 }
 
 OvraResult ChannelOpenAL::refill() {
-    if (m_sourceCount < 1 || m_sourceCount > 15 || (m_flags & OVRA_REAL_PAUSED) || !m_output || !m_unitsMade)
+    if (m_sourceCount < 1 || m_sourceCount > 15 || (m_flags & OVRA_REAL_PAUSED) || !m_output || !m_mix.m_unitsMade)
         return ResultOk;
     const OpenALTable & al = m_output->m_al;
     const int blockCount = m_output->m_blockCount;
@@ -300,11 +243,11 @@ OvraResult ChannelOpenAL::refill() {
         float * out = nullptr;
         uint32_t length = blockLength;
         int channels = 0;
-        result = m_head.execute(m_block, &out, &length, m_sourceCount, &channels, SpeakerModeOfChannels(m_sourceCount));
+        result = m_mix.m_head.execute(m_block, &out, &length, m_sourceCount, &channels, SpeakerModeOfChannels(m_sourceCount));
         m_system->m_insideMix = false;
         if (result != ResultOk)
             return result;
-        m_head.clearReadFlags();
+        m_mix.m_head.clearReadFlags();
         for (int i = 0; i < m_sourceCount; ++i) {
             SourceSlot * slot = m_slots[i];
             if (out && i < channels) {
@@ -338,13 +281,9 @@ OvraResult ChannelOpenAL::refill() {
 }
 
 OvraResult ChannelOpenAL::stop() {
-    if (!m_unitsMade)
+    if (!m_mix.m_unitsMade)
         return ResultOk;
-    m_head.setFinished(true, true);
-    m_head.m_flags &= ~OVRA_DSP_ACTIVE;
-    m_head.disconnectAll(false, true);
-    m_waveTable.setFinished(true, true);
-    m_waveTable.m_flags &= ~OVRA_DSP_ACTIVE;
+    m_mix.stop();
     // Under the graph lock no refill is running while the sources go back.
     OsCriticalSectionEnter(m_system->m_dspGraphLock);
     if (m_output) {
@@ -357,7 +296,8 @@ OvraResult ChannelOpenAL::stop() {
         }
     }
     m_sourceCount = 0;
-    m_waveTable.m_sound = nullptr;
+    m_mix.m_waveTable.m_sound = nullptr;
+    m_mix.m_sound = nullptr;
     OsCriticalSectionLeave(m_system->m_dspGraphLock);
     m_sample = nullptr;
     m_channel = nullptr;
@@ -370,8 +310,8 @@ OvraResult ChannelOpenAL::isPlaying(bool * outPlaying) {
     if (!outPlaying)
         return ResultInvalidParameter;
     bool playing = (m_poolFlags & OVRA_POOL_TAKEN) != 0;
-    if (!playing && m_sample && (m_flags & OVRA_REAL_PLAYING))
-        playing = !(m_waveTable.m_flags & OVRA_DSP_FINISHED) || m_waveTable.m_finishedRequest;
+    if (!playing && m_sample)
+        m_mix.isPlaying(&playing);
     if (!playing)
         m_flags &= ~OVRA_REAL_PLAYING;
     *outPlaying = playing;
@@ -384,19 +324,12 @@ OvraResult ChannelOpenAL::setPaused(bool paused) {
     uint32_t sources[16] = {};
     for (int i = 0; i < m_sourceCount; ++i)
         sources[i] = m_slots[i]->m_source;
-    if (paused) {
-        m_head.m_flags &= ~OVRA_DSP_ACTIVE;
-        if (!(m_flags & OVRA_REAL_PAUSED) && m_sourceCount > 0)
-            m_output->m_al.alSourcePausev(m_sourceCount, sources);
-        m_flags |= OVRA_REAL_PAUSED;
-    } else {
-        if (m_flags & OVRA_REAL_PLAYING)
-            m_head.m_flags |= OVRA_DSP_ACTIVE;
-        if ((m_flags & OVRA_REAL_PAUSED) && m_sourceCount > 0)
-            m_output->m_al.alSourcePlayv(m_sourceCount, sources);
-        m_flags &= ~OVRA_REAL_PAUSED;
-    }
-    return ResultOk;
+    if (paused && !(m_flags & OVRA_REAL_PAUSED) && m_sourceCount > 0)
+        m_output->m_al.alSourcePausev(m_sourceCount, sources);
+    else if (!paused && (m_flags & OVRA_REAL_PAUSED) && m_sourceCount > 0)
+        m_output->m_al.alSourcePlayv(m_sourceCount, sources);
+    m_flags = paused ? (m_flags | OVRA_REAL_PAUSED) : (m_flags & ~OVRA_REAL_PAUSED);
+    return m_mix.setPaused(paused);
 }
 
 OvraResult ChannelOpenAL::setVolume(float gain, float direct) {
@@ -440,21 +373,11 @@ OvraResult ChannelOpenAL::setPan(float pan) {
 }
 
 OvraResult ChannelOpenAL::setPosition(uint32_t samples) {
-    if (!m_sample)
-        return ResultInvalidParameter;
-    const uint32_t length = static_cast<SampleOpenAL *>(m_sample)->m_wave.m_length;
-    const bool looping = (m_voice.m_mode & (ModeLoopNormal | ModeLoopBidi)) && m_voice.m_loopLength > 0;
-    const uint64_t last = looping ? (uint64_t)m_voice.m_loopStart + m_voice.m_loopLength - 1 : (uint64_t)length - 1;
-    if (length == 0 || samples > last)
-        return ResultInvalidParameter;
-    return m_waveTable.setPosition(samples);
+    return m_sample ? m_mix.setPosition(samples) : ResultInvalidParameter;
 }
 
 OvraResult ChannelOpenAL::getPosition(uint32_t * outSamples) {
-    if (!outSamples || !m_sample)
-        return ResultInvalidParameter;
-    *outSamples = m_waveTable.m_position.m_index;
-    return ResultOk;
+    return m_sample ? m_mix.getPosition(outSamples) : ResultInvalidParameter;
 }
 
 OvraResult ChannelOpenAL::place3d(const float position[3], const float velocity[3], float reference, float maximum) {
@@ -535,18 +458,18 @@ OvraResult ChannelOpenAL::set3DOcclusion(float directOcclusion, float reverbOccl
 }
 
 OvraResult ChannelOpenAL::setMode(uint32_t mode) {
-    m_voice.m_mode = mode;
+    m_mix.m_voice.m_mode = mode;
     return ResultOk;
 }
 
 OvraResult ChannelOpenAL::getSpectrum(float * outValues, int values, int channel, int window) {
-    if (!m_unitsMade)
+    if (!m_mix.m_unitsMade)
         return ResultNoDspUnit;
-    return ChannelHeadSpectrum(m_head, m_sourceCount, outValues, values, channel, window);
+    return ChannelHeadSpectrum(m_mix.m_head, m_sourceCount, outValues, values, channel, window);
 }
 
 OvraResult ChannelOpenAL::getWaveData(float * outValues, int count, int channel) {
-    if (!m_unitsMade)
+    if (!m_mix.m_unitsMade)
         return ResultNoDspUnit;
-    return ChannelHeadWaveData(m_head, m_sourceCount, outValues, count, channel);
+    return ChannelHeadWaveData(m_mix.m_head, m_sourceCount, outValues, count, channel);
 }

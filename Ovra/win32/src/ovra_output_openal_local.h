@@ -173,17 +173,15 @@ public:
 
     OpenALState * m_output = nullptr;
     SystemI * m_system = nullptr;
-    DSPI m_head;
-    DSPWaveTable m_waveTable;
-    DSPI * m_lowpass = nullptr;
-    WaveVoice m_voice;
+    // The sound's own mix: a software voice whose head hangs under no
+    // channel group and is read block by block by the refills.
+    ChannelSoftware m_mix;
     int32_t m_sourceCount = 0;
     SourceSlot * m_slots[16] = {};
     int16_t * m_pcm = nullptr;
     float * m_float = nullptr;
     float * m_block = nullptr;
     bool m_firstFill = false;
-    bool m_unitsMade = false;
     // The 3D voice's spread in degrees and its 3D pan level.
     float m_spread = 0.0f;
     float m_panLevel = 1.0f;
