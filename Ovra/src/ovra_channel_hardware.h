@@ -23,6 +23,9 @@ public:
     // Gives the memory back and deletes the sample; the channels that
     // played it have been stopped.
     virtual OvraResult release () = 0;
+    // The sound's loop and mode, for a sample that keeps the frames played
+    // past the loop end filled (nothing for the others).
+    virtual void loopChanged (uint32_t, uint32_t, uint32_t) {}
 
     int32_t m_format = 0;
     int32_t m_channels = 0;

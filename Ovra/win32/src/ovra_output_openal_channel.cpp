@@ -99,18 +99,25 @@ void Rotate (const float a[3], const float k[3], float theta, const float p[3], 
 // Samples. ------------------------------------------------------------------
 
 OvraResult SampleOpenAL::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
-    void * p2 = nullptr;
-    uint32_t l2 = 0;
-    OvraResult result = SampleDataLock(&m_data, offset, length, 0, 0, outPtr1, &p2, outLen1, &l2);
-    if (outPtr2)
-        *outPtr2 = p2;
-    if (outLen2)
-        *outLen2 = l2;
-    return result;
+    if (!outPtr1 || !outLen1)
+        return ResultInvalidParameter;
+    return SampleDataLock(&m_data, offset, length, m_loopStart, m_loopLength, outPtr1, outPtr2, outLen1, outLen2);
 }
 
+// What was written is read past the loop end again.
 OvraResult SampleOpenAL::unlock(void *, void *, uint32_t, uint32_t) {
+    SampleDataApplyPadding(&m_data, m_loopMode, m_loopStart, m_loopLength);
     return ResultOk;
+}
+
+void SampleOpenAL::loopChanged(uint32_t loopStart, uint32_t loopLength, uint32_t mode) {
+    if (loopStart >= m_length || (uint64_t)loopStart + loopLength > m_length)
+        return;
+    SampleDataRestorePadding(&m_data, m_loopStart, m_loopLength);
+    m_loopStart = loopStart;
+    m_loopLength = loopLength;
+    m_loopMode = mode & (ModeLoopOff | ModeLoopNormal | ModeLoopBidi);
+    SampleDataApplyPadding(&m_data, m_loopMode, m_loopStart, m_loopLength);
 }
 
 OvraResult SampleOpenAL::release() {

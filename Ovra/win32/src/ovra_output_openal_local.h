@@ -125,9 +125,13 @@ public:
     OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
     OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
     OvraResult release () override;
+    void loopChanged (uint32_t loopStart, uint32_t loopLength, uint32_t mode) override;
 
     SampleData m_data;
     WaveSound m_wave;
+    uint32_t m_loopStart = 0;
+    uint32_t m_loopLength = 0;
+    uint32_t m_loopMode = 0;
 };
 
 // A voice: its sound mixed by a head unit and a wave table of its own

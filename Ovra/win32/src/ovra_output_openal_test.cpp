@@ -492,6 +492,29 @@ TEST_F(OpenALVoices, SamplesRefuseCompressedPlayAndLocksPastTheirData) {
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+// A looping sample keeps the frames after its loop end filled with the
+// loop's start, rewritten after each write.
+TEST_F(OpenALVoices, ALoopingSampleKeepsItsPadding) {
+    start(Device("Card", "Card", 1, "", 8));
+    const float levels[1] = { 0.5f };
+    OvraSoundHandle sound = makeSound(Mode2d | ModeLoopNormal, 1, 64, 44100, levels);
+    auto * sample = static_cast<SampleOpenAL *>(static_cast<SoundSample *>(sound)->m_hardware);
+    ASSERT_NE(sample, nullptr);
+    const auto * pcm = reinterpret_cast<const int16_t *>(sample->m_data.m_data);
+    EXPECT_EQ(pcm[64], 16383);
+    EXPECT_EQ(pcm[67], 16383);
+    void *p1 = nullptr, *p2 = nullptr;
+    uint32_t l1 = 0, l2 = 0;
+    ASSERT_EQ(sample->lock(0, 2, &p1, &p2, &l1, &l2), ResultOk);
+    static_cast<int16_t *>(p1)[0] = -5;
+    ASSERT_EQ(sample->unlock(p1, p2, l1, l2), ResultOk);
+    EXPECT_EQ(pcm[64], -5);
+    // Without a loop the data past the end is its own again.
+    ASSERT_EQ(static_cast<SoundSample *>(sound)->setMode(ModeLoopOff), ResultOk);
+    EXPECT_EQ(pcm[64], 0);
+    EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(OpenALVoices, ThreeDimensionalVoicesArePlacedInOpenAlsFrame) {
     start(Device("Card", "Card", 1, "", 8));
     OvraSoundHandle sound = makeSound(Mode3d, 2, 4096, 44100);
