@@ -23,6 +23,9 @@ public:
     // Gives the memory back and deletes the sample; the channels that
     // played it have been stopped.
     virtual OvraResult release () = 0;
+    // The sound's loop and mode, for a sample that keeps the frames played
+    // past the loop end filled (nothing for the others).
+    virtual void loopChanged (uint32_t, uint32_t, uint32_t) {}
 
     int32_t m_format = 0;
     int32_t m_channels = 0;
@@ -61,6 +64,12 @@ public:
     virtual OvraResult set3DAttributes () = 0;
     virtual OvraResult set3DOcclusion (float direct, float reverb) = 0;
     virtual OvraResult setMode (uint32_t mode) = 0;
+    // Speaker levels where the voice has them (nothing elsewhere).
+    virtual OvraResult setSpeakerMix (const float *) { return ResultOk; }
+    virtual OvraResult setSpeakerLevels (int, const float *, int) { return ResultOk; }
+    // What the voice played last, where it mixes its sound itself.
+    virtual OvraResult getSpectrum (float *, int, int, int) { return ResultUnsupported; }
+    virtual OvraResult getWaveData (float *, int, int) { return ResultUnsupported; }
 
     ChannelI * m_channel = nullptr;
     SampleHardware * m_sample = nullptr;

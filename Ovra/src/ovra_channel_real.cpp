@@ -46,7 +46,7 @@ OvraResult ChannelSoftware::init() {
 OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
     if (!m_unitsMade)
         return ResultInternal;
-    if (!sound || !groupHead)
+    if (!sound)
         return ResultInvalidParameter;
     if (mode & ModeCompressedSample)
         return ResultFormat;
@@ -55,7 +55,7 @@ OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint
         return result;
     if (m_lowpass && (result = m_lowpass->disconnectAll(true, false)) != ResultOk)
         return result;
-    if ((result = groupHead->addInput(&m_head, &m_connection)) != ResultOk)
+    if (groupHead && (result = groupHead->addInput(&m_head, &m_connection)) != ResultOk)
         return result;
     if (m_lowpass) {
         if ((result = m_head.addInput(m_lowpass, nullptr)) != ResultOk || (result = m_lowpass->addInput(&m_waveTable, nullptr)) != ResultOk)
@@ -301,26 +301,32 @@ OvraResult ViewHistory (DSPI & head, int sourceChannels, int channel, uint32_t f
 OvraResult ChannelSoftware::getSpectrum(float * outValues, int values, int channel, int window) {
     if (!m_unitsMade)
         return ResultNoDspUnit;
+    return ChannelHeadSpectrum(m_head, m_sound ? m_sound->m_channels : 0, outValues, values, channel, window);
+}
+
+OvraResult ChannelSoftware::getWaveData(float * outValues, int count, int channel) {
+    if (!m_unitsMade)
+        return ResultNoDspUnit;
+    return ChannelHeadWaveData(m_head, m_sound ? m_sound->m_channels : 0, outValues, count, channel);
+}
+
+OvraResult ovra::ChannelHeadSpectrum(DSPI & head, int sourceChannels, float * outValues, int values, int channel, int window) {
     const int points = values * 2;
-    const int sourceChannels = m_sound ? m_sound->m_channels : 0;
     if (!outValues || values <= 0 || points < OVRA_SPECTRUM_MIN || points > OVRA_SPECTRUM_MAX || (points & (points - 1)) || channel < 0 || channel >= sourceChannels)
         return ResultInvalidParameter;
     HistoryView view;
-    OvraResult result = ViewHistory(m_head, sourceChannels, channel, (uint32_t)points, &view);
+    OvraResult result = ViewHistory(head, sourceChannels, channel, (uint32_t)points, &view);
     if (result != ResultOk)
         return result;
     const uint32_t start = (view.m_position + view.m_length - (uint32_t)points) % view.m_length;
     return SpectrumCompute(&s_spectrumWorkspace, view.m_ring, start, view.m_length, outValues, points, channel, view.m_width, window);
 }
 
-OvraResult ChannelSoftware::getWaveData(float * outValues, int count, int channel) {
-    if (!m_unitsMade)
-        return ResultNoDspUnit;
-    const int sourceChannels = m_sound ? m_sound->m_channels : 0;
+OvraResult ovra::ChannelHeadWaveData(DSPI & head, int sourceChannels, float * outValues, int count, int channel) {
     if (!outValues || count < 0 || channel < 0 || channel >= sourceChannels)
         return ResultInvalidParameter;
     HistoryView view;
-    OvraResult result = ViewHistory(m_head, sourceChannels, channel, (uint32_t)count, &view);
+    OvraResult result = ViewHistory(head, sourceChannels, channel, (uint32_t)count, &view);
     if (result != ResultOk)
         return result;
     uint32_t p = (view.m_position + view.m_length - (uint32_t)count) % view.m_length;

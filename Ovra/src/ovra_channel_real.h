@@ -25,7 +25,8 @@ public:
 
     // Makes the head and the wave table (both finished until a sound plays).
     [[nodiscard]] OvraResult init ();
-    // Chains the units for the sound under groupHead, at position 0 with the
+    // Chains the units for the sound under groupHead (none: the head hangs
+    // under no group, read by the voice's owner), at position 0 with the
     // loop given; they become active at start.
     [[nodiscard]] OvraResult setupSound (WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount);
     OvraResult start ();
@@ -75,6 +76,12 @@ public:
     float m_maxFrequency = 1000000.0f;
     bool m_unitsMade = false;
 };
+
+// The spectrum and the recent samples of one channel of a voice's head
+// unit, from its history (started by the first query), for voices whose
+// sound has sourceChannels channels.
+OvraResult ChannelHeadSpectrum (DSPI & head, int sourceChannels, float * outValues, int values, int channel, int window);
+OvraResult ChannelHeadWaveData (DSPI & head, int sourceChannels, float * outValues, int count, int channel);
 
 // Where a virtual voice is in its sound: advanced by time, not by mixing.
 struct EmulatedPosition {

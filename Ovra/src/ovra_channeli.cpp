@@ -550,6 +550,8 @@ OvraResult ovra::ChannelSetSpeakerMix(ChannelI * channel, const float levels[8])
         return ResultOk;
     if (ChannelSoftware * voice = Software(channel))
         return voice->setSpeakerMix(channel->m_speakerMix);
+    if (ChannelHardware * voice = Hardware(channel))
+        return voice->setSpeakerMix(channel->m_speakerMix);
     return ResultOk;
 }
 
@@ -579,6 +581,8 @@ OvraResult ovra::ChannelSetSpeakerLevels(ChannelI * channel, int speaker, const 
         return ResultOk;
     if (ChannelSoftware * voice = Software(channel))
         return voice->setSpeakerLevels(row, stored, count);
+    if (ChannelHardware * voice = Hardware(channel))
+        return voice->setSpeakerLevels(speaker, stored, count);
     return ResultOk;
 }
 
@@ -878,6 +882,8 @@ OvraResult ovra::ChannelGetSpectrum(ChannelI * channel, float * outValues, int v
         return ResultInvalidParameter;
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
+    if (ChannelHardware * voice = Hardware(channel))
+        return voice->getSpectrum(outValues, values, channelOffset, window);
     ChannelSoftware * voice = Software(channel);
     return voice ? voice->getSpectrum(outValues, values, channelOffset, window) : ResultUnsupported;
 }
@@ -887,6 +893,8 @@ OvraResult ovra::ChannelGetWaveData(ChannelI * channel, float * outValues, int c
         return ResultInvalidParameter;
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
+    if (ChannelHardware * voice = Hardware(channel))
+        return voice->getWaveData(outValues, count, channelOffset);
     ChannelSoftware * voice = Software(channel);
     return voice ? voice->getWaveData(outValues, count, channelOffset) : ResultUnsupported;
 }

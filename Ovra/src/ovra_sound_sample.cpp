@@ -79,6 +79,8 @@ OvraResult SoundSample::unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t
 }
 
 void SoundSample::loopChanged() {
+    if (m_hardware)
+        m_hardware->loopChanged(m_loopStart, m_loopLength, m_mode);
     if (!m_sample)
         return;
     m_sample->setLoopPoints(m_loopStart, m_loopLength);

@@ -235,3 +235,20 @@ OvraResult ovra::BuildSpeakerMatrix(const float levels[8], int mode, int n, int 
     }
     return ResultOk;
 }
+
+int ovra::SpeakerModeOfChannels(int channels) {
+    switch (channels) {
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 4:
+            return 3;
+        case 6:
+            return 5;
+        case 8:
+            return 6;
+        default:
+            return 0;
+    }
+}

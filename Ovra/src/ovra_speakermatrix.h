@@ -22,6 +22,9 @@ constexpr int OVRA_SPEAKER_MATRIX_FLOATS = 16 * 16;
 
 // Rows: the mode's output speakers in order; count columns (0: no matrix,
 // the connection keeps its levels). matrix holds 16 x 16 floats.
+// The speaker mode a layout of that many channels is (0 for none).
+int SpeakerModeOfChannels (int channels);
+
 OvraResult BuildSpeakerMatrix (const float levels[8], int speakerMode, int channels, int mapType, float * matrix, int * outCount);
 
 } // namespace ovra

@@ -5,6 +5,7 @@
 #include "Ovra/src/ovra_format.h"
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_systemi.h"
+#include "Ovra/win32/src/ovra_eax.h"
 #include "Ovra/win32/src/ovra_output_dsound_local.h"
 #include <windows.h>
 
@@ -482,15 +483,11 @@ OvraResult ChannelDSound::set3DAttributes() {
 OvraResult ChannelDSound::set3DOcclusion(float directOcclusion, float reverbOcclusion) {
     if (m_output && m_output->m_eaxLevel != 0) {
         // Occlusion as the voice's EAX direct and room attenuation.
-        const LONG d = DSoundMillibels(std::max(1.0f - directOcclusion, 0.00001f));
-        const LONG r = DSoundMillibels(std::max(1.0f - reverbOcclusion, 0.00001f));
         ReverbSource record = ReverbSourceDefaults();
         OvraResult result = getReverbProperties(&record);
         if (result != ResultOk)
             return result;
-        record.m_direct = d >> 2;
-        record.m_directHF = d;
-        record.m_room = r;
+        EaxOcclude(&record, directOcclusion, reverbOcclusion);
         return setReverbProperties(&record);
     }
     float direct = 1.0f;
@@ -511,19 +508,8 @@ OvraResult ChannelDSound::setMode(uint32_t mode) {
 
 namespace {
 
-const GUID s_eax2Listener = { 0x0306A6A8, 0xB224, 0x11D2, { 0x99, 0xE5, 0x00, 0x00, 0xE8, 0xD8, 0xC7, 0x22 } };
-const GUID s_eax2Buffer = { 0x0306A6A7, 0xB224, 0x11D2, { 0x99, 0xE5, 0x00, 0x00, 0xE8, 0xD8, 0xC7, 0x22 } };
-const GUID s_eax3Listener = { 0xA8FA6882, 0xB476, 0x11D3, { 0xBD, 0xB9, 0x00, 0xC0, 0xF0, 0x2D, 0xDF, 0x87 } };
-const GUID s_eax3Buffer = { 0xA8FA6881, 0xB476, 0x11D3, { 0xBD, 0xB9, 0x00, 0xC0, 0xF0, 0x2D, 0xDF, 0x87 } };
 const GUID s_eax4Context = { 0x1D4870AD, 0x0DEF, 0x43C0, { 0xA4, 0x0C, 0x52, 0x36, 0x32, 0x29, 0x63, 0x42 } };
-const GUID s_eax4Slots[4] = {
-    { 0xC4D79F1E, 0xF1AC, 0x436B, { 0xA8, 0x1D, 0xA7, 0x38, 0xE7, 0x04, 0x54, 0x69 } },
-    { 0x08C00E96, 0x74BE, 0x4491, { 0x93, 0xAA, 0xE8, 0xAD, 0x35, 0xA4, 0x91, 0x17 } },
-    { 0x1D433B88, 0xF0F6, 0x4637, { 0x91, 0x9F, 0x60, 0xE7, 0xE0, 0x6B, 0x5E, 0xDD } },
-    { 0xEFFF08EA, 0xC7D8, 0x44AB, { 0x93, 0xAD, 0x6D, 0xBD, 0x5F, 0x91, 0x00, 0x64 } },
-};
-const GUID s_eax4Source = { 0x1B86B823, 0x22DF, 0x4EAE, { 0x8B, 0x3C, 0x12, 0x78, 0xCE, 0x54, 0x42, 0x27 } };
-const GUID s_reverbEffect = { 0x0CF95C8F, 0xA3CC, 0x4849, { 0xB0, 0xB6, 0x83, 0x2E, 0xCC, 0x18, 0x22, 0xDF } };
+const GUID (&s_eax4Slots)[4] = OVRA_EAX4_SLOTS;
 
 // The reverb effect stays loaded in FX slots 2 and 3 once put there.
 bool s_slotLoaded[2] = {};
@@ -539,53 +525,6 @@ HRESULT SetValue (IKsPropertySet * set, const GUID & guid, ULONG id, const void 
 
 HRESULT SetLong (IKsPropertySet * set, const GUID & guid, ULONG id, LONG value) {
     return SetValue(set, guid, id, &value, sizeof(value));
-}
-
-template <class T>
-uint32_t Word (T value) {
-    uint32_t word = 0;
-    static_assert(sizeof(T) == 4);
-    std::memcpy(&word, &value, 4);
-    return word;
-}
-
-void Eax2Listener (const ReverbEnvironment & r, uint32_t out[14]) {
-    const uint32_t words[14] = { Word(r.m_room), Word(r.m_roomHF), Word(r.m_roomRolloffFactor), Word(r.m_decayTime), Word(r.m_decayHFRatio), Word(r.m_reflections), Word(r.m_reflectionsDelay),
-        Word(r.m_reverb), Word(r.m_reverbDelay), (uint32_t)std::max(r.m_environment, 0), Word(r.m_environmentSize), Word(r.m_environmentDiffusion), Word(r.m_airAbsorptionHF),
-        r.m_flags & 0xFF };
-    std::memcpy(out, words, sizeof(words));
-}
-
-// Environment, the 26 values from its size to the room rolloff factor,
-// flags.
-void Eax3Listener (const ReverbEnvironment & r, uint32_t out[28]) {
-    out[0] = (uint32_t)std::max(r.m_environment, 0);
-    std::memcpy(&out[1], &r.m_environmentSize, 26 * 4);
-    out[27] = r.m_flags & 0xFF;
-}
-
-void Eax2Buffer (const ReverbSource & r, uint32_t out[13]) {
-    const uint32_t words[13] = { Word(r.m_direct), Word(r.m_directHF), Word(r.m_room), Word(r.m_roomHF), Word(r.m_roomRolloffFactor), Word(r.m_obstruction), Word(r.m_obstructionLFRatio),
-        Word(r.m_occlusion), Word(r.m_occlusionLFRatio), Word(r.m_occlusionRoomRatio), Word(r.m_outsideVolumeHF), Word(r.m_airAbsorptionFactor), r.m_flags };
-    std::memcpy(out, words, sizeof(words));
-}
-
-void FromEax2Buffer (const uint32_t in[13], ReverbSource * r) {
-    std::memcpy(&r->m_direct, &in[0], 4);
-    std::memcpy(&r->m_directHF, &in[1], 4);
-    std::memcpy(&r->m_room, &in[2], 4);
-    std::memcpy(&r->m_roomHF, &in[3], 4);
-    std::memcpy(&r->m_roomRolloffFactor, &in[4], 4);
-    std::memcpy(&r->m_obstruction, &in[5], 4);
-    std::memcpy(&r->m_obstructionLFRatio, &in[6], 4);
-    std::memcpy(&r->m_occlusion, &in[7], 4);
-    std::memcpy(&r->m_occlusionLFRatio, &in[8], 4);
-    std::memcpy(&r->m_occlusionRoomRatio, &in[9], 4);
-    std::memcpy(&r->m_outsideVolumeHF, &in[10], 4);
-    std::memcpy(&r->m_airAbsorptionFactor, &in[11], 4);
-    r->m_flags = in[12];
-    r->m_occlusionDirectRatio = r->m_exclusionLFRatio = r->m_dopplerFactor = r->m_rolloffFactor = 0.0f;
-    r->m_exclusion = 0;
 }
 
 HRESULT PropertySetOf (DSoundState * s, IDirectSound3DBuffer * buffer, IKsPropertySet ** out) {
@@ -622,10 +561,10 @@ bool DSoundDetectEax (DSoundState * s, int level) {
     IKsPropertySet * set = s->m_eaxSet;
     if (found && level == DSOUND_EAX4) {
         found = Supported(set, s_eax4Context, 1) && Supported(set, s_eax4Slots[0], 0x10001) && Supported(set, s_eax4Slots[1], 0x10001) && Supported(set, s_eax4Slots[2], 0x10001) &&
-            Supported(set, s_eax4Slots[3], 0x10001) && Supported(set, s_eax4Source, 1) && SUCCEEDED(SetLong(set, s_eax4Slots[0], 5, -10000));
+            Supported(set, s_eax4Slots[3], 0x10001) && Supported(set, OVRA_EAX4_SOURCE, 1) && SUCCEEDED(SetLong(set, s_eax4Slots[0], 5, -10000));
     } else if (found) {
         static const ULONG s_eax2Order[] = { 0, 1, 11, 12, 13, 2, 3, 5, 6, 7, 8, 9, 10, 14, 4, 15 };
-        const GUID & listener = level == DSOUND_EAX3 ? s_eax3Listener : s_eax2Listener;
+        const GUID & listener = level == DSOUND_EAX3 ? OVRA_EAX3_LISTENER : OVRA_EAX2_LISTENER;
         const int count = level == DSOUND_EAX3 ? 26 : 16;
         for (int i = 0; i < count; ++i) {
             const ULONG id = level == DSOUND_EAX3 ? (ULONG)i : s_eax2Order[i];
@@ -652,9 +591,9 @@ void DSoundCloseEax (DSoundState * s) {
             SetLong(set, s_eax4Slots[2], 1, 0);
             SetLong(set, s_eax4Slots[3], 1, 0);
         } else if (s->m_eaxLevel == DSOUND_EAX3 && (s->m_eaxMask & (1u << 5))) {
-            SetLong(set, s_eax3Listener, 5, -10000);
+            SetLong(set, OVRA_EAX3_LISTENER, 5, -10000);
         } else if (s->m_eaxLevel == DSOUND_EAX2 && (s->m_eaxMask & (1u << 2))) {
-            SetLong(set, s_eax2Listener, 2, -10000);
+            SetLong(set, OVRA_EAX2_LISTENER, 2, -10000);
         }
         set->Release();
     }
@@ -677,8 +616,8 @@ OvraResult DSoundSetReverbEax (DSoundState * s, const ReverbEnvironment * record
         if (!(s->m_eaxMask & 0x2))
             return ResultNotSupported;
         const bool three = s->m_eaxLevel == DSOUND_EAX3;
-        three ? Eax3Listener(*record, words) : Eax2Listener(*record, words);
-        return SUCCEEDED(SetValue(set, three ? s_eax3Listener : s_eax2Listener, 1, words, three ? 112 : 56)) ? ResultOk : ResultInvalidParameter;
+        three ? EaxListener3(*record, words) : EaxListener2(*record, words);
+        return SUCCEEDED(SetValue(set, three ? OVRA_EAX3_LISTENER : OVRA_EAX2_LISTENER, 1, words, three ? 112 : 56)) ? ResultOk : ResultInvalidParameter;
     }
     const int slot = record->m_instance == 1 ? 2 : record->m_instance == 2 ? 3
                                                                            : 0;
@@ -688,17 +627,17 @@ OvraResult DSoundSetReverbEax (DSoundState * s, const ReverbEnvironment * record
             LONG m_volume;
             LONG m_lock;
             ULONG m_flags;
-        } slotRecord = { s_reverbEffect, 0, 1, 1 };
+        } slotRecord = { OVRA_EAX_REVERB_EFFECT, 0, 1, 1 };
         static_assert(sizeof(slotRecord) == 28);
         if (FAILED(SetValue(set, s_eax4Slots[slot], 0x10001, &slotRecord, sizeof(slotRecord)))) {
             GUID loaded = {};
             ULONG got = 0;
-            if (FAILED(set->Get(s_eax4Slots[slot], 0x10002, nullptr, 0, &loaded, sizeof(loaded), &got)) || loaded != s_reverbEffect)
+            if (FAILED(set->Get(s_eax4Slots[slot], 0x10002, nullptr, 0, &loaded, sizeof(loaded), &got)) || loaded != OVRA_EAX_REVERB_EFFECT)
                 return ResultReverbInstance;
         }
         s_slotLoaded[slot - 2] = true;
     }
-    Eax3Listener(*record, words);
+    EaxListener3(*record, words);
     return SUCCEEDED(SetValue(set, s_eax4Slots[slot], 1, words, 112)) ? ResultOk : ResultInvalidParameter;
 }
 
@@ -742,11 +681,11 @@ OvraResult ChannelDSound::setReverbProperties(const ReverbSource * record) {
         return result;
     if (m_output->m_eaxLevel == DSOUND_EAX2) {
         uint32_t words[13] = {};
-        Eax2Buffer(*record, words);
-        return SUCCEEDED(SetValue(set, s_eax2Buffer, 1, words, sizeof(words))) ? ResultOk : ResultInvalidParameter;
+        EaxBuffer2(*record, words);
+        return SUCCEEDED(SetValue(set, OVRA_EAX2_BUFFER, 1, words, sizeof(words))) ? ResultOk : ResultInvalidParameter;
     }
     if (m_output->m_eaxLevel == DSOUND_EAX3)
-        return SUCCEEDED(SetValue(set, s_eax3Buffer, 1, record, sizeof(*record))) ? ResultOk : ResultInvalidParameter;
+        return SUCCEEDED(SetValue(set, OVRA_EAX3_BUFFER, 1, record, sizeof(*record))) ? ResultOk : ResultInvalidParameter;
     constexpr uint32_t instances = 0x8 | 0x10 | 0x20;
     const uint32_t flags = record->m_flags;
     if ((flags & instances) == instances)
@@ -767,11 +706,11 @@ OvraResult ChannelDSound::setReverbProperties(const ReverbSource * record) {
     } else {
         slots[0] = s_eax4Slots[0];
     }
-    if (FAILED(SetValue(set, s_eax4Source, 27, slots, sizeof(slots))))
+    if (FAILED(SetValue(set, OVRA_EAX4_SOURCE, 27, slots, sizeof(slots))))
         return ResultReverbInstance;
     ReverbSource sent = *record;
     sent.m_flags &= ~instances;
-    return SUCCEEDED(SetValue(set, s_eax4Source, 1, &sent, sizeof(sent))) ? ResultOk : ResultInvalidParameter;
+    return SUCCEEDED(SetValue(set, OVRA_EAX4_SOURCE, 1, &sent, sizeof(sent))) ? ResultOk : ResultInvalidParameter;
 }
 
 OvraResult ChannelDSound::getReverbProperties(ReverbSource * record) {
@@ -782,15 +721,15 @@ OvraResult ChannelDSound::getReverbProperties(ReverbSource * record) {
     ULONG got = 0;
     if (m_output->m_eaxLevel == DSOUND_EAX2) {
         uint32_t words[13] = {};
-        if (FAILED(set->Get(s_eax2Buffer, 1, nullptr, 0, words, sizeof(words), &got)))
+        if (FAILED(set->Get(OVRA_EAX2_BUFFER, 1, nullptr, 0, words, sizeof(words), &got)))
             return ResultNotSupported;
-        FromEax2Buffer(words, record);
+        EaxFromBuffer2(words, record);
         return ResultOk;
     }
     if (m_output->m_eaxLevel == DSOUND_EAX3)
-        return SUCCEEDED(set->Get(s_eax3Buffer, 1, nullptr, 0, record, sizeof(*record), &got)) ? ResultOk : ResultNotSupported;
+        return SUCCEEDED(set->Get(OVRA_EAX3_BUFFER, 1, nullptr, 0, record, sizeof(*record), &got)) ? ResultOk : ResultNotSupported;
     GUID slots[2] = {};
-    if (FAILED(set->Get(s_eax4Source, 1, nullptr, 0, record, sizeof(*record), &got)) || FAILED(set->Get(s_eax4Source, 27, nullptr, 0, slots, sizeof(slots), &got)))
+    if (FAILED(set->Get(OVRA_EAX4_SOURCE, 1, nullptr, 0, record, sizeof(*record), &got)) || FAILED(set->Get(OVRA_EAX4_SOURCE, 27, nullptr, 0, slots, sizeof(slots), &got)))
         return ResultNotSupported;
     bool known = false;
     for (const GUID & slot : slots) {

@@ -2,11 +2,13 @@
 // source in a multichannel 16-bit format, fed by a queue of one buffer a
 // DSP block that the output timer refills as OpenAL plays them.
 // openal32.dll is loaded at run time.
+#include "Ovra/src/ovra_codec.h"
 #include "Ovra/src/ovra_memory.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_output_timer.h"
 #include "Ovra/src/ovra_systemi.h"
+#include "Ovra/win32/src/ovra_output_openal_local.h"
 #include <windows.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@ namespace ovra {
 
 namespace {
 
-constexpr int OPENAL_DRIVERS = 32;
 constexpr int AL_BUFFER = 0x1009;
 constexpr int AL_GAIN = 0x100A;
 constexpr int AL_PITCH = 0x1003;
@@ -32,87 +33,6 @@ constexpr int AL_FORMAT_MONO16 = 0x1101;
 constexpr int ALC_DEVICE_SPECIFIER = 0x1005;
 constexpr int ALC_MAJOR_VERSION = 0x1000;
 constexpr int ALC_MINOR_VERSION = 0x1001;
-constexpr int OPENAL_RATE = 44100;
-
-// The entry points, in the order they are looked up; every one must be
-// there.
-// clang-format off
-#define OPENAL_ENTRIES(X) \
-    X(alEnable, void, (int)) \
-    X(alDisable, void, (int)) \
-    X(alIsEnabled, char, (int)) \
-    X(alGetBoolean, char, (int)) \
-    X(alGetInteger, int, (int)) \
-    X(alGetFloat, float, (int)) \
-    X(alGetDouble, double, (int)) \
-    X(alGetBooleanv, void, (int, char *)) \
-    X(alGetIntegerv, void, (int, int *)) \
-    X(alGetFloatv, void, (int, float *)) \
-    X(alGetDoublev, void, (int, double *)) \
-    X(alGetString, const char *, (int)) \
-    X(alGetError, int, ()) \
-    X(alIsExtensionPresent, char, (const char *)) \
-    X(alGetProcAddress, void *, (const char *)) \
-    X(alGetEnumValue, int, (const char *)) \
-    X(alListeneri, void, (int, int)) \
-    X(alListenerf, void, (int, float)) \
-    X(alListener3f, void, (int, float, float, float)) \
-    X(alListenerfv, void, (int, const float *)) \
-    X(alGetListeneri, void, (int, int *)) \
-    X(alGetListenerf, void, (int, float *)) \
-    X(alGetListener3f, void, (int, float *, float *, float *)) \
-    X(alGetListenerfv, void, (int, float *)) \
-    X(alGenSources, void, (int, uint32_t *)) \
-    X(alDeleteSources, void, (int, const uint32_t *)) \
-    X(alIsSource, char, (uint32_t)) \
-    X(alSourcei, void, (uint32_t, int, int)) \
-    X(alSourcef, void, (uint32_t, int, float)) \
-    X(alSource3f, void, (uint32_t, int, float, float, float)) \
-    X(alSourcefv, void, (uint32_t, int, const float *)) \
-    X(alGetSourcei, void, (uint32_t, int, int *)) \
-    X(alGetSourcef, void, (uint32_t, int, float *)) \
-    X(alGetSourcefv, void, (uint32_t, int, float *)) \
-    X(alSourcePlayv, void, (int, const uint32_t *)) \
-    X(alSourcePausev, void, (int, const uint32_t *)) \
-    X(alSourceStopv, void, (int, const uint32_t *)) \
-    X(alSourcePlay, void, (uint32_t)) \
-    X(alSourcePause, void, (uint32_t)) \
-    X(alSourceStop, void, (uint32_t)) \
-    X(alGenBuffers, void, (int, uint32_t *)) \
-    X(alDeleteBuffers, void, (int, const uint32_t *)) \
-    X(alIsBuffer, char, (uint32_t)) \
-    X(alBufferData, void, (uint32_t, int, const void *, int, int)) \
-    X(alGetBufferi, void, (uint32_t, int, int *)) \
-    X(alGetBufferf, void, (uint32_t, int, float *)) \
-    X(alSourceQueueBuffers, void, (uint32_t, int, const uint32_t *)) \
-    X(alSourceUnqueueBuffers, void, (uint32_t, int, uint32_t *)) \
-    X(alDistanceModel, void, (int)) \
-    X(alDopplerFactor, void, (float)) \
-    X(alDopplerVelocity, void, (float)) \
-    X(alcGetString, const char *, (void *, int)) \
-    X(alcGetIntegerv, void, (void *, int, int, int *)) \
-    X(alcOpenDevice, void *, (const char *)) \
-    X(alcCloseDevice, char, (void *)) \
-    X(alcCreateContext, void *, (void *, const int *)) \
-    X(alcMakeContextCurrent, char, (void *)) \
-    X(alcProcessContext, void, (void *)) \
-    X(alcGetCurrentContext, void *, ()) \
-    X(alcGetContextsDevice, void *, (void *)) \
-    X(alcSuspendContext, void, (void *)) \
-    X(alcDestroyContext, void, (void *)) \
-    X(alcGetError, int, (void *)) \
-    X(alcIsExtensionPresent, char, (void *, const char *)) \
-    X(alcGetProcAddress, void *, (void *, const char *)) \
-    X(alcGetEnumValue, int, (void *, const char *)) \
-    X(alSpeedOfSound, void, (float))
-// clang-format on
-
-struct OpenALTable {
-#define OPENAL_FIELD(name, result, arguments) result(__cdecl * name) arguments;
-    OPENAL_ENTRIES(OPENAL_FIELD)
-#undef OPENAL_FIELD
-};
-static_assert(sizeof(OpenALTable) == 67 * sizeof(void *));
 
 const char * const s_entryNames[] = {
 #define OPENAL_NAME(name, result, arguments) #name,
@@ -120,52 +40,15 @@ const char * const s_entryNames[] = {
 #undef OPENAL_NAME
 };
 
-using EaxFn = int(__cdecl *)(const GUID * set, uint32_t property, uint32_t source, void * value, uint32_t size);
-using EaxSetBufferModeFn = char(__cdecl *)(int count, const uint32_t * buffers, int mode);
-
 // EAX 5's context: version and active sends, speaker configuration.
 const GUID s_eax5Context = { 0x57E13437, 0xB932, 0x4AB2, { 0xB8, 0xBD, 0x52, 0x66, 0xC1, 0xA8, 0x87, 0xEE } };
-
-struct SourceSlot {
-    bool m_inUse;
-    uint32_t m_source;
-    uint32_t * m_buffers;
-};
-
-struct OpenALState {
-    OpenALTable m_al;
-    bool m_loadedForEnumeration;
-    bool m_initialised;
-    bool m_loaded;
-    void * m_device;
-    void * m_context;
-    int32_t m_driverCount;
-    char * m_names[OPENAL_DRIVERS];
-    int32_t m_blockCount;
-    int32_t m_blockLength;
-    int32_t m_blockBytes;
-    int32_t m_mixPosition;
-    uint8_t * m_mixBuffer;
-    int32_t m_hardwareChannels;
-    int32_t m_sourceCount;
-    SourceSlot * m_slots;
-    int32_t m_firstMixSource;
-    int32_t m_mixFormat;
-    int32_t m_voiceLimit;
-    int32_t m_outputChannels;
-    int32_t m_eaxLevel;
-    EaxFn m_eaxSet;
-    EaxFn m_eaxGet;
-    // With "EAX-RAM" only.
-    void * m_eaxSetBufferMode;
-    void * m_eaxGetBufferMode;
-    OutputTimer m_timer;
-};
 
 // One library for the process.
 HMODULE s_module = nullptr;
 // The listener's last settings sent, kept across outputs.
 float s_lastDoppler = 0.0f, s_lastDistance = 0.0f, s_lastRolloff = 0.0f;
+// The next voice to refill, kept across outputs.
+int s_postMixCursor = 0;
 
 OpenALState * State (OutputState * state) {
     return static_cast<OpenALState *>(OutputPluginState(state));
@@ -365,6 +248,46 @@ OvraResult GetDriverCapsEx2 (OutputState * state, int index, uint32_t * outCaps,
 
 OvraResult Close (OutputState * state);
 
+// The voices, one pool for 2D and 3D sounds alike.
+OvraResult MakeVoices (OpenALState * s, Output * output) {
+    const int count = s->m_hardwareChannels;
+    if (count <= 0)
+        return ResultOk;
+    auto * pool = OvraNew<ChannelPool>();
+    auto * channels = static_cast<ChannelOpenAL *>(OVRA_ALLOC((uint32_t)count * sizeof(ChannelOpenAL)));
+    if (!pool || !channels) {
+        OvraDelete(pool);
+        OVRA_FREE(channels);
+        return ResultOutOfMemory;
+    }
+    output->m_pool2d = output->m_pool3d = pool;
+    s->m_channels = channels;
+    OvraResult result = pool->init(count, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        new (&channels[i]) ChannelOpenAL();
+        s->m_channelCount = i + 1;
+        if (result == ResultOk)
+            result = channels[i].init(s, output->m_system);
+        if (result == ResultOk)
+            result = pool->setChannel(i, &channels[i], 0);
+    }
+    return result;
+}
+
+void FreeVoices (OpenALState * s, Output * output) {
+    if (output->m_pool2d)
+        output->m_pool2d->release();
+    OvraDelete(output->m_pool2d);
+    output->m_pool2d = output->m_pool3d = nullptr;
+    for (int i = 0; s->m_channels && i < s->m_channelCount; ++i) {
+        s->m_channels[i].release();
+        s->m_channels[i].~ChannelOpenAL();
+    }
+    OVRA_FREE(s->m_channels);
+    s->m_channels = nullptr;
+    s->m_channelCount = 0;
+}
+
 int MixFormat (const OpenALState * s, int channels) {
     const char * name = nullptr;
     switch (channels) {
@@ -401,6 +324,10 @@ OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int ch
     s->m_slots = nullptr;
     s->m_eaxSet = s->m_eaxGet = nullptr;
     s->m_eaxSetBufferMode = s->m_eaxGetBufferMode = nullptr;
+    s->m_channels = nullptr;
+    s->m_channelCount = 0;
+    s->m_mixRoomMuted = false;
+    s->m_base = output;
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
@@ -483,12 +410,17 @@ OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int ch
         Close(state);
         return ResultOutputInit;
     }
+    if ((result = MakeVoices(s, output)) != ResultOk) {
+        Close(state);
+        return result;
+    }
     s->m_mixFormat = MixFormat(s, channels);
     if (!s->m_mixFormat) {
         Close(state);
         return ResultOutputDriverCall;
     }
-    output->m_hw2d = output->m_hw3d = output->m_hwTotal = 0;
+    // The voices are for 2D and 3D sounds alike.
+    output->m_hw2d = output->m_hw3d = output->m_hwTotal = s->m_channels ? s->m_hardwareChannels : 0;
     s->m_initialised = true;
     return ResultOk;
 }
@@ -625,7 +557,73 @@ OvraResult Update (OutputState * state) {
     s_lastDoppler = system->m_dopplerScale;
     s_lastDistance = system->m_distanceFactor;
     s_lastRolloff = system->m_rolloffScale;
+    // The voices OpenAL cannot place by itself follow the listener.
+    for (int i = 0; i < s->m_channelCount; ++i) {
+        ChannelOpenAL & voice = s->m_channels[i];
+        const ChannelI * channel = voice.m_channel;
+        if (!channel || !voice.m_sample || !(voice.m_sample->m_mode & Mode3d))
+            continue;
+        if (system->m_listenerCount > 1 || (channel->m_mode & (ModeRolloffCustom | ModeRolloffLinear))) {
+            OvraResult result = voice.set3DAttributes();
+            if (result != ResultOk)
+                return result;
+        }
+    }
     return ResultOk;
+}
+
+// Half the voices refill after each mix, in turn.
+OvraResult PostMix (OutputState * state) {
+    OpenALState * s = State(state);
+    const int count = s->m_channelCount;
+    for (int k = 0; k < (count + 1) / 2; ++k) {
+        if (s_postMixCursor >= count)
+            s_postMixCursor = 0;
+        ChannelOpenAL & voice = s->m_channels[s_postMixCursor++];
+        OvraResult result = voice.refill();
+        if (result != ResultOk)
+            return result;
+    }
+    return ResultOk;
+}
+
+// A software sample in memory, read by the voices' own wave tables.
+OvraResult CreateSample (OutputState * state, uint32_t mode, void * waveFormat, void ** ioSample) {
+    if (!ioSample)
+        return ResultInvalidParameter;
+    const auto * format = static_cast<const CodecWaveFormat *>(waveFormat);
+    if (format && format->m_format != 0 && SampleFrameBytes(format->m_format, 1, 8) == 0 && format->m_format != 7 && format->m_format != 10)
+        return ResultFormat;
+    auto * sample = static_cast<SampleOpenAL *>(static_cast<SampleHardware *>(*ioSample));
+    const bool made = !sample;
+    if (made && !(sample = OvraNew<SampleOpenAL>()))
+        return ResultOutOfMemory;
+    if (format) {
+        const bool compressed = format->m_format == 7 || format->m_format == 10;
+        OvraResult result = SampleDataAllocate(&sample->m_data, format->m_format, (int)format->m_channels, format->m_lengthPcm, compressed ? format->m_lengthBytes : 0, (mode & ModeOpenMemoryInPlace) != 0);
+        if (result != ResultOk) {
+            if (made)
+                sample->release();
+            return result;
+        }
+        sample->m_format = (int32_t)format->m_format;
+        sample->m_channels = (int32_t)format->m_channels;
+        sample->m_length = format->m_lengthPcm;
+        sample->m_bytes = sample->m_data.m_bytes;
+        sample->m_defaultFrequency = (float)format->m_frequency;
+        sample->m_wave.m_length = format->m_lengthPcm;
+        sample->m_wave.m_channels = (int32_t)format->m_channels;
+        sample->m_wave.m_format = (int32_t)format->m_format;
+        sample->m_wave.m_data = sample->m_data.m_data;
+    }
+    sample->m_mode = mode;
+    sample->m_system = OutputFromState(state)->m_system;
+    *ioSample = static_cast<SampleHardware *>(sample);
+    return ResultOk;
+}
+
+OvraResult SetReverbProperties (OutputState * state, const void * properties) {
+    return OpenALSetReverbEax(State(state), static_cast<const ReverbEnvironment *>(properties));
 }
 
 OvraResult GetHandle (OutputState * state, void ** outHandle) {
@@ -643,6 +641,7 @@ OvraResult Close (OutputState * state) {
     OpenALState * s = State(state);
     Output * output = OutputFromState(state);
     OutputTimerClose(&s->m_timer);
+    FreeVoices(s, output);
     for (int i = 0; s->m_slots && i < s->m_sourceCount; ++i) {
         SourceSlot & slot = s->m_slots[i];
         s->m_al.alDeleteSources(1, &slot.m_source);
@@ -690,6 +689,9 @@ OutputDescription MakeDescription () {
     d.m_lock = Lock;
     d.m_unlock = Unlock;
     d.m_getSampleMaxChannels = GetSampleMaxChannels;
+    d.m_createSample = CreateSample;
+    d.m_postMix = PostMix;
+    d.m_setReverbProperties = SetReverbProperties;
     return d;
 }
 

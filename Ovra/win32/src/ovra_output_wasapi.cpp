@@ -5,6 +5,7 @@
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_output_timer.h"
 #include "Ovra/src/ovra_sound_sample.h"
+#include "Ovra/src/ovra_speakermatrix.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <windows.h>
 
@@ -265,23 +266,6 @@ OvraResult InitializeClient (IAudioClient * client, AUDCLNT_SHAREMODE share, REF
     return ResultOk;
 }
 
-int SpeakerModeOf (int channels) {
-    switch (channels) {
-        case 1:
-            return 1;
-        case 2:
-            return 2;
-        case 4:
-            return 3;
-        case 6:
-            return 5;
-        case 8:
-            return 6;
-        default:
-            return 0;
-    }
-}
-
 // The count of one flow's endpoints (render or capture), enumerated once.
 OvraResult FlowCount (OutputState * state, bool capture, int * outCount) {
     if (!outCount)
@@ -334,7 +318,7 @@ OvraResult GetDriverCapsEx (OutputState * state, int index, uint32_t * outCaps, 
     if ((result = ActivateWithMix(s->m_render[index], &client, &channels, &rate)) != ResultOk)
         return result;
     client->Release();
-    int mode = SpeakerModeOf(channels);
+    int mode = SpeakerModeOfChannels(channels);
     if (outSpeakerMode)
         *outSpeakerMode = mode == 3 || mode == 5 || mode == 6 ? mode : 2;
     if (outMinRate)
@@ -364,8 +348,8 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t flags, int * ioRate
     DWORD mixRate = 0;
     if ((result = ActivateWithMix(s->m_render[driver], &s->m_client, &channels, &mixRate)) != ResultOk)
         return result;
-    if (ioSpeakerMode && *ioSpeakerMode != 0 && SpeakerModeOf(channels) != 0)
-        *ioSpeakerMode = SpeakerModeOf(channels);
+    if (ioSpeakerMode && *ioSpeakerMode != 0 && SpeakerModeOfChannels(channels) != 0)
+        *ioSpeakerMode = SpeakerModeOfChannels(channels);
     const int format = *ioFormat;
     if (format < 1 || format > 5) {
         CloseClients(s);

@@ -1,6 +1,7 @@
 #include "Ovra/win32/test/openal_standin.h"
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -35,10 +36,25 @@ struct Device {
 struct Context {
     Device * m_device;
 };
+constexpr int PAUSED = 0x1013;
+constexpr int SOURCE_RELATIVE = 0x202;
+constexpr int PITCH = 0x1003;
+constexpr int VELOCITY = 0x1006;
+constexpr int LOOPING = 0x1007;
+constexpr int GAIN = 0x100A;
+constexpr int REFERENCE_DISTANCE = 0x1020;
+constexpr int MAX_DISTANCE = 0x1023;
+
 struct Source {
     std::deque<uint32_t> m_queue;
     int m_processed = 0;
     int m_state = INITIAL;
+    AlStandinSource m_info = { 1.0f, 1.0f, {}, {}, 1.0f, 3.4e38f, 0, 0, INITIAL, 0, 0, 0, 0, 0 };
+};
+
+struct Buffer {
+    int m_size = 0;
+    std::vector<int16_t> m_data;
 };
 
 CRITICAL_SECTION s_lock;
@@ -62,7 +78,16 @@ int s_error = 0;
 int s_alcError = 0;
 uint32_t s_next = 1;
 std::map<uint32_t, Source> s_sources;
-std::map<uint32_t, int> s_buffers;
+std::map<uint32_t, Buffer> s_buffers;
+// EAX properties by set, property and source.
+std::map<std::string, std::vector<uint8_t>> s_eax;
+
+std::string EaxKey (const void * set, uint32_t property, uint32_t source) {
+    std::string key(static_cast<const char *>(set), 16);
+    key.append(reinterpret_cast<const char *>(&property), 4);
+    key.append(reinterpret_cast<const char *>(&source), 4);
+    return key;
+}
 std::string s_list;
 
 const AlStandinDevice * CurrentDevice () {
@@ -79,23 +104,130 @@ int OpenSources (const Device * device) {
     return (int)s_sources.size();
 }
 
-// EAX 5's context: the version set, the speaker configuration read.
-int EaxSet (const GUID * set, unsigned property, unsigned, void * value, unsigned size) {
+// Properties that are one field of a record another property holds
+// whole: a source's room and flags, an FX slot's effect and lock.
+struct EaxAlias {
+    uint32_t m_set;
+    uint32_t m_property;
+    uint32_t m_whole;
+    uint32_t m_offset;
+};
+const EaxAlias s_aliases[] = {
+    { 0x5EDF82F0, 7, 1, 8 },
+    { 0x5EDF82F0, 22, 1, 68 },
+    { 0x1B86B823, 7, 1, 8 },
+    { 0x1B86B823, 22, 1, 68 },
+    { 0xA8FA6881, 7, 1, 8 },
+    { 0x0306A6A7, 4, 1, 8 },
+    { 0x91F9590F, 0x10002, 0x10001, 0 },
+    { 0x91F9590F, 0x10004, 0x10001, 20 },
+    { 0x8F5F7ACA, 0x10002, 0x10001, 0 },
+    { 0x8F5F7ACA, 0x10004, 0x10001, 20 },
+    { 0x3C0F5252, 0x10002, 0x10001, 0 },
+    { 0x3C0F5252, 0x10004, 0x10001, 20 },
+    { 0xE2EB0EAA, 0x10002, 0x10001, 0 },
+    { 0xE2EB0EAA, 0x10004, 0x10001, 20 },
+    { 0xC4D79F1E, 0x10002, 0x10001, 0 },
+    { 0xC4D79F1E, 0x10004, 0x10001, 20 },
+    { 0x1D433B88, 0x10002, 0x10001, 0 },
+    { 0x1D433B88, 0x10004, 0x10001, 20 },
+    { 0xEFFF08EA, 0x10002, 0x10001, 0 },
+    { 0xEFFF08EA, 0x10004, 0x10001, 20 },
+};
+
+// The record and offset a property lives in.
+std::vector<uint8_t> & EaxPlace (const void * set, uint32_t property, uint32_t source, uint32_t * outOffset, bool * outField = nullptr) {
+    uint32_t first = 0;
+    std::memcpy(&first, set, 4);
+    *outOffset = 0;
+    if (outField)
+        *outField = false;
+    for (const EaxAlias & a : s_aliases)
+        if (a.m_set == first && a.m_property == property) {
+            *outOffset = a.m_offset;
+            if (outField)
+                *outField = true;
+            return s_eax[EaxKey(set, a.m_whole, source)];
+        }
+    return s_eax[EaxKey(set, property, source)];
+}
+
+void EaxStore (const void * set, uint32_t property, uint32_t source, const void * value, uint32_t size) {
+    uint32_t offset = 0;
+    bool field = false;
+    std::vector<uint8_t> & place = EaxPlace(set, property, source, &offset, &field);
+    if (!field) {
+        const auto * bytes = static_cast<const uint8_t *>(value);
+        place.assign(bytes, bytes + size);
+        return;
+    }
+    if (place.size() < offset + size)
+        place.resize(offset + size);
+    std::memcpy(place.data() + offset, value, size);
+}
+
+// The bytes found (at most size copied), -1 for none.
+int EaxLoad (const void * set, uint32_t property, uint32_t source, void * value, uint32_t size) {
+    uint32_t offset = 0;
+    const std::vector<uint8_t> & place = EaxPlace(set, property, source, &offset);
+    if (place.size() <= offset)
+        return -1;
+    const size_t found = place.size() - offset;
+    std::memcpy(value, place.data() + offset, std::min<size_t>(size, found));
+    return offset ? (int)std::min<size_t>(found, size) : (int)found;
+}
+
+bool EaxFails (const GUID * set, unsigned property) {
+    const AlStandinDevice * d = CurrentDevice();
+    return !set || !d || (d->m_eaxFailSet && set->Data1 == d->m_eaxFailSet && property == d->m_eaxFailProperty);
+}
+
+// Properties are kept as set; EAX 5's context answers with the device's
+// speaker configuration.
+int EaxSet (const GUID * set, unsigned property, unsigned source, void * value, unsigned size) {
     Guard guard;
-    if (set && set->Data1 == 0x57E13437 && property == 8 && size == 8)
+    if (EaxFails(set, property) || !value) {
+        Fail(INVALID_OPERATION);
+        return INVALID_OPERATION;
+    }
+    ++s_state.m_eaxSets;
+    if (set->Data1 == 0x57E13437 && property == 8 && size == 8)
         std::memcpy(s_state.m_eaxVersion, value, 8);
+    EaxStore(set, property, source, value, size);
     return 0;
 }
 
-int EaxGet (const GUID * set, unsigned property, unsigned, void * value, unsigned size) {
+int EaxGet (const GUID * set, unsigned property, unsigned source, void * value, unsigned size) {
     Guard guard;
     const AlStandinDevice * d = CurrentDevice();
-    if (set && set->Data1 == 0x57E13437 && property == 7 && size == 4 && d) {
+    if (EaxFails(set, property) || !value) {
+        Fail(INVALID_OPERATION);
+        return INVALID_OPERATION;
+    }
+    if (set->Data1 == 0x57E13437 && property == 7) {
+        if (size != 4) {
+            Fail(INVALID_OPERATION);
+            return INVALID_OPERATION;
+        }
         std::memcpy(value, &d->m_eaxSpeakers, 4);
         return 0;
     }
-    Fail(INVALID_OPERATION);
-    return INVALID_OPERATION;
+    std::memset(value, 0, size);
+    EaxLoad(set, property, source, value, size);
+    return 0;
+}
+
+void Play (uint32_t source) {
+    auto it = s_sources.find(source);
+    if (it == s_sources.end())
+        return Fail(INVALID_NAME);
+    // Played again, a source that ran dry starts over its queue.
+    if (it->second.m_state == STOPPED)
+        it->second.m_processed = 0;
+    it->second.m_state = PLAYING;
+    ++it->second.m_info.m_plays;
+    ++s_state.m_plays;
+    s_state.m_lastPlayed = (uint32_t)s_order[source];
 }
 
 } // namespace
@@ -105,6 +237,30 @@ EXPORT void AlStandinConfigure (const AlStandinConfig * config) {
     s_config = *config;
     s_created = 0;
     s_state = {};
+    s_eax.clear();
+}
+EXPORT int AlStandinSourceInfo (uint32_t source, AlStandinSource * out) {
+    Guard guard;
+    auto it = s_sources.find(source);
+    if (it == s_sources.end() || !out)
+        return 0;
+    *out = it->second.m_info;
+    out->m_state = it->second.m_state;
+    out->m_queued = (int32_t)it->second.m_queue.size();
+    out->m_processed = it->second.m_processed;
+    out->m_peak = 0;
+    for (uint32_t buffer : it->second.m_queue)
+        for (int16_t v : s_buffers[buffer].m_data)
+            out->m_peak = std::max<int32_t>(out->m_peak, v < 0 ? -(int32_t)v : v);
+    return 1;
+}
+EXPORT void AlStandinEaxPut (const void * set, uint32_t property, uint32_t source, const void * value, uint32_t size) {
+    Guard guard;
+    EaxStore(set, property, source, value, size);
+}
+EXPORT int AlStandinEaxRead (const void * set, uint32_t property, uint32_t source, void * value, uint32_t size) {
+    Guard guard;
+    return EaxLoad(set, property, source, value, size);
 }
 EXPORT AlStandinState * AlStandinGetState () {
     Guard guard;
@@ -354,17 +510,43 @@ EXPORT void alSourcei (uint32_t source, int param, int value) {
     if (param == BUFFER && value == 0) {
         it->second.m_queue.clear();
         it->second.m_processed = 0;
+    } else if (param == SOURCE_RELATIVE) {
+        it->second.m_info.m_relative = value;
+    } else if (param == LOOPING) {
+        it->second.m_info.m_looping = value;
     }
 }
 EXPORT void alSourcef (uint32_t source, int param, float value) {
     Guard guard;
-    if (!s_sources.count(source))
+    auto it = s_sources.find(source);
+    if (it == s_sources.end())
         return Fail(INVALID_NAME);
+    AlStandinSource & info = it->second.m_info;
     if (param == ROLLOFF_FACTOR)
         s_state.m_rolloff = value;
+    else if (param == GAIN)
+        info.m_gain = value;
+    else if (param == PITCH)
+        info.m_pitch = value;
+    else if (param == REFERENCE_DISTANCE)
+        info.m_reference = value;
+    else if (param == MAX_DISTANCE)
+        info.m_maximum = value;
 }
-EXPORT void alSource3f (uint32_t, int, float, float, float) {}
-EXPORT void alSourcefv (uint32_t, int, const float *) {}
+EXPORT void alSourcefv (uint32_t source, int param, const float * values) {
+    Guard guard;
+    auto it = s_sources.find(source);
+    if (it == s_sources.end() || !values)
+        return Fail(INVALID_NAME);
+    if (param == POSITION)
+        std::memcpy(it->second.m_info.m_position, values, 3 * sizeof(float));
+    else if (param == VELOCITY)
+        std::memcpy(it->second.m_info.m_velocity, values, 3 * sizeof(float));
+}
+EXPORT void alSource3f (uint32_t source, int param, float x, float y, float z) {
+    const float values[3] = { x, y, z };
+    alSourcefv(source, param, values);
+}
 EXPORT void alGetSourcei (uint32_t source, int param, int * value) {
     Guard guard;
     auto it = s_sources.find(source);
@@ -377,15 +559,7 @@ EXPORT void alGetSourcef (uint32_t, int, float *) {}
 EXPORT void alGetSourcefv (uint32_t, int, float *) {}
 EXPORT void alSourcePlay (uint32_t source) {
     Guard guard;
-    auto it = s_sources.find(source);
-    if (it == s_sources.end())
-        return Fail(INVALID_NAME);
-    // Played again, a source that ran dry starts over its queue.
-    if (it->second.m_state == STOPPED)
-        it->second.m_processed = 0;
-    it->second.m_state = PLAYING;
-    ++s_state.m_plays;
-    s_state.m_lastPlayed = (uint32_t)s_order[source];
+    Play(source);
 }
 EXPORT void alSourceStop (uint32_t source) {
     Guard guard;
@@ -395,10 +569,27 @@ EXPORT void alSourceStop (uint32_t source) {
     it->second.m_state = STOPPED;
     it->second.m_processed = (int)it->second.m_queue.size();
 }
-EXPORT void alSourcePause (uint32_t) {}
-EXPORT void alSourcePlayv (int, const uint32_t *) {}
-EXPORT void alSourcePausev (int, const uint32_t *) {}
-EXPORT void alSourceStopv (int, const uint32_t *) {}
+EXPORT void alSourcePause (uint32_t source) {
+    Guard guard;
+    auto it = s_sources.find(source);
+    if (it == s_sources.end())
+        return Fail(INVALID_NAME);
+    it->second.m_state = PAUSED;
+    ++it->second.m_info.m_pauses;
+}
+EXPORT void alSourcePlayv (int count, const uint32_t * names) {
+    Guard guard;
+    for (int i = 0; names && i < count; ++i)
+        Play(names[i]);
+}
+EXPORT void alSourcePausev (int count, const uint32_t * names) {
+    for (int i = 0; names && i < count; ++i)
+        alSourcePause(names[i]);
+}
+EXPORT void alSourceStopv (int count, const uint32_t * names) {
+    for (int i = 0; names && i < count; ++i)
+        alSourceStop(names[i]);
+}
 EXPORT void alSourceQueueBuffers (uint32_t source, int count, const uint32_t * names) {
     Guard guard;
     auto it = s_sources.find(source);
@@ -429,7 +620,7 @@ EXPORT void alGenBuffers (int count, uint32_t * names) {
     Guard guard;
     for (int i = 0; i < count; ++i) {
         names[i] = s_next++;
-        s_buffers[names[i]] = 0;
+        s_buffers[names[i]] = Buffer();
         ++s_state.m_buffers;
     }
 }
@@ -446,14 +637,16 @@ EXPORT char alIsBuffer (uint32_t name) {
 EXPORT void alBufferData (uint32_t buffer, int, const void * data, int size, int) {
     Guard guard;
     auto it = s_buffers.find(buffer);
-    if (it == s_buffers.end() || (!data && size > 0))
+    if (it == s_buffers.end() || (!data && size > 0) || size < 0)
         return Fail(INVALID_NAME);
-    it->second = size;
+    it->second.m_size = size;
+    const auto * samples = static_cast<const int16_t *>(data);
+    it->second.m_data.assign(samples, samples + size / 2);
 }
 EXPORT void alGetBufferi (uint32_t buffer, int, int * value) {
     Guard guard;
     auto it = s_buffers.find(buffer);
     if (value)
-        *value = it == s_buffers.end() ? 0 : it->second;
+        *value = it == s_buffers.end() ? 0 : it->second.m_size;
 }
 EXPORT void alGetBufferf (uint32_t, int, float *) {}
