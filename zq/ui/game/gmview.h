@@ -242,3 +242,46 @@ int32_t GmOverlayProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Flashes the view in the colour: the overlay fades from 0.5 to 0 over a
 // quarter second.
 FrameId GmViewScreenFlash (FrameId view, uint32_t color);
+
+// The interface messages the view turns into chat lines, commander moves,
+// notify texts and post-processing overrides; true when the message was
+// one of them. Server data out of range is refused, logged.
+bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg);
+extern const uint32_t GM_VIEW_INTERFACE_MESSAGES[];
+extern const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT;
+
+// A scripted post-processing moment: {preset, weight}. Weight 0 fades the
+// override out; otherwise the preset's contrast, tint and wave are blended
+// in by the weight (squared for presets other than 0).
+constexpr uint32_t UI_MSG_POSTPROC_PRESET = 0x10000034;
+struct GmMsgPostProcPreset {
+    uint32_t preset;
+    float weight;
+};
+constexpr unsigned GM_POSTPROC_PRESETS = 9;
+struct GmPostProcPreset {
+    float strength;
+    float contrast;
+    float amplitude;
+    float frequency;
+    float speed;
+    float tint;
+    uint8_t color[3]; // blue, green, red
+};
+// The preset's row; null past the table (logged).
+const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset);
+// The values the preset blends in at the weight: contrast strength and
+// contrast, tint amount, wave amplitude (the frequency, speed and colour
+// are the row's). False for a preset past the table.
+struct GmPostProcBlend {
+    float contrastStrength;
+    float contrast;
+    float tint;
+    float amplitude;
+};
+bool GmViewPostProcBlend (uint32_t preset, float weight, GmPostProcBlend * blend);
+
+// Chat texts of a hero's behaviour change (behaviours 0, 1, 2).
+constexpr uint32_t GM_TEXT_HERO_BEHAVIOUR = 1643;
+constexpr uint32_t GM_TEXT_HERO_BEHAVIOUR_FIRST = 56359;
+constexpr unsigned GM_CHAT_CHANNEL_SENDER = 11;

@@ -1,0 +1,137 @@
+// The game view's interface messages that end in a chat line, a commander
+// move, a notify text or a post-processing override. Every record comes
+// from the server through a client module: values out of range are
+// refused with a log line.
+#include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmview.h"
+#include "zq/ui/game/party/party.h"
+
+#include "base/rtl/log.h"
+#include "engine/services/postproc/postproc.h"
+#include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/comm/comm.h"
+#include "zq/gadget/cli/gadgetcli.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
+
+namespace {
+
+constexpr GmPostProcPreset POSTPROC_PRESETS[GM_POSTPROC_PRESETS] = {
+    { 0.6f, 1.01f, 0.015f, 3.4f, 2.0f, 0.75f, { 0x00, 0x5c, 0xff } },
+    { 0.8f, 1.02f, 0.04f, 0.7576f, 1.0f, 0.0f, { 0xff, 0xff, 0xff } },
+    { 0.6f, 1.01f, 0.01f, 2.5757f, 0.5f, 1.0f, { 0x43, 0x95, 0x00 } },
+    { 0.6f, 1.01f, 0.01f, 1.7575f, 0.5f, 1.0f, { 0x78, 0x78, 0xfc } },
+    { 0.8f, 1.02f, 0.04f, 1.2f, 2.0f, 1.0f, { 0x1c, 0xf0, 0xf8 } },
+    { 0.9f, 1.04f, 0.04f, 0.7576f, 1.0f, 0.0f, { 0xff, 0xff, 0xff } },
+    { 0.7f, 1.04f, 0.02f, 1.6f, 1.0f, 0.75f, { 0x12, 0x5f, 0xed } },
+    { 0.6f, 1.01f, 0.01f, 0.7576f, 0.5f, 1.0f, { 0x43, 0x95, 0x00 } },
+    { 0.6f, 1.01f, 0.01f, 0.7576f, 0.5f, 1.0f, { 0x78, 0x78, 0xfc } },
+};
+
+constexpr uint32_t TEXT_NO_NAME = 3;
+constexpr unsigned HERO_BEHAVIOURS = 3;
+
+void OnHeroBehaviour (const CharHero * hero) {
+    if (!hero)
+        return;
+    if (hero->behaviour >= HERO_BEHAVIOURS) {
+        LogMsg(2, "Game view: behaviour %u of hero %u refused", hero->behaviour, hero->heroId);
+        return;
+    }
+    const wchar_t * name = CharCliAgentGetName(hero->agentId);
+    if (!name || !name[0] || !TextValidateCoded(name))
+        name = TextEncode(TEXT_NO_NAME);
+    const wchar_t * line = TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_CODED_FIRST, name, TEXT_PARAM_CODED_FIRST + 1, TextEncode(GM_TEXT_HERO_BEHAVIOUR_FIRST + hero->behaviour), 0);
+    if (line)
+        CommCliPostCodedText(GM_CHAT_CHANNEL_SENDER, line);
+}
+
+// {party, agent, owner, hero number}: a hero leaving this client's
+// player closes its commander and gives up its slot.
+void OnHeroRemoved (const uintptr_t * words) {
+    if (!words || words[2] != MissionCliGetPlayerId())
+        return;
+    uint32_t heroId = (uint32_t)words[3];
+    if (!GmHeroCommanderFind(heroId)) {
+        LogMsg(2, "Game view: hero %u left the party without a commander", heroId);
+        return;
+    }
+    FrameBroadcast(UI_MSG_HERO_COMMANDER_CLOSE, &heroId, nullptr);
+    GmHeroCommanderRemove(heroId);
+}
+
+void OnTextBlock (FrameId view, const wchar_t * const * payload) {
+    const wchar_t * text = payload ? payload[0] : nullptr;
+    if (!text || !text[0])
+        return;
+    if (!TextValidateCoded(text)) {
+        LogMsg(2, "Game view: a notify text that is no valid text refused");
+        return;
+    }
+    (void)GmViewQueueNotifyText(view, text);
+}
+
+void OnPostProcPreset (const GmMsgPostProcPreset * m) {
+    if (!m)
+        return;
+    GmPostProcBlend blend;
+    if (m->weight != 0.0f && !GmViewPostProcBlend(m->preset, m->weight, &blend))
+        return;
+    if (!PostProcIsInitialized())
+        return;
+    if (m->weight == 0.0f) {
+        PostProcFadeOut(1.0f);
+        return;
+    }
+    const GmPostProcPreset & row = POSTPROC_PRESETS[m->preset];
+    PostProcBlendContrast(blend.contrastStrength, blend.contrast);
+    PostProcBlendTint(blend.tint, row.color, 1.0f);
+    PostProcBlendWave(blend.amplitude, row.frequency, row.speed);
+    PostProcFadeIn(1.0f);
+}
+
+} // namespace
+
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
+const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
+
+const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
+    if (preset < GM_POSTPROC_PRESETS)
+        return &POSTPROC_PRESETS[preset];
+    LogMsg(2, "Game view: post-processing preset %u refused: there are %u", preset, GM_POSTPROC_PRESETS);
+    return nullptr;
+}
+
+bool GmViewPostProcBlend (uint32_t preset, float weight, GmPostProcBlend * blend) {
+    const GmPostProcPreset * row = GmViewGetPostProcPreset(preset);
+    if (!row)
+        return false;
+    const float w = preset == 0 ? weight : weight * weight;
+    *blend = { row->strength * w, 1.0f + (row->contrast - 1.0f) * w, row->tint * w, row->amplitude * w };
+    return true;
+}
+
+bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
+    switch (msgId) {
+        case UI_MSG_HERO_BEHAVIOUR_CHANGED:
+            OnHeroBehaviour(static_cast<const CharHero *>(msg));
+            return true;
+        case UI_MSG_PARTY_HERO_REMOVED:
+            OnHeroRemoved(static_cast<const uintptr_t *>(msg));
+            return true;
+        case UI_MSG_MISSION_TEXT_BLOCK:
+            OnTextBlock(view, static_cast<const wchar_t * const *>(msg));
+            return true;
+        case UI_MSG_GADGET_TEXT:
+            // The gadget's short texts are the dialogs' own; one reaching
+            // the view has no window to go to.
+            LogMsg(1, "Game view: a gadget text with no window to show it is dropped");
+            return true;
+        case UI_MSG_POSTPROC_PRESET:
+            OnPostProcPreset(static_cast<const GmMsgPostProcPreset *>(msg));
+            return true;
+        default:
+            return false;
+    }
+}

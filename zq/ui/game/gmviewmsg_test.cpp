@@ -1,0 +1,240 @@
+// The game view's interface messages: hero lines in the chat, a hero's
+// commander leaving with the hero, notify texts, post-processing presets
+// and the records the view refuses.
+#include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/gmview.h"
+#include "zq/ui/game/party/party.h"
+#include "zq/ui/uitest.h"
+
+#include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/comm/comm.h"
+#include "zq/gadget/cli/gadgetcli.h"
+#include "zq/mission/cli/mcwire.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/mission/cli/missionlocal.h"
+#include "zq/party/cli/partycli.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/ui.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Caught {
+    uint32_t msgId;
+    uint32_t channel;
+    std::wstring text;
+    uint32_t word;
+};
+std::vector<Caught> s_caught;
+
+int32_t CatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE) {
+        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_TEXT);
+        FrameSubscribe(hdr.frameId, UI_MSG_HERO_COMMANDER_CLOSE);
+    }
+    if (hdr.msgId == UI_MSG_CHAT_TEXT && msg) {
+        const UiMsgChatText * chat = static_cast<const UiMsgChatText *>(msg);
+        s_caught.push_back({ hdr.msgId, chat->channel, chat->text ? chat->text : L"", 0 });
+    }
+    if (hdr.msgId == UI_MSG_HERO_COMMANDER_CLOSE && msg)
+        s_caught.push_back({ hdr.msgId, 0, L"", *static_cast<const uint32_t *>(msg) });
+    return FrameDefProc(hdr, msg, result);
+}
+
+class GameViewMessages : public uitest::RootInterface {
+protected:
+    // A game map as a player (or observer), the HUD preferences visible.
+    static FrameId Create (bool observing = false) {
+        MissionContext * c = MissionCliContext();
+        c->mapKind = 1;
+        c->playerFlags = observing ? PLAYER_FLAG_OBSERVER : 0;
+        c->districtNumber = 0;
+        c->missionId = 12;
+        for (unsigned pref = 0; pref <= 34; ++pref)
+            PrefSetWindowVisible(pref, true);
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        s_caught.clear();
+        FrameCreate(UiGetRootFrame(), 0, 398, CatchProc, nullptr, nullptr);
+        return FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+    }
+    static void Leave () {
+        if (const FrameId catcher = FrameGetChild(UiGetRootFrame(), 398))
+            FrameDestroy(catcher);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    }
+    static unsigned Children (FrameId frame) {
+        unsigned count = 0;
+        for (FrameId child = FrameGetRelative(frame, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(frame, FRAME_REL_NEXT_CHILD, child))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(GameViewMessages, AHerosBehaviourChangeIsAChatLineOfItsName) {
+    struct Case {
+        const char * what;
+        unsigned behaviour;
+        bool named;
+        bool line;
+    };
+    const Case cases[] = {
+        { "fight", 0, true, true },
+        { "guard without a name", 2, false, true },
+        { "avoid", 1, true, true },
+        { "behaviour 3", 3, true, false },
+        { "behaviour 0x80000000", 0x80000000u, false, false },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            Create();
+            const wchar_t * given = k.named ? TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_LITERAL_FIRST, L"Koss", 0) : nullptr;
+            CharCliAgentSetName(31, given);
+            std::wstring name = given ? given : L"";
+            CharHero hero = { 4, 31, k.behaviour, 0 };
+            FrameBroadcast(UI_MSG_HERO_BEHAVIOUR_CHANGED, &hero, nullptr);
+            std::vector<Caught> lines;
+            for (const Caught & c : s_caught)
+                if (c.msgId == UI_MSG_CHAT_TEXT && c.channel == GM_CHAT_CHANNEL_SENDER)
+                    lines.push_back(c);
+            if (!k.line) {
+                EXPECT_TRUE(lines.empty()) << k.what;
+            } else {
+                ASSERT_EQ(lines.size(), 1u) << k.what;
+                const std::wstring shownName = k.named ? name : std::wstring(TextEncode(3));
+                const std::wstring expected = TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_CODED_FIRST, shownName.c_str(), TEXT_PARAM_CODED_FIRST + 1, TextEncode(GM_TEXT_HERO_BEHAVIOUR_FIRST + k.behaviour), 0);
+                EXPECT_EQ(lines[0].text, expected) << k.what;
+            }
+            CharCliAgentSetName(31, nullptr);
+            Leave();
+        });
+    }
+}
+
+TEST_F(GameViewMessages, AHeroLeavingThePlayersPartyClosesItsCommander) {
+    struct Case {
+        const char * what;
+        bool ownPlayer;
+        bool hasCommander;
+        bool closed;
+    };
+    const Case cases[] = {
+        { "the player's hero with its commander", true, true, true },
+        { "another player's hero", false, true, false },
+        { "the player's hero without a commander", true, false, false },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            Create();
+            const unsigned player = MissionCliGetPlayerId();
+            if (k.hasCommander) {
+                ASSERT_NE(GmHeroCommanderAdd(5), nullptr) << k.what;
+            }
+            const uintptr_t words[] = { 0, 41, k.ownPlayer ? player : player + 1, 5 };
+            FrameBroadcast(UI_MSG_PARTY_HERO_REMOVED, const_cast<uintptr_t *>(words), nullptr);
+            unsigned closes = 0;
+            for (const Caught & c : s_caught)
+                if (c.msgId == UI_MSG_HERO_COMMANDER_CLOSE) {
+                    EXPECT_EQ(c.word, 5u) << k.what;
+                    ++closes;
+                }
+            EXPECT_EQ(closes, k.closed ? 1u : 0u) << k.what;
+            EXPECT_EQ(GmHeroCommanderFind(5) != nullptr, k.hasCommander && !k.closed) << k.what;
+            GmHeroCommanderRemove(5);
+            Leave();
+        });
+    }
+}
+
+TEST_F(GameViewMessages, AMissionTextBlockQueuesANotifyText) {
+    struct Case {
+        const char * what;
+        const wchar_t * text;
+        unsigned queued;
+    };
+    const std::wstring valid = TextEncode(1501);
+    const Case cases[] = {
+        { "a text", valid.c_str(), 1 },
+        { "an empty text", L"", 0 },
+        { "no valid coded text", L"\x1", 0 },
+        { "no text", nullptr, 0 },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            const FrameId view = Create();
+            const FrameId queue = FrameGetChild(view, CONTROL_NOTIFY_TEXT);
+            ASSERT_NE(queue, 0u);
+            const unsigned before = Children(queue);
+            const wchar_t * payload[1] = { k.text };
+            FrameBroadcast(UI_MSG_MISSION_TEXT_BLOCK, payload, nullptr);
+            EXPECT_EQ(Children(queue) - before, k.queued) << k.what;
+            Leave();
+        });
+    }
+}
+
+TEST_F(GameViewMessages, PostProcessingPresetsBlendByTheirWeight) {
+    struct Case {
+        uint32_t preset;
+        float weight;
+        bool known;
+        GmPostProcBlend blend;
+    };
+    const Case cases[] = {
+        // Preset 0 takes the weight as it is, the others its square.
+        { 0, 0.5f, true, { 0.3f, 1.005f, 0.375f, 0.0075f } },
+        { 4, 0.5f, true, { 0.2f, 1.005f, 0.25f, 0.01f } },
+        { 8, 1.0f, true, { 0.6f, 1.01f, 1.0f, 0.01f } },
+        { 9, 1.0f, false, {} },
+        { 0xffffffffu, 1.0f, false, {} },
+    };
+    for (const Case & k : cases) {
+        GmPostProcBlend blend = {};
+        ASSERT_EQ(GmViewPostProcBlend(k.preset, k.weight, &blend), k.known) << k.preset;
+        if (!k.known)
+            continue;
+        EXPECT_FLOAT_EQ(blend.contrastStrength, k.blend.contrastStrength) << k.preset;
+        EXPECT_FLOAT_EQ(blend.contrast, k.blend.contrast) << k.preset;
+        EXPECT_FLOAT_EQ(blend.tint, k.blend.tint) << k.preset;
+        EXPECT_FLOAT_EQ(blend.amplitude, k.blend.amplitude) << k.preset;
+    }
+    const GmPostProcPreset * row = GmViewGetPostProcPreset(6);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->color[0], 0x12);
+    EXPECT_EQ(row->color[2], 0xed);
+}
+
+// Records without their data and the messages the view has no window for
+// change nothing and reach no one.
+TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
+    In([] {
+        const FrameId view = Create();
+        const unsigned children = Children(view);
+        GmMsgPostProcPreset preset = { 9, 1.0f };
+        UiMsgGadgetText gadget = {};
+        struct Case {
+            uint32_t msgId;
+            void * record;
+        };
+        const Case cases[] = {
+            { UI_MSG_HERO_BEHAVIOUR_CHANGED, nullptr },
+            { UI_MSG_PARTY_HERO_REMOVED, nullptr },
+            { UI_MSG_MISSION_TEXT_BLOCK, nullptr },
+            { UI_MSG_POSTPROC_PRESET, nullptr },
+            { UI_MSG_POSTPROC_PRESET, &preset },
+            { UI_MSG_GADGET_TEXT, &gadget },
+        };
+        for (const Case & k : cases)
+            FrameBroadcast(k.msgId, k.record, nullptr);
+        EXPECT_EQ(Children(view), children);
+        EXPECT_TRUE(s_caught.empty());
+        Leave();
+    });
+}
+
+} // namespace
