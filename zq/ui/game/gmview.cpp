@@ -777,6 +777,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_REPORT_PLAYER);
             FrameSubscribe(view, UI_MSG_SCORE_SUMMARY);
             FrameSubscribe(view, UI_MSG_AUTOTOURN_SHOW);
+            GmViewInterfaceReset();
             for (unsigned i = 0; i < GM_VIEW_INTERFACE_MESSAGE_COUNT; ++i)
                 FrameSubscribe(view, GM_VIEW_INTERFACE_MESSAGES[i]);
             // The skill lists' attribute groups follow the points spent.
@@ -849,7 +850,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             if (timer && timer->code == TIMER_ERROR_FADE) {
                 FrameKillTimer(view, TIMER_ERROR_FADE);
-                if (const FrameId error = FrameGetChild(view, 4))
+                if (const FrameId error = FrameGetChild(view, GM_VIEW_CHILD_ERROR))
                     FrameFade(error, 1, 0, 1.5f, 1);
                 return 0;
             }

@@ -285,3 +285,17 @@ bool GmViewPostProcBlend (uint32_t preset, float weight, GmPostProcBlend * blend
 constexpr uint32_t GM_TEXT_HERO_BEHAVIOUR = 1643;
 constexpr uint32_t GM_TEXT_HERO_BEHAVIOUR_FIRST = 56359;
 constexpr unsigned GM_CHAT_CHANNEL_SENDER = 11;
+
+// A window holds the hover agent: {agent}, 0 lets the pointer pick again.
+constexpr uint32_t UI_MSG_AGENT_HOVER_FORCE = 0x10000185;
+// The error banner "TxtError" (child 4, layer 1) shows the last chat line
+// of the error channel and starts fading GM_VIEW_ERROR_SECONDS after it.
+constexpr int32_t GM_VIEW_CHILD_ERROR = 4;
+constexpr unsigned GM_CHAT_CHANNEL_ERROR = 7;
+constexpr float GM_VIEW_ERROR_SECONDS = 1.5f;
+constexpr uint32_t GM_VIEW_ERROR_COLOR = 0xfffc423b;
+// Examine mode of game masters (UI_MSG_TOGGLE_EXAMINE); it ends with the
+// view and when the player stops being a game master.
+bool GmViewIsExamineMode ();
+// The view's message state back to its start (at the view's creation).
+void GmViewInterfaceReset ();

@@ -2,11 +2,14 @@
 // move, a notify text or a post-processing override. Every record comes
 // from the server through a client module: values out of range are
 // refused with a log line.
+#include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/party/party.h"
 
 #include "base/rtl/log.h"
+#include "engine/controls/ctl.h"
 #include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
@@ -30,6 +33,48 @@ constexpr GmPostProcPreset POSTPROC_PRESETS[GM_POSTPROC_PRESETS] = {
 };
 
 constexpr uint32_t TEXT_NO_NAME = 3;
+constexpr uint32_t TEXT_LITERAL = 8;
+constexpr uint32_t ERROR_BANNER_STYLE = 0x24020;
+constexpr uint32_t ERROR_TEXT_STYLE = 8;
+constexpr uint32_t TIMER_ERROR_FADE = 0;
+
+bool s_examineMode;
+
+// The error channel's line replaces the banner at once; the view's timer
+// fades it out after the last error.
+void OnChatText (FrameId view, const UiMsgChatText * chat) {
+    if (!chat || chat->channel != GM_CHAT_CHANNEL_ERROR || !chat->text || !chat->text[0])
+        return;
+    if (!TextValidateCoded(chat->text)) {
+        LogMsg(2, "Game view: an error text that is no valid text refused");
+        return;
+    }
+    while (const FrameId old = FrameGetChild(view, GM_VIEW_CHILD_ERROR))
+        FrameDestroy(old);
+    const FrameId banner = FrameCreate(view, ERROR_BANNER_STYLE, GM_VIEW_CHILD_ERROR, CtlTextProc, const_cast<wchar_t *>(chat->text), L"TxtError");
+    if (!banner)
+        return;
+    FrameSetLayer(banner, 1);
+    FrameSendMessage(banner, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)ERROR_TEXT_STYLE), nullptr);
+    CtlTextSetColor(banner, GM_VIEW_ERROR_COLOR);
+    FrameKillTimer(view, TIMER_ERROR_FADE);
+    FrameSetTimer(view, TIMER_ERROR_FADE, GM_VIEW_ERROR_SECONDS);
+    FrameApplyForm(view, L"GmView-Popup");
+}
+
+void PostNotice (const wchar_t text[]) {
+    if (const wchar_t * coded = TextEncodeFormat(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, text, 0))
+        CommCliPostCodedText(COMM_CHANNEL_NOTICE, coded);
+}
+
+void OnToggleExamine () {
+    if (!MissionCliIsGameMaster()) {
+        LogMsg(1, "Game view: examine mode is for game masters");
+        return;
+    }
+    s_examineMode = !s_examineMode;
+    PostNotice(s_examineMode ? L"Examine mode enabled." : L"Examine mode disabled.");
+}
 constexpr unsigned HERO_BEHAVIOURS = 3;
 
 void OnHeroBehaviour (const CharHero * hero) {
@@ -93,7 +138,7 @@ void OnPostProcPreset (const GmMsgPostProcPreset * m) {
 
 } // namespace
 
-const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
 const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
 
 const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
@@ -112,8 +157,30 @@ bool GmViewPostProcBlend (uint32_t preset, float weight, GmPostProcBlend * blend
     return true;
 }
 
+bool GmViewIsExamineMode () {
+    return s_examineMode;
+}
+
+void GmViewInterfaceReset () {
+    s_examineMode = false;
+}
+
 bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
     switch (msgId) {
+        case UI_MSG_CHAT_TEXT:
+            OnChatText(view, static_cast<const UiMsgChatText *>(msg));
+            return true;
+        case UI_MSG_TOGGLE_EXAMINE:
+            OnToggleExamine();
+            return true;
+        case UI_MSG_MISSION_PLAYER_FLAGS:
+            if (!MissionCliIsGameMaster())
+                s_examineMode = false;
+            return false;
+        case UI_MSG_AGENT_HOVER_FORCE:
+            if (msg)
+                GmViewForceHover(*static_cast<const uint32_t *>(msg));
+            return true;
         case UI_MSG_HERO_BEHAVIOUR_CHANGED:
             OnHeroBehaviour(static_cast<const CharHero *>(msg));
             return true;

@@ -2,13 +2,18 @@
 // commander leaving with the hero, notify texts, post-processing presets
 // and the records the view refuses.
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/uitest.h"
 
+#include "engine/controls/ctl.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
+#include "zq/agentview/av.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/gadget/cli/gadgetcli.h"
@@ -67,6 +72,18 @@ protected:
         if (const FrameId catcher = FrameGetChild(UiGetRootFrame(), 398))
             FrameDestroy(catcher);
         UiGameSetState(UI_GAME_STATE_LOADING);
+    }
+    static std::wstring Text (FrameId frame) {
+        TArray<wchar_t> coded;
+        CtlTextGetCodedText(frame, &coded);
+        return coded.Count() ? coded.Ptr() : L"";
+    }
+    static std::vector<std::wstring> Lines (unsigned channel) {
+        std::vector<std::wstring> lines;
+        for (const Caught & c : s_caught)
+            if (c.msgId == UI_MSG_CHAT_TEXT && c.channel == channel)
+                lines.push_back(c.text);
+        return lines;
     }
     static unsigned Children (FrameId frame) {
         unsigned count = 0;
@@ -209,6 +226,99 @@ TEST_F(GameViewMessages, PostProcessingPresetsBlendByTheirWeight) {
     EXPECT_EQ(row->color[2], 0xed);
 }
 
+// Each error line replaces the banner at once; other channels leave it.
+TEST_F(GameViewMessages, AnErrorLineReplacesTheBanner) {
+    In([] {
+        const FrameId view = Create();
+        EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_ERROR), 0u);
+        const std::wstring first = TextEncode(1501), second = TextEncode(1502);
+        struct Case {
+            const char * what;
+            unsigned channel;
+            const wchar_t * text;
+            std::wstring shown; // empty: no banner change
+        };
+        const Case cases[] = {
+            { "an error", GM_CHAT_CHANNEL_ERROR, first.c_str(), first },
+            { "a notice", COMM_CHANNEL_NOTICE, second.c_str(), first },
+            { "a second error", GM_CHAT_CHANNEL_ERROR, second.c_str(), second },
+            { "an error that is no text", GM_CHAT_CHANNEL_ERROR, L"\x1", second },
+        };
+        FrameId last = 0;
+        for (const Case & k : cases) {
+            UiMsgChatText chat = { k.channel, k.text };
+            FrameBroadcast(UI_MSG_CHAT_TEXT, &chat, nullptr);
+            const FrameId banner = FrameGetChild(view, GM_VIEW_CHILD_ERROR);
+            ASSERT_NE(banner, 0u) << k.what;
+            EXPECT_TRUE(FrameHasClass(banner, CtlTextProc)) << k.what;
+            EXPECT_EQ(Text(banner), k.shown) << k.what;
+            EXPECT_EQ(IFrameLookup(banner)->relation.m_layer, 1) << k.what;
+            if (k.channel == GM_CHAT_CHANNEL_ERROR && k.text[0] != L'\x1' && last) {
+                EXPECT_NE(banner, last) << k.what;
+            }
+            last = banner;
+        }
+        Leave();
+    });
+}
+
+TEST_F(GameViewMessages, ExamineModeIsForGameMasters) {
+    In([] {
+        Create();
+        MissionContext * c = MissionCliContext();
+        struct Step {
+            const char * what;
+            bool gameMaster;
+            uint32_t msgId;
+            bool examine;
+            const wchar_t * notice; // null: none
+        };
+        const Step steps[] = {
+            { "a player toggles", false, UI_MSG_TOGGLE_EXAMINE, false, nullptr },
+            { "a game master toggles", true, UI_MSG_TOGGLE_EXAMINE, true, L"Examine mode enabled." },
+            { "and toggles again", true, UI_MSG_TOGGLE_EXAMINE, false, L"Examine mode disabled." },
+            { "and once more", true, UI_MSG_TOGGLE_EXAMINE, true, L"Examine mode enabled." },
+            { "the flags change, still a game master", true, UI_MSG_MISSION_PLAYER_FLAGS, true, nullptr },
+            { "no longer a game master", false, UI_MSG_MISSION_PLAYER_FLAGS, false, nullptr },
+        };
+        for (const Step & k : steps) {
+            s_caught.clear();
+            c->playerFlags = k.gameMaster ? PLAYER_FLAG_GAME_MASTER : 0;
+            FrameBroadcast(k.msgId, nullptr, nullptr);
+            EXPECT_EQ(GmViewIsExamineMode(), k.examine) << k.what;
+            const std::vector<std::wstring> lines = Lines(COMM_CHANNEL_NOTICE);
+            if (!k.notice) {
+                EXPECT_TRUE(lines.empty()) << k.what;
+                continue;
+            }
+            ASSERT_EQ(lines.size(), 1u) << k.what;
+            EXPECT_EQ(lines[0], std::wstring(TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, k.notice, 0))) << k.what;
+        }
+        c->playerFlags = 0;
+        Leave();
+        // A new view starts outside examine mode.
+        Create();
+        EXPECT_FALSE(GmViewIsExamineMode());
+        Leave();
+    });
+}
+
+TEST_F(GameViewMessages, AWindowHoldsTheHoverAgent) {
+    In([] {
+        Create();
+        uint32_t agent = 7;
+        FrameBroadcast(UI_MSG_AGENT_HOVER_FORCE, &agent, nullptr);
+        EXPECT_EQ(AvGetHoverAgent(), 7u);
+        EXPECT_TRUE(GmViewIsHoverForced());
+        agent = 0;
+        FrameBroadcast(UI_MSG_AGENT_HOVER_FORCE, &agent, nullptr);
+        EXPECT_FALSE(GmViewIsHoverForced());
+        FrameBroadcast(UI_MSG_AGENT_HOVER_FORCE, nullptr, nullptr);
+        EXPECT_FALSE(GmViewIsHoverForced());
+        Leave();
+    });
+}
+
 // Records without their data and the messages the view has no window for
 // change nothing and reach no one.
 TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
@@ -228,6 +338,7 @@ TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
             { UI_MSG_POSTPROC_PRESET, nullptr },
             { UI_MSG_POSTPROC_PRESET, &preset },
             { UI_MSG_GADGET_TEXT, &gadget },
+            { UI_MSG_CHAT_TEXT, nullptr },
         };
         for (const Case & k : cases)
             FrameBroadcast(k.msgId, k.record, nullptr);
