@@ -299,3 +299,9 @@ constexpr uint32_t GM_VIEW_ERROR_COLOR = 0xfffc423b;
 bool GmViewIsExamineMode ();
 // The view's message state back to its start (at the view's creation).
 void GmViewInterfaceReset ();
+// The skill-use lines of the chat (channel 5): while on, the view hears
+// the skill activations 0x10000023 to 0x10000027 and posts each as the
+// agent's name, what happened and the skill's name.
+constexpr unsigned GM_CHAT_CHANNEL_SKILL_USE = 5;
+void GmViewSetSkillUseChat (FrameId view, bool on);
+bool GmViewIsSkillUseChat ();

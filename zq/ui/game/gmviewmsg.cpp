@@ -4,7 +4,9 @@
 // refused with a log line.
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmskhelpers.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/party/party.h"
 
@@ -39,6 +41,30 @@ constexpr uint32_t ERROR_TEXT_STYLE = 8;
 constexpr uint32_t TIMER_ERROR_FADE = 0;
 
 bool s_examineMode;
+bool s_skillUseChat;
+
+// By message id from UI_MSG_SKILL_ACTIVATION_CANCELED on.
+constexpr const wchar_t * SKILL_USE_WORDS[] = { L" canceled ", L" executed ", L" used ", L" was interrupted while using ", L" is warming up " };
+constexpr unsigned SKILL_USE_MESSAGES = sizeof(SKILL_USE_WORDS) / sizeof(SKILL_USE_WORDS[0]);
+
+// {agent, skill}: the agent's name (text 3 without one), the words and the
+// skill's name.
+void OnSkillUse (uint32_t msgId, const uint32_t * words) {
+    if (!words)
+        return;
+    const wchar_t * name = CharCliAgentGetName(words[0]);
+    if (!name || !name[0] || !TextValidateCoded(name))
+        name = TextEncode(TEXT_NO_NAME);
+    const wchar_t * skill = GmSkillGetName(words[1]);
+    const wchar_t * said = TextEncodeFormat(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, SKILL_USE_WORDS[msgId - UI_MSG_SKILL_ACTIVATION_CANCELED], 0);
+    if (!said)
+        return;
+    const wchar_t * line = TextConcatCoded(name, said);
+    if (line && skill && skill[0])
+        line = TextConcatCoded(line, skill);
+    if (line)
+        CommCliPostCodedText(GM_CHAT_CHANNEL_SKILL_USE, line);
+}
 
 // The error channel's line replaces the banner at once; the view's timer
 // fades it out after the last error.
@@ -163,9 +189,27 @@ bool GmViewIsExamineMode () {
 
 void GmViewInterfaceReset () {
     s_examineMode = false;
+    s_skillUseChat = false;
+}
+
+void GmViewSetSkillUseChat (FrameId view, bool on) {
+    if (on == s_skillUseChat)
+        return;
+    s_skillUseChat = on;
+    for (uint32_t msgId = UI_MSG_SKILL_ACTIVATION_CANCELED; msgId < UI_MSG_SKILL_ACTIVATION_CANCELED + SKILL_USE_MESSAGES; ++msgId)
+        (on ? FrameSubscribe : FrameUnsubscribe)(view, msgId);
+}
+
+bool GmViewIsSkillUseChat () {
+    return s_skillUseChat;
 }
 
 bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
+    if (msgId >= UI_MSG_SKILL_ACTIVATION_CANCELED && msgId < UI_MSG_SKILL_ACTIVATION_CANCELED + SKILL_USE_MESSAGES) {
+        if (s_skillUseChat)
+            OnSkillUse(msgId, static_cast<const uint32_t *>(msg));
+        return true;
+    }
     switch (msgId) {
         case UI_MSG_CHAT_TEXT:
             OnChatText(view, static_cast<const UiMsgChatText *>(msg));

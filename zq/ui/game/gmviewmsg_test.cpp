@@ -319,6 +319,47 @@ TEST_F(GameViewMessages, AWindowHoldsTheHoverAgent) {
     });
 }
 
+// The skill-use lines come only while switched on, each with its words.
+TEST_F(GameViewMessages, SkillUseLinesWhileSwitchedOn) {
+    In([] {
+        const FrameId view = Create();
+        const wchar_t * given = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Koss", 0);
+        CharCliAgentSetName(31, given);
+        struct Case {
+            uint32_t msgId;
+            unsigned agent;
+            const wchar_t * words;
+        };
+        const Case cases[] = {
+            { UI_MSG_SKILL_ACTIVATION_CANCELED, 31, L" canceled " },
+            { UI_MSG_SKILL_ACTIVATION_DONE, 31, L" executed " },
+            { UI_MSG_SKILL_INSTANT_USED, 31, L" used " },
+            { UI_MSG_SKILL_ACTIVATION_STOPPED, 31, L" was interrupted while using " },
+            { UI_MSG_SKILL_ACTIVATION_STARTED, 32, L" is warming up " },
+        };
+        for (const bool on : { false, true, false }) {
+            GmViewSetSkillUseChat(view, on);
+            EXPECT_EQ(GmViewIsSkillUseChat(), on);
+            for (const Case & k : cases) {
+                s_caught.clear();
+                const uint32_t words[3] = { k.agent, 12, 0 };
+                FrameBroadcast(k.msgId, const_cast<uint32_t *>(words), nullptr);
+                const std::vector<std::wstring> lines = Lines(GM_CHAT_CHANNEL_SKILL_USE);
+                if (!on) {
+                    EXPECT_TRUE(lines.empty()) << k.msgId;
+                    continue;
+                }
+                ASSERT_EQ(lines.size(), 1u) << k.msgId;
+                // The agent's name, or text 3 for agent 32 that has none.
+                EXPECT_EQ(lines[0].find(L"Koss") != std::wstring::npos, k.agent == 31) << k.msgId;
+                EXPECT_NE(lines[0].find(k.words), std::wstring::npos) << k.msgId;
+            }
+        }
+        CharCliAgentSetName(31, nullptr);
+        Leave();
+    });
+}
+
 // Records without their data and the messages the view has no window for
 // change nothing and reach no one.
 TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
