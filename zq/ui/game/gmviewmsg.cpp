@@ -17,8 +17,11 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/gadget/cli/gadgetcli.h"
+#include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
+
+#include <cwchar>
 
 namespace {
 
@@ -86,6 +89,26 @@ void OnChatText (FrameId view, const UiMsgChatText * chat) {
     FrameKillTimer(view, TIMER_ERROR_FADE);
     FrameSetTimer(view, TIMER_ERROR_FADE, GM_VIEW_ERROR_SECONDS);
     FrameApplyForm(view, L"GmView-Popup");
+}
+
+// The notice of an invitation by its kind, with the guild's name and tag.
+constexpr uint32_t GUILD_INVITE_TEXTS[] = { 32919, 1844, 32920 };
+
+template <size_t N>
+bool Terminated (const wchar_t (&text)[N]) {
+    return wmemchr(text, L'\0', N) != nullptr;
+}
+
+void OnGuildInvite (const uintptr_t * words) {
+    const GuildInvitation * invite = words ? reinterpret_cast<const GuildInvitation *>(words[0]) : nullptr;
+    if (!invite)
+        return;
+    if (invite->kind >= sizeof(GUILD_INVITE_TEXTS) / sizeof(GUILD_INVITE_TEXTS[0]) || !Terminated(invite->guildName) || !Terminated(invite->tag)) {
+        LogMsg(2, "Game view: a guild invitation of kind %u or without whole names refused", invite->kind);
+        return;
+    }
+    if (const wchar_t * line = TextEncodeFormat(GUILD_INVITE_TEXTS[invite->kind], TEXT_PARAM_LITERAL_FIRST, invite->guildName, TEXT_PARAM_LITERAL_FIRST + 1, invite->tag, 0))
+        CommCliPostCodedText(COMM_CHANNEL_NOTICE, line);
 }
 
 void PostNotice (const wchar_t text[]) {
@@ -164,7 +187,7 @@ void OnPostProcPreset (const GmMsgPostProcPreset * m) {
 
 } // namespace
 
-const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
 const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
 
 const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
@@ -213,6 +236,9 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
     switch (msgId) {
         case UI_MSG_CHAT_TEXT:
             OnChatText(view, static_cast<const UiMsgChatText *>(msg));
+            return true;
+        case UI_MSG_GUILD_INVITE_ADDED:
+            OnGuildInvite(static_cast<const uintptr_t *>(msg));
             return true;
         case UI_MSG_TOGGLE_EXAMINE:
             OnToggleExamine();

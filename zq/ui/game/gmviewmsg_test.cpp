@@ -17,6 +17,8 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/gadget/cli/gadgetcli.h"
+#include "zq/guild/cli/guildcli.h"
+#include "zq/guild/cli/guildlocal.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
@@ -24,6 +26,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -358,6 +361,49 @@ TEST_F(GameViewMessages, SkillUseLinesWhileSwitchedOn) {
         CharCliAgentSetName(31, nullptr);
         Leave();
     });
+}
+
+TEST_F(GameViewMessages, AGuildInvitationIsANoticeByItsKind) {
+    struct Case {
+        const char * what;
+        uint32_t kind;
+        bool fromTheClient; // else broadcast as it stands
+        bool whole;
+        uint32_t text; // 0: no notice
+    };
+    const Case cases[] = {
+        { "kind 0", 0, true, true, 32919 },
+        { "kind 1", 1, true, true, 1844 },
+        { "kind 2", 2, true, true, 32920 },
+        { "kind 3", 3, false, true, 0 },
+        { "a name without its end", 0, false, false, 0 },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            Create();
+            GuildInvitation invite = {};
+            wcscpy(invite.guildName, L"Iron Hand");
+            wcscpy(invite.tag, L"IH");
+            invite.kind = k.kind;
+            if (!k.whole)
+                wmemset(invite.guildName, L'x', 32);
+            if (k.fromTheClient) {
+                GuildCliInviteAdd(invite);
+            } else {
+                uintptr_t words[1] = { (uintptr_t)&invite };
+                FrameBroadcast(UI_MSG_GUILD_INVITE_ADDED, words, nullptr);
+            }
+            const std::vector<std::wstring> lines = Lines(COMM_CHANNEL_NOTICE);
+            if (!k.text) {
+                EXPECT_TRUE(lines.empty()) << k.what;
+            } else {
+                ASSERT_EQ(lines.size(), 1u) << k.what;
+                EXPECT_EQ(lines[0], std::wstring(TextEncodeFormat(k.text, TEXT_PARAM_LITERAL_FIRST, L"Iron Hand", TEXT_PARAM_LITERAL_FIRST + 1, L"IH", 0))) << k.what;
+            }
+            GuildCliReset();
+            Leave();
+        });
+    }
 }
 
 // Records without their data and the messages the view has no window for
