@@ -305,3 +305,9 @@ void GmViewInterfaceReset ();
 constexpr unsigned GM_CHAT_CHANNEL_SKILL_USE = 5;
 void GmViewSetSkillUseChat (FrameId view, bool on);
 bool GmViewIsSkillUseChat ();
+// The party tag over another player's character in outposts (child
+// AT_CHILD_PARTY + agent, layer -7) from the player's linked record: its
+// kind is the party's size, white for one player, else cyan. Made again
+// on each call; none for the own player or without a linked record of
+// the same player.
+void GmViewCreatePartyFloater (FrameId view, unsigned playerId);

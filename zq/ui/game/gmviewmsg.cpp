@@ -2,6 +2,7 @@
 // move, a notify text or a post-processing override. Every record comes
 // from the server through a client module: values out of range are
 // refused with a log line.
+#include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmhud.h"
@@ -14,10 +15,13 @@
 #include "engine/controls/ctl.h"
 #include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
+#include "zq/agentview/av.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/guild/cli/guildcli.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 
@@ -111,6 +115,20 @@ void OnGuildInvite (const uintptr_t * words) {
         CommCliPostCodedText(COMM_CHANNEL_NOTICE, line);
 }
 
+// Party tags show in outposts other than those of world 1, of mission
+// types 13 and 19 and of mission flags 0x80000 or 0x10.
+bool PartyTagsShow () {
+    if (MissionCliGetMap() != 0)
+        return false;
+    const unsigned mission = MissionCliGetMissionId();
+    if (mission < MISSIONS && ConstMissionGetClientData(mission).world == 1)
+        return false;
+    const unsigned type = MissionCliGetMissionType();
+    return type != 13 && type != 19 && (MissionCliGetMissionFlags() & (0x80000 | 0x10)) == 0;
+}
+
+constexpr uint32_t PARTY_KIND_ALONE = 1;
+
 void PostNotice (const wchar_t text[]) {
     if (const wchar_t * coded = TextEncodeFormat(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, text, 0))
         CommCliPostCodedText(COMM_CHANNEL_NOTICE, coded);
@@ -187,7 +205,7 @@ void OnPostProcPreset (const GmMsgPostProcPreset * m) {
 
 } // namespace
 
-const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
 const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
 
 const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
@@ -204,6 +222,24 @@ bool GmViewPostProcBlend (uint32_t preset, float weight, GmPostProcBlend * blend
     const float w = preset == 0 ? weight : weight * weight;
     *blend = { row->strength * w, 1.0f + (row->contrast - 1.0f) * w, row->tint * w, row->amplitude * w };
     return true;
+}
+
+void GmViewCreatePartyFloater (FrameId view, unsigned playerId) {
+    if (!playerId || !PartyTagsShow())
+        return;
+    const unsigned agent = CharCliPlayerGetAgent(playerId);
+    if (agent) {
+        while (const FrameId old = FrameGetChild(view, AT_CHILD_PARTY + (int32_t)agent))
+            FrameDestroy(old);
+    }
+    if (!agent || agent > AT_AGENT_MAX || !AvValidate(agent) || playerId == MissionCliGetPlayerId())
+        return;
+    const CharPlayerLinked * linked = CharCliPlayerGetLinkedData(playerId);
+    if (!linked || linked->playerId != playerId)
+        return;
+    AtPartyCreate create = { playerId, linked->kind, linked->kind == PARTY_KIND_ALONE ? 0xffffffffu : 0xff00ffffu };
+    if (const FrameId tag = FrameCreate(view, 0x100, AT_CHILD_PARTY + (int32_t)agent, AtPartyProc, &create, nullptr))
+        FrameSetLayer(tag, -7);
 }
 
 bool GmViewIsExamineMode () {
@@ -239,6 +275,15 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
             return true;
         case UI_MSG_GUILD_INVITE_ADDED:
             OnGuildInvite(static_cast<const uintptr_t *>(msg));
+            return true;
+        case UI_MSG_AGENT_CREATED:
+            // The agent id is the message itself.
+            if (const unsigned player = AvGetPlayerId((unsigned)reinterpret_cast<uintptr_t>(msg)))
+                GmViewCreatePartyFloater(view, player);
+            return true;
+        case UI_MSG_PLAYER_LINKED_CHANGED:
+            if (msg)
+                GmViewCreatePartyFloater(view, *static_cast<const uint32_t *>(msg));
             return true;
         case UI_MSG_TOGGLE_EXAMINE:
             OnToggleExamine();

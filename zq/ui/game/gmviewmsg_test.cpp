@@ -1,6 +1,7 @@
 // The game view's interface messages: hero lines in the chat, a hero's
 // commander leaving with the hero, notify texts, post-processing presets
 // and the records the view refuses.
+#include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcommander.h"
@@ -8,17 +9,20 @@
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/party/party.h"
+#include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/guild/cli/guildlocal.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
@@ -57,9 +61,9 @@ int32_t CatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 class GameViewMessages : public uitest::RootInterface {
 protected:
     // A game map as a player (or observer), the HUD preferences visible.
-    static FrameId Create (bool observing = false) {
+    static FrameId Create (bool observing = false, unsigned mapKind = 1) {
         MissionContext * c = MissionCliContext();
-        c->mapKind = 1;
+        c->mapKind = mapKind;
         c->playerFlags = observing ? PLAYER_FLAG_OBSERVER : 0;
         c->districtNumber = 0;
         c->missionId = 12;
@@ -87,6 +91,10 @@ protected:
             if (c.msgId == UI_MSG_CHAT_TEXT && c.channel == channel)
                 lines.push_back(c.text);
         return lines;
+    }
+    static void DestroyAll (FrameId view, int32_t childId) {
+        while (const FrameId child = FrameGetChild(view, childId))
+            FrameDestroy(child);
     }
     static unsigned Children (FrameId frame) {
         unsigned count = 0;
@@ -404,6 +412,85 @@ TEST_F(GameViewMessages, AGuildInvitationIsANoticeByItsKind) {
             Leave();
         });
     }
+}
+
+// In outposts another player's character wears a party tag of its party's
+// size: the name for one, the count and icon for more.
+TEST_F(GameViewMessages, PartyTagsOfOneAndOfFour) {
+    struct Case {
+        const char * what;
+        unsigned mapKind;
+        unsigned player; // whose character is agent 21
+        CharPlayerLinked linked;
+        int32_t shownChild; // 5 the name, 4 the count, -1 no tag
+    };
+    const Case cases[] = {
+        { "alone", 0, 3, { 3, 1 }, 5 },
+        { "a party of four", 0, 3, { 3, 4 }, 4 },
+        { "a linked record of another player", 0, 3, { 9, 4 }, -1 },
+        { "the own player", 0, 7, { 7, 4 }, -1 },
+        { "on a game map", 1, 3, { 3, 4 }, -1 },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            const FrameId view = Create(false, k.mapKind);
+            MissionCliContext()->playerId = 7;
+            const float at[3] = { 0, 0, 0 };
+            GmTestAgentSet(21, at, 100);
+            GmTestAgentSetPlayer(21, k.player);
+            ASSERT_TRUE(CharCliPlayerAdd(k.player, 21, L"Bo")) << k.what;
+            ASSERT_TRUE(CharCliPlayerSetRecord({ k.player, 0, 0 })) << k.what;
+            // Setting the record tells the view; a created agent asks again.
+            for (const bool created : { false, true }) {
+                if (created) {
+                    DestroyAll(view, AT_CHILD_PARTY + 21);
+                    FrameBroadcast(UI_MSG_AGENT_CREATED, reinterpret_cast<void *>(uintptr_t{ 21 }), nullptr);
+                } else {
+                    ASSERT_TRUE(CharCliPlayerSetLinkedData(k.player, k.linked)) << k.what;
+                }
+                const FrameId tag = FrameGetChild(view, AT_CHILD_PARTY + 21);
+                if (k.shownChild < 0) {
+                    EXPECT_EQ(tag, 0u) << k.what;
+                    continue;
+                }
+                ASSERT_NE(tag, 0u) << k.what << created;
+                EXPECT_TRUE(FrameHasClass(tag, AtPartyProc)) << k.what;
+                EXPECT_NE(FrameGetChild(tag, k.shownChild), 0u) << k.what;
+                EXPECT_EQ(IFrameLookup(tag)->relation.m_layer, -7) << k.what;
+            }
+            // A second set replaces the tag rather than adding one.
+            CharCliPlayerSetLinkedData(k.player, k.linked);
+            unsigned tags = 0;
+            for (FrameId child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(view, FRAME_REL_NEXT_CHILD, child))
+                tags += FrameGetChildId(child) == AT_CHILD_PARTY + 21;
+            EXPECT_EQ(tags, k.shownChild < 0 ? 0u : 1u) << k.what;
+            CharCliPlayerRemoveAllRecords();
+            CharCliReset();
+            GmTestAgentClear();
+            MissionCliContext()->playerId = 0;
+            Leave();
+        });
+    }
+}
+
+TEST_F(GameViewMessages, ALinkedRecordNeedsThePlayersRecord) {
+    In([] {
+        EXPECT_FALSE(CharCliPlayerSetLinkedData(3, { 3, 4 }));
+        EXPECT_EQ(CharCliPlayerGetLinkedData(3), nullptr);
+        ASSERT_TRUE(CharCliPlayerSetRecord({ 3, 0, 0 }));
+        ASSERT_TRUE(CharCliPlayerSetRecord({ 4, 0, 0 }));
+        EXPECT_EQ(CharCliPlayerGetLinkedData(3), nullptr);
+        ASSERT_TRUE(CharCliPlayerSetLinkedData(4, { 4, 2 }));
+        // The record moved into a removed one's place keeps its linked record.
+        CharCliPlayerRemoveRecord(3);
+        ASSERT_NE(CharCliPlayerGetLinkedData(4), nullptr);
+        EXPECT_EQ(CharCliPlayerGetLinkedData(4)->kind, 2u);
+        // A record made again starts without one.
+        CharCliPlayerRemoveRecord(4);
+        ASSERT_TRUE(CharCliPlayerSetRecord({ 4, 0, 0 }));
+        EXPECT_EQ(CharCliPlayerGetLinkedData(4), nullptr);
+        CharCliPlayerRemoveAllRecords();
+    });
 }
 
 // Records without their data and the messages the view has no window for
