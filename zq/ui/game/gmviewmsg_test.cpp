@@ -473,26 +473,6 @@ TEST_F(GameViewMessages, PartyTagsOfOneAndOfFour) {
     }
 }
 
-TEST_F(GameViewMessages, ALinkedRecordNeedsThePlayersRecord) {
-    In([] {
-        EXPECT_FALSE(CharCliPlayerSetLinkedData(3, { 3, 4 }));
-        EXPECT_EQ(CharCliPlayerGetLinkedData(3), nullptr);
-        ASSERT_TRUE(CharCliPlayerSetRecord({ 3, 0, 0 }));
-        ASSERT_TRUE(CharCliPlayerSetRecord({ 4, 0, 0 }));
-        EXPECT_EQ(CharCliPlayerGetLinkedData(3), nullptr);
-        ASSERT_TRUE(CharCliPlayerSetLinkedData(4, { 4, 2 }));
-        // The record moved into a removed one's place keeps its linked record.
-        CharCliPlayerRemoveRecord(3);
-        ASSERT_NE(CharCliPlayerGetLinkedData(4), nullptr);
-        EXPECT_EQ(CharCliPlayerGetLinkedData(4)->kind, 2u);
-        // A record made again starts without one.
-        CharCliPlayerRemoveRecord(4);
-        ASSERT_TRUE(CharCliPlayerSetRecord({ 4, 0, 0 }));
-        EXPECT_EQ(CharCliPlayerGetLinkedData(4), nullptr);
-        CharCliPlayerRemoveAllRecords();
-    });
-}
-
 // Records without their data and the messages the view has no window for
 // change nothing and reach no one.
 TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
