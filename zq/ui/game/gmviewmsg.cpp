@@ -16,6 +16,7 @@
 #include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
@@ -205,7 +206,7 @@ void OnPostProcPreset (const GmMsgPostProcPreset * m) {
 
 } // namespace
 
-const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
 const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
 
 const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
@@ -280,6 +281,12 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
             // The agent id is the message itself.
             if (const unsigned player = AvGetPlayerId((unsigned)reinterpret_cast<uintptr_t>(msg)))
                 GmViewCreatePartyFloater(view, player);
+            return true;
+        case UI_MSG_AGENT_EFFECT_FLAGS:
+            // A change of bit 31 (the marker) goes to the agent's name tag.
+            if (const AvMsgAgentEffectFlags * flags = static_cast<const AvMsgAgentEffectFlags *>(msg); flags && (flags->changed & 0x80000000u) && flags->agent && flags->agent <= AT_AGENT_MAX)
+                if (const FrameId tag = FrameGetChild(view, AT_CHILD_NAME + (int32_t)flags->agent))
+                    FrameSendMessage(tag, UI_MSG_AGENT_EFFECT_FLAGS, msg, nullptr);
             return true;
         case UI_MSG_PLAYER_LINKED_CHANGED:
             if (msg)

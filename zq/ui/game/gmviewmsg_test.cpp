@@ -10,12 +10,15 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avagent.h"
+#include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
@@ -471,6 +474,54 @@ TEST_F(GameViewMessages, PartyTagsOfOneAndOfFour) {
             Leave();
         });
     }
+}
+
+// The agent view's effect flags reach the name tag when bit 31 (the
+// marker) changed; the tag's marker follows that bit of the status.
+TEST_F(GameViewMessages, EffectFlagsMarkTheNameTag) {
+    In([] {
+        GmFlatMap map;
+        const FrameId view = Create();
+        const float at[3] = { 100, 100, 0 };
+        GmTestAgentSet(7, at, 50);
+        const std::wstring rurik = TextEncodeFormat(8, 7, L"Rurik", 0);
+        AvMsgTag tag{ 7, 1, 1, rurik.c_str(), -6, 0xFFFF0000, 0, 0, nullptr, 0, 0 };
+        FrameBroadcast(UI_MSG_AGENT_TAG_SHOW, &tag, nullptr);
+        const FrameId name = FrameGetChild(view, AT_CHILD_NAME + 7);
+        ASSERT_NE(name, 0u);
+        auto marked = [name] {
+            const TArray<FrameClass> & classes = IFrameLookup(name)->msg.m_classes;
+            for (unsigned i = 0; i < classes.Count(); ++i)
+                if (classes[i].proc == AtNameProc && classes[i].param)
+                    return (static_cast<const CAgentText *>(classes[i].param)->m_flags & AT_FLAG_MARKED) != 0;
+            return false;
+        };
+        ASSERT_FALSE(marked());
+        struct Step {
+            const char * what;
+            AvMsgAgentEffectFlags flags;
+            bool direct; // sent to the tag rather than broadcast
+            bool marked;
+        };
+        const Step steps[] = {
+            { "the marker set", { 7, 0x80000000u, 0x80000000u }, false, true },
+            { "another bit changed", { 7, 0x1, 0x1 }, false, true },
+            { "the marker cleared", { 7, 0, 0x80000000u }, false, false },
+            { "another agent's flags", { 9, 0x80000000u, 0x80000000u }, false, false },
+            { "another agent's flags sent to this tag", { 9, 0x80000000u, 0x80000000u }, true, false },
+            { "set again", { 7, 0x80000001u, 0x80000000u }, false, true },
+        };
+        for (const Step & k : steps) {
+            AvMsgAgentEffectFlags flags = k.flags;
+            if (k.direct)
+                FrameSendMessage(name, UI_MSG_AGENT_EFFECT_FLAGS, &flags, nullptr);
+            else
+                FrameBroadcast(UI_MSG_AGENT_EFFECT_FLAGS, &flags, nullptr);
+            EXPECT_EQ(marked(), k.marked) << k.what;
+        }
+        GmTestAgentClear();
+        Leave();
+    });
 }
 
 // Records without their data and the messages the view has no window for
