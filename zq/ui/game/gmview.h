@@ -311,3 +311,10 @@ bool GmViewIsSkillUseChat ();
 // on each call; none for the own player or without a linked record of
 // the same player.
 void GmViewCreatePartyFloater (FrameId view, unsigned playerId);
+
+// Window messages without a record: the help guide (row 16) opens, the
+// mercenary roster (row 24) opens, the tournament window toggles.
+constexpr unsigned DLG_HELP_GUIDE = 16;
+constexpr unsigned DLG_MERCENARY_ROSTER = 24;
+constexpr uint32_t UI_MSG_MERCENARY_ROSTER_OPEN = 0x10000044;
+constexpr uint32_t UI_MSG_AUTOTOURN_TOGGLE = 0x1000016a;

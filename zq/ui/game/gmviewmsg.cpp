@@ -206,7 +206,7 @@ void OnPostProcPreset (const GmMsgPostProcPreset * m) {
 
 } // namespace
 
-const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
 const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
 
 const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
@@ -273,6 +273,15 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
     switch (msgId) {
         case UI_MSG_CHAT_TEXT:
             OnChatText(view, static_cast<const UiMsgChatText *>(msg));
+            return true;
+        case UI_MSG_SHOW_HELP:
+            (void)GmViewOpenDialog(view, DLG_HELP_GUIDE, true, nullptr);
+            return true;
+        case UI_MSG_MERCENARY_ROSTER_OPEN:
+            (void)GmViewOpenDialog(view, DLG_MERCENARY_ROSTER, true, nullptr);
+            return true;
+        case UI_MSG_AUTOTOURN_TOGGLE:
+            (void)GmViewToggleDialog(view, DLG_AUTO_TOURN, nullptr);
             return true;
         case UI_MSG_GUILD_INVITE_ADDED:
             OnGuildInvite(static_cast<const uintptr_t *>(msg));

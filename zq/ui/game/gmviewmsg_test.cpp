@@ -524,6 +524,36 @@ TEST_F(GameViewMessages, EffectFlagsMarkTheNameTag) {
     });
 }
 
+TEST_F(GameViewMessages, MessagesThatOpenWindows) {
+    struct Case {
+        uint32_t msgId;
+        unsigned row;
+        bool toggles;
+    };
+    const Case cases[] = {
+        { UI_MSG_SHOW_HELP, DLG_HELP_GUIDE, false },
+        { UI_MSG_MERCENARY_ROSTER_OPEN, DLG_MERCENARY_ROSTER, false },
+        { UI_MSG_AUTOTOURN_TOGGLE, DLG_AUTO_TOURN, true },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            const FrameId view = Create();
+            EXPECT_EQ(DialogGetFrame(view, k.row), 0u) << k.row;
+            FrameBroadcast(k.msgId, nullptr, nullptr);
+            const FrameId window = DialogGetFrame(view, k.row);
+            EXPECT_NE(window, 0u) << k.row;
+            // A second message closes a toggled window and leaves an opened one.
+            FrameBroadcast(k.msgId, nullptr, nullptr);
+            if (k.toggles) {
+                EXPECT_EQ(DialogGetFrame(view, k.row), 0u) << k.row;
+            } else {
+                EXPECT_EQ(DialogGetFrame(view, k.row), window) << k.row;
+            }
+            Leave();
+        });
+    }
+}
+
 // Records without their data and the messages the view has no window for
 // change nothing and reach no one.
 TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
