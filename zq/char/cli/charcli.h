@@ -840,6 +840,17 @@ void CharCliPlayerRemoveAllRecords ();
 const CharPlayerRecord * CharCliPlayerGetRecord (unsigned playerId);
 // The tier of the player's shown title, 0 when none.
 unsigned CharCliPlayerGetAux (unsigned playerId);
+// A player's linked record {player id, kind}: the party tags over
+// players read it (the kind is the party's size). Set only beside the
+// player's record (else refused, logged) and dropped with it; a set
+// broadcasts UI_MSG_PLAYER_LINKED_CHANGED {player id}. Null for none.
+constexpr uint32_t UI_MSG_PLAYER_LINKED_CHANGED = 0x10000048;
+struct CharPlayerLinked {
+    uint32_t playerId;
+    uint32_t kind;
+};
+bool CharCliPlayerSetLinkedData (unsigned playerId, const CharPlayerLinked & linked);
+const CharPlayerLinked * CharCliPlayerGetLinkedData (unsigned playerId);
 
 // What the title page reads of a title record beside its progress: the
 // tier reached, the points at which it began, the next tier and its points

@@ -20,6 +20,12 @@ Tier s_tiers[CHAR_TITLE_TIERS_MAX];
 
 CharPlayerRecord s_players[CHAR_PLAYER_RECORDS_MAX];
 unsigned s_playerCount;
+// Beside each player record, its linked record when one was set.
+struct Linked {
+    bool set;
+    CharPlayerLinked linked;
+};
+Linked s_linked[CHAR_PLAYER_RECORDS_MAX];
 
 // Absent, or a valid coded text that fits.
 bool Fits (const wchar_t text[]) {
@@ -98,6 +104,7 @@ bool CharCliPlayerSetRecord (const CharPlayerRecord & record) {
             LogMsg(2, "Char: player record %u refused", record.playerId);
             return false;
         }
+        s_linked[s_playerCount] = {};
         p = &s_players[s_playerCount++];
     }
     *p = record;
@@ -106,8 +113,10 @@ bool CharCliPlayerSetRecord (const CharPlayerRecord & record) {
 
 void CharCliPlayerRemoveRecord (unsigned playerId) {
     CharPlayerRecord * p = playerId ? FindPlayer(playerId) : nullptr;
-    if (p)
+    if (p) {
+        s_linked[p - s_players] = s_linked[s_playerCount - 1];
         *p = s_players[--s_playerCount];
+    }
 }
 
 void CharCliPlayerRemoveAllRecords () {
@@ -116,6 +125,25 @@ void CharCliPlayerRemoveAllRecords () {
 
 const CharPlayerRecord * CharCliPlayerGetRecord (unsigned playerId) {
     return playerId ? FindPlayer(playerId) : nullptr;
+}
+
+bool CharCliPlayerSetLinkedData (unsigned playerId, const CharPlayerLinked & linked) {
+    CharPlayerRecord * p = playerId ? FindPlayer(playerId) : nullptr;
+    if (!p) {
+        LogMsg(2, "Char: linked record of player %u refused: no record", playerId);
+        return false;
+    }
+    s_linked[p - s_players] = { true, linked };
+    uint32_t msg[1] = { playerId };
+    FrameBroadcast(UI_MSG_PLAYER_LINKED_CHANGED, msg, nullptr);
+    return true;
+}
+
+const CharPlayerLinked * CharCliPlayerGetLinkedData (unsigned playerId) {
+    const CharPlayerRecord * p = playerId ? FindPlayer(playerId) : nullptr;
+    if (!p || !s_linked[p - s_players].set)
+        return nullptr;
+    return &s_linked[p - s_players].linked;
 }
 
 unsigned CharCliPlayerGetAux (unsigned playerId) {

@@ -87,4 +87,22 @@ TEST_F(CharPlayer, PlayerRecordsAreReplacedRemovedAndBounded) {
     EXPECT_TRUE(CharCliPlayerSetRecord({ 1, 0, 1 }));
 }
 
+TEST_F(CharPlayer, ALinkedRecordNeedsThePlayersRecord) {
+    EXPECT_FALSE(CharCliPlayerSetLinkedData(3, { 3, 4 }));
+    EXPECT_EQ(CharCliPlayerGetLinkedData(3), nullptr);
+    ASSERT_TRUE(CharCliPlayerSetRecord({ 3, 0, 0 }));
+    ASSERT_TRUE(CharCliPlayerSetRecord({ 4, 0, 0 }));
+    EXPECT_EQ(CharCliPlayerGetLinkedData(3), nullptr);
+    ASSERT_TRUE(CharCliPlayerSetLinkedData(4, { 4, 2 }));
+    // The record moved into a removed one's place keeps its linked record.
+    CharCliPlayerRemoveRecord(3);
+    ASSERT_NE(CharCliPlayerGetLinkedData(4), nullptr);
+    EXPECT_EQ(CharCliPlayerGetLinkedData(4)->kind, 2u);
+    // A record made again starts without one.
+    CharCliPlayerRemoveRecord(4);
+    ASSERT_TRUE(CharCliPlayerSetRecord({ 4, 0, 0 }));
+    EXPECT_EQ(CharCliPlayerGetLinkedData(4), nullptr);
+    CharCliPlayerRemoveAllRecords();
+}
+
 } // namespace

@@ -179,6 +179,7 @@ void GmEffectMoraleText (uint32_t morale, wchar_t out[8]);
 int32_t GmSkillMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillAgentMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmSkillWarmupProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr uint32_t UI_MSG_SKILL_ACTIVATION_CANCELED = 0x10000023; // {agent, skill}
 constexpr uint32_t UI_MSG_SKILL_ACTIVATION_DONE = 0x10000024; // {agent, skill}
 constexpr uint32_t UI_MSG_SKILL_INSTANT_USED = 0x10000025; // {agent, skill}
 constexpr uint32_t UI_MSG_SKILL_ACTIVATION_STOPPED = 0x10000026; // {agent, skill}

@@ -83,6 +83,7 @@ ViewCamera s_camera;
 struct ViewPointer {
     bool over;
     bool moved;
+    bool hoverForced; // another window holds the hover agent
     uint32_t held;
     unsigned preDraws;
     GmCursorKind cursor;
@@ -339,6 +340,16 @@ GmCursorKind GmViewCursorKindOf (unsigned agent) {
     return GM_CURSOR_DEFAULT;
 }
 
+void GmViewForceHover (unsigned agent) {
+    s_pointer.hoverForced = agent != 0;
+    if (agent)
+        AvSetHoverAgent(agent);
+}
+
+bool GmViewIsHoverForced () {
+    return s_pointer.hoverForced;
+}
+
 GmCursorKind GmViewGetCursorKind () {
     return s_pointer.cursor;
 }
@@ -352,7 +363,7 @@ void GmViewPointerPreDraw (FrameId view) {
         return;
     if (s_pointer.over) {
         const unsigned agent = AvPickAgent(PickMask(), s_camera.pointer);
-        if (s_pointer.moved && !s_pointer.held) {
+        if (s_pointer.moved && !s_pointer.held && !s_pointer.hoverForced) {
             AvSetHoverAgent(agent);
             s_pointer.moved = false;
         }

@@ -52,6 +52,10 @@ enum GmCursorKind : uint8_t {
     GM_CURSOR_FOE,
 };
 void GmViewPointerPreDraw (FrameId view);
+// Another window makes the agent the hover agent and holds it there
+// against the pointer's picks; agent 0 lets the pointer pick again.
+void GmViewForceHover (unsigned agent);
+bool GmViewIsHoverForced ();
 GmCursorKind GmViewCursorKindOf (unsigned agent);
 GmCursorKind GmViewGetCursorKind ();
 

@@ -777,6 +777,9 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_REPORT_PLAYER);
             FrameSubscribe(view, UI_MSG_SCORE_SUMMARY);
             FrameSubscribe(view, UI_MSG_AUTOTOURN_SHOW);
+            GmViewInterfaceReset();
+            for (unsigned i = 0; i < GM_VIEW_INTERFACE_MESSAGE_COUNT; ++i)
+                FrameSubscribe(view, GM_VIEW_INTERFACE_MESSAGES[i]);
             // The skill lists' attribute groups follow the points spent.
             for (uint32_t msgId : { UI_MSG_ATTRIB_REMOVED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
                 FrameSubscribe(view, msgId);
@@ -847,7 +850,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             if (timer && timer->code == TIMER_ERROR_FADE) {
                 FrameKillTimer(view, TIMER_ERROR_FADE);
-                if (const FrameId error = FrameGetChild(view, 4))
+                if (const FrameId error = FrameGetChild(view, GM_VIEW_CHILD_ERROR))
                     FrameFade(error, 1, 0, 1.5f, 1);
                 return 0;
             }
@@ -1045,6 +1048,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewCameraMessage(hdr.msgId, msg))
                 return 0;
             if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewTemplateMessage(view, hdr.msgId, msg, result))
+                return 0;
+            if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewInterfaceMessage(view, hdr.msgId, msg))
                 return 0;
             break;
     }

@@ -242,3 +242,79 @@ int32_t GmOverlayProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Flashes the view in the colour: the overlay fades from 0.5 to 0 over a
 // quarter second.
 FrameId GmViewScreenFlash (FrameId view, uint32_t color);
+
+// The interface messages the view turns into chat lines, commander moves,
+// notify texts and post-processing overrides; true when the message was
+// one of them. Server data out of range is refused, logged.
+bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg);
+extern const uint32_t GM_VIEW_INTERFACE_MESSAGES[];
+extern const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT;
+
+// A scripted post-processing moment: {preset, weight}. Weight 0 fades the
+// override out; otherwise the preset's contrast, tint and wave are blended
+// in by the weight (squared for presets other than 0).
+constexpr uint32_t UI_MSG_POSTPROC_PRESET = 0x10000034;
+struct GmMsgPostProcPreset {
+    uint32_t preset;
+    float weight;
+};
+constexpr unsigned GM_POSTPROC_PRESETS = 9;
+struct GmPostProcPreset {
+    float strength;
+    float contrast;
+    float amplitude;
+    float frequency;
+    float speed;
+    float tint;
+    uint8_t color[3]; // blue, green, red
+};
+// The preset's row; null past the table (logged).
+const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset);
+// The values the preset blends in at the weight: contrast strength and
+// contrast, tint amount, wave amplitude (the frequency, speed and colour
+// are the row's). False for a preset past the table.
+struct GmPostProcBlend {
+    float contrastStrength;
+    float contrast;
+    float tint;
+    float amplitude;
+};
+bool GmViewPostProcBlend (uint32_t preset, float weight, GmPostProcBlend * blend);
+
+// Chat texts of a hero's behaviour change (behaviours 0, 1, 2).
+constexpr uint32_t GM_TEXT_HERO_BEHAVIOUR = 1643;
+constexpr uint32_t GM_TEXT_HERO_BEHAVIOUR_FIRST = 56359;
+constexpr unsigned GM_CHAT_CHANNEL_SENDER = 11;
+
+// A window holds the hover agent: {agent}, 0 lets the pointer pick again.
+constexpr uint32_t UI_MSG_AGENT_HOVER_FORCE = 0x10000185;
+// The error banner "TxtError" (child 4, layer 1) shows the last chat line
+// of the error channel and starts fading GM_VIEW_ERROR_SECONDS after it.
+constexpr int32_t GM_VIEW_CHILD_ERROR = 4;
+constexpr unsigned GM_CHAT_CHANNEL_ERROR = 7;
+constexpr float GM_VIEW_ERROR_SECONDS = 1.5f;
+constexpr uint32_t GM_VIEW_ERROR_COLOR = 0xfffc423b;
+// Examine mode of game masters (UI_MSG_TOGGLE_EXAMINE); it ends with the
+// view and when the player stops being a game master.
+bool GmViewIsExamineMode ();
+// The view's message state back to its start (at the view's creation).
+void GmViewInterfaceReset ();
+// The skill-use lines of the chat (channel 5): while on, the view hears
+// the skill activations 0x10000023 to 0x10000027 and posts each as the
+// agent's name, what happened and the skill's name.
+constexpr unsigned GM_CHAT_CHANNEL_SKILL_USE = 5;
+void GmViewSetSkillUseChat (FrameId view, bool on);
+bool GmViewIsSkillUseChat ();
+// The party tag over another player's character in outposts (child
+// AT_CHILD_PARTY + agent, layer -7) from the player's linked record: its
+// kind is the party's size, white for one player, else cyan. Made again
+// on each call; none for the own player or without a linked record of
+// the same player.
+void GmViewCreatePartyFloater (FrameId view, unsigned playerId);
+
+// Window messages without a record: the help guide (row 16) opens, the
+// mercenary roster (row 24) opens, the tournament window toggles.
+constexpr unsigned DLG_HELP_GUIDE = 16;
+constexpr unsigned DLG_MERCENARY_ROSTER = 24;
+constexpr uint32_t UI_MSG_MERCENARY_ROSTER_OPEN = 0x10000044;
+constexpr uint32_t UI_MSG_AUTOTOURN_TOGGLE = 0x1000016a;

@@ -18,6 +18,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmchat.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -136,6 +137,16 @@ CAgentTextMonolog * Get (const FrameMsgHdr & hdr) {
     return hdr.param ? static_cast<CAgentTextMonolog *>(*hdr.param) : nullptr;
 }
 
+// The raw copy cleaned at the filter level into the text child.
+void ShowClean (CAgentTextMonolog & t, FrameId child, unsigned level, TArray<wchar_t> * shown) {
+    shown->ArraySetCount(t.m_raw.Count());
+    std::wmemcpy(shown->Ptr(), t.m_raw.Ptr(), t.m_raw.Count());
+    (void)AtMonologStripTags(shown->Ptr(), level, (t.m_flags & AT_FLAG_TRUNCATE) != 0);
+    t.m_showing = true;
+    CtlTextSetText(child, shown->Ptr());
+    t.m_showing = false;
+}
+
 void ShowDecoded (CAgentTextMonolog & t) {
     const FrameId child = FrameGetChild(t.m_frameId, CHILD_TEXT);
     if (!child)
@@ -145,15 +156,9 @@ void ShowDecoded (CAgentTextMonolog & t) {
     if (!t.m_raw.Count() || t.m_raw.Ptr()[t.m_raw.Count() - 1] != 0)
         t.m_raw.ArrayAdd(0);
     TArray<wchar_t> shown;
-    shown.ArraySetCount(t.m_raw.Count());
-    std::wmemcpy(shown.Ptr(), t.m_raw.Ptr(), t.m_raw.Count());
-    const unsigned length = AtMonologStripTags(shown.Ptr(), PrefGetChatFilterLevel(), (t.m_flags & AT_FLAG_TRUNCATE) != 0);
-    t.m_showing = true;
-    CtlTextSetText(child, shown.Ptr());
-    t.m_showing = false;
+    ShowClean(t, child, PrefGetChatFilterLevel(), &shown);
     if (!(t.m_flags & AT_FLAG_MARKED))
         FrameSetTimer(t.m_frameId, TIMER_FADE, GmTextGetDisplayTime(shown.Ptr()));
-    (void)length;
     FrameShow(t.m_frameId, (t.m_flags & AT_FLAG_OFFSCREEN) ? 0 : 1);
     FrameInvalidate(t.m_frameId);
 }
@@ -211,6 +216,7 @@ int32_t AtMonologProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 CtlTextSetCodedText(text, create->codedText);
         }
         FrameEnable(hdr.frameId, 0);
+        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_FILTER_CHANGED);
         t->m_flags |= AT_FLAG_ANCHOR_HEAD | AT_FLAG_OFFSCREEN;
         FrameShow(hdr.frameId, 0);
         return 0;
@@ -231,6 +237,19 @@ int32_t AtMonologProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         }
+        case UI_MSG_CHAT_FILTER_CHANGED:
+            // {level}: the decoded text is cleaned again at the new level.
+            if (const FrameId child = FrameGetChild(hdr.frameId, CHILD_TEXT); msg && child && t->m_raw.Count() > 1) {
+                const uint32_t level = *static_cast<const uint32_t *>(msg);
+                if (level > 3) {
+                    LogMsg(2, "AtMonolog: chat filter level %u ignored", level);
+                    return 0;
+                }
+                TArray<wchar_t> shown;
+                ShowClean(*t, child, level, &shown);
+                FrameInvalidate(hdr.frameId);
+            }
+            return 0;
         case FRAME_MSG_TIMER:
             if (msg && static_cast<const FrameMsgTimer *>(msg)->code == TIMER_FADE) {
                 FrameKillTimer(hdr.frameId, TIMER_FADE);

@@ -7,6 +7,7 @@
 #include "engine/controls/ctl.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
+#include "zq/agentview/avchar.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmcam.h"
@@ -180,6 +181,22 @@ int32_t AtNameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (const PrefMsgChanged * changed = static_cast<const PrefMsgChanged *>(msg); changed && changed->id == AT_PREF_TAGS_OPAQUE)
                 FollowOpacityPref(*t);
             return 0;
+        case UI_MSG_AGENT_EFFECT_FLAGS: {
+            // From the game view: the marker follows bit 31 of the status.
+            const AvMsgAgentEffectFlags * flags = static_cast<const AvMsgAgentEffectFlags *>(msg);
+            if (!flags)
+                return 0;
+            if (flags->agent != t->m_agent) {
+                LogMsg(2, "AtName: effect flags of agent %u sent to the tag of agent %u ignored", flags->agent, t->m_agent);
+                return 0;
+            }
+            if (flags->status & 0x80000000u)
+                t->m_flags |= AT_FLAG_MARKED;
+            else
+                t->m_flags &= ~AT_FLAG_MARKED;
+            FrameInvalidateLayers(hdr.frameId, 0x20);
+            return 0;
+        }
         case UI_MSG_AGENT_TAG_UPDATE: {
             // Every tag hears every update: only its own agent's applies.
             const AvMsgTag * tag = static_cast<const AvMsgTag *>(msg);

@@ -1,0 +1,586 @@
+// The game view's interface messages: hero lines in the chat, a hero's
+// commander leaving with the hero, notify texts, post-processing presets
+// and the records the view refuses.
+#include "zq/ui/game/agenttext/agenttext.h"
+#include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmview.h"
+#include "zq/ui/game/party/party.h"
+#include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/game/test/gmflatmap.h"
+#include "zq/ui/uitest.h"
+
+#include "engine/controls/ctl.h"
+#include "engine/frame/frlocal.h"
+#include "engine/text/text.h"
+#include "zq/agentview/av.h"
+#include "zq/agentview/avagent.h"
+#include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharview.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/comm/comm.h"
+#include "zq/gadget/cli/gadgetcli.h"
+#include "zq/guild/cli/guildcli.h"
+#include "zq/guild/cli/guildlocal.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/mcwire.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/mission/cli/missionlocal.h"
+#include "zq/party/cli/partycli.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/ui.h"
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Caught {
+    uint32_t msgId;
+    uint32_t channel;
+    std::wstring text;
+    uint32_t word;
+};
+std::vector<Caught> s_caught;
+
+int32_t CatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE) {
+        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_TEXT);
+        FrameSubscribe(hdr.frameId, UI_MSG_HERO_COMMANDER_CLOSE);
+    }
+    if (hdr.msgId == UI_MSG_CHAT_TEXT && msg) {
+        const UiMsgChatText * chat = static_cast<const UiMsgChatText *>(msg);
+        s_caught.push_back({ hdr.msgId, chat->channel, chat->text ? chat->text : L"", 0 });
+    }
+    if (hdr.msgId == UI_MSG_HERO_COMMANDER_CLOSE && msg)
+        s_caught.push_back({ hdr.msgId, 0, L"", *static_cast<const uint32_t *>(msg) });
+    return FrameDefProc(hdr, msg, result);
+}
+
+class GameViewMessages : public uitest::RootInterface {
+protected:
+    // A game map as a player (or observer), the HUD preferences visible.
+    static FrameId Create (bool observing = false, unsigned mapKind = 1) {
+        MissionContext * c = MissionCliContext();
+        c->mapKind = mapKind;
+        c->playerFlags = observing ? PLAYER_FLAG_OBSERVER : 0;
+        c->districtNumber = 0;
+        c->missionId = 12;
+        for (unsigned pref = 0; pref <= 34; ++pref)
+            PrefSetWindowVisible(pref, true);
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        s_caught.clear();
+        FrameCreate(UiGetRootFrame(), 0, 398, CatchProc, nullptr, nullptr);
+        return FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+    }
+    static void Leave () {
+        if (const FrameId catcher = FrameGetChild(UiGetRootFrame(), 398))
+            FrameDestroy(catcher);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    }
+    static std::wstring Text (FrameId frame) {
+        TArray<wchar_t> coded;
+        CtlTextGetCodedText(frame, &coded);
+        return coded.Count() ? coded.Ptr() : L"";
+    }
+    static std::vector<std::wstring> Lines (unsigned channel) {
+        std::vector<std::wstring> lines;
+        for (const Caught & c : s_caught)
+            if (c.msgId == UI_MSG_CHAT_TEXT && c.channel == channel)
+                lines.push_back(c.text);
+        return lines;
+    }
+    static void DestroyAll (FrameId view, int32_t childId) {
+        while (const FrameId child = FrameGetChild(view, childId))
+            FrameDestroy(child);
+    }
+    static unsigned Children (FrameId frame) {
+        unsigned count = 0;
+        for (FrameId child = FrameGetRelative(frame, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(frame, FRAME_REL_NEXT_CHILD, child))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(GameViewMessages, AHerosBehaviourChangeIsAChatLineOfItsName) {
+    struct Case {
+        const char * what;
+        unsigned behaviour;
+        bool named;
+        bool line;
+    };
+    const Case cases[] = {
+        { "fight", 0, true, true },
+        { "guard without a name", 2, false, true },
+        { "avoid", 1, true, true },
+        { "behaviour 3", 3, true, false },
+        { "behaviour 0x80000000", 0x80000000u, false, false },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            Create();
+            const wchar_t * given = k.named ? TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_LITERAL_FIRST, L"Koss", 0) : nullptr;
+            CharCliAgentSetName(31, given);
+            std::wstring name = given ? given : L"";
+            CharHero hero = { 4, 31, k.behaviour, 0 };
+            FrameBroadcast(UI_MSG_HERO_BEHAVIOUR_CHANGED, &hero, nullptr);
+            std::vector<Caught> lines;
+            for (const Caught & c : s_caught)
+                if (c.msgId == UI_MSG_CHAT_TEXT && c.channel == GM_CHAT_CHANNEL_SENDER)
+                    lines.push_back(c);
+            if (!k.line) {
+                EXPECT_TRUE(lines.empty()) << k.what;
+            } else {
+                ASSERT_EQ(lines.size(), 1u) << k.what;
+                const std::wstring shownName = k.named ? name : std::wstring(TextEncode(3));
+                const std::wstring expected = TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_CODED_FIRST, shownName.c_str(), TEXT_PARAM_CODED_FIRST + 1, TextEncode(GM_TEXT_HERO_BEHAVIOUR_FIRST + k.behaviour), 0);
+                EXPECT_EQ(lines[0].text, expected) << k.what;
+            }
+            CharCliAgentSetName(31, nullptr);
+            Leave();
+        });
+    }
+}
+
+TEST_F(GameViewMessages, AHeroLeavingThePlayersPartyClosesItsCommander) {
+    struct Case {
+        const char * what;
+        bool ownPlayer;
+        bool hasCommander;
+        bool closed;
+    };
+    const Case cases[] = {
+        { "the player's hero with its commander", true, true, true },
+        { "another player's hero", false, true, false },
+        { "the player's hero without a commander", true, false, false },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            Create();
+            const unsigned player = MissionCliGetPlayerId();
+            if (k.hasCommander) {
+                ASSERT_NE(GmHeroCommanderAdd(5), nullptr) << k.what;
+            }
+            const uintptr_t words[] = { 0, 41, k.ownPlayer ? player : player + 1, 5 };
+            FrameBroadcast(UI_MSG_PARTY_HERO_REMOVED, const_cast<uintptr_t *>(words), nullptr);
+            unsigned closes = 0;
+            for (const Caught & c : s_caught)
+                if (c.msgId == UI_MSG_HERO_COMMANDER_CLOSE) {
+                    EXPECT_EQ(c.word, 5u) << k.what;
+                    ++closes;
+                }
+            EXPECT_EQ(closes, k.closed ? 1u : 0u) << k.what;
+            EXPECT_EQ(GmHeroCommanderFind(5) != nullptr, k.hasCommander && !k.closed) << k.what;
+            GmHeroCommanderRemove(5);
+            Leave();
+        });
+    }
+}
+
+TEST_F(GameViewMessages, AMissionTextBlockQueuesANotifyText) {
+    struct Case {
+        const char * what;
+        const wchar_t * text;
+        unsigned queued;
+    };
+    const std::wstring valid = TextEncode(1501);
+    const Case cases[] = {
+        { "a text", valid.c_str(), 1 },
+        { "an empty text", L"", 0 },
+        { "no valid coded text", L"\x1", 0 },
+        { "no text", nullptr, 0 },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            const FrameId view = Create();
+            const FrameId queue = FrameGetChild(view, CONTROL_NOTIFY_TEXT);
+            ASSERT_NE(queue, 0u);
+            const unsigned before = Children(queue);
+            const wchar_t * payload[1] = { k.text };
+            FrameBroadcast(UI_MSG_MISSION_TEXT_BLOCK, payload, nullptr);
+            EXPECT_EQ(Children(queue) - before, k.queued) << k.what;
+            Leave();
+        });
+    }
+}
+
+TEST_F(GameViewMessages, PostProcessingPresetsBlendByTheirWeight) {
+    struct Case {
+        uint32_t preset;
+        float weight;
+        bool known;
+        GmPostProcBlend blend;
+    };
+    const Case cases[] = {
+        // Preset 0 takes the weight as it is, the others its square.
+        { 0, 0.5f, true, { 0.3f, 1.005f, 0.375f, 0.0075f } },
+        { 4, 0.5f, true, { 0.2f, 1.005f, 0.25f, 0.01f } },
+        { 8, 1.0f, true, { 0.6f, 1.01f, 1.0f, 0.01f } },
+        { 9, 1.0f, false, {} },
+        { 0xffffffffu, 1.0f, false, {} },
+    };
+    for (const Case & k : cases) {
+        GmPostProcBlend blend = {};
+        ASSERT_EQ(GmViewPostProcBlend(k.preset, k.weight, &blend), k.known) << k.preset;
+        if (!k.known)
+            continue;
+        EXPECT_FLOAT_EQ(blend.contrastStrength, k.blend.contrastStrength) << k.preset;
+        EXPECT_FLOAT_EQ(blend.contrast, k.blend.contrast) << k.preset;
+        EXPECT_FLOAT_EQ(blend.tint, k.blend.tint) << k.preset;
+        EXPECT_FLOAT_EQ(blend.amplitude, k.blend.amplitude) << k.preset;
+    }
+    const GmPostProcPreset * row = GmViewGetPostProcPreset(6);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->color[0], 0x12);
+    EXPECT_EQ(row->color[2], 0xed);
+}
+
+// Each error line replaces the banner at once; other channels leave it.
+TEST_F(GameViewMessages, AnErrorLineReplacesTheBanner) {
+    In([] {
+        const FrameId view = Create();
+        EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_ERROR), 0u);
+        const std::wstring first = TextEncode(1501), second = TextEncode(1502);
+        struct Case {
+            const char * what;
+            unsigned channel;
+            const wchar_t * text;
+            std::wstring shown; // empty: no banner change
+        };
+        const Case cases[] = {
+            { "an error", GM_CHAT_CHANNEL_ERROR, first.c_str(), first },
+            { "a notice", COMM_CHANNEL_NOTICE, second.c_str(), first },
+            { "a second error", GM_CHAT_CHANNEL_ERROR, second.c_str(), second },
+            { "an error that is no text", GM_CHAT_CHANNEL_ERROR, L"\x1", second },
+        };
+        FrameId last = 0;
+        for (const Case & k : cases) {
+            UiMsgChatText chat = { k.channel, k.text };
+            FrameBroadcast(UI_MSG_CHAT_TEXT, &chat, nullptr);
+            const FrameId banner = FrameGetChild(view, GM_VIEW_CHILD_ERROR);
+            ASSERT_NE(banner, 0u) << k.what;
+            EXPECT_TRUE(FrameHasClass(banner, CtlTextProc)) << k.what;
+            EXPECT_EQ(Text(banner), k.shown) << k.what;
+            EXPECT_EQ(IFrameLookup(banner)->relation.m_layer, 1) << k.what;
+            if (k.channel == GM_CHAT_CHANNEL_ERROR && k.text[0] != L'\x1' && last) {
+                EXPECT_NE(banner, last) << k.what;
+            }
+            last = banner;
+        }
+        Leave();
+    });
+}
+
+TEST_F(GameViewMessages, ExamineModeIsForGameMasters) {
+    In([] {
+        Create();
+        MissionContext * c = MissionCliContext();
+        struct Step {
+            const char * what;
+            bool gameMaster;
+            uint32_t msgId;
+            bool examine;
+            const wchar_t * notice; // null: none
+        };
+        const Step steps[] = {
+            { "a player toggles", false, UI_MSG_TOGGLE_EXAMINE, false, nullptr },
+            { "a game master toggles", true, UI_MSG_TOGGLE_EXAMINE, true, L"Examine mode enabled." },
+            { "and toggles again", true, UI_MSG_TOGGLE_EXAMINE, false, L"Examine mode disabled." },
+            { "and once more", true, UI_MSG_TOGGLE_EXAMINE, true, L"Examine mode enabled." },
+            { "the flags change, still a game master", true, UI_MSG_MISSION_PLAYER_FLAGS, true, nullptr },
+            { "no longer a game master", false, UI_MSG_MISSION_PLAYER_FLAGS, false, nullptr },
+        };
+        for (const Step & k : steps) {
+            s_caught.clear();
+            c->playerFlags = k.gameMaster ? PLAYER_FLAG_GAME_MASTER : 0;
+            FrameBroadcast(k.msgId, nullptr, nullptr);
+            EXPECT_EQ(GmViewIsExamineMode(), k.examine) << k.what;
+            const std::vector<std::wstring> lines = Lines(COMM_CHANNEL_NOTICE);
+            if (!k.notice) {
+                EXPECT_TRUE(lines.empty()) << k.what;
+                continue;
+            }
+            ASSERT_EQ(lines.size(), 1u) << k.what;
+            EXPECT_EQ(lines[0], std::wstring(TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, k.notice, 0))) << k.what;
+        }
+        c->playerFlags = 0;
+        Leave();
+        // A new view starts outside examine mode.
+        Create();
+        EXPECT_FALSE(GmViewIsExamineMode());
+        Leave();
+    });
+}
+
+TEST_F(GameViewMessages, AWindowHoldsTheHoverAgent) {
+    In([] {
+        Create();
+        uint32_t agent = 7;
+        FrameBroadcast(UI_MSG_AGENT_HOVER_FORCE, &agent, nullptr);
+        EXPECT_EQ(AvGetHoverAgent(), 7u);
+        EXPECT_TRUE(GmViewIsHoverForced());
+        agent = 0;
+        FrameBroadcast(UI_MSG_AGENT_HOVER_FORCE, &agent, nullptr);
+        EXPECT_FALSE(GmViewIsHoverForced());
+        FrameBroadcast(UI_MSG_AGENT_HOVER_FORCE, nullptr, nullptr);
+        EXPECT_FALSE(GmViewIsHoverForced());
+        Leave();
+    });
+}
+
+// The skill-use lines come only while switched on, each with its words.
+TEST_F(GameViewMessages, SkillUseLinesWhileSwitchedOn) {
+    In([] {
+        const FrameId view = Create();
+        const wchar_t * given = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Koss", 0);
+        CharCliAgentSetName(31, given);
+        struct Case {
+            uint32_t msgId;
+            unsigned agent;
+            const wchar_t * words;
+        };
+        const Case cases[] = {
+            { UI_MSG_SKILL_ACTIVATION_CANCELED, 31, L" canceled " },
+            { UI_MSG_SKILL_ACTIVATION_DONE, 31, L" executed " },
+            { UI_MSG_SKILL_INSTANT_USED, 31, L" used " },
+            { UI_MSG_SKILL_ACTIVATION_STOPPED, 31, L" was interrupted while using " },
+            { UI_MSG_SKILL_ACTIVATION_STARTED, 32, L" is warming up " },
+        };
+        for (const bool on : { false, true, false }) {
+            GmViewSetSkillUseChat(view, on);
+            EXPECT_EQ(GmViewIsSkillUseChat(), on);
+            for (const Case & k : cases) {
+                s_caught.clear();
+                const uint32_t words[3] = { k.agent, 12, 0 };
+                FrameBroadcast(k.msgId, const_cast<uint32_t *>(words), nullptr);
+                const std::vector<std::wstring> lines = Lines(GM_CHAT_CHANNEL_SKILL_USE);
+                if (!on) {
+                    EXPECT_TRUE(lines.empty()) << k.msgId;
+                    continue;
+                }
+                ASSERT_EQ(lines.size(), 1u) << k.msgId;
+                // The agent's name, or text 3 for agent 32 that has none.
+                EXPECT_EQ(lines[0].find(L"Koss") != std::wstring::npos, k.agent == 31) << k.msgId;
+                EXPECT_NE(lines[0].find(k.words), std::wstring::npos) << k.msgId;
+            }
+        }
+        CharCliAgentSetName(31, nullptr);
+        Leave();
+    });
+}
+
+TEST_F(GameViewMessages, AGuildInvitationIsANoticeByItsKind) {
+    struct Case {
+        const char * what;
+        uint32_t kind;
+        bool fromTheClient; // else broadcast as it stands
+        bool whole;
+        uint32_t text; // 0: no notice
+    };
+    const Case cases[] = {
+        { "kind 0", 0, true, true, 32919 },
+        { "kind 1", 1, true, true, 1844 },
+        { "kind 2", 2, true, true, 32920 },
+        { "kind 3", 3, false, true, 0 },
+        { "a name without its end", 0, false, false, 0 },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            Create();
+            GuildInvitation invite = {};
+            wcscpy(invite.guildName, L"Iron Hand");
+            wcscpy(invite.tag, L"IH");
+            invite.kind = k.kind;
+            if (!k.whole)
+                wmemset(invite.guildName, L'x', 32);
+            if (k.fromTheClient) {
+                GuildCliInviteAdd(invite);
+            } else {
+                uintptr_t words[1] = { (uintptr_t)&invite };
+                FrameBroadcast(UI_MSG_GUILD_INVITE_ADDED, words, nullptr);
+            }
+            const std::vector<std::wstring> lines = Lines(COMM_CHANNEL_NOTICE);
+            if (!k.text) {
+                EXPECT_TRUE(lines.empty()) << k.what;
+            } else {
+                ASSERT_EQ(lines.size(), 1u) << k.what;
+                EXPECT_EQ(lines[0], std::wstring(TextEncodeFormat(k.text, TEXT_PARAM_LITERAL_FIRST, L"Iron Hand", TEXT_PARAM_LITERAL_FIRST + 1, L"IH", 0))) << k.what;
+            }
+            GuildCliReset();
+            Leave();
+        });
+    }
+}
+
+// In outposts another player's character wears a party tag of its party's
+// size: the name for one, the count and icon for more.
+TEST_F(GameViewMessages, PartyTagsOfOneAndOfFour) {
+    struct Case {
+        const char * what;
+        unsigned mapKind;
+        unsigned player; // whose character is agent 21
+        CharPlayerLinked linked;
+        int32_t shownChild; // 5 the name, 4 the count, -1 no tag
+    };
+    const Case cases[] = {
+        { "alone", 0, 3, { 3, 1 }, 5 },
+        { "a party of four", 0, 3, { 3, 4 }, 4 },
+        { "a linked record of another player", 0, 3, { 9, 4 }, -1 },
+        { "the own player", 0, 7, { 7, 4 }, -1 },
+        { "on a game map", 1, 3, { 3, 4 }, -1 },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            const FrameId view = Create(false, k.mapKind);
+            MissionCliContext()->playerId = 7;
+            const float at[3] = { 0, 0, 0 };
+            GmTestAgentSet(21, at, 100);
+            GmTestAgentSetPlayer(21, k.player);
+            ASSERT_TRUE(CharCliPlayerAdd(k.player, 21, L"Bo")) << k.what;
+            ASSERT_TRUE(CharCliPlayerSetRecord({ k.player, 0, 0 })) << k.what;
+            // Setting the record tells the view; a created agent asks again.
+            for (const bool created : { false, true }) {
+                if (created) {
+                    DestroyAll(view, AT_CHILD_PARTY + 21);
+                    FrameBroadcast(UI_MSG_AGENT_CREATED, reinterpret_cast<void *>(uintptr_t{ 21 }), nullptr);
+                } else {
+                    ASSERT_TRUE(CharCliPlayerSetLinkedData(k.player, k.linked)) << k.what;
+                }
+                const FrameId tag = FrameGetChild(view, AT_CHILD_PARTY + 21);
+                if (k.shownChild < 0) {
+                    EXPECT_EQ(tag, 0u) << k.what;
+                    continue;
+                }
+                ASSERT_NE(tag, 0u) << k.what << created;
+                EXPECT_TRUE(FrameHasClass(tag, AtPartyProc)) << k.what;
+                EXPECT_NE(FrameGetChild(tag, k.shownChild), 0u) << k.what;
+                EXPECT_EQ(IFrameLookup(tag)->relation.m_layer, -7) << k.what;
+            }
+            // A second set replaces the tag rather than adding one.
+            CharCliPlayerSetLinkedData(k.player, k.linked);
+            unsigned tags = 0;
+            for (FrameId child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(view, FRAME_REL_NEXT_CHILD, child))
+                tags += FrameGetChildId(child) == AT_CHILD_PARTY + 21;
+            EXPECT_EQ(tags, k.shownChild < 0 ? 0u : 1u) << k.what;
+            CharCliPlayerRemoveAllRecords();
+            CharCliReset();
+            GmTestAgentClear();
+            MissionCliContext()->playerId = 0;
+            Leave();
+        });
+    }
+}
+
+// The agent view's effect flags reach the name tag when bit 31 (the
+// marker) changed; the tag's marker follows that bit of the status.
+TEST_F(GameViewMessages, EffectFlagsMarkTheNameTag) {
+    In([] {
+        GmFlatMap map;
+        const FrameId view = Create();
+        const float at[3] = { 100, 100, 0 };
+        GmTestAgentSet(7, at, 50);
+        const std::wstring rurik = TextEncodeFormat(8, 7, L"Rurik", 0);
+        AvMsgTag tag{ 7, 1, 1, rurik.c_str(), -6, 0xFFFF0000, 0, 0, nullptr, 0, 0 };
+        FrameBroadcast(UI_MSG_AGENT_TAG_SHOW, &tag, nullptr);
+        const FrameId name = FrameGetChild(view, AT_CHILD_NAME + 7);
+        ASSERT_NE(name, 0u);
+        auto marked = [name] {
+            const TArray<FrameClass> & classes = IFrameLookup(name)->msg.m_classes;
+            for (unsigned i = 0; i < classes.Count(); ++i)
+                if (classes[i].proc == AtNameProc && classes[i].param)
+                    return (static_cast<const CAgentText *>(classes[i].param)->m_flags & AT_FLAG_MARKED) != 0;
+            return false;
+        };
+        ASSERT_FALSE(marked());
+        struct Step {
+            const char * what;
+            AvMsgAgentEffectFlags flags;
+            bool direct; // sent to the tag rather than broadcast
+            bool marked;
+        };
+        const Step steps[] = {
+            { "the marker set", { 7, 0x80000000u, 0x80000000u }, false, true },
+            { "another bit changed", { 7, 0x1, 0x1 }, false, true },
+            { "the marker cleared", { 7, 0, 0x80000000u }, false, false },
+            { "another agent's flags", { 9, 0x80000000u, 0x80000000u }, false, false },
+            { "another agent's flags sent to this tag", { 9, 0x80000000u, 0x80000000u }, true, false },
+            { "set again", { 7, 0x80000001u, 0x80000000u }, false, true },
+        };
+        for (const Step & k : steps) {
+            AvMsgAgentEffectFlags flags = k.flags;
+            if (k.direct)
+                FrameSendMessage(name, UI_MSG_AGENT_EFFECT_FLAGS, &flags, nullptr);
+            else
+                FrameBroadcast(UI_MSG_AGENT_EFFECT_FLAGS, &flags, nullptr);
+            EXPECT_EQ(marked(), k.marked) << k.what;
+        }
+        GmTestAgentClear();
+        Leave();
+    });
+}
+
+TEST_F(GameViewMessages, MessagesThatOpenWindows) {
+    struct Case {
+        uint32_t msgId;
+        unsigned row;
+        bool toggles;
+    };
+    const Case cases[] = {
+        { UI_MSG_SHOW_HELP, DLG_HELP_GUIDE, false },
+        { UI_MSG_MERCENARY_ROSTER_OPEN, DLG_MERCENARY_ROSTER, false },
+        { UI_MSG_AUTOTOURN_TOGGLE, DLG_AUTO_TOURN, true },
+    };
+    for (const Case & k : cases) {
+        In([&] {
+            const FrameId view = Create();
+            EXPECT_EQ(DialogGetFrame(view, k.row), 0u) << k.row;
+            FrameBroadcast(k.msgId, nullptr, nullptr);
+            const FrameId window = DialogGetFrame(view, k.row);
+            EXPECT_NE(window, 0u) << k.row;
+            // A second message closes a toggled window and leaves an opened one.
+            FrameBroadcast(k.msgId, nullptr, nullptr);
+            if (k.toggles) {
+                EXPECT_EQ(DialogGetFrame(view, k.row), 0u) << k.row;
+            } else {
+                EXPECT_EQ(DialogGetFrame(view, k.row), window) << k.row;
+            }
+            Leave();
+        });
+    }
+}
+
+// Records without their data and the messages the view has no window for
+// change nothing and reach no one.
+TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
+    In([] {
+        const FrameId view = Create();
+        const unsigned children = Children(view);
+        GmMsgPostProcPreset preset = { 9, 1.0f };
+        UiMsgGadgetText gadget = {};
+        struct Case {
+            uint32_t msgId;
+            void * record;
+        };
+        const Case cases[] = {
+            { UI_MSG_HERO_BEHAVIOUR_CHANGED, nullptr },
+            { UI_MSG_PARTY_HERO_REMOVED, nullptr },
+            { UI_MSG_MISSION_TEXT_BLOCK, nullptr },
+            { UI_MSG_POSTPROC_PRESET, nullptr },
+            { UI_MSG_POSTPROC_PRESET, &preset },
+            { UI_MSG_GADGET_TEXT, &gadget },
+            { UI_MSG_CHAT_TEXT, nullptr },
+        };
+        for (const Case & k : cases)
+            FrameBroadcast(k.msgId, k.record, nullptr);
+        EXPECT_EQ(Children(view), children);
+        EXPECT_TRUE(s_caught.empty());
+        Leave();
+    });
+}
+
+} // namespace
