@@ -172,6 +172,8 @@ void UiOnDevice::TearDown() {
         return;
     }
     In([] { UiDestroy(); });
+    // Forms a test registered in code would lay out the next test's windows.
+    IFrameFormsResetForTest();
     EventQuitAll();
     for (unsigned round = 0; round < 100 && EventContextCount(); ++round) {
         EventIdleProc(evtest::F().ms, 1);
