@@ -491,6 +491,7 @@ void CCharData::PlayAnimation(unsigned animation, uint32_t sequence, int index, 
     m_animation = animation;
     m_animSequence = sequence;
     m_animDuration = duration;
+    m_animEnd = Now() + duration;
     if (m_model && index >= 0)
         ModelPlaySequenceIndex(m_model, (unsigned)index, 0);
 }
@@ -559,7 +560,7 @@ void CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_
         const float wait = hit - e;
         release += wait;
         projectile += wait;
-        PlayAnimation(CHAR_ANIM_LEAD_IN, 0, -1, 0);
+        PlayAnimation(CHAR_ANIM_LEAD_IN, 0, -1, wait);
         StartTrigger(CHAR_TRIGGER_SWING, wait, animation, sequence);
     }
     (void)streakClass;
@@ -600,7 +601,7 @@ void CCharData::Cast(ActionChar * action) {
         float length, execute;
         ResolveAnimation(animation, &sequence, &index, &length, &execute);
         if (d - execute > 0.1f) {
-            PlayAnimation(lead, 0, -1, 0);
+            PlayAnimation(lead, 0, -1, d - execute);
             StartTrigger(CHAR_TRIGGER_CAST, d - execute, animation, sequence);
         } else {
             PlayAnimation(animation, sequence, index, execute > 0 ? length * d / execute : 0);
@@ -640,7 +641,8 @@ void CCharData::StopSkill(ActionChar * action) {
 
 void CCharData::Emote(ActionChar * action) {
     const uint32_t flags = action->m_payload[1];
-    const unsigned playing = m_animation < CHAR_ANIMATIONS ? CharAnimGetRow(m_animation).priority : 0;
+    // The playing animation's priority; one that ended counts as none.
+    const unsigned playing = m_animation < CHAR_ANIMATIONS && Now() < m_animEnd ? CharAnimGetRow(m_animation).priority : 0;
     if (playing <= 32) {
         const unsigned animation = (flags & 0x10) ? CHAR_ANIM_EMOTE_LOOP : CHAR_ANIM_EMOTE;
         const uint32_t sequence = action->m_payload[0];
@@ -769,6 +771,7 @@ void CCharData::HitReaction(AgentId attacker, uint32_t flags) {
     m_animation = animation;
     m_animSequence = sequence;
     m_animDuration = critical ? 0.4f : 0.25f;
+    m_animEnd = Now() + m_animDuration;
 }
 
 // Alert.
@@ -798,7 +801,7 @@ void CCharData::PaceActions() {
         ManagerRefreshTagFlags(this);
         FlushActions(false);
         SetAlignToGround(true);
-        PlayAnimation(CHAR_ANIM_DEATH, 0, -1, 0);
+        PlayAnimation(CHAR_ANIM_DEATH, 0, -1, std::numeric_limits<float>::infinity());
         SelectOnAgentChanged(GetAgent());
         return;
     }

@@ -9,9 +9,9 @@
 #pragma once
 
 #include "zq/agentview/avagent.h"
+#include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharact.h"
 #include "zq/agentview/avcharanim.h"
-#include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharequip.h"
 #include "zq/agentview/avtrigger.h"
 
@@ -299,6 +299,7 @@ private:
     unsigned m_animation = CHAR_ANIM_NONE;
     uint32_t m_animSequence = 0;
     float m_animDuration = 0;
+    float m_animEnd = 0; // of the clock: after it no action animation plays
     unsigned m_hitReactions = 0;
     uint32_t m_lastHitFlags = 0;
     CharAnimData * m_animData = nullptr;

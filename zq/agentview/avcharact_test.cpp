@@ -1,0 +1,310 @@
+#include "zq/agentview/avcharact.h"
+
+#include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avrecordtest.h"
+
+#include "zq/agentview/av.h"
+#include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharview.h"
+#include "zq/agentview/aveffect.h"
+#include "zq/agentview/avghost.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/avtrigger.h"
+
+#include "base/rtl/exe/filetestutil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace avtest;
+using IAgentView::CCharData;
+
+namespace {
+
+constexpr AgentId ATTACKER = 5;
+constexpr AgentId VICTIM = 6;
+
+class ActionQueue : public AgentView {
+protected:
+    void SetUp () override {
+        AgentView::SetUp();
+        MissionDoubleReset();
+        CharCliAgentRemoveAll();
+        AvTriggerClockReset();
+        // Away from the trigger clock's start, so that ages count.
+        AvTriggerUpdate(1);
+        ManagerShowAgents();
+        m_attacker = Create(ATTACKER);
+        m_victim = Create(VICTIM);
+        CharVisSetStatMax(VICTIM, AV_CHAR_STAT_HEALTH, 100, false);
+        m_attacker->SetAttackInterval(1);
+        Step(0.01f);
+        PostedMsgs().clear();
+    }
+    void TearDown () override {
+        CharActionsShutdown();
+        AvGhostClearAll();
+        AvEffectShutdown();
+        AgentView::TearDown();
+        CharVisShutdown();
+        CharCliAgentRemoveAll();
+    }
+    CCharData * Create (AgentId agent) {
+        AgentDouble(agent).point = { 100.0f + 10 * agent, 100, 0, 0 };
+        return CharViewCreate(agent, 7, 1, 0);
+    }
+    // The frame: the triggers, then the views.
+    static void Step (float seconds) {
+        AvTriggerUpdate(seconds);
+        for (AgentId id : { ATTACKER, VICTIM })
+            if (CCharData * view = CharViewFind(id))
+                view->Update(seconds);
+    }
+    static std::vector<int32_t> Numbers () {
+        std::vector<int32_t> out;
+        for (const Posted & p : PostedMsgs())
+            if (p.msgId == UI_MSG_AGENT_FLOAT_VALUE)
+                out.push_back((int32_t)p.extra);
+        return out;
+    }
+    // An attack whose blow does damage of the fraction.
+    static void AttackWithDamage (float damage) {
+        AvCharAttack(ATTACKER, VICTIM, 0);
+        AvCharAwaitHit(ATTACKER);
+        AvCharDamage(VICTIM, ATTACKER, damage, 0, 0);
+    }
+    CCharData * m_attacker = nullptr;
+    CCharData * m_victim = nullptr;
+};
+
+void CountCall (void * context) {
+    ++*static_cast<unsigned *>(context);
+}
+
+TEST_F(ActionQueue, AttacksHitsAndEmotesPlayInTheirOrder) {
+    // Interval 1: the hit is half a second after the attack plays; without
+    // a sequence the lead-in holds until the swing.
+    AttackWithDamage(-0.25f);
+    AvCharEmote(ATTACKER, 0x1234, 0, 0);
+    AttackWithDamage(-0.1f);
+    const struct {
+        float seconds;
+        unsigned animation;
+        unsigned queued;
+        std::vector<int32_t> numbers;
+    } steps[] = {
+        // The first attack plays, its wait parks; the emote waits behind.
+        { 0.01f, CHAR_ANIM_LEAD_IN, 3, {} },
+        { 0.3f, CHAR_ANIM_LEAD_IN, 3, {} },
+        // The blow lands: its number, then the emote and the next attack.
+        { 0.21f, CHAR_ANIM_LEAD_IN, 0, { -25 } },
+        // The second swing starts and lands.
+        { 0.51f, CHAR_ANIM_ATTACK, 0, { -25, -10 } },
+    };
+    for (const auto & s : steps) {
+        SCOPED_TRACE(testing::Message() << "at " << AvTriggerGetClock());
+        Step(s.seconds);
+        EXPECT_EQ(m_attacker->GetActionAnimation(), s.animation);
+        EXPECT_EQ(m_attacker->GetActionCount(), s.queued);
+        EXPECT_EQ(Numbers(), s.numbers);
+    }
+    EXPECT_EQ(m_victim->GetHitReactions(), 2u);
+    EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_HIT);
+    EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_ALERT));
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+}
+
+TEST_F(ActionQueue, DamageWaitsForTheHitOfTheActionItIsBoundTo) {
+    const struct {
+        bool bound; // queued after the attack's wait for the hit
+        bool afterOther; // another action came between
+        float shownBy; // seconds after the first frame
+    } cases[] = {
+        { true, false, 0.5f },
+        { false, false, 0 },
+        { true, true, 0 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bound << c.afterOther);
+        PostedMsgs().clear();
+        AvCharAttack(ATTACKER, VICTIM, 0);
+        if (c.bound)
+            AvCharAwaitHit(ATTACKER);
+        if (c.afterOther)
+            AvCharEmote(VICTIM, 0x99, 0, 0);
+        AvCharDamage(VICTIM, ATTACKER, -0.5f, 0, 0);
+        // The stored health moves at once, the number at the hit.
+        CharStatInfo health;
+        AvGetHealth(VICTIM, &health);
+        EXPECT_FLOAT_EQ(health.fraction, 0.5f);
+        Step(0.01f);
+        if (c.shownBy > 0) {
+            EXPECT_TRUE(Numbers().empty());
+            Step(c.shownBy - 0.02f);
+            EXPECT_TRUE(Numbers().empty());
+            Step(0.02f);
+        }
+        EXPECT_EQ(Numbers(), std::vector<int32_t>{ -50 });
+        Step(1);
+        CharVisSetStatCurrent(VICTIM, AV_CHAR_STAT_HEALTH, 1);
+    }
+}
+
+TEST_F(ActionQueue, AQueueTwoSecondsBehindCatchesUpInOneFrame) {
+    AttackWithDamage(-0.2f);
+    AvCharEmote(ATTACKER, 0x77, 0, 0);
+    // No frame for three seconds: the next one plays all of it.
+    AvTriggerUpdate(3);
+    m_attacker->Update(0.01f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -20 });
+    EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+    EXPECT_EQ(m_attacker->GetActionSequence(), 0x77u);
+    EXPECT_EQ(m_attacker->GetParkedCount(), 0u);
+}
+
+TEST_F(ActionQueue, BarriersWaitForEveryCharactersEarlierActions) {
+    unsigned calls = 0;
+    AvCharBarrier(CountCall, &calls);
+    EXPECT_EQ(calls, 1u); // nothing queued
+    AttackWithDamage(-0.1f);
+    AvCharBarrier(CountCall, &calls);
+    AvCharEmote(VICTIM, 0x55, 0, 0);
+    AvCharBarrier(CountCall, &calls);
+    Step(0.01f);
+    // The victim's emote is done, the attack's wait is not.
+    EXPECT_EQ(m_victim->GetActionCount(), 0u);
+    EXPECT_EQ(calls, 1u);
+    Step(0.5f);
+    EXPECT_EQ(calls, 3u);
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+}
+
+TEST_F(ActionQueue, ADeathEndsTheQueue) {
+    const struct {
+        bool killingBlow; // the death bound to the attack's hit
+    } cases[] = { { false }, { true } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.killingBlow);
+        unsigned calls = 0;
+        AvCharAttack(VICTIM, ATTACKER, 0);
+        AvCharAwaitHit(VICTIM);
+        AvCharEmote(VICTIM, 0x66, 0, 0);
+        AvCharBarrier(CountCall, &calls);
+        Step(0.01f);
+        if (c.killingBlow) {
+            // Drawn, so the blow is seen coming at the pre-hit.
+            m_attacker->SetFlag(AV_FLAG_DRAWN, true);
+            AvCharAttack(ATTACKER, VICTIM, 0);
+            AvCharAwaitHit(ATTACKER);
+        }
+        AvCharDamage(VICTIM, ATTACKER, -1, 0, 0);
+        AvCharChangeStatus(VICTIM, CHAR_STATUS_DEAD, false);
+        Step(0.01f);
+        if (c.killingBlow) {
+            EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_DEAD));
+            Step(0.5f);
+        }
+        EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_DEAD));
+        EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_DEATH);
+        EXPECT_EQ(m_victim->GetActionCount(), 0u);
+        EXPECT_EQ(m_victim->GetParkedCount(), 0u);
+        for (uint32_t kind : { CHAR_TRIGGER_HIT, CHAR_TRIGGER_PRE_HIT, CHAR_TRIGGER_SWING, CHAR_TRIGGER_ALERT })
+            EXPECT_EQ(m_victim->GetTriggerCount(kind), 0u) << kind;
+        EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_ALERT));
+        EXPECT_EQ(calls, 1u);
+        // A killing blow shows its hit but plays no reaction.
+        if (c.killingBlow) {
+            EXPECT_EQ(m_victim->GetHitReactions(), 1u);
+            EXPECT_TRUE(m_victim->GetLastHitFlags() & CHAR_DAMAGE_NO_REACTION);
+        }
+        CharVisSetStatus(VICTIM, 0, false);
+        AvCharSetStatus(VICTIM, 0);
+        Step(1);
+    }
+}
+
+TEST_F(ActionQueue, AFullQueuePlaysItsOldestAndDropsNone) {
+    // A wait for a hit no attack brings holds the emotes behind it.
+    AvCharAwaitHit(ATTACKER);
+    Step(0.001f);
+    for (unsigned i = 0; i < CHAR_ACTIONS_MAX; ++i)
+        AvCharEmote(ATTACKER, 0x1000 + i, 0, 0);
+    ASSERT_EQ(m_attacker->GetActionCount(), CHAR_ACTIONS_MAX);
+    const unsigned sequence = CharActionSequenceCount();
+    CLogCapture log;
+    AvCharEmote(ATTACKER, 0x2000, 0, 0);
+    EXPECT_TRUE(log.Contains("Agent 5: 256 actions queued, the oldest plays now"));
+    EXPECT_EQ(m_attacker->GetActionCount(), CHAR_ACTIONS_MAX);
+    // The wait went at its hit, the first emote played.
+    EXPECT_EQ(m_attacker->GetActionSequence(), 0x1000u);
+    EXPECT_EQ(CharActionSequenceCount(), sequence);
+    Step(0.01f);
+    EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+    EXPECT_EQ(m_attacker->GetActionSequence(), 0x2000u);
+}
+
+TEST_F(ActionQueue, BadServerRecordsAreRefusedAndLogged) {
+    const struct {
+        void (*call)();
+        const char * line;
+    } cases[] = {
+        { [] { AvCharAttack(40, VICTIM, 0); }, "AvCharAttack: agent 40 has no character view" },
+        { [] { AvCharAwaitHit(AGENT_ID_LIMIT); }, "AvCharAwaitHit: agent" },
+        { [] { AvCharSetCastTime(ATTACKER, NAN); }, "AvCharSetCastTime: agent 5, nan seconds refused" },
+        { [] { AvCharSetCastTime(ATTACKER, -1); }, "AvCharSetCastTime: agent 5, -1 seconds refused" },
+        { [] { AvCharSetCastTime(ATTACKER, 1000); }, "AvCharSetCastTime: agent 5, 1000 seconds refused" },
+        { [] { AvCharSetAttackInterval(ATTACKER, 0, 1); }, "Agent 5: attack interval 0 refused" },
+        { [] { AvCharSetAttackInterval(ATTACKER, 1, -2); }, "Agent 5: attack modifier -2 refused" },
+        { [] { AvCharBarrier(nullptr, nullptr); }, "A barrier without a callback refused" },
+        { [] {
+             const uint32_t payload[6] = {};
+             CharViewFind(ATTACKER)->QueueAction(99, payload);
+         },
+            "Agent 5: action code 99 refused" },
+    };
+    for (const auto & c : cases) {
+        CLogCapture log;
+        c.call();
+        EXPECT_TRUE(log.Contains(c.line)) << c.line;
+        EXPECT_EQ(m_attacker->GetActionCount(), 0u) << c.line;
+    }
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+    // A cast time refused leaves the skill's own: a cast of an unknown
+    // skill takes none and reports its use at once.
+    AvCharCast(ATTACKER, VICTIM, 0xffffff);
+    Step(0.01f);
+    EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+}
+
+TEST_F(ActionQueue, CastsTakeTheOverriddenTimeAndStopsEndThem) {
+    const struct {
+        float castTime;
+        AgentId target;
+        unsigned animation; // first shown
+    } cases[] = {
+        { 0.05f, VICTIM, CHAR_ANIM_NONE },
+        { 0.5f, VICTIM, CHAR_ANIM_CAST_LEAD_OTHER },
+        { 1.2f, ATTACKER, CHAR_ANIM_CAST_LEAD_SELF },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.castTime);
+        PostedMsgs().clear();
+        CCharData * caster = Create(9);
+        AvCharSetCastTime(9, c.castTime);
+        AvCharCast(9, c.target == ATTACKER ? 9 : c.target, 1);
+        Step(0);
+        caster->Update(0.01f);
+        EXPECT_EQ(caster->GetActionAnimation(), c.animation);
+        const Posted used = { UI_MSG_AGENT_SKILL_USED, 9, 1 };
+        EXPECT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), used), 1);
+        EXPECT_EQ(caster->GetTriggerCount(CHAR_TRIGGER_HIT), 1u);
+        AvCharInterruptSkill(9);
+        caster->Update(0.01f);
+        EXPECT_EQ(caster->GetTriggerCount(CHAR_TRIGGER_HIT), 0u);
+        EXPECT_EQ(caster->GetTriggerCount(CHAR_TRIGGER_CAST), 0u);
+        ManagerDestroyAgent(caster);
+    }
+}
+
+} // namespace
