@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <vector>
 
 using namespace avtest;
@@ -305,6 +308,89 @@ TEST_F(ActionQueue, CastsTakeTheOverriddenTimeAndStopsEndThem) {
         EXPECT_EQ(caster->GetTriggerCount(CHAR_TRIGGER_CAST), 0u);
         ManagerDestroyAgent(caster);
     }
+}
+
+TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float wild[] = { 0, -1, 1, 0.05f, 0.5f, 2, 1e30f, -1e30f, inf, -inf, nan };
+    const AgentId ids[] = { 0, ATTACKER, VICTIM, ATTACKER, VICTIM, 40, AGENT_ID_LIMIT, 0xffffffff };
+    CLogCapture log;
+    std::mt19937 random(142);
+    unsigned calls = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const AgentId agent = ids[random() % std::size(ids)];
+        const AgentId other = ids[random() % std::size(ids)];
+        const float value = wild[random() % std::size(wild)];
+        const uint32_t bits = random();
+        switch (random() % 18) {
+            case 0:
+                AvCharAttack(agent, other, bits & 1);
+                break;
+            case 1:
+                AvCharAwaitHit(agent);
+                break;
+            case 2:
+                AvCharAwaitImpact(agent);
+                break;
+            case 3:
+                AvCharSkillAwaitHit(agent);
+                break;
+            case 4:
+                AvCharSkillAwaitHitQuiet(agent);
+                break;
+            case 5:
+                AvCharDamage(agent, other, value, bits % 3, bits);
+                break;
+            case 6:
+                AvCharEmote(agent, bits, bits >> 8 & 3, bits >> 16);
+                break;
+            case 7:
+                AvCharCast(agent, other, bits % 4000);
+                break;
+            case 8:
+                AvCharSetCastTime(agent, value);
+                break;
+            case 9:
+                AvCharCancelSkill(agent);
+                break;
+            case 10:
+                AvCharInterruptSkill(agent);
+                break;
+            case 11:
+                AvCharStopAttack(agent);
+                break;
+            case 12:
+                AvCharSetAttackInterval(agent, value, wild[bits % std::size(wild)]);
+                break;
+            case 13:
+                AvCharSetPendingAttack(agent);
+                break;
+            case 14:
+                AvCharBarrier(CountCall, &calls);
+                break;
+            case 15:
+                AvCharChangeStatus(agent, bits & 0x10, false);
+                break;
+            case 16:
+                Step((bits % 100) / 100.0f);
+                break;
+            default:
+                AvCharSkillAwaitImpact(agent);
+                break;
+        }
+        for (AgentId id : { ATTACKER, VICTIM }) {
+            ASSERT_LE(CharViewFind(id)->GetActionCount(), CHAR_ACTIONS_MAX);
+            ASSERT_LE(CharViewFind(id)->GetEffectCount(), CHAR_EFFECTS_MAX);
+        }
+    }
+    // Flushed, nothing waits and every barrier ran.
+    m_attacker->Flush();
+    m_victim->Flush();
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+    EXPECT_EQ(m_attacker->GetParkedCount() + m_victim->GetParkedCount(), 0u);
+    EXPECT_TRUE(log.Contains("AvCharAttack: agent 40 has no character view"));
+    EXPECT_GT(calls, 0u);
+    EXPECT_FALSE(Numbers().empty());
 }
 
 } // namespace
