@@ -8,11 +8,15 @@
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avselect.h"
+#include "zq/agentview/avsound.h"
 #include "zq/agentview/avutil.h"
 
 #include "zq/const/const.h"
 
 #include "engine/frame/frame.h"
+#include "engine/model/mdlapi.h"
+
+#include "base/rtl/rand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -360,6 +364,9 @@ void CCharData::OnActionTrigger(CTrigger * trigger) {
             break;
         case CHAR_TRIGGER_GROUP:
             FinishBound(trigger, false);
+            break;
+        case CHAR_TRIGGER_HURT_END:
+            HurtFlash(false);
             break;
         default:
             break;
@@ -728,7 +735,13 @@ void CCharData::ShowDamage(const EffectChar & effect, const ActionChar * action)
         PostFloatSkillValue(skill, points, source, flags & CHAR_DAMAGE_CRITICAL);
     else
         PostFloatValue(points, source, flags & CHAR_DAMAGE_CRITICAL);
+    HurtFlash(true);
     EnterAlert();
+    // The hurt sound, likelier the harder the blow.
+    if (amount != 0 && m_model && RandomFloat() < -2 * amount)
+        AvPlayModelSound(m_model, amount > -0.25f ? 2 : amount > -0.5f ? 3
+                                                                       : 4,
+            GetPosition(), TestCharFlags(CHAR_FLAG_FOCUS));
     CCharData * attacker = action ? CharViewFind(action->m_agent) : nullptr;
     if (!attacker)
         return;
@@ -772,6 +785,31 @@ void CCharData::HitReaction(AgentId attacker, uint32_t flags) {
     m_animSequence = sequence;
     m_animDuration = critical ? 0.4f : 0.25f;
     m_animEnd = Now() + m_animDuration;
+}
+
+void CCharData::HurtFlash(bool on) {
+    if (on == TestCharFlags(CHAR_FLAG_HURT) || (on && !ManagerAgentsShown()))
+        return;
+    if (on) {
+        m_charFlags |= CHAR_FLAG_HURT;
+        if (m_model)
+            ModelAddEffect(m_model, CHAR_HURT_EFFECT);
+        StartTrigger(CHAR_TRIGGER_HURT_END, CHAR_HURT_SECONDS, 0, 0);
+        return;
+    }
+    m_charFlags &= ~CHAR_FLAG_HURT;
+    if (m_model)
+        ModelRemoveEffect(m_model, CHAR_HURT_EFFECT);
+    CancelTriggers(CHAR_TRIGGER_HURT_END, true);
+}
+
+void CCharData::OnDeath() {
+    HurtFlash(false);
+    m_visual &= ~CHAR_VISUAL_WAITING;
+}
+
+void CCharData::OnResurrection() {
+    PlayAnimation(CHAR_ANIM_RESURRECTION, 0, -1, 0);
 }
 
 // Alert.

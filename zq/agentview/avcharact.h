@@ -46,7 +46,13 @@ constexpr uint32_t CHAR_TRIGGER_CAST = 5;
 constexpr uint32_t CHAR_TRIGGER_HIT = 6;
 constexpr uint32_t CHAR_TRIGGER_IMPACT = 7;
 constexpr uint32_t CHAR_TRIGGER_PRE_HIT = 8;
+constexpr uint32_t CHAR_TRIGGER_HURT_END = 13;
 constexpr uint32_t CHAR_TRIGGER_GROUP = 14;
+// The hurt flash: the model's effect for its time, while the character
+// flag is set.
+constexpr uint32_t CHAR_FLAG_HURT = 0x2000;
+constexpr uint32_t CHAR_HURT_EFFECT = 8;
+constexpr float CHAR_HURT_SECONDS = 0.15f;
 
 // Visual-state bits: knocked down, the alternate attack, a swing or a
 // cast waiting to start, an action waiting on a trigger.
@@ -59,6 +65,7 @@ constexpr uint32_t CHAR_VISUAL_WAITING = 0x400;
 // The logical animations the actions play (avcharanim.h).
 constexpr unsigned CHAR_ANIM_EMOTE = 12;
 constexpr unsigned CHAR_ANIM_EMOTE_LOOP = 13;
+constexpr unsigned CHAR_ANIM_RESURRECTION = 34;
 constexpr unsigned CHAR_ANIM_LEAD_IN = 35;
 constexpr unsigned CHAR_ANIM_CAST_LEAD_SELF = 36;
 constexpr unsigned CHAR_ANIM_CAST_LEAD_OTHER = 37;

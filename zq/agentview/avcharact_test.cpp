@@ -37,7 +37,6 @@ protected:
         AvTriggerClockReset();
         // Away from the trigger clock's start, so that ages count.
         AvTriggerUpdate(1);
-        ManagerShowAgents();
         m_attacker = Create(ATTACKER);
         m_victim = Create(VICTIM);
         CharVisSetStatMax(VICTIM, AV_CHAR_STAT_HEALTH, 100, false);
@@ -307,6 +306,47 @@ TEST_F(ActionQueue, CastsTakeTheOverriddenTimeAndStopsEndThem) {
         EXPECT_EQ(caster->GetTriggerCount(CHAR_TRIGGER_HIT), 0u);
         EXPECT_EQ(caster->GetTriggerCount(CHAR_TRIGGER_CAST), 0u);
         ManagerDestroyAgent(caster);
+    }
+}
+
+TEST_F(ActionQueue, DamageFlashesTheCharacterWhileTheAgentsShow) {
+    const struct {
+        bool shown;
+        bool dies; // before the flash ends
+        bool flash;
+    } cases[] = {
+        { true, false, true },
+        { false, false, false },
+        { true, true, true },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown << c.dies);
+        if (!c.shown)
+            ManagerHideAgents();
+        AvCharDamage(VICTIM, ATTACKER, -0.1f, 0, 0);
+        Step(0.01f);
+        EXPECT_EQ(m_victim->TestCharFlags(CHAR_FLAG_HURT), c.flash);
+        EXPECT_EQ(m_victim->GetTriggerCount(CHAR_TRIGGER_HURT_END), c.flash ? 1u : 0u);
+        // A second blow while it shows starts no second flash.
+        AvCharDamage(VICTIM, ATTACKER, -0.1f, 0, 0);
+        Step(0.01f);
+        EXPECT_LE(m_victim->GetTriggerCount(CHAR_TRIGGER_HURT_END), 1u);
+        if (c.dies) {
+            AvCharChangeStatus(VICTIM, CHAR_STATUS_DEAD, false);
+            Step(0.01f);
+            EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_HURT));
+            EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_DEATH);
+            // Risen, it plays the resurrection.
+            AvCharChangeStatus(VICTIM, 0, false);
+            Step(0.01f);
+            EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_RESURRECTION);
+        }
+        Step(0.15f);
+        EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_HURT));
+        EXPECT_EQ(m_victim->GetTriggerCount(CHAR_TRIGGER_HURT_END), 0u);
+        CharVisSetStatCurrent(VICTIM, AV_CHAR_STAT_HEALTH, 1);
+        if (!c.shown)
+            ManagerShowAgents();
     }
 }
 

@@ -399,6 +399,7 @@ void CCharData::Die() {
     if (!m_player)
         SetItems(CHAR_HAND_EMPTY, CHAR_HAND_EMPTY);
     ItemOwnerGone(GetAgent());
+    OnDeath();
     m_charFlags |= CHAR_FLAG_DYING;
     if (AvGhost * ripple = AvGhostFind(GetAgent()))
         AvGhostFadeOut(ripple, 0);
@@ -422,6 +423,7 @@ void CCharData::Resurrect() {
     }
     m_charFlags &= ~(CHAR_FLAG_DYING | CHAR_FLAG_DEAD);
     SetAlignToGround(false);
+    OnResurrection();
     ManagerRefreshTagFlags(this);
     if (TestCharFlags(CHAR_FLAG_FOCUS)) {
         AvMsgFocusAgent msg = { GetAgent() };

@@ -210,6 +210,9 @@ public:
     // Finishes every action and destroys every trigger without playing
     // them.
     void DropActions ();
+    // The death's end of the hurt flash and the resurrection's animation.
+    void OnDeath ();
+    void OnResurrection ();
 
     uint32_t GetCharFlags () const { return m_charFlags; }
     bool TestCharFlags (uint32_t bits) const { return (m_charFlags & bits) != 0; }
@@ -250,6 +253,9 @@ private:
     void StopSkill (ActionChar * action);
     void Emote (ActionChar * action);
     void HitReaction (AgentId attacker, uint32_t flags);
+    // The hurt flash starts (unless one shows or the agents are hidden)
+    // or ends.
+    void HurtFlash (bool on);
     void ApplyBound (EffectChar * effect, const ActionChar * action);
     void ShowDamage (const EffectChar & effect, const ActionChar * action);
     // The animation for the weapon kind: its sequence, length and execute
