@@ -162,6 +162,11 @@ void AvCharSkillAwaitHitQuiet (AgentId agent);
 void AvCharStopAttack (AgentId agent);
 void AvCharAttack (AgentId agent, AgentId target, uint32_t value);
 void AvCharSetPendingAttack (AgentId agent);
+// A hand (0 main, 1 off-hand; others refused, logged) takes the item, or
+// none, in order with the other actions; an item the item client does not
+// know leaves the hand empty.
+void AvCharEquip (AgentId agent, unsigned slot, uint16_t item);
+void AvCharUnequip (AgentId agent, unsigned slot);
 void AvCharEmote (AgentId agent, uint32_t sequence, unsigned variant, uint32_t flags);
 void AvCharCancelSkill (AgentId agent);
 void AvCharInterruptSkill (AgentId agent);

@@ -617,6 +617,22 @@ void AvCharSetPendingAttack (AgentId agent) {
         view->SetPendingAttack();
 }
 
+void AvCharEquip (AgentId agent, unsigned slot, uint16_t item) {
+    if (slot > 1) {
+        AvLog(2, "AvCharEquip: agent %u, slot %u refused", agent, slot);
+        return;
+    }
+    Queue(agent, "AvCharEquip", CHAR_ACTION_EQUIP, slot, item);
+}
+
+void AvCharUnequip (AgentId agent, unsigned slot) {
+    if (slot > 1) {
+        AvLog(2, "AvCharUnequip: agent %u, slot %u refused", agent, slot);
+        return;
+    }
+    Queue(agent, "AvCharUnequip", CHAR_ACTION_UNEQUIP, slot);
+}
+
 void AvCharEmote (AgentId agent, uint32_t sequence, unsigned variant, uint32_t flags) {
     Queue(agent, "AvCharEmote", CHAR_ACTION_EMOTE, sequence, flags, variant);
 }

@@ -72,6 +72,8 @@ bool Plays (uint32_t code) {
         case CHAR_ACTION_STOP_ATTACK:
         case CHAR_ACTION_ATTACK:
         case CHAR_ACTION_EMOTE:
+        case CHAR_ACTION_EQUIP:
+        case CHAR_ACTION_UNEQUIP:
         case CHAR_ACTION_SKILL_AWAIT_HIT:
         case CHAR_ACTION_SKILL_AWAIT_IMPACT:
         case CHAR_ACTION_SKILL_CANCEL:
@@ -455,6 +457,18 @@ void CCharData::PlayAction(ActionChar * action) {
         case CHAR_ACTION_SKILL_INTERRUPT:
             StopSkill(action);
             return;
+        case CHAR_ACTION_EQUIP:
+        case CHAR_ACTION_UNEQUIP: {
+            // A hand (0 main, 1 off) takes the item in its turn, so the
+            // attacks queued before swing with what they held.
+            const CharHand hand = action->m_code == CHAR_ACTION_EQUIP ? CharHandOfItem((uint16_t)action->m_payload[1]) : CHAR_HAND_EMPTY;
+            if (action->m_payload[0] == 0)
+                SetItems(hand, m_off);
+            else
+                SetItems(m_main, hand);
+            FinishAction(action);
+            return;
+        }
         case CHAR_ACTION_CAST_TIME:
             m_castTime = AsFloat(action->m_payload[0]);
             FinishAction(action);

@@ -23,6 +23,7 @@ constexpr uint32_t CHAR_ACTION_AWAIT_IMPACT = 1;
 constexpr uint32_t CHAR_ACTION_STOP_ATTACK = 2;
 constexpr uint32_t CHAR_ACTION_ATTACK = 3;
 constexpr uint32_t CHAR_ACTION_EMOTE = 5;
+constexpr uint32_t CHAR_ACTION_EQUIP = 9;
 constexpr uint32_t CHAR_ACTION_BARRIER = 16;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_HIT = 17;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_IMPACT = 18;
@@ -31,6 +32,7 @@ constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_HIT_QUIET = 22;
 constexpr uint32_t CHAR_ACTION_SKILL_INTERRUPT = 23;
 constexpr uint32_t CHAR_ACTION_CAST_TIME = 24;
 constexpr uint32_t CHAR_ACTION_CAST = 25;
+constexpr uint32_t CHAR_ACTION_UNEQUIP = 27;
 
 constexpr unsigned CHAR_ACTIONS_MAX = 256;
 // One processing call plays at most this many actions; a flush runs at

@@ -11,6 +11,8 @@
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avtrigger.h"
 
+#include "zq/item/cli/itemcli.h"
+
 #include "base/rtl/exe/filetestutil.h"
 
 #include <algorithm>
@@ -259,6 +261,8 @@ TEST_F(ActionQueue, BadServerRecordsAreRefusedAndLogged) {
         { [] { AvCharSetAttackInterval(ATTACKER, 0, 1); }, "Agent 5: attack interval 0 refused" },
         { [] { AvCharSetAttackInterval(ATTACKER, 1, -2); }, "Agent 5: attack modifier -2 refused" },
         { [] { AvCharBarrier(nullptr, nullptr); }, "A barrier without a callback refused" },
+        { [] { AvCharEquip(ATTACKER, 2, 1); }, "AvCharEquip: agent 5, slot 2 refused" },
+        { [] { AvCharUnequip(ATTACKER, 9); }, "AvCharUnequip: agent 5, slot 9 refused" },
         { [] {
              const uint32_t payload[6] = {};
              CharViewFind(ATTACKER)->QueueAction(99, payload);
@@ -307,6 +311,31 @@ TEST_F(ActionQueue, CastsTakeTheOverriddenTimeAndStopsEndThem) {
         EXPECT_EQ(caster->GetTriggerCount(CHAR_TRIGGER_CAST), 0u);
         ManagerDestroyAgent(caster);
     }
+}
+
+TEST_F(ActionQueue, HandsChangeInTheirTurnSoEarlierAttacksSwingWithWhatTheyHeld) {
+    ASSERT_TRUE(ItemCliSetData(300, { 1, 22, 0, 0, 0, 0 }));
+    const uint8_t bare = CharWeaponForItems(CHAR_ITEM_TYPE_NONE, CHAR_ITEM_TYPE_NONE, false, 0).kind;
+    const uint8_t armed = CharWeaponForItems(22, CHAR_ITEM_TYPE_NONE, false, 0).kind;
+    ASSERT_NE(bare, armed);
+    AttackWithDamage(-0.1f);
+    AvCharEquip(ATTACKER, 0, 300);
+    AvCharEquip(ATTACKER, 2, 300);
+    const struct {
+        float seconds;
+        uint8_t kind;
+    } steps[] = { { 0.01f, bare }, { 0.4f, bare }, { 0.11f, armed } };
+    for (const auto & s : steps) {
+        Step(s.seconds);
+        EXPECT_EQ(m_attacker->GetWeaponKind(), s.kind) << AvTriggerGetClock();
+    }
+    EXPECT_EQ(m_attacker->GetMainHand().item, 300u);
+    AvCharUnequip(ATTACKER, 0);
+    AvCharEquip(ATTACKER, 1, 999); // unknown: the off hand stays empty
+    Step(0.01f);
+    EXPECT_EQ(m_attacker->GetWeaponKind(), bare);
+    EXPECT_EQ(m_attacker->GetMainHand().item, 0u);
+    EXPECT_EQ(m_attacker->GetOffHand().item, 0u);
 }
 
 TEST_F(ActionQueue, DamageFlashesTheCharacterWhileTheAgentsShow) {
@@ -362,7 +391,7 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
         const AgentId other = ids[random() % std::size(ids)];
         const float value = wild[random() % std::size(wild)];
         const uint32_t bits = random();
-        switch (random() % 18) {
+        switch (random() % 19) {
             case 0:
                 AvCharAttack(agent, other, bits & 1);
                 break;
@@ -413,6 +442,9 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
                 break;
             case 16:
                 Step((bits % 100) / 100.0f);
+                break;
+            case 17:
+                AvCharEquip(agent, bits % 3, (uint16_t)(bits >> 8));
                 break;
             default:
                 AvCharSkillAwaitImpact(agent);

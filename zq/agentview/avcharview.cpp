@@ -81,14 +81,13 @@ HGrMaterial BarMaterial (FileId file) {
     return material;
 }
 
-// What a hand holding the item holds, as the item client describes it.
-CharHand HandOf (uint16_t item) {
+} // namespace
+
+CharHand CharHandOfItem (uint16_t item) {
     if (!item || !ItemCliValidate(item))
         return CHAR_HAND_EMPTY;
     return { item, ItemCliGetData(item).type, false, 0 };
 }
-
-} // namespace
 
 CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint32_t player)
     : AvAgent(agent, AV_TYPE_CHAR), m_class(classKey), m_player(player), m_allegiance(allegiance), m_effects(LinkOffsetOf(&EffectChar::m_link)), m_actions(LinkOffsetOf(&ActionChar::m_queueLink)), m_sideline(LinkOffsetOf(&ActionChar::m_queueLink)), m_triggers(LinkOffsetOf(&CTrigger::m_listLink)) {
@@ -411,11 +410,11 @@ void CCharData::Resurrect() {
     if (health.fraction != 0)
         AvLog(2, "Health non-zero on resurrect (agent %u)", GetAgent());
     if (!m_player) {
-        const CharHand main = HandOf(CharCliAgentGetHandItem(GetAgent(), 0));
+        const CharHand main = CharHandOfItem(CharCliAgentGetHandItem(GetAgent(), 0));
         CharHand off = CHAR_HAND_EMPTY;
         if (const uint16_t item = CharCliAgentGetHandItem(GetAgent(), 1)) {
             if (ItemCliValidate(item))
-                off = HandOf(item);
+                off = CharHandOfItem(item);
             else
                 AvLog(2, "(AgentId=%d) equipped unreported item #%d", (int)GetAgent(), (int)item);
         }

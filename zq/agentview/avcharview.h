@@ -120,6 +120,10 @@ constexpr uint32_t CHAR_COLOR_FRIEND = 0xff00ff00;
 constexpr uint32_t CHAR_COLOR_OUTPOST_SELF = 0xff40ff40;
 constexpr uint32_t CHAR_COLOR_OUTPOST_PLAYER = 0xff6060ff;
 
+// What a hand holding the item holds, as the item client describes it
+// (empty for 0 and for an item it does not know).
+CharHand CharHandOfItem (uint16_t item);
+
 namespace IAgentView {
 
 class CCharData : public AvAgent {
