@@ -318,6 +318,14 @@ void CCharData::CancelTriggers(uint32_t kind, bool all) {
     }
 }
 
+void CCharData::CancelSwing() {
+    // One pending moment of each kind of the swing.
+    if (m_visual & CHAR_VISUAL_SWING)
+        CancelTriggers(CHAR_TRIGGER_SWING, false);
+    for (uint32_t kind : { CHAR_TRIGGER_RELEASE, CHAR_TRIGGER_SWING_SOUND, CHAR_TRIGGER_PRE_HIT, CHAR_TRIGGER_HIT, CHAR_TRIGGER_IMPACT })
+        CancelTriggers(kind, false);
+}
+
 void CCharData::FireTriggers(bool flush) {
     // Those pending now, in list order; triggers they start wait.
     unsigned count = 0;
@@ -437,10 +445,7 @@ void CCharData::PlayAction(ActionChar * action) {
             return;
         case CHAR_ACTION_STOP_ATTACK:
             m_castTime = -1;
-            if (m_visual & CHAR_VISUAL_SWING)
-                CancelTriggers(CHAR_TRIGGER_SWING, false);
-            for (uint32_t kind : { CHAR_TRIGGER_RELEASE, CHAR_TRIGGER_SWING_SOUND, CHAR_TRIGGER_PRE_HIT, CHAR_TRIGGER_HIT, CHAR_TRIGGER_IMPACT })
-                CancelTriggers(kind, false);
+            CancelSwing();
             if (m_animation == CHAR_ANIM_LEAD_IN || (m_animation >= CHAR_ANIM_ATTACK && m_animation <= CHAR_ANIM_ATTACK_ALT))
                 PlayAnimation(CharAnimIdle(m_status, TestCharFlags(CHAR_FLAG_ALERT), false), 0, -1, 0);
             FinishAction(action);
@@ -639,10 +644,7 @@ void CCharData::StopSkill(ActionChar * action) {
     const bool cancel = action->m_code == CHAR_ACTION_SKILL_CANCEL;
     m_castTime = -1;
     if (cancel) {
-        if (m_visual & CHAR_VISUAL_SWING)
-            CancelTriggers(CHAR_TRIGGER_SWING, false);
-        for (uint32_t kind : { CHAR_TRIGGER_RELEASE, CHAR_TRIGGER_SWING_SOUND, CHAR_TRIGGER_PRE_HIT, CHAR_TRIGGER_HIT, CHAR_TRIGGER_IMPACT })
-            CancelTriggers(kind, false);
+        CancelSwing();
     } else {
         if (m_visual & CHAR_VISUAL_CAST)
             CancelTriggers(CHAR_TRIGGER_CAST, false);

@@ -245,6 +245,7 @@ private:
     CTrigger * FindTrigger (uint32_t kind) const;
     CTrigger * HitTrigger (uint32_t kind);
     void CancelTriggers (uint32_t kind, bool all);
+    void CancelSwing ();
     void TriggerLeaves (const CTrigger * trigger);
     void FireTriggers (bool flush);
     void FinishBound (CTrigger * trigger, bool impact);
