@@ -160,7 +160,7 @@ unsigned CharActionSequenceCount () {
 void CharActionsCheckCongestion () {
     const ActionChar * head = s_sequence.Head();
     const float now = Now();
-    if (!head || now <= CHAR_SEQUENCE_STALL + CHAR_SEQUENCE_STARTUP - CHAR_SEQUENCE_STALL || now - head->m_time <= CHAR_SEQUENCE_STALL)
+    if (!head || now <= CHAR_SEQUENCE_STARTUP || now - head->m_time <= CHAR_SEQUENCE_STALL)
         return;
     AvLog(2, "Sequence queue congestion");
     const unsigned count = ManagerGetCount();

@@ -184,6 +184,29 @@ TEST_F(ActionQueue, BarriersWaitForEveryCharactersEarlierActions) {
     EXPECT_EQ(CharActionSequenceCount(), 0u);
 }
 
+TEST_F(ActionQueue, AStalledSequenceQueueFlushesEveryView) {
+    unsigned calls = 0;
+    AttackWithDamage(-0.3f);
+    AvCharEmote(VICTIM, 0x42, 0, 0);
+    AvCharBarrier(CountCall, &calls);
+    // Young, or before the start-up time: nothing happens.
+    CharActionsCheckCongestion();
+    AvTriggerUpdate(5.5f);
+    CharActionsCheckCongestion();
+    EXPECT_EQ(CharActionSequenceCount(), 4u);
+    AvTriggerUpdate(30);
+    CLogCapture log;
+    CharActionsCheckCongestion();
+    EXPECT_TRUE(log.Contains("Sequence queue congestion"));
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -30 });
+    // The victim reacted to the blow; its emote, under the reaction, is
+    // done without showing.
+    EXPECT_EQ(m_victim->GetHitReactions(), 1u);
+    EXPECT_EQ(m_victim->GetActionCount(), 0u);
+}
+
 TEST_F(ActionQueue, ADeathEndsTheQueue) {
     const struct {
         bool killingBlow; // the death bound to the attack's hit
