@@ -633,6 +633,10 @@ void AvCharUnequip (AgentId agent, unsigned slot) {
     Queue(agent, "AvCharUnequip", CHAR_ACTION_UNEQUIP, slot);
 }
 
+void AvCharPickUp (AgentId agent, uint32_t value) {
+    Queue(agent, "AvCharPickUp", CHAR_ACTION_PICK_UP, value);
+}
+
 void AvCharEmote (AgentId agent, uint32_t sequence, unsigned variant, uint32_t flags) {
     Queue(agent, "AvCharEmote", CHAR_ACTION_EMOTE, sequence, flags, variant);
 }

@@ -6,6 +6,7 @@
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/aveffect.h"
+#include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avsound.h"
@@ -74,6 +75,7 @@ bool Plays (uint32_t code) {
         case CHAR_ACTION_EMOTE:
         case CHAR_ACTION_EQUIP:
         case CHAR_ACTION_UNEQUIP:
+        case CHAR_ACTION_PICK_UP:
         case CHAR_ACTION_SKILL_AWAIT_HIT:
         case CHAR_ACTION_SKILL_AWAIT_IMPACT:
         case CHAR_ACTION_SKILL_CANCEL:
@@ -378,6 +380,9 @@ void CCharData::OnActionTrigger(CTrigger * trigger) {
         case CHAR_TRIGGER_HURT_END:
             HurtFlash(false);
             break;
+        case CHAR_TRIGGER_PICKUP_DONE:
+            ItemPickupDone(GetAgent(), true);
+            break;
         default:
             break;
     }
@@ -471,6 +476,22 @@ void CCharData::PlayAction(ActionChar * action) {
                 SetItems(hand, m_off);
             else
                 SetItems(m_main, hand);
+            FinishAction(action);
+            return;
+        }
+        case CHAR_ACTION_PICK_UP: {
+            // The item being picked up goes at the sequence's execute
+            // time (at once without one).
+            const unsigned playing = m_animation < CHAR_ANIMATIONS && Now() < m_animEnd ? CharAnimGetRow(m_animation).priority : 0;
+            float execute = 0;
+            if (playing < 0x50) {
+                uint32_t sequence;
+                int index;
+                float length;
+                ResolveAnimation(CHAR_ANIM_PICK_UP, &sequence, &index, &length, &execute);
+                PlayAnimation(CHAR_ANIM_PICK_UP, sequence, index, length);
+            }
+            StartTrigger(CHAR_TRIGGER_PICKUP_DONE, execute, action->m_payload[0], 0);
             FinishAction(action);
             return;
         }

@@ -24,6 +24,7 @@ constexpr uint32_t CHAR_ACTION_STOP_ATTACK = 2;
 constexpr uint32_t CHAR_ACTION_ATTACK = 3;
 constexpr uint32_t CHAR_ACTION_EMOTE = 5;
 constexpr uint32_t CHAR_ACTION_EQUIP = 9;
+constexpr uint32_t CHAR_ACTION_PICK_UP = 13;
 constexpr uint32_t CHAR_ACTION_BARRIER = 16;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_HIT = 17;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_IMPACT = 18;
@@ -50,6 +51,7 @@ constexpr uint32_t CHAR_TRIGGER_IMPACT = 7;
 constexpr uint32_t CHAR_TRIGGER_PRE_HIT = 8;
 constexpr uint32_t CHAR_TRIGGER_HURT_END = 13;
 constexpr uint32_t CHAR_TRIGGER_GROUP = 14;
+constexpr uint32_t CHAR_TRIGGER_PICKUP_DONE = 16;
 // The hurt flash: the model's effect for its time, while the character
 // flag is set.
 constexpr uint32_t CHAR_FLAG_HURT = 0x2000;
@@ -67,6 +69,7 @@ constexpr uint32_t CHAR_VISUAL_WAITING = 0x400;
 // The logical animations the actions play (avcharanim.h).
 constexpr unsigned CHAR_ANIM_EMOTE = 12;
 constexpr unsigned CHAR_ANIM_EMOTE_LOOP = 13;
+constexpr unsigned CHAR_ANIM_PICK_UP = 33;
 constexpr unsigned CHAR_ANIM_RESURRECTION = 34;
 constexpr unsigned CHAR_ANIM_LEAD_IN = 35;
 constexpr unsigned CHAR_ANIM_CAST_LEAD_SELF = 36;

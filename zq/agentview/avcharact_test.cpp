@@ -8,6 +8,7 @@
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avghost.h"
+#include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avtrigger.h"
 
@@ -359,6 +360,25 @@ TEST_F(ActionQueue, HandsChangeInTheirTurnSoEarlierAttacksSwingWithWhatTheyHeld)
     EXPECT_EQ(m_attacker->GetWeaponKind(), bare);
     EXPECT_EQ(m_attacker->GetMainHand().item, 0u);
     EXPECT_EQ(m_attacker->GetOffHand().item, 0u);
+}
+
+TEST_F(ActionQueue, APickUpTakesTheItemInItsTurn) {
+    ASSERT_TRUE(ItemCliSetData(301, { 1, 7, 0, 0, 0, 0 }));
+    AgentDouble(20).point = { 200, 200, 0, 0 };
+    AvCreateItem(20, 301);
+    AvItemPickUp(20, ATTACKER);
+    ASSERT_EQ(ItemPickupCount(), 1u);
+    AttackWithDamage(-0.1f);
+    AvCharPickUp(ATTACKER, 0);
+    Step(0.01f);
+    Step(0.4f);
+    EXPECT_EQ(ItemPickupCount(), 1u);
+    EXPECT_NE(ManagerFindItem(20), nullptr);
+    // The blow lands, the pick-up plays and its moment comes.
+    Step(0.11f);
+    EXPECT_EQ(m_attacker->GetActionAnimation(), CHAR_ANIM_PICK_UP);
+    Step(0.01f);
+    EXPECT_EQ(ItemPickupCount(), 0u);
 }
 
 TEST_F(ActionQueue, DamageFlashesTheCharacterWhileTheAgentsShow) {
