@@ -169,6 +169,9 @@ void AvCharEquip (AgentId agent, unsigned slot, uint16_t item);
 void AvCharUnequip (AgentId agent, unsigned slot);
 // The items the character is picking up go once its pick-up plays.
 void AvCharPickUp (AgentId agent, uint32_t value);
+// A sequence played with an effect model chosen by the value (two tables).
+void AvCharPlayEffectSequence (AgentId agent, uint32_t sequence, uint32_t value);
+void AvCharPlayEffectSequence2 (AgentId agent, uint32_t sequence, uint32_t value);
 void AvCharEmote (AgentId agent, uint32_t sequence, unsigned variant, uint32_t flags);
 void AvCharCancelSkill (AgentId agent);
 void AvCharInterruptSkill (AgentId agent);

@@ -637,6 +637,14 @@ void AvCharPickUp (AgentId agent, uint32_t value) {
     Queue(agent, "AvCharPickUp", CHAR_ACTION_PICK_UP, value);
 }
 
+void AvCharPlayEffectSequence (AgentId agent, uint32_t sequence, uint32_t value) {
+    Queue(agent, "AvCharPlayEffectSequence", CHAR_ACTION_EFFECT_SEQUENCE, sequence, value);
+}
+
+void AvCharPlayEffectSequence2 (AgentId agent, uint32_t sequence, uint32_t value) {
+    Queue(agent, "AvCharPlayEffectSequence2", CHAR_ACTION_EFFECT_SEQUENCE_2, sequence, value);
+}
+
 void AvCharEmote (AgentId agent, uint32_t sequence, unsigned variant, uint32_t flags) {
     Queue(agent, "AvCharEmote", CHAR_ACTION_EMOTE, sequence, flags, variant);
 }

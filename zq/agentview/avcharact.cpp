@@ -73,6 +73,8 @@ bool Plays (uint32_t code) {
         case CHAR_ACTION_STOP_ATTACK:
         case CHAR_ACTION_ATTACK:
         case CHAR_ACTION_EMOTE:
+        case CHAR_ACTION_EFFECT_SEQUENCE:
+        case CHAR_ACTION_EFFECT_SEQUENCE_2:
         case CHAR_ACTION_EQUIP:
         case CHAR_ACTION_UNEQUIP:
         case CHAR_ACTION_PICK_UP:
@@ -128,6 +130,19 @@ bool IsDeathEffect (const EffectChar & effect) {
 }
 
 } // namespace
+
+uint32_t CharEffectSequenceModel (uint32_t code, uint32_t value) {
+    static const uint32_t s_first[5] = { 143808, 143811, 151825, 157995, 345363 };
+    static const uint32_t s_second[12] = { 344776, 344787, 344798, 344801, 344804, 344807, 344810, 344813, 344816, 344819, 344822, 344825 };
+    if (code == CHAR_ACTION_EFFECT_SEQUENCE) {
+        const int64_t entry = ((int64_t)value - 3) / 3;
+        return s_first[entry < 1 ? 0 : entry > 3 ? 4
+                                                 : entry];
+    }
+    if (code == CHAR_ACTION_EFFECT_SEQUENCE_2 && value)
+        return s_second[std::min(value, 12u) - 1];
+    return 0;
+}
 
 void CharActionBarrier (FCharBarrier callback, void * context) {
     if (!callback) {
@@ -492,6 +507,23 @@ void CCharData::PlayAction(ActionChar * action) {
                 PlayAnimation(CHAR_ANIM_PICK_UP, sequence, index, length);
             }
             StartTrigger(CHAR_TRIGGER_PICKUP_DONE, execute, action->m_payload[0], 0);
+            FinishAction(action);
+            return;
+        }
+        case CHAR_ACTION_EFFECT_SEQUENCE:
+        case CHAR_ACTION_EFFECT_SEQUENCE_2: {
+            // The sequence in the emote's animation when the model has it,
+            // then the value's effect model on the character.
+            const int index = m_model ? SeqPick(m_model, action->m_payload[0], 0) : -1;
+            if (index >= 0)
+                PlayAnimation(CHAR_ANIM_EMOTE, action->m_payload[0], index, 0);
+            if (const uint32_t file = CharEffectSequenceModel(action->m_code, action->m_payload[1])) {
+                AvEffectModel effect = {};
+                effect.owner = GetAgent();
+                effect.fileId = file;
+                effect.mode = AV_EFFECT_FOLLOW;
+                AvEffectSubmit(effect);
+            }
             FinishAction(action);
             return;
         }

@@ -23,6 +23,8 @@ constexpr uint32_t CHAR_ACTION_AWAIT_IMPACT = 1;
 constexpr uint32_t CHAR_ACTION_STOP_ATTACK = 2;
 constexpr uint32_t CHAR_ACTION_ATTACK = 3;
 constexpr uint32_t CHAR_ACTION_EMOTE = 5;
+constexpr uint32_t CHAR_ACTION_EFFECT_SEQUENCE = 7;
+constexpr uint32_t CHAR_ACTION_EFFECT_SEQUENCE_2 = 8;
 constexpr uint32_t CHAR_ACTION_EQUIP = 9;
 constexpr uint32_t CHAR_ACTION_PICK_UP = 13;
 constexpr uint32_t CHAR_ACTION_BARRIER = 16;
@@ -130,6 +132,10 @@ struct AvMsgAgentSkillUsed {
     float a;
     float b;
 };
+
+// The effect model that an effect sequence (code 7 or 8) shows for its
+// value; 0 none (code 8 with value 0).
+uint32_t CharEffectSequenceModel (uint32_t code, uint32_t value);
 
 // A barrier's callback, with the context it was queued with.
 using FCharBarrier = void (*)(void * context);

@@ -381,6 +381,29 @@ TEST_F(ActionQueue, APickUpTakesTheItemInItsTurn) {
     EXPECT_EQ(ItemPickupCount(), 0u);
 }
 
+TEST(CharActions, EffectSequencesChooseTheirModelByValue) {
+    const struct {
+        uint32_t code;
+        uint32_t value;
+        uint32_t model;
+    } cases[] = {
+        { CHAR_ACTION_EFFECT_SEQUENCE, 0, 143808 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 5, 143808 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 6, 143811 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 9, 151825 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 12, 157995 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 15, 345363 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 0xffffffff, 345363 },
+        { CHAR_ACTION_EFFECT_SEQUENCE_2, 0, 0 },
+        { CHAR_ACTION_EFFECT_SEQUENCE_2, 1, 344776 },
+        { CHAR_ACTION_EFFECT_SEQUENCE_2, 12, 344825 },
+        { CHAR_ACTION_EFFECT_SEQUENCE_2, 0xffffffff, 344825 },
+        { CHAR_ACTION_EMOTE, 3, 0 },
+    };
+    for (const auto & c : cases)
+        EXPECT_EQ(CharEffectSequenceModel(c.code, c.value), c.model) << c.code << " " << c.value;
+}
+
 TEST_F(ActionQueue, DamageFlashesTheCharacterWhileTheAgentsShow) {
     const struct {
         bool shown;
@@ -434,7 +457,7 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
         const AgentId other = ids[random() % std::size(ids)];
         const float value = wild[random() % std::size(wild)];
         const uint32_t bits = random();
-        switch (random() % 19) {
+        switch (random() % 20) {
             case 0:
                 AvCharAttack(agent, other, bits & 1);
                 break;
@@ -488,6 +511,9 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
                 break;
             case 17:
                 AvCharEquip(agent, bits % 3, (uint16_t)(bits >> 8));
+                break;
+            case 18:
+                AvCharPlayEffectSequence2(agent, bits, bits >> 4 & 15);
                 break;
             default:
                 AvCharSkillAwaitImpact(agent);
