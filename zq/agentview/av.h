@@ -149,6 +149,43 @@ void AvCharSetPoseStyle (AgentId agent, uint8_t style);
 void AvCharResetData (AgentId agent);
 void AvCharNoOp (AgentId agent);
 
+// Character actions (avcharact.h), played in the order they come. The
+// waits for the hit or the impact make the effects that follow (damage)
+// bind to them, so their numbers show when the blow lands; any other
+// action ends that binding. An agent without a character view is logged
+// and nothing is queued.
+void AvCharAwaitHit (AgentId agent);
+void AvCharAwaitImpact (AgentId agent);
+void AvCharSkillAwaitHit (AgentId agent);
+void AvCharSkillAwaitImpact (AgentId agent);
+void AvCharSkillAwaitHitQuiet (AgentId agent);
+void AvCharStopAttack (AgentId agent);
+void AvCharAttack (AgentId agent, AgentId target, uint32_t value);
+void AvCharSetPendingAttack (AgentId agent);
+// A hand (0 main, 1 off-hand; others refused, logged) takes the item, or
+// none, in order with the other actions; an item the item client does not
+// know leaves the hand empty.
+void AvCharEquip (AgentId agent, unsigned slot, uint16_t item);
+void AvCharUnequip (AgentId agent, unsigned slot);
+// The items the character is picking up go once its pick-up plays.
+void AvCharPickUp (AgentId agent, uint32_t value);
+// A sequence played with an effect model chosen by the value (two tables).
+void AvCharPlayEffectSequence (AgentId agent, uint32_t sequence, uint32_t value);
+void AvCharPlayEffectSequence2 (AgentId agent, uint32_t sequence, uint32_t value);
+void AvCharEmote (AgentId agent, uint32_t sequence, unsigned variant, uint32_t flags);
+void AvCharCancelSkill (AgentId agent);
+void AvCharInterruptSkill (AgentId agent);
+// A cast time that is not a number of seconds from 0 to 60 is refused
+// (logged).
+void AvCharSetCastTime (AgentId agent, float seconds);
+void AvCharCast (AgentId agent, AgentId target, uint32_t skill);
+// Seconds per attack and the factor on it; values that are not positive
+// numbers are refused (logged) and the other one is still taken.
+void AvCharSetAttackInterval (AgentId agent, float interval, float modifier);
+// The callback once every action queued before it, of every character,
+// is done (at once when none is queued).
+void AvCharBarrier (void (*callback)(void * context), void * context);
+
 // The calls below are the game clients' as they stand; the stand-in of
 // zq/main/standin answers those the agent view does not build yet.
 

@@ -69,6 +69,18 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
         case UI_MSG_ITEM_PICKED_UP:
             PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
             break;
+        case UI_MSG_AGENT_SKILL_USED:
+        case UI_MSG_AGENT_SKILL_DONE:
+        case UI_MSG_AGENT_SKILL_STOPPED: {
+            // The agent and the skill.
+            const auto * m = static_cast<const AvMsgAgentSkill *>(msg);
+            PostedMsgs().push_back({ msgId, (int32_t)m->agent, m->skill });
+            break;
+        }
+        case UI_MSG_AGENT_FLOAT_VALUE:
+            // The agent and the amount.
+            PostedMsgs().push_back({ msgId, (int32_t)s_floatValue.msg.agent, (uint32_t)s_floatValue.msg.amount });
+            break;
         case UI_MSG_AGENT_SELECTED:
             PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgSelected *>(msg)->current });
             break;
@@ -77,7 +89,6 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
         case UI_MSG_FOCUS_DIED:
         case UI_MSG_FOCUS_RESURRECTED:
         case UI_MSG_AGENT_FLOAT_TEXT:
-        case UI_MSG_AGENT_FLOAT_VALUE:
         case UI_MSG_AGENT_FLOAT_NOTICE:
             PostedMsgs().push_back({ msgId, (int32_t) * static_cast<const AgentId *>(msg) });
             break;
@@ -207,7 +218,7 @@ TEST_F(AgentView, FloatersOnlyNearTheEyeWhileShownAndOpaque) {
     ManagerHideAgents();
     near->PostFloatText(1, L"x", 0, 0, 0);
     ManagerShowAgents();
-    EXPECT_EQ(PostedMsgs(), (std::vector<Posted>{ { UI_MSG_AGENT_FLOAT_VALUE, 1 }, { UI_MSG_AGENT_FLOAT_NOTICE, 1 } }));
+    EXPECT_EQ(PostedMsgs(), (std::vector<Posted>{ { UI_MSG_AGENT_FLOAT_VALUE, 1, 12 }, { UI_MSG_AGENT_FLOAT_NOTICE, 1 } }));
 }
 
 // A value named by a skill carries the skill's name as coded text, kind 7,

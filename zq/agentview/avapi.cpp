@@ -30,6 +30,9 @@
 #include "engine/frame/frame.h"
 
 #include <cmath>
+#include <cstring>
+
+using IAgentView::CCharData;
 
 namespace {
 
@@ -74,6 +77,7 @@ void AvShutdown () {
     AvGhostClearAll();
     StreakShutdown();
     AvProjectileClear();
+    CharActionsShutdown();
     AvTriggerClearAll();
     AvActionPoolsClear();
     SelectShutdown();
@@ -97,6 +101,7 @@ void AvUpdate (float seconds) {
     AvEffectUpdatePending();
     AvTriggerUpdate(seconds);
     ManagerUpdate(seconds);
+    CharActionsCheckCongestion();
     SelectUpdate(seconds);
     ShadowProximityFinish();
     MusicUpdate(seconds);
@@ -549,12 +554,132 @@ bool AvGetNameColor (uint32_t * out, AgentId agent) {
 
 // Character commands.
 
-void AvCharDamage (AgentId agent, AgentId, float amount, uint32_t, uint32_t flags) {
+void AvCharDamage (AgentId agent, AgentId source, float amount, uint32_t skill, uint32_t flags) {
     if (!agent) {
         AvLog(2, "AvCharDamage: agent 0 refused");
         return;
     }
-    CharVisDamage(agent, amount, flags);
+    const float change = CharVisDamage(agent, amount, flags);
+    if (CCharData * view = CharViewFind(agent))
+        view->QueueDamage(source, amount, change, skill, flags);
+}
+
+// Character actions.
+
+namespace {
+
+CCharData * ActionView (AgentId agent, const char entry[]) {
+    CCharData * view = CharViewFind(agent);
+    if (!view)
+        AvLog(2, "%s: agent %u has no character view", entry, agent);
+    return view;
+}
+
+void Queue (AgentId agent, const char entry[], uint32_t code, uint32_t p0 = 0, uint32_t p1 = 0, uint32_t p2 = 0) {
+    if (CCharData * view = ActionView(agent, entry)) {
+        const uint32_t payload[6] = { p0, p1, p2, 0, 0, 0 };
+        view->QueueAction(code, payload);
+    }
+}
+
+} // namespace
+
+void AvCharAwaitHit (AgentId agent) {
+    Queue(agent, "AvCharAwaitHit", CHAR_ACTION_AWAIT_HIT);
+}
+
+void AvCharAwaitImpact (AgentId agent) {
+    Queue(agent, "AvCharAwaitImpact", CHAR_ACTION_AWAIT_IMPACT);
+}
+
+void AvCharSkillAwaitHit (AgentId agent) {
+    Queue(agent, "AvCharSkillAwaitHit", CHAR_ACTION_SKILL_AWAIT_HIT);
+}
+
+void AvCharSkillAwaitImpact (AgentId agent) {
+    Queue(agent, "AvCharSkillAwaitImpact", CHAR_ACTION_SKILL_AWAIT_IMPACT);
+}
+
+void AvCharSkillAwaitHitQuiet (AgentId agent) {
+    Queue(agent, "AvCharSkillAwaitHitQuiet", CHAR_ACTION_SKILL_AWAIT_HIT_QUIET);
+}
+
+void AvCharStopAttack (AgentId agent) {
+    Queue(agent, "AvCharStopAttack", CHAR_ACTION_STOP_ATTACK);
+}
+
+void AvCharAttack (AgentId agent, AgentId target, uint32_t value) {
+    Queue(agent, "AvCharAttack", CHAR_ACTION_ATTACK, target, 0, value);
+}
+
+void AvCharSetPendingAttack (AgentId agent) {
+    if (CCharData * view = ActionView(agent, "AvCharSetPendingAttack"))
+        view->SetPendingAttack();
+}
+
+void AvCharEquip (AgentId agent, unsigned slot, uint16_t item) {
+    if (slot > 1) {
+        AvLog(2, "AvCharEquip: agent %u, slot %u refused", agent, slot);
+        return;
+    }
+    Queue(agent, "AvCharEquip", CHAR_ACTION_EQUIP, slot, item);
+}
+
+void AvCharUnequip (AgentId agent, unsigned slot) {
+    if (slot > 1) {
+        AvLog(2, "AvCharUnequip: agent %u, slot %u refused", agent, slot);
+        return;
+    }
+    Queue(agent, "AvCharUnequip", CHAR_ACTION_UNEQUIP, slot);
+}
+
+void AvCharPickUp (AgentId agent, uint32_t value) {
+    Queue(agent, "AvCharPickUp", CHAR_ACTION_PICK_UP, value);
+}
+
+void AvCharPlayEffectSequence (AgentId agent, uint32_t sequence, uint32_t value) {
+    Queue(agent, "AvCharPlayEffectSequence", CHAR_ACTION_EFFECT_SEQUENCE, sequence, value);
+}
+
+void AvCharPlayEffectSequence2 (AgentId agent, uint32_t sequence, uint32_t value) {
+    Queue(agent, "AvCharPlayEffectSequence2", CHAR_ACTION_EFFECT_SEQUENCE_2, sequence, value);
+}
+
+void AvCharEmote (AgentId agent, uint32_t sequence, unsigned variant, uint32_t flags) {
+    Queue(agent, "AvCharEmote", CHAR_ACTION_EMOTE, sequence, flags, variant);
+}
+
+void AvCharCancelSkill (AgentId agent) {
+    Queue(agent, "AvCharCancelSkill", CHAR_ACTION_SKILL_CANCEL);
+}
+
+void AvCharInterruptSkill (AgentId agent) {
+    Queue(agent, "AvCharInterruptSkill", CHAR_ACTION_SKILL_INTERRUPT);
+}
+
+void AvCharSetCastTime (AgentId agent, float seconds) {
+    if (!(seconds >= 0 && seconds <= 60)) {
+        AvLog(2, "AvCharSetCastTime: agent %u, %g seconds refused", agent, (double)seconds);
+        return;
+    }
+    uint32_t word;
+    std::memcpy(&word, &seconds, sizeof word);
+    Queue(agent, "AvCharSetCastTime", CHAR_ACTION_CAST_TIME, word);
+}
+
+void AvCharCast (AgentId agent, AgentId target, uint32_t skill) {
+    Queue(agent, "AvCharCast", CHAR_ACTION_CAST, target, skill);
+}
+
+void AvCharSetAttackInterval (AgentId agent, float interval, float modifier) {
+    if (CCharData * view = ActionView(agent, "AvCharSetAttackInterval")) {
+        view->SetAttackInterval(interval);
+        view->SetAttackModifier(modifier);
+    }
+}
+
+void AvCharBarrier (void (*callback)(void * context), void * context) {
+    CharActionBarrier(callback, context);
 }
 
 void AvCharLevelUp (AgentId agent, uint8_t level) {

@@ -81,17 +81,16 @@ HGrMaterial BarMaterial (FileId file) {
     return material;
 }
 
-// What a hand holding the item holds, as the item client describes it.
-CharHand HandOf (uint16_t item) {
+} // namespace
+
+CharHand CharHandOfItem (uint16_t item) {
     if (!item || !ItemCliValidate(item))
         return CHAR_HAND_EMPTY;
     return { item, ItemCliGetData(item).type, false, 0 };
 }
 
-} // namespace
-
 CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint32_t player)
-    : AvAgent(agent, AV_TYPE_CHAR), m_class(classKey), m_player(player), m_allegiance(allegiance), m_effects(LinkOffsetOf(&EffectChar::m_link)) {
+    : AvAgent(agent, AV_TYPE_CHAR), m_class(classKey), m_player(player), m_allegiance(allegiance), m_effects(LinkOffsetOf(&EffectChar::m_link)), m_actions(LinkOffsetOf(&ActionChar::m_queueLink)), m_sideline(LinkOffsetOf(&ActionChar::m_queueLink)), m_triggers(LinkOffsetOf(&CTrigger::m_listLink)) {
     if (player && player == MissionCliGetPlayerId())
         m_charFlags |= CHAR_FLAG_SELF;
     // The display data exists from here on (the id was checked by the
@@ -122,6 +121,9 @@ CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint3
 }
 
 CCharData::~CCharData() {
+    DropActions();
+    if (m_animData)
+        CharAnimRelease(m_animData);
     HandleCloseSafe(m_pointer);
     HandleCloseSafe(m_barModel);
     HandleCloseSafe(m_barGeometry);
@@ -219,25 +221,14 @@ void CCharData::QueueStatus(uint32_t kind, uint32_t status) {
         AvLog(2, "Agent %u: status effect kind %u refused", GetAgent(), kind);
         return;
     }
-    if (m_effectCount >= CHAR_EFFECTS_MAX) {
-        AvLog(2, "Agent %u: %u effects queued, the oldest applied now", GetAgent(), CHAR_EFFECTS_MAX);
-        EffectChar * oldest = m_effects.Head();
-        ApplyEffect(*oldest);
-        AvEffectCharDestroy(oldest);
-        --m_effectCount;
-    }
     // A set shows dead or alive at once.
     if (kind == CHAR_EFFECT_STATUS_SET) {
         const bool dead = (status & CHAR_STATUS_DEAD) != 0;
         m_charFlags = dead ? m_charFlags | CHAR_FLAG_DEAD : m_charFlags & ~CHAR_FLAG_DEAD;
         SetAlignToGround(dead);
     }
-    EffectChar * effect = AvEffectCharCreate();
-    effect->m_code = kind;
-    effect->m_agent = GetAgent();
-    effect->m_payload[0] = status;
-    m_effects.ListLinkTail(effect);
-    ++m_effectCount;
+    const uint32_t payload[6] = { status };
+    QueueEffect(kind, payload);
 }
 
 FileId CharStepSplash (uint32_t groundKind) {
@@ -267,6 +258,7 @@ void CCharData::OnTrigger(CTrigger * trigger) {
                 AvPlayModelSound(m_model, CHAR_SWING_SOUND_INDEX, GetPosition(), TestCharFlags(CHAR_FLAG_FOCUS));
             break;
         default:
+            OnActionTrigger(trigger);
             break;
     }
 }
@@ -358,19 +350,27 @@ unsigned CCharData::Animate(bool skip, float seconds, TArray<HGrModel> * models)
 }
 
 void CCharData::Flush() {
-    ApplyEffects();
+    FlushActions(true);
 }
 
 void CCharData::ApplyEffects() {
-    while (EffectChar * effect = m_effects.Head()) {
-        ApplyEffect(*effect);
-        AvEffectCharDestroy(effect);
-        --m_effectCount;
+    // Effects bound to an action wait for it.
+    EffectChar * effect = m_effects.Head();
+    while (effect) {
+        EffectChar * next = m_effects.ListNext(effect);
+        if (!effect->m_actionLink.IsLinked()) {
+            ApplyEffect(*effect);
+            AvEffectCharDestroy(effect);
+            --m_effectCount;
+        }
+        effect = next;
     }
 }
 
-void CCharData::ApplyEffect(const EffectChar & effect) {
-    if (effect.m_code == CHAR_EFFECT_STATUS_SET || effect.m_code == CHAR_EFFECT_STATUS_CHANGE)
+void CCharData::ApplyEffect(const EffectChar & effect, const ActionChar * action) {
+    if (effect.m_code == CHAR_EFFECT_DAMAGE)
+        ShowDamage(effect, action);
+    else if (effect.m_code == CHAR_EFFECT_STATUS_SET || effect.m_code == CHAR_EFFECT_STATUS_CHANGE)
         ChangeStatus(effect.m_payload[0]);
 }
 
@@ -398,6 +398,7 @@ void CCharData::Die() {
     if (!m_player)
         SetItems(CHAR_HAND_EMPTY, CHAR_HAND_EMPTY);
     ItemOwnerGone(GetAgent());
+    OnDeath();
     m_charFlags |= CHAR_FLAG_DYING;
     if (AvGhost * ripple = AvGhostFind(GetAgent()))
         AvGhostFadeOut(ripple, 0);
@@ -409,11 +410,11 @@ void CCharData::Resurrect() {
     if (health.fraction != 0)
         AvLog(2, "Health non-zero on resurrect (agent %u)", GetAgent());
     if (!m_player) {
-        const CharHand main = HandOf(CharCliAgentGetHandItem(GetAgent(), 0));
+        const CharHand main = CharHandOfItem(CharCliAgentGetHandItem(GetAgent(), 0));
         CharHand off = CHAR_HAND_EMPTY;
         if (const uint16_t item = CharCliAgentGetHandItem(GetAgent(), 1)) {
             if (ItemCliValidate(item))
-                off = HandOf(item);
+                off = CharHandOfItem(item);
             else
                 AvLog(2, "(AgentId=%d) equipped unreported item #%d", (int)GetAgent(), (int)item);
         }
@@ -421,6 +422,7 @@ void CCharData::Resurrect() {
     }
     m_charFlags &= ~(CHAR_FLAG_DYING | CHAR_FLAG_DEAD);
     SetAlignToGround(false);
+    OnResurrection();
     ManagerRefreshTagFlags(this);
     if (TestCharFlags(CHAR_FLAG_FOCUS)) {
         AvMsgFocusAgent msg = { GetAgent() };
@@ -480,13 +482,11 @@ void CCharData::Update(float seconds) {
     // Effects bound to no action apply now; a death waiting for the
     // queue to drain plays.
     ApplyEffects();
-    if (TestCharFlags(CHAR_FLAG_DYING)) {
-        m_charFlags = (m_charFlags & ~CHAR_FLAG_DYING) | CHAR_FLAG_DEAD;
-        SetAlignToGround(true);
-        if (TestCharFlags(CHAR_FLAG_FOCUS)) {
-            AvMsgFocusAgent msg = { GetAgent() };
-            FrameBroadcast(UI_MSG_FOCUS_DIED, &msg, nullptr);
-        }
+    const bool dying = TestCharFlags(CHAR_FLAG_DYING);
+    PaceActions();
+    if (dying && TestCharFlags(CHAR_FLAG_FOCUS)) {
+        AvMsgFocusAgent msg = { GetAgent() };
+        FrameBroadcast(UI_MSG_FOCUS_DIED, &msg, nullptr);
     }
 
     // The fade, stopped at its target from either side.

@@ -10,6 +10,8 @@
 
 #include "zq/agentview/avagent.h"
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharact.h"
+#include "zq/agentview/avcharanim.h"
 #include "zq/agentview/avcharequip.h"
 #include "zq/agentview/avtrigger.h"
 
@@ -118,6 +120,10 @@ constexpr uint32_t CHAR_COLOR_FRIEND = 0xff00ff00;
 constexpr uint32_t CHAR_COLOR_OUTPOST_SELF = 0xff40ff40;
 constexpr uint32_t CHAR_COLOR_OUTPOST_PLAYER = 0xff6060ff;
 
+// What a hand holding the item holds, as the item client describes it
+// (empty for 0 and for an item it does not know).
+CharHand CharHandOfItem (uint16_t item);
+
 namespace IAgentView {
 
 class CCharData : public AvAgent {
@@ -181,6 +187,37 @@ public:
     // lasts CHAR_ATTACK_PENDING_FACTOR times longer.
     float AttackDuration (float sequenceLength, bool pending) const;
 
+    // The action queue (avcharact.h). A code the queue does not play is
+    // refused (logged).
+    void QueueAction (uint32_t code, const uint32_t payload[6]);
+    // The next attack (code 3) takes the pending attack flag.
+    void SetPendingAttack () { m_pendingAttack = true; }
+    // Damage (never positive) of which change was applied to the stored
+    // health; its number shows when the effect applies (at the hit of the
+    // action it is bound to).
+    void QueueDamage (AgentId source, float amount, float change, uint32_t skill, uint32_t flags);
+    unsigned GetActionCount () const { return m_actionCount; }
+    unsigned GetParkedCount () const;
+    unsigned GetTriggerCount (uint32_t kind) const;
+    uint32_t GetVisual () const { return m_visual; }
+    // The animation the actions played last (CHAR_ANIM_NONE before any),
+    // its sequence (0 unresolved) and its duration in seconds (0: its own).
+    unsigned GetActionAnimation () const { return m_animation; }
+    uint32_t GetActionSequence () const { return m_animSequence; }
+    float GetActionDuration () const { return m_animDuration; }
+    // Hit reactions played on this character, and the last one's flags.
+    unsigned GetHitReactions () const { return m_hitReactions; }
+    uint32_t GetLastHitFlags () const { return m_lastHitFlags; }
+    uint8_t GetStreakClass () const { return m_streakClass; }
+    // Alert from an attack, cast or hit: 4 seconds from the last.
+    void EnterAlert ();
+    // Finishes every action and destroys every trigger without playing
+    // them.
+    void DropActions ();
+    // The death's end of the hurt flash and the resurrection's animation.
+    void OnDeath ();
+    void OnResurrection ();
+
     uint32_t GetCharFlags () const { return m_charFlags; }
     bool TestCharFlags (uint32_t bits) const { return (m_charFlags & bits) != 0; }
     uint8_t GetAllegiance () const { return m_allegiance; }
@@ -196,10 +233,44 @@ public:
     uint32_t GetColor () const;
 
 private:
+    void QueueEffect (uint32_t code, const uint32_t payload[6]);
+    void PaceActions ();
+    void OnActionTrigger (CTrigger * trigger);
+    void ProcessActions ();
+    void PlayAction (ActionChar * action);
+    void FinishAction (ActionChar * action);
+    void ParkAction (ActionChar * action, CTrigger * trigger);
+    bool ParkWaiting (ActionChar * action);
+    CTrigger * StartTrigger (uint32_t kind, float delay, uint32_t value, uintptr_t value2);
+    CTrigger * FindTrigger (uint32_t kind) const;
+    CTrigger * HitTrigger (uint32_t kind);
+    void CancelTriggers (uint32_t kind, bool all);
+    void CancelSwing ();
+    void TriggerLeaves (const CTrigger * trigger);
+    void FireTriggers (bool flush);
+    void FinishBound (CTrigger * trigger, bool impact);
+    void PreHit (CTrigger * trigger);
+    void FlushActions (bool applyEffects);
+    void LeaveAlert (bool fired);
+    void Attack (ActionChar * action);
+    void PlayAttack (unsigned animation, bool flag, float duration, uint8_t streakClass);
+    void Cast (ActionChar * action);
+    void StopSkill (ActionChar * action);
+    void Emote (ActionChar * action);
+    void HitReaction (AgentId attacker, uint32_t flags);
+    // The hurt flash starts (unless one shows or the agents are hidden)
+    // or ends.
+    void HurtFlash (bool on);
+    void ApplyBound (EffectChar * effect, const ActionChar * action);
+    void ShowDamage (const EffectChar & effect, const ActionChar * action);
+    // The animation for the weapon kind: its sequence, length and execute
+    // time (0 without a model or sequence).
+    bool ResolveAnimation (unsigned animation, uint32_t * sequence, int * index, float * length, float * execute);
+    void PlayAnimation (unsigned animation, uint32_t sequence, int index, float duration);
     void WriteBar ();
     void PlaceOverHead (HGrModel model, float height, float scale);
     void ApplyEffects ();
-    void ApplyEffect (const EffectChar & effect);
+    void ApplyEffect (const EffectChar & effect, const ActionChar * action = nullptr);
     void ChangeStatus (uint32_t status);
     void Die ();
     void Resurrect ();
@@ -227,6 +298,22 @@ private:
     uint32_t m_status = 0;
     TList<EffectChar> m_effects;
     unsigned m_effectCount = 0;
+    TList<ActionChar> m_actions;
+    TList<ActionChar> m_sideline;
+    unsigned m_actionCount = 0;
+    TList<CTrigger> m_triggers;
+    uint32_t m_visual = 0;
+    bool m_pendingAttack = false;
+    float m_castTime = -1; // below 0 none
+    uint32_t m_skill = 0;
+    uint8_t m_streakClass = 0;
+    unsigned m_animation = CHAR_ANIM_NONE;
+    uint32_t m_animSequence = 0;
+    float m_animDuration = 0;
+    float m_animEnd = 0; // of the clock: after it no action animation plays
+    unsigned m_hitReactions = 0;
+    uint32_t m_lastHitFlags = 0;
+    CharAnimData * m_animData = nullptr;
     HGrDynaset m_barGeometry = nullptr;
     HGrModel m_barModel = nullptr;
     HGrModel m_pointer = nullptr;

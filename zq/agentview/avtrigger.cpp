@@ -78,7 +78,7 @@ void TakeOut (CTrigger * t) {
 } // namespace
 
 IAgentView::ActionChar::ActionChar()
-    : m_code(0), m_agent(0), m_sequence(0), m_value(0), m_effects(LinkOffsetOf(&EffectChar::m_actionLink)) {}
+    : m_code(0), m_agent(0), m_sequence(0), m_value(0), m_time(0), m_payload{}, m_barrier(nullptr), m_barrierContext(nullptr), m_parked(false), m_effects(LinkOffsetOf(&EffectChar::m_actionLink)) {}
 
 IAgentView::CTrigger::CTrigger()
     : m_due(0), m_owner(0), m_fired(0), m_kind(0), m_callback(nullptr), m_value(0), m_value2(0), m_actions(LinkOffsetOf(&ActionChar::m_triggerLink)) {}

@@ -30,6 +30,14 @@ struct ActionChar {
     AgentId m_agent;
     uint32_t m_sequence;
     uint32_t m_value;
+    // Queued at this time of the agent view's clock, with the code's
+    // payload words; a barrier's callback and its context.
+    float m_time;
+    uint32_t m_payload[6];
+    void (*m_barrier)(void * context);
+    void * m_barrierContext;
+    // Parked on a trigger, out of the character's queue.
+    bool m_parked;
     TLink<ActionChar> m_queueLink;
     TLink<ActionChar> m_sequenceLink;
     TLink<ActionChar> m_triggerLink;

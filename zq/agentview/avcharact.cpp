@@ -1,0 +1,964 @@
+// The character's action queue: queueing, the global sequence order and
+// its barriers, playing, parking on the hit triggers, pacing and flushing;
+// attacks, casts, emotes and hit reactions; the effects bound to actions.
+#include "zq/agentview/avcharact.h"
+
+#include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharview.h"
+#include "zq/agentview/aveffect.h"
+#include "zq/agentview/avitem.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/avselect.h"
+#include "zq/agentview/avsound.h"
+#include "zq/agentview/avutil.h"
+
+#include "zq/const/const.h"
+
+#include "engine/frame/frame.h"
+#include "engine/model/mdlapi.h"
+
+#include "base/rtl/rand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using IAgentView::ActionChar;
+using IAgentView::CCharData;
+using IAgentView::CTrigger;
+using IAgentView::EffectChar;
+
+namespace {
+
+// The key of a sequence's execute and release events, and of its
+// projectile's.
+constexpr uint32_t SEQ_EVENT_EXECUTE = 1;
+constexpr uint32_t SEQ_EVENT_RELEASE = 19;
+constexpr uint32_t SEQ_EVENT_PROJECTILE = 21;
+
+TList<ActionChar> s_sequence(LinkOffsetOf(&ActionChar::m_sequenceLink));
+unsigned s_barriers;
+bool s_runningBarriers;
+// The action context: effects bind to the newest action of this code in
+// the owner's queue.
+AgentId s_contextOwner;
+uint32_t s_contextCode;
+
+// Bit 0x1 waits for the hit (0x4 at the pre-hit), 0x2 for the impact.
+uint32_t ActionFlags (uint32_t code) {
+    switch (code) {
+        case CHAR_ACTION_AWAIT_HIT:
+        case CHAR_ACTION_SKILL_AWAIT_HIT:
+            return 5;
+        case CHAR_ACTION_AWAIT_IMPACT:
+        case CHAR_ACTION_SKILL_AWAIT_IMPACT:
+            return 2;
+        case 11:
+        case CHAR_ACTION_SKILL_AWAIT_HIT_QUIET:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool SetsContext (uint32_t code) {
+    return code == 0 || code == 1 || code == 11 || code == 12 || code == 17 || code == 18 || code == 22;
+}
+
+bool Plays (uint32_t code) {
+    switch (code) {
+        case CHAR_ACTION_AWAIT_HIT:
+        case CHAR_ACTION_AWAIT_IMPACT:
+        case CHAR_ACTION_STOP_ATTACK:
+        case CHAR_ACTION_ATTACK:
+        case CHAR_ACTION_EMOTE:
+        case CHAR_ACTION_EFFECT_SEQUENCE:
+        case CHAR_ACTION_EFFECT_SEQUENCE_2:
+        case CHAR_ACTION_EQUIP:
+        case CHAR_ACTION_UNEQUIP:
+        case CHAR_ACTION_PICK_UP:
+        case CHAR_ACTION_SKILL_AWAIT_HIT:
+        case CHAR_ACTION_SKILL_AWAIT_IMPACT:
+        case CHAR_ACTION_SKILL_CANCEL:
+        case CHAR_ACTION_SKILL_AWAIT_HIT_QUIET:
+        case CHAR_ACTION_SKILL_INTERRUPT:
+        case CHAR_ACTION_CAST_TIME:
+        case CHAR_ACTION_CAST:
+            return true;
+        default:
+            return false;
+    }
+}
+
+float Now () {
+    return (float)AvTriggerGetClock();
+}
+
+float AsFloat (uint32_t word) {
+    float f;
+    std::memcpy(&f, &word, sizeof f);
+    return f;
+}
+
+uint32_t AsWord (float f) {
+    uint32_t word;
+    std::memcpy(&word, &f, sizeof word);
+    return word;
+}
+
+void RunBarriers () {
+    if (s_runningBarriers)
+        return;
+    s_runningBarriers = true;
+    while (ActionChar * head = s_sequence.Head()) {
+        if (head->m_code != CHAR_ACTION_BARRIER)
+            break;
+        void (*callback)(void *) = head->m_barrier;
+        void * context = head->m_barrierContext;
+        AvActionCharDestroy(head);
+        --s_barriers;
+        callback(context);
+    }
+    s_runningBarriers = false;
+}
+
+bool IsDeathEffect (const EffectChar & effect) {
+    if (effect.m_code == CHAR_EFFECT_KNOCK_DOWN)
+        return true;
+    return (effect.m_code == CHAR_EFFECT_STATUS_SET || effect.m_code == CHAR_EFFECT_STATUS_CHANGE) && (effect.m_payload[0] & CHAR_STATUS_DEAD);
+}
+
+} // namespace
+
+uint32_t CharEffectSequenceModel (uint32_t code, uint32_t value) {
+    static const uint32_t s_first[5] = { 143808, 143811, 151825, 157995, 345363 };
+    static const uint32_t s_second[12] = { 344776, 344787, 344798, 344801, 344804, 344807, 344810, 344813, 344816, 344819, 344822, 344825 };
+    if (code == CHAR_ACTION_EFFECT_SEQUENCE) {
+        const int64_t entry = ((int64_t)value - 3) / 3;
+        return s_first[entry < 1 ? 0 : entry > 3 ? 4
+                                                 : entry];
+    }
+    if (code == CHAR_ACTION_EFFECT_SEQUENCE_2 && value)
+        return s_second[std::min(value, 12u) - 1];
+    return 0;
+}
+
+void CharActionBarrier (FCharBarrier callback, void * context) {
+    if (!callback) {
+        AvLog(2, "A barrier without a callback refused");
+        return;
+    }
+    if (!s_sequence.Head()) {
+        callback(context);
+        return;
+    }
+    if (s_barriers >= CHAR_BARRIERS_MAX) {
+        AvLog(2, "%u barriers wait, this one runs now", CHAR_BARRIERS_MAX);
+        callback(context);
+        return;
+    }
+    ActionChar * barrier = AvActionCharCreate();
+    barrier->m_code = CHAR_ACTION_BARRIER;
+    barrier->m_time = Now();
+    barrier->m_barrier = callback;
+    barrier->m_barrierContext = context;
+    s_sequence.ListLinkTail(barrier);
+    ++s_barriers;
+}
+
+unsigned CharActionSequenceCount () {
+    unsigned count = 0;
+    for (const ActionChar * a = s_sequence.Head(); a; a = s_sequence.ListNext(a))
+        ++count;
+    return count;
+}
+
+void CharActionsCheckCongestion () {
+    const ActionChar * head = s_sequence.Head();
+    const float now = Now();
+    if (!head || now <= CHAR_SEQUENCE_STARTUP || now - head->m_time <= CHAR_SEQUENCE_STALL)
+        return;
+    AvLog(2, "Sequence queue congestion");
+    const unsigned count = ManagerGetCount();
+    for (unsigned id = 0; id < count; ++id)
+        if (CCharData * view = CharViewFind(id))
+            view->Flush();
+    RunBarriers();
+}
+
+void CharActionsShutdown () {
+    const unsigned count = ManagerGetCount();
+    for (unsigned id = 0; id < count; ++id)
+        if (CCharData * view = CharViewFind(id))
+            view->DropActions();
+    if (s_barriers)
+        AvLog(2, "%u barriers dropped at shutdown", s_barriers);
+    while (ActionChar * a = s_sequence.Head())
+        AvActionCharDestroy(a);
+    s_barriers = 0;
+    s_contextOwner = 0;
+    s_contextCode = 0;
+}
+
+// Queueing.
+
+void CCharData::QueueAction(uint32_t code, const uint32_t payload[6]) {
+    if (!Plays(code)) {
+        AvLog(2, "Agent %u: action code %u refused", GetAgent(), code);
+        return;
+    }
+    if (m_actionCount >= CHAR_ACTIONS_MAX) {
+        // Full: the pending moments happen now and the oldest plays, so
+        // the order stays and nothing is dropped.
+        AvLog(2, "Agent %u: %u actions queued, the oldest plays now", GetAgent(), CHAR_ACTIONS_MAX);
+        FireTriggers(false);
+        if (m_actionCount >= CHAR_ACTIONS_MAX) {
+            m_visual &= ~CHAR_VISUAL_WAITING;
+            PlayAction(m_actions.Head());
+        }
+    }
+    ActionChar * action = AvActionCharCreate();
+    action->m_code = code;
+    action->m_agent = GetAgent();
+    action->m_time = Now();
+    std::copy(payload, payload + 6, action->m_payload);
+    if (code == CHAR_ACTION_ATTACK) {
+        action->m_payload[3] = m_pendingAttack ? 1 : 0;
+        m_pendingAttack = false;
+    }
+    m_actions.ListLinkTail(action);
+    s_sequence.ListLinkTail(action);
+    ++m_actionCount;
+    if (SetsContext(code)) {
+        s_contextOwner = GetAgent();
+        s_contextCode = code;
+    } else {
+        s_contextOwner = 0;
+        s_contextCode = 0;
+    }
+}
+
+void CCharData::QueueEffect(uint32_t code, const uint32_t payload[6]) {
+    if (m_effectCount >= CHAR_EFFECTS_MAX) {
+        AvLog(2, "Agent %u: %u effects queued, the oldest applied now", GetAgent(), CHAR_EFFECTS_MAX);
+        EffectChar * oldest = m_effects.Head();
+        ApplyEffect(*oldest);
+        AvEffectCharDestroy(oldest);
+        --m_effectCount;
+    }
+    EffectChar * effect = AvEffectCharCreate();
+    effect->m_code = code;
+    effect->m_agent = GetAgent();
+    std::copy(payload, payload + 6, effect->m_payload);
+    m_effects.ListLinkTail(effect);
+    ++m_effectCount;
+    // Bound to the newest action of the context's code, queued or parked.
+    CCharData * owner = s_contextOwner ? CharViewFind(s_contextOwner) : nullptr;
+    if (!owner)
+        return;
+    for (TList<ActionChar> * list : { &owner->m_actions, &owner->m_sideline }) {
+        for (ActionChar * a = list->ListTail(); a; a = list->ListPrev(a)) {
+            if (a->m_code == s_contextCode) {
+                a->m_effects.ListLinkTail(effect);
+                return;
+            }
+        }
+    }
+}
+
+void CCharData::QueueDamage(AgentId source, float amount, float change, uint32_t skill, uint32_t flags) {
+    if (!(amount <= 0)) {
+        AvLog(2, "Agent %u: damage %g counts as 0", GetAgent(), (double)amount);
+        amount = 0;
+    }
+    const uint32_t payload[6] = { source, AsWord(amount), AsWord(change), skill, flags, 0 };
+    QueueEffect(CHAR_EFFECT_DAMAGE, payload);
+}
+
+unsigned CCharData::GetParkedCount() const {
+    unsigned count = 0;
+    for (const ActionChar * a = m_sideline.Head(); a; a = m_sideline.ListNext(a))
+        ++count;
+    return count;
+}
+
+unsigned CCharData::GetTriggerCount(uint32_t kind) const {
+    unsigned count = 0;
+    for (const CTrigger * t = m_triggers.Head(); t; t = m_triggers.ListNext(t))
+        count += t->m_kind == kind;
+    return count;
+}
+
+// Triggers.
+
+CTrigger * CCharData::StartTrigger(uint32_t kind, float delay, uint32_t value, uintptr_t value2) {
+    CTrigger * t = AvTriggerCreate(kind, std::max(delay, 0.0f), value, value2, GetAgent());
+    m_triggers.ListLinkTail(t);
+    m_visual |= AvTriggerKind(kind).visualBit;
+    return t;
+}
+
+CTrigger * CCharData::FindTrigger(uint32_t kind) const {
+    for (CTrigger * t = m_triggers.Head(); t; t = m_triggers.ListNext(t))
+        if (t->m_kind == kind && !t->m_fired)
+            return t;
+    return nullptr;
+}
+
+CTrigger * CCharData::HitTrigger(uint32_t kind) {
+    CTrigger * t = FindTrigger(kind);
+    return t ? t : StartTrigger(kind, 0, 0, 0);
+}
+
+void CCharData::TriggerLeaves(const CTrigger * trigger) {
+    const uint32_t bit = AvTriggerKind(trigger->m_kind).visualBit;
+    if (!bit)
+        return;
+    for (const CTrigger * t = m_triggers.Head(); t; t = m_triggers.ListNext(t))
+        if (t != trigger && t->m_kind == trigger->m_kind)
+            return;
+    m_visual &= ~bit;
+}
+
+void CCharData::CancelTriggers(uint32_t kind, bool all) {
+    CTrigger * t = m_triggers.Head();
+    while (t) {
+        CTrigger * next = m_triggers.ListNext(t);
+        if (t->m_kind == kind && !t->m_actions.Head() && !t->m_fired) {
+            TriggerLeaves(t);
+            AvTriggerCancel(t);
+            if (!all)
+                return;
+        }
+        t = next;
+    }
+}
+
+void CCharData::CancelSwing() {
+    // One pending moment of each kind of the swing.
+    if (m_visual & CHAR_VISUAL_SWING)
+        CancelTriggers(CHAR_TRIGGER_SWING, false);
+    for (uint32_t kind : { CHAR_TRIGGER_RELEASE, CHAR_TRIGGER_SWING_SOUND, CHAR_TRIGGER_PRE_HIT, CHAR_TRIGGER_HIT, CHAR_TRIGGER_IMPACT })
+        CancelTriggers(kind, false);
+}
+
+void CCharData::FireTriggers(bool flush) {
+    // Those pending now, in list order; triggers they start wait.
+    unsigned count = 0;
+    for (const CTrigger * t = m_triggers.Head(); t; t = m_triggers.ListNext(t))
+        ++count;
+    while (count--) {
+        CTrigger * t = m_triggers.Head();
+        if (!t)
+            break;
+        if (t->m_fired) {
+            m_triggers.ListUnlinkNode(t);
+            continue;
+        }
+        if (!flush || AvTriggerKind(t->m_kind).firesOnFlush) {
+            AvTriggerFire(t);
+        } else {
+            TriggerLeaves(t);
+            AvTriggerCancel(t);
+        }
+    }
+}
+
+void CCharData::OnActionTrigger(CTrigger * trigger) {
+    TriggerLeaves(trigger);
+    switch (trigger->m_kind) {
+        case CHAR_TRIGGER_ALERT:
+            LeaveAlert(true);
+            break;
+        case CHAR_TRIGGER_SWING:
+        case CHAR_TRIGGER_CAST:
+            PlayAnimation(trigger->m_value, (uint32_t)trigger->m_value2, -1, 0);
+            break;
+        case CHAR_TRIGGER_HIT:
+            m_visual &= ~CHAR_VISUAL_WAITING;
+            FinishBound(trigger, false);
+            break;
+        case CHAR_TRIGGER_IMPACT:
+            if (trigger->m_value2)
+                if (CCharData * victim = CharViewFind((AgentId)trigger->m_value2))
+                    victim->HitReaction(GetAgent(), CHAR_DAMAGE_NO_REACTION);
+            m_visual &= ~CHAR_VISUAL_WAITING;
+            FinishBound(trigger, true);
+            break;
+        case CHAR_TRIGGER_PRE_HIT:
+            PreHit(trigger);
+            break;
+        case CHAR_TRIGGER_GROUP:
+            FinishBound(trigger, false);
+            break;
+        case CHAR_TRIGGER_HURT_END:
+            HurtFlash(false);
+            break;
+        case CHAR_TRIGGER_PICKUP_DONE:
+            ItemPickupDone(GetAgent(), true);
+            break;
+        default:
+            break;
+    }
+}
+
+// Playing.
+
+void CCharData::FinishAction(ActionChar * action) {
+    if (!action->m_parked)
+        --m_actionCount;
+    AvActionCharDestroy(action);
+    RunBarriers();
+}
+
+void CCharData::ParkAction(ActionChar * action, CTrigger * trigger) {
+    trigger->m_actions.ListLinkTail(action);
+    EnterAlert();
+    if (!action->m_parked) {
+        action->m_parked = true;
+        --m_actionCount;
+    }
+    m_sideline.ListLinkTail(action);
+    m_visual |= CHAR_VISUAL_WAITING;
+}
+
+bool CCharData::ParkWaiting(ActionChar * action) {
+    const uint32_t flags = ActionFlags(action->m_code);
+    if (flags & 0x1)
+        ParkAction(action, HitTrigger((flags & 0x4) ? CHAR_TRIGGER_PRE_HIT : CHAR_TRIGGER_HIT));
+    else if (flags & 0x2)
+        ParkAction(action, HitTrigger(CHAR_TRIGGER_IMPACT));
+    else
+        return false;
+    return true;
+}
+
+void CCharData::ProcessActions() {
+    for (unsigned n = 0; n < CHAR_ACTIONS_PER_PASS; ++n) {
+        ActionChar * head = m_actions.Head();
+        if (!head)
+            return;
+        if (m_visual & CHAR_VISUAL_WAITING) {
+            if (!ParkWaiting(head))
+                return;
+            continue;
+        }
+        PlayAction(head);
+    }
+    if (m_actions.Head())
+        AvLog(2, "Agent %u: %u actions played in one pass, the rest wait", GetAgent(), CHAR_ACTIONS_PER_PASS);
+}
+
+void CCharData::PlayAction(ActionChar * action) {
+    switch (action->m_code) {
+        case CHAR_ACTION_AWAIT_HIT:
+        case CHAR_ACTION_SKILL_AWAIT_HIT:
+            ParkAction(action, HitTrigger(CHAR_TRIGGER_PRE_HIT));
+            return;
+        case CHAR_ACTION_SKILL_AWAIT_HIT_QUIET:
+            ParkAction(action, HitTrigger(CHAR_TRIGGER_HIT));
+            return;
+        case CHAR_ACTION_AWAIT_IMPACT:
+        case CHAR_ACTION_SKILL_AWAIT_IMPACT:
+            ParkAction(action, HitTrigger(CHAR_TRIGGER_IMPACT));
+            return;
+        case CHAR_ACTION_STOP_ATTACK:
+            m_castTime = -1;
+            CancelSwing();
+            if (m_animation == CHAR_ANIM_LEAD_IN || (m_animation >= CHAR_ANIM_ATTACK && m_animation <= CHAR_ANIM_ATTACK_ALT))
+                PlayAnimation(CharAnimIdle(m_status, TestCharFlags(CHAR_FLAG_ALERT), false), 0, -1, 0);
+            FinishAction(action);
+            m_skill = 0;
+            m_streakClass = 0;
+            return;
+        case CHAR_ACTION_ATTACK:
+            Attack(action);
+            return;
+        case CHAR_ACTION_EMOTE:
+            Emote(action);
+            return;
+        case CHAR_ACTION_SKILL_CANCEL:
+        case CHAR_ACTION_SKILL_INTERRUPT:
+            StopSkill(action);
+            return;
+        case CHAR_ACTION_EQUIP:
+        case CHAR_ACTION_UNEQUIP: {
+            // A hand (0 main, 1 off) takes the item in its turn, so the
+            // attacks queued before swing with what they held.
+            const CharHand hand = action->m_code == CHAR_ACTION_EQUIP ? CharHandOfItem((uint16_t)action->m_payload[1]) : CHAR_HAND_EMPTY;
+            if (action->m_payload[0] == 0)
+                SetItems(hand, m_off);
+            else
+                SetItems(m_main, hand);
+            FinishAction(action);
+            return;
+        }
+        case CHAR_ACTION_PICK_UP: {
+            // The item being picked up goes at the sequence's execute
+            // time (at once without one).
+            const unsigned playing = m_animation < CHAR_ANIMATIONS && Now() < m_animEnd ? CharAnimGetRow(m_animation).priority : 0;
+            float execute = 0;
+            if (playing < 0x50) {
+                uint32_t sequence;
+                int index;
+                float length;
+                ResolveAnimation(CHAR_ANIM_PICK_UP, &sequence, &index, &length, &execute);
+                PlayAnimation(CHAR_ANIM_PICK_UP, sequence, index, length);
+            }
+            StartTrigger(CHAR_TRIGGER_PICKUP_DONE, execute, action->m_payload[0], 0);
+            FinishAction(action);
+            return;
+        }
+        case CHAR_ACTION_EFFECT_SEQUENCE:
+        case CHAR_ACTION_EFFECT_SEQUENCE_2: {
+            // The sequence in the emote's animation when the model has it,
+            // then the value's effect model on the character.
+            const int index = m_model ? SeqPick(m_model, action->m_payload[0], 0) : -1;
+            if (index >= 0)
+                PlayAnimation(CHAR_ANIM_EMOTE, action->m_payload[0], index, 0);
+            if (const uint32_t file = CharEffectSequenceModel(action->m_code, action->m_payload[1])) {
+                AvEffectModel effect = {};
+                effect.owner = GetAgent();
+                effect.fileId = file;
+                effect.mode = AV_EFFECT_FOLLOW;
+                AvEffectSubmit(effect);
+            }
+            FinishAction(action);
+            return;
+        }
+        case CHAR_ACTION_CAST_TIME:
+            m_castTime = AsFloat(action->m_payload[0]);
+            FinishAction(action);
+            return;
+        case CHAR_ACTION_CAST:
+            Cast(action);
+            return;
+        default:
+            AvLog(2, "Agent %u: action code %u not played", GetAgent(), action->m_code);
+            FinishAction(action);
+            return;
+    }
+}
+
+bool CCharData::ResolveAnimation(unsigned animation, uint32_t * sequence, int * index, float * length, float * execute) {
+    *sequence = 0;
+    *index = -1;
+    *length = 0;
+    *execute = 0;
+    if (!m_model)
+        return false;
+    if (!m_animData)
+        m_animData = CharAnimGet(m_model, false);
+    unsigned row;
+    if (!m_animData || !CharAnimResolve(m_animData, m_weapon.kind, animation, sequence, &row)) {
+        *sequence = 0;
+        return false;
+    }
+    *index = (int)row;
+    *length = SeqGetDuration(m_model, *index);
+    const float e = SeqGetEventTime(m_model, *index, SEQ_EVENT_EXECUTE);
+    *execute = std::isfinite(e) ? e : 0;
+    return true;
+}
+
+void CCharData::PlayAnimation(unsigned animation, uint32_t sequence, int index, float duration) {
+    if (!sequence && animation < CHAR_ANIMATIONS) {
+        float length, execute;
+        ResolveAnimation(animation, &sequence, &index, &length, &execute);
+    }
+    m_animation = animation;
+    m_animSequence = sequence;
+    m_animDuration = duration;
+    m_animEnd = Now() + duration;
+    if (m_model && index >= 0)
+        ModelPlaySequenceIndex(m_model, (unsigned)index, 0);
+}
+
+void CCharData::Attack(ActionChar * action) {
+    const bool pending = action->m_payload[3] != 0;
+    unsigned animation = CHAR_ANIM_ATTACK;
+    if (pending)
+        animation = CHAR_ANIM_ATTACK_PENDING;
+    else if (action->m_payload[2])
+        animation = CHAR_ANIM_ATTACK_FLAG;
+    else if (m_visual & CHAR_VISUAL_ATTACK_ALT)
+        animation = CHAR_ANIM_ATTACK_ALT;
+    uint32_t sequence;
+    int index;
+    float length, execute;
+    ResolveAnimation(animation, &sequence, &index, &length, &execute);
+    const float duration = AttackDuration(length, pending);
+    // The streak by the main item's type while the weapon state is 2.
+    uint8_t streak = 1;
+    if ((m_status >> 24 & 0x7f) == 2) {
+        switch (m_main.type) {
+            case 36:
+            case 27:
+                streak = 10;
+                break;
+            case 35:
+                streak = 9;
+                break;
+            case 15:
+                streak = 11;
+                break;
+            default:
+                break;
+        }
+    }
+    PlayAttack(animation, pending, duration, streak);
+    m_streakClass = streak;
+    if (CCharData * target = CharViewFind(action->m_payload[0]))
+        target->EnterAlert();
+    FinishAction(action);
+}
+
+void CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_t streakClass) {
+    uint32_t sequence;
+    int index;
+    float length, execute;
+    ResolveAnimation(animation, &sequence, &index, &length, &execute);
+    const float e = execute > 0 ? execute : 0.001f;
+    float release = std::numeric_limits<float>::infinity();
+    if (m_main.type == 5 && m_model && index >= 0)
+        release = SeqGetEventTime(m_model, index, SEQ_EVENT_RELEASE);
+    const float hit = duration * (flag ? 0.4f : 0.5f);
+    float projectile = m_model && index >= 0 ? SeqGetEventTime(m_model, index, SEQ_EVENT_PROJECTILE) : std::numeric_limits<float>::infinity();
+    if (!std::isfinite(projectile) && flag)
+        projectile = hit + 0.3f * duration;
+    if (hit <= e + 0.05f) {
+        // The swing starts now, faster or slower so that it executes at
+        // the hit.
+        const float k = hit / e;
+        PlayAnimation(animation, sequence, index, k * length);
+        release *= k;
+        projectile *= k;
+    } else {
+        // The lead-in holds until the swing is due.
+        const float wait = hit - e;
+        release += wait;
+        projectile += wait;
+        PlayAnimation(CHAR_ANIM_LEAD_IN, 0, -1, wait);
+        StartTrigger(CHAR_TRIGGER_SWING, wait, animation, sequence);
+    }
+    (void)streakClass;
+    StartTrigger(CHAR_TRIGGER_SWING_SOUND, hit - 0.1f, 0, 0);
+    StartTrigger(CHAR_TRIGGER_PRE_HIT, hit - 0.05f, 0, 0);
+    StartTrigger(CHAR_TRIGGER_HIT, hit, 0, 0);
+    if (std::isfinite(release))
+        StartTrigger(CHAR_TRIGGER_RELEASE, release, 0, 0);
+    if (std::isfinite(projectile)) {
+        StartTrigger(CHAR_TRIGGER_SWING_SOUND, std::max(projectile - 0.05f, 0.0f), 0, 0);
+        StartTrigger(CHAR_TRIGGER_IMPACT, projectile, 0, 0);
+    }
+}
+
+void CCharData::Cast(ActionChar * action) {
+    const uint32_t skill = action->m_payload[1];
+    m_skill = skill;
+    const SkillData & data = ConstSkillGetData(skill);
+    float d = data.Activation();
+    if (m_castTime >= 0) {
+        d = m_castTime;
+        m_castTime = -1;
+    }
+    if (!(d >= 0) || !std::isfinite(d))
+        d = 0;
+    if (d >= 0.1f) {
+        const bool self = action->m_payload[0] == 0 || action->m_payload[0] == GetAgent();
+        unsigned animation, lead;
+        if (d <= 0.667f)
+            animation = CHAR_ANIM_CAST_QUICK;
+        else if (d <= 1.5f)
+            animation = self ? CHAR_ANIM_CAST_SELF : CHAR_ANIM_CAST_OTHER;
+        else
+            animation = self ? CHAR_ANIM_CAST_LONG_SELF : CHAR_ANIM_CAST_LONG_OTHER;
+        lead = self ? CHAR_ANIM_CAST_LEAD_SELF : CHAR_ANIM_CAST_LEAD_OTHER;
+        uint32_t sequence;
+        int index;
+        float length, execute;
+        ResolveAnimation(animation, &sequence, &index, &length, &execute);
+        if (d - execute > 0.1f) {
+            PlayAnimation(lead, 0, -1, d - execute);
+            StartTrigger(CHAR_TRIGGER_CAST, d - execute, animation, sequence);
+        } else {
+            PlayAnimation(animation, sequence, index, execute > 0 ? length * d / execute : 0);
+        }
+    }
+    StartTrigger(CHAR_TRIGGER_HIT, d, 0, 0);
+    EnterAlert();
+    AvMsgAgentSkillUsed msg = { GetAgent(), skill, d, d };
+    FrameBroadcast(UI_MSG_AGENT_SKILL_USED, &msg, nullptr);
+    FinishAction(action);
+}
+
+void CCharData::StopSkill(ActionChar * action) {
+    const bool cancel = action->m_code == CHAR_ACTION_SKILL_CANCEL;
+    m_castTime = -1;
+    if (cancel) {
+        CancelSwing();
+    } else {
+        if (m_visual & CHAR_VISUAL_CAST)
+            CancelTriggers(CHAR_TRIGGER_CAST, false);
+        CancelTriggers(CHAR_TRIGGER_HIT, false);
+    }
+    AvEffectModel effect = {};
+    effect.owner = GetAgent();
+    effect.fileId = CHAR_SKILL_STOP_EFFECT;
+    effect.mode = AV_EFFECT_FOLLOW;
+    AvEffectSubmit(effect);
+    AvMsgAgentSkill msg = { GetAgent(), m_skill };
+    FrameBroadcast(UI_MSG_AGENT_SKILL_STOPPED, &msg, nullptr);
+    FinishAction(action);
+    m_skill = 0;
+    m_streakClass = 0;
+}
+
+void CCharData::Emote(ActionChar * action) {
+    const uint32_t flags = action->m_payload[1];
+    // The playing animation's priority; one that ended counts as none.
+    const unsigned playing = m_animation < CHAR_ANIMATIONS && Now() < m_animEnd ? CharAnimGetRow(m_animation).priority : 0;
+    if (playing <= 32) {
+        const unsigned animation = (flags & 0x10) ? CHAR_ANIM_EMOTE_LOOP : CHAR_ANIM_EMOTE;
+        const uint32_t sequence = action->m_payload[0];
+        if (!((flags & 0x10) && (flags & 0x8) && m_animSequence == sequence)) {
+            int index = -1;
+            if (m_model) {
+                index = SeqPick(m_model, sequence, action->m_payload[2]);
+                if (index < 0)
+                    AvLog(2, "Agent %u: no emote sequence 0x%x", GetAgent(), sequence);
+            }
+            PlayAnimation(animation, sequence, index, 0);
+        }
+    }
+    FinishAction(action);
+}
+
+// The hit.
+
+void CCharData::PreHit(CTrigger * trigger) {
+    if (TestFlags(AV_FLAG_DRAWN)) {
+        EffectChar * blow = nullptr;
+        bool lethal = false;
+        for (ActionChar * a = trigger->m_actions.Head(); a; a = trigger->m_actions.ListNext(a)) {
+            for (EffectChar * e = a->m_effects.Head(); e; e = a->m_effects.ListNext(e)) {
+                if (e->m_code == CHAR_EFFECT_DAMAGE && !blow)
+                    blow = e;
+                lethal = lethal || IsDeathEffect(*e);
+            }
+        }
+        if (blow) {
+            if (lethal)
+                blow->m_payload[4] |= CHAR_DAMAGE_NO_REACTION;
+            if (CCharData * victim = CharViewFind(blow->m_agent))
+                victim->HitReaction(GetAgent(), blow->m_payload[4]);
+            if (CTrigger * impact = FindTrigger(CHAR_TRIGGER_IMPACT))
+                impact->m_value2 = blow->m_agent;
+            blow->m_payload[4] |= CHAR_DAMAGE_REACTED;
+        }
+    }
+    CTrigger * hit = HitTrigger(CHAR_TRIGGER_HIT);
+    while (ActionChar * a = trigger->m_actions.Head())
+        hit->m_actions.ListLinkTail(a);
+}
+
+void CCharData::FinishBound(CTrigger * trigger, bool impact) {
+    bool any = false;
+    while (ActionChar * a = trigger->m_actions.Head()) {
+        any = true;
+        if (!impact && (a->m_code == CHAR_ACTION_SKILL_AWAIT_HIT || a->m_code == CHAR_ACTION_SKILL_AWAIT_HIT_QUIET)) {
+            AvMsgAgentSkill msg = { GetAgent(), m_skill };
+            FrameBroadcast(UI_MSG_AGENT_SKILL_DONE, &msg, nullptr);
+        }
+        while (EffectChar * e = a->m_effects.Head()) {
+            if (CCharData * owner = CharViewFind(e->m_agent))
+                owner->ApplyBound(e, a);
+            else
+                a->m_effects.ListUnlinkNode(e);
+        }
+        FinishAction(a);
+    }
+    if (any && (impact || !FindTrigger(CHAR_TRIGGER_IMPACT))) {
+        m_skill = 0;
+        m_streakClass = 0;
+    }
+}
+
+void CCharData::ApplyBound(EffectChar * effect, const ActionChar * action) {
+    effect->m_actionLink.LinkUnlink();
+    ApplyEffect(*effect, action);
+    AvEffectCharDestroy(effect);
+    --m_effectCount;
+}
+
+void CCharData::ShowDamage(const EffectChar & effect, const ActionChar * action) {
+    const AgentId source = effect.m_payload[0];
+    const float amount = AsFloat(effect.m_payload[1]);
+    const uint32_t skill = effect.m_payload[3];
+    const uint32_t flags = effect.m_payload[4];
+    CharStatInfo health;
+    CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
+    const int32_t points = (int32_t)std::lround(amount * (float)health.maximum);
+    if (skill)
+        PostFloatSkillValue(skill, points, source, flags & CHAR_DAMAGE_CRITICAL);
+    else
+        PostFloatValue(points, source, flags & CHAR_DAMAGE_CRITICAL);
+    HurtFlash(true);
+    EnterAlert();
+    // The hurt sound, likelier the harder the blow.
+    if (amount != 0 && m_model && RandomFloat() < -2 * amount)
+        AvPlayModelSound(m_model, amount > -0.25f ? 2 : amount > -0.5f ? 3
+                                                                       : 4,
+            GetPosition(), TestCharFlags(CHAR_FLAG_FOCUS));
+    CCharData * attacker = action ? CharViewFind(action->m_agent) : nullptr;
+    if (!attacker)
+        return;
+    attacker->EnterAlert();
+    if (!(flags & CHAR_DAMAGE_REACTED))
+        HitReaction(attacker->GetAgent(), flags | (action->m_code == CHAR_ACTION_SKILL_AWAIT_HIT_QUIET ? CHAR_DAMAGE_SILENT : 0));
+}
+
+void CCharData::HitReaction(AgentId attacker, uint32_t flags) {
+    ++m_hitReactions;
+    m_lastHitFlags = flags;
+    // The hit's model, half the radius toward the attacker and raised to
+    // 0.45 of the height (up is toward negative z).
+    MathVec3 at = GetPosition();
+    if (AvAgent * a = ManagerFindAgent(attacker)) {
+        const float dx = a->GetPosition().x - at.x, dy = a->GetPosition().y - at.y;
+        const float len = std::sqrt(dx * dx + dy * dy);
+        if (len > 0) {
+            at.x += dx / len * GetRadius() / 2;
+            at.y += dy / len * GetRadius() / 2;
+        }
+    }
+    at.z -= 0.45f * GetHeight();
+    AvEffectModel effect = {};
+    effect.owner = GetAgent();
+    effect.fileId = (flags & CHAR_DAMAGE_CRITICAL) ? CHAR_HIT_EFFECT_CRITICAL : CHAR_HIT_EFFECT;
+    effect.mode = AV_EFFECT_AT_POINT;
+    effect.point = at;
+    AvEffectSubmit(effect);
+    if ((flags & CHAR_DAMAGE_NO_REACTION) || (m_visual & CHAR_VISUAL_KNOCKED_DOWN) || IsDead())
+        return;
+    const unsigned animation = (m_status & 0x4000) ? CHAR_ANIM_HIT_POSTURE : CHAR_ANIM_HIT;
+    uint32_t sequence;
+    int index;
+    float length, execute;
+    ResolveAnimation(animation, &sequence, &index, &length, &execute);
+    const bool critical = (flags & CHAR_DAMAGE_CRITICAL) != 0;
+    if (m_model && index >= 0)
+        ModelBlendSequence(m_model, (unsigned)index, 0, critical ? 0.4f : 0.25f, critical ? 0.1f : 0.05f, critical ? 0.3f : 0.2f, critical ? 0.8f : 0.5f);
+    m_animation = animation;
+    m_animSequence = sequence;
+    m_animDuration = critical ? 0.4f : 0.25f;
+    m_animEnd = Now() + m_animDuration;
+}
+
+void CCharData::HurtFlash(bool on) {
+    if (on == TestCharFlags(CHAR_FLAG_HURT) || (on && !ManagerAgentsShown()))
+        return;
+    if (on) {
+        m_charFlags |= CHAR_FLAG_HURT;
+        if (m_model)
+            ModelAddEffect(m_model, CHAR_HURT_EFFECT);
+        StartTrigger(CHAR_TRIGGER_HURT_END, CHAR_HURT_SECONDS, 0, 0);
+        return;
+    }
+    m_charFlags &= ~CHAR_FLAG_HURT;
+    if (m_model)
+        ModelRemoveEffect(m_model, CHAR_HURT_EFFECT);
+    CancelTriggers(CHAR_TRIGGER_HURT_END, true);
+}
+
+void CCharData::OnDeath() {
+    HurtFlash(false);
+    m_visual &= ~CHAR_VISUAL_WAITING;
+}
+
+void CCharData::OnResurrection() {
+    PlayAnimation(CHAR_ANIM_RESURRECTION, 0, -1, 0);
+}
+
+// Alert.
+
+void CCharData::EnterAlert() {
+    if (TestCharFlags(CHAR_FLAG_ALERT))
+        CancelTriggers(CHAR_TRIGGER_ALERT, false);
+    else
+        SetAlert(true);
+    StartTrigger(CHAR_TRIGGER_ALERT, CHAR_ALERT_SECONDS, 0, 0);
+}
+
+void CCharData::LeaveAlert(bool fired) {
+    if (!fired)
+        CancelTriggers(CHAR_TRIGGER_ALERT, true);
+    SetAlert(false);
+}
+
+// Pacing and flushing.
+
+void CCharData::PaceActions() {
+    if (TestCharFlags(CHAR_FLAG_DYING)) {
+        // The death ends the queue: what waits plays out now.
+        m_visual &= ~CHAR_VISUAL_WAITING;
+        m_charFlags = (m_charFlags & ~CHAR_FLAG_DYING) | CHAR_FLAG_DEAD;
+        LeaveAlert(false);
+        ManagerRefreshTagFlags(this);
+        FlushActions(false);
+        SetAlignToGround(true);
+        PlayAnimation(CHAR_ANIM_DEATH, 0, -1, std::numeric_limits<float>::infinity());
+        SelectOnAgentChanged(GetAgent());
+        return;
+    }
+    const ActionChar * head = m_actions.Head();
+    if (!head)
+        return;
+    const float now = Now();
+    if (m_visual & CHAR_VISUAL_WAITING) {
+        if (now - head->m_time <= CHAR_ACTION_WAIT_LIMIT)
+            return;
+        AvLog(2, "ActionChar queue congestion");
+        m_visual &= ~CHAR_VISUAL_WAITING;
+    }
+    if (now - head->m_time < CHAR_ACTION_BEHIND) {
+        ProcessActions();
+        return;
+    }
+    // Behind: the pending moments happen now until the head is recent.
+    for (unsigned round = 0; round < CHAR_FLUSH_ROUNDS; ++round) {
+        head = m_actions.Head();
+        if (!head || now - head->m_time < CHAR_ACTION_CATCH_UP)
+            return;
+        FireTriggers(false);
+        ProcessActions();
+    }
+}
+
+void CCharData::FlushActions(bool applyEffects) {
+    if (applyEffects)
+        ApplyEffects();
+    if (!(m_visual & CHAR_VISUAL_WAITING))
+        ProcessActions();
+    for (unsigned round = 0; round < CHAR_FLUSH_ROUNDS && (m_triggers.Head() || m_actions.Head()); ++round) {
+        FireTriggers(true);
+        bool parked = false;
+        for (const CTrigger * t = m_triggers.Head(); t && !parked; t = m_triggers.ListNext(t))
+            parked = t->m_actions.Head() != nullptr;
+        if (!parked)
+            m_visual &= ~CHAR_VISUAL_WAITING;
+        ProcessActions();
+    }
+    DropActions();
+}
+
+void CCharData::DropActions() {
+    while (ActionChar * a = m_sideline.Head())
+        FinishAction(a);
+    while (ActionChar * a = m_actions.Head())
+        FinishAction(a);
+    while (CTrigger * t = m_triggers.Head())
+        AvTriggerCancel(t);
+    m_visual &= ~(CHAR_VISUAL_WAITING | CHAR_VISUAL_SWING | CHAR_VISUAL_CAST | 0x40 | 0x80);
+}

@@ -1,0 +1,153 @@
+// The character's action queue: what the servers report a character doing
+// (attacks, hits, casts, emotes, barriers), played in the order it came,
+// each taking visible time. An attack winds up and swings; the actions that
+// wait for its hit park on the hit trigger, and the effects bound to them
+// (the damage numbers) apply when the blow lands.
+//
+// Every queued action of every character is also in one global sequence
+// queue; a barrier runs once every action queued before it is done.
+//
+// A character's queue holds at most CHAR_ACTIONS_MAX actions: a further one
+// first plays the oldest at once (logged), dropping none.
+//
+// Game thread only.
+#pragma once
+
+#include "engine/agent/agentpoint.h"
+
+#include <cstdint>
+
+// Action codes.
+constexpr uint32_t CHAR_ACTION_AWAIT_HIT = 0;
+constexpr uint32_t CHAR_ACTION_AWAIT_IMPACT = 1;
+constexpr uint32_t CHAR_ACTION_STOP_ATTACK = 2;
+constexpr uint32_t CHAR_ACTION_ATTACK = 3;
+constexpr uint32_t CHAR_ACTION_EMOTE = 5;
+constexpr uint32_t CHAR_ACTION_EFFECT_SEQUENCE = 7;
+constexpr uint32_t CHAR_ACTION_EFFECT_SEQUENCE_2 = 8;
+constexpr uint32_t CHAR_ACTION_EQUIP = 9;
+constexpr uint32_t CHAR_ACTION_PICK_UP = 13;
+constexpr uint32_t CHAR_ACTION_BARRIER = 16;
+constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_HIT = 17;
+constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_IMPACT = 18;
+constexpr uint32_t CHAR_ACTION_SKILL_CANCEL = 19;
+constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_HIT_QUIET = 22;
+constexpr uint32_t CHAR_ACTION_SKILL_INTERRUPT = 23;
+constexpr uint32_t CHAR_ACTION_CAST_TIME = 24;
+constexpr uint32_t CHAR_ACTION_CAST = 25;
+constexpr uint32_t CHAR_ACTION_UNEQUIP = 27;
+
+constexpr unsigned CHAR_ACTIONS_MAX = 256;
+// One processing call plays at most this many actions; a flush runs at
+// most this many rounds.
+constexpr unsigned CHAR_ACTIONS_PER_PASS = 500;
+constexpr unsigned CHAR_FLUSH_ROUNDS = 100;
+
+// The character's trigger kinds of the actions.
+constexpr uint32_t CHAR_TRIGGER_ALERT = 1;
+constexpr uint32_t CHAR_TRIGGER_RELEASE = 2;
+constexpr uint32_t CHAR_TRIGGER_SWING = 4;
+constexpr uint32_t CHAR_TRIGGER_CAST = 5;
+constexpr uint32_t CHAR_TRIGGER_HIT = 6;
+constexpr uint32_t CHAR_TRIGGER_IMPACT = 7;
+constexpr uint32_t CHAR_TRIGGER_PRE_HIT = 8;
+constexpr uint32_t CHAR_TRIGGER_HURT_END = 13;
+constexpr uint32_t CHAR_TRIGGER_GROUP = 14;
+constexpr uint32_t CHAR_TRIGGER_PICKUP_DONE = 16;
+// The hurt flash: the model's effect for its time, while the character
+// flag is set.
+constexpr uint32_t CHAR_FLAG_HURT = 0x2000;
+constexpr uint32_t CHAR_HURT_EFFECT = 8;
+constexpr float CHAR_HURT_SECONDS = 0.15f;
+
+// Visual-state bits: knocked down, the alternate attack, a swing or a
+// cast waiting to start, an action waiting on a trigger.
+constexpr uint32_t CHAR_VISUAL_KNOCKED_DOWN = 0x10;
+constexpr uint32_t CHAR_VISUAL_ATTACK_ALT = 0x20;
+constexpr uint32_t CHAR_VISUAL_SWING = 0x100;
+constexpr uint32_t CHAR_VISUAL_CAST = 0x200;
+constexpr uint32_t CHAR_VISUAL_WAITING = 0x400;
+
+// The logical animations the actions play (avcharanim.h).
+constexpr unsigned CHAR_ANIM_EMOTE = 12;
+constexpr unsigned CHAR_ANIM_EMOTE_LOOP = 13;
+constexpr unsigned CHAR_ANIM_PICK_UP = 33;
+constexpr unsigned CHAR_ANIM_RESURRECTION = 34;
+constexpr unsigned CHAR_ANIM_LEAD_IN = 35;
+constexpr unsigned CHAR_ANIM_CAST_LEAD_SELF = 36;
+constexpr unsigned CHAR_ANIM_CAST_LEAD_OTHER = 37;
+constexpr unsigned CHAR_ANIM_ATTACK = 41;
+constexpr unsigned CHAR_ANIM_ATTACK_PENDING = 42;
+constexpr unsigned CHAR_ANIM_ATTACK_FLAG = 43;
+constexpr unsigned CHAR_ANIM_ATTACK_ALT = 44;
+constexpr unsigned CHAR_ANIM_CAST_LONG_SELF = 48;
+constexpr unsigned CHAR_ANIM_CAST_LONG_OTHER = 49;
+constexpr unsigned CHAR_ANIM_CAST_SELF = 50;
+constexpr unsigned CHAR_ANIM_CAST_OTHER = 51;
+constexpr unsigned CHAR_ANIM_CAST_QUICK = 52;
+constexpr unsigned CHAR_ANIM_HIT = 53;
+constexpr unsigned CHAR_ANIM_HIT_POSTURE = 54;
+constexpr unsigned CHAR_ANIM_DEATH = 62;
+
+// Pacing: a head action younger than this plays in the frame; older ones
+// catch up to this age; a waiting head is given up after the wait limit.
+constexpr float CHAR_ACTION_BEHIND = 2;
+constexpr float CHAR_ACTION_CATCH_UP = 0.05f;
+constexpr float CHAR_ACTION_WAIT_LIMIT = 6;
+// The global queue is stalled when its head is older than this once the
+// clock passed the start-up time.
+constexpr float CHAR_SEQUENCE_STALL = 5;
+constexpr float CHAR_SEQUENCE_STARTUP = 30;
+constexpr float CHAR_ALERT_SECONDS = 4;
+
+// The effect kind of damage (payload: source, amount, change, skill,
+// flags); flags CHAR_DAMAGE_SHOW_ONLY keep the stored health.
+constexpr uint32_t CHAR_EFFECT_DAMAGE = 2;
+constexpr uint32_t CHAR_EFFECT_KNOCK_DOWN = 19;
+// Damage flags of the blow: critical, no reaction animation (a killing
+// blow), the reaction played at the pre-hit.
+constexpr uint32_t CHAR_DAMAGE_CRITICAL = 0x1;
+constexpr uint32_t CHAR_DAMAGE_NO_REACTION = 0x10000;
+constexpr uint32_t CHAR_DAMAGE_REACTED = 0x20000;
+constexpr uint32_t CHAR_DAMAGE_SILENT = 0x40000;
+
+// Hit effect models: plain and critical.
+constexpr uint32_t CHAR_HIT_EFFECT = 9172;
+constexpr uint32_t CHAR_HIT_EFFECT_CRITICAL = 80843;
+constexpr uint32_t CHAR_SKILL_STOP_EFFECT = 22223;
+
+// Skill messages: done {agent, skill} at the hit, stopped {agent, skill},
+// used {agent, skill, a, b} (the hit time and the swing's duration, or the
+// cast time twice).
+constexpr uint32_t UI_MSG_AGENT_SKILL_DONE = 0x10000024;
+constexpr uint32_t UI_MSG_AGENT_SKILL_STOPPED = 0x10000026;
+constexpr uint32_t UI_MSG_AGENT_SKILL_USED = 0x10000027;
+struct AvMsgAgentSkill {
+    AgentId agent;
+    uint32_t skill;
+};
+struct AvMsgAgentSkillUsed {
+    AgentId agent;
+    uint32_t skill;
+    float a;
+    float b;
+};
+
+// The effect model that an effect sequence (code 7 or 8) shows for its
+// value; 0 none (code 8 with value 0).
+uint32_t CharEffectSequenceModel (uint32_t code, uint32_t value);
+
+// A barrier's callback, with the context it was queued with.
+using FCharBarrier = void (*)(void * context);
+// Runs the callback at once when no action is queued, else once every
+// action queued now is done. At most CHAR_BARRIERS_MAX wait: a further
+// one runs at once (logged).
+constexpr unsigned CHAR_BARRIERS_MAX = 1024;
+void CharActionBarrier (FCharBarrier callback, void * context);
+// Actions and barriers in the global sequence queue.
+unsigned CharActionSequenceCount ();
+// The frame's stall check: a head older than CHAR_SEQUENCE_STALL past the
+// start-up time flushes every character view (logged).
+void CharActionsCheckCongestion ();
+// Drops the waiting barriers without running them (logged).
+void CharActionsShutdown ();

@@ -1,0 +1,537 @@
+#include "zq/agentview/avcharact.h"
+
+#include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avrecordtest.h"
+
+#include "zq/agentview/av.h"
+#include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharview.h"
+#include "zq/agentview/aveffect.h"
+#include "zq/agentview/avghost.h"
+#include "zq/agentview/avitem.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/avtrigger.h"
+
+#include "zq/item/cli/itemcli.h"
+
+#include "base/rtl/exe/filetestutil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace avtest;
+using IAgentView::CCharData;
+
+namespace {
+
+constexpr AgentId ATTACKER = 5;
+constexpr AgentId VICTIM = 6;
+
+class ActionQueue : public AgentView {
+protected:
+    void SetUp () override {
+        AgentView::SetUp();
+        MissionDoubleReset();
+        CharCliAgentRemoveAll();
+        AvTriggerClockReset();
+        // Away from the trigger clock's start, so that ages count.
+        AvTriggerUpdate(1);
+        m_attacker = Create(ATTACKER);
+        m_victim = Create(VICTIM);
+        CharVisSetStatMax(VICTIM, AV_CHAR_STAT_HEALTH, 100, false);
+        m_attacker->SetAttackInterval(1);
+        Step(0.01f);
+        PostedMsgs().clear();
+    }
+    void TearDown () override {
+        CharActionsShutdown();
+        AvGhostClearAll();
+        AvEffectShutdown();
+        AgentView::TearDown();
+        CharVisShutdown();
+        CharCliAgentRemoveAll();
+    }
+    CCharData * Create (AgentId agent) {
+        AgentDouble(agent).point = { 100.0f + 10 * agent, 100, 0, 0 };
+        return CharViewCreate(agent, 7, 1, 0);
+    }
+    // The frame: the triggers, then the views.
+    static void Step (float seconds) {
+        AvTriggerUpdate(seconds);
+        for (AgentId id : { ATTACKER, VICTIM })
+            if (CCharData * view = CharViewFind(id))
+                view->Update(seconds);
+    }
+    static std::vector<int32_t> Numbers () {
+        std::vector<int32_t> out;
+        for (const Posted & p : PostedMsgs())
+            if (p.msgId == UI_MSG_AGENT_FLOAT_VALUE)
+                out.push_back((int32_t)p.extra);
+        return out;
+    }
+    // An attack whose blow does damage of the fraction.
+    static void AttackWithDamage (float damage) {
+        AvCharAttack(ATTACKER, VICTIM, 0);
+        AvCharAwaitHit(ATTACKER);
+        AvCharDamage(VICTIM, ATTACKER, damage, 0, 0);
+    }
+    CCharData * m_attacker = nullptr;
+    CCharData * m_victim = nullptr;
+};
+
+void CountCall (void * context) {
+    ++*static_cast<unsigned *>(context);
+}
+
+TEST_F(ActionQueue, AttacksHitsAndEmotesPlayInTheirOrder) {
+    // Interval 1: the hit is half a second after the attack plays; without
+    // a sequence the lead-in holds until the swing.
+    AttackWithDamage(-0.25f);
+    AvCharEmote(ATTACKER, 0x1234, 0, 0);
+    AttackWithDamage(-0.1f);
+    const struct {
+        float seconds;
+        unsigned animation;
+        unsigned queued;
+        std::vector<int32_t> numbers;
+    } steps[] = {
+        // The first attack plays, its wait parks; the emote waits behind.
+        { 0.01f, CHAR_ANIM_LEAD_IN, 3, {} },
+        { 0.3f, CHAR_ANIM_LEAD_IN, 3, {} },
+        // The blow lands: its number, then the emote and the next attack.
+        { 0.21f, CHAR_ANIM_LEAD_IN, 0, { -25 } },
+        // The second swing starts and lands.
+        { 0.51f, CHAR_ANIM_ATTACK, 0, { -25, -10 } },
+    };
+    for (const auto & s : steps) {
+        SCOPED_TRACE(testing::Message() << "at " << AvTriggerGetClock());
+        Step(s.seconds);
+        EXPECT_EQ(m_attacker->GetActionAnimation(), s.animation);
+        EXPECT_EQ(m_attacker->GetActionCount(), s.queued);
+        EXPECT_EQ(Numbers(), s.numbers);
+    }
+    EXPECT_EQ(m_victim->GetHitReactions(), 2u);
+    EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_HIT);
+    EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_ALERT));
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+}
+
+TEST_F(ActionQueue, DamageWaitsForTheHitOfTheActionItIsBoundTo) {
+    const struct {
+        bool bound; // queued after the attack's wait for the hit
+        bool afterOther; // another action came between
+        float shownBy; // seconds after the first frame
+    } cases[] = {
+        { true, false, 0.5f },
+        { false, false, 0 },
+        { true, true, 0 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bound << c.afterOther);
+        PostedMsgs().clear();
+        AvCharAttack(ATTACKER, VICTIM, 0);
+        if (c.bound)
+            AvCharAwaitHit(ATTACKER);
+        if (c.afterOther)
+            AvCharEmote(VICTIM, 0x99, 0, 0);
+        AvCharDamage(VICTIM, ATTACKER, -0.5f, 0, 0);
+        // The stored health moves at once, the number at the hit.
+        CharStatInfo health;
+        AvGetHealth(VICTIM, &health);
+        EXPECT_FLOAT_EQ(health.fraction, 0.5f);
+        Step(0.01f);
+        if (c.shownBy > 0) {
+            EXPECT_TRUE(Numbers().empty());
+            Step(c.shownBy - 0.02f);
+            EXPECT_TRUE(Numbers().empty());
+            Step(0.02f);
+        }
+        EXPECT_EQ(Numbers(), std::vector<int32_t>{ -50 });
+        Step(1);
+        CharVisSetStatCurrent(VICTIM, AV_CHAR_STAT_HEALTH, 1);
+    }
+}
+
+TEST_F(ActionQueue, AQueueTwoSecondsBehindCatchesUpInOneFrame) {
+    AttackWithDamage(-0.2f);
+    AvCharEmote(ATTACKER, 0x77, 0, 0);
+    // No frame for three seconds: the next one plays all of it.
+    AvTriggerUpdate(3);
+    m_attacker->Update(0.01f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -20 });
+    EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+    EXPECT_EQ(m_attacker->GetActionSequence(), 0x77u);
+    EXPECT_EQ(m_attacker->GetParkedCount(), 0u);
+}
+
+TEST_F(ActionQueue, BarriersWaitForEveryCharactersEarlierActions) {
+    unsigned calls = 0;
+    AvCharBarrier(CountCall, &calls);
+    EXPECT_EQ(calls, 1u); // nothing queued
+    AttackWithDamage(-0.1f);
+    AvCharBarrier(CountCall, &calls);
+    AvCharEmote(VICTIM, 0x55, 0, 0);
+    AvCharBarrier(CountCall, &calls);
+    Step(0.01f);
+    // The victim's emote is done, the attack's wait is not.
+    EXPECT_EQ(m_victim->GetActionCount(), 0u);
+    EXPECT_EQ(calls, 1u);
+    Step(0.5f);
+    EXPECT_EQ(calls, 3u);
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+}
+
+TEST_F(ActionQueue, AStalledSequenceQueueFlushesEveryView) {
+    unsigned calls = 0;
+    AttackWithDamage(-0.3f);
+    AvCharEmote(VICTIM, 0x42, 0, 0);
+    AvCharBarrier(CountCall, &calls);
+    // Young, or before the start-up time: nothing happens.
+    CharActionsCheckCongestion();
+    AvTriggerUpdate(5.5f);
+    CharActionsCheckCongestion();
+    EXPECT_EQ(CharActionSequenceCount(), 4u);
+    AvTriggerUpdate(30);
+    CLogCapture log;
+    CharActionsCheckCongestion();
+    EXPECT_TRUE(log.Contains("Sequence queue congestion"));
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -30 });
+    // The victim reacted to the blow; its emote, under the reaction, is
+    // done without showing.
+    EXPECT_EQ(m_victim->GetHitReactions(), 1u);
+    EXPECT_EQ(m_victim->GetActionCount(), 0u);
+}
+
+TEST_F(ActionQueue, ADeathEndsTheQueue) {
+    const struct {
+        bool killingBlow; // the death bound to the attack's hit
+    } cases[] = { { false }, { true } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.killingBlow);
+        unsigned calls = 0;
+        AvCharAttack(VICTIM, ATTACKER, 0);
+        AvCharAwaitHit(VICTIM);
+        AvCharEmote(VICTIM, 0x66, 0, 0);
+        AvCharBarrier(CountCall, &calls);
+        Step(0.01f);
+        if (c.killingBlow) {
+            // Drawn, so the blow is seen coming at the pre-hit.
+            m_attacker->SetFlag(AV_FLAG_DRAWN, true);
+            AvCharAttack(ATTACKER, VICTIM, 0);
+            AvCharAwaitHit(ATTACKER);
+        }
+        AvCharDamage(VICTIM, ATTACKER, -1, 0, 0);
+        AvCharChangeStatus(VICTIM, CHAR_STATUS_DEAD, false);
+        Step(0.01f);
+        if (c.killingBlow) {
+            EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_DEAD));
+            Step(0.5f);
+        }
+        EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_DEAD));
+        EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_DEATH);
+        EXPECT_EQ(m_victim->GetActionCount(), 0u);
+        EXPECT_EQ(m_victim->GetParkedCount(), 0u);
+        for (uint32_t kind : { CHAR_TRIGGER_HIT, CHAR_TRIGGER_PRE_HIT, CHAR_TRIGGER_SWING, CHAR_TRIGGER_ALERT })
+            EXPECT_EQ(m_victim->GetTriggerCount(kind), 0u) << kind;
+        EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_ALERT));
+        EXPECT_EQ(calls, 1u);
+        // A killing blow shows its hit but plays no reaction.
+        if (c.killingBlow) {
+            EXPECT_EQ(m_victim->GetHitReactions(), 1u);
+            EXPECT_TRUE(m_victim->GetLastHitFlags() & CHAR_DAMAGE_NO_REACTION);
+        }
+        CharVisSetStatus(VICTIM, 0, false);
+        AvCharSetStatus(VICTIM, 0);
+        Step(1);
+    }
+}
+
+TEST_F(ActionQueue, AFullQueuePlaysItsOldestAndDropsNone) {
+    // A wait for a hit no attack brings holds the emotes behind it.
+    AvCharAwaitHit(ATTACKER);
+    Step(0.001f);
+    for (unsigned i = 0; i < CHAR_ACTIONS_MAX; ++i)
+        AvCharEmote(ATTACKER, 0x1000 + i, 0, 0);
+    ASSERT_EQ(m_attacker->GetActionCount(), CHAR_ACTIONS_MAX);
+    const unsigned sequence = CharActionSequenceCount();
+    CLogCapture log;
+    AvCharEmote(ATTACKER, 0x2000, 0, 0);
+    EXPECT_TRUE(log.Contains("Agent 5: 256 actions queued, the oldest plays now"));
+    EXPECT_EQ(m_attacker->GetActionCount(), CHAR_ACTIONS_MAX);
+    // The wait went at its hit, the first emote played.
+    EXPECT_EQ(m_attacker->GetActionSequence(), 0x1000u);
+    EXPECT_EQ(CharActionSequenceCount(), sequence);
+    Step(0.01f);
+    EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+    EXPECT_EQ(m_attacker->GetActionSequence(), 0x2000u);
+}
+
+TEST_F(ActionQueue, BadServerRecordsAreRefusedAndLogged) {
+    const struct {
+        void (*call)();
+        const char * line;
+    } cases[] = {
+        { [] { AvCharAttack(40, VICTIM, 0); }, "AvCharAttack: agent 40 has no character view" },
+        { [] { AvCharAwaitHit(AGENT_ID_LIMIT); }, "AvCharAwaitHit: agent" },
+        { [] { AvCharSetCastTime(ATTACKER, NAN); }, "AvCharSetCastTime: agent 5, nan seconds refused" },
+        { [] { AvCharSetCastTime(ATTACKER, -1); }, "AvCharSetCastTime: agent 5, -1 seconds refused" },
+        { [] { AvCharSetCastTime(ATTACKER, 1000); }, "AvCharSetCastTime: agent 5, 1000 seconds refused" },
+        { [] { AvCharSetAttackInterval(ATTACKER, 0, 1); }, "Agent 5: attack interval 0 refused" },
+        { [] { AvCharSetAttackInterval(ATTACKER, 1, -2); }, "Agent 5: attack modifier -2 refused" },
+        { [] { AvCharBarrier(nullptr, nullptr); }, "A barrier without a callback refused" },
+        { [] { AvCharEquip(ATTACKER, 2, 1); }, "AvCharEquip: agent 5, slot 2 refused" },
+        { [] { AvCharUnequip(ATTACKER, 9); }, "AvCharUnequip: agent 5, slot 9 refused" },
+        { [] {
+             const uint32_t payload[6] = {};
+             CharViewFind(ATTACKER)->QueueAction(99, payload);
+         },
+            "Agent 5: action code 99 refused" },
+    };
+    for (const auto & c : cases) {
+        CLogCapture log;
+        c.call();
+        EXPECT_TRUE(log.Contains(c.line)) << c.line;
+        EXPECT_EQ(m_attacker->GetActionCount(), 0u) << c.line;
+    }
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+    // A cast time refused leaves the skill's own: a cast of an unknown
+    // skill takes none and reports its use at once.
+    AvCharCast(ATTACKER, VICTIM, 0xffffff);
+    Step(0.01f);
+    EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+}
+
+TEST_F(ActionQueue, CastsTakeTheOverriddenTimeAndStopsEndThem) {
+    const struct {
+        float castTime;
+        AgentId target;
+        unsigned animation; // first shown
+    } cases[] = {
+        { 0.05f, VICTIM, CHAR_ANIM_NONE },
+        { 0.5f, VICTIM, CHAR_ANIM_CAST_LEAD_OTHER },
+        { 1.2f, ATTACKER, CHAR_ANIM_CAST_LEAD_SELF },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.castTime);
+        PostedMsgs().clear();
+        CCharData * caster = Create(9);
+        AvCharSetCastTime(9, c.castTime);
+        AvCharCast(9, c.target == ATTACKER ? 9 : c.target, 1);
+        Step(0);
+        caster->Update(0.01f);
+        EXPECT_EQ(caster->GetActionAnimation(), c.animation);
+        const Posted used = { UI_MSG_AGENT_SKILL_USED, 9, 1 };
+        EXPECT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), used), 1);
+        EXPECT_EQ(caster->GetTriggerCount(CHAR_TRIGGER_HIT), 1u);
+        AvCharInterruptSkill(9);
+        caster->Update(0.01f);
+        EXPECT_EQ(caster->GetTriggerCount(CHAR_TRIGGER_HIT), 0u);
+        EXPECT_EQ(caster->GetTriggerCount(CHAR_TRIGGER_CAST), 0u);
+        ManagerDestroyAgent(caster);
+    }
+}
+
+TEST_F(ActionQueue, HandsChangeInTheirTurnSoEarlierAttacksSwingWithWhatTheyHeld) {
+    ASSERT_TRUE(ItemCliSetData(300, { 1, 22, 0, 0, 0, 0 }));
+    const uint8_t bare = CharWeaponForItems(CHAR_ITEM_TYPE_NONE, CHAR_ITEM_TYPE_NONE, false, 0).kind;
+    const uint8_t armed = CharWeaponForItems(22, CHAR_ITEM_TYPE_NONE, false, 0).kind;
+    ASSERT_NE(bare, armed);
+    AttackWithDamage(-0.1f);
+    AvCharEquip(ATTACKER, 0, 300);
+    AvCharEquip(ATTACKER, 2, 300);
+    const struct {
+        float seconds;
+        uint8_t kind;
+    } steps[] = { { 0.01f, bare }, { 0.4f, bare }, { 0.11f, armed } };
+    for (const auto & s : steps) {
+        Step(s.seconds);
+        EXPECT_EQ(m_attacker->GetWeaponKind(), s.kind) << AvTriggerGetClock();
+    }
+    EXPECT_EQ(m_attacker->GetMainHand().item, 300u);
+    AvCharUnequip(ATTACKER, 0);
+    AvCharEquip(ATTACKER, 1, 999); // unknown: the off hand stays empty
+    Step(0.01f);
+    EXPECT_EQ(m_attacker->GetWeaponKind(), bare);
+    EXPECT_EQ(m_attacker->GetMainHand().item, 0u);
+    EXPECT_EQ(m_attacker->GetOffHand().item, 0u);
+}
+
+TEST_F(ActionQueue, APickUpTakesTheItemInItsTurn) {
+    ASSERT_TRUE(ItemCliSetData(301, { 1, 7, 0, 0, 0, 0 }));
+    AgentDouble(20).point = { 200, 200, 0, 0 };
+    AvCreateItem(20, 301);
+    AvItemPickUp(20, ATTACKER);
+    ASSERT_EQ(ItemPickupCount(), 1u);
+    AttackWithDamage(-0.1f);
+    AvCharPickUp(ATTACKER, 0);
+    Step(0.01f);
+    Step(0.4f);
+    EXPECT_EQ(ItemPickupCount(), 1u);
+    EXPECT_NE(ManagerFindItem(20), nullptr);
+    // The blow lands, the pick-up plays and its moment comes.
+    Step(0.11f);
+    EXPECT_EQ(m_attacker->GetActionAnimation(), CHAR_ANIM_PICK_UP);
+    Step(0.01f);
+    EXPECT_EQ(ItemPickupCount(), 0u);
+}
+
+TEST(CharActions, EffectSequencesChooseTheirModelByValue) {
+    const struct {
+        uint32_t code;
+        uint32_t value;
+        uint32_t model;
+    } cases[] = {
+        { CHAR_ACTION_EFFECT_SEQUENCE, 0, 143808 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 5, 143808 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 6, 143811 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 9, 151825 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 12, 157995 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 15, 345363 },
+        { CHAR_ACTION_EFFECT_SEQUENCE, 0xffffffff, 345363 },
+        { CHAR_ACTION_EFFECT_SEQUENCE_2, 0, 0 },
+        { CHAR_ACTION_EFFECT_SEQUENCE_2, 1, 344776 },
+        { CHAR_ACTION_EFFECT_SEQUENCE_2, 12, 344825 },
+        { CHAR_ACTION_EFFECT_SEQUENCE_2, 0xffffffff, 344825 },
+        { CHAR_ACTION_EMOTE, 3, 0 },
+    };
+    for (const auto & c : cases)
+        EXPECT_EQ(CharEffectSequenceModel(c.code, c.value), c.model) << c.code << " " << c.value;
+}
+
+TEST_F(ActionQueue, DamageFlashesTheCharacterWhileTheAgentsShow) {
+    const struct {
+        bool shown;
+        bool dies; // before the flash ends
+        bool flash;
+    } cases[] = {
+        { true, false, true },
+        { false, false, false },
+        { true, true, true },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown << c.dies);
+        if (!c.shown)
+            ManagerHideAgents();
+        AvCharDamage(VICTIM, ATTACKER, -0.1f, 0, 0);
+        Step(0.01f);
+        EXPECT_EQ(m_victim->TestCharFlags(CHAR_FLAG_HURT), c.flash);
+        EXPECT_EQ(m_victim->GetTriggerCount(CHAR_TRIGGER_HURT_END), c.flash ? 1u : 0u);
+        // A second blow while it shows starts no second flash.
+        AvCharDamage(VICTIM, ATTACKER, -0.1f, 0, 0);
+        Step(0.01f);
+        EXPECT_LE(m_victim->GetTriggerCount(CHAR_TRIGGER_HURT_END), 1u);
+        if (c.dies) {
+            AvCharChangeStatus(VICTIM, CHAR_STATUS_DEAD, false);
+            Step(0.01f);
+            EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_HURT));
+            EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_DEATH);
+            // Risen, it plays the resurrection.
+            AvCharChangeStatus(VICTIM, 0, false);
+            Step(0.01f);
+            EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_RESURRECTION);
+        }
+        Step(0.15f);
+        EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_HURT));
+        EXPECT_EQ(m_victim->GetTriggerCount(CHAR_TRIGGER_HURT_END), 0u);
+        CharVisSetStatCurrent(VICTIM, AV_CHAR_STAT_HEALTH, 1);
+        if (!c.shown)
+            ManagerShowAgents();
+    }
+}
+
+TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float wild[] = { 0, -1, 1, 0.05f, 0.5f, 2, 1e30f, -1e30f, inf, -inf, nan };
+    const AgentId ids[] = { 0, ATTACKER, VICTIM, ATTACKER, VICTIM, 40, AGENT_ID_LIMIT, 0xffffffff };
+    CLogCapture log;
+    std::mt19937 random(142);
+    unsigned calls = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const AgentId agent = ids[random() % std::size(ids)];
+        const AgentId other = ids[random() % std::size(ids)];
+        const float value = wild[random() % std::size(wild)];
+        const uint32_t bits = random();
+        switch (random() % 20) {
+            case 0:
+                AvCharAttack(agent, other, bits & 1);
+                break;
+            case 1:
+                AvCharAwaitHit(agent);
+                break;
+            case 2:
+                AvCharAwaitImpact(agent);
+                break;
+            case 3:
+                AvCharSkillAwaitHit(agent);
+                break;
+            case 4:
+                AvCharSkillAwaitHitQuiet(agent);
+                break;
+            case 5:
+                AvCharDamage(agent, other, value, bits % 3, bits);
+                break;
+            case 6:
+                AvCharEmote(agent, bits, bits >> 8 & 3, bits >> 16);
+                break;
+            case 7:
+                AvCharCast(agent, other, bits % 4000);
+                break;
+            case 8:
+                AvCharSetCastTime(agent, value);
+                break;
+            case 9:
+                AvCharCancelSkill(agent);
+                break;
+            case 10:
+                AvCharInterruptSkill(agent);
+                break;
+            case 11:
+                AvCharStopAttack(agent);
+                break;
+            case 12:
+                AvCharSetAttackInterval(agent, value, wild[bits % std::size(wild)]);
+                break;
+            case 13:
+                AvCharSetPendingAttack(agent);
+                break;
+            case 14:
+                AvCharBarrier(CountCall, &calls);
+                break;
+            case 15:
+                AvCharChangeStatus(agent, bits & 0x10, false);
+                break;
+            case 16:
+                Step((bits % 100) / 100.0f);
+                break;
+            case 17:
+                AvCharEquip(agent, bits % 3, (uint16_t)(bits >> 8));
+                break;
+            case 18:
+                AvCharPlayEffectSequence2(agent, bits, bits >> 4 & 15);
+                break;
+            default:
+                AvCharSkillAwaitImpact(agent);
+                break;
+        }
+        for (AgentId id : { ATTACKER, VICTIM }) {
+            ASSERT_LE(CharViewFind(id)->GetActionCount(), CHAR_ACTIONS_MAX);
+            ASSERT_LE(CharViewFind(id)->GetEffectCount(), CHAR_EFFECTS_MAX);
+        }
+    }
+    // Flushed, nothing waits and every barrier ran.
+    m_attacker->Flush();
+    m_victim->Flush();
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+    EXPECT_EQ(m_attacker->GetParkedCount() + m_victim->GetParkedCount(), 0u);
+    EXPECT_TRUE(log.Contains("AvCharAttack: agent 40 has no character view"));
+    EXPECT_GT(calls, 0u);
+    EXPECT_FALSE(Numbers().empty());
+}
+
+} // namespace
