@@ -2,8 +2,9 @@
 # Zq.exe opens the store after a login on the loopback servers (-store):
 # the store's front page over its backdrop against its golden picture
 # (pixels off by more than 8 in a channel: at most 0.5% of them), and no
-# password in what the program wrote.
-#   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir [write]
+# password in what the program wrote. The program's data archive starts
+# with the store's generated art (storeart.exe).
+#   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir storeart.exe [write]
 set -euo pipefail
 exe=$1
 netsrv=$2
@@ -11,7 +12,8 @@ uipost=$3
 accounts=$4
 golden=$5
 out=$6
-write=${7:-}
+storeart=$7
+write=${8:-}
 account=player@example.test
 password=wintergreen
 rm -rf "$out"
@@ -22,7 +24,12 @@ cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
 cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$accounts" "$out/run/accounts.txt"
+cp "$storeart" "$out/run/storeart.exe"
 cd "$out/run"
+if ! wine storeart.exe Zq.dat; then
+    echo "storeart could not write the store's art"
+    exit 1
+fi
 
 mkfifo "$out/netsrv.in"
 wine netsrv.exe 0 0 -auth 0 accounts.txt <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &

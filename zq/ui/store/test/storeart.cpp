@@ -1,0 +1,97 @@
+// Writes generated store art into a data archive, for runs of the program
+// that must show textured pictures:
+//   storeart ARCHIVE
+// The front page's banners (1024 by 256, one for each kind, and the
+// start panel's): a blue to green gradient under a grid of white lines
+// every 64 texels; the banner's side pieces (64 by 64): orange and white
+// checks; the panels (128 by 128): a dark fill inside a green or blue
+// border; the backdrop's overlay (256 by 256): red and blue checks at half
+// alpha. All in the image layer's TGA files.
+// Exits 1 when the archive cannot be opened or a file not written.
+#include "base/rtl/exe/file.h"
+#include "base/rtl/handle.h"
+#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/img/img.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+bool WriteArt (HArchive archive, FileId id, unsigned w, unsigned h, uint32_t (*texel)(unsigned, unsigned)) {
+    GrTestImage image;
+    image.tag = "TGA ";
+    image.format = GR_FORMAT_ARGB8888;
+    image.x = w;
+    image.y = h;
+    image.levels = 1;
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            const uint32_t c = texel(x, y);
+            const uint8_t bytes[4] = { (uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24) };
+            image.pixels.insert(image.pixels.end(), bytes, bytes + 4);
+        }
+    const std::vector<uint8_t> file = GrTestImageFile(image);
+    int error = FILE_SUCCESS;
+    HFile f = FileOpenIdStream(archive, id, 0, FILE_OPEN_WRITE, &error);
+    if (!f) {
+        fwprintf(stderr, L"storeart: file %u cannot be opened for writing (error %d)\n", id, error);
+        return false;
+    }
+    const bool ok = FileWrite(f, file.data(), (unsigned)file.size());
+    return FileClose(f) && ok;
+}
+
+uint32_t BannerTexel (unsigned x, unsigned y) {
+    if (x % 64 == 0 || y % 64 == 0)
+        return 0xffffffff;
+    return 0xff000000u | ((x * 255 / 1023) << 8) | (255 - x * 255 / 1023);
+}
+
+uint32_t SideTexel (unsigned x, unsigned y) {
+    return (x / 8 + y / 8) % 2 ? 0xffffffff : 0xffff8000;
+}
+
+uint32_t OverlayTexel (unsigned x, unsigned y) {
+    return (x / 32 + y / 32) % 2 ? 0x80ff0000 : 0x800000ff;
+}
+
+uint32_t PanelTexel (unsigned x, unsigned y, uint32_t border) {
+    if (x < 8 || y < 21 || x >= 122 || y >= 117)
+        return 0;
+    const bool edge = x < 11 || y < 24 || x >= 119 || y >= 114;
+    return edge ? border : 0xff182438u;
+}
+
+uint32_t GreenPanelTexel (unsigned x, unsigned y) {
+    return PanelTexel(x, y, 0xff60c080u);
+}
+
+uint32_t BluePanelTexel (unsigned x, unsigned y) {
+    return PanelTexel(x, y, 0xff80a0e0u);
+}
+
+} // namespace
+
+int wmain (int argc, wchar_t ** argv) {
+    if (argc != 2) {
+        fwprintf(stderr, L"usage: storeart ARCHIVE\n");
+        return 1;
+    }
+    int error = FILE_SUCCESS;
+    HArchive archive = ArchiveOpen(argv[1], FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    if (!archive) {
+        fwprintf(stderr, L"storeart: cannot open the archive %ls (error %d)\n", argv[1], error);
+        return 1;
+    }
+    const FileId banners[] = { 341300, 347722, 352364, 357498, 361133, 368340, 353690, 365004, 369093, 369565, 369563, 369561, 371688, 373561, 375812 };
+    bool ok = true;
+    for (FileId id : banners)
+        ok = WriteArt(archive, id, 1024, 256, BannerTexel) && ok;
+    ok = WriteArt(archive, 296965, 64, 64, SideTexel) && ok;
+    ok = WriteArt(archive, 200556, 256, 256, OverlayTexel) && ok;
+    ok = WriteArt(archive, 200552, 128, 128, GreenPanelTexel) && ok;
+    ok = WriteArt(archive, 200554, 128, 128, BluePanelTexel) && ok;
+    HandleClose(archive);
+    return ok ? 0 : 1;
+}
