@@ -100,7 +100,8 @@ void UseLocationNames (const std::wstring & path) {
             names[text] = std::wstring(s_first[id % 11]) + L" " + s_second[id / 11 % 13];
     // The info panel's buttons.
     names[24] = L"Cancel";
-    names[703] = L"Travel";
+    names[687] = L"Travel";
+    names[697] = L"Sail to";
     UseStrings(path, names);
 }
 
