@@ -270,6 +270,21 @@ TEST_F(WorldMap, ThePanelOpensTowardsTheMiddle) {
         EXPECT_EQ(at.x, c.expect.x);
         EXPECT_EQ(at.y, c.expect.y);
     }
+    // A panel taller or wider than the room on the middle's side stays
+    // inside the frame; one larger than the frame sits at its corner.
+    const Case big[] = {
+        { { 300, 250 }, { 0, 0 } },
+        { { 590, 10 }, { 162, 38 } },
+        { { 10, 150 }, { 38, 70 } },
+    };
+    for (const Case & c : big) {
+        const MathVec2 at = WorldMapPanelPos(c.p, { 400, 330 }, frame);
+        EXPECT_EQ(at.x, c.expect.x) << c.p.x << ", " << c.p.y;
+        EXPECT_EQ(at.y, c.expect.y) << c.p.x << ", " << c.p.y;
+    }
+    const MathVec2 huge = WorldMapPanelPos({ 500, 300 }, { 700, 500 }, frame);
+    EXPECT_EQ(huge.x, 0);
+    EXPECT_EQ(huge.y, 0);
 }
 
 TEST(WorldMapArrow, TurnsWithTheViewAndKeepsItsLastWithoutOne) {
