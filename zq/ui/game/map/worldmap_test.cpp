@@ -564,8 +564,10 @@ TEST_F(WorldMap, ThePanelsChildrenAndFormFollowTheLocation) {
     In([&] {
         // Forms that place only the title: the panel lays the rest out.
         const FrameFormControl title = { (uint32_t)MAP_PANEL_CHILD_TITLE, 8, 8, 200, 20, FRAME_FORM_L | FRAME_FORM_T, 0, 0 };
+        const FrameId scratch = FrameCreate(UiGetRootFrame(), 0, 0x7ffe, FrameDefProc, nullptr, nullptr);
         for (const Case & c : cases)
-            FrameRegisterForm(UiGetRootFrame(), c.form, { 300, 400 }, 1, &title);
+            FrameRegisterForm(scratch, c.form, { 300, 400 }, 1, &title);
+        FrameDestroy(scratch);
     });
     for (const Case & c : cases) {
         In([&] {

@@ -397,7 +397,9 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             *hdr.param = p;
             FrameSetUserData(hdr.frameId, mission);
             // The picture under its border, the tabard between them.
-            if (const FrameId border = FrameCreate(hdr.frameId, 0, MAP_PANEL_CHILD_BORDER_THUMB, UiCtlBackgroundProc, nullptr, L"BorderThumb")) {
+            // The border is the background control's overlay frame, whose
+            // middle leaves the picture under it seen.
+            if (const FrameId border = FrameCreate(hdr.frameId, 0, MAP_PANEL_CHILD_BORDER_THUMB, FrameDefProc, nullptr, L"BorderThumb")) {
                 FrameAddClass(border, UiCtlBackgroundProc, UI_CTL_BG_OVERLAY);
                 FrameSetLayer(border, 2);
             }
