@@ -288,7 +288,7 @@ void PanelLayout (FrameId panel, float w, float h, MathVec2 * measured) {
             if (band > 0)
                 height += band + PANEL_PAD;
         const float width = std::max({ PANEL_MIN_WIDTH, (title ? Measure(title, a).x : 0.0f) + 2 * PANEL_PAD, travelSize.x + cancelSize.x + 3 * PANEL_PAD,
-                                       (thumb ? PANEL_THUMB + 2 * PANEL_THUMB_BORDER : 0.0f) + (tabard ? tabardSize + PANEL_PAD : 0.0f) + 2 * PANEL_PAD });
+            (thumb ? PANEL_THUMB + 2 * PANEL_THUMB_BORDER : 0.0f) + (tabard ? tabardSize + PANEL_PAD : 0.0f) + 2 * PANEL_PAD });
         *measured = { width, height };
         return;
     }
