@@ -100,7 +100,8 @@ void UseLocationNames (const std::wstring & path) {
             names[text] = std::wstring(s_first[id % 11]) + L" " + s_second[id / 11 % 13];
     // The info panel's buttons.
     names[24] = L"Cancel";
-    names[703] = L"Travel";
+    names[687] = L"Travel";
+    names[697] = L"Sail to";
     UseStrings(path, names);
 }
 
@@ -124,6 +125,18 @@ protected:
         for (const uint32_t id : { UI_ART_DLG_FRAME, UI_ART_DLG_BODY, UI_ART_DLG_BODY_GRIP, UI_ART_DLG_BODY_GRIP_X })
             StorePanelArt(id, 0xf01c2333u, 0xff8090b0u, 128, 128);
         StorePanelArt(UI_ART_DLG_TITLE, 0xff2a3550u, 0xff8090b0u, 128, 32);
+        // The picture's border (a frame with a clear middle), the district
+        // chooser's box and every location's picture: a sky over green
+        // hills.
+        StoreArt(UI_ART_BG_OVERLAY, 32, 32, [] (unsigned x, unsigned y) { return x < 3 || y < 3 || x + 3 >= 32 || y + 3 >= 32 ? 0xffc0a060u : 0u; });
+        for (const uint32_t id : { UI_ART_DROPLIST, UI_ART_DROPLIST_OPEN, UI_ART_DROPLIST_DISABLED, UI_ART_DROPLIST_PANEL })
+            StorePanelArt(id, 0xff303848u, 0xff8090b0u);
+        std::vector<uint32_t> pictures;
+        for (unsigned id = 0; id < MISSIONS; ++id)
+            if (const uint32_t file = ConstMissionGetClientData(id).world == world ? ConstMissionGetPictureFile(id) : 0; file && std::find(pictures.begin(), pictures.end(), file) == pictures.end())
+                pictures.push_back(file);
+        for (const uint32_t file : pictures)
+            StoreArt(file, UI_MISSION_ART_SIZE, UI_MISSION_ART_SIZE, [] (unsigned x, unsigned y) { return y > 160 + (x % 64 < 32 ? x % 32 : 32 - x % 32) ? 0xff305828u : 0xff6090c0u; });
         for (const uint32_t id : { UI_ART_BTN, UI_ART_BTN_DEFAULT, UI_ART_BTN_ACTIVE })
             StorePanelArt(id, 0xff306030u, 0xff80c080u);
         In([&] {

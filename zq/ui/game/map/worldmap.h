@@ -83,14 +83,23 @@ struct MapTravelDestination {
 };
 int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr uint32_t MAP_PANEL_MSG_DESTINATION = FRAME_MSG_EX; // out: MapTravelDestination
-constexpr int32_t MAP_PANEL_CHILD_NAME = 0;
-constexpr int32_t MAP_PANEL_CHILD_PORTS = 1;
-constexpr int32_t MAP_PANEL_CHILD_TRAVEL = 2;
-constexpr int32_t MAP_PANEL_CHILD_DISTRICT = 3; // not for a guild hall
-constexpr int32_t MAP_PANEL_CHILD_CANCEL = 4;
-// The ports list (child 1, a scroll view over a selectable list of the
-// ports' mission ids) shows at a port that reaches another world; its
-// selection is the destination.
+// Children, by the names the panel's forms place them by.
+constexpr int32_t MAP_PANEL_CHILD_BORDER_THUMB = 0; // "BorderThumb", over the picture
+constexpr int32_t MAP_PANEL_CHILD_CANCEL = 1; // "BtnCancel"
+constexpr int32_t MAP_PANEL_CHILD_TRAVEL = 2; // "BtnTravel"
+constexpr int32_t MAP_PANEL_CHILD_DISTRICT = 3; // "District", not for a guild hall
+constexpr int32_t MAP_PANEL_CHILD_PORTS_GAP = 4; // "GapPorts", round the ports
+constexpr int32_t MAP_PANEL_CHILD_PORTS = 5; // "ListPorts"
+constexpr int32_t MAP_PANEL_CHILD_THUMB = 6; // "ImgThumb", the location's picture
+constexpr int32_t MAP_PANEL_CHILD_PORTS_TITLE = 9; // "TxtPorts"
+constexpr int32_t MAP_PANEL_CHILD_TITLE = 10; // "TxtTitle", the location's name
+constexpr uint32_t MAP_PANEL_TEXT_TRAVEL = 687, MAP_PANEL_TEXT_CANCEL = 24, MAP_PANEL_TEXT_PORTS = 697;
+// The ports list (a scroll view over a selectable list of the ports'
+// mission ids), its title and its gap show at a port that reaches another
+// world; its selection is the destination.
+// The form the panel takes for a location: a guild hall, a port with a
+// list of ports, or any other place.
+const wchar_t * MapInfoPanelForm (unsigned missionId, bool portList);
 // A chapter's port.
 bool MapIsPort (unsigned missionId);
 

@@ -5,6 +5,7 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cwchar>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,21 @@ TEST_F(WorldMap, ThePanelOpensTowardsTheMiddle) {
         EXPECT_EQ(at.x, c.expect.x);
         EXPECT_EQ(at.y, c.expect.y);
     }
+    // A panel taller or wider than the room on the middle's side stays
+    // inside the frame; one larger than the frame sits at its corner.
+    const Case big[] = {
+        { { 300, 250 }, { 0, 0 } },
+        { { 590, 10 }, { 162, 38 } },
+        { { 10, 150 }, { 38, 70 } },
+    };
+    for (const Case & c : big) {
+        const MathVec2 at = WorldMapPanelPos(c.p, { 400, 330 }, frame);
+        EXPECT_EQ(at.x, c.expect.x) << c.p.x << ", " << c.p.y;
+        EXPECT_EQ(at.y, c.expect.y) << c.p.x << ", " << c.p.y;
+    }
+    const MathVec2 huge = WorldMapPanelPos({ 500, 300 }, { 700, 500 }, frame);
+    EXPECT_EQ(huge.x, 0);
+    EXPECT_EQ(huge.y, 0);
 }
 
 TEST(WorldMapArrow, TurnsWithTheViewAndKeepsItsLastWithoutOne) {
@@ -502,6 +519,115 @@ TEST_F(WorldMap, APortListsPortsOfOtherWorldsAndTheirChoiceIsTheDestination) {
             EXPECT_FALSE(FrameIsValid(panel)) << c.what;
         });
     }
+}
+
+// The panel's children by id, name and style, the form it takes and, while
+// no form places them, a layout that keeps each one inside the panel and
+// the picture inside its border, the ports inside their gap.
+TEST_F(WorldMap, ThePanelsChildrenAndFormFollowTheLocation) {
+    const unsigned port1 = ConstMissionGetChapterData(1).portMission, port3 = ConstMissionGetChapterData(3).portMission;
+    const unsigned hall = FindMission([] (const MissionClientData & r, unsigned) { return r.missionType == MISSION_KIND_GUILD_HALL && !(r.missionFlags & SPECIAL_FLAGS); });
+    const unsigned plain = FindMission([] (const MissionClientData & r, unsigned id) { return r.missionType == 3 && !(r.missionFlags & SPECIAL_FLAGS) && !MapIsPort(id) && r.nameTextId; });
+    struct Child {
+        int32_t id;
+        const wchar_t * name;
+        uint32_t style;
+    };
+    const Child always[] = {
+        { MAP_PANEL_CHILD_BORDER_THUMB, L"BorderThumb", 0 },
+        { MAP_PANEL_CHILD_CANCEL, L"BtnCancel", 0x222000 },
+        { MAP_PANEL_CHILD_TRAVEL, L"BtnTravel", 0x224000 },
+        { MAP_PANEL_CHILD_THUMB, L"ImgThumb", 0x1000 },
+        { MAP_PANEL_CHILD_TABARD, L"TabardAlliance", 0 },
+        { MAP_PANEL_CHILD_DESCRIPTION, L"TxtDesc", 0x20000 },
+        { MAP_PANEL_CHILD_TITLE, L"TxtTitle", 0xA4000 },
+    };
+    const Child district = { MAP_PANEL_CHILD_DISTRICT, L"District", 0x1000 };
+    const Child portChildren[] = {
+        { MAP_PANEL_CHILD_PORTS_GAP, L"GapPorts", 0x4000 },
+        { MAP_PANEL_CHILD_PORTS, L"ListPorts", 0x20000 },
+        { MAP_PANEL_CHILD_PORTS_TITLE, L"TxtPorts", 0x80000 },
+    };
+    struct Case {
+        const char * what;
+        unsigned location;
+        std::vector<unsigned> bits;
+        bool ports, district;
+        const wchar_t * form;
+    };
+    const Case cases[] = {
+        { "a place", plain, { port1, port3 }, false, true, L"GmMapInfo" },
+        { "a port with ports across the sea", port1, { port1, port3 }, true, true, L"GmMapInfo-UsingPortList" },
+        { "a port that reaches no other world", port1, {}, false, true, L"GmMapInfo" },
+        { "a guild hall", hall, { port1, port3 }, false, false, L"GmMapInfo-GuildHall" },
+    };
+    In([&] {
+        // Forms that place only the title: the panel lays the rest out.
+        const FrameFormControl title = { (uint32_t)MAP_PANEL_CHILD_TITLE, 8, 8, 200, 20, FRAME_FORM_L | FRAME_FORM_T, 0, 0 };
+        const FrameId scratch = FrameCreate(UiGetRootFrame(), 0, 0x7ffe, FrameDefProc, nullptr, nullptr);
+        for (const Case & c : cases)
+            FrameRegisterForm(scratch, c.form, { 300, 400 }, 1, &title);
+        FrameDestroy(scratch);
+    });
+    for (const Case & c : cases) {
+        In([&] {
+            CharCliAgentSetControlled(1);
+            TravelBits(c.bits);
+            EXPECT_STREQ(MapInfoPanelForm(c.location, c.ports), c.form) << c.what;
+            const MapInfoPanelCreate create = { c.location, 10, 10 };
+            const FrameId panel = FrameCreate(UiGetRootFrame(), 0, 71, MapInfoPanelProc, const_cast<MapInfoPanelCreate *>(&create), nullptr);
+            ASSERT_TRUE(panel);
+            FrameSetRect(panel, { 100, 100 }, { 300, 420 });
+            IFrameLayoutPass();
+            Frame * frame = IFrameLookup(panel);
+            EXPECT_EQ(frame->formHash, StrHashI(c.form)) << c.what;
+            std::vector<Child> wanted(std::begin(always), std::end(always));
+            if (c.district)
+                wanted.push_back(district);
+            if (c.ports)
+                wanted.insert(wanted.end(), std::begin(portChildren), std::end(portChildren));
+            unsigned children = 0;
+            for (FrameId f = FrameGetRelative(panel, FRAME_REL_FIRST_CHILD, 0); f; f = FrameGetRelative(panel, FRAME_REL_NEXT_CHILD, f))
+                ++children;
+            EXPECT_EQ(children, wanted.size()) << c.what;
+            const MathRect outer = frame->rect.m_outer;
+            for (const Child & w : wanted) {
+                const FrameId child = FrameGetChild(panel, w.id);
+                ASSERT_TRUE(child) << c.what << " child " << w.id;
+                Frame * named = IFrameFindByName(frame, StrHashI(w.name));
+                EXPECT_EQ(named, IFrameLookup(child)) << c.what << " child " << w.id;
+                EXPECT_EQ(FrameTestStyles(child, w.style), w.style) << c.what << " child " << w.id;
+                if (!FrameIsShown(child))
+                    continue;
+                const MathRect r = IFrameLookup(child)->rect.m_outer;
+                EXPECT_TRUE(r.x0 >= outer.x0 && r.x1 <= outer.x1 && r.y0 >= outer.y0 && r.y1 <= outer.y1 && r.x1 > r.x0 && r.y1 > r.y0) << c.what << " child " << w.id;
+            }
+            const auto rectOf = [] (FrameId f, int32_t id) { return IFrameLookup(FrameGetChild(f, id))->rect.m_outer; };
+            const MathRect thumb = rectOf(panel, MAP_PANEL_CHILD_THUMB), border = rectOf(panel, MAP_PANEL_CHILD_BORDER_THUMB);
+            EXPECT_TRUE(thumb.x0 > border.x0 && thumb.x1 < border.x1 && thumb.y0 > border.y0 && thumb.y1 < border.y1) << c.what;
+            EXPECT_EQ(IFrameLookup(FrameGetChild(panel, MAP_PANEL_CHILD_TITLE))->textStyle, 8u) << c.what;
+            if (c.ports) {
+                const MathRect gap = rectOf(panel, MAP_PANEL_CHILD_PORTS_GAP), list = rectOf(panel, MAP_PANEL_CHILD_PORTS), heading = rectOf(panel, MAP_PANEL_CHILD_PORTS_TITLE);
+                EXPECT_TRUE(list.x0 > gap.x0 && list.x1 < gap.x1 && list.y0 > gap.y0 && list.y1 < gap.y1) << c.what;
+                EXPECT_EQ(IFrameLookup(FrameGetChild(panel, MAP_PANEL_CHILD_PORTS_TITLE))->textStyle, 8u) << c.what;
+                TArray<wchar_t> coded;
+                CtlTextGetCodedText(FrameGetChild(panel, MAP_PANEL_CHILD_PORTS_TITLE), &coded);
+                EXPECT_EQ(std::wstring(coded.Ptr()), std::wstring(TextEncode(MAP_PANEL_TEXT_PORTS))) << c.what;
+                // Between the picture and the district, the title on top.
+                EXPECT_TRUE(heading.y1 <= thumb.y0 || heading.y0 >= thumb.y1) << c.what;
+            }
+            // The title names the destination.
+            MapTravelDestination d = {};
+            FrameSendMessage(panel, MAP_PANEL_MSG_DESTINATION, &d, nullptr);
+            TArray<wchar_t> coded;
+            CtlTextGetCodedText(FrameGetChild(panel, MAP_PANEL_CHILD_TITLE), &coded);
+            if (const uint32_t name = ConstMissionGetClientData(d.missionId).nameTextId) {
+                EXPECT_EQ(std::wstring(coded.Ptr()), std::wstring(TextEncode(name))) << c.what;
+            }
+            FrameDestroy(panel);
+        });
+    }
+    In([] { IFrameFormsResetForTest(); });
 }
 
 TEST_F(WorldMap, AMissionBelowTheWorldOffersItsMapByButtonHotkeyAndPreference) {

@@ -171,7 +171,10 @@ MathVec2 MapGetMissionMarkerPoint (const uint32_t missionRect[4], unsigned missi
 
 MathVec2 WorldMapPanelPos (const MathVec2 & p, const MathVec2 & panel, const MathVec2 & frame) {
     constexpr float GAP = 28.0f;
-    return { p.x >= frame.x / 2 ? p.x - panel.x - GAP : p.x + GAP, p.y >= frame.y / 2 ? p.y - panel.y - GAP : p.y + GAP };
+    // Beside the point on the middle's side, kept inside the frame where
+    // it fits (a tall panel would otherwise leave over the frame's edge).
+    const auto inside = [] (float at, float size, float room) { return size <= room ? std::clamp(at, 0.0f, room - size) : 0.0f; };
+    return { inside(p.x >= frame.x / 2 ? p.x - panel.x - GAP : p.x + GAP, panel.x, frame.x), inside(p.y >= frame.y / 2 ? p.y - panel.y - GAP : p.y + GAP, panel.y, frame.y) };
 }
 
 float WorldMapZoomAmount (float t) {

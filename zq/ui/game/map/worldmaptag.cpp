@@ -28,9 +28,11 @@
 namespace {
 
 constexpr float PANEL_PAD = 8;
-constexpr float PANEL_MIN_WIDTH = 160;
+constexpr float PANEL_MIN_WIDTH = 240;
 constexpr float PANEL_PORTS_HEIGHT = 80;
-constexpr uint32_t TEXT_TRAVEL = 703;
+constexpr float PANEL_THUMB = 96;
+constexpr float PANEL_TITLE_MIN_HEIGHT = 18, PANEL_DISTRICT_MIN_HEIGHT = 22;
+constexpr float PANEL_THUMB_BORDER = 4; // the picture's border reaches past it
 constexpr uint32_t NOTIFY_CLICK = 6, NOTIFY_DOUBLE_CLICK = 7;
 
 unsigned TagMission (FrameId frameId) {
@@ -172,7 +174,6 @@ int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result) 
 
 namespace {
 
-constexpr uint32_t TEXT_CANCEL = 24;
 constexpr uint32_t PANEL_DIALOG_STYLE = UI_CTL_DLG_STYLE_SIZE_X | UI_CTL_DLG_STYLE_THIN;
 
 struct Panel {
@@ -214,6 +215,17 @@ const GuildTerritory * TerritoryOf (unsigned mission) {
 
 void UpdatePanel (FrameId panel, unsigned mission) {
     const GuildTerritory * record = TerritoryOf(mission);
+    if (const FrameId thumb = FrameGetChild(panel, MAP_PANEL_CHILD_THUMB)) {
+        uint32_t shown = mission < MISSIONS ? mission : 0;
+        FrameSendMessage(thumb, UI_MISSION_ART_MSG_SET_MISSION, &shown, nullptr);
+    }
+    if (const FrameId title = FrameGetChild(panel, MAP_PANEL_CHILD_TITLE)) {
+        const uint32_t nameText = mission < MISSIONS ? ConstMissionGetClientData(mission).nameTextId : 0;
+        if (nameText)
+            CtlTextSetCodedText(title, TextEncode(nameText));
+        else
+            CtlTextSetText(title, L"");
+    }
     if (const FrameId view = FrameGetChild(panel, MAP_PANEL_CHILD_DESCRIPTION)) {
         TArray<wchar_t> buffer;
         const wchar_t * text = MapInfoDescription(mission, record, &buffer);
@@ -246,54 +258,72 @@ std::vector<uint32_t> PortsFrom (unsigned location) {
     return ports;
 }
 
-// Top to bottom: the name, the ports, the district, Travel and Cancel.
+// While no form places them, top to bottom: the name; the picture in its
+// border with the alliance tabard beside it; the description; the ports'
+// title and the ports in their gap; the district; Travel and Cancel.
 void PanelLayout (FrameId panel, float w, float h, MathVec2 * measured) {
     const MathVec2 a = { w, h };
-    const FrameId name = FrameGetChild(panel, MAP_PANEL_CHILD_NAME);
-    const FrameId ports = FrameGetChild(panel, MAP_PANEL_CHILD_PORTS);
-    const FrameId district = FrameGetChild(panel, MAP_PANEL_CHILD_DISTRICT);
-    const FrameId travel = FrameGetChild(panel, MAP_PANEL_CHILD_TRAVEL);
-    const FrameId cancel = FrameGetChild(panel, MAP_PANEL_CHILD_CANCEL);
-    const MathVec2 nameSize = Measure(name, a), travelSize = Measure(travel, a), cancelSize = Measure(cancel, a);
-    const MathVec2 districtSize = district ? MathVec2{ std::max(PANEL_MIN_WIDTH - 2 * PANEL_PAD, Measure(district, a).x), std::max(20.0f, Measure(district, a).y) } : MathVec2{ 0, 0 };
-    const MathVec2 portsSize = ports ? MathVec2{ PANEL_MIN_WIDTH - 2 * PANEL_PAD, PANEL_PORTS_HEIGHT } : MathVec2{ 0, 0 };
+    const auto child = [panel] (int32_t id) { return FrameGetChild(panel, id); };
+    const auto shown = [&] (int32_t id) {
+        const FrameId f = child(id);
+        return f && FrameIsShown(f) ? f : 0u;
+    };
+    const FrameId title = child(MAP_PANEL_CHILD_TITLE), thumb = child(MAP_PANEL_CHILD_THUMB), border = child(MAP_PANEL_CHILD_BORDER_THUMB);
+    const FrameId tabard = shown(MAP_PANEL_CHILD_TABARD), description = shown(MAP_PANEL_CHILD_DESCRIPTION);
+    const FrameId portsTitle = child(MAP_PANEL_CHILD_PORTS_TITLE), gap = child(MAP_PANEL_CHILD_PORTS_GAP), ports = child(MAP_PANEL_CHILD_PORTS);
+    const FrameId district = child(MAP_PANEL_CHILD_DISTRICT), travel = child(MAP_PANEL_CHILD_TRAVEL), cancel = child(MAP_PANEL_CHILD_CANCEL);
+    const float titleHeight = title ? std::max(PANEL_TITLE_MIN_HEIGHT, Measure(title, a).y) : 0.0f;
+    const float tabardSize = PANEL_TABARD + TABARD_MARGINS[0] + TABARD_MARGINS[2];
+    const float rowHeight = thumb || tabard ? std::max(thumb ? PANEL_THUMB + 2 * PANEL_THUMB_BORDER : 0.0f, tabard ? PANEL_TABARD + TABARD_MARGINS[1] + TABARD_MARGINS[3] : 0.0f) : 0.0f;
+    const float portsTitleHeight = portsTitle ? std::max(PANEL_TITLE_MIN_HEIGHT, Measure(portsTitle, a).y) : 0.0f;
+    const float gapMargin = gap ? UI_CTL_FRAME_BORDER_MARGIN : 0.0f;
+    const float portsHeight = ports ? PANEL_PORTS_HEIGHT + 2 * gapMargin : 0.0f;
+    const float districtHeight = district ? std::max(PANEL_DISTRICT_MIN_HEIGHT, Measure(district, a).y) : 0.0f;
+    const MathVec2 travelSize = Measure(travel, a), cancelSize = Measure(cancel, a);
     const float buttons = std::max(travelSize.y, cancelSize.y);
-    const FrameId description = FrameGetChild(panel, MAP_PANEL_CHILD_DESCRIPTION);
-    const FrameId tabard = FrameGetChild(panel, MAP_PANEL_CHILD_TABARD);
-    const bool hasDescription = description && FrameIsShown(description);
-    const bool hasTabard = tabard && FrameIsShown(tabard);
-    const float descriptionHeight = hasDescription || hasTabard ? std::max(hasDescription ? PANEL_DESCRIPTION_HEIGHT : 0.0f, hasTabard ? PANEL_TABARD + TABARD_MARGINS[1] + TABARD_MARGINS[3] : 0.0f) : 0.0f;
+    const float bands[] = { titleHeight, rowHeight, description ? PANEL_DESCRIPTION_HEIGHT : 0.0f, portsTitleHeight, portsHeight, districtHeight };
     if (measured) {
-        const float width = std::max({ PANEL_MIN_WIDTH, nameSize.x + 2 * PANEL_PAD, travelSize.x + cancelSize.x + 3 * PANEL_PAD, districtSize.x + 2 * PANEL_PAD });
-        float height = nameSize.y + buttons + 3 * PANEL_PAD;
-        if (descriptionHeight > 0)
-            height += descriptionHeight + PANEL_PAD;
-        if (ports)
-            height += portsSize.y + PANEL_PAD;
-        if (district)
-            height += districtSize.y + PANEL_PAD;
+        float height = buttons + 2 * PANEL_PAD;
+        for (float band : bands)
+            if (band > 0)
+                height += band + PANEL_PAD;
+        const float width = std::max({ PANEL_MIN_WIDTH, (title ? Measure(title, a).x : 0.0f) + 2 * PANEL_PAD, travelSize.x + cancelSize.x + 3 * PANEL_PAD,
+            (thumb ? PANEL_THUMB + 2 * PANEL_THUMB_BORDER : 0.0f) + (tabard ? tabardSize + PANEL_PAD : 0.0f) + 2 * PANEL_PAD });
         *measured = { width, height };
         return;
     }
+    const float inner = std::max(0.0f, w - 2 * PANEL_PAD);
     float top = h - PANEL_PAD;
-    if (name) {
-        FrameSetRect(name, { PANEL_PAD, top - nameSize.y }, { w - 2 * PANEL_PAD, nameSize.y });
-        top -= nameSize.y + PANEL_PAD;
+    const auto band = [&] (float height) {
+        top -= height;
+        const float bottom = top;
+        top -= PANEL_PAD;
+        return bottom;
+    };
+    if (title)
+        FrameSetRect(title, { PANEL_PAD, band(titleHeight) }, { inner, titleHeight });
+    if (rowHeight > 0) {
+        const float y = band(rowHeight);
+        if (thumb) {
+            FrameSetRect(thumb, { PANEL_PAD + PANEL_THUMB_BORDER, y + rowHeight - PANEL_THUMB_BORDER - PANEL_THUMB }, { PANEL_THUMB, PANEL_THUMB });
+            if (border)
+                FrameSetRect(border, { PANEL_PAD, y + rowHeight - 2 * PANEL_THUMB_BORDER - PANEL_THUMB }, { PANEL_THUMB + 2 * PANEL_THUMB_BORDER, PANEL_THUMB + 2 * PANEL_THUMB_BORDER });
+        }
+        if (tabard)
+            FrameSetRect(tabard, { w - PANEL_PAD - tabardSize, y + rowHeight - (PANEL_TABARD + TABARD_MARGINS[1] + TABARD_MARGINS[3]) }, { tabardSize, PANEL_TABARD + TABARD_MARGINS[1] + TABARD_MARGINS[3] });
     }
-    if (descriptionHeight > 0) {
-        const float tabardWidth = hasTabard ? PANEL_TABARD + TABARD_MARGINS[0] + TABARD_MARGINS[2] : 0.0f;
-        if (hasTabard)
-            FrameSetRect(tabard, { w - PANEL_PAD - tabardWidth, top - descriptionHeight }, { tabardWidth, descriptionHeight });
-        if (hasDescription)
-            FrameSetRect(description, { PANEL_PAD, top - descriptionHeight }, { w - 2 * PANEL_PAD - (hasTabard ? tabardWidth + PANEL_PAD : 0.0f), descriptionHeight });
-        top -= descriptionHeight + PANEL_PAD;
-    }
+    if (description)
+        FrameSetRect(description, { PANEL_PAD, band(PANEL_DESCRIPTION_HEIGHT) }, { inner, PANEL_DESCRIPTION_HEIGHT });
+    if (portsTitle)
+        FrameSetRect(portsTitle, { PANEL_PAD, band(portsTitleHeight) }, { inner, portsTitleHeight });
     if (ports) {
-        FrameSetRect(ports, { PANEL_PAD, top - portsSize.y }, { w - 2 * PANEL_PAD, portsSize.y });
-        top -= portsSize.y + PANEL_PAD;
+        const float y = band(portsHeight);
+        if (gap)
+            FrameSetRect(gap, { PANEL_PAD, y }, { inner, portsHeight });
+        FrameSetRect(ports, { PANEL_PAD + gapMargin, y + gapMargin }, { std::max(0.0f, inner - 2 * gapMargin), PANEL_PORTS_HEIGHT });
     }
     if (district)
-        FrameSetRect(district, { PANEL_PAD, top - districtSize.y }, { w - 2 * PANEL_PAD, districtSize.y });
+        FrameSetRect(district, { PANEL_PAD, band(districtHeight) }, { inner, districtHeight });
     if (travel)
         FrameSetRect(travel, { w / 2 - PANEL_PAD / 2 - travelSize.x, PANEL_PAD }, travelSize);
     if (cancel)
@@ -352,6 +382,12 @@ bool MapIsPort (unsigned missionId) {
     return false;
 }
 
+const wchar_t * MapInfoPanelForm (unsigned missionId, bool portList) {
+    if (missionId < MISSIONS && ConstMissionGetClientData(MapTravelMission(missionId)).missionType == MISSION_KIND_GUILD_HALL)
+        return L"GmMapInfo-GuildHall";
+    return portList ? L"GmMapInfo-UsingPortList" : L"GmMapInfo";
+}
+
 int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
@@ -360,21 +396,40 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             Panel * p = new Panel{ mission, { UI_CTL_DISTRICT_NO_LANGUAGE, -1, MISSIONS, 7 }, create ? MathVec2{ create->x, create->y } : MathVec2{ 0, 0 }, nullptr };
             *hdr.param = p;
             FrameSetUserData(hdr.frameId, mission);
-            const uint32_t nameText = ConstMissionGetClientData(mission).nameTextId;
-            if (nameText)
-                if (const FrameId name = FrameCreate(hdr.frameId, 0x4100, MAP_PANEL_CHILD_NAME, UiCtlHeadingProc, nullptr, nullptr))
-                    CtlTextSetCodedText(name, TextEncode(nameText));
-            if (const FrameId travel = FrameCreate(hdr.frameId, 0x20100, MAP_PANEL_CHILD_TRAVEL, UiCtlBtnProc, nullptr, nullptr))
-                CtlBtnSetCodedText(travel, TextEncode(TEXT_TRAVEL));
-            if (const FrameId cancel = FrameCreate(hdr.frameId, 0x20100, MAP_PANEL_CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr))
-                CtlBtnSetCodedText(cancel, TextEncode(TEXT_CANCEL));
+            // The picture under its border, the tabard between them.
+            // The border is the background control's overlay frame, whose
+            // middle leaves the picture under it seen.
+            if (const FrameId border = FrameCreate(hdr.frameId, 0, MAP_PANEL_CHILD_BORDER_THUMB, FrameDefProc, nullptr, L"BorderThumb")) {
+                FrameAddClass(border, UiCtlBackgroundProc, UI_CTL_BG_OVERLAY);
+                FrameSetLayer(border, 2);
+            }
+            if (const FrameId cancel = FrameCreate(hdr.frameId, 0x222000, MAP_PANEL_CHILD_CANCEL, UiCtlBtnProc, nullptr, L"BtnCancel"))
+                CtlBtnSetCodedText(cancel, TextEncode(MAP_PANEL_TEXT_CANCEL));
+            if (const FrameId travel = FrameCreate(hdr.frameId, 0x224000, MAP_PANEL_CHILD_TRAVEL, UiCtlBtnProc, nullptr, L"BtnTravel"))
+                CtlBtnSetCodedText(travel, TextEncode(MAP_PANEL_TEXT_TRAVEL));
+            const bool hall = mission < MISSIONS && ConstMissionGetClientData(MapTravelMission(mission)).missionType == MISSION_KIND_GUILD_HALL;
+            if (mission < MISSIONS && !hall)
+                FrameCreate(hdr.frameId, 0x1000, MAP_PANEL_CHILD_DISTRICT, UiCtlDistrictProc, nullptr, L"District");
+            if (const FrameId thumb = FrameCreate(hdr.frameId, 0x1000, MAP_PANEL_CHILD_THUMB, UiMissionArtProc, nullptr, L"ImgThumb"))
+                FrameSetLayer(thumb, 0);
+            if (const FrameId tabard = FrameCreate(hdr.frameId, 0, MAP_PANEL_CHILD_TABARD, MapTabardBoxProc, nullptr, L"TabardAlliance"))
+                FrameSetLayer(tabard, 1);
+            {
+                CtlViewFrameDef page = { 0x300, CtlTextMlProc, nullptr };
+                FrameCreate(hdr.frameId, 0x20000, MAP_PANEL_CHILD_DESCRIPTION, UiCtlViewProc, &page, L"TxtDesc");
+            }
+            if (const FrameId title = FrameCreate(hdr.frameId, 0xA4000, MAP_PANEL_CHILD_TITLE, CtlTextProc, nullptr, L"TxtTitle"))
+                FrameSetTextStyle(title, 8);
             // A port lists the ports across the sea; without one the
-            // panel travels to the port itself.
+            // panel travels to the port itself. A guild hall lists none.
             unsigned destination = mission;
-            const std::vector<uint32_t> ports = PortsFrom(mission);
+            const std::vector<uint32_t> ports = hall ? std::vector<uint32_t>{} : PortsFrom(mission);
             if (!ports.empty()) {
-                CtlViewFrameDef page = { 0x300, CtlFrameListSelectProc, nullptr };
-                const FrameId view = FrameCreate(hdr.frameId, 0x20000, MAP_PANEL_CHILD_PORTS, UiCtlViewProc, &page, nullptr);
+                FrameCreate(hdr.frameId, 0x4000, MAP_PANEL_CHILD_PORTS_GAP, UiCtlFrameBorderProc, nullptr, L"GapPorts");
+                CtlViewFrameDef page = { 0x18000, CtlFrameListSelectProc, nullptr };
+                const FrameId view = FrameCreate(hdr.frameId, 0x20000, MAP_PANEL_CHILD_PORTS, UiCtlViewProc, &page, L"ListPorts");
+                if (view)
+                    FrameAddClass(view, UiCtlBackgroundProc, 0);
                 const FrameId list = view ? CtlViewGetPage(view) : 0;
                 for (uint32_t port : ports)
                     if (list)
@@ -382,17 +437,12 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 if (list)
                     CtlFrameListSetSelection(list, (int32_t)ports[0]);
                 destination = ports[0];
+                if (const FrameId portsTitle = FrameCreate(hdr.frameId, 0x80000, MAP_PANEL_CHILD_PORTS_TITLE, CtlTextProc, const_cast<wchar_t *>(TextEncode(MAP_PANEL_TEXT_PORTS)), L"TxtPorts"))
+                    FrameSetTextStyle(portsTitle, 8);
             } else if (MapIsPort(mission)) {
                 LogMsg(2, "World map: port %u reaches no other world; travel goes to the port", mission);
             }
-            if (mission < MISSIONS && ConstMissionGetClientData(MapTravelMission(mission)).missionType != MISSION_KIND_GUILD_HALL)
-                FrameCreate(hdr.frameId, 0x1000, MAP_PANEL_CHILD_DISTRICT, UiCtlDistrictProc, nullptr, nullptr);
-            {
-                CtlViewFrameDef page = { 0x300, CtlTextMlProc, nullptr };
-                FrameCreate(hdr.frameId, 0x20000, MAP_PANEL_CHILD_DESCRIPTION, UiCtlViewProc, &page, nullptr);
-                if (const FrameId tabard = FrameCreate(hdr.frameId, 0, MAP_PANEL_CHILD_TABARD, MapTabardBoxProc, nullptr, nullptr))
-                    FrameSetLayer(tabard, 1);
-            }
+            FrameApplyForm(hdr.frameId, MapInfoPanelForm(mission, !ports.empty()));
             Retarget(hdr.frameId, *p, destination);
             FrameSubscribe(hdr.frameId, UI_MSG_GUILD_TERRITORIES_CHANGED);
             // The game's dialog frame round the panel, thin and sized across.
