@@ -22,23 +22,72 @@ ChannelHardware * Hardware (ChannelI * channel) {
     return channel->m_real && channel->m_realIsHardware ? static_cast<ChannelHardware *>(channel->m_real) : nullptr;
 }
 
-// The output's sample of a sound created in hardware mode, else none.
-SampleHardware * HardwareSample (const SoundI * sound) {
+// The output's sample of part i of a sound created in hardware mode (the
+// sound's own for part 0 of a sound held whole), else none.
+SampleHardware * HardwareSample (const SoundI * sound, int part = 0) {
     auto * sample = dynamic_cast<const SoundSample *>(sound);
-    return sample ? sample->m_hardware : nullptr;
+    if (sample && sample->m_partCount > 0) {
+        auto * piece = part < sample->m_partCount ? dynamic_cast<const SoundSample *>(sample->m_parts[part]) : nullptr;
+        return piece ? piece->m_hardware : nullptr;
+    }
+    return sample && part == 0 ? sample->m_hardware : nullptr;
 }
 
-// A voice of the output's own pool for a hardware sample.
-bool TakeHardwareVoice (ChannelI * channel, uint32_t mode) {
+// The hardware voices a sound needs: one per part, else one.
+int HardwareVoicesNeeded (const SoundI * sound) {
+    return sound->m_partCount > 0 ? sound->m_partCount : 1;
+}
+
+ChannelHardware * HardwareVoice (ChannelI * channel, int i) {
+    return static_cast<ChannelHardware *>(i == 0 ? channel->m_real : channel->m_moreReal[i - 1]);
+}
+
+// Each hardware voice of the channel in part order; the first failure is
+// returned, every voice still visited.
+template <typename TCall>
+OvraResult EachHardware (ChannelI * channel, TCall call) {
+    OvraResult first = ResultOk;
+    if (!Hardware(channel))
+        return first;
+    for (int i = 0; i <= channel->m_moreRealCount; ++i) {
+        OvraResult result = call(HardwareVoice(channel, i), i);
+        if (first == ResultOk)
+            first = result;
+    }
+    return first;
+}
+
+// Voices of the output's own pool for a hardware sample, one per part;
+// none are taken unless all are.
+bool TakeHardwareVoice (ChannelI * channel, uint32_t mode, int needed) {
     Output * output = channel->m_system->m_output;
-    ChannelReal * voices[1] = {};
+    ChannelReal * voices[OVRA_SOUND_MAX_PARTS] = {};
     int got = 0;
-    if (!output || output->getFreeChannel(mode, voices, 1, &got, false) != ResultOk || got != 1)
+    if (!output || needed < 1 || needed > OVRA_SOUND_MAX_PARTS)
         return false;
+    if (output->getFreeChannel(mode, voices, needed, &got, false) != ResultOk || got != needed) {
+        for (int i = 0; i < got && i < needed; ++i)
+            if (voices[i])
+                static_cast<ChannelHardware *>(voices[i])->stop();
+        return false;
+    }
     channel->m_real = voices[0];
+    for (int i = 1; i < needed; ++i)
+        channel->m_moreReal[i - 1] = voices[i];
+    channel->m_moreRealCount = needed - 1;
     channel->m_realIsVirtual = false;
     channel->m_realIsHardware = true;
     return true;
+}
+
+// The pan hardware voice i plays at: the channels of a split stereo sound
+// go hard left and right, the others at the channel's pan.
+float HardwarePan (const ChannelI * channel, int i) {
+    const SoundI * sound = channel->m_sound;
+    const int voices = channel->m_moreRealCount + 1;
+    if (voices >= 2 && sound && (voices == 2 || sound->m_speakerMask == 0x20000000u))
+        return (i % 2 == 0) ? -1.0f : 1.0f;
+    return channel->m_pan;
 }
 
 ChannelEmulated * Emulated (ChannelI * channel) {
@@ -91,8 +140,9 @@ OvraResult TakeVoice (ChannelI * channel, const SoundI * sound) {
     ChannelReal * voices[1] = {};
     int got = 0;
     channel->m_realIsHardware = false;
+    channel->m_moreRealCount = 0;
     if (HardwareSample(sound)) {
-        if (TakeHardwareVoice(channel, mode))
+        if (TakeHardwareVoice(channel, mode, HardwareVoicesNeeded(sound)))
             return ResultOk;
     } else if (system->m_softwareOutput && system->m_softwareOutput->getFreeChannel(mode, voices, 1, &got, false) == ResultOk && got == 1) {
         channel->m_real = voices[0];
@@ -153,11 +203,17 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
     }
     if (ChannelSoftware * voice = Software(channel))
         return SetupSoftware(voice, channel, sound, sound->m_loopStart, sound->m_loopLength, sound->m_loopCount);
-    if (ChannelHardware * voice = Hardware(channel)) {
-        voice->m_loopStart = sound->m_loopStart;
-        voice->m_loopLength = sound->m_loopLength;
-        voice->m_loopCount = sound->m_loopCount;
-        return voice->setupSound(channel, HardwareSample(sound));
+    if (Hardware(channel)) {
+        for (int i = 0; i <= channel->m_moreRealCount; ++i) {
+            ChannelHardware * voice = HardwareVoice(channel, i);
+            voice->m_loopStart = sound->m_loopStart;
+            voice->m_loopLength = sound->m_loopLength;
+            voice->m_loopCount = sound->m_loopCount;
+            OvraResult result = voice->setupSound(channel, HardwareSample(sound, i));
+            if (result != ResultOk)
+                return result;
+        }
+        return ResultOk;
     }
     EmulatedPosition state;
     state.m_length = sound->m_length;
@@ -228,20 +284,20 @@ float HardwareFrequency (const ChannelI * channel) {
 OvraResult SendVolume (ChannelI * channel) {
     if (ChannelSoftware * voice = Software(channel))
         return voice->setVolume(SentVolume(channel), SentDirect(channel));
-    if (ChannelHardware * voice = Hardware(channel)) {
+    if (Hardware(channel)) {
         float direct = 1.0f;
         float gain = ChannelHardwareGain(channel, &direct);
-        return voice->setVolume(gain, direct);
+        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setVolume(gain, direct); });
     }
     return ResultOk;
 }
 
 void ApplyLevels (ChannelI * channel) {
-    if (ChannelHardware * voice = Hardware(channel)) {
-        voice->setFrequency(HardwareFrequency(channel));
+    if (Hardware(channel)) {
+        EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setFrequency(HardwareFrequency(channel)); });
         SendVolume(channel);
         if (!(channel->m_mode & Mode3d))
-            voice->setPan(channel->m_pan);
+            EachHardware(channel, [&] (ChannelHardware * voice, int i) { return voice->setPan(HardwarePan(channel, i)); });
     }
     if (ChannelSoftware * voice = Software(channel)) {
         voice->setFrequency(SentFrequency(channel));
@@ -353,11 +409,11 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
         voice->setPaused(true);
         ApplyLevels(channel);
         result = voice->start();
-    } else if (ChannelHardware * hardware = Hardware(channel)) {
-        // Started paused, the voice plays once the channel is resumed.
-        hardware->setPaused(true);
+    } else if (Hardware(channel)) {
+        // Started paused, the voices play once the channel is resumed.
+        EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->setPaused(true); });
         ApplyLevels(channel);
-        result = hardware->start();
+        result = EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->start(); });
     } else {
         channel->m_flags |= OVRA_CHAN_HOLD_VIRTUAL;
         Emulated(channel)->m_flags |= OVRA_REAL_PAUSED | OVRA_REAL_PLAYING;
@@ -379,8 +435,8 @@ OvraResult ovra::ChannelStop(ChannelI * channel) {
     StreamChannelEnd(channel);
     if (ChannelSoftware * voice = Software(channel))
         voice->stop();
-    else if (ChannelHardware * hardware = Hardware(channel))
-        hardware->stop();
+    else if (Hardware(channel))
+        EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->stop(); });
     else
         Emulated(channel)->stop();
     if (ChannelCallback end = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_END])
@@ -402,6 +458,7 @@ OvraResult ovra::ChannelStop(ChannelI * channel) {
     if (group && group->m_playingCounter > 0)
         --group->m_playingCounter;
     channel->m_real = nullptr;
+    channel->m_moreRealCount = 0;
     channel->m_realIsVirtual = false;
     channel->m_realIsHardware = false;
     channel->m_sound = nullptr;
@@ -424,8 +481,8 @@ OvraResult ovra::ChannelSetPaused(ChannelI * channel, bool paused) {
     paused = RealPaused(channel);
     if (ChannelSoftware * voice = Software(channel))
         return voice->setPaused(paused);
-    if (ChannelHardware * voice = Hardware(channel))
-        return voice->setPaused(paused);
+    if (Hardware(channel))
+        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPaused(paused); });
     ChannelEmulated * voice = Emulated(channel);
     voice->m_flags = paused ? (voice->m_flags | OVRA_REAL_PAUSED) : (voice->m_flags & ~OVRA_REAL_PAUSED);
     return ResultOk;
@@ -438,8 +495,8 @@ OvraResult ovra::ChannelApplyGroup(ChannelI * channel) {
     channel->m_flags = muted ? (channel->m_flags | OVRA_CHAN_MUTED) : (channel->m_flags & ~OVRA_CHAN_MUTED);
     if (ChannelSoftware * voice = Software(channel))
         voice->setFrequency(SentFrequency(channel));
-    else if (ChannelHardware * voice = Hardware(channel))
-        voice->setFrequency(HardwareFrequency(channel));
+    else if (Hardware(channel))
+        EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setFrequency(HardwareFrequency(channel)); });
     SendVolume(channel);
     // Still being set up, a channel keeps its voice paused.
     if (channel->m_flags & OVRA_CHAN_STARTING)
@@ -485,8 +542,8 @@ OvraResult ovra::ChannelSetFrequency(ChannelI * channel, float frequency) {
     OvraResult result = ResultOk;
     if (ChannelSoftware * voice = Software(channel))
         result = voice->setFrequency(SentFrequency(channel));
-    else if (ChannelHardware * voice = Hardware(channel))
-        result = voice->setFrequency(HardwareFrequency(channel));
+    else if (Hardware(channel))
+        result = EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setFrequency(HardwareFrequency(channel)); });
     if (result != ResultOk)
         return result;
     // Turned round, the walk starts again from where the channel stands.
@@ -510,8 +567,8 @@ OvraResult ovra::ChannelSetPan(ChannelI * channel, float pan) {
     channel->m_pan = std::clamp(pan, -1.0f, 1.0f);
     channel->m_panMode = 0;
     // A hardware voice pans for itself, and a 3D one refuses.
-    if (ChannelHardware * voice = Hardware(channel))
-        return voice->setPan(channel->m_pan);
+    if (Hardware(channel))
+        return EachHardware(channel, [&] (ChannelHardware * voice, int i) { return voice->setPan(HardwarePan(channel, i)); });
     if (Is3d(channel))
         return ResultOk;
     if (ChannelSoftware * voice = Software(channel))
@@ -550,8 +607,8 @@ OvraResult ovra::ChannelSetSpeakerMix(ChannelI * channel, const float levels[8])
         return ResultOk;
     if (ChannelSoftware * voice = Software(channel))
         return voice->setSpeakerMix(channel->m_speakerMix);
-    if (ChannelHardware * voice = Hardware(channel))
-        return voice->setSpeakerMix(channel->m_speakerMix);
+    if (Hardware(channel))
+        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setSpeakerMix(channel->m_speakerMix); });
     return ResultOk;
 }
 
@@ -581,8 +638,8 @@ OvraResult ovra::ChannelSetSpeakerLevels(ChannelI * channel, int speaker, const 
         return ResultOk;
     if (ChannelSoftware * voice = Software(channel))
         return voice->setSpeakerLevels(row, stored, count);
-    if (ChannelHardware * voice = Hardware(channel))
-        return voice->setSpeakerLevels(speaker, stored, count);
+    if (Hardware(channel))
+        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setSpeakerLevels(speaker, stored, count); });
     return ResultOk;
 }
 
@@ -692,8 +749,8 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
         // A position past the loop end a voice cannot play is left alone.
         if (result != ResultOk && result != ResultInvalidParameter)
             return result;
-    } else if (ChannelHardware * hardware = Hardware(channel)) {
-        if ((result = hardware->setPosition(samples)) != ResultOk)
+    } else if (Hardware(channel)) {
+        if ((result = EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPosition(samples); })) != ResultOk)
             return result;
     } else {
         Emulated(channel)->m_state.m_position = samples;
@@ -716,8 +773,11 @@ OvraResult ovra::ChannelSetLoopCount(ChannelI * channel, int count) {
     }
     if (ChannelSoftware * voice = Software(channel))
         voice->m_voice.m_loopCount = count;
-    else if (ChannelHardware * hardware = Hardware(channel))
-        hardware->m_loopCount = count;
+    else if (Hardware(channel))
+        EachHardware(channel, [&] (ChannelHardware * voice, int) {
+            voice->m_loopCount = count;
+            return ResultOk;
+        });
     else
         Emulated(channel)->m_state.m_loopCount = count;
     return ResultOk;
@@ -765,9 +825,12 @@ OvraResult ovra::ChannelSetLoopPoints(ChannelI * channel, uint32_t start, uint32
     if (ChannelSoftware * voice = Software(channel)) {
         voice->m_voice.m_loopStart = first;
         voice->m_voice.m_loopLength = last - first + 1;
-    } else if (ChannelHardware * hardware = Hardware(channel)) {
-        hardware->m_loopStart = first;
-        hardware->m_loopLength = last - first + 1;
+    } else if (Hardware(channel)) {
+        EachHardware(channel, [&] (ChannelHardware * voice, int) {
+            voice->m_loopStart = first;
+            voice->m_loopLength = last - first + 1;
+            return ResultOk;
+        });
     } else {
         Emulated(channel)->m_state.m_loopStart = first;
         Emulated(channel)->m_state.m_loopLength = last - first + 1;
@@ -816,6 +879,15 @@ OvraResult ovra::ChannelIsPlaying(ChannelI * channel, bool * outPlaying) {
             if (result == ResultOk && !*outPlaying)
                 channel->m_stream->m_finished = true;
         }
+    } else if (Hardware(channel)) {
+        // Any of the channel's voices still playing keeps it playing.
+        *outPlaying = false;
+        result = EachHardware(channel, [&] (ChannelHardware * voice, int) {
+            bool playing = false;
+            OvraResult answer = voice->isPlaying(&playing);
+            *outPlaying = *outPlaying || playing;
+            return answer;
+        });
     } else
         result = channel->m_real->isPlaying(outPlaying);
     // Ended, a channel with a stop delay still counts as playing until the
@@ -848,8 +920,8 @@ OvraResult ovra::ChannelSetMode(ChannelI * channel, uint32_t mode) {
             voice->m_voice.m_mode = (voice->m_voice.m_mode & ~loops) | (channel->m_mode & loops);
         else if (ChannelEmulated * virtualVoice = Emulated(channel))
             virtualVoice->m_state.m_mode = channel->m_mode;
-        else if (ChannelHardware * hardware = Hardware(channel)) {
-            OvraResult result = hardware->setMode(channel->m_mode);
+        else if (Hardware(channel)) {
+            OvraResult result = EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setMode(channel->m_mode); });
             if (result != ResultOk)
                 return result;
         }
@@ -944,31 +1016,36 @@ OvraResult ovra::ChannelGetPosition(ChannelI * channel, uint32_t * outPosition, 
 
 namespace {
 
-// Moves a virtual channel onto a free software voice at the virtual
-// voice's position, loop and pause state; false when no voice is free.
+// Moves a virtual channel onto free hardware voices, one per part, at the
+// virtual voice's position, loop and pause state; false when too few are
+// free.
 bool ResumeOnHardware (ChannelI * channel) {
     ChannelEmulated * old = Emulated(channel);
     EmulatedPosition state = old->m_state;
-    if (!TakeHardwareVoice(channel, channel->m_sound->m_mode))
+    if (!TakeHardwareVoice(channel, channel->m_sound->m_mode, HardwareVoicesNeeded(channel->m_sound)))
         return false;
-    auto * voice = static_cast<ChannelHardware *>(channel->m_real);
-    voice->m_loopStart = state.m_loopStart;
-    voice->m_loopLength = state.m_loopLength;
-    voice->m_loopCount = state.m_loopCount;
-    if (voice->setupSound(channel, HardwareSample(channel->m_sound)) != ResultOk) {
-        voice->stop();
+    OvraResult result = EachHardware(channel, [&] (ChannelHardware * voice, int i) {
+        voice->m_loopStart = state.m_loopStart;
+        voice->m_loopLength = state.m_loopLength;
+        voice->m_loopCount = state.m_loopCount;
+        return voice->setupSound(channel, HardwareSample(channel->m_sound, i));
+    });
+    if (result != ResultOk) {
+        EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->stop(); });
         channel->m_real = old;
+        channel->m_moreRealCount = 0;
         channel->m_realIsHardware = false;
         channel->m_realIsVirtual = true;
         return false;
     }
     old->stop();
     channel->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
-    voice->setPaused(true);
+    EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->setPaused(true); });
     ApplyLevels(channel);
-    voice->setPosition(state.m_position);
-    voice->start();
-    voice->setPaused(RealPaused(channel));
+    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPosition(state.m_position); });
+    EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->start(); });
+    const bool paused = RealPaused(channel);
+    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPaused(paused); });
     if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
         callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_VIRTUAL, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_VIRTUAL], 0, 0);
     return true;
@@ -1204,8 +1281,8 @@ OvraResult ovra::ChannelSet3DOcclusion(ChannelI * channel, float direct, float r
         channel->m_reverbTarget = channel->m_reverbOcclusion;
     }
     channel->m_directGain = 1.0f - channel->m_directOcclusion;
-    if (ChannelHardware * voice = Hardware(channel))
-        return voice->set3DOcclusion(channel->m_directOcclusion, channel->m_reverbOcclusion);
+    if (Hardware(channel))
+        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->set3DOcclusion(channel->m_directOcclusion, channel->m_reverbOcclusion); });
     return SendVolume(channel);
 }
 
@@ -1346,8 +1423,8 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
     Calculate3D(channel, elapsedMs);
     SystemI * system = channel->m_system;
     const Listener & listener = system->m_listeners[0];
-    if (ChannelHardware * hardware = Hardware(channel))
-        return hardware->set3DAttributes();
+    if (Hardware(channel))
+        return EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->set3DAttributes(); });
     ChannelSoftware * voice = Software(channel);
     if (!voice)
         return ResultOk;

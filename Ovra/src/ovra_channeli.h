@@ -1,7 +1,8 @@
 // The channel object: one slot of the system's channel array, the logical
 // voice a channel handle names. It drives the real voice it plays on (a
-// software voice, or a virtual one when none is free) and forwards every
-// setting to it.
+// software or hardware voice, or a virtual one when none is free; a
+// hardware sound held in mono parts plays on one hardware voice per part)
+// and forwards every setting to each.
 #pragma once
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_systemi.h"

@@ -200,11 +200,7 @@ void ovra::SampleDataApplyPadding(SampleData * sample, uint32_t mode, uint32_t l
     }
 }
 
-namespace {
-
-// The width and number of the elements a part contributes to a lock of
-// length bytes of the whole sound.
-bool PartElements (uint32_t format, int n, uint32_t length, uint32_t * outWidth, uint32_t * outCount) {
+bool ovra::SamplePartElements(uint32_t format, int n, uint32_t length, uint32_t * outWidth, uint32_t * outCount) {
     uint32_t partLength = length / (uint32_t)n;
     uint32_t frames = 0;
     switch (format) {
@@ -240,11 +236,13 @@ bool PartElements (uint32_t format, int n, uint32_t length, uint32_t * outWidth,
     }
 }
 
+namespace {
+
 OvraResult PartsCopy (SampleData * const * parts, int n, uint32_t offset, uint32_t length, uint8_t * buffer, bool toParts) {
     if (!parts || n <= 0 || !buffer || !parts[0])
         return ResultInvalidParameter;
     uint32_t width = 0, count = 0;
-    if (!PartElements(parts[0]->m_format, n, length, &width, &count))
+    if (!SamplePartElements(parts[0]->m_format, n, length, &width, &count))
         return ResultFormat;
     uint32_t partOffset = offset / (uint32_t)n;
     uint32_t partLength = length / (uint32_t)n;

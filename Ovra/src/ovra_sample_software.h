@@ -52,6 +52,9 @@ void SampleDataRestorePadding (SampleData * sample, uint32_t loopStart, uint32_t
 // k x n + i. The element width and count follow the format (a whole block
 // for the block formats); 25 for a format outside 1 to 9. The lock buffer
 // holds the range asked for; only what each part really has is copied.
+// The width and number of the elements each of n parts contributes to a
+// lock of length bytes of the whole sound; false for a format without parts.
+bool SamplePartElements (uint32_t format, int n, uint32_t length, uint32_t * outWidth, uint32_t * outCount);
 [[nodiscard]] OvraResult SamplePartsLock (SampleData * const * parts, int n, uint32_t offset, uint32_t length, uint8_t * lockBuffer);
 // Writes the buffer of the preceding lock (offset and length as then) back
 // into the parts.

@@ -2,12 +2,50 @@
 #include "Ovra/src/ovra_format.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <algorithm>
+#include <cstring>
 
 using namespace ovra;
 
 namespace {
 
 constexpr uint32_t LOAD_CHUNK_BYTES = 16384;
+
+// Copies between the interleaved buffer and each part's range, element k
+// of part i being element k x parts + i; toParts writes the parts. The
+// parts' own results are not checked: a part that cannot be locked keeps
+// its elements as they were.
+OvraResult CopyParts (SoundSample * sound, uint8_t * buffer, bool toParts) {
+    const int parts = sound->m_partCount;
+    const uint32_t partOffset = sound->m_lockedOffset / (uint32_t)parts;
+    const uint32_t partLength = sound->m_lockedLength / (uint32_t)parts;
+    uint32_t width = 0, count = 0;
+    if (!SamplePartElements(sound->m_format, parts, sound->m_lockedLength, &width, &count))
+        return ResultFormat;
+    for (int i = 0; i < parts; ++i) {
+        SoundI * part = sound->m_parts[i];
+        if (!part)
+            continue;
+        void * p[2] = {};
+        uint32_t l[2] = {};
+        part->lock(partOffset, partLength, &p[0], &p[1], &l[0], &l[1]);
+        for (uint32_t k = 0, at = 0; k < count; ++k) {
+            // The part's range may wrap into its second pointer.
+            int half = at < l[0] ? 0 : 1;
+            uint32_t inHalf = half == 0 ? at : at - l[0];
+            if (!p[half] || inHalf + width > l[half])
+                break;
+            uint8_t * element = static_cast<uint8_t *>(p[half]) + inHalf;
+            uint8_t * slot = buffer + ((uint64_t)k * (uint32_t)parts + (uint32_t)i) * width;
+            if (toParts)
+                std::memcpy(element, slot, width);
+            else
+                std::memcpy(slot, element, width);
+            at += width;
+        }
+        part->unlock(p[0], p[1], l[0], l[1]);
+    }
+    return ResultOk;
+}
 
 } // namespace
 
@@ -18,6 +56,14 @@ SoundSample::~SoundSample() {
     if (m_hardware)
         m_hardware->release();
     OVRA_FREE(m_asyncRequest);
+    OVRA_FREE(m_lockBuffer);
+    for (int i = 0; i < m_partCount; ++i) {
+        if (!m_parts[i])
+            continue;
+        m_parts[i]->m_parent = nullptr;
+        SoundFree(m_parts[i]);
+        m_parts[i] = nullptr;
+    }
 }
 
 // The arrays are replaced under the mixer's locks, so a voice playing the
@@ -63,6 +109,34 @@ void SoundSample::sentenceChanged() {
 }
 
 OvraResult SoundSample::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+    if (m_partCount > 0) {
+        if (!outPtr1 || !outLen1)
+            return ResultInvalidParameter;
+        if (m_mode & ModeCompressedSample)
+            return ResultFormat;
+        // The whole range lies in the interleaved buffer.
+        if (!m_lockBuffer || (uint64_t)offset + length > m_lockBufferBytes)
+            return ResultInvalidParameter;
+        OsCriticalSection * sampleLock = m_system ? m_system->m_sampleLock : nullptr;
+        if (sampleLock)
+            OsCriticalSectionEnter(sampleLock);
+        m_lockedOffset = offset;
+        m_lockedLength = length;
+        uint8_t * buffer = static_cast<uint8_t *>(m_lockBuffer);
+        if (CopyParts(this, buffer, false) != ResultOk) {
+            if (sampleLock)
+                OsCriticalSectionLeave(sampleLock);
+            return ResultFormat;
+        }
+        m_locked = true;
+        *outPtr1 = buffer;
+        *outLen1 = length;
+        if (outPtr2)
+            *outPtr2 = nullptr;
+        if (outLen2)
+            *outLen2 = 0;
+        return ResultOk;
+    }
     if (m_hardware)
         return m_hardware->lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
     if (!m_sample)
@@ -71,6 +145,19 @@ OvraResult SoundSample::lock(uint32_t offset, uint32_t length, void ** outPtr1, 
 }
 
 OvraResult SoundSample::unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
+    if (m_partCount > 0) {
+        if (!ptr1 || len1 == 0)
+            return ResultInvalidParameter;
+        // Only a lock in progress writes back, and always the region it
+        // copied, whatever length comes with the unlock.
+        if (!m_locked)
+            return ResultInvalidParameter;
+        OvraResult result = CopyParts(this, static_cast<uint8_t *>(m_lockBuffer), true);
+        m_locked = false;
+        if (OsCriticalSection * sampleLock = m_system ? m_system->m_sampleLock : nullptr)
+            OsCriticalSectionLeave(sampleLock);
+        return result;
+    }
     if (m_hardware)
         return m_hardware->unlock(ptr1, ptr2, len1, len2);
     if (!m_sample)
@@ -85,6 +172,22 @@ void SoundSample::loopChanged() {
         return;
     m_sample->setLoopPoints(m_loopStart, m_loopLength);
     m_sample->setMode(m_mode);
+}
+
+OvraResult ovra::SoundSampleTakeLockBuffer(SoundSample * sound) {
+    uint32_t frameBytes = 0;
+    if (FormatSamplesToBytes(sound->m_format, (uint32_t)sound->m_channels, 1, &frameBytes) != ResultOk)
+        return ResultFormat;
+    const uint64_t bytes = (uint64_t)frameBytes * sound->m_length;
+    if (bytes > 0xFFFFFFFFull)
+        return ResultOutOfMemory;
+    void * buffer = OVRA_ALLOC((uint32_t)std::max<uint64_t>(bytes, 1));
+    if (!buffer)
+        return ResultOutOfMemory;
+    OVRA_FREE(sound->m_lockBuffer);
+    sound->m_lockBuffer = buffer;
+    sound->m_lockBufferBytes = (uint32_t)bytes;
+    return ResultOk;
 }
 
 OvraResult ovra::SoundSampleLoad(SoundSample * sound, uint32_t offset, uint32_t length, uint32_t * outRead) {

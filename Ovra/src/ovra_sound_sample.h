@@ -22,6 +22,14 @@ public:
     // In place of the software sample: the output's own memory, for a sound
     // created in hardware mode on an output with voices of its own.
     SampleHardware * m_hardware = nullptr;
+    // Held as several single-channel samples (m_parts, one per channel):
+    // locks go through this interleaved buffer of the whole sound, taken
+    // by SoundSampleTakeLockBuffer; the range of the lock in progress.
+    void * m_lockBuffer = nullptr;
+    uint32_t m_lockBufferBytes = 0;
+    uint32_t m_lockedOffset = 0;
+    uint32_t m_lockedLength = 0;
+    bool m_locked = false;
     // What a voice plays of a parent with a sentence: its subsounds'
     // samples in the sentence's order (no entries without a sentence).
     WaveSound m_sentenceWave;
@@ -35,6 +43,11 @@ public:
 // Moves length samples from the codec into the sample from offset, in
 // chunks of at most 16384 bytes through lock and unlock; outRead is the
 // samples delivered. 19 when a chunk locks nothing.
+// The interleaved lock buffer of a sound held in parts: the bytes of the
+// whole sound in its format and channel count (42 past 32 bits or when
+// the memory runs out).
+[[nodiscard]] OvraResult SoundSampleTakeLockBuffer (SoundSample * sound);
+
 [[nodiscard]] OvraResult SoundSampleLoad (SoundSample * sound, uint32_t offset, uint32_t length, uint32_t * outRead);
 
 } // namespace ovra

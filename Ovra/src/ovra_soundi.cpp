@@ -63,6 +63,22 @@ void ovra::SoundFree(SoundI * sound) {
     OvraDelete(sound);
 }
 
+namespace {
+
+// A sound held in parts passes each setting that took on to every part,
+// in order; the parts' own results are not checked.
+template <typename TCall>
+OvraResult ForwardToParts (SoundI * sound, OvraResult result, TCall call) {
+    if (result != ResultOk)
+        return result;
+    for (int i = 0; i < sound->m_partCount; ++i)
+        if (sound->m_parts[i])
+            call(sound->m_parts[i]);
+    return ResultOk;
+}
+
+} // namespace
+
 OvraResult SoundI::validate(OvraSoundHandle handle, SoundI ** outSound) {
     if (outSound)
         *outSound = nullptr;
@@ -143,12 +159,16 @@ OvraResult SoundI::unlock(void *, void *, uint32_t, uint32_t) {
     return ResultNotOffered;
 }
 
-OvraResult SoundI::setDefaults(float frequency, float volume, float pan, int priority) {
+OvraResult SoundI::setDefaultsOwn(float frequency, float volume, float pan, int priority) {
     m_defaultFrequency = frequency;
     m_defaultVolume = std::clamp(volume, 0.0f, 1.0f);
     m_defaultPan = std::clamp(pan, -1.0f, 1.0f);
     m_defaultPriority = std::clamp(priority, 0, OVRA_SOUND_PRIORITY_MAX);
     return ResultOk;
+}
+
+OvraResult SoundI::setDefaults(float frequency, float volume, float pan, int priority) {
+    return ForwardToParts(this, setDefaultsOwn(frequency, volume, pan, priority), [&] (SoundI * part) { part->setDefaults(frequency, volume, pan, priority); });
 }
 
 OvraResult SoundI::getDefaults(float * outFrequency, float * outVolume, float * outPan, int * outPriority) const {
@@ -159,7 +179,7 @@ OvraResult SoundI::getDefaults(float * outFrequency, float * outVolume, float * 
     return ResultOk;
 }
 
-OvraResult SoundI::setVariations(float frequency, float volume, float pan) {
+OvraResult SoundI::setVariationsOwn(float frequency, float volume, float pan) {
     if (frequency >= 0.0f)
         m_frequencyVariation = frequency;
     if (volume >= 0.0f)
@@ -169,6 +189,10 @@ OvraResult SoundI::setVariations(float frequency, float volume, float pan) {
     return ResultOk;
 }
 
+OvraResult SoundI::setVariations(float frequency, float volume, float pan) {
+    return ForwardToParts(this, setVariationsOwn(frequency, volume, pan), [&] (SoundI * part) { part->setVariations(frequency, volume, pan); });
+}
+
 OvraResult SoundI::getVariations(float * outFrequency, float * outVolume, float * outPan) const {
     Put(outFrequency, m_frequencyVariation);
     Put(outVolume, m_volumeVariation);
@@ -176,12 +200,16 @@ OvraResult SoundI::getVariations(float * outFrequency, float * outVolume, float 
     return ResultOk;
 }
 
-OvraResult SoundI::set3DMinMaxDistance(float minDistance, float maxDistance) {
+OvraResult SoundI::set3DMinMaxDistanceOwn(float minDistance, float maxDistance) {
     if (!(minDistance >= 0.0f && minDistance <= maxDistance))
         return ResultInvalidParameter;
     m_minDistance = minDistance;
     m_maxDistance = maxDistance;
     return ResultOk;
+}
+
+OvraResult SoundI::set3DMinMaxDistance(float minDistance, float maxDistance) {
+    return ForwardToParts(this, set3DMinMaxDistanceOwn(minDistance, maxDistance), [&] (SoundI * part) { part->set3DMinMaxDistance(minDistance, maxDistance); });
 }
 
 OvraResult SoundI::get3DMinMaxDistance(float * outMin, float * outMax) const {
@@ -190,11 +218,15 @@ OvraResult SoundI::get3DMinMaxDistance(float * outMin, float * outMax) const {
     return ResultOk;
 }
 
-OvraResult SoundI::set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume) {
+OvraResult SoundI::set3DConeSettingsOwn(float insideAngle, float outsideAngle, float outsideVolume) {
     m_coneInside = std::clamp(insideAngle, 0.0f, 360.0f);
     m_coneOutside = std::clamp(outsideAngle, 0.0f, 360.0f);
     m_coneOutsideVolume = std::clamp(outsideVolume, 0.0f, 1.0f);
     return ResultOk;
+}
+
+OvraResult SoundI::set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume) {
+    return ForwardToParts(this, set3DConeSettingsOwn(insideAngle, outsideAngle, outsideVolume), [&] (SoundI * part) { part->set3DConeSettings(insideAngle, outsideAngle, outsideVolume); });
 }
 
 OvraResult SoundI::get3DConeSettings(float * outInside, float * outOutside, float * outVolume) const {
@@ -659,11 +691,15 @@ uint32_t ovra::ModeCombine(uint32_t current, uint32_t mode) {
     return current;
 }
 
-OvraResult SoundI::setMode(uint32_t mode) {
+OvraResult SoundI::setModeOwn(uint32_t mode) {
     m_mode = ModeCombine(m_mode, mode);
     if (mode & LOOP_BITS)
         loopChanged();
     return ResultOk;
+}
+
+OvraResult SoundI::setMode(uint32_t mode) {
+    return ForwardToParts(this, setModeOwn(mode), [&] (SoundI * part) { part->setMode(mode); });
 }
 
 OvraResult SoundI::getMode(uint32_t * outMode) const {
@@ -673,11 +709,15 @@ OvraResult SoundI::getMode(uint32_t * outMode) const {
     return ResultOk;
 }
 
-OvraResult SoundI::setLoopCount(int count) {
-    OvraResult result = setMode(count == 0 ? ModeLoopOff : ModeLoopNormal);
+OvraResult SoundI::setLoopCountOwn(int count) {
+    OvraResult result = setModeOwn(count == 0 ? ModeLoopOff : ModeLoopNormal);
     if (result == ResultOk)
         m_loopCount = count;
     return result;
+}
+
+OvraResult SoundI::setLoopCount(int count) {
+    return ForwardToParts(this, setLoopCountOwn(count), [&] (SoundI * part) { part->setLoopCount(count); });
 }
 
 OvraResult SoundI::getLoopCount(int * outCount) const {
@@ -687,7 +727,7 @@ OvraResult SoundI::getLoopCount(int * outCount) const {
     return ResultOk;
 }
 
-OvraResult SoundI::setLoopPoints(uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit) {
+OvraResult SoundI::setLoopPointsOwn(uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit) {
     if (!IsTimeUnit(startUnit) || !IsTimeUnit(endUnit))
         return ResultFormat;
     uint32_t startSamples = 0, endSamples = 0;
@@ -706,6 +746,10 @@ OvraResult SoundI::setLoopPoints(uint32_t start, uint32_t startUnit, uint32_t en
     m_loopLength = m_length > 0 ? endSamples - startSamples + 1 : 0;
     loopChanged();
     return ResultOk;
+}
+
+OvraResult SoundI::setLoopPoints(uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit) {
+    return ForwardToParts(this, setLoopPointsOwn(start, startUnit, end, endUnit), [&] (SoundI * part) { part->setLoopPoints(start, startUnit, end, endUnit); });
 }
 
 OvraResult SoundI::getLoopPoints(uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit) const {

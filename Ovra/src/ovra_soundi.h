@@ -126,6 +126,14 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult setLoopPoints (uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
     OvraResult getLoopPoints (uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit) const;
     OvraResult setUserData (void * data);
+    // The settings above of this sound alone, without its parts.
+    OvraResult setDefaultsOwn (float frequency, float volume, float pan, int priority);
+    OvraResult setVariationsOwn (float frequency, float volume, float pan);
+    OvraResult set3DMinMaxDistanceOwn (float minDistance, float maxDistance);
+    OvraResult set3DConeSettingsOwn (float insideAngle, float outsideAngle, float outsideVolume);
+    OvraResult setModeOwn (uint32_t mode);
+    OvraResult setLoopCountOwn (int count);
+    OvraResult setLoopPointsOwn (uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
     OvraResult getUserData (void ** outData) const;
 
     // What a codec's sound-create callback adds.

@@ -142,6 +142,10 @@ struct ChannelI {
     bool m_realIsVirtual;
     // The voice is one of the output's own (a hardware voice).
     bool m_realIsHardware;
+    // A sound held as single-channel parts plays part 0 on m_real and part
+    // i on m_moreReal[i - 1], all hardware voices driven alike.
+    ovra::ChannelReal * m_moreReal[15];
+    int32_t m_moreRealCount;
     SoundI * m_sound;
     // The sound's mode as this channel plays it (SetMode changes it here
     // alone).
@@ -270,6 +274,9 @@ public:
     // paused or not; the channel's new handle is written, 0 on failure.
     OvraResult playSound (int index, SoundI * sound, bool paused, OvraChannelHandle * outChannel);
     OvraResult createSample (uint32_t mode, const ovra::CodecWaveFormat * format, ovra::SoundSample ** ioSound);
+    // The single-channel hardware samples of a sound held in parts, one per
+    // channel, hung under sound; those made stay with it on a failure.
+    OvraResult createParts (uint32_t mode, const ovra::CodecWaveFormat * format, int parts, ovra::SoundSample * sound);
     // Registers the built-in plug-ins once; the factory is theirs.
     OvraResult registerPlugins ();
     ovra::PluginFactory * pluginFactory () const { return m_factory; }

@@ -92,13 +92,20 @@ OvraResult SystemI::createSample(uint32_t mode, const CodecWaveFormat * format, 
     mode = (mode & Mode3d) ? (mode & ~Mode2d) : (mode | Mode2d);
     // Hardware mode needs an output with voices of its own for the sound's
     // kind and its own sample memory; elsewhere the sound is software.
+    int parts = 0;
     if (mode & ModeHardware) {
         ChannelPool * pool = m_output ? ((mode & Mode3d) ? m_output->m_pool3d : m_output->m_pool2d) : nullptr;
         // More channels than one of the output's samples holds (a stereo 3D
-        // sound on DirectSound) are mixed in software.
+        // sound on DirectSound) are held as one single-channel sample per
+        // channel, each played on a voice of its own; an output without
+        // samples of even one channel leaves the sound to software.
         const OutputDescription & d = m_output ? m_output->m_description : OutputDescription{};
         const int most = d.m_getSampleMaxChannels ? d.m_getSampleMaxChannels(&m_output->m_state, mode, (int)format->m_format) : 0;
-        if (!pool || !d.m_createSample || (format->m_mode & ModeCompressedSample) || format->m_channels > (uint32_t)std::max(most, 0))
+        if (!pool || !d.m_createSample || (format->m_mode & ModeCompressedSample) || most < 1)
+            mode = (mode & ~ModeHardware) | ModeSoftware;
+        else if (format->m_channels > (uint32_t)most && format->m_channels <= (uint32_t)OVRA_SOUND_MAX_PARTS)
+            parts = (int)format->m_channels;
+        else if (format->m_channels > (uint32_t)most)
             mode = (mode & ~ModeHardware) | ModeSoftware;
     }
     if (!(mode & ModeHardware) && !m_softwareOutput)
@@ -122,7 +129,9 @@ OvraResult SystemI::createSample(uint32_t mode, const CodecWaveFormat * format, 
     }
     SoundSample * sound = *ioSound;
     OvraResult result = ResultOk;
-    if (mode & ModeHardware) {
+    if (parts > 0) {
+        result = createParts(mode, format, parts, sound);
+    } else if (mode & ModeHardware) {
         void * sample = sound->m_hardware;
         prepareOutputCall();
         result = m_output->m_description.m_createSample(&m_output->m_state, mode, const_cast<CodecWaveFormat *>(format), &sample);
@@ -152,6 +161,56 @@ OvraResult SystemI::createSample(uint32_t mode, const CodecWaveFormat * format, 
     uint32_t end = format->m_loopEnd ? format->m_loopEnd : format->m_lengthPcm - 1;
     sound->m_loopLength = format->m_lengthPcm == 0 ? 0 : end - sound->m_loopStart + 1;
     sound->loopChanged();
+    for (int i = 0; i < sound->m_partCount; ++i) {
+        SoundI * part = sound->m_parts[i];
+        part->m_mode = mode;
+        part->m_loopStart = sound->m_loopStart;
+        part->m_loopLength = sound->m_loopLength;
+        part->m_minDistance = sound->m_minDistance;
+        part->m_maxDistance = sound->m_maxDistance;
+        part->loopChanged();
+    }
+    if (parts > 0 && (result = SoundSampleTakeLockBuffer(sound)) != ResultOk) {
+        if (made) {
+            SoundFree(sound);
+            *ioSound = nullptr;
+        }
+        return result;
+    }
+    return ResultOk;
+}
+
+OvraResult SystemI::createParts(uint32_t mode, const CodecWaveFormat * format, int parts, SoundSample * sound) {
+    if (sound->m_partCount > 0 || sound->m_hardware || sound->m_sample)
+        return ResultInvalidParameter;
+    CodecWaveFormat mono = *format;
+    mono.m_channels = 1;
+    mono.m_channelMask = 0;
+    mono.m_lengthBytes = format->m_lengthBytes / (uint32_t)parts;
+    mono.m_blockAlign = format->m_blockAlign / (uint32_t)parts;
+    for (int i = 0; i < parts; ++i) {
+        auto * part = OvraNew<SoundSample>();
+        if (!part)
+            return ResultOutOfMemory;
+        void * sample = nullptr;
+        prepareOutputCall();
+        OvraResult result = m_output->m_description.m_createSample(&m_output->m_state, mode, &mono, &sample);
+        if (result != ResultOk) {
+            SoundFree(part);
+            return result;
+        }
+        part->m_hardware = static_cast<SampleHardware *>(sample);
+        part->m_system = this;
+        part->m_parent = sound;
+        part->m_format = format->m_format;
+        part->m_channels = 1;
+        part->m_defaultFrequency = (float)format->m_frequency;
+        part->m_length = format->m_lengthPcm;
+        part->m_type = OVRA_CODEC_TYPE_USER;
+        // Held by the whole sound from here, freed with it.
+        sound->m_parts[i] = part;
+        sound->m_partCount = i + 1;
+    }
     return ResultOk;
 }
 

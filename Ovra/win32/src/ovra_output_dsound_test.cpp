@@ -262,16 +262,124 @@ TEST_F(DSoundVoices, HardwareSoundsPlayOnTheOutputsVoicesAndCountTheirMemory) {
     EXPECT_EQ(OvraSoundRelease(software), ResultOk);
 }
 
-// A 3D voice plays one channel: a stereo 3D sound is mixed in software.
-TEST_F(DSoundVoices, SoundsWiderThanAVoiceAreMixedInSoftware) {
+// A 3D voice plays one channel: a stereo 3D sound is held as two mono
+// samples, each played on a 3D voice of its own that the channel drives.
+TEST_F(DSoundVoices, AStereoThreeDimensionalSoundPlaysEachChannelOnAVoiceOfItsOwn) {
+    const uint32_t used = m_state->m_sampleMemory;
     OvraSoundHandle sound = makeSound(ModeHardware | Mode3d, FormatPcm16, 2, 1000);
     ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(static_cast<SoundSample *>(sound)->m_hardware, nullptr);
-    EXPECT_NE(static_cast<SoundSample *>(sound)->m_sample, nullptr);
+    auto * whole = static_cast<SoundSample *>(sound);
+    EXPECT_EQ(whole->m_hardware, nullptr);
+    EXPECT_EQ(whole->m_sample, nullptr);
+    ASSERT_EQ(whole->m_partCount, 2);
+    EXPECT_EQ(m_state->m_sampleMemory - used, 2u * 2000u);
+
+    // Written through the whole sound, each channel lands in its own
+    // DirectSound buffer.
+    void * p1 = nullptr;
+    void * p2 = nullptr;
+    unsigned l1 = 0, l2 = 0;
+    ASSERT_EQ(OvraSoundLock(sound, 0, 4000, &p1, &p2, &l1, &l2), ResultOk);
+    ASSERT_EQ(l1, 4000u);
+    for (int k = 0; k < 1000; ++k) {
+        static_cast<int16_t *>(p1)[2 * k] = (int16_t)k;
+        static_cast<int16_t *>(p1)[2 * k + 1] = (int16_t)(-k - 1);
+    }
+    ASSERT_EQ(OvraSoundUnlock(sound, p1, p2, l1, l2), ResultOk);
+    for (int i = 0; i < 2; ++i) {
+        SampleHardware * part = static_cast<SoundSample *>(whole->m_parts[i])->m_hardware;
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->m_channels, 1);
+        void * q1 = nullptr;
+        void * q2 = nullptr;
+        uint32_t m1 = 0, m2 = 0;
+        ASSERT_EQ(part->lock(0, 2000, &q1, &q2, &m1, &m2), ResultOk);
+        ASSERT_GE(m1, 2000u);
+        const auto * data = static_cast<const int16_t *>(q1);
+        EXPECT_EQ(data[0], i == 0 ? 0 : -1);
+        EXPECT_EQ(data[999], i == 0 ? 999 : -1000);
+        EXPECT_EQ(part->unlock(q1, q2, m1, m2), ResultOk);
+    }
+
     OvraChannelHandle channel = 0;
-    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
-    EXPECT_EQ(voiceOf(channel), nullptr);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 1, &channel), ResultOk);
+    ChannelI * object = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &object), ResultOk);
+    ASSERT_TRUE(object->m_realIsHardware);
+    ASSERT_EQ(object->m_moreRealCount, 1);
+    ChannelDSound * voices[2] = { static_cast<ChannelDSound *>(object->m_real), static_cast<ChannelDSound *>(object->m_moreReal[0]) };
+    ASSERT_NE(voices[0], voices[1]);
+    OvraVector at = { 3.0f, 0.0f, 4.0f };
+    EXPECT_EQ(OvraChannelSet3DAttributes(channel, &at, nullptr), ResultOk);
+    EXPECT_EQ(OvraChannelSetVolume(channel, 0.5f), ResultOk);
+    EXPECT_EQ(OvraChannelSetFrequency(channel, 11025.0f), ResultOk);
+    EXPECT_EQ(OvraChannelSetPaused(channel, false), ResultOk);
+    EXPECT_EQ(OvraSystemUpdate(m_system), ResultOk);
+    for (ChannelDSound * voice : voices) {
+        ASSERT_NE(voice->m_buffer3d, nullptr);
+        D3DVECTOR position = {};
+        voice->m_buffer3d->GetPosition(&position);
+        EXPECT_FLOAT_EQ(position.x, 3.0f);
+        EXPECT_FLOAT_EQ(position.z, 4.0f);
+        // Half the volume, and a fifth for the distance past the minimum
+        // where the library rolls off for the voices.
+        LONG volume = 0;
+        voice->m_buffer->GetVolume(&volume);
+        EXPECT_NEAR(volume, -2000, 2);
+        DWORD frequency = 0;
+        voice->m_buffer->GetFrequency(&frequency);
+        EXPECT_EQ(frequency, 11025u);
+        DWORD status = 0;
+        voice->m_buffer->GetStatus(&status);
+        EXPECT_NE(status & DSBSTATUS_PLAYING, 0u);
+    }
+    int playing = 0;
+    EXPECT_EQ(OvraChannelIsPlaying(channel, &playing), ResultOk);
+    EXPECT_NE(playing, 0);
+    // Its 3D voices pan for themselves.
+    EXPECT_EQ(OvraChannelSetPan(channel, 0.5f), ResultFormat);
+    EXPECT_EQ(OvraChannelStop(channel), ResultOk);
+    for (ChannelDSound * voice : voices)
+        EXPECT_EQ(voice->m_buffer, nullptr);
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_EQ(m_state->m_sampleMemory, used);
+}
+
+// A channel takes a voice for every part or none: short of them it plays
+// virtually, and takes them all once enough are free again.
+TEST_F(DSoundVoices, AChannelInPartsTakesAVoiceForEveryPartOrNone) {
+    OvraSoundHandle sound = makeSound(ModeHardware | Mode3d, FormatPcm16, 2, 1000);
+    OvraSoundHandle mono = makeSound(ModeHardware | Mode3d, FormatPcm16, 1, 1000);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(mono, nullptr);
+    std::vector<OvraChannelHandle> channels(16);
+    for (OvraChannelHandle & channel : channels) {
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+        ASSERT_NE(voiceOf(channel), nullptr);
+    }
+    // 31 voices taken: the last one is too few for two parts.
+    EXPECT_EQ(OvraChannelStop(channels[15]), ResultOk);
+    OvraChannelHandle single = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, mono, 0, &single), ResultOk);
+    ASSERT_NE(voiceOf(single), nullptr);
+    OvraChannelHandle late = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &late), ResultOk);
+    ChannelI * object = nullptr;
+    ASSERT_EQ(ChannelFromHandle(late, &object), ResultOk);
+    EXPECT_TRUE(object->m_realIsVirtual);
+    EXPECT_EQ(object->m_moreRealCount, 0);
+    // The single voice stays with the mono sound.
+    EXPECT_NE(voiceOf(single), nullptr);
+    EXPECT_EQ(OvraSystemUpdate(m_system), ResultOk);
+    EXPECT_TRUE(object->m_realIsVirtual);
+
+    EXPECT_EQ(OvraChannelStop(channels[0]), ResultOk);
+    EXPECT_EQ(OvraSystemUpdate(m_system), ResultOk);
+    ASSERT_EQ(ChannelFromHandle(late, &object), ResultOk);
+    EXPECT_TRUE(object->m_realIsHardware);
+    EXPECT_EQ(object->m_moreRealCount, 1);
+    EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_EQ(OvraSoundRelease(mono), ResultOk);
 }
 
 TEST_F(DSoundVoices, VolumeFrequencyAndPanReachTheBuffer) {
