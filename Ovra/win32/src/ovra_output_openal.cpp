@@ -275,9 +275,9 @@ OvraResult MakeVoices (OpenALState * s, Output * output) {
 }
 
 void FreeVoices (OpenALState * s, Output * output) {
+    // The pool deletes itself once it has released its channels.
     if (output->m_pool2d)
         output->m_pool2d->release();
-    OvraDelete(output->m_pool2d);
     output->m_pool2d = output->m_pool3d = nullptr;
     for (int i = 0; s->m_channels && i < s->m_channelCount; ++i) {
         s->m_channels[i].release();
