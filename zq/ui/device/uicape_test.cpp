@@ -140,6 +140,8 @@ TEST_F(UiOnDevice, TheGuildCapePagesPickers) {
     });
     Draw(0.016f);
     Draw(0.2f);
+    // The art loads in the background: give it time on a busy machine.
+    Sleep(300);
     CheckGolden("vendor_cape", Draw(0.1f));
     In([&] {
         FrameDestroy(window);
