@@ -140,8 +140,12 @@ TEST_F(UiOnDevice, TheGuildCapePagesPickers) {
     });
     Draw(0.016f);
     Draw(0.2f);
-    // The art loads in the background: give it time on a busy machine.
-    Sleep(300);
+    // The art loads in the background and reaches the device a share a
+    // frame: frames that take no time let all of it arrive.
+    for (int i = 0; i < 10; ++i) {
+        Sleep(30);
+        Draw(0.0f);
+    }
     CheckGolden("vendor_cape", Draw(0.1f));
     In([&] {
         FrameDestroy(window);
