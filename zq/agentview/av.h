@@ -9,6 +9,7 @@
 
 #include "engine/agent/agentpoint.h"
 #include "engine/gr/grmodel.h"
+#include "engine/model/mdlapi.h"
 #include "engine/sound/snd.h"
 
 #include "base/rtl/array.h"
@@ -276,6 +277,9 @@ void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit);
 // bits (0x10 dead); 0 for an agent without a view.
 unsigned AvGetPlayerId (unsigned agentId);
 uint32_t AvGetStatus (unsigned agentId);
+// The model the agent's view shows (the view keeps it): null for an agent
+// without a view or a model.
+HModel AvGetModel (AgentId agent);
 // The agent's action state (1..3 the states a skill's target conditions
 // name); 0 while the view keeps none for it.
 uint32_t AvGetActionState (unsigned agentId);

@@ -158,6 +158,11 @@ void AvGetDirection (MathVec2 * out, AgentId agent) {
     *out = record ? record->GetFacing() : MathVec2{ 0, 0 };
 }
 
+HModel AvGetModel (AgentId agent) {
+    const AvAgent * record = ManagerFindAgent(agent);
+    return record ? record->GetModel() : nullptr;
+}
+
 float AvGetHeight (unsigned agent) {
     const AvAgent * record = Needed(agent, "AvGetHeight");
     return record ? record->GetHeight() : 0;

@@ -1665,3 +1665,13 @@ unsigned CharCliHenchmanEnum (unsigned * cursor);
 // The agent's class record; false, and out untouched, for an agent the
 // client holds no record of.
 [[nodiscard]] bool CharCliAgentGetMonsterClass (unsigned agentId, CharClassData * out);
+
+// The looks of heroes (by hero id) and pets (by agent) as the server
+// describes them, for their dolls: a model file and its geometry. A hero id
+// past CHAR_HERO_ID_LAST, pet agent 0 or a pet past CHAR_PETS_MAX is
+// refused, logged; a look of {0, 0} is none.
+bool CharCliHeroSetLook (unsigned heroId, const CharMonsterClass & look);
+CharMonsterClass CharCliHeroGetLook (unsigned heroId);
+bool CharCliPetSetLook (unsigned agentId, const CharMonsterClass & look);
+CharMonsterClass CharCliPetGetLook (unsigned agentId);
+void CharCliLooksRemoveAll ();

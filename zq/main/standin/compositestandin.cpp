@@ -61,3 +61,15 @@ HComposite CompositeCreateMonster (uint32_t, uint32_t, const MathVec3 *, HModel 
         *outScale = 1;
     return nullptr;
 }
+HModel CompositeGetModel (const void *) {
+    // No composite is made: none has a model.
+    return nullptr;
+}
+void CompositeSetSlotItem (const void *, unsigned, unsigned, uint32_t) {
+}
+void CompositeSetTabard (HCompositePlayer, const uint32_t[7], unsigned) {
+}
+void CompositeSetTeamColor (HCompositePlayer, unsigned) {
+}
+void CompositeSetMasks (HCompositePlayer, uint32_t, uint32_t, uint32_t, uint32_t) {
+}

@@ -21,9 +21,6 @@
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
@@ -36,16 +33,6 @@ uint32_t GmMissionGetNameText (unsigned) {
     return 0;
 }
 
-
-int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == GM_DOLL_MSG_SET_APPEARANCE) {
-        FrameSetUserData(hdr.frameId, (uint32_t) reinterpret_cast<uintptr_t>(msg));
-        return 0;
-    }
-    if (hdr.msgId >= FRAME_MSG_EX)
-        return 0;
-    return FrameDefProc(hdr, msg, result);
-}
 
 int32_t GmNameProfessionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {

@@ -4,18 +4,11 @@
 #pragma once
 
 #include "engine/frame/frame.h"
+#include "zq/ui/game/gmdoll.h"
 
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
-// The agent doll (its messages from 84 on), until it is built.
-int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
-
-// The game's character doll, until the game's own control lands: it keeps
-// the appearance word it is given (GM_DOLL_MSG_SET_APPEARANCE) in its
-// frame's user data and draws nothing.
-constexpr uint32_t GM_DOLL_MSG_SET_APPEARANCE = 71; // msg: the word
-int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The leader's name and profession line of a party row: 74 (player id as
 // a word) shows that player's name, 71 (const uint32_t * ARGB) its colour;

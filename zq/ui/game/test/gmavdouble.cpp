@@ -27,6 +27,7 @@ struct Agent {
     uint8_t level;
     uint8_t professions[2];
     unsigned playerId;
+    HModel model;
 };
 
 unsigned s_focus;
@@ -317,6 +318,13 @@ unsigned AvGetPlayerId (unsigned agentId) {
 }
 void GmTestAgentSetPlayer (unsigned agentId, unsigned playerId) {
     Agents()[agentId].playerId = playerId;
+}
+HModel AvGetModel (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->model : nullptr;
+}
+void GmTestAgentSetModel (unsigned agentId, HModel model) {
+    Agents()[agentId].model = model;
 }
 uint32_t AvGetStatus (unsigned agentId) {
     const Agent * agent = Find(agentId);

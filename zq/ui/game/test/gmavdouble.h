@@ -4,6 +4,8 @@
 // agents the tests place.
 #pragma once
 
+#include "engine/model/mdlapi.h"
+
 #include <cstdint>
 
 void GmTestAgentSet (unsigned agentId, const float position[3], float height, uint32_t status = 0);
@@ -20,6 +22,8 @@ void GmTestAgentSetLook (unsigned agentId, uint8_t colorId, uint32_t nameColor, 
 void GmTestSetFocusAgent (unsigned agentId);
 // The player whose character an agent is (0 none, as for an agent not placed).
 void GmTestAgentSetPlayer (unsigned agentId, unsigned playerId);
+// The model the view shows for a placed agent (the test keeps it).
+void GmTestAgentSetModel (unsigned agentId, HModel model);
 // The focus marker (AvGetFocusMarker) and the footprint grid
 // (AvGetFootprintGrid, width by height cells; 0 by 0 none).
 void GmTestSetFocusMarker (uint32_t markerId);
