@@ -130,7 +130,8 @@ uint32_t ShownColor (const Doll & d) {
     uint32_t color = 0;
     for (unsigned c = 0; c < 4; ++c) {
         const float v = d.m_color[c].value;
-        const uint32_t byte = v <= 0 ? 0 : v >= 255 ? 255 : (uint32_t)(v + 0.5f);
+        const uint32_t byte = v <= 0 ? 0 : v >= 255 ? 255
+                                                    : (uint32_t)(v + 0.5f);
         color |= byte << (24 - 8 * c);
     }
     return color;
@@ -314,7 +315,8 @@ void ChoosePreset (Doll & d, unsigned preset, bool now) {
 }
 
 void SetBlend (Doll & d, float blend) {
-    d.m_blend = blend < 0 ? 0 : blend > 1 ? 1 : blend;
+    d.m_blend = blend < 0 ? 0 : blend > 1 ? 1
+                                          : blend;
     d.m_blendSpring.goal = d.m_blend;
 }
 
@@ -594,7 +596,8 @@ int32_t Private (Doll & d, uint32_t msgId, void * msg) {
         case GM_DOLL_MSG_SET_OPACITY:
             if (msg) {
                 const float o = *static_cast<const float *>(msg);
-                d.m_opacity = o < 0 ? 0 : o > 1 ? 1 : o;
+                d.m_opacity = o < 0 ? 0 : o > 1 ? 1
+                                                : o;
                 ApplyOpacity(d);
                 FrameInvalidate(d.m_frame);
             }
@@ -652,7 +655,8 @@ float GmDollPresetFov (const GmDollPreset & preset, float partSize) {
 }
 
 GmDollFraming GmDollFrame (const GmDollPreset & preset, const MathVec3 & partPosition, float partSize, float blend, bool scaled) {
-    const float b = blend < 0 ? 0 : blend > 1 ? 1 : blend;
+    const float b = blend < 0 ? 0 : blend > 1 ? 1
+                                              : blend;
     const MathVec3 close = { partPosition.x, partPosition.y, partPosition.z - preset.heightOffset };
     const MathVec3 whole = { 0, 0, scaled ? -CLOSE_DISTANCE_SCALED : -CLOSE_DISTANCE };
     GmDollFraming f;
