@@ -13,7 +13,6 @@
 #include "engine/model/model.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/item/cli/itemcli.h"
-#include "zq/ui/ui.h"
 
 #include <cmath>
 #include <cstring>
@@ -364,7 +363,22 @@ void PreDraw (Doll & d, float seconds) {
         d.m_hold = d.m_hold > seconds ? d.m_hold - seconds : 0;
 }
 
+// The background fills the doll's viewport before the model draws.
+void DrawBackground (const Doll & d) {
+    if (!FrameTestStyles(d.m_frame, DOLL_STYLE_BACKGROUND))
+        return;
+    const uint32_t color = ShownColor(d);
+    const float alpha = (float)(color >> 24) / 255 * d.m_opacity;
+    if (alpha <= 0)
+        return;
+    uint32_t shaded = 0xff000000;
+    for (unsigned shift = 0; shift < 24; shift += 8)
+        shaded |= (uint32_t)((float)((color >> shift) & 0xff) * alpha + 0.5f) << shift;
+    GrDeviceClear(nullptr, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &shaded);
+}
+
 void Render (Doll & d) {
+    DrawBackground(d);
     if (!d.m_model)
         return;
     const MathVec3 target = { d.m_target[0].value, d.m_target[1].value, d.m_target[2].value + d.m_height.value };
@@ -630,16 +644,6 @@ int32_t Private (Doll & d, uint32_t msgId, void * msg) {
     return 0;
 }
 
-void UpdateContent (const Doll & d, const FrameMsgUpdateContent & u) {
-    if (!(u.invalidLayers & 1) || !FrameTestStyles(d.m_frame, DOLL_STYLE_BACKGROUND))
-        return;
-    uint32_t color = ShownColor(d);
-    const uint32_t alpha = (uint32_t)((float)(color >> 24) * d.m_opacity + 0.5f);
-    color = (color & 0xffffff) | alpha << 24;
-    if (alpha)
-        UiAddSolidContent(d.m_frame, u.rect, color, 0);
-}
-
 } // namespace
 
 const GmDollPreset & GmDollGetPreset (unsigned preset) {
@@ -728,10 +732,6 @@ int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (d)
                 Render(*d);
             return 0;
-        case FRAME_MSG_UPDATE_CONTENT:
-            if (d && msg)
-                UpdateContent(*d, *static_cast<const FrameMsgUpdateContent *>(msg));
-            break;
         case FRAME_MSG_MOUSE_OVER:
             if (d)
                 FrameNotifyParent(hdr.frameId, GM_DOLL_NOTIFY_HOVER, 0, nullptr);
