@@ -225,7 +225,10 @@ void Create (const FrameMsgHdr & hdr) {
     AgentDoll * a = new (ALLOC(sizeof(AgentDoll))) AgentDoll{ hdr.frameId, 0, false, {} };
     *hdr.param = a;
     if (FrameTestStyles(hdr.frameId, AGENT_DOLL_STYLE_BACKGROUND_CHILD)) {
-        if (const FrameId bg = FrameCreate(hdr.frameId, 0x80, AGENT_DOLL_CHILD_BACKGROUND, UiCtlBackgroundProc, nullptr, nullptr)) {
+        // The background control's overlay frame: its middle leaves the
+        // doll under it seen.
+        if (const FrameId bg = FrameCreate(hdr.frameId, 0x80, AGENT_DOLL_CHILD_BACKGROUND, FrameDefProc, nullptr, nullptr)) {
+            FrameAddClass(bg, UiCtlBackgroundProc, UI_CTL_BG_OVERLAY);
             FrameSetLayer(bg, 1);
             FrameSetMouseFlags(bg, 0, 0xffffffff);
         }

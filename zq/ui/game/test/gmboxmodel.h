@@ -59,7 +59,7 @@ inline mdltest::Geoset BoxGeoset (float w, float h) {
     }
     g.groupVertices = { (uint16_t)g.VertexCount() };
     g.boneCounts = { 1 };
-    g.boneIndices = { 3 };
+    g.boneIndices = { 0 };
     return g;
 }
 
@@ -83,6 +83,7 @@ inline bool StoreBoxModel (FileId id, FileId textureId, uint32_t sideColor, uint
     geometry.geosets = { BoxGeoset(10, 72) };
     mdltest::Skeleton skeleton;
     skeleton.attachmentKeys = attachmentKeys;
+    skeleton.rotationWords = { 32768, 32768, 32768, 32768, 32768, 32768, 32768, 32768, 32768 };
     const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
     return BoxStore(id, mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ BoxIdPath(textureId) }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
 }
