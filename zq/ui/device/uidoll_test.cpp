@@ -1,10 +1,17 @@
-// The character doll on the device: a box model lit by the doll's two
-// lights over its background colour, framed by two presets.
+// The agent windows on the device: the character doll on a box model
+// framed by two presets over its background colour, a henchman's commander
+// with its doll, and the target frame of a manual target.
 #include "zq/ui/device/uidevice.h"
 
 #include "base/rtl/handle.h"
 #include "engine/model/mdlapi.h"
+#include "zq/agentview/avselect.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/gmagentstatus.h"
+#include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmdoll.h"
+#include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmboxmodel.h"
 #include "zq/ui/ui.h"
 
@@ -57,6 +64,103 @@ TEST_F(DollOnDevice, ABoxFramedWhole) {
 TEST_F(DollOnDevice, ABoxFramedAtItsHead) {
     Show(0);
     CheckGolden("doll_head", Draw(0.0f));
+}
+
+constexpr unsigned HENCHMAN = 61;
+
+uint32_t Cell (unsigned x, unsigned y, unsigned side, uint32_t fill, uint32_t edge) {
+    return x % side < 2 || y % side < 2 || x % side + 2 >= side || y % side + 2 >= side ? edge : fill;
+}
+
+// Plain art of these windows: bar fills of one colour each with a light
+// frame, the behaviour and target buttons (a colour by image), the
+// highlight, the clear button and the background overlay's border.
+void StoreAgentArt () {
+    for (uint32_t id = UI_ART_PROGRESS_STAT_FILL; id <= UI_ART_PROGRESS_STAT_FILL_LAST; ++id)
+        StoreArt(id, 64, 16, [id] (unsigned, unsigned) { return 0xff000000u | ((id * 0x3a5f1du) & 0x00c0c0c0u) | 0x00303030u; });
+    for (uint32_t id : { UI_ART_PROGRESS_STAT_FRAME, UI_ART_PROGRESS_STAT_FRAME_WIDE })
+        StoreArt(id, 64, 16, [] (unsigned x, unsigned y) { return x < 1 || y < 1 || x >= 63 || y >= 15 ? 0xffe0e0e0u : 0u; });
+    static const uint32_t s_colors[] = { 0xffc04040, 0xff40a040, 0xff4060c0, 0xffc0a040, 0xffa040c0, 0xff40a0a0, 0xffc08040, 0xff8080c0 };
+    StoreArt(265563, 128, 64, [] (unsigned x, unsigned y) { return Cell(x, y, 32, s_colors[(y / 32) * 4 + x / 32], 0xffe0e0e0); });
+    StoreArt(265564, 128, 32, [] (unsigned x, unsigned y) { return Cell(x, y, 32, s_colors[4 + x / 32], 0xffe0e0e0); });
+    StoreArt(152636, 32, 32, [] (unsigned x, unsigned y) { return Cell(x, y, 32, 0, 0xffffff80); });
+    StoreArt(293019, 64, 16, [] (unsigned x, unsigned y) { return Cell(x, y, 16, 0xff802020, 0xffe0e0e0); });
+    StoreArt(UI_ART_BG_OVERLAY, 32, 32, [] (unsigned x, unsigned y) { return Cell(x, y, 32, 0, 0xffc0a060); });
+}
+
+class AgentWindowsOnDevice : public UiOnDevice {
+protected:
+    FrameId m_window = 0;
+
+    void Place () {
+        StoreAgentArt();
+        ASSERT_TRUE(gmtest::StoreBoxModel(0x7301, 0x7302, 0xffd08040, 0xff4080d0, { 36543, 39456 }));
+        In([&] {
+            const float at[3] = { 0, 0, 0 };
+            GmTestAgentSet(HENCHMAN, at, 72);
+            GmTestAgentSetKind(HENCHMAN, 219, 1, false);
+            GmTestAgentSetStats(HENCHMAN, { 0.75f, 40, 0, 1, 0 }, { 0.5f, 480, 0, 1, 0 });
+            GmTestAgentSetLook(HENCHMAN, 1, 0xffffffff, 12, 1, 0);
+            ASSERT_TRUE(CharCliAgentSetName(HENCHMAN, L"Archer"));
+        });
+    }
+    void Settle () {
+        Draw(0.016f);
+        for (int i = 0; i < 10; ++i) {
+            Sleep(20);
+            Draw(0.0f);
+        }
+    }
+    void TearDown () override {
+        In([&] {
+            if (m_window)
+                FrameDestroy(m_window);
+            CharCliAgentRemoveAll();
+            GmTestAgentClear();
+        });
+        ModelShutdown();
+        UiOnDevice::TearDown();
+    }
+};
+
+TEST_F(AgentWindowsOnDevice, AHenchmansCommander) {
+    Place();
+    HModel box = nullptr;
+    In([&] {
+        const MathVec3 at = {};
+        box = ModelCreate(gmtest::BoxIdPath(0x7301).c_str(), &at, MODEL_CREATE_SHOW_AT_ONCE, nullptr);
+        GmTestAgentSetModel(HENCHMAN, box);
+        HideRootChildren();
+        m_window = FrameCreate(UiGetRootFrame(), 0, 73, GmAgentCommanderProc, nullptr, L"AgentCommander0");
+        FrameSetPos(m_window, { 200, 200 });
+        FrameSetSize(m_window, { 420, 110 });
+        FrameSendMessage(m_window, AGENT_COMMANDER_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)HENCHMAN), nullptr);
+    });
+    Settle();
+    CheckGolden("agent_commander", Draw(0.0f));
+    In([&] {
+        FrameDestroy(m_window);
+        m_window = 0;
+        HandleClose(box);
+    });
+}
+
+TEST_F(AgentWindowsOnDevice, TheTargetFrameOfAManualTarget) {
+    Place();
+    In([&] {
+        HideRootChildren();
+        m_window = FrameCreate(UiGetRootFrame(), 0, 111, GmAgentSelectionProc, nullptr, L"Target");
+        FrameSetPos(m_window, { 280, 420 });
+        FrameSetSize(m_window, { 240, 40 });
+        AvSetTarget(HENCHMAN);
+        AvMsgSelected selected = {};
+        selected.current = HENCHMAN;
+        selected.manual = HENCHMAN;
+        selected.manualChanged = 1;
+        FrameBroadcast(UI_MSG_AGENT_SELECTED, &selected, nullptr);
+    });
+    Settle();
+    CheckGolden("target_frame", Draw(0.0f));
 }
 
 } // namespace
