@@ -1675,3 +1675,32 @@ CharMonsterClass CharCliHeroGetLook (unsigned heroId);
 bool CharCliPetSetLook (unsigned agentId, const CharMonsterClass & look);
 CharMonsterClass CharCliPetGetLook (unsigned agentId);
 void CharCliLooksRemoveAll ();
+
+// Mercenaries: hero slots (hero ids CHAR_MERCENARY_HERO_FIRST ..
+// CHAR_MERCENARY_HERO_LAST) dressed as one of the player's characters. A
+// slot holds a mercenary while it has a look: the character's appearance
+// word and its five composite parts {id (low 16 bits the part, high 16 bits
+// its kind), value}. The create request stores the look given (the
+// player's own, which the caller reads from the composite appearance),
+// kicks the hero when in an outpost (CHAR_MSG_HERO_KICK) and sends
+// CHAR_MSG_MERCENARY {hero, chatter + 1}; the delete request disables the
+// hero, clears its look, kicks it when in an outpost and sends
+// CHAR_MSG_MERCENARY {hero, 0}. A hero id past the slots or a chatter line
+// past CHAR_MERCENARY_CHATTER_LINES is refused (logged); false when nothing
+// was sent.
+constexpr uint32_t CHAR_MSG_MERCENARY = 93;
+constexpr unsigned CHAR_MERCENARY_HERO_FIRST = 28;
+constexpr unsigned CHAR_MERCENARY_HERO_LAST = 35;
+constexpr unsigned CHAR_MERCENARY_PARTS = 5;
+constexpr unsigned CHAR_MERCENARY_CHATTER_LINES = 14;
+struct CharMercenaryLook {
+    uint32_t appearance;
+    uint32_t partIds[CHAR_MERCENARY_PARTS];
+    uint32_t partValues[CHAR_MERCENARY_PARTS];
+};
+bool CharCliMercenarySetLook (unsigned heroId, const CharMercenaryLook & look);
+void CharCliMercenaryClearLook (unsigned heroId);
+// Null for a slot without a mercenary (or a hero id past the slots).
+const CharMercenaryLook * CharCliMercenaryGetLook (unsigned heroId);
+bool CharCliMercenaryCreate (unsigned heroId, unsigned chatter, const CharMercenaryLook & own, bool outpost);
+bool CharCliMercenaryDelete (unsigned heroId, bool outpost);

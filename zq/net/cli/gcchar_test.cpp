@@ -401,3 +401,32 @@ TEST_F(GcCharAnswers, TheServersQuestsFillTheTableAndDetailsAreAnswered) {
 }
 
 } // namespace
+
+namespace {
+
+// A mercenary is made with the slot's hero kicked first in an outpost, and
+// deleted with chatter 0; slots past 28..35 and chatter past 13 send
+// nothing.
+TEST_F(GcCharAnswers, MercenaryRequestsReachTheServerWithTheirChatterLine) {
+    Connect();
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] {
+        const CharMercenaryLook own = { 0x1234, { 7, 0, 0, 0, 0 }, { 9, 0, 0, 0, 0 } };
+        EXPECT_TRUE(CharCliMercenaryCreate(CHAR_MERCENARY_HERO_FIRST, 13, own, true));
+        ASSERT_TRUE(CharCliMercenaryGetLook(CHAR_MERCENARY_HERO_FIRST));
+        EXPECT_EQ(CharCliMercenaryGetLook(CHAR_MERCENARY_HERO_FIRST)->appearance, 0x1234u);
+        EXPECT_FALSE(CharCliMercenaryCreate(CHAR_MERCENARY_HERO_FIRST - 1, 0, own, false));
+        EXPECT_FALSE(CharCliMercenaryCreate(CHAR_MERCENARY_HERO_LAST + 1, 0, own, false));
+        EXPECT_FALSE(CharCliMercenaryCreate(CHAR_MERCENARY_HERO_LAST, CHAR_MERCENARY_CHATTER_LINES, own, false));
+        EXPECT_EQ(CharCliMercenaryGetLook(CHAR_MERCENARY_HERO_LAST), nullptr);
+        EXPECT_TRUE(CharCliMercenaryDelete(CHAR_MERCENARY_HERO_FIRST, false));
+        EXPECT_EQ(CharCliMercenaryGetLook(CHAR_MERCENARY_HERO_FIRST), nullptr);
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 3; }));
+    EXPECT_EQ(Message(before, 2), (std::vector<uint32_t>{ CHAR_MSG_HERO_KICK, CHAR_MERCENARY_HERO_FIRST }));
+    EXPECT_EQ(Message(before + 1, 3), (std::vector<uint32_t>{ CHAR_MSG_MERCENARY, CHAR_MERCENARY_HERO_FIRST, 14 }));
+    EXPECT_EQ(Message(before + 2, 3), (std::vector<uint32_t>{ CHAR_MSG_MERCENARY, CHAR_MERCENARY_HERO_FIRST, 0 }));
+}
+
+} // namespace
