@@ -36,6 +36,8 @@ constexpr unsigned CONST_CHAPTERS = 3;
 unsigned ConstCharGetProfessionChapter (unsigned profession);
 // The text id of a profession's name; 0 for a profession past the table.
 uint32_t ConstCharGetProfessionName (unsigned profession);
+// The hero id of mercenary slot 0 .. 7 (28 .. 35); 0 for a slot past them.
+unsigned ConstCharGetMercenaryHero (unsigned slot);
 // The text id of a faction's name (factions 0..3); 3 (no text) for any
 // other.
 constexpr unsigned CONST_FACTIONS = 4;

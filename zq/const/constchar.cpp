@@ -130,3 +130,9 @@ uint32_t ConstCharGetMissionMedalName (unsigned medal) {
     }
     return s_charMissionMedal[medal];
 }
+
+unsigned ConstCharGetMercenaryHero (unsigned slot) {
+    constexpr unsigned FIRST = 28;
+    constexpr unsigned SLOTS = 8;
+    return slot < SLOTS ? FIRST + slot : 0;
+}

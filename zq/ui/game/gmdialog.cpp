@@ -10,6 +10,7 @@
 #include "zq/ui/game/gmfriendslist.h"
 #include "zq/ui/game/gmhairstyle.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmmercenary.h"
 #include "zq/ui/game/gmmission.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmskoffer.h"

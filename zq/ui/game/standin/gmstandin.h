@@ -7,7 +7,6 @@
 #include "zq/ui/game/gmdoll.h"
 
 int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The leader's name and profession line of a party row: 74 (player id as
