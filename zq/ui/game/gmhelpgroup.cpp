@@ -1,9 +1,17 @@
 // The help guide's groups of links.
 #include "zq/ui/game/gm.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/log.h"
+#include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
+#include "zq/agentview/av.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/const/const.h"
+#include "zq/guild/cli/guildcli.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"
 
@@ -18,6 +26,38 @@ struct FixedPage {
     uint32_t urlId;
 };
 constexpr FixedPage s_fixedPages[] = { { 69093, 4 }, { 69091, 5 }, { 70158, 19 }, { 69090, 3 }, { 91435, 39 } };
+
+constexpr unsigned TYPE_QUESTS = 0;
+constexpr unsigned TYPE_GUILD = 1;
+constexpr unsigned TYPE_MISSIONS = 2;
+constexpr unsigned TYPE_SKILLS = 3;
+constexpr unsigned TYPE_CHARACTER = 4;
+constexpr uint32_t TEXT_NAME = 8;
+constexpr uint32_t TEXT_PROFESSION = 70157;
+constexpr uint32_t TEXT_MISSION = 70139;
+constexpr unsigned RECENT_SKILLS_SHOWN = 10;
+constexpr unsigned SKILL_BAR_SLOTS = 8;
+constexpr unsigned GUILD_NAMES_MAX = 64;
+constexpr uint32_t s_guildMessages[] = { 0x100000c6, 0x100000c7, 0x100000c8, 0x100000c9, 0x100000ca, 0x100000cc, 0x100000d3, 0x100000d4 };
+
+// The controlled character's skill bar, empty slots 0.
+void SkillBar (uint32_t skills[SKILL_BAR_SLOTS]) {
+    const unsigned agent = CharCliAgentGetControlled();
+    for (unsigned slot = 0; slot < SKILL_BAR_SLOTS; ++slot) {
+        uint32_t value = 0;
+        skills[slot] = 0;
+        if (agent)
+            CharCliSkillGetHotKeyState(agent, slot, &skills[slot], &value);
+    }
+}
+
+// Links sort by their labels in natural order.
+bool LabelAfter (FrameId a, FrameId b) {
+    TArray<wchar_t> ta, tb;
+    FrameSendMessage(a, UI_CTL_WEB_LINK_MSG_GET_TEXT, nullptr, &ta);
+    FrameSendMessage(b, UI_CTL_WEB_LINK_MSG_GET_TEXT, nullptr, &tb);
+    return CtlStrCmpNatural(ta.Count() ? ta.Ptr() : L"", tb.Count() ? tb.Ptr() : L"") > 0;
+}
 
 // The open bit of each type, made with the first group (all open) and
 // dropped with the last.
@@ -58,13 +98,34 @@ public:
         }
         const FrameId list = FrameCreate(m_frameId, 0x300, HELP_ENTRY_GROUP_CHILD_LIST, CtlFrameListProc, nullptr, nullptr);
         FrameShow(list, open);
+        if (m_type == TYPE_QUESTS || m_type == TYPE_GUILD)
+            FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_SORT_HANDLER, reinterpret_cast<void *>(&LabelAfter), nullptr);
         Fill();
         if (const FrameId header = Header())
             FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_SET_NAME, const_cast<wchar_t *>(TextEncode(s_headerText[m_type])), nullptr);
-        if (m_type == 2)
-            FrameSubscribe(m_frameId, UI_MSG_HELP_RECENT_MISSIONS_CHANGED);
-        else if (m_type == 3)
-            FrameSubscribe(m_frameId, UI_MSG_HELP_RECENT_SKILLS_CHANGED);
+        switch (m_type) {
+            case TYPE_QUESTS:
+                for (uint32_t id : { UI_MSG_QUEST_ADDED, UI_MSG_QUEST_REMOVED, UI_MSG_MISSION_LOG_ENTRY_ADDED })
+                    FrameSubscribe(m_frameId, id);
+                break;
+            case TYPE_GUILD:
+                for (uint32_t id : s_guildMessages)
+                    FrameSubscribe(m_frameId, id);
+                break;
+            case TYPE_MISSIONS:
+                FrameSubscribe(m_frameId, UI_MSG_HELP_RECENT_MISSIONS_CHANGED);
+                break;
+            case TYPE_SKILLS:
+                FrameSubscribe(m_frameId, UI_MSG_HELP_RECENT_SKILLS_CHANGED);
+                FrameSubscribe(m_frameId, UI_MSG_SKILL_BAR_CHANGED);
+                break;
+            case TYPE_CHARACTER:
+                FrameSubscribe(m_frameId, UI_MSG_SKILL_BAR_CHANGED);
+                FrameSubscribe(m_frameId, UI_MSG_AGENT_PROFESSIONS_CHANGED);
+                break;
+            default:
+                break;
+        }
     }
 
     void OnDestroy () override {
@@ -112,11 +173,119 @@ public:
         m_available = 0;
     }
 
+    static void * Word (uint32_t value) { return reinterpret_cast<void *>((uintptr_t)value); }
+
+    void AddMission (unsigned missionId, unsigned mapKind) {
+        if (mapKind > HELP_GUIDE_MAP_GAME) {
+            LogMsg(2, "HelpEntryGroup: mission %u on map kind %u refused", missionId, mapKind);
+            return;
+        }
+        const uint32_t kind = ConstMissionGetClientData(missionId).missionType;
+        const uint32_t type = HelpGuideMissionTypeText(missionId, kind, mapKind);
+        const wchar_t * label = TextEncodeFormat(TEXT_MISSION, TEXT_PARAM_CODED_FIRST, TextEncode(GmMissionGetNameText(missionId)), TEXT_PARAM_CODED_FIRST + 1, TextEncode(type), 0);
+        AddEntry(label, [&] (FrameId item) {
+            const UiCtlWebLinkMission m = { missionId, mapKind };
+            FrameSendMessage(item, UI_CTL_WEB_LINK_MSG_SET_MISSION, const_cast<UiCtlWebLinkMission *>(&m), nullptr);
+        });
+    }
+
+    void AddSkill (uint32_t skill) {
+        AddEntry(TextEncode(ConstSkillGetData(skill).NameText()), [&] (FrameId item) { FrameSendMessage(item, UI_CTL_WEB_LINK_MSG_SET_SKILL, Word(skill), nullptr); });
+    }
+
+    void FillQuests () {
+        unsigned cursor = 0;
+        for (uint32_t quest = CharCliQuestEnum(&cursor); quest != CHAR_QUEST_NONE; quest = CharCliQuestEnum(&cursor)) {
+            CharQuest q = {};
+            if (!CharCliQuestGet(quest, &q) || !q.name || !q.name[0] || !TextValidateCoded(q.name))
+                continue;
+            AddEntry(q.name, [&] (FrameId item) { FrameSendMessage(item, UI_CTL_WEB_LINK_MSG_SET_CHALLENGE, Word(quest), nullptr); });
+        }
+        unsigned log = 0;
+        if (CharCliQuestEnumLog(&log) != CHAR_QUEST_NONE)
+            AddMission(MissionCliGetMissionId(), MissionCliGetMap() == MISSION_MAP_GAME ? HELP_GUIDE_MAP_GAME : HELP_GUIDE_MAP_OUTPOST);
+    }
+
+    // The own guild and those of its alliance, each name once.
+    void FillGuild () {
+        TArray<const wchar_t *> names{ 8 };
+        auto add = [&] (const wchar_t * name) {
+            if (!name || !name[0] || names.Count() >= GUILD_NAMES_MAX)
+                return;
+            for (const wchar_t * seen : names)
+                if (!StrCmp(seen, name))
+                    return;
+            names.ArrayAdd(name);
+            AddEntry(TextEncodeFormat(TEXT_NAME, TEXT_PARAM_LITERAL_FIRST, name, 0), [&] (FrameId item) { FrameSendMessage(item, UI_CTL_WEB_LINK_MSG_SET_GUILD, const_cast<wchar_t *>(name), nullptr); });
+        };
+        if (GuildCliIsKnown(0))
+            add(GuildCliGetName(0));
+        for (const GuildAllianceEntry * e = GuildCliEnumAlliance(nullptr); e; e = GuildCliEnumAlliance(e))
+            if (GuildCliIsKnown(e->guildIndex))
+                add(GuildCliGetName(e->guildIndex));
+    }
+
+    void FillSkills () {
+        uint32_t bar[SKILL_BAR_SLOTS];
+        SkillBar(bar);
+        unsigned shown = 0;
+        for (unsigned i = 0; i < HelpGuideGetSkillCount() && shown < RECENT_SKILLS_SHOWN; ++i) {
+            const unsigned skill = HelpGuideGetSkill(i);
+            bool onBar = false;
+            for (uint32_t s : bar)
+                onBar |= s == skill;
+            if (onBar)
+                continue;
+            AddSkill(skill);
+            ++shown;
+        }
+    }
+
+    void FillCharacter () {
+        const unsigned agent = CharCliAgentGetControlled();
+        uint8_t professions[2] = { 0, 0 };
+        if (agent)
+            AvGetProfessions(agent, &professions[0], &professions[1]);
+        for (uint8_t profession : professions) {
+            if (!profession)
+                continue;
+            AddEntry(TextEncodeFormat(TEXT_PROFESSION, TEXT_PARAM_CODED_FIRST, TextEncode(ConstCharGetProfessionName(profession)), 0), [&] (FrameId item) { FrameSendMessage(item, UI_CTL_WEB_LINK_MSG_SET_PROFESSION, Word(profession), nullptr); });
+        }
+        uint32_t bar[SKILL_BAR_SLOTS];
+        SkillBar(bar);
+        for (uint32_t skill : bar)
+            if (skill)
+                AddSkill(skill);
+    }
+
     void Fill () {
         RemoveAll();
-        if (m_type == HELP_ENTRY_GROUP_FIXED)
-            for (const FixedPage & page : s_fixedPages)
-                AddEntry(TextEncode(page.textId), [&] (FrameId item) { FrameSendMessage(item, UI_CTL_WEB_LINK_MSG_SET_URL, reinterpret_cast<void *>((uintptr_t)page.urlId), nullptr); });
+        switch (m_type) {
+            case TYPE_QUESTS:
+                FillQuests();
+                break;
+            case TYPE_GUILD:
+                FillGuild();
+                break;
+            case TYPE_MISSIONS:
+                for (unsigned i = 0; i < HelpGuideGetMissionCount(); ++i) {
+                    const HelpGuideMission m = HelpGuideGetMission(i);
+                    AddMission(m.missionId, m.mapKind);
+                }
+                break;
+            case TYPE_SKILLS:
+                FillSkills();
+                break;
+            case TYPE_CHARACTER:
+                FillCharacter();
+                break;
+            case HELP_ENTRY_GROUP_FIXED:
+                for (const FixedPage & page : s_fixedPages)
+                    AddEntry(TextEncode(page.textId), [&] (FrameId item) { FrameSendMessage(item, UI_CTL_WEB_LINK_MSG_SET_URL, Word(page.urlId), nullptr); });
+                break;
+            default:
+                break;
+        }
     }
 
     void OnChildNotify (const FrameNotify & n) override {
@@ -142,9 +311,13 @@ public:
             FrameSendMessage(List(), CTL_FRAMELIST_MSG_PLACE_ITEM, reinterpret_cast<void *>((uintptr_t)item.childId), nullptr);
     }
 
-    void OnInterface (uint32_t msgId) {
-        if ((m_type == 2 && msgId == UI_MSG_HELP_RECENT_MISSIONS_CHANGED) || (m_type == 3 && msgId == UI_MSG_HELP_RECENT_SKILLS_CHANGED))
-            Fill();
+    void OnInterface (uint32_t msgId, const void * msg) {
+        // The skill bar and professions count for the controlled character.
+        if (msgId == UI_MSG_SKILL_BAR_CHANGED || msgId == UI_MSG_AGENT_PROFESSIONS_CHANGED) {
+            if (!msg || *static_cast<const uint32_t *>(msg) != CharCliAgentGetControlled())
+                return;
+        }
+        Fill();
     }
 
     float Stack (float width, float top, bool place) {
@@ -187,6 +360,6 @@ bool HelpEntryGroupIsOpen (unsigned type) {
 
 int32_t HelpEntryGroupProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId >= FRAME_MSG_INTERFACE && hdr.param && *hdr.param)
-        static_cast<CGroup *>(UiCtlInstance::Ptr(hdr))->OnInterface(hdr.msgId);
+        static_cast<CGroup *>(UiCtlInstance::Ptr(hdr))->OnInterface(hdr.msgId, msg);
     return UiCtlInstanceProc<CGroup>(hdr, msg, result);
 }

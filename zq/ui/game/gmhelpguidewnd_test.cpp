@@ -6,8 +6,11 @@
 #include "base/rtl/testcatch.h"
 #include "base/services/url.h"
 #include "engine/controls/ctl.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -155,6 +158,75 @@ TEST_F(HelpGuidePage, AClosedGroupTypeStaysClosedWhileGroupsExist) {
         const FrameId bad = FrameCreate(UiGetRootFrame(), 0, 92, HelpEntryGroupProc, reinterpret_cast<void *>((uintptr_t)HELP_ENTRY_GROUP_TYPES), nullptr);
         EXPECT_FALSE(FrameGetChild(bad, HELP_ENTRY_GROUP_CHILD_LIST));
         FrameDestroy(bad);
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The groups made from what the player does: a skill met recently that is
+// on the skill bar shows only with the character's group; recent missions
+// each get a link, most recent first; a group with links shows.
+class HelpGuideGroups : public HelpGuidePage {
+protected:
+    static constexpr unsigned ME = 12;
+    void TearDown () override {
+        In([] {
+            HelpGuideUpdate();
+            CharCliAgentSetControlled(0);
+        });
+        HelpGuidePage::TearDown();
+    }
+    // Skills of the table with a name, as many as asked.
+    static std::vector<uint32_t> NamedSkills (unsigned count) {
+        std::vector<uint32_t> skills;
+        for (uint32_t id = 1; id < SKILLS && skills.size() < count; ++id)
+            if (ConstSkillGetData(id).Id() == id && ConstSkillGetData(id).NameText())
+                skills.push_back(id);
+        return skills;
+    }
+};
+
+TEST_F(HelpGuideGroups, ARecentSkillOnTheBarIsListedOnlyWithTheCharacter) {
+    const std::vector<uint32_t> skills = NamedSkills(3);
+    ASSERT_EQ(skills.size(), 3u);
+    const FrameId page = Page();
+    In([&] {
+        CharCliAgentSetControlled(ME);
+        const uint32_t bar[8] = { skills[0], 0, skills[1], 0, 0, 0, 0, 0 };
+        ASSERT_TRUE(CharCliSkillBarSet(ME, 8, bar));
+        for (uint32_t s : { skills[0], skills[2] })
+            HelpGuideNoteSkill(s);
+        const uint32_t changed[1] = { ME };
+        FrameBroadcast(UI_MSG_SKILL_BAR_CHANGED, const_cast<uint32_t *>(changed), nullptr);
+        const FrameId recent = Group(page, HELP_GUIDE_PAGE_GROUP_LIST, 3);
+        const FrameId character = Group(page, HELP_GUIDE_PAGE_GROUP_LIST, 4);
+        EXPECT_EQ(ShownLinks(recent), 1u);
+        EXPECT_EQ(ShownLinks(character), 2u);
+        EXPECT_TRUE(FrameIsShown(recent));
+        EXPECT_TRUE(FrameIsShown(character));
+        // The bar's change for another agent changes nothing.
+        ASSERT_TRUE(CharCliSkillBarSet(ME, 8, std::array<uint32_t, 8>{}.data()));
+        const uint32_t other[1] = { ME + 1 };
+        FrameBroadcast(UI_MSG_SKILL_BAR_CHANGED, const_cast<uint32_t *>(other), nullptr);
+        EXPECT_EQ(ShownLinks(character), 2u);
+        FrameBroadcast(UI_MSG_SKILL_BAR_CHANGED, const_cast<uint32_t *>(changed), nullptr);
+        EXPECT_EQ(ShownLinks(character), 0u);
+        EXPECT_FALSE(FrameIsShown(character));
+        EXPECT_EQ(ShownLinks(recent), 2u);
+    });
+}
+
+TEST_F(HelpGuideGroups, RecentMissionsEachGetALink) {
+    const FrameId page = Page();
+    In([&] {
+        const FrameId missions = Group(page, HELP_GUIDE_PAGE_GROUP_LIST, 2);
+        EXPECT_FALSE(FrameIsShown(missions));
+        HelpGuideNoteMission(4, HELP_GUIDE_MAP_GAME);
+        HelpGuideNoteMission(10, HELP_GUIDE_MAP_OUTPOST);
+        EXPECT_EQ(ShownLinks(missions), 2u);
+        EXPECT_TRUE(FrameIsShown(missions));
     });
 }
 
