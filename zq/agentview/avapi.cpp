@@ -158,6 +158,10 @@ void AvGetDirection (MathVec2 * out, AgentId agent) {
     *out = record ? record->GetFacing() : MathVec2{ 0, 0 };
 }
 
+uint32_t AvGetComboState (AgentId) {
+    return 0;
+}
+
 HModel AvGetModel (AgentId agent) {
     const AvAgent * record = ManagerFindAgent(agent);
     return record ? record->GetModel() : nullptr;

@@ -400,6 +400,48 @@ TEST_F(AgentWindows, TheStatusDotShowsTheStatusBits) {
     });
 }
 
+TEST_F(AgentWindows, TheComboIconFollowsItsAgentsStateAndIgnoresUnknownOnes) {
+    In([] {
+        Place(AGENT, 0);
+        GmTestAgentSetKind(AGENT, 219, 1, false);
+        GmTestAgentSetComboState(AGENT, 2);
+        const FrameId dot = FrameCreate(UiGetRootFrame(), 0x100, 62, GmAgentStatusDotProc, reinterpret_cast<void *>((uintptr_t)AGENT), nullptr);
+        const FrameId combo = FrameGetChild(dot, AGENT_STATUS_DOT_CHILD_COMBO);
+        ASSERT_TRUE(combo);
+        auto index = [&] {
+            int32_t i = -1;
+            FrameSendMessage(combo, CTL_IMAGELIST_MSG_GET_INDEX, nullptr, &i);
+            return i;
+        };
+        EXPECT_TRUE(FrameIsShown(combo));
+        EXPECT_EQ(index(), 1);
+        struct Case {
+            uint32_t agent, state;
+            bool shown;
+            int32_t index;
+        };
+        const Case cases[] = {
+            { AGENT, 3, true, 2 },
+            { AGENT, 3, true, 2 }, // a repeat
+            { AGENT, AV_COMBO_STATES, true, 2 }, // unknown: ignored
+            { AGENT, 0xffffffff, true, 2 },
+            { AGENT, 1, true, 0 },
+            { AGENT, 0, false, 0 },
+            { AGENT, 1, true, 0 },
+            { AGENT + 1, 2, false, 0 }, // another agent's state hides it
+        };
+        for (const Case & c : cases) {
+            const AvMsgComboState m = { c.agent, c.state };
+            FrameBroadcast(UI_MSG_AGENT_COMBO_STATE, const_cast<AvMsgComboState *>(&m), nullptr);
+            EXPECT_EQ(FrameIsShown(combo), c.shown) << c.agent << " " << c.state;
+            if (c.shown) {
+                EXPECT_EQ(index(), c.index) << c.state;
+            }
+        }
+        FrameDestroy(dot);
+    });
+}
+
 std::wstring CodedOf (FrameId text) {
     TArray<wchar_t> coded;
     CtlTextMlGetCodedText(text, &coded);

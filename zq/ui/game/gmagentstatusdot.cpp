@@ -233,6 +233,26 @@ public:
         }
         SetAgent((unsigned)reinterpret_cast<uintptr_t>(param));
         FrameSubscribe(m_frameId, UI_MSG_AGENT_EFFECT_FLAGS);
+        FrameSubscribe(m_frameId, UI_MSG_AGENT_COMBO_STATE);
+    }
+
+    // State 0 hides the combo icon, 1 .. 3 show its images 0 .. 2; a state
+    // past them is the view's fault, ignored (logged).
+    void ShowCombo (uint32_t state) {
+        const FrameId combo = FrameGetChild(m_frameId, AGENT_STATUS_DOT_CHILD_COMBO);
+        if (!combo)
+            return;
+        if (state >= AV_COMBO_STATES) {
+            LogMsg(2, "AgentStatusDot: combo state %u of agent %u ignored", state, m_agent);
+            return;
+        }
+        const bool show = state != 0;
+        if (show)
+            FrameSendMessage(combo, CTL_IMAGELIST_MSG_SET_INDEX, reinterpret_cast<void *>((uintptr_t)(state - 1)), nullptr);
+        if (FrameIsShown(combo) != show) {
+            FrameShow(combo, show);
+            FrameInvalidateLayout(m_frameId);
+        }
     }
 
     void ShowIcons (uint32_t status) {
@@ -253,11 +273,15 @@ public:
         m_agent = agent;
         const bool character = agent && AvValidate(agent) && AvGetType(agent) == AV_TYPE_CHARACTER;
         ShowIcons(character ? AvGetStatus(agent) : 0);
-        if (const FrameId combo = FrameGetChild(m_frameId, AGENT_STATUS_DOT_CHILD_COMBO))
-            FrameShow(combo, false);
+        ShowCombo(character ? AvGetComboState(agent) : 0);
     }
 
     void OnInterface (uint32_t msgId, const void * msg) {
+        if (msgId == UI_MSG_AGENT_COMBO_STATE && msg) {
+            const AvMsgComboState & m = *static_cast<const AvMsgComboState *>(msg);
+            ShowCombo(m.agent == m_agent ? m.state : 0);
+            return;
+        }
         if (msgId != UI_MSG_AGENT_EFFECT_FLAGS || !msg)
             return;
         const AvMsgAgentEffectFlags & m = *static_cast<const AvMsgAgentEffectFlags *>(msg);

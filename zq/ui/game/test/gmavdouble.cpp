@@ -28,6 +28,7 @@ struct Agent {
     uint8_t professions[2];
     unsigned playerId;
     HModel model;
+    uint32_t comboState;
 };
 
 unsigned s_focus;
@@ -325,6 +326,13 @@ HModel AvGetModel (AgentId agentId) {
 }
 void GmTestAgentSetModel (unsigned agentId, HModel model) {
     Agents()[agentId].model = model;
+}
+uint32_t AvGetComboState (AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    return agent ? agent->comboState : 0;
+}
+void GmTestAgentSetComboState (unsigned agentId, uint32_t state) {
+    Agents()[agentId].comboState = state;
 }
 uint32_t AvGetStatus (unsigned agentId) {
     const Agent * agent = Find(agentId);

@@ -24,6 +24,9 @@ void GmTestSetFocusAgent (unsigned agentId);
 void GmTestAgentSetPlayer (unsigned agentId, unsigned playerId);
 // The model the view shows for a placed agent (the test keeps it).
 void GmTestAgentSetModel (unsigned agentId, HModel model);
+// A placed agent's combo state (AvGetComboState; any value, as the view
+// would never give).
+void GmTestAgentSetComboState (unsigned agentId, uint32_t state);
 // The focus marker (AvGetFocusMarker) and the footprint grid
 // (AvGetFootprintGrid, width by height cells; 0 by 0 none).
 void GmTestSetFocusMarker (uint32_t markerId);
