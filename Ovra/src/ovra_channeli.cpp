@@ -271,7 +271,7 @@ float SentVolume (const ChannelI * channel) {
     if (channel->m_flags & OVRA_CHAN_MUTED)
         return 0.0f;
     bool is3d = channel->m_sound && (channel->m_mode & Mode3d);
-    float volume = channel->m_volume * GroupVolume(channel);
+    float volume = channel->m_volume * channel->m_groupFade * GroupVolume(channel);
     return is3d ? volume * channel->m_coneGain * channel->m_attenuation : volume;
 }
 
@@ -396,6 +396,7 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     channel->m_flags = OVRA_CHAN_STARTING;
     channel->m_priority = sound->m_defaultPriority;
     channel->m_volume = sound->m_defaultVolume;
+    channel->m_groupFade = channel->m_groupFadeTarget = 1.0f;
     channel->m_frequency = sound->m_defaultFrequency;
     channel->m_pan = sound->m_defaultPan;
     channel->m_panMode = 0;
@@ -1287,6 +1288,54 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
     return ResultOk;
 }
 
+namespace {
+
+// The mute-behaviour sound group with a limit that the channel's sound
+// belongs to, else none.
+SoundGroupI * FadingGroup (const ChannelI * channel) {
+    SoundGroupI * group = channel->m_real && channel->m_sound ? channel->m_sound->m_group.m_group : nullptr;
+    return group && group->m_behaviour == 1 && group->m_maxAudible >= 0 ? group : nullptr;
+}
+
+} // namespace
+
+void ovra::ChannelsFadeGroups(SystemI * system, uint32_t elapsedMs) {
+    if (!system || !system->m_channels)
+        return;
+    SoundLockScope lock;
+    // The channels of such groups, most important first (the earlier
+    // played of equal importance), with their importance before the fade
+    // moves.
+    struct Entry {
+        ChannelI * m_channel;
+        uint32_t m_key;
+    };
+    std::vector<Entry> entries;
+    ListNode * head = &system->m_usedChannels;
+    for (ListNode * node = head->m_next; node != head; node = node->m_next) {
+        auto * channel = reinterpret_cast<ChannelI *>(node);
+        if (SoundGroupI * group = FadingGroup(channel)) {
+            group->m_fadeCounter = 0;
+            entries.push_back({ channel, ChannelPriorityKey(channel) });
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [] (const Entry & a, const Entry & b) { return a.m_key < b.m_key; });
+    for (const Entry & entry : entries) {
+        ChannelI * channel = entry.m_channel;
+        SoundGroupI * group = FadingGroup(channel);
+        ++group->m_fadeCounter;
+        channel->m_groupFadeTarget = group->m_fadeCounter > group->m_maxAudible ? 0.0f : 1.0f;
+        if (channel->m_groupFade == channel->m_groupFadeTarget)
+            continue;
+        const float step = group->m_fadeTime >= 0.001f ? (float)elapsedMs / (group->m_fadeTime * 1000.0f) : 1.0f;
+        if (channel->m_groupFade < channel->m_groupFadeTarget)
+            channel->m_groupFade = std::min(channel->m_groupFade + step, channel->m_groupFadeTarget);
+        else
+            channel->m_groupFade = std::max(channel->m_groupFade - step, channel->m_groupFadeTarget);
+        SendVolume(channel);
+    }
+}
+
 uint32_t ovra::ChannelPriorityKey(const ChannelI * channel) {
     float audibility = std::clamp(SentVolume(channel), 0.0f, 1.0f);
     return (uint32_t)(channel->m_priority * 1001 - (int32_t)(audibility * 1000.0f) + 1000);
@@ -1595,7 +1644,7 @@ float ovra::ChannelHardwareGain(const ChannelI * channel, float * outDirect) {
         *outDirect = is3d ? channel->m_directGain : 1.0f;
     if (channel->m_flags & OVRA_CHAN_MUTED)
         return 0.0f;
-    float gain = channel->m_volume * GroupVolume(channel);
+    float gain = channel->m_volume * channel->m_groupFade * GroupVolume(channel);
     if (is3d)
         gain *= channel->m_coneGain * (LibraryRolloff(channel) ? channel->m_attenuation : 1.0f);
     return gain;

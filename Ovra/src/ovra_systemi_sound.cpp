@@ -492,8 +492,9 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
     }
     OvraResult result = ChannelPlay(channel, sound, true);
     if (result == ResultOk && startMuted) {
-        // Muted by its group rather than by request.
-        channel->m_flags |= OVRA_CHAN_MUTED;
+        // Silent by its group's limit rather than by request: it fades in
+        // once it is among the group's most audible.
+        channel->m_groupFade = channel->m_groupFadeTarget = 0.0f;
         result = ChannelSetVolume(channel, channel->m_volume);
     }
     if (result == ResultOk && !paused)
