@@ -227,13 +227,18 @@ inline int16_t ReadValue (int v, int linbits, BitReader & r) {
     return (int16_t)v;
 }
 
-// A pair of a table without linbits: the code, then a sign bit for each
-// value that is not 0, taken by one skip (at most 19 + 2 bits: the reader
-// is filled).
-inline void HuffSmallPair (const uint32_t * lut, BitReader & r, int16_t * out) {
+// The look-up entry of the code at the reader (filled), not yet skipped.
+inline uint32_t HuffEntry (const uint32_t * lut, const BitReader & r) {
     uint32_t e = lut[r.cache >> 24];
     if (e & HUFF_SUBTABLE)
         e = s_huffLut[(e & 0xFFFF) + ((r.cache << 8) >> (32 - ((e >> 16) & 255)))];
+    return e;
+}
+
+// A pair of values without linbits from its entry e: the code, then a sign
+// bit for each value that is not 0, taken by one skip (at most 19 + 2
+// bits: the reader is filled).
+inline void HuffSmallPair (uint32_t e, BitReader & r, int16_t * out) {
     const int length = (e >> 8) & 31;
     const int x = e & 15;
     const int y = (e >> 4) & 15;
@@ -278,14 +283,13 @@ void BuildQuadValues () {
 // A quadruple: the code and its sign bits by one skip (at most 6 + 4 bits:
 // the reader is filled); four values written at out.
 inline void HuffQuad (const uint32_t * lut, BitReader & r, int16_t * out) {
-    uint32_t e = lut[r.cache >> 24];
-    if (e & HUFF_SUBTABLE)
-        e = s_huffLut[(e & 0xFFFF) + ((r.cache << 8) >> (32 - ((e >> 16) & 255)))];
+    const uint32_t e = HuffEntry(lut, r);
     const int length = (e >> 8) & 31;
     const int bits = (int)((e & 15) << 2 | ((e >> 4) & 15));
     const int ones = s_quad.ones[bits];
-    // A shift by 32 is not defined: the signs come from 64 bits.
-    const uint32_t signs = (uint32_t)(((uint64_t)(r.cache << length) << ones) >> 32);
+    // The top ones bits after the code, by two shifts: one by 32 is not
+    // defined, and none at all gives 0.
+    const uint32_t signs = ((r.cache << length) >> 1) >> (31 - ones);
     memcpy(out, s_quad.values[bits][signs], sizeof(s_quad.values[0][0]));
     r.Skip(length + ones);
 }
@@ -444,7 +448,7 @@ void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
             // At most 19 code bits and two sign bits: one fill per pair.
             for (; line < ends[region]; line += 2) {
                 r.Fill();
-                HuffSmallPair(lut, r, quant + line);
+                HuffSmallPair(HuffEntry(lut, r), r, quant + line);
             }
             continue;
         }
