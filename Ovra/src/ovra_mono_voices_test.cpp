@@ -377,6 +377,36 @@ TEST_F(MonoVoices, AStereoStreamRefillsEachPartOfItsRingWithItsChannel) {
         EXPECT_FALSE(voice->audible());
 }
 
+// A seek refills both parts of the ring from the new place and starts the
+// voices again at the ring's start, paused as they were.
+TEST_F(MonoVoices, ASeekRefillsEveryPartAndRestartsTheVoicesAtTheRingsStart) {
+    start();
+    SoundI * sound = make(ModeCreateStream | ModeLoopOff, 2, 20000, 0, 256);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 1, &handle), ResultOk);
+    std::vector<MonoVoice *> voices = voicesOf(handle);
+    ASSERT_EQ(voices.size(), 2u);
+    for (MonoVoice * voice : voices)
+        voice->m_position = 300;
+    ChannelI * channel = channelOf(handle);
+    ASSERT_EQ(ChannelSetPosition(channel, 12345, TimeUnitPcm), ResultOk);
+    uint32_t position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(handle, &position, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(position, 12345u);
+    for (MonoVoice * voice : voices) {
+        EXPECT_EQ(voice->m_position, 0u);
+        EXPECT_FALSE(voice->audible()) << "still paused";
+    }
+    ASSERT_EQ(OvraChannelSetPaused(handle, 0), ResultOk);
+    std::vector<float> heard = play(voices, 512);
+    for (uint32_t k = 0; k < 512; ++k) {
+        ASSERT_EQ(heard[2 * k], Signal(12345 + k, 0)) << k;
+        ASSERT_EQ(heard[2 * k + 1], Signal(12345 + k, 1)) << k;
+    }
+    EXPECT_EQ(ChannelSetPosition(channel, 20000, TimeUnitPcm), ResultInvalidParameter);
+}
+
 // Short of a voice for each part the stream plays virtually; once enough
 // are free it takes them and goes on from where the virtual voice got to.
 TEST_F(MonoVoices, AStreamInPartsResumesOnItsVoicesWhereItsVirtualVoiceGotTo) {
