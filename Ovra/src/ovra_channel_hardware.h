@@ -71,8 +71,14 @@ public:
     virtual OvraResult getSpectrum (float *, int, int, int) { return ResultUnsupported; }
     virtual OvraResult getWaveData (float *, int, int) { return ResultUnsupported; }
 
+    // The mode the voice plays the channel's mode in: a stream's ring
+    // loops over its whole length whatever the stream does.
+    uint32_t playMode (uint32_t channelMode) const { return m_ring ? (channelMode & ~(ModeLoopOff | ModeLoopNormal | ModeLoopBidi)) | ModeLoopNormal : channelMode; }
+
     ChannelI * m_channel = nullptr;
     SampleHardware * m_sample = nullptr;
+    // The sample is a stream's ring, played for ever.
+    bool m_ring = false;
     uint32_t m_flags = 0;
     int32_t m_loopCount = -1;
     uint32_t m_loopStart = 0;

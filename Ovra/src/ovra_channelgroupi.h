@@ -102,6 +102,8 @@ public:
     int32_t m_maxAudible = -1;
     int32_t m_behaviour = 0;
     int32_t m_playingCounter = 0;
+    // The fade pass's count of the group's channels so far.
+    int32_t m_fadeCounter = 0;
     float m_fadeTime = 0.0f;
     float m_volume = 1.0f;
 };

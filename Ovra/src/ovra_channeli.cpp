@@ -176,18 +176,37 @@ OvraResult SetupStreamRing (ChannelSoftware * voice, ChannelI * channel, Stream 
     return voice->setupSound(stream->m_sample, GroupHead(channel), mode, 0, stream->m_bufferLength, -1);
 }
 
+// Each hardware voice plays its part of the stream's ring (the whole ring
+// for a ring held whole) for ever.
+OvraResult SetupHardwareRing (ChannelI * channel, Stream * stream) {
+    for (int i = 0; i <= channel->m_moreRealCount; ++i) {
+        ChannelHardware * voice = HardwareVoice(channel, i);
+        voice->m_ring = true;
+        voice->m_loopStart = 0;
+        voice->m_loopLength = stream->m_bufferLength;
+        voice->m_loopCount = -1;
+        OvraResult result = voice->setupSound(channel, HardwareSample(stream, i));
+        if (result != ResultOk)
+            return result;
+    }
+    return ResultOk;
+}
+
 OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
     if (sound->isStream()) {
-        // The voice plays the stream's ring for ever; the stream channel
-        // keeps the place in the stream. On a virtual voice the stream is
-        // not read, and one that cannot seek back to where the virtual
-        // voice got to needs a voice that mixes.
+        // The voices play the stream's ring for ever, a hardware ring held
+        // in parts one part on each; the stream channel keeps the place in
+        // the stream. On a virtual voice the stream is not read, and one
+        // that cannot seek back to where the virtual voice got to needs a
+        // voice that mixes.
         auto * stream = static_cast<Stream *>(sound);
-        if (!stream->m_sample)
+        if (!stream->m_sample && !HardwareSample(stream))
             return ResultNoChannel;
         OvraResult result = ResultOk;
         if (ChannelSoftware * voice = Software(channel)) {
             result = SetupStreamRing(voice, channel, stream);
+        } else if (Hardware(channel)) {
+            result = SetupHardwareRing(channel, stream);
         } else {
             if (!StreamCanGoVirtual(stream))
                 return ResultNoChannel;
@@ -206,6 +225,7 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
     if (Hardware(channel)) {
         for (int i = 0; i <= channel->m_moreRealCount; ++i) {
             ChannelHardware * voice = HardwareVoice(channel, i);
+            voice->m_ring = false;
             voice->m_loopStart = sound->m_loopStart;
             voice->m_loopLength = sound->m_loopLength;
             voice->m_loopCount = sound->m_loopCount;
@@ -251,7 +271,7 @@ float SentVolume (const ChannelI * channel) {
     if (channel->m_flags & OVRA_CHAN_MUTED)
         return 0.0f;
     bool is3d = channel->m_sound && (channel->m_mode & Mode3d);
-    float volume = channel->m_volume * GroupVolume(channel);
+    float volume = channel->m_volume * channel->m_groupFade * GroupVolume(channel);
     return is3d ? volume * channel->m_coneGain * channel->m_attenuation : volume;
 }
 
@@ -376,6 +396,7 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     channel->m_flags = OVRA_CHAN_STARTING;
     channel->m_priority = sound->m_defaultPriority;
     channel->m_volume = sound->m_defaultVolume;
+    channel->m_groupFade = channel->m_groupFadeTarget = 1.0f;
     channel->m_frequency = sound->m_defaultFrequency;
     channel->m_pan = sound->m_defaultPan;
     channel->m_panMode = 0;
@@ -427,6 +448,39 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     if (SoundGroupI * group = sound->m_group.m_group)
         ++group->m_playingCounter;
     return paused ? ChannelSetPaused(channel, true) : ChannelSetPaused(channel, false);
+}
+
+bool ovra::ChannelVoicePosition(ChannelI * channel, uint32_t * outSamples) {
+    *outSamples = 0;
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->getPosition(outSamples) == ResultOk;
+    if (ChannelHardware * voice = Hardware(channel))
+        return voice->getPosition(outSamples) == ResultOk;
+    return false;
+}
+
+bool ovra::ChannelHasVoice(ChannelI * channel) {
+    return Software(channel) || Hardware(channel);
+}
+
+bool ovra::ChannelVoicePaused(ChannelI * channel) {
+    if (ChannelSoftware * voice = Software(channel))
+        return (voice->m_flags & OVRA_REAL_PAUSED) != 0;
+    if (ChannelHardware * voice = Hardware(channel))
+        return (voice->m_flags & OVRA_REAL_PAUSED) != 0;
+    return false;
+}
+
+void ovra::ChannelVoicesSetPaused(ChannelI * channel, bool paused) {
+    if (ChannelSoftware * voice = Software(channel))
+        voice->setPaused(paused);
+    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPaused(paused); });
+}
+
+void ovra::ChannelVoicesSetPosition(ChannelI * channel, uint32_t samples) {
+    if (ChannelSoftware * voice = Software(channel))
+        voice->setPosition(samples);
+    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPosition(samples); });
 }
 
 OvraResult ovra::ChannelStop(ChannelI * channel) {
@@ -914,17 +968,16 @@ OvraResult ovra::ChannelSetMode(ChannelI * channel, uint32_t mode) {
     const uint32_t old = channel->m_mode;
     channel->m_mode = ModeCombine(old, mode);
     constexpr uint32_t loops = ModeLoopOff | ModeLoopNormal | ModeLoopBidi;
-    // A stream's voice loops its ring whatever the stream does.
-    if (!channel->m_stream) {
+    // A stream's voices loop its ring whatever the stream does.
+    if (Hardware(channel)) {
+        OvraResult result = EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setMode(channel->m_mode); });
+        if (result != ResultOk)
+            return result;
+    } else if (!channel->m_stream) {
         if (ChannelSoftware * voice = Software(channel))
             voice->m_voice.m_mode = (voice->m_voice.m_mode & ~loops) | (channel->m_mode & loops);
         else if (ChannelEmulated * virtualVoice = Emulated(channel))
             virtualVoice->m_state.m_mode = channel->m_mode;
-        else if (Hardware(channel)) {
-            OvraResult result = EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setMode(channel->m_mode); });
-            if (result != ResultOk)
-                return result;
-        }
     }
     if (!(old & Mode2d) && (channel->m_mode & Mode2d)) {
         // Out of 3D: the 3D gains no longer apply, and the levels are the
@@ -1024,28 +1077,45 @@ bool ResumeOnHardware (ChannelI * channel) {
     EmulatedPosition state = old->m_state;
     if (!TakeHardwareVoice(channel, channel->m_sound->m_mode, HardwareVoicesNeeded(channel->m_sound)))
         return false;
-    OvraResult result = EachHardware(channel, [&] (ChannelHardware * voice, int i) {
+    ChannelStream * stream = channel->m_stream;
+    OvraResult result = stream ? SetupHardwareRing(channel, stream->m_stream) : EachHardware(channel, [&] (ChannelHardware * voice, int i) {
+        voice->m_ring = false;
         voice->m_loopStart = state.m_loopStart;
         voice->m_loopLength = state.m_loopLength;
         voice->m_loopCount = state.m_loopCount;
         return voice->setupSound(channel, HardwareSample(channel->m_sound, i));
     });
+    // A stream seeks to the virtual voice's place and fills its ring there,
+    // out of the stream pass's way; its voices start at the ring's start.
+    SystemI * system = channel->m_system;
+    if (result == ResultOk && stream) {
+        StreamUpdateLockEnter(system);
+        if (StreamChannelResume(channel, state) != ResultOk) {
+            // Unreadable there: the stream ends where the virtual voice was.
+            stream->m_finished = true;
+            StreamUpdateLockLeave(system);
+            result = ResultFileBad;
+        }
+    }
     if (result != ResultOk) {
         EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->stop(); });
         channel->m_real = old;
         channel->m_moreRealCount = 0;
         channel->m_realIsHardware = false;
         channel->m_realIsVirtual = true;
-        return false;
+        // A stream unreadable where the virtual voice was ends there.
+        return stream && stream->m_finished;
     }
     old->stop();
     channel->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
     EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->setPaused(true); });
     ApplyLevels(channel);
-    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPosition(state.m_position); });
+    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPosition(stream ? 0 : state.m_position); });
     EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->start(); });
     const bool paused = RealPaused(channel);
     EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPaused(paused); });
+    if (stream)
+        StreamUpdateLockLeave(system);
     if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
         callback(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_VIRTUAL, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_VIRTUAL], 0, 0);
     return true;
@@ -1216,6 +1286,54 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
             break;
     }
     return ResultOk;
+}
+
+namespace {
+
+// The mute-behaviour sound group with a limit that the channel's sound
+// belongs to, else none.
+SoundGroupI * FadingGroup (const ChannelI * channel) {
+    SoundGroupI * group = channel->m_real && channel->m_sound ? channel->m_sound->m_group.m_group : nullptr;
+    return group && group->m_behaviour == 1 && group->m_maxAudible >= 0 ? group : nullptr;
+}
+
+} // namespace
+
+void ovra::ChannelsFadeGroups(SystemI * system, uint32_t elapsedMs) {
+    if (!system || !system->m_channels)
+        return;
+    SoundLockScope lock;
+    // The channels of such groups, most important first (the earlier
+    // played of equal importance), with their importance before the fade
+    // moves.
+    struct Entry {
+        ChannelI * m_channel;
+        uint32_t m_key;
+    };
+    std::vector<Entry> entries;
+    ListNode * head = &system->m_usedChannels;
+    for (ListNode * node = head->m_next; node != head; node = node->m_next) {
+        auto * channel = reinterpret_cast<ChannelI *>(node);
+        if (SoundGroupI * group = FadingGroup(channel)) {
+            group->m_fadeCounter = 0;
+            entries.push_back({ channel, ChannelPriorityKey(channel) });
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [] (const Entry & a, const Entry & b) { return a.m_key < b.m_key; });
+    for (const Entry & entry : entries) {
+        ChannelI * channel = entry.m_channel;
+        SoundGroupI * group = FadingGroup(channel);
+        ++group->m_fadeCounter;
+        channel->m_groupFadeTarget = group->m_fadeCounter > group->m_maxAudible ? 0.0f : 1.0f;
+        if (channel->m_groupFade == channel->m_groupFadeTarget)
+            continue;
+        const float step = group->m_fadeTime >= 0.001f ? (float)elapsedMs / (group->m_fadeTime * 1000.0f) : 1.0f;
+        if (channel->m_groupFade < channel->m_groupFadeTarget)
+            channel->m_groupFade = std::min(channel->m_groupFade + step, channel->m_groupFadeTarget);
+        else
+            channel->m_groupFade = std::max(channel->m_groupFade - step, channel->m_groupFadeTarget);
+        SendVolume(channel);
+    }
 }
 
 uint32_t ovra::ChannelPriorityKey(const ChannelI * channel) {
@@ -1526,7 +1644,7 @@ float ovra::ChannelHardwareGain(const ChannelI * channel, float * outDirect) {
         *outDirect = is3d ? channel->m_directGain : 1.0f;
     if (channel->m_flags & OVRA_CHAN_MUTED)
         return 0.0f;
-    float gain = channel->m_volume * GroupVolume(channel);
+    float gain = channel->m_volume * channel->m_groupFade * GroupVolume(channel);
     if (is3d)
         gain *= channel->m_coneGain * (LibraryRolloff(channel) ? channel->m_attenuation : 1.0f);
     return gain;

@@ -24,6 +24,20 @@ constexpr uint32_t OVRA_CHAN_STOP_PENDING = 0x400;
 // Stops the voice, gives it back to its output and the channel to the free
 // list; old handles answer 36 from then on.
 OvraResult ChannelStop (ChannelI * channel);
+// The fade pass of the update: in each sound group of the mute behaviour
+// with a limit, the most important channels up to the limit fade in (or
+// stay at full level), the others fade out, each by elapsedMs over the
+// group's fade time (at once for a fade time under a millisecond).
+void ChannelsFadeGroups (SystemI * system, uint32_t elapsedMs);
+// The voices a stream channel drives, software or hardware (the first
+// answers for the others): whether the channel has any (not virtual), the
+// first one's play position in samples (false without one), its pause,
+// and the pause and position of all of them.
+bool ChannelHasVoice (ChannelI * channel);
+bool ChannelVoicePosition (ChannelI * channel, uint32_t * outSamples);
+bool ChannelVoicePaused (ChannelI * channel);
+void ChannelVoicesSetPaused (ChannelI * channel, bool paused);
+void ChannelVoicesSetPosition (ChannelI * channel, uint32_t samples);
 OvraResult ChannelSetPaused (ChannelI * channel, bool paused);
 OvraResult ChannelGetPaused (ChannelI * channel, bool * outPaused);
 // 0 to 1.

@@ -1046,7 +1046,7 @@ TEST_F(Play, ASoundGroupAtItsLimitRefusesMutesOrReusesItsChannel) {
     ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &second), ResultOk);
     ChannelI * channel = nullptr;
     ASSERT_EQ(ChannelFromHandle(second, &channel), ResultOk);
-    EXPECT_TRUE(channel->m_flags & OVRA_CHAN_MUTED);
+    EXPECT_EQ(channel->m_groupFade, 0.0f);
     bool muted = true;
     ASSERT_EQ(ChannelGetMute(channel, &muted), ResultOk);
     EXPECT_FALSE(muted);
@@ -1059,6 +1059,59 @@ TEST_F(Play, ASoundGroupAtItsLimitRefusesMutesOrReusesItsChannel) {
     EXPECT_EQ(group->m_playingCounter, 2);
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
     EXPECT_EQ(group->m_playingCounter, 0);
+    ASSERT_EQ(group->release(), ResultOk);
+}
+
+// Past a mute-behaviour group's limit the least important channels fade
+// out over the group's fade time and the others stay; a channel that is
+// among the most audible again fades back in.
+TEST_F(Play, ChannelsPastTheirSoundGroupsLimitFadeOutAndBackIn) {
+    start(true, 4, 4);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    SoundGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createSoundGroup("faded", &group), ResultOk);
+    ASSERT_EQ(sound->setSoundGroup(group), ResultOk);
+    std::vector<ChannelI *> channels;
+    for (int i = 0; i < 3; ++i) {
+        OvraChannelHandle handle = 0;
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+        ChannelI * channel = nullptr;
+        ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+        channels.push_back(channel);
+    }
+    // The first played is the least important of the three.
+    channels[0]->m_priority = 200;
+    auto level = [] (ChannelI * channel) { return static_cast<ChannelSoftware *>(channel->m_real)->m_connection->m_volume; };
+    ChannelsFadeGroups(m_system, 100);
+    EXPECT_EQ(channels[0]->m_groupFade, 1.0f) << "no limit yet";
+    group->m_behaviour = 1;
+    group->m_maxAudible = 2;
+    group->m_fadeTime = 0.5f;
+    struct Step {
+        uint32_t elapsedMs;
+        float first;
+    };
+    for (const Step & step : { Step{ 250, 0.5f }, Step{ 200, 0.1f }, Step{ 100, 0.0f }, Step{ 100, 0.0f } }) {
+        ChannelsFadeGroups(m_system, step.elapsedMs);
+        EXPECT_NEAR(channels[0]->m_groupFade, step.first, 1e-6f) << step.elapsedMs;
+        EXPECT_NEAR(level(channels[0]), step.first, 1e-6f) << step.elapsedMs;
+        EXPECT_EQ(channels[0]->m_groupFadeTarget, 0.0f);
+        for (int i = 1; i < 3; ++i) {
+            EXPECT_EQ(channels[i]->m_groupFade, 1.0f) << i;
+            EXPECT_EQ(level(channels[i]), 1.0f) << i;
+        }
+    }
+    // One of the others gone, the faded one is back among the two.
+    ASSERT_EQ(ChannelStop(channels[2]), ResultOk);
+    ChannelsFadeGroups(m_system, 125);
+    EXPECT_NEAR(channels[0]->m_groupFade, 0.25f, 1e-6f);
+    EXPECT_EQ(channels[0]->m_groupFadeTarget, 1.0f);
+    // A fade time under a millisecond jumps to the target.
+    group->m_fadeTime = 0.0f;
+    ChannelsFadeGroups(m_system, 1);
+    EXPECT_EQ(channels[0]->m_groupFade, 1.0f);
+    EXPECT_EQ(level(channels[0]), 1.0f);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
     ASSERT_EQ(group->release(), ResultOk);
 }
 
@@ -1680,12 +1733,14 @@ TEST(ChannelPriority, TheKeyRunsFromImportantAndLoudToUnimportantAndSilent) {
         float volume;
         bool muted;
         uint32_t key;
+        float groupFade = 1.0f;
     };
-    const Case cases[] = { { 0, 1.0f, false, 0 }, { 256, 0.0f, false, 257256 }, { 128, 0.5f, false, 128628 }, { 0, 1.0f, true, 1000 } };
+    const Case cases[] = { { 0, 1.0f, false, 0 }, { 256, 0.0f, false, 257256 }, { 128, 0.5f, false, 128628 }, { 0, 1.0f, true, 1000 }, { 128, 1.0f, false, 128628, 0.5f } };
     for (const Case & c : cases) {
         ChannelI channel = {};
         channel.m_priority = c.priority;
         channel.m_volume = c.volume;
+        channel.m_groupFade = c.groupFade;
         channel.m_flags = c.muted ? OVRA_CHAN_MUTED : 0;
         EXPECT_EQ(ChannelPriorityKey(&channel), c.key) << c.priority;
     }

@@ -21,10 +21,6 @@ void Leave (OsCriticalSection * lock) {
         OsCriticalSectionLeave(lock);
 }
 
-ChannelSoftware * Voice (ChannelI * channel) {
-    return channel->m_real && !channel->m_realIsVirtual && !channel->m_realIsHardware ? static_cast<ChannelSoftware *>(channel->m_real) : nullptr;
-}
-
 ChannelEmulated * Emulated (const ChannelI * channel) {
     return channel->m_real && channel->m_realIsVirtual ? static_cast<ChannelEmulated *>(channel->m_real) : nullptr;
 }
@@ -240,10 +236,9 @@ OvraResult ChannelStream::updateStream() {
     SystemI * system = m_channel->m_system;
     stream->m_flags |= OVRA_SOUND_REFILLING;
     OvraResult result = ResultOk;
-    ChannelSoftware * voice = Voice(m_channel);
     // On a virtual voice nothing is read: the stream seeks to the virtual
     // voice's place when it gets a voice again.
-    if (!voice && !m_finished) {
+    if (!ChannelHasVoice(m_channel) && !m_finished) {
         stream->m_flags &= ~OVRA_SOUND_REFILLING;
         return ResultOk;
     }
@@ -264,7 +259,7 @@ OvraResult ChannelStream::updateStream() {
         }
     }
     uint32_t buffer = 0;
-    voice->getPosition(&buffer);
+    ChannelVoicePosition(m_channel, &buffer);
     // The refill counts wrap at 2^32: their modular difference is what has
     // been played and not yet refilled.
     auto behind = [this] () {
@@ -277,7 +272,7 @@ OvraResult ChannelStream::updateStream() {
         result = stream->fill(m_write, n);
         Enter(system->m_streamLock);
         if (result != ResultOk && result != ResultEndOfData) {
-            voice->setPaused(true);
+            ChannelVoicesSetPaused(m_channel, true);
             stream->m_openState = OVRA_OPEN_ERROR;
             m_finished = true;
             stream->m_flags &= ~OVRA_SOUND_REFILLING;
@@ -314,7 +309,7 @@ OvraResult ChannelStream::updateStream() {
                 --m_loopsLeft;
         } else if (stream->m_flags & OVRA_SOUND_STREAM_ENDED) {
             m_position = soundLength;
-            voice->setPaused(true);
+            ChannelVoicesSetPaused(m_channel, true);
             m_finished = true;
         }
     } else if (end == UNKNOWN && Loops(stream) && m_loopLength > 0 && m_position >= m_loopStart + m_loopLength) {
@@ -426,10 +421,8 @@ EmulatedPosition ovra::StreamChannelVirtualState(ChannelI * channel) {
     uint32_t position = record->m_position;
     if (record->m_pendingSeek >= 0) {
         position = (uint32_t)record->m_pendingSeek;
-    } else if (ChannelSoftware * voice = Voice(channel); voice && record->m_pendingSkip == 0 && stream->m_bufferLength > 0) {
+    } else if (uint32_t buffer = 0; record->m_pendingSkip == 0 && stream->m_bufferLength > 0 && ChannelVoicePosition(channel, &buffer)) {
         // What the voice played since the last refill pass.
-        uint32_t buffer = 0;
-        voice->getPosition(&buffer);
         position += (buffer + stream->m_bufferLength - record->m_lastBuffer % stream->m_bufferLength) % stream->m_bufferLength;
         bool looping = Loops(stream) && state.m_loopCount != 0 && state.m_loopLength > 0;
         if (looping && position >= state.m_loopStart + state.m_loopLength) {
@@ -467,7 +460,6 @@ OvraResult ovra::StreamChannelResume(ChannelI * channel, const EmulatedPosition 
 
 OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) {
     ChannelStream * record = channel->m_stream;
-    ChannelSoftware * voice = Voice(channel);
     if (!record || !record->m_stream)
         return ResultInvalidHandle;
     Stream * stream = record->m_stream;
@@ -480,7 +472,7 @@ OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) 
         Leave(channel->m_system->m_streamUpdateLock);
         return ResultOk;
     }
-    if (!voice)
+    if (!ChannelHasVoice(channel))
         return ResultInvalidHandle;
     SystemI * system = channel->m_system;
     uint32_t thread = 0;
@@ -494,16 +486,16 @@ OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) 
         record->m_finished = false;
         record->m_position = samples;
         Leave(system->m_streamLock);
-        if (!(voice->m_flags & OVRA_REAL_PAUSED))
+        if (!ChannelVoicePaused(channel))
             stream->silence(0, stream->m_bufferLength);
         return ResultOk;
     }
     Enter(system->m_streamUpdateLock);
-    bool paused = (voice->m_flags & OVRA_REAL_PAUSED) != 0;
-    voice->setPaused(true);
+    const bool paused = ChannelVoicePaused(channel);
+    ChannelVoicesSetPaused(channel, true);
     OvraResult result = stream->setStreamPosition(samples);
     if (result == ResultOk) {
-        voice->setPosition(0);
+        ChannelVoicesSetPosition(channel, 0);
         record->m_lastBuffer = record->m_write = record->m_played = record->m_filled = 0;
         record->m_position = samples;
         record->m_loopsLeft = stream->m_loopCount;
@@ -512,7 +504,7 @@ OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) 
         record->m_pendingSkip = 0;
         result = stream->flush();
     }
-    voice->setPaused(paused);
+    ChannelVoicesSetPaused(channel, paused);
     Leave(system->m_streamUpdateLock);
     return result;
 }

@@ -751,6 +751,7 @@ OvraResult SystemI::update() {
     OsClockMs(&now);
     uint32_t delta = UpdateDelta(&m_lastUpdateClock, now);
     ChannelsUpdate(this, delta);
+    ChannelsFadeGroups(this, delta);
     if (!m_softwareOutput) {
         OvraGlobal * global = OvraGlobals();
         global->m_lastClock = now;

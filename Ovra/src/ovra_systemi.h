@@ -157,6 +157,11 @@ struct ChannelI {
     uint32_t m_flags;
     int32_t m_priority;
     float m_volume;
+    // The sound group's limit fade, current and target (0..1): a channel
+    // past its mute-behaviour group's most audible fades out, and in again
+    // once it is among them.
+    float m_groupFade;
+    float m_groupFadeTarget;
     float m_frequency;
     float m_pan;
     int32_t m_panMode; // 0 pan, 1 speaker mix

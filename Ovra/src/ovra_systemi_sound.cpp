@@ -492,8 +492,9 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
     }
     OvraResult result = ChannelPlay(channel, sound, true);
     if (result == ResultOk && startMuted) {
-        // Muted by its group rather than by request.
-        channel->m_flags |= OVRA_CHAN_MUTED;
+        // Silent by its group's limit rather than by request: it fades in
+        // once it is among the group's most audible.
+        channel->m_groupFade = channel->m_groupFadeTarget = 0.0f;
         result = ChannelSetVolume(channel, channel->m_volume);
     }
     if (result == ResultOk && !paused)
@@ -607,10 +608,14 @@ OvraResult StreamSetUp (SystemI * system, Stream * stream, const CodecWaveFormat
     OvraResult result = FormatSamplesToBytes(ring.m_format, ring.m_channels, ring.m_lengthPcm, &ring.m_lengthBytes);
     if (result == ResultOk) {
         SoundSample * sample = stream;
-        result = system->createSample((mode & ~(LOOP_BITS | ModeCreateStream | ModeOpenMemoryInPlace)) | ModeLoopNormal | ModeSoftware, &ring, &sample);
+        result = system->createSample((mode & ~(LOOP_BITS | ModeCreateStream | ModeOpenMemoryInPlace)) | ModeLoopNormal, &ring, &sample);
     }
     if (result != ResultOk)
         return result;
+    // A ring in the output's memory loops over its whole length; its
+    // parts were told so as they were made.
+    if (stream->m_hardware)
+        stream->m_hardware->loopChanged(0, 2 * chunk, stream->m_mode);
     bool loops = (mode & LOOP_BITS) ? (mode & ModeLoopNormal) != 0 : (wave.m_mode & ModeLoopNormal) != 0;
     stream->m_mode = (stream->m_mode & ~LOOP_BITS) | (loops ? ModeLoopNormal : ModeLoopOff) | ModeCreateStream;
     stream->m_bufferLength = 2 * chunk;

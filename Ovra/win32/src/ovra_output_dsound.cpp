@@ -249,7 +249,7 @@ OvraResult SampleDSound::release() {
 
 DWORD ChannelDSound::playFlags() const {
     DWORD flags = 0;
-    const uint32_t mode = m_channel ? m_channel->m_mode : 0;
+    const uint32_t mode = playMode(m_channel ? m_channel->m_mode : 0);
     if (m_sample && !(m_sample->m_mode & DSOUND_MODE_KEEP_BUFFER))
         flags |= m_software ? DSBPLAY_LOCSOFTWARE : DSBPLAY_LOCHARDWARE;
     if ((mode & (ModeLoopNormal | ModeLoopBidi)) && m_loopCount != 0)

@@ -4,6 +4,7 @@
 #include "Ovra/src/ovra_format.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_sound_sample.h"
+#include "Ovra/src/ovra_stream.h"
 #include "Ovra/src/ovra_systemi.h"
 #include "Ovra/win32/src/ovra_output_dsound.h"
 #include "Ovra/win32/src/ovra_output_dsound_local.h"
@@ -380,6 +381,61 @@ TEST_F(DSoundVoices, AChannelInPartsTakesAVoiceForEveryPartOrNone) {
     EXPECT_EQ(object->m_moreRealCount, 1);
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
     EXPECT_EQ(OvraSoundRelease(mono), ResultOk);
+}
+
+// A stereo 3D stream in hardware mode holds its ring in two mono
+// DirectSound buffers, each looped on a 3D voice of its own however the
+// stream loops, and the stream plays on through its refills.
+TEST_F(DSoundVoices, AStereoThreeDimensionalStreamLoopsItsRingOnAVoicePerChannel) {
+    std::vector<int16_t> data(2 * 20000);
+    for (size_t k = 0; k < data.size(); ++k)
+        data[k] = (int16_t)((k % 2 == 0 ? 1 : -1) * (int)(k / 2 % 10000 + 1));
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.length = (uint32_t)(data.size() * 2);
+    info.channels = 2;
+    info.defaultFrequency = 22050;
+    info.format = FormatPcm16;
+    info.decodeBufferSize = 256;
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, data.data(), ModeCreateStream | ModeOpenMemory | ModeOpenRaw | ModeHardware | Mode3d | ModeLoopOff, &info, &sound), ResultOk);
+    auto * stream = static_cast<Stream *>(static_cast<SoundI *>(sound));
+    ASSERT_EQ(stream->m_partCount, 2);
+    for (int i = 0; i < 2; ++i) {
+        SampleHardware * part = static_cast<SoundSample *>(stream->m_parts[i])->m_hardware;
+        ASSERT_NE(part, nullptr);
+        void * q1 = nullptr;
+        void * q2 = nullptr;
+        uint32_t m1 = 0, m2 = 0;
+        ASSERT_EQ(part->lock(0, 1024, &q1, &q2, &m1, &m2), ResultOk);
+        ASSERT_GE(m1, 1024u);
+        const auto * pcm = static_cast<const int16_t *>(q1);
+        EXPECT_EQ(pcm[0], i == 0 ? 1 : -1);
+        EXPECT_EQ(pcm[511], i == 0 ? 512 : -512);
+        EXPECT_EQ(part->unlock(q1, q2, m1, m2), ResultOk);
+    }
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ChannelI * object = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &object), ResultOk);
+    ASSERT_TRUE(object->m_realIsHardware);
+    ASSERT_EQ(object->m_moreRealCount, 1);
+    for (ChannelReal * real : { object->m_real, object->m_moreReal[0] }) {
+        auto * voice = static_cast<ChannelDSound *>(real);
+        ASSERT_NE(voice->m_buffer3d, nullptr);
+        DWORD status = 0;
+        voice->m_buffer->GetStatus(&status);
+        EXPECT_NE(status & DSBSTATUS_PLAYING, 0u);
+        EXPECT_NE(status & DSBSTATUS_LOOPING, 0u);
+    }
+    // Far past the ring's 512 frames, the stream goes on.
+    uint32_t position = 0;
+    for (int i = 0; i < 300 && position < 4000; ++i) {
+        Sleep(10);
+        ASSERT_EQ(OvraChannelGetPosition(channel, &position, TimeUnitPcm), ResultOk);
+    }
+    EXPECT_GE(position, 4000u);
+    EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
 TEST_F(DSoundVoices, VolumeFrequencyAndPanReachTheBuffer) {

@@ -167,7 +167,7 @@ OvraResult ChannelOpenAL::setupSound(ChannelI * channel, SampleHardware * hardwa
     // No decoder units exist for compressed data.
     if (sample->m_mode & ModeCompressedSample)
         return ResultFormat;
-    OvraResult result = m_mix.setupSound(&sample->m_wave, nullptr, channel->m_mode, m_loopStart, m_loopLength, m_loopCount);
+    OvraResult result = m_mix.setupSound(&sample->m_wave, nullptr, playMode(channel->m_mode), m_loopStart, m_loopLength, m_loopCount);
     if (result != ResultOk)
         return result;
     m_channel = channel;
@@ -465,7 +465,7 @@ OvraResult ChannelOpenAL::set3DOcclusion(float directOcclusion, float reverbOccl
 }
 
 OvraResult ChannelOpenAL::setMode(uint32_t mode) {
-    m_mix.m_voice.m_mode = mode;
+    m_mix.m_voice.m_mode = playMode(mode);
     return ResultOk;
 }
 

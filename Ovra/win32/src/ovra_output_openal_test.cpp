@@ -3,6 +3,7 @@
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_builtin.h"
 #include "Ovra/src/ovra_sound_sample.h"
+#include "Ovra/src/ovra_stream.h"
 #include "Ovra/src/ovra_systemi.h"
 #include "Ovra/win32/src/ovra_eax.h"
 #include "Ovra/win32/src/ovra_output_openal_local.h"
@@ -512,6 +513,43 @@ TEST_F(OpenALVoices, ALoopingSampleKeepsItsPadding) {
     // Without a loop the data past the end is its own again.
     ASSERT_EQ(static_cast<SoundSample *>(sound)->setMode(ModeLoopOff), ResultOk);
     EXPECT_EQ(pcm[64], 0);
+    EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+// A stream in hardware mode plays its ring on a voice, which loops the
+// ring for ever whatever the stream's own loop mode; the frames past the
+// ring's end repeat its start.
+TEST_F(OpenALVoices, AStreamsRingLoopsOnItsVoice) {
+    start(Device("Card", "Card", 1, "", 8));
+    std::vector<int16_t> data(20000);
+    for (size_t k = 0; k < data.size(); ++k)
+        data[k] = (int16_t)(k % 10000 + 1);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.length = (uint32_t)(data.size() * 2);
+    info.channels = 1;
+    info.defaultFrequency = 44100;
+    info.format = FormatPcm16;
+    info.decodeBufferSize = 256;
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, data.data(), ModeCreateStream | ModeOpenMemory | ModeOpenRaw | ModeHardware | Mode2d | ModeLoopOff, &info, &sound), ResultOk);
+    auto * stream = static_cast<Stream *>(static_cast<SoundI *>(sound));
+    ASSERT_EQ(stream->m_bufferLength, 512u);
+    auto * ring = static_cast<SampleOpenAL *>(stream->m_hardware);
+    ASSERT_NE(ring, nullptr);
+    const auto * pcm = reinterpret_cast<const int16_t *>(ring->m_data.m_data);
+    EXPECT_EQ(pcm[511], 512);
+    EXPECT_EQ(pcm[512], pcm[0]);
+    ChannelOpenAL * voice = voiceOf(play(sound));
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(voice->m_ring);
+    ASSERT_EQ(refill(voice), ResultOk);
+    bool playing = false;
+    ASSERT_EQ(voice->isPlaying(&playing), ResultOk);
+    EXPECT_TRUE(playing);
+    uint32_t position = 0;
+    ASSERT_EQ(voice->getPosition(&position), ResultOk);
+    EXPECT_LT(position, 512u);
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 

@@ -227,14 +227,71 @@ inline int16_t ReadValue (int v, int linbits, BitReader & r) {
     return (int16_t)v;
 }
 
-// A value without linbits and its sign bit, without a branch on whether
-// the value is 0 (which small values make a coin toss); the reader holds
-// at least one bit.
-inline int16_t ReadSmallValue (int v, BitReader & r) {
-    int present = v != 0;
-    int sign = (int)(r.cache >> 31) & present;
-    r.Skip(present);
-    return (int16_t)(v | sign << 14);
+// The look-up entry of the code at the reader (filled), not yet skipped.
+inline uint32_t HuffEntry (const uint32_t * lut, const BitReader & r) {
+    uint32_t e = lut[r.cache >> 24];
+    if (e & HUFF_SUBTABLE)
+        e = s_huffLut[(e & 0xFFFF) + ((r.cache << 8) >> (32 - ((e >> 16) & 255)))];
+    return e;
+}
+
+// A pair of values without linbits from its entry e: the code, then a sign
+// bit for each value that is not 0, taken by one skip (at most 19 + 2
+// bits: the reader is filled).
+inline void HuffSmallPair (uint32_t e, BitReader & r, int16_t * out) {
+    const int length = (e >> 8) & 31;
+    const int x = e & 15;
+    const int y = (e >> 4) & 15;
+    const int px = x != 0;
+    const int py = y != 0;
+    // The two bits after the code: x's sign first when x has one.
+    const uint32_t signs = (r.cache << length) >> 30;
+    const int sx = (int)(signs >> 1) & px;
+    const int sy = (int)(signs >> (1 - px)) & py;
+    out[0] = (int16_t)(x | sx << 14);
+    out[1] = (int16_t)(y | sy << 14);
+    r.Skip(length + px + py);
+}
+
+// The four values of a quadruple code's bits (v, w, x, y from the top) and
+// the sign bits that follow it, one for each value that is 1, the first
+// sign the highest: s_quadValues[bits][signs], signs of the bit count's
+// width.
+struct QuadValues {
+    int16_t values[16][16][4];
+    uint8_t ones[16];
+};
+QuadValues s_quad;
+
+void BuildQuadValues () {
+    for (int bits = 0; bits < 16; ++bits) {
+        int ones = 0;
+        for (int b = 3; b >= 0; --b)
+            ones += (bits >> b) & 1;
+        s_quad.ones[bits] = (uint8_t)ones;
+        for (int signs = 0; signs < (1 << ones); ++signs) {
+            int left = ones;
+            for (int b = 3; b >= 0; --b) {
+                int v = (bits >> b) & 1;
+                int sign = v ? (signs >> --left) & 1 : 0;
+                s_quad.values[bits][signs][3 - b] = (int16_t)(v | sign << 14);
+            }
+        }
+    }
+}
+
+// A quadruple: the code and its sign bits by one skip (at most 6 + 4 bits:
+// the reader is filled); four values written at out.
+inline void HuffQuad (const uint32_t * lut, BitReader & r, int16_t * out) {
+    const uint32_t e = HuffEntry(lut, r);
+    const int length = (e >> 8) & 31;
+    const int bits = (int)((e & 15) << 2 | ((e >> 4) & 15));
+    const int ones = s_quad.ones[bits];
+    // The top ones bits after the code, by two shifts: one by 32 is not
+    // defined, and none at all gives 0.
+    const uint32_t signs = ((r.cache << length) >> 1) >> (31 - ones);
+    memcpy(out, s_quad.values[bits][signs], sizeof(s_quad.values[0][0]));
+    r.Skip(length + ones);
 }
 
 int SfbSet (const Mp3Stream * mp) {
@@ -391,11 +448,7 @@ void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
             // At most 19 code bits and two sign bits: one fill per pair.
             for (; line < ends[region]; line += 2) {
                 r.Fill();
-                int x;
-                int y;
-                HuffDecode(lut, r, &x, &y);
-                quant[line] = ReadSmallValue(x, r);
-                quant[line + 1] = ReadSmallValue(y, r);
+                HuffSmallPair(HuffEntry(lut, r), r, quant + line);
             }
             continue;
         }
@@ -413,12 +466,8 @@ void Mp3HuffmanDecode (Mp3Stream * mp, int gr, int ch, int16_t * quant) {
     const uint32_t * count1 = HuffLut(32 + gi.count1TableSelect);
     while (r.Position() < end && line < 576) {
         r.Fill();
-        int vw;
-        int xy;
-        HuffDecode(count1, r, &vw, &xy);
-        int bits = vw << 2 | xy;
-        for (int b = 3; b >= 0; --b)
-            quant[line++] = ReadSmallValue((bits >> b) & 1, r);
+        HuffQuad(count1, r, quant + line);
+        line += 4;
     }
     int nonzero = std::min(line, 576);
     for (int i = nonzero; i < 578; ++i)
@@ -704,6 +753,7 @@ void Mp3DecodeStartup () {
     int used = 0;
     for (int book = 0; book < (int)MP3_HUFF_BOOK_COUNT; ++book)
         BuildHuffBook(book, &used);
+    BuildQuadValues();
     s_pow43 = (float *)ALLOC(sizeof(float) * MP3_POW43_COUNT);
     for (unsigned i = 0; i < MP3_POW43_COUNT; ++i)
         s_pow43[i] = (float)std::pow((double)i, 1.3333333730697632);

@@ -6,6 +6,9 @@
 //                              of three runs of a second each, one run of a
 //                              third of a second with --quick, or exactly N
 //                              decodes of the file (for a profiler's count)
+//   mp3_bench --dump OUT FILE...
+//                              writes the PCM each kernel variant decodes from
+//                              each file into OUT, to compare two builds
 #include "engine/sound/mp3/mp3api.h"
 #include "engine/sound/mp3/mp3local.h"
 
@@ -78,12 +81,46 @@ static bool WriteSignal (const std::string & path, int rate, int channels) {
     return fclose(f) == 0 && ok;
 }
 
+// Writes to out the 16-bit PCM of each file as each kernel variant decodes
+// it, one after the other: two runs' outputs compare byte for byte.
+static bool Dump (const char * out, int count, char ** files) {
+    Mp3Startup();
+    static Mp3Stream s_stream;
+    static uint8_t s_pcm[MP3_MAX_FRAME_PCM_BYTES];
+    FILE * f = fopen(out, "wb");
+    if (!f)
+        return false;
+    bool ok = true;
+    for (int a = 0; a < count && ok; ++a) {
+        std::vector<uint8_t> data = ReadAll(files[a]);
+        for (unsigned features : { 0u, (unsigned)(MP3_CPU_MMX | MP3_CPU_SSE) }) {
+            Mp3ChooseKernels(features);
+            Mp3WaveFormat wfx;
+            if (data.empty() || !Mp3Open(&s_stream, data.data(), (uint32_t)data.size(), &wfx)) {
+                fprintf(stderr, "mp3_bench: %s is no layer III stream\n", files[a]);
+                ok = false;
+                break;
+            }
+            for (;;) {
+                uint8_t * at = s_pcm;
+                uint32_t left = sizeof(s_pcm);
+                if (Mp3Decode(&s_stream, &at, &left) != MP3_OK)
+                    break;
+                ok = ok && fwrite(s_pcm, 1, at - s_pcm, f) == (size_t)(at - s_pcm);
+            }
+        }
+    }
+    return fclose(f) == 0 && ok;
+}
+
 int main (int argc, char ** argv) {
     if (argc == 3 && !strcmp(argv[1], "--signals")) {
         std::string dir = argv[2];
         bool ok = WriteSignal(dir + "\\stereo44.wav", 44100, 2) && WriteSignal(dir + "\\mono44.wav", 44100, 1) && WriteSignal(dir + "\\stereo22.wav", 22050, 2);
         return ok ? 0 : 1;
     }
+    if (argc > 3 && !strcmp(argv[1], "--dump"))
+        return Dump(argv[2], argc - 3, argv + 3) ? 0 : 1;
     double minSeconds = 1.0;
     int rounds = 3;
     int decodes = 0;
