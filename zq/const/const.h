@@ -81,6 +81,11 @@ struct ConstAppearanceColor {
 // count 0 where there is none.
 const ConstAppearanceColor * ConstColorSkinGet (unsigned raceRow, unsigned sex, unsigned profession, unsigned * count);
 const ConstAppearanceColor * ConstColorHairGet (unsigned raceRow, unsigned sex, unsigned profession, unsigned * count);
+// The flag word of entry index of those lists (0 past them); bit 0
+// (CONST_COLOR_FLAG_RANDOM) offers the colour to a random appearance.
+constexpr uint32_t CONST_COLOR_FLAG_RANDOM = 0x1;
+uint32_t ConstColorSkinGetFlags (unsigned index);
+uint32_t ConstColorHairGetFlags (unsigned index);
 // (b0 - 128) / 255, b1 x 4 / 256, b2 x 2 pi / 256, b3 x 4 / 256, b4 x 2 / 256.
 ConstColorAdjust ConstColorUnpackAppearance (const ConstAppearanceColor & color);
 // A packed guild colour: byte 0 hue, byte 1 saturation, byte 2 value

@@ -29,6 +29,11 @@ ColorLists MakeLists (uint8_t base) {
 const ColorLists s_skin = MakeLists(160);
 const ColorLists s_hair = MakeLists(96);
 
+// The entries' flags: the last of each list is offered to the player but
+// never drawn for a random appearance.
+constexpr uint32_t s_skinFlags[COLORS_PER_LIST] = { 0x1, 0x1, 0x1, 0x0 };
+constexpr uint32_t s_hairFlags[COLORS_PER_LIST] = { 0x1, 0x1, 0x1, 0x0 };
+
 const ConstAppearanceColor * GetList (const ColorLists & lists, unsigned raceRow, unsigned sex, unsigned profession, unsigned * count) {
     if (raceRow >= CONST_RACE_ROWS || sex >= CONST_SEXES || profession >= CONST_PROFESSIONS) {
         *count = 0;
@@ -57,6 +62,14 @@ const ConstAppearanceColor * ConstColorSkinGet (unsigned raceRow, unsigned sex, 
 
 const ConstAppearanceColor * ConstColorHairGet (unsigned raceRow, unsigned sex, unsigned profession, unsigned * count) {
     return GetList(s_hair, raceRow, sex, profession, count);
+}
+
+uint32_t ConstColorSkinGetFlags (unsigned index) {
+    return index < COLORS_PER_LIST ? s_skinFlags[index] : 0;
+}
+
+uint32_t ConstColorHairGetFlags (unsigned index) {
+    return index < COLORS_PER_LIST ? s_hairFlags[index] : 0;
 }
 
 ConstColorAdjust ConstColorUnpackAppearance (const ConstAppearanceColor & color) {

@@ -1,4 +1,4 @@
-// Stand-in of the composite appearance until it is part of the program:
+// Stand-in of the composite appearance for the interface's tests and benches:
 // it needs no files and draws no capes.
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ constexpr wchar_t CARD[] = L"4111222233334444";
 constexpr char CARD_ASCII[] = "4111222233334444";
 constexpr wchar_t CARD_DECLINED[] = L"4000000000000002";
 constexpr wchar_t CARD_FAILED[] = L"4000000000009999";
+// The billing address the orders give.
+constexpr wchar_t ADDRESS[] = L"1 Quay Street";
+constexpr char ADDRESS_ASCII[] = "1 Quay Street";
 
 std::vector<uint32_t> & Heard () {
     static std::vector<uint32_t> s_heard;
@@ -378,7 +382,7 @@ TEST_F(StoreScreen, CardPurchaseAcceptedDeclinedFailed) {
         const StoreCheckoutOptions options = Options();
         EXPECT_EQ(std::vector<uint32_t>(options.kinds, options.kinds + options.count), (std::vector<uint32_t>{ 1, 4, 8, 9, 12, 13 }));
         EXPECT_EQ(options.chosenKind, 1u);
-        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 0, ADDRESS);
         Enter(Address(), 1, L"Flat 2");
         Enter(Address(), 2, L"Lyon");
         Pick(Address(), 9, CountryData(L"FR"));
@@ -521,7 +525,7 @@ TEST_F(StoreScreen, CheckoutCardKindsShowTheirFields) {
 TEST_F(StoreScreen, CheckoutCardCompletenessAndStartDates) {
     ToCheckout();
     In([&] {
-        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 0, ADDRESS);
         Enter(Address(), 2, L"Lyon");
         Pick(Address(), 9, CountryData(L"FR"));
         Enter(Address(), 5, L"69001");
@@ -583,7 +587,7 @@ TEST_F(StoreScreen, CheckoutCardCompletenessAndStartDates) {
 TEST_F(StoreScreen, CheckoutAddressByCountryAndState) {
     ToCheckout();
     In([&] {
-        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 0, ADDRESS);
         Enter(Address(), 2, L"Springfield");
         Enter(Address(), 5, L"12345");
         const auto shown = [&] (int32_t child) { return FrameIsShown(FrameGetChild(Address(), child)); };
@@ -1193,10 +1197,40 @@ bool HoldsSecret (const std::string & bytes) {
     return false;
 }
 
+// Whether the bytes hold the text, in ASCII or UTF-16.
+bool Holds (const std::string & bytes, const wchar_t wide[], const char ascii[]) {
+    const std::string utf16(reinterpret_cast<const char *>(wide), wcslen(wide) * sizeof(wchar_t));
+    return bytes.find(ascii) != std::string::npos || bytes.find(utf16) != std::string::npos;
+}
+
 // The purchase below runs with the run recorded and the local data archive
 // open, as in the program.
 class StoreScreenRecorded : public StoreScreen {
 protected:
+    // The bytes that came off the server's sockets hold none of the secrets
+    // sent, nor the order's address, which the messages the server read
+    // keep (its copies lose only the secrets): the whole stream is
+    // enciphered. The copies are cleared before they go, and no failure
+    // message names a secret: the memory search follows.
+    void ExpectOnlyEnciphered (std::initializer_list<Secret> sent) const {
+        std::string wire(GcSrvGetWire(m_srv, nullptr, 0), '\0');
+        GcSrvGetWire(m_srv, wire.data(), (unsigned)wire.size());
+        std::string read;
+        for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
+            std::string record(GcSrvGetMessage(m_srv, i, nullptr, 0), '\0');
+            GcSrvGetMessage(m_srv, i, record.data(), (unsigned)record.size());
+            read += record;
+            SecureZeroMemory(record.data(), record.size());
+        }
+        EXPECT_TRUE(Holds(read, ADDRESS, ADDRESS_ASCII));
+        EXPECT_FALSE(Holds(wire, ADDRESS, ADDRESS_ASCII));
+        unsigned n = 0;
+        for (const Secret & secret : sent)
+            EXPECT_FALSE(Holds(wire, secret.wide, secret.ascii)) << "secret " << n++ << " in the clear on the wire";
+        SecureZeroMemory(read.data(), read.size());
+        SecureZeroMemory(wire.data(), wire.size());
+    }
+
     static constexpr wchar_t RECORDING[] = L"storecard.rec";
     static constexpr wchar_t ARCHIVE[] = L"storecard.dat";
     HArchive m_archive = nullptr;
@@ -1232,7 +1266,7 @@ TEST_F(StoreScreenRecorded, NoPaymentDataLeftInTheLogMemoryCrashReportRecordingO
     Notify(STORE_CHILD_NAV_BAR, STORE_NAV_NOTIFY_CHECKOUT);
     ASSERT_TRUE(Pump([&] { return (CheckoutFlags() & 4) != 0; }));
     In([&] {
-        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 0, ADDRESS);
         Enter(Address(), 2, L"Lyon");
         Pick(Address(), 9, CountryData(L"FR"));
         Enter(Address(), 5, L"69001");
@@ -1262,6 +1296,7 @@ TEST_F(StoreScreenRecorded, NoPaymentDataLeftInTheLogMemoryCrashReportRecordingO
             EXPECT_EQ(std::wstring(line).find(secret.wide), std::wstring::npos) << line;
     }
     LogQueueDestroy(log);
+    ExpectOnlyEnciphered({ s_secrets[0], s_secrets[1], s_secrets[2] });
     // The loopback server runs in this process and reads the order in the
     // clear: it goes first.
     GcSrvStop(m_srv);
@@ -1361,7 +1396,7 @@ TEST_F(StoreScreenRecorded, ANewAccountsPasswordAndPhoneNumberAreLeftNowhere) {
     ASSERT_TRUE(Pump([&] { return Info().state == STORE_STATE_CHECKOUT; })) << Info().state;
     ASSERT_TRUE(Pump([&] { return (CheckoutFlags() & 4) != 0; }));
     In([&] {
-        Enter(Address(), 0, L"1 Quay Street");
+        Enter(Address(), 0, ADDRESS);
         Enter(Address(), 2, L"Lyon");
         Pick(Address(), 9, CountryData(L"FR"));
         Enter(Address(), 5, L"69001");
@@ -1380,6 +1415,7 @@ TEST_F(StoreScreenRecorded, ANewAccountsPasswordAndPhoneNumberAreLeftNowhere) {
             EXPECT_EQ(std::wstring(line).find(secret.wide), std::wstring::npos) << line;
     }
     LogQueueDestroy(log);
+    ExpectOnlyEnciphered({ s_secrets[0], s_secrets[1], s_secrets[3], s_secrets[4] });
     // The loopback server in this process reads the account in the clear:
     // it goes first.
     GcSrvStop(m_srv);

@@ -424,6 +424,8 @@ void Receive (GcSrv * srv, GcSrvClient * client) {
     if (!client->conn)
         return;
     if (n > 0) {
+        const size_t room = GC_SRV_WIRE_MAX - srv->wire.size();
+        srv->wire.insert(srv->wire.end(), buffer, buffer + ((size_t)n < room ? (size_t)n : room));
         MsgConnReceive(client->conn, buffer, (unsigned)n);
         if (client->conn && !client->closed)
             MsgConnFlush(client->conn);
@@ -530,6 +532,7 @@ void GcSrvStop (GcSrv * srv) {
     // number among it): they are cleared before their memory goes.
     for (std::vector<uint8_t> & copy : srv->messages)
         MemZero(copy.data(), copy.size());
+    MemZero(srv->wire.data(), srv->wire.size());
     CritSectDelete(&srv->lock);
     delete srv;
     WSACleanup();
@@ -576,6 +579,12 @@ unsigned GcSrvMessages (GcSrv * srv) {
 unsigned GcSrvGetMessage (GcSrv * srv, unsigned index, void * record, unsigned bytes) {
     CCritSectLock lock(&srv->lock);
     return CopyRecord(srv->messages, index, record, bytes);
+}
+
+unsigned GcSrvGetWire (GcSrv * srv, void * data, unsigned capacity) {
+    CCritSectLock lock(&srv->lock);
+    MemCopy(data, srv->wire.data(), capacity < srv->wire.size() ? capacity : (unsigned)srv->wire.size());
+    return (unsigned)srv->wire.size();
 }
 
 bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record) {

@@ -36,6 +36,12 @@ unsigned GcSrvMessages (GcSrv * srv);
 // The record's size, copying at most bytes of it; 0 when there is none.
 unsigned GcSrvGetMessage (GcSrv * srv, unsigned index, void * record, unsigned bytes);
 
+// The bytes received on the connections, as they came off the sockets,
+// in the order they came (the first GC_SRV_WIRE_MAX of them): their
+// count, copying at most capacity of them.
+constexpr unsigned GC_SRV_WIRE_MAX = 4u << 20;
+unsigned GcSrvGetWire (GcSrv * srv, void * data, unsigned capacity);
+
 // Sends a message (a record of a client-received format) on the newest
 // open connection; false when there is none.
 bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record);

@@ -73,6 +73,7 @@ struct GcSrv {
     std::vector<GcSrvClient *> clients;
     std::vector<std::vector<uint8_t>> requests;
     std::vector<std::vector<uint8_t>> messages;
+    std::vector<uint8_t> wire; // the bytes received, at most GC_SRV_WIRE_MAX
     // The preferences kept: by location, account and character.
     std::map<std::tuple<uint32_t, std::wstring, std::wstring>, std::vector<uint8_t>> prefs;
     // The game tokens granted, each for its account, used once.

@@ -193,6 +193,10 @@ int32_t CrAppearanceDollProc (const FrameMsgHdr & hdr, void * msg, void * result
             d = new (ALLOC(sizeof(CrDoll))) CrDoll{ context, 0, 3, 2, hdr.frameId, 0, false };
             *hdr.param = d;
             ++s_dolls;
+            // The model's textures are recoloured on every look change:
+            // while the doll is up, changes are not held to the frame's
+            // budget.
+            GrTextureSetModificationBudget(false);
             FrameCreate(hdr.frameId, 0, CHILD_DOWNLOAD, CrDownloadProc, nullptr, L"Download");
             for (uint32_t id : { CR_MSG_APPEARANCE_CHANGED, CR_MSG_SEX_CHANGED, CR_MSG_SLOT_ITEM_CHANGED, CR_MSG_FLAGS_CHANGED, CR_MSG_STATE_CHANGED, FRAME_MSG_PRE_DRAW })
                 FrameSubscribe(hdr.frameId, id);
@@ -204,6 +208,7 @@ int32_t CrAppearanceDollProc (const FrameMsgHdr & hdr, void * msg, void * result
         }
         case FRAME_MSG_DESTROY:
             if (d) {
+                GrTextureSetModificationBudget(true);
                 FREE(d);
                 *hdr.param = nullptr;
                 // The last doll empties the file cache.

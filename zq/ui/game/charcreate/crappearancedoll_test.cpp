@@ -6,6 +6,9 @@
 #include "zq/ui/game/charcreate/crtest.h"
 
 #include "engine/frame/frlocal.h"
+#include "engine/gr/grimage.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grtex2d.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/uipregame.h"
 
@@ -176,6 +179,34 @@ TEST_F(Doll, TheServersWornItemsReachTheStage) {
         EXPECT_FALSE(ItemCliValidate(BOOTS));
         EXPECT_EQ(ItemCliGetEquippedSlot(BREASTPLATE), 2u);
         EXPECT_EQ(ItemCliGetEquippedItem(INVENTORY, 3, nullptr), 0u);
+    });
+}
+
+} // namespace
+
+namespace {
+
+// Texture changes run at once while the doll is up (every look change
+// recolours the model's textures); once it goes, the frame's budget of 60
+// holds again and the 61st change of a frame waits.
+TEST_F(Doll, TextureChangesAreUnbudgetedWhileTheDollIsUp) {
+    In([&] {
+        void ** bits = GrImageAlloc(GR_FORMAT_ARGB8888, { 8, 8 }, 1, nullptr);
+        MemZero(bits[0], 8 * 8 * 4);
+        HGrTexture t = GrTextureCreate({ bits, GR_FORMAT_ARGB8888, { 8, 8 }, 1, GR_TEXTURE_ENABLE_MODIFICATION });
+        GrImageFree(bits);
+        IGrTextureEndFrame();
+        for (unsigned i = 0; i < 100; ++i)
+            GrTextureAdjustColor(t, 0, 1, 0, 1, 1);
+        EXPECT_EQ(IGrTextureGetModCount(), 0u);
+        FrameDestroy(FrameGetChild(m_frame, CR_CHILD_DOLL));
+        IGrTextureEndFrame();
+        for (unsigned i = 0; i < 61; ++i)
+            GrTextureAdjustColor(t, 0, 1, 0, 1, 1);
+        EXPECT_EQ(IGrTextureGetModCount(), 1u);
+        HandleClose(t);
+        IGrTextureEndFrame();
+        IGrTextureProcessFiles();
     });
 }
 

@@ -53,6 +53,23 @@ int32_t RaceBase (unsigned property, unsigned race, unsigned sex, unsigned profe
     return base;
 }
 
+// A random appearance's colours of a property: the indices of the race's
+// colour list whose entries are flagged for it, among the property's
+// choices (the two tables bound each other), at most RANDOM_COLORS_MAX.
+constexpr unsigned RANDOM_COLORS_MAX = 64;
+using FColorList = const ConstAppearanceColor * (*)(unsigned raceRow, unsigned sex, unsigned profession, unsigned * count);
+unsigned RandomColors (FColorList list, uint32_t (*flags)(unsigned index), unsigned property, unsigned race, unsigned sex, unsigned profession, int32_t out[RANDOM_COLORS_MAX]) {
+    unsigned count = 0;
+    (void)list(race, sex, profession, &count);
+    const unsigned choices = ConstCharGetAppearanceCount(property, race, profession, sex);
+    unsigned n = 0;
+    for (unsigned i = 0; i < count && i < choices && n < RANDOM_COLORS_MAX; ++i) {
+        if (flags(i) & CONST_COLOR_FLAG_RANDOM)
+            out[n++] = (int32_t)i;
+    }
+    return n;
+}
+
 void Broadcast (uint32_t msgId, uint32_t value) {
     FrameBroadcast(msgId, &value, nullptr);
 }
@@ -81,14 +98,17 @@ CrContext::CrContext(FrameId pregameFrame)
 uint32_t CrContext::RandomAppearance(unsigned race, unsigned profession, unsigned sex) {
     const unsigned faces = ConstCharGetAppearanceCount(CHAR_APPEARANCE_FACE, race, profession, sex);
     const unsigned styles = ConstCharGetAppearanceCount(CHAR_APPEARANCE_HAIR_STYLE, race, profession, sex);
-    const unsigned hairColors = ConstCharGetAppearanceCount(CHAR_APPEARANCE_HAIR_COLOR, race, profession, sex);
-    const unsigned skins = ConstCharGetAppearanceCount(CHAR_APPEARANCE_SKIN_COLOR, race, profession, sex);
-    if (!faces || !styles || !hairColors || !skins)
+    // The colours drawn from: the entries of the race's lists flagged for
+    // a random appearance.
+    int32_t hairColors[RANDOM_COLORS_MAX], skins[RANDOM_COLORS_MAX];
+    const unsigned hairCount = RandomColors(ConstColorHairGet, ConstColorHairGetFlags, CHAR_APPEARANCE_HAIR_COLOR, race, sex, profession, hairColors);
+    const unsigned skinCount = RandomColors(ConstColorSkinGet, ConstColorSkinGetFlags, CHAR_APPEARANCE_SKIN_COLOR, race, sex, profession, skins);
+    if (!faces || !styles || !hairCount || !skinCount)
         return 0;
     const int32_t face = ChoiceToValue(CHAR_APPEARANCE_FACE, (int32_t)(RandomU32() % faces), race, sex, profession);
     const int32_t style = ChoiceToValue(CHAR_APPEARANCE_HAIR_STYLE, (int32_t)(RandomU32() % styles), race, sex, profession);
-    const int32_t hair = ChoiceToValue(CHAR_APPEARANCE_HAIR_COLOR, (int32_t)(RandomU32() % hairColors), race, sex, profession);
-    const int32_t skin = ChoiceToValue(CHAR_APPEARANCE_SKIN_COLOR, (int32_t)(RandomU32() % skins), race, sex, profession);
+    const int32_t hair = ChoiceToValue(CHAR_APPEARANCE_HAIR_COLOR, hairColors[RandomU32() % hairCount], race, sex, profession);
+    const int32_t skin = ChoiceToValue(CHAR_APPEARANCE_SKIN_COLOR, skins[RandomU32() % skinCount], race, sex, profession);
     const int32_t height = (int32_t)(RandomU32() & 15) - 8;
     return CharCliAppearancePack(CHAR_APPEARANCE_HEIGHT, height) | CharCliAppearancePack(CHAR_APPEARANCE_SKIN_COLOR, skin) | CharCliAppearancePack(CHAR_APPEARANCE_HAIR_COLOR, hair) | CharCliAppearancePack(CHAR_APPEARANCE_HAIR_STYLE, style) | CharCliAppearancePack(CHAR_APPEARANCE_FACE, face) | CharCliAppearancePack(CHAR_APPEARANCE_RACE, (int32_t)race) | CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, (int32_t)profession) | CharCliAppearancePack(CHAR_APPEARANCE_SEX, (int32_t)sex);
 }

@@ -7,6 +7,7 @@
 #include "zq/const/const.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -141,6 +142,34 @@ TEST_F(Context, RandomAppearancesStayInTheirLists) {
             }
         }
         EXPECT_EQ(CrContext::RandomAppearance(0, 0, 0), 0u); // no profession: empty lists
+    });
+}
+
+// A random appearance draws its hair and skin colours only from the list
+// entries flagged for it, and each of those in turn.
+TEST_F(Context, RandomAppearancesTakeOnlyTheColoursFlaggedForThem) {
+    In([] {
+        for (unsigned race = 0; race < CR_CHAPTERS; ++race) {
+            std::set<int32_t> hair, skin;
+            for (unsigned round = 0; round < 200; ++round) {
+                const unsigned profession = 1 + round % 10, sex = round & 1;
+                const uint32_t word = CrContext::RandomAppearance(race, profession, sex);
+                hair.insert(CrContext::ValueToChoice(CHAR_APPEARANCE_HAIR_COLOR, CharCliAppearanceUnpack(CHAR_APPEARANCE_HAIR_COLOR, word), race, sex, profession));
+                skin.insert(CrContext::ValueToChoice(CHAR_APPEARANCE_SKIN_COLOR, CharCliAppearanceUnpack(CHAR_APPEARANCE_SKIN_COLOR, word), race, sex, profession));
+            }
+            std::set<int32_t> flaggedHair, flaggedSkin;
+            unsigned count = 0;
+            ASSERT_TRUE(ConstColorHairGet(race, 0, 1, &count));
+            for (unsigned i = 0; i < count; ++i) {
+                if (ConstColorHairGetFlags(i) & CONST_COLOR_FLAG_RANDOM)
+                    flaggedHair.insert((int32_t)i);
+                if (ConstColorSkinGetFlags(i) & CONST_COLOR_FLAG_RANDOM)
+                    flaggedSkin.insert((int32_t)i);
+            }
+            ASSERT_LT(flaggedHair.size(), count); // the tables keep one back
+            EXPECT_EQ(hair, flaggedHair) << race;
+            EXPECT_EQ(skin, flaggedSkin) << race;
+        }
     });
 }
 
