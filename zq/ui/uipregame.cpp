@@ -10,6 +10,8 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/services/postproc/postproc.h"
+#include "engine/sound/snd.h"
 #include "zq/chat/chat.h"
 #include "zq/download/download.h"
 #include "zq/net/cli/gc.h"
@@ -20,6 +22,7 @@
 #include "zq/ui/ui.h"
 #include "zq/ui/uipvppvm.h"
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -40,6 +43,8 @@ struct Scene {
     int32_t m_createSlot = -1;
     int32_t m_charCreation = -1; // the slot whose model is the character being made
     UiPregameCamera m_camera = {};
+    UiPregameStage m_stage = {};
+    bool m_stageShown = false; // drawn over the backdrop once a model of it is ready
 };
 
 Scene * s_scene;
@@ -105,7 +110,8 @@ UiCharModel * MakePreview (const CharacterInfo & info) {
     return model;
 }
 
-// The previews' fades and animations by the frame's seconds.
+// The previews' fades and animations by the frame's seconds, lit by the
+// stage's zone.
 void UpdatePreviews (Scene & s, float seconds) {
     for (unsigned i = 0; i < s.m_slots.Count(); ++i) {
         if (UiCharModel * model = s.m_slots[i].model) {
@@ -113,6 +119,7 @@ void UpdatePreviews (Scene & s, float seconds) {
             UiCharModelUpdate(model, seconds, &s.m_drawn);
         }
     }
+    UiPregameStageLightModels(s.m_stage, s.m_drawn.Count(), s.m_drawn.Ptr());
     s.m_drawn.ArraySetCount(0);
 }
 
@@ -156,12 +163,57 @@ void BindArrows (const Scene & s) {
         FrameAddHotkey(s.m_frame, key, 4);
 }
 
-// The framing of the scene frame's size, without a measured model until
-// the stage has its characters' models.
+// The model the camera frames: the selected character's, else the one
+// being made.
+UiCharModel * FramedModel (const Scene & s) {
+    if (s.m_selected >= 0 && (unsigned)s.m_selected < s.m_slots.Count() && s.m_slots[(unsigned)s.m_selected].model)
+        return s.m_slots[(unsigned)s.m_selected].model;
+    return CreationModel(s);
+}
+
+// The framing of the scene frame's size and of the framed model's
+// measurement.
 UiPregameFraming Framing (const Scene & s) {
     MathVec2 size = {};
     FrameGetRects(s.m_frame, nullptr, &size, nullptr, nullptr);
-    return { size.x, size.y, ParamGetFlag(PARAM_FLAG_OLDFOV) != 0, false, 0, 0, 0 };
+    UiPregameFraming framing = { size.x, size.y, ParamGetFlag(PARAM_FLAG_OLDFOV) != 0, false, 0, 0, 0 };
+    if (UiCharModel * model = FramedModel(s)) {
+        float heights[2] = {};
+        UiCharModelMeasure(model, heights, &framing.height3d);
+        framing.measured = true;
+        framing.frame1 = heights[0];
+        framing.frame2 = heights[1];
+    }
+    return framing;
+}
+
+// A frame's step: the framing follows the character's height, the
+// lights, the camera's springs, the model clock, post-processing and the
+// previews.
+void Update (Scene & s, float seconds) {
+    if (UiCharModel * model = FramedModel(s)) {
+        float heights[2] = {}, height = 0;
+        UiCharModelMeasure(model, heights, &height);
+        if (std::fabs(height - s.m_camera.height) > 1.0f) {
+            UiPregameStagePlaceMarker(&s.m_stage, model);
+            UiPregameCameraFrame(&s.m_camera, Framing(s));
+        }
+    }
+    UiPregameStageResetLight(s.m_stage);
+    UiPregameCameraStep(&s.m_camera, seconds);
+    ModelAdvanceTime(seconds);
+    PostProcSetBloom(0.5f, true);
+    PostProcUpdate(seconds);
+    UpdatePreviews(s, seconds);
+    const bool shown = UiPregameStageReady(s.m_stage);
+    if (shown != s.m_stageShown) {
+        s.m_stageShown = shown;
+        FrameInvalidateLayers(s.m_frame, 1);
+    }
+}
+
+UiCharModel * SelectedModel (const Scene & s) {
+    return s.m_selected >= 0 && (unsigned)s.m_selected < s.m_slots.Count() ? s.m_slots[(unsigned)s.m_selected].model : nullptr;
 }
 
 void SetCameraMode (Scene & s, uint32_t mode) {
@@ -327,7 +379,13 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             *hdr.param = s;
             s_scene = s;
             UiPregameCameraInit(&s->m_camera);
+            ModelSetTextureMode(1);
+            SndStopAll(500);
+            FrameSetHiddenWhileSuspended(hdr.frameId, 0);
             FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
+            FrameSetMouseFlags(hdr.frameId, 0x26, 0);
+            UiPregameStageBuild(&s->m_stage, &s->m_camera);
+            UiPregameCameraFrame(&s->m_camera, Framing(*s));
             void * param = *static_cast<void * const *>(msg);
             if (param)
                 CreateLogin(*s, nullptr);
@@ -347,6 +405,7 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_DESTROY:
             if (s) {
                 ReleaseSlots(*s);
+                UiPregameStageClose(&s->m_stage);
                 s->~Scene();
                 MemFree(s);
                 *hdr.param = nullptr;
@@ -355,11 +414,13 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         case FRAME_MSG_PRE_DRAW:
-            if (s && msg) {
-                UiPregameCameraStep(&s->m_camera, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
-                UpdatePreviews(*s, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
-            }
+            if (s && msg)
+                Update(*s, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
             break;
+        case FRAME_MSG_RENDER:
+            if (s && msg && s->m_stageShown)
+                UiPregameStageRender(&s->m_stage, s->m_camera, hdr.frameId, static_cast<const FrameMsgRender *>(msg)->time, SelectedModel(*s));
+            return 0;
         case FRAME_MSG_MOUSE_DELTA:
             if (s && msg) {
                 const auto & m = *static_cast<const FrameMsgMouse *>(msg);
@@ -380,7 +441,7 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_UPDATE_CONTENT: {
             // The backdrop until the scene has its stage.
             const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);
-            if (update->invalidLayers & 1)
+            if ((update->invalidLayers & 1) && !(s && s->m_stageShown))
                 UiAddSolidContent(hdr.frameId, update->rect, UI_PREGAME_BACKDROP, 0);
             break;
         }
@@ -438,6 +499,20 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_PREGAME_MSG_SHOW_CREATE_MODEL:
             if (s)
                 s->m_selected = msg && CreationModel(*s) ? s->m_charCreation : -1;
+            return 0;
+        case UI_PREGAME_MSG_GET_CREATE_RANGE:
+            // The creation model's smallest and largest heights on the
+            // screen; (0, 0) without one or without its heights.
+            if (result) {
+                float * range = static_cast<float *>(result);
+                range[0] = range[1] = 0;
+                if (UiCharModel * model = s ? CreationModel(*s) : nullptr) {
+                    float heights[2] = {};
+                    UiCharModelMeasure(model, heights, nullptr);
+                    if (heights[0] != 0 || heights[1] != 0)
+                        UiPregameStageProject(s->m_camera, Framing(*s), heights, range);
+                }
+            }
             return 0;
         case UI_PREGAME_MSG_GET_CREATE_SLOT:
             if (result)
@@ -499,6 +574,10 @@ unsigned UiPregameGetSlotCount () {
 const wchar_t * UiPregameGetSlotName (unsigned slot) {
     ASSERT(s_scene && slot < s_scene->m_slots.Count());
     return s_scene->m_slots[slot].name;
+}
+
+const UiPregameStage * UiPregameGetStage () {
+    return s_scene ? &s_scene->m_stage : nullptr;
 }
 
 const UiPregameCamera * UiPregameGetCamera () {
