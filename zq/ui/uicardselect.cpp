@@ -16,6 +16,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
+#include "engine/text/text.h"
 #include "zq/ui/controls/uictlinstance.h"
 #include "zq/ui/ui.h"
 
@@ -99,6 +100,18 @@ HGrModel MakeBorder (const MathRect & r) {
     return model;
 }
 
+// A character of a caption laid out alone: its layout bounds and its
+// glyph models.
+struct Glyph {
+    MathRect bounds;
+    unsigned firstModel, models;
+};
+
+// The text language whose vertical captions stack their characters.
+constexpr unsigned STACKED_LANGUAGE = 7;
+// The caption sits this far (of its box's height) below the card's middle.
+constexpr float CAPTION_DROP = 0.46875f;
+
 struct Card {
     uint32_t flags = 0;
     HGrMaterial__ * material = nullptr;
@@ -109,11 +122,30 @@ struct Card {
     float borderScroll = 0;
     MathSpring1 scale = { 0.1f, { 1 }, { 1 }, { 0 } };
     MathSpring1 fadeIn = { 0.2f, { 0 }, { 1 }, { 0 } };
+    // The coded caption and its terminator, then from decodedStart (-1:
+    // not decoded) the decoded caption and its terminator.
     TArray<wchar_t> caption{ 128 };
+    uint32_t decodedStart = (uint32_t)-1;
+    TArray<Glyph> glyphs{ 16 };
+    TArray<HGrModel> glyphModels;
+    float captionOffset[2] = {};
     ~Card() {
         HandleCloseSafe(material);
         HandleCloseSafe(face);
         HandleCloseSafe(border);
+        CloseGlyphs();
+    }
+    void CloseGlyphs () {
+        for (unsigned i = 0; i < glyphModels.Count(); ++i)
+            HandleCloseSafe(glyphModels[i]);
+        glyphModels.ArraySetCount(0);
+        glyphs.ArraySetCount(0);
+    }
+    const wchar_t * Decoded () const { return decodedStart == (uint32_t)-1 ? nullptr : caption.Ptr() + decodedStart; }
+    void DropDecoded () {
+        if (decodedStart != (uint32_t)-1)
+            caption.ArraySetCount(decodedStart);
+        decodedStart = (uint32_t)-1;
     }
 };
 
@@ -133,6 +165,11 @@ public:
     MathRect m_inner = {};
     UiCardSelectPath m_path = {};
     TArray<HGrModel> m_draw{ 64 };
+    // The caption box in pixels and the scale from it to the card; no box
+    // (and no caption laid out) before a layout of a size.
+    bool m_captionBox = false;
+    float m_captionWidth = 0, m_captionHeight = 0;
+    MathVec3 m_captionScale = {};
 
     ~CCardSelect() override { Clear(); }
 
@@ -218,6 +255,105 @@ public:
         m_width = l.width;
         m_height = l.height;
         UiCardSelectMakePath(m_params, l.width > 0 && l.height > 0 ? l.width / l.height : 1, &m_path);
+        CaptionBox();
+        for (unsigned i = 0; i < Count(); ++i)
+            if (m_cards[i]->Decoded())
+                RebuildCaption(i);
+    }
+
+    void OnLanguage (const FrameMsgLanguage &) override {
+        for (unsigned i = 0; i < Count(); ++i) {
+            Card & card = *m_cards[i];
+            if (!card.caption.Count())
+                continue;
+            card.DropDecoded();
+            FrameDecodeText(m_frameId, card.caption.Ptr(), i);
+        }
+    }
+
+    // The inner rectangle at the far depth on the screen, in pixels over
+    // the caption divisor. A frame without a size has no box.
+    void CaptionBox () {
+        m_captionBox = false;
+        if (!(m_width > 0) || !(m_height > 0))
+            return;
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        Camera();
+        const float z = m_params.farDepth;
+        MathVec3 q[3] = { { m_inner.x0, m_inner.y0, z }, { m_inner.x1, m_inner.y0, z }, { m_inner.x0, m_inner.y1, z } };
+        GrTransformPoints(GR_TRANSFORM_VIEW, false, 3, q);
+        float clip[3][4];
+        for (unsigned i = 0; i < 3; ++i) {
+            clip[i][0] = q[i].x;
+            clip[i][1] = q[i].y;
+            clip[i][2] = q[i].z;
+            clip[i][3] = 1;
+        }
+        GrTransformPoints4(3, clip);
+        GrTransformPop(GR_TRANSFORM_VIEW);
+        GrTransformPop(GR_TRANSFORM_PROJECTION);
+        for (const auto & c : clip)
+            if (!(c[3] != 0))
+                return;
+        const float divisor = m_params.captionDivisor;
+        const float w = m_width * (clip[1][0] / clip[1][3] - clip[0][0] / clip[0][3]) * 0.5f / divisor;
+        const float h = m_height * (clip[2][1] / clip[2][3] - clip[0][1] / clip[0][3]) * 0.5f / divisor;
+        if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0))
+            return;
+        m_captionWidth = w;
+        m_captionHeight = h;
+        m_captionScale = { (m_inner.x1 - m_inner.x0) / w, (m_inner.y1 - m_inner.y0) / h, 1 };
+        m_captionBox = true;
+    }
+
+    // The card's decoded caption laid out into glyph models, white on an
+    // enabled card, grey on another; a vertical caption in the stacked
+    // language lays out each character alone, to stand one above the
+    // next.
+    void RebuildCaption (unsigned index) {
+        ASSERT(index < Count());
+        Card & card = *m_cards[index];
+        const wchar_t * text = card.Decoded();
+        if (!m_captionBox || !text)
+            return;
+        card.CloseGlyphs();
+        card.captionOffset[0] = card.captionOffset[1] = 0;
+        const FrameTextColor color = (card.flags & UI_CARD_ENABLED) ? FrameTextColor{ 0xff, 0xff, 0xff, 0xff } : FrameTextColor{ 0xa0, 0xa0, 0xa0, 0xff };
+        const float W = m_captionWidth, H = m_captionHeight;
+        const bool vertical = (card.flags & UI_CARD_VERTICAL) != 0;
+        FrameTextParams params = {};
+        params.flags = FRAME_TEXT_WANT_BOUNDS;
+        if (vertical && TextGetLanguage() == STACKED_LANGUAGE) {
+            const float box[4] = { 0, 0, H, W };
+            float total = 0;
+            MathRect last = {};
+            for (const wchar_t * ch = text; *ch; ++ch) {
+                params = {};
+                params.flags = FRAME_TEXT_WANT_BOUNDS;
+                const unsigned first = card.glyphModels.Count();
+                FrameLayoutText(m_frameId, ch, 1, box, FRAME_TEXT_CENTER, FRAME_TEXT_STYLE_DEFAULT, 64, color, &params, &card.glyphModels);
+                last = { params.bounds[0], params.bounds[1], params.bounds[2], params.bounds[3] };
+                card.glyphs.ArrayAdd({ last, first, card.glyphModels.Count() - first });
+                total += last.y1 - last.y0;
+            }
+            // An empty caption has no characters: nothing to place.
+            if (card.glyphs.Count()) {
+                card.captionOffset[0] = -(last.x0 + last.x1) / 2;
+                card.captionOffset[1] = total - last.y0 - CAPTION_DROP * H;
+            }
+            return;
+        }
+        const float horizontalBox[4] = { 0, 0, W, H }, verticalBox[4] = { 0, 0, H, W };
+        FrameLayoutText(m_frameId, text, -1, vertical ? verticalBox : horizontalBox, FRAME_TEXT_CENTER, FRAME_TEXT_STYLE_DEFAULT, 64, color, &params, &card.glyphModels);
+        const float * b = params.bounds;
+        if (vertical) {
+            card.captionOffset[0] = -b[0] - CAPTION_DROP * H;
+            card.captionOffset[1] = -b[1] - CAPTION_DROP * W;
+        } else {
+            card.captionOffset[0] = -(b[0] + b[2]) / 2;
+            card.captionOffset[1] = -b[1] - CAPTION_DROP * H;
+        }
     }
 
     bool Hits (unsigned i, float x, float y) const {
@@ -326,6 +462,36 @@ public:
             GrModelSetTransform(card.face, 0);
         if (card.border)
             GrModelSetTransform(card.border, 0);
+        PlaceCaption(card);
+    }
+
+    // The caption under the card's matrix, from the caption box's pixels
+    // to the card's units.
+    void PlaceCaption (const Card & card) {
+        if (!card.glyphModels.Count())
+            return;
+        GrTransformScale3(GR_TRANSFORM_WORLD, m_captionScale);
+        const bool vertical = (card.flags & UI_CARD_VERTICAL) != 0;
+        if (vertical && card.glyphs.Count()) {
+            // Stacked: each character below the one before.
+            const MathRect & first = card.glyphs[0].bounds;
+            GrTransformTranslate(GR_TRANSFORM_WORLD, { card.captionOffset[0] + (first.x1 - first.x0) / 2, card.captionOffset[1], 0 });
+            float down = 0;
+            for (const Glyph & glyph : card.glyphs) {
+                down += glyph.bounds.y1 - glyph.bounds.y0;
+                GrTransformPush(GR_TRANSFORM_WORLD);
+                GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, -down, 0 });
+                for (unsigned m = glyph.firstModel; m < glyph.firstModel + glyph.models && m < card.glyphModels.Count(); ++m)
+                    GrModelSetTransform(card.glyphModels[m], 0);
+                GrTransformPop(GR_TRANSFORM_WORLD);
+            }
+            return;
+        }
+        if (vertical)
+            GrTransformRotate(GR_TRANSFORM_WORLD, -PI / 2, { 0, 0, 1 });
+        GrTransformTranslate(GR_TRANSFORM_WORLD, { card.captionOffset[0], card.captionOffset[1], 0 });
+        for (unsigned m = 0; m < card.glyphModels.Count(); ++m)
+            GrModelSetTransform(card.glyphModels[m], 0);
     }
 
     // The carousel's own camera: from in front of the path's middle.
@@ -347,6 +513,8 @@ public:
                 continue;
             if (card.face)
                 m_draw.ArrayAdd(card.face);
+            for (unsigned m = 0; m < card.glyphModels.Count(); ++m)
+                m_draw.ArrayAdd(card.glyphModels[m]);
             if (card.border && (int32_t)i == m_selected)
                 m_draw.ArrayAdd(card.border);
         }
@@ -370,7 +538,10 @@ public:
         if (d.code >= Count() || !d.text)
             return;
         Card & card = *m_cards[d.code];
+        card.DropDecoded();
+        card.decodedStart = card.caption.Count();
         card.caption.ArrayAppend(d.text, StrLen(d.text) + 1);
+        RebuildCaption(d.code);
     }
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer);
@@ -411,6 +582,7 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
             if (word >= c.Count())
                 return true;
             c.m_cards[word]->flags &= ~UI_CARD_ENABLED;
+            c.RebuildCaption(word);
             if (c.m_selected == (int32_t)word) {
                 for (unsigned step = 1; step <= c.Count(); ++step) {
                     const unsigned i = (word + step) % c.Count();
@@ -423,8 +595,10 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
             return true;
         }
         case UI_CARDSELECT_MSG_ENABLE:
-            if (word < c.Count())
+            if (word < c.Count()) {
                 c.m_cards[word]->flags |= UI_CARD_ENABLED;
+                c.RebuildCaption(word);
+            }
             return true;
         case UI_CARDSELECT_MSG_GET_SELECTED:
             ASSERT(result);
@@ -471,18 +645,39 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
             const auto & caption = *static_cast<const UiCardSelectCaption *>(msg);
             ASSERT(caption.index < c.Count());
             Card & card = *c.m_cards[caption.index];
-            const wchar_t * coded = caption.codedText ? caption.codedText : L"";
-            card.caption.ArrayAssign(coded, StrLen(coded) + 1);
             if (caption.flags & 1)
                 card.flags |= UI_CARD_VERTICAL;
             else
                 card.flags &= ~UI_CARD_VERTICAL;
+            card.decodedStart = (uint32_t)-1;
+            card.caption.ArraySetCount(0);
+            // A caption that is no coded text (none, or empty) is not
+            // decoded: the card shows none.
+            if (!caption.codedText || !caption.codedText[0] || !TextValidateCoded(caption.codedText)) {
+                LogMsg(1, "CardSelect: card %u's caption is no coded text", caption.index);
+                return true;
+            }
+            card.caption.ArrayAssign(caption.codedText, StrLen(caption.codedText) + 1);
             FrameDecodeText(hdr.frameId, card.caption.Ptr(), caption.index);
             return true;
         }
         case UI_CARDSELECT_MSG_TEST_FLAGS:
             ASSERT(result);
             *static_cast<uint32_t *>(result) = word < c.Count() ? c.m_cards[word]->flags : 0;
+            return true;
+        case UI_CARDSELECT_MSG_TEST_CAPTION: {
+            ASSERT(result);
+            auto & state = *static_cast<UiCardSelectCaptionState *>(result);
+            state = {};
+            if (word < c.Count()) {
+                const Card & card = *c.m_cards[word];
+                state = { card.Decoded() != nullptr, card.glyphModels.Count(), card.glyphs.Count(), { card.captionOffset[0], card.captionOffset[1] } };
+            }
+            return true;
+        }
+        case UI_CARDSELECT_MSG_TEST_DECODED:
+            ASSERT(msg);
+            c.OnDecodedText(*static_cast<const FrameMsgDecodedText *>(msg));
             return true;
         case UI_CARDSELECT_MSG_TEST_ANIMATE:
             ASSERT(msg);
