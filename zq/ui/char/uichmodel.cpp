@@ -197,10 +197,13 @@ void UiCharModelUpdate (UiCharModel * m, float seconds, TArray<HGrModel> * model
         m->m_animTime = (float)(RandomU32() % 50) * 0.01f * m->m_animLength;
         seconds = m->m_animTime;
     }
-    TArray<HGrModel> drawn{ 64 };
-    ModelUpdate(m->m_model, seconds, &drawn, 0);
-    for (unsigned i = 0; i < drawn.Count(); ++i)
-        m->m_models.ArrayAdd(HandleDuplicateAs(drawn[i]));
+    // The update's list, kept between frames (interface thread only).
+    static TArray<HGrModel> s_drawn{ 64 };
+    s_drawn.ArraySetCount(0);
+    ModelUpdate(m->m_model, seconds, &s_drawn, 0);
+    for (unsigned i = 0; i < s_drawn.Count(); ++i)
+        m->m_models.ArrayAdd(HandleDuplicateAs(s_drawn[i]));
+    s_drawn.ArraySetCount(0);
     if (models)
         UiCharModelGetModels(m, models);
 }
