@@ -66,9 +66,6 @@ void Update (HModel model, float seconds, TArray<HGrModel> * list) {
         ModelUpdate(model, seconds, list, 0);
 }
 
-bool CapableDevice () {
-    return (GrDeviceGetMetric(nullptr, METRIC_CAPS) & CAPS_CAPABLE_SCENERY) && GrDeviceGetMetric(nullptr, METRIC_SHADER_QUALITY) >= 2;
-}
 
 // The perspective of the frame's size; a frame without a size keeps an
 // aspect of 1.
@@ -173,6 +170,29 @@ void UiPregameStageLightModels (const UiPregameStage & s, unsigned count, const 
         GrModelSetLightZone(count, models, s.zone);
 }
 
+bool UiPregameStageCapableDevice () {
+    return (GrDeviceGetMetric(nullptr, METRIC_CAPS) & CAPS_CAPABLE_SCENERY) && GrDeviceGetMetric(nullptr, METRIC_SHADER_QUALITY) >= 2;
+}
+
+void UiPregameStageCollect (UiPregameStage * s, float seconds, UiCharModel * selected, bool capable) {
+    ASSERT(s);
+    TArray<HGrModel> & main = s->mainList;
+    TArray<HGrModel> & secondary = s->secondaryList;
+    main.ArraySetCount(0);
+    secondary.ArraySetCount(0);
+    Update(s->models[UI_PREGAME_MODEL_STAGE], seconds, &main);
+    if (s->boundTarget)
+        Update(s->models[UI_PREGAME_MODEL_RENDER_TARGET], seconds, &secondary);
+    Update(s->models[UI_PREGAME_MODEL_SCENERY_C], seconds, &main);
+    Update(s->models[UI_PREGAME_MODEL_SCENERY_D], seconds, &main);
+    Update(s->models[capable ? UI_PREGAME_MODEL_SCENERY_CAPABLE : UI_PREGAME_MODEL_SCENERY_BASIC], seconds, &main);
+    if (selected && selected->m_model) {
+        Update(s->models[UI_PREGAME_MODEL_PLATFORM], seconds, &main);
+        Update(s->models[UI_PREGAME_MODEL_SELECTION], seconds, &main);
+        UiCharModelGetModels(selected, &main);
+    }
+}
+
 void UiPregameStageRender (UiPregameStage * s, const UiPregameCamera & camera, FrameId frame, float seconds, UiCharModel * selected) {
     ASSERT(s);
     // The cloth's wind.
@@ -204,19 +224,7 @@ void UiPregameStageRender (UiPregameStage * s, const UiPregameCamera & camera, F
 
     TArray<HGrModel> & main = s->mainList;
     TArray<HGrModel> & secondary = s->secondaryList;
-    main.ArraySetCount(0);
-    secondary.ArraySetCount(0);
-    Update(s->models[UI_PREGAME_MODEL_STAGE], seconds, &main);
-    if (s->boundTarget)
-        Update(s->models[UI_PREGAME_MODEL_RENDER_TARGET], seconds, &secondary);
-    Update(s->models[UI_PREGAME_MODEL_SCENERY_C], seconds, &main);
-    Update(s->models[UI_PREGAME_MODEL_SCENERY_D], seconds, &main);
-    Update(s->models[CapableDevice() ? UI_PREGAME_MODEL_SCENERY_CAPABLE : UI_PREGAME_MODEL_SCENERY_BASIC], seconds, &main);
-    if (selected && selected->m_model) {
-        Update(s->models[UI_PREGAME_MODEL_PLATFORM], seconds, &main);
-        Update(s->models[UI_PREGAME_MODEL_SELECTION], seconds, &main);
-        UiCharModelGetModels(selected, &main);
-    }
+    UiPregameStageCollect(s, seconds, selected, UiPregameStageCapableDevice());
     if (main.Count())
         GrModelBindTransforms(main.Count(), main.Ptr());
     if (secondary.Count())

@@ -169,6 +169,14 @@ void UiPregameStageResetLight (const UiPregameStage & stage);
 void UiPregameStagePlaceMarker (UiPregameStage * stage, UiCharModel * model);
 // The characters' lights: the zone bound to their graphics models.
 void UiPregameStageLightModels (const UiPregameStage & stage, unsigned count, const HGrModel models[]);
+// The scenery variant of devices with the capability bit 0x10000 (device
+// metric 19) and a shader quality (metric 9) of at least 2.
+bool UiPregameStageCapableDevice ();
+// The frame's draw lists (sky apart): the stage, scenery C and D and the
+// device's variant, and with a selected character that has a model the
+// platform, the selection model and the character; the render-target
+// model in the second list once a target is bound.
+void UiPregameStageCollect (UiPregameStage * stage, float seconds, UiCharModel * selected, bool capable);
 // A frame of the stage from the camera's values: the wind, the listener
 // and the draw through post-processing. selected: the shown character,
 // or null.
