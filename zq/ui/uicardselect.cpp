@@ -11,6 +11,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grdev.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
@@ -112,6 +113,138 @@ constexpr unsigned STACKED_LANGUAGE = 7;
 // The caption sits this far (of its box's height) below the card's middle.
 constexpr float CAPTION_DROP = 0.46875f;
 
+// The frame every card wears: a bevelled rim around the card in four
+// corner groups, each moved by its own transform to its corner, made on
+// the first card and shared by clones while a card lives.
+constexpr uint32_t FRAME_ART = 0x281D3;
+constexpr float FRAME_CORNER = 0.18036f;
+constexpr float FRAME_RIM = 0.02f;
+constexpr float FRAME_RIDGE_DEPTH = -0.025f;
+constexpr float FRAME_EDGE_DEPTH = -0.01f;
+constexpr unsigned FRAME_GROUPS = 4;
+unsigned s_cardCount;
+HGrModel s_frameModel;
+bool s_frameRefused; // the frame's art is missing: no frame (logged once)
+
+struct FrameVertex {
+    float x, y, z;
+    uint32_t group;
+    float nx, ny, nz;
+    float u, v;
+};
+constexpr uint32_t FRAME_FVF = GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_NORMAL | GR_FVF_TEXCOORD0;
+
+// The corners' group translations of a card rectangle: top left, top
+// right, bottom left, bottom right.
+void FrameCorners (const MathRect & r, MathVec2 corners[FRAME_GROUPS]) {
+    corners[0] = { r.x0 + FRAME_CORNER, r.y1 - FRAME_CORNER };
+    corners[1] = { r.x1 - FRAME_CORNER, r.y1 - FRAME_CORNER };
+    corners[2] = { r.x0 + FRAME_CORNER, r.y0 + FRAME_CORNER };
+    corners[3] = { r.x1 - FRAME_CORNER, r.y0 + FRAME_CORNER };
+}
+
+// A soft round spot: alpha 255, grey falling off with the square of the
+// distance from the middle.
+HGrTexture MakeSpot () {
+    uint32_t texels[32 * 32];
+    for (unsigned i = 0; i < 32; ++i) {
+        for (unsigned j = 0; j < 32; ++j) {
+            const float x = 2 * ((float)j / 32 - 0.5f), y = 2 * ((float)i / 32 - 0.5f);
+            const float f = std::fmax(0.0f, 1 - std::sqrt(x * x + y * y));
+            const uint32_t g = (uint32_t)std::floor(200 * f * f);
+            texels[i * 32 + j] = 0xFF000000u + g * 0x010101u;
+        }
+    }
+    const void * levels[1] = { texels };
+    const GrTextureCreateInfo info = { levels, 0, { 32, 32 }, 1, 0x10 };
+    return GrTextureCreate(info);
+}
+
+// The rim of the rectangle r: from its edge up to a ridge and down to the
+// outer edge, each side a band of two quads whose ends belong to the
+// corners' groups (so the sides stretch between the corners), in the
+// groups' own coordinates.
+HGrModel MakeFrameModel (const MathRect & r) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(FRAME_ART, path);
+    HGrTexture art = GrTextureCreateFromFile(path, 0);
+    if (!art)
+        return nullptr;
+    HGrTexture spot = MakeSpot();
+    const HGrTexture textures[2] = { art, spot };
+    const uint32_t ops[2] = { 0, 3 }, flags[2] = { 0x100, 0xE00 };
+    const int32_t values[2] = { 0, -3 }, transforms[2] = { -1, 0 };
+    HGrMaterial material = spot ? GrMaterialCreate(2, textures, ops, flags, values, transforms, 0x180, 1) : nullptr;
+    HandleCloseSafe(art);
+    HandleCloseSafe(spot);
+    if (!material)
+        return nullptr;
+    MathVec2 corners[FRAME_GROUPS];
+    FrameCorners(r, corners);
+    const float hw = (r.x1 - r.x0) / 2 + FRAME_RIM, hh = (r.y1 - r.y0) / 2 + FRAME_RIM;
+    const float cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2;
+    // The rings: the card's edge, the ridge half way out, the outer edge.
+    const float grow[3] = { 0, FRAME_RIM / 2, FRAME_RIM };
+    const float depth[3] = { FRAME_EDGE_DEPTH, FRAME_RIDGE_DEPTH, FRAME_EDGE_DEPTH };
+    // Each side from corner a to corner b, outwards along (ox, oy).
+    const struct {
+        unsigned a, b;
+        float ox, oy;
+    } sides[4] = { { 0, 1, 0, 1 }, { 1, 3, 1, 0 }, { 3, 2, 0, -1 }, { 2, 0, -1, 0 } };
+    const float cornerSigns[FRAME_GROUPS][2] = { { -1, 1 }, { 1, 1 }, { -1, -1 }, { 1, -1 } };
+    FrameVertex vertices[4 * 2 * 4];
+    uint16_t indices[4 * 2 * 6];
+    unsigned nv = 0, ni = 0;
+    for (const auto & side : sides) {
+        for (unsigned band = 0; band < 2; ++band) {
+            // A band's normal leans out (rising) or in (falling).
+            const float lean = band == 0 ? -0.7f : 0.7f;
+            const float nz = -0.7f;
+            const uint16_t first = (uint16_t)nv;
+            for (unsigned ring = band; ring <= band + 1; ++ring) {
+                for (unsigned end = 0; end < 2; ++end) {
+                    const unsigned g = end ? side.b : side.a;
+                    const float x = (g == 0 || g == 2 ? r.x0 : r.x1) + cornerSigns[g][0] * grow[ring];
+                    const float y = (g == 0 || g == 1 ? r.y1 : r.y0) + cornerSigns[g][1] * grow[ring];
+                    vertices[nv++] = { x - corners[g].x, y - corners[g].y, depth[ring], g, side.ox * lean, side.oy * lean, nz, (x - cx) / hw, (y - cy) / hh };
+                }
+            }
+            const uint16_t quad[6] = { first, (uint16_t)(first + 1), (uint16_t)(first + 2), (uint16_t)(first + 2), (uint16_t)(first + 1), (uint16_t)(first + 3) };
+            for (uint16_t index : quad)
+                indices[ni++] = index;
+        }
+    }
+    const uint32_t slots[FRAME_GROUPS] = { 0, 1, 2, 3 };
+    HGrGeoset geoset = GrGeosetCreateGrouped(nv, FRAME_FVF, vertices, ni, indices, FRAME_GROUPS, nullptr, FRAME_GROUPS, slots, 0);
+    HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(geoset);
+    HandleClose(material);
+    return model;
+}
+
+// A card's clone of the shared frame; null while there is none.
+HGrModel AcquireFrame (const MathRect & r) {
+    ++s_cardCount;
+    if (!s_frameModel && !s_frameRefused) {
+        s_frameModel = MakeFrameModel(r);
+        if (!s_frameModel) {
+            s_frameRefused = true;
+            LogMsg(1, "CardSelect: the card frame's art %u is missing: cards without their frame", FRAME_ART);
+        }
+    }
+    return s_frameModel ? GrModelClone(s_frameModel) : nullptr;
+}
+
+void ReleaseFrame (HGrModel clone) {
+    HandleCloseSafe(clone);
+    ASSERT(s_cardCount);
+    if (s_cardCount && !--s_cardCount) {
+        HandleCloseSafe(s_frameModel);
+        s_frameModel = nullptr;
+        s_frameRefused = false;
+    }
+}
+
 struct Card {
     uint32_t flags = 0;
     HGrMaterial__ * material = nullptr;
@@ -119,6 +252,7 @@ struct Card {
     MathRect rect = {};
     HGrModel face = nullptr;
     HGrModel border = nullptr;
+    HGrModel frame = nullptr; // its clone of the shared frame
     float borderScroll = 0;
     MathSpring1 scale = { 0.1f, { 1 }, { 1 }, { 0 } };
     MathSpring1 fadeIn = { 0.2f, { 0 }, { 1 }, { 0 } };
@@ -129,11 +263,14 @@ struct Card {
     TArray<Glyph> glyphs{ 16 };
     TArray<HGrModel> glyphModels;
     float captionOffset[2] = {};
+    explicit Card(const MathRect & r)
+        : rect(r), frame(AcquireFrame(r)) {}
     ~Card() {
         HandleCloseSafe(material);
         HandleCloseSafe(face);
         HandleCloseSafe(border);
         CloseGlyphs();
+        ReleaseFrame(frame);
     }
     void CloseGlyphs () {
         for (unsigned i = 0; i < glyphModels.Count(); ++i)
@@ -462,6 +599,24 @@ public:
             GrModelSetTransform(card.face, 0);
         if (card.border)
             GrModelSetTransform(card.border, 0);
+        if (card.frame) {
+            // The frame's spot over the card's middle, its corners at the
+            // card's corners.
+            GrTransformPush(GR_TRANSFORM_TEXTURE);
+            GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE, { 0.5f, 0.5f, 0 });
+            GrTransformScale3(GR_TRANSFORM_TEXTURE, { 0.5f, -0.5f, 1 });
+            GrModelSetTextureTransform(card.frame, 0);
+            GrTransformPop(GR_TRANSFORM_TEXTURE);
+            MathVec2 corners[FRAME_GROUPS];
+            FrameCorners(card.rect, corners);
+            for (unsigned g = 0; g < FRAME_GROUPS; ++g) {
+                GrTransformPush(GR_TRANSFORM_WORLD);
+                GrTransformTranslate(GR_TRANSFORM_WORLD, { corners[g].x, corners[g].y, 0 });
+                GrModelSetTransform(card.frame, g);
+                GrTransformPop(GR_TRANSFORM_WORLD);
+            }
+        }
         PlaceCaption(card);
     }
 
@@ -517,6 +672,8 @@ public:
                 m_draw.ArrayAdd(card.glyphModels[m]);
             if (card.border && (int32_t)i == m_selected)
                 m_draw.ArrayAdd(card.border);
+            if (card.frame)
+                m_draw.ArrayAdd(card.frame);
         }
         if (!m_draw.Count())
             return;
@@ -562,14 +719,13 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
                 LogMsg(2, "CardSelect: a card past %u refused", CARDS_MAX);
                 return true;
             }
-            Card * card = new Card;
+            Card * card = new Card(c.m_inner);
             card->flags = add.enabled ? UI_CARD_ENABLED : 0;
             card->material = add.material ? HandleDuplicateAs(add.material) : nullptr;
             card->tex[0] = add.texLeft;
             card->tex[1] = add.texTop;
             card->tex[2] = add.texRight;
             card->tex[3] = add.texBottom;
-            card->rect = c.m_inner;
             card->face = MakeFace(card->rect, card->tex, card->material);
             card->border = MakeBorder(card->rect);
             c.m_cards.ArrayAdd(card);
