@@ -61,3 +61,5 @@ HComposite CompositeCreateMonster (uint32_t, uint32_t, const MathVec3 *, HModel 
         *outScale = 1;
     return nullptr;
 }
+void CompositeSetSlotItem (const void *, unsigned, unsigned, uint32_t) {
+}

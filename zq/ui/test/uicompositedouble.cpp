@@ -14,6 +14,8 @@ public:
     uint32_t m_appearance = 0;
 };
 
+std::vector<uitest::CompositeDoubleItem> s_items;
+
 constexpr uint32_t PLAYER_KEY = HandleKey('c', 'p', 's', 'd');
 
 } // namespace
@@ -22,6 +24,10 @@ namespace uitest {
 
 void CompositeDoubleSetPlayerModel (FileId file) {
     s_playerModel = file;
+}
+
+std::vector<CompositeDoubleItem> & CompositeDoubleItems () {
+    return s_items;
 }
 
 } // namespace uitest
@@ -50,7 +56,11 @@ HCompositePlayer CompositeCreatePlayer (uint32_t, unsigned, uint32_t appearance,
     player->m_appearance = appearance;
     return HandleCreateAs<HCompositePlayer>(player, "CompositePlayerDouble", PLAYER_KEY);
 }
-void CompositeSetItem (HCompositePlayer, unsigned, uint32_t, uint32_t) {
+void CompositeSetItem (HCompositePlayer, unsigned compositeId, uint32_t dyeColor, uint32_t) {
+    s_items.push_back({ false, compositeId, 0, dyeColor });
+}
+void CompositeSetSlotItem (const void *, unsigned slot, unsigned itemId, uint32_t) {
+    s_items.push_back({ true, itemId, slot, 0 });
 }
 uint32_t CompositeGetGeometry (unsigned) {
     return 0;
@@ -58,6 +68,7 @@ uint32_t CompositeGetGeometry (unsigned) {
 void CompositeReset () {
 }
 void CompositeClearItems (HCompositePlayer) {
+    s_items.clear();
 }
 unsigned CompositeSetAppearance (HCompositePlayer player, uint32_t appearance, float * outScale) {
     // Taken in place: the model stays.
