@@ -13,6 +13,8 @@
 #include "engine/services/postproc/postproc.h"
 #include "engine/sound/snd.h"
 #include "zq/chat/chat.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/composite/composite.h"
 #include "zq/download/download.h"
 #include "zq/net/cli/gc.h"
 #include "zq/ui/account/act.h"
@@ -94,19 +96,41 @@ void EndCreationModel (Scene & s) {
     s.m_charCreation = -1;
 }
 
-// A character's preview on the stage and on its card, from the appearance
-// of its summary.
-UiCharModel * MakePreview (const CharacterInfo & info) {
-    CharSummary summary;
-    bool outdated = false;
-    if (info.summaryBytes > GC_SUMMARY_BYTES || !CharSummaryDecode(&summary, info.summaryBytes, info.summary, &outdated))
-        return nullptr;
+// The composite classes a summary lists only for characters of the
+// extended kind; class 17 is the profession's linked model.
+constexpr unsigned CLASS_LINKED = 17;
+constexpr unsigned CLASS_EXTENDED = 19;
+constexpr uint32_t IDLE_SEQUENCE = 0x8985FC38;
+
+// A character's preview on the stage and on its card: standing on the
+// stage's spot, its appearance and equipment from its summary (a summary
+// that does not decode leaves the plain appearance, logged).
+UiCharModel * MakePreview (const Scene & s, const CharacterInfo & info) {
     UiCharModel * model = UiCharModelCreate();
     UiCharModelAddRef(model);
+    const MathVec3 & facing = s.m_stage.facing;
+    UiCharModelSetPlacement(model, s.m_stage.spot, facing.x != 0 || facing.y != 0 || facing.z != 0 ? facing : MathVec3{ 0, 1, 0 });
+    UiCharModelSetSequences(model, UICH_MODEL_PURPOSE_IDLE, 1, &IDLE_SEQUENCE);
     UiCharModelRandomiseTime(model);
-    (void)UiCharModelSetAppearance(model, summary.appearance);
-    for (unsigned i = 0; i < summary.items.Count(); ++i)
-        UiCharModelSetItem(model, summary.items[i].compositeId, summary.items[i].colour, summary.items[i].value);
+    CharSummary summary;
+    bool outdated = false;
+    if (info.summaryBytes > GC_SUMMARY_BYTES || !CharSummaryDecode(&summary, info.summaryBytes, info.summary, &outdated)) {
+        LogMsg(2, L"Character summary invalid for '%s'.  Please log in with this character to correct the problem.", info.characterName);
+        summary = CharSummary();
+    }
+    const bool known = CharCliAppearanceUnpack(CHAR_APPEARANCE_RACE, summary.appearance) < 3;
+    (void)UiCharModelSetAppearance(model, known ? summary.appearance : 0);
+    const unsigned profession = (unsigned)CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, summary.appearance);
+    for (unsigned i = 0; i < summary.items.Count(); ++i) {
+        const CharSummaryItem & item = summary.items[i];
+        const unsigned kind = CompositeGetClass(item.compositeId);
+        if (!summary.extraFlag && (kind == CLASS_LINKED || kind == CLASS_EXTENDED))
+            continue;
+        if (CompositeIsItem(item.compositeId))
+            UiCharModelSetItem(model, item.compositeId, item.colour, item.value);
+        else if (CompositeCheckClass(item.compositeId, profession, CLASS_LINKED))
+            UiCharModelLink(model, item.compositeId); // the first only; a second is refused, logged
+    }
     return model;
 }
 
@@ -311,7 +335,7 @@ void OnChildNotify (Scene & s, const FrameNotify & n) {
                     auto * pair = static_cast<UiChSlotPair *>(n.param);
                     if (pair && pair->info) {
                         StrCopy(slot.name, pair->info->characterName, GC_CHARACTER_CHARS);
-                        slot.model = MakePreview(*pair->info);
+                        slot.model = MakePreview(s, *pair->info);
                         pair->model = slot.model;
                     }
                     s.m_slots.ArrayAdd(slot);

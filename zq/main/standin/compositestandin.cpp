@@ -63,3 +63,13 @@ HComposite CompositeCreateMonster (uint32_t, uint32_t, const MathVec3 *, HModel 
 }
 void CompositeSetSlotItem (const void *, unsigned, unsigned, uint32_t) {
 }
+bool CompositeIsItem (unsigned) {
+    return false;
+}
+unsigned CompositeGetClass (unsigned) {
+    // No composite data: every id is of no class.
+    return 20;
+}
+bool CompositeCheckClass (unsigned, unsigned, unsigned) {
+    return false;
+}

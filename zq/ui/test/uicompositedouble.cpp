@@ -101,3 +101,12 @@ HComposite CompositeCreateMonster (uint32_t, uint32_t, const MathVec3 *, HModel 
         *outScale = 1;
     return nullptr;
 }
+bool CompositeIsItem (unsigned) {
+    return false;
+}
+unsigned CompositeGetClass (unsigned) {
+    return 20;
+}
+bool CompositeCheckClass (unsigned, unsigned, unsigned) {
+    return false;
+}
