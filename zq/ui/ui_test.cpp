@@ -950,6 +950,21 @@ TEST_F(Interface, ThePregameScenesStates) {
         scene = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
         EXPECT_TRUE(FrameGetChild(scene, UI_PREGAME_CHILD_SELECT));
         EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
+        // Its stage has no files here: not shown, the spot at the origin.
+        ASSERT_TRUE(UiPregameGetStage());
+        EXPECT_FALSE(UiPregameStageReady(*UiPregameGetStage()));
+        EXPECT_EQ(UiPregameGetCamera()->spot.z, 0);
+        // The creation model's screen range: (0, 0) without one and while
+        // it has no heights.
+        float range[2] = { 5, 5 };
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_RANGE, nullptr, range);
+        EXPECT_EQ(range[0], 0);
+        EXPECT_EQ(range[1], 0);
+        FrameSendMessage(scene, UI_PREGAME_MSG_START_CREATION, nullptr, nullptr);
+        range[0] = range[1] = 5;
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_RANGE, nullptr, range);
+        EXPECT_EQ(range[0], 0);
+        EXPECT_EQ(range[1], 0);
         // Leaving the game for the login screen.
         uint32_t leave[2] = { 1, 0 };
         FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
