@@ -172,3 +172,38 @@ TEST_F(CharModelDressed, TheArmourSetAndTheEquipmentSlots) {
         UiCharModelRelease(m);
     });
 }
+
+// A preview with its model: drawn and measured (the double's composite
+// keeps one scale, so both framing heights are the model's height); faded
+// out it is no longer drawn nor measured, faded in again it is.
+TEST_F(CharModelDressed, APreviewWithItsModelDrawsMeasuresAndFades) {
+    In([] {
+        UiCharModel * m = UiCharModelCreate();
+        UiCharModelAddRef(m);
+        ASSERT_TRUE(UiCharModelSetAppearance(m, 0));
+        TArray<HGrModel> drawn;
+        UiCharModelUpdate(m, 0.1f, &drawn);
+        EXPECT_GE(drawn.Count(), 1u);
+        float heights[2] = {}, current = 0;
+        UiCharModelMeasure(m, heights, &current);
+        EXPECT_GE(current, 70);
+        EXPECT_FLOAT_EQ(heights[0], current);
+        EXPECT_FLOAT_EQ(heights[1], current);
+        // A quarter second at four a second takes it from 1 to 0.
+        UiCharModelSetTargetAlpha(m, 0);
+        drawn.ArraySetCount(0);
+        UiCharModelUpdate(m, 0.125f, &drawn);
+        EXPECT_FLOAT_EQ(m->m_alpha, 0.5f);
+        EXPECT_GE(drawn.Count(), 1u);
+        drawn.ArraySetCount(0);
+        UiCharModelUpdate(m, 0.25f, &drawn);
+        EXPECT_EQ(m->m_alpha, 0);
+        EXPECT_EQ(drawn.Count(), 0u);
+        UiCharModelMeasure(m, heights, &current);
+        EXPECT_EQ(current, 0);
+        UiCharModelSetTargetAlpha(m, 1);
+        UiCharModelUpdate(m, 0.1f, &drawn);
+        EXPECT_GE(drawn.Count(), 1u);
+        UiCharModelRelease(m);
+    });
+}
