@@ -52,6 +52,18 @@ void Store (FileId id, const std::vector<uint8_t> & bytes) {
     }
 }
 
+// With ZQ_BENCH_TRACE set, the return addresses of a steady frame's
+// allocations are printed (for addr2line); those under the device's
+// submit are the recording back end's.
+constexpr unsigned TRACE_DEPTH = 10, TRACE_MAX = 128;
+void * s_trace[TRACE_MAX][TRACE_DEPTH];
+unsigned s_traced;
+void TraceAllocation () {
+    if (s_traced < TRACE_MAX)
+        RtlCaptureStackBackTrace(2, TRACE_DEPTH, s_trace[s_traced], nullptr);
+    ++s_traced;
+}
+
 // The previews, advanced each frame as the scene advances them.
 std::vector<UiCharModel *> s_previews;
 TArray<HGrModel> s_drawn{ 64 };
@@ -162,7 +174,12 @@ TEST_F(ChSelectorBench, FrameCostOf10100And254Cards) {
         // receives: those are counted apart.
         const unsigned before = s_allocations.load();
         const unsigned frames = s_frames;
+        const bool trace = GetEnvironmentVariableW(L"ZQ_BENCH_TRACE", nullptr, 0) != 0;
+        s_traced = 0;
+        if (trace)
+            s_allocationHook = TraceAllocation;
         Frame(1.0f / 60);
+        s_allocationHook = nullptr;
         const unsigned allocations = s_allocations.load() - before;
         const unsigned recorded = (unsigned)GrRecordCalls().size();
         unsigned targets = 0;
@@ -170,6 +187,12 @@ TEST_F(ChSelectorBench, FrameCostOf10100And254Cards) {
             targets += type == DDI_CMD_SET_RENDER_TARGET;
         GrRecordClearCalls();
         printf("%5u  %8.2f  %11u  %8u  %7u  %u\n", n, spent / rounds * 1e6, allocations, recorded, targets / 2, s_frames - frames);
+        for (unsigned i = 0; trace && i < TRACE_MAX && i < s_traced; ++i) {
+            printf("allocation %u:", i);
+            for (unsigned d = 0; d < TRACE_DEPTH && s_trace[i][d]; ++d)
+                printf(" %p", s_trace[i][d]);
+            printf("\n");
+        }
         In([&] {
             FrameDestroy(scene);
             for (UiCharModel * preview : s_previews)
