@@ -171,10 +171,17 @@ int32_t FindSlot (const Scene & s, const wchar_t name[]) {
     return -1;
 }
 
+UiPregameFraming Framing (const Scene & s, bool refresh = true);
+
+// A new selection: the selection model on the character, the camera
+// framing it from the heights it knows.
 void SelectSlot (Scene & s, int32_t slot, bool report) {
     if (slot == s.m_selected)
         return;
     s.m_selected = slot;
+    if (slot >= 0 && (unsigned)slot < s.m_slots.Count() && s.m_slots[(unsigned)slot].model)
+        UiPregameStagePlaceMarker(&s.m_stage, s.m_slots[(unsigned)slot].model);
+    UiPregameCameraFrame(&s.m_camera, Framing(s, false));
     if (report) {
         const wchar_t * name = slot >= 0 ? s.m_slots[(unsigned)slot].name : nullptr;
         if (const FrameId select = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_SELECT))
@@ -195,13 +202,14 @@ UiCharModel * FramedModel (const Scene & s) {
     return CreationModel(s);
 }
 
-// The framing of the scene frame's size and of the framed model's
-// measurement.
-UiPregameFraming Framing (const Scene & s) {
+// The framing of the scene frame's size and, with refresh, of the framed
+// model's measurement.
+UiPregameFraming Framing (const Scene & s, bool refresh) {
     MathVec2 size = {};
     FrameGetRects(s.m_frame, nullptr, &size, nullptr, nullptr);
     UiPregameFraming framing = { size.x, size.y, ParamGetFlag(PARAM_FLAG_OLDFOV) != 0, false, 0, 0, 0 };
-    if (UiCharModel * model = FramedModel(s)) {
+    UiCharModel * model = refresh ? FramedModel(s) : nullptr;
+    if (model) {
         float heights[2] = {};
         UiCharModelMeasure(model, heights, &framing.height3d);
         framing.measured = true;
@@ -273,6 +281,8 @@ void BackToCharSelect (Scene & s) {
         uint32_t slot = (uint32_t)-1;
         FrameSendMessage(select, UICH_MSG_GET_LAST_SLOT, nullptr, &slot);
         s.m_selected = slot < s.m_slots.Count() ? (int32_t)slot : -1;
+        if (s.m_selected >= 0 && s.m_slots[(unsigned)s.m_selected].model)
+            UiCharModelMakeControlled(s.m_slots[(unsigned)s.m_selected].model);
         ShowChild(s, UI_PREGAME_CHILD_SELECT, 1);
     }
 }
