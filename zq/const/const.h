@@ -55,6 +55,17 @@ unsigned ConstCharGetAppearanceCount (unsigned property, unsigned chapter, unsig
 // The colours offered to a new character's equipment, from index 0 until
 // the list ends with 0.
 uint32_t ConstItemGetCreationColor (unsigned index);
+// The eight standard item colours (colour ids), by index 0..7; 0 past
+// them.
+constexpr unsigned CONST_ITEM_STANDARD_COLORS = 8;
+uint32_t ConstItemColorGetStandard (unsigned index);
+// The armour sets a character is dressed in before its own equipment is
+// known, by chapter 1..CONST_ARMOR_SETS: the composite id of the set's
+// item for a profession (below 11) and an equipment slot (0 to 3); 0 when
+// the set has none there or the arguments are past the table.
+constexpr unsigned CONST_ARMOR_SETS = 5;
+constexpr unsigned CONST_ARMOR_SET_SLOTS = 4;
+uint32_t ConstArmorSetGetItem (unsigned set, unsigned profession, unsigned slot);
 // Split an appearance value into a race row and an index within that row's
 // list: the values of race row 0 come first, then those of row 1 and so on;
 // a value past them all stays in the last row.

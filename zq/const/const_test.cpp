@@ -324,3 +324,22 @@ TEST(ConstWorldMap, TileFilesFollowEachWorldsGrid) {
         EXPECT_EQ(row.chunkCX * 512 / 8 % row.satelliteCX, 0) << world;
     }
 }
+
+// The standard item colours and the armour sets' items: eight distinct
+// colours; an item for every profession's four slots of every set, none
+// past the table's edges or for a character without a profession.
+TEST(ConstArmorSets, ColoursAndItems) {
+    for (unsigned i = 0; i < CONST_ITEM_STANDARD_COLORS; ++i) {
+        EXPECT_NE(ConstItemColorGetStandard(i), 0u) << i;
+        for (unsigned j = 0; j < i; ++j)
+            EXPECT_NE(ConstItemColorGetStandard(i), ConstItemColorGetStandard(j));
+    }
+    EXPECT_EQ(ConstItemColorGetStandard(CONST_ITEM_STANDARD_COLORS), 0u);
+    for (unsigned set = 1; set <= CONST_ARMOR_SETS; ++set)
+        for (unsigned profession = 1; profession < 11; ++profession)
+            for (unsigned slot = 0; slot < CONST_ARMOR_SET_SLOTS; ++slot)
+                EXPECT_NE(ConstArmorSetGetItem(set, profession, slot), 0u) << set << " " << profession << " " << slot;
+    const unsigned none[][3] = { { 0, 1, 0 }, { CONST_ARMOR_SETS + 1, 1, 0 }, { 1, 11, 0 }, { 1, 1, CONST_ARMOR_SET_SLOTS }, { 1, 0, 0 } };
+    for (const auto & c : none)
+        EXPECT_EQ(ConstArmorSetGetItem(c[0], c[1], c[2]), 0u) << c[0] << " " << c[1] << " " << c[2];
+}

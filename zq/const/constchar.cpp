@@ -94,6 +94,22 @@ uint32_t ConstItemGetCreationColor (unsigned index) {
     return index < std::size(s_colors) ? s_colors[index] : 0;
 }
 
+uint32_t ConstItemColorGetStandard (unsigned index) {
+    static const uint8_t s_colors[CONST_ITEM_STANDARD_COLORS] = { 2, 3, 4, 5, 6, 7, 8, 9 };
+    return index < CONST_ITEM_STANDARD_COLORS ? s_colors[index] : 0;
+}
+
+uint32_t ConstArmorSetGetItem (unsigned set, unsigned profession, unsigned slot) {
+    // Made-up values of the table's shape: per set and profession the
+    // composite ids of the chest, hands, legs and feet, in blocks of 100
+    // a set; a character without a profession wears nothing.
+    if (set < 1 || set > CONST_ARMOR_SETS || profession >= 11 || slot >= CONST_ARMOR_SET_SLOTS)
+        return 0;
+    if (!profession)
+        return 0;
+    return 1000 + (set - 1) * 100 + profession * 8 + slot;
+}
+
 uint32_t ConstChapterGetValue (unsigned chapter) {
     static const uint32_t s_names[] = { 49001, 49002, 49003, 49004, 49005 };
     return chapter >= 1 && chapter <= 5 ? s_names[chapter - 1] : 0;

@@ -200,6 +200,11 @@ int32_t UiBulletArtProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The shared 256 x 64 page art across the content's width, 64 high, on a
 // content layer.
 void UiDrawPageBackground (FrameId frameId, const FrameMsgUpdateContent & update, uint32_t layer);
+// A character's equipment: each slot's value (an item id, 0 for none) put
+// in that slot of its player composite, and its model brought up to date.
+struct HCompositePlayer__;
+struct HModel__;
+void UiCharModelSetEquipment (HCompositePlayer__ * composite, HModel__ * model, unsigned count, const uint32_t values[]);
 // The framed panel class: a panel behind the frame, and client margins of
 // left 8, top 14, right 16, bottom 10.
 constexpr MathRect UI_ART_PANEL_MARGINS = { 8, 14, 16, 10 };

@@ -22,6 +22,7 @@
 #include "engine/event/eventtest.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/texttest.h"
 #include "net/msg/msg.h"
 #include "zq/mission/cli/missioncli.h"
@@ -585,6 +586,75 @@ TEST_F(Interface, TheCardsFlipInOneAfterAnother) {
     });
 }
 
+// Captions: laid out only once the carousel has a size (a frame of no
+// size lays none and no offset is NaN); a vertical caption in language 7
+// stands a character at a time, an empty one has nothing to place; a
+// caption decoded again replaces the old one.
+TEST_F(Interface, TheCardsCaptions) {
+    In([] {
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 8, NoteProc, nullptr, nullptr);
+        const UiCardSelectParams params = { 0.6f, 0.6f, -0.2f, 0, 1, 4 };
+        const FrameId carousel = FrameCreate(parent, 0, 2, UiCardSelectProc, const_cast<UiCardSelectParams *>(&params), nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const UiCardSelectAdd add = { 1, nullptr, 0, 0, 1, 1 };
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_ADD, const_cast<UiCardSelectAdd *>(&add), nullptr);
+        }
+        // A caption that is no coded text is refused, not decoded.
+        for (const wchar_t * coded : { (const wchar_t *)nullptr, L"" }) {
+            const UiCardSelectCaption none = { 2, 0, carousel, coded };
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_SET_CAPTION, const_cast<UiCardSelectCaption *>(&none), nullptr);
+        }
+        const UiCardSelectCaption vertical = { 1, 1, carousel, TextEncode(1) };
+        FrameSendMessage(carousel, UI_CARDSELECT_MSG_SET_CAPTION, const_cast<UiCardSelectCaption *>(&vertical), nullptr);
+        auto state = [&] (unsigned index) {
+            UiCardSelectCaptionState s = {};
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_TEST_CAPTION, reinterpret_cast<void *>((uintptr_t)index), &s);
+            return s;
+        };
+        auto decoded = [&] (uint32_t index, const wchar_t * text) {
+            FrameMsgDecodedText d = { index, text };
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_TEST_DECODED, &d, nullptr);
+        };
+        auto layout = [&] (float w, float h) {
+            FrameSetPos(carousel, { 0, 0 });
+            FrameSetSize(carousel, { w, h });
+            IFrameLayoutPass();
+        };
+        decoded(0, L"Warrior");
+        EXPECT_TRUE(state(0).decoded);
+        EXPECT_EQ(state(0).glyphModels, 0u) << "no size yet";
+        layout(0, 0);
+        EXPECT_EQ(state(0).glyphModels, 0u) << "a minimised frame lays no caption";
+        layout(792, 536);
+        const UiCardSelectCaptionState laid = state(0);
+        EXPECT_GT(laid.glyphModels, 0u);
+        EXPECT_EQ(laid.glyphs, 0u);
+        EXPECT_TRUE(std::isfinite(laid.offset[0]) && std::isfinite(laid.offset[1]));
+        // Decoded again (a language change): the same caption, once.
+        decoded(0, L"Warrior");
+        EXPECT_EQ(state(0).glyphModels, laid.glyphModels);
+        // Drawn with its card without a fault.
+        const float seconds = 1;
+        for (int i = 0; i < 4; ++i)
+            FrameSendMessage(carousel, UI_CARDSELECT_MSG_TEST_ANIMATE, const_cast<float *>(&seconds), nullptr);
+
+        ASSERT_TRUE(TextSetLanguage(7) || TextGetLanguage() == 7) << "language 7";
+        decoded(1, L"ABC");
+        EXPECT_EQ(state(1).glyphs, 3u);
+        EXPECT_GE(state(1).glyphModels, 3u);
+        decoded(1, L"");
+        const UiCardSelectCaptionState empty = state(1);
+        EXPECT_TRUE(empty.decoded);
+        EXPECT_EQ(empty.glyphs, 0u);
+        EXPECT_EQ(empty.glyphModels, 0u);
+        EXPECT_EQ(empty.offset[0], 0);
+        EXPECT_EQ(empty.offset[1], 0);
+        (void)TextSetLanguage(LANGUAGE_ENGLISH);
+        EXPECT_FALSE(state(2).decoded);
+        FrameDestroy(parent);
+    });
+}
+
 // The PvP/PvE page opens on PvE; Next goes on with the selected card, a
 // double-click with the clicked one, a single click does not go on; Back
 // disables the page and goes back.
@@ -880,6 +950,21 @@ TEST_F(Interface, ThePregameScenesStates) {
         scene = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
         EXPECT_TRUE(FrameGetChild(scene, UI_PREGAME_CHILD_SELECT));
         EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
+        // Its stage has no files here: not shown, the spot at the origin.
+        ASSERT_TRUE(UiPregameGetStage());
+        EXPECT_FALSE(UiPregameStageReady(*UiPregameGetStage()));
+        EXPECT_EQ(UiPregameGetCamera()->spot.z, 0);
+        // The creation model's screen range: (0, 0) without one and while
+        // it has no heights.
+        float range[2] = { 5, 5 };
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_RANGE, nullptr, range);
+        EXPECT_EQ(range[0], 0);
+        EXPECT_EQ(range[1], 0);
+        FrameSendMessage(scene, UI_PREGAME_MSG_START_CREATION, nullptr, nullptr);
+        range[0] = range[1] = 5;
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_RANGE, nullptr, range);
+        EXPECT_EQ(range[0], 0);
+        EXPECT_EQ(range[1], 0);
         // Leaving the game for the login screen.
         uint32_t leave[2] = { 1, 0 };
         FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);

@@ -11,11 +11,13 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/gr/grdev.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
+#include "engine/text/text.h"
 #include "zq/ui/controls/uictlinstance.h"
 #include "zq/ui/ui.h"
 
@@ -99,6 +101,150 @@ HGrModel MakeBorder (const MathRect & r) {
     return model;
 }
 
+// A character of a caption laid out alone: its layout bounds and its
+// glyph models.
+struct Glyph {
+    MathRect bounds;
+    unsigned firstModel, models;
+};
+
+// The text language whose vertical captions stack their characters.
+constexpr unsigned STACKED_LANGUAGE = 7;
+// The caption sits this far (of its box's height) below the card's middle.
+constexpr float CAPTION_DROP = 0.46875f;
+
+// The frame every card wears: a bevelled rim around the card in four
+// corner groups, each moved by its own transform to its corner, made on
+// the first card and shared by clones while a card lives.
+constexpr uint32_t FRAME_ART = 0x281D3;
+constexpr float FRAME_CORNER = 0.18036f;
+constexpr float FRAME_RIM = 0.02f;
+constexpr float FRAME_RIDGE_DEPTH = -0.025f;
+constexpr float FRAME_EDGE_DEPTH = -0.01f;
+constexpr unsigned FRAME_GROUPS = 4;
+unsigned s_cardCount;
+HGrModel s_frameModel;
+bool s_frameRefused; // the frame's art is missing: no frame (logged once)
+
+struct FrameVertex {
+    float x, y, z;
+    uint32_t group;
+    float nx, ny, nz;
+    float u, v;
+};
+constexpr uint32_t FRAME_FVF = GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_NORMAL | GR_FVF_TEXCOORD0;
+
+// The corners' group translations of a card rectangle: top left, top
+// right, bottom left, bottom right.
+void FrameCorners (const MathRect & r, MathVec2 corners[FRAME_GROUPS]) {
+    corners[0] = { r.x0 + FRAME_CORNER, r.y1 - FRAME_CORNER };
+    corners[1] = { r.x1 - FRAME_CORNER, r.y1 - FRAME_CORNER };
+    corners[2] = { r.x0 + FRAME_CORNER, r.y0 + FRAME_CORNER };
+    corners[3] = { r.x1 - FRAME_CORNER, r.y0 + FRAME_CORNER };
+}
+
+// A soft round spot: alpha 255, grey falling off with the square of the
+// distance from the middle.
+HGrTexture MakeSpot () {
+    uint32_t texels[32 * 32];
+    for (unsigned i = 0; i < 32; ++i) {
+        for (unsigned j = 0; j < 32; ++j) {
+            const float x = 2 * ((float)j / 32 - 0.5f), y = 2 * ((float)i / 32 - 0.5f);
+            const float f = std::fmax(0.0f, 1 - std::sqrt(x * x + y * y));
+            const uint32_t g = (uint32_t)std::floor(200 * f * f);
+            texels[i * 32 + j] = 0xFF000000u + g * 0x010101u;
+        }
+    }
+    const void * levels[1] = { texels };
+    const GrTextureCreateInfo info = { levels, 0, { 32, 32 }, 1, 0x10 };
+    return GrTextureCreate(info);
+}
+
+// The rim of the rectangle r: from its edge up to a ridge and down to the
+// outer edge, each side a band of two quads whose ends belong to the
+// corners' groups (so the sides stretch between the corners), in the
+// groups' own coordinates.
+HGrModel MakeFrameModel (const MathRect & r) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(FRAME_ART, path);
+    HGrTexture art = GrTextureCreateFromFile(path, 0);
+    if (!art)
+        return nullptr;
+    HGrTexture spot = MakeSpot();
+    const HGrTexture textures[2] = { art, spot };
+    const uint32_t ops[2] = { 0, 3 }, flags[2] = { 0x100, 0xE00 };
+    const int32_t values[2] = { 0, -3 }, transforms[2] = { -1, 0 };
+    HGrMaterial material = spot ? GrMaterialCreate(2, textures, ops, flags, values, transforms, 0x180, 1) : nullptr;
+    HandleCloseSafe(art);
+    HandleCloseSafe(spot);
+    if (!material)
+        return nullptr;
+    MathVec2 corners[FRAME_GROUPS];
+    FrameCorners(r, corners);
+    const float hw = (r.x1 - r.x0) / 2 + FRAME_RIM, hh = (r.y1 - r.y0) / 2 + FRAME_RIM;
+    const float cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2;
+    // The rings: the card's edge, the ridge half way out, the outer edge.
+    const float grow[3] = { 0, FRAME_RIM / 2, FRAME_RIM };
+    const float depth[3] = { FRAME_EDGE_DEPTH, FRAME_RIDGE_DEPTH, FRAME_EDGE_DEPTH };
+    // Each side from corner a to corner b, outwards along (ox, oy).
+    const struct {
+        unsigned a, b;
+        float ox, oy;
+    } sides[4] = { { 0, 1, 0, 1 }, { 1, 3, 1, 0 }, { 3, 2, 0, -1 }, { 2, 0, -1, 0 } };
+    const float cornerSigns[FRAME_GROUPS][2] = { { -1, 1 }, { 1, 1 }, { -1, -1 }, { 1, -1 } };
+    FrameVertex vertices[4 * 2 * 4];
+    uint16_t indices[4 * 2 * 6];
+    unsigned nv = 0, ni = 0;
+    for (const auto & side : sides) {
+        for (unsigned band = 0; band < 2; ++band) {
+            // A band's normal leans out (rising) or in (falling).
+            const float lean = band == 0 ? -0.7f : 0.7f;
+            const float nz = -0.7f;
+            const uint16_t first = (uint16_t)nv;
+            for (unsigned ring = band; ring <= band + 1; ++ring) {
+                for (unsigned end = 0; end < 2; ++end) {
+                    const unsigned g = end ? side.b : side.a;
+                    const float x = (g == 0 || g == 2 ? r.x0 : r.x1) + cornerSigns[g][0] * grow[ring];
+                    const float y = (g == 0 || g == 1 ? r.y1 : r.y0) + cornerSigns[g][1] * grow[ring];
+                    vertices[nv++] = { x - corners[g].x, y - corners[g].y, depth[ring], g, side.ox * lean, side.oy * lean, nz, (x - cx) / hw, (y - cy) / hh };
+                }
+            }
+            const uint16_t quad[6] = { first, (uint16_t)(first + 1), (uint16_t)(first + 2), (uint16_t)(first + 2), (uint16_t)(first + 1), (uint16_t)(first + 3) };
+            for (uint16_t index : quad)
+                indices[ni++] = index;
+        }
+    }
+    const uint32_t slots[FRAME_GROUPS] = { 0, 1, 2, 3 };
+    HGrGeoset geoset = GrGeosetCreateGrouped(nv, FRAME_FVF, vertices, ni, indices, FRAME_GROUPS, nullptr, FRAME_GROUPS, slots, 0);
+    HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(geoset);
+    HandleClose(material);
+    return model;
+}
+
+// A card's clone of the shared frame; null while there is none.
+HGrModel AcquireFrame (const MathRect & r) {
+    ++s_cardCount;
+    if (!s_frameModel && !s_frameRefused) {
+        s_frameModel = MakeFrameModel(r);
+        if (!s_frameModel) {
+            s_frameRefused = true;
+            LogMsg(1, "CardSelect: the card frame's art %u is missing: cards without their frame", FRAME_ART);
+        }
+    }
+    return s_frameModel ? GrModelClone(s_frameModel) : nullptr;
+}
+
+void ReleaseFrame (HGrModel clone) {
+    HandleCloseSafe(clone);
+    ASSERT(s_cardCount);
+    if (s_cardCount && !--s_cardCount) {
+        HandleCloseSafe(s_frameModel);
+        s_frameModel = nullptr;
+        s_frameRefused = false;
+    }
+}
+
 struct Card {
     uint32_t flags = 0;
     HGrMaterial__ * material = nullptr;
@@ -106,14 +252,37 @@ struct Card {
     MathRect rect = {};
     HGrModel face = nullptr;
     HGrModel border = nullptr;
+    HGrModel frame = nullptr; // its clone of the shared frame
     float borderScroll = 0;
     MathSpring1 scale = { 0.1f, { 1 }, { 1 }, { 0 } };
     MathSpring1 fadeIn = { 0.2f, { 0 }, { 1 }, { 0 } };
+    // The coded caption and its terminator, then from decodedStart (-1:
+    // not decoded) the decoded caption and its terminator.
     TArray<wchar_t> caption{ 128 };
+    uint32_t decodedStart = (uint32_t)-1;
+    TArray<Glyph> glyphs{ 16 };
+    TArray<HGrModel> glyphModels;
+    float captionOffset[2] = {};
+    explicit Card(const MathRect & r)
+        : rect(r), frame(AcquireFrame(r)) {}
     ~Card() {
         HandleCloseSafe(material);
         HandleCloseSafe(face);
         HandleCloseSafe(border);
+        CloseGlyphs();
+        ReleaseFrame(frame);
+    }
+    void CloseGlyphs () {
+        for (unsigned i = 0; i < glyphModels.Count(); ++i)
+            HandleCloseSafe(glyphModels[i]);
+        glyphModels.ArraySetCount(0);
+        glyphs.ArraySetCount(0);
+    }
+    const wchar_t * Decoded () const { return decodedStart == (uint32_t)-1 ? nullptr : caption.Ptr() + decodedStart; }
+    void DropDecoded () {
+        if (decodedStart != (uint32_t)-1)
+            caption.ArraySetCount(decodedStart);
+        decodedStart = (uint32_t)-1;
     }
 };
 
@@ -133,6 +302,11 @@ public:
     MathRect m_inner = {};
     UiCardSelectPath m_path = {};
     TArray<HGrModel> m_draw{ 64 };
+    // The caption box in pixels and the scale from it to the card; no box
+    // (and no caption laid out) before a layout of a size.
+    bool m_captionBox = false;
+    float m_captionWidth = 0, m_captionHeight = 0;
+    MathVec3 m_captionScale = {};
 
     ~CCardSelect() override { Clear(); }
 
@@ -218,6 +392,105 @@ public:
         m_width = l.width;
         m_height = l.height;
         UiCardSelectMakePath(m_params, l.width > 0 && l.height > 0 ? l.width / l.height : 1, &m_path);
+        CaptionBox();
+        for (unsigned i = 0; i < Count(); ++i)
+            if (m_cards[i]->Decoded())
+                RebuildCaption(i);
+    }
+
+    void OnLanguage (const FrameMsgLanguage &) override {
+        for (unsigned i = 0; i < Count(); ++i) {
+            Card & card = *m_cards[i];
+            if (!card.caption.Count())
+                continue;
+            card.DropDecoded();
+            FrameDecodeText(m_frameId, card.caption.Ptr(), i);
+        }
+    }
+
+    // The inner rectangle at the far depth on the screen, in pixels over
+    // the caption divisor. A frame without a size has no box.
+    void CaptionBox () {
+        m_captionBox = false;
+        if (!(m_width > 0) || !(m_height > 0))
+            return;
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        Camera();
+        const float z = m_params.farDepth;
+        MathVec3 q[3] = { { m_inner.x0, m_inner.y0, z }, { m_inner.x1, m_inner.y0, z }, { m_inner.x0, m_inner.y1, z } };
+        GrTransformPoints(GR_TRANSFORM_VIEW, false, 3, q);
+        float clip[3][4];
+        for (unsigned i = 0; i < 3; ++i) {
+            clip[i][0] = q[i].x;
+            clip[i][1] = q[i].y;
+            clip[i][2] = q[i].z;
+            clip[i][3] = 1;
+        }
+        GrTransformPoints4(3, clip);
+        GrTransformPop(GR_TRANSFORM_VIEW);
+        GrTransformPop(GR_TRANSFORM_PROJECTION);
+        for (const auto & c : clip)
+            if (!(c[3] != 0))
+                return;
+        const float divisor = m_params.captionDivisor;
+        const float w = m_width * (clip[1][0] / clip[1][3] - clip[0][0] / clip[0][3]) * 0.5f / divisor;
+        const float h = m_height * (clip[2][1] / clip[2][3] - clip[0][1] / clip[0][3]) * 0.5f / divisor;
+        if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0))
+            return;
+        m_captionWidth = w;
+        m_captionHeight = h;
+        m_captionScale = { (m_inner.x1 - m_inner.x0) / w, (m_inner.y1 - m_inner.y0) / h, 1 };
+        m_captionBox = true;
+    }
+
+    // The card's decoded caption laid out into glyph models, white on an
+    // enabled card, grey on another; a vertical caption in the stacked
+    // language lays out each character alone, to stand one above the
+    // next.
+    void RebuildCaption (unsigned index) {
+        ASSERT(index < Count());
+        Card & card = *m_cards[index];
+        const wchar_t * text = card.Decoded();
+        if (!m_captionBox || !text)
+            return;
+        card.CloseGlyphs();
+        card.captionOffset[0] = card.captionOffset[1] = 0;
+        const FrameTextColor color = (card.flags & UI_CARD_ENABLED) ? FrameTextColor{ 0xff, 0xff, 0xff, 0xff } : FrameTextColor{ 0xa0, 0xa0, 0xa0, 0xff };
+        const float W = m_captionWidth, H = m_captionHeight;
+        const bool vertical = (card.flags & UI_CARD_VERTICAL) != 0;
+        FrameTextParams params = {};
+        params.flags = FRAME_TEXT_WANT_BOUNDS;
+        if (vertical && TextGetLanguage() == STACKED_LANGUAGE) {
+            const float box[4] = { 0, 0, H, W };
+            float total = 0;
+            MathRect last = {};
+            for (const wchar_t * ch = text; *ch; ++ch) {
+                params = {};
+                params.flags = FRAME_TEXT_WANT_BOUNDS;
+                const unsigned first = card.glyphModels.Count();
+                FrameLayoutText(m_frameId, ch, 1, box, FRAME_TEXT_CENTER, FRAME_TEXT_STYLE_DEFAULT, 64, color, &params, &card.glyphModels);
+                last = { params.bounds[0], params.bounds[1], params.bounds[2], params.bounds[3] };
+                card.glyphs.ArrayAdd({ last, first, card.glyphModels.Count() - first });
+                total += last.y1 - last.y0;
+            }
+            // An empty caption has no characters: nothing to place.
+            if (card.glyphs.Count()) {
+                card.captionOffset[0] = -(last.x0 + last.x1) / 2;
+                card.captionOffset[1] = total - last.y0 - CAPTION_DROP * H;
+            }
+            return;
+        }
+        const float horizontalBox[4] = { 0, 0, W, H }, verticalBox[4] = { 0, 0, H, W };
+        FrameLayoutText(m_frameId, text, -1, vertical ? verticalBox : horizontalBox, FRAME_TEXT_CENTER, FRAME_TEXT_STYLE_DEFAULT, 64, color, &params, &card.glyphModels);
+        const float * b = params.bounds;
+        if (vertical) {
+            card.captionOffset[0] = -b[0] - CAPTION_DROP * H;
+            card.captionOffset[1] = -b[1] - CAPTION_DROP * W;
+        } else {
+            card.captionOffset[0] = -(b[0] + b[2]) / 2;
+            card.captionOffset[1] = -b[1] - CAPTION_DROP * H;
+        }
     }
 
     bool Hits (unsigned i, float x, float y) const {
@@ -326,6 +599,54 @@ public:
             GrModelSetTransform(card.face, 0);
         if (card.border)
             GrModelSetTransform(card.border, 0);
+        if (card.frame) {
+            // The frame's spot over the card's middle, its corners at the
+            // card's corners.
+            GrTransformPush(GR_TRANSFORM_TEXTURE);
+            GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+            GrTransformTranslate(GR_TRANSFORM_TEXTURE, { 0.5f, 0.5f, 0 });
+            GrTransformScale3(GR_TRANSFORM_TEXTURE, { 0.5f, -0.5f, 1 });
+            GrModelSetTextureTransform(card.frame, 0);
+            GrTransformPop(GR_TRANSFORM_TEXTURE);
+            MathVec2 corners[FRAME_GROUPS];
+            FrameCorners(card.rect, corners);
+            for (unsigned g = 0; g < FRAME_GROUPS; ++g) {
+                GrTransformPush(GR_TRANSFORM_WORLD);
+                GrTransformTranslate(GR_TRANSFORM_WORLD, { corners[g].x, corners[g].y, 0 });
+                GrModelSetTransform(card.frame, g);
+                GrTransformPop(GR_TRANSFORM_WORLD);
+            }
+        }
+        PlaceCaption(card);
+    }
+
+    // The caption under the card's matrix, from the caption box's pixels
+    // to the card's units.
+    void PlaceCaption (const Card & card) {
+        if (!card.glyphModels.Count())
+            return;
+        GrTransformScale3(GR_TRANSFORM_WORLD, m_captionScale);
+        const bool vertical = (card.flags & UI_CARD_VERTICAL) != 0;
+        if (vertical && card.glyphs.Count()) {
+            // Stacked: each character below the one before.
+            const MathRect & first = card.glyphs[0].bounds;
+            GrTransformTranslate(GR_TRANSFORM_WORLD, { card.captionOffset[0] + (first.x1 - first.x0) / 2, card.captionOffset[1], 0 });
+            float down = 0;
+            for (const Glyph & glyph : card.glyphs) {
+                down += glyph.bounds.y1 - glyph.bounds.y0;
+                GrTransformPush(GR_TRANSFORM_WORLD);
+                GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, -down, 0 });
+                for (unsigned m = glyph.firstModel; m < glyph.firstModel + glyph.models && m < card.glyphModels.Count(); ++m)
+                    GrModelSetTransform(card.glyphModels[m], 0);
+                GrTransformPop(GR_TRANSFORM_WORLD);
+            }
+            return;
+        }
+        if (vertical)
+            GrTransformRotate(GR_TRANSFORM_WORLD, -PI / 2, { 0, 0, 1 });
+        GrTransformTranslate(GR_TRANSFORM_WORLD, { card.captionOffset[0], card.captionOffset[1], 0 });
+        for (unsigned m = 0; m < card.glyphModels.Count(); ++m)
+            GrModelSetTransform(card.glyphModels[m], 0);
     }
 
     // The carousel's own camera: from in front of the path's middle.
@@ -347,8 +668,12 @@ public:
                 continue;
             if (card.face)
                 m_draw.ArrayAdd(card.face);
+            for (unsigned m = 0; m < card.glyphModels.Count(); ++m)
+                m_draw.ArrayAdd(card.glyphModels[m]);
             if (card.border && (int32_t)i == m_selected)
                 m_draw.ArrayAdd(card.border);
+            if (card.frame)
+                m_draw.ArrayAdd(card.frame);
         }
         if (!m_draw.Count())
             return;
@@ -370,7 +695,10 @@ public:
         if (d.code >= Count() || !d.text)
             return;
         Card & card = *m_cards[d.code];
+        card.DropDecoded();
+        card.decodedStart = card.caption.Count();
         card.caption.ArrayAppend(d.text, StrLen(d.text) + 1);
+        RebuildCaption(d.code);
     }
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer);
@@ -391,14 +719,13 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
                 LogMsg(2, "CardSelect: a card past %u refused", CARDS_MAX);
                 return true;
             }
-            Card * card = new Card;
+            Card * card = new Card(c.m_inner);
             card->flags = add.enabled ? UI_CARD_ENABLED : 0;
             card->material = add.material ? HandleDuplicateAs(add.material) : nullptr;
             card->tex[0] = add.texLeft;
             card->tex[1] = add.texTop;
             card->tex[2] = add.texRight;
             card->tex[3] = add.texBottom;
-            card->rect = c.m_inner;
             card->face = MakeFace(card->rect, card->tex, card->material);
             card->border = MakeBorder(card->rect);
             c.m_cards.ArrayAdd(card);
@@ -411,6 +738,7 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
             if (word >= c.Count())
                 return true;
             c.m_cards[word]->flags &= ~UI_CARD_ENABLED;
+            c.RebuildCaption(word);
             if (c.m_selected == (int32_t)word) {
                 for (unsigned step = 1; step <= c.Count(); ++step) {
                     const unsigned i = (word + step) % c.Count();
@@ -423,8 +751,10 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
             return true;
         }
         case UI_CARDSELECT_MSG_ENABLE:
-            if (word < c.Count())
+            if (word < c.Count()) {
                 c.m_cards[word]->flags |= UI_CARD_ENABLED;
+                c.RebuildCaption(word);
+            }
             return true;
         case UI_CARDSELECT_MSG_GET_SELECTED:
             ASSERT(result);
@@ -471,18 +801,39 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
             const auto & caption = *static_cast<const UiCardSelectCaption *>(msg);
             ASSERT(caption.index < c.Count());
             Card & card = *c.m_cards[caption.index];
-            const wchar_t * coded = caption.codedText ? caption.codedText : L"";
-            card.caption.ArrayAssign(coded, StrLen(coded) + 1);
             if (caption.flags & 1)
                 card.flags |= UI_CARD_VERTICAL;
             else
                 card.flags &= ~UI_CARD_VERTICAL;
+            card.decodedStart = (uint32_t)-1;
+            card.caption.ArraySetCount(0);
+            // A caption that is no coded text (none, or empty) is not
+            // decoded: the card shows none.
+            if (!caption.codedText || !caption.codedText[0] || !TextValidateCoded(caption.codedText)) {
+                LogMsg(1, "CardSelect: card %u's caption is no coded text", caption.index);
+                return true;
+            }
+            card.caption.ArrayAssign(caption.codedText, StrLen(caption.codedText) + 1);
             FrameDecodeText(hdr.frameId, card.caption.Ptr(), caption.index);
             return true;
         }
         case UI_CARDSELECT_MSG_TEST_FLAGS:
             ASSERT(result);
             *static_cast<uint32_t *>(result) = word < c.Count() ? c.m_cards[word]->flags : 0;
+            return true;
+        case UI_CARDSELECT_MSG_TEST_CAPTION: {
+            ASSERT(result);
+            auto & state = *static_cast<UiCardSelectCaptionState *>(result);
+            state = {};
+            if (word < c.Count()) {
+                const Card & card = *c.m_cards[word];
+                state = { card.Decoded() != nullptr, card.glyphModels.Count(), card.glyphs.Count(), { card.captionOffset[0], card.captionOffset[1] } };
+            }
+            return true;
+        }
+        case UI_CARDSELECT_MSG_TEST_DECODED:
+            ASSERT(msg);
+            c.OnDecodedText(*static_cast<const FrameMsgDecodedText *>(msg));
             return true;
         case UI_CARDSELECT_MSG_TEST_ANIMATE:
             ASSERT(msg);

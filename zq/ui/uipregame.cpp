@@ -10,7 +10,11 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/services/postproc/postproc.h"
+#include "engine/sound/snd.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/chat/chat.h"
+#include "zq/composite/composite.h"
 #include "zq/download/download.h"
 #include "zq/net/cli/gc.h"
 #include "zq/ui/account/act.h"
@@ -20,6 +24,7 @@
 #include "zq/ui/ui.h"
 #include "zq/ui/uipvppvm.h"
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -40,6 +45,8 @@ struct Scene {
     int32_t m_createSlot = -1;
     int32_t m_charCreation = -1; // the slot whose model is the character being made
     UiPregameCamera m_camera = {};
+    UiPregameStage m_stage = {};
+    bool m_stageShown = false; // drawn over the backdrop once a model of it is ready
 };
 
 Scene * s_scene;
@@ -89,23 +96,46 @@ void EndCreationModel (Scene & s) {
     s.m_charCreation = -1;
 }
 
-// A character's preview on the stage and on its card, from the appearance
-// of its summary.
-UiCharModel * MakePreview (const CharacterInfo & info) {
-    CharSummary summary;
-    bool outdated = false;
-    if (info.summaryBytes > GC_SUMMARY_BYTES || !CharSummaryDecode(&summary, info.summaryBytes, info.summary, &outdated))
-        return nullptr;
+// The composite classes a summary lists only for characters of the
+// extended kind; class 17 is the profession's linked model.
+constexpr unsigned CLASS_LINKED = 17;
+constexpr unsigned CLASS_EXTENDED = 19;
+constexpr uint32_t IDLE_SEQUENCE = 0x8985FC38;
+
+// A character's preview on the stage and on its card: standing on the
+// stage's spot, its appearance and equipment from its summary (a summary
+// that does not decode leaves the plain appearance, logged).
+UiCharModel * MakePreview (const Scene & s, const CharacterInfo & info) {
     UiCharModel * model = UiCharModelCreate();
     UiCharModelAddRef(model);
+    const MathVec3 & facing = s.m_stage.facing;
+    UiCharModelSetPlacement(model, s.m_stage.spot, facing.x != 0 || facing.y != 0 || facing.z != 0 ? facing : MathVec3{ 0, 1, 0 });
+    UiCharModelSetSequences(model, UICH_MODEL_PURPOSE_IDLE, 1, &IDLE_SEQUENCE);
     UiCharModelRandomiseTime(model);
-    (void)UiCharModelSetAppearance(model, summary.appearance);
-    for (unsigned i = 0; i < summary.items.Count(); ++i)
-        UiCharModelSetItem(model, summary.items[i].compositeId, summary.items[i].colour, summary.items[i].value);
+    CharSummary summary;
+    bool outdated = false;
+    if (info.summaryBytes > GC_SUMMARY_BYTES || !CharSummaryDecode(&summary, info.summaryBytes, info.summary, &outdated)) {
+        LogMsg(2, L"Character summary invalid for '%s'.  Please log in with this character to correct the problem.", info.characterName);
+        summary = CharSummary();
+    }
+    const bool known = CharCliAppearanceUnpack(CHAR_APPEARANCE_RACE, summary.appearance) < 3;
+    (void)UiCharModelSetAppearance(model, known ? summary.appearance : 0);
+    const unsigned profession = (unsigned)CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, summary.appearance);
+    for (unsigned i = 0; i < summary.items.Count(); ++i) {
+        const CharSummaryItem & item = summary.items[i];
+        const unsigned kind = CompositeGetClass(item.compositeId);
+        if (!summary.extraFlag && (kind == CLASS_LINKED || kind == CLASS_EXTENDED))
+            continue;
+        if (CompositeIsItem(item.compositeId))
+            UiCharModelSetItem(model, item.compositeId, item.colour, item.value);
+        else if (CompositeCheckClass(item.compositeId, profession, CLASS_LINKED))
+            UiCharModelLink(model, item.compositeId); // the first only; a second is refused, logged
+    }
     return model;
 }
 
-// The previews' fades and animations by the frame's seconds.
+// The previews' fades and animations by the frame's seconds, lit by the
+// stage's zone.
 void UpdatePreviews (Scene & s, float seconds) {
     for (unsigned i = 0; i < s.m_slots.Count(); ++i) {
         if (UiCharModel * model = s.m_slots[i].model) {
@@ -113,6 +143,7 @@ void UpdatePreviews (Scene & s, float seconds) {
             UiCharModelUpdate(model, seconds, &s.m_drawn);
         }
     }
+    UiPregameStageLightModels(s.m_stage, s.m_drawn.Count(), s.m_drawn.Ptr());
     s.m_drawn.ArraySetCount(0);
 }
 
@@ -140,10 +171,17 @@ int32_t FindSlot (const Scene & s, const wchar_t name[]) {
     return -1;
 }
 
+UiPregameFraming Framing (const Scene & s, bool refresh = true);
+
+// A new selection: the selection model on the character, the camera
+// framing it from the heights it knows.
 void SelectSlot (Scene & s, int32_t slot, bool report) {
     if (slot == s.m_selected)
         return;
     s.m_selected = slot;
+    if (slot >= 0 && (unsigned)slot < s.m_slots.Count() && s.m_slots[(unsigned)slot].model)
+        UiPregameStagePlaceMarker(&s.m_stage, s.m_slots[(unsigned)slot].model);
+    UiPregameCameraFrame(&s.m_camera, Framing(s, false));
     if (report) {
         const wchar_t * name = slot >= 0 ? s.m_slots[(unsigned)slot].name : nullptr;
         if (const FrameId select = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_SELECT))
@@ -156,12 +194,58 @@ void BindArrows (const Scene & s) {
         FrameAddHotkey(s.m_frame, key, 4);
 }
 
-// The framing of the scene frame's size, without a measured model until
-// the stage has its characters' models.
-UiPregameFraming Framing (const Scene & s) {
+// The model the camera frames: the selected character's, else the one
+// being made.
+UiCharModel * FramedModel (const Scene & s) {
+    if (s.m_selected >= 0 && (unsigned)s.m_selected < s.m_slots.Count() && s.m_slots[(unsigned)s.m_selected].model)
+        return s.m_slots[(unsigned)s.m_selected].model;
+    return CreationModel(s);
+}
+
+// The framing of the scene frame's size and, with refresh, of the framed
+// model's measurement.
+UiPregameFraming Framing (const Scene & s, bool refresh) {
     MathVec2 size = {};
     FrameGetRects(s.m_frame, nullptr, &size, nullptr, nullptr);
-    return { size.x, size.y, ParamGetFlag(PARAM_FLAG_OLDFOV) != 0, false, 0, 0, 0 };
+    UiPregameFraming framing = { size.x, size.y, ParamGetFlag(PARAM_FLAG_OLDFOV) != 0, false, 0, 0, 0 };
+    UiCharModel * model = refresh ? FramedModel(s) : nullptr;
+    if (model) {
+        float heights[2] = {};
+        UiCharModelMeasure(model, heights, &framing.height3d);
+        framing.measured = true;
+        framing.frame1 = heights[0];
+        framing.frame2 = heights[1];
+    }
+    return framing;
+}
+
+// A frame's step: the framing follows the character's height, the
+// lights, the camera's springs, the model clock, post-processing and the
+// previews.
+void Update (Scene & s, float seconds) {
+    if (UiCharModel * model = FramedModel(s)) {
+        float heights[2] = {}, height = 0;
+        UiCharModelMeasure(model, heights, &height);
+        if (std::fabs(height - s.m_camera.height) > 1.0f) {
+            UiPregameStagePlaceMarker(&s.m_stage, model);
+            UiPregameCameraFrame(&s.m_camera, Framing(s));
+        }
+    }
+    UiPregameStageResetLight(s.m_stage);
+    UiPregameCameraStep(&s.m_camera, seconds);
+    ModelAdvanceTime(seconds);
+    PostProcSetBloom(0.5f, true);
+    PostProcUpdate(seconds);
+    UpdatePreviews(s, seconds);
+    const bool shown = UiPregameStageReady(s.m_stage);
+    if (shown != s.m_stageShown) {
+        s.m_stageShown = shown;
+        FrameInvalidateLayers(s.m_frame, 1);
+    }
+}
+
+UiCharModel * SelectedModel (const Scene & s) {
+    return s.m_selected >= 0 && (unsigned)s.m_selected < s.m_slots.Count() ? s.m_slots[(unsigned)s.m_selected].model : nullptr;
 }
 
 void SetCameraMode (Scene & s, uint32_t mode) {
@@ -197,6 +281,8 @@ void BackToCharSelect (Scene & s) {
         uint32_t slot = (uint32_t)-1;
         FrameSendMessage(select, UICH_MSG_GET_LAST_SLOT, nullptr, &slot);
         s.m_selected = slot < s.m_slots.Count() ? (int32_t)slot : -1;
+        if (s.m_selected >= 0 && s.m_slots[(unsigned)s.m_selected].model)
+            UiCharModelMakeControlled(s.m_slots[(unsigned)s.m_selected].model);
         ShowChild(s, UI_PREGAME_CHILD_SELECT, 1);
     }
 }
@@ -259,7 +345,7 @@ void OnChildNotify (Scene & s, const FrameNotify & n) {
                     auto * pair = static_cast<UiChSlotPair *>(n.param);
                     if (pair && pair->info) {
                         StrCopy(slot.name, pair->info->characterName, GC_CHARACTER_CHARS);
-                        slot.model = MakePreview(*pair->info);
+                        slot.model = MakePreview(s, *pair->info);
                         pair->model = slot.model;
                     }
                     s.m_slots.ArrayAdd(slot);
@@ -327,7 +413,13 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             *hdr.param = s;
             s_scene = s;
             UiPregameCameraInit(&s->m_camera);
+            ModelSetTextureMode(1);
+            SndStopAll(500);
+            FrameSetHiddenWhileSuspended(hdr.frameId, 0);
             FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
+            FrameSetMouseFlags(hdr.frameId, 0x26, 0);
+            UiPregameStageBuild(&s->m_stage, &s->m_camera);
+            UiPregameCameraFrame(&s->m_camera, Framing(*s));
             void * param = *static_cast<void * const *>(msg);
             if (param)
                 CreateLogin(*s, nullptr);
@@ -347,6 +439,7 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_DESTROY:
             if (s) {
                 ReleaseSlots(*s);
+                UiPregameStageClose(&s->m_stage);
                 s->~Scene();
                 MemFree(s);
                 *hdr.param = nullptr;
@@ -355,11 +448,13 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         case FRAME_MSG_PRE_DRAW:
-            if (s && msg) {
-                UiPregameCameraStep(&s->m_camera, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
-                UpdatePreviews(*s, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
-            }
+            if (s && msg)
+                Update(*s, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
             break;
+        case FRAME_MSG_RENDER:
+            if (s && msg && s->m_stageShown)
+                UiPregameStageRender(&s->m_stage, s->m_camera, hdr.frameId, static_cast<const FrameMsgRender *>(msg)->time, SelectedModel(*s));
+            return 0;
         case FRAME_MSG_MOUSE_DELTA:
             if (s && msg) {
                 const auto & m = *static_cast<const FrameMsgMouse *>(msg);
@@ -380,7 +475,7 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_UPDATE_CONTENT: {
             // The backdrop until the scene has its stage.
             const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);
-            if (update->invalidLayers & 1)
+            if ((update->invalidLayers & 1) && !(s && s->m_stageShown))
                 UiAddSolidContent(hdr.frameId, update->rect, UI_PREGAME_BACKDROP, 0);
             break;
         }
@@ -438,6 +533,20 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_PREGAME_MSG_SHOW_CREATE_MODEL:
             if (s)
                 s->m_selected = msg && CreationModel(*s) ? s->m_charCreation : -1;
+            return 0;
+        case UI_PREGAME_MSG_GET_CREATE_RANGE:
+            // The creation model's smallest and largest heights on the
+            // screen; (0, 0) without one or without its heights.
+            if (result) {
+                float * range = static_cast<float *>(result);
+                range[0] = range[1] = 0;
+                if (UiCharModel * model = s ? CreationModel(*s) : nullptr) {
+                    float heights[2] = {};
+                    UiCharModelMeasure(model, heights, nullptr);
+                    if (heights[0] != 0 || heights[1] != 0)
+                        UiPregameStageProject(s->m_camera, Framing(*s), heights, range);
+                }
+            }
             return 0;
         case UI_PREGAME_MSG_GET_CREATE_SLOT:
             if (result)
@@ -499,6 +608,10 @@ unsigned UiPregameGetSlotCount () {
 const wchar_t * UiPregameGetSlotName (unsigned slot) {
     ASSERT(s_scene && slot < s_scene->m_slots.Count());
     return s_scene->m_slots[slot].name;
+}
+
+const UiPregameStage * UiPregameGetStage () {
+    return s_scene ? &s_scene->m_stage : nullptr;
 }
 
 const UiPregameCamera * UiPregameGetCamera () {

@@ -4,8 +4,12 @@
 // children's notifications to the Game frame.
 #pragma once
 
+#include "base/rtl/array.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/math.h"
 #include "engine/frame/frame.h"
+#include "engine/gr/grlight.h"
+#include "engine/model/mdlapi.h"
 
 #include <cstdint>
 
@@ -36,8 +40,9 @@ struct UiPregameEquip {
     uint32_t equipSlot;
 };
 // result: two floats, the vertical screen range (-1 to 1) of the creation
-// model's top from its smallest to its largest height; left as it is while
-// the stage holds no creation model.
+// model's top from its smallest to its largest height (from the camera's
+// targets); (0, 0) while the stage holds no creation model or it has no
+// heights yet.
 constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_RANGE = 73;
 constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_SLOT = 77; // result: uint32_t, -1 none
 constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 78; // result: uint32_t
@@ -118,3 +123,66 @@ void UiPregameCameraDrag (UiPregameCamera * camera, float dx, float dy, uint32_t
 void UiPregameCameraWheel (UiPregameCamera * camera, float delta, uint32_t uiState);
 // The scene's camera, for tests; null without a scene.
 const UiPregameCamera * UiPregameGetCamera ();
+
+// The stage: nine scenery models from fixed files, a main light and a
+// light zone of two for the characters, fog, post-processing and a wind
+// for cloth. A model whose file is missing or refused draws nothing; the
+// scene shows its backdrop until a model of the stage is ready.
+class UiCharModel;
+constexpr unsigned UI_PREGAME_STAGE_MODELS = 9;
+constexpr unsigned UI_PREGAME_MODEL_STAGE = 0;
+constexpr unsigned UI_PREGAME_MODEL_SELECTION = 1;
+constexpr unsigned UI_PREGAME_MODEL_SCENERY_BASIC = 2;
+constexpr unsigned UI_PREGAME_MODEL_SCENERY_CAPABLE = 3;
+constexpr unsigned UI_PREGAME_MODEL_RENDER_TARGET = 4;
+constexpr unsigned UI_PREGAME_MODEL_PLATFORM = 5;
+constexpr unsigned UI_PREGAME_MODEL_SKY = 6;
+constexpr unsigned UI_PREGAME_MODEL_SCENERY_C = 7;
+constexpr unsigned UI_PREGAME_MODEL_SCENERY_D = 8;
+constexpr FileId UI_PREGAME_STAGE_FILES[UI_PREGAME_STAGE_MODELS] = { 0x497CF, 0x49810, 0x49734, 0x49733, 0x37FF0, 0x28219, 0x4980D, 0x497D8, 0x497E2 };
+// The attachment keys of the character's spot on the stage and of the
+// selection model's place on a character.
+constexpr uint32_t UI_PREGAME_SPOT_KEY = 36543;
+constexpr uint32_t UI_PREGAME_MARKER_KEY = 39456;
+constexpr uint32_t UI_PREGAME_CLEAR_COLOR = 0xff111523;
+struct UiPregameStage {
+    HGrLight mainLight = nullptr;
+    HGrTexture boundTarget = nullptr; // the post-processing target the render-target model shows
+    HModel models[UI_PREGAME_STAGE_MODELS] = {};
+    float windClock = 0;
+    MathVec3 spot = {}, facing = {};
+    TArray<HGrModel> mainList{ 64 };
+    TArray<HGrModel> secondaryList{ 64 };
+    HGrLightZone zone = nullptr;
+    HGrLight zoneLights[2] = {};
+    MathVec3 eye = {}, lookAt = {};
+};
+// Makes the models, lights, post-processing base values and fog, and
+// puts the camera's spot on the stage's.
+void UiPregameStageBuild (UiPregameStage * stage, UiPregameCamera * camera);
+void UiPregameStageClose (UiPregameStage * stage);
+// Whether a model of the stage has its file.
+bool UiPregameStageReady (const UiPregameStage & stage);
+// The main light's colours and direction, set again each frame.
+void UiPregameStageResetLight (const UiPregameStage & stage);
+// The selection model at the character's marker point.
+void UiPregameStagePlaceMarker (UiPregameStage * stage, UiCharModel * model);
+// The characters' lights: the zone bound to their graphics models.
+void UiPregameStageLightModels (const UiPregameStage & stage, unsigned count, const HGrModel models[]);
+// The scenery variant of devices with the capability bit 0x10000 (device
+// metric 19) and a shader quality (metric 9) of at least 2.
+bool UiPregameStageCapableDevice ();
+// The frame's draw lists (sky apart): the stage, scenery C and D and the
+// device's variant, and with a selected character that has a model the
+// platform, the selection model and the character; the render-target
+// model in the second list once a target is bound.
+void UiPregameStageCollect (UiPregameStage * stage, float seconds, UiCharModel * selected, bool capable);
+// A frame of the stage from the camera's values: the wind, the listener
+// and the draw through post-processing. selected: the shown character,
+// or null.
+void UiPregameStageRender (UiPregameStage * stage, const UiPregameCamera & camera, FrameId frame, float seconds, UiCharModel * selected);
+// The vertical screen range (-1 to 1) of the heights above the spot
+// from the camera's targets, smallest first.
+void UiPregameStageProject (const UiPregameCamera & camera, const UiPregameFraming & framing, const float heights[2], float range[2]);
+// The scene's stage, for tests; null without a scene.
+const UiPregameStage * UiPregameGetStage ();

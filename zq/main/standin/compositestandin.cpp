@@ -73,3 +73,13 @@ void CompositeSetTeamColor (HCompositePlayer, unsigned) {
 }
 void CompositeSetMasks (HCompositePlayer, uint32_t, uint32_t, uint32_t, uint32_t) {
 }
+bool CompositeIsItem (unsigned) {
+    return false;
+}
+unsigned CompositeGetClass (unsigned) {
+    // No composite data: every id is of no class.
+    return 20;
+}
+bool CompositeCheckClass (unsigned, unsigned, unsigned) {
+    return false;
+}

@@ -7,6 +7,8 @@
 #include "engine/gr/grmodel.h"
 #include "engine/model/model.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/const/const.h"
+#include "zq/ui/ui.h"
 
 #include <cmath>
 
@@ -197,10 +199,13 @@ void UiCharModelUpdate (UiCharModel * m, float seconds, TArray<HGrModel> * model
         m->m_animTime = (float)(RandomU32() % 50) * 0.01f * m->m_animLength;
         seconds = m->m_animTime;
     }
-    TArray<HGrModel> drawn{ 64 };
-    ModelUpdate(m->m_model, seconds, &drawn, 0);
-    for (unsigned i = 0; i < drawn.Count(); ++i)
-        m->m_models.ArrayAdd(HandleDuplicateAs(drawn[i]));
+    // The update's list, kept between frames (interface thread only).
+    static TArray<HGrModel> s_drawn{ 64 };
+    s_drawn.ArraySetCount(0);
+    ModelUpdate(m->m_model, seconds, &s_drawn, 0);
+    for (unsigned i = 0; i < s_drawn.Count(); ++i)
+        m->m_models.ArrayAdd(HandleDuplicateAs(s_drawn[i]));
+    s_drawn.ArraySetCount(0);
     if (models)
         UiCharModelGetModels(m, models);
 }
@@ -237,6 +242,32 @@ void UiCharModelMeasure (UiCharModel * m, float heights[2], float * current) {
     heights[1] = high * height / scale;
     if (current)
         *current = height;
+}
+
+void UiCharModelDressSet (UiCharModel * m, unsigned set, uint32_t colour) {
+    if (!m->m_composite)
+        return;
+    CompositeClearItems(m->m_composite);
+    bool standard = false;
+    for (unsigned i = 0; i < CONST_ITEM_STANDARD_COLORS; ++i)
+        standard = standard || ConstItemColorGetStandard(i) == colour;
+    if (!standard)
+        colour = ConstItemColorGetStandard(RandomU32() % CONST_ITEM_STANDARD_COLORS);
+    const unsigned profession = (unsigned)CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, m->m_appearance);
+    for (unsigned slot = 0; slot < CONST_ARMOR_SET_SLOTS; ++slot) {
+        if (const uint32_t item = ConstArmorSetGetItem(set, profession, slot))
+            CompositeSetItem(m->m_composite, item, colour, 0);
+    }
+}
+
+void UiCharModelSetEquipmentSlot (UiCharModel * m, uint32_t value, unsigned slot) {
+    if (slot >= UICH_MODEL_EQUIPMENT_SLOTS) {
+        LogMsg(1, "Preview: equipment slot %u refused", slot);
+        return;
+    }
+    m->m_equipment[slot] = value;
+    if (m->m_composite && m->m_model)
+        UiCharModelSetEquipment(m->m_composite, m->m_model, UICH_MODEL_EQUIPMENT_SLOTS, m->m_equipment);
 }
 
 float UiCharModelGetScale (const UiCharModel * m) {

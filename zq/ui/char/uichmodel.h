@@ -64,6 +64,15 @@ void UiCharModelRelease (UiCharModel * model);
 bool UiCharModelSetAppearance (UiCharModel * model, uint32_t appearance);
 void UiCharModelSetItem (UiCharModel * model, unsigned compositeId, uint32_t colour, uint32_t flags);
 void UiCharModelClearItems (UiCharModel * model);
+// Dresses the character in an armour set (1 to CONST_ARMOR_SETS) for its
+// primary profession, slots 0 to 3, in a colour: one of the standard item
+// colours stays, any other becomes one of them at random. The composite's
+// other items go.
+void UiCharModelDressSet (UiCharModel * model, unsigned set, uint32_t colour);
+// Stores an equipment slot's value (below UICH_MODEL_EQUIPMENT_SLOTS; one
+// past them is refused, logged) and applies the equipment to the
+// composite and its model.
+void UiCharModelSetEquipmentSlot (UiCharModel * model, uint32_t value, unsigned slot);
 // Replaces a purpose's list (at most UICH_MODEL_SEQUENCES_MAX ids; a
 // purpose past the lists is refused, logged).
 void UiCharModelSetSequences (UiCharModel * model, unsigned purpose, unsigned count, const uint32_t ids[]);

@@ -1,5 +1,6 @@
-// The character cards on the card carousel, on the recording back end
-// (no render targets: the cards keep their plain art).
+// The character cards on the card carousel, on the recording back end:
+// without render targets the cards keep their plain art; with them each
+// visible card's preview is drawn into the next of the eight targets.
 #include "zq/ui/char/uichselect.h"
 
 #include "zq/mission/cli/mcconst.h"
@@ -9,6 +10,13 @@
 #include "zq/ui/uicardselect.h"
 #include "zq/ui/uitest.h"
 
+#include "engine/frame/frlocal.h"
+#include "engine/gr/grddi.h"
+#include "engine/gr/grdev.h"
+#include "engine/gr/grtest/grrecord.h"
+#include "net/msg/msg.h"
+
+#include <set>
 #include <vector>
 
 namespace {
@@ -149,6 +157,65 @@ TEST_F(CharSelector, NamesPickCardsAndARemovedCardKeepsItsPlace) {
     In([&] { FrameSendMessage(m_selector, UICH_SELECTOR_MSG_CLEAR, nullptr, nullptr); });
     Select(L"Robert");
     EXPECT_EQ(Index(), -1);
+}
+
+// A device that draws into textures: eight targets, taken in turn by the
+// visible cards with a character (a removed card's slot draws nothing),
+// the turn going on from frame to frame.
+class CharSelectorTargets : public uitest::Interface {
+protected:
+    FrameId m_selector = 0;
+
+    void SetUp () override {
+        uitest::Interface::SetUp();
+        In([&] {
+            GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 792);
+            GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 536);
+            GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, 19, 0x80000);
+            GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+            (void)GrDeviceValidate(m_device);
+            m_selector = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 900, UiChSelectorProc, nullptr, L"Selector");
+        });
+    }
+    // The targets drawn into by one pre-draw, in order (the back buffer's
+    // restores, id 0 or -1, left out).
+    std::vector<uint32_t> Frame () {
+        std::vector<uint32_t> targets;
+        In([&] {
+            GrRecordClearCalls();
+            FrameMsgPreDraw preDraw = { 0.016f };
+            CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
+            (void)GrDeviceFlush(m_device);
+            for (const GrRecordedCmd & cmd : GrRecordCommands())
+                if (cmd.type == DDI_CMD_SET_RENDER_TARGET && !cmd.payload.empty() && cmd.payload[0] && cmd.payload[0] != 0xffffffff)
+                    targets.push_back(cmd.payload[0]);
+        });
+        return targets;
+    }
+};
+
+TEST_F(CharSelectorTargets, VisibleCardsTakeTheTargetsInTurn) {
+    // Ten slots, eight visible (1 to 8); slot 4 without a character.
+    std::vector<CharacterInfo> infos;
+    for (unsigned i = 0; i < 10; ++i)
+        infos.push_back(Character((L"C" + std::to_wstring(i)).c_str(), 0));
+    In([&] {
+        for (unsigned i = 0; i < 10; ++i) {
+            UiChSlotPair pair = { i == 4 ? nullptr : &infos[i], nullptr };
+            FrameSendMessage(m_selector, UICH_SELECTOR_MSG_ADD, &pair, nullptr);
+        }
+    });
+    const std::vector<uint32_t> first = Frame();
+    ASSERT_EQ(first.size(), 7u);
+    EXPECT_EQ(std::set<uint32_t>(first.begin(), first.end()).size(), 7u) << "a target each";
+    // The next frame goes on with the eighth target, then the first ones.
+    const std::vector<uint32_t> second = Frame();
+    ASSERT_EQ(second.size(), 7u);
+    std::set<uint32_t> all(first.begin(), first.end());
+    all.insert(second.begin(), second.end());
+    EXPECT_EQ(all.size(), 8u) << "eight targets";
+    EXPECT_EQ(std::set<uint32_t>(first.begin(), first.end()).count(second[0]), 0u) << "the unused one comes next";
+    EXPECT_EQ(second[1], first[0]);
 }
 
 } // namespace

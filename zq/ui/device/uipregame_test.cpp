@@ -21,6 +21,7 @@ using uichtest::Character;
 using namespace uidevice;
 
 constexpr FileId CARD_ART = 164398;
+constexpr FileId FRAME_ART = 0x281D3;
 
 // Stripes of two colours, so that a face's orientation shows.
 void StoreStripes (FileId id, uint32_t a, uint32_t b) {
@@ -68,6 +69,8 @@ TEST_F(UiOnDevice, TheCharacterCards) {
 
 TEST_F(UiOnDevice, TheCarouselMidFlipOverItsPage) {
     StoreStripes(CARD_ART, 0xffe0e0e0, 0xff404040);
+    // The cards' frame: a warm gold, brighter towards the middle.
+    StoreArt(FRAME_ART, 32, 32, [] (unsigned x, unsigned y) { return 0xff000000u | (uint32_t)(0x90 + x * 2) << 16 | (uint32_t)(0x70 + y * 2) << 8 | 0x20; });
     FrameId carousel = 0;
     In([&] {
         HideRootChildren();
