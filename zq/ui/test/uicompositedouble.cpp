@@ -110,3 +110,13 @@ unsigned CompositeGetClass (unsigned) {
 bool CompositeCheckClass (unsigned, unsigned, unsigned) {
     return false;
 }
+HModel CompositeGetModel (const void *) {
+    // The double hands its player's model out at creation only.
+    return nullptr;
+}
+void CompositeSetTabard (HCompositePlayer, const uint32_t[7], unsigned) {
+}
+void CompositeSetTeamColor (HCompositePlayer, unsigned) {
+}
+void CompositeSetMasks (HCompositePlayer, uint32_t, uint32_t, uint32_t, uint32_t) {
+}
