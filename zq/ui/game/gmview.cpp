@@ -424,11 +424,16 @@ void Layout (FrameId view, float width, float height) {
     s_layoutSize[1] = height;
 }
 
-void PreDraw (float seconds) {
+void PreDraw (FrameId view, float seconds) {
     ModelAdvanceTime(seconds);
     MathVec3 position, target;
     float fov = 0;
     GmViewGetCamera(&position, &target, &fov);
+    // The layout pass after the frame's camera step lays out the
+    // interface through transforms of its own: the scene is bound to the
+    // camera's again.
+    if (fov > 0 && (position.x != target.x || position.y != target.y || position.z != target.z))
+        GmViewSetCamera(view, position, target, fov);
     MapUpdate(seconds, position, target, MathVec3{ 0, 0, -1 }, nullptr);
     s_scene.ArrayTruncate(0);
     unsigned first = 0, count = 0;
@@ -867,7 +872,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_PRE_DRAW:
             if (msg)
-                PreDraw(static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
+                PreDraw(view, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
             GmViewPointerPreDraw(view);
             break;
         case FRAME_MSG_RENDER:

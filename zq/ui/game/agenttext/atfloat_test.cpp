@@ -4,6 +4,7 @@
 #include "zq/ui/game/agenttext/agenttext.h"
 
 #include "engine/frame/frlocal.h"
+#include "engine/gr/grmodel.h"
 #include "engine/text/text.h"
 #include "zq/agentview/avagent.h"
 #include "zq/ui/game/gmview.h"
@@ -205,8 +206,19 @@ TEST_F(RisingFloaters, NumbersAndTextsRiseOverTheirAgentAndEnd) {
         CMsg::Broadcast(UI_MSG_AGENT_FLOAT_TEXT, &text, nullptr);
         EXPECT_EQ(AtFloatCount(), 2u);
         ASSERT_NE(FrameGetChild(view, AT_CHILD_FLOAT + 9), 0u);
+        // Each tick draws the number at its curve's scale, in view units:
+        // +250 is four glyphs 16 apart.
+        Frame(0.25f);
+        const CAgentTextModelFloat * rising = nullptr;
+        for (const CAgentTextFloat * f = AtFloatGetFirst(); f; f = f->m_floatNext)
+            if (const CAgentTextModelFloat * m = dynamic_cast<const CAgentTextModelFloat *>(f); m && m->m_model)
+                rising = m;
+        ASSERT_NE(rising, nullptr);
+        EXPECT_GT(rising->m_scale, 0.5f);
+        EXPECT_FLOAT_EQ(IGrModelGetWorldTransform(IGrModelFromHandle(rising->m_model), 0)->m[0][0], rising->m_scale);
+        EXPECT_FLOAT_EQ(rising->m_width, 64);
         // The number's spline ends after 1.25 s, the text's path after 2 s.
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 5; ++i)
             Frame(0.25f);
         EXPECT_EQ(AtFloatCount(), 1u);
         for (int i = 0; i < 3; ++i)
