@@ -15,6 +15,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
+#include "zq/account/cli/accountcli.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
@@ -25,6 +26,7 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
+#include "zq/ui/ui.h"
 
 #include <cwchar>
 
@@ -185,6 +187,56 @@ void OnTextBlock (FrameId view, const wchar_t * const * payload) {
     (void)GmViewQueueNotifyText(view, text);
 }
 
+// The dialogue queues show no spoken line yet (their item is another
+// window's): every line reaches the chat as a sender's line, as a shown
+// line would copy it there.
+void OnNpcLine (const UiMsgNpcLine * line) {
+    if (!line)
+        return;
+    if (!line->text || !line->text[0] || !TextValidateCoded(line->text)) {
+        LogMsg(2, "Game view: a spoken line of agent %u without a valid text refused", line->agent);
+        return;
+    }
+    const wchar_t * name = line->name;
+    if (!name || !name[0] || !TextValidateCoded(name))
+        name = TextEncode(TEXT_NO_NAME);
+    if (const wchar_t * said = TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_CODED_FIRST, name, TEXT_PARAM_CODED_FIRST + 1, line->text, 0))
+        CommCliPostCodedText(GM_CHAT_CHANNEL_SENDER, said);
+}
+
+// {requesting entry, own entry}: the notice names the entry's party.
+void OnPartySearchRequest (const uint32_t * words) {
+    if (!words)
+        return;
+    const PartySearchEntry * entry = PartyCliSearchGet(words[0]);
+    if (!entry || !Terminated(entry->name)) {
+        LogMsg(2, "Game view: a party search request of entry %u the client does not know refused", words[0]);
+        return;
+    }
+    if (const wchar_t * line = TextEncodeFormat(GM_TEXT_PARTY_SEARCH_REQUEST, TEXT_PARAM_LITERAL_FIRST, entry->name, 0))
+        CommCliPostCodedText(COMM_CHANNEL_NOTICE, line);
+}
+
+// {feature}: while the feature's unlock type has free unlocks left, a
+// notice tells how many.
+void OnAccountFeature (const uint32_t * words) {
+    if (!words)
+        return;
+    const uint32_t feature = words[0];
+    if (feature >= ACCOUNT_FEATURES_MAX) {
+        LogMsg(2, "Game view: account feature %u refused: there are %u", feature, ACCOUNT_FEATURES_MAX);
+        return;
+    }
+    const unsigned type = UiGetAccountFeatureUnlockType(feature);
+    if (type >= UI_ACCOUNT_UNLOCK_TYPES)
+        return;
+    const uint32_t free = UiGetAccountFeatureAvailable(type);
+    if (!free)
+        return;
+    if (const wchar_t * line = TextEncodeFormat(GM_TEXT_ACCOUNT_UNLOCKS_FREE, TEXT_PARAM_NUMBER_FIRST, free, TEXT_PARAM_CODED_FIRST, TextEncode(UiGetAccountFeatureName(type)), 0))
+        CommCliPostCodedText(COMM_CHANNEL_NOTICE, line);
+}
+
 void OnPostProcPreset (const GmMsgPostProcPreset * m) {
     if (!m)
         return;
@@ -206,7 +258,7 @@ void OnPostProcPreset (const GmMsgPostProcPreset * m) {
 
 } // namespace
 
-const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET, UI_MSG_NPC_LINE, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_ACCOUNT_FEATURE_GRANTED };
 const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
 
 const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
@@ -328,6 +380,15 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
             return true;
         case UI_MSG_POSTPROC_PRESET:
             OnPostProcPreset(static_cast<const GmMsgPostProcPreset *>(msg));
+            return true;
+        case UI_MSG_NPC_LINE:
+            OnNpcLine(static_cast<const UiMsgNpcLine *>(msg));
+            return true;
+        case UI_MSG_PARTY_SEARCH_INCOMING:
+            OnPartySearchRequest(static_cast<const uint32_t *>(msg));
+            return true;
+        case UI_MSG_ACCOUNT_FEATURE_GRANTED:
+            OnAccountFeature(static_cast<const uint32_t *>(msg));
             return true;
         default:
             return false;
