@@ -833,6 +833,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         FrameSendMessage(status, GM_MISSION_STATUS_MSG_PARTY_WAIT, reinterpret_cast<void *>(uintptr_t{ 1 }), nullptr);
                 return 0;
             }
+            // The trade button asks for a trade with the current target.
+            if (notify && notify->childId == CONTROL_BTN_TRADE && notify->notifyId == 6) {
+                uint32_t target = AvGetTarget();
+                FrameBroadcast(UI_MSG_TRADE_REQUEST, &target, nullptr);
+                return 0;
+            }
             // The level-up button opens the deck builder.
             if (notify && notify->childId == GM_VIEW_CHILD_LEVEL_PROGRESS && notify->notifyId == 6) {
                 (void)GmViewOpenDialog(view, DLG_DECK_BUILDER, true, nullptr);

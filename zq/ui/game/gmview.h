@@ -299,6 +299,9 @@ struct UiMsgNpcLine {
     uint32_t displayMs;
     uint32_t queue;
 };
+// A trade with an agent (a player's character) is asked for: {agent}. The
+// trade button posts it with the current target.
+constexpr uint32_t UI_MSG_TRADE_REQUEST = 0x100001a0;
 // Texts of the view's notices: a party search entry asked to join, an
 // account feature's free unlocks ({num1} of {str1}).
 constexpr uint32_t GM_TEXT_PARTY_SEARCH_REQUEST = 57793;

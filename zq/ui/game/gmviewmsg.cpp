@@ -8,6 +8,7 @@
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmskhelpers.h"
+#include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/party/party.h"
 
@@ -26,6 +27,7 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
+#include "zq/trade/cli/tradecli.h"
 #include "zq/ui/ui.h"
 
 #include <cwchar>
@@ -237,6 +239,30 @@ void OnAccountFeature (const uint32_t * words) {
         CommCliPostCodedText(COMM_CHANNEL_NOTICE, line);
 }
 
+// {agent}: an open trade with the agent's player goes on to its offers;
+// otherwise the open trade ends and one with the agent is asked for.
+void OnTradeRequest (FrameId view, const uint32_t * words) {
+    if (!words)
+        return;
+    const uint32_t agent = words[0];
+    const unsigned player = agent && AvValidate(agent) ? AvGetPlayerId(agent) : 0;
+    if (!player) {
+        LogMsg(2, "Game view: a trade with agent %u, no player's character, refused", agent);
+        return;
+    }
+    if (const FrameId trade = DialogGetFrame(view, DLG_TRADE)) {
+        uint32_t partner = 0;
+        FrameSendMessage(trade, GM_TRADE_MSG_GET_PARTNER, nullptr, &partner);
+        if (partner == player) {
+            FrameSendMessage(trade, GM_TRADE_MSG_VIEW, nullptr, nullptr);
+            return;
+        }
+        (void)GmViewOpenDialog(view, DLG_TRADE, false, nullptr);
+    }
+    TradeCliReset();
+    (void)TradeCliRequestTrade(agent);
+}
+
 void OnPostProcPreset (const GmMsgPostProcPreset * m) {
     if (!m)
         return;
@@ -258,7 +284,7 @@ void OnPostProcPreset (const GmMsgPostProcPreset * m) {
 
 } // namespace
 
-const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET, UI_MSG_NPC_LINE, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_ACCOUNT_FEATURE_GRANTED };
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET, UI_MSG_NPC_LINE, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_ACCOUNT_FEATURE_GRANTED, UI_MSG_TRADE_REQUEST };
 const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
 
 const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
@@ -389,6 +415,9 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
             return true;
         case UI_MSG_ACCOUNT_FEATURE_GRANTED:
             OnAccountFeature(static_cast<const uint32_t *>(msg));
+            return true;
+        case UI_MSG_TRADE_REQUEST:
+            OnTradeRequest(view, static_cast<const uint32_t *>(msg));
             return true;
         default:
             return false;

@@ -31,9 +31,14 @@
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/win32/gcsrv.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
+#include "zq/trade/cli/tradecli.h"
+#include "zq/ui/game/gmtrade.h"
 #include "zq/ui/ui.h"
+#include <windows.h>
 
 #include <cwchar>
 #include <string>
@@ -663,6 +668,91 @@ TEST_F(GameViewMessages, SpokenLinesSearchRequestsAndFreeUnlocksAreChatLines) {
             AccountCliFeaturesReset();
         });
     }
+}
+
+// The trade button and the trade request over the loopback game server:
+// an open trade with the agent's player moves on to its offers; another
+// is ended and a trade with the agent asked for; an agent that is no
+// player's character is refused.
+class TradeRequests : public GameViewMessages {
+protected:
+    TradeRequests() { m_noFrameLimit = true; }
+    void SetUp () override {
+        GameViewMessages::SetUp();
+        In([] { GcStartup(); });
+        m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+        ASSERT_TRUE(m_srv);
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In([&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+        bool connected = false;
+        for (DWORD start = GetTickCount(); !connected && GetTickCount() - start < 10000; Sleep(2)) {
+            Pass(5);
+            In([&] { connected = GcGetGameConn() != nullptr; });
+            connected = connected && GcSrvRequests(m_srv) > 0;
+        }
+        ASSERT_TRUE(connected);
+    }
+    void TearDown () override {
+        In([] {
+            GcShutdown();
+            GmTestAgentClear();
+        });
+        if (m_srv)
+            GcSrvStop(m_srv);
+        GameViewMessages::TearDown();
+    }
+    // The trade requests the server has received so far.
+    std::vector<uint32_t> Asked () {
+        std::vector<uint32_t> agents;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 300; Sleep(2))
+            Pass(2);
+        for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
+            uint32_t record[2] = {};
+            if (GcSrvGetMessage(m_srv, i, record, sizeof(record)) && record[0] == TC_MSG_REQUEST)
+                agents.push_back(record[1]);
+        }
+        return agents;
+    }
+    GcSrv * m_srv = nullptr;
+};
+
+TEST_F(TradeRequests, TheTradeButtonAsksForATradeWithTheTargetsPlayer) {
+    FrameId view = 0;
+    In([&] {
+        view = Create(false, 0);
+        const float at[3] = { 100, 100, 0 };
+        GmTestAgentSet(21, at, 100);
+        GmTestAgentSetPlayer(21, 5);
+        GmTestAgentSet(22, at, 100);
+        GmTestAgentSetPlayer(22, 6);
+        GmTestAgentSet(23, at, 100); // no player's
+        // An open trade with player 5, still at its prompt.
+        GmTradeCreate create = { 1, 5 };
+        ASSERT_NE(GmViewOpenDialog(view, DLG_TRADE, true, &create), 0u);
+        const FrameId trade = DialogGetFrame(view, DLG_TRADE);
+        // Agents of no player change nothing.
+        for (uint32_t agent : { 0u, 23u, 99u })
+            FrameBroadcast(UI_MSG_TRADE_REQUEST, &agent, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_TRADE), trade);
+        // The partner's agent, through the button: the trade moves on.
+        AvSetTarget(21);
+        FrameNotifyParent(FrameGetChild(view, CONTROL_BTN_TRADE), 6, 0, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_TRADE), trade);
+        uint32_t past = 0;
+        FrameSendMessage(trade, GM_TRADE_MSG_IS_PAST_PROMPT, nullptr, &past);
+        EXPECT_EQ(past, 1u);
+    });
+    EXPECT_TRUE(Asked().empty());
+    In([&] {
+        // Another player's agent: the open trade ends, a new one is asked.
+        uint32_t agent = 22;
+        FrameBroadcast(UI_MSG_TRADE_REQUEST, &agent, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_TRADE), 0u);
+        EXPECT_TRUE(TradeCliIsIdle());
+    });
+    EXPECT_EQ(Asked(), std::vector<uint32_t>{ 22 });
+    In([] { Leave(); });
 }
 
 } // namespace
