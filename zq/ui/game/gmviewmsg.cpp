@@ -20,6 +20,7 @@
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
+#include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/gadget/cli/gadgetcli.h"
@@ -263,6 +264,19 @@ void OnTradeRequest (FrameId view, const uint32_t * words) {
     (void)TradeCliRequestTrade(agent);
 }
 
+// The trade button shows while the selected agent is another player's
+// character, not of allegiance 3, and no trade is on.
+constexpr uint8_t ALLEGIANCE_NO_TRADE = 3;
+
+void OnAgentSelected (FrameId view, const AvMsgSelected * selected) {
+    if (!selected || !FrameGetChild(view, CONTROL_BTN_TRADE))
+        return;
+    const unsigned agent = selected->current;
+    const unsigned player = agent && AvValidate(agent) ? AvGetPlayerId(agent) : 0;
+    const bool trade = player && player != MissionCliGetPlayerId() && AvGetAllegiance(agent) != ALLEGIANCE_NO_TRADE && TradeCliIsIdle() && !DialogGetFrame(view, DLG_TRADE);
+    GmViewSetShown(view, CONTROL_BTN_TRADE, trade, SHOW_TYPE_CONTROL);
+}
+
 void OnPostProcPreset (const GmMsgPostProcPreset * m) {
     if (!m)
         return;
@@ -419,6 +433,9 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
         case UI_MSG_TRADE_REQUEST:
             OnTradeRequest(view, static_cast<const uint32_t *>(msg));
             return true;
+        case UI_MSG_AGENT_SELECTED:
+            OnAgentSelected(view, static_cast<const AvMsgSelected *>(msg));
+            return false;
         default:
             return false;
     }

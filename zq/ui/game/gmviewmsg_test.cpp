@@ -22,6 +22,7 @@
 #include "zq/agentview/avagent.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
+#include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/gadget/cli/gadgetcli.h"
@@ -753,6 +754,53 @@ TEST_F(TradeRequests, TheTradeButtonAsksForATradeWithTheTargetsPlayer) {
     });
     EXPECT_EQ(Asked(), std::vector<uint32_t>{ 22 });
     In([] { Leave(); });
+}
+
+// The trade button shows for another player's character that is not of
+// allegiance 3 while no trade is on.
+TEST_F(GameViewMessages, TheTradeButtonShowsForAnotherPlayersCharacter) {
+    struct Case {
+        const char * what;
+        unsigned agent;
+        bool tradeOpen;
+        bool shown;
+    };
+    const Case cases[] = {
+        { "another player's character", 21, false, true },
+        { "the own character", 20, false, false },
+        { "a character of allegiance 3", 22, false, false },
+        { "no player's character", 23, false, false },
+        { "nothing selected", 0, false, false },
+        { "while a trade is open", 21, true, false },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            MissionCliContext()->playerId = 4;
+            const float at[3] = { 100, 100, 0 };
+            for (unsigned agent : { 20u, 21u, 22u, 23u })
+                GmTestAgentSet(agent, at, 100);
+            GmTestAgentSetPlayer(20, 4);
+            GmTestAgentSetPlayer(21, 5);
+            GmTestAgentSetPlayer(22, 6);
+            GmTestAgentSetKind(21, 219, 1, false);
+            GmTestAgentSetKind(22, 219, 3, false);
+            const FrameId view = Create(false, 0);
+            const FrameId button = FrameGetChild(view, CONTROL_BTN_TRADE);
+            ASSERT_NE(button, 0u);
+            EXPECT_FALSE(FrameIsShown(button));
+            if (k.tradeOpen) {
+                GmTradeCreate create = { 1, 5 };
+                ASSERT_NE(GmViewOpenDialog(view, DLG_TRADE, true, &create), 0u);
+            }
+            AvMsgSelected selected = { k.agent, 1, 0, 0, k.agent, 1 };
+            FrameBroadcast(UI_MSG_AGENT_SELECTED, &selected, nullptr);
+            EXPECT_EQ(FrameIsShown(button), k.shown);
+            Leave();
+            GmTestAgentClear();
+            MissionCliContext()->playerId = 0;
+        });
+    }
 }
 
 } // namespace
