@@ -727,6 +727,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             AgentTextInit();
             for (uint32_t msgId : FLOATER_MESSAGES)
                 FrameSubscribe(view, msgId);
+            GmViewCreatePartyFloaters(view);
             FrameSetMouseFlags(view, 0, 0xffffffff);
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
             CreateHud(view);

@@ -331,6 +331,9 @@ bool GmViewIsSkillUseChat ();
 // on each call; none for the own player or without a linked record of
 // the same player.
 void GmViewCreatePartyFloater (FrameId view, unsigned playerId);
+// The party tags of the players' characters the agent view already shows
+// (made before the view was), at the view's start.
+void GmViewCreatePartyFloaters (FrameId view);
 
 // Window messages without a record: the help guide (row 16) opens, the
 // mercenary roster (row 24) opens, the tournament window toggles.

@@ -18,6 +18,7 @@
 #include "engine/text/text.h"
 #include "zq/account/cli/accountcli.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avagent.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/avselect.h"
@@ -333,6 +334,16 @@ void GmViewCreatePartyFloater (FrameId view, unsigned playerId) {
     AtPartyCreate create = { playerId, linked->kind, linked->kind == PARTY_KIND_ALONE ? 0xffffffffu : 0xff00ffffu };
     if (const FrameId tag = FrameCreate(view, 0x100, AT_CHILD_PARTY + (int32_t)agent, AtPartyProc, &create, nullptr))
         FrameSetLayer(tag, -7);
+}
+
+void GmViewCreatePartyFloaters (FrameId view) {
+    if (!PartyTagsShow())
+        return;
+    TArray<AgentId> agents;
+    AvEnumAgents(AV_TYPE_CHAR, &agents);
+    for (unsigned i = 0; i < agents.Count(); ++i)
+        if (const unsigned player = AvGetPlayerId(agents[i]))
+            GmViewCreatePartyFloater(view, player);
 }
 
 bool GmViewIsExamineMode () {

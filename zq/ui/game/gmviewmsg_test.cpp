@@ -426,7 +426,8 @@ TEST_F(GameViewMessages, AGuildInvitationIsANoticeByItsKind) {
 }
 
 // In outposts another player's character wears a party tag of its party's
-// size: the name for one, the count and icon for more.
+// size: the name for one, the count and icon for more; a character shown
+// before the view gets its tag when the view starts.
 TEST_F(GameViewMessages, PartyTagsOfOneAndOfFour) {
     struct Case {
         const char * what;
@@ -444,13 +445,19 @@ TEST_F(GameViewMessages, PartyTagsOfOneAndOfFour) {
     };
     for (const Case & k : cases) {
         In([&] {
-            const FrameId view = Create(false, k.mapKind);
+            // The character and its record are there before the view: the
+            // view's start makes its tag.
             MissionCliContext()->playerId = 7;
+            MissionCliContext()->mapKind = k.mapKind;
             const float at[3] = { 0, 0, 0 };
             GmTestAgentSet(21, at, 100);
             GmTestAgentSetPlayer(21, k.player);
             ASSERT_TRUE(CharCliPlayerAdd(k.player, 21, L"Bo")) << k.what;
             ASSERT_TRUE(CharCliPlayerSetRecord({ k.player, 0, 0 })) << k.what;
+            ASSERT_TRUE(CharCliPlayerSetLinkedData(k.player, k.linked)) << k.what;
+            const FrameId view = Create(false, k.mapKind);
+            EXPECT_EQ(FrameGetChild(view, AT_CHILD_PARTY + 21) != 0, k.shownChild >= 0) << k.what;
+            DestroyAll(view, AT_CHILD_PARTY + 21);
             // Setting the record tells the view; a created agent asks again.
             for (const bool created : { false, true }) {
                 if (created) {
