@@ -1,11 +1,12 @@
 // Text over agents on the device: the game view over box agents, their
 // name tags pushed up so that none overlaps, a speech bubble and rising
-// numbers.
+// numbers, one with its skill's icon.
 #include "zq/ui/device/uidevwnd.h"
 
 #include "engine/frame/frlocal.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
+#include "zq/const/const.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/agenttext/agenttext.h"
@@ -63,6 +64,13 @@ TEST_F(AgentTextOnDevice, TagsABubbleAndRisingNumbersOverBoxAgents) {
     StoreNumberArt();
     // The bubble's art: a dark panel with a light rim.
     StoreArt(144538, 64, 64, [] (unsigned x, unsigned y) { return x < 2 || y < 2 || x >= 62 || y >= 62 ? 0xffc0c0a0u : 0xff283040u; });
+    // The heal's skill icon: a yellow square with a dark cross.
+    uint32_t skill = 0;
+    for (uint32_t id = 1; id < SKILLS && !skill; ++id)
+        if (ConstSkillGetData(id).Id() == id && ConstSkillGetData(id).IconFile())
+            skill = id;
+    ASSERT_NE(skill, 0u);
+    StoreArt(ConstSkillGetData(skill).IconFile(), 64, 64, [] (unsigned x, unsigned y) { return (x > 28 && x < 36) || (y > 28 && y < 36) ? 0xff403000u : 0xffe0c040u; });
     FrameId view = 0;
     GmFlatMap * map = nullptr;
     In([&] {
@@ -116,6 +124,8 @@ TEST_F(AgentTextOnDevice, TagsABubbleAndRisingNumbersOverBoxAgents) {
         AvMsgFloatValue heal{};
         heal.agent = 3;
         heal.amount = 45;
+        heal.skill = skill;
+        heal.style = 1;
         FrameBroadcast(UI_MSG_AGENT_FLOAT_VALUE, &heal, nullptr);
         SettleText();
     });
