@@ -549,6 +549,7 @@ TEST_F(GameViewMessages, MessagesThatOpenWindows) {
         { UI_MSG_SHOW_HELP, DLG_HELP_GUIDE, false },
         { UI_MSG_MERCENARY_ROSTER_OPEN, DLG_MERCENARY_ROSTER, false },
         { UI_MSG_AUTOTOURN_TOGGLE, DLG_AUTO_TOURN, true },
+        { UI_MSG_PARTY_SEARCH_TOGGLE, DLG_PARTY_SEARCH, true },
     };
     for (const Case & k : cases) {
         In([&] {
@@ -806,6 +807,38 @@ TEST_F(GameViewMessages, TheTradeButtonShowsForAnotherPlayersCharacter) {
             Leave();
             GmTestAgentClear();
             MissionCliContext()->playerId = 0;
+        });
+    }
+}
+
+// The party battle guide opens and closes on the party window's word,
+// only while the party may act.
+TEST_F(GameViewMessages, ThePartyBattleGuideFollowsItsWordWhileThePartyMayAct) {
+    struct Case {
+        const char * what;
+        uint32_t flags;
+        bool openedBy1;
+    };
+    const Case cases[] = {
+        { "the party may act", PARTY_FLAG_ACTIONS, true },
+        { "the party may not act", 0, false },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            EXPECT_STREQ(GmViewGetDialogRow(DLG_PARTY_BATTLE).name, L"PartyBattle");
+            EXPECT_STREQ(GmViewGetDialogRow(DLG_PARTY_SEARCH).name, L"PartySearch");
+            PartyCliContext()->client.flags = k.flags;
+            uint32_t open = 1;
+            FrameBroadcast(UI_MSG_PARTY_BATTLE_SHOW, &open, nullptr);
+            EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_BATTLE) != 0, k.openedBy1);
+            PartyCliContext()->client.flags = PARTY_FLAG_ACTIONS;
+            open = 0;
+            FrameBroadcast(UI_MSG_PARTY_BATTLE_SHOW, &open, nullptr);
+            EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_BATTLE), 0u);
+            PartyCliContext()->client.flags = 0;
+            Leave();
         });
     }
 }
