@@ -32,6 +32,7 @@
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/ui.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace {
@@ -265,6 +266,26 @@ void OnTradeRequest (FrameId view, const uint32_t * words) {
     (void)TradeCliRequestTrade(agent);
 }
 
+// A player's line on the local, team or all channels shows over the
+// player's character for 3 s, except on game maps of mission flag 0x40000.
+constexpr uint32_t SPEECH_CHANNELS[] = { 1, 3, 11 };
+constexpr uint32_t SPEECH_MS = 3000;
+constexpr uint32_t MISSION_FLAG_NO_SPEECH = 0x40000;
+
+void OnPlayerChat (const UiMsgChatPlayerMessage * m) {
+    if (!m || !m->text || !m->text[0])
+        return;
+    if (std::find(std::begin(SPEECH_CHANNELS), std::end(SPEECH_CHANNELS), m->channel) == std::end(SPEECH_CHANNELS))
+        return;
+    if (MissionCliGetMap() == 1 && (MissionCliGetMissionFlags() & MISSION_FLAG_NO_SPEECH))
+        return;
+    const unsigned agent = CharCliPlayerGetAgent(m->playerId);
+    if (!agent || !AvValidate(agent))
+        return;
+    AtMonologCreate speech = { agent, m->text, SPEECH_MS, 0 };
+    FrameBroadcast(UI_MSG_AGENT_MONOLOG, &speech, nullptr);
+}
+
 // The trade button shows while the selected agent is another player's
 // character, not of allegiance 3, and no trade is on.
 constexpr uint8_t ALLEGIANCE_NO_TRADE = 3;
@@ -299,7 +320,7 @@ void OnPostProcPreset (const GmMsgPostProcPreset * m) {
 
 } // namespace
 
-const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET, UI_MSG_NPC_LINE, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_ACCOUNT_FEATURE_GRANTED, UI_MSG_TRADE_REQUEST, UI_MSG_PARTY_SEARCH_TOGGLE, UI_MSG_PARTY_BATTLE_SHOW };
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET, UI_MSG_NPC_LINE, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_ACCOUNT_FEATURE_GRANTED, UI_MSG_TRADE_REQUEST, UI_MSG_PARTY_SEARCH_TOGGLE, UI_MSG_PARTY_BATTLE_SHOW, UI_MSG_CHAT_PLAYER_MESSAGE };
 const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
 
 const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
@@ -451,6 +472,9 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
             return true;
         case UI_MSG_TRADE_REQUEST:
             OnTradeRequest(view, static_cast<const uint32_t *>(msg));
+            return true;
+        case UI_MSG_CHAT_PLAYER_MESSAGE:
+            OnPlayerChat(static_cast<const UiMsgChatPlayerMessage *>(msg));
             return true;
         case UI_MSG_AGENT_SELECTED:
             OnAgentSelected(view, static_cast<const AvMsgSelected *>(msg));

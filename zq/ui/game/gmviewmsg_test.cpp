@@ -843,4 +843,53 @@ TEST_F(GameViewMessages, ThePartyBattleGuideFollowsItsWordWhileThePartyMayAct) {
     }
 }
 
+// A player's line on channels 1, 3 and 11 shows over the player's
+// character for 3 s; other channels, unknown players and game maps of
+// mission flag 0x40000 show none.
+TEST_F(GameViewMessages, APlayersChatLineShowsOverTheCharacter) {
+    unsigned quietMission = MISSIONS;
+    In([&] {
+        for (unsigned id = 0; id < MISSIONS && quietMission == MISSIONS; ++id) {
+            MissionCliContext()->missionId = id;
+            if (MissionCliGetMissionFlags() & 0x40000)
+                quietMission = id;
+        }
+    });
+    ASSERT_LT(quietMission, MISSIONS);
+    const std::wstring hello = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Hello", 0);
+    struct Case {
+        const char * what;
+        unsigned mapKind;
+        bool quiet;
+        uint32_t channel;
+        uint32_t player;
+        bool bubble;
+    };
+    const Case cases[] = {
+        { "channel 11 in an outpost", 0, false, 11, 3, true },
+        { "channel 1 on a game map", 1, false, 1, 3, true },
+        { "channel 3", 0, false, 3, 3, true },
+        { "channel 5", 0, false, 5, 3, false },
+        { "an unknown player", 0, false, 11, 8, false },
+        { "a game map of flag 0x40000", 1, true, 11, 3, false },
+        { "a map of flag 0x40000 that is an outpost", 0, true, 11, 3, true },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, k.mapKind);
+            MissionCliContext()->missionId = k.quiet ? quietMission : 12;
+            const float at[3] = { 0, 0, 0 };
+            GmTestAgentSet(21, at, 100);
+            ASSERT_TRUE(CharCliPlayerAdd(3, 21, L"Bo"));
+            UiMsgChatPlayerMessage line = { k.channel, hello.c_str(), k.player };
+            FrameBroadcast(UI_MSG_CHAT_PLAYER_MESSAGE, &line, nullptr);
+            EXPECT_EQ(FrameGetChild(view, AT_CHILD_MONOLOG + 21) != 0, k.bubble);
+            CharCliReset();
+            GmTestAgentClear();
+            Leave();
+        });
+    }
+}
+
 } // namespace
