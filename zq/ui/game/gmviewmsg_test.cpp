@@ -892,4 +892,25 @@ TEST_F(GameViewMessages, APlayersChatLineShowsOverTheCharacter) {
     }
 }
 
+// A selection's new current agent becomes the hover agent; a selection
+// that leaves the current agent leaves the hover agent.
+TEST_F(GameViewMessages, ASelectionsNewCurrentAgentIsTheHoverAgent) {
+    In([] {
+        Create();
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(21, at, 100);
+        GmTestAgentSet(22, at, 100);
+        AvSetHoverAgent(22);
+        AvMsgSelected same = { 21, 0, 0, 0, 21, 1 };
+        FrameBroadcast(UI_MSG_AGENT_SELECTED, &same, nullptr);
+        EXPECT_EQ(AvGetHoverAgent(), 22u);
+        AvMsgSelected changed = { 21, 1, 0, 0, 0, 0 };
+        FrameBroadcast(UI_MSG_AGENT_SELECTED, &changed, nullptr);
+        EXPECT_EQ(AvGetHoverAgent(), 21u);
+        AvSetHoverAgent(0);
+        GmTestAgentClear();
+        Leave();
+    });
+}
+
 } // namespace
