@@ -33,6 +33,7 @@
 #include "zq/ui/ui.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 
 namespace {
@@ -291,7 +292,16 @@ void OnPlayerChat (const UiMsgChatPlayerMessage * m) {
 constexpr uint8_t ALLEGIANCE_NO_TRADE = 3;
 
 void OnAgentSelected (FrameId view, const AvMsgSelected * selected) {
-    if (!selected || !FrameGetChild(view, CONTROL_BTN_TRADE))
+    if (!selected)
+        return;
+    // A game master in examine mode asks the server about the target.
+    if (s_examineMode && selected->current && MissionCliIsGameMaster()) {
+        wchar_t line[32];
+        const AgentId target = AvGetTarget();
+        std::swprintf(line, sizeof(line) / sizeof(line[0]), L"/.examine %u", (unsigned)target);
+        CommCliSendText(line, target);
+    }
+    if (!FrameGetChild(view, CONTROL_BTN_TRADE))
         return;
     const unsigned agent = selected->current;
     const unsigned player = agent && AvValidate(agent) ? AvGetPlayerId(agent) : 0;

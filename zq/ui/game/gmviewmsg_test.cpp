@@ -913,4 +913,42 @@ TEST_F(GameViewMessages, ASelectionsNewCurrentAgentIsTheHoverAgent) {
     });
 }
 
+// In examine mode a game master's selection sends the examine command
+// with the target; a player's, or a selection of nothing, sends none.
+TEST_F(GameViewMessages, ExamineModeSendsTheExamineCommandOnASelection) {
+    In([] {
+        Create();
+        MissionContext * c = MissionCliContext();
+        c->playerFlags = PLAYER_FLAG_GAME_MASTER;
+        FrameBroadcast(UI_MSG_TOGGLE_EXAMINE, nullptr, nullptr);
+        ASSERT_TRUE(GmViewIsExamineMode());
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(21, at, 100);
+        AvSetTarget(21);
+        CommCliReset();
+        auto sent = [] {
+            std::vector<std::wstring> texts;
+            for (unsigned slot = 0; slot < 16; ++slot)
+                if (const wchar_t * t = CommCliGetSentText(slot))
+                    texts.push_back(t);
+            return texts;
+        };
+        AvMsgSelected nothing = { 0, 1, 0, 0, 0, 1 };
+        FrameBroadcast(UI_MSG_AGENT_SELECTED, &nothing, nullptr);
+        EXPECT_TRUE(sent().empty());
+        AvMsgSelected selected = { 21, 1, 0, 0, 21, 1 };
+        FrameBroadcast(UI_MSG_AGENT_SELECTED, &selected, nullptr);
+        EXPECT_EQ(sent(), std::vector<std::wstring>{ L"/.examine 21" });
+        // No longer a game master: nothing more is sent.
+        c->playerFlags = 0;
+        FrameBroadcast(UI_MSG_AGENT_SELECTED, &selected, nullptr);
+        EXPECT_EQ(sent().size(), 1u);
+        CommCliReset();
+        AvSetTarget(0);
+        GmTestAgentClear();
+        GmViewInterfaceReset();
+        Leave();
+    });
+}
+
 } // namespace
