@@ -415,6 +415,9 @@ bool UiIconSetSkillImage (HFrameImageList list, unsigned index, unsigned skillId
 constexpr unsigned UI_ACCOUNT_UNLOCK_TYPES = 5;
 uint32_t UiGetAccountFeatureAvailable (unsigned unlockType);
 uint32_t UiGetAccountFeatureName (unsigned unlockType);
+// The unlock type an account feature counts (UI_ACCOUNT_UNLOCK_TYPES for a
+// feature that counts none).
+unsigned UiGetAccountFeatureUnlockType (unsigned feature);
 // The mission picture: private message UI_MISSION_ART_MSG_SET_MISSION
 // {const uint32_t mission id} shows that mission's picture, a square art
 // file of UI_MISSION_ART_SIZE texels (mission 0: UI_MISSION_ART_NONE).

@@ -37,3 +37,11 @@ uint32_t UiGetAccountFeatureName (unsigned unlockType) {
     ASSERT(unlockType < UI_ACCOUNT_UNLOCK_TYPES);
     return ConstAccountFeatureGetName(s_types[unlockType].nameFeature);
 }
+
+unsigned UiGetAccountFeatureUnlockType (unsigned feature) {
+    for (unsigned type = 0; type < UI_ACCOUNT_UNLOCK_TYPES; ++type)
+        for (unsigned counted : s_types[type].features)
+            if (counted && counted == feature)
+                return type;
+    return UI_ACCOUNT_UNLOCK_TYPES;
+}

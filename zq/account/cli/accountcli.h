@@ -215,6 +215,8 @@ struct UiMsgAccountFeature {
     uint32_t count;
     uint32_t value;
 };
+// The account was granted a feature: {feature}.
+constexpr uint32_t UI_MSG_ACCOUNT_FEATURE_GRANTED = 0x10000001;
 bool AccountCliSetFeature (unsigned feature, uint32_t count, uint32_t value);
 uint32_t AccountCliGetFeatureCount (unsigned feature);
 void AccountCliFeaturesReset ();

@@ -226,6 +226,7 @@ const uint32_t c4[] = { TC_MSG_UNACCEPT };
 const uint32_t c5[] = { TC_MSG_REMOVE_ITEM, U32, U8 };
 const uint32_t c6[] = { TC_MSG_MODIFY };
 const uint32_t c7[] = { TC_MSG_ACCEPT };
+const uint32_t c9[] = { TC_MSG_REQUEST, U32 };
 const MsgSendFormat s_send[] = {
     { c0, 2 },
     { c1, 1 },
@@ -235,6 +236,7 @@ const MsgSendFormat s_send[] = {
     { c5, 3 },
     { c6, 1 },
     { c7, 1 },
+    { c9, 2 },
 };
 
 const uint32_t s0[] = { TS_MSG_OPEN_ANSWER, U32 };
@@ -387,4 +389,21 @@ void TradeCliSetPartnerName (const wchar_t name[]) {
 bool TradeCliIsPartnerName (const wchar_t name[]) {
     const wchar_t * stored = T().partnerName;
     return stored && name && StrCmp(stored, name) == 0;
+}
+
+bool TradeCliRequestTrade (uint32_t agentId) {
+    TradeContext & t = T();
+    if (t.pending || (t.flags & TRADE_FLAG_OPEN))
+        return false;
+    if (!GcGetGameConn()) {
+        LogMsg(1, "Trade: a trade with agent %u not asked: no game connection", agentId);
+        return false;
+    }
+    const uint32_t m[] = { TC_MSG_REQUEST, agentId };
+    Send(m, 2);
+    return true;
+}
+
+bool TradeCliIsIdle () {
+    return !(T().flags & TRADE_FLAG_OPEN);
 }

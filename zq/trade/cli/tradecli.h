@@ -38,6 +38,9 @@ constexpr uint32_t TC_MSG_UNACCEPT = 0x4;
 constexpr uint32_t TC_MSG_REMOVE_ITEM = 0x5;
 constexpr uint32_t TC_MSG_MODIFY = 0x6;
 constexpr uint32_t TC_MSG_ACCEPT = 0x7;
+// Asks the server to open a trade with the agent's player: {agent}. The
+// server opens the session with TS_MSG_OPEN when the player agrees.
+constexpr uint32_t TC_MSG_REQUEST = 0x9;
 // Server messages.
 constexpr uint32_t TS_MSG_OPEN_ANSWER = 0x0;
 constexpr uint32_t TS_MSG_STATUS = 0x1;
@@ -103,6 +106,11 @@ bool TradeCliUnaccept ();
 bool TradeCliRemoveItem (uint32_t itemId);
 bool TradeCliModifyOffer ();
 bool TradeCliSubmitOffer (uint32_t gold);
+// Asks for a trade with the agent's player: false (nothing sent) while a
+// session is open or a request is pending, or without a game connection.
+bool TradeCliRequestTrade (uint32_t agentId);
+// True unless a trade session is open.
+bool TradeCliIsIdle ();
 
 void TradeCliGetOwnOffer (uint32_t * gold, unsigned * count, const TradeItem ** items);
 void TradeCliGetPartnerOffer (uint32_t * gold, unsigned * count, const TradeItem ** items);

@@ -136,6 +136,24 @@ TEST_F(Trade, OneRequestAtATime) {
     EXPECT_EQ(Received(), (std::vector<std::vector<uint32_t>>{ { TC_MSG_OFFER_ITEM, 5, 2 } }));
 }
 
+// A trade with an agent is asked for only while no session is open; the
+// server's opening then makes the client busy.
+TEST_F(Trade, ATradeWithAnAgentIsAskedForWhileIdle) {
+    In([] {
+        EXPECT_TRUE(TradeCliIsIdle());
+        EXPECT_TRUE(TradeCliRequestTrade(31));
+    });
+    EXPECT_EQ(Received(), (std::vector<std::vector<uint32_t>>{ { TC_MSG_REQUEST, 31 } }));
+    Server({ TS_MSG_OPEN, 77 });
+    In([] {
+        EXPECT_FALSE(TradeCliIsIdle());
+        EXPECT_FALSE(TradeCliRequestTrade(32));
+    });
+    EXPECT_TRUE(Received().empty());
+    Server({ TS_MSG_END });
+    In([] { EXPECT_TRUE(TradeCliIsIdle()); });
+}
+
 TEST_F(Trade, CancelWithoutSessionOnlyReturnsTrue) {
     In([] { EXPECT_TRUE(TradeCliRequestCancel()); });
     EXPECT_TRUE(Received().empty());

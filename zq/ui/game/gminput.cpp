@@ -202,7 +202,16 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
             GmCamFollowMarker(word(0));
             return true;
         case UI_MSG_AGENT_SELECTED:
-            GmCamSetLookAtAgent(0);
+            // A new current agent is the hover agent until the pointer
+            // moves; a new manual target drops the camera's look-at agent.
+            if (const AvMsgSelected * selected = static_cast<const AvMsgSelected *>(msg)) {
+                if (selected->currentChanged) {
+                    s_pointer.moved = false;
+                    AvSetHoverAgent(selected->current);
+                }
+                if (selected->manualChanged)
+                    GmCamSetLookAtAgent(0);
+            }
             return false;
         case UI_MSG_CAMERA_EFFECT_A:
             GmCamShake(real(0), real(1));

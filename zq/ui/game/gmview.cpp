@@ -424,11 +424,16 @@ void Layout (FrameId view, float width, float height) {
     s_layoutSize[1] = height;
 }
 
-void PreDraw (float seconds) {
+void PreDraw (FrameId view, float seconds) {
     ModelAdvanceTime(seconds);
     MathVec3 position, target;
     float fov = 0;
     GmViewGetCamera(&position, &target, &fov);
+    // The layout pass after the frame's camera step lays out the
+    // interface through transforms of its own: the scene is bound to the
+    // camera's again.
+    if (fov > 0 && (position.x != target.x || position.y != target.y || position.z != target.z))
+        GmViewSetCamera(view, position, target, fov);
     MapUpdate(seconds, position, target, MathVec3{ 0, 0, -1 }, nullptr);
     s_scene.ArrayTruncate(0);
     unsigned first = 0, count = 0;
@@ -722,6 +727,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             AgentTextInit();
             for (uint32_t msgId : FLOATER_MESSAGES)
                 FrameSubscribe(view, msgId);
+            GmViewCreatePartyFloaters(view);
             FrameSetMouseFlags(view, 0, 0xffffffff);
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
             CreateHud(view);
@@ -828,6 +834,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         FrameSendMessage(status, GM_MISSION_STATUS_MSG_PARTY_WAIT, reinterpret_cast<void *>(uintptr_t{ 1 }), nullptr);
                 return 0;
             }
+            // The trade button asks for a trade with the current target.
+            if (notify && notify->childId == CONTROL_BTN_TRADE && notify->notifyId == 6) {
+                uint32_t target = AvGetTarget();
+                FrameBroadcast(UI_MSG_TRADE_REQUEST, &target, nullptr);
+                return 0;
+            }
             // The level-up button opens the deck builder.
             if (notify && notify->childId == GM_VIEW_CHILD_LEVEL_PROGRESS && notify->notifyId == 6) {
                 (void)GmViewOpenDialog(view, DLG_DECK_BUILDER, true, nullptr);
@@ -867,7 +879,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_PRE_DRAW:
             if (msg)
-                PreDraw(static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
+                PreDraw(view, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
             GmViewPointerPreDraw(view);
             break;
         case FRAME_MSG_RENDER:

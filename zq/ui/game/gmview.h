@@ -91,6 +91,8 @@ constexpr unsigned DLG_INV_UPGRADE = 22;
 constexpr unsigned DLG_HAIR_STYLE = 15;
 constexpr unsigned DLG_INV_ACCOUNT = 18;
 constexpr unsigned DLG_NPC_INTERACT = 25;
+constexpr unsigned DLG_PARTY_BATTLE = 27;
+constexpr unsigned DLG_PARTY_SEARCH = 29;
 constexpr unsigned DLG_PARTY_MINIONS = 28;
 constexpr unsigned DLG_TEMPLATES_MANAGE = 50;
 constexpr unsigned DLG_TRADE = 53;
@@ -286,6 +288,26 @@ constexpr uint32_t GM_TEXT_HERO_BEHAVIOUR = 1643;
 constexpr uint32_t GM_TEXT_HERO_BEHAVIOUR_FIRST = 56359;
 constexpr unsigned GM_CHAT_CHANNEL_SENDER = 11;
 
+// An agent's spoken line for the dialogue queues: {speaker agent, coded
+// speaker name (null: text 3), coded line, display milliseconds (0: from
+// the text), queue word (non-zero "NpcDialogue1", else "NpcDialogue2")}.
+// The line goes to the chat on channel GM_CHAT_CHANNEL_SENDER as
+// "name: line".
+constexpr uint32_t UI_MSG_NPC_LINE = 0x1000000c;
+struct UiMsgNpcLine {
+    uint32_t agent;
+    const wchar_t * name;
+    const wchar_t * text;
+    uint32_t displayMs;
+    uint32_t queue;
+};
+// A trade with an agent (a player's character) is asked for: {agent}. The
+// trade button posts it with the current target.
+constexpr uint32_t UI_MSG_TRADE_REQUEST = 0x100001a0;
+// Texts of the view's notices: a party search entry asked to join, an
+// account feature's free unlocks ({num1} of {str1}).
+constexpr uint32_t GM_TEXT_PARTY_SEARCH_REQUEST = 57793;
+constexpr uint32_t GM_TEXT_ACCOUNT_UNLOCKS_FREE = 1728;
 // A window holds the hover agent: {agent}, 0 lets the pointer pick again.
 constexpr uint32_t UI_MSG_AGENT_HOVER_FORCE = 0x10000185;
 // The error banner "TxtError" (child 4, layer 1) shows the last chat line
@@ -311,6 +333,9 @@ bool GmViewIsSkillUseChat ();
 // on each call; none for the own player or without a linked record of
 // the same player.
 void GmViewCreatePartyFloater (FrameId view, unsigned playerId);
+// The party tags of the players' characters the agent view already shows
+// (made before the view was), at the view's start.
+void GmViewCreatePartyFloaters (FrameId view);
 
 // Window messages without a record: the help guide (row 16) opens, the
 // mercenary roster (row 24) opens, the tournament window toggles.

@@ -28,6 +28,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
+#include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
 #include "engine/text/text.h"
@@ -569,6 +570,35 @@ TEST_F(GameView, ThePreDrawGathersAndTheRenderDrawsTheScene) {
             UiGameSetState(UI_GAME_STATE_LOADING);
         });
     }
+}
+
+// The scene is drawn through the camera of the frame's step even when the
+// layout pass in between left other transforms (the interface's own).
+TEST_F(GameView, TheSceneDrawsThroughTheCameraAfterTheLayout) {
+    In([&] {
+        Map(1, false);
+        const float at[3] = { 100, 100, 0 };
+        GmTestAgentSet(7, at, 100);
+        GmTestSetFocusAgent(7);
+        const FrameId view = Create();
+        ASSERT_NE(view, 0u);
+        for (int i = 0; i < 10; ++i) {
+            FrameMsgFrame frame = { 0.1f, 0.1f, nullptr };
+            CMsg::Broadcast(FRAME_MSG_FRAME, &frame, nullptr);
+        }
+        // What a layout of the interface leaves behind.
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformTranslate(GR_TRANSFORM_VIEW, { 300, 200, 1 });
+        GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+        GmTestDrawCentres().clear();
+        FrameMsgPreDraw preDraw = { 0.1f };
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
+        ASSERT_EQ(GmTestDrawCentres().size(), 1u);
+        EXPECT_NEAR(GmTestDrawCentres()[0].x, 0, 1e-3);
+        EXPECT_NEAR(GmTestDrawCentres()[0].y, 0, 1e-3);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        GmTestAgentClear();
+    });
 }
 
 // The frame system's draw reaches the view's 3D render: the view is a view

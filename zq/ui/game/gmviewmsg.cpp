@@ -8,6 +8,7 @@
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmskhelpers.h"
+#include "zq/ui/game/gmtrade.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/party/party.h"
 
@@ -15,9 +16,12 @@
 #include "engine/controls/ctl.h"
 #include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
+#include "zq/account/cli/accountcli.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avagent.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
+#include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/gadget/cli/gadgetcli.h"
@@ -25,7 +29,11 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
+#include "zq/trade/cli/tradecli.h"
+#include "zq/ui/ui.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cwchar>
 
 namespace {
@@ -185,6 +193,122 @@ void OnTextBlock (FrameId view, const wchar_t * const * payload) {
     (void)GmViewQueueNotifyText(view, text);
 }
 
+// The dialogue queues show no spoken line yet (their item is another
+// window's): every line reaches the chat as a sender's line, as a shown
+// line would copy it there.
+void OnNpcLine (const UiMsgNpcLine * line) {
+    if (!line)
+        return;
+    if (!line->text || !line->text[0] || !TextValidateCoded(line->text)) {
+        LogMsg(2, "Game view: a spoken line of agent %u without a valid text refused", line->agent);
+        return;
+    }
+    const wchar_t * name = line->name;
+    if (!name || !name[0] || !TextValidateCoded(name))
+        name = TextEncode(TEXT_NO_NAME);
+    if (const wchar_t * said = TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_CODED_FIRST, name, TEXT_PARAM_CODED_FIRST + 1, line->text, 0))
+        CommCliPostCodedText(GM_CHAT_CHANNEL_SENDER, said);
+}
+
+// {requesting entry, own entry}: the notice names the entry's party.
+void OnPartySearchRequest (const uint32_t * words) {
+    if (!words)
+        return;
+    const PartySearchEntry * entry = PartyCliSearchGet(words[0]);
+    if (!entry || !Terminated(entry->name)) {
+        LogMsg(2, "Game view: a party search request of entry %u the client does not know refused", words[0]);
+        return;
+    }
+    if (const wchar_t * line = TextEncodeFormat(GM_TEXT_PARTY_SEARCH_REQUEST, TEXT_PARAM_LITERAL_FIRST, entry->name, 0))
+        CommCliPostCodedText(COMM_CHANNEL_NOTICE, line);
+}
+
+// {feature}: while the feature's unlock type has free unlocks left, a
+// notice tells how many.
+void OnAccountFeature (const uint32_t * words) {
+    if (!words)
+        return;
+    const uint32_t feature = words[0];
+    if (feature >= ACCOUNT_FEATURES_MAX) {
+        LogMsg(2, "Game view: account feature %u refused: there are %u", feature, ACCOUNT_FEATURES_MAX);
+        return;
+    }
+    const unsigned type = UiGetAccountFeatureUnlockType(feature);
+    if (type >= UI_ACCOUNT_UNLOCK_TYPES)
+        return;
+    const uint32_t free = UiGetAccountFeatureAvailable(type);
+    if (!free)
+        return;
+    if (const wchar_t * line = TextEncodeFormat(GM_TEXT_ACCOUNT_UNLOCKS_FREE, TEXT_PARAM_NUMBER_FIRST, free, TEXT_PARAM_CODED_FIRST, TextEncode(UiGetAccountFeatureName(type)), 0))
+        CommCliPostCodedText(COMM_CHANNEL_NOTICE, line);
+}
+
+// {agent}: an open trade with the agent's player goes on to its offers;
+// otherwise the open trade ends and one with the agent is asked for.
+void OnTradeRequest (FrameId view, const uint32_t * words) {
+    if (!words)
+        return;
+    const uint32_t agent = words[0];
+    const unsigned player = agent && AvValidate(agent) ? AvGetPlayerId(agent) : 0;
+    if (!player) {
+        LogMsg(2, "Game view: a trade with agent %u, no player's character, refused", agent);
+        return;
+    }
+    if (const FrameId trade = DialogGetFrame(view, DLG_TRADE)) {
+        uint32_t partner = 0;
+        FrameSendMessage(trade, GM_TRADE_MSG_GET_PARTNER, nullptr, &partner);
+        if (partner == player) {
+            FrameSendMessage(trade, GM_TRADE_MSG_VIEW, nullptr, nullptr);
+            return;
+        }
+        (void)GmViewOpenDialog(view, DLG_TRADE, false, nullptr);
+    }
+    TradeCliReset();
+    (void)TradeCliRequestTrade(agent);
+}
+
+// A player's line on the local, team or all channels shows over the
+// player's character for 3 s, except on game maps of mission flag 0x40000.
+constexpr uint32_t SPEECH_CHANNELS[] = { 1, 3, 11 };
+constexpr uint32_t SPEECH_MS = 3000;
+constexpr uint32_t MISSION_FLAG_NO_SPEECH = 0x40000;
+
+void OnPlayerChat (const UiMsgChatPlayerMessage * m) {
+    if (!m || !m->text || !m->text[0])
+        return;
+    if (std::find(std::begin(SPEECH_CHANNELS), std::end(SPEECH_CHANNELS), m->channel) == std::end(SPEECH_CHANNELS))
+        return;
+    if (MissionCliGetMap() == 1 && (MissionCliGetMissionFlags() & MISSION_FLAG_NO_SPEECH))
+        return;
+    const unsigned agent = CharCliPlayerGetAgent(m->playerId);
+    if (!agent || !AvValidate(agent))
+        return;
+    AtMonologCreate speech = { agent, m->text, SPEECH_MS, 0 };
+    FrameBroadcast(UI_MSG_AGENT_MONOLOG, &speech, nullptr);
+}
+
+// The trade button shows while the selected agent is another player's
+// character, not of allegiance 3, and no trade is on.
+constexpr uint8_t ALLEGIANCE_NO_TRADE = 3;
+
+void OnAgentSelected (FrameId view, const AvMsgSelected * selected) {
+    if (!selected)
+        return;
+    // A game master in examine mode asks the server about the target.
+    if (s_examineMode && selected->current && MissionCliIsGameMaster()) {
+        wchar_t line[32];
+        const AgentId target = AvGetTarget();
+        std::swprintf(line, sizeof(line) / sizeof(line[0]), L"/.examine %u", (unsigned)target);
+        CommCliSendText(line, target);
+    }
+    if (!FrameGetChild(view, CONTROL_BTN_TRADE))
+        return;
+    const unsigned agent = selected->current;
+    const unsigned player = agent && AvValidate(agent) ? AvGetPlayerId(agent) : 0;
+    const bool trade = player && player != MissionCliGetPlayerId() && AvGetAllegiance(agent) != ALLEGIANCE_NO_TRADE && TradeCliIsIdle() && !DialogGetFrame(view, DLG_TRADE);
+    GmViewSetShown(view, CONTROL_BTN_TRADE, trade, SHOW_TYPE_CONTROL);
+}
+
 void OnPostProcPreset (const GmMsgPostProcPreset * m) {
     if (!m)
         return;
@@ -206,7 +330,7 @@ void OnPostProcPreset (const GmMsgPostProcPreset * m) {
 
 } // namespace
 
-const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET };
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET, UI_MSG_NPC_LINE, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_ACCOUNT_FEATURE_GRANTED, UI_MSG_TRADE_REQUEST, UI_MSG_PARTY_SEARCH_TOGGLE, UI_MSG_PARTY_BATTLE_SHOW, UI_MSG_CHAT_PLAYER_MESSAGE };
 const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
 
 const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
@@ -241,6 +365,16 @@ void GmViewCreatePartyFloater (FrameId view, unsigned playerId) {
     AtPartyCreate create = { playerId, linked->kind, linked->kind == PARTY_KIND_ALONE ? 0xffffffffu : 0xff00ffffu };
     if (const FrameId tag = FrameCreate(view, 0x100, AT_CHILD_PARTY + (int32_t)agent, AtPartyProc, &create, nullptr))
         FrameSetLayer(tag, -7);
+}
+
+void GmViewCreatePartyFloaters (FrameId view) {
+    if (!PartyTagsShow())
+        return;
+    TArray<AgentId> agents;
+    AvEnumAgents(AV_TYPE_CHAR, &agents);
+    for (unsigned i = 0; i < agents.Count(); ++i)
+        if (const unsigned player = AvGetPlayerId(agents[i]))
+            GmViewCreatePartyFloater(view, player);
 }
 
 bool GmViewIsExamineMode () {
@@ -282,6 +416,14 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
             return true;
         case UI_MSG_AUTOTOURN_TOGGLE:
             (void)GmViewToggleDialog(view, DLG_AUTO_TOURN, nullptr);
+            return true;
+        case UI_MSG_PARTY_SEARCH_TOGGLE:
+            (void)GmViewToggleDialog(view, DLG_PARTY_SEARCH, nullptr);
+            return true;
+        case UI_MSG_PARTY_BATTLE_SHOW:
+            // {open}: only while the party may act.
+            if (msg && (PartyCliGetPartyFlags() & PARTY_FLAG_ACTIONS))
+                (void)GmViewOpenDialog(view, DLG_PARTY_BATTLE, *static_cast<const uint32_t *>(msg) != 0, nullptr);
             return true;
         case UI_MSG_GUILD_INVITE_ADDED:
             OnGuildInvite(static_cast<const uintptr_t *>(msg));
@@ -329,6 +471,24 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
         case UI_MSG_POSTPROC_PRESET:
             OnPostProcPreset(static_cast<const GmMsgPostProcPreset *>(msg));
             return true;
+        case UI_MSG_NPC_LINE:
+            OnNpcLine(static_cast<const UiMsgNpcLine *>(msg));
+            return true;
+        case UI_MSG_PARTY_SEARCH_INCOMING:
+            OnPartySearchRequest(static_cast<const uint32_t *>(msg));
+            return true;
+        case UI_MSG_ACCOUNT_FEATURE_GRANTED:
+            OnAccountFeature(static_cast<const uint32_t *>(msg));
+            return true;
+        case UI_MSG_TRADE_REQUEST:
+            OnTradeRequest(view, static_cast<const uint32_t *>(msg));
+            return true;
+        case UI_MSG_CHAT_PLAYER_MESSAGE:
+            OnPlayerChat(static_cast<const UiMsgChatPlayerMessage *>(msg));
+            return true;
+        case UI_MSG_AGENT_SELECTED:
+            OnAgentSelected(view, static_cast<const AvMsgSelected *>(msg));
+            return false;
         default:
             return false;
     }

@@ -13,13 +13,16 @@
 #include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
+#include "zq/account/cli/accountcli.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
+#include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/gadget/cli/gadgetcli.h"
@@ -29,9 +32,14 @@
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/win32/gcsrv.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
+#include "zq/trade/cli/tradecli.h"
+#include "zq/ui/game/gmtrade.h"
 #include "zq/ui/ui.h"
+#include <windows.h>
 
 #include <cwchar>
 #include <string>
@@ -418,7 +426,8 @@ TEST_F(GameViewMessages, AGuildInvitationIsANoticeByItsKind) {
 }
 
 // In outposts another player's character wears a party tag of its party's
-// size: the name for one, the count and icon for more.
+// size: the name for one, the count and icon for more; a character shown
+// before the view gets its tag when the view starts.
 TEST_F(GameViewMessages, PartyTagsOfOneAndOfFour) {
     struct Case {
         const char * what;
@@ -436,13 +445,19 @@ TEST_F(GameViewMessages, PartyTagsOfOneAndOfFour) {
     };
     for (const Case & k : cases) {
         In([&] {
-            const FrameId view = Create(false, k.mapKind);
+            // The character and its record are there before the view: the
+            // view's start makes its tag.
             MissionCliContext()->playerId = 7;
+            MissionCliContext()->mapKind = k.mapKind;
             const float at[3] = { 0, 0, 0 };
             GmTestAgentSet(21, at, 100);
             GmTestAgentSetPlayer(21, k.player);
             ASSERT_TRUE(CharCliPlayerAdd(k.player, 21, L"Bo")) << k.what;
             ASSERT_TRUE(CharCliPlayerSetRecord({ k.player, 0, 0 })) << k.what;
+            ASSERT_TRUE(CharCliPlayerSetLinkedData(k.player, k.linked)) << k.what;
+            const FrameId view = Create(false, k.mapKind);
+            EXPECT_EQ(FrameGetChild(view, AT_CHILD_PARTY + 21) != 0, k.shownChild >= 0) << k.what;
+            DestroyAll(view, AT_CHILD_PARTY + 21);
             // Setting the record tells the view; a created agent asks again.
             for (const bool created : { false, true }) {
                 if (created) {
@@ -534,6 +549,7 @@ TEST_F(GameViewMessages, MessagesThatOpenWindows) {
         { UI_MSG_SHOW_HELP, DLG_HELP_GUIDE, false },
         { UI_MSG_MERCENARY_ROSTER_OPEN, DLG_MERCENARY_ROSTER, false },
         { UI_MSG_AUTOTOURN_TOGGLE, DLG_AUTO_TOURN, true },
+        { UI_MSG_PARTY_SEARCH_TOGGLE, DLG_PARTY_SEARCH, true },
     };
     for (const Case & k : cases) {
         In([&] {
@@ -574,11 +590,363 @@ TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
             { UI_MSG_POSTPROC_PRESET, &preset },
             { UI_MSG_GADGET_TEXT, &gadget },
             { UI_MSG_CHAT_TEXT, nullptr },
+            { UI_MSG_NPC_LINE, nullptr },
+            { UI_MSG_PARTY_SEARCH_INCOMING, nullptr },
+            { UI_MSG_ACCOUNT_FEATURE_GRANTED, nullptr },
         };
         for (const Case & k : cases)
             FrameBroadcast(k.msgId, k.record, nullptr);
         EXPECT_EQ(Children(view), children);
         EXPECT_TRUE(s_caught.empty());
+        Leave();
+    });
+}
+
+// Spoken lines, party search requests and granted account features end
+// as chat lines; a record the client cannot read is refused.
+TEST_F(GameViewMessages, SpokenLinesSearchRequestsAndFreeUnlocksAreChatLines) {
+    const std::wstring hail = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Halt!", 0);
+    const std::wstring guard = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Guard", 0);
+    const std::wstring line = TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_CODED_FIRST, guard.c_str(), TEXT_PARAM_CODED_FIRST + 1, hail.c_str(), 0);
+    const std::wstring unnamed = TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_CODED_FIRST, TextEncode(3), TEXT_PARAM_CODED_FIRST + 1, hail.c_str(), 0);
+    const std::wstring asked = TextEncodeFormat(GM_TEXT_PARTY_SEARCH_REQUEST, TEXT_PARAM_LITERAL_FIRST, L"Wanderers", 0);
+    const std::wstring free3 = TextEncodeFormat(GM_TEXT_ACCOUNT_UNLOCKS_FREE, TEXT_PARAM_NUMBER_FIRST, 3u, TEXT_PARAM_CODED_FIRST, TextEncode(UiGetAccountFeatureName(1)), 0);
+    const wchar_t bad[] = { 0x0001, 0 };
+    struct Case {
+        const char * what;
+        bool observing;
+        uint32_t msgId;
+        UiMsgNpcLine npc;
+        uint32_t words[2];
+        unsigned channel;
+        std::wstring expected; // empty: no line at all
+    };
+    const Case cases[] = {
+        { "a spoken line for the first queue", false, UI_MSG_NPC_LINE, { 5, guard.c_str(), hail.c_str(), 0, 1 }, {}, GM_CHAT_CHANNEL_SENDER, line },
+        { "a spoken line for the second queue", false, UI_MSG_NPC_LINE, { 5, guard.c_str(), hail.c_str(), 2000, 0 }, {}, GM_CHAT_CHANNEL_SENDER, line },
+        { "a spoken line while observing", true, UI_MSG_NPC_LINE, { 5, guard.c_str(), hail.c_str(), 0, 1 }, {}, GM_CHAT_CHANNEL_SENDER, line },
+        { "a spoken line without a name", false, UI_MSG_NPC_LINE, { 5, nullptr, hail.c_str(), 0, 1 }, {}, GM_CHAT_CHANNEL_SENDER, unnamed },
+        { "a spoken line without a text", false, UI_MSG_NPC_LINE, { 5, guard.c_str(), nullptr, 0, 1 }, {}, GM_CHAT_CHANNEL_SENDER, L"" },
+        { "a spoken line of no valid text", false, UI_MSG_NPC_LINE, { 5, guard.c_str(), bad, 0, 1 }, {}, GM_CHAT_CHANNEL_SENDER, L"" },
+        { "a request of a known entry", false, UI_MSG_PARTY_SEARCH_INCOMING, {}, { 4, 2 }, COMM_CHANNEL_NOTICE, asked },
+        { "a request of an unknown entry", false, UI_MSG_PARTY_SEARCH_INCOMING, {}, { 9, 2 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a request of an entry with an unterminated name", false, UI_MSG_PARTY_SEARCH_INCOMING, {}, { 6, 2 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a feature with free unlocks", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, {}, { 36, 0 }, COMM_CHANNEL_NOTICE, free3 },
+        { "a feature without free unlocks", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, {}, { 5, 0 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a feature of no unlock type", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, {}, { 7, 0 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a feature past the table", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, {}, { ACCOUNT_FEATURES_MAX, 0 }, COMM_CHANNEL_NOTICE, L"" },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            // Entry 4 is the party "Wanderers", entry 6 one whose name fills
+            // its array.
+            PartySearchState & search = PartyCliContext()->search;
+            search.entries.ArraySetCount(0);
+            for (unsigned i = 0; i < 7; ++i)
+                search.entries.ArrayAdd(nullptr);
+            for (unsigned id : { 4u, 6u }) {
+                PartySearchEntry * e = static_cast<PartySearchEntry *>(MemAlloc(sizeof(PartySearchEntry), MEM_FLAG_ZERO, __FILE__, __LINE__));
+                e->searchId = id;
+                if (id == 4)
+                    std::wcscpy(e->name, L"Wanderers");
+                else
+                    std::wmemset(e->name, L'x', sizeof(e->name) / sizeof(e->name[0]));
+                search.entries[id] = e;
+            }
+            ASSERT_TRUE(AccountCliSetFeature(36, 3, 0));
+            ASSERT_TRUE(AccountCliSetFeature(5, 0, 0));
+            Create(k.observing);
+            if (k.msgId == UI_MSG_NPC_LINE)
+                FrameBroadcast(k.msgId, const_cast<UiMsgNpcLine *>(&k.npc), nullptr);
+            else
+                FrameBroadcast(k.msgId, const_cast<uint32_t *>(k.words), nullptr);
+            const std::vector<std::wstring> lines = Lines(k.channel);
+            if (k.expected.empty()) {
+                EXPECT_TRUE(s_caught.empty());
+            } else {
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_EQ(lines[0], k.expected);
+            }
+            Leave();
+            for (PartySearchEntry *& e : search.entries) {
+                MemFree(e);
+                e = nullptr;
+            }
+            search.entries.ArraySetCount(0);
+            AccountCliFeaturesReset();
+        });
+    }
+}
+
+// The trade button and the trade request over the loopback game server:
+// an open trade with the agent's player moves on to its offers; another
+// is ended and a trade with the agent asked for; an agent that is no
+// player's character is refused.
+class TradeRequests : public GameViewMessages {
+protected:
+    TradeRequests() { m_noFrameLimit = true; }
+    void SetUp () override {
+        GameViewMessages::SetUp();
+        In([] { GcStartup(); });
+        m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+        ASSERT_TRUE(m_srv);
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In([&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+        bool connected = false;
+        for (DWORD start = GetTickCount(); !connected && GetTickCount() - start < 10000; Sleep(2)) {
+            Pass(5);
+            In([&] { connected = GcGetGameConn() != nullptr; });
+            connected = connected && GcSrvRequests(m_srv) > 0;
+        }
+        ASSERT_TRUE(connected);
+    }
+    void TearDown () override {
+        In([] {
+            GcShutdown();
+            GmTestAgentClear();
+        });
+        if (m_srv)
+            GcSrvStop(m_srv);
+        GameViewMessages::TearDown();
+    }
+    // The trade requests the server has received so far.
+    std::vector<uint32_t> Asked () {
+        std::vector<uint32_t> agents;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 300; Sleep(2))
+            Pass(2);
+        for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
+            uint32_t record[2] = {};
+            if (GcSrvGetMessage(m_srv, i, record, sizeof(record)) && record[0] == TC_MSG_REQUEST)
+                agents.push_back(record[1]);
+        }
+        return agents;
+    }
+    GcSrv * m_srv = nullptr;
+};
+
+TEST_F(TradeRequests, TheTradeButtonAsksForATradeWithTheTargetsPlayer) {
+    FrameId view = 0;
+    In([&] {
+        view = Create(false, 0);
+        const float at[3] = { 100, 100, 0 };
+        GmTestAgentSet(21, at, 100);
+        GmTestAgentSetPlayer(21, 5);
+        GmTestAgentSet(22, at, 100);
+        GmTestAgentSetPlayer(22, 6);
+        GmTestAgentSet(23, at, 100); // no player's
+        // An open trade with player 5, still at its prompt.
+        GmTradeCreate create = { 1, 5 };
+        ASSERT_NE(GmViewOpenDialog(view, DLG_TRADE, true, &create), 0u);
+        const FrameId trade = DialogGetFrame(view, DLG_TRADE);
+        // Agents of no player change nothing.
+        for (uint32_t agent : { 0u, 23u, 99u })
+            FrameBroadcast(UI_MSG_TRADE_REQUEST, &agent, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_TRADE), trade);
+        // The partner's agent, through the button: the trade moves on.
+        AvSetTarget(21);
+        FrameNotifyParent(FrameGetChild(view, CONTROL_BTN_TRADE), 6, 0, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_TRADE), trade);
+        uint32_t past = 0;
+        FrameSendMessage(trade, GM_TRADE_MSG_IS_PAST_PROMPT, nullptr, &past);
+        EXPECT_EQ(past, 1u);
+    });
+    EXPECT_TRUE(Asked().empty());
+    In([&] {
+        // Another player's agent: the open trade ends, a new one is asked.
+        uint32_t agent = 22;
+        FrameBroadcast(UI_MSG_TRADE_REQUEST, &agent, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_TRADE), 0u);
+        EXPECT_TRUE(TradeCliIsIdle());
+    });
+    EXPECT_EQ(Asked(), std::vector<uint32_t>{ 22 });
+    In([] { Leave(); });
+}
+
+// The trade button shows for another player's character that is not of
+// allegiance 3 while no trade is on.
+TEST_F(GameViewMessages, TheTradeButtonShowsForAnotherPlayersCharacter) {
+    struct Case {
+        const char * what;
+        unsigned agent;
+        bool tradeOpen;
+        bool shown;
+    };
+    const Case cases[] = {
+        { "another player's character", 21, false, true },
+        { "the own character", 20, false, false },
+        { "a character of allegiance 3", 22, false, false },
+        { "no player's character", 23, false, false },
+        { "nothing selected", 0, false, false },
+        { "while a trade is open", 21, true, false },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            MissionCliContext()->playerId = 4;
+            const float at[3] = { 100, 100, 0 };
+            for (unsigned agent : { 20u, 21u, 22u, 23u })
+                GmTestAgentSet(agent, at, 100);
+            GmTestAgentSetPlayer(20, 4);
+            GmTestAgentSetPlayer(21, 5);
+            GmTestAgentSetPlayer(22, 6);
+            GmTestAgentSetKind(21, 219, 1, false);
+            GmTestAgentSetKind(22, 219, 3, false);
+            const FrameId view = Create(false, 0);
+            const FrameId button = FrameGetChild(view, CONTROL_BTN_TRADE);
+            ASSERT_NE(button, 0u);
+            EXPECT_FALSE(FrameIsShown(button));
+            if (k.tradeOpen) {
+                GmTradeCreate create = { 1, 5 };
+                ASSERT_NE(GmViewOpenDialog(view, DLG_TRADE, true, &create), 0u);
+            }
+            AvMsgSelected selected = { k.agent, 1, 0, 0, k.agent, 1 };
+            FrameBroadcast(UI_MSG_AGENT_SELECTED, &selected, nullptr);
+            EXPECT_EQ(FrameIsShown(button), k.shown);
+            Leave();
+            GmTestAgentClear();
+            MissionCliContext()->playerId = 0;
+        });
+    }
+}
+
+// The party battle guide opens and closes on the party window's word,
+// only while the party may act.
+TEST_F(GameViewMessages, ThePartyBattleGuideFollowsItsWordWhileThePartyMayAct) {
+    struct Case {
+        const char * what;
+        uint32_t flags;
+        bool openedBy1;
+    };
+    const Case cases[] = {
+        { "the party may act", PARTY_FLAG_ACTIONS, true },
+        { "the party may not act", 0, false },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            EXPECT_STREQ(GmViewGetDialogRow(DLG_PARTY_BATTLE).name, L"PartyBattle");
+            EXPECT_STREQ(GmViewGetDialogRow(DLG_PARTY_SEARCH).name, L"PartySearch");
+            PartyCliContext()->client.flags = k.flags;
+            uint32_t open = 1;
+            FrameBroadcast(UI_MSG_PARTY_BATTLE_SHOW, &open, nullptr);
+            EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_BATTLE) != 0, k.openedBy1);
+            PartyCliContext()->client.flags = PARTY_FLAG_ACTIONS;
+            open = 0;
+            FrameBroadcast(UI_MSG_PARTY_BATTLE_SHOW, &open, nullptr);
+            EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_BATTLE), 0u);
+            PartyCliContext()->client.flags = 0;
+            Leave();
+        });
+    }
+}
+
+// A player's line on channels 1, 3 and 11 shows over the player's
+// character for 3 s; other channels, unknown players and game maps of
+// mission flag 0x40000 show none.
+TEST_F(GameViewMessages, APlayersChatLineShowsOverTheCharacter) {
+    unsigned quietMission = MISSIONS;
+    In([&] {
+        for (unsigned id = 0; id < MISSIONS && quietMission == MISSIONS; ++id) {
+            MissionCliContext()->missionId = id;
+            if (MissionCliGetMissionFlags() & 0x40000)
+                quietMission = id;
+        }
+    });
+    ASSERT_LT(quietMission, MISSIONS);
+    const std::wstring hello = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Hello", 0);
+    struct Case {
+        const char * what;
+        unsigned mapKind;
+        bool quiet;
+        uint32_t channel;
+        uint32_t player;
+        bool bubble;
+    };
+    const Case cases[] = {
+        { "channel 11 in an outpost", 0, false, 11, 3, true },
+        { "channel 1 on a game map", 1, false, 1, 3, true },
+        { "channel 3", 0, false, 3, 3, true },
+        { "channel 5", 0, false, 5, 3, false },
+        { "an unknown player", 0, false, 11, 8, false },
+        { "a game map of flag 0x40000", 1, true, 11, 3, false },
+        { "a map of flag 0x40000 that is an outpost", 0, true, 11, 3, true },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, k.mapKind);
+            MissionCliContext()->missionId = k.quiet ? quietMission : 12;
+            const float at[3] = { 0, 0, 0 };
+            GmTestAgentSet(21, at, 100);
+            ASSERT_TRUE(CharCliPlayerAdd(3, 21, L"Bo"));
+            UiMsgChatPlayerMessage line = { k.channel, hello.c_str(), k.player };
+            FrameBroadcast(UI_MSG_CHAT_PLAYER_MESSAGE, &line, nullptr);
+            EXPECT_EQ(FrameGetChild(view, AT_CHILD_MONOLOG + 21) != 0, k.bubble);
+            CharCliReset();
+            GmTestAgentClear();
+            Leave();
+        });
+    }
+}
+
+// A selection's new current agent becomes the hover agent; a selection
+// that leaves the current agent leaves the hover agent.
+TEST_F(GameViewMessages, ASelectionsNewCurrentAgentIsTheHoverAgent) {
+    In([] {
+        Create();
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(21, at, 100);
+        GmTestAgentSet(22, at, 100);
+        AvSetHoverAgent(22);
+        AvMsgSelected same = { 21, 0, 0, 0, 21, 1 };
+        FrameBroadcast(UI_MSG_AGENT_SELECTED, &same, nullptr);
+        EXPECT_EQ(AvGetHoverAgent(), 22u);
+        AvMsgSelected changed = { 21, 1, 0, 0, 0, 0 };
+        FrameBroadcast(UI_MSG_AGENT_SELECTED, &changed, nullptr);
+        EXPECT_EQ(AvGetHoverAgent(), 21u);
+        AvSetHoverAgent(0);
+        GmTestAgentClear();
+        Leave();
+    });
+}
+
+// In examine mode a game master's selection sends the examine command
+// with the target; a player's, or a selection of nothing, sends none.
+TEST_F(GameViewMessages, ExamineModeSendsTheExamineCommandOnASelection) {
+    In([] {
+        Create();
+        MissionContext * c = MissionCliContext();
+        c->playerFlags = PLAYER_FLAG_GAME_MASTER;
+        FrameBroadcast(UI_MSG_TOGGLE_EXAMINE, nullptr, nullptr);
+        ASSERT_TRUE(GmViewIsExamineMode());
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(21, at, 100);
+        AvSetTarget(21);
+        CommCliReset();
+        auto sent = [] {
+            std::vector<std::wstring> texts;
+            for (unsigned slot = 0; slot < 16; ++slot)
+                if (const wchar_t * t = CommCliGetSentText(slot))
+                    texts.push_back(t);
+            return texts;
+        };
+        AvMsgSelected nothing = { 0, 1, 0, 0, 0, 1 };
+        FrameBroadcast(UI_MSG_AGENT_SELECTED, &nothing, nullptr);
+        EXPECT_TRUE(sent().empty());
+        AvMsgSelected selected = { 21, 1, 0, 0, 21, 1 };
+        FrameBroadcast(UI_MSG_AGENT_SELECTED, &selected, nullptr);
+        EXPECT_EQ(sent(), std::vector<std::wstring>{ L"/.examine 21" });
+        // No longer a game master: nothing more is sent.
+        c->playerFlags = 0;
+        FrameBroadcast(UI_MSG_AGENT_SELECTED, &selected, nullptr);
+        EXPECT_EQ(sent().size(), 1u);
+        CommCliReset();
+        AvSetTarget(0);
+        GmTestAgentClear();
+        GmViewInterfaceReset();
         Leave();
     });
 }

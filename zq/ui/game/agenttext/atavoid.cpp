@@ -3,6 +3,7 @@
 // higher one is pushed up until it clears every floater below it.
 #include "zq/ui/game/agenttext/agenttext.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/err.h"
 
 #include <algorithm>
@@ -109,17 +110,29 @@ void AgentTextAvoidUpdate () {
         if (!(t->m_flags & AT_FLAG_OFFSCREEN))
             SortedInsert(t);
     }
+    // Each floater, lowest first, is pushed up onto the first lower one it
+    // overlaps, nearest first, and the scan starts again. Pushes are
+    // upward only, so only the lower floaters that share some of its
+    // width can ever meet it: the scan runs over those alone, in the same
+    // order (the list is kept from frame to frame: no allocation once it
+    // has grown).
+    static TArray<CAgentTextAvoid *> s_below;
     for (CAgentTextAvoid * n = s_sortedFirst; n; n = n->m_sortNext) {
-        for (CAgentTextAvoid * p = n->m_sortPrev; p;) {
+        s_below.ArraySetCount(0);
+        for (CAgentTextAvoid * p = n->m_sortPrev; p; p = p->m_sortPrev)
+            if (std::max(p->m_rect.left, n->m_rect.left) < std::min(p->m_rect.right, n->m_rect.right))
+                s_below.ArrayAdd(p);
+        for (unsigned i = 0; i < s_below.Count();) {
+            const CAgentTextAvoid * p = s_below[i];
             if (Overlap(p->m_rect, n->m_rect)) {
                 const float up = p->m_rect.top - n->m_rect.bottom;
                 n->m_rect.bottom += up;
                 n->m_rect.top += up;
                 n->m_pos.y += up;
-                p = n->m_sortPrev;
+                i = 0;
                 continue;
             }
-            p = p->m_sortPrev;
+            ++i;
         }
         Place(n);
     }

@@ -4,8 +4,10 @@
 #include "zq/ui/game/agenttext/agenttext.h"
 
 #include "engine/frame/frlocal.h"
+#include "engine/gr/grmodel.h"
 #include "engine/text/text.h"
 #include "zq/agentview/avagent.h"
+#include "zq/const/const.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmflatmap.h"
@@ -180,6 +182,10 @@ TEST(AgentTextFloat, ANewFloaterIsPushedAsideAlternately) {
 
 class RisingFloaters : public uitest::RootInterface {
 protected:
+    static void DestroyAll (FrameId view) {
+        while (const FrameId child = FrameGetChild(view, AT_CHILD_FLOAT + 9))
+            FrameDestroy(child);
+    }
     static FrameId Create () {
         UiGameSetViewParam(0);
         UiGameSetState(UI_GAME_STATE_GAME_VIEW);
@@ -205,8 +211,19 @@ TEST_F(RisingFloaters, NumbersAndTextsRiseOverTheirAgentAndEnd) {
         CMsg::Broadcast(UI_MSG_AGENT_FLOAT_TEXT, &text, nullptr);
         EXPECT_EQ(AtFloatCount(), 2u);
         ASSERT_NE(FrameGetChild(view, AT_CHILD_FLOAT + 9), 0u);
+        // Each tick draws the number at its curve's scale, in view units:
+        // +250 is four glyphs 16 apart.
+        Frame(0.25f);
+        const CAgentTextModelFloat * rising = nullptr;
+        for (const CAgentTextFloat * f = AtFloatGetFirst(); f; f = f->m_floatNext)
+            if (const CAgentTextModelFloat * m = dynamic_cast<const CAgentTextModelFloat *>(f); m && m->m_model)
+                rising = m;
+        ASSERT_NE(rising, nullptr);
+        EXPECT_GT(rising->m_scale, 0.5f);
+        EXPECT_FLOAT_EQ(IGrModelGetWorldTransform(IGrModelFromHandle(rising->m_model), 0)->m[0][0], rising->m_scale);
+        EXPECT_FLOAT_EQ(rising->m_width, 64);
         // The number's spline ends after 1.25 s, the text's path after 2 s.
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 5; ++i)
             Frame(0.25f);
         EXPECT_EQ(AtFloatCount(), 1u);
         for (int i = 0; i < 3; ++i)
@@ -251,6 +268,38 @@ TEST_F(RisingFloaters, ModelTextsWithoutAModelEndOnTheirOwn) {
         EXPECT_EQ(AtFloatCount(), 0u);
         IFrameTimersUpdate(1.3f);
         EXPECT_EQ(FrameGetChild(view, AT_CHILD_FLOAT + 9), 0u);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        GmTestAgentClear();
+    });
+}
+
+// A number with its skill's icon is 42 units wider; the icons' list holds
+// 63 of them, and a number past them shows without its icon.
+TEST_F(RisingFloaters, NumbersWithTheirSkillsIcon) {
+    In([&] {
+        GmFlatMap map;
+        const FrameId view = Create();
+        ASSERT_NE(view, 0u);
+        uint32_t skill = 0;
+        for (uint32_t id = 1; id < SKILLS && !skill; ++id)
+            if (ConstSkillGetData(id).Id() == id && ConstSkillGetData(id).IconFile())
+                skill = id;
+        ASSERT_NE(skill, 0u);
+        const float at[3] = { 100, 100, 0 };
+        GmTestAgentSet(9, at, 50);
+        auto width = [&] (uint32_t display) {
+            AvMsgFloatValue number{ 9, 0, nullptr, 0, 0, 0, skill, display, 0, 250 };
+            CMsg::Broadcast(UI_MSG_AGENT_FLOAT_VALUE, &number, nullptr);
+            const CAgentTextModelFloat * newest = dynamic_cast<const CAgentTextModelFloat *>(AtFloatGetFirst());
+            return newest ? newest->m_width : -1.0f;
+        };
+        EXPECT_FLOAT_EQ(width(0), 64);
+        for (unsigned i = 0; i < 63; ++i)
+            ASSERT_FLOAT_EQ(width(1), 106) << i;
+        EXPECT_FLOAT_EQ(width(1), 64);
+        // An ended number gives its image back.
+        DestroyAll(view);
+        EXPECT_FLOAT_EQ(width(1), 106);
         UiGameSetState(UI_GAME_STATE_LOADING);
         GmTestAgentClear();
     });

@@ -180,7 +180,9 @@ void CAgentTextModelFloat::Tick(float elapsed) {
         return;
     }
     FrameSetOpacity(m_frameId, m_alpha);
-    ScaleModel(m_model, m_scale * MODEL_UNIT);
+    // The start's tiny unit only keeps the model out of sight until its
+    // first tick; from then on it is drawn at the curve's scale.
+    ScaleModel(m_model, m_scale);
     Update();
     if (!(m_flags & AT_FLAG_OFFSCREEN))
         FrameSetPos(m_frameId, m_pos);

@@ -15,6 +15,7 @@
 #include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/ui.h"
 
 #include <algorithm>
 
@@ -31,14 +32,62 @@ constexpr float START_Y = -20;
 constexpr unsigned NUMBER_MATERIALS = 5;
 constexpr uint32_t NUMBER_SHEETS[NUMBER_MATERIALS] = { 265565, 265566, 265569, 265567, 265568 };
 
+struct GlyphVertex {
+    float x, y, z, u, v;
+};
+
+constexpr unsigned SKILL_DISPLAY_ICON = 1;
+constexpr float ICON_GAP = 10;
+constexpr float ICON_WIDTH = 42;
+constexpr unsigned NO_IMAGE = (unsigned)-1;
+
 HGrMaterial s_numberMaterial[NUMBER_MATERIALS];
+// The skill icons of numbers: a framed icon list with its first image
+// taken; the numbers share what is left of its images, and one that finds
+// none free shows without its icon.
+HFrameImageList s_icons;
+unsigned s_iconsInUse;
+constexpr unsigned ICONS_MAX = UI_ICON_LIST_IMAGES_MAX - 1;
 
 class CAgentTextModelNumber : public CAgentTextModelFloat {
 public:
     using CAgentTextModelFloat::CAgentTextModelFloat;
+    ~CAgentTextModelNumber() override {
+        if (m_skillImage != NO_IMAGE && s_icons) {
+            FrameImageListFreeImage(s_icons, m_skillImage);
+            --s_iconsInUse;
+        }
+    }
     uint32_t m_skill = 0;
     uint32_t m_skillDisplay = 0;
+    unsigned m_skillImage = NO_IMAGE;
 };
+
+// A free image holding the skill's icon (its picture drawn once it has
+// loaded); NO_IMAGE when all are taken or the skill has no icon.
+unsigned TakeIcon (uint32_t skill) {
+    if (!s_icons)
+        s_icons = UiIconCreateImageList(1, UI_ICON_FRAMED);
+    if (!s_icons || s_iconsInUse >= ICONS_MAX) {
+        LogMsg(1, "AtModelNumber: the number of skill %u shows without its icon: no free image", skill);
+        return NO_IMAGE;
+    }
+    const unsigned image = FrameImageListAllocImage(s_icons);
+    if (!UiIconSetSkillImage(s_icons, image, skill, 0)) {
+        FrameImageListFreeImage(s_icons, image);
+        return NO_IMAGE;
+    }
+    ++s_iconsInUse;
+    return image;
+}
+
+// The icon's quad right of the glyphs, textured from the icon's image.
+HGrGeoset IconGeoset (float x, const MathVec2 & texDims, const MathVec2 & texPos) {
+    const float u0 = texPos.x, v0 = texPos.y, u1 = texPos.x + texDims.x, v1 = texPos.y + texDims.y;
+    const GlyphVertex vertices[4] = { { x, 0, 0, u0, v1 }, { x + GLYPH_SIZE, 0, 0, u1, v1 }, { x, GLYPH_SIZE, 0, u0, v0 }, { x + GLYPH_SIZE, GLYPH_SIZE, 0, u1, v0 } };
+    const uint16_t indices[6] = { 0, 2, 1, 1, 2, 3 };
+    return GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices, 6, indices, 0);
+}
 
 HGrMaterial NumberMaterial (unsigned index) {
     if (!s_numberMaterial[index]) {
@@ -54,10 +103,6 @@ HGrMaterial NumberMaterial (unsigned index) {
 bool SourceIsFriendly (unsigned source) {
     return source && AvValidate(source) && AvGetAllegiance(source) != ALLEGIANCE_ENEMY;
 }
-
-struct GlyphVertex {
-    float x, y, z, u, v;
-};
 
 void BuildModel (CAgentTextModelNumber & n) {
     uint8_t glyphs[AT_NUMBER_GLYPHS_MAX];
@@ -81,12 +126,29 @@ void BuildModel (CAgentTextModelNumber & n) {
         const uint16_t quad[6] = { b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 3) };
         std::copy(quad, quad + 6, indices + 6 * j);
     }
-    HGrGeoset geoset = GrGeosetCreate(4 * c, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices, 6 * c, indices, GR_GEOSET_OWN_INDICES | GR_GEOSET_OWN_VERTICES);
-    if (!geoset)
+    HGrGeoset geosets[2] = { GrGeosetCreate(4 * c, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices, 6 * c, indices, GR_GEOSET_OWN_INDICES | GR_GEOSET_OWN_VERTICES), nullptr };
+    if (!geosets[0])
         return;
-    HGrMaterial material = NumberMaterial(AtNumberMaterial((uint32_t)n.m_kind, n.m_value, SourceIsFriendly(n.m_source)));
-    n.m_model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
-    HandleClose(geoset);
+    HGrMaterial materials[2] = { NumberMaterial(AtNumberMaterial((uint32_t)n.m_kind, n.m_value, SourceIsFriendly(n.m_source))), nullptr };
+    unsigned parts = 1;
+    if (n.m_skill && n.m_skillDisplay == SKILL_DISPLAY_ICON) {
+        n.m_skillImage = TakeIcon(n.m_skill);
+        if (n.m_skillImage != NO_IMAGE) {
+            MathVec2 texDims{}, texPos{};
+            materials[1] = FrameImageListGetImage(s_icons, n.m_skillImage, &texDims, &texPos);
+            geosets[1] = IconGeoset(n.m_width + x0 + ICON_GAP, texDims, texPos);
+            if (materials[1] && geosets[1]) {
+                parts = 2;
+                n.m_width += ICON_WIDTH;
+            }
+        }
+    }
+    n.m_model = GrModelCreate(parts, geosets, materials, nullptr, nullptr);
+    for (HGrGeoset g : geosets)
+        if (g)
+            HandleClose(g);
+    if (materials[1])
+        HandleClose(materials[1]);
 }
 
 void Create (CAgentTextModelNumber & n, const AvMsgFloatValue & record) {
@@ -159,6 +221,10 @@ void AtModelNumberRelease () {
             HandleClose(material);
         material = nullptr;
     }
+    if (s_icons)
+        HandleClose(s_icons);
+    s_icons = nullptr;
+    s_iconsInUse = 0;
 }
 
 int32_t AtModelNumberProc (const FrameMsgHdr & hdr, void * msg, void * result) {

@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeo.h"
 #include "engine/gr/grmat.h"
@@ -31,11 +32,13 @@ constexpr uint32_t TIMER_FADE = 0;
 constexpr float MEASURE_WIDTH_MAX = 256;
 constexpr unsigned TRUNCATE_STORED = 32; // characters with the terminator
 constexpr unsigned TRUNCATE_KEEP = 28;
+constexpr uint32_t LAYER_TEXT = 6;
 
 class CAgentTextMonolog : public CAgentTextAvoid {
 public:
     using CAgentTextAvoid::CAgentTextAvoid;
     TArray<wchar_t> m_raw; // the decoded text as it came
+    TArray<wchar_t> m_text; // the text shown, cleaned
     bool m_showing = false; // the text child is being given the clean text
 };
 
@@ -138,12 +141,13 @@ CAgentTextMonolog * Get (const FrameMsgHdr & hdr) {
 }
 
 // The raw copy cleaned at the filter level into the text child.
-void ShowClean (CAgentTextMonolog & t, FrameId child, unsigned level, TArray<wchar_t> * shown) {
-    shown->ArraySetCount(t.m_raw.Count());
-    std::wmemcpy(shown->Ptr(), t.m_raw.Ptr(), t.m_raw.Count());
-    (void)AtMonologStripTags(shown->Ptr(), level, (t.m_flags & AT_FLAG_TRUNCATE) != 0);
+// The hidden text child measures the bubble; the bubble draws the text.
+void ShowClean (CAgentTextMonolog & t, FrameId child, unsigned level) {
+    t.m_text.ArraySetCount(t.m_raw.Count());
+    std::wmemcpy(t.m_text.Ptr(), t.m_raw.Ptr(), t.m_raw.Count());
+    t.m_text.ArraySetCount(AtMonologStripTags(t.m_text.Ptr(), level, (t.m_flags & AT_FLAG_TRUNCATE) != 0) + 1);
     t.m_showing = true;
-    CtlTextSetText(child, shown->Ptr());
+    CtlTextSetText(child, t.m_text.Ptr());
     t.m_showing = false;
 }
 
@@ -155,10 +159,9 @@ void ShowDecoded (CAgentTextMonolog & t) {
     CtlTextGetDecodedText(child, &t.m_raw);
     if (!t.m_raw.Count() || t.m_raw.Ptr()[t.m_raw.Count() - 1] != 0)
         t.m_raw.ArrayAdd(0);
-    TArray<wchar_t> shown;
-    ShowClean(t, child, PrefGetChatFilterLevel(), &shown);
+    ShowClean(t, child, PrefGetChatFilterLevel());
     if (!(t.m_flags & AT_FLAG_MARKED))
-        FrameSetTimer(t.m_frameId, TIMER_FADE, GmTextGetDisplayTime(shown.Ptr()));
+        FrameSetTimer(t.m_frameId, TIMER_FADE, GmTextGetDisplayTime(t.m_text.Ptr()));
     FrameShow(t.m_frameId, (t.m_flags & AT_FLAG_OFFSCREEN) ? 0 : 1);
     FrameInvalidate(t.m_frameId);
 }
@@ -245,8 +248,7 @@ int32_t AtMonologProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     LogMsg(2, "AtMonolog: chat filter level %u ignored", level);
                     return 0;
                 }
-                TArray<wchar_t> shown;
-                ShowClean(*t, child, level, &shown);
+                ShowClean(*t, child, level);
                 FrameInvalidate(hdr.frameId);
             }
             return 0;
@@ -258,12 +260,25 @@ int32_t AtMonologProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         case FRAME_MSG_UPDATE_CONTENT:
-            if (const FrameMsgUpdateContent * content = static_cast<const FrameMsgUpdateContent *>(msg); content && (content->invalidLayers & 1))
-                AddBubble(*t, content->rect);
+            if (const FrameMsgUpdateContent * content = static_cast<const FrameMsgUpdateContent *>(msg)) {
+                if (content->invalidLayers & 1)
+                    AddBubble(*t, content->rect);
+                if ((content->invalidLayers & (1u << LAYER_TEXT)) && t->m_text.Count() > 1) {
+                    // Text layers draw from the client's corner.
+                    const float rect[4] = { 0, 0, content->client.x1 - content->client.x0, content->client.y1 - content->client.y0 };
+                    FrameAddTextContent(hdr.frameId, t->m_text.Ptr(), -1, rect, 0, FRAME_TEXT_STYLE_DEFAULT, 0, FrameTextColor{ 255, 255, 255, 255 }, nullptr, nullptr, LAYER_TEXT);
+                }
+            }
             break;
         case FRAME_MSG_GET_MARGINS:
             if (result)
                 *static_cast<MathRect *>(result) = MathRect{ 4, 10, 4, 4 };
+            return 0;
+        case FRAME_MSG_LAYOUT:
+            // The text fills the bubble inside its margins.
+            if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg))
+                if (const FrameId text = FrameGetChild(hdr.frameId, CHILD_TEXT))
+                    FrameSetRect(text, MathVec2{ 0, 0 }, MathVec2{ layout->width, layout->height });
             return 0;
         case FRAME_MSG_MEASURE:
             if (const FrameMsgMeasure * measure = static_cast<const FrameMsgMeasure *>(msg); measure && measure->size) {

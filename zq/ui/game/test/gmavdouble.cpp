@@ -6,6 +6,11 @@
 
 #include "zq/agentview/av.h"
 
+#include "base/rtl/handle.h"
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
+
 #include <map>
 
 namespace {
@@ -31,6 +36,8 @@ struct Agent {
     uint32_t comboState;
 };
 
+MathVec3 s_avEye, s_avTarget;
+constexpr float CAM_NONE = 1e9f;
 unsigned s_focus;
 unsigned s_target;
 unsigned s_autoTarget;
@@ -348,7 +355,6 @@ void GmTestAgentSetActionState (unsigned agentId, uint32_t state) {
         it->second.actionState = state;
 }
 
-static MathVec3 s_avEye, s_avTarget;
 void AvSetCamera (const MathVec3 & eye, const MathVec3 & target) {
     s_avEye = eye;
     s_avTarget = target;
@@ -389,10 +395,74 @@ std::vector<float> & GmTestDrawCalls () {
     static std::vector<float> s_draws;
     return s_draws;
 }
+
+namespace {
+bool s_boxes;
+std::vector<HGrModel> s_boxModels;
+HGrMaterial s_boxMaterials[4];
+
+void ReleaseBoxes () {
+    for (HGrModel model : s_boxModels)
+        HandleClose(model);
+    s_boxModels.clear();
+}
+
+// A box 40 wide, as tall as the agent, standing on its place (world z
+// grows downward), in one of four colours by agent id.
+void AddBoxes (TArray<HGrModel> * list) {
+    static const uint32_t colors[4] = { 0xff8080c0u, 0xffc08040u, 0xff40a060u, 0xffa04040u };
+    for (const auto & [id, agent] : Agents()) {
+        HGrMaterial & material = s_boxMaterials[id % 4];
+        if (!material)
+            material = GrMaterialCreateSolid(&colors[id % 4]);
+        const float * p = agent.position;
+        HGrGeoset box = GrGeosetCreateBox({ p[0] - 20, p[1] - 20, p[2] - agent.height }, { p[0] + 20, p[1] + 20, p[2] });
+        if (!box)
+            continue;
+        HGrModel model = GrModelCreate(1, &box, &material, nullptr, nullptr);
+        HandleClose(box);
+        if (!model)
+            continue;
+        // Placed by its vertices, seen through this frame's camera.
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(model, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+        GrModelBindTransform(model);
+        s_boxModels.push_back(model);
+        list->ArrayAdd(model);
+    }
+}
+} // namespace
+
+void GmTestAgentSetBoxes (bool on) {
+    s_boxes = on;
+    if (on)
+        return;
+    ReleaseBoxes();
+    for (HGrMaterial & material : s_boxMaterials) {
+        if (material)
+            HandleClose(material);
+        material = nullptr;
+    }
+}
+
+std::vector<MathVec2> & GmTestDrawCentres () {
+    static std::vector<MathVec2> s_centres;
+    return s_centres;
+}
+
 void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count) {
     GmTestDrawCalls().push_back(seconds);
+    MathVec3 target = s_avTarget;
+    GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &target);
+    GrTransformPoints(GR_TRANSFORM_PROJECTION, false, 1, &target);
+    GmTestDrawCentres().push_back(target.z != 0 ? MathVec2{ target.x / target.z, target.y / target.z } : MathVec2{ CAM_NONE, CAM_NONE });
     *first = list->Count();
-    *count = 0;
+    ReleaseBoxes();
+    if (s_boxes)
+        AddBoxes(list);
+    *count = list->Count() - *first;
 }
 
 // The shadow detail the options pages set and read back.

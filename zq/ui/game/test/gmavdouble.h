@@ -4,6 +4,7 @@
 // agents the tests place.
 #pragma once
 
+#include "base/rtl/math.h"
 #include "engine/model/mdlapi.h"
 
 #include <cstdint>
@@ -42,8 +43,14 @@ void GmTestAgentSetActionState (unsigned agentId, uint32_t state);
 std::vector<std::string> & GmTestTargetCalls ();
 void GmTestSetAutoTarget (unsigned agentId);
 void GmTestAgentRemove (unsigned agentId);
-// The seconds of each draw the view asked for (the draw adds no models).
+// The seconds of each draw the view asked for. The draw adds no models,
+// or with boxes on a box over each placed agent (off releases them).
 std::vector<float> & GmTestDrawCalls ();
+void GmTestAgentSetBoxes (bool on);
+// At each draw, where the look-at point the view last handed over lies in
+// the draw's transforms (x / w, y / w; the centre of a view drawn through
+// its camera).
+std::vector<MathVec2> & GmTestDrawCentres ();
 void GmTestAgentClear ();
 // The agent the pick answers (0 none) and the masks it was asked with.
 void GmTestSetPickAgent (unsigned agentId);
