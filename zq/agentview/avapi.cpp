@@ -4,6 +4,7 @@
 #include "zq/agentview/av.h"
 
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharact.h"
 #include "zq/agentview/avcharanim.h"
 #include "zq/agentview/avcharbar.h"
 #include "zq/agentview/avcharview.h"
@@ -62,6 +63,7 @@ void AvInitialize () {
     AvTriggerClockReset();
     AvSoundInit();
     MusicInit();
+    CharFightInstall();
 }
 
 void AvShutdown () {
@@ -70,6 +72,7 @@ void AvShutdown () {
         ManagerClearFlags(MANAGER_FLAG_CINEMATIC);
         ShadowSetDetail(s_cinematicDetail);
     }
+    CharFightUninstall();
     AgentUpdate(true);
     MusicShutdown();
     AvSoundShutdown();

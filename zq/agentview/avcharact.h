@@ -151,3 +151,9 @@ unsigned CharActionSequenceCount ();
 void CharActionsCheckCongestion ();
 // Drops the waiting barriers without running them (logged).
 void CharActionsShutdown ();
+
+// The character client's fight records reach the action queue through the
+// entry points (av.h) once the views are initialised, and no longer after
+// shutdown (avfight.cpp).
+void CharFightInstall ();
+void CharFightUninstall ();
