@@ -162,6 +162,12 @@ void AvCharSkillAwaitHitQuiet (AgentId agent);
 void AvCharStopAttack (AgentId agent);
 void AvCharAttack (AgentId agent, AgentId target, uint32_t value);
 void AvCharSetPendingAttack (AgentId agent);
+// An attack skill (skill type 14) swings as an attack at the attack's
+// pace, its use reported with its hit time and swing; another skill's use
+// is reported with its activation time.
+void AvCharSkillAttack (AgentId agent, AgentId target, uint32_t skill);
+// The profession's celebration, with the level's effect model (0 none).
+void AvCharCelebrate (AgentId agent, uint32_t level, uint32_t value);
 // A hand (0 main, 1 off-hand; others refused, logged) takes the item, or
 // none, in order with the other actions; an item the item client does not
 // know leaves the hand empty.

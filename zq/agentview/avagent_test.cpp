@@ -70,6 +70,9 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
             PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
             break;
         case UI_MSG_AGENT_SKILL_USED:
+            LastSkillTimes()[0] = static_cast<const AvMsgAgentSkillUsed *>(msg)->a;
+            LastSkillTimes()[1] = static_cast<const AvMsgAgentSkillUsed *>(msg)->b;
+            [[fallthrough]];
         case UI_MSG_AGENT_SKILL_DONE:
         case UI_MSG_AGENT_SKILL_STOPPED: {
             // The agent and the skill.

@@ -652,6 +652,14 @@ void AvCharEmote (AgentId agent, uint32_t sequence, unsigned variant, uint32_t f
     Queue(agent, "AvCharEmote", CHAR_ACTION_EMOTE, sequence, flags, variant);
 }
 
+void AvCharCelebrate (AgentId agent, uint32_t level, uint32_t value) {
+    Queue(agent, "AvCharCelebrate", CHAR_ACTION_CELEBRATE, value, level);
+}
+
+void AvCharSkillAttack (AgentId agent, AgentId target, uint32_t skill) {
+    Queue(agent, "AvCharSkillAttack", CHAR_ACTION_SKILL_ATTACK, target, 0, skill);
+}
+
 void AvCharCancelSkill (AgentId agent) {
     Queue(agent, "AvCharCancelSkill", CHAR_ACTION_SKILL_CANCEL);
 }

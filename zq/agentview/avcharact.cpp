@@ -73,6 +73,8 @@ bool Plays (uint32_t code) {
         case CHAR_ACTION_STOP_ATTACK:
         case CHAR_ACTION_ATTACK:
         case CHAR_ACTION_EMOTE:
+        case CHAR_ACTION_CELEBRATE:
+        case CHAR_ACTION_SKILL_ATTACK:
         case CHAR_ACTION_EFFECT_SEQUENCE:
         case CHAR_ACTION_EFFECT_SEQUENCE_2:
         case CHAR_ACTION_EQUIP:
@@ -142,6 +144,22 @@ uint32_t CharEffectSequenceModel (uint32_t code, uint32_t value) {
     if (code == CHAR_ACTION_EFFECT_SEQUENCE_2 && value)
         return s_second[std::min(value, 12u) - 1];
     return 0;
+}
+
+uint32_t CharCelebrationSequence (unsigned profession, unsigned sex) {
+    // By profession 1..10; another profession has the first form's
+    // sequence of profession 1.
+    static const uint32_t s_sex1[10] = { 0x3730e013, 0x3730e013, 0x4ef90442, 0x352ab742, 0x4fa342d5, 0x51a96bb6, 0x3730e015, 0x3730e015, 0xd18c4b39, 0xd559e6f2 };
+    static const uint32_t s_sex0[10] = { 0x3730e023, 0x3730e013, 0x51a96ba6, 0x3730e013, 0x352ab742, 0x3730e013, 0x352ab742, 0x3730e015, 0xd18c4b3a, 0xd559e6f2 };
+    if (profession < 1 || profession > 10)
+        return 0x3730e023;
+    return (sex == 1 ? s_sex1 : s_sex0)[profession - 1];
+}
+
+uint32_t CharCelebrationModel (uint32_t level) {
+    if (!level)
+        return 0;
+    return level == 1 ? 352171 : 352174;
 }
 
 void CharActionBarrier (FCharBarrier callback, void * context) {
@@ -223,7 +241,7 @@ void CCharData::QueueAction(uint32_t code, const uint32_t payload[6]) {
     action->m_agent = GetAgent();
     action->m_time = Now();
     std::copy(payload, payload + 6, action->m_payload);
-    if (code == CHAR_ACTION_ATTACK) {
+    if (code == CHAR_ACTION_ATTACK || code == CHAR_ACTION_SKILL_ATTACK) {
         action->m_payload[3] = m_pendingAttack ? 1 : 0;
         m_pendingAttack = false;
     }
@@ -478,6 +496,12 @@ void CCharData::PlayAction(ActionChar * action) {
         case CHAR_ACTION_EMOTE:
             Emote(action);
             return;
+        case CHAR_ACTION_CELEBRATE:
+            Celebrate(action);
+            return;
+        case CHAR_ACTION_SKILL_ATTACK:
+            SkillAttack(action);
+            return;
         case CHAR_ACTION_SKILL_CANCEL:
         case CHAR_ACTION_SKILL_INTERRUPT:
             StopSkill(action);
@@ -614,7 +638,7 @@ void CCharData::Attack(ActionChar * action) {
     FinishAction(action);
 }
 
-void CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_t streakClass) {
+float CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_t streakClass) {
     uint32_t sequence;
     int index;
     float length, execute;
@@ -627,6 +651,7 @@ void CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_
     float projectile = m_model && index >= 0 ? SeqGetEventTime(m_model, index, SEQ_EVENT_PROJECTILE) : std::numeric_limits<float>::infinity();
     if (!std::isfinite(projectile) && flag)
         projectile = hit + 0.3f * duration;
+    float swing = duration;
     if (hit <= e + 0.05f) {
         // The swing starts now, faster or slower so that it executes at
         // the hit.
@@ -634,6 +659,7 @@ void CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_
         PlayAnimation(animation, sequence, index, k * length);
         release *= k;
         projectile *= k;
+        swing = k * length;
     } else {
         // The lead-in holds until the swing is due.
         const float wait = hit - e;
@@ -652,6 +678,56 @@ void CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_
         StartTrigger(CHAR_TRIGGER_SWING_SOUND, std::max(projectile - 0.05f, 0.0f), 0, 0);
         StartTrigger(CHAR_TRIGGER_IMPACT, projectile, 0, 0);
     }
+    return swing;
+}
+
+void CCharData::SkillAttack(ActionChar * action) {
+    const uint32_t skill = action->m_payload[2];
+    const bool pending = action->m_payload[3] != 0;
+    m_skill = skill;
+    const SkillData & data = ConstSkillGetData(skill);
+    float a = data.Activation(), b = a;
+    if (!std::isfinite(a) || a < 0)
+        a = b = 0;
+    if (data.Type() == CHAR_SKILL_TYPE_ATTACK) {
+        AvEffectModel effect = {};
+        effect.owner = GetAgent();
+        effect.fileId = CHAR_SKILL_ATTACK_EFFECT;
+        effect.mode = AV_EFFECT_FOLLOW;
+        AvEffectSubmit(effect);
+        // The skill table gives no sequence bases or durations: the
+        // attack's own animation at the attack's pace.
+        const unsigned animation = pending ? CHAR_ANIM_ATTACK_PENDING : CHAR_ANIM_ATTACK;
+        uint32_t sequence;
+        int index;
+        float length, execute;
+        ResolveAnimation(animation, &sequence, &index, &length, &execute);
+        const float duration = AttackDuration(length, pending);
+        a = duration * (pending ? 0.4f : 0.5f);
+        b = PlayAttack(animation, pending, duration, 0);
+        if (CCharData * target = CharViewFind(action->m_payload[0]))
+            target->EnterAlert();
+    }
+    AvMsgAgentSkillUsed msg = { GetAgent(), skill, a, b };
+    FrameBroadcast(UI_MSG_AGENT_SKILL_USED, &msg, nullptr);
+    FinishAction(action);
+}
+
+void CCharData::Celebrate(ActionChar * action) {
+    uint8_t primary = 0, secondary = 0;
+    AvGetProfessions(GetAgent(), &primary, &secondary);
+    const uint32_t sequence = CharCelebrationSequence(primary, TestCharFlags(CHAR_FLAG_FOOTPRINT_STYLE) ? 1 : 0);
+    const int index = m_model ? SeqPick(m_model, sequence, 0) : -1;
+    if (index >= 0)
+        PlayAnimation(CHAR_ANIM_EMOTE, sequence, index, 0);
+    if (const uint32_t file = CharCelebrationModel(action->m_payload[1])) {
+        AvEffectModel effect = {};
+        effect.owner = GetAgent();
+        effect.fileId = file;
+        effect.mode = AV_EFFECT_FOLLOW;
+        AvEffectSubmit(effect);
+    }
+    FinishAction(action);
 }
 
 void CCharData::Cast(ActionChar * action) {

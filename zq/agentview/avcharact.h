@@ -23,6 +23,7 @@ constexpr uint32_t CHAR_ACTION_AWAIT_IMPACT = 1;
 constexpr uint32_t CHAR_ACTION_STOP_ATTACK = 2;
 constexpr uint32_t CHAR_ACTION_ATTACK = 3;
 constexpr uint32_t CHAR_ACTION_EMOTE = 5;
+constexpr uint32_t CHAR_ACTION_CELEBRATE = 6;
 constexpr uint32_t CHAR_ACTION_EFFECT_SEQUENCE = 7;
 constexpr uint32_t CHAR_ACTION_EFFECT_SEQUENCE_2 = 8;
 constexpr uint32_t CHAR_ACTION_EQUIP = 9;
@@ -31,6 +32,7 @@ constexpr uint32_t CHAR_ACTION_BARRIER = 16;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_HIT = 17;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_IMPACT = 18;
 constexpr uint32_t CHAR_ACTION_SKILL_CANCEL = 19;
+constexpr uint32_t CHAR_ACTION_SKILL_ATTACK = 21;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_HIT_QUIET = 22;
 constexpr uint32_t CHAR_ACTION_SKILL_INTERRUPT = 23;
 constexpr uint32_t CHAR_ACTION_CAST_TIME = 24;
@@ -132,6 +134,17 @@ struct AvMsgAgentSkillUsed {
     float a;
     float b;
 };
+
+// The skill type of attack skills; the effect model an attack skill shows
+// on its user.
+constexpr uint32_t CHAR_SKILL_TYPE_ATTACK = 14;
+constexpr uint32_t CHAR_SKILL_ATTACK_EFFECT = 620;
+
+// A celebration's sequence for the profession and the appearance's sex
+// field, and the effect model of its level (0 none; levels past 2 count
+// as 2).
+uint32_t CharCelebrationSequence (unsigned profession, unsigned sex);
+uint32_t CharCelebrationModel (uint32_t level);
 
 // The effect model that an effect sequence (code 7 or 8) shows for its
 // value; 0 none (code 8 with value 0).

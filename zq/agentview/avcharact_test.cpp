@@ -1,6 +1,7 @@
 #include "zq/agentview/avcharact.h"
 
 #include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avmodeldouble.h"
 #include "zq/agentview/test/avrecordtest.h"
 
 #include "zq/agentview/av.h"
@@ -532,6 +533,116 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
     EXPECT_TRUE(log.Contains("AvCharAttack: agent 40 has no character view"));
     EXPECT_GT(calls, 0u);
     EXPECT_FALSE(Numbers().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The first skill of the table whose type is or is not an attack's, with
+// an activation time.
+uint32_t FindSkill (bool attack) {
+    for (uint32_t id = 1; id < SKILLS; ++id) {
+        const SkillData & data = ConstSkillGetData(id);
+        if ((data.Type() == CHAR_SKILL_TYPE_ATTACK) == attack && data.Activation() > 0)
+            return id;
+    }
+    return 0;
+}
+
+TEST_F(ActionQueue, SkillAttacksSwingAtTheAttacksPaceAndReportTheirHit) {
+    const uint32_t attackSkill = FindSkill(true), otherSkill = FindSkill(false);
+    ASSERT_TRUE(attackSkill && otherSkill);
+    const float activation = ConstSkillGetData(otherSkill).Activation();
+    const struct {
+        uint32_t skill;
+        bool pending;
+        float hit; // the reported hit time, and when the damage shows
+        float swing;
+        unsigned hitTriggers;
+    } cases[] = {
+        // Interval 1: the hit at half the attack; without a sequence the
+        // swing takes the whole duration.
+        { attackSkill, false, 0.5f, 1, 1 },
+        // A pending attack takes a quarter longer, its hit at 0.4 of it.
+        { attackSkill, true, 0.5f, 1.25f, 1 },
+        // Another skill swings nothing: its activation, twice.
+        { otherSkill, false, activation, activation, 0 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.skill << c.pending);
+        PostedMsgs().clear();
+        if (c.pending)
+            AvCharSetPendingAttack(ATTACKER);
+        AvCharSkillAttack(ATTACKER, VICTIM, c.skill);
+        Step(0.001f);
+        const Posted used = { UI_MSG_AGENT_SKILL_USED, (int32_t)ATTACKER, c.skill };
+        ASSERT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), used), 1);
+        EXPECT_FLOAT_EQ(LastSkillTimes()[0], c.hit);
+        EXPECT_FLOAT_EQ(LastSkillTimes()[1], c.swing);
+        EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_HIT), c.hitTriggers);
+        if (c.hitTriggers) {
+            // The victim is on alert; a skill's wait for the hit binds the
+            // damage to this swing.
+            EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_ALERT));
+            AvCharSkillAwaitHit(ATTACKER);
+            AvCharDamage(VICTIM, ATTACKER, -0.2f, c.skill, 0);
+            Step(c.hit - 0.01f);
+            EXPECT_TRUE(Numbers().empty());
+            Step(0.02f);
+            EXPECT_EQ(Numbers(), std::vector<int32_t>{ -20 });
+            const Posted done = { UI_MSG_AGENT_SKILL_DONE, (int32_t)ATTACKER, c.skill };
+            EXPECT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), done), 1);
+        }
+        Step(2);
+        EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+        CharVisSetStatCurrent(VICTIM, AV_CHAR_STAT_HEALTH, 1);
+    }
+}
+
+TEST(CharActions, CelebrationsChooseTheirSequenceByProfessionAndForm) {
+    const struct {
+        unsigned profession, sex;
+        uint32_t sequence;
+    } cases[] = {
+        { 1, 1, 0x3730e013 },
+        { 3, 1, 0x4ef90442 },
+        { 8, 1, 0x3730e015 },
+        { 10, 1, 0xd559e6f2 },
+        { 1, 0, 0x3730e023 },
+        { 3, 0, 0x51a96ba6 },
+        { 7, 0, 0x352ab742 },
+        { 9, 0, 0xd18c4b3a },
+        { 0, 1, 0x3730e023 },
+        { 11, 0, 0x3730e023 },
+    };
+    for (const auto & c : cases)
+        EXPECT_EQ(CharCelebrationSequence(c.profession, c.sex), c.sequence) << c.profession << " " << c.sex;
+    const uint32_t models[][2] = { { 0, 0 }, { 1, 352171 }, { 2, 352174 }, { 7, 352174 } };
+    for (const auto & m : models)
+        EXPECT_EQ(CharCelebrationModel(m[0]), m[1]) << m[0];
+}
+
+TEST_F(ActionQueue, ACelebrationPlaysInItsTurnWithItsLevelsModel) {
+    for (uint32_t level : { 0u, 2u }) {
+        SCOPED_TRACE(level);
+        AvEffectShutdown();
+        // The model's file does not come: it waits, seen.
+        ModelDoubleSetMissing(ModelFileName(352174), true);
+        // Behind an attack's wait it waits for the blow.
+        AvCharAttack(ATTACKER, VICTIM, 0);
+        AvCharAwaitHit(ATTACKER);
+        AvCharCelebrate(ATTACKER, level, 0);
+        Step(0.01f);
+        EXPECT_EQ(m_attacker->GetActionCount(), 1u);
+        EXPECT_EQ(AvEffectPendingCount(), 0u);
+        Step(0.5f);
+        EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+        EXPECT_EQ(AvEffectPendingCount(), level ? 1u : 0u);
+        EXPECT_EQ(CharActionSequenceCount(), 0u);
+        Step(1);
+    }
+    ModelDoubleSetMissing(ModelFileName(352174), false);
 }
 
 } // namespace

@@ -253,7 +253,11 @@ private:
     void FlushActions (bool applyEffects);
     void LeaveAlert (bool fired);
     void Attack (ActionChar * action);
-    void PlayAttack (unsigned animation, bool flag, float duration, uint8_t streakClass);
+    // The swing's time: the sequence's scaled length when it starts at
+    // once, else the duration.
+    float PlayAttack (unsigned animation, bool flag, float duration, uint8_t streakClass);
+    void SkillAttack (ActionChar * action);
+    void Celebrate (ActionChar * action);
     void Cast (ActionChar * action);
     void StopSkill (ActionChar * action);
     void Emote (ActionChar * action);

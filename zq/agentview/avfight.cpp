@@ -26,6 +26,7 @@ const CharFightSink s_sink = {
     AvCharCancelSkill,
     AvCharInterruptSkill,
     AvCharSetAttackInterval,
+    AvCharSkillAttack,
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "base/rtl/exe/filetestutil.h"
 #include "net/msg/msg.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -137,7 +138,11 @@ TEST_F(FightRecords, ABlowsDamageShowsAtItsHitAndAKillingBlowPlaysNoReaction) {
     EXPECT_EQ(CharActionSequenceCount(), 0u);
 }
 
-TEST_F(FightRecords, CastsAndTheirEndsReachTheQueue) {
+TEST_F(FightRecords, CastsSkillAttacksAndTheirEndsReachTheQueue) {
+    Send({ { CHAR_MSG_FIGHT_SKILL_ATTACK, ATTACKER, VICTIM, 1 } });
+    Step(0.01f);
+    const Posted used = { UI_MSG_AGENT_SKILL_USED, (int32_t)ATTACKER, 1 };
+    EXPECT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), used), 1);
     Send({
         { CHAR_MSG_FIGHT_CAST_TIME, ATTACKER, Bits(2) },
         { CHAR_MSG_FIGHT_CAST, ATTACKER, VICTIM, 300 },

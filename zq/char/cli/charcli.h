@@ -1680,6 +1680,7 @@ constexpr uint32_t CHAR_MSG_FIGHT_CAST_TIME = 0x7e74; // {agent, seconds (f32)}
 constexpr uint32_t CHAR_MSG_FIGHT_CAST = 0x7e75; // {agent, target, skill}
 constexpr uint32_t CHAR_MSG_FIGHT_SKILL_END = 0x7e76; // {agent, kind}
 constexpr uint32_t CHAR_MSG_FIGHT_ATTACK_SPEED = 0x7e77; // {agent, interval (f32), modifier (f32)}
+constexpr uint32_t CHAR_MSG_FIGHT_SKILL_ATTACK = 0x7e78; // {agent, target, skill}
 // The waits of CHAR_MSG_FIGHT_AWAIT: for the blow's hit or a projectile's
 // impact, of an attack or of a skill (quiet: the victim's reaction makes
 // no sound).
@@ -1723,6 +1724,7 @@ struct CharFightSink {
     void (*cancelSkill)(uint32_t agent);
     void (*interruptSkill)(uint32_t agent);
     void (*setAttackInterval)(uint32_t agent, float interval, float modifier);
+    void (*skillAttack)(uint32_t agent, uint32_t target, uint32_t skill);
 };
 // Installs the sink (null removes it); the sink must outlive its use.
 void CharCliSetFightSink (const CharFightSink * sink);

@@ -20,6 +20,7 @@ const uint32_t s_castTime[] = { CHAR_MSG_FIGHT_CAST_TIME, WORD, WORD };
 const uint32_t s_cast[] = { CHAR_MSG_FIGHT_CAST, WORD, WORD, WORD };
 const uint32_t s_skillEnd[] = { CHAR_MSG_FIGHT_SKILL_END, WORD, WORD };
 const uint32_t s_attackSpeed[] = { CHAR_MSG_FIGHT_ATTACK_SPEED, WORD, WORD, WORD };
+const uint32_t s_skillAttack[] = { CHAR_MSG_FIGHT_SKILL_ATTACK, WORD, WORD, WORD };
 const MsgRecvFormat s_recv[] = {
     { s_attack, (unsigned)std::size(s_attack), CharCliOnFightRecord },
     { s_await, (unsigned)std::size(s_await), CharCliOnFightRecord },
@@ -29,6 +30,7 @@ const MsgRecvFormat s_recv[] = {
     { s_cast, (unsigned)std::size(s_cast), CharCliOnFightRecord },
     { s_skillEnd, (unsigned)std::size(s_skillEnd), CharCliOnFightRecord },
     { s_attackSpeed, (unsigned)std::size(s_attackSpeed), CharCliOnFightRecord },
+    { s_skillAttack, (unsigned)std::size(s_skillAttack), CharCliOnFightRecord },
 };
 
 struct Registration {
@@ -65,6 +67,7 @@ const char * Check (const uint32_t w[6]) {
     switch (code) {
         case CHAR_MSG_FIGHT_ATTACK:
         case CHAR_MSG_FIGHT_CAST:
+        case CHAR_MSG_FIGHT_SKILL_ATTACK:
             return TargetValid(w[2]) ? nullptr : "target out of range";
         case CHAR_MSG_FIGHT_AWAIT:
             return w[2] < CHAR_FIGHT_AWAITS ? nullptr : "unknown wait";
@@ -115,6 +118,9 @@ void Deliver (const CharFightSink & sink, const uint32_t w[6]) {
         case CHAR_MSG_FIGHT_ATTACK_SPEED:
             sink.setAttackInterval(w[1], FloatOf(w[2]), FloatOf(w[3]));
             break;
+        case CHAR_MSG_FIGHT_SKILL_ATTACK:
+            sink.skillAttack(w[1], w[2], w[3]);
+            break;
         default:
             break;
     }
@@ -130,7 +136,7 @@ unsigned CharCliOnFightRecord (void *, MsgConn *, const void * record, unsigned 
     // The words after the code; missing ones read 0.
     uint32_t w[6] = {};
     std::memcpy(w, record, bytes < sizeof(w) ? bytes : sizeof(w));
-    if (bytes < 8 || w[0] < CHAR_MSG_FIGHT_ATTACK || w[0] > CHAR_MSG_FIGHT_ATTACK_SPEED) {
+    if (bytes < 8 || w[0] < CHAR_MSG_FIGHT_ATTACK || w[0] > CHAR_MSG_FIGHT_SKILL_ATTACK) {
         LogMsg(1, "Char: fight record %#x of %u bytes refused", bytes >= 4 ? w[0] : 0, bytes);
         return 1;
     }

@@ -37,6 +37,7 @@ const CharFightSink s_sink = {
     [] (uint32_t agent) { Call("cancel", agent); },
     [] (uint32_t agent) { Call("interrupt", agent); },
     [] (uint32_t agent, float interval, float modifier) { Call("attackSpeed", agent, interval, modifier); },
+    [] (uint32_t agent, uint32_t target, uint32_t skill) { Call("skillAttack", agent, target, skill); },
 };
 
 uint32_t Bits (float f) {
@@ -78,6 +79,7 @@ TEST_F(CharFight, EachRecordReachesTheSinkAsItsCall) {
         { { CHAR_MSG_FIGHT_SKILL_END, 5, CHAR_FIGHT_SKILL_CANCEL }, "cancel 5 0 0 0 0" },
         { { CHAR_MSG_FIGHT_SKILL_END, 5, CHAR_FIGHT_SKILL_INTERRUPT }, "interrupt 5 0 0 0 0" },
         { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1.33f), Bits(0.5f) }, "attackSpeed 5 1.33 0.5 0 0" },
+        { { CHAR_MSG_FIGHT_SKILL_ATTACK, 5, 6, 312 }, "skillAttack 5 6 312 0 0" },
     };
     for (const auto & c : cases) {
         s_calls.clear();
@@ -96,6 +98,7 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
         { { CHAR_MSG_FIGHT_ATTACK, 65536, 6, 0 }, "for agent 65536 refused: agent out of range" },
         { { CHAR_MSG_FIGHT_ATTACK, 5, 65536, 0 }, "for agent 5 refused: target out of range" },
         { { CHAR_MSG_FIGHT_CAST, 5, 0xffffffff, 1 }, "target out of range" },
+        { { CHAR_MSG_FIGHT_SKILL_ATTACK, 5, 65536, 1 }, "target out of range" },
         { { CHAR_MSG_FIGHT_AWAIT, 5, CHAR_FIGHT_AWAITS }, "unknown wait" },
         { { CHAR_MSG_FIGHT_SKILL_END, 5, 2 }, "unknown end" },
         { { CHAR_MSG_FIGHT_DAMAGE, 6, 70000, Bits(-0.5f), 0, 0 }, "source out of range" },
@@ -112,6 +115,7 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
         { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1), Bits(nan) }, "modifier out of range" },
         { { CHAR_MSG_FIGHT_ATTACK }, "fight record 0x7e70 of 4 bytes refused" },
         { { 0x7e7f, 5 }, "fight record 0x7e7f of 8 bytes refused" },
+        { { 0x7e6f, 5 }, "fight record 0x7e6f of 8 bytes refused" },
     };
     for (const auto & c : cases) {
         CLogCapture log;
@@ -130,8 +134,8 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
 // The records as they travel: each fight code is a received format of the
 // game protocol, of the words the handler reads.
 TEST_F(CharFight, EveryFightCodeIsAGameFormat) {
-    const uint32_t words[] = { 4, 3, 2, 6, 3, 4, 3, 4 };
-    for (uint32_t code = CHAR_MSG_FIGHT_ATTACK; code <= CHAR_MSG_FIGHT_ATTACK_SPEED; ++code)
+    const uint32_t words[] = { 4, 3, 2, 6, 3, 4, 3, 4, 4 };
+    for (uint32_t code = CHAR_MSG_FIGHT_ATTACK; code <= CHAR_MSG_FIGHT_SKILL_ATTACK; ++code)
         EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code), 4 * words[code - CHAR_MSG_FIGHT_ATTACK]) << code;
 }
 

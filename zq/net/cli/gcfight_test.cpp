@@ -51,6 +51,7 @@ const CharFightSink s_sink = {
     [] (uint32_t agent) { Call("cancel", agent); },
     [] (uint32_t agent) { Call("interrupt", agent); },
     [] (uint32_t agent, float interval, float modifier) { Call("attackSpeed", agent, interval, modifier); },
+    [] (uint32_t agent, uint32_t target, uint32_t skill) { Call("skillAttack", agent, target, skill); },
 };
 
 class GcFight : public EventTest {
