@@ -157,6 +157,38 @@ TEST_F(ActionQueue, DamageWaitsForTheHitOfTheActionItIsBoundTo) {
     }
 }
 
+TEST_F(ActionQueue, TheHealthBarMovesAtTheHitAndFreeDamageAtOnce) {
+    const struct {
+        bool bound;
+        float heldFor; // seconds the bar shows the old health
+    } cases[] = { { true, 0.5f }, { false, 0 } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.bound);
+        if (c.bound)
+            AttackWithDamage(-0.4f);
+        else
+            AvCharDamage(VICTIM, ATTACKER, -0.4f, 0, 0);
+        CharStatInfo health;
+        AvGetHealth(VICTIM, &health);
+        EXPECT_FLOAT_EQ(health.fraction, 0.6f);
+        Step(0.01f);
+        if (c.heldFor > 0) {
+            Step(c.heldFor - 0.02f);
+            EXPECT_FLOAT_EQ(m_victim->GetShownHealth(), 1);
+            EXPECT_FLOAT_EQ(m_victim->GetBarFill(), 1);
+            Step(0.02f);
+            // The hit applied the blow; the bar follows in the next frame.
+            Step(0.001f);
+        }
+        EXPECT_FLOAT_EQ(m_victim->GetShownHealth(), 0.6f);
+        EXPECT_FLOAT_EQ(m_victim->GetBarFill(), 0.6f);
+        Step(1);
+        CharVisSetStatCurrent(VICTIM, AV_CHAR_STAT_HEALTH, 1);
+        Step(0.01f);
+        EXPECT_FLOAT_EQ(m_victim->GetShownHealth(), 1);
+    }
+}
+
 TEST_F(ActionQueue, AQueueTwoSecondsBehindCatchesUpInOneFrame) {
     AttackWithDamage(-0.2f);
     AvCharEmote(ATTACKER, 0x77, 0, 0);

@@ -500,15 +500,19 @@ void CCharData::Update(float seconds) {
     SetOwnAlpha(alpha < 255);
 
     // The status bar. The display data's statistics advance in the
-    // manager's frame, for every agent, before the records update.
+    // manager's frame, for every agent, before the records update; the
+    // bar takes them once no effect waits for its action.
+    if (!m_effectCount) {
+        CharStatInfo health;
+        CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
+        m_shownHealth = health.fraction;
+    }
     if (IsDead())
         return;
-    CharStatInfo health;
-    CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
-    if (!TestFlags(BAR_SHOWN_FLAGS) && health.fraction >= 1)
+    if (!TestFlags(BAR_SHOWN_FLAGS) && m_shownHealth >= 1)
         return;
-    if (CharBarNeedsRefill(m_barFill, health.fraction)) {
-        m_barFill = health.fraction;
+    if (CharBarNeedsRefill(m_barFill, m_shownHealth)) {
+        m_barFill = m_shownHealth;
         ++m_barRefills;
         WriteBar();
     }

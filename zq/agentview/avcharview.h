@@ -227,6 +227,7 @@ public:
     float GetFade () const { return m_fade; }
     // The status bar's fill and how often it was rewritten.
     float GetBarFill () const { return m_barFill; }
+    float GetShownHealth () const { return m_shownHealth; }
     unsigned GetBarRefills () const { return m_barRefills; }
     // Dead as the record shows it (the stored status or the death played).
     bool IsDead () const;
@@ -293,6 +294,9 @@ private:
     float m_fadeRate = 0;
     float m_fadeTarget = 1;
     float m_barFill = 1;
+    // The health the bar shows: the display data's once no effect waits
+    // (a blow's health shows at its hit).
+    float m_shownHealth = 1;
     unsigned m_barRefills = 0;
     float m_attackInterval = 0; // 0 unset
     float m_attackModifier = 1;
