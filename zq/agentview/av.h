@@ -173,6 +173,13 @@ void AvCharCelebrate (AgentId agent, uint32_t level, uint32_t value);
 // know leaves the hand empty.
 void AvCharEquip (AgentId agent, unsigned slot, uint16_t item);
 void AvCharUnequip (AgentId agent, unsigned slot);
+// A projectile of the effect's model (effect 143 with a thrown main item:
+// the item) leaves at the blow's hit for the point, over its ground, and
+// arrives after the flight time (0 to 60 s, else refused, logged); the
+// group events of its key that follow wait for the arrival, and the
+// effects queued after them (damage) show then.
+void AvCharLaunchAt (AgentId agent, const AgentPoint & target, float flightTime, uint32_t effect, uint32_t key);
+void AvCharGroupEvent (AgentId agent, uint32_t key, uint32_t sound);
 // The items the character is picking up go once its pick-up plays.
 void AvCharPickUp (AgentId agent, uint32_t value);
 // A sequence played with an effect model chosen by the value (two tables).

@@ -636,6 +636,24 @@ void AvCharUnequip (AgentId agent, unsigned slot) {
     Queue(agent, "AvCharUnequip", CHAR_ACTION_UNEQUIP, slot);
 }
 
+void AvCharLaunchAt (AgentId agent, const AgentPoint & target, float flightTime, uint32_t effect, uint32_t key) {
+    if (!(flightTime >= 0 && flightTime <= CHAR_LAUNCH_FLIGHT_MAX) || !std::isfinite(target.x) || !std::isfinite(target.y)) {
+        AvLog(2, "AvCharLaunchAt: agent %u, a flight of %g s to (%g, %g) refused", agent, (double)flightTime, (double)target.x, (double)target.y);
+        return;
+    }
+    if (CCharData * view = ActionView(agent, "AvCharLaunchAt")) {
+        uint32_t payload[6] = { key, 0, effect, 0, 0, target.plane };
+        std::memcpy(&payload[1], &flightTime, 4);
+        std::memcpy(&payload[3], &target.x, 4);
+        std::memcpy(&payload[4], &target.y, 4);
+        view->QueueAction(CHAR_ACTION_LAUNCH, payload);
+    }
+}
+
+void AvCharGroupEvent (AgentId agent, uint32_t key, uint32_t sound) {
+    Queue(agent, "AvCharGroupEvent", CHAR_ACTION_GROUP, key, sound);
+}
+
 void AvCharPickUp (AgentId agent, uint32_t value) {
     Queue(agent, "AvCharPickUp", CHAR_ACTION_PICK_UP, value);
 }

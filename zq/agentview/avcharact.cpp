@@ -8,15 +8,19 @@
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avproj.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avsound.h"
 #include "zq/agentview/avutil.h"
 
 #include "zq/const/const.h"
+#include "zq/item/cli/itemcli.h"
 
 #include "engine/frame/frame.h"
+#include "engine/map/map.h"
 #include "engine/model/mdlapi.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/rtl/rand.h"
 
 #include <algorithm>
@@ -79,6 +83,8 @@ bool Plays (uint32_t code) {
         case CHAR_ACTION_EFFECT_SEQUENCE_2:
         case CHAR_ACTION_EQUIP:
         case CHAR_ACTION_UNEQUIP:
+        case CHAR_ACTION_LAUNCH:
+        case CHAR_ACTION_GROUP:
         case CHAR_ACTION_PICK_UP:
         case CHAR_ACTION_SKILL_AWAIT_HIT:
         case CHAR_ACTION_SKILL_AWAIT_IMPACT:
@@ -475,8 +481,26 @@ void CCharData::PlayAction(ActionChar * action) {
             ParkAction(action, HitTrigger(CHAR_TRIGGER_PRE_HIT));
             return;
         case CHAR_ACTION_SKILL_AWAIT_HIT_QUIET:
+        case CHAR_ACTION_LAUNCH:
             ParkAction(action, HitTrigger(CHAR_TRIGGER_HIT));
             return;
+        case CHAR_ACTION_GROUP: {
+            // Waits, outside the global order, for the arrival that
+            // carries its key (or for the next frame).
+            CTrigger * group = nullptr;
+            for (CTrigger * t = m_triggers.Head(); t && !group; t = m_triggers.ListNext(t))
+                if (t->m_kind == CHAR_TRIGGER_GROUP && !t->m_fired && t->m_value == action->m_payload[0])
+                    group = t;
+            if (!group)
+                group = StartTrigger(CHAR_TRIGGER_GROUP, 0, action->m_payload[0], 0);
+            group->m_actions.ListLinkTail(action);
+            action->m_parked = true;
+            --m_actionCount;
+            m_sideline.ListLinkTail(action);
+            action->m_sequenceLink.LinkUnlink();
+            RunBarriers();
+            return;
+        }
         case CHAR_ACTION_AWAIT_IMPACT:
         case CHAR_ACTION_SKILL_AWAIT_IMPACT:
             ParkAction(action, HitTrigger(CHAR_TRIGGER_IMPACT));
@@ -713,6 +737,37 @@ void CCharData::SkillAttack(ActionChar * action) {
     FinishAction(action);
 }
 
+void CCharData::Launch(const ActionChar & action) {
+    const float flight = AsFloat(action.m_payload[1]);
+    const uint32_t effect = action.m_payload[2];
+    MathVec3 start;
+    if (!m_animData && m_model)
+        m_animData = CharAnimGet(m_model, false);
+    GetActionPoint(m_animData && CharAnimHasAttachKey(m_animData, CHAR_LAUNCH_POINT) ? CHAR_LAUNCH_POINT : CHAR_LAUNCH_POINT_FALLBACK, &start);
+    // Up is toward negative z: a start under the ground rises over it.
+    const float ground = MapGetAltitude({ start.x, start.y, 0, 0 }, 0);
+    if (start.z > ground)
+        start.z = ground - 1;
+    const AgentPoint target = { AsFloat(action.m_payload[3]), AsFloat(action.m_payload[4]), action.m_payload[5], 0 };
+    const MathVec3 end = { target.x, target.y, MapGetAltitude(target, 0) - CHAR_LAUNCH_END_HEIGHT };
+    const uint32_t file = (m_main.type == CHAR_LAUNCH_ITEM_TYPE && effect == CHAR_LAUNCH_ITEM_EFFECT) ? ItemCliGetData(m_main.item).fileId : effect;
+    wchar_t path[FILE_ID_PATH_CHARS] = {};
+    if (file)
+        FileMakeIdPath(file, path);
+    const bool room = AvProjectileActiveCount() < CHAR_PROJECTILES_MAX;
+    if (!room)
+        AvLog(2, "Agent %u: %u projectiles in flight, this one not shown", GetAgent(), CHAR_PROJECTILES_MAX);
+    else if (AvProjectile * projectile = file ? AvProjectileCreate(path, start, end, flight, 0) : nullptr) {
+        AvProjectileSetStreak(projectile, m_streakClass);
+        if (m_weapon.kind == 4 && flight > 0.25f)
+            AvPlayWhoosh(flight, start, end, TestCharFlags(CHAR_FLAG_FOCUS));
+    } else {
+        AvLog(2, "Agent %u: no projectile of model %u", GetAgent(), file);
+    }
+    // The arrival: the actions grouped under the key finish.
+    StartTrigger(CHAR_TRIGGER_GROUP, flight, action.m_payload[0], 0);
+}
+
 void CCharData::Celebrate(ActionChar * action) {
     uint8_t primary = 0, secondary = 0;
     AvGetProfessions(GetAgent(), &primary, &secondary);
@@ -843,6 +898,8 @@ void CCharData::FinishBound(CTrigger * trigger, bool impact) {
     bool any = false;
     while (ActionChar * a = trigger->m_actions.Head()) {
         any = true;
+        if (!impact && a->m_code == CHAR_ACTION_LAUNCH)
+            Launch(*a);
         if (!impact && (a->m_code == CHAR_ACTION_SKILL_AWAIT_HIT || a->m_code == CHAR_ACTION_SKILL_AWAIT_HIT_QUIET)) {
             AvMsgAgentSkill msg = { GetAgent(), m_skill };
             FrameBroadcast(UI_MSG_AGENT_SKILL_DONE, &msg, nullptr);

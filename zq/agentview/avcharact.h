@@ -27,6 +27,8 @@ constexpr uint32_t CHAR_ACTION_CELEBRATE = 6;
 constexpr uint32_t CHAR_ACTION_EFFECT_SEQUENCE = 7;
 constexpr uint32_t CHAR_ACTION_EFFECT_SEQUENCE_2 = 8;
 constexpr uint32_t CHAR_ACTION_EQUIP = 9;
+constexpr uint32_t CHAR_ACTION_LAUNCH = 11;
+constexpr uint32_t CHAR_ACTION_GROUP = 12;
 constexpr uint32_t CHAR_ACTION_PICK_UP = 13;
 constexpr uint32_t CHAR_ACTION_BARRIER = 16;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_HIT = 17;
@@ -134,6 +136,19 @@ struct AvMsgAgentSkillUsed {
     float a;
     float b;
 };
+
+// A launch's projectile starts at the first action point the animation
+// data lists, else at the second; it ends this high over the target's
+// ground. Effect 143 of a main item of type 36 throws the item itself.
+constexpr uint32_t CHAR_LAUNCH_POINT = 0xaff10225;
+constexpr uint32_t CHAR_LAUNCH_POINT_FALLBACK = 0x5f19ea9b;
+constexpr float CHAR_LAUNCH_END_HEIGHT = 24;
+constexpr uint32_t CHAR_LAUNCH_ITEM_EFFECT = 143;
+constexpr uint8_t CHAR_LAUNCH_ITEM_TYPE = 36;
+// Flights of at most this long (seconds) are launched; with this many
+// projectiles in flight a launch shows none (logged) and still arrives.
+constexpr float CHAR_LAUNCH_FLIGHT_MAX = 60;
+constexpr unsigned CHAR_PROJECTILES_MAX = 512;
 
 // The skill type of attack skills; the effect model an attack skill shows
 // on its user.

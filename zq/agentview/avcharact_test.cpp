@@ -11,6 +11,7 @@
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avproj.h"
 #include "zq/agentview/avtrigger.h"
 
 #include "zq/item/cli/itemcli.h"
@@ -50,6 +51,7 @@ protected:
     }
     void TearDown () override {
         CharActionsShutdown();
+        AvProjectileClear();
         AvGhostClearAll();
         AvEffectShutdown();
         AgentView::TearDown();
@@ -490,7 +492,7 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
         const AgentId other = ids[random() % std::size(ids)];
         const float value = wild[random() % std::size(wild)];
         const uint32_t bits = random();
-        switch (random() % 20) {
+        switch (random() % 24) {
             case 0:
                 AvCharAttack(agent, other, bits & 1);
                 break;
@@ -547,6 +549,18 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
                 break;
             case 18:
                 AvCharPlayEffectSequence2(agent, bits, bits >> 4 & 15);
+                break;
+            case 19:
+                AvCharSkillAttack(agent, other, bits % 4000);
+                break;
+            case 20:
+                AvCharCelebrate(agent, bits % 4, bits);
+                break;
+            case 21:
+                AvCharLaunchAt(agent, { value, 100.0f + bits % 1000, bits % 3, 0 }, wild[bits % std::size(wild)], bits >> 8, bits % 4);
+                break;
+            case 22:
+                AvCharGroupEvent(agent, bits % 4, bits);
                 break;
             default:
                 AvCharSkillAwaitImpact(agent);
@@ -675,6 +689,100 @@ TEST_F(ActionQueue, ACelebrationPlaysInItsTurnWithItsLevelsModel) {
         Step(1);
     }
     ModelDoubleSetMissing(ModelFileName(352174), false);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ActionQueue, AProjectileLeavesAtTheHitAndItsGroupsDamageShowsAtTheArrival) {
+    TestModel arrow;
+    arrow.sequences = { { 1, 1 }, { PROJ_SEQUENCE_FLY, 1 } };
+    const FileId arrowFile = ModelFileStoreId(arrow);
+    const AgentPoint at = { 600, 100, 0, 0 };
+    // Interval 1: the hit half a second on; a flight of 0.8 s.
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharLaunchAt(ATTACKER, at, 0.8f, arrowFile, 7);
+    AvCharGroupEvent(ATTACKER, 7, 0);
+    AvCharDamage(VICTIM, ATTACKER, -0.3f, 0, 0);
+    unsigned barriers = 0;
+    AvCharBarrier(CountCall, &barriers);
+    Step(0.01f);
+    EXPECT_EQ(AvProjectileActiveCount(), 0u);
+    EXPECT_EQ(m_attacker->GetActionCount(), 1u);
+    Step(0.5f);
+    // Launched at the hit; the group waits for the arrival, outside the
+    // global order, so the barrier ran.
+    EXPECT_EQ(AvProjectileActiveCount(), 1u);
+    EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), 1u);
+    EXPECT_EQ(barriers, 1u);
+    EXPECT_TRUE(Numbers().empty());
+    EXPECT_FLOAT_EQ(m_victim->GetShownHealth(), 1);
+    Step(0.7f);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.11f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -30 });
+    Step(0.001f);
+    EXPECT_FLOAT_EQ(m_victim->GetShownHealth(), 0.7f);
+    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), 0u);
+    EXPECT_EQ(m_attacker->GetParkedCount(), 0u);
+    AvProjectileClear();
+    // Projectiles in flight are bounded; the launches past them still
+    // arrive.
+    CLogCapture log;
+    for (unsigned i = 0; i < CHAR_PROJECTILES_MAX + 8; ++i) {
+        AvCharLaunchAt(ATTACKER, at, 5, arrowFile, i);
+        if (i % 100 == 99)
+            Step(0.01f);
+    }
+    Step(0.01f);
+    Step(0.01f);
+    EXPECT_EQ(AvProjectileActiveCount(), CHAR_PROJECTILES_MAX);
+    EXPECT_TRUE(log.Contains("Agent 5: 512 projectiles in flight, this one not shown"));
+    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), CHAR_PROJECTILES_MAX + 8);
+    Step(5);
+    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), 0u);
+}
+
+TEST_F(ActionQueue, AGroupWithoutItsArrivalFinishesInTheNextFrame) {
+    AvCharGroupEvent(ATTACKER, 9, 0);
+    AvCharDamage(VICTIM, ATTACKER, -0.2f, 0, 0);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.01f);
+    Step(0.01f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -20 });
+    EXPECT_EQ(m_attacker->GetParkedCount(), 0u);
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+}
+
+TEST_F(ActionQueue, LaunchesOfBadFlightsAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        AgentPoint at;
+        float flight;
+    } cases[] = {
+        { { 1, 1, 0, 0 }, -1 },
+        { { 1, 1, 0, 0 }, nan },
+        { { 1, 1, 0, 0 }, 61 },
+        { { nan, 1, 0, 0 }, 1 },
+        { { 1, std::numeric_limits<float>::infinity(), 0, 0 }, 1 },
+    };
+    for (const auto & c : cases) {
+        CLogCapture log;
+        AvCharLaunchAt(ATTACKER, c.at, c.flight, 1, 1);
+        EXPECT_TRUE(log.Contains("AvCharLaunchAt: agent 5, a flight of")) << c.flight;
+        EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+    }
+    // A launch whose model is missing still arrives.
+    AvCharAwaitHit(ATTACKER);
+    AvCharLaunchAt(ATTACKER, { 200, 100, 0, 0 }, 0.2f, 0, 3);
+    Step(0.01f);
+    AvCharStopAttack(ATTACKER);
+    Step(CHAR_ACTION_WAIT_LIMIT + 0.1f);
+    Step(0.3f);
+    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), 0u);
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
 }
 
 } // namespace

@@ -259,6 +259,9 @@ private:
     float PlayAttack (unsigned animation, bool flag, float duration, uint8_t streakClass);
     void SkillAttack (ActionChar * action);
     void Celebrate (ActionChar * action);
+    // A launch's projectile leaves at the hit; its arrival is a group
+    // trigger of the launch's key.
+    void Launch (const ActionChar & action);
     void Cast (ActionChar * action);
     void StopSkill (ActionChar * action);
     void Emote (ActionChar * action);

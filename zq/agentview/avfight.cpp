@@ -12,6 +12,10 @@ static_assert(CHAR_FIGHT_DAMAGE_CRITICAL == CHAR_DAMAGE_CRITICAL);
 static_assert(CHAR_FIGHT_DAMAGE_SHOW_ONLY == CHAR_DAMAGE_SHOW_ONLY);
 static_assert(CHAR_FIGHT_DAMAGE_NO_REACTION == CHAR_DAMAGE_NO_REACTION);
 
+void Launch (uint32_t agent, float x, float y, uint32_t plane, float flight, uint32_t effect, uint32_t key) {
+    AvCharLaunchAt(agent, { x, y, plane, 0 }, flight, effect, key);
+}
+
 const CharFightSink s_sink = {
     AvCharAttack,
     AvCharAwaitHit,
@@ -27,6 +31,8 @@ const CharFightSink s_sink = {
     AvCharInterruptSkill,
     AvCharSetAttackInterval,
     AvCharSkillAttack,
+    Launch,
+    AvCharGroupEvent,
 };
 
 } // namespace

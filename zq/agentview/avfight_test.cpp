@@ -12,6 +12,7 @@
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avghost.h"
+#include "zq/agentview/avproj.h"
 #include "zq/agentview/avtrigger.h"
 
 #include "zq/char/cli/charcli.h"
@@ -136,6 +137,28 @@ TEST_F(FightRecords, ABlowsDamageShowsAtItsHitAndAKillingBlowPlaysNoReaction) {
     EXPECT_TRUE(m_victim->GetLastHitFlags() & CHAR_DAMAGE_NO_REACTION);
     EXPECT_EQ(m_attacker->GetActionCount(), 0u);
     EXPECT_EQ(CharActionSequenceCount(), 0u);
+}
+
+TEST_F(FightRecords, AProjectilesDamageShowsAtItsArrival) {
+    TestModel arrow;
+    arrow.sequences = { { 1, 1 } };
+    const FileId arrowFile = ModelFileStoreId(arrow);
+    Send({
+        { CHAR_MSG_FIGHT_ATTACK_SPEED, ATTACKER, Bits(1), Bits(1) },
+        { CHAR_MSG_FIGHT_ATTACK, ATTACKER, VICTIM, 0 },
+        { CHAR_MSG_FIGHT_LAUNCH, ATTACKER, Bits(700), Bits(100), 0, Bits(1), arrowFile, 4 },
+        { CHAR_MSG_FIGHT_GROUP, ATTACKER, 4, 0 },
+        { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, Bits(-0.5f), 0, 0 },
+    });
+    Step(0.01f);
+    Step(0.5f);
+    EXPECT_EQ(AvProjectileActiveCount(), 1u);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.98f);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.03f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -100 });
+    AvProjectileClear();
 }
 
 TEST_F(FightRecords, CastsSkillAttacksAndTheirEndsReachTheQueue) {

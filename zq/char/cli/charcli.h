@@ -1681,6 +1681,8 @@ constexpr uint32_t CHAR_MSG_FIGHT_CAST = 0x7e75; // {agent, target, skill}
 constexpr uint32_t CHAR_MSG_FIGHT_SKILL_END = 0x7e76; // {agent, kind}
 constexpr uint32_t CHAR_MSG_FIGHT_ATTACK_SPEED = 0x7e77; // {agent, interval (f32), modifier (f32)}
 constexpr uint32_t CHAR_MSG_FIGHT_SKILL_ATTACK = 0x7e78; // {agent, target, skill}
+constexpr uint32_t CHAR_MSG_FIGHT_LAUNCH = 0x7e79; // {agent, x (f32), y (f32), plane, flight (f32), effect, key}
+constexpr uint32_t CHAR_MSG_FIGHT_GROUP = 0x7e7a; // {agent, key, sound}
 // The waits of CHAR_MSG_FIGHT_AWAIT: for the blow's hit or a projectile's
 // impact, of an attack or of a skill (quiet: the victim's reaction makes
 // no sound).
@@ -1709,6 +1711,8 @@ constexpr float CHAR_FIGHT_DAMAGE_MAX = 100;
 constexpr float CHAR_FIGHT_CAST_SECONDS_MAX = 60;
 constexpr float CHAR_FIGHT_INTERVAL_MAX = 60;
 constexpr float CHAR_FIGHT_MODIFIER_MAX = 100;
+// A launch flies at most this long (seconds) to a finite point.
+constexpr float CHAR_FIGHT_FLIGHT_MAX = 60;
 // Where the checked records go (each entry must be set).
 struct CharFightSink {
     void (*attack)(uint32_t agent, uint32_t target, uint32_t value);
@@ -1725,6 +1729,8 @@ struct CharFightSink {
     void (*interruptSkill)(uint32_t agent);
     void (*setAttackInterval)(uint32_t agent, float interval, float modifier);
     void (*skillAttack)(uint32_t agent, uint32_t target, uint32_t skill);
+    void (*launch)(uint32_t agent, float x, float y, uint32_t plane, float flight, uint32_t effect, uint32_t key);
+    void (*group)(uint32_t agent, uint32_t key, uint32_t sound);
 };
 // Installs the sink (null removes it); the sink must outlive its use.
 void CharCliSetFightSink (const CharFightSink * sink);

@@ -21,6 +21,8 @@ const uint32_t s_cast[] = { CHAR_MSG_FIGHT_CAST, WORD, WORD, WORD };
 const uint32_t s_skillEnd[] = { CHAR_MSG_FIGHT_SKILL_END, WORD, WORD };
 const uint32_t s_attackSpeed[] = { CHAR_MSG_FIGHT_ATTACK_SPEED, WORD, WORD, WORD };
 const uint32_t s_skillAttack[] = { CHAR_MSG_FIGHT_SKILL_ATTACK, WORD, WORD, WORD };
+const uint32_t s_launch[] = { CHAR_MSG_FIGHT_LAUNCH, WORD, WORD, WORD, WORD, WORD, WORD, WORD };
+const uint32_t s_group[] = { CHAR_MSG_FIGHT_GROUP, WORD, WORD, WORD };
 const MsgRecvFormat s_recv[] = {
     { s_attack, (unsigned)std::size(s_attack), CharCliOnFightRecord },
     { s_await, (unsigned)std::size(s_await), CharCliOnFightRecord },
@@ -31,6 +33,8 @@ const MsgRecvFormat s_recv[] = {
     { s_skillEnd, (unsigned)std::size(s_skillEnd), CharCliOnFightRecord },
     { s_attackSpeed, (unsigned)std::size(s_attackSpeed), CharCliOnFightRecord },
     { s_skillAttack, (unsigned)std::size(s_skillAttack), CharCliOnFightRecord },
+    { s_launch, (unsigned)std::size(s_launch), CharCliOnFightRecord },
+    { s_group, (unsigned)std::size(s_group), CharCliOnFightRecord },
 };
 
 struct Registration {
@@ -60,7 +64,7 @@ bool InRange (float f, float low, float high) {
 }
 
 // The record's fault, or null when the sink may take it.
-const char * Check (const uint32_t w[6]) {
+const char * Check (const uint32_t w[8]) {
     const uint32_t code = w[0];
     if (!AgentValid(w[1]))
         return "agent out of range";
@@ -85,12 +89,16 @@ const char * Check (const uint32_t w[6]) {
             if (!(FloatOf(w[2]) > 0) || !InRange(FloatOf(w[2]), 0, CHAR_FIGHT_INTERVAL_MAX))
                 return "interval out of range";
             return FloatOf(w[3]) > 0 && InRange(FloatOf(w[3]), 0, CHAR_FIGHT_MODIFIER_MAX) ? nullptr : "modifier out of range";
+        case CHAR_MSG_FIGHT_LAUNCH:
+            if (!std::isfinite(FloatOf(w[2])) || !std::isfinite(FloatOf(w[3])))
+                return "point out of range";
+            return InRange(FloatOf(w[5]), 0, CHAR_FIGHT_FLIGHT_MAX) ? nullptr : "flight out of range";
         default:
             return nullptr;
     }
 }
 
-void Deliver (const CharFightSink & sink, const uint32_t w[6]) {
+void Deliver (const CharFightSink & sink, const uint32_t w[8]) {
     switch (w[0]) {
         case CHAR_MSG_FIGHT_ATTACK:
             sink.attack(w[1], w[2], w[3]);
@@ -121,6 +129,12 @@ void Deliver (const CharFightSink & sink, const uint32_t w[6]) {
         case CHAR_MSG_FIGHT_SKILL_ATTACK:
             sink.skillAttack(w[1], w[2], w[3]);
             break;
+        case CHAR_MSG_FIGHT_LAUNCH:
+            sink.launch(w[1], FloatOf(w[2]), FloatOf(w[3]), w[4], FloatOf(w[5]), w[6], w[7]);
+            break;
+        case CHAR_MSG_FIGHT_GROUP:
+            sink.group(w[1], w[2], w[3]);
+            break;
         default:
             break;
     }
@@ -134,9 +148,9 @@ void CharCliSetFightSink (const CharFightSink * sink) {
 
 unsigned CharCliOnFightRecord (void *, MsgConn *, const void * record, unsigned bytes) {
     // The words after the code; missing ones read 0.
-    uint32_t w[6] = {};
+    uint32_t w[8] = {};
     std::memcpy(w, record, bytes < sizeof(w) ? bytes : sizeof(w));
-    if (bytes < 8 || w[0] < CHAR_MSG_FIGHT_ATTACK || w[0] > CHAR_MSG_FIGHT_SKILL_ATTACK) {
+    if (bytes < 8 || w[0] < CHAR_MSG_FIGHT_ATTACK || w[0] > CHAR_MSG_FIGHT_GROUP) {
         LogMsg(1, "Char: fight record %#x of %u bytes refused", bytes >= 4 ? w[0] : 0, bytes);
         return 1;
     }

@@ -38,6 +38,11 @@ const CharFightSink s_sink = {
     [] (uint32_t agent) { Call("interrupt", agent); },
     [] (uint32_t agent, float interval, float modifier) { Call("attackSpeed", agent, interval, modifier); },
     [] (uint32_t agent, uint32_t target, uint32_t skill) { Call("skillAttack", agent, target, skill); },
+    [] (uint32_t agent, float x, float y, uint32_t plane, float flight, uint32_t effect, uint32_t key) {
+        Call("launch", agent, x, y, plane, flight);
+        Call("launched", effect, key);
+    },
+    [] (uint32_t agent, uint32_t key, uint32_t sound) { Call("group", agent, key, sound); },
 };
 
 uint32_t Bits (float f) {
@@ -86,6 +91,10 @@ TEST_F(CharFight, EachRecordReachesTheSinkAsItsCall) {
         EXPECT_NE(Receive(c.record), 0u) << c.call;
         EXPECT_EQ(s_calls, std::vector<std::string>{ c.call });
     }
+    s_calls.clear();
+    Receive({ CHAR_MSG_FIGHT_LAUNCH, 5, Bits(600.5f), Bits(-20), 2, Bits(0.75f), 143, 9 });
+    Receive({ CHAR_MSG_FIGHT_GROUP, 5, 9, 3 });
+    EXPECT_EQ(s_calls, (std::vector<std::string>{ "launch 5 600.5 -20 2 0.75", "launched 143 9 0 0 0", "group 5 9 3 0 0" }));
 }
 
 TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
@@ -99,6 +108,11 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
         { { CHAR_MSG_FIGHT_ATTACK, 5, 65536, 0 }, "for agent 5 refused: target out of range" },
         { { CHAR_MSG_FIGHT_CAST, 5, 0xffffffff, 1 }, "target out of range" },
         { { CHAR_MSG_FIGHT_SKILL_ATTACK, 5, 65536, 1 }, "target out of range" },
+        { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(nan), Bits(1), 0, Bits(1), 1, 1 }, "point out of range" },
+        { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(INFINITY), 0, Bits(1), 1, 1 }, "point out of range" },
+        { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(1), 0, Bits(-0.5f), 1, 1 }, "flight out of range" },
+        { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(1), 0, Bits(61), 1, 1 }, "flight out of range" },
+        { { CHAR_MSG_FIGHT_GROUP, 0, 1, 1 }, "agent out of range" },
         { { CHAR_MSG_FIGHT_AWAIT, 5, CHAR_FIGHT_AWAITS }, "unknown wait" },
         { { CHAR_MSG_FIGHT_SKILL_END, 5, 2 }, "unknown end" },
         { { CHAR_MSG_FIGHT_DAMAGE, 6, 70000, Bits(-0.5f), 0, 0 }, "source out of range" },
@@ -114,7 +128,7 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
         { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1), Bits(-1) }, "modifier out of range" },
         { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1), Bits(nan) }, "modifier out of range" },
         { { CHAR_MSG_FIGHT_ATTACK }, "fight record 0x7e70 of 4 bytes refused" },
-        { { 0x7e7f, 5 }, "fight record 0x7e7f of 8 bytes refused" },
+        { { 0x7e7b, 5 }, "fight record 0x7e7b of 8 bytes refused" },
         { { 0x7e6f, 5 }, "fight record 0x7e6f of 8 bytes refused" },
     };
     for (const auto & c : cases) {
@@ -134,8 +148,8 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
 // The records as they travel: each fight code is a received format of the
 // game protocol, of the words the handler reads.
 TEST_F(CharFight, EveryFightCodeIsAGameFormat) {
-    const uint32_t words[] = { 4, 3, 2, 6, 3, 4, 3, 4, 4 };
-    for (uint32_t code = CHAR_MSG_FIGHT_ATTACK; code <= CHAR_MSG_FIGHT_SKILL_ATTACK; ++code)
+    const uint32_t words[] = { 4, 3, 2, 6, 3, 4, 3, 4, 4, 8, 4 };
+    for (uint32_t code = CHAR_MSG_FIGHT_ATTACK; code <= CHAR_MSG_FIGHT_GROUP; ++code)
         EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code), 4 * words[code - CHAR_MSG_FIGHT_ATTACK]) << code;
 }
 

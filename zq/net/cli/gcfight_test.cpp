@@ -52,6 +52,8 @@ const CharFightSink s_sink = {
     [] (uint32_t agent) { Call("interrupt", agent); },
     [] (uint32_t agent, float interval, float modifier) { Call("attackSpeed", agent, interval, modifier); },
     [] (uint32_t agent, uint32_t target, uint32_t skill) { Call("skillAttack", agent, target, skill); },
+    [] (uint32_t agent, float x, float y, uint32_t, float flight, uint32_t, uint32_t) { Call("launch", agent, x, y, flight); },
+    [] (uint32_t agent, uint32_t key, uint32_t sound) { Call("group", agent, key, sound); },
 };
 
 class GcFight : public EventTest {
