@@ -246,6 +246,13 @@ void AvGadgetSetDisabled (AgentId agent, bool on);
 // The team colour of the id on the gadget's model (0: none).
 void AvGadgetSetColor (AgentId agent, unsigned colorId);
 void AvGadgetLaunch (AgentId agent);
+// A projectile of the effect's model from the gadget to the target's
+// ground at the speed (units per second, above 0), at the gadget's launch
+// or at once; its arrival plays the effects of its value (AvGadgetEffect)
+// that wait for it. A gadget holds at most 64 of both (further ones
+// refused, logged).
+void AvGadgetLaunchAt (AgentId agent, const AgentPoint & target, uint32_t effect, float speed, uint32_t value);
+void AvGadgetEffect (AgentId agent, uint32_t a, uint32_t b);
 
 // Item views. Creation replaces any record at the agent (logged); an item
 // announced for a chest or a character stays hidden until it drops. A

@@ -334,6 +334,20 @@ void AvGadgetLaunch (AgentId agent) {
         record->Launch();
 }
 
+void AvGadgetLaunchAt (AgentId agent, const AgentPoint & target, uint32_t effect, float speed, uint32_t value) {
+    if (IAgentView::AvGadget * record = GadgetViewFind(agent))
+        record->LaunchAt(target, effect, speed, value);
+    else
+        AvLog(2, "AvGadgetLaunchAt: agent %u has no gadget view", agent);
+}
+
+void AvGadgetEffect (AgentId agent, uint32_t a, uint32_t b) {
+    if (IAgentView::AvGadget * record = GadgetViewFind(agent))
+        record->PlayEffect(a, b);
+    else
+        AvLog(2, "AvGadgetEffect: agent %u has no gadget view", agent);
+}
+
 unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex) {
     return GadgetViewCreate(agentId, typeIndex) ? 1 : 0;
 }

@@ -754,10 +754,7 @@ void CCharData::Launch(const ActionChar & action) {
     wchar_t path[FILE_ID_PATH_CHARS] = {};
     if (file)
         FileMakeIdPath(file, path);
-    const bool room = AvProjectileActiveCount() < CHAR_PROJECTILES_MAX;
-    if (!room)
-        AvLog(2, "Agent %u: %u projectiles in flight, this one not shown", GetAgent(), CHAR_PROJECTILES_MAX);
-    else if (AvProjectile * projectile = file ? AvProjectileCreate(path, start, end, flight, 0) : nullptr) {
+    if (AvProjectile * projectile = file ? AvProjectileCreate(path, start, end, flight, 0) : nullptr) {
         AvProjectileSetStreak(projectile, m_streakClass);
         if (m_weapon.kind == 4 && flight > 0.25f)
             AvPlayWhoosh(flight, start, end, TestCharFlags(CHAR_FLAG_FOCUS));

@@ -145,10 +145,9 @@ constexpr uint32_t CHAR_LAUNCH_POINT_FALLBACK = 0x5f19ea9b;
 constexpr float CHAR_LAUNCH_END_HEIGHT = 24;
 constexpr uint32_t CHAR_LAUNCH_ITEM_EFFECT = 143;
 constexpr uint8_t CHAR_LAUNCH_ITEM_TYPE = 36;
-// Flights of at most this long (seconds) are launched; with this many
-// projectiles in flight a launch shows none (logged) and still arrives.
+// Flights of at most this long (seconds) are launched; one whose
+// projectile cannot fly (avproj.h) still arrives.
 constexpr float CHAR_LAUNCH_FLIGHT_MAX = 60;
-constexpr unsigned CHAR_PROJECTILES_MAX = 512;
 
 // The skill type of attack skills; the effect model an attack skill shows
 // on its user.

@@ -731,16 +731,16 @@ TEST_F(ActionQueue, AProjectileLeavesAtTheHitAndItsGroupsDamageShowsAtTheArrival
     // Projectiles in flight are bounded; the launches past them still
     // arrive.
     CLogCapture log;
-    for (unsigned i = 0; i < CHAR_PROJECTILES_MAX + 8; ++i) {
+    for (unsigned i = 0; i < PROJ_ACTIVE_MAX + 8; ++i) {
         AvCharLaunchAt(ATTACKER, at, 5, arrowFile, i);
         if (i % 100 == 99)
             Step(0.01f);
     }
     Step(0.01f);
     Step(0.01f);
-    EXPECT_EQ(AvProjectileActiveCount(), CHAR_PROJECTILES_MAX);
-    EXPECT_TRUE(log.Contains("Agent 5: 512 projectiles in flight, this one not shown"));
-    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), CHAR_PROJECTILES_MAX + 8);
+    EXPECT_EQ(AvProjectileActiveCount(), PROJ_ACTIVE_MAX);
+    EXPECT_TRUE(log.Contains("512 projectiles in flight, another one refused"));
+    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), PROJ_ACTIVE_MAX + 8);
     Step(5);
     EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), 0u);
 }
