@@ -336,12 +336,12 @@ unsigned CCharData::Animate(bool skip, float seconds, TArray<HGrModel> * models)
         WriteBar();
     }
     if (m_barModel && (highlight || m_barFill < 1) && !IsDead()) {
-        PlaceOverHead(m_barModel, CHAR_BAR_HEIGHT, highlight ? CHAR_BAR_HIGHLIGHT_SCALE : 1);
+        PlaceOverHead(m_barModel, GetHeight() + CHAR_BAR_HEIGHT, highlight ? CHAR_BAR_HIGHLIGHT_SCALE : 1);
         models->ArrayAdd(m_barModel);
         ++drawn;
     }
     if (m_pointer && TestFlags(AV_FLAG_TARGETED)) {
-        PlaceOverHead(m_pointer, CHAR_POINTER_HEIGHT + CHAR_POINTER_BOB * std::sin(CharMarkerGetAngle()), CHAR_POINTER_SCALE);
+        PlaceOverHead(m_pointer, GetHeight() + CHAR_POINTER_HEIGHT + CHAR_POINTER_BOB * std::sin(CharMarkerGetAngle()), CHAR_POINTER_SCALE);
         models->ArrayAdd(m_pointer);
         ++drawn;
     }

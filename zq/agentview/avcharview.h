@@ -86,9 +86,9 @@ constexpr unsigned CHAR_SWING_SOUND_INDEX = 5;
 // The focus character's splash under a step on the ground kind; 0 none.
 FileId CharStepSplash (uint32_t groundKind);
 
-// The status bar's and the pointer's art, the bar's height over the
-// character and its scale while highlighted, the pointer's height and
-// scale and how far it bobs.
+// The status bar's and the pointer's art, the bar's height over the top of
+// the character (its model's height) and its scale while highlighted, the
+// pointer's height over the top and scale and how far it bobs.
 constexpr FileId CHAR_BAR_TEXTURE = 95099;
 constexpr FileId CHAR_POINTER_TEXTURE = 104587;
 constexpr uint32_t CHAR_BAR_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORD0 | GR_FVF_TEXCOORD0 << 1;
