@@ -180,6 +180,8 @@ void AvCharUnequip (AgentId agent, unsigned slot);
 // effects queued after them (damage) show then.
 void AvCharLaunchAt (AgentId agent, const AgentPoint & target, float flightTime, uint32_t effect, uint32_t key);
 void AvCharGroupEvent (AgentId agent, uint32_t key, uint32_t sound);
+// A monster's model takes the geometry of its composite ids, in its turn.
+void AvCharSetGeometry (AgentId agent);
 // The items the character is picking up go once its pick-up plays.
 void AvCharPickUp (AgentId agent, uint32_t value);
 // A sequence played with an effect model chosen by the value (two tables).

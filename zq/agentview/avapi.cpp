@@ -668,6 +668,10 @@ void AvCharGroupEvent (AgentId agent, uint32_t key, uint32_t sound) {
     Queue(agent, "AvCharGroupEvent", CHAR_ACTION_GROUP, key, sound);
 }
 
+void AvCharSetGeometry (AgentId agent) {
+    Queue(agent, "AvCharSetGeometry", CHAR_ACTION_SET_GEOMETRY);
+}
+
 void AvCharPickUp (AgentId agent, uint32_t value) {
     Queue(agent, "AvCharPickUp", CHAR_ACTION_PICK_UP, value);
 }

@@ -85,6 +85,7 @@ bool Plays (uint32_t code) {
         case CHAR_ACTION_UNEQUIP:
         case CHAR_ACTION_LAUNCH:
         case CHAR_ACTION_GROUP:
+        case CHAR_ACTION_SET_GEOMETRY:
         case CHAR_ACTION_PICK_UP:
         case CHAR_ACTION_SKILL_AWAIT_HIT:
         case CHAR_ACTION_SKILL_AWAIT_IMPACT:
@@ -535,10 +536,15 @@ void CCharData::PlayAction(ActionChar * action) {
             // A hand (0 main, 1 off) takes the item in its turn, so the
             // attacks queued before swing with what they held.
             const CharHand hand = action->m_code == CHAR_ACTION_EQUIP ? CharHandOfItem((uint16_t)action->m_payload[1]) : CHAR_HAND_EMPTY;
-            if (action->m_payload[0] == 0)
+            const unsigned slot = action->m_payload[0];
+            if (slot == 0)
                 SetItems(hand, m_off);
             else
                 SetItems(m_main, hand);
+            // The composite holds the hand's item unless a weapon visual
+            // stands in for it (avcharequip.h).
+            if (!(m_status & CHAR_STATUS_WEAPON_VISUALS) && !(slot == 0 && (m_status & CHAR_STATUS_MAIN_HAND_VISUAL)))
+                CompositeSetSlotItem(GetComposite(), slot, hand.item, 0);
             FinishAction(action);
             return;
         }
@@ -575,6 +581,11 @@ void CCharData::PlayAction(ActionChar * action) {
             FinishAction(action);
             return;
         }
+        case CHAR_ACTION_SET_GEOMETRY:
+            if (m_monsterComposite)
+                CompositeSetAgentGeometry(m_monsterComposite, GetAgent());
+            FinishAction(action);
+            return;
         case CHAR_ACTION_CAST_TIME:
             m_castTime = AsFloat(action->m_payload[0]);
             FinishAction(action);

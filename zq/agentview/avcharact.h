@@ -30,6 +30,7 @@ constexpr uint32_t CHAR_ACTION_EQUIP = 9;
 constexpr uint32_t CHAR_ACTION_LAUNCH = 11;
 constexpr uint32_t CHAR_ACTION_GROUP = 12;
 constexpr uint32_t CHAR_ACTION_PICK_UP = 13;
+constexpr uint32_t CHAR_ACTION_SET_GEOMETRY = 15;
 constexpr uint32_t CHAR_ACTION_BARRIER = 16;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_HIT = 17;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_IMPACT = 18;

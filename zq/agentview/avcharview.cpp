@@ -118,12 +118,47 @@ CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint3
     }
     if (s_pointerModel)
         m_pointer = GrModelClone(s_pointerModel);
+    BuildAppearance();
+}
+
+void CCharData::BuildAppearance() {
+    if (m_animData) {
+        CharAnimRelease(m_animData);
+        m_animData = nullptr;
+    }
+    HandleCloseSafe(m_playerComposite);
+    HandleCloseSafe(m_monsterComposite);
+    // Half resolution for others' characters away from the game maps.
+    const bool own = TestCharFlags(CHAR_FLAG_SELF);
+    const unsigned resolution = !own && MissionCliGetMap() != MISSION_MAP_GAME ? 1 : 0;
+    const MathVec3 at = GetPosition();
+    HModel model = nullptr;
+    float scale = 1;
+    if (m_player) {
+        if (const CharPlayerRecord * record = CharCliPlayerGetRecord(m_player))
+            m_playerComposite = CompositeCreatePlayer(own ? CHAR_COMPOSITE_FLAGS_OWN : 0, resolution, record->appearance, &at, &model, &scale);
+    } else if (CharCliMonsterClassGet(m_class).modelFileId) {
+        m_monsterComposite = CompositeCreateMonsterForAgent(GetAgent(), m_class, &at, &model, &scale);
+    }
+    if (!model)
+        return;
+    SetModel(model);
+    HandleClose(model);
+    m_animData = CharAnimGet(m_model, (ClassFlags() & CHAR_CLASS_FLAG_IDLE_VARIANTS) != 0);
+    if (own && m_playerComposite)
+        CompositeSetControlledPlayer(m_playerComposite);
+    if (scale > CHAR_COMPOSITE_SCALE_MIN && scale < CHAR_COMPOSITE_SCALE_MAX)
+        SetScale(scale, false);
+    else
+        AvLog(2, "Agent %u: composite scale %g kept at 1", GetAgent(), (double)scale);
 }
 
 CCharData::~CCharData() {
     DropActions();
     if (m_animData)
         CharAnimRelease(m_animData);
+    HandleCloseSafe(m_playerComposite);
+    HandleCloseSafe(m_monsterComposite);
     HandleCloseSafe(m_pointer);
     HandleCloseSafe(m_barModel);
     HandleCloseSafe(m_barGeometry);

@@ -17,6 +17,8 @@
 
 #include "zq/char/cli/charcli.h"
 
+#include "zq/composite/composite.h"
+
 #include "engine/gr/grdyn.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmodel.h"
@@ -93,6 +95,13 @@ constexpr FileId CHAR_BAR_TEXTURE = 95099;
 constexpr FileId CHAR_POINTER_TEXTURE = 104587;
 constexpr uint32_t CHAR_BAR_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORD0 | GR_FVF_TEXCOORD0 << 1;
 constexpr float CHAR_BAR_HEIGHT = 16;
+// The composite's creation flags for this client's own character, the
+// class flag that gives the animation data idle variants, and the scales
+// a composite may give (exclusive).
+constexpr uint32_t CHAR_COMPOSITE_FLAGS_OWN = 2;
+constexpr uint32_t CHAR_CLASS_FLAG_IDLE_VARIANTS = 0x200;
+constexpr float CHAR_COMPOSITE_SCALE_MIN = 0.05f;
+constexpr float CHAR_COMPOSITE_SCALE_MAX = 20;
 constexpr float CHAR_BAR_HIGHLIGHT_SCALE = 2.25f;
 constexpr float CHAR_POINTER_HEIGHT = 29;
 constexpr float CHAR_POINTER_BOB = 2.5f;
@@ -172,6 +181,13 @@ public:
     // What the hands hold: the weapon kind and sound follow. An empty
     // hand is CHAR_HAND_EMPTY; a hand with item 0 counts as empty.
     void SetItems (const CharHand & main, const CharHand & off);
+    // The look: a player's composite of its record's appearance word, or
+    // a monster composite of the agent's class when the class names a
+    // model; its model becomes the view's, with its animation data and
+    // scale. A view without either draws no model.
+    void BuildAppearance ();
+    // The composite of either kind, or null.
+    const void * GetComposite () const { return m_playerComposite ? static_cast<const void *>(m_playerComposite) : static_cast<const void *>(m_monsterComposite); }
     const CharHand & GetMainHand () const { return m_main; }
     const CharHand & GetOffHand () const { return m_off; }
     uint8_t GetWeaponKind () const { return m_weapon.kind; }
@@ -325,6 +341,8 @@ private:
     unsigned m_hitReactions = 0;
     uint32_t m_lastHitFlags = 0;
     CharAnimData * m_animData = nullptr;
+    HCompositePlayer m_playerComposite = nullptr;
+    HComposite m_monsterComposite = nullptr;
     HGrDynaset m_barGeometry = nullptr;
     HGrModel m_barModel = nullptr;
     HGrModel m_pointer = nullptr;

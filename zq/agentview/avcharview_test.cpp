@@ -937,3 +937,72 @@ TEST_F(CharView, TheStatusBarAndPointerDrawWhileTheyShow) {
 }
 
 } // namespace
+
+namespace {
+
+// A monster of a class that names a model wears its composite's model at
+// the agent's scale; one whose class names none, and a player without a
+// record, draw none.
+TEST_F(CharView, AMonsterWearsItsClassesModelAtItsScale) {
+    TestModel tall;
+    tall.top = 80;
+    const FileId file = ModelFileStoreId(tall);
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { file, 0 }));
+    const struct {
+        uint32_t scalePercent; // 0: none set (100)
+        float scale;
+    } cases[] = { { 0, 1 }, { 150, 1.5f }, { 50, 0.5f } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.scalePercent);
+        if (c.scalePercent) {
+            ASSERT_TRUE(CharCliAgentSetColorShift(5, c.scalePercent << 24));
+        }
+        CCharData * record = Create(5);
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(record->GetModel());
+        EXPECT_TRUE(record->GetComposite());
+        EXPECT_FLOAT_EQ(record->GetScale(), c.scale);
+        EXPECT_NEAR(record->GetHeight(), 80 * c.scale, 0.01f);
+        ManagerDestroyAgent(record);
+        CharCliAgentRemove(5);
+    }
+    EXPECT_EQ(ModelLiveCount(), 0u);
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { 0, 0 }));
+    CCharData * bare = Create(5);
+    EXPECT_FALSE(bare->GetModel());
+    EXPECT_FALSE(bare->GetComposite());
+    CCharData * player = Create(6, 1, 99);
+    EXPECT_FALSE(player->GetModel());
+}
+
+// The hands' items go into the composite's hand slots in their turn,
+// unless a weapon visual stands in for them; a geometry action plays in
+// its turn.
+TEST_F(CharView, HandItemsReachTheCompositeUnlessAWeaponVisualStandsIn) {
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
+    ASSERT_TRUE(ItemCliSetData(301, { 1, 2, 0, 0, 0, 0 }));
+    ASSERT_TRUE(ItemCliSetData(302, { 1, 24, 0, 0, 0, 0 }));
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record->GetComposite());
+    AvCharEquip(5, 0, 301);
+    AvCharEquip(5, 1, 302);
+    AvCharSetGeometry(5);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 0u);
+    record->Update(0.01f);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 301u);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 1), 302u);
+    EXPECT_EQ(record->GetActionCount(), 0u);
+    // A main-hand visual keeps slot 0 as it was; the off hand still goes.
+    CharVisSetStatus(5, CHAR_STATUS_MAIN_HAND_VISUAL, false);
+    AvCharSetStatus(5, CHAR_STATUS_MAIN_HAND_VISUAL);
+    record->Update(0.01f);
+    AvCharUnequip(5, 0);
+    AvCharUnequip(5, 1);
+    record->Update(0.01f);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 301u);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 1), 0u);
+    ItemCliRemoveData(301);
+    ItemCliRemoveData(302);
+}
+
+} // namespace
