@@ -423,6 +423,9 @@ void CCharData::OnActionTrigger(CTrigger * trigger) {
         case CHAR_TRIGGER_PICKUP_DONE:
             ItemPickupDone(GetAgent(), true);
             break;
+        case CHAR_TRIGGER_LINK_FADED:
+            LinkFaded((uint8_t)trigger->m_value, (uint32_t)trigger->m_value2);
+            break;
         default:
             break;
     }
@@ -536,15 +539,7 @@ void CCharData::PlayAction(ActionChar * action) {
             // A hand (0 main, 1 off) takes the item in its turn, so the
             // attacks queued before swing with what they held.
             const CharHand hand = action->m_code == CHAR_ACTION_EQUIP ? CharHandOfItem((uint16_t)action->m_payload[1]) : CHAR_HAND_EMPTY;
-            const unsigned slot = action->m_payload[0];
-            if (slot == 0)
-                SetItems(hand, m_off);
-            else
-                SetItems(m_main, hand);
-            // The composite holds the hand's item unless a weapon visual
-            // stands in for it (avcharequip.h).
-            if (!(m_status & CHAR_STATUS_WEAPON_VISUALS) && !(slot == 0 && (m_status & CHAR_STATUS_MAIN_HAND_VISUAL)))
-                CompositeSetSlotItem(GetComposite(), slot, hand.item, 0);
+            EquipHand(action->m_payload[0], hand);
             FinishAction(action);
             return;
         }

@@ -126,6 +126,7 @@ void CCharData::BuildAppearance() {
         CharAnimRelease(m_animData);
         m_animData = nullptr;
     }
+    DropAllLinks();
     HandleCloseSafe(m_playerComposite);
     HandleCloseSafe(m_monsterComposite);
     // Half resolution for others' characters away from the game maps.
@@ -155,6 +156,7 @@ void CCharData::BuildAppearance() {
 
 CCharData::~CCharData() {
     DropActions();
+    DropAllLinks();
     if (m_animData)
         CharAnimRelease(m_animData);
     HandleCloseSafe(m_playerComposite);
@@ -420,6 +422,10 @@ void CCharData::ChangeStatus(uint32_t status) {
             Resurrect();
     }
     m_status = status;
+    if (changed & CHAR_STATUS_WEAPON_VISUALS)
+        ApplyWeaponVisuals();
+    if (changed & CHAR_STATUS_MAIN_HAND_VISUAL)
+        ApplyMainHandVisual();
     if (changed & CHAR_STATUS_POSTED) {
         AvMsgAgentEffectFlags msg = { GetAgent(), status & CHAR_STATUS_POSTED, changed & CHAR_STATUS_POSTED };
         FrameBroadcast(UI_MSG_AGENT_EFFECT_FLAGS, &msg, nullptr);
@@ -429,9 +435,15 @@ void CCharData::ChangeStatus(uint32_t status) {
 void CCharData::Die() {
     if (m_allegiance != CHAR_ALLEGIANCE_ALLY)
         SelectOnAgentDestroyed(GetAgent(), false);
-    // A character that is no player's lets its weapons fall.
-    if (!m_player)
+    // Its link objects go, visible ones fading, but its auras; a
+    // character that is no player's lets its weapons fall.
+    RemoveLinksBut(CHAR_LINK_AURA, true);
+    if (!m_player) {
         SetItems(CHAR_HAND_EMPTY, CHAR_HAND_EMPTY);
+        SetHandSlot(0, 0);
+        SetHandSlot(1, 0);
+        ApplyWeaponVisuals();
+    }
     ItemOwnerGone(GetAgent());
     OnDeath();
     m_charFlags |= CHAR_FLAG_DYING;
@@ -453,10 +465,12 @@ void CCharData::Resurrect() {
             else
                 AvLog(2, "(AgentId=%d) equipped unreported item #%d", (int)GetAgent(), (int)item);
         }
-        SetItems(main, off);
+        EquipHand(0, main);
+        EquipHand(1, off);
     }
     m_charFlags &= ~(CHAR_FLAG_DYING | CHAR_FLAG_DEAD);
     SetAlignToGround(false);
+    ApplyWeaponVisuals();
     OnResurrection();
     ManagerRefreshTagFlags(this);
     if (TestCharFlags(CHAR_FLAG_FOCUS)) {

@@ -28,6 +28,7 @@
 #include "base/rtl/list.h"
 
 #include <cstdint>
+#include <vector>
 
 // User-interface messages of the views' creation and destruction, the
 // agent id as the message.
@@ -95,6 +96,36 @@ constexpr FileId CHAR_BAR_TEXTURE = 95099;
 constexpr FileId CHAR_POINTER_TEXTURE = 104587;
 constexpr uint32_t CHAR_BAR_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORD0 | GR_FVF_TEXCOORD0 << 1;
 constexpr float CHAR_BAR_HEIGHT = 16;
+// Link objects: models linked to the character's model. Kinds 7..10 stand
+// in for the hands' weapons (7 one in each hand, 8 the left, 9 the right,
+// 10 on the back); kind 0 is held from an attack's release to its hit.
+// Kinds 5 and 7 hold two models. A character holds at most
+// CHAR_LINKS_MAX (a further one is refused, logged).
+constexpr uint8_t CHAR_LINK_AURA = 1;
+constexpr uint8_t CHAR_LINK_HANDS = 7;
+constexpr uint8_t CHAR_LINK_LEFT = 8;
+constexpr uint8_t CHAR_LINK_RIGHT = 9;
+constexpr uint8_t CHAR_LINK_BACK = 10;
+constexpr uint32_t CHAR_LINK_KEY_RIGHT = 0x5f19ea9b;
+constexpr uint32_t CHAR_LINK_KEY_LEFT = 0x932b878;
+// A key the animation data does not list.
+constexpr uint32_t CHAR_LINK_KEY_FALLBACK = 0x8ebf;
+constexpr uint32_t CHAR_LINK_RENDER_FLAGS = 2;
+constexpr unsigned CHAR_LINKS_MAX = 32;
+// Attachment flags: at most one of the kind and key; even when the file
+// is not here yet.
+constexpr uint32_t CHAR_LINK_ONCE = 0x1;
+constexpr uint32_t CHAR_LINK_EVEN_MISSING = 0x2;
+// The trigger that removes a link object once its particles ended.
+constexpr uint32_t CHAR_TRIGGER_LINK_FADED = 21;
+struct CharLink {
+    uint8_t kind;
+    uint32_t key;
+    bool fading;
+    HModel models[2];
+    uint32_t keys[2];
+};
+
 // The composite's creation flags for this client's own character, the
 // class flag that gives the animation data idle variants, and the scales
 // a composite may give (exclusive).
@@ -186,6 +217,21 @@ public:
     // model; its model becomes the view's, with its animation data and
     // scale. A view without either draws no model.
     void BuildAppearance ();
+    // Link objects (avcharlink.cpp): attached unless dead, without a model,
+    // already there (CHAR_LINK_ONCE) or, unless CHAR_LINK_EVEN_MISSING,
+    // while the file is not here; removed at once or, with particles
+    // alive, once they end.
+    bool AttachLink (uint8_t kind, uint32_t key, uint32_t file, float scale, uint32_t flags);
+    void RemoveLinks (uint8_t kind, uint32_t key);
+    void RemoveLinksBut (uint8_t keep, bool fade);
+    unsigned GetLinkCount (uint8_t kind) const;
+    const std::vector<CharLink> & GetLinks () const { return m_links; }
+    // The status word's weapon visuals and the main hand's visual.
+    void ApplyWeaponVisuals ();
+    void ApplyMainHandVisual ();
+    // A hand takes the item (or none): the weapon kind, and the composite's
+    // slot unless a visual stands in.
+    void EquipHand (unsigned slot, const CharHand & hand);
     // The composite of either kind, or null.
     const void * GetComposite () const { return m_playerComposite ? static_cast<const void *>(m_playerComposite) : static_cast<const void *>(m_monsterComposite); }
     const CharHand & GetMainHand () const { return m_main; }
@@ -304,6 +350,13 @@ private:
     // The title tag for a name of the colour: empty when none shows.
     AvTagInfo TitleInfo (uint32_t nameColor) const;
     uint32_t ClassFlags () const;
+    uint32_t LinkKey (uint8_t kind, HModel model, unsigned index);
+    void RemoveLink (size_t index, bool fade);
+    void DropLink (CharLink & link);
+    void LinkFaded (uint8_t kind, uint32_t key);
+    void DropAllLinks ();
+    void RemoveWeaponLinks ();
+    void SetHandSlot (unsigned slot, uint16_t item);
 
     uint32_t m_class;
     uint32_t m_player;
@@ -342,6 +395,7 @@ private:
     uint32_t m_lastHitFlags = 0;
     CharAnimData * m_animData = nullptr;
     HCompositePlayer m_playerComposite = nullptr;
+    std::vector<CharLink> m_links;
     HComposite m_monsterComposite = nullptr;
     HGrDynaset m_barGeometry = nullptr;
     HGrModel m_barModel = nullptr;

@@ -1,11 +1,13 @@
 #include "zq/agentview/avcharview.h"
 
 #include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avmodeldouble.h"
 #include "zq/agentview/test/avrecordtest.h"
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avselect.h"
+#include "zq/agentview/avtrigger.h"
 
 #include "zq/guild/cli/guildcli.h"
 #include "zq/item/cli/itemcli.h"
@@ -14,6 +16,7 @@
 #include "engine/model/model.h"
 #include "engine/text/text.h"
 
+#include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
@@ -975,34 +978,105 @@ TEST_F(CharView, AMonsterWearsItsClassesModelAtItsScale) {
     EXPECT_FALSE(player->GetModel());
 }
 
-// The hands' items go into the composite's hand slots in their turn,
-// unless a weapon visual stands in for them; a geometry action plays in
-// its turn.
-TEST_F(CharView, HandItemsReachTheCompositeUnlessAWeaponVisualStandsIn) {
+// The hands' items go into the composite's hand slots in their turn; the
+// status word's visuals stand link objects in for them and give them back;
+// a geometry action plays in its turn.
+TEST_F(CharView, WeaponVisualsStandInForTheHandsAndGiveThemBack) {
     ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
+    for (FileId file : { 153621u, 369360u, 14392u, 158394u })
+        ModelFileStoreAt(file, {});
     ASSERT_TRUE(ItemCliSetData(301, { 1, 2, 0, 0, 0, 0 }));
     ASSERT_TRUE(ItemCliSetData(302, { 1, 24, 0, 0, 0, 0 }));
+    ASSERT_TRUE(ItemCliSetData(303, { 1, 15, 0, 0, 0, 0 }));
     CCharData * record = Create(5);
     ASSERT_TRUE(record->GetComposite());
+    auto slot = [record] (unsigned s) { return CompositeGetSlotItemId(record->GetComposite(), s); };
     AvCharEquip(5, 0, 301);
     AvCharEquip(5, 1, 302);
     AvCharSetGeometry(5);
-    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 0u);
+    EXPECT_EQ(slot(0), 0u);
     record->Update(0.01f);
-    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 301u);
-    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 1), 302u);
     EXPECT_EQ(record->GetActionCount(), 0u);
-    // A main-hand visual keeps slot 0 as it was; the off hand still goes.
-    CharVisSetStatus(5, CHAR_STATUS_MAIN_HAND_VISUAL, false);
-    AvCharSetStatus(5, CHAR_STATUS_MAIN_HAND_VISUAL);
+    const struct {
+        uint32_t status;
+        uint16_t main; // equipped first when set
+        uint16_t slot0, slot1;
+        unsigned rightLinks, leftLinks;
+        uint8_t weaponKind;
+    } steps[] = {
+        // The hands: a sword and a shield (kind 1).
+        { 0, 0, 301, 302, 0, 0, 1 },
+        // The main hand's visual: a replacement in the right hand.
+        { CHAR_STATUS_MAIN_HAND_VISUAL, 0, 0, 302, 1, 0, 1 },
+        { 0, 0, 301, 302, 0, 0, 1 },
+        // Weapon visual 1: the main replacement, kind 11; the shield stays.
+        { 0x10000, 0, 0, 302, 1, 0, 11 },
+        // Visual 4: both hands replaced, kind 9.
+        { 0x40000, 0, 0, 0, 1, 1, 9 },
+        // Visual 3 wants a sword: with another main item the replacements
+        // go and nothing else changes.
+        { 0x30000, 303, 0, 0, 0, 0, 9 },
+        // None: the hands' items come back with their kind.
+        { 0, 0, 303, 302, 0, 0, 1 },
+    };
+    for (const auto & st : steps) {
+        SCOPED_TRACE(testing::Message() << std::hex << st.status);
+        if (st.main) {
+            AvCharEquip(5, 0, st.main);
+            record->Update(0.01f);
+        }
+        AvCharSetStatus(5, st.status);
+        record->Update(0.01f);
+        EXPECT_EQ(slot(0), st.slot0);
+        EXPECT_EQ(slot(1), st.slot1);
+        EXPECT_EQ(record->GetLinkCount(CHAR_LINK_RIGHT), st.rightLinks);
+        EXPECT_EQ(record->GetLinkCount(CHAR_LINK_LEFT), st.leftLinks);
+        EXPECT_EQ(record->GetWeaponKind(), st.weaponKind);
+    }
+    // Dying, a monster drops its weapons.
+    AvCharSetStatus(5, 0x40000);
     record->Update(0.01f);
-    AvCharUnequip(5, 0);
-    AvCharUnequip(5, 1);
+    AvCharSetStatus(5, 0x40000 | CHAR_STATUS_DEAD);
     record->Update(0.01f);
-    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 301u);
-    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 1), 0u);
-    ItemCliRemoveData(301);
-    ItemCliRemoveData(302);
+    EXPECT_EQ(slot(0), 0u);
+    EXPECT_EQ(slot(1), 0u);
+    EXPECT_EQ(record->GetLinkCount(CHAR_LINK_RIGHT) + record->GetLinkCount(CHAR_LINK_LEFT), 0u);
+    for (uint16_t item : { 301, 302, 303 })
+        ItemCliRemoveData(item);
+}
+
+// A link object whose particles still live stays until they end; one
+// without goes at once; at most CHAR_LINKS_MAX are held.
+TEST_F(CharView, LinkObjectsWithLiveParticlesStayUntilTheyEnd) {
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
+    const FileId prop = ModelFileStoreId({});
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record->GetModel());
+    AvTriggerClockReset();
+    ASSERT_TRUE(record->AttachLink(1, 44, prop, 1, CHAR_LINK_ONCE));
+    EXPECT_FALSE(record->AttachLink(1, 44, prop, 1, CHAR_LINK_ONCE));
+    ASSERT_TRUE(record->AttachLink(1, 45, prop, 1, 0));
+    ModelDoubleSetParticleLife(record->GetLinks()[0].models[0], 0.5f);
+    record->RemoveLinks(1, 44);
+    record->RemoveLinks(1, 45);
+    EXPECT_EQ(record->GetLinkCount(1), 1u);
+    EXPECT_TRUE(record->GetLinks()[0].fading);
+    AvTriggerUpdate(0.4f);
+    EXPECT_EQ(record->GetLinkCount(1), 1u);
+    AvTriggerUpdate(0.2f);
+    EXPECT_EQ(record->GetLinkCount(1), 0u);
+    // Bounded; a missing file attaches nothing unless asked regardless.
+    CLogCapture log;
+    for (unsigned i = 0; i <= CHAR_LINKS_MAX; ++i)
+        record->AttachLink(1, i, prop, 1, 0);
+    EXPECT_EQ(record->GetLinkCount(1), CHAR_LINKS_MAX);
+    EXPECT_TRUE(log.Contains("Agent 5: 32 link objects, another one refused"));
+    record->RemoveLinksBut(11, false);
+    EXPECT_EQ(record->GetLinkCount(1), 0u);
+    ModelDoubleSetMissing(ModelFileName(prop), true);
+    EXPECT_FALSE(record->AttachLink(1, 1, prop, 1, 0));
+    EXPECT_TRUE(record->AttachLink(1, 1, prop, 1, CHAR_LINK_EVEN_MISSING));
+    ModelDoubleSetMissing(ModelFileName(prop), false);
 }
 
 } // namespace
