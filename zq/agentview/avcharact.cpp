@@ -423,6 +423,9 @@ void CCharData::OnActionTrigger(CTrigger * trigger) {
         case CHAR_TRIGGER_PICKUP_DONE:
             ItemPickupDone(GetAgent(), true);
             break;
+        case CHAR_TRIGGER_RELEASE:
+            AttachLink(CHAR_LINK_RELEASE, 0, CHAR_LINK_RELEASE_FILE, 1, 0);
+            break;
         case CHAR_TRIGGER_LINK_FADED:
             LinkFaded((uint8_t)trigger->m_value, (uint32_t)trigger->m_value2);
             break;
@@ -510,6 +513,7 @@ void CCharData::PlayAction(ActionChar * action) {
             ParkAction(action, HitTrigger(CHAR_TRIGGER_IMPACT));
             return;
         case CHAR_ACTION_STOP_ATTACK:
+            RemoveLinks(CHAR_LINK_RELEASE, 0);
             m_castTime = -1;
             CancelSwing();
             if (m_animation == CHAR_ANIM_LEAD_IN || (m_animation >= CHAR_ANIM_ATTACK && m_animation <= CHAR_ANIM_ATTACK_ALT))
@@ -754,6 +758,7 @@ void CCharData::Launch(const ActionChar & action) {
     const float ground = MapGetAltitude({ start.x, start.y, 0, 0 }, 0);
     if (start.z > ground)
         start.z = ground - 1;
+    RemoveLinks(CHAR_LINK_RELEASE, 0);
     const AgentPoint target = { AsFloat(action.m_payload[3]), AsFloat(action.m_payload[4]), action.m_payload[5], 0 };
     const MathVec3 end = { target.x, target.y, MapGetAltitude(target, 0) - CHAR_LAUNCH_END_HEIGHT };
     const uint32_t file = (m_main.type == CHAR_LAUNCH_ITEM_TYPE && effect == CHAR_LAUNCH_ITEM_EFFECT) ? ItemCliGetData(m_main.item).fileId : effect;
@@ -831,6 +836,7 @@ void CCharData::StopSkill(ActionChar * action) {
     const bool cancel = action->m_code == CHAR_ACTION_SKILL_CANCEL;
     m_castTime = -1;
     if (cancel) {
+        RemoveLinks(CHAR_LINK_RELEASE, 0);
         CancelSwing();
     } else {
         if (m_visual & CHAR_VISUAL_CAST)
@@ -903,6 +909,8 @@ void CCharData::FinishBound(CTrigger * trigger, bool impact) {
         any = true;
         if (!impact && a->m_code == CHAR_ACTION_LAUNCH)
             Launch(*a);
+        if (!impact && a->m_code == CHAR_ACTION_AWAIT_HIT)
+            RemoveLinks(CHAR_LINK_RELEASE, 0);
         if (!impact && (a->m_code == CHAR_ACTION_SKILL_AWAIT_HIT || a->m_code == CHAR_ACTION_SKILL_AWAIT_HIT_QUIET)) {
             AvMsgAgentSkill msg = { GetAgent(), m_skill };
             FrameBroadcast(UI_MSG_AGENT_SKILL_DONE, &msg, nullptr);

@@ -119,6 +119,8 @@ CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint3
     if (s_pointerModel)
         m_pointer = GrModelClone(s_pointerModel);
     BuildAppearance();
+    if (m_status & CHAR_STATUS_MARKED)
+        AttachLink(CHAR_LINK_STATUS, 0, CHAR_LINK_STATUS_FILE, 1, 0);
 }
 
 void CCharData::BuildAppearance() {
@@ -426,6 +428,12 @@ void CCharData::ChangeStatus(uint32_t status) {
         ApplyWeaponVisuals();
     if (changed & CHAR_STATUS_MAIN_HAND_VISUAL)
         ApplyMainHandVisual();
+    if (changed & CHAR_STATUS_MARKED) {
+        if (status & CHAR_STATUS_MARKED)
+            AttachLink(CHAR_LINK_STATUS, 0, CHAR_LINK_STATUS_FILE, 1, 0);
+        else
+            RemoveLinks(CHAR_LINK_STATUS, 0);
+    }
     if (changed & CHAR_STATUS_POSTED) {
         AvMsgAgentEffectFlags msg = { GetAgent(), status & CHAR_STATUS_POSTED, changed & CHAR_STATUS_POSTED };
         FrameBroadcast(UI_MSG_AGENT_EFFECT_FLAGS, &msg, nullptr);

@@ -101,6 +101,13 @@ constexpr float CHAR_BAR_HEIGHT = 16;
 // 10 on the back); kind 0 is held from an attack's release to its hit.
 // Kinds 5 and 7 hold two models. A character holds at most
 // CHAR_LINKS_MAX (a further one is refused, logged).
+// Kind 0 is held from an attack's release to its hit; kind 6 while the
+// status word has CHAR_STATUS_MARKED.
+constexpr uint8_t CHAR_LINK_RELEASE = 0;
+constexpr uint32_t CHAR_LINK_RELEASE_FILE = 8502;
+constexpr uint8_t CHAR_LINK_STATUS = 6;
+constexpr uint32_t CHAR_LINK_STATUS_FILE = 195371;
+constexpr uint32_t CHAR_STATUS_MARKED = 0x200;
 constexpr uint8_t CHAR_LINK_AURA = 1;
 constexpr uint8_t CHAR_LINK_HANDS = 7;
 constexpr uint8_t CHAR_LINK_LEFT = 8;

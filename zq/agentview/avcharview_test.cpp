@@ -1077,6 +1077,20 @@ TEST_F(CharView, LinkObjectsWithLiveParticlesStayUntilTheyEnd) {
     EXPECT_FALSE(record->AttachLink(1, 1, prop, 1, 0));
     EXPECT_TRUE(record->AttachLink(1, 1, prop, 1, CHAR_LINK_EVEN_MISSING));
     ModelDoubleSetMissing(ModelFileName(prop), false);
+    // The status word's mark holds its link object while set; a stop of
+    // the attack drops the one held since the release.
+    ModelFileStoreAt(CHAR_LINK_STATUS_FILE, {});
+    AvCharSetStatus(5, CHAR_STATUS_MARKED);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetLinkCount(CHAR_LINK_STATUS), 1u);
+    AvCharSetStatus(5, 0);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetLinkCount(CHAR_LINK_STATUS), 0u);
+    ModelFileStoreAt(CHAR_LINK_RELEASE_FILE, {});
+    ASSERT_TRUE(record->AttachLink(CHAR_LINK_RELEASE, 0, CHAR_LINK_RELEASE_FILE, 1, 0));
+    AvCharStopAttack(5);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetLinkCount(CHAR_LINK_RELEASE), 0u);
 }
 
 } // namespace
