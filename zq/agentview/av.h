@@ -179,7 +179,14 @@ void AvCharUnequip (AgentId agent, unsigned slot);
 // group events of its key that follow wait for the arrival, and the
 // effects queued after them (damage) show then.
 void AvCharLaunchAt (AgentId agent, const AgentPoint & target, float flightTime, uint32_t effect, uint32_t key);
+// Agent 0 queues it on the world character (for events without an
+// owner), where it binds no effect.
 void AvCharGroupEvent (AgentId agent, uint32_t key, uint32_t sound);
+// An effect model standing at the point on its plane's ground for whole
+// seconds (at most 255; 0: one pass of its sequence), on the world
+// character: after a wait for a hit it shows at the hit. A point that is
+// no finite number is refused (logged). The team colour is kept with it.
+void AvEffectAt (uint32_t effect, float x, float y, uint32_t plane, uint32_t seconds, uint32_t teamColor);
 // A monster's model takes the geometry of its composite ids, in its turn.
 void AvCharSetGeometry (AgentId agent);
 // The items the character is picking up go once its pick-up plays.

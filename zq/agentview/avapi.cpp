@@ -30,6 +30,7 @@
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -63,6 +64,7 @@ void AvInitialize () {
     AvTriggerClockReset();
     AvSoundInit();
     MusicInit();
+    CharWorldCreate();
     CharFightInstall();
 }
 
@@ -81,6 +83,7 @@ void AvShutdown () {
     StreakShutdown();
     AvProjectileClear();
     CharActionsShutdown();
+    CharWorldDestroy();
     AvTriggerClearAll();
     AvActionPoolsClear();
     SelectShutdown();
@@ -104,6 +107,7 @@ void AvUpdate (float seconds) {
     AvEffectUpdatePending();
     AvTriggerUpdate(seconds);
     ManagerUpdate(seconds);
+    CharWorldUpdate();
     CharActionsCheckCongestion();
     SelectUpdate(seconds);
     ShadowProximityFinish();
@@ -665,7 +669,26 @@ void AvCharLaunchAt (AgentId agent, const AgentPoint & target, float flightTime,
 }
 
 void AvCharGroupEvent (AgentId agent, uint32_t key, uint32_t sound) {
+    // Agent 0: the world character's, which binds no effect.
+    if (!agent) {
+        if (CCharData * world = CharWorld()) {
+            const uint32_t payload[6] = { key, sound, 0, 0, 0, 0 };
+            world->QueueAction(CHAR_ACTION_GROUP, payload);
+        } else {
+            AvLog(2, "AvCharGroupEvent: no world character");
+        }
+        return;
+    }
     Queue(agent, "AvCharGroupEvent", CHAR_ACTION_GROUP, key, sound);
+}
+
+void AvEffectAt (uint32_t effect, float x, float y, uint32_t plane, uint32_t seconds, uint32_t teamColor) {
+    CCharData * world = CharWorld();
+    if (!world || !std::isfinite(x) || !std::isfinite(y)) {
+        AvLog(2, "AvEffectAt: effect %u at (%g, %g) refused", effect, (double)x, (double)y);
+        return;
+    }
+    world->QueueEffectAt(effect, x, y, plane, std::min<uint32_t>(seconds, CHAR_EFFECT_AT_SECONDS_MAX), teamColor);
 }
 
 void AvCharSetGeometry (AgentId agent) {

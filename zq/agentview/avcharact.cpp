@@ -205,6 +205,8 @@ void CharActionsCheckCongestion () {
     if (!head || now <= CHAR_SEQUENCE_STARTUP || now - head->m_time <= CHAR_SEQUENCE_STALL)
         return;
     AvLog(2, "Sequence queue congestion");
+    if (CCharData * world = CharWorld())
+        world->Flush();
     const unsigned count = ManagerGetCount();
     for (unsigned id = 0; id < count; ++id)
         if (CCharData * view = CharViewFind(id))
@@ -213,6 +215,8 @@ void CharActionsCheckCongestion () {
 }
 
 void CharActionsShutdown () {
+    if (CCharData * world = CharWorld())
+        world->DropActions();
     const unsigned count = ManagerGetCount();
     for (unsigned id = 0; id < count; ++id)
         if (CCharData * view = CharViewFind(id))
@@ -299,6 +303,11 @@ void CCharData::QueueDamage(AgentId source, float amount, float change, uint32_t
     }
     const uint32_t payload[6] = { source, AsWord(amount), AsWord(change), skill, flags, 0 };
     QueueEffect(CHAR_EFFECT_DAMAGE, payload);
+}
+
+void CCharData::QueueEffectAt(uint32_t effect, float x, float y, uint32_t plane, uint32_t seconds, uint32_t teamColor) {
+    const uint32_t payload[6] = { effect, AsWord(x), AsWord(y), plane, seconds | (teamColor & 0xff) << 16, 0 };
+    QueueEffect(CHAR_EFFECT_AT, payload);
 }
 
 unsigned CCharData::GetParkedCount() const {
@@ -747,6 +756,24 @@ void CCharData::SkillAttack(ActionChar * action) {
     FinishAction(action);
 }
 
+bool CCharData::FinishGroup(uint32_t key) {
+    for (TList<ActionChar> * list : { &m_actions, &m_sideline }) {
+        for (ActionChar * a = list->Head(); a; a = list->ListNext(a)) {
+            if (a->m_code != CHAR_ACTION_GROUP || a->m_payload[0] != key)
+                continue;
+            while (EffectChar * e = a->m_effects.Head()) {
+                if (CCharData * owner = CharViewOrWorld(e->m_agent))
+                    owner->ApplyBound(e, a);
+                else
+                    a->m_effects.ListUnlinkNode(e);
+            }
+            FinishAction(a);
+            return true;
+        }
+    }
+    return false;
+}
+
 void CCharData::Launch(const ActionChar & action) {
     const float flight = AsFloat(action.m_payload[1]);
     const uint32_t effect = action.m_payload[2];
@@ -916,7 +943,7 @@ void CCharData::FinishBound(CTrigger * trigger, bool impact) {
             FrameBroadcast(UI_MSG_AGENT_SKILL_DONE, &msg, nullptr);
         }
         while (EffectChar * e = a->m_effects.Head()) {
-            if (CCharData * owner = CharViewFind(e->m_agent))
+            if (CCharData * owner = CharViewOrWorld(e->m_agent))
                 owner->ApplyBound(e, a);
             else
                 a->m_effects.ListUnlinkNode(e);

@@ -786,3 +786,54 @@ TEST_F(ActionQueue, LaunchesOfBadFlightsAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The world character owns effects at a point: after an attack's wait for
+// its hit one shows at the hit, a free one in the world's next frame; a
+// world group event holds the global order until it plays.
+TEST_F(ActionQueue, EffectsAtAPointShowAtTheHitOfTheAttackTheyFollow) {
+    CharWorldCreate();
+    const FileId file = ModelFileStoreId({});
+    ModelDoubleSetMissing(ModelFileName(file), true);
+    const struct {
+        bool bound;
+        float shownBy;
+    } cases[] = { { true, 0.5f }, { false, 0 } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.bound);
+        AvEffectShutdown();
+        if (c.bound) {
+            AvCharAttack(ATTACKER, VICTIM, 0);
+            AvCharAwaitHit(ATTACKER);
+        }
+        AvEffectAt(file, 300, 300, 0, 1000, 3);
+        Step(0.01f);
+        CharWorldUpdate();
+        if (c.shownBy > 0) {
+            EXPECT_EQ(AvEffectPendingCount(), 0u);
+            Step(c.shownBy - 0.02f);
+            CharWorldUpdate();
+            EXPECT_EQ(AvEffectPendingCount(), 0u);
+            Step(0.02f);
+            CharWorldUpdate();
+        }
+        EXPECT_EQ(AvEffectPendingCount(), 1u);
+        Step(1);
+    }
+    CLogCapture log;
+    AvEffectAt(file, std::numeric_limits<float>::quiet_NaN(), 1, 0, 0, 0);
+    EXPECT_TRUE(log.Contains("AvEffectAt: effect"));
+    // A world group event: a barrier behind it waits for its frame.
+    unsigned calls = 0;
+    AvCharGroupEvent(0, 5, 0);
+    AvCharBarrier(CountCall, &calls);
+    EXPECT_EQ(calls, 0u);
+    CharWorldUpdate();
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+    ModelDoubleSetMissing(ModelFileName(file), false);
+    CharWorldDestroy();
+}
+
+} // namespace

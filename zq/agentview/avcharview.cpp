@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using IAgentView::CCharData;
 
@@ -407,6 +408,20 @@ void CCharData::ApplyEffects() {
 }
 
 void CCharData::ApplyEffect(const EffectChar & effect, const ActionChar * action) {
+    if (effect.m_code == CHAR_EFFECT_AT) {
+        // Standing on the ground of its plane, for its whole seconds (0:
+        // one pass of its sequence).
+        float x, y;
+        std::memcpy(&x, &effect.m_payload[1], 4);
+        std::memcpy(&y, &effect.m_payload[2], 4);
+        AvEffectModel model = {};
+        model.duration = (float)(effect.m_payload[4] & 0xffff);
+        model.fileId = effect.m_payload[0];
+        model.mode = AV_EFFECT_AT_POINT;
+        model.point = { x, y, MapGetAltitude({ x, y, effect.m_payload[3], 0 }, 0) };
+        AvEffectSubmit(model);
+        return;
+    }
     if (effect.m_code == CHAR_EFFECT_DAMAGE)
         ShowDamage(effect, action);
     else if (effect.m_code == CHAR_EFFECT_STATUS_SET || effect.m_code == CHAR_EFFECT_STATUS_CHANGE)
@@ -705,6 +720,41 @@ IAgentView::CCharData * CharViewCreate (AgentId agent, uint32_t classKey, uint8_
 
 IAgentView::CCharData * CharViewFind (AgentId agent) {
     return dynamic_cast<CCharData *>(ManagerFindChar(agent));
+}
+
+namespace {
+
+CCharData * s_world;
+
+} // namespace
+
+IAgentView::CCharData * CharWorldCreate () {
+    if (!s_world)
+        s_world = new CCharData(0, 0, CHAR_ALLEGIANCE_FIRST, 0);
+    return s_world;
+}
+
+IAgentView::CCharData * CharWorld () {
+    return s_world;
+}
+
+void CharWorldDestroy () {
+    delete s_world;
+    s_world = nullptr;
+}
+
+void CharWorldUpdate () {
+    if (s_world)
+        s_world->UpdateWorld();
+}
+
+IAgentView::CCharData * CharViewOrWorld (AgentId agent) {
+    return agent ? CharViewFind(agent) : s_world;
+}
+
+void CCharData::UpdateWorld() {
+    ApplyEffects();
+    PaceActions();
 }
 
 void CharViewsInitialize () {

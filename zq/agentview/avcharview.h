@@ -66,6 +66,10 @@ constexpr float CHAR_ATTACK_PENDING_FACTOR = 1.25f;
 // The effects a view queues: the status word set, and changed. A view's
 // queue holds at most CHAR_EFFECTS_MAX; a further one applies the oldest
 // at once (logged).
+// An effect model at a point, on the world character (payload: effect,
+// x, y, plane, seconds | team colour << 16).
+constexpr uint32_t CHAR_EFFECT_AT = 10;
+constexpr unsigned CHAR_EFFECT_AT_SECONDS_MAX = 255;
 constexpr uint32_t CHAR_EFFECT_STATUS_SET = 17;
 constexpr uint32_t CHAR_EFFECT_STATUS_CHANGE = 18;
 constexpr unsigned CHAR_EFFECTS_MAX = 256;
@@ -265,6 +269,8 @@ public:
     // health; its number shows when the effect applies (at the hit of the
     // action it is bound to).
     void QueueDamage (AgentId source, float amount, float change, uint32_t skill, uint32_t flags);
+    // An effect model at a point (the world character's).
+    void QueueEffectAt (uint32_t effect, float x, float y, uint32_t plane, uint32_t seconds, uint32_t teamColor);
     unsigned GetActionCount () const { return m_actionCount; }
     unsigned GetParkedCount () const;
     unsigned GetTriggerCount (uint32_t kind) const;
@@ -283,6 +289,11 @@ public:
     // Finishes every action and destroys every trigger without playing
     // them.
     void DropActions ();
+    // The world character's frame: its free effects and its queue.
+    void UpdateWorld ();
+    // Finishes the group event of the key now, its effects applied; false
+    // without one.
+    bool FinishGroup (uint32_t key);
     // The death's end of the hurt flash and the resurrection's animation.
     void OnDeath ();
     void OnResurrection ();
@@ -424,3 +435,12 @@ void CharViewsShutdown ();
 IAgentView::CCharData * CharViewCreate (AgentId agent, uint32_t classKey, uint8_t allegiance, uint32_t player);
 // The agent's character view, or null.
 IAgentView::CCharData * CharViewFind (AgentId agent);
+// The world character: the view of agent 0 that owns what belongs to no
+// agent (effects at a point, group events without an owner). It is in no
+// manager list; the frame updates it (CharWorldUpdate). Created once.
+IAgentView::CCharData * CharWorldCreate ();
+IAgentView::CCharData * CharWorld ();
+void CharWorldDestroy ();
+void CharWorldUpdate ();
+// The view of an effect's owner: the world character for agent 0.
+IAgentView::CCharData * CharViewOrWorld (AgentId agent);

@@ -1,6 +1,7 @@
 // The gadget views.
 #include "zq/agentview/avgadget.h"
 
+#include "zq/agentview/avcharview.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avproj.h"
@@ -117,6 +118,10 @@ void AvGadget::OnTrigger(CTrigger * trigger) {
         while (ActionChar * action = trigger->m_actions.Head()) {
             if (trigger->m_kind == GADGET_TRIGGER_LAUNCH && action->m_code == GADGET_ACTION_LAUNCH)
                 Fire(*action);
+            // The world's group event of the effect's value plays now.
+            if (trigger->m_kind == GADGET_TRIGGER_EFFECT && action->m_code == GADGET_ACTION_EFFECT)
+                if (IAgentView::CCharData * world = CharWorld())
+                    world->FinishGroup(action->m_payload[0]);
             AvActionCharDestroy(action);
         }
     }
@@ -163,7 +168,9 @@ bool AvGadget::PlayEffect(uint32_t a, uint32_t b) {
         return false;
     }
     const uint32_t payload[6] = { a, b, 0, 0, 0, 0 };
-    return AddAction(PendingTrigger(GADGET_TRIGGER_EFFECT), GADGET_ACTION_EFFECT, payload);
+    AddAction(PendingTrigger(GADGET_TRIGGER_EFFECT), GADGET_ACTION_EFFECT, payload);
+    AvCharGroupEvent(0, a, b);
+    return true;
 }
 
 unsigned AvGadget::PendingActions() const {

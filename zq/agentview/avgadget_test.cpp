@@ -4,6 +4,8 @@
 #include "zq/agentview/avgadget.h"
 
 #include "zq/agentview/av.h"
+#include "zq/agentview/avcharact.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/agentview/avproj.h"
 
 #include "zq/agentview/test/avgadgetdouble.h"
@@ -249,6 +251,23 @@ TEST_F(Gadget, ALaunchAtFliesAtTheLaunchAndItsEffectWaitsForTheArrival) {
     AvTriggerUpdate(1.1f);
     EXPECT_EQ(g->PendingTriggers(), 0u);
     AvProjectileClear();
+}
+
+TEST_F(Gadget, AnEffectsWorldEventHoldsTheOrderUntilItsTrigger) {
+    CharWorldCreate();
+    Create(5, 0);
+    unsigned calls = 0;
+    AvGadgetEffect(5, 8, 0);
+    EXPECT_EQ(CharActionSequenceCount(), 1u);
+    AvCharBarrier([] (void * n) { ++*static_cast<unsigned *>(n); }, &calls);
+    EXPECT_EQ(calls, 0u);
+    // The gadget's effect trigger plays the world's event of its value.
+    AvTriggerUpdate(0.001f);
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+    EXPECT_EQ(CharWorld()->GetActionCount(), 0u);
+    CharActionsShutdown();
+    CharWorldDestroy();
 }
 
 TEST_F(Gadget, BadLaunchesAndTooManyAreRefused) {
