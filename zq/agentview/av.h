@@ -131,7 +131,20 @@ bool AvGetNameColor (uint32_t * out, AgentId agent);
 // Character commands that write the display data at once.
 // Damage for agent 0 is refused (logged).
 void AvCharDamage (AgentId agent, AgentId source, float amount, uint32_t skill, uint32_t flags);
+// The level is stored at once; a character view shows the level-up in its
+// turn.
 void AvCharLevelUp (AgentId agent, uint8_t level);
+// Effects shown in the character's turn (after a wait for a hit, at the
+// hit); an agent without a character view is logged and nothing is
+// queued. The shake asks the game view to shake its camera
+// (UI_MSG_AGENT_SHAKE). A party marker supersedes those still waiting; 0
+// clears it at once. An allegiance outside 1..6, a knock-down not longer
+// than 0 or longer than 60 s are refused (logged).
+void AvCharShake (AgentId agent);
+void AvCharSetPartyMarker (AgentId agent, uint8_t marker);
+uint8_t AvGetPartyMarker (AgentId agent);
+void AvCharSetAllegiance (AgentId agent, uint8_t allegiance);
+void AvCharKnockDown (AgentId agent, float seconds);
 void AvCharSetLevel (AgentId agent, uint8_t level);
 void AvCharStatChange (AgentId agent, AgentId source, unsigned stat, float amount, uint32_t skill, uint32_t flags);
 void AvCharStatRates (AgentId agent, unsigned stat, float target, float rate);

@@ -47,6 +47,14 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
         case UI_MSG_AGENT_TAG_UPDATE:
             PostedMsgs().push_back({ msgId, static_cast<const AvMsgTag *>(msg)->kind });
             break;
+        case UI_MSG_AGENT_SHAKE:
+            PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgAgentShake *>(msg)->agent });
+            break;
+        case UI_MSG_AGENT_PARTY_MARKER: {
+            const auto * m = static_cast<const AvMsgAgentPartyMarker *>(msg);
+            PostedMsgs().push_back({ msgId, (int32_t)m->agent, m->marker });
+            break;
+        }
         case UI_MSG_AGENT_LEVEL: {
             const auto * m = static_cast<const AvMsgAgentLevel *>(msg);
             PostedMsgs().push_back({ msgId, (int32_t)m->agent, m->level });

@@ -754,6 +754,33 @@ void AvCharBarrier (void (*callback)(void * context), void * context) {
 
 void AvCharLevelUp (AgentId agent, uint8_t level) {
     CharVisSetLevel(agent, level);
+    if (CCharData * view = CharViewFind(agent))
+        view->QueueLevelUp(level);
+}
+
+void AvCharShake (AgentId agent) {
+    if (CCharData * view = ActionView(agent, "AvCharShake"))
+        view->QueueShake();
+}
+
+void AvCharSetPartyMarker (AgentId agent, uint8_t marker) {
+    if (CCharData * view = ActionView(agent, "AvCharSetPartyMarker"))
+        view->QueuePartyMarker(marker);
+}
+
+uint8_t AvGetPartyMarker (AgentId agent) {
+    const CCharData * view = CharViewFind(agent);
+    return view ? view->GetPartyMarker() : 0;
+}
+
+void AvCharSetAllegiance (AgentId agent, uint8_t allegiance) {
+    if (CCharData * view = ActionView(agent, "AvCharSetAllegiance"))
+        view->QueueAllegiance(allegiance);
+}
+
+void AvCharKnockDown (AgentId agent, float seconds) {
+    if (CCharData * view = ActionView(agent, "AvCharKnockDown"))
+        view->QueueKnockDown(seconds);
 }
 
 void AvCharSetLevel (AgentId agent, uint8_t level) {

@@ -432,6 +432,9 @@ void CCharData::OnActionTrigger(CTrigger * trigger) {
         case CHAR_TRIGGER_PICKUP_DONE:
             ItemPickupDone(GetAgent(), true);
             break;
+        case CHAR_TRIGGER_RISE:
+            Rise(AsFloat(trigger->m_value));
+            break;
         case CHAR_TRIGGER_RELEASE:
             AttachLink(CHAR_LINK_RELEASE, 0, CHAR_LINK_RELEASE_FILE, 1, 0);
             break;

@@ -109,6 +109,36 @@ constexpr float CHAR_ALERT_SECONDS = 4;
 // flags); flags CHAR_DAMAGE_SHOW_ONLY keep the stored health.
 constexpr uint32_t CHAR_EFFECT_DAMAGE = 2;
 constexpr uint32_t CHAR_EFFECT_KNOCK_DOWN = 19;
+constexpr uint32_t CHAR_EFFECT_SHAKE = 1;
+constexpr uint32_t CHAR_EFFECT_PARTY_MARKER = 3;
+constexpr uint32_t CHAR_EFFECT_LEVEL = 6;
+constexpr uint32_t CHAR_EFFECT_ALLEGIANCE = 8;
+// The camera shake a hit asks of the game view {intensity, seconds,
+// agent}; the party marker's change {agent, marker}.
+constexpr uint32_t UI_MSG_AGENT_SHAKE = 0x10000072;
+struct AvMsgAgentShake {
+    float intensity;
+    float seconds;
+    AgentId agent;
+};
+constexpr float CHAR_SHAKE_INTENSITY = 16;
+constexpr float CHAR_SHAKE_SECONDS = 0.25f;
+constexpr uint32_t UI_MSG_AGENT_PARTY_MARKER = 0x1000000a;
+struct AvMsgAgentPartyMarker {
+    AgentId agent;
+    uint32_t marker;
+};
+// The level-up's effect model.
+constexpr uint32_t CHAR_LEVEL_UP_EFFECT = 9190;
+// A knock-down: the fall, lying, the rise; it plays over animations of at
+// most this priority, and the trigger that starts the rise.
+constexpr unsigned CHAR_ANIM_FALL = 56;
+constexpr unsigned CHAR_ANIM_LYING = 57;
+constexpr unsigned CHAR_ANIM_RISE = 58;
+constexpr unsigned CHAR_KNOCK_DOWN_PRIORITY = 513;
+constexpr uint32_t CHAR_TRIGGER_RISE = 19;
+// Knock-downs last at most this long (seconds).
+constexpr float CHAR_KNOCK_DOWN_MAX = 60;
 // Damage flags of the blow: critical, no reaction animation (a killing
 // blow), the reaction played at the pre-hit.
 constexpr uint32_t CHAR_DAMAGE_CRITICAL = 0x1;

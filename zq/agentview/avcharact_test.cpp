@@ -837,3 +837,97 @@ TEST_F(ActionQueue, EffectsAtAPointShowAtTheHitOfTheAttackTheyFollow) {
 }
 
 } // namespace
+
+namespace {
+
+// The party marker shows in its turn; a newer one supersedes those still
+// waiting, and 0 clears at once, even while older ones wait for a hit.
+TEST_F(ActionQueue, AZeroPartyMarkerClearsAtOnceEvenWhileOlderOnesWait) {
+    auto markers = [] {
+        std::vector<uint32_t> out;
+        for (const Posted & p : PostedMsgs())
+            if (p.msgId == UI_MSG_AGENT_PARTY_MARKER && p.value == (int32_t)VICTIM)
+                out.push_back(p.extra);
+        return out;
+    };
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharSetPartyMarker(VICTIM, 3);
+    Step(0.01f);
+    EXPECT_EQ(AvGetPartyMarker(VICTIM), 0u);
+    EXPECT_TRUE(markers().empty());
+    AvCharSetPartyMarker(VICTIM, 0);
+    EXPECT_EQ(markers(), std::vector<uint32_t>{ 0 });
+    // The blow lands: the cleared marker stays clear.
+    Step(0.5f);
+    EXPECT_EQ(AvGetPartyMarker(VICTIM), 0u);
+    EXPECT_EQ(markers(), std::vector<uint32_t>{ 0 });
+    // Free markers: the newer wins.
+    AvCharSetPartyMarker(VICTIM, 4);
+    AvCharSetPartyMarker(VICTIM, 5);
+    Step(0.01f);
+    EXPECT_EQ(AvGetPartyMarker(VICTIM), 5u);
+    EXPECT_EQ(markers(), (std::vector<uint32_t>{ 0, 5 }));
+    EXPECT_EQ(m_victim->GetEffectCount(), 0u);
+    // Without a view: logged, and read as none.
+    CLogCapture log;
+    AvCharSetPartyMarker(40, 2);
+    EXPECT_TRUE(log.Contains("AvCharSetPartyMarker: agent 40 has no character view"));
+    EXPECT_EQ(AvGetPartyMarker(40), 0u);
+}
+
+TEST_F(ActionQueue, ShakesLevelsAndAllegiancesShowInTheirTurn) {
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharShake(VICTIM);
+    AvCharSetAllegiance(VICTIM, 3);
+    Step(0.01f);
+    const Posted shake = { UI_MSG_AGENT_SHAKE, (int32_t)VICTIM };
+    EXPECT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), shake), 0);
+    EXPECT_EQ(AvGetAllegiance(VICTIM), 1u);
+    Step(0.5f);
+    EXPECT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), shake), 1);
+    EXPECT_EQ(AvGetAllegiance(VICTIM), 3u);
+    // The level is stored at once, its model shown in its turn.
+    ModelDoubleSetMissing(ModelFileName(CHAR_LEVEL_UP_EFFECT), true);
+    AvEffectShutdown();
+    AvCharLevelUp(VICTIM, 12);
+    EXPECT_EQ(AvGetLevel(VICTIM), 12u);
+    EXPECT_EQ(AvEffectPendingCount(), 0u);
+    Step(0.01f);
+    EXPECT_EQ(AvEffectPendingCount(), 1u);
+    ModelDoubleSetMissing(ModelFileName(CHAR_LEVEL_UP_EFFECT), false);
+    CLogCapture log;
+    AvCharSetAllegiance(VICTIM, 7);
+    AvCharKnockDown(VICTIM, 0);
+    AvCharKnockDown(VICTIM, std::numeric_limits<float>::quiet_NaN());
+    AvCharKnockDown(VICTIM, 61);
+    EXPECT_TRUE(log.Contains("Agent 6: allegiance 7 refused"));
+    EXPECT_TRUE(log.Contains("Agent 6: knock-down of 0 s refused"));
+    EXPECT_TRUE(log.Contains("Agent 6: knock-down of 61 s refused"));
+    EXPECT_EQ(m_victim->GetEffectCount(), 0u);
+}
+
+// Knocked down, a character takes blows without reacting and rises when
+// the time is up; a second knock-down keeps it down.
+TEST_F(ActionQueue, AKnockedDownCharacterRisesWhenItsTimeIsUp) {
+    AvCharKnockDown(VICTIM, 2);
+    Step(0.01f);
+    EXPECT_TRUE(m_victim->GetVisual() & CHAR_VISUAL_KNOCKED_DOWN);
+    EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_RISE);
+    // The blow lands: its hit shows, no reaction plays.
+    AttackWithDamage(-0.1f);
+    Step(0.01f);
+    Step(0.6f);
+    EXPECT_EQ(m_victim->GetHitReactions(), 1u);
+    EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_RISE);
+    // Down again before the first one ends: down past its end.
+    AvCharKnockDown(VICTIM, 3);
+    Step(0.01f);
+    Step(1.5f);
+    EXPECT_TRUE(m_victim->GetVisual() & CHAR_VISUAL_KNOCKED_DOWN);
+    Step(2);
+    EXPECT_FALSE(m_victim->GetVisual() & CHAR_VISUAL_KNOCKED_DOWN);
+}
+
+} // namespace

@@ -426,6 +426,8 @@ void CCharData::ApplyEffect(const EffectChar & effect, const ActionChar * action
         ShowDamage(effect, action);
     else if (effect.m_code == CHAR_EFFECT_STATUS_SET || effect.m_code == CHAR_EFFECT_STATUS_CHANGE)
         ChangeStatus(effect.m_payload[0]);
+    else
+        ApplyOtherEffect(effect);
 }
 
 void CCharData::ChangeStatus(uint32_t status) {

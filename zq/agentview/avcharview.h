@@ -269,6 +269,14 @@ public:
     // health; its number shows when the effect applies (at the hit of the
     // action it is bound to).
     void QueueDamage (AgentId source, float amount, float change, uint32_t skill, uint32_t flags);
+    // Effects of the view's turn (avchareffect.cpp).
+    void QueueShake ();
+    // A new marker supersedes every one still waiting; 0 clears at once.
+    void QueuePartyMarker (uint8_t marker);
+    void QueueLevelUp (uint8_t level);
+    void QueueAllegiance (uint8_t allegiance);
+    void QueueKnockDown (float seconds);
+    uint8_t GetPartyMarker () const { return m_partyMarker; }
     // An effect model at a point (the world character's).
     void QueueEffectAt (uint32_t effect, float x, float y, uint32_t plane, uint32_t seconds, uint32_t teamColor);
     unsigned GetActionCount () const { return m_actionCount; }
@@ -369,6 +377,10 @@ private:
     AvTagInfo TitleInfo (uint32_t nameColor) const;
     uint32_t ClassFlags () const;
     uint32_t LinkKey (uint8_t kind, HModel model, unsigned index);
+    void ApplyOtherEffect (const EffectChar & effect);
+    void KnockDown (float seconds);
+    void Rise (float seconds);
+    unsigned PlayingPriority () const;
     void RemoveLink (size_t index, bool fade);
     void DropLink (CharLink & link);
     void LinkFaded (uint8_t kind, uint32_t key);
@@ -414,6 +426,7 @@ private:
     CharAnimData * m_animData = nullptr;
     HCompositePlayer m_playerComposite = nullptr;
     std::vector<CharLink> m_links;
+    uint8_t m_partyMarker = 0;
     HComposite m_monsterComposite = nullptr;
     HGrDynaset m_barGeometry = nullptr;
     HGrModel m_barModel = nullptr;

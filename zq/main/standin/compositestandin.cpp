@@ -61,3 +61,17 @@ HComposite CompositeCreateMonster (uint32_t, uint32_t, const MathVec3 *, HModel 
         *outScale = 1;
     return nullptr;
 }
+
+// The character views' calls: no monster composites for agents, nothing
+// in their slots.
+HComposite CompositeCreateMonsterForAgent (unsigned, unsigned, const MathVec3 *, HModel * outModel, float * outScale) {
+    if (outModel)
+        *outModel = nullptr;
+    if (outScale)
+        *outScale = 1;
+    return nullptr;
+}
+void CompositeSetSlotItem (const void *, unsigned, unsigned, uint32_t) {
+}
+void CompositeSetAgentGeometry (HComposite, unsigned) {
+}

@@ -1,0 +1,165 @@
+// A character's effects beyond damage and status: the camera shake, the
+// party marker, the level-up, the allegiance and the knock-down, each
+// shown in its turn (bound to an action when one is waiting).
+#include "zq/agentview/avcharview.h"
+
+#include "zq/agentview/avchar.h"
+
+#include "zq/agentview/avcharact.h"
+#include "zq/agentview/avcharanim.h"
+#include "zq/agentview/aveffect.h"
+#include "zq/agentview/avselect.h"
+#include "zq/agentview/avtrigger.h"
+#include "zq/agentview/avutil.h"
+
+#include "engine/frame/frame.h"
+
+#include <cmath>
+#include <cstring>
+
+using IAgentView::CCharData;
+using IAgentView::EffectChar;
+
+namespace {
+
+uint32_t Word (float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, sizeof(w));
+    return w;
+}
+
+float Float (uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, sizeof(f));
+    return f;
+}
+
+} // namespace
+
+void CCharData::QueueShake() {
+    const uint32_t payload[6] = {};
+    QueueEffect(CHAR_EFFECT_SHAKE, payload);
+}
+
+void CCharData::QueuePartyMarker(uint8_t marker) {
+    // The newest marker wins: every one still waiting goes (an older one
+    // would otherwise come back after a clear).
+    for (EffectChar * e = m_effects.Head(); e;) {
+        EffectChar * next = m_effects.ListNext(e);
+        if (e->m_code == CHAR_EFFECT_PARTY_MARKER) {
+            AvEffectCharDestroy(e);
+            --m_effectCount;
+        }
+        e = next;
+    }
+    if (!marker) {
+        m_partyMarker = 0;
+        AvMsgAgentPartyMarker msg = { GetAgent(), 0 };
+        FrameBroadcast(UI_MSG_AGENT_PARTY_MARKER, &msg, nullptr);
+        return;
+    }
+    const uint32_t payload[6] = { marker, 0, 0, 0, 0, 0 };
+    QueueEffect(CHAR_EFFECT_PARTY_MARKER, payload);
+}
+
+void CCharData::QueueLevelUp(uint8_t level) {
+    const uint32_t payload[6] = { level, 0, 0, 0, 0, 0 };
+    QueueEffect(CHAR_EFFECT_LEVEL, payload);
+}
+
+void CCharData::QueueAllegiance(uint8_t allegiance) {
+    if (allegiance < CHAR_ALLEGIANCE_FIRST || allegiance > CHAR_ALLEGIANCE_LAST) {
+        AvLog(2, "Agent %u: allegiance %u refused", GetAgent(), allegiance);
+        return;
+    }
+    const uint32_t payload[6] = { allegiance, 0, 0, 0, 0, 0 };
+    QueueEffect(CHAR_EFFECT_ALLEGIANCE, payload);
+}
+
+void CCharData::QueueKnockDown(float seconds) {
+    if (!(seconds > 0 && seconds <= CHAR_KNOCK_DOWN_MAX)) {
+        AvLog(2, "Agent %u: knock-down of %g s refused", GetAgent(), (double)seconds);
+        return;
+    }
+    const uint32_t payload[6] = { Word(seconds), 0, 0, 0, 0, 0 };
+    QueueEffect(CHAR_EFFECT_KNOCK_DOWN, payload);
+}
+
+void CCharData::ApplyOtherEffect(const EffectChar & effect) {
+    switch (effect.m_code) {
+        case CHAR_EFFECT_SHAKE: {
+            AvMsgAgentShake msg = { CHAR_SHAKE_INTENSITY, CHAR_SHAKE_SECONDS, GetAgent() };
+            FrameBroadcast(UI_MSG_AGENT_SHAKE, &msg, nullptr);
+            break;
+        }
+        case CHAR_EFFECT_PARTY_MARKER: {
+            m_partyMarker = (uint8_t)effect.m_payload[0];
+            AvMsgAgentPartyMarker msg = { GetAgent(), m_partyMarker };
+            FrameBroadcast(UI_MSG_AGENT_PARTY_MARKER, &msg, nullptr);
+            break;
+        }
+        case CHAR_EFFECT_LEVEL: {
+            AvEffectModel model = {};
+            model.owner = GetAgent();
+            model.fileId = CHAR_LEVEL_UP_EFFECT;
+            model.mode = AV_EFFECT_FOLLOW;
+            model.ghostFlags = TestCharFlags(CHAR_FLAG_FOCUS) ? 5 : 1;
+            AvEffectSubmit(model);
+            AvMsgAgentLevel msg = { GetAgent(), (uint8_t)effect.m_payload[0] };
+            FrameBroadcast(UI_MSG_AGENT_LEVEL, &msg, nullptr);
+            break;
+        }
+        case CHAR_EFFECT_ALLEGIANCE:
+            SetAllegiance((uint8_t)effect.m_payload[0]);
+            SelectOnAgentChanged(GetAgent());
+            break;
+        case CHAR_EFFECT_KNOCK_DOWN:
+            KnockDown(Float(effect.m_payload[0]));
+            break;
+        default:
+            break;
+    }
+}
+
+unsigned CCharData::PlayingPriority() const {
+    return m_animation < CHAR_ANIMATIONS && (float)AvTriggerGetClock() < m_animEnd ? CharAnimGetRow(m_animation).priority : 0;
+}
+
+void CCharData::KnockDown(float d) {
+    if (PlayingPriority() > CHAR_KNOCK_DOWN_PRIORITY)
+        return;
+    uint32_t fallSequence, riseSequence;
+    int fallIndex, riseIndex;
+    float fall, rise, execute;
+    const bool haveFall = ResolveAnimation(CHAR_ANIM_FALL, &fallSequence, &fallIndex, &fall, &execute);
+    const bool haveRise = ResolveAnimation(CHAR_ANIM_RISE, &riseSequence, &riseIndex, &rise, &execute);
+    const bool down = (m_visual & CHAR_VISUAL_KNOCKED_DOWN) != 0;
+    m_visual |= CHAR_VISUAL_KNOCKED_DOWN;
+    if (!haveFall || !haveRise) {
+        // The rise alone, stretched over the whole time.
+        PlayAnimation(CHAR_ANIM_RISE, 0, -1, d);
+        StartTrigger(CHAR_TRIGGER_RISE, d, Word(0), 0);
+        return;
+    }
+    if (fall + rise > d) {
+        const float k = d / (fall + rise);
+        fall *= k;
+        rise *= k;
+    }
+    if ((m_animation == CHAR_ANIM_FALL || m_animation == CHAR_ANIM_LYING) && down)
+        CancelTriggers(CHAR_TRIGGER_RISE, false);
+    else
+        PlayAnimation(CHAR_ANIM_FALL, fallSequence, fallIndex, fall);
+    StartTrigger(CHAR_TRIGGER_RISE, d - rise, Word(rise), 0);
+}
+
+void CCharData::Rise(float seconds) {
+    for (const IAgentView::CTrigger * t = m_triggers.Head(); t; t = m_triggers.ListNext(t))
+        if (t->m_kind == CHAR_TRIGGER_RISE && !t->m_fired)
+            return; // a later knock-down keeps it down
+    if (!(m_visual & CHAR_VISUAL_KNOCKED_DOWN))
+        return;
+    m_visual &= ~CHAR_VISUAL_KNOCKED_DOWN;
+    if (PlayingPriority() <= CHAR_KNOCK_DOWN_PRIORITY && seconds > 0)
+        PlayAnimation(CHAR_ANIM_RISE, 0, -1, seconds);
+}
