@@ -787,8 +787,13 @@ void AvCharSetLevel (AgentId agent, uint8_t level) {
     CharVisSetLevel(agent, level);
 }
 
-void AvCharStatChange (AgentId agent, AgentId, unsigned stat, float amount, uint32_t, uint32_t flags) {
-    CharVisStatChange(agent, stat, amount, flags, true);
+void AvCharStatChange (AgentId agent, AgentId source, unsigned stat, float amount, uint32_t skill, uint32_t flags) {
+    // A view shows the change in its turn; without one a view-only change
+    // is not stored.
+    CCharData * view = CharViewFind(agent);
+    const float change = CharVisStatChange(agent, stat, amount, flags, !view);
+    if (view && stat < AV_CHAR_STATS && std::isfinite(amount))
+        view->QueueStatChange(source, stat, amount, change, skill, flags);
 }
 
 void AvCharStatRates (AgentId agent, unsigned stat, float target, float rate) {

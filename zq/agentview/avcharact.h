@@ -110,6 +110,13 @@ constexpr float CHAR_ALERT_SECONDS = 4;
 constexpr uint32_t CHAR_EFFECT_DAMAGE = 2;
 constexpr uint32_t CHAR_EFFECT_KNOCK_DOWN = 19;
 constexpr uint32_t CHAR_EFFECT_SHAKE = 1;
+// A statistic's change (payload: source, stat, amount, change, skill,
+// flags): a heal's or energy's model, a loss's, and the number's mode of a
+// heal.
+constexpr uint32_t CHAR_EFFECT_STAT_CHANGE = 11;
+constexpr uint32_t CHAR_STAT_GAIN_EFFECT = 9185;
+constexpr uint32_t CHAR_STAT_LOSS_EFFECT = 9182;
+constexpr uint32_t CHAR_FLOAT_MODE_HEAL = 2;
 constexpr uint32_t CHAR_EFFECT_PARTY_MARKER = 3;
 constexpr uint32_t CHAR_EFFECT_LEVEL = 6;
 constexpr uint32_t CHAR_EFFECT_ALLEGIANCE = 8;

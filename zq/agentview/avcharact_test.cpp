@@ -931,3 +931,39 @@ TEST_F(ActionQueue, AKnockedDownCharacterRisesWhenItsTimeIsUp) {
 }
 
 } // namespace
+
+namespace {
+
+// A heal bound to a skill's hit: stored at once, its number (in points,
+// heal mode) and model at the hit; a loss flashes the character; a
+// view-only change is stored and shows no number.
+TEST_F(ActionQueue, StatisticChangesShowTheirNumberInTheirTurn) {
+    CharVisSetStatCurrent(VICTIM, AV_CHAR_STAT_HEALTH, 0.5f);
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharSkillAwaitHit(ATTACKER);
+    AvCharStatChange(VICTIM, ATTACKER, AV_CHAR_STAT_HEALTH, 0.25f, 0, 0);
+    CharStatInfo health;
+    AvGetHealth(VICTIM, &health);
+    EXPECT_FLOAT_EQ(health.fraction, 0.75f);
+    Step(0.01f);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.5f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ 25 });
+    EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_HURT));
+    PostedMsgs().clear();
+    AvCharStatChange(VICTIM, ATTACKER, AV_CHAR_STAT_HEALTH, -0.1f, 0, 0);
+    Step(0.01f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -10 });
+    EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_HURT));
+    EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_ALERT));
+    PostedMsgs().clear();
+    AvCharStatChange(VICTIM, ATTACKER, AV_CHAR_STAT_HEALTH, -0.1f, 0, CHAR_STAT_CHANGE_VIEW_ONLY);
+    AvCharStatChange(VICTIM, ATTACKER, AV_CHAR_STAT_ENERGY, 0.5f, 0, 0);
+    Step(0.01f);
+    EXPECT_TRUE(Numbers().empty());
+    AvGetHealth(VICTIM, &health);
+    EXPECT_FLOAT_EQ(health.fraction, 0.55f);
+    EXPECT_EQ(m_victim->GetEffectCount(), 0u);
+}
+
+} // namespace

@@ -41,6 +41,47 @@ void CCharData::QueueShake() {
     QueueEffect(CHAR_EFFECT_SHAKE, payload);
 }
 
+void CCharData::QueueStatChange(AgentId source, unsigned stat, float amount, float change, uint32_t skill, uint32_t flags) {
+    const uint32_t payload[6] = { source, stat, Word(amount), Word(change), skill, flags };
+    QueueEffect(CHAR_EFFECT_STAT_CHANGE, payload);
+}
+
+void CCharData::ShowStatChange(const EffectChar & effect) {
+    const AgentId source = effect.m_payload[0];
+    const unsigned stat = effect.m_payload[1];
+    const float amount = Float(effect.m_payload[2]);
+    const uint32_t skill = effect.m_payload[4];
+    const uint32_t flags = effect.m_payload[5];
+    uint32_t file = 0, mode = 0;
+    if (stat == AV_CHAR_STAT_ENERGY) {
+        file = CHAR_STAT_GAIN_EFFECT;
+    } else if (amount > 0) {
+        file = CHAR_STAT_GAIN_EFFECT;
+        mode = CHAR_FLOAT_MODE_HEAL;
+    } else if (amount < 0) {
+        file = CHAR_STAT_LOSS_EFFECT;
+        EnterAlert();
+        HurtFlash(true);
+    }
+    if (file) {
+        AvEffectModel model = {};
+        model.owner = GetAgent();
+        model.fileId = file;
+        model.mode = AV_EFFECT_FOLLOW;
+        AvEffectSubmit(model);
+    }
+    // The health's change in points (the view-only changes show none).
+    if (stat != AV_CHAR_STAT_HEALTH || (flags & CHAR_STAT_CHANGE_VIEW_ONLY))
+        return;
+    CharStatInfo health;
+    CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
+    const int32_t points = (int32_t)std::lround(amount * (float)health.maximum);
+    if (skill)
+        PostFloatSkillValue(skill, points, source, mode);
+    else
+        PostFloatValue(points, source, mode);
+}
+
 void CCharData::QueuePartyMarker(uint8_t marker) {
     // The newest marker wins: every one still waiting goes (an older one
     // would otherwise come back after a clear).
@@ -115,6 +156,9 @@ void CCharData::ApplyOtherEffect(const EffectChar & effect) {
             break;
         case CHAR_EFFECT_KNOCK_DOWN:
             KnockDown(Float(effect.m_payload[0]));
+            break;
+        case CHAR_EFFECT_STAT_CHANGE:
+            ShowStatChange(effect);
             break;
         default:
             break;

@@ -271,6 +271,8 @@ public:
     void QueueDamage (AgentId source, float amount, float change, uint32_t skill, uint32_t flags);
     // Effects of the view's turn (avchareffect.cpp).
     void QueueShake ();
+    // The change was applied to the display data already.
+    void QueueStatChange (AgentId source, unsigned stat, float amount, float change, uint32_t skill, uint32_t flags);
     // A new marker supersedes every one still waiting; 0 clears at once.
     void QueuePartyMarker (uint8_t marker);
     void QueueLevelUp (uint8_t level);
@@ -378,6 +380,7 @@ private:
     uint32_t ClassFlags () const;
     uint32_t LinkKey (uint8_t kind, HModel model, unsigned index);
     void ApplyOtherEffect (const EffectChar & effect);
+    void ShowStatChange (const EffectChar & effect);
     void KnockDown (float seconds);
     void Rise (float seconds);
     unsigned PlayingPriority () const;
