@@ -132,6 +132,11 @@ void RunBarriers () {
     s_runningBarriers = false;
 }
 
+void WorldTrigger (CTrigger * trigger) {
+    if (CCharData * world = CharWorld())
+        world->OnTrigger(trigger);
+}
+
 bool IsDeathEffect (const EffectChar & effect) {
     if (effect.m_code == CHAR_EFFECT_KNOCK_DOWN)
         return true;
@@ -327,7 +332,9 @@ unsigned CCharData::GetTriggerCount(uint32_t kind) const {
 // Triggers.
 
 CTrigger * CCharData::StartTrigger(uint32_t kind, float delay, uint32_t value, uintptr_t value2) {
-    CTrigger * t = AvTriggerCreate(kind, std::max(delay, 0.0f), value, value2, GetAgent());
+    // The world character is in no manager list: its triggers reach it
+    // through a callback.
+    CTrigger * t = GetAgent() ? AvTriggerCreate(kind, std::max(delay, 0.0f), value, value2, GetAgent()) : AvTriggerCreateCallback(kind, std::max(delay, 0.0f), value, value2, WorldTrigger);
     m_triggers.ListLinkTail(t);
     m_visual |= AvTriggerKind(kind).visualBit;
     return t;
@@ -793,9 +800,10 @@ void CCharData::Launch(const ActionChar & action) {
     const MathVec3 end = { target.x, target.y, MapGetAltitude(target, 0) - CHAR_LAUNCH_END_HEIGHT };
     const uint32_t file = (m_main.type == CHAR_LAUNCH_ITEM_TYPE && effect == CHAR_LAUNCH_ITEM_EFFECT) ? ItemCliGetData(m_main.item).fileId : effect;
     wchar_t path[FILE_ID_PATH_CHARS] = {};
-    if (file)
+    const bool named = file && file <= FILE_ID_PATH_MAX;
+    if (named)
         FileMakeIdPath(file, path);
-    if (AvProjectile * projectile = file ? AvProjectileCreate(path, start, end, flight, 0) : nullptr) {
+    if (AvProjectile * projectile = named ? AvProjectileCreate(path, start, end, flight, 0) : nullptr) {
         AvProjectileSetStreak(projectile, m_streakClass);
         if (m_weapon.kind == 4 && flight > 0.25f)
             AvPlayWhoosh(flight, start, end, TestCharFlags(CHAR_FLAG_FOCUS));

@@ -487,12 +487,15 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
     CLogCapture log;
     std::mt19937 random(142);
     unsigned calls = 0;
+    // With the world character, agent 0's group events and the effects at
+    // a point go to it.
+    CharWorldCreate();
     for (int step = 0; step < 20000; ++step) {
         const AgentId agent = ids[random() % std::size(ids)];
         const AgentId other = ids[random() % std::size(ids)];
         const float value = wild[random() % std::size(wild)];
         const uint32_t bits = random();
-        switch (random() % 24) {
+        switch (random() % 32) {
             case 0:
                 AvCharAttack(agent, other, bits & 1);
                 break;
@@ -562,6 +565,30 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
             case 22:
                 AvCharGroupEvent(agent, bits % 4, bits);
                 break;
+            case 23:
+                AvCharShake(agent);
+                break;
+            case 24:
+                AvCharSetPartyMarker(agent, (uint8_t)(bits % 3));
+                break;
+            case 25:
+                AvCharSetAllegiance(agent, (uint8_t)(bits % 9));
+                break;
+            case 26:
+                AvCharKnockDown(agent, value);
+                break;
+            case 27:
+                AvCharStatChange(agent, other, bits % 3, value, bits % 2 ? 0 : bits % 4000, bits >> 20 & 1);
+                break;
+            case 28:
+                AvCharSetGeometry(agent);
+                break;
+            case 29:
+                AvCharLevelUp(agent, (uint8_t)bits);
+                break;
+            case 30:
+                AvEffectAt(bits, value, value, bits % 3, bits >> 8, bits >> 16);
+                break;
             default:
                 AvCharSkillAwaitImpact(agent);
                 break;
@@ -570,7 +597,12 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
             ASSERT_LE(CharViewFind(id)->GetActionCount(), CHAR_ACTIONS_MAX);
             ASSERT_LE(CharViewFind(id)->GetEffectCount(), CHAR_EFFECTS_MAX);
         }
+        ASSERT_LE(CharWorld()->GetActionCount(), CHAR_ACTIONS_MAX);
+        ASSERT_LE(CharWorld()->GetEffectCount(), CHAR_EFFECTS_MAX);
+        if (step % 50 == 0)
+            CharWorldUpdate();
     }
+    CharWorld()->Flush();
     // Flushed, nothing waits and every barrier ran.
     m_attacker->Flush();
     m_victim->Flush();
@@ -579,6 +611,8 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
     EXPECT_TRUE(log.Contains("AvCharAttack: agent 40 has no character view"));
     EXPECT_GT(calls, 0u);
     EXPECT_FALSE(Numbers().empty());
+    CharActionsShutdown();
+    CharWorldDestroy();
 }
 
 } // namespace
@@ -774,9 +808,11 @@ TEST_F(ActionQueue, LaunchesOfBadFlightsAreRefused) {
         EXPECT_TRUE(log.Contains("AvCharLaunchAt: agent 5, a flight of")) << c.flight;
         EXPECT_EQ(m_attacker->GetActionCount(), 0u);
     }
-    // A launch whose model is missing still arrives.
+    // A launch whose model is missing, or whose effect no path can name,
+    // still arrives.
     AvCharAwaitHit(ATTACKER);
     AvCharLaunchAt(ATTACKER, { 200, 100, 0, 0 }, 0.2f, 0, 3);
+    AvCharLaunchAt(ATTACKER, { 200, 100, 0, 0 }, 0.2f, 0xffffffff, 3);
     Step(0.01f);
     AvCharStopAttack(ATTACKER);
     Step(CHAR_ACTION_WAIT_LIMIT + 0.1f);
@@ -824,6 +860,10 @@ TEST_F(ActionQueue, EffectsAtAPointShowAtTheHitOfTheAttackTheyFollow) {
     CLogCapture log;
     AvEffectAt(file, std::numeric_limits<float>::quiet_NaN(), 1, 0, 0, 0);
     EXPECT_TRUE(log.Contains("AvEffectAt: effect"));
+    // An effect id no file path can name is refused when it shows.
+    AvEffectAt(0xffffffff, 1, 1, 0, 0, 0);
+    CharWorldUpdate();
+    EXPECT_TRUE(log.Contains("Effect model of file 4294967295 refused"));
     // A world group event: a barrier behind it waits for its frame.
     unsigned calls = 0;
     AvCharGroupEvent(0, 5, 0);

@@ -56,7 +56,7 @@ uint32_t CCharData::LinkKey(uint8_t kind, HModel model, unsigned index) {
 }
 
 bool CCharData::AttachLink(uint8_t kind, uint32_t key, uint32_t file, float scale, uint32_t flags) {
-    if (IsDead() || !m_model || !file)
+    if (IsDead() || !m_model || !file || file > FILE_ID_PATH_MAX)
         return false;
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(file, path);

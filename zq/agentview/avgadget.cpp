@@ -46,6 +46,10 @@ AvGadget::AvGadget(AgentId agent, uint32_t typeIndex, uint32_t fileId, uint32_t 
     SetFlag(GADGET_FLAG_ACTIVATED | GADGET_FLAG_DISABLED, false);
     if (!fileId)
         return;
+    if (fileId > FILE_ID_PATH_MAX) {
+        AvLog(2, "Gadget %u: model of file %u refused", agent, fileId);
+        return;
+    }
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(fileId, path);
     const MathVec3 at = GetPosition();
@@ -193,9 +197,10 @@ void AvGadget::Fire(const ActionChar & action) {
     const float flight = std::sqrt(dx * dx + dy * dy + dz * dz) / speed;
     const uint32_t file = action.m_payload[1];
     wchar_t path[FILE_ID_PATH_CHARS] = {};
-    if (file)
+    const bool named = file && file <= FILE_ID_PATH_MAX;
+    if (named)
         FileMakeIdPath(file, path);
-    if (!file || !AvProjectileCreate(path, start, end, flight, 0))
+    if (!named || !AvProjectileCreate(path, start, end, flight, 0))
         AvLog(2, "Gadget %u: no projectile of model %u", GetAgent(), file);
     // The arrival: an effect trigger of the launch's value.
     m_triggers.ListLinkTail(AvTriggerCreate(GADGET_TRIGGER_EFFECT, std::isfinite(flight) ? flight : 0, action.m_payload[0], 0, GetAgent()));

@@ -1711,7 +1711,8 @@ constexpr float CHAR_FIGHT_DAMAGE_MAX = 100;
 constexpr float CHAR_FIGHT_CAST_SECONDS_MAX = 60;
 constexpr float CHAR_FIGHT_INTERVAL_MAX = 60;
 constexpr float CHAR_FIGHT_MODIFIER_MAX = 100;
-// A launch flies at most this long (seconds) to a finite point.
+// A launch flies at most this long (seconds) to a finite point, its
+// effect a file id a path can name.
 constexpr float CHAR_FIGHT_FLIGHT_MAX = 60;
 // Where the checked records go (each entry must be set).
 struct CharFightSink {

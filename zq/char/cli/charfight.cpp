@@ -4,6 +4,8 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/char/cli/charlocal.h"
 
+#include "base/rtl/exe/file.h"
+
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -92,6 +94,8 @@ const char * Check (const uint32_t w[8]) {
         case CHAR_MSG_FIGHT_LAUNCH:
             if (!std::isfinite(FloatOf(w[2])) || !std::isfinite(FloatOf(w[3])))
                 return "point out of range";
+            if (w[6] > FILE_ID_PATH_MAX)
+                return "effect out of range";
             return InRange(FloatOf(w[5]), 0, CHAR_FIGHT_FLIGHT_MAX) ? nullptr : "flight out of range";
         default:
             return nullptr;

@@ -112,6 +112,7 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
         { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(INFINITY), 0, Bits(1), 1, 1 }, "point out of range" },
         { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(1), 0, Bits(-0.5f), 1, 1 }, "flight out of range" },
         { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(1), 0, Bits(61), 1, 1 }, "flight out of range" },
+        { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(1), 0, Bits(1), 0xffffffff, 1 }, "effect out of range" },
         { { CHAR_MSG_FIGHT_GROUP, 0, 1, 1 }, "agent out of range" },
         { { CHAR_MSG_FIGHT_AWAIT, 5, CHAR_FIGHT_AWAITS }, "unknown wait" },
         { { CHAR_MSG_FIGHT_SKILL_END, 5, 2 }, "unknown end" },
