@@ -141,6 +141,10 @@ void AvCharLevelUp (AgentId agent, uint8_t level);
 // clears it at once. An allegiance outside 1..6, a knock-down not longer
 // than 0 or longer than 60 s are refused (logged).
 void AvCharShake (AgentId agent);
+// A blow's result on the character from the attacker (0 a hit, 1..4 the
+// misses and blocks): its sound, a hit's model toward the attacker, and
+// its text when the attacker is the focus.
+void AvCharHitResult (AgentId agent, AgentId attacker, uint32_t result);
 void AvCharSetPartyMarker (AgentId agent, uint8_t marker);
 uint8_t AvGetPartyMarker (AgentId agent);
 void AvCharSetAllegiance (AgentId agent, uint8_t allegiance);

@@ -758,6 +758,11 @@ void AvCharLevelUp (AgentId agent, uint8_t level) {
         view->QueueLevelUp(level);
 }
 
+void AvCharHitResult (AgentId agent, AgentId attacker, uint32_t result) {
+    if (CCharData * view = ActionView(agent, "AvCharHitResult"))
+        view->QueueHitResult(attacker, result);
+}
+
 void AvCharShake (AgentId agent) {
     if (CCharData * view = ActionView(agent, "AvCharShake"))
         view->QueueShake();

@@ -110,6 +110,14 @@ constexpr float CHAR_ALERT_SECONDS = 4;
 constexpr uint32_t CHAR_EFFECT_DAMAGE = 2;
 constexpr uint32_t CHAR_EFFECT_KNOCK_DOWN = 19;
 constexpr uint32_t CHAR_EFFECT_SHAKE = 1;
+// A blow's result (payload: attacker, result): its sound, the model of a
+// hit (result 0) toward the attacker, and the result's text over the
+// character when the attacker is the focus.
+constexpr uint32_t CHAR_EFFECT_HIT_RESULT = 7;
+constexpr uint32_t CHAR_HIT_RESULT_EFFECT = 284021;
+constexpr uint32_t CHAR_HIT_RESULT_TEXT_COLOR = 0xffffff00;
+// The text of a result (0..4; another: the last).
+uint32_t CharHitResultText (uint32_t result);
 // A statistic's change (payload: source, stat, amount, change, skill,
 // flags): a heal's or energy's model, a loss's, and the number's mode of a
 // heal.

@@ -1007,3 +1007,31 @@ TEST_F(ActionQueue, StatisticChangesShowTheirNumberInTheirTurn) {
 }
 
 } // namespace
+
+namespace {
+
+// A hit's result shows at the blow: its model toward the attacker (for a
+// hit), both on alert; the texts by result.
+TEST_F(ActionQueue, AHitsResultShowsAtTheBlow) {
+    ModelDoubleSetMissing(ModelFileName(CHAR_HIT_RESULT_EFFECT), true);
+    for (uint32_t result : { 0u, 2u }) {
+        SCOPED_TRACE(result);
+        AvEffectShutdown();
+        AvCharAttack(ATTACKER, VICTIM, 0);
+        AvCharAwaitHit(ATTACKER);
+        AvCharHitResult(VICTIM, ATTACKER, result);
+        Step(0.01f);
+        EXPECT_EQ(AvEffectPendingCount(), 0u);
+        Step(0.5f);
+        EXPECT_EQ(AvEffectPendingCount(), result == 0 ? 1u : 0u);
+        EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_ALERT));
+        EXPECT_TRUE(m_attacker->TestCharFlags(CHAR_FLAG_ALERT));
+        Step(1);
+    }
+    ModelDoubleSetMissing(ModelFileName(CHAR_HIT_RESULT_EFFECT), false);
+    const uint32_t texts[][2] = { { 0, 471 }, { 1, 473 }, { 2, 475 }, { 3, 476 }, { 4, 478 }, { 5, 480 }, { 0xffffffff, 480 } };
+    for (const auto & t : texts)
+        EXPECT_EQ(CharHitResultText(t[0]), t[1]) << t[0];
+}
+
+} // namespace

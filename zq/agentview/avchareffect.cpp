@@ -8,11 +8,16 @@
 #include "zq/agentview/avcharact.h"
 #include "zq/agentview/avcharanim.h"
 #include "zq/agentview/aveffect.h"
+#include "zq/agentview/avmanager.h"
 #include "zq/agentview/avselect.h"
+#include "zq/agentview/avsound.h"
 #include "zq/agentview/avtrigger.h"
 #include "zq/agentview/avutil.h"
 
 #include "engine/frame/frame.h"
+#include "engine/text/text.h"
+
+#include "base/rtl/rand.h"
 
 #include <cmath>
 #include <cstring>
@@ -82,6 +87,42 @@ void CCharData::ShowStatChange(const EffectChar & effect) {
         PostFloatValue(points, source, mode);
 }
 
+uint32_t CharHitResultText (uint32_t result) {
+    static const uint32_t s_texts[5] = { 471, 473, 475, 476, 478 };
+    return result < 5 ? s_texts[result] : 480;
+}
+
+void CCharData::QueueHitResult(AgentId attacker, uint32_t result) {
+    const uint32_t payload[6] = { attacker, result, 0, 0, 0, 0 };
+    QueueEffect(CHAR_EFFECT_HIT_RESULT, payload);
+}
+
+void CCharData::ShowHitResult(const EffectChar & effect, const IAgentView::ActionChar * action) {
+    const AgentId source = effect.m_payload[0];
+    const uint32_t result = effect.m_payload[1];
+    EnterAlert();
+    CCharData * attacker = action ? CharViewFind(action->m_agent) : nullptr;
+    if (attacker) {
+        attacker->EnterAlert();
+        // The material of one of the armour slots, the chest likeliest.
+        static const unsigned s_slots[8] = { 2, 2, 2, 3, 3, 4, 5, 6 };
+        const unsigned slot = s_slots[RandomU32() % 8];
+        const uint32_t material = CharSlotMaterial(m_playerComposite ? (uint16_t)CompositeGetItemClassFlags(m_playerComposite, slot) : 0);
+        const bool own = TestCharFlags(CHAR_FLAG_FOCUS) || attacker->TestCharFlags(CHAR_FLAG_FOCUS);
+        AvPlayVoice(attacker->GetWeaponSound(), material, result, GetPosition(), own);
+    }
+    if (result == 0) {
+        AvEffectModel model = {};
+        model.owner = GetAgent();
+        model.fileId = CHAR_HIT_RESULT_EFFECT;
+        model.mode = AV_EFFECT_FOLLOW;
+        model.target = source;
+        AvEffectSubmit(model);
+    }
+    if (source && source == ManagerGetFocusAgent())
+        PostFloatText(0, TextEncode(CharHitResultText(result)), CHAR_HIT_RESULT_TEXT_COLOR, 0, 0);
+}
+
 void CCharData::QueuePartyMarker(uint8_t marker) {
     // The newest marker wins: every one still waiting goes (an older one
     // would otherwise come back after a clear).
@@ -126,7 +167,7 @@ void CCharData::QueueKnockDown(float seconds) {
     QueueEffect(CHAR_EFFECT_KNOCK_DOWN, payload);
 }
 
-void CCharData::ApplyOtherEffect(const EffectChar & effect) {
+void CCharData::ApplyOtherEffect(const EffectChar & effect, const IAgentView::ActionChar * action) {
     switch (effect.m_code) {
         case CHAR_EFFECT_SHAKE: {
             AvMsgAgentShake msg = { CHAR_SHAKE_INTENSITY, CHAR_SHAKE_SECONDS, GetAgent() };
@@ -159,6 +200,9 @@ void CCharData::ApplyOtherEffect(const EffectChar & effect) {
             break;
         case CHAR_EFFECT_STAT_CHANGE:
             ShowStatChange(effect);
+            break;
+        case CHAR_EFFECT_HIT_RESULT:
+            ShowHitResult(effect, action);
             break;
         default:
             break;

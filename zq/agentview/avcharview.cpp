@@ -30,6 +30,7 @@
 #include "engine/model/mdlapi.h"
 #include "engine/text/text.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ void CCharData::BuildAppearance() {
     if (m_player) {
         if (const CharPlayerRecord * record = CharCliPlayerGetRecord(m_player))
             m_playerComposite = CompositeCreatePlayer(own ? CHAR_COMPOSITE_FLAGS_OWN : 0, resolution, record->appearance, &at, &model, &scale);
-    } else if (CharCliMonsterClassGet(m_class).modelFileId) {
+    } else if (const uint32_t file = CharCliMonsterClassGet(m_class).modelFileId; file && file <= FILE_ID_PATH_MAX) {
         m_monsterComposite = CompositeCreateMonsterForAgent(GetAgent(), m_class, &at, &model, &scale);
     }
     if (!model)
@@ -427,7 +428,7 @@ void CCharData::ApplyEffect(const EffectChar & effect, const ActionChar * action
     else if (effect.m_code == CHAR_EFFECT_STATUS_SET || effect.m_code == CHAR_EFFECT_STATUS_CHANGE)
         ChangeStatus(effect.m_payload[0]);
     else
-        ApplyOtherEffect(effect);
+        ApplyOtherEffect(effect, action);
 }
 
 void CCharData::ChangeStatus(uint32_t status) {

@@ -271,6 +271,7 @@ public:
     void QueueDamage (AgentId source, float amount, float change, uint32_t skill, uint32_t flags);
     // Effects of the view's turn (avchareffect.cpp).
     void QueueShake ();
+    void QueueHitResult (AgentId attacker, uint32_t result);
     // The change was applied to the display data already.
     void QueueStatChange (AgentId source, unsigned stat, float amount, float change, uint32_t skill, uint32_t flags);
     // A new marker supersedes every one still waiting; 0 clears at once.
@@ -379,7 +380,8 @@ private:
     AvTagInfo TitleInfo (uint32_t nameColor) const;
     uint32_t ClassFlags () const;
     uint32_t LinkKey (uint8_t kind, HModel model, unsigned index);
-    void ApplyOtherEffect (const EffectChar & effect);
+    void ApplyOtherEffect (const EffectChar & effect, const ActionChar * action);
+    void ShowHitResult (const EffectChar & effect, const ActionChar * action);
     void ShowStatChange (const EffectChar & effect);
     void KnockDown (float seconds);
     void Rise (float seconds);

@@ -75,3 +75,6 @@ void CompositeSetSlotItem (const void *, unsigned, unsigned, uint32_t) {
 }
 void CompositeSetAgentGeometry (HComposite, unsigned) {
 }
+uint32_t CompositeGetItemClassFlags (const void *, unsigned) {
+    return 0;
+}
