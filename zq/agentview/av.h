@@ -159,7 +159,12 @@ void AvCharSetStatRate (AgentId agent, unsigned stat, float rate);
 void AvCharEnergyChange (AgentId agent, unsigned stat, float amount);
 void AvCharSetStatus (AgentId agent, uint32_t status);
 void AvCharChangeStatus (AgentId agent, uint32_t status, bool post);
+// A change of the guild or the team colour refreshes a view's cape or
+// team colour (once it was drawn).
 void AvCharSetGuild (AgentId agent, uint16_t guild);
+// Whether a character shows its guild's cape (the team colour of a team
+// map shows regardless); an agent without a view is logged.
+void AvCharShowCape (AgentId agent, bool on);
 void AvCharSetProfessions (AgentId agent, uint8_t primary, uint8_t secondary);
 void AvCharSetTeamColor (AgentId agent, uint8_t color);
 void AvCharSetPoseStyle (AgentId agent, uint8_t style);

@@ -854,7 +854,16 @@ void AvCharChangeStatus (AgentId agent, uint32_t status, bool post) {
 }
 
 void AvCharSetGuild (AgentId agent, uint16_t guild) {
+    const CharVisibleData * data = CharVisFind(agent);
+    const bool changed = !data || data->guild != guild;
     CharVisSetGuild(agent, guild);
+    if (CCharData * view = CharViewFind(agent); view && changed)
+        view->RefreshTeamColor();
+}
+
+void AvCharShowCape (AgentId agent, bool on) {
+    if (CCharData * view = ActionView(agent, "AvCharShowCape"))
+        view->ShowCape(on);
 }
 
 void AvCharSetProfessions (AgentId agent, uint8_t primary, uint8_t secondary) {
@@ -862,7 +871,11 @@ void AvCharSetProfessions (AgentId agent, uint8_t primary, uint8_t secondary) {
 }
 
 void AvCharSetTeamColor (AgentId agent, uint8_t color) {
+    const CharVisibleData * data = CharVisFind(agent);
+    const bool changed = !data || data->teamColor != color;
     CharVisSetTeamColor(agent, color);
+    if (CCharData * view = CharViewFind(agent); view && changed)
+        view->RefreshTeamColor();
 }
 
 void AvCharSetPoseStyle (AgentId agent, uint8_t style) {

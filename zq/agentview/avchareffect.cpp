@@ -14,7 +14,11 @@
 #include "zq/agentview/avtrigger.h"
 #include "zq/agentview/avutil.h"
 
+#include "zq/guild/cli/guildcli.h"
+#include "zq/mission/cli/missioncli.h"
+
 #include "engine/frame/frame.h"
+#include "engine/model/mdlapi.h"
 #include "engine/text/text.h"
 
 #include "base/rtl/rand.h"
@@ -85,6 +89,47 @@ void CCharData::ShowStatChange(const EffectChar & effect) {
         PostFloatSkillValue(skill, points, source, mode);
     else
         PostFloatValue(points, source, mode);
+}
+
+void CCharData::RefreshTeamColor() {
+    if (!TestFlags(AV_FLAG_DRAWN))
+        return;
+    const CharVisibleData * data = CharVisFind(GetAgent());
+    const unsigned color = data ? data->teamColor : 0;
+    const bool teams = (MissionCliGetMissionFlags() & CHAR_MISSION_FLAG_TEAM_COLORS) != 0;
+    const bool shown = (teams && color) || !TestCharFlags(CHAR_FLAG_CAPE_HIDDEN);
+    const unsigned c = shown ? color : 0;
+    if (m_playerComposite) {
+        CompositeClearEmblem(m_playerComposite);
+        const unsigned guild = data ? data->guild : 0;
+        const GuildCape * cape = shown && guild && GuildCliIsKnown(guild) ? GuildCliGetCape(guild) : nullptr;
+        if (cape)
+            CompositeSetTabard(m_playerComposite, cape->values, teams ? c : 0);
+        else if (c && teams)
+            CompositeSetTeamColor(m_playerComposite, c);
+        return;
+    }
+    if (!m_model)
+        return;
+    if (c && teams) {
+        // The effect itself; its colour waits for the model's effect
+        // colours.
+        if (!TestCharFlags(CHAR_FLAG_GLOW_SHOWN)) {
+            ModelAddEffect(m_model, CHAR_TEAM_COLOR_EFFECT);
+            m_charFlags |= CHAR_FLAG_GLOW_SHOWN;
+        }
+    } else if (TestCharFlags(CHAR_FLAG_GLOW_SHOWN) && !TestCharFlags(CHAR_FLAG_GLOW_HELD)) {
+        ModelRemoveEffect(m_model, CHAR_TEAM_COLOR_EFFECT);
+        m_charFlags &= ~CHAR_FLAG_GLOW_SHOWN;
+    }
+}
+
+void CCharData::ShowCape(bool on) {
+    const uint32_t flags = on ? m_charFlags & ~CHAR_FLAG_CAPE_HIDDEN : m_charFlags | CHAR_FLAG_CAPE_HIDDEN;
+    if (flags == m_charFlags)
+        return;
+    m_charFlags = flags;
+    RefreshTeamColor();
 }
 
 uint32_t CharHitResultText (uint32_t result) {

@@ -386,7 +386,10 @@ unsigned CCharData::Animate(bool skip, float seconds, TArray<HGrModel> * models)
         models->ArrayAdd(m_pointer);
         ++drawn;
     }
+    const bool first = drawn && !TestFlags(AV_FLAG_DRAWN);
     SetFlag(AV_FLAG_DRAWN, drawn != 0);
+    if (first)
+        RefreshTeamColor();
     return drawn;
 }
 

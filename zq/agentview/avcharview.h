@@ -41,6 +41,11 @@ constexpr uint32_t CHAR_FLAG_MARKED = 0x2;
 constexpr uint32_t CHAR_FLAG_SELF = 0x4;
 constexpr uint32_t CHAR_FLAG_DEAD = 0x8;
 constexpr uint32_t CHAR_FLAG_FOOTPRINT_STYLE = 0x200;
+// The team colour's model effect shows; held by a glow; the cape hidden.
+constexpr uint32_t CHAR_FLAG_GLOW_SHOWN = 0x400;
+constexpr uint32_t CHAR_FLAG_GLOW_HELD = 0x800;
+constexpr uint32_t CHAR_FLAG_CAPE_HIDDEN = 0x1000;
+constexpr uint32_t CHAR_TEAM_COLOR_EFFECT = 10;
 constexpr uint32_t CHAR_FLAG_DYING = 0x10000;
 constexpr uint32_t CHAR_FLAG_IN_WATER = 0x4000;
 constexpr uint32_t CHAR_FLAG_DEEP_WATER = 0x8000;
@@ -271,6 +276,11 @@ public:
     void QueueDamage (AgentId source, float amount, float change, uint32_t skill, uint32_t flags);
     // Effects of the view's turn (avchareffect.cpp).
     void QueueShake ();
+    // A player's guild cape or team colour on its composite, another
+    // character's team-colour effect; only once it was drawn (a record
+    // drawn again refreshes it).
+    void RefreshTeamColor ();
+    void ShowCape (bool on);
     void QueueHitResult (AgentId attacker, uint32_t result);
     // The change was applied to the display data already.
     void QueueStatChange (AgentId source, unsigned stat, float amount, float change, uint32_t skill, uint32_t flags);

@@ -1094,3 +1094,31 @@ TEST_F(CharView, LinkObjectsWithLiveParticlesStayUntilTheyEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// On a team map a monster shows its team colour's effect once drawn, and
+// loses it with the colour; off team maps it shows none.
+TEST_F(CharView, ATeamColourShowsOnceDrawnOnTeamMaps) {
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
+    for (bool teams : { true, false }) {
+        SCOPED_TRACE(teams);
+        MissionDoubleSet(MISSION_MAP_GAME, 0, teams ? CHAR_MISSION_FLAG_TEAM_COLORS : 0);
+        CCharData * record = Create(5);
+        ASSERT_TRUE(record->GetModel());
+        AvCharSetTeamColor(5, 3);
+        EXPECT_FALSE(record->GetCharFlags() & CHAR_FLAG_GLOW_SHOWN);
+        TArray<HGrModel> list;
+        record->Animate(false, 0.01f, &list);
+        EXPECT_EQ((record->GetCharFlags() & CHAR_FLAG_GLOW_SHOWN) != 0, teams);
+        AvCharSetTeamColor(5, 0);
+        EXPECT_FALSE(record->GetCharFlags() & CHAR_FLAG_GLOW_SHOWN);
+        ManagerDestroyAgent(record);
+        CharVisReset(5);
+    }
+    CLogCapture log;
+    AvCharShowCape(40, true);
+    EXPECT_TRUE(log.Contains("AvCharShowCape: agent 40 has no character view"));
+}
+
+} // namespace

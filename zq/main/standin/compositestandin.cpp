@@ -78,3 +78,9 @@ void CompositeSetAgentGeometry (HComposite, unsigned) {
 uint32_t CompositeGetItemClassFlags (const void *, unsigned) {
     return 0;
 }
+void CompositeClearEmblem (HCompositePlayer) {
+}
+void CompositeSetTabard (HCompositePlayer, const uint32_t[7], unsigned) {
+}
+void CompositeSetTeamColor (HCompositePlayer, unsigned) {
+}
