@@ -165,6 +165,14 @@ void AvCharSetGuild (AgentId agent, uint16_t guild);
 // Whether a character shows its guild's cape (the team colour of a team
 // map shows regardless); an agent without a view is logged.
 void AvCharShowCape (AgentId agent, bool on);
+// A monster form of the class over the character (a class without a
+// model is refused, logged), and back; the look built again (its slots'
+// items kept); the hands emptied, or taking the character client's hand
+// items, in their turn.
+void AvCharTransform (AgentId agent, uint32_t classId);
+void AvCharEndTransform (AgentId agent);
+void AvCharRefreshAppearance (AgentId agent);
+void AvCharRefreshHands (AgentId agent, bool clear);
 void AvCharSetProfessions (AgentId agent, uint8_t primary, uint8_t secondary);
 void AvCharSetTeamColor (AgentId agent, uint8_t color);
 void AvCharSetPoseStyle (AgentId agent, uint8_t style);

@@ -861,6 +861,32 @@ void AvCharSetGuild (AgentId agent, uint16_t guild) {
         view->RefreshTeamColor();
 }
 
+void AvCharTransform (AgentId agent, uint32_t classId) {
+    if (CCharData * view = ActionView(agent, "AvCharTransform"))
+        view->Transform(classId);
+}
+
+void AvCharEndTransform (AgentId agent) {
+    if (CCharData * view = ActionView(agent, "AvCharEndTransform"))
+        view->EndTransform();
+}
+
+void AvCharRefreshAppearance (AgentId agent) {
+    if (CCharData * view = ActionView(agent, "AvCharRefreshAppearance"))
+        view->RefreshAppearance();
+}
+
+void AvCharRefreshHands (AgentId agent, bool clear) {
+    if (!ActionView(agent, "AvCharRefreshHands"))
+        return;
+    for (unsigned slot = 0; slot < 2; ++slot) {
+        if (clear)
+            AvCharUnequip(agent, slot);
+        else if (const uint16_t item = CharCliAgentGetHandItem(agent, slot))
+            AvCharEquip(agent, slot, item);
+    }
+}
+
 void AvCharShowCape (AgentId agent, bool on) {
     if (CCharData * view = ActionView(agent, "AvCharShowCape"))
         view->ShowCape(on);

@@ -157,6 +157,9 @@ unsigned CCharData::GetLinkCount(uint8_t kind) const {
 
 void CCharData::SetHandSlot(unsigned slot, uint16_t item) {
     CompositeSetSlotItem(GetComposite(), slot, item, 0);
+    // A form holds the hands' items too.
+    if (m_transformComposite && slot < 2)
+        CompositeSetSlotItem(m_transformComposite, slot, item, 0);
 }
 
 void CCharData::RemoveWeaponLinks() {

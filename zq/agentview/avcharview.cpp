@@ -83,6 +83,13 @@ HGrMaterial BarMaterial (FileId file) {
     return material;
 }
 
+// Closes the handle and forgets it.
+template <class T>
+void ForgetHandle (T & handle) {
+    HandleCloseSafe(handle);
+    handle = nullptr;
+}
+
 } // namespace
 
 CharHand CharHandOfItem (uint16_t item) {
@@ -126,13 +133,16 @@ CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint3
 }
 
 void CCharData::BuildAppearance() {
+    // A form ends first: the look goes under it.
+    if (m_transformId)
+        EndTransform();
     if (m_animData) {
         CharAnimRelease(m_animData);
         m_animData = nullptr;
     }
     DropAllLinks();
-    HandleCloseSafe(m_playerComposite);
-    HandleCloseSafe(m_monsterComposite);
+    ForgetHandle(m_playerComposite);
+    ForgetHandle(m_monsterComposite);
     // Half resolution for others' characters away from the game maps.
     const bool own = TestCharFlags(CHAR_FLAG_SELF);
     const unsigned resolution = !own && MissionCliGetMap() != MISSION_MAP_GAME ? 1 : 0;
@@ -156,6 +166,87 @@ void CCharData::BuildAppearance() {
         SetScale(scale, false);
     else
         AvLog(2, "Agent %u: composite scale %g kept at 1", GetAgent(), (double)scale);
+    m_baseScale = GetScale();
+}
+
+void CCharData::RefreshAppearance() {
+    unsigned items[CHAR_EQUIP_SLOTS] = {};
+    for (unsigned s = 0; s < CHAR_EQUIP_SLOTS; ++s)
+        items[s] = CompositeGetSlotItemId(GetComposite(), s);
+    // A form stands over the look: the look is rebuilt under it.
+    const uint32_t form = m_transformId;
+    if (form)
+        EndTransform();
+    BuildAppearance();
+    for (unsigned s = 0; s < CHAR_EQUIP_SLOTS; ++s)
+        if (items[s])
+            CompositeSetSlotItem(GetComposite(), s, items[s], 0);
+    if (form)
+        Transform(form);
+    RefreshTeamColor();
+    PlayAnimation(CHAR_ANIM_FIDGET_LOOK, 0, -1, 0);
+}
+
+bool CCharData::Transform(uint32_t classId) {
+    const uint32_t file = CharCliMonsterClassGet(classId).modelFileId;
+    if (!file || file > FILE_ID_PATH_MAX) {
+        AvLog(2, "Agent %u: no form of class %u", GetAgent(), classId);
+        return false;
+    }
+    RemoveLinksBut(CHAR_LINK_KEEP, false);
+    if (m_transformComposite) {
+        CharAnimRelease(m_animData);
+        m_animData = nullptr;
+        ForgetHandle(m_transformComposite);
+    } else {
+        m_baseAnimData = m_animData;
+        m_animData = nullptr;
+    }
+    HurtFlash(false);
+    m_transformId = classId;
+    const MathVec3 at = GetPosition();
+    HModel model = nullptr;
+    float scale = 1;
+    m_transformComposite = CompositeCreateMonsterForAgent(GetAgent(), classId, &at, &model, &scale);
+    if (model) {
+        SetModel(model);
+        HandleClose(model);
+        m_animData = CharAnimGet(m_model, (ClassFlags() & CHAR_CLASS_FLAG_IDLE_VARIANTS) != 0);
+    }
+    if (scale > CHAR_COMPOSITE_SCALE_MIN && scale < CHAR_COMPOSITE_SCALE_MAX)
+        SetScale(scale, false);
+    CompositeSetSlotItem(m_transformComposite, 0, m_main.item, 0);
+    CompositeSetSlotItem(m_transformComposite, 1, m_off.item, 0);
+    uint32_t sequence;
+    int index;
+    float length, execute;
+    if (ResolveAnimation(CHAR_ANIM_TRANSFORM, &sequence, &index, &length, &execute))
+        PlayAnimation(CHAR_ANIM_TRANSFORM, sequence, index, length);
+    else
+        PlayAnimation(CharAnimIdle(m_status, TestCharFlags(CHAR_FLAG_ALERT), false), 0, -1, 0);
+    ApplyWeaponVisuals();
+    ApplyMainHandVisual();
+    return true;
+}
+
+void CCharData::EndTransform() {
+    if (!m_transformId)
+        return;
+    RemoveLinksBut(CHAR_LINK_KEEP, false);
+    if (m_animData)
+        CharAnimRelease(m_animData);
+    m_animData = m_baseAnimData;
+    m_baseAnimData = nullptr;
+    ForgetHandle(m_transformComposite);
+    m_transformId = 0;
+    if (HModel model = CompositeGetModel(GetComposite())) {
+        SetModel(model);
+        HandleClose(model);
+    }
+    SetScale(m_baseScale, false);
+    PlayAnimation(CharAnimIdle(m_status, TestCharFlags(CHAR_FLAG_ALERT), false), 0, -1, 0);
+    ApplyWeaponVisuals();
+    ApplyMainHandVisual();
 }
 
 CCharData::~CCharData() {
@@ -163,6 +254,9 @@ CCharData::~CCharData() {
     DropAllLinks();
     if (m_animData)
         CharAnimRelease(m_animData);
+    if (m_baseAnimData)
+        CharAnimRelease(m_baseAnimData);
+    HandleCloseSafe(m_transformComposite);
     HandleCloseSafe(m_playerComposite);
     HandleCloseSafe(m_monsterComposite);
     HandleCloseSafe(m_pointer);

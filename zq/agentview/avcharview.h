@@ -46,6 +46,9 @@ constexpr uint32_t CHAR_FLAG_GLOW_SHOWN = 0x400;
 constexpr uint32_t CHAR_FLAG_GLOW_HELD = 0x800;
 constexpr uint32_t CHAR_FLAG_CAPE_HIDDEN = 0x1000;
 constexpr uint32_t CHAR_TEAM_COLOR_EFFECT = 10;
+// The animation a new form plays, and the fidget after a rebuilt look.
+constexpr unsigned CHAR_ANIM_TRANSFORM = 15;
+constexpr unsigned CHAR_ANIM_FIDGET_LOOK = 6;
 constexpr uint32_t CHAR_FLAG_DYING = 0x10000;
 constexpr uint32_t CHAR_FLAG_IN_WATER = 0x4000;
 constexpr uint32_t CHAR_FLAG_DEEP_WATER = 0x8000;
@@ -118,6 +121,8 @@ constexpr uint8_t CHAR_LINK_STATUS = 6;
 constexpr uint32_t CHAR_LINK_STATUS_FILE = 195371;
 constexpr uint32_t CHAR_STATUS_MARKED = 0x200;
 constexpr uint8_t CHAR_LINK_AURA = 1;
+// The kind no link object has: removing all but it removes every one.
+constexpr uint8_t CHAR_LINK_KEEP = 11;
 constexpr uint8_t CHAR_LINK_HANDS = 7;
 constexpr uint8_t CHAR_LINK_LEFT = 8;
 constexpr uint8_t CHAR_LINK_RIGHT = 9;
@@ -248,6 +253,14 @@ public:
     // A hand takes the item (or none): the weapon kind, and the composite's
     // slot unless a visual stands in.
     void EquipHand (unsigned slot, const CharHand & hand);
+    // A monster form of the class id over the character (its hands' items
+    // in the form's hand slots), and back; a class without a model is
+    // refused (logged). The appearance built again keeps the slots' items.
+    bool Transform (uint32_t classId);
+    void EndTransform ();
+    uint32_t GetTransformId () const { return m_transformId; }
+    HComposite GetTransformComposite () const { return m_transformComposite; }
+    void RefreshAppearance ();
     // The composite of either kind, or null.
     const void * GetComposite () const { return m_playerComposite ? static_cast<const void *>(m_playerComposite) : static_cast<const void *>(m_monsterComposite); }
     const CharHand & GetMainHand () const { return m_main; }
@@ -440,6 +453,11 @@ private:
     uint32_t m_lastHitFlags = 0;
     CharAnimData * m_animData = nullptr;
     HCompositePlayer m_playerComposite = nullptr;
+    HComposite m_transformComposite = nullptr;
+    uint32_t m_transformId = 0;
+    // The appearance's animation data and scale while a form stands in.
+    CharAnimData * m_baseAnimData = nullptr;
+    float m_baseScale = 1;
     std::vector<CharLink> m_links;
     uint8_t m_partyMarker = 0;
     HComposite m_monsterComposite = nullptr;

@@ -1122,3 +1122,56 @@ TEST_F(CharView, ATeamColourShowsOnceDrawnOnTeamMaps) {
 }
 
 } // namespace
+
+namespace {
+
+// A form stands over the look with the hands' items in both composites'
+// hand slots, and goes back to the look's model and scale; a class
+// without a model gives no form; a rebuilt look keeps its slots' items;
+// the hands take the character client's items.
+TEST_F(CharView, AFormHoldsTheHandsAndGivesTheLookBack) {
+    TestModel look, form;
+    look.top = 40;
+    form.top = 90;
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    ASSERT_TRUE(CharCliMonsterClassSet(8, { ModelFileStoreId(form), 0 }));
+    ASSERT_TRUE(CharCliMonsterClassSet(9, { 0, 0 }));
+    ASSERT_TRUE(ItemCliSetData(301, { 1, 2, 0, 0, 0, 0 }));
+    ASSERT_TRUE(ItemCliSetData(303, { 1, 15, 0, 0, 0, 0 }));
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record->GetComposite());
+    AvCharEquip(5, 0, 301);
+    record->Update(0.01f);
+    AvCharTransform(5, 8);
+    EXPECT_EQ(record->GetTransformId(), 8u);
+    EXPECT_NEAR(record->GetHeight(), 90, 0.01f);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetTransformComposite(), 0), 301u);
+    // Transformed, the hands go into both composites.
+    AvCharEquip(5, 0, 303);
+    record->Update(0.01f);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetTransformComposite(), 0), 303u);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 303u);
+    CLogCapture log;
+    AvCharTransform(5, 9);
+    EXPECT_TRUE(log.Contains("Agent 5: no form of class 9"));
+    EXPECT_EQ(record->GetTransformId(), 8u);
+    AvCharEndTransform(5);
+    EXPECT_EQ(record->GetTransformId(), 0u);
+    EXPECT_NEAR(record->GetHeight(), 40, 0.01f);
+    EXPECT_FALSE(record->GetTransformComposite());
+    // The look rebuilt keeps the items; the hands refreshed take the
+    // client's.
+    AvCharRefreshAppearance(5);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 303u);
+    ASSERT_TRUE(CharCliAgentSetHandItem(5, 0, 301));
+    AvCharRefreshHands(5, false);
+    record->Update(0.01f);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 301u);
+    AvCharRefreshHands(5, true);
+    record->Update(0.01f);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 0u);
+    ItemCliRemoveData(301);
+    ItemCliRemoveData(303);
+}
+
+} // namespace
