@@ -84,3 +84,9 @@ void CompositeSetTabard (HCompositePlayer, const uint32_t[7], unsigned) {
 }
 void CompositeSetTeamColor (HCompositePlayer, unsigned) {
 }
+HModel CompositeGetModel (const void *) {
+    return nullptr;
+}
+unsigned CompositeGetSlotItemId (const void *, unsigned) {
+    return 0;
+}
