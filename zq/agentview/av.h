@@ -145,6 +145,8 @@ void AvCharShake (AgentId agent);
 // misses and blocks): its sound, a hit's model toward the attacker, and
 // its text when the attacker is the focus.
 void AvCharHitResult (AgentId agent, AgentId attacker, uint32_t result);
+// The effect's model on the character, aimed at the target, in its turn.
+void AvCharEffect (AgentId agent, AgentId target, uint32_t effect);
 void AvCharSetPartyMarker (AgentId agent, uint8_t marker);
 uint8_t AvGetPartyMarker (AgentId agent);
 void AvCharSetAllegiance (AgentId agent, uint8_t allegiance);

@@ -763,6 +763,11 @@ void AvCharHitResult (AgentId agent, AgentId attacker, uint32_t result) {
         view->QueueHitResult(attacker, result);
 }
 
+void AvCharEffect (AgentId agent, AgentId target, uint32_t effect) {
+    if (CCharData * view = ActionView(agent, "AvCharEffect"))
+        view->QueueEffectModel(target, effect);
+}
+
 void AvCharShake (AgentId agent) {
     if (CCharData * view = ActionView(agent, "AvCharShake"))
         view->QueueShake();

@@ -114,6 +114,9 @@ constexpr uint32_t CHAR_EFFECT_SHAKE = 1;
 // hit (result 0) toward the attacker, and the result's text over the
 // character when the attacker is the focus.
 constexpr uint32_t CHAR_EFFECT_HIT_RESULT = 7;
+// An effect model on the character aimed at a target (payload: target,
+// effect).
+constexpr uint32_t CHAR_EFFECT_MODEL = 9;
 constexpr uint32_t CHAR_HIT_RESULT_EFFECT = 284021;
 constexpr uint32_t CHAR_HIT_RESULT_TEXT_COLOR = 0xffffff00;
 // The text of a result (0..4; another: the last).

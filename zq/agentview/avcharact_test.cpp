@@ -1029,6 +1029,18 @@ TEST_F(ActionQueue, AHitsResultShowsAtTheBlow) {
         Step(1);
     }
     ModelDoubleSetMissing(ModelFileName(CHAR_HIT_RESULT_EFFECT), false);
+    // An effect's model aimed at the attacker waits for the blow too.
+    const FileId file = ModelFileStoreId({});
+    ModelDoubleSetMissing(ModelFileName(file), true);
+    AvEffectShutdown();
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharEffect(VICTIM, ATTACKER, file);
+    Step(0.01f);
+    EXPECT_EQ(AvEffectPendingCount(), 0u);
+    Step(0.5f);
+    EXPECT_EQ(AvEffectPendingCount(), 1u);
+    ModelDoubleSetMissing(ModelFileName(file), false);
     const uint32_t texts[][2] = { { 0, 471 }, { 1, 473 }, { 2, 475 }, { 3, 476 }, { 4, 478 }, { 5, 480 }, { 0xffffffff, 480 } };
     for (const auto & t : texts)
         EXPECT_EQ(CharHitResultText(t[0]), t[1]) << t[0];

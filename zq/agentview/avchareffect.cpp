@@ -137,6 +137,11 @@ uint32_t CharHitResultText (uint32_t result) {
     return result < 5 ? s_texts[result] : 480;
 }
 
+void CCharData::QueueEffectModel(AgentId target, uint32_t effect) {
+    const uint32_t payload[6] = { target, effect, 0, 0, 0, 0 };
+    QueueEffect(CHAR_EFFECT_MODEL, payload);
+}
+
 void CCharData::QueueHitResult(AgentId attacker, uint32_t result) {
     const uint32_t payload[6] = { attacker, result, 0, 0, 0, 0 };
     QueueEffect(CHAR_EFFECT_HIT_RESULT, payload);
@@ -249,6 +254,16 @@ void CCharData::ApplyOtherEffect(const EffectChar & effect, const IAgentView::Ac
         case CHAR_EFFECT_HIT_RESULT:
             ShowHitResult(effect, action);
             break;
+        case CHAR_EFFECT_MODEL: {
+            // No effect table: the effect names its model's file.
+            AvEffectModel model = {};
+            model.owner = GetAgent();
+            model.fileId = effect.m_payload[1];
+            model.mode = AV_EFFECT_ATTACH | AV_EFFECT_FOLLOW;
+            model.target = effect.m_payload[0];
+            AvEffectSubmit(model);
+            break;
+        }
         default:
             break;
     }
