@@ -16,6 +16,10 @@ void Launch (uint32_t agent, float x, float y, uint32_t plane, float flight, uin
     AvCharLaunchAt(agent, { x, y, plane, 0 }, flight, effect, key);
 }
 
+void ChangeStatus (uint32_t agent, uint32_t status) {
+    AvCharChangeStatus(agent, status, true);
+}
+
 const CharFightSink s_sink = {
     AvCharAttack,
     AvCharAwaitHit,
@@ -33,6 +37,9 @@ const CharFightSink s_sink = {
     AvCharSkillAttack,
     Launch,
     AvCharGroupEvent,
+    AvCharHitResult,
+    ChangeStatus,
+    AvCharKnockDown,
 };
 
 } // namespace

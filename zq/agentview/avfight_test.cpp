@@ -139,6 +139,33 @@ TEST_F(FightRecords, ABlowsDamageShowsAtItsHitAndAKillingBlowPlaysNoReaction) {
     EXPECT_EQ(CharActionSequenceCount(), 0u);
 }
 
+TEST_F(FightRecords, ADeathAfterTheBlowMakesItAKillingBlow) {
+    // Seen coming (drawn), the blow reacts at its pre-hit: the death bound
+    // to it marks it as killing.
+    m_attacker->SetFlag(AV_FLAG_DRAWN, true);
+    Send({
+        { CHAR_MSG_FIGHT_ATTACK_SPEED, ATTACKER, Bits(1), Bits(1) },
+        { CHAR_MSG_FIGHT_ATTACK, ATTACKER, VICTIM, 0 },
+        { CHAR_MSG_FIGHT_AWAIT, ATTACKER, CHAR_FIGHT_AWAIT_HIT },
+        { CHAR_MSG_FIGHT_DAMAGE, VICTIM, ATTACKER, Bits(-1), 0, 0 },
+        { CHAR_MSG_FIGHT_STATUS, VICTIM, CHAR_STATUS_DEAD },
+        { CHAR_MSG_FIGHT_HIT_RESULT, VICTIM, ATTACKER, 0 },
+    });
+    Step(0.01f);
+    EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_DEAD));
+    Step(0.5f);
+    Step(0.01f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -200 });
+    EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_DEAD));
+    EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_DEATH);
+    EXPECT_EQ(m_victim->GetHitReactions(), 1u);
+    EXPECT_TRUE(m_victim->GetLastHitFlags() & CHAR_DAMAGE_NO_REACTION);
+    // A knock-down from the wire lays a character down.
+    Send({ { CHAR_MSG_FIGHT_KNOCK_DOWN, ATTACKER, Bits(1) } });
+    Step(0.01f);
+    EXPECT_TRUE(m_attacker->GetVisual() & CHAR_VISUAL_KNOCKED_DOWN);
+}
+
 TEST_F(FightRecords, AProjectilesDamageShowsAtItsArrival) {
     TestModel arrow;
     arrow.sequences = { { 1, 1 } };

@@ -1683,6 +1683,10 @@ constexpr uint32_t CHAR_MSG_FIGHT_ATTACK_SPEED = 0x7e77; // {agent, interval (f3
 constexpr uint32_t CHAR_MSG_FIGHT_SKILL_ATTACK = 0x7e78; // {agent, target, skill}
 constexpr uint32_t CHAR_MSG_FIGHT_LAUNCH = 0x7e79; // {agent, x (f32), y (f32), plane, flight (f32), effect, key}
 constexpr uint32_t CHAR_MSG_FIGHT_GROUP = 0x7e7a; // {agent, key, sound}
+constexpr uint32_t CHAR_MSG_FIGHT_HIT_RESULT = 0x7e7b; // {victim, attacker, result 0..4}
+constexpr uint32_t CHAR_MSG_FIGHT_STATUS = 0x7e7c; // {agent, status word}
+constexpr uint32_t CHAR_MSG_FIGHT_KNOCK_DOWN = 0x7e7d; // {agent, seconds (f32) (0, 60]}
+constexpr uint32_t CHAR_FIGHT_RESULTS = 5;
 // The waits of CHAR_MSG_FIGHT_AWAIT: for the blow's hit or a projectile's
 // impact, of an attack or of a skill (quiet: the victim's reaction makes
 // no sound).
@@ -1714,6 +1718,8 @@ constexpr float CHAR_FIGHT_MODIFIER_MAX = 100;
 // A launch flies at most this long (seconds) to a finite point, its
 // effect a file id a path can name.
 constexpr float CHAR_FIGHT_FLIGHT_MAX = 60;
+// A knock-down lasts more than 0 and at most this many seconds.
+constexpr float CHAR_FIGHT_KNOCK_DOWN_MAX = 60;
 // Where the checked records go (each entry must be set).
 struct CharFightSink {
     void (*attack)(uint32_t agent, uint32_t target, uint32_t value);
@@ -1732,6 +1738,9 @@ struct CharFightSink {
     void (*skillAttack)(uint32_t agent, uint32_t target, uint32_t skill);
     void (*launch)(uint32_t agent, float x, float y, uint32_t plane, float flight, uint32_t effect, uint32_t key);
     void (*group)(uint32_t agent, uint32_t key, uint32_t sound);
+    void (*hitResult)(uint32_t victim, uint32_t attacker, uint32_t result);
+    void (*changeStatus)(uint32_t agent, uint32_t status);
+    void (*knockDown)(uint32_t agent, float seconds);
 };
 // Installs the sink (null removes it); the sink must outlive its use.
 void CharCliSetFightSink (const CharFightSink * sink);

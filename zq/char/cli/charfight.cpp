@@ -25,6 +25,9 @@ const uint32_t s_attackSpeed[] = { CHAR_MSG_FIGHT_ATTACK_SPEED, WORD, WORD, WORD
 const uint32_t s_skillAttack[] = { CHAR_MSG_FIGHT_SKILL_ATTACK, WORD, WORD, WORD };
 const uint32_t s_launch[] = { CHAR_MSG_FIGHT_LAUNCH, WORD, WORD, WORD, WORD, WORD, WORD, WORD };
 const uint32_t s_group[] = { CHAR_MSG_FIGHT_GROUP, WORD, WORD, WORD };
+const uint32_t s_hitResult[] = { CHAR_MSG_FIGHT_HIT_RESULT, WORD, WORD, WORD };
+const uint32_t s_status[] = { CHAR_MSG_FIGHT_STATUS, WORD, WORD };
+const uint32_t s_knockDown[] = { CHAR_MSG_FIGHT_KNOCK_DOWN, WORD, WORD };
 const MsgRecvFormat s_recv[] = {
     { s_attack, (unsigned)std::size(s_attack), CharCliOnFightRecord },
     { s_await, (unsigned)std::size(s_await), CharCliOnFightRecord },
@@ -37,6 +40,9 @@ const MsgRecvFormat s_recv[] = {
     { s_skillAttack, (unsigned)std::size(s_skillAttack), CharCliOnFightRecord },
     { s_launch, (unsigned)std::size(s_launch), CharCliOnFightRecord },
     { s_group, (unsigned)std::size(s_group), CharCliOnFightRecord },
+    { s_hitResult, (unsigned)std::size(s_hitResult), CharCliOnFightRecord },
+    { s_status, (unsigned)std::size(s_status), CharCliOnFightRecord },
+    { s_knockDown, (unsigned)std::size(s_knockDown), CharCliOnFightRecord },
 };
 
 struct Registration {
@@ -91,6 +97,12 @@ const char * Check (const uint32_t w[8]) {
             if (!(FloatOf(w[2]) > 0) || !InRange(FloatOf(w[2]), 0, CHAR_FIGHT_INTERVAL_MAX))
                 return "interval out of range";
             return FloatOf(w[3]) > 0 && InRange(FloatOf(w[3]), 0, CHAR_FIGHT_MODIFIER_MAX) ? nullptr : "modifier out of range";
+        case CHAR_MSG_FIGHT_HIT_RESULT:
+            if (!TargetValid(w[2]))
+                return "attacker out of range";
+            return w[3] < CHAR_FIGHT_RESULTS ? nullptr : "unknown result";
+        case CHAR_MSG_FIGHT_KNOCK_DOWN:
+            return FloatOf(w[2]) > 0 && InRange(FloatOf(w[2]), 0, CHAR_FIGHT_KNOCK_DOWN_MAX) ? nullptr : "knock-down out of range";
         case CHAR_MSG_FIGHT_LAUNCH:
             if (!std::isfinite(FloatOf(w[2])) || !std::isfinite(FloatOf(w[3])))
                 return "point out of range";
@@ -139,6 +151,15 @@ void Deliver (const CharFightSink & sink, const uint32_t w[8]) {
         case CHAR_MSG_FIGHT_GROUP:
             sink.group(w[1], w[2], w[3]);
             break;
+        case CHAR_MSG_FIGHT_HIT_RESULT:
+            sink.hitResult(w[1], w[2], w[3]);
+            break;
+        case CHAR_MSG_FIGHT_STATUS:
+            sink.changeStatus(w[1], w[2]);
+            break;
+        case CHAR_MSG_FIGHT_KNOCK_DOWN:
+            sink.knockDown(w[1], FloatOf(w[2]));
+            break;
         default:
             break;
     }
@@ -154,7 +175,7 @@ unsigned CharCliOnFightRecord (void *, MsgConn *, const void * record, unsigned 
     // The words after the code; missing ones read 0.
     uint32_t w[8] = {};
     std::memcpy(w, record, bytes < sizeof(w) ? bytes : sizeof(w));
-    if (bytes < 8 || w[0] < CHAR_MSG_FIGHT_ATTACK || w[0] > CHAR_MSG_FIGHT_GROUP) {
+    if (bytes < 8 || w[0] < CHAR_MSG_FIGHT_ATTACK || w[0] > CHAR_MSG_FIGHT_KNOCK_DOWN) {
         LogMsg(1, "Char: fight record %#x of %u bytes refused", bytes >= 4 ? w[0] : 0, bytes);
         return 1;
     }

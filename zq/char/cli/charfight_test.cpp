@@ -43,6 +43,9 @@ const CharFightSink s_sink = {
         Call("launched", effect, key);
     },
     [] (uint32_t agent, uint32_t key, uint32_t sound) { Call("group", agent, key, sound); },
+    [] (uint32_t victim, uint32_t attacker, uint32_t result) { Call("hitResult", victim, attacker, result); },
+    [] (uint32_t agent, uint32_t status) { Call("status", agent, status); },
+    [] (uint32_t agent, float seconds) { Call("knockDown", agent, seconds); },
 };
 
 uint32_t Bits (float f) {
@@ -85,6 +88,9 @@ TEST_F(CharFight, EachRecordReachesTheSinkAsItsCall) {
         { { CHAR_MSG_FIGHT_SKILL_END, 5, CHAR_FIGHT_SKILL_INTERRUPT }, "interrupt 5 0 0 0 0" },
         { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1.33f), Bits(0.5f) }, "attackSpeed 5 1.33 0.5 0 0" },
         { { CHAR_MSG_FIGHT_SKILL_ATTACK, 5, 6, 312 }, "skillAttack 5 6 312 0 0" },
+        { { CHAR_MSG_FIGHT_HIT_RESULT, 6, 5, 4 }, "hitResult 6 5 4 0 0" },
+        { { CHAR_MSG_FIGHT_STATUS, 6, 0x10 }, "status 6 16 0 0 0" },
+        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, Bits(2.5f) }, "knockDown 6 2.5 0 0 0" },
     };
     for (const auto & c : cases) {
         s_calls.clear();
@@ -114,6 +120,12 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
         { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(1), 0, Bits(61), 1, 1 }, "flight out of range" },
         { { CHAR_MSG_FIGHT_LAUNCH, 5, Bits(1), Bits(1), 0, Bits(1), 0xffffffff, 1 }, "effect out of range" },
         { { CHAR_MSG_FIGHT_GROUP, 0, 1, 1 }, "agent out of range" },
+        { { CHAR_MSG_FIGHT_HIT_RESULT, 6, 65536, 0 }, "attacker out of range" },
+        { { CHAR_MSG_FIGHT_HIT_RESULT, 6, 5, 5 }, "unknown result" },
+        { { CHAR_MSG_FIGHT_STATUS, 0, 0x10 }, "agent out of range" },
+        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, Bits(0) }, "knock-down out of range" },
+        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, Bits(nan) }, "knock-down out of range" },
+        { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, Bits(61) }, "knock-down out of range" },
         { { CHAR_MSG_FIGHT_AWAIT, 5, CHAR_FIGHT_AWAITS }, "unknown wait" },
         { { CHAR_MSG_FIGHT_SKILL_END, 5, 2 }, "unknown end" },
         { { CHAR_MSG_FIGHT_DAMAGE, 6, 70000, Bits(-0.5f), 0, 0 }, "source out of range" },
@@ -129,7 +141,7 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
         { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1), Bits(-1) }, "modifier out of range" },
         { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1), Bits(nan) }, "modifier out of range" },
         { { CHAR_MSG_FIGHT_ATTACK }, "fight record 0x7e70 of 4 bytes refused" },
-        { { 0x7e7b, 5 }, "fight record 0x7e7b of 8 bytes refused" },
+        { { 0x7e7e, 5 }, "fight record 0x7e7e of 8 bytes refused" },
         { { 0x7e6f, 5 }, "fight record 0x7e6f of 8 bytes refused" },
     };
     for (const auto & c : cases) {
@@ -149,8 +161,8 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
 // The records as they travel: each fight code is a received format of the
 // game protocol, of the words the handler reads.
 TEST_F(CharFight, EveryFightCodeIsAGameFormat) {
-    const uint32_t words[] = { 4, 3, 2, 6, 3, 4, 3, 4, 4, 8, 4 };
-    for (uint32_t code = CHAR_MSG_FIGHT_ATTACK; code <= CHAR_MSG_FIGHT_GROUP; ++code)
+    const uint32_t words[] = { 4, 3, 2, 6, 3, 4, 3, 4, 4, 8, 4, 4, 3, 3 };
+    for (uint32_t code = CHAR_MSG_FIGHT_ATTACK; code <= CHAR_MSG_FIGHT_KNOCK_DOWN; ++code)
         EXPECT_EQ(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, code), 4 * words[code - CHAR_MSG_FIGHT_ATTACK]) << code;
 }
 

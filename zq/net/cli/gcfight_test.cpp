@@ -54,6 +54,9 @@ const CharFightSink s_sink = {
     [] (uint32_t agent, uint32_t target, uint32_t skill) { Call("skillAttack", agent, target, skill); },
     [] (uint32_t agent, float x, float y, uint32_t, float flight, uint32_t, uint32_t) { Call("launch", agent, x, y, flight); },
     [] (uint32_t agent, uint32_t key, uint32_t sound) { Call("group", agent, key, sound); },
+    [] (uint32_t victim, uint32_t attacker, uint32_t result) { Call("hitResult", victim, attacker, result); },
+    [] (uint32_t agent, uint32_t status) { Call("status", agent, status); },
+    [] (uint32_t agent, float seconds) { Call("knockDown", agent, seconds); },
 };
 
 class GcFight : public EventTest {
