@@ -9,9 +9,11 @@
 
 #include "engine/agent/agentpoint.h"
 #include "engine/gr/grmodel.h"
+#include "engine/model/model.h"
 #include "engine/sound/snd.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/math.h"
 
 #include <cstdint>
@@ -174,6 +176,10 @@ void AvCharShowCape (AgentId agent, bool on);
 void AvCharTransform (AgentId agent, uint32_t classId);
 void AvCharEndTransform (AgentId agent);
 void AvCharRefreshAppearance (AgentId agent);
+// A copy of the character's look for a window (its form's, a player's
+// with the slots' items, or a monster's), playing the copy's sequence;
+// false with both null without one. The caller closes both handles.
+bool AvCharAppearanceCopy (AgentId agent, HModel * outModel, HHandle * outComposite);
 void AvCharRefreshHands (AgentId agent, bool clear);
 void AvCharSetProfessions (AgentId agent, uint8_t primary, uint8_t secondary);
 void AvCharSetTeamColor (AgentId agent, uint8_t color);

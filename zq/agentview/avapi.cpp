@@ -876,6 +876,13 @@ void AvCharEndTransform (AgentId agent) {
         view->EndTransform();
 }
 
+bool AvCharAppearanceCopy (AgentId agent, HModel * outModel, HHandle * outComposite) {
+    *outModel = nullptr;
+    *outComposite = nullptr;
+    CCharData * view = ActionView(agent, "AvCharAppearanceCopy");
+    return view && view->CopyAppearance(outModel, outComposite);
+}
+
 void AvCharRefreshAppearance (AgentId agent) {
     if (CCharData * view = ActionView(agent, "AvCharRefreshAppearance"))
         view->RefreshAppearance();

@@ -187,6 +187,33 @@ void CCharData::RefreshAppearance() {
     PlayAnimation(CHAR_ANIM_FIDGET_LOOK, 0, -1, 0);
 }
 
+bool CCharData::CopyAppearance(HModel * outModel, HHandle * outComposite) {
+    *outModel = nullptr;
+    *outComposite = nullptr;
+    const MathVec3 at = GetPosition();
+    HModel model = nullptr;
+    const void * composite = nullptr;
+    if (m_transformId) {
+        composite = CompositeCreateMonsterForAgent(GetAgent(), m_transformId, &at, &model, nullptr);
+    } else if (m_player) {
+        const CharPlayerRecord * record = CharCliPlayerGetRecord(m_player);
+        if (record) {
+            HCompositePlayer copy = CompositeCreatePlayer(0, 0, record->appearance, &at, &model, nullptr);
+            for (unsigned s = 0; copy && s < CHAR_EQUIP_SLOTS; ++s)
+                if (const unsigned item = CompositeGetSlotItemId(GetComposite(), s))
+                    CompositeSetSlotItem(copy, s, item, 0);
+            composite = copy;
+        }
+    } else if (const uint32_t file = CharCliMonsterClassGet(m_class).modelFileId; file && file <= FILE_ID_PATH_MAX) {
+        composite = CompositeCreateMonsterForAgent(GetAgent(), m_class, &at, &model, nullptr);
+    }
+    if (model)
+        ModelPlaySequence(model, CHAR_SEQ_COPY, 0);
+    *outModel = model;
+    *outComposite = const_cast<HHandle>(static_cast<const HandleRec *>(composite));
+    return composite != nullptr;
+}
+
 bool CCharData::Transform(uint32_t classId) {
     const uint32_t file = CharCliMonsterClassGet(classId).modelFileId;
     if (!file || file > FILE_ID_PATH_MAX) {

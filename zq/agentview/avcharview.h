@@ -48,6 +48,7 @@ constexpr uint32_t CHAR_FLAG_CAPE_HIDDEN = 0x1000;
 constexpr uint32_t CHAR_TEAM_COLOR_EFFECT = 10;
 // The animation a new form plays, and the fidget after a rebuilt look.
 constexpr unsigned CHAR_ANIM_TRANSFORM = 15;
+constexpr uint32_t CHAR_SEQ_COPY = 0x8985fc38;
 constexpr unsigned CHAR_ANIM_FIDGET_LOOK = 6;
 constexpr uint32_t CHAR_FLAG_DYING = 0x10000;
 constexpr uint32_t CHAR_FLAG_IN_WATER = 0x4000;
@@ -261,6 +262,11 @@ public:
     uint32_t GetTransformId () const { return m_transformId; }
     HComposite GetTransformComposite () const { return m_transformComposite; }
     void RefreshAppearance ();
+    // A copy of the look for a window: a form's monster composite, a
+    // player's composite of its appearance with the slots' items, or a
+    // monster composite of the agent; false with both null when there is
+    // none. The copy plays CHAR_SEQ_COPY; the caller closes both.
+    bool CopyAppearance (HModel * outModel, HHandle * outComposite);
     // The composite of either kind, or null.
     const void * GetComposite () const { return m_playerComposite ? static_cast<const void *>(m_playerComposite) : static_cast<const void *>(m_monsterComposite); }
     const CharHand & GetMainHand () const { return m_main; }

@@ -13,6 +13,7 @@
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
 
+#include "engine/model/mdlapi.h"
 #include "engine/model/model.h"
 #include "engine/text/text.h"
 
@@ -1172,6 +1173,38 @@ TEST_F(CharView, AFormHoldsTheHandsAndGivesTheLookBack) {
     EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 0u);
     ItemCliRemoveData(301);
     ItemCliRemoveData(303);
+}
+
+// A window's copy of the look: the form's while transformed, else the
+// monster's own; none for a character without a look.
+TEST_F(CharView, ACopyOfTheLookIsTheFormsOrTheMonsters) {
+    TestModel look, form;
+    look.top = 40;
+    form.top = 90;
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    ASSERT_TRUE(CharCliMonsterClassSet(8, { ModelFileStoreId(form), 0 }));
+    Create(5);
+    for (uint32_t formId : { 0u, 8u }) {
+        SCOPED_TRACE(formId);
+        if (formId)
+            AvCharTransform(5, formId);
+        HModel model = nullptr;
+        HHandle composite = nullptr;
+        ASSERT_TRUE(AvCharAppearanceCopy(5, &model, &composite));
+        ASSERT_TRUE(model);
+        float radius, top, bottom;
+        ModelGetAxisBounds(model, 1, &radius, &top, &bottom);
+        EXPECT_NEAR(top - bottom, formId ? 90 : 40, 0.01f);
+        HandleClose(model);
+        HandleClose(composite);
+    }
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { 0, 0 }));
+    Create(6);
+    HModel model = reinterpret_cast<HModel>(1);
+    HHandle composite = reinterpret_cast<HHandle>(1);
+    EXPECT_FALSE(AvCharAppearanceCopy(6, &model, &composite));
+    EXPECT_FALSE(model);
+    EXPECT_FALSE(composite);
 }
 
 } // namespace
