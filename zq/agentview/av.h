@@ -147,6 +147,8 @@ void AvCharShake (AgentId agent);
 // misses and blocks): its sound, a hit's model toward the attacker, and
 // its text when the attacker is the focus.
 void AvCharHitResult (AgentId agent, AgentId attacker, uint32_t result);
+// A number floating over the character, in its turn.
+void AvCharNumber (AgentId agent, int32_t value);
 // The effect's model on the character, aimed at the target, in its turn.
 void AvCharEffect (AgentId agent, AgentId target, uint32_t effect);
 void AvCharSetPartyMarker (AgentId agent, uint8_t marker);

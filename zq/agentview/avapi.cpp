@@ -768,6 +768,11 @@ void AvCharEffect (AgentId agent, AgentId target, uint32_t effect) {
         view->QueueEffectModel(target, effect);
 }
 
+void AvCharNumber (AgentId agent, int32_t value) {
+    if (CCharData * view = ActionView(agent, "AvCharNumber"))
+        view->QueueNumber(value);
+}
+
 void AvCharShake (AgentId agent) {
     if (CCharData * view = ActionView(agent, "AvCharShake"))
         view->QueueShake();

@@ -117,6 +117,8 @@ constexpr uint32_t CHAR_EFFECT_HIT_RESULT = 7;
 // An effect model on the character aimed at a target (payload: target,
 // effect).
 constexpr uint32_t CHAR_EFFECT_MODEL = 9;
+// A number over the character (payload: -, value).
+constexpr uint32_t CHAR_EFFECT_NUMBER = 13;
 constexpr uint32_t CHAR_HIT_RESULT_EFFECT = 284021;
 constexpr uint32_t CHAR_HIT_RESULT_TEXT_COLOR = 0xffffff00;
 // The text of a result (0..4; another: the last).

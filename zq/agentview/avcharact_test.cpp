@@ -1041,6 +1041,15 @@ TEST_F(ActionQueue, AHitsResultShowsAtTheBlow) {
     Step(0.5f);
     EXPECT_EQ(AvEffectPendingCount(), 1u);
     ModelDoubleSetMissing(ModelFileName(file), false);
+    // A number floats in its turn too.
+    PostedMsgs().clear();
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharNumber(VICTIM, 77);
+    Step(0.01f);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.5f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ 77 });
     const uint32_t texts[][2] = { { 0, 471 }, { 1, 473 }, { 2, 475 }, { 3, 476 }, { 4, 478 }, { 5, 480 }, { 0xffffffff, 480 } };
     for (const auto & t : texts)
         EXPECT_EQ(CharHitResultText(t[0]), t[1]) << t[0];

@@ -142,6 +142,11 @@ void CCharData::QueueEffectModel(AgentId target, uint32_t effect) {
     QueueEffect(CHAR_EFFECT_MODEL, payload);
 }
 
+void CCharData::QueueNumber(int32_t value) {
+    const uint32_t payload[6] = { 0, (uint32_t)value, 0, 0, 0, 0 };
+    QueueEffect(CHAR_EFFECT_NUMBER, payload);
+}
+
 void CCharData::QueueHitResult(AgentId attacker, uint32_t result) {
     const uint32_t payload[6] = { attacker, result, 0, 0, 0, 0 };
     QueueEffect(CHAR_EFFECT_HIT_RESULT, payload);
@@ -253,6 +258,9 @@ void CCharData::ApplyOtherEffect(const EffectChar & effect, const IAgentView::Ac
             break;
         case CHAR_EFFECT_HIT_RESULT:
             ShowHitResult(effect, action);
+            break;
+        case CHAR_EFFECT_NUMBER:
+            PostFloatValue((int32_t)effect.m_payload[1], 0, 0);
             break;
         case CHAR_EFFECT_MODEL: {
             // No effect table: the effect names its model's file.
