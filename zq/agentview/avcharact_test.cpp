@@ -57,6 +57,7 @@ protected:
         AgentView::TearDown();
         CharVisShutdown();
         CharCliAgentRemoveAll();
+        (void)CharCliMonsterClassSet(7, { 0, 0 });
     }
     CCharData * Create (AgentId agent) {
         AgentDouble(agent).point = { 100.0f + 10 * agent, 100, 0, 0 };
@@ -488,14 +489,15 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
     std::mt19937 random(142);
     unsigned calls = 0;
     // With the world character, agent 0's group events and the effects at
-    // a point go to it.
+    // a point go to it; class 7 has a model, so forms of it happen.
     CharWorldCreate();
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
     for (int step = 0; step < 20000; ++step) {
         const AgentId agent = ids[random() % std::size(ids)];
         const AgentId other = ids[random() % std::size(ids)];
         const float value = wild[random() % std::size(wild)];
         const uint32_t bits = random();
-        switch (random() % 32) {
+        switch (random() % 40) {
             case 0:
                 AvCharAttack(agent, other, bits & 1);
                 break;
@@ -588,6 +590,30 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
                 break;
             case 30:
                 AvEffectAt(bits, value, value, bits % 3, bits >> 8, bits >> 16);
+                break;
+            case 31:
+                AvCharTransform(agent, bits % 3 ? 7 : bits);
+                break;
+            case 32:
+                AvCharEndTransform(agent);
+                break;
+            case 33:
+                AvCharRefreshAppearance(agent);
+                break;
+            case 34:
+                AvCharRefreshHands(agent, bits & 1);
+                break;
+            case 35:
+                AvCharHitResult(agent, other, bits % 7);
+                break;
+            case 36:
+                AvCharEffect(agent, other, bits);
+                break;
+            case 37:
+                AvCharNumber(agent, (int32_t)bits);
+                break;
+            case 38:
+                AvCharShowCape(agent, bits & 1);
                 break;
             default:
                 AvCharSkillAwaitImpact(agent);

@@ -43,6 +43,9 @@ protected:
         AgentView::TearDown();
         CharVisShutdown();
         CharCliAgentRemoveAll();
+        // The classes the tests gave models have none again.
+        for (unsigned cls : { 7u, 8u, 9u })
+            (void)CharCliMonsterClassSet(cls, { 0, 0 });
     }
     CCharData * Create (AgentId agent, uint8_t allegiance = 1, uint32_t player = 0) {
         AgentDouble(agent).point = { 100, 100, 0, 0 };
