@@ -10,9 +10,11 @@
 #include "engine/agent/agentpoint.h"
 #include "engine/gr/grmodel.h"
 #include "engine/model/mdlapi.h"
+#include "engine/model/model.h"
 #include "engine/sound/snd.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/math.h"
 
 #include <cstdint>
@@ -132,7 +134,28 @@ bool AvGetNameColor (uint32_t * out, AgentId agent);
 // Character commands that write the display data at once.
 // Damage for agent 0 is refused (logged).
 void AvCharDamage (AgentId agent, AgentId source, float amount, uint32_t skill, uint32_t flags);
+// The level is stored at once; a character view shows the level-up in its
+// turn.
 void AvCharLevelUp (AgentId agent, uint8_t level);
+// Effects shown in the character's turn (after a wait for a hit, at the
+// hit); an agent without a character view is logged and nothing is
+// queued. The shake asks the game view to shake its camera
+// (UI_MSG_AGENT_SHAKE). A party marker supersedes those still waiting; 0
+// clears it at once. An allegiance outside 1..6, a knock-down not longer
+// than 0 or longer than 60 s are refused (logged).
+void AvCharShake (AgentId agent);
+// A blow's result on the character from the attacker (0 a hit, 1..4 the
+// misses and blocks): its sound, a hit's model toward the attacker, and
+// its text when the attacker is the focus.
+void AvCharHitResult (AgentId agent, AgentId attacker, uint32_t result);
+// A number floating over the character, in its turn.
+void AvCharNumber (AgentId agent, int32_t value);
+// The effect's model on the character, aimed at the target, in its turn.
+void AvCharEffect (AgentId agent, AgentId target, uint32_t effect);
+void AvCharSetPartyMarker (AgentId agent, uint8_t marker);
+uint8_t AvGetPartyMarker (AgentId agent);
+void AvCharSetAllegiance (AgentId agent, uint8_t allegiance);
+void AvCharKnockDown (AgentId agent, float seconds);
 void AvCharSetLevel (AgentId agent, uint8_t level);
 void AvCharStatChange (AgentId agent, AgentId source, unsigned stat, float amount, uint32_t skill, uint32_t flags);
 void AvCharStatRates (AgentId agent, unsigned stat, float target, float rate);
@@ -143,7 +166,24 @@ void AvCharSetStatRate (AgentId agent, unsigned stat, float rate);
 void AvCharEnergyChange (AgentId agent, unsigned stat, float amount);
 void AvCharSetStatus (AgentId agent, uint32_t status);
 void AvCharChangeStatus (AgentId agent, uint32_t status, bool post);
+// A change of the guild or the team colour refreshes a view's cape or
+// team colour (once it was drawn).
 void AvCharSetGuild (AgentId agent, uint16_t guild);
+// Whether a character shows its guild's cape (the team colour of a team
+// map shows regardless); an agent without a view is logged.
+void AvCharShowCape (AgentId agent, bool on);
+// A monster form of the class over the character (a class without a
+// model is refused, logged), and back; the look built again (its slots'
+// items kept); the hands emptied, or taking the character client's hand
+// items, in their turn.
+void AvCharTransform (AgentId agent, uint32_t classId);
+void AvCharEndTransform (AgentId agent);
+void AvCharRefreshAppearance (AgentId agent);
+// A copy of the character's look for a window (its form's, a player's
+// with the slots' items, or a monster's), playing the copy's sequence;
+// false with both null without one. The caller closes both handles.
+bool AvCharAppearanceCopy (AgentId agent, HModel * outModel, HHandle * outComposite);
+void AvCharRefreshHands (AgentId agent, bool clear);
 void AvCharSetProfessions (AgentId agent, uint8_t primary, uint8_t secondary);
 void AvCharSetTeamColor (AgentId agent, uint8_t color);
 void AvCharSetPoseStyle (AgentId agent, uint8_t style);
@@ -163,11 +203,33 @@ void AvCharSkillAwaitHitQuiet (AgentId agent);
 void AvCharStopAttack (AgentId agent);
 void AvCharAttack (AgentId agent, AgentId target, uint32_t value);
 void AvCharSetPendingAttack (AgentId agent);
+// An attack skill (skill type 14) swings as an attack at the attack's
+// pace, its use reported with its hit time and swing; another skill's use
+// is reported with its activation time.
+void AvCharSkillAttack (AgentId agent, AgentId target, uint32_t skill);
+// The profession's celebration, with the level's effect model (0 none).
+void AvCharCelebrate (AgentId agent, uint32_t level, uint32_t value);
 // A hand (0 main, 1 off-hand; others refused, logged) takes the item, or
 // none, in order with the other actions; an item the item client does not
 // know leaves the hand empty.
 void AvCharEquip (AgentId agent, unsigned slot, uint16_t item);
 void AvCharUnequip (AgentId agent, unsigned slot);
+// A projectile of the effect's model (effect 143 with a thrown main item:
+// the item) leaves at the blow's hit for the point, over its ground, and
+// arrives after the flight time (0 to 60 s, else refused, logged); the
+// group events of its key that follow wait for the arrival, and the
+// effects queued after them (damage) show then.
+void AvCharLaunchAt (AgentId agent, const AgentPoint & target, float flightTime, uint32_t effect, uint32_t key);
+// Agent 0 queues it on the world character (for events without an
+// owner), where it binds no effect.
+void AvCharGroupEvent (AgentId agent, uint32_t key, uint32_t sound);
+// An effect model standing at the point on its plane's ground for whole
+// seconds (at most 255; 0: one pass of its sequence), on the world
+// character: after a wait for a hit it shows at the hit. A point that is
+// no finite number is refused (logged). The team colour is kept with it.
+void AvEffectAt (uint32_t effect, float x, float y, uint32_t plane, uint32_t seconds, uint32_t teamColor);
+// A monster's model takes the geometry of its composite ids, in its turn.
+void AvCharSetGeometry (AgentId agent);
 // The items the character is picking up go once its pick-up plays.
 void AvCharPickUp (AgentId agent, uint32_t value);
 // A sequence played with an effect model chosen by the value (two tables).
@@ -234,6 +296,13 @@ void AvGadgetSetDisabled (AgentId agent, bool on);
 // The team colour of the id on the gadget's model (0: none).
 void AvGadgetSetColor (AgentId agent, unsigned colorId);
 void AvGadgetLaunch (AgentId agent);
+// A projectile of the effect's model from the gadget to the target's
+// ground at the speed (units per second, above 0), at the gadget's launch
+// or at once; its arrival plays the effects of its value (AvGadgetEffect)
+// that wait for it. A gadget holds at most 64 of both (further ones
+// refused, logged).
+void AvGadgetLaunchAt (AgentId agent, const AgentPoint & target, uint32_t effect, float speed, uint32_t value);
+void AvGadgetEffect (AgentId agent, uint32_t a, uint32_t b);
 
 // Item views. Creation replaces any record at the agent (logged); an item
 // announced for a chest or a character stays hidden until it drops. A

@@ -47,6 +47,14 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
         case UI_MSG_AGENT_TAG_UPDATE:
             PostedMsgs().push_back({ msgId, static_cast<const AvMsgTag *>(msg)->kind });
             break;
+        case UI_MSG_AGENT_SHAKE:
+            PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgAgentShake *>(msg)->agent });
+            break;
+        case UI_MSG_AGENT_PARTY_MARKER: {
+            const auto * m = static_cast<const AvMsgAgentPartyMarker *>(msg);
+            PostedMsgs().push_back({ msgId, (int32_t)m->agent, m->marker });
+            break;
+        }
         case UI_MSG_AGENT_LEVEL: {
             const auto * m = static_cast<const AvMsgAgentLevel *>(msg);
             PostedMsgs().push_back({ msgId, (int32_t)m->agent, m->level });
@@ -70,6 +78,9 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
             PostedMsgs().push_back({ msgId, (int32_t) reinterpret_cast<uintptr_t>(msg) });
             break;
         case UI_MSG_AGENT_SKILL_USED:
+            LastSkillTimes()[0] = static_cast<const AvMsgAgentSkillUsed *>(msg)->a;
+            LastSkillTimes()[1] = static_cast<const AvMsgAgentSkillUsed *>(msg)->b;
+            [[fallthrough]];
         case UI_MSG_AGENT_SKILL_DONE:
         case UI_MSG_AGENT_SKILL_STOPPED: {
             // The agent and the skill.

@@ -4,6 +4,7 @@
 #include "zq/agentview/av.h"
 
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharact.h"
 #include "zq/agentview/avcharanim.h"
 #include "zq/agentview/avcharbar.h"
 #include "zq/agentview/avcharview.h"
@@ -29,6 +30,7 @@
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +64,8 @@ void AvInitialize () {
     AvTriggerClockReset();
     AvSoundInit();
     MusicInit();
+    CharWorldCreate();
+    CharFightInstall();
 }
 
 void AvShutdown () {
@@ -70,6 +74,7 @@ void AvShutdown () {
         ManagerClearFlags(MANAGER_FLAG_CINEMATIC);
         ShadowSetDetail(s_cinematicDetail);
     }
+    CharFightUninstall();
     AgentUpdate(true);
     MusicShutdown();
     AvSoundShutdown();
@@ -78,6 +83,7 @@ void AvShutdown () {
     StreakShutdown();
     AvProjectileClear();
     CharActionsShutdown();
+    CharWorldDestroy();
     AvTriggerClearAll();
     AvActionPoolsClear();
     SelectShutdown();
@@ -101,6 +107,7 @@ void AvUpdate (float seconds) {
     AvEffectUpdatePending();
     AvTriggerUpdate(seconds);
     ManagerUpdate(seconds);
+    CharWorldUpdate();
     CharActionsCheckCongestion();
     SelectUpdate(seconds);
     ShadowProximityFinish();
@@ -338,6 +345,20 @@ void AvGadgetSetTeam (unsigned agentId, uint32_t teamToken) {
 void AvGadgetLaunch (AgentId agent) {
     if (IAgentView::AvGadget * record = GadgetViewFind(agent))
         record->Launch();
+}
+
+void AvGadgetLaunchAt (AgentId agent, const AgentPoint & target, uint32_t effect, float speed, uint32_t value) {
+    if (IAgentView::AvGadget * record = GadgetViewFind(agent))
+        record->LaunchAt(target, effect, speed, value);
+    else
+        AvLog(2, "AvGadgetLaunchAt: agent %u has no gadget view", agent);
+}
+
+void AvGadgetEffect (AgentId agent, uint32_t a, uint32_t b) {
+    if (IAgentView::AvGadget * record = GadgetViewFind(agent))
+        record->PlayEffect(a, b);
+    else
+        AvLog(2, "AvGadgetEffect: agent %u has no gadget view", agent);
 }
 
 unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex) {
@@ -642,6 +663,47 @@ void AvCharUnequip (AgentId agent, unsigned slot) {
     Queue(agent, "AvCharUnequip", CHAR_ACTION_UNEQUIP, slot);
 }
 
+void AvCharLaunchAt (AgentId agent, const AgentPoint & target, float flightTime, uint32_t effect, uint32_t key) {
+    if (!(flightTime >= 0 && flightTime <= CHAR_LAUNCH_FLIGHT_MAX) || !std::isfinite(target.x) || !std::isfinite(target.y)) {
+        AvLog(2, "AvCharLaunchAt: agent %u, a flight of %g s to (%g, %g) refused", agent, (double)flightTime, (double)target.x, (double)target.y);
+        return;
+    }
+    if (CCharData * view = ActionView(agent, "AvCharLaunchAt")) {
+        uint32_t payload[6] = { key, 0, effect, 0, 0, target.plane };
+        std::memcpy(&payload[1], &flightTime, 4);
+        std::memcpy(&payload[3], &target.x, 4);
+        std::memcpy(&payload[4], &target.y, 4);
+        view->QueueAction(CHAR_ACTION_LAUNCH, payload);
+    }
+}
+
+void AvCharGroupEvent (AgentId agent, uint32_t key, uint32_t sound) {
+    // Agent 0: the world character's, which binds no effect.
+    if (!agent) {
+        if (CCharData * world = CharWorld()) {
+            const uint32_t payload[6] = { key, sound, 0, 0, 0, 0 };
+            world->QueueAction(CHAR_ACTION_GROUP, payload);
+        } else {
+            AvLog(2, "AvCharGroupEvent: no world character");
+        }
+        return;
+    }
+    Queue(agent, "AvCharGroupEvent", CHAR_ACTION_GROUP, key, sound);
+}
+
+void AvEffectAt (uint32_t effect, float x, float y, uint32_t plane, uint32_t seconds, uint32_t teamColor) {
+    CCharData * world = CharWorld();
+    if (!world || !std::isfinite(x) || !std::isfinite(y)) {
+        AvLog(2, "AvEffectAt: effect %u at (%g, %g) refused", effect, (double)x, (double)y);
+        return;
+    }
+    world->QueueEffectAt(effect, x, y, plane, std::min<uint32_t>(seconds, CHAR_EFFECT_AT_SECONDS_MAX), teamColor);
+}
+
+void AvCharSetGeometry (AgentId agent) {
+    Queue(agent, "AvCharSetGeometry", CHAR_ACTION_SET_GEOMETRY);
+}
+
 void AvCharPickUp (AgentId agent, uint32_t value) {
     Queue(agent, "AvCharPickUp", CHAR_ACTION_PICK_UP, value);
 }
@@ -656,6 +718,14 @@ void AvCharPlayEffectSequence2 (AgentId agent, uint32_t sequence, uint32_t value
 
 void AvCharEmote (AgentId agent, uint32_t sequence, unsigned variant, uint32_t flags) {
     Queue(agent, "AvCharEmote", CHAR_ACTION_EMOTE, sequence, flags, variant);
+}
+
+void AvCharCelebrate (AgentId agent, uint32_t level, uint32_t value) {
+    Queue(agent, "AvCharCelebrate", CHAR_ACTION_CELEBRATE, value, level);
+}
+
+void AvCharSkillAttack (AgentId agent, AgentId target, uint32_t skill) {
+    Queue(agent, "AvCharSkillAttack", CHAR_ACTION_SKILL_ATTACK, target, 0, skill);
 }
 
 void AvCharCancelSkill (AgentId agent) {
@@ -693,14 +763,61 @@ void AvCharBarrier (void (*callback)(void * context), void * context) {
 
 void AvCharLevelUp (AgentId agent, uint8_t level) {
     CharVisSetLevel(agent, level);
+    if (CCharData * view = CharViewFind(agent))
+        view->QueueLevelUp(level);
+}
+
+void AvCharHitResult (AgentId agent, AgentId attacker, uint32_t result) {
+    if (CCharData * view = ActionView(agent, "AvCharHitResult"))
+        view->QueueHitResult(attacker, result);
+}
+
+void AvCharEffect (AgentId agent, AgentId target, uint32_t effect) {
+    if (CCharData * view = ActionView(agent, "AvCharEffect"))
+        view->QueueEffectModel(target, effect);
+}
+
+void AvCharNumber (AgentId agent, int32_t value) {
+    if (CCharData * view = ActionView(agent, "AvCharNumber"))
+        view->QueueNumber(value);
+}
+
+void AvCharShake (AgentId agent) {
+    if (CCharData * view = ActionView(agent, "AvCharShake"))
+        view->QueueShake();
+}
+
+void AvCharSetPartyMarker (AgentId agent, uint8_t marker) {
+    if (CCharData * view = ActionView(agent, "AvCharSetPartyMarker"))
+        view->QueuePartyMarker(marker);
+}
+
+uint8_t AvGetPartyMarker (AgentId agent) {
+    const CCharData * view = CharViewFind(agent);
+    return view ? view->GetPartyMarker() : 0;
+}
+
+void AvCharSetAllegiance (AgentId agent, uint8_t allegiance) {
+    if (CCharData * view = ActionView(agent, "AvCharSetAllegiance"))
+        view->QueueAllegiance(allegiance);
+}
+
+void AvCharKnockDown (AgentId agent, float seconds) {
+    if (CCharData * view = ActionView(agent, "AvCharKnockDown"))
+        view->QueueKnockDown(seconds);
 }
 
 void AvCharSetLevel (AgentId agent, uint8_t level) {
     CharVisSetLevel(agent, level);
 }
 
-void AvCharStatChange (AgentId agent, AgentId, unsigned stat, float amount, uint32_t, uint32_t flags) {
-    CharVisStatChange(agent, stat, amount, flags, true);
+void AvCharStatChange (AgentId agent, AgentId source, unsigned stat, float amount, uint32_t skill, uint32_t flags) {
+    // A view shows the change in its turn; without one a view-only change
+    // is not stored.
+    CCharData * view = CharViewFind(agent);
+    const float change = CharVisStatChange(agent, stat, amount, flags, !view);
+    if (view && stat < AV_CHAR_STATS && std::isfinite(amount))
+        view->QueueStatChange(source, stat, amount, change, skill, flags);
 }
 
 void AvCharStatRates (AgentId agent, unsigned stat, float target, float rate) {
@@ -756,7 +873,49 @@ void AvCharChangeStatus (AgentId agent, uint32_t status, bool post) {
 }
 
 void AvCharSetGuild (AgentId agent, uint16_t guild) {
+    const CharVisibleData * data = CharVisFind(agent);
+    const bool changed = !data || data->guild != guild;
     CharVisSetGuild(agent, guild);
+    if (CCharData * view = CharViewFind(agent); view && changed)
+        view->RefreshTeamColor();
+}
+
+void AvCharTransform (AgentId agent, uint32_t classId) {
+    if (CCharData * view = ActionView(agent, "AvCharTransform"))
+        view->Transform(classId);
+}
+
+void AvCharEndTransform (AgentId agent) {
+    if (CCharData * view = ActionView(agent, "AvCharEndTransform"))
+        view->EndTransform();
+}
+
+bool AvCharAppearanceCopy (AgentId agent, HModel * outModel, HHandle * outComposite) {
+    *outModel = nullptr;
+    *outComposite = nullptr;
+    CCharData * view = ActionView(agent, "AvCharAppearanceCopy");
+    return view && view->CopyAppearance(outModel, outComposite);
+}
+
+void AvCharRefreshAppearance (AgentId agent) {
+    if (CCharData * view = ActionView(agent, "AvCharRefreshAppearance"))
+        view->RefreshAppearance();
+}
+
+void AvCharRefreshHands (AgentId agent, bool clear) {
+    if (!ActionView(agent, "AvCharRefreshHands"))
+        return;
+    for (unsigned slot = 0; slot < 2; ++slot) {
+        if (clear)
+            AvCharUnequip(agent, slot);
+        else if (const uint16_t item = CharCliAgentGetHandItem(agent, slot))
+            AvCharEquip(agent, slot, item);
+    }
+}
+
+void AvCharShowCape (AgentId agent, bool on) {
+    if (CCharData * view = ActionView(agent, "AvCharShowCape"))
+        view->ShowCape(on);
 }
 
 void AvCharSetProfessions (AgentId agent, uint8_t primary, uint8_t secondary) {
@@ -764,7 +923,11 @@ void AvCharSetProfessions (AgentId agent, uint8_t primary, uint8_t secondary) {
 }
 
 void AvCharSetTeamColor (AgentId agent, uint8_t color) {
+    const CharVisibleData * data = CharVisFind(agent);
+    const bool changed = !data || data->teamColor != color;
     CharVisSetTeamColor(agent, color);
+    if (CCharData * view = CharViewFind(agent); view && changed)
+        view->RefreshTeamColor();
 }
 
 void AvCharSetPoseStyle (AgentId agent, uint8_t style) {

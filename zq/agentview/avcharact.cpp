@@ -8,15 +8,19 @@
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avproj.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avsound.h"
 #include "zq/agentview/avutil.h"
 
 #include "zq/const/const.h"
+#include "zq/item/cli/itemcli.h"
 
 #include "engine/frame/frame.h"
+#include "engine/map/map.h"
 #include "engine/model/mdlapi.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/rtl/rand.h"
 
 #include <algorithm>
@@ -73,10 +77,15 @@ bool Plays (uint32_t code) {
         case CHAR_ACTION_STOP_ATTACK:
         case CHAR_ACTION_ATTACK:
         case CHAR_ACTION_EMOTE:
+        case CHAR_ACTION_CELEBRATE:
+        case CHAR_ACTION_SKILL_ATTACK:
         case CHAR_ACTION_EFFECT_SEQUENCE:
         case CHAR_ACTION_EFFECT_SEQUENCE_2:
         case CHAR_ACTION_EQUIP:
         case CHAR_ACTION_UNEQUIP:
+        case CHAR_ACTION_LAUNCH:
+        case CHAR_ACTION_GROUP:
+        case CHAR_ACTION_SET_GEOMETRY:
         case CHAR_ACTION_PICK_UP:
         case CHAR_ACTION_SKILL_AWAIT_HIT:
         case CHAR_ACTION_SKILL_AWAIT_IMPACT:
@@ -123,6 +132,11 @@ void RunBarriers () {
     s_runningBarriers = false;
 }
 
+void WorldTrigger (CTrigger * trigger) {
+    if (CCharData * world = CharWorld())
+        world->OnTrigger(trigger);
+}
+
 bool IsDeathEffect (const EffectChar & effect) {
     if (effect.m_code == CHAR_EFFECT_KNOCK_DOWN)
         return true;
@@ -142,6 +156,22 @@ uint32_t CharEffectSequenceModel (uint32_t code, uint32_t value) {
     if (code == CHAR_ACTION_EFFECT_SEQUENCE_2 && value)
         return s_second[std::min(value, 12u) - 1];
     return 0;
+}
+
+uint32_t CharCelebrationSequence (unsigned profession, unsigned sex) {
+    // By profession 1..10; another profession has the first form's
+    // sequence of profession 1.
+    static const uint32_t s_sex1[10] = { 0x3730e013, 0x3730e013, 0x4ef90442, 0x352ab742, 0x4fa342d5, 0x51a96bb6, 0x3730e015, 0x3730e015, 0xd18c4b39, 0xd559e6f2 };
+    static const uint32_t s_sex0[10] = { 0x3730e023, 0x3730e013, 0x51a96ba6, 0x3730e013, 0x352ab742, 0x3730e013, 0x352ab742, 0x3730e015, 0xd18c4b3a, 0xd559e6f2 };
+    if (profession < 1 || profession > 10)
+        return 0x3730e023;
+    return (sex == 1 ? s_sex1 : s_sex0)[profession - 1];
+}
+
+uint32_t CharCelebrationModel (uint32_t level) {
+    if (!level)
+        return 0;
+    return level == 1 ? 352171 : 352174;
 }
 
 void CharActionBarrier (FCharBarrier callback, void * context) {
@@ -180,6 +210,8 @@ void CharActionsCheckCongestion () {
     if (!head || now <= CHAR_SEQUENCE_STARTUP || now - head->m_time <= CHAR_SEQUENCE_STALL)
         return;
     AvLog(2, "Sequence queue congestion");
+    if (CCharData * world = CharWorld())
+        world->Flush();
     const unsigned count = ManagerGetCount();
     for (unsigned id = 0; id < count; ++id)
         if (CCharData * view = CharViewFind(id))
@@ -188,6 +220,8 @@ void CharActionsCheckCongestion () {
 }
 
 void CharActionsShutdown () {
+    if (CCharData * world = CharWorld())
+        world->DropActions();
     const unsigned count = ManagerGetCount();
     for (unsigned id = 0; id < count; ++id)
         if (CCharData * view = CharViewFind(id))
@@ -223,7 +257,7 @@ void CCharData::QueueAction(uint32_t code, const uint32_t payload[6]) {
     action->m_agent = GetAgent();
     action->m_time = Now();
     std::copy(payload, payload + 6, action->m_payload);
-    if (code == CHAR_ACTION_ATTACK) {
+    if (code == CHAR_ACTION_ATTACK || code == CHAR_ACTION_SKILL_ATTACK) {
         action->m_payload[3] = m_pendingAttack ? 1 : 0;
         m_pendingAttack = false;
     }
@@ -276,6 +310,11 @@ void CCharData::QueueDamage(AgentId source, float amount, float change, uint32_t
     QueueEffect(CHAR_EFFECT_DAMAGE, payload);
 }
 
+void CCharData::QueueEffectAt(uint32_t effect, float x, float y, uint32_t plane, uint32_t seconds, uint32_t teamColor) {
+    const uint32_t payload[6] = { effect, AsWord(x), AsWord(y), plane, seconds | (teamColor & 0xff) << 16, 0 };
+    QueueEffect(CHAR_EFFECT_AT, payload);
+}
+
 unsigned CCharData::GetParkedCount() const {
     unsigned count = 0;
     for (const ActionChar * a = m_sideline.Head(); a; a = m_sideline.ListNext(a))
@@ -293,7 +332,9 @@ unsigned CCharData::GetTriggerCount(uint32_t kind) const {
 // Triggers.
 
 CTrigger * CCharData::StartTrigger(uint32_t kind, float delay, uint32_t value, uintptr_t value2) {
-    CTrigger * t = AvTriggerCreate(kind, std::max(delay, 0.0f), value, value2, GetAgent());
+    // The world character is in no manager list: its triggers reach it
+    // through a callback.
+    CTrigger * t = GetAgent() ? AvTriggerCreate(kind, std::max(delay, 0.0f), value, value2, GetAgent()) : AvTriggerCreateCallback(kind, std::max(delay, 0.0f), value, value2, WorldTrigger);
     m_triggers.ListLinkTail(t);
     m_visual |= AvTriggerKind(kind).visualBit;
     return t;
@@ -398,6 +439,15 @@ void CCharData::OnActionTrigger(CTrigger * trigger) {
         case CHAR_TRIGGER_PICKUP_DONE:
             ItemPickupDone(GetAgent(), true);
             break;
+        case CHAR_TRIGGER_RISE:
+            Rise(AsFloat(trigger->m_value));
+            break;
+        case CHAR_TRIGGER_RELEASE:
+            AttachLink(CHAR_LINK_RELEASE, 0, CHAR_LINK_RELEASE_FILE, 1, 0);
+            break;
+        case CHAR_TRIGGER_LINK_FADED:
+            LinkFaded((uint8_t)trigger->m_value, (uint32_t)trigger->m_value2);
+            break;
         default:
             break;
     }
@@ -457,13 +507,32 @@ void CCharData::PlayAction(ActionChar * action) {
             ParkAction(action, HitTrigger(CHAR_TRIGGER_PRE_HIT));
             return;
         case CHAR_ACTION_SKILL_AWAIT_HIT_QUIET:
+        case CHAR_ACTION_LAUNCH:
             ParkAction(action, HitTrigger(CHAR_TRIGGER_HIT));
             return;
+        case CHAR_ACTION_GROUP: {
+            // Waits, outside the global order, for the arrival that
+            // carries its key (or for the next frame).
+            CTrigger * group = nullptr;
+            for (CTrigger * t = m_triggers.Head(); t && !group; t = m_triggers.ListNext(t))
+                if (t->m_kind == CHAR_TRIGGER_GROUP && !t->m_fired && t->m_value == action->m_payload[0])
+                    group = t;
+            if (!group)
+                group = StartTrigger(CHAR_TRIGGER_GROUP, 0, action->m_payload[0], 0);
+            group->m_actions.ListLinkTail(action);
+            action->m_parked = true;
+            --m_actionCount;
+            m_sideline.ListLinkTail(action);
+            action->m_sequenceLink.LinkUnlink();
+            RunBarriers();
+            return;
+        }
         case CHAR_ACTION_AWAIT_IMPACT:
         case CHAR_ACTION_SKILL_AWAIT_IMPACT:
             ParkAction(action, HitTrigger(CHAR_TRIGGER_IMPACT));
             return;
         case CHAR_ACTION_STOP_ATTACK:
+            RemoveLinks(CHAR_LINK_RELEASE, 0);
             m_castTime = -1;
             CancelSwing();
             if (m_animation == CHAR_ANIM_LEAD_IN || (m_animation >= CHAR_ANIM_ATTACK && m_animation <= CHAR_ANIM_ATTACK_ALT))
@@ -478,6 +547,12 @@ void CCharData::PlayAction(ActionChar * action) {
         case CHAR_ACTION_EMOTE:
             Emote(action);
             return;
+        case CHAR_ACTION_CELEBRATE:
+            Celebrate(action);
+            return;
+        case CHAR_ACTION_SKILL_ATTACK:
+            SkillAttack(action);
+            return;
         case CHAR_ACTION_SKILL_CANCEL:
         case CHAR_ACTION_SKILL_INTERRUPT:
             StopSkill(action);
@@ -487,10 +562,7 @@ void CCharData::PlayAction(ActionChar * action) {
             // A hand (0 main, 1 off) takes the item in its turn, so the
             // attacks queued before swing with what they held.
             const CharHand hand = action->m_code == CHAR_ACTION_EQUIP ? CharHandOfItem((uint16_t)action->m_payload[1]) : CHAR_HAND_EMPTY;
-            if (action->m_payload[0] == 0)
-                SetItems(hand, m_off);
-            else
-                SetItems(m_main, hand);
+            EquipHand(action->m_payload[0], hand);
             FinishAction(action);
             return;
         }
@@ -527,6 +599,11 @@ void CCharData::PlayAction(ActionChar * action) {
             FinishAction(action);
             return;
         }
+        case CHAR_ACTION_SET_GEOMETRY:
+            if (m_monsterComposite)
+                CompositeSetAgentGeometry(m_monsterComposite, GetAgent());
+            FinishAction(action);
+            return;
         case CHAR_ACTION_CAST_TIME:
             m_castTime = AsFloat(action->m_payload[0]);
             FinishAction(action);
@@ -614,7 +691,7 @@ void CCharData::Attack(ActionChar * action) {
     FinishAction(action);
 }
 
-void CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_t streakClass) {
+float CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_t streakClass) {
     uint32_t sequence;
     int index;
     float length, execute;
@@ -627,6 +704,7 @@ void CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_
     float projectile = m_model && index >= 0 ? SeqGetEventTime(m_model, index, SEQ_EVENT_PROJECTILE) : std::numeric_limits<float>::infinity();
     if (!std::isfinite(projectile) && flag)
         projectile = hit + 0.3f * duration;
+    float swing = duration;
     if (hit <= e + 0.05f) {
         // The swing starts now, faster or slower so that it executes at
         // the hit.
@@ -634,6 +712,7 @@ void CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_
         PlayAnimation(animation, sequence, index, k * length);
         release *= k;
         projectile *= k;
+        swing = k * length;
     } else {
         // The lead-in holds until the swing is due.
         const float wait = hit - e;
@@ -652,6 +731,104 @@ void CCharData::PlayAttack(unsigned animation, bool flag, float duration, uint8_
         StartTrigger(CHAR_TRIGGER_SWING_SOUND, std::max(projectile - 0.05f, 0.0f), 0, 0);
         StartTrigger(CHAR_TRIGGER_IMPACT, projectile, 0, 0);
     }
+    return swing;
+}
+
+void CCharData::SkillAttack(ActionChar * action) {
+    const uint32_t skill = action->m_payload[2];
+    const bool pending = action->m_payload[3] != 0;
+    m_skill = skill;
+    const SkillData & data = ConstSkillGetData(skill);
+    float a = data.Activation(), b = a;
+    if (!std::isfinite(a) || a < 0)
+        a = b = 0;
+    if (data.Type() == CHAR_SKILL_TYPE_ATTACK) {
+        AvEffectModel effect = {};
+        effect.owner = GetAgent();
+        effect.fileId = CHAR_SKILL_ATTACK_EFFECT;
+        effect.mode = AV_EFFECT_FOLLOW;
+        AvEffectSubmit(effect);
+        // The skill table gives no sequence bases or durations: the
+        // attack's own animation at the attack's pace.
+        const unsigned animation = pending ? CHAR_ANIM_ATTACK_PENDING : CHAR_ANIM_ATTACK;
+        uint32_t sequence;
+        int index;
+        float length, execute;
+        ResolveAnimation(animation, &sequence, &index, &length, &execute);
+        const float duration = AttackDuration(length, pending);
+        a = duration * (pending ? 0.4f : 0.5f);
+        b = PlayAttack(animation, pending, duration, 0);
+        if (CCharData * target = CharViewFind(action->m_payload[0]))
+            target->EnterAlert();
+    }
+    AvMsgAgentSkillUsed msg = { GetAgent(), skill, a, b };
+    FrameBroadcast(UI_MSG_AGENT_SKILL_USED, &msg, nullptr);
+    FinishAction(action);
+}
+
+bool CCharData::FinishGroup(uint32_t key) {
+    for (TList<ActionChar> * list : { &m_actions, &m_sideline }) {
+        for (ActionChar * a = list->Head(); a; a = list->ListNext(a)) {
+            if (a->m_code != CHAR_ACTION_GROUP || a->m_payload[0] != key)
+                continue;
+            while (EffectChar * e = a->m_effects.Head()) {
+                if (CCharData * owner = CharViewOrWorld(e->m_agent))
+                    owner->ApplyBound(e, a);
+                else
+                    a->m_effects.ListUnlinkNode(e);
+            }
+            FinishAction(a);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CCharData::Launch(const ActionChar & action) {
+    const float flight = AsFloat(action.m_payload[1]);
+    const uint32_t effect = action.m_payload[2];
+    MathVec3 start;
+    if (!m_animData && m_model)
+        m_animData = CharAnimGet(m_model, false);
+    GetActionPoint(m_animData && CharAnimHasAttachKey(m_animData, CHAR_LAUNCH_POINT) ? CHAR_LAUNCH_POINT : CHAR_LAUNCH_POINT_FALLBACK, &start);
+    // Up is toward negative z: a start under the ground rises over it.
+    const float ground = MapGetAltitude({ start.x, start.y, 0, 0 }, 0);
+    if (start.z > ground)
+        start.z = ground - 1;
+    RemoveLinks(CHAR_LINK_RELEASE, 0);
+    const AgentPoint target = { AsFloat(action.m_payload[3]), AsFloat(action.m_payload[4]), action.m_payload[5], 0 };
+    const MathVec3 end = { target.x, target.y, MapGetAltitude(target, 0) - CHAR_LAUNCH_END_HEIGHT };
+    const uint32_t file = (m_main.type == CHAR_LAUNCH_ITEM_TYPE && effect == CHAR_LAUNCH_ITEM_EFFECT) ? ItemCliGetData(m_main.item).fileId : effect;
+    wchar_t path[FILE_ID_PATH_CHARS] = {};
+    const bool named = file && file <= FILE_ID_PATH_MAX;
+    if (named)
+        FileMakeIdPath(file, path);
+    if (AvProjectile * projectile = named ? AvProjectileCreate(path, start, end, flight, 0) : nullptr) {
+        AvProjectileSetStreak(projectile, m_streakClass);
+        if (m_weapon.kind == 4 && flight > 0.25f)
+            AvPlayWhoosh(flight, start, end, TestCharFlags(CHAR_FLAG_FOCUS));
+    } else {
+        AvLog(2, "Agent %u: no projectile of model %u", GetAgent(), file);
+    }
+    // The arrival: the actions grouped under the key finish.
+    StartTrigger(CHAR_TRIGGER_GROUP, flight, action.m_payload[0], 0);
+}
+
+void CCharData::Celebrate(ActionChar * action) {
+    uint8_t primary = 0, secondary = 0;
+    AvGetProfessions(GetAgent(), &primary, &secondary);
+    const uint32_t sequence = CharCelebrationSequence(primary, TestCharFlags(CHAR_FLAG_FOOTPRINT_STYLE) ? 1 : 0);
+    const int index = m_model ? SeqPick(m_model, sequence, 0) : -1;
+    if (index >= 0)
+        PlayAnimation(CHAR_ANIM_EMOTE, sequence, index, 0);
+    if (const uint32_t file = CharCelebrationModel(action->m_payload[1])) {
+        AvEffectModel effect = {};
+        effect.owner = GetAgent();
+        effect.fileId = file;
+        effect.mode = AV_EFFECT_FOLLOW;
+        AvEffectSubmit(effect);
+    }
+    FinishAction(action);
 }
 
 void CCharData::Cast(ActionChar * action) {
@@ -697,6 +874,7 @@ void CCharData::StopSkill(ActionChar * action) {
     const bool cancel = action->m_code == CHAR_ACTION_SKILL_CANCEL;
     m_castTime = -1;
     if (cancel) {
+        RemoveLinks(CHAR_LINK_RELEASE, 0);
         CancelSwing();
     } else {
         if (m_visual & CHAR_VISUAL_CAST)
@@ -767,12 +945,16 @@ void CCharData::FinishBound(CTrigger * trigger, bool impact) {
     bool any = false;
     while (ActionChar * a = trigger->m_actions.Head()) {
         any = true;
+        if (!impact && a->m_code == CHAR_ACTION_LAUNCH)
+            Launch(*a);
+        if (!impact && a->m_code == CHAR_ACTION_AWAIT_HIT)
+            RemoveLinks(CHAR_LINK_RELEASE, 0);
         if (!impact && (a->m_code == CHAR_ACTION_SKILL_AWAIT_HIT || a->m_code == CHAR_ACTION_SKILL_AWAIT_HIT_QUIET)) {
             AvMsgAgentSkill msg = { GetAgent(), m_skill };
             FrameBroadcast(UI_MSG_AGENT_SKILL_DONE, &msg, nullptr);
         }
         while (EffectChar * e = a->m_effects.Head()) {
-            if (CCharData * owner = CharViewFind(e->m_agent))
+            if (CCharData * owner = CharViewOrWorld(e->m_agent))
                 owner->ApplyBound(e, a);
             else
                 a->m_effects.ListUnlinkNode(e);

@@ -23,14 +23,19 @@ constexpr uint32_t CHAR_ACTION_AWAIT_IMPACT = 1;
 constexpr uint32_t CHAR_ACTION_STOP_ATTACK = 2;
 constexpr uint32_t CHAR_ACTION_ATTACK = 3;
 constexpr uint32_t CHAR_ACTION_EMOTE = 5;
+constexpr uint32_t CHAR_ACTION_CELEBRATE = 6;
 constexpr uint32_t CHAR_ACTION_EFFECT_SEQUENCE = 7;
 constexpr uint32_t CHAR_ACTION_EFFECT_SEQUENCE_2 = 8;
 constexpr uint32_t CHAR_ACTION_EQUIP = 9;
+constexpr uint32_t CHAR_ACTION_LAUNCH = 11;
+constexpr uint32_t CHAR_ACTION_GROUP = 12;
 constexpr uint32_t CHAR_ACTION_PICK_UP = 13;
+constexpr uint32_t CHAR_ACTION_SET_GEOMETRY = 15;
 constexpr uint32_t CHAR_ACTION_BARRIER = 16;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_HIT = 17;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_IMPACT = 18;
 constexpr uint32_t CHAR_ACTION_SKILL_CANCEL = 19;
+constexpr uint32_t CHAR_ACTION_SKILL_ATTACK = 21;
 constexpr uint32_t CHAR_ACTION_SKILL_AWAIT_HIT_QUIET = 22;
 constexpr uint32_t CHAR_ACTION_SKILL_INTERRUPT = 23;
 constexpr uint32_t CHAR_ACTION_CAST_TIME = 24;
@@ -104,6 +109,56 @@ constexpr float CHAR_ALERT_SECONDS = 4;
 // flags); flags CHAR_DAMAGE_SHOW_ONLY keep the stored health.
 constexpr uint32_t CHAR_EFFECT_DAMAGE = 2;
 constexpr uint32_t CHAR_EFFECT_KNOCK_DOWN = 19;
+constexpr uint32_t CHAR_EFFECT_SHAKE = 1;
+// A blow's result (payload: attacker, result): its sound, the model of a
+// hit (result 0) toward the attacker, and the result's text over the
+// character when the attacker is the focus.
+constexpr uint32_t CHAR_EFFECT_HIT_RESULT = 7;
+// An effect model on the character aimed at a target (payload: target,
+// effect).
+constexpr uint32_t CHAR_EFFECT_MODEL = 9;
+// A number over the character (payload: -, value).
+constexpr uint32_t CHAR_EFFECT_NUMBER = 13;
+constexpr uint32_t CHAR_HIT_RESULT_EFFECT = 284021;
+constexpr uint32_t CHAR_HIT_RESULT_TEXT_COLOR = 0xffffff00;
+// The text of a result (0..4; another: the last).
+uint32_t CharHitResultText (uint32_t result);
+// A statistic's change (payload: source, stat, amount, change, skill,
+// flags): a heal's or energy's model, a loss's, and the number's mode of a
+// heal.
+constexpr uint32_t CHAR_EFFECT_STAT_CHANGE = 11;
+constexpr uint32_t CHAR_STAT_GAIN_EFFECT = 9185;
+constexpr uint32_t CHAR_STAT_LOSS_EFFECT = 9182;
+constexpr uint32_t CHAR_FLOAT_MODE_HEAL = 2;
+constexpr uint32_t CHAR_EFFECT_PARTY_MARKER = 3;
+constexpr uint32_t CHAR_EFFECT_LEVEL = 6;
+constexpr uint32_t CHAR_EFFECT_ALLEGIANCE = 8;
+// The camera shake a hit asks of the game view {intensity, seconds,
+// agent}; the party marker's change {agent, marker}.
+constexpr uint32_t UI_MSG_AGENT_SHAKE = 0x10000072;
+struct AvMsgAgentShake {
+    float intensity;
+    float seconds;
+    AgentId agent;
+};
+constexpr float CHAR_SHAKE_INTENSITY = 16;
+constexpr float CHAR_SHAKE_SECONDS = 0.25f;
+constexpr uint32_t UI_MSG_AGENT_PARTY_MARKER = 0x1000000a;
+struct AvMsgAgentPartyMarker {
+    AgentId agent;
+    uint32_t marker;
+};
+// The level-up's effect model.
+constexpr uint32_t CHAR_LEVEL_UP_EFFECT = 9190;
+// A knock-down: the fall, lying, the rise; it plays over animations of at
+// most this priority, and the trigger that starts the rise.
+constexpr unsigned CHAR_ANIM_FALL = 56;
+constexpr unsigned CHAR_ANIM_LYING = 57;
+constexpr unsigned CHAR_ANIM_RISE = 58;
+constexpr unsigned CHAR_KNOCK_DOWN_PRIORITY = 513;
+constexpr uint32_t CHAR_TRIGGER_RISE = 19;
+// Knock-downs last at most this long (seconds).
+constexpr float CHAR_KNOCK_DOWN_MAX = 60;
 // Damage flags of the blow: critical, no reaction animation (a killing
 // blow), the reaction played at the pre-hit.
 constexpr uint32_t CHAR_DAMAGE_CRITICAL = 0x1;
@@ -133,6 +188,29 @@ struct AvMsgAgentSkillUsed {
     float b;
 };
 
+// A launch's projectile starts at the first action point the animation
+// data lists, else at the second; it ends this high over the target's
+// ground. Effect 143 of a main item of type 36 throws the item itself.
+constexpr uint32_t CHAR_LAUNCH_POINT = 0xaff10225;
+constexpr uint32_t CHAR_LAUNCH_POINT_FALLBACK = 0x5f19ea9b;
+constexpr float CHAR_LAUNCH_END_HEIGHT = 24;
+constexpr uint32_t CHAR_LAUNCH_ITEM_EFFECT = 143;
+constexpr uint8_t CHAR_LAUNCH_ITEM_TYPE = 36;
+// Flights of at most this long (seconds) are launched; one whose
+// projectile cannot fly (avproj.h) still arrives.
+constexpr float CHAR_LAUNCH_FLIGHT_MAX = 60;
+
+// The skill type of attack skills; the effect model an attack skill shows
+// on its user.
+constexpr uint32_t CHAR_SKILL_TYPE_ATTACK = 14;
+constexpr uint32_t CHAR_SKILL_ATTACK_EFFECT = 620;
+
+// A celebration's sequence for the profession and the appearance's sex
+// field, and the effect model of its level (0 none; levels past 2 count
+// as 2).
+uint32_t CharCelebrationSequence (unsigned profession, unsigned sex);
+uint32_t CharCelebrationModel (uint32_t level);
+
 // The effect model that an effect sequence (code 7 or 8) shows for its
 // value; 0 none (code 8 with value 0).
 uint32_t CharEffectSequenceModel (uint32_t code, uint32_t value);
@@ -151,3 +229,9 @@ unsigned CharActionSequenceCount ();
 void CharActionsCheckCongestion ();
 // Drops the waiting barriers without running them (logged).
 void CharActionsShutdown ();
+
+// The character client's fight records reach the action queue through the
+// entry points (av.h) once the views are initialised, and no longer after
+// shutdown (avfight.cpp).
+void CharFightInstall ();
+void CharFightUninstall ();

@@ -1,6 +1,7 @@
 #include "zq/agentview/avcharact.h"
 
 #include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avmodeldouble.h"
 #include "zq/agentview/test/avrecordtest.h"
 
 #include "zq/agentview/av.h"
@@ -10,6 +11,7 @@
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avproj.h"
 #include "zq/agentview/avtrigger.h"
 
 #include "zq/item/cli/itemcli.h"
@@ -49,11 +51,13 @@ protected:
     }
     void TearDown () override {
         CharActionsShutdown();
+        AvProjectileClear();
         AvGhostClearAll();
         AvEffectShutdown();
         AgentView::TearDown();
         CharVisShutdown();
         CharCliAgentRemoveAll();
+        (void)CharCliMonsterClassSet(7, { 0, 0 });
     }
     CCharData * Create (AgentId agent) {
         AgentDouble(agent).point = { 100.0f + 10 * agent, 100, 0, 0 };
@@ -153,6 +157,38 @@ TEST_F(ActionQueue, DamageWaitsForTheHitOfTheActionItIsBoundTo) {
         EXPECT_EQ(Numbers(), std::vector<int32_t>{ -50 });
         Step(1);
         CharVisSetStatCurrent(VICTIM, AV_CHAR_STAT_HEALTH, 1);
+    }
+}
+
+TEST_F(ActionQueue, TheHealthBarMovesAtTheHitAndFreeDamageAtOnce) {
+    const struct {
+        bool bound;
+        float heldFor; // seconds the bar shows the old health
+    } cases[] = { { true, 0.5f }, { false, 0 } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.bound);
+        if (c.bound)
+            AttackWithDamage(-0.4f);
+        else
+            AvCharDamage(VICTIM, ATTACKER, -0.4f, 0, 0);
+        CharStatInfo health;
+        AvGetHealth(VICTIM, &health);
+        EXPECT_FLOAT_EQ(health.fraction, 0.6f);
+        Step(0.01f);
+        if (c.heldFor > 0) {
+            Step(c.heldFor - 0.02f);
+            EXPECT_FLOAT_EQ(m_victim->GetShownHealth(), 1);
+            EXPECT_FLOAT_EQ(m_victim->GetBarFill(), 1);
+            Step(0.02f);
+            // The hit applied the blow; the bar follows in the next frame.
+            Step(0.001f);
+        }
+        EXPECT_FLOAT_EQ(m_victim->GetShownHealth(), 0.6f);
+        EXPECT_FLOAT_EQ(m_victim->GetBarFill(), 0.6f);
+        Step(1);
+        CharVisSetStatCurrent(VICTIM, AV_CHAR_STAT_HEALTH, 1);
+        Step(0.01f);
+        EXPECT_FLOAT_EQ(m_victim->GetShownHealth(), 1);
     }
 }
 
@@ -452,12 +488,16 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
     CLogCapture log;
     std::mt19937 random(142);
     unsigned calls = 0;
+    // With the world character, agent 0's group events and the effects at
+    // a point go to it; class 7 has a model, so forms of it happen.
+    CharWorldCreate();
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
     for (int step = 0; step < 20000; ++step) {
         const AgentId agent = ids[random() % std::size(ids)];
         const AgentId other = ids[random() % std::size(ids)];
         const float value = wild[random() % std::size(wild)];
         const uint32_t bits = random();
-        switch (random() % 20) {
+        switch (random() % 40) {
             case 0:
                 AvCharAttack(agent, other, bits & 1);
                 break;
@@ -515,6 +555,66 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
             case 18:
                 AvCharPlayEffectSequence2(agent, bits, bits >> 4 & 15);
                 break;
+            case 19:
+                AvCharSkillAttack(agent, other, bits % 4000);
+                break;
+            case 20:
+                AvCharCelebrate(agent, bits % 4, bits);
+                break;
+            case 21:
+                AvCharLaunchAt(agent, { value, 100.0f + bits % 1000, bits % 3, 0 }, wild[bits % std::size(wild)], bits >> 8, bits % 4);
+                break;
+            case 22:
+                AvCharGroupEvent(agent, bits % 4, bits);
+                break;
+            case 23:
+                AvCharShake(agent);
+                break;
+            case 24:
+                AvCharSetPartyMarker(agent, (uint8_t)(bits % 3));
+                break;
+            case 25:
+                AvCharSetAllegiance(agent, (uint8_t)(bits % 9));
+                break;
+            case 26:
+                AvCharKnockDown(agent, value);
+                break;
+            case 27:
+                AvCharStatChange(agent, other, bits % 3, value, bits % 2 ? 0 : bits % 4000, bits >> 20 & 1);
+                break;
+            case 28:
+                AvCharSetGeometry(agent);
+                break;
+            case 29:
+                AvCharLevelUp(agent, (uint8_t)bits);
+                break;
+            case 30:
+                AvEffectAt(bits, value, value, bits % 3, bits >> 8, bits >> 16);
+                break;
+            case 31:
+                AvCharTransform(agent, bits % 3 ? 7 : bits);
+                break;
+            case 32:
+                AvCharEndTransform(agent);
+                break;
+            case 33:
+                AvCharRefreshAppearance(agent);
+                break;
+            case 34:
+                AvCharRefreshHands(agent, bits & 1);
+                break;
+            case 35:
+                AvCharHitResult(agent, other, bits % 7);
+                break;
+            case 36:
+                AvCharEffect(agent, other, bits);
+                break;
+            case 37:
+                AvCharNumber(agent, (int32_t)bits);
+                break;
+            case 38:
+                AvCharShowCape(agent, bits & 1);
+                break;
             default:
                 AvCharSkillAwaitImpact(agent);
                 break;
@@ -523,7 +623,12 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
             ASSERT_LE(CharViewFind(id)->GetActionCount(), CHAR_ACTIONS_MAX);
             ASSERT_LE(CharViewFind(id)->GetEffectCount(), CHAR_EFFECTS_MAX);
         }
+        ASSERT_LE(CharWorld()->GetActionCount(), CHAR_ACTIONS_MAX);
+        ASSERT_LE(CharWorld()->GetEffectCount(), CHAR_EFFECTS_MAX);
+        if (step % 50 == 0)
+            CharWorldUpdate();
     }
+    CharWorld()->Flush();
     // Flushed, nothing waits and every barrier ran.
     m_attacker->Flush();
     m_victim->Flush();
@@ -532,6 +637,448 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
     EXPECT_TRUE(log.Contains("AvCharAttack: agent 40 has no character view"));
     EXPECT_GT(calls, 0u);
     EXPECT_FALSE(Numbers().empty());
+    CharActionsShutdown();
+    CharWorldDestroy();
+}
+
+} // namespace
+
+namespace {
+
+// The first skill of the table whose type is or is not an attack's, with
+// an activation time.
+uint32_t FindSkill (bool attack) {
+    for (uint32_t id = 1; id < SKILLS; ++id) {
+        const SkillData & data = ConstSkillGetData(id);
+        if ((data.Type() == CHAR_SKILL_TYPE_ATTACK) == attack && data.Activation() > 0)
+            return id;
+    }
+    return 0;
+}
+
+TEST_F(ActionQueue, SkillAttacksSwingAtTheAttacksPaceAndReportTheirHit) {
+    const uint32_t attackSkill = FindSkill(true), otherSkill = FindSkill(false);
+    ASSERT_TRUE(attackSkill && otherSkill);
+    const float activation = ConstSkillGetData(otherSkill).Activation();
+    const struct {
+        uint32_t skill;
+        bool pending;
+        float hit; // the reported hit time, and when the damage shows
+        float swing;
+        unsigned hitTriggers;
+    } cases[] = {
+        // Interval 1: the hit at half the attack; without a sequence the
+        // swing takes the whole duration.
+        { attackSkill, false, 0.5f, 1, 1 },
+        // A pending attack takes a quarter longer, its hit at 0.4 of it.
+        { attackSkill, true, 0.5f, 1.25f, 1 },
+        // Another skill swings nothing: its activation, twice.
+        { otherSkill, false, activation, activation, 0 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.skill << c.pending);
+        PostedMsgs().clear();
+        if (c.pending)
+            AvCharSetPendingAttack(ATTACKER);
+        AvCharSkillAttack(ATTACKER, VICTIM, c.skill);
+        Step(0.001f);
+        const Posted used = { UI_MSG_AGENT_SKILL_USED, (int32_t)ATTACKER, c.skill };
+        ASSERT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), used), 1);
+        EXPECT_FLOAT_EQ(LastSkillTimes()[0], c.hit);
+        EXPECT_FLOAT_EQ(LastSkillTimes()[1], c.swing);
+        EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_HIT), c.hitTriggers);
+        if (c.hitTriggers) {
+            // The victim is on alert; a skill's wait for the hit binds the
+            // damage to this swing.
+            EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_ALERT));
+            AvCharSkillAwaitHit(ATTACKER);
+            AvCharDamage(VICTIM, ATTACKER, -0.2f, c.skill, 0);
+            Step(c.hit - 0.01f);
+            EXPECT_TRUE(Numbers().empty());
+            Step(0.02f);
+            EXPECT_EQ(Numbers(), std::vector<int32_t>{ -20 });
+            const Posted done = { UI_MSG_AGENT_SKILL_DONE, (int32_t)ATTACKER, c.skill };
+            EXPECT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), done), 1);
+        }
+        Step(2);
+        EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+        CharVisSetStatCurrent(VICTIM, AV_CHAR_STAT_HEALTH, 1);
+    }
+}
+
+TEST(CharActions, CelebrationsChooseTheirSequenceByProfessionAndForm) {
+    const struct {
+        unsigned profession, sex;
+        uint32_t sequence;
+    } cases[] = {
+        { 1, 1, 0x3730e013 },
+        { 3, 1, 0x4ef90442 },
+        { 8, 1, 0x3730e015 },
+        { 10, 1, 0xd559e6f2 },
+        { 1, 0, 0x3730e023 },
+        { 3, 0, 0x51a96ba6 },
+        { 7, 0, 0x352ab742 },
+        { 9, 0, 0xd18c4b3a },
+        { 0, 1, 0x3730e023 },
+        { 11, 0, 0x3730e023 },
+    };
+    for (const auto & c : cases)
+        EXPECT_EQ(CharCelebrationSequence(c.profession, c.sex), c.sequence) << c.profession << " " << c.sex;
+    const uint32_t models[][2] = { { 0, 0 }, { 1, 352171 }, { 2, 352174 }, { 7, 352174 } };
+    for (const auto & m : models)
+        EXPECT_EQ(CharCelebrationModel(m[0]), m[1]) << m[0];
+}
+
+TEST_F(ActionQueue, ACelebrationPlaysInItsTurnWithItsLevelsModel) {
+    for (uint32_t level : { 0u, 2u }) {
+        SCOPED_TRACE(level);
+        AvEffectShutdown();
+        // The model's file does not come: it waits, seen.
+        ModelDoubleSetMissing(ModelFileName(352174), true);
+        // Behind an attack's wait it waits for the blow.
+        AvCharAttack(ATTACKER, VICTIM, 0);
+        AvCharAwaitHit(ATTACKER);
+        AvCharCelebrate(ATTACKER, level, 0);
+        Step(0.01f);
+        EXPECT_EQ(m_attacker->GetActionCount(), 1u);
+        EXPECT_EQ(AvEffectPendingCount(), 0u);
+        Step(0.5f);
+        EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+        EXPECT_EQ(AvEffectPendingCount(), level ? 1u : 0u);
+        EXPECT_EQ(CharActionSequenceCount(), 0u);
+        Step(1);
+    }
+    ModelDoubleSetMissing(ModelFileName(352174), false);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ActionQueue, AProjectileLeavesAtTheHitAndItsGroupsDamageShowsAtTheArrival) {
+    TestModel arrow;
+    arrow.sequences = { { 1, 1 }, { PROJ_SEQUENCE_FLY, 1 } };
+    const FileId arrowFile = ModelFileStoreId(arrow);
+    const AgentPoint at = { 600, 100, 0, 0 };
+    // Interval 1: the hit half a second on; a flight of 0.8 s.
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharLaunchAt(ATTACKER, at, 0.8f, arrowFile, 7);
+    AvCharGroupEvent(ATTACKER, 7, 0);
+    AvCharDamage(VICTIM, ATTACKER, -0.3f, 0, 0);
+    unsigned barriers = 0;
+    AvCharBarrier(CountCall, &barriers);
+    Step(0.01f);
+    EXPECT_EQ(AvProjectileActiveCount(), 0u);
+    EXPECT_EQ(m_attacker->GetActionCount(), 1u);
+    Step(0.5f);
+    // Launched at the hit; the group waits for the arrival, outside the
+    // global order, so the barrier ran.
+    EXPECT_EQ(AvProjectileActiveCount(), 1u);
+    EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), 1u);
+    EXPECT_EQ(barriers, 1u);
+    EXPECT_TRUE(Numbers().empty());
+    EXPECT_FLOAT_EQ(m_victim->GetShownHealth(), 1);
+    Step(0.7f);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.11f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -30 });
+    Step(0.001f);
+    EXPECT_FLOAT_EQ(m_victim->GetShownHealth(), 0.7f);
+    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), 0u);
+    EXPECT_EQ(m_attacker->GetParkedCount(), 0u);
+    AvProjectileClear();
+    // Projectiles in flight are bounded; the launches past them still
+    // arrive.
+    CLogCapture log;
+    for (unsigned i = 0; i < PROJ_ACTIVE_MAX + 8; ++i) {
+        AvCharLaunchAt(ATTACKER, at, 5, arrowFile, i);
+        if (i % 100 == 99)
+            Step(0.01f);
+    }
+    Step(0.01f);
+    Step(0.01f);
+    EXPECT_EQ(AvProjectileActiveCount(), PROJ_ACTIVE_MAX);
+    EXPECT_TRUE(log.Contains("512 projectiles in flight, another one refused"));
+    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), PROJ_ACTIVE_MAX + 8);
+    Step(5);
+    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), 0u);
+}
+
+TEST_F(ActionQueue, AGroupWithoutItsArrivalFinishesInTheNextFrame) {
+    AvCharGroupEvent(ATTACKER, 9, 0);
+    AvCharDamage(VICTIM, ATTACKER, -0.2f, 0, 0);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.01f);
+    Step(0.01f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -20 });
+    EXPECT_EQ(m_attacker->GetParkedCount(), 0u);
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+}
+
+TEST_F(ActionQueue, LaunchesOfBadFlightsAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        AgentPoint at;
+        float flight;
+    } cases[] = {
+        { { 1, 1, 0, 0 }, -1 },
+        { { 1, 1, 0, 0 }, nan },
+        { { 1, 1, 0, 0 }, 61 },
+        { { nan, 1, 0, 0 }, 1 },
+        { { 1, std::numeric_limits<float>::infinity(), 0, 0 }, 1 },
+    };
+    for (const auto & c : cases) {
+        CLogCapture log;
+        AvCharLaunchAt(ATTACKER, c.at, c.flight, 1, 1);
+        EXPECT_TRUE(log.Contains("AvCharLaunchAt: agent 5, a flight of")) << c.flight;
+        EXPECT_EQ(m_attacker->GetActionCount(), 0u);
+    }
+    // A launch whose model is missing, or whose effect no path can name,
+    // still arrives.
+    AvCharAwaitHit(ATTACKER);
+    AvCharLaunchAt(ATTACKER, { 200, 100, 0, 0 }, 0.2f, 0, 3);
+    AvCharLaunchAt(ATTACKER, { 200, 100, 0, 0 }, 0.2f, 0xffffffff, 3);
+    Step(0.01f);
+    AvCharStopAttack(ATTACKER);
+    Step(CHAR_ACTION_WAIT_LIMIT + 0.1f);
+    Step(0.3f);
+    EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), 0u);
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The world character owns effects at a point: after an attack's wait for
+// its hit one shows at the hit, a free one in the world's next frame; a
+// world group event holds the global order until it plays.
+TEST_F(ActionQueue, EffectsAtAPointShowAtTheHitOfTheAttackTheyFollow) {
+    CharWorldCreate();
+    const FileId file = ModelFileStoreId({});
+    ModelDoubleSetMissing(ModelFileName(file), true);
+    const struct {
+        bool bound;
+        float shownBy;
+    } cases[] = { { true, 0.5f }, { false, 0 } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.bound);
+        AvEffectShutdown();
+        if (c.bound) {
+            AvCharAttack(ATTACKER, VICTIM, 0);
+            AvCharAwaitHit(ATTACKER);
+        }
+        AvEffectAt(file, 300, 300, 0, 1000, 3);
+        Step(0.01f);
+        CharWorldUpdate();
+        if (c.shownBy > 0) {
+            EXPECT_EQ(AvEffectPendingCount(), 0u);
+            Step(c.shownBy - 0.02f);
+            CharWorldUpdate();
+            EXPECT_EQ(AvEffectPendingCount(), 0u);
+            Step(0.02f);
+            CharWorldUpdate();
+        }
+        EXPECT_EQ(AvEffectPendingCount(), 1u);
+        Step(1);
+    }
+    CLogCapture log;
+    AvEffectAt(file, std::numeric_limits<float>::quiet_NaN(), 1, 0, 0, 0);
+    EXPECT_TRUE(log.Contains("AvEffectAt: effect"));
+    // An effect id no file path can name is refused when it shows.
+    AvEffectAt(0xffffffff, 1, 1, 0, 0, 0);
+    CharWorldUpdate();
+    EXPECT_TRUE(log.Contains("Effect model of file 4294967295 refused"));
+    // A world group event: a barrier behind it waits for its frame.
+    unsigned calls = 0;
+    AvCharGroupEvent(0, 5, 0);
+    AvCharBarrier(CountCall, &calls);
+    EXPECT_EQ(calls, 0u);
+    CharWorldUpdate();
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+    ModelDoubleSetMissing(ModelFileName(file), false);
+    CharWorldDestroy();
+}
+
+} // namespace
+
+namespace {
+
+// The party marker shows in its turn; a newer one supersedes those still
+// waiting, and 0 clears at once, even while older ones wait for a hit.
+TEST_F(ActionQueue, AZeroPartyMarkerClearsAtOnceEvenWhileOlderOnesWait) {
+    auto markers = [] {
+        std::vector<uint32_t> out;
+        for (const Posted & p : PostedMsgs())
+            if (p.msgId == UI_MSG_AGENT_PARTY_MARKER && p.value == (int32_t)VICTIM)
+                out.push_back(p.extra);
+        return out;
+    };
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharSetPartyMarker(VICTIM, 3);
+    Step(0.01f);
+    EXPECT_EQ(AvGetPartyMarker(VICTIM), 0u);
+    EXPECT_TRUE(markers().empty());
+    AvCharSetPartyMarker(VICTIM, 0);
+    EXPECT_EQ(markers(), std::vector<uint32_t>{ 0 });
+    // The blow lands: the cleared marker stays clear.
+    Step(0.5f);
+    EXPECT_EQ(AvGetPartyMarker(VICTIM), 0u);
+    EXPECT_EQ(markers(), std::vector<uint32_t>{ 0 });
+    // Free markers: the newer wins.
+    AvCharSetPartyMarker(VICTIM, 4);
+    AvCharSetPartyMarker(VICTIM, 5);
+    Step(0.01f);
+    EXPECT_EQ(AvGetPartyMarker(VICTIM), 5u);
+    EXPECT_EQ(markers(), (std::vector<uint32_t>{ 0, 5 }));
+    EXPECT_EQ(m_victim->GetEffectCount(), 0u);
+    // Without a view: logged, and read as none.
+    CLogCapture log;
+    AvCharSetPartyMarker(40, 2);
+    EXPECT_TRUE(log.Contains("AvCharSetPartyMarker: agent 40 has no character view"));
+    EXPECT_EQ(AvGetPartyMarker(40), 0u);
+}
+
+TEST_F(ActionQueue, ShakesLevelsAndAllegiancesShowInTheirTurn) {
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharShake(VICTIM);
+    AvCharSetAllegiance(VICTIM, 3);
+    Step(0.01f);
+    const Posted shake = { UI_MSG_AGENT_SHAKE, (int32_t)VICTIM };
+    EXPECT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), shake), 0);
+    EXPECT_EQ(AvGetAllegiance(VICTIM), 1u);
+    Step(0.5f);
+    EXPECT_EQ(std::count(PostedMsgs().begin(), PostedMsgs().end(), shake), 1);
+    EXPECT_EQ(AvGetAllegiance(VICTIM), 3u);
+    // The level is stored at once, its model shown in its turn.
+    ModelDoubleSetMissing(ModelFileName(CHAR_LEVEL_UP_EFFECT), true);
+    AvEffectShutdown();
+    AvCharLevelUp(VICTIM, 12);
+    EXPECT_EQ(AvGetLevel(VICTIM), 12u);
+    EXPECT_EQ(AvEffectPendingCount(), 0u);
+    Step(0.01f);
+    EXPECT_EQ(AvEffectPendingCount(), 1u);
+    ModelDoubleSetMissing(ModelFileName(CHAR_LEVEL_UP_EFFECT), false);
+    CLogCapture log;
+    AvCharSetAllegiance(VICTIM, 7);
+    AvCharKnockDown(VICTIM, 0);
+    AvCharKnockDown(VICTIM, std::numeric_limits<float>::quiet_NaN());
+    AvCharKnockDown(VICTIM, 61);
+    EXPECT_TRUE(log.Contains("Agent 6: allegiance 7 refused"));
+    EXPECT_TRUE(log.Contains("Agent 6: knock-down of 0 s refused"));
+    EXPECT_TRUE(log.Contains("Agent 6: knock-down of 61 s refused"));
+    EXPECT_EQ(m_victim->GetEffectCount(), 0u);
+}
+
+// Knocked down, a character takes blows without reacting and rises when
+// the time is up; a second knock-down keeps it down.
+TEST_F(ActionQueue, AKnockedDownCharacterRisesWhenItsTimeIsUp) {
+    AvCharKnockDown(VICTIM, 2);
+    Step(0.01f);
+    EXPECT_TRUE(m_victim->GetVisual() & CHAR_VISUAL_KNOCKED_DOWN);
+    EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_RISE);
+    // The blow lands: its hit shows, no reaction plays.
+    AttackWithDamage(-0.1f);
+    Step(0.01f);
+    Step(0.6f);
+    EXPECT_EQ(m_victim->GetHitReactions(), 1u);
+    EXPECT_EQ(m_victim->GetActionAnimation(), CHAR_ANIM_RISE);
+    // Down again before the first one ends: down past its end.
+    AvCharKnockDown(VICTIM, 3);
+    Step(0.01f);
+    Step(1.5f);
+    EXPECT_TRUE(m_victim->GetVisual() & CHAR_VISUAL_KNOCKED_DOWN);
+    Step(2);
+    EXPECT_FALSE(m_victim->GetVisual() & CHAR_VISUAL_KNOCKED_DOWN);
+}
+
+} // namespace
+
+namespace {
+
+// A heal bound to a skill's hit: stored at once, its number (in points,
+// heal mode) and model at the hit; a loss flashes the character; a
+// view-only change is stored and shows no number.
+TEST_F(ActionQueue, StatisticChangesShowTheirNumberInTheirTurn) {
+    CharVisSetStatCurrent(VICTIM, AV_CHAR_STAT_HEALTH, 0.5f);
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharSkillAwaitHit(ATTACKER);
+    AvCharStatChange(VICTIM, ATTACKER, AV_CHAR_STAT_HEALTH, 0.25f, 0, 0);
+    CharStatInfo health;
+    AvGetHealth(VICTIM, &health);
+    EXPECT_FLOAT_EQ(health.fraction, 0.75f);
+    Step(0.01f);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.5f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ 25 });
+    EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_HURT));
+    PostedMsgs().clear();
+    AvCharStatChange(VICTIM, ATTACKER, AV_CHAR_STAT_HEALTH, -0.1f, 0, 0);
+    Step(0.01f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -10 });
+    EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_HURT));
+    EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_ALERT));
+    PostedMsgs().clear();
+    AvCharStatChange(VICTIM, ATTACKER, AV_CHAR_STAT_HEALTH, -0.1f, 0, CHAR_STAT_CHANGE_VIEW_ONLY);
+    AvCharStatChange(VICTIM, ATTACKER, AV_CHAR_STAT_ENERGY, 0.5f, 0, 0);
+    Step(0.01f);
+    EXPECT_TRUE(Numbers().empty());
+    AvGetHealth(VICTIM, &health);
+    EXPECT_FLOAT_EQ(health.fraction, 0.55f);
+    EXPECT_EQ(m_victim->GetEffectCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A hit's result shows at the blow: its model toward the attacker (for a
+// hit), both on alert; the texts by result.
+TEST_F(ActionQueue, AHitsResultShowsAtTheBlow) {
+    ModelDoubleSetMissing(ModelFileName(CHAR_HIT_RESULT_EFFECT), true);
+    for (uint32_t result : { 0u, 2u }) {
+        SCOPED_TRACE(result);
+        AvEffectShutdown();
+        AvCharAttack(ATTACKER, VICTIM, 0);
+        AvCharAwaitHit(ATTACKER);
+        AvCharHitResult(VICTIM, ATTACKER, result);
+        Step(0.01f);
+        EXPECT_EQ(AvEffectPendingCount(), 0u);
+        Step(0.5f);
+        EXPECT_EQ(AvEffectPendingCount(), result == 0 ? 1u : 0u);
+        EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_ALERT));
+        EXPECT_TRUE(m_attacker->TestCharFlags(CHAR_FLAG_ALERT));
+        Step(1);
+    }
+    ModelDoubleSetMissing(ModelFileName(CHAR_HIT_RESULT_EFFECT), false);
+    // An effect's model aimed at the attacker waits for the blow too.
+    const FileId file = ModelFileStoreId({});
+    ModelDoubleSetMissing(ModelFileName(file), true);
+    AvEffectShutdown();
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharEffect(VICTIM, ATTACKER, file);
+    Step(0.01f);
+    EXPECT_EQ(AvEffectPendingCount(), 0u);
+    Step(0.5f);
+    EXPECT_EQ(AvEffectPendingCount(), 1u);
+    ModelDoubleSetMissing(ModelFileName(file), false);
+    // A number floats in its turn too.
+    PostedMsgs().clear();
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharNumber(VICTIM, 77);
+    Step(0.01f);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.5f);
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ 77 });
+    const uint32_t texts[][2] = { { 0, 471 }, { 1, 473 }, { 2, 475 }, { 3, 476 }, { 4, 478 }, { 5, 480 }, { 0xffffffff, 480 } };
+    for (const auto & t : texts)
+        EXPECT_EQ(CharHitResultText(t[0]), t[1]) << t[0];
 }
 
 } // namespace

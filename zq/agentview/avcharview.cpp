@@ -30,10 +30,12 @@
 #include "engine/model/mdlapi.h"
 #include "engine/text/text.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using IAgentView::CCharData;
 
@@ -81,6 +83,13 @@ HGrMaterial BarMaterial (FileId file) {
     return material;
 }
 
+// Closes the handle and forgets it.
+template <class T>
+void ForgetHandle (T & handle) {
+    HandleCloseSafe(handle);
+    handle = nullptr;
+}
+
 } // namespace
 
 CharHand CharHandOfItem (uint16_t item) {
@@ -118,12 +127,165 @@ CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint3
     }
     if (s_pointerModel)
         m_pointer = GrModelClone(s_pointerModel);
+    BuildAppearance();
+    if (m_status & CHAR_STATUS_MARKED)
+        AttachLink(CHAR_LINK_STATUS, 0, CHAR_LINK_STATUS_FILE, 1, 0);
+}
+
+void CCharData::BuildAppearance() {
+    // A form ends first: the look goes under it.
+    if (m_transformId)
+        EndTransform();
+    if (m_animData) {
+        CharAnimRelease(m_animData);
+        m_animData = nullptr;
+    }
+    DropAllLinks();
+    ForgetHandle(m_playerComposite);
+    ForgetHandle(m_monsterComposite);
+    // Half resolution for others' characters away from the game maps.
+    const bool own = TestCharFlags(CHAR_FLAG_SELF);
+    const unsigned resolution = !own && MissionCliGetMap() != MISSION_MAP_GAME ? 1 : 0;
+    const MathVec3 at = GetPosition();
+    HModel model = nullptr;
+    float scale = 1;
+    if (m_player) {
+        if (const CharPlayerRecord * record = CharCliPlayerGetRecord(m_player))
+            m_playerComposite = CompositeCreatePlayer(own ? CHAR_COMPOSITE_FLAGS_OWN : 0, resolution, record->appearance, &at, &model, &scale);
+    } else if (const uint32_t file = CharCliMonsterClassGet(m_class).modelFileId; file && file <= FILE_ID_PATH_MAX) {
+        m_monsterComposite = CompositeCreateMonsterForAgent(GetAgent(), m_class, &at, &model, &scale);
+    }
+    if (!model)
+        return;
+    SetModel(model);
+    HandleClose(model);
+    m_animData = CharAnimGet(m_model, (ClassFlags() & CHAR_CLASS_FLAG_IDLE_VARIANTS) != 0);
+    if (own && m_playerComposite)
+        CompositeSetControlledPlayer(m_playerComposite);
+    if (scale > CHAR_COMPOSITE_SCALE_MIN && scale < CHAR_COMPOSITE_SCALE_MAX)
+        SetScale(scale, false);
+    else
+        AvLog(2, "Agent %u: composite scale %g kept at 1", GetAgent(), (double)scale);
+    m_baseScale = GetScale();
+}
+
+void CCharData::RefreshAppearance() {
+    unsigned items[CHAR_EQUIP_SLOTS] = {};
+    for (unsigned s = 0; s < CHAR_EQUIP_SLOTS; ++s)
+        items[s] = CompositeGetSlotItemId(GetComposite(), s);
+    // A form stands over the look: the look is rebuilt under it.
+    const uint32_t form = m_transformId;
+    if (form)
+        EndTransform();
+    BuildAppearance();
+    for (unsigned s = 0; s < CHAR_EQUIP_SLOTS; ++s)
+        if (items[s])
+            CompositeSetSlotItem(GetComposite(), s, items[s], 0);
+    if (form)
+        Transform(form);
+    RefreshTeamColor();
+    PlayAnimation(CHAR_ANIM_FIDGET_LOOK, 0, -1, 0);
+}
+
+bool CCharData::CopyAppearance(HModel * outModel, HHandle * outComposite) {
+    *outModel = nullptr;
+    *outComposite = nullptr;
+    const MathVec3 at = GetPosition();
+    HModel model = nullptr;
+    const void * composite = nullptr;
+    if (m_transformId) {
+        composite = CompositeCreateMonsterForAgent(GetAgent(), m_transformId, &at, &model, nullptr);
+    } else if (m_player) {
+        const CharPlayerRecord * record = CharCliPlayerGetRecord(m_player);
+        if (record) {
+            HCompositePlayer copy = CompositeCreatePlayer(0, 0, record->appearance, &at, &model, nullptr);
+            for (unsigned s = 0; copy && s < CHAR_EQUIP_SLOTS; ++s)
+                if (const unsigned item = CompositeGetSlotItemId(GetComposite(), s))
+                    CompositeSetSlotItem(copy, s, item, 0);
+            composite = copy;
+        }
+    } else if (const uint32_t file = CharCliMonsterClassGet(m_class).modelFileId; file && file <= FILE_ID_PATH_MAX) {
+        composite = CompositeCreateMonsterForAgent(GetAgent(), m_class, &at, &model, nullptr);
+    }
+    if (model)
+        ModelPlaySequence(model, CHAR_SEQ_COPY, 0);
+    *outModel = model;
+    *outComposite = const_cast<HHandle>(static_cast<const HandleRec *>(composite));
+    return composite != nullptr;
+}
+
+bool CCharData::Transform(uint32_t classId) {
+    const uint32_t file = CharCliMonsterClassGet(classId).modelFileId;
+    if (!file || file > FILE_ID_PATH_MAX) {
+        AvLog(2, "Agent %u: no form of class %u", GetAgent(), classId);
+        return false;
+    }
+    RemoveLinksBut(CHAR_LINK_KEEP, false);
+    if (m_transformComposite) {
+        CharAnimRelease(m_animData);
+        m_animData = nullptr;
+        ForgetHandle(m_transformComposite);
+    } else {
+        m_baseAnimData = m_animData;
+        m_animData = nullptr;
+    }
+    HurtFlash(false);
+    m_transformId = classId;
+    const MathVec3 at = GetPosition();
+    HModel model = nullptr;
+    float scale = 1;
+    m_transformComposite = CompositeCreateMonsterForAgent(GetAgent(), classId, &at, &model, &scale);
+    if (model) {
+        SetModel(model);
+        HandleClose(model);
+        m_animData = CharAnimGet(m_model, (ClassFlags() & CHAR_CLASS_FLAG_IDLE_VARIANTS) != 0);
+    }
+    if (scale > CHAR_COMPOSITE_SCALE_MIN && scale < CHAR_COMPOSITE_SCALE_MAX)
+        SetScale(scale, false);
+    CompositeSetSlotItem(m_transformComposite, 0, m_main.item, 0);
+    CompositeSetSlotItem(m_transformComposite, 1, m_off.item, 0);
+    uint32_t sequence;
+    int index;
+    float length, execute;
+    if (ResolveAnimation(CHAR_ANIM_TRANSFORM, &sequence, &index, &length, &execute))
+        PlayAnimation(CHAR_ANIM_TRANSFORM, sequence, index, length);
+    else
+        PlayAnimation(CharAnimIdle(m_status, TestCharFlags(CHAR_FLAG_ALERT), false), 0, -1, 0);
+    ApplyWeaponVisuals();
+    ApplyMainHandVisual();
+    return true;
+}
+
+void CCharData::EndTransform() {
+    if (!m_transformId)
+        return;
+    RemoveLinksBut(CHAR_LINK_KEEP, false);
+    if (m_animData)
+        CharAnimRelease(m_animData);
+    m_animData = m_baseAnimData;
+    m_baseAnimData = nullptr;
+    ForgetHandle(m_transformComposite);
+    m_transformId = 0;
+    if (HModel model = CompositeGetModel(GetComposite())) {
+        SetModel(model);
+        HandleClose(model);
+    }
+    SetScale(m_baseScale, false);
+    PlayAnimation(CharAnimIdle(m_status, TestCharFlags(CHAR_FLAG_ALERT), false), 0, -1, 0);
+    ApplyWeaponVisuals();
+    ApplyMainHandVisual();
 }
 
 CCharData::~CCharData() {
     DropActions();
+    DropAllLinks();
     if (m_animData)
         CharAnimRelease(m_animData);
+    if (m_baseAnimData)
+        CharAnimRelease(m_baseAnimData);
+    HandleCloseSafe(m_transformComposite);
+    HandleCloseSafe(m_playerComposite);
+    HandleCloseSafe(m_monsterComposite);
     HandleCloseSafe(m_pointer);
     HandleCloseSafe(m_barModel);
     HandleCloseSafe(m_barGeometry);
@@ -336,16 +498,19 @@ unsigned CCharData::Animate(bool skip, float seconds, TArray<HGrModel> * models)
         WriteBar();
     }
     if (m_barModel && (highlight || m_barFill < 1) && !IsDead()) {
-        PlaceOverHead(m_barModel, CHAR_BAR_HEIGHT, highlight ? CHAR_BAR_HIGHLIGHT_SCALE : 1);
+        PlaceOverHead(m_barModel, GetHeight() + CHAR_BAR_HEIGHT, highlight ? CHAR_BAR_HIGHLIGHT_SCALE : 1);
         models->ArrayAdd(m_barModel);
         ++drawn;
     }
     if (m_pointer && TestFlags(AV_FLAG_TARGETED)) {
-        PlaceOverHead(m_pointer, CHAR_POINTER_HEIGHT + CHAR_POINTER_BOB * std::sin(CharMarkerGetAngle()), CHAR_POINTER_SCALE);
+        PlaceOverHead(m_pointer, GetHeight() + CHAR_POINTER_HEIGHT + CHAR_POINTER_BOB * std::sin(CharMarkerGetAngle()), CHAR_POINTER_SCALE);
         models->ArrayAdd(m_pointer);
         ++drawn;
     }
+    const bool first = drawn && !TestFlags(AV_FLAG_DRAWN);
     SetFlag(AV_FLAG_DRAWN, drawn != 0);
+    if (first)
+        RefreshTeamColor();
     return drawn;
 }
 
@@ -368,10 +533,26 @@ void CCharData::ApplyEffects() {
 }
 
 void CCharData::ApplyEffect(const EffectChar & effect, const ActionChar * action) {
+    if (effect.m_code == CHAR_EFFECT_AT) {
+        // Standing on the ground of its plane, for its whole seconds (0:
+        // one pass of its sequence).
+        float x, y;
+        std::memcpy(&x, &effect.m_payload[1], 4);
+        std::memcpy(&y, &effect.m_payload[2], 4);
+        AvEffectModel model = {};
+        model.duration = (float)(effect.m_payload[4] & 0xffff);
+        model.fileId = effect.m_payload[0];
+        model.mode = AV_EFFECT_AT_POINT;
+        model.point = { x, y, MapGetAltitude({ x, y, effect.m_payload[3], 0 }, 0) };
+        AvEffectSubmit(model);
+        return;
+    }
     if (effect.m_code == CHAR_EFFECT_DAMAGE)
         ShowDamage(effect, action);
     else if (effect.m_code == CHAR_EFFECT_STATUS_SET || effect.m_code == CHAR_EFFECT_STATUS_CHANGE)
         ChangeStatus(effect.m_payload[0]);
+    else
+        ApplyOtherEffect(effect, action);
 }
 
 void CCharData::ChangeStatus(uint32_t status) {
@@ -385,6 +566,16 @@ void CCharData::ChangeStatus(uint32_t status) {
             Resurrect();
     }
     m_status = status;
+    if (changed & CHAR_STATUS_WEAPON_VISUALS)
+        ApplyWeaponVisuals();
+    if (changed & CHAR_STATUS_MAIN_HAND_VISUAL)
+        ApplyMainHandVisual();
+    if (changed & CHAR_STATUS_MARKED) {
+        if (status & CHAR_STATUS_MARKED)
+            AttachLink(CHAR_LINK_STATUS, 0, CHAR_LINK_STATUS_FILE, 1, 0);
+        else
+            RemoveLinks(CHAR_LINK_STATUS, 0);
+    }
     if (changed & CHAR_STATUS_POSTED) {
         AvMsgAgentEffectFlags msg = { GetAgent(), status & CHAR_STATUS_POSTED, changed & CHAR_STATUS_POSTED };
         FrameBroadcast(UI_MSG_AGENT_EFFECT_FLAGS, &msg, nullptr);
@@ -394,9 +585,15 @@ void CCharData::ChangeStatus(uint32_t status) {
 void CCharData::Die() {
     if (m_allegiance != CHAR_ALLEGIANCE_ALLY)
         SelectOnAgentDestroyed(GetAgent(), false);
-    // A character that is no player's lets its weapons fall.
-    if (!m_player)
+    // Its link objects go, visible ones fading, but its auras; a
+    // character that is no player's lets its weapons fall.
+    RemoveLinksBut(CHAR_LINK_AURA, true);
+    if (!m_player) {
         SetItems(CHAR_HAND_EMPTY, CHAR_HAND_EMPTY);
+        SetHandSlot(0, 0);
+        SetHandSlot(1, 0);
+        ApplyWeaponVisuals();
+    }
     ItemOwnerGone(GetAgent());
     OnDeath();
     m_charFlags |= CHAR_FLAG_DYING;
@@ -418,10 +615,12 @@ void CCharData::Resurrect() {
             else
                 AvLog(2, "(AgentId=%d) equipped unreported item #%d", (int)GetAgent(), (int)item);
         }
-        SetItems(main, off);
+        EquipHand(0, main);
+        EquipHand(1, off);
     }
     m_charFlags &= ~(CHAR_FLAG_DYING | CHAR_FLAG_DEAD);
     SetAlignToGround(false);
+    ApplyWeaponVisuals();
     OnResurrection();
     ManagerRefreshTagFlags(this);
     if (TestCharFlags(CHAR_FLAG_FOCUS)) {
@@ -500,15 +699,19 @@ void CCharData::Update(float seconds) {
     SetOwnAlpha(alpha < 255);
 
     // The status bar. The display data's statistics advance in the
-    // manager's frame, for every agent, before the records update.
+    // manager's frame, for every agent, before the records update; the
+    // bar takes them once no effect waits for its action.
+    if (!m_effectCount) {
+        CharStatInfo health;
+        CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
+        m_shownHealth = health.fraction;
+    }
     if (IsDead())
         return;
-    CharStatInfo health;
-    CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
-    if (!TestFlags(BAR_SHOWN_FLAGS) && health.fraction >= 1)
+    if (!TestFlags(BAR_SHOWN_FLAGS) && m_shownHealth >= 1)
         return;
-    if (CharBarNeedsRefill(m_barFill, health.fraction)) {
-        m_barFill = health.fraction;
+    if (CharBarNeedsRefill(m_barFill, m_shownHealth)) {
+        m_barFill = m_shownHealth;
         ++m_barRefills;
         WriteBar();
     }
@@ -644,6 +847,41 @@ IAgentView::CCharData * CharViewCreate (AgentId agent, uint32_t classKey, uint8_
 
 IAgentView::CCharData * CharViewFind (AgentId agent) {
     return dynamic_cast<CCharData *>(ManagerFindChar(agent));
+}
+
+namespace {
+
+CCharData * s_world;
+
+} // namespace
+
+IAgentView::CCharData * CharWorldCreate () {
+    if (!s_world)
+        s_world = new CCharData(0, 0, CHAR_ALLEGIANCE_FIRST, 0);
+    return s_world;
+}
+
+IAgentView::CCharData * CharWorld () {
+    return s_world;
+}
+
+void CharWorldDestroy () {
+    delete s_world;
+    s_world = nullptr;
+}
+
+void CharWorldUpdate () {
+    if (s_world)
+        s_world->UpdateWorld();
+}
+
+IAgentView::CCharData * CharViewOrWorld (AgentId agent) {
+    return agent ? CharViewFind(agent) : s_world;
+}
+
+void CCharData::UpdateWorld() {
+    ApplyEffects();
+    PaceActions();
 }
 
 void CharViewsInitialize () {

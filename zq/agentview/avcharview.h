@@ -17,6 +17,8 @@
 
 #include "zq/char/cli/charcli.h"
 
+#include "zq/composite/composite.h"
+
 #include "engine/gr/grdyn.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmodel.h"
@@ -26,6 +28,7 @@
 #include "base/rtl/list.h"
 
 #include <cstdint>
+#include <vector>
 
 // User-interface messages of the views' creation and destruction, the
 // agent id as the message.
@@ -38,6 +41,15 @@ constexpr uint32_t CHAR_FLAG_MARKED = 0x2;
 constexpr uint32_t CHAR_FLAG_SELF = 0x4;
 constexpr uint32_t CHAR_FLAG_DEAD = 0x8;
 constexpr uint32_t CHAR_FLAG_FOOTPRINT_STYLE = 0x200;
+// The team colour's model effect shows; held by a glow; the cape hidden.
+constexpr uint32_t CHAR_FLAG_GLOW_SHOWN = 0x400;
+constexpr uint32_t CHAR_FLAG_GLOW_HELD = 0x800;
+constexpr uint32_t CHAR_FLAG_CAPE_HIDDEN = 0x1000;
+constexpr uint32_t CHAR_TEAM_COLOR_EFFECT = 10;
+// The animation a new form plays, and the fidget after a rebuilt look.
+constexpr unsigned CHAR_ANIM_TRANSFORM = 15;
+constexpr uint32_t CHAR_SEQ_COPY = 0x8985fc38;
+constexpr unsigned CHAR_ANIM_FIDGET_LOOK = 6;
 constexpr uint32_t CHAR_FLAG_DYING = 0x10000;
 constexpr uint32_t CHAR_FLAG_IN_WATER = 0x4000;
 constexpr uint32_t CHAR_FLAG_DEEP_WATER = 0x8000;
@@ -63,6 +75,10 @@ constexpr float CHAR_ATTACK_PENDING_FACTOR = 1.25f;
 // The effects a view queues: the status word set, and changed. A view's
 // queue holds at most CHAR_EFFECTS_MAX; a further one applies the oldest
 // at once (logged).
+// An effect model at a point, on the world character (payload: effect,
+// x, y, plane, seconds | team colour << 16).
+constexpr uint32_t CHAR_EFFECT_AT = 10;
+constexpr unsigned CHAR_EFFECT_AT_SECONDS_MAX = 255;
 constexpr uint32_t CHAR_EFFECT_STATUS_SET = 17;
 constexpr uint32_t CHAR_EFFECT_STATUS_CHANGE = 18;
 constexpr unsigned CHAR_EFFECTS_MAX = 256;
@@ -86,13 +102,59 @@ constexpr unsigned CHAR_SWING_SOUND_INDEX = 5;
 // The focus character's splash under a step on the ground kind; 0 none.
 FileId CharStepSplash (uint32_t groundKind);
 
-// The status bar's and the pointer's art, the bar's height over the
-// character and its scale while highlighted, the pointer's height and
-// scale and how far it bobs.
+// The status bar's and the pointer's art, the bar's height over the top of
+// the character (its model's height) and its scale while highlighted, the
+// pointer's height over the top and scale and how far it bobs.
 constexpr FileId CHAR_BAR_TEXTURE = 95099;
 constexpr FileId CHAR_POINTER_TEXTURE = 104587;
 constexpr uint32_t CHAR_BAR_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORD0 | GR_FVF_TEXCOORD0 << 1;
 constexpr float CHAR_BAR_HEIGHT = 16;
+// Link objects: models linked to the character's model. Kinds 7..10 stand
+// in for the hands' weapons (7 one in each hand, 8 the left, 9 the right,
+// 10 on the back); kind 0 is held from an attack's release to its hit.
+// Kinds 5 and 7 hold two models. A character holds at most
+// CHAR_LINKS_MAX (a further one is refused, logged).
+// Kind 0 is held from an attack's release to its hit; kind 6 while the
+// status word has CHAR_STATUS_MARKED.
+constexpr uint8_t CHAR_LINK_RELEASE = 0;
+constexpr uint32_t CHAR_LINK_RELEASE_FILE = 8502;
+constexpr uint8_t CHAR_LINK_STATUS = 6;
+constexpr uint32_t CHAR_LINK_STATUS_FILE = 195371;
+constexpr uint32_t CHAR_STATUS_MARKED = 0x200;
+constexpr uint8_t CHAR_LINK_AURA = 1;
+// The kind no link object has: removing all but it removes every one.
+constexpr uint8_t CHAR_LINK_KEEP = 11;
+constexpr uint8_t CHAR_LINK_HANDS = 7;
+constexpr uint8_t CHAR_LINK_LEFT = 8;
+constexpr uint8_t CHAR_LINK_RIGHT = 9;
+constexpr uint8_t CHAR_LINK_BACK = 10;
+constexpr uint32_t CHAR_LINK_KEY_RIGHT = 0x5f19ea9b;
+constexpr uint32_t CHAR_LINK_KEY_LEFT = 0x932b878;
+// A key the animation data does not list.
+constexpr uint32_t CHAR_LINK_KEY_FALLBACK = 0x8ebf;
+constexpr uint32_t CHAR_LINK_RENDER_FLAGS = 2;
+constexpr unsigned CHAR_LINKS_MAX = 32;
+// Attachment flags: at most one of the kind and key; even when the file
+// is not here yet.
+constexpr uint32_t CHAR_LINK_ONCE = 0x1;
+constexpr uint32_t CHAR_LINK_EVEN_MISSING = 0x2;
+// The trigger that removes a link object once its particles ended.
+constexpr uint32_t CHAR_TRIGGER_LINK_FADED = 21;
+struct CharLink {
+    uint8_t kind;
+    uint32_t key;
+    bool fading;
+    HModel models[2];
+    uint32_t keys[2];
+};
+
+// The composite's creation flags for this client's own character, the
+// class flag that gives the animation data idle variants, and the scales
+// a composite may give (exclusive).
+constexpr uint32_t CHAR_COMPOSITE_FLAGS_OWN = 2;
+constexpr uint32_t CHAR_CLASS_FLAG_IDLE_VARIANTS = 0x200;
+constexpr float CHAR_COMPOSITE_SCALE_MIN = 0.05f;
+constexpr float CHAR_COMPOSITE_SCALE_MAX = 20;
 constexpr float CHAR_BAR_HIGHLIGHT_SCALE = 2.25f;
 constexpr float CHAR_POINTER_HEIGHT = 29;
 constexpr float CHAR_POINTER_BOB = 2.5f;
@@ -172,6 +234,41 @@ public:
     // What the hands hold: the weapon kind and sound follow. An empty
     // hand is CHAR_HAND_EMPTY; a hand with item 0 counts as empty.
     void SetItems (const CharHand & main, const CharHand & off);
+    // The look: a player's composite of its record's appearance word, or
+    // a monster composite of the agent's class when the class names a
+    // model; its model becomes the view's, with its animation data and
+    // scale. A view without either draws no model.
+    void BuildAppearance ();
+    // Link objects (avcharlink.cpp): attached unless dead, without a model,
+    // already there (CHAR_LINK_ONCE) or, unless CHAR_LINK_EVEN_MISSING,
+    // while the file is not here; removed at once or, with particles
+    // alive, once they end.
+    bool AttachLink (uint8_t kind, uint32_t key, uint32_t file, float scale, uint32_t flags);
+    void RemoveLinks (uint8_t kind, uint32_t key);
+    void RemoveLinksBut (uint8_t keep, bool fade);
+    unsigned GetLinkCount (uint8_t kind) const;
+    const std::vector<CharLink> & GetLinks () const { return m_links; }
+    // The status word's weapon visuals and the main hand's visual.
+    void ApplyWeaponVisuals ();
+    void ApplyMainHandVisual ();
+    // A hand takes the item (or none): the weapon kind, and the composite's
+    // slot unless a visual stands in.
+    void EquipHand (unsigned slot, const CharHand & hand);
+    // A monster form of the class id over the character (its hands' items
+    // in the form's hand slots), and back; a class without a model is
+    // refused (logged). The appearance built again keeps the slots' items.
+    bool Transform (uint32_t classId);
+    void EndTransform ();
+    uint32_t GetTransformId () const { return m_transformId; }
+    HComposite GetTransformComposite () const { return m_transformComposite; }
+    void RefreshAppearance ();
+    // A copy of the look for a window: a form's monster composite, a
+    // player's composite of its appearance with the slots' items, or a
+    // monster composite of the agent; false with both null when there is
+    // none. The copy plays CHAR_SEQ_COPY; the caller closes both.
+    bool CopyAppearance (HModel * outModel, HHandle * outComposite);
+    // The composite of either kind, or null.
+    const void * GetComposite () const { return m_playerComposite ? static_cast<const void *>(m_playerComposite) : static_cast<const void *>(m_monsterComposite); }
     const CharHand & GetMainHand () const { return m_main; }
     const CharHand & GetOffHand () const { return m_off; }
     uint8_t GetWeaponKind () const { return m_weapon.kind; }
@@ -196,6 +293,26 @@ public:
     // health; its number shows when the effect applies (at the hit of the
     // action it is bound to).
     void QueueDamage (AgentId source, float amount, float change, uint32_t skill, uint32_t flags);
+    // Effects of the view's turn (avchareffect.cpp).
+    void QueueShake ();
+    // A player's guild cape or team colour on its composite, another
+    // character's team-colour effect; only once it was drawn (a record
+    // drawn again refreshes it).
+    void RefreshTeamColor ();
+    void ShowCape (bool on);
+    void QueueHitResult (AgentId attacker, uint32_t result);
+    void QueueEffectModel (AgentId target, uint32_t effect);
+    void QueueNumber (int32_t value);
+    // The change was applied to the display data already.
+    void QueueStatChange (AgentId source, unsigned stat, float amount, float change, uint32_t skill, uint32_t flags);
+    // A new marker supersedes every one still waiting; 0 clears at once.
+    void QueuePartyMarker (uint8_t marker);
+    void QueueLevelUp (uint8_t level);
+    void QueueAllegiance (uint8_t allegiance);
+    void QueueKnockDown (float seconds);
+    uint8_t GetPartyMarker () const { return m_partyMarker; }
+    // An effect model at a point (the world character's).
+    void QueueEffectAt (uint32_t effect, float x, float y, uint32_t plane, uint32_t seconds, uint32_t teamColor);
     unsigned GetActionCount () const { return m_actionCount; }
     unsigned GetParkedCount () const;
     unsigned GetTriggerCount (uint32_t kind) const;
@@ -214,6 +331,11 @@ public:
     // Finishes every action and destroys every trigger without playing
     // them.
     void DropActions ();
+    // The world character's frame: its free effects and its queue.
+    void UpdateWorld ();
+    // Finishes the group event of the key now, its effects applied; false
+    // without one.
+    bool FinishGroup (uint32_t key);
     // The death's end of the hurt flash and the resurrection's animation.
     void OnDeath ();
     void OnResurrection ();
@@ -227,6 +349,7 @@ public:
     float GetFade () const { return m_fade; }
     // The status bar's fill and how often it was rewritten.
     float GetBarFill () const { return m_barFill; }
+    float GetShownHealth () const { return m_shownHealth; }
     unsigned GetBarRefills () const { return m_barRefills; }
     // Dead as the record shows it (the stored status or the death played).
     bool IsDead () const;
@@ -253,7 +376,14 @@ private:
     void FlushActions (bool applyEffects);
     void LeaveAlert (bool fired);
     void Attack (ActionChar * action);
-    void PlayAttack (unsigned animation, bool flag, float duration, uint8_t streakClass);
+    // The swing's time: the sequence's scaled length when it starts at
+    // once, else the duration.
+    float PlayAttack (unsigned animation, bool flag, float duration, uint8_t streakClass);
+    void SkillAttack (ActionChar * action);
+    void Celebrate (ActionChar * action);
+    // A launch's projectile leaves at the hit; its arrival is a group
+    // trigger of the launch's key.
+    void Launch (const ActionChar & action);
     void Cast (ActionChar * action);
     void StopSkill (ActionChar * action);
     void Emote (ActionChar * action);
@@ -280,6 +410,19 @@ private:
     // The title tag for a name of the colour: empty when none shows.
     AvTagInfo TitleInfo (uint32_t nameColor) const;
     uint32_t ClassFlags () const;
+    uint32_t LinkKey (uint8_t kind, HModel model, unsigned index);
+    void ApplyOtherEffect (const EffectChar & effect, const ActionChar * action);
+    void ShowHitResult (const EffectChar & effect, const ActionChar * action);
+    void ShowStatChange (const EffectChar & effect);
+    void KnockDown (float seconds);
+    void Rise (float seconds);
+    unsigned PlayingPriority () const;
+    void RemoveLink (size_t index, bool fade);
+    void DropLink (CharLink & link);
+    void LinkFaded (uint8_t kind, uint32_t key);
+    void DropAllLinks ();
+    void RemoveWeaponLinks ();
+    void SetHandSlot (unsigned slot, uint16_t item);
 
     uint32_t m_class;
     uint32_t m_player;
@@ -289,6 +432,9 @@ private:
     float m_fadeRate = 0;
     float m_fadeTarget = 1;
     float m_barFill = 1;
+    // The health the bar shows: the display data's once no effect waits
+    // (a blow's health shows at its hit).
+    float m_shownHealth = 1;
     unsigned m_barRefills = 0;
     float m_attackInterval = 0; // 0 unset
     float m_attackModifier = 1;
@@ -314,6 +460,15 @@ private:
     unsigned m_hitReactions = 0;
     uint32_t m_lastHitFlags = 0;
     CharAnimData * m_animData = nullptr;
+    HCompositePlayer m_playerComposite = nullptr;
+    HComposite m_transformComposite = nullptr;
+    uint32_t m_transformId = 0;
+    // The appearance's animation data and scale while a form stands in.
+    CharAnimData * m_baseAnimData = nullptr;
+    float m_baseScale = 1;
+    std::vector<CharLink> m_links;
+    uint8_t m_partyMarker = 0;
+    HComposite m_monsterComposite = nullptr;
     HGrDynaset m_barGeometry = nullptr;
     HGrModel m_barModel = nullptr;
     HGrModel m_pointer = nullptr;
@@ -334,3 +489,12 @@ void CharViewsShutdown ();
 IAgentView::CCharData * CharViewCreate (AgentId agent, uint32_t classKey, uint8_t allegiance, uint32_t player);
 // The agent's character view, or null.
 IAgentView::CCharData * CharViewFind (AgentId agent);
+// The world character: the view of agent 0 that owns what belongs to no
+// agent (effects at a point, group events without an owner). It is in no
+// manager list; the frame updates it (CharWorldUpdate). Created once.
+IAgentView::CCharData * CharWorldCreate ();
+IAgentView::CCharData * CharWorld ();
+void CharWorldDestroy ();
+void CharWorldUpdate ();
+// The view of an effect's owner: the world character for agent 0.
+IAgentView::CCharData * CharViewOrWorld (AgentId agent);

@@ -1,19 +1,23 @@
 #include "zq/agentview/avcharview.h"
 
 #include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avmodeldouble.h"
 #include "zq/agentview/test/avrecordtest.h"
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avselect.h"
+#include "zq/agentview/avtrigger.h"
 
 #include "zq/guild/cli/guildcli.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
 
+#include "engine/model/mdlapi.h"
 #include "engine/model/model.h"
 #include "engine/text/text.h"
 
+#include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
@@ -39,6 +43,9 @@ protected:
         AgentView::TearDown();
         CharVisShutdown();
         CharCliAgentRemoveAll();
+        // The classes the tests gave models have none again.
+        for (unsigned cls : { 7u, 8u, 9u })
+            (void)CharCliMonsterClassSet(cls, { 0, 0 });
     }
     CCharData * Create (AgentId agent, uint8_t allegiance = 1, uint32_t player = 0) {
         AgentDouble(agent).point = { 100, 100, 0, 0 };
@@ -934,6 +941,273 @@ TEST_F(CharView, TheStatusBarAndPointerDrawWhileTheyShow) {
     ManagerShutdown();
     CharViewsShutdown();
     ManagerInit();
+}
+
+} // namespace
+
+namespace {
+
+// A monster of a class that names a model wears its composite's model at
+// the agent's scale; one whose class names none, and a player without a
+// record, draw none.
+TEST_F(CharView, AMonsterWearsItsClassesModelAtItsScale) {
+    TestModel tall;
+    tall.top = 80;
+    const FileId file = ModelFileStoreId(tall);
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { file, 0 }));
+    const struct {
+        uint32_t scalePercent; // 0: none set (100)
+        float scale;
+    } cases[] = { { 0, 1 }, { 150, 1.5f }, { 50, 0.5f } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.scalePercent);
+        if (c.scalePercent) {
+            ASSERT_TRUE(CharCliAgentSetColorShift(5, c.scalePercent << 24));
+        }
+        CCharData * record = Create(5);
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(record->GetModel());
+        EXPECT_TRUE(record->GetComposite());
+        EXPECT_FLOAT_EQ(record->GetScale(), c.scale);
+        EXPECT_NEAR(record->GetHeight(), 80 * c.scale, 0.01f);
+        ManagerDestroyAgent(record);
+        CharCliAgentRemove(5);
+    }
+    EXPECT_EQ(ModelLiveCount(), 0u);
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { 0, 0 }));
+    CCharData * bare = Create(5);
+    EXPECT_FALSE(bare->GetModel());
+    EXPECT_FALSE(bare->GetComposite());
+    CCharData * player = Create(6, 1, 99);
+    EXPECT_FALSE(player->GetModel());
+}
+
+// The hands' items go into the composite's hand slots in their turn; the
+// status word's visuals stand link objects in for them and give them back;
+// a geometry action plays in its turn.
+TEST_F(CharView, WeaponVisualsStandInForTheHandsAndGiveThemBack) {
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
+    for (FileId file : { 153621u, 369360u, 14392u, 158394u })
+        ModelFileStoreAt(file, {});
+    ASSERT_TRUE(ItemCliSetData(301, { 1, 2, 0, 0, 0, 0 }));
+    ASSERT_TRUE(ItemCliSetData(302, { 1, 24, 0, 0, 0, 0 }));
+    ASSERT_TRUE(ItemCliSetData(303, { 1, 15, 0, 0, 0, 0 }));
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record->GetComposite());
+    auto slot = [record] (unsigned s) { return CompositeGetSlotItemId(record->GetComposite(), s); };
+    AvCharEquip(5, 0, 301);
+    AvCharEquip(5, 1, 302);
+    AvCharSetGeometry(5);
+    EXPECT_EQ(slot(0), 0u);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetActionCount(), 0u);
+    const struct {
+        uint32_t status;
+        uint16_t main; // equipped first when set
+        uint16_t slot0, slot1;
+        unsigned rightLinks, leftLinks;
+        uint8_t weaponKind;
+    } steps[] = {
+        // The hands: a sword and a shield (kind 1).
+        { 0, 0, 301, 302, 0, 0, 1 },
+        // The main hand's visual: a replacement in the right hand.
+        { CHAR_STATUS_MAIN_HAND_VISUAL, 0, 0, 302, 1, 0, 1 },
+        { 0, 0, 301, 302, 0, 0, 1 },
+        // Weapon visual 1: the main replacement, kind 11; the shield stays.
+        { 0x10000, 0, 0, 302, 1, 0, 11 },
+        // Visual 4: both hands replaced, kind 9.
+        { 0x40000, 0, 0, 0, 1, 1, 9 },
+        // Visual 3 wants a sword: with another main item the replacements
+        // go and nothing else changes.
+        { 0x30000, 303, 0, 0, 0, 0, 9 },
+        // None: the hands' items come back with their kind.
+        { 0, 0, 303, 302, 0, 0, 1 },
+    };
+    for (const auto & st : steps) {
+        SCOPED_TRACE(testing::Message() << std::hex << st.status);
+        if (st.main) {
+            AvCharEquip(5, 0, st.main);
+            record->Update(0.01f);
+        }
+        AvCharSetStatus(5, st.status);
+        record->Update(0.01f);
+        EXPECT_EQ(slot(0), st.slot0);
+        EXPECT_EQ(slot(1), st.slot1);
+        EXPECT_EQ(record->GetLinkCount(CHAR_LINK_RIGHT), st.rightLinks);
+        EXPECT_EQ(record->GetLinkCount(CHAR_LINK_LEFT), st.leftLinks);
+        EXPECT_EQ(record->GetWeaponKind(), st.weaponKind);
+    }
+    // Dying, a monster drops its weapons.
+    AvCharSetStatus(5, 0x40000);
+    record->Update(0.01f);
+    AvCharSetStatus(5, 0x40000 | CHAR_STATUS_DEAD);
+    record->Update(0.01f);
+    EXPECT_EQ(slot(0), 0u);
+    EXPECT_EQ(slot(1), 0u);
+    EXPECT_EQ(record->GetLinkCount(CHAR_LINK_RIGHT) + record->GetLinkCount(CHAR_LINK_LEFT), 0u);
+    for (uint16_t item : { 301, 302, 303 })
+        ItemCliRemoveData(item);
+}
+
+// A link object whose particles still live stays until they end; one
+// without goes at once; at most CHAR_LINKS_MAX are held.
+TEST_F(CharView, LinkObjectsWithLiveParticlesStayUntilTheyEnd) {
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
+    const FileId prop = ModelFileStoreId({});
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record->GetModel());
+    AvTriggerClockReset();
+    ASSERT_TRUE(record->AttachLink(1, 44, prop, 1, CHAR_LINK_ONCE));
+    EXPECT_FALSE(record->AttachLink(1, 44, prop, 1, CHAR_LINK_ONCE));
+    ASSERT_TRUE(record->AttachLink(1, 45, prop, 1, 0));
+    ModelDoubleSetParticleLife(record->GetLinks()[0].models[0], 0.5f);
+    record->RemoveLinks(1, 44);
+    record->RemoveLinks(1, 45);
+    EXPECT_EQ(record->GetLinkCount(1), 1u);
+    EXPECT_TRUE(record->GetLinks()[0].fading);
+    AvTriggerUpdate(0.4f);
+    EXPECT_EQ(record->GetLinkCount(1), 1u);
+    AvTriggerUpdate(0.2f);
+    EXPECT_EQ(record->GetLinkCount(1), 0u);
+    // Bounded; a missing file attaches nothing unless asked regardless.
+    CLogCapture log;
+    for (unsigned i = 0; i <= CHAR_LINKS_MAX; ++i)
+        record->AttachLink(1, i, prop, 1, 0);
+    EXPECT_EQ(record->GetLinkCount(1), CHAR_LINKS_MAX);
+    EXPECT_TRUE(log.Contains("Agent 5: 32 link objects, another one refused"));
+    record->RemoveLinksBut(11, false);
+    EXPECT_EQ(record->GetLinkCount(1), 0u);
+    ModelDoubleSetMissing(ModelFileName(prop), true);
+    EXPECT_FALSE(record->AttachLink(1, 1, prop, 1, 0));
+    EXPECT_TRUE(record->AttachLink(1, 1, prop, 1, CHAR_LINK_EVEN_MISSING));
+    ModelDoubleSetMissing(ModelFileName(prop), false);
+    // The status word's mark holds its link object while set; a stop of
+    // the attack drops the one held since the release.
+    ModelFileStoreAt(CHAR_LINK_STATUS_FILE, {});
+    AvCharSetStatus(5, CHAR_STATUS_MARKED);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetLinkCount(CHAR_LINK_STATUS), 1u);
+    AvCharSetStatus(5, 0);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetLinkCount(CHAR_LINK_STATUS), 0u);
+    ModelFileStoreAt(CHAR_LINK_RELEASE_FILE, {});
+    ASSERT_TRUE(record->AttachLink(CHAR_LINK_RELEASE, 0, CHAR_LINK_RELEASE_FILE, 1, 0));
+    AvCharStopAttack(5);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetLinkCount(CHAR_LINK_RELEASE), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// On a team map a monster shows its team colour's effect once drawn, and
+// loses it with the colour; off team maps it shows none.
+TEST_F(CharView, ATeamColourShowsOnceDrawnOnTeamMaps) {
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
+    for (bool teams : { true, false }) {
+        SCOPED_TRACE(teams);
+        MissionDoubleSet(MISSION_MAP_GAME, 0, teams ? CHAR_MISSION_FLAG_TEAM_COLORS : 0);
+        CCharData * record = Create(5);
+        ASSERT_TRUE(record->GetModel());
+        AvCharSetTeamColor(5, 3);
+        EXPECT_FALSE(record->GetCharFlags() & CHAR_FLAG_GLOW_SHOWN);
+        TArray<HGrModel> list;
+        record->Animate(false, 0.01f, &list);
+        EXPECT_EQ((record->GetCharFlags() & CHAR_FLAG_GLOW_SHOWN) != 0, teams);
+        AvCharSetTeamColor(5, 0);
+        EXPECT_FALSE(record->GetCharFlags() & CHAR_FLAG_GLOW_SHOWN);
+        ManagerDestroyAgent(record);
+        CharVisReset(5);
+    }
+    CLogCapture log;
+    AvCharShowCape(40, true);
+    EXPECT_TRUE(log.Contains("AvCharShowCape: agent 40 has no character view"));
+}
+
+} // namespace
+
+namespace {
+
+// A form stands over the look with the hands' items in both composites'
+// hand slots, and goes back to the look's model and scale; a class
+// without a model gives no form; a rebuilt look keeps its slots' items;
+// the hands take the character client's items.
+TEST_F(CharView, AFormHoldsTheHandsAndGivesTheLookBack) {
+    TestModel look, form;
+    look.top = 40;
+    form.top = 90;
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    ASSERT_TRUE(CharCliMonsterClassSet(8, { ModelFileStoreId(form), 0 }));
+    ASSERT_TRUE(CharCliMonsterClassSet(9, { 0, 0 }));
+    ASSERT_TRUE(ItemCliSetData(301, { 1, 2, 0, 0, 0, 0 }));
+    ASSERT_TRUE(ItemCliSetData(303, { 1, 15, 0, 0, 0, 0 }));
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record->GetComposite());
+    AvCharEquip(5, 0, 301);
+    record->Update(0.01f);
+    AvCharTransform(5, 8);
+    EXPECT_EQ(record->GetTransformId(), 8u);
+    EXPECT_NEAR(record->GetHeight(), 90, 0.01f);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetTransformComposite(), 0), 301u);
+    // Transformed, the hands go into both composites.
+    AvCharEquip(5, 0, 303);
+    record->Update(0.01f);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetTransformComposite(), 0), 303u);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 303u);
+    CLogCapture log;
+    AvCharTransform(5, 9);
+    EXPECT_TRUE(log.Contains("Agent 5: no form of class 9"));
+    EXPECT_EQ(record->GetTransformId(), 8u);
+    AvCharEndTransform(5);
+    EXPECT_EQ(record->GetTransformId(), 0u);
+    EXPECT_NEAR(record->GetHeight(), 40, 0.01f);
+    EXPECT_FALSE(record->GetTransformComposite());
+    // The look rebuilt keeps the items; the hands refreshed take the
+    // client's.
+    AvCharRefreshAppearance(5);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 303u);
+    ASSERT_TRUE(CharCliAgentSetHandItem(5, 0, 301));
+    AvCharRefreshHands(5, false);
+    record->Update(0.01f);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 301u);
+    AvCharRefreshHands(5, true);
+    record->Update(0.01f);
+    EXPECT_EQ(CompositeGetSlotItemId(record->GetComposite(), 0), 0u);
+    ItemCliRemoveData(301);
+    ItemCliRemoveData(303);
+}
+
+// A window's copy of the look: the form's while transformed, else the
+// monster's own; none for a character without a look.
+TEST_F(CharView, ACopyOfTheLookIsTheFormsOrTheMonsters) {
+    TestModel look, form;
+    look.top = 40;
+    form.top = 90;
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    ASSERT_TRUE(CharCliMonsterClassSet(8, { ModelFileStoreId(form), 0 }));
+    Create(5);
+    for (uint32_t formId : { 0u, 8u }) {
+        SCOPED_TRACE(formId);
+        if (formId)
+            AvCharTransform(5, formId);
+        HModel model = nullptr;
+        HHandle composite = nullptr;
+        ASSERT_TRUE(AvCharAppearanceCopy(5, &model, &composite));
+        ASSERT_TRUE(model);
+        float radius, top, bottom;
+        ModelGetAxisBounds(model, 1, &radius, &top, &bottom);
+        EXPECT_NEAR(top - bottom, formId ? 90 : 40, 0.01f);
+        HandleClose(model);
+        HandleClose(composite);
+    }
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { 0, 0 }));
+    Create(6);
+    HModel model = reinterpret_cast<HModel>(1);
+    HHandle composite = reinterpret_cast<HHandle>(1);
+    EXPECT_FALSE(AvCharAppearanceCopy(6, &model, &composite));
+    EXPECT_FALSE(model);
+    EXPECT_FALSE(composite);
 }
 
 } // namespace

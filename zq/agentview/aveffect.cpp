@@ -92,6 +92,10 @@ AvGhost * AvEffectSubmit (const AvEffectModel & effect) {
         AvLog(2, "Effect model without a file refused");
         return nullptr;
     }
+    if (effect.fileId > FILE_ID_PATH_MAX) {
+        AvLog(2, "Effect model of file %u refused", effect.fileId);
+        return nullptr;
+    }
     const std::wstring path = PathOf(effect.fileId);
     if (ModelPreload(path.c_str()))
         return Spawn(effect, path.c_str());

@@ -1,8 +1,10 @@
 // The gadget views.
 #include "zq/agentview/avgadget.h"
 
+#include "zq/agentview/avcharview.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avproj.h"
 #include "zq/agentview/avutil.h"
 
 #include "zq/composite/composite.h"
@@ -12,12 +14,15 @@
 
 #include "engine/agent/agent.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/map/map.h"
 #include "engine/model/model.h"
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using IAgentView::ActionChar;
 using IAgentView::AvGadget;
@@ -41,6 +46,10 @@ AvGadget::AvGadget(AgentId agent, uint32_t typeIndex, uint32_t fileId, uint32_t 
     SetFlag(GADGET_FLAG_ACTIVATED | GADGET_FLAG_DISABLED, false);
     if (!fileId)
         return;
+    if (fileId > FILE_ID_PATH_MAX) {
+        AvLog(2, "Gadget %u: model of file %u refused", agent, fileId);
+        return;
+    }
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(fileId, path);
     const MathVec3 at = GetPosition();
@@ -106,12 +115,95 @@ uint32_t AvGadget::FilterTest(uint32_t mask, float * weight) {
 void AvGadget::OnTrigger(CTrigger * trigger) {
     if (trigger->m_kind == GADGET_TRIGGER_ACTIVATE && trigger->m_value == GADGET_SEQ_ACTIVATE)
         ItemGadgetActivated(GetAgent());
-    // The launch and its effect carry their actions; a launch or an effect
-    // that has none left does nothing.
+    // The launch and its effect carry their actions, each of which plays
+    // (so none is left behind on a trigger that is gone); one that has
+    // none does nothing.
     if (trigger->m_kind == GADGET_TRIGGER_LAUNCH || trigger->m_kind == GADGET_TRIGGER_EFFECT) {
-        if (ActionChar * action = trigger->m_actions.Head())
+        while (ActionChar * action = trigger->m_actions.Head()) {
+            if (trigger->m_kind == GADGET_TRIGGER_LAUNCH && action->m_code == GADGET_ACTION_LAUNCH)
+                Fire(*action);
+            // The world's group event of the effect's value plays now.
+            if (trigger->m_kind == GADGET_TRIGGER_EFFECT && action->m_code == GADGET_ACTION_EFFECT)
+                if (IAgentView::CCharData * world = CharWorld())
+                    world->FinishGroup(action->m_payload[0]);
             AvActionCharDestroy(action);
+        }
     }
+}
+
+CTrigger * AvGadget::PendingTrigger(uint32_t kind) {
+    for (CTrigger * t = m_triggers.Head(); t; t = m_triggers.ListNext(t))
+        if (t->m_kind == kind && !t->m_fired)
+            return t;
+    CTrigger * t = AvTriggerCreate(kind, 0, 0, 0, GetAgent());
+    m_triggers.ListLinkTail(t);
+    return t;
+}
+
+bool AvGadget::AddAction(CTrigger * trigger, uint32_t code, const uint32_t payload[6]) {
+    ActionChar * action = AvActionCharCreate();
+    action->m_code = code;
+    action->m_agent = GetAgent();
+    std::copy(payload, payload + 6, action->m_payload);
+    m_actions.ListLinkTail(action);
+    trigger->m_actions.ListLinkTail(action);
+    return true;
+}
+
+bool AvGadget::LaunchAt(const AgentPoint & target, uint32_t effect, float speed, uint32_t value) {
+    if (!(speed > 0) || !std::isfinite(speed) || !std::isfinite(target.x) || !std::isfinite(target.y)) {
+        AvLog(2, "Gadget %u: a launch at speed %g to (%g, %g) refused", GetAgent(), (double)speed, (double)target.x, (double)target.y);
+        return false;
+    }
+    if (PendingActions() >= GADGET_ACTIONS_MAX) {
+        AvLog(2, "Gadget %u: %u launches and effects wait, this one refused", GetAgent(), GADGET_ACTIONS_MAX);
+        return false;
+    }
+    uint32_t payload[6] = { value, effect, 0, 0, 0, target.plane };
+    std::memcpy(&payload[2], &speed, 4);
+    std::memcpy(&payload[3], &target.x, 4);
+    std::memcpy(&payload[4], &target.y, 4);
+    return AddAction(PendingTrigger(GADGET_TRIGGER_LAUNCH), GADGET_ACTION_LAUNCH, payload);
+}
+
+bool AvGadget::PlayEffect(uint32_t a, uint32_t b) {
+    if (PendingActions() >= GADGET_ACTIONS_MAX) {
+        AvLog(2, "Gadget %u: %u launches and effects wait, this one refused", GetAgent(), GADGET_ACTIONS_MAX);
+        return false;
+    }
+    const uint32_t payload[6] = { a, b, 0, 0, 0, 0 };
+    AddAction(PendingTrigger(GADGET_TRIGGER_EFFECT), GADGET_ACTION_EFFECT, payload);
+    AvCharGroupEvent(0, a, b);
+    return true;
+}
+
+unsigned AvGadget::PendingActions() const {
+    unsigned count = 0;
+    for (const ActionChar * a = m_actions.Head(); a; a = m_actions.ListNext(a))
+        ++count;
+    return count;
+}
+
+void AvGadget::Fire(const ActionChar & action) {
+    float speed, x, y;
+    std::memcpy(&speed, &action.m_payload[2], 4);
+    std::memcpy(&x, &action.m_payload[3], 4);
+    std::memcpy(&y, &action.m_payload[4], 4);
+    const AgentPoint target = { x, y, action.m_payload[5], 0 };
+    MathVec3 start;
+    GetActionPoint(GADGET_LAUNCH_POINT, &start);
+    const MathVec3 end = { x, y, MapGetAltitude(target, GADGET_LAUNCH_GROUND_HEIGHT) };
+    const float dx = end.x - start.x, dy = end.y - start.y, dz = end.z - start.z;
+    const float flight = std::sqrt(dx * dx + dy * dy + dz * dz) / speed;
+    const uint32_t file = action.m_payload[1];
+    wchar_t path[FILE_ID_PATH_CHARS] = {};
+    const bool named = file && file <= FILE_ID_PATH_MAX;
+    if (named)
+        FileMakeIdPath(file, path);
+    if (!named || !AvProjectileCreate(path, start, end, flight, 0))
+        AvLog(2, "Gadget %u: no projectile of model %u", GetAgent(), file);
+    // The arrival: an effect trigger of the launch's value.
+    m_triggers.ListLinkTail(AvTriggerCreate(GADGET_TRIGGER_EFFECT, std::isfinite(flight) ? flight : 0, action.m_payload[0], 0, GetAgent()));
 }
 
 void AvGadget::Activate(uint32_t flags) {

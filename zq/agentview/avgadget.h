@@ -42,6 +42,14 @@ constexpr uint32_t GADGET_DEACTIVATE_NO_HOLD = 0x4;
 // the emblem's first, else the colour's.
 constexpr uint32_t GADGET_BLIT_EMBLEM = 2;
 constexpr uint32_t GADGET_BLIT_COLOR = 1;
+// A launch leaves from this attachment point for its target's ground
+// (from this height); at most GADGET_ACTIONS_MAX launches and effects
+// wait on a gadget (a further one is refused, logged).
+constexpr uint32_t GADGET_LAUNCH_POINT = 0x884e;
+constexpr float GADGET_LAUNCH_GROUND_HEIGHT = 5;
+constexpr unsigned GADGET_ACTIONS_MAX = 64;
+constexpr uint32_t GADGET_ACTION_LAUNCH = 11;
+constexpr uint32_t GADGET_ACTION_EFFECT = 12;
 // The name tag's colour.
 constexpr uint32_t GADGET_NAME_COLOR = 0xffffff00;
 
@@ -62,6 +70,14 @@ public:
     void Activate (uint32_t flags);
     void Deactivate (uint32_t flags);
     void Launch ();
+    // At the launch (or at once without one) a projectile of the
+    // effect's model flies to the target at the speed (units per second);
+    // its arrival is the effect trigger of the value.
+    bool LaunchAt (const AgentPoint & target, uint32_t effect, float speed, uint32_t value);
+    // The effect a waits for the effect trigger pending (or the next
+    // frame).
+    bool PlayEffect (uint32_t a, uint32_t b);
+    unsigned PendingActions () const;
     void SetDisabled (bool on);
     // Tints the model's blit texture with the team colour of the id (0:
     // the texture as its file has it).
@@ -75,6 +91,10 @@ public:
     unsigned PendingTriggers () const;
 
 private:
+    CTrigger * PendingTrigger (uint32_t kind);
+    bool AddAction (CTrigger * trigger, uint32_t code, const uint32_t payload[6]);
+    void Fire (const ActionChar & action);
+
     TList<ActionChar> m_actions;
     uint32_t m_gadget;
     uint32_t m_gadgetFlags;

@@ -4,6 +4,9 @@
 #include "zq/agentview/avgadget.h"
 
 #include "zq/agentview/av.h"
+#include "zq/agentview/avcharact.h"
+#include "zq/agentview/avcharview.h"
+#include "zq/agentview/avproj.h"
 
 #include "zq/agentview/test/avgadgetdouble.h"
 #include "zq/agentview/test/avmissiondouble.h"
@@ -18,6 +21,8 @@
 
 #include "base/rtl/exe/filetestutil.h"
 
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -213,6 +218,84 @@ TEST_F(Gadget, ALaunchWaitsForItsExecuteEventOrLogsWhatItLacks) {
     EXPECT_EQ(plain->PendingTriggers(), 1u);
     // No record: nothing.
     AvGadgetLaunch(77);
+}
+
+TEST_F(Gadget, ALaunchAtFliesAtTheLaunchAndItsEffectWaitsForTheArrival) {
+    TestModel arrow;
+    arrow.sequences = { { 1, 1 } };
+    const FileId arrowFile = ModelFileStoreId(arrow);
+    AvGadget * g = Create(5, 0);
+    // Without a launch under way it flies in the next frame: 500 units at
+    // 500 a second.
+    AvGadgetLaunchAt(5, { 600, 200, 0, 0 }, arrowFile, 500, 3);
+    EXPECT_EQ(g->PendingActions(), 1u);
+    EXPECT_EQ(AvProjectileActiveCount(), 0u);
+    AvTriggerUpdate(0.001f);
+    EXPECT_EQ(AvProjectileActiveCount(), 1u);
+    EXPECT_EQ(g->PendingActions(), 0u);
+    EXPECT_EQ(g->PendingTriggers(), 1u);
+    // The effect of its value waits for the arrival.
+    AvGadgetEffect(5, 3, 0);
+    EXPECT_EQ(g->PendingActions(), 1u);
+    AvTriggerUpdate(0.9f);
+    EXPECT_EQ(g->PendingActions(), 1u);
+    AvTriggerUpdate(0.2f);
+    EXPECT_EQ(g->PendingActions(), 0u);
+    EXPECT_EQ(g->PendingTriggers(), 0u);
+    // A launch under way takes the launch at its execute event.
+    g->Launch();
+    AvGadgetLaunchAt(5, { 100, 900, 0, 0 }, arrowFile, 700, 4);
+    EXPECT_EQ(g->PendingTriggers(), 1u);
+    AvTriggerUpdate(0.001f);
+    EXPECT_EQ(AvProjectileActiveCount(), 2u);
+    AvTriggerUpdate(1.1f);
+    EXPECT_EQ(g->PendingTriggers(), 0u);
+    AvProjectileClear();
+}
+
+TEST_F(Gadget, AnEffectsWorldEventHoldsTheOrderUntilItsTrigger) {
+    CharWorldCreate();
+    Create(5, 0);
+    unsigned calls = 0;
+    AvGadgetEffect(5, 8, 0);
+    EXPECT_EQ(CharActionSequenceCount(), 1u);
+    AvCharBarrier([] (void * n) { ++*static_cast<unsigned *>(n); }, &calls);
+    EXPECT_EQ(calls, 0u);
+    // The gadget's effect trigger plays the world's event of its value.
+    AvTriggerUpdate(0.001f);
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(CharActionSequenceCount(), 0u);
+    EXPECT_EQ(CharWorld()->GetActionCount(), 0u);
+    CharActionsShutdown();
+    CharWorldDestroy();
+}
+
+TEST_F(Gadget, BadLaunchesAndTooManyAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    AvGadget * g = Create(5, 0);
+    const struct {
+        AgentPoint target;
+        float speed;
+    } cases[] = { { { 1, 1, 0, 0 }, 0 }, { { 1, 1, 0, 0 }, -5 }, { { 1, 1, 0, 0 }, nan }, { { nan, 1, 0, 0 }, 5 }, { { 1, INFINITY, 0, 0 }, 5 } };
+    for (const auto & c : cases) {
+        CLogCapture log;
+        AvGadgetLaunchAt(5, c.target, 1, c.speed, 0);
+        EXPECT_TRUE(log.Contains("Gadget 5: a launch at speed")) << c.speed;
+    }
+    EXPECT_EQ(g->PendingActions(), 0u);
+    for (unsigned i = 0; i < GADGET_ACTIONS_MAX; ++i)
+        AvGadgetEffect(5, i, 0);
+    CLogCapture log;
+    AvGadgetEffect(5, 99, 0);
+    AvGadgetLaunchAt(5, { 1, 1, 0, 0 }, 1, 5, 0);
+    EXPECT_TRUE(log.Contains("Gadget 5: 64 launches and effects wait, this one refused"));
+    EXPECT_EQ(g->PendingActions(), GADGET_ACTIONS_MAX);
+    AvGadgetEffect(77, 1, 0);
+    AvGadgetLaunchAt(77, { 1, 1, 0, 0 }, 1, 5, 0);
+    EXPECT_TRUE(log.Contains("AvGadgetEffect: agent 77 has no gadget view"));
+    EXPECT_TRUE(log.Contains("AvGadgetLaunchAt: agent 77 has no gadget view"));
+    AvTriggerUpdate(0.01f);
+    EXPECT_EQ(g->PendingActions(), 0u);
 }
 
 TEST_F(Gadget, DestructionFiresTheLaunchAndDropsTheRest) {

@@ -98,6 +98,12 @@ bool RemovePending (AgentId item) {
 }
 
 HModel CreateAt (FileId file, const MathVec3 & at) {
+    // The item's file id comes from the server: one no path can name
+    // gives no model.
+    if (file > FILE_ID_PATH_MAX) {
+        AvLog(2, "Item model of file %u refused", file);
+        return nullptr;
+    }
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(file, path);
     return ModelCreate(path, &at, 0, nullptr);

@@ -89,6 +89,10 @@ void Free (AvProjectile * p) {
 AvProjectile * AvProjectileCreate (const wchar_t modelFile[], const MathVec3 & start, const MathVec3 & end, float flightTime, uint32_t flags) {
     if (!(flightTime > 0) || std::isinf(start.x) || std::isinf(end.x) || !ModelPreload(modelFile))
         return nullptr;
+    if (AvProjectileActiveCount() >= PROJ_ACTIVE_MAX) {
+        AvLog(2, "%u projectiles in flight, another one refused", PROJ_ACTIVE_MAX);
+        return nullptr;
+    }
     const float dx = end.x - start.x, dy = end.y - start.y;
     const float d2 = dx * dx + dy * dy;
     if (d2 > PROJ_MAX_RANGE * PROJ_MAX_RANGE || d2 < PROJ_MIN_RANGE * PROJ_MIN_RANGE)

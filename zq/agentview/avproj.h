@@ -39,8 +39,11 @@ struct AvProjectile {
     TLink<AvProjectile> link;
 };
 
+// At most this many fly at once.
+constexpr unsigned PROJ_ACTIVE_MAX = 512;
 // Null when the time is 0, the file is not loaded, a coordinate is
-// infinite, the shot is too short or too long, or no arc fits.
+// infinite, the shot is too short or too long, no arc fits, or
+// PROJ_ACTIVE_MAX fly (logged).
 AvProjectile * AvProjectileCreate (const wchar_t modelFile[], const MathVec3 & start, const MathVec3 & end, float flightTime, uint32_t flags);
 void AvProjectileSetStreak (AvProjectile * projectile, uint32_t streakClass);
 // The arc's point at elapsed time t.

@@ -437,4 +437,73 @@ TEST_F(AvOnDevice, AHighlightedStatusBarAtHalfHealthFacesTheEye) {
     CharViewsShutdown();
 }
 
+// A hovered character at half health over its model (the two crossing
+// grey squares, 60 tall): the bar stands over the model's top, not
+// inside it, green and red halves, with the model below it.
+TEST_F(AvOnDevice, AHighlightedStatusBarStandsOverTheCharactersModel) {
+    CharViewsInitialize();
+    avtest::AgentDoubleReset();
+    avtest::AgentDouble(8).point = { 0, 0, 0, 0 };
+    ManagerInit();
+    IAgentView::CCharData * record = CharViewCreate(8, 7, 1, 0);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->GetBarModel()) << "no bar material";
+    const MathVec3 at = { 0, 0, 0 };
+    HModel model = ModelCreate(IdPath(MODEL_FILE).c_str(), &at, MODEL_CREATE_SHOW_AT_ONCE, nullptr);
+    ASSERT_TRUE(model);
+    record->SetModel(model);
+    HandleClose(model);
+    // The model's bounds give its height (a little over the squares').
+    ASSERT_GE(record->GetHeight(), 60);
+    CharVisSetStatCurrent(8, AV_CHAR_STAT_HEALTH, 0.5f);
+    record->SetFlag(AV_FLAG_HOVER, true);
+    // The eye 200 units away along x at the bar's height (up is -z).
+    const float barZ = -(record->GetHeight() + CHAR_BAR_HEIGHT);
+    const MathVec3 eye = { 200, 0, barZ }, target = { 0, 0, barZ };
+    AvSetCamera(eye, target);
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 1000, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, { 0, 0, -1 });
+    std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+    unsigned drawn = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+        (void)GrDeviceValidate(s_device);
+        record->Update(0.01f);
+        TArray<HGrModel> list;
+        drawn = record->Animate(false, 0.01f, &list);
+        GrModelBindTransforms(list.Count(), list.Ptr());
+        GrDeviceClear(s_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+        GrDeviceRenderModels(s_device, list.Count(), list.Ptr(), 0);
+        EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
+        GrDeviceEndFrame(s_device);
+    }
+    Save(pixels, "statusbar_model.bmp");
+    EXPECT_EQ(drawn, 2u);
+    EXPECT_TRUE(record->IsBarHighlighted());
+    EXPECT_FLOAT_EQ(record->GetBarFill(), 0.5f);
+    // The bar in the middle, 0.28 of the screen wide: green left, red
+    // right.
+    const MathRect leftHalf = { 0.38f, 0.49f, 0.48f, 0.51f }, rightHalf = { 0.52f, 0.49f, 0.62f, 0.51f };
+    EXPECT_GT(Channel(pixels, leftHalf, 8), 200);
+    EXPECT_LT(Channel(pixels, leftHalf, 16), 40);
+    EXPECT_GT(Channel(pixels, rightHalf, 16), 200);
+    EXPECT_LT(Channel(pixels, rightHalf, 8), 40);
+    // The model's top 16 units under the bar, 0.58 of the screen down; the
+    // gap between is clear, the model (a third of the screen wide, white
+    // by the fog) fills the middle below it and the sides stay clear.
+    EXPECT_LT(Grey(pixels, { 0.35f, 0.53f, 0.65f, 0.565f }), 4);
+    EXPECT_GT(Grey(pixels, { 0.4f, 0.7f, 0.6f, 0.95f }), 200);
+    EXPECT_LT(Grey(pixels, { 0, 0.7f, 0.3f, 0.95f }), 4);
+    EXPECT_LT(Grey(pixels, { 0.7f, 0.7f, 1, 0.95f }), 4);
+    GrTransformPop(GR_TRANSFORM_VIEW);
+    GrTransformPop(GR_TRANSFORM_PROJECTION);
+    ManagerDestroyAgent(record);
+    ManagerShutdown();
+    CharVisShutdown();
+    CharViewsShutdown();
+}
+
 } // namespace

@@ -53,6 +53,11 @@ inline std::vector<Posted> & PostedMsgs () {
     static std::vector<Posted> s_posted;
     return s_posted;
 }
+// The two times of the last skill use posted.
+inline float (&LastSkillTimes())[2] {
+    static float s_times[2];
+    return s_times;
+}
 } // namespace avtest
 
 // The test program links with FrameBroadcast wrapped (by its mangled

@@ -83,3 +83,23 @@ unsigned CompositeGetClass (unsigned) {
 bool CompositeCheckClass (unsigned, unsigned, unsigned) {
     return false;
 }
+
+// The character views' calls: no monster composites for agents, nothing
+// in their slots.
+HComposite CompositeCreateMonsterForAgent (unsigned, unsigned, const MathVec3 *, HModel * outModel, float * outScale) {
+    if (outModel)
+        *outModel = nullptr;
+    if (outScale)
+        *outScale = 1;
+    return nullptr;
+}
+void CompositeSetAgentGeometry (HComposite, unsigned) {
+}
+uint32_t CompositeGetItemClassFlags (const void *, unsigned) {
+    return 0;
+}
+void CompositeClearEmblem (HCompositePlayer) {
+}
+unsigned CompositeGetSlotItemId (const void *, unsigned) {
+    return 0;
+}

@@ -125,3 +125,10 @@ void GcSrvSetGameServer (GcSrv * auth, GcSrv * game);
 // nothing). Requests are recorded as the game server's messages are. Null
 // when it cannot listen.
 [[nodiscard]] GcSrv * GcSrvStartFiles (unsigned port, const wchar_t folder[]);
+
+// Fight records (net/PROTOCOL.md, "Fight records") on the newest open
+// connection: an attacker's blow on a victim, as the attack, the wait for
+// its hit and the damage (a fraction of the victim's health, 0 or
+// negative; CHAR_FIGHT_DAMAGE_* flags), in that order. False without an
+// open connection. Other fight records go by GcSrvSend.
+bool GcSrvSendBlow (GcSrv * srv, uint32_t attacker, uint32_t victim, float damage, uint32_t flags);
