@@ -120,3 +120,20 @@ void CompositeSetTeamColor (HCompositePlayer, unsigned) {
 }
 void CompositeSetMasks (HCompositePlayer, uint32_t, uint32_t, uint32_t, uint32_t) {
 }
+HComposite CompositeCreateMonsterForAgent (unsigned, unsigned, const MathVec3 *, HModel * outModel, float * outScale) {
+    if (outModel)
+        *outModel = nullptr;
+    if (outScale)
+        *outScale = 1;
+    return nullptr;
+}
+void CompositeSetAgentGeometry (HComposite, unsigned) {
+}
+uint32_t CompositeGetItemClassFlags (const void *, unsigned) {
+    return 0;
+}
+void CompositeClearEmblem (HCompositePlayer) {
+}
+unsigned CompositeGetSlotItemId (const void *, unsigned) {
+    return 0;
+}
