@@ -329,7 +329,21 @@ unsigned GmCoreActionListBy (const CoreActionFacts & facts, uint32_t actions[COR
     return count;
 }
 
+uint32_t GmCoreActionSkinColor (uint32_t state) {
+    static const uint32_t COLORS[] = { 0xFF404040, 0xFF808080, 0x80FFFFFF, 0x808080FF, 0x8080FF80 };
+    return state >= 1 && state <= 5 ? COLORS[state - 1] : 0;
+}
+
 int32_t GmCoreActionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_ADD_ELEMENT) {
+        // The menu button's skin: a solid quad of the state's colour.
+        const FrameElement * e = static_cast<const FrameElement *>(msg);
+        if (e && GmCoreActionSkinColor(e->state)) {
+            const FrameColorContent quad = { hdr.frameId, { e->rect[0], e->rect[1], e->rect[2], e->rect[3] }, GmCoreActionSkinColor(e->state), 0, e->layer, e->model };
+            FrameAddColorContent(quad);
+        }
+        return 0;
+    }
     if (!hdr.param)
         return FrameDefProc(hdr, msg, result);
     CoreAction * c = static_cast<CoreAction *>(*hdr.param);

@@ -24,6 +24,9 @@ constexpr uint32_t CORE_ACTION_MSG_SET_VALUE1 = 72;
 constexpr uint32_t CORE_ACTION_MSG_SET_VALUE2 = 73;
 constexpr unsigned CORE_ACTION_NAME_CHARS = 20;
 int32_t GmCoreActionProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The colour of the skin's quad for a menu-button element state 1 .. 5
+// (pressed, background, highlight, pressed icon, icon); 0 draws nothing.
+uint32_t GmCoreActionSkinColor (uint32_t state);
 
 // What the offered actions depend on.
 enum ECoreTargetKind : unsigned {
