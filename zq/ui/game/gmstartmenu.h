@@ -55,3 +55,44 @@ uint32_t GmStartMenuAnchor (const MathVec2 & drop, const MathVec2 & size, const 
 bool GmStartMenuIconIsPlaced (unsigned entry);
 // Removing an icon stores {3, 0, 0, 0, 0}.
 void GmStartMenuIconForget (unsigned entry);
+
+// The start button (a skinned game button) on the HUD: a press opens or
+// closes its popup (child 0), as does GM_START_MENU_MSG_TOGGLE
+// (GmStartMenuToggle, the game view's start-menu key); dragging over the
+// open popup highlights the entry under the pointer and releasing there
+// chooses it. It tells its parent GM_START_MENU_NOTIFY_RUN {entry} when an
+// enabled entry was chosen.
+constexpr uint32_t GM_START_MENU_MSG_TOGGLE = 81;
+constexpr uint32_t GM_START_MENU_NOTIFY_DROPPED = 9;
+constexpr uint32_t GM_START_MENU_NOTIFY_RUN = 10;
+int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void GmStartMenuToggle (FrameId button);
+// The popup: its shown entries stacked bottom to top in display order with
+// separator lines (child ids from 100); GM_START_MENU_POPUP_MSG_CHOOSE
+// {point} raises GM_START_MENU_NOTIFY_CHOSEN {entry} for the entry under
+// the point, GM_START_MENU_POPUP_MSG_HOVER {point} moves the highlight.
+constexpr uint32_t GM_START_MENU_POPUP_MSG_CHOOSE = 70; // msg: const MathVec2 *
+constexpr uint32_t GM_START_MENU_POPUP_MSG_HOVER = 71; // msg: const MathVec2 *
+constexpr uint32_t GM_START_MENU_NOTIFY_CHOSEN = 7;
+constexpr uint32_t GM_START_MENU_NOTIFY_CANCEL = 8;
+int32_t GmStartMenuProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// An entry of the popup (create parameter: the entry): its icon (child 0),
+// label (2) and bound key's name (3); a click chooses it.
+constexpr uint32_t GM_START_MENU_ENTRY_MSG_HIGHLIGHT = 70; // msg: flag as a word
+int32_t GmStartMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// An entry's icon, 24 x 24: the entry's four images (normal, hovered,
+// pushed, pushed and hovered) of the icon art. Its button base reads a
+// create parameter as its label, so the entry comes by
+// GM_START_MENU_ICON_MSG_SET_ENTRY: GmStartMenuIconMake makes one (0, logged,
+// for an entry past the table).
+constexpr uint32_t GM_START_MENU_ICON_MSG_SET_ENTRY = 83; // msg: entry as a word
+FrameId GmStartMenuIconMake (FrameId parent, uint32_t style, int32_t childId, unsigned entry);
+constexpr uint32_t GM_START_MENU_ICON_MSG_HIGHLIGHT = 82; // msg: flag as a word
+int32_t GmStartMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The icons the player placed on the game view: made from the entry's
+// window preference, placed at a drop (anchored to the nearest edges, the
+// placement stored with flag 1) or removed (stored {3, 0, 0, 0, 0}). Each
+// replaces the parent's child of that id.
+void GmStartMenuIconCreate (unsigned entry, FrameId parent, int32_t childId);
+void GmStartMenuIconPlace (unsigned entry, FrameId parent, int32_t childId, const MathVec2 & position);
+void GmStartMenuIconRemove (unsigned entry, FrameId parent, int32_t childId);

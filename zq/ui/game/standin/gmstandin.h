@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/frame/frame.h"
+#include "zq/ui/game/gmstartmenu.h"
 
-int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The agent doll (its messages from 84 on), until it is built.
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
