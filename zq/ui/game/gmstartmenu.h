@@ -87,6 +87,22 @@ int32_t GmStartMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result
 // for an entry past the table).
 constexpr uint32_t GM_START_MENU_ICON_MSG_SET_ENTRY = 83; // msg: entry as a word
 FrameId GmStartMenuIconMake (FrameId parent, uint32_t style, int32_t childId, unsigned entry);
+// Dragging: an entry out of the popup is mouse operation 9 {entry}, a
+// placed icon operation 10 {entry}; either shows the entry's icon under the
+// pointer. The button answers operation 10 with 9 (the icon goes), an icon
+// with 10. An entry dropped where it was taken (an answer) raises
+// GM_START_MENU_NOTIFY_DRAGGED up to the button, which tells its parent
+// GM_START_MENU_NOTIFY_DROPPED {entry, point in the parent}; a placed icon
+// raises GM_START_MENU_ICON_NOTIFY_MOVED {entry, point in the parent} for
+// answer 10 and GM_START_MENU_ICON_NOTIFY_REMOVED {entry} for answer 9. The
+// points are the icon's corner (the pointer less 12, 12).
+constexpr uint32_t GM_START_MENU_OP_ENTRY = 9;
+constexpr uint32_t GM_START_MENU_OP_ICON = 10;
+constexpr uint32_t GM_START_MENU_NOTIFY_DRAGGED = 6;
+constexpr uint32_t GM_START_MENU_ICON_NOTIFY_REMOVED = 9;
+constexpr uint32_t GM_START_MENU_ICON_NOTIFY_HOVER = 10;
+constexpr uint32_t GM_START_MENU_ICON_NOTIFY_MOVED = 11;
+void GmStartMenuDragIcon (FrameId source, unsigned entry, uint32_t operation);
 constexpr uint32_t GM_START_MENU_ICON_MSG_HIGHLIGHT = 82; // msg: flag as a word
 int32_t GmStartMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The icons the player placed on the game view: made from the entry's

@@ -154,6 +154,10 @@ protected:
         static std::vector<std::pair<uint32_t, uint32_t>> s_heard;
         return s_heard;
     }
+    static MathVec2 & DropPoint () {
+        static MathVec2 s_point;
+        return s_point;
+    }
     static int32_t Parent (const FrameMsgHdr & hdr, void * msg, void * result) {
         if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
             // What the start button tells; its button base's own
@@ -161,6 +165,10 @@ protected:
             const FrameNotify * n = static_cast<const FrameNotify *>(msg);
             if (n->childId == 110 && (n->notifyId == GM_START_MENU_NOTIFY_DROPPED || n->notifyId == GM_START_MENU_NOTIFY_RUN))
                 Heard().push_back({ n->notifyId, n->value });
+            if (n->childId == 300 && (n->notifyId == GM_START_MENU_ICON_NOTIFY_REMOVED || n->notifyId == GM_START_MENU_ICON_NOTIFY_MOVED))
+                Heard().push_back({ 300 + n->notifyId, n->value });
+            if (n->param && (n->notifyId == GM_START_MENU_NOTIFY_DROPPED || n->notifyId == GM_START_MENU_ICON_NOTIFY_MOVED))
+                DropPoint() = *static_cast<const MathVec2 *>(n->param);
             return 0;
         }
         return FrameDefProc(hdr, msg, result);
@@ -306,6 +314,50 @@ TEST_F(StartButton, APlacedIconKeepsItsAnchorInItsPreference) {
         EXPECT_FALSE(GmStartMenuIconIsPlaced(4));
         PrefResetWindow(GmStartMenuGetWindowPref(4));
     });
+}
+
+// Dragged out of the popup and dropped on the view, an entry reaches the
+// button's parent with the icon's corner; a placed icon dropped on the
+// view moves, on the button goes.
+TEST_F(StartButton, DraggedEntriesAndIconsReachTheParent) {
+    In([&] {
+        GmStartMenuToggle(m_button);
+        IFrameLayoutPass();
+    });
+    const FrameId friends = FrameGetChild(Popup(), 4);
+    ASSERT_TRUE(friends);
+    Mouse(friends, FRAME_MSG_MOUSE_DOWN, { 3, 3 }, 1);
+    Mouse(friends, FRAME_MSG_MOUSE_MOVE, { 3, 6 }, 1); // 3 units: no drag yet
+    Mouse(friends, FRAME_MSG_MOUSE_MOVE, { 3, 8 }, 1);
+    In([&] {
+        FrameMsgDrag end = { 40.0f, 50.0f, GM_START_MENU_OP_ENTRY, nullptr, reinterpret_cast<void *>((uintptr_t)GM_START_MENU_OP_ENTRY), 0, 0 };
+        MathVec2 expected;
+        FrameMapPoint(&expected, friends, { 28.0f, 38.0f }, m_parent);
+        CMsg::Lookup(friends)->msg.Send(FRAME_MSG_MOUSE_OP_END, &end, nullptr);
+        EXPECT_NEAR(DropPoint().x, expected.x, 0.01f);
+        EXPECT_NEAR(DropPoint().y, expected.y, 0.01f);
+        EXPECT_FALSE(Popup());
+    });
+    EXPECT_EQ(Heard(), (std::vector<std::pair<uint32_t, uint32_t>>{ { GM_START_MENU_NOTIFY_DROPPED, 4 } }));
+
+    // The button takes a placed icon back; an icon takes it for a move.
+    In([&] {
+        uint32_t answer = 0;
+        FrameMsgDrag over = { 1, 1, GM_START_MENU_OP_ICON, nullptr, &answer, 0, 0 };
+        CMsg::Lookup(m_button)->msg.Send(FRAME_MSG_DRAG_OVER, &over, nullptr);
+        EXPECT_EQ(answer, GM_START_MENU_OP_ENTRY);
+        GmStartMenuIconPlace(5, m_parent, 300, { 500, 100 });
+        const FrameId icon = FrameGetChild(m_parent, 300);
+        CMsg::Lookup(icon)->msg.Send(FRAME_MSG_DRAG_OVER, &over, nullptr);
+        EXPECT_EQ(answer, GM_START_MENU_OP_ICON);
+        for (uintptr_t result : { (uintptr_t)GM_START_MENU_OP_ICON, (uintptr_t)GM_START_MENU_OP_ENTRY, (uintptr_t)0 }) {
+            FrameMsgDrag end = { 12.0f, 12.0f, GM_START_MENU_OP_ICON, nullptr, reinterpret_cast<void *>(result), 0, 0 };
+            CMsg::Lookup(icon)->msg.Send(FRAME_MSG_MOUSE_OP_END, &end, nullptr);
+        }
+        GmStartMenuIconRemove(5, m_parent, 300);
+        PrefResetWindow(GmStartMenuGetWindowPref(5));
+    });
+    EXPECT_EQ(Heard(), (std::vector<std::pair<uint32_t, uint32_t>>{ { GM_START_MENU_NOTIFY_DROPPED, 4 }, { 300 + GM_START_MENU_ICON_NOTIFY_MOVED, 5 }, { 300 + GM_START_MENU_ICON_NOTIFY_REMOVED, 5 } }));
 }
 
 } // namespace

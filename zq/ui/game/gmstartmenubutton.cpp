@@ -248,13 +248,25 @@ int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * resul
             if (b)
                 TogglePopup(*b);
             return 0;
+        case FRAME_MSG_DRAG_OVER:
+            // A placed icon dropped on the button goes away.
+            if (const FrameMsgDrag * d = static_cast<const FrameMsgDrag *>(msg); d && d->code == GM_START_MENU_OP_ICON && d->accept) {
+                *static_cast<uint32_t *>(d->accept) = GM_START_MENU_OP_ENTRY;
+                return 0;
+            }
+            break;
         case FRAME_MSG_CHILD_NOTIFY: {
             const FrameNotify * note = static_cast<const FrameNotify *>(msg);
             if (!b || !note || note->childId != POPUP_CHILD)
                 break;
             if (note->notifyId == GM_START_MENU_NOTIFY_CHOSEN && GmStartMenuIsEnabled(note->value))
                 FrameNotifyParent(hdr.frameId, GM_START_MENU_NOTIFY_RUN, note->value, nullptr);
-            if (note->notifyId == GM_START_MENU_NOTIFY_CHOSEN || note->notifyId == GM_START_MENU_NOTIFY_CANCEL)
+            if (note->notifyId == GM_START_MENU_NOTIFY_DRAGGED && note->param) {
+                MathVec2 point;
+                FrameMapPoint(&point, hdr.frameId, *static_cast<const MathVec2 *>(note->param), FrameGetParent(hdr.frameId));
+                FrameNotifyParent(hdr.frameId, GM_START_MENU_NOTIFY_DROPPED, note->value, &point);
+            }
+            if (note->notifyId == GM_START_MENU_NOTIFY_CHOSEN || note->notifyId == GM_START_MENU_NOTIFY_CANCEL || note->notifyId == GM_START_MENU_NOTIFY_DRAGGED)
                 if (const FrameId popup = PopupOf(hdr.frameId))
                     FrameDestroy(popup);
             return 0;
@@ -357,6 +369,11 @@ int32_t GmStartMenuProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 break;
             if (note->notifyId == GM_START_MENU_NOTIFY_CHOSEN || note->notifyId == GM_START_MENU_NOTIFY_CANCEL)
                 FrameNotifyParent(hdr.frameId, note->notifyId, (uint32_t)note->childId, nullptr);
+            if (note->notifyId == GM_START_MENU_NOTIFY_DRAGGED && note->param) {
+                MathVec2 point;
+                FrameMapPoint(&point, hdr.frameId, *static_cast<const MathVec2 *>(note->param), FrameGetParent(hdr.frameId));
+                FrameNotifyParent(hdr.frameId, GM_START_MENU_NOTIFY_DRAGGED, note->value, &point);
+            }
             return 0;
         }
         default:
@@ -452,10 +469,26 @@ int32_t GmStartMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result
             return 0;
         case FRAME_MSG_MOUSE_MOVE: {
             const FrameMsgMouse * m = static_cast<const FrameMsgMouse *>(msg);
-            // Dragging an entry out of the popup is not built: a move past
-            // the threshold only keeps the release from choosing it.
-            if (e && m && e->pressed && (m->buttonState & 1) && std::hypot(m->x - e->press.x, m->y - e->press.y) >= DRAG_START)
+            // Past the threshold the entry is dragged out of the popup as
+            // its icon.
+            if (e && m && e->pressed && !e->dragging && (m->buttonState & 1) && std::hypot(m->x - e->press.x, m->y - e->press.y) >= DRAG_START) {
                 e->dragging = true;
+                GmStartMenuDragIcon(hdr.frameId, e->entry, GM_START_MENU_OP_ENTRY);
+            }
+            return 0;
+        }
+        case FRAME_MSG_MOUSE_OP_END: {
+            const FrameMsgDrag * d = static_cast<const FrameMsgDrag *>(msg);
+            if (!e || !d || d->code != GM_START_MENU_OP_ENTRY)
+                return 0;
+            FrameDragEnd();
+            FrameClearCursor(hdr.frameId);
+            e->dragging = e->pressed = false;
+            if (reinterpret_cast<uintptr_t>(d->accept)) {
+                MathVec2 point;
+                FrameMapPoint(&point, hdr.frameId, { d->x - 12.0f, d->y - 12.0f }, FrameGetParent(hdr.frameId));
+                FrameNotifyParent(hdr.frameId, GM_START_MENU_NOTIFY_DRAGGED, e->entry, &point);
+            }
             return 0;
         }
         case FRAME_MSG_MOUSE_OVER:

@@ -10,17 +10,24 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr uint32_t ART_ICONS = 143781;
 constexpr float ICON_SIDE = 24.0f;
 constexpr uint32_t ICON_LAYER = 5;
 
+constexpr float DRAG_START = 8.0f;
+
 struct Icon {
     FrameId frame;
     unsigned entry;
     unsigned firstImage;
     bool highlighted;
+    MathVec2 press;
+    bool pressed;
+    bool dragging;
 };
 
 HFrameImageList s_icons;
@@ -64,6 +71,13 @@ FrameId NewIcon (unsigned entry, FrameId parent, int32_t childId) {
 
 } // namespace
 
+void GmStartMenuDragIcon (FrameId source, unsigned entry, uint32_t operation) {
+    const FrameId drag = FrameDragBegin(0, GmStartMenuIconProc, nullptr, { ICON_SIDE, ICON_SIDE }, { 12.0f, 12.0f });
+    if (FrameIsValid(drag))
+        FrameSendMessage(drag, GM_START_MENU_ICON_MSG_SET_ENTRY, reinterpret_cast<void *>((uintptr_t)entry), nullptr);
+    FrameMouseOpBegin(source, 0, 0, operation, &entry, sizeof(entry));
+}
+
 FrameId GmStartMenuIconMake (FrameId parent, uint32_t style, int32_t childId, unsigned entry) {
     if (entry >= START_MENU_ITEMS) {
         LogMsg(1, L"Start menu: an icon of entry %u is past the table", entry);
@@ -85,7 +99,7 @@ int32_t GmStartMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result)
         case FRAME_MSG_CREATE: {
             if (!hdr.param)
                 break;
-            icon = new Icon{ hdr.frameId, START_MENU_NONE, 0, false };
+            icon = new Icon{ hdr.frameId, START_MENU_NONE, 0, false, { 0, 0 }, false, false };
             *hdr.param = icon;
             if (s_instanceCount++ == 0)
                 s_icons = FrameImageListCreate(3, 1, 0, { 24, 24 }, { 256, 256 }, UiArtPath(ART_ICONS).chars, 72);
@@ -140,9 +154,55 @@ int32_t GmStartMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result)
                 FrameInvalidate(hdr.frameId);
             }
             return 0;
+        case FRAME_MSG_MOUSE_DOWN: {
+            const int32_t r = FrameDefProc(hdr, msg, result);
+            const FrameMsgMouse * m = static_cast<const FrameMsgMouse *>(msg);
+            if (icon && m && m->button == 0) {
+                icon->press = { m->x, m->y };
+                icon->pressed = true;
+                icon->dragging = false;
+            }
+            return r;
+        }
+        case FRAME_MSG_MOUSE_UP:
+            if (icon)
+                icon->pressed = false;
+            break;
+        case FRAME_MSG_MOUSE_MOVE: {
+            const FrameMsgMouse * m = static_cast<const FrameMsgMouse *>(msg);
+            // Only a placed icon moves: one inside a popup entry takes no
+            // mouse input of its own.
+            if (icon && m && icon->pressed && !icon->dragging && icon->entry < START_MENU_ITEMS && (m->buttonState & 1) && std::hypot(m->x - icon->press.x, m->y - icon->press.y) >= DRAG_START) {
+                icon->dragging = true;
+                GmStartMenuDragIcon(hdr.frameId, icon->entry, GM_START_MENU_OP_ICON);
+            }
+            break;
+        }
+        case FRAME_MSG_MOUSE_OP_END: {
+            const FrameMsgDrag * d = static_cast<const FrameMsgDrag *>(msg);
+            if (!icon || !d || d->code != GM_START_MENU_OP_ICON)
+                return 0;
+            FrameDragEnd();
+            FrameClearCursor(hdr.frameId);
+            icon->dragging = icon->pressed = false;
+            const uintptr_t answer = reinterpret_cast<uintptr_t>(d->accept);
+            if (answer == GM_START_MENU_OP_ICON) {
+                MathVec2 point;
+                FrameMapPoint(&point, hdr.frameId, { d->x - 12.0f, d->y - 12.0f }, FrameGetParent(hdr.frameId));
+                FrameNotifyParent(hdr.frameId, GM_START_MENU_ICON_NOTIFY_MOVED, icon->entry, &point);
+            } else if (answer == GM_START_MENU_OP_ENTRY)
+                FrameNotifyParent(hdr.frameId, GM_START_MENU_ICON_NOTIFY_REMOVED, icon->entry, nullptr);
+            return 0;
+        }
+        case FRAME_MSG_DRAG_OVER:
+            if (const FrameMsgDrag * d = static_cast<const FrameMsgDrag *>(msg); d && d->code == GM_START_MENU_OP_ICON && d->accept) {
+                *static_cast<uint32_t *>(d->accept) = GM_START_MENU_OP_ICON;
+                return 0;
+            }
+            break;
         case FRAME_MSG_MOUSE_OVER: {
             const int32_t r = FrameDefProc(hdr, msg, result);
-            FrameNotifyParent(hdr.frameId, 10, FrameIsMouseOver(hdr.frameId) ? 1u : 0u, nullptr);
+            FrameNotifyParent(hdr.frameId, GM_START_MENU_ICON_NOTIFY_HOVER, FrameIsMouseOver(hdr.frameId) ? 1u : 0u, nullptr);
             FrameInvalidate(hdr.frameId);
             return r;
         }
