@@ -86,6 +86,7 @@ int32_t GmStartMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result
 // GM_START_MENU_ICON_MSG_SET_ENTRY: GmStartMenuIconMake makes one (0, logged,
 // for an entry past the table).
 constexpr uint32_t GM_START_MENU_ICON_MSG_SET_ENTRY = 83; // msg: entry as a word
+constexpr uint32_t GM_START_MENU_ICON_STYLE_NO_TIP = 0x800000;
 FrameId GmStartMenuIconMake (FrameId parent, uint32_t style, int32_t childId, unsigned entry);
 // Dragging: an entry out of the popup is mouse operation 9 {entry}, a
 // placed icon operation 10 {entry}; either shows the entry's icon under the

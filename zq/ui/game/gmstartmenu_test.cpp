@@ -292,6 +292,12 @@ TEST_F(StartButton, APlacedIconKeepsItsAnchorInItsPreference) {
         GmStartMenuIconPlace(4, m_parent, 300, { 900, 700 });
         const FrameId icon = FrameGetChild(m_parent, 300);
         ASSERT_TRUE(icon);
+        // A placed icon tells its label as a tooltip; an entry's own icon
+        // in the popup does not.
+        EXPECT_TRUE(FrameHasTooltip(icon));
+        GmStartMenuToggle(m_button);
+        EXPECT_FALSE(FrameHasTooltip(FrameGetChild(FrameGetChild(Popup(), 4), 0)));
+        GmStartMenuToggle(m_button);
         PrefWindow stored = {};
         PrefGetWindow(GmStartMenuGetWindowPref(4), &stored);
         EXPECT_EQ(stored.flags, PREF_WINDOW_VISIBLE | PREF_WINDOW_RIGHT | PREF_WINDOW_TOP);

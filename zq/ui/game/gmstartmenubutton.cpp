@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t ART_BUTTON = 143780;
 constexpr uint32_t ART_POPUP = 143778;
+constexpr uint32_t BUTTON_LABEL = 842;
 constexpr int32_t POPUP_CHILD = 0;
 // Separator lines take child ids of their own, past the entries'.
 constexpr int32_t SEPARATOR_CHILD_FIRST = 100;
@@ -159,6 +160,7 @@ int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * resul
                 break;
             b = new Button{ hdr.frameId, { 0, 0 }, false, true };
             *hdr.param = b;
+            CtlBtnSetCodedText(hdr.frameId, TextEncode(BUTTON_LABEL));
             if (s_buttons++ == 0)
                 s_buttonImages = FrameImageListCreate(2, 7, 0, { 128, 27 }, { 128, 128 }, UiArtPath(ART_BUTTON).chars, 4);
             break;

@@ -7,10 +7,13 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/text/text.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/controls/uitip.h"
 
 #include <cmath>
+#include <cwchar>
 
 namespace {
 
@@ -145,6 +148,12 @@ int32_t GmStartMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result)
                 icon->entry = entry;
                 icon->firstImage = 4 * GmStartMenuGetIcon(entry);
                 FrameInvalidate(hdr.frameId);
+                // A tooltip of the entry's label, unless the style asks for
+                // none.
+                if (!FrameTestStyles(hdr.frameId, GM_START_MENU_ICON_STYLE_NO_TIP)) {
+                    const wchar_t * coded = TextEncode(GmStartMenuGetLabel(entry));
+                    FrameSetTooltip(hdr.frameId, 0, UiTipProc, coded, (unsigned)((std::wcslen(coded) + 1) * sizeof(wchar_t)));
+                }
             }
             return 0;
         }
