@@ -7,6 +7,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr uint32_t ART_BUTTON = 143780;
 constexpr uint32_t ART_POPUP = 143778;
 constexpr uint32_t BUTTON_LABEL = 842;
+constexpr int32_t LABEL_STYLE = 7;
+constexpr uint32_t LABEL_FLAGS = 64;
 constexpr int32_t POPUP_CHILD = 0;
 // Separator lines take child ids of their own, past the entries'.
 constexpr int32_t SEPARATOR_CHILD_FIRST = 100;
@@ -245,6 +248,22 @@ int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * resul
             if (b)
                 b->dragging = false;
             return r;
+        }
+        case CTL_BTN_MSG_DRAW_LABEL: {
+            // The label beside the art: 9 units in from the far side, up to
+            // 22 from the art's side.
+            const FrameTextMsg * t = static_cast<const FrameTextMsg *>(msg);
+            if (!b || !t)
+                return 0;
+            const float w = t->rect[2] - t->rect[0];
+            const FrameTextSize text = FrameMeasureText(hdr.frameId, t->text, t->chars, t->rect, t->words[0], LABEL_STYLE, t->words[1] | LABEL_FLAGS, static_cast<FrameTextParams *>(const_cast<void *>(t->params)));
+            const float artSide = std::fmax(0.0f, std::fmin(w - 9.0f - text.width, 22.0f));
+            float rect[4] = { t->rect[0], t->rect[1], t->rect[2], t->rect[3] };
+            rect[0] += b->artLeft ? artSide : 9.0f;
+            rect[2] -= b->artLeft ? 9.0f : artSide;
+            const FrameTextColor color = { 0xF0, 0xF0, 0xF0, 0xFF };
+            FrameAddTextContent(hdr.frameId, t->text, t->chars, rect, t->words[0], LABEL_STYLE, t->words[1] | LABEL_FLAGS, color, static_cast<FrameTextParams *>(const_cast<void *>(t->params)), static_cast<TArray<HGrModel> *>(t->models), 6);
+            return 0;
         }
         case GM_START_MENU_MSG_TOGGLE:
             if (b)
