@@ -170,7 +170,7 @@ void CharCliMoveToPoint (const CharMovePoint & point);
 // connection. False when nothing was sent: no controlled character, a
 // coordinate that is no finite number, a blocked character or no game
 // connection (each logged but the first).
-constexpr uint32_t CHAR_MSG_MOVE_TO_POINT = 0x2d;
+constexpr uint32_t CHAR_MSG_MOVE_TO_POINT = 0x1a;
 bool CharCliSendMoveToPoint (const CharMovePoint & point);
 void CharCliStopMoving ();
 // The last movement asked for: kind 0 none, 1 direction, 2 point, 3 a
@@ -1261,7 +1261,7 @@ void CharCliBarStateReset ();
 // to}). Each clears the moved hot keys' other state, stores the bar and
 // broadcasts UI_MSG_SKILL_BAR_CHANGED. An agent without a skill bar, a
 // hot key past the bar or a skill past the table is refused, logged.
-constexpr uint32_t CHAR_MSG_SKILL_SET_HOT_KEY = 0x40;
+constexpr uint32_t CHAR_MSG_SKILL_SET_HOT_KEY = 0x1c;
 constexpr uint32_t CHAR_MSG_SKILL_SWAP_HOT_KEYS = 0x41;
 constexpr uint32_t CHAR_MSG_SKILL_MOVE_HOT_KEY = 0x43;
 bool CharCliSkillSetHotKey (unsigned agentId, unsigned hotKey, uint32_t skillId, uint32_t copy);
@@ -1566,7 +1566,7 @@ bool CharCliSendAppearanceChange (uint32_t appearance);
 constexpr uint32_t CHAR_MSG_GUILD_BUY_SERVICE = 59;
 constexpr uint32_t CHAR_MSG_GUILD_ADJUST_FACTION = 60;
 // 61 and 63 carry the build (CHAR_MSG_SECONDARY_PROF, CHAR_MSG_SKILL_BAR).
-constexpr uint32_t CHAR_MSG_GUILD_REGISTER = 88;
+constexpr uint32_t CHAR_MSG_GUILD_REGISTER = 91;
 constexpr uint32_t CHAR_MSG_GUILD_SET_CAPE = 89;
 constexpr uint32_t CHAR_MSG_ACCOUNT_NAME_SET = 85;
 constexpr unsigned CHAR_GUILD_SERVICES = 15;
@@ -1786,3 +1786,22 @@ void CharCliSetFightSink (const CharFightSink * sink);
 // The handler of every fight record (as parsed: the code, then 32-bit
 // slots); it never ends the connection.
 unsigned CharCliOnFightRecord (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+
+// ---------------------------------------------------------------------------
+// The controlled character's actions on another agent, on the game
+// connection (the core action menu and the game view's clicks send them):
+// CHAR_MSG_ATTACK_AGENT {agent, call-out}, CHAR_MSG_GO_TO_AGENT {agent},
+// CHAR_MSG_TALK_TO_AGENT {agent, call-out}, CHAR_MSG_PICK_UP_ITEM {agent,
+// call-out} and CHAR_MSG_USE_GADGET {agent, call-out}. False, nothing
+// sent (logged): no controlled character, one that is blocked, agent 0 or
+// no game connection.
+constexpr uint32_t CHAR_MSG_ATTACK_AGENT = 45;
+constexpr uint32_t CHAR_MSG_GO_TO_AGENT = 58;
+constexpr uint32_t CHAR_MSG_TALK_TO_AGENT = 64;
+constexpr uint32_t CHAR_MSG_PICK_UP_ITEM = 70;
+constexpr uint32_t CHAR_MSG_USE_GADGET = 88;
+bool CharCliAttackAgent (unsigned agentId, bool callOut);
+bool CharCliGoToAgent (unsigned agentId);
+bool CharCliTalkToAgent (unsigned agentId, bool callOut);
+bool CharCliPickUpItem (unsigned agentId, bool callOut);
+bool CharCliUseGadget (unsigned agentId, bool callOut);

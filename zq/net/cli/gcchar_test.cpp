@@ -154,6 +154,51 @@ TEST_F(GcCharAnswers, HeroRequestsGoToTheServer) {
     }
 }
 
+// The actions on another agent: sent only for a controlled character that
+// may act, each as its own code (none shares one with another request).
+TEST_F(GcCharAnswers, ActionsOnAnAgentGoToTheServer) {
+    m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(m_srv);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+    In(m_context, [&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+    ASSERT_TRUE(Pump([] { return !s_connectResults.empty(); }));
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] {
+        EXPECT_FALSE(CharCliAttackAgent(5, false)); // no controlled character
+        CharCliAgentSetControlled(8);
+        EXPECT_FALSE(CharCliUseGadget(0, false));
+        CharCliControlledSetFlags(CHAR_RECORD_FLAG_BLOCKED);
+        EXPECT_FALSE(CharCliTalkToAgent(5, false));
+        CharCliControlledSetFlags(0);
+        EXPECT_TRUE(CharCliAttackAgent(5, true));
+        EXPECT_TRUE(CharCliGoToAgent(6));
+        EXPECT_TRUE(CharCliTalkToAgent(7, false));
+        EXPECT_TRUE(CharCliPickUpItem(9, true));
+        EXPECT_TRUE(CharCliUseGadget(10, false));
+        EXPECT_TRUE(CharCliSendMoveToPoint({ 1.5f, -2.0f, 3, 0 }));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) >= before + 6; }));
+    uint32_t x, y;
+    const float fx = 1.5f, fy = -2.0f;
+    std::memcpy(&x, &fx, 4);
+    std::memcpy(&y, &fy, 4);
+    const std::vector<std::vector<uint32_t>> expected = {
+        { 45, 5, 1 },
+        { 58, 6 },
+        { 64, 7, 0 },
+        { 70, 9, 1 },
+        { 88, 10, 0 },
+        { CHAR_MSG_MOVE_TO_POINT, x, y, 3, 0 },
+    };
+    EXPECT_EQ(GcSrvMessages(m_srv), before + expected.size());
+    for (unsigned i = 0; i < expected.size(); ++i) {
+        std::vector<uint32_t> record(expected[i].size());
+        EXPECT_EQ(GcSrvGetMessage(m_srv, before + i, record.data(), (unsigned)(record.size() * 4)), record.size() * 4) << i;
+        EXPECT_EQ(record, expected[i]) << i;
+    }
+}
 
 TEST_F(GcCharAnswers, BuildRequestsGoToTheServer) {
     m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);

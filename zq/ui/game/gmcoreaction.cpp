@@ -12,10 +12,12 @@
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/gmchat.h"
 
 namespace {
 
@@ -25,6 +27,12 @@ constexpr uint32_t AV_TYPE_CHARACTER = 219;
 constexpr uint32_t AV_TYPE_GADGET_KIND = 512;
 constexpr uint32_t AV_TYPE_ITEM_KIND = 1024;
 constexpr unsigned DISPLAY_ORDER[WORLD_ACTIONS] = { 0, 3, 5, 1, 2, 4 };
+// The call-out kinds the menu sends with its actions.
+constexpr unsigned CORE_CALL_OUT_DEAD = 0;
+constexpr unsigned CORE_CALL_OUT_GO_TO = 3;
+constexpr unsigned CORE_CALL_OUT_GENERAL = 10;
+// The item data flag of a weapon the character can use.
+constexpr uint32_t CORE_ITEM_FLAG_WEAPON = 0x2000000;
 
 struct CoreAction {
     FrameId frame;
@@ -104,9 +112,9 @@ void Perform (CoreAction & c, uint32_t action) {
         return;
     }
     // The target may have gone since the menu opened: it is cleared and
-    // nothing is done.
-    if (action >= CORE_ACTION_WORLD_FIRST && action < CORE_ACTION_WORLD_FIRST + WORLD_ACTIONS && !AvValidate(c.agent)) {
-        LogMsg(1, L"Core action: the target has gone");
+    // nothing is sent.
+    if (!c.agent || !AvValidate(c.agent)) {
+        LogMsg(1, L"Core action: action %u without a target", action);
         c.agent = 0;
         return;
     }
@@ -114,37 +122,65 @@ void Perform (CoreAction & c, uint32_t action) {
         GmCoreActionPerformWorld(action - CORE_ACTION_WORLD_FIRST, c.agent, false);
         return;
     }
-    // The character client has no game connection for the general action
-    // yet.
-    LogMsg(1, L"Core action: action %u on agent %u is not sent", action, c.agent);
+    if (action == CORE_ACTION_GENERAL) {
+        const bool dead = AvIsCharKnown(c.agent) && (AvGetStatus(c.agent) & STATUS_DEAD);
+        (void)CharCliSendAgentAction(dead ? CORE_CALL_OUT_DEAD : CORE_CALL_OUT_GENERAL, c.agent);
+        return;
+    }
+    LogMsg(1, L"Core action: action %u is not offered", action);
 }
 
 } // namespace
 
-void GmCoreActionPerformWorld (unsigned action, unsigned agentId, bool) {
+void GmCoreActionPerformWorld (unsigned action, unsigned agentId, bool noCallOut) {
     if (action >= WORLD_ACTIONS || !AvValidate(agentId)) {
         LogMsg(1, L"Core action: world action %u on agent %u is refused", action, agentId);
         return;
     }
-    if (action == 1) {
-        const bool living = !(AvGetStatus(agentId) & STATUS_DEAD);
-        if (!living || GmCoreActionGather(agentId).kind != CORE_TARGET_CHARACTER) {
-            WalkPoint point = { 0.0f, 0.0f, 0, 0 };
-            if (AgentIsValid(agentId)) {
-                const AgentPoint p = AgentGetPoint(agentId);
-                point = { p.x, p.y, p.plane, 0 };
-            } else {
-                float position[3] = {};
-                AvGetPosition(agentId, position);
-                point = { position[0], position[1], 0, 0 };
-            }
-            WalkSuspendAndMoveTo(point);
+    const bool callOut = !noCallOut && GmChatIsHoldKeyDown();
+    switch (action) {
+        case 0:
+            if (MissionCliGetMap() != MISSION_MAP_GAME)
+                LogMsg(1, L"Core action: no attack on agent %u outside a game map", agentId);
+            else
+                (void)CharCliAttackAgent(agentId, callOut);
+            if (agentId == AvGetAutoTarget())
+                AvSetTarget(agentId);
+            return;
+        case 1: {
+            const bool living = GmCoreActionGather(agentId).kind == CORE_TARGET_CHARACTER && !(AvGetStatus(agentId) & STATUS_DEAD);
+            if (!living) {
+                WalkPoint point = { 0.0f, 0.0f, 0, 0 };
+                if (AgentIsValid(agentId)) {
+                    const AgentPoint p = AgentGetPoint(agentId);
+                    point = { p.x, p.y, p.plane, 0 };
+                } else {
+                    float position[3] = {};
+                    AvGetPosition(agentId, position);
+                    point = { position[0], position[1], 0, 0 };
+                }
+                WalkSuspendAndMoveTo(point);
+            } else
+                (void)CharCliGoToAgent(agentId);
+            if (callOut)
+                (void)CharCliSendAgentAction(CORE_CALL_OUT_GO_TO, agentId);
             return;
         }
+        case 2:
+            (void)CharCliTalkToAgent(agentId, callOut);
+            return;
+        case 3:
+            (void)CharCliPickUpItem(agentId, callOut);
+            return;
+        case 4: {
+            uint32_t agent = agentId;
+            FrameBroadcast(UI_MSG_TRADE_WITH_AGENT, &agent, nullptr);
+            return;
+        }
+        default:
+            (void)CharCliUseGadget(agentId, callOut);
+            return;
     }
-    // The character client has no game connection for the other world
-    // actions yet.
-    LogMsg(1, L"Core action: world action %u on agent %u is not sent", action, agentId);
 }
 
 unsigned GmViewSelectActionBy (const CoreSelectFacts & facts, bool secondary, uint32_t selectFlags, bool noInteract, bool noTargetAutoFace) {
@@ -245,9 +281,15 @@ CoreActionFacts GmCoreActionGather (unsigned agentId) {
     f.outpost = MissionCliGetMap() == 0;
     f.classFlag = f.valid && AvTestCharClassFlag(agentId);
     f.playerOwned = f.valid && AvGetPlayerId(agentId) != 0;
-    // The inventory's weapon is not known to the client yet.
-    f.canUseWeapon = false;
+    f.canUseWeapon = GmCoreActionCanUseWeapon();
     return f;
+}
+
+bool GmCoreActionCanUseWeapon () {
+    const unsigned weapon = ItemCliGetEquippedItem(ItemCliGetInventory(), 0, nullptr);
+    if (!weapon || CharCliAgentGetHeldItem(CharCliAgentGetControlled()))
+        return false;
+    return (ItemCliGetData(weapon).flags & CORE_ITEM_FLAG_WEAPON) != 0;
 }
 
 unsigned GmCoreActionDefaultBy (const CoreActionFacts & facts) {
@@ -287,7 +329,21 @@ unsigned GmCoreActionListBy (const CoreActionFacts & facts, uint32_t actions[COR
     return count;
 }
 
+uint32_t GmCoreActionSkinColor (uint32_t state) {
+    static const uint32_t COLORS[] = { 0xFF404040, 0xFF808080, 0x80FFFFFF, 0x808080FF, 0x8080FF80 };
+    return state >= 1 && state <= 5 ? COLORS[state - 1] : 0;
+}
+
 int32_t GmCoreActionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_ADD_ELEMENT) {
+        // The menu button's skin: a solid quad of the state's colour.
+        const FrameElement * e = static_cast<const FrameElement *>(msg);
+        if (e && GmCoreActionSkinColor(e->state)) {
+            const FrameColorContent quad = { hdr.frameId, { e->rect[0], e->rect[1], e->rect[2], e->rect[3] }, GmCoreActionSkinColor(e->state), 0, e->layer, e->model };
+            FrameAddColorContent(quad);
+        }
+        return 0;
+    }
     if (!hdr.param)
         return FrameDefProc(hdr, msg, result);
     CoreAction * c = static_cast<CoreAction *>(*hdr.param);

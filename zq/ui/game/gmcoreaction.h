@@ -24,6 +24,9 @@ constexpr uint32_t CORE_ACTION_MSG_SET_VALUE1 = 72;
 constexpr uint32_t CORE_ACTION_MSG_SET_VALUE2 = 73;
 constexpr unsigned CORE_ACTION_NAME_CHARS = 20;
 int32_t GmCoreActionProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The colour of the skin's quad for a menu-button element state 1 .. 5
+// (pressed, background, highlight, pressed icon, icon); 0 draws nothing.
+uint32_t GmCoreActionSkinColor (uint32_t state);
 
 // What the offered actions depend on.
 enum ECoreTargetKind : unsigned {
@@ -53,8 +56,18 @@ unsigned GmCoreActionGetDefault (unsigned agentId);
 // The menu's action ids in order; at most CORE_ACTIONS.
 unsigned GmCoreActionListBy (const CoreActionFacts & facts, uint32_t actions[CORE_ACTIONS]);
 
-// Performs world action 0 .. 5 on the agent as the menu does; an action
-// past the table or an agent the view does not know is refused, logged.
+// Whether the player's weapon serves: an item in equipment slot 0 whose
+// data flags mark a weapon, while the controlled character holds nothing.
+bool GmCoreActionCanUseWeapon ();
+
+// Performs world action 0 .. 5 on the agent as the menu does, calling out
+// to the party while the hold key is down (never with noCallOut): 0
+// attacks (in a game map; an automatic target becomes the manual one), 1
+// walks to a point that is no living character or goes to the character,
+// 2 talks, 3 picks up, 4 broadcasts UI_MSG_TRADE_WITH_AGENT {agent}, 5
+// uses a gadget. An action past the table or an agent the view does not
+// know is refused, logged.
+constexpr uint32_t UI_MSG_TRADE_WITH_AGENT = 0x100001e0; // {agent}
 void GmCoreActionPerformWorld (unsigned action, unsigned agentId, bool noCallOut);
 
 // The selection rule: the world action a selection of the agent takes

@@ -8,11 +8,20 @@
 
 #include "base/rtl/testcatch.h"
 #include "engine/frame/frlocal.h"
+#include "zq/agentview/av.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/item/cli/itemcli.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/mission/cli/missionlocal.h"
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/win32/gcsrv.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 
+#include <functional>
 #include <vector>
+
+#include <windows.h>
 
 namespace {
 
@@ -156,6 +165,136 @@ TEST_F(CoreActionMenu, AnUnknownTargetIsClearedAndAGoneOneDoesNothing) {
         }
         GmTestAgentClear();
     });
+}
+
+// The chosen entries reach the loopback game server as the actions' game
+// messages; a target gone since, or an attack outside a game map, sends
+// nothing.
+class CoreActionWire : public uitest::Interface {};
+
+TEST_F(CoreActionWire, ChosenEntriesReachTheServer) {
+    static constexpr unsigned SELF = 1, FOE = 40, GADGET = 41, ITEM = 42, ALLY = 43, CORPSE = 44;
+    static constexpr unsigned INVENTORY = 5, WEAPON = 900;
+    In([] {
+        GmTestAgentClear();
+        const float position[3] = { 10.0f, 20.0f, 0.0f };
+        struct Placed {
+            unsigned agent;
+            uint32_t type;
+            uint8_t allegiance;
+            uint32_t status;
+        };
+        const Placed placed[] = { { SELF, 219, 1, 0 }, { FOE, 219, 3, 0 }, { GADGET, 512, 7, 0 }, { ITEM, 1024, 7, 0 }, { ALLY, 219, 6, 0 }, { CORPSE, 219, 3, 0x10 } };
+        for (const Placed & p : placed) {
+            GmTestAgentSet(p.agent, position, 100.0f, p.status);
+            GmTestAgentSetKind(p.agent, p.type, p.allegiance, false);
+        }
+        GmTestAgentSetStats(CORPSE, {}, { 1, 100, 0, 1, 0 });
+        CharCliAgentSetControlled(SELF);
+        MissionCliContext()->mapKind = MISSION_MAP_GAME;
+        ItemCliSetInventory(INVENTORY);
+        ItemData weapon = {};
+        weapon.flags = 0x2000000;
+        ASSERT_TRUE(ItemCliSetData(WEAPON, weapon));
+        ASSERT_TRUE(ItemCliSetEquippedItem(INVENTORY, 0, WEAPON, 0));
+        // The weapon serves only while the character holds nothing.
+        EXPECT_TRUE(GmCoreActionCanUseWeapon());
+        EXPECT_EQ(GmCoreActionGetDefault(FOE), 0u);
+        ASSERT_TRUE(CharCliAgentSetHeldItem(SELF, 77));
+        EXPECT_FALSE(GmCoreActionCanUseWeapon());
+        EXPECT_EQ(GmCoreActionGetDefault(FOE), 1u);
+        ASSERT_TRUE(CharCliAgentSetHeldItem(SELF, 0));
+        GcStartup();
+    });
+    GcSrv * srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+    ASSERT_TRUE(srv);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(srv)));
+    In([&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
+    auto pump = [&] (const std::function<bool()> & done) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(2)) {
+            Pass(5);
+            if (done())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(pump([&] { return GcSrvRequests(srv) > 0 && GcGetGameConn() != nullptr; }));
+    const unsigned before = GcSrvMessages(srv);
+    FrameId menu = 0;
+    In([&] { menu = FrameCreate(UiGetRootFrame(), 0, 77, GmCoreActionProc, nullptr, L"CoreAction"); });
+    auto choose = [&] (unsigned agent, uint32_t action) {
+        In([&] {
+            FrameSendMessage(menu, CORE_ACTION_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)agent), nullptr);
+            FrameNotify chosen = { FrameGetChild(menu, 0), 0, UI_CTL_DROP_MENU_NOTIFY_CHOSEN, action, nullptr };
+            CMsg::Lookup(menu)->msg.Send(FRAME_MSG_CHILD_NOTIFY, &chosen, nullptr);
+        });
+    };
+    In([] { GmTestSetAutoTarget(FOE); });
+    struct Case {
+        unsigned agent;
+        uint32_t action;
+        std::vector<uint32_t> sent; // empty: nothing
+    };
+    const Case cases[] = {
+        { FOE, W0 + 0, { CHAR_MSG_ATTACK_AGENT, FOE, 0 } },
+        { ALLY, W0 + 1, { CHAR_MSG_GO_TO_AGENT, ALLY } },
+        { ITEM, W0 + 1, {} }, // walks to the item instead
+        { ALLY, W0 + 2, { CHAR_MSG_TALK_TO_AGENT, ALLY, 0 } },
+        { ITEM, W0 + 3, { CHAR_MSG_PICK_UP_ITEM, ITEM, 0 } },
+        { GADGET, W0 + 5, { CHAR_MSG_USE_GADGET, GADGET, 0 } },
+        { FOE, G, { CHAR_MSG_AGENT_ACTION, 10, FOE } },
+        { CORPSE, G, { CHAR_MSG_AGENT_ACTION, 0, CORPSE } },
+    };
+    std::vector<std::vector<uint32_t>> expected;
+    for (const Case & k : cases) {
+        choose(k.agent, k.action);
+        if (!k.sent.empty())
+            expected.push_back(k.sent);
+    }
+    // The attacked automatic target became the manual one.
+    In([] { EXPECT_EQ(AvGetManualTarget(), FOE); });
+    // No attack outside a game map; a target gone since the menu opened is
+    // cleared and nothing is sent.
+    In([] { MissionCliContext()->mapKind = MISSION_MAP_OUTPOST; });
+    choose(FOE, W0 + 0);
+    In([&] {
+        MissionCliContext()->mapKind = MISSION_MAP_GAME;
+        FrameSendMessage(menu, CORE_ACTION_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)GADGET), nullptr);
+        GmTestAgentRemove(GADGET);
+        FrameNotify chosen = { FrameGetChild(menu, 0), 0, UI_CTL_DROP_MENU_NOTIFY_CHOSEN, W0 + 5, nullptr };
+        CMsg::Lookup(menu)->msg.Send(FRAME_MSG_CHILD_NOTIFY, &chosen, nullptr);
+        CMsg::Lookup(menu)->msg.Send(FRAME_MSG_CHILD_NOTIFY, &chosen, nullptr);
+        if (MsgConn * conn = GcGetGameConn())
+            MsgConnFlush(conn);
+    });
+    ASSERT_TRUE(pump([&] { return GcSrvMessages(srv) >= before + expected.size(); }));
+    // A last request marks the end: whatever was wrongly sent came before.
+    In([] {
+        EXPECT_TRUE(CharCliTalkToAgent(SELF, true));
+        MsgConnFlush(GcGetGameConn());
+    });
+    expected.push_back({ CHAR_MSG_TALK_TO_AGENT, SELF, 1 });
+    ASSERT_TRUE(pump([&] { return GcSrvMessages(srv) >= before + expected.size(); }));
+    EXPECT_EQ(GcSrvMessages(srv), before + expected.size());
+    for (unsigned i = 0; i < expected.size(); ++i) {
+        std::vector<uint32_t> record(expected[i].size());
+        EXPECT_EQ(GcSrvGetMessage(srv, before + i, record.data(), (unsigned)(record.size() * 4)), record.size() * 4) << i;
+        EXPECT_EQ(record, expected[i]) << i;
+    }
+    In([&] {
+        FrameDestroy(menu);
+        GmTestSetAutoTarget(0);
+        AvSetTarget(0);
+        GmTestAgentClear();
+        CharCliAgentSetControlled(0);
+        ItemCliClearEquippedItems();
+        ItemCliRemoveAllData();
+        ItemCliSetInventory(0);
+        MissionCliContext()->mapKind = 0;
+        GcShutdown();
+    });
+    GcSrvStop(srv);
 }
 
 } // namespace

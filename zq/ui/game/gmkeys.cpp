@@ -14,6 +14,7 @@
 #include "zq/agentview/av.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
@@ -60,6 +61,18 @@ constexpr uint32_t KEY_BAG_FIRST = 178;
 constexpr uint32_t KEY_BAG_LAST = 181;
 constexpr uint32_t HERO_COMMANDER_KEYS[GM_HERO_COMMANDER_SLOTS] = { 220, 221, 222, 294, 295, 296, 297 };
 constexpr uint32_t INVENTORY_MSG_SHOW_BAG = 72;
+// The hero skill keys: the first key of hero number 0 .. 6, each followed
+// by the keys of skill bar slots 1 .. 7.
+constexpr unsigned HERO_NUMBERS = 7;
+constexpr uint32_t HERO_SKILL_KEYS[HERO_NUMBERS] = { 229, 237, 245, 262, 270, 278, 286 };
+// A commander entry of this hero id stands for no hero.
+constexpr uint32_t HERO_ID_NONE = 38;
+// The pet commander keys: the player's own pet, and the pets of the heroes
+// in commander slots 0 .. 6.
+constexpr uint32_t KEY_PET_OWN = 223;
+constexpr uint32_t PET_COMMANDER_KEYS[GM_HERO_COMMANDER_SLOTS] = { 224, 225, 226, 254, 255, 256, 257 };
+constexpr uint32_t MSG_PET_COMMANDER_TOGGLE = 0x100001af;
+constexpr uint32_t KEY_RELEASE_HELD_ITEM = 205;
 
 // The agent the view last selected; the party keys step from it.
 unsigned s_selected;
@@ -105,6 +118,31 @@ bool OwnCharacterDead () {
     return own && AvValidate(own) && (AvGetStatus(own) & STATUS_DEAD);
 }
 
+// The pet an agent owns; 0 for none.
+unsigned PetOf (unsigned owner) {
+    unsigned cursor = 0;
+    for (unsigned pet; owner && (pet = CharCliPetEnumNext(&cursor)) != 0;)
+        if (const CharPet * record = CharCliPetFind(pet); record && record->ownerAgentId == owner)
+            return pet;
+    return 0;
+}
+
+// The agent of the hero in the commander slot; 0 for none.
+unsigned CommanderHeroAgent (unsigned slot) {
+    const uint32_t heroId = GmContextExists() && slot < GM_HERO_COMMANDER_SLOTS ? GmContextGet().heroCommanderSlot[slot] : 0;
+    const CharHero * hero = heroId ? CharCliHeroFindById(heroId) : nullptr;
+    return hero ? hero->agentId : 0;
+}
+
+void OpenPetCommander (unsigned owner) {
+    uint32_t pet = PetOf(owner);
+    if (!pet) {
+        LogMsg(1, L"Game view: agent %u has no pet to command", owner);
+        return;
+    }
+    FrameBroadcast(MSG_PET_COMMANDER_TOGGLE, &pet, nullptr);
+}
+
 void CloseDialogs (FrameId view) {
     for (unsigned row = 0; row < GM_DIALOGS; ++row)
         if (row != DLG_TRADE && DialogGetFrame(view, row))
@@ -127,6 +165,13 @@ void GmViewRegisterKeys (FrameId view) {
         FrameAddHotkey(view, key, 4);
     for (uint32_t key : HERO_COMMANDER_KEYS)
         FrameAddHotkey(view, key, 4);
+    for (uint32_t key : PET_COMMANDER_KEYS)
+        FrameAddHotkey(view, key, 4);
+    for (uint32_t first : HERO_SKILL_KEYS)
+        for (uint32_t key = first; key < first + CHAR_SKILL_HOTKEYS; ++key)
+            FrameAddHotkey(view, key, 4);
+    FrameAddHotkey(view, KEY_PET_OWN, 4);
+    FrameAddHotkey(view, KEY_RELEASE_HELD_ITEM, 4);
 }
 
 void GmViewRegisterDeveloperKeys (FrameId view) {
@@ -186,6 +231,42 @@ void GmViewCycleParty (bool forward) {
             return;
         }
     }
+}
+
+void GmViewHeroUseSkill (unsigned heroNumber, unsigned slot) {
+    if (slot >= CHAR_SKILL_HOTKEYS || !GmContextExists())
+        return;
+    // The hero of that number among the commanders, slot by slot.
+    const GmContext & context = GmContextGet();
+    uint32_t heroId = 0;
+    for (unsigned s = 0; s < GM_HERO_COMMANDER_SLOTS && !heroId; ++s) {
+        unsigned index;
+        const uint32_t id = context.heroCommanderSlot[s];
+        if (id && GmContextFindHeroCommander(id, &index) && context.heroCommanders[index].rosterIndex == (int32_t)heroNumber)
+            heroId = id;
+    }
+    if (!heroId || heroId == HERO_ID_NONE) {
+        LogMsg(1, L"Game view: hero number %u has no commander", heroNumber);
+        return;
+    }
+    const CharHero * hero = CharCliHeroFindById(heroId);
+    if (!hero || !hero->agentId) {
+        LogMsg(1, L"Game view: hero %u is not among the player's heroes", heroId);
+        return;
+    }
+    uint32_t skill, copy;
+    CharCliSkillGetHotKeyState(hero->agentId, slot, &skill, &copy);
+    if (!skill)
+        return;
+    // Held no-interact turns the hero's use of the skill on or off.
+    if (GmViewIsNoInteract()) {
+        (void)CharCliHeroSkillToggle(hero->agentId, slot);
+        return;
+    }
+    if (MissionCliGetMap() != MISSION_MAP_GAME)
+        return;
+    const bool needsTarget = ConstSkillGetData(skill).TargetKind() != 0;
+    (void)CharCliHeroSkillUse(hero->agentId, slot, needsTarget ? AvGetTarget() : 0);
 }
 
 void GmViewHeroCommandKey (FrameId view, uint32_t key) {
@@ -366,6 +447,24 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
         uint32_t heroId = GmContextExists() ? GmContextGet().heroCommanderSlot[slot] : 0;
         if (heroId)
             FrameBroadcast(MSG_HERO_COMMANDER_TOGGLE, &heroId, nullptr);
+        return true;
+    }
+    for (unsigned number = 0; number < HERO_NUMBERS; ++number)
+        if (key >= HERO_SKILL_KEYS[number] && key < HERO_SKILL_KEYS[number] + CHAR_SKILL_HOTKEYS) {
+            GmViewHeroUseSkill(number, key - HERO_SKILL_KEYS[number]);
+            return true;
+        }
+    if (key == KEY_PET_OWN) {
+        OpenPetCommander(CharCliAgentGetControlled());
+        return true;
+    }
+    for (unsigned slot = 0; slot < GM_HERO_COMMANDER_SLOTS; ++slot)
+        if (key == PET_COMMANDER_KEYS[slot]) {
+            OpenPetCommander(CommanderHeroAgent(slot));
+            return true;
+        }
+    if (key == KEY_RELEASE_HELD_ITEM) {
+        (void)CharCliReleaseHeldItem();
         return true;
     }
     if (GmViewTemplateKey(key))

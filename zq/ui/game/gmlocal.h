@@ -107,6 +107,16 @@ void GmViewDrop (FrameId view, const FrameMsgDrag & drag);
 // henchmen and hero keys, 8 for the action cancel, the party's cancel;
 // nothing without the compass, and another key is refused, logged.
 void GmViewHeroCommandKey (FrameId view, uint32_t key);
+// The player's hero number n (its roster index among the hero commanders,
+// taken slot by slot) uses its skill bar slot: toggled while no-interact
+// is held, else used in a game map (on the current target when the skill
+// takes one). A number without a commander or hero, or an empty slot, does
+// nothing (logged).
+void GmViewHeroUseSkill (unsigned heroNumber, unsigned slot);
+// Also among the view's key commands: the hero skill keys, the pet
+// commander keys (0x100001af {pet} for the player's own pet or a
+// commander slot's hero's pet; nothing, logged, without a pet) and the
+// release of the held item.
 
 // The map title of a mission by its display kind: kinds 2, 14 and 18 on
 // every map, the others in outposts only, never for mission 646. The

@@ -55,3 +55,61 @@ uint32_t GmStartMenuAnchor (const MathVec2 & drop, const MathVec2 & size, const 
 bool GmStartMenuIconIsPlaced (unsigned entry);
 // Removing an icon stores {3, 0, 0, 0, 0}.
 void GmStartMenuIconForget (unsigned entry);
+
+// The start button (a skinned game button) on the HUD: a press opens or
+// closes its popup (child 0), as does GM_START_MENU_MSG_TOGGLE
+// (GmStartMenuToggle, the game view's start-menu key); dragging over the
+// open popup highlights the entry under the pointer and releasing there
+// chooses it. It tells its parent GM_START_MENU_NOTIFY_RUN {entry} when an
+// enabled entry was chosen.
+constexpr uint32_t GM_START_MENU_MSG_TOGGLE = 81;
+constexpr uint32_t GM_START_MENU_NOTIFY_DROPPED = 9;
+constexpr uint32_t GM_START_MENU_NOTIFY_RUN = 10;
+int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
+void GmStartMenuToggle (FrameId button);
+// The popup: its shown entries stacked bottom to top in display order with
+// separator lines (child ids from 100); GM_START_MENU_POPUP_MSG_CHOOSE
+// {point} raises GM_START_MENU_NOTIFY_CHOSEN {entry} for the entry under
+// the point, GM_START_MENU_POPUP_MSG_HOVER {point} moves the highlight.
+constexpr uint32_t GM_START_MENU_POPUP_MSG_CHOOSE = 70; // msg: const MathVec2 *
+constexpr uint32_t GM_START_MENU_POPUP_MSG_HOVER = 71; // msg: const MathVec2 *
+constexpr uint32_t GM_START_MENU_NOTIFY_CHOSEN = 7;
+constexpr uint32_t GM_START_MENU_NOTIFY_CANCEL = 8;
+int32_t GmStartMenuProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// An entry of the popup (create parameter: the entry): its icon (child 0),
+// label (2) and bound key's name (3); a click chooses it.
+constexpr uint32_t GM_START_MENU_ENTRY_MSG_HIGHLIGHT = 70; // msg: flag as a word
+int32_t GmStartMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// An entry's icon, 24 x 24: the entry's four images (normal, hovered,
+// pushed, pushed and hovered) of the icon art. Its button base reads a
+// create parameter as its label, so the entry comes by
+// GM_START_MENU_ICON_MSG_SET_ENTRY: GmStartMenuIconMake makes one (0, logged,
+// for an entry past the table).
+constexpr uint32_t GM_START_MENU_ICON_MSG_SET_ENTRY = 83; // msg: entry as a word
+constexpr uint32_t GM_START_MENU_ICON_STYLE_NO_TIP = 0x800000;
+FrameId GmStartMenuIconMake (FrameId parent, uint32_t style, int32_t childId, unsigned entry);
+// Dragging: an entry out of the popup is mouse operation 9 {entry}, a
+// placed icon operation 10 {entry}; either shows the entry's icon under the
+// pointer. The button answers operation 10 with 9 (the icon goes), an icon
+// with 10. An entry dropped where it was taken (an answer) raises
+// GM_START_MENU_NOTIFY_DRAGGED up to the button, which tells its parent
+// GM_START_MENU_NOTIFY_DROPPED {entry, point in the parent}; a placed icon
+// raises GM_START_MENU_ICON_NOTIFY_MOVED {entry, point in the parent} for
+// answer 10 and GM_START_MENU_ICON_NOTIFY_REMOVED {entry} for answer 9. The
+// points are the icon's corner (the pointer less 12, 12).
+constexpr uint32_t GM_START_MENU_OP_ENTRY = 9;
+constexpr uint32_t GM_START_MENU_OP_ICON = 10;
+constexpr uint32_t GM_START_MENU_NOTIFY_DRAGGED = 6;
+constexpr uint32_t GM_START_MENU_ICON_NOTIFY_REMOVED = 9;
+constexpr uint32_t GM_START_MENU_ICON_NOTIFY_HOVER = 10;
+constexpr uint32_t GM_START_MENU_ICON_NOTIFY_MOVED = 11;
+void GmStartMenuDragIcon (FrameId source, unsigned entry, uint32_t operation);
+constexpr uint32_t GM_START_MENU_ICON_MSG_HIGHLIGHT = 82; // msg: flag as a word
+int32_t GmStartMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The icons the player placed on the game view: made from the entry's
+// window preference, placed at a drop (anchored to the nearest edges, the
+// placement stored with flag 1) or removed (stored {3, 0, 0, 0, 0}). Each
+// replaces the parent's child of that id.
+void GmStartMenuIconCreate (unsigned entry, FrameId parent, int32_t childId);
+void GmStartMenuIconPlace (unsigned entry, FrameId parent, int32_t childId, const MathVec2 & position);
+void GmStartMenuIconRemove (unsigned entry, FrameId parent, int32_t childId);

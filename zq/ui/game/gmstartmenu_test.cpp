@@ -11,6 +11,8 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
 
+#include <vector>
+
 namespace {
 
 using Interface = uitest::RootInterface;
@@ -142,6 +144,226 @@ TEST_F(StartMenu, IconsAnchorToTheNearestEdge) {
         EXPECT_EQ(stored.x2, 0.0f);
         PrefResetWindow(GmStartMenuGetWindowPref(4));
     });
+}
+
+// A start button in a parent that hears what it tells.
+class StartButton : public StartMenu {
+protected:
+    FrameId m_parent = 0, m_button = 0;
+    static std::vector<std::pair<uint32_t, uint32_t>> & Heard () {
+        static std::vector<std::pair<uint32_t, uint32_t>> s_heard;
+        return s_heard;
+    }
+    static MathVec2 & DropPoint () {
+        static MathVec2 s_point;
+        return s_point;
+    }
+    static int32_t Parent (const FrameMsgHdr & hdr, void * msg, void * result) {
+        if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
+            // What the start button tells; its button base's own
+            // notifications are not heard.
+            const FrameNotify * n = static_cast<const FrameNotify *>(msg);
+            if (n->childId == 110 && (n->notifyId == GM_START_MENU_NOTIFY_DROPPED || n->notifyId == GM_START_MENU_NOTIFY_RUN))
+                Heard().push_back({ n->notifyId, n->value });
+            if (n->childId == 300 && (n->notifyId == GM_START_MENU_ICON_NOTIFY_REMOVED || n->notifyId == GM_START_MENU_ICON_NOTIFY_MOVED))
+                Heard().push_back({ 300 + n->notifyId, n->value });
+            if (n->param && (n->notifyId == GM_START_MENU_NOTIFY_DROPPED || n->notifyId == GM_START_MENU_ICON_NOTIFY_MOVED))
+                DropPoint() = *static_cast<const MathVec2 *>(n->param);
+            return 0;
+        }
+        return FrameDefProc(hdr, msg, result);
+    }
+    void SetUp () override {
+        StartMenu::SetUp();
+        Heard().clear();
+        In([&] {
+            Map(0, false);
+            m_parent = FrameCreate(UiGetRootFrame(), 0, 500, Parent, nullptr, L"Parent");
+            FrameSetRect(m_parent, { 0, 0 }, { 1000, 800 });
+            m_button = FrameCreate(m_parent, 0, 110, GmStartMenuButtonProc, nullptr, L"StartMenuBar");
+            FrameSetRect(m_button, { 10, 10 }, { 84, 21 });
+            IFrameLayoutPass();
+        });
+    }
+    void TearDown () override {
+        In([&] { FrameDestroy(m_parent); });
+        StartMenu::TearDown();
+    }
+    FrameId Popup () const { return FrameGetChild(m_button, 0); }
+    void Mouse (FrameId frame, uint32_t msgId, MathVec2 p, uint32_t buttons) {
+        FrameMsgMouse m = {};
+        m.x = p.x;
+        m.y = p.y;
+        m.buttonState = buttons;
+        In([&] { CMsg::Lookup(frame)->msg.Send(msgId, &m, nullptr); });
+    }
+    // The centre of the popup's entry, in the popup's coordinates.
+    MathVec2 EntryCentre (unsigned entry) {
+        MathVec2 pos = {}, size = {};
+        In([&] { FrameGetRects(FrameGetChild(Popup(), (int32_t)entry), &pos, &size, nullptr, nullptr); });
+        return { pos.x + size.x / 2, pos.y + size.y / 2 };
+    }
+};
+
+TEST_F(StartButton, APressOpensThePopupOfTheShownEntriesAndAnotherClosesIt) {
+    Mouse(m_button, FRAME_MSG_MOUSE_DOWN, { 5, 5 }, 1);
+    In([&] {
+        const FrameId popup = Popup();
+        ASSERT_TRUE(popup);
+        IFrameLayoutPass();
+        for (unsigned entry = 0; entry < START_MENU_ITEMS; ++entry)
+            EXPECT_EQ(FrameGetChild(popup, (int32_t)entry) != 0, GmStartMenuIsShown(entry)) << entry;
+        EXPECT_TRUE(FrameGetChild(popup, 100) && FrameGetChild(popup, 101) && FrameGetChild(popup, 102));
+        // Opened above a button low in its parent, at least 180 wide.
+        MathVec2 pos, size;
+        FrameGetRects(popup, &pos, &size, nullptr, nullptr);
+        EXPECT_GE(size.x, 180.0f);
+        EXPECT_EQ(pos.y, 21.0f - 15.0f);
+        // The entries stack upwards in display order: Inventory (7) above
+        // the character's attributes... the last entry shown, 1, on top.
+        MathVec2 a, b;
+        FrameGetRects(FrameGetChild(popup, 3), &a, nullptr, nullptr, nullptr);
+        FrameGetRects(FrameGetChild(popup, 1), &b, nullptr, nullptr, nullptr);
+        EXPECT_LT(a.y, b.y);
+    });
+    Mouse(m_button, FRAME_MSG_MOUSE_UP, { 5, 5 }, 0);
+    Mouse(m_button, FRAME_MSG_MOUSE_DOWN, { 5, 5 }, 1);
+    In([&] { EXPECT_FALSE(Popup()); });
+    In([&] { GmStartMenuToggle(m_button); });
+    In([&] { EXPECT_TRUE(Popup()); });
+    EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(StartButton, ChoosingAnEnabledEntryRunsItAndClosesThePopup) {
+    In([&] { GmStartMenuToggle(m_button); });
+    In([&] { IFrameLayoutPass(); });
+    // A click on an entry: pressed and released without moving.
+    const FrameId inventory = FrameGetChild(Popup(), 7);
+    ASSERT_TRUE(inventory);
+    Mouse(inventory, FRAME_MSG_MOUSE_DOWN, { 3, 3 }, 1);
+    Mouse(inventory, FRAME_MSG_MOUSE_UP, { 3, 3 }, 0);
+    EXPECT_EQ(Heard(), (std::vector<std::pair<uint32_t, uint32_t>>{ { GM_START_MENU_NOTIFY_RUN, 7 } }));
+    In([&] { EXPECT_FALSE(Popup()); });
+
+    // Moving 4 units before the release chooses nothing.
+    In([&] { GmStartMenuToggle(m_button); });
+    In([&] { IFrameLayoutPass(); });
+    const FrameId friends = FrameGetChild(Popup(), 4);
+    Mouse(friends, FRAME_MSG_MOUSE_DOWN, { 3, 3 }, 1);
+    Mouse(friends, FRAME_MSG_MOUSE_MOVE, { 7, 3 }, 1);
+    Mouse(friends, FRAME_MSG_MOUSE_UP, { 7, 3 }, 0);
+    EXPECT_EQ(Heard().size(), 1u);
+    In([&] { EXPECT_TRUE(Popup()); });
+
+    // Choosing through the popup's point: a shown entry that is not
+    // enabled closes the popup and runs nothing.
+    In([&] {
+        MissionCliContext()->playerFlags = PLAYER_FLAG_OBSERVER;
+        FrameDestroy(Popup());
+        GmStartMenuToggle(m_button);
+        IFrameLayoutPass();
+    });
+    In([] { ASSERT_TRUE(GmStartMenuIsShown(6)); });
+    const MathVec2 help = EntryCentre(6);
+    In([&] {
+        MathVec2 point = help;
+        FrameSendMessage(Popup(), GM_START_MENU_POPUP_MSG_CHOOSE, &point, nullptr);
+    });
+    EXPECT_EQ(Heard().back(), (std::pair<uint32_t, uint32_t>{ GM_START_MENU_NOTIFY_RUN, 6 }));
+    In([&] {
+        GmStartMenuToggle(m_button);
+        IFrameLayoutPass();
+    });
+    In([] { ASSERT_TRUE(GmStartMenuIsShown(0) && !GmStartMenuIsEnabled(0)); });
+    const MathVec2 aggregate = EntryCentre(0);
+    const size_t before = Heard().size();
+    In([&] {
+        MathVec2 point = aggregate;
+        FrameSendMessage(Popup(), GM_START_MENU_POPUP_MSG_CHOOSE, &point, nullptr);
+        EXPECT_FALSE(Popup());
+    });
+    EXPECT_EQ(Heard().size(), before);
+}
+
+TEST_F(StartButton, APlacedIconKeepsItsAnchorInItsPreference) {
+    In([&] {
+        // Near the right edge, far from the centre: anchored right and to
+        // the top edge; stored with flag 1.
+        GmStartMenuIconPlace(4, m_parent, 300, { 900, 700 });
+        const FrameId icon = FrameGetChild(m_parent, 300);
+        ASSERT_TRUE(icon);
+        // A placed icon tells its label as a tooltip; an entry's own icon
+        // in the popup does not.
+        EXPECT_TRUE(FrameHasTooltip(icon));
+        GmStartMenuToggle(m_button);
+        EXPECT_FALSE(FrameHasTooltip(FrameGetChild(FrameGetChild(Popup(), 4), 0)));
+        GmStartMenuToggle(m_button);
+        PrefWindow stored = {};
+        PrefGetWindow(GmStartMenuGetWindowPref(4), &stored);
+        EXPECT_EQ(stored.flags, PREF_WINDOW_VISIBLE | PREF_WINDOW_RIGHT | PREF_WINDOW_TOP);
+        // Made again from the preference, it lands where it was.
+        IFrameLayoutPass();
+        MathVec2 placed, size;
+        FrameGetRects(icon, &placed, &size, nullptr, nullptr);
+        EXPECT_EQ(size.x, 24.0f);
+        GmStartMenuIconCreate(4, m_parent, 300);
+        IFrameLayoutPass();
+        MathVec2 again;
+        FrameGetRects(FrameGetChild(m_parent, 300), &again, nullptr, nullptr, nullptr);
+        EXPECT_EQ(again.x, placed.x);
+        EXPECT_EQ(again.y, placed.y);
+        EXPECT_NEAR(placed.x, 900.0f, 0.5f);
+        EXPECT_NEAR(placed.y, 700.0f, 0.5f);
+        // Removed: gone, and no icon at the next view.
+        GmStartMenuIconRemove(4, m_parent, 300);
+        EXPECT_FALSE(FrameGetChild(m_parent, 300));
+        EXPECT_FALSE(GmStartMenuIconIsPlaced(4));
+        PrefResetWindow(GmStartMenuGetWindowPref(4));
+    });
+}
+
+// Dragged out of the popup and dropped on the view, an entry reaches the
+// button's parent with the icon's corner; a placed icon dropped on the
+// view moves, on the button goes.
+TEST_F(StartButton, DraggedEntriesAndIconsReachTheParent) {
+    In([&] {
+        GmStartMenuToggle(m_button);
+        IFrameLayoutPass();
+    });
+    const FrameId friends = FrameGetChild(Popup(), 4);
+    ASSERT_TRUE(friends);
+    Mouse(friends, FRAME_MSG_MOUSE_DOWN, { 3, 3 }, 1);
+    Mouse(friends, FRAME_MSG_MOUSE_MOVE, { 3, 6 }, 1); // 3 units: no drag yet
+    Mouse(friends, FRAME_MSG_MOUSE_MOVE, { 3, 8 }, 1);
+    In([&] {
+        FrameMsgDrag end = { 40.0f, 50.0f, GM_START_MENU_OP_ENTRY, nullptr, reinterpret_cast<void *>((uintptr_t)GM_START_MENU_OP_ENTRY), 0, 0 };
+        MathVec2 expected;
+        FrameMapPoint(&expected, friends, { 28.0f, 38.0f }, m_parent);
+        CMsg::Lookup(friends)->msg.Send(FRAME_MSG_MOUSE_OP_END, &end, nullptr);
+        EXPECT_NEAR(DropPoint().x, expected.x, 0.01f);
+        EXPECT_NEAR(DropPoint().y, expected.y, 0.01f);
+        EXPECT_FALSE(Popup());
+    });
+    EXPECT_EQ(Heard(), (std::vector<std::pair<uint32_t, uint32_t>>{ { GM_START_MENU_NOTIFY_DROPPED, 4 } }));
+
+    // The button takes a placed icon back; an icon takes it for a move.
+    In([&] {
+        uint32_t answer = 0;
+        FrameMsgDrag over = { 1, 1, GM_START_MENU_OP_ICON, nullptr, &answer, 0, 0 };
+        CMsg::Lookup(m_button)->msg.Send(FRAME_MSG_DRAG_OVER, &over, nullptr);
+        EXPECT_EQ(answer, GM_START_MENU_OP_ENTRY);
+        GmStartMenuIconPlace(5, m_parent, 300, { 500, 100 });
+        const FrameId icon = FrameGetChild(m_parent, 300);
+        CMsg::Lookup(icon)->msg.Send(FRAME_MSG_DRAG_OVER, &over, nullptr);
+        EXPECT_EQ(answer, GM_START_MENU_OP_ICON);
+        for (uintptr_t result : { (uintptr_t)GM_START_MENU_OP_ICON, (uintptr_t)GM_START_MENU_OP_ENTRY, (uintptr_t)0 }) {
+            FrameMsgDrag end = { 12.0f, 12.0f, GM_START_MENU_OP_ICON, nullptr, reinterpret_cast<void *>(result), 0, 0 };
+            CMsg::Lookup(icon)->msg.Send(FRAME_MSG_MOUSE_OP_END, &end, nullptr);
+        }
+        GmStartMenuIconRemove(5, m_parent, 300);
+        PrefResetWindow(GmStartMenuGetWindowPref(5));
+    });
+    EXPECT_EQ(Heard(), (std::vector<std::pair<uint32_t, uint32_t>>{ { GM_START_MENU_NOTIFY_DROPPED, 4 }, { 300 + GM_START_MENU_ICON_NOTIFY_MOVED, 5 }, { 300 + GM_START_MENU_ICON_NOTIFY_REMOVED, 5 } }));
 }
 
 } // namespace

@@ -18,9 +18,6 @@
 #include <algorithm>
 #include <cmath>
 
-int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }

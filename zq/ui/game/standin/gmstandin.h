@@ -5,8 +5,8 @@
 
 #include "engine/frame/frame.h"
 #include "zq/ui/game/gmdoll.h"
+#include "zq/ui/game/gmstartmenu.h"
 
-int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The leader's name and profession line of a party row: 74 (player id as
