@@ -236,21 +236,24 @@ __attribute__((flatten)) void Mp3SynthMatrixPlain (const float * samples, const 
         otherColumn[r * 16] = -2.0f * x[16 - r];
 }
 
-// Clamps, then converts with the FPU's current rounding (to nearest, ties
-// to even, by default) straight into output sample k: one fistp to memory,
-// where lrint would be a library call and a converted register another
-// store.
+// Converts with the FPU's current rounding (to nearest, ties to even, by
+// default) to 32 bits, then clamps the integer: one fistp and integer
+// compares instead of two float compares per sample. A sum beyond the
+// 32-bit range (or a NaN) converts to the integer indefinite 0x80000000;
+// only then are the floats compared, which keeps the clamp's sign.
 static inline void PutRounded (int16_t * out, int stride, int k, float v) {
     auto * sample = (int16_t *)((uint8_t *)out + k * stride);
-    if (v >= 32767.0f)
-        *sample = 32767;
-    else if (v <= -32768.0f)
-        *sample = -32768;
-    else
-        __asm__("fistps %0"
-                : "=m"(*sample)
-                : "t"(v)
-                : "st");
+    int32_t i;
+    __asm__("fistpl %0"
+            : "=m"(i)
+            : "t"(v)
+            : "st");
+    if (i == INT32_MIN) [[unlikely]] {
+        *sample = v >= 32767.0f ? 32767 : -32768;
+        return;
+    }
+    *sample = (int16_t)(i > 32767 ? 32767 : i < -32768 ? -32768
+                                                       : i);
 }
 
 static void PutSample (int16_t * out, int stride, int k, int16_t v) {
