@@ -343,14 +343,24 @@ __attribute__((target("sse"), always_inline)) static inline __m128 DotBackward (
 }
 
 __attribute__((target("sse"))) void Mp3SynthWindowSse (const float * half, const float * window, int position, int16_t * out, int stride, int parity) {
-    alignas(16) float sums[32];
+    // Rows 0..15 read forward give outputs 0..15; rows 15 down to 1 read
+    // backward give outputs 17..31. Each group of four rows is taken both
+    // ways while its ring values are in registers: the backward sums of rows
+    // 4g + 3 down to 4g land on outputs 29 - 4g .. 32 - 4g (row 0's backward
+    // sum, at 32, is not an output).
+    alignas(16) float sums[36];
     const float * forward = window + 16 - position;
-    for (int k = 0; k < 16; k += 4) {
+    const float * backward = window + position;
+    for (int g = 0; g < 4; ++g) {
+        const float * a = half + 4 * g * 16;
+        const float * f = forward + 4 * g * 32;
+        const float * b = backward + 4 * g * 32;
         __m128 even;
         __m128 odd;
-        SumLanes(DotForward(half + k * 16, forward + k * 32), DotForward(half + (k + 1) * 16, forward + (k + 1) * 32), DotForward(half + (k + 2) * 16, forward + (k + 2) * 32),
-            DotForward(half + (k + 3) * 16, forward + (k + 3) * 32), &even, &odd);
-        _mm_store_ps(sums + k, _mm_add_ps(even, odd));
+        SumLanes(DotForward(a, f), DotForward(a + 16, f + 32), DotForward(a + 32, f + 64), DotForward(a + 48, f + 96), &even, &odd);
+        _mm_store_ps(sums + 4 * g, _mm_add_ps(even, odd));
+        SumLanes(DotBackward(a + 48, b + 96), DotBackward(a + 32, b + 64), DotBackward(a + 16, b + 32), DotBackward(a, b), &even, &odd);
+        _mm_storeu_ps(sums + 29 - 4 * g, parity ? _mm_sub_ps(odd, even) : _mm_sub_ps(even, odd));
     }
     {
         // Row 16 sums its even terms for parity 1 and its odd ones for 0.
@@ -359,22 +369,6 @@ __attribute__((target("sse"))) void Mp3SynthWindowSse (const float * half, const
         __m128 pick = parity ? pair : _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 1, 1, 1));
         _mm_store_ss(sums + 16, pick);
     }
-    // Outputs 17..31 use rows 15 down to 1 read backwards; output 16 + j of
-    // each group of four takes row 16 - j, and the group starting at 16
-    // recomputes row 16's slot only to overwrite it again below.
-    const float * backward = window + position;
-    float middle = sums[16];
-    for (int k = 16; k < 32; k += 4) {
-        int m = 32 - k;
-        __m128 even;
-        __m128 odd;
-        const float * r0 = k == 16 ? half + 15 * 16 : half + m * 16;
-        const float * w0 = k == 16 ? backward + 15 * 32 : backward + m * 32;
-        SumLanes(DotBackward(r0, w0), DotBackward(half + (m - 1) * 16, backward + (m - 1) * 32), DotBackward(half + (m - 2) * 16, backward + (m - 2) * 32),
-            DotBackward(half + (m - 3) * 16, backward + (m - 3) * 32), &even, &odd);
-        _mm_store_ps(sums + k, parity ? _mm_sub_ps(odd, even) : _mm_sub_ps(even, odd));
-    }
-    sums[16] = middle;
     const __m128 hi = _mm_set1_ps(32767.0f);
     const __m128 lo = _mm_set1_ps(-32768.0f);
     for (int k = 0; k < 32; k += 4) {
