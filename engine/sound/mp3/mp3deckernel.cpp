@@ -31,6 +31,7 @@ static float s_cosQuarter; // cos(pi / 4)
 static float s_imdctDct9Cos[4][9]; // cos(l pi (2n + 1) / 18)
 static float s_imdctOddScale[9]; // 1 / (2 cos((2n + 1) pi / 36))
 static float s_imdctOutScale[18]; // 1 / (2 cos((2n + 1) pi / 72))
+static float s_imdctOutScaleNeg[18]; // its negation
 static float s_imdctShortCos[6][6]; // cos(pi / 24 (2n + 1) (2k + 1))
 static float s_imdctShortWindow[12];
 static Mp3Variant s_variant[MP3_KERNEL_COUNT];
@@ -68,8 +69,10 @@ void Mp3KernelStartup () {
             s_imdctDct9Cos[n][l] = (float)std::cos(l * pi * (2 * n + 1) / 18.0);
     for (int n = 0; n < 9; ++n)
         s_imdctOddScale[n] = (float)(1.0 / (2.0 * std::cos((2 * n + 1) * pi / 36.0)));
-    for (int n = 0; n < 18; ++n)
+    for (int n = 0; n < 18; ++n) {
         s_imdctOutScale[n] = (float)(1.0 / (2.0 * std::cos((2 * n + 1) * pi / 72.0)));
+        s_imdctOutScaleNeg[n] = -s_imdctOutScale[n];
+    }
     for (int n = 0; n < 6; ++n)
         for (int k = 0; k < 6; ++k)
             s_imdctShortCos[n][k] = (float)std::cos(pi / 24.0 * (2 * n + 1) * (2 * k + 1));
@@ -123,6 +126,31 @@ __attribute__((always_inline)) static inline void Dct9 (const float * v, float *
     p[4] = v[0] - v[2] + v[4] - v[6] + v[8];
 }
 
+// The long IMDCT's last stage: the DCT-IV's outputs from the two 9-point
+// halves, windowed, into out and the new overlap. The negations (of the
+// second overlap half, and of the odd outputs of an odd subband) go into the
+// constants and the order of the terms, which is exact.
+template <bool TODD>
+__attribute__((always_inline)) static inline void FinishImdctLong (const float * e, const float * o, float * out, float * overlap, const float * window) {
+#pragma GCC unroll 9
+    for (int n = 0; n < 9; ++n) {
+        float t = o[n] * s_imdctOddScale[n];
+        float negLow = (e[n] + t) * s_imdctOutScaleNeg[n];
+        float high = (e[n] - t) * s_imdctOutScale[17 - n];
+        // Output 8 - n is odd for odd n, output 9 + n for even n.
+        if (TODD && (n & 1))
+            out[8 - n] = -overlap[8 - n] - high * window[8 - n];
+        else
+            out[8 - n] = high * window[8 - n] + overlap[8 - n];
+        if (TODD && !(n & 1))
+            out[9 + n] = high * window[9 + n] - overlap[9 + n];
+        else
+            out[9 + n] = overlap[9 + n] - high * window[9 + n];
+        overlap[8 - n] = negLow * window[26 - n];
+        overlap[9 + n] = negLow * window[27 + n];
+    }
+}
+
 void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap, const float * window) {
     // The 36 outputs follow from the 18-point DCT-IV y of the lines:
     // x[i] = y[9 + i] for i = 0..8, -y[26 - i] for i = 9..26 and -y[i - 27]
@@ -151,20 +179,10 @@ void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap
     // y[n] and y[17 - n] meet the same two overlap slots, 8 - n and 9 + n:
     // y[17 - n] gives x[8 - n] and -x[9 + n], y[n] gives -x[26 - n] and
     // -x[27 + n].
-#pragma GCC unroll 9
-    for (int n = 0; n < 9; ++n) {
-        float t = o[n] * s_imdctOddScale[n];
-        float low = (e[n] + t) * s_imdctOutScale[n];
-        float high = (e[n] - t) * s_imdctOutScale[17 - n];
-        out[8 - n] = high * window[8 - n] + overlap[8 - n];
-        out[9 + n] = overlap[9 + n] - high * window[9 + n];
-        overlap[8 - n] = -low * window[26 - n];
-        overlap[9 + n] = -low * window[27 + n];
-    }
-    if (subband & 1) {
-        for (int i = 1; i < 18; i += 2)
-            out[i] = -out[i];
-    }
+    if (subband & 1)
+        FinishImdctLong<true>(e, o, out, overlap, window);
+    else
+        FinishImdctLong<false>(e, o, out, overlap, window);
 }
 
 void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overlap) {
