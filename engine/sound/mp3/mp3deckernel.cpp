@@ -26,8 +26,9 @@ float * s_mp3SynthWindow;
 float s_mp3MatrixConstants[32];
 
 static float s_windowArea[17 * 32 + 4];
-static float s_matrixInverse[32]; // 1 / (2 cos(k pi / 64))
-static float s_cosQuarter; // cos(pi / 4)
+// [0]: 1 / (2 cos(k pi / 64)) and cos(pi / 4); [1]: the same doubled.
+static float s_matrixInverse[2][32];
+static float s_cosQuarter[2];
 static float s_imdctDct9Cos[4][9]; // cos(l pi (2n + 1) / 18)
 static float s_imdctOddScale[9]; // 1 / (2 cos((2n + 1) pi / 36))
 static float s_imdctOutScale[18]; // 1 / (2 cos((2n + 1) pi / 72))
@@ -61,9 +62,12 @@ void Mp3KernelStartup () {
     float * constants = s_mp3MatrixConstants;
     for (int k = 1; k < 32; ++k)
         constants[k] = (float)(2.0 * std::cos(k * pi / 64.0));
-    s_cosQuarter = (float)std::cos(pi / 4.0);
-    for (int k = 1; k < 32; ++k)
-        s_matrixInverse[k] = (float)(1.0 / (2.0 * std::cos(k * pi / 64.0)));
+    s_cosQuarter[0] = (float)std::cos(pi / 4.0);
+    s_cosQuarter[1] = 2.0f * s_cosQuarter[0];
+    for (int k = 1; k < 32; ++k) {
+        s_matrixInverse[0][k] = (float)(1.0 / (2.0 * std::cos(k * pi / 64.0)));
+        s_matrixInverse[1][k] = 2.0f * s_matrixInverse[0][k];
+    }
     for (int n = 0; n < 4; ++n)
         for (int l = 0; l < 9; ++l)
             s_imdctDct9Cos[n][l] = (float)std::cos(l * pi * (2 * n + 1) / 18.0);
@@ -213,12 +217,14 @@ void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overla
 // sum over k of x[k] cos(j (2k + 1) pi / 2 TN), by halving: the sums and the
 // scaled differences of mirrored pairs give the even and the odd outputs.
 // Input k is read at x[k * TIN], output j written at out[j * TOUT], so that
-// the even half goes straight to its places.
-template <int TN, int TIN, int TOUT>
+// the even half goes straight to its places. With TDOUBLE every output comes
+// out doubled, exactly: the first scaling on each output's path takes a
+// doubled constant, and output 0, which has none, is doubled at the end.
+template <int TN, int TIN, int TOUT, bool TDOUBLE>
 static inline void Dct (const float * x, float * out) {
     if constexpr (TN == 2) {
-        out[0] = x[0] + x[TIN];
-        out[TOUT] = (x[0] - x[TIN]) * s_cosQuarter;
+        out[0] = TDOUBLE ? (x[0] + x[TIN]) * 2.0f : x[0] + x[TIN];
+        out[TOUT] = (x[0] - x[TIN]) * s_cosQuarter[TDOUBLE];
     } else {
         constexpr int HALF = TN / 2;
         constexpr int STEP = 32 / TN;
@@ -229,11 +235,11 @@ static inline void Dct (const float * x, float * out) {
             float lo = x[k * TIN];
             float hi = x[(TN - 1 - k) * TIN];
             a[k] = lo + hi;
-            b[k] = (lo - hi) * s_matrixInverse[(2 * k + 1) * STEP];
+            b[k] = (lo - hi) * s_matrixInverse[TDOUBLE][(2 * k + 1) * STEP];
         }
         float odd[HALF];
-        Dct<HALF, 1, 2 * TOUT>(a, out);
-        Dct<HALF, 1, 1>(b, odd);
+        Dct<HALF, 1, 2 * TOUT, TDOUBLE>(a, out);
+        Dct<HALF, 1, 1, false>(b, odd);
 #pragma GCC unroll 16
         for (int m = 0; m < HALF - 1; ++m)
             out[(2 * m + 1) * TOUT] = odd[m] + odd[m + 1];
@@ -242,16 +248,16 @@ static inline void Dct (const float * x, float * out) {
 }
 
 __attribute__((flatten)) void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float * thisColumn, float * otherColumn) {
-    // V[i] = X[16 + i] of the slot's DCT for i = 0..15, and V[32 + r] =
-    // -X[16 - r] for r = 0..16, since X[64 - j] = -X[j].
+    // 2 V[i] = 2 X[16 + i] of the slot's DCT for i = 0..15, and 2 V[32 + r]
+    // = -2 X[16 - r] for r = 0..16, since X[64 - j] = -X[j].
     float x[32];
-    Dct<32, 18, 1>(samples + slot, x);
+    Dct<32, 18, 1, true>(samples + slot, x);
 #pragma GCC unroll 16
     for (int r = 0; r < 16; ++r)
-        thisColumn[r * 16] = 2.0f * x[16 + r];
+        thisColumn[r * 16] = x[16 + r];
 #pragma GCC unroll 17
     for (int r = 0; r <= 16; ++r)
-        otherColumn[r * 16] = -2.0f * x[16 - r];
+        otherColumn[r * 16] = -x[16 - r];
 }
 
 // Converts with the FPU's current rounding (to nearest, ties to even, by
