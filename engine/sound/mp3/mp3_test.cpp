@@ -1117,7 +1117,9 @@ TEST(Mp3Kernels, WindowingRoundsAndClips) {
         float sum;
         int16_t want;
     };
-    const Case cases[] = { { 40000.0f, 32767 }, { -40000.0f, -32768 }, { 2.5f, 2 }, { 3.5f, 4 }, { -1.7f, -2 }, { 1e12f, 32767 }, { -1e12f, -32768 } };
+    const Case cases[] = { { 40000.0f, 32767 }, { -40000.0f, -32768 }, { 2.5f, 2 }, { 3.5f, 4 }, { -1.7f, -2 }, { 1e12f, 32767 }, { -1e12f, -32768 },
+        // Sums that round to just outside the range, and the 32-bit limits.
+        { 32767.5f, 32767 }, { -32768.5f, -32768 }, { 2147483648.0f, 32767 }, { -2147483648.0f, -32768 } };
     alignas(16) float window[17 * 32];
     for (float & w : window)
         w = 1.0f;

@@ -26,11 +26,13 @@ float * s_mp3SynthWindow;
 float s_mp3MatrixConstants[32];
 
 static float s_windowArea[17 * 32 + 4];
-static float s_matrixInverse[32]; // 1 / (2 cos(k pi / 64))
-static float s_cosQuarter; // cos(pi / 4)
+// [0]: 1 / (2 cos(k pi / 64)) and cos(pi / 4); [1]: the same doubled.
+static float s_matrixInverse[2][32];
+static float s_cosQuarter[2];
 static float s_imdctDct9Cos[4][9]; // cos(l pi (2n + 1) / 18)
 static float s_imdctOddScale[9]; // 1 / (2 cos((2n + 1) pi / 36))
 static float s_imdctOutScale[18]; // 1 / (2 cos((2n + 1) pi / 72))
+static float s_imdctOutScaleNeg[18]; // its negation
 static float s_imdctShortCos[6][6]; // cos(pi / 24 (2n + 1) (2k + 1))
 static float s_imdctShortWindow[12];
 static Mp3Variant s_variant[MP3_KERNEL_COUNT];
@@ -60,16 +62,21 @@ void Mp3KernelStartup () {
     float * constants = s_mp3MatrixConstants;
     for (int k = 1; k < 32; ++k)
         constants[k] = (float)(2.0 * std::cos(k * pi / 64.0));
-    s_cosQuarter = (float)std::cos(pi / 4.0);
-    for (int k = 1; k < 32; ++k)
-        s_matrixInverse[k] = (float)(1.0 / (2.0 * std::cos(k * pi / 64.0)));
+    s_cosQuarter[0] = (float)std::cos(pi / 4.0);
+    s_cosQuarter[1] = 2.0f * s_cosQuarter[0];
+    for (int k = 1; k < 32; ++k) {
+        s_matrixInverse[0][k] = (float)(1.0 / (2.0 * std::cos(k * pi / 64.0)));
+        s_matrixInverse[1][k] = 2.0f * s_matrixInverse[0][k];
+    }
     for (int n = 0; n < 4; ++n)
         for (int l = 0; l < 9; ++l)
             s_imdctDct9Cos[n][l] = (float)std::cos(l * pi * (2 * n + 1) / 18.0);
     for (int n = 0; n < 9; ++n)
         s_imdctOddScale[n] = (float)(1.0 / (2.0 * std::cos((2 * n + 1) * pi / 36.0)));
-    for (int n = 0; n < 18; ++n)
+    for (int n = 0; n < 18; ++n) {
         s_imdctOutScale[n] = (float)(1.0 / (2.0 * std::cos((2 * n + 1) * pi / 72.0)));
+        s_imdctOutScaleNeg[n] = -s_imdctOutScale[n];
+    }
     for (int n = 0; n < 6; ++n)
         for (int k = 0; k < 6; ++k)
             s_imdctShortCos[n][k] = (float)std::cos(pi / 24.0 * (2 * n + 1) * (2 * k + 1));
@@ -123,6 +130,31 @@ __attribute__((always_inline)) static inline void Dct9 (const float * v, float *
     p[4] = v[0] - v[2] + v[4] - v[6] + v[8];
 }
 
+// The long IMDCT's last stage: the DCT-IV's outputs from the two 9-point
+// halves, windowed, into out and the new overlap. The negations (of the
+// second overlap half, and of the odd outputs of an odd subband) go into the
+// constants and the order of the terms, which is exact.
+template <bool TODD>
+__attribute__((always_inline)) static inline void FinishImdctLong (const float * e, const float * o, float * out, float * overlap, const float * window) {
+#pragma GCC unroll 9
+    for (int n = 0; n < 9; ++n) {
+        float t = o[n] * s_imdctOddScale[n];
+        float negLow = (e[n] + t) * s_imdctOutScaleNeg[n];
+        float high = (e[n] - t) * s_imdctOutScale[17 - n];
+        // Output 8 - n is odd for odd n, output 9 + n for even n.
+        if (TODD && (n & 1))
+            out[8 - n] = -overlap[8 - n] - high * window[8 - n];
+        else
+            out[8 - n] = high * window[8 - n] + overlap[8 - n];
+        if (TODD && !(n & 1))
+            out[9 + n] = high * window[9 + n] - overlap[9 + n];
+        else
+            out[9 + n] = overlap[9 + n] - high * window[9 + n];
+        overlap[8 - n] = negLow * window[26 - n];
+        overlap[9 + n] = negLow * window[27 + n];
+    }
+}
+
 void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap, const float * window) {
     // The 36 outputs follow from the 18-point DCT-IV y of the lines:
     // x[i] = y[9 + i] for i = 0..8, -y[26 - i] for i = 9..26 and -y[i - 27]
@@ -151,20 +183,10 @@ void Mp3ImdctLongPlain (float * lines, int subband, float * out, float * overlap
     // y[n] and y[17 - n] meet the same two overlap slots, 8 - n and 9 + n:
     // y[17 - n] gives x[8 - n] and -x[9 + n], y[n] gives -x[26 - n] and
     // -x[27 + n].
-#pragma GCC unroll 9
-    for (int n = 0; n < 9; ++n) {
-        float t = o[n] * s_imdctOddScale[n];
-        float low = (e[n] + t) * s_imdctOutScale[n];
-        float high = (e[n] - t) * s_imdctOutScale[17 - n];
-        out[8 - n] = high * window[8 - n] + overlap[8 - n];
-        out[9 + n] = overlap[9 + n] - high * window[9 + n];
-        overlap[8 - n] = -low * window[26 - n];
-        overlap[9 + n] = -low * window[27 + n];
-    }
-    if (subband & 1) {
-        for (int i = 1; i < 18; i += 2)
-            out[i] = -out[i];
-    }
+    if (subband & 1)
+        FinishImdctLong<true>(e, o, out, overlap, window);
+    else
+        FinishImdctLong<false>(e, o, out, overlap, window);
 }
 
 void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overlap) {
@@ -195,12 +217,14 @@ void Mp3ImdctShortPlain (float * lines, int subband, float * out, float * overla
 // sum over k of x[k] cos(j (2k + 1) pi / 2 TN), by halving: the sums and the
 // scaled differences of mirrored pairs give the even and the odd outputs.
 // Input k is read at x[k * TIN], output j written at out[j * TOUT], so that
-// the even half goes straight to its places.
-template <int TN, int TIN, int TOUT>
+// the even half goes straight to its places. With TDOUBLE every output comes
+// out doubled, exactly: the first scaling on each output's path takes a
+// doubled constant, and output 0, which has none, is doubled at the end.
+template <int TN, int TIN, int TOUT, bool TDOUBLE>
 static inline void Dct (const float * x, float * out) {
     if constexpr (TN == 2) {
-        out[0] = x[0] + x[TIN];
-        out[TOUT] = (x[0] - x[TIN]) * s_cosQuarter;
+        out[0] = TDOUBLE ? (x[0] + x[TIN]) * 2.0f : x[0] + x[TIN];
+        out[TOUT] = (x[0] - x[TIN]) * s_cosQuarter[TDOUBLE];
     } else {
         constexpr int HALF = TN / 2;
         constexpr int STEP = 32 / TN;
@@ -211,11 +235,11 @@ static inline void Dct (const float * x, float * out) {
             float lo = x[k * TIN];
             float hi = x[(TN - 1 - k) * TIN];
             a[k] = lo + hi;
-            b[k] = (lo - hi) * s_matrixInverse[(2 * k + 1) * STEP];
+            b[k] = (lo - hi) * s_matrixInverse[TDOUBLE][(2 * k + 1) * STEP];
         }
         float odd[HALF];
-        Dct<HALF, 1, 2 * TOUT>(a, out);
-        Dct<HALF, 1, 1>(b, odd);
+        Dct<HALF, 1, 2 * TOUT, TDOUBLE>(a, out);
+        Dct<HALF, 1, 1, false>(b, odd);
 #pragma GCC unroll 16
         for (int m = 0; m < HALF - 1; ++m)
             out[(2 * m + 1) * TOUT] = odd[m] + odd[m + 1];
@@ -224,33 +248,36 @@ static inline void Dct (const float * x, float * out) {
 }
 
 __attribute__((flatten)) void Mp3SynthMatrixPlain (const float * samples, const float *, int slot, float * thisColumn, float * otherColumn) {
-    // V[i] = X[16 + i] of the slot's DCT for i = 0..15, and V[32 + r] =
-    // -X[16 - r] for r = 0..16, since X[64 - j] = -X[j].
+    // 2 V[i] = 2 X[16 + i] of the slot's DCT for i = 0..15, and 2 V[32 + r]
+    // = -2 X[16 - r] for r = 0..16, since X[64 - j] = -X[j].
     float x[32];
-    Dct<32, 18, 1>(samples + slot, x);
+    Dct<32, 18, 1, true>(samples + slot, x);
 #pragma GCC unroll 16
     for (int r = 0; r < 16; ++r)
-        thisColumn[r * 16] = 2.0f * x[16 + r];
+        thisColumn[r * 16] = x[16 + r];
 #pragma GCC unroll 17
     for (int r = 0; r <= 16; ++r)
-        otherColumn[r * 16] = -2.0f * x[16 - r];
+        otherColumn[r * 16] = -x[16 - r];
 }
 
-// Clamps, then converts with the FPU's current rounding (to nearest, ties
-// to even, by default) straight into output sample k: one fistp to memory,
-// where lrint would be a library call and a converted register another
-// store.
+// Converts with the FPU's current rounding (to nearest, ties to even, by
+// default) to 32 bits, then clamps the integer: one fistp and integer
+// compares instead of two float compares per sample. A sum beyond the
+// 32-bit range (or a NaN) converts to the integer indefinite 0x80000000;
+// only then are the floats compared, which keeps the clamp's sign.
 static inline void PutRounded (int16_t * out, int stride, int k, float v) {
     auto * sample = (int16_t *)((uint8_t *)out + k * stride);
-    if (v >= 32767.0f)
-        *sample = 32767;
-    else if (v <= -32768.0f)
-        *sample = -32768;
-    else
-        __asm__("fistps %0"
-                : "=m"(*sample)
-                : "t"(v)
-                : "st");
+    int32_t i;
+    __asm__("fistpl %0"
+            : "=m"(i)
+            : "t"(v)
+            : "st");
+    if (i == INT32_MIN) [[unlikely]] {
+        *sample = v >= 32767.0f ? 32767 : -32768;
+        return;
+    }
+    *sample = (int16_t)(i > 32767 ? 32767 : i < -32768 ? -32768
+                                                       : i);
 }
 
 static void PutSample (int16_t * out, int stride, int k, int16_t v) {
@@ -340,14 +367,24 @@ __attribute__((target("sse"), always_inline)) static inline __m128 DotBackward (
 }
 
 __attribute__((target("sse"))) void Mp3SynthWindowSse (const float * half, const float * window, int position, int16_t * out, int stride, int parity) {
-    alignas(16) float sums[32];
+    // Rows 0..15 read forward give outputs 0..15; rows 15 down to 1 read
+    // backward give outputs 17..31. Each group of four rows is taken both
+    // ways while its ring values are in registers: the backward sums of rows
+    // 4g + 3 down to 4g land on outputs 29 - 4g .. 32 - 4g (row 0's backward
+    // sum, at 32, is not an output).
+    alignas(16) float sums[36];
     const float * forward = window + 16 - position;
-    for (int k = 0; k < 16; k += 4) {
+    const float * backward = window + position;
+    for (int g = 0; g < 4; ++g) {
+        const float * a = half + 4 * g * 16;
+        const float * f = forward + 4 * g * 32;
+        const float * b = backward + 4 * g * 32;
         __m128 even;
         __m128 odd;
-        SumLanes(DotForward(half + k * 16, forward + k * 32), DotForward(half + (k + 1) * 16, forward + (k + 1) * 32), DotForward(half + (k + 2) * 16, forward + (k + 2) * 32),
-            DotForward(half + (k + 3) * 16, forward + (k + 3) * 32), &even, &odd);
-        _mm_store_ps(sums + k, _mm_add_ps(even, odd));
+        SumLanes(DotForward(a, f), DotForward(a + 16, f + 32), DotForward(a + 32, f + 64), DotForward(a + 48, f + 96), &even, &odd);
+        _mm_store_ps(sums + 4 * g, _mm_add_ps(even, odd));
+        SumLanes(DotBackward(a + 48, b + 96), DotBackward(a + 32, b + 64), DotBackward(a + 16, b + 32), DotBackward(a, b), &even, &odd);
+        _mm_storeu_ps(sums + 29 - 4 * g, parity ? _mm_sub_ps(odd, even) : _mm_sub_ps(even, odd));
     }
     {
         // Row 16 sums its even terms for parity 1 and its odd ones for 0.
@@ -356,22 +393,6 @@ __attribute__((target("sse"))) void Mp3SynthWindowSse (const float * half, const
         __m128 pick = parity ? pair : _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 1, 1, 1));
         _mm_store_ss(sums + 16, pick);
     }
-    // Outputs 17..31 use rows 15 down to 1 read backwards; output 16 + j of
-    // each group of four takes row 16 - j, and the group starting at 16
-    // recomputes row 16's slot only to overwrite it again below.
-    const float * backward = window + position;
-    float middle = sums[16];
-    for (int k = 16; k < 32; k += 4) {
-        int m = 32 - k;
-        __m128 even;
-        __m128 odd;
-        const float * r0 = k == 16 ? half + 15 * 16 : half + m * 16;
-        const float * w0 = k == 16 ? backward + 15 * 32 : backward + m * 32;
-        SumLanes(DotBackward(r0, w0), DotBackward(half + (m - 1) * 16, backward + (m - 1) * 32), DotBackward(half + (m - 2) * 16, backward + (m - 2) * 32),
-            DotBackward(half + (m - 3) * 16, backward + (m - 3) * 32), &even, &odd);
-        _mm_store_ps(sums + k, parity ? _mm_sub_ps(odd, even) : _mm_sub_ps(even, odd));
-    }
-    sums[16] = middle;
     const __m128 hi = _mm_set1_ps(32767.0f);
     const __m128 lo = _mm_set1_ps(-32768.0f);
     for (int k = 0; k < 32; k += 4) {
