@@ -893,7 +893,20 @@ TEST_F(NotifyTexts, HintsQueueByIdAndShowOnceTheirTimeIsKnown) {
         FrameBroadcast(UI_MSG_HINT_ADDED, &skill, nullptr);
         UiMsgHint picture = { 9, TextEncode(2), 0x7fff01, 4000, 0 };
         FrameBroadcast(UI_MSG_HINT_ADDED, &picture, nullptr);
-        EXPECT_EQ(ChildCount(queue), 3u);
+        // Kind 7 shows the skill of slot 1 of the controlled character's
+        // bar, never a picture; slot 0 (kind 6 above) is empty.
+        CharCliAgentSetControlled(10);
+        const uint32_t slots[8] = { 0, 312 };
+        CharCliSkillBarSet(10, 8, slots);
+        UiMsgHint skillIcon = { 10, TextEncode(2), 0x7fff01, 4000, 7 };
+        FrameBroadcast(UI_MSG_HINT_ADDED, &skillIcon, nullptr);
+        EXPECT_EQ(ChildCount(queue), 4u);
+        const FrameId fourth = FindHint(queue, 10);
+        ASSERT_TRUE(fourth);
+        EXPECT_FALSE(FrameGetChild(fourth, 1));
+        const FrameId icon = FrameGetChild(fourth, 2);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(SkillImageGetSkill(icon), 312u);
         first = FindHint(queue, 7);
         second = FindHint(queue, 8);
         ASSERT_TRUE(first && second);
@@ -908,6 +921,8 @@ TEST_F(NotifyTexts, HintsQueueByIdAndShowOnceTheirTimeIsKnown) {
         uint32_t id = 9;
         FrameBroadcast(UI_MSG_HINT_REMOVED, &id, nullptr);
         EXPECT_FALSE(FindHint(queue, 9));
+        id = 10;
+        FrameBroadcast(UI_MSG_HINT_REMOVED, &id, nullptr);
     });
     Settle();
     In([&] {

@@ -30,11 +30,6 @@ int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * resul
 int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-// The mission table's names are not the client's yet: every mission is
-// named by text 0.
-uint32_t GmMissionGetNameText (unsigned) {
-    return 0;
-}
 
 
 int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
