@@ -1,8 +1,10 @@
 // The game view's steady frame: the view in a game map with its whole HUD
 // shown and every floating dialog that opens without a record open, on
 // the recording device. Prints the cost of a frame and its allocations
-// (none expected). Not a test: run it by hand.
+// (none expected); with ZQ_BENCH_TRACE set, where a steady frame allocates.
+// Not a test: run it by hand.
 #include "zq/ui/game/bench/benchalloc.h"
+#include "zq/ui/game/bench/benchtrace.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/uitest.h"
 
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -93,6 +96,10 @@ public:
         for (unsigned f = 0; f < frames; ++f)
             Pass(16);
         const double ms = Ms(start);
+        // With ZQ_BENCH_TRACE set, the call chains of a steady frame's
+        // allocations.
+        if (std::getenv("ZQ_BENCH_TRACE"))
+            benchtrace::TracePass([&] { Pass(16); });
         unsigned children = 0;
         In([&] {
             for (FrameId c = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(view, FRAME_REL_NEXT_CHILD, c))
