@@ -312,6 +312,14 @@ bool GmViewIsSkillUseChat ();
 // the same player.
 void GmViewCreatePartyFloater (FrameId view, unsigned playerId);
 
+// The reminder of a hero's unspent attribute points (more than 9, and
+// more than half of its points) as a chat line; made at the view's start
+// and when a hero joins the party (UI_MSG_HERO_ACTIVATED). The hero of the
+// rule maps has a note of its own there.
+struct CharHeroData;
+void GmViewRemindHeroAttributes (const CharHeroData & hero);
+void GmViewNoteRuleMapHero (unsigned heroId);
+
 // Window messages without a record: the help guide (row 16) opens, the
 // mercenary roster (row 24) opens, the tournament window toggles.
 constexpr unsigned DLG_HELP_GUIDE = 16;

@@ -37,6 +37,7 @@
 #include "zq/comm/comm.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/party/cli/partycli.h"
@@ -47,6 +48,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -1263,5 +1265,96 @@ TEST_F(GameView, UnlockMessagesQueueBlurbs) {
         EXPECT_TRUE(FrameIsShown(first));
         EXPECT_FALSE(FrameIsShown(second));
         UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+namespace {
+
+std::vector<std::pair<uint32_t, std::wstring>> & ChatLines () {
+    static std::vector<std::pair<uint32_t, std::wstring>> s_lines;
+    return s_lines;
+}
+
+int32_t ChatCatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_TEXT);
+    if (hdr.msgId == UI_MSG_CHAT_TEXT && msg) {
+        const UiMsgChatText * chat = static_cast<const UiMsgChatText *>(msg);
+        ChatLines().push_back({ chat->channel, chat->text ? chat->text : L"" });
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+} // namespace
+
+// At a map's start every hero in the party with more than 9 unspent
+// attribute points, more than half of its points, is reminded of them; in
+// game maps a hero without skills is warned; the rule maps' hero has a
+// note of its own. A hero joining later is reminded too.
+TEST_F(GameView, HeroRemindersAtTheMapsStart) {
+    In([] {
+        struct Case {
+            const char * what;
+            unsigned mapKind;
+            uint32_t unspent, total;
+            bool skill;
+            bool reminded, warned;
+        };
+        const Case cases[] = {
+            { "ten of nineteen", 0, 10, 19, true, true, false },
+            { "ten of twenty", 0, 10, 20, true, false, false },
+            { "nine of nine", 0, 9, 9, true, false, false },
+            { "no skills in an outpost", 0, 0, 0, false, false, false },
+            { "no skills in a game map", 1, 0, 0, false, false, true },
+            { "both in a game map", 1, 30, 30, false, true, true },
+        };
+        const FrameId catcher = FrameCreate(UiGetRootFrame(), 0, 399, ChatCatchProc, nullptr, nullptr);
+        for (const Case & c : cases) {
+            SCOPED_TRACE(c.what);
+            CharHeroData hero = { 5, 40, 10, 1, 2, 1, L"Aide", 0 };
+            ASSERT_TRUE(CharCliHeroDataSet(hero));
+            ASSERT_TRUE(CharCliAttribSetPoints(40, c.unspent, c.total));
+            const uint32_t slots[8] = { c.skill ? 312u : 0u };
+            ASSERT_TRUE(CharCliSkillBarSet(40, 8, slots));
+            Map(c.mapKind, false);
+            ChatLines().clear();
+            (void)Create();
+            const std::wstring name = TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, L"Aide", 0);
+            const std::wstring points = TextEncodeFormat(56362, TEXT_PARAM_NUMBER_FIRST, c.unspent, TEXT_PARAM_LITERAL_FIRST, L"", 0);
+            const std::wstring reminder = TextEncodeFormat(1643, TEXT_PARAM_CODED_FIRST, name.c_str(), TEXT_PARAM_CODED_FIRST + 1, points.c_str(), 0);
+            const std::wstring warning = TextEncodeFormat(56560, TEXT_PARAM_LITERAL_FIRST, L"", 0);
+            std::vector<std::pair<uint32_t, std::wstring>> expected;
+            if (c.reminded)
+                expected.push_back({ 11, reminder });
+            if (c.warned)
+                expected.push_back({ 11, warning });
+            EXPECT_EQ(ChatLines(), expected);
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        }
+        // A hero joining while the view is up; the rule maps' hero.
+        Map(1, false);
+        MissionCliContext()->missionId = 12;
+        (void)Create();
+        ChatLines().clear();
+        CharHeroData joining = { 6, 41, 10, 1, 2, 1, L"Other", 0 };
+        ASSERT_TRUE(CharCliAttribSetPoints(41, 12, 12));
+        FrameBroadcast(UI_MSG_HERO_ACTIVATED, &joining, nullptr);
+        EXPECT_EQ(ChatLines().size(), 1u);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        unsigned ruleMap = 0, other = 0;
+        for (unsigned m = 1; m < MISSIONS && (!ruleMap || !other); ++m)
+            (ConstMissionGetClientData(m).missionFlags & MISSION_FLAG_RULE_MAP ? ruleMap : other) = m;
+        ASSERT_TRUE(ruleMap && other);
+        for (auto [mission, hero, lines] : { std::tuple{ ruleMap, 16u, 1u }, std::tuple{ ruleMap, 15u, 0u }, std::tuple{ other, 16u, 0u } }) {
+            MissionCliContext()->missionId = mission;
+            ChatLines().clear();
+            GmViewNoteRuleMapHero(hero);
+            ASSERT_EQ(ChatLines().size(), lines) << mission << " " << hero;
+            if (lines) {
+                EXPECT_EQ(ChatLines()[0], (std::pair<uint32_t, std::wstring>{ 10, TextEncodeFormat(82876, TEXT_PARAM_CODED_FIRST, TextEncode(82779), 0) }));
+            }
+        }
+        FrameDestroy(catcher);
+        CharCliHeroDataRemoveAll();
     });
 }
