@@ -833,6 +833,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameSubscribe(view, msgId);
             WarnHeroes();
             FrameSubscribe(view, UI_MSG_HERO_ACTIVATED);
+            FrameSubscribe(view, UI_MSG_AGENT_DIALOGUE);
             for (uint32_t msgId : PERSON_MESSAGES)
                 FrameSubscribe(view, msgId);
             const unsigned missionId = MissionCliGetMissionId();
@@ -1125,6 +1126,10 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_MSG_PARTY_MEMBER_ADDED:
             SkillListContextSyncPartyAgent(msg);
             break;
+        case UI_MSG_AGENT_DIALOGUE:
+            if (msg)
+                (void)GmViewQueueAgentDialogue(view, *static_cast<const UiMsgAgentDialogue *>(msg));
+            return 0;
         case UI_MSG_HERO_ACTIVATED:
             if (const CharHeroData * hero = static_cast<const CharHeroData *>(msg)) {
                 GmViewRemindHeroAttributes(*hero);

@@ -205,6 +205,38 @@ struct UiMsgHint {
 int32_t GmHintProc (const FrameMsgHdr & hdr, void * msg, void * result);
 float GmHintGetDisplayTime (FrameId hint);
 
+// Spoken lines: {agent, coded speaker name, coded message, duration in ms
+// (0 from the text), non-zero for the first dialogue queue}. Each is a
+// speech bubble queued in "NpcDialogue1" (child 92) or "NpcDialogue2"
+// (child 93, the portrait at the right), or a chat line while the HUD
+// layout hides that queue.
+constexpr uint32_t UI_MSG_AGENT_DIALOGUE = 0x1000000c;
+struct UiMsgAgentDialogue {
+    uint32_t agentId;
+    const wchar_t * speakerName;
+    const wchar_t * message;
+    uint32_t durationMs;
+    uint32_t firstQueue;
+};
+constexpr int32_t GM_VIEW_CHILD_DIALOGUE_1 = 92;
+constexpr int32_t GM_VIEW_CHILD_DIALOGUE_2 = 93;
+constexpr uint32_t GM_AGENT_DIALOGUE_STYLE_RIGHT = 0x1000;
+// The speech bubble's create parameter.
+struct GmAgentDialogueCreate {
+    uint32_t agentId;
+    const wchar_t * speakerName;
+    const wchar_t * message;
+    uint32_t durationMs;
+};
+// The bubble, an item of a dialogue queue: it shows once its display time
+// is known, for a second more (4 s when another line waits and it would
+// be longer), copies its line into the chat and hurries when another
+// line is queued behind it.
+int32_t GmAgentDialogueProc (const FrameMsgHdr & hdr, void * msg, void * result);
+float GmAgentDialogueGetDisplayTime (FrameId bubble);
+// True when the line was queued.
+bool GmViewQueueAgentDialogue (FrameId view, const UiMsgAgentDialogue & line);
+
 // Title labels: a title and a subtitle that fade in after the delay, stay
 // for the display seconds and fade out. A new label fades out every
 // earlier one.

@@ -1270,17 +1270,29 @@ TEST_F(GameView, UnlockMessagesQueueBlurbs) {
 
 namespace {
 
+// The chat texts posted (UI_MSG_CHAT_TEXT) and the chat messages
+// broadcast (UI_MSG_CHAT_MESSAGE), each as {channel, coded text}.
 std::vector<std::pair<uint32_t, std::wstring>> & ChatLines () {
+    static std::vector<std::pair<uint32_t, std::wstring>> s_lines;
+    return s_lines;
+}
+std::vector<std::pair<uint32_t, std::wstring>> & SpokenChat () {
     static std::vector<std::pair<uint32_t, std::wstring>> s_lines;
     return s_lines;
 }
 
 int32_t ChatCatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == FRAME_MSG_CREATE)
+    if (hdr.msgId == FRAME_MSG_CREATE) {
         FrameSubscribe(hdr.frameId, UI_MSG_CHAT_TEXT);
+        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_MESSAGE);
+    }
     if (hdr.msgId == UI_MSG_CHAT_TEXT && msg) {
         const UiMsgChatText * chat = static_cast<const UiMsgChatText *>(msg);
         ChatLines().push_back({ chat->channel, chat->text ? chat->text : L"" });
+    }
+    if (hdr.msgId == UI_MSG_CHAT_MESSAGE && msg) {
+        const UiMsgChatMessage * chat = static_cast<const UiMsgChatMessage *>(msg);
+        SpokenChat().push_back({ chat->channel, chat->text ? chat->text : L"" });
     }
     return FrameDefProc(hdr, msg, result);
 }
@@ -1356,5 +1368,84 @@ TEST_F(GameView, HeroRemindersAtTheMapsStart) {
         }
         FrameDestroy(catcher);
         CharCliHeroDataRemoveAll();
+    });
+}
+
+namespace {
+
+std::vector<FrameId> QueueItems (FrameId queue) {
+    std::vector<FrameId> items;
+    for (FrameId child = FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(queue, FRAME_REL_NEXT_CHILD, child))
+        items.push_back(child);
+    return items;
+}
+
+} // namespace
+
+// A spoken line without a duration takes its time from its text; it
+// shows a second longer than its reading time, or 4 s while another line
+// waits behind it, and goes to the chat when it shows.
+TEST_F(NotifyTexts, SpokenLinesWaitForTheirTextAndGiveWayToTheNext) {
+    std::vector<FrameId> items;
+    const std::wstring sixty = TextEncode(2), ten = TextEncode(1);
+    In([&] {
+        Map(1, false);
+        const FrameId view = Create();
+        FrameCreate(UiGetRootFrame(), 0, 397, ChatCatchProc, nullptr, nullptr);
+        SpokenChat().clear();
+        const UiMsgAgentDialogue first = { 20, ten.c_str(), sixty.c_str(), 0, 1 };
+        const UiMsgAgentDialogue second = { 21, ten.c_str(), ten.c_str(), 0, 1 };
+        FrameBroadcast(UI_MSG_AGENT_DIALOGUE, const_cast<UiMsgAgentDialogue *>(&first), nullptr);
+        FrameBroadcast(UI_MSG_AGENT_DIALOGUE, const_cast<UiMsgAgentDialogue *>(&second), nullptr);
+        items = QueueItems(FrameGetChild(view, GM_VIEW_CHILD_DIALOGUE_1));
+        ASSERT_EQ(items.size(), 2u);
+    });
+    Settle();
+    In([&] {
+        EXPECT_FLOAT_EQ(GmAgentDialogueGetDisplayTime(items[0]), 4.0f); // 5.5 s, another waits
+        EXPECT_FLOAT_EQ(GmAgentDialogueGetDisplayTime(items[1]), 1.75f); // not shown yet
+        EXPECT_EQ(SpokenChat(), (std::vector<std::pair<uint32_t, std::wstring>>{ { 11, sixty } }));
+        IFrameTimersUpdate(4.1f);
+        EXPECT_FLOAT_EQ(GmAgentDialogueGetDisplayTime(items[1]), 2.75f); // alone: 1.75 + 1
+        EXPECT_EQ(SpokenChat().size(), 2u);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+// A long line that is shown hurries when another is queued behind it; a
+// HUD layout without the queue reads the line in the chat; an observer's
+// view, which has no dialogue queues, drops it.
+TEST_F(GameView, SpokenLinesHurryOrGoToTheChat) {
+    In([] {
+        Map(1, false);
+        FrameId view = Create();
+        FrameCreate(UiGetRootFrame(), 0, 397, ChatCatchProc, nullptr, nullptr);
+        const std::wstring text = TextEncode(1);
+        const UiMsgAgentDialogue timed = { 20, text.c_str(), text.c_str(), 10000, 0 };
+        ASSERT_TRUE(GmViewQueueAgentDialogue(view, timed));
+        const FrameId queue = FrameGetChild(view, GM_VIEW_CHILD_DIALOGUE_2);
+        std::vector<FrameId> items = QueueItems(queue);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(FrameTestStyles(items[0], GM_AGENT_DIALOGUE_STYLE_RIGHT));
+        EXPECT_FLOAT_EQ(GmAgentDialogueGetDisplayTime(items[0]), 11.0f);
+        ASSERT_TRUE(GmViewQueueAgentDialogue(view, timed));
+        EXPECT_NEAR(GmAgentDialogueGetDisplayTime(items[0]), 4.0f, 0.1f);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+
+        Map(1, false);
+        PrefSetWindowVisible(1, false);
+        view = Create();
+        SpokenChat().clear();
+        EXPECT_FALSE(GmViewQueueAgentDialogue(view, timed));
+        EXPECT_TRUE(QueueItems(FrameGetChild(view, GM_VIEW_CHILD_DIALOGUE_2)).empty());
+        EXPECT_EQ(SpokenChat(), (std::vector<std::pair<uint32_t, std::wstring>>{ { 11, text } }));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+
+        Map(1, true);
+        view = Create();
+        SpokenChat().clear();
+        EXPECT_FALSE(GmViewQueueAgentDialogue(view, timed));
+        EXPECT_TRUE(SpokenChat().empty());
+        UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
