@@ -1,7 +1,7 @@
 // The game view on the device: its HUD in an outpost over a grey stand-in
 // for the world (the chat without its panel art is the black corner), a
-// hint with its picture, a title label, a speech bubble and the cinematic
-// bars.
+// hint with its picture, a title label, a spoken line's bubble and the
+// cinematic bars.
 #include "zq/ui/device/uidevwnd.h"
 
 #include "base/rtl/handle.h"
@@ -25,6 +25,7 @@ using namespace uidevice;
 constexpr unsigned ME = 10;
 constexpr uint32_t HINT_PICTURE = 0x7fff21;
 constexpr int32_t CHILD_BACKDROP = 0x5000000;
+constexpr int32_t CHILD_DIALOGUE = 0x5000001;
 
 std::wstring Literal (const wchar_t text[]) {
     return TextEncodeFormat(UI_TEXT_LITERAL, 7, text, 0);
@@ -39,6 +40,8 @@ protected:
         In([&] { UseStrings(m_dir.Path(L"strings.dat"), { { UI_TEXT_LITERAL, L"%str1%" } }); });
         // The hint's balloon and picture: a green disc on grey.
         StorePanelArt(UI_ART_HINT, 0xe0283848, 0xffa0b0c0);
+        // The speech bubble's tooltip border.
+        StorePanelArt(UI_ART_TIP_BORDER, 0xe0383020, 0xffd0c090);
         StoreArt(HINT_PICTURE, 64, 64, [] (unsigned x, unsigned y) {
             const int dx = (int)x - 32, dy = (int)y - 32;
             return dx * dx + dy * dy < 20 * 20 ? 0xff40c040u : 0xff606060u;
@@ -84,6 +87,8 @@ TEST_F(GameViewOnDevice, TheGameView) {
     const std::wstring title = Literal(L"The Title");
     const std::wstring subtitle = Literal(L"and its subtitle");
     const std::wstring spoken = Literal(L"Over here!");
+    const std::wstring speaker = Literal(L"Guide");
+    const std::wstring line = Literal(L"Welcome to the outpost.");
     In([&] {
         UiMsgHint hint = { 1, hintText.c_str(), HINT_PICTURE, 60000, 0 };
         FrameBroadcast(UI_MSG_HINT_ADDED, &hint, nullptr);
@@ -91,6 +96,11 @@ TEST_F(GameViewOnDevice, TheGameView) {
         FrameBroadcast(UI_MSG_NAME_LABEL, const_cast<GmLabelRequest *>(&label), nullptr);
         AtMonologCreate bubble = { ME, spoken.c_str(), 60000, 0 };
         FrameBroadcast(UI_MSG_AGENT_MONOLOG, &bubble, nullptr);
+        // The frame queues show one item at a time, the hint here: the
+        // spoken line's bubble is shown on its own beside it.
+        GmAgentDialogueCreate said = { ME, speaker.c_str(), line.c_str(), 60000 };
+        const FrameId dialogue = FrameCreate(view, 0, CHILD_DIALOGUE, GmAgentDialogueProc, &said, nullptr);
+        FrameSendMessage(dialogue, UI_FRAME_QUEUE_ITEM_SHOW, nullptr, nullptr);
         uint32_t on = 1;
         FrameBroadcast(UI_MSG_CINEMATIC_BARS, &on, nullptr);
         // The places the view's forms would give: the title over the
@@ -101,6 +111,7 @@ TEST_F(GameViewOnDevice, TheGameView) {
             if (FrameGetChildId(f) == 0)
                 FrameSetRect(f, { 0, 0 }, root);
         FrameSetRect(FrameGetChild(view, CONTROL_HINT), { 20, 260 }, { 360, 110 });
+        FrameSetRect(FrameGetChild(view, CHILD_DIALOGUE), { 420, 100 }, { 300, 70 });
     });
     // The texts decode and every fade ends.
     for (unsigned i = 0; i < 8; ++i) {
@@ -116,7 +127,8 @@ TEST_F(GameViewOnDevice, TheGameView) {
         ASSERT_NE(hint, 0u);
         EXPECT_TRUE(FrameGetChild(hint, 1));
         EXPECT_TRUE(FrameIsVisible(hint));
-        // The bubble is made; the agent view's double gives it no place on
+        EXPECT_TRUE(FrameIsVisible(FrameGetChild(view, CHILD_DIALOGUE)));
+        // The floating bubble is made; the agent view's double gives it no place on
         // the screen, so it stays hidden.
         EXPECT_TRUE(FrameGetChild(view, AT_CHILD_MONOLOG + (int32_t)ME));
         EXPECT_TRUE(FrameGetChild(FrameGetChild(view, CONTROL_CINEMATIC), 1));

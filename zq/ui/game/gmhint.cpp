@@ -73,7 +73,8 @@ void MakePicture (FrameId frame, uint32_t fileId) {
         return;
     }
     const MathVec2 size = { PICTURE_SIZE, PICTURE_SIZE };
-    CtlImgImage image = { material, size, { 0, 0 }, size };
+    // The whole texture over the picture's 96 x 96 units.
+    CtlImgImage image = { material, { 1, 1 }, { 0, 0 }, size };
     FrameCreate(frame, CTL_IMG_STYLE_FIT, CHILD_PICTURE, CtlImgProc, &image, nullptr);
     HandleClose(material);
 }
