@@ -265,6 +265,18 @@ FrameId GmLabelShowMapTitle (FrameId parent);
 void GmLabelFadeAll ();
 unsigned GmLabelCount ();
 
+// The performance readout "Perf" (child 7, with the command-line flag
+// "perf"): strings 1115 and 1864 with the frame counters, the larger byte
+// rate and the server's load, refreshed every second for every readout;
+// the readouts share the sound graph and the timer while one exists.
+int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
+unsigned GmPerfGetReadoutCount ();
+bool GmPerfHasGraph ();
+// Refreshes the texts at once (the timer's work); a readout's decoded
+// text (empty before its first, null for a frame that is no readout).
+void GmPerfRefresh ();
+const wchar_t * GmPerfGetText (FrameId readout);
+
 // The screen flash overlay (child 9, layer 1): {ARGB colour, 1}.
 struct GmScreenFlash {
     uint32_t color;

@@ -40,6 +40,7 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/net/cli/gc.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/controls/uictl.h"
@@ -1447,5 +1448,54 @@ TEST_F(GameView, SpokenLinesHurryOrGoToTheChat) {
         EXPECT_FALSE(GmViewQueueAgentDialogue(view, timed));
         EXPECT_TRUE(SpokenChat().empty());
         UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+// The readout's strings: the figures and the server's load.
+class PerfReadouts : public GameView {
+protected:
+    CFileTestDir m_dir{ L"zq-gmperf" };
+
+    void SetUp () override {
+        GameView::SetUp();
+        const std::wstring path = m_dir.Path(L"perf.dat");
+        std::string records;
+        for (uint32_t id = 0; id <= 1864; ++id)
+            records += TextTestPlain(id == 1115 ? L"%num1% fps %num2% %num3% B/s" : id == 1864 ? L"%str1% %str2%"
+                                                                                               : L"");
+        EXPECT_TRUE(TestWriteFile(path, records));
+        In([&] {
+            TextSetDownloadFunc(nullptr, 1865);
+            const wchar_t * paths[] = { path.c_str() };
+            TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, paths);
+        });
+    }
+};
+
+// Two readouts share one graph and one timer, which live while either
+// does; each shows the figures with the server's load in percent.
+TEST_F(PerfReadouts, ShareTheGraphAndShowTheServersLoad) {
+    FrameId first = 0, second = 0;
+    In([&] {
+        first = FrameCreate(UiGetRootFrame(), 0, 70, GmPerfProc, nullptr, L"Perf");
+        second = FrameCreate(UiGetRootFrame(), 0, 71, GmPerfProc, nullptr, L"Perf");
+        EXPECT_EQ(GmPerfGetReadoutCount(), 2u);
+        EXPECT_TRUE(GmPerfHasGraph());
+        GcSetServerRatio(0.1234f);
+        GmPerfRefresh();
+    });
+    Settle();
+    In([&] {
+        const std::wstring text = GmPerfGetText(first);
+        EXPECT_NE(text.find(L" SrvCpu 12.34%"), std::wstring::npos) << std::string(text.begin(), text.end());
+        EXPECT_NE(text.find(L" fps "), std::wstring::npos);
+        EXPECT_EQ(std::wstring(GmPerfGetText(second)), text);
+        FrameDestroy(first);
+        EXPECT_EQ(GmPerfGetReadoutCount(), 1u);
+        EXPECT_TRUE(GmPerfHasGraph());
+        FrameDestroy(second);
+        EXPECT_EQ(GmPerfGetReadoutCount(), 0u);
+        EXPECT_FALSE(GmPerfHasGraph());
+        GcSetServerRatio(0);
     });
 }

@@ -27,9 +27,6 @@ int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
-int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
 
 
 int32_t GmDollProc (const FrameMsgHdr & hdr, void * msg, void * result) {

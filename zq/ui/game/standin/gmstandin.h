@@ -9,7 +9,6 @@ int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * resul
 // The agent doll (its messages from 84 on), until it is built.
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The game's character doll, until the game's own control lands: it keeps
 // the appearance word it is given (GM_DOLL_MSG_SET_APPEARANCE) in its
