@@ -163,8 +163,9 @@ int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         }
         case FRAME_MSG_CLOSE_QUERY:
-            if (msg)
-                *static_cast<uint32_t *>(msg) = 1;
+            // The veto is the query's answer.
+            if (result)
+                *static_cast<uint32_t *>(result) = 1;
             Close(*b);
             return 0;
         default:

@@ -834,6 +834,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             WarnHeroes();
             FrameSubscribe(view, UI_MSG_HERO_ACTIVATED);
             FrameSubscribe(view, UI_MSG_AGENT_DIALOGUE);
+            FrameSubscribe(view, UI_MSG_ANIM_MONITOR_UPDATE);
             for (uint32_t msgId : PERSON_MESSAGES)
                 FrameSubscribe(view, msgId);
             const unsigned missionId = MissionCliGetMissionId();
@@ -1126,6 +1127,10 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_MSG_PARTY_MEMBER_ADDED:
             SkillListContextSyncPartyAgent(msg);
             break;
+        case UI_MSG_ANIM_MONITOR_UPDATE:
+            if (msg)
+                (void)GmViewOnAnimMonitor(view, *static_cast<const UiMsgAnimMonitor *>(msg));
+            return 0;
         case UI_MSG_AGENT_DIALOGUE:
             if (msg)
                 (void)GmViewQueueAgentDialogue(view, *static_cast<const UiMsgAgentDialogue *>(msg));

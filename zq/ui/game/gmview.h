@@ -265,6 +265,24 @@ FrameId GmLabelShowMapTitle (FrameId parent);
 void GmLabelFadeAll ();
 unsigned GmLabelCount ();
 
+// The animation monitor "AnimMonitor" (child 0), a developer window made
+// on the first UI_MSG_ANIM_MONITOR_UPDATE {agent, coded name, sequence,
+// animation} (plain texts), a row per agent; UI_MSG_ANIM_MONITOR_REMOVE
+// {agent} takes the row away. It shows while rows remain; closing hides it.
+constexpr uint32_t UI_MSG_ANIM_MONITOR_UPDATE = 0x10000015;
+constexpr uint32_t UI_MSG_ANIM_MONITOR_REMOVE = 0x10000016;
+struct UiMsgAnimMonitor {
+    uint32_t agentId;
+    const wchar_t * codedName;
+    const wchar_t * sequence;
+    const wchar_t * animation;
+};
+constexpr int32_t GM_VIEW_CHILD_ANIM_MONITOR = 0;
+int32_t GmAnimMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmAnimMonitorRowProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Makes the monitor when there is none and hands it the record.
+FrameId GmViewOnAnimMonitor (FrameId view, const UiMsgAnimMonitor & record);
+
 // The performance readout "Perf" (child 7, with the command-line flag
 // "perf"): strings 1115 and 1864 with the frame counters, the larger byte
 // rate and the server's load, refreshed every second for every readout;

@@ -798,6 +798,10 @@ TEST_F(GameView, BlurbsShowForTwentyOneSecondsAndFlagTwoStartsAList) {
         for (unsigned i = 0; i < CHAR_BLURBS_MAX + 5; ++i)
             FrameBroadcast(UI_MSG_BLURB_ADDED, &first, nullptr);
         EXPECT_EQ(lines(), CHAR_BLURBS_MAX);
+        // Closing it vetoes and hides it: the window lives with the view.
+        FrameClose(blurb);
+        EXPECT_TRUE(FrameIsValid(blurb));
+        EXPECT_FALSE(isShown());
     });
 }
 
@@ -1497,5 +1501,49 @@ TEST_F(PerfReadouts, ShareTheGraphAndShowTheServersLoad) {
         EXPECT_EQ(GmPerfGetReadoutCount(), 0u);
         EXPECT_FALSE(GmPerfHasGraph());
         GcSetServerRatio(0);
+    });
+}
+
+// The animation monitor: made on the first update, a row per agent
+// updated in place, shown while rows remain; closing only hides it.
+TEST_F(GameView, TheAnimationMonitorListsTheAgents) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        EXPECT_FALSE(FrameGetChild(view, GM_VIEW_CHILD_ANIM_MONITOR) && FrameHasClass(FrameGetChild(view, GM_VIEW_CHILD_ANIM_MONITOR), GmAnimMonitorProc));
+        const std::wstring name = TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, L"Walker", 0);
+        UiMsgAnimMonitor record = { 7, name.c_str(), L"walk", L"walk_fwd" };
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_UPDATE, &record, nullptr);
+        FrameId monitor = 0;
+        for (FrameId f = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); f; f = FrameGetRelative(view, FRAME_REL_NEXT_CHILD, f))
+            if (FrameHasClass(f, GmAnimMonitorProc))
+                monitor = f;
+        ASSERT_TRUE(monitor);
+        EXPECT_TRUE(FrameIsShown(monitor));
+        FrameId list = 0;
+        FrameSendMessage(FrameGetChild(monitor, 5), CTL_VIEW_MSG_GET_PAGE, nullptr, &list);
+        ASSERT_TRUE(list);
+        auto rows = [&] { return QueueItems(list).size(); };
+        EXPECT_EQ(rows(), 1u);
+        record.sequence = L"run";
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_UPDATE, &record, nullptr);
+        EXPECT_EQ(rows(), 1u);
+        UiMsgAnimMonitor other = { 8, name.c_str(), L"idle", L"idle_a" };
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_UPDATE, &other, nullptr);
+        EXPECT_EQ(rows(), 2u);
+        uint32_t agent = 7;
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_REMOVE, &agent, nullptr);
+        EXPECT_EQ(rows(), 1u);
+        EXPECT_TRUE(FrameIsShown(monitor));
+        agent = 8;
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_REMOVE, &agent, nullptr);
+        EXPECT_EQ(rows(), 0u);
+        EXPECT_FALSE(FrameIsShown(monitor));
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_UPDATE, &other, nullptr);
+        EXPECT_TRUE(FrameIsShown(monitor));
+        FrameClose(monitor);
+        EXPECT_TRUE(FrameIsValid(monitor));
+        EXPECT_FALSE(FrameIsShown(monitor));
+        UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
