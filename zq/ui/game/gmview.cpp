@@ -595,6 +595,10 @@ void WarnHeroes () {
     });
 }
 
+// The agents whose players get party tags when the view starts.
+constexpr uint32_t AGENT_FILTER_OBSERVING = 0x100;
+constexpr uint32_t AGENT_FILTER_PLAYING = 0x2000100;
+
 constexpr uint32_t FLOATER_MESSAGES[] = { UI_MSG_AGENT_TAG_SHOW, UI_MSG_AGENT_TAG_HIDE, UI_MSG_AGENT_MONOLOG, UI_MSG_AGENT_FLOAT_TEXT, UI_MSG_AGENT_FLOAT_VALUE, UI_MSG_AGENT_FLOAT_NOTICE };
 
 } // namespace
@@ -810,6 +814,16 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameSubscribe(view, msgId);
             FrameSetMouseFlags(view, 0, 0xffffffff);
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
+            // The party tags of the players already in view (the tags keep
+            // to outposts themselves).
+            {
+                TArray<AgentId> agents;
+                AvEnumAgents(s_flags.observing ? AGENT_FILTER_OBSERVING : AGENT_FILTER_PLAYING, &agents);
+                for (unsigned i = 0; i < agents.Count(); ++i)
+                    if (AvValidate(agents[i]))
+                        if (const unsigned player = AvGetPlayerId(agents[i]))
+                            GmViewCreatePartyFloater(view, player);
+            }
             CreateHud(view);
             GmViewReopenDialogs(view);
             FrameApplyForm(view, L"GmView");

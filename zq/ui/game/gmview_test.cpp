@@ -2,6 +2,7 @@
 // customizable elements, the floating dialogs and their preferences, the
 // layout of the score summary, the full-screen world map and the scene draw.
 #include "zq/account/cli/accountcli.h"
+#include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/attributes/attrib.h"
 #include "zq/ui/game/autotourn/atn.h"
 #include "zq/ui/game/book/book.h"
@@ -1546,4 +1547,31 @@ TEST_F(GameView, TheAnimationMonitorListsTheAgents) {
         EXPECT_FALSE(FrameIsShown(monitor));
         UiGameSetState(UI_GAME_STATE_LOADING);
     });
+}
+
+// The players already in view when an outpost's view starts wear their
+// party tags at once; on a game map they wear none.
+TEST_F(GameView, PartyTagsOfThePlayersInViewAtTheStart) {
+    for (const unsigned mapKind : { 0u, 1u }) {
+        In([&] {
+            SCOPED_TRACE(mapKind);
+            Map(mapKind, false);
+            MissionCliContext()->playerId = 7;
+            const float at[3] = { 0, 0, 0 };
+            GmTestAgentSet(21, at, 100);
+            GmTestAgentSetPlayer(21, 3);
+            ASSERT_TRUE(CharCliPlayerAdd(3, 21, L"Bo"));
+            ASSERT_TRUE(CharCliPlayerSetRecord({ 3, 0, 0 }));
+            ASSERT_TRUE(CharCliPlayerSetLinkedData(3, { 3, 4 }));
+            const FrameId view = Create();
+            const FrameId tag = FrameGetChild(view, AT_CHILD_PARTY + 21);
+            EXPECT_EQ(tag != 0, mapKind == 0);
+            EXPECT_TRUE(!tag || FrameHasClass(tag, AtPartyProc));
+            UiGameSetState(UI_GAME_STATE_LOADING);
+            CharCliPlayerRemoveAllRecords();
+            CharCliReset();
+            GmTestAgentClear();
+            MissionCliContext()->playerId = 0;
+        });
+    }
 }
