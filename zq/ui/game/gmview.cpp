@@ -38,6 +38,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "engine/gr/grdev.h"
 #include "engine/map/map.h"
 #include "engine/model/mdlapi.h"
 #include "engine/services/postproc/postproc.h"
@@ -422,7 +423,8 @@ void Layout (FrameId view, float width, float height) {
         FrameMeasure(&size, summary, MathVec2{ 0.4f * width, height });
         FrameSetRect(summary, MathVec2{ (width - size.x) / 2.0f, bottom }, size);
     }
-    FrameApplyForm(view, L"GmView-Windowed");
+    const HGrDevice device = FrameGetDevice();
+    FrameApplyForm(view, device && GrDeviceGetMode(device) == GR_MODE_FULLSCREEN ? L"GmView-FullScreen" : L"GmView-Windowed");
     s_layoutSize[0] = width;
     s_layoutSize[1] = height;
 }

@@ -29,6 +29,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
+#include "engine/gr/grdev.h"
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
 #include "engine/text/text.h"
@@ -1574,4 +1575,36 @@ TEST_F(GameView, PartyTagsOfThePlayersInViewAtTheStart) {
             MissionCliContext()->playerId = 0;
         });
     }
+}
+
+// Each layout applies the full-screen or the windowed form by the device's
+// mode.
+TEST_F(GameView, TheLayoutFormFollowsTheDevicesMode) {
+    In([&] {
+        const FrameId scratch = FrameCreate(UiGetRootFrame(), 0, 0x7ffe, FrameDefProc, nullptr, nullptr);
+        const FrameFormControl windowed[] = { { 89, 10, 10, 100, 20, FRAME_FORM_L | FRAME_FORM_T, 0, 0 } };
+        const FrameFormControl full[] = { { 89, 200, 10, 100, 20, FRAME_FORM_L | FRAME_FORM_T, 0, 0 } };
+        FrameRegisterForm(scratch, L"GmView-Windowed", { 1024, 768 }, 1, windowed);
+        FrameRegisterForm(scratch, L"GmView-FullScreen", { 1024, 768 }, 1, full);
+        FrameDestroy(scratch);
+        Map(1, false);
+        const FrameId view = Create();
+        auto partyX = [&] {
+            IFrameLayoutPass();
+            MathVec2 pos, size, parent;
+            uint32_t align = 0;
+            FrameGetRects(FrameGetChild(view, CONTROL_PARTY_MAIN), &pos, &size, &parent, &align);
+            return pos.x;
+        };
+        // The test device starts in no mode: not full screen.
+        EXPECT_NEAR(partyX(), 10.0f, 1.0f);
+        GrDeviceSetMode(m_device, GR_MODE_FULLSCREEN);
+        FrameInvalidateLayout(view);
+        EXPECT_NEAR(partyX(), 200.0f, 1.0f);
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        FrameInvalidateLayout(view);
+        EXPECT_NEAR(partyX(), 10.0f, 1.0f);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        IFrameFormsResetForTest();
+    });
 }
