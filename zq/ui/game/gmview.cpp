@@ -138,11 +138,23 @@ bool LabelMessage (FrameId view, uint32_t msgId, const void * msg) {
                 (void)GmLabelCreate(view, 0, *static_cast<const GmLabelRequest *>(msg));
             return true;
         case UI_MSG_CINE_STARTED:
+            // The cinematic draws the scene its own way: the HUD, the
+            // agents and the speech bubbles over them go while it plays.
+            if (s_flags.cinematicPostProcess) {
+                s_flags.cinematicPostProcess = false;
+                FrameInvalidateLayout(view);
+            }
+            FrameUnsubscribe(view, UI_MSG_AGENT_MONOLOG);
+            GmViewSetShownAll(view, SHOW_TYPE_CINEMATIC, false);
+            AvHideAgents();
             // The map's title goes; the cinematic shows titles of its own.
             if (const FrameId title = FrameGetChild(view, CHILD_MAP_TITLE))
                 FrameFade(title, FrameGetOpacity(title), 0, 1, FRAME_FADE_DESTROY);
             return false;
         case UI_MSG_CINE_ENDED:
+            FrameSubscribe(view, UI_MSG_AGENT_MONOLOG);
+            GmViewSetShownAll(view, SHOW_TYPE_CINEMATIC, true);
+            AvShowAgents();
             if (s_flags.hudHiddenAtStart) {
                 s_flags.hudHiddenAtStart = false;
                 if (!s_flags.labelsDeferred)

@@ -1608,3 +1608,29 @@ TEST_F(GameView, TheLayoutFormFollowsTheDevicesMode) {
         IFrameFormsResetForTest();
     });
 }
+
+// While a cinematic plays the HUD and the agents are hidden and agents'
+// speech bubbles are not made; its end brings all back.
+TEST_F(GameView, ACinematicHidesTheHudAgentsAndBubbles) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(30, at, 100);
+        const std::wstring text = TextEncode(1);
+        AtMonologCreate said = { 30, text.c_str(), 3000, 0 };
+        uint32_t resumed = 0;
+        FrameBroadcast(UI_MSG_CINE_STARTED, &resumed, nullptr);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(view, 12)));
+        EXPECT_TRUE(GmTestAgentsHidden());
+        FrameBroadcast(UI_MSG_AGENT_MONOLOG, &said, nullptr);
+        EXPECT_FALSE(FrameGetChild(view, AT_CHILD_MONOLOG + 30));
+        FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(view, 12)));
+        EXPECT_FALSE(GmTestAgentsHidden());
+        FrameBroadcast(UI_MSG_AGENT_MONOLOG, &said, nullptr);
+        EXPECT_TRUE(FrameGetChild(view, AT_CHILD_MONOLOG + 30));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        GmTestAgentClear();
+    });
+}
