@@ -591,6 +591,20 @@ void ForEachPartyHero (F f) {
             f(*hero);
 }
 
+// In outposts the guilds of the alliance's first three entries are named
+// in the chat, the third first.
+void NameAllianceGuilds () {
+    if (MissionCliGetMap() != MISSION_MAP_OUTPOST)
+        return;
+    static const struct {
+        unsigned entry;
+        uint32_t text;
+    } s_entries[] = { { 2, 32923 }, { 0, 32921 }, { 1, 32922 } };
+    for (const auto & e : s_entries)
+        if (const unsigned guild = GuildCliGetAllianceGuild(e.entry))
+            CommCliPostCodedText(CHAT_CHANNEL_GUIDE, TextEncodeFormat(e.text, TEXT_PARAM_NUMBER_FIRST, guild, 0));
+}
+
 void WarnHeroes () {
     const bool gameMap = MissionCliGetMap() == MISSION_MAP_GAME;
     ForEachPartyHero([&] (const CharHeroData & hero) {
@@ -859,6 +873,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 ShowLabels(view);
             for (uint32_t msgId : LABEL_MESSAGES)
                 FrameSubscribe(view, msgId);
+            NameAllianceGuilds();
             WarnHeroes();
             FrameSubscribe(view, UI_MSG_HERO_ACTIVATED);
             FrameSubscribe(view, UI_MSG_AGENT_DIALOGUE);

@@ -39,6 +39,7 @@
 #include "zq/comm/comm.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
+#include "zq/guild/cli/guildlocal.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
@@ -1632,5 +1633,36 @@ TEST_F(GameView, ACinematicHidesTheHudAgentsAndBubbles) {
         EXPECT_TRUE(FrameGetChild(view, AT_CHILD_MONOLOG + 30));
         UiGameSetState(UI_GAME_STATE_LOADING);
         GmTestAgentClear();
+    });
+}
+
+// In outposts the view names the guilds of the alliance's first three
+// entries in the chat, the third first; on game maps it names none.
+TEST_F(GameView, TheAlliancesGuildsAreNamedInOutposts) {
+    In([] {
+        const uint8_t guids[3][16] = { { 1 }, { 2 }, { 3 } };
+        GuildCliAllianceAdd(11, guids[0], 0, 3);
+        GuildCliAllianceAdd(12, guids[1], 0, 2);
+        const FrameId catcher = FrameCreate(UiGetRootFrame(), 0, 399, ChatCatchProc, nullptr, nullptr);
+        for (const unsigned mapKind : { 0u, 1u }) {
+            SCOPED_TRACE(mapKind);
+            Map(mapKind, false);
+            ChatLines().clear();
+            (void)Create();
+            std::vector<std::pair<uint32_t, std::wstring>> expected;
+            if (mapKind == 0)
+                expected = { { 10, TextEncodeFormat(32921, TEXT_PARAM_NUMBER_FIRST, 11u, 0) }, { 10, TextEncodeFormat(32922, TEXT_PARAM_NUMBER_FIRST, 12u, 0) } };
+            EXPECT_EQ(ChatLines(), expected);
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        }
+        GuildCliAllianceAdd(13, guids[2], 0, 2);
+        Map(0, false);
+        ChatLines().clear();
+        (void)Create();
+        ASSERT_EQ(ChatLines().size(), 3u);
+        EXPECT_EQ(ChatLines()[0], (std::pair<uint32_t, std::wstring>{ 10, TextEncodeFormat(32923, TEXT_PARAM_NUMBER_FIRST, 13u, 0) }));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        FrameDestroy(catcher);
+        GuildCliAllianceClear();
     });
 }
