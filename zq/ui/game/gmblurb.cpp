@@ -10,6 +10,8 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t FLAG_EMPTY_FIRST = 1; // empty the list before the next line
@@ -17,6 +19,7 @@ constexpr uint32_t FLAG_NEW_BURST = 2; // a line arrived while the list was empt
 constexpr uint32_t TIMER_SHOWN = 0;
 constexpr uint32_t TIMER_HIDE = 1;
 constexpr float SHOWN_SECONDS = 21;
+constexpr float MEASURE_WIDTH_MAX = 500;
 constexpr uint32_t LINE_MSG_BULLET = 70;
 
 struct Blurb {
@@ -162,6 +165,23 @@ int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         }
+        case FRAME_MSG_MOUSE_DOWN: {
+            // A double-click ends the burst as closing would.
+            const auto * m = static_cast<const FrameMsgMouse *>(msg);
+            if (m && m->button == 0 && (m->doubleClick & 1) && m->underMouse) {
+                Close(*b);
+                return 0;
+            }
+            break;
+        }
+        case FRAME_MSG_MEASURE:
+            // The lines wrap at 500 units at most.
+            if (const FrameMsgMeasure * measure = static_cast<const FrameMsgMeasure *>(msg); measure && measure->size) {
+                if (const FrameId list = FrameGetChild(hdr.frameId, 0))
+                    FrameMeasure(measure->size, list, { std::min(measure->width, MEASURE_WIDTH_MAX), measure->height });
+                return 0;
+            }
+            break;
         case FRAME_MSG_CLOSE_QUERY:
             // The veto is the query's answer.
             if (result)

@@ -801,7 +801,19 @@ TEST_F(GameView, BlurbsShowForTwentyOneSecondsAndFlagTwoStartsAList) {
         for (unsigned i = 0; i < CHAR_BLURBS_MAX + 5; ++i)
             FrameBroadcast(UI_MSG_BLURB_ADDED, &first, nullptr);
         EXPECT_EQ(lines(), CHAR_BLURBS_MAX);
-        // Closing it vetoes and hides it: the window lives with the view.
+        // Its lines wrap at 500 units at most.
+        MathVec2 size = {};
+        FrameMeasure(&size, blurb, { 2000.0f, 1000.0f });
+        EXPECT_GT(size.x, 0.0f);
+        EXPECT_LE(size.x, 500.0f);
+        // A double-click ends the burst; closing vetoes and hides it: the
+        // window lives with the view.
+        FrameMsgMouse click = { 0, 1, 5, 5, 1, 1, 0 };
+        CMsg::Lookup(blurb)->msg.Send(FRAME_MSG_MOUSE_DOWN, &click, nullptr);
+        EXPECT_TRUE(FrameIsValid(blurb));
+        EXPECT_FALSE(isShown());
+        FrameBroadcast(UI_MSG_BLURB_ADDED, &fresh, nullptr);
+        EXPECT_TRUE(isShown());
         FrameClose(blurb);
         EXPECT_TRUE(FrameIsValid(blurb));
         EXPECT_FALSE(isShown());
