@@ -29,6 +29,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 #include "engine/gr/grdev.h"
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
@@ -1676,5 +1677,38 @@ TEST_F(GameView, TheAlliancesGuildsAreNamedInOutposts) {
         UiGameSetState(UI_GAME_STATE_LOADING);
         FrameDestroy(catcher);
         GuildCliAllianceClear();
+    });
+}
+
+// A blurb heading has its own style and colour and no bullet; another line
+// keeps its bullet hidden until told, then its text starts after it.
+TEST_F(GameView, BlurbLinesAndTheirBullets) {
+    In([] {
+        const std::wstring coded = TextEncode(1);
+        CharBlurb heading{ coded.c_str(), CHAR_BLURB_FLAG_HEADING }, line{ coded.c_str(), 0 };
+        const FrameId top = FrameCreate(UiGetRootFrame(), 0, 80, GmBlurbLineProc, &heading, nullptr);
+        const FrameId item = FrameCreate(UiGetRootFrame(), 0, 81, GmBlurbLineProc, &line, nullptr);
+        ASSERT_TRUE(top && item);
+        EXPECT_FALSE(FrameGetChild(top, 1));
+        EXPECT_EQ(FrameGetTextStyle(FrameGetChild(top, 0)), 8u);
+        EXPECT_EQ(FrameGetTextStyle(FrameGetChild(item, 0)), 7u);
+        const FrameId bullet = FrameGetChild(item, 1);
+        ASSERT_TRUE(bullet);
+        EXPECT_FALSE(FrameIsShown(bullet));
+        FrameSetRect(item, { 10, 100 }, { 300, 40 });
+        auto textX = [&] {
+            IFrameLayoutPass();
+            MathVec2 pos, size, parent;
+            uint32_t align = 0;
+            FrameGetRects(FrameGetChild(item, 0), &pos, &size, &parent, &align);
+            return pos.x;
+        };
+        EXPECT_FLOAT_EQ(textX(), 0.0f);
+        uint32_t on = 1;
+        FrameSendMessage(item, 70, &on, nullptr);
+        EXPECT_TRUE(FrameIsShown(bullet));
+        EXPECT_GT(textX(), 0.0f);
+        FrameDestroy(top);
+        FrameDestroy(item);
     });
 }
