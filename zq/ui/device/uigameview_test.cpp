@@ -141,4 +141,50 @@ TEST_F(GameViewOnDevice, TheGameView) {
     });
 }
 
+// The blurb window: a heading and two bulleted lines in the tooltip's
+// border, at most 500 units wide.
+TEST_F(GameViewOnDevice, TheBlurbWindow) {
+    const std::wstring heading = Literal(L"Quest updated");
+    const std::wstring first = Literal(L"Speak with the guide at the gate.");
+    const std::wstring second = Literal(L"Bring the lantern back before the night falls on the outpost and its walls.");
+    // The bullets' art: a light disc.
+    StoreArt(UI_ART_BULLET, 16, 16, [] (unsigned x, unsigned y) { return RingTexel(x, y, 16, 0.0f, 0.3f, 0xffe0d0a0); });
+    FrameId blurb = 0;
+    In([&] {
+        HideRootChildren();
+        CharCliBlurbClear();
+        ASSERT_TRUE(CharCliBlurbAdd(heading.c_str(), CHAR_BLURB_FLAG_HEADING));
+        ASSERT_TRUE(CharCliBlurbAdd(first.c_str(), 0));
+        ASSERT_TRUE(CharCliBlurbAdd(second.c_str(), 0));
+        blurb = FrameCreate(UiGetRootFrame(), 0, 90, GmBlurbProc, nullptr, nullptr);
+        ASSERT_NE(blurb, 0u);
+        MathVec2 size = {};
+        FrameMeasure(&size, blurb, { 700.0f, 400.0f });
+        FrameSetRect(blurb, { 40, 200 }, { size.x > 0 ? size.x : 500.0f, size.y > 0 ? size.y : 120.0f });
+        FrameSendMessage(blurb, UI_FRAME_QUEUE_ITEM_SHOW, nullptr, nullptr);
+    });
+    (void)Settled();
+    In([&] {
+        MathVec2 size = {};
+        FrameMeasure(&size, blurb, { 700.0f, 400.0f });
+        FrameSetRect(blurb, { 40, 200 }, size);
+        IFrameTimersUpdate(0.5f);
+    });
+    for (unsigned i = 0; i < 3; ++i) {
+        (void)Draw(0.5f);
+        In([] { IFrameTimersUpdate(0.5f); });
+    }
+    const std::vector<uint32_t> pixels = Settled();
+    In([&] {
+        MathVec2 size = {};
+        FrameMeasure(&size, blurb, { 700.0f, 400.0f });
+        EXPECT_LE(size.x, 500.0f);
+    });
+    CheckGolden("game_view_blurb", pixels);
+    In([&] {
+        FrameDestroy(blurb);
+        CharCliBlurbClear();
+    });
+}
+
 } // namespace

@@ -241,10 +241,10 @@ int32_t GmBlurbLineProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     CtlTextMlSetCodedText(text, line->codedText);
             }
             if (!heading) {
-                if (const FrameId bullet = FrameCreate(hdr.frameId, 0x300, 1, UiCtlBulletProc, nullptr, nullptr)) {
+                // Shown until the window says otherwise (a lone line has
+                // none).
+                if (const FrameId bullet = FrameCreate(hdr.frameId, 0x300, 1, UiCtlBulletProc, nullptr, nullptr))
                     FrameSendMessage(bullet, UI_CTL_BULLET_MSG_SET_STATE, nullptr, nullptr);
-                    FrameShow(bullet, 0);
-                }
             }
             break;
         }

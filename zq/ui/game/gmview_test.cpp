@@ -1681,7 +1681,7 @@ TEST_F(GameView, TheAlliancesGuildsAreNamedInOutposts) {
 }
 
 // A blurb heading has its own style and colour and no bullet; another line
-// keeps its bullet hidden until told, then its text starts after it.
+// shows its bullet, the text after it, until told to hide it.
 TEST_F(GameView, BlurbLinesAndTheirBullets) {
     In([] {
         const std::wstring coded = TextEncode(1);
@@ -1694,7 +1694,7 @@ TEST_F(GameView, BlurbLinesAndTheirBullets) {
         EXPECT_EQ(FrameGetTextStyle(FrameGetChild(item, 0)), 7u);
         const FrameId bullet = FrameGetChild(item, 1);
         ASSERT_TRUE(bullet);
-        EXPECT_FALSE(FrameIsShown(bullet));
+        EXPECT_TRUE(FrameIsShown(bullet));
         FrameSetRect(item, { 10, 100 }, { 300, 40 });
         auto textX = [&] {
             IFrameLayoutPass();
@@ -1703,12 +1703,33 @@ TEST_F(GameView, BlurbLinesAndTheirBullets) {
             FrameGetRects(FrameGetChild(item, 0), &pos, &size, &parent, &align);
             return pos.x;
         };
-        EXPECT_FLOAT_EQ(textX(), 0.0f);
-        uint32_t on = 1;
+        EXPECT_GT(textX(), 0.0f);
+        uint32_t on = 0;
         FrameSendMessage(item, 70, &on, nullptr);
-        EXPECT_TRUE(FrameIsShown(bullet));
+        EXPECT_FALSE(FrameIsShown(bullet));
+        EXPECT_FLOAT_EQ(textX(), 0.0f);
+        on = 1;
+        FrameSendMessage(item, 70, &on, nullptr);
         EXPECT_GT(textX(), 0.0f);
         FrameDestroy(top);
         FrameDestroy(item);
+        // In the window a lone line has no bullet; with a second both have.
+        CharCliBlurbClear();
+        ASSERT_TRUE(CharCliBlurbAdd(coded.c_str(), 0));
+        const FrameId window = FrameCreate(UiGetRootFrame(), 0, 82, GmBlurbProc, nullptr, nullptr);
+        const FrameId list = FrameGetChild(window, 0);
+        ASSERT_TRUE(list);
+        auto bullets = [&] {
+            std::vector<bool> shown;
+            for (FrameId l = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); l; l = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, l))
+                shown.push_back(FrameGetChild(l, 1) && FrameIsShown(FrameGetChild(l, 1)));
+            return shown;
+        };
+        EXPECT_EQ(bullets(), std::vector<bool>{ false });
+        UiMsgBlurb more{ coded.c_str(), 0 };
+        FrameBroadcast(UI_MSG_BLURB_ADDED, &more, nullptr);
+        EXPECT_EQ(bullets(), (std::vector<bool>{ true, true }));
+        FrameDestroy(window);
+        CharCliBlurbClear();
     });
 }
