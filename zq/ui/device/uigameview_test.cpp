@@ -10,6 +10,7 @@
 #include "engine/gr/grbuild.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/net/cli/gc.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/gmview.h"
@@ -37,7 +38,7 @@ protected:
         WindowsOnDevice::SetUp();
         if (!m_device)
             return;
-        In([&] { UseStrings(m_dir.Path(L"strings.dat"), { { UI_TEXT_LITERAL, L"%str1%" } }); });
+        In([&] { UseStrings(m_dir.Path(L"strings.dat"), { { UI_TEXT_LITERAL, L"%str1%" }, { 1115, L"%num1% fps  %num2% draws  %num3% B/s" }, { 1864, L"%str1% %str2%" } }); });
         // The hint's balloon and picture: a green disc on grey.
         StorePanelArt(UI_ART_HINT, 0xe0283848, 0xffa0b0c0);
         // The speech bubble's tooltip border.
@@ -184,6 +185,29 @@ TEST_F(GameViewOnDevice, TheBlurbWindow) {
     In([&] {
         FrameDestroy(blurb);
         CharCliBlurbClear();
+    });
+}
+
+// The performance readout: its line of figures with the server's load.
+TEST_F(GameViewOnDevice, ThePerformanceReadout) {
+    FrameId perf = 0;
+    In([&] {
+        HideRootChildren();
+        perf = FrameCreate(UiGetRootFrame(), 0, 91, GmPerfProc, nullptr, L"Perf");
+        ASSERT_NE(perf, 0u);
+        FrameSetRect(perf, { 20, 400 }, { 600, 24 });
+        GcSetServerRatio(0.25f);
+        GmPerfRefresh();
+    });
+    const std::vector<uint32_t> pixels = Settled();
+    In([&] {
+        const std::wstring text = GmPerfGetText(perf);
+        EXPECT_NE(text.find(L"SrvCpu 25.00%"), std::wstring::npos);
+    });
+    CheckGolden("game_view_perf", pixels);
+    In([&] {
+        FrameDestroy(perf);
+        GcSetServerRatio(0);
     });
 }
 
