@@ -1406,7 +1406,7 @@ std::vector<FrameId> QueueItems (FrameId queue) {
 // A spoken line without a duration takes its time from its text; it
 // shows a second longer than its reading time, or 4 s while another line
 // waits behind it, and goes to the chat when it shows.
-TEST_F(NotifyTexts, SpokenLinesWaitForTheirTextAndGiveWayToTheNext) {
+TEST_F(NotifyTexts, SpokenLinesTimedByTheirTextGiveWayToTheNext) {
     std::vector<FrameId> items;
     const std::wstring sixty = TextEncode(2), ten = TextEncode(1);
     In([&] {
