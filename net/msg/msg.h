@@ -215,6 +215,15 @@ void MsgSetClock (unsigned (*getMs)());
 // The source of the key-exchange exponents; null restores the platform's
 // cryptographic source. Returns false when it cannot give bytes.
 void MsgSetRandom (bool (*random)(void * buffer, unsigned bytes));
+// Bytes a second over the last counting windows (MSG_PERF_WINDOWS windows
+// of MSG_PERF_WINDOW_MS; 0 before the first has ended), of every
+// connection: those received (enciphered, as they arrive) or those sent
+// (as written to the transports).
+constexpr unsigned MSG_PERF_RECEIVED = 0;
+constexpr unsigned MSG_PERF_SENT = 1;
+constexpr unsigned MSG_PERF_WINDOWS = 4;
+constexpr unsigned MSG_PERF_WINDOW_MS = 1000;
+uint32_t MsgPerfGetRate (unsigned direction);
 // Observes the bytes a connection writes to its transport (enciphered).
 void MsgSetWriteTap (void (*tap)(MsgConn * conn, const void * data, unsigned bytes));
 // The receive format of a code (fields[0] is the code; *count its words),

@@ -706,3 +706,25 @@ TEST_F(Msg, NoKeyByteReachesTheLog) {
 }
 
 } // namespace
+
+// The byte rates over the last complete windows of a second: nothing until
+// a window ends, then the mean of up to four windows, quiet windows
+// counting as empty; each direction on its own.
+TEST(MsgPerf, RatesOverTheLastWindows) {
+    IMsgPerfReset();
+    EXPECT_EQ(IMsgPerfGetRate(MSG_PERF_RECEIVED, 500), 0u);
+    IMsgPerfReset();
+    IMsgPerfCount(MSG_PERF_RECEIVED, 1000, 1000);
+    IMsgPerfCount(MSG_PERF_SENT, 40, 1200);
+    EXPECT_EQ(IMsgPerfGetRate(MSG_PERF_RECEIVED, 1500), 0u);
+    EXPECT_EQ(IMsgPerfGetRate(MSG_PERF_RECEIVED, 2000), 1000u);
+    EXPECT_EQ(IMsgPerfGetRate(MSG_PERF_SENT, 2000), 40u);
+    IMsgPerfCount(MSG_PERF_RECEIVED, 3000, 2999);
+    EXPECT_EQ(IMsgPerfGetRate(MSG_PERF_RECEIVED, 3000), 2000u);
+    // Two quiet seconds later: four windows, two of them empty.
+    EXPECT_EQ(IMsgPerfGetRate(MSG_PERF_RECEIVED, 5000), 1000u);
+    // Long after: every window empty.
+    EXPECT_EQ(IMsgPerfGetRate(MSG_PERF_RECEIVED, 60000), 0u);
+    EXPECT_EQ(IMsgPerfGetRate(2, 60000), 0u);
+    IMsgPerfReset();
+}

@@ -123,3 +123,10 @@ void IMsgSocketForget (MsgConn * conn);
 // Puts plain bytes into the window as if a message had been packed there
 // (for tests that need bytes no format would pack).
 void IMsgConnSendRaw (MsgConn * conn, const void * data, unsigned bytes);
+
+// The byte rates: every connection's bytes received and written to its
+// transport (enciphered), counted at the given time; the rate over the
+// last complete windows; the counts back to none (for tests).
+void IMsgPerfCount (unsigned direction, unsigned bytes, unsigned nowMs);
+uint32_t IMsgPerfGetRate (unsigned direction, unsigned nowMs);
+void IMsgPerfReset ();

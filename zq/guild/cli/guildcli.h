@@ -225,6 +225,9 @@ unsigned GuildCliIsAllianceLeader ();
 uint32_t GuildCliGetAllianceRelation (unsigned guildIndex);
 const uint8_t * GuildCliGetAllianceGuid (unsigned guildIndex);
 const GuildAllianceEntry * GuildCliEnumAlliance (const GuildAllianceEntry * previous);
+// The guild index of the alliance's entry at index in GuildCliEnumAlliance
+// order, or 0 when there is no such entry.
+unsigned GuildCliGetAllianceGuild (unsigned index);
 const GuildTerritory * GuildCliFindTerritory (uint32_t key);
 void GuildCliClearPlayerGuild ();
 void GuildCliClearGuilds ();

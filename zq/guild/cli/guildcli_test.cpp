@@ -256,6 +256,9 @@ TEST_F(Guild, AllianceOrderAndFactionPoints) {
         for (const GuildAllianceEntry * e = GuildCliEnumAlliance(nullptr); e; e = GuildCliEnumAlliance(e))
             order.push_back(e->guildIndex);
         EXPECT_EQ(order, (std::vector<uint32_t>{ 1, 2, 3, 4 }));
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_EQ(GuildCliGetAllianceGuild(i), order[i]);
+        EXPECT_EQ(GuildCliGetAllianceGuild(4), 0u);
         uint32_t faction, points;
         GuildCliGetFactionInfo(&faction, &points);
         EXPECT_EQ(faction, 2u);

@@ -489,6 +489,13 @@ const GuildAllianceEntry * GuildCliEnumAlliance (const GuildAllianceEntry * prev
     return nullptr;
 }
 
+unsigned GuildCliGetAllianceGuild (unsigned index) {
+    const GuildAllianceEntry * e = GuildCliEnumAlliance(nullptr);
+    for (unsigned i = 0; e && i < index; ++i)
+        e = GuildCliEnumAlliance(e);
+    return e ? e->guildIndex : 0;
+}
+
 const GuildTerritory * GuildCliFindTerritory (uint32_t key) {
     const TArray<GuildTerritory> & entries = GuildCtx().territories.entries;
     unsigned lo = 0;

@@ -88,6 +88,10 @@ const wchar_t * GmSkillText (unsigned skillId, uint32_t flag) {
     return GmSkillGetDescription(skillId, 0, highRank, flag != 0);
 }
 
+uint32_t GmMissionGetNameText (unsigned missionId) {
+    return ConstMissionGetClientData(missionId).nameTextId;
+}
+
 unsigned GmMissionGetDisplayKind (unsigned missionId) {
     const MissionClientData & row = ConstMissionGetClientData(missionId);
     if (missionId == GM_MISSION_SPLIT_KIND) {

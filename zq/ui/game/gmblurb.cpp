@@ -6,9 +6,12 @@
 
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +20,8 @@ constexpr uint32_t FLAG_NEW_BURST = 2; // a line arrived while the list was empt
 constexpr uint32_t TIMER_SHOWN = 0;
 constexpr uint32_t TIMER_HIDE = 1;
 constexpr float SHOWN_SECONDS = 21;
+constexpr float MEASURE_WIDTH_MAX = 500;
+constexpr float MEASURE_LINE_HEIGHT = 100000;
 constexpr uint32_t LINE_MSG_BULLET = 70;
 
 struct Blurb {
@@ -162,9 +167,27 @@ int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         }
+        case FRAME_MSG_MOUSE_DOWN: {
+            // A double-click ends the burst as closing would.
+            const auto * m = static_cast<const FrameMsgMouse *>(msg);
+            if (m && m->button == 0 && (m->doubleClick & 1) && m->underMouse) {
+                Close(*b);
+                return 0;
+            }
+            break;
+        }
+        case FRAME_MSG_MEASURE:
+            // The lines wrap at 500 units at most.
+            if (const FrameMsgMeasure * measure = static_cast<const FrameMsgMeasure *>(msg); measure && measure->size) {
+                if (const FrameId list = FrameGetChild(hdr.frameId, 0))
+                    FrameMeasure(measure->size, list, { std::min(measure->width, MEASURE_WIDTH_MAX), measure->height });
+                return 0;
+            }
+            break;
         case FRAME_MSG_CLOSE_QUERY:
-            if (msg)
-                *static_cast<uint32_t *>(msg) = 1;
+            // The veto is the query's answer.
+            if (result)
+                *static_cast<uint32_t *>(result) = 1;
             Close(*b);
             return 0;
         default:
@@ -173,26 +196,78 @@ int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
+namespace {
+
+constexpr uint32_t LINE_TEXT_STYLE = 7;
+constexpr uint32_t HEADING_TEXT_STYLE = 8;
+constexpr uint32_t HEADING_COLOR = 0xffffeab8;
+
+// The bullet, while shown, against the left and top edges, the text over
+// the rest.
+void PlaceLine (FrameId line, MathRect area) {
+    if (const FrameId bullet = FrameGetChild(line, 1); bullet && FrameIsShown(bullet))
+        FrameMarginsPlace(bullet, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT, &area, nullptr);
+    if (const FrameId text = FrameGetChild(line, 0))
+        FrameSetRect(text, { area.x0, area.y0 }, { area.x1 - area.x0, area.y1 - area.y0 });
+}
+
+// What the bullet and the text beside it take of the width.
+MathVec2 MeasureLine (FrameId line, float width) {
+    MathVec2 bulletSize = { 0, 0 };
+    if (const FrameId bullet = FrameGetChild(line, 1); bullet && FrameIsShown(bullet))
+        FrameMeasure(&bulletSize, bullet, { width, MEASURE_LINE_HEIGHT });
+    MathVec2 textSize = { 0, 0 };
+    if (const FrameId text = FrameGetChild(line, 0))
+        FrameMeasure(&textSize, text, { std::max(0.0f, width - bulletSize.x), MEASURE_LINE_HEIGHT });
+    return { std::min(width, bulletSize.x + textSize.x), std::max(bulletSize.y, textSize.y) };
+}
+
+} // namespace
+
 int32_t GmBlurbLineProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
             const CharBlurb * line = msg ? static_cast<const CharBlurb *>(*static_cast<void **>(msg)) : nullptr;
-            const FrameId text = FrameCreate(hdr.frameId, 0x200, 0, CtlTextMlProc, nullptr, nullptr);
-            if (text && line && line->codedText) {
-                FrameSetMouseFlags(text, 0, 0xffffffff);
-                CtlTextMlSetCodedText(text, line->codedText);
-            }
             const bool heading = line && (line->flags & CHAR_BLURB_FLAG_HEADING);
+            const FrameId text = FrameCreate(hdr.frameId, 0x200, 0, CtlTextMlProc, nullptr, nullptr);
+            if (text) {
+                FrameSetMouseFlags(text, 0, 0xffffffff);
+                FrameSetTextStyle(text, heading ? HEADING_TEXT_STYLE : LINE_TEXT_STYLE);
+                if (heading) {
+                    const uint32_t color = HEADING_COLOR;
+                    FrameSendMessage(text, CTL_TEXTML_MSG_SET_TEXT_COLOR, const_cast<uint32_t *>(&color), nullptr);
+                }
+                if (line && line->codedText)
+                    CtlTextMlSetCodedText(text, line->codedText);
+            }
             if (!heading) {
+                // Shown until the window says otherwise (a lone line has
+                // none).
                 if (const FrameId bullet = FrameCreate(hdr.frameId, 0x300, 1, UiCtlBulletProc, nullptr, nullptr))
-                    FrameShow(bullet, 0);
+                    FrameSendMessage(bullet, UI_CTL_BULLET_MSG_SET_STATE, nullptr, nullptr);
             }
             break;
         }
         case LINE_MSG_BULLET:
-            if (const FrameId bullet = FrameGetChild(hdr.frameId, 1); bullet && msg)
+            if (const FrameId bullet = FrameGetChild(hdr.frameId, 1); bullet && msg) {
                 FrameShow(bullet, *static_cast<const uint32_t *>(msg) != 0);
+                FrameInvalidateLayout(hdr.frameId);
+            }
             return 0;
+        case FRAME_MSG_GET_MARGINS:
+            if (result)
+                *static_cast<MathRect *>(result) = MathRect{ 0, 2, 0, 2 };
+            return 0;
+        case FRAME_MSG_LAYOUT:
+            if (const FrameMsgLayout * layout = static_cast<const FrameMsgLayout *>(msg))
+                PlaceLine(hdr.frameId, { 0, 0, layout->width, layout->height });
+            return 0;
+        case FRAME_MSG_MEASURE:
+            if (const FrameMsgMeasure * measure = static_cast<const FrameMsgMeasure *>(msg); measure && measure->size) {
+                *measure->size = MeasureLine(hdr.frameId, measure->width);
+                return 0;
+            }
+            break;
         default:
             break;
     }

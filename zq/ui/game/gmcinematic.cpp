@@ -42,7 +42,8 @@ void SetSolid (FrameId picture, uint32_t color, uint32_t texOp, const MathVec2 &
     HandleClose(texture);
     if (!material)
         return;
-    CtlImgSetImage(picture, material, MathVec2{ 0, 0 }, texDims, MathVec2{ 0, 0 });
+    // The whole texture, stretched over the frame.
+    CtlImgSetImage(picture, material, texDims, texDims, MathVec2{ 0, 0 });
     HandleClose(material);
 }
 

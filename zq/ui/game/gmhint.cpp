@@ -13,7 +13,9 @@
 #include "engine/frame/frtext.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grtex2d.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/ui.h"
 
 namespace {
@@ -36,6 +38,8 @@ constexpr float PICTURE_SIZE = 96.0f;
 constexpr float SKILL_ICON_SIZE = 64.0f;
 constexpr float IMAGE_GAP = 4.0f;
 constexpr float MEASURE_HEIGHT = 100000.0f;
+constexpr uint32_t HINT_KIND_SKILL_FIRST = 6;
+constexpr uint32_t HINT_SKILL_SLOTS = 8;
 
 void Show (Hint & h) {
     FrameKillTimer(h.frame, TIMER_SHOWN);
@@ -43,6 +47,7 @@ void Show (Hint & h) {
     FrameSetTimer(h.frame, TIMER_SHOWN, h.displayTime + 1);
     uint32_t kind = h.kind;
     FrameBroadcast(UI_MSG_HINT_SHOWN, &kind, nullptr);
+    FrameActivate(h.frame);
 }
 
 void FadeOut (FrameId frame) {
@@ -68,7 +73,8 @@ void MakePicture (FrameId frame, uint32_t fileId) {
         return;
     }
     const MathVec2 size = { PICTURE_SIZE, PICTURE_SIZE };
-    CtlImgImage image = { material, size, { 0, 0 }, size };
+    // The whole texture over the picture's 96 x 96 units.
+    CtlImgImage image = { material, { 1, 1 }, { 0, 0 }, size };
     FrameCreate(frame, CTL_IMG_STYLE_FIT, CHILD_PICTURE, CtlImgProc, &image, nullptr);
     HandleClose(material);
 }
@@ -144,12 +150,20 @@ int32_t GmHintProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 break;
             h->kind = record->kind;
             h->displayTime = (float)record->durationMs / 1000.0f;
-            // Kinds 6 .. 13 show a skill-bar skill; the character client
-            // keeps no skill bar yet, so its slots hold none and those
-            // hints show their text alone.
-            const bool skillKind = record->kind >= 6 && record->kind <= 13;
-            if (!skillKind && record->imageFileId)
+            // Kinds 6 .. 13 show the skill in skill-bar slot kind - 6 of
+            // the controlled character; an empty slot leaves the text alone.
+            const bool skillKind = record->kind >= HINT_KIND_SKILL_FIRST && record->kind < HINT_KIND_SKILL_FIRST + HINT_SKILL_SLOTS;
+            if (skillKind) {
+                uint32_t skill = 0, copy = 0;
+                CharCliSkillGetHotKeyState(CharCliAgentGetControlled(), record->kind - HINT_KIND_SKILL_FIRST, &skill, &copy);
+                if (skill)
+                    if (const FrameId icon = FrameCreate(hdr.frameId, 0, CHILD_SKILL, GmCtlSkillImageProc, nullptr, nullptr)) {
+                        FrameSetMouseFlags(icon, 0, 0xffffffff);
+                        FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SET_SKILL, reinterpret_cast<void *>((uintptr_t)skill), nullptr);
+                    }
+            } else if (record->imageFileId) {
                 MakePicture(hdr.frameId, record->imageFileId);
+            }
             if (record->codedText && record->codedText[0]) {
                 if (const FrameId text = FrameCreate(hdr.frameId, 0x300, CHILD_TEXT, CtlTextMlProc, nullptr, nullptr)) {
                     FrameSetMouseFlags(text, 0, 0xffffffff);

@@ -38,6 +38,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "engine/gr/grdev.h"
 #include "engine/map/map.h"
 #include "engine/model/mdlapi.h"
 #include "engine/services/postproc/postproc.h"
@@ -46,6 +47,8 @@
 #include "zq/agentview/avagent.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/comm/comm.h"
+#include "zq/const/const.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/item/cli/itemcli.h"
@@ -61,6 +64,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -134,11 +138,23 @@ bool LabelMessage (FrameId view, uint32_t msgId, const void * msg) {
                 (void)GmLabelCreate(view, 0, *static_cast<const GmLabelRequest *>(msg));
             return true;
         case UI_MSG_CINE_STARTED:
+            // The cinematic draws the scene its own way: the HUD, the
+            // agents and the speech bubbles over them go while it plays.
+            if (s_flags.cinematicPostProcess) {
+                s_flags.cinematicPostProcess = false;
+                FrameInvalidateLayout(view);
+            }
+            FrameUnsubscribe(view, UI_MSG_AGENT_MONOLOG);
+            GmViewSetShownAll(view, SHOW_TYPE_CINEMATIC, false);
+            AvHideAgents();
             // The map's title goes; the cinematic shows titles of its own.
             if (const FrameId title = FrameGetChild(view, CHILD_MAP_TITLE))
                 FrameFade(title, FrameGetOpacity(title), 0, 1, FRAME_FADE_DESTROY);
             return false;
         case UI_MSG_CINE_ENDED:
+            FrameSubscribe(view, UI_MSG_AGENT_MONOLOG);
+            GmViewSetShownAll(view, SHOW_TYPE_CINEMATIC, true);
+            AvShowAgents();
             if (s_flags.hudHiddenAtStart) {
                 s_flags.hudHiddenAtStart = false;
                 if (!s_flags.labelsDeferred)
@@ -419,7 +435,8 @@ void Layout (FrameId view, float width, float height) {
         FrameMeasure(&size, summary, MathVec2{ 0.4f * width, height });
         FrameSetRect(summary, MathVec2{ (width - size.x) / 2.0f, bottom }, size);
     }
-    FrameApplyForm(view, L"GmView-Windowed");
+    const HGrDevice device = FrameGetDevice();
+    FrameApplyForm(view, device && GrDeviceGetMode(device) == GR_MODE_FULLSCREEN ? L"GmView-FullScreen" : L"GmView-Windowed");
     s_layoutSize[0] = width;
     s_layoutSize[1] = height;
 }
@@ -532,9 +549,110 @@ bool FloaterMessage (FrameId view, uint32_t msgId, void * msg) {
     }
 }
 
+// The reminders and warnings about the player's heroes at a map's start.
+constexpr uint32_t TEXT_HERO_LINE = 1643;
+constexpr uint32_t TEXT_HERO_ATTRIBUTES = 56362;
+constexpr uint32_t TEXT_HERO_NO_SKILLS = 56560;
+constexpr uint32_t TEXT_HERO_RULE_MAP = 82876;
+constexpr uint32_t TEXT_HERO_RULE_MAP_NOTE = 82779;
+constexpr uint32_t TEXT_NO_NAME = 3;
+constexpr unsigned HERO_RULE_MAP = 16;
+constexpr uint32_t COMMAND_DECK_BUILDER = 143;
+constexpr unsigned HERO_ATTRIBUTES_UNSPENT_MIN = 10;
+constexpr unsigned CHAT_CHANNEL_GUIDE = 10;
+constexpr unsigned HERO_SKILL_SLOTS = 8;
+
+// The name of the first key bound to the command, empty when none is.
+const wchar_t * BoundKeyName (uint32_t command) {
+    unsigned cursor = 0;
+    uint32_t osKey = 0;
+    const wchar_t * name = FrameFindOsKey(command, &cursor, &osKey) ? ConstKeyGetName(osKey) : nullptr;
+    return name ? name : L"";
+}
+
+// The hero's own name when it has one, else its character's (coded).
+std::wstring HeroName (const CharHeroData & hero) {
+    if (hero.customName && hero.name[0]) {
+        wchar_t name[CHAR_HERO_NAME_CHARS] = {};
+        wcsncpy(name, hero.name, CHAR_HERO_NAME_CHARS - 1);
+        return TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0);
+    }
+    const wchar_t * name = CharCliAgentGetName(hero.agentId);
+    if (!name || !name[0] || !TextValidateCoded(name))
+        name = TextEncode(TEXT_NO_NAME);
+    return name;
+}
+
+void PostWithKey (unsigned channel, uint32_t text, uint32_t command) {
+    CommCliPostCodedText(channel, TextEncodeFormat(text, TEXT_PARAM_LITERAL_FIRST, BoundKeyName(command), 0));
+}
+
+// Step through the heroes in the party.
+template <class F>
+void ForEachPartyHero (F f) {
+    unsigned cursor = 0;
+    while (const CharHeroData * hero = CharCliHeroDataEnum(&cursor))
+        if (hero->agentId)
+            f(*hero);
+}
+
+// In outposts the guilds of the alliance's first three entries are named
+// in the chat, the third first.
+void NameAllianceGuilds () {
+    if (MissionCliGetMap() != MISSION_MAP_OUTPOST)
+        return;
+    static const struct {
+        unsigned entry;
+        uint32_t text;
+    } s_entries[] = { { 2, 32923 }, { 0, 32921 }, { 1, 32922 } };
+    for (const auto & e : s_entries)
+        if (const unsigned guild = GuildCliGetAllianceGuild(e.entry))
+            CommCliPostCodedText(CHAT_CHANNEL_GUIDE, TextEncodeFormat(e.text, TEXT_PARAM_NUMBER_FIRST, guild, 0));
+}
+
+void WarnHeroes () {
+    const bool gameMap = MissionCliGetMap() == MISSION_MAP_GAME;
+    ForEachPartyHero([&] (const CharHeroData & hero) {
+        GmViewRemindHeroAttributes(hero);
+        if (gameMap) {
+            bool anySkill = false;
+            for (unsigned slot = 0; slot < HERO_SKILL_SLOTS && !anySkill; ++slot) {
+                uint32_t skill = 0, copy = 0;
+                CharCliSkillGetHotKeyState(hero.agentId, slot, &skill, &copy);
+                anySkill = skill != 0;
+            }
+            if (!anySkill)
+                PostWithKey(GM_CHAT_CHANNEL_SENDER, TEXT_HERO_NO_SKILLS, COMMAND_DECK_BUILDER);
+        }
+        GmViewNoteRuleMapHero(hero.heroId);
+    });
+}
+
+// The agents whose players get party tags when the view starts.
+constexpr uint32_t AGENT_FILTER_OBSERVING = 0x100;
+constexpr uint32_t AGENT_FILTER_PLAYING = 0x2000100;
+
 constexpr uint32_t FLOATER_MESSAGES[] = { UI_MSG_AGENT_TAG_SHOW, UI_MSG_AGENT_TAG_HIDE, UI_MSG_AGENT_MONOLOG, UI_MSG_AGENT_FLOAT_TEXT, UI_MSG_AGENT_FLOAT_VALUE, UI_MSG_AGENT_FLOAT_NOTICE };
 
 } // namespace
+
+void GmViewRemindHeroAttributes (const CharHeroData & hero) {
+    if (!hero.agentId)
+        return;
+    const uint32_t unspent = CharCliAttribGetPointsAvail(hero.agentId);
+    const uint32_t total = CharCliAttribGetPointsTotal(hero.agentId);
+    if (unspent < HERO_ATTRIBUTES_UNSPENT_MIN || (uint64_t)unspent * 2 <= total)
+        return;
+    const std::wstring name = HeroName(hero);
+    const std::wstring points = TextEncodeFormat(TEXT_HERO_ATTRIBUTES, TEXT_PARAM_NUMBER_FIRST, unspent, TEXT_PARAM_LITERAL_FIRST, BoundKeyName(COMMAND_DECK_BUILDER), 0);
+    CommCliPostCodedText(GM_CHAT_CHANNEL_SENDER, TextEncodeFormat(TEXT_HERO_LINE, TEXT_PARAM_CODED_FIRST, name.c_str(), TEXT_PARAM_CODED_FIRST + 1, points.c_str(), 0));
+}
+
+void GmViewNoteRuleMapHero (unsigned heroId) {
+    if (heroId != HERO_RULE_MAP || !(MissionCliGetMissionFlags() & MISSION_FLAG_RULE_MAP))
+        return;
+    CommCliPostCodedText(CHAT_CHANNEL_GUIDE, TextEncodeFormat(TEXT_HERO_RULE_MAP, TEXT_PARAM_CODED_FIRST, TextEncode(TEXT_HERO_RULE_MAP_NOTE), 0));
+}
 
 bool GmViewIsAgentViewRunning () {
     return s_agentViewRunning;
@@ -730,6 +848,16 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             GmViewCreatePartyFloaters(view);
             FrameSetMouseFlags(view, 0, 0xffffffff);
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
+            // The party tags of the players already in view (the tags keep
+            // to outposts themselves).
+            {
+                TArray<AgentId> agents;
+                AvEnumAgents(s_flags.observing ? AGENT_FILTER_OBSERVING : AGENT_FILTER_PLAYING, &agents);
+                for (unsigned i = 0; i < agents.Count(); ++i)
+                    if (AvValidate(agents[i]))
+                        if (const unsigned player = AvGetPlayerId(agents[i]))
+                            GmViewCreatePartyFloater(view, player);
+            }
             CreateHud(view);
             GmViewReopenDialogs(view);
             FrameApplyForm(view, L"GmView");
@@ -751,6 +879,11 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 ShowLabels(view);
             for (uint32_t msgId : LABEL_MESSAGES)
                 FrameSubscribe(view, msgId);
+            NameAllianceGuilds();
+            WarnHeroes();
+            FrameSubscribe(view, UI_MSG_HERO_ACTIVATED);
+            FrameSubscribe(view, UI_MSG_AGENT_DIALOGUE);
+            FrameSubscribe(view, UI_MSG_ANIM_MONITOR_UPDATE);
             for (uint32_t msgId : PERSON_MESSAGES)
                 FrameSubscribe(view, msgId);
             const unsigned missionId = MissionCliGetMissionId();
@@ -1048,6 +1181,20 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case UI_MSG_PARTY_MEMBER_ADDED:
             SkillListContextSyncPartyAgent(msg);
+            break;
+        case UI_MSG_ANIM_MONITOR_UPDATE:
+            if (msg)
+                (void)GmViewOnAnimMonitor(view, *static_cast<const UiMsgAnimMonitor *>(msg));
+            return 0;
+        case UI_MSG_AGENT_DIALOGUE:
+            if (msg)
+                (void)GmViewQueueAgentDialogue(view, *static_cast<const UiMsgAgentDialogue *>(msg));
+            return 0;
+        case UI_MSG_HERO_ACTIVATED:
+            if (const CharHeroData * hero = static_cast<const CharHeroData *>(msg)) {
+                GmViewRemindHeroAttributes(*hero);
+                GmViewNoteRuleMapHero(hero->heroId);
+            }
             break;
         default:
             if (hdr.msgId >= FRAME_MSG_INTERFACE && MissionMessage(view, hdr.msgId, msg))

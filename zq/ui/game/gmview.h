@@ -207,6 +207,38 @@ struct UiMsgHint {
 int32_t GmHintProc (const FrameMsgHdr & hdr, void * msg, void * result);
 float GmHintGetDisplayTime (FrameId hint);
 
+// Spoken lines: {agent, coded speaker name, coded message, duration in ms
+// (0 from the text), non-zero for the first dialogue queue}. Each is a
+// speech bubble queued in "NpcDialogue1" (child 92) or "NpcDialogue2"
+// (child 93, the portrait at the right), or a chat line while the HUD
+// layout hides that queue.
+constexpr uint32_t UI_MSG_AGENT_DIALOGUE = 0x1000000c;
+struct UiMsgAgentDialogue {
+    uint32_t agentId;
+    const wchar_t * speakerName;
+    const wchar_t * message;
+    uint32_t durationMs;
+    uint32_t firstQueue;
+};
+constexpr int32_t GM_VIEW_CHILD_DIALOGUE_1 = 92;
+constexpr int32_t GM_VIEW_CHILD_DIALOGUE_2 = 93;
+constexpr uint32_t GM_AGENT_DIALOGUE_STYLE_RIGHT = 0x1000;
+// The speech bubble's create parameter.
+struct GmAgentDialogueCreate {
+    uint32_t agentId;
+    const wchar_t * speakerName;
+    const wchar_t * message;
+    uint32_t durationMs;
+};
+// The bubble, an item of a dialogue queue: it shows once its display time
+// is known, for a second more (4 s when another line waits and it would
+// be longer), copies its line into the chat and hurries when another
+// line is queued behind it.
+int32_t GmAgentDialogueProc (const FrameMsgHdr & hdr, void * msg, void * result);
+float GmAgentDialogueGetDisplayTime (FrameId bubble);
+// True when the line was queued.
+bool GmViewQueueAgentDialogue (FrameId view, const UiMsgAgentDialogue & line);
+
 // Title labels: a title and a subtitle that fade in after the delay, stay
 // for the display seconds and fade out. A new label fades out every
 // earlier one.
@@ -234,6 +266,36 @@ FrameId GmLabelCreate (FrameId parent, int32_t childId, const GmLabelRequest & r
 FrameId GmLabelShowMapTitle (FrameId parent);
 void GmLabelFadeAll ();
 unsigned GmLabelCount ();
+
+// The animation monitor "AnimMonitor" (child 0), a developer window made
+// on the first UI_MSG_ANIM_MONITOR_UPDATE {agent, coded name, sequence,
+// animation} (plain texts), a row per agent; UI_MSG_ANIM_MONITOR_REMOVE
+// {agent} takes the row away. It shows while rows remain; closing hides it.
+constexpr uint32_t UI_MSG_ANIM_MONITOR_UPDATE = 0x10000015;
+constexpr uint32_t UI_MSG_ANIM_MONITOR_REMOVE = 0x10000016;
+struct UiMsgAnimMonitor {
+    uint32_t agentId;
+    const wchar_t * codedName;
+    const wchar_t * sequence;
+    const wchar_t * animation;
+};
+constexpr int32_t GM_VIEW_CHILD_ANIM_MONITOR = 0;
+int32_t GmAnimMonitorProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmAnimMonitorRowProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Makes the monitor when there is none and hands it the record.
+FrameId GmViewOnAnimMonitor (FrameId view, const UiMsgAnimMonitor & record);
+
+// The performance readout "Perf" (child 7, with the command-line flag
+// "perf"): strings 1115 and 1864 with the frame counters, the larger byte
+// rate and the server's load, refreshed every second for every readout;
+// the readouts share the sound graph and the timer while one exists.
+int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
+unsigned GmPerfGetReadoutCount ();
+bool GmPerfHasGraph ();
+// Refreshes the texts at once (the timer's work); a readout's decoded
+// text (empty before its first, null for a frame that is no readout).
+void GmPerfRefresh ();
+const wchar_t * GmPerfGetText (FrameId readout);
 
 // The screen flash overlay (child 9, layer 1): {ARGB colour, 1}.
 struct GmScreenFlash {
@@ -336,6 +398,14 @@ void GmViewCreatePartyFloater (FrameId view, unsigned playerId);
 // The party tags of the players' characters the agent view already shows
 // (made before the view was), at the view's start.
 void GmViewCreatePartyFloaters (FrameId view);
+
+// The reminder of a hero's unspent attribute points (more than 9, and
+// more than half of its points) as a chat line; made at the view's start
+// and when a hero joins the party (UI_MSG_HERO_ACTIVATED). The hero of the
+// rule maps has a note of its own there.
+struct CharHeroData;
+void GmViewRemindHeroAttributes (const CharHeroData & hero);
+void GmViewNoteRuleMapHero (unsigned heroId);
 
 // Window messages without a record: the help guide (row 16) opens, the
 // mercenary roster (row 24) opens, the tournament window toggles.

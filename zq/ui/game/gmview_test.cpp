@@ -2,6 +2,7 @@
 // customizable elements, the floating dialogs and their preferences, the
 // layout of the score summary, the full-screen world map and the scene draw.
 #include "zq/account/cli/accountcli.h"
+#include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/attributes/attrib.h"
 #include "zq/ui/game/autotourn/atn.h"
 #include "zq/ui/game/book/book.h"
@@ -28,6 +29,8 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
+#include "engine/gr/grdev.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
@@ -38,8 +41,11 @@
 #include "zq/comm/comm.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
+#include "zq/guild/cli/guildlocal.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/net/cli/gc.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/trade/cli/tradecli.h"
 #include "zq/ui/controls/uictl.h"
@@ -48,6 +54,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -825,6 +832,22 @@ TEST_F(GameView, BlurbsShowForTwentyOneSecondsAndFlagTwoStartsAList) {
         for (unsigned i = 0; i < CHAR_BLURBS_MAX + 5; ++i)
             FrameBroadcast(UI_MSG_BLURB_ADDED, &first, nullptr);
         EXPECT_EQ(lines(), CHAR_BLURBS_MAX);
+        // Its lines wrap at 500 units at most.
+        MathVec2 size = {};
+        FrameMeasure(&size, blurb, { 2000.0f, 1000.0f });
+        EXPECT_GT(size.x, 0.0f);
+        EXPECT_LE(size.x, 500.0f);
+        // A double-click ends the burst; closing vetoes and hides it: the
+        // window lives with the view.
+        FrameMsgMouse click = { 0, 1, 5, 5, 1, 1, 0 };
+        CMsg::Lookup(blurb)->msg.Send(FRAME_MSG_MOUSE_DOWN, &click, nullptr);
+        EXPECT_TRUE(FrameIsValid(blurb));
+        EXPECT_FALSE(isShown());
+        FrameBroadcast(UI_MSG_BLURB_ADDED, &fresh, nullptr);
+        EXPECT_TRUE(isShown());
+        FrameClose(blurb);
+        EXPECT_TRUE(FrameIsValid(blurb));
+        EXPECT_FALSE(isShown());
     });
 }
 
@@ -923,7 +946,20 @@ TEST_F(NotifyTexts, HintsQueueByIdAndShowOnceTheirTimeIsKnown) {
         FrameBroadcast(UI_MSG_HINT_ADDED, &skill, nullptr);
         UiMsgHint picture = { 9, TextEncode(2), 0x7fff01, 4000, 0 };
         FrameBroadcast(UI_MSG_HINT_ADDED, &picture, nullptr);
-        EXPECT_EQ(ChildCount(queue), 3u);
+        // Kind 7 shows the skill of slot 1 of the controlled character's
+        // bar, never a picture; slot 0 (kind 6 above) is empty.
+        CharCliAgentSetControlled(10);
+        const uint32_t slots[8] = { 0, 312 };
+        CharCliSkillBarSet(10, 8, slots);
+        UiMsgHint skillIcon = { 10, TextEncode(2), 0x7fff01, 4000, 7 };
+        FrameBroadcast(UI_MSG_HINT_ADDED, &skillIcon, nullptr);
+        EXPECT_EQ(ChildCount(queue), 4u);
+        const FrameId fourth = FindHint(queue, 10);
+        ASSERT_TRUE(fourth);
+        EXPECT_FALSE(FrameGetChild(fourth, 1));
+        const FrameId icon = FrameGetChild(fourth, 2);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(SkillImageGetSkill(icon), 312u);
         first = FindHint(queue, 7);
         second = FindHint(queue, 8);
         ASSERT_TRUE(first && second);
@@ -938,6 +974,8 @@ TEST_F(NotifyTexts, HintsQueueByIdAndShowOnceTheirTimeIsKnown) {
         uint32_t id = 9;
         FrameBroadcast(UI_MSG_HINT_REMOVED, &id, nullptr);
         EXPECT_FALSE(FindHint(queue, 9));
+        id = 10;
+        FrameBroadcast(UI_MSG_HINT_REMOVED, &id, nullptr);
     });
     Settle();
     In([&] {
@@ -1278,5 +1316,450 @@ TEST_F(GameView, UnlockMessagesQueueBlurbs) {
         EXPECT_TRUE(FrameIsShown(first));
         EXPECT_FALSE(FrameIsShown(second));
         UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+namespace {
+
+// The chat texts posted (UI_MSG_CHAT_TEXT) and the chat messages
+// broadcast (UI_MSG_CHAT_MESSAGE), each as {channel, coded text}.
+std::vector<std::pair<uint32_t, std::wstring>> & ChatLines () {
+    static std::vector<std::pair<uint32_t, std::wstring>> s_lines;
+    return s_lines;
+}
+std::vector<std::pair<uint32_t, std::wstring>> & SpokenChat () {
+    static std::vector<std::pair<uint32_t, std::wstring>> s_lines;
+    return s_lines;
+}
+
+int32_t ChatCatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE) {
+        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_TEXT);
+        FrameSubscribe(hdr.frameId, UI_MSG_CHAT_MESSAGE);
+    }
+    if (hdr.msgId == UI_MSG_CHAT_TEXT && msg) {
+        const UiMsgChatText * chat = static_cast<const UiMsgChatText *>(msg);
+        ChatLines().push_back({ chat->channel, chat->text ? chat->text : L"" });
+    }
+    if (hdr.msgId == UI_MSG_CHAT_MESSAGE && msg) {
+        const UiMsgChatMessage * chat = static_cast<const UiMsgChatMessage *>(msg);
+        SpokenChat().push_back({ chat->channel, chat->text ? chat->text : L"" });
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+} // namespace
+
+// At a map's start every hero in the party with more than 9 unspent
+// attribute points, more than half of its points, is reminded of them; in
+// game maps a hero without skills is warned; the rule maps' hero has a
+// note of its own. A hero joining later is reminded too.
+TEST_F(GameView, HeroRemindersAtTheMapsStart) {
+    In([] {
+        struct Case {
+            const char * what;
+            unsigned mapKind;
+            uint32_t unspent, total;
+            bool skill;
+            bool reminded, warned;
+        };
+        const Case cases[] = {
+            { "ten of nineteen", 0, 10, 19, true, true, false },
+            { "ten of twenty", 0, 10, 20, true, false, false },
+            { "nine of nine", 0, 9, 9, true, false, false },
+            { "no skills in an outpost", 0, 0, 0, false, false, false },
+            { "no skills in a game map", 1, 0, 0, false, false, true },
+            { "both in a game map", 1, 30, 30, false, true, true },
+        };
+        const FrameId catcher = FrameCreate(UiGetRootFrame(), 0, 399, ChatCatchProc, nullptr, nullptr);
+        for (const Case & c : cases) {
+            SCOPED_TRACE(c.what);
+            CharHeroData hero = { 5, 40, 10, 1, 2, 1, L"Aide", 0 };
+            ASSERT_TRUE(CharCliHeroDataSet(hero));
+            ASSERT_TRUE(CharCliAttribSetPoints(40, c.unspent, c.total));
+            const uint32_t slots[8] = { c.skill ? 312u : 0u };
+            ASSERT_TRUE(CharCliSkillBarSet(40, 8, slots));
+            Map(c.mapKind, false);
+            ChatLines().clear();
+            (void)Create();
+            const std::wstring name = TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, L"Aide", 0);
+            const std::wstring points = TextEncodeFormat(56362, TEXT_PARAM_NUMBER_FIRST, c.unspent, TEXT_PARAM_LITERAL_FIRST, L"", 0);
+            const std::wstring reminder = TextEncodeFormat(1643, TEXT_PARAM_CODED_FIRST, name.c_str(), TEXT_PARAM_CODED_FIRST + 1, points.c_str(), 0);
+            const std::wstring warning = TextEncodeFormat(56560, TEXT_PARAM_LITERAL_FIRST, L"", 0);
+            std::vector<std::pair<uint32_t, std::wstring>> expected;
+            if (c.reminded)
+                expected.push_back({ 11, reminder });
+            if (c.warned)
+                expected.push_back({ 11, warning });
+            EXPECT_EQ(ChatLines(), expected);
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        }
+        // A hero joining while the view is up; the rule maps' hero.
+        Map(1, false);
+        MissionCliContext()->missionId = 12;
+        (void)Create();
+        ChatLines().clear();
+        CharHeroData joining = { 6, 41, 10, 1, 2, 1, L"Other", 0 };
+        ASSERT_TRUE(CharCliAttribSetPoints(41, 12, 12));
+        FrameBroadcast(UI_MSG_HERO_ACTIVATED, &joining, nullptr);
+        EXPECT_EQ(ChatLines().size(), 1u);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        unsigned ruleMap = 0, other = 0;
+        for (unsigned m = 1; m < MISSIONS && (!ruleMap || !other); ++m)
+            (ConstMissionGetClientData(m).missionFlags & MISSION_FLAG_RULE_MAP ? ruleMap : other) = m;
+        ASSERT_TRUE(ruleMap && other);
+        for (auto [mission, hero, lines] : { std::tuple{ ruleMap, 16u, 1u }, std::tuple{ ruleMap, 15u, 0u }, std::tuple{ other, 16u, 0u } }) {
+            MissionCliContext()->missionId = mission;
+            ChatLines().clear();
+            GmViewNoteRuleMapHero(hero);
+            ASSERT_EQ(ChatLines().size(), lines) << mission << " " << hero;
+            if (lines) {
+                EXPECT_EQ(ChatLines()[0], (std::pair<uint32_t, std::wstring>{ 10, TextEncodeFormat(82876, TEXT_PARAM_CODED_FIRST, TextEncode(82779), 0) }));
+            }
+        }
+        FrameDestroy(catcher);
+        CharCliHeroDataRemoveAll();
+    });
+}
+
+namespace {
+
+std::vector<FrameId> QueueItems (FrameId queue) {
+    std::vector<FrameId> items;
+    for (FrameId child = FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(queue, FRAME_REL_NEXT_CHILD, child))
+        items.push_back(child);
+    return items;
+}
+
+} // namespace
+
+// A spoken line without a duration takes its time from its text; it
+// shows a second longer than its reading time, or 4 s while another line
+// waits behind it, and goes to the chat when it shows.
+TEST_F(NotifyTexts, SpokenLinesTimedByTheirTextGiveWayToTheNext) {
+    std::vector<FrameId> items;
+    const std::wstring sixty = TextEncode(2), ten = TextEncode(1);
+    In([&] {
+        Map(1, false);
+        const FrameId view = Create();
+        FrameCreate(UiGetRootFrame(), 0, 397, ChatCatchProc, nullptr, nullptr);
+        SpokenChat().clear();
+        const UiMsgAgentDialogue first = { 20, ten.c_str(), sixty.c_str(), 0, 1 };
+        const UiMsgAgentDialogue second = { 21, ten.c_str(), ten.c_str(), 0, 1 };
+        FrameBroadcast(UI_MSG_AGENT_DIALOGUE, const_cast<UiMsgAgentDialogue *>(&first), nullptr);
+        FrameBroadcast(UI_MSG_AGENT_DIALOGUE, const_cast<UiMsgAgentDialogue *>(&second), nullptr);
+        items = QueueItems(FrameGetChild(view, GM_VIEW_CHILD_DIALOGUE_1));
+        ASSERT_EQ(items.size(), 2u);
+    });
+    Settle();
+    In([&] {
+        EXPECT_FLOAT_EQ(GmAgentDialogueGetDisplayTime(items[0]), 4.0f); // 5.5 s, another waits
+        EXPECT_FLOAT_EQ(GmAgentDialogueGetDisplayTime(items[1]), 1.75f); // not shown yet
+        EXPECT_EQ(SpokenChat(), (std::vector<std::pair<uint32_t, std::wstring>>{ { 11, sixty } }));
+        IFrameTimersUpdate(4.1f);
+        EXPECT_FLOAT_EQ(GmAgentDialogueGetDisplayTime(items[1]), 2.75f); // alone: 1.75 + 1
+        EXPECT_EQ(SpokenChat().size(), 2u);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+// A long line that is shown hurries when another is queued behind it; a
+// HUD layout without the queue reads the line in the chat; an observer's
+// view, which has no dialogue queues, drops it.
+TEST_F(GameView, SpokenLinesHurryOrGoToTheChat) {
+    In([] {
+        Map(1, false);
+        FrameId view = Create();
+        FrameCreate(UiGetRootFrame(), 0, 397, ChatCatchProc, nullptr, nullptr);
+        const std::wstring text = TextEncode(1);
+        const UiMsgAgentDialogue timed = { 20, text.c_str(), text.c_str(), 10000, 0 };
+        ASSERT_TRUE(GmViewQueueAgentDialogue(view, timed));
+        const FrameId queue = FrameGetChild(view, GM_VIEW_CHILD_DIALOGUE_2);
+        std::vector<FrameId> items = QueueItems(queue);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(FrameTestStyles(items[0], GM_AGENT_DIALOGUE_STYLE_RIGHT));
+        EXPECT_FLOAT_EQ(GmAgentDialogueGetDisplayTime(items[0]), 11.0f);
+        ASSERT_TRUE(GmViewQueueAgentDialogue(view, timed));
+        EXPECT_NEAR(GmAgentDialogueGetDisplayTime(items[0]), 4.0f, 0.1f);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+
+        Map(1, false);
+        PrefSetWindowVisible(1, false);
+        view = Create();
+        SpokenChat().clear();
+        EXPECT_FALSE(GmViewQueueAgentDialogue(view, timed));
+        EXPECT_TRUE(QueueItems(FrameGetChild(view, GM_VIEW_CHILD_DIALOGUE_2)).empty());
+        EXPECT_EQ(SpokenChat(), (std::vector<std::pair<uint32_t, std::wstring>>{ { 11, text } }));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+
+        Map(1, true);
+        view = Create();
+        SpokenChat().clear();
+        EXPECT_FALSE(GmViewQueueAgentDialogue(view, timed));
+        EXPECT_TRUE(SpokenChat().empty());
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+// The readout's strings: the figures and the server's load.
+class PerfReadouts : public GameView {
+protected:
+    CFileTestDir m_dir{ L"zq-gmperf" };
+
+    void SetUp () override {
+        GameView::SetUp();
+        const std::wstring path = m_dir.Path(L"perf.dat");
+        std::string records;
+        for (uint32_t id = 0; id <= 1864; ++id)
+            records += TextTestPlain(id == 1115 ? L"%num1% fps %num2% %num3% B/s" : id == 1864 ? L"%str1% %str2%"
+                                                                                               : L"");
+        EXPECT_TRUE(TestWriteFile(path, records));
+        In([&] {
+            TextSetDownloadFunc(nullptr, 1865);
+            const wchar_t * paths[] = { path.c_str() };
+            TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, paths);
+        });
+    }
+};
+
+// Two readouts share one graph and one timer, which live while either
+// does; each shows the figures with the server's load in percent.
+TEST_F(PerfReadouts, ShareTheGraphAndShowTheServersLoad) {
+    FrameId first = 0, second = 0;
+    In([&] {
+        first = FrameCreate(UiGetRootFrame(), 0, 70, GmPerfProc, nullptr, L"Perf");
+        second = FrameCreate(UiGetRootFrame(), 0, 71, GmPerfProc, nullptr, L"Perf");
+        EXPECT_EQ(GmPerfGetReadoutCount(), 2u);
+        EXPECT_TRUE(GmPerfHasGraph());
+        GcSetServerRatio(0.1234f);
+        GmPerfRefresh();
+    });
+    Settle();
+    In([&] {
+        const std::wstring text = GmPerfGetText(first);
+        EXPECT_NE(text.find(L" SrvCpu 12.34%"), std::wstring::npos) << std::string(text.begin(), text.end());
+        EXPECT_NE(text.find(L" fps "), std::wstring::npos);
+        EXPECT_EQ(std::wstring(GmPerfGetText(second)), text);
+        FrameDestroy(first);
+        EXPECT_EQ(GmPerfGetReadoutCount(), 1u);
+        EXPECT_TRUE(GmPerfHasGraph());
+        FrameDestroy(second);
+        EXPECT_EQ(GmPerfGetReadoutCount(), 0u);
+        EXPECT_FALSE(GmPerfHasGraph());
+        GcSetServerRatio(0);
+    });
+}
+
+// The animation monitor: made on the first update, a row per agent
+// updated in place, shown while rows remain; closing only hides it.
+TEST_F(GameView, TheAnimationMonitorListsTheAgents) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        EXPECT_FALSE(FrameGetChild(view, GM_VIEW_CHILD_ANIM_MONITOR) && FrameHasClass(FrameGetChild(view, GM_VIEW_CHILD_ANIM_MONITOR), GmAnimMonitorProc));
+        const std::wstring name = TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, L"Walker", 0);
+        UiMsgAnimMonitor record = { 7, name.c_str(), L"walk", L"walk_fwd" };
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_UPDATE, &record, nullptr);
+        FrameId monitor = 0;
+        for (FrameId f = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); f; f = FrameGetRelative(view, FRAME_REL_NEXT_CHILD, f))
+            if (FrameHasClass(f, GmAnimMonitorProc))
+                monitor = f;
+        ASSERT_TRUE(monitor);
+        EXPECT_TRUE(FrameIsShown(monitor));
+        FrameId list = 0;
+        FrameSendMessage(FrameGetChild(monitor, 5), CTL_VIEW_MSG_GET_PAGE, nullptr, &list);
+        ASSERT_TRUE(list);
+        auto rows = [&] { return QueueItems(list).size(); };
+        EXPECT_EQ(rows(), 1u);
+        record.sequence = L"run";
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_UPDATE, &record, nullptr);
+        EXPECT_EQ(rows(), 1u);
+        UiMsgAnimMonitor other = { 8, name.c_str(), L"idle", L"idle_a" };
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_UPDATE, &other, nullptr);
+        EXPECT_EQ(rows(), 2u);
+        uint32_t agent = 7;
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_REMOVE, &agent, nullptr);
+        EXPECT_EQ(rows(), 1u);
+        EXPECT_TRUE(FrameIsShown(monitor));
+        agent = 8;
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_REMOVE, &agent, nullptr);
+        EXPECT_EQ(rows(), 0u);
+        EXPECT_FALSE(FrameIsShown(monitor));
+        FrameBroadcast(UI_MSG_ANIM_MONITOR_UPDATE, &other, nullptr);
+        EXPECT_TRUE(FrameIsShown(monitor));
+        FrameClose(monitor);
+        EXPECT_TRUE(FrameIsValid(monitor));
+        EXPECT_FALSE(FrameIsShown(monitor));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+// The players already in view when an outpost's view starts wear their
+// party tags at once; on a game map they wear none.
+TEST_F(GameView, PartyTagsOfThePlayersInViewAtTheStart) {
+    for (const unsigned mapKind : { 0u, 1u }) {
+        In([&] {
+            SCOPED_TRACE(mapKind);
+            Map(mapKind, false);
+            MissionCliContext()->playerId = 7;
+            const float at[3] = { 0, 0, 0 };
+            GmTestAgentSet(21, at, 100);
+            GmTestAgentSetPlayer(21, 3);
+            ASSERT_TRUE(CharCliPlayerAdd(3, 21, L"Bo"));
+            ASSERT_TRUE(CharCliPlayerSetRecord({ 3, 0, 0 }));
+            ASSERT_TRUE(CharCliPlayerSetLinkedData(3, { 3, 4 }));
+            const FrameId view = Create();
+            const FrameId tag = FrameGetChild(view, AT_CHILD_PARTY + 21);
+            EXPECT_EQ(tag != 0, mapKind == 0);
+            EXPECT_TRUE(!tag || FrameHasClass(tag, AtPartyProc));
+            UiGameSetState(UI_GAME_STATE_LOADING);
+            CharCliPlayerRemoveAllRecords();
+            CharCliReset();
+            GmTestAgentClear();
+            MissionCliContext()->playerId = 0;
+        });
+    }
+}
+
+// Each layout applies the full-screen or the windowed form by the device's
+// mode.
+TEST_F(GameView, TheLayoutFormFollowsTheDevicesMode) {
+    In([&] {
+        const FrameId scratch = FrameCreate(UiGetRootFrame(), 0, 0x7ffe, FrameDefProc, nullptr, nullptr);
+        const FrameFormControl windowed[] = { { 89, 10, 10, 100, 20, FRAME_FORM_L | FRAME_FORM_T, 0, 0 } };
+        const FrameFormControl full[] = { { 89, 200, 10, 100, 20, FRAME_FORM_L | FRAME_FORM_T, 0, 0 } };
+        FrameRegisterForm(scratch, L"GmView-Windowed", { 1024, 768 }, 1, windowed);
+        FrameRegisterForm(scratch, L"GmView-FullScreen", { 1024, 768 }, 1, full);
+        FrameDestroy(scratch);
+        Map(1, false);
+        const FrameId view = Create();
+        auto partyX = [&] {
+            IFrameLayoutPass();
+            MathVec2 pos, size, parent;
+            uint32_t align = 0;
+            FrameGetRects(FrameGetChild(view, CONTROL_PARTY_MAIN), &pos, &size, &parent, &align);
+            return pos.x;
+        };
+        // The test device starts in no mode: not full screen.
+        EXPECT_NEAR(partyX(), 10.0f, 1.0f);
+        GrDeviceSetMode(m_device, GR_MODE_FULLSCREEN);
+        FrameInvalidateLayout(view);
+        EXPECT_NEAR(partyX(), 200.0f, 1.0f);
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        FrameInvalidateLayout(view);
+        EXPECT_NEAR(partyX(), 10.0f, 1.0f);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        IFrameFormsResetForTest();
+    });
+}
+
+// While a cinematic plays the HUD and the agents are hidden and agents'
+// speech bubbles are not made; its end brings all back.
+TEST_F(GameView, ACinematicHidesTheHudAgentsAndBubbles) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(30, at, 100);
+        const std::wstring text = TextEncode(1);
+        AtMonologCreate said = { 30, text.c_str(), 3000, 0 };
+        uint32_t resumed = 0;
+        FrameBroadcast(UI_MSG_CINE_STARTED, &resumed, nullptr);
+        EXPECT_FALSE(FrameIsShown(FrameGetChild(view, 12)));
+        EXPECT_TRUE(GmTestAgentsHidden());
+        FrameBroadcast(UI_MSG_AGENT_MONOLOG, &said, nullptr);
+        EXPECT_FALSE(FrameGetChild(view, AT_CHILD_MONOLOG + 30));
+        FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(view, 12)));
+        EXPECT_FALSE(GmTestAgentsHidden());
+        FrameBroadcast(UI_MSG_AGENT_MONOLOG, &said, nullptr);
+        EXPECT_TRUE(FrameGetChild(view, AT_CHILD_MONOLOG + 30));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        GmTestAgentClear();
+    });
+}
+
+// In outposts the view names the guilds of the alliance's first three
+// entries in the chat, the third first; on game maps it names none.
+TEST_F(GameView, TheAlliancesGuildsAreNamedInOutposts) {
+    In([] {
+        const uint8_t guids[3][16] = { { 1 }, { 2 }, { 3 } };
+        GuildCliAllianceAdd(11, guids[0], 0, 3);
+        GuildCliAllianceAdd(12, guids[1], 0, 2);
+        const FrameId catcher = FrameCreate(UiGetRootFrame(), 0, 399, ChatCatchProc, nullptr, nullptr);
+        for (const unsigned mapKind : { 0u, 1u }) {
+            SCOPED_TRACE(mapKind);
+            Map(mapKind, false);
+            ChatLines().clear();
+            (void)Create();
+            std::vector<std::pair<uint32_t, std::wstring>> expected;
+            if (mapKind == 0)
+                expected = { { 10, TextEncodeFormat(32921, TEXT_PARAM_NUMBER_FIRST, 11u, 0) }, { 10, TextEncodeFormat(32922, TEXT_PARAM_NUMBER_FIRST, 12u, 0) } };
+            EXPECT_EQ(ChatLines(), expected);
+            UiGameSetState(UI_GAME_STATE_LOADING);
+        }
+        GuildCliAllianceAdd(13, guids[2], 0, 2);
+        Map(0, false);
+        ChatLines().clear();
+        (void)Create();
+        ASSERT_EQ(ChatLines().size(), 3u);
+        EXPECT_EQ(ChatLines()[0], (std::pair<uint32_t, std::wstring>{ 10, TextEncodeFormat(32923, TEXT_PARAM_NUMBER_FIRST, 13u, 0) }));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        FrameDestroy(catcher);
+        GuildCliAllianceClear();
+    });
+}
+
+// A blurb heading has its own style and colour and no bullet; another line
+// shows its bullet, the text after it, until told to hide it.
+TEST_F(GameView, BlurbLinesAndTheirBullets) {
+    In([] {
+        const std::wstring coded = TextEncode(1);
+        CharBlurb heading{ coded.c_str(), CHAR_BLURB_FLAG_HEADING }, line{ coded.c_str(), 0 };
+        const FrameId top = FrameCreate(UiGetRootFrame(), 0, 80, GmBlurbLineProc, &heading, nullptr);
+        const FrameId item = FrameCreate(UiGetRootFrame(), 0, 81, GmBlurbLineProc, &line, nullptr);
+        ASSERT_TRUE(top && item);
+        EXPECT_FALSE(FrameGetChild(top, 1));
+        EXPECT_EQ(FrameGetTextStyle(FrameGetChild(top, 0)), 8u);
+        EXPECT_EQ(FrameGetTextStyle(FrameGetChild(item, 0)), 7u);
+        const FrameId bullet = FrameGetChild(item, 1);
+        ASSERT_TRUE(bullet);
+        EXPECT_TRUE(FrameIsShown(bullet));
+        FrameSetRect(item, { 10, 100 }, { 300, 40 });
+        auto textX = [&] {
+            IFrameLayoutPass();
+            MathVec2 pos, size, parent;
+            uint32_t align = 0;
+            FrameGetRects(FrameGetChild(item, 0), &pos, &size, &parent, &align);
+            return pos.x;
+        };
+        EXPECT_GT(textX(), 0.0f);
+        uint32_t on = 0;
+        FrameSendMessage(item, 70, &on, nullptr);
+        EXPECT_FALSE(FrameIsShown(bullet));
+        EXPECT_FLOAT_EQ(textX(), 0.0f);
+        on = 1;
+        FrameSendMessage(item, 70, &on, nullptr);
+        EXPECT_GT(textX(), 0.0f);
+        FrameDestroy(top);
+        FrameDestroy(item);
+        // In the window a lone line has no bullet; with a second both have.
+        CharCliBlurbClear();
+        ASSERT_TRUE(CharCliBlurbAdd(coded.c_str(), 0));
+        const FrameId window = FrameCreate(UiGetRootFrame(), 0, 82, GmBlurbProc, nullptr, nullptr);
+        const FrameId list = FrameGetChild(window, 0);
+        ASSERT_TRUE(list);
+        auto bullets = [&] {
+            std::vector<bool> shown;
+            for (FrameId l = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); l; l = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, l))
+                shown.push_back(FrameGetChild(l, 1) && FrameIsShown(FrameGetChild(l, 1)));
+            return shown;
+        };
+        EXPECT_EQ(bullets(), std::vector<bool>{ false });
+        UiMsgBlurb more{ coded.c_str(), 0 };
+        FrameBroadcast(UI_MSG_BLURB_ADDED, &more, nullptr);
+        EXPECT_EQ(bullets(), (std::vector<bool>{ true, true }));
+        FrameDestroy(window);
+        CharCliBlurbClear();
     });
 }

@@ -3,6 +3,7 @@
 // 1,000 and 10,000 agents in view, and the allocations of steady frames.
 // Not a test: run it by hand.
 #include "zq/ui/game/bench/benchalloc.h"
+#include "zq/ui/game/bench/benchtrace.h"
 #include "zq/ui/game/map/maplocal.h"
 #include "zq/ui/uitest.h"
 
@@ -12,8 +13,6 @@
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmflatmap.h"
-
-#include <unwind.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,45 +24,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// With ZQ_BENCH_TRACE set, the call chains of a steady frame's allocations
-// (up to 12 frames each, the first 64 allocations) are printed as
-// addresses for addr2line.
-constexpr unsigned TRACE_DEPTH = 12, TRACE_MAX = 64;
-uintptr_t s_trace[TRACE_MAX][TRACE_DEPTH];
-std::atomic<unsigned> s_traced;
-std::atomic<bool> s_inTrace; // no thread_local: its first use allocates
-
-struct TraceState {
-    uintptr_t * out;
-    unsigned count;
-};
-_Unwind_Reason_Code TraceStep (struct _Unwind_Context * context, void * param) {
-    auto * t = static_cast<TraceState *>(param);
-    if (t->count >= TRACE_DEPTH)
-        return _URC_END_OF_STACK;
-    t->out[t->count++] = (uintptr_t)_Unwind_GetIP(context);
-    return _URC_NO_REASON;
-}
-void TraceAllocation () {
-    if (s_inTrace.exchange(true))
-        return;
-    const unsigned at = s_traced.fetch_add(1);
-    if (at < TRACE_MAX) {
-        TraceState t = { s_trace[at], 0 };
-        _Unwind_Backtrace(TraceStep, &t);
-    }
-    s_inTrace = false;
-}
-void PrintTraces () {
-    const unsigned n = std::min(s_traced.load(), TRACE_MAX);
-    for (unsigned i = 0; i < n; ++i) {
-        std::printf("allocation %u:", i);
-        for (unsigned d = 0; d < TRACE_DEPTH && s_trace[i][d]; ++d)
-            std::printf(" 0x%x", (unsigned)s_trace[i][d]);
-        std::printf("\n");
-    }
-}
 
 double Ms (Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -127,12 +87,8 @@ public:
             Pass(16);
         const double ms = Ms(start);
         if (std::getenv("ZQ_BENCH_TRACE")) {
-            std::memset(s_trace, 0, sizeof(s_trace));
-            s_traced = 0;
-            s_allocationHook = TraceAllocation;
-            Pass(16);
-            s_allocationHook = nullptr;
-            PrintTraces();
+            // The call chains of a steady frame's allocations.
+            benchtrace::TracePass([&] { Pass(16); });
         }
         In([&] {
             if (CMapWindow * w = MapWindowGet(m_map))

@@ -18,15 +18,6 @@
 #include <algorithm>
 #include <cmath>
 
-int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return FrameDefProc(hdr, msg, result);
-}
-// The mission table's names are not the client's yet: every mission is
-// named by text 0.
-uint32_t GmMissionGetNameText (unsigned) {
-    return 0;
-}
-
 
 int32_t GmNameProfessionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {

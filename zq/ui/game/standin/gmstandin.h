@@ -7,7 +7,6 @@
 #include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmstartmenu.h"
 
-int32_t GmPerfProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // The leader's name and profession line of a party row: 74 (player id as
 // a word) shows that player's name, 71 (const uint32_t * ARGB) its colour;

@@ -487,3 +487,16 @@ void AvSetCommandFlag (unsigned flag, const AgentPoint & position) {
 void AvClearCommandFlag (unsigned flag) {
     GmTestCommandFlagCalls().push_back("clear " + std::to_string(flag));
 }
+
+namespace {
+bool s_agentsHidden;
+} // namespace
+void AvHideAgents () {
+    s_agentsHidden = true;
+}
+void AvShowAgents () {
+    s_agentsHidden = false;
+}
+bool GmTestAgentsHidden () {
+    return s_agentsHidden;
+}

@@ -67,3 +67,5 @@ struct GmTestAvRun {
     std::vector<float> updates;
 };
 GmTestAvRun & GmTestAvRuns ();
+// Whether the view last hid the agents (AvHideAgents) or showed them.
+bool GmTestAgentsHidden ();

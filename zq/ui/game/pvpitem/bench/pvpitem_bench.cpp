@@ -9,8 +9,7 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/game/bench/benchalloc.h"
-
-#include <unwind.h>
+#include "zq/ui/game/bench/benchtrace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,45 +28,6 @@ double Ms (Clock::duration d) {
 }
 
 constexpr unsigned PLAYER = 7;
-
-// With ZQ_BENCH_TRACE set, the call chains of a steady frame's allocations
-// (up to 12 frames each, the first 64 allocations) are printed as
-// addresses for addr2line.
-constexpr unsigned TRACE_DEPTH = 12, TRACE_MAX = 64;
-uintptr_t s_trace[TRACE_MAX][TRACE_DEPTH];
-std::atomic<unsigned> s_traced;
-std::atomic<bool> s_inTrace;
-
-struct TraceState {
-    uintptr_t * out;
-    unsigned count;
-};
-_Unwind_Reason_Code TraceStep (struct _Unwind_Context * context, void * param) {
-    auto * t = static_cast<TraceState *>(param);
-    if (t->count >= TRACE_DEPTH)
-        return _URC_END_OF_STACK;
-    t->out[t->count++] = (uintptr_t)_Unwind_GetIP(context);
-    return _URC_NO_REASON;
-}
-void TraceAllocation () {
-    if (s_inTrace.exchange(true))
-        return;
-    const unsigned at = s_traced.fetch_add(1);
-    if (at < TRACE_MAX) {
-        TraceState t = { s_trace[at], 0 };
-        _Unwind_Backtrace(TraceStep, &t);
-    }
-    s_inTrace = false;
-}
-void PrintTraces () {
-    const unsigned n = std::min(s_traced.load(), TRACE_MAX);
-    for (unsigned i = 0; i < n; ++i) {
-        std::printf("allocation %u:", i);
-        for (unsigned d = 0; d < TRACE_DEPTH && s_trace[i][d]; ++d)
-            std::printf(" 0x%x", (unsigned)s_trace[i][d]);
-        std::printf("\n");
-    }
-}
 
 class PvpBench : public uitest::RootInterface {
 protected:
@@ -112,13 +72,11 @@ TEST_F(PvpBench, APageRefills) {
         Pass(16);
     const double frame = Ms(Clock::now() - start) / FRAMES;
     if (std::getenv("ZQ_BENCH_TRACE")) {
-        std::memset(s_trace, 0, sizeof(s_trace));
-        s_traced = 0;
-        s_allocationHook = TraceAllocation;
-        for (unsigned i = 0; i < 40; ++i)
-            Pass(16);
-        s_allocationHook = nullptr;
-        PrintTraces();
+        // The call chains of steady frames' allocations.
+        benchtrace::TracePass([&] {
+            for (unsigned i = 0; i < 40; ++i)
+                Pass(16);
+        });
     }
     std::printf("pvp item page: refill %.3f ms, frame %.3f ms, %.1f allocations a frame\n", refill / ROUNDS, frame, (double)(s_allocations.load() - before) / FRAMES);
     In([&] {

@@ -1,0 +1,135 @@
+// The game view's steady frame: the view in a game map with its whole HUD
+// shown and every floating dialog that opens without a record open, on
+// the recording device. Prints the cost of a frame and its allocations
+// (none expected); with ZQ_BENCH_TRACE set, where a steady frame allocates.
+// Not a test: run it by hand.
+#include "zq/ui/game/bench/benchalloc.h"
+#include "zq/ui/game/bench/benchtrace.h"
+#include "zq/ui/game/gmview.h"
+#include "zq/ui/uitest.h"
+
+#include "base/rtl/err.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/missionlocal.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/ui.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms (Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+constexpr unsigned ME = 10;
+
+// The dialogs that open only on a record of their own (the announcement,
+// the dye and hair-style windows, the skill tome) or need a pet (the pet
+// commanders) stay closed.
+bool NeedsRecord (unsigned row) {
+    static const unsigned s_rows[] = { 7, 11, 15, 30, 31, 32, 33, 34, 35, 36, 37, 45 };
+    for (unsigned r : s_rows)
+        if (r == row)
+            return true;
+    return false;
+}
+
+class Bench : public uitest::Interface {
+public:
+    void TestBody () override {}
+    void Begin () { SetUp(); }
+    void End () { TearDown(); }
+
+    // The same frames without a view: what the frame loop costs alone.
+    void Empty () {
+        for (int warm = 0; warm < 60; ++warm)
+            Pass(16);
+        const unsigned frames = 300;
+        const unsigned before = s_allocations.load();
+        const auto start = Clock::now();
+        for (unsigned f = 0; f < frames; ++f)
+            Pass(16);
+        const double ms = Ms(start);
+        std::printf("no view: %.3f ms a frame, %.2f allocations a frame\n", ms / frames, (double)(s_allocations.load() - before) / frames);
+    }
+
+    void View (unsigned mapKind) {
+        FrameId view = 0;
+        unsigned open = 0;
+        In([&] {
+            const EventSize size = { 1280, 1024 };
+            EventRaise(m_context, EVENT_DISPLAY_SIZE, sizeof(size), &size, true, false);
+            MissionContext * c = MissionCliContext();
+            c->mapKind = mapKind;
+            c->missionId = 12;
+            for (unsigned pref = 0; pref <= 34; ++pref)
+                PrefSetWindowVisible(pref, true);
+            const float p[3] = { 0, 0, 0 };
+            GmTestAgentSet(ME, p, 100);
+            CharCliAgentSetControlled(ME);
+            UiGameSetViewParam(0);
+            UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+            view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+            if (!view)
+                return;
+            for (unsigned row = 0; row < GM_DIALOGS; ++row) {
+                if (NeedsRecord(row))
+                    continue;
+                open += GmViewOpenDialog(view, row, true, nullptr) != 0;
+            }
+        });
+        if (!view) {
+            std::printf("no game view\n");
+            return;
+        }
+        for (int warm = 0; warm < 60; ++warm)
+            Pass(16);
+        const unsigned frames = 300;
+        const unsigned before = s_allocations.load();
+        const auto start = Clock::now();
+        for (unsigned f = 0; f < frames; ++f)
+            Pass(16);
+        const double ms = Ms(start);
+        // With ZQ_BENCH_TRACE set, the call chains of a steady frame's
+        // allocations.
+        if (std::getenv("ZQ_BENCH_TRACE"))
+            benchtrace::TracePass([&] { Pass(16); });
+        unsigned children = 0;
+        In([&] {
+            for (FrameId c = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(view, FRAME_REL_NEXT_CHILD, c))
+                ++children;
+        });
+        std::printf("%s: %u dialogs open, %u children: %.3f ms a frame, %.2f allocations a frame\n", mapKind ? "game map" : "outpost", open, children, ms / frames,
+            (double)(s_allocations.load() - before) / frames);
+        In([&] {
+            UiGameSetState(UI_GAME_STATE_LOADING);
+            GmTestAgentClear();
+            CharCliAgentSetControlled(0);
+        });
+    }
+};
+
+} // namespace
+
+int main (int argc, char ** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    ErrSetAssertReportProc([] (const char expr[], const char * file, int line) {
+        std::fprintf(stderr, "ASSERT %s %s:%d\n", expr, file, line);
+        std::fflush(stderr);
+    });
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    Bench bench;
+    bench.Begin();
+    bench.Empty();
+    bench.View(MISSION_MAP_OUTPOST);
+    bench.View(MISSION_MAP_GAME);
+    bench.End();
+    MsgChannelDestroyAll();
+    return 0;
+}
