@@ -4,6 +4,7 @@
 // end inside an event context with an injected platform.
 #include "zq/main/standin/downloadstandin.h"
 #include "zq/ui/account/act.h"
+#include "zq/ui/char/uichmodel.h"
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/dialog/uidlg.h"
@@ -23,6 +24,7 @@
 #include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
 #include "engine/frame/frtext.h"
+#include "engine/model/mdlanim.h"
 #include "engine/text/texttest.h"
 #include "net/msg/msg.h"
 #include "zq/mission/cli/missioncli.h"
@@ -970,6 +972,66 @@ TEST_F(Interface, ThePregameScenesStates) {
         FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
         EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_LOGIN);
         FrameDestroy(parent);
+    });
+}
+
+// The scene moves the model clock once a frame by the frame's time (no one
+// else does before the game: models fade in on that clock); without the
+// scene the frames leave it standing.
+TEST_F(Interface, ThePregameSceneMovesTheModelClock) {
+    In([] {
+        // The frame loop's broadcast before it draws.
+        auto frame = [] (float seconds) {
+            FrameMsgPreDraw preDraw = { seconds };
+            CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
+        };
+        int32_t before = IModelClock();
+        frame(0.5f);
+        EXPECT_EQ(IModelClock(), before);
+        const FrameId scene = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
+        before = IModelClock();
+        for (float seconds : { 0.25f, 0.016f, 1.0f })
+            frame(seconds);
+        EXPECT_EQ(IModelClock() - before, 25000 + 1600 + 100000);
+        FrameDestroy(scene);
+        before = IModelClock();
+        frame(0.5f);
+        EXPECT_EQ(IModelClock(), before);
+    });
+}
+
+// The creation pages dress the model being made, slot by slot; before
+// there is one, and for a slot past the equipment, nothing changes.
+TEST_F(Interface, ThePregameSceneDressesTheCreationModel) {
+    In([] {
+        const FrameId scene = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
+        UiPregameEquip early = { 77, 2 };
+        FrameSendMessage(scene, UI_PREGAME_MSG_SET_CREATE_EQUIP, &early, nullptr);
+        FrameSendMessage(scene, UI_PREGAME_MSG_SET_CREATE_EQUIP, nullptr, nullptr);
+        FrameSendMessage(scene, UI_PREGAME_MSG_START_CREATION, nullptr, nullptr);
+        uint32_t slot = (uint32_t)-1;
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_SLOT, nullptr, &slot);
+        ASSERT_LT(slot, UiPregameGetSlotCount());
+        const UiCharModel * model = UiPregameGetSlotModel(slot);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->m_equipment[2], 0u);
+        const struct {
+            UiPregameEquip equip;
+            unsigned slot;
+            uint32_t worn;
+        } cases[] = {
+            { { 1234, 2 }, 2, 1234 },
+            { { 99, 0 }, 0, 99 },
+            { { 5678, UICH_MODEL_EQUIPMENT_SLOTS - 1 }, UICH_MODEL_EQUIPMENT_SLOTS - 1, 5678 },
+            { { 4321, UICH_MODEL_EQUIPMENT_SLOTS }, 2, 1234 }, // refused
+            { { 0, 2 }, 2, 0 }, // taken off
+        };
+        for (auto c : cases) {
+            FrameSendMessage(scene, UI_PREGAME_MSG_SET_CREATE_EQUIP, &c.equip, nullptr);
+            EXPECT_EQ(model->m_equipment[c.slot], c.worn) << c.equip.itemId << " on " << c.equip.equipSlot;
+        }
+        EXPECT_EQ(model->m_equipment[0], 99u);
+        FrameDestroy(scene);
     });
 }
 

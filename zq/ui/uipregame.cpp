@@ -530,6 +530,12 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 s->m_drawn.ArraySetCount(0);
             }
             return 0;
+        case UI_PREGAME_MSG_SET_CREATE_EQUIP:
+            if (UiCharModel * model = s && msg ? CreationModel(*s) : nullptr) {
+                const auto & equip = *static_cast<const UiPregameEquip *>(msg);
+                UiCharModelSetEquipmentSlot(model, equip.itemId, equip.equipSlot);
+            }
+            return 0;
         case UI_PREGAME_MSG_SHOW_CREATE_MODEL:
             if (s)
                 s->m_selected = msg && CreationModel(*s) ? s->m_charCreation : -1;
@@ -608,6 +614,11 @@ unsigned UiPregameGetSlotCount () {
 const wchar_t * UiPregameGetSlotName (unsigned slot) {
     ASSERT(s_scene && slot < s_scene->m_slots.Count());
     return s_scene->m_slots[slot].name;
+}
+
+const UiCharModel * UiPregameGetSlotModel (unsigned slot) {
+    ASSERT(s_scene && slot < s_scene->m_slots.Count());
+    return s_scene->m_slots[slot].model;
 }
 
 const UiPregameStage * UiPregameGetStage () {

@@ -71,10 +71,14 @@ constexpr uint32_t UI_MSG_PREGAME_TO_LOGIN = 0x10000171;
 // straight to the character selection.
 int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+class UiCharModel;
+
 // The slots the scene keeps (a name each, empty for an empty slot), for
 // tests and the stage.
 unsigned UiPregameGetSlotCount ();
 const wchar_t * UiPregameGetSlotName (unsigned slot);
+// The slot's preview (the character's, or the one being made), null none.
+const UiCharModel * UiPregameGetSlotModel (unsigned slot);
 int32_t UiPregameGetSelectedSlot ();
 
 // The stage's camera: springs (smoothing 1 s) for pitch, the look-at
@@ -128,7 +132,6 @@ const UiPregameCamera * UiPregameGetCamera ();
 // light zone of two for the characters, fog, post-processing and a wind
 // for cloth. A model whose file is missing or refused draws nothing; the
 // scene shows its backdrop until a model of the stage is ready.
-class UiCharModel;
 constexpr unsigned UI_PREGAME_STAGE_MODELS = 9;
 constexpr unsigned UI_PREGAME_MODEL_STAGE = 0;
 constexpr unsigned UI_PREGAME_MODEL_SELECTION = 1;

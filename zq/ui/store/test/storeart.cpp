@@ -6,12 +6,14 @@
 // every 64 texels; the banner's side pieces (64 by 64): orange and white
 // checks; the panels (128 by 128): a dark fill inside a green or blue
 // border; the backdrop's overlay (256 by 256): red and blue checks at half
-// alpha. All in the image layer's TGA files.
+// alpha; the backdrop's five models (storeartmodels.h). All pictures in
+// the image layer's TGA files.
 // Exits 1 when the archive cannot be opened or a file not written.
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
+#include "zq/ui/store/test/storeartmodels.h"
 
 #include <cstdio>
 #include <vector>
@@ -19,27 +21,7 @@
 namespace {
 
 bool WriteArt (HArchive archive, FileId id, unsigned w, unsigned h, uint32_t (*texel)(unsigned, unsigned)) {
-    GrTestImage image;
-    image.tag = "TGA ";
-    image.format = GR_FORMAT_ARGB8888;
-    image.x = w;
-    image.y = h;
-    image.levels = 1;
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x) {
-            const uint32_t c = texel(x, y);
-            const uint8_t bytes[4] = { (uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24) };
-            image.pixels.insert(image.pixels.end(), bytes, bytes + 4);
-        }
-    const std::vector<uint8_t> file = GrTestImageFile(image);
-    int error = FILE_SUCCESS;
-    HFile f = FileOpenIdStream(archive, id, 0, FILE_OPEN_WRITE, &error);
-    if (!f) {
-        fwprintf(stderr, L"storeart: file %u cannot be opened for writing (error %d)\n", id, error);
-        return false;
-    }
-    const bool ok = FileWrite(f, file.data(), (unsigned)file.size());
-    return FileClose(f) && ok;
+    return StoreArtWriteFile(archive, id, StoreArtImageFile(w, h, texel));
 }
 
 uint32_t BannerTexel (unsigned x, unsigned y) {
@@ -92,6 +74,7 @@ int wmain (int argc, wchar_t ** argv) {
     ok = WriteArt(archive, 200556, 256, 256, OverlayTexel) && ok;
     ok = WriteArt(archive, 200552, 128, 128, GreenPanelTexel) && ok;
     ok = WriteArt(archive, 200554, 128, 128, BluePanelTexel) && ok;
+    ok = StoreArtWriteBackdrops(archive) && ok;
     HandleClose(archive);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,125 @@
+// The store backdrop's generated models: packed model files of the model
+// library's test writer, each a box round the store's camera textured with
+// a generated picture of its own, written into a data archive.
+#pragma once
+
+#include "base/rtl/exe/file.h"
+#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/img/img.h"
+#include "engine/model/mdlbloat.h"
+#include "engine/model/mdltestwriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+// A TGA file of the image layer, w by h texels of 32-bit ARGB colours.
+template <class TTexel>
+std::vector<uint8_t> StoreArtImageFile (unsigned w, unsigned h, TTexel texel) {
+    GrTestImage image;
+    image.tag = "TGA ";
+    image.format = GR_FORMAT_ARGB8888;
+    image.x = w;
+    image.y = h;
+    image.levels = 1;
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            const uint32_t c = texel(x, y);
+            image.pixels.insert(image.pixels.end(), { (uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24) });
+        }
+    return GrTestImageFile(image);
+}
+
+inline bool StoreArtWriteFile (HArchive archive, FileId id, const std::vector<uint8_t> & file) {
+    int error = FILE_SUCCESS;
+    HFile f = FileOpenIdStream(archive, id, 0, FILE_OPEN_WRITE, &error);
+    if (!f) {
+        fwprintf(stderr, L"storeart: file %u cannot be opened for writing (error %d)\n", id, error);
+        return false;
+    }
+    const bool ok = FileWrite(f, file.data(), (unsigned)file.size());
+    return FileClose(f) && ok;
+}
+
+// A backdrop model: a box 300 on a side round the origin (the store's
+// camera stands 60 from it, inside), each face drawn once (the material
+// does not cull: a second winding would draw it twice), its one material
+// the texture of the id given, twice across a face, blended over what lies
+// behind by the alpha the store gives the model.
+inline bool StoreArtWriteBackdrop (HArchive archive, FileId id, FileId texture) {
+    mdltest::Geoset box;
+    constexpr float H = 150;
+    for (unsigned axis = 0; axis < 3; ++axis) {
+        for (float side : { -H, H }) {
+            const uint16_t first = (uint16_t)box.VertexCount();
+            for (unsigned c = 0; c < 4; ++c) {
+                float p[3];
+                p[axis] = side;
+                p[(axis + 1) % 3] = c & 1 ? H : -H;
+                p[(axis + 2) % 3] = c & 2 ? H : -H;
+                float n[3] = { 0, 0, 0 };
+                n[axis] = side < 0 ? 1.0f : -1.0f;
+                box.positions.insert(box.positions.end(), { p[0], p[1], p[2] });
+                box.normals.insert(box.normals.end(), { n[0], n[1], n[2] });
+                box.uvs.insert(box.uvs.end(), { c & 1 ? 2.0f : 0.0f, c & 2 ? 2.0f : 0.0f });
+            }
+            for (uint16_t i : { 0, 1, 2, 2, 1, 3 })
+                box.indices.push_back((uint16_t)(first + i));
+        }
+    }
+    box.groupVertices = { (uint16_t)box.VertexCount() };
+    box.boneCounts = { 1 };
+    box.boneIndices = { 0 };
+    box.material = 0;
+    mdltest::Geometry geometry;
+    geometry.flags = MDL_GEOMETRY_GEOSETS;
+    geometry.layeredLayers = { 1 };
+    geometry.geosets = { box };
+    geometry.headerBytes = { { 12, 0x51 }, { 16, 0x52 } };
+    // The writer lays the layered material out as an opaque one; the
+    // backdrop's is blended by its alpha, which the store sets on the
+    // drawn model: the material record (at its geometry's header end)
+    // keeps culling off and takes the translucent sort code, its one
+    // layer the alpha blend operation, the texture's alpha taken by the
+    // model's constant alpha.
+    geometry.damage = [] (std::vector<uint8_t> * b) {
+        constexpr unsigned RECORD = 48, LAYER = RECORD + 8;
+        constexpr uint8_t SORT_TRANSLUCENT = 10, PLAIN = 0, OP_BLEND = 4;
+        constexpr uint16_t FLAGS_MODULATE_CONSTANT_ALPHA = 0x802;
+        (*b)[RECORD + 1] = SORT_TRANSLUCENT;
+        (*b)[RECORD + 6] = PLAIN;
+        (*b)[LAYER + 0] = (uint8_t)FLAGS_MODULATE_CONSTANT_ALPHA;
+        (*b)[LAYER + 1] = (uint8_t)(FLAGS_MODULATE_CONSTANT_ALPHA >> 8);
+        (*b)[LAYER + 7] = OP_BLEND;
+    };
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(texture, path);
+    const std::vector<std::wstring> names = { L"a", L"b", L"c", L"d", L"e", L"f" };
+    // The writer's skeleton held still: its first bone (the box's) keeps
+    // the identity rotation and moves nowhere.
+    mdltest::Skeleton still;
+    still.rotationWords.assign(9, 32768);
+    still.damage = [] (mdltest::Writer * w) {
+        const float moved[3] = { 9, 8, 7 };
+        auto at = std::search(w->b.begin(), w->b.end(), (const uint8_t *)moved, (const uint8_t *)moved + sizeof(moved));
+        if (at != w->b.end())
+            std::fill(at, at + sizeof(moved), (uint8_t)0);
+    };
+    return StoreArtWriteFile(archive, id,
+        mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, still.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ path }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
+}
+
+// The store's five backdrop models, each with a picture of its own: broad
+// diagonal bands of two colours, 64 by 64.
+inline bool StoreArtWriteBackdrops (HArchive archive) {
+    const FileId models[] = { 193159, 193156, 296983, 272066, 200569 };
+    const uint32_t colors[][2] = { { 0xff3050c0u, 0xff203070u }, { 0xffc09040u, 0xff705020u }, { 0xffa03050u, 0xff501828u }, { 0xffa050a0u, 0xff502850u }, { 0xff40a060u, 0xff205030u } };
+    bool ok = true;
+    for (unsigned k = 0; k < 5; ++k) {
+        const FileId texture = 0x7ff001 + k;
+        const auto band = [&colors, k] (unsigned x, unsigned y) { return (x + y) / 16 % 2 ? colors[k][0] : colors[k][1]; };
+        ok = StoreArtWriteFile(archive, texture, StoreArtImageFile(64, 64, band)) && ok;
+        ok = StoreArtWriteBackdrop(archive, models[k], texture) && ok;
+    }
+    return ok;
+}
