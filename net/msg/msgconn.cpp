@@ -37,7 +37,7 @@ const unsigned s_propCreate = PropRegisterCreate(PROP_SLOT_MSG, CreateContext);
 const unsigned s_propDestroy = PropRegisterDestroy(PROP_SLOT_MSG, DestroyContext);
 
 void Write (MsgConn * conn, const void * data, unsigned bytes) {
-    IMsgPerfCount(MSG_PERF_SENT, bytes, TimeGetMs());
+    IMsgPerfCount(MSG_PERF_SENT, bytes, TimeGetMsRaw());
     if (s_writeTap)
         s_writeTap(conn, data, bytes);
     if (conn->m_transport)
@@ -416,7 +416,7 @@ void MsgConnReceive (MsgConn * conn, const void * data, unsigned bytes) {
     ASSERT(conn);
     if (conn->m_state != MSG_STATE_EXCHANGE && conn->m_state != MSG_STATE_ESTABLISHED)
         return;
-    IMsgPerfCount(MSG_PERF_RECEIVED, bytes, TimeGetMs());
+    IMsgPerfCount(MSG_PERF_RECEIVED, bytes, TimeGetMsRaw());
     IMsgConnEnter(conn);
     const uint8_t * p = static_cast<const uint8_t *>(data);
     if (conn->m_state == MSG_STATE_EXCHANGE) {

@@ -86,5 +86,5 @@ void IMsgPerfReset () {
 }
 
 uint32_t MsgPerfGetRate (unsigned direction) {
-    return IMsgPerfGetRate(direction, TimeGetMs());
+    return IMsgPerfGetRate(direction, TimeGetMsRaw());
 }

@@ -9,6 +9,7 @@
 #include "base/rtl/time.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
+#include "engine/text/text.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmchat.h"
@@ -239,17 +240,18 @@ int32_t GmAgentDialogueProc (const FrameMsgHdr & hdr, void * msg, void * result)
 }
 
 bool GmViewQueueAgentDialogue (FrameId view, const UiMsgAgentDialogue & line) {
-    const int32_t code = line.firstQueue ? GM_VIEW_CHILD_DIALOGUE_1 : GM_VIEW_CHILD_DIALOGUE_2;
-    // A HUD layout without this queue reads the line in the chat.
-    if (GmViewGetHideByte(code) & (1u << SHOW_TYPE_HUD_PREF)) {
-        UiMsgChatMessage chat = { GM_CHAT_CHANNEL_SENDER, line.message, L"", nullptr };
-        if (line.message && line.message[0])
-            FrameBroadcast(UI_MSG_CHAT_MESSAGE, &chat, nullptr);
+    // The line is the server's: one that is not whole coded text is refused.
+    if (!line.message || !line.message[0] || !TextValidateCoded(line.message)) {
+        LogMsg(2, L"Game view: a spoken line of agent %u without a valid text refused", line.agentId);
         return false;
     }
-    const FrameId queue = FrameGetChild(view, code);
+    const int32_t code = line.firstQueue ? GM_VIEW_CHILD_DIALOGUE_1 : GM_VIEW_CHILD_DIALOGUE_2;
+    // A HUD layout without this queue, or an observer's view, which has no
+    // dialogue queues, reads the line in the chat.
+    const FrameId queue = (GmViewGetHideByte(code) & (1u << SHOW_TYPE_HUD_PREF)) ? 0 : FrameGetChild(view, code);
     if (!queue) {
-        LogMsg(1, L"Game view: the line of agent %u has no dialogue queue to go to", line.agentId);
+        UiMsgChatMessage chat = { GM_CHAT_CHANNEL_SENDER, line.message, L"", nullptr };
+        FrameBroadcast(UI_MSG_CHAT_MESSAGE, &chat, nullptr);
         return false;
     }
     GmAgentDialogueCreate create = { line.agentId, line.speakerName, line.message, line.durationMs };

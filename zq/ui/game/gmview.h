@@ -350,19 +350,6 @@ constexpr uint32_t GM_TEXT_HERO_BEHAVIOUR = 1643;
 constexpr uint32_t GM_TEXT_HERO_BEHAVIOUR_FIRST = 56359;
 constexpr unsigned GM_CHAT_CHANNEL_SENDER = 11;
 
-// An agent's spoken line for the dialogue queues: {speaker agent, coded
-// speaker name (null: text 3), coded line, display milliseconds (0: from
-// the text), queue word (non-zero "NpcDialogue1", else "NpcDialogue2")}.
-// The line goes to the chat on channel GM_CHAT_CHANNEL_SENDER as
-// "name: line".
-constexpr uint32_t UI_MSG_NPC_LINE = 0x1000000c;
-struct UiMsgNpcLine {
-    uint32_t agent;
-    const wchar_t * name;
-    const wchar_t * text;
-    uint32_t displayMs;
-    uint32_t queue;
-};
 // A trade with an agent (a player's character) is asked for: {agent}. The
 // trade button posts it with the current target.
 constexpr uint32_t UI_MSG_TRADE_REQUEST = 0x100001a0;

@@ -1464,8 +1464,8 @@ TEST_F(NotifyTexts, SpokenLinesTimedByTheirTextGiveWayToTheNext) {
 }
 
 // A long line that is shown hurries when another is queued behind it; a
-// HUD layout without the queue reads the line in the chat; an observer's
-// view, which has no dialogue queues, drops it.
+// HUD layout without the queue reads the line in the chat, as does an
+// observer's view, which has no dialogue queues.
 TEST_F(GameView, SpokenLinesHurryOrGoToTheChat) {
     In([] {
         Map(1, false);
@@ -1496,6 +1496,15 @@ TEST_F(GameView, SpokenLinesHurryOrGoToTheChat) {
         view = Create();
         SpokenChat().clear();
         EXPECT_FALSE(GmViewQueueAgentDialogue(view, timed));
+        EXPECT_EQ(SpokenChat(), (std::vector<std::pair<uint32_t, std::wstring>>{ { 11, text } }));
+        // A line that is not whole coded text is refused, in the queue and
+        // in the chat.
+        SpokenChat().clear();
+        const wchar_t bad[] = { 0x0001, 0 };
+        const UiMsgAgentDialogue broken = { 20, text.c_str(), bad, 0, 0 };
+        const UiMsgAgentDialogue empty = { 20, text.c_str(), nullptr, 0, 0 };
+        EXPECT_FALSE(GmViewQueueAgentDialogue(view, broken));
+        EXPECT_FALSE(GmViewQueueAgentDialogue(view, empty));
         EXPECT_TRUE(SpokenChat().empty());
         UiGameSetState(UI_GAME_STATE_LOADING);
     });

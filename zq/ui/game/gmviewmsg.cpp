@@ -193,23 +193,6 @@ void OnTextBlock (FrameId view, const wchar_t * const * payload) {
     (void)GmViewQueueNotifyText(view, text);
 }
 
-// The dialogue queues show no spoken line yet (their item is another
-// window's): every line reaches the chat as a sender's line, as a shown
-// line would copy it there.
-void OnNpcLine (const UiMsgNpcLine * line) {
-    if (!line)
-        return;
-    if (!line->text || !line->text[0] || !TextValidateCoded(line->text)) {
-        LogMsg(2, "Game view: a spoken line of agent %u without a valid text refused", line->agent);
-        return;
-    }
-    const wchar_t * name = line->name;
-    if (!name || !name[0] || !TextValidateCoded(name))
-        name = TextEncode(TEXT_NO_NAME);
-    if (const wchar_t * said = TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_CODED_FIRST, name, TEXT_PARAM_CODED_FIRST + 1, line->text, 0))
-        CommCliPostCodedText(GM_CHAT_CHANNEL_SENDER, said);
-}
-
 // {requesting entry, own entry}: the notice names the entry's party.
 void OnPartySearchRequest (const uint32_t * words) {
     if (!words)
@@ -330,7 +313,7 @@ void OnPostProcPreset (const GmMsgPostProcPreset * m) {
 
 } // namespace
 
-const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET, UI_MSG_NPC_LINE, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_ACCOUNT_FEATURE_GRANTED, UI_MSG_TRADE_REQUEST, UI_MSG_PARTY_SEARCH_TOGGLE, UI_MSG_PARTY_BATTLE_SHOW, UI_MSG_CHAT_PLAYER_MESSAGE };
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_ACCOUNT_FEATURE_GRANTED, UI_MSG_TRADE_REQUEST, UI_MSG_PARTY_SEARCH_TOGGLE, UI_MSG_PARTY_BATTLE_SHOW, UI_MSG_CHAT_PLAYER_MESSAGE };
 const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
 
 const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
@@ -471,8 +454,6 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
         case UI_MSG_POSTPROC_PRESET:
             OnPostProcPreset(static_cast<const GmMsgPostProcPreset *>(msg));
             return true;
-        case UI_MSG_NPC_LINE:
-            OnNpcLine(static_cast<const UiMsgNpcLine *>(msg));
             return true;
         case UI_MSG_PARTY_SEARCH_INCOMING:
             OnPartySearchRequest(static_cast<const uint32_t *>(msg));

@@ -590,7 +590,6 @@ TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
             { UI_MSG_POSTPROC_PRESET, &preset },
             { UI_MSG_GADGET_TEXT, &gadget },
             { UI_MSG_CHAT_TEXT, nullptr },
-            { UI_MSG_NPC_LINE, nullptr },
             { UI_MSG_PARTY_SEARCH_INCOMING, nullptr },
             { UI_MSG_ACCOUNT_FEATURE_GRANTED, nullptr },
         };
@@ -602,39 +601,26 @@ TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
     });
 }
 
-// Spoken lines, party search requests and granted account features end
-// as chat lines; a record the client cannot read is refused.
-TEST_F(GameViewMessages, SpokenLinesSearchRequestsAndFreeUnlocksAreChatLines) {
-    const std::wstring hail = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Halt!", 0);
-    const std::wstring guard = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Guard", 0);
-    const std::wstring line = TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_CODED_FIRST, guard.c_str(), TEXT_PARAM_CODED_FIRST + 1, hail.c_str(), 0);
-    const std::wstring unnamed = TextEncodeFormat(GM_TEXT_HERO_BEHAVIOUR, TEXT_PARAM_CODED_FIRST, TextEncode(3), TEXT_PARAM_CODED_FIRST + 1, hail.c_str(), 0);
+// Party search requests and granted account features end as chat lines; a record the client cannot read is refused.
+TEST_F(GameViewMessages, SearchRequestsAndFreeUnlocksAreChatLines) {
     const std::wstring asked = TextEncodeFormat(GM_TEXT_PARTY_SEARCH_REQUEST, TEXT_PARAM_LITERAL_FIRST, L"Wanderers", 0);
     const std::wstring free3 = TextEncodeFormat(GM_TEXT_ACCOUNT_UNLOCKS_FREE, TEXT_PARAM_NUMBER_FIRST, 3u, TEXT_PARAM_CODED_FIRST, TextEncode(UiGetAccountFeatureName(1)), 0);
-    const wchar_t bad[] = { 0x0001, 0 };
     struct Case {
         const char * what;
         bool observing;
         uint32_t msgId;
-        UiMsgNpcLine npc;
         uint32_t words[2];
         unsigned channel;
         std::wstring expected; // empty: no line at all
     };
     const Case cases[] = {
-        { "a spoken line for the first queue", false, UI_MSG_NPC_LINE, { 5, guard.c_str(), hail.c_str(), 0, 1 }, {}, GM_CHAT_CHANNEL_SENDER, line },
-        { "a spoken line for the second queue", false, UI_MSG_NPC_LINE, { 5, guard.c_str(), hail.c_str(), 2000, 0 }, {}, GM_CHAT_CHANNEL_SENDER, line },
-        { "a spoken line while observing", true, UI_MSG_NPC_LINE, { 5, guard.c_str(), hail.c_str(), 0, 1 }, {}, GM_CHAT_CHANNEL_SENDER, line },
-        { "a spoken line without a name", false, UI_MSG_NPC_LINE, { 5, nullptr, hail.c_str(), 0, 1 }, {}, GM_CHAT_CHANNEL_SENDER, unnamed },
-        { "a spoken line without a text", false, UI_MSG_NPC_LINE, { 5, guard.c_str(), nullptr, 0, 1 }, {}, GM_CHAT_CHANNEL_SENDER, L"" },
-        { "a spoken line of no valid text", false, UI_MSG_NPC_LINE, { 5, guard.c_str(), bad, 0, 1 }, {}, GM_CHAT_CHANNEL_SENDER, L"" },
-        { "a request of a known entry", false, UI_MSG_PARTY_SEARCH_INCOMING, {}, { 4, 2 }, COMM_CHANNEL_NOTICE, asked },
-        { "a request of an unknown entry", false, UI_MSG_PARTY_SEARCH_INCOMING, {}, { 9, 2 }, COMM_CHANNEL_NOTICE, L"" },
-        { "a request of an entry with an unterminated name", false, UI_MSG_PARTY_SEARCH_INCOMING, {}, { 6, 2 }, COMM_CHANNEL_NOTICE, L"" },
-        { "a feature with free unlocks", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, {}, { 36, 0 }, COMM_CHANNEL_NOTICE, free3 },
-        { "a feature without free unlocks", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, {}, { 5, 0 }, COMM_CHANNEL_NOTICE, L"" },
-        { "a feature of no unlock type", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, {}, { 7, 0 }, COMM_CHANNEL_NOTICE, L"" },
-        { "a feature past the table", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, {}, { ACCOUNT_FEATURES_MAX, 0 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a request of a known entry", false, UI_MSG_PARTY_SEARCH_INCOMING, { 4, 2 }, COMM_CHANNEL_NOTICE, asked },
+        { "a request of an unknown entry", false, UI_MSG_PARTY_SEARCH_INCOMING, { 9, 2 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a request of an entry with an unterminated name", false, UI_MSG_PARTY_SEARCH_INCOMING, { 6, 2 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a feature with free unlocks", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, { 36, 0 }, COMM_CHANNEL_NOTICE, free3 },
+        { "a feature without free unlocks", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, { 5, 0 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a feature of no unlock type", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, { 7, 0 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a feature past the table", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, { ACCOUNT_FEATURES_MAX, 0 }, COMM_CHANNEL_NOTICE, L"" },
     };
     for (const Case & k : cases) {
         SCOPED_TRACE(k.what);
@@ -657,10 +643,7 @@ TEST_F(GameViewMessages, SpokenLinesSearchRequestsAndFreeUnlocksAreChatLines) {
             ASSERT_TRUE(AccountCliSetFeature(36, 3, 0));
             ASSERT_TRUE(AccountCliSetFeature(5, 0, 0));
             Create(k.observing);
-            if (k.msgId == UI_MSG_NPC_LINE)
-                FrameBroadcast(k.msgId, const_cast<UiMsgNpcLine *>(&k.npc), nullptr);
-            else
-                FrameBroadcast(k.msgId, const_cast<uint32_t *>(k.words), nullptr);
+            FrameBroadcast(k.msgId, const_cast<uint32_t *>(k.words), nullptr);
             const std::vector<std::wstring> lines = Lines(k.channel);
             if (k.expected.empty()) {
                 EXPECT_TRUE(s_caught.empty());
