@@ -79,6 +79,9 @@ protected:
         if (m_context)
             In([&] {
                 GmCamReset();
+                // The distances set here are the camera's kept ones, which a
+                // reset leaves: later tests start from the first state.
+                CamStateInit(GmCamGetState(), GmCamGetFov());
                 CharCliAgentSetControlled(0);
                 GmTestAgentClear();
                 PropSet(MAP_PROP_SLOT, nullptr);
