@@ -19,6 +19,8 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmchat.h"
 
+static_assert(UI_MSG_TRADE_WITH_AGENT == UI_MSG_TRADE_REQUEST, "the menu's trade is the view's trade request");
+
 namespace {
 
 constexpr uint32_t STATUS_DEAD = 0x10;

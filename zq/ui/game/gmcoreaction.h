@@ -67,7 +67,9 @@ bool GmCoreActionCanUseWeapon ();
 // 2 talks, 3 picks up, 4 broadcasts UI_MSG_TRADE_WITH_AGENT {agent}, 5
 // uses a gadget. An action past the table or an agent the view does not
 // know is refused, logged.
-constexpr uint32_t UI_MSG_TRADE_WITH_AGENT = 0x100001e0; // {agent}
+// The game view's trade request (UI_MSG_TRADE_REQUEST of gmview.h): the
+// view opens the trade window with the agent's player.
+constexpr uint32_t UI_MSG_TRADE_WITH_AGENT = 0x100001a0; // {agent}
 void GmCoreActionPerformWorld (unsigned action, unsigned agentId, bool noCallOut);
 
 // The selection rule: the world action a selection of the agent takes
