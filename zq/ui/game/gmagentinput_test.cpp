@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -397,6 +398,22 @@ TEST_F(PostedMercenaries, MakingAndDeletingByClicksAndTheTypedName) {
     FrameId w = 0;
     In([&] {
         ASSERT_TRUE(AccountCliSetFeature(MERCENARY_FEATURES[0], 1, 0));
+        // The window's form, as the game's data gives one: each child in
+        // a place of its own.
+        const uint32_t LT = FRAME_FORM_L | FRAME_FORM_T;
+        const FrameFormControl controls[] = {
+            { (uint32_t)MERCENARY_CHILD_PICKER, 10, 10, 680, 100, LT, 0, 0 },
+            { (uint32_t)MERCENARY_CHILD_PREVIEW, 10, 120, 300, 300, LT, 0, 0 },
+            { (uint32_t)MERCENARY_CHILD_SPINNER, 320, 120, 200, 24, LT, 0, 0 },
+            { (uint32_t)MERCENARY_CHILD_COST, 320, 160, 200, 24, LT, 0, 0 },
+            { (uint32_t)MERCENARY_CHILD_INFO, 320, 200, 200, 100, LT, 0, 0 },
+            { (uint32_t)MERCENARY_CHILD_RANDOM, 240, 440, 120, 30, LT, 0, 0 },
+            { (uint32_t)MERCENARY_CHILD_APPLY, 400, 440, 120, 30, LT, 0, 0 },
+            { (uint32_t)MERCENARY_CHILD_CANCEL, 560, 440, 120, 30, LT, 0, 0 },
+        };
+        const FrameId scratch = FrameCreate(UiGetRootFrame(), 0, 0x7ffe, FrameDefProc, nullptr, nullptr);
+        FrameRegisterForm(scratch, L"GmView-MercenaryRoster", { 700, 500 }, (unsigned)std::size(controls), controls);
+        FrameDestroy(scratch);
         w = Window(GmMercenaryRosterProc, nullptr, 93, 700, 500, L"MercenaryRoster");
         ASSERT_TRUE(w);
     });
