@@ -25,6 +25,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <iterator>
