@@ -1710,7 +1710,11 @@ bool CharCliMercenaryDelete (unsigned heroId, bool outpost);
 // CHAR_MSG_HERO_LOOK {hero id, model file id, geometry file id},
 // CHAR_MSG_PET_LOOK {pet agent, model file id, geometry file id} and
 // CHAR_MSG_COMBO_STATE {agent, state}. Looks are kept as the setters above
-// keep them; a record they refuse is dropped (logged).
+// keep them; a record they refuse is dropped (logged). A look taken is
+// broadcast as UI_MSG_AGENT_LOOK_CHANGED, the agent id as the message
+// itself, for the dolls that show it (a hero's only once its record names
+// its agent).
+constexpr uint32_t UI_MSG_AGENT_LOOK_CHANGED = 0x10000502;
 constexpr uint32_t CHAR_MSG_HERO_LOOK = 0x7e50;
 constexpr uint32_t CHAR_MSG_PET_LOOK = 0x7e51;
 constexpr uint32_t CHAR_MSG_COMBO_STATE = 0x7e52;

@@ -18,15 +18,26 @@ struct PetLook {
 PetLook s_petLooks[CHAR_PETS_MAX];
 CharMsgComboState s_combos[CHAR_COMBO_AGENTS_MAX];
 
+// The agent id is the message itself, as the agent view's creation
+// broadcast has it.
+void LookChanged (unsigned agentId) {
+    FrameBroadcast(UI_MSG_AGENT_LOOK_CHANGED, reinterpret_cast<void *>((uintptr_t)agentId), nullptr);
+}
+
 unsigned OnHeroLook (void *, MsgConn *, const void * record, unsigned) {
     const uint32_t * w = static_cast<const uint32_t *>(record);
-    (void)CharCliHeroSetLook(w[1], { w[2], w[3] });
+    if (CharCliHeroSetLook(w[1], { w[2], w[3] })) {
+        const CharHero * hero = CharCliHeroFindById(w[1]);
+        if (hero && hero->agentId)
+            LookChanged(hero->agentId);
+    }
     return 1;
 }
 
 unsigned OnPetLook (void *, MsgConn *, const void * record, unsigned) {
     const uint32_t * w = static_cast<const uint32_t *>(record);
-    (void)CharCliPetSetLook(w[1], { w[2], w[3] });
+    if (CharCliPetSetLook(w[1], { w[2], w[3] }))
+        LookChanged(w[1]);
     return 1;
 }
 
