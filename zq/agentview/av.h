@@ -16,6 +16,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/math.h"
+#include "zq/char/cli/charcli.h"
 
 #include <cstdint>
 
@@ -347,14 +348,11 @@ void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit);
 unsigned AvGetPlayerId (unsigned agentId);
 uint32_t AvGetStatus (unsigned agentId);
 // The combo state a character's last attack skill left for the next one
-// (0 none, 1 .. AV_COMBO_STATES - 1); the view keeps none yet, so every
-// character answers 0. A change is broadcast as UI_MSG_AGENT_COMBO_STATE.
-constexpr unsigned AV_COMBO_STATES = 4;
-constexpr uint32_t UI_MSG_AGENT_COMBO_STATE = 0x10000501;
-struct AvMsgComboState {
-    uint32_t agent;
-    uint32_t state;
-};
+// (0 none, 1 .. AV_COMBO_STATES - 1), as the character client keeps it
+// from the server. A change is broadcast as UI_MSG_AGENT_COMBO_STATE
+// (charcli.h).
+constexpr unsigned AV_COMBO_STATES = CHAR_COMBO_STATES;
+using AvMsgComboState = CharMsgComboState;
 uint32_t AvGetComboState (AgentId agent);
 // The model the agent's view shows (the view keeps it): null for an agent
 // without a view or a model.

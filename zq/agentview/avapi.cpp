@@ -165,8 +165,8 @@ void AvGetDirection (MathVec2 * out, AgentId agent) {
     *out = record ? record->GetFacing() : MathVec2{ 0, 0 };
 }
 
-uint32_t AvGetComboState (AgentId) {
-    return 0;
+uint32_t AvGetComboState (AgentId agent) {
+    return CharCliAgentGetComboState(agent);
 }
 
 HModel AvGetModel (AgentId agent) {

@@ -1805,3 +1805,32 @@ bool CharCliGoToAgent (unsigned agentId);
 bool CharCliTalkToAgent (unsigned agentId, bool callOut);
 bool CharCliPickUpItem (unsigned agentId, bool callOut);
 bool CharCliUseGadget (unsigned agentId, bool callOut);
+
+// Heroes' and pets' looks and characters' combo states as the game server
+// sends them (this project's own records, on the character channel):
+// CHAR_MSG_HERO_LOOK {hero id, model file id, geometry file id},
+// CHAR_MSG_PET_LOOK {pet agent, model file id, geometry file id} and
+// CHAR_MSG_COMBO_STATE {agent, state}. Looks are kept as the setters above
+// keep them; a record they refuse is dropped (logged). A look taken is
+// broadcast as UI_MSG_AGENT_LOOK_CHANGED, the agent id as the message
+// itself, for the dolls that show it (a hero's only once its record names
+// its agent).
+constexpr uint32_t UI_MSG_AGENT_LOOK_CHANGED = 0x10000502;
+constexpr uint32_t CHAR_MSG_HERO_LOOK = 0x7e50;
+constexpr uint32_t CHAR_MSG_PET_LOOK = 0x7e51;
+constexpr uint32_t CHAR_MSG_COMBO_STATE = 0x7e52;
+// The combo state a character's last attack skill left for the next one:
+// 0 none, 1 .. CHAR_COMBO_STATES - 1. The client keeps states other than 0
+// of at most CHAR_COMBO_AGENTS_MAX agents; agent 0, a state past the last
+// or an agent past the bound is refused (logged, false). A change is
+// broadcast as UI_MSG_AGENT_COMBO_STATE {agent, state}; a repeat is not.
+constexpr unsigned CHAR_COMBO_STATES = 4;
+constexpr unsigned CHAR_COMBO_AGENTS_MAX = 64;
+constexpr uint32_t UI_MSG_AGENT_COMBO_STATE = 0x10000501;
+struct CharMsgComboState {
+    uint32_t agent;
+    uint32_t state;
+};
+bool CharCliAgentSetComboState (unsigned agentId, uint32_t state);
+uint32_t CharCliAgentGetComboState (unsigned agentId);
+void CharCliComboStatesRemoveAll ();

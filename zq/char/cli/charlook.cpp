@@ -1,7 +1,12 @@
-// The looks of heroes and pets.
+// The looks of heroes and pets, and the characters' combo states: kept
+// here, and taken from the game server's records.
 #include "zq/char/cli/charcli.h"
 
 #include "base/rtl/log.h"
+#include "engine/frame/frame.h"
+#include "net/msg/msg.h"
+
+#include <iterator>
 
 namespace {
 
@@ -11,6 +16,49 @@ struct PetLook {
     CharMonsterClass look;
 };
 PetLook s_petLooks[CHAR_PETS_MAX];
+CharMsgComboState s_combos[CHAR_COMBO_AGENTS_MAX];
+
+// The agent id is the message itself, as the agent view's creation
+// broadcast has it.
+void LookChanged (unsigned agentId) {
+    FrameBroadcast(UI_MSG_AGENT_LOOK_CHANGED, reinterpret_cast<void *>((uintptr_t)agentId), nullptr);
+}
+
+unsigned OnHeroLook (void *, MsgConn *, const void * record, unsigned) {
+    const uint32_t * w = static_cast<const uint32_t *>(record);
+    if (CharCliHeroSetLook(w[1], { w[2], w[3] })) {
+        const CharHero * hero = CharCliHeroFindById(w[1]);
+        if (hero && hero->agentId)
+            LookChanged(hero->agentId);
+    }
+    return 1;
+}
+
+unsigned OnPetLook (void *, MsgConn *, const void * record, unsigned) {
+    const uint32_t * w = static_cast<const uint32_t *>(record);
+    if (CharCliPetSetLook(w[1], { w[2], w[3] }))
+        LookChanged(w[1]);
+    return 1;
+}
+
+unsigned OnComboState (void *, MsgConn *, const void * record, unsigned) {
+    const uint32_t * w = static_cast<const uint32_t *>(record);
+    (void)CharCliAgentSetComboState(w[1], w[2]);
+    return 1;
+}
+
+const uint32_t s_heroLookFields[] = { CHAR_MSG_HERO_LOOK, 0x404, 0x404, 0x404 };
+const uint32_t s_petLookFields[] = { CHAR_MSG_PET_LOOK, 0x404, 0x404, 0x404 };
+const uint32_t s_comboFields[] = { CHAR_MSG_COMBO_STATE, 0x404, 0x404 };
+const MsgRecvFormat s_recv[] = {
+    { s_heroLookFields, (unsigned)std::size(s_heroLookFields), OnHeroLook },
+    { s_petLookFields, (unsigned)std::size(s_petLookFields), OnPetLook },
+    { s_comboFields, (unsigned)std::size(s_comboFields), OnComboState },
+};
+struct Registration {
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, nullptr, 0, s_recv, (unsigned)std::size(s_recv)); }
+};
+const Registration s_registration;
 
 } // namespace
 
@@ -61,4 +109,49 @@ void CharCliLooksRemoveAll () {
         h = {};
     for (PetLook & p : s_petLooks)
         p = {};
+}
+
+bool CharCliAgentSetComboState (unsigned agentId, uint32_t state) {
+    if (!agentId || state >= CHAR_COMBO_STATES) {
+        LogMsg(2, "CharCli: combo state %u of agent %u refused", state, agentId);
+        return false;
+    }
+    CharMsgComboState * entry = nullptr;
+    CharMsgComboState * free = nullptr;
+    for (CharMsgComboState & c : s_combos) {
+        if (c.agent == agentId)
+            entry = &c;
+        else if (!c.agent && !free)
+            free = &c;
+    }
+    if (!entry) {
+        if (!state)
+            return true;
+        if (!free) {
+            LogMsg(2, "CharCli: combo state of agent %u refused, %u held", agentId, CHAR_COMBO_AGENTS_MAX);
+            return false;
+        }
+        entry = free;
+        *entry = { agentId, 0 };
+    }
+    if (entry->state == state)
+        return true;
+    entry->state = state;
+    CharMsgComboState changed = *entry;
+    if (!state)
+        *entry = {};
+    FrameBroadcast(UI_MSG_AGENT_COMBO_STATE, &changed, nullptr);
+    return true;
+}
+
+uint32_t CharCliAgentGetComboState (unsigned agentId) {
+    for (const CharMsgComboState & c : s_combos)
+        if (agentId && c.agent == agentId)
+            return c.state;
+    return 0;
+}
+
+void CharCliComboStatesRemoveAll () {
+    for (CharMsgComboState & c : s_combos)
+        c = {};
 }

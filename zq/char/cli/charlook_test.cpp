@@ -23,3 +23,37 @@ TEST(CharCliLooks, HeroesByIdAndPetsByAgentWithinTheirBounds) {
     EXPECT_EQ(CharCliPetGetLook(3).modelFileId, 0u);
     EXPECT_EQ(CharCliHeroGetLook(CHAR_HERO_ID_LAST).modelFileId, 0u);
 }
+
+TEST(CharCliLooks, ComboStatesWithinTheirBounds) {
+    CharCliComboStatesRemoveAll();
+    struct Case {
+        unsigned agent;
+        uint32_t state;
+        bool taken;
+        uint32_t kept; // the agent's state afterwards
+    };
+    const Case cases[] = {
+        { 5, 2, true, 2 },
+        { 5, 2, true, 2 }, // a repeat
+        { 5, CHAR_COMBO_STATES, false, 2 },
+        { 5, 0xffffffff, false, 2 },
+        { 0, 1, false, 0 },
+        { 5, 0, true, 0 },
+        { 6, 0, true, 0 }, // none kept for none
+    };
+    for (const Case & c : cases) {
+        EXPECT_EQ(CharCliAgentSetComboState(c.agent, c.state), c.taken) << c.agent << " " << c.state;
+        EXPECT_EQ(CharCliAgentGetComboState(c.agent), c.kept) << c.agent << " " << c.state;
+    }
+    // A full table refuses a new agent; a state of 0 frees its entry.
+    for (unsigned agent = 100; agent < 100 + CHAR_COMBO_AGENTS_MAX; ++agent)
+        ASSERT_TRUE(CharCliAgentSetComboState(agent, 1));
+    EXPECT_FALSE(CharCliAgentSetComboState(99, 3));
+    EXPECT_TRUE(CharCliAgentSetComboState(100, 3));
+    EXPECT_EQ(CharCliAgentGetComboState(100), 3u);
+    EXPECT_TRUE(CharCliAgentSetComboState(101, 0));
+    EXPECT_TRUE(CharCliAgentSetComboState(99, 3));
+    EXPECT_EQ(CharCliAgentGetComboState(99), 3u);
+    CharCliComboStatesRemoveAll();
+    EXPECT_EQ(CharCliAgentGetComboState(99), 0u);
+}

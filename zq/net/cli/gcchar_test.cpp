@@ -474,4 +474,50 @@ TEST_F(GcCharAnswers, MercenaryRequestsReachTheServerWithTheirChatterLine) {
     EXPECT_EQ(Message(before + 2, 3), (std::vector<uint32_t>{ CHAR_MSG_MERCENARY, CHAR_MERCENARY_HERO_FIRST, 0 }));
 }
 
+// Heroes' and pets' looks and characters' combo states the server sends
+// become the character client's records; records out of their bounds are
+// dropped.
+TEST_F(GcCharAnswers, TheServersLooksAndComboStatesReachTheCharacterClient) {
+    constexpr unsigned PET = 66, LAST = 69;
+    Connect();
+    In(m_context, [] {
+        CharCliLooksRemoveAll();
+        CharCliComboStatesRemoveAll();
+    });
+    const std::vector<std::vector<uint32_t>> sent = {
+        { CHAR_MSG_HERO_LOOK, 4, 7001, 7002 },
+        { CHAR_MSG_HERO_LOOK, CHAR_HERO_ID_LAST + 1, 1, 1 }, // past the heroes
+        { CHAR_MSG_HERO_LOOK, 0xffffffff, 1, 1 },
+        { CHAR_MSG_PET_LOOK, PET, 8001, 0 },
+        { CHAR_MSG_PET_LOOK, 0, 1, 1 }, // no agent
+        { CHAR_MSG_COMBO_STATE, PET, 2 },
+        { CHAR_MSG_COMBO_STATE, PET, CHAR_COMBO_STATES }, // past the states
+        { CHAR_MSG_COMBO_STATE, PET + 1, 0xffffffff },
+        { CHAR_MSG_COMBO_STATE, 0, 1 },
+        { CHAR_MSG_COMBO_STATE, LAST, 3 },
+    };
+    for (const auto & r : sent)
+        ASSERT_TRUE(GcSrvSend(m_srv, (unsigned)(r.size() * 4), r.data()));
+    // The records come in order: the last one means all have come.
+    ASSERT_TRUE(Pump([&] {
+        uint32_t state = 0;
+        In(m_context, [&] { state = CharCliAgentGetComboState(LAST); });
+        return state == 3;
+    }));
+    In(m_context, [&] {
+        EXPECT_EQ(CharCliHeroGetLook(4).modelFileId, 7001u);
+        EXPECT_EQ(CharCliHeroGetLook(4).skinFileId, 7002u);
+        EXPECT_EQ(CharCliHeroGetLook(CHAR_HERO_ID_LAST).modelFileId, 0u);
+        EXPECT_EQ(CharCliPetGetLook(PET).modelFileId, 8001u);
+        EXPECT_EQ(CharCliPetGetLook(0).modelFileId, 0u);
+        EXPECT_EQ(CharCliAgentGetComboState(PET), 2u);
+        EXPECT_EQ(CharCliAgentGetComboState(PET + 1), 0u);
+        EXPECT_EQ(CharCliAgentGetComboState(0), 0u);
+    });
+    In(m_context, [] {
+        CharCliLooksRemoveAll();
+        CharCliComboStatesRemoveAll();
+    });
+}
+
 } // namespace

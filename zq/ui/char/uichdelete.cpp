@@ -104,7 +104,11 @@ int32_t GmConfirmNameDlg (const FrameMsgHdr & hdr, void * msg, void * result) {
             const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
             wchar_t * name = Name(hdr);
             if (n.childId == GM_CONFIRM_NAME_CHILD_EDIT && n.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
-                FrameEnable(FrameGetChild(hdr.frameId, GM_CONFIRM_NAME_CHILD_CONFIRM), Typed(hdr.frameId, name));
+                // The edit box reports a last change when it loses the focus
+                // as the dialog goes, after the buttons have gone.
+                const FrameId confirm = FrameGetChild(hdr.frameId, GM_CONFIRM_NAME_CHILD_CONFIRM);
+                if (confirm && !FrameIsDestroying(hdr.frameId))
+                    FrameEnable(confirm, Typed(hdr.frameId, name));
                 return 0;
             }
             if (n.notifyId != CTL_BTN_NOTIFY_CLICK)

@@ -238,7 +238,7 @@ void Create (const FrameMsgHdr & hdr) {
         FrameSetLayer(doll, 0);
         FrameShow(doll, 0);
     }
-    for (uint32_t msgId : { UI_MSG_AGENT_CREATED, UI_MSG_DISPLAY_FLAGS_CHANGED, UI_MSG_GUILD_INFO, UI_MSG_GUILD_CHANGED, UI_MSG_ITEM_EQUIPPED, UI_MSG_ITEM_UNEQUIPPED })
+    for (uint32_t msgId : { UI_MSG_AGENT_CREATED, UI_MSG_DISPLAY_FLAGS_CHANGED, UI_MSG_GUILD_INFO, UI_MSG_GUILD_CHANGED, UI_MSG_ITEM_EQUIPPED, UI_MSG_ITEM_UNEQUIPPED, UI_MSG_AGENT_LOOK_CHANGED })
         FrameSubscribe(hdr.frameId, msgId);
 }
 
@@ -297,6 +297,7 @@ int32_t OnMessage (AgentDoll & a, const FrameMsgHdr & hdr, void * msg, void * re
             }
             return 0;
         case UI_MSG_AGENT_CREATED:
+        case UI_MSG_AGENT_LOOK_CHANGED:
             if (a.m_agent && WordOf(msg) == a.m_agent)
                 ApplyAppearance(a);
             return 0;

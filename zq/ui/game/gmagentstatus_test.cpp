@@ -442,6 +442,35 @@ TEST_F(AgentWindows, TheComboIconFollowsItsAgentsStateAndIgnoresUnknownOnes) {
     });
 }
 
+// The character client's combo states, as the server sends them, reach
+// the dot through its broadcast; a repeat broadcasts nothing.
+TEST_F(AgentWindows, TheCharacterClientsComboStateReachesTheIcon) {
+    In([] {
+        CharCliComboStatesRemoveAll();
+        Place(AGENT, 0);
+        GmTestAgentSetKind(AGENT, 219, 1, false);
+        const FrameId dot = FrameCreate(UiGetRootFrame(), 0x100, 62, GmAgentStatusDotProc, reinterpret_cast<void *>((uintptr_t)AGENT), nullptr);
+        const FrameId combo = FrameGetChild(dot, AGENT_STATUS_DOT_CHILD_COMBO);
+        ASSERT_TRUE(combo);
+        EXPECT_FALSE(FrameIsShown(combo));
+        ASSERT_TRUE(CharCliAgentSetComboState(AGENT, 3));
+        EXPECT_TRUE(FrameIsShown(combo));
+        int32_t index = -1;
+        FrameSendMessage(combo, CTL_IMAGELIST_MSG_GET_INDEX, nullptr, &index);
+        EXPECT_EQ(index, 2);
+        // Hidden by hand: a repeat of the state does not show it again.
+        FrameShow(combo, 0);
+        ASSERT_TRUE(CharCliAgentSetComboState(AGENT, 3));
+        EXPECT_FALSE(FrameIsShown(combo));
+        ASSERT_TRUE(CharCliAgentSetComboState(AGENT, 1));
+        EXPECT_TRUE(FrameIsShown(combo));
+        ASSERT_TRUE(CharCliAgentSetComboState(AGENT, 0));
+        EXPECT_FALSE(FrameIsShown(combo));
+        FrameDestroy(dot);
+        CharCliComboStatesRemoveAll();
+    });
+}
+
 std::wstring CodedOf (FrameId text) {
     TArray<wchar_t> coded;
     CtlTextMlGetCodedText(text, &coded);

@@ -327,6 +327,33 @@ TEST_F(Dolls, TheAgentDollShowsAnAgentsModelAndHidesWithoutOne) {
     });
 }
 
+// A look that comes after the doll was made dresses it: the doll follows
+// the character client's look broadcast for its own agent only.
+TEST_F(Dolls, TheAgentDollTakesALookThatComesLater) {
+    const FrameId agentDoll = MakeDoll(AGENT_DOLL_STYLE_ENABLE_BACKGROUND | AGENT_DOLL_STYLE_BACKGROUND_CHILD, GmAgentDollProc);
+    FrameId doll = 0;
+    HModel box = nullptr;
+    In([&] {
+        doll = FrameGetChild(agentDoll, AGENT_DOLL_CHILD_DOLL);
+        box = Box();
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(40, at, 72);
+    });
+    Send(agentDoll, AGENT_DOLL_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)40));
+    EXPECT_FALSE(State(doll).model);
+    In([&] {
+        GmTestAgentSetModel(40, box);
+        FrameBroadcast(UI_MSG_AGENT_LOOK_CHANGED, reinterpret_cast<void *>((uintptr_t)41), nullptr);
+    });
+    EXPECT_FALSE(State(doll).model);
+    In([&] { FrameBroadcast(UI_MSG_AGENT_LOOK_CHANGED, reinterpret_cast<void *>((uintptr_t)40), nullptr); });
+    EXPECT_TRUE(State(doll).model);
+    In([&] {
+        FrameDestroy(agentDoll);
+        HandleClose(box);
+    });
+}
+
 TEST(AgentDollFlags, TheControlledCharactersFormsFollowItsDisplayWordByMapKind) {
     struct Case {
         uint32_t word;

@@ -146,7 +146,10 @@ public:
             const int32_t index = CtlImageListGetIndex(icon);
             FrameSendMessage(icon, CTL_IMAGELIST_MSG_SET_INDEX, reinterpret_cast<void *>((uintptr_t)(hover ? index | 1 : index & ~1)), nullptr);
         }
-        FrameSetTextStyle(Label(), hover ? 5 : 3);
+        // While the window is being destroyed the pointer leaves options
+        // whose label has already gone.
+        if (const FrameId label = Label())
+            FrameSetTextStyle(label, hover ? 5 : 3);
         FrameInvalidateLayers(m_frameId, 1);
     }
     void Choose () {
