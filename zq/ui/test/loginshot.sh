@@ -13,7 +13,7 @@
 # profession's starting equipment from the loopback file server (a folder
 # made here), and they must reach the program's archive whole; the folder
 # also holds the string files of the network indicator's tooltip texts,
-# which must reach the archive too. Each
+# whose tooltip, hovered, shows the amount downloaded. Each
 # screen is compared with its golden image (at most 0.5% of the pixels off
 # by more than 8 a channel). The program closes cleanly each time, and
 # neither its log nor its crash report nor anything it wrote holds a
@@ -315,6 +315,13 @@ wine uipost.exe click 710 565
 await "^netsrv: create $new_character answered 0"
 await "^netsrv: play $new_character answered 0"
 shoot created 20
+# The network indicator in the top right corner, hovered: its tooltip
+# shows the frame rate and the amount downloaded.
+wine uipost.exe move 784 16
+shoot dnstat 20
+# Back where the Create click left it: the next run's program finds the
+# pointer there, away from the indicator.
+wine uipost.exe move 710 565
 stop_zq
 # The files asked for are in the archive, as served.
 # shellcheck disable=SC2086
