@@ -319,9 +319,10 @@ shoot created 20
 # shows the frame rate and the amount downloaded.
 wine uipost.exe move 784 16
 shoot dnstat 20
-# Back where the Create click left it: the next run's program finds the
-# pointer there, away from the indicator.
-wine uipost.exe move 710 565
+# Back where the creation's first page put it: the next run's program
+# finds the pointer where this one left it, and must not find it over the
+# indicator.
+wine uipost.exe move 512 384
 stop_zq
 # The files asked for are in the archive, as served.
 # shellcheck disable=SC2086
