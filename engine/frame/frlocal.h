@@ -440,6 +440,9 @@ void IFrameCursorMove (const struct EventMouse & evt);
 void IFrameCursorShow (Frame * hovered);
 void IFrameDragFrameClose ();
 void IFrameTipMouseFrame (Frame * frame);
+// Places the shown tooltip again when its natural size has changed; each
+// layout pass starts with it.
+void IFrameTipRefit ();
 // The non-client elements of a frame (0 and 0 unless it has the mouse).
 void IFrameNonclientGetElements (Frame * frame, uint32_t * clickElement, uint32_t * trackElement);
 uint32_t IFrameNonclientCursor (); // the resize cursor shown, 0 for none

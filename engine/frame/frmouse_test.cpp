@@ -311,6 +311,40 @@ TEST_F(FrameTips, TooltipsArePlacedAgainstTheOwner) {
     }
 }
 
+// A tooltip whose content has no size until later (a text still being
+// decoded), 40 x 20 once s_lateSize says so.
+MathVec2 s_lateSize;
+int32_t LateTipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATED)
+        TipFrames().push_back(hdr.frameId);
+    if (hdr.msgId == FRAME_MSG_MEASURE)
+        *static_cast<FrameMsgMeasure *>(msg)->size = s_lateSize;
+    return FrameDefProc(hdr, msg, result);
+}
+
+TEST_F(FrameTips, ATooltipIsPlacedAgainOnceItsContentHasASize) {
+    TipFrames().clear();
+    s_lateSize = { 0, 0 };
+    FrameId owner = Owner(100, 300);
+    In([&] {
+        FrameSetTooltip(owner, 0, LateTipProc, nullptr, 0);
+        // Below and to the left, as the network indicator places its own.
+        FrameSetTooltipPlacement(owner, 2 | 1, 8 | 4, { 0, 0 });
+    });
+    Layout();
+    Move(110, 310);
+    MathRect r = {};
+    ASSERT_TRUE(Shown(&r));
+    s_lateSize = { 40, 20 };
+    ASSERT_TRUE(Shown(&r));
+    EXPECT_EQ(TipFrames().size(), 1u) << "the same tooltip, placed again";
+    EXPECT_FLOAT_EQ(r.x0, 60);
+    EXPECT_FLOAT_EQ(r.y0, 280);
+    EXPECT_FLOAT_EQ(r.x1, 100);
+    EXPECT_FLOAT_EQ(r.y1, 300);
+    In([&] { FrameDestroy(owner); });
+}
+
 TEST_F(FrameTips, TheTooltipGoesWhenTheMouseLeavesOrTheTipChanges) {
     TipFrames().clear();
     FrameId owner = Owner(100, 300);

@@ -352,6 +352,7 @@ void IFrameRelayoutAll () {
 }
 
 void IFrameLayoutPass () {
+    IFrameTipRefit();
     TList<CRect> & queue = Queue().m_list;
     while (CRect * head = queue.Head()) {
         head->m_queueLink.LinkUnlink();

@@ -28,6 +28,7 @@ constexpr uint32_t TIP_TOP = 8;
 struct TipState {
     Frame * active = nullptr; // the owner whose tooltip is shown
     FrameId tipFrame = 0;
+    MathVec2 placedSize = {}; // the natural size it was placed with
 };
 
 TipState & S () {
@@ -43,6 +44,8 @@ void HideShown () {
         FrameDestroy(id);
 }
 
+void Place (Frame * owner, FrameId id);
+
 void Show (Frame * owner) {
     TipState & s = S();
     ASSERT(owner == s.active && "this == s_active");
@@ -55,8 +58,14 @@ void Show (Frame * owner) {
         return;
     s.tipFrame = id;
     FrameSetMouseFlags(id, 0, 0xFFFFFFFF);
+    Place(owner, id);
+}
+
+void Place (Frame * owner, FrameId id) {
+    FrameTipRecord * r = owner->tip;
     MathVec2 size = { 0, 0 };
     FrameGetNaturalSize(&size, id);
+    S().placedSize = size;
     const MathRect & o = owner->rect.m_outer;
     float ax = (r->anchor & TIP_LEFT) ? o.x0 : (r->anchor & TIP_RIGHT) ? o.x1
                                                                        : (o.x0 + o.x1) / 2;
@@ -96,6 +105,18 @@ void IFrameTipMouseFrame (Frame * frame) {
         ASSERT(CMsg::Validate(frame->msg.m_id) && "CMsg::Validate(id)");
         Show(frame);
     }
+}
+
+void IFrameTipRefit () {
+    TipState & s = S();
+    if (!s.active || !s.tipFrame || !CMsg::Validate(s.tipFrame) || !s.active->tip)
+        return;
+    // A tooltip's content may come later than the tooltip (a decoded
+    // text): it is placed again once its natural size changes.
+    MathVec2 size = { 0, 0 };
+    FrameGetNaturalSize(&size, s.tipFrame);
+    if (size.x != s.placedSize.x || size.y != s.placedSize.y)
+        Place(s.active, s.tipFrame);
 }
 
 void IFrameTipDestroy (Frame * frame) {

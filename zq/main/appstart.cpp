@@ -151,6 +151,23 @@ void StartDownloads () {
     AppDownloadsStarted(true);
 }
 
+// No string is enciphered in the string files: the security bits are clear.
+const uint32_t s_securityBits[(APP_STRING_COUNT + 31) / 32] = {};
+
+void RegisterStrings () {
+    TextSetStringCount(APP_STRING_COUNT, s_securityBits);
+    TextSetDownloadFunc(UiTextDownloadFile, APP_STRINGS_PER_FILE);
+    wchar_t paths[APP_STRING_FILES][FILE_ID_PATH_CHARS];
+    const wchar_t * pointers[APP_STRING_FILES];
+    for (unsigned language : APP_STRING_LANGUAGES) {
+        for (unsigned i = 0; i < APP_STRING_FILES; ++i) {
+            FileMakeIdPath(AppStringFileId(language, i), paths[i]);
+            pointers[i] = paths[i];
+        }
+        TextSetLanguageFiles(language, APP_STRING_FILES, pointers);
+    }
+}
+
 } // namespace
 
 void AppStartHandler (const EventHdr &, const void *) {
@@ -171,8 +188,9 @@ void AppStartHandler (const EventHdr &, const void *) {
     // ends the device's frames; its Root frame flushes the outgoing
     // messages and runs the sound engine's update.
     if (s_device) {
+        // The strings first: the interface decodes texts as it starts.
+        RegisterStrings();
         UiInitialize(s_device);
-        TextSetDownloadFunc(UiTextDownloadFile, APP_STRINGS_PER_FILE);
     }
     StartSound();
 }

@@ -1,10 +1,12 @@
 // The start handler on a game context of its own, on an injected clock.
 #include "zq/main/appstart.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "engine/event/eventtest.h"
 #include "engine/sound/snd.h"
 #include "engine/sound/sndlocal.h"
+#include "engine/text/texttest.h"
 #include "zq/main/app.h"
 #include "zq/main/appparam.h"
 #include "zq/net/cli/gc.h"
@@ -102,6 +104,88 @@ TEST_F(AppStart, TheDefaultDevicePlaysThroughOvra) {
     for (unsigned now = 1016; EventContextCount() && now < 1200; now += 16)
         Idle(now);
     EXPECT_EQ(EventContextCount(), 0u);
+}
+
+// The shell registers the string files of every language it has, by the
+// project's own file ids, and a string whose file is in the archive
+// decodes.
+TEST_F(AppStart, RegistersTheStringFilesOfEachLanguage) {
+    CFileTestDir dir{ L"zq-appstrings" };
+    int error = 0;
+    HArchive archive = ArchiveOpen(dir.Path(L"Zq.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    ArchiveSetDefault(archive);
+    // File 46 of language 0 holds strings 47104..48127; string 47336 is
+    // its record 232, string 47337 (its neighbour) is empty.
+    std::string data;
+    for (unsigned i = 0; i < APP_STRINGS_PER_FILE; ++i)
+        data += TextTestPlain(i == 232 ? L"%num1% KB" : L"");
+    HFile file = FileOpenIdStream(nullptr, AppStringFileId(0, 46), 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(FileWrite(file, data.data(), (unsigned)data.size()));
+    EXPECT_TRUE(FileClose(file));
+
+    EventContext * c = Create(EVENT_CTX_INTERACTIVE, AppStartHandler);
+    Idle(1000);
+    In(c, [] {
+        TextContext * context = TextGetContext();
+        EXPECT_EQ(context->strCount, APP_STRING_COUNT);
+        ASSERT_TRUE(context->securityBits);
+        // No string is enciphered.
+        unsigned set = 0;
+        for (unsigned i = 0; i < (APP_STRING_COUNT + 31) / 32; ++i)
+            set += context->securityBits[i] != 0;
+        EXPECT_EQ(set, 0u);
+        std::set<unsigned> languages(std::begin(APP_STRING_LANGUAGES), std::end(APP_STRING_LANGUAGES));
+        std::set<FileId> ids;
+        for (unsigned language = 0; language < LANGUAGES; ++language) {
+            SCOPED_TRACE(language);
+            const TArray<StringFile *> & files = context->cache.m_fileArray[language];
+            if (!languages.count(language)) {
+                EXPECT_EQ(files.Count(), 0u);
+                continue;
+            }
+            ASSERT_EQ(files.Count(), APP_STRING_FILES);
+            for (unsigned i = 0; i < APP_STRING_FILES; ++i) {
+                const FileId id = ExtractArchiveFileId(files[i]->path, nullptr);
+                EXPECT_EQ(id, AppStringFileId(language, i));
+                ids.insert(id);
+                EXPECT_EQ(files[i]->firstId, i * APP_STRINGS_PER_FILE);
+            }
+        }
+        // Each file has an id of its own.
+        EXPECT_EQ(ids.size(), std::size(APP_STRING_LANGUAGES) * APP_STRING_FILES);
+        EXPECT_TRUE(TextSetLanguage(17));
+        EXPECT_FALSE(TextSetLanguage(11));
+        EXPECT_TRUE(TextSetLanguage(0));
+
+        struct Result {
+            unsigned calls = 0;
+            std::wstring text;
+        } results[2];
+        auto done = [] (uintptr_t param, const wchar_t text[]) {
+            Result * result = reinterpret_cast<Result *>(param);
+            ++result->calls;
+            result->text = text;
+        };
+        TextDecode(TextEncodeFormat(47336, TEXT_PARAM_NUMBER_FIRST, 12, 0), done, reinterpret_cast<uintptr_t>(&results[0]));
+        TextDecode(TextEncode(47337), done, reinterpret_cast<uintptr_t>(&results[1]));
+        const DWORD start = GetTickCount();
+        while (!(results[0].calls && results[1].calls) && GetTickCount() - start < FILE_TEST_DEADLINE_MS) {
+            Sleep(1);
+            TextUpdate(0);
+        }
+        EXPECT_EQ(results[0].calls, 1u);
+        EXPECT_EQ(results[0].text, L"12 KB");
+        EXPECT_EQ(results[1].calls, 1u);
+        EXPECT_EQ(results[1].text, L"");
+    });
+    EventSetFrameRateLimit(0);
+    In(c, [] { EventPostQuit(); });
+    for (unsigned now = 1016; EventContextCount() && now < 1200; now += 16)
+        Idle(now);
+    EXPECT_EQ(EventContextCount(), 0u);
+    FileTestCloseArchive(archive);
 }
 
 std::set<unsigned> s_flags;

@@ -28,11 +28,24 @@ FrameId CreateText (FrameId tip, uint32_t style, const wchar_t coded[]) {
     return text;
 }
 
+// A tooltip is as large as its text: the text child fills it, so the frame
+// system would not measure it through the child.
+bool MeasureText (const FrameMsgHdr & hdr, void * msg) {
+    const FrameId text = FrameGetChild(hdr.frameId, UI_TIP_CHILD_TEXT);
+    auto * measure = static_cast<FrameMsgMeasure *>(msg);
+    if (!text || !measure || !measure->size)
+        return false;
+    FrameGetNaturalSize(measure->size, text);
+    return true;
+}
+
 } // namespace
 
 int32_t UiTipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_CREATE)
         CreateText(hdr.frameId, hdr.style, static_cast<const wchar_t *>(*static_cast<void **>(msg)));
+    if (hdr.msgId == FRAME_MSG_MEASURE && MeasureText(hdr, msg))
+        return 0;
     return FrameDefProc(hdr, msg, result);
 }
 
@@ -54,6 +67,10 @@ int32_t UiTipFactoryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         }
+        case FRAME_MSG_MEASURE:
+            if (MeasureText(hdr, msg))
+                return 0;
+            break;
         case FRAME_MSG_DESTROY:
             if (UiTipSource * source = static_cast<UiTipSource *>(*hdr.param)) {
                 *hdr.param = nullptr;

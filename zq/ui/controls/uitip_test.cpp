@@ -39,6 +39,32 @@ TEST_F(Tooltip, ThePlainTooltipShowsItsTextInMarkedUpText) {
     });
 }
 
+// The tooltip measures as its text does, once the text is decoded: before,
+// it has no size.
+TEST_F(Tooltip, TheTooltipIsAsLargeAsItsDecodedText) {
+    Strings({ L"", L"A line of a tooltip\nand another" });
+    const FrameId parent = Parent();
+    FrameId tip = 0;
+    In([&] {
+        const std::wstring coded = TextEncode(1);
+        tip = FrameCreate(parent, 0, 7, UiTipProc, const_cast<wchar_t *>(coded.c_str()), nullptr);
+        MathVec2 size = { 1, 1 };
+        FrameGetNaturalSize(&size, tip);
+        EXPECT_EQ(size.x * size.y, 0.0f);
+    });
+    Decode();
+    In([&] {
+        MathVec2 size = {}, text = {};
+        FrameGetNaturalSize(&size, tip);
+        FrameGetNaturalSize(&text, FrameGetChild(tip, UI_TIP_CHILD_TEXT));
+        EXPECT_GT(size.x, 0.0f);
+        EXPECT_GT(size.y, 0.0f);
+        EXPECT_EQ(size.x, text.x);
+        EXPECT_EQ(size.y, text.y);
+        FrameDestroy(tip);
+    });
+}
+
 // A source that counts what the tooltip asks of it.
 class CountingSource final : public UiTipSource {
 public:

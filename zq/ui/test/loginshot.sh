@@ -11,22 +11,25 @@
 # listed, played, and selected in its slot at the next login; that
 # creation run fetches the pre-game scene's sound file and the files of the
 # profession's starting equipment from the loopback file server (a folder
-# made here), and they must reach the program's archive whole. Each
+# made here), and they must reach the program's archive whole; the folder
+# also holds the string files of the network indicator's tooltip texts,
+# whose tooltip, hovered, shows the amount downloaded. Each
 # screen is compared with its golden image (at most 0.5% of the pixels off
 # by more than 8 a channel). The program closes cleanly each time, and
 # neither its log nor its crash report nor anything it wrote holds a
 # password.
-#   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
+#   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE STRFILES_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write the pictures taken become the golden images.
 set -euo pipefail
 exe=$1
 netsrv=$2
 uipost=$3
 dlcheck=$4
-accounts=$5
-golden=$6
-out=$7
-write=${8:-}
+strfiles=$5
+accounts=$6
+golden=$7
+out=$8
+write=${9:-}
 account=player@example.test
 password=wintergreen
 licence_account=licence@example.test
@@ -44,6 +47,7 @@ cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
 cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$dlcheck" "$out/run/dlcheck.exe"
+cp "$strfiles" "$out/run/strfiles.exe"
 cp "$accounts" "$out/run/accounts.txt"
 cd "$out/run"
 
@@ -64,6 +68,14 @@ write("00030012", b"chest piece of the first profession\n" * 700)
 write("00030010", bytes(rng.getrandbits(4) for _ in range(24 * 1024)))
 PY
 served_files="20e9c 30012 30010"
+# The network indicator's tooltip texts in language 0, in the program's
+# string files 0 and 46: the line break (2), the coded text as it stands
+# (8), the frame rate (47357), the ping (47339), the server (47338) and
+# the amount downloaded (47336, 47337).
+strings=$(wine strfiles.exe files 0 '2=\n' '8=%str1%' '47357=Frame rate: %num1%' \
+    '47339=Ping: %num1% ms (average %num2% ms)' '47338=Server: %str1%' \
+    '47336=Downloaded: %num1% KB' '47337=Downloaded: %num1%.%num2% MB' | tr -d '\r')
+served_files="$served_files $(echo $strings)"
 
 mkfifo "$out/netsrv.in"
 wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
@@ -303,6 +315,14 @@ wine uipost.exe click 710 565
 await "^netsrv: create $new_character answered 0"
 await "^netsrv: play $new_character answered 0"
 shoot created 20
+# The network indicator in the top right corner, hovered: its tooltip
+# shows the frame rate and the amount downloaded.
+wine uipost.exe move 784 16
+shoot dnstat 20
+# Back where the creation's first page put it: the next run's program
+# finds the pointer where this one left it, and must not find it over the
+# indicator.
+wine uipost.exe move 512 384
 stop_zq
 # The files asked for are in the archive, as served.
 # shellcheck disable=SC2086
