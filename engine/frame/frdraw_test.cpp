@@ -417,6 +417,57 @@ TEST_F(Draw, FramesOfOneDepthAndViewportAreDrawnLayerByLayer) {
     (void)other;
 }
 
+// A pass over a tree in which nothing changed reaches no frame procedure
+// and draws what the pass that built the lists drew; a changed frame is the
+// only one whose procedure runs.
+TEST_F(Draw, AnUnchangedPassRunsNoProcedureAndDrawsTheSame) {
+    std::vector<FrameId> frames;
+    for (int w = 0; w < 3; ++w) {
+        FrameId window = Quads(0, { 60.0f * (float)w, 10, 60.0f * (float)w + 50, 60 }, 1u << 0 | 1u << 6);
+        frames.push_back(window);
+        for (int c = 0; c < 3; ++c)
+            frames.push_back(Quads(window, { 60.0f * (float)w + 15.0f * (float)c, 20, 60.0f * (float)w + 15.0f * (float)c + 12, 32 }, 1u << 0 | 1u << 6));
+    }
+    // The draw cache's viewports and batches, without the state the device
+    // applies when it opens a sub-frame. The first pass sets its first
+    // viewport before the device is in a frame: its "immediate" word is
+    // left out.
+    auto drawn = [] {
+        std::vector<std::pair<uint32_t, std::vector<uint32_t>>> out;
+        for (const GrRecordedCmd & c : frgr::Commands()) {
+            if (c.type == DDI_CMD_SET_VIEWPORT)
+                out.emplace_back(c.type, std::vector<uint32_t>(c.payload.begin(), c.payload.begin() + std::min<size_t>(4, c.payload.size())));
+            else if (c.type == DDI_CMD_DRAW_BATCH || c.type == DDI_CMD_SET_SHADER || c.type == DDI_CMD_SET_COLLAGE || c.type == DDI_CMD_DRAW_GEOSET || c.type == DDI_CMD_DRAW_DYNAMIC)
+                out.emplace_back(c.type, c.payload);
+        }
+        return out;
+    };
+    frgr::ClearCalls();
+    Pass();
+    auto built = drawn();
+    ASSERT_EQ(RenderCounts().size(), 24u);
+    for (int i = 0; i < 3; ++i) {
+        Log().clear();
+        Rebuilds() = 0;
+        frgr::ClearCalls();
+        Pass();
+        EXPECT_TRUE(Log().empty()) << Log().size() << " messages, the first " << Log().front().msgId;
+        EXPECT_EQ(Rebuilds(), 0u);
+        EXPECT_EQ(drawn(), built);
+    }
+    // One child changes: only its procedure runs, and the others draw as
+    // before.
+    Log().clear();
+    frgr::ClearCalls();
+    FrameInvalidate(frames[6]);
+    Pass();
+    EXPECT_FALSE(Log().empty());
+    for (const Msg & m : Log())
+        EXPECT_EQ(m.frameId, frames[6]) << "message " << m.msgId;
+    EXPECT_EQ(Rebuilds(), 1u);
+    EXPECT_EQ(RenderCounts().size(), 24u);
+}
+
 // A view frame gets its custom draw (message 49) once a draw, whether or
 // not it has models of its own: a frame without layers ends only after it.
 TEST_F(Draw, AViewFrameGetsItsCustomDrawWithOrWithoutLayers) {
