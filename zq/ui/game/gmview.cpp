@@ -636,6 +636,8 @@ void WarnHeroes () {
     });
 }
 
+constexpr uint32_t VIEW_MOUSE_FLAGS = FRAME_MOUSE_BUTTON0 | FRAME_MOUSE_BUTTON1 | FRAME_MOUSE_BUTTON2 | FRAME_MOUSE_DROP | FRAME_MOUSE_HOVER | FRAME_MOUSE_WHEEL;
+
 // The agents whose players get party tags when the view starts.
 constexpr uint32_t AGENT_FILTER_OBSERVING = 0x100;
 constexpr uint32_t AGENT_FILTER_PLAYING = 0x2000100;
@@ -854,7 +856,11 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             for (uint32_t msgId : FLOATER_MESSAGES)
                 FrameSubscribe(view, msgId);
             GmViewCreatePartyFloaters(view);
-            FrameSetMouseFlags(view, 0, 0xffffffff);
+            // The world under the HUD is clicked, hovered, turned with the
+            // buttons, zoomed with the wheel and has items dropped on it:
+            // the view takes all of the pointer's input (with its mouse
+            // flags cleared it would take none).
+            FrameSetMouseFlags(view, VIEW_MOUSE_FLAGS, 0xffffffff);
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
             // The party tags of the players already in view (the tags keep
             // to outposts themselves).
