@@ -40,6 +40,7 @@ constexpr uint32_t MSG_GET_DISPLAY_TIME = 73; // result: float
 constexpr float SHORT_SECONDS = 4.0f;
 constexpr float PORTRAIT_SIZE = 70.0f;
 constexpr float PORTRAIT_GAP = 4.0f;
+constexpr uint32_t PORTRAIT_FIXED_SIZE = 0x1 | 0x8; // width and height fixed
 constexpr float MEASURE_HEIGHT = 100000.0f;
 constexpr const wchar_t * SOUND_SPOKEN = L"175322";
 constexpr uint32_t PORTRAIT_STYLE = DOLL_STYLE_BACKGROUND_ALT;
@@ -135,13 +136,14 @@ void Hurry (Dialogue & d) {
 void Place (FrameId frame, MathRect area, MathVec2 * occupied) {
     MathVec2 taken = { 0, 0 };
     if (const FrameId portrait = FrameGetChild(frame, CHILD_PORTRAIT)) {
-        FrameSetRect(portrait, { 0, 0 }, { PORTRAIT_SIZE, PORTRAIT_SIZE });
+        // The doll measures as nothing: its size is fixed here.
+        FrameMarginsParams size = { PORTRAIT_FIXED_SIZE, PORTRAIT_SIZE, PORTRAIT_SIZE, 0, 0, 0, 0 };
         const uint32_t side = FrameTestStyles(frame, GM_AGENT_DIALOGUE_STYLE_RIGHT) ? FRAME_MARGINS_RIGHT : FRAME_MARGINS_LEFT;
         if (occupied) {
-            FrameMarginsPlaceMeasure(portrait, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &area, &taken, nullptr);
+            FrameMarginsPlaceMeasure(portrait, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &area, &taken, &size);
             FrameMarginsConsumeMeasure(PORTRAIT_GAP, side, &area, &taken);
         } else {
-            FrameMarginsPlace(portrait, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &area, nullptr);
+            FrameMarginsPlace(portrait, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &area, &size);
             FrameMarginsConsume(PORTRAIT_GAP, side, &area);
         }
     }
