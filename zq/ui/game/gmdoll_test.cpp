@@ -376,19 +376,34 @@ TEST_F(Dolls, TheSpeechBubblesPortraitShowsTheSpeakersLook) {
         unsigned agent;
         bool portrait;
         uint32_t appearance;
+        uint32_t style; // the second queue's bubble has it at the right
     };
-    for (const Case & c : { Case{ 40, true, 0 }, Case{ 41, true, 0x00300001 }, Case{ 42, false, 0 }, Case{ 43, false, 0 } }) {
-        SCOPED_TRACE(c.agent);
+    const Case cases[] = { { 40, true, 0, 0 }, { 40, true, 0, GM_AGENT_DIALOGUE_STYLE_RIGHT }, { 41, true, 0x00300001, 0 }, { 42, false, 0, 0 }, { 43, false, 0, 0 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.agent << " " << c.style);
         FrameId bubble = 0, doll = 0;
         In([&] {
             const std::wstring name = TextEncode(1);
             GmAgentDialogueCreate create = { c.agent, name.c_str(), name.c_str(), 3000 };
-            bubble = FrameCreate(UiGetRootFrame(), 0, 78, GmAgentDialogueProc, &create, nullptr);
+            bubble = FrameCreate(UiGetRootFrame(), c.style, 78, GmAgentDialogueProc, &create, nullptr);
             doll = FrameGetChild(bubble, 2);
             ASSERT_EQ(doll != 0, c.portrait);
             if (!doll)
                 return;
             EXPECT_TRUE(FrameTestStyles(doll, DOLL_STYLE_BACKGROUND_ALT));
+            // 70 by 70 at the top, against its side.
+            FrameSetRect(bubble, { 10, 10 }, { 300, 100 });
+            IFrameLayoutPass();
+            const MathRect r = IFrameLookup(doll)->rect.m_outer;
+            const MathRect b = IFrameLookup(bubble)->rect.m_client;
+            EXPECT_FLOAT_EQ(r.x1 - r.x0, 70);
+            EXPECT_FLOAT_EQ(r.y1 - r.y0, 70);
+            EXPECT_FLOAT_EQ(r.y1, b.y1);
+            if (c.style) {
+                EXPECT_FLOAT_EQ(r.x1, b.x1);
+            } else {
+                EXPECT_FLOAT_EQ(r.x0, b.x0);
+            }
             FrameSetOpacity(bubble, 0.5f);
             const FrameMsgTick tick = { 0.02f, 0.02f };
             CMsg::Broadcast(FRAME_MSG_TICK, const_cast<FrameMsgTick *>(&tick), nullptr);
