@@ -37,6 +37,10 @@ struct ContentState {
     bool m_blinkPhase = true;
     Frame * m_blinking = nullptr;
     unsigned m_pass = 0;
+    // The ids of the fading frames, kept from update to update so that a
+    // steady fade allocates nothing.
+    TArray<FrameId> m_fadingIds;
+    bool m_fadingWalk = false;
 };
 
 ContentState & S () {
@@ -376,8 +380,13 @@ void IFrameContentUpdate (float dt) {
         s.m_blinkPhase = !s.m_blinkPhase;
     }
     // Applying an opacity runs procedures, which may destroy fading
-    // frames: the walk goes by ids.
-    TArray<FrameId> fading;
+    // frames: the walk goes by ids (an update started by one of them walks
+    // a list of its own).
+    TArray<FrameId> nested;
+    const bool outer = !s.m_fadingWalk;
+    TArray<FrameId> & fading = outer ? s.m_fadingIds : nested;
+    s.m_fadingWalk = true;
+    fading.ArraySetCount(0);
     for (CContent * c = s.m_fading.Head(); c; c = s.m_fading.ListNext(c))
         fading.ArrayAdd(FrameFromContent(c)->msg.m_id);
     for (FrameId id : fading) {
@@ -404,6 +413,8 @@ void IFrameContentUpdate (float dt) {
                 c->m_fadeLink.LinkUnlink();
         }
     }
+    if (outer)
+        s.m_fadingWalk = false;
     for (FrameDim * dim = s.m_dims.Head(); dim;) {
         FrameDim * next = s.m_dims.ListNext(dim);
         dim->elapsed += dt;
@@ -529,4 +540,5 @@ void IFrameContentResetForTest () {
     s.m_blinkTimer = 0;
     s.m_blinkPhase = true;
     s.s_layerInvalid = 0;
+    s.m_fadingIds.ArraySetAlloc(0, 0);
 }

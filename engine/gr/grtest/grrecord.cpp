@@ -8,6 +8,7 @@
 namespace {
 
 std::vector<GrRecordedCall> s_calls;
+bool s_keepCalls = true;
 std::vector<int> s_script;
 uint32_t s_failType = 0xffffffff;
 int s_failCode;
@@ -120,7 +121,8 @@ int RunCommand (uint32_t deviceId, const GrDdiCommand * cmd) {
                 uint32_t toggles;
                 s_callbacks->DdiPerfGraphGetData(graph->graphId, &title, &series, &names, &colors, &range, &toggleCount, &toggleNames, &toggles);
             }
-            s_graphSamples.emplace_back(graph->samples, graph->samples + series);
+            if (s_keepCalls)
+                s_graphSamples.emplace_back(graph->samples, graph->samples + series);
             break;
         }
         default:
@@ -133,7 +135,6 @@ int RunCommand (uint32_t deviceId, const GrDdiCommand * cmd) {
 
 int IDx9DdiExecute (uint32_t deviceId, uint32_t byteCount, const void * commands) {
     const auto * bytes = static_cast<const uint8_t *>(commands);
-    GrRecordedCall call{ deviceId, std::vector<uint8_t>(bytes, bytes + byteCount), 0 };
     int result = 0;
     bool failType = false;
     for (unsigned at = 0; at + sizeof(GrDdiCommand) <= byteCount;) {
@@ -155,13 +156,14 @@ int IDx9DdiExecute (uint32_t deviceId, uint32_t byteCount, const void * commands
     }
     if (failType)
         result = s_failCode;
-    call.result = result;
-    s_calls.push_back(std::move(call));
+    if (s_keepCalls)
+        s_calls.push_back({ deviceId, std::vector<uint8_t>(bytes, bytes + byteCount), result });
     return result;
 }
 
 void GrRecordReset () {
     s_calls.clear();
+    s_keepCalls = true;
     s_script.clear();
     s_failType = 0xffffffff;
     s_failCode = 0;
@@ -176,6 +178,10 @@ void GrRecordReset () {
 
 void GrRecordClearCalls () {
     s_calls.clear();
+}
+
+void GrRecordKeepCalls (bool keep) {
+    s_keepCalls = keep;
 }
 
 const std::vector<GrRecordedCall> & GrRecordCalls () {

@@ -30,6 +30,11 @@ struct GrRecordedCmd {
 void GrRecordReset ();
 // Forgets the calls only.
 void GrRecordClearCalls ();
+// Whether the calls (and the perf graphs' samples) are kept: on at start
+// and after a reset. Off, the back end still runs and answers every
+// record but copies nothing, so that a benchmark's count of allocations
+// is the drawing code's alone.
+void GrRecordKeepCalls (bool keep);
 const std::vector<GrRecordedCall> & GrRecordCalls ();
 // The records of every call since the last reset, in order.
 std::vector<GrRecordedCmd> GrRecordCommands ();

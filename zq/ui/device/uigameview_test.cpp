@@ -1,13 +1,14 @@
 // The game view on the device: its HUD in an outpost over a grey stand-in
 // for the world (the chat without its panel art is the black corner), a
-// hint with its picture, a title label, a spoken line's bubble and the
-// cinematic bars.
+// hint with its picture, a title label, a spoken line's bubble with the
+// speaker's portrait and the cinematic bars.
 #include "zq/ui/device/uidevwnd.h"
 
 #include "base/rtl/handle.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/gr/grbuild.h"
+#include "engine/model/mdlapi.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/net/cli/gc.h"
@@ -15,6 +16,7 @@
 #include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/game/test/gmboxmodel.h"
 
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ namespace {
 using namespace uidevice;
 
 constexpr unsigned ME = 10;
+constexpr unsigned SPEAKER = 11;
+constexpr FileId SPEAKER_MODEL = 0x7fff31;
+constexpr FileId SPEAKER_TEXTURE = 0x7fff32;
 constexpr uint32_t HINT_PICTURE = 0x7fff21;
 constexpr int32_t CHILD_BACKDROP = 0x5000000;
 constexpr int32_t CHILD_DIALOGUE = 0x5000001;
@@ -48,10 +53,17 @@ protected:
             return dx * dx + dy * dy < 20 * 20 ? 0xff40c040u : 0xff606060u;
         });
     }
+    void TearDown () override {
+        ModelShutdown();
+        WindowsOnDevice::TearDown();
+    }
 };
 
 TEST_F(GameViewOnDevice, TheGameView) {
     FrameId view = 0;
+    HModel speakerModel = nullptr;
+    // The speaker is a box, orange at its sides, blue in front.
+    ASSERT_TRUE(gmtest::StoreBoxModel(SPEAKER_MODEL, SPEAKER_TEXTURE, 0xffd08040, 0xff4080d0, { 36543, 39456 }));
     In([&] {
         MissionContext * c = MissionCliContext();
         c->mapKind = MISSION_MAP_OUTPOST;
@@ -61,6 +73,11 @@ TEST_F(GameViewOnDevice, TheGameView) {
         const float p[3] = { 0, 0, 0 };
         GmTestAgentSet(ME, p, 100);
         CharCliAgentSetControlled(ME);
+        const float q[3] = { 200, 0, 0 };
+        const MathVec3 origin = {};
+        GmTestAgentSet(SPEAKER, q, 72);
+        speakerModel = ModelCreate(gmtest::BoxIdPath(SPEAKER_MODEL).c_str(), &origin, MODEL_CREATE_SHOW_AT_ONCE, nullptr);
+        GmTestAgentSetModel(SPEAKER, speakerModel);
         UiGameSetViewParam(0);
         UiGameSetState(UI_GAME_STATE_GAME_VIEW);
         view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
@@ -99,7 +116,7 @@ TEST_F(GameViewOnDevice, TheGameView) {
         FrameBroadcast(UI_MSG_AGENT_MONOLOG, &bubble, nullptr);
         // The frame queues show one item at a time, the hint here: the
         // spoken line's bubble is shown on its own beside it.
-        GmAgentDialogueCreate said = { ME, speaker.c_str(), line.c_str(), 60000 };
+        GmAgentDialogueCreate said = { SPEAKER, speaker.c_str(), line.c_str(), 60000 };
         const FrameId dialogue = FrameCreate(view, 0, CHILD_DIALOGUE, GmAgentDialogueProc, &said, nullptr);
         FrameSendMessage(dialogue, UI_FRAME_QUEUE_ITEM_SHOW, nullptr, nullptr);
         uint32_t on = 1;
@@ -114,10 +131,15 @@ TEST_F(GameViewOnDevice, TheGameView) {
         FrameSetRect(FrameGetChild(view, CONTROL_HINT), { 20, 260 }, { 360, 110 });
         FrameSetRect(FrameGetChild(view, CHILD_DIALOGUE), { 420, 100 }, { 300, 70 });
     });
-    // The texts decode and every fade ends.
+    // The texts decode and every fade ends; the ticks hand the portrait
+    // its bubble's opacity.
     for (unsigned i = 0; i < 8; ++i) {
         (void)Settled(1);
-        In([] { IFrameTimersUpdate(0.5f); });
+        In([] {
+            IFrameTimersUpdate(0.5f);
+            const FrameMsgTick tick = { 0.5f, 0.5f };
+            CMsg::Broadcast(FRAME_MSG_TICK, const_cast<FrameMsgTick *>(&tick), nullptr);
+        });
         (void)Draw(0.5f);
     }
     const std::vector<uint32_t> pixels = Settled();
@@ -129,6 +151,7 @@ TEST_F(GameViewOnDevice, TheGameView) {
         EXPECT_TRUE(FrameGetChild(hint, 1));
         EXPECT_TRUE(FrameIsVisible(hint));
         EXPECT_TRUE(FrameIsVisible(FrameGetChild(view, CHILD_DIALOGUE)));
+        EXPECT_TRUE(FrameGetChild(FrameGetChild(view, CHILD_DIALOGUE), 2)); // the portrait
         // The floating bubble is made; the agent view's double gives it no place on
         // the screen, so it stays hidden.
         EXPECT_TRUE(FrameGetChild(view, AT_CHILD_MONOLOG + (int32_t)ME));
@@ -139,6 +162,7 @@ TEST_F(GameViewOnDevice, TheGameView) {
         UiGameSetState(UI_GAME_STATE_LOADING);
         GmTestAgentClear();
         CharCliAgentSetControlled(0);
+        HandleClose(speakerModel);
     });
 }
 

@@ -4,15 +4,18 @@
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/time.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "zq/agentview/av.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/ui.h"
 
 namespace {
@@ -23,6 +26,7 @@ struct Dialogue {
     unsigned agent;
     float displayTime; // 0 until known
     bool started;
+    bool portraitTried;
 };
 
 constexpr int32_t CHILD_NAME = 0;
@@ -36,8 +40,48 @@ constexpr uint32_t MSG_GET_DISPLAY_TIME = 73; // result: float
 constexpr float SHORT_SECONDS = 4.0f;
 constexpr float PORTRAIT_SIZE = 70.0f;
 constexpr float PORTRAIT_GAP = 4.0f;
+constexpr uint32_t PORTRAIT_FIXED_SIZE = 0x1 | 0x8; // width and height fixed
 constexpr float MEASURE_HEIGHT = 100000.0f;
 constexpr const wchar_t * SOUND_SPOKEN = L"175322";
+constexpr uint32_t PORTRAIT_STYLE = DOLL_STYLE_BACKGROUND_ALT;
+constexpr uint32_t PORTRAIT_BACKGROUND_FLAGS = 1;
+constexpr uint32_t PORTRAIT_MOUSE[3] = { 0, 0, 14 };
+constexpr uint32_t PORTRAIT_PRESET[2] = { 3, 1 };
+
+void PortraitOpacity (const Dialogue & d) {
+    if (const FrameId doll = FrameGetChild(d.frame, CHILD_PORTRAIT)) {
+        float opacity = FrameGetOpacity(d.frame);
+        FrameSendMessage(doll, GM_DOLL_MSG_SET_OPACITY, &opacity, nullptr);
+    }
+}
+
+// The speaker's portrait, made once: a doll of the look the agent view
+// copies for the character, another player's dressed in its composite
+// entry. Without a look the bubble goes without it.
+void MakePortrait (Dialogue & d) {
+    if (d.portraitTried)
+        return;
+    d.portraitTried = true;
+    HModel model = nullptr;
+    HHandle composite = nullptr;
+    if (!d.agent || !AvCharAppearanceCopy(d.agent, &model, &composite)) {
+        FrameUnsubscribe(d.frame, FRAME_MSG_TICK);
+        return;
+    }
+    if (const FrameId doll = FrameCreate(d.frame, PORTRAIT_STYLE, CHILD_PORTRAIT, GmDollProc, nullptr, nullptr)) {
+        FrameAddClass(doll, UiCtlBackgroundProc, PORTRAIT_BACKGROUND_FLAGS);
+        FrameSendMessage(doll, GM_DOLL_MSG_SET_MOUSE, const_cast<uint32_t *>(PORTRAIT_MOUSE), nullptr);
+        if (!GmAgentDollSendCompositeEntry(doll, d.agent)) {
+            GmDollModel record = { nullptr, model };
+            FrameSendMessage(doll, GM_DOLL_MSG_SET_MODEL, &record, nullptr);
+        }
+        FrameSendMessage(doll, GM_DOLL_MSG_SET_PRESET, const_cast<uint32_t *>(PORTRAIT_PRESET), nullptr);
+        PortraitOpacity(d);
+        FrameSubscribe(d.frame, FRAME_MSG_TICK);
+    }
+    HandleCloseSafe(model);
+    HandleCloseSafe(composite);
+}
 
 void FadeOut (const Dialogue & d) {
     FrameKillTimer(d.frame, TIMER_SHOWN);
@@ -54,6 +98,7 @@ TArray<wchar_t> ChildText (FrameId frame, int32_t child, uint32_t msgId) {
 
 void Start (Dialogue & d) {
     d.started = true;
+    MakePortrait(d);
     FrameFade(d.frame, 0, 1, 1, 0);
     uint32_t waiting = 0;
     FrameNotifyParent(d.frame, UI_FRAME_QUEUE_NOTIFY_WAITING_AFTER, 0, &waiting);
@@ -91,13 +136,14 @@ void Hurry (Dialogue & d) {
 void Place (FrameId frame, MathRect area, MathVec2 * occupied) {
     MathVec2 taken = { 0, 0 };
     if (const FrameId portrait = FrameGetChild(frame, CHILD_PORTRAIT)) {
-        FrameSetRect(portrait, { 0, 0 }, { PORTRAIT_SIZE, PORTRAIT_SIZE });
+        // The doll measures as nothing: its size is fixed here.
+        FrameMarginsParams size = { PORTRAIT_FIXED_SIZE, PORTRAIT_SIZE, PORTRAIT_SIZE, 0, 0, 0, 0 };
         const uint32_t side = FrameTestStyles(frame, GM_AGENT_DIALOGUE_STYLE_RIGHT) ? FRAME_MARGINS_RIGHT : FRAME_MARGINS_LEFT;
         if (occupied) {
-            FrameMarginsPlaceMeasure(portrait, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &area, &taken, nullptr);
+            FrameMarginsPlaceMeasure(portrait, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &area, &taken, &size);
             FrameMarginsConsumeMeasure(PORTRAIT_GAP, side, &area, &taken);
         } else {
-            FrameMarginsPlace(portrait, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &area, nullptr);
+            FrameMarginsPlace(portrait, FRAME_MARGINS_CONSUME_WIDTH | FRAME_MARGINS_TOP | side, &area, &size);
             FrameMarginsConsume(PORTRAIT_GAP, side, &area);
         }
     }
@@ -165,10 +211,13 @@ int32_t GmAgentDialogueProc (const FrameMsgHdr & hdr, void * msg, void * result)
             d->displayTime = (float)create->durationMs / 1000.0f;
             (void)MakeText(hdr.frameId, CHILD_NAME, create->speakerName, NAME_TEXT_STYLE);
             (void)MakeText(hdr.frameId, CHILD_MESSAGE, create->message, MESSAGE_TEXT_STYLE);
-            // The agent view offers no model of the speaker yet: the
-            // bubble goes without its portrait.
+            MakePortrait(*d);
             break;
         }
+        case FRAME_MSG_TICK:
+            if (d)
+                PortraitOpacity(*d);
+            break;
         case FRAME_MSG_DESTROY:
             FREE(d);
             *hdr.param = nullptr;

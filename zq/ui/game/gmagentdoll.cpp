@@ -104,24 +104,16 @@ void ShowMonster (const AgentDoll & a, const CharMonsterClass & look, bool alter
 void ApplyAppearance (const AgentDoll & a) {
     const FrameId doll = Doll(a);
     const unsigned agent = a.m_agent;
-    uint32_t appearance = 0;
     if (IsControlled(agent)) {
         FrameSendMessage(doll, GM_DOLL_MSG_SET_MODEL, nullptr, nullptr);
         CompositeSummary summary = {};
         CompositeGetSummary(nullptr, &summary);
         FrameSendMessage(doll, GM_DOLL_MSG_SET_APPEARANCE, Word(summary.appearance), nullptr);
-    } else if (CompositeEntry(agent, &appearance)) {
-        FrameSendMessage(doll, GM_DOLL_MSG_SET_MODEL, nullptr, nullptr);
-        FrameSendMessage(doll, GM_DOLL_MSG_SET_APPEARANCE, Word(appearance), nullptr);
-        unsigned cursor = 0;
-        uint32_t id = 0;
-        for (unsigned i = 0; i < COMPOSITE_ENTRY_IDS && CharCliCharacterEnumCompositeData(agent, &cursor, &id); ++i) {
-            if (!(id & 0xffff))
-                continue;
-            uint32_t record[3] = { id & 0xffff, id >> 16, 0 };
-            FrameSendMessage(doll, GM_DOLL_MSG_ANIMATE, record, nullptr);
-        }
-    } else if (const CharHero * hero = CharCliHeroFind(agent)) {
+        return;
+    }
+    if (GmAgentDollSendCompositeEntry(doll, agent))
+        return;
+    if (const CharHero * hero = CharCliHeroFind(agent)) {
         ShowMonster(a, CharCliHeroGetLook(hero->heroId), hero->heroId == HERO_ALTERNATIVE_FORM);
     } else if (CharCliPetFind(agent)) {
         ShowMonster(a, CharCliPetGetLook(agent), false);
@@ -387,6 +379,23 @@ FrameId Overlay (const AgentDoll & a) {
 }
 
 } // namespace
+
+bool GmAgentDollSendCompositeEntry (FrameId doll, unsigned agent) {
+    uint32_t appearance = 0;
+    if (!CompositeEntry(agent, &appearance))
+        return false;
+    FrameSendMessage(doll, GM_DOLL_MSG_SET_MODEL, nullptr, nullptr);
+    FrameSendMessage(doll, GM_DOLL_MSG_SET_APPEARANCE, Word(appearance), nullptr);
+    unsigned cursor = 0;
+    uint32_t id = 0;
+    for (unsigned i = 0; i < COMPOSITE_ENTRY_IDS && CharCliCharacterEnumCompositeData(agent, &cursor, &id); ++i) {
+        if (!(id & 0xffff))
+            continue;
+        uint32_t record[3] = { id & 0xffff, id >> 16, 0 };
+        FrameSendMessage(doll, GM_DOLL_MSG_ANIMATE, record, nullptr);
+    }
+    return true;
+}
 
 uint32_t GmAgentDollFlags (uint32_t w, unsigned mapKind, uint32_t missionFlags, bool recordStored) {
     uint32_t flags = 0;

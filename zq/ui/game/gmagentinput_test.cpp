@@ -6,7 +6,9 @@
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmmercenary.h"
 #include "zq/ui/game/gmnpcinteract.h"
+#include "zq/ui/game/gmview.h"
 #include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/uitest.h"
 
 #include "base/os/win32/osinput.h"
@@ -22,6 +24,8 @@
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"
 #include "zq/ui/char/uichselect.h"
+#include "zq/ui/game/gmcam.h"
+#include "zq/ui/ui.h"
 
 #include <windows.h>
 
@@ -29,6 +33,7 @@
 #include <cmath>
 #include <cwchar>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -448,6 +453,97 @@ TEST_F(PostedMercenaries, MakingAndDeletingByClicksAndTheTypedName) {
         EXPECT_FALSE(FrameGetChild(w, MERCENARY_CHILD_CONFIRM));
         EXPECT_EQ(CharCliMercenaryGetLook(hero), nullptr);
         FrameDestroy(w);
+    });
+}
+
+std::vector<UiMsgGameSelect> & ViewSelections () {
+    static std::vector<UiMsgGameSelect> s_selections;
+    return s_selections;
+}
+
+int32_t ViewSelectProbe (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == UI_MSG_GAME_SELECT_AGENT && msg) {
+        ViewSelections().push_back(*static_cast<const UiMsgGameSelect *>(msg));
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The game view as the player drives it: a key bound to the inventory's
+// command opens the inventory and closes it again, and a click on an
+// agent in the world selects it.
+TEST_F(PostedInput, TheGameViewTakesPostedKeysAndClicks) {
+    constexpr uint32_t LETTER = 'I'; // the engine key of a letter is its code
+    constexpr uint32_t COMMAND_INVENTORY = 139;
+    constexpr unsigned PICKED = 30;
+    uint32_t saved[FRAME_KEY_REMAP_COUNT] = {};
+    std::optional<GmFlatMap> map;
+    FrameId view = 0, probe = 0;
+    In([&] {
+        map.emplace();
+        FrameGetKeyRemap(FRAME_KEY_REMAP_COUNT, saved);
+        uint32_t remap[FRAME_KEY_REMAP_COUNT];
+        std::copy(std::begin(saved), std::end(saved), remap);
+        remap[LETTER] = COMMAND_INVENTORY;
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, remap);
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(OWN, at, 100);
+        GmTestAgentSetFacing(OWN, 0, 1);
+        MissionCliContext()->missionId = 12;
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+        probe = FrameCreate(UiGetRootFrame(), 0, 0x7ff0, ViewSelectProbe, nullptr, nullptr);
+        FrameSubscribe(probe, UI_MSG_GAME_SELECT_AGENT);
+    });
+    ASSERT_TRUE(view);
+    Pass(5);
+    auto press = [&] (uint32_t vk) {
+        const LPARAM scan = (LPARAM)(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16);
+        OsInputPostMessage(nullptr, WM_KEYDOWN, vk, scan | 1);
+        Pass(5);
+        OsInputPostMessage(nullptr, WM_KEYUP, vk, (LPARAM)(0xc0000001u | (uint32_t)scan));
+        Pass(5);
+    };
+    press(LETTER);
+    In([&] { EXPECT_TRUE(DialogGetFrame(view, DLG_INVENTORY)); });
+    press(LETTER);
+    In([&] { EXPECT_FALSE(DialogGetFrame(view, DLG_INVENTORY)); });
+
+    In([&] {
+        Place(PICKED, 1);
+        GmTestSetPickAgent(PICKED);
+        ViewSelections().clear();
+        // Only the world takes the pointer: the HUD's windows and the
+        // interface's others go.
+        std::vector<FrameId> others;
+        for (FrameId c = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(view, FRAME_REL_NEXT_CHILD, c))
+            others.push_back(c);
+        const FrameId root = UiGetRootFrame(), game = UiGetGameFrame();
+        for (FrameId c = FrameGetRelative(root, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(root, FRAME_REL_NEXT_CHILD, c))
+            if (c != game && c != FrameGetParent(game))
+                others.push_back(c);
+        for (FrameId c : others)
+            FrameShow(c, 0);
+    });
+    // A point low on the screen, where the camera behind the character
+    // sees the ground near it.
+    const LPARAM at = MAKELPARAM(m_width / 2, m_height * 7 / 8);
+    OsInputPostMessage(nullptr, WM_MOUSEMOVE, 0, at);
+    Pass(5);
+    OsInputPostMessage(nullptr, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    Pass(5);
+    OsInputPostMessage(nullptr, WM_LBUTTONUP, 0, at);
+    Pass(5);
+    In([&] {
+        ASSERT_FALSE(ViewSelections().empty());
+        EXPECT_EQ(ViewSelections()[0].id, PICKED);
+        EXPECT_EQ(ViewSelections()[0].selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK, GAME_SELECT_FLAG_DUE_TO_CLICK);
+        GmTestSetPickAgent(0);
+        FrameDestroy(probe);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, saved);
+        map.reset();
     });
 }
 

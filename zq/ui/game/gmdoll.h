@@ -157,3 +157,8 @@ constexpr uint32_t UI_MSG_AGENT_DOLL_ITEM_DROPPED = 0x10000500;
 uint32_t GmAgentDollFlags (uint32_t displayWord, unsigned mapKind, uint32_t missionFlags, bool recordStored);
 
 int32_t GmAgentDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
+// Dresses a character doll in the composite entry of another player's
+// character (its display record's appearance word, then the entry's
+// composite ids); false, nothing sent, for an agent without one.
+bool GmAgentDollSendCompositeEntry (FrameId doll, unsigned agent);

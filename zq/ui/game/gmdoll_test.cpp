@@ -2,6 +2,7 @@
 // before and after its model loads, equipment, the background colour and
 // the mouse; and the agent doll driving it.
 #include "zq/ui/game/gmdoll.h"
+#include "zq/ui/game/gmview.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmboxmodel.h"
 #include "zq/ui/uitest.h"
@@ -9,6 +10,7 @@
 #include "base/rtl/exe/filetestutil.h"
 #include "engine/frame/frlocal.h"
 #include "engine/model/mdlapi.h"
+#include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/missioncli.h"
 
@@ -350,6 +352,77 @@ TEST_F(Dolls, TheAgentDollTakesALookThatComesLater) {
     EXPECT_TRUE(State(doll).model);
     In([&] {
         FrameDestroy(agentDoll);
+        HandleClose(box);
+    });
+}
+
+// A speech bubble's portrait is a doll of the look the agent view copies
+// for the speaker, another player's dressed in its display record; it
+// follows the bubble's opacity. A speaker without a look has none.
+TEST_F(Dolls, TheSpeechBubblesPortraitShowsTheSpeakersLook) {
+    HModel box = nullptr;
+    In([&] {
+        box = Box();
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(40, at, 72);
+        GmTestAgentSetModel(40, box);
+        GmTestAgentSet(41, at, 72);
+        GmTestAgentSetModel(41, box);
+        GmTestAgentSetPlayer(41, 9);
+        ASSERT_TRUE(CharCliPlayerSetRecord({ 9, 0x00300001, 0 }));
+        GmTestAgentSet(42, at, 72); // a view without a model
+    });
+    struct Case {
+        unsigned agent;
+        bool portrait;
+        uint32_t appearance;
+        uint32_t style; // the second queue's bubble has it at the right
+    };
+    const Case cases[] = { { 40, true, 0, 0 }, { 40, true, 0, GM_AGENT_DIALOGUE_STYLE_RIGHT }, { 41, true, 0x00300001, 0 }, { 42, false, 0, 0 }, { 43, false, 0, 0 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.agent << " " << c.style);
+        FrameId bubble = 0, doll = 0;
+        In([&] {
+            const std::wstring name = TextEncode(1);
+            GmAgentDialogueCreate create = { c.agent, name.c_str(), name.c_str(), 3000 };
+            bubble = FrameCreate(UiGetRootFrame(), c.style, 78, GmAgentDialogueProc, &create, nullptr);
+            doll = FrameGetChild(bubble, 2);
+            ASSERT_EQ(doll != 0, c.portrait);
+            if (!doll)
+                return;
+            EXPECT_TRUE(FrameTestStyles(doll, DOLL_STYLE_BACKGROUND_ALT));
+            // 70 by 70 at the top, against its side.
+            FrameSetRect(bubble, { 10, 10 }, { 300, 100 });
+            IFrameLayoutPass();
+            const MathRect r = IFrameLookup(doll)->rect.m_outer;
+            const MathRect b = IFrameLookup(bubble)->rect.m_client;
+            EXPECT_FLOAT_EQ(r.x1 - r.x0, 70);
+            EXPECT_FLOAT_EQ(r.y1 - r.y0, 70);
+            EXPECT_FLOAT_EQ(r.y1, b.y1);
+            if (c.style) {
+                EXPECT_FLOAT_EQ(r.x1, b.x1);
+            } else {
+                EXPECT_FLOAT_EQ(r.x0, b.x0);
+            }
+            FrameSetOpacity(bubble, 0.5f);
+            const FrameMsgTick tick = { 0.02f, 0.02f };
+            CMsg::Broadcast(FRAME_MSG_TICK, const_cast<FrameMsgTick *>(&tick), nullptr);
+        });
+        if (doll) {
+            const GmDollState s = State(doll);
+            EXPECT_FLOAT_EQ(s.opacity, 0.5f);
+            EXPECT_EQ(s.pendingPreset == 3 || s.preset == 3, true);
+            EXPECT_FALSE(s.mouseEnabled);
+            if (c.appearance) {
+                EXPECT_EQ(s.appearance, c.appearance);
+            } else {
+                EXPECT_TRUE(s.model);
+            }
+        }
+        In([&] { FrameDestroy(bubble); });
+    }
+    In([&] {
+        CharCliPlayerRemoveAllRecords();
         HandleClose(box);
     });
 }

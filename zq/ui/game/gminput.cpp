@@ -78,6 +78,15 @@ struct ViewCamera {
 };
 ViewCamera s_camera;
 
+// The camera the view last took (GmViewSetCamera), to take it again.
+struct AppliedCamera {
+    FrameId view;
+    MathVec3 position;
+    MathVec3 target;
+    float fov;
+};
+AppliedCamera s_applied;
+
 // The pointer over the view: where it was last, whether it moved since the
 // hover agent was last chosen, the buttons held, and the cursor shown.
 struct ViewPointer {
@@ -284,6 +293,7 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
 }
 
 void GmViewCameraLeave () {
+    s_applied = {};
     GmViewSetNoInteract(false);
     WalkShutdown();
     GmCamReset();
@@ -294,6 +304,7 @@ void GmViewSetCamera (FrameId view, const MathVec3 & position, const MathVec3 & 
         LogMsg(1, L"Game view: a field of view of %g is not used", (double)fov);
         return;
     }
+    s_applied = { view, position, target, fov };
     // The look-at multiplies onto the view transform: it starts afresh.
     GrTransformIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, position, target, { 0.0f, 0.0f, -1.0f });
@@ -314,6 +325,11 @@ void GmViewSetCamera (FrameId view, const MathVec3 & position, const MathVec3 & 
     LogMsg(2, L"Fov = %f", (double)fov);
     for (unsigned i = 0; i < 8; ++i)
         LogMsg(2, L"Point %u: %f, %f, %f", i, (double)corners[i].x, (double)corners[i].y, (double)corners[i].z);
+}
+
+void GmViewUseCamera () {
+    if (s_applied.view && FrameIsValid(s_applied.view))
+        GmViewSetCamera(s_applied.view, s_applied.position, s_applied.target, s_applied.fov);
 }
 
 void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame) {

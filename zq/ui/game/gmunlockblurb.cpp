@@ -115,7 +115,8 @@ void CreatePicture (Blurb & b, uint32_t type, const void * data) {
             FrameAddClass(doll, UiCtlBackgroundProc, 1);
             const MathVec3 origin = { 0, 0, 0 };
             if (HComposite composite = CompositeCreateMonster(hero.appearance[0], hero.appearance[1], &origin, nullptr, nullptr)) {
-                FrameSendMessage(doll, 74, composite, nullptr);
+                GmDollModel record = { composite, nullptr };
+                FrameSendMessage(doll, GM_DOLL_MSG_SET_MODEL, &record, nullptr);
                 HandleClose(composite);
             } else {
                 LogMsg(2, "Gm: hero %u unlocked without a model", hero.heroId);

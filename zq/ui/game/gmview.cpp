@@ -553,11 +553,14 @@ bool FloaterMessage (FrameId view, uint32_t msgId, void * msg) {
 constexpr uint32_t TEXT_HERO_LINE = 1643;
 constexpr uint32_t TEXT_HERO_ATTRIBUTES = 56362;
 constexpr uint32_t TEXT_HERO_NO_SKILLS = 56560;
+constexpr uint32_t TEXT_HERO_NO_WEAPON = 56561;
 constexpr uint32_t TEXT_HERO_RULE_MAP = 82876;
 constexpr uint32_t TEXT_HERO_RULE_MAP_NOTE = 82779;
 constexpr uint32_t TEXT_NO_NAME = 3;
 constexpr unsigned HERO_RULE_MAP = 16;
 constexpr uint32_t COMMAND_DECK_BUILDER = 143;
+constexpr uint32_t COMMAND_INVENTORY = 139;
+constexpr unsigned HERO_WEAPON_SLOT = 0;
 constexpr unsigned HERO_ATTRIBUTES_UNSPENT_MIN = 10;
 constexpr unsigned CHAT_CHANNEL_GUIDE = 10;
 constexpr unsigned HERO_SKILL_SLOTS = 8;
@@ -623,10 +626,17 @@ void WarnHeroes () {
             }
             if (!anySkill)
                 PostWithKey(GM_CHAT_CHANNEL_SENDER, TEXT_HERO_NO_SKILLS, COMMAND_DECK_BUILDER);
+            // A hero whose inventory the server has not named yet is not
+            // known to be empty-handed.
+            const unsigned inventory = CharCliHeroGetInventory(hero.heroId);
+            if (inventory && !ItemCliGetEquippedItem(inventory, HERO_WEAPON_SLOT, nullptr))
+                PostWithKey(GM_CHAT_CHANNEL_SENDER, TEXT_HERO_NO_WEAPON, COMMAND_INVENTORY);
         }
         GmViewNoteRuleMapHero(hero.heroId);
     });
 }
+
+constexpr uint32_t VIEW_MOUSE_FLAGS = FRAME_MOUSE_BUTTON0 | FRAME_MOUSE_BUTTON1 | FRAME_MOUSE_BUTTON2 | FRAME_MOUSE_DROP | FRAME_MOUSE_HOVER | FRAME_MOUSE_WHEEL;
 
 // The agents whose players get party tags when the view starts.
 constexpr uint32_t AGENT_FILTER_OBSERVING = 0x100;
@@ -846,7 +856,11 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             for (uint32_t msgId : FLOATER_MESSAGES)
                 FrameSubscribe(view, msgId);
             GmViewCreatePartyFloaters(view);
-            FrameSetMouseFlags(view, 0, 0xffffffff);
+            // The world under the HUD is clicked, hovered, turned with the
+            // buttons, zoomed with the wheel and has items dropped on it:
+            // the view takes all of the pointer's input (with its mouse
+            // flags cleared it would take none).
+            FrameSetMouseFlags(view, VIEW_MOUSE_FLAGS, 0xffffffff);
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
             // The party tags of the players already in view (the tags keep
             // to outposts themselves).

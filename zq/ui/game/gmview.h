@@ -69,6 +69,11 @@ void GmViewApplyHudPref (FrameId view, unsigned customizeIndex);
 // perspective of the field of view; a view volume reaching past
 // ±1 000 000 is logged. A field of view not above 0 is not used, logged.
 void GmViewSetCamera (FrameId view, const MathVec3 & position, const MathVec3 & target, float fov);
+// Gives the transforms the camera the view last took: input comes between
+// frames, when the interface's drawing has left its own in place, and a
+// point on the screen is taken into the world through the view's. Nothing
+// before the view took one.
+void GmViewUseCamera ();
 // The camera the view drew with last.
 void GmViewGetCamera (MathVec3 * position, MathVec3 * target, float * fov);
 

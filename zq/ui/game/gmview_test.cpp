@@ -42,6 +42,7 @@
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/guild/cli/guildlocal.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
@@ -1356,21 +1357,32 @@ int32_t ChatCatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 // note of its own. A hero joining later is reminded too.
 TEST_F(GameView, HeroRemindersAtTheMapsStart) {
     In([] {
+        // The hero's inventory: not named by the server, named and empty,
+        // or holding a weapon in slot 0.
+        enum Weapon {
+            UNKNOWN,
+            NONE,
+            HELD
+        };
         struct Case {
             const char * what;
             unsigned mapKind;
             uint32_t unspent, total;
             bool skill;
-            bool reminded, warned;
+            Weapon weapon;
+            bool reminded, warned, unarmed;
         };
         const Case cases[] = {
-            { "ten of nineteen", 0, 10, 19, true, true, false },
-            { "ten of twenty", 0, 10, 20, true, false, false },
-            { "nine of nine", 0, 9, 9, true, false, false },
-            { "no skills in an outpost", 0, 0, 0, false, false, false },
-            { "no skills in a game map", 1, 0, 0, false, false, true },
-            { "both in a game map", 1, 30, 30, false, true, true },
+            { "ten of nineteen", 0, 10, 19, true, HELD, true, false, false },
+            { "ten of twenty", 0, 10, 20, true, HELD, false, false, false },
+            { "nine of nine", 0, 9, 9, true, HELD, false, false, false },
+            { "nothing in an outpost", 0, 0, 0, false, NONE, false, false, false },
+            { "no skills in a game map", 1, 0, 0, false, HELD, false, true, false },
+            { "no weapon in a game map", 1, 0, 0, true, NONE, false, false, true },
+            { "an inventory not named yet", 1, 0, 0, true, UNKNOWN, false, false, false },
+            { "all three in a game map", 1, 30, 30, false, NONE, true, true, true },
         };
+        constexpr unsigned INVENTORY = 7;
         const FrameId catcher = FrameCreate(UiGetRootFrame(), 0, 399, ChatCatchProc, nullptr, nullptr);
         for (const Case & c : cases) {
             SCOPED_TRACE(c.what);
@@ -1379,6 +1391,12 @@ TEST_F(GameView, HeroRemindersAtTheMapsStart) {
             ASSERT_TRUE(CharCliAttribSetPoints(40, c.unspent, c.total));
             const uint32_t slots[8] = { c.skill ? 312u : 0u };
             ASSERT_TRUE(CharCliSkillBarSet(40, 8, slots));
+            ASSERT_TRUE(CharCliHeroSetInventory(5, c.weapon == UNKNOWN ? 0 : INVENTORY));
+            ItemCliClearEquippedItems();
+            ASSERT_TRUE(ItemCliSetEquippedItem(INVENTORY, 1, 44, 0)); // the off hand counts for nothing
+            if (c.weapon == HELD) {
+                ASSERT_TRUE(ItemCliSetEquippedItem(INVENTORY, 0, 43, 0));
+            }
             Map(c.mapKind, false);
             ChatLines().clear();
             (void)Create();
@@ -1386,14 +1404,19 @@ TEST_F(GameView, HeroRemindersAtTheMapsStart) {
             const std::wstring points = TextEncodeFormat(56362, TEXT_PARAM_NUMBER_FIRST, c.unspent, TEXT_PARAM_LITERAL_FIRST, L"", 0);
             const std::wstring reminder = TextEncodeFormat(1643, TEXT_PARAM_CODED_FIRST, name.c_str(), TEXT_PARAM_CODED_FIRST + 1, points.c_str(), 0);
             const std::wstring warning = TextEncodeFormat(56560, TEXT_PARAM_LITERAL_FIRST, L"", 0);
+            const std::wstring unarmed = TextEncodeFormat(56561, TEXT_PARAM_LITERAL_FIRST, L"", 0);
             std::vector<std::pair<uint32_t, std::wstring>> expected;
             if (c.reminded)
                 expected.push_back({ 11, reminder });
             if (c.warned)
                 expected.push_back({ 11, warning });
+            if (c.unarmed)
+                expected.push_back({ 11, unarmed });
             EXPECT_EQ(ChatLines(), expected);
             UiGameSetState(UI_GAME_STATE_LOADING);
         }
+        ItemCliClearEquippedItems();
+        ASSERT_TRUE(CharCliHeroSetInventory(5, 0));
         // A hero joining while the view is up; the rule maps' hero.
         Map(1, false);
         MissionCliContext()->missionId = 12;

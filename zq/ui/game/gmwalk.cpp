@@ -1,6 +1,7 @@
 // Walking by keys, mouse and stick (see gmwalk.h).
 #include "zq/ui/game/gmwalk.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmview.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
@@ -81,6 +82,7 @@ MathVec2 ViewDirection () {
 bool GroundPoint (const MathVec2 & screen, WalkPoint * point) {
     if (!MapIsCreated())
         return false;
+    GmViewUseCamera();
     MathVec3 nearPoint = {}, farPoint = {};
     GrTransformUnproject(&nearPoint, screen.x, screen.y, false);
     GrTransformUnproject(&farPoint, screen.x, screen.y, true);

@@ -1,7 +1,9 @@
 // The game view's steady frame: the view in a game map with its whole HUD
 // shown and every floating dialog that opens without a record open, on
 // the recording device. Prints the cost of a frame and its allocations
-// (none expected); with ZQ_BENCH_TRACE set, where a steady frame allocates.
+// (none expected), once with the device keeping what it records and once
+// with it keeping nothing (then what is counted is the drawing code's
+// alone); with ZQ_BENCH_TRACE set, where such a steady frame allocates.
 // Not a test: run it by hand.
 #include "zq/ui/game/bench/benchalloc.h"
 #include "zq/ui/game/bench/benchtrace.h"
@@ -9,6 +11,7 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/err.h"
+#include "engine/gr/grtest/grrecord.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
@@ -50,14 +53,29 @@ public:
     void Empty () {
         for (int warm = 0; warm < 60; ++warm)
             Pass(16);
+        for (bool keep : { true, false }) {
+            GrRecordKeepCalls(keep);
+            const Steady s = Frames();
+            std::printf("no view, %s: %.3f ms a frame, %.2f allocations a frame\n", Device(keep), s.ms, s.allocations);
+        }
+        GrRecordKeepCalls(true);
+    }
+
+    struct Steady {
+        double ms;
+        double allocations;
+    };
+    // 300 frames of 16 ms: a frame's cost and allocations.
+    Steady Frames () {
         const unsigned frames = 300;
+        Pass(16);
         const unsigned before = s_allocations.load();
         const auto start = Clock::now();
         for (unsigned f = 0; f < frames; ++f)
             Pass(16);
-        const double ms = Ms(start);
-        std::printf("no view: %.3f ms a frame, %.2f allocations a frame\n", ms / frames, (double)(s_allocations.load() - before) / frames);
+        return { Ms(start) / frames, (double)(s_allocations.load() - before) / frames };
     }
+    static const char * Device (bool keep) { return keep ? "recording device" : "device keeping nothing"; }
 
     void View (unsigned mapKind) {
         FrameId view = 0;
@@ -90,23 +108,22 @@ public:
         }
         for (int warm = 0; warm < 60; ++warm)
             Pass(16);
-        const unsigned frames = 300;
-        const unsigned before = s_allocations.load();
-        const auto start = Clock::now();
-        for (unsigned f = 0; f < frames; ++f)
-            Pass(16);
-        const double ms = Ms(start);
-        // With ZQ_BENCH_TRACE set, the call chains of a steady frame's
-        // allocations.
-        if (std::getenv("ZQ_BENCH_TRACE"))
-            benchtrace::TracePass([&] { Pass(16); });
         unsigned children = 0;
         In([&] {
             for (FrameId c = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(view, FRAME_REL_NEXT_CHILD, c))
                 ++children;
         });
-        std::printf("%s: %u dialogs open, %u children: %.3f ms a frame, %.2f allocations a frame\n", mapKind ? "game map" : "outpost", open, children, ms / frames,
-            (double)(s_allocations.load() - before) / frames);
+        for (bool keep : { true, false }) {
+            GrRecordKeepCalls(keep);
+            const Steady s = Frames();
+            std::printf("%s, %s: %u dialogs open, %u children: %.3f ms a frame, %.2f allocations a frame\n", mapKind ? "game map" : "outpost", Device(keep), open, children,
+                s.ms, s.allocations);
+        }
+        // With ZQ_BENCH_TRACE set, the call chains of the allocations of
+        // as many steady frames on the device keeping nothing.
+        if (std::getenv("ZQ_BENCH_TRACE"))
+            benchtrace::TracePass([&] { (void)Frames(); });
+        GrRecordKeepCalls(true);
         In([&] {
             UiGameSetState(UI_GAME_STATE_LOADING);
             GmTestAgentClear();

@@ -334,6 +334,15 @@ HModel AvGetModel (AgentId agentId) {
 void GmTestAgentSetModel (unsigned agentId, HModel model) {
     Agents()[agentId].model = model;
 }
+bool AvCharAppearanceCopy (AgentId agentId, HModel * outModel, HHandle * outComposite) {
+    *outModel = nullptr;
+    *outComposite = nullptr;
+    const Agent * agent = Find(agentId);
+    if (!agent || agent->type != 219 || !agent->model)
+        return false;
+    *outModel = HandleDuplicateAs(agent->model);
+    return true;
+}
 uint32_t AvGetComboState (AgentId agentId) {
     const Agent * agent = Find(agentId);
     return agent ? agent->comboState : 0;
