@@ -592,6 +592,7 @@ TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
             { UI_MSG_CHAT_TEXT, nullptr },
             { UI_MSG_PARTY_SEARCH_INCOMING, nullptr },
             { UI_MSG_ACCOUNT_FEATURE_GRANTED, nullptr },
+            { UI_MSG_CHAT_MESSAGE, nullptr },
         };
         for (const Case & k : cases)
             FrameBroadcast(k.msgId, k.record, nullptr);
@@ -873,6 +874,69 @@ TEST_F(GameViewMessages, APlayersChatLineShowsOverTheCharacter) {
             Leave();
         });
     }
+}
+
+// A chat line's sender is a plain name: the bubble shows over the
+// character of the player of that name, on the local and all channels,
+// unless a bubble shows the line already.
+TEST_F(GameViewMessages, AChatLineShowsOverItsSendersCharacter) {
+    unsigned quietMission = MISSIONS;
+    In([&] {
+        for (unsigned id = 0; id < MISSIONS && quietMission == MISSIONS; ++id) {
+            MissionCliContext()->missionId = id;
+            if (MissionCliGetMissionFlags() & 0x40000)
+                quietMission = id;
+        }
+    });
+    ASSERT_LT(quietMission, MISSIONS);
+    const std::wstring hello = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Hello", 0);
+    struct Case {
+        const char * what;
+        unsigned mapKind;
+        bool quiet;
+        uint32_t channel;
+        const wchar_t * sender;
+        uint32_t flags;
+        bool bubble;
+    };
+    const Case cases[] = {
+        { "channel 11", 0, false, 11, L"Bo", 0, true },
+        { "channel 1 on a game map", 1, false, 1, L"Bo", 0, true },
+        { "channel 3", 0, false, 3, L"Bo", 0, false },
+        { "a line a bubble shows", 0, false, 11, L"Bo", UI_CHAT_MESSAGE_FLAG_SHOWN, false },
+        { "a name no player has", 0, false, 11, L"Bob", 0, false },
+        { "a name of another case", 0, false, 11, L"bo", 0, false },
+        { "no sender", 0, false, 11, L"", 0, false },
+        { "a null sender", 0, false, 11, nullptr, 0, false },
+        { "a game map of flag 0x40000", 1, true, 11, L"Bo", 0, false },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, k.mapKind);
+            MissionCliContext()->missionId = k.quiet ? quietMission : 12;
+            const float at[3] = { 0, 0, 0 };
+            GmTestAgentSet(21, at, 100);
+            ASSERT_TRUE(CharCliPlayerAdd(3, 21, L"Bo"));
+            UiMsgChatMessage line = { k.channel, hello.c_str(), k.sender, nullptr, k.flags };
+            FrameBroadcast(UI_MSG_CHAT_MESSAGE, &line, nullptr);
+            EXPECT_EQ(FrameGetChild(view, AT_CHILD_MONOLOG + 21) != 0, k.bubble);
+            CharCliReset();
+            GmTestAgentClear();
+            Leave();
+        });
+    }
+    // A player whose character is not in view gets no bubble.
+    In([&] {
+        const FrameId view = Create(false, 0);
+        MissionCliContext()->missionId = 12;
+        ASSERT_TRUE(CharCliPlayerAdd(3, 21, L"Bo"));
+        UiMsgChatMessage line = { 11, hello.c_str(), L"Bo", nullptr, 0 };
+        FrameBroadcast(UI_MSG_CHAT_MESSAGE, &line, nullptr);
+        EXPECT_FALSE(FrameGetChild(view, AT_CHILD_MONOLOG + 21));
+        CharCliReset();
+        Leave();
+    });
 }
 
 // A selection's new current agent becomes the hover agent; a selection
