@@ -7,6 +7,8 @@
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmnpcinteract.h"
+#include "zq/ui/game/gmskoffer.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -28,6 +30,7 @@
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/guild/cli/guildlocal.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missioncli.h"
@@ -37,6 +40,7 @@
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
 #include "zq/trade/cli/tradecli.h"
+#include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/game/gmtrade.h"
 #include "zq/ui/ui.h"
 #include <windows.h>
@@ -999,3 +1003,307 @@ TEST_F(GameViewMessages, ExamineModeSendsTheExamineCommandOnASelection) {
 }
 
 } // namespace
+
+// The server's windows, the party's locks and results, the level, new
+// quests and the HUD's window preferences.
+namespace {
+
+std::vector<uint32_t> s_forwarded;
+
+int32_t ForwardCatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_VIEW_FORWARDED);
+    if (hdr.msgId == UI_MSG_VIEW_FORWARDED)
+        s_forwarded.push_back(msg ? *static_cast<const uint32_t *>(msg) : 0xffffffffu);
+    return FrameDefProc(hdr, msg, result);
+}
+
+} // namespace
+
+TEST_F(GameViewMessages, TheServersWindowsOpenOnTheirMessages) {
+    const std::wstring news = TextEncode(1501), later = TextEncode(1502);
+    const uint32_t bosses[] = { 40 };
+    const uint32_t skills[] = { 7, 8 };
+    struct Case {
+        const char * what;
+        uint32_t msgId;
+        unsigned row;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "an announcement", UI_MSG_ANNOUNCEMENT, DLG_ANNOUNCEMENT, true },
+        { "the tournaments", UI_MSG_AUTOTOURN_OPEN, DLG_AUTO_TOURN, true },
+        { "the hair stylist", UI_MSG_HAIR_STYLE_OPEN, DLG_HAIR_STYLE, true },
+        { "the hair stylist again", UI_MSG_HAIR_STYLE_SHOW, DLG_HAIR_STYLE, true },
+        { "a skill to capture", UI_MSG_SKILL_CAPTURE_OFFER, DLG_SKILL_CAPTURE, true },
+        { "a skill to place", UI_MSG_SKILL_PLACE_OFFER, DLG_SKILL_PLACE, true },
+    };
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_ANNOUNCEMENT).name, L"Announcement");
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_HAIR_STYLE).name, L"HairStyle");
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_SKILL_CAPTURE).name, L"DlgSkillCapture");
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_SKILL_PLACE).name, L"DlgSkillPlace");
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_SKILL_TOME).name, L"SkillTome");
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            uintptr_t text[1] = { reinterpret_cast<uintptr_t>(news.c_str()) };
+            uint32_t agent[1] = { 31 };
+            GmSkillCaptureCreate capture = { 1, bosses, 2, skills };
+            GmSkillPlaceCreate place = { 7, 31, 0 };
+            void * records[] = { text, agent, nullptr, nullptr, &capture, &place };
+            FrameBroadcast(k.msgId, records[&k - cases], nullptr);
+            const FrameId window = DialogGetFrame(view, k.row);
+            EXPECT_EQ(window != 0, k.opens);
+            // The announcement is made again on the next.
+            if (k.msgId == UI_MSG_ANNOUNCEMENT) {
+                text[0] = reinterpret_cast<uintptr_t>(later.c_str());
+                FrameBroadcast(k.msgId, text, nullptr);
+                EXPECT_NE(DialogGetFrame(view, k.row), 0u);
+                EXPECT_NE(DialogGetFrame(view, k.row), window);
+            }
+            if (k.msgId == UI_MSG_SKILL_PLACE_OFFER) {
+                EXPECT_EQ(GmViewGetVendorAgent(), 31u);
+            }
+            Leave();
+        });
+    }
+    // An announcement without a valid text opens nothing.
+    In([&] {
+        const FrameId view = Create(false, 0);
+        for (const wchar_t * bad : { L"", L"\x1" }) {
+            uintptr_t text[1] = { reinterpret_cast<uintptr_t>(bad) };
+            FrameBroadcast(UI_MSG_ANNOUNCEMENT, text, nullptr);
+        }
+        uintptr_t none[1] = { 0 };
+        FrameBroadcast(UI_MSG_ANNOUNCEMENT, none, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_ANNOUNCEMENT), 0u);
+        Leave();
+    });
+}
+
+// The tome window closes on each message and opens again on a tome the
+// client holds; a tome of no profession stays closed.
+TEST_F(GameViewMessages, TheSkillTomeOpensOnAHeldTome) {
+    struct Case {
+        const char * what;
+        GmSkillTomeCreate tome;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "a held tome", { 900, 1, 0 }, true },
+        { "an elite tome", { 900, 2, 1 }, true },
+        { "an item the client does not hold", { 901, 1, 0 }, false },
+        { "no item", { 0, 1, 0 }, false },
+        { "a profession past the table", { 900, 11, 0 }, false },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            ItemData data = {};
+            data.fileId = 1;
+            ASSERT_TRUE(ItemCliSetData(900, data));
+            GmSkillTomeCreate first = { 900, 1, 0 };
+            FrameBroadcast(UI_MSG_SKILL_TOME_OPEN, &first, nullptr);
+            const FrameId before = DialogGetFrame(view, DLG_SKILL_TOME);
+            ASSERT_NE(before, 0u);
+            GmSkillTomeCreate tome = k.tome;
+            FrameBroadcast(UI_MSG_SKILL_TOME_OPEN, &tome, nullptr);
+            const FrameId window = DialogGetFrame(view, DLG_SKILL_TOME);
+            EXPECT_EQ(window != 0, k.opens);
+            EXPECT_NE(window, before);
+            ItemCliRemoveAllData();
+            Leave();
+        });
+    }
+}
+
+// The view's forward is broadcast again with its word.
+TEST_F(GameViewMessages, TheForwardIsBroadcastAgain) {
+    In([] {
+        Create(false, 0);
+        s_forwarded.clear();
+        const FrameId catcher = FrameCreate(UiGetRootFrame(), 0, 399, ForwardCatchProc, nullptr, nullptr);
+        FrameBroadcast(UI_MSG_VIEW_FORWARD, nullptr, nullptr);
+        EXPECT_EQ(s_forwarded, std::vector<uint32_t>{ 1 });
+        FrameDestroy(catcher);
+        Leave();
+    });
+}
+
+// The level reaching 2 opens the deck builder, but not on mission 212 or
+// missions of flag 0x40000.
+TEST_F(GameViewMessages, TheSecondLevelOpensTheDeckBuilder) {
+    unsigned quietMission = MISSIONS;
+    In([&] {
+        for (unsigned id = 0; id < MISSIONS && quietMission == MISSIONS; ++id) {
+            MissionCliContext()->missionId = id;
+            if (MissionCliGetMissionFlags() & 0x40000)
+                quietMission = id;
+        }
+    });
+    ASSERT_LT(quietMission, MISSIONS);
+    struct Case {
+        const char * what;
+        unsigned stat;
+        uint32_t value;
+        unsigned mission;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "level 2", CHAR_STAT_LEVEL, 2, 12, true },
+        { "level 3", CHAR_STAT_LEVEL, 3, 12, false },
+        { "another stat of 2", CHAR_STAT_SKILL_POINTS, 2, 12, false },
+        { "mission 212", CHAR_STAT_LEVEL, 2, 212, false },
+        { "a mission of flag 0x40000", CHAR_STAT_LEVEL, 2, quietMission, false },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            // The builder reopens with the view once it was open.
+            (void)GmViewOpenDialog(view, DLG_DECK_BUILDER, false, nullptr);
+            MissionCliContext()->missionId = k.mission;
+            ASSERT_TRUE(CharCliSetStat(k.stat, k.value));
+            EXPECT_EQ(DialogGetFrame(view, DLG_DECK_BUILDER) != 0, k.opens);
+            CharCliSetStat(k.stat, 0);
+            Leave();
+        });
+    }
+}
+
+// A new quest with a name is a notify text; one without is not.
+TEST_F(GameViewMessages, ANewQuestIsANotifyText) {
+    const std::wstring name = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Into the Woods", 0);
+    struct Case {
+        const char * what;
+        const wchar_t * name;
+        unsigned queued;
+    };
+    const Case cases[] = {
+        { "a named quest", name.c_str(), 1 },
+        { "a quest without a name", L"", 0 },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create();
+            const FrameId queue = FrameGetChild(view, CONTROL_NOTIFY_TEXT);
+            ASSERT_NE(queue, 0u);
+            const unsigned before = Children(queue);
+            ASSERT_TRUE(CharCliQuestStore(5, L"", k.name, 0));
+            EXPECT_EQ(Children(queue) - before, k.queued);
+            CharCliQuestReset();
+            Leave();
+        });
+    }
+}
+
+// A locked party closes its search for good; its unlocking closes the
+// battle guide while the party may act; its results are error lines.
+TEST_F(GameViewMessages, ThePartysLocksAndResults) {
+    In([] {
+        const FrameId view = Create(false, 0);
+        ASSERT_NE(GmViewOpenDialog(view, DLG_PARTY_SEARCH, true, nullptr), 0u);
+        uint32_t locked = 0;
+        FrameBroadcast(UI_MSG_PARTY_LOCK_CHANGED, &locked, nullptr);
+        EXPECT_NE(DialogGetFrame(view, DLG_PARTY_SEARCH), 0u);
+        locked = 1;
+        FrameBroadcast(UI_MSG_PARTY_LOCK_CHANGED, &locked, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_SEARCH), 0u);
+        EXPECT_FALSE(PrefGetWindowVisible(GmViewGetDialogRow(DLG_PARTY_SEARCH).windowPref));
+        Leave();
+    });
+    struct Case {
+        const char * what;
+        uint32_t flags;
+        uint32_t locked;
+        bool stays;
+    };
+    const Case cases[] = {
+        { "unlocked while the party may act", PARTY_FLAG_ACTIONS, 0, false },
+        { "unlocked while it may not", 0, 0, true },
+        { "locked", PARTY_FLAG_ACTIONS, 1, true },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            ASSERT_NE(GmViewOpenDialog(view, DLG_PARTY_BATTLE, true, nullptr), 0u);
+            PartyCliContext()->client.flags = k.flags;
+            uint32_t locked = k.locked;
+            FrameBroadcast(UI_MSG_PARTY_LOCKED, &locked, nullptr);
+            EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_BATTLE) != 0, k.stays);
+            PartyCliContext()->client.flags = 0;
+            Leave();
+        });
+    }
+    In([] {
+        Create(false, 0);
+        const std::wstring text = TextEncode(1501);
+        uintptr_t result[2] = { 3, reinterpret_cast<uintptr_t>(text.c_str()) };
+        FrameBroadcast(UI_MSG_PARTY_RESULT, result, nullptr);
+        EXPECT_EQ(Lines(GM_CHAT_CHANNEL_ERROR), std::vector<std::wstring>{ text });
+        s_caught.clear();
+        for (const wchar_t * bad : { L"", L"\x1" }) {
+            result[1] = reinterpret_cast<uintptr_t>(bad);
+            FrameBroadcast(UI_MSG_PARTY_RESULT, result, nullptr);
+        }
+        result[1] = 0;
+        FrameBroadcast(UI_MSG_PARTY_RESULT, result, nullptr);
+        EXPECT_TRUE(s_caught.empty());
+        Leave();
+    });
+}
+
+// A HUD element follows its window preference as it changes; the window
+// layout page hears of the customizable elements.
+TEST_F(GameViewMessages, HudElementsFollowTheirWindowPreferences) {
+    In([] {
+        const FrameId view = Create(false, 0);
+        GmHudCustomizeTable table;
+        GmViewGetHudCustomizeTable(&table);
+        ASSERT_GT(table.codeCount, 0u);
+        // The first element made on this map.
+        unsigned row = 0;
+        while (row < table.codeCount && !FrameGetChild(view, table.codes[row]))
+            ++row;
+        ASSERT_LT(row, table.codeCount);
+        PrefWindow window;
+        PrefGetWindow(table.windowPrefs[row], &window);
+        window.x1 += 17;
+        window.x2 += 17;
+        PrefSetWindow(table.windowPrefs[row], window);
+        FramePosition expected, placed;
+        GmPrefWindowToPosition(window, &expected);
+        FrameGetPosition(FrameGetChild(view, table.codes[row]), &placed);
+        EXPECT_FLOAT_EQ(placed.left, expected.left);
+        EXPECT_FLOAT_EQ(placed.right, expected.right);
+
+        DlgWindowLayoutQuery query = {};
+        FrameBroadcast(UI_MSG_WINDOW_LAYOUT_QUERY, &query, nullptr);
+        EXPECT_EQ(query.parent, view);
+        ASSERT_EQ(query.count, table.codeCount);
+        for (unsigned i = 0; i < query.count; ++i) {
+            EXPECT_EQ(query.codes[i], (uint32_t)table.codes[i]) << i;
+            EXPECT_EQ(query.prefIds[i], table.windowPrefs[i]) << i;
+            EXPECT_EQ(query.flags[i], table.alwaysShown[i] ? DLG_WINDOW_LAYOUT_UNLISTED : 0u) << i;
+        }
+        EXPECT_EQ(query.firstOutlineId, 135u);
+        Leave();
+    });
+}
+
+// The window messages' absent records change nothing.
+TEST_F(GameViewMessages, TheWindowMessagesAbsentRecordsAreIgnored) {
+    In([] {
+        const FrameId view = Create();
+        const unsigned children = Children(view);
+        for (uint32_t msgId : { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY })
+            FrameBroadcast(msgId, nullptr, nullptr);
+        EXPECT_EQ(Children(view), children);
+        EXPECT_TRUE(s_caught.empty());
+        Leave();
+    });
+}

@@ -1,0 +1,221 @@
+// The game view's interface messages that open the server's windows (the
+// announcement, the tournaments, the hair stylist, the skill offers),
+// follow the party's locks and results, the level, new quests and the
+// HUD's window preferences, and answer the window-layout page. Records
+// come from the server through the client modules: a record the client
+// cannot read is refused with a log line.
+#include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmnpcinteract.h"
+#include "zq/ui/game/gmskoffer.h"
+#include "zq/ui/game/gmview.h"
+
+#include "base/rtl/log.h"
+#include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/comm/comm.h"
+#include "zq/item/cli/itemcli.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/party/cli/partycli.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/dialog/uidlg.h"
+
+namespace {
+
+constexpr uint32_t TEXT_QUEST_ADDED = 1735;
+constexpr uint32_t LEVEL_DECK_BUILDER = 2;
+constexpr uint32_t MISSION_FLAG_NO_DECK_BUILDER = 0x40000;
+constexpr unsigned MISSION_NO_DECK_BUILDER = 212;
+constexpr uint32_t HUD_OUTLINE_FIRST = 135;
+
+bool ValidText (const wchar_t * text) {
+    return text && text[0] && TextValidateCoded(text);
+}
+
+// {coded text}: the announcement is made again with the new text.
+void OnAnnouncement (FrameId view, const uintptr_t * words) {
+    if (!words)
+        return;
+    const wchar_t * text = reinterpret_cast<const wchar_t *>(words[0]);
+    if (!ValidText(text)) {
+        LogMsg(2, "Game view: an announcement without a valid text refused");
+        return;
+    }
+    (void)GmViewOpenDialog(view, DLG_ANNOUNCEMENT, true, const_cast<wchar_t *>(text));
+}
+
+// The item's coded name; none for an item the client does not hold.
+const wchar_t * ItemName (unsigned itemId) {
+    const wchar_t * name = nullptr;
+    ItemCliGetName(itemId, 0, &name);
+    return name;
+}
+
+// {tome item, profession, elite}: the tome window shows the new tome.
+void OnSkillTome (FrameId view, const GmSkillTomeCreate * tome) {
+    (void)GmViewOpenDialog(view, DLG_SKILL_TOME, false, nullptr);
+    if (!tome)
+        return;
+    if (!tome->itemId || !ItemCliValidate(tome->itemId)) {
+        LogMsg(2, "Game view: a skill tome of item %u the client does not hold refused", tome->itemId);
+        return;
+    }
+    GmSkillTomeCreate create = *tome;
+    (void)GmViewOpenDialog(view, DLG_SKILL_TOME, true, &create);
+    // A tome the window refuses closes it at once.
+    if (const FrameId window = DialogGetFrame(view, DLG_SKILL_TOME))
+        if (const wchar_t * name = ItemName(tome->itemId))
+            FrameSetTitle(window, name);
+}
+
+// {skill, agent, owned}: the placement of a skill just gained; the agent
+// that gave it is the vendor agent.
+void OnSkillPlace (FrameId view, const GmSkillPlaceCreate * place) {
+    if (!place)
+        return;
+    GmViewCloseNpcDialogs(view);
+    GmSkillPlaceCreate create = *place;
+    (void)GmViewOpenDialog(view, DLG_SKILL_PLACE, true, &create);
+    GmViewSetVendorAgent(place->agent);
+}
+
+// Stat 9 (the level) reaching 2 opens the deck builder, except in the
+// missions that teach it.
+void OnStatChanged (FrameId view, unsigned stat) {
+    if (stat != CHAR_STAT_LEVEL || CharCliGetStat(CHAR_STAT_LEVEL) != LEVEL_DECK_BUILDER)
+        return;
+    if ((MissionCliGetMissionFlags() & MISSION_FLAG_NO_DECK_BUILDER) || MissionCliGetMissionId() == MISSION_NO_DECK_BUILDER)
+        return;
+    (void)GmViewOpenDialog(view, DLG_DECK_BUILDER, true, nullptr);
+}
+
+// {quest}: a quest with a name is announced as a notify text.
+void OnQuestAdded (const UiMsgQuest * quest) {
+    if (!quest)
+        return;
+    CharQuest record = {};
+    if (!CharCliQuestGet(quest->questId, &record) || !record.name || !record.name[0])
+        return;
+    if (!TextValidateCoded(record.name)) {
+        LogMsg(2, "Game view: quest %u with a name that is no valid text is not announced", quest->questId);
+        return;
+    }
+    const wchar_t * text = TextEncodeFormat(TEXT_QUEST_ADDED, TEXT_PARAM_CODED_FIRST, record.name, 0);
+    if (text)
+        FrameBroadcast(UI_MSG_MISSION_TEXT_BLOCK, &text, nullptr);
+}
+
+// {code, coded text}: the party's result is an error line.
+void OnPartyResult (const uintptr_t * words) {
+    if (!words)
+        return;
+    const wchar_t * text = reinterpret_cast<const wchar_t *>(words[1]);
+    if (!text || !text[0])
+        return;
+    if (!TextValidateCoded(text)) {
+        LogMsg(2, "Game view: a party result %u without a valid text refused", (unsigned)words[0]);
+        return;
+    }
+    CommCliPostCodedText(GM_CHAT_CHANNEL_ERROR, text);
+}
+
+// A changed window preference places the HUD elements that keep their
+// place in it.
+void OnPrefWindowChanged (FrameId view, const PrefMsgWindowChanged * changed) {
+    if (!changed)
+        return;
+    GmHudCustomizeTable table;
+    GmViewGetHudCustomizeTable(&table);
+    for (unsigned i = 0; i < table.codeCount; ++i)
+        if (table.windowPrefs[i] == changed->id)
+            GmViewApplyHudPref(view, i);
+}
+
+// The window-layout page's question: the HUD elements that take part.
+void OnWindowLayoutQuery (FrameId view, DlgWindowLayoutQuery * query) {
+    if (!query)
+        return;
+    static uint32_t s_codes[GM_HUD_CUSTOMIZE_MAX];
+    static uint32_t s_flags[GM_HUD_CUSTOMIZE_MAX];
+    static uint32_t s_prefs[GM_HUD_CUSTOMIZE_MAX];
+    GmHudCustomizeTable table;
+    GmViewGetHudCustomizeTable(&table);
+    const unsigned count = table.codeCount < GM_HUD_CUSTOMIZE_MAX ? table.codeCount : GM_HUD_CUSTOMIZE_MAX;
+    for (unsigned i = 0; i < count; ++i) {
+        s_codes[i] = (uint32_t)table.codes[i];
+        s_flags[i] = table.alwaysShown[i] ? DLG_WINDOW_LAYOUT_UNLISTED : 0;
+        s_prefs[i] = table.windowPrefs[i];
+    }
+    *query = { view, count, s_codes, s_flags, s_prefs, HUD_OUTLINE_FIRST };
+}
+
+} // namespace
+
+const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY };
+const unsigned GM_VIEW_WINDOW_MESSAGE_COUNT = sizeof(GM_VIEW_WINDOW_MESSAGES) / sizeof(GM_VIEW_WINDOW_MESSAGES[0]);
+
+bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
+    switch (msgId) {
+        case UI_MSG_ANNOUNCEMENT:
+            OnAnnouncement(view, static_cast<const uintptr_t *>(msg));
+            return true;
+        case UI_MSG_AUTOTOURN_OPEN:
+            // {agent}: the window takes its title from the agent.
+            if (msg) {
+                uint32_t agent = *static_cast<const uint32_t *>(msg);
+                (void)GmViewOpenDialog(view, DLG_AUTO_TOURN, true, &agent);
+            }
+            return true;
+        case UI_MSG_HAIR_STYLE_OPEN:
+        case UI_MSG_HAIR_STYLE_SHOW:
+            (void)GmViewOpenDialog(view, DLG_HAIR_STYLE, true, nullptr);
+            return true;
+        case UI_MSG_VIEW_FORWARD: {
+            uint32_t on = 1;
+            FrameBroadcast(UI_MSG_VIEW_FORWARDED, &on, nullptr);
+            return true;
+        }
+        case UI_MSG_SKILL_CAPTURE_OFFER:
+            if (msg) {
+                GmSkillCaptureCreate create = *static_cast<const GmSkillCaptureCreate *>(msg);
+                (void)GmViewOpenDialog(view, DLG_SKILL_CAPTURE, true, &create);
+            }
+            return true;
+        case UI_MSG_SKILL_PLACE_OFFER:
+            OnSkillPlace(view, static_cast<const GmSkillPlaceCreate *>(msg));
+            return true;
+        case UI_MSG_SKILL_TOME_OPEN:
+            OnSkillTome(view, static_cast<const GmSkillTomeCreate *>(msg));
+            return true;
+        case UI_MSG_CHAR_STAT_CHANGED:
+            // The stat's index is the message itself.
+            OnStatChanged(view, (unsigned)reinterpret_cast<uintptr_t>(msg));
+            return true;
+        case UI_MSG_QUEST_ADDED:
+            OnQuestAdded(static_cast<const UiMsgQuest *>(msg));
+            return false;
+        case UI_MSG_PARTY_LOCKED:
+            // {locked}: the party's unlocking closes the battle guide while
+            // the party may act.
+            if (msg && *static_cast<const uint32_t *>(msg) == 0 && (PartyCliGetPartyFlags() & PARTY_FLAG_ACTIONS))
+                (void)GmViewOpenDialog(view, DLG_PARTY_BATTLE, false, nullptr);
+            return true;
+        case UI_MSG_PARTY_RESULT:
+            OnPartyResult(static_cast<const uintptr_t *>(msg));
+            return true;
+        case UI_MSG_PARTY_LOCK_CHANGED:
+            // {locked}: a locked party searches no more.
+            if (msg && *static_cast<const uint32_t *>(msg))
+                (void)GmViewOpenDialog(view, DLG_PARTY_SEARCH, false, nullptr);
+            return true;
+        case UI_MSG_PREF_WINDOW_CHANGED:
+            OnPrefWindowChanged(view, static_cast<const PrefMsgWindowChanged *>(msg));
+            return false;
+        case UI_MSG_WINDOW_LAYOUT_QUERY:
+            OnWindowLayoutQuery(view, static_cast<DlgWindowLayoutQuery *>(msg));
+            return true;
+        default:
+            return false;
+    }
+}
