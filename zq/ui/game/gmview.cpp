@@ -981,7 +981,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 return 0;
             }
             // The dialogs' notifications the view carries out.
-            if (notify && (GmViewOnSalvageNotify(view, *notify) || GmViewOnDialogNotify(view, *notify)))
+            if (notify && (GmViewOnSalvageNotify(view, *notify) || GmViewOnDialogNotify(view, *notify) || GmViewOnWindowNotify(view, *notify)))
                 return 0;
             break;
         }

@@ -445,6 +445,14 @@ constexpr uint32_t UI_MSG_VIEW_FORWARDED = 0x1000017e;
 constexpr uint32_t UI_MSG_SKILL_CAPTURE_OFFER = 0x10000052;
 constexpr uint32_t UI_MSG_SKILL_PLACE_OFFER = 0x100000a3;
 constexpr uint32_t UI_MSG_SKILL_TOME_OPEN = 0x10000101;
+// - UI_MSG_SCREEN_FLASH {GmScreenFlash}: the view flashes in the colour.
+// - UI_MSG_EQUIP_ITEM_REQUEST {item, agent}: the item is equipped on the
+//   agent (GmItemEquip); no item or no agent is refused, logged.
+// - UI_MSG_MOVE_ITEM_REQUEST {InvMoveRequest}: the whole stack moves
+//   (GmItemMoveToBag); with the split word the split dialog (child 107)
+//   asks how many first, and GmViewOnWindowNotify moves what it answers.
+constexpr uint32_t UI_MSG_SCREEN_FLASH = 0x1000001f;
+bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n);
 bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg);
 extern const uint32_t GM_VIEW_WINDOW_MESSAGES[];
 extern const unsigned GM_VIEW_WINDOW_MESSAGE_COUNT;

@@ -6,10 +6,12 @@
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/gmitemsplit.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmskoffer.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmflatmap.h"
@@ -1304,6 +1306,84 @@ TEST_F(GameViewMessages, TheWindowMessagesAbsentRecordsAreIgnored) {
             FrameBroadcast(msgId, nullptr, nullptr);
         EXPECT_EQ(Children(view), children);
         EXPECT_TRUE(s_caught.empty());
+        Leave();
+    });
+}
+
+// The inventory's requests: a stack moves whole, or as many as the split
+// dialog answers; an item is equipped on an agent; the view flashes.
+TEST_F(GameViewMessages, TheInventorysMovesAndEquipsAreCarriedOut) {
+    constexpr unsigned ME = 10, HERO = 11, MY_INVENTORY = 900, HERO_INVENTORY = 901;
+    const auto lastMove = [] {
+        ItemMoveRequest r;
+        ItemCliGetLastMoveRequest(&r);
+        return std::vector<uint32_t>{ r.count, r.code, r.words[0], r.words[1], r.words[2], r.words[3] };
+    };
+    const auto lastEquip = [] {
+        CharEquipRequest r;
+        CharCliGetLastEquipRequest(&r);
+        return std::vector<uint32_t>{ r.count, r.code, r.words[0], r.words[1], r.words[2], r.words[3] };
+    };
+    In([&] {
+        const FrameId view = Create(false, 0);
+        CharCliAgentSetControlled(ME);
+        ASSERT_TRUE(CharCliHeroSet({ 4, HERO, 0, 0 }));
+        ASSERT_TRUE(CharCliHeroSetInventory(4, HERO_INVENTORY));
+        ItemCliSetInventory(MY_INVENTORY);
+        ASSERT_TRUE(ItemCliSetBag(0, { 0x70, 0, 20 }));
+        ASSERT_TRUE(ItemCliSetBag(1, { 0x71, 60, 10 }));
+        for (unsigned item : { 50u, 60u })
+            ASSERT_TRUE(ItemCliSetData(item, { 1, 2, 0, 0, 0, 0 }));
+        ASSERT_TRUE(ItemCliSetPlace(50, { MY_INVENTORY, 0, 3, ITEM_EQUIP_SLOTS, 10 }));
+        ASSERT_TRUE(ItemCliSetPlace(60, { MY_INVENTORY, 0, 4, ITEM_EQUIP_SLOTS, 1 }));
+
+        // The whole stack of 10.
+        auto move = lastMove();
+        InvMoveRequest whole = { 50, 1, 2, 0 };
+        FrameBroadcast(UI_MSG_MOVE_ITEM_REQUEST, &whole, nullptr);
+        EXPECT_EQ(lastMove(), (std::vector<uint32_t>{ move[0] + 1, 0x79, 50, 0x71, 2, 0 }));
+        // A split: the dialog asks, and 3 of them move.
+        InvMoveRequest split = { 50, 1, 2, 1 };
+        FrameBroadcast(UI_MSG_MOVE_ITEM_REQUEST, &split, nullptr);
+        const FrameId dialog = FrameGetChild(view, 107);
+        ASSERT_NE(dialog, 0u);
+        EXPECT_EQ(lastMove()[0], move[0] + 1);
+        GmItemSplitAnswer answer = { 50, 3 };
+        FrameNotifyParent(dialog, GM_ITEM_SPLIT_NOTIFY_DONE, 0, &answer);
+        EXPECT_EQ(lastMove(), (std::vector<uint32_t>{ move[0] + 2, 0x7c, 50, 3, 0x71, 2 }));
+        FrameDestroy(dialog);
+        // A stack of one cannot split: no dialog; no item is refused.
+        InvMoveRequest single = { 60, 0, 7, 1 };
+        FrameBroadcast(UI_MSG_MOVE_ITEM_REQUEST, &single, nullptr);
+        EXPECT_EQ(FrameGetChild(view, 107), 0u);
+        InvMoveRequest none = { 0, 1, 2, 0 };
+        FrameBroadcast(UI_MSG_MOVE_ITEM_REQUEST, &none, nullptr);
+        EXPECT_EQ(lastMove()[0], move[0] + 2);
+
+        // Equipping: on the hero; no item or no agent is refused.
+        const auto equip = lastEquip();
+        uint32_t noItem[2] = { 0, HERO }, noAgent[2] = { 50, 0 };
+        FrameBroadcast(UI_MSG_EQUIP_ITEM_REQUEST, noItem, nullptr);
+        FrameBroadcast(UI_MSG_EQUIP_ITEM_REQUEST, noAgent, nullptr);
+        EXPECT_EQ(lastEquip(), equip);
+        uint32_t onHero[2] = { 50, HERO };
+        FrameBroadcast(UI_MSG_EQUIP_ITEM_REQUEST, onHero, nullptr);
+        EXPECT_EQ(lastEquip(), (std::vector<uint32_t>{ equip[0] + 1, CHAR_MSG_HERO_EQUIP_ITEM, HERO, 50, 0, 0 }));
+
+        // The flash.
+        EXPECT_EQ(FrameGetChild(view, 9), 0u);
+        FrameBroadcast(UI_MSG_SCREEN_FLASH, nullptr, nullptr);
+        EXPECT_EQ(FrameGetChild(view, 9), 0u);
+        GmScreenFlash flash = { 0xffff0000u, 1 };
+        FrameBroadcast(UI_MSG_SCREEN_FLASH, &flash, nullptr);
+        EXPECT_NE(FrameGetChild(view, 9), 0u);
+
+        ItemCliRemoveAllBags();
+        ItemCliRemoveAllData();
+        ItemCliSetInventory(0);
+        (void)CharCliHeroSetInventory(4, 0);
+        CharCliHeroRemoveAll();
+        CharCliAgentSetControlled(0);
         Leave();
     });
 }

@@ -6,10 +6,13 @@
 // cannot read is refused with a log line.
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/gmitemhelpers.h"
+#include "zq/ui/game/gmitemsplit.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmnpcinteract.h"
 #include "zq/ui/game/gmskoffer.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/inventory/inv.h"
 
 #include "base/rtl/log.h"
 #include "engine/text/text.h"
@@ -21,6 +24,8 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/dialog/uidlg.h"
 
+#include <string>
+
 namespace {
 
 constexpr uint32_t TEXT_QUEST_ADDED = 1735;
@@ -28,6 +33,9 @@ constexpr uint32_t LEVEL_DECK_BUILDER = 2;
 constexpr uint32_t MISSION_FLAG_NO_DECK_BUILDER = 0x40000;
 constexpr unsigned MISSION_NO_DECK_BUILDER = 212;
 constexpr uint32_t HUD_OUTLINE_FIRST = 135;
+constexpr int32_t CHILD_MOVE_SPLIT = 107;
+constexpr uint32_t TEXT_MOVE_SPLIT_OK = 32942;
+constexpr uint32_t TEXT_MOVE_SPLIT_PROMPT = 32945;
 
 bool ValidText (const wchar_t * text) {
     return text && text[0] && TextValidateCoded(text);
@@ -150,9 +158,61 @@ void OnWindowLayoutQuery (FrameId view, DlgWindowLayoutQuery * query) {
     *query = { view, count, s_codes, s_flags, s_prefs, HUD_OUTLINE_FIRST };
 }
 
+// {item, agent}: the item is used on (worn by) the agent.
+void OnEquipRequest (const uint32_t * words) {
+    if (!words)
+        return;
+    if (!words[0] || !words[1]) {
+        LogMsg(2, "Game view: a request to equip item %u on agent %u refused", words[0], words[1]);
+        return;
+    }
+    (void)GmItemEquip(words[0], words[1]);
+}
+
+// {item, bag, position, split}: the stack goes whole to the bag's
+// position, or the split dialog asks how many first.
+void OnMoveRequest (FrameId view, const InvMoveRequest * move) {
+    if (!move)
+        return;
+    if (!move->itemId) {
+        LogMsg(2, "Game view: a request to move no item refused");
+        return;
+    }
+    if (!move->split) {
+        (void)GmItemMoveToBag(move->itemId, ItemCliGetQuantity(move->itemId), move->bagSlot, move->position);
+        return;
+    }
+    while (const FrameId old = FrameGetChild(view, CHILD_MOVE_SPLIT))
+        FrameDestroy(old);
+    const std::wstring ok = TextEncode(TEXT_MOVE_SPLIT_OK), prompt = TextEncode(TEXT_MOVE_SPLIT_PROMPT);
+    const GmItemSplitCreate create = { move->itemId, ok.c_str(), prompt.c_str() };
+    const FrameId dialog = FrameCreate(view, 0, CHILD_MOVE_SPLIT, GmItemSplitProc, const_cast<GmItemSplitCreate *>(&create), L"GmItemSplit");
+    // A stack of fewer than two closes the dialog as it is made.
+    if (!dialog || !FrameIsValid(dialog))
+        return;
+    FrameAddClass(dialog, UiCtlDlgProc, 0);
+    const uint32_t slot[2] = { move->bagSlot, move->position };
+    FrameSendMessage(dialog, GM_ITEM_SPLIT_MSG_SET_SLOT, const_cast<uint32_t *>(slot), nullptr);
+}
+
 } // namespace
 
-const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY };
+bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n) {
+    if (n.childId != CHILD_MOVE_SPLIT || n.notifyId != GM_ITEM_SPLIT_NOTIFY_DONE)
+        return false;
+    const GmItemSplitAnswer * answer = static_cast<const GmItemSplitAnswer *>(n.param);
+    if (!answer || !answer->itemId) {
+        LogMsg(2, "Game view: a split of no item refused");
+        return true;
+    }
+    uint32_t slot[2] = { 0, INV_POSITION_ANY };
+    if (const FrameId dialog = FrameGetChild(view, CHILD_MOVE_SPLIT))
+        FrameSendMessage(dialog, GM_ITEM_SPLIT_MSG_GET_SLOT, nullptr, slot);
+    (void)GmItemMoveToBag(answer->itemId, answer->count, slot[0], slot[1]);
+    return true;
+}
+
+const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY, UI_MSG_SCREEN_FLASH, UI_MSG_EQUIP_ITEM_REQUEST, UI_MSG_MOVE_ITEM_REQUEST };
 const unsigned GM_VIEW_WINDOW_MESSAGE_COUNT = sizeof(GM_VIEW_WINDOW_MESSAGES) / sizeof(GM_VIEW_WINDOW_MESSAGES[0]);
 
 bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
@@ -214,6 +274,16 @@ bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
             return false;
         case UI_MSG_WINDOW_LAYOUT_QUERY:
             OnWindowLayoutQuery(view, static_cast<DlgWindowLayoutQuery *>(msg));
+            return true;
+        case UI_MSG_SCREEN_FLASH:
+            if (msg)
+                (void)GmViewScreenFlash(view, static_cast<const GmScreenFlash *>(msg)->color);
+            return true;
+        case UI_MSG_EQUIP_ITEM_REQUEST:
+            OnEquipRequest(static_cast<const uint32_t *>(msg));
+            return true;
+        case UI_MSG_MOVE_ITEM_REQUEST:
+            OnMoveRequest(view, static_cast<const InvMoveRequest *>(msg));
             return true;
         default:
             return false;
