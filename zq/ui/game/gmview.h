@@ -452,6 +452,19 @@ constexpr uint32_t UI_MSG_SKILL_TOME_OPEN = 0x10000101;
 //   (GmItemMoveToBag); with the split word the split dialog (child 107)
 //   asks how many first, and GmViewOnWindowNotify moves what it answers.
 constexpr uint32_t UI_MSG_SCREEN_FLASH = 0x1000001f;
+// - UI_MSG_ACTIONS_SUPPRESSED_QUERY: the out word is 1 while the player
+//   holds off interaction.
+// - UI_MSG_AGENT_SHAKE {AvMsgAgentShake}, UI_MSG_POINT_SHAKE
+//   {GmMsgPointShake}: the camera shakes by the strength less 0.0032 a
+//   unit of distance from the focus agent (over the ground for a point),
+//   when that is above 0; values that are not finite are refused, logged.
+constexpr uint32_t UI_MSG_POINT_SHAKE = 0x10000073;
+struct GmMsgPointShake {
+    float strength;
+    float seconds;
+    float x;
+    float y;
+};
 bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n);
 bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg);
 extern const uint32_t GM_VIEW_WINDOW_MESSAGES[];

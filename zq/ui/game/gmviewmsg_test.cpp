@@ -3,8 +3,10 @@
 // and the records the view refuses.
 #include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmcoreaction.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmitemsplit.h"
 #include "zq/ui/game/gmlocal.h"
@@ -25,6 +27,7 @@
 #include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharact.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
@@ -47,6 +50,7 @@
 #include "zq/ui/ui.h"
 #include <windows.h>
 
+#include <cmath>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -1384,6 +1388,68 @@ TEST_F(GameViewMessages, TheInventorysMovesAndEquipsAreCarriedOut) {
         (void)CharCliHeroSetInventory(4, 0);
         CharCliHeroRemoveAll();
         CharCliAgentSetControlled(0);
+        Leave();
+    });
+}
+
+// A hit's shake weakens with the distance from the focus agent; one that
+// does not reach the camera, or of values not finite, is none.
+TEST_F(GameViewMessages, ShakesWeakenWithTheirDistanceFromTheFocus) {
+    const float inf = INFINITY;
+    struct Case {
+        const char * what;
+        float x; // of the shaken agent or point; the focus is at 0
+        float strength, seconds;
+        float amplitude; // 0: no shake
+    };
+    const Case cases[] = {
+        { "at the focus", 0, 16, 0.5f, 16 },
+        { "1000 units off", 1000, 16, 0.5f, 16 - 3.2f },
+        { "6000 units off: spent", 6000, 16, 0.5f, 0 },
+        { "a strength not finite", 0, inf, 0.5f, 0 },
+        { "a time not finite", 0, 16, inf, 0 },
+        { "no time", 0, 16, 0, 0 },
+    };
+    for (bool point : { false, true }) {
+        for (const Case & k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (point ? " (a point)" : " (an agent)"));
+            In([&] {
+                Create(false, 0);
+                const float at[3] = { 0, 0, 0 }, off[3] = { k.x, 0, 0 };
+                GmTestAgentSet(21, at, 100);
+                GmTestAgentSet(22, off, 100);
+                GmTestSetFocusAgent(21);
+                GmCamShake(0, 0);
+                if (point) {
+                    GmMsgPointShake shake = { k.strength, k.seconds, k.x, 0 };
+                    FrameBroadcast(UI_MSG_POINT_SHAKE, &shake, nullptr);
+                } else {
+                    AvMsgAgentShake shake = { k.strength, k.seconds, 22 };
+                    FrameBroadcast(UI_MSG_AGENT_SHAKE, &shake, nullptr);
+                }
+                float amplitude = 0, seconds = 0;
+                GmCamGetShake(&amplitude, &seconds);
+                EXPECT_NEAR(amplitude, k.amplitude, 1e-4f);
+                EXPECT_EQ(seconds, k.amplitude > 0 ? k.seconds : 0.0f);
+                GmTestSetFocusAgent(0);
+                GmTestAgentClear();
+                Leave();
+            });
+        }
+    }
+}
+
+// Whether actions are held off, answered through the out word.
+TEST_F(GameViewMessages, TheHeldOffActionsAreAnswered) {
+    In([] {
+        Create(false, 0);
+        for (bool held : { true, false }) {
+            GmViewSetNoInteract(held);
+            uint32_t suppressed = 7;
+            FrameBroadcast(UI_MSG_ACTIONS_SUPPRESSED_QUERY, &suppressed, nullptr);
+            EXPECT_EQ(suppressed, held ? 1u : 0u);
+        }
+        FrameBroadcast(UI_MSG_ACTIONS_SUPPRESSED_QUERY, nullptr, nullptr);
         Leave();
     });
 }

@@ -5,6 +5,8 @@
 // come from the server through the client modules: a record the client
 // cannot read is refused with a log line.
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmcoreaction.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmitemhelpers.h"
 #include "zq/ui/game/gmitemsplit.h"
@@ -16,6 +18,8 @@
 
 #include "base/rtl/log.h"
 #include "engine/text/text.h"
+#include "zq/agentview/av.h"
+#include "zq/agentview/avcharact.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/item/cli/itemcli.h"
@@ -24,6 +28,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/dialog/uidlg.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -195,6 +200,45 @@ void OnMoveRequest (FrameId view, const InvMoveRequest * move) {
     FrameSendMessage(dialog, GM_ITEM_SPLIT_MSG_SET_SLOT, const_cast<uint32_t *>(slot), nullptr);
 }
 
+// A hit's shake, weaker by 0.0032 a unit of distance from the focus
+// agent; a shake that does not reach the camera is none. Values that are
+// not finite are refused, logged.
+constexpr float SHAKE_FALL_OFF = 0.0032f;
+
+void Shake (float strength, float seconds, float distance) {
+    if (!std::isfinite(strength) || !std::isfinite(seconds) || !std::isfinite(distance) || seconds <= 0.0f) {
+        LogMsg(2, "Game view: a shake of %g for %g s refused", (double)strength, (double)seconds);
+        return;
+    }
+    const float left = strength - distance * SHAKE_FALL_OFF;
+    if (left > 0.0f)
+        GmCamShake(left, seconds);
+}
+
+void OnAgentShake (const AvMsgAgentShake * shake) {
+    if (!shake)
+        return;
+    const AgentId focus = AvGetFocusAgent();
+    if (!focus || !AvValidate(focus) || !shake->agent || !AvValidate(shake->agent))
+        return;
+    float from[3], to[3];
+    AvGetPosition(focus, from);
+    AvGetPosition(shake->agent, to);
+    Shake(shake->intensity, shake->seconds, std::sqrt((to[0] - from[0]) * (to[0] - from[0]) + (to[1] - from[1]) * (to[1] - from[1]) + (to[2] - from[2]) * (to[2] - from[2])));
+}
+
+// The same with a point of the ground: the distance over the ground.
+void OnPointShake (const GmMsgPointShake * shake) {
+    if (!shake)
+        return;
+    const AgentId focus = AvGetFocusAgent();
+    if (!focus || !AvValidate(focus))
+        return;
+    float from[3];
+    AvGetPosition(focus, from);
+    Shake(shake->strength, shake->seconds, std::hypot(shake->x - from[0], shake->y - from[1]));
+}
+
 } // namespace
 
 bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n) {
@@ -212,7 +256,7 @@ bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n) {
     return true;
 }
 
-const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY, UI_MSG_SCREEN_FLASH, UI_MSG_EQUIP_ITEM_REQUEST, UI_MSG_MOVE_ITEM_REQUEST };
+const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY, UI_MSG_SCREEN_FLASH, UI_MSG_EQUIP_ITEM_REQUEST, UI_MSG_MOVE_ITEM_REQUEST, UI_MSG_ACTIONS_SUPPRESSED_QUERY, UI_MSG_AGENT_SHAKE, UI_MSG_POINT_SHAKE };
 const unsigned GM_VIEW_WINDOW_MESSAGE_COUNT = sizeof(GM_VIEW_WINDOW_MESSAGES) / sizeof(GM_VIEW_WINDOW_MESSAGES[0]);
 
 bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
@@ -284,6 +328,17 @@ bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
             return true;
         case UI_MSG_MOVE_ITEM_REQUEST:
             OnMoveRequest(view, static_cast<const InvMoveRequest *>(msg));
+            return true;
+        case UI_MSG_ACTIONS_SUPPRESSED_QUERY:
+            // The out word: 1 while the player holds off interaction.
+            if (msg)
+                *static_cast<uint32_t *>(msg) = GmViewIsNoInteract() ? 1 : 0;
+            return true;
+        case UI_MSG_AGENT_SHAKE:
+            OnAgentShake(static_cast<const AvMsgAgentShake *>(msg));
+            return true;
+        case UI_MSG_POINT_SHAKE:
+            OnPointShake(static_cast<const GmMsgPointShake *>(msg));
             return true;
         default:
             return false;
