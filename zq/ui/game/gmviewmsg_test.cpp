@@ -1453,3 +1453,32 @@ TEST_F(GameViewMessages, TheHeldOffActionsAreAnswered) {
         Leave();
     });
 }
+
+// A quest the server sends is a notify text of the view.
+TEST_F(TradeRequests, AQuestFromTheServerIsANotifyText) {
+    FrameId queue = 0;
+    unsigned before = 0;
+    In([&] {
+        const FrameId view = Create(false, 0);
+        queue = FrameGetChild(view, CONTROL_NOTIFY_TEXT);
+        ASSERT_NE(queue, 0u);
+        before = Children(queue);
+    });
+    struct {
+        uint32_t code, id, flags;
+        wchar_t group[CHAR_QUEST_NAME_CHARS];
+        wchar_t name[CHAR_QUEST_NAME_CHARS];
+    } quest = { CHAR_MSG_QUEST_STORE, 31, 0, L"", L"" };
+    In([&] { std::wcscpy(quest.name, TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Thirty-one", 0)); });
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(quest), &quest));
+    unsigned queued = 0;
+    for (DWORD start = GetTickCount(); !queued && GetTickCount() - start < 5000; Sleep(2)) {
+        Pass(2);
+        In([&] { queued = Children(queue) - before; });
+    }
+    EXPECT_EQ(queued, 1u);
+    In([] {
+        CharCliQuestReset();
+        Leave();
+    });
+}
