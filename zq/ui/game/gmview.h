@@ -458,6 +458,9 @@ constexpr uint32_t UI_MSG_SCREEN_FLASH = 0x1000001f;
 //   {GmMsgPointShake}: the camera shakes by the strength less 0.0032 a
 //   unit of distance from the focus agent (over the ground for a point),
 //   when that is above 0; values that are not finite are refused, logged.
+// - UI_MSG_ITEM_PICKED_UP (the agent view's): while preference flag 48 is
+//   set, in the missions of world 1 an item of a kind other than 6 and 20
+//   opens the inventory and clears the flag; elsewhere the flag is cleared.
 constexpr uint32_t UI_MSG_POINT_SHAKE = 0x10000073;
 struct GmMsgPointShake {
     float strength;

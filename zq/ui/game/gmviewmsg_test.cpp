@@ -29,6 +29,7 @@
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharact.h"
 #include "zq/agentview/avcharview.h"
+#include "zq/agentview/avitem.h"
 #include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
@@ -1481,4 +1482,56 @@ TEST_F(TradeRequests, AQuestFromTheServerIsANotifyText) {
         CharCliQuestReset();
         Leave();
     });
+}
+
+// The first item picked up opens the inventory in the missions of world 1,
+// unless it is of kind 6 or 20; elsewhere it only clears the preference.
+TEST_F(GameViewMessages, TheFirstItemPickedUpOpensTheInventory) {
+    unsigned firstWorld = MISSIONS, otherWorld = MISSIONS;
+    In([&] {
+        for (unsigned id = 0; id < MISSIONS; ++id) {
+            const unsigned world = ConstMissionGetClientData(id).world;
+            if (world == 1 && firstWorld == MISSIONS)
+                firstWorld = id;
+            if (world != 1 && otherWorld == MISSIONS)
+                otherWorld = id;
+        }
+    });
+    ASSERT_LT(firstWorld, MISSIONS);
+    ASSERT_LT(otherWorld, MISSIONS);
+    struct Case {
+        const char * what;
+        bool first;
+        uint32_t flag;
+        uint8_t kind;
+        bool opens;
+        uint32_t flagAfter;
+    };
+    const Case cases[] = {
+        { "world 1", true, 1, 3, true, 0 },
+        { "world 1, kind 6", true, 1, 6, false, 1 },
+        { "world 1, kind 20", true, 1, 20, false, 1 },
+        { "another world", false, 1, 3, false, 0 },
+        { "the flag clear", true, 0, 3, false, 0 },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            MissionCliContext()->missionId = k.first ? firstWorld : otherWorld;
+            (void)GmViewOpenDialog(view, DLG_INVENTORY, false, nullptr);
+            ItemData data = {};
+            data.fileId = 1;
+            data.type = k.kind;
+            ASSERT_TRUE(ItemCliSetData(77, data));
+            PrefSetFlag(48, k.flag);
+            FrameBroadcast(UI_MSG_ITEM_PICKED_UP, reinterpret_cast<void *>(uintptr_t{ 77 }), nullptr);
+            EXPECT_EQ(DialogGetFrame(view, DLG_INVENTORY) != 0, k.opens);
+            EXPECT_EQ(PrefGetFlag(48), k.flagAfter);
+            (void)GmViewOpenDialog(view, DLG_INVENTORY, false, nullptr);
+            PrefSetFlag(48, 0);
+            ItemCliRemoveAllData();
+            Leave();
+        });
+    }
 }

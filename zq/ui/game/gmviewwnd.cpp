@@ -20,9 +20,11 @@
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avcharact.h"
+#include "zq/agentview/avitem.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/item/cli/itemcli.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
@@ -239,6 +241,27 @@ void OnPointShake (const GmMsgPointShake * shake) {
     Shake(shake->strength, shake->seconds, std::hypot(shake->x - from[0], shake->y - from[1]));
 }
 
+// The first item picked up while preference flag 48 is set: in the
+// missions of world 1 an item other than of kinds 6 and 20 opens the
+// inventory and clears the flag (those two kinds leave it for the next);
+// elsewhere the flag is only cleared.
+constexpr unsigned PREF_FLAG_FIRST_PICK_UP = 48;
+constexpr uint32_t WORLD_FIRST_PICK_UP = 1;
+constexpr uint8_t ITEM_KINDS_NOT_SHOWN[] = { 6, 20 };
+
+void OnItemPickedUp (FrameId view, unsigned itemId) {
+    if (!PrefGetFlag(PREF_FLAG_FIRST_PICK_UP))
+        return;
+    const unsigned mission = MissionCliGetMissionId();
+    if (mission < MISSIONS && ConstMissionGetClientData(mission).world == WORLD_FIRST_PICK_UP) {
+        const uint8_t kind = ItemCliGetData(itemId).type;
+        if (kind == ITEM_KINDS_NOT_SHOWN[0] || kind == ITEM_KINDS_NOT_SHOWN[1])
+            return;
+        (void)GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
+    }
+    PrefSetFlag(PREF_FLAG_FIRST_PICK_UP, 0);
+}
+
 } // namespace
 
 bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n) {
@@ -256,7 +279,7 @@ bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n) {
     return true;
 }
 
-const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY, UI_MSG_SCREEN_FLASH, UI_MSG_EQUIP_ITEM_REQUEST, UI_MSG_MOVE_ITEM_REQUEST, UI_MSG_ACTIONS_SUPPRESSED_QUERY, UI_MSG_AGENT_SHAKE, UI_MSG_POINT_SHAKE };
+const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY, UI_MSG_SCREEN_FLASH, UI_MSG_EQUIP_ITEM_REQUEST, UI_MSG_MOVE_ITEM_REQUEST, UI_MSG_ACTIONS_SUPPRESSED_QUERY, UI_MSG_AGENT_SHAKE, UI_MSG_POINT_SHAKE, UI_MSG_ITEM_PICKED_UP };
 const unsigned GM_VIEW_WINDOW_MESSAGE_COUNT = sizeof(GM_VIEW_WINDOW_MESSAGES) / sizeof(GM_VIEW_WINDOW_MESSAGES[0]);
 
 bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
@@ -339,6 +362,10 @@ bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
             return true;
         case UI_MSG_POINT_SHAKE:
             OnPointShake(static_cast<const GmMsgPointShake *>(msg));
+            return true;
+        case UI_MSG_ITEM_PICKED_UP:
+            // The item id is the message itself.
+            OnItemPickedUp(view, (unsigned)reinterpret_cast<uintptr_t>(msg));
             return true;
         default:
             return false;
