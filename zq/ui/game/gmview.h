@@ -461,6 +461,7 @@ constexpr uint32_t UI_MSG_SCREEN_FLASH = 0x1000001f;
 // - UI_MSG_ITEM_PICKED_UP (the agent view's): while preference flag 48 is
 //   set, in the missions of world 1 an item of a kind other than 6 and 20
 //   opens the inventory and clears the flag; elsewhere the flag is cleared.
+// - UI_MSG_EXAMINE_TARGET (the chat's ".examine"): GmViewExamineTarget.
 constexpr uint32_t UI_MSG_POINT_SHAKE = 0x10000073;
 struct GmMsgPointShake {
     float strength;
@@ -469,6 +470,9 @@ struct GmMsgPointShake {
     float y;
 };
 bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n);
+// A game master's examination of the current target: the chat command
+// "/.examine <agent>" is sent with the target.
+void GmViewExamineTarget ();
 bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg);
 extern const uint32_t GM_VIEW_WINDOW_MESSAGES[];
 extern const unsigned GM_VIEW_WINDOW_MESSAGE_COUNT;

@@ -301,12 +301,8 @@ void OnAgentSelected (FrameId view, const AvMsgSelected * selected) {
     if (!selected)
         return;
     // A game master in examine mode asks the server about the target.
-    if (s_examineMode && selected->current && MissionCliIsGameMaster()) {
-        wchar_t line[32];
-        const AgentId target = AvGetTarget();
-        std::swprintf(line, sizeof(line) / sizeof(line[0]), L"/.examine %u", (unsigned)target);
-        CommCliSendText(line, target);
-    }
+    if (s_examineMode && selected->current && MissionCliIsGameMaster())
+        GmViewExamineTarget();
     if (!FrameGetChild(view, CONTROL_BTN_TRADE))
         return;
     const unsigned agent = selected->current;

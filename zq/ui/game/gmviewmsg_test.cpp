@@ -1535,3 +1535,32 @@ TEST_F(GameViewMessages, TheFirstItemPickedUpOpensTheInventory) {
         });
     }
 }
+
+// The chat's examination of the target: sent for game masters only.
+TEST_F(GameViewMessages, AGameMasterExaminesTheTarget) {
+    In([] {
+        Create();
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(21, at, 100);
+        AvSetTarget(21);
+        CommCliReset();
+        auto sent = [] {
+            std::vector<std::wstring> texts;
+            for (unsigned slot = 0; slot < 16; ++slot)
+                if (const wchar_t * t = CommCliGetSentText(slot))
+                    texts.push_back(t);
+            return texts;
+        };
+        MissionCliContext()->playerFlags = 0;
+        FrameBroadcast(UI_MSG_EXAMINE_TARGET, nullptr, nullptr);
+        EXPECT_TRUE(sent().empty());
+        MissionCliContext()->playerFlags = PLAYER_FLAG_GAME_MASTER;
+        FrameBroadcast(UI_MSG_EXAMINE_TARGET, nullptr, nullptr);
+        EXPECT_EQ(sent(), std::vector<std::wstring>{ L"/.examine 21" });
+        MissionCliContext()->playerFlags = 0;
+        CommCliReset();
+        AvSetTarget(0);
+        GmTestAgentClear();
+        Leave();
+    });
+}

@@ -5,6 +5,7 @@
 // come from the server through the client modules: a record the client
 // cannot read is refused with a log line.
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmcoreaction.h"
 #include "zq/ui/game/gmhud.h"
@@ -31,6 +32,7 @@
 #include "zq/ui/dialog/uidlg.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -264,6 +266,17 @@ void OnItemPickedUp (FrameId view, unsigned itemId) {
 
 } // namespace
 
+void GmViewExamineTarget () {
+    if (!MissionCliIsGameMaster()) {
+        LogMsg(1, "Game view: examining is for game masters");
+        return;
+    }
+    wchar_t line[32];
+    const AgentId target = AvGetTarget();
+    std::swprintf(line, sizeof(line) / sizeof(line[0]), L"/.examine %u", (unsigned)target);
+    CommCliSendText(line, target);
+}
+
 bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n) {
     if (n.childId != CHILD_MOVE_SPLIT || n.notifyId != GM_ITEM_SPLIT_NOTIFY_DONE)
         return false;
@@ -279,7 +292,7 @@ bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n) {
     return true;
 }
 
-const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY, UI_MSG_SCREEN_FLASH, UI_MSG_EQUIP_ITEM_REQUEST, UI_MSG_MOVE_ITEM_REQUEST, UI_MSG_ACTIONS_SUPPRESSED_QUERY, UI_MSG_AGENT_SHAKE, UI_MSG_POINT_SHAKE, UI_MSG_ITEM_PICKED_UP };
+const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY, UI_MSG_SCREEN_FLASH, UI_MSG_EQUIP_ITEM_REQUEST, UI_MSG_MOVE_ITEM_REQUEST, UI_MSG_ACTIONS_SUPPRESSED_QUERY, UI_MSG_AGENT_SHAKE, UI_MSG_POINT_SHAKE, UI_MSG_ITEM_PICKED_UP, UI_MSG_EXAMINE_TARGET };
 const unsigned GM_VIEW_WINDOW_MESSAGE_COUNT = sizeof(GM_VIEW_WINDOW_MESSAGES) / sizeof(GM_VIEW_WINDOW_MESSAGES[0]);
 
 bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
@@ -362,6 +375,9 @@ bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
             return true;
         case UI_MSG_POINT_SHAKE:
             OnPointShake(static_cast<const GmMsgPointShake *>(msg));
+            return true;
+        case UI_MSG_EXAMINE_TARGET:
+            GmViewExamineTarget();
             return true;
         case UI_MSG_ITEM_PICKED_UP:
             // The item id is the message itself.
