@@ -1,12 +1,14 @@
 // The game view's interface messages that open the server's windows (the
 // announcement, the tournaments, the hair stylist, the skill offers),
-// follow the party's locks and results, the level, new quests and the
-// HUD's window preferences, and answer the window-layout page. Records
-// come from the server through the client modules: a record the client
-// cannot read is refused with a log line.
+// carry out the inventory's moves and equips, shake the camera for hits,
+// flash the view, follow the party's locks and results, the level, new
+// quests, the first item picked up and the HUD's window preferences, and
+// answer the window-layout page and the held-off actions. Records come
+// from the server through the client modules: a record the client cannot
+// read is refused with a log line.
 #include "zq/ui/game/gm.h"
-#include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcoreaction.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmitemhelpers.h"
