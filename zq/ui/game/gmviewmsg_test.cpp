@@ -838,18 +838,26 @@ TEST_F(GameViewMessages, ThePartyBattleGuideFollowsItsWordWhileThePartyMayAct) {
     }
 }
 
+namespace {
+
+// The first mission of the table with any of the flags (MISSIONS: none).
+unsigned FirstMissionOfFlags (uint32_t flags) {
+    for (unsigned id = 0; id < MISSIONS; ++id) {
+        MissionCliContext()->missionId = id;
+        if (MissionCliGetMissionFlags() & flags)
+            return id;
+    }
+    return MISSIONS;
+}
+
+} // namespace
+
 // A player's line on channels 1, 3 and 11 shows over the player's
 // character for 3 s; other channels, unknown players and game maps of
 // mission flag 0x40000 show none.
 TEST_F(GameViewMessages, APlayersChatLineShowsOverTheCharacter) {
     unsigned quietMission = MISSIONS;
-    In([&] {
-        for (unsigned id = 0; id < MISSIONS && quietMission == MISSIONS; ++id) {
-            MissionCliContext()->missionId = id;
-            if (MissionCliGetMissionFlags() & 0x40000)
-                quietMission = id;
-        }
-    });
+    In([&] { quietMission = FirstMissionOfFlags(0x40000); });
     ASSERT_LT(quietMission, MISSIONS);
     const std::wstring hello = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Hello", 0);
     struct Case {
@@ -892,13 +900,7 @@ TEST_F(GameViewMessages, APlayersChatLineShowsOverTheCharacter) {
 // unless a bubble shows the line already.
 TEST_F(GameViewMessages, AChatLineShowsOverItsSendersCharacter) {
     unsigned quietMission = MISSIONS;
-    In([&] {
-        for (unsigned id = 0; id < MISSIONS && quietMission == MISSIONS; ++id) {
-            MissionCliContext()->missionId = id;
-            if (MissionCliGetMissionFlags() & 0x40000)
-                quietMission = id;
-        }
-    });
+    In([&] { quietMission = FirstMissionOfFlags(0x40000); });
     ASSERT_LT(quietMission, MISSIONS);
     const std::wstring hello = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Hello", 0);
     struct Case {
@@ -997,10 +999,14 @@ TEST_F(GameViewMessages, ExamineModeSendsTheExamineCommandOnASelection) {
         AvMsgSelected selected = { 21, 1, 0, 0, 21, 1 };
         FrameBroadcast(UI_MSG_AGENT_SELECTED, &selected, nullptr);
         EXPECT_EQ(sent(), std::vector<std::wstring>{ L"/.examine 21" });
+        // The chat's examination of the target, as a game master.
+        FrameBroadcast(UI_MSG_EXAMINE_TARGET, nullptr, nullptr);
+        EXPECT_EQ(sent(), (std::vector<std::wstring>{ L"/.examine 21", L"/.examine 21" }));
         // No longer a game master: nothing more is sent.
         c->playerFlags = 0;
         FrameBroadcast(UI_MSG_AGENT_SELECTED, &selected, nullptr);
-        EXPECT_EQ(sent().size(), 1u);
+        FrameBroadcast(UI_MSG_EXAMINE_TARGET, nullptr, nullptr);
+        EXPECT_EQ(sent().size(), 2u);
         CommCliReset();
         AvSetTarget(0);
         GmTestAgentClear();
@@ -1143,13 +1149,7 @@ TEST_F(GameViewMessages, TheForwardIsBroadcastAgain) {
 // missions of flag 0x40000.
 TEST_F(GameViewMessages, TheSecondLevelOpensTheDeckBuilder) {
     unsigned quietMission = MISSIONS;
-    In([&] {
-        for (unsigned id = 0; id < MISSIONS && quietMission == MISSIONS; ++id) {
-            MissionCliContext()->missionId = id;
-            if (MissionCliGetMissionFlags() & 0x40000)
-                quietMission = id;
-        }
-    });
+    In([&] { quietMission = FirstMissionOfFlags(0x40000); });
     ASSERT_LT(quietMission, MISSIONS);
     struct Case {
         const char * what;
@@ -1534,33 +1534,4 @@ TEST_F(GameViewMessages, TheFirstItemPickedUpOpensTheInventory) {
             Leave();
         });
     }
-}
-
-// The chat's examination of the target: sent for game masters only.
-TEST_F(GameViewMessages, AGameMasterExaminesTheTarget) {
-    In([] {
-        Create();
-        const float at[3] = { 0, 0, 0 };
-        GmTestAgentSet(21, at, 100);
-        AvSetTarget(21);
-        CommCliReset();
-        auto sent = [] {
-            std::vector<std::wstring> texts;
-            for (unsigned slot = 0; slot < 16; ++slot)
-                if (const wchar_t * t = CommCliGetSentText(slot))
-                    texts.push_back(t);
-            return texts;
-        };
-        MissionCliContext()->playerFlags = 0;
-        FrameBroadcast(UI_MSG_EXAMINE_TARGET, nullptr, nullptr);
-        EXPECT_TRUE(sent().empty());
-        MissionCliContext()->playerFlags = PLAYER_FLAG_GAME_MASTER;
-        FrameBroadcast(UI_MSG_EXAMINE_TARGET, nullptr, nullptr);
-        EXPECT_EQ(sent(), std::vector<std::wstring>{ L"/.examine 21" });
-        MissionCliContext()->playerFlags = 0;
-        CommCliReset();
-        AvSetTarget(0);
-        GmTestAgentClear();
-        Leave();
-    });
 }
