@@ -852,30 +852,48 @@ unsigned FirstMissionOfFlags (uint32_t flags) {
 
 } // namespace
 
-// A player's line on channels 1, 3 and 11 shows over the player's
-// character for 3 s; other channels, unknown players and game maps of
-// mission flag 0x40000 show none.
-TEST_F(GameViewMessages, APlayersChatLineShowsOverTheCharacter) {
+// A player's line (UI_MSG_CHAT_PLAYER_MESSAGE) on channels 1, 3 and 11
+// shows over the player's character for 3 s; a line with a sender's plain
+// name (UI_MSG_CHAT_MESSAGE) on channels 1 and 11 over the character of
+// the player of that name, unless a bubble shows the line already. Other
+// channels, unknown players and game maps of mission flag 0x40000 show
+// none.
+TEST_F(GameViewMessages, ChatLinesShowOverTheirSendersCharacters) {
     unsigned quietMission = MISSIONS;
     In([&] { quietMission = FirstMissionOfFlags(0x40000); });
     ASSERT_LT(quietMission, MISSIONS);
     const std::wstring hello = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Hello", 0);
+    constexpr uint32_t BY_ID = UI_MSG_CHAT_PLAYER_MESSAGE, BY_NAME = UI_MSG_CHAT_MESSAGE;
     struct Case {
         const char * what;
+        uint32_t msgId;
         unsigned mapKind;
         bool quiet;
         uint32_t channel;
-        uint32_t player;
+        uint32_t player; // BY_ID
+        const wchar_t * sender; // BY_NAME
+        uint32_t flags; // BY_NAME
+        bool inView;
         bool bubble;
     };
     const Case cases[] = {
-        { "channel 11 in an outpost", 0, false, 11, 3, true },
-        { "channel 1 on a game map", 1, false, 1, 3, true },
-        { "channel 3", 0, false, 3, 3, true },
-        { "channel 5", 0, false, 5, 3, false },
-        { "an unknown player", 0, false, 11, 8, false },
-        { "a game map of flag 0x40000", 1, true, 11, 3, false },
-        { "a map of flag 0x40000 that is an outpost", 0, true, 11, 3, true },
+        { "channel 11 in an outpost", BY_ID, 0, false, 11, 3, nullptr, 0, true, true },
+        { "channel 1 on a game map", BY_ID, 1, false, 1, 3, nullptr, 0, true, true },
+        { "channel 3", BY_ID, 0, false, 3, 3, nullptr, 0, true, true },
+        { "channel 5", BY_ID, 0, false, 5, 3, nullptr, 0, true, false },
+        { "an unknown player", BY_ID, 0, false, 11, 8, nullptr, 0, true, false },
+        { "a game map of flag 0x40000", BY_ID, 1, true, 11, 3, nullptr, 0, true, false },
+        { "a map of flag 0x40000 that is an outpost", BY_ID, 0, true, 11, 3, nullptr, 0, true, true },
+        { "a sender on channel 11", BY_NAME, 0, false, 11, 0, L"Bo", 0, true, true },
+        { "a sender on channel 1 on a game map", BY_NAME, 1, false, 1, 0, L"Bo", 0, true, true },
+        { "a sender on channel 3", BY_NAME, 0, false, 3, 0, L"Bo", 0, true, false },
+        { "a line a bubble shows", BY_NAME, 0, false, 11, 0, L"Bo", UI_CHAT_MESSAGE_FLAG_SHOWN, true, false },
+        { "a name no player has", BY_NAME, 0, false, 11, 0, L"Bob", 0, true, false },
+        { "a name of another case", BY_NAME, 0, false, 11, 0, L"bo", 0, true, false },
+        { "no sender", BY_NAME, 0, false, 11, 0, L"", 0, true, false },
+        { "a null sender", BY_NAME, 0, false, 11, 0, nullptr, 0, true, false },
+        { "a sender on a game map of flag 0x40000", BY_NAME, 1, true, 11, 0, L"Bo", 0, true, false },
+        { "a sender whose character is not in view", BY_NAME, 0, false, 11, 0, L"Bo", 0, false, false },
     };
     for (const Case & k : cases) {
         SCOPED_TRACE(k.what);
@@ -883,73 +901,22 @@ TEST_F(GameViewMessages, APlayersChatLineShowsOverTheCharacter) {
             const FrameId view = Create(false, k.mapKind);
             MissionCliContext()->missionId = k.quiet ? quietMission : 12;
             const float at[3] = { 0, 0, 0 };
-            GmTestAgentSet(21, at, 100);
+            if (k.inView)
+                GmTestAgentSet(21, at, 100);
             ASSERT_TRUE(CharCliPlayerAdd(3, 21, L"Bo"));
-            UiMsgChatPlayerMessage line = { k.channel, hello.c_str(), k.player };
-            FrameBroadcast(UI_MSG_CHAT_PLAYER_MESSAGE, &line, nullptr);
+            if (k.msgId == BY_ID) {
+                UiMsgChatPlayerMessage line = { k.channel, hello.c_str(), k.player };
+                FrameBroadcast(k.msgId, &line, nullptr);
+            } else {
+                UiMsgChatMessage line = { k.channel, hello.c_str(), k.sender, nullptr, k.flags };
+                FrameBroadcast(k.msgId, &line, nullptr);
+            }
             EXPECT_EQ(FrameGetChild(view, AT_CHILD_MONOLOG + 21) != 0, k.bubble);
             CharCliReset();
             GmTestAgentClear();
             Leave();
         });
     }
-}
-
-// A chat line's sender is a plain name: the bubble shows over the
-// character of the player of that name, on the local and all channels,
-// unless a bubble shows the line already.
-TEST_F(GameViewMessages, AChatLineShowsOverItsSendersCharacter) {
-    unsigned quietMission = MISSIONS;
-    In([&] { quietMission = FirstMissionOfFlags(0x40000); });
-    ASSERT_LT(quietMission, MISSIONS);
-    const std::wstring hello = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Hello", 0);
-    struct Case {
-        const char * what;
-        unsigned mapKind;
-        bool quiet;
-        uint32_t channel;
-        const wchar_t * sender;
-        uint32_t flags;
-        bool bubble;
-    };
-    const Case cases[] = {
-        { "channel 11", 0, false, 11, L"Bo", 0, true },
-        { "channel 1 on a game map", 1, false, 1, L"Bo", 0, true },
-        { "channel 3", 0, false, 3, L"Bo", 0, false },
-        { "a line a bubble shows", 0, false, 11, L"Bo", UI_CHAT_MESSAGE_FLAG_SHOWN, false },
-        { "a name no player has", 0, false, 11, L"Bob", 0, false },
-        { "a name of another case", 0, false, 11, L"bo", 0, false },
-        { "no sender", 0, false, 11, L"", 0, false },
-        { "a null sender", 0, false, 11, nullptr, 0, false },
-        { "a game map of flag 0x40000", 1, true, 11, L"Bo", 0, false },
-    };
-    for (const Case & k : cases) {
-        SCOPED_TRACE(k.what);
-        In([&] {
-            const FrameId view = Create(false, k.mapKind);
-            MissionCliContext()->missionId = k.quiet ? quietMission : 12;
-            const float at[3] = { 0, 0, 0 };
-            GmTestAgentSet(21, at, 100);
-            ASSERT_TRUE(CharCliPlayerAdd(3, 21, L"Bo"));
-            UiMsgChatMessage line = { k.channel, hello.c_str(), k.sender, nullptr, k.flags };
-            FrameBroadcast(UI_MSG_CHAT_MESSAGE, &line, nullptr);
-            EXPECT_EQ(FrameGetChild(view, AT_CHILD_MONOLOG + 21) != 0, k.bubble);
-            CharCliReset();
-            GmTestAgentClear();
-            Leave();
-        });
-    }
-    // A player whose character is not in view gets no bubble.
-    In([&] {
-        const FrameId view = Create(false, 0);
-        MissionCliContext()->missionId = 12;
-        ASSERT_TRUE(CharCliPlayerAdd(3, 21, L"Bo"));
-        UiMsgChatMessage line = { 11, hello.c_str(), L"Bo", nullptr, 0 };
-        FrameBroadcast(UI_MSG_CHAT_MESSAGE, &line, nullptr);
-        EXPECT_FALSE(FrameGetChild(view, AT_CHILD_MONOLOG + 21));
-        CharCliReset();
-        Leave();
-    });
 }
 
 // A selection's new current agent becomes the hover agent; a selection
