@@ -64,7 +64,7 @@ void OnAnnouncement (FrameId view, const uintptr_t * words) {
     (void)GmViewOpenDialog(view, DLG_ANNOUNCEMENT, true, const_cast<wchar_t *>(text));
 }
 
-// The item's coded name; none for an item the client does not hold.
+// The item's coded name (the item client's text for none without one).
 const wchar_t * ItemName (unsigned itemId) {
     const wchar_t * name = nullptr;
     ItemCliGetName(itemId, 0, &name);
@@ -99,8 +99,8 @@ void OnSkillPlace (FrameId view, const GmSkillPlaceCreate * place) {
     GmViewSetVendorAgent(place->agent);
 }
 
-// Stat 9 (the level) reaching 2 opens the deck builder, except in the
-// missions that teach it.
+// Stat 9 (the level) reaching 2 opens the deck builder, except on the
+// missions of flag 0x40000 and on mission 212.
 void OnStatChanged (FrameId view, unsigned stat) {
     if (stat != CHAR_STAT_LEVEL || CharCliGetStat(CHAR_STAT_LEVEL) != LEVEL_DECK_BUILDER)
         return;
