@@ -86,7 +86,7 @@ protected:
     void Post (unsigned channel, const wchar_t sender[], const wchar_t text[]) {
         In([&] {
             const std::wstring coded = TextEncodeFormat(UI_TEXT_LITERAL, 7, text, 0);
-            UiMsgChatMessage m = { channel, coded.c_str(), sender, nullptr };
+            UiMsgChatMessage m = { channel, coded.c_str(), sender, nullptr, 0 };
             FrameBroadcast(UI_MSG_CHAT_MESSAGE, &m, nullptr);
         });
     }
@@ -112,7 +112,7 @@ TEST_F(ChatOnDevice, AFullChatWithLinesOfFiveChannels) {
         AccountTemplateEncodeSkill(build, &code);
         const std::wstring line = L"Try [Runner;" + std::wstring(code.Ptr()) + L"] here";
         const std::wstring coded = TextEncodeFormat(UI_TEXT_LITERAL, 7, line.c_str(), 0);
-        UiMsgChatMessage m = { 11, coded.c_str(), L"Fay", nullptr };
+        UiMsgChatMessage m = { 11, coded.c_str(), L"Fay", nullptr, 0 };
         FrameBroadcast(UI_MSG_CHAT_MESSAGE, &m, nullptr);
         // The team tab by its key, a line typed.
         FrameMsgKey key = { 51, 1, 0 };

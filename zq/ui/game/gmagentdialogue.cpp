@@ -109,7 +109,7 @@ void Start (Dialogue & d) {
     const TArray<wchar_t> message = ChildText(d.frame, CHILD_MESSAGE, CTL_TEXTML_MSG_GET_CODED_TEXT);
     const TArray<wchar_t> name = ChildText(d.frame, CHILD_NAME, CTL_TEXTML_MSG_GET_DECODED_TEXT);
     if (message.Ptr()[0]) {
-        UiMsgChatMessage chat = { GM_CHAT_CHANNEL_SENDER, message.Ptr(), name.Ptr(), nullptr };
+        UiMsgChatMessage chat = { GM_CHAT_CHANNEL_SENDER, message.Ptr(), name.Ptr(), nullptr, UI_CHAT_MESSAGE_FLAG_SHOWN };
         FrameBroadcast(UI_MSG_CHAT_MESSAGE, &chat, nullptr);
     }
     d.startMs = TimeGetMs();
@@ -299,7 +299,7 @@ bool GmViewQueueAgentDialogue (FrameId view, const UiMsgAgentDialogue & line) {
     // dialogue queues, reads the line in the chat.
     const FrameId queue = (GmViewGetHideByte(code) & (1u << SHOW_TYPE_HUD_PREF)) ? 0 : FrameGetChild(view, code);
     if (!queue) {
-        UiMsgChatMessage chat = { GM_CHAT_CHANNEL_SENDER, line.message, L"", nullptr };
+        UiMsgChatMessage chat = { GM_CHAT_CHANNEL_SENDER, line.message, L"", nullptr, 0 };
         FrameBroadcast(UI_MSG_CHAT_MESSAGE, &chat, nullptr);
         return false;
     }

@@ -9,6 +9,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "zq/agentview/avcharview.h"
 #include "zq/char/cli/charcli.h"
 
 #include <cstdint>
@@ -39,7 +40,7 @@ constexpr int32_t CAM_MODE_OVERVIEW = 8;
 constexpr int32_t CAM_MODE_PARTNER = 9;
 
 // The interface messages the game view hands to the camera.
-constexpr uint32_t UI_MSG_AGENT_DESTROYED = 0x10000008; // {agent}
+// UI_MSG_AGENT_DESTROYED {agent}: the agent view's (avcharview.h).
 constexpr uint32_t UI_MSG_FOCUS_AGENT_CHANGED = 0x10000022; // {agent}
 constexpr uint32_t UI_MSG_FOCUS_MARKER_CHANGED = 0x1000006f; // {marker}
 constexpr uint32_t UI_MSG_PLAYER_DIED = 0x1000008b;
@@ -207,6 +208,8 @@ void GmCamResetTurnTimer ();
 void GmCamResetClickActionTimer ();
 void GmCamResetClickSelectTimer ();
 void GmCamShake (float amplitude, float seconds);
+// The shake's amplitude and the time left of it.
+void GmCamGetShake (float * amplitude, float * seconds);
 // A period not positive and finite is refused, logged.
 void GmCamSmoothShake (float amplitude, float period, float seconds);
 struct CamBuffRecord {

@@ -467,6 +467,12 @@ void GmCamShake (float amplitude, float seconds) {
     cam.shakeTime = seconds;
 }
 
+void GmCamGetShake (float * amplitude, float * seconds) {
+    const Camera & cam = Cam();
+    *amplitude = cam.shakeAmplitude;
+    *seconds = cam.shakeTime;
+}
+
 void GmCamSmoothShake (float amplitude, float period, float seconds) {
     if (!(period > 0.0f && std::isfinite(period))) {
         LogMsg(1, L"Camera: a shake period of %g is refused", (double)period);

@@ -101,7 +101,10 @@ struct UiMsgChatMessage {
     const wchar_t * text; // coded
     const wchar_t * sender; // plain
     const wchar_t * extra; // plain, UI_MSG_CHAT_MESSAGE_EXTRA only; may be empty
+    uint32_t flags; // UI_CHAT_MESSAGE_FLAG_*
 };
+// The line shows in a speech bubble already: the game view makes none.
+constexpr uint32_t UI_CHAT_MESSAGE_FLAG_SHOWN = 0x1;
 struct UiMsgChatPlayerMessage {
     uint32_t channel;
     const wchar_t * text; // coded

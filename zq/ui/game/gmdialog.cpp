@@ -179,7 +179,8 @@ FrameId GmViewOpenDialog (FrameId view, unsigned row, bool open, void * createPa
     const int32_t code = CONTROL_DIALOG_FIRST + (int32_t)row;
     ASSERT(code < CONTROL_DIRECTLY_MAPPED_TERM);
     dialog = FrameCreate(view, r.frameStyle, code, r.proc, createParam, r.name);
-    if (!dialog)
+    // A dialog that refuses its record closes itself as it is made.
+    if (!dialog || !FrameIsValid(dialog))
         return 0;
     if (GmViewGetHideByte(code))
         FrameShow(dialog, 0);

@@ -30,10 +30,12 @@ constexpr uint32_t GM_SKILL_CAPTURE_BOSSES_MAX = 16;
 constexpr uint32_t GM_SKILL_CAPTURE_SKILLS_MAX = 64;
 int32_t GmSkillCaptureProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
-// The skill placement dialog ("DlgSkillPlace").
+// The skill placement dialog ("DlgSkillPlace"). The agent that gave the
+// skill is the game view's (UI_MSG_SKILL_PLACE_OFFER); the dialog does not
+// read it.
 struct GmSkillPlaceCreate {
     uint32_t skillId;
-    uint32_t unused;
+    uint32_t agent;
     uint32_t owned;
 };
 constexpr int32_t GM_SKILL_PLACE_CHILD_TITLE = 0;

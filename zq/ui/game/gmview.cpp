@@ -934,6 +934,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             GmViewInterfaceReset();
             for (unsigned i = 0; i < GM_VIEW_INTERFACE_MESSAGE_COUNT; ++i)
                 FrameSubscribe(view, GM_VIEW_INTERFACE_MESSAGES[i]);
+            for (unsigned i = 0; i < GM_VIEW_WINDOW_MESSAGE_COUNT; ++i)
+                FrameSubscribe(view, GM_VIEW_WINDOW_MESSAGES[i]);
             // The skill lists' attribute groups follow the points spent.
             for (uint32_t msgId : { UI_MSG_ATTRIB_REMOVED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
                 FrameSubscribe(view, msgId);
@@ -993,7 +995,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 return 0;
             }
             // The dialogs' notifications the view carries out.
-            if (notify && (GmViewOnSalvageNotify(view, *notify) || GmViewOnDialogNotify(view, *notify)))
+            if (notify && (GmViewOnSalvageNotify(view, *notify) || GmViewOnDialogNotify(view, *notify) || GmViewOnWindowNotify(view, *notify)))
                 return 0;
             break;
         }
@@ -1224,6 +1226,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewTemplateMessage(view, hdr.msgId, msg, result))
                 return 0;
             if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewInterfaceMessage(view, hdr.msgId, msg))
+                return 0;
+            if (hdr.msgId >= FRAME_MSG_INTERFACE && GmViewWindowMessage(view, hdr.msgId, msg))
                 return 0;
             break;
     }

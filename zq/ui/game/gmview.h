@@ -405,3 +405,79 @@ constexpr unsigned DLG_HELP_GUIDE = 16;
 constexpr unsigned DLG_MERCENARY_ROSTER = 24;
 constexpr uint32_t UI_MSG_MERCENARY_ROSTER_OPEN = 0x10000044;
 constexpr uint32_t UI_MSG_AUTOTOURN_TOGGLE = 0x1000016a;
+
+// The interface messages that open the server's windows, the party's
+// locks and results, the level, new quests and the HUD's window
+// preferences (each a record as named; an absent record is ignored):
+// - UI_MSG_ANNOUNCEMENT {coded text}: the announcement (row 7) is made
+//   again with the text; a text that is not valid coded text is refused,
+//   logged.
+// - UI_MSG_AUTOTOURN_OPEN {agent}: the tournament window opens, its title
+//   the agent's name.
+// - UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW: the hair stylist
+//   (row 15) opens.
+// - UI_MSG_VIEW_FORWARD: broadcast again as UI_MSG_VIEW_FORWARDED {1}.
+// - UI_MSG_SKILL_CAPTURE_OFFER {GmSkillCaptureCreate}: the capture dialog
+//   (row 43) is made again with the offer.
+// - UI_MSG_SKILL_PLACE_OFFER {GmSkillPlaceCreate}: the NPC dialogs close,
+//   the placement dialog (row 44) is made again, the record's agent is the
+//   vendor agent.
+// - UI_MSG_SKILL_TOME_OPEN {GmSkillTomeCreate}: the tome window (row 45)
+//   closes; for an item the client holds it opens on the tome, its title
+//   the item's name.
+// - UI_MSG_CHAR_STAT_CHANGED: the level reaching 2 opens the deck builder,
+//   except on missions of flag 0x40000 and on mission 212.
+// - UI_MSG_QUEST_ADDED: a quest with a name is a notify text (text 1735,
+//   through UI_MSG_MISSION_TEXT_BLOCK).
+// - UI_MSG_PARTY_LOCKED {locked}: unlocked, while the party may act, the
+//   battle guide (row 27) closes.
+// - UI_MSG_PARTY_RESULT {code, coded text}: the text is an error line.
+// - UI_MSG_PARTY_LOCK_CHANGED {locked}: locked, the party search (row 29)
+//   closes and is not reopened with the view.
+// - UI_MSG_PREF_WINDOW_CHANGED: the HUD elements of that window
+//   preference are placed again.
+// - UI_MSG_WINDOW_LAYOUT_QUERY: answered with the customizable HUD
+//   elements (the always shown ones without a check box).
+constexpr unsigned DLG_SKILL_CAPTURE = 43;
+constexpr unsigned DLG_SKILL_PLACE = 44;
+constexpr unsigned DLG_SKILL_TOME = 45;
+constexpr uint32_t UI_MSG_ANNOUNCEMENT = 0x10000028;
+constexpr uint32_t UI_MSG_AUTOTOURN_OPEN = 0x10000041;
+constexpr uint32_t UI_MSG_HAIR_STYLE_OPEN = 0x10000043;
+constexpr uint32_t UI_MSG_HAIR_STYLE_SHOW = 0x10000193;
+constexpr uint32_t UI_MSG_VIEW_FORWARD = 0x10000045;
+constexpr uint32_t UI_MSG_VIEW_FORWARDED = 0x1000017e;
+constexpr uint32_t UI_MSG_SKILL_CAPTURE_OFFER = 0x10000052;
+constexpr uint32_t UI_MSG_SKILL_PLACE_OFFER = 0x100000a3;
+constexpr uint32_t UI_MSG_SKILL_TOME_OPEN = 0x10000101;
+// - UI_MSG_SCREEN_FLASH {GmScreenFlash}: the view flashes in the colour.
+// - UI_MSG_EQUIP_ITEM_REQUEST {item, agent}: the item is equipped on the
+//   agent (GmItemEquip); no item or no agent is refused, logged.
+// - UI_MSG_MOVE_ITEM_REQUEST {InvMoveRequest}: the whole stack moves
+//   (GmItemMoveToBag); with the split word the split dialog (child 107)
+//   asks how many first, and GmViewOnWindowNotify moves what it answers.
+constexpr uint32_t UI_MSG_SCREEN_FLASH = 0x1000001f;
+// - UI_MSG_ACTIONS_SUPPRESSED_QUERY: the out word is 1 while the player
+//   holds off interaction.
+// - UI_MSG_AGENT_SHAKE {AvMsgAgentShake}, UI_MSG_POINT_SHAKE
+//   {GmMsgPointShake}: the camera shakes by the strength less 0.0032 a
+//   unit of distance from the focus agent (over the ground for a point),
+//   when that is above 0; values that are not finite are refused, logged.
+// - UI_MSG_ITEM_PICKED_UP (the agent view's): while preference flag 48 is
+//   set, in the missions of world 1 an item of a kind other than 6 and 20
+//   opens the inventory and clears the flag; elsewhere the flag is cleared.
+// - UI_MSG_EXAMINE_TARGET (the chat's ".examine"): GmViewExamineTarget.
+constexpr uint32_t UI_MSG_POINT_SHAKE = 0x10000073;
+struct GmMsgPointShake {
+    float strength;
+    float seconds;
+    float x;
+    float y;
+};
+bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n);
+// A game master's examination of the current target: the chat command
+// "/.examine <agent>" is sent with the target.
+void GmViewExamineTarget ();
+bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg);
+extern const uint32_t GM_VIEW_WINDOW_MESSAGES[];
+extern const unsigned GM_VIEW_WINDOW_MESSAGE_COUNT;

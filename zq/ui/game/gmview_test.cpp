@@ -1332,6 +1332,11 @@ std::vector<std::pair<uint32_t, std::wstring>> & SpokenChat () {
     static std::vector<std::pair<uint32_t, std::wstring>> s_lines;
     return s_lines;
 }
+// The flags of the chat messages, in the same order.
+std::vector<uint32_t> & SpokenChatFlags () {
+    static std::vector<uint32_t> s_flags;
+    return s_flags;
+}
 
 int32_t ChatCatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_CREATE) {
@@ -1345,6 +1350,7 @@ int32_t ChatCatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == UI_MSG_CHAT_MESSAGE && msg) {
         const UiMsgChatMessage * chat = static_cast<const UiMsgChatMessage *>(msg);
         SpokenChat().push_back({ chat->channel, chat->text ? chat->text : L"" });
+        SpokenChatFlags().push_back(chat->flags);
     }
     return FrameDefProc(hdr, msg, result);
 }
@@ -1467,6 +1473,7 @@ TEST_F(NotifyTexts, SpokenLinesTimedByTheirTextGiveWayToTheNext) {
         const FrameId view = Create();
         FrameCreate(UiGetRootFrame(), 0, 397, ChatCatchProc, nullptr, nullptr);
         SpokenChat().clear();
+        SpokenChatFlags().clear();
         const UiMsgAgentDialogue first = { 20, ten.c_str(), sixty.c_str(), 0, 1 };
         const UiMsgAgentDialogue second = { 21, ten.c_str(), ten.c_str(), 0, 1 };
         FrameBroadcast(UI_MSG_AGENT_DIALOGUE, const_cast<UiMsgAgentDialogue *>(&first), nullptr);
@@ -1479,6 +1486,8 @@ TEST_F(NotifyTexts, SpokenLinesTimedByTheirTextGiveWayToTheNext) {
         EXPECT_FLOAT_EQ(GmAgentDialogueGetDisplayTime(items[0]), 4.0f); // 5.5 s, another waits
         EXPECT_FLOAT_EQ(GmAgentDialogueGetDisplayTime(items[1]), 1.75f); // not shown yet
         EXPECT_EQ(SpokenChat(), (std::vector<std::pair<uint32_t, std::wstring>>{ { 11, sixty } }));
+        // The bubble shows the line: the view makes no second one.
+        EXPECT_EQ(SpokenChatFlags(), std::vector<uint32_t>{ UI_CHAT_MESSAGE_FLAG_SHOWN });
         IFrameTimersUpdate(4.1f);
         EXPECT_FLOAT_EQ(GmAgentDialogueGetDisplayTime(items[1]), 2.75f); // alone: 1.75 + 1
         EXPECT_EQ(SpokenChat().size(), 2u);

@@ -270,6 +270,29 @@ void OnPlayerChat (const UiMsgChatPlayerMessage * m) {
     FrameBroadcast(UI_MSG_AGENT_MONOLOG, &speech, nullptr);
 }
 
+// A line with a sender on the local or all channels shows over the
+// sender's character for 3 s (with the same exception), unless a bubble
+// shows it already. The sender is a plain name: the player of that name
+// among those the client knows; a line of another sender is only read
+// in the chat.
+constexpr uint32_t SENDER_SPEECH_CHANNELS[] = { 1, 11 };
+
+void OnChatMessage (const UiMsgChatMessage * m) {
+    if (!m || !m->text || !m->text[0] || !m->sender || !m->sender[0] || (m->flags & UI_CHAT_MESSAGE_FLAG_SHOWN))
+        return;
+    if (std::find(std::begin(SENDER_SPEECH_CHANNELS), std::end(SENDER_SPEECH_CHANNELS), m->channel) == std::end(SENDER_SPEECH_CHANNELS))
+        return;
+    if (MissionCliGetMap() == 1 && (MissionCliGetMissionFlags() & MISSION_FLAG_NO_SPEECH))
+        return;
+    const unsigned agent = CharCliPlayerGetAgent(CharCliPlayerFindByName(m->sender));
+    if (!agent || !AvValidate(agent)) {
+        LogMsg(1, "Game view: a line on channel %u from a sender with no character in view shows in the chat only", m->channel);
+        return;
+    }
+    AtMonologCreate speech = { agent, m->text, SPEECH_MS, 0 };
+    FrameBroadcast(UI_MSG_AGENT_MONOLOG, &speech, nullptr);
+}
+
 // The trade button shows while the selected agent is another player's
 // character, not of allegiance 3, and no trade is on.
 constexpr uint8_t ALLEGIANCE_NO_TRADE = 3;
@@ -278,12 +301,8 @@ void OnAgentSelected (FrameId view, const AvMsgSelected * selected) {
     if (!selected)
         return;
     // A game master in examine mode asks the server about the target.
-    if (s_examineMode && selected->current && MissionCliIsGameMaster()) {
-        wchar_t line[32];
-        const AgentId target = AvGetTarget();
-        std::swprintf(line, sizeof(line) / sizeof(line[0]), L"/.examine %u", (unsigned)target);
-        CommCliSendText(line, target);
-    }
+    if (s_examineMode && selected->current && MissionCliIsGameMaster())
+        GmViewExamineTarget();
     if (!FrameGetChild(view, CONTROL_BTN_TRADE))
         return;
     const unsigned agent = selected->current;
@@ -313,7 +332,7 @@ void OnPostProcPreset (const GmMsgPostProcPreset * m) {
 
 } // namespace
 
-const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_ACCOUNT_FEATURE_GRANTED, UI_MSG_TRADE_REQUEST, UI_MSG_PARTY_SEARCH_TOGGLE, UI_MSG_PARTY_BATTLE_SHOW, UI_MSG_CHAT_PLAYER_MESSAGE };
+const uint32_t GM_VIEW_INTERFACE_MESSAGES[] = { UI_MSG_CHAT_TEXT, UI_MSG_TOGGLE_EXAMINE, UI_MSG_MISSION_PLAYER_FLAGS, UI_MSG_AGENT_HOVER_FORCE, UI_MSG_SHOW_HELP, UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_AUTOTOURN_TOGGLE, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_AGENT_CREATED, UI_MSG_PLAYER_LINKED_CHANGED, UI_MSG_AGENT_EFFECT_FLAGS, UI_MSG_HERO_BEHAVIOUR_CHANGED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_MISSION_TEXT_BLOCK, UI_MSG_GADGET_TEXT, UI_MSG_POSTPROC_PRESET, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_ACCOUNT_FEATURE_GRANTED, UI_MSG_TRADE_REQUEST, UI_MSG_PARTY_SEARCH_TOGGLE, UI_MSG_PARTY_BATTLE_SHOW, UI_MSG_CHAT_PLAYER_MESSAGE, UI_MSG_CHAT_MESSAGE };
 const unsigned GM_VIEW_INTERFACE_MESSAGE_COUNT = sizeof(GM_VIEW_INTERFACE_MESSAGES) / sizeof(GM_VIEW_INTERFACE_MESSAGES[0]);
 
 const GmPostProcPreset * GmViewGetPostProcPreset (uint32_t preset) {
@@ -466,6 +485,9 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
             return true;
         case UI_MSG_CHAT_PLAYER_MESSAGE:
             OnPlayerChat(static_cast<const UiMsgChatPlayerMessage *>(msg));
+            return true;
+        case UI_MSG_CHAT_MESSAGE:
+            OnChatMessage(static_cast<const UiMsgChatMessage *>(msg));
             return true;
         case UI_MSG_AGENT_SELECTED:
             OnAgentSelected(view, static_cast<const AvMsgSelected *>(msg));

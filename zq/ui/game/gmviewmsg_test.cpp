@@ -3,11 +3,17 @@
 // and the records the view refuses.
 #include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmcoreaction.h"
 #include "zq/ui/game/gmhud.h"
+#include "zq/ui/game/gmitemsplit.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmnpcinteract.h"
+#include "zq/ui/game/gmskoffer.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmflatmap.h"
@@ -21,13 +27,16 @@
 #include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharact.h"
 #include "zq/agentview/avcharview.h"
+#include "zq/agentview/avitem.h"
 #include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/guild/cli/guildlocal.h"
+#include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missioncli.h"
@@ -37,10 +46,12 @@
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
 #include "zq/trade/cli/tradecli.h"
+#include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/game/gmtrade.h"
 #include "zq/ui/ui.h"
 #include <windows.h>
 
+#include <cmath>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -592,6 +603,7 @@ TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
             { UI_MSG_CHAT_TEXT, nullptr },
             { UI_MSG_PARTY_SEARCH_INCOMING, nullptr },
             { UI_MSG_ACCOUNT_FEATURE_GRANTED, nullptr },
+            { UI_MSG_CHAT_MESSAGE, nullptr },
         };
         for (const Case & k : cases)
             FrameBroadcast(k.msgId, k.record, nullptr);
@@ -826,36 +838,62 @@ TEST_F(GameViewMessages, ThePartyBattleGuideFollowsItsWordWhileThePartyMayAct) {
     }
 }
 
-// A player's line on channels 1, 3 and 11 shows over the player's
-// character for 3 s; other channels, unknown players and game maps of
-// mission flag 0x40000 show none.
-TEST_F(GameViewMessages, APlayersChatLineShowsOverTheCharacter) {
+namespace {
+
+// The first mission of the table with any of the flags (MISSIONS: none).
+unsigned FirstMissionOfFlags (uint32_t flags) {
+    for (unsigned id = 0; id < MISSIONS; ++id) {
+        MissionCliContext()->missionId = id;
+        if (MissionCliGetMissionFlags() & flags)
+            return id;
+    }
+    return MISSIONS;
+}
+
+} // namespace
+
+// A player's line (UI_MSG_CHAT_PLAYER_MESSAGE) on channels 1, 3 and 11
+// shows over the player's character for 3 s; a line with a sender's plain
+// name (UI_MSG_CHAT_MESSAGE) on channels 1 and 11 over the character of
+// the player of that name, unless a bubble shows the line already. Other
+// channels, unknown players and game maps of mission flag 0x40000 show
+// none.
+TEST_F(GameViewMessages, ChatLinesShowOverTheirSendersCharacters) {
     unsigned quietMission = MISSIONS;
-    In([&] {
-        for (unsigned id = 0; id < MISSIONS && quietMission == MISSIONS; ++id) {
-            MissionCliContext()->missionId = id;
-            if (MissionCliGetMissionFlags() & 0x40000)
-                quietMission = id;
-        }
-    });
+    In([&] { quietMission = FirstMissionOfFlags(0x40000); });
     ASSERT_LT(quietMission, MISSIONS);
     const std::wstring hello = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Hello", 0);
+    constexpr uint32_t BY_ID = UI_MSG_CHAT_PLAYER_MESSAGE, BY_NAME = UI_MSG_CHAT_MESSAGE;
     struct Case {
         const char * what;
+        uint32_t msgId;
         unsigned mapKind;
         bool quiet;
         uint32_t channel;
-        uint32_t player;
+        uint32_t player; // BY_ID
+        const wchar_t * sender; // BY_NAME
+        uint32_t flags; // BY_NAME
+        bool inView;
         bool bubble;
     };
     const Case cases[] = {
-        { "channel 11 in an outpost", 0, false, 11, 3, true },
-        { "channel 1 on a game map", 1, false, 1, 3, true },
-        { "channel 3", 0, false, 3, 3, true },
-        { "channel 5", 0, false, 5, 3, false },
-        { "an unknown player", 0, false, 11, 8, false },
-        { "a game map of flag 0x40000", 1, true, 11, 3, false },
-        { "a map of flag 0x40000 that is an outpost", 0, true, 11, 3, true },
+        { "channel 11 in an outpost", BY_ID, 0, false, 11, 3, nullptr, 0, true, true },
+        { "channel 1 on a game map", BY_ID, 1, false, 1, 3, nullptr, 0, true, true },
+        { "channel 3", BY_ID, 0, false, 3, 3, nullptr, 0, true, true },
+        { "channel 5", BY_ID, 0, false, 5, 3, nullptr, 0, true, false },
+        { "an unknown player", BY_ID, 0, false, 11, 8, nullptr, 0, true, false },
+        { "a game map of flag 0x40000", BY_ID, 1, true, 11, 3, nullptr, 0, true, false },
+        { "a map of flag 0x40000 that is an outpost", BY_ID, 0, true, 11, 3, nullptr, 0, true, true },
+        { "a sender on channel 11", BY_NAME, 0, false, 11, 0, L"Bo", 0, true, true },
+        { "a sender on channel 1 on a game map", BY_NAME, 1, false, 1, 0, L"Bo", 0, true, true },
+        { "a sender on channel 3", BY_NAME, 0, false, 3, 0, L"Bo", 0, true, false },
+        { "a line a bubble shows", BY_NAME, 0, false, 11, 0, L"Bo", UI_CHAT_MESSAGE_FLAG_SHOWN, true, false },
+        { "a name no player has", BY_NAME, 0, false, 11, 0, L"Bob", 0, true, false },
+        { "a name of another case", BY_NAME, 0, false, 11, 0, L"bo", 0, true, false },
+        { "no sender", BY_NAME, 0, false, 11, 0, L"", 0, true, false },
+        { "a null sender", BY_NAME, 0, false, 11, 0, nullptr, 0, true, false },
+        { "a sender on a game map of flag 0x40000", BY_NAME, 1, true, 11, 0, L"Bo", 0, true, false },
+        { "a sender whose character is not in view", BY_NAME, 0, false, 11, 0, L"Bo", 0, false, false },
     };
     for (const Case & k : cases) {
         SCOPED_TRACE(k.what);
@@ -863,10 +901,16 @@ TEST_F(GameViewMessages, APlayersChatLineShowsOverTheCharacter) {
             const FrameId view = Create(false, k.mapKind);
             MissionCliContext()->missionId = k.quiet ? quietMission : 12;
             const float at[3] = { 0, 0, 0 };
-            GmTestAgentSet(21, at, 100);
+            if (k.inView)
+                GmTestAgentSet(21, at, 100);
             ASSERT_TRUE(CharCliPlayerAdd(3, 21, L"Bo"));
-            UiMsgChatPlayerMessage line = { k.channel, hello.c_str(), k.player };
-            FrameBroadcast(UI_MSG_CHAT_PLAYER_MESSAGE, &line, nullptr);
+            if (k.msgId == BY_ID) {
+                UiMsgChatPlayerMessage line = { k.channel, hello.c_str(), k.player };
+                FrameBroadcast(k.msgId, &line, nullptr);
+            } else {
+                UiMsgChatMessage line = { k.channel, hello.c_str(), k.sender, nullptr, k.flags };
+                FrameBroadcast(k.msgId, &line, nullptr);
+            }
             EXPECT_EQ(FrameGetChild(view, AT_CHILD_MONOLOG + 21) != 0, k.bubble);
             CharCliReset();
             GmTestAgentClear();
@@ -922,10 +966,14 @@ TEST_F(GameViewMessages, ExamineModeSendsTheExamineCommandOnASelection) {
         AvMsgSelected selected = { 21, 1, 0, 0, 21, 1 };
         FrameBroadcast(UI_MSG_AGENT_SELECTED, &selected, nullptr);
         EXPECT_EQ(sent(), std::vector<std::wstring>{ L"/.examine 21" });
+        // The chat's examination of the target, as a game master.
+        FrameBroadcast(UI_MSG_EXAMINE_TARGET, nullptr, nullptr);
+        EXPECT_EQ(sent(), (std::vector<std::wstring>{ L"/.examine 21", L"/.examine 21" }));
         // No longer a game master: nothing more is sent.
         c->playerFlags = 0;
         FrameBroadcast(UI_MSG_AGENT_SELECTED, &selected, nullptr);
-        EXPECT_EQ(sent().size(), 1u);
+        FrameBroadcast(UI_MSG_EXAMINE_TARGET, nullptr, nullptr);
+        EXPECT_EQ(sent().size(), 2u);
         CommCliReset();
         AvSetTarget(0);
         GmTestAgentClear();
@@ -935,3 +983,522 @@ TEST_F(GameViewMessages, ExamineModeSendsTheExamineCommandOnASelection) {
 }
 
 } // namespace
+
+// The server's windows, the party's locks and results, the level, new
+// quests and the HUD's window preferences.
+namespace {
+
+std::vector<uint32_t> s_forwarded;
+
+int32_t ForwardCatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_VIEW_FORWARDED);
+    if (hdr.msgId == UI_MSG_VIEW_FORWARDED)
+        s_forwarded.push_back(msg ? *static_cast<const uint32_t *>(msg) : 0xffffffffu);
+    return FrameDefProc(hdr, msg, result);
+}
+
+} // namespace
+
+TEST_F(GameViewMessages, TheServersWindowsOpenOnTheirMessages) {
+    const std::wstring news = TextEncode(1501), later = TextEncode(1502);
+    const uint32_t bosses[] = { 40 };
+    const uint32_t skills[] = { 7, 8 };
+    struct Case {
+        const char * what;
+        uint32_t msgId;
+        unsigned row;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "an announcement", UI_MSG_ANNOUNCEMENT, DLG_ANNOUNCEMENT, true },
+        { "the tournaments", UI_MSG_AUTOTOURN_OPEN, DLG_AUTO_TOURN, true },
+        { "the hair stylist", UI_MSG_HAIR_STYLE_OPEN, DLG_HAIR_STYLE, true },
+        { "the hair stylist again", UI_MSG_HAIR_STYLE_SHOW, DLG_HAIR_STYLE, true },
+        { "a skill to capture", UI_MSG_SKILL_CAPTURE_OFFER, DLG_SKILL_CAPTURE, true },
+        { "a skill to place", UI_MSG_SKILL_PLACE_OFFER, DLG_SKILL_PLACE, true },
+    };
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_ANNOUNCEMENT).name, L"Announcement");
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_HAIR_STYLE).name, L"HairStyle");
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_SKILL_CAPTURE).name, L"DlgSkillCapture");
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_SKILL_PLACE).name, L"DlgSkillPlace");
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_SKILL_TOME).name, L"SkillTome");
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            uintptr_t text[1] = { reinterpret_cast<uintptr_t>(news.c_str()) };
+            uint32_t agent[1] = { 31 };
+            GmSkillCaptureCreate capture = { 1, bosses, 2, skills };
+            GmSkillPlaceCreate place = { 7, 31, 0 };
+            void * records[] = { text, agent, nullptr, nullptr, &capture, &place };
+            FrameBroadcast(k.msgId, records[&k - cases], nullptr);
+            const FrameId window = DialogGetFrame(view, k.row);
+            EXPECT_EQ(window != 0, k.opens);
+            // The announcement is made again on the next.
+            if (k.msgId == UI_MSG_ANNOUNCEMENT) {
+                text[0] = reinterpret_cast<uintptr_t>(later.c_str());
+                FrameBroadcast(k.msgId, text, nullptr);
+                EXPECT_NE(DialogGetFrame(view, k.row), 0u);
+                EXPECT_NE(DialogGetFrame(view, k.row), window);
+            }
+            if (k.msgId == UI_MSG_SKILL_PLACE_OFFER) {
+                EXPECT_EQ(GmViewGetVendorAgent(), 31u);
+            }
+            Leave();
+        });
+    }
+    // An announcement without a valid text opens nothing.
+    In([&] {
+        const FrameId view = Create(false, 0);
+        for (const wchar_t * bad : { L"", L"\x1" }) {
+            uintptr_t text[1] = { reinterpret_cast<uintptr_t>(bad) };
+            FrameBroadcast(UI_MSG_ANNOUNCEMENT, text, nullptr);
+        }
+        uintptr_t none[1] = { 0 };
+        FrameBroadcast(UI_MSG_ANNOUNCEMENT, none, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_ANNOUNCEMENT), 0u);
+        Leave();
+    });
+}
+
+// The tome window closes on each message and opens again on a tome the
+// client holds; a tome of no profession stays closed.
+TEST_F(GameViewMessages, TheSkillTomeOpensOnAHeldTome) {
+    struct Case {
+        const char * what;
+        GmSkillTomeCreate tome;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "a held tome", { 900, 1, 0 }, true },
+        { "an elite tome", { 900, 2, 1 }, true },
+        { "an item the client does not hold", { 901, 1, 0 }, false },
+        { "no item", { 0, 1, 0 }, false },
+        { "a profession past the table", { 900, 11, 0 }, false },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            ItemData data = {};
+            data.fileId = 1;
+            ASSERT_TRUE(ItemCliSetData(900, data));
+            GmSkillTomeCreate first = { 900, 1, 0 };
+            FrameBroadcast(UI_MSG_SKILL_TOME_OPEN, &first, nullptr);
+            const FrameId before = DialogGetFrame(view, DLG_SKILL_TOME);
+            ASSERT_NE(before, 0u);
+            GmSkillTomeCreate tome = k.tome;
+            FrameBroadcast(UI_MSG_SKILL_TOME_OPEN, &tome, nullptr);
+            const FrameId window = DialogGetFrame(view, DLG_SKILL_TOME);
+            EXPECT_EQ(window != 0, k.opens);
+            EXPECT_NE(window, before);
+            ItemCliRemoveAllData();
+            Leave();
+        });
+    }
+}
+
+// The view's forward is broadcast again with its word.
+TEST_F(GameViewMessages, TheForwardIsBroadcastAgain) {
+    In([] {
+        Create(false, 0);
+        s_forwarded.clear();
+        const FrameId catcher = FrameCreate(UiGetRootFrame(), 0, 399, ForwardCatchProc, nullptr, nullptr);
+        FrameBroadcast(UI_MSG_VIEW_FORWARD, nullptr, nullptr);
+        EXPECT_EQ(s_forwarded, std::vector<uint32_t>{ 1 });
+        FrameDestroy(catcher);
+        Leave();
+    });
+}
+
+// The level reaching 2 opens the deck builder, but not on mission 212 or
+// missions of flag 0x40000.
+TEST_F(GameViewMessages, TheSecondLevelOpensTheDeckBuilder) {
+    unsigned quietMission = MISSIONS;
+    In([&] { quietMission = FirstMissionOfFlags(0x40000); });
+    ASSERT_LT(quietMission, MISSIONS);
+    struct Case {
+        const char * what;
+        unsigned stat;
+        uint32_t value;
+        unsigned mission;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "level 2", CHAR_STAT_LEVEL, 2, 12, true },
+        { "level 3", CHAR_STAT_LEVEL, 3, 12, false },
+        { "another stat of 2", CHAR_STAT_SKILL_POINTS, 2, 12, false },
+        { "mission 212", CHAR_STAT_LEVEL, 2, 212, false },
+        { "a mission of flag 0x40000", CHAR_STAT_LEVEL, 2, quietMission, false },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            // The builder reopens with the view once it was open.
+            (void)GmViewOpenDialog(view, DLG_DECK_BUILDER, false, nullptr);
+            MissionCliContext()->missionId = k.mission;
+            ASSERT_TRUE(CharCliSetStat(k.stat, k.value));
+            EXPECT_EQ(DialogGetFrame(view, DLG_DECK_BUILDER) != 0, k.opens);
+            CharCliSetStat(k.stat, 0);
+            Leave();
+        });
+    }
+}
+
+// A new quest with a name is a notify text; one without is not.
+TEST_F(GameViewMessages, ANewQuestIsANotifyText) {
+    const std::wstring name = TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Into the Woods", 0);
+    struct Case {
+        const char * what;
+        const wchar_t * name;
+        unsigned queued;
+    };
+    const Case cases[] = {
+        { "a named quest", name.c_str(), 1 },
+        { "a quest without a name", L"", 0 },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create();
+            const FrameId queue = FrameGetChild(view, CONTROL_NOTIFY_TEXT);
+            ASSERT_NE(queue, 0u);
+            const unsigned before = Children(queue);
+            ASSERT_TRUE(CharCliQuestStore(5, L"", k.name, 0));
+            EXPECT_EQ(Children(queue) - before, k.queued);
+            CharCliQuestReset();
+            Leave();
+        });
+    }
+}
+
+// A locked party closes its search for good; its unlocking closes the
+// battle guide while the party may act; its results are error lines.
+TEST_F(GameViewMessages, ThePartysLocksAndResults) {
+    In([] {
+        const FrameId view = Create(false, 0);
+        ASSERT_NE(GmViewOpenDialog(view, DLG_PARTY_SEARCH, true, nullptr), 0u);
+        uint32_t locked = 0;
+        FrameBroadcast(UI_MSG_PARTY_LOCK_CHANGED, &locked, nullptr);
+        EXPECT_NE(DialogGetFrame(view, DLG_PARTY_SEARCH), 0u);
+        locked = 1;
+        FrameBroadcast(UI_MSG_PARTY_LOCK_CHANGED, &locked, nullptr);
+        EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_SEARCH), 0u);
+        EXPECT_FALSE(PrefGetWindowVisible(GmViewGetDialogRow(DLG_PARTY_SEARCH).windowPref));
+        Leave();
+    });
+    struct Case {
+        const char * what;
+        uint32_t flags;
+        uint32_t locked;
+        bool stays;
+    };
+    const Case cases[] = {
+        { "unlocked while the party may act", PARTY_FLAG_ACTIONS, 0, false },
+        { "unlocked while it may not", 0, 0, true },
+        { "locked", PARTY_FLAG_ACTIONS, 1, true },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            ASSERT_NE(GmViewOpenDialog(view, DLG_PARTY_BATTLE, true, nullptr), 0u);
+            PartyCliContext()->client.flags = k.flags;
+            uint32_t locked = k.locked;
+            FrameBroadcast(UI_MSG_PARTY_LOCKED, &locked, nullptr);
+            EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_BATTLE) != 0, k.stays);
+            PartyCliContext()->client.flags = 0;
+            Leave();
+        });
+    }
+    In([] {
+        Create(false, 0);
+        const std::wstring text = TextEncode(1501);
+        uintptr_t result[2] = { 3, reinterpret_cast<uintptr_t>(text.c_str()) };
+        FrameBroadcast(UI_MSG_PARTY_RESULT, result, nullptr);
+        EXPECT_EQ(Lines(GM_CHAT_CHANNEL_ERROR), std::vector<std::wstring>{ text });
+        s_caught.clear();
+        for (const wchar_t * bad : { L"", L"\x1" }) {
+            result[1] = reinterpret_cast<uintptr_t>(bad);
+            FrameBroadcast(UI_MSG_PARTY_RESULT, result, nullptr);
+        }
+        result[1] = 0;
+        FrameBroadcast(UI_MSG_PARTY_RESULT, result, nullptr);
+        EXPECT_TRUE(s_caught.empty());
+        Leave();
+    });
+}
+
+// A HUD element follows its window preference as it changes; the window
+// layout page hears of the customizable elements.
+TEST_F(GameViewMessages, HudElementsFollowTheirWindowPreferences) {
+    In([] {
+        const FrameId view = Create(false, 0);
+        GmHudCustomizeTable table;
+        GmViewGetHudCustomizeTable(&table);
+        ASSERT_GT(table.codeCount, 0u);
+        // The first element made on this map.
+        unsigned row = 0;
+        while (row < table.codeCount && !FrameGetChild(view, table.codes[row]))
+            ++row;
+        ASSERT_LT(row, table.codeCount);
+        PrefWindow window;
+        PrefGetWindow(table.windowPrefs[row], &window);
+        window.x1 += 17;
+        window.x2 += 17;
+        PrefSetWindow(table.windowPrefs[row], window);
+        FramePosition expected, placed;
+        GmPrefWindowToPosition(window, &expected);
+        FrameGetPosition(FrameGetChild(view, table.codes[row]), &placed);
+        EXPECT_FLOAT_EQ(placed.left, expected.left);
+        EXPECT_FLOAT_EQ(placed.right, expected.right);
+
+        DlgWindowLayoutQuery query = {};
+        FrameBroadcast(UI_MSG_WINDOW_LAYOUT_QUERY, &query, nullptr);
+        EXPECT_EQ(query.parent, view);
+        ASSERT_EQ(query.count, table.codeCount);
+        for (unsigned i = 0; i < query.count; ++i) {
+            EXPECT_EQ(query.codes[i], (uint32_t)table.codes[i]) << i;
+            EXPECT_EQ(query.prefIds[i], table.windowPrefs[i]) << i;
+            EXPECT_EQ(query.flags[i], table.alwaysShown[i] ? DLG_WINDOW_LAYOUT_UNLISTED : 0u) << i;
+        }
+        EXPECT_EQ(query.firstOutlineId, 135u);
+        Leave();
+    });
+}
+
+// The window messages' absent records change nothing.
+TEST_F(GameViewMessages, TheWindowMessagesAbsentRecordsAreIgnored) {
+    In([] {
+        const FrameId view = Create();
+        const unsigned children = Children(view);
+        for (uint32_t msgId : { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY })
+            FrameBroadcast(msgId, nullptr, nullptr);
+        EXPECT_EQ(Children(view), children);
+        EXPECT_TRUE(s_caught.empty());
+        Leave();
+    });
+}
+
+// The inventory's requests: a stack moves whole, or as many as the split
+// dialog answers; an item is equipped on an agent; the view flashes.
+TEST_F(GameViewMessages, TheInventorysMovesAndEquipsAreCarriedOut) {
+    constexpr unsigned ME = 10, HERO = 11, MY_INVENTORY = 900, HERO_INVENTORY = 901;
+    const auto lastMove = [] {
+        ItemMoveRequest r;
+        ItemCliGetLastMoveRequest(&r);
+        return std::vector<uint32_t>{ r.count, r.code, r.words[0], r.words[1], r.words[2], r.words[3] };
+    };
+    const auto lastEquip = [] {
+        CharEquipRequest r;
+        CharCliGetLastEquipRequest(&r);
+        return std::vector<uint32_t>{ r.count, r.code, r.words[0], r.words[1], r.words[2], r.words[3] };
+    };
+    In([&] {
+        const FrameId view = Create(false, 0);
+        CharCliAgentSetControlled(ME);
+        ASSERT_TRUE(CharCliHeroSet({ 4, HERO, 0, 0 }));
+        ASSERT_TRUE(CharCliHeroSetInventory(4, HERO_INVENTORY));
+        ItemCliSetInventory(MY_INVENTORY);
+        ASSERT_TRUE(ItemCliSetBag(0, { 0x70, 0, 20 }));
+        ASSERT_TRUE(ItemCliSetBag(1, { 0x71, 60, 10 }));
+        for (unsigned item : { 50u, 60u })
+            ASSERT_TRUE(ItemCliSetData(item, { 1, 2, 0, 0, 0, 0 }));
+        ASSERT_TRUE(ItemCliSetPlace(50, { MY_INVENTORY, 0, 3, ITEM_EQUIP_SLOTS, 10 }));
+        ASSERT_TRUE(ItemCliSetPlace(60, { MY_INVENTORY, 0, 4, ITEM_EQUIP_SLOTS, 1 }));
+
+        // The whole stack of 10.
+        auto move = lastMove();
+        InvMoveRequest whole = { 50, 1, 2, 0 };
+        FrameBroadcast(UI_MSG_MOVE_ITEM_REQUEST, &whole, nullptr);
+        EXPECT_EQ(lastMove(), (std::vector<uint32_t>{ move[0] + 1, 0x79, 50, 0x71, 2, 0 }));
+        // A split: the dialog asks, and 3 of them move.
+        InvMoveRequest split = { 50, 1, 2, 1 };
+        FrameBroadcast(UI_MSG_MOVE_ITEM_REQUEST, &split, nullptr);
+        const FrameId dialog = FrameGetChild(view, 107);
+        ASSERT_NE(dialog, 0u);
+        EXPECT_EQ(lastMove()[0], move[0] + 1);
+        GmItemSplitAnswer answer = { 50, 3 };
+        FrameNotifyParent(dialog, GM_ITEM_SPLIT_NOTIFY_DONE, 0, &answer);
+        EXPECT_EQ(lastMove(), (std::vector<uint32_t>{ move[0] + 2, 0x7c, 50, 3, 0x71, 2 }));
+        FrameDestroy(dialog);
+        // A stack of one cannot split: no dialog; no item is refused.
+        InvMoveRequest single = { 60, 0, 7, 1 };
+        FrameBroadcast(UI_MSG_MOVE_ITEM_REQUEST, &single, nullptr);
+        EXPECT_EQ(FrameGetChild(view, 107), 0u);
+        InvMoveRequest none = { 0, 1, 2, 0 };
+        FrameBroadcast(UI_MSG_MOVE_ITEM_REQUEST, &none, nullptr);
+        EXPECT_EQ(lastMove()[0], move[0] + 2);
+
+        // Equipping: on the hero; no item or no agent is refused.
+        const auto equip = lastEquip();
+        uint32_t noItem[2] = { 0, HERO }, noAgent[2] = { 50, 0 };
+        FrameBroadcast(UI_MSG_EQUIP_ITEM_REQUEST, noItem, nullptr);
+        FrameBroadcast(UI_MSG_EQUIP_ITEM_REQUEST, noAgent, nullptr);
+        EXPECT_EQ(lastEquip(), equip);
+        uint32_t onHero[2] = { 50, HERO };
+        FrameBroadcast(UI_MSG_EQUIP_ITEM_REQUEST, onHero, nullptr);
+        EXPECT_EQ(lastEquip(), (std::vector<uint32_t>{ equip[0] + 1, CHAR_MSG_HERO_EQUIP_ITEM, HERO, 50, 0, 0 }));
+
+        // The flash.
+        EXPECT_EQ(FrameGetChild(view, 9), 0u);
+        FrameBroadcast(UI_MSG_SCREEN_FLASH, nullptr, nullptr);
+        EXPECT_EQ(FrameGetChild(view, 9), 0u);
+        GmScreenFlash flash = { 0xffff0000u, 1 };
+        FrameBroadcast(UI_MSG_SCREEN_FLASH, &flash, nullptr);
+        EXPECT_NE(FrameGetChild(view, 9), 0u);
+
+        ItemCliRemoveAllBags();
+        ItemCliRemoveAllData();
+        ItemCliSetInventory(0);
+        (void)CharCliHeroSetInventory(4, 0);
+        CharCliHeroRemoveAll();
+        CharCliAgentSetControlled(0);
+        Leave();
+    });
+}
+
+// A hit's shake weakens with the distance from the focus agent; one that
+// does not reach the camera, or of values not finite, is none.
+TEST_F(GameViewMessages, ShakesWeakenWithTheirDistanceFromTheFocus) {
+    const float inf = INFINITY;
+    struct Case {
+        const char * what;
+        float x; // of the shaken agent or point; the focus is at 0
+        float strength, seconds;
+        float amplitude; // 0: no shake
+    };
+    const Case cases[] = {
+        { "at the focus", 0, 16, 0.5f, 16 },
+        { "1000 units off", 1000, 16, 0.5f, 16 - 3.2f },
+        { "6000 units off: spent", 6000, 16, 0.5f, 0 },
+        { "a strength not finite", 0, inf, 0.5f, 0 },
+        { "a time not finite", 0, 16, inf, 0 },
+        { "no time", 0, 16, 0, 0 },
+    };
+    for (bool point : { false, true }) {
+        for (const Case & k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (point ? " (a point)" : " (an agent)"));
+            In([&] {
+                Create(false, 0);
+                const float at[3] = { 0, 0, 0 }, off[3] = { k.x, 0, 0 };
+                GmTestAgentSet(21, at, 100);
+                GmTestAgentSet(22, off, 100);
+                GmTestSetFocusAgent(21);
+                GmCamShake(0, 0);
+                if (point) {
+                    GmMsgPointShake shake = { k.strength, k.seconds, k.x, 0 };
+                    FrameBroadcast(UI_MSG_POINT_SHAKE, &shake, nullptr);
+                } else {
+                    AvMsgAgentShake shake = { k.strength, k.seconds, 22 };
+                    FrameBroadcast(UI_MSG_AGENT_SHAKE, &shake, nullptr);
+                }
+                float amplitude = 0, seconds = 0;
+                GmCamGetShake(&amplitude, &seconds);
+                EXPECT_NEAR(amplitude, k.amplitude, 1e-4f);
+                EXPECT_EQ(seconds, k.amplitude > 0 ? k.seconds : 0.0f);
+                GmTestSetFocusAgent(0);
+                GmTestAgentClear();
+                Leave();
+            });
+        }
+    }
+}
+
+// Whether actions are held off, answered through the out word.
+TEST_F(GameViewMessages, TheHeldOffActionsAreAnswered) {
+    In([] {
+        Create(false, 0);
+        for (bool held : { true, false }) {
+            GmViewSetNoInteract(held);
+            uint32_t suppressed = 7;
+            FrameBroadcast(UI_MSG_ACTIONS_SUPPRESSED_QUERY, &suppressed, nullptr);
+            EXPECT_EQ(suppressed, held ? 1u : 0u);
+        }
+        FrameBroadcast(UI_MSG_ACTIONS_SUPPRESSED_QUERY, nullptr, nullptr);
+        Leave();
+    });
+}
+
+// A quest the server sends is a notify text of the view.
+TEST_F(TradeRequests, AQuestFromTheServerIsANotifyText) {
+    FrameId queue = 0;
+    unsigned before = 0;
+    In([&] {
+        const FrameId view = Create(false, 0);
+        queue = FrameGetChild(view, CONTROL_NOTIFY_TEXT);
+        ASSERT_NE(queue, 0u);
+        before = Children(queue);
+    });
+    struct {
+        uint32_t code, id, flags;
+        wchar_t group[CHAR_QUEST_NAME_CHARS];
+        wchar_t name[CHAR_QUEST_NAME_CHARS];
+    } quest = { CHAR_MSG_QUEST_STORE, 31, 0, L"", L"" };
+    In([&] { std::wcscpy(quest.name, TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Thirty-one", 0)); });
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(quest), &quest));
+    unsigned queued = 0;
+    for (DWORD start = GetTickCount(); !queued && GetTickCount() - start < 5000; Sleep(2)) {
+        Pass(2);
+        In([&] { queued = Children(queue) - before; });
+    }
+    EXPECT_EQ(queued, 1u);
+    In([] {
+        CharCliQuestReset();
+        Leave();
+    });
+}
+
+// The first item picked up opens the inventory in the missions of world 1,
+// unless it is of kind 6 or 20; elsewhere it only clears the preference.
+TEST_F(GameViewMessages, TheFirstItemPickedUpOpensTheInventory) {
+    unsigned firstWorld = MISSIONS, otherWorld = MISSIONS;
+    In([&] {
+        for (unsigned id = 0; id < MISSIONS; ++id) {
+            const unsigned world = ConstMissionGetClientData(id).world;
+            if (world == 1 && firstWorld == MISSIONS)
+                firstWorld = id;
+            if (world != 1 && otherWorld == MISSIONS)
+                otherWorld = id;
+        }
+    });
+    ASSERT_LT(firstWorld, MISSIONS);
+    ASSERT_LT(otherWorld, MISSIONS);
+    struct Case {
+        const char * what;
+        bool first;
+        uint32_t flag;
+        uint8_t kind;
+        bool opens;
+        uint32_t flagAfter;
+    };
+    const Case cases[] = {
+        { "world 1", true, 1, 3, true, 0 },
+        { "world 1, kind 6", true, 1, 6, false, 1 },
+        { "world 1, kind 20", true, 1, 20, false, 1 },
+        { "another world", false, 1, 3, false, 0 },
+        { "the flag clear", true, 0, 3, false, 0 },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            MissionCliContext()->missionId = k.first ? firstWorld : otherWorld;
+            (void)GmViewOpenDialog(view, DLG_INVENTORY, false, nullptr);
+            ItemData data = {};
+            data.fileId = 1;
+            data.type = k.kind;
+            ASSERT_TRUE(ItemCliSetData(77, data));
+            PrefSetFlag(48, k.flag);
+            FrameBroadcast(UI_MSG_ITEM_PICKED_UP, reinterpret_cast<void *>(uintptr_t{ 77 }), nullptr);
+            EXPECT_EQ(DialogGetFrame(view, DLG_INVENTORY) != 0, k.opens);
+            EXPECT_EQ(PrefGetFlag(48), k.flagAfter);
+            (void)GmViewOpenDialog(view, DLG_INVENTORY, false, nullptr);
+            PrefSetFlag(48, 0);
+            ItemCliRemoveAllData();
+            Leave();
+        });
+    }
+}

@@ -53,7 +53,7 @@ void OnAnswer (FrameId view, const uint32_t * record) {
     const uint32_t flags = ItemCliGetData(item).flags;
     const bool materials = ItemCliGetFormula(item) != ITEM_FORMULAS && !(flags & FLAG_NO_MATERIALS);
     if (!materials && !(flags & FLAG_COMPONENTS)) {
-        UiMsgChatMessage m = { CHAT_CHANNEL_NOTICE, TextEncode(INV_SALVAGE_TEXT_NOT_SALVAGEABLE), L"", nullptr };
+        UiMsgChatMessage m = { CHAT_CHANNEL_NOTICE, TextEncode(INV_SALVAGE_TEXT_NOT_SALVAGEABLE), L"", nullptr, 0 };
         FrameBroadcast(UI_MSG_CHAT_MESSAGE, &m, nullptr);
         ItemCliSendRequest127();
         return;

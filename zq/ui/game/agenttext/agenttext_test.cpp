@@ -13,6 +13,8 @@
 #include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/uitest.h"
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,77 @@ TEST(AgentTextAvoid, HigherTagsArePushedUpUntilTheyClearEveryTagBelow) {
         for (size_t i = 1; i < tags.size(); ++i)
             delete tags[i];
         EXPECT_EQ(AgentTextAvoidCount(), 0u);
+    }
+}
+
+// The walk that restarts after every push, as a reference for the places.
+std::vector<float> RestartWalk (const std::vector<AtRect> & given) {
+    std::vector<size_t> order(given.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto centre = [&] (size_t i) { return given[i].bottom + (given[i].top - given[i].bottom) * 0.5f; };
+    std::stable_sort(order.begin(), order.end(), [&] (size_t a, size_t b) { return centre(a) < centre(b); });
+    std::vector<AtRect> rects = given;
+    for (size_t k = 1; k < order.size(); ++k) {
+        AtRect & n = rects[order[k]];
+        for (size_t j = k; j-- > 0;) {
+            const AtRect & p = rects[order[j]];
+            if (std::max(p.left, n.left) < std::min(p.right, n.right) && std::max(p.bottom, n.bottom) < std::min(p.top, n.top)) {
+                const float up = p.top - n.bottom;
+                n.bottom += up;
+                n.top += up;
+                j = k;
+            }
+        }
+    }
+    std::vector<float> bottoms;
+    for (const AtRect & r : rects)
+        bottoms.push_back(r.bottom);
+    return bottoms;
+}
+
+TEST(AgentTextAvoid, CrowdsTakeThePlacesOfTheRestartingWalk) {
+    std::mt19937 random(70);
+    for (int scene = 0; scene < 200; ++scene) {
+        SCOPED_TRACE(scene);
+        // Whole units, so the pushes add up exactly either way.
+        std::vector<AtRect> rects(2 + random() % 40);
+        for (AtRect & r : rects) {
+            const float left = (float)(random() % 100), bottom = (float)(random() % 60);
+            r = { left, bottom, left + 1 + random() % 50, bottom + random() % 30 };
+        }
+        std::vector<TestTag *> tags;
+        for (const AtRect & r : rects)
+            tags.push_back(new TestTag(r));
+        AgentTextAvoidUpdate();
+        const std::vector<float> expected = RestartWalk(rects);
+        for (size_t i = 0; i < tags.size(); ++i)
+            EXPECT_EQ(tags[i]->m_rect.bottom, expected[i]) << i;
+        for (TestTag * tag : tags)
+            delete tag;
+    }
+}
+
+TEST(AgentTextAvoid, APileOnOneSpotIsStackedWithOneTestAPair) {
+    struct Case {
+        unsigned count;
+        float left; // of every other tag: half the pile off to the side
+    };
+    for (const Case & c : { Case{ 300, 0 }, Case{ 300, 30 }, Case{ 1000, 0 } }) {
+        SCOPED_TRACE(c.count);
+        std::vector<TestTag *> tags;
+        for (unsigned i = 0; i < c.count; ++i) {
+            const float left = i % 2 ? c.left : 0;
+            tags.push_back(new TestTag({ left, 0, left + 40, 20 }));
+        }
+        AgentTextAvoidUpdate();
+        // Each tag rests on the one before: the nth at n times the height.
+        for (unsigned i = 0; i < c.count; ++i)
+            ASSERT_EQ(tags[i]->m_rect.bottom, 20.0f * (float)i) << i;
+        // The restarting walk made about a sixth of the cube of the count.
+        EXPECT_LE(AgentTextAvoidGetTests(), c.count * (c.count - 1) / 2);
+        for (TestTag * tag : tags)
+            delete tag;
     }
 }
 

@@ -17,6 +17,8 @@ unsigned s_avoidCount;
 // This frame's order, lowest centre first.
 CAgentTextAvoid * s_sortedFirst;
 CAgentTextAvoid * s_sortedLast;
+// The overlap tests of the last frame's avoidance.
+unsigned s_avoidTests;
 
 float Centre (const AtRect & r) {
     return r.bottom + (r.top - r.bottom) * 0.5f;
@@ -110,30 +112,43 @@ void AgentTextAvoidUpdate () {
         if (!(t->m_flags & AT_FLAG_OFFSCREEN))
             SortedInsert(t);
     }
-    // Each floater, lowest first, is pushed up onto the first lower one it
-    // overlaps, nearest first, and the scan starts again. Pushes are
-    // upward only, so only the lower floaters that share some of its
-    // width can ever meet it: the scan runs over those alone, in the same
-    // order (the list is kept from frame to frame: no allocation once it
-    // has grown).
+    // Each floater, lowest first, is pushed up onto the lower floaters it
+    // overlaps until it clears them all. Pushes are upward only, and a
+    // floater that overlaps a lower one at some height overlaps it at
+    // every height up to that one's top: the place is the lowest height at
+    // or above its own where it clears every lower floater. Only the lower
+    // floaters of some height that share some of its width can meet it;
+    // taken by their bottoms, one sweep finds that place, each of them
+    // pushing at most once. (A walk that restarts after every push finds
+    // the same place but costs the cube of the count for a crowd on one
+    // spot.) The list is kept from frame to frame: no allocation once it
+    // has grown.
     static TArray<CAgentTextAvoid *> s_below;
+    s_avoidTests = 0;
     for (CAgentTextAvoid * n = s_sortedFirst; n; n = n->m_sortNext) {
         s_below.ArraySetCount(0);
         for (CAgentTextAvoid * p = n->m_sortPrev; p; p = p->m_sortPrev)
-            if (std::max(p->m_rect.left, n->m_rect.left) < std::min(p->m_rect.right, n->m_rect.right))
+            if (p->m_rect.bottom < p->m_rect.top && std::max(p->m_rect.left, n->m_rect.left) < std::min(p->m_rect.right, n->m_rect.right))
                 s_below.ArrayAdd(p);
-        for (unsigned i = 0; i < s_below.Count();) {
-            const CAgentTextAvoid * p = s_below[i];
+        CAgentTextAvoid ** below = s_below.Ptr();
+        std::sort(below, below + s_below.Count(), [] (const CAgentTextAvoid * a, const CAgentTextAvoid * b) { return a->m_rect.bottom < b->m_rect.bottom; });
+        for (unsigned i = 0; i < s_below.Count(); ++i) {
+            const CAgentTextAvoid * p = below[i];
+            ++s_avoidTests;
+            // The rest start at or above this floater's top.
+            if (!(p->m_rect.bottom < n->m_rect.top))
+                break;
             if (Overlap(p->m_rect, n->m_rect)) {
                 const float up = p->m_rect.top - n->m_rect.bottom;
                 n->m_rect.bottom += up;
                 n->m_rect.top += up;
                 n->m_pos.y += up;
-                i = 0;
-                continue;
             }
-            ++i;
         }
         Place(n);
     }
+}
+
+unsigned AgentTextAvoidGetTests () {
+    return s_avoidTests;
 }
