@@ -72,41 +72,41 @@ std::string Path (const wchar_t path[]) {
 
 } // namespace
 
-bool AvValidate (unsigned agentId) {
+bool AvValidate (AgentId agentId) {
     return s_agents.count(agentId) != 0;
 }
-void AvGetPosition (unsigned agentId, float point[3]) {
+void AvGetPosition (MathVec3 * out, AgentId agentId) {
     const CineVec & p = s_agents.at(agentId).first;
-    point[0] = p.x, point[1] = p.y, point[2] = p.z;
+    *out = { p.x, p.y, p.z };
 }
-float AvGetHeight (unsigned agentId) {
+float AvGetHeight (AgentId agentId) {
     return s_agents.at(agentId).second;
 }
-void AvAnimate (unsigned agentId, uint32_t animation, unsigned loop, uint32_t offset) {
-    Call("animate " + N(agentId) + " " + N(animation) + " " + N(loop) + " " + N(offset));
+void AvCharPlayScripted (AgentId agentId, uint32_t sequence, unsigned variant, bool looping) {
+    Call("animate " + N(agentId) + " " + N(sequence) + " " + N(looping) + " " + N(variant));
 }
-void AvAnimationOpVariant (unsigned agentId, uint32_t value, unsigned variant) {
-    Call("variant " + N(agentId) + " " + N(value) + " " + N(variant));
+void AvCharDeformerStart (AgentId agentId, uint32_t sequence, bool once) {
+    Call("variant " + N(agentId) + " " + N(sequence) + " " + N(once));
 }
-void AvAnimationOpValue (unsigned agentId, uint32_t value) {
-    Call("opvalue " + N(agentId) + " " + N(value));
+void AvCharDeformerStop (AgentId agentId, uint32_t sequence) {
+    Call("opvalue " + N(agentId) + " " + N(sequence));
 }
-void AvAnimationOpScaled (unsigned agentId, uint32_t value, float scale) {
-    Call("opscaled " + N(agentId) + " " + N(value) + " " + N(scale));
+void AvCharDeformerWeight (AgentId agentId, uint32_t sequence, float weight) {
+    Call("opscaled " + N(agentId) + " " + N(sequence) + " " + N(weight));
 }
-void AvAttachSound (unsigned agentId, HSound) {
+void AvCharLipSyncStart (AgentId agentId, HSound) {
     Call("attach " + N(agentId));
 }
-void AvDetachSounds (unsigned agentId) {
+void AvCharLipSyncStop (AgentId agentId) {
     Call("detach " + N(agentId));
 }
-void AvSetScale (unsigned agentId, float scale, uint32_t value) {
+void AvSetScale (AgentId agentId, float scale, uint32_t value) {
     Call("scale " + N(agentId) + " " + N(scale) + " " + N(value));
 }
-void AvSetViewOption (unsigned agentId, uint32_t value) {
+void AvSetViewOption (AgentId agentId, uint32_t value) {
     Call("viewoption " + N(agentId) + " " + N(value));
 }
-void AvStopAnimation (unsigned agentId) {
+void AvCharEndScripted (AgentId agentId) {
     Call("stop " + N(agentId));
 }
 void AvEnterCinematic () {
