@@ -9,6 +9,7 @@
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avtrigger.h"
 
+#include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
@@ -1108,6 +1109,7 @@ TEST_F(CharView, ATeamColourShowsOnceDrawnOnTeamMaps) {
     ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
     for (bool teams : { true, false }) {
         SCOPED_TRACE(teams);
+        ModelDoubleReset();
         MissionDoubleSet(MISSION_MAP_GAME, 0, teams ? CHAR_MISSION_FLAG_TEAM_COLORS : 0);
         CCharData * record = Create(5);
         ASSERT_TRUE(record->GetModel());
@@ -1116,6 +1118,16 @@ TEST_F(CharView, ATeamColourShowsOnceDrawnOnTeamMaps) {
         TArray<HGrModel> list;
         record->Animate(false, 0.01f, &list);
         EXPECT_EQ((record->GetCharFlags() & CHAR_FLAG_GLOW_SHOWN) != 0, teams);
+        // The effect takes the team's colour.
+        float rgba[4];
+        ASSERT_EQ(ModelDoubleTextureColor(record->GetModel(), CHAR_TEAM_COLOR_EFFECT, rgba), teams);
+        if (teams) {
+            const uint32_t argb = ConstColorGetTeamColor(3);
+            EXPECT_FLOAT_EQ(rgba[0], (float)(argb >> 16 & 0xff) / 255);
+            EXPECT_FLOAT_EQ(rgba[1], (float)(argb >> 8 & 0xff) / 255);
+            EXPECT_FLOAT_EQ(rgba[2], (float)(argb & 0xff) / 255);
+            EXPECT_FLOAT_EQ(rgba[3], (float)(argb >> 24) / 255);
+        }
         AvCharSetTeamColor(5, 0);
         EXPECT_FALSE(record->GetCharFlags() & CHAR_FLAG_GLOW_SHOWN);
         ManagerDestroyAgent(record);
