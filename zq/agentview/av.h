@@ -276,10 +276,12 @@ void AvCharDeformerWeight (AgentId agent, uint32_t sequence, float weight);
 void AvCharDeformerStop (AgentId agent, uint32_t sequence);
 void AvCharLipSyncStart (AgentId agent, HSound sound);
 void AvCharLipSyncStop (AgentId agent);
-// A script's scale of the agent's record (not a positive number: refused,
-// logged); the value that comes with it has no effect here. A script's
+// A script's scale of the agent's record (refused, logged, outside
+// (0, AV_SCALE_MAX): the model's range); the value that comes with it has
+// no effect here. A script's
 // view option of the agent: its record is checked (logged without one),
 // no option changes anything in the views.
+constexpr float AV_SCALE_MAX = 10000;
 void AvSetScale (AgentId agent, float scale, uint32_t value);
 void AvSetViewOption (AgentId agent, uint32_t value);
 

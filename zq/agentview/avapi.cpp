@@ -1016,7 +1016,8 @@ void AvCharLipSyncStop (AgentId agent) {
 }
 
 void AvSetScale (AgentId agent, float scale, uint32_t) {
-    if (!(scale > 0) || !std::isfinite(scale)) {
+    // The model takes scales in (0, AV_SCALE_MAX).
+    if (!(scale > 0 && scale < AV_SCALE_MAX)) {
         AvLog(2, "AvSetScale: scale %g of agent %u refused", (double)scale, agent);
         return;
     }
