@@ -51,3 +51,7 @@ bool ModelPreload (const wchar_t fileName[]);
 // The flag word of the model's data (0x10: an effect ghost follows its
 // agent, 0x20: it faces its target).
 uint32_t ModelGetDataFlags (HModel model);
+// The colour of a texture slot of the model's effects (red, green, blue
+// and alpha 0..1). Not defined by the model library yet: the program
+// links a stand-in, its callers' tests a double.
+void ModelSetTextureColor (HModel model, unsigned slot, float red, float green, float blue, float alpha);

@@ -250,26 +250,40 @@ void AvCharSetAttackInterval (AgentId agent, float interval, float modifier);
 // is done (at once when none is queued).
 void AvCharBarrier (void (*callback)(void * context), void * context);
 
-// The calls below are the game clients' as they stand; the stand-in of
-// zq/main/standin answers those the agent view does not build yet.
-
-bool AvValidate (unsigned agentId);
+// Whether the agent has a record and a live client-world agent; its
+// position (zeros without a record, logged) and height (0 without one).
+bool AvValidate (AgentId agent);
+void AvGetPosition (MathVec3 * out, AgentId agent);
+float AvGetHeight (AgentId agent);
+// The game view's form of the position (its callers keep three floats).
 void AvGetPosition (unsigned agentId, float point[3]);
-float AvGetHeight (unsigned agentId);
-void AvAnimate (unsigned agentId, uint32_t animation, unsigned loop, uint32_t offset);
-void AvAnimationOpVariant (unsigned agentId, uint32_t value, unsigned variant);
-void AvAnimationOpValue (unsigned agentId, uint32_t value);
-void AvAnimationOpScaled (unsigned agentId, uint32_t value, float scale);
-void AvAttachSound (unsigned agentId, HSound sound);
-void AvDetachSounds (unsigned agentId);
-void AvSetScale (unsigned agentId, float scale, uint32_t value);
-void AvSetViewOption (unsigned agentId, uint32_t value);
-void AvStopAnimation (unsigned agentId);
+// Cinematic mode. Leaving shows the agents, ends every character's
+// scripted sequence and equips its hands again from the character
+// client's hand items (an empty hand there leaves the view's hand as it
+// is), and restores the shadow detail of before entering.
 void AvEnterCinematic ();
 void AvLeaveCinematic ();
-// The mission's music cue: a music code (0..22) of the game's music
-// table, as AvMusicSetState.
-void AvPlaySoundCue (unsigned cue);
+// What cinematic scripts play on a character (an agent without a
+// character view is logged): a sequence of its model, its row picked by
+// the variant (0 at random), once or looping, and its end; deformer
+// sequences layered on its model (started once or held, weighted 0..1,
+// stopped); lip sync with a sound (the view keeps a duplicate of it)
+// until the sound ends or it is stopped.
+void AvCharPlayScripted (AgentId agent, uint32_t sequence, unsigned variant, bool looping);
+void AvCharEndScripted (AgentId agent);
+void AvCharDeformerStart (AgentId agent, uint32_t sequence, bool once);
+void AvCharDeformerWeight (AgentId agent, uint32_t sequence, float weight);
+void AvCharDeformerStop (AgentId agent, uint32_t sequence);
+void AvCharLipSyncStart (AgentId agent, HSound sound);
+void AvCharLipSyncStop (AgentId agent);
+// A script's scale of the agent's record (refused, logged, outside
+// (0, AV_SCALE_MAX): the model's range); the value that comes with it has
+// no effect here. A script's
+// view option of the agent: its record is checked (logged without one),
+// no option changes anything in the views.
+constexpr float AV_SCALE_MAX = 10000;
+void AvSetScale (AgentId agent, float scale, uint32_t value);
+void AvSetViewOption (AgentId agent, uint32_t value);
 
 // Character views. The allegiance comes from the character client; an id
 // past the agents' limit, one that holds a record already, or an
@@ -280,9 +294,10 @@ void AvPlaySoundCue (unsigned cue);
 void AvCreateChar (AgentId agent, uint32_t classKey);
 void AvCreateCharEx (AgentId agent, uint32_t classKey, uint32_t player);
 void AvDestroyChar (AgentId agent);
-// The party side evaluated again (the party changed).
-void AvCharRefresh (unsigned agentId);
-void AvCharRefreshAll ();
+// The party side evaluated again (the party changed): of the agent's
+// character view, or of every one.
+void AvCharUpdatePartySide (AgentId agent);
+void AvCharUpdatePartySideAll ();
 
 // Gadget views of the gadget client's types. Creation refuses an id past
 // the agents' limit, one with a record and an undescribed type (logged);
@@ -330,18 +345,13 @@ void AvMannequinSetPlace (unsigned index, const MathVec3 & position, const MathV
 void AvMannequinSetAppearance (unsigned index, uint32_t appearance, unsigned count, const AvMannequinItem items[]);
 void AvMannequinClear (unsigned index);
 
-// The gadget client's calls: creation (1 when made), destruction, the
-// reset (deactivation with flags 0), the state turned on and off
-// (activation and deactivation with the state's flags) and its flag 0x20
-// (disabled).
-unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex);
-void AvGadgetDestroy (unsigned agentId);
-void AvGadgetReset (unsigned agentId);
-void AvGadgetSetValue (unsigned agentId, uint32_t value);
-void AvGadgetSetTeam (unsigned agentId, uint32_t teamToken);
-void AvGadgetSetStateOn (unsigned agentId, uint32_t flags);
-void AvGadgetSetStateOff (unsigned agentId, uint32_t flags);
-void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit);
+// The gadget client's reset of a gadget: its deactivation with flags 0;
+// and its value, which no gadget view shows (an agent without a gadget
+// view is logged).
+void AvGadgetReset (AgentId agent);
+void AvGadgetSetValue (AgentId agent, uint32_t value);
+// The gadget's team token: its team colour from the team's owner.
+void AvGadgetSetTeam (AgentId agent, uint32_t teamToken);
 
 // The agent's player (0 when it is no player's character) and its status
 // bits (0x10 dead); 0 for an agent without a view.

@@ -151,7 +151,7 @@ const uint16_t * AvGetFootprintGrid (unsigned dims[2]) {
 
 // Records.
 
-bool AvValidate (unsigned agent) {
+bool AvValidate (AgentId agent) {
     return ManagerFindAgent(agent) && AgentIsValid(agent);
 }
 
@@ -174,7 +174,20 @@ HModel AvGetModel (AgentId agent) {
     return record ? record->GetModel() : nullptr;
 }
 
-float AvGetHeight (unsigned agent) {
+void AvGetPosition (MathVec3 * out, AgentId agent) {
+    const AvAgent * record = Needed(agent, "AvGetPosition");
+    *out = record ? record->GetPosition() : MathVec3{ 0, 0, 0 };
+}
+
+void AvGetPosition (unsigned agentId, float point[3]) {
+    MathVec3 p;
+    AvGetPosition(&p, agentId);
+    point[0] = p.x;
+    point[1] = p.y;
+    point[2] = p.z;
+}
+
+float AvGetHeight (AgentId agent) {
     const AvAgent * record = Needed(agent, "AvGetHeight");
     return record ? record->GetHeight() : 0;
 }
@@ -272,6 +285,15 @@ void AvLeaveCinematic () {
     }
     ManagerClearFlags(MANAGER_FLAG_CINEMATIC);
     ManagerShowAgents();
+    // The script's sequences end and the hands take what the character
+    // client holds for them again.
+    const unsigned count = ManagerGetCount();
+    for (AgentId agent = 1; agent < count; ++agent) {
+        if (CCharData * view = CharViewFind(agent)) {
+            view->EndScripted();
+            AvCharRefreshHands(agent, false);
+        }
+    }
     ShadowSetDetail(s_cinematicDetail);
 }
 
@@ -337,8 +359,8 @@ void AvGadgetSetColor (AgentId agent, unsigned colorId) {
         record->SetColor(colorId);
 }
 
-void AvGadgetSetTeam (unsigned agentId, uint32_t teamToken) {
-    if (IAgentView::AvGadget * record = NeededGadget(agentId, "AvGadgetSetTeam"))
+void AvGadgetSetTeam (AgentId agent, uint32_t teamToken) {
+    if (IAgentView::AvGadget * record = NeededGadget(agent, "AvGadgetSetTeam"))
         (void)record->SetTeam(teamToken);
 }
 
@@ -361,28 +383,12 @@ void AvGadgetEffect (AgentId agent, uint32_t a, uint32_t b) {
         AvLog(2, "AvGadgetEffect: agent %u has no gadget view", agent);
 }
 
-unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex) {
-    return GadgetViewCreate(agentId, typeIndex) ? 1 : 0;
+void AvGadgetReset (AgentId agent) {
+    AvGadgetDeactivate(agent, 0);
 }
 
-void AvGadgetDestroy (unsigned agentId) {
-    AvDestroyGadget(agentId);
-}
-
-void AvGadgetReset (unsigned agentId) {
-    AvGadgetDeactivate(agentId, 0);
-}
-
-void AvGadgetSetStateOn (unsigned agentId, uint32_t flags) {
-    AvGadgetActivate(agentId, flags);
-}
-
-void AvGadgetSetStateOff (unsigned agentId, uint32_t flags) {
-    AvGadgetDeactivate(agentId, flags);
-}
-
-void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit) {
-    AvGadgetSetDisabled(agentId, bit != 0);
+void AvGadgetSetValue (AgentId agent, uint32_t) {
+    (void)NeededGadget(agent, "AvGadgetSetValue");
 }
 
 // Items.
@@ -436,10 +442,6 @@ void AvMannequinClear (unsigned index) {
 
 void AvMusicSetState (unsigned code) {
     MusicSetState(code);
-}
-
-void AvPlaySoundCue (unsigned cue) {
-    MusicSetState(cue);
 }
 
 void AvSetFloaterContext (void * context) {
@@ -965,13 +967,64 @@ void AvDestroyChar (AgentId agent) {
     FrameBroadcast(UI_MSG_AGENT_DESTROYED, reinterpret_cast<void *>(static_cast<uintptr_t>(agent)), nullptr);
 }
 
-void AvCharRefresh (unsigned agent) {
+void AvCharUpdatePartySide (AgentId agent) {
     if (IAgentView::CCharData * record = CharViewFind(agent))
         record->UpdatePartySide();
 }
 
-void AvCharRefreshAll () {
+void AvCharUpdatePartySideAll () {
     const unsigned count = ManagerGetCount();
     for (AgentId agent = 1; agent < count; ++agent)
-        AvCharRefresh(agent);
+        AvCharUpdatePartySide(agent);
+}
+
+// What cinematic scripts play.
+
+void AvCharPlayScripted (AgentId agent, uint32_t sequence, unsigned variant, bool looping) {
+    if (CCharData * view = ActionView(agent, "AvCharPlayScripted"))
+        view->PlayScripted(sequence, variant, looping);
+}
+
+void AvCharEndScripted (AgentId agent) {
+    if (CCharData * view = ActionView(agent, "AvCharEndScripted"))
+        view->EndScripted();
+}
+
+void AvCharDeformerStart (AgentId agent, uint32_t sequence, bool once) {
+    if (CCharData * view = ActionView(agent, "AvCharDeformerStart"))
+        view->DeformerStart(sequence, once);
+}
+
+void AvCharDeformerWeight (AgentId agent, uint32_t sequence, float weight) {
+    if (CCharData * view = ActionView(agent, "AvCharDeformerWeight"))
+        view->DeformerWeight(sequence, weight);
+}
+
+void AvCharDeformerStop (AgentId agent, uint32_t sequence) {
+    if (CCharData * view = ActionView(agent, "AvCharDeformerStop"))
+        view->DeformerStop(sequence);
+}
+
+void AvCharLipSyncStart (AgentId agent, HSound sound) {
+    if (CCharData * view = ActionView(agent, "AvCharLipSyncStart"))
+        view->LipSyncStart(sound);
+}
+
+void AvCharLipSyncStop (AgentId agent) {
+    if (CCharData * view = ActionView(agent, "AvCharLipSyncStop"))
+        view->LipSyncStop();
+}
+
+void AvSetScale (AgentId agent, float scale, uint32_t) {
+    // The model takes scales in (0, AV_SCALE_MAX).
+    if (!(scale > 0 && scale < AV_SCALE_MAX)) {
+        AvLog(2, "AvSetScale: scale %g of agent %u refused", (double)scale, agent);
+        return;
+    }
+    if (AvAgent * record = Needed(agent, "AvSetScale"))
+        record->SetScale(scale, true);
+}
+
+void AvSetViewOption (AgentId agent, uint32_t) {
+    (void)Needed(agent, "AvSetViewOption");
 }

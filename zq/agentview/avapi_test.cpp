@@ -224,6 +224,24 @@ TEST_F(Api, DamageBeforeTheViewIsReadBack) {
     EXPECT_EQ(health.fraction, 1);
 }
 
+// A script's scale reaches the record only inside the model's range.
+TEST_F(Api, ScalesOutsideTheModelsRangeAreRefused) {
+    AvAgent * r = AddWithModel(5, 10, 10);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float scale;
+        float kept;
+    } cases[] = { { 1.5f, 1.5f }, { 0, 1.5f }, { -2, 1.5f }, { AV_SCALE_MAX, 1.5f }, { 1e30f, 1.5f }, { inf, 1.5f }, { nan, 1.5f }, { 9999, 9999 }, { 0.01f, 0.01f } };
+    CLogCapture log;
+    for (const auto & c : cases) {
+        AvSetScale(5, c.scale, 0);
+        EXPECT_FLOAT_EQ(r->GetScale(), c.kept) << c.scale;
+    }
+    EXPECT_TRUE(log.Contains("AvSetScale: scale 10000 of agent 5 refused"));
+    AvSetScale(6, 2, 0);
+    EXPECT_TRUE(log.Contains("AvSetScale: agent 6 has no view"));
+}
+
 TEST_F(Api, SeededCallStreamsNeverAssertAndStayBounded) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const float wild[] = { 0, -1, 1, 0.5f, 1e30f, -1e30f, inf, -inf, nan };
@@ -240,7 +258,7 @@ TEST_F(Api, SeededCallStreamsNeverAssertAndStayBounded) {
         uint8_t a, b;
         MathVec2 facing;
         MathVec3 velocity;
-        switch (random() % 24) {
+        switch (random() % 28) {
             case 0:
                 AvCharDamage(agent, agent, value, bits, bits);
                 break;
@@ -313,6 +331,20 @@ TEST_F(Api, SeededCallStreamsNeverAssertAndStayBounded) {
             case 23:
                 AvSetPref(bits % 3, (int)bits);
                 break;
+            case 24:
+                AvSetScale(agent, value, bits);
+                break;
+            case 25:
+                AvSetViewOption(agent, bits);
+                break;
+            case 26:
+                (bits & 1) ? AvGadgetReset(agent) : AvGadgetSetValue(agent, bits);
+                break;
+            case 27: {
+                MathVec3 position;
+                AvGetPosition(&position, agent);
+                break;
+            }
         }
     }
     // Display data only for ids within the agents' limit.
@@ -324,6 +356,11 @@ TEST_F(Api, SeededCallStreamsNeverAssertAndStayBounded) {
     const int detail = ShadowGetDetail();
     EXPECT_GE(detail, 0);
     EXPECT_LE(detail, 4);
+    // Scales stay positive numbers.
+    for (AgentId id : { 1u, 2u, 3u }) {
+        const float scale = ManagerFindAgent(id)->GetScale();
+        EXPECT_TRUE(std::isfinite(scale) && scale > 0) << id << " " << scale;
+    }
 }
 
 } // namespace

@@ -497,7 +497,7 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
         const AgentId other = ids[random() % std::size(ids)];
         const float value = wild[random() % std::size(wild)];
         const uint32_t bits = random();
-        switch (random() % 40) {
+        switch (random() % 46) {
             case 0:
                 AvCharAttack(agent, other, bits & 1);
                 break;
@@ -615,11 +615,30 @@ TEST_F(ActionQueue, SeededActionStreamsNeverAssertAndStayBounded) {
             case 38:
                 AvCharShowCape(agent, bits & 1);
                 break;
+            case 40:
+                AvCharPlayScripted(agent, bits, bits >> 8 & 3, bits & 1);
+                break;
+            case 41:
+                AvCharEndScripted(agent);
+                break;
+            case 42:
+                AvCharDeformerStart(agent, bits % 16, bits & 1);
+                break;
+            case 43:
+                AvCharDeformerWeight(agent, bits % 16, value);
+                break;
+            case 44:
+                AvCharDeformerStop(agent, bits % 16);
+                break;
+            case 45:
+                (bits & 1) ? AvEnterCinematic() : AvLeaveCinematic();
+                break;
             default:
                 AvCharSkillAwaitImpact(agent);
                 break;
         }
         for (AgentId id : { ATTACKER, VICTIM }) {
+            ASSERT_LE(CharViewFind(id)->GetDeformers().size(), CHAR_DEFORMERS_MAX);
             ASSERT_LE(CharViewFind(id)->GetActionCount(), CHAR_ACTIONS_MAX);
             ASSERT_LE(CharViewFind(id)->GetEffectCount(), CHAR_EFFECTS_MAX);
         }

@@ -14,11 +14,13 @@
 #include "zq/agentview/avtrigger.h"
 #include "zq/agentview/avutil.h"
 
+#include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
 
 #include "engine/frame/frame.h"
 #include "engine/model/mdlapi.h"
+#include "engine/model/model.h"
 #include "engine/text/text.h"
 
 #include "base/rtl/rand.h"
@@ -112,12 +114,13 @@ void CCharData::RefreshTeamColor() {
     if (!m_model)
         return;
     if (c && teams) {
-        // The effect itself; its colour waits for the model's effect
-        // colours.
+        // The effect, once, in the team's colour (packed ARGB).
         if (!TestCharFlags(CHAR_FLAG_GLOW_SHOWN)) {
             ModelAddEffect(m_model, CHAR_TEAM_COLOR_EFFECT);
             m_charFlags |= CHAR_FLAG_GLOW_SHOWN;
         }
+        const uint32_t argb = ConstColorGetTeamColor(c);
+        ModelSetTextureColor(m_model, CHAR_TEAM_COLOR_EFFECT, (float)(argb >> 16 & 0xff) / 255, (float)(argb >> 8 & 0xff) / 255, (float)(argb & 0xff) / 255, (float)(argb >> 24) / 255);
     } else if (TestCharFlags(CHAR_FLAG_GLOW_SHOWN) && !TestCharFlags(CHAR_FLAG_GLOW_HELD)) {
         ModelRemoveEffect(m_model, CHAR_TEAM_COLOR_EFFECT);
         m_charFlags &= ~CHAR_FLAG_GLOW_SHOWN;

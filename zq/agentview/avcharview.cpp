@@ -283,6 +283,7 @@ CCharData::~CCharData() {
         CharAnimRelease(m_animData);
     if (m_baseAnimData)
         CharAnimRelease(m_baseAnimData);
+    LipSyncStop();
     HandleCloseSafe(m_transformComposite);
     HandleCloseSafe(m_playerComposite);
     HandleCloseSafe(m_monsterComposite);
@@ -681,6 +682,7 @@ void CCharData::Update(float seconds) {
     // Effects bound to no action apply now; a death waiting for the
     // queue to drain plays.
     ApplyEffects();
+    UpdateLipSync();
     const bool dying = TestCharFlags(CHAR_FLAG_DYING);
     PaceActions();
     if (dying && TestCharFlags(CHAR_FLAG_FOCUS)) {

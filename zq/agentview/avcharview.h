@@ -22,6 +22,7 @@
 #include "engine/gr/grdyn.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmodel.h"
+#include "engine/sound/snd.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/exe/file.h"
@@ -186,6 +187,20 @@ constexpr uint32_t CHAR_COLOR_OUTPOST_PLAYER = 0xff6060ff;
 // (empty for 0 and for an item it does not know).
 CharHand CharHandOfItem (uint16_t item);
 
+// The scripted sequences' animations, once and looping, and the
+// priority at and below which a scripted sequence may start.
+constexpr unsigned CHAR_ANIM_SCRIPTED = 59;
+constexpr unsigned CHAR_ANIM_SCRIPTED_LOOP = 60;
+constexpr unsigned CHAR_SCRIPTED_PRIORITY = 0x300;
+// A deformer layered on a character's model and its play flags.
+struct CharDeformer {
+    uint32_t sequence;
+    uint32_t flags;
+};
+constexpr unsigned CHAR_DEFORMERS_MAX = 8;
+// The mouth's deformer of lip sync.
+constexpr uint32_t CHAR_SEQ_LIP_SYNC = 0x339ec012;
+
 namespace IAgentView {
 
 class CCharData : public AvAgent {
@@ -273,6 +288,28 @@ public:
     const CharHand & GetOffHand () const { return m_off; }
     uint8_t GetWeaponKind () const { return m_weapon.kind; }
     uint8_t GetWeaponSound () const { return m_weapon.sound; }
+
+    // Cinematic scripts (avcharscript.cpp). A sequence of the model, its
+    // row picked by the variant (0 at random), played for good once or
+    // looping, unless an animation above the scripted ones' priority
+    // plays; false when nothing plays. Ending it returns a looping one to
+    // the idle (the dead pose when dead).
+    bool PlayScripted (uint32_t sequence, unsigned variant, bool looping);
+    void EndScripted ();
+    // Deformer sequences layered on the model: started at weight 1 (once,
+    // or held), weighted 0..1 and removed. At most CHAR_DEFORMERS_MAX are
+    // layered at once (further ones refused, logged); a weight or stop of
+    // a sequence not layered is logged.
+    bool DeformerStart (uint32_t sequence, bool once);
+    void DeformerWeight (uint32_t sequence, float weight);
+    void DeformerStop (uint32_t sequence);
+    const std::vector<CharDeformer> & GetDeformers () const { return m_deformers; }
+    // Lip sync: the view keeps a duplicate of the sound and layers the
+    // mouth's deformer, weighted by the sound's level each frame until it
+    // ends; a new sound replaces a running one.
+    void LipSyncStart (HSound sound);
+    void LipSyncStop ();
+    HSound GetLipSyncSound () const { return m_lipSyncSound; }
 
     // Seconds per attack and the factor on it, as the server gives them: a
     // value that is not a positive number is refused (logged). Until an
@@ -400,6 +437,7 @@ private:
     void WriteBar ();
     void PlaceOverHead (HGrModel model, float height, float scale);
     void ApplyEffects ();
+    void UpdateLipSync ();
     void ApplyEffect (const EffectChar & effect, const ActionChar * action = nullptr);
     void ChangeStatus (uint32_t status);
     void Die ();
@@ -467,6 +505,8 @@ private:
     CharAnimData * m_baseAnimData = nullptr;
     float m_baseScale = 1;
     std::vector<CharLink> m_links;
+    std::vector<CharDeformer> m_deformers;
+    HSound m_lipSyncSound = nullptr;
     uint8_t m_partyMarker = 0;
     HComposite m_monsterComposite = nullptr;
     HGrDynaset m_barGeometry = nullptr;

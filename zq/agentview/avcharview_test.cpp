@@ -9,6 +9,7 @@
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avtrigger.h"
 
+#include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
@@ -23,6 +24,7 @@
 #include "base/rtl/str.h"
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -185,18 +187,18 @@ TEST_F(CharView, AlertCountsOnlyPartySideAndFollowsItsChanges) {
     EXPECT_FALSE(ManagerIsAlert());
     // The enemy on alert joins the party side (a companion) and leaves it.
     CharCliAgentSetCompanion(5, true);
-    AvCharRefreshAll();
+    AvCharUpdatePartySideAll();
     EXPECT_TRUE(enemy->TestCharFlags(CHAR_FLAG_PARTY_SIDE));
     EXPECT_TRUE(ManagerIsAlert());
     CharCliAgentSetCompanion(5, false);
-    AvCharRefresh(5);
+    AvCharUpdatePartySide(5);
     EXPECT_FALSE(ManagerIsAlert());
     // A destroyed party-side view on alert gives its count back.
     ally->SetAlert(true);
     EXPECT_TRUE(ManagerIsAlert());
     AvDestroyChar(6);
     EXPECT_FALSE(ManagerIsAlert());
-    AvCharRefresh(77);
+    AvCharUpdatePartySide(77);
 }
 
 TEST_F(CharView, ColoursByDeathAllegianceAndOutpostPlayers) {
@@ -454,10 +456,10 @@ TEST_F(CharView, SeededCallStreamsKeepTheRecordsConsistent) {
                 case 3:
                     CharCliAgentSetClassFlags(id, (uint32_t)rng());
                     CharCliAgentSetCompanion(id, pick(2));
-                    AvCharRefresh(id);
+                    AvCharUpdatePartySide(id);
                     break;
                 case 4:
-                    AvCharRefreshAll();
+                    AvCharUpdatePartySideAll();
                     break;
                 case 5:
                     AvCharSetStatus(id, (uint32_t)rng());
@@ -1107,6 +1109,7 @@ TEST_F(CharView, ATeamColourShowsOnceDrawnOnTeamMaps) {
     ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
     for (bool teams : { true, false }) {
         SCOPED_TRACE(teams);
+        ModelDoubleReset();
         MissionDoubleSet(MISSION_MAP_GAME, 0, teams ? CHAR_MISSION_FLAG_TEAM_COLORS : 0);
         CCharData * record = Create(5);
         ASSERT_TRUE(record->GetModel());
@@ -1115,6 +1118,16 @@ TEST_F(CharView, ATeamColourShowsOnceDrawnOnTeamMaps) {
         TArray<HGrModel> list;
         record->Animate(false, 0.01f, &list);
         EXPECT_EQ((record->GetCharFlags() & CHAR_FLAG_GLOW_SHOWN) != 0, teams);
+        // The effect takes the team's colour.
+        float rgba[4];
+        ASSERT_EQ(ModelDoubleTextureColor(record->GetModel(), CHAR_TEAM_COLOR_EFFECT, rgba), teams);
+        if (teams) {
+            const uint32_t argb = ConstColorGetTeamColor(3);
+            EXPECT_FLOAT_EQ(rgba[0], (float)(argb >> 16 & 0xff) / 255);
+            EXPECT_FLOAT_EQ(rgba[1], (float)(argb >> 8 & 0xff) / 255);
+            EXPECT_FLOAT_EQ(rgba[2], (float)(argb & 0xff) / 255);
+            EXPECT_FLOAT_EQ(rgba[3], (float)(argb >> 24) / 255);
+        }
         AvCharSetTeamColor(5, 0);
         EXPECT_FALSE(record->GetCharFlags() & CHAR_FLAG_GLOW_SHOWN);
         ManagerDestroyAgent(record);
@@ -1208,6 +1221,136 @@ TEST_F(CharView, ACopyOfTheLookIsTheFormsOrTheMonsters) {
     EXPECT_FALSE(AvCharAppearanceCopy(6, &model, &composite));
     EXPECT_FALSE(model);
     EXPECT_FALSE(composite);
+}
+
+// What cinematic scripts play: their sequence unless a higher animation
+// plays, a looping one ended; deformers bounded and checked.
+TEST_F(CharView, ScriptsPlayTheirSequencesAndDeformersOnTheCharacter) {
+    TestModel look;
+    look.sequences = { { 0x100, 1 }, { 0x100, 2 }, { 0x200, 3 } };
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record->GetModel());
+    const struct {
+        uint32_t sequence;
+        unsigned variant;
+        bool looping;
+        bool plays;
+        unsigned animation;
+    } cases[] = {
+        { 0x100, 1, false, true, CHAR_ANIM_SCRIPTED },
+        { 0x100, 2, true, true, CHAR_ANIM_SCRIPTED_LOOP },
+        { 0x200, 0, false, true, CHAR_ANIM_SCRIPTED },
+        { 0x300, 1, true, false, CHAR_ANIM_SCRIPTED }, // the model has none: the last plays on
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.sequence);
+        EXPECT_EQ(record->PlayScripted(c.sequence, c.variant, c.looping), c.plays);
+        EXPECT_EQ(record->GetActionAnimation(), c.animation);
+        EXPECT_TRUE(std::isinf(record->GetActionDuration()));
+    }
+    EXPECT_EQ(record->GetActionSequence(), 0x200u);
+    // The end returns only a looping one.
+    record->EndScripted();
+    EXPECT_EQ(record->GetActionAnimation(), CHAR_ANIM_SCRIPTED);
+    AvCharPlayScripted(5, 0x100, 2, true);
+    EXPECT_EQ(record->GetActionAnimation(), CHAR_ANIM_SCRIPTED_LOOP);
+    AvCharEndScripted(5);
+    EXPECT_NE(record->GetActionAnimation(), CHAR_ANIM_SCRIPTED_LOOP);
+    EXPECT_FALSE(std::isinf(record->GetActionDuration()));
+    // Death plays above them.
+    record->QueueStatus(CHAR_EFFECT_STATUS_SET, CHAR_STATUS_DEAD);
+    record->Update(0.01f);
+    const unsigned dead = record->GetActionAnimation();
+    EXPECT_FALSE(record->PlayScripted(0x100, 1, true));
+    EXPECT_EQ(record->GetActionAnimation(), dead);
+
+    // Deformers: started once or held, weighted, stopped; at most
+    // CHAR_DEFORMERS_MAX at once.
+    AvCharDeformerStart(5, 0x100, true);
+    AvCharDeformerStart(5, 0x200, false);
+    ASSERT_EQ(record->GetDeformers().size(), 2u);
+    EXPECT_EQ(record->GetDeformers()[0].flags, 0x4u);
+    EXPECT_EQ(record->GetDeformers()[1].flags, 0xcu);
+    AvCharDeformerStart(5, 0x100, false);
+    EXPECT_EQ(record->GetDeformers().size(), 2u);
+    EXPECT_EQ(record->GetDeformers()[0].flags, 0xcu);
+    AvCharDeformerWeight(5, 0x200, std::numeric_limits<float>::quiet_NaN());
+    AvCharDeformerWeight(5, 0x200, 5);
+    CLogCapture log;
+    AvCharDeformerWeight(5, 0x999, 0.5f);
+    AvCharDeformerStop(5, 0x999);
+    EXPECT_TRUE(log.Contains("Character 5: deformer 0x999 is not layered"));
+    AvCharDeformerStop(5, 0x100);
+    ASSERT_EQ(record->GetDeformers().size(), 1u);
+    EXPECT_EQ(record->GetDeformers()[0].sequence, 0x200u);
+    for (uint32_t i = 0; i < CHAR_DEFORMERS_MAX + 3; ++i)
+        AvCharDeformerStart(5, 0x1000 + i, true);
+    EXPECT_EQ(record->GetDeformers().size(), CHAR_DEFORMERS_MAX);
+    EXPECT_TRUE(log.Contains("Character 5: deformer 0x1007 refused, 8 are layered"));
+    // An agent without a character view is logged.
+    AvCharPlayScripted(6, 0x100, 1, false);
+    AvCharDeformerStart(6, 0x100, true);
+    AvCharLipSyncStart(6, nullptr);
+    EXPECT_TRUE(log.Contains("AvCharPlayScripted: agent 6 has no character view"));
+    EXPECT_TRUE(log.Contains("AvCharDeformerStart: agent 6 has no character view"));
+    EXPECT_TRUE(log.Contains("AvCharLipSyncStart: agent 6 has no character view"));
+}
+
+// Lip sync keeps its own handle of the sound and lets it go once the
+// sound has ended, or when stopped.
+TEST_F(CharView, LipSyncKeepsItsSoundUntilTheSoundEnds) {
+    CCharData * record = CreateWithModel(5);
+    HSound sound = SndPlay(L"missing.wav", 0);
+    if (!sound)
+        GTEST_SKIP() << "the sound engine gives no handle for a missing file";
+    AvCharLipSyncStart(5, sound);
+    ASSERT_TRUE(record->GetLipSyncSound());
+    EXPECT_NE(record->GetLipSyncSound(), sound);
+    // The caller's handle stays the caller's.
+    HandleClose(sound);
+    SndStop(record->GetLipSyncSound(), 0);
+    record->Update(0.01f);
+    EXPECT_FALSE(record->GetLipSyncSound());
+    AvCharLipSyncStart(5, nullptr);
+    EXPECT_FALSE(record->GetLipSyncSound());
+}
+
+// Leaving a cinematic ends the scripts' sequences and gives the hands the
+// character client's items again; a hand the client holds empty keeps
+// what the view shows.
+TEST_F(CharView, LeavingACinematicEndsTheScriptsAndEquipsTheHandsAgain) {
+    TestModel look;
+    look.sequences = { { 0x100, 1 } };
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    ASSERT_TRUE(ItemCliSetData(301, { 1, 2, 0, 0, 0, 0 }));
+    ASSERT_TRUE(ItemCliSetData(302, { 1, 2, 0, 0, 0, 0 }));
+    ASSERT_TRUE(ItemCliSetData(303, { 1, 2, 0, 0, 0, 0 }));
+    CCharData * a = Create(5);
+    CCharData * b = Create(6);
+    AvCharEquip(5, 0, 303);
+    AvCharEquip(5, 1, 302);
+    a->Update(0.01f);
+    ASSERT_EQ(a->GetOffHand().item, 302);
+    AvSetPref(AV_PREF_SHADOW_DETAIL, 2);
+    AvEnterCinematic();
+    AvCharPlayScripted(5, 0x100, 1, true);
+    AvCharPlayScripted(6, 0x100, 1, true);
+    ASSERT_TRUE(CharCliAgentSetHandItem(5, 0, 301));
+    ASSERT_TRUE(CharCliAgentSetHandItem(6, 1, 301));
+    AvLeaveCinematic();
+    a->Update(0.01f);
+    b->Update(0.01f);
+    EXPECT_EQ(AvGetPref(AV_PREF_SHADOW_DETAIL), 2);
+    for (CCharData * r : { a, b })
+        EXPECT_NE(r->GetActionAnimation(), CHAR_ANIM_SCRIPTED_LOOP) << r->GetAgent();
+    EXPECT_EQ(a->GetMainHand().item, 301);
+    EXPECT_EQ(a->GetOffHand().item, 302);
+    EXPECT_EQ(b->GetMainHand().item, 0);
+    EXPECT_EQ(b->GetOffHand().item, 301);
+    EXPECT_EQ(CompositeGetSlotItemId(a->GetComposite(), 0), 301u);
+    for (uint16_t item : { 301, 302, 303 })
+        ItemCliRemoveData(item);
 }
 
 } // namespace

@@ -101,10 +101,17 @@ TEST_F(Gadget, CreationRefusesBadIdsTakenIdsAndUndescribedTypes) {
     bare->Deactivate(0);
     bare->Launch();
     EXPECT_TRUE(bare->TestFlags(GADGET_FLAG_ACTIVATED) == false);
-    // The gadget client's creation reports it.
-    EXPECT_EQ(AvGadgetCreate(7, 0), 1u);
-    EXPECT_EQ(AvGadgetCreate(7, 0), 0u);
-    AvGadgetDestroy(7);
+    // A second creation at the id is refused and keeps the first view.
+    AvCreateGadget(7, 0);
+    AvGadget * first = GadgetViewFind(7);
+    ASSERT_NE(first, nullptr);
+    {
+        CLogCapture log;
+        AvCreateGadget(7, 0);
+        EXPECT_EQ(GadgetViewFind(7), first);
+        EXPECT_FALSE(log.Lines().empty());
+    }
+    AvDestroyGadget(7);
     EXPECT_EQ(GadgetViewFind(7), nullptr);
 }
 
@@ -141,10 +148,10 @@ TEST_F(Gadget, DisablingDropsTheTargetMarkersAtOnce) {
     AvGadget * g = Create(5, 0);
     g->SetTargeted(true);
     g->SetSecondary(true);
-    AvGadgetSetFlag20(5, 0x20);
+    AvGadgetSetDisabled(5, true);
     EXPECT_TRUE(g->TestFlags(GADGET_FLAG_DISABLED));
     EXPECT_FALSE(g->TestFlags(AV_FLAG_TARGETED | AV_FLAG_SECONDARY));
-    AvGadgetSetFlag20(5, 0);
+    AvGadgetSetDisabled(5, false);
     EXPECT_FALSE(g->TestFlags(GADGET_FLAG_DISABLED));
     AvGadgetSetDisabled(5, true);
     EXPECT_TRUE(g->TestFlags(GADGET_FLAG_DISABLED));
@@ -164,7 +171,7 @@ TEST_F(Gadget, ActivationAndDeactivationPlayTheirSequences) {
         { 0xe, 0, 0 },
     };
     for (const auto & c : cases) {
-        AvGadgetSetStateOn(5, c.flags);
+        AvGadgetActivate(5, c.flags);
         EXPECT_TRUE(g->TestFlags(GADGET_FLAG_ACTIVATED));
         EXPECT_EQ(Playing(g).row, ROW_ACTIVATE);
         EXPECT_EQ(Playing(g).flags & 0xff, c.onFlags) << c.flags;
@@ -174,7 +181,7 @@ TEST_F(Gadget, ActivationAndDeactivationPlayTheirSequences) {
         EXPECT_EQ(g->PendingTriggers(), 1u);
         AvTriggerUpdate(0.0001f);
         EXPECT_EQ(g->PendingTriggers(), 0u);
-        AvGadgetSetStateOff(5, c.flags);
+        AvGadgetDeactivate(5, c.flags);
         EXPECT_FALSE(g->TestFlags(GADGET_FLAG_ACTIVATED));
         EXPECT_EQ(Playing(g).row, ROW_IDLE);
         EXPECT_EQ(Playing(g).flags & 0xff, c.offFlags) << c.flags;
@@ -323,7 +330,7 @@ TEST_F(Gadget, EntriesWithoutAGadgetViewLogAndDoNothing) {
         AvGadgetSetDisabled(agent, true);
         EXPECT_EQ(AvGadgetGetFlags(agent), 0u);
         AvDestroyGadget(agent);
-        AvGadgetSetStateOn(agent, 1);
+        AvGadgetActivate(agent, 1);
         AvGadgetReset(agent);
         EXPECT_TRUE(log.Contains("AvGadgetActivate: agent " + std::to_string(agent) + " has no gadget view"));
         EXPECT_TRUE(log.Contains("AvDestroyGadget: agent " + std::to_string(agent) + " has no gadget view"));

@@ -189,10 +189,10 @@ TEST_F(Music, TheScriptsCallbackEndsTheBattleOnlyWithoutDanger) {
 TEST_F(Music, MusicCodesPastTheTableDoNothing) {
     AvMusicSetState(22);
     EXPECT_EQ(SndGetMusicState(), 22);
-    AvPlaySoundCue(1);
+    AvMusicSetState(1);
     EXPECT_EQ(SndGetMusicState(), 1);
     AvMusicSetState(23);
-    AvPlaySoundCue(0xffffffff);
+    AvMusicSetState(0xffffffff);
     EXPECT_EQ(SndGetMusicState(), 1);
 }
 

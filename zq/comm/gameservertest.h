@@ -120,11 +120,14 @@ protected:
     EventContext * m_context = nullptr;
     MsgConn * m_client = nullptr;
     MsgConn * m_server = nullptr;
+    // The game context's flags: a test whose clients make graphics (the
+    // agent view's models) runs in an interactive one, as the program does.
+    virtual uint32_t ContextFlags () const { return 0; }
 
     void SetUp () override {
         EventTest::SetUp();
         Inbox().clear();
-        m_context = Create(0, [] (const EventHdr &, const void *) {});
+        m_context = Create(ContextFlags(), [] (const EventHdr &, const void *) {});
         Idle(1000);
         Pair();
         ASSERT_TRUE(MsgConnIsEstablished(m_client));

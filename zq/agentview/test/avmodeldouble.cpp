@@ -4,6 +4,8 @@
 
 #include "engine/model/mdlmodel.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -22,8 +24,18 @@ std::map<const IModel *, Injected> s_injected;
 std::map<std::wstring, bool> s_missing;
 std::map<std::wstring, unsigned> s_preloads;
 std::map<std::wstring, uint32_t> s_dataFlags;
+// By record and slot.
+std::map<std::pair<const IModel *, unsigned>, std::array<float, 4>> s_textureColors;
 
 } // namespace
+
+bool ModelDoubleTextureColor (HModel model, unsigned slot, float rgba[4]) {
+    auto it = s_textureColors.find({ IModelFromHandle(model), slot });
+    if (it == s_textureColors.end())
+        return false;
+    std::copy(it->second.begin(), it->second.end(), rgba);
+    return true;
+}
 
 void ModelDoubleSetAttachPoints (HModel model, uint32_t key, const std::vector<MathVec3> & points) {
     s_injected[IModelFromHandle(model)].points[key] = points;
@@ -59,6 +71,7 @@ void ModelDoubleReset () {
     s_missing.clear();
     s_preloads.clear();
     s_dataFlags.clear();
+    s_textureColors.clear();
 }
 
 } // namespace avtest
@@ -81,6 +94,10 @@ extern "C" float __wrap__Z17ModelStopEmittingP8HModel__ (HModel model) {
 extern "C" bool __wrap__Z12ModelPreloadPKw (const wchar_t fileName[]) {
     ++s_preloads[fileName];
     return std::wstring(fileName) != L"missing" && !s_missing[fileName];
+}
+
+void ModelSetTextureColor (HModel model, unsigned slot, float red, float green, float blue, float alpha) {
+    s_textureColors[{ IModelFromHandle(model), slot }] = { red, green, blue, alpha };
 }
 
 uint32_t ModelGetDataFlags (HModel model) {

@@ -25,7 +25,10 @@ unsigned ModelDoubleStops (HModel model);
 void ModelDoubleSetMissing (const std::wstring & fileName, bool missing);
 unsigned ModelDoublePreloads (const std::wstring & fileName);
 void ModelDoubleSetDataFlags (const std::wstring & fileName, uint32_t flags);
-// Forgets the points, lifetimes and counts.
+// ModelSetTextureColor is not in the model library yet: the double keeps
+// the last colour each model's slot was given; false when none was.
+bool ModelDoubleTextureColor (HModel model, unsigned slot, float rgba[4]);
+// Forgets the points, lifetimes, counts and colours.
 void ModelDoubleReset ();
 
 } // namespace avtest

@@ -1,6 +1,10 @@
 #include "engine/frame/frame.h"
 #include "engine/sound/snd.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avcharview.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/test/avmapdouble.h"
+#include "zq/agentview/test/avmodels.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/cinematic/cli/cineextern.h"
 #include "zq/download/download.h"
@@ -47,8 +51,15 @@ unsigned s_soundsOpen;
 // The game camera: eye, field of view and look-at point.
 CineVec s_eye = { 10, 0, 0 }, s_look = { 0, 0, 0 };
 float s_fov = 1.0f;
-// Agents: position and height; agent 0 and 99 are gone.
-std::map<unsigned, std::pair<CineVec, float>> s_agents;
+// The agent view's models are real records of files in a test archive.
+testing::Environment * const s_models = testing::AddGlobalTestEnvironment(new avtest::ModelEnvironment);
+// Agents 5 and 6 of another definition: the cinematic client leaves them
+// to the agent view, which shows them as characters.
+void OtherFactory (AgentId, uint32_t, const void *, AgentNotifyFunc *, void ** owner, float *, uint32_t *) {
+    static int s_record;
+    *owner = &s_record;
+}
+constexpr unsigned OTHER_DEF = 1;
 
 void Call (const std::string & text) {
     s_calls.push_back(text);
@@ -59,11 +70,15 @@ std::string N (double value) {
     return text;
 }
 
-struct TestSound : HandleObject {};
+// A sound is open while any handle of it is (the agent view keeps a
+// duplicate of a sound it moves a character's lips with).
+struct TestSound : HandleObject {
+    ~TestSound() override { --s_soundsOpen; }
+};
 
 HSound NewSound () {
     ++s_soundsOpen;
-    return HandleCreateAs<HSound>(new TestSound, "HSound", SND_HANDLE_KEY, [] (HHandle) { --s_soundsOpen; });
+    return HandleCreateAs<HSound>(new TestSound, "HSound", SND_HANDLE_KEY);
 }
 std::string Path (const wchar_t path[]) {
     unsigned stream = 0;
@@ -72,49 +87,6 @@ std::string Path (const wchar_t path[]) {
 
 } // namespace
 
-bool AvValidate (unsigned agentId) {
-    return s_agents.count(agentId) != 0;
-}
-void AvGetPosition (unsigned agentId, float point[3]) {
-    const CineVec & p = s_agents.at(agentId).first;
-    point[0] = p.x, point[1] = p.y, point[2] = p.z;
-}
-float AvGetHeight (unsigned agentId) {
-    return s_agents.at(agentId).second;
-}
-void AvAnimate (unsigned agentId, uint32_t animation, unsigned loop, uint32_t offset) {
-    Call("animate " + N(agentId) + " " + N(animation) + " " + N(loop) + " " + N(offset));
-}
-void AvAnimationOpVariant (unsigned agentId, uint32_t value, unsigned variant) {
-    Call("variant " + N(agentId) + " " + N(value) + " " + N(variant));
-}
-void AvAnimationOpValue (unsigned agentId, uint32_t value) {
-    Call("opvalue " + N(agentId) + " " + N(value));
-}
-void AvAnimationOpScaled (unsigned agentId, uint32_t value, float scale) {
-    Call("opscaled " + N(agentId) + " " + N(value) + " " + N(scale));
-}
-void AvAttachSound (unsigned agentId, HSound) {
-    Call("attach " + N(agentId));
-}
-void AvDetachSounds (unsigned agentId) {
-    Call("detach " + N(agentId));
-}
-void AvSetScale (unsigned agentId, float scale, uint32_t value) {
-    Call("scale " + N(agentId) + " " + N(scale) + " " + N(value));
-}
-void AvSetViewOption (unsigned agentId, uint32_t value) {
-    Call("viewoption " + N(agentId) + " " + N(value));
-}
-void AvStopAnimation (unsigned agentId) {
-    Call("stop " + N(agentId));
-}
-void AvEnterCinematic () {
-    Call("av enter");
-}
-void AvLeaveCinematic () {
-    Call("av leave");
-}
 // The map core, post-processing and the other neighbours record their
 // calls: the real ones need a loaded map or a device to show them.
 void MapCinematicBegin () {
@@ -200,44 +172,64 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
             break;
     }
 }
-MsgConn * GcGetGameConn () {
+extern "C" MsgConn * __wrap__Z13GcGetGameConnv () {
     return gstest::GameServerTest::GameConn();
 }
-HSound SndPlay (const wchar_t filename[], uint32_t flags) {
+extern "C" HSound __wrap__Z7SndPlayPKwj (const wchar_t filename[], uint32_t flags) {
     char text[64];
     snprintf(text, sizeof(text), "play %s 0x%x", Path(filename).c_str(), flags);
     Call(text);
     return NewSound();
 }
-HSound SndPlay3d (const wchar_t filename[], uint32_t flags, const SndVector & p, float) {
+// The cinematic's sounds carry flag 0x2000; the others (the ambient sounds
+// of the agent view's models) are the sound engine's.
+constexpr uint32_t CINE_FLAG = 0x2000;
+extern "C" HSound __real__Z9SndPlay3dPKwjRK9SndVectorf (const wchar_t filename[], uint32_t flags, const SndVector & p, float distance);
+extern "C" void __real__Z7SndStopP8HSound__j (HSound sound, unsigned fadeMs);
+extern "C" bool __real__Z12SndIsPlayingP8HSound__ (HSound sound);
+bool IsTestSound (HSound sound) {
+    return sound && dynamic_cast<TestSound *>(HandleGet(sound, SND_HANDLE_KEY)) != nullptr;
+}
+extern "C" HSound __wrap__Z9SndPlay3dPKwjRK9SndVectorf (const wchar_t filename[], uint32_t flags, const SndVector & p, float distance) {
+    if (!(flags & CINE_FLAG))
+        return __real__Z9SndPlay3dPKwjRK9SndVectorf(filename, flags, p, distance);
     char text[96];
     snprintf(text, sizeof(text), "play3d %s 0x%x %g,%g,%g", Path(filename).c_str(), flags, p.x, p.y, p.z);
     Call(text);
     return NewSound();
 }
-void SndSetVolume (HSound, float volume) {
+extern "C" void __wrap__Z12SndSetVolumeP8HSound__f (HSound, float volume) {
     Call("volume " + N(volume));
 }
-void SndStop (HSound, unsigned fadeMs) {
+extern "C" void __wrap__Z7SndStopP8HSound__j (HSound sound, unsigned fadeMs) {
+    if (!IsTestSound(sound))
+        return __real__Z7SndStopP8HSound__j(sound, fadeMs);
     Call("sndstop " + N(fadeMs));
 }
-float SndGetTypeVolume (unsigned type) {
+extern "C" float __wrap__Z16SndGetTypeVolumej (unsigned type) {
     return 0.1f * (float)(type + 1);
 }
-void SndSetTypeVolume (unsigned type, float volume) {
+extern "C" void __wrap__Z16SndSetTypeVolumejf (unsigned type, float volume) {
     Call("typevolume " + N(type) + " " + N(volume));
 }
-void SndFadeType (unsigned type, float scale, unsigned ms) {
+extern "C" void __wrap__Z11SndFadeTypejfj (unsigned type, float scale, unsigned ms) {
     Call("typefade " + N(type) + " " + N(scale) + " " + N(ms));
 }
-void SndRegisterCallback (FSndCallback fn, uint32_t key, uint32_t user) {
+extern "C" void __wrap__Z19SndRegisterCallbackPFvjEjj (FSndCallback fn, uint32_t key, uint32_t user) {
     s_soundCallbacks[key] = fn;
     s_soundUsers[key] = user;
 }
-void SndUnregisterCallback (uint32_t key) {
+extern "C" void __wrap__Z21SndUnregisterCallbackj (uint32_t key) {
     s_soundCallbacks.erase(key);
 }
-void SndSetKeyValue (uint32_t key, int32_t value) {
+// A test's sound plays until stopped, at half its level.
+extern "C" bool __wrap__Z12SndIsPlayingP8HSound__ (HSound sound) {
+    return IsTestSound(sound) || __real__Z12SndIsPlayingP8HSound__(sound);
+}
+extern "C" float __wrap__Z11SndGetLevelP8HSound__ (HSound) {
+    return 0.5f;
+}
+extern "C" void __wrap__Z14SndSetKeyValueji (uint32_t key, int32_t value) {
     s_keyValues[key] = value;
 }
 
@@ -324,21 +316,58 @@ protected:
         s_texts.clear();
         s_startedArgs.clear();
         s_keyValues.clear();
-        s_agents = { { 5, { { 1, 2, 3 }, 2 } }, { 6, { { 4, 5, 6 }, 100 } } };
         s_eye = { 10, 0, 0 }, s_look = { 0, 0, 0 }, s_fov = 1.0f;
         GameServerTest::SetUp();
         AgentMsgLink();
-        In([] { AgentTestSetWorld(); });
+        In([] {
+            AgentTestSetWorld();
+            AgentRegisterDef(OTHER_DEF, OtherFactory);
+        });
+        // The ground's altitude is x + 3, and the views stand 1 below it:
+        // agent 5 at (1, 2, 3) of height 2, agent 6 at (4, 5, 6) of height
+        // 100; agents 0 and 99 are gone.
+        AvMapDoubleReset({ 0, 0, 20000, 20000 });
+        AvMapDoubleSetSlope(1, 0, 3);
+        // (z grows downward: the water lies far below them.)
+        AvMapDoubleSetWaterLevel(1000);
+        ManagerInit();
+        PlaceCharacter(5, 1, 2, 2);
+        PlaceCharacter(6, 4, 5, 100);
         m_log = LogQueueCreate(0);
     }
     void TearDown () override {
         In([] {
             CineCliStop();
             AgentUpdate(true);
+            ManagerShutdown();
         });
         LogQueueDestroy(m_log);
         EXPECT_EQ(s_soundsOpen, 0u) << "every sound is released";
         GameServerTest::TearDown();
+    }
+    uint32_t ContextFlags () const override { return EVENT_CTX_INTERACTIVE; }
+    // The agent in the client world at (x, y) and its character view in
+    // the agent view, wearing a model of the height with the scripts'
+    // sequences 33 and 8.
+    void PlaceCharacter (AgentId agent, float x, float y, float height) {
+        ServerWords(AgentTestCreateWords(agent, OTHER_DEF, 0, x, y));
+        In([&] {
+            IAgentView::CCharData * view = CharViewFind(agent);
+            if (!view) {
+                view = CharViewCreate(agent, 7, 1, 0);
+                ASSERT_NE(view, nullptr);
+                avtest::TestModel file;
+                file.sequences = { { 8, 1 }, { 33, 1 } };
+                file.top = height;
+                HModel model = avtest::ModelFileCreate(file);
+                view->SetModel(model);
+                HandleClose(model);
+            }
+            view->Update(0);
+        });
+    }
+    static IAgentView::CCharData * View (AgentId agent) {
+        return CharViewFind(agent);
     }
     LogQueue * m_log = nullptr;
     std::vector<std::wstring> Logged () {
@@ -538,7 +567,8 @@ TEST_F(Cine, BeginningAndEndingAScript) {
     Msg(CINE_MSG_SKIP_COUNT, 2, 5);
     EXPECT_TRUE(s_posts.empty()) << "no skip count before the beginning";
     Msg(CINE_MSG_BEGIN);
-    EXPECT_EQ(Calls(), (Strings{ "typefade 0 1 0", "typefade 1 1 0", "typefade 2 1 0", "typefade 3 1 0", "typefade 4 1 0", "map enter", "av enter", "download 1" }));
+    EXPECT_EQ(Calls(), (Strings{ "typefade 0 1 0", "typefade 1 1 0", "typefade 2 1 0", "typefade 3 1 0", "typefade 4 1 0", "map enter", "download 1" }));
+    In([] { EXPECT_TRUE(AvIsCinematic()); });
     EXPECT_EQ(s_startedArgs, (std::vector<uint32_t>{ 1 }));
     Msg(CINE_MSG_SKIP_COUNT, 2, 5);
     EXPECT_EQ(s_posts.back(), UI_MSG_CINE_SKIP_COUNT);
@@ -554,7 +584,8 @@ TEST_F(Cine, BeginningAndEndingAScript) {
     const Strings calls = Calls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0], "map leave");
-    EXPECT_EQ(calls[1], "av leave");
+    // The agent view left the old one's mode and entered the new one's.
+    In([] { EXPECT_TRUE(AvIsCinematic()); });
     EXPECT_NE(std::find(calls.begin(), calls.end(), "download 0"), calls.end());
     ASSERT_NE(Script(), nullptr);
 
@@ -647,7 +678,8 @@ TEST_F(Cine, LookAtResolution) {
     Frame f = Update(0);
     EXPECT_NEAR(f.lookAt.x, 1, 1e-4);
     EXPECT_NEAR(f.lookAt.z, 3 - 0.75 * 2, 1e-4);
-    s_agents[5].first = { 4, 4, 4 };
+    ServerWords(AgentTestRemoveWords(5));
+    PlaceCharacter(5, 4, 4, 2);
     f = Update(0.5f);
     EXPECT_NEAR(f.lookAt.x, 4, 1e-4) << "a held moving key follows its character";
     f = Update(0.5f);
@@ -715,9 +747,19 @@ TEST_F(Cine, CommandsAndRepeat) {
     Calls();
     Msg(CINE_MSG_START_TRACK, 2);
     Update(0);
-    EXPECT_EQ(Calls(), (Strings{ "overlay 1.5", "fade 0.25 23288cff 4", "fade 0.25 ff000000 7", "typefade 1 0.5 300", "envfade 3 4 0.5", "effect a 16 2", "animate 6 33 0 0", "animate 6 33 0 0", "opscaled 6 8 0.5", "tint 0.5 255,85,0 0.2", "tint 0.5 none 0.2", "terrain 6" }));
+    EXPECT_EQ(Calls(), (Strings{ "overlay 1.5", "fade 0.25 23288cff 4", "fade 0.25 ff000000 7", "typefade 1 0.5 300", "envfade 3 4 0.5", "effect a 16 2", "tint 0.5 255,85,0 0.2", "tint 0.5 none 0.2", "terrain 6" }));
     EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"Line/3000", L"754(1(Hero)|1(Hello))/10000", L"Who:What/1234" }));
-    EXPECT_TRUE(LoggedLine(L"CharacterAnimateOffset will choose a random animation if offset is 0!"));
+    // The script's sequence plays on its character; the weight of a
+    // deformer never started is refused.
+    In([] {
+        EXPECT_EQ(View(6)->GetActionAnimation(), CHAR_ANIM_SCRIPTED);
+        EXPECT_EQ(View(6)->GetActionSequence(), 33u);
+        EXPECT_TRUE(View(6)->GetDeformers().empty());
+    });
+    const std::vector<std::wstring> lines = Logged();
+    auto logged = [&lines] (const std::wstring & text) { return std::any_of(lines.begin(), lines.end(), [&] (const std::wstring & l) { return l.find(text) != std::wstring::npos; }); };
+    EXPECT_TRUE(logged(L"CharacterAnimateOffset will choose a random animation if offset is 0!"));
+    EXPECT_TRUE(logged(L"Character 6: deformer 0x8 is not layered"));
     In([] {
         EXPECT_FLOAT_EQ(CineCliContext()->script->heightOffset, 20);
         EXPECT_NE(CineCliContext()->script->flags & CINE_SCRIPT_VOLUMES_CHANGED, 0u);
@@ -946,11 +988,13 @@ TEST_F(Cine, TheEndSetsBackTheScaledAgents) {
     Calls();
     Msg(CINE_MSG_START_TRACK, 2);
     Update(0);
-    EXPECT_EQ(Calls(), (Strings{ "scale 6 1.5 3", "scale 6 1.2 0" }));
-    In([] { CineCliStop(); });
-    const Strings calls = Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "scale 6 1 0"), 1);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "scale 5 1 0"), 0);
+    In([] {
+        EXPECT_FLOAT_EQ(View(6)->GetScale(), 1.2f);
+        EXPECT_FLOAT_EQ(View(5)->GetScale(), 1);
+        CineCliStop();
+        EXPECT_FLOAT_EQ(View(6)->GetScale(), 1);
+        EXPECT_FLOAT_EQ(View(5)->GetScale(), 1);
+    });
 }
 
 TEST_F(Cine, CharactersPastTheBoundAreRefused) {
@@ -1038,7 +1082,9 @@ TEST_F(Cine, SoundsHooksAndDestruction) {
     Calls();
     Msg(CINE_MSG_START_TRACK, 2);
     Update(0);
-    EXPECT_EQ(Calls(), (Strings{ "play 1000 0x2001", "play3d 1001 0x2001 1,2,3", "volume 0.4", "play 1002 0x2001", "play3d 1003 0x2001 1,1,2.5", "play3d 1004 0x12004 1,2,3", "attach 5", "play 1005 0x2004" }));
+    EXPECT_EQ(Calls(), (Strings{ "play 1000 0x2001", "play3d 1001 0x2001 1,2,3", "volume 0.4", "play 1002 0x2001", "play3d 1003 0x2001 1,1,2.5", "play3d 1004 0x12004 1,2,3", "play 1005 0x2004" }));
+    // The attached sound moves its character's lips.
+    In([] { EXPECT_TRUE(View(5)->GetLipSyncSound()); });
     EXPECT_EQ(s_texts, (std::vector<std::wstring>{ L"754(1(Hero)|1(Now))/10000" }));
     // The sound script's callback posts the pending subtitle.
     In([] { s_soundCallbacks[CINE_SOUND_CALLBACK_KEY](s_soundUsers[CINE_SOUND_CALLBACK_KEY]); });
@@ -1049,7 +1095,12 @@ TEST_F(Cine, SoundsHooksAndDestruction) {
     EXPECT_EQ(s_keyValues[CINE_SOUND_KEY_VALUE], 0);
     EXPECT_EQ(s_soundCallbacks.count(CINE_SOUND_CALLBACK_KEY), 0u);
     // Nothing was scaled, so no scale is set back.
-    EXPECT_EQ(Calls(), (Strings{ "map leave", "av leave", "detach 5", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "ppfadeout 0", "typefade 0 1 250", "typefade 1 1 250", "typefade 2 1 250", "typefade 3 1 250", "typefade 4 1 250", "download 0" }));
+    In([] {
+        EXPECT_FALSE(AvIsCinematic());
+        EXPECT_FALSE(View(5)->GetLipSyncSound());
+    });
+    // The lip sync stops its sound at once.
+    EXPECT_EQ(Calls(), (Strings{ "map leave", "sndstop 0", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "sndstop 500", "ppfadeout 0", "typefade 0 1 250", "typefade 1 1 250", "typefade 2 1 250", "typefade 3 1 250", "typefade 4 1 250", "download 0" }));
 }
 
 TEST_F(Cine, TheCinematicAgent) {

@@ -363,9 +363,9 @@ void ResolveFov (const CineScript * script, CineKey * key) {
 bool AgentPoint (unsigned agentId, CineVec * point) {
     if (!AvValidate(agentId))
         return false;
-    float p[3];
-    AvGetPosition(agentId, p);
-    *point = { p[0], p[1], p[2] };
+    MathVec3 p;
+    AvGetPosition(&p, agentId);
+    *point = { p.x, p.y, p.z };
     return true;
 }
 
@@ -513,7 +513,7 @@ void PlayAtCharacter (CineScript * s, const CineCommand & c, uint32_t kindFlags,
     const bool placed = t && AgentPoint(t->agentId, &point);
     HSound sound = Play(s, c.b, c.c, kindFlags, placed ? &point : nullptr, placed);
     if (attach && placed && sound) {
-        AvAttachSound(t->agentId, sound);
+        AvCharLipSyncStart(t->agentId, sound);
         s->attachedAgents.push_back(t->agentId);
     }
 }
@@ -668,7 +668,7 @@ void Execute (CineScript * s, const CineCommand & c) {
         case 50:
         case 51:
             if (t)
-                AvAnimate(t->agentId, c.b, c.kind == 51, 0);
+                AvCharPlayScripted(t->agentId, c.b, 0, c.kind == 51);
             break;
         case 52:
         case 53:
@@ -676,24 +676,24 @@ void Execute (CineScript * s, const CineCommand & c) {
                 break;
             if (!c.c)
                 LogMsg(2, c.kind == 52 ? "CharacterAnimateOffset will choose a random animation if offset is 0!" : "CharacterAnimateLoopBeginOffset will choose a random animation if offset is 0!");
-            AvAnimate(t->agentId, c.b, c.kind == 53, c.c);
+            AvCharPlayScripted(t->agentId, c.b, c.c, c.kind == 53);
             break;
         case 54:
             if (t)
-                AvStopAnimation(t->agentId);
+                AvCharEndScripted(t->agentId);
             break;
         case 55:
         case 58:
             if (t)
-                AvAnimationOpVariant(t->agentId, c.b, c.kind == 58);
+                AvCharDeformerStart(t->agentId, c.b, c.kind == 58);
             break;
         case 56:
             if (t)
-                AvAnimationOpValue(t->agentId, c.b);
+                AvCharDeformerStop(t->agentId, c.b);
             break;
         case 57:
             if (t)
-                AvAnimationOpScaled(t->agentId, c.b, (float)c.c / 100);
+                AvCharDeformerWeight(t->agentId, c.b, (float)c.c / 100);
             break;
         case 76: {
             const wchar_t * speaker = StringAt(s, c.a);
@@ -792,7 +792,7 @@ void CineScriptDestroy (CineScript * script) {
     if (!script)
         return;
     for (uint32_t agentId : script->attachedAgents)
-        AvDetachSounds(agentId);
+        AvCharLipSyncStop(agentId);
     for (HSound sound : script->sounds) {
         SndStop(sound, 500);
         HandleCloseSafe(sound);

@@ -408,12 +408,12 @@ void GadgetCliAgentSetState (uint32_t agentId, uint32_t stateFlags) {
     agent->stateFlags = stateFlags;
     if (HasView(agent)) {
         if (stateFlags & GADGET_STATE_ON)
-            AvGadgetSetStateOn(agentId, stateFlags);
+            AvGadgetActivate(agentId, stateFlags);
         else
-            AvGadgetSetStateOff(agentId, stateFlags);
+            AvGadgetDeactivate(agentId, stateFlags);
     }
     if ((before ^ stateFlags) & GADGET_STATE_FLAG20)
-        AvGadgetSetFlag20(agentId, stateFlags & GADGET_STATE_FLAG20);
+        AvGadgetSetDisabled(agentId, (stateFlags & GADGET_STATE_FLAG20) != 0);
 }
 
 void GadgetAgentFactory (AgentId agentId, uint32_t typeIndex, const void *, AgentNotifyFunc * notifyFunc, void ** ownerData, float *, uint32_t *) {
@@ -434,11 +434,11 @@ void GadgetAgentNotify (const AgentNotify & notify) {
     switch (notify.code) {
         case AGENT_NOTIFY_CREATED:
             if (HasView(agent))
-                AvGadgetCreate(agent->agentId, agent->typeIndex);
+                AvCreateGadget(agent->agentId, agent->typeIndex);
             break;
         case AGENT_NOTIFY_REMOVED:
             if (HasView(agent))
-                AvGadgetDestroy(agent->agentId);
+                AvDestroyGadget(agent->agentId);
             delete agent;
             break;
         default:

@@ -1,6 +1,10 @@
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avgadget.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avmodels.h"
 #include "zq/composite/composite.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/mission/cli/mcconst.h"
@@ -12,6 +16,8 @@
 
 #include "engine/gr/grtex2d.h"
 
+#include "base/rtl/exe/filetestutil.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -21,6 +27,9 @@
 #include <vector>
 
 namespace {
+
+// The agent view's models are real records of files in a test archive.
+testing::Environment * const s_models = testing::AddGlobalTestEnvironment(new avtest::ModelEnvironment);
 
 // Every call of the neighbours, spelled out.
 std::vector<std::string> s_calls;
@@ -53,32 +62,10 @@ const TeamColorInfo s_colors[8] = {
 
 } // namespace
 
-unsigned AvGadgetCreate (unsigned agentId, unsigned typeIndex) {
-    Call("create " + N(agentId) + " " + N(typeIndex));
-    return 77;
-}
-void AvGadgetDestroy (unsigned agentId) {
-    Call("destroy " + N(agentId));
-}
-void AvGadgetReset (unsigned agentId) {
-    Call("reset " + N(agentId));
-}
-void AvGadgetSetValue (unsigned agentId, uint32_t value) {
-    Call("value " + N(agentId) + " " + N(value));
-}
-void AvGadgetSetTeam (unsigned agentId, uint32_t teamToken) {
-    Call("team " + N(agentId) + " " + N(teamToken));
-}
-void AvGadgetSetStateOn (unsigned agentId, uint32_t flags) {
-    Call("on " + N(agentId) + " " + N(flags));
-}
-void AvGadgetSetStateOff (unsigned agentId, uint32_t flags) {
-    Call("off " + N(agentId) + " " + N(flags));
-}
-void AvGadgetSetFlag20 (unsigned agentId, uint32_t bit) {
-    Call("flag20 " + N(agentId) + " " + N(bit));
-}
-void CompositeBlitTexture (HGrTexture, unsigned zero, const uint32_t * guild, unsigned colorId) {
+// The cape's blit and the texture adjustment are seen through wraps (by
+// their mangled names): the graphics core and the composites are linked
+// with the agent view.
+extern "C" void __wrap__Z20CompositeBlitTextureP12HGrTexture__jPKjj (HGrTexture, unsigned zero, const uint32_t * guild, unsigned colorId) {
     Call("cape " + N(zero) + " " + N(guild[0]) + " " + N(colorId));
 }
 void MapPropAnimate (unsigned propId, uint32_t sequenceId, unsigned mode) {
@@ -103,20 +90,10 @@ void MapPropSetTextureProc (unsigned propId, uint32_t on, FMapPropTextureProc pr
     Call("texture proc " + N(propId) + " " + N(on) + (proc ? " proc" : " none"));
 }
 // Teams 1..3 are the map's; team t belongs to party 10 t, whose colour is
-// t and whose guild is known for team 2 only.
+// t and whose guild is known for team 2 only (the agent view's double of
+// the mission client's teams, set for each test).
 bool MissionCliValidateTeam (uint32_t teamKey) {
     return teamKey >= 1 && teamKey <= 3;
-}
-unsigned MissionCliGetTeamOwner (uint32_t teamKey, unsigned skip) {
-    EXPECT_EQ(skip, 0u);
-    return 10 * teamKey;
-}
-unsigned MissionCliGetTeamColor (unsigned partyId) {
-    return partyId / 10;
-}
-const uint32_t * MissionCliGetTeamGuild (unsigned partyId) {
-    static const uint32_t s_guild[7] = { 555 };
-    return partyId == 20 ? s_guild : nullptr;
 }
 const TeamColorInfo & ConstColorGetTeamColorInfo (unsigned colorId) {
     return s_colors[colorId < 1 ? 1 : colorId > 7 ? 7
@@ -126,11 +103,15 @@ void CharCliOnGadgetNotice (uint32_t value8, const wchar_t text[], uint32_t valu
     Call("notice " + N(value8) + " " + N((unsigned)std::wcslen(text)) + " " + N(value32) + " " + N(value16));
 }
 void FrameBroadcast (uint32_t msgId, void * msg, void *) {
+    // The character client and the agent view linked with the gadget client
+    // post their own messages: only the gadget client's are recorded.
+    if (msgId != UI_MSG_GADGET_TEXT && msgId != UI_MSG_GADGET_LONG_TEXT)
+        return;
     auto * m = static_cast<UiMsgGadgetText *>(msg);
     s_broadcastIds.push_back(msgId);
     s_broadcasts.push_back({ m->value, m->text ? m->text : L"(null)" });
 }
-void GrTextureAdjustColor (HGrTexture, float brightness, float contrast, float hue, float saturation, float value) {
+extern "C" void __wrap__Z20GrTextureAdjustColorP12HGrTexture__fffff (HGrTexture, float brightness, float contrast, float hue, float saturation, float value) {
     char text[96];
     snprintf(text, sizeof(text), "adjust %g %g %g %g %g", brightness, contrast, hue, saturation, value);
     Call(text);
@@ -164,11 +145,17 @@ struct MsgName {
 
 class Gadget : public gstest::GameServerTest {
 protected:
+    uint32_t ContextFlags () const override { return EVENT_CTX_INTERACTIVE; }
     void SetUp () override {
         s_calls.clear();
         s_broadcasts.clear();
         s_broadcastIds.clear();
+        avtest::MissionDoubleReset();
+        static const uint32_t s_guild[7] = { 555 };
+        for (unsigned t = 1; t <= 3; ++t)
+            avtest::MissionDoubleSetTeam(t, 10 * t, t, t == 2 ? s_guild : nullptr);
         GameServerTest::SetUp();
+        ManagerInit();
         AgentMsgLink();
         In([] {
             AgentTestSetWorld();
@@ -177,6 +164,7 @@ protected:
     }
     void TearDown () override {
         In([] { AgentUpdate(true); });
+        ManagerShutdown();
         GameServerTest::TearDown();
     }
     void SetType (uint32_t index, uint32_t fileId, uint32_t flags, uint32_t scale, const wchar_t name[]) {
@@ -217,7 +205,11 @@ TEST_F(Gadget, TypesNamesAndTheAgentsOfMarkedTypes) {
 
     MakeAgent(100, 2);
     MakeAgent(101, 5);
-    EXPECT_EQ(Calls(), (Strings{ "create 100 2" }));
+    // The agent view shows the agent of the described type; the marked
+    // type's has no view.
+    ASSERT_NE(GadgetViewFind(100), nullptr);
+    EXPECT_EQ(GadgetViewFind(100)->GetGadget(), 2u);
+    EXPECT_EQ(GadgetViewFind(101), nullptr);
     In([] {
         EXPECT_STREQ(GadgetCliGetName(100), L"Lever");
         GadgetCliAgentSetName(100, L"Own");
@@ -229,30 +221,56 @@ TEST_F(Gadget, TypesNamesAndTheAgentsOfMarkedTypes) {
     Server(name);
     In([] { EXPECT_STREQ(GadgetCliGetName(101), L"Marked"); });
 
-    // The marked agent ignores the view calls but keeps its state, and a
-    // change of bit 0x20 still reaches the view.
-    for (unsigned agent : { 100u, 101u }) {
-        Server(std::array<uint32_t, 2>{ GADGET_MSG_AGENT_RESET, agent });
-        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_VALUE, agent, 0x1ff });
-        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_TEAM, agent, 3 });
-        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_STATE, agent, 0x21 });
-        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_STATE, agent, 0x21 });
-        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_STATE, agent, 0x0 });
-        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_STATE, agent, 0x3 });
-        Server(std::array<uint32_t, 2>{ GADGET_MSG_AGENT_RESET, agent });
+    // The view follows the agent's state: activated by a state with bit 0
+    // and shut by one without and by a reset, disabled by bit 0x20.
+    const struct {
+        std::vector<uint32_t> record;
+        bool activated;
+        bool disabled;
+    } steps[] = {
+        { { GADGET_MSG_AGENT_RESET, 100 }, false, false },
+        { { GADGET_MSG_AGENT_VALUE, 100, 0x1ff }, false, false },
+        { { GADGET_MSG_AGENT_TEAM, 100, 3 }, false, false },
+        { { GADGET_MSG_AGENT_STATE, 100, 0x21 }, true, true },
+        { { GADGET_MSG_AGENT_STATE, 100, 0x21 }, true, true },
+        { { GADGET_MSG_AGENT_STATE, 100, 0x0 }, false, false },
+        { { GADGET_MSG_AGENT_STATE, 100, 0x3 }, true, false },
+        { { GADGET_MSG_AGENT_RESET, 100 }, false, false },
+    };
+    const IAgentView::AvGadget * view = GadgetViewFind(100);
+    for (const auto & step : steps) {
+        SCOPED_TRACE(&step - steps);
+        std::vector<uint32_t> record = step.record;
+        record.resize(MsgRecvRecordBytes(MSG_PROTOCOL_GAME, record[0]) / 4);
+        ServerWords(record);
+        EXPECT_EQ(view->TestFlags(GADGET_FLAG_ACTIVATED), step.activated);
+        EXPECT_EQ(view->TestFlags(GADGET_FLAG_DISABLED), step.disabled);
     }
-    EXPECT_EQ(Calls(), (Strings{ "reset 100", "value 100 255", "team 100 3", "on 100 33", "flag20 100 32", "on 100 33", "off 100 0", "flag20 100 0", "on 100 3", "reset 100", //
-                           "flag20 101 32", "flag20 101 0" }));
+    // The marked agent ignores the view calls but keeps its state, and a
+    // change of bit 0x20 still reaches the view (which it has not).
+    {
+        CLogCapture log;
+        Server(std::array<uint32_t, 2>{ GADGET_MSG_AGENT_RESET, 101 });
+        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_VALUE, 101, 0x1ff });
+        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_STATE, 101, 0x21 });
+        Server(std::array<uint32_t, 3>{ GADGET_MSG_AGENT_STATE, 101, 0x3 });
+        EXPECT_TRUE(log.Contains("AvGadgetSetDisabled: agent 101 has no gadget view"));
+        EXPECT_FALSE(log.Contains("AvGadgetActivate: agent 101"));
+        EXPECT_FALSE(log.Contains("AvGadgetSetValue: agent 101"));
+    }
     EXPECT_EQ(Record(100)->stateFlags, 2u) << "the reset clears bit 0";
     EXPECT_EQ(Record(101)->stateFlags, 3u);
-    ServerWords(AgentTestRemoveWords(101));
-    EXPECT_TRUE(Calls().empty()) << "a marked agent has no view to destroy";
+    {
+        CLogCapture log;
+        ServerWords(AgentTestRemoveWords(101));
+        EXPECT_FALSE(log.Contains("AvDestroyGadget")) << "a marked agent has no view to destroy";
+    }
     ServerWords(AgentTestRemoveWords(100));
-    EXPECT_EQ(Calls(), (Strings{ "destroy 100" }));
+    EXPECT_EQ(GadgetViewFind(100), nullptr);
     // Definition 3 makes agents the gadget client hears nothing of.
     MakeAgent(102, 2, ZQ_AGENTDEF_3);
+    EXPECT_EQ(GadgetViewFind(102), nullptr);
     ServerWords(AgentTestRemoveWords(102));
-    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(Gadget, PropMessages) {

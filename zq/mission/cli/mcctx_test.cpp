@@ -4,6 +4,7 @@
 #include "zq/mission/cli/mcfixture.h"
 
 #include "engine/agent/test/agmsgtest.h"
+#include "engine/sound/snd.h"
 #include "zq/cinematic/cli/cinecli.h"
 
 #include "base/rtl/exe/file.h"
@@ -623,7 +624,9 @@ TEST_F(MissionCtx, SimpleServerMessages) {
     Server(McMsgValue{ MS_MSG_MAP_VALUE, 77 });
     Server(McMsgValue{ MS_MSG_DISTRICT, 9 });
     Server(Rec<McMsgEmpty>(MS_MSG_ASK));
-    EXPECT_EQ(D().calls, (std::vector<std::string>{ "EnvFade 4 5 1.500", "EnvSwitchOn 1", "EnvSwitchOff", "AvPlaySoundCue 22", "GcSetServerRatio 1.50" }));
+    EXPECT_EQ(D().calls, (std::vector<std::string>{ "EnvFade 4 5 1.500", "EnvSwitchOn 1", "EnvSwitchOff", "GcSetServerRatio 1.50" }));
+    // The agent view's music plays cue 22's state; 23 is past its table.
+    EXPECT_EQ(SndGetMusicState(), 22);
     EXPECT_EQ(PostsOf(UI_MSG_MISSION_VALUE_98)[0].words, (std::vector<uint32_t>{ 0, 1 }));
     EXPECT_EQ(PostsOf(UI_MSG_MISSION_VALUE_99)[0].words, (std::vector<uint32_t>{ 1, 2, 3 }));
     EXPECT_EQ(PostsOf(UI_MSG_MISSION_DISTRICT_CHANGED)[0].words, std::vector<uint32_t>{ 9 });

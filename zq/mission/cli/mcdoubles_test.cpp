@@ -200,7 +200,10 @@ uint32_t PrefGetValue (unsigned valueId) {
     return it == D().prefs.end() ? 0 : it->second;
 }
 
-bool MapIsCreated () {
+// The map's state and the composites' files are seen through wraps (by
+// their mangled names): the agent view linked with the mission client
+// brings the map's double and the composites.
+extern "C" bool __wrap__Z12MapIsCreatedv () {
     return D().mapCreated;
 }
 bool MapIsPathDataInSync () {
@@ -216,25 +219,16 @@ void EnvSwitchOff () {
     Call("EnvSwitchOff");
 }
 
-void AvPlaySoundCue (unsigned cue) {
-    Call("AvPlaySoundCue %u", cue);
-}
-void CompositeCollectAllFiles (TArray<uint32_t> * files) {
+extern "C" void __wrap__Z24CompositeCollectAllFilesP6TArrayIjE (TArray<uint32_t> * files) {
     for (uint32_t id : D().allComposites)
         files->ArrayAdd(id);
 }
-void CompositeCollectFiles (unsigned count, const uint32_t compositeIds[], TArray<uint32_t> * files) {
+extern "C" void __wrap__Z21CompositeCollectFilesjPKjP6TArrayIjE (unsigned count, const uint32_t compositeIds[], TArray<uint32_t> * files) {
     // Each composite's geometry file is its id plus 0x1000.
     for (unsigned i = 0; i < count; ++i)
         files->ArrayAdd(compositeIds[i] + 0x1000);
 }
 
-void AvCharRefresh (unsigned agentId) {
-    Call("AvCharRefresh %u", agentId);
-}
-void AvCharRefreshAll () {
-    Call("AvCharRefreshAll");
-}
 void GcSendChatText (const wchar_t text[]) {
     (void)text;
     Call("GcSendChatText");
@@ -261,30 +255,6 @@ void GcSetDefaultRegion (int region) {
 }
 
 // The cinematic client's neighbours: a script plays on nothing here.
-bool AvValidate (unsigned) {
-    return false;
-}
-void AvGetPosition (unsigned, float point[3]) {
-    point[0] = point[1] = point[2] = 0;
-}
-float AvGetHeight (unsigned) {
-    return 0;
-}
-void AvAnimate (unsigned, uint32_t, unsigned, uint32_t) {}
-void AvAnimationOpVariant (unsigned, uint32_t, unsigned) {}
-void AvAnimationOpValue (unsigned, uint32_t) {}
-void AvAnimationOpScaled (unsigned, uint32_t, float) {}
-void AvAttachSound (unsigned, HSound) {}
-void AvDetachSounds (unsigned) {}
-void AvSetScale (unsigned, float, uint32_t) {}
-void AvSetViewOption (unsigned, uint32_t) {}
-void AvStopAnimation (unsigned) {}
-void AvEnterCinematic () {
-    Call("AvEnterCinematic");
-}
-void AvLeaveCinematic () {
-    Call("AvLeaveCinematic");
-}
 void MapCinematicBegin () {}
 void MapCinematicEnd () {}
 uint32_t MapGetMissionId () {
@@ -300,19 +270,3 @@ void PostProcBlendTint (float, const uint8_t[3], float) {}
 void PostProcFadeIn (float) {}
 void PostProcFadeOut (float) {}
 void DownloadSetCinematicMode (unsigned) {}
-HSound SndPlay (const wchar_t[], uint32_t) {
-    return nullptr;
-}
-HSound SndPlay3d (const wchar_t[], uint32_t, const SndVector &, float) {
-    return nullptr;
-}
-void SndSetVolume (HSound, float) {}
-void SndStop (HSound, unsigned) {}
-float SndGetTypeVolume (unsigned) {
-    return 1;
-}
-void SndSetTypeVolume (unsigned, float) {}
-void SndFadeType (unsigned, float, unsigned) {}
-void SndRegisterCallback (FSndCallback, uint32_t, uint32_t) {}
-void SndUnregisterCallback (uint32_t) {}
-void SndSetKeyValue (uint32_t, int32_t) {}

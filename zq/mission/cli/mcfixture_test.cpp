@@ -2,6 +2,7 @@
 
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/testcatch.h"
+#include "zq/agentview/avmanager.h"
 
 namespace mctest {
 
@@ -63,6 +64,9 @@ void MissionTest::SetUp() {
     RemoveFile(MISSION_FILE_CACHE);
     RemoveFile(MISSION_FILE_RECONNECT);
     MsgSetRandom(FixedRandom);
+    // The agent view's records and modes, which the cinematic and mission
+    // clients change.
+    ManagerInit();
     m_context = Create(0, CreateHandler);
     Idle(1000);
     In([this] {
@@ -86,6 +90,7 @@ void MissionTest::TearDown() {
     });
     D().gameConn = nullptr;
     MsgSetRandom(nullptr);
+    ManagerShutdown();
     EventTest::TearDown();
 }
 

@@ -1,6 +1,7 @@
 // Hand-over between game servers and the reconnect record.
 #include "zq/mission/cli/mcfixture.h"
 
+#include "zq/agentview/av.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/guild/cli/guildwire.h"
 
@@ -184,10 +185,13 @@ TEST_F(HandOver, DisconnectTearsTheStayDown) {
     });
     D().calls.clear();
     D().posts.clear();
+    EXPECT_TRUE(AvIsCinematic());
     unsigned itemResets = ItemCliResetCount();
     Notify(GcNetEventDisconnect{ GC_NET_EVENT_DISCONNECT, GC_DISCONNECT_CLIENT });
-    // The cinematic is stopped without its end message.
-    EXPECT_EQ(D().calls, (std::vector<std::string>{ "AvLeaveCinematic" }));
+    // The cinematic is stopped without its end message: the agent view
+    // leaves its mode.
+    EXPECT_TRUE(D().calls.empty());
+    EXPECT_FALSE(AvIsCinematic());
     EXPECT_TRUE(PostsOf(UI_MSG_CINE_ENDED).empty());
     In([] { EXPECT_EQ(CineCliIsPlaying(), 0u); });
     EXPECT_EQ(PostsOf(UI_MSG_GUILD_CHANGED).size(), 1u);

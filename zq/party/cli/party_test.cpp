@@ -1,5 +1,12 @@
 #include "zq/party/cli/partytest.h"
 
+#include "zq/agentview/av.h"
+#include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharview.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/test/avagentdouble.h"
+#include "zq/char/cli/charcli.h"
+
 using namespace ptest;
 
 namespace {
@@ -13,13 +20,39 @@ std::vector<uint32_t> Members (PartyTest *, unsigned partyId) {
 
 class Party : public PartyTest {};
 
+// The agent view's own character views of the party's agents, over the
+// client world's double: whether each counts to the own party's side.
+class PartyViews : public PartyTest {
+protected:
+    void SetUp () override {
+        PartyTest::SetUp();
+        avtest::AgentDoubleReset();
+        CharCliAgentRemoveAll();
+        ManagerInit();
+    }
+    void TearDown () override {
+        ManagerShutdown();
+        CharVisShutdown();
+        CharCliAgentRemoveAll();
+        PartyTest::TearDown();
+    }
+    void View (AgentId agent, uint32_t classFlags) {
+        avtest::AgentDouble(agent).point = { 100, 100, 0, 0 };
+        ASSERT_TRUE(CharCliAgentSetClassFlags(agent, classFlags));
+        In([&] { ASSERT_NE(CharViewCreate(agent, 7, 1, 0), nullptr); });
+    }
+    static bool PartySide (AgentId agent) {
+        const IAgentView::CCharData * view = CharViewFind(agent);
+        return view && view->TestCharFlags(CHAR_FLAG_PARTY_SIDE);
+    }
+};
+
 TEST_F(Party, TransferBuildsANewPartySilentlyAndNamesTheOwnParty) {
     D().posts.clear();
     Transfer(5, { 11, 12 }, { { 12, 501, 1 } }, { 601 });
     EXPECT_TRUE(PostsOf(UI_MSG_PARTY_PLAYER_ADDED).empty());
     EXPECT_TRUE(PostsOf(UI_MSG_PARTY_MEMBER_ADDED).empty());
     EXPECT_TRUE(PostsOf(UI_MSG_PARTY_HENCHMAN_ADDED).empty());
-    EXPECT_EQ(D().calls.back(), "AvCharRefreshAll");
     In([] {
         EXPECT_EQ(PartyCliGetPlayerPartyId(), 0u);
         EXPECT_EQ(PartyCliGetPlayerCount(0), 0u);
@@ -284,7 +317,31 @@ TEST_F(Party, MarkedStackFollowsMarksAndDropsLeavers) {
     });
 }
 
-TEST_F(Party, MinionsCreateThePartyAndAreListedOnce) {
+// On a game map the own party's henchmen are on its side: once the party
+// is named the own, and as its transfers change them.
+TEST_F(PartyViews, TheOwnPartysHenchmenAreOnItsSide) {
+    D().map = MISSION_MAP_GAME;
+    View(601, CHAR_CLASS_FLAG_HENCHMAN);
+    View(602, CHAR_CLASS_FLAG_HENCHMAN);
+    Transfer(5, { 11 }, {}, { 601 });
+    EXPECT_FALSE(PartySide(601));
+    Server(PS_MSG_OWN_PARTY, 5, 0);
+    EXPECT_TRUE(PartySide(601));
+    EXPECT_FALSE(PartySide(602));
+    Transfer(5, { 11 }, {}, { 602 });
+    EXPECT_FALSE(PartySide(601));
+    EXPECT_TRUE(PartySide(602));
+}
+
+// A minion's view is evaluated again as it joins and leaves (a companion
+// counts to the party's side).
+TEST_F(PartyViews, MinionsCreateThePartyAndAreListedOnce) {
+    D().map = MISSION_MAP_GAME;
+    View(400, 0);
+    View(401, 0);
+    ASSERT_TRUE(CharCliAgentSetCompanion(400, true));
+    ASSERT_TRUE(CharCliAgentSetCompanion(401, true));
+    EXPECT_FALSE(PartySide(400));
     In([] {
         PartyCliAddMinion(12, 400);
         PartyCliAddMinion(12, 400);
@@ -292,6 +349,9 @@ TEST_F(Party, MinionsCreateThePartyAndAreListedOnce) {
         EXPECT_EQ(PartyCliGetMinionCount(12), 2u);
         EXPECT_EQ(*PartyCliGetMinion(12, 1), 401u);
         ASSERT_TRUE(PartyCliFindMemberByAgent(12, 401));
+        EXPECT_TRUE(PartySide(400));
+        EXPECT_TRUE(PartySide(401));
+        ASSERT_TRUE(CharCliAgentSetCompanion(400, false));
         PartyCliRemoveMinion(12, 400);
         PartyCliRemoveMinion(12, 999);
         EXPECT_EQ(PartyCliGetMinionCount(12), 1u);
@@ -299,7 +359,8 @@ TEST_F(Party, MinionsCreateThePartyAndAreListedOnce) {
     });
     EXPECT_EQ(PostsOf(UI_MSG_PARTY_MINION_ADDED).size(), 2u);
     EXPECT_EQ(PostsOf(UI_MSG_PARTY_MINION_REMOVED).size(), 1u);
-    EXPECT_EQ(D().calls, (std::vector<std::string>{ "AvCharRefresh 400", "AvCharRefresh 400", "AvCharRefresh 401", "AvCharRefresh 400", "AvCharRefresh 999" }));
+    EXPECT_FALSE(PartySide(400));
+    EXPECT_TRUE(PartySide(401));
 }
 
 TEST_F(Party, BattlesAndTheirVisibility) {

@@ -470,7 +470,7 @@ void PartyCliAddMinion (unsigned partyId, unsigned agentId) {
     } else {
         LogMsg(2, "Party: minion %u for the own party, which is not known", agentId);
     }
-    AvCharRefresh(agentId);
+    AvCharUpdatePartySide(agentId);
 }
 
 void PartyCliRemoveMinion (unsigned partyId, unsigned agentId) {
@@ -483,7 +483,7 @@ void PartyCliRemoveMinion (unsigned partyId, unsigned agentId) {
                 break;
             }
     }
-    AvCharRefresh(agentId);
+    AvCharUpdatePartySide(agentId);
 }
 
 bool PartyCliPlayerInAnyParty (unsigned playerId) {

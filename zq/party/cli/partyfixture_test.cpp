@@ -8,7 +8,9 @@
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <iterator>
 
 namespace ptest {
 
@@ -75,6 +77,12 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
         D().chat.push_back(texttest::Show(static_cast<const wchar_t * const *>(msg)[1]));
         return;
     }
+    // The character client and the agent view linked with the party
+    // client post their own messages (some with a value for a record):
+    // only the party client's are recorded.
+    static const uint32_t s_party[] = { UI_MSG_PARTY_OWN, UI_MSG_PARTY_MARK, UI_MSG_TOURNAMENT_LIST_CHANGED, UI_MSG_PARTY_LOCK_RESULT, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_FLAG10, UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED, UI_MSG_PARTY_MEMBER_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_INVITE_RECEIVED, UI_MSG_PARTY_INVITE_SENT, UI_MSG_PARTY_FLAG_CHANGED, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_SET1, UI_MSG_PARTY_PLAYER_CLEAR4, UI_MSG_PARTY_PLAYER_CLEAR1, UI_MSG_PARTY_PLAYER_SET4, UI_MSG_PARTY_PLAYER_REMOVED, UI_MSG_PARTY_PLAYER_STATE2, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_FLAG100, UI_MSG_PARTY_AB_RESULT, UI_MSG_PARTY_NOTICE_TEXT, UI_MSG_PARTY_FORMATIONS, UI_MSG_PARTY_REDIRECT, UI_MSG_PARTY_STATE, UI_MSG_PARTY_INVITE_REMOVED, UI_MSG_PARTY_VALUE, UI_MSG_PARTY_SEARCH_ADDED, UI_MSG_PARTY_SEARCH_OWN, UI_MSG_PARTY_SEARCH_REMOVED, UI_MSG_PARTY_SEARCH_CHANGED, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_PARTY_SEARCH_UNRELATED, UI_MSG_PARTY_SEARCH_OUTGOING, UI_MSG_PARTY_ENTRY_RESULT, UI_MSG_PARTY_MINION_ADDED, UI_MSG_PARTY_MINION_REMOVED, UI_MSG_PARTY_NOTICE, UI_MSG_MISSION_PARTY_TEXT };
+    if (std::find(std::begin(s_party), std::end(s_party), msgId) == std::end(s_party))
+        return;
     Post p = { msgId, {} };
     std::memcpy(p.w, msg, sizeof(p.w));
     D().posts.push_back(p);
@@ -87,17 +95,34 @@ const wchar_t * CharCliPlayerGetName (unsigned) {
 MsgConn * GcGetGameConn () {
     return gstest::GameServerTest::GameConn();
 }
-void AvCharRefresh (unsigned agentId) {
-    Call("AvCharRefresh " + std::to_string(agentId));
-}
-void AvCharRefreshAll () {
-    Call("AvCharRefreshAll");
-}
 unsigned CharCliPlayerGetAgent (unsigned) {
     return D().agentOfPlayer;
 }
 unsigned MissionCliGetMissionId () {
     return D().missionId;
+}
+// What the agent view reads of the mission client: the map kind the test
+// sets, no player, mission flags, name or teams.
+unsigned MissionCliGetMap () {
+    return D().map;
+}
+unsigned MissionCliGetPlayerId () {
+    return 0;
+}
+unsigned MissionCliGetMissionFlags () {
+    return 0;
+}
+const wchar_t * MissionCliGetCharacterName () {
+    return L"";
+}
+unsigned MissionCliGetTeamOwner (uint32_t, unsigned) {
+    return 0;
+}
+unsigned MissionCliGetTeamColor (unsigned) {
+    return 0;
+}
+const uint32_t * MissionCliGetTeamGuild (unsigned) {
+    return nullptr;
 }
 const Tournament * MissionCliGetTournament (uint32_t id) {
     for (uint32_t t : D().tournaments)

@@ -90,7 +90,7 @@ unsigned OnOwnParty (void *, MsgConn *, const void * record, unsigned bytes) {
         s.flags |= PARTY_FLAG_ACTIONS;
     else
         s.flags &= ~PARTY_FLAG_ACTIONS;
-    AvCharRefreshAll();
+    AvCharUpdatePartySideAll();
     PartyCliPost(UI_MSG_PARTY_OWN, { m.a, m.b });
     if (m.b)
         PartyCliPost(UI_MSG_PARTY_FLAG_CHANGED, {});
@@ -208,7 +208,7 @@ unsigned OnHenchmanAdd (void *, MsgConn *, const void * record, unsigned bytes) 
     PartyCliMarkDirty(p);
     if (!building) {
         PartyCliPost(UI_MSG_PARTY_HENCHMAN_ADDED, { PartyCliReportId(p), (uintptr_t)&p->henchmen[p->henchmen.Count() - 1] });
-        AvCharRefresh(m.agentId);
+        AvCharUpdatePartySide(m.agentId);
     }
     return 1;
 }
@@ -222,7 +222,7 @@ unsigned OnHenchmanRemove (void *, MsgConn *, const void * record, unsigned byte
             p->henchmen.ArrayRemoveAt(i);
             PartyCliMarkDirty(p);
             PartyCliPost(UI_MSG_PARTY_HENCHMAN_REMOVED, { PartyCliReportId(p), m.b });
-            AvCharRefresh(m.b);
+            AvCharUpdatePartySide(m.b);
             break;
         }
     return 1;
@@ -234,7 +234,7 @@ unsigned OnHenchmanClear (void *, MsgConn *, const void * record, unsigned bytes
     p->henchmen.ArraySetCount(0);
     PartyCliMarkDirty(p);
     PartyCliPost(UI_MSG_PARTY_HENCHMEN_CLEARED, { PartyCliReportId(p) });
-    AvCharRefreshAll();
+    AvCharUpdatePartySideAll();
     return 1;
 }
 unsigned OnHeroAdd (void *, MsgConn *, const void * record, unsigned bytes) {
@@ -247,7 +247,7 @@ unsigned OnHeroAdd (void *, MsgConn *, const void * record, unsigned bytes) {
     PartyCliMarkDirty(p);
     if (!building) {
         PartyCliPost(UI_MSG_PARTY_MEMBER_ADDED, { PartyCliReportId(p), (uintptr_t)&p->heroes[p->heroes.Count() - 1] });
-        AvCharRefresh(m.agentId);
+        AvCharUpdatePartySide(m.agentId);
     }
     return 1;
 }
@@ -263,7 +263,7 @@ unsigned OnHeroRemove (void *, MsgConn *, const void * record, unsigned bytes) {
             PartyCliMarkDirty(p);
             if (number)
                 PartyCliPost(UI_MSG_PARTY_HERO_REMOVED, { PartyCliReportId(p), m.c, m.b, number });
-            AvCharRefresh(m.c);
+            AvCharUpdatePartySide(m.c);
             break;
         }
     return 1;
@@ -409,7 +409,7 @@ unsigned OnPlayerRemove (void *, MsgConn *, const void * record, unsigned bytes)
         PartyCliDropMarked(position);
     PartyCliPost(UI_MSG_PARTY_PLAYER_REMOVED, { PartyCliReportId(p), m.b });
     if (unsigned agent = CharCliPlayerGetAgent(m.b))
-        AvCharRefresh(agent);
+        AvCharUpdatePartySide(agent);
     return 1;
 }
 
@@ -443,7 +443,7 @@ unsigned OnTransferEnd (void *, MsgConn *, const void * record, unsigned bytes) 
     } else {
         *PartyCliSlot(m.value) = b;
     }
-    AvCharRefreshAll();
+    AvCharUpdatePartySideAll();
     return 1;
 }
 

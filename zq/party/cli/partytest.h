@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/text/textshowtest.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/party/cli/partywire.h"
 
@@ -32,6 +33,7 @@ struct Doubles {
     unsigned entryStatus = 0;
     unsigned missionId = 0;
     unsigned agentOfPlayer = 0;
+    unsigned map = MISSION_MAPS;
 };
 Doubles & D ();
 

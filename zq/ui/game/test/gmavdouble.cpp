@@ -260,65 +260,65 @@ void GmTestAgentClear () {
     GmTestTargetCalls().clear();
 }
 
-bool AvValidate (unsigned agentId) {
+bool AvValidate (AgentId agentId) {
     return Find(agentId) != nullptr;
+}
+void AvGetPosition (MathVec3 * out, AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    *out = agent ? MathVec3{ agent->position[0], agent->position[1], agent->position[2] } : MathVec3{ 0, 0, 0 };
 }
 void AvGetPosition (unsigned agentId, float point[3]) {
     const Agent * agent = Find(agentId);
     for (unsigned i = 0; i < 3; ++i)
         point[i] = agent ? agent->position[i] : 0.0f;
 }
-float AvGetHeight (unsigned agentId) {
+float AvGetHeight (AgentId agentId) {
     const Agent * agent = Find(agentId);
     return agent ? agent->height : 0.0f;
 }
-void AvAnimate (unsigned, uint32_t, unsigned, uint32_t) {
+void AvCharPlayScripted (AgentId, uint32_t, unsigned, bool) {
 }
-void AvAnimationOpVariant (unsigned, uint32_t, unsigned) {
+void AvCharEndScripted (AgentId) {
 }
-void AvAnimationOpValue (unsigned, uint32_t) {
+void AvCharDeformerStart (AgentId, uint32_t, bool) {
 }
-void AvAnimationOpScaled (unsigned, uint32_t, float) {
+void AvCharDeformerWeight (AgentId, uint32_t, float) {
 }
-void AvAttachSound (unsigned, HSound sound) {
-    // The view would own the sound; without one it stops at once.
-    if (sound)
-        SndStop(sound, 0);
+void AvCharDeformerStop (AgentId, uint32_t) {
 }
-void AvDetachSounds (unsigned) {
+void AvCharLipSyncStart (AgentId, HSound) {
 }
-void AvSetScale (unsigned, float, uint32_t) {
+void AvCharLipSyncStop (AgentId) {
 }
-void AvSetViewOption (unsigned, uint32_t) {
+void AvSetScale (AgentId, float, uint32_t) {
 }
-void AvStopAnimation (unsigned) {
+void AvSetViewOption (AgentId, uint32_t) {
 }
 void AvEnterCinematic () {
 }
 void AvLeaveCinematic () {
 }
-unsigned AvGadgetCreate (unsigned, unsigned) {
-    return 0;
+void AvCreateGadget (AgentId, uint32_t) {
 }
-void AvGadgetDestroy (unsigned) {
+void AvDestroyGadget (AgentId) {
 }
-void AvGadgetReset (unsigned) {
+void AvGadgetReset (AgentId) {
 }
-void AvGadgetSetValue (unsigned, uint32_t) {
+void AvGadgetSetValue (AgentId, uint32_t) {
 }
-void AvGadgetSetTeam (unsigned, uint32_t) {
+void AvGadgetSetTeam (AgentId, uint32_t) {
 }
-void AvGadgetSetStateOn (unsigned, uint32_t) {
+void AvGadgetActivate (AgentId, uint32_t) {
 }
-void AvGadgetSetStateOff (unsigned, uint32_t) {
+void AvGadgetDeactivate (AgentId, uint32_t) {
 }
-void AvGadgetSetFlag20 (unsigned, uint32_t) {
+void AvGadgetSetDisabled (AgentId, bool) {
 }
-void AvPlaySoundCue (unsigned) {
+void AvMusicSetState (unsigned) {
 }
-void AvCharRefresh (unsigned) {
+void AvCharUpdatePartySide (AgentId) {
 }
-void AvCharRefreshAll () {
+void AvCharUpdatePartySideAll () {
 }
 unsigned AvGetPlayerId (unsigned agentId) {
     const Agent * agent = Find(agentId);
