@@ -71,7 +71,6 @@ constexpr uint32_t HERO_ID_NONE = 38;
 // in commander slots 0 .. 6.
 constexpr uint32_t KEY_PET_OWN = 223;
 constexpr uint32_t PET_COMMANDER_KEYS[GM_HERO_COMMANDER_SLOTS] = { 224, 225, 226, 254, 255, 256, 257 };
-constexpr uint32_t MSG_PET_COMMANDER_TOGGLE = 0x100001af;
 constexpr uint32_t KEY_RELEASE_HELD_ITEM = 205;
 
 // The agent the view last selected; the party keys step from it.
@@ -140,7 +139,7 @@ void OpenPetCommander (unsigned owner) {
         LogMsg(1, L"Game view: agent %u has no pet to command", owner);
         return;
     }
-    FrameBroadcast(MSG_PET_COMMANDER_TOGGLE, &pet, nullptr);
+    FrameBroadcast(UI_MSG_PET_COMMANDER_TOGGLE, &pet, nullptr);
 }
 
 void CloseDialogs (FrameId view) {

@@ -859,6 +859,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                             GmViewCreatePartyFloater(view, player);
             }
             CreateHud(view);
+            GmViewCreateStartMenuIcons(view);
             GmViewReopenDialogs(view);
             FrameApplyForm(view, L"GmView");
             unsigned count = 0;
@@ -920,6 +921,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             GmViewInterfaceReset();
             for (unsigned i = 0; i < GM_VIEW_INTERFACE_MESSAGE_COUNT; ++i)
                 FrameSubscribe(view, GM_VIEW_INTERFACE_MESSAGES[i]);
+            for (uint32_t msgId : GM_VIEW_PET_COMMANDER_MESSAGES)
+                FrameSubscribe(view, msgId);
             // The skill lists' attribute groups follow the points spent.
             for (uint32_t msgId : { UI_MSG_ATTRIB_REMOVED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
                 FrameSubscribe(view, msgId);
@@ -978,6 +981,9 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 (void)GmViewOpenDialog(view, DLG_DECK_BUILDER, true, nullptr);
                 return 0;
             }
+            // The start button's and the placed entry icons'.
+            if (notify && GmViewOnStartMenuNotify(view, *notify))
+                return 0;
             // The dialogs' notifications the view carries out.
             if (notify && (GmViewOnSalvageNotify(view, *notify) || GmViewOnDialogNotify(view, *notify)))
                 return 0;
