@@ -156,3 +156,6 @@ T * GmInstanceOf (const FrameMsgHdr & hdr) {
 }
 // Places every child of the frame over its whole client.
 void GmLayoutFillChildren (FrameId frame, float width, float height);
+// A quad filled with the colour in the frame's content layer (the frame
+// system's colour content is an outline: its rectangle's four sides).
+void GmAddSolidQuad (FrameId frame, const MathRect & rect, uint32_t color, uint32_t layer, HGrModel__ ** model);
