@@ -32,6 +32,8 @@ constexpr uint32_t KEY_ACTION_CANCEL = 175;
 constexpr uint32_t COMPASS_MSG_COMMAND = 74;
 constexpr uint32_t COMPASS_MSG_CANCEL = 75;
 constexpr uint32_t DRAG_ITEM = 3;
+constexpr uint32_t DRAG_BAG_ITEM = 5;
+constexpr uint32_t DRAG_BAG = 6;
 constexpr uint32_t MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
 constexpr uint32_t MODIFIER_CTRL = 0x2;
 constexpr uint32_t MODIFIER_SHIFT = 0x4;
@@ -492,9 +494,12 @@ uint32_t GmViewDragAnswer (uint32_t kind, uint32_t subKind) {
         case 9:
         case 10:
             return kind;
+        case DRAG_BAG_ITEM:
+        case DRAG_BAG:
+            return playing && GmViewItemMayDrop(subKind) ? 5 : 0;
         default:
-            // Bag items and gadgets need the item client's and the
-            // target's answers, which are not kept here yet.
+            // A gadget needs the target's answer, which is not kept here
+            // yet.
             return 0;
     }
 }
@@ -509,6 +514,9 @@ void GmViewDrop (FrameId view, const FrameMsgDrag & drag) {
         }
         return;
     }
+    const uint32_t item = (uint32_t) reinterpret_cast<uintptr_t>(drag.data);
     if (drag.code == DRAG_ITEM && GmViewDragAnswer(drag.code, 0))
-        LogMsg(1, L"Game view: an item dropped on the world is not sent: the item client has no drop request yet");
+        GmViewDropItem(item);
+    if ((drag.code == DRAG_BAG_ITEM || drag.code == DRAG_BAG) && GmViewDragAnswer(drag.code, item))
+        GmViewDropBagItem(view, item);
 }

@@ -101,6 +101,7 @@ bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers);
 // marker, 5 an item on a game map outside a cinematic, 5 kind 7, 5 kind 8
 // in outposts or of sub-kind 8, 9 and 10 themselves, else 0; and the drop
 // (message 38).
+// For bag items (kinds 5 and 6) the sub-kind is the item.
 uint32_t GmViewDragAnswer (uint32_t kind, uint32_t subKind);
 void GmViewDrop (FrameId view, const FrameMsgDrag & drag);
 // The party command keys to the compass (code 13): flags 0 .. 7 for the
@@ -159,3 +160,21 @@ void GmLayoutFillChildren (FrameId frame, float width, float height);
 // A quad filled with the colour in the frame's content layer (the frame
 // system's colour content is an outline: its rectangle's four sides).
 void GmAddSolidQuad (FrameId frame, const MathRect & rect, uint32_t color, uint32_t layer, HGrModel__ ** model);
+
+// Items dropped on the world. An item (drag kind 3) is dropped whole while
+// fewer than two drops wait for the server. A bag item (kinds 5 and 6) that
+// is known and carried: a stack opens the split dialog (child
+// GM_VIEW_CHILD_DROP_SPLIT) and drops the chosen count; an item while the
+// player's trade offer holds anything, or within GM_VIEW_DROP_AFTER_TRADE_MS
+// of a trade's end, asks first (the box GM_VIEW_CHILD_DROP_CONFIRM, its yes
+// drops it if it is still carried); else it is dropped at once.
+constexpr int32_t GM_VIEW_CHILD_DROP_CONFIRM = 91;
+constexpr int32_t GM_VIEW_CHILD_DROP_SPLIT = 106;
+constexpr unsigned GM_VIEW_DROP_AFTER_TRADE_MS = 59999;
+bool GmViewItemMayDrop (uint32_t item);
+void GmViewDropItem (uint32_t item);
+void GmViewDropBagItem (FrameId view, uint32_t item);
+// The trade's end, the box's answer and the split dialog's count; true when
+// the notification was theirs.
+bool GmViewOnDropNotify (FrameId view, const FrameNotify & notify);
+void GmViewDropReset ();
