@@ -178,3 +178,14 @@ void GmViewDropBagItem (FrameId view, uint32_t item);
 // the notification was theirs.
 bool GmViewOnDropNotify (FrameId view, const FrameNotify & notify);
 void GmViewDropReset ();
+
+// The game masters' Ctrl+Shift keys besides the fly camera: F5 the
+// developer sound dialog (child 16, opened or closed), F6 "DevText" (child
+// 17), F7 the post-processing presets in turn (the tenth press fades the
+// override out), F10 "/.write", Z "/.hotkey 1 4", L the skill-use lines,
+// S the agents' resynchronisation, D held the concise skill descriptions
+// flipped (preference flag 50, back on the key's release). The release
+// is GmViewDeveloperKeyUp's; true when it was the toggle's.
+bool GmViewDeveloperKeyUp (FrameId view, uint32_t key);
+bool GmViewIsConciseToggle ();
+void GmViewDeveloperReset ();
