@@ -348,6 +348,56 @@ TEST_F(ViewInput, DialogPartyAndCommanderKeys) {
     });
 }
 
+// The outline sets by map and observing; the highlight keys flip the
+// preferences' sets while held and give them back on release.
+TEST_F(ViewInput, HighlightKeysShowAlliesAndFoesWhileHeld) {
+    In([] {
+        struct Case {
+            unsigned mapKind;
+            bool observing, allies, foes;
+            uint32_t mask;
+        };
+        const Case cases[] = {
+            { 1, false, false, true, 8200 },
+            { 0, false, false, true, 0x2000001 },
+            { 0, false, true, false, 1696 },
+            { 1, true, true, false, 0x8000693 },
+            { 1, false, true, false, 0xa000693 },
+            { 1, false, true, true, 0xa000693 | 8200 },
+            { 0, true, false, false, 0 },
+        };
+        for (const Case & k : cases) {
+            MissionCliContext()->mapKind = k.mapKind;
+            MissionCliContext()->playerFlags = k.observing ? PLAYER_FLAG_OBSERVER : 0;
+            EXPECT_EQ(GmViewHighlightMask(k.allies, k.foes), k.mask) << k.mapKind << k.observing << k.allies << k.foes;
+        }
+        MissionCliContext()->mapKind = 1;
+        MissionCliContext()->playerFlags = 0;
+        PrefSetFlag(89, true); // allies shown by the preference
+        PrefSetFlag(90, false);
+        const FrameId view = Create();
+        EXPECT_EQ(GmViewGetHighlights(), 0xa000693u);
+        struct Step {
+            uint32_t key;
+            bool down;
+            uint32_t mask;
+        };
+        const Step steps[] = {
+            { 137, true, 0 }, // allies the other way: none
+            { 137, false, 0xa000693 },
+            { 148, true, 0xa000693 | 8200 },
+            { 148, false, 0xa000693 },
+            { 304, true, 0xa000693 | 8200 },
+            { 304, false, 0xa000693 },
+        };
+        for (const Step & k : steps) {
+            Send(view, k.down ? FRAME_MSG_KEY_DOWN : FRAME_MSG_KEY_UP, FrameMsgKey{ k.key, 0, 0 });
+            EXPECT_EQ(GmViewGetHighlights(), k.mask) << k.key << k.down;
+        }
+        PrefSetFlag(89, false);
+    });
+}
+
 // The game masters' other Ctrl+Shift keys; a player's, or a game master's
 // without both modifiers, do nothing.
 TEST_F(ViewInput, GameMastersDeveloperKeys) {

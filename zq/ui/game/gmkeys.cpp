@@ -177,7 +177,7 @@ void CloseDialogs (FrameId view) {
 } // namespace
 
 void GmViewRegisterKeys (FrameId view) {
-    static const uint32_t KEYS[] = { 128, 129, 130, 131, 132, 133, 134, 135, 138, 139, 140, 141, 142, 143, 147, 149, 158, 160, 161, 175, 178, 179, 180, 181, 182, 184, 185, 186, 188, 189, 190, 191, 194, 195, 196, 197, 202, 203, 204, 208, 218, 219, 227, 228, 253, 300, 301, 302, 305, 306 };
+    static const uint32_t KEYS[] = { 128, 129, 130, 131, 132, 133, 134, 135, 137, 138, 139, 140, 141, 142, 143, 147, 148, 149, 158, 160, 161, 175, 178, 179, 180, 181, 182, 184, 185, 186, 188, 189, 190, 191, 194, 195, 196, 197, 202, 203, 204, 208, 218, 219, 227, 228, 253, 300, 301, 302, 304, 305, 306 };
     for (uint32_t key : KEYS)
         FrameAddHotkey(view, key, 4);
     for (uint32_t key = KEY_PARTY_FIRST; key <= KEY_PARTY_LAST; ++key)
@@ -493,8 +493,67 @@ bool TargetKey (FrameId view, uint32_t key, bool shift) {
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t KEY_HIGHLIGHT_ALLIES = 137;
+constexpr uint32_t KEY_HIGHLIGHT_FOES = 148;
+constexpr uint32_t KEY_HIGHLIGHT_ALL = 304;
+constexpr unsigned PREF_FLAG_HIGHLIGHT_ALLIES = 89;
+constexpr unsigned PREF_FLAG_HIGHLIGHT_FOES = 90;
+
+bool s_highlightAllies;
+bool s_highlightFoes;
+uint32_t s_highlightMask;
+
+} // namespace
+
+uint32_t GmViewHighlightMask (bool allies, bool foes) {
+    const bool gameMap = MissionCliGetMap() == 1;
+    uint32_t mask = 0;
+    if (foes)
+        mask |= gameMap ? 8200u : 0x2000001u;
+    if (allies)
+        mask |= !gameMap ? 1696u : MissionCliIsObserver() ? 0x8000693u
+                                                          : 0xa000693u;
+    return mask;
+}
+
+void GmViewUpdateHighlights () {
+    s_highlightMask = GmViewHighlightMask(s_highlightAllies, s_highlightFoes);
+}
+
+uint32_t GmViewGetHighlights () {
+    return s_highlightMask;
+}
+
+void GmViewHighlightsReset () {
+    s_highlightAllies = PrefGetFlag(PREF_FLAG_HIGHLIGHT_ALLIES) != 0;
+    s_highlightFoes = PrefGetFlag(PREF_FLAG_HIGHLIGHT_FOES) != 0;
+    GmViewUpdateHighlights();
+}
+
+bool GmViewHighlightKeyUp (uint32_t key) {
+    if (key != KEY_HIGHLIGHT_ALLIES && key != KEY_HIGHLIGHT_FOES && key != KEY_HIGHLIGHT_ALL)
+        return false;
+    // Each released key gives its flags back to the preferences.
+    if (key != KEY_HIGHLIGHT_FOES)
+        s_highlightAllies = PrefGetFlag(PREF_FLAG_HIGHLIGHT_ALLIES) != 0;
+    if (key != KEY_HIGHLIGHT_ALLIES)
+        s_highlightFoes = PrefGetFlag(PREF_FLAG_HIGHLIGHT_FOES) != 0;
+    GmViewUpdateHighlights();
+    return true;
+}
+
 bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
     const bool shift = (modifiers & MODIFIER_SHIFT) != 0;
+    if (key == KEY_HIGHLIGHT_ALLIES || key == KEY_HIGHLIGHT_FOES || key == KEY_HIGHLIGHT_ALL) {
+        if (key != KEY_HIGHLIGHT_FOES)
+            s_highlightAllies = key == KEY_HIGHLIGHT_ALL || PrefGetFlag(PREF_FLAG_HIGHLIGHT_ALLIES) == 0;
+        if (key != KEY_HIGHLIGHT_ALLIES)
+            s_highlightFoes = key == KEY_HIGHLIGHT_ALL || PrefGetFlag(PREF_FLAG_HIGHLIGHT_FOES) == 0;
+        GmViewUpdateHighlights();
+        return true;
+    }
     if (TargetKey(view, key, shift))
         return true;
     if (key >= KEY_SKILL_FIRST && key <= KEY_SKILL_LAST) {

@@ -189,3 +189,15 @@ void GmViewDropReset ();
 bool GmViewDeveloperKeyUp (FrameId view, uint32_t key);
 bool GmViewIsConciseToggle ();
 void GmViewDeveloperReset ();
+
+// The agents to outline: while held, 137 shows allies and 148 foes the
+// other way from preference flags 89 and 90, 304 shows both; a release
+// gives the flags back to the preferences. The mask of the sets (foes 8200
+// on game maps, else 0x2000001; allies 1696 off game maps, 0x8000693
+// observing a game map, else 0xa000693) is kept for the agent view, which
+// has no outline entry to take it yet.
+uint32_t GmViewHighlightMask (bool allies, bool foes);
+void GmViewUpdateHighlights ();
+uint32_t GmViewGetHighlights ();
+void GmViewHighlightsReset ();
+bool GmViewHighlightKeyUp (uint32_t key);

@@ -11,6 +11,7 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/pref/pref.h"
 
 namespace {
 
@@ -93,6 +94,12 @@ void GmViewCreateStartMenuIcons (FrameId view) {
     for (unsigned entry = START_MENU_ITEMS; entry-- > 0;) {
         const int32_t childId = GM_VIEW_CHILD_START_ICON_FIRST + (int32_t)entry;
         if (FrameGetChild(view, childId) || !GmStartMenuIsShown(entry) || !GmStartMenuIsAvailable(entry) || !GmStartMenuIconIsPlaced(entry))
+            continue;
+        // Only an icon the player placed (its preference set): a preference
+        // never written would put every entry's icon in the corner.
+        PrefWindow window = {};
+        PrefGetWindow(GmStartMenuGetWindowPref(entry), &window);
+        if (!(window.flags & PREF_WINDOW_VISIBLE))
             continue;
         GmStartMenuIconCreate(entry, view, childId);
     }

@@ -151,6 +151,12 @@ TEST_F(ViewMenu, AnEntryDroppedOnTheViewBecomesAnIconThatRunsIt) {
         PrefSetWindow(GmStartMenuGetWindowPref(PARTY), PrefWindow{ PREF_WINDOW_VISIBLE, 40, 40, 64, 64 });
         const FrameId again = Create(0);
         EXPECT_TRUE(FrameGetChild(again, ICON));
+        // Entries whose preference was never written get none.
+        for (unsigned e = 0; e < START_MENU_ITEMS; ++e) {
+            if (e != FRIENDS) {
+                EXPECT_FALSE(FrameGetChild(again, GM_VIEW_CHILD_START_ICON_FIRST + (int32_t)e)) << e;
+            }
+        }
         EXPECT_FALSE(FrameGetChild(again, GM_VIEW_CHILD_START_ICON_FIRST + PARTY));
         // Dropped on the start button it goes, and stays gone.
         Drop(FrameGetChild(again, ICON), GM_START_MENU_OP_ICON, GM_START_MENU_OP_ENTRY, { 5, 5 });
