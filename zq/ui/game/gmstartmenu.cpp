@@ -185,7 +185,7 @@ void GmViewRunStartMenuEntry (FrameId view, unsigned entry) {
         return;
     }
     if (entry == ENTRY_CONFIRM) {
-        LogMsg(1, L"Start menu: the leave-observing confirmation is not built");
+        GmViewConfirmLeaveObserving(view);
         return;
     }
     for (unsigned row = 0; row < GM_DIALOGS; ++row)

@@ -425,3 +425,13 @@ FrameId GmViewOpenPetCommander (FrameId view, uint32_t pet);
 bool GmViewPetCommanderMessage (FrameId view, uint32_t msgId, const void * msg);
 constexpr unsigned GM_VIEW_PET_COMMANDER_MESSAGE_COUNT = 3;
 extern const uint32_t GM_VIEW_PET_COMMANDER_MESSAGES[GM_VIEW_PET_COMMANDER_MESSAGE_COUNT];
+
+// The start menu's "leave" entry while observing (and key 194 then): the
+// confirmation box of text 830 (child 87, buttons 25 and 26); its yes
+// broadcasts UI_MSG_LEAVE_OBSERVING.
+constexpr int32_t GM_VIEW_CHILD_LEAVE_OBSERVING = 87;
+constexpr uint32_t GM_TEXT_LEAVE_OBSERVING = 830;
+constexpr uint32_t GM_TEXT_LEAVE_OBSERVING_YES = 25;
+constexpr uint32_t GM_TEXT_LEAVE_OBSERVING_NO = 26;
+constexpr uint32_t UI_MSG_LEAVE_OBSERVING = 0x10000178;
+void GmViewConfirmLeaveObserving (FrameId view);

@@ -10,8 +10,11 @@
 
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/dialog/dlg.h"
+#include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
 
 namespace {
 
@@ -105,7 +108,27 @@ void GmViewCreateStartMenuIcons (FrameId view) {
     }
 }
 
+void GmViewConfirmLeaveObserving (FrameId view) {
+    while (const FrameId old = FrameGetChild(view, GM_VIEW_CHILD_LEAVE_OBSERVING))
+        FrameDestroy(old);
+    TArray<wchar_t> text, yes, no;
+    TextEncodeTo(&text, GM_TEXT_LEAVE_OBSERVING);
+    TextEncodeTo(&yes, GM_TEXT_LEAVE_OBSERVING_YES);
+    TextEncodeTo(&no, GM_TEXT_LEAVE_OBSERVING_NO);
+    const FrameId box = FrameCreate(view, DLG_MSG_STYLE_BTN_YES | DLG_MSG_STYLE_BTN_NO, GM_VIEW_CHILD_LEAVE_OBSERVING, DlgMsgProc, text.Ptr(), nullptr);
+    if (!box)
+        return;
+    FrameSendMessage(box, DLG_MSG_MSG_SET_YES_TEXT, yes.Ptr(), nullptr);
+    FrameSendMessage(box, DLG_MSG_MSG_SET_NO_TEXT, no.Ptr(), nullptr);
+    FrameAddClass(box, UiCtlDlgProc, 0);
+}
+
 bool GmViewOnStartMenuNotify (FrameId view, const FrameNotify & n) {
+    if (n.childId == GM_VIEW_CHILD_LEAVE_OBSERVING) {
+        if (n.notifyId == DLG_MSG_NOTIFY_YES)
+            FrameBroadcast(UI_MSG_LEAVE_OBSERVING, nullptr, nullptr);
+        return n.notifyId == DLG_MSG_NOTIFY_YES;
+    }
     if (n.childId == CONTROL_START_MENU_BAR) {
         if (n.notifyId == GM_START_MENU_NOTIFY_RUN) {
             GmViewRunStartMenuEntry(view, n.value);

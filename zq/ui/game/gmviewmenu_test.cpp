@@ -10,6 +10,7 @@
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"
+#include "engine/dialog/dlg.h"
 #include "engine/frame/frlocal.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/missionlocal.h"
@@ -170,6 +171,40 @@ TEST_F(ViewMenu, AnEntryDroppedOnTheViewBecomesAnIconThatRunsIt) {
         Leave();
         PrefResetWindow(GmStartMenuGetWindowPref(FRIENDS));
         PrefResetWindow(GmStartMenuGetWindowPref(PARTY));
+    });
+}
+
+// While observing, key 194 asks whether to stop; yes tells the interface.
+TEST_F(ViewMenu, LeavingObservingAsksFirst) {
+    static unsigned s_heard;
+    s_heard = 0;
+    auto listen = [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
+        if (hdr.msgId == UI_MSG_LEAVE_OBSERVING)
+            ++s_heard;
+        return FrameDefProc(hdr, msg, result);
+    };
+    In([&] {
+        MissionContext * c = MissionCliContext();
+        c->mapKind = 1;
+        c->playerFlags = PLAYER_FLAG_OBSERVER;
+        c->missionId = 12;
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+        const FrameId listener = FrameCreate(UiGetRootFrame(), 0, 396, listen, nullptr, nullptr);
+        FrameSubscribe(listener, UI_MSG_LEAVE_OBSERVING);
+        FrameMsgKey key = { 194, 0, 0 };
+        CMsg::Lookup(view)->msg.Send(FRAME_MSG_KEY_DOWN, &key, nullptr);
+        const FrameId box = FrameGetChild(view, GM_VIEW_CHILD_LEAVE_OBSERVING);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(s_heard, 0u);
+        FrameNotifyParent(box, DLG_MSG_NOTIFY_NO, 0, nullptr);
+        EXPECT_EQ(s_heard, 0u);
+        FrameNotifyParent(box, DLG_MSG_NOTIFY_YES, 0, nullptr);
+        EXPECT_EQ(s_heard, 1u);
+        FrameDestroy(listener);
+        c->playerFlags = 0;
+        Leave();
     });
 }
 
