@@ -846,7 +846,10 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             for (uint32_t msgId : FLOATER_MESSAGES)
                 FrameSubscribe(view, msgId);
             GmViewCreatePartyFloaters(view);
-            FrameSetMouseFlags(view, 0, 0xffffffff);
+            // The view takes every button, the pointer, the wheel and
+            // drops over the scene (a frame without these flags gets no
+            // mouse input at all).
+            FrameSetMouseFlags(view, FRAME_MOUSE_BUTTON0 | FRAME_MOUSE_BUTTON1 | FRAME_MOUSE_BUTTON2 | FRAME_MOUSE_DROP | FRAME_MOUSE_HOVER | FRAME_MOUSE_WHEEL, 0xffffffff);
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
             // The party tags of the players already in view (the tags keep
             // to outposts themselves).
