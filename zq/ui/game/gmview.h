@@ -402,8 +402,9 @@ constexpr uint32_t UI_MSG_MERCENARY_ROSTER_OPEN = 0x10000044;
 constexpr uint32_t UI_MSG_AUTOTOURN_TOGGLE = 0x1000016a;
 
 // The start menu's entry icons the player placed on the view: child 114 +
-// entry, made at the view's start (and when the player's flags change) for
-// every shown, available entry whose icon is placed. The start button's
+// entry, made at the view's start for every shown, available entry whose
+// icon the player placed; when the player's flags change the icons of
+// entries no longer available go and the others are made. The start button's
 // notifications run an entry or place its dropped icon; an icon's click
 // runs its entry, its move places it anew, its drop back on the start
 // button removes it. True when the notification was theirs.

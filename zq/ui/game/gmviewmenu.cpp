@@ -96,7 +96,15 @@ bool GmViewPetCommanderMessage (FrameId view, uint32_t msgId, const void * msg) 
 void GmViewCreateStartMenuIcons (FrameId view) {
     for (unsigned entry = START_MENU_ITEMS; entry-- > 0;) {
         const int32_t childId = GM_VIEW_CHILD_START_ICON_FIRST + (int32_t)entry;
-        if (FrameGetChild(view, childId) || !GmStartMenuIsShown(entry) || !GmStartMenuIsAvailable(entry) || !GmStartMenuIconIsPlaced(entry))
+        const bool wanted = GmStartMenuIsShown(entry) && GmStartMenuIsAvailable(entry) && GmStartMenuIconIsPlaced(entry);
+        if (const FrameId icon = FrameGetChild(view, childId)) {
+            // An entry no longer available (the player's flags changed)
+            // loses its icon; its place stays in the preference.
+            if (!wanted)
+                FrameDestroy(icon);
+            continue;
+        }
+        if (!wanted)
             continue;
         // Only an icon the player placed (its preference set): a preference
         // never written would put every entry's icon in the corner.

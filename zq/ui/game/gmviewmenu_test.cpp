@@ -13,6 +13,7 @@
 #include "engine/dialog/dlg.h"
 #include "engine/frame/frlocal.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
@@ -159,6 +160,22 @@ TEST_F(ViewMenu, AnEntryDroppedOnTheViewBecomesAnIconThatRunsIt) {
             }
         }
         EXPECT_FALSE(FrameGetChild(again, GM_VIEW_CHILD_START_ICON_FIRST + PARTY));
+        // The player's flags change: the icon of an entry no longer shown
+        // (the observer list, for players only) goes, and comes back when
+        // it is again.
+        constexpr unsigned OBSERVE = 10;
+        constexpr int32_t OBSERVE_ICON = GM_VIEW_CHILD_START_ICON_FIRST + OBSERVE;
+        PrefSetWindow(GmStartMenuGetWindowPref(OBSERVE), PrefWindow{ PREF_WINDOW_VISIBLE, 80, 40, 104, 64 });
+        FrameBroadcast(UI_MSG_MISSION_PLAYER_FLAGS, nullptr, nullptr);
+        EXPECT_TRUE(FrameGetChild(again, OBSERVE_ICON));
+        MissionCliContext()->playerFlags = PLAYER_FLAG_OBSERVER;
+        FrameBroadcast(UI_MSG_MISSION_PLAYER_FLAGS, nullptr, nullptr);
+        EXPECT_FALSE(FrameGetChild(again, OBSERVE_ICON));
+        EXPECT_TRUE(FrameGetChild(again, ICON));
+        MissionCliContext()->playerFlags = 0;
+        FrameBroadcast(UI_MSG_MISSION_PLAYER_FLAGS, nullptr, nullptr);
+        EXPECT_TRUE(FrameGetChild(again, OBSERVE_ICON));
+        PrefResetWindow(GmStartMenuGetWindowPref(OBSERVE));
         // Dropped on the start button it goes, and stays gone.
         Drop(FrameGetChild(again, ICON), GM_START_MENU_OP_ICON, GM_START_MENU_OP_ENTRY, { 5, 5 });
         EXPECT_FALSE(FrameGetChild(again, ICON));
