@@ -1834,3 +1834,14 @@ struct CharMsgComboState {
 bool CharCliAgentSetComboState (unsigned agentId, uint32_t state);
 uint32_t CharCliAgentGetComboState (unsigned agentId);
 void CharCliComboStatesRemoveAll ();
+
+// The character's score entry: the first team series of the score history
+// that holds a slice, with its slice count and the latest slice's values
+// by score type. False (the entry left as it was) while the history is
+// empty.
+struct CharScoreEntry {
+    unsigned team;
+    unsigned slices;
+    uint8_t latest[CHAR_SCORES_TEAM];
+};
+bool CharCliScoreGet (CharScoreEntry * entry);

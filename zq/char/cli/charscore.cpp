@@ -63,3 +63,18 @@ void CharCliScoreSetSummary (const UiMsgScoreSummary & summary) {
     UiMsgScoreSummary copy = summary;
     FrameBroadcast(UI_MSG_SCORE_SUMMARY, &copy, nullptr);
 }
+
+bool CharCliScoreGet (CharScoreEntry * entry) {
+    unsigned iterator = 0;
+    const unsigned team = CharCliScoreEnumTeams(&iterator);
+    if (!team)
+        return false;
+    if (entry) {
+        const TArray<uint8_t> & s = s_series[team];
+        entry->team = team;
+        entry->slices = s.Count() / CHAR_SCORES_TEAM;
+        for (unsigned k = 0; k < CHAR_SCORES_TEAM; ++k)
+            entry->latest[k] = s[s.Count() - CHAR_SCORES_TEAM + k];
+    }
+    return true;
+}

@@ -683,3 +683,14 @@ unsigned ItemCliOnGone (void * owner, MsgConn * conn, const void * record, unsig
 // Links the item channel's tables into a program that calls nothing else
 // of them.
 void ItemCliMsgLink ();
+
+// The drop of a carried item onto the world: ITEM_MSG_DROP {item, quantity}
+// (0x404 each) to the game server. Not sent for an unknown item, a
+// quantity of 0 or above the stack, an item whose drop still waits, past
+// ITEM_DROPS_PENDING_MAX waiting drops or without a game connection (each
+// logged). A drop waits until its item is gone or its stack changed.
+constexpr uint32_t ITEM_MSG_DROP = 0x7e32;
+constexpr unsigned ITEM_DROPS_PENDING_MAX = 8;
+bool ItemCliDropItem (uint32_t itemId, unsigned quantity);
+unsigned ItemCliGetPendingDropCount ();
+void ItemCliDropsReset ();

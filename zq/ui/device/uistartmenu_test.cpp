@@ -7,6 +7,7 @@
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/ui.h"
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -84,6 +85,19 @@ TEST_F(UiOnDevice, TheStartMenuOpenAboveItsButton) {
     const std::vector<uint32_t> pixels = Draw(0.016f);
     In([&] { EXPECT_TRUE(FrameGetChild(button, 0)); });
     CheckGolden("start_menu", pixels);
+    // The three separators are grey lines across the popup (the golden's
+    // tolerance would pass a picture without them).
+    unsigned lines = 0;
+    for (unsigned y = 0; y < HEIGHT; ++y) {
+        unsigned grey = 0;
+        for (unsigned x = 40; x < 180; ++x) {
+            const uint32_t p = pixels[y * WIDTH + x];
+            const int r = (int)(p >> 16 & 0xff), g = (int)(p >> 8 & 0xff), b = (int)(p & 0xff);
+            grey += r > 0x70 && std::abs(r - g) < 16 && std::abs(g - b) < 16;
+        }
+        lines += grey > 120;
+    }
+    EXPECT_EQ(lines, 3u);
     In([&] { FrameDestroy(button); });
 }
 

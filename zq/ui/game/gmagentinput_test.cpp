@@ -6,6 +6,7 @@
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmmercenary.h"
 #include "zq/ui/game/gmnpcinteract.h"
+#include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmflatmap.h"
@@ -23,6 +24,7 @@
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"
+#include "zq/pref/pref.h"
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/ui.h"
@@ -544,6 +546,73 @@ TEST_F(PostedInput, TheGameViewTakesPostedKeysAndClicks) {
         UiGameSetState(UI_GAME_STATE_LOADING);
         FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, saved);
         map.reset();
+    });
+}
+
+// The start menu driven by the mouse in the game view: a click on the
+// button opens the popup, a click on an entry opens its window, an entry
+// dragged out onto the view becomes an icon there, and a click on the icon
+// runs its entry.
+TEST_F(PostedInput, TheStartMenuOpensWindowsAndLeavesIconsOnTheView) {
+    constexpr unsigned FRIENDS = 4, INVENTORY = 7;
+    constexpr unsigned DLG_FRIENDS = 13;
+    FrameId view = 0, button = 0;
+    In([&] {
+        PrefResetWindow(GmStartMenuGetWindowPref(FRIENDS));
+        MissionCliContext()->mapKind = MISSION_MAP_OUTPOST;
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+        button = FrameGetChild(view, 110);
+    });
+    ASSERT_TRUE(button);
+    auto centre = [&] (FrameId frame) {
+        MathRect r = {};
+        Pass(5);
+        In([&] {
+            if (FrameIsValid(frame))
+                r = IFrameLookup(frame)->rect.m_outer;
+        });
+        return std::pair<int, int>{ (int)((r.x0 + r.x1) / 2), m_height - 1 - (int)((r.y0 + r.y1) / 2) };
+    };
+    Click(button);
+    FrameId popup = 0;
+    In([&] { popup = FrameGetChild(button, 0); });
+    ASSERT_TRUE(popup);
+    FrameId entry = 0;
+    In([&] { entry = FrameGetChild(popup, (int32_t)INVENTORY); });
+    Click(entry);
+    In([&] {
+        EXPECT_TRUE(DialogGetFrame(view, DLG_INVENTORY));
+        EXPECT_FALSE(FrameGetChild(button, 0)) << "the popup closes on a choice";
+        GmViewOpenDialog(view, DLG_INVENTORY, false, nullptr);
+    });
+    // Dragged out of the popup to the middle of the view.
+    Click(button);
+    In([&] { entry = FrameGetChild(FrameGetChild(button, 0), (int32_t)FRIENDS); });
+    ASSERT_TRUE(entry);
+    const auto from = centre(entry);
+    const int toX = m_width / 2, toY = m_height / 2;
+    OsInputPostMessage(nullptr, WM_MOUSEMOVE, 0, MAKELPARAM(from.first, from.second));
+    Pass(5);
+    OsInputPostMessage(nullptr, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.first, from.second));
+    Pass(5);
+    for (int step = 1; step <= 10; ++step) {
+        const int x = from.first + (toX - from.first) * step / 10, y = from.second + (toY - from.second) * step / 10;
+        OsInputPostMessage(nullptr, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+        Pass(5);
+    }
+    OsInputPostMessage(nullptr, WM_LBUTTONUP, 0, MAKELPARAM(toX, toY));
+    Pass(5);
+    FrameId icon = 0;
+    In([&] { icon = FrameGetChild(view, GM_VIEW_CHILD_START_ICON_FIRST + (int32_t)FRIENDS); });
+    ASSERT_TRUE(icon);
+    In([&] { EXPECT_TRUE(GmStartMenuIconIsPlaced(FRIENDS)); });
+    Click(icon);
+    In([&] {
+        EXPECT_TRUE(DialogGetFrame(view, DLG_FRIENDS));
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        PrefResetWindow(GmStartMenuGetWindowPref(FRIENDS));
     });
 }
 

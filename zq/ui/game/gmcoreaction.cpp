@@ -341,8 +341,7 @@ int32_t GmCoreActionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         // The menu button's skin: a solid quad of the state's colour.
         const FrameElement * e = static_cast<const FrameElement *>(msg);
         if (e && GmCoreActionSkinColor(e->state)) {
-            const FrameColorContent quad = { hdr.frameId, { e->rect[0], e->rect[1], e->rect[2], e->rect[3] }, GmCoreActionSkinColor(e->state), 0, e->layer, e->model };
-            FrameAddColorContent(quad);
+            GmAddSolidQuad(hdr.frameId, { e->rect[0], e->rect[1], e->rect[2], e->rect[3] }, GmCoreActionSkinColor(e->state), e->layer, e->model);
         }
         return 0;
     }

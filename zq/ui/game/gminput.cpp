@@ -183,6 +183,8 @@ void GmViewCameraEnter (FrameId view) {
     s_camera.fov = GmCamGetFov();
     WalkBindKeys(view);
     GmViewRegisterKeys(view);
+    GmViewDeveloperReset();
+    GmViewHighlightsReset();
     GmViewRegisterDeveloperKeys(view);
     for (uint32_t command : { CMD_WORLD_MAP, CMD_LOOK_BEHIND, CMD_FREE_LOOK, CMD_ZOOM_IN, CMD_ZOOM_OUT, CMD_NO_INTERACT })
         FrameAddHotkey(view, command, 4);
@@ -415,6 +417,9 @@ bool GmViewCameraKey (FrameId view, const FrameMsgKey & key, bool down) {
     const uint32_t command = key.code;
     bool handled = false;
     if (!down) {
+        if (MissionCliIsGameMaster() && GmViewDeveloperKeyUp(view, command))
+            return true;
+        (void)GmViewHighlightKeyUp(command);
         if (command == CMD_NO_INTERACT)
             GmViewSetNoInteract(false);
         if (command == CMD_LOOK_BEHIND)

@@ -4,6 +4,7 @@
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmlocal.h"
+#include "zq/ui/game/gmskhelpers.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/gmwalk.h"
 #include "zq/ui/game/test/gmavdouble.h"
@@ -11,10 +12,13 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/testcatch.h"
+#include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "zq/agentview/av.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/chat/chat.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/comm/comm.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
@@ -341,6 +345,155 @@ TEST_F(ViewInput, DialogPartyAndCommanderKeys) {
             Key(view, key, true);
         EXPECT_TRUE(s_heard.empty());
         FrameDestroy(listener);
+    });
+}
+
+// The outline sets by map and observing; the highlight keys flip the
+// preferences' sets while held and give them back on release.
+TEST_F(ViewInput, HighlightKeysShowAlliesAndFoesWhileHeld) {
+    In([] {
+        struct Case {
+            unsigned mapKind;
+            bool observing, allies, foes;
+            uint32_t mask;
+        };
+        const Case cases[] = {
+            { 1, false, false, true, 8200 },
+            { 0, false, false, true, 0x2000001 },
+            { 0, false, true, false, 1696 },
+            { 1, true, true, false, 0x8000693 },
+            { 1, false, true, false, 0xa000693 },
+            { 1, false, true, true, 0xa000693 | 8200 },
+            { 0, true, false, false, 0 },
+        };
+        for (const Case & k : cases) {
+            MissionCliContext()->mapKind = k.mapKind;
+            MissionCliContext()->playerFlags = k.observing ? PLAYER_FLAG_OBSERVER : 0;
+            EXPECT_EQ(GmViewHighlightMask(k.allies, k.foes), k.mask) << k.mapKind << k.observing << k.allies << k.foes;
+        }
+        MissionCliContext()->mapKind = 1;
+        MissionCliContext()->playerFlags = 0;
+        PrefSetFlag(89, true); // allies shown by the preference
+        PrefSetFlag(90, false);
+        const FrameId view = Create();
+        EXPECT_EQ(GmViewGetHighlights(), 0xa000693u);
+        struct Step {
+            uint32_t key;
+            bool down;
+            uint32_t mask;
+        };
+        const Step steps[] = {
+            { 137, true, 0 }, // allies the other way: none
+            { 137, false, 0xa000693 },
+            { 148, true, 0xa000693 | 8200 },
+            { 148, false, 0xa000693 },
+            { 304, true, 0xa000693 | 8200 },
+            { 304, false, 0xa000693 },
+        };
+        for (const Step & k : steps) {
+            Send(view, k.down ? FRAME_MSG_KEY_DOWN : FRAME_MSG_KEY_UP, FrameMsgKey{ k.key, 0, 0 });
+            EXPECT_EQ(GmViewGetHighlights(), k.mask) << k.key << k.down;
+        }
+        PrefSetFlag(89, false);
+    });
+}
+
+// The game masters' other Ctrl+Shift keys; a player's, or a game master's
+// without both modifiers, do nothing.
+TEST_F(ViewInput, GameMastersDeveloperKeys) {
+    static std::vector<std::pair<uint32_t, float>> s_presets;
+    s_presets.clear();
+    auto listen = [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
+        if (hdr.msgId == UI_MSG_POSTPROC_PRESET && msg) {
+            const GmMsgPostProcPreset * m = static_cast<const GmMsgPostProcPreset *>(msg);
+            s_presets.push_back({ m->preset, m->weight });
+        }
+        return FrameDefProc(hdr, msg, result);
+    };
+    In([&] {
+        MissionCliContext()->playerFlags = PLAYER_FLAG_GAME_MASTER;
+        const FrameId view = Create();
+        const FrameId listener = FrameCreate(UiGetRootFrame(), 0, 397, listen, nullptr, nullptr);
+        FrameSubscribe(listener, UI_MSG_POSTPROC_PRESET);
+        auto key = [&] (uint32_t code, uint32_t modifiers, bool down = true) {
+            Send(view, down ? FRAME_MSG_KEY_DOWN : FRAME_MSG_KEY_UP, FrameMsgKey{ code, 0, modifiers });
+        };
+        CommCliReset();
+        struct Sent {
+            uint32_t key;
+            const wchar_t * text;
+        };
+        const Sent sent[] = { { 41, L"/.write" }, { 90, L"/.hotkey 1 4" } };
+        for (unsigned i = 0; i < 2; ++i) {
+            key(sent[i].key, 0x6);
+            ASSERT_TRUE(CommCliGetSentText(i)) << sent[i].key;
+            EXPECT_STREQ(CommCliGetSentText(i), sent[i].text);
+        }
+        key(41, 0x2); // Ctrl alone
+        EXPECT_FALSE(CommCliGetSentText(2));
+        // F5 opens and closes the sound dialog; F6 opens the text window once.
+        key(36, 0x6);
+        EXPECT_TRUE(FrameGetChild(view, 16));
+        key(36, 0x6);
+        EXPECT_FALSE(FrameGetChild(view, 16));
+        key(37, 0x6);
+        const FrameId text = FrameGetChild(view, 17);
+        EXPECT_TRUE(text);
+        key(37, 0x6);
+        EXPECT_EQ(FrameGetChild(view, 17), text);
+        // L twice leaves the skill-use lines off.
+        key(76, 0x6);
+        EXPECT_TRUE(GmViewIsSkillUseChat());
+        key(76, 0x6);
+        EXPECT_FALSE(GmViewIsSkillUseChat());
+        // F7: the nine presets at full weight, then the fade, then again.
+        for (unsigned i = 0; i < 11; ++i)
+            key(38, 0x6);
+        ASSERT_EQ(s_presets.size(), 11u);
+        for (unsigned i = 0; i < 9; ++i)
+            EXPECT_EQ(s_presets[i], (std::pair<uint32_t, float>{ i, 1.0f })) << i;
+        EXPECT_EQ(s_presets[9].second, 0.0f);
+        EXPECT_EQ(s_presets[10], (std::pair<uint32_t, float>{ 0, 1.0f }));
+        // D held flips the concise descriptions; its release without the
+        // modifiers flips them back.
+        const bool concise = PrefGetFlag(GM_SKILL_PREF_CONCISE) != 0;
+        key(68, 0x6);
+        EXPECT_TRUE(GmViewIsConciseToggle());
+        EXPECT_EQ(PrefGetFlag(GM_SKILL_PREF_CONCISE) != 0, !concise);
+        key(68, 0, false);
+        EXPECT_FALSE(GmViewIsConciseToggle());
+        EXPECT_EQ(PrefGetFlag(GM_SKILL_PREF_CONCISE) != 0, concise);
+        FrameDestroy(listener);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        // A player's Ctrl+Shift keys do nothing.
+        MissionCliContext()->playerFlags = 0;
+        const FrameId plain = Create();
+        CommCliReset();
+        Send(plain, FRAME_MSG_KEY_DOWN, FrameMsgKey{ 41, 0, 0x6 });
+        Send(plain, FRAME_MSG_KEY_DOWN, FrameMsgKey{ 36, 0, 0x6 });
+        EXPECT_FALSE(CommCliGetSentText(0));
+        EXPECT_FALSE(FrameGetChild(plain, 16));
+        CommCliReset();
+    });
+}
+
+// Key 190 opens the chat's whisper tab to the last player whispered with.
+TEST_F(ViewInput, TheReplyKeyWhispersToTheLastName) {
+    In([] {
+        const FrameId view = Create();
+        ChatEditEnableCompletion();
+        ChatEditAddWhisperName(L"Dee");
+        Send(view, FRAME_MSG_KEY_DOWN, FrameMsgKey{ 190, 0, 0 });
+        const FrameId chat = FrameGetChild(view, 12);
+        ASSERT_TRUE(chat);
+        uint32_t closed = 1;
+        FrameSendMessage(chat, 72, nullptr, &closed);
+        EXPECT_EQ(closed, 0u);
+        wchar_t name[32] = {};
+        CtlEditGetText(FrameGetChild(chat, 2), 32, name);
+        EXPECT_STREQ(name, L"Dee");
+        ChatEditClear();
+        ChatEditDisableCompletion();
     });
 }
 

@@ -11,13 +11,19 @@
 #include "zq/ui/game/gmwalk.h"
 
 #include "base/rtl/log.h"
+#include "engine/agent/agent.h"
 #include "zq/agentview/av.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/chat/chat.h"
 #include "zq/cinematic/cli/cinecli.h"
+#include "zq/comm/comm.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
+#include "zq/ui/dialog/uidlg.h"
 
 namespace {
 
@@ -32,12 +38,29 @@ constexpr uint32_t KEY_ACTION_CANCEL = 175;
 constexpr uint32_t COMPASS_MSG_COMMAND = 74;
 constexpr uint32_t COMPASS_MSG_CANCEL = 75;
 constexpr uint32_t DRAG_ITEM = 3;
+constexpr uint32_t DRAG_BAG_ITEM = 5;
+constexpr uint32_t DRAG_BAG = 6;
 constexpr uint32_t MSG_HERO_COMMANDER_TOGGLE = 0x10000199;
 constexpr uint32_t MODIFIER_CTRL = 0x2;
 constexpr uint32_t MODIFIER_SHIFT = 0x4;
 // The developer keys built here: F the fly camera, E taken.
 constexpr uint32_t KEY_DEV_FLY = 70;
 constexpr uint32_t KEY_DEV_TAKEN = 69;
+constexpr uint32_t KEY_DEV_SOUND = 36; // F5
+constexpr uint32_t KEY_DEV_TEXT = 37; // F6
+constexpr uint32_t KEY_DEV_POSTPROC = 38; // F7
+constexpr uint32_t KEY_DEV_WRITE = 41; // F10
+constexpr uint32_t KEY_DEV_CONCISE = 68; // D
+constexpr uint32_t KEY_DEV_SKILL_LINES = 76; // L
+constexpr uint32_t KEY_DEV_RESYNC = 83; // S
+constexpr uint32_t KEY_DEV_HOTKEY = 90; // Z
+constexpr uint32_t DEV_KEYS_EXACT[] = { KEY_DEV_SOUND, KEY_DEV_TEXT, KEY_DEV_POSTPROC, KEY_DEV_WRITE, KEY_DEV_CONCISE, KEY_DEV_SKILL_LINES, KEY_DEV_RESYNC, KEY_DEV_HOTKEY };
+// Ctrl+Shift exactly, before the plain bindings; while the concise toggle
+// is held, any modifiers.
+constexpr uint32_t DEV_KEY_BINDING = FRAME_KEY_HIGH | FRAME_KEY_CTRL | FRAME_KEY_SHIFT;
+constexpr uint32_t DEV_KEY_HELD = FRAME_KEY_HIGH | FRAME_KEY_ANY_MODIFIERS;
+constexpr int32_t GM_VIEW_CHILD_DEV_SOUND = 16;
+constexpr int32_t GM_VIEW_CHILD_DEV_TEXT = 17;
 constexpr uint32_t STATUS_DEAD = 0x10;
 // The skill keys: the controlled character's skill bar slots 0 .. 7.
 constexpr uint32_t KEY_SKILL_FIRST = 164;
@@ -57,6 +80,7 @@ constexpr uint32_t KEY_WEAPON_SET_LAST = 132;
 constexpr uint32_t KEY_WEAPON_CYCLE = 134;
 constexpr int32_t CONTROL_WEAPON_BAR = 113;
 constexpr uint32_t KEY_CHAT_TOGGLE = 161;
+constexpr uint32_t KEY_CHAT_REPLY = 190;
 constexpr uint32_t KEY_BAG_FIRST = 178;
 constexpr uint32_t KEY_BAG_LAST = 181;
 constexpr uint32_t HERO_COMMANDER_KEYS[GM_HERO_COMMANDER_SLOTS] = { 220, 221, 222, 294, 295, 296, 297 };
@@ -71,7 +95,6 @@ constexpr uint32_t HERO_ID_NONE = 38;
 // in commander slots 0 .. 6.
 constexpr uint32_t KEY_PET_OWN = 223;
 constexpr uint32_t PET_COMMANDER_KEYS[GM_HERO_COMMANDER_SLOTS] = { 224, 225, 226, 254, 255, 256, 257 };
-constexpr uint32_t MSG_PET_COMMANDER_TOGGLE = 0x100001af;
 constexpr uint32_t KEY_RELEASE_HELD_ITEM = 205;
 
 // The agent the view last selected; the party keys step from it.
@@ -140,7 +163,7 @@ void OpenPetCommander (unsigned owner) {
         LogMsg(1, L"Game view: agent %u has no pet to command", owner);
         return;
     }
-    FrameBroadcast(MSG_PET_COMMANDER_TOGGLE, &pet, nullptr);
+    FrameBroadcast(UI_MSG_PET_COMMANDER_TOGGLE, &pet, nullptr);
 }
 
 void CloseDialogs (FrameId view) {
@@ -154,7 +177,7 @@ void CloseDialogs (FrameId view) {
 } // namespace
 
 void GmViewRegisterKeys (FrameId view) {
-    static const uint32_t KEYS[] = { 128, 129, 130, 131, 132, 133, 134, 135, 138, 139, 140, 141, 142, 143, 147, 149, 158, 160, 161, 175, 178, 179, 180, 181, 182, 184, 185, 186, 188, 189, 191, 194, 195, 196, 197, 202, 203, 204, 208, 218, 219, 227, 228, 253, 300, 301, 302, 305, 306 };
+    static const uint32_t KEYS[] = { 128, 129, 130, 131, 132, 133, 134, 135, 137, 138, 139, 140, 141, 142, 143, 147, 148, 149, 158, 160, 161, 175, 178, 179, 180, 181, 182, 184, 185, 186, 188, 189, 190, 191, 194, 195, 196, 197, 202, 203, 204, 208, 218, 219, 227, 228, 253, 300, 301, 302, 304, 305, 306 };
     for (uint32_t key : KEYS)
         FrameAddHotkey(view, key, 4);
     for (uint32_t key = KEY_PARTY_FIRST; key <= KEY_PARTY_LAST; ++key)
@@ -179,12 +202,86 @@ void GmViewRegisterDeveloperKeys (FrameId view) {
         return;
     for (uint32_t key : { KEY_DEV_FLY, KEY_DEV_TAKEN })
         FrameAddHotkey(view, key, 4);
+    // Letters are walking keys too: these come with Ctrl+Shift only.
+    for (uint32_t key : DEV_KEYS_EXACT)
+        FrameAddHotkey(view, key, DEV_KEY_BINDING);
 }
+
+namespace {
+
+// The developer sound dialog opens or closes; the text window opens.
+void ToggleDevSound (FrameId view) {
+    if (const FrameId dialog = FrameGetChild(view, GM_VIEW_CHILD_DEV_SOUND)) {
+        FrameDestroy(dialog);
+        return;
+    }
+    if (const FrameId dialog = FrameCreate(view, 0x20, GM_VIEW_CHILD_DEV_SOUND, DlgDevSoundProc, nullptr, nullptr))
+        FrameAddClass(dialog, UiCtlDlgProc, 65);
+}
+
+void OpenDevText (FrameId view) {
+    if (FrameGetChild(view, GM_VIEW_CHILD_DEV_TEXT))
+        return;
+    (void)FrameCreate(view, 0, GM_VIEW_CHILD_DEV_TEXT, DlgDevTextProc, nullptr, L"DevText");
+    FrameApplyForm(view, L"GmView-Dialog");
+}
+
+// Presses 1 to 9 show the post-processing presets 0 to 8 at full weight,
+// the tenth fades the override out.
+unsigned s_postProcStep;
+
+void StepPostProcPreset () {
+    GmMsgPostProcPreset m = { s_postProcStep, 1.0f };
+    if (s_postProcStep == GM_POSTPROC_PRESETS)
+        m = { 0, 0.0f };
+    s_postProcStep = (s_postProcStep + 1) % (GM_POSTPROC_PRESETS + 1);
+    FrameBroadcast(UI_MSG_POSTPROC_PRESET, &m, nullptr);
+}
+
+bool s_conciseToggle;
+
+void ToggleConcise () {
+    PrefSetFlag(GM_SKILL_PREF_CONCISE, !PrefGetFlag(GM_SKILL_PREF_CONCISE));
+}
+
+} // namespace
 
 bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers) {
     if (!MissionCliIsGameMaster() || modifiers != (MODIFIER_CTRL | MODIFIER_SHIFT))
         return false;
     switch (key) {
+        case KEY_DEV_SOUND:
+            ToggleDevSound(view);
+            return true;
+        case KEY_DEV_TEXT:
+            OpenDevText(view);
+            return true;
+        case KEY_DEV_POSTPROC:
+            StepPostProcPreset();
+            return true;
+        case KEY_DEV_WRITE:
+            CommCliSendText(L"/.write", 0);
+            return true;
+        case KEY_DEV_HOTKEY:
+            CommCliSendText(L"/.hotkey 1 4", 0);
+            return true;
+        case KEY_DEV_SKILL_LINES:
+            GmViewSetSkillUseChat(view, !GmViewIsSkillUseChat());
+            return true;
+        case KEY_DEV_RESYNC:
+            AgentResyncAll();
+            return true;
+        case KEY_DEV_CONCISE:
+            // Held, the concise descriptions show the other way; the key's
+            // release (with any modifiers) flips them back.
+            if (s_conciseToggle)
+                return true;
+            LogMsg(1, "Engaging quick-toggle of concise skill descriptions.");
+            ToggleConcise();
+            s_conciseToggle = true;
+            FrameRemoveHotkey(view, KEY_DEV_CONCISE, DEV_KEY_BINDING);
+            FrameAddHotkey(view, KEY_DEV_CONCISE, DEV_KEY_HELD);
+            return true;
         case KEY_DEV_FLY: {
             const bool on = !GmCamGetRequest(CAM_REQUEST_FLY);
             GmCamSetRequest(CAM_REQUEST_FLY, on);
@@ -197,6 +294,26 @@ bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers) {
         default:
             return false;
     }
+}
+
+bool GmViewDeveloperKeyUp (FrameId view, uint32_t key) {
+    if (key != KEY_DEV_CONCISE || !s_conciseToggle)
+        return false;
+    LogMsg(1, "Disengaging quick-toggle of concise skill descriptions.");
+    ToggleConcise();
+    s_conciseToggle = false;
+    FrameRemoveHotkey(view, KEY_DEV_CONCISE, DEV_KEY_HELD);
+    FrameAddHotkey(view, KEY_DEV_CONCISE, DEV_KEY_BINDING);
+    return true;
+}
+
+bool GmViewIsConciseToggle () {
+    return s_conciseToggle;
+}
+
+void GmViewDeveloperReset () {
+    s_conciseToggle = false;
+    s_postProcStep = 0;
 }
 
 void GmViewNoteSelected (unsigned agentId) {
@@ -376,8 +493,67 @@ bool TargetKey (FrameId view, uint32_t key, bool shift) {
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t KEY_HIGHLIGHT_ALLIES = 137;
+constexpr uint32_t KEY_HIGHLIGHT_FOES = 148;
+constexpr uint32_t KEY_HIGHLIGHT_ALL = 304;
+constexpr unsigned PREF_FLAG_HIGHLIGHT_ALLIES = 89;
+constexpr unsigned PREF_FLAG_HIGHLIGHT_FOES = 90;
+
+bool s_highlightAllies;
+bool s_highlightFoes;
+uint32_t s_highlightMask;
+
+} // namespace
+
+uint32_t GmViewHighlightMask (bool allies, bool foes) {
+    const bool gameMap = MissionCliGetMap() == 1;
+    uint32_t mask = 0;
+    if (foes)
+        mask |= gameMap ? 8200u : 0x2000001u;
+    if (allies)
+        mask |= !gameMap ? 1696u : MissionCliIsObserver() ? 0x8000693u
+                                                          : 0xa000693u;
+    return mask;
+}
+
+void GmViewUpdateHighlights () {
+    s_highlightMask = GmViewHighlightMask(s_highlightAllies, s_highlightFoes);
+}
+
+uint32_t GmViewGetHighlights () {
+    return s_highlightMask;
+}
+
+void GmViewHighlightsReset () {
+    s_highlightAllies = PrefGetFlag(PREF_FLAG_HIGHLIGHT_ALLIES) != 0;
+    s_highlightFoes = PrefGetFlag(PREF_FLAG_HIGHLIGHT_FOES) != 0;
+    GmViewUpdateHighlights();
+}
+
+bool GmViewHighlightKeyUp (uint32_t key) {
+    if (key != KEY_HIGHLIGHT_ALLIES && key != KEY_HIGHLIGHT_FOES && key != KEY_HIGHLIGHT_ALL)
+        return false;
+    // Each released key gives its flags back to the preferences.
+    if (key != KEY_HIGHLIGHT_FOES)
+        s_highlightAllies = PrefGetFlag(PREF_FLAG_HIGHLIGHT_ALLIES) != 0;
+    if (key != KEY_HIGHLIGHT_ALLIES)
+        s_highlightFoes = PrefGetFlag(PREF_FLAG_HIGHLIGHT_FOES) != 0;
+    GmViewUpdateHighlights();
+    return true;
+}
+
 bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
     const bool shift = (modifiers & MODIFIER_SHIFT) != 0;
+    if (key == KEY_HIGHLIGHT_ALLIES || key == KEY_HIGHLIGHT_FOES || key == KEY_HIGHLIGHT_ALL) {
+        if (key != KEY_HIGHLIGHT_FOES)
+            s_highlightAllies = key == KEY_HIGHLIGHT_ALL || PrefGetFlag(PREF_FLAG_HIGHLIGHT_ALLIES) == 0;
+        if (key != KEY_HIGHLIGHT_ALLIES)
+            s_highlightFoes = key == KEY_HIGHLIGHT_ALL || PrefGetFlag(PREF_FLAG_HIGHLIGHT_FOES) == 0;
+        GmViewUpdateHighlights();
+        return true;
+    }
     if (TargetKey(view, key, shift))
         return true;
     if (key >= KEY_SKILL_FIRST && key <= KEY_SKILL_LAST) {
@@ -424,6 +600,13 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
             else
                 FrameSendMessage(bar, WEAPON_BAR_MSG_SELECT, reinterpret_cast<void *>((uintptr_t)(key - KEY_WEAPON_SET_FIRST)), nullptr);
         }
+        return true;
+    }
+    // The chat opens on the whisper tab to the last player whispered with,
+    // its message box focused.
+    if (key == KEY_CHAT_REPLY) {
+        if (const FrameId chat = FrameGetChild(view, CONTROL_CHAT))
+            FrameSendMessage(chat, CHAT_MSG_WHISPER_TO, const_cast<wchar_t *>(ChatEditGetHistoryHead()), nullptr);
         return true;
     }
     if (key == KEY_CHAT_TOGGLE) {
@@ -493,9 +676,12 @@ uint32_t GmViewDragAnswer (uint32_t kind, uint32_t subKind) {
         case 9:
         case 10:
             return kind;
+        case DRAG_BAG_ITEM:
+        case DRAG_BAG:
+            return playing && GmViewItemMayDrop(subKind) ? 5 : 0;
         default:
-            // Bag items and gadgets need the item client's and the
-            // target's answers, which are not kept here yet.
+            // A gadget needs the target's answer, which is not kept here
+            // yet.
             return 0;
     }
 }
@@ -510,6 +696,9 @@ void GmViewDrop (FrameId view, const FrameMsgDrag & drag) {
         }
         return;
     }
+    const uint32_t item = (uint32_t) reinterpret_cast<uintptr_t>(drag.data);
     if (drag.code == DRAG_ITEM && GmViewDragAnswer(drag.code, 0))
-        LogMsg(1, L"Game view: an item dropped on the world is not sent: the item client has no drop request yet");
+        GmViewDropItem(item);
+    if ((drag.code == DRAG_BAG_ITEM || drag.code == DRAG_BAG) && GmViewDragAnswer(drag.code, item))
+        GmViewDropBagItem(view, item);
 }

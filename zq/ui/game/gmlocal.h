@@ -101,6 +101,7 @@ bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers);
 // marker, 5 an item on a game map outside a cinematic, 5 kind 7, 5 kind 8
 // in outposts or of sub-kind 8, 9 and 10 themselves, else 0; and the drop
 // (message 38).
+// For bag items (kinds 5 and 6) the sub-kind is the item.
 uint32_t GmViewDragAnswer (uint32_t kind, uint32_t subKind);
 void GmViewDrop (FrameId view, const FrameMsgDrag & drag);
 // The party command keys to the compass (code 13): flags 0 .. 7 for the
@@ -156,3 +157,47 @@ T * GmInstanceOf (const FrameMsgHdr & hdr) {
 }
 // Places every child of the frame over its whole client.
 void GmLayoutFillChildren (FrameId frame, float width, float height);
+// A quad filled with the colour in the frame's content layer (the frame
+// system's colour content is an outline: its rectangle's four sides).
+void GmAddSolidQuad (FrameId frame, const MathRect & rect, uint32_t color, uint32_t layer, HGrModel__ ** model);
+
+// Items dropped on the world. An item (drag kind 3) is dropped whole while
+// fewer than two drops wait for the server. A bag item (kinds 5 and 6) that
+// is known and carried: a stack opens the split dialog (child
+// GM_VIEW_CHILD_DROP_SPLIT) and drops the chosen count; an item while the
+// player's trade offer holds anything, or within GM_VIEW_DROP_AFTER_TRADE_MS
+// of a trade's end, asks first (the box GM_VIEW_CHILD_DROP_CONFIRM, its yes
+// drops it if it is still carried); else it is dropped at once.
+constexpr int32_t GM_VIEW_CHILD_DROP_CONFIRM = 91;
+constexpr int32_t GM_VIEW_CHILD_DROP_SPLIT = 106;
+constexpr unsigned GM_VIEW_DROP_AFTER_TRADE_MS = 59999;
+bool GmViewItemMayDrop (uint32_t item);
+void GmViewDropItem (uint32_t item);
+void GmViewDropBagItem (FrameId view, uint32_t item);
+// The trade's end, the box's answer and the split dialog's count; true when
+// the notification was theirs.
+bool GmViewOnDropNotify (FrameId view, const FrameNotify & notify);
+void GmViewDropReset ();
+
+// The game masters' Ctrl+Shift keys besides the fly camera: F5 the
+// developer sound dialog (child 16, opened or closed), F6 "DevText" (child
+// 17), F7 the post-processing presets in turn (the tenth press fades the
+// override out), F10 "/.write", Z "/.hotkey 1 4", L the skill-use lines,
+// S the agents' resynchronisation, D held the concise skill descriptions
+// flipped (preference flag 50, back on the key's release). The release
+// is GmViewDeveloperKeyUp's; true when it was the toggle's.
+bool GmViewDeveloperKeyUp (FrameId view, uint32_t key);
+bool GmViewIsConciseToggle ();
+void GmViewDeveloperReset ();
+
+// The agents to outline: while held, 137 shows allies and 148 foes the
+// other way from preference flags 89 and 90, 304 shows both; a release
+// gives the flags back to the preferences. The mask of the sets (foes 8200
+// on game maps, else 0x2000001; allies 1696 off game maps, 0x8000693
+// observing a game map, else 0xa000693) is kept for the agent view, which
+// has no outline entry to take it yet.
+uint32_t GmViewHighlightMask (bool allies, bool foes);
+void GmViewUpdateHighlights ();
+uint32_t GmViewGetHighlights ();
+void GmViewHighlightsReset ();
+bool GmViewHighlightKeyUp (uint32_t key);

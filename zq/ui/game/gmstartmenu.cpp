@@ -3,6 +3,7 @@
 #include "zq/ui/game/gmview.h"
 
 #include "base/rtl/log.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
@@ -77,8 +78,6 @@ bool Holds (uint32_t flags) {
         uint32_t bit;
         bool holds;
     };
-    // The character client keeps no score entry yet: only the game-map
-    // case of the score condition can hold.
     const Condition conditions[] = {
         { SHOWN_FLAG04, MissionCliIsFlag04Set() },
         { SHOWN_FLAG04_OR_GM, MissionCliIsFlag04Set() || MissionCliIsGameMaster() },
@@ -92,7 +91,7 @@ bool Holds (uint32_t flags) {
         { ENABLED_OUTPOST, mapKind == 0 },
         { ENABLED_GAME_MAP_FLAG, mapKind == 1 && flag40000 },
         { ENABLED_NOT_FLAG80000, (MissionCliGetMissionFlags() & 0x80000) == 0 },
-        { ENABLED_SCORE, mapKind == 1 && flag40000 },
+        { ENABLED_SCORE, (mapKind == 1 && flag40000) || CharCliScoreGet(nullptr) },
     };
     for (const Condition & c : conditions)
         if ((flags & c.bit) && !c.holds)
@@ -186,7 +185,7 @@ void GmViewRunStartMenuEntry (FrameId view, unsigned entry) {
         return;
     }
     if (entry == ENTRY_CONFIRM) {
-        LogMsg(1, L"Start menu: the leave-observing confirmation is not built");
+        GmViewConfirmLeaveObserving(view);
         return;
     }
     for (unsigned row = 0; row < GM_DIALOGS; ++row)

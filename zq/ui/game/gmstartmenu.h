@@ -104,6 +104,22 @@ constexpr uint32_t GM_START_MENU_ICON_NOTIFY_REMOVED = 9;
 constexpr uint32_t GM_START_MENU_ICON_NOTIFY_HOVER = 10;
 constexpr uint32_t GM_START_MENU_ICON_NOTIFY_MOVED = 11;
 void GmStartMenuDragIcon (FrameId source, unsigned entry, uint32_t operation);
+// The dragging source's cursor while a target answers: the drop cursor for
+// an answer of 9 or 10, else the default pointer with the refused file.
+void GmStartMenuDragCursor (FrameId source, uint32_t answer);
+// A placed icon's tooltip opens towards the screen's centre: above an icon
+// in the lower half, below one in the upper half, on the side of the half
+// it is in.
+// Its anchor and align flags (the frame system's tooltip placement: 1
+// bottom, 2 left, 4 right, 8 top).
+struct StartMenuTipPlace {
+    uint32_t anchor;
+    uint32_t align;
+};
+StartMenuTipPlace GmStartMenuIconTooltipFlags (const FrameMsgRectChanged & rect);
+void GmStartMenuIconTooltipPlace (FrameId icon, const FrameMsgRectChanged & rect);
+// Placed icons show the hand cursor while the pointer is over them.
+constexpr uint32_t GM_START_MENU_ICON_STYLE_HAND = 0x1000000;
 constexpr uint32_t GM_START_MENU_ICON_MSG_HIGHLIGHT = 82; // msg: flag as a word
 int32_t GmStartMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The icons the player placed on the game view: made from the entry's

@@ -7,6 +7,8 @@
 
 #include "base/rtl/testcatch.h"
 #include "engine/frame/frlocal.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
@@ -70,6 +72,84 @@ TEST_F(StartMenu, KeyEntriesByMapAndObserving) {
         EXPECT_FALSE(GmStartMenuIsAvailable(START_MENU_ITEMS));
         EXPECT_EQ(GmStartMenuGetLabel(2), 35893u);
     });
+}
+
+// The score chart's entry is enabled on game maps of mission flag 0x40000,
+// elsewhere only while the character has a score entry.
+TEST_F(StartMenu, TheScoreChartWantsAScoreEntryOrAFlaggedGameMap) {
+    constexpr unsigned SCORE_CHART = 16;
+    In([] {
+        unsigned flagged = MISSIONS, plain = MISSIONS;
+        for (unsigned id = 0; id < MISSIONS; ++id) {
+            MissionCliContext()->missionId = id;
+            (MissionCliGetMissionFlags() & 0x40000 ? flagged : plain) = id;
+        }
+        ASSERT_LT(flagged, MISSIONS);
+        ASSERT_LT(plain, MISSIONS);
+        const uint8_t none = 0;
+        (void)CharCliScoreSetHistory(0, 0, &none);
+        CharScoreEntry entry = { 99, 99, { 1, 2, 3 } };
+        EXPECT_FALSE(CharCliScoreGet(&entry));
+        EXPECT_EQ(entry.team, 99u);
+        struct Case {
+            const char * what;
+            unsigned mapKind;
+            unsigned mission;
+            bool history;
+            bool enabled;
+        };
+        const Case cases[] = {
+            { "outpost, no score", 0, plain, false, false },
+            { "outpost, a score", 0, plain, true, true },
+            { "game map of the flag, no score", 1, flagged, false, true },
+            { "game map of the flag in an outpost's kind", 0, flagged, false, false },
+            { "plain game map, no score", 1, plain, false, false },
+            { "plain game map, a score", 1, plain, true, true },
+        };
+        // Two teams, two slices: team 1's latest slice is {7, 8, 9}.
+        const uint8_t values[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
+        for (const Case & k : cases) {
+            SCOPED_TRACE(k.what);
+            MissionCliContext()->mapKind = k.mapKind;
+            MissionCliContext()->missionId = k.mission;
+            if (k.history) {
+                ASSERT_TRUE(CharCliScoreSetHistory(2, 2, values));
+            } else {
+                (void)CharCliScoreSetHistory(0, 0, &none);
+            }
+            EXPECT_TRUE(GmStartMenuIsShown(SCORE_CHART));
+            EXPECT_EQ(GmStartMenuIsEnabled(SCORE_CHART), k.enabled);
+        }
+        ASSERT_TRUE(CharCliScoreSetHistory(2, 2, values));
+        ASSERT_TRUE(CharCliScoreGet(&entry));
+        EXPECT_EQ(entry.team, 1u);
+        EXPECT_EQ(entry.slices, 2u);
+        EXPECT_EQ(std::vector<uint8_t>(entry.latest, entry.latest + 3), (std::vector<uint8_t>{ 7, 8, 9 }));
+        (void)CharCliScoreSetHistory(0, 0, &none);
+    });
+}
+
+// A placed icon's tooltip opens towards the centre: from the icon's top
+// edge upwards in the lower half, from its bottom edge downwards in the
+// upper half, lined up with the icon's side of the screen.
+TEST(StartMenuTips, APlacedIconsTooltipOpensTowardsTheCentre) {
+    struct Case {
+        const char * what;
+        float x, y;
+        uint32_t anchor, align;
+    };
+    const Case cases[] = {
+        { "lower left", 100, 100, 10, 3 },
+        { "lower right", 900, 100, 12, 5 },
+        { "upper left", 100, 700, 3, 10 },
+        { "upper right", 900, 700, 5, 12 },
+        { "on both centre lines", 500, 400, 10, 3 },
+    };
+    for (const Case & k : cases) {
+        const StartMenuTipPlace place = GmStartMenuIconTooltipFlags({ k.x, k.y, 24, 24, 1000, 800 });
+        EXPECT_EQ(place.anchor, k.anchor) << k.what;
+        EXPECT_EQ(place.align, k.align) << k.what;
+    }
 }
 
 TEST_F(StartMenu, AKeyRunsItsEntryInTheView) {

@@ -1,6 +1,7 @@
 // The start menu's button on the HUD, its popup of entries and the
 // entries themselves: a press opens or closes the popup, a release over an
 // enabled entry chooses it, and the button tells the game view.
+#include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmstartmenu.h"
 
 #include "base/rtl/err.h"
@@ -29,6 +30,8 @@ constexpr float POPUP_MIN_WIDTH = 180.0f;
 constexpr float ENTRY_HEIGHT = 24.0f;
 constexpr float ICON_SIDE = 21.0f;
 constexpr float SEPARATOR_HEIGHT = 6.0f;
+constexpr uint32_t SEPARATOR_COLOR = 0x80FFFFFF;
+constexpr uint32_t SEPARATOR_LAYER = 0;
 constexpr float DRAG_START = 4.0f;
 constexpr uint32_t COLOR_ENABLED = 0xFFFFEAB8;
 constexpr uint32_t COLOR_DISABLED = 0xFFA0A0A0;
@@ -136,10 +139,14 @@ int32_t SeparatorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_UPDATE_CONTENT: {
             const FrameMsgUpdateContent * update = static_cast<const FrameMsgUpdateContent *>(msg);
-            if (update && (update->invalidLayers & 0x1)) {
-                const float y = update->rect.y0 + (update->rect.y1 - update->rect.y0) / 2.0f;
-                const FrameColorContent line = { hdr.frameId, { update->rect.x0 + 4.0f, y, update->rect.x1 - 4.0f, y + 1.0f }, 0x80FFFFFF, 0, 0, nullptr };
-                FrameAddColorContent(line);
+            if (update && (update->invalidLayers & (1u << SEPARATOR_LAYER))) {
+                // A line of one unit, but never thinner than a pixel: on a
+                // screen of fewer pixels than units a thinner quad covers no
+                // pixel's centre and shows nothing.
+                const float pixel = FrameGetPixelScale();
+                const float thick = std::fmax(1.0f, pixel);
+                const float y = std::floor((update->rect.y0 + (update->rect.y1 - update->rect.y0 - thick) / 2.0f) / pixel) * pixel;
+                GmAddSolidQuad(hdr.frameId, { update->rect.x0 + 4.0f, y, update->rect.x1 - 4.0f, y + thick }, SEPARATOR_COLOR, SEPARATOR_LAYER, nullptr);
             }
             return 0;
         }
@@ -498,6 +505,10 @@ int32_t GmStartMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result
             }
             return 0;
         }
+        case FRAME_MSG_DRAG_MOVE:
+            if (const FrameMsgDrag * d = static_cast<const FrameMsgDrag *>(msg); e && d && d->code == GM_START_MENU_OP_ENTRY)
+                GmStartMenuDragCursor(hdr.frameId, (uint32_t) reinterpret_cast<uintptr_t>(d->accept));
+            return 0;
         case FRAME_MSG_MOUSE_OP_END: {
             const FrameMsgDrag * d = static_cast<const FrameMsgDrag *>(msg);
             if (!e || !d || d->code != GM_START_MENU_OP_ENTRY)

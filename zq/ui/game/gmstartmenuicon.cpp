@@ -23,6 +23,14 @@ constexpr uint32_t ICON_LAYER = 5;
 
 constexpr float DRAG_START = 8.0f;
 
+// The cursor art: the hand over a placed icon, the drop cursor while a
+// target takes the dragged icon, and the default pointer with the refused
+// cursor file while none does.
+constexpr uint32_t CURSOR_HAND = 134684;
+constexpr uint32_t CURSOR_DROP = 9075;
+constexpr uint32_t CURSOR_DEFAULT = 8957;
+constexpr uint32_t CURSOR_FILE_REFUSED = 89820;
+
 struct Icon {
     FrameId frame;
     unsigned entry;
@@ -69,10 +77,31 @@ PrefWindow WindowOf (const FramePosition & p) {
 FrameId NewIcon (unsigned entry, FrameId parent, int32_t childId) {
     if (const FrameId old = FrameGetChild(parent, childId))
         FrameDestroy(old);
-    return GmStartMenuIconMake(parent, 0x300, childId, entry);
+    return GmStartMenuIconMake(parent, 0x300 | GM_START_MENU_ICON_STYLE_HAND, childId, entry);
 }
 
 } // namespace
+
+void GmStartMenuDragCursor (FrameId source, uint32_t answer) {
+    if (answer == GM_START_MENU_OP_ENTRY || answer == GM_START_MENU_OP_ICON) {
+        FrameSetCursorImage(source, UiArtPath(CURSOR_DROP).chars, { 0, 0 });
+        return;
+    }
+    FrameSetCursorImage(source, UiArtPath(CURSOR_DEFAULT).chars, { 0, 0 });
+    FrameSetCursorFile(source, UiArtPath(CURSOR_FILE_REFUSED).chars);
+}
+
+StartMenuTipPlace GmStartMenuIconTooltipFlags (const FrameMsgRectChanged & r) {
+    const uint32_t c = r.x <= r.parentWidth / 2.0f ? 10u : 12u;
+    if (r.y <= r.parentHeight / 2.0f)
+        return { c, c - 7 };
+    return { c - 7, c };
+}
+
+void GmStartMenuIconTooltipPlace (FrameId icon, const FrameMsgRectChanged & r) {
+    const StartMenuTipPlace place = GmStartMenuIconTooltipFlags(r);
+    FrameSetTooltipPlacement(icon, place.anchor, place.align, { 0, 0 });
+}
 
 void GmStartMenuDragIcon (FrameId source, unsigned entry, uint32_t operation) {
     const FrameId drag = FrameDragBegin(0, GmStartMenuIconProc, nullptr, { ICON_SIDE, ICON_SIDE }, { 12.0f, 12.0f });
@@ -203,6 +232,14 @@ int32_t GmStartMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result)
                 FrameNotifyParent(hdr.frameId, GM_START_MENU_ICON_NOTIFY_REMOVED, icon->entry, nullptr);
             return 0;
         }
+        case FRAME_MSG_DRAG_MOVE:
+            if (const FrameMsgDrag * d = static_cast<const FrameMsgDrag *>(msg); icon && d && d->code == GM_START_MENU_OP_ICON)
+                GmStartMenuDragCursor(hdr.frameId, (uint32_t) reinterpret_cast<uintptr_t>(d->accept));
+            return 0;
+        case FRAME_MSG_RECT_CHANGED:
+            if (msg)
+                GmStartMenuIconTooltipPlace(hdr.frameId, *static_cast<const FrameMsgRectChanged *>(msg));
+            break;
         case FRAME_MSG_DRAG_OVER:
             if (const FrameMsgDrag * d = static_cast<const FrameMsgDrag *>(msg); d && d->code == GM_START_MENU_OP_ICON && d->accept) {
                 *static_cast<uint32_t *>(d->accept) = GM_START_MENU_OP_ICON;
@@ -211,6 +248,13 @@ int32_t GmStartMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result)
             break;
         case FRAME_MSG_MOUSE_OVER: {
             const int32_t r = FrameDefProc(hdr, msg, result);
+            // A placed icon shows the hand while the pointer is over it.
+            if (FrameTestStyles(hdr.frameId, GM_START_MENU_ICON_STYLE_HAND)) {
+                if (FrameIsMouseOver(hdr.frameId))
+                    FrameSetCursorImage(hdr.frameId, UiArtPath(CURSOR_HAND).chars, { 7, 14 });
+                else
+                    FrameClearCursor(hdr.frameId);
+            }
             FrameNotifyParent(hdr.frameId, GM_START_MENU_ICON_NOTIFY_HOVER, FrameIsMouseOver(hdr.frameId) ? 1u : 0u, nullptr);
             FrameInvalidate(hdr.frameId);
             return r;

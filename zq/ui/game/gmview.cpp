@@ -873,6 +873,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                             GmViewCreatePartyFloater(view, player);
             }
             CreateHud(view);
+            GmViewCreateStartMenuIcons(view);
             GmViewReopenDialogs(view);
             FrameApplyForm(view, L"GmView");
             unsigned count = 0;
@@ -932,10 +933,13 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_SCORE_SUMMARY);
             FrameSubscribe(view, UI_MSG_AUTOTOURN_SHOW);
             GmViewInterfaceReset();
+            GmViewDropReset();
             for (unsigned i = 0; i < GM_VIEW_INTERFACE_MESSAGE_COUNT; ++i)
                 FrameSubscribe(view, GM_VIEW_INTERFACE_MESSAGES[i]);
             for (unsigned i = 0; i < GM_VIEW_WINDOW_MESSAGE_COUNT; ++i)
                 FrameSubscribe(view, GM_VIEW_WINDOW_MESSAGES[i]);
+            for (uint32_t msgId : GM_VIEW_PET_COMMANDER_MESSAGES)
+                FrameSubscribe(view, msgId);
             // The skill lists' attribute groups follow the points spent.
             for (uint32_t msgId : { UI_MSG_ATTRIB_REMOVED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
                 FrameSubscribe(view, msgId);
@@ -994,6 +998,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 (void)GmViewOpenDialog(view, DLG_DECK_BUILDER, true, nullptr);
                 return 0;
             }
+            // The start button's and the placed entry icons'.
+            if (notify && GmViewOnStartMenuNotify(view, *notify))
+                return 0;
+            // The item drops' questions.
+            if (notify && GmViewOnDropNotify(view, *notify))
+                return 0;
             // The dialogs' notifications the view carries out.
             if (notify && (GmViewOnSalvageNotify(view, *notify) || GmViewOnDialogNotify(view, *notify) || GmViewOnWindowNotify(view, *notify)))
                 return 0;
@@ -1046,7 +1056,8 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_DRAG_OVER:
             if (const FrameMsgDrag * drag = static_cast<const FrameMsgDrag *>(msg))
                 if (drag->accept)
-                    *static_cast<uint32_t *>(drag->accept) = GmViewDragAnswer(drag->code, drag->code == 8 && drag->data ? *static_cast<const uint32_t *>(drag->data) : 0);
+                    *static_cast<uint32_t *>(drag->accept) = GmViewDragAnswer(drag->code, drag->code == 8 && drag->data ? *static_cast<const uint32_t *>(drag->data) : drag->code == 5 || drag->code == 6 ? (uint32_t) reinterpret_cast<uintptr_t>(drag->data)
+                                                                                                                                                                                                          : 0);
             return 0;
         case FRAME_MSG_DRAG_DROP:
             if (msg)

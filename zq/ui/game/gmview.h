@@ -481,3 +481,39 @@ void GmViewExamineTarget ();
 bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg);
 extern const uint32_t GM_VIEW_WINDOW_MESSAGES[];
 extern const unsigned GM_VIEW_WINDOW_MESSAGE_COUNT;
+
+// The start menu's entry icons the player placed on the view: child 114 +
+// entry, made at the view's start for every shown, available entry whose
+// icon the player placed; when the player's flags change the icons of
+// entries no longer available go and the others are made. The start button's
+// notifications run an entry or place its dropped icon; an icon's click
+// runs its entry, its move places it anew, its drop back on the start
+// button removes it. True when the notification was theirs.
+constexpr int32_t GM_VIEW_CHILD_START_ICON_FIRST = 114;
+void GmViewCreateStartMenuIcons (FrameId view);
+bool GmViewOnStartMenuNotify (FrameId view, const FrameNotify & notify);
+
+// The pet commanders: row 30 for the player's own pet, 31 + slot for the
+// pet of the hero in that commander slot. UI_MSG_PET_COMMANDER_TOGGLE
+// {pet} (the pet keys) brings the pet's open commander forward or opens
+// it, UI_MSG_PET_COMMANDER_OPEN opens it, UI_MSG_PET_COMMANDER_CLOSE
+// closes it. A pet the character client does not know, or whose owner is
+// neither the player nor a commanded hero, gets none (logged).
+constexpr unsigned DLG_PET_COMMANDER_PLAYER = 30;
+constexpr unsigned DLG_PET_COMMANDER_HERO_LAST = 37;
+constexpr uint32_t UI_MSG_PET_COMMANDER_TOGGLE = 0x100001af; // {pet}
+unsigned GmViewPetCommanderRow (uint32_t pet); // GM_DIALOGS for none
+FrameId GmViewOpenPetCommander (FrameId view, uint32_t pet);
+bool GmViewPetCommanderMessage (FrameId view, uint32_t msgId, const void * msg);
+constexpr unsigned GM_VIEW_PET_COMMANDER_MESSAGE_COUNT = 3;
+extern const uint32_t GM_VIEW_PET_COMMANDER_MESSAGES[GM_VIEW_PET_COMMANDER_MESSAGE_COUNT];
+
+// The start menu's "leave" entry while observing (and key 194 then): the
+// confirmation box of text 830 (child 87, buttons 25 and 26); its yes
+// broadcasts UI_MSG_LEAVE_OBSERVING.
+constexpr int32_t GM_VIEW_CHILD_LEAVE_OBSERVING = 87;
+constexpr uint32_t GM_TEXT_LEAVE_OBSERVING = 830;
+constexpr uint32_t GM_TEXT_LEAVE_OBSERVING_YES = 25;
+constexpr uint32_t GM_TEXT_LEAVE_OBSERVING_NO = 26;
+constexpr uint32_t UI_MSG_LEAVE_OBSERVING = 0x10000178;
+void GmViewConfirmLeaveObserving (FrameId view);

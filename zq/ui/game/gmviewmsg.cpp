@@ -401,6 +401,11 @@ bool GmViewIsSkillUseChat () {
 }
 
 bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
+    // The pet commanders and the start menu's icons.
+    if (GmViewPetCommanderMessage(view, msgId, msg))
+        return true;
+    if (msgId == UI_MSG_MISSION_PLAYER_FLAGS)
+        GmViewCreateStartMenuIcons(view);
     if (msgId >= UI_MSG_SKILL_ACTIVATION_CANCELED && msgId < UI_MSG_SKILL_ACTIVATION_CANCELED + SKILL_USE_MESSAGES) {
         if (s_skillUseChat)
             OnSkillUse(msgId, static_cast<const uint32_t *>(msg));
