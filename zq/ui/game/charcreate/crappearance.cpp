@@ -93,7 +93,7 @@ struct CrAppearanceCell {
 // Choices of the property for the current race, sex and profession; the
 // grid shows at most CR_PICK_CELLS (a longer list is logged).
 unsigned Choices (const CrAppearancePick & p) {
-    const unsigned n = ConstCharGetAppearanceCount(p.m_property, p.m_context->GetChapterIndex(), p.m_context->GetProfession(), p.m_context->GetSex());
+    const unsigned n = CrContext::ChoiceCount(p.m_property, p.m_context->GetChapterIndex(), p.m_context->GetSex(), p.m_context->GetProfession());
     if (n > CR_PICK_CELLS) {
         LogMsg(1, "Creation: %u choices of appearance %u, the grid shows %u", n, p.m_property, CR_PICK_CELLS);
         return CR_PICK_CELLS;
