@@ -144,6 +144,18 @@ void Reselect (const CrAppearancePick & p, bool words) {
 
 void RefreshAll (CrAppearancePick & p) {
     p.m_choicesChanged = false;
+    // Choices that came with the change (a profession confirmed while the
+    // grid is open) show as the grid's others did when it opened.
+    if (p.m_expanded && p.m_context->GetState() == CR_STATE_APPEARANCE) {
+        const unsigned n = Choices(p);
+        for (unsigned i = 0; i < n; ++i) {
+            const FrameId cell = Cell(p, i);
+            if (!FrameIsShown(cell)) {
+                FrameShow(cell, 1);
+                FrameFade(cell, 0, 1, FADE_SECONDS, 0);
+            }
+        }
+    }
     Reselect(p, true);
 }
 

@@ -133,6 +133,35 @@ TEST_F(Appearance, TheCellsAreTheCompositesParts) {
     In([] { CompositeStandinResetPartCounts(); });
 }
 
+// A profession confirmed while the grid is open brings its own number of
+// choices: cells it adds show, cells past it hide.
+TEST_F(Appearance, AProfessionConfirmedWhileOpenShowsItsChoices) {
+    In([&] {
+        FrameDestroy(m_frame);
+        m_frame = 0;
+        for (unsigned race = 0; race < 3; ++race)
+            for (unsigned kind : { COMPOSITE_PART_HAIR_SEX0, COMPOSITE_PART_HAIR_SEX1 }) {
+                CompositeStandinSetPartCount(kind, race, 1, 3);
+                CompositeStandinSetPartCount(kind, race, 2, 5);
+            }
+    });
+    Open(CR_STATE_APPEARANCE);
+    auto shown = [&] {
+        unsigned n = 0;
+        while (n < CR_PICK_CELLS && CellShown(0, n))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(shown(), 3u);
+    In([&] { m_ctx->SetProfession(2); });
+    EXPECT_EQ(shown(), 5u);
+    EXPECT_FALSE(CellShown(0, 5));
+    In([&] { m_ctx->SetProfession(1); });
+    EXPECT_EQ(shown(), 3u);
+    EXPECT_FALSE(CellShown(0, 3));
+    In([] { CompositeStandinResetPartCounts(); });
+}
+
 TEST_F(Appearance, CellsShowTheirChoiceFromTheStart) {
     In([&] {
         const FrameId cell = FrameGetChild(FrameGetChild(FrameGetChild(m_frame, CR_CHILD_APPEARANCE), 0), 3 + 2);
