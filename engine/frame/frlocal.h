@@ -461,6 +461,8 @@ void IFrameNonclientRedecode (); // titles and labels after a language change
 void IFrameNonclientDestroy (Frame * frame);
 void IFrameTipDestroy (Frame * frame);
 void IFrameTipResetForTest ();
+// For tests: the tooltip frame shown (0 none).
+FrameId IFrameTipGetShown ();
 struct HGrDevice__ * IFrameGetDevice (); // the device given to FrameInit
 
 // For tests: the frame system's module state back to program start (no

@@ -135,6 +135,11 @@ void IFrameTipResetForTest () {
     S() = TipState();
 }
 
+FrameId IFrameTipGetShown () {
+    const FrameId id = S().tipFrame;
+    return id && CMsg::Validate(id) ? id : 0;
+}
+
 void FrameSetTooltip (FrameId frameId, uint32_t style, FrameProc frameProc, const void * createParam, unsigned createBytes) {
     ASSERT(frameId);
     ASSERT(frameProc && "frameProc");

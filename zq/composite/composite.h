@@ -77,6 +77,16 @@ bool CompositeIsItem (unsigned compositeId);
 unsigned CompositeGetClass (unsigned compositeId);
 bool CompositeCheckClass (unsigned compositeId, unsigned profession, unsigned compositeClass);
 const uint16_t * CompositeGetList (unsigned type, unsigned raceRow, unsigned profession, unsigned * count);
+// The number of parts of a kind for a race row and profession (the length
+// of CompositeGetList's list): kinds 11 and 10 the faces of sex 0 and 1
+// (the race row of a face is the chapter that brought it), 13 and 12 the
+// hair styles of sex 0 and 1. 0 for a kind, race row or profession the
+// data has no list of.
+constexpr unsigned COMPOSITE_PART_FACE_SEX0 = 11;
+constexpr unsigned COMPOSITE_PART_FACE_SEX1 = 10;
+constexpr unsigned COMPOSITE_PART_HAIR_SEX0 = 13;
+constexpr unsigned COMPOSITE_PART_HAIR_SEX1 = 12;
+void CompositeGetPartCount (unsigned kind, unsigned raceRow, unsigned profession, unsigned * count);
 // The geometry (or model) file of an item part for the controlled player;
 // 0 when none.
 uint32_t CompositeGetGeometry (unsigned compositeId);

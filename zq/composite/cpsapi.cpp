@@ -216,6 +216,13 @@ const uint16_t * CompositeGetList (unsigned type, unsigned raceRow, unsigned pro
     return CompositeDataGetList(type, raceRow, profession, count);
 }
 
+void CompositeGetPartCount (unsigned kind, unsigned raceRow, unsigned profession, unsigned * count) {
+    unsigned n = 0;
+    (void)CompositeDataGetList(kind, raceRow, profession, &n);
+    if (count)
+        *count = n;
+}
+
 uint32_t CompositeGetGeometry (unsigned id) {
     return CompositePlayerGetCompositeGeometry(id, s_controlledPlayer);
 }

@@ -284,6 +284,30 @@ TEST_F(CompositePlayer, ApiHandlesAndTheControlledPlayer) {
     CompositeSetItem(nullptr, ARMOUR, 57400, 0);
 }
 
+// Faces and hair styles of each sex are counted from the data's lists;
+// a kind, race row or profession without a list counts none.
+TEST_F(CompositePlayer, PartCountsOfFacesAndHairStyles) {
+    struct Case {
+        unsigned kind, raceRow, profession, count;
+    };
+    const Case cases[] = {
+        { COMPOSITE_PART_FACE_SEX0, 0, 3, 2 },
+        { COMPOSITE_PART_FACE_SEX1, 0, 3, 1 },
+        { COMPOSITE_PART_HAIR_SEX0, 0, 5, 2 },
+        { COMPOSITE_PART_HAIR_SEX1, 0, 5, 1 },
+        { COMPOSITE_PART_FACE_SEX0, 0, 4, 0 }, // no lists for the profession
+        { COMPOSITE_PART_FACE_SEX0, 3, 3, 0 }, // past the race rows
+        { COMPOSITE_PART_FACE_SEX0, 0, 11, 0 }, // past the professions
+        { 20, 0, 3, 0 }, // past the kinds
+    };
+    for (const Case & c : cases) {
+        unsigned count = 99;
+        CompositeGetPartCount(c.kind, c.raceRow, c.profession, &count);
+        EXPECT_EQ(count, c.count) << c.kind << " " << c.raceRow << " " << c.profession;
+    }
+    CompositeGetPartCount(COMPOSITE_PART_FACE_SEX0, 0, 3, nullptr);
+}
+
 TEST_F(CompositePlayer, SummaryOfTheArmourSlots) {
     HCompositePlayer h = CompositeCreatePlayer(0, 0, Word(3, 1, 0), nullptr, nullptr, nullptr);
     ASSERT_TRUE(ItemCliSetData(5, { ARMOUR, 11, 0, 57400, 0, ITEM_FLAG_COMPOSITE }));

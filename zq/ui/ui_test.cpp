@@ -7,6 +7,7 @@
 #include "zq/ui/char/uichmodel.h"
 #include "zq/ui/char/uichselect.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/controls/uitip.h"
 #include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
@@ -31,11 +32,14 @@
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
 
+#include "base/os/win32/osinput.h"
 #include "base/os/win32/ostime.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/time.h"
 #include "base/services/url.h"
 #include "zq/const/const.h"
+
+#include <windows.h>
 
 #include <cmath>
 #include <string>
@@ -771,6 +775,63 @@ TEST_F(Interface, TheIndicatorTracksTransfers) {
     EXPECT_FALSE(shown());
     In([&] {
         DnStatSetEnabled(true);
+        DownloadStandinSetTrack(false, 0);
+        FrameDestroy(dnstat);
+    });
+}
+
+// Hovered by the pointer (posted window input) while a download runs, the
+// indicator's tooltip gives the amount downloaded, and follows it as the
+// download goes on.
+TEST_F(Interface, TheHoveredIndicatorGivesTheAmountOfARunningDownload) {
+    FrameId dnstat = 0;
+    float width = 0, height = 0;
+    In([&] {
+        DownloadStandinSetTrack(true, 0);
+        DnStatSetEnabled(true);
+        dnstat = FrameCreate(UiGetRootFrame(), 0, 3, DnStatProc, nullptr, L"DnStat");
+        FrameSetRect(dnstat, { 200, 300 }, { 16, 16 });
+        FrameSetLayer(dnstat, 10); // over the Game frame
+        IFrameLayoutPass();
+        IFrameGetRootSize(&width, &height);
+    });
+    FramesIn(100000);
+    MathRect r = {};
+    In([&] { r = IFrameLookup(dnstat)->rect.m_outer; });
+    ASSERT_GT(r.x1, r.x0) << width << " x " << height;
+    // Client pixels count down from the top, frames up from the bottom.
+    OsInputPostMessage(nullptr, WM_SIZE, 0, MAKELPARAM((int)std::lround(width), (int)std::lround(height)));
+    FramesIn(50000);
+    OsInputPostMessage(nullptr, WM_MOUSEMOVE, 0, MAKELPARAM((int)((r.x0 + r.x1) / 2), (int)std::lround(height) - 1 - (int)((r.y0 + r.y1) / 2)));
+    FramesIn(100000);
+    auto tip = [&] {
+        std::wstring coded;
+        In([&] {
+            const FrameId shown = IFrameTipGetShown();
+            if (!shown)
+                return;
+            TArray<wchar_t> text;
+            CtlTextMlGetCodedText(FrameGetChild(shown, UI_TIP_CHILD_TEXT), &text);
+            coded = text.Count() ? std::wstring(text.Ptr()) : L"?";
+        });
+        return coded;
+    };
+    auto amount = [&] (uint32_t bytes) {
+        std::wstring coded;
+        In([&] { coded = DnStatAmountText(bytes); });
+        return coded;
+    };
+    In([&] { EXPECT_EQ(FrameGetMouseFrame(), dnstat); });
+    const std::wstring before = tip();
+    ASSERT_FALSE(before.empty()) << "the hovered indicator shows its tooltip";
+    EXPECT_EQ(before.find(amount(0)), std::wstring::npos);
+    for (uint32_t bytes : { 300u * 1024, 2600u * 1024 }) {
+        DownloadStandinSetTrack(true, bytes);
+        FramesIn(100000);
+        const std::wstring now = tip();
+        EXPECT_NE(now.find(amount(bytes)), std::wstring::npos) << bytes;
+    }
+    In([&] {
         DownloadStandinSetTrack(false, 0);
         FrameDestroy(dnstat);
     });

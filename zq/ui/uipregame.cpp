@@ -621,6 +621,10 @@ const UiCharModel * UiPregameGetSlotModel (unsigned slot) {
     return s_scene->m_slots[slot].model;
 }
 
+bool UiPregameIsUp () {
+    return s_scene != nullptr;
+}
+
 const UiPregameStage * UiPregameGetStage () {
     return s_scene ? &s_scene->m_stage : nullptr;
 }

@@ -189,3 +189,5 @@ void UiPregameStageRender (UiPregameStage * stage, const UiPregameCamera & camer
 void UiPregameStageProject (const UiPregameCamera & camera, const UiPregameFraming & framing, const float heights[2], float range[2]);
 // The scene's stage, for tests; null without a scene.
 const UiPregameStage * UiPregameGetStage ();
+// True while a pre-game scene is up: it moves the model clock each frame.
+bool UiPregameIsUp ();

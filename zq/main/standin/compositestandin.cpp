@@ -1,5 +1,6 @@
 // Stand-in of the composite appearance for the interface's tests and benches:
-// it needs no files and draws no capes.
+// it needs no files and draws no capes; its part counts are a test's to set.
+#include "zq/main/standin/compositestandin.h"
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
 #include "zq/agentview/av.h"
@@ -82,6 +83,49 @@ unsigned CompositeGetClass (unsigned) {
 }
 bool CompositeCheckClass (unsigned, unsigned, unsigned) {
     return false;
+}
+
+namespace {
+
+// The part counts answered, by kind, race row and profession.
+constexpr unsigned STANDIN_KINDS = 20, STANDIN_RACE_ROWS = 3, STANDIN_PROFESSIONS = 11;
+unsigned s_partCount[STANDIN_KINDS][STANDIN_RACE_ROWS][STANDIN_PROFESSIONS];
+bool s_partCountsSet;
+
+void DefaultPartCounts () {
+    // Faces by the chapter that brought them, six hair styles a race, for
+    // every profession and sex.
+    const unsigned faces[STANDIN_RACE_ROWS] = { 4, 2, 2 };
+    for (auto & kind : s_partCount)
+        for (auto & row : kind)
+            for (unsigned & n : row)
+                n = 0;
+    for (unsigned r = 0; r < STANDIN_RACE_ROWS; ++r)
+        for (unsigned p = 1; p < STANDIN_PROFESSIONS; ++p) {
+            s_partCount[COMPOSITE_PART_FACE_SEX0][r][p] = s_partCount[COMPOSITE_PART_FACE_SEX1][r][p] = faces[r];
+            s_partCount[COMPOSITE_PART_HAIR_SEX0][r][p] = s_partCount[COMPOSITE_PART_HAIR_SEX1][r][p] = 6;
+        }
+    s_partCountsSet = true;
+}
+
+} // namespace
+
+void CompositeStandinSetPartCount (unsigned kind, unsigned raceRow, unsigned profession, unsigned count) {
+    if (!s_partCountsSet)
+        DefaultPartCounts();
+    if (kind < STANDIN_KINDS && raceRow < STANDIN_RACE_ROWS && profession < STANDIN_PROFESSIONS)
+        s_partCount[kind][raceRow][profession] = count;
+}
+
+void CompositeStandinResetPartCounts () {
+    DefaultPartCounts();
+}
+
+void CompositeGetPartCount (unsigned kind, unsigned raceRow, unsigned profession, unsigned * count) {
+    if (!s_partCountsSet)
+        DefaultPartCounts();
+    if (count)
+        *count = kind < STANDIN_KINDS && raceRow < STANDIN_RACE_ROWS && profession < STANDIN_PROFESSIONS ? s_partCount[kind][raceRow][profession] : 0;
 }
 
 // The character views' calls: no monster composites for agents, nothing

@@ -71,10 +71,37 @@ served_files="20e9c 30012 30010"
 # The network indicator's tooltip texts in language 0, in the program's
 # string files 0 and 46: the line break (2), the coded text as it stands
 # (8), the frame rate (47357), the ping (47339), the server (47338) and
-# the amount downloaded (47336, 47337).
+# the amount downloaded (47336, 47337). Then, in our own words, the texts
+# of the character list (its title, buttons and slot count) and of the
+# creation pages (the PvP/PvE page, the state titles and the state bar,
+# the chapter, profession and sex cards, the profession's name and
+# description, the appearance, height and colour labels, the name and
+# Create), each in a string file the run asks for (professions 9 and 10
+# are not shown, and their files would not be fetched). The login
+# screen's texts are not served: its picture is the same golden as the
+# runs' without a file server.
 strings=$(wine strfiles.exe files 0 '2=\n' '8=%str1%' '47357=Frame rate: %num1%' \
     '47339=Ping: %num1% ms (average %num2% ms)' '47338=Server: %str1%' \
-    '47336=Downloaded: %num1% KB' '47337=Downloaded: %num1%.%num2% MB' | tr -d '\r')
+    '47336=Downloaded: %num1% KB' '47337=Downloaded: %num1%.%num2% MB' \
+    '452=Characters' '450=Log Out' '451=Play' '447=Create' '448=Delete' \
+    '449=Account' '87533=Rename' '41843=%num2% of %num1% slots used' \
+    '27=Back' '28=Next' '379=How will you play?' '380=Story' '382=Arena' \
+    '362=Choose a chapter' '364=Choose a profession' '366=Choose a sex' \
+    '360=Choose the looks' '361=Choose the height' '365=Name the character' \
+    '348=Chapter' '349=Profession' '351=Sex' '346=Looks' '347=Height' '350=Name' \
+    '41845=Chapter One' '41846=Chapter Two' '41847=Chapter Three' \
+    '2059=Profession 1' '2060=Profession 2' '2061=Profession 3' '2062=Profession 4' \
+    '2063=Profession 5' '2064=Profession 6' '2065=Profession 7' '2066=Profession 8' \
+    '2041=Profession 1' '2042=Profession 2' '2043=Profession 3' '2044=Profession 4' \
+    '2045=Profession 5' '2046=Profession 6' '2047=Profession 7' '2048=Profession 8' \
+    '425=%str1%: the first profession.' '428=%str1%: the second profession.' \
+    '429=%str1%: the third profession.' '430=%str1%: the fourth profession.' \
+    '431=%str1%: the fifth profession.' '432=%str1%: the sixth profession.' \
+    '426=%str1%: the seventh profession.' '427=%str1%: the eighth profession.' \
+    '421=Sex 0' '420=Sex 1' '415=Hair style' '416=Hair colour' '419=Face' \
+    '417=Skin' '418=Height' '385=Head' '386=Torso' '387=Legs' '388=Hands' '389=Feet' \
+    '409=Show the head' '438=Turn with the mouse' '684=Downloading' \
+    '359=Name of the character:' | tr -d '\r')
 served_files="$served_files $(echo $strings)"
 
 mkfifo "$out/netsrv.in"

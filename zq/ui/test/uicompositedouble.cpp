@@ -137,3 +137,17 @@ void CompositeClearEmblem (HCompositePlayer) {
 unsigned CompositeGetSlotItemId (const void *, unsigned) {
     return 0;
 }
+void CompositeGetPartCount (unsigned kind, unsigned raceRow, unsigned profession, unsigned * count) {
+    // The creation pages' choices: faces by the chapter that brought them,
+    // six hair styles a race.
+    const unsigned faces[3] = { 4, 2, 2 };
+    unsigned n = 0;
+    if (raceRow < 3 && profession >= 1 && profession < 11) {
+        if (kind == COMPOSITE_PART_FACE_SEX0 || kind == COMPOSITE_PART_FACE_SEX1)
+            n = faces[raceRow];
+        else if (kind == COMPOSITE_PART_HAIR_SEX0 || kind == COMPOSITE_PART_HAIR_SEX1)
+            n = 6;
+    }
+    if (count)
+        *count = n;
+}

@@ -93,7 +93,7 @@ struct CrAppearanceCell {
 // Choices of the property for the current race, sex and profession; the
 // grid shows at most CR_PICK_CELLS (a longer list is logged).
 unsigned Choices (const CrAppearancePick & p) {
-    const unsigned n = ConstCharGetAppearanceCount(p.m_property, p.m_context->GetChapterIndex(), p.m_context->GetProfession(), p.m_context->GetSex());
+    const unsigned n = CrContext::ChoiceCount(p.m_property, p.m_context->GetChapterIndex(), p.m_context->GetSex(), p.m_context->GetProfession());
     if (n > CR_PICK_CELLS) {
         LogMsg(1, "Creation: %u choices of appearance %u, the grid shows %u", n, p.m_property, CR_PICK_CELLS);
         return CR_PICK_CELLS;
@@ -144,6 +144,18 @@ void Reselect (const CrAppearancePick & p, bool words) {
 
 void RefreshAll (CrAppearancePick & p) {
     p.m_choicesChanged = false;
+    // Choices that came with the change (a profession confirmed while the
+    // grid is open) show as the grid's others did when it opened.
+    if (p.m_expanded && p.m_context->GetState() == CR_STATE_APPEARANCE) {
+        const unsigned n = Choices(p);
+        for (unsigned i = 0; i < n; ++i) {
+            const FrameId cell = Cell(p, i);
+            if (!FrameIsShown(cell)) {
+                FrameShow(cell, 1);
+                FrameFade(cell, 0, 1, FADE_SECONDS, 0);
+            }
+        }
+    }
     Reselect(p, true);
 }
 

@@ -8,7 +8,9 @@
 #include "zq/ui/game/charcreate/crtest.h"
 
 #include "zq/char/cli/charcli.h"
+#include "zq/composite/composite.h"
 #include "zq/const/const.h"
+#include "zq/main/standin/compositestandin.h"
 
 namespace {
 
@@ -99,6 +101,65 @@ TEST_F(Appearance, OtherPropertyRefreshesTheExpandedPickerCellByCell) {
     for (unsigned cell = 0; cell < styles; ++cell)
         EXPECT_TRUE(refreshed(cell)) << cell;
     EXPECT_EQ(CellWord(2, 0), faceBefore);
+}
+
+// The hair style picker shows as many cells as the composite appearance
+// has hair styles of the sex; after a change of sex on the sex page it
+// shows the other sex's.
+TEST_F(Appearance, TheCellsAreTheCompositesParts) {
+    In([&] {
+        FrameDestroy(m_frame);
+        m_frame = 0;
+        for (unsigned race = 0; race < 3; ++race) {
+            CompositeStandinSetPartCount(COMPOSITE_PART_HAIR_SEX0, race, 1, 3);
+            CompositeStandinSetPartCount(COMPOSITE_PART_HAIR_SEX1, race, 1, 5);
+        }
+    });
+    Open(CR_STATE_APPEARANCE);
+    auto shown = [&] {
+        unsigned n = 0;
+        while (n < CR_PICK_CELLS && CellShown(0, n))
+            ++n;
+        return n;
+    };
+    const unsigned sex = m_ctx->GetSex();
+    EXPECT_EQ(shown(), sex ? 5u : 3u);
+    In([&] {
+        m_ctx->SetState(CR_STATE_SEX);
+        m_ctx->SetSex(1 - sex);
+        m_ctx->SetState(CR_STATE_APPEARANCE);
+    });
+    EXPECT_EQ(shown(), sex ? 3u : 5u);
+    In([] { CompositeStandinResetPartCounts(); });
+}
+
+// A profession confirmed while the grid is open brings its own number of
+// choices: cells it adds show, cells past it hide.
+TEST_F(Appearance, AProfessionConfirmedWhileOpenShowsItsChoices) {
+    In([&] {
+        FrameDestroy(m_frame);
+        m_frame = 0;
+        for (unsigned race = 0; race < 3; ++race)
+            for (unsigned kind : { COMPOSITE_PART_HAIR_SEX0, COMPOSITE_PART_HAIR_SEX1 }) {
+                CompositeStandinSetPartCount(kind, race, 1, 3);
+                CompositeStandinSetPartCount(kind, race, 2, 5);
+            }
+    });
+    Open(CR_STATE_APPEARANCE);
+    auto shown = [&] {
+        unsigned n = 0;
+        while (n < CR_PICK_CELLS && CellShown(0, n))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(shown(), 3u);
+    In([&] { m_ctx->SetProfession(2); });
+    EXPECT_EQ(shown(), 5u);
+    EXPECT_FALSE(CellShown(0, 5));
+    In([&] { m_ctx->SetProfession(1); });
+    EXPECT_EQ(shown(), 3u);
+    EXPECT_FALSE(CellShown(0, 3));
+    In([] { CompositeStandinResetPartCounts(); });
 }
 
 TEST_F(Appearance, CellsShowTheirChoiceFromTheStart) {

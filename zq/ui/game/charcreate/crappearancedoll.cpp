@@ -179,7 +179,11 @@ void Step (CrDoll & d, float elapsed) {
         if (!item || ItemReady(d, item))
             SetEquip(d, equipSlot, item, true);
     }
-    ModelAdvanceTime(elapsed);
+    // The pre-game scene moves the model clock once a frame while it is
+    // up; the doll moves it only without one, so the clock never runs
+    // twice a frame.
+    if (!UiPregameIsUp())
+        ModelAdvanceTime(elapsed);
 }
 
 } // namespace

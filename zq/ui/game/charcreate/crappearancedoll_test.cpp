@@ -9,6 +9,7 @@
 #include "engine/gr/grimage.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/model/mdlanim.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/uipregame.h"
 
@@ -208,6 +209,28 @@ TEST_F(Doll, TextureChangesAreUnbudgetedWhileTheDollIsUp) {
         IGrTextureEndFrame();
         IGrTextureProcessFiles();
     });
+}
+
+// The model clock moves once a frame by the frame's time: the doll moves
+// it alone, and leaves it to the pre-game scene while one is up.
+TEST_F(Doll, TheModelClockMovesOnceAFrame) {
+    auto step = [&] {
+        int32_t moved = 0;
+        In([&] {
+            const int32_t before = IModelClock();
+            FrameMsgPreDraw frame = { 0.25f };
+            CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &frame, nullptr);
+            moved = IModelClock() - before;
+        });
+        return moved;
+    };
+    EXPECT_EQ(step(), 25000);
+    FrameId scene = 0;
+    In([&] { scene = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr); });
+    EXPECT_EQ(step(), 25000);
+    EXPECT_EQ(step(), 25000);
+    In([&] { FrameDestroy(scene); });
+    EXPECT_EQ(step(), 25000);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/composite/composite.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/pref/pref.h"
@@ -95,22 +96,36 @@ CrContext::CrContext(FrameId pregameFrame)
         c = { color, 0 };
 }
 
+unsigned CrContext::ChoiceCount(unsigned property, unsigned race, unsigned sex, unsigned profession) {
+    unsigned count = 0;
+    if (property == CHAR_APPEARANCE_FACE)
+        CompositeGetPartCount(sex ? COMPOSITE_PART_FACE_SEX1 : COMPOSITE_PART_FACE_SEX0, race, profession, &count);
+    else if (property == CHAR_APPEARANCE_HAIR_STYLE)
+        CompositeGetPartCount(sex ? COMPOSITE_PART_HAIR_SEX1 : COMPOSITE_PART_HAIR_SEX0, race, profession, &count);
+    else
+        count = ConstCharGetAppearanceCount(property, race, profession, sex);
+    return count;
+}
+
 uint32_t CrContext::RandomAppearance(unsigned race, unsigned profession, unsigned sex) {
-    const unsigned faces = ConstCharGetAppearanceCount(CHAR_APPEARANCE_FACE, race, profession, sex);
-    const unsigned styles = ConstCharGetAppearanceCount(CHAR_APPEARANCE_HAIR_STYLE, race, profession, sex);
+    const unsigned faces = ChoiceCount(CHAR_APPEARANCE_FACE, race, sex, profession);
+    const unsigned styles = ChoiceCount(CHAR_APPEARANCE_HAIR_STYLE, race, sex, profession);
     // The colours drawn from: the entries of the race's lists flagged for
     // a random appearance.
     int32_t hairColors[RANDOM_COLORS_MAX], skins[RANDOM_COLORS_MAX];
     const unsigned hairCount = RandomColors(ConstColorHairGet, ConstColorHairGetFlags, CHAR_APPEARANCE_HAIR_COLOR, race, sex, profession, hairColors);
     const unsigned skinCount = RandomColors(ConstColorSkinGet, ConstColorSkinGetFlags, CHAR_APPEARANCE_SKIN_COLOR, race, sex, profession, skins);
+    // Without a list the word still names the combination: a character
+    // made from it keeps its profession, sex and race.
+    const uint32_t who = CharCliAppearancePack(CHAR_APPEARANCE_RACE, (int32_t)race) | CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, (int32_t)profession) | CharCliAppearancePack(CHAR_APPEARANCE_SEX, (int32_t)sex);
     if (!faces || !styles || !hairCount || !skinCount)
-        return 0;
+        return who;
     const int32_t face = ChoiceToValue(CHAR_APPEARANCE_FACE, (int32_t)(RandomU32() % faces), race, sex, profession);
     const int32_t style = ChoiceToValue(CHAR_APPEARANCE_HAIR_STYLE, (int32_t)(RandomU32() % styles), race, sex, profession);
     const int32_t hair = ChoiceToValue(CHAR_APPEARANCE_HAIR_COLOR, hairColors[RandomU32() % hairCount], race, sex, profession);
     const int32_t skin = ChoiceToValue(CHAR_APPEARANCE_SKIN_COLOR, skins[RandomU32() % skinCount], race, sex, profession);
     const int32_t height = (int32_t)(RandomU32() & 15) - 8;
-    return CharCliAppearancePack(CHAR_APPEARANCE_HEIGHT, height) | CharCliAppearancePack(CHAR_APPEARANCE_SKIN_COLOR, skin) | CharCliAppearancePack(CHAR_APPEARANCE_HAIR_COLOR, hair) | CharCliAppearancePack(CHAR_APPEARANCE_HAIR_STYLE, style) | CharCliAppearancePack(CHAR_APPEARANCE_FACE, face) | CharCliAppearancePack(CHAR_APPEARANCE_RACE, (int32_t)race) | CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, (int32_t)profession) | CharCliAppearancePack(CHAR_APPEARANCE_SEX, (int32_t)sex);
+    return CharCliAppearancePack(CHAR_APPEARANCE_HEIGHT, height) | CharCliAppearancePack(CHAR_APPEARANCE_SKIN_COLOR, skin) | CharCliAppearancePack(CHAR_APPEARANCE_HAIR_COLOR, hair) | CharCliAppearancePack(CHAR_APPEARANCE_HAIR_STYLE, style) | CharCliAppearancePack(CHAR_APPEARANCE_FACE, face) | who;
 }
 
 int32_t CrContext::ChoiceToValue(unsigned property, int32_t index, unsigned race, unsigned sex, unsigned profession) {

@@ -107,7 +107,12 @@ public:
     // value maps to itself).
     static int32_t ChoiceToValue (unsigned property, int32_t index, unsigned race, unsigned sex, unsigned profession);
     static int32_t ValueToChoice (unsigned property, int32_t value, unsigned race, unsigned sex, unsigned profession);
-    // A random appearance word of the combination; 0 when a list is empty.
+    // The number of choices of a property: faces and hair styles are the
+    // composite appearance's parts, the colours and the rest the constant
+    // tables'.
+    static unsigned ChoiceCount (unsigned property, unsigned race, unsigned sex, unsigned profession);
+    // A random appearance word of the combination; when a list is empty
+    // its looks are 0 and it holds the race, profession and sex alone.
     static uint32_t RandomAppearance (unsigned race, unsigned profession, unsigned sex);
 
 private:

@@ -4,7 +4,9 @@
 #include "zq/ui/uitest.h"
 
 #include "zq/char/cli/charcli.h"
+#include "zq/composite/composite.h"
 #include "zq/const/const.h"
+#include "zq/main/standin/compositestandin.h"
 
 #include <memory>
 #include <set>
@@ -50,6 +52,7 @@ protected:
         In([&] {
             m_ctx.reset();
             FrameDestroy(m_listener);
+            CompositeStandinResetPartCounts();
         });
         uitest::Interface::TearDown();
     }
@@ -138,10 +141,41 @@ TEST_F(Context, RandomAppearancesStayInTheirLists) {
             EXPECT_TRUE(height >= -8 && height <= 7) << height;
             for (unsigned property : { CHAR_APPEARANCE_FACE, CHAR_APPEARANCE_HAIR_COLOR, CHAR_APPEARANCE_HAIR_STYLE, CHAR_APPEARANCE_SKIN_COLOR }) {
                 const int32_t index = CrContext::ValueToChoice(property, CharCliAppearanceUnpack(property, word), race, sex, profession);
-                EXPECT_TRUE(index >= 0 && index < (int32_t)ConstCharGetAppearanceCount(property, race, profession, sex)) << property << " " << index;
+                EXPECT_TRUE(index >= 0 && index < (int32_t)CrContext::ChoiceCount(property, race, sex, profession)) << property << " " << index;
             }
         }
         EXPECT_EQ(CrContext::RandomAppearance(0, 0, 0), 0u); // no profession: empty lists
+    });
+}
+
+// Faces and hair styles are as many as the composite appearance has parts
+// of the sex; every face of them is drawn. A combination without hair
+// styles keeps its race, profession and sex with no looks.
+TEST_F(Context, FacesAndHairStylesAreTheCompositesParts) {
+    In([] {
+        CompositeStandinSetPartCount(COMPOSITE_PART_FACE_SEX0, 1, 2, 3);
+        CompositeStandinSetPartCount(COMPOSITE_PART_FACE_SEX1, 1, 2, 1);
+        CompositeStandinSetPartCount(COMPOSITE_PART_HAIR_SEX1, 1, 2, 9);
+        CompositeStandinSetPartCount(COMPOSITE_PART_HAIR_SEX0, 2, 4, 0);
+    });
+    EXPECT_EQ(CrContext::ChoiceCount(CHAR_APPEARANCE_FACE, 1, 0, 2), 3u);
+    EXPECT_EQ(CrContext::ChoiceCount(CHAR_APPEARANCE_FACE, 1, 1, 2), 1u);
+    EXPECT_EQ(CrContext::ChoiceCount(CHAR_APPEARANCE_HAIR_STYLE, 1, 1, 2), 9u);
+    EXPECT_EQ(CrContext::ChoiceCount(CHAR_APPEARANCE_HAIR_STYLE, 1, 0, 2), 6u);
+    EXPECT_EQ(CrContext::ChoiceCount(CHAR_APPEARANCE_SKIN_COLOR, 1, 0, 2), ConstCharGetAppearanceCount(CHAR_APPEARANCE_SKIN_COLOR, 1, 2, 0));
+    In([] {
+        std::set<int32_t> faces0, faces1, styles1;
+        for (unsigned round = 0; round < 200; ++round) {
+            faces0.insert(CrContext::ValueToChoice(CHAR_APPEARANCE_FACE, CharCliAppearanceUnpack(CHAR_APPEARANCE_FACE, CrContext::RandomAppearance(1, 2, 0)), 1, 0, 2));
+            const uint32_t word = CrContext::RandomAppearance(1, 2, 1);
+            faces1.insert(CrContext::ValueToChoice(CHAR_APPEARANCE_FACE, CharCliAppearanceUnpack(CHAR_APPEARANCE_FACE, word), 1, 1, 2));
+            styles1.insert(CharCliAppearanceUnpack(CHAR_APPEARANCE_HAIR_STYLE, word));
+        }
+        EXPECT_EQ(faces0, (std::set<int32_t>{ 0, 1, 2 }));
+        EXPECT_EQ(faces1, (std::set<int32_t>{ 0 }));
+        EXPECT_EQ(styles1.size(), 9u);
+        const uint32_t bare = CrContext::RandomAppearance(2, 4, 0);
+        EXPECT_EQ(bare, CharCliAppearancePack(CHAR_APPEARANCE_RACE, 2) | CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, 4));
     });
 }
 
