@@ -3,7 +3,8 @@
 # the store's front page over its backdrop against its golden picture
 # (pixels off by more than 8 in a channel: at most 0.5% of them), and no
 # password in what the program wrote. The program's data archive starts
-# with the store's generated art (storeart.exe).
+# with the store's generated art and the program's form file, which lays
+# out the store's pages (storeart.exe).
 #   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir storeart.exe [write]
 set -euo pipefail
 exe=$1
