@@ -1,6 +1,6 @@
 // Writes generated store art into a data archive, for runs of the program
 // that must show textured pictures:
-//   storeart ARCHIVE
+//   storeart ARCHIVE [FOLDER]
 // The front page's banners (1024 by 256, one for each kind, and the
 // start panel's): a blue to green gradient under a grid of white lines
 // every 64 texels; the banner's side pieces (64 by 64): orange and white
@@ -9,7 +9,9 @@
 // alpha; the backdrop's five models (storeartmodels.h). All pictures in
 // the image layer's TGA files. The program's form file, with the
 // store's "Store-Base" layout of its named pages and buttons on an
-// 800 by 600 screen.
+// 800 by 600 screen. With a folder, each of its files named by a file id in
+// eight hexadecimal digits (as a file server's folder holds them: string
+// files of strfiles) is stored too, so the program has them from its start.
 // Exits 1 when the archive cannot be opened or a file not written.
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
@@ -18,7 +20,10 @@
 #include "zq/main/appstart.h"
 #include "zq/ui/store/test/storeartmodels.h"
 
+#include <windows.h>
+
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -83,11 +88,50 @@ uint32_t BluePanelTexel (unsigned x, unsigned y) {
     return PanelTexel(x, y, 0xff80a0e0u);
 }
 
+
+// Stores the folder's files named by eight hexadecimal digits.
+bool WriteFolder (HArchive archive, const wchar_t folder[]) {
+    wchar_t pattern[MAX_PATH];
+    swprintf(pattern, MAX_PATH, L"%ls\\*", folder);
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(pattern, &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        fwprintf(stderr, L"storeart: cannot read the folder %ls\n", folder);
+        return false;
+    }
+    bool ok = true;
+    do {
+        wchar_t * end = nullptr;
+        const unsigned long id = wcstoul(found.cFileName, &end, 16);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || wcslen(found.cFileName) != 8 || *end || !id)
+            continue;
+        wchar_t path[MAX_PATH];
+        swprintf(path, MAX_PATH, L"%ls\\%ls", folder, found.cFileName);
+        FILE * f = _wfopen(path, L"rb");
+        std::vector<uint8_t> bytes;
+        if (f) {
+            uint8_t block[4096];
+            size_t n;
+            while ((n = fread(block, 1, sizeof(block), f)) > 0)
+                bytes.insert(bytes.end(), block, block + n);
+            fclose(f);
+        }
+        if (!f) {
+            fwprintf(stderr, L"storeart: cannot read %ls\n", path);
+            ok = false;
+            continue;
+        }
+        ok = StoreArtWriteFile(archive, (FileId)id, bytes) && ok;
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return ok;
+}
+
 } // namespace
 
 int wmain (int argc, wchar_t ** argv) {
-    if (argc != 2) {
-        fwprintf(stderr, L"usage: storeart ARCHIVE\n");
+    if (argc != 2 && argc != 3) {
+        fwprintf(stderr, L"usage: storeart ARCHIVE [FOLDER]\n");
         return 1;
     }
     int error = FILE_SUCCESS;
@@ -106,6 +150,8 @@ int wmain (int argc, wchar_t ** argv) {
     ok = WriteArt(archive, 200554, 128, 128, BluePanelTexel) && ok;
     ok = StoreArtWriteBackdrops(archive) && ok;
     ok = StoreArtWriteFile(archive, APP_FORMS_FILE_ID, std::vector<uint8_t>(FORMS, FORMS + sizeof(FORMS) - 1)) && ok;
+    if (argc == 3)
+        ok = WriteFolder(archive, argv[2]) && ok;
     HandleClose(archive);
     return ok ? 0 : 1;
 }
