@@ -307,7 +307,11 @@ public:
             if (!v)
                 continue;
             MathVec2 measured = {};
-            FrameMeasure(&measured, v, { MathMax(w - 290 - 50, 0.0f), MathMax(h - 75 - 110, 0.0f) });
+            const float room = MathMax(w - 290 - 50, 0.0f);
+            FrameMeasure(&measured, v, { room, MathMax(h - 75 - 110, 0.0f) });
+            // A product's page measures no width of its own: it takes the
+            // room beside the list.
+            measured.x = MathMax(measured.x, room);
             const float s = ViewSpring(view).position[0];
             FrameSetRect(v, { (1 - s) * w + 290 + 25, h - measured.y - 25 }, measured);
         }

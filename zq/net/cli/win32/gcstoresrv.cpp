@@ -91,11 +91,12 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
             Reply(conn, serial, account->storeOpen);
             break;
         case GC_STORE_MSG_ITEMS: {
-            // Linked: twelve items (server ids 1..12); unlinked: six.
+            // Linked: twelve items (server ids 1..12) unless the account
+            // says ("items=N"); unlinked: six.
             auto * reply = new GcStoreMsgItemsReply();
             reply->code = GC_STORE_MSG_ITEMS_REPLY;
             reply->serial = serial;
-            const unsigned count = static_cast<const GcStoreMsgValue *>(record)->value ? 6 : 12;
+            const unsigned count = static_cast<const GcStoreMsgValue *>(record)->value ? 6 : account->storeItems;
             reply->itemBytes = count * sizeof(GcStoreWireItem);
             for (unsigned i = 0; i < count; ++i) {
                 reply->items[i].serverId = i + 1;

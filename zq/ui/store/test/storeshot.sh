@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Zq.exe opens the store after a login on the loopback servers (-store):
-# the store's front page over its backdrop, then, after a click on the
-# first featured panel's link, the first category's page, each against its
-# golden picture (pixels off by more than 8 in a channel: at most 0.5% of
+# the store's front page over its backdrop, then, by posted clicks, the
+# banner's product on its category's page, the cart panel once the product
+# is added, and the checkout page, each against its golden picture (pixels off by more than 8 in a channel: at most 0.5% of
 # them), and no password in what the program wrote. The program's data
 # archive starts with the store's generated art, the program's form file,
 # which lays out the store's pages (storeart.exe), and the store's string
@@ -52,7 +52,8 @@ if ! wine strfiles.exe strings 0 '1=' '2= + ' '4=%num1%' '8=%str1%' '25=Yes' '26
     '54218=Show the skills' '54242=Already yours' '57695=Not for this account' '71948=Pay by phone' \
     '73491=Welcome to the store.' '73492=<a=1>See them all</a>' '73494=Unlocks for your account' \
     '73495=Extras for your characters' '78935=Needs %str1% first' '78936=%str2% (was %str1%)' \
-    '78980=Needs a campaign' >"$out/strings.txt"; then
+    '78980=Needs a campaign' '98244=Product 61' '98245=A made-up product' '98246=Product 61 in a few words.' \
+    >"$out/strings.txt"; then
     echo "strfiles could not write the store's string files"
     exit 1
 fi
@@ -96,7 +97,7 @@ fi
 # server's input open. It asks the file server (the string files' folder)
 # for the files its archive lacks, which the server answers at once with
 # no file.
-wine Zq.exe -store -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$out/wine.txt" 2>&1 &
+wine Zq.exe -store -storeflags 8 -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$out/wine.txt" 2>&1 &
 zq_pid=$!
 geometry=
 for _ in $(seq 300); do
@@ -154,10 +155,19 @@ wine uipost.exe key 0x0D
 # over the backdrop once its item list came.
 sleep 8
 shoot store 20
-# The first featured panel's link opens its category.
-wine uipost.exe click 228 298
+# The banner (the shop's flag word 8) shows its product, product 61, on the
+# first category's page; Add to cart puts it in the cart, whose panel
+# opens; the panel's Checkout opens the checkout page with the cart, the
+# card and address panels and the totals.
+wine uipost.exe click 400 200
 sleep 2
-shoot store_category 10
+shoot store_product 10
+wine uipost.exe click 720 158
+sleep 2
+shoot store_cart 10
+wine uipost.exe click 749 428
+sleep 2
+shoot store_checkout 10
 wine taskkill /im Zq.exe >/dev/null 2>&1 || true
 status=99
 for _ in $(seq 300); do
