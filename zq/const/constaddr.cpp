@@ -42,9 +42,12 @@ constexpr const wchar_t * s_knownStates[] = { L"Ot", L"AL", L"AK", L"AZ", L"CA",
 constexpr auto s_countries = MakeCodes<CONST_COUNTRIES>(s_knownCountries);
 constexpr auto s_states = MakeCodes<CONST_STATES>(s_knownStates);
 
-constexpr uint32_t COUNTRY_NAME_FIRST = 0x53000;
-constexpr uint32_t STATE_NAME_FIRST = 0x53100;
-constexpr uint32_t MONTH_NAME_FIRST = 0x53200;
+// Text ids inside the program's strings (below its string count), so a
+// string file can carry the names; the store's products use the ids just
+// below (conststore.cpp).
+constexpr uint32_t COUNTRY_NAME_FIRST = 98400;
+constexpr uint32_t STATE_NAME_FIRST = 98600;
+constexpr uint32_t MONTH_NAME_FIRST = 98700;
 
 } // namespace
 

@@ -46,8 +46,11 @@ constexpr uint32_t KindOf (unsigned id) {
     return 0;
 }
 
-// Made-up content of the right shape: text ids from 0x52000, file ids from
+// Made-up content of the right shape: text ids from 98000 (inside the
+// program's strings, so a string file can carry them), file ids from
 // 0x61000; region variants share their group's.
+constexpr uint32_t TEXT_FIRST = 98000;
+
 constexpr std::array<ConstStoreItem, CONST_STORE_ITEMS> MakeRows () {
     std::array<ConstStoreItem, CONST_STORE_ITEMS> rows = {};
     for (unsigned id = 0; id < CONST_STORE_ITEMS; ++id) {
@@ -58,10 +61,10 @@ constexpr std::array<ConstStoreItem, CONST_STORE_ITEMS> MakeRows () {
         row.category = id < CATEGORY_1_FIRST ? 0 : 1;
         row.maxCount = MaxCountOf(id);
         row.region = group == CONST_STORE_NO_ITEM ? 0 : 1 + (id - group);
-        row.nameText = 0x52000 + base * 4;
-        row.subtitleText = 0x52001 + base * 4;
+        row.nameText = TEXT_FIRST + base * 4;
+        row.subtitleText = TEXT_FIRST + 1 + base * 4;
         row.kind = KindOf(id);
-        row.descriptionText = 0x52002 + base * 4;
+        row.descriptionText = TEXT_FIRST + 2 + base * 4;
         row.files[0] = 0x61000 + base * 4;
         row.files[1] = base % 3 ? 0x61001 + base * 4 : 0;
         row.files[2] = base % 5 ? 0x61002 + base * 4 : 0;

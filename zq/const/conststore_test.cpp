@@ -1,9 +1,11 @@
 // The store's product table, its categories and region codes, and its
 // address tables.
 #include "zq/const/const.h"
+#include "zq/main/appstart.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,4 +120,29 @@ TEST(ConstAddress, CountriesStatesAndMonths) {
     EXPECT_NE(ConstTimeGetMonthName(1), ConstTimeGetMonthName(12));
     EXPECT_EQ(ConstTimeGetMonthName(0), 0u);
     EXPECT_EQ(ConstTimeGetMonthName(13), 0u);
+}
+
+// Every text of the tables is one of the program's strings (below its
+// string count), so string files can carry them, and no two share an id
+// (a region variant shares its group's texts).
+TEST(ConstStore, TheTablesTextsAreDistinctStringsOfTheProgram) {
+    std::vector<uint32_t> ids;
+    for (unsigned id = 0; id < CONST_STORE_ITEMS; ++id) {
+        const ConstStoreItem & row = ConstStoreGetItem(id);
+        if (std::find(ids.begin(), ids.end(), row.nameText) != ids.end())
+            continue;
+        for (uint32_t t : { row.nameText, row.subtitleText, row.descriptionText })
+            ids.push_back(t);
+    }
+    for (unsigned i = 0; i < CONST_COUNTRIES; ++i)
+        ids.push_back(ConstCountryGetName(i));
+    for (unsigned i = 0; i < CONST_STATES; ++i)
+        ids.push_back(ConstStateGetName(i));
+    for (unsigned m = 1; m <= 12; ++m)
+        ids.push_back(ConstTimeGetMonthName(m));
+    for (uint32_t t : ids) {
+        EXPECT_NE(t, 0u);
+        EXPECT_LT(t, APP_STRING_COUNT);
+    }
+    EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), ids.size());
 }

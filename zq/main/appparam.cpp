@@ -38,6 +38,7 @@ const CmdArgDef s_defs[] = {
     { NUMBER, L"map", APP_PARAM_MAP },
     { NUMBER, L"port", APP_PARAM_PORT },
     { NUMBER, L"fps", APP_PARAM_FPS },
+    { NUMBER, L"storeflags", APP_PARAM_STOREFLAGS },
 };
 
 static_assert(sizeof(s_defs) / sizeof(s_defs[0]) == APP_PARAMS);

@@ -39,6 +39,7 @@ enum EAppParam : uint32_t {
     APP_PARAM_MAP,
     APP_PARAM_PORT,
     APP_PARAM_FPS,
+    APP_PARAM_STOREFLAGS,
     APP_PARAMS
 };
 

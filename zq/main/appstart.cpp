@@ -6,6 +6,7 @@
 #include "base/rtl/log.h"
 #include "engine/agent/agent.h"
 #include "engine/event/event.h"
+#include "engine/frame/frame.h"
 #include "engine/gr/grdev.h"
 #include "engine/model/mdlapi.h"
 #include "engine/services/postproc/postproc.h"
@@ -191,6 +192,9 @@ void AppStartHandler (const EventHdr &, const void *) {
         // The strings first: the interface decodes texts as it starts.
         RegisterStrings();
         UiInitialize(s_device);
+        wchar_t forms[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(APP_FORMS_FILE_ID, forms);
+        FrameLoadForms(forms);
     }
     StartSound();
 }

@@ -30,3 +30,7 @@ constexpr FileId APP_STRING_FILE_BASE = 0x7E0000;
 constexpr FileId AppStringFileId (unsigned language, unsigned file) {
     return APP_STRING_FILE_BASE + (language << 8) + file;
 }
+// The interface's form file (named layouts of windows' children), read
+// from the archive once the interface is up; the id is the project's own,
+// the one below the string files' block.
+constexpr FileId APP_FORMS_FILE_ID = APP_STRING_FILE_BASE - 1;

@@ -22,6 +22,7 @@ const ParamName s_names[] = {
     { PARAM_STRING_FILESRV, CMD_ARG_STRING, L"filesrv" },
     { PARAM_VALUE_FPS, CMD_ARG_UNSIGNED, L"fps" },
     { PARAM_VALUE_PORT, CMD_ARG_UNSIGNED, L"port" },
+    { PARAM_VALUE_STORE_FLAGS, CMD_ARG_UNSIGNED, L"storeflags" },
 };
 
 HCmdParser s_parser;

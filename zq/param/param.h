@@ -18,6 +18,8 @@ constexpr unsigned PARAM_STRING_EMAIL = 42;
 constexpr unsigned PARAM_STRING_FILESRV = 43;
 constexpr unsigned PARAM_VALUE_FPS = 53;
 constexpr unsigned PARAM_VALUE_PORT = 54;
+// The shop's flag word the store opens with under -store (0 without it).
+constexpr unsigned PARAM_VALUE_STORE_FLAGS = 55;
 
 // The parser and its table (copied pointers: both stay valid until the
 // next call); null forgets them, and every getter then reads nothing.

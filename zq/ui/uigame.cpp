@@ -373,7 +373,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     }
                     if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && !game->m_storeOpened && ParamGetFlag(PARAM_FLAG_STORE)) {
                         game->m_storeOpened = true;
-                        (void)UiGameOpenStore(0, 0, 0);
+                        (void)UiGameOpenStore(0, ParamGetValue(PARAM_VALUE_STORE_FLAGS), 0);
                     }
                     break;
                 case UI_PREGAME_NOTIFY_PLAY:

@@ -418,6 +418,29 @@ TEST_F(Act, AnnouncementsExpandAndCollapse) {
     });
 }
 
+// An announcement measures while one of its texts is not there (the
+// header's text may tell of its size while the item is still being made,
+// before its body is, and the panel then measures the item): the missing
+// text measures nothing.
+TEST_F(Act, AnAnnouncementWithoutItsBodyMeasuresItsHeader) {
+    In([&] {
+        for (const bool expanded : { false, true }) {
+            SCOPED_TRACE(expanded);
+            const ActMotdItem item = { L"Header", L"Body", ACT_MOTD_TEXT_LITERAL, ACT_MOTD_TEXT_LITERAL };
+            const ActMotdItemCreate create = { &item, expanded };
+            const FrameId frame = FrameCreate(m_parent, 0, 0, ActMotdItemProc, const_cast<ActMotdItemCreate *>(&create), nullptr);
+            MathVec2 whole;
+            FrameMeasure(&whole, frame, { 400, 1e6f });
+            FrameDestroy(FrameGetChild(frame, ACT_MOTD_ITEM_CHILD_BODY));
+            MathVec2 size = {};
+            EXPECT_EQ(AssertionOf([&] { FrameMeasure(&size, frame, { 400, 1e6f }); }), "");
+            EXPECT_GT(size.y, 0.0f);
+            EXPECT_LE(size.y, whole.y);
+            FrameDestroy(frame);
+        }
+    });
+}
+
 // The matrix-card step: the card opens after the login with the record's
 // challenge; the server's 0 ends the steps, an error shows its frame and,
 // once closed, goes back to the login dialog.

@@ -284,9 +284,15 @@ public:
     }
     // The texts are ITEM_TEXT_WIDTH wide, or the room the list leaves.
     float m_width = ITEM_TEXT_WIDTH;
+    // A child not made yet (the header's text may tell of its size while
+    // the item is being made) measures nothing.
     void Sizes (MathVec2 * header, MathVec2 * body) const {
-        FrameMeasure(header, FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_HEADER), { m_width, 1e6f });
-        FrameMeasure(body, FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_BODY), { m_width, 1e6f });
+        *header = {};
+        *body = {};
+        if (const FrameId h = FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_HEADER))
+            FrameMeasure(header, h, { m_width, 1e6f });
+        if (const FrameId b = FrameGetChild(m_frameId, ACT_MOTD_ITEM_CHILD_BODY))
+            FrameMeasure(body, b, { m_width, 1e6f });
     }
     // The header 10 below the top at x 20, the body 10 under it, the
     // button's bottom 3 under the header's (y counts up).

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr uint32_t ART_OP = 7;
+constexpr float TAB_HEIGHT = 32;
 constexpr uint32_t s_tabArt[5] = { 200541, 200542, 200543, 200544, 200547 };
 constexpr uint32_t COLOR_DISABLED_TINT = 0x8f8f8f8f;
 constexpr uint32_t LABEL_HOVER = 0xffffffff;
@@ -102,6 +103,16 @@ public:
         UpdateLabel();
     }
     void OnEnable (bool) override { UpdateLabel(); }
+    // As wide as its label and the square picture beside it, as high as
+    // the label; the picture's side is the button's height, which the bars
+    // make TAB_HEIGHT (the label's when taller).
+    void OnMeasure (const FrameMsgMeasure & m) override {
+        MathVec2 label = {};
+        if (const FrameId text = FrameGetChild(m_frameId, 0))
+            FrameMeasure(&label, text, { m.width, m.height });
+        if (m.size)
+            *m.size = { label.x + MathMax(label.y, TAB_HEIGHT), label.y };
+    }
     void OnMouseOver (bool) override {
         UpdateLabel();
         FrameInvalidate(m_frameId);

@@ -372,7 +372,9 @@ public:
             if (kind == 1)
                 height += measure(STORE_DETAILS_CHILD_PREVIEW, m.width).y + h;
         }
-        *m.size = { 0, height };
+        // As wide as the room it is given: a page of no width shows nothing
+        // in the view that holds it.
+        *m.size = { std::max(m.width, 0.0f), height };
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {
         auto * d = static_cast<DetailsInstance *>(UiCtlInstance::Ptr(hdr));

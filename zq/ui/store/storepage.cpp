@@ -56,7 +56,7 @@ public:
     void OnPaintLayers (const FrameMsgUpdateContent & m) override {
         (void)GetShop();
         const uint32_t whole[4] = { 0, 0, 512, 128 };
-        FrameAddArtContent(m_frameId, m.client, UiArtPath(134737).chars, { 512, 128 }, whole, 0x12, 1, STORE_ART_LAYER, nullptr);
+        FrameAddArtContent(m_frameId, m.client, UiArtPath(134737).chars, { 512, 128 }, whole, 1, 0x12, STORE_ART_LAYER, nullptr);
     }
     void OnMouseDown (const FrameMsgMouse & m) override {
         if (m.button != 0)
@@ -75,7 +75,7 @@ class TopBarInstance : public UiCtlInstance {
 public:
     void OnPaintLayers (const FrameMsgUpdateContent & m) override {
         const uint32_t whole[4] = { 0, 0, 256, 8 };
-        FrameAddArtContent(m_frameId, m.client, UiArtPath(200563).chars, { 256, 8 }, whole, 0x12, 0, STORE_ART_LAYER, nullptr);
+        FrameAddArtContent(m_frameId, m.client, UiArtPath(200563).chars, { 256, 8 }, whole, 0, 0x12, STORE_ART_LAYER, nullptr);
     }
 };
 
@@ -154,7 +154,7 @@ int32_t UnderlineClass (const FrameMsgHdr & hdr, void * msg, void * result) {
         const float q = FrameGetTextHeight(hdr.frameId) / 4;
         const MathRect rect = { m->client.x0, m->client.y0 - q, m->client.x1, m->client.y1 + q };
         const uint32_t cell[4] = { 0, 3, 256, 29 };
-        FrameAddArtContent(hdr.frameId, rect, UiArtPath(200548).chars, { 256, 64 }, cell, 0xc12, 5, STORE_ART_LAYER, nullptr);
+        FrameAddArtContent(hdr.frameId, rect, UiArtPath(200548).chars, { 256, 64 }, cell, 5, 0xc12, STORE_ART_LAYER, nullptr);
     }
     return FrameDefProc(hdr, msg, result);
 }
@@ -189,13 +189,13 @@ public:
         const float a = m.rect.x0 + 5, b = m.rect.y0 + 5, c = m.rect.x1, d = m.rect.y1 - 10;
         const MathRect first = { a, d - (c - a) / 4, c, d };
         const uint32_t banner[4] = { 0, 0, 1024, 256 };
-        FrameAddArtContent(m_frameId, first, UiArtPath(341300).chars, { 1024, 256 }, banner, 0x12, 5, 0, nullptr);
+        FrameAddArtContent(m_frameId, first, UiArtPath(341300).chars, { 1024, 256 }, banner, 5, 0x12, 0, nullptr);
         const MathRect second = { a, first.y0 - (c - a) * 24 / 1024, c, first.y0 };
         const uint32_t strip[4] = { 0, 0, 32, 24 };
-        FrameAddArtContent(m_frameId, second, UiArtPath(296979).chars, { 32, 24 }, strip, 0x12, 5, 0, nullptr);
+        FrameAddArtContent(m_frameId, second, UiArtPath(296979).chars, { 32, 24 }, strip, 5, 0x12, 0, nullptr);
         const MathRect third = { a, b, c, second.y0 };
         const uint32_t art[4] = { 0, 0, 256, 256 };
-        FrameAddArtContent(m_frameId, third, UiArtPath(327189).chars, { 256, 256 }, art, 0x12, 5, 0, nullptr);
+        FrameAddArtContent(m_frameId, third, UiArtPath(327189).chars, { 256, 256 }, art, 5, 0x12, 0, nullptr);
     }
     void OnMouseDown (const FrameMsgMouse & m) override {
         if (m.button != 0)
@@ -307,7 +307,11 @@ public:
             if (!v)
                 continue;
             MathVec2 measured = {};
-            FrameMeasure(&measured, v, { MathMax(w - 290 - 50, 0.0f), MathMax(h - 75 - 110, 0.0f) });
+            const float room = MathMax(w - 290 - 50, 0.0f);
+            FrameMeasure(&measured, v, { room, MathMax(h - 75 - 110, 0.0f) });
+            // A product's page measures no width of its own: it takes the
+            // room beside the list.
+            measured.x = MathMax(measured.x, room);
             const float s = ViewSpring(view).position[0];
             FrameSetRect(v, { (1 - s) * w + 290 + 25, h - measured.y - 25 }, measured);
         }

@@ -302,6 +302,28 @@ int32_t DetailsHostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
+// The top bar paints its art with a texture operation the graphics core
+// takes (the art's texture flags are the other number): given a size, it
+// draws.
+TEST_F(StoreCart, TheTopBarPaintsItsArt) {
+    std::vector<FrameId> frames;
+    In([&] {
+        frames.push_back(FrameCreate(m_host, 0x300, 6, StoreTopBarProc, nullptr, nullptr));
+        for (FrameId f : frames) {
+            ASSERT_TRUE(FrameIsValid(f));
+            FrameSetRect(f, { 20, 20 }, { 600, 400 });
+        }
+    });
+    for (int i = 0; i < 3; ++i)
+        Pass(16);
+    In([&] {
+        for (FrameId f : frames) {
+            EXPECT_TRUE(FrameIsShown(f));
+            FrameDestroy(f);
+        }
+    });
+}
+
 // The order totals: the first and last rows always, the others only with
 // an amount above 0; each price in the record's currency.
 TEST_F(StoreCart, TheTotalsShowTheirRowsByAmount) {

@@ -273,6 +273,18 @@ public:
                 CtlFrameListAddItem(list, 0x300, (int32_t)p, StoreDetailsProc, nullptr);
         }
     }
+    // The header over the list: their heights at the width given.
+    void OnMeasure (const FrameMsgMeasure & m) override {
+        float height = 0;
+        for (int32_t child : { 0, 1 }) {
+            MathVec2 size = {};
+            if (const FrameId f = FrameGetChild(m_frameId, child))
+                FrameMeasure(&size, f, { m.width, m.height });
+            height += size.y;
+        }
+        if (m.size)
+            *m.size = { m.width, height };
+    }
     void OnLayout (const FrameMsgLayout & m) override {
         MathRect area = { 0, 0, m.width, m.height };
         if (const FrameId head = FrameGetChild(m_frameId, 0))
@@ -306,6 +318,19 @@ public:
     void OnPaintLayers (const FrameMsgUpdateContent & m) override {
         const uint32_t area[4] = { 0, 0, 32, 24 };
         FrameAddArtContent(m_frameId, m.client, UiArtPath(296979).chars, { 32, 32 }, area, 7, 0, STORE_ART_LAYER, nullptr);
+    }
+    // As high as the taller of its title and link and the half line under
+    // them.
+    void OnMeasure (const FrameMsgMeasure & m) override {
+        float height = 0;
+        for (int32_t child : { 0, 1 }) {
+            MathVec2 size = {};
+            if (const FrameId f = FrameGetChild(m_frameId, child))
+                FrameMeasure(&size, f, { m.width, m.height });
+            height = MathMax(height, size.y);
+        }
+        if (m.size)
+            *m.size = { m.width, height + FrameGetTextHeight(m_frameId) / 2 };
     }
     void OnLayout (const FrameMsgLayout & m) override {
         const float h = FrameGetTextHeight(m_frameId) / 2;

@@ -11,6 +11,7 @@
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gcstore.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +142,13 @@ bool ReadAccounts (GcSrv * srv, const char text[]) {
                 }
                 if (word.rfind("store=", 0) == 0) {
                     account.storeOpen = (uint32_t)strtoul(word.c_str() + 6, nullptr, 0);
+                    continue;
+                }
+                if (word.rfind("items=", 0) == 0) {
+                    const unsigned long items = strtoul(word.c_str() + 6, nullptr, 0);
+                    if (!items || items > NET_SHOP_ITEMS)
+                        return false;
+                    account.storeItems = (uint32_t)items;
                     continue;
                 }
                 if (word.rfind("access=", 0) == 0 || word.rfind("extra=", 0) == 0) {

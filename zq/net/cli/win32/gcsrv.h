@@ -92,6 +92,8 @@ void GcSrvCloseAll (GcSrv * srv);
 // lines, '#' starting a comment:
 //   account NAME PASSWORD [result=N] [home=N] [territory=N] [slots=N]
 //           [renames=N] [licence=N] [email=N] [kind=N] [matrix=P,P,P]
+//           [items=N] (the store's linked item list: server ids 1..N, 12
+//           unless given, at most NET_SHOP_ITEMS)
 //           [subtotal=N[xK]] (the next K store subtotals, 1 unless given,
 //           answer error N)
 //   character NAME|PROFESSION|LEVEL|MAP|PVP|STATUS

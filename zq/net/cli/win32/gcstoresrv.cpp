@@ -8,7 +8,8 @@
 // 8, 9, 12 and 13 (the next subtotals answer an error when the account
 // says so: "subtotal=N[xK]"). It keeps no payment data: the recorded
 // copies of the messages lose their card numbers, security codes and
-// passwords.
+// passwords. Each card or phone order is reported ("store order", "phone
+// order") with the account's name and the answer.
 #include "zq/net/cli/gcstore.h"
 #include "zq/net/cli/win32/gcsrvlocal.h"
 
@@ -90,11 +91,12 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
             Reply(conn, serial, account->storeOpen);
             break;
         case GC_STORE_MSG_ITEMS: {
-            // Linked: twelve items (server ids 1..12); unlinked: six.
+            // Linked: twelve items (server ids 1..12) unless the account
+            // says ("items=N"); unlinked: six.
             auto * reply = new GcStoreMsgItemsReply();
             reply->code = GC_STORE_MSG_ITEMS_REPLY;
             reply->serial = serial;
-            const unsigned count = static_cast<const GcStoreMsgValue *>(record)->value ? 6 : 12;
+            const unsigned count = static_cast<const GcStoreMsgValue *>(record)->value ? 6 : account->storeItems;
             reply->itemBytes = count * sizeof(GcStoreWireItem);
             for (unsigned i = 0; i < count; ++i) {
                 reply->items[i].serverId = i + 1;
@@ -134,6 +136,8 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
                 purchase.amounts[2] = total;
             }
             Reply(conn, serial, purchase.error, sizeof(purchase) - 4, &purchase.unused);
+            if (srv->report)
+                srv->report("store order", account->name.c_str(), purchase.error);
             break;
         }
         case GC_STORE_MSG_PHONE_PAY: {
@@ -145,6 +149,8 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
                 purchase.amounts[0] = purchase.amounts[2] = 4.99f;
             }
             Reply(conn, serial, purchase.error, sizeof(purchase) - 4, &purchase.unused);
+            if (srv->report)
+                srv->report("phone order", account->name.c_str(), purchase.error);
             break;
         }
         case GC_STORE_MSG_PHONE_INFO: {

@@ -1,24 +1,59 @@
 // Writes generated store art into a data archive, for runs of the program
 // that must show textured pictures:
-//   storeart ARCHIVE
+//   storeart ARCHIVE [FOLDER]
 // The front page's banners (1024 by 256, one for each kind, and the
 // start panel's): a blue to green gradient under a grid of white lines
 // every 64 texels; the banner's side pieces (64 by 64): orange and white
 // checks; the panels (128 by 128): a dark fill inside a green or blue
 // border; the backdrop's overlay (256 by 256): red and blue checks at half
 // alpha; the backdrop's five models (storeartmodels.h). All pictures in
-// the image layer's TGA files.
+// the image layer's TGA files. The program's form file, with the
+// store's "Store-Base" layout of its named pages and buttons on an
+// 800 by 600 screen. With a folder, each of its files named by a file id in
+// eight hexadecimal digits (as a file server's folder holds them: string
+// files of strfiles) is stored too, so the program has them from its start.
 // Exits 1 when the archive cannot be opened or a file not written.
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
+#include "zq/main/appstart.h"
 #include "zq/ui/store/test/storeartmodels.h"
 
+#include <windows.h>
+
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 namespace {
+
+// The store frame's named children in form coordinates (y downward from
+// the top): the top bar with the logo, the navigation bar under it, the
+// pages between it and the buttons along the bottom.
+constexpr char FORMS[] = "[Store-Base]\r\n"
+                         "DefSize=800,600\r\n"
+                         "TopBar=0,0,800,40,LRT\r\n"
+                         "Logo=10,0,160,40,LT\r\n"
+                         "NavBar=0,40,800,40,LRT\r\n"
+                         "Categories=10,90,200,450,LTB\r\n"
+                         "Store=10,90,780,450,LRTB\r\n"
+                         "StartPage=10,90,780,450,LRTB\r\n"
+                         "Promo=10,90,780,450,LRTB\r\n"
+                         "Checkout=16,50,768,490,LRTB\r\n"
+                         "Confirm=200,150,400,236\r\n"
+                         "CreateLogin=100,60,600,470,LRTB\r\n"
+                         "CreateNew=100,60,600,470,LRTB\r\n"
+                         "LinkExisting=100,60,600,470,LRTB\r\n"
+                         "PhonePayment=100,60,600,470,LRTB\r\n"
+                         "Warning=200,550,400,30,B\r\n"
+                         "BtnPrev=16,550,140,30,LB\r\n"
+                         "BtnShopPrev=16,550,140,30,LB\r\n"
+                         "BtnCancel=480,550,140,30,RB\r\n"
+                         "BtnNext=644,550,140,30,RB\r\n"
+                         "CheckoutNext=644,550,140,30,RB\r\n"
+                         "NewNext=644,550,140,30,RB\r\n"
+                         "LoginNext=644,550,140,30,RB\r\n";
 
 bool WriteArt (HArchive archive, FileId id, unsigned w, unsigned h, uint32_t (*texel)(unsigned, unsigned)) {
     return StoreArtWriteFile(archive, id, StoreArtImageFile(w, h, texel));
@@ -53,11 +88,50 @@ uint32_t BluePanelTexel (unsigned x, unsigned y) {
     return PanelTexel(x, y, 0xff80a0e0u);
 }
 
+
+// Stores the folder's files named by eight hexadecimal digits.
+bool WriteFolder (HArchive archive, const wchar_t folder[]) {
+    wchar_t pattern[MAX_PATH];
+    swprintf(pattern, MAX_PATH, L"%ls\\*", folder);
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(pattern, &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        fwprintf(stderr, L"storeart: cannot read the folder %ls\n", folder);
+        return false;
+    }
+    bool ok = true;
+    do {
+        wchar_t * end = nullptr;
+        const unsigned long id = wcstoul(found.cFileName, &end, 16);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || wcslen(found.cFileName) != 8 || *end || !id)
+            continue;
+        wchar_t path[MAX_PATH];
+        swprintf(path, MAX_PATH, L"%ls\\%ls", folder, found.cFileName);
+        FILE * f = _wfopen(path, L"rb");
+        std::vector<uint8_t> bytes;
+        if (f) {
+            uint8_t block[4096];
+            size_t n;
+            while ((n = fread(block, 1, sizeof(block), f)) > 0)
+                bytes.insert(bytes.end(), block, block + n);
+            fclose(f);
+        }
+        if (!f) {
+            fwprintf(stderr, L"storeart: cannot read %ls\n", path);
+            ok = false;
+            continue;
+        }
+        ok = StoreArtWriteFile(archive, (FileId)id, bytes) && ok;
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return ok;
+}
+
 } // namespace
 
 int wmain (int argc, wchar_t ** argv) {
-    if (argc != 2) {
-        fwprintf(stderr, L"usage: storeart ARCHIVE\n");
+    if (argc != 2 && argc != 3) {
+        fwprintf(stderr, L"usage: storeart ARCHIVE [FOLDER]\n");
         return 1;
     }
     int error = FILE_SUCCESS;
@@ -75,6 +149,9 @@ int wmain (int argc, wchar_t ** argv) {
     ok = WriteArt(archive, 200552, 128, 128, GreenPanelTexel) && ok;
     ok = WriteArt(archive, 200554, 128, 128, BluePanelTexel) && ok;
     ok = StoreArtWriteBackdrops(archive) && ok;
+    ok = StoreArtWriteFile(archive, APP_FORMS_FILE_ID, std::vector<uint8_t>(FORMS, FORMS + sizeof(FORMS) - 1)) && ok;
+    if (argc == 3)
+        ok = WriteFolder(archive, argv[2]) && ok;
     HandleClose(archive);
     return ok ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Zq.exe opens the store after a login on the loopback servers (-store):
-# the store's front page over its backdrop against its golden picture
-# (pixels off by more than 8 in a channel: at most 0.5% of them), and no
-# password in what the program wrote. The program's data archive starts
-# with the store's generated art (storeart.exe).
-#   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir storeart.exe [write]
+# the store's front page over its backdrop, then, by posted clicks, the
+# banner's product on its category's page, the cart panel once the product
+# is added, and the checkout page, each against its golden picture (pixels off by more than 8 in a channel: at most 0.5% of
+# them), and no password in what the program wrote. The program's data
+# archive starts with the store's generated art, the program's form file,
+# which lays out the store's pages (storeart.exe), and the store's string
+# files in language 0 (strfiles.exe, texts in our own words).
+#   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir storeart.exe strfiles.exe [write]
 set -euo pipefail
 exe=$1
 netsrv=$2
@@ -13,7 +16,8 @@ accounts=$4
 golden=$5
 out=$6
 storeart=$7
-write=${8:-}
+strfiles=$8
+write=${9:-}
 account=player@example.test
 password=wintergreen
 rm -rf "$out"
@@ -25,14 +29,41 @@ cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$accounts" "$out/run/accounts.txt"
 cp "$storeart" "$out/run/storeart.exe"
+cp "$strfiles" "$out/run/strfiles.exe"
 cd "$out/run"
-if ! wine storeart.exe Zq.dat; then
+# The texts the store's pages decode on the way: the front page, the
+# featured panels (the link is an anchor), the bars and tabs, the cart,
+# the product pages and the checkout.
+mkdir strings
+if ! wine strfiles.exe strings 0 '1=' '2= + ' '4=%num1%' '8=%str1%' '25=Yes' '26=No' '31=Send' '40=Close' \
+    '79=Choose a country' '353=Skills' '420=Log in' '421=New account' '32943=Unlocks' '32944=Extras' \
+    '32947=Cart' '32948=Add to cart' '33141=Featured' '33142=$%str1%' '34851=Existing account' \
+    '34852=Create an account' '34854=Credit card' '34855=Debit card' '34866=%str1% (on file)' \
+    '34871=Email' '34872=Address' '34873=Phone' '34874=First name' '34875=Birth date' '34876=Last name' \
+    '34879=Name on the card' '34880=Subtotal' '34881=Total' '34882=Card number' '34883=Tax' \
+    '34884=Security code' '34885=Discount' '34886=Expires' '34887=Postal code' '34888=Count' \
+    '34889=%str1% or %str2%' '34891=%str1%%str2%' '34893=Handling' \
+    '34894=Thank you for your order. Receipt number %str1%.' '36095=City' '36096=State' '36097=Country' \
+    '36099=%str1%' '37711=Check your cart, then give your card and billing address.' \
+    '38393=Close the store' '38394=Keep shopping' '38536=Checkout' \
+    '38537=Your cart is not empty. Close the store?' '38551=Hide' '40397=Next' '40398=Password' \
+    '40399=Province' '40461=Billing address' '40462=Payment' '40542=Store' '40824=Remove' \
+    '41250=Please wait...' '41252=The checkout closed after a long wait.' '43666=Valid from' '44249=Pay' \
+    '54218=Show the skills' '54242=Already yours' '57695=Not for this account' '71948=Pay by phone' \
+    '73491=Welcome to the store.' '73492=<a=1>See them all</a>' '73494=Unlocks for your account' \
+    '73495=Extras for your characters' '78935=Needs %str1% first' '78936=%str2% (was %str1%)' \
+    '78980=Needs a campaign' '98244=Product 61' '98245=A made-up product' '98246=Product 61 in a few words.' \
+    >"$out/strings.txt"; then
+    echo "strfiles could not write the store's string files"
+    exit 1
+fi
+if ! wine storeart.exe Zq.dat strings; then
     echo "storeart could not write the store's art"
     exit 1
 fi
 
 mkfifo "$out/netsrv.in"
-wine netsrv.exe 0 0 -auth 0 accounts.txt <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
+wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 strings <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
 netsrv_pid=$!
 exec 7>"$out/netsrv.in"
 zq_pid=
@@ -49,20 +80,24 @@ cleanup () {
 }
 trap cleanup EXIT
 port=
+files_port=
 for _ in $(seq 300); do
     port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    [ -n "$port" ] && break
+    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    [ -n "$port" ] && [ -n "$files_port" ] && break
     sleep 0.1
 done
-if [ -z "$port" ]; then
+if [ -z "$port" ] || [ -z "$files_port" ]; then
     echo "netsrv did not start"
     cat "$out/netsrv.txt"
     exit 1
 fi
 
 # The program and anything Wine starts for it must not hold the
-# server's input open.
-wine Zq.exe -store -authsrv 127.0.0.1 -port "$port" 7>&- >"$out/wine.txt" 2>&1 &
+# server's input open. It asks the file server (the string files' folder)
+# for the files its archive lacks, which the server answers at once with
+# no file.
+wine Zq.exe -store -storeflags 8 -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$out/wine.txt" 2>&1 &
 zq_pid=$!
 geometry=
 for _ in $(seq 300); do
@@ -120,6 +155,19 @@ wine uipost.exe key 0x0D
 # over the backdrop once its item list came.
 sleep 8
 shoot store 20
+# The banner (the shop's flag word 8) shows its product, product 61, on the
+# first category's page; Add to cart puts it in the cart, whose panel
+# opens; the panel's Checkout opens the checkout page with the cart, the
+# card and address panels and the totals.
+wine uipost.exe click 400 200
+sleep 2
+shoot store_product 10
+wine uipost.exe click 720 158
+sleep 2
+shoot store_cart 10
+wine uipost.exe click 749 428
+sleep 2
+shoot store_checkout 10
 wine taskkill /im Zq.exe >/dev/null 2>&1 || true
 status=99
 for _ in $(seq 300); do
