@@ -131,6 +131,25 @@ TEST_F(TradeOnDevice, ATradesOfferView) {
     });
     const std::vector<uint32_t> pixels = Settled();
     CheckGolden("trade_offer", pixels);
+    // A disabled cart lays a light shade under its slots (the partner's,
+    // submitted, shows it above): disabling the player's cart makes its
+    // uncovered part lighter and darkens nothing.
+    In([&] { FrameSendMessage(FrameGetChild(window, GM_TRADE_CHILD_CART_PLAYER), GM_TRADE_CART_MSG_SET_DISABLED, reinterpret_cast<void *>(1), nullptr); });
+    const std::vector<uint32_t> shaded = Settled();
+    ASSERT_EQ(shaded.size(), pixels.size());
+    unsigned lighter = 0, darker = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        unsigned up = 0, down = 0;
+        for (unsigned shift : { 0u, 8u, 16u }) {
+            const int before = (int)((pixels[i] >> shift) & 0xff), after = (int)((shaded[i] >> shift) & 0xff);
+            up += after > before + 40;
+            down += after + 8 < before;
+        }
+        lighter += up == 3;
+        darker += down != 0;
+    }
+    EXPECT_GT(lighter, 800u);
+    EXPECT_EQ(darker, 0u);
     In([&] { FrameDestroy(window); });
 }
 

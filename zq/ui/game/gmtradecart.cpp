@@ -4,6 +4,7 @@
 #include "zq/ui/game/controls/itemctl.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmitemsplit.h"
+#include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/inventory/inv.h"
 
 #include "base/rtl/array.h"
@@ -263,8 +264,9 @@ void Paint (const Cart & c) {
         return;
     MathVec2 pos, size;
     FrameGetRects(list, &pos, &size, nullptr, nullptr);
-    const FrameColorContent quad = { c.frame, { pos.x, pos.y, pos.x + size.x, pos.y + size.y }, DISABLED_COLOR, 0, DISABLED_LAYER, nullptr };
-    FrameAddColorContent(quad);
+    // A filled shade over the slots (the frame system's colour content is
+    // only an outline).
+    GmAddSolidQuad(c.frame, { pos.x, pos.y, pos.x + size.x, pos.y + size.y }, DISABLED_COLOR, DISABLED_LAYER, nullptr);
 }
 
 void CreateCart (Cart * c) {

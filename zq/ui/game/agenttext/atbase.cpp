@@ -6,6 +6,7 @@
 #include "engine/gr/grtrans.h"
 #include "zq/agentview/av.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 
 #include <algorithm>
@@ -137,8 +138,9 @@ int32_t AtBaseProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_UPDATE_CONTENT: {
             const FrameMsgUpdateContent * content = static_cast<const FrameMsgUpdateContent *>(msg);
             if (content && (text->m_flags & AT_FLAG_BACKGROUND) && (content->invalidLayers & 1)) {
-                FrameColorContent quad{ hdr.frameId, content->rect, (text->m_flags & AT_FLAG_BACKGROUND_DARK) ? BACKGROUND_COLOR_DARK : BACKGROUND_COLOR, 0, 0, nullptr };
-                FrameAddColorContent(quad);
+                // A filled quad: the frame system's colour content is only
+                // the rectangle's outline.
+                GmAddSolidQuad(hdr.frameId, content->rect, (text->m_flags & AT_FLAG_BACKGROUND_DARK) ? BACKGROUND_COLOR_DARK : BACKGROUND_COLOR, 0, nullptr);
             }
             break;
         }
