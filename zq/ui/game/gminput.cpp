@@ -249,10 +249,10 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
             return false;
         case UI_MSG_PLAYER_DIED:
             GmCamSetRequest(CAM_REQUEST_DEATH, true);
-            return true;
+            return false;
         case UI_MSG_PLAYER_RESURRECTED:
             GmCamSetRequest(CAM_REQUEST_DEATH, false);
-            return true;
+            return false;
         case UI_MSG_BUFF_ADDED:
             if (const UiMsgBuffAdded * buff = static_cast<const UiMsgBuffAdded *>(msg))
                 if (buff->agentId && buff->agentId == CharCliAgentGetControlled())
