@@ -247,6 +247,7 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
         case UI_MSG_CINE_ENDED:
             GmCamSetRequest(CAM_REQUEST_CINEMATIC, false);
             return false;
+        // The view greys out as well (GmViewWindowMessage).
         case UI_MSG_PLAYER_DIED:
             GmCamSetRequest(CAM_REQUEST_DEATH, true);
             return false;
