@@ -13,6 +13,10 @@
 
 namespace {
 
+// Mission flag: the outpost holds the party (no invitations, the party
+// window hidden while the party state is on).
+constexpr uint32_t MISSION_FLAG_PARTY_HELD = 0x80000;
+
 // Made-up spots on the world map, near the north-west corner of the
 // mission's map rectangle (or in one of 30 places when it has none); every
 // thirteenth mission has no name.
@@ -75,6 +79,9 @@ struct MissionRows {
                 r.missionFlags |= MISSION_FLAG_SEA_ROUTE;
             if (id % 23 == 22)
                 r.missionFlags |= MISSION_FLAG_COUNTED;
+            // The last mission's outpost holds its players' party.
+            if (id == MISSIONS - 1)
+                r.missionFlags |= MISSION_FLAG_PARTY_HELD;
             if (id % 19 == 18 && id + 1 < MISSIONS) {
                 r.missionFlags |= MISSION_FLAG_TRAVEL_SUCCESSOR;
                 r.words[MISSION_WORD_SUCCESSOR] = id + 1;

@@ -249,12 +249,13 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
         case UI_MSG_CINE_ENDED:
             GmCamSetRequest(CAM_REQUEST_CINEMATIC, false);
             return false;
+        // The view greys out as well (GmViewWindowMessage).
         case UI_MSG_PLAYER_DIED:
             GmCamSetRequest(CAM_REQUEST_DEATH, true);
-            return true;
+            return false;
         case UI_MSG_PLAYER_RESURRECTED:
             GmCamSetRequest(CAM_REQUEST_DEATH, false);
-            return true;
+            return false;
         case UI_MSG_BUFF_ADDED:
             if (const UiMsgBuffAdded * buff = static_cast<const UiMsgBuffAdded *>(msg))
                 if (buff->agentId && buff->agentId == CharCliAgentGetControlled())

@@ -1152,6 +1152,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     LogMsg(1, "GmView: trade with player %u ignored: a trade window is open", words[1]);
                     return 0;
                 }
+                GmViewRememberPlayer(words[1], GM_FRIEND_CATEGORY_TRADE);
                 if (!words[0])
                     GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
                 GmTradeCreate create = { words[0], words[1] };

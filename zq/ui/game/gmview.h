@@ -474,6 +474,29 @@ struct GmMsgPointShake {
     float x;
     float y;
 };
+// - UI_MSG_PLAYER_DIED, UI_MSG_PLAYER_RESURRECTED (after the camera's
+//   part): unless observing, the view greys out (the post-processing
+//   override: tint 0, saturation 0.4, faded in over 4 s) and comes back
+//   (faded out over 1 s).
+// - UI_MSG_PARTY_STATE {word}: in the outposts of mission flag 0x80000 a
+//   non-zero word hides the party window, a zero word shows it and, while
+//   the membership is locked, the party may act and no party message
+//   (child 6) is open, opens the battle guide (row 27).
+// - UI_MSG_PARTY_OWN {party, enabled}, UI_MSG_PARTY_PLAYER_ADDED {party,
+//   PartyPlayer}: the party's other players are remembered in the friends
+//   list (GmViewRememberPlayer, category 3).
+// - UI_MSG_MISSION_DISTRICT_CHANGED {district}: the district chooser
+//   (child 76) is told the current district.
+constexpr int32_t GM_VIEW_CHILD_DISTRICT = 76;
+// A player the character client knows, other than this client's own,
+// goes into a client-only friends category (3 met in a party, 4 traded
+// with) unless the list holds the name already (a friend keeps its
+// category). Each category keeps at most GM_VIEW_REMEMBERED_MAX players;
+// past that the player is not remembered, logged.
+constexpr unsigned GM_FRIEND_CATEGORY_PARTY = 3;
+constexpr unsigned GM_FRIEND_CATEGORY_TRADE = 4;
+constexpr unsigned GM_VIEW_REMEMBERED_MAX = 500;
+void GmViewRememberPlayer (unsigned playerId, unsigned category);
 bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n);
 // A game master's examination of the current target: the chat command
 // "/.examine <agent>" is sent with the target.

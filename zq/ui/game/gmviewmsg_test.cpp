@@ -22,6 +22,7 @@
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
+#include "engine/services/postproc/postproclocal.h"
 #include "engine/text/text.h"
 #include "zq/account/cli/accountcli.h"
 #include "zq/agentview/av.h"
@@ -33,6 +34,7 @@
 #include "zq/agentview/avselect.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
+#include "zq/friend/friend.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/guild/cli/guildlocal.h"
@@ -42,10 +44,13 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclogin.h"
 #include "zq/net/cli/win32/gcsrv.h"
 #include "zq/party/cli/partycli.h"
+#include "zq/party/cli/partylocal.h"
 #include "zq/pref/pref.h"
 #include "zq/trade/cli/tradecli.h"
+#include "zq/ui/controls/uictldistrict.h"
 #include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/game/gmtrade.h"
 #include "zq/ui/ui.h"
@@ -83,11 +88,11 @@ int32_t CatchProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 class GameViewMessages : public uitest::RootInterface {
 protected:
     // A game map as a player (or observer), the HUD preferences visible.
-    static FrameId Create (bool observing = false, unsigned mapKind = 1) {
+    static FrameId Create (bool observing = false, unsigned mapKind = 1, int32_t district = 0) {
         MissionContext * c = MissionCliContext();
         c->mapKind = mapKind;
         c->playerFlags = observing ? PLAYER_FLAG_OBSERVER : 0;
-        c->districtNumber = 0;
+        c->districtNumber = district;
         c->missionId = 12;
         for (unsigned pref = 0; pref <= 34; ++pref)
             PrefSetWindowVisible(pref, true);
@@ -1501,4 +1506,225 @@ TEST_F(GameViewMessages, TheFirstItemPickedUpOpensTheInventory) {
             Leave();
         });
     }
+}
+
+// The player's death greys the view out over 4 s (no tint, saturation
+// 0.4) and resurrection brings it back over 1 s, each after the camera's
+// part; an observer's view keeps its colours.
+TEST_F(GameViewMessages, DeathGreysTheViewOutUnlessObserving) {
+    // The module's own fades, stepped as the messages' should be.
+    PostProcTerm();
+    PostProcFadeIn(4.0f);
+    PostProcUpdate(1.0f);
+    const float fadedIn = IPostProcGetFrame().fadeWeight;
+    PostProcFadeIn(0.0f);
+    PostProcUpdate(1.0f);
+    PostProcFadeOut(1.0f);
+    PostProcUpdate(0.25f);
+    const float fadedOut = IPostProcGetFrame().fadeWeight;
+    PostProcTerm();
+    ASSERT_GT(fadedIn, 0.0f);
+    ASSERT_LT(fadedIn, 0.5f);
+    for (const bool observing : { false, true }) {
+        SCOPED_TRACE(observing ? "observing" : "playing");
+        In([&] {
+            Create(observing);
+            PostProcTerm();
+            FrameBroadcast(UI_MSG_PLAYER_DIED, nullptr, nullptr);
+            EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_DEATH));
+            PostProcUpdate(1.0f);
+            const PostProcFrame & f = IPostProcGetFrame();
+            if (observing) {
+                EXPECT_EQ(f.fadeTarget, 0.0f);
+                EXPECT_EQ(f.overrideFlags, 0u);
+            } else {
+                EXPECT_EQ(f.fadeTarget, 1.0f);
+                EXPECT_FLOAT_EQ(f.fadeWeight, fadedIn);
+                EXPECT_EQ(f.overrideFlags, POSTPROC_OVERRIDE_TINT);
+                // Long after, the override's values.
+                PostProcUpdate(60.0f);
+                EXPECT_NEAR(f.tint[0], 0.0f, 1e-3f);
+                EXPECT_NEAR(f.tint[1], 0.4f, 1e-3f);
+                EXPECT_NEAR(f.fadeWeight, 1.0f, 1e-3f);
+                // From a whole fade: the way back.
+                PostProcFadeIn(0.0f);
+                PostProcUpdate(1.0f);
+            }
+            FrameBroadcast(UI_MSG_PLAYER_RESURRECTED, nullptr, nullptr);
+            EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_DEATH));
+            PostProcUpdate(0.25f);
+            EXPECT_EQ(f.fadeTarget, 0.0f);
+            if (!observing) {
+                EXPECT_FLOAT_EQ(f.fadeWeight, fadedOut);
+            }
+            PostProcTerm();
+            Leave();
+        });
+    }
+}
+
+// In the outposts of mission flag 0x80000 the party state hides the party
+// window; its end shows it again and, while the membership is locked, the
+// party may act and no party message shows, opens the battle guide.
+// Elsewhere the state changes nothing here.
+TEST_F(GameViewMessages, TheOutpostsThatHoldThePartyHideItsWindow) {
+    unsigned held = MISSIONS;
+    In([&] { held = FirstMissionOfFlags(0x80000); });
+    ASSERT_LT(held, MISSIONS);
+    constexpr uint8_t HIDDEN = 1u << SHOW_TYPE_CONTROL;
+    struct Case {
+        const char * what;
+        unsigned mapKind;
+        bool heldMission;
+        uint32_t word;
+        bool locked;
+        uint32_t flags;
+        bool message;
+        bool hidden;
+        bool battle;
+    };
+    const Case cases[] = {
+        { "the state on", 0, true, 1, true, PARTY_FLAG_ACTIONS, false, true, false },
+        { "the state off, locked, may act", 0, true, 0, true, PARTY_FLAG_ACTIONS, false, false, true },
+        { "the state off, not locked", 0, true, 0, false, PARTY_FLAG_ACTIONS, false, false, false },
+        { "the state off, may not act", 0, true, 0, true, 0, false, false, false },
+        { "the state off under a party message", 0, true, 0, true, PARTY_FLAG_ACTIONS, true, false, false },
+        { "a game map of the flag", 1, true, 1, true, PARTY_FLAG_ACTIONS, false, false, false },
+        { "an outpost without the flag", 0, false, 1, true, PARTY_FLAG_ACTIONS, false, false, false },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, k.mapKind);
+            MissionCliContext()->missionId = k.heldMission ? held : 12;
+            // A hidden window, to see the state's end show it.
+            if (k.word == 0)
+                GmViewSetShown(view, CONTROL_PARTY_MAIN, false, SHOW_TYPE_CONTROL);
+            PartyCliContext()->client.flags = k.flags;
+            if (k.locked)
+                PartyCliLockAcquire();
+            if (k.message)
+                FrameCreate(view, 0, 6, FrameDefProc, nullptr, nullptr);
+            uint32_t word = k.word;
+            FrameBroadcast(UI_MSG_PARTY_STATE, &word, nullptr);
+            EXPECT_EQ((GmViewGetHideByte(CONTROL_PARTY_MAIN) & HIDDEN) != 0, k.hidden);
+            EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_BATTLE) != 0, k.battle);
+            GmViewSetShown(view, CONTROL_PARTY_MAIN, true, SHOW_TYPE_CONTROL);
+            (void)GmViewOpenDialog(view, DLG_PARTY_BATTLE, false, nullptr);
+            DestroyAll(view, 6);
+            PartyCliContextReset();
+            Leave();
+        });
+    }
+}
+
+// The party's other players, a player joining a party and a trade's
+// partner are remembered in the friends list's client categories (3 and
+// 4); a name the list holds keeps its category, and this client's own
+// player and players the client does not know are not remembered. A full
+// category remembers no more.
+TEST_F(GameViewMessages, PartyPlayersAndTradePartnersAreRemembered) {
+    In([] {
+        FriendClear();
+        const FrameId view = Create(false, 0);
+        MissionCliContext()->playerId = 7;
+        const struct {
+            unsigned player;
+            const wchar_t * name;
+        } known[] = { { 3, L"Bo" }, { 4, L"Al" }, { 7, L"Me" }, { 8, L"Cy" }, { 10, L"Di" } };
+        for (const auto & p : known)
+            ASSERT_TRUE(CharCliPlayerAdd(p.player, 20 + p.player, p.name));
+        FriendAdd(L"Al", L"Al", GM_FRIEND_CATEGORY_TRADE);
+        Party * party = PartyCliNewParty(5);
+        *PartyCliSlot(5) = party;
+        for (const uint32_t player : { 3u, 4u, 7u, 9u })
+            party->players.ArrayAdd({ player, 0, 0 });
+        auto category = [] (const wchar_t * name) {
+            const FriendEntry * entry = FriendFindByName(name);
+            return entry ? entry->category : FRIEND_CATEGORY_NONE;
+        };
+        uint32_t own[2] = { 5, 1 };
+        FrameBroadcast(UI_MSG_PARTY_OWN, own, nullptr);
+        EXPECT_EQ(category(L"Bo"), GM_FRIEND_CATEGORY_PARTY);
+        EXPECT_EQ(category(L"Al"), GM_FRIEND_CATEGORY_TRADE);
+        EXPECT_EQ(category(L"Me"), FRIEND_CATEGORY_NONE);
+        EXPECT_EQ(FriendGetCategoryCount(GM_FRIEND_CATEGORY_PARTY), 1u);
+        // A player joining; this client's own player joining.
+        for (const uint32_t player : { 8u, 7u }) {
+            party->players.ArrayAdd({ player, 0, 0 });
+            uintptr_t added[2] = { 5, reinterpret_cast<uintptr_t>(&party->players[party->players.Count() - 1]) };
+            FrameBroadcast(UI_MSG_PARTY_PLAYER_ADDED, added, nullptr);
+        }
+        EXPECT_EQ(category(L"Cy"), GM_FRIEND_CATEGORY_PARTY);
+        EXPECT_EQ(FriendGetCategoryCount(GM_FRIEND_CATEGORY_PARTY), 2u);
+        uintptr_t none[2] = { 5, 0 };
+        FrameBroadcast(UI_MSG_PARTY_PLAYER_ADDED, none, nullptr);
+        // A trade's partner; a partner the client does not know.
+        uint32_t trade[2] = { 1, 10 };
+        FrameBroadcast(UI_MSG_TRADE_OPENED, trade, nullptr);
+        EXPECT_EQ(category(L"Di"), GM_FRIEND_CATEGORY_TRADE);
+        FrameDestroy(DialogGetFrame(view, DLG_TRADE));
+        trade[1] = 11;
+        FrameBroadcast(UI_MSG_TRADE_OPENED, trade, nullptr);
+        FrameDestroy(DialogGetFrame(view, DLG_TRADE));
+        EXPECT_EQ(FriendGetCategoryCount(GM_FRIEND_CATEGORY_TRADE), 2u);
+        // A full category.
+        for (unsigned i = FriendGetCategoryCount(GM_FRIEND_CATEGORY_PARTY); i < GM_VIEW_REMEMBERED_MAX; ++i) {
+            const std::wstring name = L"Met " + std::to_wstring(i);
+            FriendAdd(name.c_str(), name.c_str(), GM_FRIEND_CATEGORY_PARTY);
+        }
+        ASSERT_TRUE(CharCliPlayerAdd(12, 32, L"Ed"));
+        party->players.ArrayAdd({ 12, 0, 0 });
+        FrameBroadcast(UI_MSG_PARTY_OWN, own, nullptr);
+        EXPECT_EQ(category(L"Ed"), FRIEND_CATEGORY_NONE);
+        EXPECT_EQ(FriendGetCategoryCount(GM_FRIEND_CATEGORY_PARTY), GM_VIEW_REMEMBERED_MAX);
+        PartyCliContextReset();
+        FriendClear();
+        CharCliReset();
+        Leave();
+    });
+}
+
+namespace {
+
+std::vector<UiCtlDistrict> s_districts;
+
+int32_t DistrictRecorderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == UI_CTL_DISTRICT_MSG_SET_CURRENT && msg)
+        s_districts.push_back(*static_cast<const UiCtlDistrict *>(msg));
+    return FrameDefProc(hdr, msg, result);
+}
+
+} // namespace
+
+// A new district number reaches the outpost's district chooser with the
+// mission, the game server's territory and the district's region.
+TEST_F(GameViewMessages, TheDistrictChooserIsToldTheCurrentDistrict) {
+    In([] {
+        const FrameId view = Create(false, 0, 2);
+        MissionCliContext()->districtRegion = 4;
+        const FrameId chooser = FrameGetChild(view, GM_VIEW_CHILD_DISTRICT);
+        ASSERT_NE(chooser, 0u);
+        s_districts.clear();
+        FrameAddClass(chooser, DistrictRecorderProc, 0);
+        int32_t district = 3;
+        FrameBroadcast(UI_MSG_MISSION_DISTRICT_CHANGED, &district, nullptr);
+        ASSERT_EQ(s_districts.size(), 1u);
+        EXPECT_EQ(s_districts[0].mission, 12u);
+        EXPECT_EQ(s_districts[0].territory, GcGetTerritory());
+        EXPECT_EQ(s_districts[0].language, 4u);
+        EXPECT_EQ(s_districts[0].instance, 3);
+        FrameBroadcast(UI_MSG_MISSION_DISTRICT_CHANGED, nullptr, nullptr);
+        EXPECT_EQ(s_districts.size(), 1u);
+        MissionCliContext()->districtRegion = MISSION_REGION_NONE;
+        Leave();
+    });
+    // A game map has no chooser.
+    In([] {
+        const FrameId view = Create(false, 1, 2);
+        EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_DISTRICT), 0u);
+        int32_t district = 3;
+        FrameBroadcast(UI_MSG_MISSION_DISTRICT_CHANGED, &district, nullptr);
+        Leave();
+    });
 }

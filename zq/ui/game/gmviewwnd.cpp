@@ -2,8 +2,11 @@
 // announcement, the tournaments, the hair stylist, the skill offers),
 // carry out the inventory's moves and equips, shake the camera for hits,
 // flash the view, follow the party's locks and results, the level, new
-// quests, the first item picked up and the HUD's window preferences, and
-// answer the window-layout page and the held-off actions. Records come
+// quests, the first item picked up and the HUD's window preferences, grey
+// the view while the player is dead, hold the party window in the
+// outposts that hold the party, remember the party's players in the
+// friends list, tell the district chooser its district, and answer the
+// window-layout page and the held-off actions. Records come
 // from the server through the client modules: a record the client cannot
 // read is refused with a log line.
 #include "zq/ui/game/gm.h"
@@ -20,17 +23,21 @@
 #include "zq/ui/game/inventory/inv.h"
 
 #include "base/rtl/log.h"
+#include "engine/services/postproc/postproc.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avcharact.h"
 #include "zq/agentview/avitem.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
+#include "zq/friend/friend.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/net/cli/gclogin.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictldistrict.h"
 #include "zq/ui/dialog/uidlg.h"
 
 #include <cmath>
@@ -266,6 +273,64 @@ void OnItemPickedUp (FrameId view, unsigned itemId) {
     PrefSetFlag(PREF_FLAG_FIRST_PICK_UP, 0);
 }
 
+// The player's death greys the view out slowly (no tint, little colour)
+// and resurrection brings the colours back; an observer's view stays.
+constexpr float DEATH_SATURATION = 0.4f;
+constexpr float DEATH_FADE_IN_SECONDS = 4.0f;
+constexpr float DEATH_FADE_OUT_SECONDS = 1.0f;
+
+void OnFocusDeath (bool died) {
+    if (MissionCliIsObserver())
+        return;
+    if (!died) {
+        PostProcFadeOut(DEATH_FADE_OUT_SECONDS);
+        return;
+    }
+    PostProcBlendTint(0.0f, nullptr, DEATH_SATURATION);
+    PostProcFadeIn(DEATH_FADE_IN_SECONDS);
+}
+
+// {word}: the outposts of mission flag 0x80000 hold the party; while the
+// party state is on its window hides, and when it ends a locked party
+// that may act is shown its battle guide (unless a party message shows).
+constexpr uint32_t MISSION_FLAG_PARTY_HELD = 0x80000;
+constexpr int32_t CHILD_PARTY_MESSAGE = 6;
+
+void OnPartyState (FrameId view, const uint32_t * words) {
+    if (!words || MissionCliGetMap() != 0 || !(MissionCliGetMissionFlags() & MISSION_FLAG_PARTY_HELD))
+        return;
+    const bool held = words[0] != 0;
+    GmViewSetShown(view, CONTROL_PARTY_MAIN, !held, SHOW_TYPE_CONTROL);
+    if (!held && PartyCliIsMembershipLocked() && !FrameGetChild(view, CHILD_PARTY_MESSAGE) && (PartyCliGetPartyFlags() & PARTY_FLAG_ACTIONS))
+        (void)GmViewOpenDialog(view, DLG_PARTY_BATTLE, true, nullptr);
+}
+
+// {party, enabled}: the party's other players are remembered.
+void OnPartyOwn (const uint32_t * words) {
+    if (!words)
+        return;
+    const unsigned count = PartyCliGetPlayerCount(words[0]);
+    for (unsigned i = 0; i < count; ++i)
+        if (const PartyPlayer * player = PartyCliGetPlayer(words[0], i))
+            GmViewRememberPlayer(player->playerId, GM_FRIEND_CATEGORY_PARTY);
+}
+
+// {party, player entry}
+void OnPartyPlayerAdded (const uintptr_t * words) {
+    if (const PartyPlayer * player = words ? reinterpret_cast<const PartyPlayer *>(words[1]) : nullptr)
+        GmViewRememberPlayer(player->playerId, GM_FRIEND_CATEGORY_PARTY);
+}
+
+// {district}: the chooser shows the current mission's district in the
+// game server's territory and the district's region.
+void OnDistrictChanged (FrameId view, const int32_t * words) {
+    const FrameId chooser = words ? FrameGetChild(view, GM_VIEW_CHILD_DISTRICT) : 0;
+    if (!chooser)
+        return;
+    const UiCtlDistrict current = { MissionCliGetMissionId(), GcGetTerritory(), MissionCliGetDistrictRegion(), words[0] };
+    FrameSendMessage(chooser, UI_CTL_DISTRICT_MSG_SET_CURRENT, const_cast<UiCtlDistrict *>(&current), nullptr);
+}
+
 } // namespace
 
 void GmViewExamineTarget () {
@@ -277,6 +342,23 @@ void GmViewExamineTarget () {
     const AgentId target = AvGetTarget();
     std::swprintf(line, sizeof(line) / sizeof(line[0]), L"/.examine %u", (unsigned)target);
     CommCliSendText(line, target);
+}
+
+void GmViewRememberPlayer (unsigned playerId, unsigned category) {
+    if (!playerId || playerId == MissionCliGetPlayerId())
+        return;
+    const wchar_t * name = CharCliPlayerGetName(playerId);
+    if (!name || !name[0]) {
+        LogMsg(1, "Game view: player %u, whom the client does not know, is not remembered", playerId);
+        return;
+    }
+    if (FriendFindByName(name))
+        return;
+    if (FriendGetCategoryCount(category) >= GM_VIEW_REMEMBERED_MAX) {
+        LogMsg(1, "Game view: player %u is not remembered: friends category %u holds %u players", playerId, category, GM_VIEW_REMEMBERED_MAX);
+        return;
+    }
+    FriendAdd(name, name, category);
 }
 
 bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n) {
@@ -294,7 +376,7 @@ bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n) {
     return true;
 }
 
-const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY, UI_MSG_SCREEN_FLASH, UI_MSG_EQUIP_ITEM_REQUEST, UI_MSG_MOVE_ITEM_REQUEST, UI_MSG_ACTIONS_SUPPRESSED_QUERY, UI_MSG_AGENT_SHAKE, UI_MSG_POINT_SHAKE, UI_MSG_ITEM_PICKED_UP, UI_MSG_EXAMINE_TARGET };
+const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY, UI_MSG_SCREEN_FLASH, UI_MSG_EQUIP_ITEM_REQUEST, UI_MSG_MOVE_ITEM_REQUEST, UI_MSG_ACTIONS_SUPPRESSED_QUERY, UI_MSG_AGENT_SHAKE, UI_MSG_POINT_SHAKE, UI_MSG_ITEM_PICKED_UP, UI_MSG_EXAMINE_TARGET, UI_MSG_PLAYER_DIED, UI_MSG_PLAYER_RESURRECTED, UI_MSG_PARTY_STATE, UI_MSG_PARTY_OWN, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_MISSION_DISTRICT_CHANGED };
 const unsigned GM_VIEW_WINDOW_MESSAGE_COUNT = sizeof(GM_VIEW_WINDOW_MESSAGES) / sizeof(GM_VIEW_WINDOW_MESSAGES[0]);
 
 bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
@@ -384,6 +466,22 @@ bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
         case UI_MSG_ITEM_PICKED_UP:
             // The item id is the message itself.
             OnItemPickedUp(view, (unsigned)reinterpret_cast<uintptr_t>(msg));
+            return true;
+        case UI_MSG_PLAYER_DIED:
+        case UI_MSG_PLAYER_RESURRECTED:
+            OnFocusDeath(msgId == UI_MSG_PLAYER_DIED);
+            return true;
+        case UI_MSG_PARTY_STATE:
+            OnPartyState(view, static_cast<const uint32_t *>(msg));
+            return false;
+        case UI_MSG_PARTY_OWN:
+            OnPartyOwn(static_cast<const uint32_t *>(msg));
+            return false;
+        case UI_MSG_PARTY_PLAYER_ADDED:
+            OnPartyPlayerAdded(static_cast<const uintptr_t *>(msg));
+            return false;
+        case UI_MSG_MISSION_DISTRICT_CHANGED:
+            OnDistrictChanged(view, static_cast<const int32_t *>(msg));
             return true;
         default:
             return false;
