@@ -26,7 +26,8 @@ namespace {
 const char s_accounts[] =
     "account linked@example.test swordfish access=0x25 extra=0x300020000\n"
     "account unlinked@example.test pw store=176\n"
-    "account closed@example.test pw store=11\n";
+    "account closed@example.test pw store=11\n"
+    "account priced@example.test pw currency=3\n";
 
 const wchar_t CARD[] = L"4111222233334444";
 
@@ -287,7 +288,7 @@ TEST_F(GcStore, OrdersAcceptedDeclinedFailed) {
         EXPECT_EQ(purchase.error, c.error);
         EXPECT_EQ(purchase.receipt, c.receipt);
         if (!c.error) {
-            EXPECT_NEAR(purchase.amounts[2], 3 * 4.99f, 1e-4);
+            EXPECT_NEAR(purchase.amounts[2], 6.99f + 2 * 10.99f, 1e-4); // at the item list's prices
         }
         auto * sent = new GcStoreMsgBilling(LastMessage<GcStoreMsgBilling>());
         EXPECT_EQ(sent->count, 2u);
@@ -338,11 +339,37 @@ TEST_F(GcStore, PhonePaymentsAndSubtotals) {
     ASSERT_EQ(sub->data.size(), GC_STORE_SUBTOTAL_BYTES);
     float total = 0;
     std::memcpy(&total, sub->data.data() + 16, 4);
-    EXPECT_NEAR(total, 3 * 4.99f, 1e-4);
+    EXPECT_NEAR(total, 2 * 4.99f + 5.99f, 1e-4);
     std::vector<uint32_t> many(GC_STORE_ORDER_MAX + 1, 1);
     const Reply * refused = Await(GC_STORE_REPLY_SUBTOTAL, [&] { GcStoreSubtotal(GC_STORE_ORDER_MAX + 1, many.data(), many.data()); });
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->Word(), GC_STORE_RESULT_SERVER);
+}
+
+// The loopback server answers an account's item lists, subtotals and
+// orders in the account's currency (a currency past the table is
+// refused), an order with its total.
+TEST_F(GcStore, TheLoopbackServerAnswersInTheAccountsCurrency) {
+    for (const char * bad : { "account a b currency=4\n", "account a b currency=\n", "account a b currency=1x\n" })
+        EXPECT_FALSE(GcSrvStartAuth(0, bad)) << bad;
+    LogIn(L"priced@example.test");
+    const Reply * items = Await(GC_STORE_REPLY_ITEMS, [] { GcStoreRequestItems(); });
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->Word(1), 3u);
+    const uint32_t ids[] = { 1 }, counts[] = { 2 };
+    const Reply * sub = Await(GC_STORE_REPLY_SUBTOTAL, [&] { GcStoreSubtotal(1, ids, counts); });
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->Word(2), 3u);
+    const Reply * order = Await(GC_STORE_REPLY_PURCHASE, [&] { GcStoreBilling(1, ids, counts, Order(CARD)); });
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->Word(), 0u);
+    EXPECT_EQ(order->Word(2), 3u);
+    // Its total is the order's, as its subtotal and its third amount are.
+    float amounts[5] = {};
+    ASSERT_EQ(order->data.size(), sizeof(ShopPurchaseReply));
+    std::memcpy(amounts, order->data.data() + 16, sizeof(amounts));
+    for (unsigned i : { 0u, 2u, 4u })
+        EXPECT_NEAR(amounts[i], 2 * 4.99f, 1e-4) << i; // server id 1 at 4.99
 }
 
 TEST_F(GcStore, DroppedAndOverflowingTransactionsEndCancelled) {

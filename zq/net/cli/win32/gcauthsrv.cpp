@@ -151,6 +151,14 @@ bool ReadAccounts (GcSrv * srv, const char text[]) {
                     account.storeItems = (uint32_t)items;
                     continue;
                 }
+                if (word.rfind("currency=", 0) == 0) {
+                    char * end = nullptr;
+                    const unsigned long currency = strtoul(word.c_str() + 9, &end, 10);
+                    if (end == word.c_str() + 9 || *end || currency >= NET_SHOP_CURS)
+                        return false;
+                    account.storeCurrency = (uint32_t)currency;
+                    continue;
+                }
                 if (word.rfind("access=", 0) == 0 || word.rfind("extra=", 0) == 0) {
                     const size_t eq = word.find('=');
                     (word[0] == 'a' ? account.access : account.extra) = strtoull(word.c_str() + eq + 1, nullptr, 0);

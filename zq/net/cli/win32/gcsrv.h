@@ -94,6 +94,8 @@ void GcSrvCloseAll (GcSrv * srv);
 //           [renames=N] [licence=N] [email=N] [kind=N] [matrix=P,P,P]
 //           [items=N] (the store's linked item list: server ids 1..N, 12
 //           unless given, at most NET_SHOP_ITEMS)
+//           [currency=N] (the currency, below NET_SHOP_CURS, of the
+//           store's item lists, subtotals and orders; 0 unless given)
 //           [subtotal=N[xK]] (the next K store subtotals, 1 unless given,
 //           answer error N)
 //   character NAME|PROFESSION|LEVEL|MAP|PVP|STATUS

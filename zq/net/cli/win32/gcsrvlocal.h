@@ -49,6 +49,7 @@ struct GcSrvAccount {
     std::vector<GcAuthMsgCharacter> characters;
     uint32_t storeOpen = 0; // the store's open answer ("store=N")
     uint32_t storeItems = 12; // the linked item list's length ("items=N", at most NET_SHOP_ITEMS)
+    uint32_t storeCurrency = 0; // the currency of its item lists, subtotals and orders ("currency=N", < NET_SHOP_CURS)
     uint64_t access = 0; // the access masks sent after a login ("access=N", "extra=N")
     uint64_t extra = 0;
     std::vector<std::wstring> games; // its game accounts (accounts of the text) to choose from

@@ -4,9 +4,11 @@
 // account's own password, account creation and card orders decided by the
 // card number's (or phone code's) last four digits ("0002" declined,
 // "9999" a server failure, any other accepted), phone details and
-// subtotals at 4.99 a unit with the payment options of card kinds 1, 3, 4,
-// 8, 9, 12 and 13 (the next subtotals answer an error when the account
-// says so: "subtotal=N[xK]"). It keeps no payment data: the recorded
+// subtotals; orders and subtotals are summed at the item lists' prices,
+// all in the account's currency ("currency=N", 0 unless given), and the
+// subtotals offer the payment options of card kinds 1, 3, 4, 8, 9, 12 and
+// 13 (the next subtotals answer an error when the account says so:
+// "subtotal=N[xK]"). It keeps no payment data: the recorded
 // copies of the messages lose their card numbers, security codes and
 // passwords. Each card or phone order is reported ("store order", "phone
 // order") with the account's name and the answer.
@@ -37,6 +39,21 @@ void Forget (GcSrv * srv, unsigned offset, unsigned bytes) {
     std::vector<uint8_t> & copy = srv->messages.back();
     if (copy.size() >= offset + bytes)
         MemZero(copy.data() + offset, bytes);
+}
+
+// An item's price as the item lists give it (price 1, every currency):
+// 4.99 for server id 1 and a unit more for each id after it; 0 for an id
+// no list holds.
+float ItemPrice (uint32_t serverId) {
+    return serverId >= 1 && serverId <= NET_SHOP_ITEMS ? 4.99f + (float)(serverId - 1) : 0;
+}
+
+// An order's or a subtotal's sum at the items' prices.
+float OrderTotal (uint32_t count, const uint32_t serverIds[], const uint32_t counts[]) {
+    float total = 0;
+    for (unsigned i = 0; i < count && i < GC_STORE_ORDER_MAX; ++i)
+        total += ItemPrice(serverIds[i]) * (float)counts[i];
+    return total;
 }
 
 uint32_t OrderResult (const wchar_t card[]) {
@@ -96,12 +113,13 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
             auto * reply = new GcStoreMsgItemsReply();
             reply->code = GC_STORE_MSG_ITEMS_REPLY;
             reply->serial = serial;
+            reply->currency = account->storeCurrency;
             const unsigned count = static_cast<const GcStoreMsgValue *>(record)->value ? 6 : account->storeItems;
             reply->itemBytes = count * sizeof(GcStoreWireItem);
             for (unsigned i = 0; i < count; ++i) {
                 reply->items[i].serverId = i + 1;
                 for (unsigned c = 0; c < NET_SHOP_CURS; ++c) {
-                    reply->items[i].prices[c][0] = 4.99f + (float)i;
+                    reply->items[i].prices[c][0] = ItemPrice(i + 1);
                     reply->items[i].prices[c][1] = 9.99f;
                     reply->items[i].prices[c][2] = 0;
                 }
@@ -127,13 +145,13 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
             const auto * msg = static_cast<const GcStoreMsgBilling *>(record);
             ShopPurchaseReply purchase = {};
             purchase.error = OrderResult(msg->cardNumber);
+            purchase.currency = account->storeCurrency;
             if (!purchase.error) {
                 purchase.receipt = ++srv->receipts;
-                float total = 0;
-                for (unsigned i = 0; i < msg->count && i < GC_STORE_ORDER_MAX; ++i)
-                    total += 4.99f * (float)msg->counts[i];
+                const float total = OrderTotal(msg->count, msg->serverIds, msg->counts);
                 purchase.amounts[0] = total;
                 purchase.amounts[2] = total;
+                purchase.amounts[4] = total;
             }
             Reply(conn, serial, purchase.error, sizeof(purchase) - 4, &purchase.unused);
             if (srv->report)
@@ -144,9 +162,10 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
             const auto * msg = static_cast<const GcStoreMsgPhonePay *>(record);
             ShopPurchaseReply purchase = {};
             purchase.error = OrderResult(msg->text);
+            purchase.currency = account->storeCurrency;
             if (!purchase.error) {
                 purchase.receipt = ++srv->receipts;
-                purchase.amounts[0] = purchase.amounts[2] = 4.99f;
+                purchase.amounts[0] = purchase.amounts[2] = purchase.amounts[4] = ItemPrice(msg->serverId);
             }
             Reply(conn, serial, purchase.error, sizeof(purchase) - 4, &purchase.unused);
             if (srv->report)
@@ -173,9 +192,8 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
                 Reply(conn, serial, account->subtotalError, sizeof(sub) - 4, &sub.amounts.unused);
                 break;
             }
-            float total = 0;
-            for (unsigned i = 0; i < msg->count && i < GC_STORE_ORDER_MAX; ++i)
-                total += 4.99f * (float)msg->counts[i];
+            const float total = OrderTotal(msg->count, msg->serverIds, msg->counts);
+            sub.amounts.currency = account->storeCurrency;
             sub.amounts.amounts[0] = total;
             sub.amounts.amounts[4] = total;
             static const uint32_t s_kinds[] = { 1, 3, 4, 8, 9, 12, 13 };

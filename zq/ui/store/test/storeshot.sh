@@ -2,8 +2,11 @@
 # Zq.exe opens the store after a login on the loopback servers (-store):
 # the store's front page over its backdrop, then, by posted clicks, the
 # banner's product on its category's page, the cart panel once the product
-# is added, and the checkout page, each against its golden picture (pixels off by more than 8 in a channel: at most 0.5% of
-# them), and no password in what the program wrote. The program's data
+# is added, the checkout page and, once the card and the billing address
+# are typed in and the order placed, the receipt, each against its golden
+# picture (pixels off by more than 8 in a channel: at most 0.5% of them);
+# the server's line of the order, and no password or card number in what
+# the program wrote. The program's data
 # archive starts with the store's generated art, the program's form file,
 # which lays out the store's pages (storeart.exe), and the store's string
 # files in language 0 (strfiles.exe, texts in our own words).
@@ -20,6 +23,7 @@ strfiles=$8
 write=${9:-}
 account=player@example.test
 password=wintergreen
+card=4111111111111111
 rm -rf "$out"
 mkdir -p "$out/run"
 cp "$exe" "$out/run/Zq.exe"
@@ -52,7 +56,9 @@ if ! wine strfiles.exe strings 0 '1=' '2= + ' '4=%num1%' '8=%str1%' '25=Yes' '26
     '54218=Show the skills' '54242=Already yours' '57695=Not for this account' '71948=Pay by phone' \
     '73491=Welcome to the store.' '73492=<a=1>See them all</a>' '73494=Unlocks for your account' \
     '73495=Extras for your characters' '78935=Needs %str1% first' '78936=%str2% (was %str1%)' \
-    '78980=Needs a campaign' '98244=Product 61' '98245=A made-up product' '98246=Product 61 in a few words.' \
+    '78980=Needs a campaign' '98700=January' '98701=February' '98702=March' \
+    '98703=April' '98704=May' '98705=June' '98706=July' '98707=August' '98708=September' '98709=October' \
+    '98710=November' '98711=December' '98244=Product 61' '98245=A made-up product' '98246=Product 61 in a few words.' \
     >"$out/strings.txt"; then
     echo "strfiles could not write the store's string files"
     exit 1
@@ -168,6 +174,45 @@ shoot store_cart 10
 wine uipost.exe click 749 428
 sleep 2
 shoot store_checkout 10
+# The card and the billing address, field by field: the name on the card,
+# the card number (accepted: its last four digits are neither 0002 nor
+# 9999), the security code, the first address line, the city, a country
+# from its list, the postal code and next year from the expiry's list.
+# Then Place the order: the server takes the order and the receipt page
+# shows its number and totals.
+fill () {
+    wine uipost.exe click "$1" "$2"
+    sleep 0.5
+    wine uipost.exe type "$3"
+}
+fill 250 138 AriaWindmere
+fill 250 163 "$card"
+fill 250 189 123
+fill 590 92 1Road
+fill 590 140 Town
+wine uipost.exe click 475 198
+sleep 1
+wine uipost.exe click 452 315
+sleep 1
+fill 520 231 12345
+wine uipost.exe click 57 284
+sleep 1
+wine uipost.exe click 56 320
+sleep 2
+wine uipost.exe click 722 566
+sleep 2
+shoot store_receipt 10
+order=
+for _ in $(seq 100); do
+    order=$(grep -a "^netsrv: store order $account answered" "$out/netsrv.txt" | tr -d '\r' || true)
+    [ -n "$order" ] && break
+    sleep 0.1
+done
+if [ "$order" != "netsrv: store order $account answered 0" ]; then
+    echo "the server did not take the order: ${order:-no order line}"
+    exit 1
+fi
+echo "$order"
 wine taskkill /im Zq.exe >/dev/null 2>&1 || true
 status=99
 for _ in $(seq 300); do
@@ -186,13 +231,16 @@ if [ -e Halvorik.log ]; then
     echo "Zq.exe wrote a crash log:"
     head -5 Halvorik.log
 fi
-# Nothing the program wrote holds the password, as text or UTF-16.
-utf16=$(printf '%s' "$password" | iconv -t UTF-16LE | od -An -v -tx1 | tr -d ' \n')
-for f in $(find . -type f ! -name '*.exe' ! -name accounts.txt); do
-    if grep -q "$password" "$f" || od -An -v -tx1 "$f" | tr -d ' \n' | grep -q "$utf16"; then
-        echo "$f holds the password"
-        exit 1
-    fi
+# Nothing the program wrote holds the password or the card number, as
+# text or UTF-16.
+for secret in "$password" "$card"; do
+    utf16=$(printf '%s' "$secret" | iconv -t UTF-16LE | od -An -v -tx1 | tr -d ' \n')
+    for f in $(find . -type f ! -name '*.exe' ! -name accounts.txt); do
+        if grep -q "$secret" "$f" || od -An -v -tx1 "$f" | tr -d ' \n' | grep -q "$utf16"; then
+            echo "$f holds the password or the card number"
+            exit 1
+        fi
+    done
 done
 [ -e Halvorik.log ] && exit 1
 exit 0
