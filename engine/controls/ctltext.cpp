@@ -59,7 +59,9 @@ void Content (FrameId frameId, TextLabel * label, const FrameMsgUpdateContent & 
     const wchar_t * shown = label->m_text.Shown();
     if (!shown)
         return;
-    const float rect[4] = { 0, 0, update.width, update.height };
+    // The text layer is drawn in the client rectangle, from its corner: the
+    // text is laid out in the client's size, so that margins keep it in.
+    const float rect[4] = { 0, 0, update.client.x1 - update.client.x0, update.client.y1 - update.client.y0 };
     FrameAddTextContent(frameId, shown, -1, rect, AlignFlags(frameId), FRAME_TEXT_STYLE_DEFAULT, label->m_styleFlags, CtlTextColor(label->m_color), nullptr, model ? &label->m_models : nullptr, LAYER_TEXT);
     for (HGrModel m : label->m_models)
         GrModelSetColor(m, &label->m_modelColor);

@@ -99,6 +99,31 @@ TEST_F(Text, ColoursAndAlignment) {
     EXPECT_NEAR((b.y0 + b.y1) / 2, 20, 2);
 }
 
+// A label with margins, as the game's headings have.
+int32_t MarginsProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
+        *static_cast<FrameClassQuery *>(msg)->baseProc = CtlTextProc;
+    if (hdr.msgId == FRAME_MSG_GET_MARGINS) {
+        *static_cast<MathRect *>(result) = { 12, 8, 12, 8 };
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The text is drawn in the client rectangle and laid out in it: centred,
+// it is in the client's middle (a 200 x 40 frame, a 176 x 24 client), not
+// pushed out over its top and right by the margins.
+TEST_F(Text, TheTextIsLaidOutInTheClientRectangle) {
+    FrameId label = Make(CTLTEXT_STYLE_CENTER_H | CTLTEXT_STYLE_CENTER_V, nullptr, { 0, 100, 200, 140 }, MarginsProc);
+    In([&] { CtlTextSetText(label, L"abc"); });
+    Pass();
+    ASSERT_EQ(Layer(label, 6).Count(), 1u);
+    const MathRect b = Bounds(Layer(label, 6)[0]);
+    EXPECT_NEAR((b.x0 + b.x1) / 2, 88, 2);
+    EXPECT_NEAR((b.y0 + b.y1) / 2, 12, 2);
+    EXPECT_LE(b.y1, 24 + 1);
+}
+
 TEST_F(Text, TheModelVariantRecoloursItsModels) {
     FrameId label = Make(CTLTEXT_STYLE_MODEL);
     In([&] { CtlTextSetText(label, L"abc"); });

@@ -5,9 +5,10 @@
 // Callers hold handles (access key 'comp'); closing the last one destroys
 // the composite. Everything runs on the game's event context.
 //
-// The data file (data file 13290) must be loaded first (CompositeInitialize).
-// The program does not link this library yet: it links a stand-in
-// (zq/main/standin) until the model records are built.
+// The data file (COMPOSITE_DATA_FILE) must be loaded first
+// (CompositeInitialize): the program's start handler loads it, and fetches
+// it first when the archive lacks it. The interface's tests link a
+// stand-in (zq/main/standin).
 #pragma once
 
 #include "engine/gr/gr.h"
@@ -22,6 +23,8 @@
 HANDLE_TYPE(HComposite);
 HANDLE_TYPE(HCompositePlayer);
 
+// The composite data file's id.
+constexpr uint32_t COMPOSITE_DATA_FILE = 13290;
 // Loads the composite data file; false (logged) when it is missing or
 // corrupt (a corrupt one is deleted from the archive to be fetched again).
 bool CompositeInitialize ();

@@ -14,6 +14,7 @@
 #include "engine/text/text.h"
 #include "net/msg/msg.h"
 #include "zq/chat/chat.h"
+#include "zq/composite/composite.h"
 #include "zq/download/download.h"
 #include "zq/main/app.h"
 #include "zq/main/appparam.h"
@@ -152,6 +153,23 @@ void StartDownloads () {
     AppDownloadsStarted(true);
 }
 
+// The composite data (which parts make up each character). A file the
+// archive lacks, or held corrupt (the composite deletes it), is fetched
+// from the file server and loaded once the downloads are idle; without it
+// the game runs on, its characters without parts, logged.
+void LoadFetchedCompositeData () {
+    if (!CompositeInitialize())
+        LogMsg(2, "App: no composite data file %u: characters show without their parts", COMPOSITE_DATA_FILE);
+}
+
+void LoadCompositeData () {
+    if (ArchiveHasFile(nullptr, COMPOSITE_DATA_FILE, 0) && CompositeInitialize())
+        return;
+    const uint32_t id = COMPOSITE_DATA_FILE;
+    DownloadRequest(1, &id, DOWNLOAD_FLAG_HIGH_PRIORITY);
+    DownloadWhenIdle(LoadFetchedCompositeData, 0);
+}
+
 // No string is enciphered in the string files: the security bits are clear.
 const uint32_t s_securityBits[(APP_STRING_COUNT + 31) / 32] = {};
 
@@ -182,6 +200,7 @@ void AppStartHandler (const EventHdr &, const void *) {
     GcStartup();
     ConnectAuthServer();
     StartDownloads();
+    LoadCompositeData();
     // The game clients follow the game connection's notifications.
     MissionCliStartup();
     ChatLogInit();

@@ -5,9 +5,10 @@ struct EventHdr;
 
 // Receives the clock-start event, whose parameter block is the start-up
 // record. Registers the shell's quit, activate and focus handlers, creates
-// the device, starts the network client, creates the interface (which sets
-// the frame-rate limit) and starts the sound engine; the quit handler
-// undoes it all.
+// the device, starts the network client and the downloader, loads the
+// composite data (fetched first when the archive lacks it), creates the
+// interface (which sets the frame-rate limit) and starts the sound engine;
+// the quit handler undoes it all.
 void AppStartHandler (const EventHdr & hdr, const void * data);
 
 #include "base/rtl/exe/file.h"

@@ -7,6 +7,8 @@
 #include "engine/sound/snd.h"
 #include "engine/sound/sndlocal.h"
 #include "engine/text/texttest.h"
+#include "zq/composite/composite.h"
+#include "zq/composite/test/cpstestdata.h"
 #include "zq/main/app.h"
 #include "zq/main/appparam.h"
 #include "zq/net/cli/gc.h"
@@ -41,11 +43,23 @@ class AppStart : public EventTest {
 protected:
     void TearDown () override {
         EventTest::TearDown();
-        // The last device window posts the thread's quit message when it
-        // goes; the next test's game context must not read it.
+        DrainQuitMessages();
+    }
+    // The last device window posts the thread's quit message when it goes;
+    // the next game context must not read it.
+    static void DrainQuitMessages () {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
+    }
+    void StartWithoutCompositeData (bool corrupt);
+    // Quits the game context and runs it until it is gone.
+    static void Quit (EventContext * c, unsigned from = 1016) {
+        EventSetFrameRateLimit(0);
+        In(c, [] { EventPostQuit(); });
+        for (unsigned now = from; EventContextCount() && now < from + 200; now += 16)
+            Idle(now);
+        EXPECT_EQ(EventContextCount(), 0u);
     }
 };
 
@@ -186,6 +200,94 @@ TEST_F(AppStart, RegistersTheStringFilesOfEachLanguage) {
         Idle(now);
     EXPECT_EQ(EventContextCount(), 0u);
     FileTestCloseArchive(archive);
+}
+
+// The part counts of the composite data: faces and hair styles of each sex
+// for race row 0 and profession 1.
+std::vector<unsigned> PartCounts () {
+    std::vector<unsigned> counts;
+    for (unsigned kind : { COMPOSITE_PART_FACE_SEX0, COMPOSITE_PART_FACE_SEX1, COMPOSITE_PART_HAIR_SEX0, COMPOSITE_PART_HAIR_SEX1 }) {
+        unsigned count = 99;
+        CompositeGetPartCount(kind, 0, 1, &count);
+        counts.push_back(count);
+    }
+    return counts;
+}
+
+// The start handler loads the composite data file of the archive: the
+// creation pages count its faces and hair styles.
+TEST_F(AppStart, LoadsTheCompositeDataOfTheArchive) {
+    CFileTestDir dir{ L"zq-appcomposite" };
+    int error = 0;
+    HArchive archive = ArchiveOpen(dir.Path(L"Zq.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    ArchiveSetDefault(archive);
+    cpstest::DataWriter writer(1);
+    writer.List(0, 1, COMPOSITE_PART_FACE_SEX0, { 1, 2, 3 });
+    writer.List(0, 1, COMPOSITE_PART_FACE_SEX1, { 4 });
+    writer.List(0, 1, COMPOSITE_PART_HAIR_SEX0, { 5, 6 });
+    writer.List(0, 1, COMPOSITE_PART_HAIR_SEX1, { 7, 8, 9, 10 });
+    writer.Row(10, 0);
+    const std::vector<uint8_t> data = writer.Build();
+    HFile file = FileOpenIdStream(nullptr, COMPOSITE_DATA_FILE, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(FileWrite(file, data.data(), (unsigned)data.size()));
+    EXPECT_TRUE(FileClose(file));
+
+    EventContext * c = Create(EVENT_CTX_INTERACTIVE, AppStartHandler);
+    Idle(1000);
+    In(c, [] { EXPECT_EQ(PartCounts(), (std::vector<unsigned>{ 3, 1, 2, 4 })); });
+    Quit(c);
+    FileTestCloseArchive(archive);
+}
+
+// Without the file, or with a corrupt one (which goes from the archive),
+// the program starts all the same; the file is asked for and, with no file
+// server to send it, its absence logged: no part counts.
+void AppStart::StartWithoutCompositeData(bool corrupt) {
+    CFileTestDir dir{ L"zq-appnocomposite" };
+    int error = 0;
+    HArchive archive = ArchiveOpen(dir.Path(L"Zq.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    ArchiveSetDefault(archive);
+    if (corrupt) {
+        // A count of race rows and then too few bytes for their lists.
+        const uint8_t data[] = { 2, 1, 0, 7 };
+        HFile file = FileOpenIdStream(nullptr, COMPOSITE_DATA_FILE, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(FileWrite(file, data, sizeof(data)));
+        EXPECT_TRUE(FileClose(file));
+    }
+    LogQueue * log = LogQueueCreate(0);
+    EventContext * c = Create(EVENT_CTX_INTERACTIVE, AppStartHandler);
+    Idle(1000);
+    // The downloader gives up on the file at its next poll, a frame.
+    EventSetFrameRateLimit(0);
+    for (unsigned now = 1016; now < 1200; now += 16)
+        Idle(now);
+    bool logged = false;
+    int severity = 0;
+    while (const wchar_t * text = LogQueueNext(log, &severity))
+        logged |= std::wstring(text).find(L"App: no composite data file 13290") != std::wstring::npos;
+    LogQueueDestroy(log);
+    EXPECT_TRUE(logged);
+    ASSERT_EQ(EventContextCount(), 1u);
+    In(c, [] {
+        EXPECT_EQ(PartCounts(), (std::vector<unsigned>{ 0, 0, 0, 0 }));
+        EXPECT_FALSE(ArchiveHasFile(nullptr, COMPOSITE_DATA_FILE, 0));
+    });
+    // The shell's handlers run as before.
+    EXPECT_TRUE(c->m_handler[EVENT_QUIT].Head());
+    Quit(c, 1200);
+    FileTestCloseArchive(archive);
+}
+
+TEST_F(AppStart, StartsWithoutTheCompositeData) {
+    StartWithoutCompositeData(false);
+}
+
+TEST_F(AppStart, StartsWithACorruptCompositeDataFile) {
+    StartWithoutCompositeData(true);
 }
 
 std::set<unsigned> s_flags;

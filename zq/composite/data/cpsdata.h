@@ -1,7 +1,7 @@
 // The composite data tables: which files make up each composite id, and
 // which composite ids each part type offers for a race row and profession.
-// One data file (COMPOSITE_DATA_FILE) fills them at start; nothing else
-// writes them.
+// One data file (COMPOSITE_DATA_FILE of zq/composite/composite.h) fills
+// them at start; nothing else writes them.
 //
 // File format (little-endian, fields back to back): one byte, the number of
 // race rows; for each race row, profession 0..10 and type 0..19 a u16 count
@@ -13,8 +13,6 @@
 #include "base/rtl/exe/file.h"
 
 #include <cstdint>
-
-constexpr FileId COMPOSITE_DATA_FILE = 13290;
 
 constexpr unsigned COMPOSITE_FILES = 11;
 constexpr unsigned COMPOSITE_TYPES = 20;

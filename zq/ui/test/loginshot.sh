@@ -13,7 +13,9 @@
 # profession's starting equipment from the loopback file server (a folder
 # made here), and they must reach the program's archive whole; the folder
 # also holds the string files of the network indicator's tooltip texts,
-# whose tooltip, hovered, shows the amount downloaded. Each
+# whose tooltip, hovered, shows the amount downloaded, and a small
+# composite data file (cpsfiles.exe, found beside strfiles.exe), fetched
+# at start, whose faces and hair styles are the appearance page's cells. Each
 # screen is compared with its golden image (at most 0.5% of the pixels off
 # by more than 8 a channel). The program closes cleanly each time, and
 # neither its log nor its crash report nor anything it wrote holds a
@@ -48,6 +50,8 @@ cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$dlcheck" "$out/run/dlcheck.exe"
 cp "$strfiles" "$out/run/strfiles.exe"
+# The composite data file's writer is built beside the string files'.
+cp "$(dirname "$strfiles")/cpsfiles.exe" "$out/run/cpsfiles.exe"
 cp "$accounts" "$out/run/accounts.txt"
 cd "$out/run"
 
@@ -103,6 +107,12 @@ strings=$(wine strfiles.exe files 0 '2=\n' '8=%str1%' '47357=Frame rate: %num1%'
     '409=Show the head' '438=Turn with the mouse' '684=Downloading' \
     '359=Name of the character:' | tr -d '\r')
 served_files="$served_files $(echo $strings)"
+# The composite data file, which the program fetches as it starts: three
+# faces and four hair styles of sex 0, two faces and three hair styles of
+# sex 1, for every race and profession, so that the appearance page's
+# pickers have cells (the parts have no files, so no model shows).
+composite=$(wine cpsfiles.exe files 3 2 4 3 | tr -d '\r')
+served_files="$served_files $composite"
 
 mkfifo "$out/netsrv.in"
 wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
@@ -330,10 +340,11 @@ wine uipost.exe click 718 567
 shoot create_profession 20
 wine uipost.exe click 718 567
 shoot create_sex 20
-for _ in appearance body; do
-    wine uipost.exe click 718 567
-    sleep 2
-done
+# The appearance page opens with its first picker's cells shown.
+wine uipost.exe click 718 567
+shoot create_appearance 20
+wine uipost.exe click 718 567
+sleep 2
 wine uipost.exe click 718 567
 wine uipost.exe click 400 510
 wine uipost.exe type "$new_character"
