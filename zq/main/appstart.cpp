@@ -31,7 +31,8 @@ namespace {
 void CloseDevice ();
 
 // The quit event shuts down, in this order: the preferences (flushed), the
-// interface, agents, network client, models and sound, and the device.
+// interface, agents, network client, composite appearance, models and
+// sound, and the device.
 void QuitHandler (const EventHdr &, const void *) {
     PrefFlush();
     UiDestroy();
@@ -41,6 +42,7 @@ void QuitHandler (const EventHdr &, const void *) {
     AppDownloadsStarted(false);
     DownloadShutdown();
     GcShutdown();
+    CompositeReset();
     ModelImpostorShutdown();
     ModelShutdown();
     SndDestroy();
