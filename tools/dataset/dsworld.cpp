@@ -1,0 +1,6 @@
+#include "tools/dataset/dataset.h"
+
+bool DsWriteWorld (const wchar_t folder[]) {
+    (void)folder;
+    return true;
+}
