@@ -95,7 +95,7 @@ protected:
     static void Store (FileId id) {
         MapParams params;
         MapParamsCreate(&params, { 6144, 6144 });
-        const MapBytes file = MapWriteTerrainMap({ 6144, 6144 }, MapTestTerrain(params.rect, 0));
+        const MapBytes file = MapWriteServedMap({ 6144, 6144 }, MapTestTerrain(params.rect, 0));
         HFile out = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(out);
         EXPECT_TRUE(FileWrite(out, file.data(), (unsigned)file.size()));
@@ -161,6 +161,7 @@ protected:
 };
 
 TEST_F(World, PlayShowsTheMapAndADroppedConnectionReturnsToTheSelection) {
+    CLogCapture log;
     Play();
     In([] {
         EXPECT_TRUE(UiLoadingIsActive());
@@ -180,6 +181,8 @@ TEST_F(World, PlayShowsTheMapAndADroppedConnectionReturnsToTheSelection) {
     });
     EXPECT_TRUE(Got(MC_MSG_MANIFEST_DONE));
     EXPECT_FALSE(Got(MC_MSG_MAP_REFUSED));
+    // The map served is the one loaded, bloated as it came.
+    EXPECT_FALSE(log.Contains("Creating default map"));
     // The clock runs.
     ASSERT_TRUE(Pump([] {
         const AgentPoint p = AgentGetPoint(FIRST_AGENT);

@@ -28,7 +28,7 @@ int wmain (int argc, wchar_t ** argv) {
         }
         MapParams params;
         MapParamsCreate(&params, { 6144, 6144 });
-        const MapBytes file = MapWriteTerrainMap({ 6144, 6144 }, MapTestTerrain(params.rect, 0));
+        const MapBytes file = MapWriteServedMap({ 6144, 6144 }, MapTestTerrain(params.rect, 0));
         wchar_t name[16];
         swprintf(name, 16, L"%08x", fileId);
         if (!MapWriteBytesToFile(folder + L"\\" + name, file)) {
