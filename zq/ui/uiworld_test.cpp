@@ -179,6 +179,8 @@ TEST_F(World, PlayShowsTheMapAndADroppedConnectionReturnsToTheSelection) {
         EXPECT_TRUE(UiPlayedIsActive());
         EXPECT_EQ(MissionCliGetMissionId(), MissionCliGetLastMissionId());
     });
+    // The played character is where the server put it.
+    ASSERT_TRUE(Pump([mission] { return UiPlayedGetSummary() && UiPlayedGetSummary()->mapId == mission; }));
     EXPECT_TRUE(Got(MC_MSG_MANIFEST_DONE));
     EXPECT_FALSE(Got(MC_MSG_MAP_REFUSED));
     // The map served is the one loaded, bloated as it came.
@@ -265,21 +267,69 @@ TEST_F(World, AMapChangeReplacesTheMapWhole) {
     });
 }
 
-// Map information and a map entry that name no mission, or a map file
-// that is none, are refused with log lines, and the player can go back.
+// A map entry or change that names no mission, a map file that is not
+// there, or a place off the map is refused with a log line, and the
+// player goes back to the selection with nothing of a map left.
 TEST_F(World, MapsThatNameNothingAreRefused) {
+    struct Case {
+        const char * what;
+        bool entry; // a map entry (0x1aa), else a map change (0x19b)
+        uint32_t mission; // of the entry
+        FileId file;
+        int32_t x;
+        const char * logged;
+    };
+    const Case cases[] = {
+        { "an entry past the missions", true, MISSIONS + 5, MAP_B, 0, "names nothing" },
+        { "an entry of no map file", true, 0, 0, 0, "is no file id" },
+        { "a change to a file not there", false, 0, MAP_MISSING, 0, "is not there" },
+        { "a change to a place off the map", false, 0, MAP_B, 1000000, "outside the map" },
+        { "an entry to a place off the map", true, 0, MAP_B, -4000, "outside the map" },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        // A map that is refused leaves the archive: the next case has it.
+        In([] { Store(MAP_B); });
+        Play();
+        const uint32_t first = m_missions[0];
+        ASSERT_TRUE(Pump([first] { return InMap(first); }));
+        CLogCapture log;
+        if (c.entry) {
+            McMsgMapEnter enter = {};
+            enter.code = MS_MSG_MAP_ENTER;
+            enter.missionId = c.mission ? c.mission : m_missions[1];
+            enter.mapFileId = c.file;
+            enter.x = c.x;
+            ASSERT_TRUE(GcSrvSend(m_game, sizeof(enter), &enter));
+        } else {
+            McMsgMapLoad change = {};
+            change.code = MS_MSG_MAP_LOAD;
+            change.mapFileId = c.file;
+            change.x = c.x;
+            ASSERT_TRUE(GcSrvSend(m_game, sizeof(change), &change));
+        }
+        ASSERT_TRUE(Pump([] { return AtSelection(); }));
+        EXPECT_TRUE(log.Contains(c.logged));
+        ExpectNoMap();
+        ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 0; }));
+        In([] { FrameDestroy(Child(UI_GAME_CHILD_WORLD_ERROR)); });
+    }
+}
+
+// The connection ends right after a map change: the map loads, and then
+// goes with its view and agents; the selection comes back.
+TEST_F(World, AConnectionEndingAsTheMapLoadsLeavesNothing) {
     Play();
     const uint32_t first = m_missions[0];
     ASSERT_TRUE(Pump([first] { return InMap(first); }));
-    CLogCapture log;
-    McMsgMapEnter enter = {};
-    enter.code = MS_MSG_MAP_ENTER;
-    enter.missionId = MISSIONS + 5;
-    enter.mapFileId = MAP_B;
-    ASSERT_TRUE(GcSrvSend(m_game, sizeof(enter), &enter));
+    McMsgMapLoad change = {};
+    change.code = MS_MSG_MAP_LOAD;
+    change.mapFileId = MAP_B;
+    ASSERT_TRUE(GcSrvSend(m_game, sizeof(change), &change));
+    GcSrvCloseAll(m_game);
     ASSERT_TRUE(Pump([] { return AtSelection(); }));
-    EXPECT_TRUE(log.Contains("names nothing"));
     ExpectNoMap();
+    In([] { EXPECT_FALSE(UiLoadingIsActive()); });
 }
 
 // Quitting from the game view stores the preferences with the server and
