@@ -245,6 +245,23 @@ TEST_F(World, AConnectionEndingBeforeTheMapLeavesNothing) {
     ExpectNoMap();
 }
 
+// The game server takes the character but sends no map: after two
+// minutes under the loading screen the player goes back to the
+// selection, and the connection ends.
+TEST_F(World, NoMapWithinTwoMinutesReturnsToTheSelection) {
+    EXPECT_EQ(GcSrvSetMaps(m_game, ""), 0u);
+    CLogCapture log;
+    Play();
+    ASSERT_TRUE(Pump([] { return MissionCliIsConnected(); }));
+    Advance(110000);
+    In([] { EXPECT_TRUE(UiLoadingIsActive()); });
+    Advance(15000);
+    ASSERT_TRUE(Pump([] { return AtSelection(); }));
+    EXPECT_TRUE(log.Contains("no map came"));
+    ExpectNoMap();
+    ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 0; }));
+}
+
 // A second map for the same stay replaces the first: one map, one view,
 // the agents of the first gone.
 TEST_F(World, AMapChangeReplacesTheMapWhole) {
