@@ -124,6 +124,22 @@ protected:
         });
     }
 
+    // Play, until the first mission's map shows.
+    void EnterFirstMap () {
+        Play();
+        const uint32_t first = m_missions[0];
+        ASSERT_TRUE(Pump([first] { return InMap(first); }));
+    }
+    // The game server changes the map (0x19b) to the file, placing the
+    // player at (x, 0).
+    void ChangeMap (FileId file, int32_t x = 0) {
+        McMsgMapLoad change = {};
+        change.code = MS_MSG_MAP_LOAD;
+        change.mapFileId = file;
+        change.x = x;
+        ASSERT_TRUE(GcSrvSend(m_game, sizeof(change), &change));
+    }
+
     static FrameId Child (int32_t child) {
         return FrameGetChild(UiGetGameFrame(), child);
     }
@@ -265,13 +281,9 @@ TEST_F(World, NoMapWithinTwoMinutesReturnsToTheSelection) {
 // A second map for the same stay replaces the first: one map, one view,
 // the agents of the first gone.
 TEST_F(World, AMapChangeReplacesTheMapWhole) {
-    Play();
+    EnterFirstMap();
     const uint32_t first = m_missions[0];
-    ASSERT_TRUE(Pump([first] { return InMap(first); }));
-    McMsgMapLoad change = {};
-    change.code = MS_MSG_MAP_LOAD;
-    change.mapFileId = MAP_B;
-    ASSERT_TRUE(GcSrvSend(m_game, sizeof(change), &change));
+    ChangeMap(MAP_B);
     ASSERT_TRUE(Pump([this] { return Got(MC_MSG_MAP_LOADED); }));
     In([first] {
         EXPECT_TRUE(InMap(first));
@@ -307,9 +319,7 @@ TEST_F(World, MapsThatNameNothingAreRefused) {
         SCOPED_TRACE(c.what);
         // A map that is refused leaves the archive: the next case has it.
         In([] { Store(MAP_B); });
-        Play();
-        const uint32_t first = m_missions[0];
-        ASSERT_TRUE(Pump([first] { return InMap(first); }));
+        EnterFirstMap();
         CLogCapture log;
         if (c.entry) {
             McMsgMapEnter enter = {};
@@ -318,13 +328,8 @@ TEST_F(World, MapsThatNameNothingAreRefused) {
             enter.mapFileId = c.file;
             enter.x = c.x;
             ASSERT_TRUE(GcSrvSend(m_game, sizeof(enter), &enter));
-        } else {
-            McMsgMapLoad change = {};
-            change.code = MS_MSG_MAP_LOAD;
-            change.mapFileId = c.file;
-            change.x = c.x;
-            ASSERT_TRUE(GcSrvSend(m_game, sizeof(change), &change));
-        }
+        } else
+            ChangeMap(c.file, c.x);
         ASSERT_TRUE(Pump([] { return AtSelection(); }));
         EXPECT_TRUE(log.Contains(c.logged));
         ExpectNoMap();
@@ -336,13 +341,8 @@ TEST_F(World, MapsThatNameNothingAreRefused) {
 // The connection ends right after a map change: the map loads, and then
 // goes with its view and agents; the selection comes back.
 TEST_F(World, AConnectionEndingAsTheMapLoadsLeavesNothing) {
-    Play();
-    const uint32_t first = m_missions[0];
-    ASSERT_TRUE(Pump([first] { return InMap(first); }));
-    McMsgMapLoad change = {};
-    change.code = MS_MSG_MAP_LOAD;
-    change.mapFileId = MAP_B;
-    ASSERT_TRUE(GcSrvSend(m_game, sizeof(change), &change));
+    EnterFirstMap();
+    ChangeMap(MAP_B);
     GcSrvCloseAll(m_game);
     ASSERT_TRUE(Pump([] { return AtSelection(); }));
     ExpectNoMap();
@@ -352,9 +352,7 @@ TEST_F(World, AConnectionEndingAsTheMapLoadsLeavesNothing) {
 // Quitting from the game view stores the preferences with the server and
 // leaves no map behind.
 TEST_F(World, QuittingFromTheGameViewStoresThePreferences) {
-    Play();
-    const uint32_t first = m_missions[0];
-    ASSERT_TRUE(Pump([first] { return InMap(first); }));
+    EnterFirstMap();
     In([] {
         // A value the character keeps with the server.
         unsigned value = 0;
