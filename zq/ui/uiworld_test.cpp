@@ -250,6 +250,28 @@ TEST_F(World, TravelKeepsTheLoadingScreenUntilTheNextMap) {
     ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 1; }));
 }
 
+// The game server hands the player over to another map (a connect order):
+// the loading screen shows from the order until the next map, and the
+// selection never comes back between.
+TEST_F(World, AHandOverKeepsTheLoadingScreenUntilTheNextMap) {
+    EnterFirstMap();
+    const uint32_t second = m_missions[1];
+    EXPECT_EQ(GcSrvHandOver(m_game, second), 1u);
+    ASSERT_TRUE(Pump([] { return UiLoadingIsActive(); }));
+    In([] { EXPECT_FALSE(MapIsCreated()); });
+    bool left = false;
+    ASSERT_TRUE(Pump([&left, second] {
+        left = left || Child(UI_GAME_CHILD_PREGAME) || (!UiLoadingIsActive() && !InMap(second));
+        return InMap(second);
+    }));
+    EXPECT_FALSE(left);
+    In([] {
+        EXPECT_FALSE(HasAgent(FIRST_AGENT));
+        EXPECT_TRUE(HasAgent(FIRST_AGENT + 1));
+    });
+    ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 1; }));
+}
+
 // The game connection ends while the client waits for its map: nothing
 // of a map is built, and the selection comes back.
 TEST_F(World, AConnectionEndingBeforeTheMapLeavesNothing) {

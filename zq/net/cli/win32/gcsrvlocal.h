@@ -175,6 +175,11 @@ using FGcSrvWorldEnter = void (*)(GcSrvClient * client, MsgConn * conn);
 using FGcSrvWorldMessage = bool (*)(GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
 void GcSrvWorldAddHooks (FGcSrvWorldEnter enter, FGcSrvWorldMessage message);
 
+// Hands out a key for the authentication server's game server, under the
+// authentication server's lock (at most 64 kept, the oldest forgotten
+// first).
+uint32_t GcSrvAuthAddKey (GcSrv * auth, const GcSrvKey & key);
+
 // Sends a game message if the channel has its format (the mission
 // client's or the character client's tables may not be in the program).
 void GcSrvSendGame (MsgConn * conn, unsigned bytes, const void * record);
