@@ -12,3 +12,10 @@ zq_library(dataset_world DIRS tools/dataset/world DEPENDS dataset_appearance map
 add_dependencies(dataset_world_test pathex_double)
 target_sources(dataset PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/dsworld.cpp)
 target_link_libraries(dataset PRIVATE dataset_world)
+
+# The world's tests of the sounds read the data set as the script makes it
+# (the system's encoder runs natively), made first.
+add_test(NAME dataset_world_files COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/mkdataset.sh $<TARGET_FILE:dataset> ${CMAKE_BINARY_DIR}/testdata/dataset_world/files)
+set_tests_properties(dataset_world_files PROPERTIES FIXTURES_SETUP dataset_world_files)
+set_tests_properties(dataset_world PROPERTIES FIXTURES_REQUIRED dataset_world_files)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testdata/dataset_world)

@@ -57,15 +57,17 @@ DsSignal Ambient () {
 
 DsSignal Music () {
     DsSignal s = { DS_MUSIC, 22050, 2, {}, "-b 96 -m j --resample 22.05" };
-    // A pentatonic tune, half a second a note, twice round.
+    // A pentatonic tune, half a second a note, four times round: 32 s, a
+    // file long enough for the engine to stream it.
     static const int s_tune[] = { 0, 2, 4, 7, 9, 7, 4, 2, 0, 4, 7, 12, 9, 7, 4, 0 };
-    const unsigned notes = 2 * (unsigned)(sizeof s_tune / sizeof s_tune[0]);
+    const unsigned tune = (unsigned)(sizeof s_tune / sizeof s_tune[0]);
+    const unsigned notes = 4 * tune;
     const unsigned perNote = s.rate / 2;
     for (unsigned i = 0; i < notes * perNote; ++i) {
         const float t = (float)i / s.rate;
         const unsigned note = i / perNote;
         const float u = (float)(i % perNote) / s.rate;
-        const float f = 220.0f * std::pow(2.0f, s_tune[note % (notes / 2)] / 12.0f);
+        const float f = 220.0f * std::pow(2.0f, s_tune[note % tune] / 12.0f);
         const float pluck = std::exp(-u * 5) * (std::sin(TWO_PI * f * u) + 0.3f * std::sin(TWO_PI * 2 * f * u));
         const float drone = 0.15f * std::sin(TWO_PI * 110 * t) + 0.08f * std::sin(TWO_PI * 165 * t);
         // The tune leans left, the drone right.
