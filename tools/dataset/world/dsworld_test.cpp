@@ -112,6 +112,9 @@ TEST_F(DsWorldTest, TheStartMapLoadsWithItsTerrainPathPropsWaterAndEnvironment) 
     ASSERT_TRUE(MapCreate(path, 0, nullptr, nullptr));
     EXPECT_FALSE(log.Contains("Creating default map"));
     EXPECT_FALSE(log.Contains("failed to load.Solid texture substituted"));
+    // The load logs only the first bloat of the file and of its tiles.
+    for (const std::string & line : log.Lines())
+        EXPECT_TRUE(line.find("Attempting to re-bloat") != std::string::npos || line.find("Bloating terrain texture") != std::string::npos) << line;
     MapRecord * map = MapGetRecord();
     ASSERT_TRUE(map->terrain && map->path && map->props && map->environment && map->water && map->sound && map->collision);
     MapRect rect;
@@ -279,12 +282,13 @@ TEST_F(DsModelTest, CharactersCombineTheirPartsOnTheirSkeleton) {
         EXPECT_TRUE(ModelIsReady(model));
         for (uint32_t w : words)
             EXPECT_NE(w, 0u);
-        EXPECT_FALSE(log.Contains("Sound effect missing sequence"));
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
         HandleClose(model);
     }
 }
 
 TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
+    CLogCapture log;
     const MathVec3 at = { 10, 20, 0 };
     HModel monster = ModelCreate(IdPathOf(DS_MONSTER).c_str(), &at, 0, nullptr);
     ASSERT_TRUE(monster);
@@ -298,4 +302,5 @@ TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
         EXPECT_TRUE(ModelIsReady(prop)) << std::hex << id;
         HandleClose(prop);
     }
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
 }
