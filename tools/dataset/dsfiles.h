@@ -59,6 +59,12 @@ constexpr FileId DS_SKIN = DS_FILE_BASE + 0x200;
 constexpr FileId DS_HAIR_TEXTURE = DS_FILE_BASE + 0x210;
 constexpr FileId DS_MONSTER_SKIN = DS_FILE_BASE + 0x220;
 constexpr unsigned DS_TEXTURE_SIZE = 128;
+// The cube texture the characters reflect where a map has no cube map of
+// its own, by the id the composite appearance asks for; the start map's
+// cube map sample is the same image.
+constexpr FileId DS_CUBE_FILE = 296939;
+constexpr unsigned DS_CUBE_SIZE = 32;
+std::vector<uint8_t> DsCubeDds ();
 
 // The skeletons' bones and animations: the unarmed standing idle, walk,
 // the two runs and the two turns, as the characters' animation tables

@@ -5,6 +5,8 @@
 // them for every race row and profession.
 #include "tools/dataset/dsfiles.h"
 
+#include "engine/gr/grtest/grtestfiles.h"
+#include "engine/gr/img/img.h"
 #include "engine/model/mdltestwriter.h"
 #include "zq/composite/composite.h"
 #include "zq/composite/test/cpstestdata.h"
@@ -145,6 +147,18 @@ std::map<unsigned, uint32_t> Textures (unsigned sex, FileId layer1, FileId layer
 
 } // namespace
 
+std::vector<uint8_t> DsCubeDds () {
+    // Sky above, warm ground below, the same on every face.
+    std::vector<uint8_t> pixels;
+    for (unsigned y = 0; y < DS_CUBE_SIZE; ++y)
+        for (unsigned x = 0; x < DS_CUBE_SIZE; ++x) {
+            const uint32_t c = y < DS_CUBE_SIZE / 2 ? 0xFF8CB4E6u - (y << 1) : 0xFF6E5A46u;
+            for (unsigned k = 0; k < 4; ++k)
+                pixels.push_back((uint8_t)(c >> (8 * k)));
+        }
+    return GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, DS_CUBE_SIZE, DS_CUBE_SIZE, 1, IMG_DDS_KIND_CUBE, {}, pixels });
+}
+
 std::vector<uint8_t> DsCompositeData () {
     cpstest::DataWriter writer(CONST_RACE_ROWS);
     writer.Row(0, cpstest::RowFlags(COMPOSITE_CLASS_NONE, 0));
@@ -221,6 +235,7 @@ std::vector<DsFile> DsAppearanceFiles () {
     monster.textures = { DsIdPath(DS_MONSTER_SKIN), DsIdPath(DS_MONSTER_SKIN) };
     files.push_back({ DS_MONSTER, monster.Pack() });
     files.push_back({ DS_MONSTER_SKIN, DsTextureDds(GR_FORMAT_DXT5, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE, 8, [] (unsigned x, unsigned y) { return (x ^ y) & 16 ? 0xFF506020u : 0xFF304010u; }) });
+    files.push_back({ DS_CUBE_FILE, DsCubeDds() });
     files.push_back({ COMPOSITE_DATA_FILE, DsCompositeData() });
     return files;
 }

@@ -177,6 +177,7 @@ MapBytes StartMap () {
     chunks.push_back({ MAP_CHUNK_PARAMS, true, MapWriteParams(rect, MAP_FLAGS), {} });
     chunks.push_back({ MAP_CHUNK_PROPS, true, MapWriteProps(props, {}), { DsIdPath(DS_PROP_TREE), DsIdPath(DS_PROP_ROCK) } });
     chunks.push_back({ MAP_CHUNK_COLLISION, true, collision, {} });
+    chunks.push_back({ MAP_CHUNK_CUBEMAP, true, MapWriteCubeMaps({ { 0, 0, -150, 1, DsCubeDds() } }), {} });
     chunks.push_back({ MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_STRIP, terrain), { DsIdPath(DS_TILE_GRASS), DsIdPath(DS_TILE_DIRT), DsIdPath(DS_TILE_ROCK) } });
     chunks.push_back({ MAP_CHUNK_MISSION, true, MapWriteMission({ 0, -900, -700 }, { 0, 0, 0 }, starts, {}, {}), {} });
     chunks.push_back({ MAP_CHUNK_WATER, true, Water(), WaterNames() });

@@ -86,7 +86,7 @@ TEST_F(DsWorldTest, EveryFileIsMadeOnceWithinTheWorldsBlock) {
     std::map<FileId, unsigned> seen;
     for (const DsFile & f : Files()) {
         EXPECT_FALSE(f.bytes.empty()) << std::hex << f.id;
-        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
+        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
         EXPECT_EQ(++seen[f.id], 1u) << std::hex << f.id;
     }
     // Every file a map's manifest lists is made here or is a sound.
@@ -116,7 +116,7 @@ TEST_F(DsWorldTest, TheStartMapLoadsWithItsTerrainPathPropsWaterAndEnvironment) 
     for (const std::string & line : log.Lines())
         EXPECT_TRUE(line.find("Attempting to re-bloat") != std::string::npos || line.find("Bloating terrain texture") != std::string::npos) << line;
     MapRecord * map = MapGetRecord();
-    ASSERT_TRUE(map->terrain && map->path && map->props && map->environment && map->water && map->sound && map->collision);
+    ASSERT_TRUE(map->terrain && map->path && map->props && map->environment && map->water && map->sound && map->collision && map->cubeMap);
     MapRect rect;
     MapGetRect(&rect);
     EXPECT_EQ(rect.x0, -DS_START_HALF);
@@ -210,6 +210,13 @@ TEST_F(DsWorldTest, TexturesLoadAtTheirSizes) {
         EXPECT_GE(levels, 1u);
         GrImageFree(bits);
     }
+    void ** faces = nullptr;
+    uint32_t format = 0;
+    unsigned levels = 0;
+    GrDims dims = {};
+    ASSERT_TRUE(GrImageLoadCube((unsigned)Find(DS_CUBE_FILE)->bytes.size(), Find(DS_CUBE_FILE)->bytes.data(), &faces, &format, &dims, &levels));
+    EXPECT_EQ(dims.x, DS_CUBE_SIZE);
+    GrImageFree(faces);
     for (FileId id : { DS_TILE_GRASS, DS_TILE_DIRT, DS_TILE_ROCK }) {
         TArray<uint8_t> tile;
         EXPECT_TRUE(MapBloatTerrainTexture((unsigned)Find(id)->bytes.size(), Find(id)->bytes.data(), &tile));
