@@ -93,3 +93,16 @@ TEST_F(DsAppearance, FacesAndHairStylesFollowTheAppearance) {
     HandleClose(model);
     HandleClose(player);
 }
+
+TEST_F(DsAppearance, TheMonsterIsMadeFromItsModelFile) {
+    HModel model = nullptr;
+    float scale = 0;
+    HComposite monster = CompositeCreateMonster(DS_MONSTER, 0, nullptr, &model, &scale);
+    ASSERT_TRUE(monster);
+    const cpstest::ModelRecord * r = cpstest::ModelDoubleGet(model);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->file, DsIdPath(DS_MONSTER));
+    EXPECT_FLOAT_EQ(scale, 1.0f);
+    HandleClose(model);
+    HandleClose(monster);
+}
