@@ -23,9 +23,9 @@ float SmoothStep (float edge0, float edge1, float x) {
     return t * t * (3 - 2 * t);
 }
 
-// A terrain of the writer's shape for the rectangle, its heights from the
-// function, its tiles from the tile function, no shadows.
-TrnTestTerrain MakeTerrain (float half, unsigned cells, float (*height)(unsigned, unsigned), uint8_t (*tile)(unsigned, unsigned), unsigned tiles) {
+// A terrain of cells by cells, its heights and tiles from the functions,
+// no shadows.
+TrnTestTerrain MakeTerrain (unsigned cells, float (*height)(unsigned, unsigned), uint8_t (*tile)(unsigned, unsigned), unsigned tiles) {
     TrnTestTerrain t = TrnTestMake(7, cells, cells, true);
     std::vector<float> heights((size_t)cells * cells);
     const unsigned across = cells / 32;
@@ -49,7 +49,6 @@ TrnTestTerrain MakeTerrain (float half, unsigned cells, float (*height)(unsigned
     t.elevation = 90;
     t.ambient = 110;
     t.diffuse = 210;
-    (void)half;
     return t;
 }
 
@@ -161,7 +160,7 @@ MapBytes Water () {
 
 MapBytes StartMap () {
     const MapRect rect = { -DS_START_HALF, -DS_START_HALF, DS_START_HALF, DS_START_HALF };
-    const TrnTestTerrain terrain = MakeTerrain(DS_START_HALF, DS_START_CELLS, DsStartHeight, StartTile, DS_START_TILES);
+    const TrnTestTerrain terrain = MakeTerrain(DS_START_CELLS, DsStartHeight, StartTile, DS_START_TILES);
     const int32_t x0 = (int32_t)DS_WALL_X0, y0 = (int32_t)DS_WALL_Y0, x1 = (int32_t)DS_WALL_X1, y1 = (int32_t)DS_WALL_Y1;
     const MapBytes collision = MapWriteCollision({ { { { x0, y0, 0 }, { x1, y0, 0 }, { x1, y1, 0 }, { x0, y1, 0 }, { x0, y0, 0 } } } });
     // Trees around the meadow, the rock on the wall.
@@ -191,7 +190,7 @@ MapBytes StartMap () {
 
 MapBytes TravelMap () {
     const MapRect rect = { -DS_TRAVEL_HALF, -DS_TRAVEL_HALF, DS_TRAVEL_HALF, DS_TRAVEL_HALF };
-    const TrnTestTerrain terrain = MakeTerrain(DS_TRAVEL_HALF, DS_TRAVEL_CELLS, DsTravelHeight, TravelTile, 2);
+    const TrnTestTerrain terrain = MakeTerrain(DS_TRAVEL_CELLS, DsTravelHeight, TravelTile, 2);
     const std::vector<MapStartPoint> starts = { { 0, 0, 0, 0 }, { 150, 0, 0.5f, 0 }, { -150, 0, 2.5f, 0 } };
     std::vector<MapWriterChunk> chunks;
     chunks.push_back({ MAP_CHUNK_HEADER, true, MapWriteHeader(), {} });
