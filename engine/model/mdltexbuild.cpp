@@ -123,7 +123,7 @@ HGrMaterial ValidatedMaterial (HGrMaterial m) {
 
 // The plain material, with the texture-mode conversion.
 HGrMaterial PlainMaterial (Layers l, uint32_t materialFlags, uint32_t sort) {
-const int mode = IMdlTexMode();
+    const int mode = IMdlTexMode();
     if (mode == 1) {
         bool converted = false;
         for (unsigned i = 0; i < l.count; ++i) {
@@ -140,7 +140,7 @@ const int mode = IMdlTexMode();
 }
 
 HGrMaterial ProgramMaterial (const Layers & l, uint32_t materialFlags, uint32_t sort, const MdlEffectLayers * effect, bool translucent) {
-const int mode = IMdlTexMode();
+    const int mode = IMdlTexMode();
     const uint32_t caps = GrDeviceGetMetric(nullptr, METRIC_CAPS);
     const bool opaque = sort == SORT_OPAQUE_PROGRAM && !translucent;
     const MdlTexStatics & s = IMdlTexStatics();
@@ -229,7 +229,7 @@ uint32_t TranslucentSort (uint32_t sort, uint32_t firstOp) {
 }
 
 HGrMaterial SinglePassMaterial (const Layers & l, uint32_t materialFlags, uint32_t sort) {
-const int mode = IMdlTexMode();
+    const int mode = IMdlTexMode();
     if (!l.count || l.count > 4)
         return nullptr;
     const uint32_t first = l.ops[0];
