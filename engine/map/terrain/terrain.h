@@ -115,7 +115,7 @@ struct TerrainChunkBox {
 void TerrainGetChunkBox (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, TerrainChunkBox * box);
 // The chunk's 272 x 272 shadow bitmap (34 bytes a row); false when its
 // rows do not decompress.
-[[nodiscard]] bool TerrainShadowStoreDecompress (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, uint8_t bitmap[9248]);
+[[nodiscard]] bool ShadowStoreDecompress (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, uint8_t bitmap[9248]);
 
 // The cells {col0, row0, col1, row1} and chunks the circle's bounding
 // square touches (ends exclusive); false when it misses the terrain.

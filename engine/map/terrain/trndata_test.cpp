@@ -175,7 +175,7 @@ TEST(TerrainBloat, StrippedBloatsAndImportsByteExact) {
         ASSERT_EQ(shadows.Count(), t.shadows.size());
         EXPECT_EQ(std::memcmp(shadows.Ptr(), t.shadows.data(), t.shadows.size()), 0);
         uint8_t bitmap[TERRAIN_SHADOW_BYTES];
-        EXPECT_TRUE(TerrainShadowStoreDecompress(terrain, 0, 0, bitmap));
+        EXPECT_TRUE(ShadowStoreDecompress(terrain, 0, 0, bitmap));
         EXPECT_EQ(terrain->lighting.shineScale, c.shine ? terrain->lighting.shineScale : 1.0f);
         TerrainDestroy(terrain);
     }

@@ -108,6 +108,9 @@ struct MapMgr {
     ShadowStore shadows;
     TArray<uint8_t> variation; // rows of dims[0] / 4 bytes
     bool badTileLogged = false;
+
+    // The tile count: one tile type a tile id.
+    unsigned GetTileCount () const { return tileTypes.Count(); }
 };
 
 // The lighting and shine values the texturing state applies.
