@@ -173,8 +173,8 @@ void TerrainEnableUpdates (ITerrain::Terrain * terrain, bool enable);
 // (below 5, 2 at start); a value out of range keeps the old, logged.
 constexpr unsigned TERRAIN_PREF_REFLECTIONS = 1;
 constexpr unsigned TERRAIN_PREF_TEX_QUALITY = 2;
-constexpr uint32_t TERRAIN_PREF_REFLECTIONS_TERM = 4;
-constexpr uint32_t TERRAIN_PREF_TEX_QUALITY_TERM = 5;
+constexpr uint32_t MAP_PREF_REFLECTIONS_TERM = 4;
+constexpr uint32_t MAP_PREF_TEX_QUALITY_TERM = 5;
 uint32_t TerrainGetPref (unsigned pref);
 void TerrainSetPref (unsigned pref, uint32_t value);
 void TerrainApplyPrefs (ITerrain::Terrain * terrain);
