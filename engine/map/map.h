@@ -161,7 +161,7 @@ struct MapVisData;
 struct Props;
 struct SightData;
 struct Environment;
-struct Water;
+struct MapWater;
 struct Shores;
 struct MapSound;
 struct Zones;
@@ -192,7 +192,7 @@ struct MapRecord {
     Shores * shore = nullptr;
     MapSound * sound = nullptr;
     MapVisData * visData = nullptr;
-    Water * water = nullptr;
+    MapWater * water = nullptr;
     Zones * zones = nullptr;
     MapOverlaySet * overlays = nullptr;
 };

@@ -439,7 +439,7 @@ TEST_F(EnvTest, TheMapLoadsItsEnvironmentChunk) {
     // The water, loaded first, takes the global environment's texture
     // names.
     ASSERT_TRUE(map->water);
-    EXPECT_EQ(map->water->reflectQuality, MAP_WATER_QUALITY_LOW);
+    EXPECT_EQ(map->water->m_reflectQuality, MAP_WATER_QUALITY_LOW);
     EXPECT_STREQ(map->water->noiseNames[1], L"noise1.tex");
     EXPECT_STREQ(map->water->patternName, L"water1.tex");
     EXPECT_STREQ(map->water->perturbationName, L"water2.tex");
