@@ -484,6 +484,8 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
     MemCopy(&code, b, 4);
     switch (code) {
         case GC_AUTH_MSG_LOGIN: {
+            if (srv->mode == GC_SRV_SILENT)
+                return 1;
             GcAuthMsgLogin login = {};
             MemCopy(&login, b, bytes < sizeof(login) ? bytes : sizeof(login));
             GcSrvAccount * account = FindAccount(srv, Slot(login.account, GC_ACCOUNT_CHARS));

@@ -609,6 +609,16 @@ bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record) {
     return true;
 }
 
+bool GcSrvSendRaw (GcSrv * srv, unsigned bytes, const void * data) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvClient * c = Newest(srv);
+    if (!c || !MsgConnIsEstablished(c->conn))
+        return false;
+    MsgConnSendRaw(c->conn, bytes, data);
+    MsgConnFlush(c->conn);
+    return true;
+}
+
 void GcSrvCloseAll (GcSrv * srv) {
     CCritSectLock lock(&srv->lock);
     for (GcSrvClient * c : srv->clients)

@@ -45,6 +45,9 @@ unsigned GcSrvGetWire (GcSrv * srv, void * data, unsigned capacity);
 // Sends a message (a record of a client-received format) on the newest
 // open connection; false when there is none.
 bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record);
+// Sends bytes as the wire carries messages (MsgConnSendRaw), for tests of
+// the client's parser; false when there is no open connection.
+bool GcSrvSendRaw (GcSrv * srv, unsigned bytes, const void * data);
 
 // How the server answers a vendor transaction (game messages 81 and 84):
 // 0 done {kind}, another error code failed {kind, code}, or not at all.
