@@ -4,11 +4,13 @@
 # and textures and the composite data file, tested with the composite
 # appearance over the model records' double) and the world (the maps,
 # their textures and props and the sounds' signals, tested through the
-# map, the model records, the image layer and the sound engine).
+# map, the model records with the composite appearance over them (and the
+# shell's stand-in of the model calls the model library does not make
+# yet), the image layer and the sound engine).
 zq_library(dataset_appearance DIRS tools/dataset/appearance DEPENDS composite_imagefiles const img services archive rtl TESTLIBS composite composite_modeldouble gr_testlib)
 # The composite tests' archive for the whole program and assertion report.
 target_sources(dataset_appearance_test PRIVATE ${CMAKE_SOURCE_DIR}/zq/composite/cpstestdata_test.cpp ${CMAKE_SOURCE_DIR}/zq/composite/cpsassert_test.cpp)
-zq_library(dataset_world DIRS tools/dataset/world DEPENDS dataset_appearance map_testlib TESTLIBS gr_testlib ovra)
+zq_library(dataset_world DIRS tools/dataset/world DEPENDS dataset_appearance map_testlib TESTLIBS composite model_standin gr_testlib sound ovra)
 add_dependencies(dataset_world_test pathex_double)
 target_sources(dataset PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/dsworld.cpp)
 target_link_libraries(dataset PRIVATE dataset_world)
