@@ -156,8 +156,10 @@ TEST_F(DsWorldTest, TheStartMapLoadsWithItsTerrainPathPropsWaterAndEnvironment) 
 
     // Eleven props: the rock and ten trees.
     EXPECT_EQ(PropsGetCount(map->props), 11u);
-    // The pond's water level and the sun.
+    // The pond's water: the meadow stands above it, the pond's bottom lies
+    // under it.
     EXPECT_FLOAT_EQ(EnvGetWaterLevel(map->environment), -DS_WATER_LEVEL);
+    EXPECT_LT(MapGetTerrainAltitude({ 0, 0 }, 0), -EnvGetWaterLevel(map->environment));
     EXPECT_GT(MapGetTerrainAltitude({ 1900, -1900 }, 0), DS_WATER_LEVEL + 20);
 }
 
@@ -175,6 +177,11 @@ TEST_F(DsWorldTest, TheTravelMapLoads) {
     EXPECT_NEAR(MapGetTerrainAltitude({ 0, 0 }, 0), DsTravelHeight(DS_TRAVEL_CELLS / 2, DS_TRAVEL_CELLS / 2), 4.0f);
     EXPECT_EQ(MapGetStartPointCount(0), DS_START_POINTS);
     EXPECT_EQ(PropsGetCount(map->props), 2u);
+    // No water: its surface (the negated level, as heights grow downwards)
+    // lies under the whole map.
+    for (float x = -DS_TRAVEL_HALF; x < DS_TRAVEL_HALF; x += 384)
+        for (float y = -DS_TRAVEL_HALF; y < DS_TRAVEL_HALF; y += 384)
+            EXPECT_LT(MapGetTerrainAltitude({ x, y }, 0) + 1000, -EnvGetWaterLevel(map->environment)) << x << ", " << y;
 }
 
 // The tile textures bloat into the terrain's tile files, and every texture
