@@ -21,3 +21,13 @@ add_test(NAME dataset_world_files COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/mkdat
 set_tests_properties(dataset_world_files PROPERTIES FIXTURES_SETUP dataset_world_files)
 set_tests_properties(dataset_world PROPERTIES FIXTURES_REQUIRED dataset_world_files)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testdata/dataset_world)
+
+# The start map drawn on a real Direct3D 9 device under Xvfb and read back
+# from the screen: the real back end, so a program of its own (pictures in
+# build/testdata/dataset_device).
+add_executable(dataset_device_test ${CMAKE_CURRENT_SOURCE_DIR}/device/dsdevice_test.cpp)
+target_link_libraries(dataset_device_test PRIVATE dataset_world map_testlib map_whole sound zq_gtest)
+add_dependencies(dataset_device_test pathex_double)
+add_test(NAME dataset_device COMMAND dataset_device_test)
+set_tests_properties(dataset_device PROPERTIES ENVIRONMENT "ZQ_TEST_DIR=${CMAKE_BINARY_DIR}/testdata/dataset_device")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testdata/dataset_device)
