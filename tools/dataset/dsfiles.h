@@ -104,6 +104,8 @@ float DsStartHeight (unsigned column, unsigned row);
 // The wall: a square of the collision chunk, and the water's level.
 constexpr float DS_WALL_X0 = -300, DS_WALL_Y0 = 400, DS_WALL_X1 = 300, DS_WALL_Y1 = 800;
 constexpr float DS_WATER_LEVEL = 60;
+// The travel map's water level, under everything.
+constexpr float DS_WATER_NONE = 10000;
 constexpr unsigned DS_START_TILES = 3;
 // The travel map: one chunk, gentle slopes, no wall.
 constexpr float DS_TRAVEL_HALF = 1536;

@@ -12,8 +12,12 @@ out=$2
 command -v wine >/dev/null || { echo "mkdataset.sh: wine is not installed" >&2; exit 1; }
 start=$(date +%s.%N)
 mkdir -p "$out"
+# maps.txt marks a whole data set (tools/run.sh makes one when it is
+# missing): it is held back until the sounds are made.
+rm -f "$out/maps.txt"
 wine "$exe" "$(winepath -w "$out")"
 signals="$out/signals"
+mv "$out/maps.txt" "$signals/maps.txt"
 if command -v lame >/dev/null; then
     while read -r id options; do
         [ -n "$id" ] || continue
@@ -24,9 +28,10 @@ else
     echo "mkdataset.sh: lame is not installed (tools/setup.sh): the data set has no sounds" >&2
     while read -r id _; do
         [ -n "$id" ] || continue
-        sed -i -E "s/ $((16#$id))( |\$)/\\1/g" "$out/maps.txt"
+        sed -i -E "s/ $((16#$id))( |\$)/\\1/g" "$signals/maps.txt"
     done < <(tr -d '\r' <"$signals/signals.txt")
 fi
+mv "$signals/maps.txt" "$out/maps.txt"
 rm -rf "$signals"
 end=$(date +%s.%N)
 echo "mkdataset.sh: the data set in $out took $(awk "BEGIN { printf \"%.1f\", $end - $start }") s"

@@ -127,9 +127,12 @@ MapBytes Environment (bool pond) {
     const uint8_t fogColor[3] = { 0xC8, 0xB4, 0xA0 };
     const uint8_t sky[3] = { 0xFF, 0xE0, 0xC0 };
     const uint8_t sun[3] = { 0xE0, 0xF0, 0xFF };
+    // The water's base height is the negated level (heights grow
+    // downwards): the pond's surface lies DS_WATER_LEVEL under the meadow;
+    // without the pond it lies far under the whole map.
     float water[10] = { -DS_WATER_LEVEL, 2, 1, 0, 0, 1, 0.2f, 0.5f, 0.5f, 0 };
     if (!pond)
-        water[0] = 10000;
+        water[0] = -DS_WATER_NONE;
     const uint8_t tint[3] = { 0x80, 0x80, 0x80 };
     w.pools[0] = { MapWriteEnvClouds(160, 48, 4000, 32, 24, 1) };
     w.pools[1] = { MapWriteEnvPost(0, 128, 0, tint) };

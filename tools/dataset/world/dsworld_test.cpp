@@ -1,7 +1,7 @@
 // The data set's world files through the program's own loaders: each file
 // stored in a scratch archive as downloaded, then the maps made by
-// MapCreate (which bloats them), the models by the model records, the
-// textures by the image layer.
+// MapCreate (which bloats them), the models by the model records and the
+// composite appearance, the textures by the image layer.
 #include "tools/dataset/dsfiles.h"
 
 #include "engine/gr/grdev.h"
@@ -17,6 +17,8 @@
 #include "engine/model/mdlmodel.h"
 #include "engine/model/model.h"
 #include "zq/composite/composite.h"
+#include "zq/composite/data/cpsdata.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/exe/filetestutil.h"
 
@@ -154,8 +156,10 @@ TEST_F(DsWorldTest, TheStartMapLoadsWithItsTerrainPathPropsWaterAndEnvironment) 
 
     // Eleven props: the rock and ten trees.
     EXPECT_EQ(PropsGetCount(map->props), 11u);
-    // The pond's water level and the sun.
+    // The pond's water: the meadow stands above it, the pond's bottom lies
+    // under it.
     EXPECT_FLOAT_EQ(EnvGetWaterLevel(map->environment), -DS_WATER_LEVEL);
+    EXPECT_LT(MapGetTerrainAltitude({ 0, 0 }, 0), -EnvGetWaterLevel(map->environment));
     EXPECT_GT(MapGetTerrainAltitude({ 1900, -1900 }, 0), DS_WATER_LEVEL + 20);
 }
 
@@ -173,6 +177,11 @@ TEST_F(DsWorldTest, TheTravelMapLoads) {
     EXPECT_NEAR(MapGetTerrainAltitude({ 0, 0 }, 0), DsTravelHeight(DS_TRAVEL_CELLS / 2, DS_TRAVEL_CELLS / 2), 4.0f);
     EXPECT_EQ(MapGetStartPointCount(0), DS_START_POINTS);
     EXPECT_EQ(PropsGetCount(map->props), 2u);
+    // No water: its surface (the negated level, as heights grow downwards)
+    // lies under the whole map.
+    for (float x = -DS_TRAVEL_HALF; x < DS_TRAVEL_HALF; x += 384)
+        for (float y = -DS_TRAVEL_HALF; y < DS_TRAVEL_HALF; y += 384)
+            EXPECT_LT(MapGetTerrainAltitude({ x, y }, 0) + 1000, -EnvGetWaterLevel(map->environment)) << x << ", " << y;
 }
 
 // The tile textures bloat into the terrain's tile files, and every texture
@@ -310,4 +319,50 @@ TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
         HandleClose(prop);
     }
     EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+}
+
+// The mission client's map kind, which the composite appearance asks: the
+// real client needs the game connection.
+unsigned MissionCliGetMap () {
+    return MISSION_MAP_OUTPOST;
+}
+
+// The composite appearance over the model records, as the program runs it:
+// a character of each sex from the composite data file, its skeleton
+// animated and the parts its rows name combined on it, with no part
+// substituted or missing.
+TEST_F(DsModelTest, TheCompositeBuildsACharacterOfEachSexOnTheModelRecords) {
+    ASSERT_TRUE(CompositeInitialize());
+    for (unsigned sex = 0; sex < 2; ++sex)
+        for (unsigned race : { 0u, 1u }) {
+            SCOPED_TRACE(testing::Message() << "sex " << sex << " race " << race);
+            CLogCapture log;
+            HModel model = nullptr;
+            float scale = 0;
+            // Sex in bit 0, profession 4 in bits 20-23, the race row in
+            // bits 30-31.
+            const uint32_t appearance = sex | 4u << 20 | race << 30;
+            HCompositePlayer player = CompositeCreatePlayer(0, 0, appearance, nullptr, &model, &scale);
+            ASSERT_TRUE(player);
+            ASSERT_TRUE(model);
+            ExpectAnimated(model);
+            CompositeUpdate();
+            EXPECT_TRUE(ModelIsReady(model));
+            const IModel * m = IModelFromHandle(model);
+            // The parts' boxes merged by material, the skin's and the
+            // hair's; the skeleton keeps the bones they are bound to (2 to
+            // 6) and the root, and its animations.
+            ASSERT_TRUE(m->m_geom);
+            EXPECT_EQ(m->m_geom->GeosetCount(), 2u);
+            EXPECT_EQ(m->m_skel->m_boneCount, 6u);
+            unsigned count = 0, first = 0;
+            ModelGetSequenceRange(model, DS_SEQUENCE_WALK, &count, &first);
+            EXPECT_EQ(count, 1u);
+            EXPECT_FALSE(log.Contains("Substituting"));
+            EXPECT_FALSE(log.Contains("Missing"));
+            HandleClose(model);
+            HandleClose(player);
+        }
+    CompositeReset();
+    CompositeDataClear();
 }

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# A local run in the data set's world, as a new user makes it: the data set
+# made into the file server's folder (mkdataset.sh), Zq.exe started on a
+# new archive, logged in to the loopback servers and the first character
+# played by posted input. The game server serves the data set's start map;
+# the program fetches it and the files of its manifest into its archive
+# under the loading screen and enters the map. The screens after Play are
+# kept in OUT_DIR (play-N.png, every half second; world.png), the program
+# must close cleanly, and every file of the manifest must be in the archive
+# as served.
+#   dsrun.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR
+# GOLDEN_DIR holds the login run's pictures (login.png, list.png,
+# selected.png), which tell when each screen is up.
+set -euo pipefail
+exe=$1
+netsrv=$2
+uipost=$3
+dlcheck=$4
+dataset=$5
+accounts=$6
+golden=$7
+out=$8
+mkdataset=$(cd "$(dirname "$0")" && pwd)/mkdataset.sh
+account=player@example.test
+password=wintergreen
+rm -rf "$out"
+mkdir -p "$out/run"
+cp "$exe" "$out/run/Zq.exe"
+cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
+cp "$netsrv" "$out/run/netsrv.exe"
+cp "$uipost" "$out/run/uipost.exe"
+cp "$dlcheck" "$out/run/dlcheck.exe"
+cp "$dataset" "$out/run/dataset.exe"
+cp "$accounts" "$out/run/accounts.txt"
+cd "$out/run"
+bash "$mkdataset" dataset.exe files
+# The start map's line: the map file, then the files of its manifest.
+manifest=$(grep -v '^#' files/maps.txt | head -1 | tr -d '\r' | cut -d' ' -f2- | xargs printf '%x ')
+
+mkfifo "$out/netsrv.in"
+wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
+netsrv_pid=$!
+exec 7>"$out/netsrv.in"
+zq_pid=
+cleanup () {
+    [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
+    exec 7>&- || true
+    for _ in $(seq 100); do
+        kill -0 "$netsrv_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$netsrv_pid" 2>/dev/null || true
+    wait "$netsrv_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+port=
+files_port=
+for _ in $(seq 300); do
+    port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    [ -n "$port" ] && [ -n "$files_port" ] && break
+    sleep 0.1
+done
+if [ -z "$port" ] || [ -z "$files_port" ] || ! grep -q "^netsrv: 2 maps" "$out/netsrv.txt"; then
+    echo "netsrv did not start with the data set's two maps"
+    cat "$out/netsrv.txt"
+    exit 1
+fi
+
+wine Zq.exe -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$out/wine.txt" 2>&1 &
+zq_pid=$!
+geometry=
+for _ in $(seq 300); do
+    info=$(xwininfo -name Zq 2>/dev/null || true)
+    if [ -n "$info" ] && [ "$(awk '/^  Width:/ {print $2}' <<<"$info")" = 800 ]; then
+        x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+        y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+        geometry="800x600+$x+$y"
+        break
+    fi
+    sleep 0.1
+done
+if [ -z "$geometry" ]; then
+    echo "no 800 x 600 window named Zq within 30 s"
+    exit 1
+fi
+
+limit=$((800 * 600 / 200))
+shot () {
+    xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$1.png" 2>/dev/null
+}
+# Waits until the screen matches a picture of the login run.
+await () {
+    local name=$1 differing=
+    for _ in $(seq 20); do
+        sleep 1
+        shot "$name" || continue
+        differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" null: 2>&1 || true)
+        [ "$differing" -le "$limit" ] 2>/dev/null && return 0
+    done
+    echo "$name: not shown ($differing pixels off)"
+    return 1
+}
+await login
+wine uipost.exe type "$account"
+wine uipost.exe key 0x09
+wine uipost.exe type "$password"
+wine uipost.exe key 0x0D
+await list
+wine uipost.exe click 102 291
+await selected
+# Play: the loading screen while the map and its files are fetched, then
+# the game view.
+wine uipost.exe click 692 433
+for k in $(seq 20); do
+    sleep 0.5
+    shot "play-$k" || true
+done
+sleep 10
+shot world || true
+
+wine taskkill /im Zq.exe >/dev/null 2>&1 || true
+status=99
+for _ in $(seq 300); do
+    if ! kill -0 "$zq_pid" 2>/dev/null; then
+        wait "$zq_pid" && status=0 || status=$?
+        break
+    fi
+    sleep 0.1
+done
+zq_pid=
+if [ "$status" != 0 ]; then
+    echo "Zq.exe exited with $status"
+    exit 1
+fi
+if [ -e Halvorik.log ]; then
+    echo "Zq.exe wrote a crash log:"
+    head -5 Halvorik.log
+    exit 1
+fi
+# shellcheck disable=SC2086
+wine dlcheck.exe Zq.dat files $manifest | tr -d '\r' >"$out/dlcheck.txt" || true
+# The terrain's tile textures (DS_TILE_GRASS to DS_TILE_ROCK of
+# dsfiles.h) are stored again, in the terrain's own tile form, as the map
+# loads them: they must be in the archive, not as served.
+wrong=$(grep -v -E '^file [0-9a-f]{8}: [0-9]+ bytes in the archive, as served$|^file 0051001[012]: [0-9]+ bytes in the archive, not as served$' "$out/dlcheck.txt" || true)
+if [ -n "$wrong" ] || [ "$(wc -l <"$out/dlcheck.txt")" != "$(wc -w <<<"$manifest")" ]; then
+    echo "$wrong"
+    echo "the start map's files are not in the archive as served"
+    exit 1
+fi
+echo "the start map and the $(($(wc -w <<<"$manifest") - 1)) files of its manifest reached the new archive (the tile textures in the terrain's own form)"
+exit 0
