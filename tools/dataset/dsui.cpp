@@ -1,6 +1,74 @@
+// The interface's part of the local data set: the string files of English
+// and of Chinese (simplified) with the texts of dstexts.inc, and the form
+// file with the named forms the screens apply (dsforms.inc).
 #include "tools/dataset/dataset.h"
 
-bool DsWriteInterface (const wchar_t folder[]) {
-    (void)folder;
+#include "engine/text/text.h"
+#include "engine/text/texttest.h"
+#include "zq/main/appstart.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+struct TextRow {
+    uint32_t id;
+    const wchar_t * english;
+    const wchar_t * chinese;
+};
+const TextRow s_texts[] = {
+#include "tools/dataset/dstexts.inc"
+};
+
+constexpr unsigned LANGUAGE_CHINESE_SIMPLIFIED = 7;
+
+constexpr char FORMS[] =
+#include "tools/dataset/dsforms.inc"
+    ;
+
+bool WriteBytes (const wchar_t folder[], FileId id, const std::string & data) {
+    wchar_t path[1024];
+    swprintf(path, 1024, L"%ls\\%08x", folder, id);
+    FILE * f = _wfopen(path, L"wb");
+    bool written = false;
+    if (f) {
+        written = fwrite(data.data(), 1, data.size(), f) == data.size();
+        written = !fclose(f) && written;
+    }
+    if (!written)
+        fwprintf(stderr, L"dataset: cannot write %ls\n", path);
+    return written;
+}
+
+// Every string file of the language that holds a text: APP_STRINGS_PER_FILE
+// plain records, the empty text where the table has none.
+bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
+    std::map<unsigned, std::map<unsigned, std::wstring>> files;
+    for (const TextRow & row : s_texts) {
+        if (row.id >= APP_STRING_COUNT) {
+            fwprintf(stderr, L"dataset: text id %u is past the program's %u strings\n", row.id, APP_STRING_COUNT);
+            return false;
+        }
+        files[row.id / APP_STRINGS_PER_FILE][row.id % APP_STRINGS_PER_FILE] = chinese ? row.chinese : row.english;
+    }
+    for (const auto & [index, texts] : files) {
+        std::string data;
+        for (unsigned record = 0; record < APP_STRINGS_PER_FILE; ++record) {
+            const auto found = texts.find(record);
+            data += TextTestPlain(found == texts.end() ? std::wstring() : found->second);
+        }
+        if (!WriteBytes(folder, AppStringFileId(language, index), data))
+            return false;
+    }
     return true;
+}
+
+} // namespace
+
+bool DsWriteInterface (const wchar_t folder[]) {
+    if (!WriteStrings(folder, LANGUAGE_ENGLISH, false) || !WriteStrings(folder, LANGUAGE_CHINESE_SIMPLIFIED, true))
+        return false;
+    return WriteBytes(folder, APP_FORMS_FILE_ID, std::string(FORMS, sizeof(FORMS) - 1));
 }
