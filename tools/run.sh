@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs Zq.exe under Wine; arguments
-# go to the program. With --local first, the loopback servers (netsrv)
-# start on 127.0.0.1 with the made-up accounts of
-# zq/net/cli/win32/accounts.txt and a file server of the files in
-# build/files (each named by its id in eight hexadecimal digits), Zq.exe
-# logs in to them, and both stop when the program ends.
+# go to the program. Unless they name servers of their own (-authsrv,
+# -port or -filesrv), the loopback servers (netsrv) start on 127.0.0.1
+# with the made-up accounts of zq/net/cli/win32/accounts.txt and a file
+# server of the local data set, which the dataset tool writes into
+# build/dataset (each file named by its id in eight hexadecimal digits);
+# Zq.exe logs in to them, and they stop when the program ends. --local
+# first asks for the loopback servers by name (they start anyway).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-local_servers=
+local_servers=1
 if [ "${1:-}" = --local ]; then
-    local_servers=1
     shift
 fi
+for arg in "$@"; do
+    name=${arg#[-/]}
+    name=${name%%[=:]*}
+    case "${name,,}" in
+    authsrv | port | filesrv) [ "$arg" != "$name" ] && local_servers= ;;
+    esac
+done
 
 tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target Zq
 if [ -n "$local_servers" ]; then
-    cmake --build --preset default --target netsrv_exe
+    cmake --build --preset default --target netsrv_exe dataset
 fi
 
 ZQ_BUILD=build
@@ -29,9 +37,12 @@ netsrv_dir=
 if [ -n "$local_servers" ]; then
     netsrv_dir=$(mktemp -d)
     mkfifo "$netsrv_dir/in"
+    if ! wine build/bin/dataset.exe "$(winepath -w build/dataset)"; then
+        echo "the local data set could not be written"
+        exit 1
+    fi
     # netsrv serves until its standard input ends.
-    mkdir -p build/files
-    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -files 0 "$(winepath -w build/files)" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
+    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -files 0 "$(winepath -w build/dataset)" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
     netsrv_pid=$!
     exec 7>"$netsrv_dir/in"
     auth_port=

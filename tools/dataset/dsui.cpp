@@ -1,6 +1,8 @@
 // The interface's part of the local data set: the string files of English
-// and of Chinese (simplified) with the texts of dstexts.inc, and the form
-// file with the named forms the screens apply (dsforms.inc).
+// and of Chinese (simplified) with the texts of dstexts.inc, the form file
+// with the named forms the screens apply (dsforms.inc) and the art
+// (dsart.cpp).
+#include "tools/dataset/dsui.h"
 #include "tools/dataset/dataset.h"
 
 #include "engine/text/text.h"
@@ -28,20 +30,6 @@ constexpr char FORMS[] =
 #include "tools/dataset/dsforms.inc"
     ;
 
-bool WriteBytes (const wchar_t folder[], FileId id, const std::string & data) {
-    wchar_t path[1024];
-    swprintf(path, 1024, L"%ls\\%08x", folder, id);
-    FILE * f = _wfopen(path, L"wb");
-    bool written = false;
-    if (f) {
-        written = fwrite(data.data(), 1, data.size(), f) == data.size();
-        written = !fclose(f) && written;
-    }
-    if (!written)
-        fwprintf(stderr, L"dataset: cannot write %ls\n", path);
-    return written;
-}
-
 // Every string file of the language that holds a text: APP_STRINGS_PER_FILE
 // plain records, the empty text where the table has none.
 bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
@@ -59,7 +47,7 @@ bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
             const auto found = texts.find(record);
             data += TextTestPlain(found == texts.end() ? std::wstring() : found->second);
         }
-        if (!WriteBytes(folder, AppStringFileId(language, index), data))
+        if (!DsWriteFile(folder, AppStringFileId(language, index), data))
             return false;
     }
     return true;
@@ -67,8 +55,24 @@ bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
 
 } // namespace
 
+bool DsWriteFile (const wchar_t folder[], FileId id, const void * data, size_t bytes) {
+    wchar_t path[1024];
+    swprintf(path, 1024, L"%ls\\%08x", folder, id);
+    FILE * f = _wfopen(path, L"wb");
+    bool written = false;
+    if (f) {
+        written = fwrite(data, 1, bytes, f) == bytes;
+        written = !fclose(f) && written;
+    }
+    if (!written)
+        fwprintf(stderr, L"dataset: cannot write %ls\n", path);
+    return written;
+}
+
 bool DsWriteInterface (const wchar_t folder[]) {
     if (!WriteStrings(folder, LANGUAGE_ENGLISH, false) || !WriteStrings(folder, LANGUAGE_CHINESE_SIMPLIFIED, true))
         return false;
-    return WriteBytes(folder, APP_FORMS_FILE_ID, std::string(FORMS, sizeof(FORMS) - 1));
+    if (!DsWriteFile(folder, APP_FORMS_FILE_ID, FORMS, sizeof(FORMS) - 1))
+        return false;
+    return DsWriteArt(folder);
 }
