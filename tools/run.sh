@@ -4,7 +4,8 @@
 # -port or -filesrv), the loopback servers (netsrv) start on 127.0.0.1
 # with the made-up accounts of zq/net/cli/win32/accounts.txt and a file
 # server of the local data set, which the dataset tool writes into
-# build/dataset (each file named by its id in eight hexadecimal digits);
+# build/dataset (each file named by its id in eight hexadecimal digits),
+# with the interface's art stored in the program's archive as well;
 # Zq.exe logs in to them, and they stop when the program ends. --local
 # first asks for the loopback servers by name (they start anyway).
 set -euo pipefail
@@ -37,7 +38,9 @@ netsrv_dir=
 if [ -n "$local_servers" ]; then
     netsrv_dir=$(mktemp -d)
     mkfifo "$netsrv_dir/in"
-    if ! wine build/bin/dataset.exe "$(winepath -w build/dataset)"; then
+    # The interface's art goes into the program's archive too, where an
+    # installed game holds it.
+    if ! wine build/bin/dataset.exe "$(winepath -w build/dataset)" || ! wine build/bin/dataset.exe --archive "$(winepath -w build/bin/Zq.dat)"; then
         echo "the local data set could not be written"
         exit 1
     fi

@@ -10,6 +10,7 @@
 #include "zq/ui/uiart.h"
 
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -241,22 +242,110 @@ const Drawn s_drawn[] = {
     { UI_ART_DROPLIST_DISABLED, 128, 32, DropListTexel<FACE_DARK, EDGE_DIM> },
 };
 
+// The character cards (the selection's carousel): the card itself, a
+// dark face in a gold frame; the strip along the top of the selection, a
+// band fading downward over a gold rule; and a background for each region
+// of the world, a sky over a land of the region's own colours, the cards of
+// its characters drawn on them.
+constexpr uint32_t CARD_ART = 164398;
+constexpr uint32_t STRIP_ART = 200570;
+constexpr uint32_t REGION_ART[] = { 164400, 164402, 164404, 164406, 164408, 164410, 164412, 164414, 164416, 164418, 164420, 164422, 256670, 256672, 256674, 256676, 256678, 283980, 283982, 283984, 283986, 293931 };
+
+uint32_t CardTexel (unsigned x, unsigned y) {
+    const Box frame = { 0, 0, 128, 128, 0xFF1A2234, GOLD, 3 };
+    const uint32_t c = BoxTexel(frame, x, y);
+    if (c != frame.fill)
+        return c;
+    return BoxTexel({ 6, 6, 116, 116, Lit(FACE_DARK, y, 128), EDGE_DIM, 1 }, x, y);
+}
+
+uint32_t StripTexel (unsigned, unsigned y) {
+    if (y >= 240 && y < 244)
+        return GOLD;
+    if (y >= 244)
+        return CLEAR;
+    const unsigned alpha = 0xE0 - y * 0x60 / 240;
+    return (alpha << 24) | 0x141C2C;
+}
+
+uint32_t Mix (uint32_t a, uint32_t b, unsigned t, unsigned range) {
+    uint32_t out = 0xFF000000u;
+    for (unsigned shift = 0; shift < 24; shift += 8) {
+        const unsigned ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        out |= ((ca * (range - t) + cb * t) / range) << shift;
+    }
+    return out;
+}
+
+// Region k's background: its sky and land colours turn with k; the
+// horizon rises and falls in gentle hills.
+uint32_t RegionTexel (unsigned k, unsigned x, unsigned y) {
+    static const uint32_t SKY[] = { 0xFF6A8CC8, 0xFFC88A5A, 0xFF8A6AB0, 0xFF5AA8B8, 0xFFB8B0D0, 0xFF7890A0 };
+    static const uint32_t LAND[] = { 0xFF3C6A34, 0xFF8A6A3A, 0xFF4A3A5C, 0xFF2C5A5A, 0xFFD8D8E0, 0xFF5A4A3A };
+    const uint32_t sky = SKY[k % 6], land = LAND[(k / 6 + k) % 6];
+    const int hill = (int)((x * (3 + k % 4) + k * 17) % 64);
+    const unsigned horizon = 70 + (unsigned)(hill < 32 ? hill : 64 - hill) / 2;
+    if (y < horizon)
+        return Mix(0xFF101828, sky, y, horizon);
+    return Mix(land, 0xFF0C1018, y - horizon, 128 - horizon + 1);
+}
+
+// The creation pages' cards: the two ways to play and each profession, a
+// field of the card's own colour, darker downward, in a gold frame, with an
+// emblem of its own in the upper half (a ring, a diamond, a cross, bars).
+constexpr uint32_t PLAY_CARD_ART[] = { 0x28277, 0x28279 };
+constexpr uint32_t PROFESSION_CARD_ART[] = { 0x28267, 0x28263, 0x2825F, 0x28261, 0x2825D, 0x2825B, 0x28259, 0x28265, 0x32298, 0x32296 };
+
+uint32_t CreationCardTexel (unsigned k, unsigned w, unsigned h, unsigned x, unsigned y) {
+    static const uint32_t HUE[] = { 0xFF8A3A2C, 0xFF3C7A3A, 0xFF3A6A8A, 0xFF5A3A7A, 0xFF8A7A3A, 0xFF3A4A9A, 0xFF9A4A6A, 0xFF3A8A7A, 0xFF6A5A8A, 0xFF7A6A4A, 0xFF4A6A5A, 0xFF8A5A3A };
+    const uint32_t frame = BoxTexel({ 0, 0, w, h, CLEAR, GOLD, 3 }, x, y);
+    if (frame == GOLD)
+        return GOLD;
+    const int cx = (int)w / 2, cy = (int)h / 3, r = (int)w / 5;
+    const int u = (int)x - cx, v = (int)y - cy;
+    bool emblem = false;
+    switch (k % 4) {
+        case 0:
+            emblem = u * u + v * v <= r * r && u * u + v * v >= (r - 5) * (r - 5);
+            break;
+        case 1:
+            emblem = std::abs(u) + std::abs(v) <= r;
+            break;
+        case 2:
+            emblem = (std::abs(u) <= 4 && std::abs(v) <= r) || (std::abs(v) <= 4 && std::abs(u) <= r);
+            break;
+        case 3:
+            emblem = std::abs(u) <= r && std::abs(v) <= r && (v + r) % 12 < 6;
+            break;
+    }
+    if (emblem)
+        return MARK;
+    return Mix(HUE[k % std::size(HUE)], 0xFF0C1018, y, h);
+}
+
 } // namespace
 
-bool DsWriteArt (const wchar_t folder[]) {
-    // The texels above are drawn with y downward from the top; the file's
-    // rows start at the bottom.
+bool DsWriteArt (const FDsArtSink & sink) {
+    // The texels are drawn with y downward from the top, as the image
+    // layer's writer takes them.
     bool ok = true;
     for (const Art & art : s_boxes) {
         const Art a = art;
-        ok = DsWriteFile(folder, a.fileId, GrTestArgbTgaFile(a.w, a.h, [&a] (unsigned x, unsigned y) {
-            const unsigned top = a.h - 1 - y;
-            const uint32_t c = BoxTexel(a.box, x, top);
-            return a.lit && c == a.box.fill ? Lit(c, top, a.h) : c;
+        ok = sink(a.fileId, GrTestArgbTgaFile(a.w, a.h, [&a] (unsigned x, unsigned y) {
+            const uint32_t c = BoxTexel(a.box, x, y);
+            return a.lit && c == a.box.fill ? Lit(c, y, a.h) : c;
         })) &&
             ok;
     }
     for (const Drawn & d : s_drawn)
-        ok = DsWriteFile(folder, d.fileId, GrTestArgbTgaFile(d.w, d.h, [&d] (unsigned x, unsigned y) { return d.texel(x, d.h - 1 - y); })) && ok;
+        ok = sink(d.fileId, GrTestArgbTgaFile(d.w, d.h, d.texel)) && ok;
+    ok = sink(CARD_ART, GrTestArgbTgaFile(128, 128, CardTexel)) && ok;
+    ok = sink(STRIP_ART, GrTestArgbTgaFile(1024, 256, StripTexel)) && ok;
+    for (unsigned k = 0; k < std::size(PLAY_CARD_ART); ++k)
+        ok = sink(PLAY_CARD_ART[k], GrTestArgbTgaFile(256, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(10 + k, 256, 256, x, y); })) && ok;
+    for (unsigned k = 0; k < std::size(PROFESSION_CARD_ART); ++k)
+        ok = sink(PROFESSION_CARD_ART[k], GrTestArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(k, 128, 256, x, y); })) && ok;
+    for (unsigned k = 0; k < std::size(REGION_ART); ++k)
+        ok = sink(REGION_ART[k], GrTestArgbTgaFile(128, 128, [k] (unsigned x, unsigned y) { return RegionTexel(k, x, y); })) && ok;
     return ok;
 }

@@ -49,7 +49,7 @@ CONSTANT_RE = re.compile(r"constexpr\s+(?:uint32_t|unsigned|int)\s+(\w+)\s*=\s*(
 ENCODER_RE = re.compile(r"\bText(?:Encode|EncodeFormat)\s*\(\s*(\d+)\s*[,)]|\bText(?:EncodeTo|EncodeFormatTo|Append|AppendFormat|Concat|ConcatFormat)\s*\(\s*[^,()]*,\s*(\d+)\s*[,)]")
 
 # Tables: a record's numeric fields whose name says text (nameText,
-# titleTextId, caption, label, title, description; not textures, styles,
+# titleTextId, caption, label, title, description, tip; not textures, styles,
 # colours or flags) hold text ids, and so
 # do the elements of an array of numbers whose name says text
 # (s_labelText[] = { 348, 349 }). The rows of a table of such records are
@@ -65,7 +65,9 @@ TEXT_FIELD_WORDS = ("text", "caption", "title", "label", "name", "description", 
 
 def names_text(name):
     lower = name.lower()
-    return any(w in lower for w in TEXT_FIELD_WORDS) and not any(w in lower for w in ("texture", "style", "color", "colour", "flag", "chars", "len", "count"))
+    # A tooltip's text: "tip", "tipText", "hoverTip" (not "multiple").
+    tip = lower.startswith("tip") or lower.endswith("tip")
+    return (tip or any(w in lower for w in TEXT_FIELD_WORDS)) and not any(w in lower for w in ("texture", "style", "color", "colour", "flag", "chars", "len", "count"))
 
 
 def split_top(body):

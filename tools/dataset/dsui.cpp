@@ -5,6 +5,7 @@
 #include "tools/dataset/dsui.h"
 #include "tools/dataset/dataset.h"
 
+#include "base/rtl/handle.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
 #include "zq/main/appstart.h"
@@ -74,5 +75,25 @@ bool DsWriteInterface (const wchar_t folder[]) {
         return false;
     if (!DsWriteFile(folder, APP_FORMS_FILE_ID, FORMS, sizeof(FORMS) - 1))
         return false;
-    return DsWriteArt(folder);
+    return DsWriteArt([folder] (FileId id, const std::vector<uint8_t> & data) { return DsWriteFile(folder, id, data); });
+}
+
+bool DsStoreInterfaceArt (const wchar_t archivePath[]) {
+    int error = FILE_SUCCESS;
+    HArchive archive = ArchiveOpen(archivePath, FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    if (!archive) {
+        fwprintf(stderr, L"dataset: cannot open the archive %ls (error %d)\n", archivePath, error);
+        return false;
+    }
+    const bool ok = DsWriteArt([archive] (FileId id, const std::vector<uint8_t> & data) {
+        int openError = FILE_SUCCESS;
+        HFile f = FileOpenIdStream(archive, id, 0, FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, &openError);
+        const bool written = f && FileWrite(f, data.data(), (unsigned)data.size());
+        const bool closed = f && FileClose(f);
+        if (!written || !closed)
+            fwprintf(stderr, L"dataset: cannot store file %08x in the archive (error %d)\n", id, openError);
+        return written && closed;
+    });
+    HandleClose(archive);
+    return ok;
 }

@@ -4,6 +4,7 @@
 #include "base/rtl/exe/file.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,7 @@
     return DsWriteFile(folder, id, data.data(), data.size());
 }
 
-// The interface's art: the controls' skins, bullets and the highlight.
-[[nodiscard]] bool DsWriteArt (const wchar_t folder[]);
+// The interface's art: the controls' skins, bullets and the highlight,
+// each file handed to the sink, which says whether it was kept.
+using FDsArtSink = std::function<bool(FileId id, const std::vector<uint8_t> & data)>;
+[[nodiscard]] bool DsWriteArt (const FDsArtSink & sink);

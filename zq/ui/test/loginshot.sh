@@ -61,7 +61,9 @@ cd "$out/run"
 # dresses it (file 0x30000 + 16 p + equipment slot: the chest piece in slot
 # 2, the weapon in slot 0), each named by its id in eight hexadecimal
 # digits; some compress, some do not.
-if ! wine dataset.exe files >"$out/dataset.txt" 2>&1; then
+# The interface's art is in the archive from the start, as in an installed
+# game's.
+if ! wine dataset.exe files >"$out/dataset.txt" 2>&1 || ! wine dataset.exe --archive Zq.dat >>"$out/dataset.txt" 2>&1; then
     echo "dataset could not write the local data set"
     cat "$out/dataset.txt"
     exit 1
