@@ -3,11 +3,13 @@
 # go to the program. Unless they name servers of their own (-authsrv,
 # -port or -filesrv), the loopback servers (netsrv) start on 127.0.0.1
 # with the made-up accounts of zq/net/cli/win32/accounts.txt and a file
-# server of the local data set, which the dataset tool writes into
-# build/dataset (each file named by its id in eight hexadecimal digits),
-# with the interface's art stored in the program's archive as well;
-# Zq.exe logs in to them, and they stop when the program ends. --local
-# first asks for the loopback servers by name (they start anyway).
+# server of the files in build/files (each named by its id in eight
+# hexadecimal digits), Zq.exe logs in to them, and they stop when the
+# program ends; --local first asks for them by name (they start anyway).
+# The local data set (tools/dataset) is made into build/files first when
+# it is missing there (no maps.txt) or the dataset tool is newer than it;
+# delete build/files/maps.txt to make it again. The interface's art is
+# stored in the program's archive as well, as an installed game holds it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,19 +35,24 @@ fi
 ZQ_BUILD=build
 source tools/wineenv.sh
 
+if [ -n "$local_servers" ]; then
+    if [ ! -f build/files/maps.txt ] || [ build/bin/dataset.exe -nt build/files/maps.txt ]; then
+        tools/dataset/mkdataset.sh build/bin/dataset.exe build/files
+    fi
+    if ! wine build/bin/dataset.exe --archive "$(winepath -w build/bin/Zq.dat)"; then
+        echo "the interface's art could not be stored in build/bin/Zq.dat"
+        exit 1
+    fi
+fi
+
 netsrv_pid=
 netsrv_dir=
 if [ -n "$local_servers" ]; then
     netsrv_dir=$(mktemp -d)
     mkfifo "$netsrv_dir/in"
-    # The interface's art goes into the program's archive too, where an
-    # installed game holds it.
-    if ! wine build/bin/dataset.exe "$(winepath -w build/dataset)" || ! wine build/bin/dataset.exe --archive "$(winepath -w build/bin/Zq.dat)"; then
-        echo "the local data set could not be written"
-        exit 1
-    fi
     # netsrv serves until its standard input ends.
-    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -files 0 "$(winepath -w build/dataset)" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
+    mkdir -p build/files
+    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -files 0 "$(winepath -w build/files)" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
     netsrv_pid=$!
     exec 7>"$netsrv_dir/in"
     auth_port=
