@@ -26,7 +26,6 @@ constexpr uint32_t LAYER_HEADING = 2;
 constexpr uint32_t LABEL_EFFECTS = 0x40;
 constexpr uint32_t LABEL_COLOR = 0xffffffff;
 constexpr uint32_t LABEL_COLOR_GREY = 0xffa0a0a0;
-constexpr float LABEL_MIN_HEIGHT = 20;
 
 HFrameImageList s_btnCheckImageList;
 HFrameImageList s_imageList;
@@ -147,15 +146,7 @@ int32_t UiCtlBtnProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             ASSERT(msg);
             const FrameTextMsg & t = *static_cast<const FrameTextMsg *>(msg);
             const bool grey = !FrameIsEnabled(frameId) || (t.words[2] & CTL_BTN_LABEL_FLASH_HIDDEN);
-            // A button lower than its margins and a line of its label keeps
-            // the label whole about the middle: the art leaves room for it.
-            float rect[4] = { t.rect[0], t.rect[1], t.rect[2], t.rect[3] };
-            if (rect[3] - rect[1] < LABEL_MIN_HEIGHT) {
-                const float middle = (rect[1] + rect[3]) / 2;
-                rect[1] = middle - LABEL_MIN_HEIGHT / 2;
-                rect[3] = middle + LABEL_MIN_HEIGHT / 2;
-            }
-            FrameAddTextContent(frameId, t.text, t.chars, rect, t.words[0], FRAME_TEXT_STYLE_DEFAULT, t.words[1] | LABEL_EFFECTS, Color(grey ? LABEL_COLOR_GREY : LABEL_COLOR), static_cast<FrameTextParams *>(const_cast<void *>(t.params)), static_cast<TArray<HGrModel> *>(t.models), LAYER_LABEL);
+            FrameAddTextContent(frameId, t.text, t.chars, t.rect, t.words[0], FRAME_TEXT_STYLE_DEFAULT, t.words[1] | LABEL_EFFECTS, Color(grey ? LABEL_COLOR_GREY : LABEL_COLOR), static_cast<FrameTextParams *>(const_cast<void *>(t.params)), static_cast<TArray<HGrModel> *>(t.models), LAYER_LABEL);
             return 0;
         }
         case CTL_BTN_MSG_GET_CHECK_METRICS:

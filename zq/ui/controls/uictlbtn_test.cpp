@@ -190,29 +190,6 @@ TEST_F(Skin, ButtonMarginsWidthsAndLabels) {
     In([&] { EXPECT_TRUE(NearColor(TextColorOf(Layer(label, 6)[0]), 0xffa0a0a0)); });
 }
 
-// A button too low for its margins and a line (28 high: 8 left between the
-// margins) shows its label whole, as tall as in a tall button.
-TEST_F(Skin, LowButtonKeepsItsLabelWhole) {
-    const auto labelHeight = [&] (float height) {
-        FrameId btn = Create(m_parent, CTL_BTN_STYLE_PUSHLIKE, 2, UiCtlBtnProc, nullptr, { 10, 100, 110, 100 + height });
-        In([&] { CtlBtnSetText(btn, L"Label"); });
-        Pass();
-        float h = 0;
-        In([&] {
-            const auto models = Layer(btn, 6);
-            ASSERT_TRUE(models.Count());
-            const MathRect r = Bounds(models[0]);
-            h = r.y1 - r.y0;
-            FrameDestroy(btn);
-        });
-        Pass();
-        return h;
-    };
-    const float tall = labelHeight(60);
-    EXPECT_GT(tall, 8);
-    EXPECT_EQ(labelHeight(28), tall);
-}
-
 TEST_F(Skin, FlatButtonsShowArtOnlyWhenPressedOrHovered) {
     FrameId flat = Button(CTL_BTN_STYLE_PUSHLIKE, 0, UiCtlFlatBtnProc);
     EXPECT_TRUE(ArtOf(flat, 0).empty());
