@@ -1,34 +1,48 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs Zq.exe under Wine; arguments
-# go to the program. With --local first, the loopback servers (netsrv)
-# start on 127.0.0.1 with the made-up accounts of
-# zq/net/cli/win32/accounts.txt and a file server of the files in
-# build/files (each named by its id in eight hexadecimal digits), Zq.exe
-# logs in to them, and both stop when the program ends. The local data set
-# (tools/dataset) is made into build/files first when it is missing there
-# (no maps.txt); delete build/files/maps.txt to make it again.
+# go to the program. Unless they name servers of their own (-authsrv,
+# -port or -filesrv), the loopback servers (netsrv) start on 127.0.0.1
+# with the made-up accounts of zq/net/cli/win32/accounts.txt and a file
+# server of the files in build/files (each named by its id in eight
+# hexadecimal digits), Zq.exe logs in to them, and they stop when the
+# program ends; --local first asks for them by name (they start anyway).
+# The local data set (tools/dataset) is made into build/files first when
+# it is missing there (no maps.txt) or the dataset tool is newer than it;
+# delete build/files/maps.txt to make it again. The interface's art is
+# stored in the program's archive as well, as an installed game holds it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-local_servers=
+local_servers=1
 if [ "${1:-}" = --local ]; then
-    local_servers=1
     shift
 fi
+for arg in "$@"; do
+    name=${arg#[-/]}
+    name=${name%%[=:]*}
+    case "${name,,}" in
+    authsrv | port | filesrv) [ "$arg" != "$name" ] && local_servers= ;;
+    esac
+done
 
 tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target Zq
 if [ -n "$local_servers" ]; then
-    cmake --build --preset default --target netsrv_exe
+    cmake --build --preset default --target netsrv_exe dataset
 fi
 
 ZQ_BUILD=build
 source tools/wineenv.sh
 
-if [ -n "$local_servers" ] && [ ! -f build/files/maps.txt ]; then
-    cmake --build --preset default --target dataset
-    tools/dataset/mkdataset.sh build/bin/dataset.exe build/files
+if [ -n "$local_servers" ]; then
+    if [ ! -f build/files/maps.txt ] || [ build/bin/dataset.exe -nt build/files/maps.txt ]; then
+        tools/dataset/mkdataset.sh build/bin/dataset.exe build/files
+    fi
+    if ! wine build/bin/dataset.exe --archive "$(winepath -w build/bin/Zq.dat)"; then
+        echo "the interface's art could not be stored in build/bin/Zq.dat"
+        exit 1
+    fi
 fi
 
 netsrv_pid=

@@ -485,6 +485,11 @@ struct FrameFormControl {
     uint32_t minWidth, minHeight;
 };
 
+// A frame may ask for a form before the form file that holds it is
+// loaded (the file may still be on its way): the last form each frame
+// asked for waits, for at most FRAME_FORMS_PENDING_MAX frames, and is
+// applied when FrameLoadForms loads it.
+constexpr unsigned FRAME_FORMS_PENDING_MAX = 1024;
 void FrameLoadForms (const wchar_t filename[]);
 void FrameRegisterForm (FrameId frameId, const wchar_t formName[], const FrameDims & size, unsigned formControlCount, const FrameFormControl formControls[]);
 void FrameApplyForm (FrameId frameId, const wchar_t formName[]);

@@ -212,6 +212,7 @@ void IFrameDestroy (Frame * frame) {
     frame->msg.DestroyClasses();
     frame->timer.Teardown();
     IFrameTextFrameDestroyed(id);
+    IFrameFormFrameDestroyed(id);
     IFrameRectDestroy(frame);
     IFrameLayoutDestroy(frame);
     IFrameContentDestroy(frame);

@@ -28,14 +28,40 @@ struct ControlSpec {
     uint16_t minWidth, minHeight;
 };
 
+// A frame that asked for a form no file or code has given yet: the form is
+// applied to it when a form file that holds it is loaded.
+struct PendingForm {
+    FrameId frame;
+    uint32_t hash;
+};
+
 struct Forms {
     TArray<FormRecord> m_forms; // sorted by hash
     TArray<ControlSpec> s_ctlSpecs;
+    TArray<PendingForm> m_pending; // at most FRAME_FORMS_PENDING_MAX
 };
+
 
 Forms & State () {
     static Forms s_forms;
     return s_forms;
+}
+
+// The frame's pending form, or null.
+PendingForm * FindPending (FrameId frameId) {
+    for (PendingForm & p : State().m_pending)
+        if (p.frame == frameId)
+            return &p;
+    return nullptr;
+}
+
+void DropPending (FrameId frameId) {
+    TArray<PendingForm> & pending = State().m_pending;
+    for (unsigned i = 0; i < pending.Count(); ++i)
+        if (pending[i].frame == frameId) {
+            pending.ArrayRemoveRange(i, 1);
+            return;
+        }
 }
 
 FormRecord * FindForm (uint32_t hash, unsigned * insertAt) {
@@ -221,6 +247,42 @@ bool IFrameFormControlPos (Frame * frame, int32_t ox, int32_t oy, int32_t pw, in
     return true;
 }
 
+namespace {
+
+// Applies the form of the hash to the frame's children; a form not known
+// yet waits for the frame until a form file gives it.
+void ApplyForm (FrameId frameId, uint32_t hash) {
+    Frame * frame = frameId ? IFrameLookup(frameId) : IFrameGetRoot();
+    const FormRecord * form = FindForm(hash, nullptr);
+    if (!form) {
+        if (PendingForm * p = FindPending(frameId))
+            p->hash = hash;
+        else if (State().m_pending.Count() < FRAME_FORMS_PENDING_MAX)
+            State().m_pending.ArrayAdd({ frameId, hash });
+        else
+            LogMsg(2, "Frame: form %08x for frame %u not known; %u frames already wait for forms", hash, frameId, FRAME_FORMS_PENDING_MAX);
+        return;
+    }
+    DropPending(frameId);
+    frame->formHash = form->hash;
+    Forms & state = State();
+    for (unsigned i = form->firstSpec; i < (unsigned)form->firstSpec + form->specCount; ++i) {
+        const ControlSpec & spec = state.s_ctlSpecs[i];
+        Frame * child = nullptr;
+        if (spec.flags & SPEC_BY_CODE) {
+            FrameId id = FrameGetChild(frame->msg.m_id, (int32_t)spec.key);
+            child = id ? CMsg::Lookup(id) : nullptr;
+        } else
+            child = IFrameFindByName(frame, spec.key);
+        if (!child)
+            continue;
+        child->formSpec = (int32_t)i;
+        IFrameLayoutQueue(child);
+    }
+}
+
+} // namespace
+
 void FrameLoadForms (const wchar_t filename[]) {
     ASSERT(filename);
     HProfile profile = ProfileCreate();
@@ -237,6 +299,14 @@ void FrameLoadForms (const wchar_t filename[]) {
         LoadSection(profile, section);
     HandleClose(sections);
     HandleClose(profile);
+    // Frames that asked for a form this file gives get it now.
+    TArray<PendingForm> pending;
+    pending.ArrayAssign(State().m_pending.Ptr(), State().m_pending.Count());
+    for (const PendingForm & p : pending) {
+        const PendingForm * waiting = FindPending(p.frame);
+        if (waiting && FindForm(waiting->hash, nullptr) && (!p.frame || CMsg::Validate(p.frame)))
+            ApplyForm(p.frame, waiting->hash);
+    }
 }
 
 void FrameRegisterForm (FrameId frameId, const wchar_t formName[], const FrameDims & size, unsigned formControlCount, const FrameFormControl formControls[]) {
@@ -257,28 +327,15 @@ void FrameRegisterForm (FrameId frameId, const wchar_t formName[], const FrameDi
 
 void FrameApplyForm (FrameId frameId, const wchar_t formName[]) {
     ASSERT(formName);
-    Frame * frame = frameId ? IFrameLookup(frameId) : IFrameGetRoot();
-    const FormRecord * form = FindForm(StrHashI(formName), nullptr);
-    if (!form)
-        return;
-    frame->formHash = form->hash;
-    Forms & state = State();
-    for (unsigned i = form->firstSpec; i < (unsigned)form->firstSpec + form->specCount; ++i) {
-        const ControlSpec & spec = state.s_ctlSpecs[i];
-        Frame * child = nullptr;
-        if (spec.flags & SPEC_BY_CODE) {
-            FrameId id = FrameGetChild(frame->msg.m_id, (int32_t)spec.key);
-            child = id ? CMsg::Lookup(id) : nullptr;
-        } else
-            child = IFrameFindByName(frame, spec.key);
-        if (!child)
-            continue;
-        child->formSpec = (int32_t)i;
-        IFrameLayoutQueue(child);
-    }
+    ApplyForm(frameId, StrHashI(formName));
+}
+
+void IFrameFormFrameDestroyed (FrameId frameId) {
+    DropPending(frameId);
 }
 
 void IFrameFormsResetForTest () {
     State().m_forms.ArrayTruncate(0);
     State().s_ctlSpecs.ArrayTruncate(0);
+    State().m_pending.ArrayTruncate(0);
 }

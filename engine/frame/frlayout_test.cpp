@@ -402,6 +402,36 @@ TEST_F(Forms, AFormFromCodeNeverReplacesAFileForm) {
     EXPECT_EQ(RectOf(Outer(byId)), (std::vector<float>{ 5, 275, 25, 295 }));
 }
 
+TEST_F(Forms, AFormAskedForBeforeItsFileWaitsForIt) {
+    FrameId window = Child(0);
+    FrameSetRect(window, { 0, 0 }, { 600, 500 });
+    FrameId stretch = Child(window, {}, {}, 0, 0, L"Stretch");
+    FrameApplyForm(window, L"NoSuchForm");
+    FrameApplyForm(window, L"Dialog");
+    // A destroyed frame's wait ends with it.
+    FrameId gone = Child(0);
+    FrameId goneChild = Child(gone, {}, {}, 0, 0, L"Stretch");
+    FrameApplyForm(gone, L"Dialog");
+    FrameDestroy(gone);
+    (void)goneChild;
+    FrameId later = Child(0);
+    FrameId laterChild = Child(later, {}, {}, 0, 0, L"Stretch");
+    IFrameLayoutPass();
+    EXPECT_EQ(CMsg::Lookup(stretch)->formSpec, -1);
+    FrameLoadForms(L"forms.ini");
+    Logged();
+    IFrameLayoutPass();
+    // The last form the frame asked for is the one it gets.
+    EXPECT_EQ(RectOf(Outer(stretch)), (std::vector<float>{ 10, 350, 310, 380 }));
+    EXPECT_EQ(CMsg::Lookup(laterChild)->formSpec, -1);
+    // Once applied, a second file does not apply it again.
+    FrameSetRect(stretch, { 0, 0 }, { 5, 5 });
+    CMsg::Lookup(stretch)->formSpec = -1;
+    FrameLoadForms(L"forms.ini");
+    Logged();
+    EXPECT_EQ(CMsg::Lookup(stretch)->formSpec, -1);
+}
+
 TEST_F(Forms, AMissingFileIsLogged) {
     FrameLoadForms(L"missing.ini");
     std::vector<std::wstring> lines = Logged();

@@ -372,6 +372,8 @@ FrameDims IFrameFormMinSize (Frame * frame);
 FrameDims IFrameFormControlSize (Frame * frame, int32_t pw, int32_t ph);
 bool IFrameFormControlPos (Frame * frame, int32_t ox, int32_t oy, int32_t pw, int32_t ph, int32_t w, int32_t h, int32_t * x, int32_t * y);
 void IFrameFormsResetForTest ();
+// Forgets the form a destroyed frame waits for.
+void IFrameFormFrameDestroyed (FrameId frameId);
 
 // The content part.
 void IFrameContentCreate (Frame * frame);

@@ -125,7 +125,32 @@ void CStringCache::Request(unsigned language, uint32_t stringId, TextDecodeReque
     m_loadingList.ListLinkTail(m_fileArray[language][stringId / m_stringsPerFile]);
 }
 
+// A string of the files whose record holds no text, or whose file could
+// not be had, is named in the log the first time it is asked for. Ids past
+// the files are logged as they are asked for (Request), not here.
+void CStringCache::NoteMissing(const StringEntry * entry) {
+    if (entry->data && entry->data->bytes > sizeof(StringHeader))
+        return;
+    const uint64_t end = (uint64_t)m_stringsPerFile * m_fileArray[entry->language].Count();
+    if (entry->stringId >= end)
+        return;
+    TArray<uint32_t> & logged = m_missingLogged[entry->language];
+    if (!logged.Count()) {
+        logged.ArraySetCount((unsigned)((end + 31) / 32));
+        for (uint32_t & word : logged)
+            word = 0;
+    }
+    uint32_t & word = logged[entry->stringId / 32];
+    const uint32_t bit = 1u << (entry->stringId % 32);
+    if (word & bit)
+        return;
+    word |= bit;
+    LogMsg(2, "Text: string %u of language %u has no text", entry->stringId, entry->language);
+}
+
 void CStringCache::Serve(StringEntry * entry) {
+    if (entry->m_pendingArray.Count())
+        NoteMissing(entry);
     while (entry->m_pendingArray.Count()) {
         TextDecodeRequest * request = entry->m_pendingArray.ArrayPop();
         request->StringArrived(entry->stringId, entry->data ? entry->data : &TEXT_EMPTY_RECORD);

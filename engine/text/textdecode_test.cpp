@@ -131,6 +131,25 @@ TEST_F(TextDecodeTest, IdsBeyondTheFilesDecodeEmpty) {
     EXPECT_TRUE(log.Contains("Text: string 1000000 of language 0 is in no string file"));
 }
 
+TEST_F(TextDecodeTest, AStringWithoutTextIsNamedOnceInTheLog) {
+    SetFiles(0, 4, { { TextTestPlain(L"a"), TextTestPlain(L""), TextTestPlain(L"c"), TextTestPlain(L"") } });
+    SetFiles(1, 4, { { TextTestPlain(L""), TextTestPlain(L"b"), TextTestPlain(L""), TextTestPlain(L"d") } });
+    CLogCapture log;
+    EXPECT_EQ(Decode(TextConcat(TextConcat(TextEncode(0), 1), 2)), L"ac");
+    // Asked for again, also after the cache dropped it: no second line.
+    EXPECT_EQ(Decode(TextEncode(1)), L"");
+    TextUpdate(TEXT_STRING_KEEP_MS + 1);
+    TextUpdate(0);
+    EXPECT_EQ(Decode(TextConcat(TextEncode(1), 3)), L"");
+    ASSERT_TRUE(TextSetLanguage(1));
+    EXPECT_EQ(Decode(TextConcat(TextEncode(1), 2)), L"b");
+    std::vector<std::string> named;
+    for (const std::string & line : log.Lines())
+        if (line.find("has no text") != std::string::npos)
+            named.push_back(line.substr(line.find("Text: ")));
+    EXPECT_EQ(named, (std::vector<std::string>{ "Text: string 1 of language 0 has no text", "Text: string 3 of language 0 has no text", "Text: string 2 of language 1 has no text" }));
+}
+
 TEST_F(TextDecodeTest, LanguagesWithoutFilesAreRefused) {
     EXPECT_FALSE(TextSetLanguage(LANGUAGES));
     EXPECT_TRUE(TextSetLanguage(3)); // no files anywhere yet

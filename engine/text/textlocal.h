@@ -124,6 +124,9 @@ public:
     THash<StringEntry> m_entries;
     TArray<StringFile *> m_fileArray[LANGUAGES];
     TList<StringFile> m_loadingList;
+    // A bit per string of each language's files, set once the string has
+    // been named in the log as having no text: each is named once.
+    TArray<uint32_t> m_missingLogged[LANGUAGES];
     unsigned m_stringsPerFile = 0;
     uint32_t m_clock = 0;
 
@@ -145,6 +148,7 @@ private:
     void Touch (StringEntry * entry);
     void DestroyEntry (StringEntry * entry);
     void Serve (StringEntry * entry);
+    void NoteMissing (const StringEntry * entry);
     void Poll (StringFile * file, unsigned elapsedMs);
     bool ReadFile (StringFile * file);
     void Store (unsigned language, uint32_t stringId, const StringHeader * record);

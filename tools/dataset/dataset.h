@@ -9,3 +9,8 @@
 
 // The interface: string files, the form file and the interface's art.
 [[nodiscard]] bool DsWriteInterface (const wchar_t folder[]);
+
+// Stores the interface's art in the program's archive, as an installed
+// game's archive holds it from the start: the screens draw their skins from
+// the archive and fetch no art. Replaces art stored earlier.
+[[nodiscard]] bool DsStoreInterfaceArt (const wchar_t archive[]);

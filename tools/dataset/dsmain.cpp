@@ -1,15 +1,20 @@
-// Writes the local data set into a file server's folder:
+// Writes the local data set into a file server's folder, or stores the
+// interface's art in the program's archive:
 //   dataset FOLDER
+//   dataset --archive ARCHIVE
 // Exits 2 on bad arguments and 1 when a file cannot be made or written.
 #include "tools/dataset/dataset.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <system_error>
 
 int wmain (int argc, wchar_t ** argv) {
-    if (argc != 2) {
-        fwprintf(stderr, L"usage: dataset FOLDER\n");
+    if (argc == 3 && !wcscmp(argv[1], L"--archive"))
+        return DsStoreInterfaceArt(argv[2]) ? 0 : 1;
+    if (argc != 2 || argv[1][0] == L'-') {
+        fwprintf(stderr, L"usage: dataset FOLDER | dataset --archive ARCHIVE\n");
         return 2;
     }
     std::error_code error;

@@ -1,6 +1,121 @@
+// The interface's part of the local data set: the string files of English
+// and of Chinese (simplified) with the texts of dstexts.inc, the form file
+// with the named forms the screens apply (dsforms.inc) and the art
+// (dsart.cpp).
+#include "tools/dataset/dsui.h"
 #include "tools/dataset/dataset.h"
 
-bool DsWriteInterface (const wchar_t folder[]) {
-    (void)folder;
+#include "base/rtl/handle.h"
+#include "engine/text/text.h"
+#include "engine/text/texttest.h"
+#include "zq/const/const.h"
+#include "zq/main/appstart.h"
+
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace {
+
+struct TextRow {
+    uint32_t id;
+    const wchar_t * english;
+    const wchar_t * chinese;
+};
+const TextRow s_texts[] = {
+#include "tools/dataset/dstexts.inc"
+};
+
+constexpr unsigned LANGUAGE_CHINESE_SIMPLIFIED = 7;
+
+constexpr char FORMS[] =
+#include "tools/dataset/dsforms.inc"
+    ;
+
+// The store's made-up products, each named by one of these words and one
+// of those (a region's variants share their group's texts); a row of
+// dstexts.inc has the last word.
+const wchar_t * const s_storeWords[][2] = { { L"Lantern", L"灯笼" }, { L"Tidewater", L"潮水" }, { L"Ember", L"余烬" }, { L"Frost", L"霜冻" }, { L"Meadow", L"草甸" }, { L"Harbor", L"港湾" }, { L"Thistle", L"蓟草" }, { L"Amber", L"琥珀" }, { L"Willow", L"柳树" }, { L"Granite", L"花岗岩" } };
+const wchar_t * const s_storeThings[][2] = { { L"Cape", L"披风" }, { L"Hood", L"兜帽" }, { L"Boots", L"靴子" }, { L"Pack", L"行囊" }, { L"Banner", L"旗帜" }, { L"Charm", L"护符" }, { L"Mask", L"面具" }, { L"Gloves", L"手套" }, { L"Sash", L"腰带" }, { L"Pet", L"宠物" } };
+
+void AddStoreTexts (std::map<unsigned, std::map<unsigned, std::wstring>> & files, bool chinese) {
+    static_assert(CONST_STORE_ITEMS <= std::size(s_storeWords) * std::size(s_storeThings));
+    for (unsigned row = 0; row < CONST_STORE_ITEMS; ++row) {
+        const unsigned c = chinese ? 1 : 0;
+        const std::wstring name = chinese ? std::wstring(s_storeWords[row / 10][c]) + s_storeThings[row % 10][c] : std::wstring(s_storeWords[row / 10][c]) + L" " + s_storeThings[row % 10][c];
+        const std::wstring texts[3] = { name, chinese ? L"商城物品" : L"From the store", chinese ? name + L"，供你的角色穿戴与收藏。" : L"The " + name + L", for your characters to wear and keep." };
+        const ConstStoreItem & item = ConstStoreGetItem(row);
+        const uint32_t ids[3] = { item.nameText, item.subtitleText, item.descriptionText };
+        for (unsigned k = 0; k < 3; ++k)
+            files[ids[k] / APP_STRINGS_PER_FILE][ids[k] % APP_STRINGS_PER_FILE] = texts[k];
+    }
+}
+
+// Every string file of the language that holds a text: APP_STRINGS_PER_FILE
+// plain records, the empty text where the table has none.
+bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
+    std::map<unsigned, std::map<unsigned, std::wstring>> files;
+    AddStoreTexts(files, chinese);
+    for (const TextRow & row : s_texts) {
+        if (row.id >= APP_STRING_COUNT) {
+            fwprintf(stderr, L"dataset: text id %u is past the program's %u strings\n", row.id, APP_STRING_COUNT);
+            return false;
+        }
+        files[row.id / APP_STRINGS_PER_FILE][row.id % APP_STRINGS_PER_FILE] = chinese ? row.chinese : row.english;
+    }
+    for (const auto & [index, texts] : files) {
+        std::string data;
+        for (unsigned record = 0; record < APP_STRINGS_PER_FILE; ++record) {
+            const auto found = texts.find(record);
+            data += TextTestPlain(found == texts.end() ? std::wstring() : found->second);
+        }
+        if (!DsWriteFile(folder, AppStringFileId(language, index), data))
+            return false;
+    }
     return true;
+}
+
+} // namespace
+
+bool DsWriteFile (const wchar_t folder[], FileId id, const void * data, size_t bytes) {
+    wchar_t path[1024];
+    swprintf(path, 1024, L"%ls\\%08x", folder, id);
+    FILE * f = _wfopen(path, L"wb");
+    bool written = false;
+    if (f) {
+        written = fwrite(data, 1, bytes, f) == bytes;
+        written = !fclose(f) && written;
+    }
+    if (!written)
+        fwprintf(stderr, L"dataset: cannot write %ls\n", path);
+    return written;
+}
+
+bool DsWriteInterface (const wchar_t folder[]) {
+    if (!WriteStrings(folder, LANGUAGE_ENGLISH, false) || !WriteStrings(folder, LANGUAGE_CHINESE_SIMPLIFIED, true))
+        return false;
+    if (!DsWriteFile(folder, APP_FORMS_FILE_ID, FORMS, sizeof(FORMS) - 1))
+        return false;
+    return DsWriteArt([folder] (FileId id, const std::vector<uint8_t> & data) { return DsWriteFile(folder, id, data); });
+}
+
+bool DsStoreInterfaceArt (const wchar_t archivePath[]) {
+    int error = FILE_SUCCESS;
+    HArchive archive = ArchiveOpen(archivePath, FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    if (!archive) {
+        fwprintf(stderr, L"dataset: cannot open the archive %ls (error %d)\n", archivePath, error);
+        return false;
+    }
+    const bool ok = DsWriteArt([archive] (FileId id, const std::vector<uint8_t> & data) {
+        int openError = FILE_SUCCESS;
+        HFile f = FileOpenIdStream(archive, id, 0, FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, &openError);
+        const bool written = f && FileWrite(f, data.data(), (unsigned)data.size());
+        const bool closed = f && FileClose(f);
+        if (!written || !closed)
+            fwprintf(stderr, L"dataset: cannot store file %08x in the archive (error %d)\n", id, openError);
+        return written && closed;
+    });
+    HandleClose(archive);
+    return ok;
 }

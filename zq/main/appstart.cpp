@@ -172,6 +172,25 @@ void LoadCompositeData () {
     DownloadWhenIdle(LoadFetchedCompositeData, 0);
 }
 
+// The form file: loaded from the archive as the interface starts, or
+// fetched first when the archive lacks it; the screens that asked for its
+// forms meanwhile get them when it loads.
+void LoadForms () {
+    wchar_t forms[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(APP_FORMS_FILE_ID, forms);
+    FrameLoadForms(forms);
+}
+
+void StartForms () {
+    if (ArchiveHasFile(nullptr, APP_FORMS_FILE_ID, 0)) {
+        LoadForms();
+        return;
+    }
+    const uint32_t id = APP_FORMS_FILE_ID;
+    DownloadRequest(1, &id, DOWNLOAD_FLAG_HIGH_PRIORITY);
+    DownloadWhenIdle(LoadForms, 0);
+}
+
 // No string is enciphered in the string files: the security bits are clear.
 const uint32_t s_securityBits[(APP_STRING_COUNT + 31) / 32] = {};
 
@@ -213,9 +232,7 @@ void AppStartHandler (const EventHdr &, const void *) {
         // The strings first: the interface decodes texts as it starts.
         RegisterStrings();
         UiInitialize(s_device);
-        wchar_t forms[FILE_ID_PATH_CHARS];
-        FileMakeIdPath(APP_FORMS_FILE_ID, forms);
-        FrameLoadForms(forms);
+        StartForms();
     }
     StartSound();
 }

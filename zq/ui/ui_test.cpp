@@ -171,6 +171,17 @@ TEST_F(Interface, TheRootHoldsTheGameFrameAndTheLoadingScreenFirst) {
     });
 }
 
+// The root's frame runs the string cache on every screen, not only in the
+// game: a text whose string file arrives after it was asked for is served.
+TEST_F(Interface, TheRootsFrameRunsTheStringCache) {
+    uint32_t before = 0;
+    In([&] { before = TextGetContext()->cache.m_clock; });
+    ASSERT_GT(FramesIn(1100000), 0u);
+    uint32_t after = 0;
+    In([&] { after = TextGetContext()->cache.m_clock; });
+    EXPECT_GT(after - before, 500u);
+}
+
 TEST_F(Interface, TheUiStateIsTenUnlessTheGameFrameAnswers) {
     In([] {
         EXPECT_EQ(UiGetUiState(), UI_STATE_NONE);

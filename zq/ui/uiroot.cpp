@@ -12,6 +12,7 @@
 #include "base/services/url.h"
 #include "engine/agent/agent.h"
 #include "engine/sound/snd.h"
+#include "engine/text/text.h"
 #include "net/msg/msg.h"
 #include "zq/download/download.h"
 #include "zq/mission/cli/missioncli.h"
@@ -21,6 +22,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/game/gm.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -86,14 +88,21 @@ int32_t UiRootProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameAddHotkey(hdr.frameId, UI_COMMAND_OPTIONS_LAYOUT, FRAME_KEY_ANY_MODIFIERS);
             FrameCreate(hdr.frameId, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD, UiGameProc, nullptr, L"Game");
             break;
-        case FRAME_MSG_FRAME:
+        case FRAME_MSG_FRAME: {
             // The message layer sends once its flush interval has passed.
             MsgQueueFlush();
             DownloadPoll();
+            // The string cache's clock, on every screen: texts whose string
+            // file is still on its way are served when it arrives; then
+            // this frame's text buffers go back.
+            const float seconds = static_cast<const FrameMsgFrame *>(msg)->smoothed;
+            TextUpdate((unsigned)std::lround(std::fmax(seconds, 0.0f) * 1000.0f));
+            TextRecycleBuffers();
             SndUpdate();
             PrefUpdate(TimeGetMs());
             UiPlayedRefresh();
             return 0;
+        }
         case FRAME_MSG_DESTROY:
             UiPlayedEnd();
             break;

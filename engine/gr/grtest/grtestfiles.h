@@ -9,6 +9,8 @@
 // pixels from level 0 down as far as they go.
 #pragma once
 
+#include "engine/gr/img/img.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +27,25 @@ struct GrTestImage {
 };
 
 std::vector<uint8_t> GrTestImageFile (const GrTestImage & image);
+
+// A TGA file of w by h texels, texel(x, y) giving each one's 32-bit ARGB
+// colour; the rows go as the pixels of GrTestImage do, y = 0 the bottom
+// row of the picture as it is shown.
+template <class TTexel>
+std::vector<uint8_t> GrTestArgbTgaFile (unsigned w, unsigned h, TTexel texel) {
+    GrTestImage image;
+    image.tag = "TGA ";
+    image.format = GR_FORMAT_ARGB8888;
+    image.x = w;
+    image.y = h;
+    image.levels = 1;
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            const uint32_t c = texel(x, y);
+            image.pixels.insert(image.pixels.end(), { (uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24) });
+        }
+    return GrTestImageFile(image);
+}
 
 // Offsets of header fields of the DDS files the writer makes.
 constexpr unsigned GR_TEST_DDS_HEIGHT = 12;

@@ -1,6 +1,7 @@
 // The login screen: the login dialog, the options button, the
 // hide-interface toggle, the bottom bar, and the steps after a login.
 #include "zq/ui/account/act.h"
+#include "zq/ui/controls/uictl.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -205,6 +206,7 @@ FrameId ActFrLoginOpenDialog (FrameId frame, unsigned dialog, uint32_t style, vo
     if (!row.proc)
         return 0;
     const FrameId child = FrameCreate(frame, style, ACT_FR_CHILD_DIALOGS + (int32_t)dialog, row.proc, param, row.name);
+    FrameAddClass(child, UiCtlDlgProc, 0);
     if (row.titleText < 100298)
         FrameSetTitle(child, TextEncode(row.titleText));
     FrameApplyForm(frame, L"ActFrLogin");

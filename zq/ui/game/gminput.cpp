@@ -351,10 +351,8 @@ void GmViewUseCamera () {
 void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame) {
     const float seconds = frame.smoothed;
     DownloadPoll();
-    // The string cache's clock and this frame's text buffers; the send
-    // interval takes its default while no map manifest names one.
-    TextUpdate((unsigned)std::lround(std::fmax(seconds, 0.0f) * 1000.0f));
-    TextRecycleBuffers();
+    // The send interval takes its default while no map manifest names one
+    // (the string cache's clock runs in the interface root's frame).
     GcSetSendInterval(SEND_INTERVAL_MS);
     GmCamUpdate(seconds, &s_camera.position, &s_camera.target, &s_camera.fov);
     SettleCamera();

@@ -9,26 +9,27 @@
 # declined, with the login screen's announcements after it, and a matrix
 # card answered right, with the account's character list after it; in two
 # more, an account without characters creates one page by page, which is
-# listed, played, and selected in its slot at the next login; that
+# listed, played, and selected in its slot at the next login; the
 # creation run fetches the pre-game scene's sound file and the files of the
 # profession's starting equipment from the loopback file server (a folder
-# made here), and they must reach the program's archive whole; the folder
-# also holds the string files of the network indicator's tooltip texts,
-# whose tooltip, hovered, shows the amount downloaded, and a small
-# composite data file (cpsfiles.exe, found beside strfiles.exe), fetched
-# at start, whose faces and hair styles are the appearance page's cells. Each
+# made here), and they must reach the program's archive whole. The folder
+# is the local data set (dataset.exe: the interface's texts, forms and
+# art), served in every run, with those files and a small composite data
+# file (cpsfiles.exe, found beside dataset.exe), fetched at start, whose
+# faces and hair styles are the appearance page's cells; the network
+# indicator's tooltip, hovered, shows the amount downloaded. Each
 # screen is compared with its golden image (at most 0.5% of the pixels off
 # by more than 8 a channel). The program closes cleanly each time, and
 # neither its log nor its crash report nor anything it wrote holds a
 # password.
-#   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE STRFILES_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
+#   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write the pictures taken become the golden images.
 set -euo pipefail
 exe=$1
 netsrv=$2
 uipost=$3
 dlcheck=$4
-strfiles=$5
+dataset=$5
 accounts=$6
 golden=$7
 out=$8
@@ -50,9 +51,9 @@ cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
 cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$dlcheck" "$out/run/dlcheck.exe"
-cp "$strfiles" "$out/run/strfiles.exe"
-# The composite data file's writer is built beside the string files'.
-cp "$(dirname "$strfiles")/cpsfiles.exe" "$out/run/cpsfiles.exe"
+cp "$dataset" "$out/run/dataset.exe"
+# The composite data file's writer is built beside the data set's.
+cp "$(dirname "$dataset")/cpsfiles.exe" "$out/run/cpsfiles.exe"
 cp "$accounts" "$out/run/accounts.txt"
 cd "$out/run"
 
@@ -61,7 +62,13 @@ cd "$out/run"
 # dresses it (file 0x30000 + 16 p + equipment slot: the chest piece in slot
 # 2, the weapon in slot 0), each named by its id in eight hexadecimal
 # digits; some compress, some do not.
-mkdir files
+# The interface's art is in the archive from the start, as in an installed
+# game's.
+if ! wine dataset.exe files >"$out/dataset.txt" 2>&1 || ! wine dataset.exe --archive Zq.dat >>"$out/dataset.txt" 2>&1; then
+    echo "dataset could not write the local data set"
+    cat "$out/dataset.txt"
+    exit 1
+fi
 python3 - <<'PY'
 import random
 rng = random.Random(76)
@@ -73,41 +80,6 @@ write("00030012", b"chest piece of the first profession\n" * 700)
 write("00030010", bytes(rng.getrandbits(4) for _ in range(24 * 1024)))
 PY
 served_files="20e9c 30012 30010"
-# The network indicator's tooltip texts in language 0, in the program's
-# string files 0 and 46: the line break (2), the coded text as it stands
-# (8), the frame rate (47357), the ping (47339), the server (47338) and
-# the amount downloaded (47336, 47337). Then, in our own words, the texts
-# of the character list (its title, buttons and slot count) and of the
-# creation pages (the PvP/PvE page, the state titles and the state bar,
-# the chapter, profession and sex cards, the profession's name and
-# description, the appearance, height and colour labels, the name and
-# Create), each in a string file the run asks for (professions 9 and 10
-# are not shown, and their files would not be fetched). The login
-# screen's texts are not served: its picture is the same golden as the
-# runs' without a file server.
-strings=$(wine strfiles.exe files 0 '2=\n' '8=%str1%' '47357=Frame rate: %num1%' \
-    '47339=Ping: %num1% ms (average %num2% ms)' '47338=Server: %str1%' \
-    '47336=Downloaded: %num1% KB' '47337=Downloaded: %num1%.%num2% MB' \
-    '452=Characters' '450=Log Out' '451=Play' '447=Create' '448=Delete' \
-    '449=Account' '87533=Rename' '41843=%num2% of %num1% slots used' \
-    '27=Back' '28=Next' '379=How will you play?' '380=Story' '382=Arena' \
-    '362=Choose a chapter' '364=Choose a profession' '366=Choose a sex' \
-    '360=Choose the looks' '361=Choose the height' '365=Name the character' \
-    '348=Chapter' '349=Profession' '351=Sex' '346=Looks' '347=Height' '350=Name' \
-    '41845=Chapter One' '41846=Chapter Two' '41847=Chapter Three' \
-    '2059=Profession 1' '2060=Profession 2' '2061=Profession 3' '2062=Profession 4' \
-    '2063=Profession 5' '2064=Profession 6' '2065=Profession 7' '2066=Profession 8' \
-    '2041=Profession 1' '2042=Profession 2' '2043=Profession 3' '2044=Profession 4' \
-    '2045=Profession 5' '2046=Profession 6' '2047=Profession 7' '2048=Profession 8' \
-    '425=%str1%: the first profession.' '428=%str1%: the second profession.' \
-    '429=%str1%: the third profession.' '430=%str1%: the fourth profession.' \
-    '431=%str1%: the fifth profession.' '432=%str1%: the sixth profession.' \
-    '426=%str1%: the seventh profession.' '427=%str1%: the eighth profession.' \
-    '421=Sex 0' '420=Sex 1' '415=Hair style' '416=Hair colour' '419=Face' \
-    '417=Skin' '418=Height' '385=Head' '386=Torso' '387=Legs' '388=Hands' '389=Feet' \
-    '409=Show the head' '438=Turn with the mouse' '684=Downloading' \
-    '359=Name of the character:' | tr -d '\r')
-served_files="$served_files $(echo $strings)"
 # The composite data file, which the program fetches as it starts: three
 # faces and four hair styles of sex 0, two faces and three hair styles of
 # sex 1, for every race and profession, so that the appearance page's
@@ -147,12 +119,11 @@ if [ -z "$port" ] || [ -z "$files_port" ]; then
 fi
 
 # Starts Zq.exe and waits for its 800 x 600 window; geometry is where it is.
-# With a second argument the program fetches missing files from the file
-# server. The program and anything Wine starts for it must not hold the
-# server's input open.
+# The program fetches missing files from the file server. The program and
+# anything Wine starts for it must not hold the server's input open.
 geometry=
 start_zq () {
-    wine Zq.exe -authsrv 127.0.0.1 -port "$port" ${2:+-filesrv "127.0.0.1:$files_port"} 7>&- >"$out/wine$1.txt" 2>&1 &
+    wine Zq.exe -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$out/wine$1.txt" 2>&1 &
     zq_pid=$!
     geometry=
     for _ in $(seq 300); do
@@ -324,7 +295,7 @@ await () {
 # pages, the name typed and Create: the server creates the character, the
 # account lists it, it is played, and the selection shows it. The program
 # fetches missing files.
-start_zq 4 files
+start_zq 4
 shoot login 20
 wine uipost.exe type "$new_account"
 wine uipost.exe key 0x09

@@ -7,8 +7,10 @@
 # it in the game view, drawn by the map core through Direct3D 9. The
 # picture is compared with its golden image (at most 0.5% of the pixels
 # off by more than 8 a channel); the program closes cleanly, and the map
-# file reached its archive whole.
-#   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
+# file reached its archive whole. The folder serves the local data set
+# (dataset.exe) too, whose interface texts, forms and art the screens and
+# the game view's HUD show, the art in the archive from the start.
+#   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write the picture of the world becomes the golden image.
 set -euo pipefail
 exe=$1
@@ -16,10 +18,11 @@ netsrv=$2
 uipost=$3
 dlcheck=$4
 mapfiles=$5
-accounts=$6
-golden=$7
-out=$8
-write=${9:-}
+dataset=$6
+accounts=$7
+golden=$8
+out=$9
+write=${10:-}
 account=player@example.test
 password=wintergreen
 # The first character's map, and the map file's id.
@@ -33,9 +36,16 @@ cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$dlcheck" "$out/run/dlcheck.exe"
 cp "$mapfiles" "$out/run/mapfiles.exe"
+cp "$dataset" "$out/run/dataset.exe"
 cp "$accounts" "$out/run/accounts.txt"
 cd "$out/run"
 mkdir files
+# The data set first: the flat map's maps.txt replaces the data set's.
+if ! wine dataset.exe files >"$out/dataset.txt" 2>&1 || ! wine dataset.exe --archive Zq.dat >>"$out/dataset.txt" 2>&1; then
+    echo "dataset could not write the local data set"
+    cat "$out/dataset.txt"
+    exit 1
+fi
 served_files=$(wine mapfiles.exe files "$mission:$map_file" | tr -d '\r')
 
 mkfifo "$out/netsrv.in"
@@ -122,8 +132,7 @@ shoot () {
 }
 
 # The login screen, the character list and the selected character are
-# those of ui_login's first run (loginshot.sh): this folder serves no
-# string files either.
+# those of ui_login's first run (loginshot.sh), from the same data set.
 shoot login 20
 wine uipost.exe type "$account"
 wine uipost.exe key 0x09

@@ -7,17 +7,15 @@
 // checks; the panels (128 by 128): a dark fill inside a green or blue
 // border; the backdrop's overlay (256 by 256): red and blue checks at half
 // alpha; the backdrop's five models (storeartmodels.h). All pictures in
-// the image layer's TGA files. The program's form file, with the
-// store's "Store-Base" layout of its named pages and buttons on an
-// 800 by 600 screen. With a folder, each of its files named by a file id in
-// eight hexadecimal digits (as a file server's folder holds them: string
-// files of strfiles) is stored too, so the program has them from its start.
+// the image layer's TGA files. With a folder, each of its files named by a
+// file id in eight hexadecimal digits (as a file server's folder holds
+// them: the local data set of tools/dataset, with the form file that lays
+// out the store) is stored too, so the program has them from its start.
 // Exits 1 when the archive cannot be opened or a file not written.
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
-#include "zq/main/appstart.h"
 #include "zq/ui/store/test/storeartmodels.h"
 
 #include <windows.h>
@@ -27,33 +25,6 @@
 #include <vector>
 
 namespace {
-
-// The store frame's named children in form coordinates (y downward from
-// the top): the top bar with the logo, the navigation bar under it, the
-// pages between it and the buttons along the bottom.
-constexpr char FORMS[] = "[Store-Base]\r\n"
-                         "DefSize=800,600\r\n"
-                         "TopBar=0,0,800,40,LRT\r\n"
-                         "Logo=10,0,160,40,LT\r\n"
-                         "NavBar=0,40,800,40,LRT\r\n"
-                         "Categories=10,90,200,450,LTB\r\n"
-                         "Store=10,90,780,450,LRTB\r\n"
-                         "StartPage=10,90,780,450,LRTB\r\n"
-                         "Promo=10,90,780,450,LRTB\r\n"
-                         "Checkout=16,50,768,490,LRTB\r\n"
-                         "Confirm=200,150,400,236\r\n"
-                         "CreateLogin=100,60,600,470,LRTB\r\n"
-                         "CreateNew=100,60,600,470,LRTB\r\n"
-                         "LinkExisting=100,60,600,470,LRTB\r\n"
-                         "PhonePayment=100,60,600,470,LRTB\r\n"
-                         "Warning=200,550,400,30,B\r\n"
-                         "BtnPrev=16,550,140,30,LB\r\n"
-                         "BtnShopPrev=16,550,140,30,LB\r\n"
-                         "BtnCancel=480,550,140,30,RB\r\n"
-                         "BtnNext=644,550,140,30,RB\r\n"
-                         "CheckoutNext=644,550,140,30,RB\r\n"
-                         "NewNext=644,550,140,30,RB\r\n"
-                         "LoginNext=644,550,140,30,RB\r\n";
 
 bool WriteArt (HArchive archive, FileId id, unsigned w, unsigned h, uint32_t (*texel)(unsigned, unsigned)) {
     return StoreArtWriteFile(archive, id, StoreArtImageFile(w, h, texel));
@@ -149,7 +120,6 @@ int wmain (int argc, wchar_t ** argv) {
     ok = WriteArt(archive, 200552, 128, 128, GreenPanelTexel) && ok;
     ok = WriteArt(archive, 200554, 128, 128, BluePanelTexel) && ok;
     ok = StoreArtWriteBackdrops(archive) && ok;
-    ok = StoreArtWriteFile(archive, APP_FORMS_FILE_ID, std::vector<uint8_t>(FORMS, FORMS + sizeof(FORMS) - 1)) && ok;
     if (argc == 3)
         ok = WriteFolder(archive, argv[2]) && ok;
     HandleClose(archive);

@@ -16,18 +16,7 @@
 // A TGA file of the image layer, w by h texels of 32-bit ARGB colours.
 template <class TTexel>
 std::vector<uint8_t> StoreArtImageFile (unsigned w, unsigned h, TTexel texel) {
-    GrTestImage image;
-    image.tag = "TGA ";
-    image.format = GR_FORMAT_ARGB8888;
-    image.x = w;
-    image.y = h;
-    image.levels = 1;
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x) {
-            const uint32_t c = texel(x, y);
-            image.pixels.insert(image.pixels.end(), { (uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24) });
-        }
-    return GrTestImageFile(image);
+    return GrTestArgbTgaFile(w, h, texel);
 }
 
 inline bool StoreArtWriteFile (HArchive archive, FileId id, const std::vector<uint8_t> & file) {

@@ -7,10 +7,10 @@
 # picture (pixels off by more than 8 in a channel: at most 0.5% of them);
 # the server's line of the order, and no password or card number in what
 # the program wrote. The program's data
-# archive starts with the store's generated art, the program's form file,
-# which lays out the store's pages (storeart.exe), and the store's string
-# files in language 0 (strfiles.exe, texts in our own words).
-#   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir storeart.exe strfiles.exe [write]
+# archive starts with the store's generated art (storeart.exe) and the
+# local data set (dataset.exe: the interface's texts, forms and art), which
+# the file server serves too.
+#   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir storeart.exe dataset.exe [write]
 set -euo pipefail
 exe=$1
 netsrv=$2
@@ -19,7 +19,7 @@ accounts=$4
 golden=$5
 out=$6
 storeart=$7
-strfiles=$8
+dataset=$8
 write=${9:-}
 account=player@example.test
 password=wintergreen
@@ -33,34 +33,12 @@ cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$accounts" "$out/run/accounts.txt"
 cp "$storeart" "$out/run/storeart.exe"
-cp "$strfiles" "$out/run/strfiles.exe"
+cp "$dataset" "$out/run/dataset.exe"
 cd "$out/run"
-# The texts the store's pages decode on the way: the front page, the
-# featured panels (the link is an anchor), the bars and tabs, the cart,
-# the product pages and the checkout.
 mkdir strings
-if ! wine strfiles.exe strings 0 '1=' '2= + ' '4=%num1%' '8=%str1%' '25=Yes' '26=No' '31=Send' '40=Close' \
-    '79=Choose a country' '353=Skills' '420=Log in' '421=New account' '32943=Unlocks' '32944=Extras' \
-    '32947=Cart' '32948=Add to cart' '33141=Featured' '33142=$%str1%' '34851=Existing account' \
-    '34852=Create an account' '34854=Credit card' '34855=Debit card' '34866=%str1% (on file)' \
-    '34871=Email' '34872=Address' '34873=Phone' '34874=First name' '34875=Birth date' '34876=Last name' \
-    '34879=Name on the card' '34880=Subtotal' '34881=Total' '34882=Card number' '34883=Tax' \
-    '34884=Security code' '34885=Discount' '34886=Expires' '34887=Postal code' '34888=Count' \
-    '34889=%str1% or %str2%' '34891=%str1%%str2%' '34893=Handling' \
-    '34894=Thank you for your order. Receipt number %str1%.' '36095=City' '36096=State' '36097=Country' \
-    '36099=%str1%' '37711=Check your cart, then give your card and billing address.' \
-    '38393=Close the store' '38394=Keep shopping' '38536=Checkout' \
-    '38537=Your cart is not empty. Close the store?' '38551=Hide' '40397=Next' '40398=Password' \
-    '40399=Province' '40461=Billing address' '40462=Payment' '40542=Store' '40824=Remove' \
-    '41250=Please wait...' '41252=The checkout closed after a long wait.' '43666=Valid from' '44249=Pay' \
-    '54218=Show the skills' '54242=Already yours' '57695=Not for this account' '71948=Pay by phone' \
-    '73491=Welcome to the store.' '73492=<a=1>See them all</a>' '73494=Unlocks for your account' \
-    '73495=Extras for your characters' '78935=Needs %str1% first' '78936=%str2% (was %str1%)' \
-    '78980=Needs a campaign' '98700=January' '98701=February' '98702=March' \
-    '98703=April' '98704=May' '98705=June' '98706=July' '98707=August' '98708=September' '98709=October' \
-    '98710=November' '98711=December' '98244=Product 61' '98245=A made-up product' '98246=Product 61 in a few words.' \
-    >"$out/strings.txt"; then
-    echo "strfiles could not write the store's string files"
+if ! wine dataset.exe strings >"$out/strings.txt" 2>&1; then
+    echo "dataset could not write the local data set"
+    cat "$out/strings.txt"
     exit 1
 fi
 if ! wine storeart.exe Zq.dat strings; then

@@ -1,0 +1,305 @@
+#!/usr/bin/env python3
+"""The text ids the program's code and tables use, and the data set's texts
+for them.
+
+    dstextids.py [--check | --add | --list] [ROOT]
+
+Scans the program's sources under ROOT (the tree's top; default the tree
+this script is in), leaving out tests, benchmarks and tools, for
+  - constants whose name has the word TEXT and whose value is a decimal
+    number (TEXT_TITLE = 379, GM_TRADE_TEXT_CONFIRM = 77600), except those
+    that are styles, colours, flags, sizes, messages and the like;
+  - decimal numbers passed as the string id of the text encoders
+    (TextEncode(452), TextEncodeFormat(1501, ...), TextAppend, TextConcat);
+  - the tables' text ids: the fields of records whose name says text
+    (nameText, titleTextId) read by position in the rows of the tables of
+    those records, and arrays of numbers whose name says text.
+Ids from APP_STRING_COUNT up are the program's "no text" ids and need none.
+
+--check (the default) exits 1, naming each, when an id has no English or
+no second-language text in tools/dataset/dstexts.inc; --add appends a line
+of draft texts (made from the constant's name) for each missing id, to be
+put in words of our own; --list prints each id with where it was found.
+"""
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TEXTS = os.path.join(HERE, "dstexts.inc")
+# The installer's and the crash dialog's texts (base) are tables of their
+# own; the text engine's own constants are counts.
+SOURCE_DIRS = ("zq", "engine", "net")
+SKIP_DIRS = ("engine/text",)
+APP_STRING_COUNT_RE = re.compile(r"APP_STRING_COUNT\s*=\s*(\d+)")
+
+# Words of a constant's name that make it something else than a text id.
+NOT_TEXT_WORDS = {
+    "STYLE", "STYLES", "COLOR", "COLOUR", "FLAG", "FLAGS", "CHARS", "BYTES", "MAX", "MSG",
+    "LENGTH", "LANGUAGE", "NOTIFY", "WANT", "START", "POS", "AREA", "MASK", "PERCENT",
+    "VALUES", "BOTTOM", "CENTER", "RIGHT", "VCENTER", "SINGLE",
+    "WIDTH", "HEIGHT", "SIZE", "MARGIN", "OFFSET", "FONT", "ALIGN", "BITS", "PAD",
+    "GAP", "INDENT", "LINES", "ROWS", "SPACING", "LIMIT", "MS", "SECONDS", "PIECE",
+    "BLOCK", "FLUSH", "APPEND", "TAGS", "LEFT", "TOP", "X", "Y", "W", "H", "ALPHA",
+    "SHADOW", "SCALE", "LAYER", "DEPTH", "WORDS", "PARAM", "PARAMS", "KEPT", "BUFFERS",
+}
+# Names whose word TEXT does not make them text ids.
+NOT_TEXT_PREFIXES = ("FRAME_TEXT_", "CTL_TEXT", "CTLTEXT_")
+CONSTANT_RE = re.compile(r"constexpr\s+(?:uint32_t|unsigned|int)\s+(\w+)\s*=\s*(\d+)u?\s*;")
+ENCODER_RE = re.compile(r"\bText(?:Encode|EncodeFormat)\s*\(\s*(\d+)\s*[,)]|\bText(?:EncodeTo|EncodeFormatTo|Append|AppendFormat|Concat|ConcatFormat)\s*\(\s*[^,()]*,\s*(\d+)\s*[,)]")
+
+# Tables: a record's numeric fields whose name says text (nameText,
+# titleTextId, caption, label, title, description, tip; not textures, styles,
+# colours or flags) hold text ids, and so
+# do the elements of an array of numbers whose name says text
+# (s_labelText[] = { 348, 349 }). The rows of a table of such records are
+# read by position.
+STRUCT_RE = re.compile(r"\bstruct\s+(\w+)\s*\{([^{}]*)\}\s*;")
+FIELD_RE = re.compile(r"^\s*(?:const\s+)?([\w:]+(?:\s*\*)?)\s+(\w+)\s*(\[[^\]]*\])?\s*(?:=[^;]*)?$")
+TABLE_RE = re.compile(r"\b(?:static\s+)?(?:constexpr\s+|const\s+)+(\w+)\s+(\w+)\s*\[[^\]]*\]\s*=\s*\{")
+NUMBER_TYPES = ("uint32_t", "unsigned", "int", "int32_t", "uint16_t")
+
+
+TEXT_FIELD_WORDS = ("text", "caption", "title", "label", "name", "description", "tooltip", "prompt")
+
+
+def names_text(name):
+    lower = name.lower()
+    # A tooltip's text: "tip", "tipText", "hoverTip" (not "multiple").
+    tip = lower.startswith("tip") or lower.endswith("tip")
+    return (tip or any(w in lower for w in TEXT_FIELD_WORDS)) and not any(w in lower for w in ("texture", "style", "color", "colour", "flag", "chars", "len", "count"))
+
+
+def split_top(body):
+    """The top-level comma-separated items of an initializer's body."""
+    items, depth, start, i, quote = [], 0, 0, 0, None
+    while i < len(body):
+        c = body[i]
+        if quote:
+            if c == "\\":
+                i += 1
+            elif c == quote:
+                quote = None
+        elif c in "\"'":
+            quote = c
+        elif c in "({[":
+            depth += 1
+        elif c in ")}]":
+            depth -= 1
+        elif c == "," and depth == 0:
+            items.append(body[start:i].strip())
+            start = i + 1
+        i += 1
+    if body[start:].strip():
+        items.append(body[start:].strip())
+    return items
+
+
+def braced(text, open_pos):
+    """The text inside the braces that open at open_pos."""
+    depth, i, quote = 0, open_pos, None
+    while i < len(text):
+        c = text[i]
+        if quote:
+            if c == "\\":
+                i += 1
+            elif c == quote:
+                quote = None
+        elif c in "\"'":
+            quote = c
+        elif c == "{":
+            depth += 1
+        elif c == "}":
+            depth -= 1
+            if depth == 0:
+                return text[open_pos + 1:i]
+        i += 1
+    return ""
+
+
+def struct_text_fields(texts):
+    """Maps each record type to the positions of its text fields."""
+    fields = {}
+    for text in texts:
+        for m in STRUCT_RE.finditer(text):
+            positions, n = [], 0
+            for decl in m.group(2).split(";"):
+                f = FIELD_RE.match(decl)
+                if not f or "(" in decl:
+                    continue
+                if f.group(1) in NUMBER_TYPES and names_text(f.group(2)):
+                    positions.append((n, bool(f.group(3))))
+                n += 1
+            if positions:
+                fields[m.group(1)] = positions
+    return fields
+
+
+def table_ids(text, fields):
+    """(id, position in text) of the text ids in the file's tables."""
+    for m in TABLE_RE.finditer(text):
+        kind, name = m.group(1), m.group(2)
+        body = braced(text, m.end() - 1)
+        base = m.end()
+        if kind in NUMBER_TYPES and names_text(name):
+            for item in split_top(body):
+                if re.fullmatch(r"\d+u?", item):
+                    yield int(item.rstrip("u")), base
+        elif kind in fields:
+            for row in split_top(body):
+                if not row.startswith("{"):
+                    continue
+                items = split_top(row[1:-1])
+                for index, is_array in fields[kind]:
+                    if index >= len(items):
+                        continue
+                    values = split_top(items[index][1:-1]) if is_array and items[index].startswith("{") else [items[index]]
+                    for v in values:
+                        if re.fullmatch(r"\d+u?", v):
+                            yield int(v.rstrip("u")), base
+
+
+def is_text_constant(name):
+    if name.startswith(NOT_TEXT_PREFIXES):
+        return False
+    words = name.split("_")
+    if "TEXT" not in words:
+        return False
+    return not any(w in NOT_TEXT_WORDS for w in words[words.index("TEXT") + 1:]) and not any(
+        w in NOT_TEXT_WORDS for w in words[:words.index("TEXT")])
+
+
+def source_files(root):
+    for top in SOURCE_DIRS:
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            if os.path.relpath(folder, root).replace(os.sep, "/").startswith(SKIP_DIRS):
+                continue
+            dirs[:] = [d for d in dirs if d not in ("test", "tests", "bench", "tools", "standin")]
+            for f in files:
+                if (f.endswith(".cpp") or f.endswith(".h")) and not f.endswith("_test.cpp") and "double" not in f:
+                    yield os.path.join(folder, f)
+
+
+def strip_comments(text):
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    return re.sub(r"//[^\n]*", " ", text)
+
+
+def scan(root):
+    """Maps each text id to a list of (name or None, path:line)."""
+    found = {}
+
+    def note(value, name, path, text, pos):
+        line = text.count("\n", 0, pos) + 1
+        found.setdefault(int(value), []).append((name, "%s:%d" % (os.path.relpath(path, root), line)))
+
+    sources = {}
+    for path in source_files(root):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            sources[path] = strip_comments(f.read())
+    fields = struct_text_fields(sources.values())
+    for path, text in sources.items():
+        for value, pos in table_ids(text, fields):
+            note(value, None, path, text, pos)
+        for m in CONSTANT_RE.finditer(text):
+            if is_text_constant(m.group(1)):
+                note(m.group(2), m.group(1), path, text, m.start())
+        for m in ENCODER_RE.finditer(text):
+            note(m.group(1) or m.group(2), None, path, text, m.start())
+    with open(os.path.join(root, "zq/main/appstart.h"), encoding="utf-8") as f:
+        count = int(APP_STRING_COUNT_RE.search(f.read()).group(1))
+    return {i: where for i, where in found.items() if i < count}
+
+
+ENTRY_RE = re.compile(r'^\s*\{\s*(\d+),\s*L"((?:[^"\\]|\\.)*)",\s*L"((?:[^"\\]|\\.)*)"\s*\},')
+
+
+def read_texts():
+    texts = {}
+    if not os.path.exists(TEXTS):
+        return texts
+    with open(TEXTS, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            m = ENTRY_RE.match(line)
+            if m:
+                texts[int(m.group(1))] = (m.group(2), m.group(3), n)
+    return texts
+
+
+# Second-language words for the drafts.
+CHINESE = {
+    "ok": "确定", "cancel": "取消", "yes": "是", "no": "否", "close": "关闭", "accept": "接受", "decline": "拒绝",
+    "name": "名字", "title": "标题", "create": "创建", "delete": "删除", "remove": "移除", "add": "添加", "save": "保存",
+    "load": "载入", "back": "返回", "next": "下一步", "prompt": "提示", "confirm": "确认", "caption": "说明", "label": "标签",
+    "join": "加入", "leave": "离开", "invite": "邀请", "guild": "公会", "party": "队伍", "trade": "交易", "item": "物品",
+    "items": "物品", "skill": "技能", "skills": "技能", "gold": "金币", "level": "等级", "quest": "任务", "mission": "任务",
+    "map": "地图", "chat": "聊天", "friend": "好友", "friends": "好友", "player": "玩家", "players": "玩家", "team": "队伍",
+    "error": "错误", "empty": "空", "none": "无", "count": "数量", "number": "数字", "cost": "费用", "price": "价格",
+    "buy": "购买", "sell": "出售", "offer": "出价", "points": "点数", "time": "时间", "random": "随机", "unlock": "解锁",
+    "intro": "介绍", "description": "描述", "info": "信息", "status": "状态", "online": "在线", "offline": "离线",
+    "members": "成员", "member": "成员", "rank": "等级", "refresh": "刷新", "search": "搜索", "select": "选择",
+    "choose": "选择", "all": "全部", "list": "列表", "reward": "奖励", "rewards": "奖励", "hero": "英雄", "heroes": "英雄",
+    "profession": "职业", "professions": "职业", "primary": "主要", "secondary": "次要", "attribute": "属性",
+    "attributes": "属性", "equip": "装备", "equipment": "装备", "bag": "背包", "bags": "背包", "storage": "仓库",
+    "message": "消息", "messages": "消息", "whisper": "私聊", "edit": "编辑", "rename": "改名", "district": "区域",
+    "outpost": "前哨", "town": "城镇", "travel": "旅行", "explore": "探索", "map": "地图", "help": "帮助", "options": "选项",
+    "sound": "声音", "music": "音乐", "key": "按键", "keys": "按键", "account": "账户", "password": "密码", "login": "登录",
+    "server": "服务器", "store": "商店", "cart": "购物车", "total": "总计", "pay": "支付", "card": "卡", "address": "地址",
+    "mail": "邮件", "email": "邮件", "code": "代码", "ready": "准备", "start": "开始", "stop": "停止", "wait": "等待",
+    "waiting": "等待中", "match": "比赛", "score": "分数", "win": "胜利", "won": "胜利", "lost": "失败", "loss": "失败",
+    "health": "生命", "energy": "能量", "damage": "伤害", "armor": "护甲", "armour": "护甲", "weapon": "武器",
+    "salvage": "分解", "identify": "鉴定", "dye": "染料", "hair": "头发", "style": "样式", "color": "颜色", "colour": "颜色",
+    "mercenary": "雇佣兵", "vendor": "商人", "crafter": "工匠", "trader": "商人", "observe": "观战", "book": "书",
+    "tournament": "锦标赛", "alliance": "同盟", "faction": "阵营", "title": "头衔", "titles": "头衔", "history": "历史",
+    "roster": "名册", "motd": "公告", "notes": "备注", "note": "备注", "ignore": "忽略", "block": "屏蔽", "report": "举报",
+}
+
+
+def draft(where):
+    """English words made from the first constant's name, and their
+    second-language words where the list above has them."""
+    english = ""
+    for name, _ in where:
+        if name:
+            words = name.split("_")
+            words = words[words.index("TEXT") + 1:] or words[:words.index("TEXT")]
+            phrase = " ".join(w.lower() for w in words if w)
+            english = phrase[:1].upper() + phrase[1:]
+            break
+    return english
+
+
+def main(argv):
+    mode = "--check"
+    args = [a for a in argv if not a.startswith("--")]
+    for a in argv:
+        if a.startswith("--"):
+            mode = a
+    root = args[0] if args else os.path.dirname(os.path.dirname(HERE))
+    ids = scan(root)
+    texts = read_texts()
+    if mode == "--list":
+        for i in sorted(ids):
+            print(i, " ".join(w for _, w in ids[i][:3]))
+        return 0
+    # A row whose texts are both empty is the empty text by design.
+    missing = [i for i in sorted(ids) if i not in texts or (not texts[i][0]) != (not texts[i][1])]
+    if mode == "--add":
+        with open(TEXTS, "a", encoding="utf-8") as f:
+            for i in missing:
+                if i not in texts:
+                    english = draft(ids[i]) or "Text %d" % i
+                    words = [CHINESE.get(w.lower()) for w in english.split()]
+                    chinese = "".join(words) if words and all(words) else "文本 %d" % i
+                    f.write('{ %d, L"%s", L"%s" },\n' % (i, english, chinese))
+        print("dstextids: %d ids added to %s" % (len([i for i in missing if i not in texts]), TEXTS))
+        return 0
+    for i in missing:
+        what = "no text" if i not in texts else "no English text" if not texts[i][0] else "no second-language text"
+        print("dstextids: text id %d (%s) has %s in tools/dataset/dstexts.inc" % (i, ids[i][0][1], what))
+    print("dstextids: %d text ids used, %d texts, %d missing" % (len(ids), len(texts), len(missing)))
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,24 @@
+// Shared by tools/dataset/dsui*.cpp: the interface's writers.
+#pragma once
+
+#include "base/rtl/exe/file.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Writes the bytes as the folder's file of the id (eight hexadecimal
+// digits); false, with a line on stderr, when it cannot.
+[[nodiscard]] bool DsWriteFile (const wchar_t folder[], FileId id, const void * data, size_t bytes);
+[[nodiscard]] inline bool DsWriteFile (const wchar_t folder[], FileId id, const std::vector<uint8_t> & data) {
+    return DsWriteFile(folder, id, data.data(), data.size());
+}
+[[nodiscard]] inline bool DsWriteFile (const wchar_t folder[], FileId id, const std::string & data) {
+    return DsWriteFile(folder, id, data.data(), data.size());
+}
+
+// The interface's art: the controls' skins, bullets and the highlight,
+// each file handed to the sink, which says whether it was kept.
+using FDsArtSink = std::function<bool(FileId id, const std::vector<uint8_t> & data)>;
+[[nodiscard]] bool DsWriteArt (const FDsArtSink & sink);
