@@ -34,6 +34,13 @@ cp "$dataset" "$out/run/dataset.exe"
 cp "$accounts" "$out/run/accounts.txt"
 cd "$out/run"
 bash "$mkdataset" dataset.exe files
+# The interface's art is in the archive from the start, as in an installed
+# game; the world comes from the file server.
+if ! wine dataset.exe --archive Zq.dat >"$out/dataset.txt" 2>&1; then
+    echo "the interface's art could not be stored in the archive:"
+    tr -d '\r' <"$out/dataset.txt"
+    exit 1
+fi
 # The start map's line: the map file, then the files of its manifest.
 manifest=$(grep -v '^#' files/maps.txt | head -1 | tr -d '\r' | cut -d' ' -f2- | xargs printf '%x ')
 
