@@ -7,8 +7,10 @@
 # it in the game view, drawn by the map core through Direct3D 9. The
 # picture is compared with its golden image (at most 0.5% of the pixels
 # off by more than 8 a channel); the program closes cleanly, and the map
-# file reached its archive whole.
-#   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
+# file reached its archive whole. Given a folder in place of MAPFILES_EXE,
+# the game server serves the local data set made there (mkdataset.sh)
+# and the picture of its start map is world_dataset.png.
+#   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE|DATASET ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write the picture of the world becomes the golden image.
 set -euo pipefail
 exe=$1
@@ -25,6 +27,12 @@ password=wintergreen
 # The first character's map, and the map file's id.
 mission=12
 map_file=327680
+world=world
+maps=1
+if [ -d "$mapfiles" ]; then
+    world=world_dataset
+    maps=2
+fi
 rm -rf "$out"
 mkdir -p "$out/run"
 cp "$exe" "$out/run/Zq.exe"
@@ -32,11 +40,17 @@ cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
 cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$dlcheck" "$out/run/dlcheck.exe"
-cp "$mapfiles" "$out/run/mapfiles.exe"
+[ -d "$mapfiles" ] || cp "$mapfiles" "$out/run/mapfiles.exe"
 cp "$accounts" "$out/run/accounts.txt"
 cd "$out/run"
 mkdir files
-served_files=$(wine mapfiles.exe files "$mission:$map_file" | tr -d '\r')
+if [ -d "$mapfiles" ]; then
+    # The data set's start map, the first of its maps.txt.
+    cp -r "$mapfiles"/. files/
+    served_files=$(awk '!/^#/ && NF { printf "%x\n", $2; exit }' files/maps.txt)
+else
+    served_files=$(wine mapfiles.exe files "$mission:$map_file" | tr -d '\r')
+fi
 
 mkfifo "$out/netsrv.in"
 wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
@@ -67,7 +81,7 @@ if [ -z "$port" ] || [ -z "$files_port" ]; then
     cat "$out/netsrv.txt"
     exit 1
 fi
-if ! grep -q "^netsrv: 1 maps" "$out/netsrv.txt"; then
+if ! grep -q "^netsrv: $maps maps" "$out/netsrv.txt"; then
     echo "netsrv does not serve the map"
     cat "$out/netsrv.txt"
     exit 1
@@ -105,14 +119,14 @@ shoot () {
         if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null; then
             continue
         fi
-        [ -n "$write" ] && [ "$name" = world ] && continue
+        [ -n "$write" ] && [ "$name" = "$world" ] && continue
         differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" "$out/$name-diff.png" 2>&1 || true)
         if [ "$differing" -le "$limit" ] 2>/dev/null; then
             echo "$name: pixels off by more than 8: $differing (at most $limit)"
             return 0
         fi
     done
-    if [ -n "$write" ] && [ "$name" = world ]; then
+    if [ -n "$write" ] && [ "$name" = "$world" ]; then
         cp "$out/$name.png" "$golden/$name.png"
         echo "$name: written"
         return 0
@@ -135,7 +149,7 @@ shoot list 20
 wine uipost.exe click 102 291
 shoot selected 20
 wine uipost.exe click 692 433
-shoot world 40
+shoot "$world" 40
 
 wine taskkill /im Zq.exe >/dev/null 2>&1 || true
 status=99
