@@ -23,6 +23,17 @@ constexpr uint32_t NEAR_FVF = GR_FVF_POSITION | GR_FVF_NORMAL | (GR_FVF_TEXCOORD
 constexpr unsigned NEAR_VERTICES = 4096;
 constexpr unsigned NEAR_INDICES = 6144;
 
+// A chunk's vertices are in world space: its model draws them where they
+// are (a new model's transform places everything at the origin).
+void PlaceInWorld (HGrModel model) {
+    if (!model)
+        return;
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+}
+
 float TexCoord (unsigned k) {
     return 1.0f / 2048 + ((float)k / 32.0f) * (2047.0f / 2048 - 1.0f / 2048);
 }
@@ -158,6 +169,7 @@ void TerrainInstallChunk (Chunk * chunk, Terrain * terrain) {
         chunk->pendingGeoset = nullptr;
         chunk->pendingMaterial = nullptr;
         chunk->model = GrModelCreate(1, &chunk->installedGeoset, &chunk->installedMaterial, nullptr, nullptr);
+        PlaceInWorld(chunk->model);
         chunk->flags = (chunk->flags & ~CHUNK_FLAG_NEAR_MODEL) | (geosetNear ? CHUNK_FLAG_NEAR_MODEL : 0);
     }
     // A far index list waits while the installed model is near: a near
@@ -246,6 +258,7 @@ void TerrainChunkRefreshOverlay (Terrain * terrain, Chunk * chunk) {
         ++count;
     }
     chunk->overlay = GrModelCreate(count, geosets, materials, nullptr, nullptr);
+    PlaceInWorld(chunk->overlay);
     for (unsigned i = 0; i < count; ++i) {
         CloseHandle(geosets[i]);
         CloseHandle(materials[i]);

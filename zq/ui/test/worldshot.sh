@@ -9,8 +9,11 @@
 # off by more than 8 a channel); the program closes cleanly, and the map
 # file reached its archive whole. The folder serves the local data set
 # (dataset.exe) too, whose interface texts, forms and art the screens and
-# the game view's HUD show, the art in the archive from the start.
-#   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
+# the game view's HUD show, the art in the archive from the start. Given a
+# folder in place of MAPFILES_EXE, the game server serves the local data
+# set made there (mkdataset.sh) and the picture of its start map is
+# world_dataset.png.
+#   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE|DATASET DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write the picture of the world becomes the golden image.
 set -euo pipefail
 exe=$1
@@ -28,6 +31,12 @@ password=wintergreen
 # The first character's map, and the map file's id.
 mission=12
 map_file=327680
+world=world
+maps=1
+if [ -d "$mapfiles" ]; then
+    world=world_dataset
+    maps=2
+fi
 rm -rf "$out"
 mkdir -p "$out/run"
 cp "$exe" "$out/run/Zq.exe"
@@ -35,18 +44,27 @@ cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
 cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$dlcheck" "$out/run/dlcheck.exe"
-cp "$mapfiles" "$out/run/mapfiles.exe"
+[ -d "$mapfiles" ] || cp "$mapfiles" "$out/run/mapfiles.exe"
 cp "$dataset" "$out/run/dataset.exe"
 cp "$accounts" "$out/run/accounts.txt"
 cd "$out/run"
 mkdir files
-# The data set first: the flat map's maps.txt replaces the data set's.
-if ! wine dataset.exe files >"$out/dataset.txt" 2>&1 || ! wine dataset.exe --archive Zq.dat >>"$out/dataset.txt" 2>&1; then
+if [ -d "$mapfiles" ]; then
+    # The data set's start map, the first of its maps.txt.
+    cp -r "$mapfiles"/. files/
+    served_files=$(awk '!/^#/ && NF { printf "%x\n", $2; exit }' files/maps.txt)
+elif ! wine dataset.exe files >"$out/dataset.txt" 2>&1; then
     echo "dataset could not write the local data set"
     cat "$out/dataset.txt"
     exit 1
 fi
-served_files=$(wine mapfiles.exe files "$mission:$map_file" | tr -d '\r')
+if ! wine dataset.exe --archive Zq.dat >>"$out/dataset.txt" 2>&1; then
+    echo "dataset could not store the interface's art in the archive"
+    cat "$out/dataset.txt"
+    exit 1
+fi
+# The data set first: the flat map's maps.txt replaces the data set's.
+[ -d "$mapfiles" ] || served_files=$(wine mapfiles.exe files "$mission:$map_file" | tr -d '\r')
 
 mkfifo "$out/netsrv.in"
 wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
@@ -77,7 +95,7 @@ if [ -z "$port" ] || [ -z "$files_port" ]; then
     cat "$out/netsrv.txt"
     exit 1
 fi
-if ! grep -q "^netsrv: 1 maps" "$out/netsrv.txt"; then
+if ! grep -q "^netsrv: $maps maps" "$out/netsrv.txt"; then
     echo "netsrv does not serve the map"
     cat "$out/netsrv.txt"
     exit 1
@@ -115,14 +133,14 @@ shoot () {
         if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null; then
             continue
         fi
-        [ -n "$write" ] && [ "$name" = world ] && continue
+        [ -n "$write" ] && [ "$name" = "$world" ] && continue
         differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" "$out/$name-diff.png" 2>&1 || true)
         if [ "$differing" -le "$limit" ] 2>/dev/null; then
             echo "$name: pixels off by more than 8: $differing (at most $limit)"
             return 0
         fi
     done
-    if [ -n "$write" ] && [ "$name" = world ]; then
+    if [ -n "$write" ] && [ "$name" = "$world" ]; then
         cp "$out/$name.png" "$golden/$name.png"
         echo "$name: written"
         return 0
@@ -144,7 +162,7 @@ shoot list 20
 wine uipost.exe click 102 291
 shoot selected 20
 wine uipost.exe click 692 433
-shoot world 40
+shoot "$world" 40
 
 wine taskkill /im Zq.exe >/dev/null 2>&1 || true
 status=99

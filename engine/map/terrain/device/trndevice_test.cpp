@@ -150,10 +150,9 @@ protected:
         GrTransformOrtho(GR_TRANSFORM_PROJECTION, { 0, 0, 2 * TERRAIN_CHUNK_DIMS, TERRAIN_CHUNK_DIMS }, 1000.0f);
         GrTransformIdentity(GR_TRANSFORM_VIEW);
         GrTransformTranslate(GR_TRANSFORM_VIEW, { 0, 0, 500.0f });
-        for (HGrModel model : models) {
-            GrModelSetTransform(model, 0);
-            GrModelBindTransforms(1, &model);
-        }
+        // The chunks are bound as the map binds them, each with the
+        // transform the terrain gave its model.
+        GrModelBindTransforms(models.Count(), models.Ptr());
         GrTransformPop(GR_TRANSFORM_VIEW);
         GrTransformPop(GR_TRANSFORM_PROJECTION);
         (void)GrDeviceValidate(s_device);
