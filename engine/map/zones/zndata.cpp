@@ -157,6 +157,14 @@ bool ImportZones (Zones * zones, Reader * r, TArray<Zone *> * loaded) {
         }
         if (!std::isfinite(rec.height))
             return false;
+        // The zone's BSP, coverage and partition rect are made from its
+        // vertices: one that is no number makes none of them.
+        for (const MathVec2 & p : rec.vertices) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                LogMsg(2, "Zones: zone %u has a vertex that is not a number", i);
+                return false;
+            }
+        }
         loaded->ArrayAdd(ZoneSetAddZone(&zones->set, def, v, rec.vertices.Ptr(), rec.seed, std::nearbyint(rec.height), rec.coverOffset, rec.coverRect));
     }
     ZoneSetFinishLoad(&zones->set);
