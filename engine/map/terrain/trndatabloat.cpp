@@ -91,6 +91,14 @@ bool BloatHeights (const uint8_t ** cursor, const uint8_t * end, BloatContext * 
     if (!Tag(cursor, end, 1))
         return false;
     const unsigned samples = Samples(*ctx);
+    // The tile ids and the variation map behind the heights are copied at
+    // one and a quarter bytes a sample: a payload too short for them is
+    // refused before the heights' W x H x 4 bytes are grown.
+    const uint64_t needed = (uint64_t)samples + samples / 4;
+    if ((uint64_t)(end - *cursor) < needed) {
+        LogMsg(2, "Terrain: stripped dims %u x %u need %llu bytes of tile ids and variation, the payload holds %u", ctx->dims[0], ctx->dims[1], (unsigned long long)needed, (unsigned)(end - *cursor));
+        return false;
+    }
     unsigned pos;
     MsChunkWriteBegin(MAP_STAGE_BLOAT, 1, samples * 4, &pos, out);
     ctx->heightsAt = out->Count();
