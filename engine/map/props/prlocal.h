@@ -112,6 +112,10 @@ IProps::Prop * IPropsGet (Props * props, unsigned index);
 void IPropsInit (Props * props, const MapParams & params);
 // Files a new prop of a bloated record's fields.
 IProps::Prop * IPropCreate (Props * props, unsigned index, const wchar_t modelFile[], const MathVec3 & position, const MathVec3 & forward, const MathVec3 & up, float scale, float cullRadius, uint32_t flags);
+// Files a prop: its model file's record, its flags, and the partition by its
+// cull radius (0: the model's radius times the scale, or 200 before any prop
+// of that file has made its model) unless it is always drawn.
+void IPropPlace (Props * props, const wchar_t modelFile[], const MathVec3 & position, float cullRadius, uint32_t flags, IProps::Prop * prop);
 void IPropCreateModel (Props * props, IProps::Prop * prop);
 // The debug display of a vis mode on a prop's model (leaving mode 5 sets
 // the model's display back first).

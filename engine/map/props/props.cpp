@@ -193,16 +193,20 @@ Prop * IPropCreate (Props * props, unsigned index, const wchar_t modelFile[], co
     prop->forward = forward;
     prop->up = up;
     prop->scale = scale;
+    IPropPlace(props, modelFile, position, cullRadius, flags, prop);
+    return prop;
+}
+
+void IPropPlace (Props * props, const wchar_t modelFile[], const MathVec3 & position, float cullRadius, uint32_t flags, Prop * prop) {
     prop->modelData = FindModelData(props, modelFile);
     prop->flags = flags;
     float radius = cullRadius;
     if (radius == 0)
-        radius = prop->modelData->radius ? prop->modelData->radius * scale : DEFAULT_RADIUS;
+        radius = prop->modelData->radius ? prop->modelData->radius * prop->scale : DEFAULT_RADIUS;
     if (flags & PROP_FLAG_ALWAYS)
         props->alwaysList.ArrayAdd(prop);
     else
         PartitionUpdateCircle(&props->partition, prop, { position.x, position.y }, radius);
-    return prop;
 }
 
 void IPropApplyVisMode (Prop * prop, unsigned mode, unsigned oldMode) {

@@ -127,16 +127,12 @@ void BuildCell (Shores * shore, int32_t cx, int32_t cy) {
     const MathRect r = { shore->rect.x0 + SHORE_CHUNK * (float)cx, shore->rect.y0 + SHORE_CHUNK * (float)cy, shore->rect.x0 + SHORE_CHUNK * (float)(cx + 1), shore->rect.y0 + SHORE_CHUNK * (float)(cy + 1) };
     TArray<HGrGeoset> geosets;
     TArray<HGrMaterial> materials;
-    TArray<ShoreVertex> vertices;
-    TArray<uint16_t> indices;
     for (ShoreChain * chain : shore->chains) {
         const MathRect & b = chain->bounds;
         if (!AxisMeets(b.x0, b.x1, r.x0, r.x1) || !AxisMeets(b.y0, b.y1, r.y0, r.y1))
             continue;
         TextureSize(chain);
-        if (!ShoreBuildStrip(r, chain->points.Count(), chain->points.Ptr(), chain->height, chain->loop, chain->texWidth, chain->texHeight, chain->opacity, &vertices, &indices) || !vertices.Count())
-            continue;
-        const HGrGeoset geoset = GrGeosetCreate(vertices.Count(), SHORE_FVF, vertices.Ptr(), indices.Count(), indices.Ptr(), 0);
+        const HGrGeoset geoset = ShoreBuildGeoset(r, chain->points.Count(), chain->points.Ptr(), chain->height, chain->loop, chain->texWidth, chain->texHeight, chain->opacity);
         if (!geoset)
             continue;
         const HGrTexture texture = GrTextureCreateFromFile(chain->texture, 0);
@@ -228,6 +224,14 @@ float Frac (float v) {
 }
 
 } // namespace
+
+HGrGeoset ShoreBuildGeoset (const MathRect & cell, unsigned count, const MathVec2 points[], float height, bool loop, unsigned texWidth, unsigned texHeight, float opacity) {
+    TArray<ShoreVertex> vertices;
+    TArray<uint16_t> indices;
+    if (!ShoreBuildStrip(cell, count, points, height, loop, texWidth, texHeight, opacity, &vertices, &indices) || !vertices.Count())
+        return nullptr;
+    return GrGeosetCreate(vertices.Count(), SHORE_FVF, vertices.Ptr(), indices.Count(), indices.Ptr(), 0);
+}
 
 Shores * ShoreCreate (const MathRect & rect) {
     Shores * shore = new Shores();

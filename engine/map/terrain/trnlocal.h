@@ -185,6 +185,10 @@ void TerrainShadowReset (ITerrain::ShadowStore * store);
 // One step of the block transform: (a, b, p, q) to (a-b-p, a-b+p, a+b-q, a+b+q).
 void TerrainHeightTransformStep (int32_t v[4]);
 
+// The terrain's dims for a map rectangle (its extents / 96 rounded, 0 taken
+// as 64, rounded up to a multiple of 32); false when an extent is negative,
+// not a number or needs more than TERRAIN_DIMS_MAX cells.
+[[nodiscard]] bool TerrainCalcDims (const MapRect & rect, uint32_t dims[2]);
 // A record of w x h cells (checked by the caller) with its tile map sized,
 // its rectangle from the map rectangle's left and top edges.
 [[nodiscard]] ITerrain::Terrain * TerrainRecordCreate (const MapRect & rect, uint32_t flags, uint32_t w, uint32_t h);

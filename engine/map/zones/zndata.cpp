@@ -165,7 +165,9 @@ bool ImportZones (Zones * zones, Reader * r, TArray<Zone *> * loaded) {
                 return false;
             }
         }
-        loaded->ArrayAdd(ZoneSetAddZone(&zones->set, def, v, rec.vertices.Ptr(), rec.seed, std::nearbyint(rec.height), rec.coverOffset, rec.coverRect));
+        Zone * zone = ZoneSetAddZone(&zones->set, def, v, rec.vertices.Ptr(), rec.seed, std::nearbyint(rec.height), rec.coverOffset, rec.coverRect);
+        ZoneSetPlace(&zones->set, zone);
+        loaded->ArrayAdd(zone);
     }
     ZoneSetFinishLoad(&zones->set);
     return true;

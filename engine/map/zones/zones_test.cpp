@@ -305,7 +305,7 @@ TEST(ZoneSet, ThePartitionGathersTheZonesOfARectInLoadOrder) {
         for (const MathVec2 & p : v)
             box = { std::fmin(box.x0, p.x), std::fmin(box.y0, p.y), std::fmax(box.x1, p.x), std::fmax(box.y1, p.y) };
         boxes.push_back(box);
-        ZoneSetAddZone(&set, nullptr, (unsigned)v.size(), v.data(), 1, 0, ~0u, {});
+        ZoneSetPlace(&set, ZoneSetAddZone(&set, nullptr, (unsigned)v.size(), v.data(), 1, 0, ~0u, {}));
     }
     TArray<Zone *> gathered;
     unsigned extra = 0, wanted = 0;
