@@ -27,6 +27,10 @@ struct ModelData {
 };
 constexpr uint32_t MODEL_DATA_BOUNDS = 0x1;
 constexpr uint32_t MODEL_DATA_NO_FADE = 0x2;
+// Entries of the colour and the callback table, entry 0 included: the
+// game names them by its own values, so the tables stop here.
+constexpr unsigned PROPS_COLORS_MAX = 4096;
+constexpr unsigned PROPS_CALLBACKS_MAX = 4096;
 
 struct KeyNode {
     THashLink<KeyNode> m_link;

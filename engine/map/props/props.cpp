@@ -356,6 +356,10 @@ void PropsSetColor (Props * props, unsigned index, const float values[5]) {
             break;
     }
     if (entry == props->colors.Count()) {
+        if (entry >= PROPS_COLORS_MAX) {
+            LogMsg(2, "Props: %u colour adjustments in use: prop %u keeps its colour", entry, index);
+            return;
+        }
         Color c = { check, {} };
         MemCopy(c.values, values, sizeof(c.values));
         props->colors.ArrayAdd(c);
@@ -376,8 +380,13 @@ void PropsSetTextureCallback (Props * props, unsigned index, uint32_t userValue,
         for (entry = 1; entry < props->callbacks.Count(); ++entry)
             if (props->callbacks[entry].userValue == userValue)
                 break;
-        if (entry == props->callbacks.Count())
+        if (entry == props->callbacks.Count()) {
+            if (entry >= PROPS_CALLBACKS_MAX) {
+                LogMsg(2, "Props: %u texture callbacks in use: prop %u keeps its callback", entry, index);
+                return;
+            }
             props->callbacks.ArrayAdd({ userValue, callback });
+        }
     }
     prop->callbackIndex = (uint16_t)entry;
     if (prop->model)
