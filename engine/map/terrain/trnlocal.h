@@ -361,7 +361,7 @@ void TerrainCreatePendingGeoset (ITerrain::Terrain * terrain, ITerrain::Chunk * 
 void TerrainInstallChunk (ITerrain::Chunk * chunk, ITerrain::Terrain * terrain);
 // Replaces the chunk's pending geoset or material with a duplicate of the
 // handle; the near flag follows the chunk's nearness.
-void TerrainChunkSetPendingGeoset (ITerrain::Chunk * chunk, HGrGeoset geoset);
+void ChunkSetPendingGeoset (ITerrain::Chunk * chunk, HGrGeoset geoset);
 void TerrainChunkSetPendingMaterial (ITerrain::Chunk * chunk, HGrMaterial material);
 
 // The cells of a grid of square cells (its top-left corner at (left, top),

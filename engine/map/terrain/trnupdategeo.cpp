@@ -86,7 +86,7 @@ void TerrainNearVertices (Terrain * terrain, Chunk * chunk) {
     TerrainNearLayers(terrain, chunk, u.nearVertices);
 }
 
-void TerrainChunkSetPendingGeoset (Chunk * chunk, HGrGeoset geoset) {
+void ChunkSetPendingGeoset (Chunk * chunk, HGrGeoset geoset) {
     ASSERT(!(chunk->flags & CHUNK_FLAG_DESTROYED));
     CloseHandle(chunk->pendingGeoset);
     chunk->pendingGeoset = geoset ? HandleDuplicateAs(geoset) : nullptr;
@@ -119,7 +119,7 @@ void TerrainCreatePendingGeoset (Terrain * terrain, Chunk * chunk) {
         TerrainFarVertices(terrain, chunk);
         geoset = GrGeosetCreate(TERRAIN_CHUNK_VERTICES, FAR_FVF, u.farVertices, 0, nullptr, 0);
     }
-    TerrainChunkSetPendingGeoset(chunk, geoset);
+    ChunkSetPendingGeoset(chunk, geoset);
     CloseHandle(geoset);
 }
 
