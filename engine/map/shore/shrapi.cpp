@@ -2,6 +2,7 @@
 
 #include "engine/map/map.h"
 #include "engine/map/services/mschunk.h"
+#include "engine/map/services/mspathpack.h"
 
 #include "engine/gr/grdev.h"
 #include "engine/gr/grfvf.h"
@@ -249,9 +250,11 @@ Shores * ShoreCreate (const MathRect & rect) {
 Shores * ShoreDataImport (const MathRect & rect, unsigned bytes, const void * data, const wchar_t names[]) {
     ASSERT(!bytes || data);
     Shores * shore = ShoreCreate(rect);
+    TArray<uint32_t> charIndex;
+    MsPathPackIndex(&charIndex, names);
     TArray<const wchar_t *> nameList;
-    for (const wchar_t * n = names; n && *n; n += StrLen(n) + 1)
-        nameList.ArrayAdd(n);
+    for (uint32_t at : charIndex)
+        nameList.ArrayAdd(names + at);
     const uint8_t * start = static_cast<const uint8_t *>(data);
     Reader r = { start, start + bytes };
     uint32_t signature = 0, version = 0, count = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/map/map.h"
 #include "engine/map/services/mschunk.h"
+#include "engine/map/services/mspathpack.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -53,14 +54,12 @@ void Put (TArray<uint8_t> * out, const T & value) {
     out->ArrayAppend(reinterpret_cast<const uint8_t *>(&value), sizeof(T));
 }
 
-// The names of a dependency run, each a pointer into it.
+// The names of a name pack, each a pointer into it.
 void SplitNames (const wchar_t names[], TArray<const wchar_t *> * out) {
-    if (!names)
-        return;
-    while (*names) {
-        out->ArrayAdd(names);
-        names += StrLen(names) + 1;
-    }
+    TArray<uint32_t> charIndex;
+    MsPathPackIndex(&charIndex, names);
+    for (uint32_t at : charIndex)
+        out->ArrayAdd(names + at);
 }
 
 bool ImportDefs (Zones * zones, Reader * r, const TArray<const wchar_t *> & names, unsigned * nameIndex, TArray<const wchar_t *> * running) {
