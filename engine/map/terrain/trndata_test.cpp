@@ -4,6 +4,7 @@
 #include "engine/map/services/msprogress.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/testmutate.h"
 
 #include <gtest/gtest.h>
 
@@ -415,4 +416,21 @@ TEST(TerrainBloat, DamagedPayloadsFailCleanly) {
         if (terrain)
             TerrainDestroy(terrain);
     }
+}
+
+TEST(TerrainMutation, DamagedChunksBloatImportOrFailWithoutAssertions) {
+    TrnTestTerrain t = TrnTestMake(13, 64, 32, false);
+    t.shine = true;
+    const MapBloatState state = BloatState(t);
+    const MapRect rect = Rect(t);
+    TestGuardedMutations(0x54524e31, { TrnTestWriteStripped(t) }, TestMutationCount(1500), [&] (const uint8_t * data, unsigned bytes) {
+        MsProgress progress;
+        TArray<uint8_t> out;
+        (void)TerrainDataBloat(state, bytes, data, &progress, &out);
+    });
+    TestGuardedMutations(0x54524e32, { TrnTestWriteBloated(t) }, TestMutationCount(1500), [&] (const uint8_t * data, unsigned bytes) {
+        MsProgress progress;
+        if (ITerrain::Terrain * terrain = TerrainDataImport(rect, 0, bytes, data, L"\0", &progress))
+            TerrainDestroy(terrain);
+    });
 }
