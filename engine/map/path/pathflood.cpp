@@ -29,10 +29,6 @@ constexpr double MERGE_DIST_SQ = 18496;
 constexpr double MERGE_DIST_SUM = 300;
 constexpr unsigned MERGE_REJECTS = 7;
 
-struct Tri {
-    float slope;
-    uint32_t flags;
-};
 
 struct Edge {
     uint32_t x0;
@@ -67,7 +63,12 @@ struct Flood {
     uint32_t cellsX; // of the widened grid
     uint32_t cellsY;
     MathVec2 origin; // world point of grid vertex (0, 0)
-    std::vector<Tri> tris;
+    // Per triangle, side by side: a 4096 x 4096 terrain's grid holds 33.6
+    // million triangles, so slopes and flags are kept in two arrays of
+    // their own rather than one of padded records (each stays well below
+    // what one block of a 32-bit program can count on).
+    std::vector<float> slopes;
+    std::vector<uint8_t> flags;
     std::vector<Edge> edges;
     std::unordered_map<uint64_t, uint32_t> edgeStart;
     GridWalker walker;
@@ -83,16 +84,16 @@ struct Flood {
                 if (x < 0 || y < 0 || x >= (int)cellsX || y >= (int)cellsY)
                     continue;
                 const size_t i = ((size_t)y * cellsX + x) * 2;
-                tris[i].flags |= TRI_NEAR;
-                tris[i + 1].flags |= TRI_NEAR;
+                flags[i] |= TRI_NEAR;
+                flags[i + 1] |= TRI_NEAR;
             }
         }
         const size_t i = ((size_t)cy * cellsX + cx) * 2;
-        tris[i].flags = TRI_LINE_CELL;
-        tris[i + 1].flags = TRI_LINE_CELL;
+        flags[i] = TRI_LINE_CELL;
+        flags[i + 1] = TRI_LINE_CELL;
     }
 
-    bool Flooded (int64_t tri) const { return tri >= 0 && tri < (int64_t)tris.size() && (tris[(size_t)tri].flags & TRI_FLOODED); }
+    bool Flooded (int64_t tri) const { return tri >= 0 && tri < (int64_t)flags.size() && (flags[(size_t)tri] & TRI_FLOODED); }
 
     void AddEdge (uint32_t x0, uint32_t y0, uint32_t kind, uint32_t tri) {
         const uint32_t x1 = (uint32_t)((int)x0 + KIND_DX[kind]);
@@ -110,7 +111,7 @@ struct Flood {
             return false;
         do {
             const size_t i = ((size_t)walker.m_row * cellsX + walker.m_column) * 2;
-            if (i + 1 < tris.size() && ((tris[i].flags & TRI_LINE) || (tris[i + 1].flags & TRI_LINE)))
+            if (i + 1 < flags.size() && ((flags[i] & TRI_LINE) || (flags[i + 1] & TRI_LINE)))
                 return true;
         } while (GridWalkerStep(&walker));
         return false;
@@ -245,11 +246,12 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
     f.cellsX = dims[0] + 2;
     f.cellsY = dims[1] + 2;
     f.origin = { origin.x - TILE, origin.y + TILE };
-    f.tris.assign((size_t)f.cellsX * f.cellsY * 2, { 0, 0 });
+    f.slopes.assign((size_t)f.cellsX * f.cellsY * 2, 0.0f);
+    f.flags.assign((size_t)f.cellsX * f.cellsY * 2, 0);
     const uint32_t w = dims[0];
     const uint32_t h = dims[1];
     auto height = [&] (uint32_t x, uint32_t y) { return heights[(size_t)std::min(y, h - 1) * w + std::min(x, w - 1)]; };
-    auto classify = [&] (Tri * t, const float x[3], const float y[3], const float z[3]) {
+    auto classify = [&] (size_t t, const float x[3], const float y[3], const float z[3]) {
         // The slope is the angle between the plane's normal and the
         // vertical.
         const double ux = x[1] - x[0], uy = y[1] - y[0], uz = z[1] - z[0];
@@ -258,15 +260,16 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
         const double ny = uz * vx - ux * vz;
         const double nz = ux * vy - uy * vx;
         const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-        t->slope = len > 0 ? (float)std::acos(std::min(1.0, std::fabs(nz) / len)) : 0;
+        const float slope = len > 0 ? (float)std::acos(std::min(1.0, std::fabs(nz) / len)) : 0;
+        f.slopes[t] = slope;
         if ((flag & 1) && z[0] >= 0)
-            t->flags = 0;
-        else if ((z[0] > 40 && z[1] > 40 && z[2] > 40) || t->slope > blocked)
-            t->flags = TRI_BLOCKED;
-        else if (t->slope > steep)
-            t->flags = TRI_STEEP;
+            f.flags[t] = 0;
+        else if ((z[0] > 40 && z[1] > 40 && z[2] > 40) || slope > blocked)
+            f.flags[t] = TRI_BLOCKED;
+        else if (slope > steep)
+            f.flags[t] = TRI_STEEP;
         else
-            t->flags = 0;
+            f.flags[t] = 0;
     };
     for (uint32_t cy = 0; cy < h; ++cy) {
         for (uint32_t cx = 0; cx < w; ++cx) {
@@ -278,8 +281,8 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
             const size_t i = ((size_t)(cy + 1) * f.cellsX + (cx + 1)) * 2;
             const float x1[3] = { left, right, left }, y1[3] = { top, top, bottom }, z1[3] = { tl, tr, bl };
             const float x2[3] = { right, right, left }, y2[3] = { top, bottom, bottom }, z2[3] = { tr, br, bl };
-            classify(&f.tris[i], x1, y1, z1);
-            classify(&f.tris[i + 1], x2, y2, z2);
+            classify(i, x1, y1, z1);
+            classify(i + 1, x2, y2, z2);
         }
     }
     const MathRect world = f.World();
@@ -311,13 +314,15 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
     for (uint32_t x = 0; x < f.cellsX; ++x) {
         for (uint32_t y : { 0u, f.cellsY - 1 }) {
             const size_t i = ((size_t)y * f.cellsX + x) * 2;
-            f.tris[i] = f.tris[i + 1] = { 1.5707964f, TRI_BLOCKED };
+            f.slopes[i] = f.slopes[i + 1] = 1.5707964f;
+            f.flags[i] = f.flags[i + 1] = TRI_BLOCKED;
         }
     }
     for (uint32_t y = 0; y < f.cellsY; ++y) {
         for (uint32_t x : { 0u, f.cellsX - 1 }) {
             const size_t i = ((size_t)y * f.cellsX + x) * 2;
-            f.tris[i] = f.tris[i + 1] = { 1.5707964f, TRI_BLOCKED };
+            f.slopes[i] = f.slopes[i + 1] = 1.5707964f;
+            f.flags[i] = f.flags[i + 1] = TRI_BLOCKED;
         }
     }
     const int64_t W = f.W();
@@ -330,24 +335,23 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
         double fx, fy;
         cellOf(seeds[s], &cx, &cy, &fx, &fy);
         const uint32_t start = (uint32_t)(((size_t)cy * f.cellsX + cx) * 2 + (fx + fy > 1 ? 1 : 0));
-        if (f.tris[start].flags & TRI_BLOCKED)
+        if (f.flags[start] & TRI_BLOCKED)
             continue;
         queue.push_back(start);
         while (!queue.empty()) {
             const uint32_t t = queue.front();
             queue.pop_front();
-            Tri & tri = f.tris[t];
-            if (tri.flags & TRI_FLOODED)
+            if (f.flags[t] & TRI_FLOODED)
                 continue;
-            tri.flags |= TRI_FLOODED;
+            f.flags[t] |= TRI_FLOODED;
             const int64_t across = (t & 1) ? (int64_t)t + W - 1 : (int64_t)t - W + 1;
             for (int64_t n : { (int64_t)t - 1, (int64_t)t + 1, across }) {
-                if (n < 0 || n >= (int64_t)f.tris.size())
+                if (n < 0 || n >= (int64_t)f.flags.size())
                     continue;
-                const Tri & nt = f.tris[(size_t)n];
-                if (nt.flags & (TRI_BLOCKED | TRI_FLOODED))
+                const uint8_t nf = f.flags[(size_t)n];
+                if (nf & (TRI_BLOCKED | TRI_FLOODED))
                     continue;
-                if ((nt.flags & TRI_STEEP) && !(std::fabs(nt.slope - tri.slope) < step))
+                if ((nf & TRI_STEEP) && !(std::fabs(f.slopes[(size_t)n] - f.slopes[t]) < step))
                     continue;
                 queue.push_back((uint32_t)n);
             }
@@ -384,7 +388,7 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
             f.edges[first].live = false;
             outline.clear();
             auto vertex = [&] (uint32_t x, uint32_t y, uint32_t tri) {
-                outline.push_back({ (double)f.origin.x + TILE * x, (double)f.origin.y - TILE * y, f.tris[tri].flags });
+                outline.push_back({ (double)f.origin.x + TILE * x, (double)f.origin.y - TILE * y, f.flags[tri] });
             };
             const Edge & e0 = f.edges[first];
             vertex(e0.x0, e0.y0, e0.tri);

@@ -362,7 +362,9 @@ void TerrainInstallChunk (ITerrain::Chunk * chunk, ITerrain::Terrain * terrain);
 // Replaces the chunk's pending geoset or material with a duplicate of the
 // handle; the near flag follows the chunk's nearness.
 void ChunkSetPendingGeoset (ITerrain::Chunk * chunk, HGrGeoset geoset);
-void TerrainChunkSetPendingMaterial (ITerrain::Chunk * chunk, HGrMaterial material);
+void ChunkSetPendingMaterial (ITerrain::Chunk * chunk, HGrMaterial material);
+// Gives the chunk its texture (the handle passes to the chunk).
+void ChunkSetTexture (ITerrain::Chunk * chunk, HGrTexture texture);
 
 // The cells of a grid of square cells (its top-left corner at (left, top),
 // rows running down) that the projection of s + t d, t in [0, 1], crosses,

@@ -93,7 +93,7 @@ void ChunkSetPendingGeoset (Chunk * chunk, HGrGeoset geoset) {
     chunk->flags = (chunk->flags & ~CHUNK_FLAG_NEAR_GEOSET) | ((chunk->flags & CHUNK_FLAG_NEAR) ? CHUNK_FLAG_NEAR_GEOSET : 0);
 }
 
-void TerrainChunkSetPendingMaterial (Chunk * chunk, HGrMaterial material) {
+void ChunkSetPendingMaterial (Chunk * chunk, HGrMaterial material) {
     ASSERT(!(chunk->flags & CHUNK_FLAG_DESTROYED));
     CloseHandle(chunk->pendingMaterial);
     chunk->pendingMaterial = material ? HandleDuplicateAs(material) : nullptr;
