@@ -356,30 +356,42 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
                 queue.push_back((uint32_t)n);
             }
         }
-        // Trace every flooded triangle's edges toward unflooded ones.
-        f.edges.clear();
-        f.edgeStart.clear();
-        for (uint32_t y = 1; y + 1 < f.cellsY; ++y) {
-            for (uint32_t x = 1; x + 1 < f.cellsX; ++x) {
-                const int64_t i = ((int64_t)y * f.cellsX + x) * 2;
-                if (f.Flooded(i)) {
-                    if (!f.Flooded(i - W + 1))
-                        f.AddEdge(x, y, 0, (uint32_t)i);
-                    if (!f.Flooded(i + 1))
-                        f.AddEdge(x + 1, y, 5, (uint32_t)i);
-                    if (!f.Flooded(i - 1))
-                        f.AddEdge(x, y + 1, 2, (uint32_t)i);
-                }
-                if (f.Flooded(i + 1)) {
-                    if (!f.Flooded(i + 2))
-                        f.AddEdge(x + 1, y, 3, (uint32_t)(i + 1));
-                    if (!f.Flooded(i + 1 + W - 1))
-                        f.AddEdge(x + 1, y + 1, 1, (uint32_t)(i + 1));
-                    if (!f.Flooded(i))
-                        f.AddEdge(x, y + 1, 4, (uint32_t)(i + 1));
+        // Trace every flooded triangle's edges toward unflooded ones: counted
+        // first, so that ground of more edges than PATH_FLOOD_EDGES_MAX
+        // is refused before its tables grow.
+        auto walkEdges = [&] (auto && edge) {
+            for (uint32_t y = 1; y + 1 < f.cellsY; ++y) {
+                for (uint32_t x = 1; x + 1 < f.cellsX; ++x) {
+                    const int64_t i = ((int64_t)y * f.cellsX + x) * 2;
+                    if (f.Flooded(i)) {
+                        if (!f.Flooded(i - W + 1))
+                            edge(x, y, 0, (uint32_t)i);
+                        if (!f.Flooded(i + 1))
+                            edge(x + 1, y, 5, (uint32_t)i);
+                        if (!f.Flooded(i - 1))
+                            edge(x, y + 1, 2, (uint32_t)i);
+                    }
+                    if (f.Flooded(i + 1)) {
+                        if (!f.Flooded(i + 2))
+                            edge(x + 1, y, 3, (uint32_t)(i + 1));
+                        if (!f.Flooded(i + 1 + W - 1))
+                            edge(x + 1, y + 1, 1, (uint32_t)(i + 1));
+                        if (!f.Flooded(i))
+                            edge(x, y + 1, 4, (uint32_t)(i + 1));
+                    }
                 }
             }
+        };
+        uint64_t edgeCount = 0;
+        walkEdges([&edgeCount] (uint32_t, uint32_t, uint32_t, uint32_t) { ++edgeCount; });
+        f.edges.clear();
+        f.edgeStart.clear();
+        if (edgeCount > PATH_FLOOD_EDGES_MAX) {
+            LogMsg(2, "Path: the ground flooded from seed %u has %llu outline edges, more than the %u traced; its outlines are left out", s, (unsigned long long)edgeCount, PATH_FLOOD_EDGES_MAX);
+            continue;
         }
+        f.edges.reserve((size_t)edgeCount);
+        walkEdges([&f] (uint32_t x, uint32_t y, uint32_t kind, uint32_t tri) { f.AddEdge(x, y, kind, tri); });
         // Chain the edges into closed outlines.
         vertexList.clear();
         for (uint32_t first = 0; first < f.edges.size(); ++first) {
