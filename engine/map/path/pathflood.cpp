@@ -29,8 +29,14 @@ constexpr double MERGE_DIST_SQ = 18496;
 constexpr double MERGE_DIST_SUM = 300;
 constexpr unsigned MERGE_REJECTS = 7;
 
+} // namespace
 
-struct Edge {
+namespace IPath {
+
+// One traced edge of the flooded ground: its start and end vertex in grid
+// units, its kind (direction), its triangle, and the next edge that starts
+// at the same vertex (the chain of m_edgeTable's entry for that vertex).
+struct TraceEdge {
     uint32_t x0;
     uint32_t y0;
     uint32_t x1;
@@ -40,6 +46,12 @@ struct Edge {
     uint32_t next; // the next edge from the same start vertex
     bool live;
 };
+
+} // namespace IPath
+
+namespace {
+
+using IPath::TraceEdge;
 
 struct OutlineVertex {
     double x;
@@ -69,8 +81,8 @@ struct Flood {
     // what one block of a 32-bit program can count on).
     std::vector<float> slopes;
     std::vector<uint8_t> flags;
-    std::vector<Edge> edges;
-    std::unordered_map<uint64_t, uint32_t> edgeStart;
+    std::vector<TraceEdge> edges;
+    std::unordered_map<uint64_t, uint32_t> m_edgeTable;
     GridWalker walker;
 
     uint32_t W () const { return cellsX * 2; }
@@ -99,9 +111,9 @@ struct Flood {
         const uint32_t x1 = (uint32_t)((int)x0 + KIND_DX[kind]);
         const uint32_t y1 = (uint32_t)((int)y0 + KIND_DY[kind]);
         const uint64_t key = (uint64_t)x0 << 32 | y0;
-        auto found = edgeStart.find(key);
-        const uint32_t next = found == edgeStart.end() ? NO_EDGE : found->second;
-        edgeStart[key] = (uint32_t)edges.size();
+        auto found = m_edgeTable.find(key);
+        const uint32_t next = found == m_edgeTable.end() ? NO_EDGE : found->second;
+        m_edgeTable[key] = (uint32_t)edges.size();
         edges.push_back({ x0, y0, x1, y1, kind, tri, next, true });
     }
 
@@ -385,7 +397,7 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
         uint64_t edgeCount = 0;
         walkEdges([&edgeCount] (uint32_t, uint32_t, uint32_t, uint32_t) { ++edgeCount; });
         f.edges.clear();
-        f.edgeStart.clear();
+        f.m_edgeTable.clear();
         if (edgeCount > PATH_FLOOD_EDGES_MAX) {
             LogMsg(2, "Path: the ground flooded from seed %u has %llu outline edges, more than the %u traced; its outlines are left out", s, (unsigned long long)edgeCount, PATH_FLOOD_EDGES_MAX);
             continue;
@@ -402,17 +414,17 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
             auto vertex = [&] (uint32_t x, uint32_t y, uint32_t tri) {
                 outline.push_back({ (double)f.origin.x + TILE * x, (double)f.origin.y - TILE * y, f.flags[tri] });
             };
-            const Edge & e0 = f.edges[first];
+            const TraceEdge & e0 = f.edges[first];
             vertex(e0.x0, e0.y0, e0.tri);
             vertex(e0.x1, e0.y1, e0.tri);
             uint32_t cur = first;
             bool closed = false;
             for (size_t guard = 0; guard <= f.edges.size(); ++guard) {
-                const Edge & e = f.edges[cur];
+                const TraceEdge & e = f.edges[cur];
                 uint32_t found = NO_EDGE;
                 bool toFirst = false;
-                auto head = f.edgeStart.find((uint64_t)e.x1 << 32 | e.y1);
-                for (uint32_t k = 0; k < 5 && found == NO_EDGE && head != f.edgeStart.end(); ++k) {
+                auto head = f.m_edgeTable.find((uint64_t)e.x1 << 32 | e.y1);
+                for (uint32_t k = 0; k < 5 && found == NO_EDGE && head != f.m_edgeTable.end(); ++k) {
                     for (uint32_t c = head->second; c != NO_EDGE; c = f.edges[c].next) {
                         if (f.edges[c].kind != NEXT_KINDS[e.kind][k])
                             continue;
