@@ -349,6 +349,11 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
         const uint32_t start = (uint32_t)(((size_t)cy * f.cellsX + cx) * 2 + (fx + fy > 1 ? 1 : 0));
         if (f.flags[start] & TRI_BLOCKED)
             continue;
+        // A seed on ground an earlier seed flooded adds no triangle: its
+        // trace would only give the same outlines again, so the grid is not
+        // walked once more for it (map data may give many seeds).
+        if (f.flags[start] & TRI_FLOODED)
+            continue;
         queue.push_back(start);
         while (!queue.empty()) {
             const uint32_t t = queue.front();

@@ -88,6 +88,15 @@ TEST(PathFlood, GroundOfTooManyEdgesIsLeftOut) {
     }
 }
 
+// A seed on ground an earlier seed flooded traces nothing again: the
+// outline is given once however many seeds stand on its ground.
+TEST(PathFlood, SeedsOnFloodedGroundAddNoOutline) {
+    Terrain t(20, 20);
+    const size_t one = Flood(t, { { 960, -960 } }).size();
+    ASSERT_GE(one, 4u);
+    EXPECT_EQ(Flood(t, { { 960, -960 }, { 480, -480 }, { 1200, -1500 } }).size(), one);
+}
+
 TEST(PathFlood, SlopesByTerrainClass) {
     // A ramp of constant slope between two flat halves: walkable for the
     // class whose limits allow it, else the flood stays on its half.
