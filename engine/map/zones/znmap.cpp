@@ -135,6 +135,8 @@ void ZoneMapMoveLevel (Zones * zones, unsigned level, int32_t cx, int32_t cy) {
     SetActive(zones, level, { cx - h, cy - h, cx + h, cy + h });
 }
 
+constexpr float ZONE_CAMERA_MAX = 1e9f;
+
 // Rounds toward zero, as the level-0 centre asks.
 int32_t Quarter (int32_t v) {
     return v / 4;
@@ -262,6 +264,10 @@ void ZoneMapFinishLoad (Zones * zones) {
 void ZoneMapUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & target) {
     ZoneMap & map = zones->map;
     if (!map.withLevels)
+        return;
+    // A camera off every map (not a number, or past the tiles a 32-bit
+    // tile number counts) leaves the windows where they are.
+    if (!(std::fabs(camera.x) <= ZONE_CAMERA_MAX && std::fabs(camera.y) <= ZONE_CAMERA_MAX))
         return;
     if (camera.x != map.camera.x || camera.y != map.camera.y) {
         const int32_t oldU = (int32_t)std::floor(map.camera.x / ZONE_TILE);
