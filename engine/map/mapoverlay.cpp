@@ -132,6 +132,16 @@ bool IMapOverlayValidate (const std::vector<MapOverlayLayer> & layers) {
     return true;
 }
 
+// Each texture with a reference of its own, its flags (0 without an
+// array) and the default parameters.
+void IMapOverlaySetLayers (MapOverlay * o, unsigned layerCount, const HGrTexture textures[], const uint32_t flags[]) {
+    for (unsigned i = 0; i < layerCount; ++i) {
+        MapOverlayLayer l = { textures && textures[i] ? HandleDuplicateAs(textures[i]) : nullptr, flags ? flags[i] : 0, {} };
+        std::copy(DEFAULT_PARAMS, DEFAULT_PARAMS + MAP_OVERLAY_PARAMS, l.params);
+        o->layers.push_back(l);
+    }
+}
+
 HMapOverlay Create (unsigned layerCount, const HGrTexture textures[], const uint32_t flags[]) {
     if (!layerCount || layerCount > MAP_OVERLAY_MAX_LAYERS) {
         LogMsg(2, "MapOverlay: %u layers", layerCount);
@@ -141,11 +151,7 @@ HMapOverlay Create (unsigned layerCount, const HGrTexture textures[], const uint
     if (!map->overlays)
         map->overlays = new MapOverlaySet();
     MapOverlay * o = new MapOverlay();
-    for (unsigned i = 0; i < layerCount; ++i) {
-        MapOverlayLayer l = { textures && textures[i] ? HandleDuplicateAs(textures[i]) : nullptr, flags ? flags[i] : 0, {} };
-        std::copy(DEFAULT_PARAMS, DEFAULT_PARAMS + MAP_OVERLAY_PARAMS, l.params);
-        o->layers.push_back(l);
-    }
+    IMapOverlaySetLayers(o, layerCount, textures, flags);
     o->set = map->overlays;
     map->overlays->overlays.push_back(o);
     return HandleCreateAs<HMapOverlay>(o, "HMapOverlay", MAP_OVERLAY_HANDLE_KEY);

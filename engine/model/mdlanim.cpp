@@ -4,11 +4,13 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "engine/gr/grtrans.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdllocal.h"
 #include "engine/model/model.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,14 +27,6 @@ std::vector<ModelView> & Views () {
 
 constexpr MathVec3 DEFAULT_FORWARD = { 0, 1, 0 };
 constexpr MathVec3 DEFAULT_UP = { 0, 0, -1 };
-
-void Place (IModel * model, const MathVec3 & position, const MathVec3 & forward, const MathVec3 & up, uint32_t placeFlags) {
-    model->m_position = position;
-    model->m_forward = forward;
-    model->m_up = up;
-    model->m_flags = placeFlags | (model->m_flags & ~MODEL_FLAG_ORIENTED);
-    IMdlImpostorSetPosition(model->m_impostorId, position, forward, up);
-}
 
 bool Unit (const MathVec3 & v) {
     return std::fabs(MathDot3(v, v) - 1.0f) < 0.01f;
@@ -78,25 +72,46 @@ MdlMatrix34 IModelPlacementMatrix (const IModel * model) {
     return out;
 }
 
+void IModelPlace (IModel * model, const MathVec3 & position, const MathVec3 & forward, const MathVec3 & up, uint32_t placeFlags) {
+    model->m_position = position;
+    model->m_forward = forward;
+    model->m_up = up;
+    model->m_flags = placeFlags | (model->m_flags & ~MODEL_FLAG_ORIENTED);
+    IMdlImpostorSetPosition(model->m_impostorId, position, forward, up);
+}
+
+void IModelPushPlacement (const IModel * model) {
+    const MdlMatrix34 m = IModelPlacementMatrix(model);
+    GrMatrix g = {};
+    memcpy(g.m, m.m, sizeof(g.m));
+    g.flags = GR_MATRIX_ROTATION | GR_MATRIX_SCALE | GR_MATRIX_NON_UNIFORM_SCALE;
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformSet(GR_TRANSFORM_WORLD, g);
+}
+
+void IModelPopPlacement () {
+    GrTransformPop(GR_TRANSFORM_WORLD, 1);
+}
+
 void ModelSetPosition (HModel handle, const MathVec3 * position, const MathVec3 * forward) {
     IModel * model = IModelFromHandle(handle);
     if (!Unit(*forward))
         LogMsg(2, "ModelSetPosition: Invalid forward(%f,%f,%f)", (double)forward->x, (double)forward->y, (double)forward->z);
-    Place(model, *position, *forward, DEFAULT_UP, MODEL_FLAG_DIRTY | MODEL_FLAG_ORIENTED);
+    IModelPlace(model, *position, *forward, DEFAULT_UP, MODEL_FLAG_DIRTY | MODEL_FLAG_ORIENTED);
 }
 
 void ModelSetPositionUp (HModel handle, const MathVec3 * position, const MathVec3 * forward, const MathVec3 * up) {
     IModel * model = IModelFromHandle(handle);
     if (!Unit(*forward) || !Unit(*up)) {
         LogMsg(2, "ModelSetPosition: Invalid forward(%f,%f,%f) mag %f or up(%f,%f,%f) mag %f", (double)forward->x, (double)forward->y, (double)forward->z, (double)MathDot3(*forward, *forward), (double)up->x, (double)up->y, (double)up->z, (double)MathDot3(*up, *up));
-        Place(model, *position, DEFAULT_FORWARD, DEFAULT_UP, MODEL_FLAG_DIRTY | MODEL_FLAG_ORIENTED);
+        IModelPlace(model, *position, DEFAULT_FORWARD, DEFAULT_UP, MODEL_FLAG_DIRTY | MODEL_FLAG_ORIENTED);
         return;
     }
-    Place(model, *position, *forward, *up, MODEL_FLAG_DIRTY | MODEL_FLAG_ORIENTED);
+    IModelPlace(model, *position, *forward, *up, MODEL_FLAG_DIRTY | MODEL_FLAG_ORIENTED);
 }
 
 void ModelSetPoint (HModel handle, const MathVec3 * position) {
-    Place(IModelFromHandle(handle), *position, DEFAULT_FORWARD, DEFAULT_UP, MODEL_FLAG_DIRTY);
+    IModelPlace(IModelFromHandle(handle), *position, DEFAULT_FORWARD, DEFAULT_UP, MODEL_FLAG_DIRTY);
 }
 
 void ModelSetScale (HModel handle, float scale) {

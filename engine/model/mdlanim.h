@@ -23,6 +23,14 @@ unsigned IModelViewCount ();
 // The record's placement as three rows (the translation alone without
 // the orientation flag), scaled by the record's scale.
 MdlMatrix34 IModelPlacementMatrix (const IModel * model);
+// Stores a placement: position, forward and up, the flags given with the
+// record's orientation flag replaced by theirs; tells the impostor manager.
+void IModelPlace (IModel * model, const MathVec3 & position, const MathVec3 & forward, const MathVec3 & up, uint32_t placeFlags);
+// Pushes the world transform and sets it to the record's placement,
+// leaving the graphics models alone (the update pass writes their slots
+// itself); IModelPopPlacement pops it.
+void IModelPushPlacement (const IModel * model);
+void IModelPopPlacement ();
 
 // The key interval of t over count sorted times: times[lo] <= t <
 // times[lo + 1] with the fraction between them. One key is a constant

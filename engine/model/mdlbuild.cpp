@@ -215,7 +215,7 @@ std::vector<T> Copied (const uint8_t * p, size_t count) {
 }
 
 // The cloth records: each cloth the core takes, with its material index.
-const char * BuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
+const char * IModelBuildCloths (IModel * model, std::vector<HGrGeoset> * components) {
     const ModelGeom * geom = model->m_geom;
     MdlCursor c = { geom->m_cloths.data(), geom->m_cloths.data() + geom->m_cloths.size() };
     const bool normalize = !(GrDeviceGetMetric(nullptr, METRIC_CAPS) & CAPS_CLOTH_NORMALS);
@@ -321,7 +321,7 @@ bool TrackKeys (const ModelSkel * skel, unsigned table, uint32_t row, std::vecto
     return false;
 }
 
-const char * BuildClouds (IModel * model, std::vector<HGrGeoset> * components) {
+const char * IModelBuildClouds (IModel * model, std::vector<HGrGeoset> * components) {
     const ModelGeom * geom = model->m_geom;
     const ModelSkel * skel = model->m_skel;
     const unsigned layered = (unsigned)(geom->m_layeredMaterials.size() / 7);
@@ -398,7 +398,7 @@ constexpr uint32_t LIGHTNING_SOURCE_BYTES = 24;
 constexpr uint32_t LIGHTNING_TARGET_BYTES = 16;
 constexpr float LIGHTNING_JITTER = 0.15f;
 
-const char * BuildLightnings (IModel * model, std::vector<HGrGeoset> * components) {
+const char * IModelBuildLightnings (IModel * model, std::vector<HGrGeoset> * components) {
     const ModelGeom * geom = model->m_geom;
     const unsigned layered = (unsigned)(geom->m_layeredMaterials.size() / 7);
     const unsigned materials = layered + (unsigned)(geom->m_binaryMaterials.size() / 9);
@@ -468,7 +468,7 @@ const char * BuildLightnings (IModel * model, std::vector<HGrGeoset> * component
 constexpr uint32_t STREAK_BYTES = 16;
 constexpr uint32_t STREAK_EMITTER_BYTES = 84;
 
-const char * BuildStreaks (IModel * model, std::vector<HGrGeoset> * components) {
+const char * IModelBuildStreaks (IModel * model, std::vector<HGrGeoset> * components) {
     const ModelGeom * geom = model->m_geom;
     const unsigned materials = (unsigned)(geom->m_layeredMaterials.size() / 7 + geom->m_binaryMaterials.size() / 9);
     std::vector<HGrStreak> byRecord(geom->m_streakCount, nullptr);
@@ -615,7 +615,7 @@ void ReplaceSkeleton (IModel * model, ModelSkel * skel, std::vector<uint32_t> or
     IMdlDataRelease(old, false);
 }
 
-void Construct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position) {
+void IModelConstruct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position) {
     if (position)
         model->m_position = *position;
     model->m_flags = flags | MODEL_FLAG_DIRTY | MODEL_FLAG_ORIENTED;
@@ -644,7 +644,7 @@ void Construct (IModel * model, ModelSkel * skel, ModelGeom * geom, uint32_t fla
 
 HModel CreateRecord (ModelSkel * skel, ModelGeom * geom, uint32_t flags, const MathVec3 * position, const HGrTexture blit[]) {
     auto * model = new IModel;
-    Construct(model, skel, geom, flags, position);
+    IModelConstruct(model, skel, geom, flags, position);
     for (unsigned s = 0; blit && s < MODEL_NUM_TEX_BLITIDS; ++s)
         model->m_blit[s] = blit[s] ? GrTextureDuplicate(blit[s]) : nullptr;
     IModelBuild(model);
@@ -758,16 +758,16 @@ void IModelBuild (IModel * model) {
         model->m_submodelGeosets.push_back(g);
     }
     model->m_groupCounts[0] = (unsigned)components.size();
-    const char * why = BuildClouds(model, &components);
+    const char * why = IModelBuildClouds(model, &components);
     model->m_groupCounts[1] = (unsigned)model->m_clouds.size();
     if (!why)
-        why = BuildCloths(model, &components);
+        why = IModelBuildCloths(model, &components);
     model->m_groupCounts[2] = (unsigned)model->m_iCloths.size();
     if (!why)
-        why = BuildLightnings(model, &components);
+        why = IModelBuildLightnings(model, &components);
     model->m_groupCounts[3] = (unsigned)model->m_iLightnings.size();
     if (!why)
-        why = BuildStreaks(model, &components);
+        why = IModelBuildStreaks(model, &components);
     model->m_groupCounts[4] = (unsigned)model->m_streaks.size();
     if (why) {
         CloseComponents(model);

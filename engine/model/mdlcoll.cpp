@@ -82,21 +82,6 @@ void AppendRecords (CCollisionFile * f, uint32_t chunk, uint32_t version, bool n
     RiffUnlockChunk(f->riff, chunk);
 }
 
-// The world transform: the record's placement, the graphics model left
-// alone.
-void PushPlacement (const IModel * model) {
-    const MdlMatrix34 m = IModelPlacementMatrix(model);
-    GrMatrix g = {};
-    memcpy(g.m, m.m, sizeof(g.m));
-    g.flags = GR_MATRIX_ROTATION | GR_MATRIX_SCALE | GR_MATRIX_NON_UNIFORM_SCALE;
-    GrTransformPush(GR_TRANSFORM_WORLD);
-    GrTransformSet(GR_TRANSFORM_WORLD, g);
-}
-
-void PopPlacement () {
-    GrTransformPop(GR_TRANSFORM_WORLD, 1);
-}
-
 uint32_t Bits (float f) {
     uint32_t u;
     memcpy(&u, &f, 4);
@@ -216,9 +201,9 @@ bool ModelQueryCollisionHeight (HModel handle, const MathVec3 * point, uint32_t 
     if (layer > model->m_geom->m_collision.size() || !model->m_geom->m_collision[layer - 1])
         return false;
     float distance = INFINITY;
-    PushPlacement(model);
+    IModelPushPlacement(model);
     const unsigned hit = GrGeosetIntersectCylinder(model->m_geom->m_collision[layer - 1], { point->x, point->y, point->z - PROBE_RISE }, { 0, 0, 1 }, radius, &distance);
-    PopPlacement();
+    IModelPopPlacement();
     if (!hit)
         return false;
     *height = point->z - PROBE_RISE + distance;
@@ -238,7 +223,7 @@ bool ModelIntersectCollision (HModel handle, const MathVec3 * from, const MathVe
         return false;
     const MathVec3 direction = MathScale3(d, 1 / length);
     const float limit = *dist;
-    PushPlacement(model);
+    IModelPushPlacement(model);
     bool hit = false;
     for (size_t l = 0; l < model->m_geom->m_collision.size() && !hit; ++l) {
         if (!model->m_geom->m_collision[l])
@@ -251,30 +236,22 @@ bool ModelIntersectCollision (HModel handle, const MathVec3 * from, const MathVe
             hit = true;
         }
     }
-    PopPlacement();
+    IModelPopPlacement();
     return hit;
 }
 
-uint32_t ModelGetCollisionGeoset (HModel handle, const MathVec3 * point, uint32_t layer, float radius, HGrGeoset * geoset, uint32_t * checksum, uint32_t * geosetChanged) {
-    IModel * model = IModelFromHandle(handle);
-    if (!layer)
-        FATAL("layer");
-    if (!geoset)
-        FATAL("geoset");
-    if (!checksum)
-        FATAL("checksum");
-    if (!geosetChanged)
-        FATAL("geosetChanged");
+uint32_t IModelBuildCollisionGeoset (IModel * model, const MathVec3 * point, unsigned layer, float radius, HGrGeoset * geoset, uint32_t * checksum) {
     // The gathered triangles and their vertices, kept from call to call.
     static TArray<GrTriangle> s_triangles;
     static TArray<MathVec3> s_vertices;
     static TArray<uint16_t> s_indices;
     s_triangles.ArraySetCount(0);
-    const unsigned l = layer - 1;
-    if (l < model->m_geom->m_collision.size() && model->m_geom->m_collision[l]) {
-        PushPlacement(model);
-        GrGeosetCollectTriangles(model->m_geom->m_collision[l], { point->x, point->y, point->z - PROBE_RISE }, { 0, 0, 1 }, radius, &s_triangles);
-        PopPlacement();
+    // A layer past the model's gathers nothing: the layer may come from a
+    // map's data.
+    if (layer < model->m_geom->m_collision.size() && model->m_geom->m_collision[layer]) {
+        IModelPushPlacement(model);
+        GrGeosetCollectTriangles(model->m_geom->m_collision[layer], { point->x, point->y, point->z - PROBE_RISE }, { 0, 0, 1 }, radius, &s_triangles);
+        IModelPopPlacement();
     }
     // 16-bit indices reach 65535 vertices: the triangles past them go.
     const unsigned count = std::min(s_triangles.Count(), GATHER_VERTICES_MAX / 3);
@@ -282,7 +259,7 @@ uint32_t ModelGetCollisionGeoset (HModel handle, const MathVec3 * point, uint32_
         *checksum = 0;
         HandleCloseSafe(*geoset);
         *geoset = nullptr;
-        return *geosetChanged = 1;
+        return 1;
     }
     const MdlMatrix34 m = IModelPlacementMatrix(model);
     s_vertices.ArraySetCount(3 * count);
@@ -299,12 +276,25 @@ uint32_t ModelGetCollisionGeoset (HModel handle, const MathVec3 * point, uint32_
     // creation failed or its first checksum happens to equal h: "unchanged"
     // also needs the geoset it describes.
     if (h == *checksum && *geoset)
-        return *geosetChanged = 0;
+        return 0;
     s_indices.ArraySetCount(3 * count);
     for (unsigned i = 0; i < 3 * count; ++i)
         s_indices[i] = (uint16_t)i;
     HandleCloseSafe(*geoset);
     *geoset = GrGeosetCreate(3 * count, VERTEX_FVF_POSITION, s_vertices.Ptr(), 3 * count, s_indices.Ptr(), 0);
     *checksum = h;
-    return *geosetChanged = 1;
+    return 1;
+}
+
+uint32_t ModelGetCollisionGeoset (HModel handle, const MathVec3 * point, uint32_t layer, float radius, HGrGeoset * geoset, uint32_t * checksum, uint32_t * geosetChanged) {
+    IModel * model = IModelFromHandle(handle);
+    if (!layer)
+        FATAL("layer");
+    if (!geoset)
+        FATAL("geoset");
+    if (!checksum)
+        FATAL("checksum");
+    if (!geosetChanged)
+        FATAL("geosetChanged");
+    return *geosetChanged = IModelBuildCollisionGeoset(model, point, layer - 1, radius, geoset, checksum);
 }

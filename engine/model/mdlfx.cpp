@@ -124,7 +124,7 @@ uint8_t Lerp8 (uint8_t a, uint8_t b, float f) {
 }
 
 // 0xAARRGGBB of a colour track at t, alpha scaled.
-uint32_t ColorAt (const Track & track, int32_t t, float alpha) {
+uint32_t IMdlColorKeyEval (const Track & track, int32_t t, float alpha) {
     unsigned lo, hi;
     float f;
     track.Find(t, &lo, &hi, &f);
@@ -137,13 +137,13 @@ uint32_t ColorAt (const Track & track, int32_t t, float alpha) {
 
 // The colour of a skeleton's colour track (1-based index): flags 0x4 on
 // the main time, else on the model clock; white without colour tracks.
-uint32_t ColorTrackEval (const ModelSkel * skel, uint32_t index, uint32_t flags, int32_t mainTime, float alpha) {
+uint32_t IMdlColorTrackEval (const ModelSkel * skel, uint32_t index, uint32_t flags, int32_t mainTime, float alpha) {
     if (!skel->m_trackCounts[TRACK_COLOR])
         return std::min((uint32_t)(int)(alpha * 255), 255u) << 24 | 0xffffff;
     Track track;
     if (!TrackAt(skel, TRACK_COLOR, index, &track))
         return std::min((uint32_t)(int)(alpha * 255), 255u) << 24 | 0xffffff;
-    return ColorAt(track, track.At(flags & MTL_SEQUENCE_TIME, mainTime), alpha);
+    return IMdlColorKeyEval(track, track.At(flags & MTL_SEQUENCE_TIME, mainTime), alpha);
 }
 
 // The material's colour track and flags: a layered row's (unless its
@@ -175,7 +175,7 @@ std::vector<std::wstring> & Spawning () {
     return s_spawning;
 }
 
-void SpawnLinkedModel (IModel * model, const ModelSkel * skel, int32_t time, uint32_t kind, uint32_t file) {
+void IModelSpawnLinkedModel (IModel * model, const ModelSkel * skel, int32_t time, uint32_t kind, uint32_t file) {
     if (kind != 0)
         return;
     if (file >= skel->m_spawnNames.size()) {
@@ -262,14 +262,14 @@ void IModelFireSpawnEvents (IModel * model, int32_t from, int32_t to, const Mode
     const std::vector<int32_t> & times = skel->m_spawnTimes;
     const size_t n = std::min(times.size(), skel->m_spawnEvents.size() / 2);
     for (size_t e = (size_t)(std::lower_bound(times.begin(), times.begin() + (ptrdiff_t)n, from) - times.begin()); e < n && times[e] < to; ++e)
-        SpawnLinkedModel(model, skel, times[e], skel->m_spawnEvents[2 * e], skel->m_spawnEvents[2 * e + 1]);
+        IModelSpawnLinkedModel(model, skel, times[e], skel->m_spawnEvents[2 * e], skel->m_spawnEvents[2 * e + 1]);
 }
 
 void IModelSpawnPermanent (IModel * model) {
     const ModelSkel * skel = model->m_skel;
     const size_t n = std::min(skel->m_spawnTimes.size(), skel->m_spawnEvents.size() / 2);
     if (n && skel->m_spawnTimes[n - 1] == MODEL_SPAWN_PERMANENT)
-        SpawnLinkedModel(model, skel, MODEL_SPAWN_PERMANENT, skel->m_spawnEvents[2 * (n - 1)], skel->m_spawnEvents[2 * (n - 1) + 1]);
+        IModelSpawnLinkedModel(model, skel, MODEL_SPAWN_PERMANENT, skel->m_spawnEvents[2 * (n - 1)], skel->m_spawnEvents[2 * (n - 1) + 1]);
 }
 
 void IModelLightAtBone (IModel * model, unsigned * light) {
@@ -382,7 +382,7 @@ void IModelUpdateSubmodelColors (IModel * model) {
             continue;
         uint32_t color;
         if (track)
-            color = ColorTrackEval(skel, track, flags, t, f);
+            color = IMdlColorTrackEval(skel, track, flags, t, f);
         else if (alphaChanged)
             color = constant;
         else
@@ -603,7 +603,7 @@ void IModelUpdateStreaks (IModel * model, int32_t units) {
             const uint32_t flags = MdlRead<uint32_t>(r);
             Track track;
             if (TrackAt(IMdlSeqSkeleton(model->m_skel, model->m_mainSeq), TRACK_COLOR, words[0], &track))
-                GrStreakSetEmitterColor(streak, words[1], ColorAt(track, track.At(flags & STREAK_SEQUENCE_TIME, model->m_mainSeq.time), f));
+                GrStreakSetEmitterColor(streak, words[1], IMdlColorKeyEval(track, track.At(flags & STREAK_SEQUENCE_TIME, model->m_mainSeq.time), f));
         }
     }
     for (HGrStreak s : model->m_streaks)

@@ -34,7 +34,7 @@ int32_t TextureType (uint8_t code, bool typed, uint8_t index) {
 
 // Key times in f32 seconds into model time, in place; false for a time
 // that is not a number of seconds a 32-bit time holds.
-bool SecondsToTimes (uint8_t * times, uint32_t count) {
+bool IMdlSecondsToTimes (uint8_t * times, uint32_t count) {
     for (uint32_t k = 0; k < count; ++k) {
         float seconds = MdlRead<float>(times + 4 * k);
         if (!(seconds >= 0 && seconds < 42949.0f))
@@ -79,7 +79,7 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
                 size_t timesAt = g->m_lightAnimations.size();
                 if (!c.Copy(4ull * k[t], &g->m_lightAnimations) || !c.Copy((uint64_t)valueBytes[t] * k[t], &g->m_lightAnimations))
                     return 20;
-                if (!SecondsToTimes(g->m_lightAnimations.data() + timesAt, k[t]))
+                if (!IMdlSecondsToTimes(g->m_lightAnimations.data() + timesAt, k[t]))
                     return 20;
             }
             (void)start;

@@ -201,6 +201,28 @@ void IModelBindEmitters (IModel * link, IModel * parent);
 std::vector<uint32_t> IModelComponentMaterials (const IModel * model);
 // The 32-bit id the graphics model is named by in diagnostics.
 uint32_t IModelDebugId (const IModel * model);
+// The update pass over one record (units of the model clock): the
+// impostor step, the detail selection, the placement into slot 0 and the
+// animation step, or the collection of its graphics models when nothing
+// moved.
+void IModelUpdate (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags);
+// True when the record is drawn as its impostor only.
+bool IModelUpdateImpostor (IModel * model, TArray<HGrModel> * drawList, uint32_t flags);
+// Shows the geosets and clouds of the record's detail level; may add flag
+// bits for the animation step.
+void IModelSelectDetail (IModel * model, uint32_t * flags);
+// Advances, evaluates and draws one record and its links; the record's
+// flags word.
+uint32_t IModelAnimate (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags);
+// Appends the record's graphics models (and its active links') unanimated.
+void IModelCollectGrModels (IModel * model, TArray<HGrModel> * drawList);
+// Moves the record's sounds with its placement and lets the ended ones go.
+void IModelUpdateSounds (IModel * model);
+// Gathers collision layer `layer` (from 0) under the circle around point
+// into *geoset in world space: 0 when the triangles' checksum is the
+// caller's and its geoset is there, else 1 with the geoset (null when no
+// triangle lies there) and checksum replaced.
+uint32_t IModelBuildCollisionGeoset (IModel * model, const MathVec3 * point, unsigned layer, float radius, HGrGeoset * geoset, uint32_t * checksum);
 
 // A processed geoset record of a geometry: its header words and where
 // its sections start (the record may be unaligned).

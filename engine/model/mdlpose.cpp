@@ -59,7 +59,7 @@ private:
     uint64_t m_at;
 };
 
-MathVec3 VecAt (const uint8_t * track, unsigned count, int32_t t) {
+MathVec3 IMdlVecKeyEval (const uint8_t * track, unsigned count, int32_t t) {
     unsigned lo;
     float f;
     IMdlKeyFindBytes(track, count, t, &lo, &f);
@@ -71,7 +71,7 @@ MathVec3 VecAt (const uint8_t * track, unsigned count, int32_t t) {
     return MathAdd3(MathScale3(a, 1 - f), MathScale3(b, f));
 }
 
-MdlQuat QuatAt (const uint8_t * track, unsigned count, int32_t t) {
+MdlQuat IMdlQuatKeyEval (const uint8_t * track, unsigned count, int32_t t) {
     unsigned lo;
     float f;
     IMdlKeyFindBytes(track, count, t, &lo, &f);
@@ -104,28 +104,34 @@ void Apply (const MathVec3 & translation, bool rotated, const MdlQuat & q, uint3
         GrTransformScale3(GR_TRANSFORM_WORLD, scale);
 }
 
-void EvalSingle (const BoneKeys & a, int32_t t) {
+void IMdlBoneEval (const BoneKeys & a, int32_t t) {
     MathVec3 translation = a.pivot;
     if (a.counts[0])
-        translation = MathAdd3(translation, VecAt(a.tracks[0], a.counts[0], t));
-    const MdlQuat q = a.counts[1] ? QuatAt(a.tracks[1], a.counts[1], t) : MdlQuat{ 0, 0, 0, 1 };
-    const MathVec3 scale = a.counts[2] ? VecAt(a.tracks[2], a.counts[2], t) : MathVec3{ 1, 1, 1 };
+        translation = MathAdd3(translation, IMdlVecKeyEval(a.tracks[0], a.counts[0], t));
+    const MdlQuat q = a.counts[1] ? IMdlQuatKeyEval(a.tracks[1], a.counts[1], t) : MdlQuat{ 0, 0, 0, 1 };
+    const MathVec3 scale = a.counts[2] ? IMdlVecKeyEval(a.tracks[2], a.counts[2], t) : MathVec3{ 1, 1, 1 };
     Apply(translation, a.counts[1] != 0, q, a.flags, a.counts[2] != 0, scale);
 }
 
 // A at ta blended towards B at tb by x.
-void EvalBlend (const BoneKeys & a, int32_t ta, const BoneKeys & b, int32_t tb, float x) {
+void IMdlBoneEvalBlend (const BoneKeys & a, int32_t ta, const BoneKeys & b, int32_t tb, float x) {
     MathVec3 translation = a.pivot;
     if (a.counts[0])
-        translation = MathAdd3(translation, MathScale3(VecAt(a.tracks[0], a.counts[0], ta), 1 - x));
+        translation = MathAdd3(translation, MathScale3(IMdlVecKeyEval(a.tracks[0], a.counts[0], ta), 1 - x));
     if (b.counts[0])
-        translation = MathAdd3(translation, MathScale3(VecAt(b.tracks[0], b.counts[0], tb), x));
-    const MdlQuat qa = a.counts[1] ? QuatAt(a.tracks[1], a.counts[1], ta) : MdlQuat{ 0, 0, 0, 1 };
-    const MdlQuat qb = b.counts[1] ? QuatAt(b.tracks[1], b.counts[1], tb) : MdlQuat{ 0, 0, 0, 1 };
-    const MathVec3 sa = a.counts[2] ? VecAt(a.tracks[2], a.counts[2], ta) : MathVec3{ 1, 1, 1 };
-    const MathVec3 sb = b.counts[2] ? VecAt(b.tracks[2], b.counts[2], tb) : MathVec3{ 1, 1, 1 };
+        translation = MathAdd3(translation, MathScale3(IMdlVecKeyEval(b.tracks[0], b.counts[0], tb), x));
+    const MdlQuat qa = a.counts[1] ? IMdlQuatKeyEval(a.tracks[1], a.counts[1], ta) : MdlQuat{ 0, 0, 0, 1 };
+    const MdlQuat qb = b.counts[1] ? IMdlQuatKeyEval(b.tracks[1], b.counts[1], tb) : MdlQuat{ 0, 0, 0, 1 };
+    const MathVec3 sa = a.counts[2] ? IMdlVecKeyEval(a.tracks[2], a.counts[2], ta) : MathVec3{ 1, 1, 1 };
+    const MathVec3 sb = b.counts[2] ? IMdlVecKeyEval(b.tracks[2], b.counts[2], tb) : MathVec3{ 1, 1, 1 };
     const bool rotated = a.counts[1] || b.counts[1];
     Apply(translation, rotated, rotated ? MdlQuatNlerp(qa, qb, x) : qa, a.flags, a.counts[2] || b.counts[2], MathAdd3(MathScale3(sa, 1 - x), MathScale3(sb, x)));
+}
+
+// A layered row of the bone (its own record C at the layer's time) over the
+// main record A: the two-sequence blend with the layer's weight.
+void IMdlBoneEvalLayered (const BoneKeys & a, int32_t ta, const BoneKeys & c, int32_t tc, float weight) {
+    IMdlBoneEvalBlend(a, ta, c, tc, weight);
 }
 
 const ModelSkel * SkeletonOf (const ModelSkel * skel, const ModelSeqState & state) {
@@ -173,14 +179,14 @@ void IModelEvalSkeleton (IModel * model, float x) {
                 for (unsigned k = 0; k <= i && found; ++k)
                     found = walkC.Next(k, &c);
                 if (found)
-                    EvalBlend(a, model->m_mainSeq.time, c, l.state.time, l.weight);
+                    IMdlBoneEvalLayered(a, model->m_mainSeq.time, c, l.state.time, l.weight);
                 else
-                    EvalSingle(a, model->m_mainSeq.time);
+                    IMdlBoneEval(a, model->m_mainSeq.time);
             }
         } else if (x != 0) {
-            EvalBlend(a, model->m_mainSeq.time, b, model->m_blendSeq.time, x);
+            IMdlBoneEvalBlend(a, model->m_mainSeq.time, b, model->m_blendSeq.time, x);
         } else {
-            EvalSingle(a, model->m_mainSeq.time);
+            IMdlBoneEval(a, model->m_mainSeq.time);
         }
         if (a.flags & BONE_LIGHT)
             IModelLightAtBone(model, &light);
@@ -324,13 +330,13 @@ void IModelEvalTextureAnimations (IModel * model, float x) {
         MathVec3 offset = base;
         if (nt) {
             if (blended)
-                offset = MathAdd3(offset, MathAdd3(MathScale3(VecAt(translation, nt, t), 1 - x), MathScale3(VecAt(translation, nt, tb), x)));
+                offset = MathAdd3(offset, MathAdd3(MathScale3(IMdlVecKeyEval(translation, nt, t), 1 - x), MathScale3(IMdlVecKeyEval(translation, nt, tb), x)));
             else
-                offset = MathAdd3(offset, VecAt(translation, nt, t));
+                offset = MathAdd3(offset, IMdlVecKeyEval(translation, nt, t));
         }
         GrTransformTranslate(GR_TRANSFORM_TEXTURE, offset);
         if (ns) {
-            const MathVec3 s = blended ? MathAdd3(MathScale3(VecAt(scale, ns, t), 1 - x), MathScale3(VecAt(scale, ns, tb), x)) : VecAt(scale, ns, t);
+            const MathVec3 s = blended ? MathAdd3(MathScale3(IMdlVecKeyEval(scale, ns, t), 1 - x), MathScale3(IMdlVecKeyEval(scale, ns, tb), x)) : IMdlVecKeyEval(scale, ns, t);
             GrTransformScale3(GR_TRANSFORM_TEXTURE, s);
         }
         GrTransformTranslate(GR_TRANSFORM_TEXTURE, { -0.5f, -0.5f, 0 });

@@ -13,20 +13,20 @@
 
 namespace {
 
-struct PreloadRecord {
+struct ModelPreloadRecord {
     FileId id = 0;
     HFile file = nullptr;
     HModel model = nullptr;
-    std::list<PreloadRecord *>::iterator recent;
+    std::list<ModelPreloadRecord *>::iterator recent;
     bool pending = false;
-    std::list<PreloadRecord *>::iterator pendingAt;
+    std::list<ModelPreloadRecord *>::iterator pendingAt;
 };
 
 struct PreloadState {
-    std::unordered_map<FileId, PreloadRecord *> table;
+    std::unordered_map<FileId, ModelPreloadRecord *> table;
     // Least recently requested first.
-    std::list<PreloadRecord *> recency;
-    std::list<PreloadRecord *> pending;
+    std::list<ModelPreloadRecord *> recency;
+    std::list<ModelPreloadRecord *> pending;
 };
 
 PreloadState & State () {
@@ -40,7 +40,7 @@ std::wstring IdName (FileId id) {
     return path;
 }
 
-void Complete (PreloadRecord * r) {
+void Complete (ModelPreloadRecord * r) {
     if (!r->pending || !FileIsLoaded(r->file))
         return;
     r->model = ModelCreate(IdName(r->id).c_str(), nullptr, 0, nullptr);
@@ -50,7 +50,7 @@ void Complete (PreloadRecord * r) {
     r->file = nullptr;
 }
 
-void Destroy (PreloadRecord * r) {
+void Destroy (ModelPreloadRecord * r) {
     PreloadState & s = State();
     if (r->pending)
         s.pending.erase(r->pendingAt);
@@ -73,7 +73,7 @@ bool ModelPreload (const wchar_t fileName[]) {
         return true;
     auto found = s.table.find(id);
     if (found != s.table.end()) {
-        PreloadRecord * r = found->second;
+        ModelPreloadRecord * r = found->second;
         Complete(r);
         s.recency.splice(s.recency.end(), s.recency, r->recent);
         return r->model != nullptr;
@@ -88,7 +88,7 @@ bool ModelPreload (const wchar_t fileName[]) {
     HFile file = FileOpenIdStream(nullptr, id, MODEL_STREAM_PROCESSED, FILE_OPEN_READ, nullptr);
     if (!file)
         return true;
-    auto * r = new PreloadRecord;
+    auto * r = new ModelPreloadRecord;
     r->id = id;
     r->file = file;
     r->pending = true;
@@ -102,11 +102,11 @@ bool ModelPreload (const wchar_t fileName[]) {
 void IMdlPreloadStep () {
     PreloadState & s = State();
     for (auto it = s.pending.begin(); it != s.pending.end();) {
-        PreloadRecord * r = *it++;
+        ModelPreloadRecord * r = *it++;
         Complete(r);
     }
     for (auto it = s.recency.begin(); it != s.recency.end() && s.table.size() > MODEL_PRELOAD_MAX;) {
-        PreloadRecord * r = *it++;
+        ModelPreloadRecord * r = *it++;
         if (!r->pending)
             Destroy(r);
     }

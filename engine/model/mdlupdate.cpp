@@ -56,7 +56,9 @@ void Append (IModel * model, TArray<HGrModel> * drawList) {
         drawList->ArrayAdd(model->m_grEffectModel);
 }
 
-void Collect (IModel * model, TArray<HGrModel> * drawList) {
+} // namespace
+
+void IModelCollectGrModels (IModel * model, TArray<HGrModel> * drawList) {
     Append(model, drawList);
     if (!(model->m_flags & MODEL_FLAG_READY))
         return;
@@ -64,16 +66,16 @@ void Collect (IModel * model, TArray<HGrModel> * drawList) {
         if (!row.links || !row.active)
             continue;
         for (IModel * link : *row.links)
-            Collect(link, drawList);
+            IModelCollectGrModels(link, drawList);
     }
 }
 
-void ShowRange (IModel * model, unsigned first, unsigned count, bool shown) {
+static void ShowRange (IModel * model, unsigned first, unsigned count, bool shown) {
     for (unsigned s = first; s < first + count; ++s)
         GrModelSetSubmodelVisible(model->m_grModel, s, shown);
 }
 
-void SelectDetail (IModel * model, uint32_t * flags) {
+void IModelSelectDetail (IModel * model, uint32_t * flags) {
     if (!(model->m_flags & MODEL_FLAG_READY) || !model->m_grModel)
         return;
     if (!(*flags & 0x2)) {
@@ -122,15 +124,13 @@ void SelectDetail (IModel * model, uint32_t * flags) {
     }
 }
 
-uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags);
-
 // Whether the record's impostor takes part in this frame's choice.
-bool ImpostorInPlay (const IModel * model) {
+static bool ImpostorInPlay (const IModel * model) {
     return (model->m_flags & MODEL_FLAG_IMPOSTOR) && model->m_impostorId && IMdlImpostorsAvailable() && s_disableImpostors <= 0;
 }
 
 // The impostor step: true when the record is drawn as its impostor only.
-bool UpdateImpostor (IModel * model, TArray<HGrModel> * drawList, uint32_t flags) {
+bool IModelUpdateImpostor (IModel * model, TArray<HGrModel> * drawList, uint32_t flags) {
     const ModelView & view = IModelTopView();
     const uint32_t id = model->m_impostorId;
     MathVec3 d = MathSub3(model->m_position, view.position);
@@ -163,7 +163,7 @@ bool UpdateImpostor (IModel * model, TArray<HGrModel> * drawList, uint32_t flags
 
 // Moves the record's sounds with its placement and lets the ended ones
 // go.
-void UpdateSounds (IModel * model) {
+void IModelUpdateSounds (IModel * model) {
     model->m_flags &= ~MODEL_FLAG_SOUNDS;
     const MdlMatrix34 m = IModelPlacementMatrix(model);
     auto step = [&] (std::vector<ModelSoundEntry> * sounds) {
@@ -184,7 +184,7 @@ void UpdateSounds (IModel * model) {
         model->m_flags |= MODEL_FLAG_SOUNDS;
 }
 
-uint32_t UpdateLinks (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags) {
+static uint32_t UpdateLinks (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags) {
     uint32_t gathered = 0;
     for (ModelAttachRow & row : model->m_actionPoints) {
         if (!row.links)
@@ -214,9 +214,9 @@ uint32_t UpdateLinks (IModel * model, int32_t units, TArray<HGrModel> * drawList
                 GrTransformSet(GR_TRANSFORM_WORLD, ToGr(IModelPlacementMatrix(model)));
                 StoreSlot0(link);
             }
-            SelectDetail(link, &linkFlags);
+            IModelSelectDetail(link, &linkFlags);
             const unsigned before = drawList ? drawList->Count() : 0;
-            const uint32_t result = Animate(link, units, drawList, linkFlags);
+            const uint32_t result = IModelAnimate(link, units, drawList, linkFlags);
             if ((link->m_flags & MODEL_FLAG_ONE_SHOT) && !(result & MODEL_FLAG_DIRTY)) {
                 // What it appended on its way out is not drawn.
                 if (drawList && drawList->Count() > before)
@@ -238,9 +238,9 @@ uint32_t UpdateLinks (IModel * model, int32_t units, TArray<HGrModel> * drawList
     return gathered;
 }
 
-uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags) {
+uint32_t IModelAnimate (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags) {
     if (model->m_flags & MODEL_FLAG_SOUNDS)
-        UpdateSounds(model);
+        IModelUpdateSounds(model);
     const bool ready = model->m_flags & MODEL_FLAG_READY;
     if (!ready || !(model->m_flags & (MODEL_FLAG_DIRTY | MODEL_FLAG_ANIMATED))) {
         if (drawList) {
@@ -309,8 +309,6 @@ uint32_t Animate (IModel * model, int32_t units, TArray<HGrModel> * drawList, ui
     return model->m_flags;
 }
 
-} // namespace
-
 int32_t IModelClock () {
     return s_modelClock;
 }
@@ -363,25 +361,27 @@ void ModelSetSoundValue (HModel handle, uint32_t id, int32_t value) {
 }
 
 void ModelUpdate (HModel handle, float seconds, TArray<HGrModel> * drawList, uint32_t flags) {
-    IModel * model = IModelFromHandle(handle);
-    const int32_t units = Units(seconds);
+    IModelUpdate(IModelFromHandle(handle), Units(seconds), drawList, flags);
+}
+
+void IModelUpdate (IModel * model, int32_t units, TArray<HGrModel> * drawList, uint32_t flags) {
     if ((model->m_flags & MODEL_FLAG_IMPOSTOR) && model->m_impostorId && IMdlImpostorsAvailable()) {
         if (s_disableImpostors > 0) {
             if (model->m_requestedAlpha != model->m_appliedAlpha)
                 IModelSetAlpha(model, model->m_requestedAlpha, false);
-        } else if (UpdateImpostor(model, drawList, flags)) {
+        } else if (IModelUpdateImpostor(model, drawList, flags)) {
             return;
         }
     }
-    SelectDetail(model, &flags);
+    IModelSelectDetail(model, &flags);
     if (!(model->m_flags & 0xFC000000)) {
         if (drawList)
-            Collect(model, drawList);
+            IModelCollectGrModels(model, drawList);
         return;
     }
     if (drawList) {
         GrTransformSet(GR_TRANSFORM_WORLD, ToGr(IModelPlacementMatrix(model)));
         StoreSlot0(model);
     }
-    Animate(model, units, drawList, flags);
+    IModelAnimate(model, units, drawList, flags);
 }

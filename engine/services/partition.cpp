@@ -97,7 +97,7 @@ void FreeTag (IPartition * p, Tag * tag) {
 }
 
 // Files the object into every cell of r, at the tail of each list.
-void AddRect (IPartition * p, void * object, Link * link, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+void PartitionAddRect (IPartition * p, void * object, Link * link, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
     for (unsigned row = y0; row < y1; ++row) {
         for (unsigned column = x0; column < x1; ++column) {
             Tag * tag = new (p->m_tagPool.PoolAlloc(sizeof(Tag), s_tagType)) Tag;
@@ -107,6 +107,17 @@ void AddRect (IPartition * p, void * object, Link * link, unsigned x0, unsigned 
             link->m_tags.ListLinkTail(tag);
             CellAt(p, column, row)->m_tags.ListLinkTail(tag);
         }
+    }
+}
+
+// Takes the object's tags in the cells of r (the caller records its new
+// cell rect).
+void PartitionRemoveRect (IPartition * p, Link * link, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+    for (Tag * tag = link->m_tags.Head(); tag;) {
+        Tag * next = link->m_tags.ListNext(tag);
+        if (tag->m_column >= x0 && tag->m_column < x1 && tag->m_row >= y0 && tag->m_row < y1)
+            FreeTag(p, tag);
+        tag = next;
     }
 }
 
@@ -274,21 +285,20 @@ void PartitionUpdate (IPartition * partition, void * object, const MathRect & re
         if (!IsEmpty(o))
             PartitionRemove(partition, object);
         if (!IsEmpty(n))
-            AddRect(partition, object, link, n.x0, n.y0, n.x1, n.y1);
+            PartitionAddRect(partition, object, link, n.x0, n.y0, n.x1, n.y1);
     } else {
         // Keep the tags in the overlap: drop the rest of the old rect, then
-        // add the rest of the new one in four strips (left and right over
-        // the new rows, above and below within the overlap's columns).
-        for (Tag * tag = link->m_tags.Head(); tag;) {
-            Tag * next = link->m_tags.ListNext(tag);
-            if (tag->m_column < keep.x0 || tag->m_column >= keep.x1 || tag->m_row < keep.y0 || tag->m_row >= keep.y1)
-                FreeTag(partition, tag);
-            tag = next;
-        }
-        AddRect(partition, object, link, n.x0, n.y0, keep.x0, n.y1);
-        AddRect(partition, object, link, keep.x1, n.y0, n.x1, n.y1);
-        AddRect(partition, object, link, keep.x0, n.y0, keep.x1, keep.y0);
-        AddRect(partition, object, link, keep.x0, keep.y1, keep.x1, n.y1);
+        // add the rest of the new one, each in four strips (left and right
+        // over the rect's rows, above and below within the overlap's
+        // columns).
+        PartitionRemoveRect(partition, link, o.x0, o.y0, keep.x0, o.y1);
+        PartitionRemoveRect(partition, link, keep.x1, o.y0, o.x1, o.y1);
+        PartitionRemoveRect(partition, link, keep.x0, o.y0, keep.x1, keep.y0);
+        PartitionRemoveRect(partition, link, keep.x0, keep.y1, keep.x1, o.y1);
+        PartitionAddRect(partition, object, link, n.x0, n.y0, keep.x0, n.y1);
+        PartitionAddRect(partition, object, link, keep.x1, n.y0, n.x1, n.y1);
+        PartitionAddRect(partition, object, link, keep.x0, n.y0, keep.x1, keep.y0);
+        PartitionAddRect(partition, object, link, keep.x0, keep.y1, keep.x1, n.y1);
     }
     SetRect(link, n);
 }

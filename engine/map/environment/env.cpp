@@ -100,11 +100,11 @@ unsigned IEnvNamePoolSize () {
     return MapNamePoolSize(&NamePool());
 }
 
-void IEnvSettingsAcquireNames (EnvSettings * settings) {
+void IEnvRecordAcquireNames (EnvSettings * settings) {
     ForEachName(settings, [] (const wchar_t ** name) { *name = IEnvNameAcquire(*name); });
 }
 
-void IEnvSettingsReleaseNames (EnvSettings * settings) {
+void IEnvRecordReleaseNames (EnvSettings * settings) {
     ForEachName(settings, [] (const wchar_t ** name) { IEnvNameRelease(*name); });
 }
 
@@ -175,7 +175,7 @@ void EnvFireworksStart (Environment * env, const wchar_t * const textures[4], co
         return;
     env->fireworks = EnvFireworksCreate(textures, sound, mode);
     env->savedGlobal = env->global.settings;
-    IEnvSettingsAcquireNames(&env->savedGlobal);
+    IEnvRecordAcquireNames(&env->savedGlobal);
     EnvComponents & c = env->global.settings.comp;
     c.post.bloom = 0.6f;
     c.fog.color = { 0, 0, 0 };
@@ -200,7 +200,7 @@ void EnvFireworksStop (Environment * env) {
     EnvFireworksDestroy(env->fireworks);
     env->fireworks = nullptr;
     // The saved block's references pass to the global.
-    IEnvSettingsReleaseNames(&env->global.settings);
+    IEnvRecordReleaseNames(&env->global.settings);
     env->global.settings = env->savedGlobal;
     env->savedGlobal = {};
 }
@@ -213,9 +213,9 @@ void IEnvFree (Environment * env) {
         MemFree(tag);
     }
     PartitionRemoveAll(&env->partition);
-    IEnvSettingsReleaseNames(&env->global.settings);
+    IEnvRecordReleaseNames(&env->global.settings);
     for (EnvRecord * rec : env->envArray) {
-        IEnvSettingsReleaseNames(&rec->settings);
+        IEnvRecordReleaseNames(&rec->settings);
         rec->~EnvRecord();
         MemFree(rec);
     }
@@ -260,8 +260,8 @@ void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float) {
     EnvRecord * dest = recordOf(from);
     EnvRecord * source = recordOf(to);
     EnvSettings copy = source->settings;
-    IEnvSettingsAcquireNames(&copy);
-    IEnvSettingsReleaseNames(&dest->settings);
+    IEnvRecordAcquireNames(&copy);
+    IEnvRecordReleaseNames(&dest->settings);
     dest->settings.comp = copy.comp;
 }
 

@@ -297,8 +297,8 @@ unsigned IEnvNameCount (const wchar_t name[]);
 // Distinct names in the pool.
 unsigned IEnvNamePoolSize ();
 // Replace a block's eight names by pooled ones, or release them.
-void IEnvSettingsAcquireNames (EnvSettings * settings);
-void IEnvSettingsReleaseNames (EnvSettings * settings);
+void IEnvRecordAcquireNames (EnvSettings * settings);
+void IEnvRecordReleaseNames (EnvSettings * settings);
 
 // Float colours (blue, green, red, then alpha) to bytes, rounding to nearest; each channel
 // must lie below 255.5.

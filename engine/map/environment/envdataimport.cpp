@@ -106,7 +106,7 @@ bool Name (const Reader & r, const uint8_t * at, const wchar_t ** name) {
 }
 
 // Fills a settings block from an index block, names left unpooled.
-bool ParseRecord (const Reader & r, const uint8_t * block, EnvSettings * s) {
+bool IEnvDataParseRecord (const Reader & r, const uint8_t * block, EnvSettings * s) {
     const uint8_t * e[POOLS];
     uint32_t mask = 0;
     for (unsigned i = 0; i < POOLS; ++i) {
@@ -189,12 +189,12 @@ bool ReadGlobal (Reader & r, Environment * env) {
         return false;
     EnvSettings s = {};
     s.comp.sunAngle = (float)r.at[INDEX_BLOCK_BYTES] * ANGLE_STEP;
-    if (!ParseRecord(r, r.at, &s))
+    if (!IEnvDataParseRecord(r, r.at, &s))
         return false;
     r.at += GLOBAL_BYTES;
-    IEnvSettingsAcquireNames(&s);
+    IEnvRecordAcquireNames(&s);
     s.mask = ENV_COMP_ALL;
-    IEnvSettingsReleaseNames(&env->global.settings);
+    IEnvRecordReleaseNames(&env->global.settings);
     env->global.settings = s;
     env->global.tag = nullptr;
     return true;
@@ -214,9 +214,9 @@ bool ReadLocals (Reader & r, Environment * env) {
         float outer = (float)Read<uint32_t>(p + 12);
         s.innerRadiusSq = inner * inner;
         s.outerRadiusSq = outer * outer;
-        if (!ParseRecord(r, r.at, &s))
+        if (!IEnvDataParseRecord(r, r.at, &s))
             return false;
-        IEnvSettingsAcquireNames(&s);
+        IEnvRecordAcquireNames(&s);
         EnvRecord * rec = new (MemAlloc(sizeof(EnvRecord), 0, __FILE__, __LINE__)) EnvRecord();
         rec->settings = s;
         env->envArray.ArrayAdd(rec);

@@ -29,12 +29,14 @@ constexpr double MERGE_DIST_SQ = 18496;
 constexpr double MERGE_DIST_SUM = 300;
 constexpr unsigned MERGE_REJECTS = 7;
 
-struct Tri {
-    float slope;
-    uint32_t flags;
-};
+} // namespace
 
-struct Edge {
+namespace IPath {
+
+// One traced edge of the flooded ground: its start and end vertex in grid
+// units, its kind (direction), its triangle, and the next edge that starts
+// at the same vertex (the chain of m_edgeTable's entry for that vertex).
+struct TraceEdge {
     uint32_t x0;
     uint32_t y0;
     uint32_t x1;
@@ -44,6 +46,12 @@ struct Edge {
     uint32_t next; // the next edge from the same start vertex
     bool live;
 };
+
+} // namespace IPath
+
+namespace {
+
+using IPath::TraceEdge;
 
 struct OutlineVertex {
     double x;
@@ -67,9 +75,14 @@ struct Flood {
     uint32_t cellsX; // of the widened grid
     uint32_t cellsY;
     MathVec2 origin; // world point of grid vertex (0, 0)
-    std::vector<Tri> tris;
-    std::vector<Edge> edges;
-    std::unordered_map<uint64_t, uint32_t> edgeStart;
+    // Per triangle, side by side: a 4096 x 4096 terrain's grid holds 33.6
+    // million triangles, so slopes and flags are kept in two arrays of
+    // their own rather than one of padded records (each stays well below
+    // what one block of a 32-bit program can count on).
+    std::vector<float> slopes;
+    std::vector<uint8_t> flags;
+    std::vector<TraceEdge> edges;
+    std::unordered_map<uint64_t, uint32_t> m_edgeTable;
     GridWalker walker;
 
     uint32_t W () const { return cellsX * 2; }
@@ -83,24 +96,24 @@ struct Flood {
                 if (x < 0 || y < 0 || x >= (int)cellsX || y >= (int)cellsY)
                     continue;
                 const size_t i = ((size_t)y * cellsX + x) * 2;
-                tris[i].flags |= TRI_NEAR;
-                tris[i + 1].flags |= TRI_NEAR;
+                flags[i] |= TRI_NEAR;
+                flags[i + 1] |= TRI_NEAR;
             }
         }
         const size_t i = ((size_t)cy * cellsX + cx) * 2;
-        tris[i].flags = TRI_LINE_CELL;
-        tris[i + 1].flags = TRI_LINE_CELL;
+        flags[i] = TRI_LINE_CELL;
+        flags[i + 1] = TRI_LINE_CELL;
     }
 
-    bool Flooded (int64_t tri) const { return tri >= 0 && tri < (int64_t)tris.size() && (tris[(size_t)tri].flags & TRI_FLOODED); }
+    bool Flooded (int64_t tri) const { return tri >= 0 && tri < (int64_t)flags.size() && (flags[(size_t)tri] & TRI_FLOODED); }
 
     void AddEdge (uint32_t x0, uint32_t y0, uint32_t kind, uint32_t tri) {
         const uint32_t x1 = (uint32_t)((int)x0 + KIND_DX[kind]);
         const uint32_t y1 = (uint32_t)((int)y0 + KIND_DY[kind]);
         const uint64_t key = (uint64_t)x0 << 32 | y0;
-        auto found = edgeStart.find(key);
-        const uint32_t next = found == edgeStart.end() ? NO_EDGE : found->second;
-        edgeStart[key] = (uint32_t)edges.size();
+        auto found = m_edgeTable.find(key);
+        const uint32_t next = found == m_edgeTable.end() ? NO_EDGE : found->second;
+        m_edgeTable[key] = (uint32_t)edges.size();
         edges.push_back({ x0, y0, x1, y1, kind, tri, next, true });
     }
 
@@ -110,7 +123,7 @@ struct Flood {
             return false;
         do {
             const size_t i = ((size_t)walker.m_row * cellsX + walker.m_column) * 2;
-            if (i + 1 < tris.size() && ((tris[i].flags & TRI_LINE) || (tris[i + 1].flags & TRI_LINE)))
+            if (i + 1 < flags.size() && ((flags[i] & TRI_LINE) || (flags[i + 1] & TRI_LINE)))
                 return true;
         } while (GridWalkerStep(&walker));
         return false;
@@ -245,11 +258,12 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
     f.cellsX = dims[0] + 2;
     f.cellsY = dims[1] + 2;
     f.origin = { origin.x - TILE, origin.y + TILE };
-    f.tris.assign((size_t)f.cellsX * f.cellsY * 2, { 0, 0 });
+    f.slopes.assign((size_t)f.cellsX * f.cellsY * 2, 0.0f);
+    f.flags.assign((size_t)f.cellsX * f.cellsY * 2, 0);
     const uint32_t w = dims[0];
     const uint32_t h = dims[1];
     auto height = [&] (uint32_t x, uint32_t y) { return heights[(size_t)std::min(y, h - 1) * w + std::min(x, w - 1)]; };
-    auto classify = [&] (Tri * t, const float x[3], const float y[3], const float z[3]) {
+    auto classify = [&] (size_t t, const float x[3], const float y[3], const float z[3]) {
         // The slope is the angle between the plane's normal and the
         // vertical.
         const double ux = x[1] - x[0], uy = y[1] - y[0], uz = z[1] - z[0];
@@ -258,15 +272,16 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
         const double ny = uz * vx - ux * vz;
         const double nz = ux * vy - uy * vx;
         const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-        t->slope = len > 0 ? (float)std::acos(std::min(1.0, std::fabs(nz) / len)) : 0;
+        const float slope = len > 0 ? (float)std::acos(std::min(1.0, std::fabs(nz) / len)) : 0;
+        f.slopes[t] = slope;
         if ((flag & 1) && z[0] >= 0)
-            t->flags = 0;
-        else if ((z[0] > 40 && z[1] > 40 && z[2] > 40) || t->slope > blocked)
-            t->flags = TRI_BLOCKED;
-        else if (t->slope > steep)
-            t->flags = TRI_STEEP;
+            f.flags[t] = 0;
+        else if ((z[0] > 40 && z[1] > 40 && z[2] > 40) || slope > blocked)
+            f.flags[t] = TRI_BLOCKED;
+        else if (slope > steep)
+            f.flags[t] = TRI_STEEP;
         else
-            t->flags = 0;
+            f.flags[t] = 0;
     };
     for (uint32_t cy = 0; cy < h; ++cy) {
         for (uint32_t cx = 0; cx < w; ++cx) {
@@ -278,8 +293,8 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
             const size_t i = ((size_t)(cy + 1) * f.cellsX + (cx + 1)) * 2;
             const float x1[3] = { left, right, left }, y1[3] = { top, top, bottom }, z1[3] = { tl, tr, bl };
             const float x2[3] = { right, right, left }, y2[3] = { top, bottom, bottom }, z2[3] = { tr, br, bl };
-            classify(&f.tris[i], x1, y1, z1);
-            classify(&f.tris[i + 1], x2, y2, z2);
+            classify(i, x1, y1, z1);
+            classify(i + 1, x2, y2, z2);
         }
     }
     const MathRect world = f.World();
@@ -311,13 +326,15 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
     for (uint32_t x = 0; x < f.cellsX; ++x) {
         for (uint32_t y : { 0u, f.cellsY - 1 }) {
             const size_t i = ((size_t)y * f.cellsX + x) * 2;
-            f.tris[i] = f.tris[i + 1] = { 1.5707964f, TRI_BLOCKED };
+            f.slopes[i] = f.slopes[i + 1] = 1.5707964f;
+            f.flags[i] = f.flags[i + 1] = TRI_BLOCKED;
         }
     }
     for (uint32_t y = 0; y < f.cellsY; ++y) {
         for (uint32_t x : { 0u, f.cellsX - 1 }) {
             const size_t i = ((size_t)y * f.cellsX + x) * 2;
-            f.tris[i] = f.tris[i + 1] = { 1.5707964f, TRI_BLOCKED };
+            f.slopes[i] = f.slopes[i + 1] = 1.5707964f;
+            f.flags[i] = f.flags[i + 1] = TRI_BLOCKED;
         }
     }
     const int64_t W = f.W();
@@ -330,52 +347,68 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
         double fx, fy;
         cellOf(seeds[s], &cx, &cy, &fx, &fy);
         const uint32_t start = (uint32_t)(((size_t)cy * f.cellsX + cx) * 2 + (fx + fy > 1 ? 1 : 0));
-        if (f.tris[start].flags & TRI_BLOCKED)
+        if (f.flags[start] & TRI_BLOCKED)
+            continue;
+        // A seed on ground an earlier seed flooded adds no triangle: its
+        // trace would only give the same outlines again, so the grid is not
+        // walked once more for it (map data may give many seeds).
+        if (f.flags[start] & TRI_FLOODED)
             continue;
         queue.push_back(start);
         while (!queue.empty()) {
             const uint32_t t = queue.front();
             queue.pop_front();
-            Tri & tri = f.tris[t];
-            if (tri.flags & TRI_FLOODED)
+            if (f.flags[t] & TRI_FLOODED)
                 continue;
-            tri.flags |= TRI_FLOODED;
+            f.flags[t] |= TRI_FLOODED;
             const int64_t across = (t & 1) ? (int64_t)t + W - 1 : (int64_t)t - W + 1;
             for (int64_t n : { (int64_t)t - 1, (int64_t)t + 1, across }) {
-                if (n < 0 || n >= (int64_t)f.tris.size())
+                if (n < 0 || n >= (int64_t)f.flags.size())
                     continue;
-                const Tri & nt = f.tris[(size_t)n];
-                if (nt.flags & (TRI_BLOCKED | TRI_FLOODED))
+                const uint8_t nf = f.flags[(size_t)n];
+                if (nf & (TRI_BLOCKED | TRI_FLOODED))
                     continue;
-                if ((nt.flags & TRI_STEEP) && !(std::fabs(nt.slope - tri.slope) < step))
+                if ((nf & TRI_STEEP) && !(std::fabs(f.slopes[(size_t)n] - f.slopes[t]) < step))
                     continue;
                 queue.push_back((uint32_t)n);
             }
         }
-        // Trace every flooded triangle's edges toward unflooded ones.
-        f.edges.clear();
-        f.edgeStart.clear();
-        for (uint32_t y = 1; y + 1 < f.cellsY; ++y) {
-            for (uint32_t x = 1; x + 1 < f.cellsX; ++x) {
-                const int64_t i = ((int64_t)y * f.cellsX + x) * 2;
-                if (f.Flooded(i)) {
-                    if (!f.Flooded(i - W + 1))
-                        f.AddEdge(x, y, 0, (uint32_t)i);
-                    if (!f.Flooded(i + 1))
-                        f.AddEdge(x + 1, y, 5, (uint32_t)i);
-                    if (!f.Flooded(i - 1))
-                        f.AddEdge(x, y + 1, 2, (uint32_t)i);
-                }
-                if (f.Flooded(i + 1)) {
-                    if (!f.Flooded(i + 2))
-                        f.AddEdge(x + 1, y, 3, (uint32_t)(i + 1));
-                    if (!f.Flooded(i + 1 + W - 1))
-                        f.AddEdge(x + 1, y + 1, 1, (uint32_t)(i + 1));
-                    if (!f.Flooded(i))
-                        f.AddEdge(x, y + 1, 4, (uint32_t)(i + 1));
+        // Trace every flooded triangle's edges toward unflooded ones: counted
+        // first, so that ground of more edges than PATH_FLOOD_EDGES_MAX
+        // is refused before its tables grow.
+        auto walkEdges = [&] (auto && edge) {
+            for (uint32_t y = 1; y + 1 < f.cellsY; ++y) {
+                for (uint32_t x = 1; x + 1 < f.cellsX; ++x) {
+                    const int64_t i = ((int64_t)y * f.cellsX + x) * 2;
+                    if (f.Flooded(i)) {
+                        if (!f.Flooded(i - W + 1))
+                            edge(x, y, 0, (uint32_t)i);
+                        if (!f.Flooded(i + 1))
+                            edge(x + 1, y, 5, (uint32_t)i);
+                        if (!f.Flooded(i - 1))
+                            edge(x, y + 1, 2, (uint32_t)i);
+                    }
+                    if (f.Flooded(i + 1)) {
+                        if (!f.Flooded(i + 2))
+                            edge(x + 1, y, 3, (uint32_t)(i + 1));
+                        if (!f.Flooded(i + 1 + W - 1))
+                            edge(x + 1, y + 1, 1, (uint32_t)(i + 1));
+                        if (!f.Flooded(i))
+                            edge(x, y + 1, 4, (uint32_t)(i + 1));
+                    }
                 }
             }
+        };
+        uint64_t edgeCount = 0;
+        walkEdges([&edgeCount] (uint32_t, uint32_t, uint32_t, uint32_t) { ++edgeCount; });
+        f.edges.clear();
+        f.m_edgeTable.clear();
+        if (edgeCount > PATH_FLOOD_EDGES_MAX) {
+            LogMsg(2, "Path: the ground flooded from seed %u has %llu outline edges, more than the %u traced; its outlines are left out", s, (unsigned long long)edgeCount, PATH_FLOOD_EDGES_MAX);
+            continue;
         }
+        f.edges.reserve((size_t)edgeCount);
+        walkEdges([&f] (uint32_t x, uint32_t y, uint32_t kind, uint32_t tri) { f.AddEdge(x, y, kind, tri); });
         // Chain the edges into closed outlines.
         vertexList.clear();
         for (uint32_t first = 0; first < f.edges.size(); ++first) {
@@ -384,19 +417,19 @@ void PathFlood (uint8_t terrainClass, const uint32_t dims[2], const float height
             f.edges[first].live = false;
             outline.clear();
             auto vertex = [&] (uint32_t x, uint32_t y, uint32_t tri) {
-                outline.push_back({ (double)f.origin.x + TILE * x, (double)f.origin.y - TILE * y, f.tris[tri].flags });
+                outline.push_back({ (double)f.origin.x + TILE * x, (double)f.origin.y - TILE * y, f.flags[tri] });
             };
-            const Edge & e0 = f.edges[first];
+            const TraceEdge & e0 = f.edges[first];
             vertex(e0.x0, e0.y0, e0.tri);
             vertex(e0.x1, e0.y1, e0.tri);
             uint32_t cur = first;
             bool closed = false;
             for (size_t guard = 0; guard <= f.edges.size(); ++guard) {
-                const Edge & e = f.edges[cur];
+                const TraceEdge & e = f.edges[cur];
                 uint32_t found = NO_EDGE;
                 bool toFirst = false;
-                auto head = f.edgeStart.find((uint64_t)e.x1 << 32 | e.y1);
-                for (uint32_t k = 0; k < 5 && found == NO_EDGE && head != f.edgeStart.end(); ++k) {
+                auto head = f.m_edgeTable.find((uint64_t)e.x1 << 32 | e.y1);
+                for (uint32_t k = 0; k < 5 && found == NO_EDGE && head != f.m_edgeTable.end(); ++k) {
                     for (uint32_t c = head->second; c != NO_EDGE; c = f.edges[c].next) {
                         if (f.edges[c].kind != NEXT_KINDS[e.kind][k])
                             continue;

@@ -5,6 +5,8 @@
 #include "engine/map/path/pathflood.h"
 #include "engine/map/path/pathwrite.h"
 
+#include "base/rtl/exe/filetestutil.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,6 +67,34 @@ TEST(PathFlood, FlatGroundGivesOneLoopAlongTheBorder) {
         EXPECT_EQ(again[i].ux, segments[i].ux);
         EXPECT_EQ(again[i].ly, segments[i].ly);
     }
+}
+
+// Ground traced into more than PATH_FLOOD_EDGES_MAX edges (here a comb:
+// flat rows a cell apart, each cut off from the next by a cliff, joined by
+// a portal line down the first column) is left out with a log line before
+// its edge tables grow.
+TEST(PathFlood, GroundOfTooManyEdgesIsLeftOut) {
+    for (const uint32_t cells : { 64u, 1460u }) {
+        Terrain t(cells + 1, cells + 1);
+        for (uint32_t y = 0; y <= cells; ++y)
+            for (uint32_t x = 0; x <= cells; ++x)
+                t.At(x, y) = (y / 2) % 2 ? -10000.0f : -10.0f;
+        const float bottom = -96.0f * (float)cells + 48;
+        CLogCapture log;
+        const std::vector<PathBuildSegment> out = Flood(t, { { 48, -48 } }, 0, { { 48, -48 }, { 48, bottom } });
+        const bool fits = (uint64_t)cells * cells < PATH_FLOOD_EDGES_MAX;
+        EXPECT_EQ(out.empty(), !fits) << cells;
+        EXPECT_EQ(log.Contains("outline edges, more than"), !fits) << cells;
+    }
+}
+
+// A seed on ground an earlier seed flooded traces nothing again: the
+// outline is given once however many seeds stand on its ground.
+TEST(PathFlood, SeedsOnFloodedGroundAddNoOutline) {
+    Terrain t(20, 20);
+    const size_t one = Flood(t, { { 960, -960 } }).size();
+    ASSERT_GE(one, 4u);
+    EXPECT_EQ(Flood(t, { { 960, -960 }, { 480, -480 }, { 1200, -1500 } }).size(), one);
 }
 
 TEST(PathFlood, SlopesByTerrainClass) {

@@ -4,6 +4,7 @@
 
 #include "engine/map/map.h"
 #include "engine/map/services/mschunk.h"
+#include "engine/map/services/mspathpack.h"
 #include "engine/map/services/msprogress.h"
 
 #include "base/rtl/err.h"
@@ -85,14 +86,12 @@ struct StrippedRecord {
 static_assert(sizeof(StrippedRecord) == STRIPPED_RECORD_BYTES);
 #pragma pack(pop)
 
-// The names of a dependency run, each a pointer into it.
+// The names of a name pack, each a pointer into it.
 void IndexNames (const wchar_t names[], std::vector<const wchar_t *> * out) {
-    if (!names)
-        return;
-    while (*names) {
-        out->push_back(names);
-        names += StrLen(names) + 1;
-    }
+    TArray<uint32_t> charIndex;
+    MsPathPackIndex(&charIndex, names);
+    for (uint32_t at : charIndex)
+        out->push_back(names + at);
 }
 
 bool ReadHeader (Reader * r) {

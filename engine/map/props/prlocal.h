@@ -27,6 +27,10 @@ struct ModelData {
 };
 constexpr uint32_t MODEL_DATA_BOUNDS = 0x1;
 constexpr uint32_t MODEL_DATA_NO_FADE = 0x2;
+// Entries of the colour and the callback table, entry 0 included: the
+// game names them by its own values, so the tables stop here.
+constexpr unsigned PROPS_COLORS_MAX = 4096;
+constexpr unsigned PROPS_CALLBACKS_MAX = 4096;
 
 struct KeyNode {
     THashLink<KeyNode> m_link;
@@ -112,6 +116,10 @@ IProps::Prop * IPropsGet (Props * props, unsigned index);
 void IPropsInit (Props * props, const MapParams & params);
 // Files a new prop of a bloated record's fields.
 IProps::Prop * IPropCreate (Props * props, unsigned index, const wchar_t modelFile[], const MathVec3 & position, const MathVec3 & forward, const MathVec3 & up, float scale, float cullRadius, uint32_t flags);
+// Files a prop: its model file's record, its flags, and the partition by its
+// cull radius (0: the model's radius times the scale, or 200 before any prop
+// of that file has made its model) unless it is always drawn.
+void IPropPlace (Props * props, const wchar_t modelFile[], const MathVec3 & position, float cullRadius, uint32_t flags, IProps::Prop * prop);
 void IPropCreateModel (Props * props, IProps::Prop * prop);
 // The debug display of a vis mode on a prop's model (leaving mode 5 sets
 // the model's display back first).

@@ -193,16 +193,20 @@ Prop * IPropCreate (Props * props, unsigned index, const wchar_t modelFile[], co
     prop->forward = forward;
     prop->up = up;
     prop->scale = scale;
+    IPropPlace(props, modelFile, position, cullRadius, flags, prop);
+    return prop;
+}
+
+void IPropPlace (Props * props, const wchar_t modelFile[], const MathVec3 & position, float cullRadius, uint32_t flags, Prop * prop) {
     prop->modelData = FindModelData(props, modelFile);
     prop->flags = flags;
     float radius = cullRadius;
     if (radius == 0)
-        radius = prop->modelData->radius ? prop->modelData->radius * scale : DEFAULT_RADIUS;
+        radius = prop->modelData->radius ? prop->modelData->radius * prop->scale : DEFAULT_RADIUS;
     if (flags & PROP_FLAG_ALWAYS)
         props->alwaysList.ArrayAdd(prop);
     else
         PartitionUpdateCircle(&props->partition, prop, { position.x, position.y }, radius);
-    return prop;
 }
 
 void IPropApplyVisMode (Prop * prop, unsigned mode, unsigned oldMode) {
@@ -352,6 +356,10 @@ void PropsSetColor (Props * props, unsigned index, const float values[5]) {
             break;
     }
     if (entry == props->colors.Count()) {
+        if (entry >= PROPS_COLORS_MAX) {
+            LogMsg(2, "Props: %u colour adjustments in use: prop %u keeps its colour", entry, index);
+            return;
+        }
         Color c = { check, {} };
         MemCopy(c.values, values, sizeof(c.values));
         props->colors.ArrayAdd(c);
@@ -372,8 +380,13 @@ void PropsSetTextureCallback (Props * props, unsigned index, uint32_t userValue,
         for (entry = 1; entry < props->callbacks.Count(); ++entry)
             if (props->callbacks[entry].userValue == userValue)
                 break;
-        if (entry == props->callbacks.Count())
+        if (entry == props->callbacks.Count()) {
+            if (entry >= PROPS_CALLBACKS_MAX) {
+                LogMsg(2, "Props: %u texture callbacks in use: prop %u keeps its callback", entry, index);
+                return;
+            }
             props->callbacks.ArrayAdd({ userValue, callback });
+        }
     }
     prop->callbackIndex = (uint16_t)entry;
     if (prop->model)

@@ -1,5 +1,6 @@
 #include "engine/map/map.h"
 #include "engine/map/services/mschunk.h"
+#include "engine/map/services/mspathpack.h"
 #include "engine/map/services/msprogress.h"
 
 #include "base/rtl/testcatch.h"
@@ -107,4 +108,16 @@ TEST(MsChunk, SizesNearTheTopDoNotWrapTheCursor) {
         EXPECT_FALSE(MsChunkSkip(MAP_STAGE_BLOAT, &at, record + sizeof(record)));
         EXPECT_LE(at, record + sizeof(record));
     }
+}
+
+TEST(MsPathPack, IndexGivesEachNamesOffset) {
+    TArray<uint32_t> index;
+    MsPathPackIndex(&index, L"a.mdl\0bb\0\0x\0");
+    ASSERT_EQ(index.Count(), 2u);
+    EXPECT_EQ(index[0], 0u);
+    EXPECT_EQ(index[1], 6u);
+    TArray<uint32_t> none;
+    MsPathPackIndex(&none, nullptr);
+    MsPathPackIndex(&none, L"\0");
+    EXPECT_EQ(none.Count(), 0u);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/gr/gr.h"
+#include "engine/gr/grgeo.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
@@ -78,5 +79,7 @@ void ShoreRender (Shores * shore, TArray<HGrModel> * drawList);
 // both empty when no segment starts in the rect. False for a chain of
 // fewer than 2 points.
 bool ShoreBuildStrip (const MathRect & cell, unsigned count, const MathVec2 points[], float height, bool loop, unsigned texWidth, unsigned texHeight, float opacity, TArray<ShoreVertex> * vertices, TArray<uint16_t> * indices);
+// The strip as a geoset; null when the chain makes none in the cell.
+[[nodiscard]] HGrGeoset ShoreBuildGeoset (const MathRect & cell, unsigned count, const MathVec2 points[], float height, bool loop, unsigned texWidth, unsigned texHeight, float opacity);
 // The wave of a phase: the strip's alpha and texture v offset.
 void ShoreWave (float phase, float * alpha, float * v);

@@ -2,6 +2,7 @@
 
 #include "engine/map/map.h"
 #include "engine/map/services/mschunk.h"
+#include "engine/map/services/mspathpack.h"
 
 #include "engine/gr/grdev.h"
 #include "engine/gr/grfvf.h"
@@ -127,16 +128,12 @@ void BuildCell (Shores * shore, int32_t cx, int32_t cy) {
     const MathRect r = { shore->rect.x0 + SHORE_CHUNK * (float)cx, shore->rect.y0 + SHORE_CHUNK * (float)cy, shore->rect.x0 + SHORE_CHUNK * (float)(cx + 1), shore->rect.y0 + SHORE_CHUNK * (float)(cy + 1) };
     TArray<HGrGeoset> geosets;
     TArray<HGrMaterial> materials;
-    TArray<ShoreVertex> vertices;
-    TArray<uint16_t> indices;
     for (ShoreChain * chain : shore->chains) {
         const MathRect & b = chain->bounds;
         if (!AxisMeets(b.x0, b.x1, r.x0, r.x1) || !AxisMeets(b.y0, b.y1, r.y0, r.y1))
             continue;
         TextureSize(chain);
-        if (!ShoreBuildStrip(r, chain->points.Count(), chain->points.Ptr(), chain->height, chain->loop, chain->texWidth, chain->texHeight, chain->opacity, &vertices, &indices) || !vertices.Count())
-            continue;
-        const HGrGeoset geoset = GrGeosetCreate(vertices.Count(), SHORE_FVF, vertices.Ptr(), indices.Count(), indices.Ptr(), 0);
+        const HGrGeoset geoset = ShoreBuildGeoset(r, chain->points.Count(), chain->points.Ptr(), chain->height, chain->loop, chain->texWidth, chain->texHeight, chain->opacity);
         if (!geoset)
             continue;
         const HGrTexture texture = GrTextureCreateFromFile(chain->texture, 0);
@@ -229,6 +226,14 @@ float Frac (float v) {
 
 } // namespace
 
+HGrGeoset ShoreBuildGeoset (const MathRect & cell, unsigned count, const MathVec2 points[], float height, bool loop, unsigned texWidth, unsigned texHeight, float opacity) {
+    TArray<ShoreVertex> vertices;
+    TArray<uint16_t> indices;
+    if (!ShoreBuildStrip(cell, count, points, height, loop, texWidth, texHeight, opacity, &vertices, &indices) || !vertices.Count())
+        return nullptr;
+    return GrGeosetCreate(vertices.Count(), SHORE_FVF, vertices.Ptr(), indices.Count(), indices.Ptr(), 0);
+}
+
 Shores * ShoreCreate (const MathRect & rect) {
     Shores * shore = new Shores();
     shore->rect = rect;
@@ -245,9 +250,11 @@ Shores * ShoreCreate (const MathRect & rect) {
 Shores * ShoreDataImport (const MathRect & rect, unsigned bytes, const void * data, const wchar_t names[]) {
     ASSERT(!bytes || data);
     Shores * shore = ShoreCreate(rect);
+    TArray<uint32_t> charIndex;
+    MsPathPackIndex(&charIndex, names);
     TArray<const wchar_t *> nameList;
-    for (const wchar_t * n = names; n && *n; n += StrLen(n) + 1)
-        nameList.ArrayAdd(n);
+    for (uint32_t at : charIndex)
+        nameList.ArrayAdd(names + at);
     const uint8_t * start = static_cast<const uint8_t *>(data);
     Reader r = { start, start + bytes };
     uint32_t signature = 0, version = 0, count = 0;

@@ -260,6 +260,27 @@ TEST(SightBuild, ABoxHasEightCorners) {
     EXPECT_FALSE(IStPlacementBounds(&q)) << "fewer than three planes: no corners";
 }
 
+// The corner search takes every triple of a solid's planes: a solid past
+// SIGHT_SOLID_PLANES_MAX planes (model data) leaves its model out with a
+// log line rather than holding the bloat for its fourth power.
+TEST(SightBuild, SolidsOfTooManyPlanesAreNotSearched) {
+    for (const unsigned count : { SIGHT_SOLID_PLANES_MAX, SIGHT_SOLID_PLANES_MAX + 1 }) {
+        StModel box = BoxModel({ -1, -1, -1 }, { 1, 1, 1 });
+        // Planes that only repeat a face keep the box's corners.
+        std::vector<std::array<float, 4>> & planes = box.solids[0].planes;
+        while (planes.size() < count)
+            planes.push_back(planes[planes.size() % 6]);
+        CLogCapture log;
+        StBuildPlacement p = At(&box, 0, 0);
+        const bool fits = count <= SIGHT_SOLID_PLANES_MAX;
+        EXPECT_EQ(IStPlacementBounds(&p), fits) << count;
+        EXPECT_EQ(log.Contains("planes is more than"), !fits) << count;
+        if (fits) {
+            EXPECT_NEAR(p.bounds.x1, 1, 1e-4);
+        }
+    }
+}
+
 TEST(SightBuild, LeavesSplitAtTheSixthPlacement) {
     StModel small = BoxModel({ -1, -1, -1 }, { 1, 1, 1 });
     StModel large = BoxModel({ -600, -600, -1 }, { 600, 600, 1 });

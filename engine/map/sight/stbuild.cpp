@@ -139,6 +139,11 @@ bool IStPlacementBounds (StBuildPlacement * p) {
         for (const StSolid & solid : model.solids) {
             const auto & planes = solid.planes;
             const size_t before = corners.size();
+            if (planes.size() > SIGHT_SOLID_PLANES_MAX) {
+                LogMsg(2, "Sight: a solid of %u planes is more than the %u searched for corners; its model is left out", (unsigned)planes.size(), SIGHT_SOLID_PLANES_MAX);
+                corners.clear();
+                break;
+            }
             for (size_t i = 0; i < planes.size(); ++i)
                 for (size_t j = i + 1; j < planes.size(); ++j)
                     for (size_t k = j + 1; k < planes.size(); ++k) {
@@ -146,8 +151,8 @@ bool IStPlacementBounds (StBuildPlacement * p) {
                         if (!IStIntersectPlanes(planes[i], planes[j], planes[k], &q))
                             continue;
                         bool inside = true;
-                        for (const auto & plane : planes)
-                            inside = inside && Dot3(plane.data(), q) + plane[3] <= CORNER_TOLERANCE;
+                        for (size_t n = 0; inside && n < planes.size(); ++n)
+                            inside = Dot3(planes[n].data(), q) + planes[n][3] <= CORNER_TOLERANCE;
                         if (inside)
                             corners.push_back(q);
                     }

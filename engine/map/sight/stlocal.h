@@ -15,6 +15,10 @@
 // No split below this depth: placements that cannot be told apart stay
 // together in a deeper node's list.
 constexpr unsigned SIGHT_MAX_DEPTH = 32;
+// The corners of a solid come from every triple of its planes: a solid of
+// more planes than this (model data) is not searched, and its model's
+// placements are left out as for a solid without corners.
+constexpr unsigned SIGHT_SOLID_PLANES_MAX = 64;
 // A leaf holds this many placements before it splits.
 constexpr unsigned SIGHT_LEAF_PLACEMENTS = 5;
 

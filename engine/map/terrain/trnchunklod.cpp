@@ -262,10 +262,13 @@ void TerrainInitTables () {
     BuildTables();
 }
 
-void TerrainSetLodScale (ITerrain::Terrain *, float value) {
+void TerrainSetLodScale (ITerrain::Terrain * terrain, float value) {
     if (!(value >= 0.1f))
         value = 0.1f;
     s_lodFactor = 1.0f / value;
+    // The chunks in view choose their detail again on the next update.
+    if (terrain && terrain->type == TERRAIN_TYPE_CLIENT && terrain->update)
+        TerrainRequestLod(terrain);
 }
 
 float TerrainLodFactor () {

@@ -19,7 +19,7 @@ struct HuffEntry {
 };
 
 // Canonical decoder of one chunk's code description.
-struct HuffmanDecoder {
+struct TerrainHuffmanDecoder {
     HuffEntry table[1u << HUFF_TABLE_BITS];
     uint16_t symbols[HUFF_SYMBOLS];
     unsigned symbolCount;
@@ -31,7 +31,7 @@ struct HuffmanDecoder {
 // Reads the description and builds the decoder; false when the reader runs
 // dry, the counts are wider than 31 bits, or the counts ask for more codes
 // than their lengths hold.
-bool HuffmanRead (TerrainBitReader * reader, HuffmanDecoder * dec) {
+bool HuffmanRead (TerrainBitReader * reader, TerrainHuffmanDecoder * dec) {
     const unsigned width = TerrainBitReaderRead(reader, 8) + 1;
     if (width > 31)
         return false;
@@ -68,7 +68,7 @@ bool HuffmanRead (TerrainBitReader * reader, HuffmanDecoder * dec) {
 }
 
 // One symbol; false when the reader has run dry or no length matches.
-bool HuffmanDecode (TerrainBitReader * reader, const HuffmanDecoder & dec, unsigned * symbol) {
+bool HuffmanDecode (TerrainBitReader * reader, const TerrainHuffmanDecoder & dec, unsigned * symbol) {
     if (TerrainBitReaderDry(*reader))
         return false;
     const HuffEntry & entry = dec.table[TerrainBitReaderPeek(*reader, HUFF_TABLE_BITS)];
@@ -113,7 +113,7 @@ bool TerrainHeightDecodeChunk (TerrainBitReader * reader, float heights[TERRAIN_
     const int32_t base1 = SignExtend16(TerrainBitReaderRead(reader, 16));
     const unsigned w1 = TerrainBitReaderRead(reader, 4) + 1;
     TerrainBitReaderAlign(reader);
-    auto * dec = new HuffmanDecoder;
+    auto * dec = new TerrainHuffmanDecoder;
     bool ok = HuffmanRead(reader, dec);
     for (unsigned block = 0; ok && block < 64; ++block) {
         if (TerrainBitReaderDry(*reader)) {

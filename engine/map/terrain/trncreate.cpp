@@ -6,12 +6,10 @@
 
 #include <cmath>
 
-namespace {
-
 // Cells for an extent: rounded to the nearest, 0 taken as 64, rounded up
 // to a multiple of 32; 0 when the extent is negative, not finite or needs
 // more than the largest terrain.
-uint32_t CalcDim (float extent) {
+static uint32_t CalcDim (float extent) {
     if (!std::isfinite(extent) || extent < 0.0f)
         return 0;
     const double cells = std::nearbyint((double)extent / TERRAIN_XY_DIST);
@@ -23,7 +21,11 @@ uint32_t CalcDim (float extent) {
     return (dim + TERRAIN_CHUNK_SIZE - 1) / TERRAIN_CHUNK_SIZE * TERRAIN_CHUNK_SIZE;
 }
 
-} // namespace
+bool TerrainCalcDims (const MapRect & rect, uint32_t dims[2]) {
+    dims[0] = CalcDim(rect.x1 - rect.x0);
+    dims[1] = CalcDim(rect.y1 - rect.y0);
+    return dims[0] && dims[1];
+}
 
 ITerrain::Terrain * TerrainRecordCreate (const MapRect & rect, uint32_t flags, uint32_t w, uint32_t h) {
     auto * terrain = new ITerrain::Terrain();
@@ -45,12 +47,13 @@ ITerrain::Terrain * TerrainRecordCreate (const MapRect & rect, uint32_t flags, u
 }
 
 ITerrain::Terrain * TerrainCreate (const MapRect & rect, uint32_t flags) {
-    const uint32_t w = CalcDim(rect.x1 - rect.x0);
-    const uint32_t h = CalcDim(rect.y1 - rect.y0);
-    if (!w || !h) {
+    uint32_t dims[2];
+    if (!TerrainCalcDims(rect, dims)) {
         LogMsg(2, "Terrain: map rectangle (%f, %f, %f, %f) does not fit a terrain of at most %u cells a side", (double)rect.x0, (double)rect.y0, (double)rect.x1, (double)rect.y1, TERRAIN_DIMS_MAX);
         return nullptr;
     }
+    const uint32_t w = dims[0];
+    const uint32_t h = dims[1];
     ITerrain::Terrain * terrain = TerrainRecordCreate(rect, flags, w, h);
     ITerrain::MapMgr & map = terrain->mapMgr;
     for (unsigned y = 0; y < h; ++y)

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct BloatContext {
+struct TerrainBloatContext {
     uint32_t dims[2];
     MapRect rect;
     float elevation;
@@ -34,11 +34,11 @@ bool Tag (const uint8_t ** cursor, const uint8_t * end, unsigned tag) {
     return MsChunkRead(MAP_STAGE_STRIP, cursor, end, tag, nullptr);
 }
 
-unsigned Samples (const BloatContext & ctx) {
+unsigned Samples (const TerrainBloatContext & ctx) {
     return ctx.dims[0] * ctx.dims[1];
 }
 
-bool BloatSignature (const uint8_t ** cursor, const uint8_t * end, BloatContext *, TArray<uint8_t> * out) {
+bool BloatSignature (const uint8_t ** cursor, const uint8_t * end, TerrainBloatContext *, TArray<uint8_t> * out) {
     uint32_t v[2];
     if (end - *cursor < 8)
         return false;
@@ -50,7 +50,7 @@ bool BloatSignature (const uint8_t ** cursor, const uint8_t * end, BloatContext 
     return true;
 }
 
-bool BloatHeader (const uint8_t ** cursor, const uint8_t * end, BloatContext * ctx, TArray<uint8_t> * out) {
+bool BloatHeader (const uint8_t ** cursor, const uint8_t * end, TerrainBloatContext * ctx, TArray<uint8_t> * out) {
     if (!Tag(cursor, end, 0) || end - *cursor < 9)
         return false;
     const uint8_t * p = *cursor;
@@ -87,10 +87,18 @@ bool BloatHeader (const uint8_t ** cursor, const uint8_t * end, BloatContext * c
     return true;
 }
 
-bool BloatHeights (const uint8_t ** cursor, const uint8_t * end, BloatContext * ctx, TArray<uint8_t> * out) {
+bool BloatHeights (const uint8_t ** cursor, const uint8_t * end, TerrainBloatContext * ctx, TArray<uint8_t> * out) {
     if (!Tag(cursor, end, 1))
         return false;
     const unsigned samples = Samples(*ctx);
+    // The tile ids and the variation map behind the heights are copied at
+    // one and a quarter bytes a sample: a payload too short for them is
+    // refused before the heights' W x H x 4 bytes are grown.
+    const uint64_t needed = (uint64_t)samples + samples / 4;
+    if ((uint64_t)(end - *cursor) < needed) {
+        LogMsg(2, "Terrain: stripped dims %u x %u need %llu bytes of tile ids and variation, the payload holds %u", ctx->dims[0], ctx->dims[1], (unsigned long long)needed, (unsigned)(end - *cursor));
+        return false;
+    }
     unsigned pos;
     MsChunkWriteBegin(MAP_STAGE_BLOAT, 1, samples * 4, &pos, out);
     ctx->heightsAt = out->Count();
@@ -120,7 +128,7 @@ bool Copy (const uint8_t ** cursor, const uint8_t * end, unsigned tag, unsigned 
     return true;
 }
 
-bool BloatTileIds (const uint8_t ** cursor, const uint8_t * end, BloatContext * ctx, TArray<uint8_t> * out) {
+bool BloatTileIds (const uint8_t ** cursor, const uint8_t * end, TerrainBloatContext * ctx, TArray<uint8_t> * out) {
     return Copy(cursor, end, 2, Samples(*ctx), out);
 }
 
@@ -151,19 +159,19 @@ bool BloatList (const uint8_t ** cursor, const uint8_t * end, unsigned tag, TArr
     return true;
 }
 
-bool BloatTileTypes (const uint8_t ** cursor, const uint8_t * end, BloatContext *, TArray<uint8_t> * out) {
+bool BloatTileTypes (const uint8_t ** cursor, const uint8_t * end, TerrainBloatContext *, TArray<uint8_t> * out) {
     return BloatList(cursor, end, 4, out);
 }
 
-bool BloatTileFlags (const uint8_t ** cursor, const uint8_t * end, BloatContext *, TArray<uint8_t> * out) {
+bool BloatTileFlags (const uint8_t ** cursor, const uint8_t * end, TerrainBloatContext *, TArray<uint8_t> * out) {
     return BloatList(cursor, end, 5, out);
 }
 
-bool BloatVariation (const uint8_t ** cursor, const uint8_t * end, BloatContext * ctx, TArray<uint8_t> * out) {
+bool BloatVariation (const uint8_t ** cursor, const uint8_t * end, TerrainBloatContext * ctx, TArray<uint8_t> * out) {
     return Copy(cursor, end, 3, Samples(*ctx) / 4, out);
 }
 
-bool BloatIntensity (const uint8_t **, const uint8_t *, BloatContext * ctx, TArray<uint8_t> * out) {
+bool BloatIntensity (const uint8_t **, const uint8_t *, TerrainBloatContext * ctx, TArray<uint8_t> * out) {
     const unsigned w = ctx->dims[0];
     const unsigned h = ctx->dims[1];
     const unsigned samples = w * h;
@@ -195,7 +203,7 @@ bool BloatIntensity (const uint8_t **, const uint8_t *, BloatContext * ctx, TArr
     return true;
 }
 
-bool BloatShadows (const uint8_t ** cursor, const uint8_t * end, BloatContext * ctx, TArray<uint8_t> * out) {
+bool BloatShadows (const uint8_t ** cursor, const uint8_t * end, TerrainBloatContext * ctx, TArray<uint8_t> * out) {
     if (!Tag(cursor, end, 7))
         return false;
     ITerrain::ShadowStore store;
@@ -211,13 +219,13 @@ bool BloatShadows (const uint8_t ** cursor, const uint8_t * end, BloatContext * 
     return true;
 }
 
-bool BloatShine (const uint8_t ** cursor, const uint8_t * end, BloatContext *, TArray<uint8_t> * out) {
+bool BloatShine (const uint8_t ** cursor, const uint8_t * end, TerrainBloatContext *, TArray<uint8_t> * out) {
     if (*cursor >= end || **cursor != 3)
         return true;
     return Copy(cursor, end, 3, 17, out);
 }
 
-bool BloatEnd (const uint8_t ** cursor, const uint8_t * end, BloatContext *, TArray<uint8_t> * out) {
+bool BloatEnd (const uint8_t ** cursor, const uint8_t * end, TerrainBloatContext *, TArray<uint8_t> * out) {
     if (!Tag(cursor, end, 255))
         return false;
     MsChunkWriteBegin(MAP_STAGE_BLOAT, 255, 0, nullptr, out);
@@ -225,7 +233,7 @@ bool BloatEnd (const uint8_t ** cursor, const uint8_t * end, BloatContext *, TAr
 }
 
 struct Converter {
-    bool (*proc)(const uint8_t ** cursor, const uint8_t * end, BloatContext * ctx, TArray<uint8_t> * out);
+    bool (*proc)(const uint8_t ** cursor, const uint8_t * end, TerrainBloatContext * ctx, TArray<uint8_t> * out);
     float cost;
 };
 
@@ -278,7 +286,7 @@ void TerrainIntensityCompute (uint32_t w, uint32_t h, const MathVec3 & light, co
 bool TerrainDataBloat (const MapBloatState & state, unsigned bytes, const void * data, MsProgress * progress, TArray<uint8_t> * buffer) {
     ASSERT(!bytes || data);
     ASSERT(buffer);
-    BloatContext ctx = {};
+    TerrainBloatContext ctx = {};
     ctx.rect = state.params.rect;
     const auto * cursor = static_cast<const uint8_t *>(data);
     const uint8_t * end = cursor + bytes;

@@ -17,7 +17,7 @@ namespace {
 constexpr float TERRAIN_ELEVATION_MAX = 1.5707963705062866f;
 constexpr float TERRAIN_WEIGHT_MIN = 0.01f;
 
-struct ImportContext {
+struct TerrainImportContext {
     MapRect rect;
     uint32_t flags;
     const uint8_t * start;
@@ -52,18 +52,18 @@ bool Section (const uint8_t ** cursor, const uint8_t * end, unsigned tag, unsign
     return true;
 }
 
-unsigned Samples (const ImportContext & ctx) {
+unsigned Samples (const TerrainImportContext & ctx) {
     return ctx.terrain->dims[0] * ctx.terrain->dims[1];
 }
 
-bool ImportSignature (const uint8_t ** cursor, const uint8_t * end, ImportContext *) {
+bool ImportSignature (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext *) {
     if (end - *cursor < 8 || ReadU32(*cursor) != TERRAIN_DATA_SIGNATURE || ReadU32(*cursor + 4) != TERRAIN_DATA_VERSION)
         return false;
     *cursor += 8;
     return true;
 }
 
-bool ImportHeader (const uint8_t ** cursor, const uint8_t * end, ImportContext * ctx) {
+bool ImportHeader (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext * ctx) {
     const uint8_t * body;
     unsigned bytes;
     if (!Section(cursor, end, 0, 26, &body, &bytes))
@@ -104,7 +104,7 @@ bool ImportHeader (const uint8_t ** cursor, const uint8_t * end, ImportContext *
     return true;
 }
 
-bool ImportHeights (const uint8_t ** cursor, const uint8_t * end, ImportContext * ctx) {
+bool ImportHeights (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext * ctx) {
     const uint8_t * body;
     unsigned bytes;
     if (!Section(cursor, end, 1, Samples(*ctx) * 4, &body, &bytes))
@@ -113,7 +113,7 @@ bool ImportHeights (const uint8_t ** cursor, const uint8_t * end, ImportContext 
     return true;
 }
 
-bool ImportTileIds (const uint8_t ** cursor, const uint8_t * end, ImportContext * ctx) {
+bool ImportTileIds (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext * ctx) {
     const uint8_t * body;
     unsigned bytes;
     if (!Section(cursor, end, 2, Samples(*ctx), &body, &bytes))
@@ -132,11 +132,11 @@ bool ImportList (const uint8_t ** cursor, const uint8_t * end, unsigned tag, TAr
     return true;
 }
 
-bool ImportTileTypes (const uint8_t ** cursor, const uint8_t * end, ImportContext * ctx) {
+bool ImportTileTypes (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext * ctx) {
     return ImportList(cursor, end, 4, &ctx->tileTypes);
 }
 
-bool ImportTileFlags (const uint8_t ** cursor, const uint8_t * end, ImportContext * ctx) {
+bool ImportTileFlags (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext * ctx) {
     if (!ImportList(cursor, end, 5, &ctx->tileFlags))
         return false;
     // The shorter list decides the tile count.
@@ -150,7 +150,7 @@ bool ImportTileFlags (const uint8_t ** cursor, const uint8_t * end, ImportContex
     return true;
 }
 
-bool ImportVariation (const uint8_t ** cursor, const uint8_t * end, ImportContext * ctx) {
+bool ImportVariation (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext * ctx) {
     const uint8_t * body;
     unsigned bytes;
     if (!Section(cursor, end, 3, Samples(*ctx) / 4, &body, &bytes))
@@ -159,7 +159,7 @@ bool ImportVariation (const uint8_t ** cursor, const uint8_t * end, ImportContex
     return true;
 }
 
-bool ImportIntensity (const uint8_t ** cursor, const uint8_t * end, ImportContext * ctx) {
+bool ImportIntensity (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext * ctx) {
     const uint8_t * body;
     unsigned bytes;
     if (!Section(cursor, end, 9, Samples(*ctx), &body, &bytes))
@@ -168,7 +168,7 @@ bool ImportIntensity (const uint8_t ** cursor, const uint8_t * end, ImportContex
     return true;
 }
 
-bool ImportShadows (const uint8_t ** cursor, const uint8_t * end, ImportContext * ctx) {
+bool ImportShadows (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext * ctx) {
     const uint8_t * body;
     unsigned bytes;
     if (!Section(cursor, end, 7, 0, &body, &bytes))
@@ -181,7 +181,7 @@ bool ImportShadows (const uint8_t ** cursor, const uint8_t * end, ImportContext 
     return true;
 }
 
-bool ImportShine (const uint8_t ** cursor, const uint8_t * end, ImportContext * ctx) {
+bool ImportShine (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext * ctx) {
     if (*cursor >= end || **cursor != 3)
         return true;
     const uint8_t * body;
@@ -196,14 +196,14 @@ bool ImportShine (const uint8_t ** cursor, const uint8_t * end, ImportContext * 
     return true;
 }
 
-bool ImportEnd (const uint8_t ** cursor, const uint8_t * end, ImportContext *) {
+bool ImportEnd (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext *) {
     const uint8_t * body;
     unsigned bytes;
     return Section(cursor, end, 255, 0, &body, &bytes);
 }
 
 struct Importer {
-    bool (*proc)(const uint8_t ** cursor, const uint8_t * end, ImportContext * ctx);
+    bool (*proc)(const uint8_t ** cursor, const uint8_t * end, TerrainImportContext * ctx);
     float cost;
 };
 
@@ -269,7 +269,7 @@ bool ApplyTexturing (ITerrain::Terrain * terrain) {
 ITerrain::Terrain * TerrainDataImport (const MapRect & rect, uint32_t flags, unsigned bytes, const void * data, const wchar_t names[], MsProgress * progress) {
     ASSERT(!bytes || data);
     ASSERT(names && progress);
-    ImportContext ctx;
+    TerrainImportContext ctx;
     ctx.rect = rect;
     ctx.flags = flags;
     ctx.start = static_cast<const uint8_t *>(data);

@@ -185,6 +185,10 @@ void TerrainShadowReset (ITerrain::ShadowStore * store);
 // One step of the block transform: (a, b, p, q) to (a-b-p, a-b+p, a+b-q, a+b+q).
 void TerrainHeightTransformStep (int32_t v[4]);
 
+// The terrain's dims for a map rectangle (its extents / 96 rounded, 0 taken
+// as 64, rounded up to a multiple of 32); false when an extent is negative,
+// not a number or needs more than TERRAIN_DIMS_MAX cells.
+[[nodiscard]] bool TerrainCalcDims (const MapRect & rect, uint32_t dims[2]);
 // A record of w x h cells (checked by the caller) with its tile map sized,
 // its rectangle from the map rectangle's left and top edges.
 [[nodiscard]] ITerrain::Terrain * TerrainRecordCreate (const MapRect & rect, uint32_t flags, uint32_t w, uint32_t h);
@@ -357,8 +361,10 @@ void TerrainCreatePendingGeoset (ITerrain::Terrain * terrain, ITerrain::Chunk * 
 void TerrainInstallChunk (ITerrain::Chunk * chunk, ITerrain::Terrain * terrain);
 // Replaces the chunk's pending geoset or material with a duplicate of the
 // handle; the near flag follows the chunk's nearness.
-void TerrainChunkSetPendingGeoset (ITerrain::Chunk * chunk, HGrGeoset geoset);
-void TerrainChunkSetPendingMaterial (ITerrain::Chunk * chunk, HGrMaterial material);
+void ChunkSetPendingGeoset (ITerrain::Chunk * chunk, HGrGeoset geoset);
+void ChunkSetPendingMaterial (ITerrain::Chunk * chunk, HGrMaterial material);
+// Gives the chunk its texture (the handle passes to the chunk).
+void ChunkSetTexture (ITerrain::Chunk * chunk, HGrTexture texture);
 
 // The cells of a grid of square cells (its top-left corner at (left, top),
 // rows running down) that the projection of s + t d, t in [0, 1], crosses,

@@ -346,12 +346,14 @@ HGrMaterial FarMaterial (Terrain * terrain, TexState & tex, const Chunk & chunk,
     }
 }
 
-void SetChunkTexture (Chunk * chunk, HGrTexture texture) {
+} // namespace
+
+void ChunkSetTexture (Chunk * chunk, HGrTexture texture) {
     Close(chunk->texture);
     chunk->texture = texture;
 }
 
-bool InstallNear (Terrain * terrain, Chunk * chunk, int64_t * allowance) {
+bool TerrainTexInstallNear (Terrain * terrain, Chunk * chunk, int64_t * allowance) {
     TexState & tex = Tex(terrain);
     if (NEAR_INSTALL_COST > *allowance)
         return false;
@@ -360,13 +362,13 @@ bool InstallNear (Terrain * terrain, Chunk * chunk, int64_t * allowance) {
     HGrTexture light = MakeTexture(tex.m_lightMap, GR_FORMAT_DXT5, side, ImgCalcLevelCount({ side, side }));
     tex.m_lightMap = nullptr;
     HGrMaterial material = NearMaterial(terrain, tex, *chunk, light);
-    SetChunkTexture(chunk, light);
-    TerrainChunkSetPendingMaterial(chunk, material);
+    ChunkSetTexture(chunk, light);
+    ChunkSetPendingMaterial(chunk, material);
     Close(material);
     return true;
 }
 
-bool InstallFar (Terrain * terrain, Chunk * chunk, int64_t * allowance) {
+bool TerrainTexInstallFar (Terrain * terrain, Chunk * chunk, int64_t * allowance) {
     TexState & tex = Tex(terrain);
     const unsigned l = (unsigned)tex.loResLevel;
     const int64_t cost = FAR_INSTALL_COST[l];
@@ -381,13 +383,11 @@ bool InstallFar (Terrain * terrain, Chunk * chunk, int64_t * allowance) {
     tex.m_lightMap = nullptr;
     HGrMaterial material = FarMaterial(terrain, tex, *chunk, color, light);
     Close(color);
-    SetChunkTexture(chunk, light);
-    TerrainChunkSetPendingMaterial(chunk, material);
+    ChunkSetTexture(chunk, light);
+    ChunkSetPendingMaterial(chunk, material);
     Close(material);
     return true;
 }
-
-} // namespace
 
 void TerrainTexInit (Terrain * terrain) {
     auto * tex = new TexState();
@@ -445,7 +445,7 @@ bool TerrainTexRunStep (Terrain * terrain, Chunk * chunk, Task * task, int64_t *
                 task->texture = 0;
                 return true;
             }
-            const bool ran = tex.m_loResBuffer ? InstallFar(terrain, chunk, allowance) : InstallNear(terrain, chunk, allowance);
+            const bool ran = tex.m_loResBuffer ? TerrainTexInstallFar(terrain, chunk, allowance) : TerrainTexInstallNear(terrain, chunk, allowance);
             if (ran)
                 task->phase = 6;
             return ran;

@@ -135,6 +135,10 @@ void TerrainTexBegin (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk);
 // ran (the phase advances; after phase 5 the chunk has its pending
 // material).
 [[nodiscard]] bool TerrainTexRunStep (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk, ITerrain::Task * task, int64_t * allowance);
+// Phase 5: the chunk's finished light map (and, far, its colour image)
+// become its texture and pending material; false when the budget is short.
+[[nodiscard]] bool TerrainTexInstallNear (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk, int64_t * allowance);
+[[nodiscard]] bool TerrainTexInstallFar (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk, int64_t * allowance);
 // Abandons the texturing state's work on its current chunk.
 void TerrainTexDiscard (ITerrain::Terrain * terrain);
 

@@ -161,7 +161,7 @@ void LogName (int severity, const wchar_t format[], const wchar_t name[]) {
     MemFree(printable);
 }
 
-TileTexture * LoadTile (const wchar_t name[]) {
+TileTexture * TerrainTileLoad (const wchar_t name[]) {
     auto * tile = new TileTexture();
     tile->name.assign(name, name + std::wcslen(name) + 1);
     // Only a file that opens for reading is reopened for writing too, so
@@ -401,7 +401,7 @@ bool TerrainSetTileTextures (Terrain * terrain, unsigned count, const wchar_t * 
     for (unsigned id = 0; id < count; ++id) {
         TileTexture * tile = FindLoaded(set, names[id]);
         if (!tile) {
-            tile = LoadTile(names[id]);
+            tile = TerrainTileLoad(names[id]);
             set.loaded.push_back(tile);
         }
         set.tiles[id] = tile;

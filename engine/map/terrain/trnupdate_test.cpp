@@ -141,6 +141,33 @@ TEST(TerrainUpdate, AFullWindowIsBuiltInstalledAndDrawn) {
     TerrainDestroy(terrain);
 }
 
+// A new detail scale given with the terrain re-decimates the window on the
+// next update, without the camera moving.
+TEST(TerrainUpdate, LodScaleRedecimatesTheWindow) {
+    ITerrain::Terrain * terrain = Make(6);
+    TerrainSetViewRange(terrain, 9216.0f);
+    TerrainSetBudget(terrain, 2);
+    TerrainUpdate(terrain, Over(terrain, 2, 2), {}, true);
+    ASSERT_EQ(terrain->taskMgr.count, 0u);
+    auto triangles = [terrain] {
+        unsigned sum = 0;
+        for (uint32_t y = 0; y < 6; ++y)
+            for (uint32_t x = 0; x < 6; ++x)
+                sum += TerrainChunkGet(terrain, x, y)->triangleCount;
+        return sum;
+    };
+    const unsigned before = triangles();
+    TerrainSetLodScale(terrain, 4.0f);
+    for (unsigned i = 0; i < 2000 && terrain->taskMgr.count; ++i)
+        TerrainUpdate(terrain, Over(terrain, 2, 2), {}, true);
+    if (!terrain->taskMgr.count)
+        TerrainUpdate(terrain, Over(terrain, 2, 2), {}, true);
+    EXPECT_EQ(terrain->taskMgr.count, 0u);
+    EXPECT_GT(triangles(), before);
+    TerrainSetLodScale(nullptr, 1.0f);
+    TerrainDestroy(terrain);
+}
+
 TEST(TerrainUpdate, SmallBudgetsSpreadTheWork) {
     ITerrain::Terrain * terrain = Make(10);
     TerrainSetViewRange(terrain, 9216.0f);
@@ -177,7 +204,7 @@ TEST(TerrainUpdate, InstallKeepsAFarIndexListForItsFarModel) {
     chunk->flags |= CHUNK_FLAG_NEAR;
     TerrainNearVertices(terrain, chunk);
     TerrainCreatePendingGeoset(terrain, chunk);
-    TerrainChunkSetPendingMaterial(chunk, material);
+    ChunkSetPendingMaterial(chunk, material);
     TerrainInstallChunk(chunk, terrain);
     ASSERT_NE(chunk->model, nullptr);
     EXPECT_TRUE(chunk->flags & CHUNK_FLAG_NEAR_MODEL);
@@ -193,7 +220,7 @@ TEST(TerrainUpdate, InstallKeepsAFarIndexListForItsFarModel) {
     TerrainInstallChunk(chunk, terrain);
     EXPECT_EQ(chunk->model, nearModel);
     EXPECT_TRUE(chunk->hasIndices);
-    TerrainChunkSetPendingMaterial(chunk, material);
+    ChunkSetPendingMaterial(chunk, material);
     TerrainInstallChunk(chunk, terrain);
     EXPECT_NE(chunk->model, nullptr);
     EXPECT_FALSE(chunk->flags & CHUNK_FLAG_NEAR_MODEL);

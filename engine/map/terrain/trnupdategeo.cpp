@@ -97,14 +97,14 @@ void TerrainNearVertices (Terrain * terrain, Chunk * chunk) {
     TerrainNearLayers(terrain, chunk, u.nearVertices);
 }
 
-void TerrainChunkSetPendingGeoset (Chunk * chunk, HGrGeoset geoset) {
+void ChunkSetPendingGeoset (Chunk * chunk, HGrGeoset geoset) {
     ASSERT(!(chunk->flags & CHUNK_FLAG_DESTROYED));
     CloseHandle(chunk->pendingGeoset);
     chunk->pendingGeoset = geoset ? HandleDuplicateAs(geoset) : nullptr;
     chunk->flags = (chunk->flags & ~CHUNK_FLAG_NEAR_GEOSET) | ((chunk->flags & CHUNK_FLAG_NEAR) ? CHUNK_FLAG_NEAR_GEOSET : 0);
 }
 
-void TerrainChunkSetPendingMaterial (Chunk * chunk, HGrMaterial material) {
+void ChunkSetPendingMaterial (Chunk * chunk, HGrMaterial material) {
     ASSERT(!(chunk->flags & CHUNK_FLAG_DESTROYED));
     CloseHandle(chunk->pendingMaterial);
     chunk->pendingMaterial = material ? HandleDuplicateAs(material) : nullptr;
@@ -130,7 +130,7 @@ void TerrainCreatePendingGeoset (Terrain * terrain, Chunk * chunk) {
         TerrainFarVertices(terrain, chunk);
         geoset = GrGeosetCreate(TERRAIN_CHUNK_VERTICES, FAR_FVF, u.farVertices, 0, nullptr, 0);
     }
-    TerrainChunkSetPendingGeoset(chunk, geoset);
+    ChunkSetPendingGeoset(chunk, geoset);
     CloseHandle(geoset);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/map/map.h"
 #include "engine/map/services/mschunk.h"
+#include "engine/map/services/mspathpack.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -53,14 +54,12 @@ void Put (TArray<uint8_t> * out, const T & value) {
     out->ArrayAppend(reinterpret_cast<const uint8_t *>(&value), sizeof(T));
 }
 
-// The names of a dependency run, each a pointer into it.
+// The names of a name pack, each a pointer into it.
 void SplitNames (const wchar_t names[], TArray<const wchar_t *> * out) {
-    if (!names)
-        return;
-    while (*names) {
-        out->ArrayAdd(names);
-        names += StrLen(names) + 1;
-    }
+    TArray<uint32_t> charIndex;
+    MsPathPackIndex(&charIndex, names);
+    for (uint32_t at : charIndex)
+        out->ArrayAdd(names + at);
 }
 
 bool ImportDefs (Zones * zones, Reader * r, const TArray<const wchar_t *> & names, unsigned * nameIndex, TArray<const wchar_t *> * running) {
@@ -157,7 +156,17 @@ bool ImportZones (Zones * zones, Reader * r, TArray<Zone *> * loaded) {
         }
         if (!std::isfinite(rec.height))
             return false;
-        loaded->ArrayAdd(ZoneSetAddZone(&zones->set, def, v, rec.vertices.Ptr(), rec.seed, std::nearbyint(rec.height), rec.coverOffset, rec.coverRect));
+        // The zone's BSP, coverage and partition rect are made from its
+        // vertices: one that is no number makes none of them.
+        for (const MathVec2 & p : rec.vertices) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                LogMsg(2, "Zones: zone %u has a vertex that is not a number", i);
+                return false;
+            }
+        }
+        Zone * zone = ZoneSetAddZone(&zones->set, def, v, rec.vertices.Ptr(), rec.seed, std::nearbyint(rec.height), rec.coverOffset, rec.coverRect);
+        ZoneSetPlace(&zones->set, zone);
+        loaded->ArrayAdd(zone);
     }
     ZoneSetFinishLoad(&zones->set);
     return true;

@@ -197,6 +197,9 @@ void ZoneSetFree (ZoneSet * set, ZoneDefs * defs);
 // Adds a zone of 3 or more vertices; with coverOffset ~0u its coverage map
 // is built, else the given one is kept.
 Zone * ZoneSetAddZone (ZoneSet * set, ZoneDef * def, unsigned vertexCount, const MathVec2 vertices[], uint32_t seed, float refHeight, uint32_t coverOffset, const ZoneCellRect & coverRect);
+// Files a zone in the zone partition (when the set has one) by the rect of
+// its vertices.
+void ZoneSetPlace (ZoneSet * set, Zone * zone);
 void ZoneSetSetCoverage (ZoneSet * set, unsigned bytes, const uint8_t data[]);
 void ZoneSetFinishLoad (ZoneSet * set);
 // The zones whose vertices' rect touches rect, in load order (every zone

@@ -130,10 +130,12 @@ void SetActive (Zones * zones, unsigned level, ZoneChunkRect r) {
         ZoneMapUpdateClusters(&zones->map, old, w.active);
 }
 
-void MoveLevel (Zones * zones, unsigned level, int32_t cx, int32_t cy) {
+void ZoneMapMoveLevel (Zones * zones, unsigned level, int32_t cx, int32_t cy) {
     const int32_t h = zones->map.levels[level].width / 2;
     SetActive(zones, level, { cx - h, cy - h, cx + h, cy + h });
 }
+
+constexpr float ZONE_CAMERA_MAX = 1e9f;
 
 // Rounds toward zero, as the level-0 centre asks.
 int32_t Quarter (int32_t v) {
@@ -263,6 +265,10 @@ void ZoneMapUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & tar
     ZoneMap & map = zones->map;
     if (!map.withLevels)
         return;
+    // A camera off every map (not a number, or past the tiles a 32-bit
+    // tile number counts) leaves the windows where they are.
+    if (!(std::fabs(camera.x) <= ZONE_CAMERA_MAX && std::fabs(camera.y) <= ZONE_CAMERA_MAX))
+        return;
     if (camera.x != map.camera.x || camera.y != map.camera.y) {
         const int32_t oldU = (int32_t)std::floor(map.camera.x / ZONE_TILE);
         const int32_t oldW = (int32_t)std::floor(map.camera.y / ZONE_TILE);
@@ -275,11 +281,11 @@ void ZoneMapUpdate (Zones * zones, const MathVec3 & camera, const MathVec3 & tar
             const bool jump = std::abs(u - oldU) > JUMP_TILES || std::abs(w - oldW) > JUMP_TILES;
             for (unsigned level = ZONE_LEVEL_COUNT - 1; level >= 1; --level)
                 if (jump || (u >> level) != (oldU >> level) || (w >> level) != (oldW >> level))
-                    MoveLevel(zones, level, u >> level, w >> level);
+                    ZoneMapMoveLevel(zones, level, u >> level, w >> level);
             if (jump)
-                MoveLevel(zones, 0, u & ~3, w & ~3);
+                ZoneMapMoveLevel(zones, 0, u & ~3, w & ~3);
             else if (Quarter(u) != Quarter(oldU) || Quarter(w) != Quarter(oldW))
-                MoveLevel(zones, 0, 4 * Quarter(u), 4 * Quarter(w));
+                ZoneMapMoveLevel(zones, 0, 4 * Quarter(u), 4 * Quarter(w));
         }
     } else if (target.x != map.target.x || target.y != map.target.y || target.z != map.target.z) {
         map.target = target;

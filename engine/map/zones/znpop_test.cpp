@@ -171,6 +171,13 @@ TEST(ZoneMap, WindowsFollowTheCameraByTiles) {
     // A jump of more than 32 tiles centres level 0 on u & ~3 (-40, not -36).
     toTile(-37);
     EXPECT_EQ(active(0).x1, -40 + 24);
+    // A camera that is not a number, or past what a tile number counts,
+    // leaves every window as it is.
+    for (const float x : { NAN, INFINITY, 3e9f }) {
+        Centre(zones, x, 200);
+        EXPECT_EQ(active(0).x1, -40 + 24) << x;
+        EXPECT_EQ(zones->map.camera.x, -37.0f * 96 + 10) << x;
+    }
     ZonesDestroy(zones);
     // The windows clip to the map's chunks.
     zones = Make({ { 0, 20, 0, 1, 0, 4, 2 } }, { WHOLE });

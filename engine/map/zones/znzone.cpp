@@ -45,8 +45,6 @@ Zone * ZoneSetAddZone (ZoneSet * set, ZoneDef * def, unsigned vertexCount, const
         box.y1 = vertices[i].y > box.y1 ? vertices[i].y : box.y1;
     }
     zone->index = set->zones.Count();
-    if (set->partitioned)
-        PartitionUpdate(&set->partition, zone, box);
     if (coverOffset == ~0u) {
         ZoneBuildCoverage(set, zone, box);
     } else {
@@ -58,6 +56,20 @@ Zone * ZoneSetAddZone (ZoneSet * set, ZoneDef * def, unsigned vertexCount, const
         ZoneDefAddRef(def);
     set->zones.ArrayAdd(zone);
     return zone;
+}
+
+void ZoneSetPlace (ZoneSet * set, Zone * zone) {
+    if (!set->partitioned)
+        return;
+    const MathVec2 * v = set->vertices.Ptr() + zone->firstVertex;
+    MathRect box = { v[0].x, v[0].y, v[0].x, v[0].y };
+    for (unsigned i = 1; i < zone->vertexCount; ++i) {
+        box.x0 = v[i].x < box.x0 ? v[i].x : box.x0;
+        box.y0 = v[i].y < box.y0 ? v[i].y : box.y0;
+        box.x1 = v[i].x > box.x1 ? v[i].x : box.x1;
+        box.y1 = v[i].y > box.y1 ? v[i].y : box.y1;
+    }
+    PartitionUpdate(&set->partition, zone, box);
 }
 
 void ZoneSetSetCoverage (ZoneSet * set, unsigned bytes, const uint8_t data[]) {

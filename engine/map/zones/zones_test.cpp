@@ -305,7 +305,7 @@ TEST(ZoneSet, ThePartitionGathersTheZonesOfARectInLoadOrder) {
         for (const MathVec2 & p : v)
             box = { std::fmin(box.x0, p.x), std::fmin(box.y0, p.y), std::fmax(box.x1, p.x), std::fmax(box.y1, p.y) };
         boxes.push_back(box);
-        ZoneSetAddZone(&set, nullptr, (unsigned)v.size(), v.data(), 1, 0, ~0u, {});
+        ZoneSetPlace(&set, ZoneSetAddZone(&set, nullptr, (unsigned)v.size(), v.data(), 1, 0, ~0u, {}));
     }
     TArray<Zone *> gathered;
     unsigned extra = 0, wanted = 0;
@@ -445,11 +445,13 @@ TEST(ZoneData, ConvertsAndImports) {
 TEST(ZoneData, LoadedHeightsRoundToNearestEven) {
     // A bloated chunk written by hand: one zone per height. The last ones'
     // coverage maps do not fit the coverage bytes: by offset, by width
-    // (not a multiple of 4) and by corners out of order.
+    // (not a multiple of 4) and by corners out of order; the last ones
+    // have a vertex that is no number.
     struct Case {
         float height, loaded;
         uint32_t offset;
         int32_t rect[4];
+        float vertexX = 0;
     };
     const Case cases[] = {
         { 12.5f, 12, 0, { 0, 0, 4, 1 } },
@@ -459,6 +461,8 @@ TEST(ZoneData, LoadedHeightsRoundToNearestEven) {
         { 0, NAN, 0, { 0, 0, 3, 1 } },
         { 0, NAN, 0, { 4, 0, 0, 1 } },
         { 0, NAN, 0, { 0, 0, 4, 2 } },
+        { 0, NAN, 0, { 0, 0, 4, 1 }, NAN },
+        { 0, NAN, 0, { 0, 0, 4, 1 }, INFINITY },
     };
     for (const Case & k : cases) {
         const std::pair<float, float> c = { k.height, k.loaded };
@@ -474,7 +478,7 @@ TEST(ZoneData, LoadedHeightsRoundToNearestEven) {
         w.Put<uint32_t>(1);
         w.Close(zs);
         w.Put<uint32_t>(0).Put<uint8_t>(0).Put(c.first).Put<uint32_t>(3);
-        for (MathVec2 v : std::vector<MathVec2>{ { 0, 0 }, { 0, 100 }, { 100, 0 } })
+        for (MathVec2 v : std::vector<MathVec2>{ { 0, 0 }, { k.vertexX, 100 }, { 100, 0 } })
             w.Put(v.x).Put(v.y);
         w.Put<uint32_t>(k.offset);
         for (int32_t v : k.rect)
