@@ -101,12 +101,13 @@ struct Opened {
     PluginFactory factory;
     Codec * codec = nullptr;
     OvraResult result;
-    Bytes data;
+    // The sound's bytes end where a page that faults on any access starts.
+    CTestGuarded data;
     explicit Opened(const Bytes & bytes, uint32_t mode = ModeOpenMemory)
         : data(bytes) {
         EXPECT_EQ(factory.registerBuiltinCodecs(nullptr), ResultOk);
         auto * file = OvraNew<MemoryFile>();
-        result = file->open(data.data(), (uint32_t)data.size(), false, nullptr);
+        result = file->open(data.Ptr(), (uint32_t)bytes.size(), false, nullptr);
         if (result == ResultOk)
             result = CodecProbe(&factory, file, mode, nullptr, &codec);
         if (result != ResultOk) {

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <vector>
 
-// A copy of bytes whose end touches a page that faults on any access.
+// A copy of bytes (or, for null, room for count bytes) whose end touches a
+// page that faults on any access.
 class CTestGuarded {
 public:
     explicit CTestGuarded(const std::vector<uint8_t> & bytes)
@@ -20,7 +21,7 @@ public:
         DWORD old;
         VirtualProtect(m_base + (pages - 1) * page, page, PAGE_NOACCESS, &old);
         m_ptr = m_base + (pages - 1) * page - count;
-        if (count)
+        if (bytes && count)
             memcpy(m_ptr, bytes, count);
     }
     ~CTestGuarded() { VirtualFree(m_base, 0, MEM_RELEASE); }

@@ -2,9 +2,11 @@
 // data. Each run takes a few thousand inputs; ZQ_MUTATIONS=N in the
 // environment runs N instead (see the README's Test section). A failed
 // assertion or the out-of-memory stop during a parse is reported with the
-// input's number and seed, and ends the run. TestGuardedMutations places
-// each input so that its last byte is followed by a page that faults on any
-// access: a read past the input ends the run.
+// input's number and seed, and ends the run, as does an input that makes
+// the program ask for a block past TEST_MUTATION_MAX_REQUEST. With
+// ZQ_MUTATIONS set, a run prints its slowest input and its largest request.
+// TestGuardedMutations places each input so that its last byte is followed
+// by a page that faults on any access: a read past the input ends the run.
 #pragma once
 
 #include "base/rtl/mem.h"
@@ -13,12 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 using TestBytes = std::vector<uint8_t>;
+
+// The largest block one damaged input may make the program ask for.
+constexpr unsigned TEST_MUTATION_MAX_REQUEST = 256u << 20;
 
 // Text as UTF-16 little-endian bytes, the form of profiles and response files.
 inline TestBytes TestUtf16Bytes (const std::wstring & text) {
@@ -133,9 +140,13 @@ void TestMutations (uint32_t seed, const std::vector<TestBytes> & corpus, unsign
     ASSERT_FALSE(corpus.empty());
     CTestMutator mutator(seed);
     ErrSetAssertReportProc(AssertCatchReport);
+    double slowestMs = 0;
+    unsigned slowest = 0, largest = 0;
     for (unsigned i = 0; i < count; ++i) {
         TestBytes input = corpus[mutator.Below((uint32_t)corpus.size())];
         mutator.Mutate(&input);
+        MemResetLargestRequest();
+        const auto start = std::chrono::steady_clock::now();
         try {
             parse(input);
         } catch (const AssertCaught & a) {
@@ -143,8 +154,23 @@ void TestMutations (uint32_t seed, const std::vector<TestBytes> & corpus, unsign
             ADD_FAILURE() << "input " << i << " of seed " << seed << " (" << input.size() << " bytes) reached the check \"" << a.expr << "\"";
             return;
         }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (ms > slowestMs) {
+            slowestMs = ms;
+            slowest = i;
+        }
+        const unsigned request = MemGetLargestRequest();
+        if (request > largest)
+            largest = request;
+        if (request > TEST_MUTATION_MAX_REQUEST) {
+            ErrSetAssertReportProc(nullptr);
+            ADD_FAILURE() << "input " << i << " of seed " << seed << " (" << input.size() << " bytes) asked for a block of " << request << " bytes";
+            return;
+        }
     }
     ErrSetAssertReportProc(nullptr);
+    if (getenv("ZQ_MUTATIONS"))
+        printf("[mutations] seed %08x: %u inputs, slowest %u (%.1f ms), largest request %u bytes\n", seed, count, slowest, slowestMs, largest);
 }
 
 // TestMutations with each input in guarded memory: parse(data, bytes).

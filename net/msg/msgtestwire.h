@@ -8,6 +8,7 @@
 #include "base/rtl/testmutate.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace msgtest {
 
@@ -83,6 +84,31 @@ inline void WireFields (const uint32_t * fields, unsigned count, CTestMutator & 
                 break;
         }
     }
+}
+
+// The codes that have a receive format on the protocol.
+inline std::vector<uint32_t> RecvCodes (unsigned protocol) {
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 0; code < MSG_CODES; ++code) {
+        unsigned count = 0;
+        if (MsgRecvFormatFields(protocol, code, &count))
+            codes.push_back(code);
+    }
+    return codes;
+}
+
+// A message of one of the codes, as the wire carries it: its fields drawn
+// at random, the whole mutated one time in four.
+inline TestBytes RandomMessage (unsigned protocol, const std::vector<uint32_t> & codes, CTestMutator & m, uint32_t * code) {
+    *code = codes[m.Below((uint32_t)codes.size())];
+    TestBytes bytes;
+    Put16(&bytes, *code | 0x8000);
+    unsigned count = 0;
+    const uint32_t * fields = MsgRecvFormatFields(protocol, *code, &count);
+    WireFields(fields + 1, count - 1, m, &bytes);
+    if (!m.Below(4))
+        m.Mutate(&bytes);
+    return bytes;
 }
 
 } // namespace msgtest

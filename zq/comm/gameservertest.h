@@ -84,25 +84,14 @@ protected:
     // connection that the client ends as a protocol error is made anew. The
     // client may refuse anything, but no input may reach a check.
     void ServerMutations (uint32_t seed, unsigned inputs) {
-        std::vector<uint32_t> codes;
-        for (uint32_t code = 0; code < MSG_CODES; ++code) {
-            unsigned count = 0;
-            if (MsgRecvFormatFields(MSG_PROTOCOL_GAME, code, &count))
-                codes.push_back(code);
-        }
+        const std::vector<uint32_t> codes = msgtest::RecvCodes(MSG_PROTOCOL_GAME);
         ASSERT_FALSE(codes.empty());
         CTestMutator m(seed);
         unsigned refused = 0;
         ErrSetAssertReportProc(AssertCatchReport);
         for (unsigned i = 0; i < inputs; ++i) {
-            const uint32_t code = codes[m.Below((uint32_t)codes.size())];
-            TestBytes bytes;
-            Put16(&bytes, code | 0x8000);
-            unsigned count = 0;
-            const uint32_t * fields = MsgRecvFormatFields(MSG_PROTOCOL_GAME, code, &count);
-            WireFields(fields + 1, count - 1, m, &bytes);
-            if (!m.Below(4))
-                m.Mutate(&bytes);
+            uint32_t code = 0;
+            const TestBytes bytes = msgtest::RandomMessage(MSG_PROTOCOL_GAME, codes, m, &code);
             try {
                 In([&] {
                     MsgConnSendRaw(m_server, (unsigned)bytes.size(), bytes.data());

@@ -81,7 +81,10 @@ inline MapRecord * TestMapLoad () {
 }
 
 // The outside path library is the test tree's Pathex.dll (pathex_double
-// beside the test program): the only way to give the bridge a mesh.
+// beside the test program): the only way to give the bridge a mesh. The
+// double's runtime takes a thread-local slot at every load and never gives
+// it back, so it stays loaded for the test program: a run of thousands of
+// maps, each loaded and destroyed, would load it thousands of times.
 inline void TestMapUsePathexDouble () {
     static bool s_added = false;
     if (s_added)
@@ -91,6 +94,8 @@ inline void TestMapUsePathexDouble () {
     std::wstring dir(path, n);
     dir = dir.substr(0, dir.find_last_of(L"\\/") + 1) + L"pathex_double";
     s_added = AddDllDirectory(dir.c_str()) != nullptr;
+    if (s_added)
+        (void)LoadLibraryExW(L"Pathex.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
 }
 
 // Every test of the map starts and ends without a map.

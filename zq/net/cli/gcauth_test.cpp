@@ -364,12 +364,7 @@ TEST_F(GcAuth, ACharacterSentOverAndOverRebuildsTheListOnceAFrame) {
 TEST_F(GcAuth, RandomServerMessagesReachNoCheck) {
     StartServer();
     ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
-    std::vector<uint32_t> codes;
-    for (uint32_t code = 0; code < MSG_CODES; ++code) {
-        unsigned count = 0;
-        if (MsgRecvFormatFields(MSG_PROTOCOL_AUTH, code, &count))
-            codes.push_back(code);
-    }
+    const std::vector<uint32_t> codes = msgtest::RecvCodes(MSG_PROTOCOL_AUTH);
     ASSERT_FALSE(codes.empty());
     CTestMutator m(0x41555448);
     // Small batches: most damaged messages end the connection, and the
@@ -381,14 +376,8 @@ TEST_F(GcAuth, RandomServerMessagesReachNoCheck) {
     for (unsigned first = 0; first < inputs; first += batch) {
         TestBytes wire;
         for (unsigned i = first; i < first + batch && i < inputs; ++i) {
-            const uint32_t code = codes[m.Below((uint32_t)codes.size())];
-            TestBytes bytes;
-            msgtest::Put16(&bytes, code | 0x8000);
-            unsigned count = 0;
-            const uint32_t * fields = MsgRecvFormatFields(MSG_PROTOCOL_AUTH, code, &count);
-            msgtest::WireFields(fields + 1, count - 1, m, &bytes);
-            if (!m.Below(4))
-                m.Mutate(&bytes);
+            uint32_t code = 0;
+            const TestBytes bytes = msgtest::RandomMessage(MSG_PROTOCOL_AUTH, codes, m, &code);
             wire.insert(wire.end(), bytes.begin(), bytes.end());
         }
         // The mark: a character whose status names the batch.

@@ -7,6 +7,7 @@
 
 #include "base/rtl/mem.h"
 #include "base/rtl/testcatch.h"
+#include "base/rtl/testguard.h"
 
 #include <windows.h>
 
@@ -15,24 +16,10 @@
 #include <vector>
 
 // bytes of memory whose end touches a page that faults on any access.
-class CGuarded {
+class CGuarded : public CTestGuarded {
 public:
-    explicit CGuarded(size_t bytes) {
-        const size_t page = 4096;
-        size_t pages = (bytes + page - 1) / page + 1;
-        m_base = static_cast<uint8_t *>(VirtualAlloc(nullptr, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        DWORD old;
-        VirtualProtect(m_base + (pages - 1) * page, page, PAGE_NOACCESS, &old);
-        m_ptr = m_base + (pages - 1) * page - bytes;
-    }
-    ~CGuarded() { VirtualFree(m_base, 0, MEM_RELEASE); }
-    CGuarded(const CGuarded &) = delete;
-    CGuarded & operator= (const CGuarded &) = delete;
-    uint8_t * Ptr () const { return m_ptr; }
-
-private:
-    uint8_t * m_base;
-    uint8_t * m_ptr;
+    explicit CGuarded(size_t bytes)
+        : CTestGuarded(nullptr, bytes) {}
 };
 
 inline bool TestDdsDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2u * dims, uint32_t * levels) {
