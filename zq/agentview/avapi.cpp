@@ -48,6 +48,41 @@ AvAgent * Needed (AgentId agent, const char entry[]) {
     return record;
 }
 
+// The character client's agents of definition 1 get and lose their
+// views here.
+void SinkEquip (uint32_t agent, unsigned hand, uint16_t item) {
+    if (item)
+        AvCharEquip(agent, hand, item);
+    else
+        AvCharUnequip(agent, hand);
+}
+
+bool SinkExists (uint32_t agent) {
+    return CharViewFind(agent) != nullptr;
+}
+
+void SinkFocus (uint32_t agent) {
+    AvSetFocusAgent(agent);
+}
+
+void SinkCreate (uint32_t agent, uint32_t classKey) {
+    AvCreateChar(agent, classKey);
+}
+
+void SinkCreateEx (uint32_t agent, uint32_t classKey, uint32_t player) {
+    AvCreateCharEx(agent, classKey, player);
+}
+
+void SinkDestroy (uint32_t agent) {
+    AvDestroyChar(agent);
+}
+
+void SinkRefresh (uint32_t agent) {
+    AvCharRefreshAppearance(agent);
+}
+
+const CharViewSink s_viewSink = { SinkCreate, SinkCreateEx, SinkDestroy, SinkEquip, SinkRefresh, SinkFocus, SinkExists };
+
 } // namespace
 
 // The frame.
@@ -66,6 +101,7 @@ void AvInitialize () {
     MusicInit();
     CharWorldCreate();
     CharFightInstall();
+    CharCliSetViewSink(&s_viewSink);
 }
 
 void AvShutdown () {
@@ -76,6 +112,7 @@ void AvShutdown () {
     }
     CharFightUninstall();
     AgentUpdate(true);
+    CharCliSetViewSink(nullptr);
     MusicShutdown();
     AvSoundShutdown();
     AvUtilShutdown();

@@ -9,6 +9,7 @@
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
 
+#include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 

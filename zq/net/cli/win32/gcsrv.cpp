@@ -373,7 +373,8 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         }
     } else {
         srv->messages.emplace_back(b, b + bytes);
-        (void)GcSrvCreationOnMessage(client, conn, code, record, bytes);
+        if (!GcSrvCharOnMessage(client, conn, code, record, bytes))
+            (void)GcSrvCreationOnMessage(client, conn, code, record, bytes);
     }
     return 1;
 }
@@ -451,6 +452,10 @@ void Serve (GcSrv * srv) {
             }
         }
         timeval wait = { 0, 20000 };
+        if (srv->protocol == MSG_PROTOCOL_GAME) {
+            CCritSectLock lock(&srv->lock);
+            GcSrvCharUpdate(srv);
+        }
         if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
             continue;
         if (FD_ISSET(srv->listener, &readable))
@@ -528,6 +533,7 @@ void GcSrvStop (GcSrv * srv) {
         delete c;
     }
     closesocket(srv->listener);
+    GcSrvCharDestroy(srv);
     // The recorded copies hold what the clients sent (a new account's phone
     // number among it): they are cleared before their memory goes.
     for (std::vector<uint8_t> & copy : srv->messages)

@@ -60,6 +60,8 @@ struct GcSrvAccount {
     uint32_t subtotalErrors = 0; // how many more of them answer it
 };
 
+struct GcSrvCharWorld;
+
 struct GcSrv {
     CritSect lock;
     unsigned protocol = 0;
@@ -98,6 +100,7 @@ struct GcSrv {
     // takes (under that server's lock, taken after its own).
     GcSrv * auth = nullptr;
     uint32_t tradeAnswer = GC_SRV_TRADE_SILENT; // GcSrvSetTradeAnswer
+    GcSrvCharWorld * chars = nullptr; // the characters in the map (gccharsrv.cpp)
 };
 
 
@@ -119,6 +122,13 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
 // server, and the creation's messages; 1 when the message was one of them.
 void GcSrvCreationConnected (GcSrvClient * client, MsgConn * conn, uint32_t serverKey);
 bool GcSrvCreationOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
+
+// The characters in the map (gccharsrv.cpp), on the server's thread under
+// its lock: a character's moves and chat lines, true when the message was
+// one of them; the wanderer's step, once a loop; the world's end.
+bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
+void GcSrvCharUpdate (GcSrv * srv);
+void GcSrvCharDestroy (GcSrv * srv);
 
 // The file server's side (gcfilesrv.cpp), on the server's thread.
 unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);

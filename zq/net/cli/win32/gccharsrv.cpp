@@ -1,0 +1,307 @@
+// The loopback server's characters in the map: the players' characters and
+// monsters it puts on its connections, the moves, stops, turns and chat
+// lines of the connection that plays a character relayed to the others,
+// and a character of its own that wanders and speaks now and then.
+#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/net/cli/win32/gcsrvlocal.h"
+
+#include "zq/char/cli/charcli.h"
+#include "zq/comm/comm.h"
+
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+struct GcSrvCharWorld {
+    struct Player {
+        uint32_t agent = 0;
+        std::wstring name;
+        uint32_t appearance = 0;
+    };
+    std::map<uint32_t, Player> players; // by player id
+    // The player a connection plays, and the texts it sent (their ring
+    // slot).
+    std::map<GcSrvClient *, uint32_t> playing;
+    std::map<GcSrvClient *, uint32_t> textsSent;
+    // The wanderer: its player (0 none), its two spots, its line and
+    // the server's loops until its next step.
+    uint32_t wanderer = 0;
+    float spots[2][2] = {};
+    unsigned nextSpot = 0;
+    std::wstring line;
+    unsigned loops = 0;
+    unsigned stepLoops = 0;
+    unsigned steps = 0;
+};
+
+namespace {
+
+constexpr uint32_t AGENT_MSG_TIME = 0x1F;
+constexpr uint32_t AGENT_MSG_CREATE = 0x21;
+constexpr uint32_t AGENT_MSG_REMOVE = 0x22;
+constexpr uint32_t AGENT_MSG_DIRECTION = 0x26;
+constexpr uint32_t AGENT_MSG_STOP = 0x29;
+constexpr uint32_t AGENT_MSG_MOVE = 0x2A;
+constexpr uint32_t AGENT_MSG_PLACE = 0x2D;
+constexpr uint32_t AGENT_MSG_STOP_ROTATION = 0x2E;
+constexpr uint32_t AGENT_MSG_ROTATE = 0x2F;
+// The server's loop runs every 20 ms at most: the wanderer steps every
+// 150 loops (3 s or more) unless told otherwise.
+constexpr unsigned WANDER_LOOPS = 150;
+
+uint32_t F32 (float f) {
+    return std::bit_cast<uint32_t>(f);
+}
+
+float FloatOf (uint32_t u) {
+    return std::bit_cast<float>(u);
+}
+
+GcSrvCharWorld & World (GcSrv * srv) {
+    if (!srv->chars)
+        srv->chars = new GcSrvCharWorld;
+    return *srv->chars;
+}
+
+bool Open (const GcSrvClient * c) {
+    return !c->closed && c->conn && MsgConnIsEstablished(c->conn);
+}
+
+// Under the lock: to every open connection but the one given.
+unsigned SendAll (GcSrv * srv, unsigned bytes, const void * record, const GcSrvClient * except = nullptr) {
+    unsigned sent = 0;
+    for (GcSrvClient * c : srv->clients)
+        if (c != except && Open(c)) {
+            MsgConnSend(c->conn, bytes, record);
+            MsgConnFlush(c->conn);
+            ++sent;
+        }
+    return sent;
+}
+
+template <unsigned N>
+unsigned SendAll (GcSrv * srv, const uint32_t (&record)[N], const GcSrvClient * except = nullptr) {
+    return SendAll(srv, sizeof(record), record, except);
+}
+
+// A standing agent of definition 1 at (x, y), moving at 300 units a
+// second.
+void SendCreate (GcSrv * srv, uint32_t agent, uint32_t defValue, float x, float y) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const uint32_t create[] = { AGENT_MSG_CREATE, agent, defValue, ZQ_AGENTDEF_CHAR, 1, F32(x), F32(y), 0, F32(1), F32(0), 1, F32(300), F32(1), F32(20), 0, F32(10), 0, 0, 0, 0, F32(0), F32(0), F32(inf), F32(inf), 0, 0, F32(inf), F32(inf), 0 };
+    static_assert(sizeof(create) == 116);
+    SendAll(srv, create);
+}
+
+void SendPlayer (GcSrv * srv, uint32_t playerId, const GcSrvCharWorld::Player & p) {
+    CharMsgPlayer record = { CHAR_MSG_PLAYER, playerId, p.agent, p.appearance, {} };
+    StrCopy(record.name, p.name.c_str(), CHAR_PLAYER_NAME_CHARS);
+    SendAll(srv, sizeof(record), &record);
+}
+
+void SendLine (GcSrv * srv, uint32_t channel, uint32_t playerId, const std::wstring & name, const wchar_t text[]) {
+    auto * line = static_cast<CommMsgChatLine *>(MemAlloc(sizeof(CommMsgChatLine), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    *line = { COMM_MSG_CHAT_LINE, channel, playerId, {}, {} };
+    StrCopy(line->sender, name.c_str(), COMM_SENDER_CHARS);
+    StrCopy(line->text, text, COMM_TEXT_CHARS);
+    SendAll(srv, sizeof(*line), line);
+    MemFree(line);
+}
+
+// The channel of a line's designator; false for a command or a whisper.
+bool ChannelOf (wchar_t designator, uint32_t * channel) {
+    static const struct {
+        wchar_t designator;
+        uint32_t channel;
+    } s_channels[] = { { L'%', 0 }, { L'!', 3 }, { L'@', 9 }, { L'#', 11 }, { L'$', 12 } };
+    for (const auto & c : s_channels)
+        if (c.designator == designator) {
+            *channel = c.channel;
+            return true;
+        }
+    return false;
+}
+
+// Under the lock: the agent the connection plays, 0 none.
+uint32_t AgentOf (GcSrvCharWorld & w, GcSrvClient * client, uint32_t * playerId) {
+    auto found = w.playing.find(client);
+    if (found == w.playing.end())
+        return 0;
+    *playerId = found->second;
+    return w.players[found->second].agent;
+}
+
+} // namespace
+
+bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y, bool own) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvCharWorld & w = World(srv);
+    GcSrvClient * newest = nullptr;
+    for (GcSrvClient * c : srv->clients)
+        if (Open(c))
+            newest = c;
+    if (!newest)
+        return false;
+    GcSrvCharWorld::Player & p = w.players[playerId];
+    p = { agent, name ? name : L"", appearance };
+    SendCreate(srv, agent, playerId, x, y);
+    SendPlayer(srv, playerId, p);
+    if (own) {
+        w.playing[newest] = playerId;
+        const uint32_t controlled[] = { CHAR_MSG_CONTROLLED_AGENT, agent };
+        MsgConnSend(newest->conn, sizeof(controlled), controlled);
+        MsgConnFlush(newest->conn);
+    }
+    return true;
+}
+
+bool GcSrvCharAddMonster (GcSrv * srv, uint32_t agent, uint32_t classId, uint32_t modelFile, float x, float y) {
+    CCritSectLock lock(&srv->lock);
+    const uint32_t monsterClass[] = { CHAR_MSG_MONSTER_CLASS, classId, modelFile, 0 };
+    if (!SendAll(srv, monsterClass))
+        return false;
+    SendCreate(srv, agent, CHAR_CLASS_MONSTER_BASE + classId, x, y);
+    return true;
+}
+
+bool GcSrvCharRemove (GcSrv * srv, uint32_t agent) {
+    CCritSectLock lock(&srv->lock);
+    const uint32_t remove[] = { AGENT_MSG_REMOVE, agent };
+    return SendAll(srv, remove) != 0;
+}
+
+bool GcSrvCharWalk (GcSrv * srv, uint32_t agent, float x, float y) {
+    CCritSectLock lock(&srv->lock);
+    const uint32_t move[] = { AGENT_MSG_MOVE, agent, F32(x), F32(y), 0, 0 };
+    return SendAll(srv, move) != 0;
+}
+
+bool GcSrvCharSay (GcSrv * srv, uint32_t playerId, uint32_t channel, const wchar_t text[]) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvCharWorld & w = World(srv);
+    auto found = w.players.find(playerId);
+    const std::wstring name = found != w.players.end() ? found->second.name : L"";
+    unsigned before = 0;
+    for (GcSrvClient * c : srv->clients)
+        before += Open(c);
+    SendLine(srv, channel, playerId, name, text);
+    return before != 0;
+}
+
+bool GcSrvCharTick (GcSrv * srv, uint32_t ms) {
+    CCritSectLock lock(&srv->lock);
+    const uint32_t time[] = { AGENT_MSG_TIME, ms };
+    return SendAll(srv, time) != 0;
+}
+
+void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], const float to[2], const wchar_t line[], unsigned stepLoops) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvCharWorld & w = World(srv);
+    w.wanderer = playerId;
+    w.spots[0][0] = from[0];
+    w.spots[0][1] = from[1];
+    w.spots[1][0] = to[0];
+    w.spots[1][1] = to[1];
+    w.line = line ? line : L"";
+    w.loops = 0;
+    w.steps = 0;
+    w.stepLoops = stepLoops ? stepLoops : WANDER_LOOPS;
+}
+
+void GcSrvCharUpdate (GcSrv * srv) {
+    if (!srv->chars || !srv->chars->wanderer)
+        return;
+    GcSrvCharWorld & w = *srv->chars;
+    if (++w.loops < w.stepLoops)
+        return;
+    w.loops = 0;
+    auto found = w.players.find(w.wanderer);
+    if (found == w.players.end() || !found->second.agent)
+        return;
+    const float * spot = w.spots[w.nextSpot];
+    w.nextSpot ^= 1;
+    const uint32_t move[] = { AGENT_MSG_MOVE, found->second.agent, F32(spot[0]), F32(spot[1]), 0, 0 };
+    SendAll(srv, move);
+    if (w.steps++ % 2 == 0 && !w.line.empty())
+        SendLine(srv, 3, w.wanderer, found->second.name, w.line.c_str());
+}
+
+void GcSrvCharDestroy (GcSrv * srv) {
+    delete srv->chars;
+    srv->chars = nullptr;
+}
+
+bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes) {
+    GcSrv * srv = client->srv;
+    GcSrvCharWorld & w = World(srv);
+    uint32_t r[5] = {};
+    std::memcpy(r, record, bytes < sizeof(r) ? bytes : sizeof(r));
+    uint32_t playerId = 0;
+    const uint32_t agent = AgentOf(w, client, &playerId);
+    switch (code) {
+        case CHAR_MSG_MOVE:
+        case CHAR_MSG_MOVE_TO_POINT: {
+            if (!agent || bytes < 20)
+                return false;
+            // A move the client made itself goes to the others; one it
+            // asks the server for comes back to it too.
+            const uint32_t move[] = { AGENT_MSG_MOVE, agent, r[1], r[2], r[3] & 0xffff, r[3] & 0xffff };
+            SendAll(srv, move, code == CHAR_MSG_MOVE ? client : nullptr);
+            return true;
+        }
+        case CHAR_MSG_STOP: {
+            if (!agent || bytes < 16)
+                return false;
+            const uint32_t stop[] = { AGENT_MSG_STOP, agent };
+            const uint32_t place[] = { AGENT_MSG_PLACE, agent, r[1], r[2], r[3] & 0xffff };
+            SendAll(srv, stop, client);
+            SendAll(srv, place, client);
+            return true;
+        }
+        case CHAR_MSG_TURN: {
+            if (!agent || bytes < 16)
+                return false;
+            const float rate = FloatOf(r[1]);
+            if (rate != 0 && std::isfinite(rate)) {
+                const float inf = std::numeric_limits<float>::infinity();
+                const uint32_t rotate[] = { AGENT_MSG_ROTATE, agent, F32(rate > 0 ? inf : -inf), F32(std::fabs(rate) * CHAR_TURN_RADIANS_PER_SECOND) };
+                SendAll(srv, rotate, client);
+            } else {
+                const uint32_t stop[] = { AGENT_MSG_STOP_ROTATION, agent };
+                const uint32_t direction[] = { AGENT_MSG_DIRECTION, agent, r[2], r[3], 0 };
+                SendAll(srv, stop, client);
+                SendAll(srv, direction, client);
+            }
+            return true;
+        }
+        case COMM_MSG_TEXT: {
+            if (bytes < sizeof(CommMsgText))
+                return false;
+            const auto * text = static_cast<const CommMsgText *>(record);
+            const uint32_t slot = w.textsSent[client]++ % COMM_SENT_SLOTS;
+            uint32_t channel = 0;
+            if (text->text[0] == L'"') {
+                // A whisper goes over the log-in connection: the client is
+                // asked to send the slot's text there.
+                const CommMsgForward forward = { COMM_MSG_FORWARD, slot };
+                MsgConnSend(conn, sizeof(forward), &forward);
+                MsgConnFlush(conn);
+                return true;
+            }
+            if (!ChannelOf(text->text[0], &channel) || !text->text[1])
+                return false;
+            auto found = w.players.find(playerId);
+            SendLine(srv, channel, playerId, found != w.players.end() ? found->second.name : L"", text->text + 1);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
