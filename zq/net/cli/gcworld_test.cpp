@@ -10,6 +10,7 @@
 #include "zq/net/cli/win32/gcsrv.h"
 
 #include "engine/agent/agent.h"
+#include "engine/agent/test/agmapdouble.h"
 #include "engine/event/eventtest.h"
 #include "engine/text/text.h"
 
@@ -302,6 +303,55 @@ TEST_F(GcWorld, OwnMovesActAtOnceAndReachTheServer) {
     EXPECT_EQ(std::bit_cast<float>(turns[1][1]), 0.0f);
     Idle(F().ms);
     EXPECT_EQ(Received(CHAR_MSG_STOP).size(), 1u);
+}
+
+TEST_F(GcWorld, WalkingByClickAndByKeyGoesAroundAnObstacle) {
+    EnterWithTwo();
+    // A rock between the character and where it goes, by a click on the
+    // far side and by the forward key held for the same distance; the
+    // server's clock runs with the client's.
+    struct Case {
+        const char * what;
+        bool click;
+    };
+    for (const Case c : { Case{ "click", true }, Case{ "key", false } }) {
+        SCOPED_TRACE(c.what);
+        AgentPoint start = {};
+        In(m_context, [&] {
+            AgentMapDoubleClear();
+            AgentMapDoubleAddObstacle(1300, 1000, 60);
+            start = AgentGetPoint(MY_AGENT);
+            if (c.click)
+                CharCliMoveToPoint({ start.x + 600, start.y, 0, 0 });
+            else
+                CharCliMoveInDirection({ 1, 0 }, 600, 1, 0, true);
+        });
+        float nearest = 1e9f;
+        for (int step = 0; step < 30; ++step) {
+            Pass(100);
+            AgentPoint p = {};
+            In(m_context, [&] { p = AgentGetPoint(MY_AGENT); });
+            nearest = std::fmin(nearest, std::hypot(p.x - 1300, p.y - 1000));
+        }
+        AgentPoint end = {};
+        In(m_context, [&] { end = AgentGetPoint(MY_AGENT); });
+        EXPECT_GE(nearest, 60.0f) << "the character never stands in the rock";
+        EXPECT_NEAR(end.x, start.x + 600, 2.0f);
+        EXPECT_NEAR(end.y, start.y, 2.0f);
+        // Back to the start for the next case.
+        In(m_context, [&] {
+            AgentMapDoubleClear();
+            CharCliMoveToPoint({ start.x, start.y, 0, 0 });
+        });
+        for (int step = 0; step < 25; ++step)
+            Pass(100);
+        In(m_context, [] { MsgConnFlush(GcGetGameConn()); });
+    }
+    ASSERT_TRUE(Pump([&] { return Received(CHAR_MSG_MOVE).size() == 4; }));
+    const auto moves = Received(CHAR_MSG_MOVE);
+    EXPECT_EQ(std::bit_cast<float>(moves[0][1]), 1600.0f);
+    EXPECT_NEAR(std::bit_cast<float>(moves[2][1]), 1600.0f, 2.0f) << "the key's move names the point ahead";
+    EXPECT_EQ(moves[2][4], 1u);
 }
 
 TEST_F(GcWorld, AMoveOutsideTheWorldOrOfABlockedCharacterMovesNothing) {
