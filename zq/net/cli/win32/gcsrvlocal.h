@@ -34,6 +34,9 @@ struct GcSrvClient {
     // the colours asked for them.
     std::array<uint32_t, 9> worn{};
     std::array<uint32_t, 9> wornColor{};
+    // The authentication server's: the character it plays (its accepted
+    // play request), to which whispers go.
+    std::wstring playing;
 };
 
 // A key the authentication server handed out for its game server.
