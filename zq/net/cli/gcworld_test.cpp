@@ -439,4 +439,18 @@ TEST_F(GcWorld, TheWandererWalksAndSpeaks) {
     EXPECT_TRUE(std::fabs(p.y - 1000.0f) < 1 || std::fabs(p.y - 1600.0f) < 1) << p.y;
 }
 
+TEST_F(GcWorld, EnteringTheMapShowsTheServersOwnCharacters) {
+    GcSrvCharAddServerPlayer(m_srv, 9000, 4000, L"Ode Vane", 0x00400000, 1500, 1000);
+    ASSERT_TRUE(GcSrvCharEnterNewest(m_srv, ME, MY_AGENT, L"Rin Vale", 0x00300001, 1000, 1000));
+    ASSERT_TRUE(Pump([] { return Viewed(MY_AGENT) && Viewed(4000) && CharCliPlayerGetAgent(9000) == 4000 && CharCliPlayerGetAgent(ME) == MY_AGENT; }));
+    In(m_context, [] {
+        EXPECT_EQ(CharCliAgentGetControlled(), MY_AGENT);
+        EXPECT_STREQ(CharCliPlayerGetName(9000), L"Ode Vane");
+        // The player's moves now go to the server as its character's.
+        CharCliMoveToPoint({ 1100, 1000, 0, 0 });
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return Received(CHAR_MSG_MOVE).size() == 1; }));
+}
+
 } // namespace

@@ -24,6 +24,9 @@ struct GcSrvCharWorld {
         uint32_t agent = 0;
         std::wstring name;
         uint32_t appearance = 0;
+        float x = 0;
+        float y = 0;
+        bool server = false; // one of the server's own, shown to each entering connection
     };
     std::map<uint32_t, Player> players; // by player id
     // The player a connection plays, and the texts it sent (their ring
@@ -91,19 +94,30 @@ unsigned SendAll (GcSrv * srv, const uint32_t (&record)[N], const GcSrvClient * 
     return SendAll(srv, sizeof(record), record, except);
 }
 
+void SendTo (GcSrvClient * c, unsigned bytes, const void * record) {
+    MsgConnSend(c->conn, bytes, record);
+    MsgConnFlush(c->conn);
+}
+
 // A standing agent of definition 1 at (x, y), moving at 300 units a
-// second.
-void SendCreate (GcSrv * srv, uint32_t agent, uint32_t defValue, float x, float y) {
+// second: to one connection, or to every one.
+void SendCreate (GcSrv * srv, uint32_t agent, uint32_t defValue, float x, float y, GcSrvClient * only = nullptr) {
     const float inf = std::numeric_limits<float>::infinity();
     const uint32_t create[] = { AGENT_MSG_CREATE, agent, defValue, ZQ_AGENTDEF_CHAR, 1, F32(x), F32(y), 0, F32(1), F32(0), 1, F32(300), F32(1), F32(20), 0, F32(10), 0, 0, 0, 0, F32(0), F32(0), F32(inf), F32(inf), 0, 0, F32(inf), F32(inf), 0 };
     static_assert(sizeof(create) == 116);
-    SendAll(srv, create);
+    if (only)
+        SendTo(only, sizeof(create), create);
+    else
+        SendAll(srv, create);
 }
 
-void SendPlayer (GcSrv * srv, uint32_t playerId, const GcSrvCharWorld::Player & p) {
+void SendPlayer (GcSrv * srv, uint32_t playerId, const GcSrvCharWorld::Player & p, GcSrvClient * only = nullptr) {
     CharMsgPlayer record = { CHAR_MSG_PLAYER, playerId, p.agent, p.appearance, {} };
     StrCopy(record.name, p.name.c_str(), CHAR_PLAYER_NAME_CHARS);
-    SendAll(srv, sizeof(record), &record);
+    if (only)
+        SendTo(only, sizeof(record), &record);
+    else
+        SendAll(srv, sizeof(record), &record);
 }
 
 void SendLine (GcSrv * srv, uint32_t channel, uint32_t playerId, const std::wstring & name, const wchar_t text[]) {
@@ -150,7 +164,7 @@ bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const w
     if (!newest)
         return false;
     GcSrvCharWorld::Player & p = w.players[playerId];
-    p = { agent, name ? name : L"", appearance };
+    p = { agent, name ? name : L"", appearance, x, y, false };
     SendCreate(srv, agent, playerId, x, y);
     SendPlayer(srv, playerId, p);
     if (own) {
@@ -159,6 +173,54 @@ bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const w
         MsgConnSend(newest->conn, sizeof(controlled), controlled);
         MsgConnFlush(newest->conn);
     }
+    return true;
+}
+
+void GcSrvCharAddServerPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
+    CCritSectLock lock(&srv->lock);
+    World(srv).players[playerId] = { agent, name ? name : L"", appearance, x, y, true };
+}
+
+void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
+    GcSrv * srv = client->srv;
+    GcSrvCharWorld & w = World(srv);
+    if (!Open(client))
+        return;
+    // The characters already in the map come to the newcomer: the
+    // server's own and the other connections' players.
+    for (const auto & [id, p] : w.players) {
+        bool shown = p.server;
+        for (const auto & [c, played] : w.playing)
+            shown = shown || (played == id && c != client && Open(c));
+        if (!shown || !p.agent || id == playerId)
+            continue;
+        SendCreate(srv, p.agent, id, p.x, p.y, client);
+        SendPlayer(srv, id, p, client);
+    }
+    // The newcomer's character comes to the others; its record to all.
+    GcSrvCharWorld::Player & own = w.players[playerId];
+    own = { agent, name ? name : L"", appearance, x, y, false };
+    w.playing[client] = playerId;
+    for (GcSrvClient * c : srv->clients)
+        if (c != client && Open(c) && w.playing.count(c))
+            SendCreate(srv, agent, playerId, x, y, c);
+    for (GcSrvClient * c : srv->clients)
+        if (Open(c) && w.playing.count(c))
+            SendPlayer(srv, playerId, own, c);
+}
+
+bool GcSrvCharEnterNewest (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvClient * newest = nullptr;
+    for (GcSrvClient * c : srv->clients)
+        if (Open(c))
+            newest = c;
+    if (!newest)
+        return false;
+    SendCreate(srv, agent, playerId, x, y, newest);
+    const uint32_t controlled[] = { CHAR_MSG_CONTROLLED_AGENT, agent };
+    SendTo(newest, sizeof(controlled), controlled);
+    GcSrvCharEnter(newest, playerId, agent, name, appearance, x, y);
     return true;
 }
 
@@ -227,8 +289,13 @@ void GcSrvCharUpdate (GcSrv * srv) {
         return;
     const float * spot = w.spots[w.nextSpot];
     w.nextSpot ^= 1;
+    found->second.x = spot[0];
+    found->second.y = spot[1];
+    // Only the connections in the map know its agent.
     const uint32_t move[] = { AGENT_MSG_MOVE, found->second.agent, F32(spot[0]), F32(spot[1]), 0, 0 };
-    SendAll(srv, move);
+    for (const auto & [c, played] : w.playing)
+        if (Open(c))
+            SendTo(c, sizeof(move), move);
     if (w.steps++ % 2 == 0 && !w.line.empty())
         SendLine(srv, 3, w.wanderer, found->second.name, w.line.c_str());
 }

@@ -144,6 +144,15 @@ bool GcSrvSendBlow (GcSrv * srv, uint32_t attacker, uint32_t victim, float damag
 // connection controls it (0x7e10), and its moves, stops and turns go to
 // the other connections and its chat lines to every one.
 bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y, bool own);
+// A player of the server's own, standing at (x, y), that every connection
+// entering the map is shown (it is sent to none at once).
+void GcSrvCharAddServerPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y);
+// The newest connection enters the map as the player: its character's
+// agent at (x, y) and the controlled agent on it, then the characters
+// already there (the server's own players and the other connections'),
+// and its character and player record to every connection in the map.
+// The road into the map does the same for the program's own player.
+bool GcSrvCharEnterNewest (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y);
 // A monster of the class, whose record names its model file, at (x, y).
 bool GcSrvCharAddMonster (GcSrv * srv, uint32_t agent, uint32_t classId, uint32_t modelFile, float x, float y);
 // The agent goes (0x22).

@@ -130,6 +130,13 @@ bool GcSrvCreationOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code
 // its lock: a character's moves and chat lines, true when the message was
 // one of them; the wanderer's step, once a loop; the world's end.
 bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
+// A connection enters the map with its player's character, whose agent
+// (definition 1, def value the player id) the caller has made on it at
+// (x, y): the characters already there (the server's own players and the
+// other connections') are made on it, its character on the other
+// connections in the map, and its player record goes to all of them; from
+// then on the connection plays that character.
+void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y);
 void GcSrvCharUpdate (GcSrv * srv);
 void GcSrvCharDestroy (GcSrv * srv);
 
