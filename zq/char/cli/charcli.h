@@ -5,8 +5,9 @@
 // flags, colour shift and composite ids, the monster classes' model and
 // skin files.
 //
-// The server's channel that fills them is not here yet: they are set
-// through the setters below. Tables are bounded; a set past a bound is
+// The server's records fill the players', monster classes' and hand items'
+// (the characters of the map, below); the other setters stand for records
+// the server does not send yet. Tables are bounded; a set past a bound is
 // refused with a log line, and a query of an unknown agent or class
 // answers for none (zeros, no ids).
 #pragma once
@@ -833,6 +834,7 @@ struct CharPlayerRecord {
     uint32_t appearance;
     uint32_t titleTier;
 };
+// Kept for the windows' tests: the server's player record fills it.
 bool CharCliPlayerSetRecord (const CharPlayerRecord & record);
 void CharCliPlayerRemoveRecord (unsigned playerId);
 void CharCliPlayerRemoveAllRecords ();
