@@ -26,6 +26,7 @@
 #include "zq/agentview/avstreak.h"
 #include "zq/agentview/avtrigger.h"
 #include "zq/agentview/avutil.h"
+#include "zq/composite/composite.h"
 
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
@@ -152,6 +153,8 @@ void AvUpdate (float seconds) {
 }
 
 void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count) {
+    // The composites queued since the last frame take their parts first.
+    CompositeUpdate();
     ShadowFocusStep(ManagerGetFocusAgent());
     const MathVec3 & eye = AvGetCameraEye();
     FootprintCollect(list, { eye.x, eye.y });

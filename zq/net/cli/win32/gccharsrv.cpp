@@ -278,9 +278,29 @@ void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], 
 }
 
 void GcSrvCharUpdate (GcSrv * srv) {
-    if (!srv->chars || !srv->chars->wanderer)
+    if (!srv->chars)
         return;
     GcSrvCharWorld & w = *srv->chars;
+    // A connection that ended takes its character out of the others' maps.
+    for (auto it = w.playing.begin(); it != w.playing.end();) {
+        if (Open(it->first)) {
+            ++it;
+            continue;
+        }
+        const uint32_t playerId = it->second;
+        w.textsSent.erase(it->first);
+        it = w.playing.erase(it);
+        auto found = w.players.find(playerId);
+        if (found == w.players.end() || found->second.server)
+            continue;
+        const uint32_t remove[] = { AGENT_MSG_REMOVE, found->second.agent };
+        for (const auto & [c, played] : w.playing)
+            if (Open(c))
+                SendTo(c, sizeof(remove), remove);
+        w.players.erase(found);
+    }
+    if (!w.wanderer)
+        return;
     if (++w.loops < w.stepLoops)
         return;
     w.loops = 0;
