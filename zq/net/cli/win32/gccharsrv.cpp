@@ -120,12 +120,16 @@ void SendPlayer (GcSrv * srv, uint32_t playerId, const GcSrvCharWorld::Player & 
         SendAll(srv, sizeof(record), &record);
 }
 
-void SendLine (GcSrv * srv, uint32_t channel, uint32_t playerId, const std::wstring & name, const wchar_t text[]) {
+// A chat line to every open connection, or to one.
+void SendLine (GcSrv * srv, uint32_t channel, uint32_t playerId, const std::wstring & name, const wchar_t text[], GcSrvClient * only = nullptr) {
     auto * line = static_cast<CommMsgChatLine *>(MemAlloc(sizeof(CommMsgChatLine), MEM_FLAG_ZERO, __FILE__, __LINE__));
     *line = { COMM_MSG_CHAT_LINE, channel, playerId, {}, {} };
     StrCopy(line->sender, name.c_str(), COMM_SENDER_CHARS);
     StrCopy(line->text, text, COMM_TEXT_CHARS);
-    SendAll(srv, sizeof(*line), line);
+    if (only)
+        SendTo(only, sizeof(*line), line);
+    else
+        SendAll(srv, sizeof(*line), line);
     MemFree(line);
 }
 
@@ -150,6 +154,17 @@ uint32_t AgentOf (GcSrvCharWorld & w, GcSrvClient * client, uint32_t * playerId)
         return 0;
     *playerId = found->second;
     return w.players[found->second].agent;
+}
+
+// Where a player's character is kept standing, from a move's or a stop's
+// point (a point that is no number keeps the last one).
+void Place (GcSrvCharWorld & w, uint32_t playerId, uint32_t x, uint32_t y) {
+    auto found = w.players.find(playerId);
+    const float fx = FloatOf(x), fy = FloatOf(y);
+    if (found == w.players.end() || !std::isfinite(fx) || !std::isfinite(fy))
+        return;
+    found->second.x = fx;
+    found->second.y = fy;
 }
 
 } // namespace
@@ -207,6 +222,10 @@ void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, co
     for (GcSrvClient * c : srv->clients)
         if (Open(c) && w.playing.count(c))
             SendPlayer(srv, playerId, own, c);
+    // The wanderer greets the newcomer.
+    auto wanderer = w.players.find(w.wanderer);
+    if (wanderer != w.players.end() && !w.line.empty())
+        SendLine(srv, 3, w.wanderer, wanderer->second.name, w.line.c_str(), client);
 }
 
 bool GcSrvCharEnterNewest (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
@@ -299,7 +318,8 @@ void GcSrvCharUpdate (GcSrv * srv) {
                 SendTo(c, sizeof(remove), remove);
         w.players.erase(found);
     }
-    if (!w.wanderer)
+    // A wanderer whose spots are one stands: it only greets.
+    if (!w.wanderer || (w.spots[0][0] == w.spots[1][0] && w.spots[0][1] == w.spots[1][1]))
         return;
     if (++w.loops < w.stepLoops)
         return;
@@ -341,6 +361,8 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
             // asks the server for comes back to it too.
             const uint32_t move[] = { AGENT_MSG_MOVE, agent, r[1], r[2], r[3] & 0xffff, r[3] & 0xffff };
             SendAll(srv, move, code == CHAR_MSG_MOVE ? client : nullptr);
+            // A connection entering later sees it where it was going.
+            Place(w, playerId, r[1], r[2]);
             return true;
         }
         case CHAR_MSG_STOP: {
@@ -350,6 +372,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
             const uint32_t place[] = { AGENT_MSG_PLACE, agent, r[1], r[2], r[3] & 0xffff };
             SendAll(srv, stop, client);
             SendAll(srv, place, client);
+            Place(w, playerId, r[1], r[2]);
             return true;
         }
         case CHAR_MSG_TURN: {
