@@ -4,8 +4,11 @@
 # start on 127.0.0.1 with the made-up accounts of
 # zq/net/cli/win32/accounts.txt and a file server of the files in
 # build/files (each named by its id in eight hexadecimal digits), Zq.exe
-# logs in to them, and both stop when the program ends; ZQ_WANDERER="x y"
-# gives the game server a character of its own walking about (x, y).
+# logs in to them, and both stop when the program ends. The local data set
+# (tools/dataset) is made into build/files first when it is missing there
+# (no maps.txt); delete build/files/maps.txt to make it again.
+# ZQ_WANDERER="x y" gives the game server a character of its own walking
+# about (x, y).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +27,11 @@ fi
 
 ZQ_BUILD=build
 source tools/wineenv.sh
+
+if [ -n "$local_servers" ] && [ ! -f build/files/maps.txt ]; then
+    cmake --build --preset default --target dataset
+    tools/dataset/mkdataset.sh build/bin/dataset.exe build/files
+fi
 
 netsrv_pid=
 netsrv_dir=

@@ -439,26 +439,4 @@ TEST_F(GcWorld, TheWandererWalksAndSpeaks) {
     EXPECT_TRUE(std::fabs(p.y - 1000.0f) < 1 || std::fabs(p.y - 1600.0f) < 1) << p.y;
 }
 
-TEST_F(GcWorld, EnteringTheMapShowsTheServersOwnCharacters) {
-    // A wanderer that stands, greeting whoever enters.
-    GcSrvCharAddServerPlayer(m_srv, 9000, 4000, L"Ode Vane", 0x00400000, 1500, 1000);
-    const float spot[2] = { 1500, 1000 };
-    GcSrvCharSetWanderer(m_srv, 9000, spot, spot, L"Welcome", 1);
-    ASSERT_TRUE(GcSrvCharEnterNewest(m_srv, ME, MY_AGENT, L"Rin Vale", 0x00300001, 1000, 1000));
-    ASSERT_TRUE(Pump([] { return Viewed(MY_AGENT) && Viewed(4000) && CharCliPlayerGetAgent(9000) == 4000 && CharCliPlayerGetAgent(ME) == MY_AGENT && !s_posted.empty(); }));
-    Pass(500);
-    In(m_context, [] {
-        ASSERT_EQ(s_posted.size(), 1u);
-        EXPECT_EQ(s_posted[0].playerId, 9000u);
-        EXPECT_EQ(s_posted[0].text, Literal(L"Welcome"));
-        EXPECT_EQ(AgentGetPoint(4000).x, 1500.0f);
-        EXPECT_EQ(CharCliAgentGetControlled(), MY_AGENT);
-        EXPECT_STREQ(CharCliPlayerGetName(9000), L"Ode Vane");
-        // The player's moves now go to the server as its character's.
-        CharCliMoveToPoint({ 1100, 1000, 0, 0 });
-        MsgConnFlush(GcGetGameConn());
-    });
-    ASSERT_TRUE(Pump([&] { return Received(CHAR_MSG_MOVE).size() == 1; }));
-}
-
 } // namespace

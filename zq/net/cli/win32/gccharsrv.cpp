@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 #include <map>
 #include <string>
@@ -167,6 +168,40 @@ void Place (GcSrvCharWorld & w, uint32_t playerId, uint32_t x, uint32_t y) {
     found->second.y = fy;
 }
 
+// The road into the map (gcsrvworld.cpp) hands each stay to the characters.
+
+// The appearance word of the stay's character, from its account's summary
+// (0 when the authentication server does not know it).
+uint32_t StayAppearance (GcSrv * srv, const GcSrvStay & stay) {
+    GcSrv * auth = srv->auth;
+    if (!auth)
+        return 0;
+    CCritSectLock lock(&auth->lock);
+    for (const GcSrvAccount & account : auth->accounts) {
+        if (account.name != stay.account)
+            continue;
+        for (const GcAuthMsgCharacter & c : account.characters) {
+            if (stay.character != std::wstring(c.name, wcsnlen(c.name, GC_CHARACTER_CHARS)))
+                continue;
+            CharSummaryData data;
+            if (c.summaryBytes <= GC_SUMMARY_BYTES && CharSummaryUnpack(&data, c.summaryBytes, c.summary, nullptr))
+                return data.appearance;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+void OnStayEnter (GcSrvClient * client, MsgConn *) {
+    const GcSrvStay & stay = client->stay;
+    GcSrvCharEnter(client, stay.playerId, stay.agent, stay.character.c_str(), StayAppearance(client->srv, stay), 0, 0);
+}
+
+struct Hooks {
+    Hooks() { GcSrvWorldAddHooks(OnStayEnter, GcSrvCharOnMessage); }
+};
+const Hooks s_hooks;
+
 } // namespace
 
 bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y, bool own) {
@@ -226,21 +261,6 @@ void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, co
     auto wanderer = w.players.find(w.wanderer);
     if (wanderer != w.players.end() && !w.line.empty())
         SendLine(srv, 3, w.wanderer, wanderer->second.name, w.line.c_str(), client);
-}
-
-bool GcSrvCharEnterNewest (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
-    CCritSectLock lock(&srv->lock);
-    GcSrvClient * newest = nullptr;
-    for (GcSrvClient * c : srv->clients)
-        if (Open(c))
-            newest = c;
-    if (!newest)
-        return false;
-    SendCreate(srv, agent, playerId, x, y, newest);
-    const uint32_t controlled[] = { CHAR_MSG_CONTROLLED_AGENT, agent };
-    SendTo(newest, sizeof(controlled), controlled);
-    GcSrvCharEnter(newest, playerId, agent, name, appearance, x, y);
-    return true;
 }
 
 bool GcSrvCharAddMonster (GcSrv * srv, uint32_t agent, uint32_t classId, uint32_t modelFile, float x, float y) {

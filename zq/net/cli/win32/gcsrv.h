@@ -45,6 +45,9 @@ unsigned GcSrvGetWire (GcSrv * srv, void * data, unsigned capacity);
 // Sends a message (a record of a client-received format) on the newest
 // open connection; false when there is none.
 bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record);
+// Sends bytes as the wire carries messages (MsgConnSendRaw), for tests of
+// the client's parser; false when there is no open connection.
+bool GcSrvSendRaw (GcSrv * srv, unsigned bytes, const void * data);
 
 // How the server answers a vendor transaction (game messages 81 and 84):
 // 0 done {kind}, another error code failed {kind, code}, or not at all.
@@ -124,6 +127,23 @@ bool GcSrvGetAccount (GcSrv * srv, unsigned index, wchar_t name[], unsigned char
 // GC_RESULT_NOT_READY. Both servers must outlive their use of each other.
 void GcSrvSetGameServer (GcSrv * auth, GcSrv * game);
 
+// The maps the game server serves to a play key (a key its authentication
+// server handed out for a character), as the lines of "maps.txt":
+//   <missionId> <mapFileId> [<fileId> ...]
+// in decimal, '#' starting a comment: the mission id the client is told,
+// the map file's id and the other files of the map's manifest; the first
+// line is the start map (for a request without a mission, or for one the
+// server does not serve). A damaged line is refused with a log line; at
+// most 64 maps of at most 4096 files. Replaces the maps served; the number
+// kept. A connection with a play key gets the map information and the
+// map's manifest, after its 0x8f the map entry, the clock and its
+// controlled agent, then the agent clock every 100 ms; its refusal of the
+// map (0x93) ends the connection, and a newer connection of the character
+// ends the older ones (net/PROTOCOL.md, "The road into a map").
+unsigned GcSrvSetMaps (GcSrv * srv, const char text[]);
+// The same from the folder's "maps.txt" (none: no maps, logged).
+unsigned GcSrvReadMaps (GcSrv * srv, const wchar_t folder[]);
+
 // The file server (the file protocol): the files of a folder, each named by
 // its id in eight hexadecimal digits (a folder that does not exist serves
 // nothing). Requests are recorded as the game server's messages are. Null
@@ -142,17 +162,17 @@ bool GcSrvSendBlow (GcSrv * srv, uint32_t attacker, uint32_t victim, float damag
 // character: a standing agent of definition 1 whose def value is the
 // player id at (x, y), then the player record; with own, the newest
 // connection controls it (0x7e10), and its moves, stops and turns go to
-// the other connections and its chat lines to every one.
+// the other connections and its chat lines to every one (a road into the
+// map without a play key, for the tests). A connection that enters the map
+// by its play key is shown the server's own players and the other
+// connections' characters there, its own character (the player record of
+// the account's character) goes to every connection in the map, and it
+// plays that character; a connection that ends takes its character out of
+// the others' maps.
 bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y, bool own);
 // A player of the server's own, standing at (x, y), that every connection
 // entering the map is shown (it is sent to none at once).
 void GcSrvCharAddServerPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y);
-// The newest connection enters the map as the player: its character's
-// agent at (x, y) and the controlled agent on it, then the characters
-// already there (the server's own players and the other connections'),
-// and its character and player record to every connection in the map.
-// The road into the map does the same for the program's own player.
-bool GcSrvCharEnterNewest (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y);
 // A monster of the class, whose record names its model file, at (x, y).
 bool GcSrvCharAddMonster (GcSrv * srv, uint32_t agent, uint32_t classId, uint32_t modelFile, float x, float y);
 // The agent goes (0x22).

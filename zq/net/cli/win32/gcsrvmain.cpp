@@ -3,11 +3,12 @@
 // 127.0.0.1:port, answering connect requests with the result (0 unless
 // given), with -auth also the authentication protocol with the made-up
 // accounts of the file (naming the game server to the clients that ask
-// for one), with -files the file protocol with the files of the folder,
-// and with -wanderer a character of its own that walks between (x, y) and
-// (x + length, y) in the map each client enters (length 300 unless given; 0:
-// it stands), greeting each client that enters and now and then saying a
-// line, until its standard input ends.
+// for one), with -files the file protocol with the files of the folder
+// (and the game server the maps its "maps.txt" lists), and with -wanderer
+// a character of its own that walks between (x, y) and (x + length, y) in
+// the map each client enters (length 300 unless given; 0: it stands),
+// greeting each client that enters and now and then saying a line, until
+// its standard input ends.
 #include "zq/net/cli/win32/gcsrv.h"
 
 #include "zq/net/cli/gc.h"
@@ -151,6 +152,8 @@ int main (int argc, char ** argv) {
             return 1;
         }
         printf("netsrv: files on 127.0.0.1:%u\n", GcSrvPort(files));
+        // The game server serves the maps the folder lists.
+        printf("netsrv: %u maps\n", GcSrvReadMaps(srv, folder));
     }
     fflush(stdout);
     while (getchar() != EOF) {
