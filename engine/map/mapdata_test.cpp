@@ -392,6 +392,35 @@ TEST_F(MapArchiveTest, AnIdWithoutItsProcessedRecordIsBloatedOnceAndLoads) {
     EXPECT_FALSE(again.Contains("Attempting to re-bloat"));
 }
 
+// The path data is in step with the server's when the checksum the
+// server stored with it is the one of the path maps built here; without a
+// map nothing is out of step.
+TEST_F(MapArchiveTest, ThePathDataIsInSyncWhenItsStoredChecksumIsTheOneBuilt) {
+    EXPECT_TRUE(MapIsPathDataInSync());
+    const MathVec2 dims = { 6144, 6144 };
+    MapParams params;
+    MapParamsCreate(&params, dims);
+    const TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
+    const MapBytes bloated = MapWritePathBloated(params.rect, params.flags, MapWritePathStripped({ { 0, 0 } }), terrain, {});
+    ASSERT_FALSE(bloated.empty());
+    const uint32_t built = MapPathChecksum(bloated);
+    ASSERT_NE(built, 0u);
+    const struct {
+        FileId id;
+        uint32_t stored;
+        bool inSync;
+    } cases[] = { { 720, built, true }, { 721, built ^ 1, false }, { 722, 0, false } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.id);
+        Store(c.id, 0, MapWriteServedMap(dims, terrain, c.stored));
+        ASSERT_TRUE(MapCreate(IdPath(c.id).c_str(), 0, nullptr, nullptr));
+        ASSERT_TRUE(MapGetRecord()->path);
+        EXPECT_EQ(MapIsPathDataInSync(), c.inSync);
+    }
+    MapDestroy();
+    EXPECT_TRUE(MapIsPathDataInSync());
+}
+
 TEST_F(MapArchiveTest, AProcessedRecordThatFailsIsRebloatedAndTheRetryReportsFromTheStart) {
     Store(705, 0, TestMapFile(MAP_STAGE_STRIP));
     // A processed record that fails at its second kind.

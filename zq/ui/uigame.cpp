@@ -29,6 +29,7 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/store/store.h"
 
+#include <cmath>
 #include <iterator>
 #include <new>
 
@@ -378,9 +379,18 @@ uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
         AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
         return 0;
     }
-    MapSetMissionId(load.missionId);
     MapRect rect;
     MapGetRect(&rect);
+    // The server places the player on the map: a point off it names no
+    // place the player can stand.
+    const float x = (float)load.x, y = (float)load.y;
+    if (!(x >= rect.x0 && x <= rect.x1 && y >= rect.y0 && y <= rect.y1) || !std::isfinite(load.facing)) {
+        LogMsg(1, L"Interface: map %u places the player at (%d, %d) outside the map; refused", load.missionId, load.x, load.y);
+        LeaveMap(game);
+        AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
+        return 0;
+    }
+    MapSetMissionId(load.missionId);
     const float worldRect[4] = { rect.x0, rect.y0, rect.x1, rect.y1 };
     AgentSetWorldRect(worldRect);
     game.m_world = WORLD_IN_MAP;

@@ -4,6 +4,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "engine/map/map.h"
 #include "zq/mission/cli/missioncli.h"
 
 namespace {
@@ -78,10 +79,13 @@ void UiPlayedGather (UiPlayedInput * out) {
     in.secondaryProfession = s.secondaryProfession;
     in.level = s.level;
     in.extraFlag = s.extraFlag;
-    const unsigned map = MissionCliIsConnected() ? MissionCliGetMap() : 0;
-    if (map) {
+    // In a map the character is where the game server put it: the
+    // mission of the map shown (none while a map is still to come, or
+    // when the server named one that was refused).
+    const uint32_t mission = MissionCliIsConnected() && MapIsCreated() ? MapGetMissionId() : MISSIONS;
+    if (mission < MISSIONS) {
         in.updateLocation = true;
-        in.mapId = map;
+        in.mapId = mission;
     }
     in.itemCount = s.items.Count() < CHAR_SUMMARY_ITEMS_MAX ? s.items.Count() : CHAR_SUMMARY_ITEMS_MAX;
     for (unsigned i = 0; i < in.itemCount; ++i) {

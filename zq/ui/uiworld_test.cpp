@@ -125,6 +125,22 @@ protected:
         });
     }
 
+    // Play, until the first mission's map shows.
+    void EnterFirstMap () {
+        Play();
+        const uint32_t first = m_missions[0];
+        ASSERT_TRUE(Pump([first] { return InMap(first); }));
+    }
+    // The game server changes the map (0x19b) to the file, placing the
+    // player at (x, 0).
+    void ChangeMap (FileId file, int32_t x = 0) {
+        McMsgMapLoad change = {};
+        change.code = MS_MSG_MAP_LOAD;
+        change.mapFileId = file;
+        change.x = x;
+        ASSERT_TRUE(GcSrvSend(m_game, sizeof(change), &change));
+    }
+
     static FrameId Child (int32_t child) {
         return FrameGetChild(UiGetGameFrame(), child);
     }
@@ -180,6 +196,8 @@ TEST_F(World, PlayShowsTheMapAndADroppedConnectionReturnsToTheSelection) {
         EXPECT_TRUE(UiPlayedIsActive());
         EXPECT_EQ(MissionCliGetMissionId(), MissionCliGetLastMissionId());
     });
+    // The played character is where the server put it.
+    ASSERT_TRUE(Pump([mission] { return UiPlayedGetSummary() && UiPlayedGetSummary()->mapId == mission; }));
     EXPECT_TRUE(Got(MC_MSG_MANIFEST_DONE));
     EXPECT_FALSE(Got(MC_MSG_MAP_REFUSED));
     // The map served is the one loaded, bloated as it came.
@@ -233,6 +251,28 @@ TEST_F(World, TravelKeepsTheLoadingScreenUntilTheNextMap) {
     ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 1; }));
 }
 
+// The game server hands the player over to another map (a connect order):
+// the loading screen shows from the order until the next map, and the
+// selection never comes back between.
+TEST_F(World, AHandOverKeepsTheLoadingScreenUntilTheNextMap) {
+    EnterFirstMap();
+    const uint32_t second = m_missions[1];
+    EXPECT_EQ(GcSrvHandOver(m_game, second), 1u);
+    ASSERT_TRUE(Pump([] { return UiLoadingIsActive(); }));
+    In([] { EXPECT_FALSE(MapIsCreated()); });
+    bool left = false;
+    ASSERT_TRUE(Pump([&left, second] {
+        left = left || Child(UI_GAME_CHILD_PREGAME) || (!UiLoadingIsActive() && !InMap(second));
+        return InMap(second);
+    }));
+    EXPECT_FALSE(left);
+    In([] {
+        EXPECT_FALSE(HasAgent(FIRST_AGENT));
+        EXPECT_TRUE(HasAgent(FIRST_AGENT + 1));
+    });
+    ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 1; }));
+}
+
 // The game connection ends while the client waits for its map: nothing
 // of a map is built, and the selection comes back.
 TEST_F(World, AConnectionEndingBeforeTheMapLeavesNothing) {
@@ -244,16 +284,29 @@ TEST_F(World, AConnectionEndingBeforeTheMapLeavesNothing) {
     ExpectNoMap();
 }
 
+// The game server takes the character but sends no map: after two
+// minutes under the loading screen the player goes back to the
+// selection, and the connection ends.
+TEST_F(World, NoMapWithinTwoMinutesReturnsToTheSelection) {
+    EXPECT_EQ(GcSrvSetMaps(m_game, ""), 0u);
+    CLogCapture log;
+    Play();
+    ASSERT_TRUE(Pump([] { return MissionCliIsConnected(); }));
+    Advance(110000);
+    In([] { EXPECT_TRUE(UiLoadingIsActive()); });
+    Advance(15000);
+    ASSERT_TRUE(Pump([] { return AtSelection(); }));
+    EXPECT_TRUE(log.Contains("no map came"));
+    ExpectNoMap();
+    ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 0; }));
+}
+
 // A second map for the same stay replaces the first: one map, one view,
 // the agents of the first gone.
 TEST_F(World, AMapChangeReplacesTheMapWhole) {
-    Play();
+    EnterFirstMap();
     const uint32_t first = m_missions[0];
-    ASSERT_TRUE(Pump([first] { return InMap(first); }));
-    McMsgMapLoad change = {};
-    change.code = MS_MSG_MAP_LOAD;
-    change.mapFileId = MAP_B;
-    ASSERT_TRUE(GcSrvSend(m_game, sizeof(change), &change));
+    ChangeMap(MAP_B);
     ASSERT_TRUE(Pump([this] { return Got(MC_MSG_MAP_LOADED); }));
     In([first] {
         EXPECT_TRUE(InMap(first));
@@ -266,29 +319,63 @@ TEST_F(World, AMapChangeReplacesTheMapWhole) {
     });
 }
 
-// Map information and a map entry that name no mission, or a map file
-// that is none, are refused with log lines, and the player can go back.
+// A map entry or change that names no mission, a map file that is not
+// there, or a place off the map is refused with a log line, and the
+// player goes back to the selection with nothing of a map left.
 TEST_F(World, MapsThatNameNothingAreRefused) {
-    Play();
-    const uint32_t first = m_missions[0];
-    ASSERT_TRUE(Pump([first] { return InMap(first); }));
-    CLogCapture log;
-    McMsgMapEnter enter = {};
-    enter.code = MS_MSG_MAP_ENTER;
-    enter.missionId = MISSIONS + 5;
-    enter.mapFileId = MAP_B;
-    ASSERT_TRUE(GcSrvSend(m_game, sizeof(enter), &enter));
+    struct Case {
+        const char * what;
+        bool entry; // a map entry (0x1aa), else a map change (0x19b)
+        uint32_t mission; // of the entry
+        FileId file;
+        int32_t x;
+        const char * logged;
+    };
+    const Case cases[] = {
+        { "an entry past the missions", true, MISSIONS + 5, MAP_B, 0, "names nothing" },
+        { "an entry of no map file", true, 0, 0, 0, "is no file id" },
+        { "a change to a file not there", false, 0, MAP_MISSING, 0, "is not there" },
+        { "a change to a place off the map", false, 0, MAP_B, 1000000, "outside the map" },
+        { "an entry to a place off the map", true, 0, MAP_B, -4000, "outside the map" },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        // A map that is refused leaves the archive: the next case has it.
+        In([] { Store(MAP_B); });
+        EnterFirstMap();
+        CLogCapture log;
+        if (c.entry) {
+            McMsgMapEnter enter = {};
+            enter.code = MS_MSG_MAP_ENTER;
+            enter.missionId = c.mission ? c.mission : m_missions[1];
+            enter.mapFileId = c.file;
+            enter.x = c.x;
+            ASSERT_TRUE(GcSrvSend(m_game, sizeof(enter), &enter));
+        } else
+            ChangeMap(c.file, c.x);
+        ASSERT_TRUE(Pump([] { return AtSelection(); }));
+        EXPECT_TRUE(log.Contains(c.logged));
+        ExpectNoMap();
+        ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 0; }));
+        In([] { FrameDestroy(Child(UI_GAME_CHILD_WORLD_ERROR)); });
+    }
+}
+
+// The connection ends right after a map change: the map loads, and then
+// goes with its view and agents; the selection comes back.
+TEST_F(World, AConnectionEndingAsTheMapLoadsLeavesNothing) {
+    EnterFirstMap();
+    ChangeMap(MAP_B);
+    GcSrvCloseAll(m_game);
     ASSERT_TRUE(Pump([] { return AtSelection(); }));
-    EXPECT_TRUE(log.Contains("names nothing"));
     ExpectNoMap();
+    In([] { EXPECT_FALSE(UiLoadingIsActive()); });
 }
 
 // Quitting from the game view stores the preferences with the server and
 // leaves no map behind.
 TEST_F(World, QuittingFromTheGameViewStoresThePreferences) {
-    Play();
-    const uint32_t first = m_missions[0];
-    ASSERT_TRUE(Pump([first] { return InMap(first); }));
+    EnterFirstMap();
     In([] {
         // A value the character keeps with the server.
         unsigned value = 0;

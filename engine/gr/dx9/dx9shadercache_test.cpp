@@ -313,7 +313,9 @@ TEST_F(Dx9Draw, RefusedGeneratedShadersAreSimplifiedInOrder) {
         attempts.push_back({ slt, max - slt, fog });
     }
     EXPECT_EQ(attempts, (std::vector<Attempt>{ { 3, 2, true }, { 2, 2, true }, { 1, 2, true }, { 0, 2, true }, { 0, 1, true }, { 0, 0, true }, { 0, 0, false } }));
-    EXPECT_EQ(CountLines(lines, L"Failed to create vertex shader, reducing complexity."), 7u);
+    // Seven attempts: the log keeps three copies of the line and counts the rest.
+    EXPECT_EQ(CountLines(lines, L"Failed to create vertex shader, reducing complexity."), 3u);
+    EXPECT_EQ(CountLines(lines, L"(the line above repeated 4 more times)"), 1u);
     EXPECT_EQ(CountLines(lines, L"Vertex shader refused"), 1u);
     // The key is never tried again.
     lines = LogOf([&] { EXPECT_FALSE(IDxShaderCacheGetVertexShader(cache, &map, (unsigned)-1, flags, 0x12, 0, nullptr, 20)); });

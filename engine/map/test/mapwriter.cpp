@@ -13,6 +13,7 @@
 #include "engine/map/terrain/terrain.h"
 #include "engine/model/mdlbloat.h"
 
+#include "base/rtl/crc.h"
 #include "base/rtl/exe/file.h"
 #include "base/services/riff.h"
 
@@ -474,19 +475,36 @@ MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnTestTerrain & terra
     return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
 }
 
-MapBytes MapWriteServedMap (const MathVec2 & dims, const TrnTestTerrain & terrain) {
+MapBytes MapWriteServedMap (const MathVec2 & dims, const TrnTestTerrain & terrain, uint32_t pathChecksum) {
     MapParams params;
     MapParamsCreate(&params, dims);
     const std::vector<MapWriterChunk> chunks = {
         { MAP_CHUNK_HEADER, true, MapWriteHeader(), {} },
         { MAP_CHUNK_PARAMS, true, MapWriteParams(params.rect, params.flags), {} },
         { MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_STRIP, terrain), {} },
-        { MAP_CHUNK_PATH, true, MapWritePathStripped({ { 0, 0 } }), {} },
+        { MAP_CHUNK_PATH, true, MapWritePathStripped({ { 0, 0 } }, 12, pathChecksum), {} },
     };
     return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, chunks);
 }
 
-MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t version) {
+uint32_t MapPathChecksum (const MapBytes & bloated) {
+    // After the 12-byte header, sections of a tag and a 4-byte length; the
+    // path maps (8) and the obstacle grid (13) are summed.
+    uint32_t sum = 0;
+    for (size_t at = 12; at + 5 <= bloated.size();) {
+        const uint8_t tag = bloated[at];
+        const uint32_t length = bloated[at + 1] | bloated[at + 2] << 8 | bloated[at + 3] << 16 | (uint32_t)bloated[at + 4] << 24;
+        const size_t body = at + 5;
+        if (length > bloated.size() - body || tag == 255)
+            break;
+        if (tag == 8 || tag == 13)
+            sum ^= Crc32(0, bloated.data() + body, length);
+        at = body + length;
+    }
+    return sum;
+}
+
+MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t version, uint32_t checksum) {
     TArray<uint8_t> out;
     PathWriteU32(&out, PATH_MAGIC);
     PathWriteU8(&out, (uint8_t)version);
@@ -498,7 +516,7 @@ MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t ve
         PathWriteF32(&out, p.y);
     }
     PathWriteU8(&out, 14);
-    PathWriteU32(&out, 0);
+    PathWriteU32(&out, checksum);
     PathWriteU8(&out, 0);
     PathWriteU8(&out, 255);
     return MapBytes(out.begin(), out.end());

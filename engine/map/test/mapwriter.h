@@ -179,10 +179,15 @@ MapBytes MapWriteTerrain (unsigned stage, const TrnTestTerrain & terrain);
 MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnTestTerrain & terrain);
 // A map of the default map's parameters for dims at the stripped stage, as
 // a file server serves it: the terrain and a path chunk seeded at the
-// origin, bloated by the program that loads it.
-MapBytes MapWriteServedMap (const MathVec2 & dims, const TrnTestTerrain & terrain);
-// A stripped Path chunk with its start points.
-MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t version = 12);
+// origin, bloated by the program that loads it; the path chunk stores the
+// server's checksum given.
+MapBytes MapWriteServedMap (const MathVec2 & dims, const TrnTestTerrain & terrain, uint32_t pathChecksum = 0);
+// A stripped Path chunk with its start points and the server's checksum
+// of the path data.
+MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t version = 12, uint32_t checksum = 0);
+// The checksum of a bloated Path chunk's path maps and obstacle grid: the
+// one a server stores when its path data is the client's.
+uint32_t MapPathChecksum (const MapBytes & bloated);
 // The bloated Path chunk the map's bloat pass must make: the path module's
 // bloat of the stripped chunk over the terrain and the collision chunk
 // (empty: none). Empty when that bloat fails.

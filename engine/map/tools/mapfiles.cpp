@@ -28,7 +28,11 @@ int wmain (int argc, wchar_t ** argv) {
         }
         MapParams params;
         MapParamsCreate(&params, { 6144, 6144 });
-        const MapBytes file = MapWriteServedMap({ 6144, 6144 }, MapTestTerrain(params.rect, 0));
+        // The path data's checksum is the one the client builds, as a
+        // server whose path data is the client's stores it.
+        const TrnTestTerrain terrain = MapTestTerrain(params.rect, 0);
+        const uint32_t checksum = MapPathChecksum(MapWritePathBloated(params.rect, params.flags, MapWritePathStripped({ { 0, 0 } }), terrain, {}));
+        const MapBytes file = MapWriteServedMap({ 6144, 6144 }, terrain, checksum);
         wchar_t name[16];
         swprintf(name, 16, L"%08x", fileId);
         if (!MapWriteBytesToFile(folder + L"\\" + name, file)) {

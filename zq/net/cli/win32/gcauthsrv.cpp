@@ -285,10 +285,7 @@ void OnGameServer (GcSrv * srv, GcSrvAccount & account, MsgConn * conn, const Gc
     else if (!known)
         reply.result = GC_RESULT_NOT_FOUND;
     else {
-        if (srv->keys.size() >= GAME_SERVER_KEYS)
-            srv->keys.erase(srv->keys.begin());
-        reply.serverKey = ++srv->lastKey;
-        srv->keys[reply.serverKey] = { account.name, name.empty(), name, msg.missionId };
+        reply.serverKey = GcSrvAuthAddKey(srv, { account.name, name.empty(), name, msg.missionId });
         reply.missionId = msg.missionId;
         reply.value = msg.value;
         static_assert(sizeof(addr) == sizeof(reply.serverBlock));
@@ -371,6 +368,14 @@ void Dress (GcSrvClient * client, MsgConn * conn, uint32_t profession) {
 }
 
 } // namespace
+
+uint32_t GcSrvAuthAddKey (GcSrv * auth, const GcSrvKey & key) {
+    if (auth->keys.size() >= GAME_SERVER_KEYS)
+        auth->keys.erase(auth->keys.begin());
+    const uint32_t serverKey = ++auth->lastKey;
+    auth->keys[serverKey] = key;
+    return serverKey;
+}
 
 void GcSrvSendGame (MsgConn * conn, unsigned bytes, const void * record) {
     uint32_t code;

@@ -143,6 +143,11 @@ void GcSrvSetGameServer (GcSrv * auth, GcSrv * game);
 unsigned GcSrvSetMaps (GcSrv * srv, const char text[]);
 // The same from the folder's "maps.txt" (none: no maps, logged).
 unsigned GcSrvReadMaps (GcSrv * srv, const wchar_t folder[]);
+// Hands every client in a map over to the mission on this game server: a
+// fresh play key of its authentication server for the character, sent in
+// a connect order (0x1ab); the client's new connection ends the old one.
+// The number of clients told.
+unsigned GcSrvHandOver (GcSrv * srv, uint32_t missionId);
 
 // The file server (the file protocol): the files of a folder, each named by
 // its id in eight hexadecimal digits (a folder that does not exist serves

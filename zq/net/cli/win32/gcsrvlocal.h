@@ -170,9 +170,21 @@ void GcSrvWorldTick (GcSrv * srv, uint32_t nowMs);
 // thread under its lock, in the order added. Enter runs once the client is
 // in the map (after its map entry, clock and controlled agent); message
 // sees every game message of a client in the map first (true: taken).
+// Both get the client (its stay names the account, character, mission,
+// player id and controlled agent; the server's other clients are
+// client->srv->clients, a stay of GC_SRV_STAY_IN_MAP being in a map) and
+// its connection, on which they send with GcSrvSendGame. They may close
+// the client (GcSrvCloseClient) but must not add or remove hooks. Add
+// hooks once, before the first server starts (they are not locked); they
+// stay for the program's life.
 using FGcSrvWorldEnter = void (*)(GcSrvClient * client, MsgConn * conn);
 using FGcSrvWorldMessage = bool (*)(GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
 void GcSrvWorldAddHooks (FGcSrvWorldEnter enter, FGcSrvWorldMessage message);
+
+// Hands out a key for the authentication server's game server, under the
+// authentication server's lock (at most 64 kept, the oldest forgotten
+// first).
+uint32_t GcSrvAuthAddKey (GcSrv * auth, const GcSrvKey & key);
 
 // Sends a game message if the channel has its format (the mission
 // client's or the character client's tables may not be in the program).

@@ -6,6 +6,7 @@
 #include "zq/net/cli/win32/gcsrv.h"
 #include "zq/net/cli/win32/gcsrvlocal.h"
 
+#include "base/os/win32/exe/exeaddr.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "zq/char/cli/charcli.h"
@@ -37,6 +38,8 @@ constexpr uint32_t WORLD_MAP_KIND = 0;
 constexpr uint32_t WORLD_DISTRICT = 1;
 constexpr uint32_t WORLD_REGION = 0;
 constexpr uint32_t WORLD_MANIFEST_VERSION = 1;
+// A connect order's region: the client keeps its own.
+constexpr uint32_t WORLD_REGION_KEPT = 0xfd;
 // Players are numbered from 1, their agents from this.
 constexpr uint32_t WORLD_AGENT_BASE = 100;
 
@@ -327,6 +330,34 @@ bool GcSrvWorldOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, c
         if (h.message && h.message(client, conn, code, record, bytes))
             return true;
     return false;
+}
+
+unsigned GcSrvHandOver (GcSrv * srv, uint32_t missionId) {
+    CCritSectLock lock(&srv->lock);
+    GcSrv * auth = srv->auth;
+    ExeAddr addr = {};
+    if (!auth || !ExeAddrParse(&addr, L"127.0.0.1", srv->port))
+        return 0;
+    unsigned sent = 0;
+    for (GcSrvClient * c : srv->clients) {
+        const GcSrvStay & stay = c->stay;
+        if (c->closed || !c->conn || stay.stage != GC_SRV_STAY_IN_MAP)
+            continue;
+        McMsgConnectOrder order = {};
+        order.code = MS_MSG_CONNECT_ORDER;
+        {
+            CCritSectLock authLock(&auth->lock);
+            order.serverKey = GcSrvAuthAddKey(auth, { stay.account, false, stay.character, missionId });
+        }
+        static_assert(sizeof(addr) == sizeof(order.serverBlock));
+        MemCopy(order.serverBlock, &addr, sizeof(addr));
+        order.region = WORLD_REGION_KEPT;
+        order.missionId = missionId;
+        GcSrvSendGame(c->conn, sizeof(order), &order);
+        LogMsg(0, "Loopback server: %ls is handed over to mission %u", stay.character.c_str(), missionId);
+        ++sent;
+    }
+    return sent;
 }
 
 void GcSrvWorldTick (GcSrv * srv, uint32_t nowMs) {

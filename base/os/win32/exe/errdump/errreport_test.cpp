@@ -99,7 +99,8 @@ struct ErrorLogCase {
 
 TEST(ErrReport, ErrorLogsSkipTextsAmongTheLastFourWritten) {
     const ErrorLogCase cases[] = {
-        { { L"A", L"A", L"A", L"A", L"A" }, "(2) A\r\n" },
+        // The log keeps three copies of a line and counts the rest.
+        { { L"A", L"A", L"A", L"A", L"A" }, "(2) A\r\n(2) (the line above repeated 2 more times)\r\n" },
         { { L"A", L"B", L"A" }, "(2) A\r\n(2) B\r\n" },
         { { L"A", L"B", L"C", L"D", L"E", L"A" }, "(2) A\r\n(2) B\r\n(2) C\r\n(2) D\r\n(2) E\r\n(2) A\r\n" },
         { { L"", L"A" }, "(2) A\r\n" },
