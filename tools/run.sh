@@ -10,6 +10,8 @@
 # it is missing there (no maps.txt) or the dataset tool is newer than it;
 # delete build/files/maps.txt to make it again. The interface's art is
 # stored in the program's archive as well, as an installed game holds it.
+# ZQ_WANDERER="x y" gives the game server a character of its own walking
+# about (x, y).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,7 +54,12 @@ if [ -n "$local_servers" ]; then
     mkfifo "$netsrv_dir/in"
     # netsrv serves until its standard input ends.
     mkdir -p build/files
-    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -files 0 "$(winepath -w build/files)" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
+    wanderer=()
+    if [ -n "${ZQ_WANDERER:-}" ]; then
+        read -r wander_x wander_y <<<"$ZQ_WANDERER"
+        wanderer=(-wanderer "$wander_x" "$wander_y")
+    fi
+    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -files 0 "$(winepath -w build/files)" "${wanderer[@]}" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
     netsrv_pid=$!
     exec 7>"$netsrv_dir/in"
     auth_port=

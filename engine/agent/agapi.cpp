@@ -88,6 +88,10 @@ bool AgentIsValid (AgentId agent) {
     return a && !(a->m_flags & INTERNAL_FLAG_DESTROYING);
 }
 
+bool AgentIsPointInWorld (const AgentPoint & point) {
+    return AgentPointInside(point);
+}
+
 void AgentStop (AgentId agent, uint32_t userValue) {
     Mix(AGENT_K_STOP);
     Mix(agent);

@@ -126,6 +126,9 @@ uint32_t AgentGetTeamToken (AgentId agent);
 bool AgentGetDef (AgentId agent, unsigned * agentDef, void ** ownerData);
 // The client world holds the agent and it is not being removed.
 bool AgentIsValid (AgentId agent);
+// The point is finite and inside the world (the map's rectangle widened by
+// 1024 units), where the movement calls below take it.
+bool AgentIsPointInWorld (const AgentPoint & point);
 
 // The agent that the player controls, moved at once in the client world.
 void AgentStop (AgentId agent, uint32_t userValue);

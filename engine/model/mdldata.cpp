@@ -186,6 +186,12 @@ ModelSkel * IMdlSkelCreate (const wchar_t name[]) {
     return new ModelSkel(name);
 }
 
+void IMdlDataForget (ModelData * data) {
+    ASSERT(data);
+    Table(data->m_kind).HashRemove(data);
+    data->m_private = true;
+}
+
 ModelSkel * IMdlSkelClone (const ModelSkel * skel) {
     ASSERT(skel);
     auto * copy = new ModelSkel(skel->m_name.c_str());

@@ -246,6 +246,10 @@ void IMdlPurgeUnused ();
 void IMdlDestroyUnused ();
 unsigned IMdlUnusedCount ();
 
+// Takes an object out of the cache: a later load of its name makes a new
+// one, and this one is destroyed as soon as no one holds it.
+void IMdlDataForget (ModelData * data);
+
 // The cached object of a kind and name (compared case-insensitively), or
 // null.
 ModelData * IMdlDataCacheFind (uint32_t kind, const wchar_t name[]);

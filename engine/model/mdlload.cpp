@@ -421,8 +421,16 @@ void ModelLoadData (const wchar_t name[], ModelGeom ** geom, ModelSkel ** skel, 
     if (!newGeom && !newSkel)
         return;
     HFile f = IMdlOpenModelFile(name, FILE_OPEN_READ);
-    if (!f)
+    if (!f) {
+        // A file not there yet (the downloader may bring it) is looked for
+        // again by the next load: the empty objects stand in for it only
+        // for those that asked now.
+        if (newGeom)
+            IMdlDataForget(g);
+        if (newSkel)
+            IMdlDataForget(s);
         return;
+    }
     unsigned stream = 0;
     FileId id = ExtractArchiveFileId(name, &stream);
     for (int attempt = 0; attempt < 2; ++attempt) {

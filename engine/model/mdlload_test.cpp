@@ -494,6 +494,43 @@ TEST_F(MdlLoadTest, GeometryAndSkeletonTogether) {
     Drop(skel);
 }
 
+// A file that is not there yet (the downloader brings it later) is looked
+// for again: the empty objects made meanwhile, still held by the model
+// made before it came, do not stand for the file once it is there.
+TEST_F(MdlLoadTest, AFileMissingAtFirstIsReadOnceDelivered) {
+    const std::wstring path = IdPath(0x4030);
+    ModelGeom * emptyGeom = nullptr;
+    ModelSkel * emptySkel = nullptr;
+    ModelLoadData(path.c_str(), &emptyGeom, &emptySkel, nullptr);
+    ASSERT_TRUE(emptyGeom && emptySkel);
+    EXPECT_TRUE(emptySkel->m_sequences.empty());
+    EXPECT_EQ(emptyGeom->GeosetCount(), 0u);
+    IMdlDataAddRef(emptyGeom);
+    IMdlDataAddRef(emptySkel);
+    mdltest::Geometry geometry = mdltest::RichGeometry();
+    geometry.flags &= ~MDL_GEOMETRY_CLOUDS;
+    Store(0x4030, MODEL_STREAM_SOURCE, Container(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_SKELETON, mdltest::Skeleton().Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(2, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(1, 1) }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(6, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(6, 1) } }));
+    ModelGeom * geom = nullptr;
+    ModelSkel * skel = nullptr;
+    ModelLoadData(path.c_str(), &geom, &skel, nullptr);
+    ASSERT_TRUE(geom && skel);
+    EXPECT_NE(skel, emptySkel);
+    EXPECT_NE(geom, emptyGeom);
+    EXPECT_EQ(skel->m_sequences.size(), 3u);
+    EXPECT_EQ(geom->m_geosetOffsets.size(), 2u);
+    // The file's objects are the cached ones now; the empty ones go with
+    // their last holder.
+    EXPECT_EQ(IMdlDataCacheFind(MODEL_DATA_KIND_SKELETON, path.c_str()), skel);
+    EXPECT_EQ(IMdlDataCacheFind(MODEL_DATA_KIND_GEOMETRY, path.c_str()), geom);
+    const unsigned unused = IMdlUnusedCount();
+    IMdlDataRelease(emptyGeom, false);
+    IMdlDataRelease(emptySkel, false);
+    EXPECT_EQ(IMdlUnusedCount(), unused);
+    IMdlDataAddRef(geom);
+    IMdlDataRelease(geom, true);
+    Drop(skel);
+}
+
 } // namespace
 
 namespace {

@@ -16,9 +16,9 @@ constexpr unsigned MODEL_CONSTANTS = 4;
 void ModelSetScale (HModel model, float scale);
 // ModelPlaySequence by the sequence id.
 void ModelSetSequenceByKey (HModel model, uint32_t key, uint32_t flags);
-// The interface image and mask stored with a model file (null when
-// absent). Not defined by the model library yet: its callers' tests link
-// a double of their own.
+// The interface image and mask stored with a model file named by an id
+// path (null when absent, or for a file named by another path), with their
+// texture flags; the caller closes both.
 void ModelLoadUiTexture (const wchar_t fileName[], HGrTexture * texture, uint32_t textureFlags, HGrTexture * mask, uint32_t maskFlags);
 
 // Rows of a model's skeleton by sequence id, their durations and events,
@@ -48,10 +48,12 @@ float ModelStopEmitting (HModel model);
 // Whether the model file is loaded, asking for it when it is not: true
 // when there is nothing to wait for or the model is made.
 bool ModelPreload (const wchar_t fileName[]);
-// The flag word of the model's data (0x10: an effect ghost follows its
-// agent, 0x20: it faces its target).
+// The flag word of the model's data, its skeleton's (0x8: it aligns to the
+// ground, 0x10: an effect ghost follows its agent, 0x20: it faces its
+// target).
 uint32_t ModelGetDataFlags (HModel model);
-// The colour of a texture slot of the model's effects (red, green, blue
-// and alpha 0..1). Not defined by the model library yet: the program
-// links a stand-in, its callers' tests a double.
+// A colour slot of the model (the constant slots of ModelSetConstant:
+// slot 0 the fixed colour, 1 and 2 a beam's end points, 3 the submodels'
+// tint) as four values: red, green, blue and alpha 0..1, or a point's x,
+// y, z and 0. A slot past MODEL_CONSTANTS is refused, logged.
 void ModelSetTextureColor (HModel model, unsigned slot, float red, float green, float blue, float alpha);

@@ -26,6 +26,7 @@
 #include "zq/agentview/avstreak.h"
 #include "zq/agentview/avtrigger.h"
 #include "zq/agentview/avutil.h"
+#include "zq/composite/composite.h"
 
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
@@ -48,6 +49,41 @@ AvAgent * Needed (AgentId agent, const char entry[]) {
     return record;
 }
 
+// The character client's agents of definition 1 get and lose their
+// views here.
+void SinkEquip (uint32_t agent, unsigned hand, uint16_t item) {
+    if (item)
+        AvCharEquip(agent, hand, item);
+    else
+        AvCharUnequip(agent, hand);
+}
+
+bool SinkExists (uint32_t agent) {
+    return CharViewFind(agent) != nullptr;
+}
+
+void SinkFocus (uint32_t agent) {
+    AvSetFocusAgent(agent);
+}
+
+void SinkCreate (uint32_t agent, uint32_t classKey) {
+    AvCreateChar(agent, classKey);
+}
+
+void SinkCreateEx (uint32_t agent, uint32_t classKey, uint32_t player) {
+    AvCreateCharEx(agent, classKey, player);
+}
+
+void SinkDestroy (uint32_t agent) {
+    AvDestroyChar(agent);
+}
+
+void SinkRefresh (uint32_t agent) {
+    AvCharRefreshAppearance(agent);
+}
+
+const CharViewSink s_viewSink = { SinkCreate, SinkCreateEx, SinkDestroy, SinkEquip, SinkRefresh, SinkFocus, SinkExists };
+
 } // namespace
 
 // The frame.
@@ -66,6 +102,7 @@ void AvInitialize () {
     MusicInit();
     CharWorldCreate();
     CharFightInstall();
+    CharCliSetViewSink(&s_viewSink);
 }
 
 void AvShutdown () {
@@ -76,6 +113,7 @@ void AvShutdown () {
     }
     CharFightUninstall();
     AgentUpdate(true);
+    CharCliSetViewSink(nullptr);
     MusicShutdown();
     AvSoundShutdown();
     AvUtilShutdown();
@@ -115,6 +153,8 @@ void AvUpdate (float seconds) {
 }
 
 void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count) {
+    // The composites queued since the last frame take their parts first.
+    CompositeUpdate();
     ShadowFocusStep(ManagerGetFocusAgent());
     const MathVec3 & eye = AvGetCameraEye();
     FootprintCollect(list, { eye.x, eye.y });

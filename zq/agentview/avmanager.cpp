@@ -9,6 +9,7 @@
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
 
+#include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 
@@ -251,16 +252,16 @@ void ManagerDraw (float seconds, TArray<HGrModel> * models) {
     }
     s_visStamp = stamp;
     if (s_charList.Head()) {
-        // The characters draw inside transform levels of their own; what
-        // they append to the caller's list takes the view state then.
-        const unsigned first = models->Count();
+        // The characters draw inside transform levels of their own; the
+        // models they append to the frame's list take the view state then.
+        const unsigned first = s_frameModels.Count();
         GrTransformPush(1);
         GrTransformPush(0);
         DrawList(s_charList, seconds, stamp);
         GrTransformPop(1);
         GrTransformPop(0);
-        if (models->Count() > first)
-            GrModelBindTransforms(models->Count() - first, models->Ptr() + first);
+        if (s_frameModels.Count() > first)
+            GrModelBindTransforms(s_frameModels.Count() - first, s_frameModels.Ptr() + first);
     }
     DrawList(s_otherList, seconds, stamp);
     for (HGrModel model : s_frameModels)

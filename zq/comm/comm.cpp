@@ -2,6 +2,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
@@ -24,8 +25,12 @@ unsigned s_nextSlot;
 
 const uint32_t s_c6b[] = { COMM_MSG_TEXT, V32, S138 };
 const uint32_t s_s109[] = { COMM_MSG_FORWARD, U32 };
+const uint32_t s_chatLine[] = { COMM_MSG_CHAT_LINE, U32, U32, 0x17 | COMM_SENDER_CHARS << 8, S138 };
 const MsgSendFormat s_send[] = { { s_c6b, (unsigned)std::size(s_c6b) } };
-const MsgRecvFormat s_recv[] = { { s_s109, (unsigned)std::size(s_s109), CommCliOnForward } };
+const MsgRecvFormat s_recv[] = {
+    { s_s109, (unsigned)std::size(s_s109), CommCliOnForward },
+    { s_chatLine, (unsigned)std::size(s_chatLine), CommCliOnChatLine },
+};
 
 // The channel is registered before the entry, on the game protocol.
 struct Registration {
@@ -90,6 +95,33 @@ unsigned CommCliOnForward (void *, MsgConn *, const void * record, unsigned byte
     const auto * msg = static_cast<const CommMsgForward *>(record);
     if (msg->slot < COMM_SENT_SLOTS && s_sentTexts[msg->slot])
         GcSendChatText(s_sentTexts[msg->slot]);
+    return 1;
+}
+
+unsigned CommCliOnChatLine (void *, MsgConn *, const void * record, unsigned bytes) {
+    if (bytes < sizeof(CommMsgChatLine)) {
+        LogMsg(2, "Comm: chat line of %u bytes refused", bytes);
+        return 1;
+    }
+    auto * m = static_cast<CommMsgChatLine *>(MemAlloc(sizeof(CommMsgChatLine), 0, __FILE__, __LINE__));
+    MemCopy(m, record, sizeof(*m));
+    m->sender[COMM_SENDER_CHARS - 1] = 0;
+    m->text[COMM_TEXT_CHARS - 1] = 0;
+    if (m->channel >= COMM_TYPES || !m->text[0]) {
+        LogMsg(2, "Comm: chat line on channel %u refused (%s)", m->channel, m->text[0] ? "no such channel" : "no text");
+        MemFree(m);
+        return 1;
+    }
+    // Another player's text shows as it stands: a literal.
+    const wchar_t * coded = TextEncodeFormat(COMM_TEXT_LITERAL, 7, m->text, 0);
+    if (m->playerId && CharCliPlayerGetName(m->playerId)) {
+        UiMsgChatPlayerMessage msg = { m->channel, coded, m->playerId };
+        FrameBroadcast(UI_MSG_CHAT_PLAYER_MESSAGE, &msg, nullptr);
+    } else {
+        UiMsgChatMessage msg = { m->channel, coded, m->sender, nullptr, 0 };
+        FrameBroadcast(UI_MSG_CHAT_MESSAGE, &msg, nullptr);
+    }
+    MemFree(m);
     return 1;
 }
 

@@ -39,6 +39,44 @@ struct UiMsgChatText {
     const wchar_t * text;
 };
 
+// Another player's line as the game server relays it (net/PROTOCOL.md,
+// "Chat lines"): {channel, sender's player id (0 none), sender's name, text}.
+// A line from a player the character client knows posts
+// UI_MSG_CHAT_PLAYER_MESSAGE {channel, text, player}, any other
+// UI_MSG_CHAT_MESSAGE {channel, text, sender}; the text goes as a literal,
+// whatever characters it holds. A channel from COMM_TYPES up or an empty
+// text is refused, logged. The chat log and the game view's speech bubbles
+// take both messages.
+constexpr uint32_t COMM_MSG_CHAT_LINE = 0x7e68;
+constexpr unsigned COMM_SENDER_CHARS = 20;
+struct CommMsgChatLine {
+    uint32_t code;
+    uint32_t channel;
+    uint32_t playerId;
+    wchar_t sender[COMM_SENDER_CHARS];
+    wchar_t text[COMM_TEXT_CHARS];
+};
+constexpr uint32_t UI_MSG_CHAT_MESSAGE = 0x1000007f; // UiMsgChatMessage
+constexpr uint32_t UI_MSG_CHAT_MESSAGE_EXTRA = 0x10000080; // UiMsgChatMessage with extra
+constexpr uint32_t UI_MSG_CHAT_PLAYER_MESSAGE = 0x10000081; // UiMsgChatPlayerMessage
+struct UiMsgChatMessage {
+    uint32_t channel;
+    const wchar_t * text; // coded
+    const wchar_t * sender; // plain
+    const wchar_t * extra; // plain, UI_MSG_CHAT_MESSAGE_EXTRA only; may be empty
+    uint32_t flags; // UI_CHAT_MESSAGE_FLAG_*
+};
+// The line shows in a speech bubble already: the game view makes none.
+constexpr uint32_t UI_CHAT_MESSAGE_FLAG_SHOWN = 0x1;
+struct UiMsgChatPlayerMessage {
+    uint32_t channel;
+    const wchar_t * text; // coded
+    uint32_t playerId;
+};
+// Shown as it stands: parameter 7 of string 8.
+constexpr uint32_t COMM_TEXT_LITERAL = 8;
+unsigned CommCliOnChatLine (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+
 // Stores a copy of the text in the next ring slot, then sends it cut to
 // 137 characters. Dropped (with a log line) while no game server is
 // connected; the ring still keeps it.

@@ -1,5 +1,6 @@
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/net/cli/gclogin.h"

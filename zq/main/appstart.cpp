@@ -13,6 +13,7 @@
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "net/msg/msg.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/chat/chat.h"
 #include "zq/composite/composite.h"
 #include "zq/download/download.h"
@@ -224,6 +225,8 @@ void AppStartHandler (const EventHdr &, const void *) {
     LoadCompositeData();
     // The game clients follow the game connection's notifications.
     MissionCliStartup();
+    // The character client makes and takes away the map's characters.
+    CharCliWorldRegister();
     ChatLogInit();
     // The interface draws every frame through the frame system, which
     // ends the device's frames; its Root frame flushes the outgoing

@@ -10,6 +10,7 @@
 #include "engine/agent/agent.h"
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
@@ -390,6 +391,32 @@ TEST_F(World, QuittingFromTheGameViewStoresThePreferences) {
     ASSERT_TRUE(Pump([this] { return Got(GC_MSG_PREF_SAVE); }));
     uint8_t kept[GC_PREF_DATA_BYTES];
     EXPECT_GT(GcSrvGetPrefs(m_game, PREF_LOCATION_CHAR, L"player@example.test", L"Aria Windmere", kept, sizeof(kept)), 0);
+}
+
+// The characters on the road into the map: the player's character stands
+// named after its player and controlled, beside the server's own
+// character, which the client is shown on entering; the player's moves
+// go to the server.
+TEST_F(World, ThePlayersCharacterStandsNamedBesideTheServersOwn) {
+    constexpr uint32_t SPEAKER = 9000;
+    constexpr AgentId SPEAKER_AGENT = 4000;
+    In([] { CharCliWorldRegister(); });
+    GcSrvCharAddServerPlayer(m_game, SPEAKER, SPEAKER_AGENT, L"Ode Vane", 0, 300, 0);
+    const float spot[2] = { 300, 0 };
+    GcSrvCharSetWanderer(m_game, SPEAKER, spot, spot, L"Welcome", 1);
+    Play();
+    const uint32_t first = m_missions[0];
+    ASSERT_TRUE(Pump([first] { return InMap(first) && CharCliPlayerGetAgent(SPEAKER) == SPEAKER_AGENT && CharCliAgentGetPlayer(FIRST_AGENT); }));
+    In([] {
+        EXPECT_TRUE(HasAgent(SPEAKER_AGENT));
+        EXPECT_EQ(CharCliAgentGetControlled(), FIRST_AGENT);
+        EXPECT_STREQ(CharCliPlayerGetName(CharCliAgentGetPlayer(FIRST_AGENT)), L"Aria Windmere");
+        EXPECT_STREQ(CharCliPlayerGetName(SPEAKER), L"Ode Vane");
+        EXPECT_TRUE(CharCliAgentGetName(SPEAKER_AGENT));
+    });
+    In([] { CharCliMoveToPoint({ 200, 0, 0, 0 }); });
+    ASSERT_TRUE(Pump([this] { return Got(CHAR_MSG_MOVE); }));
+    In([] { CharCliReset(); });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The mission client's getters as a test sets them.
 #include "zq/agentview/test/avmissiondouble.h"
 
+#include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
@@ -56,6 +57,8 @@ void PartyDoubleAdd (unsigned kind, unsigned id) {
 
 void MissionDoubleSetPlayerAgent (unsigned agent) {
     s_playerAgent = agent;
+    if (s_player)
+        (void)CharCliPlayerAdd(s_player, s_playerAgent, nullptr);
 }
 
 void MissionDoubleSetTeam (unsigned teamKey, unsigned owner, unsigned color, const uint32_t * guild) {
@@ -68,7 +71,12 @@ void MissionDoubleSetMission (unsigned missionId) {
 
 void MissionDoubleSet (unsigned mapKind, unsigned playerId, unsigned missionFlags) {
     s_map = mapKind;
+    // The character client knows this client's player with its agent.
+    if (s_player && s_player != playerId)
+        CharCliPlayerRemoveRecord(s_player);
     s_player = playerId;
+    if (s_player)
+        (void)CharCliPlayerAdd(s_player, s_playerAgent, nullptr);
     s_flags = missionFlags;
 }
 
@@ -95,16 +103,8 @@ const wchar_t * MissionCliGetCharacterName () {
     return L"";
 }
 
-const wchar_t * CharCliPlayerGetName (unsigned) {
-    return nullptr;
-}
-
 unsigned MissionCliGetMap () {
     return s_map;
-}
-
-unsigned CharCliPlayerGetAgent (unsigned playerId) {
-    return playerId == s_player ? s_playerAgent : 0;
 }
 
 unsigned MissionCliGetMissionId () {

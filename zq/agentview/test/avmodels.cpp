@@ -35,6 +35,7 @@ std::vector<uint8_t> Pack (const TestModel & file) {
     for (const TestSequence & s : file.sequences)
         skeleton.sequences.push_back({ s.id, 0, (uint32_t)std::lround(s.seconds * 100000), s.firstEvent, s.lastEvent, 0, 0 });
     skeleton.attachmentKeys = file.attachmentKeys;
+    skeleton.extraBones = file.extraBones;
     if (!file.soundFiles.empty())
         skeleton.sounds.clear();
     std::vector<uint8_t> skel = skeleton.Pack();

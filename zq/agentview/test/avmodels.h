@@ -41,6 +41,9 @@ struct TestModel {
     // Sound files the model's data lists, {key, name}, keys ascending;
     // the names are among TEST_SOUND_NAMES.
     std::vector<std::pair<uint32_t, uint8_t>> soundFiles;
+    // Bones past the skeleton's two: with two, the slot its grid hangs at
+    // is one of them (a composite's skeleton file).
+    unsigned extraBones = 0;
 };
 // The names a test model's sound files take.
 constexpr const wchar_t * TEST_SOUND_NAMES[] = { L"a", L"b", L"c", L"d", L"e", L"f" };

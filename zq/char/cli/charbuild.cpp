@@ -73,6 +73,7 @@ const MsgSendFormat s_send[] = {
 };
 unsigned OnControlledAgent (void *, MsgConn *, const void * record, unsigned) {
     CharCliAgentSetControlled(static_cast<const uint32_t *>(record)[1]);
+    CharCliViewFocusControlled();
     return 1;
 }
 

@@ -5,8 +5,9 @@
 // flags, colour shift and composite ids, the monster classes' model and
 // skin files.
 //
-// The server's channel that fills them is not here yet: they are set
-// through the setters below. Tables are bounded; a set past a bound is
+// The server's records fill the players', monster classes' and hand items'
+// (the characters of the map, below); the other setters stand for records
+// the server does not send yet. Tables are bounded; a set past a bound is
 // refused with a log line, and a query of an unknown agent or class
 // answers for none (zeros, no ids).
 #pragma once
@@ -833,6 +834,7 @@ struct CharPlayerRecord {
     uint32_t appearance;
     uint32_t titleTier;
 };
+// Kept for the windows' tests: the server's player record fills it.
 bool CharCliPlayerSetRecord (const CharPlayerRecord & record);
 void CharCliPlayerRemoveRecord (unsigned playerId);
 void CharCliPlayerRemoveAllRecords ();
@@ -851,6 +853,40 @@ struct CharPlayerLinked {
 };
 bool CharCliPlayerSetLinkedData (unsigned playerId, const CharPlayerLinked & linked);
 const CharPlayerLinked * CharCliPlayerGetLinkedData (unsigned playerId);
+
+// The players the client knows, in the same table: each one's agent in the
+// current map (0 none) and its name (plain, at most CHAR_PLAYER_NAME_CHARS
+// - 1 characters), as the game server's player record gives them
+// (CHAR_MSG_PLAYER {player, agent, appearance, name}, CHAR_MSG_PLAYER_GONE
+// {player}). A record is refused, logged, for player 0, a player past the
+// table's bound, a name that does not fit or an agent the agent worlds do
+// not hold; the agent then takes the name as its display name (a literal
+// coded text) and its view is built again with the appearance. Cleared by
+// CharCliReset, the game server's tear-down.
+constexpr unsigned CHAR_PLAYERS_MAX = CHAR_PLAYER_RECORDS_MAX;
+constexpr unsigned CHAR_PLAYER_NAME_CHARS = 20;
+constexpr uint32_t CHAR_MSG_PLAYER = 0x7e60;
+constexpr uint32_t CHAR_MSG_PLAYER_GONE = 0x7e61;
+struct CharMsgPlayer {
+    uint32_t code;
+    uint32_t playerId;
+    uint32_t agentId;
+    uint32_t appearance;
+    wchar_t name[CHAR_PLAYER_NAME_CHARS];
+};
+unsigned CharCliOnPlayerRecord (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+void CharCliReset ();
+// Sets a player's agent and name beside its display record (kept for the
+// windows' tests; the program's own paths take the server's record).
+bool CharCliPlayerAdd (unsigned playerId, unsigned agentId, const wchar_t name[]);
+// 0 and null for a player that is not known.
+unsigned CharCliPlayerGetAgent (unsigned playerId);
+const wchar_t * CharCliPlayerGetName (unsigned playerId);
+// The player id of a known name (exact), 0 when unknown or empty.
+unsigned CharCliPlayerFindByName (const wchar_t name[]);
+const wchar_t * CharCliPlayerGetAccountName (unsigned playerId);
+// The player whose character the agent is, 0 none.
+unsigned CharCliAgentGetPlayer (unsigned agentId);
 
 // What the title page reads of a title record beside its progress: the
 // tier reached, the points at which it began, the next tier and its points
@@ -1845,3 +1881,51 @@ struct CharScoreEntry {
     uint8_t latest[CHAR_SCORES_TEAM];
 };
 bool CharCliScoreGet (CharScoreEntry * entry);
+
+// ---------------------------------------------------------------------------
+// The characters of the map: agents of definition ZQ_AGENTDEF_CHAR. The
+// character client registers the definition's factory
+// (CharCliWorldRegister, with the game context); an agent's def value
+// names what it is: a player id (below CHAR_CLASS_MONSTER_BASE) or a
+// monster class (CHAR_CLASS_MONSTER_BASE + class id). Once the agent stands
+// in both worlds its view is made through the view sink, removed with the
+// agent; a def value that names no known monster class (no model file) or
+// neither kind gets no view (logged). The view of the controlled agent
+// takes the camera's focus, so do later changes of the controlled agent.
+constexpr uint32_t CHAR_CLASS_MONSTER_BASE = 0x20000000;
+constexpr uint32_t CHAR_CLASS_PLAYER_BASE = 0x30000000;
+void CharCliWorldRegister ();
+struct CharViewSink {
+    void (*create)(uint32_t agent, uint32_t classKey); // a monster
+    void (*createEx)(uint32_t agent, uint32_t classKey, uint32_t player); // a player's character
+    void (*destroy)(uint32_t agent);
+    void (*equip)(uint32_t agent, unsigned hand, uint16_t item); // item 0: the hand empties
+    void (*refresh)(uint32_t agent); // the appearance is built again
+    void (*focus)(uint32_t agent);
+    bool (*exists)(uint32_t agent);
+};
+// Installs the sink (null removes it); the sink must outlive its use.
+void CharCliSetViewSink (const CharViewSink * sink);
+// The agent's def value as its factory took it (0 for an agent of no
+// character).
+uint32_t CharCliAgentGetDefValue (unsigned agentId);
+
+// The game server's records of the map's characters (net/PROTOCOL.md,
+// "Characters in the map"): a monster class {class id, model file, skin
+// file} (CHAR_MSG_MONSTER_CLASS; a class past the table or a model file
+// id that names no file is refused, logged) and what a character holds in
+// a hand (CHAR_MSG_HAND_ITEM {agent, hand 0 or 1, item, 0 none}; refused,
+// logged, for an agent with no character or a hand past the two); the
+// hand goes to the view.
+constexpr uint32_t CHAR_MSG_MONSTER_CLASS = 0x7e62;
+constexpr uint32_t CHAR_MSG_HAND_ITEM = 0x7e63;
+
+// The controlled character's own moves go to the server beside moving it
+// in the client world: CHAR_MSG_MOVE {x, y (f32 bits), plane, facing code
+// = the movement kind}, CHAR_MSG_STOP {x, y (f32 bits), plane} and
+// CHAR_MSG_TURN {rate in [-1, 1] (f32), facing x, y (f32)}.
+constexpr uint32_t CHAR_MSG_MOVE = 0x7e64;
+constexpr uint32_t CHAR_MSG_STOP = 0x7e65;
+constexpr uint32_t CHAR_MSG_TURN = 0x7e66;
+// The turning speed at rate 1, radians per second (120 degrees).
+constexpr float CHAR_TURN_RADIANS_PER_SECOND = 2.0943952f;

@@ -4,16 +4,24 @@
 
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
+#include "engine/agent/agentpoint.h"
 
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace {
 
 const uint32_t s_moveToPoint[] = { CHAR_MSG_MOVE_TO_POINT, 0x404, 0x404, 0x404, 0x404 };
+const uint32_t s_moveFields[] = { CHAR_MSG_MOVE, 0x404, 0x404, 0x404, 0x404 };
+const uint32_t s_stopFields[] = { CHAR_MSG_STOP, 0x404, 0x404, 0x404 };
+const uint32_t s_turnFields[] = { CHAR_MSG_TURN, 0x404, 0x404, 0x404 };
 const MsgSendFormat s_send[] = {
     { s_moveToPoint, (unsigned)std::size(s_moveToPoint) },
+    { s_moveFields, (unsigned)std::size(s_moveFields) },
+    { s_stopFields, (unsigned)std::size(s_stopFields) },
+    { s_turnFields, (unsigned)std::size(s_turnFields) },
 };
 
 struct Registration {
@@ -33,8 +41,16 @@ bool s_moving;
 unsigned s_lastMoveMs;
 bool s_everMoved;
 CharMoveRequest s_lastMove;
+bool s_stopSent;
+AgentPoint s_lastStop;
 
-void Moved (unsigned kind) {
+} // namespace
+
+CharControlState CharControlGet () {
+    return { s_controlled, s_recordFlags, s_facing, s_turn, s_lastMove, s_stopSent, s_lastStop };
+}
+
+void CharControlMoved (unsigned kind) {
     s_lastMove.kind = kind;
     ++s_lastMove.count;
     if (kind != 3) {
@@ -44,12 +60,11 @@ void Moved (unsigned kind) {
     }
 }
 
-} // namespace
-
 void CharCliAgentSetControlled (unsigned agentId) {
     if (agentId != s_controlled)
         s_recordFlags = 0;
     s_controlled = agentId;
+    s_stopSent = false;
     s_moving = false;
     s_selfHidden = false;
     s_turn = 0.0f;
@@ -69,20 +84,6 @@ uint32_t CharCliControlledGetFlags () {
 
 void CharCliGetFacing (MathVec2 * facing) {
     *facing = s_controlled ? s_facing : MathVec2{ 0.0f, 0.0f };
-}
-
-void CharCliSetFacing (const MathVec2 & facing) {
-    if (!s_controlled)
-        return;
-    s_facing = facing;
-}
-
-void CharCliSetTurn (float rate) {
-    if (!(rate >= -1.0f && rate <= 1.0f)) {
-        LogMsg(1, L"Character: a turning rate outside -1 .. 1 is refused");
-        return;
-    }
-    s_turn = rate;
 }
 
 float CharCliGetTurn () {
@@ -114,31 +115,12 @@ bool CharCliRecentlyMoved () {
     return s_controlled && s_everMoved && TimeGetMs() - s_lastMoveMs < RECENT_MOVE_MS;
 }
 
-void CharCliMoveInDirection (const MathVec2 & direction, float distance, int forward, int strafe, bool send) {
-    if (!s_controlled)
-        return;
-    s_lastMove.direction = direction;
-    s_lastMove.distance = distance;
-    s_lastMove.forward = forward;
-    s_lastMove.strafe = strafe;
-    s_lastMove.send = send;
-    Moved(1);
-}
-
-void CharCliMoveToPoint (const CharMovePoint & point) {
-    if (!s_controlled)
-        return;
-    s_lastMove.point = point;
-    s_lastMove.send = true;
-    Moved(2);
-}
-
 bool CharCliSendMoveToPoint (const CharMovePoint & point) {
     if (!s_controlled)
         return false;
     s_lastMove.point = point;
     s_lastMove.send = true;
-    Moved(3);
+    CharControlMoved(3);
     if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
         LogMsg(1, "Char: a move to a point that is no number not sent");
         return false;
@@ -151,12 +133,6 @@ bool CharCliSendMoveToPoint (const CharMovePoint & point) {
     std::memcpy(&record[1], &point.x, 4);
     std::memcpy(&record[2], &point.y, 4);
     return CharSendRecord(record);
-}
-
-void CharCliStopMoving () {
-    if (!s_controlled)
-        return;
-    Moved(4);
 }
 
 void CharCliGetLastMove (CharMoveRequest * request) {

@@ -1,6 +1,10 @@
 // Shared by zq/char/cli/*.cpp only.
 #pragma once
 
+#include "zq/char/cli/charcli.h"
+
+#include "engine/agent/agentpoint.h"
+
 #include "base/rtl/log.h"
 #include "net/msg/msg.h"
 #include "zq/net/cli/gc.h"
@@ -27,3 +31,37 @@ void CharBarSwapHotKeys (unsigned agentId, unsigned hotKey1, unsigned hotKey2);
 
 // The agent of pet slot index (0 a free slot); false past the table.
 bool CharPetAt (unsigned index, unsigned * agentId);
+
+// The agent's view is built again, when it has one (nothing for agent 0).
+void CharCliViewRefresh (unsigned agentId);
+// The controlled agent changed: its view, when there is one, takes the
+// camera's focus.
+void CharCliViewFocusControlled ();
+
+// The controlled character's state, as charcontrol.cpp keeps it, for the
+// moves that act on its agent (charmove.cpp).
+struct CharControlState {
+    unsigned controlled;
+    uint32_t recordFlags;
+    MathVec2 & facing;
+    float & turn;
+    CharMoveRequest & lastMove;
+    // The last stop sent (none since the controlled agent changed): a stop
+    // within a unit of it, on its plane, is not sent again.
+    bool & stopSent;
+    AgentPoint & lastStop;
+};
+CharControlState CharControlGet ();
+// A movement of the kind was asked for (CharMoveRequest's kinds).
+void CharControlMoved (unsigned kind);
+
+// The views' sink (null none) and the character agents' def values, kept
+// by charworld.cpp for the factory (charworldreg.cpp).
+const CharViewSink * CharWorldSink ();
+void CharWorldSetDefValue (unsigned agentId, uint32_t defValue);
+
+// The player's entry gets the server's record; the agent it had before.
+// False (logged) when the table is full.
+bool CharPlayerSetKnown (unsigned playerId, uint32_t appearance, unsigned agentId, const wchar_t name[], unsigned * agentBefore);
+// Links the player records' channel into the program.
+void CharPlayerMsgLink ();

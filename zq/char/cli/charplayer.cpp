@@ -1,11 +1,17 @@
-// The titles' tiers and the players' display records (appearance and
-// shown title).
+// The titles' tiers and the players the client knows: their display
+// records (appearance and shown title), agents and names, filled from the
+// game server's player records.
 #include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
+
+#include <cstring>
+#include <cwchar>
+#include <iterator>
 
 namespace {
 
@@ -26,6 +32,13 @@ struct Linked {
     CharPlayerLinked linked;
 };
 Linked s_linked[CHAR_PLAYER_RECORDS_MAX];
+// Beside each player record, its agent and name.
+struct Known {
+    uint32_t agentId;
+    wchar_t name[CHAR_PLAYER_NAME_CHARS];
+};
+Known s_known[CHAR_PLAYER_RECORDS_MAX];
+
 
 // Absent, or a valid coded text that fits.
 bool Fits (const wchar_t text[]) {
@@ -41,6 +54,31 @@ CharPlayerRecord * FindPlayer (unsigned playerId) {
         if (s_players[i].playerId == playerId)
             return &s_players[i];
     return nullptr;
+}
+
+// The player's entry, made (with no appearance, title, agent or name) when
+// it is not there; null for player 0 or a full table (logged).
+CharPlayerRecord * FindOrAddPlayer (unsigned playerId) {
+    if (CharPlayerRecord * p = playerId ? FindPlayer(playerId) : nullptr)
+        return p;
+    if (!playerId || s_playerCount == CHAR_PLAYER_RECORDS_MAX) {
+        LogMsg(2, "Char: player record %u refused", playerId);
+        return nullptr;
+    }
+    s_linked[s_playerCount] = {};
+    s_known[s_playerCount] = {};
+    CharPlayerRecord * p = &s_players[s_playerCount++];
+    *p = { playerId, 0, 0 };
+    return p;
+}
+
+Known & KnownOf (const CharPlayerRecord * p) {
+    return s_known[p - s_players];
+}
+
+// The name fits the table (the empty name and null are none).
+bool NameFits (const wchar_t name[]) {
+    return !name || wcslen(name) < CHAR_PLAYER_NAME_CHARS;
 }
 
 } // namespace
@@ -98,15 +136,9 @@ const wchar_t * CharCliGetTitle (unsigned tier, unsigned form, bool withRank) {
 }
 
 bool CharCliPlayerSetRecord (const CharPlayerRecord & record) {
-    CharPlayerRecord * p = record.playerId ? FindPlayer(record.playerId) : nullptr;
-    if (!p) {
-        if (!record.playerId || s_playerCount == CHAR_PLAYER_RECORDS_MAX) {
-            LogMsg(2, "Char: player record %u refused", record.playerId);
-            return false;
-        }
-        s_linked[s_playerCount] = {};
-        p = &s_players[s_playerCount++];
-    }
+    CharPlayerRecord * p = FindOrAddPlayer(record.playerId);
+    if (!p)
+        return false;
     *p = record;
     return true;
 }
@@ -114,13 +146,62 @@ bool CharCliPlayerSetRecord (const CharPlayerRecord & record) {
 void CharCliPlayerRemoveRecord (unsigned playerId) {
     CharPlayerRecord * p = playerId ? FindPlayer(playerId) : nullptr;
     if (p) {
-        s_linked[p - s_players] = s_linked[s_playerCount - 1];
-        *p = s_players[--s_playerCount];
+        const size_t i = (size_t)(p - s_players);
+        --s_playerCount;
+        s_linked[i] = s_linked[s_playerCount];
+        s_known[i] = s_known[s_playerCount];
+        *p = s_players[s_playerCount];
     }
 }
 
 void CharCliPlayerRemoveAllRecords () {
     s_playerCount = 0;
+}
+
+bool CharCliPlayerAdd (unsigned playerId, unsigned agentId, const wchar_t name[]) {
+    if (!NameFits(name)) {
+        LogMsg(2, "Char: the name of player %u refused (%u characters)", playerId, (unsigned)wcslen(name));
+        return false;
+    }
+    CharPlayerRecord * p = FindOrAddPlayer(playerId);
+    if (!p)
+        return false;
+    Known & k = KnownOf(p);
+    k.agentId = agentId;
+    StrCopy(k.name, name ? name : L"", CHAR_PLAYER_NAME_CHARS);
+    return true;
+}
+
+unsigned CharCliPlayerGetAgent (unsigned playerId) {
+    const CharPlayerRecord * p = playerId ? FindPlayer(playerId) : nullptr;
+    return p ? KnownOf(p).agentId : 0;
+}
+
+const wchar_t * CharCliPlayerGetName (unsigned playerId) {
+    const CharPlayerRecord * p = playerId ? FindPlayer(playerId) : nullptr;
+    return p && KnownOf(p).name[0] ? KnownOf(p).name : nullptr;
+}
+
+unsigned CharCliPlayerFindByName (const wchar_t name[]) {
+    if (!name || !*name)
+        return 0;
+    for (unsigned i = 0; i < s_playerCount; ++i)
+        if (!StrCmp(s_known[i].name, name, -1))
+            return s_players[i].playerId;
+    return 0;
+}
+
+const wchar_t * CharCliPlayerGetAccountName (unsigned playerId) {
+    return CharCliPlayerGetName(playerId);
+}
+
+unsigned CharCliAgentGetPlayer (unsigned agentId) {
+    if (!agentId)
+        return 0;
+    for (unsigned i = 0; i < s_playerCount; ++i)
+        if (s_known[i].agentId == agentId)
+            return s_players[i].playerId;
+    return 0;
 }
 
 const CharPlayerRecord * CharCliPlayerGetRecord (unsigned playerId) {
@@ -160,5 +241,17 @@ bool CharCliPlayerSetAux (unsigned playerId, unsigned tier) {
     p->titleTier = tier;
     uint32_t msg[2] = { playerId, tier };
     FrameBroadcast(UI_MSG_PLAYER_TITLE_CHANGED, msg, nullptr);
+    return true;
+}
+
+bool CharPlayerSetKnown (unsigned playerId, uint32_t appearance, unsigned agentId, const wchar_t name[], unsigned * agentBefore) {
+    CharPlayerRecord * p = FindOrAddPlayer(playerId);
+    if (!p)
+        return false;
+    Known & k = KnownOf(p);
+    *agentBefore = k.agentId;
+    p->appearance = appearance;
+    k.agentId = agentId;
+    StrCopy(k.name, name, CHAR_PLAYER_NAME_CHARS);
     return true;
 }

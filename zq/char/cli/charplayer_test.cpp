@@ -106,3 +106,43 @@ TEST_F(CharPlayer, ALinkedRecordNeedsThePlayersRecord) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CharPlayers, AgentsAndNamesUntilTheReset) {
+    CharCliReset();
+    EXPECT_TRUE(CharCliPlayerAdd(7, 70, L"Seven"));
+    EXPECT_TRUE(CharCliPlayerAdd(8, 0, L""));
+    // A name past the bound is refused whole, the player keeps its own.
+    EXPECT_FALSE(CharCliPlayerAdd(7, 71, L"A name longer than nineteen"));
+    EXPECT_EQ(CharCliPlayerGetAgent(7), 70u);
+    EXPECT_STREQ(CharCliPlayerGetName(7), L"Seven");
+    EXPECT_TRUE(CharCliPlayerAdd(7, 71, L"Nineteen characters"));
+    EXPECT_EQ(CharCliPlayerGetAgent(7), 71u);
+    EXPECT_EQ(CharCliAgentGetPlayer(71), 7u);
+    EXPECT_EQ(CharCliAgentGetPlayer(70), 0u);
+    EXPECT_EQ(CharCliPlayerGetAgent(8), 0u);
+    EXPECT_EQ(CharCliPlayerGetName(8), nullptr);
+    EXPECT_EQ(CharCliPlayerGetAgent(9), 0u);
+    EXPECT_EQ(CharCliPlayerFindByName(L"Nineteen characters"), 7u);
+    EXPECT_EQ(CharCliPlayerFindByName(L"Nineteen"), 0u);
+    EXPECT_EQ(CharCliPlayerFindByName(L""), 0u) << "the nameless player is not found by an empty name";
+    EXPECT_STREQ(CharCliPlayerGetAccountName(7), L"Nineteen characters");
+    EXPECT_EQ(CharCliPlayerGetAccountName(9), nullptr);
+    // The display record and the agent share the entry.
+    ASSERT_TRUE(CharCliPlayerSetRecord({ 7, 0x1234, 0 }));
+    EXPECT_EQ(CharCliPlayerGetAgent(7), 71u);
+    EXPECT_EQ(CharCliPlayerGetRecord(7)->appearance, 0x1234u);
+    for (unsigned id = 100; id < 100 + CHAR_PLAYERS_MAX - 2; ++id)
+        EXPECT_TRUE(CharCliPlayerAdd(id, id, L"P"));
+    EXPECT_FALSE(CharCliPlayerAdd(1, 1, L"Full"));
+    // A removal keeps the others' agents beside their records.
+    CharCliPlayerRemoveRecord(8);
+    EXPECT_EQ(CharCliPlayerGetAgent(7), 71u);
+    EXPECT_EQ(CharCliPlayerGetAgent(100 + CHAR_PLAYERS_MAX - 3), 100 + CHAR_PLAYERS_MAX - 3);
+    CharCliReset();
+    EXPECT_EQ(CharCliPlayerGetAgent(7), 0u);
+    EXPECT_EQ(CharCliPlayerGetRecord(7), nullptr);
+}
+
+} // namespace

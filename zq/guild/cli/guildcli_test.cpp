@@ -4,6 +4,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/comm/gameservertest.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/net/cli/gc.h"

@@ -1,3 +1,2 @@
 // The agent view's library makes every call the game clients make of it:
-// this stand-in library only brings it, with the client world it reads and
-// the model calls the model library does not make yet.
+// this stand-in library only brings it, with the client world it reads.

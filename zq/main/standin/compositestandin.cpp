@@ -36,6 +36,9 @@ uint32_t CompositeGetGeometry (unsigned) {
 void CompositeReset () {
 }
 
+void CompositeUpdate () {
+}
+
 void CompositeClearItems (HCompositePlayer) {
 }
 unsigned CompositeSetAppearance (HCompositePlayer, uint32_t, float *) {

@@ -176,69 +176,6 @@ uint32_t ItemCliGetFlag (unsigned flag) {
 void AccountCliReset () {
 }
 
-namespace {
-
-// The character client's players: the least the party and chat modules
-// read, filled by the character channel.
-struct CharPlayer {
-    uint32_t playerId;
-    uint32_t agentId;
-    wchar_t name[20];
-};
-CharPlayer s_players[CHAR_PLAYERS_MAX];
-unsigned s_playerCount;
-
-const CharPlayer * FindPlayer (unsigned playerId) {
-    for (unsigned i = 0; i < s_playerCount; ++i)
-        if (s_players[i].playerId == playerId)
-            return &s_players[i];
-    return nullptr;
-}
-
-} // namespace
-
-void CharCliReset () {
-    s_playerCount = 0;
-}
-
-bool CharCliPlayerAdd (unsigned playerId, unsigned agentId, const wchar_t name[]) {
-    CharPlayer * p = const_cast<CharPlayer *>(FindPlayer(playerId));
-    if (!p) {
-        if (s_playerCount == CHAR_PLAYERS_MAX) {
-            LogMsg(2, "Char: no room for player %u", playerId);
-            return false;
-        }
-        p = &s_players[s_playerCount++];
-    }
-    p->playerId = playerId;
-    p->agentId = agentId;
-    StrCopy(p->name, name ? name : L"", 20);
-    return true;
-}
-
-unsigned CharCliPlayerGetAgent (unsigned playerId) {
-    const CharPlayer * p = FindPlayer(playerId);
-    return p ? p->agentId : 0;
-}
-
-const wchar_t * CharCliPlayerGetName (unsigned playerId) {
-    const CharPlayer * p = FindPlayer(playerId);
-    return p && p->name[0] ? p->name : nullptr;
-}
-
-unsigned CharCliPlayerFindByName (const wchar_t name[]) {
-    if (!name || !*name)
-        return 0;
-    for (unsigned i = 0; i < s_playerCount; ++i)
-        if (!StrCmp(s_players[i].name, name, -1))
-            return s_players[i].playerId;
-    return 0;
-}
-
-const wchar_t * CharCliPlayerGetAccountName (unsigned playerId) {
-    return CharCliPlayerGetName(playerId);
-}
-
 // The character state that would show it is not here yet: the notice is
 // taken and dropped.
 void CharCliOnGadgetNotice (uint32_t, const wchar_t[], uint32_t, uint32_t) {

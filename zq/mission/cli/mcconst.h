@@ -114,17 +114,6 @@ uint32_t ItemCliGetFlag (unsigned flag = 0);
 
 // Resets at the end of a game-server stay.
 void AccountCliReset ();
-void CharCliReset ();
-// The character client's players (cleared by CharCliReset): agent 0 and a
-// null name for a player that is not known.
-constexpr unsigned CHAR_PLAYERS_MAX = 256;
-bool CharCliPlayerAdd (unsigned playerId, unsigned agentId, const wchar_t name[]);
-unsigned CharCliPlayerGetAgent (unsigned playerId);
-const wchar_t * CharCliPlayerGetName (unsigned playerId);
-// The player id of a known name (exact), 0 when unknown; a player's name
-// text, null when unknown.
-unsigned CharCliPlayerFindByName (const wchar_t name[]);
-const wchar_t * CharCliPlayerGetAccountName (unsigned playerId);
 // The gadget channel's message 0x10d for the character module.
 void CharCliOnGadgetNotice (uint32_t value8, const wchar_t text[], uint32_t value32, uint32_t value16);
 void ItemCliReset ();

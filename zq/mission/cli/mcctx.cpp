@@ -1,5 +1,6 @@
 // The mission context: creation, getters, map entry, readiness and the end
 // of a game-server stay.
+#include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/mission/cli/missionlocal.h"
 

@@ -9,6 +9,7 @@
 
 #include "base/rtl/exe/file.h"
 
+#include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 
@@ -737,32 +738,6 @@ TEST_F(MissionCtx, RuleMapAndSpecialClient) {
     In([] { EXPECT_TRUE(MissionCliIsSpecialClient()); });
     D().homeTerritory = 4;
     In([] { EXPECT_FALSE(MissionCliIsSpecialClient()); });
-}
-
-} // namespace
-
-namespace {
-
-TEST(CharPlayers, AgentsAndNamesUntilTheReset) {
-    CharCliReset();
-    EXPECT_TRUE(CharCliPlayerAdd(7, 70, L"Seven"));
-    EXPECT_TRUE(CharCliPlayerAdd(8, 0, L""));
-    EXPECT_TRUE(CharCliPlayerAdd(7, 71, L"A name longer than nineteen"));
-    EXPECT_EQ(CharCliPlayerGetAgent(7), 71u);
-    EXPECT_STREQ(CharCliPlayerGetName(7), L"A name longer than ");
-    EXPECT_EQ(CharCliPlayerGetAgent(8), 0u);
-    EXPECT_EQ(CharCliPlayerGetName(8), nullptr);
-    EXPECT_EQ(CharCliPlayerGetAgent(9), 0u);
-    EXPECT_EQ(CharCliPlayerFindByName(L"A name longer than "), 7u);
-    EXPECT_EQ(CharCliPlayerFindByName(L"A name longer than nineteen"), 0u);
-    EXPECT_EQ(CharCliPlayerFindByName(L""), 0u) << "the nameless player is not found by an empty name";
-    EXPECT_STREQ(CharCliPlayerGetAccountName(7), L"A name longer than ");
-    EXPECT_EQ(CharCliPlayerGetAccountName(9), nullptr);
-    for (unsigned id = 100; id < 100 + CHAR_PLAYERS_MAX - 2; ++id)
-        EXPECT_TRUE(CharCliPlayerAdd(id, id, L"P"));
-    EXPECT_FALSE(CharCliPlayerAdd(1, 1, L"Full"));
-    CharCliReset();
-    EXPECT_EQ(CharCliPlayerGetAgent(7), 0u);
 }
 
 } // namespace

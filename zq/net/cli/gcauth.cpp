@@ -43,6 +43,7 @@ const uint32_t s_selectAccount[] = { GC_AUTH_MSG_SELECT_ACCOUNT, 0x404, STRING_A
 const uint32_t s_renamePaid[] = { GC_AUTH_MSG_RENAME_PAID, 0x404, STRING_NAME, STRING_NAME };
 const uint32_t s_secondStepCode[] = { GC_AUTH_MSG_SECOND_STEP_CODE, 0x404, STRING_NAME, 0x404 };
 const uint32_t s_gameServer[] = { GC_AUTH_MSG_GAME_SERVER, 0x404, 0x404, 0x404, 0x404, 0x404, STRING_NAME, ID, ID, 0x404 };
+const uint32_t s_chatText[] = { GC_AUTH_MSG_CHAT_TEXT, MsgField(MSG_FIELD_STRING, 1, GC_AUTH_CHAT_CHARS) };
 const uint32_t s_changeEmail[] = { GC_AUTH_MSG_CHANGE_EMAIL, 0x404, STRING_ACCOUNT, CREDENTIAL_COUNT, CREDENTIAL, CREDENTIAL_COUNT, CREDENTIAL };
 const MsgSendFormat s_send[] = {
     { s_login, std::size(s_login) },
@@ -60,6 +61,7 @@ const MsgSendFormat s_send[] = {
     { s_secondStepCode, std::size(s_secondStepCode) },
     { s_renamePaid, std::size(s_renamePaid) },
     { s_gameServer, std::size(s_gameServer) },
+    { s_chatText, std::size(s_chatText) },
 };
 
 const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
@@ -78,6 +80,7 @@ const uint32_t s_emailReply[] = { GC_AUTH_MSG_EMAIL_REPLY, 0x404, 0x404, STRING_
 const uint32_t s_gameAccount[] = { GC_AUTH_MSG_GAME_ACCOUNT, STRING_ACCOUNT };
 const uint32_t s_chooseAccount[] = { GC_AUTH_MSG_CHOOSE_ACCOUNT, 0x404 };
 const uint32_t s_secondStep[] = { GC_AUTH_MSG_SECOND_STEP, 0x404, 0x404 };
+const uint32_t s_whisper[] = { GC_AUTH_MSG_WHISPER, 0x404, STRING_NAME, MsgField(MSG_FIELD_STRING, 1, GC_AUTH_CHAT_CHARS) };
 const uint32_t s_gameServerReply[] = { GC_AUTH_MSG_GAME_SERVER_REPLY, 0x404, 0x404, 0x404, 0x404, 0x404, MsgField(MSG_FIELD_BLOCK, 0, GC_SERVER_BLOCK_BYTES), 0x404 };
 
 struct PendingName {
@@ -641,6 +644,25 @@ unsigned OnGameServerReply (void *, MsgConn * conn, const void * record, unsigne
     return 1;
 }
 
+// A whisper goes to the chat as a network event: its sender, then its
+// text with the terminator.
+unsigned OnWhisper (void *, MsgConn *, const void * record, unsigned bytes) {
+    if (bytes < sizeof(GcAuthMsgWhisper))
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgWhisper *>(record);
+    const unsigned chars = StrLen(msg->text);
+    const unsigned size = (unsigned)sizeof(GcNetEventWhisper) + (chars + 1) * (unsigned)sizeof(wchar_t);
+    auto * e = static_cast<GcNetEventWhisper *>(MemAlloc(size, MEM_FLAG_ZERO, __FILE__, __LINE__));
+    e->kind = GC_NET_EVENT_WHISPER;
+    e->senderValue = msg->senderValue;
+    MemCopy(e->senderName, msg->senderName, sizeof(e->senderName));
+    e->senderName[GC_CHARACTER_CHARS - 1] = 0;
+    MemCopy(e + 1, msg->text, chars * (unsigned)sizeof(wchar_t));
+    Post(GC_NET_EVENT_WHISPER, e, size);
+    MemFree(e);
+    return 1;
+}
+
 const MsgRecvFormat s_recv[] = {
     { s_challenge, std::size(s_challenge), OnChallenge },
     { s_loginReply, std::size(s_loginReply), OnLoginReply },
@@ -659,6 +681,7 @@ const MsgRecvFormat s_recv[] = {
     { s_chooseAccount, std::size(s_chooseAccount), OnChooseAccount },
     { s_secondStep, std::size(s_secondStep), OnSecondStep },
     { s_gameServerReply, std::size(s_gameServerReply), OnGameServerReply },
+    { s_whisper, std::size(s_whisper), OnWhisper },
 };
 
 void ClearGames () {
@@ -1223,5 +1246,15 @@ void GcFriendUpdate (const uint32_t[4], const wchar_t[], unsigned) {
 void GcSetPlayerStatus (unsigned) {
 }
 
-void GcSendChatText (const wchar_t[]) {
+void GcSendChatText (const wchar_t text[]) {
+    if (!s_auth.ready || !s_auth.loggedIn || !text) {
+        LogMsg(1, "Gc: a chat text not sent: the log-in connection is not ready");
+        return;
+    }
+    auto * msg = static_cast<GcAuthMsgChatText *>(MemAlloc(sizeof(GcAuthMsgChatText), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    msg->code = GC_AUTH_MSG_CHAT_TEXT;
+    StrCopy(msg->text, text, GC_AUTH_CHAT_CHARS);
+    MsgConnSend(s_auth.conn, sizeof(*msg), msg);
+    MsgConnFlush(s_auth.conn);
+    MemFree(msg);
 }

@@ -31,6 +31,7 @@ constexpr uint32_t GC_AUTH_MSG_SELECT_ACCOUNT = 0x12;
 constexpr uint32_t GC_AUTH_MSG_SECOND_STEP_CODE = 0x13;
 constexpr uint32_t GC_AUTH_MSG_RENAME_PAID = 0x14;
 constexpr uint32_t GC_AUTH_MSG_GAME_SERVER = 0x15;
+constexpr uint32_t GC_AUTH_MSG_CHAT_TEXT = 0x30;
 // Server to client.
 constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;
@@ -49,6 +50,7 @@ constexpr uint32_t GC_AUTH_MSG_GAME_ACCOUNT = 0x0E;
 constexpr uint32_t GC_AUTH_MSG_CHOOSE_ACCOUNT = 0x0F;
 constexpr uint32_t GC_AUTH_MSG_SECOND_STEP = 0x10;
 constexpr uint32_t GC_AUTH_MSG_GAME_SERVER_REPLY = 0x11;
+constexpr uint32_t GC_AUTH_MSG_WHISPER = 0x30;
 
 // A game token: what the server grants a logged-in connection to log in
 // again without the password, once.
@@ -104,6 +106,21 @@ struct GcAuthMsgCode {
 struct GcAuthMsgValue {
     uint32_t code;
     uint32_t value;
+};
+
+// A chat text that goes over the log-in connection (a whisper,
+// "\"NAME,TEXT"), and a whisper that comes over it: its sender's value
+// and name, and the text. The text slot is the game connection's.
+constexpr unsigned GC_AUTH_CHAT_CHARS = 138;
+struct GcAuthMsgChatText {
+    uint32_t code;
+    wchar_t text[GC_AUTH_CHAT_CHARS];
+};
+struct GcAuthMsgWhisper {
+    uint32_t code;
+    uint32_t senderValue;
+    wchar_t senderName[GC_CHARACTER_CHARS];
+    wchar_t text[GC_AUTH_CHAT_CHARS];
 };
 
 struct GcAuthMsgName {

@@ -283,6 +283,41 @@ TEST_F(GcAuth, PlaysAndDeletesCharacters) {
     ASSERT_TRUE(Pump([this] { return Ready(); })) << "no new connection after the logout";
 }
 
+TEST_F(GcAuth, AWhisperGoesOverTheLogInConnectionToItsCharacter) {
+    StartServer();
+    // Not logged in: nothing leaves.
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] { GcSendChatText(L"\"Mira Nightfall,lost"); });
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    In(m_context, [] { GcPlayCharacter(L"Mira Nightfall"); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_PLAY) != nullptr; }));
+    // The connection plays Mira: a whisper to her comes back to it, from
+    // her, as the chat's network event; one to a name nobody plays goes
+    // nowhere.
+    In(m_context, [] {
+        GcSendChatText(L"\"Nobody,unheard");
+        GcSendChatText(L"\"Mira Nightfall,a [word] to myself");
+    });
+    ASSERT_TRUE(Pump([] { return Find(GC_NET_EVENT_WHISPER) != nullptr; }));
+    const Reply & r = *Find(GC_NET_EVENT_WHISPER);
+    ASSERT_GT(r.data.size(), sizeof(GcNetEventWhisper));
+    GcNetEventWhisper e;
+    std::memcpy(&e, r.data.data(), sizeof(e));
+    EXPECT_EQ(e.kind, GC_NET_EVENT_WHISPER);
+    EXPECT_STREQ(e.senderName, L"Mira Nightfall");
+    const std::wstring text(reinterpret_cast<const wchar_t *>(r.data.data() + sizeof(e)));
+    EXPECT_EQ(text, L"a [word] to myself");
+    Settle();
+    EXPECT_EQ(Count(GC_NET_EVENT_WHISPER), 1u);
+    unsigned chats = 0;
+    for (unsigned i = before; i < GcSrvMessages(m_srv); ++i) {
+        uint32_t code = 0;
+        GcSrvGetMessage(m_srv, i, &code, sizeof(code));
+        chats += code == GC_AUTH_MSG_CHAT_TEXT;
+    }
+    EXPECT_EQ(chats, 2u) << "the text sent before the login never left";
+}
+
 TEST_F(GcAuth, CancelledAndLostTransactions) {
     StartServer();
     ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);

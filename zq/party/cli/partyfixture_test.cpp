@@ -4,6 +4,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
@@ -89,14 +90,8 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
 }
 void GcSendChatText (const wchar_t[]) {
 }
-const wchar_t * CharCliPlayerGetName (unsigned) {
-    return nullptr;
-}
 MsgConn * GcGetGameConn () {
     return gstest::GameServerTest::GameConn();
-}
-unsigned CharCliPlayerGetAgent (unsigned) {
-    return D().agentOfPlayer;
 }
 unsigned MissionCliGetMissionId () {
     return D().missionId;

@@ -6,6 +6,7 @@
 
 #include "engine/frame/frame.h"
 #include "zq/agentview/av.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"

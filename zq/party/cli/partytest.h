@@ -32,7 +32,6 @@ struct Doubles {
     std::vector<uint32_t> tournaments; // known tournament ids
     unsigned entryStatus = 0;
     unsigned missionId = 0;
-    unsigned agentOfPlayer = 0;
     unsigned map = MISSION_MAPS;
 };
 Doubles & D ();

@@ -6,6 +6,7 @@
 #include "engine/frame/frlocal.h"
 #include "engine/frame/frtext.h"
 #include "zq/account/cli/accountcli.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/chat/chat.h"
 #include "zq/comm/comm.h"
 #include "zq/friend/friend.h"

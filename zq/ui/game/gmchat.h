@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/frame/frame.h"
+#include "zq/comm/comm.h"
 
 #include <cstdint>
 #include <string>
@@ -84,9 +85,8 @@ constexpr uint32_t CHAT_TEXT_INSERT_TOO_LONG = 63457;
 
 // Broadcasts the window and its log follow or send.
 constexpr uint32_t UI_MSG_WHISPER_TO = 0x10000090; // UiMsgWhisperTo
-constexpr uint32_t UI_MSG_CHAT_MESSAGE = 0x1000007f; // UiMsgChatMessage
-constexpr uint32_t UI_MSG_CHAT_MESSAGE_EXTRA = 0x10000080; // UiMsgChatMessage with extra
-constexpr uint32_t UI_MSG_CHAT_PLAYER_MESSAGE = 0x10000081; // UiMsgChatPlayerMessage
+// UI_MSG_CHAT_MESSAGE, UI_MSG_CHAT_MESSAGE_EXTRA and
+// UI_MSG_CHAT_PLAYER_MESSAGE are the communication channel's (comm.h).
 constexpr uint32_t UI_MSG_CHAT_FILTER_CHANGED = 0x1000013d;
 constexpr uint32_t UI_MSG_REPORT_PLAYER = 0x1000006d; // UiMsgReportPlayer
 constexpr uint32_t UI_MSG_EXAMINE_TARGET = 0x10000191;
@@ -95,20 +95,6 @@ constexpr uint32_t UI_MSG_SHOW_HELP = 0x10000196;
 
 struct UiMsgWhisperTo {
     const wchar_t * name;
-};
-struct UiMsgChatMessage {
-    uint32_t channel;
-    const wchar_t * text; // coded
-    const wchar_t * sender; // plain
-    const wchar_t * extra; // plain, UI_MSG_CHAT_MESSAGE_EXTRA only; may be empty
-    uint32_t flags; // UI_CHAT_MESSAGE_FLAG_*
-};
-// The line shows in a speech bubble already: the game view makes none.
-constexpr uint32_t UI_CHAT_MESSAGE_FLAG_SHOWN = 0x1;
-struct UiMsgChatPlayerMessage {
-    uint32_t channel;
-    const wchar_t * text; // coded
-    uint32_t playerId;
 };
 struct UiMsgReportPlayer {
     uint32_t reason;

@@ -14,6 +14,7 @@
 #include "engine/text/text.h"
 #include "zq/account/cli/accountcli.h"
 #include "zq/agentview/av.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/chat/chat.h"
 #include "zq/comm/comm.h"
 #include "zq/const/const.h"

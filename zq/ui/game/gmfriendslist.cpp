@@ -10,6 +10,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gamelib.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/friend/friend.h"
 #include "zq/mission/cli/mcconst.h"

@@ -11,6 +11,7 @@
 #include "engine/dialog/dlg.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcconst.h"

@@ -10,6 +10,7 @@
 #include "zq/ui/game/vendor/vendortest.h"
 
 #include "engine/dialog/dlg.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/trade/cli/tradecli.h"
 

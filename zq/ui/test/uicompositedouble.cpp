@@ -67,6 +67,8 @@ uint32_t CompositeGetGeometry (unsigned) {
 }
 void CompositeReset () {
 }
+void CompositeUpdate () {
+}
 void CompositeClearItems (HCompositePlayer) {
     s_items.clear();
 }

@@ -7,6 +7,7 @@
 #include "base/os/win32/osrandom.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/str.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcwire.h"
@@ -777,6 +778,8 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 else
                     account->characters.erase(account->characters.begin() + (ptrdiff_t)i);
                 Reply(conn, replyCode, msg->serial, result, msg->name);
+                if (code == GC_AUTH_MSG_PLAY && result == GC_RESULT_OK)
+                    client->playing = name;
                 if (srv->report)
                     srv->report(code == GC_AUTH_MSG_PLAY ? "play" : "delete", msg->name, result);
                 return 1;
@@ -784,6 +787,27 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             Reply(conn, replyCode, msg->serial, GC_RESULT_NOT_FOUND, msg->name);
             if (srv->report)
                 srv->report(code == GC_AUTH_MSG_PLAY ? "play" : "delete", msg->name, GC_RESULT_NOT_FOUND);
+            return 1;
+        }
+        case GC_AUTH_MSG_CHAT_TEXT: {
+            // A whisper "\"NAME,TEXT" goes to the connection that plays the
+            // character of that name, from the sender's character.
+            if (!LoggedIn(srv, client) || bytes < sizeof(GcAuthMsgChatText))
+                return 0;
+            const std::wstring line = Slot(static_cast<const GcAuthMsgChatText *>(record)->text, GC_AUTH_CHAT_CHARS);
+            const size_t comma = line.find(L',');
+            if (line.size() < 2 || line[0] != L'"' || comma == std::wstring::npos)
+                return 1;
+            const std::wstring target = line.substr(1, comma - 1);
+            for (GcSrvClient * other : srv->clients) {
+                if (other->closed || !other->conn || other->playing.empty() || other->playing != target)
+                    continue;
+                GcAuthMsgWhisper whisper = { GC_AUTH_MSG_WHISPER, 0, {}, {} };
+                StrCopy(whisper.senderName, client->playing.c_str(), GC_CHARACTER_CHARS);
+                StrCopy(whisper.text, line.c_str() + comma + 1, GC_AUTH_CHAT_CHARS);
+                MsgConnSend(other->conn, sizeof(whisper), &whisper);
+                MsgConnFlush(other->conn);
+            }
             return 1;
         }
         default:

@@ -375,8 +375,10 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         }
     } else {
         srv->messages.emplace_back(b, b + bytes);
-        if (!GcSrvCreationOnMessage(client, conn, code, record, bytes))
-            (void)GcSrvWorldOnMessage(client, conn, code, record, bytes);
+        // A connection without a stay (the tests' road into the map) plays
+        // its character here; a stay's messages come through the world.
+        if (!GcSrvCreationOnMessage(client, conn, code, record, bytes) && !GcSrvWorldOnMessage(client, conn, code, record, bytes) && client->stay.stage == GC_SRV_STAY_NONE)
+            (void)GcSrvCharOnMessage(client, conn, code, record, bytes);
     }
     return 1;
 }
@@ -407,7 +409,7 @@ void Accept (GcSrv * srv) {
         closesocket(sock);
         return;
     }
-    auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {}, {}, 0, {}, 0, {}, {}, {}, {} };
+    auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {}, {}, 0, {}, 0, {}, {}, {}, {}, {} };
     client->conn = MsgConnCreate(srv->protocol, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, client);
     MsgConnSetMirrorHandler(client->conn, srv->protocol == MSG_PROTOCOL_AUTH ? GcSrvAuthOnMessage : srv->protocol == MSG_PROTOCOL_FILE ? GcSrvFileOnMessage
                                                                                                                                        : OnMessage,
@@ -462,6 +464,8 @@ void Serve (GcSrv * srv) {
         {
             CCritSectLock lock(&srv->lock);
             GcSrvWorldTick(srv, GetTickCount());
+            if (srv->protocol == MSG_PROTOCOL_GAME)
+                GcSrvCharUpdate(srv);
         }
         if (ready <= 0)
             continue;
@@ -540,6 +544,7 @@ void GcSrvStop (GcSrv * srv) {
         delete c;
     }
     closesocket(srv->listener);
+    GcSrvCharDestroy(srv);
     // The recorded copies hold what the clients sent (a new account's phone
     // number among it): they are cleared before their memory goes.
     for (std::vector<uint8_t> & copy : srv->messages)

@@ -161,3 +161,37 @@ unsigned GcSrvHandOver (GcSrv * srv, uint32_t missionId);
 // negative; CHAR_FIGHT_DAMAGE_* flags), in that order. False without an
 // open connection. Other fight records go by GcSrvSend.
 bool GcSrvSendBlow (GcSrv * srv, uint32_t attacker, uint32_t victim, float damage, uint32_t flags);
+
+// The characters in the map (net/PROTOCOL.md, "Characters in the map"), on
+// every open connection; each false when none is open. A player's
+// character: a standing agent of definition 1 whose def value is the
+// player id at (x, y), then the player record; with own, the newest
+// connection controls it (0x7e10), and its moves, stops and turns go to
+// the other connections and its chat lines to every one (a road into the
+// map without a play key, for the tests). A connection that enters the map
+// by its play key is shown the server's own players and the other
+// connections' characters there, its own character (the player record of
+// the account's character) goes to every connection in the map, and it
+// plays that character; a connection that ends takes its character out of
+// the others' maps.
+bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y, bool own);
+// A player of the server's own, standing at (x, y), that every connection
+// entering the map is shown (it is sent to none at once).
+void GcSrvCharAddServerPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y);
+// A monster of the class, whose record names its model file, at (x, y).
+bool GcSrvCharAddMonster (GcSrv * srv, uint32_t agent, uint32_t classId, uint32_t modelFile, float x, float y);
+// The agent goes (0x22).
+bool GcSrvCharRemove (GcSrv * srv, uint32_t agent);
+// The server's own players: the agent walks to (x, y); the player says a
+// line on the channel.
+bool GcSrvCharWalk (GcSrv * srv, uint32_t agent, float x, float y);
+bool GcSrvCharSay (GcSrv * srv, uint32_t playerId, uint32_t channel, const wchar_t text[]);
+// The agent clock's time message: ms pass on the connections.
+bool GcSrvCharTick (GcSrv * srv, uint32_t ms);
+// A player of the server's (already added) that walks between the two
+// spots, a step every stepLoops turns of the server's loop (which turns at
+// most every 20 ms; 0: 150, 3 s or more), saying the line (none: silent)
+// on the local channel at the first step and every other one after it, and
+// to each connection that enters the map after it is set; with the two
+// spots the same it stands and only greets.
+void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], const float to[2], const wchar_t line[], unsigned stepLoops = 0);

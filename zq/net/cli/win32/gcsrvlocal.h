@@ -61,6 +61,9 @@ struct GcSrvClient {
     std::array<uint32_t, 9> wornColor{};
     // The game server's: the stay of a play key (gcsrvworld.cpp).
     GcSrvStay stay;
+    // The authentication server's: the character it plays (its accepted
+    // play request), to which whispers go.
+    std::wstring playing;
 };
 
 // A key the authentication server handed out for its game server.
@@ -88,6 +91,8 @@ struct GcSrvAccount {
     uint32_t subtotalError = 0; // the error the next subtotals answer ("subtotal=N[xK]")
     uint32_t subtotalErrors = 0; // how many more of them answer it
 };
+
+struct GcSrvCharWorld;
 
 struct GcSrv {
     CritSect lock;
@@ -131,6 +136,7 @@ struct GcSrv {
     // stays' player and agent numbers.
     std::vector<GcSrvMap> maps;
     uint32_t lastPlayer = 0;
+    GcSrvCharWorld * chars = nullptr; // the characters in the map (gccharsrv.cpp)
 };
 
 
@@ -185,6 +191,23 @@ uint32_t GcSrvAuthAddKey (GcSrv * auth, const GcSrvKey & key);
 void GcSrvSendGame (MsgConn * conn, unsigned bytes, const void * record);
 // Under the lock.
 void GcSrvCloseClient (GcSrvClient * client);
+
+// The characters in the map (gccharsrv.cpp), on the server's thread under
+// its lock: a character's moves and chat lines, true when the message was
+// one of them (a stay's come through the world's hook, which the file adds;
+// a connection without a stay's, the tests' road, straight from the serve
+// loop); the wanderer's step and the characters of ended connections, once
+// a loop; the world's end.
+bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
+// A connection enters the map with its player's character, whose agent
+// (definition 1, def value the player id) the caller has made on it at
+// (x, y): the characters already there (the server's own players and the
+// other connections') are made on it, its character on the other
+// connections in the map, and its player record goes to all of them; from
+// then on the connection plays that character.
+void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y);
+void GcSrvCharUpdate (GcSrv * srv);
+void GcSrvCharDestroy (GcSrv * srv);
 
 // The file server's side (gcfilesrv.cpp), on the server's thread.
 unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);

@@ -3,9 +3,12 @@
 // 127.0.0.1:port, answering connect requests with the result (0 unless
 // given), with -auth also the authentication protocol with the made-up
 // accounts of the file (naming the game server to the clients that ask
-// for one), and with -files the file protocol with the files
-// of the folder (and the game server the maps its "maps.txt" lists),
-// until its standard input ends.
+// for one), with -files the file protocol with the files of the folder
+// (and the game server the maps its "maps.txt" lists), and with -wanderer
+// a character of its own that walks between (x, y) and (x + length, y) in
+// the map each client enters (length 300 unless given; 0: it stands),
+// greeting each client that enters and now and then saying a line, until
+// its standard input ends.
 #include "zq/net/cli/win32/gcsrv.h"
 
 #include "zq/net/cli/gc.h"
@@ -54,6 +57,8 @@ int main (int argc, char ** argv) {
     unsigned filesPort = 0;
     const char * filesFolder = nullptr;
     unsigned positional = 0;
+    bool wanderer = false;
+    float wanderX = 0, wanderY = 0, wanderLength = 300;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "-auth") && i + 2 < argc) {
             authPort = (unsigned)strtoul(argv[i + 1], nullptr, 0);
@@ -63,6 +68,20 @@ int main (int argc, char ** argv) {
             filesPort = (unsigned)strtoul(argv[i + 1], nullptr, 0);
             filesFolder = argv[i + 2];
             i += 2;
+        } else if (!strcmp(argv[i], "-wanderer") && i + 2 < argc) {
+            wanderer = true;
+            wanderX = strtof(argv[i + 1], nullptr);
+            wanderY = strtof(argv[i + 2], nullptr);
+            i += 2;
+            // The walk's length, when a number follows.
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                char * end = nullptr;
+                const float length = strtof(argv[i + 1], &end);
+                if (end != argv[i + 1] && !*end) {
+                    wanderLength = length;
+                    ++i;
+                }
+            }
         } else if (positional == 0) {
             port = (unsigned)strtoul(argv[i], nullptr, 0);
             ++positional;
@@ -70,7 +89,7 @@ int main (int argc, char ** argv) {
             result = (uint32_t)strtoul(argv[i], nullptr, 0);
             ++positional;
         } else {
-            fprintf(stderr, "usage: netsrv [port [result]] [-auth port accounts] [-files port folder]\n");
+            fprintf(stderr, "usage: netsrv [port [result]] [-auth port accounts] [-files port folder] [-wanderer x y [length]]\n");
             return 2;
         }
     }
@@ -86,6 +105,12 @@ int main (int argc, char ** argv) {
         return 1;
     }
     printf("netsrv: listening on 127.0.0.1:%u\n", GcSrvPort(srv));
+    if (wanderer) {
+        constexpr uint32_t WANDERER_PLAYER = 9000, WANDERER_AGENT = 4000;
+        const float from[2] = { wanderX, wanderY }, to[2] = { wanderX + wanderLength, wanderY };
+        GcSrvCharAddServerPlayer(srv, WANDERER_PLAYER, WANDERER_AGENT, L"Ode Vane", 0x00400000, wanderX, wanderY);
+        GcSrvCharSetWanderer(srv, WANDERER_PLAYER, from, to, L"Fine weather for a walk.");
+    }
     GcSrv * auth = nullptr;
     if (accountsPath) {
         std::string accounts;

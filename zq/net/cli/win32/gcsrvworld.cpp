@@ -182,6 +182,7 @@ void EnterMap (GcSrvClient * client, MsgConn * conn) {
     uint32_t create[AGENT_CREATE_WORDS] = {};
     create[0] = AGENT_CREATE;
     create[1] = stay.agent;
+    create[2] = stay.playerId; // the player whose character it is
     create[3] = 1; // a character
     create[4] = 1; // it collides
     create[8] = Bits(1.0f); // direction x

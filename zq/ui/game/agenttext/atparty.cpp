@@ -8,6 +8,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmagentstatus.h"

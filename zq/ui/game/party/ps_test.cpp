@@ -1,6 +1,7 @@
 // The party search window against the loopback game server: posted
 // parties arrive as the server's party messages, the window's requests
 // leave as the client's.
+#include "zq/char/cli/charcli.h"
 #include "zq/ui/game/party/pstest.h"
 
 #include "engine/frame/frlocal.h"

@@ -2,6 +2,7 @@
 // counts and notifications, the selection moving between rows, the
 // incoming invitations' auto-select, the team agents' lists and the
 // player rows' hero slots.
+#include "zq/char/cli/charcli.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pttest.h"
 

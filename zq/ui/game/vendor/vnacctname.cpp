@@ -9,6 +9,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/chat/chat.h"
 #include "zq/comm/comm.h"
 #include "zq/mission/cli/mcconst.h"

@@ -7,6 +7,7 @@
 #include "zq/ui/game/vendor/vendortest.h"
 
 #include "engine/text/textshowtest.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"

@@ -14,6 +14,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/chat/chat.h"
 #include "zq/comm/comm.h"
 #include "zq/const/const.h"

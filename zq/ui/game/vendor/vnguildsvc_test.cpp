@@ -9,6 +9,7 @@
 #include "base/rtl/str.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/textshowtest.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/comm/comm.h"
 #include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"

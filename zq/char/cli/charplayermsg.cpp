@@ -1,0 +1,82 @@
+// The game server's player records: each player's agent, appearance and
+// name, checked against the agent worlds.
+#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charlocal.h"
+
+#include "base/rtl/log.h"
+#include "engine/agent/agent.h"
+#include "engine/text/text.h"
+#include "net/msg/msg.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// Shown as it stands: parameter 7 of string 8.
+constexpr uint32_t CHAR_TEXT_LITERAL = 8;
+
+// The agent's display name: the player's name as a literal.
+void NameAgent (unsigned agentId, const wchar_t name[]) {
+    if (!agentId)
+        return;
+    if (!name || !name[0]) {
+        (void)CharCliAgentSetName(agentId, nullptr);
+        return;
+    }
+    if (!CharCliAgentSetName(agentId, TextEncodeFormat(CHAR_TEXT_LITERAL, 7, name, 0)))
+        LogMsg(2, "Char: agent %u keeps no name", agentId);
+}
+
+unsigned OnPlayerGone (void *, MsgConn *, const void * record, unsigned bytes) {
+    if (bytes < 8)
+        return 1;
+    uint32_t w[2];
+    std::memcpy(w, record, sizeof(w));
+    CharCliPlayerRemoveRecord(w[1]);
+    return 1;
+}
+
+const uint32_t s_playerFields[] = { CHAR_MSG_PLAYER, 0x404, 0x404, 0x404, 0x17 | CHAR_PLAYER_NAME_CHARS << 8 };
+const uint32_t s_goneFields[] = { CHAR_MSG_PLAYER_GONE, 0x404 };
+const MsgRecvFormat s_recv[] = {
+    { s_playerFields, (unsigned)std::size(s_playerFields), CharCliOnPlayerRecord },
+    { s_goneFields, (unsigned)std::size(s_goneFields), OnPlayerGone },
+};
+struct Registration {
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, nullptr, 0, s_recv, (unsigned)std::size(s_recv)); }
+};
+const Registration s_registration;
+
+} // namespace
+
+void CharPlayerMsgLink () {
+    (void)s_registration;
+}
+
+unsigned CharCliOnPlayerRecord (void *, MsgConn *, const void * record, unsigned bytes) {
+    if (bytes < sizeof(CharMsgPlayer)) {
+        LogMsg(2, "Char: player record of %u bytes refused", bytes);
+        return 1;
+    }
+    CharMsgPlayer m;
+    std::memcpy(&m, record, sizeof(m));
+    m.name[CHAR_PLAYER_NAME_CHARS - 1] = 0;
+    if (m.agentId && !AgentIsValid(m.agentId)) {
+        LogMsg(2, "Char: player record %u refused: no agent %u", m.playerId, m.agentId);
+        return 1;
+    }
+    if (m.agentId && CharCliAgentGetDefValue(m.agentId) != m.playerId) {
+        LogMsg(2, "Char: player record %u refused: agent %u is no character of the player", m.playerId, m.agentId);
+        return 1;
+    }
+    unsigned before = 0;
+    if (!CharPlayerSetKnown(m.playerId, m.appearance, m.agentId, m.name, &before))
+        return 1;
+    // The agent the player had before is no longer its character.
+    if (before && before != m.agentId)
+        NameAgent(before, nullptr);
+    NameAgent(m.agentId, m.name);
+    CharCliViewRefresh(m.agentId);
+    return 1;
+}

@@ -1,0 +1,105 @@
+// A player's character appears in the agent view with its composite
+// appearance built by the model library from model files in the archive
+// (the model test writer's), as the scripted game server makes its agent
+// and sends its record; a monster of a class with a model file appears too,
+// and both go with their agents.
+#include "zq/char/cli/charcli.h"
+
+#include "zq/agentview/av.h"
+#include "zq/agentview/avcharview.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avmodels.h"
+#include "zq/comm/gameservertest.h"
+#include "zq/composite/composite.h"
+#include "zq/composite/data/cpsdata.h"
+#include "zq/composite/test/cpsplayerdata.h"
+
+#include "engine/agent/test/agmsgtest.h"
+#include "engine/model/mdldata.h"
+#include "engine/model/mdlmodel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+testing::Environment * const s_models = testing::AddGlobalTestEnvironment(new avtest::ModelEnvironment);
+
+constexpr uint32_t PLAYER = 12, AGENT = 40, MONSTER = 41, MONSTER_CLASS = 7;
+constexpr FileId SKELETON_FILE = 1000, MONSTER_FILE = 0x7100;
+
+class CharWorldView : public gstest::GameServerTest {
+protected:
+    uint32_t ContextFlags () const override { return EVENT_CTX_INTERACTIVE; }
+    void SetUp () override {
+        avtest::MissionDoubleReset();
+        GameServerTest::SetUp();
+        AgentMsgLink();
+        In([] {
+            ASSERT_TRUE(cpstest::WritePlayerFiles());
+            ASSERT_TRUE(CompositeDataLoad(cpstest::PLAYER_DATA_FILE));
+            // The skeleton and the body parts of a profession 3, race 1
+            // character, each a real model file.
+            avtest::TestModel skeleton;
+            skeleton.extraBones = 2;
+            avtest::ModelFileStoreAt(SKELETON_FILE, skeleton);
+            for (unsigned part : { cpstest::FACE0, cpstest::HAIR0, cpstest::BASE3, cpstest::BASE4, cpstest::BASE5, cpstest::BASE6 })
+                avtest::ModelFileStoreAt(cpstest::Geometry(part), {});
+            avtest::ModelFileStoreAt(MONSTER_FILE, {});
+            AgentTestSetWorld();
+            CharCliWorldRegister();
+            AvInitialize();
+        });
+    }
+    void TearDown () override {
+        In([] {
+            AgentUpdate(true);
+            AvShutdown();
+            CharCliReset();
+            CompositeReset();
+        });
+        GameServerTest::TearDown();
+        EXPECT_EQ(avtest::ModelLiveCount(), 0u);
+    }
+};
+
+TEST_F(CharWorldView, APlayersCharacterAppearsWithItsCompositeOfModelFiles) {
+    ServerWords(AgentTestCreateWords(AGENT, ZQ_AGENTDEF_CHAR, PLAYER, 1000, 1000));
+    CharMsgPlayer record = { CHAR_MSG_PLAYER, PLAYER, AGENT, cpstest::Word(3, 1, 0), L"Rin Vale" };
+    Server(record);
+    const uint32_t monsterClass[] = { CHAR_MSG_MONSTER_CLASS, MONSTER_CLASS, MONSTER_FILE, 0 };
+    Server(monsterClass);
+    ServerWords(AgentTestCreateWords(MONSTER, ZQ_AGENTDEF_CHAR, CHAR_CLASS_MONSTER_BASE + MONSTER_CLASS, 1200, 1000));
+    In([] {
+        AgentAdvanceTime(0);
+        // The frame's draw assembles the queued composites.
+        TArray<HGrModel> list;
+        unsigned first = 0, count = 0;
+        AvDraw(0, &list, &first, &count);
+        IAgentView::CCharData * view = CharViewFind(AGENT);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(view->GetModel());
+        // The composite's model is the skeleton file's, its geometry the
+        // six parts' grids combined (one geoset of one material); the
+        // monster's model is its file's one grid.
+        IAgentView::CCharData * monster = CharViewFind(MONSTER);
+        ASSERT_TRUE(monster);
+        ASSERT_TRUE(monster->GetModel());
+        const ModelGeom * grid = avtest::ModelRecordOf(monster->GetModel())->m_geom;
+        ASSERT_EQ(grid->GeosetCount(), 1u);
+        const ModelGeom * geom = avtest::ModelRecordOf(view->GetModel())->m_geom;
+        ASSERT_EQ(geom->GeosetCount(), 1u);
+        EXPECT_EQ(IMdlGeosetView(geom, 0).vertexCount, 6 * IMdlGeosetView(grid, 0).vertexCount);
+        EXPECT_TRUE(view->GetComposite());
+        EXPECT_EQ(CharCliAgentGetPlayer(AGENT), PLAYER);
+    });
+    ServerWords(AgentTestRemoveWords(AGENT));
+    ServerWords(AgentTestRemoveWords(MONSTER));
+    In([] {
+        AgentAdvanceTime(0);
+        EXPECT_FALSE(CharViewFind(AGENT));
+        EXPECT_FALSE(CharViewFind(MONSTER));
+    });
+}
+
+} // namespace

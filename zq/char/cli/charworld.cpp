@@ -1,0 +1,92 @@
+// The characters of the map: their views' sink and def values, and the
+// server's records of monster classes and of what characters hold.
+#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charlocal.h"
+
+#include "base/rtl/exe/file.h"
+#include "base/rtl/log.h"
+#include "engine/agent/agent.h"
+#include "net/msg/msg.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+const CharViewSink * s_sink;
+
+// The def values of the character agents, by agent id (0: none).
+uint32_t s_defValues[AGENT_ID_LIMIT];
+
+constexpr uint32_t WORD = 0x404;
+const uint32_t s_classFields[] = { CHAR_MSG_MONSTER_CLASS, WORD, WORD, WORD };
+const uint32_t s_handFields[] = { CHAR_MSG_HAND_ITEM, WORD, WORD, WORD };
+
+unsigned OnMonsterClass (void *, MsgConn *, const void * record, unsigned bytes) {
+    uint32_t w[4] = {};
+    std::memcpy(w, record, bytes < sizeof(w) ? bytes : sizeof(w));
+    if (!w[2] || w[2] > FILE_ID_PATH_MAX) {
+        LogMsg(2, "Char: monster class %u refused: model file %u", w[1], w[2]);
+        return 1;
+    }
+    (void)CharCliMonsterClassSet(w[1], { w[2], w[3] });
+    return 1;
+}
+
+unsigned OnHandItem (void *, MsgConn *, const void * record, unsigned bytes) {
+    uint32_t w[4] = {};
+    std::memcpy(w, record, bytes < sizeof(w) ? bytes : sizeof(w));
+    if (w[1] >= AGENT_ID_LIMIT || !s_defValues[w[1]] || w[2] >= CHAR_HANDS || w[3] > 0xffff) {
+        LogMsg(2, "Char: hand item of agent %u refused (hand %u, item %u)", w[1], w[2], w[3]);
+        return 1;
+    }
+    if (!CharCliAgentSetHandItem(w[1], w[2], (uint16_t)w[3]))
+        return 1;
+    if (s_sink && s_sink->exists(w[1]))
+        s_sink->equip(w[1], w[2], (uint16_t)w[3]);
+    return 1;
+}
+
+const MsgRecvFormat s_recv[] = {
+    { s_classFields, (unsigned)std::size(s_classFields), OnMonsterClass },
+    { s_handFields, (unsigned)std::size(s_handFields), OnHandItem },
+};
+struct Registration {
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, nullptr, 0, s_recv, (unsigned)std::size(s_recv)); }
+};
+const Registration s_registration;
+
+} // namespace
+
+void CharCliSetViewSink (const CharViewSink * sink) {
+    s_sink = sink;
+}
+
+const CharViewSink * CharWorldSink () {
+    return s_sink;
+}
+
+void CharWorldSetDefValue (unsigned agentId, uint32_t defValue) {
+    if (agentId < AGENT_ID_LIMIT)
+        s_defValues[agentId] = defValue;
+}
+
+uint32_t CharCliAgentGetDefValue (unsigned agentId) {
+    return agentId < AGENT_ID_LIMIT ? s_defValues[agentId] : 0;
+}
+
+void CharCliViewRefresh (unsigned agentId) {
+    if (agentId && s_sink && s_sink->exists(agentId))
+        s_sink->refresh(agentId);
+}
+
+void CharCliViewFocusControlled () {
+    const unsigned agentId = CharCliAgentGetControlled();
+    if (agentId && s_sink && s_sink->exists(agentId))
+        s_sink->focus(agentId);
+}
+
+void CharCliReset () {
+    CharCliPlayerRemoveAllRecords();
+    CharCliAgentSetControlled(0);
+}

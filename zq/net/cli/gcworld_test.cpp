@@ -1,0 +1,442 @@
+// The characters of the map over a real socket: the loopback server puts
+// the player's character, another player's and a monster on the
+// connection; the character client names them, gives them their views
+// (here a recording sink) and the camera's focus, moves the controlled one
+// at once and tells the server, which moves the others; chat lines go out
+// and come back as the chat log's and the speech bubbles' messages.
+#include "zq/char/cli/charcli.h"
+#include "zq/comm/comm.h"
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/win32/gcsrv.h"
+
+#include "engine/agent/agent.h"
+#include "engine/agent/test/agmapdouble.h"
+#include "engine/event/eventtest.h"
+#include "engine/text/text.h"
+
+#include <windows.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace evtest;
+
+// The interface's messages the world posts, as the windows would get them.
+extern "C" void __real__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void * result);
+
+namespace {
+
+std::vector<uint32_t> s_connects;
+struct Posted {
+    uint32_t msgId;
+    uint32_t channel;
+    uint32_t playerId;
+    std::wstring sender;
+    std::wstring text; // coded
+};
+std::vector<Posted> s_posted;
+
+} // namespace
+
+extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void * result) {
+    if (msgId == UI_MSG_CHAT_PLAYER_MESSAGE) {
+        auto * m = static_cast<const UiMsgChatPlayerMessage *>(msg);
+        s_posted.push_back({ msgId, m->channel, m->playerId, {}, m->text });
+    } else if (msgId == UI_MSG_CHAT_MESSAGE) {
+        auto * m = static_cast<const UiMsgChatMessage *>(msg);
+        s_posted.push_back({ msgId, m->channel, 0, m->sender ? m->sender : L"", m->text });
+    }
+    __real__Z14FrameBroadcastjPvS_(msgId, msg, result);
+}
+
+namespace {
+
+// The views the character client asks for.
+struct ViewCall {
+    std::string what;
+    uint32_t agent;
+    uint32_t a;
+    uint32_t b;
+};
+std::vector<ViewCall> s_views;
+std::vector<uint32_t> s_viewed;
+
+bool Viewed (uint32_t agent) {
+    for (uint32_t a : s_viewed)
+        if (a == agent)
+            return true;
+    return false;
+}
+
+const CharViewSink s_sink = {
+    [] (uint32_t agent, uint32_t classKey) {
+        s_views.push_back({ "create", agent, classKey, 0 });
+        s_viewed.push_back(agent);
+    },
+    [] (uint32_t agent, uint32_t classKey, uint32_t player) {
+        s_views.push_back({ "createEx", agent, classKey, player });
+        s_viewed.push_back(agent);
+    },
+    [] (uint32_t agent) {
+        s_views.push_back({ "destroy", agent, 0, 0 });
+        std::erase(s_viewed, agent);
+    },
+    [] (uint32_t agent, unsigned hand, uint16_t item) { s_views.push_back({ "equip", agent, hand, item }); },
+    [] (uint32_t agent) { s_views.push_back({ "refresh", agent, 0, 0 }); },
+    [] (uint32_t agent) { s_views.push_back({ "focus", agent, 0, 0 }); },
+    Viewed,
+};
+
+void OnMessage (const EventHdr &, const void * data) {
+    auto * msg = static_cast<const EventMessage *>(data);
+    if (msg->code == GC_NET_EVENT_CONNECT)
+        s_connects.push_back(reinterpret_cast<const GcNetEventConnect *>(msg + 1)->result);
+}
+
+void CreateHandler (const EventHdr &, const void *) {
+    GcStartup();
+    EventRegister(EVENT_MESSAGE, OnMessage, 0);
+}
+
+constexpr uint32_t ME = 12, MY_AGENT = 40;
+constexpr uint32_t OTHER = 13, OTHER_AGENT = 41;
+constexpr uint32_t MONSTER = 60, MONSTER_CLASS = 7, MONSTER_MODEL = 0x4321;
+
+class GcWorld : public EventTest {
+protected:
+    EventContext * m_context = nullptr;
+    GcSrv * m_srv = nullptr;
+
+    void SetUp () override {
+        EventTest::SetUp();
+        s_connects.clear();
+        s_posted.clear();
+        s_views.clear();
+        s_viewed.clear();
+        m_context = Create(0, CreateHandler);
+        Idle(1000);
+        m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
+        ASSERT_TRUE(m_srv);
+        ExeAddr addr;
+        ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+        In(m_context, [&] {
+            CharCliWorldRegister();
+            CharCliSetViewSink(&s_sink);
+            const float rect[4] = { 0, 0, 10000, 10000 };
+            AgentSetWorldRect(rect);
+            GcConnectGameServer(1, 77, &addr, 0, 0, 0);
+        });
+        ASSERT_TRUE(Pump([] { return !s_connects.empty(); }));
+        ASSERT_EQ(s_connects[0], GC_CONNECT_RESULT_OK);
+        In(m_context, [] { AgentSetConnection(GcGetGameConn()); });
+    }
+    void TearDown () override {
+        In(m_context, [] {
+            AgentSetConnection(nullptr);
+            AgentUpdate(true);
+            CharCliSetViewSink(nullptr);
+            CharCliReset();
+            CommCliReset();
+            GcShutdown();
+        });
+        GcSrvStop(m_srv);
+        EventTest::TearDown();
+    }
+    template <class T>
+    bool Pump (T done) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+            Idle(F().ms);
+            bool is = false;
+            In(m_context, [&] {
+                // The notifications of the agents the server made arrive.
+                AgentAdvanceTime(0);
+                is = done();
+            });
+            if (is)
+                return true;
+            Sleep(2);
+        }
+        return false;
+    }
+    // The player's character at (1000, 1000), another player's at (2000,
+    // 1000).
+    void EnterWithTwo () {
+        ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, ME, MY_AGENT, L"Rin Vale", 0x00300001, 1000, 1000, true));
+        ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, OTHER, OTHER_AGENT, L"Ode Vane", 0x00400000, 2000, 1000, false));
+        ASSERT_TRUE(Pump([] { return CharCliPlayerGetAgent(OTHER) == OTHER_AGENT && Viewed(OTHER_AGENT) && CharCliAgentGetControlled() == MY_AGENT; }));
+    }
+    // The server's messages with the code, oldest first.
+    std::vector<std::vector<uint32_t>> Received (uint32_t code) {
+        std::vector<std::vector<uint32_t>> out;
+        for (unsigned i = 0, n = GcSrvMessages(m_srv); i < n; ++i) {
+            std::vector<uint32_t> record(64);
+            const unsigned bytes = GcSrvGetMessage(m_srv, i, record.data(), (unsigned)(record.size() * 4));
+            record.resize(bytes / 4);
+            if (!record.empty() && record[0] == code)
+                out.push_back(record);
+        }
+        return out;
+    }
+    // The client's clock and the server's advance together.
+    void Pass (uint32_t ms) {
+        ASSERT_TRUE(GcSrvCharTick(m_srv, ms));
+        const uint32_t target = [&] {
+            uint32_t t = 0;
+            In(m_context, [&] { t = AgentGetTime(); });
+            return t + ms;
+        }();
+        ASSERT_TRUE(Pump([&] { return AgentGetTime() == target; }));
+        In(m_context, [&] { AgentAdvanceTime((int)ms); });
+    }
+};
+
+std::wstring Literal (const wchar_t plain[]) {
+    return TextEncodeFormat(8, 7, plain, 0);
+}
+
+TEST_F(GcWorld, ThePlayersCharactersStandNamedWithTheirViews) {
+    EnterWithTwo();
+    In(m_context, [] {
+        EXPECT_EQ(CharCliPlayerGetAgent(ME), MY_AGENT);
+        EXPECT_STREQ(CharCliPlayerGetName(ME), L"Rin Vale");
+        EXPECT_EQ(CharCliPlayerFindByName(L"Ode Vane"), OTHER);
+        EXPECT_EQ(CharCliPlayerGetRecord(OTHER)->appearance, 0x00400000u);
+        ASSERT_TRUE(CharCliAgentGetName(OTHER_AGENT));
+        EXPECT_EQ(std::wstring(CharCliAgentGetName(OTHER_AGENT)), Literal(L"Ode Vane"));
+        EXPECT_EQ(CharCliAgentGetPlayer(MY_AGENT), ME);
+        EXPECT_TRUE(AgentIsValid(MY_AGENT));
+    });
+    // Each character's view is a player's, made once it stands; the own
+    // one's takes the camera.
+    bool createdMine = false, createdOther = false, focused = false;
+    for (const ViewCall & v : s_views) {
+        createdMine |= v.what == "createEx" && v.agent == MY_AGENT && v.a == CHAR_CLASS_PLAYER_BASE && v.b == ME;
+        createdOther |= v.what == "createEx" && v.agent == OTHER_AGENT && v.b == OTHER;
+        focused |= v.what == "focus" && v.agent == MY_AGENT;
+    }
+    EXPECT_TRUE(createdMine);
+    EXPECT_TRUE(createdOther);
+    EXPECT_TRUE(focused);
+}
+
+TEST_F(GcWorld, AMonsterOfAKnownClassAppearsAndGoes) {
+    EnterWithTwo();
+    ASSERT_TRUE(GcSrvCharAddMonster(m_srv, MONSTER, MONSTER_CLASS, MONSTER_MODEL, 1500, 1500));
+    ASSERT_TRUE(Pump([] { return Viewed(MONSTER); }));
+    In(m_context, [] {
+        EXPECT_EQ(CharCliMonsterClassGet(MONSTER_CLASS).modelFileId, MONSTER_MODEL);
+        EXPECT_EQ(CharCliAgentGetDefValue(MONSTER), CHAR_CLASS_MONSTER_BASE + MONSTER_CLASS);
+    });
+    EXPECT_EQ(s_views.back().what, "create");
+    EXPECT_EQ(s_views.back().a, MONSTER_CLASS);
+    ASSERT_TRUE(GcSrvCharRemove(m_srv, MONSTER));
+    ASSERT_TRUE(Pump([] { return !Viewed(MONSTER) && !AgentIsValid(MONSTER); }));
+    EXPECT_EQ(s_views.back().what, "destroy");
+    In(m_context, [] { EXPECT_EQ(CharCliAgentGetDefValue(MONSTER), 0u); });
+}
+
+TEST_F(GcWorld, RecordsThatNameNothingAreRefused) {
+    EnterWithTwo();
+    // A class naming no model file, a monster of an unknown class, a
+    // player record for an agent that does not exist and one for another
+    // player's agent: each refused, nothing shown.
+    const uint32_t badClass[] = { CHAR_MSG_MONSTER_CLASS, 9, 0, 0 };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(badClass), badClass));
+    ASSERT_TRUE(GcSrvCharAddMonster(m_srv, MONSTER, 8, 0, 1500, 1500));
+    CharMsgPlayer ghost = { CHAR_MSG_PLAYER, 99, 77, 0, L"Ghost" };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(ghost), &ghost));
+    CharMsgPlayer thief = { CHAR_MSG_PLAYER, 98, OTHER_AGENT, 0, L"Thief" };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(thief), &thief));
+    const uint32_t badHand[] = { CHAR_MSG_HAND_ITEM, 77, 0, 5 };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(badHand), badHand));
+    const uint32_t hand[] = { CHAR_MSG_HAND_ITEM, OTHER_AGENT, 1, 5 };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(hand), hand));
+    ASSERT_TRUE(Pump([] { return CharCliAgentGetHandItem(OTHER_AGENT, 1) == 5; }));
+    In(m_context, [] {
+        EXPECT_TRUE(AgentIsValid(MONSTER)) << "the agent stands, without a view";
+        EXPECT_EQ(CharCliMonsterClassGet(9).modelFileId, 0u);
+        EXPECT_EQ(CharCliPlayerGetRecord(99), nullptr);
+        EXPECT_EQ(CharCliPlayerGetRecord(98), nullptr);
+        EXPECT_EQ(CharCliAgentGetPlayer(OTHER_AGENT), OTHER);
+        EXPECT_EQ(CharCliAgentGetHandItem(77, 0), 0u);
+    });
+    EXPECT_FALSE(Viewed(MONSTER));
+    EXPECT_EQ(s_views.back().what, "equip");
+    EXPECT_EQ(s_views.back().agent, OTHER_AGENT);
+    EXPECT_EQ(s_views.back().b, 5u);
+}
+
+TEST_F(GcWorld, OwnMovesActAtOnceAndReachTheServer) {
+    EnterWithTwo();
+    In(m_context, [] {
+        CharCliMoveToPoint({ 1300, 1000, 0, 0 });
+        CharCliMoveInDirection({ 0, 1 }, 200, 1, 0, true);
+    });
+    // The client world moves the character at once, without waiting for
+    // the server.
+    In(m_context, [] { AgentAdvanceTime(2000); });
+    AgentPoint p = {};
+    In(m_context, [&] { p = AgentGetPoint(MY_AGENT); });
+    EXPECT_NEAR(p.x, 1000.0f, 1.0f);
+    EXPECT_NEAR(p.y, 1200.0f, 1.0f);
+    In(m_context, [] {
+        CharCliSetTurn(0.5f);
+        CharCliSetTurn(0);
+        CharCliStopMoving();
+        // A second stop at the same point is not sent again.
+        CharCliStopMoving();
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return Received(CHAR_MSG_STOP).size() == 1 && Received(CHAR_MSG_TURN).size() == 2; }));
+    const auto moves = Received(CHAR_MSG_MOVE);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(std::bit_cast<float>(moves[0][1]), 1300.0f);
+    EXPECT_EQ(moves[0][4], 1u) << "a point to walk to goes straight";
+    EXPECT_NEAR(std::bit_cast<float>(moves[1][2]), 1200.0f, 1.0f);
+    const auto stop = Received(CHAR_MSG_STOP)[0];
+    EXPECT_NEAR(std::bit_cast<float>(stop[2]), 1200.0f, 1.0f);
+    const auto turns = Received(CHAR_MSG_TURN);
+    EXPECT_EQ(std::bit_cast<float>(turns[0][1]), 0.5f);
+    EXPECT_EQ(std::bit_cast<float>(turns[1][1]), 0.0f);
+    Idle(F().ms);
+    EXPECT_EQ(Received(CHAR_MSG_STOP).size(), 1u);
+}
+
+TEST_F(GcWorld, WalkingByClickAndByKeyGoesAroundAnObstacle) {
+    EnterWithTwo();
+    // A rock between the character and where it goes, by a click on the
+    // far side and by the forward key held for the same distance; the
+    // server's clock runs with the client's.
+    struct Case {
+        const char * what;
+        bool click;
+    };
+    for (const Case c : { Case{ "click", true }, Case{ "key", false } }) {
+        SCOPED_TRACE(c.what);
+        AgentPoint start = {};
+        In(m_context, [&] {
+            AgentMapDoubleClear();
+            AgentMapDoubleAddObstacle(1300, 1000, 60);
+            start = AgentGetPoint(MY_AGENT);
+            if (c.click)
+                CharCliMoveToPoint({ start.x + 600, start.y, 0, 0 });
+            else
+                CharCliMoveInDirection({ 1, 0 }, 600, 1, 0, true);
+        });
+        float nearest = 1e9f;
+        for (int step = 0; step < 30; ++step) {
+            Pass(100);
+            AgentPoint p = {};
+            In(m_context, [&] { p = AgentGetPoint(MY_AGENT); });
+            nearest = std::fmin(nearest, std::hypot(p.x - 1300, p.y - 1000));
+        }
+        AgentPoint end = {};
+        In(m_context, [&] { end = AgentGetPoint(MY_AGENT); });
+        EXPECT_GE(nearest, 60.0f) << "the character never stands in the rock";
+        EXPECT_NEAR(end.x, start.x + 600, 2.0f);
+        EXPECT_NEAR(end.y, start.y, 2.0f);
+        // Back to the start for the next case.
+        In(m_context, [&] {
+            AgentMapDoubleClear();
+            CharCliMoveToPoint({ start.x, start.y, 0, 0 });
+        });
+        for (int step = 0; step < 25; ++step)
+            Pass(100);
+        In(m_context, [] { MsgConnFlush(GcGetGameConn()); });
+    }
+    ASSERT_TRUE(Pump([&] { return Received(CHAR_MSG_MOVE).size() == 4; }));
+    const auto moves = Received(CHAR_MSG_MOVE);
+    EXPECT_EQ(std::bit_cast<float>(moves[0][1]), 1600.0f);
+    EXPECT_NEAR(std::bit_cast<float>(moves[2][1]), 1600.0f, 2.0f) << "the key's move names the point ahead";
+    EXPECT_EQ(moves[2][4], 1u);
+}
+
+TEST_F(GcWorld, AMoveOutsideTheWorldOrOfABlockedCharacterMovesNothing) {
+    EnterWithTwo();
+    In(m_context, [] {
+        CharCliMoveToPoint({ 1e9f, 1000, 0, 0 });
+        CharCliMoveInDirection({ std::nanf(""), 0 }, 100, 1, 0, true);
+        CharCliControlledSetFlags(CHAR_RECORD_FLAG_BLOCKED);
+        CharCliMoveToPoint({ 1200, 1000, 0, 0 });
+        CharCliControlledSetFlags(0);
+        AgentAdvanceTime(1000);
+        const AgentPoint p = AgentGetPoint(MY_AGENT);
+        EXPECT_EQ(p.x, 1000.0f);
+        EXPECT_EQ(p.y, 1000.0f);
+        MsgConnFlush(GcGetGameConn());
+    });
+    Idle(F().ms);
+    EXPECT_TRUE(Received(CHAR_MSG_MOVE).empty());
+}
+
+TEST_F(GcWorld, AnotherPlayersCharacterWalksAsTheServerSays) {
+    EnterWithTwo();
+    ASSERT_TRUE(GcSrvCharWalk(m_srv, OTHER_AGENT, 2300, 1000));
+    Pass(1000);
+    AgentPoint p = {};
+    In(m_context, [&] { p = AgentGetPoint(OTHER_AGENT); });
+    EXPECT_NEAR(p.x, 2300.0f, 1.0f);
+    EXPECT_EQ(p.y, 1000.0f);
+}
+
+TEST_F(GcWorld, AMoveAskedOfTheServerComesBack) {
+    EnterWithTwo();
+    In(m_context, [] {
+        EXPECT_TRUE(CharCliSendMoveToPoint({ 1000, 1400, 0, 0 }));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] { return Received(CHAR_MSG_MOVE_TO_POINT).size() == 1; }));
+    Pass(2000);
+    AgentPoint p = {};
+    In(m_context, [&] { p = AgentGetPoint(MY_AGENT); });
+    EXPECT_NEAR(p.y, 1400.0f, 1.0f);
+}
+
+TEST_F(GcWorld, ChatLinesGoOutAndComeBack) {
+    EnterWithTwo();
+    In(m_context, [] {
+        CommCliSendText(L"!Hello there", 0);
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([] { return !s_posted.empty(); }));
+    EXPECT_EQ(s_posted[0].msgId, UI_MSG_CHAT_PLAYER_MESSAGE);
+    EXPECT_EQ(s_posted[0].channel, 3u);
+    EXPECT_EQ(s_posted[0].playerId, ME);
+    EXPECT_EQ(s_posted[0].text, Literal(L"Hello there"));
+    // The other player speaks; a sender the client does not know comes by
+    // name; characters of coded text's own structure show as spaces.
+    ASSERT_TRUE(GcSrvCharSay(m_srv, OTHER, 11, L"All [hail]"));
+    ASSERT_TRUE(GcSrvCharSay(m_srv, 500, 11, L"a\x01"
+                                             L"b\x03"));
+    ASSERT_TRUE(Pump([] { return s_posted.size() == 3; }));
+    EXPECT_EQ(s_posted[1].playerId, OTHER);
+    EXPECT_EQ(s_posted[1].channel, 11u);
+    EXPECT_EQ(s_posted[2].msgId, UI_MSG_CHAT_MESSAGE);
+    EXPECT_TRUE(TextValidateCoded(s_posted[2].text.c_str()));
+    EXPECT_EQ(s_posted[2].text, Literal(L"a b "));
+    // A channel past the last is refused.
+    CommMsgChatLine bad = { COMM_MSG_CHAT_LINE, COMM_TYPES, OTHER, L"Ode Vane", L"no" };
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(bad), &bad));
+    ASSERT_TRUE(GcSrvCharSay(m_srv, OTHER, 3, L"after"));
+    ASSERT_TRUE(Pump([] { return s_posted.size() == 4; }));
+    EXPECT_EQ(s_posted[3].text, Literal(L"after"));
+}
+
+TEST_F(GcWorld, TheWandererWalksAndSpeaks) {
+    EnterWithTwo();
+    const float from[2] = { 2000, 1000 }, to[2] = { 2000, 1600 };
+    GcSrvCharSetWanderer(m_srv, OTHER, from, to, L"Fine weather", 1);
+    ASSERT_TRUE(Pump([] { return !s_posted.empty(); }));
+    EXPECT_EQ(s_posted[0].playerId, OTHER);
+    EXPECT_EQ(s_posted[0].text, Literal(L"Fine weather"));
+    // It heads for one spot or the other, whichever its last step named.
+    Pass(3000);
+    AgentPoint p = {};
+    In(m_context, [&] { p = AgentGetPoint(OTHER_AGENT); });
+    EXPECT_TRUE(std::fabs(p.y - 1000.0f) < 1 || std::fabs(p.y - 1600.0f) < 1) << p.y;
+}
+
+} // namespace

@@ -1,0 +1,437 @@
+// The loopback server's characters in the map: the players' characters and
+// monsters it puts on its connections, the moves, stops, turns and chat
+// lines of the connection that plays a character relayed to the others,
+// and a character of its own that wanders and speaks now and then.
+#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/net/cli/win32/gcsrvlocal.h"
+
+#include "zq/char/cli/charcli.h"
+#include "zq/comm/comm.h"
+
+#include "base/rtl/mem.h"
+#include "base/rtl/str.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+struct GcSrvCharWorld {
+    struct Player {
+        uint32_t agent = 0;
+        std::wstring name;
+        uint32_t appearance = 0;
+        float x = 0;
+        float y = 0;
+        bool server = false; // one of the server's own, shown to each entering connection
+    };
+    std::map<uint32_t, Player> players; // by player id
+    // The player a connection plays, and the texts it sent (their ring
+    // slot).
+    std::map<GcSrvClient *, uint32_t> playing;
+    std::map<GcSrvClient *, uint32_t> textsSent;
+    // The wanderer: its player (0 none), its two spots, its line and
+    // the server's loops until its next step.
+    uint32_t wanderer = 0;
+    float spots[2][2] = {};
+    unsigned nextSpot = 0;
+    std::wstring line;
+    unsigned loops = 0;
+    unsigned stepLoops = 0;
+    unsigned steps = 0;
+};
+
+namespace {
+
+constexpr uint32_t AGENT_MSG_TIME = 0x1F;
+constexpr uint32_t AGENT_MSG_CREATE = 0x21;
+constexpr uint32_t AGENT_MSG_REMOVE = 0x22;
+constexpr uint32_t AGENT_MSG_DIRECTION = 0x26;
+constexpr uint32_t AGENT_MSG_STOP = 0x29;
+constexpr uint32_t AGENT_MSG_MOVE = 0x2A;
+constexpr uint32_t AGENT_MSG_PLACE = 0x2D;
+constexpr uint32_t AGENT_MSG_STOP_ROTATION = 0x2E;
+constexpr uint32_t AGENT_MSG_ROTATE = 0x2F;
+// The server's loop runs every 20 ms at most: the wanderer steps every
+// 150 loops (3 s or more) unless told otherwise.
+constexpr unsigned WANDER_LOOPS = 150;
+
+uint32_t F32 (float f) {
+    return std::bit_cast<uint32_t>(f);
+}
+
+float FloatOf (uint32_t u) {
+    return std::bit_cast<float>(u);
+}
+
+GcSrvCharWorld & World (GcSrv * srv) {
+    if (!srv->chars)
+        srv->chars = new GcSrvCharWorld;
+    return *srv->chars;
+}
+
+bool Open (const GcSrvClient * c) {
+    return !c->closed && c->conn && MsgConnIsEstablished(c->conn);
+}
+
+// Under the lock: to every open connection but the one given.
+unsigned SendAll (GcSrv * srv, unsigned bytes, const void * record, const GcSrvClient * except = nullptr) {
+    unsigned sent = 0;
+    for (GcSrvClient * c : srv->clients)
+        if (c != except && Open(c)) {
+            MsgConnSend(c->conn, bytes, record);
+            MsgConnFlush(c->conn);
+            ++sent;
+        }
+    return sent;
+}
+
+template <unsigned N>
+unsigned SendAll (GcSrv * srv, const uint32_t (&record)[N], const GcSrvClient * except = nullptr) {
+    return SendAll(srv, sizeof(record), record, except);
+}
+
+void SendTo (GcSrvClient * c, unsigned bytes, const void * record) {
+    MsgConnSend(c->conn, bytes, record);
+    MsgConnFlush(c->conn);
+}
+
+// A standing agent of definition 1 at (x, y), moving at 300 units a
+// second: to one connection, or to every one.
+void SendCreate (GcSrv * srv, uint32_t agent, uint32_t defValue, float x, float y, GcSrvClient * only = nullptr) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const uint32_t create[] = { AGENT_MSG_CREATE, agent, defValue, ZQ_AGENTDEF_CHAR, 1, F32(x), F32(y), 0, F32(1), F32(0), 1, F32(300), F32(1), F32(20), 0, F32(10), 0, 0, 0, 0, F32(0), F32(0), F32(inf), F32(inf), 0, 0, F32(inf), F32(inf), 0 };
+    static_assert(sizeof(create) == 116);
+    if (only)
+        SendTo(only, sizeof(create), create);
+    else
+        SendAll(srv, create);
+}
+
+void SendPlayer (GcSrv * srv, uint32_t playerId, const GcSrvCharWorld::Player & p, GcSrvClient * only = nullptr) {
+    CharMsgPlayer record = { CHAR_MSG_PLAYER, playerId, p.agent, p.appearance, {} };
+    StrCopy(record.name, p.name.c_str(), CHAR_PLAYER_NAME_CHARS);
+    if (only)
+        SendTo(only, sizeof(record), &record);
+    else
+        SendAll(srv, sizeof(record), &record);
+}
+
+// A chat line to every open connection, or to one.
+void SendLine (GcSrv * srv, uint32_t channel, uint32_t playerId, const std::wstring & name, const wchar_t text[], GcSrvClient * only = nullptr) {
+    auto * line = static_cast<CommMsgChatLine *>(MemAlloc(sizeof(CommMsgChatLine), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    *line = { COMM_MSG_CHAT_LINE, channel, playerId, {}, {} };
+    StrCopy(line->sender, name.c_str(), COMM_SENDER_CHARS);
+    StrCopy(line->text, text, COMM_TEXT_CHARS);
+    if (only)
+        SendTo(only, sizeof(*line), line);
+    else
+        SendAll(srv, sizeof(*line), line);
+    MemFree(line);
+}
+
+// The channel of a line's designator; false for a command or a whisper.
+bool ChannelOf (wchar_t designator, uint32_t * channel) {
+    static const struct {
+        wchar_t designator;
+        uint32_t channel;
+    } s_channels[] = { { L'%', 0 }, { L'!', 3 }, { L'@', 9 }, { L'#', 11 }, { L'$', 12 } };
+    for (const auto & c : s_channels)
+        if (c.designator == designator) {
+            *channel = c.channel;
+            return true;
+        }
+    return false;
+}
+
+// Under the lock: the agent the connection plays, 0 none.
+uint32_t AgentOf (GcSrvCharWorld & w, GcSrvClient * client, uint32_t * playerId) {
+    auto found = w.playing.find(client);
+    if (found == w.playing.end())
+        return 0;
+    *playerId = found->second;
+    return w.players[found->second].agent;
+}
+
+// Where a player's character is kept standing, from a move's or a stop's
+// point (a point that is no number keeps the last one).
+void Place (GcSrvCharWorld & w, uint32_t playerId, uint32_t x, uint32_t y) {
+    auto found = w.players.find(playerId);
+    const float fx = FloatOf(x), fy = FloatOf(y);
+    if (found == w.players.end() || !std::isfinite(fx) || !std::isfinite(fy))
+        return;
+    found->second.x = fx;
+    found->second.y = fy;
+}
+
+// The road into the map (gcsrvworld.cpp) hands each stay to the characters.
+
+// The appearance word of the stay's character, from its account's summary
+// (0 when the authentication server does not know it).
+uint32_t StayAppearance (GcSrv * srv, const GcSrvStay & stay) {
+    GcSrv * auth = srv->auth;
+    if (!auth)
+        return 0;
+    CCritSectLock lock(&auth->lock);
+    for (const GcSrvAccount & account : auth->accounts) {
+        if (account.name != stay.account)
+            continue;
+        for (const GcAuthMsgCharacter & c : account.characters) {
+            if (stay.character != std::wstring(c.name, wcsnlen(c.name, GC_CHARACTER_CHARS)))
+                continue;
+            CharSummaryData data;
+            if (c.summaryBytes <= GC_SUMMARY_BYTES && CharSummaryUnpack(&data, c.summaryBytes, c.summary, nullptr))
+                return data.appearance;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+void OnStayEnter (GcSrvClient * client, MsgConn *) {
+    const GcSrvStay & stay = client->stay;
+    GcSrvCharEnter(client, stay.playerId, stay.agent, stay.character.c_str(), StayAppearance(client->srv, stay), 0, 0);
+}
+
+struct Hooks {
+    Hooks() { GcSrvWorldAddHooks(OnStayEnter, GcSrvCharOnMessage); }
+};
+const Hooks s_hooks;
+
+} // namespace
+
+bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y, bool own) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvCharWorld & w = World(srv);
+    GcSrvClient * newest = nullptr;
+    for (GcSrvClient * c : srv->clients)
+        if (Open(c))
+            newest = c;
+    if (!newest)
+        return false;
+    GcSrvCharWorld::Player & p = w.players[playerId];
+    p = { agent, name ? name : L"", appearance, x, y, false };
+    SendCreate(srv, agent, playerId, x, y);
+    SendPlayer(srv, playerId, p);
+    if (own) {
+        w.playing[newest] = playerId;
+        const uint32_t controlled[] = { CHAR_MSG_CONTROLLED_AGENT, agent };
+        MsgConnSend(newest->conn, sizeof(controlled), controlled);
+        MsgConnFlush(newest->conn);
+    }
+    return true;
+}
+
+void GcSrvCharAddServerPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
+    CCritSectLock lock(&srv->lock);
+    World(srv).players[playerId] = { agent, name ? name : L"", appearance, x, y, true };
+}
+
+void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
+    GcSrv * srv = client->srv;
+    GcSrvCharWorld & w = World(srv);
+    if (!Open(client))
+        return;
+    // The characters already in the map come to the newcomer: the
+    // server's own and the other connections' players.
+    for (const auto & [id, p] : w.players) {
+        bool shown = p.server;
+        for (const auto & [c, played] : w.playing)
+            shown = shown || (played == id && c != client && Open(c));
+        if (!shown || !p.agent || id == playerId)
+            continue;
+        SendCreate(srv, p.agent, id, p.x, p.y, client);
+        SendPlayer(srv, id, p, client);
+    }
+    // The newcomer's character comes to the others; its record to all.
+    GcSrvCharWorld::Player & own = w.players[playerId];
+    own = { agent, name ? name : L"", appearance, x, y, false };
+    w.playing[client] = playerId;
+    for (GcSrvClient * c : srv->clients)
+        if (c != client && Open(c) && w.playing.count(c))
+            SendCreate(srv, agent, playerId, x, y, c);
+    for (GcSrvClient * c : srv->clients)
+        if (Open(c) && w.playing.count(c))
+            SendPlayer(srv, playerId, own, c);
+    // The wanderer greets the newcomer.
+    auto wanderer = w.players.find(w.wanderer);
+    if (wanderer != w.players.end() && !w.line.empty())
+        SendLine(srv, 3, w.wanderer, wanderer->second.name, w.line.c_str(), client);
+}
+
+bool GcSrvCharAddMonster (GcSrv * srv, uint32_t agent, uint32_t classId, uint32_t modelFile, float x, float y) {
+    CCritSectLock lock(&srv->lock);
+    const uint32_t monsterClass[] = { CHAR_MSG_MONSTER_CLASS, classId, modelFile, 0 };
+    if (!SendAll(srv, monsterClass))
+        return false;
+    SendCreate(srv, agent, CHAR_CLASS_MONSTER_BASE + classId, x, y);
+    return true;
+}
+
+bool GcSrvCharRemove (GcSrv * srv, uint32_t agent) {
+    CCritSectLock lock(&srv->lock);
+    const uint32_t remove[] = { AGENT_MSG_REMOVE, agent };
+    return SendAll(srv, remove) != 0;
+}
+
+bool GcSrvCharWalk (GcSrv * srv, uint32_t agent, float x, float y) {
+    CCritSectLock lock(&srv->lock);
+    const uint32_t move[] = { AGENT_MSG_MOVE, agent, F32(x), F32(y), 0, 0 };
+    return SendAll(srv, move) != 0;
+}
+
+bool GcSrvCharSay (GcSrv * srv, uint32_t playerId, uint32_t channel, const wchar_t text[]) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvCharWorld & w = World(srv);
+    auto found = w.players.find(playerId);
+    const std::wstring name = found != w.players.end() ? found->second.name : L"";
+    unsigned before = 0;
+    for (GcSrvClient * c : srv->clients)
+        before += Open(c);
+    SendLine(srv, channel, playerId, name, text);
+    return before != 0;
+}
+
+bool GcSrvCharTick (GcSrv * srv, uint32_t ms) {
+    CCritSectLock lock(&srv->lock);
+    const uint32_t time[] = { AGENT_MSG_TIME, ms };
+    return SendAll(srv, time) != 0;
+}
+
+void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], const float to[2], const wchar_t line[], unsigned stepLoops) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvCharWorld & w = World(srv);
+    w.wanderer = playerId;
+    w.spots[0][0] = from[0];
+    w.spots[0][1] = from[1];
+    w.spots[1][0] = to[0];
+    w.spots[1][1] = to[1];
+    w.line = line ? line : L"";
+    w.loops = 0;
+    w.steps = 0;
+    w.stepLoops = stepLoops ? stepLoops : WANDER_LOOPS;
+}
+
+void GcSrvCharUpdate (GcSrv * srv) {
+    if (!srv->chars)
+        return;
+    GcSrvCharWorld & w = *srv->chars;
+    // A connection that ended takes its character out of the others' maps.
+    for (auto it = w.playing.begin(); it != w.playing.end();) {
+        if (Open(it->first)) {
+            ++it;
+            continue;
+        }
+        const uint32_t playerId = it->second;
+        w.textsSent.erase(it->first);
+        it = w.playing.erase(it);
+        auto found = w.players.find(playerId);
+        if (found == w.players.end() || found->second.server)
+            continue;
+        const uint32_t remove[] = { AGENT_MSG_REMOVE, found->second.agent };
+        for (const auto & [c, played] : w.playing)
+            if (Open(c))
+                SendTo(c, sizeof(remove), remove);
+        w.players.erase(found);
+    }
+    // A wanderer whose spots are one stands: it only greets.
+    if (!w.wanderer || (w.spots[0][0] == w.spots[1][0] && w.spots[0][1] == w.spots[1][1]))
+        return;
+    if (++w.loops < w.stepLoops)
+        return;
+    w.loops = 0;
+    auto found = w.players.find(w.wanderer);
+    if (found == w.players.end() || !found->second.agent)
+        return;
+    const float * spot = w.spots[w.nextSpot];
+    w.nextSpot ^= 1;
+    found->second.x = spot[0];
+    found->second.y = spot[1];
+    // Only the connections in the map know its agent.
+    const uint32_t move[] = { AGENT_MSG_MOVE, found->second.agent, F32(spot[0]), F32(spot[1]), 0, 0 };
+    for (const auto & [c, played] : w.playing)
+        if (Open(c))
+            SendTo(c, sizeof(move), move);
+    if (w.steps++ % 2 == 0 && !w.line.empty())
+        SendLine(srv, 3, w.wanderer, found->second.name, w.line.c_str());
+}
+
+void GcSrvCharDestroy (GcSrv * srv) {
+    delete srv->chars;
+    srv->chars = nullptr;
+}
+
+bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes) {
+    GcSrv * srv = client->srv;
+    GcSrvCharWorld & w = World(srv);
+    uint32_t r[5] = {};
+    std::memcpy(r, record, bytes < sizeof(r) ? bytes : sizeof(r));
+    uint32_t playerId = 0;
+    const uint32_t agent = AgentOf(w, client, &playerId);
+    switch (code) {
+        case CHAR_MSG_MOVE:
+        case CHAR_MSG_MOVE_TO_POINT: {
+            if (!agent || bytes < 20)
+                return false;
+            // A move the client made itself goes to the others; one it
+            // asks the server for comes back to it too.
+            const uint32_t move[] = { AGENT_MSG_MOVE, agent, r[1], r[2], r[3] & 0xffff, r[3] & 0xffff };
+            SendAll(srv, move, code == CHAR_MSG_MOVE ? client : nullptr);
+            // A connection entering later sees it where it was going.
+            Place(w, playerId, r[1], r[2]);
+            return true;
+        }
+        case CHAR_MSG_STOP: {
+            if (!agent || bytes < 16)
+                return false;
+            const uint32_t stop[] = { AGENT_MSG_STOP, agent };
+            const uint32_t place[] = { AGENT_MSG_PLACE, agent, r[1], r[2], r[3] & 0xffff };
+            SendAll(srv, stop, client);
+            SendAll(srv, place, client);
+            Place(w, playerId, r[1], r[2]);
+            return true;
+        }
+        case CHAR_MSG_TURN: {
+            if (!agent || bytes < 16)
+                return false;
+            const float rate = FloatOf(r[1]);
+            if (rate != 0 && std::isfinite(rate)) {
+                const float inf = std::numeric_limits<float>::infinity();
+                const uint32_t rotate[] = { AGENT_MSG_ROTATE, agent, F32(rate > 0 ? inf : -inf), F32(std::fabs(rate) * CHAR_TURN_RADIANS_PER_SECOND) };
+                SendAll(srv, rotate, client);
+            } else {
+                const uint32_t stop[] = { AGENT_MSG_STOP_ROTATION, agent };
+                const uint32_t direction[] = { AGENT_MSG_DIRECTION, agent, r[2], r[3], 0 };
+                SendAll(srv, stop, client);
+                SendAll(srv, direction, client);
+            }
+            return true;
+        }
+        case COMM_MSG_TEXT: {
+            if (bytes < sizeof(CommMsgText))
+                return false;
+            const auto * text = static_cast<const CommMsgText *>(record);
+            const uint32_t slot = w.textsSent[client]++ % COMM_SENT_SLOTS;
+            uint32_t channel = 0;
+            if (text->text[0] == L'"') {
+                // A whisper goes over the log-in connection: the client is
+                // asked to send the slot's text there.
+                const CommMsgForward forward = { COMM_MSG_FORWARD, slot };
+                MsgConnSend(conn, sizeof(forward), &forward);
+                MsgConnFlush(conn);
+                return true;
+            }
+            if (!ChannelOf(text->text[0], &channel) || !text->text[1])
+                return false;
+            auto found = w.players.find(playerId);
+            SendLine(srv, channel, playerId, found != w.players.end() ? found->second.name : L"", text->text + 1);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
