@@ -29,6 +29,7 @@
 #include "engine/text/texttest.h"
 #include "net/msg/msg.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/net/cli/gclogin.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
 
@@ -946,6 +947,10 @@ TEST_F(Interface, DialogsTellTheirParentTheAnswerAndGo) {
             const FrameId box = FrameGetChild(dialog, UI_DIALOG_CHILD_BOX);
             ASSERT_TRUE(box);
             EXPECT_TRUE(FrameHasClass(box, DlgMsgProc));
+            // The game's skinned box, with its frame and buttons.
+            EXPECT_TRUE(FrameHasClass(box, UiCtlDlgMsgProc));
+            EXPECT_TRUE(FrameHasClass(box, UiCtlDlgProc));
+            EXPECT_TRUE(FrameHasClass(FrameGetChild(box, DLG_MSG_CHILD_OK), UiCtlBtnProc));
             EXPECT_TRUE(FrameGetChild(box, DLG_MSG_CHILD_OK));
             EXPECT_EQ(FrameGetChild(box, DLG_MSG_CHILD_CANCEL) != 0, c.second);
             FrameNotifyParent(box, c.boxAnswer, 0, nullptr);
@@ -957,6 +962,59 @@ TEST_F(Interface, DialogsTellTheirParentTheAnswerAndGo) {
         EXPECT_EQ(FrameGetParent(over), UiGetRootFrame());
         EXPECT_TRUE(FrameTestStyles(over, 0x10a0) == 0x10a0);
         FrameDestroy(over);
+        FrameDestroy(parent);
+    });
+}
+
+// An error dialog shows the message of its code with the code itself, in
+// a box in the middle of its parent.
+TEST_F(Interface, ErrorDialogsShowTheirMessageAndCodeInTheMiddle) {
+    In([] {
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 5, AnswerProc, nullptr, nullptr);
+        struct Case {
+            uint32_t code;
+            const wchar_t * shown;
+            uint32_t textId; // the message's text
+        };
+        const Case cases[] = {
+            { 3, L"003", UI_TEXT_ERROR_BAD_CREDENTIALS },
+            { 248, L"248", UI_TEXT_ERROR_NOT_READY },
+            { 25, L"025", UI_TEXT_ERROR_NAME_TAKEN },
+            { 29, L"029", UI_TEXT_ERROR_NAME_INVALID },
+            { 77, L"077", UI_TEXT_ERROR_FAILED },
+        };
+        for (const Case & c : cases) {
+            SCOPED_TRACE(testing::Message() << c.code);
+            for (bool reply : { false, true }) {
+                if (reply && (c.code == 25 || c.code == 29))
+                    continue;
+                const uint32_t record[2] = { c.code, 0 };
+                const FrameId dialog = reply ? UiCreateErrorFrame(parent, 3, GC_REPLY_LOGIN, record) : UiCreateCodeErrorFrame(parent, 3, c.code, L"Ilse");
+                IFrameLayoutPass();
+                const FrameId box = FrameGetChild(dialog, UI_DIALOG_CHILD_BOX);
+                ASSERT_TRUE(box);
+                const FrameId view = FrameGetChild(box, DLG_MSG_CHILD_TEXT);
+                ASSERT_TRUE(view);
+                TArray<wchar_t> coded;
+                CtlTextMlGetCodedText(CtlViewGetPage(view), &coded);
+                ASSERT_TRUE(coded.Count());
+                EXPECT_TRUE(TextValidateCoded(coded.Ptr()));
+                const std::wstring words(coded.Ptr());
+                // Text 1240 around the message, the code as it is shown.
+                EXPECT_EQ(words.find(TextEncode(UI_TEXT_ERROR_CODE)[0]), 0u);
+                EXPECT_NE(words.find(c.shown), std::wstring::npos);
+                EXPECT_EQ(UiErrorTextId(c.code), c.code == 25 || c.code == 29 ? UI_TEXT_ERROR_FAILED : c.textId);
+                // Centred in the full-screen dialog frame.
+                MathVec2 pos = {}, size = {}, outer = {};
+                FrameGetRects(box, &pos, &size, &outer, nullptr);
+                EXPECT_GT(outer.x, 0.0f);
+                EXPECT_GE(size.x, DLG_MSG_MIN_WIDTH);
+                EXPECT_GE(size.y, DLG_MSG_MIN_HEIGHT);
+                EXPECT_NEAR(pos.x + size.x / 2, outer.x / 2, 1.0f);
+                EXPECT_NEAR(pos.y + size.y / 2, outer.y / 2, 1.0f);
+                FrameDestroy(dialog);
+            }
+        }
         FrameDestroy(parent);
     });
 }
