@@ -13,6 +13,8 @@
 #include "base/rtl/str.h"
 #include "base/rtl/testcatch.h"
 #include "engine/controls/ctl.h"
+#include "engine/event/event.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "net/diaglib/win32/diag.h"
 
@@ -208,6 +210,51 @@ TEST_F(Act, TypedKeysReachTheFocusedField) {
             EventRaise(m_context, EVENT_KEY_UP, sizeof(up), &up, true, false);
         }
         EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT)), 4u);
+    });
+}
+
+// A click on the remember box takes no text: the keys typed after it go
+// to the password field (shown masked), not after the account name; the
+// box is the game's check box, not a field.
+TEST_F(Act, AClickOnTheRememberBoxSendsTheNextKeysToThePassword) {
+    FrameId c = 0;
+    In([&] {
+        c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);
+        FrameSetRect(c, { 100, 100 }, { 300, 200 });
+        Type(c, ACT_CTL_CHILD_ACCOUNT, L"ilse@example.test");
+        FrameSetFocus(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT));
+        IFrameLayoutPass();
+        const FrameId remember = FrameGetChild(c, ACT_CTL_CHILD_REMEMBER);
+        EXPECT_TRUE(FrameHasClass(remember, UiCtlBtnProc));
+        EXPECT_FALSE(FrameHasClass(remember, CtlEditProc));
+        const bool wasChecked = CtlBtnIsChecked(remember);
+        // Pressed and released over its middle, as the window system
+        // reports a click.
+        MathVec2 size = {}, centre = {}, root = {};
+        FrameGetRects(remember, nullptr, &size, nullptr, nullptr);
+        FrameMapPoint(&centre, remember, { size.x / 2, size.y / 2 }, 0);
+        FrameGetRootSize(&root);
+        const EventMouse move = { 0, 0, centre.x / root.x, centre.y / root.y, 0, 0 };
+        EventRaise(m_context, EVENT_MOUSE_MOVE, sizeof(move), &move, true, false);
+        const EventMouse down = { 0, 0, centre.x / root.x, centre.y / root.y, 1, 0 };
+        EventRaise(m_context, EVENT_BUTTON_DOWN, sizeof(down), &down, true, false);
+        const EventMouse up = { 0, 0, centre.x / root.x, centre.y / root.y, 0, 0 };
+        EventRaise(m_context, EVENT_BUTTON_UP, sizeof(up), &up, true, false);
+        EXPECT_NE(CtlBtnIsChecked(remember), wasChecked);
+        EXPECT_EQ(FrameGetFocus(), FrameGetChild(c, ACT_CTL_CHILD_PASSWORD));
+        for (wchar_t ch : std::wstring(L"pw")) {
+            const EventKey keyDown = { 50, 0, 0 }, typed = { (uint32_t)ch, 0, 0 }, keyUp = { 50, 0, 0 };
+            EventRaise(m_context, EVENT_KEY_DOWN, sizeof(keyDown), &keyDown, true, false);
+            EventRaise(m_context, EVENT_CHAR, sizeof(typed), &typed, true, false);
+            EventRaise(m_context, EVENT_KEY_UP, sizeof(keyUp), &keyUp, true, false);
+        }
+        EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT)), 17u);
+        EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(c, ACT_CTL_CHILD_PASSWORD)), 2u);
+        // With the account name empty the account field takes them.
+        Type(c, ACT_CTL_CHILD_ACCOUNT, L"");
+        FrameSendMessage(remember, CTL_BTN_MSG_CLICK, nullptr, nullptr);
+        EXPECT_EQ(FrameGetFocus(), FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT));
+        FrameDestroy(c);
     });
 }
 
