@@ -3,7 +3,9 @@
 # go to the program. With --local first, the loopback servers (netsrv)
 # start on 127.0.0.1 with the made-up accounts of
 # zq/net/cli/win32/accounts.txt and a file server of the files in
-# build/files (each named by its id in eight hexadecimal digits), Zq.exe
+# build/files (each named by its id in eight hexadecimal digits), the
+# accounts' characters kept from one run to the next in
+# build/characters.txt beside them, Zq.exe
 # logs in to them, and both stop when the program ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +33,7 @@ if [ -n "$local_servers" ]; then
     mkfifo "$netsrv_dir/in"
     # netsrv serves until its standard input ends.
     mkdir -p build/files
-    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -files 0 "$(winepath -w build/files)" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
+    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -characters "$(winepath -w build/characters.txt)" -files 0 "$(winepath -w build/files)" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
     netsrv_pid=$!
     exec 7>"$netsrv_dir/in"
     auth_port=
