@@ -412,9 +412,7 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 case UICH_CHILD_DELETE:
                     if (n.notifyId == CTL_BTN_NOTIFY_CLICK && s->m_selectedChar[0] && !Child(*s, UICH_CHILD_DELETE_DIALOG)) {
                         // The confirmation: the name typed.
-                        const FrameId dialog = FrameCreate(hdr.frameId, 0x30, UICH_CHILD_DELETE_DIALOG, UiChDeleteProc, s->m_selectedChar, nullptr);
-                        FrameAddClass(dialog, UiCtlDlgProc, 0);
-                        FrameSetRect(dialog, { 250, 220 }, { 320, 160 });
+                        UiChOpenDeleteDialog(hdr.frameId, UICH_CHILD_DELETE_DIALOG, s->m_selectedChar);
                     }
                     return 0;
                 case UICH_CHILD_DELETE_DIALOG:

@@ -87,6 +87,9 @@ constexpr int32_t UICH_DELETE_CHILD_CANCEL = GM_CONFIRM_NAME_CHILD_CANCEL;
 constexpr uint32_t UICH_DELETE_NOTIFY_CONFIRMED = GM_CONFIRM_NAME_NOTIFY_CONFIRMED;
 constexpr uint32_t UICH_DELETE_NOTIFY_CANCELLED = GM_CONFIRM_NAME_NOTIFY_CANCELLED;
 int32_t UiChDeleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Opens the delete dialog of the character over the window as childId,
+// in the game's dialog frame, with the keyboard focus in its name box.
+FrameId UiChOpenDeleteDialog (FrameId window, int32_t childId, const wchar_t name[]);
 
 // The forced rename dialog; its create parameter is the character's name.
 // Accept is enabled while the name entry holds a name of the rules other
