@@ -9,10 +9,12 @@
 #include "zq/ui/uitest.h"
 
 #include "base/os/win32/install/install.h"
+#include "base/os/win32/osinput.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/str.h"
 #include "base/rtl/testcatch.h"
 #include "engine/controls/ctl.h"
+#include "engine/dialog/dlg.h"
 #include "engine/event/event.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
@@ -627,6 +629,44 @@ TEST_F(Act, ABadAccountNameSendsNothing) {
         FrameNotifyParent(FrameGetChild(dialog, ACT_DLG_CHILD_BTN_LOGIN), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
         EXPECT_FALSE(FrameGetChild(dialog, ACT_DLG_CHILD_WAIT));
         EXPECT_TRUE(FrameGetChild(dialog, ACT_DLG_CHILD_MESSAGE));
+    });
+}
+
+// Enter while a login cannot start says what is missing, and sends
+// nothing; the message's OK gives the dialog back.
+TEST_F(Act, EnterWithoutAPasswordSaysWhy) {
+    In([&] {
+        const struct {
+            const wchar_t * account;
+            uint32_t text;
+        } cases[] = {
+            { L"ilse@example.test", ACT_TEXT_NEED_PASSWORD },
+            { L"", ACT_TEXT_NEED_ACCOUNT },
+        };
+        for (const auto & c : cases) {
+            SCOPED_TRACE(testing::Message() << c.text);
+            const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
+            FrameSetRect(dialog, { 200, 100 }, { 340, 310 });
+            const FrameId control = ActDlgLoginGetControl(dialog);
+            Type(control, ACT_CTL_CHILD_ACCOUNT, c.account);
+            FrameSetFocus(FrameGetChild(control, c.account[0] ? ACT_CTL_CHILD_PASSWORD : ACT_CTL_CHILD_ACCOUNT));
+            const EventKey enter = { KEY_ENTER, 0, 0 };
+            EventRaise(m_context, EVENT_KEY_DOWN, sizeof(enter), &enter, true, false);
+            EventRaise(m_context, EVENT_KEY_UP, sizeof(enter), &enter, true, false);
+            EXPECT_FALSE(FrameGetChild(dialog, ACT_DLG_CHILD_WAIT));
+            const FrameId message = FrameGetChild(dialog, ACT_DLG_CHILD_MESSAGE);
+            ASSERT_TRUE(message);
+            const FrameId box = FrameGetChild(message, UI_DIALOG_CHILD_BOX);
+            TArray<wchar_t> coded;
+            CtlTextMlGetCodedText(CtlViewGetPage(FrameGetChild(box, DLG_MSG_CHILD_TEXT)), &coded);
+            ASSERT_TRUE(coded.Count());
+            EXPECT_EQ(std::wstring(coded.Ptr()), std::wstring(TextEncode(c.text)));
+            FrameNotifyParent(box, DLG_MSG_NOTIFY_OK, 0, nullptr);
+            EXPECT_FALSE(FrameGetChild(dialog, ACT_DLG_CHILD_MESSAGE));
+            EXPECT_TRUE(FrameIsEnabled(dialog));
+            EXPECT_EQ(FrameGetFocus(), FrameGetChild(control, c.account[0] ? ACT_CTL_CHILD_PASSWORD : ACT_CTL_CHILD_ACCOUNT));
+            FrameDestroy(dialog);
+        }
     });
 }
 

@@ -159,6 +159,8 @@ void Play (Select & s) {
             const FrameId dialog = FrameCreate(s.m_frame, 0x30, UICH_CHILD_RENAME_DIALOG, UiChRenameProc, info.characterName, nullptr);
             FrameAddClass(dialog, UiCtlDlgProc, 0);
             FrameSetRect(dialog, { 220, 220 }, { 360, 150 });
+            // The name box cannot take the focus while the dialog is made.
+            FrameSetFocus(FrameGetChild(FrameGetChild(dialog, UICH_RENAME_CHILD_NAME), UI_NAME_CHILD_EDIT));
         }
         return;
     }
@@ -445,6 +447,7 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         const FrameId dialog = FrameCreate(hdr.frameId, 0x30, UICH_CHILD_PAID_RENAME_DIALOG, UiChRenamePaidProc, s->m_selectedChar, nullptr);
                         FrameAddClass(dialog, UiCtlDlgProc, 0);
                         FrameSetRect(dialog, { 200, 150 }, { 420, 330 });
+                        FrameSetFocus(FrameGetChild(dialog, UICH_PAID_CHILD_OLD_NAME));
                     }
                     return 0;
                 case UICH_CHILD_RENAME_DIALOG:
