@@ -14,6 +14,7 @@
 #include "zq/net/cli/gc.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/controls/uitip.h"
 #include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uidialog.h"
@@ -60,6 +61,18 @@ void UpdateButtons (const Select & s) {
     ShowIf(Child(s, UICH_CHILD_CREATE_NO_CHAR), !sel);
     EnableIf(Child(s, UICH_CHILD_CREATE), e && s.m_charCount < s.m_slotCapacity);
     EnableIf(Child(s, UICH_CHILD_CREATE_NO_CHAR), e && s.m_charCount < s.m_slotCapacity);
+    // A full account's Create buttons say why they do nothing.
+    const bool full = s.m_charCount >= s.m_slotCapacity;
+    const wchar_t * why = full ? TextEncodeFormat(UICH_TEXT_SLOTS_FULL, TEXT_PARAM_NUMBER_FIRST, s.m_slotCapacity, 0) : nullptr;
+    for (int32_t id : { UICH_CHILD_CREATE, UICH_CHILD_CREATE_NO_CHAR }) {
+        const FrameId button = Child(s, id);
+        if (!button)
+            continue;
+        if (why)
+            FrameSetTooltip(button, 0, UiTipProc, why, (unsigned)((StrLen(why) + 1) * sizeof(wchar_t)));
+        else if (FrameHasTooltip(button))
+            FrameClearTooltip(button);
+    }
     EnableIf(Child(s, UICH_CHILD_DELETE), e && s.m_charCount > 0 && sel);
     EnableIf(Child(s, UICH_CHILD_RENAME), e && s.m_charCount > 0 && sel);
     EnableIf(Child(s, UICH_CHILD_EDIT_ACCOUNT), e);

@@ -11,6 +11,9 @@ constexpr int32_t UICH_CHILD_TITLE = 0;
 constexpr int32_t UICH_CHILD_LOGOUT = 6;
 constexpr int32_t UICH_CHILD_PLAY = 7;
 constexpr int32_t UICH_CHILD_PLAY_NO_CHAR = 8;
+// The Create buttons' tooltip while every slot holds a character: parameter
+// 1 the number of slots.
+constexpr uint32_t UICH_TEXT_SLOTS_FULL = 1254;
 constexpr int32_t UICH_CHILD_CREATE = 10;
 constexpr int32_t UICH_CHILD_CREATE_NO_CHAR = 11;
 constexpr int32_t UICH_CHILD_DELETE = 12;
