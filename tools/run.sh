@@ -5,8 +5,10 @@
 # zq/net/cli/win32/accounts.txt and a file server of the files in
 # build/files (each named by its id in eight hexadecimal digits), the
 # accounts' characters kept from one run to the next in
-# build/characters.txt beside them, Zq.exe
-# logs in to them, and both stop when the program ends.
+# build/characters.txt beside them, Zq.exe logs in to them, and both stop
+# when the program ends. The local data set (tools/dataset) is made into
+# build/files first when it is missing there (no maps.txt); delete
+# build/files/maps.txt to make it again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +27,11 @@ fi
 
 ZQ_BUILD=build
 source tools/wineenv.sh
+
+if [ -n "$local_servers" ] && [ ! -f build/files/maps.txt ]; then
+    cmake --build --preset default --target dataset
+    tools/dataset/mkdataset.sh build/bin/dataset.exe build/files
+fi
 
 netsrv_pid=
 netsrv_dir=

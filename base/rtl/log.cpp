@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
 #include <new>
 
 // Messages and readers share the history list; a reader is a cursor that
@@ -90,6 +91,11 @@ public:
     unsigned m_readers = 0;
     unsigned m_messages = 0;
     TList<LogThrottleEntry> m_throttle;
+    // The history's last line, and how many copies of it came since.
+    wchar_t m_lastText[LOG_LINE_CHARS] = {};
+    int m_lastSeverity = -1;
+    unsigned m_kept = 0; // copies of the last line in the history
+    unsigned m_repeats = 0; // copies counted past those
 };
 
 LogState s_log __attribute__((init_priority(102)));
@@ -202,6 +208,30 @@ void LogHistoryDropOldest () {
     }
 }
 
+// Under the log lock: appends a message to the history, dropping the
+// oldest past the bound.
+void LogHistoryAppend (LogNode * entry) {
+    if (s_log.m_messages >= LOG_HISTORY_MAX_MESSAGES)
+        LogHistoryDropOldest();
+    s_log.m_history.ListLinkTail(entry);
+    ++s_log.m_messages;
+}
+
+// Under the log lock: the count of the copies of the last line that were
+// held back, as a line of its own; the next copy is a line again.
+void LogHistoryFlushRepeats () {
+    if (s_log.m_repeats) {
+        wchar_t note[64];
+        _snwprintf(note, std::size(note), L"(the line above repeated %u more times)", s_log.m_repeats);
+        note[std::size(note) - 1] = 0;
+        LogNode * entry = AllocWithText<LogNode>(note);
+        entry->m_kind = (uint32_t)s_log.m_lastSeverity;
+        LogHistoryAppend(entry);
+        s_log.m_repeats = 0;
+    }
+    s_log.m_lastSeverity = -1;
+}
+
 } // namespace
 
 namespace {
@@ -272,6 +302,9 @@ LogQueue * LogQueueCreate (unsigned flags) {
     logQ->m_returnedCurrent = 0;
 
     CCritSectLock lock(&s_log.m_lock);
+    // The copies held back so far are counted before the new reader; the
+    // next line it meets is a line, whatever came before.
+    LogHistoryFlushRepeats();
     if (flags & LOG_QUEUE_FLAG_FROM_OLDEST)
         s_log.m_history.ListLinkHead(&logQ->m_node);
     else
@@ -290,6 +323,9 @@ const wchar_t * LogQueueNext (LogQueue * node, int * severity) {
     ASSERT(node);
     CCritSectLock lock(&s_log.m_lock);
     TList<LogNode> & history = s_log.m_history;
+    // A reader sees the count of the copies held back so far; copies that
+    // come after a read start a run of their own.
+    LogHistoryFlushRepeats();
 
     bool passReturned = node->m_returnedCurrent != 0;
     LogNode * answer = history.ListNext(&node->m_node);
@@ -328,6 +364,8 @@ void LogQueueDestroy (LogQueue * logQ) {
     LogHistoryTrim();
     ASSERT(s_log.m_readers);
     if (--s_log.m_readers == 0) {
+        s_log.m_repeats = 0;
+        s_log.m_lastSeverity = -1;
         for (FLogSinkProc & sink : s_log.m_sinks) {
             if (sink == LogQueueSink)
                 sink = nullptr;
@@ -345,10 +383,24 @@ void LogQueueSink (int severity, const wchar_t text[]) {
         FreeRecord(entry);
         return;
     }
-    if (s_log.m_messages >= LOG_HISTORY_MAX_MESSAGES)
-        LogHistoryDropOldest();
-    s_log.m_history.ListLinkTail(entry);
-    ++s_log.m_messages;
+    // A copy of the last line is counted, not kept: a flood of one line
+    // would push every older line out of the history.
+    if (severity == s_log.m_lastSeverity && !wcscmp(text, s_log.m_lastText)) {
+        if (s_log.m_kept < LOG_REPEATS_KEPT) {
+            LogHistoryAppend(entry);
+            ++s_log.m_kept;
+            return;
+        }
+        FreeRecord(entry);
+        ++s_log.m_repeats;
+        return;
+    }
+    LogHistoryFlushRepeats();
+    LogHistoryAppend(entry);
+    s_log.m_kept = 1;
+    s_log.m_lastSeverity = severity;
+    wcsncpy(s_log.m_lastText, text, LOG_LINE_CHARS - 1);
+    s_log.m_lastText[LOG_LINE_CHARS - 1] = 0;
 }
 
 unsigned LogHistoryCount () {

@@ -52,7 +52,13 @@ const wchar_t * LogQueueNext (LogQueue * node, int * severity);
 // the whole history.
 void LogQueueDestroy (LogQueue * logQ);
 
-// The history's sink: appends a copy of the text to the history.
+// The history's sink: appends a copy of the text to the history. Of a run
+// of equal lines (text and severity) the first LOG_REPEATS_KEPT are kept
+// and the rest counted: the count follows as the line "(the line above
+// repeated N more times)" when another line comes, a reader reads or a
+// reader opens (a run ends there), so that a flood of one line never
+// pushes the older lines out of the history.
+constexpr unsigned LOG_REPEATS_KEPT = 3;
 void LogQueueSink (int severity, const wchar_t text[]);
 
 // The history keeps at most this many messages, dropping the oldest: a

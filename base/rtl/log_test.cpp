@@ -190,6 +190,38 @@ TEST(Log, AReaderThatNeverReadsKeepsABoundedHistory) {
     EXPECT_EQ(rest.back().text, L"line 4105");
 }
 
+TEST(Log, AFloodOfOneLineIsCountedNotKept) {
+    Reader reader(0);
+    LogMsg(2, "before");
+    for (unsigned i = 0; i < 10000; ++i)
+        LogMsg(2, "refused");
+    LogMsg(1, "refused"); // another severity is another line
+    LogMsg(1, "after");
+    EXPECT_EQ(LogHistoryCount(), LOG_REPEATS_KEPT + 4u);
+    std::vector<Message> expected = { { 2, L"before" } };
+    for (unsigned i = 0; i < LOG_REPEATS_KEPT; ++i)
+        expected.push_back({ 2, L"refused" });
+    expected.push_back({ 2, L"(the line above repeated " + std::to_wstring(10000 - LOG_REPEATS_KEPT) + L" more times)" });
+    expected.push_back({ 1, L"refused" });
+    expected.push_back({ 1, L"after" });
+    EXPECT_EQ(Drain(reader), expected);
+    // A run still going is counted up to the read; the next copy is a line
+    // again.
+    for (unsigned i = 0; i < 10; ++i)
+        LogMsg(0, "again");
+    expected = { { 0, L"again" }, { 0, L"again" }, { 0, L"again" }, { 0, L"(the line above repeated 7 more times)" } };
+    EXPECT_EQ(Drain(reader), expected);
+    LogMsg(0, "again");
+    EXPECT_EQ(Drain(reader), std::vector<Message>({ { 0, L"again" } }));
+    // A reader opened during a run meets the next copy as a line.
+    LogMsg(0, "again");
+    LogMsg(0, "again");
+    LogMsg(0, "again");
+    Reader late(0);
+    LogMsg(0, "again");
+    EXPECT_EQ(Drain(late), std::vector<Message>({ { 0, L"again" } }));
+}
+
 TEST(Log, WithoutReadersMessagesAreLost) {
     {
         Reader first(0);

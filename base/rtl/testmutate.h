@@ -2,11 +2,14 @@
 // data. Each run takes a few thousand inputs; ZQ_MUTATIONS=N in the
 // environment runs N instead (see the README's Test section). A failed
 // assertion or the out-of-memory stop during a parse is reported with the
-// input's number and seed, and ends the run.
+// input's number and seed, and ends the run. TestGuardedMutations places
+// each input so that its last byte is followed by a page that faults on any
+// access: a read past the input ends the run.
 #pragma once
 
 #include "base/rtl/mem.h"
 #include "base/rtl/testcatch.h"
+#include "base/rtl/testguard.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +145,13 @@ void TestMutations (uint32_t seed, const std::vector<TestBytes> & corpus, unsign
         }
     }
     ErrSetAssertReportProc(nullptr);
+}
+
+// TestMutations with each input in guarded memory: parse(data, bytes).
+template <class F>
+void TestGuardedMutations (uint32_t seed, const std::vector<TestBytes> & corpus, unsigned count, F parse) {
+    TestMutations(seed, corpus, count, [&] (const TestBytes & input) {
+        CTestGuarded guarded(input);
+        parse(static_cast<const uint8_t *>(guarded.Ptr()), (unsigned)input.size());
+    });
 }

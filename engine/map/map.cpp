@@ -309,6 +309,24 @@ bool MapIsPathMapEmpty () {
     return !map->path || PathIsEmpty(map->path);
 }
 
+bool MapIsPathDataInSync () {
+    // The path data's stored checksum is the server's; the bloat marked the
+    // data stale when the path maps built here do not match it. Without a
+    // map or its path data nothing is out of step.
+    const MapRecord * map = MapGetRecord();
+    return !map || !map->path || PathIsCurrent(map->path);
+}
+
+namespace {
+// The cinematics' terrain display option; the terrain draws the same
+// with any value.
+uint32_t s_terrainOption;
+} // namespace
+
+void MapSetTerrainOption (uint32_t value) {
+    s_terrainOption = value;
+}
+
 bool MapIntersectLine (const float from[3], const float to[3], unsigned flags, float * distance, float) {
     MapRecord * map = IMapGet();
     if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2])

@@ -161,7 +161,7 @@ struct MapVisData;
 struct Props;
 struct SightData;
 struct Environment;
-struct Water;
+struct MapWater;
 struct Shores;
 struct MapSound;
 struct Zones;
@@ -192,7 +192,7 @@ struct MapRecord {
     Shores * shore = nullptr;
     MapSound * sound = nullptr;
     MapVisData * visData = nullptr;
-    Water * water = nullptr;
+    MapWater * water = nullptr;
     Zones * zones = nullptr;
     MapOverlaySet * overlays = nullptr;
 };
@@ -385,8 +385,10 @@ constexpr unsigned MAP_CX = 400;
 constexpr unsigned MAP_CY = 400;
 constexpr unsigned MAP_CX_DWORDS = 13;
 constexpr float MAP_VIS_CELL_DIMS = 192.0f;
-constexpr unsigned MAP_VIS_BLOCK_CELLS = 16; // BLOCKS_PER_CHUNK_X
-constexpr unsigned MAP_VIS_CAMERA_CHUNK = 12; // CAMERA_CHUNK_X
+// Visibility cells across a block (one map chunk), and the blocks of the
+// window before the camera's block.
+constexpr unsigned BLOCKS_PER_CHUNK_X = 16;
+constexpr unsigned CAMERA_CHUNK_X = 12;
 constexpr uint32_t MAP_VISDATA_SIGNATURE = 0x44534956;
 // The words per row of a level.
 constexpr unsigned MapVisRowWords (unsigned level) {

@@ -21,6 +21,7 @@
 
 #include "engine/gr/grfilename.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
@@ -570,7 +571,9 @@ void IMapDataLogChunkError (int severity, const wchar_t fileName[], const char p
 }
 
 bool IMapPathValidateName (const wchar_t name[], unsigned chars) {
-    if (chars >= 1 && chars <= MAP_PATH_NAME_MAX)
+    // A map names files inside the data folder or by id path, never a
+    // drive, a root or a share.
+    if (chars >= 1 && chars <= MAP_PATH_NAME_MAX && FileIsDataName(name))
         return true;
     wchar_t * printable = FileNameFromRef(name);
     LogMsg(2, "MapPath: Invalid filename '%S'", printable);

@@ -266,6 +266,17 @@ TEST_F(MapTest, NamesWithoutDataStillReachTheLoadHandler) {
     wrong[0] ^= 1;
     EXPECT_FALSE(MapPath((unsigned)wrong.size(), wrong.data(), &names));
     EXPECT_TRUE(log.Contains("MapPath: Invalid signature (expected 29939830, found 29939831)"));
+    // A map names files inside the data folder: a share, a drive or a step
+    // out of the folder refuses the list.
+    const wchar_t * const outside[] = { L"\\\\host\\share\\a.mdl", L"c:\\a.mdl", L"..\\a.mdl", L"/a.mdl" };
+    for (const wchar_t * name : outside) {
+        SCOPED_TRACE(testing::Message() << name);
+        const MapBytes bad = MapWriteNames({ L"one", name });
+        TArray<wchar_t> kept;
+        EXPECT_FALSE(MapPath((unsigned)bad.size(), bad.data(), &kept));
+        EXPECT_EQ(kept.Count(), 0u);
+    }
+    EXPECT_TRUE(log.Contains("MapPath: Invalid filename"));
 }
 
 TEST_F(MapTest, TheDefaultMapHasEmptyModulesAndNoTerrainData) {
@@ -428,18 +439,21 @@ TEST(MapMutation, DamagedFilesLoadOrFailWithoutAssertions) {
     const std::vector<TestBytes> corpus = { TestMapFile(MAP_STAGE_BLOAT) };
     // The callers hand over only files with bytes: a trailing byte keeps
     // every input non-empty (a container ignores what follows its chunks).
+    // Each input ends where a no-access page starts.
     TestMutations(0x4d415031, corpus, TestMutationCount(1500), [] (TestBytes input) {
         input.push_back(0);
+        CTestGuarded guarded(input);
         MsProgress progress;
-        if (MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"m", 0, (unsigned)input.size(), input.data(), &progress))
+        if (MapRecord * map = MapDataLoad(MAP_TYPE_CLIENT, L"m", 0, (unsigned)input.size(), guarded.Ptr(), &progress))
             MapDataDestroy(map);
     });
     const std::vector<TestBytes> stripped = { TestMapFile(MAP_STAGE_STRIP) };
     TestMutations(0x4d415032, stripped, TestMutationCount(1500), [] (TestBytes input) {
         input.push_back(0);
+        CTestGuarded guarded(input);
         MsProgress progress;
         TArray<uint8_t> out;
-        (void)MapDataBloat(L"m", (unsigned)input.size(), input.data(), MAP_TYPE_CLIENT, MAP_STAGE_BLOAT, &progress, &out, nullptr, nullptr);
+        (void)MapDataBloat(L"m", (unsigned)input.size(), guarded.Ptr(), MAP_TYPE_CLIENT, MAP_STAGE_BLOAT, &progress, &out, nullptr, nullptr);
     });
 }
 

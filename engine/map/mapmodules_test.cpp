@@ -171,6 +171,28 @@ TEST(MapCubeMaps, NearestSampleFallbackAndGlobal) {
     EXPECT_FALSE(CubeMapDataImport((unsigned)huge.size(), huge.data(), nullptr));
 }
 
+TEST(MapCubeMaps, SamplesSmallerThanFourByFourAreRefused) {
+    const std::pair<uint32_t, uint32_t> sizes[] = { { 2, 2 }, { 1, 1 }, { 4, 2 }, { 8, 1 } };
+    for (const auto & size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.first << " x " << size.second);
+        std::vector<uint8_t> pixels(size.first * size.second * 4, 0x80);
+        const MapBytes dds = GrTestImageFile({ "DDS ", GR_FORMAT_ARGB8888, size.first, size.second, 1, 2, {}, pixels });
+        CLogCapture log;
+        const MapBytes chunk = MapWriteCubeMaps({ { 1, 2, 3, 1, dds } });
+        CubeMaps * cubes = CubeMapDataImport((unsigned)chunk.size(), chunk.data(), nullptr);
+        ASSERT_TRUE(cubes);
+        ASSERT_EQ(cubes->samples.Count(), 1u);
+        EXPECT_TRUE(cubes->samples[0].texture);
+        EXPECT_TRUE(log.Contains("Failed to load cubeMap sample cube texture data."));
+        CubeMapDestroy(cubes);
+    }
+    // A count of samples past what the chunk can hold.
+    MapBytes chunk = MapWriteCubeMaps({ { 1, 2, 3, 1, TestCubeDds() } });
+    const uint16_t many = 60000;
+    memcpy(chunk.data() + 9, &many, 2);
+    EXPECT_FALSE(CubeMapDataImport((unsigned)chunk.size(), chunk.data(), nullptr));
+}
+
 TEST(MapOccluders, TheTreeFindsOccludersWithinRange) {
     Occluders * none = OccludersCreate();
     TArray<MathVec3> points;
@@ -258,26 +280,26 @@ TEST(MapMutation, CorruptChunksOfEachKindAreRefusedWithoutAssertions) {
     struct Kind {
         const char * name;
         MapBytes chunk;
-        bool (*parse)(const TestBytes &);
+        bool (*parse)(const uint8_t * d, unsigned n);
     };
     const std::vector<MapWriterLocation> lists[2] = { { { 1, 2, 3, 4 } }, { { 5, 6, 7, 8 } } };
     const Kind kinds[] = {
-        { "locations", MapWriteLocations(MAP_STAGE_BLOAT, lists), [] (const TestBytes & b) {
-             MapLocations * l = LocDataImport((unsigned)b.size(), b.data());
+        { "locations", MapWriteLocations(MAP_STAGE_BLOAT, lists), [] (const uint8_t * d, unsigned n) {
+             MapLocations * l = LocDataImport(n, d);
              if (l)
                  LocDestroy(l);
              TArray<uint8_t> out;
-             (void)LocDataBloat((unsigned)b.size(), b.data(), &out);
+             (void)LocDataBloat(n, d, &out);
              return l != nullptr;
          } },
-        { "lights", MapWriteLights({ { 1, 2, 3, 4, 5, { 6, 7, 8 }, 9 } }), [] (const TestBytes & b) {
+        { "lights", MapWriteLights({ { 1, 2, 3, 4, 5, { 6, 7, 8 }, 9 } }), [] (const uint8_t * d, unsigned n) {
              MapLightSet * set = MapLightSetCreate();
-             const bool ok = MapLightSetImport(set, (unsigned)b.size(), b.data());
+             const bool ok = MapLightSetImport(set, n, d);
              MapLightSetDestroy(set);
              return ok;
          } },
-        { "collision", MapWriteCollision({ { { { 1, 2, 1 }, { 3, 4, 2 } } } }), [] (const TestBytes & b) {
-             MapCollision * c = MapCollisionImport((unsigned)b.size(), b.data(), true);
+        { "collision", MapWriteCollision({ { { { 1, 2, 1 }, { 3, 4, 2 } } } }), [] (const uint8_t * d, unsigned n) {
+             MapCollision * c = MapCollisionImport(n, d, true);
              if (c) {
                  TArray<CollisionPathVertex> v;
                  TArray<CollisionPathPoint> e;
@@ -286,14 +308,14 @@ TEST(MapMutation, CorruptChunksOfEachKindAreRefusedWithoutAssertions) {
              }
              return c != nullptr;
          } },
-        { "cube maps", MapWriteCubeMaps({ { 1, 2, 3, 1, TestCubeDds() } }), [] (const TestBytes & b) {
-             CubeMaps * c = CubeMapDataImport((unsigned)b.size(), b.data(), nullptr);
+        { "cube maps", MapWriteCubeMaps({ { 1, 2, 3, 1, TestCubeDds() } }), [] (const uint8_t * d, unsigned n) {
+             CubeMaps * c = CubeMapDataImport(n, d, nullptr);
              if (c)
                  CubeMapDestroy(c);
              return c != nullptr;
          } },
-        { "occluders", MapWriteOccluders({ { 1, { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } } } }), [] (const TestBytes & b) {
-             Occluders * o = OccludersDataImport((unsigned)b.size(), b.data(), nullptr);
+        { "occluders", MapWriteOccluders({ { 1, { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } } } }), [] (const uint8_t * d, unsigned n) {
+             Occluders * o = OccludersDataImport(n, d, nullptr);
              if (o) {
                  TArray<MathVec3> points;
                  unsigned count = 0;
@@ -303,18 +325,18 @@ TEST(MapMutation, CorruptChunksOfEachKindAreRefusedWithoutAssertions) {
              }
              return o != nullptr;
          } },
-        { "parameters", MapWriteParams({ -3072, -3072, 3072, 3072 }, 0), [] (const TestBytes & b) {
+        { "parameters", MapWriteParams({ -3072, -3072, 3072, 3072 }, 0), [] (const uint8_t * d, unsigned n) {
              MapParams params;
-             return MapParamsImport(&params, L"x", (unsigned)b.size(), b.data());
+             return MapParamsImport(&params, L"x", n, d);
          } },
-        { "mission", MapWriteMission({}, {}, { { 1, 2, 3, 4 } }, { { 5, 6, 7, 8 } }, { { 1, 2 } }), [] (const TestBytes & b) {
+        { "mission", MapWriteMission({}, {}, { { 1, 2, 3, 4 } }, { { 5, 6, 7, 8 } }, { { 1, 2 } }), [] (const uint8_t * d, unsigned n) {
              MapMission mission;
-             return MapMissionImport(&mission, (unsigned)b.size(), b.data());
+             return MapMissionImport(&mission, n, d);
          } },
-        { "visibility data", MapWriteVisData(100, { { 1, 2, { 5, 5, 254 } }, { 0, 0, {} }, { 0, 0, {} }, { 0, 0, {} } }), [] (const TestBytes & b) {
+        { "visibility data", MapWriteVisData(100, { { 1, 2, { 5, 5, 254 } }, { 0, 0, {} }, { 0, 0, {} }, { 0, 0, {} } }), [] (const uint8_t * d, unsigned n) {
              MapParams params = {};
              params.rect = { -3072, -3072, 3072, 3072 };
-             MapVisData * v = MapVisDataImport(params, (unsigned)b.size(), b.data());
+             MapVisData * v = MapVisDataImport(params, n, d);
              if (v) {
                  float heights[256];
                  for (float & h : heights)
@@ -329,10 +351,12 @@ TEST(MapMutation, CorruptChunksOfEachKindAreRefusedWithoutAssertions) {
     };
     for (const Kind & kind : kinds) {
         SCOPED_TRACE(kind.name);
-        EXPECT_TRUE(kind.parse(kind.chunk));
+        EXPECT_TRUE(kind.parse(kind.chunk.data(), (unsigned)kind.chunk.size()));
         // Cut short at every length: refused or read, never past the end.
-        for (size_t cut = 0; cut < kind.chunk.size(); ++cut)
-            (void)kind.parse(TestBytes(kind.chunk.begin(), kind.chunk.begin() + cut));
-        TestMutations(0x4b494e44, { kind.chunk }, TestMutationCount(800), [&] (TestBytes input) { (void)kind.parse(input); });
+        for (size_t cut = 0; cut < kind.chunk.size(); ++cut) {
+            CTestGuarded guarded(kind.chunk.data(), cut);
+            (void)kind.parse(guarded.Ptr(), (unsigned)cut);
+        }
+        TestGuardedMutations(0x4b494e44, { kind.chunk }, TestMutationCount(800), [&] (const uint8_t * d, unsigned n) { (void)kind.parse(d, n); });
     }
 }

@@ -41,7 +41,7 @@ constexpr unsigned MATERIAL_SORT = 4;
 // The model floats this far above the ground it was cut from.
 constexpr float GROUND_LIFT = 0.5f;
 
-struct Layer {
+struct MapOverlayLayer {
     HGrTexture texture;
     uint32_t flags;
     float params[MAP_OVERLAY_PARAMS];
@@ -59,7 +59,7 @@ struct MapOverlay : HandleObject {
     uint8_t colour[4] = { 255, 255, 255, 255 };
     uint32_t flags = FLAG_MARKED;
     MathVec2 direction = { 1, 0 };
-    std::vector<Layer> layers;
+    std::vector<MapOverlayLayer> layers;
     HGrModel model = nullptr;
     HGrMaterial material = nullptr;
     HGrGeoset geoset = nullptr;
@@ -75,7 +75,7 @@ struct MapOverlay : HandleObject {
         HandleCloseSafe(model);
         HandleCloseSafe(material);
         HandleCloseSafe(geoset);
-        for (Layer & l : layers)
+        for (MapOverlayLayer & l : layers)
             HandleCloseSafe(l.texture);
         if (set) {
             auto & list = set->overlays;
@@ -111,9 +111,9 @@ void SetSize (MapOverlay * o, float halfSize) {
     o->flags |= FLAG_SQUARE | FLAG_MARKED;
 }
 
-bool Validate (const std::vector<Layer> & layers) {
-    const Layer * firstPulse = nullptr;
-    for (const Layer & l : layers) {
+bool IMapOverlayValidate (const std::vector<MapOverlayLayer> & layers) {
+    const MapOverlayLayer * firstPulse = nullptr;
+    for (const MapOverlayLayer & l : layers) {
         const float * p = l.params;
         if (l.flags & MAP_OVERLAY_ALPHA_PULSE) {
             if (!(p[MAP_OVERLAY_ALPHA_AMOUNT] > 0 && p[MAP_OVERLAY_ALPHA_AMOUNT] <= 1 && p[MAP_OVERLAY_ALPHA_FREQUENCY] >= 0 && std::isfinite(p[MAP_OVERLAY_ALPHA_FREQUENCY]) && std::isfinite(p[MAP_OVERLAY_ALPHA_PHASE])))
@@ -142,7 +142,7 @@ HMapOverlay Create (unsigned layerCount, const HGrTexture textures[], const uint
         map->overlays = new MapOverlaySet();
     MapOverlay * o = new MapOverlay();
     for (unsigned i = 0; i < layerCount; ++i) {
-        Layer l = { textures && textures[i] ? HandleDuplicateAs(textures[i]) : nullptr, flags ? flags[i] : 0, {} };
+        MapOverlayLayer l = { textures && textures[i] ? HandleDuplicateAs(textures[i]) : nullptr, flags ? flags[i] : 0, {} };
         std::copy(DEFAULT_PARAMS, DEFAULT_PARAMS + MAP_OVERLAY_PARAMS, l.params);
         o->layers.push_back(l);
     }
@@ -159,7 +159,7 @@ void DropModel (MapOverlay * o) {
     o->checksum = 0;
 }
 
-void BuildMaterial (MapOverlay * o) {
+void IMapOverlayBuildMaterial (MapOverlay * o) {
     HandleCloseSafe(o->material);
     o->material = nullptr;
     HGrTexture textures[MAP_OVERLAY_MAX_LAYERS];
@@ -169,7 +169,7 @@ void BuildMaterial (MapOverlay * o) {
     // texture transform slot. Without any the overlay shows nothing.
     unsigned n = 0;
     for (unsigned i = 0; i < o->layers.size(); ++i) {
-        const Layer & l = o->layers[i];
+        const MapOverlayLayer & l = o->layers[i];
         if (!l.texture)
             continue;
         textures[n] = l.texture;
@@ -196,7 +196,7 @@ uint32_t PackColour (const uint8_t rgba[4], uint8_t alpha) {
 // around its altitude, else the terrain's under the circle (sized kind) or
 // the turned rectangle. The model is made again when the geometry changed;
 // without geometry the overlay has none.
-void Project (MapOverlay * o) {
+void IMapOverlayBuildModel (MapOverlay * o) {
     MapRecord * map = MapGetRecord();
     if (!map || !std::isfinite(o->position.x) || !std::isfinite(o->position.y)) {
         DropModel(o);
@@ -244,7 +244,7 @@ void Project (MapOverlay * o) {
     HandleCloseSafe(o->model);
     o->model = nullptr;
     if (!o->material)
-        BuildMaterial(o);
+        IMapOverlayBuildMaterial(o);
     if (!o->material)
         return;
     o->model = GrModelCreate(1, &o->geoset, &o->material, nullptr, nullptr);
@@ -259,7 +259,7 @@ void Project (MapOverlay * o) {
     GrModelSetColor(o->model, &colour);
 }
 
-MapOverlayFrame Animate (const MapOverlay * o, unsigned layer, double t);
+MapOverlayFrame IMapOverlayAnimateLayer (const MapOverlay * o, unsigned layer, double t);
 
 // The layers' colour and texture transforms at the set's time: each layer's
 // texture maps the rectangle's centre to the texture's centre, turned by
@@ -268,7 +268,7 @@ void AnimateModel (MapOverlay * o, double t) {
     uint8_t alpha = o->colour[3];
     GrTransformPush(GR_TRANSFORM_TEXTURE);
     for (unsigned i = 0; i < o->layers.size(); ++i) {
-        const MapOverlayFrame f = Animate(o, i, t);
+        const MapOverlayFrame f = IMapOverlayAnimateLayer(o, i, t);
         if (o->layers[i].flags & MAP_OVERLAY_ALPHA_PULSE)
             alpha = f.alpha;
         const MathRect & r = o->rect;
@@ -361,7 +361,7 @@ void MapOverlaySetAlpha (HMapOverlay overlay, uint8_t alpha) {
 
 bool MapOverlaySetParams (HMapOverlay overlay, unsigned count, const MapOverlayParam entries[]) {
     MapOverlay * o = Get(overlay);
-    std::vector<Layer> layers = o->layers;
+    std::vector<MapOverlayLayer> layers = o->layers;
     for (unsigned i = 0; i < count; ++i) {
         const MapOverlayParam & e = entries[i];
         if (e.layer >= layers.size() || e.param >= MAP_OVERLAY_PARAMS) {
@@ -370,7 +370,7 @@ bool MapOverlaySetParams (HMapOverlay overlay, unsigned count, const MapOverlayP
         }
         layers[e.layer].params[e.param] = e.value;
     }
-    if (!Validate(layers)) {
+    if (!IMapOverlayValidate(layers)) {
         LogMsg(2, "MapOverlay: the layers' parameters are not valid");
         return false;
     }
@@ -384,7 +384,7 @@ void MapOverlaySetLayerTexture (HMapOverlay overlay, unsigned layer, HGrTexture 
         return;
     HandleCloseSafe(o->layers[layer].texture);
     o->layers[layer].texture = texture ? HandleDuplicateAs(texture) : nullptr;
-    BuildMaterial(o);
+    IMapOverlayBuildMaterial(o);
     o->flags |= FLAG_MARKED;
 }
 
@@ -406,14 +406,14 @@ bool MapOverlayIsMarked (HMapOverlay overlay) {
 }
 
 MapOverlayFrame MapOverlayAnimate (HMapOverlay overlay, unsigned layer, double t) {
-    return Animate(Get(overlay), layer, t);
+    return IMapOverlayAnimateLayer(Get(overlay), layer, t);
 }
 
 namespace {
 
-MapOverlayFrame Animate (const MapOverlay * o, unsigned layer, double t) {
+MapOverlayFrame IMapOverlayAnimateLayer (const MapOverlay * o, unsigned layer, double t) {
     ASSERT(layer < o->layers.size());
-    const Layer & l = o->layers[layer];
+    const MapOverlayLayer & l = o->layers[layer];
     const float * p = l.params;
     MapOverlayFrame f = { o->colour[3], o->direction, { o->scale * o->texScale.x, o->scale * o->texScale.y } };
     if (l.flags & MAP_OVERLAY_ALPHA_PULSE) {
@@ -461,7 +461,7 @@ void MapOverlayAddModels (MapOverlaySet * set, float seconds, TArray<HGrModel> *
             continue;
         if ((o->flags & FLAG_MARKED) || set->dirty) {
             o->flags &= ~FLAG_MARKED;
-            Project(o);
+            IMapOverlayBuildModel(o);
         }
         if (o->model) {
             AnimateModel(o, set->time);

@@ -17,8 +17,8 @@ namespace {
 
 constexpr unsigned GRID_ROW = 416;
 constexpr unsigned CACHE_BLOCKS = 26;
-constexpr unsigned BLOCK_CELLS = MAP_VIS_BLOCK_CELLS;
-constexpr unsigned BLOCK_MAP_CELLS = 32;
+constexpr unsigned BLOCK_CELLS = BLOCKS_PER_CHUNK_X;
+constexpr unsigned MAP_CHUNK_SIZE = 32;
 constexpr unsigned WINDOW_MAP_CELLS = 800;
 constexpr float OUTSIDE = -FLT_MAX;
 constexpr float INF = std::numeric_limits<float>::infinity();
@@ -95,9 +95,9 @@ void Mark (uint32_t * bits, unsigned x, unsigned y) {
 
 // The 33 x 33 corner samples of a block, 0 past the terrain's vertices and
 // wherever a sample lies above 0.
-void ReadBlockSamples (ITerrain::Terrain * terrain, int column, int row, float samples[BLOCK_MAP_CELLS + 1][BLOCK_MAP_CELLS + 1]) {
-    for (unsigned v = 0; v <= BLOCK_MAP_CELLS; ++v)
-        for (unsigned u = 0; u <= BLOCK_MAP_CELLS; ++u)
+void ReadBlockSamples (ITerrain::Terrain * terrain, int column, int row, float samples[MAP_CHUNK_SIZE + 1][MAP_CHUNK_SIZE + 1]) {
+    for (unsigned v = 0; v <= MAP_CHUNK_SIZE; ++v)
+        for (unsigned u = 0; u <= MAP_CHUNK_SIZE; ++u)
             samples[v][u] = 0;
     if (!terrain)
         return;
@@ -106,19 +106,19 @@ void ReadBlockSamples (ITerrain::Terrain * terrain, int column, int row, float s
     if (bounds.x1 <= bounds.x0 || bounds.y1 <= bounds.y0)
         return;
     TileGridIter it = TerrainGetHeightIter(terrain, bounds);
-    for (unsigned v = 0; v <= BLOCK_MAP_CELLS; ++v) {
-        const uint32_t y = (uint32_t)row * BLOCK_MAP_CELLS + v;
+    for (unsigned v = 0; v <= MAP_CHUNK_SIZE; ++v) {
+        const uint32_t y = (uint32_t)row * MAP_CHUNK_SIZE + v;
         if (y < bounds.y0 || y >= bounds.y1)
             continue;
         unsigned u = 0;
-        while (u <= BLOCK_MAP_CELLS) {
-            const uint32_t x = (uint32_t)column * BLOCK_MAP_CELLS + u;
+        while (u <= MAP_CHUNK_SIZE) {
+            const uint32_t x = (uint32_t)column * MAP_CHUNK_SIZE + u;
             if (x < bounds.x0 || x >= bounds.x1)
                 break;
             TileGridIterSeek(&it, x, y);
             if (it.x != x || it.y != y)
                 break;
-            for (const float * p = it.cur; p <= it.runLast && u <= BLOCK_MAP_CELLS && (uint32_t)column * BLOCK_MAP_CELLS + u < bounds.x1; ++p, ++u)
+            for (const float * p = it.cur; p <= it.runLast && u <= MAP_CHUNK_SIZE && (uint32_t)column * MAP_CHUNK_SIZE + u < bounds.x1; ++p, ++u)
                 samples[v][u] = *p > 0 ? 0.0f : *p;
         }
     }
@@ -128,7 +128,7 @@ const VisBlock & GetBlock (const MapRecord * map, int column, int row) {
     VisBlock & block = s_cache[(unsigned)column % CACHE_BLOCKS][(unsigned)row % CACHE_BLOCKS];
     if (block.valid && block.column == column && block.row == row)
         return block;
-    static float samples[BLOCK_MAP_CELLS + 1][BLOCK_MAP_CELLS + 1];
+    static float samples[MAP_CHUNK_SIZE + 1][MAP_CHUNK_SIZE + 1];
     ReadBlockSamples(map->terrain, column, row, samples);
     float lows[BLOCK_CELLS * BLOCK_CELLS];
     for (unsigned j = 0; j < BLOCK_CELLS; ++j) {
@@ -159,14 +159,14 @@ const VisBlock & GetBlock (const MapRecord * map, int column, int row) {
     return block;
 }
 
-void BuildHeights (const MapRecord * map) {
+void IMapVisBuildHeights (const MapRecord * map) {
     for (VisCell(&row)[GRID_ROW] : s_heights)
         for (VisCell & cell : row)
             cell = { OUTSIDE, OUTSIDE };
     float top = INF;
-    for (int by = s_clip[1]; by < s_clip[3]; by += BLOCK_MAP_CELLS) {
-        for (int bx = s_clip[0]; bx < s_clip[2]; bx += BLOCK_MAP_CELLS) {
-            const VisBlock & block = GetBlock(map, bx / (int)BLOCK_MAP_CELLS, by / (int)BLOCK_MAP_CELLS);
+    for (int by = s_clip[1]; by < s_clip[3]; by += MAP_CHUNK_SIZE) {
+        for (int bx = s_clip[0]; bx < s_clip[2]; bx += MAP_CHUNK_SIZE) {
+            const VisBlock & block = GetBlock(map, bx / (int)MAP_CHUNK_SIZE, by / (int)MAP_CHUNK_SIZE);
             top = std::fmin(top, block.top);
             const unsigned gx = (unsigned)(bx - s_windowX) / 2;
             const unsigned gy = (unsigned)(by - s_windowY) / 2;
@@ -186,7 +186,7 @@ unsigned Clamp399 (int v) {
 // Walks the ray's cells from next to its start, stepping along the major
 // axis and carrying the minor axis's error, with the horizon line; returns
 // the steps to the first cell it did not mark (infinity: none).
-float TraceRay (int x0, int y0, int x1, int y1, float start, float bound) {
+float IMapVisTraceRay (int x0, int y0, int x1, int y1, float start, float bound) {
     const int dx = x1 - x0;
     const int dy = y1 - y0;
     const int adx = dx < 0 ? -dx : dx;
@@ -235,7 +235,7 @@ float TraceRay (int x0, int y0, int x1, int y1, float start, float bound) {
     return firstUnmarked;
 }
 
-void Sweep () {
+void IMapVisSweep () {
     std::memset(s_sweep, 0, sizeof(s_sweep));
     ++s_sweeps;
     const int cx = (int)s_cameraX;
@@ -248,10 +248,10 @@ void Sweep () {
     auto visit = [&] (int x, int y) {
         const int fx = (cx < x || (x == cx && y < cy)) ? 1 : 0;
         const int fy = (y < cy || (y == cy && x < cx)) ? 1 : 0;
-        const float first = TraceRay(cx + 1 - fy, cy + 1 - fx, x + fy, y + fx, start, bound);
+        const float first = IMapVisTraceRay(cx + 1 - fy, cy + 1 - fx, x + fy, y + fx, start, bound);
         const bool nearHit = first < (float)NEAR_STEPS;
         if (nearHit != prevNear)
-            (void)TraceRay(cx + fy, cy + fx, x - fy + 1, y - fx + 1, start, bound);
+            (void)IMapVisTraceRay(cx + fy, cy + fx, x - fy + 1, y - fx + 1, start, bound);
         prevNear = nearHit;
     };
     // The border once round, from (399, cy) down the right column.
@@ -347,8 +347,8 @@ void MapVisUpdate (float eyeX, float eyeY, float eyeAltitude, float waterThresho
     const int rows = MathRound((r.y1 - r.y0) / MAP_CELL_DIMS);
     const int cx = MathFloor((ex - r.x0) / MAP_CELL_DIMS);
     const int cy = MathFloor((r.y1 - ey) / MAP_CELL_DIMS);
-    const int wx = (cx / 32 - (int)MAP_VIS_CAMERA_CHUNK) * 32;
-    const int wy = (cy / 32 - (int)MAP_VIS_CAMERA_CHUNK) * 32;
+    const int wx = (cx / 32 - (int)CAMERA_CHUNK_X) * 32;
+    const int wy = (cy / 32 - (int)CAMERA_CHUNK_X) * 32;
     if (wx != s_windowX || wy != s_windowY || s_mapTop == INF) {
         s_windowX = wx;
         s_windowY = wy;
@@ -359,7 +359,7 @@ void MapVisUpdate (float eyeX, float eyeY, float eyeAltitude, float waterThresho
         s_worldX = r.x0 + MAP_CELL_DIMS * (float)wx;
         s_worldY = r.y1 - MAP_CELL_DIMS * (float)wy;
         *changed = true;
-        BuildHeights(map);
+        IMapVisBuildHeights(map);
         s_limit = INF;
     }
     const unsigned camX = (unsigned)(cx - wx) / 2;
@@ -372,7 +372,7 @@ void MapVisUpdate (float eyeX, float eyeY, float eyeAltitude, float waterThresho
         s_water = waterThreshold;
         s_limit = finiteEye ? eyeAltitude - CAMERA_RISE : 0.0f;
         *changed = true;
-        Sweep();
+        IMapVisSweep();
     }
     BuildLevels();
     bool any = false;

@@ -76,14 +76,14 @@ void SetName (wchar_t dst[MAP_WATER_NAME_CHARS], const wchar_t name[]) {
     StrCopy(dst, name, MAP_WATER_NAME_CHARS);
 }
 
-void ReleaseMaterials (Water * water) {
+void ReleaseMaterials (MapWater * water) {
     for (HGrMaterial & m : water->materials) {
         HandleCloseSafe(m);
         m = nullptr;
     }
 }
 
-void ReleaseTextures (Water * water) {
+void ReleaseTextures (MapWater * water) {
     Close(&water->colourTexture);
     for (HGrTexture & t : water->noiseTextures)
         Close(&t);
@@ -96,7 +96,7 @@ void ReleaseTextures (Water * water) {
 }
 
 // Drops the model, materials and textures: the next update builds again.
-void Drop (Water * water) {
+void Drop (MapWater * water) {
     HandleCloseSafe(water->model);
     water->model = nullptr;
     ReleaseMaterials(water);
@@ -114,12 +114,12 @@ HGrTexture FileOrSolid (const wchar_t name[], uint32_t solid) {
 
 // Remakes the reflection target when the back buffer's size class
 // changed; true when it was remade.
-bool MakeReflectionTarget (Water * water) {
+bool IMapWaterMakeReflectionTarget (MapWater * water) {
     HGrDevice device = nullptr;
-    if (water->reflectQuality == MAP_WATER_QUALITY_HIGH && GrDeviceGetMetric(device, METRIC_VIDEO_MEMORY) < MAP_WATER_HIGH_MEMORY)
-        water->reflectQuality = MAP_WATER_QUALITY_LOW;
+    if (water->m_reflectQuality == MAP_WATER_QUALITY_HIGH && GrDeviceGetMetric(device, METRIC_VIDEO_MEMORY) < MAP_WATER_HIGH_MEMORY)
+        water->m_reflectQuality = MAP_WATER_QUALITY_LOW;
     unsigned w, h;
-    IMapWaterReflectionSize(water->reflectQuality, GrDeviceGetMetric(device, GR_METRIC_WIDTH), GrDeviceGetMetric(device, GR_METRIC_HEIGHT), &w, &h);
+    IMapWaterReflectionSize(water->m_reflectQuality, GrDeviceGetMetric(device, GR_METRIC_WIDTH), GrDeviceGetMetric(device, GR_METRIC_HEIGHT), &w, &h);
     if (w == water->reflectionWidth && h == water->reflectionHeight && (water->reflectionTarget || !w))
         return false;
     Close(&water->reflectionTarget);
@@ -133,21 +133,21 @@ bool MakeReflectionTarget (Water * water) {
     return true;
 }
 
-HGrMaterial PatternMaterial (const Water * water) {
+HGrMaterial PatternMaterial (const MapWater * water) {
     const uint32_t op = 0;
     const uint32_t flags = GR_TEXFLAG_TRANSFORM;
     const int32_t transform = TEX_PATTERN;
     return GrMaterialCreate(1, &water->patternTexture, &op, &flags, nullptr, &transform, MATERIAL_FLAGS, SORT_ORDER);
 }
 
-HGrMaterial ReflectMaterial (const Water * water, unsigned layer) {
+HGrMaterial ReflectMaterial (const MapWater * water, unsigned layer) {
     const HGrTexture textures[3] = { water->reflectionTarget, water->noiseTextures[layer], water->colourTexture };
     return GrMaterialCreate(3, textures, REFLECT_OPS, REFLECT_FLAGS, nullptr, REFLECT_TRANSFORMS, MATERIAL_FLAGS, SORT_ORDER);
 }
 
 // Technique 1's materials: the first validated on the device, then the
 // rest. False (nothing kept) when the device refuses it.
-bool BuildReflectMaterials (Water * water) {
+bool BuildReflectMaterials (MapWater * water) {
     if (!water->reflectionTarget)
         return false;
     HGrMaterial first = ReflectMaterial(water, 0);
@@ -169,7 +169,7 @@ HGrTexture ImageTexture (unsigned kind) {
     return bits ? GrTextureCreate({ bits, format, dims, levels, GR_TEXTURE_TRANSFER_OWNERSHIP }) : nullptr;
 }
 
-void MakePrograms (Water * water) {
+void MakePrograms (MapWater * water) {
     for (unsigned p = 0; p < MAP_WATER_PROGRAMS; ++p) {
         if (water->programs[p])
             continue;
@@ -182,7 +182,7 @@ void MakePrograms (Water * water) {
 
 // A shader technique's material (2 to 4), validated on the device. False
 // (nothing kept) when a texture is missing or the device refuses it.
-bool BuildShaderMaterial (Water * water, unsigned technique) {
+bool BuildShaderMaterial (MapWater * water, unsigned technique) {
     const bool fresnel = technique >= 3;
     HGrTexture textures[4] = { water->reflectionTarget, water->perturbationTexture, fresnel ? water->fresnelTexture : water->colourTexture, nullptr };
     // Technique 3 samples no highlight: its fresnel table stands in the
@@ -210,7 +210,7 @@ bool BuildShaderMaterial (Water * water, unsigned technique) {
     return true;
 }
 
-void MakeModel (Water * water) {
+void IMapWaterMakeModel (MapWater * water) {
     WaterVertex vertices[MAP_WATER_VERTICES];
     uint16_t indices[MAP_WATER_INDICES];
     IMapWaterDisc(water->radius, vertices, indices);
@@ -225,7 +225,7 @@ void MakeModel (Water * water) {
         GrModelSetLayer(water->model, MODEL_LAYER);
 }
 
-void Build (Water * water, const WaterSettings & s) {
+void MapWaterBuild (MapWater * water, const WaterSettings & s) {
     const unsigned wanted = IMapWaterWanted(s);
     // A wanted technique the device refused stays refused: only one that
     // may still be tried, or a new radius, asks for a rebuild.
@@ -234,7 +234,7 @@ void Build (Water * water, const WaterSettings & s) {
         water->radius = s.radius;
     }
     if (water->model) {
-        if (KEEPS[water->technique].reflection && MakeReflectionTarget(water)) {
+        if (KEEPS[water->technique].reflection && IMapWaterMakeReflectionTarget(water)) {
             HandleCloseSafe(water->model);
             water->model = nullptr;
             ReleaseMaterials(water);
@@ -243,7 +243,7 @@ void Build (Water * water, const WaterSettings & s) {
                 Drop(water);
                 return;
             }
-            MakeModel(water);
+            IMapWaterMakeModel(water);
         }
         return;
     }
@@ -254,7 +254,7 @@ void Build (Water * water, const WaterSettings & s) {
         water->noiseTextures[i] = FileOrSolid(water->noiseNames[i], NOISE_SOLID);
     water->patternTexture = FileOrSolid(water->patternName, PATTERN_SOLID);
     water->perturbationTexture = water->perturbationName[0] ? GrTextureCreateFromFile(water->perturbationName, 0) : ImageTexture(MAP_WATER_IMAGE_PERTURBATION);
-    (void)MakeReflectionTarget(water);
+    (void)IMapWaterMakeReflectionTarget(water);
     water->specularTexture = ImageTexture(MAP_WATER_IMAGE_SPECULAR);
     MakePrograms(water);
 
@@ -295,7 +295,7 @@ void Build (Water * water, const WaterSettings & s) {
         Close(&water->fresnelTexture);
     if (!k.specular)
         Close(&water->specularTexture);
-    MakeModel(water);
+    IMapWaterMakeModel(water);
 }
 
 void SetConstant (const char name[], float x, float y, float z, float w) {
@@ -312,7 +312,7 @@ uint8_t ColourAlpha (const WaterSettings & s) {
 
 // The sun's mirror image in the water plane on the screen (x, y each -1
 // to 1); far off the screen when it lies behind the viewer.
-MathVec2 SunOnScreen (const Water * water, const MathVec3 & viewer, const MathVec3 & sunDirection) {
+MathVec2 SunOnScreen (const MapWater * water, const MathVec3 & viewer, const MathVec3 & sunDirection) {
     MathVec3 p = MathSub3(viewer, MathScale3(sunDirection, water->radius));
     p.z = 2.0f * water->level - p.z;
     GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
@@ -324,7 +324,7 @@ MathVec2 SunOnScreen (const Water * water, const MathVec3 & viewer, const MathVe
 }
 
 // The shader techniques' stages and constants.
-void UpdateShaderStages (Water * water, float dt, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t light[3], const WaterSettings & s) {
+void UpdateShaderStages (MapWater * water, float dt, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t light[3], const WaterSettings & s) {
     water->perturbOffset.x -= s.perturbScroll * dt * 0.02f * s.directionX;
     water->perturbOffset.y -= s.perturbScroll * dt * 0.02f * s.directionY;
     const float scale = s.noiseScale * 0.0005f;
@@ -358,7 +358,7 @@ void UpdateShaderStages (Water * water, float dt, const MathVec3 & viewer, const
     }
 }
 
-void UpdateModel (Water * water, float dt, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t light[3], const WaterSettings & s) {
+void MapWaterUpdateModel (MapWater * water, float dt, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t light[3], const WaterSettings & s) {
     water->enabled = s.color[3] != 0 || s.modelColor[3] != 0;
     if (!water->model || !water->enabled)
         return;
@@ -479,18 +479,18 @@ void IMapWaterDisc (float radius, WaterVertex vertices[MAP_WATER_VERTICES], uint
     ASSERT(n == MAP_WATER_INDICES);
 }
 
-Water * MapWaterCreate () {
-    return new (MemAlloc(sizeof(Water), MEM_FLAG_ZERO, __FILE__, __LINE__)) Water();
+MapWater * MapWaterCreate () {
+    return new (MemAlloc(sizeof(MapWater), MEM_FLAG_ZERO, __FILE__, __LINE__)) MapWater();
 }
 
-Water * MapWaterImport (unsigned bytes, const void * data, const wchar_t names[]) {
-    Water * water = MapWaterCreate();
+MapWater * MapWaterImport (unsigned bytes, const void * data, const wchar_t names[]) {
+    MapWater * water = MapWaterCreate();
     const auto * p = static_cast<const uint8_t *>(data);
     uint32_t version = 0;
     if (bytes >= 5) {
         std::memcpy(&version, p, 4);
         if (version == MAP_WATER_CHUNK_VERSION)
-            water->reflectQuality = p[4] ? MAP_WATER_QUALITY_HIGH : MAP_WATER_QUALITY_LOW;
+            water->m_reflectQuality = p[4] ? MAP_WATER_QUALITY_HIGH : MAP_WATER_QUALITY_LOW;
     }
     unsigned count = 0;
     for (const wchar_t * name = names; name && *name && count < MAP_WATER_LAYERS; name += StrLen(name) + 1)
@@ -500,21 +500,21 @@ Water * MapWaterImport (unsigned bytes, const void * data, const wchar_t names[]
     return water;
 }
 
-void MapWaterDestroy (Water * water) {
+void MapWaterDestroy (MapWater * water) {
     if (!water)
         return;
     Drop(water);
     for (HGrMaterialProgram & p : water->programs)
         HandleCloseSafe(p);
-    water->~Water();
+    water->~MapWater();
     MemFree(water);
 }
 
-float MapWaterGetLevel (const Water * water) {
+float MapWaterGetLevel (const MapWater * water) {
     return water->level;
 }
 
-void MapWaterUpdate (Water * water, float dt, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t lightColor[3], const WaterSettings & s, uint32_t * reflect) {
+void MapWaterUpdate (MapWater * water, float dt, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t lightColor[3], const WaterSettings & s, uint32_t * reflect) {
     for (unsigned i = 0; i < 4; ++i) {
         water->phases[i] += dt * MAP_WATER_WAVE_SPEED[i];
         if (water->phases[i] >= TWO_PI)
@@ -525,35 +525,35 @@ void MapWaterUpdate (Water * water, float dt, const MathVec3 & viewer, const Mat
         sum += MAP_WATER_WAVE_WEIGHT[i] * std::sin(water->phases[i]);
     water->level = 2.0f * sum * s.amplitude - s.baseHeight;
     if (GrDeviceExists()) {
-        Build(water, s);
-        UpdateModel(water, dt, viewer, sunDirection, lightColor, s);
+        MapWaterBuild(water, s);
+        MapWaterUpdateModel(water, dt, viewer, sunDirection, lightColor, s);
     }
     *reflect = water->technique < MAP_WATER_TECHNIQUES && KEEPS[water->technique].reflection && s.color[3] != 0 && s.modelColor[3] != 255;
 }
 
-void MapWaterSetPattern (Water * water, const wchar_t name[]) {
+void MapWaterSetPattern (MapWater * water, const wchar_t name[]) {
     SetName(water->patternName, name);
     Drop(water);
 }
 
-void MapWaterSetPerturbation (Water * water, const wchar_t name[]) {
+void MapWaterSetPerturbation (MapWater * water, const wchar_t name[]) {
     SetName(water->perturbationName, name);
     Drop(water);
 }
 
-void MapWaterSetReflectQuality (Water * water, unsigned quality) {
-    if (quality == water->reflectQuality)
+void MapWaterSetReflectQuality (MapWater * water, unsigned quality) {
+    if (quality == water->m_reflectQuality)
         return;
-    water->reflectQuality = quality ? MAP_WATER_QUALITY_HIGH : MAP_WATER_QUALITY_LOW;
+    water->m_reflectQuality = quality ? MAP_WATER_QUALITY_HIGH : MAP_WATER_QUALITY_LOW;
     Drop(water);
 }
 
-void MapWaterAddModels (Water * water, TArray<HGrModel> * models) {
+void MapWaterAddModels (MapWater * water, TArray<HGrModel> * models) {
     if (water->enabled && water->model)
         models->ArrayAdd(water->model);
 }
 
-void MapWaterRenderReflection (Water * water, unsigned count, const HGrModel models[]) {
+void MapWaterRenderReflection (MapWater * water, unsigned count, const HGrModel models[]) {
     if (!water->reflectionTarget)
         return;
     if (!GrDeviceSetRenderTarget(nullptr, water->reflectionTarget, true))

@@ -81,7 +81,7 @@ struct WaterSettings {
 };
 static_assert(sizeof(WaterSettings) == 60);
 
-struct Water {
+struct MapWater {
     uint32_t techniqueAllowed[MAP_WATER_TECHNIQUES] = { 1, 1, 1, 1, 1 };
     uint32_t colour = MAP_WATER_COLOR_START;
     float radius = MAP_WATER_RADIUS_START;
@@ -90,7 +90,7 @@ struct Water {
     wchar_t noiseNames[MAP_WATER_LAYERS][MAP_WATER_NAME_CHARS] = {};
     wchar_t patternName[MAP_WATER_NAME_CHARS] = {};
     wchar_t perturbationName[MAP_WATER_NAME_CHARS] = {};
-    unsigned reflectQuality = MAP_WATER_QUALITY_HIGH;
+    unsigned m_reflectQuality = MAP_WATER_QUALITY_HIGH;
     float level = 0.0f;
     unsigned technique = MAP_WATER_NONE;
     HGrTexture colourTexture = nullptr;
@@ -116,24 +116,24 @@ struct Water {
 // water of a "Water" chunk and its dependency names (zero-terminated,
 // ending at an empty name). A short chunk or another version keeps the
 // quality as made; missing names leave their layers solid.
-[[nodiscard]] Water * MapWaterCreate ();
-[[nodiscard]] Water * MapWaterImport (unsigned bytes, const void * data, const wchar_t names[]);
-void MapWaterDestroy (Water * water);
+[[nodiscard]] MapWater * MapWaterCreate ();
+[[nodiscard]] MapWater * MapWaterImport (unsigned bytes, const void * data, const wchar_t names[]);
+void MapWaterDestroy (MapWater * water);
 
-float MapWaterGetLevel (const Water * water);
+float MapWaterGetLevel (const MapWater * water);
 // The waves, the build and the model for this frame; *reflect tells
 // whether the reflection pass should run.
-void MapWaterUpdate (Water * water, float seconds, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t lightColor[3], const WaterSettings & settings, uint32_t * reflect);
+void MapWaterUpdate (MapWater * water, float seconds, const MathVec3 & viewer, const MathVec3 & sunDirection, const uint8_t lightColor[3], const WaterSettings & settings, uint32_t * reflect);
 // Each drops the model and textures: the next update builds again. Null or
 // empty clears the name.
-void MapWaterSetPattern (Water * water, const wchar_t name[]);
-void MapWaterSetPerturbation (Water * water, const wchar_t name[]);
-void MapWaterSetReflectQuality (Water * water, unsigned quality);
+void MapWaterSetPattern (MapWater * water, const wchar_t name[]);
+void MapWaterSetPerturbation (MapWater * water, const wchar_t name[]);
+void MapWaterSetReflectQuality (MapWater * water, unsigned quality);
 // Appends the disc when the water is shown and built.
-void MapWaterAddModels (Water * water, TArray<HGrModel> * models);
+void MapWaterAddModels (MapWater * water, TArray<HGrModel> * models);
 // Draws the models into the reflection target, clipped at 1 below the
 // surface.
-void MapWaterRenderReflection (Water * water, unsigned count, const HGrModel models[]);
+void MapWaterRenderReflection (MapWater * water, unsigned count, const HGrModel models[]);
 
 // Inside the water.
 

@@ -59,7 +59,7 @@ const uint8_t SUN[3] = { 255, 255, 255 };
 class MapWaterTest : public testing::Test {
 protected:
     HGrDevice m_device = nullptr;
-    Water * m_water = nullptr;
+    MapWater * m_water = nullptr;
     void SetUp () override {
         GrRecordReset();
         m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
@@ -110,9 +110,9 @@ TEST_F(MapWaterTest, ChunksOfAnyShapeLoadAndKeepWhatTheyHold) {
     };
     for (const Case & c : cases) {
         const std::wstring names = Names(c.names);
-        Water * water = MapWaterImport((unsigned)c.bytes.size(), c.bytes.data(), names.c_str());
+        MapWater * water = MapWaterImport((unsigned)c.bytes.size(), c.bytes.data(), names.c_str());
         ASSERT_TRUE(water) << c.name;
-        EXPECT_EQ(water->reflectQuality, c.quality) << c.name;
+        EXPECT_EQ(water->m_reflectQuality, c.quality) << c.name;
         for (unsigned i = 0; i < MAP_WATER_LAYERS; ++i) {
             const std::wstring expect = i < c.names ? L"noise" + std::to_wstring(i) + L".tex" : L"";
             EXPECT_EQ(std::wstring(water->noiseNames[i]), expect) << c.name << " " << i;
@@ -121,7 +121,7 @@ TEST_F(MapWaterTest, ChunksOfAnyShapeLoadAndKeepWhatTheyHold) {
         MapWaterDestroy(water);
     }
     // A null name list, and a name too long for the layer.
-    Water * water = MapWaterImport(0, nullptr, nullptr);
+    MapWater * water = MapWaterImport(0, nullptr, nullptr);
     EXPECT_EQ(water->noiseNames[0][0], 0);
     MapWaterDestroy(water);
     std::wstring longName(MAP_WATER_NAME_CHARS, L'n');
@@ -159,14 +159,14 @@ TEST_F(MapWaterTest, LittleVideoMemoryGivesAHighQualityMapTheLowTarget) {
     Device(1024, 768, MAP_WATER_CAP_REFLECT, 0x3FFFFFF);
     EXPECT_EQ(Update(Settings()), 1u);
     EXPECT_EQ(m_water->technique, 1u);
-    EXPECT_EQ(m_water->reflectQuality, MAP_WATER_QUALITY_LOW);
+    EXPECT_EQ(m_water->m_reflectQuality, MAP_WATER_QUALITY_LOW);
     EXPECT_EQ(m_water->reflectionWidth, 512u);
     EXPECT_EQ(m_water->reflectionHeight, 256u);
     // For good, also with more memory later.
     Device(1600, 1200, MAP_WATER_CAP_REFLECT, 0x8000000);
     (void)Update(Settings());
     EXPECT_EQ(m_water->reflectionWidth, 512u);
-    EXPECT_EQ(m_water->reflectQuality, MAP_WATER_QUALITY_LOW);
+    EXPECT_EQ(m_water->m_reflectQuality, MAP_WATER_QUALITY_LOW);
 }
 
 TEST_F(MapWaterTest, TheDeviceChoosesTheTechnique) {
@@ -247,7 +247,7 @@ TEST_F(MapWaterTest, TheLevelFollowsTheWaves) {
         (void)Update(s, t);
         EXPECT_EQ(MapWaterGetLevel(m_water), -120.0f) << t;
     }
-    Water * water = MapWaterCreate();
+    MapWater * water = MapWaterCreate();
     s.amplitude = 10.0f;
     uint32_t reflect;
     MapWaterUpdate(water, 1.0f, {}, {}, SUN, s, &reflect);

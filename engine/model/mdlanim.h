@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/model/mdlmodel.h"
+#include "engine/model/model.h"
 
 #include <cstdint>
 
@@ -39,6 +40,19 @@ MdlMatrix34 MdlQuatToMatrix (const MdlQuat & q, const MathVec3 & t);
 // Whether the row loops: a loop start inside [start, end) of a row whose
 // end is not before its start. Other rows play once.
 bool IMdlSeqRowLoops (const ModelSeqRow & row);
+
+// The rows of a sequence id: first = the first row whose id is not below
+// it, count = the rows from there that carry it (0 when none).
+void IMdlSeqFindRange (const IModel * model, uint32_t id, unsigned * count, unsigned * first);
+// The process's table of fallback ids for sequences a skeleton lacks:
+// made once (a second making is fatal), freed at exit.
+void IMdlSeqFallbackTableInit (unsigned count, const ModelSequenceFallback pairs[]);
+void IMdlSeqFallbackTableDestroy ();
+// The layered rows of sequence row `row`: added (or refreshed when they
+// play), timed at a fraction of the sequence, removed.
+void IMdlSeqAddLayer (IModel * model, unsigned row, uint32_t variant, float weight, uint32_t flags);
+void IMdlSeqSetLayerTime (IModel * model, unsigned row, float fraction);
+void IMdlSeqRemoveLayer (IModel * model, unsigned row);
 // Moves a state on by dt model units; false when it has come to rest.
 // With a record, the sound and spawn events the time passes fire on it.
 bool IMdlSeqAdvance (const ModelSkel * skel, ModelSeqState * state, int32_t dt, IModel * fire = nullptr);

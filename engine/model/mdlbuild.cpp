@@ -990,7 +990,7 @@ void IModelRebuildComposite (IModel * model, unsigned count, const wchar_t * con
     IModelBuild(model);
     if (model->m_grModel)
         GrModelSetLayer(model->m_grModel, 1);
-    IMdlDebugRebuildOverlay(model);
+    IMdlTexRebuildEffectModel(model);
     // Linked models' surface emitters take the new geosets.
     for (const ModelAttachRow & row : model->m_actionPoints) {
         for (size_t k = 0; row.links && k < row.links->size(); ++k)

@@ -3,6 +3,7 @@
 #include "engine/model/mdlapi.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
@@ -111,7 +112,16 @@ void ModelGetClusterInfo (unsigned fileNameCount, const wchar_t * const fileName
         }
         IMdlGeomBuildGeosets(g);
         geosets[i] = g->m_geosetLevels[0][0] ? HandleDuplicateAs(g->m_geosetLevels[0][0]) : nullptr;
-        const std::wstring texture = g->m_textureNames.empty() ? std::wstring() : g->m_textureNames[0];
+        std::wstring texture = g->m_textureNames.empty() ? std::wstring() : g->m_textureNames[0];
+        // A served model (named by id) names files by id or inside the data
+        // folder; one from a disk folder never names a share.
+        const bool served = ExtractArchiveFileId(fileNames[i], nullptr) != 0;
+        if (!texture.empty() && (FileIsShareName(texture.c_str()) || (served && !FileIsDataName(texture.c_str())))) {
+            wchar_t * printable = FileNameFromRef(texture.c_str());
+            LogMsg(2, L"Model: the file name '%s' is not a data file name: refused", printable);
+            MemFree(printable);
+            texture.clear();
+        }
         const std::wstring folder = Absolute(texture) ? FolderOf(texture) : FolderOf(fileNames[i]);
         const std::wstring leaf = Absolute(texture) ? LeafOf(texture) : texture;
         unsigned index = (unsigned)entries.size();

@@ -23,9 +23,9 @@ protected:
 };
 
 TEST_F(MdlClusterTest, GeosetsTexturesAndFlags) {
-    Cluster(0x7501, L"c:\\art\\grass.dds");
-    Cluster(0x7502, L"C:\\ART\\GRASS.dds");
-    Cluster(0x7503, L"c:\\other\\grass.dds");
+    Cluster(0x7501, L"art\\grass.dds");
+    Cluster(0x7502, L"ART\\GRASS.dds");
+    Cluster(0x7503, L"other\\grass.dds");
     ModelFile two;
     Store(0x7504, two);
     const std::wstring names[] = { IdPath(0x7501), IdPath(0x7502), IdPath(0x7503), IdPath(0x7504), IdPath(0x7599) };
@@ -60,6 +60,27 @@ TEST_F(MdlClusterTest, GeosetsTexturesAndFlags) {
         HandleCloseSafe(g);
     for (HGrTexture t : textures)
         HandleCloseSafe(t);
+}
+
+TEST_F(MdlClusterTest, TextureNamesOutsideTheDataFolderAreRefused) {
+    const wchar_t * const names[] = { L"\\\\host\\share\\grass.dds", L"//host/share/grass.dds", L"c:\\art\\grass.dds", L"..\\..\\grass.dds" };
+    for (const wchar_t * name : names) {
+        SCOPED_TRACE(testing::Message() << name);
+        Cluster(0x7511, name);
+        const std::wstring path = IdPath(0x7511);
+        const wchar_t * files[1] = { path.c_str() };
+        HGrGeoset geoset = nullptr;
+        HGrTexture texture = nullptr;
+        unsigned index = 9, count = 9;
+        uint32_t flags = 0;
+        CLogCapture log;
+        ModelGetClusterInfo(1, files, &geoset, &count, &index, &texture, &flags);
+        EXPECT_TRUE(log.Contains("is not a data file name: refused"));
+        EXPECT_TRUE(geoset);
+        EXPECT_FALSE(texture);
+        HandleCloseSafe(geoset);
+        HandleCloseSafe(texture);
+    }
 }
 
 } // namespace

@@ -295,6 +295,9 @@ uint32_t ModelGetCollisionGeoset (HModel handle, const MathVec3 * point, uint32_
             h = (h << 4) ^ Bits(v.z) ^ Bits(v.x) ^ Bits(v.y);
         }
     }
+    // The checksum alone would leave a caller without a geoset when a
+    // creation failed or its first checksum happens to equal h: "unchanged"
+    // also needs the geoset it describes.
     if (h == *checksum && *geoset)
         return *geosetChanged = 0;
     s_indices.ArraySetCount(3 * count);

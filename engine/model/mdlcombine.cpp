@@ -121,7 +121,7 @@ void FreePaths (THash<PathEntry> * paths) {
 }
 
 // The names of a path table in index order.
-std::vector<std::wstring> PathNames (const THash<PathEntry> & paths) {
+std::vector<std::wstring> MdlCombinePathList (const THash<PathEntry> & paths) {
     std::vector<std::wstring> names;
     for (const PathEntry * entry = paths.HashHead(); entry; entry = paths.HashNext(entry))
         names.push_back(entry->name);
@@ -455,7 +455,7 @@ bool MarkGroup (Combiner * c, const Group & group) {
 // Marks what the vertices, cloths and clouds use; gathers each seam
 // key's copies, then settles the group each seam takes: the transforms of
 // its copies' groups that the rest already uses, at most four.
-bool MarkTransforms (Combiner * c) {
+bool MdlCombineMarkGroups (Combiner * c) {
     for (const ComboSet * k = c->table.combos.HashHead(); k; k = c->table.combos.HashNext(k)) {
         const ComboSet & combo = *k;
         for (unsigned j = 0; j < combo.sources.Count(); ++j) {
@@ -622,7 +622,7 @@ bool GatherPoints (Combiner * c, const ModelSkel * base, uint32_t classFlags, Pr
 
 // Keeps the marked bones and their parents; numbers them, gives the used
 // ones matrix ids and writes each kept bone's climb and point count.
-bool Prune (Combiner * c, const ModelSkel * base, Pruned * p) {
+bool MdlCombineRemapTransforms (Combiner * c, const ModelSkel * base, Pruned * p) {
     const Skeleton & s = *c->skel;
     const uint32_t bones = base->m_boneCount;
     for (uint32_t i = bones; i-- > 0;) {
@@ -699,7 +699,7 @@ bool PrunedDeformers (const ModelSkel * s, const Pruned & p, std::vector<uint8_t
 
 // The texture animations whose key a material of the result names, in
 // their order; false when the section does not hold together.
-bool PrunedTextureAnimations (const ModelSkel * s, const ModelGeom * out, std::vector<uint8_t> * kept, uint32_t * keptCount) {
+bool MdlCombineTexAnims (const ModelSkel * s, const ModelGeom * out, std::vector<uint8_t> * kept, uint32_t * keptCount) {
     std::vector<uint32_t> keys;
     for (int32_t key : out->m_layers[MODEL_LAYER_TRANSFORM_KEY])
         keys.push_back((uint32_t)key);
@@ -733,7 +733,7 @@ bool PrunedTextureAnimations (const ModelSkel * s, const ModelGeom * out, std::v
 }
 
 // The combo's group of the transforms (matrix ids), made when new.
-GroupData * FindGroup (ComboSet * combo, const uint32_t ids[GROUP_TRANSFORMS_MAX], uint32_t count) {
+GroupData * MdlCombineFindGroup (ComboSet * combo, const uint32_t ids[GROUP_TRANSFORMS_MAX], uint32_t count) {
     MdlCombineGroupTable & groups = combo->groups;
     const uint32_t key = WordsKey(ids, GROUP_TRANSFORMS_MAX);
     auto same = [ids] (const GroupData * g) { return std::equal(ids, ids + GROUP_TRANSFORMS_MAX, g->transforms); };
@@ -767,7 +767,7 @@ bool WriteGeoset (Combiner * c, ComboSet & combo, uint16_t material, const Prune
         std::fill(ids, ids + GROUP_TRANSFORMS_MAX, NONE);
         for (uint32_t k = 0; k < g.count; ++k)
             ids[k] = pruned.matrix[c->skel->slotBone[g.ids[k]]];
-        return FindGroup(&combo, ids, g.count);
+        return MdlCombineFindGroup(&combo, ids, g.count);
     };
     uint16_t flags = 0xffff;
     combo.indexRemaps.ArraySetCount(combo.sources.Count());
@@ -1027,10 +1027,10 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
     }
     for (ComboSet * k : binaries)
         combos.HashMoveInFull(k, LIST_LINK_BEFORE, nullptr);
-    if (!ReadSources(&c) || !MarkTransforms(&c))
+    if (!ReadSources(&c) || !MdlCombineMarkGroups(&c))
         return false;
     Pruned pruned;
-    if (!GatherPoints(&c, base, out->m_classFlags, &pruned) || !Prune(&c, base, &pruned))
+    if (!GatherPoints(&c, base, out->m_classFlags, &pruned) || !MdlCombineRemapTransforms(&c, base, &pruned))
         return false;
 
     for (const ComboSet * kp = combos.HashHead(); kp; kp = combos.HashNext(kp)) {
@@ -1070,14 +1070,14 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
         for (unsigned t = transforms; t < transforms + row[8]; ++t)
             out->m_transformEntries.insert(out->m_transformEntries.end(), { part->m_transformEntries[3 * t], 0, part->m_transformEntries[3 * t + 2] });
     }
-    out->m_textureNames = PathNames(c.table.texPaths);
-    out->m_materialNames = PathNames(c.table.amatPaths);
+    out->m_textureNames = MdlCombinePathList(c.table.texPaths);
+    out->m_materialNames = MdlCombinePathList(c.table.amatPaths);
 
     // The skeleton's sections as the result has them, made before any is
     // changed.
     std::vector<uint8_t> textureAnimations, deformers;
     uint32_t textureAnimationCount = 0;
-    if (!PrunedTextureAnimations(base, out, &textureAnimations, &textureAnimationCount) || !PrunedDeformers(base, pruned, &deformers)) {
+    if (!MdlCombineTexAnims(base, out, &textureAnimations, &textureAnimationCount) || !PrunedDeformers(base, pruned, &deformers)) {
         c.Fail("a skeleton the combine cannot read");
         return false;
     }

@@ -27,7 +27,7 @@ constexpr float HULL_HALF_SIDE = 100000;
 constexpr float PLANE_EPSILON = 1e-8f;
 constexpr unsigned CYLINDER_SEGMENTS = 30;
 constexpr uint32_t COLLISION_SINGLE = 0x1;
-constexpr uint32_t COLLISION_END = 0x2;
+constexpr uint32_t MODEL_FLAG_COLLISION_END = 0x2;
 
 struct Part {
     HGrGeoset geoset;
@@ -138,10 +138,12 @@ Path ReadPath (const IModel * model) {
             path.single.push_back(at(i));
             continue;
         }
-        if (i + 1 >= n || (r[1] & COLLISION_END))
+        // The file's data: a segment start that is the last record or ends
+        // its chain is passed over rather than fatal.
+        if (i + 1 >= n || (r[1] & MODEL_FLAG_COLLISION_END))
             continue;
         (r[2] ? path.narrow : path.wide).push_back({ at(i), at(i + 1) });
-        if (records[i + 1].bytes[1] & COLLISION_END)
+        if (records[i + 1].bytes[1] & MODEL_FLAG_COLLISION_END)
             ++i;
     }
     return path;
@@ -519,10 +521,9 @@ uint32_t IMdlDebugBoneCountColor (uint32_t n) {
     return c == 0xff000000u ? 0xffffffffu : c;
 }
 
-void ModelSetDebugDisplay (HModel handle, uint32_t mode) {
-    IModel * model = IModelFromHandle(handle);
+int IMdlTexSetDebugDisplay (IModel * model, uint32_t mode) {
     if (mode > 2 || !(model->m_flags & MODEL_FLAG_READY))
-        return;
+        return 0;
     const uint32_t keys[3] = { IMdlTexEffectKey(model), KEY_MIP_LEVELS, KEY_UNIFORM };
     // Leaving the submodel-count colours gives the colours back to the
     // materials.
@@ -538,10 +539,20 @@ void ModelSetDebugDisplay (HModel handle, uint32_t mode) {
     } else {
         model->m_flags |= MODEL_FLAG_RECOLOR | MODEL_FLAG_DIRTY;
     }
+    return 1;
 }
 
-void ModelSetDebugOverlay (HModel handle, uint32_t kind) {
-    IModel * model = IModelFromHandle(handle);
+void IMdlTexSetDebugDisplayFlagged (IModel * model, uint32_t mode) {
+    IMdlTexSetDebugDisplay(model, mode);
+    if (model->m_debugDisplay == 2)
+        model->m_flags |= MODEL_FLAG_FIXED_MATERIALS;
+}
+
+void ModelSetDebugDisplay (HModel handle, uint32_t mode) {
+    IMdlTexSetDebugDisplayFlagged(IModelFromHandle(handle), mode);
+}
+
+void IMdlTexSetEffectModel (IModel * model, uint32_t kind) {
     HandleCloseSafe(model->m_grEffectModel);
     model->m_grEffectModel = nullptr;
     model->m_flags &= ~MODEL_FLAG_OVERLAY_SKELETON;
@@ -549,7 +560,11 @@ void ModelSetDebugOverlay (HModel handle, uint32_t kind) {
     BuildOverlay(model);
 }
 
-void IMdlDebugRebuildOverlay (IModel * model) {
+void ModelSetDebugOverlay (HModel handle, uint32_t kind) {
+    IMdlTexSetEffectModel(IModelFromHandle(handle), kind);
+}
+
+void IMdlTexRebuildEffectModel (IModel * model) {
     HandleCloseSafe(model->m_grEffectModel);
     model->m_grEffectModel = nullptr;
     model->m_flags &= ~MODEL_FLAG_OVERLAY_SKELETON;

@@ -18,7 +18,7 @@ constexpr float CLOTH_WELD_TOLERANCE = 0.1f;
 constexpr float CLOTH_MIN_CONSTRAINT = 1e-3f;
 constexpr unsigned RIGIDNESS_MAX = 31;
 
-struct PackedHeader {
+struct PackedClothRecord {
     uint32_t groupCount;
     uint32_t transCount;
     uint32_t material;
@@ -118,11 +118,86 @@ void AppendValue (TArray<uint8_t> * out, T value) {
     Append(out, &value, 1);
 }
 
+// Gives the locked vertices their own indices, then the vertices level 1
+// uses in the order of their first use there, then the rest in the order
+// of their first use in level 0; moves the vertices and rewrites both
+// index lists. False when a vertex is used by neither level.
+bool IMdlDecompClothReorder (unsigned vertexSize, unsigned vertexCount, unsigned lockCount, std::vector<uint8_t> * vertices, std::vector<uint16_t> * indices0, std::vector<uint16_t> * indices1, std::vector<int32_t> * remap) {
+    remap->assign(vertexCount, -1);
+    for (unsigned v = 0; v < lockCount; ++v)
+        (*remap)[v] = (int32_t)v;
+    unsigned next = lockCount;
+    for (const std::vector<uint16_t> * list : { indices1, indices0 }) {
+        for (uint16_t i : *list) {
+            if ((*remap)[i] < 0)
+                (*remap)[i] = (int32_t)next++;
+        }
+    }
+    if (next != vertexCount)
+        return false;
+    std::vector<uint8_t> moved(vertices->size());
+    for (unsigned v = 0; v < vertexCount; ++v)
+        memcpy(moved.data() + (size_t)(*remap)[v] * vertexSize, vertices->data() + (size_t)v * vertexSize, vertexSize);
+    vertices->swap(moved);
+    for (std::vector<uint16_t> * list : { indices1, indices0 }) {
+        for (uint16_t & i : *list)
+            i = (uint16_t)(*remap)[i];
+    }
+    return true;
+}
+
+// Level 1: the mesh reduced to half its faces with the locked vertices
+// kept, and the vertices reordered so that level 1 uses a prefix.
+bool IMdlDecompClothReduce (uint32_t fvf, unsigned vertexSize, unsigned vertexCount, unsigned lockCount, std::vector<uint8_t> * vertices, std::vector<uint16_t> * indices0, std::vector<uint16_t> * indices1, std::vector<int32_t> * remap) {
+    const unsigned indexCount = (unsigned)indices0->size();
+    MeshReduceAdjacency adjacency;
+    MeshReduceBuildAdjacency(vertexSize, vertexCount, vertices->data(), indexCount, indices0->data(), CLOTH_WELD_TOLERANCE, &adjacency);
+    std::vector<uint16_t> locked(lockCount);
+    for (unsigned v = 0; v < lockCount; ++v)
+        locked[v] = (uint16_t)v;
+    TArray<uint16_t> reduced;
+    MeshReduceToFaceCount(fvf, vertexCount, vertices->data(), indexCount, indices0->data(), lockCount, locked.data(), adjacency, indexCount / 6, 100, 100, &reduced);
+    indices1->assign(reduced.Ptr(), reduced.Ptr() + reduced.Count());
+    return IMdlDecompClothReorder(vertexSize, vertexCount, lockCount, vertices, indices0, indices1, remap);
+}
+
+// Each vertex past level 1 follows the level-1 triangle that rebuilds its
+// position best (the first of equals). A triangle of no area is passed
+// over: its weights would not be numbers.
+void IMdlDecompClothTransitions (const std::vector<uint8_t> & vertices, unsigned vertexSize, unsigned vertexCount, unsigned level1VertexCount, const std::vector<uint16_t> & indices1, std::vector<float> * barycentric, std::vector<uint16_t> * barycentricVertIndex) {
+    for (unsigned v = level1VertexCount; v < vertexCount && !indices1.empty(); ++v) {
+        MathVec3 p = Position(vertices, vertexSize, v);
+        float bestError = INFINITY;
+        float bestWeights[3] = { 1, 0, 0 };
+        uint16_t bestCorners[3] = { indices1[0], indices1[1], indices1[2] };
+        for (size_t f = 0; f + 2 < indices1.size(); f += 3) {
+            MathVec3 t[3] = { Position(vertices, vertexSize, indices1[f]), Position(vertices, vertexSize, indices1[f + 1]), Position(vertices, vertexSize, indices1[f + 2]) };
+            float a[3] = { MdlClothTriangleArea(p, t[1], t[2]), MdlClothTriangleArea(p, t[2], t[0]), MdlClothTriangleArea(p, t[0], t[1]) };
+            float s = a[0] + a[1] + a[2];
+            if (!(s > 0))
+                continue;
+            float w[3] = { a[0] / s, a[1] / s, a[2] / s };
+            MathVec3 r = MathAdd3(MathAdd3(MathScale3(t[0], w[0]), MathScale3(t[1], w[1])), MathScale3(t[2], w[2]));
+            MathVec3 d = MathSub3(r, p);
+            float error = MathDot3(d, d);
+            if (error < bestError) {
+                bestError = error;
+                memcpy(bestWeights, w, sizeof(w));
+                bestCorners[0] = indices1[f];
+                bestCorners[1] = indices1[f + 1];
+                bestCorners[2] = indices1[f + 2];
+            }
+        }
+        barycentric->insert(barycentric->end(), bestWeights, bestWeights + 3);
+        barycentricVertIndex->insert(barycentricVertIndex->end(), bestCorners, bestCorners + 3);
+    }
+}
+
 bool DecompRecord (MdlCursor * c, TArray<uint8_t> * out) {
     const uint8_t * h;
     if (!c->Take(MDL_CLOTH_PACKED_HEADER_BYTES, &h))
         return false;
-    PackedHeader ph = { MdlRead<uint32_t>(h), MdlRead<uint32_t>(h + 4), MdlRead<uint32_t>(h + 8), h[12], MdlRead<float>(h + 13), h[17], h[18], h[19], MdlRead<uint16_t>(h + 20), MdlRead<uint32_t>(h + 22), MdlRead<uint16_t>(h + 26), h[28], MdlRead<uint16_t>(h + 29) };
+    PackedClothRecord ph = { MdlRead<uint32_t>(h), MdlRead<uint32_t>(h + 4), MdlRead<uint32_t>(h + 8), h[12], MdlRead<float>(h + 13), h[17], h[18], h[19], MdlRead<uint16_t>(h + 20), MdlRead<uint32_t>(h + 22), MdlRead<uint16_t>(h + 26), h[28], MdlRead<uint16_t>(h + 29) };
     if (ph.texCoordSets > MDL_CLOTH_TEXCOORD_SETS_MAX || ph.lockCount > ph.vertexCount || !ph.vertexCount || !ph.indexCount || ph.indexCount % 3 || !(ph.mass > 0) || !std::isfinite(ph.mass) || ph.rigidness < 1 || ph.rigidness > RIGIDNESS_MAX)
         return false;
     const unsigned vertexSize = 12 + 8 * ph.texCoordSets;
@@ -170,42 +245,15 @@ bool DecompRecord (MdlCursor * c, TArray<uint8_t> * out) {
     std::vector<float> barycentric;
     std::vector<uint16_t> barycentricVertIndex;
     unsigned level1VertexCount = 0;
+    std::vector<int32_t> remap;
     if (!(flags & MDL_CLOTH_FLAG_NO_LEVEL1)) {
         // Every free vertex must be reached by the renumbering below.
         for (unsigned v = lockCount; v < vertexCount; ++v) {
             if (!used[v])
                 return false;
         }
-        MeshReduceAdjacency adjacency;
-        MeshReduceBuildAdjacency(vertexSize, vertexCount, vertices.data(), ph.indexCount, indices0.data(), CLOTH_WELD_TOLERANCE, &adjacency);
-        std::vector<uint16_t> locked(lockCount);
-        for (unsigned v = 0; v < lockCount; ++v)
-            locked[v] = (uint16_t)v;
-        TArray<uint16_t> reduced;
-        MeshReduceToFaceCount(fvf, vertexCount, vertices.data(), ph.indexCount, indices0.data(), lockCount, locked.data(), adjacency, ph.indexCount / 6, 100, 100, &reduced);
-        indices1.assign(reduced.Ptr(), reduced.Ptr() + reduced.Count());
-
-        // Locked vertices first, then those level 1 uses, then the rest.
-        std::vector<int32_t> remap(vertexCount, -1);
-        for (unsigned v = 0; v < lockCount; ++v)
-            remap[v] = (int32_t)v;
-        unsigned next = lockCount;
-        for (const std::vector<uint16_t> * list : { &indices1, &indices0 }) {
-            for (uint16_t i : *list) {
-                if (remap[i] < 0)
-                    remap[i] = (int32_t)next++;
-            }
-        }
-        if (next != vertexCount)
+        if (!IMdlDecompClothReduce(fvf, vertexSize, vertexCount, lockCount, &vertices, &indices0, &indices1, &remap))
             return false;
-        std::vector<uint8_t> moved(vertices.size());
-        for (unsigned v = 0; v < vertexCount; ++v)
-            memcpy(moved.data() + (size_t)remap[v] * vertexSize, vertices.data() + (size_t)v * vertexSize, vertexSize);
-        vertices.swap(moved);
-        for (std::vector<uint16_t> * list : { &indices1, &indices0 }) {
-            for (uint16_t & i : *list)
-                i = (uint16_t)remap[i];
-        }
         if (ph.flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX) {
             std::vector<uint32_t> g(vertexCount);
             for (unsigned v = 0; v < vertexCount; ++v)
@@ -220,35 +268,7 @@ bool DecompRecord (MdlCursor * c, TArray<uint8_t> * out) {
         }
         for (uint16_t i : indices1)
             level1VertexCount = i + 1u > level1VertexCount ? i + 1u : level1VertexCount;
-
-        // Each vertex past level 1 follows the level-1 triangle that
-        // rebuilds its position best.
-        for (unsigned v = level1VertexCount; v < vertexCount && !indices1.empty(); ++v) {
-            MathVec3 p = Position(vertices, vertexSize, v);
-            float bestError = INFINITY;
-            float bestWeights[3] = { 1, 0, 0 };
-            uint16_t bestCorners[3] = { indices1[0], indices1[1], indices1[2] };
-            for (size_t f = 0; f + 2 < indices1.size(); f += 3) {
-                MathVec3 t[3] = { Position(vertices, vertexSize, indices1[f]), Position(vertices, vertexSize, indices1[f + 1]), Position(vertices, vertexSize, indices1[f + 2]) };
-                float a[3] = { MdlClothTriangleArea(p, t[1], t[2]), MdlClothTriangleArea(p, t[2], t[0]), MdlClothTriangleArea(p, t[0], t[1]) };
-                float s = a[0] + a[1] + a[2];
-                if (!(s > 0))
-                    continue;
-                float w[3] = { a[0] / s, a[1] / s, a[2] / s };
-                MathVec3 r = MathAdd3(MathAdd3(MathScale3(t[0], w[0]), MathScale3(t[1], w[1])), MathScale3(t[2], w[2]));
-                MathVec3 d = MathSub3(r, p);
-                float error = MathDot3(d, d);
-                if (error < bestError) {
-                    bestError = error;
-                    memcpy(bestWeights, w, sizeof(w));
-                    bestCorners[0] = indices1[f];
-                    bestCorners[1] = indices1[f + 1];
-                    bestCorners[2] = indices1[f + 2];
-                }
-            }
-            barycentric.insert(barycentric.end(), bestWeights, bestWeights + 3);
-            barycentricVertIndex.insert(barycentricVertIndex.end(), bestCorners, bestCorners + 3);
-        }
+        IMdlDecompClothTransitions(vertices, vertexSize, vertexCount, level1VertexCount, indices1, &barycentric, &barycentricVertIndex);
     }
 
     Level level0, level1;

@@ -144,8 +144,12 @@ void ModelBlendSequence (HModel handle, unsigned index, float offset, float blen
     Propagate(model, r.id);
 }
 
+void IMdlSeqFindRange (const IModel * model, uint32_t id, unsigned * count, unsigned * first) {
+    FindRange(model->m_skel, id, count, first);
+}
+
 void ModelGetSequenceRange (HModel handle, uint32_t id, unsigned * count, unsigned * first) {
-    FindRange(IModelFromHandle(handle)->m_skel, id, count, first);
+    IMdlSeqFindRange(IModelFromHandle(handle), id, count, first);
 }
 
 void ModelQuerySequence (HModel handle, unsigned index, ModelSequenceInfo * info) {
@@ -179,11 +183,22 @@ void ModelGetSequenceIds (HModel handle, TArray<uint32_t> * ids) {
         ids->ArrayAdd(r.id);
 }
 
-void ModelSetSequenceFallbacks (unsigned count, const ModelSequenceFallback pairs[]) {
+// The table is an array sorted by id and searched by halves rather than
+// a hash; a duplicate id finds one of its entries either way. Its
+// destruction at exit is the static's.
+void IMdlSeqFallbackTableInit (unsigned count, const ModelSequenceFallback pairs[]) {
     if (s_fallback)
         FATAL("!s_fallback");
     s_fallback = std::make_unique<std::vector<ModelSequenceFallback>>(pairs, pairs + count);
     std::stable_sort(s_fallback->begin(), s_fallback->end(), [] (const ModelSequenceFallback & a, const ModelSequenceFallback & b) { return a.id < b.id; });
+}
+
+void IMdlSeqFallbackTableDestroy () {
+    s_fallback.reset();
+}
+
+void ModelSetSequenceFallbacks (unsigned count, const ModelSequenceFallback pairs[]) {
+    IMdlSeqFallbackTableInit(count, pairs);
 }
 
 namespace {
@@ -217,8 +232,19 @@ const ModelSkel * RowSkeleton (const ModelSkel * skel, const ModelSeqRow & row) 
     return skel;
 }
 
-void AddLayer (IModel * model, unsigned row, uint32_t variant, float weight, uint32_t flags) {
+// The first row of the id, or -1.
+int FirstRow (const IModel * model, uint32_t id) {
+    unsigned count, first;
+    FindRange(model->m_skel, id, &count, &first);
+    return count ? (int)first : -1;
+}
+
+} // namespace
+
+void IMdlSeqAddLayer (IModel * model, unsigned row, uint32_t variant, float weight, uint32_t flags) {
     const ModelSkel * skel = model->m_skel;
+    if (skel->m_sequences.empty() || row >= skel->m_sequences.size())
+        return;
     const ModelSeqRow & r = skel->m_sequences[row];
     weight = std::clamp(weight, 0.0f, 1.0f);
     bool playing = false;
@@ -250,14 +276,24 @@ void AddLayer (IModel * model, unsigned row, uint32_t variant, float weight, uin
     model->m_flags |= MODEL_FLAG_DIRTY;
 }
 
-// The first row of the id, or -1.
-int FirstRow (const IModel * model, uint32_t id) {
-    unsigned count, first;
-    FindRange(model->m_skel, id, &count, &first);
-    return count ? (int)first : -1;
+void IMdlSeqSetLayerTime (IModel * model, unsigned row, float fraction) {
+    if (model->m_skel->m_sequences.empty() || row >= model->m_skel->m_sequences.size())
+        return;
+    const ModelSeqRow & r = model->m_skel->m_sequences[row];
+    fraction = std::clamp(fraction, 0.0f, 1.0f);
+    const int32_t s = (int32_t)r.startTime, e = (int32_t)r.endTime;
+    const int32_t time = (int32_t)((float)s + fraction * (float)(e - s));
+    for (ModelSeqLayer & l : model->m_layers) {
+        if (l.state.row == (int32_t)row)
+            l.state.time = time;
+    }
+    model->m_flags |= MODEL_FLAG_DIRTY;
 }
 
-} // namespace
+void IMdlSeqRemoveLayer (IModel * model, unsigned row) {
+    std::erase_if(model->m_layers, [row] (const ModelSeqLayer & l) { return l.state.row == (int32_t)row; });
+    model->m_flags |= MODEL_FLAG_DIRTY;
+}
 
 void ModelLayerSequence (HModel handle, uint32_t id, float weight, uint32_t flags) {
     IModel * model = IModelFromHandle(handle);
@@ -270,30 +306,19 @@ void ModelLayerSequence (HModel handle, uint32_t id, float weight, uint32_t flag
         MemFree(printable);
         return;
     }
-    AddLayer(model, (unsigned)row, 0, weight, flags);
+    IMdlSeqAddLayer(model, (unsigned)row, 0, weight, flags);
 }
 
 void ModelSetLayerPhase (HModel handle, uint32_t id, float phase) {
     IModel * model = IModelFromHandle(handle);
     const int row = FirstRow(model, id);
-    if (row < 0)
-        return;
-    const ModelSeqRow & r = model->m_skel->m_sequences[(size_t)row];
-    phase = std::clamp(phase, 0.0f, 1.0f);
-    const int32_t s = (int32_t)r.startTime, e = (int32_t)r.endTime;
-    const int32_t time = (int32_t)((float)s + phase * (float)(e - s));
-    for (ModelSeqLayer & l : model->m_layers) {
-        if (l.state.row == row)
-            l.state.time = time;
-    }
-    model->m_flags |= MODEL_FLAG_DIRTY;
+    if (row >= 0)
+        IMdlSeqSetLayerTime(model, (unsigned)row, phase);
 }
 
 void ModelUnlayerSequence (HModel handle, uint32_t id) {
     IModel * model = IModelFromHandle(handle);
     const int row = FirstRow(model, id);
-    if (row < 0)
-        return;
-    std::erase_if(model->m_layers, [row] (const ModelSeqLayer & l) { return l.state.row == row; });
-    model->m_flags |= MODEL_FLAG_DIRTY;
+    if (row >= 0)
+        IMdlSeqRemoveLayer(model, (unsigned)row);
 }

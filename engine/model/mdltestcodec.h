@@ -2,7 +2,7 @@
 // format (the decoders' inverses).
 #pragma once
 
-#include <windows.h>
+#include "base/rtl/testguard.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,27 +12,7 @@ namespace mdltest {
 
 // A copy of bytes whose end touches a page that faults on any access, so
 // that a read past the input ends the test.
-class CGuarded {
-public:
-    explicit CGuarded(const std::vector<uint8_t> & bytes) {
-        const size_t page = 4096;
-        size_t pages = (bytes.size() + page - 1) / page + 1;
-        m_base = static_cast<uint8_t *>(VirtualAlloc(nullptr, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        DWORD old;
-        VirtualProtect(m_base + (pages - 1) * page, page, PAGE_NOACCESS, &old);
-        m_ptr = m_base + (pages - 1) * page - bytes.size();
-        if (!bytes.empty())
-            memcpy(m_ptr, bytes.data(), bytes.size());
-    }
-    ~CGuarded() { VirtualFree(m_base, 0, MEM_RELEASE); }
-    CGuarded(const CGuarded &) = delete;
-    CGuarded & operator= (const CGuarded &) = delete;
-    const uint8_t * Ptr () const { return m_ptr; }
-
-private:
-    uint8_t * m_base;
-    uint8_t * m_ptr;
-};
+using CGuarded = CTestGuarded;
 
 // The encoder of a signed delta word, written from the format.
 inline std::vector<uint8_t> EncodeWord (uint16_t word, uint16_t prev) {

@@ -31,36 +31,7 @@ std::wstring IdPath (FileId id) {
     return path;
 }
 
-// A packed model file: the writer's skeleton and, unless empty, a
-// geometry of grids with one one-layer material each.
-struct ModelFile {
-    mdltest::Skeleton skeleton;
-    mdltest::Geometry geometry;
-    std::vector<std::wstring> textures = { L"skin.dds", L"cloth.dds" };
-    std::vector<std::wstring> spawnNames = { L"a", L"b", L"c", L"d", L"e", L"f" };
-    bool withGeometry = true;
-
-    ModelFile() {
-        geometry.flags = MDL_GEOMETRY_GEOSETS;
-        geometry.layeredLayers = { 1, 1 };
-        mdltest::Geoset a = mdltest::Grid(2, 2), b = mdltest::Grid(1, 1);
-        a.material = 0;
-        b.material = 1;
-        geometry.geosets = { a, b };
-        // The skeleton's model and visibility signatures.
-        geometry.headerBytes = { { 12, 0x51 }, { 16, 0x52 } };
-    }
-
-    std::vector<uint8_t> Pack () const {
-        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList({ L"a", L"b", L"c", L"d", L"e", L"f" }, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(spawnNames, 1) } };
-        if (withGeometry) {
-            chunks.push_back({ MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() });
-            chunks.push_back({ MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList(textures, 1) });
-            chunks.push_back({ MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m.amat" }, 1) });
-        }
-        return mdltest::RiffFile(MODEL_RIFF_TYPE, chunks);
-    }
-};
+using mdltest::ModelFile;
 
 class MdlModelTest : public testing::Test {
 protected:

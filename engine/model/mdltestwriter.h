@@ -3,6 +3,7 @@
 // from plain fields, with a hook that damages the bytes afterwards.
 #pragma once
 
+#include "engine/model/mdlbloat.h"
 #include "engine/model/mdldecomp.h"
 #include "engine/model/mdltestcodec.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace mdltest {
@@ -618,6 +620,39 @@ struct Skeleton {
         if (damage)
             damage(&w);
         return w.b;
+    }
+};
+
+// A packed model file (as delivered): the writer's skeleton and, unless empty, a
+// geometry of grids with one one-layer material each.
+struct ModelFile {
+    Skeleton skeleton;
+    Geometry geometry;
+    std::vector<std::wstring> textures = { L"skin.dds", L"cloth.dds" };
+    std::vector<std::wstring> spawnNames = { L"a", L"b", L"c", L"d", L"e", L"f" };
+    std::vector<std::wstring> soundNames = { L"a", L"b", L"c", L"d", L"e", L"f" };
+    std::vector<std::wstring> materials = { L"m.amat" };
+    bool withGeometry = true;
+
+    ModelFile() {
+        geometry.flags = MDL_GEOMETRY_GEOSETS;
+        geometry.layeredLayers = { 1, 1 };
+        Geoset a = Grid(2, 2), b = Grid(1, 1);
+        a.material = 0;
+        b.material = 1;
+        geometry.geosets = { a, b };
+        // The skeleton's model and visibility signatures.
+        geometry.headerBytes = { { 12, 0x51 }, { 16, 0x52 } };
+    }
+
+    std::vector<uint8_t> Pack () const {
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> chunks = { { MODEL_CHUNK_PACKED_SKELETON, skeleton.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, NameList(soundNames, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, NameList(spawnNames, 1) } };
+        if (withGeometry) {
+            chunks.push_back({ MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() });
+            chunks.push_back({ MODEL_CHUNK_PACKED_TEXTURE_NAMES, NameList(textures, 1) });
+            chunks.push_back({ MODEL_CHUNK_PACKED_MATERIAL_NAMES, NameList(materials, 1) });
+        }
+        return RiffFile(MODEL_RIFF_TYPE, chunks);
     }
 };
 

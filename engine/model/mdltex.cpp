@@ -9,6 +9,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grfilename.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmatcode.h"
@@ -167,8 +168,18 @@ void ModelForceFullTextures (bool on) {
 }
 
 std::wstring IMdlTexResolveName (const wchar_t geomName[], const wchar_t name[]) {
-    if (!name)
+    if (!name || !name[0])
         return std::wstring();
+    // A served model (named by id) names files by id or inside the data
+    // folder; one from a disk folder (the art tree) names files as it
+    // likes, but never a share.
+    const bool served = !geomName || IsIdName(geomName);
+    if (FileIsShareName(name) || (served && !FileIsDataName(name))) {
+        wchar_t * printable = FileNameFromRef(name);
+        LogMsg(2, L"Model: the file name '%s' is not a data file name: refused", printable);
+        MemFree(printable);
+        return std::wstring();
+    }
     if (!geomName || IsIdName(geomName) || IsIdName(name) || IsAbsoluteName(name))
         return name;
     std::wstring folder = geomName;

@@ -113,6 +113,187 @@ struct Layers {
     }
 };
 
+HGrMaterial ValidatedMaterial (HGrMaterial m) {
+    if (m && !GrDeviceValidateMaterial(nullptr, m)) {
+        HandleClose(m);
+        return nullptr;
+    }
+    return m;
+}
+
+// The plain material, with the texture-mode conversion.
+HGrMaterial PlainMaterial (Layers l, uint32_t materialFlags, uint32_t sort) {
+    const int mode = IMdlTexMode();
+    if (mode == 1) {
+        bool converted = false;
+        for (unsigned i = 0; i < l.count; ++i) {
+            if ((l.flags[i] & 0x22) == 0x22) {
+                l.flags[i] = (l.flags[i] & ~0x2u) | 0x4;
+                converted = true;
+            }
+        }
+        if (converted)
+            materialFlags |= 0x2000;
+    }
+    CheckLayerFlags(l.count, l.flags);
+    return GrMaterialCreate(l.count, l.tex, l.ops, l.flags, l.coords, l.transforms, materialFlags, sort);
+}
+
+HGrMaterial ProgramMaterial (const Layers & l, uint32_t materialFlags, uint32_t sort, const MdlEffectLayers * effect, bool translucent) {
+    const int mode = IMdlTexMode();
+    const uint32_t caps = GrDeviceGetMetric(nullptr, METRIC_CAPS);
+    const bool opaque = sort == SORT_OPAQUE_PROGRAM && !translucent;
+    const MdlTexStatics & s = IMdlTexStatics();
+    if ((caps & CAPS_PROGRAMS) && (caps & CAPS_GLOW) && l.count == 2 && s.glowProgram) {
+        const HGrMaterialProgram programs[1] = { s.glowProgram };
+        const unsigned textures[1] = { 2 };
+        const uint32_t blend[1] = { opaque ? 0u : 7u };
+        return ValidatedMaterial(GrMaterialCreateProgram(1, programs, nullptr, textures, l.tex, l.flags, l.coords, l.transforms, blend, materialFlags | 0x1800000, sort));
+    }
+    if ((caps & CAPS_PROGRAMS) && !(caps & CAPS_GLOW)) {
+        unsigned kind = MDL_COMPILED_KINDS;
+        if (l.count == 2)
+            kind = opaque ? MDL_COMPILED_TWO_OPAQUE : MDL_COMPILED_TWO_BLENDED;
+        else if (l.count == 3 && l.ops[2] == 14 && mode == 1)
+            kind = MDL_COMPILED_THREE;
+        if (kind < MDL_COMPILED_KINDS) {
+            const std::vector<uint8_t> & data = IMdlTexCompiledMaterial(kind, mode);
+            return GrMaterialCreateFromData((unsigned)data.size(), data.data(), l.count, l.tex, 0, nullptr, materialFlags);
+        }
+    }
+    if (l.count < 2)
+        return nullptr;
+    const uint32_t b = opaque ? 0 : 7;
+    const uint32_t c = mode == 1 ? 14 : 13;
+    const bool e = effect && (effect->flags & 1);
+    auto op = [&l] (unsigned i) { return l.ops[i] == 3 ? 4u : l.ops[i]; };
+    uint32_t buffer[3], args[5], colorOps[5], alphaOps[5], flags[5];
+    unsigned stages[3], passes, total;
+    HGrTexture tex[5];
+    int32_t coords[5], transforms[5];
+    unsigned from[5];
+    if (l.count == 2) {
+        passes = 1;
+        total = 1;
+        buffer[0] = b;
+        stages[0] = 1;
+        const uint32_t a[] = { 0x603 }, co[] = { 14 }, ao[] = { 14 };
+        const unsigned f[] = { 1 };
+        memcpy(args, a, sizeof(a));
+        memcpy(colorOps, co, sizeof(co));
+        memcpy(alphaOps, ao, sizeof(ao));
+        memcpy(from, f, sizeof(f));
+    } else if (l.count == 3) {
+        passes = 2;
+        total = 3;
+        buffer[0] = b;
+        buffer[1] = op(2);
+        stages[0] = 1;
+        stages[1] = 2;
+        const uint32_t a[] = { 0xc03, e ? 0x303u : 3u, 2 }, co[] = { c, e ? 13u : 0u, 0x10 }, ao[] = { 14, op(2) == 7 ? 0x15u : 0x10u, 14 };
+        const unsigned f[] = { 1, 2, 1 };
+        memcpy(args, a, sizeof(a));
+        memcpy(colorOps, co, sizeof(co));
+        memcpy(alphaOps, ao, sizeof(ao));
+        memcpy(from, f, sizeof(f));
+    } else {
+        passes = 3;
+        total = 5;
+        buffer[0] = b;
+        buffer[1] = op(2);
+        buffer[2] = op(3);
+        stages[0] = 1;
+        stages[1] = 2;
+        stages[2] = 2;
+        const uint32_t a[] = { 0xc03, 3, 2, e ? 0x303u : 3u, 2 }, co[] = { c, 0, 0x10, e ? 13u : 0u, 0x10 };
+        const uint32_t ao[] = { 14, op(2) == 7 ? 0x15u : 0x10u, 14, op(3) == 7 ? 0x15u : 0x10u, 14 };
+        const unsigned f[] = { 1, 2, 1, 3, 1 };
+        memcpy(args, a, sizeof(a));
+        memcpy(colorOps, co, sizeof(co));
+        memcpy(alphaOps, ao, sizeof(ao));
+        memcpy(from, f, sizeof(f));
+    }
+    for (unsigned i = 0; i < total; ++i) {
+        tex[i] = l.tex[from[i]];
+        flags[i] = l.flags[from[i]] | (i ? 0x80000u : 0u);
+        coords[i] = l.coords[from[i]];
+        transforms[i] = l.transforms[from[i]];
+    }
+    if (!CoordsContiguous(total, coords))
+        return nullptr;
+    return ValidatedMaterial(GrMaterialCreatePasses(passes, buffer, stages, total, args, tex, colorOps, alphaOps, flags, coords, transforms, materialFlags, sort));
+}
+
+uint32_t TranslucentSort (uint32_t sort, uint32_t firstOp) {
+    return (sort == SORT_NO_EFFECT || firstOp == 1 || firstOp == 2 || firstOp == 7 || firstOp == 8) ? SORT_TRANSLUCENT : SORT_NO_EFFECT;
+}
+
+HGrMaterial SinglePassMaterial (const Layers & l, uint32_t materialFlags, uint32_t sort) {
+    const int mode = IMdlTexMode();
+    if (!l.count || l.count > 4)
+        return nullptr;
+    const uint32_t first = l.ops[0];
+    if (first != 0 && first != 1 && first != 2 && first != 7 && first != 8)
+        return nullptr;
+    bool dual = false;
+    for (unsigned i = 0; i < l.count; ++i) {
+        if (i && l.ops[i] != 13 && l.ops[i] != 14)
+            return nullptr;
+        dual |= (l.flags[i] & 0x22) == 0x22;
+    }
+    uint32_t args[4], colorOps[4], alphaOps[4], flags[4];
+    HGrTexture tex[4];
+    int32_t coords[4], transforms[4];
+    args[0] = (dual ? 0x601u : 0x201u) | (first == 0 ? 0x20u : 0x2u);
+    colorOps[0] = dual ? (mode == 1 ? 14u : 13u) : 0u;
+    alphaOps[0] = 13;
+    flags[0] = l.flags[0] & ~0x4007bu;
+    tex[0] = l.tex[0];
+    coords[0] = l.coords[0];
+    transforms[0] = l.transforms[0];
+    unsigned n = 1;
+    for (unsigned i = 1; i < l.count; ++i) {
+        if ((l.flags[i] & 0x200022) == 0x200022)
+            continue;
+        args[n] = 1;
+        tex[n] = l.tex[i];
+        colorOps[n] = l.ops[i];
+        alphaOps[n] = 0x10;
+        flags[n] = l.flags[i] & ~0x4007bu;
+        coords[n] = l.coords[i];
+        transforms[n] = l.transforms[i];
+        ++n;
+    }
+    const uint32_t buffer[1] = { 7 };
+    const unsigned stages[1] = { n };
+    if (!CoordsContiguous(n, coords))
+        return nullptr;
+    return ValidatedMaterial(GrMaterialCreatePasses(1, buffer, stages, n, args, tex, colorOps, alphaOps, flags, coords, transforms, materialFlags, TranslucentSort(sort, first)));
+}
+
+Layers LayersOf (unsigned count, const HGrTexture textures[], const uint32_t ops[], const uint32_t flags[], const int32_t coords[], const int32_t transforms[]) {
+    Layers l;
+    for (unsigned i = 0; i < count; ++i)
+        l.Add(textures[i], ops[i], flags[i], coords[i], transforms[i]);
+    return l;
+}
+
+} // namespace
+
+HGrMaterial IMdlTexCreateLayered (unsigned count, const HGrTexture textures[], const uint32_t ops[], const uint32_t flags[], const int32_t coords[], const int32_t transforms[], uint32_t materialFlags, uint32_t sort) {
+    return PlainMaterial(LayersOf(count, textures, ops, flags, coords, transforms), materialFlags, sort);
+}
+
+HGrMaterial IMdlTexCreateProgramMaterial (unsigned count, const HGrTexture textures[], const uint32_t ops[], const uint32_t flags[], const int32_t coords[], const int32_t transforms[], uint32_t materialFlags, uint32_t sort, const MdlEffectLayers * effect, bool translucent) {
+    return ProgramMaterial(LayersOf(count, textures, ops, flags, coords, transforms), materialFlags, sort, effect, translucent);
+}
+
+HGrMaterial IMdlTexCreateSinglePass (unsigned count, const HGrTexture textures[], const uint32_t ops[], const uint32_t flags[], const int32_t coords[], const int32_t transforms[], uint32_t materialFlags, uint32_t sort) {
+    return SinglePassMaterial(LayersOf(count, textures, ops, flags, coords, transforms), materialFlags, sort);
+}
+
+namespace {
+
 struct Builder {
     IMdlTexMtlSet * set;
     const ModelGeom * geom;
@@ -121,160 +302,13 @@ struct Builder {
 
     HGrMaterial Fallback () const { return HandleDuplicateAs(IMdlTexStatics().fallbackMtl); }
 
-    HGrMaterial Validated (HGrMaterial m) const {
-        if (m && !GrDeviceValidateMaterial(nullptr, m)) {
-            HandleClose(m);
-            return nullptr;
-        }
-        return m;
-    }
+    HGrMaterial Validated (HGrMaterial m) const { return ValidatedMaterial(m); }
 
-    // The plain material, with the texture-mode conversion.
-    HGrMaterial Plain (Layers l, uint32_t materialFlags, uint32_t sort) const {
-        if (mode == 1) {
-            bool converted = false;
-            for (unsigned i = 0; i < l.count; ++i) {
-                if ((l.flags[i] & 0x22) == 0x22) {
-                    l.flags[i] = (l.flags[i] & ~0x2u) | 0x4;
-                    converted = true;
-                }
-            }
-            if (converted)
-                materialFlags |= 0x2000;
-        }
-        CheckLayerFlags(l.count, l.flags);
-        return GrMaterialCreate(l.count, l.tex, l.ops, l.flags, l.coords, l.transforms, materialFlags, sort);
-    }
+    HGrMaterial Plain (const Layers & l, uint32_t materialFlags, uint32_t sort) const { return IMdlTexCreateLayered(l.count, l.tex, l.ops, l.flags, l.coords, l.transforms, materialFlags, sort); }
 
-    HGrMaterial Program (const Layers & l, uint32_t materialFlags, uint32_t sort, const MdlEffectLayers * effect, bool translucent) const {
-        const uint32_t caps = GrDeviceGetMetric(nullptr, METRIC_CAPS);
-        const bool opaque = sort == SORT_OPAQUE_PROGRAM && !translucent;
-        const MdlTexStatics & s = IMdlTexStatics();
-        if ((caps & CAPS_PROGRAMS) && (caps & CAPS_GLOW) && l.count == 2 && s.glowProgram) {
-            const HGrMaterialProgram programs[1] = { s.glowProgram };
-            const unsigned textures[1] = { 2 };
-            const uint32_t blend[1] = { opaque ? 0u : 7u };
-            return Validated(GrMaterialCreateProgram(1, programs, nullptr, textures, l.tex, l.flags, l.coords, l.transforms, blend, materialFlags | 0x1800000, sort));
-        }
-        if ((caps & CAPS_PROGRAMS) && !(caps & CAPS_GLOW)) {
-            unsigned kind = MDL_COMPILED_KINDS;
-            if (l.count == 2)
-                kind = opaque ? MDL_COMPILED_TWO_OPAQUE : MDL_COMPILED_TWO_BLENDED;
-            else if (l.count == 3 && l.ops[2] == 14 && mode == 1)
-                kind = MDL_COMPILED_THREE;
-            if (kind < MDL_COMPILED_KINDS) {
-                const std::vector<uint8_t> & data = IMdlTexCompiledMaterial(kind, mode);
-                return GrMaterialCreateFromData((unsigned)data.size(), data.data(), l.count, l.tex, 0, nullptr, materialFlags);
-            }
-        }
-        if (l.count < 2)
-            return nullptr;
-        const uint32_t b = opaque ? 0 : 7;
-        const uint32_t c = mode == 1 ? 14 : 13;
-        const bool e = effect && (effect->flags & 1);
-        auto op = [&l] (unsigned i) { return l.ops[i] == 3 ? 4u : l.ops[i]; };
-        uint32_t buffer[3], args[5], colorOps[5], alphaOps[5], flags[5];
-        unsigned stages[3], passes, total;
-        HGrTexture tex[5];
-        int32_t coords[5], transforms[5];
-        unsigned from[5];
-        if (l.count == 2) {
-            passes = 1;
-            total = 1;
-            buffer[0] = b;
-            stages[0] = 1;
-            const uint32_t a[] = { 0x603 }, co[] = { 14 }, ao[] = { 14 };
-            const unsigned f[] = { 1 };
-            memcpy(args, a, sizeof(a));
-            memcpy(colorOps, co, sizeof(co));
-            memcpy(alphaOps, ao, sizeof(ao));
-            memcpy(from, f, sizeof(f));
-        } else if (l.count == 3) {
-            passes = 2;
-            total = 3;
-            buffer[0] = b;
-            buffer[1] = op(2);
-            stages[0] = 1;
-            stages[1] = 2;
-            const uint32_t a[] = { 0xc03, e ? 0x303u : 3u, 2 }, co[] = { c, e ? 13u : 0u, 0x10 }, ao[] = { 14, op(2) == 7 ? 0x15u : 0x10u, 14 };
-            const unsigned f[] = { 1, 2, 1 };
-            memcpy(args, a, sizeof(a));
-            memcpy(colorOps, co, sizeof(co));
-            memcpy(alphaOps, ao, sizeof(ao));
-            memcpy(from, f, sizeof(f));
-        } else {
-            passes = 3;
-            total = 5;
-            buffer[0] = b;
-            buffer[1] = op(2);
-            buffer[2] = op(3);
-            stages[0] = 1;
-            stages[1] = 2;
-            stages[2] = 2;
-            const uint32_t a[] = { 0xc03, 3, 2, e ? 0x303u : 3u, 2 }, co[] = { c, 0, 0x10, e ? 13u : 0u, 0x10 };
-            const uint32_t ao[] = { 14, op(2) == 7 ? 0x15u : 0x10u, 14, op(3) == 7 ? 0x15u : 0x10u, 14 };
-            const unsigned f[] = { 1, 2, 1, 3, 1 };
-            memcpy(args, a, sizeof(a));
-            memcpy(colorOps, co, sizeof(co));
-            memcpy(alphaOps, ao, sizeof(ao));
-            memcpy(from, f, sizeof(f));
-        }
-        for (unsigned i = 0; i < total; ++i) {
-            tex[i] = l.tex[from[i]];
-            flags[i] = l.flags[from[i]] | (i ? 0x80000u : 0u);
-            coords[i] = l.coords[from[i]];
-            transforms[i] = l.transforms[from[i]];
-        }
-        if (!CoordsContiguous(total, coords))
-            return nullptr;
-        return Validated(GrMaterialCreatePasses(passes, buffer, stages, total, args, tex, colorOps, alphaOps, flags, coords, transforms, materialFlags, sort));
-    }
+    HGrMaterial Program (const Layers & l, uint32_t materialFlags, uint32_t sort, const MdlEffectLayers * effect, bool translucent) const { return IMdlTexCreateProgramMaterial(l.count, l.tex, l.ops, l.flags, l.coords, l.transforms, materialFlags, sort, effect, translucent); }
 
-    static uint32_t TranslucentSort (uint32_t sort, uint32_t firstOp) {
-        return (sort == SORT_NO_EFFECT || firstOp == 1 || firstOp == 2 || firstOp == 7 || firstOp == 8) ? SORT_TRANSLUCENT : SORT_NO_EFFECT;
-    }
-
-    HGrMaterial SinglePass (const Layers & l, uint32_t materialFlags, uint32_t sort) const {
-        if (!l.count || l.count > 4)
-            return nullptr;
-        const uint32_t first = l.ops[0];
-        if (first != 0 && first != 1 && first != 2 && first != 7 && first != 8)
-            return nullptr;
-        bool dual = false;
-        for (unsigned i = 0; i < l.count; ++i) {
-            if (i && l.ops[i] != 13 && l.ops[i] != 14)
-                return nullptr;
-            dual |= (l.flags[i] & 0x22) == 0x22;
-        }
-        uint32_t args[4], colorOps[4], alphaOps[4], flags[4];
-        HGrTexture tex[4];
-        int32_t coords[4], transforms[4];
-        args[0] = (dual ? 0x601u : 0x201u) | (first == 0 ? 0x20u : 0x2u);
-        colorOps[0] = dual ? (mode == 1 ? 14u : 13u) : 0u;
-        alphaOps[0] = 13;
-        flags[0] = l.flags[0] & ~0x4007bu;
-        tex[0] = l.tex[0];
-        coords[0] = l.coords[0];
-        transforms[0] = l.transforms[0];
-        unsigned n = 1;
-        for (unsigned i = 1; i < l.count; ++i) {
-            if ((l.flags[i] & 0x200022) == 0x200022)
-                continue;
-            args[n] = 1;
-            tex[n] = l.tex[i];
-            colorOps[n] = l.ops[i];
-            alphaOps[n] = 0x10;
-            flags[n] = l.flags[i] & ~0x4007bu;
-            coords[n] = l.coords[i];
-            transforms[n] = l.transforms[i];
-            ++n;
-        }
-        const uint32_t buffer[1] = { 7 };
-        const unsigned stages[1] = { n };
-        if (!CoordsContiguous(n, coords))
-            return nullptr;
-        return Validated(GrMaterialCreatePasses(1, buffer, stages, n, args, tex, colorOps, alphaOps, flags, coords, transforms, materialFlags, TranslucentSort(sort, first)));
-    }
+    HGrMaterial SinglePass (const Layers & l, uint32_t materialFlags, uint32_t sort) const { return IMdlTexCreateSinglePass(l.count, l.tex, l.ops, l.flags, l.coords, l.transforms, materialFlags, sort); }
 
     HGrMaterial DualTwo (const Layers & l, uint32_t materialFlags, uint32_t sort) const {
         if (l.count != 2 || l.ops[0] != 0 || l.ops[1] != 5 || (l.flags[1] & 0x22) != 0x22)

@@ -596,3 +596,33 @@ TEST_F(MdlTexEffectTest, BinaryMaterialsFromMaterialFiles) {
 }
 
 } // namespace
+
+// Names read from a model file: a served model (named by id) names files by
+// id or inside the data folder; a model from a disk folder names what it
+// likes there, but never a share.
+TEST(MdlTexNames, NamesFromModelFilesStayInsideTheirFolders) {
+    const wchar_t served[] = { 0x100, 0x101, 0 };
+    const wchar_t id[] = { 0x105, 0x100, 0 };
+    const struct {
+        const wchar_t * geom;
+        const wchar_t * name;
+        const wchar_t * resolved;
+    } cases[] = {
+        { served, L"fx\\glow.dds", L"fx\\glow.dds" },
+        { served, id, id },
+        { served, L"\\\\host\\share\\glow.dds", L"" },
+        { served, L"c:\\art\\glow.dds", L"" },
+        { served, L"..\\glow.dds", L"" },
+        { nullptr, L"/glow.dds", L"" },
+        { L"c:\\art\\models\\thing.mdl", L"..\\m\\a.amat", L"c:\\art\\m\\a.amat" },
+        { L"c:\\art\\models\\thing.mdl", L"d:\\other\\a.dds", L"d:\\other\\a.dds" },
+        { L"c:\\art\\models\\thing.mdl", L"\\\\host\\share\\a.dds", L"" },
+        { L"c:\\art\\models\\thing.mdl", L"//host/share/a.dds", L"" },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        CLogCapture log;
+        EXPECT_EQ(IMdlTexResolveName(c.geom, c.name), c.resolved);
+        EXPECT_EQ(log.Contains("is not a data file name: refused"), !c.resolved[0]);
+    }
+}

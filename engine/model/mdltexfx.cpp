@@ -126,11 +126,14 @@ bool ReadMaterial (const Reader & r, uint32_t at, bool byId, uint32_t textureCou
         return false;
     if (texCount > MDL_EFFECT_MATERIAL_TEXTURES_MAX || paramCount > MDL_EFFECT_PARAMS_MAX)
         return false;
+    // A replacement names a file by id (0 for none) or inside the art folder.
     if (byId) {
+        if (first > FILE_ID_PATH_MAX)
+            return false;
         out->replacementId = first;
     } else if (first) {
         uint32_t name;
-        if (!r.Target(at, 2, &name) || !r.Wide(name, &out->replacement))
+        if (!r.Target(at, 2, &name) || !r.Wide(name, &out->replacement) || !FileIsDataName(out->replacement.c_str()))
             return false;
     }
     if (!r.WordsAt(at + 8, texCount, &out->texTypes) || !r.WordsAt(at + 12, texCount, &out->texIndices))
@@ -306,10 +309,17 @@ bool IMdlTexParseEffects (const uint8_t * bytes, unsigned count, MdlEffectTable 
     if (textureCount && !r.Target(56, 4ull * textureCount, &texturesAt))
         return false;
     t.textures.assign(textureCount, nullptr);
-    for (uint32_t x = 0; x < textureCount && !t.byId; ++x) {
+    // Each names a file: by an id that has an id path, or by a name inside
+    // the art folder.
+    for (uint32_t x = 0; x < textureCount; ++x) {
+        if (t.byId) {
+            if (!textureWords[x] || textureWords[x] > FILE_ID_PATH_MAX)
+                return false;
+            continue;
+        }
         uint32_t at;
         std::wstring name;
-        if (!r.Target(texturesAt + 4 * x, 2, &at) || !r.Wide(at, &name))
+        if (!r.Target(texturesAt + 4 * x, 2, &at) || !r.Wide(at, &name) || !FileIsDataName(name.c_str()))
             return false;
     }
     *table = std::move(t);

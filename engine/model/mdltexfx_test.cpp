@@ -70,6 +70,34 @@ TEST(MdlEffects, ArchiveIdKeys) {
     EXPECT_EQ(t.effects[0].materials[1].replacementId, 0x555u);
 }
 
+TEST(MdlEffects, FileIdsWithoutIdPathsAreRefused) {
+    const uint32_t textureIds[] = { 0, FILE_ID_PATH_MAX + 1, 0xFFFFFFFF };
+    for (uint32_t id : textureIds) {
+        mdltest::EffectsFile f;
+        f.flags = 1;
+        f.textureIds = { 0x77, id };
+        const std::vector<uint8_t> bytes = f.Pack();
+        MdlEffectTable t;
+        EXPECT_FALSE(IMdlTexParseEffects(bytes.data(), (unsigned)bytes.size(), &t)) << id;
+    }
+    mdltest::EffectsFile f;
+    f.flags = 1;
+    f.keyIds = { 0x100 };
+    f.textureIds = { FILE_ID_PATH_MAX };
+    mdltest::Effect e;
+    e.id = 2;
+    mdltest::EffectMaterial replace;
+    replace.replacementId = FILE_ID_PATH_MAX + 1;
+    e.materials = { replace };
+    f.effects = { e };
+    std::vector<uint8_t> bytes = f.Pack();
+    MdlEffectTable t;
+    EXPECT_FALSE(IMdlTexParseEffects(bytes.data(), (unsigned)bytes.size(), &t));
+    f.effects[0].materials[0].replacementId = FILE_ID_PATH_MAX;
+    bytes = f.Pack();
+    EXPECT_TRUE(IMdlTexParseEffects(bytes.data(), (unsigned)bytes.size(), &t));
+}
+
 // Each damage leaves the file refused, never read past its end: damage
 // to the fields before packing, or to the packed bytes.
 TEST(MdlEffects, CorruptFilesAreRefused) {
@@ -93,6 +121,8 @@ TEST(MdlEffects, CorruptFilesAreRefused) {
         { "constant value past the file", [] (mdltest::EffectsFile * f) { f->effects[0].materials[1].params[0].value = 400; }, nullptr },
         { "constant name past the list", [] (mdltest::EffectsFile * f) { f->effects[0].materials[1].params[0].name = 30; }, nullptr },
         { "a key without its terminator", [] (mdltest::EffectsFile * f) { f->keys[1] = std::wstring(3000, L'k'); }, nullptr },
+        { "a texture name on a share", [] (mdltest::EffectsFile * f) { f->textures[0] = L"\\\\host\\share\\glow.dds"; }, nullptr },
+        { "a texture name out of the art folder", [] (mdltest::EffectsFile * f) { f->textures[0] = L"..\\glow.dds"; }, nullptr },
         { "effect count past the file", nullptr, word(16, 200) },
         { "key count past the file", nullptr, word(32, 4000) },
         { "huge key count", nullptr, word(32, 0x40000000) },

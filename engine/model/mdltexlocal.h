@@ -151,6 +151,15 @@ HGrMaterialProgram IMdlTexCreateGlowProgram ();
 int IMdlTexMode ();
 int IMdlTexFullCount ();
 
+// The builders of one layered material from its layers (textures,
+// operations, texture flags, coordinate words, texture-transform indices):
+// the plain material; the program path's material by the device's
+// capabilities (null when the device has none for these layers); the
+// single-pass translucent material (null when the layers do not fit it).
+HGrMaterial IMdlTexCreateLayered (unsigned count, const HGrTexture textures[], const uint32_t ops[], const uint32_t flags[], const int32_t coords[], const int32_t transforms[], uint32_t materialFlags, uint32_t sort);
+HGrMaterial IMdlTexCreateProgramMaterial (unsigned count, const HGrTexture textures[], const uint32_t ops[], const uint32_t flags[], const int32_t coords[], const int32_t transforms[], uint32_t materialFlags, uint32_t sort, const MdlEffectLayers * effect, bool translucent);
+HGrMaterial IMdlTexCreateSinglePass (unsigned count, const HGrTexture textures[], const uint32_t ops[], const uint32_t flags[], const int32_t coords[], const int32_t transforms[], uint32_t materialFlags, uint32_t sort);
+
 // A material from a material file named relative to the geometry's
 // folder; null for no name.
 HGrMaterial IMdlTexCreateFromFile (const wchar_t geomName[], const wchar_t materialName[], unsigned texCount, const HGrTexture textures[], unsigned trCount, const uint32_t transforms[], uint32_t flags);

@@ -24,6 +24,8 @@ struct FileCli {
     bool receiving;
     FileCliMsgHeader header;
     std::vector<uint8_t> packed;
+    // Answers and pieces taken so far.
+    uint32_t progress;
 };
 
 namespace {
@@ -104,6 +106,7 @@ unsigned OnHeader (void *, MsgConn * conn, const void * record, unsigned bytes) 
     }
     if (h.result != FILE_CLI_RESULT_OK) {
         LogMsg(1, "FileCli: the server has no file %08x (result %u)", h.fileId, h.result);
+        ++c->progress;
         c->pending.pop_front();
         Finish(c, h.fileId, false, nullptr, 0);
         return 1;
@@ -112,10 +115,11 @@ unsigned OnHeader (void *, MsgConn * conn, const void * record, unsigned bytes) 
         LogMsg(2, "FileCli: file %08x claims %u bytes packed in %u, past what is taken", h.fileId, h.bytes, h.packedBytes);
         return 0;
     }
+    // The buffer grows as the pieces come: a header alone claims nothing.
     c->header = h;
     c->receiving = true;
     c->packed.clear();
-    c->packed.reserve(h.packedBytes);
+    ++c->progress;
     if (!h.packedBytes)
         Complete(c);
     return 1;
@@ -132,6 +136,7 @@ unsigned OnData (void *, MsgConn * conn, const void * record, unsigned bytes) {
         return 0;
     }
     c->packed.insert(c->packed.end(), d->data, d->data + d->count);
+    ++c->progress;
     if (c->packed.size() == h.packedBytes)
         Complete(c);
     return 1;
@@ -163,7 +168,7 @@ void FileCliRegister () {
 
 FileCli * FileCliCreate (FFileCliDone done, FFileCliEnded ended, void * param) {
     FileCliRegister();
-    auto * c = new FileCli{ nullptr, done, ended, param, false, {}, false, {}, {} };
+    auto * c = new FileCli{ nullptr, done, ended, param, false, {}, false, {}, {}, 0 };
     c->conn = MsgConnCreate(MSG_PROTOCOL_FILE, MSG_ROLE_CLIENT, 0, { Established, Ended }, c);
     if (!c->conn) {
         delete c;
@@ -204,6 +209,10 @@ unsigned FileCliPending (const FileCli * client) {
 
 bool FileCliIsEnded (const FileCli * client) {
     return !client || client->isEnded;
+}
+
+uint32_t FileCliProgress (const FileCli * client) {
+    return client ? client->progress : 0;
 }
 
 void FileCliPack (const void * data, unsigned bytes, FileCliMsgHeader * header, uint8_t * packed) {

@@ -74,6 +74,10 @@ bool FileCliRequest (FileCli * client, uint32_t fileId);
 // Requests sent and not answered yet.
 unsigned FileCliPending (const FileCli * client);
 bool FileCliIsEnded (const FileCli * client);
+// A count that grows with every answer and piece the client takes: a
+// caller that sees it stand still while files are asked for knows the
+// transfer has stalled.
+uint32_t FileCliProgress (const FileCli * client);
 
 // Packs a file as a server sends it: the header's sizes and checksum and
 // the packed bytes (stored when they do not shrink).

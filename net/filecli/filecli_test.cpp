@@ -2,9 +2,13 @@
 
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/mem.h"
+#include "base/rtl/testmutate.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -24,7 +28,9 @@ enum class Serve {
     WRONG_ID,
     LIAR,
     SKIP_PIECE,
-    HUGE
+    HUGE,
+    HEADER_ONLY, // a header that claims the largest file, and no piece
+    SILENT // no answer: the test sends its own
 };
 
 struct Done {
@@ -71,7 +77,7 @@ protected:
         auto * t = static_cast<FileCliTest *>(owner);
         FileCliMsgRequest request;
         std::memcpy(&request, record, sizeof(request));
-        if (request.code != FILE_CLI_MSG_REQUEST)
+        if (request.code != FILE_CLI_MSG_REQUEST || t->m_serve == Serve::SILENT)
             return 1;
         FileCliMsgHeader h = { FILE_CLI_MSG_HEADER, request.fileId, FILE_CLI_RESULT_MISSING, 0, 0, 0 };
         auto found = t->m_files.find(request.fileId);
@@ -89,10 +95,12 @@ protected:
             h.crc ^= 1;
         if (t->m_serve == Serve::HUGE)
             h.bytes = h.packedBytes = FILE_CLI_MAX_FILE_BYTES + 1;
+        if (t->m_serve == Serve::HEADER_ONLY)
+            h.bytes = h.packedBytes = FILE_CLI_MAX_FILE_BYTES;
         MsgConnSend(conn, sizeof(h), &h);
         unsigned offset = 0;
         bool skipped = false;
-        while (offset < h.packedBytes && t->m_serve != Serve::HUGE) {
+        while (offset < h.packedBytes && t->m_serve != Serve::HUGE && t->m_serve != Serve::HEADER_ONLY) {
             FileCliMsgData d = {};
             d.code = FILE_CLI_MSG_DATA;
             d.fileId = h.fileId;
@@ -189,6 +197,100 @@ TEST_F(FileCliTest, AServerThatLiesIsRefused) {
         }
     }
     EXPECT_TRUE(log.Contains("FileCli"));
+}
+
+// A header alone claims no memory: the buffer grows as the pieces come,
+// and the progress count moves with every answer and piece taken.
+TEST_F(FileCliTest, TheBufferGrowsAsThePiecesCome) {
+    m_serve = Serve::HEADER_ONLY;
+    m_files[0x400] = Noise(100, 5);
+    const uint32_t before = FileCliProgress(m_client);
+    MemResetLargestRequest();
+    ASSERT_TRUE(FileCliRequest(m_client, 0x400));
+    Deliver();
+    EXPECT_LT(MemGetLargestRequest(), 1u << 20);
+    EXPECT_EQ(FileCliProgress(m_client), before + 1);
+    EXPECT_TRUE(m_done.empty());
+    EXPECT_EQ(FileCliPending(m_client), 1u);
+    // Pieces of a file that does arrive move the count on.
+    TearDown();
+    SetUp();
+    m_done.clear();
+    m_serve = Serve::FILES;
+    m_files[0x401] = Noise(3 * FILE_CLI_PIECE_BYTES, 6);
+    ASSERT_TRUE(FileCliRequest(m_client, 0x401));
+    Deliver();
+    ASSERT_EQ(m_done.size(), 1u);
+    EXPECT_TRUE(m_done[0].ok);
+    EXPECT_EQ(FileCliProgress(m_client), 4u);
+}
+
+// The file channel's wire form of a file's answer: its header and its
+// pieces, each message its code (with the unpacked flag) and its fields.
+TestBytes WireAnswer (uint32_t fileId, const std::vector<uint8_t> & bytes) {
+    TestBytes out;
+    auto put16 = [&] (uint32_t v) {
+        out.push_back((uint8_t)v);
+        out.push_back((uint8_t)(v >> 8));
+    };
+    auto put32 = [&] (uint32_t v) {
+        put16(v & 0xffff);
+        put16(v >> 16);
+    };
+    std::vector<uint8_t> packed(bytes.size() + 1);
+    FileCliMsgHeader h = {};
+    FileCliPack(bytes.data(), (unsigned)bytes.size(), &h, packed.data());
+    put16(FILE_CLI_MSG_HEADER | 0x8000);
+    for (uint32_t v : { fileId, h.result, h.bytes, h.packedBytes, h.crc })
+        put32(v);
+    for (uint32_t offset = 0; offset < h.packedBytes;) {
+        const uint32_t count = std::min(FILE_CLI_PIECE_BYTES, h.packedBytes - offset);
+        put16(FILE_CLI_MSG_DATA | 0x8000);
+        put32(fileId);
+        put32(offset);
+        put16(count);
+        out.insert(out.end(), packed.begin() + offset, packed.begin() + offset + count);
+        offset += count;
+    }
+    return out;
+}
+
+// Damaged answers, as the wire carries them, to a request: a file comes
+// whole and checked, or not at all, and a connection the client ends as a
+// protocol error is made anew.
+TEST_F(FileCliTest, DamagedAnswersAreTakenWholeOrRefused) {
+    m_serve = Serve::SILENT;
+    const std::vector<uint8_t> small = Noise(100, 8), large = Noise(3 * FILE_CLI_PIECE_BYTES + 17, 9);
+    const std::vector<uint8_t> zeros(20000, 0);
+    // The wire form as written is taken.
+    ASSERT_TRUE(FileCliRequest(m_client, 0x500));
+    const TestBytes wire = WireAnswer(0x500, large);
+    MsgConnSendRaw(m_server, (unsigned)wire.size(), wire.data());
+    Deliver();
+    ASSERT_EQ(m_done.size(), 1u);
+    EXPECT_TRUE(m_done[0].ok);
+    EXPECT_EQ(m_done[0].bytes, large);
+    unsigned remade = 0, taken = 0;
+    TestMutations(0x46494c45, { WireAnswer(0x500, small), WireAnswer(0x500, large), WireAnswer(0x500, zeros) }, TestMutationCount(3000), [&] (const TestBytes & input) {
+        if (FileCliIsEnded(m_client) || FileCliPending(m_client) >= FILE_CLI_MAX_PENDING) {
+            TearDown();
+            SetUp();
+            m_serve = Serve::SILENT;
+            ++remade;
+        }
+        m_done.clear();
+        if (!FileCliRequest(m_client, 0x500))
+            return;
+        MsgConnSendRaw(m_server, (unsigned)input.size(), input.data());
+        Deliver();
+        for (const Done & d : m_done) {
+            if (!d.ok)
+                continue;
+            ++taken;
+            EXPECT_TRUE(d.bytes == small || d.bytes == large || d.bytes == zeros) << "a file taken that is not the one sent";
+        }
+    });
+    printf("%u connections made anew, %u files taken\n", remade, taken);
 }
 
 // At most FILE_CLI_MAX_PENDING requests wait at once.

@@ -27,6 +27,7 @@
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 #include "base/services/profile.h"
+#include "zq/chat/chatlogint.h"
 
 #include <gtest/gtest.h>
 
@@ -620,6 +621,27 @@ TEST_F(ChatWhisperTest, HeldUntilReleasedThenShownInOrder) {
     ChatLogHold();
     Whisper(L"Ann", L"four");
     EXPECT_EQ(s_posts.size(), 3u);
+}
+
+TEST_F(ChatWhisperTest, HeldWhispersAreBoundedInCountAndCharacters) {
+    CLogCapture log;
+    for (unsigned i = 0; i < CHAT_HELD_WHISPERS_MAX + 10; ++i)
+        Whisper(L"Ann", std::to_wstring(i).c_str());
+    ChatLogRelease();
+    ASSERT_EQ(s_posts.size(), CHAT_HELD_WHISPERS_MAX);
+    EXPECT_EQ(s_posts.front().text, L"1645(Ann|10)");
+    EXPECT_EQ(s_posts.back().text, L"1645(Ann|" + std::to_wstring(CHAT_HELD_WHISPERS_MAX + 9) + L")");
+    EXPECT_TRUE(log.Contains("the oldest is dropped"));
+    // Long whispers: the oldest go once the characters pass the bound.
+    ChatLogHold();
+    s_posts.clear();
+    const std::wstring longText(32000, L'w');
+    for (unsigned i = 0; i < 12; ++i)
+        Whisper(L"Bob", (std::to_wstring(i) + longText).c_str());
+    ChatLogRelease();
+    const size_t kept = CHAT_HELD_WHISPER_CHARS_MAX / (3 + 1 + longText.size());
+    ASSERT_EQ(s_posts.size(), kept);
+    EXPECT_EQ(s_posts.front().text.substr(0, 10), L"1645(Bob|" + std::to_wstring(12 - kept));
 }
 
 TEST_F(ChatWhisperTest, SoundOncePerSenderWithinThreeMinutes) {

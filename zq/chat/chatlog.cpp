@@ -15,9 +15,11 @@
 #include "zq/comm/comm.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/log.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/time.h"
 
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -51,7 +53,8 @@ struct ChatLog {
     // Ordered by the time of the last whisper, oldest first.
     std::list<Whisperer> whisperers;
     std::unordered_map<std::wstring, std::list<Whisperer>::iterator> whisperersByName;
-    std::vector<ChatWhisper> held;
+    std::deque<ChatWhisper> held;
+    size_t heldChars = 0;
 };
 std::unique_ptr<ChatLog> s_log;
 
@@ -105,8 +108,9 @@ void ChatLogRelease () {
     if (!s_log)
         return;
     s_log->ready = 1;
-    std::vector<ChatWhisper> held = std::move(s_log->held);
+    std::deque<ChatWhisper> held = std::move(s_log->held);
     s_log->held.clear();
+    s_log->heldChars = 0;
     for (const ChatWhisper & whisper : held)
         ChatShowWhisper(whisper);
 }
@@ -114,10 +118,23 @@ void ChatLogRelease () {
 void ChatLogQueueWhisper (ChatWhisper whisper) {
     if (!s_log)
         return;
-    if (!s_log->ready)
-        s_log->held.push_back(std::move(whisper));
-    else
+    if (s_log->ready) {
         ChatShowWhisper(whisper);
+        return;
+    }
+    const size_t chars = whisper.senderName.size() + whisper.text.size();
+    if (chars > CHAT_HELD_WHISPER_CHARS_MAX) {
+        LogMsgThrottled(2, __FILE__, __LINE__, "Chat: a whisper of %u characters is too long to hold: dropped", (unsigned)chars);
+        return;
+    }
+    while (!s_log->held.empty() && (s_log->held.size() >= CHAT_HELD_WHISPERS_MAX || s_log->heldChars + chars > CHAT_HELD_WHISPER_CHARS_MAX)) {
+        const ChatWhisper & oldest = s_log->held.front();
+        s_log->heldChars -= oldest.senderName.size() + oldest.text.size();
+        s_log->held.pop_front();
+        LogMsgThrottled(2, __FILE__, __LINE__, "Chat: too many whispers held before the chat log is ready: the oldest is dropped");
+    }
+    s_log->heldChars += chars;
+    s_log->held.push_back(std::move(whisper));
 }
 
 bool ChatLogNoteWhisperer (const std::wstring & name) {

@@ -2,6 +2,7 @@
 // the notification handler.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,12 @@ struct ChatWhisper {
     std::wstring senderName;
     std::wstring text;
 };
+
+// The whispers held while the log is held: at most this many, and this
+// many characters of names and texts in all. One more drops the oldest
+// held (logged); one larger than the whole bound is refused (logged).
+constexpr unsigned CHAT_HELD_WHISPERS_MAX = 64;
+constexpr size_t CHAT_HELD_WHISPER_CHARS_MAX = 256 * 1024;
 
 // Shows the whisper now, or holds it while the log is held.
 void ChatLogQueueWhisper (ChatWhisper whisper);

@@ -9,6 +9,7 @@
 #include "base/os/win32/oscritsect.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
+#include "base/rtl/time.h"
 
 #include <algorithm>
 #include <deque>
@@ -35,6 +36,12 @@ struct Downloader {
     ExeAddr server = {};
     FileCli * client = nullptr;
     std::vector<Wanted> inFlight;
+    // The stall watch: the client's progress and when it last moved; set
+    // while a stalled client is closed, whose files are asked for again.
+    uint32_t progress = 0;
+    unsigned progressMs = 0;
+    bool closingStalled = false;
+    FDownloadClock clock = TimeGetMs;
     std::vector<IdleProc> idle;
     bool cinematic = false;
     bool (*loadingQuery)() = nullptr;
@@ -95,7 +102,7 @@ void OnDone (void *, uint32_t fileId, bool ok, const void * data, unsigned bytes
     }
     // The connection ending takes its files with it: those are asked for
     // again on the next, a few times.
-    if (FileCliIsEnded(d.client) && w.tries + 1 < DOWNLOAD_MAX_TRIES) {
+    if ((FileCliIsEnded(d.client) || d.closingStalled) && w.tries + 1 < DOWNLOAD_MAX_TRIES) {
         CCritSectLock lock(&d.lock);
         d.queue.push_front({ w.fileId, w.flags, w.tries + 1 });
         return;
@@ -129,6 +136,10 @@ void DownloadStartup (const ExeAddr * server) {
     d.haveServer = server != nullptr;
     d.server = server ? *server : ExeAddr{};
     FileCliRegister();
+}
+
+void DownloadSetClock (FDownloadClock clock) {
+    D().clock = clock ? clock : TimeGetMs;
 }
 
 void DownloadShutdown () {
@@ -206,8 +217,34 @@ void DownloadSetCinematicMode (unsigned flag) {
     D().cinematic = flag != 0;
 }
 
+namespace {
+
+// A client that has taken nothing for DOWNLOAD_STALL_MS while files are
+// asked for is closed; its files go back to the queue for the next.
+void WatchStall (Downloader & d) {
+    const unsigned now = d.clock();
+    if (!d.client || d.inFlight.empty() || FileCliProgress(d.client) != d.progress) {
+        d.progress = FileCliProgress(d.client);
+        d.progressMs = now;
+        return;
+    }
+    if (now - d.progressMs < DOWNLOAD_STALL_MS)
+        return;
+    LogMsg(2, "Download: the file connection took nothing in %u s: closed, its files asked for again", DOWNLOAD_STALL_MS / 1000);
+    d.closingStalled = true;
+    FileCli * client = d.client;
+    FileCliDestroy(client);
+    d.client = nullptr;
+    d.closingStalled = false;
+    d.progress = 0;
+    d.progressMs = now;
+}
+
+} // namespace
+
 void DownloadPoll () {
     Downloader & d = D();
+    WatchStall(d);
     if (d.client && FileCliIsEnded(d.client) && !FileCliPending(d.client)) {
         FileCliDestroy(d.client);
         d.client = nullptr;

@@ -17,6 +17,14 @@ constexpr unsigned DOWNLOAD_MAX_QUEUED = 4096;
 constexpr unsigned DOWNLOAD_MAX_IDLE_PROCS = 32;
 // How often a file is asked for again after its connection ended.
 constexpr unsigned DOWNLOAD_MAX_TRIES = 3;
+// A connection that takes nothing this long while files are asked for
+// has stalled: it is closed (logged) and its files asked for again, as
+// when it ends.
+constexpr unsigned DOWNLOAD_STALL_MS = 30000;
+// The stall watch's millisecond clock: TimeGetMs unless set (tests set
+// their own; null restores it).
+using FDownloadClock = unsigned (*)();
+void DownloadSetClock (FDownloadClock clock);
 
 // The file server the downloader connects to, from the interactive
 // context (whose event context carries the connection); null: none, every

@@ -32,6 +32,9 @@ void CreateHandler (const EventHdr &, const void *) {
     MsgStartup();
 }
 
+// The stall watch's clock in the tests that set it.
+unsigned s_clockMs;
+
 std::vector<uint8_t> Bytes (unsigned n, uint8_t seed) {
     std::vector<uint8_t> v(n);
     for (unsigned i = 0; i < n; ++i)
@@ -191,6 +194,49 @@ TEST_F(Downloads, HighPriorityFirstAndNoServerFails) {
     static bool s_ran = false;
     In(m_context, [] { DownloadWhenIdle([] { s_ran = true; }, 0); });
     EXPECT_TRUE(s_ran) << "nothing waits";
+}
+
+// A transfer that stalls (the header came, no piece follows) is closed
+// after DOWNLOAD_STALL_MS and its file asked for again, at most
+// DOWNLOAD_MAX_TRIES times in all.
+TEST_F(Downloads, AStalledTransferIsAskedForAgain) {
+    s_clockMs = 5000;
+    In(m_context, [] { DownloadSetClock([] { return s_clockMs; }); });
+    const std::vector<uint8_t> a = Bytes(50000, 9);
+    Serve(0x7001, a);
+    Serve(0x7002, a);
+    GcSrvSetMode(m_srv, GC_SRV_SILENT);
+    CLogCapture log;
+    In(m_context, [] {
+        const uint32_t id = 0x7001;
+        DownloadRequest(1, &id, 0);
+    });
+    ASSERT_TRUE(Pump([this] { return GcSrvMessages(m_srv) == 1; }));
+    Settle();
+    s_clockMs += DOWNLOAD_STALL_MS - 100;
+    Settle();
+    EXPECT_FALSE(log.Contains("took nothing"));
+    GcSrvSetMode(m_srv, GC_SRV_ANSWER);
+    s_clockMs += 200;
+    ASSERT_TRUE(Pump([&] { return Has(0x7001); })) << "the stalled transfer waits for ever";
+    EXPECT_TRUE(log.Contains("Download: the file connection took nothing in 30 s"));
+    EXPECT_EQ(Stored(0x7001), a);
+    EXPECT_EQ(GcSrvMessages(m_srv), 2u);
+    // A server that always stalls: the file fails after the last try.
+    GcSrvSetMode(m_srv, GC_SRV_SILENT);
+    In(m_context, [] {
+        const uint32_t id = 0x7002;
+        DownloadRequest(1, &id, 0);
+    });
+    for (unsigned i = 0; i < DOWNLOAD_MAX_TRIES; ++i) {
+        ASSERT_TRUE(Pump([&] { return GcSrvMessages(m_srv) == 3 + i; })) << i;
+        Settle();
+        s_clockMs += DOWNLOAD_STALL_MS + 10;
+    }
+    ASSERT_TRUE(Pump([&] { return log.Contains("Download: file 00007002 failed"); }));
+    EXPECT_EQ(GcSrvMessages(m_srv), 2u + DOWNLOAD_MAX_TRIES);
+    EXPECT_FALSE(Has(0x7002));
+    In(m_context, [] { DownloadSetClock(nullptr); });
 }
 
 // The queue holds at most DOWNLOAD_MAX_QUEUED files; more are dropped,

@@ -226,6 +226,11 @@ void OnAnswer (const GcNetEventFriendAnswer & e) {
         Broadcast(UI_MSG_FRIEND_ERROR, nullptr);
         return;
     }
+    // Every entry has a name: the client's own requests are made by it.
+    if (friendName.empty()) {
+        LogMsg(2, "Friends: answer refused: no friend name");
+        return;
+    }
     uint32_t guid[4];
     std::memcpy(guid, e.guid, sizeof(guid));
     FriendEntry * entry = s_table.FindByName(friendName.c_str());

@@ -9,6 +9,7 @@
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
 
+#include "base/rtl/exe/filetestutil.h"
 #include "engine/event/eventtest.h"
 #include "zq/comm/gameservertest.h"
 
@@ -356,6 +357,20 @@ TEST_F(Friends, UnterminatedNamesAreRefused) {
         EXPECT_STREQ(FriendFindByName(L"Pal")->characterName, L"PalChar") << c.name;
         EXPECT_EQ(FriendFindByName(L"Pal")->status, FRIEND_STATUS_UNKNOWN) << c.name;
     }
+}
+
+TEST_F(Friends, AnAnswerWithoutAFriendNameIsRefused) {
+    CLogCapture log;
+    for (uint32_t category : { 1u, 2u }) {
+        Notify(Answer(0, category, 6, L"NoName", L""));
+        EXPECT_TRUE(s_broadcasts.empty()) << category;
+        EXPECT_TRUE(Names().empty()) << category;
+    }
+    EXPECT_TRUE(log.Contains("Friends: answer refused: no friend name"));
+    // The refused answer leaves nothing that the client's own requests
+    // would name.
+    Notify(Answer(0, 1, 5, L"PalChar", L"Pal"));
+    EXPECT_EQ(Names().size(), 1u);
 }
 
 TEST_F(Friends, StopSendsStatusZeroAndEmptiesTheTable) {

@@ -157,6 +157,8 @@ constexpr int32_t UI_GAME_CHILD_RECONNECT = 9;
 constexpr int32_t UI_GAME_CHILD_RECONNECT_OTHER = 10;
 // The skill text choice, offered after a login.
 constexpr int32_t UI_GAME_CHILD_SKILL_TEXT = 7;
+// The error shown on the character selection when the world is left.
+constexpr int32_t UI_GAME_CHILD_WORLD_ERROR = 11;
 
 // The Game frame's procedure: it keeps the interface state machine, shows
 // the child of the current state, answers UI_MSG_GET_UI_STATE and loads

@@ -838,7 +838,7 @@ TEST_F(Interface, TheHoveredIndicatorGivesTheAmountOfARunningDownload) {
     });
 }
 
-TEST_F(Interface, LoadingAMapTellsTheMissionClientItDidNot) {
+TEST_F(Interface, AMapNobodyAskedForIsRefused) {
     In([] {
         uint32_t loaded = 7;
         MissionMsgLoadMap load = {};

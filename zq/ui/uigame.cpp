@@ -3,15 +3,20 @@
 #include "zq/ui/account/act.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
+#include "zq/ui/uidialog.h"
+#include "zq/ui/uidistrict.h"
 #include "zq/ui/uiplayed.h"
 #include "zq/ui/uipregame.h"
 #include "zq/ui/uipvppvm.h"
 #include "zq/ui/uireconnect/uireconnect.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "engine/agent/agent.h"
+#include "engine/map/map.h"
 #include "engine/text/text.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
@@ -29,10 +34,21 @@
 
 namespace {
 
+// Where the player is on the road into the world.
+enum EWorld : unsigned {
+    WORLD_NONE, // in the pre-game, the store or character creation
+    WORLD_ENTERING, // Play was pressed: waiting for the game server and the map
+    WORLD_IN_MAP, // the game view shows the map
+    WORLD_TRAVELLING, // a hand-over: waiting for the next game server and map
+};
+
 struct GameFrame {
     FrameId m_frame;
     UiInterfaceState m_state;
     float m_loadingSeconds;
+    EWorld m_world;
+    bool m_loadingMap; // a map load runs
+    uint32_t m_leaveCode; // the error shown once the world is left (0: none)
     uintptr_t m_viewParam; // the game view's create parameter
     StoreCreateParam m_store; // the store's create parameter
     bool m_storeOpened; // the command line's store was opened
@@ -53,6 +69,16 @@ constexpr float SKILL_TEXT_WIDTH = 440;
 constexpr float SKILL_TEXT_HEIGHT = 420;
 // The scene's create parameter that asks for the login screen.
 int s_loginParam;
+// The world's loading screen waits this long for the map before the
+// player goes back to the selection.
+constexpr float WORLD_WAIT_SECONDS = 120.0f;
+// Leaving the world is handled after the message that asked for it.
+constexpr uint32_t TIMER_LEAVE_WORLD = 3;
+// The error codes shown on the character selection when the world is
+// left: the map was refused, the game server went, the map did not come.
+constexpr uint32_t UI_WORLD_ERROR_MAP_REFUSED = 7;
+constexpr uint32_t UI_WORLD_ERROR_DISCONNECTED = 6;
+constexpr uint32_t UI_WORLD_ERROR_TIMED_OUT = 5;
 
 GameFrame * s_game;
 
@@ -96,7 +122,9 @@ void ShowState (GameFrame & game) {
             FrameSetTimer(game.m_frame, TIMER_LOADING, TIMER_LOADING_PERIOD);
             break;
         case UI_GAME_STATE_PREGAME:
-            FrameCreate(game.m_frame, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, &s_loginParam, L"Pregame");
+            // Back from the world the scene starts on the character
+            // selection (a null parameter), otherwise on the login screen.
+            FrameCreate(game.m_frame, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, game.m_leaveCode ? nullptr : &s_loginParam, L"Pregame");
             break;
         case UI_GAME_STATE_GAME_VIEW:
             FrameCreate(game.m_frame, GM_VIEW_STYLE, UI_GAME_CHILD_GAME_VIEW, GmViewProc, reinterpret_cast<void *>(game.m_viewParam), nullptr);
@@ -208,6 +236,192 @@ void CloseStore (GameFrame & game) {
         ShowState(game);
 }
 
+// The map and what stands on it go, in the order they were built: the
+// game view (its agent view with it), the agents, the map. The played
+// character stays (the view's going leaves it).
+void LeaveMap (GameFrame & game) {
+    const FrameId view = FrameGetChild(game.m_frame, UI_GAME_CHILD_GAME_VIEW);
+    wchar_t name[GC_CHARACTER_CHARS] = {};
+    uint8_t summary[CHAR_SUMMARY_BYTES_MAX];
+    unsigned summaryBytes = 0;
+    const bool played = view && UiPlayedIsActive();
+    if (played) {
+        StrCopy(name, UiPlayedGetName(), GC_CHARACTER_CHARS);
+        summaryBytes = CharSummaryEncode(*UiPlayedGetSummary(), summary);
+    }
+    if (view)
+        FrameDestroy(view);
+    if (played)
+        UiPlayedBegin(name, summaryBytes, summary);
+    AgentUpdate(true);
+    if (MapIsCreated())
+        MapDestroy();
+}
+
+// The loading screen of the road into the world, with the bar empty.
+void ShowWorldLoading (GameFrame & game) {
+    if (game.m_state.GetState() != (int)UI_GAME_STATE_LOADING)
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    else if (!FrameGetChild(game.m_frame, UI_GAME_CHILD_LOADING))
+        ShowState(game);
+    game.m_loadingSeconds = 0;
+    UiLoadingSetProgress(0);
+}
+
+// Play: the character's key and name to the mission client, the player
+// enters the game, and a game server for the character's map (or the
+// default map) is asked for under the loading screen.
+void EnterWorld (GameFrame & game, const UiChPlayRecord & play) {
+    // A road already under way ends first, with what it built.
+    if (game.m_world != WORLD_NONE) {
+        LogMsg(1, L"Interface: Play while on the road into the world; it starts again");
+        MissionCliCancelAll();
+        MissionCliCancelConnect();
+        LeaveMap(game);
+    }
+    wchar_t name[GC_CHARACTER_CHARS];
+    StrCopy(name, play.name, GC_CHARACTER_CHARS);
+    UiPlayedBegin(name, play.summaryBytes <= sizeof(play.summary) ? play.summaryBytes : 0, play.summary);
+    MissionCliSetCharacterKey(play.id);
+    MissionCliSetCharacterName(name);
+    uint32_t session[2] = { 1, 0 };
+    FrameBroadcast(UI_MSG_CHARACTER_SESSION, session, nullptr);
+    game.m_world = WORLD_ENTERING;
+    game.m_leaveCode = 0;
+    ShowWorldLoading(game);
+    const CharSummary * summary = UiPlayedGetSummary();
+    const uint32_t mission = summary ? summary->mapId : MISSIONS;
+    const unsigned gameType = mission < MISSIONS ? MissionCliGetGameType(mission, 0) : GAME_TYPES;
+    LogMsg(0, L"Interface: %s enters the world (map %u)", name, mission);
+    if (gameType < GAME_TYPES)
+        RedirectMission(gameType, mission, -3, 0, -1);
+    else
+        MissionCliRequestDefaultMap(nullptr);
+}
+
+// Leaves the world for the character selection, showing the error code
+// there: the game connection ends and nothing of the map stays. Runs
+// from the frame's timer, after the message that asked for it.
+void LeaveWorld (GameFrame & game) {
+    if (game.m_world == WORLD_NONE)
+        return;
+    const uint32_t code = game.m_leaveCode ? game.m_leaveCode : UI_WORLD_ERROR_DISCONNECTED;
+    game.m_world = WORLD_NONE;
+    MissionCliCancelAll();
+    MissionCliCancelConnect();
+    LeaveMap(game);
+    uint32_t session[2] = { 0, 0 };
+    FrameBroadcast(UI_MSG_CHARACTER_SESSION, session, nullptr);
+    game.m_leaveCode = code;
+    if (game.m_state.GetState() == (int)UI_GAME_STATE_PREGAME)
+        ShowState(game);
+    else
+        UiGameSetState(UI_GAME_STATE_PREGAME);
+    game.m_leaveCode = 0;
+    const FrameId dialog = UiCreateErrorCodeFrame(game.m_frame, UI_GAME_CHILD_WORLD_ERROR, code);
+    if (FrameIsValid(dialog))
+        FrameSetLayer(dialog, 2);
+}
+
+// Asks for the world to be left with the error code, once the message
+// being handled returns.
+void AskLeaveWorld (GameFrame & game, uint32_t code) {
+    if (game.m_world == WORLD_NONE)
+        return;
+    if (!game.m_leaveCode)
+        game.m_leaveCode = code;
+    FrameSetTimer(game.m_frame, TIMER_LEAVE_WORLD, 0);
+}
+
+// The map's load reports its progress on the loading screen.
+void OnLoadProgress (unsigned, void *, float progress) {
+    UiLoadingSetProgress(progress);
+}
+
+// The map of a map entry or change: loaded under the loading screen; the
+// agent worlds get its rectangle and the game view shows it. 0 when it is
+// refused (the mission client tells the server, and the player goes back
+// to the selection).
+uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
+    if (game.m_world == WORLD_NONE) {
+        LogMsg(1, L"Interface: map %u of a game server that was not asked for; refused", load.missionId);
+        return 0;
+    }
+    if (game.m_loadingMap) {
+        LogMsg(1, L"Interface: map %u while another map loads; refused", load.missionId);
+        return 0;
+    }
+    unsigned stream = 0;
+    const FileId fileId = load.idPath ? ExtractArchiveFileId(load.idPath, &stream) : 0;
+    if (load.missionId >= MISSIONS || load.mapKind >= MISSION_MAPS || !fileId || stream) {
+        LogMsg(1, L"Interface: map %u of kind %u names nothing; refused", load.missionId, load.mapKind);
+        AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
+        return 0;
+    }
+    int error = 0;
+    if (HFile file = FileOpenById(fileId, FILE_OPEN_READ, &error))
+        (void)FileClose(file);
+    else {
+        LogMsg(1, L"Interface: the file %#x of map %u is not there (error %d); refused", fileId, load.missionId, error);
+        AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
+        return 0;
+    }
+    // A map shown before goes first, with its view and agents.
+    LeaveMap(game);
+    ShowWorldLoading(game);
+    game.m_loadingMap = true;
+    const bool loaded = MapCreate(load.idPath, load.missionId, OnLoadProgress, nullptr);
+    game.m_loadingMap = false;
+    if (!loaded) {
+        LogMsg(1, L"Interface: map %u did not load; refused", load.missionId);
+        LeaveMap(game);
+        AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
+        return 0;
+    }
+    MapSetMissionId(load.missionId);
+    MapRect rect;
+    MapGetRect(&rect);
+    const float worldRect[4] = { rect.x0, rect.y0, rect.x1, rect.y1 };
+    AgentSetWorldRect(worldRect);
+    game.m_world = WORLD_IN_MAP;
+    game.m_leaveCode = 0;
+    UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+    UiSetAccountKey(MissionCliGetCharacterKey());
+    LogMsg(0, L"Interface: map %u shown", load.missionId);
+    return 1;
+}
+
+// Travel to another map: a hand-over under the loading screen.
+void Travel (GameFrame & game, const UiMsgDistrictTravel & travel) {
+    if (game.m_world != WORLD_IN_MAP) {
+        LogMsg(1, L"Interface: travel to map %u outside a map; not taken", travel.mission);
+        return;
+    }
+    const unsigned gameType = travel.mission < MISSIONS ? MissionCliGetGameType(travel.mission, 0) : GAME_TYPES;
+    if (gameType >= GAME_TYPES) {
+        LogMsg(1, L"Interface: map %u has no game type; no travel", travel.mission);
+        return;
+    }
+    game.m_world = WORLD_TRAVELLING;
+    LeaveMap(game);
+    ShowWorldLoading(game);
+    RedirectMission(gameType, travel.mission, travel.territory, (uint32_t)travel.instance, -1);
+}
+
+// The game connection ended: during a hand-over the loading screen stays;
+// otherwise the player goes back to the selection.
+void OnWorldDisconnected (GameFrame & game) {
+    if (game.m_world == WORLD_NONE)
+        return;
+    if (MissionCliIsTransferPending()) {
+        game.m_world = WORLD_TRAVELLING;
+        LeaveMap(game);
+        ShowWorldLoading(game);
+        return;
+    }
+    AskLeaveWorld(game, UI_WORLD_ERROR_DISCONNECTED);
+}
+
 // A guild hall is a map of the game type of the guild hall maps; the
 // guild's key names the hall.
 void TravelToGuildHall (const uint8_t key[16]) {
@@ -237,7 +451,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CREATE: {
             ASSERT(!s_game);
             void * memory = ALLOC(sizeof(GameFrame));
-            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0, 0, {}, false, false, 0 };
+            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0, WORLD_NONE, false, 0, 0, {}, false, false, 0 };
             *hdr.param = s_game;
             FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_LOAD_MAP);
@@ -248,11 +462,22 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_SERVER_ASKS);
             FrameSubscribe(hdr.frameId, UI_MSG_GUILD_HALL_TRAVEL);
             FrameSubscribe(hdr.frameId, UI_MSG_GUILD_HALL_LEAVE);
+            FrameSubscribe(hdr.frameId, UI_MSG_DISTRICT_TRAVEL);
+            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_CONNECTING);
+            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_CONNECT_RESULT);
             ShowState(*s_game);
             break;
         }
         case FRAME_MSG_DESTROY:
             if (GameFrame * game = static_cast<GameFrame *>(*hdr.param)) {
+                // Shutting down in the world: its map and agents go too.
+                if (game->m_world != WORLD_NONE) {
+                    game->m_world = WORLD_NONE;
+                    FrameDestroyChildren(hdr.frameId);
+                    AgentUpdate(true);
+                    if (MapIsCreated())
+                        MapDestroy();
+                }
                 game->~GameFrame();
                 FREE(game);
                 *hdr.param = nullptr;
@@ -270,8 +495,32 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case UI_MSG_MISSION_DISCONNECTED:
             SkillImageCacheTrim();
-            if (GameFrame * game = static_cast<GameFrame *>(*hdr.param))
+            if (GameFrame * game = static_cast<GameFrame *>(*hdr.param)) {
                 OnGameConnectionEnded(*game);
+                OnWorldDisconnected(*game);
+            }
+            return 0;
+        case UI_MSG_MISSION_CONNECTING:
+            // A connect the server ordered from a map is a hand-over.
+            if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && game->m_world == WORLD_IN_MAP) {
+                game->m_world = WORLD_TRAVELLING;
+                LeaveMap(*game);
+                ShowWorldLoading(*game);
+            }
+            return 0;
+        case UI_MSG_MISSION_CONNECT_RESULT: {
+            // A hand-over or connect that failed ends the road.
+            GameFrame * game = static_cast<GameFrame *>(*hdr.param);
+            const auto * connect = static_cast<const MissionMsgConnectResult *>(msg);
+            if (game && connect && connect->result && game->m_world != WORLD_NONE) {
+                LogMsg(1, L"Interface: the game server's connection failed (%u)", connect->result);
+                AskLeaveWorld(*game, UI_WORLD_ERROR_DISCONNECTED);
+            }
+            return 0;
+        }
+        case UI_MSG_DISTRICT_TRAVEL:
+            if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && msg)
+                Travel(*game, *static_cast<const UiMsgDistrictTravel *>(msg));
             return 0;
         case UI_MSG_MISSION_SERVER_ASKS:
             if (GameFrame * game = static_cast<GameFrame *>(*hdr.param))
@@ -312,9 +561,22 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 CloseStore(*game);
                 return 0;
             }
+            if (game && timer->code == TIMER_LEAVE_WORLD) {
+                LeaveWorld(*game);
+                return 0;
+            }
             if (!game || timer->code != TIMER_LOADING || game->m_state.GetState() != UI_GAME_STATE_LOADING)
                 return 0;
             game->m_loadingSeconds += timer->elapsed;
+            if (game->m_world != WORLD_NONE) {
+                // The road into the world: the map has a while to come.
+                if (game->m_loadingSeconds >= WORLD_WAIT_SECONDS) {
+                    LogMsg(1, L"Interface: no map came in %.0f seconds", WORLD_WAIT_SECONDS);
+                    AskLeaveWorld(*game, UI_WORLD_ERROR_TIMED_OUT);
+                } else
+                    FrameSetTimer(hdr.frameId, TIMER_LOADING, TIMER_LOADING_PERIOD);
+                return 0;
+            }
             if (GcAuthIsReady() || game->m_loadingSeconds >= LOADING_WAIT_SECONDS)
                 UiGameSetState(UI_GAME_STATE_PREGAME);
             else
@@ -377,14 +639,8 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     }
                     break;
                 case UI_PREGAME_NOTIFY_PLAY:
-                    if (const auto * play = static_cast<const UiChPlayRecord *>(n->param)) {
-                        wchar_t name[GC_CHARACTER_CHARS];
-                        StrCopy(name, play->name, GC_CHARACTER_CHARS);
-                        UiPlayedBegin(name, play->summaryBytes, play->summary);
-                    }
-                    // The game view is not part of the program: the chosen
-                    // character stays on the character selection.
-                    LogMsg(1, L"Interface: the game view is not available");
+                    if (GameFrame * game = static_cast<GameFrame *>(*hdr.param); game && n->param)
+                        EnterWorld(*game, *static_cast<const UiChPlayRecord *>(n->param));
                     break;
                 case UI_PREGAME_NOTIFY_CREATE:
                     // Creation starts when the game server asks for it;
@@ -411,12 +667,10 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         }
         case UI_MSG_MISSION_LOAD_MAP: {
-            // The map core is not part of the program: the map stays
-            // unloaded and the mission client hears so.
             MissionMsgLoadMap * load = static_cast<MissionMsgLoadMap *>(msg);
-            LogMsg(1, L"Interface: map %u cannot be loaded here", load ? load->missionId : 0);
+            GameFrame * game = static_cast<GameFrame *>(*hdr.param);
             if (load && load->result)
-                *load->result = 0;
+                *load->result = game ? LoadMap(*game, *load) : 0;
             return 0;
         }
         default:

@@ -15,7 +15,9 @@
 #include "net/msg/msg.h"
 #include "zq/const/const.h"
 #include "zq/download/download.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclogin.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/gm.h"
@@ -52,8 +54,20 @@ void OnNetworkNote (const FrameMsgAppMessage & note) {
     if (connect.result != GC_CONNECT_RESULT_OK)
         return;
     AgentSetConnection(GcGetGameConn());
+    // The account's are those of the command line's account, the one
+    // remembered, or else the one logged in.
     const wchar_t * account = ParamGetString(PARAM_STRING_EMAIL);
-    PrefSetServerIdentity(*account ? account : PrefGetString(PREF_STRING_ACCOUNT), ParamGetString(PARAM_STRING_CHARACTER));
+    if (!*account)
+        account = PrefGetString(PREF_STRING_ACCOUNT);
+    wchar_t loggedIn[GC_ACCOUNT_CHARS] = {};
+    if (!*account) {
+        GcGetAccountName(loggedIn, GC_ACCOUNT_CHARS);
+        account = loggedIn;
+    }
+    // The character's preferences are those of the character in play
+    // (the command line's, when it names one).
+    const wchar_t * character = ParamGetString(PARAM_STRING_CHARACTER);
+    PrefSetServerIdentity(account, *character ? character : MissionCliGetCharacterName());
     PrefServerConnected();
 }
 

@@ -135,6 +135,32 @@ FileId ExtractArchiveFileId (const wchar_t data[], unsigned * stream) {
     return (FileId)((uint32_t)data[0] + (uint32_t)data[1] * ID_PATH_RADIX - 0xFF00FF);
 }
 
+bool FileIsDataName (const wchar_t name[]) {
+    if (!name || !name[0])
+        return false;
+    if (ExtractArchiveFileId(name, nullptr))
+        return true;
+    if (name[0] == L'\\' || name[0] == L'/')
+        return false;
+    const wchar_t * part = name;
+    for (const wchar_t * at = name;; ++at) {
+        if (*at == L':')
+            return false;
+        if (*at == L'\\' || *at == L'/' || !*at) {
+            if (at - part == 2 && part[0] == L'.' && part[1] == L'.')
+                return false;
+            if (!*at)
+                return true;
+            part = at + 1;
+        }
+    }
+}
+
+bool FileIsShareName (const wchar_t name[]) {
+    auto slash = [] (wchar_t ch) { return ch == L'\\' || ch == L'/'; };
+    return name && slash(name[0]) && slash(name[1]);
+}
+
 // --- Opening -----------------------------------------------------------------------------
 
 HFile FileOpen (const wchar_t path[], unsigned flags, int * error) {

@@ -54,6 +54,17 @@ void FileMakeIdStreamPath (FileId fileId, unsigned stream, wchar_t out[FILE_ID_P
 // The id an id path names and its stream, or 0 for any other string.
 FileId ExtractArchiveFileId (const wchar_t path[], unsigned * stream);
 
+// Whether a name read from a data file may be opened: an id path, or a
+// name inside the folder it is read against (the program's data folder, or
+// the folder of the file that names it): no drive, root or UNC prefix, no
+// ':' (drives, devices and streams) and no ".." step. A data file names
+// nothing else; the empty name is none of these.
+bool FileIsDataName (const wchar_t name[]);
+// Whether a name starts with two separators: a share on another host (or
+// the system's device namespaces). No name read from a file is opened so,
+// whatever folder the file that names it lies in.
+bool FileIsShareName (const wchar_t name[]);
+
 // Opening. error is optional; a null handle comes with its reason.
 // Names go to the file system; id paths to the default archive.
 [[nodiscard]] HFile FileOpen (const wchar_t path[], unsigned flags, int * error);

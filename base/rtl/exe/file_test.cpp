@@ -72,6 +72,37 @@ TEST(FileIdPath, OtherStringsAreNames) {
     }
 }
 
+TEST(FileIdPath, DataNamesAreIdPathsOrNamesInsideTheFolder) {
+    const std::pair<std::wstring, bool> cases[] = {
+        { { 0x100, 0x100 }, true },
+        { { 0x100, 0x100, 0x101 }, true },
+        { L"Zq.dat", true },
+        { L"art\\models\\tree.mdl", true },
+        { L"art/tree.dds", true },
+        { L"a..b\\.\\c", true },
+        { L"", false },
+        { L"\\\\host\\share\\tree.mdl", false },
+        { L"//host/share/tree.mdl", false },
+        { L"\\\\?\\c:\\tree.mdl", false },
+        { L"\\tree.mdl", false },
+        { L"c:\\game\\tree.mdl", false },
+        { L"c:tree.mdl", false },
+        { L"tree.mdl:stream", false },
+        { L"..\\tree.mdl", false },
+        { L"art\\..\\..\\tree.mdl", false },
+        { L"art/..", false },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first);
+        EXPECT_EQ(FileIsDataName(c.first.c_str()), c.second);
+    }
+    EXPECT_FALSE(FileIsDataName(nullptr));
+    for (const wchar_t * share : { L"\\\\host\\share", L"//host/share", L"\\/host", L"\\\\?\\c:\\a", L"\\\\.\\pipe\\a" })
+        EXPECT_TRUE(FileIsShareName(share)) << share;
+    for (const wchar_t * name : { L"c:\\art\\a.dds", L"\\art\\a.dds", L"..\\a.dds", L"a.dds", L"" })
+        EXPECT_FALSE(FileIsShareName(name)) << name;
+}
+
 class FileTest : public testing::Test {
 protected:
     CFileTestDir m_dir{ L"zq-file" };

@@ -9,6 +9,7 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 
 #include <new>
@@ -31,8 +32,16 @@ HGrTextureCube DecodeSample (unsigned bytes, const uint8_t * data) {
     uint32_t format = 0;
     GrDims dims{};
     unsigned levels = 0;
-    if (GrImageLoadCube(bytes, data, &bits, &format, &dims, &levels))
-        return GrTextureCubeCreate({ bits, format, dims, levels, GR_TEXTURE_TRANSFER_OWNERSHIP });
+    // A cube texture's faces are powers of two from 4 x 4: the sample's
+    // size is read before its faces are.
+    if (GrImageLoadCube(bytes, data, nullptr, nullptr, &dims, nullptr)) {
+        if (dims.x >= 4 && dims.y >= 4 && MathIsPow2(dims.x) && MathIsPow2(dims.y)) {
+            if (GrImageLoadCube(bytes, data, &bits, &format, &dims, &levels))
+                return GrTextureCubeCreate({ bits, format, dims, levels, GR_TEXTURE_TRANSFER_OWNERSHIP });
+        } else {
+            LogMsg(2, "CubeMap sample of %u x %u refused: a cube texture is a power of two from 4 x 4", dims.x, dims.y);
+        }
+    }
     LogMsg(2, "Failed to load cubeMap sample cube texture data.");
     return GrTextureCubeCreateSolid(&CUBEMAP_COLOR_FAILED, 0);
 }
@@ -46,6 +55,9 @@ bool Import (CubeMaps * cubeMaps, unsigned bytes, const uint8_t * at) {
         return false;
     const unsigned count = Read<uint16_t>(at);
     at += 2;
+    // Every sample has its header: the count is checked before the table grows.
+    if ((unsigned)(end - at) / CUBEMAP_SAMPLE_HEADER_BYTES < count)
+        return false;
     TArray<CubeMapSample> & samples = cubeMaps->samples;
     samples.ArrayGrow(samples.Count() + count, samples.Count());
     for (unsigned i = 0; i < count; ++i) {

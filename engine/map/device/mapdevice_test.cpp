@@ -133,7 +133,7 @@ protected:
     }
 
     Environment * m_env = nullptr;
-    Water * m_water = nullptr;
+    MapWater * m_water = nullptr;
     const MathVec3 m_eye = { 0, 0, -300 };
     const MathVec3 m_target = { -1000, 0, -400 };
 

@@ -123,7 +123,7 @@ void IEnvColorToBytes4 (const EnvColorF & color, uint8_t out[4]) {
     out[3] = (uint8_t)MathRoundPositive(color.a);
 }
 
-void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain * terrain, Water * water) {
+void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain * terrain, MapWater * water) {
     env->windDirection = { 1.0f, 0.0f, 0.0f };
     env->current = env->global.settings;
     env->fogScale = s_fogScale;
@@ -163,7 +163,7 @@ Environment * EnvCreate (const MathRect & mapRect) {
     return env;
 }
 
-Environment * EnvImport (const MathRect & mapRect, unsigned bytes, const void * data, const wchar_t names[], ITerrain::Terrain * terrain, Water * water) {
+Environment * EnvImport (const MathRect & mapRect, unsigned bytes, const void * data, const wchar_t names[], ITerrain::Terrain * terrain, MapWater * water) {
     Environment * env = EnvDataImport(bytes, data, names);
     if (env)
         IEnvInit(env, mapRect, terrain, water);

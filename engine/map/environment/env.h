@@ -210,7 +210,7 @@ struct Environment {
     Environment & operator= (const Environment &) = delete;
 };
 
-struct Water;
+struct MapWater;
 namespace ITerrain {
 struct Terrain;
 }
@@ -220,7 +220,7 @@ struct Terrain;
 // The environment of a stripped "Environment" chunk; null for a corrupt
 // one. names is the chunk's dependency list (zero-terminated names ending
 // at an empty one) or null.
-[[nodiscard]] Environment * EnvImport (const MathRect & mapRect, unsigned bytes, const void * data, const wchar_t names[], ITerrain::Terrain * terrain, Water * water);
+[[nodiscard]] Environment * EnvImport (const MathRect & mapRect, unsigned bytes, const void * data, const wchar_t names[], ITerrain::Terrain * terrain, MapWater * water);
 void EnvDestroy (Environment * env);
 
 // Replaces the components of the environment tagged fromTag (the global
@@ -233,7 +233,7 @@ void EnvFade (Environment * env, uint32_t fromTag, uint32_t toTag, float seconds
 // one and mixes them into the current environment; hands the result to
 // post-processing and the device fog and haze, and computes the wind.
 // view is the unit direction from the eye towards the target.
-void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 & target, const MathVec3 & view);
+void EnvUpdate (Environment * env, MapWater * water, float seconds, const MathVec3 & target, const MathVec3 & view);
 
 // Appends the environment's models for drawing: the cloud layers, the sky
 // and, during a fireworks night, the fireworks. eye is the camera's
@@ -274,14 +274,14 @@ void IEnvLightingOf (const EnvComponents & components, EnvLighting * lighting);
 const EnvSettings & IEnvDefaultGlobal ();
 // Finishes a created or imported environment: the current settings, the
 // partition of the local environments and the device fog.
-void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain * terrain, Water * water);
+void IEnvInit (Environment * env, const MathRect & mapRect, ITerrain::Terrain * terrain, MapWater * water);
 
 // Whether rec applies at point, and its weight there: by the distance
 // from the centre for a circle, from the outline's edges for a shape.
 bool IEnvComputeWeight (const MathVec2 & point, const EnvRecord & rec, float * weight);
 // The water's part of an update: its texture names when they changed,
 // then its settings from the new current components.
-void IEnvUpdateWater (Environment * env, Water * water, float seconds, const MathVec3 & target, const EnvComponents & next);
+void IEnvUpdateWater (Environment * env, MapWater * water, float seconds, const MathVec3 & target, const EnvComponents & next);
 // The seconds the wind's gusts have run.
 float IEnvGetWindTime ();
 

@@ -439,7 +439,7 @@ TEST_F(EnvTest, TheMapLoadsItsEnvironmentChunk) {
     // The water, loaded first, takes the global environment's texture
     // names.
     ASSERT_TRUE(map->water);
-    EXPECT_EQ(map->water->reflectQuality, MAP_WATER_QUALITY_LOW);
+    EXPECT_EQ(map->water->m_reflectQuality, MAP_WATER_QUALITY_LOW);
     EXPECT_STREQ(map->water->noiseNames[1], L"noise1.tex");
     EXPECT_STREQ(map->water->patternName, L"water1.tex");
     EXPECT_STREQ(map->water->perturbationName, L"water2.tex");
@@ -674,7 +674,7 @@ TEST(EnvSkyWeights, TheTwoHeaviestAreKeptAndScaledToOne) {
 TEST(EnvSkyGeometry, DomeRingsAndTheSunQuad) {
     std::vector<EnvSkyVertex> v(ENV_SKY_VERTICES);
     std::vector<uint16_t> idx(ENV_SKY_INDICES);
-    IEnvSkyDome(1000.0f, v.data(), idx.data());
+    IEnvSkyBuildDome(1000.0f, v.data(), idx.data());
     EXPECT_EQ(ENV_SKY_VERTICES, 264u);
     EXPECT_EQ(ENV_SKY_INDICES, 1380u);
     for (uint16_t i : idx)
@@ -694,7 +694,7 @@ TEST(EnvSkyGeometry, DomeRingsAndTheSunQuad) {
         EXPECT_EQ(idx[i], first[i]);
 
     EnvSkyVertex sun[4];
-    IEnvSkySunQuad(100.0f, 5.0f, 2.0f, { 1, 0, 0 }, sun);
+    IEnvSkyBuildSunQuad(100.0f, 5.0f, 2.0f, { 1, 0, 0 }, sun);
     EXPECT_NEAR(sun[0].position.x, 100.0f, 1e-4f);
     EXPECT_NEAR(sun[0].position.y, 5.0f, 1e-4f);
     EXPECT_NEAR(sun[0].position.z, -2.0f, 1e-4f);
@@ -794,7 +794,7 @@ TEST(EnvCloudMask, SizesSamplesAndAlpha) {
 TEST(EnvCloudGeometry, TheDiscFadesToItsRim) {
     std::vector<EnvSkyVertex> v(ENV_CLOUD_VERTICES);
     std::vector<uint16_t> idx(ENV_CLOUD_INDICES);
-    IEnvCloudDisc(v.data(), idx.data());
+    IEnvCloudBuildDisc(v.data(), idx.data());
     EXPECT_EQ(ENV_CLOUD_INDICES, 828u);
     for (uint16_t i : idx)
         EXPECT_LT(i, ENV_CLOUD_VERTICES);

@@ -55,7 +55,7 @@ HGrMaterial PlainMaterial (HGrTexture cloud) {
     return GrMaterialCreatePasses(1, &bufferOp, &stages, 2, args, textures, colorOps, alphaOps, flags, arrays, transforms, CLOUD_MATERIAL_FLAGS, CLOUD_SORT);
 }
 
-HGrTexture BuildMask (float altitude, float fadeBand, ITerrain::Terrain * terrain) {
+HGrTexture IEnvCloudBuildMask (float altitude, float fadeBand, ITerrain::Terrain * terrain) {
     TerrainVertexRect rect;
     TerrainGetVertexBounds(&rect, terrain);
     const unsigned vw = rect.x1 - rect.x0, vh = rect.y1 - rect.y0;
@@ -81,7 +81,7 @@ HGrTexture BuildMask (float altitude, float fadeBand, ITerrain::Terrain * terrai
     return GrTextureCreate({ dxt, GR_FORMAT_DXT5, { w, h }, levels, GR_TEXTURE_TRANSFER_OWNERSHIP });
 }
 
-void AddMask (EnvCloudLayers * layers, const EnvRecord & rec, ITerrain::Terrain * terrain) {
+void IEnvCloudAddMask (EnvCloudLayers * layers, const EnvRecord & rec, ITerrain::Terrain * terrain) {
     const EnvClouds & c = rec.settings.comp.clouds;
     if (!(rec.settings.mask & ENV_COMP_CLOUDS) || !c.texture || c.fadeBand == 0.0f)
         return;
@@ -92,17 +92,17 @@ void AddMask (EnvCloudLayers * layers, const EnvRecord & rec, ITerrain::Terrain 
             continue;
         }
         layers->maskAltitudes[i] = c.altitude;
-        layers->masks[i] = BuildMask(c.altitude, c.fadeBand, terrain);
+        layers->masks[i] = IEnvCloudBuildMask(c.altitude, c.fadeBand, terrain);
         return;
     }
     LogMsg(1, "Maps can have a maximum of %d cloud alpha textures.", (int)ENV_CLOUD_MASKS);
 }
 
-void RebuildModels (EnvCloudLayers * layers) {
+void IEnvCloudsRebuildModels (EnvCloudLayers * layers) {
     if (!layers->disc) {
         EnvSkyVertex vertices[ENV_CLOUD_VERTICES];
         uint16_t indices[ENV_CLOUD_INDICES];
-        IEnvCloudDisc(vertices, indices);
+        IEnvCloudBuildDisc(vertices, indices);
         layers->disc = GrGeosetCreate(ENV_CLOUD_VERTICES, ENV_SKY_FVF, vertices, ENV_CLOUD_INDICES, indices, 0);
     }
     HGrModel aside[ENV_LAYERS_MAX] = { layers->models[0], layers->models[1] };
@@ -149,7 +149,7 @@ void RebuildModels (EnvCloudLayers * layers) {
 
 } // namespace
 
-void IEnvCloudDisc (EnvSkyVertex vertices[ENV_CLOUD_VERTICES], uint16_t indices[ENV_CLOUD_INDICES]) {
+void IEnvCloudBuildDisc (EnvSkyVertex vertices[ENV_CLOUD_VERTICES], uint16_t indices[ENV_CLOUD_INDICES]) {
     for (unsigned r = 0; r < ENV_CLOUD_RINGS; ++r) {
         const float f = (float)r / 6.0f;
         const uint32_t alpha = (uint32_t)((1.0f - f * f) * 255.0f);
@@ -225,9 +225,9 @@ void EnvCloudsBuildMasks (EnvCloudLayers * layers, ITerrain::Terrain * terrain) 
         HandleCloseSafe(layers->masks[i]);
         layers->masks[i] = nullptr;
     }
-    AddMask(layers, layers->env->global, terrain);
+    IEnvCloudAddMask(layers, layers->env->global, terrain);
     for (const EnvRecord * rec : layers->env->envArray)
-        AddMask(layers, *rec, terrain);
+        IEnvCloudAddMask(layers, *rec, terrain);
     EnvCloudsInvalidate(layers);
 }
 
@@ -253,7 +253,7 @@ void EnvCloudsUpdate (EnvCloudLayers * layers, float dt, const MathVec3 & wind) 
         layers->layerCount = n;
         for (unsigned i = 0; i < n; ++i)
             layers->layers[i] = layers->weights[i].index;
-        RebuildModels(layers);
+        IEnvCloudsRebuildModels(layers);
     }
     float speed = 0.0f;
     for (const EnvLayerWeight & e : layers->weights)

@@ -61,7 +61,7 @@ void EnvCloudsInvalidate (EnvCloudLayers * layers);
 // Inside the cloud layers.
 
 // The disc's rings and triangles.
-void IEnvCloudDisc (EnvSkyVertex vertices[ENV_CLOUD_VERTICES], uint16_t indices[ENV_CLOUD_INDICES]);
+void IEnvCloudBuildDisc (EnvSkyVertex vertices[ENV_CLOUD_VERTICES], uint16_t indices[ENV_CLOUD_INDICES]);
 // The mask's side for a terrain side of n vertices: half the power of two
 // at or above n; 0 (no mask) under 2 vertices or below 4 texels.
 unsigned IEnvCloudMaskSide (unsigned vertices);

@@ -101,7 +101,7 @@ const EnvSky & SkyOf (const Environment * env, int32_t index) {
 
 // Materials of one or two layers, each a ramp under its first cloud
 // texture.
-HGrMaterial CreateMaterial (EnvSkyDome * sky, unsigned n, const HGrTexture ramps[], const HGrTexture clouds[]) {
+HGrMaterial EnvSkyCreateMaterial (EnvSkyDome * sky, unsigned n, const HGrTexture ramps[], const HGrTexture clouds[]) {
     ASSERT(n == 1 || n == 2);
     ASSERT(ramps[0]);
     sky->programMaterial = 0;
@@ -134,7 +134,7 @@ HGrMaterial CreateMaterial (EnvSkyDome * sky, unsigned n, const HGrTexture ramps
     return GrMaterialCreate(4, textures, ops, flags, arrays, transforms, SKY_MATERIAL_FLAGS, SKY_SORT);
 }
 
-void RebuildMaterials (EnvSkyDome * sky) {
+void EnvSkyRebuildMaterials (EnvSkyDome * sky) {
     const unsigned n = sky->weights.Count();
     ASSERT(n >= 1 && n <= ENV_LAYERS_MAX);
     HGrTexture ramps[ENV_LAYERS_MAX] = {}, clouds[ENV_LAYERS_MAX] = {}, seconds[ENV_LAYERS_MAX] = {};
@@ -148,7 +148,7 @@ void RebuildMaterials (EnvSkyDome * sky) {
         if (s.cloud2)
             sky->secondCloud = 1;
     }
-    HGrMaterial material = CreateMaterial(sky, n, ramps, clouds);
+    HGrMaterial material = EnvSkyCreateMaterial(sky, n, ramps, clouds);
     if (material && sky->dome)
         GrModelSetMaterialAll(sky->dome, material);
     HandleCloseSafe(material);
@@ -172,13 +172,13 @@ void RebuildMaterials (EnvSkyDome * sky) {
     }
 }
 
-void BuildSun (EnvSkyDome * sky, const EnvSky & s, const MathVec3 & sunDirection) {
+void EnvSkyBuildSun (EnvSkyDome * sky, const EnvSky & s, const MathVec3 & sunDirection) {
     CloseModel(&sky->sun);
     if (!s.sun || s.sunSize == 0.0f)
         return;
     const float half = s.sunSize * ENV_SUN_SCALE;
     EnvSkyVertex vertices[4];
-    IEnvSkySunQuad(sky->builtRadius, half, half, { -sunDirection.x, -sunDirection.y, -sunDirection.z }, vertices);
+    IEnvSkyBuildSunQuad(sky->builtRadius, half, half, { -sunDirection.x, -sunDirection.y, -sunDirection.z }, vertices);
     const uint16_t indices[6] = { 0, 1, 2, 2, 1, 3 };
     HGrGeoset geoset = GrGeosetCreate(4, ENV_SKY_FVF, vertices, 6, indices, 0);
     HGrTexture texture = GrTextureCreateFromFile(s.sun, 0);
@@ -199,7 +199,7 @@ void BuildSun (EnvSkyDome * sky, const EnvSky & s, const MathVec3 & sunDirection
     HandleCloseSafe(geoset);
 }
 
-void LoadRamps (EnvSkyDome * sky) {
+void EnvSkyLoadRamps (EnvSkyDome * sky) {
     ASSERT(sky->fallback);
     EnvSkyLoadRamp(sky, sky->env->global.settings.comp.sky.ramp);
     for (const EnvRecord * rec : sky->env->envArray)
@@ -207,14 +207,14 @@ void LoadRamps (EnvSkyDome * sky) {
             EnvSkyLoadRamp(sky, rec->settings.comp.sky.ramp);
 }
 
-void Build (EnvSkyDome * sky, const EnvComponents & current, const MathVec3 & sunDirection) {
+void EnvSkyBuild (EnvSkyDome * sky, const EnvComponents & current, const MathVec3 & sunDirection) {
     sky->builtRadius = sky->radius;
     sky->built = 1;
     const uint32_t black = 0;
     sky->fallback = GrTextureCreateSolid(&black);
     EnvSkyVertex vertices[ENV_SKY_VERTICES];
     uint16_t indices[ENV_SKY_INDICES];
-    IEnvSkyDome(sky->radius, vertices, indices);
+    IEnvSkyBuildDome(sky->radius, vertices, indices);
     HGrGeoset geoset = GrGeosetCreate(ENV_SKY_VERTICES, ENV_SKY_FVF, vertices, ENV_SKY_INDICES, indices, 0);
     sky->shader = (Caps() & ENV_SKY_CAPS_SHADERS) == ENV_SKY_CAPS_SHADERS;
     HGrMaterial placeholder = GrMaterialCreateSolid(&black);
@@ -248,8 +248,8 @@ void Build (EnvSkyDome * sky, const EnvComponents & current, const MathVec3 & su
         sky->scrollId[0] = GrMaterialConstantGetId("skyCloudScroll1");
         sky->scrollId[1] = GrMaterialConstantGetId("skyCloudScroll2");
     }
-    BuildSun(sky, current.sky, sunDirection);
-    LoadRamps(sky);
+    EnvSkyBuildSun(sky, current.sky, sunDirection);
+    EnvSkyLoadRamps(sky);
 }
 
 } // namespace
@@ -280,7 +280,7 @@ void IEnvWeightsKeepTwo (TArray<EnvLayerWeight> * list) {
     }
 }
 
-void IEnvSkyDome (float radius, EnvSkyVertex vertices[ENV_SKY_VERTICES], uint16_t indices[ENV_SKY_INDICES]) {
+void IEnvSkyBuildDome (float radius, EnvSkyVertex vertices[ENV_SKY_VERTICES], uint16_t indices[ENV_SKY_INDICES]) {
     for (unsigned i = 0; i < ENV_SKY_RINGS; ++i) {
         const Ring & ring = RINGS[i];
         const float g = std::max((1.0f - ring.v) * (1.0f - ring.v) * 255.0f, 1.0f);
@@ -303,7 +303,7 @@ void IEnvSkyDome (float radius, EnvSkyVertex vertices[ENV_SKY_VERTICES], uint16_
     ASSERT(n == ENV_SKY_INDICES);
 }
 
-void IEnvSkySunQuad (float radius, float w, float h, const MathVec3 & d, EnvSkyVertex vertices[4]) {
+void IEnvSkyBuildSunQuad (float radius, float w, float h, const MathVec3 & d, EnvSkyVertex vertices[4]) {
     const MathVec3 c = MathScale3(d, radius);
     MathVec3 right;
     MathNormalizeCopy3(&right, { d.y, -d.x, 0.0f });
@@ -380,11 +380,11 @@ void EnvSkyUpdate (EnvSkyDome * sky, float dt, Environment * env, const EnvCompo
     const MathVec3 & sunDirection = EnvLightsGetSunDirection(&env->lights);
     if (!sky->built) {
         ASSERT(sky->radius != 0.0f);
-        Build(sky, current, sunDirection);
+        EnvSkyBuild(sky, current, sunDirection);
     }
     const EnvSky & before = env->current.comp.sky;
     if (current.sky.sunSize != before.sunSize || current.sky.sun != before.sun || current.sunAngle != env->current.comp.sunAngle)
-        BuildSun(sky, current.sky, sunDirection);
+        EnvSkyBuildSun(sky, current.sky, sunDirection);
 
     ASSERT(sky->weights.Count());
     if (!sky->weights.Count())
@@ -395,7 +395,7 @@ void EnvSkyUpdate (EnvSkyDome * sky, float dt, Environment * env, const EnvCompo
     for (unsigned i = 0; same && i < n; ++i)
         same = sky->layers[i] == sky->weights[i].index;
     if (!same) {
-        RebuildMaterials(sky);
+        EnvSkyRebuildMaterials(sky);
         sky->layerCount = n;
         for (unsigned i = 0; i < n; ++i)
             sky->layers[i] = sky->weights[i].index;

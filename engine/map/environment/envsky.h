@@ -130,10 +130,10 @@ struct EnvSkyVertex {
 };
 static_assert(sizeof(EnvSkyVertex) == 24);
 // The dome's rings (radius r) and triangles.
-void IEnvSkyDome (float radius, EnvSkyVertex vertices[ENV_SKY_VERTICES], uint16_t indices[ENV_SKY_INDICES]);
+void IEnvSkyBuildDome (float radius, EnvSkyVertex vertices[ENV_SKY_VERTICES], uint16_t indices[ENV_SKY_INDICES]);
 // The sun's quad of half sizes w and h at direction d on a sphere of the
 // radius.
-void IEnvSkySunQuad (float radius, float w, float h, const MathVec3 & d, EnvSkyVertex vertices[4]);
+void IEnvSkyBuildSunQuad (float radius, float w, float h, const MathVec3 & d, EnvSkyVertex vertices[4]);
 // A program's byte code (ENV_SKY_PROGRAM_*; the second of each pixel pair
 // draws two layers).
 const uint32_t * IEnvSkyProgramCode (unsigned program, unsigned * bytes);

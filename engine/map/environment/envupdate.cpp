@@ -200,7 +200,7 @@ bool IEnvComputeWeight (const MathVec2 & point, const EnvRecord & rec, float * w
     return true;
 }
 
-void IEnvUpdateWater (Environment * env, Water * water, float seconds, const MathVec3 & target, const EnvComponents & next) {
+void IEnvUpdateWater (Environment * env, MapWater * water, float seconds, const MathVec3 & target, const EnvComponents & next) {
     const MathVec3 & dir = env->windDirection;
     MathVec2 wind = { 0.0f, 0.0f };
     // A wind straight up or down has no horizontal direction.
@@ -243,7 +243,7 @@ float IEnvGetWindTime () {
     return s_windTime;
 }
 
-void EnvUpdate (Environment * env, Water * water, float seconds, const MathVec3 & target, const MathVec3 & view) {
+void EnvUpdate (Environment * env, MapWater * water, float seconds, const MathVec3 & target, const MathVec3 & view) {
     if (env->fireworks)
         EnvFireworksUpdate(env->fireworks, seconds, target, view);
     const EnvRecord * chosenClouds = &env->global;

@@ -16,6 +16,11 @@ struct PathState;
 // A state without path maps over the map identifier (four words) and the
 // start points.
 [[nodiscard]] PathState * PathCreate (const uint32_t mapId[4], unsigned startCount, const MathVec2 startPoints[]);
+// The largest magnitude of a trapezoid's coordinates the import accepts:
+// far past any map, and small enough that a step of a tile always moves a
+// float on.
+constexpr float PATH_COORD_MAX = 1048576.0f;
+
 // The bloated chunk; null for a corrupt one or no data.
 [[nodiscard]] PathState * PathImport (const uint32_t mapId[4], const void * data, unsigned bytes, MsProgress * progress);
 [[nodiscard]] bool PathBloat (uint8_t terrainClass, uint32_t flags, const MapRect & rect, unsigned bytes, const void * data, ITerrain::Terrain * terrain, Props * props, Zones * zones, MapCollision * collision, MsProgress * progress, TArray<uint8_t> * buffer);

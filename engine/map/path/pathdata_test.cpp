@@ -3,8 +3,11 @@
 #include "engine/map/path/pathlocal.h"
 #include "engine/map/path/test/pathfixture.h"
 
+#include "base/rtl/testmutate.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -134,6 +137,11 @@ TEST(PathData, RefusesWhatItCannotTrust) {
         { "more prop entries than maps", [] (PathFixtureRooms & r) { r.chunk.propTable = { 0, 1, 2 }; } },
         { "non-finite edge", [NaN] (PathFixtureRooms & r) { r.b.trapezoids[0].topY = NaN; } },
         { "infinite edge", [] (PathFixtureRooms & r) { r.b.trapezoids[0].bottomLeft = -std::numeric_limits<float>::infinity(); } },
+        { "edges past the coordinate bound", [] (PathFixtureRooms & r) {
+             r.b.trapezoids[0].topY = 3e38f;
+             r.b.trapezoids[0].bottomY = -3e38f;
+         } },
+        { "an edge just past the coordinate bound", [] (PathFixtureRooms & r) { r.a.trapezoids[0].topRight = PATH_COORD_MAX * 1.001f; } },
         { "fast-save sequence", [] (PathFixtureRooms & r) { r.chunk.sequence = 0xFFFFFFFF; } },
         { "cell run past the circles", [] (PathFixtureRooms & r) {
              r.chunk.obstacles.columns = 1;
@@ -218,4 +226,45 @@ TEST(PathData, DamagedChunksAreRefusedSafely) {
             PathDestroy(state);
         }
     }
+}
+
+TEST(PathData, TheTileMapOfTrapezoidsAtTheCoordinateBound) {
+    // One trapezoid over the whole bound: every tile of the map is open,
+    // and the flood's rows and columns end at the map's edges.
+    PathMap map;
+    PathFixtureRect(&map, -PATH_COORD_MAX, -PATH_COORD_MAX, PATH_COORD_MAX, PATH_COORD_MAX);
+    PathGenChunk chunk;
+    chunk.maps.push_back({ &map, {} });
+    chunk.propTable = { 0 };
+    TArray<uint8_t> bytes;
+    PathGenWrite(chunk, &bytes);
+    PathState * state = Import(bytes);
+    ASSERT_NE(state, nullptr);
+    const uint32_t dims[2] = { 7, 5 };
+    std::vector<uint8_t> tiles(35, 1);
+    PathFloodTileMap(state, { -300, 200 }, dims, tiles.data());
+    EXPECT_EQ(std::count(tiles.begin(), tiles.end(), 0), 35);
+    PathDestroy(state);
+}
+
+TEST(PathMutation, DamagedChunksImportOrFailWithoutAssertions) {
+    PathGenGrid grid = PathGenRandomGrid(10, 10, 25, 11);
+    PathMap map;
+    PathFixtureRooms rooms;
+    const TArray<uint8_t> generated = GridChunk(&grid, &map);
+    const TArray<uint8_t> joined = rooms.Bytes();
+    const std::vector<TestBytes> corpus = { TestBytes(generated.Ptr(), generated.Ptr() + generated.Count()), TestBytes(joined.Ptr(), joined.Ptr() + joined.Count()) };
+    TestGuardedMutations(0x50415448, corpus, TestMutationCount(2000), [] (const uint8_t * data, unsigned bytes) {
+        PathState * state = PathImport(MAP_ID, data, bytes, nullptr);
+        if (!state)
+            return;
+        AgentPoint points[16];
+        unsigned count;
+        PathFindPath(state, { 150, 150, 0, 0 }, { 850, 850, 0, 0 }, 1e6f, 16, &count, points);
+        PathWalk(state, { 150, 150, 0, 0 }, { 0.6f, 0.8f }, 500, 0, 16, &count, points);
+        const uint32_t dims[2] = { 12, 12 };
+        std::vector<uint8_t> tiles(144, 1);
+        PathFloodTileMap(state, { 0, 1152 }, dims, tiles.data());
+        PathDestroy(state);
+    });
 }

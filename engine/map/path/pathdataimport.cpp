@@ -168,6 +168,9 @@ bool ImportMap (ImportContext * ctx, Reader * section, uint32_t mapNumber) {
             return false;
         if (!body.F32(&trap.topY) || !body.F32(&trap.bottomY) || !body.F32(&trap.topLeft) || !body.F32(&trap.topRight) || !body.F32(&trap.bottomLeft) || !body.F32(&trap.bottomRight))
             return false;
+        for (float v : { trap.topY, trap.bottomY, trap.topLeft, trap.topRight, trap.bottomLeft, trap.bottomRight })
+            if (std::fabs(v) > PATH_COORD_MAX)
+                return false;
     }
     // Root kind.
     uint8_t rootKind;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -27,7 +28,7 @@ enum Edge : int {
     EDGE_BOTTOM = 2,
     EDGE_LEFT = 3,
     EDGES = 4,
-    EDGE_NONE = -1
+    EDGE_NONE = 4
 };
 
 std::atomic<bool> s_boundLogged{ false };
@@ -46,11 +47,12 @@ struct Line {
 };
 
 struct Barrier {
+    // 0 moving towards to, 1 towards from.
+    uint32_t side;
     MathVec2 from;
     MathVec2 to;
     MathVec2 vec;
-    int edge;
-    int side;
+    uint32_t edge;
     uint32_t map;
     PathTrapezoid * trapezoid;
 };
@@ -88,13 +90,14 @@ struct Walker {
     }
 
     void Emit () {
+        if (count >= limit)
+            return;
         if (count && out[count - 1].x == cur.x && out[count - 1].y == cur.y) {
             if (out[count - 1].plane != map)
                 out[count - 1] = { cur.x, cur.y, map, PathPackTrapezoid(m_trapezoid) };
             return;
         }
-        if (count < limit)
-            out[count++] = { cur.x, cur.y, map, PathPackTrapezoid(m_trapezoid) };
+        out[count++] = { cur.x, cur.y, map, PathPackTrapezoid(m_trapezoid) };
     }
 
     void SetLines () {
@@ -285,6 +288,10 @@ struct Walker {
                 return false;
             int e = tie[0];
             if (ties > 1) {
+                // The tied edges are weighed in edge order.
+                for (unsigned i = 1; i < ties; ++i)
+                    for (unsigned j = i; j > 0 && tie[j - 1] > tie[j]; --j)
+                        std::swap(tie[j - 1], tie[j]);
                 const PathTrapezoid & tr = *m_trapezoid;
                 bool useTop = std::fabs(tr.topY - cur.y) < std::fabs(tr.bottomY - cur.y);
                 float cy = useTop ? tr.topY : tr.bottomY;
@@ -292,6 +299,7 @@ struct Walker {
                 float r = useTop ? tr.topRight : tr.bottomRight;
                 float cx = std::fabs(l - cur.x) < std::fabs(r - cur.x) ? l : r;
                 float bestDot = -INF;
+                e = EDGE_NONE;
                 for (unsigned i = 0; i < ties; ++i) {
                     int te = tie[i];
                     if (te == skip || (tr.topY == tr.bottomY && (te == EDGE_LEFT || te == EDGE_RIGHT)))
@@ -310,6 +318,9 @@ struct Walker {
                         e = te;
                     }
                 }
+                // Every tied edge skipped: no exit edge.
+                if (e == EDGE_NONE)
+                    return false;
                 float u;
                 Intersect(e, &best, &u);
             }
@@ -363,7 +374,7 @@ struct Walker {
     bool NextBarrier (Barrier * next) {
         Barrier c = barrier;
         PathTrapezoid * t = c.trapezoid;
-        int s = c.side;
+        int s = (int)c.side;
         int e;
         switch (c.edge) {
             case EDGE_TOP:
@@ -389,7 +400,7 @@ struct Walker {
         const float x = cur.x;
         const float y = cur.y;
         auto yield = [&] (MathVec2 from, MathVec2 to, int edge) {
-            *next = { from, to, { to.x - from.x, to.y - from.y }, edge, s, c.map, t };
+            *next = { (uint32_t)s, from, to, { to.x - from.x, to.y - from.y }, (uint32_t)edge, c.map, t };
             return true;
         };
         for (unsigned walkerSteps = 0; walkerSteps <= OUTLINE_BOUND; ++walkerSteps) {
@@ -504,36 +515,36 @@ struct Walker {
                 Emit();
                 return true;
             }
-            Barrier next;
+            Barrier nextBarrier;
             unsigned zeros = 0;
             for (;;) {
-                if (!NextBarrier(&next))
+                if (!NextBarrier(&nextBarrier))
                     return false;
-                if (next.vec.x != 0 || next.vec.y != 0)
+                if (nextBarrier.vec.x != 0 || nextBarrier.vec.y != 0)
                     break;
                 if (++zeros > BOUND) {
                     LogBound(BOUND);
                     return false;
                 }
-                barrier = next;
+                barrier = nextBarrier;
             }
-            float len2 = next.vec.x * next.vec.x + next.vec.y * next.vec.y;
+            float len2 = nextBarrier.vec.x * nextBarrier.vec.x + nextBarrier.vec.y * nextBarrier.vec.y;
             if (len2 >= 0.0001f) {
                 float len = std::sqrt(len2);
-                float ux = next.vec.x / len;
-                float uy = next.vec.y / len;
+                float ux = nextBarrier.vec.x / len;
+                float uy = nextBarrier.vec.y / len;
                 bool leave = false;
                 bool stop = false;
-                float dot = (ux * dir.x + uy * dir.y) * (next.side == 1 ? -1.0f : 1.0f);
+                float dot = (ux * dir.x + uy * dir.y) * (nextBarrier.side == 1 ? -1.0f : 1.0f);
                 if (ux * dir.y - uy * dir.x < 0)
                     leave = true;
                 else if (dot < 0)
                     stop = true;
-                else if (next.map != map)
+                else if (nextBarrier.map != map)
                     leave = true;
                 if (leave || stop) {
-                    map = next.map;
-                    m_trapezoid = next.trapezoid;
+                    map = nextBarrier.map;
+                    m_trapezoid = nextBarrier.trapezoid;
                     Emit();
                     if (leave)
                         SetLines();
@@ -542,12 +553,12 @@ struct Walker {
                     return true;
                 }
             }
-            if (next.vec.x * barrier.vec.y - next.vec.y * barrier.vec.x != 0) {
-                map = next.map;
-                m_trapezoid = next.trapezoid;
+            if (nextBarrier.vec.x * barrier.vec.y - nextBarrier.vec.y * barrier.vec.x != 0) {
+                map = nextBarrier.map;
+                m_trapezoid = nextBarrier.trapezoid;
                 Emit();
             }
-            barrier = next;
+            barrier = nextBarrier;
         }
     }
 };
@@ -574,7 +585,9 @@ void PathDir (PathState * state, const AgentPoint & start, const MathVec2 & dire
     else if (std::fabs(d.x) < 0.001f)
         d = { 0.001f, d.y > 0 ? NEAR_ONE : -NEAR_ONE };
     w.dir = d;
-    w.remaining = distance > 0 ? distance : 0;
+    // A negative distance is walked as given (backwards, within the start's
+    // trapezoid); one that is not a number walks nothing.
+    w.remaining = std::isnan(distance) ? 0 : distance;
     w.out = pathArray;
     w.limit = maxCount;
     w.SetLines();

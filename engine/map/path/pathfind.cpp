@@ -396,12 +396,14 @@ struct Funnel {
         lastX = x;
         lastY = y;
         lastMap = plane;
+        // A full output keeps its first points as they are.
+        if (count >= limit)
+            return;
         if (count && out[count - 1].x == x && out[count - 1].y == y) {
             out[count - 1] = { x, y, plane, PathPackTrapezoid(t) };
             return;
         }
-        if (count < limit)
-            out[count++] = { x, y, plane, PathPackTrapezoid(t) };
+        out[count++] = { x, y, plane, PathPackTrapezoid(t) };
     }
 
     void EmitRoute (const FunnelPoint & q) {

@@ -303,3 +303,38 @@ TEST(PathWalk, SwitchedOffPortalIsAWallAndFullOutputKeepsTheFirst) {
     EXPECT_NEAR(one[0].x, 100, 0.01);
     EXPECT_EQ(one[0].plane, 1u);
 }
+
+TEST(PathWalk, NegativeDistanceWalksBackwards) {
+    PathMap map;
+    PathFixtureRect(&map, 0, 0, 100, 100);
+    Loaded l(OneMap(&map));
+    Route r = Walk(l.state, { 50, 50, 0, 0 }, { 0.6f, 0.8f }, -10, 0);
+    ASSERT_EQ(r.count, 1u);
+    EXPECT_NEAR(r.points[0].x, 44, 0.01);
+    EXPECT_NEAR(r.points[0].y, 42, 0.01);
+    // Not a number walks nothing: the located start.
+    r = Walk(l.state, { 50, 50, 0, 0 }, { 0.6f, 0.8f }, NAN, 0);
+    ASSERT_EQ(r.count, 1u);
+    EXPECT_EQ(r.points[0].x, 50);
+}
+
+TEST(PathWalk, SamePointOnAnotherMapReplacesTheLastUnlessTheOutputIsFull) {
+    // Into the corner where room a's top wall meets the portal: the wall
+    // point on map 0, then the same point on map 1 where the outline
+    // leaves through the portal.
+    PathFixtureRooms rooms;
+    Loaded l(rooms.Bytes());
+    AgentPoint points[4];
+    unsigned count = 0;
+    PathWalk(l.state, { 70, 60, 0, 0 }, { 0.6f, 0.8f }, 200, 0, 4, &count, points);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(points[0].x, 100);
+    EXPECT_EQ(points[0].y, 100);
+    EXPECT_EQ(points[0].plane, 1u);
+    EXPECT_EQ(points[1].x, 200);
+    // A full output keeps what it holds.
+    PathWalk(l.state, { 70, 60, 0, 0 }, { 0.6f, 0.8f }, 200, 0, 1, &count, points);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(points[0].x, 100);
+    EXPECT_EQ(points[0].plane, 0u);
+}

@@ -460,19 +460,28 @@ void PathFloodTileMap (PathState * state, const MathVec2 & origin, const uint32_
         float right = t.topRight;
         const float end = origin.y - t.bottomY;
         // Trapezoids may reach past the tile map (the map's edge, or the
-        // rounding of its size): only tiles inside it are written.
-        for (float c = origin.y - t.topY; c < end; c += TILE, left += leftSlope * TILE, right += rightSlope * TILE) {
+        // rounding of its size): only tiles inside it are written. The
+        // import holds the coordinates to PATH_COORD_MAX, so each step
+        // moves on; the rows and columns are bounded all the same.
+        const float startRow = origin.y - t.topY;
+        const double steps = 2 * std::ceil(((double)end - startRow) / TILE) + 4;
+        int64_t step = 0;
+        for (float c = startRow; c < end && step < steps; c += TILE, left += leftSlope * TILE, right += rightSlope * TILE, ++step) {
             const int64_t row = (int64_t)std::floor(c / TILE);
-            if (row < 0 || row >= rows)
+            if (row >= rows)
+                break;
+            if (row < 0)
                 continue;
-            const int64_t first = (int64_t)std::floor((left - origin.x) / TILE);
+            const float firstColumn = std::floor((left - origin.x) / TILE);
+            if (!(firstColumn < (float)columns))
+                continue;
+            const int64_t first = (int64_t)std::max(firstColumn, -(float)PATH_COORD_MAX);
             const float span = right - left;
-            int64_t column = first;
-            for (float covered = 0; column == first || covered < span; covered += TILE, ++column) {
-                if (column >= columns)
+            // The first column always, then while the span reaches on.
+            for (int64_t column = std::max<int64_t>(first, 0); column < columns; ++column) {
+                if (column != first && !((float)(column - first) * TILE < span))
                     break;
-                if (column >= 0)
-                    tileMap[row * columns + column] = 0;
+                tileMap[row * columns + column] = 0;
             }
         }
     }

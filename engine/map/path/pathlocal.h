@@ -27,6 +27,9 @@ constexpr unsigned PATH_MAX_PER_MAP = 0x3FFFFFFF;
 constexpr unsigned PATH_MAX_PORTAL_RUN = 1024;
 constexpr unsigned PATH_MAX_CELL_CIRCLES = 255;
 constexpr unsigned PATH_MAX_CIRCLES = 0xFFFF;
+// The obstacle grid's side in 1024-unit cells: the largest terrain, 4096
+// cells of 96 units.
+constexpr unsigned PATH_MAX_GRID_SIDE = 4096 * 96 / 1024;
 // The walkable-tile map: at most 2^26 tiles of 96 units.
 constexpr uint64_t PATH_MAX_TILES = 1u << 26;
 

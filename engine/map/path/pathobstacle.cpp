@@ -1,6 +1,8 @@
 // The obstacle grid: circles in 1024-unit cells, row 0 at the top.
 #include "engine/map/path/pathlocal.h"
 
+#include "engine/services/gridwalker.h"
+
 #include "base/rtl/log.h"
 
 #include <algorithm>
@@ -95,62 +97,59 @@ float PathObstacleSweep (const PathObstacleGrid & grid, const MapRect & rect, co
     const float none = std::numeric_limits<float>::infinity();
     if ((direction.x == 0 && direction.y == 0) || grid.cells.empty())
         return none;
-    // The movement's bounding box, clipped to the map, bounds the walk.
-    MapRect box = { std::fmax(bounds.x0, rect.x0), std::fmax(bounds.y0, rect.y0), std::fmin(bounds.x1, rect.x1), std::fmin(bounds.y1, rect.y1) };
-    if (!(box.x0 <= box.x1 && box.y0 <= box.y1))
+    // The grid walk runs over the grid's own 1024-unit cells, which reach
+    // past the rectangle's right and bottom edges when its size is not a
+    // multiple of 1024; the movement's bounding box, clipped to the map,
+    // restricts it.
+    GridWalker walk;
+    GridWalkerInit(&walk, { rect.x0, rect.y1 - (float)grid.rows * CELL, rect.x0 + (float)grid.columns * CELL, rect.y1 }, grid.columns, grid.rows);
+    const MathRect box = { std::fmax(bounds.x0, rect.x0), std::fmax(bounds.y0, rect.y0), std::fmin(bounds.x1, rect.x1), std::fmin(bounds.y1, rect.y1) };
+    if (!GridWalkerBeginRay(&walk, start, direction, box))
         return none;
-    // Walk the cells of the box, nearest the start first, in the order
-    // the movement crosses them: cells sorted by the parameter at which
-    // the line enters them.
-    int c0 = (int)std::floor((box.x0 - rect.x0) / CELL);
-    int c1 = (int)std::floor((box.x1 - rect.x0) / CELL);
-    int r0 = (int)std::floor((rect.y1 - box.y1) / CELL);
-    int r1 = (int)std::floor((rect.y1 - box.y0) / CELL);
-    c0 = std::max(c0, 0);
-    r0 = std::max(r0, 0);
-    c1 = std::min(c1, (int)grid.columns - 1);
-    r1 = std::min(r1, (int)grid.rows - 1);
-    struct Visit {
-        float t;
-        int column;
-        int row;
-    };
-    std::vector<Visit> visits;
-    for (int row = r0; row <= r1; ++row) {
-        for (int column = c0; column <= c1; ++column) {
-            float x0 = rect.x0 + column * CELL;
-            float y1 = rect.y1 - row * CELL;
-            // The nearest point of the cell to the start along the movement.
-            float cx = std::fmin(std::fmax(start.x, x0), x0 + CELL);
-            float cy = std::fmin(std::fmax(start.y, y1 - CELL), y1);
-            float t = ((cx - start.x) * direction.x + (cy - start.y) * direction.y);
-            visits.push_back({ t, column, row });
-        }
-    }
-    std::stable_sort(visits.begin(), visits.end(), [] (const Visit & a, const Visit & b) { return a.t < b.t; });
-    for (const Visit & v : visits) {
+    const float dd = direction.x * direction.x + direction.y * direction.y;
+    const PathCircle * best = nullptr;
+    float bestT = none;
+    do {
+        if ((size_t)walk.m_row * grid.columns + walk.m_column >= grid.cells.size())
+            break;
         const PathCircle * hit = nullptr;
-        float t = SweepCell(grid, grid.cells[(size_t)v.row * grid.columns + v.column], start, direction, radius, &hit);
-        if (hit) {
-            *centre = { hit->x, hit->y };
-            *obstacleRadius = hit->radius;
-            return t;
+        float t = SweepCell(grid, grid.cells[(size_t)walk.m_row * grid.columns + walk.m_column], start, direction, radius, &hit);
+        if (hit && t < bestT) {
+            bestT = t;
+            best = hit;
         }
-    }
-    return none;
+        if (!GridWalkerStep(&walk))
+            break;
+        // A circle is listed in every cell its margin touches, so a contact
+        // of one cell can lie beyond the cells walked so far: it ends the
+        // sweep once the walk has entered no cell before it, and a nearer
+        // contact of a later cell wins.
+        const float entered = ((walk.m_point.x - start.x) * direction.x + (walk.m_point.y - start.y) * direction.y) / dd;
+        if (best && bestT <= entered)
+            break;
+    } while (true);
+    if (!best)
+        return none;
+    *centre = { best->x, best->y };
+    *obstacleRadius = best->radius;
+    return bestT;
 }
 
 bool PathObstacleGridBuild (const MapRect & rect, unsigned count, const PathCircle placements[], PathObstacleGrid * grid) {
     *grid = PathObstacleGrid();
     const float width = rect.x1 - rect.x0;
     const float height = rect.y1 - rect.y0;
-    if (!(width >= 0 && height >= 0 && width / CELL <= 0xFFFF && height / CELL <= 0xFFFF)) {
-        LogMsg(1, "Path: the map rectangle cannot hold an obstacle grid");
+    // The rectangle comes from the map file; the terrain it carries covers
+    // at most PATH_MAX_GRID_SIDE cells a side, and a grid past that is
+    // refused before anything is allocated for it.
+    if (!(width >= 0 && height >= 0 && width <= PATH_MAX_GRID_SIDE * CELL && height <= PATH_MAX_GRID_SIDE * CELL)) {
+        LogMsg(1, "Path: the map rectangle (%g, %g, %g, %g) cannot hold an obstacle grid of at most %u cells a side", (double)rect.x0, (double)rect.y0, (double)rect.x1, (double)rect.y1, PATH_MAX_GRID_SIDE);
         return false;
     }
     grid->columns = MathCeilPositive(width / CELL);
     grid->rows = MathCeilPositive(height / CELL);
     std::vector<std::vector<PathCircle>> lists((size_t)grid->columns * grid->rows);
+    size_t total = 0;
     for (unsigned i = 0; i < count; ++i) {
         const PathCircle & c = placements[i];
         if (c.radius == 0)
@@ -171,18 +170,23 @@ bool PathObstacleGridBuild (const MapRect & rect, unsigned count, const PathCirc
         const unsigned r0 = (unsigned)std::floor((rect.y1 - by1) / CELL);
         const unsigned r1 = std::min((unsigned)std::ceil((rect.y1 - by0) / CELL), grid->rows);
         for (unsigned row = r0; row < r1; ++row) {
-            for (unsigned column = c0; column < c1; ++column)
-                lists[(size_t)row * grid->columns + column].push_back(c);
+            for (unsigned column = c0; column < c1; ++column) {
+                // Section 13 stores a byte count per cell and 16-bit circle
+                // indices: the lists stop growing at either bound.
+                std::vector<PathCircle> & list = lists[(size_t)row * grid->columns + column];
+                if (list.size() >= PATH_MAX_CELL_CIRCLES || total >= PATH_MAX_CIRCLES) {
+                    LogMsg(2, "Path: too many obstacles for the obstacle grid (cell %u, %u holds %u of %u in all)", column, row, (unsigned)list.size(), (unsigned)total);
+                    *grid = PathObstacleGrid();
+                    return false;
+                }
+                list.push_back(c);
+                ++total;
+            }
         }
     }
     grid->cells.resize(lists.size());
+    grid->circles.reserve(total);
     for (size_t i = 0; i < lists.size(); ++i) {
-        // Section 13 stores a byte count per cell and 16-bit circle indices.
-        if (lists[i].size() > PATH_MAX_CELL_CIRCLES || grid->circles.size() + lists[i].size() > PATH_MAX_CIRCLES) {
-            LogMsg(2, "Path: too many obstacles for the obstacle grid (cell %u holds %u)", (unsigned)i, (unsigned)lists[i].size());
-            *grid = PathObstacleGrid();
-            return false;
-        }
         grid->cells[i] = { (uint32_t)lists[i].size(), (uint32_t)grid->circles.size() };
         grid->circles.insert(grid->circles.end(), lists[i].begin(), lists[i].end());
     }

@@ -161,3 +161,90 @@ TEST(PathObstacle, GridBuildRefusesWhatSectionCannotStore) {
     }
     EXPECT_FALSE(PathObstacleGridBuild(wide, (unsigned)many.size(), many.data(), &grid));
 }
+
+TEST(PathObstacle, GridBuildRefusesARectangleNoTerrainFills) {
+    // A rectangle of 4096 x 4096 cells would ask for hundreds of megabytes
+    // before a placement is read.
+    PathObstacleGrid grid;
+    const PathCircle one = { 100, 100, 10 };
+    EXPECT_FALSE(PathObstacleGridBuild({ 0, 0, 4096.0f * 1024, 4096.0f * 1024 }, 1, &one, &grid));
+    EXPECT_TRUE(grid.cells.empty());
+    EXPECT_FALSE(PathObstacleGridBuild({ 0, 0, PATH_MAX_GRID_SIDE * 1024.0f + 1, 1024 }, 1, &one, &grid));
+    EXPECT_TRUE(PathObstacleGridBuild({ 0, 0, PATH_MAX_GRID_SIDE * 1024.0f, 1024 }, 1, &one, &grid));
+    EXPECT_EQ(grid.columns, PATH_MAX_GRID_SIDE);
+    // A huge circle over every cell stops at the circle bound instead of
+    // filling every list first.
+    const PathCircle huge[] = { { 0, 0, 1e6f }, { 0, 0, 1e6f } };
+    EXPECT_FALSE(PathObstacleGridBuild({ 0, 0, 300 * 1024.0f, 300 * 1024.0f }, 2, huge, &grid));
+}
+
+// The first contact over every circle, as the sweep computes a contact.
+static float FirstContact (const std::vector<PathCircle> & circles, const MathVec2 & start, const MathVec2 & d, float radius, const PathCircle ** hit) {
+    float best = INFINITY;
+    float dd = d.x * d.x + d.y * d.y;
+    for (const PathCircle & c : circles) {
+        float ox = start.x - c.x;
+        float oy = start.y - c.y;
+        float w = ox * d.x + oy * d.y;
+        if (w >= 0)
+            continue;
+        float r = radius + c.radius;
+        float s = ox * ox + oy * oy;
+        float t = 0;
+        if (r * r <= s) {
+            float disc = w * w - dd * (s - r * r);
+            if (disc <= 0)
+                continue;
+            t = (-w - std::sqrt(disc)) / dd;
+            if (t < 0)
+                continue;
+        }
+        if (t < best) {
+            best = t;
+            *hit = &c;
+        }
+    }
+    return best;
+}
+
+TEST(PathObstacle, SweepFindsTheFirstContactAlongTheMovement) {
+    // Seeded sweeps through a crowded grid: a mover no wider than the
+    // grid's margin meets its first obstacle in a cell the movement
+    // crosses, and the sweep answers that contact, not a later one.
+    const MapRect rect = { -3000, -2000, 5000, 4500 };
+    uint32_t seed = 12345;
+    auto next = [&] (float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (float)(seed >> 8) / (float)(1u << 24);
+    };
+    std::vector<PathCircle> circles;
+    for (int i = 0; i < 300; ++i)
+        circles.push_back({ next(rect.x0, rect.x1), next(rect.y0, rect.y1), next(5, 300) });
+    PathObstacleGrid grid;
+    ASSERT_TRUE(PathObstacleGridBuild(rect, (unsigned)circles.size(), circles.data(), &grid));
+    unsigned contacts = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const MathVec2 start = { next(rect.x0 + 1, rect.x1 - 1), next(rect.y0 + 1, rect.y1 - 1) };
+        const MathVec2 d = { next(-3000, 3000), next(-3000, 3000) };
+        const float radius = next(0, 100);
+        const MapRect bounds = { std::fmin(start.x, start.x + d.x) - radius, std::fmin(start.y, start.y + d.y) - radius, std::fmax(start.x, start.x + d.x) + radius, std::fmax(start.y, start.y + d.y) + radius };
+        const PathCircle * expected = nullptr;
+        float first = FirstContact(circles, start, d, radius, &expected);
+        const MathVec2 at = { start.x + first * d.x, start.y + first * d.y };
+        MathVec2 centre = {};
+        float obstacle = 0;
+        const float t = PathObstacleSweep(grid, rect, start, d, radius, bounds, &centre, &obstacle);
+        // A contact outside the map is not asked for; none within the
+        // movement leaves the sweep none within it either.
+        if (first <= 1 && !(at.x > rect.x0 && at.x < rect.x1 && at.y > rect.y0 && at.y < rect.y1))
+            continue;
+        if (!(first <= 1)) {
+            EXPECT_FALSE(t <= 1) << i;
+            continue;
+        }
+        ++contacts;
+        ASSERT_FLOAT_EQ(t, first) << i;
+        EXPECT_EQ(obstacle, expected->radius) << i;
+    }
+    EXPECT_GT(contacts, 1000u);
+}

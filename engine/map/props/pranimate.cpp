@@ -28,6 +28,8 @@ bool Occludes (Props * props, const Prop * prop) {
     const MathVec3 & d = props->viewDirection;
     const float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z;
     if (lengthSq < 0.8f || lengthSq > 1.2f) {
+        // Logged and taken as not occluding rather than fatal: the view
+        // comes from the camera of the frame.
         LogMsg(2, "Props: uVec=(%g,%g,%g) pos=(%g,%g,%g) dist=%g", d.x, d.y, d.z, props->eye.x, props->eye.y, props->eye.z, props->viewDistance);
         return false;
     }
@@ -66,7 +68,7 @@ bool IPropsStepOpacity (Prop * prop, bool occluding, float dt) {
     return prop->opacity != before;
 }
 
-void IPropsUpdateOpacity (Props * props, float dt, Prop * prop) {
+void Props::UpdateOpacity(Props * props, float dt, Prop * prop) {
     bool occluding = false;
     const ModelData * data = prop->modelData;
     if (!props->fadeDisabled && !(data->flags & MODEL_DATA_NO_FADE) && data->top > FADE_MIN_TOP)
@@ -75,9 +77,7 @@ void IPropsUpdateOpacity (Props * props, float dt, Prop * prop) {
         ModelSetAlpha(prop->model, MathRoundPositive(prop->opacity * 255));
 }
 
-namespace {
-
-unsigned Animate (Props * props, float dt, uint32_t frame, TArray<HGrModel> * models, TArray<HGrModel> * models2) {
+unsigned PropsAnimate (Props * props, float dt, uint32_t frame, TArray<HGrModel> * models, TArray<HGrModel> * models2) {
     ASSERT(models);
     ++props->updateCounter;
     props->grModels.ArrayTruncate(0);
@@ -97,7 +97,7 @@ unsigned Animate (Props * props, float dt, uint32_t frame, TArray<HGrModel> * mo
         prop->grCount = props->grModels.Count() - prop->grIndex;
         prop->lastFrame = frame;
         prop->lastUpdate = props->updateCounter;
-        IPropsUpdateOpacity(props, dt, prop);
+        Props::UpdateOpacity(props, dt, prop);
         if (prop->grCount) {
             const HGrModel * gr = props->grModels.Ptr() + prop->grIndex;
             models->ArrayAppend(gr, prop->grCount);
@@ -109,7 +109,7 @@ unsigned Animate (Props * props, float dt, uint32_t frame, TArray<HGrModel> * mo
     return handled;
 }
 
-unsigned AnimateReflection (Props * props, float dt, uint32_t frame, TArray<HGrModel> * models) {
+unsigned PropsAnimateReflection (Props * props, float dt, uint32_t frame, TArray<HGrModel> * models) {
     ASSERT(models);
     unsigned handled = 0;
     for (Prop * prop : props->reflectionList) {
@@ -124,7 +124,6 @@ unsigned AnimateReflection (Props * props, float dt, uint32_t frame, TArray<HGrM
     return handled;
 }
 
-} // namespace
 
 unsigned PropsRender (Props * props, bool reflection, float seconds, uint32_t frame, TArray<HGrModel> * models, TArray<HGrModel> * models2) {
     ASSERT(props);
@@ -135,5 +134,5 @@ unsigned PropsRender (Props * props, bool reflection, float seconds, uint32_t fr
             if ((prop->flags & PROP_FLAG_RENDER_TARGET) && prop->model)
                 ModelSetTextureSource(prop->model, 5, target);
     }
-    return reflection ? AnimateReflection(props, seconds, frame, models) : Animate(props, seconds, frame, models, models2);
+    return reflection ? PropsAnimateReflection(props, seconds, frame, models) : PropsAnimate(props, seconds, frame, models, models2);
 }

@@ -186,7 +186,7 @@ void IPropCollisionOutput (PropCollisionBuilder * builder, TArray<CollisionPathV
     }
 }
 
-bool IPropsBuildCollision (unsigned count, unsigned bytes, uint8_t records[], const wchar_t * const names[], unsigned nameCount, MsProgress * progress, PropCollisionBuilder * builder) {
+bool PropsBuildCollision (unsigned count, unsigned bytes, uint8_t records[], const wchar_t * const names[], unsigned nameCount, MsProgress * progress, PropCollisionBuilder * builder) {
     if (count && !names)
         return false;
     const double step = count ? 1.0 / count : 0;

@@ -265,7 +265,7 @@ bool BloatProps (Reader * r, const wchar_t names[], MsProgress * progress, PropC
                 Put(out, CollisionPathPoint{ s.position.x + d[0], s.position.y + d[1] });
             }
         }
-        if (!IPropsBuildCollision(count, out->Count() - first, out->Ptr() + first, index.data(), (unsigned)index.size(), progress, builder))
+        if (!PropsBuildCollision(count, out->Count() - first, out->Ptr() + first, index.data(), (unsigned)index.size(), progress, builder))
             return false;
     }
     MsChunkWriteEnd(STAGE_BLOATED, sizePos, out);

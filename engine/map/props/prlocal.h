@@ -74,6 +74,9 @@ struct Callback {
 } // namespace IProps
 
 struct Props {
+    // Fades a prop that stands between the camera and its target.
+    static void UpdateOpacity (Props * props, float seconds, IProps::Prop * prop);
+
     TArray<IProps::KeyNode> keyNodes;
     THash<IProps::KeyNode> keyHash;
     THash<IProps::ModelData> modelHash;
@@ -118,7 +121,11 @@ void IPropApplyVisMode (IProps::Prop * prop, unsigned mode, unsigned oldMode);
 // is back at 0.5 s and returns to full opacity. Whether the opacity changed.
 bool IPropsStepOpacity (IProps::Prop * prop, bool occluding, float seconds);
 // The fade of a prop hiding the target, after its models were gathered.
-void IPropsUpdateOpacity (Props * props, float seconds, IProps::Prop * prop);
+// The props of the main list advanced and their graphics models gathered
+// (also into models2 for those of flag 0x40); the props of the reflection
+// list advanced into models. The number of props handled.
+unsigned PropsAnimate (Props * props, float seconds, uint32_t frame, TArray<HGrModel> * models, TArray<HGrModel> * models2);
+unsigned PropsAnimateReflection (Props * props, float seconds, uint32_t frame, TArray<HGrModel> * models);
 // Appends count points to the point store; the first index.
 unsigned IPropsAddPoints (Props * props, const CollisionPathPoint points[], unsigned count);
 
@@ -174,6 +181,6 @@ bool IPropCollisionAddOutline (PropCollisionBuilder * builder, unsigned propInde
 // cull radius (scale times its model's collision radius) and its model's
 // outline, placed. False for a short record, a name index past the names,
 // no names, or ids past PROPS_MAX_ID.
-bool IPropsBuildCollision (unsigned count, unsigned bytes, uint8_t records[], const wchar_t * const names[], unsigned nameCount, MsProgress * progress, PropCollisionBuilder * builder);
+bool PropsBuildCollision (unsigned count, unsigned bytes, uint8_t records[], const wchar_t * const names[], unsigned nameCount, MsProgress * progress, PropCollisionBuilder * builder);
 // Plain points then grouped ones; portal pairs from the plain points.
 void IPropCollisionOutput (PropCollisionBuilder * builder, TArray<CollisionPathVertex> * points, TArray<uint16_t> * groups, TArray<MathVec3> * portals);

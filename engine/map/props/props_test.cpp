@@ -269,19 +269,19 @@ TEST(PropsData, SeededByteFlipsNeverAssertOrOverRead) {
     ASSERT_FALSE(bloated.empty());
     std::vector<TestBytes> corpus(1);
     corpus[0].assign(stripped.begin(), stripped.end());
-    TestMutations(54, corpus, TestMutationCount(2000), [] (const TestBytes & input) {
-        if (input.empty())
+    TestGuardedMutations(54, corpus, TestMutationCount(2000), [] (const uint8_t * data, unsigned bytes) {
+        if (!bytes)
             return;
         TArray<uint8_t> out;
-        if (PropsDataBloat((unsigned)input.size(), input.data(), NAMES, nullptr, &out))
+        if (PropsDataBloat(bytes, data, NAMES, nullptr, &out))
             if (Props * props = PropsDataImport(PARAMS, out.Count(), out.Ptr(), NAMES, true))
                 PropsDestroy(props);
     });
     corpus[0].assign(bloated.begin(), bloated.end());
-    TestMutations(55, corpus, TestMutationCount(2000), [] (const TestBytes & input) {
-        if (input.empty())
+    TestGuardedMutations(55, corpus, TestMutationCount(2000), [] (const uint8_t * data, unsigned bytes) {
+        if (!bytes)
             return;
-        if (Props * props = PropsDataImport(PARAMS, (unsigned)input.size(), input.data(), NAMES, false))
+        if (Props * props = PropsDataImport(PARAMS, bytes, data, NAMES, false))
             PropsDestroy(props);
     });
 }

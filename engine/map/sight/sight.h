@@ -40,7 +40,8 @@ static_assert(sizeof(StNodeRecord) == 16);
 
 [[nodiscard]] SightData * SightCreate (const uint32_t keys[4], const MapRect & rect);
 // Null, logged, for a corrupt chunk: every node, placement, model and solid
-// must lie in its blob, and a node's children after it.
+// must lie in its blob, a node's children after it, and no node the child
+// of two (a query visits each node at most once).
 [[nodiscard]] SightData * SightDataImport (const uint32_t keys[4], const MapRect & rect, unsigned bytes, const void * data);
 // Null is ignored.
 void SightDestroy (SightData * sight);

@@ -163,6 +163,13 @@ TEST(Sight, CorruptChunksFailTheImport) {
     const uint32_t self = 16;
     std::memcpy(&loop[node + 16], &self, 4);
     cases.push_back({ "a child pointing at itself", loop });
+    // Both children of each node the same next node: reached 2^n ways.
+    std::vector<MapWriterSightNode> shared(40);
+    for (int i = 0; i + 1 < (int)shared.size(); ++i)
+        shared[i] = { 0, { 0 }, { i + 1, i + 1 } };
+    cases.push_back({ "nodes shared between branches", MapWriteSight(shared, { Placed(0, {}) }, { { Box({ 0, 0, 0 }, { 1, 1, 1 }) } }) });
+    MapBytes twice = MapWriteSight({ { 0, {}, { 1, 2 } }, { 0, {}, { 2, -1 } }, { 0, {} } }, {}, {});
+    cases.push_back({ "a node the child of two", twice });
     for (const Case & c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Load(c.bytes), nullptr);
@@ -174,8 +181,8 @@ TEST(Sight, SeededByteFlipsNeverAssertOrOverRead) {
     const MapBytes chunk = MapWriteSight(nodes, { Placed(0, {}, 5), Placed(1, { 50, 0, 0 }) }, { { Box({ 0, 0, 0 }, { 10, 10, 10 }) }, { Box({ 0, 0, 0 }, { 1, 1, 1 }, 0x9), Box({ 2, 2, 2 }, { 3, 3, 3 }) } });
     std::vector<TestBytes> corpus(1);
     corpus[0].assign(chunk.begin(), chunk.end());
-    TestMutations(0x5347, corpus, TestMutationCount(3000), [] (const TestBytes & input) {
-        if (SightData * s = SightDataImport(KEYS, BOUNDS, (unsigned)input.size(), input.data())) {
+    TestGuardedMutations(0x5347, corpus, TestMutationCount(3000), [] (const uint8_t * data, unsigned bytes) {
+        if (SightData * s = SightDataImport(KEYS, BOUNDS, bytes, data)) {
             float fraction;
             (void)SightIntersectLine(s, { -100, 5, 5 }, { 100, 5, 5 }, 0, &fraction, 0);
             (void)SightIntersectLine(s, { 5, -100, 5 }, { 5, 100, 5 }, 0xC, &fraction, 3);

@@ -45,6 +45,7 @@ struct SightData {
     std::vector<uint32_t> stamps;
     std::vector<uint32_t> states;
     uint32_t counter = 0;
+    uint32_t nodeCount = 0;
 };
 
 namespace {
@@ -77,18 +78,25 @@ bool ModelsValid (const SightData & s) {
 }
 
 // Every node reachable from the root within the blob, its children after
-// it, its placement indices below the placement count.
-bool NodesValid (const SightData & s) {
+// it, its placement indices below the placement count, and reached once:
+// the nodes form a tree, so a query visits each at most once. The count of
+// nodes goes to nodeCount.
+bool NodesValid (const SightData & s, uint32_t * nodeCount) {
     const size_t size = s.nodes.size();
+    *nodeCount = 0;
     if (!size)
         return true;
     std::vector<uint32_t> stack = { 0 };
-    std::vector<bool> seen(size / sizeof(StNodeRecord) + 1);
+    std::vector<bool> seen(size);
     while (!stack.empty()) {
         const uint32_t at = stack.back();
         stack.pop_back();
         if (at > size || size - at < sizeof(StNodeRecord))
             return false;
+        if (seen[at])
+            return false;
+        seen[at] = true;
+        ++*nodeCount;
         StNodeRecord node;
         std::memcpy(&node, s.nodes.data() + at, sizeof(node));
         if ((size - at - sizeof(node)) / 4 < node.count)
@@ -96,11 +104,6 @@ bool NodesValid (const SightData & s) {
         for (uint32_t i = 0; i < node.count; ++i)
             if (Word(s.nodes, at + sizeof(node) + 4 * (size_t)i) >= s.placements.size())
                 return false;
-        // A node reached twice is checked once.
-        if (seen[at / sizeof(StNodeRecord)] && at % sizeof(StNodeRecord) == 0)
-            continue;
-        if (at % sizeof(StNodeRecord) == 0)
-            seen[at / sizeof(StNodeRecord)] = true;
         for (uint32_t child : node.children) {
             if (!child)
                 continue;
@@ -219,7 +222,9 @@ void Walk (Query * q) {
     const SightData & s = *q->s;
     const bool thick = q->radius > 0;
     std::vector<Part> stack = { { 0, q->start, q->end, 0 } };
-    while (!stack.empty()) {
+    // The import checks that the nodes form a tree; the bound holds the
+    // walk to one visit a node all the same.
+    for (uint32_t visits = 0; !stack.empty() && visits < s.nodeCount; ++visits) {
         const Part part = stack.back();
         stack.pop_back();
         TestNode(q, part.node);
@@ -281,7 +286,7 @@ SightData * SightDataImport (const uint32_t keys[4], const MapRect & rect, unsig
         s->placements.resize(placements.size() / sizeof(StPlacement));
         if (!placements.empty())
             std::memcpy(s->placements.data(), placements.data(), placements.size());
-        ok = ModelsValid(*s) && NodesValid(*s);
+        ok = ModelsValid(*s) && NodesValid(*s, &s->nodeCount);
     }
     if (!ok) {
         LogMsg(2, "Sight: corrupt chunk");

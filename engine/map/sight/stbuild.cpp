@@ -51,9 +51,9 @@ float Area (const MathRect & r) {
     return (r.x1 - r.x0) * (r.y1 - r.y0);
 }
 
-void PushDown (StNode * node, StBuildPlacement * p, unsigned axis);
+void IStPushDown (StNode * node, StBuildPlacement * p, unsigned axis);
 
-void Split (StNode * node, unsigned axis) {
+void IStSplit (StNode * node, unsigned axis) {
     const MathRect & r = node->rect;
     const float other = axis ? (r.x0 + r.x1) / 2 : (r.y0 + r.y1) / 2;
     for (unsigned i = 0; i < 2; ++i) {
@@ -71,10 +71,10 @@ void Split (StNode * node, unsigned axis) {
     std::vector<StBuildPlacement *> held;
     held.swap(node->placements);
     for (StBuildPlacement * p : held)
-        PushDown(node, p, axis);
+        IStPushDown(node, p, axis);
 }
 
-void PushDown (StNode * node, StBuildPlacement * p, unsigned axis) {
+void IStPushDown (StNode * node, StBuildPlacement * p, unsigned axis) {
     ASSERT(node->children[0] && node->children[1]);
     const float lo = axis ? p->bounds.y0 : p->bounds.x0;
     const float hi = axis ? p->bounds.y1 : p->bounds.x1;
@@ -102,7 +102,7 @@ void WalkOrder (StNode * root, std::vector<StNode *> * out) {
 }
 
 // The inverse of the affine rows; rows left as they are when singular.
-void InvertAffine (float m[3][4]) {
+void IStInvertAffine (float m[3][4]) {
     const float a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0], h = m[2][1], k = m[2][2];
     const float det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
     if (det <= 1e-8f)
@@ -178,23 +178,17 @@ void IStInsert (StNode * node, StBuildPlacement * p, unsigned axis) {
     const bool split = node->children[0] || node->placements.size() >= SIGHT_LEAF_PLACEMENTS;
     if (split && !(area * 0.25f < own) && (node->children[0] || node->depth < SIGHT_MAX_DEPTH)) {
         if (!node->children[0])
-            Split(node, axis);
-        PushDown(node, p, axis);
+            IStSplit(node, axis);
+        IStPushDown(node, p, axis);
         return;
     }
     node->placements.push_back(p);
 }
 
-void IStBuild (const MapRect & rect, std::vector<StBuildPlacement> & placements, TArray<uint8_t> * nodes, TArray<uint8_t> * placementBlob, TArray<uint8_t> * models, StNode * rootOut) {
-    StNode local;
-    StNode & root = rootOut ? *rootOut : local;
-    root.rect = { rect.x0, rect.y0, rect.x1, rect.y1 };
-    root.split = (rect.x0 + rect.x1) / 2;
-    for (StBuildPlacement & p : placements)
-        if (p.model && !p.model->solids.empty() && IStPlacementBounds(&p))
-            IStInsert(&root, &p, 0);
-    std::vector<StNode *> order;
-    WalkOrder(&root, &order);
+// Each model once, in the walk order of the nodes that list it: its solid
+// count, a table of solid offsets, then each solid's flags, plane count
+// and planes.
+void IStWriteModels (const std::vector<StNode *> & order, TArray<uint8_t> * models) {
     for (StNode * node : order)
         for (StBuildPlacement * p : node->placements) {
             StModel & m = *p->model;
@@ -214,6 +208,11 @@ void IStBuild (const MapRect & rect, std::vector<StBuildPlacement> & placements,
                     Put(models, plane);
             }
         }
+}
+
+// Each placement once, in walk order: its model's offset, the inverted
+// model-to-world rows and its key.
+void IStWritePlacements (const std::vector<StNode *> & order, TArray<uint8_t> * placementBlob) {
     for (StNode * node : order)
         for (StBuildPlacement * p : node->placements) {
             if (p->index != 0xFFFFFFFF)
@@ -222,9 +221,14 @@ void IStBuild (const MapRect & rect, std::vector<StBuildPlacement> & placements,
             const MdlMatrix34 m = MdlMatrixFromAxes(p->position, p->forward, p->up, p->scale);
             StPlacement out = { p->model->byteOffset, {}, p->key };
             std::memcpy(out.rows, m.m, sizeof(out.rows));
-            InvertAffine(out.rows);
+            IStInvertAffine(out.rows);
             Put(placementBlob, out);
         }
+}
+
+// The nodes in walk order (the root at offset 0), then their child
+// offsets.
+void IStWriteNodes (const std::vector<StNode *> & order, TArray<uint8_t> * nodes) {
     for (StNode * node : order) {
         node->byteOffset = nodes->Count();
         const StNodeRecord r = { { 0, 0 }, node->split, (uint32_t)node->placements.size() };
@@ -238,6 +242,21 @@ void IStBuild (const MapRect & rect, std::vector<StBuildPlacement> & placements,
         const uint32_t children[2] = { node->children[0]->byteOffset, node->children[1]->byteOffset };
         std::memcpy(nodes->Ptr() + node->byteOffset, children, sizeof(children));
     }
+}
+
+void IStBuild (const MapRect & rect, std::vector<StBuildPlacement> & placements, TArray<uint8_t> * nodes, TArray<uint8_t> * placementBlob, TArray<uint8_t> * models, StNode * rootOut) {
+    StNode local;
+    StNode & root = rootOut ? *rootOut : local;
+    root.rect = { rect.x0, rect.y0, rect.x1, rect.y1 };
+    root.split = (rect.x0 + rect.x1) / 2;
+    for (StBuildPlacement & p : placements)
+        if (p.model && !p.model->solids.empty() && IStPlacementBounds(&p))
+            IStInsert(&root, &p, 0);
+    std::vector<StNode *> order;
+    WalkOrder(&root, &order);
+    IStWriteModels(order, models);
+    IStWritePlacements(order, placementBlob);
+    IStWriteNodes(order, nodes);
 }
 
 void IStLoadSolids (HFile file, StModel * model) {
@@ -267,7 +286,7 @@ void IStLoadSolids (HFile file, StModel * model) {
     }
 }
 
-void IStBuildFrom (const MapRect & rect, Props * props, Zones * zones, TArray<uint8_t> * nodes, TArray<uint8_t> * placementBlob, TArray<uint8_t> * models) {
+void StBuild (Props * props, Zones * zones, const MapRect & rect, TArray<uint8_t> * nodes, TArray<uint8_t> * placementBlob, TArray<uint8_t> * models) {
     // Models by lower-cased file name, each read once.
     std::unordered_map<std::wstring, std::unique_ptr<StModel>> byName;
     std::vector<StBuildPlacement> placements;
@@ -329,7 +348,7 @@ bool SightDataBloat (const MapRect & rect, unsigned bytes, const void * data, Pr
         return false;
     }
     TArray<uint8_t> nodes, placements, models;
-    IStBuildFrom(rect, props, zones, &nodes, &placements, &models);
+    StBuild(props, zones, rect, &nodes, &placements, &models);
     Put(out, header);
     PutRecord(0, nodes, out);
     PutRecord(1, placements, out);

@@ -58,6 +58,11 @@ bool IStIntersectPlanes (const std::array<float, 4> & a, const std::array<float,
 // the model has no corners or the bounds are not finite.
 bool IStPlacementBounds (StBuildPlacement * placement);
 void IStInsert (StNode * node, StBuildPlacement * placement, unsigned axis);
+// The writers of the three blobs, over the nodes in walk order (pre-order,
+// child 1's subtree before child 0's).
+void IStWriteModels (const std::vector<StNode *> & order, TArray<uint8_t> * models);
+void IStWritePlacements (const std::vector<StNode *> & order, TArray<uint8_t> * placementBlob);
+void IStWriteNodes (const std::vector<StNode *> & order, TArray<uint8_t> * nodes);
 // The three blobs of the tree over rect holding the placements (in order)
 // whose models have solids and whose bounds can be computed.
 void IStBuild (const MapRect & rect, std::vector<StBuildPlacement> & placements, TArray<uint8_t> * nodes, TArray<uint8_t> * placementBlob, TArray<uint8_t> * models, StNode * rootOut = nullptr);
@@ -67,4 +72,4 @@ void IStLoadSolids (HFile file, StModel * model);
 // The build over the props' placements (those without PROP_FLAG_NO_SIGHT)
 // and the zones' (level 1 up, radius not 0), each model's collision file
 // read once.
-void IStBuildFrom (const MapRect & rect, Props * props, Zones * zones, TArray<uint8_t> * nodes, TArray<uint8_t> * placementBlob, TArray<uint8_t> * models);
+void StBuild (Props * props, Zones * zones, const MapRect & rect, TArray<uint8_t> * nodes, TArray<uint8_t> * placementBlob, TArray<uint8_t> * models);

@@ -115,7 +115,7 @@ struct TerrainChunkBox {
 void TerrainGetChunkBox (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, TerrainChunkBox * box);
 // The chunk's 272 x 272 shadow bitmap (34 bytes a row); false when its
 // rows do not decompress.
-[[nodiscard]] bool TerrainShadowStoreDecompress (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, uint8_t bitmap[9248]);
+[[nodiscard]] bool ShadowStoreDecompress (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, uint8_t bitmap[9248]);
 
 // The cells {col0, row0, col1, row1} and chunks the circle's bounding
 // square touches (ends exclusive); false when it misses the terrain.
@@ -173,8 +173,8 @@ void TerrainEnableUpdates (ITerrain::Terrain * terrain, bool enable);
 // (below 5, 2 at start); a value out of range keeps the old, logged.
 constexpr unsigned TERRAIN_PREF_REFLECTIONS = 1;
 constexpr unsigned TERRAIN_PREF_TEX_QUALITY = 2;
-constexpr uint32_t TERRAIN_PREF_REFLECTIONS_TERM = 4;
-constexpr uint32_t TERRAIN_PREF_TEX_QUALITY_TERM = 5;
+constexpr uint32_t MAP_PREF_REFLECTIONS_TERM = 4;
+constexpr uint32_t MAP_PREF_TEX_QUALITY_TERM = 5;
 uint32_t TerrainGetPref (unsigned pref);
 void TerrainSetPref (unsigned pref, uint32_t value);
 void TerrainApplyPrefs (ITerrain::Terrain * terrain);

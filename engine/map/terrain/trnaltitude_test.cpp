@@ -51,7 +51,7 @@ TEST(TerrainCreate, DimsFromTheMapRectangle) {
         EXPECT_EQ(terrain->mapMgr.tileFlags.Count(), 1u);
         if (c.cells <= 64) {
             uint8_t bitmap[TERRAIN_SHADOW_BYTES];
-            ASSERT_TRUE(TerrainShadowStoreDecompress(terrain, terrain->chunkDims[0] - 1, terrain->chunkDims[1] - 1, bitmap));
+            ASSERT_TRUE(ShadowStoreDecompress(terrain, terrain->chunkDims[0] - 1, terrain->chunkDims[1] - 1, bitmap));
             for (uint8_t b : bitmap)
                 ASSERT_EQ(b, 0);
         }

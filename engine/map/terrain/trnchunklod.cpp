@@ -316,7 +316,7 @@ ITerrain::Chunk * TerrainChunkGetOrCreate (ITerrain::Terrain * terrain, uint32_t
     return slot;
 }
 
-void TerrainChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
+void ChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
     BuildTables();
     const Tables & tb = s_tables;
     for (unsigned b = 0; b < TERRAIN_SPLIT_BOXES; ++b) {
@@ -348,6 +348,11 @@ void TerrainChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * c
         const double err = std::nearbyint(4.0 * std::sqrt(sum) / ((s + 1) * (s + 1)));
         chunk->m_errorField[b] = (uint8_t)(err > 255 ? 255 : err);
     }
+}
+
+void ChunkComputePeaks (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
+    BuildTables();
+    const Tables & tb = s_tables;
     float lo = INFINITY, hi = -INFINITY;
     for (int j = 0; j <= 32; ++j) {
         for (int i = 0; i <= 32; ++i) {
@@ -387,7 +392,7 @@ void TerrainChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * c
     chunk->flags = (chunk->flags & ~0x200u) | CHUNK_FLAG_BUILT;
 }
 
-bool TerrainChunkDecimate (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk, const MathVec3 & camera) {
+bool ChunkDecimate (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk, const MathVec3 & camera) {
     ASSERT(chunk->flags & CHUNK_FLAG_BUILT);
     const Tables & tb = s_tables;
     chunk->previous = chunk->current;
@@ -583,7 +588,7 @@ void TerrainLodTriangle (const ITerrain::Chunk & chunk, unsigned box, unsigned t
     }
 }
 
-void TerrainChunkModel (ITerrain::Chunk * chunk) {
+void ChunkModel (ITerrain::Chunk * chunk) {
     chunk->flags &= ~CHUNK_FLAG_AWAITING_MODELING;
     chunk->indices.ArraySetCount(0);
     unsigned span = 0;

@@ -3,6 +3,9 @@
 
 #include "engine/map/services/msprogress.h"
 
+#include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/testmutate.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -173,7 +176,7 @@ TEST(TerrainBloat, StrippedBloatsAndImportsByteExact) {
         ASSERT_EQ(shadows.Count(), t.shadows.size());
         EXPECT_EQ(std::memcmp(shadows.Ptr(), t.shadows.data(), t.shadows.size()), 0);
         uint8_t bitmap[TERRAIN_SHADOW_BYTES];
-        EXPECT_TRUE(TerrainShadowStoreDecompress(terrain, 0, 0, bitmap));
+        EXPECT_TRUE(ShadowStoreDecompress(terrain, 0, 0, bitmap));
         EXPECT_EQ(terrain->lighting.shineScale, c.shine ? terrain->lighting.shineScale : 1.0f);
         TerrainDestroy(terrain);
     }
@@ -256,6 +259,18 @@ TEST(TerrainImport, HeaderChecks) {
     EXPECT_EQ(terrain->lighting.ambient, 0.01f);
     EXPECT_EQ(terrain->lighting.diffuse, 0.01f);
     TerrainDestroy(terrain);
+}
+
+TEST(TerrainImport, DimsTheSectionsCannotFillAreRefusedFirst) {
+    // 4096 x 4096 samples would make a record of about 100 MB; the data
+    // behind the header holds far less, so the header is refused with a
+    // log line before the record is made.
+    TrnTestTerrain t = TrnTestMake(8, 32, 32, true);
+    const uint32_t big = 4096;
+    std::vector<uint8_t> bloated = WithHeader(WithHeader(TrnTestWriteBloated(t), 0, &big, 4), 4, &big, 4);
+    CLogCapture log;
+    EXPECT_EQ(Import({ 0, 0, 4096 * 96, 4096 * 96 }, bloated), nullptr);
+    EXPECT_TRUE(log.Contains("need 83886090 bytes of heights and tile ids"));
 }
 
 TEST(TerrainImport, TheRectangleFollowsTheDims) {
@@ -401,4 +416,21 @@ TEST(TerrainBloat, DamagedPayloadsFailCleanly) {
         if (terrain)
             TerrainDestroy(terrain);
     }
+}
+
+TEST(TerrainMutation, DamagedChunksBloatImportOrFailWithoutAssertions) {
+    TrnTestTerrain t = TrnTestMake(13, 64, 32, false);
+    t.shine = true;
+    const MapBloatState state = BloatState(t);
+    const MapRect rect = Rect(t);
+    TestGuardedMutations(0x54524e31, { TrnTestWriteStripped(t) }, TestMutationCount(1500), [&] (const uint8_t * data, unsigned bytes) {
+        MsProgress progress;
+        TArray<uint8_t> out;
+        (void)TerrainDataBloat(state, bytes, data, &progress, &out);
+    });
+    TestGuardedMutations(0x54524e32, { TrnTestWriteBloated(t) }, TestMutationCount(1500), [&] (const uint8_t * data, unsigned bytes) {
+        MsProgress progress;
+        if (ITerrain::Terrain * terrain = TerrainDataImport(rect, 0, bytes, data, L"\0", &progress))
+            TerrainDestroy(terrain);
+    });
 }

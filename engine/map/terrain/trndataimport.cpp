@@ -84,6 +84,14 @@ bool ImportHeader (const uint8_t ** cursor, const uint8_t * end, ImportContext *
         LogMsg(2, "Terrain: view range %f or light elevation %f out of range", (double)viewRange, (double)elevation);
         return false;
     }
+    // The record is as large as the file says; it is made only when the
+    // height and tile id sections that follow can fill it (a tag and a
+    // length, then four bytes and one byte a sample).
+    const uint64_t needed = 2 * 5 + (uint64_t)w * h * 5;
+    if ((uint64_t)(end - *cursor) < needed) {
+        LogMsg(2, "Terrain: dims %u x %u need %llu bytes of heights and tile ids, the data holds %u", w, h, (unsigned long long)needed, (unsigned)(end - *cursor));
+        return false;
+    }
     ITerrain::Terrain * terrain = TerrainRecordCreate(ctx->rect, ctx->flags, w, h);
     ctx->terrain = terrain;
     ITerrain::Lighting & light = terrain->lighting;

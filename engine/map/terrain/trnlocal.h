@@ -108,6 +108,9 @@ struct MapMgr {
     ShadowStore shadows;
     TArray<uint8_t> variation; // rows of dims[0] / 4 bytes
     bool badTileLogged = false;
+
+    // The tile count: one tile type a tile id.
+    unsigned GetTileCount () const { return tileTypes.Count(); }
 };
 
 // The lighting and shine values the texturing state applies.
@@ -305,10 +308,13 @@ float TerrainLodFactor ();
 // The chunk record of the grid slot, created on first use.
 ITerrain::Chunk * TerrainChunkGetOrCreate (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy);
 ITerrain::Chunk * TerrainChunkGet (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy);
-// Errors, corner and height bounds from the height grid; the chunk is built.
-void TerrainChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk);
+// The error of every splittable box from the height grid.
+void ChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk);
+// The peak of every splittable box and the chunk's height range; the
+// chunk is built after both.
+void ChunkComputePeaks (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk);
 // A new box map for the camera; true when it differs from the last one.
-bool TerrainChunkDecimate (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk, const MathVec3 & camera);
+bool ChunkDecimate (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk, const MathVec3 & camera);
 // Triangulates every built chunk of the terrain afresh: the fewest splits
 // with which every vertex on a shared edge, inside a chunk and across chunk
 // borders, is a vertex on both sides.
@@ -318,7 +324,7 @@ void TerrainLodTriangulate (ITerrain::Terrain * terrain);
 // Every chunk whose triangles changed gets CHUNK_FLAG_AWAITING_MODELING.
 void TerrainLodTriangulateList (ITerrain::Terrain * terrain, const ITerrain::ChunkCoord list[], unsigned count);
 // The chunk's index list over the coarse-first vertex numbering.
-void TerrainChunkModel (ITerrain::Chunk * chunk);
+void ChunkModel (ITerrain::Chunk * chunk);
 // The box's size and origin (cells within the chunk).
 void TerrainLodBox (unsigned box, unsigned * size, unsigned * ox, unsigned * oy);
 bool TerrainLodBoxSplit (const ITerrain::Chunk & chunk, unsigned box);

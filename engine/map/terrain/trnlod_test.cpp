@@ -23,18 +23,21 @@ ITerrain::Terrain * Make (unsigned chunks, uint32_t seed, float roughness) {
         }
     }
     for (unsigned cy = 0; cy < chunks; ++cy)
-        for (unsigned cx = 0; cx < chunks; ++cx)
-            TerrainChunkComputeErrors(terrain, TerrainChunkGetOrCreate(terrain, cx, cy));
+        for (unsigned cx = 0; cx < chunks; ++cx) {
+            ITerrain::Chunk * built = TerrainChunkGetOrCreate(terrain, cx, cy);
+            ChunkComputeErrors(terrain, built);
+            ChunkComputePeaks(terrain, built);
+        }
     return terrain;
 }
 
 // Decimates, triangulates and models every chunk for the camera.
 void Update (ITerrain::Terrain * terrain, const MathVec3 & camera) {
     for (ITerrain::Chunk * chunk : terrain->chunks)
-        TerrainChunkDecimate(terrain, chunk, camera);
+        ChunkDecimate(terrain, chunk, camera);
     TerrainLodTriangulate(terrain);
     for (ITerrain::Chunk * chunk : terrain->chunks)
-        TerrainChunkModel(chunk);
+        ChunkModel(chunk);
 }
 
 using Vertex = std::pair<unsigned, unsigned>; // terrain column, row
@@ -101,15 +104,19 @@ TEST(TerrainLod, VertexNumbersAreCoarseFirst) {
 TEST(TerrainLod, FlatChunksKeepTwoTriangles) {
     ITerrain::Terrain * terrain = TerrainCreate({ 0, 0, 6144, 6144 }, 0);
     for (unsigned cy = 0; cy < 2; ++cy)
-        for (unsigned cx = 0; cx < 2; ++cx)
-            TerrainChunkComputeErrors(terrain, TerrainChunkGetOrCreate(terrain, cx, cy));
+        for (unsigned cx = 0; cx < 2; ++cx) {
+            ITerrain::Chunk * built = TerrainChunkGetOrCreate(terrain, cx, cy);
+            ChunkComputeErrors(terrain, built);
+            ChunkComputePeaks(terrain, built);
+        }
     // The extra row and column of a created terrain are 0, not -100: flatten.
     for (unsigned i = 0; i <= 64; ++i) {
         *static_cast<float *>(TileGridAt(terrain->mapMgr.heights, 64, i, 4)) = -100.0f;
         *static_cast<float *>(TileGridAt(terrain->mapMgr.heights, i, 64, 4)) = -100.0f;
     }
     for (ITerrain::Chunk * chunk : terrain->chunks) {
-        TerrainChunkComputeErrors(terrain, chunk);
+        ChunkComputeErrors(terrain, chunk);
+        ChunkComputePeaks(terrain, chunk);
         for (uint8_t e : chunk->m_errorField)
             ASSERT_EQ(e, 0);
     }
@@ -184,12 +191,12 @@ TEST(TerrainLod, ChangedChunksAloneKeepBordersShared) {
         const MathVec3 camera = { (float)(rng() % 15360), (float)(rng() % 15360), -(float)(rng() % 2000) };
         TArray<ITerrain::ChunkCoord> changed;
         for (ITerrain::Chunk * chunk : terrain->chunks)
-            if (TerrainChunkDecimate(terrain, chunk, camera))
+            if (ChunkDecimate(terrain, chunk, camera))
                 changed.ArrayAdd({ chunk->coord[0], chunk->coord[1] });
         TerrainLodTriangulateList(terrain, changed.Ptr(), changed.Count());
         for (ITerrain::Chunk * chunk : terrain->chunks)
             if (chunk->flags & CHUNK_FLAG_AWAITING_MODELING)
-                TerrainChunkModel(chunk);
+                ChunkModel(chunk);
         ExpectConforming(terrain);
     }
     TerrainDestroy(terrain);

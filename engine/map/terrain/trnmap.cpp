@@ -120,11 +120,11 @@ void TerrainMapSetTiles (ITerrain::MapMgr * map, unsigned count, const uint8_t t
 
 unsigned TerrainMapTileId (ITerrain::MapMgr * map, unsigned x, unsigned y) {
     const unsigned id = *static_cast<const uint8_t *>(TileGridAt(map->tileIds, x, y, 1));
-    if (id < map->tileTypes.Count() && id < map->tileFlags.Count())
+    if (id < map->GetTileCount() && id < map->tileFlags.Count())
         return id;
     if (!map->badTileLogged) {
         map->badTileLogged = true;
-        LogMsg(2, "Terrain: tile id %u at (%u, %u) is past the %u tiles", id, x, y, map->tileTypes.Count());
+        LogMsg(2, "Terrain: tile id %u at (%u, %u) is past the %u tiles", id, x, y, map->GetTileCount());
     }
     return 0;
 }

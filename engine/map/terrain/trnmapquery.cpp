@@ -77,7 +77,7 @@ void TerrainGetChunkBox (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, 
     box->zMax = b.max;
 }
 
-bool TerrainShadowStoreDecompress (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, uint8_t bitmap[TERRAIN_SHADOW_BYTES]) {
+bool ShadowStoreDecompress (ITerrain::Terrain * terrain, uint32_t cx, uint32_t cy, uint8_t bitmap[TERRAIN_SHADOW_BYTES]) {
     const ITerrain::ShadowStore & store = Map(terrain).shadows;
     ASSERT(cx < store.grid[0] && cy < store.grid[1]);
     const ITerrain::ShadowRecord & r = store.records[cy * store.grid[0] + cx];

@@ -32,15 +32,15 @@ void TerrainSetPref (unsigned pref, uint32_t value) {
     // Values are checked before they are stored: a bad one keeps the old.
     switch (pref) {
         case TERRAIN_PREF_REFLECTIONS:
-            if (value >= TERRAIN_PREF_REFLECTIONS_TERM) {
-                LogMsg(2, "Terrain: reflections preference %u is not below %u", value, TERRAIN_PREF_REFLECTIONS_TERM);
+            if (value >= MAP_PREF_REFLECTIONS_TERM) {
+                LogMsg(2, "Terrain: reflections preference %u is not below %u", value, MAP_PREF_REFLECTIONS_TERM);
                 return;
             }
             s_prefs.reflections = value;
             break;
         case TERRAIN_PREF_TEX_QUALITY:
-            if (value >= TERRAIN_PREF_TEX_QUALITY_TERM) {
-                LogMsg(2, "Terrain: texture quality preference %u is not below %u", value, TERRAIN_PREF_TEX_QUALITY_TERM);
+            if (value >= MAP_PREF_TEX_QUALITY_TERM) {
+                LogMsg(2, "Terrain: texture quality preference %u is not below %u", value, MAP_PREF_TEX_QUALITY_TERM);
                 return;
             }
             s_prefs.texQuality = value;

@@ -166,7 +166,7 @@ void CellCorners (Terrain * terrain, unsigned x, unsigned y, unsigned ids[4], ui
         if (id >= tiles)
             id = 0;
         ids[k] = id;
-        types[k] = id < map.tileTypes.Count() ? map.tileTypes[id] : 0;
+        types[k] = id < map.GetTileCount() ? map.tileTypes[id] : 0;
     }
 }
 

@@ -115,7 +115,7 @@ bool TerrainLightShadows (Terrain * terrain, Chunk * chunk, Task * task, int64_t
     if (SHADOW_COST > *allowance)
         return false;
     *allowance -= SHADOW_COST;
-    if (!TerrainShadowStoreDecompress(terrain, chunk->coord[0], chunk->coord[1], tex->shadow)) {
+    if (!ShadowStoreDecompress(terrain, chunk->coord[0], chunk->coord[1], tex->shadow)) {
         std::memset(tex->shadow, 0, sizeof tex->shadow);
         LogMsg(2, "Shadow decompression failure");
     }

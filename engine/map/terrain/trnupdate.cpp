@@ -252,8 +252,10 @@ bool Step (Terrain * terrain, Task * task, unsigned kind, int64_t * allowance) {
             if (cost > *allowance)
                 return false;
             *allowance -= cost;
-            if (errors)
-                TerrainChunkComputeErrors(terrain, chunk);
+            if (errors) {
+                ChunkComputeErrors(terrain, chunk);
+                ChunkComputePeaks(terrain, chunk);
+            }
             TerrainCreatePendingGeoset(terrain, chunk);
             chunk->flags = (chunk->flags & ~CHUNK_FLAG_BUILDING) | CHUNK_FLAG_GEOMETRY_CHANGED;
             MarkInstall(terrain, chunk);
@@ -267,7 +269,7 @@ bool Step (Terrain * terrain, Task * task, unsigned kind, int64_t * allowance) {
             if (chunk && (chunk->flags & CHUNK_FLAG_BUILT)) {
                 chunk->flags &= ~CHUNK_FLAG_PREDECIMATE_QUEUED;
                 const bool marked = (chunk->flags & CHUNK_FLAG_AWAITING_TRIANGULATION) != 0;
-                if (TerrainChunkDecimate(terrain, chunk, u.camera) && !marked)
+                if (ChunkDecimate(terrain, chunk, u.camera) && !marked)
                     u.triangulationList.ArrayAdd({ chunk->coord[0], chunk->coord[1] });
             }
             tasks.RemoveHead(kind);
@@ -286,7 +288,7 @@ bool Step (Terrain * terrain, Task * task, unsigned kind, int64_t * allowance) {
                 TerrainLodTriangulateList(terrain, u.triangulationList.Ptr(), u.triangulationList.Count());
                 for (Chunk * c : terrain->chunks) {
                     if (c && (c->flags & CHUNK_FLAG_BUILT) && (c->flags & CHUNK_FLAG_AWAITING_MODELING)) {
-                        TerrainChunkModel(c);
+                        ChunkModel(c);
                         c->hasIndices = true;
                         MarkInstall(terrain, c);
                     }

@@ -168,7 +168,8 @@ TEST(TerrainUpdate, SmallBudgetsSpreadTheWork) {
 TEST(TerrainUpdate, InstallKeepsAFarIndexListForItsFarModel) {
     ITerrain::Terrain * terrain = Make(2);
     ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 0, 0);
-    TerrainChunkComputeErrors(terrain, chunk);
+    ChunkComputeErrors(terrain, chunk);
+    ChunkComputePeaks(terrain, chunk);
     const uint32_t color = 0xFFFFFFFF, op = 7, flags = 18;
     HGrTexture solid = GrTextureCreateSolidEx(&color, 0);
     HGrMaterial material = GrMaterialCreate(1, &solid, &op, &flags, nullptr, nullptr, 0, 0);
@@ -185,9 +186,9 @@ TEST(TerrainUpdate, InstallKeepsAFarIndexListForItsFarModel) {
     // far material, and the near model stays until the material comes.
     chunk->flags &= ~CHUNK_FLAG_NEAR;
     TerrainCreatePendingGeoset(terrain, chunk);
-    TerrainChunkDecimate(terrain, chunk, { 1e6f, 1e6f, 0 });
+    ChunkDecimate(terrain, chunk, { 1e6f, 1e6f, 0 });
     TerrainLodTriangulate(terrain);
-    TerrainChunkModel(chunk);
+    ChunkModel(chunk);
     chunk->hasIndices = true;
     TerrainInstallChunk(chunk, terrain);
     EXPECT_EQ(chunk->model, nearModel);

@@ -474,6 +474,18 @@ MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnTestTerrain & terra
     return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_BLOAT, chunks);
 }
 
+MapBytes MapWriteServedMap (const MathVec2 & dims, const TrnTestTerrain & terrain) {
+    MapParams params;
+    MapParamsCreate(&params, dims);
+    const std::vector<MapWriterChunk> chunks = {
+        { MAP_CHUNK_HEADER, true, MapWriteHeader(), {} },
+        { MAP_CHUNK_PARAMS, true, MapWriteParams(params.rect, params.flags), {} },
+        { MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_STRIP, terrain), {} },
+        { MAP_CHUNK_PATH, true, MapWritePathStripped({ { 0, 0 } }), {} },
+    };
+    return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, chunks);
+}
+
 MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t version) {
     TArray<uint8_t> out;
     PathWriteU32(&out, PATH_MAGIC);

@@ -177,6 +177,10 @@ MapBytes MapWriteTerrain (unsigned stage, const TrnTestTerrain & terrain);
 // A bloated map of the default map's parameters for dims with the terrain
 // alone.
 MapBytes MapWriteTerrainMap (const MathVec2 & dims, const TrnTestTerrain & terrain);
+// A map of the default map's parameters for dims at the stripped stage, as
+// a file server serves it: the terrain and a path chunk seeded at the
+// origin, bloated by the program that loads it.
+MapBytes MapWriteServedMap (const MathVec2 & dims, const TrnTestTerrain & terrain);
 // A stripped Path chunk with its start points.
 MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t version = 12);
 // The bloated Path chunk the map's bloat pass must make: the path module's

@@ -222,10 +222,10 @@ void ZoneMapGatherVisible (ZoneMap * map) {
         ZoneLevelWindow & w = map->levels[level];
         for (int32_t y = w.active.y0; y < w.active.y1; ++y) {
             const int32_t row = w.extent.y1 - 1 - y;
-            const int64_t by = (int64_t)(row & low) + ((int64_t)((row >> shift) - viewY + MAP_VIS_CAMERA_CHUNK) << shift);
+            const int64_t by = (int64_t)(row & low) + ((int64_t)((row >> shift) - viewY + CAMERA_CHUNK_X) << shift);
             for (int32_t x = w.active.x0; x < w.active.x1; ++x) {
                 const int32_t column = x - w.extent.x0;
-                const int64_t bx = (int64_t)(column & low) + ((int64_t)((column >> shift) - viewX + MAP_VIS_CAMERA_CHUNK) << shift);
+                const int64_t bx = (int64_t)(column & low) + ((int64_t)((column >> shift) - viewX + CAMERA_CHUNK_X) << shift);
                 if (by < 0 || bx < 0 || bx >= rowBits)
                     continue;
                 bool seen[2];

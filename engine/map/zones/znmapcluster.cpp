@@ -311,13 +311,13 @@ void ZoneMapGatherClusters (ZoneMap * map, int32_t viewX, int32_t viewY) {
         return;
     for (int32_t by = FloorDiv(a.y0, BLOCK); by <= FloorDiv(a.y1 - 1, BLOCK); ++by) {
         const int32_t row = extent.y1 - 1 - by;
-        const int64_t vy = (int64_t)(row & LOW) + ((int64_t)((row >> SHIFT) - viewY + MAP_VIS_CAMERA_CHUNK) << SHIFT);
+        const int64_t vy = (int64_t)(row & LOW) + ((int64_t)((row >> SHIFT) - viewY + CAMERA_CHUNK_X) << SHIFT);
         for (int32_t bx = FloorDiv(a.x0, BLOCK); bx <= FloorDiv(a.x1 - 1, BLOCK); ++bx) {
             ZoneCluster & c = Ring(map, bx, by);
             if (!c.model || c.blockX != bx || c.blockY != by)
                 continue;
             const int32_t column = bx - extent.x0;
-            const int64_t vx = (int64_t)(column & LOW) + ((int64_t)((column >> SHIFT) - viewX + MAP_VIS_CAMERA_CHUNK) << SHIFT);
+            const int64_t vx = (int64_t)(column & LOW) + ((int64_t)((column >> SHIFT) - viewX + CAMERA_CHUNK_X) << SHIFT);
             for (unsigned t = 0; t < 2; ++t)
                 if (Seen(masks[t], ends[t], rowWords, rowBits, vx, vy))
                     map->visibleClusters[t].ArrayAdd(&c);

@@ -6,6 +6,8 @@
 #include "base/os/win32/ostestfiles.h"
 #include "engine/frame/frlocal.h"
 
+#include "base/rtl/testmutate.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -261,6 +263,37 @@ TEST(TemplateCode, NoiseIsRefusedOrDecodesInRange) {
         }
     }
     SUCCEED() << decoded << " noise codes decoded";
+}
+
+TEST(TemplateCodeMutation, DamagedCodesDecodeInRangeOrAreRefused) {
+    // Each code as UTF-16 bytes; mutated, it is decoded with its terminator
+    // the last thing before a no-access page.
+    const std::wstring codes[] = { EncodeSkill(Skill()), EncodeEquip(Equip()) };
+    std::vector<TestBytes> corpus;
+    for (const std::wstring & code : codes) {
+        TestBytes bytes;
+        for (wchar_t c : code) {
+            bytes.push_back((uint8_t)c);
+            bytes.push_back((uint8_t)(c >> 8));
+        }
+        corpus.push_back(bytes);
+    }
+    TestMutations(0x54504c43, corpus, TestMutationCount(3000), [] (const TestBytes & input) {
+        std::vector<wchar_t> text(input.size() / 2 + 1, 0);
+        for (size_t i = 0; i + 1 < input.size(); i += 2)
+            text[i / 2] = (wchar_t)(input[i] | input[i + 1] << 8);
+        CTestGuarded guarded(text.data(), text.size() * sizeof(wchar_t));
+        const auto * code = reinterpret_cast<const wchar_t *>(guarded.Ptr());
+        unsigned error = ACCOUNT_TEMPLATE_ERROR_NONE;
+        AccountTemplateDataSkill skill;
+        AccountTemplateDataEquip equip;
+        if (AccountTemplateDecodeSkill(code, &skill, &error)) {
+            EXPECT_TRUE(AccountTemplateSkillIsValid(skill));
+        }
+        if (AccountTemplateDecodeEquip(code, &equip, &error)) {
+            EXPECT_TRUE(AccountTemplateEquipIsValid(equip));
+        }
+    });
 }
 
 TEST(TemplateCode, TheSecondaryProfessionInUse) {

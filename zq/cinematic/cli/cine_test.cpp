@@ -832,6 +832,34 @@ TEST_F(Cine, ZeroTimeRepeatsRunOncePerAdvance) {
     }
 }
 
+// A repeat visits only its track's repeated statements: a track of many
+// other statements (commands far in the future) costs its repeats
+// nothing, and an advance visits at most its bounds.
+TEST_F(Cine, RepeatsVisitOnlyTheRepeatedStatements) {
+    Writer script;
+    for (unsigned i = 0; i < 5; ++i)
+        script.St(90, { 2, 0, 255 });
+    for (unsigned i = 0; i < 12000; ++i)
+        script.St(82, { 2, 1000, 1 });
+    Load(script);
+    ASSERT_NE(Script(), nullptr);
+    Msg(CINE_MSG_BEGIN);
+    Calls();
+    Msg(CINE_MSG_START_TRACK, 2);
+    unsigned mostCommands = 0, mostVisited = 0;
+    for (unsigned step = 0; step < 10; ++step) {
+        Update(0.01f);
+        In([&] {
+            mostCommands = std::max(mostCommands, CineCliContext()->script->advanceCommands);
+            mostVisited = std::max(mostVisited, CineCliContext()->script->advanceRepeated);
+        });
+    }
+    EXPECT_GT(mostCommands, 100u);
+    EXPECT_LE(mostCommands, CINE_ADVANCE_COMMANDS_MAX);
+    EXPECT_LE(mostVisited, 5 * mostCommands);
+    In([] { CineCliStop(); });
+}
+
 // Commands a little apart that have all come due are run in one advance
 // up to its bound; the rest run in the next ones.
 TEST_F(Cine, DueCommandsPastTheBoundWaitForTheNextAdvance) {

@@ -125,8 +125,11 @@ struct CineToken {
     uint32_t agentId;
     uint32_t nameOffset;
 };
+// A track's run of statements, and the run of its repeated statements
+// indices in CineScript::repeated: a repeat visits those alone.
 struct CineTrack {
     uint32_t first, count;
+    uint32_t repeatedFirst = 0, repeatedCount = 0;
 };
 
 struct CineScript {
@@ -140,6 +143,7 @@ struct CineScript {
     CineVec lookAt = {};
     std::vector<CineStatement> statements;
     std::vector<CineTrack> tracks;
+    std::vector<uint32_t> repeated; // statement indices, by track
     std::vector<wchar_t> strings;
     std::map<uint32_t, CineToken> tokens;
     std::map<uint32_t, CineVec> points;
@@ -152,6 +156,7 @@ struct CineScript {
     bool advancing = false;
     std::vector<CineCommand> deferred;
     unsigned advanceCommands = 0; // the commands the last advance ran
+    unsigned advanceRepeated = 0; // the statements its repeats visited
     bool positionCurrent = false, fovCurrent = false, lookAtCurrent = false;
     std::vector<HSound> sounds;
     std::vector<uint32_t> attachedAgents;

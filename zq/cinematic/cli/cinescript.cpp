@@ -535,11 +535,13 @@ void Schedule (CineScript * s, const CineCommand & c) {
 void Repeat (CineScript * s, const CineCommand & c) {
     if (c.a == 0 || c.track >= s->tracks.size())
         return;
+    // The track's repeated statements alone: a track of many others costs
+    // a repeat nothing, so one advance does at most its bound of commands
+    // and schedules at most CINE_COMMANDS_MAX.
     const CineTrack & track = s->tracks[c.track];
-    for (uint32_t i = track.first; i < track.first + track.count; ++i) {
-        const CineStatement & st = s->statements[i];
-        if (!IsRepeated(st.kind))
-            continue;
+    for (uint32_t r = track.repeatedFirst; r < track.repeatedFirst + track.repeatedCount; ++r) {
+        const CineStatement & st = s->statements[s->repeated[r]];
+        ++s->advanceRepeated;
         CineCommand again = { c.time + st.time, st.kind, st.track, st.a, st.b, st.c };
         if (st.kind == 90)
             again.a = c.a - 1;
@@ -771,7 +773,7 @@ CineScript * CineScriptCreate (const uint8_t bytes[], unsigned count) {
             }
             script->statements.push_back(st);
             if (st.track >= script->tracks.size())
-                script->tracks.resize(st.track + 1, CineTrack{ 0, 0 });
+                script->tracks.resize(st.track + 1, CineTrack{ 0, 0, 0, 0 });
         }
     }
     // Each track's run of statements; a track in several runs keeps its last.
@@ -780,7 +782,12 @@ CineScript * CineScriptCreate (const uint8_t bytes[], unsigned count) {
         uint32_t end = i;
         while (end < sts.size() && sts[end].track == sts[i].track)
             ++end;
-        script->tracks[sts[i].track] = { i, end - i };
+        CineTrack & track = script->tracks[sts[i].track];
+        track = { i, end - i, (uint32_t)script->repeated.size(), 0 };
+        for (uint32_t k = i; k < end; ++k)
+            if (IsRepeated(sts[k].kind))
+                script->repeated.push_back(k);
+        track.repeatedCount = (uint32_t)script->repeated.size() - track.repeatedFirst;
         i = end;
     }
     SndRegisterCallback(OnSoundScript, CINE_SOUND_CALLBACK_KEY, (uint32_t)(uintptr_t)script);
@@ -900,6 +907,7 @@ void CineScriptAdvance (CineScript * s, float elapsed) {
     AdvanceFov(s);
     AdvanceLook(s);
     s->advanceCommands = 0;
+    s->advanceRepeated = 0;
     s->advancing = true;
     while (!s->commands.empty() && s->commands.front().time <= s->clock) {
         if (s->advanceCommands == CINE_ADVANCE_COMMANDS_MAX) {

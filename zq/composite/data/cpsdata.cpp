@@ -86,8 +86,14 @@ bool CompositeDataParse (const void * data, unsigned bytes, const CompositeDataP
                 parser.onList(context, r, prof, t, count, p);
                 p += 2 * count;
             }
-    // Fewer than four bytes where a row would start end the file.
+    // Fewer than four bytes where a row would start end the file. The row
+    // bound is checked as rows are read: a row takes 48 bytes of table for
+    // as few as 4 bytes of file.
+    unsigned rows = 0;
     while (end - p >= 4) {
+        if (rows == COMPOSITE_ROWS_MAX)
+            return false;
+        ++rows;
         const uint32_t flags = ReadU32(p);
         p += 4;
         parser.onItem(context, flags);
@@ -96,7 +102,12 @@ bool CompositeDataParse (const void * data, unsigned bytes, const CompositeDataP
                 continue;
             if (end - p < 4)
                 return false;
-            parser.onFile(context, ReadU32(p), 1u << k);
+            const uint32_t fileId = ReadU32(p);
+            // An id names a file by its id path; a texture's half-size
+            // companion is the id after it.
+            if (fileId > FILE_ID_PATH_MAX - (s_fileFlags[k] ? 1 : 0))
+                return false;
+            parser.onFile(context, fileId, 1u << k);
             p += 4;
         }
     }
@@ -129,7 +140,7 @@ bool CompositeDataLoad (FileId fileId) {
         LogMsg(2, "Failed to open composite data file %u: no data", fileId);
         return false;
     }
-    if (!parsed || s_items.Count() > COMPOSITE_ROWS_MAX) {
+    if (!parsed) {
         // The next start finds the file missing and fetches it again.
         CompositeDataClear();
         LogMsg(2, "Failed to parse composite data file %u (corrupt)", fileId);
@@ -189,5 +200,10 @@ bool CompositeDataIsFileSkipped (FileId) {
 }
 
 void CompositeDataMakePath (FileId fileId, wchar_t out[FILE_ID_PATH_CHARS]) {
+    if (!fileId || fileId > FILE_ID_PATH_MAX) {
+        LogMsgThrottled(2, __FILE__, __LINE__, "File id %u has no id path", fileId);
+        out[0] = 0;
+        return;
+    }
     FileMakeIdPath(fileId, out);
 }

@@ -61,7 +61,9 @@ void CompositeDataClear ();
 
 // The parser over a file image, with a callback per element. It checks the
 // bounds before every read: false as soon as a count, a list or a file id
-// would run past the end, true at a clean end.
+// would run past the end, a row past COMPOSITE_ROWS_MAX starts or a file id
+// has no id path (past FILE_ID_PATH_MAX, or for a texture entry its
+// half-size companion past it), true at a clean end.
 struct CompositeDataParser {
     void (*onRaceCount)(void * context, unsigned count);
     void (*onList)(void * context, unsigned raceRow, unsigned profession, unsigned type, unsigned count, const uint8_t ids[]);
@@ -89,4 +91,6 @@ const uint16_t * CompositeDataGetList (unsigned type, unsigned raceRow, unsigned
 bool CompositeDataFileHasHalfSize (unsigned fileIndex);
 // No file is left out of download lists.
 bool CompositeDataIsFileSkipped (FileId fileId);
+// The id path of a file id; an empty string (logged) for 0 or an id past
+// FILE_ID_PATH_MAX, which come from data.
 void CompositeDataMakePath (FileId fileId, wchar_t out[FILE_ID_PATH_CHARS]);

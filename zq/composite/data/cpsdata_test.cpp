@@ -1,6 +1,8 @@
 #include "zq/composite/data/cpsdata.h"
 #include "zq/composite/test/cpstestdata.h"
 
+#include "base/rtl/testmutate.h"
+
 #include <gtest/gtest.h>
 
 using namespace cpstest;
@@ -206,4 +208,71 @@ TEST(CompositeData, HalfSizeCompanionsOfTextures) {
         EXPECT_EQ(CompositeDataFileHasHalfSize(k), expected[k]) << k;
     EXPECT_FALSE(CompositeDataFileHasHalfSize(11));
     EXPECT_FALSE(CompositeDataIsFileSkipped(13290));
+}
+
+TEST(CompositeData, RowsPastTheBoundAreRefusedAsTheyAreRead) {
+    // 4 bytes a row: the row after the last allowed one ends the parse at
+    // once, before its table entry is made.
+    std::vector<uint8_t> data = NoLists(0);
+    for (unsigned i = 0; i < COMPOSITE_ROWS_MAX; ++i)
+        DataWriter::Put32(&data, RowFlags(15, 0));
+    Seen seen;
+    EXPECT_TRUE(CompositeDataParse(data.data(), (unsigned)data.size(), s_recorder, &seen));
+    EXPECT_EQ(seen.rows.size(), COMPOSITE_ROWS_MAX);
+    for (unsigned i = 0; i < 1000; ++i)
+        DataWriter::Put32(&data, RowFlags(15, 0));
+    seen = {};
+    EXPECT_FALSE(CompositeDataParse(data.data(), (unsigned)data.size(), s_recorder, &seen));
+    EXPECT_EQ(seen.rows.size(), COMPOSITE_ROWS_MAX);
+    // The file is deleted once, so the next start fetches it again.
+    std::vector<std::wstring> lines = LogLines([&] { EXPECT_FALSE(Load(data)); });
+    EXPECT_EQ(CountLines(lines, L"Failed to parse composite data file"), 1u);
+    EXPECT_FALSE(ArchiveFileExists(TEST_DATA_FILE));
+}
+
+TEST(CompositeData, FileIdsWithoutIdPathsAreRefused) {
+    struct Case {
+        unsigned entry;
+        uint32_t fileId;
+        bool ok;
+    };
+    const Case cases[] = {
+        { 0, FILE_ID_PATH_MAX, true }, // geometry: no companion
+        { 0, FILE_ID_PATH_MAX + 1, false },
+        { 1, FILE_ID_PATH_MAX - 1, true }, // a texture and its half-size companion
+        { 1, FILE_ID_PATH_MAX, false },
+        { 10, 0xFFFFFFFF, false },
+        { 3, 0, true }, // no file
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.entry << " " << c.fileId);
+        DataWriter w(1);
+        w.Row(1, RowFlags(15, 0), { { c.entry, c.fileId } });
+        const std::vector<uint8_t> data = w.Build();
+        Seen seen;
+        EXPECT_EQ(CompositeDataParse(data.data(), (unsigned)data.size(), s_recorder, &seen), c.ok);
+    }
+    const FileId wild[] = { 0, FILE_ID_PATH_MAX + 1, 0xFFFFFFFF };
+    for (FileId id : wild) {
+        wchar_t path[FILE_ID_PATH_CHARS] = { L'x', L'x', L'x', 0 };
+        CompositeDataMakePath(id, path);
+        EXPECT_EQ(path[0], 0) << id;
+    }
+    wchar_t path[FILE_ID_PATH_CHARS] = {};
+    CompositeDataMakePath(FILE_ID_PATH_MAX, path);
+    EXPECT_EQ(ExtractArchiveFileId(path, nullptr), FILE_ID_PATH_MAX);
+}
+
+TEST(CompositeDataMutation, DamagedFilesParseOrFailWithoutAssertions) {
+    DataWriter w(2);
+    w.List(0, 1, 2, { 1, 2, 3 });
+    w.List(1, 10, 19, { 2 });
+    w.Row(1, RowFlags(15, 3) | COMPOSITE_FLAG_OVERLAY, { { 0, 100 }, { 3, 102 }, { 10, 500 } });
+    w.Row(3, RowFlags(11, 0), { { 5, 200 }, { 6, 201 } });
+    TestGuardedMutations(0x43505344, { w.Build(), NoLists(0) }, TestMutationCount(3000), [] (const uint8_t * data, unsigned bytes) {
+        Seen seen;
+        (void)CompositeDataParse(data, bytes, s_recorder, &seen);
+    });
+    // Through the archive into the tables, fewer: each is a commit.
+    TestMutations(0x43505345, { w.Build() }, TestMutationCount(3000) / 10, [] (const TestBytes & input) { (void)Load(input); });
 }

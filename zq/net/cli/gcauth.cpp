@@ -98,9 +98,14 @@ struct AuthConn {
     unsigned ticket = 0;
     uint32_t serial = 0;
 
-    // The login under way.
+    // The login under way, and the serial of the wait for its answer.
     bool loginPending = false;
     uint32_t loginSerial = 0;
+    uint32_t loginWait = 0;
+    // A change of the character list waits for the next frame: a flood of
+    // records rebuilds the list once a frame.
+    bool charactersChangePending = false;
+    uint32_t charactersChangeWord = 0;
     wchar_t security[GC_CHARACTER_CHARS] = {};
     TArray<CharacterInfo> incoming{ 16 };
     // The game accounts the server listed for this login.
@@ -170,6 +175,7 @@ void PostCharacter (uint32_t kind, uint32_t result, const wchar_t name[]) {
 }
 
 void OnRetry (const EventHdr &, const void * data);
+void LoseConnection ();
 
 void PostRename (uint32_t result) {
     s_auth.renamePending = false;
@@ -245,6 +251,52 @@ void Drop () {
     MsgConnClose(conn);
 }
 
+// The connection is gone or no longer to be trusted: what is under way
+// fails, and it is made again after the retry interval.
+void LoseConnection () {
+    Drop();
+    FailPending(GC_RESULT_NOT_READY);
+    s_auth.loggedIn = false;
+    wchar_t where[32];
+    ExeAddrToString(s_auth.addr, where, std::size(where), EXE_ADDR_FORMAT_ADDRESS_PORT);
+    LogMsg(1, L"Retrying %s server connection", L"authentication");
+    LogMsg(0, L"Gc: authentication server %s again in %u s", where, (unsigned)GC_AUTH_RETRY_SECONDS);
+    EventSetTimer(GC_AUTH_RETRY_SECONDS, OnRetry, s_auth.ticket);
+}
+
+void OnLoginTimeout (const EventHdr &, const void * data) {
+    auto * timer = static_cast<const EventTimerData *>(data);
+    // Waits for the player (a game account, a second-step code) and the
+    // answers that came stop it.
+    if (!s_auth.started || !s_auth.conn || !s_auth.loginPending || s_auth.choosing || s_auth.secondStep || timer->param != s_auth.loginWait)
+        return;
+    LogMsg(2, "Gc: the authentication server did not answer the login in %u s: the login fails", (unsigned)GC_AUTH_LOGIN_TIMEOUT_SECONDS);
+    LoseConnection();
+}
+
+// Starts the wait for the server's answer to the login's last message.
+void WaitForLogin () {
+    EventSetTimer(GC_AUTH_LOGIN_TIMEOUT_SECONDS, OnLoginTimeout, ++s_auth.loginWait);
+}
+
+void OnCharactersChanged (const EventHdr &, const void *) {
+    if (!s_auth.charactersChangePending)
+        return;
+    s_auth.charactersChangePending = false;
+    if (s_auth.loggedIn)
+        Post(GC_REPLY_CHARACTERS_CHANGED, &s_auth.charactersChangeWord, 4);
+}
+
+// GC_REPLY_CHARACTERS_CHANGED {word} at the next frame, once however many
+// changes come before it (the last change's word).
+void PostCharactersChanged (uint32_t word) {
+    s_auth.charactersChangeWord = word;
+    if (s_auth.charactersChangePending)
+        return;
+    s_auth.charactersChangePending = true;
+    EventSetTimer(0, OnCharactersChanged, 0);
+}
+
 void Connect () {
     ASSERT(!s_auth.conn);
     ++s_auth.ticket;
@@ -254,14 +306,7 @@ void Connect () {
             if (conn != s_auth.conn)
                 return;
             LogMsg(1, "Gc: authentication connection ended (reason %u)", reason);
-            Drop();
-            FailPending(GC_RESULT_NOT_READY);
-            s_auth.loggedIn = false;
-            wchar_t where[32];
-            ExeAddrToString(s_auth.addr, where, std::size(where), EXE_ADDR_FORMAT_ADDRESS_PORT);
-            LogMsg(1, L"Retrying %s server connection", L"authentication");
-            LogMsg(0, L"Gc: authentication server %s again in %u s", where, (unsigned)GC_AUTH_RETRY_SECONDS);
-            EventSetTimer(GC_AUTH_RETRY_SECONDS, OnRetry, s_auth.ticket);
+            LoseConnection();
         },
     };
     s_auth.conn = MsgConnCreate(MSG_PROTOCOL_AUTH, MSG_ROLE_CLIENT, 0, notify, nullptr);
@@ -310,7 +355,7 @@ unsigned OnCharacter (void *, MsgConn * conn, const void * record, unsigned) {
         if (!StrCmp(c.characterName, info.characterName)) {
             c = info;
             if (!s_auth.loginPending)
-                Post(GC_REPLY_CHARACTERS_CHANGED, &info.status, 4);
+                PostCharactersChanged(info.status);
             return 1;
         }
     }
@@ -319,10 +364,8 @@ unsigned OnCharacter (void *, MsgConn * conn, const void * record, unsigned) {
         return 1;
     }
     list.ArrayAdd(info);
-    if (!s_auth.loginPending) {
-        const uint32_t zero = 0;
-        Post(GC_REPLY_CHARACTERS_CHANGED, &zero, 4);
-    }
+    if (!s_auth.loginPending)
+        PostCharactersChanged(0);
     return 1;
 }
 
@@ -683,6 +726,10 @@ void GcAuthShutdown () {
         return;
     ++s_auth.ticket;
     EventKillTimer(OnRetry, s_auth.ticket - 1);
+    EventKillTimer(OnLoginTimeout, s_auth.loginWait);
+    if (s_auth.charactersChangePending)
+        EventKillTimer(OnCharactersChanged, 0);
+    s_auth.charactersChangePending = false;
     GcStoreReset();
     s_auth.loginPending = s_auth.play.pending = s_auth.remove.pending = s_auth.upload.pending = s_auth.matrixPending = s_auth.resendPending = s_auth.emailPending = s_auth.renamePending = s_auth.gameServerPending = false;
     ForgetToken();
@@ -827,6 +874,7 @@ void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t c
         StrCopy(s_auth.security, security, GC_CHARACTER_CHARS);
         MsgConnSend(s_auth.conn, sizeof(msg), &msg);
         MsgConnFlush(s_auth.conn);
+        WaitForLogin();
         MemZero(&msg, sizeof(msg));
         return;
     }
@@ -854,6 +902,7 @@ void GcLogin (const wchar_t account[], const wchar_t password[], const wchar_t c
     StrCopy(s_auth.security, security, GC_CHARACTER_CHARS);
     MsgConnSend(s_auth.conn, sizeof(*msg), msg);
     MsgConnFlush(s_auth.conn);
+    WaitForLogin();
     MemZero(msg, sizeof(*msg));
     MemFree(msg);
 }
@@ -873,6 +922,7 @@ void GcLoginSelectAccount (const wchar_t name[]) {
     StrCopy(msg.name, name, GC_ACCOUNT_CHARS);
     MsgConnSend(s_auth.conn, sizeof(msg), &msg);
     MsgConnFlush(s_auth.conn);
+    WaitForLogin();
 }
 
 void GcLoginSecondaryAuth (const wchar_t code[], bool flag) {
@@ -886,6 +936,7 @@ void GcLoginSecondaryAuth (const wchar_t code[], bool flag) {
     StrCopy(msg.text, code, GC_SECOND_STEP_CODE_CHARS + 1);
     MsgConnSend(s_auth.conn, sizeof(msg), &msg);
     MsgConnFlush(s_auth.conn);
+    WaitForLogin();
     MemZero(&msg, sizeof(msg));
 }
 

@@ -15,6 +15,7 @@
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/exe/filetestutil.h"
 #include "engine/event/eventtest.h"
+#include "net/msg/msgtestwire.h"
 
 #include <windows.h>
 
@@ -383,6 +384,140 @@ TEST_F(GcAuth, CancelledAndLostTransactions) {
     F().ms += (unsigned)(GC_AUTH_RETRY_SECONDS * 1000) + 10;
     ASSERT_TRUE(Pump([this] { return Ready(); })) << "not retried";
     EXPECT_EQ(Count(GC_REPLY_PLAY), 1u);
+}
+
+TEST_F(GcAuth, AnUnansweredLoginFailsAfterTheTimeout) {
+    StartServer();
+    GcSrvSetMode(m_srv, GC_SRV_SILENT);
+    CLogCapture log;
+    In(m_context, [] { GcLogin(L"ilse@example.test", L"swordfish", nullptr, L"Guard"); });
+    Settle();
+    EXPECT_FALSE(Find(GC_REPLY_LOGIN));
+    F().ms += (unsigned)(GC_AUTH_LOGIN_TIMEOUT_SECONDS * 1000) - 100;
+    Settle();
+    EXPECT_FALSE(Find(GC_REPLY_LOGIN));
+    F().ms += 200;
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_LOGIN) != nullptr; })) << "the login waits for ever";
+    EXPECT_EQ(Find(GC_REPLY_LOGIN)->Word(), GC_RESULT_NOT_READY);
+    EXPECT_TRUE(log.Contains("did not answer the login in 30 s"));
+    EXPECT_EQ(Count(GC_REPLY_LOGIN), 1u);
+    // The connection is made again, and a login is answered.
+    GcSrvSetMode(m_srv, GC_SRV_ANSWER);
+    F().ms += (unsigned)(GC_AUTH_RETRY_SECONDS * 1000) + 10;
+    ASSERT_TRUE(Pump([this] { return Ready(); })) << "not retried";
+    EXPECT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    // An answered login leaves no timeout behind.
+    F().ms += (unsigned)(GC_AUTH_LOGIN_TIMEOUT_SECONDS * 1000) + 10;
+    Settle();
+    EXPECT_EQ(Count(GC_REPLY_LOGIN), 2u);
+    EXPECT_TRUE(Ready());
+}
+
+TEST_F(GcAuth, ACharacterSentOverAndOverRebuildsTheListOnceAFrame) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    s_replies.clear();
+    GcAuthMsgCharacter record = {};
+    record.code = GC_AUTH_MSG_CHARACTER;
+    wcscpy(record.name, L"Mira Nightfall");
+    record.status = 0;
+    const unsigned copies = 5000;
+    for (unsigned i = 0; i < copies; ++i)
+        ASSERT_TRUE(GcSrvSend(m_srv, sizeof(record), &record));
+    wcscpy(record.name, L"Last One");
+    ASSERT_TRUE(GcSrvSend(m_srv, sizeof(record), &record));
+    ASSERT_TRUE(Pump([this] { return Character(L"Last One").characterName[0] != 0; }));
+    Settle();
+    const unsigned posts = Count(GC_REPLY_CHARACTERS_CHANGED);
+    EXPECT_GE(posts, 1u);
+    EXPECT_LT(posts, copies / 10) << "a rebuild for every copy";
+}
+
+// Every message of the authentication channel (the store's replies
+// among them), its fields drawn at random and its bytes mutated now and
+// then, after a login: the client may refuse anything or end the
+// connection, but no input reaches a check. A character record after each
+// batch marks the batch as read; a connection the client ended is made
+// again and logged into.
+TEST_F(GcAuth, RandomServerMessagesReachNoCheck) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 0; code < MSG_CODES; ++code) {
+        unsigned count = 0;
+        if (MsgRecvFormatFields(MSG_PROTOCOL_AUTH, code, &count))
+            codes.push_back(code);
+    }
+    ASSERT_FALSE(codes.empty());
+    CTestMutator m(0x41555448);
+    // Small batches: most damaged messages end the connection, and the
+    // rest of a batch after one is never read.
+    const unsigned inputs = TestMutationCount(1000);
+    const unsigned batch = 4;
+    unsigned ended = 0, cut = 0;
+    ErrSetAssertReportProc(AssertCatchReport);
+    for (unsigned first = 0; first < inputs; first += batch) {
+        TestBytes wire;
+        for (unsigned i = first; i < first + batch && i < inputs; ++i) {
+            const uint32_t code = codes[m.Below((uint32_t)codes.size())];
+            TestBytes bytes;
+            msgtest::Put16(&bytes, code | 0x8000);
+            unsigned count = 0;
+            const uint32_t * fields = MsgRecvFormatFields(MSG_PROTOCOL_AUTH, code, &count);
+            msgtest::WireFields(fields + 1, count - 1, m, &bytes);
+            if (!m.Below(4))
+                m.Mutate(&bytes);
+            wire.insert(wire.end(), bytes.begin(), bytes.end());
+        }
+        // The mark: a character whose status names the batch.
+        GcAuthMsgCharacter mark = {};
+        mark.code = GC_AUTH_MSG_CHARACTER;
+        wcscpy(mark.name, L"Mark");
+        mark.status = 1000 + first;
+        bool online = true, full = false, read = false;
+        auto look = [&] {
+            In(m_context, [&] {
+                CharacterInfo info;
+                wchar_t account[GC_ACCOUNT_CHARS];
+                GcGetAccountName(account, GC_ACCOUNT_CHARS);
+                online = account[0] != 0;
+                full = GcGetCharacter(GC_CHARACTERS_MAX - 1, &info);
+            });
+            read = Character(L"Mark").status == mark.status;
+            return !Ready() || !online || full || read;
+        };
+        try {
+            ASSERT_TRUE(GcSrvSendRaw(m_srv, (unsigned)wire.size(), wire.data()));
+            (void)GcSrvSend(m_srv, sizeof(mark), &mark);
+            // A record cut off mid-way takes the mark with it: the server
+            // closes such a connection after a while.
+            bool seen = false;
+            for (DWORD start = GetTickCount(); !seen && GetTickCount() - start < 500;) {
+                Idle(F().ms);
+                seen = look();
+                Sleep(1);
+            }
+            if (!seen) {
+                ++cut;
+                GcSrvCloseAll(m_srv);
+                ASSERT_TRUE(Pump([this] { return !Ready(); })) << "batch " << first << " left the connection open";
+            }
+        } catch (const AssertCaught & a) {
+            ErrSetAssertReportProc(nullptr);
+            FAIL() << "a message of batch " << first << " reached the check \"" << a.expr << "\"";
+        }
+        if (!Ready()) {
+            ++ended;
+            F().ms += (unsigned)(GC_AUTH_RETRY_SECONDS * 1000) + 10;
+            ASSERT_TRUE(Pump([this] { return Ready(); })) << "not retried";
+        }
+        // Logged out by a message, or a list filled with made-up
+        // characters: a new login.
+        if (!read && Login(L"ilse@example.test", L"swordfish") != GC_RESULT_OK)
+            FAIL() << "no login after batch " << first;
+    }
+    ErrSetAssertReportProc(nullptr);
+    printf("%u of %u batches ended the connection, %u left a record cut off\n", ended, (inputs + batch - 1) / batch, cut);
 }
 
 TEST_F(GcAuth, CharactersPastTheBoundAreRefused) {

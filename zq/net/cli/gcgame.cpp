@@ -246,6 +246,8 @@ void GcGameDisconnect () {
     if (!s_game.conn)
         return;
     if (s_game.connected) {
+        // What the client queued before it ends the connection goes out.
+        MsgConnFlush(s_game.conn);
         Drop();
         PostDisconnect(GC_DISCONNECT_CLIENT);
     } else

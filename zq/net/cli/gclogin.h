@@ -110,6 +110,10 @@ static_assert(sizeof(CharacterInfo) == 132);
 // loopback server's. GcAuthConnect connects (again), retrying every
 // GC_AUTH_RETRY_SECONDS while the server cannot be reached.
 constexpr float GC_AUTH_RETRY_SECONDS = 5.0f;
+// A login the server leaves unanswered this long after the client's last
+// word to it fails with GC_RESULT_NOT_READY (logged), and the connection is
+// made again: the server may have left a record cut off on it.
+constexpr float GC_AUTH_LOGIN_TIMEOUT_SECONDS = 30.0f;
 void GcAuthSetServerKey (unsigned bytes, const uint8_t modulus[]);
 void GcAuthConnect (const ExeAddr & addr);
 // Whether the connection is ready for a login.

@@ -78,6 +78,19 @@ struct ViewCamera {
 };
 ViewCamera s_camera;
 
+// A camera that has nothing to follow yet (no controlled agent) gives no
+// point, or none it can look from: the view looks at the map's origin
+// from the default distance meanwhile.
+void SettleCamera () {
+    if (!(s_camera.fov > 0.0f && s_camera.fov < 3.0f))
+        s_camera.fov = GmCamGetFov();
+    const auto finite = [] (const MathVec3 & v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    // Up is -z: a camera looking straight up or down has no view either.
+    if (finite(s_camera.position) && finite(s_camera.target) && (s_camera.position.x != s_camera.target.x || s_camera.position.y != s_camera.target.y))
+        return;
+    GmCamGetDefaultView({ 0.0f, 0.0f }, 0.0f, &s_camera.position, &s_camera.target);
+}
+
 // The camera the view last took (GmViewSetCamera), to take it again.
 struct AppliedCamera {
     FrameId view;
@@ -344,6 +357,7 @@ void GmViewCameraFrame (FrameId view, const FrameMsgFrame & frame) {
     TextRecycleBuffers();
     GcSetSendInterval(SEND_INTERVAL_MS);
     GmCamUpdate(seconds, &s_camera.position, &s_camera.target, &s_camera.fov);
+    SettleCamera();
     if (GmContextExists())
         PersonTick(seconds);
     const MathVec3 & p = s_camera.position;
@@ -409,6 +423,7 @@ void GmViewCameraTick (float smoothed, float raw) {
 }
 
 void GmViewGetCamera (MathVec3 * position, MathVec3 * target, float * fov) {
+    SettleCamera();
     *position = s_camera.position;
     *target = s_camera.target;
     *fov = s_camera.fov;

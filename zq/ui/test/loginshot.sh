@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Logs in to the loopback servers with Zq.exe as a new user would, by input
 # posted to its window: waits for the login screen, types the account name,
-# Tab, the password and Enter, waits for the character list, selects and
-# plays the first character (the server answers the request), opens and
-# closes the account wizard, opens the character's delete dialog. Then, in
+# Tab, the password and Enter, waits for the character list, selects the
+# first character, opens and closes the account wizard and the
+# character's delete dialog, and plays it (the server answers the
+# request). Then, in
 # two more runs, the licence of an account that has not accepted it,
 # declined, with the login screen's announcements after it, and a matrix
 # card answered right, with the account's character list after it; in two
@@ -230,10 +231,19 @@ wine uipost.exe key 0x09
 wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
 shoot list 20
-# Play: the first character's card, whose information panel shows, then the
-# Play button; the server answers.
+# The first character's card, whose information panel shows.
 wine uipost.exe click 102 291
 shoot selected 20
+# Edit account opens the account wizard; Escape closes it.
+wine uipost.exe click 692 76
+shoot wizard 20
+wine uipost.exe key 0x1B
+# The delete dialog of the selected character; Escape closes it.
+wine uipost.exe click 692 505
+shoot delete 20
+wine uipost.exe key 0x1B
+# Play: the server answers, and the program goes on into the world (whose
+# map this folder does not serve: zq/ui/test/worldshot.sh enters one).
 wine uipost.exe click 692 433
 played=
 for _ in $(seq 100); do
@@ -248,14 +258,6 @@ if [ -z "$played" ]; then
     cat "$out/netsrv.txt"
     exit 1
 fi
-
-# Edit account opens the account wizard; Escape closes it.
-wine uipost.exe click 692 76
-shoot wizard 20
-wine uipost.exe key 0x1B
-# The delete dialog of the selected character.
-wine uipost.exe click 692 505
-shoot delete 20
 
 stop_zq
 

@@ -225,6 +225,55 @@ std::vector<float> TrnTestHeights (const TrnTestTerrain & t) {
     return heights;
 }
 
+void TrnTestSetHeights (TrnTestTerrain * t, const std::vector<float> & heights) {
+    // The inverse of the decoder's step: {a - b - p, a - b + p, a + b - q,
+    // a + b + q} back to {a, b, p, q}.
+    const auto inverse = [] (double v[4]) {
+        const double low = (v[0] + v[1]) / 2, high = (v[2] + v[3]) / 2;
+        const double p = (v[1] - v[0]) / 2, q = (v[3] - v[2]) / 2;
+        v[0] = (low + high) / 2;
+        v[1] = (high - low) / 2;
+        v[2] = p;
+        v[3] = q;
+    };
+    const unsigned chunks = (t->w / 32) * (t->h / 32);
+    t->coeffs.assign((size_t)chunks * 64 * 16, 0);
+    t->heights.clear();
+    for (unsigned c = 0; c < chunks; ++c) {
+        for (unsigned b = 0; b < 64; ++b) {
+            double v[16];
+            for (unsigned r = 0; r < 4; ++r)
+                for (unsigned col = 0; col < 4; ++col)
+                    v[4 * r + col] = heights[(size_t)c * CHUNK_SAMPLES + ((b / 8) * 4 + r) * 32 + (b % 8) * 4 + col];
+            // The decoder runs the columns, then the rows: undone in the
+            // other order.
+            for (unsigned r = 0; r < 4; ++r)
+                inverse(&v[4 * r]);
+            for (unsigned col = 0; col < 4; ++col) {
+                double q[4] = { v[col], v[4 + col], v[8 + col], v[12 + col] };
+                inverse(q);
+                for (unsigned r = 0; r < 4; ++r)
+                    v[4 * r + col] = q[r];
+            }
+            for (unsigned i = 0; i < 16; ++i)
+                t->coeffs[((size_t)c * 64 + b) * 16 + i] = (int32_t)std::lround(v[i]);
+        }
+    }
+}
+
+void TrnTestClearShadows (TrnTestTerrain * t) {
+    const unsigned chunks = (t->w / 32) * (t->h / 32);
+    std::vector<uint8_t> bitmap(TERRAIN_SHADOW_BYTES, 0);
+    std::vector<uint8_t> packed(4 * TERRAIN_SHADOW_BYTES);
+    t->shadows.clear();
+    for (unsigned c = 0; c < chunks; ++c) {
+        const unsigned n = TerrainShadowCompress(bitmap.data(), 272, 272, 34, packed.data(), (unsigned)packed.size());
+        AppendU32(&t->shadows, n);
+        Append(&t->shadows, packed.data(), n);
+        t->shadows.insert(t->shadows.end(), TERRAIN_SHADOW_MASK_BYTES, 0);
+    }
+}
+
 std::vector<uint8_t> TrnTestWriteStripped (const TrnTestTerrain & t) {
     std::vector<uint8_t> out;
     AppendU32(&out, TERRAIN_DATA_SIGNATURE);

@@ -37,6 +37,12 @@ TrnTestTerrain TrnTestMake (uint32_t seed, uint32_t w, uint32_t h, bool flat);
 // The heights of the coefficients (or the given ones), chunk by chunk, each
 // chunk row by row.
 std::vector<float> TrnTestHeights (const TrnTestTerrain & terrain);
+// Gives the terrain coefficients whose heights are the given ones (chunk
+// by chunk, each chunk row by row), each rounded to the nearest the
+// integer transform makes: within a few units of the given heights.
+void TrnTestSetHeights (TrnTestTerrain * terrain, const std::vector<float> & heights);
+// Leaves every chunk without shadow and its full-shadow mask clear.
+void TrnTestClearShadows (TrnTestTerrain * terrain);
 std::vector<uint8_t> TrnTestWriteStripped (const TrnTestTerrain & terrain);
 std::vector<uint8_t> TrnTestWriteBloated (const TrnTestTerrain & terrain);
 // The map rectangle of the terrain, from (0, 0).

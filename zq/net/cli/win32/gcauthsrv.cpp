@@ -441,7 +441,7 @@ void OnGameServer (GcSrv * srv, GcSrvAccount & account, MsgConn * conn, const Gc
         if (srv->keys.size() >= GAME_SERVER_KEYS)
             srv->keys.erase(srv->keys.begin());
         reply.serverKey = ++srv->lastKey;
-        srv->keys[reply.serverKey] = { account.name, name.empty() };
+        srv->keys[reply.serverKey] = { account.name, name.empty(), name, msg.missionId };
         reply.missionId = msg.missionId;
         reply.value = msg.value;
         static_assert(sizeof(addr) == sizeof(reply.serverBlock));
@@ -452,18 +452,8 @@ void OnGameServer (GcSrv * srv, GcSrvAccount & account, MsgConn * conn, const Gc
         srv->report(name.empty() ? "creation server" : "game server", name.empty() ? account.name.c_str() : msg.name, reply.result);
 }
 
-// Sends a game message if the channel has its format (the mission
-// client's or the character client's tables may not be in the program).
 void SendGame (MsgConn * conn, unsigned bytes, const void * record) {
-    uint32_t code;
-    MemCopy(&code, record, 4);
-    unsigned count = 0;
-    if (!MsgRecvFormatFields(MSG_PROTOCOL_GAME, code, &count)) {
-        LogMsg(1, "GcSrv: game message 0x%x has no format here: not sent", code);
-        return;
-    }
-    MsgConnSend(conn, bytes, record);
-    MsgConnFlush(conn);
+    GcSrvSendGame(conn, bytes, record);
 }
 
 // Under the authentication server's lock: whether any account has a
@@ -535,6 +525,18 @@ void Dress (GcSrvClient * client, MsgConn * conn, uint32_t profession) {
 }
 
 } // namespace
+
+void GcSrvSendGame (MsgConn * conn, unsigned bytes, const void * record) {
+    uint32_t code;
+    MemCopy(&code, record, 4);
+    unsigned count = 0;
+    if (!MsgRecvFormatFields(MSG_PROTOCOL_GAME, code, &count)) {
+        LogMsg(1, "GcSrv: game message 0x%x has no format here: not sent", code);
+        return;
+    }
+    MsgConnSend(conn, bytes, record);
+    MsgConnFlush(conn);
+}
 
 void GcSrvCreationConnected (GcSrvClient * client, MsgConn * conn, uint32_t serverKey) {
     GcSrv * auth = client->srv->auth;
@@ -632,6 +634,8 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
     MemCopy(&code, b, 4);
     switch (code) {
         case GC_AUTH_MSG_LOGIN: {
+            if (srv->mode == GC_SRV_SILENT)
+                return 1;
             GcAuthMsgLogin login = {};
             MemCopy(&login, b, bytes < sizeof(login) ? bytes : sizeof(login));
             GcSrvAccount * account = FindAccount(srv, Slot(login.account, GC_ACCOUNT_CHARS));

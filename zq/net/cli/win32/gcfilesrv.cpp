@@ -61,6 +61,11 @@ unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, 
     FileCliPack(data.data(), (unsigned)data.size(), &header, packed.data());
     header.fileId = request.fileId;
     MsgConnSend(conn, sizeof(header), &header);
+    // A silent server sends the header alone: a transfer that stalls.
+    if (srv->mode == GC_SRV_SILENT) {
+        MsgConnFlush(conn);
+        return 1;
+    }
     auto * piece = new FileCliMsgData{};
     for (uint32_t offset = 0; offset < header.packedBytes;) {
         piece->code = FILE_CLI_MSG_DATA;

@@ -368,20 +368,25 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
             MsgConnFlush(conn);
             GcMsgConnectRequest request = {};
             MemCopy(&request, b, bytes < sizeof(request) ? bytes : (unsigned)sizeof(request));
-            if (!srv->result)
+            if (!srv->result) {
                 GcSrvCreationConnected(client, conn, request.serverKey);
+                GcSrvWorldConnected(client, conn, request.serverKey);
+            }
         }
     } else {
         srv->messages.emplace_back(b, b + bytes);
-        (void)GcSrvCreationOnMessage(client, conn, code, record, bytes);
+        if (!GcSrvCreationOnMessage(client, conn, code, record, bytes))
+            (void)GcSrvWorldOnMessage(client, conn, code, record, bytes);
     }
     return 1;
 }
 
 const MsgConnNotify s_notify = { EstablishedProc, EndedProc };
 
+} // namespace
+
 // Under the lock.
-void CloseClient (GcSrvClient * client) {
+void GcSrvCloseClient (GcSrvClient * client) {
     MsgConnClose(client->conn);
     client->conn = nullptr;
     if (client->sock != INVALID_SOCKET)
@@ -389,6 +394,8 @@ void CloseClient (GcSrvClient * client) {
     client->sock = INVALID_SOCKET;
     client->closed = true;
 }
+
+namespace {
 
 void Accept (GcSrv * srv) {
     SOCKET sock = accept(srv->listener, nullptr, nullptr);
@@ -400,7 +407,7 @@ void Accept (GcSrv * srv) {
         closesocket(sock);
         return;
     }
-    auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {}, {}, 0, {}, 0, {} };
+    auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {}, {}, 0, {}, 0, {}, {}, {}, {} };
     client->conn = MsgConnCreate(srv->protocol, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, client);
     MsgConnSetMirrorHandler(client->conn, srv->protocol == MSG_PROTOCOL_AUTH ? GcSrvAuthOnMessage : srv->protocol == MSG_PROTOCOL_FILE ? GcSrvFileOnMessage
                                                                                                                                        : OnMessage,
@@ -432,7 +439,7 @@ void Receive (GcSrv * srv, GcSrvClient * client) {
     } else
         MsgConnLost(client->conn);
     if (client->closed)
-        CloseClient(client);
+        GcSrvCloseClient(client);
 }
 
 void Serve (GcSrv * srv) {
@@ -451,7 +458,12 @@ void Serve (GcSrv * srv) {
             }
         }
         timeval wait = { 0, 20000 };
-        if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
+        const int ready = select(0, &readable, nullptr, nullptr, &wait);
+        {
+            CCritSectLock lock(&srv->lock);
+            GcSrvWorldTick(srv, GetTickCount());
+        }
+        if (ready <= 0)
             continue;
         if (FD_ISSET(srv->listener, &readable))
             Accept(srv);
@@ -524,7 +536,7 @@ void GcSrvStop (GcSrv * srv) {
     srv->stop = true;
     srv->thread.join();
     for (GcSrvClient * c : srv->clients) {
-        CloseClient(c);
+        GcSrvCloseClient(c);
         delete c;
     }
     closesocket(srv->listener);
@@ -597,11 +609,21 @@ bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record) {
     return true;
 }
 
+bool GcSrvSendRaw (GcSrv * srv, unsigned bytes, const void * data) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvClient * c = Newest(srv);
+    if (!c || !MsgConnIsEstablished(c->conn))
+        return false;
+    MsgConnSendRaw(c->conn, bytes, data);
+    MsgConnFlush(c->conn);
+    return true;
+}
+
 void GcSrvCloseAll (GcSrv * srv) {
     CCritSectLock lock(&srv->lock);
     for (GcSrvClient * c : srv->clients)
         if (!c->closed)
-            CloseClient(c);
+            GcSrvCloseClient(c);
 }
 
 int GcSrvGetPrefs (GcSrv * srv, uint32_t location, const wchar_t account[], const wchar_t character[], void * data, unsigned capacity) {

@@ -45,6 +45,9 @@ unsigned GcSrvGetWire (GcSrv * srv, void * data, unsigned capacity);
 // Sends a message (a record of a client-received format) on the newest
 // open connection; false when there is none.
 bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record);
+// Sends bytes as the wire carries messages (MsgConnSendRaw), for tests of
+// the client's parser; false when there is no open connection.
+bool GcSrvSendRaw (GcSrv * srv, unsigned bytes, const void * data);
 
 // How the server answers a vendor transaction (game messages 81 and 84):
 // 0 done {kind}, another error code failed {kind, code}, or not at all.
@@ -137,6 +140,23 @@ bool GcSrvGetAccount (GcSrv * srv, unsigned index, wchar_t name[], unsigned char
 // joins its account's list. Without a game server requests are answered
 // GC_RESULT_NOT_READY. Both servers must outlive their use of each other.
 void GcSrvSetGameServer (GcSrv * auth, GcSrv * game);
+
+// The maps the game server serves to a play key (a key its authentication
+// server handed out for a character), as the lines of "maps.txt":
+//   <missionId> <mapFileId> [<fileId> ...]
+// in decimal, '#' starting a comment: the mission id the client is told,
+// the map file's id and the other files of the map's manifest; the first
+// line is the start map (for a request without a mission, or for one the
+// server does not serve). A damaged line is refused with a log line; at
+// most 64 maps of at most 4096 files. Replaces the maps served; the number
+// kept. A connection with a play key gets the map information and the
+// map's manifest, after its 0x8f the map entry, the clock and its
+// controlled agent, then the agent clock every 100 ms; its refusal of the
+// map (0x93) ends the connection, and a newer connection of the character
+// ends the older ones (net/PROTOCOL.md, "The road into a map").
+unsigned GcSrvSetMaps (GcSrv * srv, const char text[]);
+// The same from the folder's "maps.txt" (none: no maps, logged).
+unsigned GcSrvReadMaps (GcSrv * srv, const wchar_t folder[]);
 
 // The file server (the file protocol): the files of a folder, each named by
 // its id in eight hexadecimal digits (a folder that does not exist serves

@@ -16,6 +16,31 @@
 #include <tuple>
 #include <vector>
 
+// A character's stay on the game server: where it is on the road into the
+// map, and what it was given.
+constexpr unsigned GC_SRV_STAY_NONE = 0; // no play key (or creation)
+constexpr unsigned GC_SRV_STAY_MANIFEST = 1; // map information and manifest sent, waiting for 0x8f
+constexpr unsigned GC_SRV_STAY_IN_MAP = 2; // map entry sent, the agent clock runs
+struct GcSrvStay {
+    unsigned stage = GC_SRV_STAY_NONE;
+    std::wstring account;
+    std::wstring character;
+    uint32_t missionId = 0;
+    uint32_t mapFileId = 0;
+    uint32_t playerId = 0;
+    uint32_t agent = 0;
+    uint32_t clockMs = 0; // the server clock sent so far
+    uint32_t lastTick = 0; // GetTickCount at the last time message
+};
+
+// A map the game server serves: the mission id it tells the client, the
+// map file's id and the other files of its type-0 manifest.
+struct GcSrvMap {
+    uint32_t missionId;
+    uint32_t mapFileId;
+    std::vector<uint32_t> files;
+};
+
 struct GcSrvClient {
     GcSrv * srv;
     SOCKET sock;
@@ -34,12 +59,16 @@ struct GcSrvClient {
     // the colours asked for them.
     std::array<uint32_t, 9> worn{};
     std::array<uint32_t, 9> wornColor{};
+    // The game server's: the stay of a play key (gcsrvworld.cpp).
+    GcSrvStay stay;
 };
 
 // A key the authentication server handed out for its game server.
 struct GcSrvKey {
     std::wstring account;
     bool create = false; // asked without a character: a server to create one on
+    std::wstring character; // the character to play, for a play key
+    uint32_t missionId = 0; // the mission asked for (0: the start map)
 };
 
 struct GcSrvAccount {
@@ -99,6 +128,10 @@ struct GcSrv {
     // takes (under that server's lock, taken after its own).
     GcSrv * auth = nullptr;
     uint32_t tradeAnswer = GC_SRV_TRADE_SILENT; // GcSrvSetTradeAnswer
+    // The maps served (GcSrvSetMaps; the first is the start map) and the
+    // stays' player and agent numbers.
+    std::vector<GcSrvMap> maps;
+    uint32_t lastPlayer = 0;
 };
 
 
@@ -120,6 +153,27 @@ unsigned GcSrvStoreOnMessage (GcSrv * srv, GcSrvAccount * account, MsgConn * con
 // server, and the creation's messages; 1 when the message was one of them.
 void GcSrvCreationConnected (GcSrvClient * client, MsgConn * conn, uint32_t serverKey);
 bool GcSrvCreationOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
+
+// The game server's world (gcsrvworld.cpp), on its thread under its lock:
+// a connect with a play key of its authentication server starts the stay;
+// the stay's messages (true when the message was one of them); the agent
+// clock, called from the serve loop.
+void GcSrvWorldConnected (GcSrvClient * client, MsgConn * conn, uint32_t serverKey);
+bool GcSrvWorldOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
+void GcSrvWorldTick (GcSrv * srv, uint32_t nowMs);
+// What other parts of the server do for a stay: called on the server's
+// thread under its lock, in the order added. Enter runs once the client is
+// in the map (after its map entry, clock and controlled agent); message
+// sees every game message of a client in the map first (true: taken).
+using FGcSrvWorldEnter = void (*)(GcSrvClient * client, MsgConn * conn);
+using FGcSrvWorldMessage = bool (*)(GcSrvClient * client, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
+void GcSrvWorldAddHooks (FGcSrvWorldEnter enter, FGcSrvWorldMessage message);
+
+// Sends a game message if the channel has its format (the mission
+// client's or the character client's tables may not be in the program).
+void GcSrvSendGame (MsgConn * conn, unsigned bytes, const void * record);
+// Under the lock.
+void GcSrvCloseClient (GcSrvClient * client);
 
 // The file server's side (gcfilesrv.cpp), on the server's thread.
 unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);

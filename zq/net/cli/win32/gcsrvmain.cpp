@@ -5,7 +5,8 @@
 // accounts of the file (naming the game server to the clients that ask
 // for one), keeping their characters in the file of -characters
 // (GcSrvSetCharacterFile), and with -files the file protocol with the files
-// of the folder, until its standard input ends.
+// of the folder (and the game server the maps its "maps.txt" lists),
+// until its standard input ends.
 #include "zq/net/cli/win32/gcsrv.h"
 
 #include "zq/net/cli/gc.h"
@@ -140,6 +141,8 @@ int main (int argc, char ** argv) {
             return 1;
         }
         printf("netsrv: files on 127.0.0.1:%u\n", GcSrvPort(files));
+        // The game server serves the maps the folder lists.
+        printf("netsrv: %u maps\n", GcSrvReadMaps(srv, folder));
     }
     fflush(stdout);
     while (getchar() != EOF) {

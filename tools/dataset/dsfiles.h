@@ -1,0 +1,147 @@
+// The local data set's files: their ids, and the file images the world's
+// writers make. Every id of the world lies in one block that nothing the
+// program asks for by a fixed id uses (DS_FILE_BASE up); the composite
+// appearance's data file keeps the id the program loads it by.
+#pragma once
+
+#include "base/rtl/exe/file.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct DsFile {
+    FileId id;
+    std::vector<uint8_t> bytes;
+};
+
+constexpr FileId DS_FILE_BASE = 0x510000;
+
+// The maps: the walkable outdoor map the world starts in, and the smaller
+// one travel leads to, with the mission ids the server names them by.
+constexpr FileId DS_MAP_START = DS_FILE_BASE + 0x001;
+constexpr FileId DS_MAP_TRAVEL = DS_FILE_BASE + 0x002;
+constexpr unsigned DS_MISSION_START = 126;
+constexpr unsigned DS_MISSION_TRAVEL = 210;
+
+// The maps' textures: terrain tiles (grass, dirt, rock), the sky's ramp,
+// clouds and sun, the water's noise layers and the props' bark and stone.
+constexpr FileId DS_TILE_GRASS = DS_FILE_BASE + 0x010;
+constexpr FileId DS_TILE_DIRT = DS_FILE_BASE + 0x011;
+constexpr FileId DS_TILE_ROCK = DS_FILE_BASE + 0x012;
+constexpr FileId DS_SKY_RAMP = DS_FILE_BASE + 0x020;
+constexpr FileId DS_SKY_CLOUDS = DS_FILE_BASE + 0x021;
+constexpr FileId DS_SKY_SUN = DS_FILE_BASE + 0x022;
+constexpr FileId DS_WATER_NOISE = DS_FILE_BASE + 0x028; // DS_WATER_NOISE_FILES in a row
+constexpr unsigned DS_WATER_NOISE_FILES = 4;
+constexpr FileId DS_PROP_TEXTURE = DS_FILE_BASE + 0x030;
+// The props' models: a tree and the rock at the start map's obstacle.
+constexpr FileId DS_PROP_TREE = DS_FILE_BASE + 0x038;
+constexpr FileId DS_PROP_ROCK = DS_FILE_BASE + 0x039;
+
+// The characters: a skeleton of each sex with its animations, the four
+// base body parts, faces and hair styles of each sex, and a monster.
+constexpr FileId DS_SKELETON = DS_FILE_BASE + 0x100; // sex 0; sex 1 at + 1
+constexpr FileId DS_BODY = DS_FILE_BASE + 0x110; // part k of sex s at + 2k + s (k 0..3)
+constexpr FileId DS_FACE = DS_FILE_BASE + 0x120; // face k of sex s at + 2k + s
+constexpr FileId DS_HAIR = DS_FILE_BASE + 0x130; // style k of sex s at + 2k + s
+constexpr FileId DS_EMBLEM = DS_FILE_BASE + 0x140;
+constexpr FileId DS_MONSTER = DS_FILE_BASE + 0x180;
+constexpr unsigned DS_FACES = 2; // of each sex
+constexpr unsigned DS_HAIR_STYLES = 2; // of each sex
+constexpr unsigned DS_BODY_PARTS = 4;
+// The characters' textures, each with its half-size companion at id + 1
+// (the composite appearance reads both): per sex s, the skin's base and
+// mask at DS_SKIN + 4s and + 4s + 2, the hair's at DS_HAIR_TEXTURE + 4s
+// and + 4s + 2; the monster's skin.
+constexpr FileId DS_SKIN = DS_FILE_BASE + 0x200;
+constexpr FileId DS_HAIR_TEXTURE = DS_FILE_BASE + 0x210;
+constexpr FileId DS_MONSTER_SKIN = DS_FILE_BASE + 0x220;
+constexpr unsigned DS_TEXTURE_SIZE = 128;
+// The cube texture the characters reflect where a map has no cube map of
+// its own, by the id the composite appearance asks for; the start map's
+// cube map sample is the same image.
+constexpr FileId DS_CUBE_FILE = 296939;
+constexpr unsigned DS_CUBE_SIZE = 32;
+std::vector<uint8_t> DsCubeDds ();
+
+// The skeletons' bones and animations: the unarmed standing idle, walk,
+// the two runs and the two turns, as the characters' animation tables
+// name them (each base sequence extended by the unarmed weapon letter).
+constexpr unsigned DS_SKELETON_BONES = 12;
+constexpr uint32_t DS_SEQUENCE_STAND = 0x8985fc38;
+constexpr uint32_t DS_SEQUENCE_WALK = 0xb1b62d7a;
+constexpr uint32_t DS_SEQUENCE_RUN = 0xc242c138;
+constexpr uint32_t DS_SEQUENCE_RUN_ALERT = 0xc2420d5a;
+constexpr uint32_t DS_SEQUENCE_TURN_LEFT = 0xd0eb63a4;
+constexpr uint32_t DS_SEQUENCE_TURN_RIGHT = 0x372e7a83;
+constexpr unsigned DS_SEQUENCES = 6;
+extern const uint32_t DS_SEQUENCE_IDS[DS_SEQUENCES];
+
+// The sounds: two footsteps, an ambient loop and the music stream, MP3
+// files encoded from the signals below by the system's encoder.
+constexpr FileId DS_SOUND_STEP = DS_FILE_BASE + 0x300; // a second at + 1
+constexpr FileId DS_SOUND_AMBIENT = DS_FILE_BASE + 0x302;
+constexpr FileId DS_MUSIC = DS_FILE_BASE + 0x303;
+
+// A DDS file of an image the texel function paints (ARGB 8888 at level 0,
+// the smaller levels filtered from it), converted to the format by the
+// image layer's blitters and written by its DDS writer; empty when a
+// writer refuses.
+using DsTexel = std::function<uint32_t(unsigned x, unsigned y)>;
+std::vector<uint8_t> DsTextureDds (uint32_t format, unsigned width, unsigned height, unsigned levels, const DsTexel & texel);
+// The id path of a file id, as dependency lists and model files name it.
+std::wstring DsIdPath (FileId id);
+
+// The start map: 2 by 2 chunks around the origin, rolling hills with a
+// pond, a dirt road across and a rock wall north of the start that paths
+// go round; its terrain's heights (map units, growing downwards) by
+// vertex column (from the west edge) and row (from the north edge).
+constexpr float DS_START_HALF = 3072;
+constexpr unsigned DS_START_CELLS = 64;
+float DsStartHeight (unsigned column, unsigned row);
+// The wall: a square of the collision chunk, and the water's level.
+constexpr float DS_WALL_X0 = -300, DS_WALL_Y0 = 400, DS_WALL_X1 = 300, DS_WALL_Y1 = 800;
+constexpr float DS_WATER_LEVEL = 60;
+constexpr unsigned DS_START_TILES = 3;
+// The travel map: one chunk, gentle slopes, no wall.
+constexpr float DS_TRAVEL_HALF = 1536;
+constexpr unsigned DS_TRAVEL_CELLS = 32;
+float DsTravelHeight (unsigned column, unsigned row);
+// The start points of type 0 of both maps: the first at the origin.
+constexpr unsigned DS_START_POINTS = 3;
+
+// Everything but the sounds: the maps and their textures and props, and
+// the appearance's files.
+std::vector<DsFile> DsWorldFiles ();
+// The maps as the loopback server offers them: mission id, map file and
+// the other files its manifest lists (those of the world's files and
+// sounds that the map needs), the start map first.
+struct DsMap {
+    unsigned missionId;
+    FileId mapFile;
+    std::vector<FileId> files;
+};
+std::vector<DsMap> DsWorldMaps ();
+// maps.txt: one line per map, "<missionId> <mapFileId> [<fileId> ...]" in
+// decimal, "#" starting a comment.
+std::string DsMapsText (const std::vector<DsMap> & maps);
+
+// The sounds' signals, 16-bit PCM, and the encoder's options for each.
+struct DsSignal {
+    FileId id;
+    unsigned rate;
+    unsigned channels;
+    std::vector<int16_t> samples; // interleaved
+    const char * options;
+};
+std::vector<DsSignal> DsWorldSignals ();
+// A WAVE file of a signal, for the encoder.
+std::vector<uint8_t> DsWaveFile (const DsSignal & signal);
+
+// The appearance's files: the character and monster models, their
+// textures and the composite data file.
+std::vector<DsFile> DsAppearanceFiles ();
+// The composite data file alone.
+std::vector<uint8_t> DsCompositeData ();

@@ -1,0 +1,284 @@
+// The data set's two maps, written at the stripped stage as a file server
+// delivers them (the program bloats them as it stores them), by the map
+// writer of the map's tests; their textures and prop models.
+#include "tools/dataset/dsfiles.h"
+
+#include "engine/gr/img/img.h"
+#include "engine/map/mapwater.h"
+#include "engine/map/test/mapwriter.h"
+#include "engine/model/mdltestwriter.h"
+#include "zq/composite/composite.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr uint16_t NONE = 0xFFFF;
+constexpr uint32_t MAP_FLAGS = 2u << MAP_LEVEL_SHIFT;
+constexpr float PI = std::numbers::pi_v<float>;
+
+float SmoothStep (float edge0, float edge1, float x) {
+    const float t = std::fmin(1.0f, std::fmax(0.0f, (x - edge0) / (edge1 - edge0)));
+    return t * t * (3 - 2 * t);
+}
+
+// A terrain of cells by cells, its heights and tiles from the functions,
+// no shadows.
+TrnTestTerrain MakeTerrain (unsigned cells, float (*height)(unsigned, unsigned), uint8_t (*tile)(unsigned, unsigned), unsigned tiles) {
+    TrnTestTerrain t = TrnTestMake(7, cells, cells, true);
+    std::vector<float> heights((size_t)cells * cells);
+    const unsigned across = cells / 32;
+    for (unsigned row = 0; row < cells; ++row)
+        for (unsigned column = 0; column < cells; ++column) {
+            const size_t at = ((size_t)(row / 32) * across + column / 32) * 1024 + (row % 32) * 32 + column % 32;
+            heights[at] = height(column, row);
+            t.tileIds[at] = tile(column, row);
+        }
+    TrnTestSetHeights(&t, heights);
+    TrnTestClearShadows(&t);
+    // Blend priorities in tile order; surface kinds 1 (grass), 2 (dirt)
+    // and 3 (rock) in bits 2-5 of the flags.
+    t.tileTypes.clear();
+    t.tileFlags.clear();
+    for (unsigned i = 0; i < tiles; ++i) {
+        t.tileTypes.push_back((uint8_t)i);
+        t.tileFlags.push_back((uint8_t)((i + 1) << 2));
+    }
+    t.viewChunks = 4;
+    t.elevation = 90;
+    t.ambient = 110;
+    t.diffuse = 210;
+    return t;
+}
+
+// Vertex columns run east from the west edge, rows south from the north
+// edge, as the terrain lays its grid.
+float CellX (float half, unsigned column) {
+    return -half + column * MAP_CELL_DIMS;
+}
+
+float CellY (float half, unsigned row) {
+    return half - row * MAP_CELL_DIMS;
+}
+
+uint8_t StartTile (unsigned column, unsigned row) {
+    // The dirt road runs east to west through the start; rock on the high
+    // ground.
+    if (row >= 30 && row <= 33)
+        return 1;
+    return DsStartHeight(column, row) < -90 ? 2 : 0;
+}
+
+uint8_t TravelTile (unsigned column, unsigned row) {
+    return (column + row) % 16 < 2 ? 1 : 0;
+}
+
+// The tile textures: DXT3 of 256 by 256 in nine levels, as the terrain
+// takes them (it makes its own tile file of one as it loads it).
+std::vector<uint8_t> Tile (uint32_t base, uint32_t speck) {
+    return DsTextureDds(GR_FORMAT_DXT3, 256, 256, 9, [base, speck] (unsigned x, unsigned y) {
+        const unsigned h = (x * 7919u + y * 104729u) ^ (x * y);
+        return h % 7 == 0 ? speck : base;
+    });
+}
+
+std::vector<uint8_t> PropModel (const std::vector<mdltest::Geoset> & parts, float radius, float height) {
+    mdltest::ModelFile m;
+    m.skeleton.sequences = { { 1, 0, 100000, 0, 0, 1.0f, 1 } };
+    m.skeleton.sounds.clear();
+    m.skeleton.spawns.clear();
+    m.skeleton.cylinder[0] = radius;
+    m.skeleton.cylinder[1] = height;
+    m.spawnNames.clear();
+    m.soundNames.clear();
+    m.geometry.layeredLayers.assign(parts.size(), 1);
+    m.geometry.geosets = parts;
+    for (size_t i = 0; i < parts.size(); ++i)
+        m.geometry.geosets[i].material = (uint16_t)i;
+    m.textures = { DsIdPath(DS_PROP_TEXTURE) };
+    return m.Pack();
+}
+
+// A grid geoset scaled and lifted into a wall of the prop.
+mdltest::Geoset Panel (float sx, float sy, float z, unsigned cells) {
+    mdltest::Geoset g = mdltest::Grid(cells, cells);
+    for (size_t i = 0; i < g.positions.size(); i += 3) {
+        g.positions[i] = g.positions[i] * sx / cells - sx / 2;
+        g.positions[i + 1] = g.positions[i + 1] * sy / cells - sy / 2;
+        g.positions[i + 2] = z;
+    }
+    g.boneIndices = { 0 };
+    return g;
+}
+
+MapWriterProp Prop (uint16_t name, float x, float y, uint8_t angle, uint8_t scale) {
+    MapWriterProp p;
+    p.name = name;
+    p.position = { x, y, 0 };
+    p.angles[0] = angle;
+    p.scale = scale;
+    return p;
+}
+
+MapBytes Environment (bool pond) {
+    MapWriterEnvironment w;
+    // Names: the sky's ramp, the clouds, the sun.
+    const uint8_t fogColor[3] = { 0xC8, 0xB4, 0xA0 };
+    const uint8_t sky[3] = { 0xFF, 0xE0, 0xC0 };
+    const uint8_t sun[3] = { 0xE0, 0xF0, 0xFF };
+    float water[10] = { -DS_WATER_LEVEL, 2, 1, 0, 0, 1, 0.2f, 0.5f, 0.5f, 0 };
+    if (!pond)
+        water[0] = 10000;
+    const uint8_t tint[3] = { 0x80, 0x80, 0x80 };
+    w.pools[0] = { MapWriteEnvClouds(160, 48, 4000, 32, 24, 1) };
+    w.pools[1] = { MapWriteEnvPost(0, 128, 0, tint) };
+    w.pools[2] = { MapWriteEnvFog(fogColor, 6000, 24000, -1500, -3000) };
+    w.pools[3] = { MapWriteEnvLights(sky, 90, sun, 220) };
+    w.pools[4] = { MapWriteEnvName(NONE) };
+    w.pools[5] = { MapWriteEnvSky(false, 128, 0, 1, 1, 2, 64, 33000, 32500, 24, 0) };
+    w.pools[6] = { MapWriteEnvWater(1, 7, water, 0xC0406080, 0x60808080, NONE, NONE) };
+    w.pools[7] = { MapWriteEnvWind(40, 10, 64, 32) };
+    w.sunAngle = 40;
+    return MapWriteEnvironment(w);
+}
+
+std::vector<std::wstring> EnvironmentNames () {
+    return { DsIdPath(DS_SKY_RAMP), DsIdPath(DS_SKY_CLOUDS), DsIdPath(DS_SKY_SUN) };
+}
+
+std::vector<std::wstring> WaterNames () {
+    std::vector<std::wstring> names;
+    for (unsigned i = 0; i < MAP_WATER_LAYERS; ++i)
+        names.push_back(DsIdPath(DS_WATER_NOISE + i % DS_WATER_NOISE_FILES));
+    return names;
+}
+
+MapBytes Water () {
+    return { MAP_WATER_CHUNK_VERSION, 0, 0, 0, 1 };
+}
+
+MapBytes StartMap () {
+    const MapRect rect = { -DS_START_HALF, -DS_START_HALF, DS_START_HALF, DS_START_HALF };
+    const TrnTestTerrain terrain = MakeTerrain(DS_START_CELLS, DsStartHeight, StartTile, DS_START_TILES);
+    const int32_t x0 = (int32_t)DS_WALL_X0, y0 = (int32_t)DS_WALL_Y0, x1 = (int32_t)DS_WALL_X1, y1 = (int32_t)DS_WALL_Y1;
+    const MapBytes collision = MapWriteCollision({ { { { x0, y0, 0 }, { x1, y0, 0 }, { x1, y1, 0 }, { x0, y1, 0 }, { x0, y0, 0 } } } });
+    // Trees around the meadow, the rock on the wall.
+    std::vector<MapWriterProp> props = { Prop(1, 0, 600, 0, 128) };
+    for (unsigned i = 0; i < 10; ++i) {
+        const float a = 2 * PI * i / 10;
+        props.push_back(Prop(0, 1800 * std::cos(a), 1800 * std::sin(a) - 200, (uint8_t)(i * 25), (uint8_t)(112 + i * 4)));
+    }
+    const std::vector<MapStartPoint> starts = { { 0, 0, 0, 0 }, { 200, -150, 1.0f, 0 }, { -200, -150, 2.0f, 0 } };
+    const std::vector<MapWriterLocation> locations[2] = { { { 0, 0, 64, 1 } }, {} };
+    std::vector<MapWriterChunk> chunks;
+    chunks.push_back({ MAP_CHUNK_HEADER, true, MapWriteHeader(), {} });
+    chunks.push_back({ MAP_CHUNK_PARAMS, true, MapWriteParams(rect, MAP_FLAGS), {} });
+    chunks.push_back({ MAP_CHUNK_PROPS, true, MapWriteProps(props, {}), { DsIdPath(DS_PROP_TREE), DsIdPath(DS_PROP_ROCK) } });
+    chunks.push_back({ MAP_CHUNK_COLLISION, true, collision, {} });
+    chunks.push_back({ MAP_CHUNK_CUBEMAP, true, MapWriteCubeMaps({ { 0, 0, -150, 1, DsCubeDds() } }), {} });
+    chunks.push_back({ MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_STRIP, terrain), { DsIdPath(DS_TILE_GRASS), DsIdPath(DS_TILE_DIRT), DsIdPath(DS_TILE_ROCK) } });
+    chunks.push_back({ MAP_CHUNK_MISSION, true, MapWriteMission({ 0, -900, -700 }, { 0, 0, 0 }, starts, {}, {}), {} });
+    chunks.push_back({ MAP_CHUNK_WATER, true, Water(), WaterNames() });
+    chunks.push_back({ MAP_CHUNK_PATH, true, MapWritePathStripped({ { 0, 0 }, { 1500, 1500 } }), {} });
+    chunks.push_back({ MAP_CHUNK_ENVIRONMENT, true, Environment(true), EnvironmentNames() });
+    chunks.push_back({ MAP_CHUNK_LOCATIONS, true, MapWriteLocations(MAP_STAGE_STRIP, locations), {} });
+    chunks.push_back({ MAP_CHUNK_LIGHT, true, MapWriteLights({ { 0, 600, -200, 200, 900, { 0xFF, 0xC0, 0x80 }, 200 } }), {} });
+    chunks.push_back({ MAP_CHUNK_SOUND, true, MapWriteSound(0, 1, { { 0, NONE, -1800, -1800, 300, 1200, 600 } }), { DsIdPath(DS_SOUND_AMBIENT), DsIdPath(DS_MUSIC) } });
+    return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, chunks);
+}
+
+MapBytes TravelMap () {
+    const MapRect rect = { -DS_TRAVEL_HALF, -DS_TRAVEL_HALF, DS_TRAVEL_HALF, DS_TRAVEL_HALF };
+    const TrnTestTerrain terrain = MakeTerrain(DS_TRAVEL_CELLS, DsTravelHeight, TravelTile, 2);
+    const std::vector<MapStartPoint> starts = { { 0, 0, 0, 0 }, { 150, 0, 0.5f, 0 }, { -150, 0, 2.5f, 0 } };
+    std::vector<MapWriterChunk> chunks;
+    chunks.push_back({ MAP_CHUNK_HEADER, true, MapWriteHeader(), {} });
+    chunks.push_back({ MAP_CHUNK_PARAMS, true, MapWriteParams(rect, MAP_FLAGS), {} });
+    chunks.push_back({ MAP_CHUNK_PROPS, true, MapWriteProps({ Prop(0, 600, 500, 0, 128), Prop(0, -700, -400, 90, 140) }, {}), { DsIdPath(DS_PROP_TREE) } });
+    chunks.push_back({ MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_STRIP, terrain), { DsIdPath(DS_TILE_GRASS), DsIdPath(DS_TILE_DIRT) } });
+    chunks.push_back({ MAP_CHUNK_MISSION, true, MapWriteMission({ 0, -700, -500 }, { 0, 0, 0 }, starts, {}, {}), {} });
+    chunks.push_back({ MAP_CHUNK_PATH, true, MapWritePathStripped({ { 0, 0 } }), {} });
+    chunks.push_back({ MAP_CHUNK_ENVIRONMENT, true, Environment(false), EnvironmentNames() });
+    chunks.push_back({ MAP_CHUNK_SOUND, true, MapWriteSound(0, 1, {}), { DsIdPath(DS_SOUND_AMBIENT), DsIdPath(DS_MUSIC) } });
+    return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, chunks);
+}
+
+} // namespace
+
+float DsStartHeight (unsigned column, unsigned row) {
+    const float x = CellX(DS_START_HALF, column), y = CellY(DS_START_HALF, row);
+    // Hills rise (negative heights) away from the meadow round the start;
+    // the pond sinks in the south-east.
+    const float hills = -150 * std::sin(x / 900) * std::cos(y / 1100) - 120 * SmoothStep(1500, 2900, std::hypot(x, y));
+    const float meadow = SmoothStep(900, 1600, std::hypot(x, y));
+    const float pond = 190 * (1 - SmoothStep(300, 700, std::hypot(x - 1900, y + 1900)));
+    return hills * meadow + pond;
+}
+
+float DsTravelHeight (unsigned column, unsigned row) {
+    const float x = CellX(DS_TRAVEL_HALF, column), y = CellY(DS_TRAVEL_HALF, row);
+    return -60 * std::sin(x / 700) * SmoothStep(400, 1200, std::hypot(x, y)) - 40 * std::cos(y / 800);
+}
+
+std::vector<DsFile> DsWorldFiles () {
+    std::vector<DsFile> files = { { DS_MAP_START, StartMap() }, { DS_MAP_TRAVEL, TravelMap() } };
+    files.push_back({ DS_TILE_GRASS, Tile(0xFF3C7A28, 0xFF5A9A3A) });
+    files.push_back({ DS_TILE_DIRT, Tile(0xFF7A5A38, 0xFF5C4228) });
+    files.push_back({ DS_TILE_ROCK, Tile(0xFF807C78, 0xFF5E5A58) });
+    // The sky's ramp from the horizon's haze up to deep blue, soft clouds,
+    // a round sun.
+    files.push_back({ DS_SKY_RAMP, DsTextureDds(GR_FORMAT_ARGB8888, 4, 64, 1, [] (unsigned, unsigned y) {
+                         const unsigned t = y * 255 / 63;
+                         return 0xFF000000u | (0xD0 - t * 0xA0 / 255) << 16 | (0xE0 - t * 0x70 / 255) << 8 | 0xF0;
+                     }) });
+    files.push_back({ DS_SKY_CLOUDS, DsTextureDds(GR_FORMAT_DXT5, 128, 128, 8, [] (unsigned x, unsigned y) {
+                         const float v = 0.5f + 0.25f * std::sin(x * 2 * PI / 64) + 0.25f * std::cos(y * 2 * PI / 32);
+                         return (uint32_t)(v * 255) << 24 | 0xFFFFFFu;
+                     }) });
+    files.push_back({ DS_SKY_SUN, DsTextureDds(GR_FORMAT_DXT5, 64, 64, 7, [] (unsigned x, unsigned y) {
+                         const float d = std::hypot((float)x - 31.5f, (float)y - 31.5f) / 32;
+                         return (uint32_t)(255 * (1 - SmoothStep(0.6f, 1.0f, d))) << 24 | 0xFFF8E0u;
+                     }) });
+    for (unsigned i = 0; i < DS_WATER_NOISE_FILES; ++i)
+        files.push_back({ DS_WATER_NOISE + i, DsTextureDds(GR_FORMAT_ARGB8888, 64, 64, 7, [i] (unsigned x, unsigned y) {
+                             const unsigned v = (unsigned)(127 + 120 * std::sin((x + 3 * i) * 2 * PI / 16) * std::cos((y + 5 * i) * 2 * PI / 32));
+                             return 0xFF000000u | v << 16 | v << 8 | v;
+                         }) });
+    files.push_back({ DS_PROP_TEXTURE, DsTextureDds(GR_FORMAT_DXT5, 128, 128, 8, [] (unsigned x, unsigned y) { return (y / 8) % 2 ? 0xFF5A4030u : (x % 16 < 8 ? 0xFF2E6A24u : 0xFF3E7A30u); }) });
+    files.push_back({ DS_PROP_TREE, PropModel({ Panel(40, 40, 0, 1), Panel(240, 240, -260, 2), Panel(160, 160, -360, 2) }, 30, 400) });
+    files.push_back({ DS_PROP_ROCK, PropModel({ Panel(600, 400, -120, 3), Panel(500, 300, -200, 2) }, 300, 220) });
+    for (DsFile & f : DsAppearanceFiles())
+        files.push_back(std::move(f));
+    return files;
+}
+
+std::vector<DsMap> DsWorldMaps () {
+    // Both maps need the characters, the sounds, the sky, the grass and
+    // dirt and the trees.
+    std::vector<FileId> common;
+    for (const DsFile & f : DsAppearanceFiles())
+        if (f.id != COMPOSITE_DATA_FILE)
+            common.push_back(f.id);
+    for (FileId id : { DS_SOUND_STEP, DS_SOUND_STEP + 1, DS_SOUND_AMBIENT, DS_MUSIC, DS_SKY_RAMP, DS_SKY_CLOUDS, DS_SKY_SUN, DS_TILE_GRASS, DS_TILE_DIRT, DS_PROP_TREE, DS_PROP_TEXTURE })
+        common.push_back(id);
+    DsMap start = { DS_MISSION_START, DS_MAP_START, common };
+    for (FileId id : { DS_TILE_ROCK, DS_PROP_ROCK })
+        start.files.push_back(id);
+    for (unsigned i = 0; i < DS_WATER_NOISE_FILES; ++i)
+        start.files.push_back(DS_WATER_NOISE + i);
+    return { start, { DS_MISSION_TRAVEL, DS_MAP_TRAVEL, common } };
+}
+
+std::string DsMapsText (const std::vector<DsMap> & maps) {
+    std::string text = "# The local data set's maps: mission id, map file id, the other files of\n"
+                       "# the map's manifest. The first is the start map, the second the travel\n"
+                       "# destination.\n";
+    for (const DsMap & m : maps) {
+        text += std::to_string(m.missionId) + ' ' + std::to_string(m.mapFile);
+        for (FileId id : m.files)
+            text += ' ' + std::to_string(id);
+        text += '\n';
+    }
+    return text;
+}

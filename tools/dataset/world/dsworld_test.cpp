@@ -1,0 +1,313 @@
+// The data set's world files through the program's own loaders: each file
+// stored in a scratch archive as downloaded, then the maps made by
+// MapCreate (which bloats them), the models by the model records, the
+// textures by the image layer.
+#include "tools/dataset/dsfiles.h"
+
+#include "engine/gr/grdev.h"
+#include "engine/gr/grimage.h"
+#include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/img/img.h"
+#include "engine/map/environment/env.h"
+#include "engine/map/mapwater.h"
+#include "engine/map/props/props.h"
+#include "engine/map/terrain/terrain.h"
+#include "engine/map/test/maptestmaps.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdlmodel.h"
+#include "engine/model/model.h"
+#include "zq/composite/composite.h"
+
+#include "base/rtl/exe/filetestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+const std::vector<DsFile> & Files () {
+    static const std::vector<DsFile> s_files = DsWorldFiles();
+    return s_files;
+}
+
+const DsFile * Find (FileId id) {
+    for (const DsFile & f : Files())
+        if (f.id == id)
+            return &f;
+    return nullptr;
+}
+
+AgentPoint Point (float x, float y) {
+    return { x, y, 0, 0 };
+}
+
+// Whether the segment from a to b passes through the inside of the wall
+// (shrunk a little: a path may run along its sides).
+bool CrossesWall (const AgentPoint & a, const AgentPoint & b) {
+    const float m = 5;
+    for (unsigned i = 0; i <= 100; ++i) {
+        const float t = i / 100.0f;
+        const float x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+        if (x > DS_WALL_X0 + m && x < DS_WALL_X1 - m && y > DS_WALL_Y0 + m && y < DS_WALL_Y1 - m)
+            return true;
+    }
+    return false;
+}
+
+class DsWorldTest : public MapTest {
+protected:
+    CFileTestDir m_dir{ L"dsworld" };
+    HArchive m_archive = nullptr;
+    void SetUp () override {
+        MapTest::SetUp();
+        int error = 0;
+        m_archive = ArchiveOpen(m_dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        ASSERT_TRUE(m_archive) << error;
+        ArchiveSetDefault(m_archive);
+        for (const DsFile & f : Files()) {
+            HFile file = FileOpenIdStream(nullptr, f.id, 0, FILE_OPEN_WRITE, nullptr);
+            ASSERT_TRUE(file);
+            EXPECT_TRUE(FileWrite(file, f.bytes.data(), (unsigned)f.bytes.size()));
+            EXPECT_TRUE(FileClose(file));
+        }
+    }
+    void TearDown () override {
+        MapTest::TearDown();
+        ModelShutdown();
+        FileTestCloseArchive(m_archive);
+    }
+};
+
+} // namespace
+
+TEST_F(DsWorldTest, EveryFileIsMadeOnceWithinTheWorldsBlock) {
+    std::map<FileId, unsigned> seen;
+    for (const DsFile & f : Files()) {
+        EXPECT_FALSE(f.bytes.empty()) << std::hex << f.id;
+        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
+        EXPECT_EQ(++seen[f.id], 1u) << std::hex << f.id;
+    }
+    // Every file a map's manifest lists is made here or is a sound.
+    const std::vector<DsMap> maps = DsWorldMaps();
+    ASSERT_EQ(maps.size(), 2u);
+    EXPECT_EQ(maps[0].mapFile, DS_MAP_START);
+    EXPECT_EQ(maps[1].mapFile, DS_MAP_TRAVEL);
+    std::map<FileId, bool> sounds;
+    for (const DsSignal & s : DsWorldSignals())
+        sounds[s.id] = true;
+    for (const DsMap & m : maps)
+        for (FileId id : m.files)
+            EXPECT_TRUE(seen.count(id) || sounds.count(id)) << std::hex << id;
+    const std::string text = DsMapsText(maps);
+    EXPECT_NE(text.find("\n126 " + std::to_string(DS_MAP_START) + ' '), std::string::npos);
+    EXPECT_NE(text.find("\n210 " + std::to_string(DS_MAP_TRAVEL) + ' '), std::string::npos);
+}
+
+TEST_F(DsWorldTest, TheStartMapLoadsWithItsTerrainPathPropsWaterAndEnvironment) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(DS_MAP_START, path);
+    CLogCapture log;
+    ASSERT_TRUE(MapCreate(path, 0, nullptr, nullptr));
+    EXPECT_FALSE(log.Contains("Creating default map"));
+    EXPECT_FALSE(log.Contains("failed to load.Solid texture substituted"));
+    // The load logs only the first bloat of the file and of its tiles.
+    for (const std::string & line : log.Lines())
+        EXPECT_TRUE(line.find("Attempting to re-bloat") != std::string::npos || line.find("Bloating terrain texture") != std::string::npos) << line;
+    MapRecord * map = MapGetRecord();
+    ASSERT_TRUE(map->terrain && map->path && map->props && map->environment && map->water && map->sound && map->collision && map->cubeMap);
+    MapRect rect;
+    MapGetRect(&rect);
+    EXPECT_EQ(rect.x0, -DS_START_HALF);
+    EXPECT_EQ(rect.y1, DS_START_HALF);
+
+    // The heights are those the writer meant, within the rounding of the
+    // height codec's integer transform.
+    for (unsigned row = 0; row < DS_START_CELLS; row += 7)
+        for (unsigned column = 0; column < DS_START_CELLS; column += 5) {
+            const MathVec2 at = { -DS_START_HALF + column * MAP_CELL_DIMS, DS_START_HALF - row * MAP_CELL_DIMS };
+            EXPECT_NEAR(MapGetTerrainAltitude(at, 0), DsStartHeight(column, row), 4.0f) << column << ", " << row;
+        }
+
+    // Three start points, the first at the origin.
+    ASSERT_EQ(MapGetStartPointCount(0), DS_START_POINTS);
+    EXPECT_EQ(MapGetStartPoint(0, 0)->x, 0.0f);
+    EXPECT_EQ(MapGetStartPoint(0, 0)->y, 0.0f);
+
+    // A walk north from the start goes round the wall and arrives.
+    AgentPoint track[16];
+    unsigned count = 0;
+    const AgentPoint from = Point(0, 200), to = Point(0, 1000);
+    MapFindPathTrack(from, to, 5000, 16, &count, track);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(track[count - 1].x, to.x);
+    EXPECT_EQ(track[count - 1].y, to.y);
+    AgentPoint last = from;
+    for (unsigned i = 0; i < count; ++i) {
+        EXPECT_FALSE(CrossesWall(last, track[i])) << i;
+        last = track[i];
+    }
+    EXPECT_GT(MapGetPathDistance(from, to, 5000, false), 800.0f + 100);
+    EXPECT_TRUE(MapIsOnPathMap(Point(0, 0)));
+    EXPECT_FALSE(MapIsOnPathMap(Point(0, 600)));
+
+    // Eleven props: the rock and ten trees.
+    EXPECT_EQ(PropsGetCount(map->props), 11u);
+    // The pond's water level and the sun.
+    EXPECT_FLOAT_EQ(EnvGetWaterLevel(map->environment), -DS_WATER_LEVEL);
+    EXPECT_GT(MapGetTerrainAltitude({ 1900, -1900 }, 0), DS_WATER_LEVEL + 20);
+}
+
+TEST_F(DsWorldTest, TheTravelMapLoads) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(DS_MAP_TRAVEL, path);
+    CLogCapture log;
+    ASSERT_TRUE(MapCreate(path, 0, nullptr, nullptr));
+    EXPECT_FALSE(log.Contains("Creating default map"));
+    MapRecord * map = MapGetRecord();
+    ASSERT_TRUE(map->terrain && map->path && map->props && map->environment);
+    MapRect rect;
+    MapGetRect(&rect);
+    EXPECT_EQ(rect.x1 - rect.x0, 2 * DS_TRAVEL_HALF);
+    EXPECT_NEAR(MapGetTerrainAltitude({ 0, 0 }, 0), DsTravelHeight(DS_TRAVEL_CELLS / 2, DS_TRAVEL_CELLS / 2), 4.0f);
+    EXPECT_EQ(MapGetStartPointCount(0), DS_START_POINTS);
+    EXPECT_EQ(PropsGetCount(map->props), 2u);
+}
+
+// The tile textures bloat into the terrain's tile files, and every texture
+// loads through the image layer at the size it was made.
+TEST_F(DsWorldTest, TexturesLoadAtTheirSizes) {
+    struct Case {
+        FileId id;
+        unsigned x, y;
+    };
+    const Case cases[] = {
+        { DS_TILE_GRASS, 256, 256 },
+        { DS_TILE_ROCK, 256, 256 },
+        { DS_SKY_RAMP, 4, 64 },
+        { DS_SKY_CLOUDS, 128, 128 },
+        { DS_SKY_SUN, 64, 64 },
+        { DS_WATER_NOISE, 64, 64 },
+        { DS_PROP_TEXTURE, 128, 128 },
+        { DS_SKIN, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE },
+        { DS_SKIN + 1, DS_TEXTURE_SIZE / 2, DS_TEXTURE_SIZE / 2 },
+        { DS_HAIR_TEXTURE + 6, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE },
+        { DS_MONSTER_SKIN, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id);
+        const DsFile * f = Find(c.id);
+        ASSERT_TRUE(f);
+        void ** bits = nullptr;
+        uint32_t * palette = nullptr;
+        uint32_t format = 0;
+        unsigned levels = 0;
+        GrDims dims = {};
+        ASSERT_TRUE(GrImageLoad((unsigned)f->bytes.size(), f->bytes.data(), &bits, &palette, &format, &dims, &levels));
+        EXPECT_EQ(dims.x, c.x);
+        EXPECT_EQ(dims.y, c.y);
+        EXPECT_GE(levels, 1u);
+        GrImageFree(bits);
+    }
+    void ** faces = nullptr;
+    uint32_t format = 0;
+    unsigned levels = 0;
+    GrDims dims = {};
+    ASSERT_TRUE(GrImageLoadCube((unsigned)Find(DS_CUBE_FILE)->bytes.size(), Find(DS_CUBE_FILE)->bytes.data(), &faces, &format, &dims, &levels));
+    EXPECT_EQ(dims.x, DS_CUBE_SIZE);
+    GrImageFree(faces);
+    for (FileId id : { DS_TILE_GRASS, DS_TILE_DIRT, DS_TILE_ROCK }) {
+        TArray<uint8_t> tile;
+        EXPECT_TRUE(MapBloatTerrainTexture((unsigned)Find(id)->bytes.size(), Find(id)->bytes.data(), &tile));
+        EXPECT_GT(tile.Count(), Find(id)->bytes.size() / 2);
+    }
+}
+
+namespace {
+
+// The model records over the recording back end.
+class DsModelTest : public DsWorldTest {
+protected:
+    HGrDevice m_device = nullptr;
+    void SetUp () override {
+        DsWorldTest::SetUp();
+        GrRecordReset();
+        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        ASSERT_TRUE(m_device);
+        ModelSetKeepUnused(0);
+    }
+    void TearDown () override {
+        EXPECT_EQ(IModelCount(), 0u);
+        ModelShutdown();
+        (void)GrDeviceFlush(m_device);
+        HandleClose(m_device);
+        GrRecordReset();
+        DsWorldTest::TearDown();
+    }
+    // The skeleton's bones and its six animations, a second each.
+    static void ExpectAnimated (HModel model) {
+        const IModel * m = IModelFromHandle(model);
+        ASSERT_TRUE(m->m_skel);
+        EXPECT_EQ(m->m_skel->m_boneCount, DS_SKELETON_BONES);
+        for (uint32_t id : DS_SEQUENCE_IDS) {
+            unsigned count = 0, first = 0;
+            ModelGetSequenceRange(model, id, &count, &first);
+            EXPECT_EQ(count, 1u) << std::hex << id;
+            ModelSequenceInfo info = {};
+            ModelQuerySequence(model, first, &info);
+            EXPECT_EQ(info.id, id);
+            EXPECT_NEAR(info.duration, 1.0f, 1e-3f);
+        }
+    }
+};
+
+std::wstring IdPathOf (FileId id) {
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(id, path);
+    return path;
+}
+
+} // namespace
+
+// Each sex's skeleton takes the body parts, a face and a hair style of its
+// sex, combined into one model, with the animations and footsteps.
+TEST_F(DsModelTest, CharactersCombineTheirPartsOnTheirSkeleton) {
+    for (unsigned sex = 0; sex < 2; ++sex) {
+        SCOPED_TRACE(sex);
+        CLogCapture log;
+        const MathVec3 at = {};
+        HModel model = ModelCreateComposite(IdPathOf(DS_SKELETON + sex).c_str(), &at, 0, nullptr);
+        ASSERT_TRUE(model);
+        ExpectAnimated(model);
+        const ModelSkel * skel = IModelFromHandle(model)->m_skel;
+        ASSERT_EQ(skel->m_soundPaths.size(), 2u);
+        EXPECT_EQ(skel->m_soundPaths[0], IdPathOf(DS_SOUND_STEP));
+        const FileId parts[] = { DS_BODY + sex, DS_BODY + 2 + sex, DS_BODY + 4 + sex, DS_BODY + 6 + sex, DS_FACE + sex, DS_HAIR + 2 + sex };
+        uint32_t words[6] = {};
+        ModelSetGeometryFiles(model, 6, parts, words);
+        EXPECT_TRUE(ModelIsReady(model));
+        for (uint32_t w : words)
+            EXPECT_NE(w, 0u);
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+        HandleClose(model);
+    }
+}
+
+TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
+    CLogCapture log;
+    const MathVec3 at = { 10, 20, 0 };
+    HModel monster = ModelCreate(IdPathOf(DS_MONSTER).c_str(), &at, 0, nullptr);
+    ASSERT_TRUE(monster);
+    EXPECT_TRUE(ModelIsReady(monster));
+    ExpectAnimated(monster);
+    EXPECT_EQ(IModelFromHandle(monster)->m_geom->GeosetCount(), 2u);
+    HandleClose(monster);
+    for (FileId id : { DS_PROP_TREE, DS_PROP_ROCK }) {
+        HModel prop = ModelCreate(IdPathOf(id).c_str(), &at, 0, nullptr);
+        ASSERT_TRUE(prop);
+        EXPECT_TRUE(ModelIsReady(prop)) << std::hex << id;
+        HandleClose(prop);
+    }
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+}

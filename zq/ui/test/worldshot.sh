@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Enters the world with Zq.exe as a new user would, by input posted to its
+# window: logs in to the loopback servers, selects the first character and
+# plays it. The game server serves a flat map (mapfiles.exe writes it and
+# its "maps.txt" into the file server's folder); the program fetches it
+# through the map's manifest, loads it under the loading screen and shows
+# it in the game view, drawn by the map core through Direct3D 9. The
+# picture is compared with its golden image (at most 0.5% of the pixels
+# off by more than 8 a channel); the program closes cleanly, and the map
+# file reached its archive whole.
+#   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
+# With --write the picture of the world becomes the golden image.
+set -euo pipefail
+exe=$1
+netsrv=$2
+uipost=$3
+dlcheck=$4
+mapfiles=$5
+accounts=$6
+golden=$7
+out=$8
+write=${9:-}
+account=player@example.test
+password=wintergreen
+# The first character's map, and the map file's id.
+mission=12
+map_file=327680
+rm -rf "$out"
+mkdir -p "$out/run"
+cp "$exe" "$out/run/Zq.exe"
+cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
+cp "$netsrv" "$out/run/netsrv.exe"
+cp "$uipost" "$out/run/uipost.exe"
+cp "$dlcheck" "$out/run/dlcheck.exe"
+cp "$mapfiles" "$out/run/mapfiles.exe"
+cp "$accounts" "$out/run/accounts.txt"
+cd "$out/run"
+mkdir files
+served_files=$(wine mapfiles.exe files "$mission:$map_file" | tr -d '\r')
+
+mkfifo "$out/netsrv.in"
+wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
+netsrv_pid=$!
+exec 7>"$out/netsrv.in"
+zq_pid=
+cleanup () {
+    [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
+    exec 7>&- || true
+    for _ in $(seq 100); do
+        kill -0 "$netsrv_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$netsrv_pid" 2>/dev/null || true
+    wait "$netsrv_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+port=
+files_port=
+for _ in $(seq 300); do
+    port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    [ -n "$port" ] && [ -n "$files_port" ] && break
+    sleep 0.1
+done
+if [ -z "$port" ] || [ -z "$files_port" ]; then
+    echo "netsrv did not start"
+    cat "$out/netsrv.txt"
+    exit 1
+fi
+if ! grep -q "^netsrv: 1 maps" "$out/netsrv.txt"; then
+    echo "netsrv does not serve the map"
+    cat "$out/netsrv.txt"
+    exit 1
+fi
+
+wine Zq.exe -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$out/wine.txt" 2>&1 &
+zq_pid=$!
+geometry=
+for _ in $(seq 300); do
+    info=$(xwininfo -name Zq 2>/dev/null || true)
+    if [ -n "$info" ]; then
+        width=$(awk '/^  Width:/ {print $2}' <<<"$info")
+        height=$(awk '/^  Height:/ {print $2}' <<<"$info")
+        if [ "$width" = 800 ] && [ "$height" = 600 ]; then
+            x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+            y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+            geometry="800x600+$x+$y"
+            break
+        fi
+    fi
+    sleep 0.1
+done
+if [ -z "$geometry" ]; then
+    echo "no 800 x 600 window named Zq within 30 s"
+    exit 1
+fi
+
+limit=$((800 * 600 / 200))
+# Takes pictures once a second until one matches the golden image or the
+# seconds run out; with --write, the picture after the seconds becomes it.
+shoot () {
+    local name=$1 seconds=$2 differing=
+    for _ in $(seq "$seconds"); do
+        sleep 1
+        if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null; then
+            continue
+        fi
+        [ -n "$write" ] && [ "$name" = world ] && continue
+        differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" "$out/$name-diff.png" 2>&1 || true)
+        if [ "$differing" -le "$limit" ] 2>/dev/null; then
+            echo "$name: pixels off by more than 8: $differing (at most $limit)"
+            return 0
+        fi
+    done
+    if [ -n "$write" ] && [ "$name" = world ]; then
+        cp "$out/$name.png" "$golden/$name.png"
+        echo "$name: written"
+        return 0
+    fi
+    echo "$name: pixels off by more than 8: $differing (at most $limit)"
+    return 1
+}
+
+# The login screen, the character list and the selected character are
+# those of ui_login's first run (loginshot.sh): this folder serves no
+# string files either.
+shoot login 20
+wine uipost.exe type "$account"
+wine uipost.exe key 0x09
+wine uipost.exe type "$password"
+wine uipost.exe key 0x0D
+shoot list 20
+# The first character's card, then Play: the server answers, the game
+# server serves the map, and the game view shows it.
+wine uipost.exe click 102 291
+shoot selected 20
+wine uipost.exe click 692 433
+shoot world 40
+
+wine taskkill /im Zq.exe >/dev/null 2>&1 || true
+status=99
+for _ in $(seq 300); do
+    if ! kill -0 "$zq_pid" 2>/dev/null; then
+        wait "$zq_pid" && status=0 || status=$?
+        break
+    fi
+    sleep 0.1
+done
+zq_pid=
+if [ "$status" != 0 ]; then
+    echo "Zq.exe exited with $status"
+    exit 1
+fi
+# shellcheck disable=SC2086
+if ! wine dlcheck.exe Zq.dat files $served_files | tr -d '\r'; then
+    echo "the map file is not in the archive as served"
+    exit 1
+fi
+if [ -e Halvorik.log ]; then
+    echo "Zq.exe wrote a crash log:"
+    head -5 Halvorik.log
+    exit 1
+fi
+exit 0

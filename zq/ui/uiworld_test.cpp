@@ -1,0 +1,308 @@
+// The road into the world over the loopback servers: Play, the game
+// server's map information, manifest and map entry, the map loaded from
+// the archive under the loading screen and shown by the game view; travel
+// to another map; the ways back to the character selection.
+#include "zq/ui/ui.h"
+#include "zq/ui/uitestauth.h"
+
+#include "base/rtl/exe/file.h"
+#include "base/rtl/exe/filetestutil.h"
+#include "engine/agent/agent.h"
+#include "engine/map/map.h"
+#include "engine/map/test/mapwriter.h"
+#include "zq/mission/cli/mcwire.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/net/cli/gclogin.h"
+#include "zq/pref/pref.h"
+#include "zq/ui/char/uichselect.h"
+#include "zq/ui/game/gmview.h"
+#include "zq/ui/loading/uiloading.h"
+#include "zq/ui/uidistrict.h"
+#include "zq/ui/uiplayed.h"
+#include "zq/ui/uipregame.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The character's agent: the server numbers them from 100 by player.
+constexpr AgentId FIRST_AGENT = 101;
+// The maps' files.
+constexpr FileId MAP_A = 9001;
+constexpr FileId MAP_B = 9002;
+constexpr FileId MAP_MISSING = 9003;
+
+bool HasAgent (AgentId agent) {
+    unsigned def = 0;
+    void * owner = nullptr;
+    return AgentGetDef(agent, &def, &owner);
+}
+
+void NoNotes (AgentId, uint32_t, const void *, AgentNotifyFunc * notifyFunc, void ** ownerData, float[3], uint32_t[3]) {
+    *notifyFunc = nullptr;
+    *ownerData = nullptr;
+}
+
+class World : public uitest::AuthInterface {
+protected:
+    GcSrv * m_game = nullptr;
+    CFileTestDir m_dir{ L"uiworld" };
+    HArchive m_archive = nullptr;
+    uint32_t m_missions[2] = {};
+
+    void SetUp () override {
+        int error = 0;
+        m_archive = ArchiveOpen(m_dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        ASSERT_TRUE(m_archive) << error;
+        ArchiveSetDefault(m_archive);
+        Store(MAP_A);
+        Store(MAP_B);
+        uitest::AuthInterface::SetUp();
+        In([&] {
+            MissionCliStartup();
+            AgentRegisterDef(1, NoNotes);
+            // Two missions that can be travelled to.
+            unsigned found = 0;
+            for (uint32_t m = 1; m < MISSIONS && found < 2; ++m)
+                if (MissionCliGetGameType(m, 0) < GAME_TYPES)
+                    m_missions[found++] = m;
+            ASSERT_EQ(found, 2u);
+        });
+        Connect("account player@example.test pw\n"
+                "character Aria Windmere|1|10|0|0|0\n");
+        m_game = GcSrvStart(0, GC_SRV_ANSWER, 0);
+        ASSERT_TRUE(m_game);
+        GcSrvSetGameServer(m_srv, m_game);
+        Maps(MAP_A);
+        In([] { GcLogin(L"player@example.test", L"pw", nullptr, L""); });
+        ASSERT_TRUE(Pump([] {
+            CharacterInfo info = {};
+            GcGetCharacterByName(L"Aria Windmere", &info);
+            return info.characterName[0] != 0 && FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME) != 0;
+        }));
+    }
+    void TearDown () override {
+        In([] { MissionCliShutdown(); });
+        uitest::AuthInterface::TearDown();
+        if (m_game)
+            GcSrvStop(m_game);
+        if (m_archive)
+            FileTestCloseArchive(m_archive);
+    }
+
+    // A flat map of 6144 by 6144 units around the origin, stored.
+    static void Store (FileId id) {
+        MapParams params;
+        MapParamsCreate(&params, { 6144, 6144 });
+        const MapBytes file = MapWriteServedMap({ 6144, 6144 }, MapTestTerrain(params.rect, 0));
+        HFile out = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(out);
+        EXPECT_TRUE(FileWrite(out, file.data(), (unsigned)file.size()));
+        EXPECT_TRUE(FileClose(out));
+    }
+    // The game server serves the first mission from the start map file,
+    // the second from MAP_B.
+    void Maps (FileId start) {
+        const std::string text = "# start\n" + std::to_string(m_missions[0]) + " " + std::to_string(start) + " 7 5\n" + std::to_string(m_missions[1]) + " " + std::to_string(MAP_B) + "\n";
+        EXPECT_EQ(GcSrvSetMaps(m_game, text.c_str()), 2u);
+    }
+
+    // Play, as the character selection tells the Game frame.
+    void Play () {
+        In([] {
+            CharacterInfo info = {};
+            GcGetCharacterByName(L"Aria Windmere", &info);
+            UiChPlayRecord record = {};
+            MemCopy(record.id, info.id, sizeof(record.id));
+            StrCopy(record.name, info.characterName, GC_CHARACTER_CHARS);
+            record.summaryBytes = info.summaryBytes;
+            MemCopy(record.summary, info.summary, info.summaryBytes);
+            const FrameId scene = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME);
+            ASSERT_TRUE(scene);
+            FrameNotifyParent(scene, UI_PREGAME_NOTIFY_PLAY, 0, &record);
+        });
+    }
+
+    static FrameId Child (int32_t child) {
+        return FrameGetChild(UiGetGameFrame(), child);
+    }
+    static bool InMap (uint32_t mission) {
+        return MapIsCreated() && MapGetMissionId() == mission && Child(UI_GAME_CHILD_GAME_VIEW) && !UiLoadingIsActive();
+    }
+    static bool AtSelection () {
+        return Child(UI_GAME_CHILD_PREGAME) && Child(UI_GAME_CHILD_WORLD_ERROR);
+    }
+    // Nothing of the map is left.
+    void ExpectNoMap () {
+        In([] {
+            EXPECT_FALSE(MapIsCreated());
+            EXPECT_FALSE(Child(UI_GAME_CHILD_GAME_VIEW));
+            EXPECT_FALSE(HasAgent(FIRST_AGENT));
+            EXPECT_FALSE(HasAgent(FIRST_AGENT + 1));
+        });
+    }
+    // The codes of the messages the game server received.
+    std::vector<uint32_t> Received () {
+        std::vector<uint32_t> codes;
+        for (unsigned i = 0; i < GcSrvMessages(m_game); ++i) {
+            uint32_t code = 0;
+            GcSrvGetMessage(m_game, i, &code, sizeof(code));
+            codes.push_back(code);
+        }
+        return codes;
+    }
+    bool Got (uint32_t code) {
+        for (uint32_t c : Received())
+            if (c == code)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(World, PlayShowsTheMapAndADroppedConnectionReturnsToTheSelection) {
+    CLogCapture log;
+    Play();
+    In([] {
+        EXPECT_TRUE(UiLoadingIsActive());
+        EXPECT_STREQ(MissionCliGetCharacterName(), L"Aria Windmere");
+    });
+    const uint32_t mission = m_missions[0];
+    ASSERT_TRUE(Pump([mission] { return InMap(mission); }));
+    In([] {
+        // The agent worlds took the map's rectangle, and the server's
+        // controlled agent stands at its origin.
+        unsigned def = 0;
+        void * owner = nullptr;
+        EXPECT_TRUE(AgentGetDef(FIRST_AGENT, &def, &owner));
+        EXPECT_EQ(def, 1u);
+        EXPECT_TRUE(UiPlayedIsActive());
+        EXPECT_EQ(MissionCliGetMissionId(), MissionCliGetLastMissionId());
+    });
+    EXPECT_TRUE(Got(MC_MSG_MANIFEST_DONE));
+    EXPECT_FALSE(Got(MC_MSG_MAP_REFUSED));
+    // The map served is the one loaded, bloated as it came.
+    EXPECT_FALSE(log.Contains("Creating default map"));
+    // The clock runs.
+    ASSERT_TRUE(Pump([] {
+        const AgentPoint p = AgentGetPoint(FIRST_AGENT);
+        return p.x == 0 && p.y == 0;
+    }));
+    GcSrvCloseAll(m_game);
+    ASSERT_TRUE(Pump([] { return AtSelection(); }));
+    ExpectNoMap();
+    In([] { EXPECT_FALSE(UiLoadingIsActive()); });
+}
+
+TEST_F(World, AMapThatIsNotThereIsRefused) {
+    Maps(MAP_MISSING);
+    CLogCapture log;
+    Play();
+    ASSERT_TRUE(Pump([] { return AtSelection(); }));
+    ASSERT_TRUE(Pump([this] { return Got(MC_MSG_MAP_REFUSED); }));
+    EXPECT_TRUE(log.Contains("is not there"));
+    ExpectNoMap();
+    // The server ended the stay.
+    ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 0; }));
+}
+
+TEST_F(World, TravelKeepsTheLoadingScreenUntilTheNextMap) {
+    Play();
+    const uint32_t first = m_missions[0], second = m_missions[1];
+    ASSERT_TRUE(Pump([first] { return InMap(first); }));
+    In([second] {
+        UiMsgDistrictTravel travel = { second, -3, 0, 0 };
+        FrameBroadcast(UI_MSG_DISTRICT_TRAVEL, &travel, nullptr);
+        EXPECT_TRUE(UiLoadingIsActive());
+        EXPECT_FALSE(MapIsCreated());
+    });
+    // The hand-over ends the first connection; the loading screen stays
+    // until the second map shows.
+    bool left = false;
+    ASSERT_TRUE(Pump([&left, second] {
+        left = left || Child(UI_GAME_CHILD_PREGAME);
+        return InMap(second);
+    }));
+    EXPECT_FALSE(left);
+    In([] {
+        EXPECT_FALSE(HasAgent(FIRST_AGENT));
+        EXPECT_TRUE(HasAgent(FIRST_AGENT + 1));
+        EXPECT_TRUE(UiPlayedIsActive());
+    });
+    ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 1; }));
+}
+
+// The game connection ends while the client waits for its map: nothing
+// of a map is built, and the selection comes back.
+TEST_F(World, AConnectionEndingBeforeTheMapLeavesNothing) {
+    GcSrvSetMode(m_game, GC_SRV_SILENT);
+    Play();
+    ASSERT_TRUE(Pump([this] { return GcSrvAccepted(m_game) == 1; }));
+    GcSrvCloseAll(m_game);
+    ASSERT_TRUE(Pump([] { return AtSelection(); }));
+    ExpectNoMap();
+}
+
+// A second map for the same stay replaces the first: one map, one view,
+// the agents of the first gone.
+TEST_F(World, AMapChangeReplacesTheMapWhole) {
+    Play();
+    const uint32_t first = m_missions[0];
+    ASSERT_TRUE(Pump([first] { return InMap(first); }));
+    McMsgMapLoad change = {};
+    change.code = MS_MSG_MAP_LOAD;
+    change.mapFileId = MAP_B;
+    ASSERT_TRUE(GcSrvSend(m_game, sizeof(change), &change));
+    ASSERT_TRUE(Pump([this] { return Got(MC_MSG_MAP_LOADED); }));
+    In([first] {
+        EXPECT_TRUE(InMap(first));
+        EXPECT_FALSE(HasAgent(FIRST_AGENT));
+        FrameId views = 0;
+        const FrameId game = UiGetGameFrame();
+        for (FrameId c = FrameGetRelative(game, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(game, FRAME_REL_NEXT_CHILD, c))
+            views += FrameGetChildId(c) == UI_GAME_CHILD_GAME_VIEW;
+        EXPECT_EQ(views, 1u);
+    });
+}
+
+// Map information and a map entry that name no mission, or a map file
+// that is none, are refused with log lines, and the player can go back.
+TEST_F(World, MapsThatNameNothingAreRefused) {
+    Play();
+    const uint32_t first = m_missions[0];
+    ASSERT_TRUE(Pump([first] { return InMap(first); }));
+    CLogCapture log;
+    McMsgMapEnter enter = {};
+    enter.code = MS_MSG_MAP_ENTER;
+    enter.missionId = MISSIONS + 5;
+    enter.mapFileId = MAP_B;
+    ASSERT_TRUE(GcSrvSend(m_game, sizeof(enter), &enter));
+    ASSERT_TRUE(Pump([] { return AtSelection(); }));
+    EXPECT_TRUE(log.Contains("names nothing"));
+    ExpectNoMap();
+}
+
+// Quitting from the game view stores the preferences with the server and
+// leaves no map behind.
+TEST_F(World, QuittingFromTheGameViewStoresThePreferences) {
+    Play();
+    const uint32_t first = m_missions[0];
+    ASSERT_TRUE(Pump([first] { return InMap(first); }));
+    In([] {
+        // A value the character keeps with the server.
+        unsigned value = 0;
+        while (value < PREF_VALUES && PrefGetValueLocation(value) != PREF_LOCATION_CHAR)
+            ++value;
+        ASSERT_LT(value, PREF_VALUES);
+        PrefSetValue(value, PrefGetValue(value) + 1);
+        PrefFlush();
+        UiDestroy();
+        EXPECT_FALSE(MapIsCreated());
+        EXPECT_FALSE(HasAgent(FIRST_AGENT));
+    });
+    ASSERT_TRUE(Pump([this] { return Got(GC_MSG_PREF_SAVE); }));
+    uint8_t kept[GC_PREF_DATA_BYTES];
+    EXPECT_GT(GcSrvGetPrefs(m_game, PREF_LOCATION_CHAR, L"player@example.test", L"Aria Windmere", kept, sizeof(kept)), 0);
+}
+
+} // namespace
