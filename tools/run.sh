@@ -12,6 +12,8 @@
 # stored in the program's archive as well, as an installed game holds it.
 # ZQ_WANDERER="x y" gives the game server a character of its own walking
 # about (x, y).
+# The accounts' characters are kept from one run to the next in
+# build/characters.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,7 +61,7 @@ if [ -n "$local_servers" ]; then
         read -r wander_x wander_y <<<"$ZQ_WANDERER"
         wanderer=(-wanderer "$wander_x" "$wander_y")
     fi
-    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -files 0 "$(winepath -w build/files)" "${wanderer[@]}" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
+    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -characters "$(winepath -w build/characters.txt)" -files 0 "$(winepath -w build/files)" "${wanderer[@]}" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
     netsrv_pid=$!
     exec 7>"$netsrv_dir/in"
     auth_port=

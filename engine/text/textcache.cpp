@@ -115,7 +115,8 @@ void CStringCache::Request(unsigned language, uint32_t stringId, TextDecodeReque
     const uint64_t end = (uint64_t)m_stringsPerFile * m_fileArray[language].Count();
     if (!entry->data && stringId >= end) {
         // Text from outside may name any id: no file holds this one.
-        LogMsg(2, "Text: string %u of language %u is in no string file", stringId, language);
+        if (m_missingNoted.size() < TEXT_MISSING_NOTED_MAX && m_missingNoted.insert(entry->GetKey()).second)
+            LogMsg(2, "Text: string %u of language %u is in no string file", stringId, language);
         entry->data = static_cast<StringHeader *>(MemDup(&TEXT_EMPTY_RECORD, sizeof(TEXT_EMPTY_RECORD), 0, __FILE__, __LINE__));
     }
     if (entry->data) {
@@ -125,31 +126,22 @@ void CStringCache::Request(unsigned language, uint32_t stringId, TextDecodeReque
     m_loadingList.ListLinkTail(m_fileArray[language][stringId / m_stringsPerFile]);
 }
 
-// A string of the files whose record holds no text, or whose file could
-// not be had, is named in the log the first time it is asked for. Ids past
-// the files are logged as they are asked for (Request), not here.
+// A text asked for that has no words (its file has none for it, or
+// could not be read): named once, the first time it is asked for.
 void CStringCache::NoteMissing(const StringEntry * entry) {
-    if (entry->data && entry->data->bytes > sizeof(StringHeader))
+    if (m_missingNoted.size() > TEXT_MISSING_NOTED_MAX)
         return;
-    const uint64_t end = (uint64_t)m_stringsPerFile * m_fileArray[entry->language].Count();
-    if (entry->stringId >= end)
+    if (m_missingNoted.size() == TEXT_MISSING_NOTED_MAX) {
+        m_missingNoted.insert(~0ull);
+        LogMsg(2, "Text: %u strings without text named; no more are", TEXT_MISSING_NOTED_MAX);
         return;
-    TArray<uint32_t> & logged = m_missingLogged[entry->language];
-    if (!logged.Count()) {
-        logged.ArraySetCount((unsigned)((end + 31) / 32));
-        for (uint32_t & word : logged)
-            word = 0;
     }
-    uint32_t & word = logged[entry->stringId / 32];
-    const uint32_t bit = 1u << (entry->stringId % 32);
-    if (word & bit)
-        return;
-    word |= bit;
-    LogMsg(2, "Text: string %u of language %u has no text", entry->stringId, entry->language);
+    if (m_missingNoted.insert(entry->GetKey()).second)
+        LogMsg(2, "Text: string %u of language %u has no text", entry->stringId, entry->language);
 }
 
 void CStringCache::Serve(StringEntry * entry) {
-    if (entry->m_pendingArray.Count())
+    if (entry->m_pendingArray.Count() && (!entry->data || entry->data->bytes <= sizeof(StringHeader)))
         NoteMissing(entry);
     while (entry->m_pendingArray.Count()) {
         TextDecodeRequest * request = entry->m_pendingArray.ArrayPop();

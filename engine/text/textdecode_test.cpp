@@ -150,6 +150,27 @@ TEST_F(TextDecodeTest, AStringWithoutTextIsNamedOnceInTheLog) {
     EXPECT_EQ(named, (std::vector<std::string>{ "Text: string 1 of language 0 has no text", "Text: string 3 of language 0 has no text", "Text: string 2 of language 1 has no text" }));
 }
 
+// A text asked for that has no words is named in the log the first time
+// only, whether its record is empty or no file holds it; the words of the
+// others are not logged.
+TEST_F(TextDecodeTest, ATextWithoutWordsIsNamedOnceInTheLog) {
+    SetFiles(0, 4, { { TextTestPlain(L"a"), TextTestPlain(L""), TextTestPlain(L"c"), TextTestPlain(L"d") } });
+    CLogCapture log;
+    const auto count = [&] (const std::string & text) {
+        unsigned n = 0;
+        for (const std::string & line : log.Lines())
+            n += line.find(text) != std::string::npos;
+        return n;
+    };
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Decode(TextConcat(TextConcat(TextEncode(0), 1), 2)), L"ac");
+        EXPECT_EQ(Decode(TextConcat(TextEncode(3), 5000)), L"d");
+    }
+    EXPECT_EQ(count("Text: string 1 of language 0 has no text"), 1u);
+    EXPECT_EQ(count("Text: string 5000 of language 0 is in no string file"), 1u);
+    EXPECT_EQ(count("has no text"), 1u);
+}
+
 TEST_F(TextDecodeTest, LanguagesWithoutFilesAreRefused) {
     EXPECT_FALSE(TextSetLanguage(LANGUAGES));
     EXPECT_TRUE(TextSetLanguage(3)); // no files anywhere yet

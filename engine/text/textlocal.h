@@ -10,6 +10,7 @@
 #include "base/rtl/list.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 struct TextDecodeRequest;
 
@@ -116,6 +117,8 @@ constexpr unsigned TEXT_FILE_WAIT_MS = 120000;
 // Strings unused longer than this are dropped.
 constexpr unsigned TEXT_STRING_KEEP_MS = 60000;
 constexpr unsigned TEXT_DROP_PER_UPDATE = 128;
+// Missing texts are named in the log once each, up to this many ids.
+constexpr unsigned TEXT_MISSING_NOTED_MAX = 2048;
 
 class CStringCache {
 public:
@@ -124,9 +127,6 @@ public:
     THash<StringEntry> m_entries;
     TArray<StringFile *> m_fileArray[LANGUAGES];
     TList<StringFile> m_loadingList;
-    // A bit per string of each language's files, set once the string has
-    // been named in the log as having no text: each is named once.
-    TArray<uint32_t> m_missingLogged[LANGUAGES];
     unsigned m_stringsPerFile = 0;
     uint32_t m_clock = 0;
 
@@ -153,6 +153,10 @@ private:
     bool ReadFile (StringFile * file);
     void Store (unsigned language, uint32_t stringId, const StringHeader * record);
     void ServeRange (StringFile * file);
+
+    // The ids whose missing text was logged, (language << 32) | id; at
+    // most TEXT_MISSING_NOTED_MAX, then one line says no more are named.
+    std::unordered_set<uint64_t> m_missingNoted;
 };
 
 // The record that stands for a string that cannot be had.

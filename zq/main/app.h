@@ -17,6 +17,12 @@ void AppShutdown ();
 constexpr const wchar_t * APP_COMMAND_LINE_CAPTION = L"Command line";
 constexpr int APP_EXIT_BAD_COMMAND_LINE = 2;
 
+// The device window's title. A second copy of the program finds the
+// first by it (OsSingleInstanceCheck), brings that one's window forward
+// and ends with exit code 0 before it opens the data archive, which the
+// first holds.
+constexpr const wchar_t * APP_WINDOW_TITLE = L"Zq";
+
 // Whether a flag parameter (APP_PARAM_*) is on the command line; false
 // before the command line is read.
 bool AppGetFlagParam (unsigned param);

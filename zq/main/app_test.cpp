@@ -321,4 +321,49 @@ TEST_F(ProgramRun, RunsItsMainLoopUntilAskedToQuitAndShutsDownCleanly) {
     EXPECT_EQ(GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A second copy started beside a running one finds the first one's window
+// and ends at once with exit code 0, with no window of its own and nothing
+// written; the first runs on. (Which window is in front is the window
+// manager's to say, and Xvfb has none.)
+TEST_F(ProgramRun, ASecondCopyBringsTheFirstForwardAndEnds) {
+    std::wstring line = L"\"" + m_exe + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION first = {};
+    ASSERT_TRUE(CreateProcessW(m_exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, m_dir.c_str(), &startup, &first));
+    TitleSearch search = { first.dwProcessId, APP_WINDOW_TITLE, nullptr };
+    for (unsigned i = 0; i < 600 && !search.found; ++i) {
+        EnumWindows(FindTitledWindow, reinterpret_cast<LPARAM>(&search));
+        if (!search.found && WaitForSingleObject(first.hProcess, 50) == WAIT_OBJECT_0)
+            break;
+    }
+    EXPECT_TRUE(search.found) << "no window titled Zq within 30 s";
+    if (search.found) {
+        PROCESS_INFORMATION second = {};
+        ASSERT_TRUE(CreateProcessW(m_exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, m_dir.c_str(), &startup, &second));
+        DWORD secondExit = 99;
+        if (WaitForSingleObject(second.hProcess, 30000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(second.hProcess, &secondExit);
+        else
+            TerminateProcess(second.hProcess, 99);
+        EXPECT_EQ(secondExit, 0u);
+        TitleSearch secondWindow = { second.dwProcessId, APP_WINDOW_TITLE, nullptr };
+        EnumWindows(FindTitledWindow, reinterpret_cast<LPARAM>(&secondWindow));
+        EXPECT_FALSE(secondWindow.found);
+        CloseHandle(second.hThread);
+        CloseHandle(second.hProcess);
+        EXPECT_EQ(WaitForSingleObject(first.hProcess, 0), (DWORD)WAIT_TIMEOUT) << "the first copy ended";
+        PostMessageW(search.found, WM_CLOSE, 0, 0);
+    }
+    DWORD exitCode = 99;
+    if (WaitForSingleObject(first.hProcess, 30000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(first.hProcess, &exitCode);
+    else
+        TerminateProcess(first.hProcess, 99);
+    EXPECT_EQ(exitCode, 0u);
+    CloseHandle(first.hThread);
+    CloseHandle(first.hProcess);
+    EXPECT_EQ(GetFileAttributesW(LogPath().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 } // namespace

@@ -66,7 +66,7 @@ void CreateDevice () {
         EventPostQuit();
         return;
     }
-    GrDeviceSetTitle(s_device, L"Zq");
+    GrDeviceSetTitle(s_device, APP_WINDOW_TITLE);
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 10, APP_WINDOW_WIDTH);
     GrDeviceSetModeMetric(s_device, GR_MODE_WINDOWED, 11, APP_WINDOW_HEIGHT);
     GrDeviceSetMode(s_device, GR_MODE_WINDOWED);

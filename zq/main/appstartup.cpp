@@ -5,6 +5,7 @@
 #include "base/os/win32/exe/exefile.h"
 #include "base/os/win32/install/install.h"
 #include "base/os/win32/osinstall.h"
+#include "base/os/win32/osinstance.h"
 #include "base/os/win32/ospath.h"
 #include "base/os/win32/ossysteminfo.h"
 #include "base/os/win32/oswindow.h"
@@ -111,6 +112,15 @@ void AppStartup () {
             StrCat(log, L"\\", OS_PATH_CHARS);
         StrCat(log, DiagGetLogFileName(), OS_PATH_CHARS);
         DiagRunDialog(log);
+        ExeShutdown();
+        return;
+    }
+
+    // One copy at a time: the archive and the preferences are the first
+    // copy's.
+    bool timedOut = false;
+    if (OsSingleInstanceCheck(APP_WINDOW_TITLE, &timedOut)) {
+        LogMsg(1, "Another copy of the program runs%s: this one ends", timedOut ? " without a window to bring forward" : "");
         ExeShutdown();
         return;
     }

@@ -219,6 +219,7 @@ int32_t UiArtPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr int32_t UI_NAME_CHILD_EDIT = 0;
 constexpr uint32_t UI_NAME_MSG_GET = 70; // msg: UiNameGet *
 constexpr uint32_t UI_NAME_MSG_IS_ACCEPTABLE = 72; // msg: uint32_t * out flag
+constexpr uint32_t UI_NAME_MSG_GET_RULE = 73; // msg: int * out: NAME_OK or the first rule the name breaks
 constexpr uint32_t UI_NAME_NOTIFY_CHANGED = 6;
 struct UiNameGet {
     unsigned maxChars; // the buffer's, the terminator included

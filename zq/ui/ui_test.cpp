@@ -29,6 +29,7 @@
 #include "engine/text/texttest.h"
 #include "net/msg/msg.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/net/cli/gclogin.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
 
@@ -957,6 +958,10 @@ TEST_F(Interface, DialogsTellTheirParentTheAnswerAndGo) {
             const FrameId box = FrameGetChild(dialog, UI_DIALOG_CHILD_BOX);
             ASSERT_TRUE(box);
             EXPECT_TRUE(FrameHasClass(box, DlgMsgProc));
+            // The game's skinned box, with its frame and buttons.
+            EXPECT_TRUE(FrameHasClass(box, UiCtlDlgMsgProc));
+            EXPECT_TRUE(FrameHasClass(box, UiCtlDlgProc));
+            EXPECT_TRUE(FrameHasClass(FrameGetChild(box, DLG_MSG_CHILD_OK), UiCtlBtnProc));
             EXPECT_TRUE(FrameGetChild(box, DLG_MSG_CHILD_OK));
             EXPECT_EQ(FrameGetChild(box, DLG_MSG_CHILD_CANCEL) != 0, c.second);
             FrameNotifyParent(box, c.boxAnswer, 0, nullptr);
@@ -968,6 +973,59 @@ TEST_F(Interface, DialogsTellTheirParentTheAnswerAndGo) {
         EXPECT_EQ(FrameGetParent(over), UiGetRootFrame());
         EXPECT_TRUE(FrameTestStyles(over, 0x10a0) == 0x10a0);
         FrameDestroy(over);
+        FrameDestroy(parent);
+    });
+}
+
+// An error dialog shows the message of its code with the code itself, in
+// a box in the middle of its parent.
+TEST_F(Interface, ErrorDialogsShowTheirMessageAndCodeInTheMiddle) {
+    In([] {
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 5, AnswerProc, nullptr, nullptr);
+        struct Case {
+            uint32_t code;
+            const wchar_t * shown;
+            uint32_t textId; // the message's text
+        };
+        const Case cases[] = {
+            { 3, L"003", UI_TEXT_ERROR_BAD_CREDENTIALS },
+            { 248, L"248", UI_TEXT_ERROR_NOT_READY },
+            { 25, L"025", UI_TEXT_ERROR_NAME_TAKEN },
+            { 29, L"029", UI_TEXT_ERROR_NAME_INVALID },
+            { 77, L"077", UI_TEXT_ERROR_FAILED },
+        };
+        for (const Case & c : cases) {
+            SCOPED_TRACE(testing::Message() << c.code);
+            for (bool reply : { false, true }) {
+                if (reply && (c.code == 25 || c.code == 29))
+                    continue;
+                const uint32_t record[2] = { c.code, 0 };
+                const FrameId dialog = reply ? UiCreateErrorFrame(parent, 3, GC_REPLY_LOGIN, record) : UiCreateCodeErrorFrame(parent, 3, c.code, L"Ilse");
+                IFrameLayoutPass();
+                const FrameId box = FrameGetChild(dialog, UI_DIALOG_CHILD_BOX);
+                ASSERT_TRUE(box);
+                const FrameId view = FrameGetChild(box, DLG_MSG_CHILD_TEXT);
+                ASSERT_TRUE(view);
+                TArray<wchar_t> coded;
+                CtlTextMlGetCodedText(CtlViewGetPage(view), &coded);
+                ASSERT_TRUE(coded.Count());
+                EXPECT_TRUE(TextValidateCoded(coded.Ptr()));
+                const std::wstring words(coded.Ptr());
+                // Text 1240 around the message, the code as it is shown.
+                EXPECT_EQ(words.find(TextEncode(UI_TEXT_ERROR_CODE)[0]), 0u);
+                EXPECT_NE(words.find(c.shown), std::wstring::npos);
+                EXPECT_EQ(UiErrorTextId(c.code), c.code == 25 || c.code == 29 ? UI_TEXT_ERROR_FAILED : c.textId);
+                // Centred in the full-screen dialog frame.
+                MathVec2 pos = {}, size = {}, outer = {};
+                FrameGetRects(box, &pos, &size, &outer, nullptr);
+                EXPECT_GT(outer.x, 0.0f);
+                EXPECT_GE(size.x, DLG_MSG_MIN_WIDTH);
+                EXPECT_GE(size.y, DLG_MSG_MIN_HEIGHT);
+                EXPECT_NEAR(pos.x + size.x / 2, outer.x / 2, 1.0f);
+                EXPECT_NEAR(pos.y + size.y / 2, outer.y / 2, 1.0f);
+                FrameDestroy(dialog);
+            }
+        }
         FrameDestroy(parent);
     });
 }
@@ -1324,6 +1382,42 @@ namespace {
 
 // The options command and broadcast open and close the options dialog on
 // the Root frame.
+// While the key map binds no key (as before one is stored), the default
+// bindings apply: F11 (engine key 42) opens and closes the options; a map
+// of the player's own replaces them.
+TEST_F(Interface, TheDefaultKeysApplyUntilTheAccountHasAKeyMap) {
+    const auto press = [&] (uint32_t key) {
+        const EventKey down = { key, 0, 0 }, up = { key, 0, 0 };
+        In([&] {
+            EventRaise(m_context, EVENT_KEY_DOWN, sizeof(down), &down, true, false);
+            EventRaise(m_context, EVENT_KEY_UP, sizeof(up), &up, true, false);
+        });
+    };
+    const auto options = [&] {
+        FrameId dialog = 0;
+        In([&] { dialog = FrameGetChild(UiGetRootFrame(), UI_ROOT_CHILD_OPTIONS); });
+        return dialog;
+    };
+    uint32_t keys[KEYS];
+    for (uint32_t key = 0; key < KEYS; ++key)
+        keys[key] = key;
+    In([&] {
+        PrefSetKeyMap(KEYS, keys);
+        UiGameSetState(UI_GAME_STATE_PREGAME);
+    });
+    press(42);
+    EXPECT_TRUE(options());
+    press(42);
+    EXPECT_FALSE(options());
+    // The player's map: the options on key 43 only.
+    keys[43] = UI_COMMAND_OPTIONS;
+    In([&] { PrefSetKeyMap(KEYS, keys); });
+    press(42);
+    EXPECT_FALSE(options());
+    press(43);
+    EXPECT_TRUE(options());
+}
+
 TEST_F(Interface, TheOptionsCommandTogglesTheDialog) {
     const auto press = [&] (uint32_t key) {
         const EventKey down = { key, 0, 0 }, up = { key, 0, 0 };
@@ -1393,6 +1487,77 @@ int32_t OfferParentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && static_cast<const FrameNotify *>(msg)->notifyId >= 6)
         OfferNotes().push_back(static_cast<const FrameNotify *>(msg)->notifyId);
     return FrameDefProc(hdr, msg, result);
+}
+
+// Clicks and keys as the window system reports them, in the Root frame's
+// coordinates.
+void ClickAt (EventContext * context, FrameId frame) {
+    MathVec2 size = {}, centre = {}, root = {};
+    FrameGetRects(frame, nullptr, &size, nullptr, nullptr);
+    FrameMapPoint(&centre, frame, { size.x / 2, size.y / 2 }, 0);
+    FrameGetRootSize(&root);
+    const EventMouse move = { 0, 0, centre.x / root.x, centre.y / root.y, 0, 0 };
+    EventRaise(context, EVENT_MOUSE_MOVE, sizeof(move), &move, true, false);
+    const EventMouse down = { 0, 0, centre.x / root.x, centre.y / root.y, 1, 0 };
+    EventRaise(context, EVENT_BUTTON_DOWN, sizeof(down), &down, true, false);
+    const EventMouse up = { 0, 0, centre.x / root.x, centre.y / root.y, 0, 0 };
+    EventRaise(context, EVENT_BUTTON_UP, sizeof(up), &up, true, false);
+}
+
+void TypeKeys (EventContext * context, const wchar_t text[]) {
+    for (const wchar_t * p = text; *p; ++p) {
+        const EventKey keyDown = { 50, 0, 0 }, typed = { (uint32_t)*p, 0, 0 }, keyUp = { 50, 0, 0 };
+        EventRaise(context, EVENT_KEY_DOWN, sizeof(keyDown), &keyDown, true, false);
+        EventRaise(context, EVENT_CHAR, sizeof(typed), &typed, true, false);
+        EventRaise(context, EVENT_KEY_UP, sizeof(keyUp), &keyUp, true, false);
+    }
+}
+
+// The login screen's Options button opens the dialog over the login
+// dialog, and the button or the options command closes it; a click on a
+// field afterwards puts the focus there (the field's text selected, as a
+// focused field's is), so that the account name is typed into the account
+// field and the password only ever into the password field.
+TEST_F(Interface, AfterTheOptionsTheFocusFollowsTheClick) {
+    FrameId account = 0, password = 0, button = 0;
+    In([&] {
+        UiGameSetState(UI_GAME_STATE_PREGAME);
+        IFrameLayoutPass();
+        const FrameId scene = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME);
+        const FrameId login = FrameGetChild(scene, UI_PREGAME_CHILD_LOGIN);
+        button = FrameGetChild(login, ACT_FR_CHILD_OPTIONS);
+        // The empty account field has the focus first.
+        account = FrameGetFocus();
+        ASSERT_TRUE(FrameHasClass(account, CtlEditProc));
+        password = FrameGetChild(FrameGetParent(account), ACT_CTL_CHILD_PASSWORD);
+        ASSERT_TRUE(password);
+    });
+    const wchar_t * const closedBy[] = { L"the button", L"the command" };
+    for (const wchar_t * how : closedBy) {
+        SCOPED_TRACE(testing::Message() << std::string(how, how + StrLen(how)));
+        In([&] {
+            ClickAt(m_context, button);
+            const FrameId dialog = FrameGetChild(UiGetRootFrame(), UI_ROOT_CHILD_OPTIONS);
+            ASSERT_TRUE(dialog);
+            IFrameLayoutPass();
+            EXPECT_TRUE(FrameIsVisible(dialog));
+            EXPECT_TRUE(FrameGetChild(dialog, DLG_OPTIONS_CHILD_PAGES));
+            if (how == closedBy[0])
+                ClickAt(m_context, button);
+            else
+                FrameBroadcast(UI_MSG_OPTIONS_TOGGLE, nullptr, nullptr);
+            IFrameLayoutPass();
+            EXPECT_FALSE(FrameGetChild(UiGetRootFrame(), UI_ROOT_CHILD_OPTIONS));
+            ClickAt(m_context, account);
+            EXPECT_EQ(FrameGetFocus(), account);
+            TypeKeys(m_context, L"ilse@example.test");
+            ClickAt(m_context, password);
+            EXPECT_EQ(FrameGetFocus(), password);
+            TypeKeys(m_context, L"pw");
+            EXPECT_EQ(CtlEditGetTextLength(account), 17u);
+            EXPECT_EQ(CtlEditGetTextLength(password), 2u);
+        });
+    }
 }
 
 TEST_F(Interface, TheSkillTextChoiceStoresItAndIsNotOfferedAgain) {

@@ -6,7 +6,10 @@
 #include "base/rtl/str.h"
 #include "engine/dialog/dlg.h"
 #include "engine/text/text.h"
+#include "zq/net/cli/gc.h"
+#include "zq/net/cli/gclogin.h"
 #include "zq/ui/account/act.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 
 namespace {
@@ -19,6 +22,20 @@ FrameId Create (FrameId parent, int32_t childId, uint32_t style, const UiDialogP
         parent = UiGetRootFrame();
     return FrameCreate(parent, style, childId, UiDialogProc, const_cast<UiDialogParam *>(&param), nullptr);
 }
+
+struct ErrorText {
+    uint32_t code;
+    uint32_t textId;
+};
+const ErrorText s_errorTexts[] = {
+    { GC_CONNECT_RESULT_UNREACHABLE, UI_TEXT_ERROR_UNREACHABLE },
+    { GC_RESULT_BAD_CREDENTIALS, UI_TEXT_ERROR_BAD_CREDENTIALS },
+    { GC_RESULT_ACCOUNT_IN_USE, UI_TEXT_ERROR_ACCOUNT_IN_USE },
+    { GC_RESULT_NOT_FOUND, UI_TEXT_ERROR_NOT_FOUND },
+    { GC_RESULT_NAME_TAKEN, UI_TEXT_ERROR_ADDRESS_TAKEN },
+    { 247, UI_TEXT_ERROR_LOGIN_ELSEWHERE },
+    { GC_RESULT_NOT_READY, UI_TEXT_ERROR_NOT_READY },
+};
 
 constexpr float REAUTH_WIDTH = 400;
 constexpr float REAUTH_HEIGHT = 320;
@@ -54,15 +71,42 @@ int32_t ReauthHostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 
 } // namespace
 
+uint32_t UiErrorTextId (uint32_t errorCode) {
+    for (const ErrorText & e : s_errorTexts)
+        if (e.code == errorCode)
+            return e.textId;
+    return UI_TEXT_ERROR_FAILED;
+}
+
+const wchar_t * UiEncodeErrorText (uint32_t errorCode, const wchar_t message[]) {
+    wchar_t code[16];
+    StrPrintf(code, 16, L"%03u", errorCode);
+    if (!message)
+        message = TextEncode(UiErrorTextId(errorCode));
+    return TextEncodeFormat(UI_TEXT_ERROR_CODE, TEXT_PARAM_CODED_FIRST, message, TEXT_PARAM_LITERAL_FIRST + 1, code, 0);
+}
+
 int32_t UiDialogProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
             const auto * param = static_cast<const UiDialogParam *>(*static_cast<void **>(msg));
-            const FrameId box = FrameCreate(hdr.frameId, param->boxStyle, UI_DIALOG_CHILD_BOX, DlgMsgProc, const_cast<wchar_t *>(param->codedText), nullptr);
-            FrameSetRectAligned(box, { 0, 0 }, { DLG_MSG_MIN_WIDTH, DLG_MSG_MIN_HEIGHT }, 0);
+            const FrameId box = FrameCreate(hdr.frameId, param->boxStyle, UI_DIALOG_CHILD_BOX, UiCtlDlgMsgProc, const_cast<wchar_t *>(param->codedText), nullptr);
+            FrameAddClass(box, UiCtlDlgProc, 0);
             FrameSendMessage(box, DLG_MSG_MSG_SET_OK_TEXT, const_cast<wchar_t *>(TextEncode(param->okText)), nullptr);
             if (param->secondText)
                 FrameSendMessage(box, DLG_MSG_MSG_SET_CANCEL_TEXT, const_cast<wchar_t *>(TextEncode(param->secondText)), nullptr);
+            break;
+        }
+        case FRAME_MSG_LAYOUT: {
+            // The box at the size its text and buttons take, in the middle.
+            const auto * l = static_cast<const FrameMsgLayout *>(msg);
+            const FrameId box = FrameGetChild(hdr.frameId, UI_DIALOG_CHILD_BOX);
+            if (box) {
+                MathVec2 size = {};
+                FrameMeasure(&size, box, { l->width, l->height });
+                size = { MathMin(MathMax(size.x, DLG_MSG_MIN_WIDTH), l->width), MathMin(MathMax(size.y, DLG_MSG_MIN_HEIGHT), l->height) };
+                FrameSetRect(box, { (l->width - size.x) / 2, (l->height - size.y) / 2 }, size);
+            }
             break;
         }
         case FRAME_MSG_CHILD_NOTIFY: {
@@ -108,13 +152,11 @@ FrameId UiCreateCodeErrorFrame (FrameId parent, int32_t childId, uint32_t errorC
         case 31:
             coded = TextEncodeFormat(UI_TEXT_ERROR_NAME_RESERVED, TEXT_PARAM_LITERAL_FIRST, shown, 0);
             break;
-        default: {
-            wchar_t code[16];
-            StrPrintf(code, 16, L"%03u", errorCode);
-            coded = TextEncodeFormat(UI_TEXT_ERROR_CODE, TEXT_PARAM_LITERAL_FIRST, code, 0);
+        default:
+            coded = nullptr;
             break;
-        }
     }
+    coded = UiEncodeErrorText(errorCode, coded);
     UiDialogParam param = { coded, DLG_MSG_STYLE_BTN_OK, UI_TEXT_OK, 0 };
     if (errorCode == UI_ERROR_CODE_TWO_BUTTONS) {
         param.boxStyle = DLG_MSG_STYLE_BTN_OK | DLG_MSG_STYLE_BTN_CANCEL;
@@ -135,8 +177,6 @@ FrameId UiCreateErrorFrame (FrameId parent, int32_t childId, uint32_t replyKind,
     LogMsg(0, "Interface: reply %u failed with %u", replyKind, code);
     if (code == UI_ERROR_REAUTHENTICATE)
         return FrameCreate(parent ? parent : UiGetRootFrame(), UI_DIALOG_STYLE, childId, ReauthHostProc, nullptr, nullptr);
-    wchar_t text[16];
-    StrPrintf(text, 16, L"%03u", code);
-    const UiDialogParam param = { TextEncodeFormat(UI_TEXT_ERROR_CODE, TEXT_PARAM_LITERAL_FIRST, text, 0), DLG_MSG_STYLE_BTN_OK, UI_TEXT_OK, 0 };
+    const UiDialogParam param = { UiEncodeErrorText(code), DLG_MSG_STYLE_BTN_OK, UI_TEXT_OK, 0 };
     return Create(parent, childId, UI_DIALOG_STYLE, param);
 }

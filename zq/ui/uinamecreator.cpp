@@ -51,11 +51,15 @@ int32_t UiNameCreatorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             StrCopy(get->buffer, text, get->maxChars);
             return 0;
         }
-        case UI_NAME_MSG_IS_ACCEPTABLE: {
+        case UI_NAME_MSG_IS_ACCEPTABLE:
+        case UI_NAME_MSG_GET_RULE: {
             wchar_t text[TYPED_CHARS], formatted[TYPED_CHARS];
             Typed(hdr.frameId, text);
-            if (msg)
-                *static_cast<uint32_t *>(msg) = NameCopyFormatted(formatted, text, TYPED_CHARS, 0) == NAME_OK;
+            const int rule = NameCopyFormatted(formatted, text, TYPED_CHARS, 0);
+            if (msg && hdr.msgId == UI_NAME_MSG_IS_ACCEPTABLE)
+                *static_cast<uint32_t *>(msg) = rule == NAME_OK;
+            else if (msg)
+                *static_cast<int *>(msg) = rule;
             return 0;
         }
         default:

@@ -14,6 +14,7 @@
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "net/msg/msg.h"
+#include "zq/const/const.h"
 #include "zq/download/download.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gc.h"
@@ -70,6 +71,18 @@ void OnNetworkNote (const FrameMsgAppMessage & note) {
     const wchar_t * character = ParamGetString(PARAM_STRING_CHARACTER);
     PrefSetServerIdentity(account, *character ? character : MissionCliGetCharacterName());
     PrefServerConnected();
+}
+
+// The frame system's bindings: the account's key map, or the default one
+// while the preference binds no key to a command (every key its own code,
+// as before any key map was stored): F11 then opens the options and the
+// other commands have their keys.
+static_assert(KEYS == CONST_KEY_TABLE_ENTRIES);
+void ApplyKeyMap (unsigned count, const uint32_t keys[]) {
+    bool bound = false;
+    for (unsigned key = 0; key < count && !bound; ++key)
+        bound = keys[key] != key;
+    FrameSetKeyRemap(count, bound ? keys : ConstKeyGetTable());
 }
 
 } // namespace
@@ -147,7 +160,12 @@ void UiInitialize (HGrDevice__ * device) {
     FrameInit(device);
     s_initialized = true;
     PrefSetNotifyProc(FrameBroadcast);
-    PrefSetKeyMapProc(FrameSetKeyRemap);
+    PrefSetKeyMapProc(ApplyKeyMap);
+    {
+        uint32_t keys[KEYS];
+        PrefGetKeyMap(KEYS, keys);
+        ApplyKeyMap(KEYS, keys);
+    }
     // The status indicators track the downloader's transfers.
     DnStatSetEnabled(true);
     PrefSetListProc(GmPrefEnumValues);

@@ -12,6 +12,7 @@
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcwire.h"
 
+#include "base/os/win32/ostestfiles.h"
 #include "base/rtl/exe/filetestutil.h"
 #include "engine/event/eventtest.h"
 #include "net/msg/msgtestwire.h"
@@ -316,6 +317,83 @@ TEST_F(GcAuth, AWhisperGoesOverTheLogInConnectionToItsCharacter) {
         chats += code == GC_AUTH_MSG_CHAT_TEXT;
     }
     EXPECT_EQ(chats, 2u) << "the text sent before the login never left";
+}
+
+// The characters kept in a file: an account named in it lists the file's
+// characters (here one with letters beyond ASCII) in place of its text's;
+// a deletion rewrites the file, and a server started again on it lists
+// what is left.
+TEST_F(GcAuth, CharactersKeptInAFileOutliveTheServer) {
+    CFileTestDir dir(L"gcauth-characters");
+    const std::wstring path = dir.Path(L"characters.txt");
+    // "\u00c9la" and "Old Name", as UTF-16 code units in hexadecimal.
+    const std::string kept =
+        "account ilse@example.test\n"
+        "character 00c9006c0061|0100000000000000000000000000005a|0|\n"
+        "character 004f006c00640020004e0061006d0065|0200000000000000000000000000005a|0|0102\n"
+        "account nobody@example.test\n"
+        "character 0041|0300000000000000000000000000005a|0|\n";
+    ASSERT_TRUE(TestWriteFile(path, kept));
+    StartServer();
+    ASSERT_TRUE(GcSrvSetCharacterFile(m_srv, path.c_str()));
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    EXPECT_STREQ(Character(L"\u00c9la").characterName, L"\u00c9la");
+    EXPECT_EQ(Character(L"Mira Nightfall").characterName[0], 0) << "the text's character, which the file replaces";
+    In(m_context, [] { GcCharacterDelete(L"Old Name"); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_DELETE) != nullptr; }));
+    EXPECT_EQ(Find(GC_REPLY_DELETE)->Word(), GC_RESULT_OK);
+    const std::string written = TestReadFile(path);
+    EXPECT_NE(written.find("00c9006c0061|"), std::string::npos);
+    EXPECT_EQ(written.find("004f006c0064"), std::string::npos);
+    EXPECT_EQ(GetFileAttributesW((path + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    GcSrv * again = GcSrvStartAuth(0, s_accounts);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(GcSrvSetCharacterFile(again, path.c_str()));
+    wchar_t name[GC_ACCOUNT_CHARS];
+    unsigned characters = 0;
+    ASSERT_TRUE(GcSrvGetAccount(again, 0, name, GC_ACCOUNT_CHARS, &characters));
+    EXPECT_EQ(characters, 1u);
+    // The other accounts keep their text's characters.
+    ASSERT_TRUE(GcSrvGetAccount(again, 4, name, GC_ACCOUNT_CHARS, &characters));
+    EXPECT_EQ(characters, 0u);
+    GcSrvStop(again);
+}
+
+// A malformed or oversized file is refused and left as it is; a missing
+// one is an empty store.
+TEST(GcSrvCharacters, AMalformedFileIsRefusedAndKept) {
+    CFileTestDir dir(L"gcauth-badcharacters");
+    const std::wstring path = dir.Path(L"characters.txt");
+    std::string tooMany = "account ilse@example.test\n";
+    for (unsigned i = 0; i <= GC_SRV_STORED_CHARACTERS; ++i)
+        tooMany += "character 0041|0100000000000000000000000000005a|0|\n";
+    const std::string bad[] = {
+        "character 0041|0100000000000000000000000000005a|0|\n", // before any account
+        "account ilse@example.test\ncharacter 004|0100000000000000000000000000005a|0|\n", // half a code unit
+        "account ilse@example.test\ncharacter 0041|01|0|\n", // a short id
+        "account ilse@example.test\ncharacter 0000|0100000000000000000000000000005a|0|\n", // a zero in the name
+        "account ilse@example.test\ncharacter 0041|0100000000000000000000000000005a|x|\n",
+        "account ilse@example.test\ncharacter 0041|0100000000000000000000000000005a|0|" + std::string(2 * GC_SUMMARY_BYTES + 2, 'a') + "\n",
+        "account ilse@example.test\ncharacter 0041|0100000000000000000000000000005a|0|zz\n",
+        "account ilse@example.test\nhello\n",
+        tooMany,
+        std::string(GC_SRV_CHARACTER_FILE_BYTES + 1, '#'),
+    };
+    GcSrv * srv = GcSrvStartAuth(0, s_accounts);
+    ASSERT_TRUE(srv);
+    for (const std::string & text : bad) {
+        SCOPED_TRACE(text.substr(0, 80));
+        ASSERT_TRUE(TestWriteFile(path, text));
+        EXPECT_FALSE(GcSrvSetCharacterFile(srv, path.c_str()));
+        EXPECT_EQ(TestReadFile(path), text);
+    }
+    wchar_t name[GC_ACCOUNT_CHARS];
+    unsigned characters = 0;
+    ASSERT_TRUE(GcSrvGetAccount(srv, 0, name, GC_ACCOUNT_CHARS, &characters));
+    EXPECT_EQ(characters, 2u);
+    EXPECT_TRUE(GcSrvSetCharacterFile(srv, dir.Path(L"none.txt").c_str()));
+    GcSrvStop(srv);
 }
 
 TEST_F(GcAuth, CancelledAndLostTransactions) {

@@ -53,6 +53,10 @@ constexpr unsigned ACT_LOGIN_TERRITORIES = 3;
 // Suffix keys; ACT_SUFFIX_NONE shows none.
 constexpr uint32_t ACT_SUFFIX_NONE = 7;
 constexpr uint32_t ACT_PREF_FLAG_REMEMBER = 45;
+// What Enter in a field of the login dialog says when a login cannot
+// start yet: the account name or the password is missing.
+constexpr uint32_t ACT_TEXT_NEED_ACCOUNT = 1249;
+constexpr uint32_t ACT_TEXT_NEED_PASSWORD = 1250;
 
 int32_t ActCtlLoginProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The suffix key of a login territory index (3 none), text language and

@@ -9,10 +9,14 @@
 #include "zq/ui/uitest.h"
 
 #include "base/os/win32/install/install.h"
+#include "base/os/win32/osinput.h"
 #include "base/os/win32/ospath.h"
 #include "base/rtl/str.h"
 #include "base/rtl/testcatch.h"
 #include "engine/controls/ctl.h"
+#include "engine/dialog/dlg.h"
+#include "engine/event/event.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "net/diaglib/win32/diag.h"
 
@@ -208,6 +212,51 @@ TEST_F(Act, TypedKeysReachTheFocusedField) {
             EventRaise(m_context, EVENT_KEY_UP, sizeof(up), &up, true, false);
         }
         EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT)), 4u);
+    });
+}
+
+// A click on the remember box takes no text: the keys typed after it go
+// to the password field (shown masked), not after the account name; the
+// box is the game's check box, not a field.
+TEST_F(Act, AClickOnTheRememberBoxSendsTheNextKeysToThePassword) {
+    FrameId c = 0;
+    In([&] {
+        c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);
+        FrameSetRect(c, { 100, 100 }, { 300, 200 });
+        Type(c, ACT_CTL_CHILD_ACCOUNT, L"ilse@example.test");
+        FrameSetFocus(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT));
+        IFrameLayoutPass();
+        const FrameId remember = FrameGetChild(c, ACT_CTL_CHILD_REMEMBER);
+        EXPECT_TRUE(FrameHasClass(remember, UiCtlBtnProc));
+        EXPECT_FALSE(FrameHasClass(remember, CtlEditProc));
+        const bool wasChecked = CtlBtnIsChecked(remember);
+        // Pressed and released over its middle, as the window system
+        // reports a click.
+        MathVec2 size = {}, centre = {}, root = {};
+        FrameGetRects(remember, nullptr, &size, nullptr, nullptr);
+        FrameMapPoint(&centre, remember, { size.x / 2, size.y / 2 }, 0);
+        FrameGetRootSize(&root);
+        const EventMouse move = { 0, 0, centre.x / root.x, centre.y / root.y, 0, 0 };
+        EventRaise(m_context, EVENT_MOUSE_MOVE, sizeof(move), &move, true, false);
+        const EventMouse down = { 0, 0, centre.x / root.x, centre.y / root.y, 1, 0 };
+        EventRaise(m_context, EVENT_BUTTON_DOWN, sizeof(down), &down, true, false);
+        const EventMouse up = { 0, 0, centre.x / root.x, centre.y / root.y, 0, 0 };
+        EventRaise(m_context, EVENT_BUTTON_UP, sizeof(up), &up, true, false);
+        EXPECT_NE(CtlBtnIsChecked(remember), wasChecked);
+        EXPECT_EQ(FrameGetFocus(), FrameGetChild(c, ACT_CTL_CHILD_PASSWORD));
+        for (wchar_t ch : std::wstring(L"pw")) {
+            const EventKey keyDown = { 50, 0, 0 }, typed = { (uint32_t)ch, 0, 0 }, keyUp = { 50, 0, 0 };
+            EventRaise(m_context, EVENT_KEY_DOWN, sizeof(keyDown), &keyDown, true, false);
+            EventRaise(m_context, EVENT_CHAR, sizeof(typed), &typed, true, false);
+            EventRaise(m_context, EVENT_KEY_UP, sizeof(keyUp), &keyUp, true, false);
+        }
+        EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT)), 17u);
+        EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(c, ACT_CTL_CHILD_PASSWORD)), 2u);
+        // With the account name empty the account field takes them.
+        Type(c, ACT_CTL_CHILD_ACCOUNT, L"");
+        FrameSendMessage(remember, CTL_BTN_MSG_CLICK, nullptr, nullptr);
+        EXPECT_EQ(FrameGetFocus(), FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT));
+        FrameDestroy(c);
     });
 }
 
@@ -580,6 +629,44 @@ TEST_F(Act, ABadAccountNameSendsNothing) {
         FrameNotifyParent(FrameGetChild(dialog, ACT_DLG_CHILD_BTN_LOGIN), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
         EXPECT_FALSE(FrameGetChild(dialog, ACT_DLG_CHILD_WAIT));
         EXPECT_TRUE(FrameGetChild(dialog, ACT_DLG_CHILD_MESSAGE));
+    });
+}
+
+// Enter while a login cannot start says what is missing, and sends
+// nothing; the message's OK gives the dialog back.
+TEST_F(Act, EnterWithoutAPasswordSaysWhy) {
+    In([&] {
+        const struct {
+            const wchar_t * account;
+            uint32_t text;
+        } cases[] = {
+            { L"ilse@example.test", ACT_TEXT_NEED_PASSWORD },
+            { L"", ACT_TEXT_NEED_ACCOUNT },
+        };
+        for (const auto & c : cases) {
+            SCOPED_TRACE(testing::Message() << c.text);
+            const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
+            FrameSetRect(dialog, { 200, 100 }, { 340, 310 });
+            const FrameId control = ActDlgLoginGetControl(dialog);
+            Type(control, ACT_CTL_CHILD_ACCOUNT, c.account);
+            FrameSetFocus(FrameGetChild(control, c.account[0] ? ACT_CTL_CHILD_PASSWORD : ACT_CTL_CHILD_ACCOUNT));
+            const EventKey enter = { KEY_ENTER, 0, 0 };
+            EventRaise(m_context, EVENT_KEY_DOWN, sizeof(enter), &enter, true, false);
+            EventRaise(m_context, EVENT_KEY_UP, sizeof(enter), &enter, true, false);
+            EXPECT_FALSE(FrameGetChild(dialog, ACT_DLG_CHILD_WAIT));
+            const FrameId message = FrameGetChild(dialog, ACT_DLG_CHILD_MESSAGE);
+            ASSERT_TRUE(message);
+            const FrameId box = FrameGetChild(message, UI_DIALOG_CHILD_BOX);
+            TArray<wchar_t> coded;
+            CtlTextMlGetCodedText(CtlViewGetPage(FrameGetChild(box, DLG_MSG_CHILD_TEXT)), &coded);
+            ASSERT_TRUE(coded.Count());
+            EXPECT_EQ(std::wstring(coded.Ptr()), std::wstring(TextEncode(c.text)));
+            FrameNotifyParent(box, DLG_MSG_NOTIFY_OK, 0, nullptr);
+            EXPECT_FALSE(FrameGetChild(dialog, ACT_DLG_CHILD_MESSAGE));
+            EXPECT_TRUE(FrameIsEnabled(dialog));
+            EXPECT_EQ(FrameGetFocus(), FrameGetChild(control, c.account[0] ? ACT_CTL_CHILD_PASSWORD : ACT_CTL_CHILD_ACCOUNT));
+            FrameDestroy(dialog);
+        }
     });
 }
 

@@ -2,6 +2,7 @@
 // the remember check box, the suffix of the login territory, the login
 // request and the focus between the fields.
 #include "zq/ui/account/act.h"
+#include "zq/ui/controls/uictl.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
@@ -214,7 +215,8 @@ void Create (Control & c, const ActLoginInitial * initial) {
     if (style & ACT_CTL_STYLE_ACCOUNT_READ_ONLY)
         EnableIf(account, 0);
     if (!(style & ACT_CTL_STYLE_NO_REMEMBER)) {
-        const FrameId remember = FrameCreate(f, CTL_BTN_STYLE_CHECK, ACT_CTL_CHILD_REMEMBER, CtlBtnProc, const_cast<wchar_t *>(TextEncode(89051)), L"BtnRemember");
+        // The game's check box: its check mark and label, no field's look.
+        const FrameId remember = FrameCreate(f, CTL_BTN_STYLE_CHECK, ACT_CTL_CHILD_REMEMBER, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(89051)), L"BtnRemember");
         CtlBtnSetChecked(remember, PrefGetFlag(ACT_PREF_FLAG_REMEMBER) != 0);
     }
     CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_PASSWORD, CtlTextProc, nullptr, L"TxtPassword"), TextEncode(172));
@@ -310,6 +312,10 @@ int32_t ActCtlLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 break;
             if (n.childId == ACT_CTL_CHILD_REMEMBER && (n.notifyId == CTL_BTN_NOTIFY_CHECKED || n.notifyId == CTL_BTN_NOTIFY_UNCHECKED)) {
                 PrefSetFlag(ACT_PREF_FLAG_REMEMBER, n.notifyId == CTL_BTN_NOTIFY_CHECKED ? 1 : 0);
+                // The box takes no text: the keys typed next go to the field
+                // a login needs next, never to the account name when it is
+                // the password that is missing.
+                FocusField(*c);
                 return 0;
             }
             if (n.childId == CHILD_TXT_SECURITY_DESC && n.notifyId == 7 && n.value == 1) {

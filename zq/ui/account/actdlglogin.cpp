@@ -119,6 +119,21 @@ void StartLogin (Dialog & d, ActLoginRequest & request) {
     MemZero(&request, sizeof(request));
 }
 
+// Enter while a login cannot start: a message says what is missing; its
+// closing re-enables the dialog.
+void ShowWhyNot (Dialog & d) {
+    if (FrameGetChild(d.m_frame, ACT_DLG_CHILD_MESSAGE))
+        return;
+    ActLoginRequest request;
+    FrameSendMessage(Login(d), ACT_CTL_MSG_FILL_REQUEST, &request, nullptr);
+    // A suffix alone is no account name.
+    const bool noAccount = !request.account[0] || request.account[0] == L'@';
+    MemZero(&request, sizeof(request));
+    EnableIf(d.m_frame, 0);
+    EnableIf(Login(d), 0);
+    UiCreateMessageFrame(d.m_frame, ACT_DLG_CHILD_MESSAGE, TextEncode(noAccount ? ACT_TEXT_NEED_ACCOUNT : ACT_TEXT_NEED_PASSWORD), 0, 1);
+}
+
 void StartFromControl (Dialog & d, const wchar_t password[]) {
     ActLoginRequest request;
     FrameSendMessage(Login(d), ACT_CTL_MSG_FILL_REQUEST, &request, nullptr);
@@ -405,6 +420,8 @@ int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         EnableIf(FrameGetChild(hdr.frameId, ACT_DLG_CHILD_BTN_LOGIN), n.value != 0);
                     else if (n.notifyId == CTL_EDIT_NOTIFY_ENTER && CanLogIn(*d))
                         StartFromControl(*d, nullptr);
+                    else if (n.notifyId == CTL_EDIT_NOTIFY_ENTER)
+                        ShowWhyNot(*d);
                     return 0;
                 case ACT_DLG_CHILD_BTN_LOGIN:
                     if (n.notifyId == CTL_BTN_NOTIFY_CLICK)

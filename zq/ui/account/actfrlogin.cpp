@@ -168,8 +168,13 @@ void Layout (const Screen & s, float width, float height) {
 
 void Create (Screen & s) {
     const FrameId f = s.m_frame;
-    const FrameId hide = FrameCreate(f, CTL_BTN_STYLE_CHECK, ACT_FR_CHILD_HIDE_UI, CtlBtnProc, nullptr, L"HideUi");
-    CtlBtnSetChecked(hide, PrefGetFlag(ACT_PREF_FLAG_HIDE_UI) != 0);
+    // The hide-interface box, which hides the pointer and takes the input
+    // away while nothing is touched, drawn as an overlay over a background.
+    const FrameId hide = FrameCreate(f, CTL_BTN_STYLE_CHECK, ACT_FR_CHILD_HIDE_UI, UiCtlHideUiProc, nullptr, L"HideUi");
+    FrameAddClass(hide, UiCtlOverlayProc, 0);
+    FrameAddClass(hide, UiCtlBackgroundProc, 4);
+    if (PrefGetFlag(ACT_PREF_FLAG_HIDE_UI))
+        FrameSendMessage(hide, CTL_BTN_MSG_SET_CHECKED, reinterpret_cast<void *>((uintptr_t)1), nullptr);
     ActFrLoginOpenDialog(f, ACT_DLG_LOGIN, 0, nullptr);
     FrameCreate(f, 0x20000, ACT_FR_CHILD_OPTIONS, CtlBtnProc, const_cast<wchar_t *>(TextEncode(1345)), L"OptionsBtn");
     const FrameId bar = FrameCreate(f, 0, ACT_FR_CHILD_BOTTOM_BAR, UiBottomBarProc, nullptr, L"BottomBar");

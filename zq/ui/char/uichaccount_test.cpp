@@ -64,6 +64,22 @@ const InfoCase s_infos[] = {
     { L"Nobody", -1, 0, 11, 0, false },
 };
 
+// Every slot of the account holds a character (three in two slots): the
+// Create buttons are off and their tooltip says why; an account with a
+// free slot has them on, with no such tooltip.
+TEST_F(CharInfo, AFullAccountsCreateSaysWhy) {
+    In([] {
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, FrameDefProc, nullptr, nullptr);
+        const FrameId select = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, 1, UiChSelectProc, nullptr, nullptr);
+        for (int32_t id : { UICH_CHILD_CREATE, UICH_CHILD_CREATE_NO_CHAR }) {
+            const FrameId button = FrameGetChild(select, id);
+            EXPECT_FALSE(FrameIsEnabled(button));
+            EXPECT_TRUE(FrameHasTooltip(button));
+        }
+        FrameDestroy(parent);
+    });
+}
+
 TEST_F(CharInfo, ThePanelShowsTheSummary) {
     In([] {
         const FrameId panel = FrameCreate(UiGetRootFrame(), 0, 9, UiChInfoProc, const_cast<wchar_t *>(L"Nobody"), nullptr);
@@ -205,6 +221,10 @@ TEST_F(CharInfoPoor, WithoutRenamesLeftAcceptStaysOff) {
     In([] {
         const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, FrameDefProc, nullptr, nullptr);
         const FrameId select = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, 1, UiChSelectProc, nullptr, nullptr);
+        for (int32_t id : { UICH_CHILD_CREATE, UICH_CHILD_CREATE_NO_CHAR }) {
+            EXPECT_TRUE(FrameIsEnabled(FrameGetChild(select, id)));
+            EXPECT_FALSE(FrameHasTooltip(FrameGetChild(select, id)));
+        }
         FrameSendMessage(select, UICH_MSG_SELECT_NAMED, const_cast<wchar_t *>(L"Bran Stoneheart"), nullptr);
         FrameNotifyParent(FrameGetChild(select, UICH_CHILD_RENAME), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
         const FrameId dialog = FrameGetChild(select, UICH_CHILD_PAID_RENAME_DIALOG);

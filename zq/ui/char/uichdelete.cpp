@@ -82,10 +82,27 @@ int32_t UiChDeleteProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             Layout(hdr.frameId, layout->width, layout->height);
             break;
         }
+        case FRAME_MSG_FOCUS:
+            // The dialog hands the focus it gains to the name box, which
+            // takes no tab stop of its own.
+            if (msg) {
+                FrameSetFocus(FrameGetChild(hdr.frameId, UICH_DELETE_CHILD_EDIT));
+                return 0;
+            }
+            break;
         default:
             break;
     }
     return GmConfirmNameDlg(hdr, msg, result);
+}
+
+FrameId UiChOpenDeleteDialog (FrameId window, int32_t childId, const wchar_t name[]) {
+    const FrameId dialog = FrameCreate(window, 0x30, childId, UiChDeleteProc, const_cast<wchar_t *>(name), nullptr);
+    FrameAddClass(dialog, UiCtlDlgProc, 0);
+    FrameSetRect(dialog, { 250, 220 }, { 320, 160 });
+    // The name box cannot take the focus while the dialog is being made.
+    FrameSetFocus(FrameGetChild(dialog, UICH_DELETE_CHILD_EDIT));
+    return dialog;
 }
 
 int32_t GmConfirmNameDlg (const FrameMsgHdr & hdr, void * msg, void * result) {

@@ -3,7 +3,10 @@
 
 #include "zq/ui/uitest.h"
 
+#include "base/os/win32/osinput.h"
 #include "engine/controls/ctl.h"
+#include "engine/event/event.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 
 #include <string>
@@ -68,6 +71,41 @@ TEST_F(CharDelete, TheNormalisedNameConfirms) {
         ASSERT_EQ(s_said.size(), 2u);
         EXPECT_EQ(s_said[1].id, UICH_DELETE_NOTIFY_CANCELLED);
         EXPECT_FALSE(FrameIsValid(second));
+        FrameDestroy(parent);
+    });
+}
+
+// As the selection opens it: typed keys reach the name box and Enter,
+// once the name is typed, confirms.
+TEST_F(CharDelete, TypedKeysFillTheBoxAndEnterConfirms) {
+    FrameId dialog = 0;
+    In([&] {
+        s_said.clear();
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, DeleteParentProc, nullptr, nullptr);
+        dialog = UiChOpenDeleteDialog(parent, 15, L"Aria Windmere");
+        const auto key = [&] (uint32_t code, wchar_t ch) {
+            const EventKey down = { code, 0, 0 }, typed = { (uint32_t)ch, 0, 0 }, up = { code, 0, 0 };
+            EventRaise(m_context, EVENT_KEY_DOWN, sizeof(down), &down, true, false);
+            if (ch)
+                EventRaise(m_context, EVENT_CHAR, sizeof(typed), &typed, true, false);
+            EventRaise(m_context, EVENT_KEY_UP, sizeof(up), &up, true, false);
+        };
+        for (wchar_t ch : std::wstring(L"aria windmere"))
+            key(50, ch);
+        const FrameId edit = FrameGetChild(dialog, UICH_DELETE_CHILD_EDIT);
+        EXPECT_EQ(FrameGetFocus(), edit);
+        EXPECT_EQ(CtlEditGetTextLength(edit), 13u);
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, UICH_DELETE_CHILD_DELETE)));
+        EXPECT_TRUE(s_said.empty());
+        key(KEY_ENTER, 0);
+        ASSERT_EQ(s_said.size(), 1u);
+        EXPECT_EQ(s_said[0].id, UICH_DELETE_NOTIFY_CONFIRMED);
+        EXPECT_EQ(s_said[0].name, L"Aria Windmere");
+        // The focus given to the dialog again goes to its box.
+        const FrameId again = UiChOpenDeleteDialog(parent, 15, L"Bran");
+        FrameSetFocus(0);
+        FrameSetFocus(again);
+        EXPECT_EQ(FrameGetFocus(), FrameGetChild(again, UICH_DELETE_CHILD_EDIT));
         FrameDestroy(parent);
     });
 }

@@ -117,6 +117,10 @@ public:
         GcCharacterRenamePaid(m_oldCharacterName, name);
     }
     void OnChildNotify (const FrameNotify & n) override {
+        // The focused box reports a last change as the dialog goes, after
+        // the controls it updates have gone.
+        if (FrameIsDestroying(m_frameId))
+            return;
         switch (n.childId) {
             case UICH_PAID_CHILD_OLD_NAME:
                 if (n.notifyId == CTL_EDIT_NOTIFY_CHANGED)

@@ -49,6 +49,10 @@ public:
         Update();
     }
     void OnChildNotify (const FrameNotify & n) override {
+        // The focused box reports a last change as the dialog goes, after
+        // the controls it updates have gone.
+        if (FrameIsDestroying(m_frameId))
+            return;
         switch (n.childId) {
             case UICH_RENAME_CHILD_NAME:
                 if (n.notifyId == UI_NAME_NOTIFY_CHANGED)

@@ -14,6 +14,7 @@
 #include "zq/net/cli/gc.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/controls/uitip.h"
 #include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uidialog.h"
@@ -60,6 +61,18 @@ void UpdateButtons (const Select & s) {
     ShowIf(Child(s, UICH_CHILD_CREATE_NO_CHAR), !sel);
     EnableIf(Child(s, UICH_CHILD_CREATE), e && s.m_charCount < s.m_slotCapacity);
     EnableIf(Child(s, UICH_CHILD_CREATE_NO_CHAR), e && s.m_charCount < s.m_slotCapacity);
+    // A full account's Create buttons say why they do nothing.
+    const bool full = s.m_charCount >= s.m_slotCapacity;
+    const wchar_t * why = full ? TextEncodeFormat(UICH_TEXT_SLOTS_FULL, TEXT_PARAM_NUMBER_FIRST, s.m_slotCapacity, 0) : nullptr;
+    for (int32_t id : { UICH_CHILD_CREATE, UICH_CHILD_CREATE_NO_CHAR }) {
+        const FrameId button = Child(s, id);
+        if (!button)
+            continue;
+        if (why)
+            FrameSetTooltip(button, 0, UiTipProc, why, (unsigned)((StrLen(why) + 1) * sizeof(wchar_t)));
+        else if (FrameHasTooltip(button))
+            FrameClearTooltip(button);
+    }
     EnableIf(Child(s, UICH_CHILD_DELETE), e && s.m_charCount > 0 && sel);
     EnableIf(Child(s, UICH_CHILD_RENAME), e && s.m_charCount > 0 && sel);
     EnableIf(Child(s, UICH_CHILD_EDIT_ACCOUNT), e);
@@ -159,6 +172,8 @@ void Play (Select & s) {
             const FrameId dialog = FrameCreate(s.m_frame, 0x30, UICH_CHILD_RENAME_DIALOG, UiChRenameProc, info.characterName, nullptr);
             FrameAddClass(dialog, UiCtlDlgProc, 0);
             FrameSetRect(dialog, { 220, 220 }, { 360, 150 });
+            // The name box cannot take the focus while the dialog is made.
+            FrameSetFocus(FrameGetChild(FrameGetChild(dialog, UICH_RENAME_CHILD_NAME), UI_NAME_CHILD_EDIT));
         }
         return;
     }
@@ -412,9 +427,7 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 case UICH_CHILD_DELETE:
                     if (n.notifyId == CTL_BTN_NOTIFY_CLICK && s->m_selectedChar[0] && !Child(*s, UICH_CHILD_DELETE_DIALOG)) {
                         // The confirmation: the name typed.
-                        const FrameId dialog = FrameCreate(hdr.frameId, 0x30, UICH_CHILD_DELETE_DIALOG, UiChDeleteProc, s->m_selectedChar, nullptr);
-                        FrameAddClass(dialog, UiCtlDlgProc, 0);
-                        FrameSetRect(dialog, { 250, 220 }, { 320, 160 });
+                        UiChOpenDeleteDialog(hdr.frameId, UICH_CHILD_DELETE_DIALOG, s->m_selectedChar);
                     }
                     return 0;
                 case UICH_CHILD_DELETE_DIALOG:
@@ -447,6 +460,7 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         const FrameId dialog = FrameCreate(hdr.frameId, 0x30, UICH_CHILD_PAID_RENAME_DIALOG, UiChRenamePaidProc, s->m_selectedChar, nullptr);
                         FrameAddClass(dialog, UiCtlDlgProc, 0);
                         FrameSetRect(dialog, { 200, 150 }, { 420, 330 });
+                        FrameSetFocus(FrameGetChild(dialog, UICH_PAID_CHILD_OLD_NAME));
                     }
                     return 0;
                 case UICH_CHILD_RENAME_DIALOG:

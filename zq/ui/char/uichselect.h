@@ -11,6 +11,9 @@ constexpr int32_t UICH_CHILD_TITLE = 0;
 constexpr int32_t UICH_CHILD_LOGOUT = 6;
 constexpr int32_t UICH_CHILD_PLAY = 7;
 constexpr int32_t UICH_CHILD_PLAY_NO_CHAR = 8;
+// The Create buttons' tooltip while every slot holds a character: parameter
+// 1 the number of slots.
+constexpr uint32_t UICH_TEXT_SLOTS_FULL = 1254;
 constexpr int32_t UICH_CHILD_CREATE = 10;
 constexpr int32_t UICH_CHILD_CREATE_NO_CHAR = 11;
 constexpr int32_t UICH_CHILD_DELETE = 12;
@@ -87,6 +90,9 @@ constexpr int32_t UICH_DELETE_CHILD_CANCEL = GM_CONFIRM_NAME_CHILD_CANCEL;
 constexpr uint32_t UICH_DELETE_NOTIFY_CONFIRMED = GM_CONFIRM_NAME_NOTIFY_CONFIRMED;
 constexpr uint32_t UICH_DELETE_NOTIFY_CANCELLED = GM_CONFIRM_NAME_NOTIFY_CANCELLED;
 int32_t UiChDeleteProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// Opens the delete dialog of the character over the window as childId,
+// in the game's dialog frame, with the keyboard focus in its name box.
+FrameId UiChOpenDeleteDialog (FrameId window, int32_t childId, const wchar_t name[]);
 
 // The forced rename dialog; its create parameter is the character's name.
 // Accept is enabled while the name entry holds a name of the rules other

@@ -39,6 +39,7 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/comm/comm.h"
+#include "zq/const/const.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/guild/cli/guildlocal.h"
@@ -1407,10 +1408,19 @@ TEST_F(GameView, HeroRemindersAtTheMapsStart) {
             ChatLines().clear();
             (void)Create();
             const std::wstring name = TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, L"Aide", 0);
-            const std::wstring points = TextEncodeFormat(56362, TEXT_PARAM_NUMBER_FIRST, c.unspent, TEXT_PARAM_LITERAL_FIRST, L"", 0);
+            // Each line names the key the default key map binds to its
+            // window's command.
+            const auto keyOf = [] (uint32_t command) -> const wchar_t * {
+                const uint32_t * table = ConstKeyGetTable();
+                for (uint32_t key = 0; key < KEYS; ++key)
+                    if (table[key] == command)
+                        return ConstKeyGetName(key);
+                return L"";
+            };
+            const std::wstring points = TextEncodeFormat(56362, TEXT_PARAM_NUMBER_FIRST, c.unspent, TEXT_PARAM_LITERAL_FIRST, keyOf(143), 0);
             const std::wstring reminder = TextEncodeFormat(1643, TEXT_PARAM_CODED_FIRST, name.c_str(), TEXT_PARAM_CODED_FIRST + 1, points.c_str(), 0);
-            const std::wstring warning = TextEncodeFormat(56560, TEXT_PARAM_LITERAL_FIRST, L"", 0);
-            const std::wstring unarmed = TextEncodeFormat(56561, TEXT_PARAM_LITERAL_FIRST, L"", 0);
+            const std::wstring warning = TextEncodeFormat(56560, TEXT_PARAM_LITERAL_FIRST, keyOf(143), 0);
+            const std::wstring unarmed = TextEncodeFormat(56561, TEXT_PARAM_LITERAL_FIRST, keyOf(139), 0);
             std::vector<std::pair<uint32_t, std::wstring>> expected;
             if (c.reminded)
                 expected.push_back({ 11, reminder });

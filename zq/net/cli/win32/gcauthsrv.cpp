@@ -200,6 +200,160 @@ GcSrvAccount * FindAccount (GcSrv * srv, const std::wstring & name) {
     return nullptr;
 }
 
+// The character file (GcSrvSetCharacterFile).
+constexpr char HEX[] = "0123456789abcdef";
+
+void AppendHex (std::string & out, const uint8_t * bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        out += HEX[bytes[i] >> 4];
+        out += HEX[bytes[i] & 15];
+    }
+}
+
+int HexDigit (char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    return -1;
+}
+
+// Exactly count bytes, or false.
+bool ReadHex (const std::string & text, uint8_t * out, size_t count) {
+    if (text.size() != 2 * count)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[i] = (uint8_t)(hi << 4 | lo);
+    }
+    return true;
+}
+
+std::string CharacterLine (const GcAuthMsgCharacter & c) {
+    std::string line = "character ";
+    const size_t chars = wcsnlen(c.name, GC_CHARACTER_CHARS);
+    for (size_t i = 0; i < chars; ++i) {
+        const uint8_t unit[2] = { (uint8_t)((unsigned)c.name[i] >> 8), (uint8_t)c.name[i] };
+        AppendHex(line, unit, 2);
+    }
+    line += '|';
+    AppendHex(line, c.id, sizeof(c.id));
+    line += '|' + std::to_string(c.status) + '|';
+    AppendHex(line, c.summary, c.summaryBytes <= GC_SUMMARY_BYTES ? c.summaryBytes : 0);
+    return line + '\n';
+}
+
+bool ReadCharacterLine (const std::string & rest, GcAuthMsgCharacter * c) {
+    std::vector<std::string> parts;
+    std::stringstream in(rest);
+    std::string part;
+    while (std::getline(in, part, '|'))
+        parts.push_back(part);
+    if (rest.empty() || rest.back() == '|')
+        parts.push_back(std::string());
+    if (parts.size() != 4 || parts[0].empty() || parts[0].size() % 4 || parts[0].size() / 4 >= GC_CHARACTER_CHARS)
+        return false;
+    *c = {};
+    c->code = GC_AUTH_MSG_CHARACTER;
+    for (size_t i = 0; i < parts[0].size() / 4; ++i) {
+        uint8_t unit[2];
+        if (!ReadHex(parts[0].substr(4 * i, 4), unit, 2))
+            return false;
+        c->name[i] = (wchar_t)(unit[0] << 8 | unit[1]);
+        if (!c->name[i])
+            return false;
+    }
+    if (!ReadHex(parts[1], c->id, sizeof(c->id)))
+        return false;
+    char * end = nullptr;
+    const unsigned long status = strtoul(parts[2].c_str(), &end, 10);
+    if (parts[2].empty() || *end || status > 0xffffffffUL)
+        return false;
+    c->status = (uint32_t)status;
+    if (parts[3].size() % 2 || parts[3].size() / 2 > GC_SUMMARY_BYTES || !ReadHex(parts[3], c->summary, parts[3].size() / 2))
+        return false;
+    c->summaryBytes = (uint32_t)(parts[3].size() / 2);
+    return true;
+}
+
+// Under the server's lock: the characters of every account, written to a
+// temporary file that then replaces the file, so that a failed write
+// leaves the characters kept before.
+void SaveCharacters (GcSrv * srv) {
+    if (srv->characterFile.empty())
+        return;
+    std::string text = "# The loopback authentication server's characters, by account.\n";
+    for (const GcSrvAccount & a : srv->accounts) {
+        text += "account ";
+        for (wchar_t ch : a.name)
+            text += (char)ch;
+        text += '\n';
+        for (const GcAuthMsgCharacter & c : a.characters)
+            text += CharacterLine(c);
+    }
+    const std::wstring temp = srv->characterFile + L".tmp";
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size() && FlushFileBuffers(file);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (!ok || !MoveFileExW(temp.c_str(), srv->characterFile.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        LogMsg(2, L"GcSrv: the characters cannot be written to %s (error %u)", srv->characterFile.c_str(), (unsigned)GetLastError());
+        DeleteFileW(temp.c_str());
+    }
+}
+
+// The file's characters by account, all or nothing.
+bool LoadCharacters (GcSrv * srv, const std::string & text) {
+    std::vector<std::pair<std::wstring, std::vector<GcAuthMsgCharacter>>> stored;
+    std::stringstream in(text);
+    std::string line;
+    unsigned number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.rfind("account ", 0) == 0) {
+            const std::string name = line.substr(8);
+            if (name.empty() || name.size() >= GC_ACCOUNT_CHARS) {
+                LogMsg(2, "GcSrv: character file line %u: a bad account name", number);
+                return false;
+            }
+            stored.push_back({ Widen(name), {} });
+            continue;
+        }
+        GcAuthMsgCharacter c;
+        if (line.rfind("character ", 0) != 0 || stored.empty() || !ReadCharacterLine(line.substr(10), &c)) {
+            LogMsg(2, "GcSrv: character file line %u is malformed", number);
+            return false;
+        }
+        if (stored.back().second.size() >= GC_SRV_STORED_CHARACTERS) {
+            LogMsg(2, "GcSrv: character file line %u: more than %u characters for an account", number, GC_SRV_STORED_CHARACTERS);
+            return false;
+        }
+        stored.back().second.push_back(c);
+    }
+    for (auto & [name, characters] : stored) {
+        GcSrvAccount * account = FindAccount(srv, name);
+        if (!account) {
+            LogMsg(1, L"GcSrv: the character file's account %s is not served: skipped", name.c_str());
+            continue;
+        }
+        account->characters = characters;
+        // Created characters' ids go on from the highest kept.
+        for (const GcAuthMsgCharacter & c : characters) {
+            const uint32_t index = (uint32_t)c.id[0] | (uint32_t)c.id[1] << 8;
+            if (index > 0x8000 && index - 0x8000 > srv->created)
+                srv->created = index - 0x8000;
+        }
+    }
+    return true;
+}
+
 // Whether a sealed block holds this connection's challenge and the login
 // digest of the name with the account's password.
 bool CheckSealed (GcSrvClient * client, const wchar_t name[], const GcSrvAccount & account, unsigned sealedBytes, const uint8_t sealed[]) {
@@ -333,6 +487,7 @@ uint32_t Create (GcSrv * auth, const std::wstring & accountName, const std::wstr
     data.locationCode = 0x6E657762;
     c.summaryBytes = CharSummaryPack(data, c.summary, sizeof(c.summary));
     account->characters.push_back(c);
+    SaveCharacters(auth);
     for (GcSrvClient * other : auth->clients)
         if (!other->closed && other->conn && other->account == account->name && MsgConnIsEstablished(other->conn)) {
             MsgConnSend(other->conn, sizeof(c), &c);
@@ -737,6 +892,8 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                     result = GC_RESULT_OK;
                 }
             }
+            if (result == GC_RESULT_OK)
+                SaveCharacters(srv);
             Reply(conn, GC_AUTH_MSG_SUMMARY_REPLY, msg.serial, result, msg.name);
             if (srv->report)
                 srv->report("summary", msg.name, result);
@@ -775,8 +932,10 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 uint32_t result = GC_RESULT_OK;
                 if (code == GC_AUTH_MSG_PLAY)
                     result = account->characters[i].status;
-                else
+                else {
                     account->characters.erase(account->characters.begin() + (ptrdiff_t)i);
+                    SaveCharacters(srv);
+                }
                 Reply(conn, replyCode, msg->serial, result, msg->name);
                 if (code == GC_AUTH_MSG_PLAY && result == GC_RESULT_OK)
                     client->playing = name;
@@ -825,6 +984,37 @@ GcSrv * GcSrvStartAuth (unsigned port, const char accounts[]) {
         return nullptr;
     }
     return srv;
+}
+
+bool GcSrvSetCharacterFile (GcSrv * auth, const wchar_t path[]) {
+    if (!auth || !path || !*path)
+        return false;
+    std::string text;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+            LogMsg(2, L"GcSrv: the character file %s cannot be read (error %u)", path, (unsigned)GetLastError());
+            return false;
+        }
+    } else {
+        LARGE_INTEGER size = {};
+        bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= GC_SRV_CHARACTER_FILE_BYTES;
+        if (ok) {
+            text.resize((size_t)size.QuadPart);
+            DWORD read = 0;
+            ok = text.empty() || (ReadFile(file, text.data(), (DWORD)text.size(), &read, nullptr) && read == text.size());
+        }
+        CloseHandle(file);
+        if (!ok) {
+            LogMsg(2, L"GcSrv: the character file %s is larger than %u bytes or cannot be read", path, GC_SRV_CHARACTER_FILE_BYTES);
+            return false;
+        }
+    }
+    CCritSectLock lock(&auth->lock);
+    if (!LoadCharacters(auth, text))
+        return false;
+    auth->characterFile = path;
+    return true;
 }
 
 unsigned GcSrvMatrixCode (uint32_t cell) {

@@ -116,6 +116,20 @@ unsigned GcSrvMatrixCode (uint32_t cell);
 // thread): what, the name, the result.
 using FGcSrvReport = void (*)(const char what[], const wchar_t name[], uint32_t result);
 void GcSrvSetReport (GcSrv * srv, FGcSrvReport report);
+// Keeps the accounts' characters in a file, so that a server started
+// again with the same accounts lists the characters created and deleted
+// before: an account named in the file takes the file's characters in
+// place of its text's, an account the text does not have is skipped
+// (logged). The file is read now (none yet is an empty store) and written
+// whole, through a temporary file beside it, after every creation,
+// deletion and summary change. False, and nothing kept, when the file is
+// malformed, larger than GC_SRV_CHARACTER_FILE_BYTES or lists more than
+// GC_SRV_STORED_CHARACTERS characters for an account: it is then left as
+// it is. Each line is "account NAME" or "character NAME|ID|STATUS|SUMMARY"
+// (NAME in UTF-16 code units, ID and SUMMARY bytes, all in hexadecimal).
+constexpr unsigned GC_SRV_CHARACTER_FILE_BYTES = 1u << 20;
+constexpr unsigned GC_SRV_STORED_CHARACTERS = 64;
+[[nodiscard]] bool GcSrvSetCharacterFile (GcSrv * auth, const wchar_t path[]);
 // The account's name and number of characters; false past the end.
 bool GcSrvGetAccount (GcSrv * srv, unsigned index, wchar_t name[], unsigned chars, unsigned * characters);
 

@@ -128,6 +128,7 @@ struct GcSrv {
     uint32_t lastKey = 0;
     std::map<uint32_t, GcSrvKey> keys;
     uint32_t created = 0; // characters created
+    std::wstring characterFile; // GcSrvSetCharacterFile: where the characters are kept
     // The game server's authentication server, whose keys and accounts it
     // takes (under that server's lock, taken after its own).
     GcSrv * auth = nullptr;

@@ -1,10 +1,11 @@
 // The loopback servers as a program: "netsrv [port [result]] [-auth port
-// accounts] [-files port folder]" serves the game protocol on
-// 127.0.0.1:port, answering connect requests with the result (0 unless
+// accounts] [-characters file] [-files port folder] [-wanderer x y
+// [length]]" serves the game protocol on 127.0.0.1:port, answering connect requests with the result (0 unless
 // given), with -auth also the authentication protocol with the made-up
 // accounts of the file (naming the game server to the clients that ask
-// for one), with -files the file protocol with the files of the folder
-// (and the game server the maps its "maps.txt" lists), and with -wanderer
+// for one), keeping their characters in the file of -characters
+// (GcSrvSetCharacterFile), with -files the file protocol with the files of
+// the folder (and the game server the maps its "maps.txt" lists), and with -wanderer
 // a character of its own that walks between (x, y) and (x + length, y) in
 // the map each client enters (length 300 unless given; 0: it stands),
 // greeting each client that enters and now and then saying a line, until
@@ -56,6 +57,7 @@ int main (int argc, char ** argv) {
     const char * accountsPath = nullptr;
     unsigned filesPort = 0;
     const char * filesFolder = nullptr;
+    const char * charactersPath = nullptr;
     unsigned positional = 0;
     bool wanderer = false;
     float wanderX = 0, wanderY = 0, wanderLength = 300;
@@ -64,6 +66,8 @@ int main (int argc, char ** argv) {
             authPort = (unsigned)strtoul(argv[i + 1], nullptr, 0);
             accountsPath = argv[i + 2];
             i += 2;
+        } else if (!strcmp(argv[i], "-characters") && i + 1 < argc) {
+            charactersPath = argv[++i];
         } else if (!strcmp(argv[i], "-files") && i + 2 < argc) {
             filesPort = (unsigned)strtoul(argv[i + 1], nullptr, 0);
             filesFolder = argv[i + 2];
@@ -89,7 +93,7 @@ int main (int argc, char ** argv) {
             result = (uint32_t)strtoul(argv[i], nullptr, 0);
             ++positional;
         } else {
-            fprintf(stderr, "usage: netsrv [port [result]] [-auth port accounts] [-files port folder] [-wanderer x y [length]]\n");
+            fprintf(stderr, "usage: netsrv [port [result]] [-auth port accounts] [-characters file] [-files port folder] [-wanderer x y [length]]\n");
             return 2;
         }
     }
@@ -126,6 +130,16 @@ int main (int argc, char ** argv) {
             GcSrvStop(srv);
             Unregister();
             return 1;
+        }
+        if (charactersPath) {
+            wchar_t path[MAX_PATH];
+            if (!MultiByteToWideChar(CP_ACP, 0, charactersPath, -1, path, MAX_PATH) || !GcSrvSetCharacterFile(auth, path)) {
+                fprintf(stderr, "netsrv: cannot keep the characters in %s: it is malformed, too large or unreadable\n", charactersPath);
+                GcSrvStop(auth);
+                GcSrvStop(srv);
+                Unregister();
+                return 1;
+            }
         }
         // It names this game server to clients that ask for one.
         GcSrvSetGameServer(auth, srv);

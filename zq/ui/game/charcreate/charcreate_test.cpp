@@ -3,10 +3,13 @@
 // the saved slot order.
 #include "zq/ui/game/charcreate/charcreate.h"
 #include "zq/ui/game/charcreate/crcontext.h"
+#include "zq/ui/game/charcreate/crlocal.h"
 #include "zq/ui/uitestauth.h"
 
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/text/text.h"
+#include "net/gamelib/gamelib.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
@@ -217,6 +220,41 @@ TEST_F(Creation, CreateIsEnabledOnlyWhenTheContextCanCreate) {
     EXPECT_FALSE(Enabled(CR_CHILD_CREATE));
     In([&] { m_ctx->SetProfession(4); });
     EXPECT_TRUE(Enabled(CR_CHILD_CREATE));
+}
+
+// A typed name that breaks a rule keeps Create off and says which rule;
+// a name of the rules hides the hint.
+TEST_F(Creation, TheNamePageSaysWhichRuleANameBreaks) {
+    In([&] { m_ctx->SetState(CR_STATE_NAME); });
+    const struct {
+        const wchar_t * typed;
+        uint32_t text; // 0: no hint
+    } cases[] = {
+        { L"Abcdefghij Klmnopqrstu", CR_TEXT_NAME_LONG },
+        { L"A", CR_TEXT_NAME_SHORT },
+        { L"Tamsin Vale", 0 },
+        { L"", 0 },
+    };
+    In([&] {
+        const FrameId page = FrameGetChild(m_frame, CR_CHILD_NAME);
+        ASSERT_TRUE(page);
+        const FrameId edit = FrameGetChild(FrameGetChild(page, CR_NAME_CHILD_ENTRY), UI_NAME_CHILD_EDIT);
+        const FrameId hint = FrameGetChild(page, CR_NAME_CHILD_HINT);
+        ASSERT_TRUE(hint);
+        for (const auto & c : cases) {
+            SCOPED_TRACE(testing::Message() << c.text);
+            CtlEditSetText(edit, c.typed);
+            FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
+            EXPECT_EQ(m_ctx->GetNameValid(), c.typed[0] && !c.text);
+            EXPECT_EQ(FrameIsShown(hint), c.text != 0);
+            if (c.text) {
+                TArray<wchar_t> coded;
+                CtlTextGetCodedText(hint, &coded);
+                ASSERT_TRUE(coded.Count());
+                EXPECT_EQ(std::wstring(coded.Ptr()), std::wstring(TextEncodeFormat(c.text, TEXT_PARAM_NUMBER_FIRST, NAME_CHARACTER_CHARS_MAX, 0)));
+            }
+        }
+    });
 }
 
 TEST_F(Creation, CancelTellsTheParentAndIsRemembered) {
