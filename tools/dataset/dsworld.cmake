@@ -10,7 +10,7 @@
 zq_library(dataset_appearance DIRS tools/dataset/appearance DEPENDS composite_imagefiles const img services archive rtl TESTLIBS composite composite_modeldouble gr_testlib)
 # The composite tests' archive for the whole program and assertion report.
 target_sources(dataset_appearance_test PRIVATE ${CMAKE_SOURCE_DIR}/zq/composite/cpstestdata_test.cpp ${CMAKE_SOURCE_DIR}/zq/composite/cpsassert_test.cpp)
-zq_library(dataset_world DIRS tools/dataset/world DEPENDS dataset_appearance map_testlib TESTLIBS composite model_standin gr_testlib sound ovra)
+zq_library(dataset_world DIRS tools/dataset/world DEPENDS dataset_appearance map_testlib TESTLIBS composite gr_testlib sound ovra)
 add_dependencies(dataset_world_test pathex_double)
 target_sources(dataset PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/dsworld.cpp)
 target_link_libraries(dataset PRIVATE dataset_world)
