@@ -113,7 +113,11 @@ void CryptKeyDerive (unsigned algorithm, unsigned reserved, unsigned bytes, cons
                 b = a;
                 a = temp;
             }
-            const uint32_t mixed[5] = { w[0] + a, w[1] + b, w[2] + c, w[3] + d, w[4] + e };
+            uint32_t mixed[5] = { w[0] + a, w[1] + b, w[2] + c, w[3] + d, w[4] + e };
+            // The key material's copies on the stack go before the result
+            // is written.
+            MemWipe(folded, sizeof(folded));
+            MemWipe(w, sizeof(w));
 
             output->ArraySetCount(20);
             uint8_t * out = output->Ptr();
@@ -123,6 +127,7 @@ void CryptKeyDerive (unsigned algorithm, unsigned reserved, unsigned bytes, cons
                 out[4 * i + 2] = (uint8_t)(mixed[i] >> 16);
                 out[4 * i + 3] = (uint8_t)(mixed[i] >> 24);
             }
+            MemWipe(mixed, sizeof(mixed));
             break;
         }
 
