@@ -169,6 +169,104 @@ const wchar_t * OsGetCommandLine () {
     return s_commandLine;
 }
 
+namespace {
+
+template <class TChar>
+TChar Lower (TChar c) {
+    return c >= 'A' && c <= 'Z' ? (TChar)(c - 'A' + 'a') : c;
+}
+
+// Overwrites the value after each "-name" or "/name" in a writable line.
+template <class TChar>
+void WipeValueInLine (TChar * line, const TChar name[], const TChar value[]) {
+    if (!line || !value[0])
+        return;
+    size_t nameLen = 0, valueLen = 0;
+    while (name[nameLen])
+        ++nameLen;
+    while (value[valueLen])
+        ++valueLen;
+    for (TChar * p = line; *p; ++p) {
+        if (*p != '-' && *p != '/')
+            continue;
+        size_t i = 0;
+        while (i < nameLen && p[1 + i] && Lower(p[1 + i]) == Lower(name[i]))
+            ++i;
+        if (i != nameLen)
+            continue;
+        TChar * v = p + 1 + nameLen;
+        if (*v == '=' || *v == ':')
+            ++v;
+        else
+            while (*v == ' ' || *v == '\t')
+                ++v;
+        if (*v == '"')
+            ++v;
+        size_t k = 0;
+        while (k < valueLen && v[k] == value[k])
+            ++k;
+        if (k == valueLen) {
+            for (k = 0; k < valueLen; ++k)
+                v[k] = '*';
+        }
+    }
+}
+
+// The same for an argument vector: a value in the argument after the
+// switch, or in the switch's own argument after '=' or ':'.
+template <class TChar>
+void WipeValueInArgs (int count, TChar ** args, const TChar name[], const TChar value[]) {
+    if (!args)
+        return;
+    for (int i = 0; i < count; ++i) {
+        if (!args[i])
+            continue;
+        WipeValueInLine(args[i], name, value);
+        const TChar * a = args[i];
+        if (i + 1 < count && args[i + 1] && (a[0] == '-' || a[0] == '/')) {
+            size_t n = 0;
+            while (name[n] && a[1 + n] && Lower(a[1 + n]) == Lower(name[n]))
+                ++n;
+            if (!name[n] && !a[1 + n]) {
+                TChar * next = args[i + 1];
+                size_t k = 0;
+                while (value[k] && next[k] == value[k])
+                    ++k;
+                if (!value[k]) {
+                    for (k = 0; next[k]; ++k)
+                        next[k] = '*';
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+void OsWipeCommandLineValue (const wchar_t name[], const wchar_t value[]) {
+    if (!name || !value || !value[0])
+        return;
+    // The narrow forms, in the system's code page.
+    char narrowName[64], narrowValue[1024];
+    const bool narrow = WideCharToMultiByte(CP_ACP, 0, name, -1, narrowName, sizeof(narrowName), nullptr, nullptr) > 0 && WideCharToMultiByte(CP_ACP, 0, value, -1, narrowValue, sizeof(narrowValue), nullptr, nullptr) > 0;
+    if (s_commandLineAllocated)
+        WipeValueInLine(const_cast<wchar_t *>(s_commandLine), name, value);
+    WipeValueInLine(GetCommandLineW(), name, value);
+    if (narrow)
+        WipeValueInLine(GetCommandLineA(), narrowName, narrowValue);
+    // The run-time library keeps lines and vectors of its own.
+    if (HMODULE crt = GetModuleHandleW(L"msvcrt.dll")) {
+        if (auto * line = (wchar_t **)(void *)GetProcAddress(crt, "_wcmdln"))
+            WipeValueInLine(*line, name, value);
+        if (auto * line = (char **)(void *)GetProcAddress(crt, "_acmdln"); line && narrow)
+            WipeValueInLine(*line, narrowName, narrowValue);
+    }
+    WipeValueInArgs(__argc, __wargv, name, value);
+    if (narrow)
+        WipeValueInArgs(__argc, __argv, narrowName, narrowValue);
+    MemWipe(narrowValue, sizeof(narrowValue));
+}
+
 void ExeInitialize () {
     if (InterlockedExchange(&s_teardownPending, 0) == 1)
         atexit(ExeDestroy);
