@@ -241,7 +241,49 @@ void WipeValueInArgs (int count, TChar ** args, const TChar name[], const TChar 
     }
 }
 
+// Overwrites each copy of value that stands as a whole terminated text
+// in the heaps' blocks, in use or free: argument vectors the system's
+// libraries built for themselves, and the freed ones they replaced. A
+// value shorter than four characters is left to the line wipes, for as a
+// whole text it could be any short word.
+template <class TChar>
+void WipeValueInHeaps (const TChar value[]) {
+    size_t chars = 0;
+    while (value[chars])
+        ++chars;
+    if (chars < 4)
+        return;
+    HANDLE heaps[64];
+    const DWORD count = GetProcessHeaps(64, heaps);
+    for (DWORD h = 0; h < count && h < 64; ++h) {
+        if (!HeapLock(heaps[h]))
+            continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (HeapWalk(heaps[h], &entry)) {
+            if (entry.wFlags & (PROCESS_HEAP_REGION | PROCESS_HEAP_UNCOMMITTED_RANGE))
+                continue;
+            TChar * data = static_cast<TChar *>(entry.lpData);
+            const size_t room = entry.cbData / sizeof(TChar);
+            for (size_t i = 0; i + chars < room; ++i) {
+                if (data[i] != value[0] || (i && data[i - 1]) || data[i + chars])
+                    continue;
+                size_t k = 1;
+                while (k < chars && data[i + k] == value[k])
+                    ++k;
+                if (k == chars) {
+                    for (k = 0; k < chars; ++k)
+                        data[i + k] = '*';
+                }
+            }
+        }
+        HeapUnlock(heaps[h]);
+    }
+}
+
 } // namespace
+
+// The stack below the parser's frame that start-up may have used.
+constexpr unsigned COMMAND_LINE_STACK_BYTES = 256 * 1024;
 
 void OsWipeCommandLineValue (const wchar_t name[], const wchar_t value[]) {
     if (!name || !value || !value[0])
@@ -254,17 +296,39 @@ void OsWipeCommandLineValue (const wchar_t name[], const wchar_t value[]) {
     WipeValueInLine(GetCommandLineW(), name, value);
     if (narrow)
         WipeValueInLine(GetCommandLineA(), narrowName, narrowValue);
-    // The run-time library keeps lines and vectors of its own.
-    if (HMODULE crt = GetModuleHandleW(L"msvcrt.dll")) {
-        if (auto * line = (wchar_t **)(void *)GetProcAddress(crt, "_wcmdln"))
-            WipeValueInLine(*line, name, value);
-        if (auto * line = (char **)(void *)GetProcAddress(crt, "_acmdln"); line && narrow)
-            WipeValueInLine(*line, narrowName, narrowValue);
+    // Each run-time library loaded in the process (the program's and those
+    // of the system's own libraries) keeps lines and vectors of its own.
+    static const wchar_t * const CRTS[] = { L"msvcrt.dll", L"ucrtbase.dll", L"msvcr120.dll", L"msvcr110.dll", L"msvcr100.dll", L"msvcr90.dll", L"msvcr80.dll", L"msvcr71.dll", L"msvcr70.dll" };
+    for (const wchar_t * crtName : CRTS) {
+        const HMODULE crt = GetModuleHandleW(crtName);
+        if (!crt)
+            continue;
+        using FArgc = int * (*)();
+        using FWide = wchar_t *** (*)();
+        using FNarrow = char *** (*)();
+        using FWideLine = wchar_t ** (*)();
+        using FNarrowLine = char ** (*)();
+        const auto argc = (FArgc)(void *)GetProcAddress(crt, "__p___argc");
+        const int count = argc && argc() ? *argc() : 0;
+        if (const auto wargv = (FWide)(void *)GetProcAddress(crt, "__p___wargv"); wargv && wargv())
+            WipeValueInArgs(count, *wargv(), name, value);
+        if (const auto argv = (FNarrow)(void *)GetProcAddress(crt, "__p___argv"); argv && argv() && narrow)
+            WipeValueInArgs(count, *argv(), narrowName, narrowValue);
+        if (const auto line = (FWideLine)(void *)GetProcAddress(crt, "__p__wcmdln"); line && line())
+            WipeValueInLine(*line(), name, value);
+        if (const auto line = (FNarrowLine)(void *)GetProcAddress(crt, "__p__acmdln"); line && line() && narrow)
+            WipeValueInLine(*line(), narrowName, narrowValue);
     }
     WipeValueInArgs(__argc, __wargv, name, value);
     if (narrow)
         WipeValueInArgs(__argc, __argv, narrowName, narrowValue);
+    WipeValueInHeaps(value);
+    if (narrow)
+        WipeValueInHeaps(narrowValue);
     MemWipe(narrowValue, sizeof(narrowValue));
+    // The system's start-up code formatted the command line in frames of
+    // this thread's stack that have returned since: their copies go too.
+    MemWipeStack(COMMAND_LINE_STACK_BYTES);
 }
 
 void ExeInitialize () {
