@@ -1012,9 +1012,13 @@ TEST_F(StoreScreen, AFailedPhonePaymentIsTriedAgainOnThePhonePage) {
         EXPECT_FALSE(Child(STORE_CHILD_PURCHASE_WAIT));
         EXPECT_TRUE(Child(STORE_CHILD_ERROR_PURCHASE));
     });
+    // Every request made so far has been answered, so the server has read
+    // it: the count below is not that of messages still on their way.
+    ASSERT_TRUE(Pump([] { return GcStorePending() == 0; }));
     const unsigned sent = GcSrvMessages(m_srv);
     Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_SECOND);
     Pass(20);
+    ASSERT_TRUE(Pump([] { return GcStorePending() == 0; }));
     In([&] {
         EXPECT_EQ(Info().state, (unsigned)STORE_STATE_PHONE);
         EXPECT_TRUE(FrameIsEnabled(m_store));
