@@ -39,7 +39,7 @@ namespace {
 // A cipher key object: destroyed through its handle, applied in place.
 class CCryptKey : public HandleObject {
 public:
-    virtual void Apply (TArray<uint8_t> * output, unsigned bytes, const void * data) = 0;
+    virtual void Process (unsigned bytes, const void * data, uint8_t * out) = 0;
 };
 
 class CRc4Key : public CCryptKey {
@@ -47,13 +47,7 @@ public:
     CRc4Key(unsigned bytes, const void * data) { Rc4Init(&m_state, bytes, data); }
     ~CRc4Key() override { MemZero(&m_state, sizeof(m_state)); }
 
-    void Apply (TArray<uint8_t> * output, unsigned bytes, const void * data) override {
-        ASSERT(output);
-        ASSERT(data || !bytes);
-        output->ArraySetCount(bytes);
-        if (bytes)
-            Rc4Process(&m_state, bytes, data, output->Ptr());
-    }
+    void Process (unsigned bytes, const void * data, uint8_t * out) override { Rc4Process(&m_state, bytes, data, out); }
 
 private:
     Rc4State m_state;
@@ -75,10 +69,23 @@ HCryptKey CryptKeyCreate (unsigned algorithm, unsigned bytes, const void * data)
     }
 }
 
-void CryptApply (HCryptKey key, TArray<uint8_t> * output, unsigned bytes, const void * data) {
+template <class TOutput>
+static void Apply (HCryptKey key, TOutput * output, unsigned bytes, const void * data) {
     CCryptKey * object = HandleGetAs<CCryptKey>(key, CRYPT_KEY_ACCESS);
     ASSERT(object);
-    object->Apply(output, bytes, data);
+    ASSERT(output);
+    ASSERT(data || !bytes);
+    output->ArraySetCount(bytes);
+    if (bytes)
+        object->Process(bytes, data, output->Ptr());
+}
+
+void CryptApply (HCryptKey key, TArray<uint8_t> * output, unsigned bytes, const void * data) {
+    Apply(key, output, bytes, data);
+}
+
+void CryptApply (HCryptKey key, TArray<uint8_t, ArrayWiping> * output, unsigned bytes, const void * data) {
+    Apply(key, output, bytes, data);
 }
 
 void CryptKeyDerive (unsigned algorithm, unsigned reserved, unsigned bytes, const void * data, TArray<uint8_t> * output) {
