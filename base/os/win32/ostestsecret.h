@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A piece of a secret found in memory: where, which secret, and how it is
@@ -26,8 +27,8 @@ struct TestSecretHit {
     std::string around;
 };
 
-// Searches the committed, writable private pages of a process (its heaps
-// and its stacks; this process by default) for any run of at
+// Searches the committed, writable private pages of a process (in this
+// process, its heaps and its stacks; this process by default) for any run of at
 // least minChars consecutive characters of one of the secrets, in UTF-16
 // or as single bytes. The secrets themselves should be read-only
 // constants, which the search leaves out; it makes no copy of them.
@@ -89,6 +90,52 @@ inline TestSecretHit TestFindSecretPiece (const wchar_t * const secrets[], unsig
         return size;
     };
     const bool own = GetProcessId(process) == GetCurrentProcessId();
+    // In this process, the program's memory: its heaps' blocks, in use or
+    // free, and its threads' stacks. Wine's own regions (its system-side
+    // stacks, where it reads the kernel's numeric reports) are left out.
+    std::vector<std::pair<const uint8_t *, const uint8_t *>> ranges;
+    if (own) {
+        HANDLE heaps[64];
+        const DWORD heapCount = GetProcessHeaps(64, heaps);
+        for (DWORD h = 0; h < heapCount && h < 64; ++h) {
+            PROCESS_HEAP_ENTRY entry = {};
+            while (HeapWalk(heaps[h], &entry)) {
+                if (!(entry.wFlags & (PROCESS_HEAP_REGION | PROCESS_HEAP_UNCOMMITTED_RANGE)))
+                    ranges.push_back({ static_cast<const uint8_t *>(entry.lpData), static_cast<const uint8_t *>(entry.lpData) + entry.cbData });
+            }
+        }
+        using FQuery = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
+        const auto query = (FQuery)(void *)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread");
+        if (HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0); snapshot != INVALID_HANDLE_VALUE && query) {
+            THREADENTRY32 entry = {};
+            entry.dwSize = sizeof(entry);
+            for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+                if (entry.th32OwnerProcessID != GetCurrentProcessId())
+                    continue;
+                if (HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID)) {
+                    struct {
+                        LONG status;
+                        void * teb;
+                        void * ids[2];
+                        ULONG_PTR affinity;
+                        LONG priority, basePriority;
+                    } basic = {};
+                    if (!query(thread, 0, &basic, sizeof(basic), nullptr) && basic.teb) {
+                        const NT_TIB * tib = static_cast<const NT_TIB *>(basic.teb);
+                        ranges.push_back({ static_cast<const uint8_t *>(tib->StackLimit), static_cast<const uint8_t *>(tib->StackBase) });
+                    }
+                    CloseHandle(thread);
+                }
+            }
+            CloseHandle(snapshot);
+        }
+    }
+    auto programMemory = [&] (const uint8_t * at) {
+        for (const auto & range : ranges)
+            if (at >= range.first && at < range.second)
+                return true;
+        return false;
+    };
     std::vector<uint8_t> chunk;
     SYSTEM_INFO si;
     GetSystemInfo(&si);
@@ -103,7 +150,12 @@ inline TestSecretHit TestFindSecretPiece (const wchar_t * const secrets[], unsig
             bool wide = false;
             unsigned which = 0;
             if (own) {
-                const size_t at = search(base, mbi.RegionSize, &wide, &which);
+                size_t at = 0;
+                for (; at < mbi.RegionSize; ++at) {
+                    at += search(base + at, mbi.RegionSize - at, &wide, &which);
+                    if (at >= mbi.RegionSize || programMemory(base + at))
+                        break;
+                }
                 if (at < mbi.RegionSize) {
                     TestSecretHit hit = { base + at, which, wide, {} };
                     const size_t first = at > 64 ? at - 64 : 0, last = std::min<size_t>(mbi.RegionSize, at + 64);

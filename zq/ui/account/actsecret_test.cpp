@@ -42,15 +42,22 @@ protected:
             m_screen = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 0, ActFrLoginProc, nullptr, nullptr);
         });
     }
-    // Keys as the player types them, through the program's input.
+    // Keys as the player types them, through the program's input: each
+    // taken by the box before the next.
     void TypeInto (FrameId box, const wchar_t keys[]) {
-        In([&] { FrameSetFocus(box); });
+        unsigned chars = 0;
+        In([&] {
+            FrameSetFocus(box);
+            chars = CtlEditGetTextLength(box);
+        });
         for (const wchar_t * k = keys; *k; ++k) {
             const WPARAM key = (WPARAM)(VkKeyScanW(*k) & 0xff);
             const LPARAM scan = (LPARAM)(MapVirtualKeyW((UINT)key, MAPVK_VK_TO_VSC) << 16);
             OsInputPostMessage(nullptr, WM_KEYDOWN, key, scan | 1);
             OsInputPostMessage(nullptr, WM_CHAR, *k, scan | 1);
             Pass(5);
+            EXPECT_TRUE(Pump([&] { return CtlEditGetTextLength(box) > chars; })) << "a typed character not taken";
+            In([&] { chars = CtlEditGetTextLength(box); });
             OsInputPostMessage(nullptr, WM_KEYUP, key, (LPARAM)(0xc0000001u | (uint32_t)scan));
             Pass(5);
         }
