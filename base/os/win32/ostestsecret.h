@@ -27,6 +27,36 @@ struct TestSecretHit {
     std::string around;
 };
 
+// Calls f(thread id, thread handle, its thread information block) for
+// each thread of this process.
+template <class F>
+inline void TestForEachThread (F f) {
+    using FQuery = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
+    const auto query = (FQuery)(void *)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread");
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more && query; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        if (HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID)) {
+            struct {
+                LONG status;
+                void * teb;
+                void * ids[2];
+                ULONG_PTR affinity;
+                LONG priority, basePriority;
+            } basic = {};
+            if (!query(thread, 0, &basic, sizeof(basic), nullptr) && basic.teb)
+                f(entry.th32ThreadID, thread, static_cast<const NT_TIB *>(basic.teb));
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+}
+
 // Searches the committed, writable private pages of a process (in this
 // process, its heaps and its stacks; this process by default) for any run of at
 // least minChars consecutive characters of one of the secrets, in UTF-16
@@ -104,31 +134,7 @@ inline TestSecretHit TestFindSecretPiece (const wchar_t * const secrets[], unsig
                     ranges.push_back({ static_cast<const uint8_t *>(entry.lpData), static_cast<const uint8_t *>(entry.lpData) + entry.cbData });
             }
         }
-        using FQuery = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
-        const auto query = (FQuery)(void *)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread");
-        if (HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0); snapshot != INVALID_HANDLE_VALUE && query) {
-            THREADENTRY32 entry = {};
-            entry.dwSize = sizeof(entry);
-            for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-                if (entry.th32OwnerProcessID != GetCurrentProcessId())
-                    continue;
-                if (HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID)) {
-                    struct {
-                        LONG status;
-                        void * teb;
-                        void * ids[2];
-                        ULONG_PTR affinity;
-                        LONG priority, basePriority;
-                    } basic = {};
-                    if (!query(thread, 0, &basic, sizeof(basic), nullptr) && basic.teb) {
-                        const NT_TIB * tib = static_cast<const NT_TIB *>(basic.teb);
-                        ranges.push_back({ static_cast<const uint8_t *>(tib->StackLimit), static_cast<const uint8_t *>(tib->StackBase) });
-                    }
-                    CloseHandle(thread);
-                }
-            }
-            CloseHandle(snapshot);
-        }
+        TestForEachThread([&] (DWORD, HANDLE, const NT_TIB * tib) { ranges.push_back({ static_cast<const uint8_t *>(tib->StackLimit), static_cast<const uint8_t *>(tib->StackBase) }); });
     }
     auto programMemory = [&] (const uint8_t * at) {
         for (const auto & range : ranges)
@@ -213,39 +219,19 @@ inline std::string TestDescribeSecretHit (const TestSecretHit & hit) {
         }
     }
     // Another thread's stack: which thread, by its start address.
-    using FQuery = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
-    const auto query = (FQuery)(void *)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread");
-    if (HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0); snapshot != INVALID_HANDLE_VALUE && query) {
-        THREADENTRY32 entry = {};
-        entry.dwSize = sizeof(entry);
-        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-            if (entry.th32OwnerProcessID != GetCurrentProcessId())
-                continue;
-            if (HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID)) {
-                struct {
-                    LONG status;
-                    void * teb;
-                    void * ids[2];
-                    ULONG_PTR affinity;
-                    LONG priority, basePriority;
-                } basic = {};
-                void * start = nullptr;
-                if (!query(thread, 0, &basic, sizeof(basic), nullptr) && basic.teb) {
-                    const NT_TIB * tib = static_cast<const NT_TIB *>(basic.teb);
-                    MEMORY_BASIC_INFORMATION stack = {};
-                    VirtualQuery(static_cast<const uint8_t *>(tib->StackBase) - 1, &stack, sizeof(stack));
-                    if (stack.AllocationBase == mbi.AllocationBase) {
-                        query(thread, 9, &start, sizeof(start), nullptr);
-                        char text[128];
-                        snprintf(text, sizeof(text), "on the stack of thread %lu (start %p), %u bytes below its base", (unsigned long)entry.th32ThreadID, start, (unsigned)(static_cast<const uint8_t *>(tib->StackBase) - hit.at));
-                        block = text;
-                    }
-                }
-                CloseHandle(thread);
-            }
-        }
-        CloseHandle(snapshot);
-    }
+    TestForEachThread([&] (DWORD id, HANDLE thread, const NT_TIB * tib) {
+        MEMORY_BASIC_INFORMATION stack = {};
+        VirtualQuery(static_cast<const uint8_t *>(tib->StackBase) - 1, &stack, sizeof(stack));
+        if (stack.AllocationBase != mbi.AllocationBase)
+            return;
+        using FQuery = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
+        const auto query = (FQuery)(void *)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread");
+        void * start = nullptr;
+        query(thread, 9, &start, sizeof(start), nullptr);
+        char text[128];
+        snprintf(text, sizeof(text), "on the stack of thread %lu (start %p), %u bytes below its base", (unsigned long)id, start, (unsigned)(static_cast<const uint8_t *>(tib->StackBase) - hit.at));
+        block = text;
+    });
     MEMORY_BASIC_INFORMATION own = {};
     VirtualQuery(&own, &own, sizeof(own));
     if (own.AllocationBase == mbi.AllocationBase) {
