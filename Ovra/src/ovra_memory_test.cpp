@@ -80,43 +80,36 @@ TEST(OvraMemory, ReleaseCreditsTheAllocatingThread) {
     EXPECT_GE(MemThreadSlot(id), 1u);
 }
 
-// 31 threads hold the owned slots; the 32nd is charged to the shared slot.
+// Once the owned slots are all held, a further thread is charged to the
+// shared slot. The slots are filled with ids no thread has (thread ids
+// are multiples of 4), since slots of threads that ended earlier, and
+// their ids given again to new threads, would change the count of slots a
+// set of live threads needs.
 TEST(OvraMemory, AThirtySecondThreadSharesSlot32) {
-    std::atomic<int> ready{ 0 };
-    std::atomic<bool> release{ false };
-    std::vector<std::thread> holders;
-    std::vector<uint32_t> ids(40);
-    // This thread and any other live thread may hold slots; fill the rest.
-    for (int i = 0; i < 31; ++i) {
-        holders.emplace_back([&, i] {
-            OsCurrentThreadId(&ids[i]);
-            MemThreadSlot(0);
-            ++ready;
-            while (!release)
-                OsSleep(1);
-            MemForgetThread(0);
-        });
+    constexpr uint32_t FAKE_ID = 0xFFF00001;
+    std::vector<uint32_t> filled;
+    for (uint32_t id = FAKE_ID; filled.size() <= OVRA_MEM_THREAD_SLOTS; id += 2) {
+        if (MemThreadSlot(id) == OVRA_MEM_THREAD_SLOTS)
+            break;
+        filled.push_back(id);
     }
-    while (ready < 31)
-        OsSleep(1);
+    ASSERT_LT(filled.size(), (size_t)OVRA_MEM_THREAD_SLOTS);
     unsigned lastSlot = 0;
-    int32_t sharedBefore = MemSlotBytes(OVRA_MEM_THREAD_SLOTS);
-    int32_t measured = 0;
+    int32_t sharedBefore = 0, sharedCharged = 0, sharedAfter = 0;
     std::thread last([&] {
         lastSlot = MemThreadSlot(0);
-        MemThreadMark mark;
-        MemTakeMark(&mark);
+        sharedBefore = MemSlotBytes(OVRA_MEM_THREAD_SLOTS);
         void * block = OVRA_ALLOC(40);
-        measured = MemBytesSinceMark(mark);
+        sharedCharged = MemSlotBytes(OVRA_MEM_THREAD_SLOTS);
         OVRA_FREE(block);
+        sharedAfter = MemSlotBytes(OVRA_MEM_THREAD_SLOTS);
     });
     last.join();
-    release = true;
-    for (std::thread & t : holders)
-        t.join();
+    for (uint32_t id : filled)
+        MemForgetThread(id);
     EXPECT_EQ(lastSlot, OVRA_MEM_THREAD_SLOTS);
-    EXPECT_EQ(measured, 40);
-    EXPECT_EQ(MemSlotBytes(OVRA_MEM_THREAD_SLOTS), sharedBefore);
+    EXPECT_EQ(sharedCharged - sharedBefore, 40);
+    EXPECT_EQ(sharedAfter, sharedBefore);
 }
 
 TEST(OvraMemory, SharedBufferLivesWhileUsed) {

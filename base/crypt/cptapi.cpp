@@ -39,7 +39,7 @@ namespace {
 // A cipher key object: destroyed through its handle, applied in place.
 class CCryptKey : public HandleObject {
 public:
-    virtual void Apply (TArray<uint8_t> * output, unsigned bytes, const void * data) = 0;
+    virtual void Process (unsigned bytes, const void * data, uint8_t * out) = 0;
 };
 
 class CRc4Key : public CCryptKey {
@@ -47,13 +47,7 @@ public:
     CRc4Key(unsigned bytes, const void * data) { Rc4Init(&m_state, bytes, data); }
     ~CRc4Key() override { MemZero(&m_state, sizeof(m_state)); }
 
-    void Apply (TArray<uint8_t> * output, unsigned bytes, const void * data) override {
-        ASSERT(output);
-        ASSERT(data || !bytes);
-        output->ArraySetCount(bytes);
-        if (bytes)
-            Rc4Process(&m_state, bytes, data, output->Ptr());
-    }
+    void Process (unsigned bytes, const void * data, uint8_t * out) override { Rc4Process(&m_state, bytes, data, out); }
 
 private:
     Rc4State m_state;
@@ -75,10 +69,23 @@ HCryptKey CryptKeyCreate (unsigned algorithm, unsigned bytes, const void * data)
     }
 }
 
-void CryptApply (HCryptKey key, TArray<uint8_t> * output, unsigned bytes, const void * data) {
+template <class TOutput>
+static void Apply (HCryptKey key, TOutput * output, unsigned bytes, const void * data) {
     CCryptKey * object = HandleGetAs<CCryptKey>(key, CRYPT_KEY_ACCESS);
     ASSERT(object);
-    object->Apply(output, bytes, data);
+    ASSERT(output);
+    ASSERT(data || !bytes);
+    output->ArraySetCount(bytes);
+    if (bytes)
+        object->Process(bytes, data, output->Ptr());
+}
+
+void CryptApply (HCryptKey key, TArray<uint8_t> * output, unsigned bytes, const void * data) {
+    Apply(key, output, bytes, data);
+}
+
+void CryptApply (HCryptKey key, TArray<uint8_t, ArrayWiping> * output, unsigned bytes, const void * data) {
+    Apply(key, output, bytes, data);
 }
 
 void CryptKeyDerive (unsigned algorithm, unsigned reserved, unsigned bytes, const void * data, TArray<uint8_t> * output) {
@@ -113,7 +120,11 @@ void CryptKeyDerive (unsigned algorithm, unsigned reserved, unsigned bytes, cons
                 b = a;
                 a = temp;
             }
-            const uint32_t mixed[5] = { w[0] + a, w[1] + b, w[2] + c, w[3] + d, w[4] + e };
+            uint32_t mixed[5] = { w[0] + a, w[1] + b, w[2] + c, w[3] + d, w[4] + e };
+            // The key material's copies on the stack go before the result
+            // is written.
+            MemWipe(folded, sizeof(folded));
+            MemWipe(w, sizeof(w));
 
             output->ArraySetCount(20);
             uint8_t * out = output->Ptr();
@@ -123,6 +134,7 @@ void CryptKeyDerive (unsigned algorithm, unsigned reserved, unsigned bytes, cons
                 out[4 * i + 2] = (uint8_t)(mixed[i] >> 16);
                 out[4 * i + 3] = (uint8_t)(mixed[i] >> 24);
             }
+            MemWipe(mixed, sizeof(mixed));
             break;
         }
 

@@ -128,8 +128,10 @@ static inline void StoreBig (uint8_t * p, uint32_t v) {
     } while (0)
 
 void Sha1BlocksPortable (uint32_t h[], const uint8_t * block, unsigned count) {
+    // The schedule holds the message's words: zeroed once the blocks are
+    // done, for the message may be a password.
+    uint32_t w[16];
     for (; count--; block += 64) {
-        uint32_t w[16];
         for (unsigned t = 0; t < 16; ++t)
             w[t] = LoadBig(block + 4 * t);
         uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
@@ -155,6 +157,7 @@ void Sha1BlocksPortable (uint32_t h[], const uint8_t * block, unsigned count) {
         h[3] += d;
         h[4] += e;
     }
+    MemWipe(w, sizeof(w));
 }
 
 #undef SHA1_FIVE
@@ -192,8 +195,10 @@ void Sha1BlocksPortable (uint32_t h[], const uint8_t * block, unsigned count) {
     } while (0)
 
 void Sha256BlocksPortable (uint32_t h[], const uint8_t * block, unsigned count) {
+    // The schedule holds the message's words: zeroed once the blocks are
+    // done, for the message may be a password.
+    uint32_t w[16];
     for (; count--; block += 64) {
-        uint32_t w[16];
         for (unsigned t = 0; t < 16; ++t)
             w[t] = LoadBig(block + 4 * t);
         uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
@@ -212,6 +217,7 @@ void Sha256BlocksPortable (uint32_t h[], const uint8_t * block, unsigned count) 
         h[6] += g;
         h[7] += hh;
     }
+    MemWipe(w, sizeof(w));
 }
 
 #undef SHA256_EIGHT
@@ -293,6 +299,8 @@ void Sha1Final (Sha1State * shsInfo, uint8_t digest[20]) {
         digest[4 * i + 2] = (uint8_t)(v >> 16);
         digest[4 * i + 3] = (uint8_t)(v >> 24);
     }
+    // The state took the message: a password's bytes go with it.
+    MemWipe(shsInfo, sizeof(*shsInfo));
 }
 
 void Sha256Init (Sha256State * state) {
@@ -315,4 +323,5 @@ void Sha256Final (Sha256State * state, uint8_t digest[32]) {
     Pad(state);
     for (unsigned i = 0; i < 8; ++i)
         StoreBig(digest + 4 * i, state->h[i]);
+    MemWipe(state, sizeof(*state));
 }

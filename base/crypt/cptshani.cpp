@@ -5,6 +5,7 @@
 // program targets plain i686) and realign the stack on entry, since 32-bit
 // Windows promises only 4-byte alignment for the vectors they spill.
 #include "base/crypt/cryptlocal.h"
+#include "base/rtl/mem.h"
 
 #include <cpuid.h>
 #include <immintrin.h>
@@ -80,10 +81,12 @@ SHA_TARGET void Sha1BlocksSha (uint32_t h[], const uint8_t * block, unsigned cou
     const __m128i mask = _mm_set_epi64x(0x0001020304050607ll, 0x08090a0b0c0d0e0fll);
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i *)h), 0x1B);
     __m128i e0 = _mm_set_epi32((int)h[4], 0, 0, 0);
+    // The schedule holds the message's words: zeroed once the blocks are
+    // done, for the message may be a password.
+    __m128i w[4];
     for (; count--; block += 64) {
         const __m128i abcdSave = abcd;
         const __m128i eSave = e0;
-        __m128i w[4];
         __m128i e = e0;
         Sha1Groups(abcd, e, w, block, mask, std::make_integer_sequence<int, 20>());
         e0 = _mm_sha1nexte_epu32(e, eSave);
@@ -91,6 +94,7 @@ SHA_TARGET void Sha1BlocksSha (uint32_t h[], const uint8_t * block, unsigned cou
     }
     _mm_storeu_si128((__m128i *)h, _mm_shuffle_epi32(abcd, 0x1B));
     h[4] = (uint32_t)_mm_extract_epi32(e0, 3);
+    MemWipe(w, sizeof(w));
 }
 
 SHA_TARGET void Sha256BlocksSha (uint32_t h[], const uint8_t * block, unsigned count) {
@@ -100,10 +104,12 @@ SHA_TARGET void Sha256BlocksSha (uint32_t h[], const uint8_t * block, unsigned c
     __m128i hgfe = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i *)(h + 4)), 0x1B);
     __m128i abef = _mm_alignr_epi8(dcba, hgfe, 8);
     __m128i cdgh = _mm_blend_epi16(hgfe, dcba, 0xF0);
+    // The schedule holds the message's words: zeroed once the blocks are
+    // done, for the message may be a password.
+    __m128i w[4];
     for (; count--; block += 64) {
         const __m128i abefSave = abef;
         const __m128i cdghSave = cdgh;
-        __m128i w[4];
         Sha256Groups(abef, cdgh, w, block, mask, std::make_integer_sequence<int, 16>());
         abef = _mm_add_epi32(abef, abefSave);
         cdgh = _mm_add_epi32(cdgh, cdghSave);
@@ -112,4 +118,5 @@ SHA_TARGET void Sha256BlocksSha (uint32_t h[], const uint8_t * block, unsigned c
     const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
     _mm_storeu_si128((__m128i *)h, _mm_blend_epi16(feba, dchg, 0xF0));
     _mm_storeu_si128((__m128i *)(h + 4), _mm_alignr_epi8(dchg, feba, 8));
+    MemWipe(w, sizeof(w));
 }

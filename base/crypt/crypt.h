@@ -33,6 +33,8 @@ HANDLE_TYPE(HCryptKey);
 // Sets output to bytes bytes: the input XORed with the next bytes of the
 // key stream. Encryption and decryption are the same operation.
 void CryptApply (HCryptKey key, TArray<uint8_t> * output, unsigned bytes, const void * data);
+// The same into an array that zeroes what it gives up, for clear text.
+void CryptApply (HCryptKey key, TArray<uint8_t, ArrayWiping> * output, unsigned bytes, const void * data);
 
 // Folds bytes (at least 1) bytes of key material into exactly 20 bytes of
 // output for an RC4 key (algorithm CRYPT_ALGORITHM_RC4). reserved is 0.

@@ -183,6 +183,33 @@ TEST(CryptHash, PiecewiseMatchesOneCall) {
     }
 }
 
+// A state that took a password holds none of it once the digest is out:
+// the whole state is zeroed, on both block functions.
+TEST(CryptHash, TheStateIsZeroedWhenTheDigestIsWritten) {
+    const char password[] = "Harbour9Tide, a password of some length";
+    for (const bool sha : { false, true }) {
+        if (sha && !CryptHasShaInstructions())
+            continue;
+        SCOPED_TRACE(sha ? "SHA instructions" : "portable");
+        Sha1State s1;
+        Sha1Init(&s1);
+        s1.blocks = sha ? Sha1BlocksSha : Sha1BlocksPortable;
+        Sha1Update(&s1, password, sizeof(password) - 1);
+        uint8_t digest1[20];
+        Sha1Final(&s1, digest1);
+        const std::vector<uint8_t> zero1(sizeof(s1)), bytes1((const uint8_t *)&s1, (const uint8_t *)&s1 + sizeof(s1));
+        EXPECT_EQ(bytes1, zero1);
+        Sha256State s256;
+        Sha256Init(&s256);
+        s256.blocks = sha ? Sha256BlocksSha : Sha256BlocksPortable;
+        Sha256Update(&s256, password, sizeof(password) - 1);
+        uint8_t digest256[32];
+        Sha256Final(&s256, digest256);
+        const std::vector<uint8_t> zero256(sizeof(s256)), bytes256((const uint8_t *)&s256, (const uint8_t *)&s256 + sizeof(s256));
+        EXPECT_EQ(bytes256, zero256);
+    }
+}
+
 static std::vector<uint8_t> Apply (HCryptKey key, const std::vector<uint8_t> & in) {
     TArray<uint8_t> out;
     CryptApply(key, &out, (unsigned)in.size(), in.data());

@@ -7,9 +7,14 @@
 // needs it; a trivial element added by ArrayGrow or ArraySetAlloc is left
 // uninitialised.
 //
+// The storage policy decides how blocks are taken and given back: the plain
+// heap (the default) resizes in place where it can; ArrayWiping, for text
+// that holds a secret, zeroes every block and every slot it gives up.
+//
 // TPool hands out fixed-size records from blocks that grow geometrically.
 #pragma once
 
+#include "base/rtl/arrayfwd.h"
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
 
@@ -36,7 +41,37 @@ void ArrayCopyElements (T * dest, const T * source, unsigned count) {
     MemCopy(dest, source, count * (unsigned)sizeof(T));
 }
 
-template <class T>
+// The plain heap: blocks resized in place when the heap allows it; what a
+// block or a slot held is left as it was.
+struct ArrayHeap {
+    static void * Resize (void * block, unsigned bytes) { return ArrayRealloc(block, bytes); }
+    static void Release (void * block) { MemFree(block); }
+    static void Vacate (void *, unsigned) {}
+};
+
+// For secrets: every change of capacity moves the elements to a new block
+// and zeroes the old one before it is freed, and slots that leave the
+// count are zeroed at once, so no copy outlives its use. Its blocks
+// are known to the crash report, which leaves them out.
+struct ArrayWiping {
+    static void * Resize (void *, unsigned bytes) {
+        if (!bytes)
+            return nullptr;
+        void * block = MemAlloc(bytes, 0, __FILE__, __LINE__);
+        MemSecretAdd(block, MemSize(block));
+        return block;
+    }
+    static void Release (void * block) {
+        if (block) {
+            MemSecretRemove(block);
+            MemWipe(block, MemSize(block));
+            MemFree(block);
+        }
+    }
+    static void Vacate (void * slots, unsigned bytes) { MemWipe(slots, bytes); }
+};
+
+template <class T, class TAlloc>
 class TFArray {
 public:
     T * m_data = nullptr;
@@ -52,7 +87,7 @@ public:
     }
     ~TFArray() {
         DestroyRange(0, m_count);
-        MemFree(m_data);
+        TAlloc::Release(m_data);
     }
 
     unsigned Count () const { return m_count; }
@@ -102,6 +137,8 @@ public:
     // Replaces the contents by n copied elements; returns n.
     unsigned ArrayAssign (const T source[], unsigned n) {
         DestroyRange(0, m_count);
+        if (m_count > n)
+            Vacate(n, m_count);
         m_count = 0;
         if (n > m_alloc)
             Reallocate(n);
@@ -113,7 +150,7 @@ public:
     // Takes over a block from the allocator holding count elements.
     void ArrayAdopt (void * block, unsigned count) {
         DestroyRange(0, m_count);
-        MemFree(m_data);
+        TAlloc::Release(m_data);
         m_data = static_cast<T *>(block);
         m_count = count;
         m_alloc = block ? MemSize(block) / (unsigned)sizeof(T) : 0;
@@ -154,6 +191,12 @@ protected:
         (void)last;
     }
 
+    // Slots [first, last) no longer hold elements.
+    void Vacate (unsigned first, unsigned last) {
+        if (last > first)
+            TAlloc::Vacate(m_data + first, (last - first) * (unsigned)sizeof(T));
+    }
+
     static void CopyConstruct (T * dest, const T * source, unsigned n) {
         if constexpr (std::is_trivially_copyable_v<T>) {
             if (n)
@@ -175,6 +218,7 @@ protected:
             }
         } else {
             DestroyRange(count, m_count);
+            Vacate(count, m_count);
         }
         m_count = count;
     }
@@ -185,23 +229,23 @@ protected:
         ASSERT(capacity >= m_count);
         unsigned bytes = capacity * (unsigned)sizeof(T);
         ASSERT(!capacity || bytes / capacity == sizeof(T));
-        T * data = static_cast<T *>(ArrayRealloc(m_data, bytes));
+        T * data = static_cast<T *>(TAlloc::Resize(m_data, bytes));
         if (data != m_data) {
             if (data && m_count)
                 ArrayCopyElements(data, m_data, m_count);
-            MemFree(m_data);
+            TAlloc::Release(m_data);
         }
         m_data = data;
         m_alloc = capacity;
     }
 };
 
-template <class T>
-class TArray : public TFArray<T> {
+template <class T, class TAlloc>
+class TArray : public TFArray<T, TAlloc> {
 public:
-    using TFArray<T>::m_data;
-    using TFArray<T>::m_alloc;
-    using TFArray<T>::m_count;
+    using TFArray<T, TAlloc>::m_data;
+    using TFArray<T, TAlloc>::m_alloc;
+    using TFArray<T, TAlloc>::m_count;
     unsigned m_growth;
 
     explicit TArray(unsigned growth = ARRAY_DEFAULT_GROWTH)
@@ -209,9 +253,9 @@ public:
         ASSERT(growth);
     }
     TArray(const TArray & other)
-        : TFArray<T>(other), m_growth(other.m_growth) {}
+        : TFArray<T, TAlloc>(other), m_growth(other.m_growth) {}
     TArray & operator= (const TArray & other) {
-        TFArray<T>::operator= (other);
+        TFArray<T, TAlloc>::operator= (other);
         return *this;
     }
 
@@ -278,6 +322,7 @@ public:
         if (later)
             ArrayMove(index, index + 1, later);
         --this->m_count;
+        this->Vacate(this->m_count, this->m_count + 1);
     }
 
     void ArrayRemoveAtFast (unsigned index) {
@@ -287,6 +332,7 @@ public:
         if (index != last)
             MemCopy(this->m_data + index, this->m_data + last, sizeof(T));
         this->m_count = last;
+        this->Vacate(last, last + 1);
     }
 
     void ArrayRemoveRange (unsigned index, unsigned count) {
@@ -297,12 +343,14 @@ public:
         if (later && count)
             MemMove(this->m_data + index, this->m_data + index + count, later * (unsigned)sizeof(T));
         this->m_count -= count;
+        this->Vacate(this->m_count, this->m_count + count);
     }
 
     T ArrayPop () {
         ASSERT(this->m_count);
         T element(this->m_data[this->m_count - 1]);
         this->m_data[--this->m_count].~T();
+        this->Vacate(this->m_count, this->m_count + 1);
         return element;
     }
 

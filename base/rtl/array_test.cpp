@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <cwchar>
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,6 +86,82 @@ TEST(Array, GrowUsesTheRuleAndSetAllocIsExact) {
 
 // Element counts whose byte count passes 32 bits fail a check before any
 // storage is touched, instead of allocating a wrapped, too small block.
+// Every slot that leaves the count of a wiping array is zeroed at once,
+// whichever operation removes it; the elements that stay are unchanged.
+TEST(WipingArray, SlotsThatLeaveTheCountAreZeroed) {
+    using TSecret = TArray<wchar_t, ArrayWiping>;
+    const struct {
+        const char * name;
+        void (*edit)(TSecret &);
+        const wchar_t * left;
+    } cases[] = {
+        { "remove at", [] (TSecret & a) { a.ArrayRemoveAt(2); }, L"abdefgh" },
+        { "remove fast", [] (TSecret & a) { a.ArrayRemoveAtFast(2); }, L"abhdefg" },
+        { "remove range", [] (TSecret & a) { a.ArrayRemoveRange(1, 3); }, L"aefgh" },
+        { "truncate", [] (TSecret & a) { a.ArrayTruncate(3); }, L"abc" },
+        { "pop", [] (TSecret & a) { (void)a.ArrayPop(); }, L"abcdefg" },
+        { "set count", [] (TSecret & a) { a.ArraySetCount(5); }, L"abcde" },
+        { "assign shorter", [] (TSecret & a) { a.ArrayAssign(L"xy", 2); }, L"xy" },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.name);
+        TSecret a(4);
+        a.ArrayAppend(L"abcdefgh", 8);
+        c.edit(a);
+        ASSERT_EQ(a.Count(), wcslen(c.left));
+        EXPECT_EQ(std::wstring(a.Ptr(), a.Count()), c.left);
+        for (unsigned i = a.Count(); i < a.m_alloc; ++i)
+            EXPECT_EQ(a.m_data[i], 0) << i;
+    }
+}
+
+// A wiping array moves to a new block on every change of capacity, and its
+// live block is known to the crash report as a secret one until it goes.
+TEST(WipingArray, BlocksAreNewOnEachGrowthAndKnownWhileTheyLive) {
+    const void * blocks[3] = {};
+    {
+        TArray<wchar_t, ArrayWiping> a(4);
+        a.ArrayAppend(L"abcd", 4);
+        blocks[0] = a.Ptr();
+        EXPECT_TRUE(MemSecretOverlaps(blocks[0], 2));
+        a.ArrayAppend(L"efgh", 4);
+        blocks[1] = a.Ptr();
+        EXPECT_NE(blocks[1], blocks[0]);
+        EXPECT_TRUE(MemSecretOverlaps(blocks[1], 2));
+        a.ArraySetAlloc(8, 8);
+        a.ArraySetAlloc(2, 2);
+        blocks[2] = a.Ptr();
+        EXPECT_EQ(std::wstring(a.Ptr(), 2), L"ab");
+        EXPECT_TRUE(MemSecretOverlaps(blocks[2], 2));
+    }
+    // The blocks that are gone are no longer known (a new allocation may
+    // reuse an address, so only the last one is checked after the end).
+    EXPECT_FALSE(MemSecretOverlaps(blocks[2], 2));
+    // A plain array's block is not a secret one.
+    TArray<wchar_t> plain;
+    plain.ArrayAppend(L"abcd", 4);
+    EXPECT_FALSE(MemSecretOverlaps(plain.Ptr(), 8));
+}
+
+TEST(MemWipe, ZeroesAndTheSecretTableForgetsRemovedBlocks) {
+    char bytes[16];
+    memset(bytes, 'x', sizeof(bytes));
+    MemSecretAdd(bytes + 4, 8);
+    EXPECT_TRUE(MemSecretOverlaps(bytes, 5));
+    EXPECT_FALSE(MemSecretOverlaps(bytes, 4));
+    EXPECT_TRUE(MemSecretOverlaps(bytes + 11, 8));
+    EXPECT_FALSE(MemSecretOverlaps(bytes + 12, 4));
+    MemSecretWipeAll();
+    for (unsigned i = 0; i < sizeof(bytes); ++i)
+        EXPECT_EQ(bytes[i], (i >= 4 && i < 12) ? 0 : 'x') << i;
+    MemSecretRemove(bytes + 4);
+    EXPECT_FALSE(MemSecretOverlaps(bytes, sizeof(bytes)));
+    memset(bytes, 'y', sizeof(bytes));
+    MemWipe(bytes, sizeof(bytes));
+    for (char c : bytes)
+        EXPECT_EQ(c, 0);
+}
+
 TEST(Array, ByteCountOverflowFailsBeforeAllocating) {
     const char * const bytesCheck = "!capacity || bytes / capacity == sizeof(T)";
     TArray<uint64_t> a;

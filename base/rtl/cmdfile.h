@@ -2,8 +2,7 @@
 // of a stand-alone file, through the OS layer's file calls.
 #pragma once
 
-template <class T>
-class TArray;
+#include "base/rtl/arrayfwd.h"
 
 // Reads the file whole into data (replacing its contents); false when it
 // cannot be opened or read.

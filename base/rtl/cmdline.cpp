@@ -85,6 +85,7 @@ private:
     void * m_param = nullptr;
     CmdArg * m_waiting = nullptr; // a switch waiting for its value
     unsigned m_positionalCount = 0;
+    bool m_processLine = false; // the process's own command line is parsed
 };
 
 CCmdParser::CCmdParser(const CmdArgDef defs[], unsigned count) {
@@ -167,6 +168,7 @@ bool CCmdParser::Parse(FCmdExtraArgProc extraProc, FCmdErrorProc errorProc, cons
     m_waiting = nullptr;
     m_positionalCount = 0;
 
+    m_processLine = !cmdLine;
     if (!cmdLine) {
         // Skip the program's path and the spaces after it.
         cmdLine = OsGetCommandLine();
@@ -198,7 +200,9 @@ bool CCmdParser::Parse(FCmdExtraArgProc extraProc, FCmdErrorProc errorProc, cons
 bool CCmdParser::ParseText(const wchar_t text[], unsigned depth) {
     const wchar_t * cursor = text;
     for (;;) {
-        TArray<wchar_t> token;
+        // Tokens and response files may hold a secret's value: their
+        // copies are zeroed as they go.
+        TArray<wchar_t, ArrayWiping> token;
         if (!StrTokenizeArray(&cursor, &token, CMD_SEPARATORS))
             return true;
         const wchar_t * str = token.Ptr();
@@ -220,15 +224,18 @@ bool CCmdParser::ParseText(const wchar_t text[], unsigned depth) {
 
 bool CCmdParser::ParseFile(const wchar_t name[], unsigned depth) {
     TArray<unsigned char> data;
-    if (depth > CMD_MAX_FILE_DEPTH || !CmdReadFile(name, &data)) {
+    const bool read = depth <= CMD_MAX_FILE_DEPTH && CmdReadFile(name, &data);
+    TArray<wchar_t, ArrayWiping> text;
+    text.ArraySetCount((data.Count() / sizeof(wchar_t)) + 1);
+    MemCopy(text.Ptr(), data.Ptr(), data.Count() / sizeof(wchar_t) * sizeof(wchar_t));
+    if (data.Ptr())
+        MemWipe(data.Ptr(), data.m_alloc);
+    if (!read) {
         Report(CMD_ERROR_INVALID_FILE, L"Invalid file: %s", name, L"");
         return false;
     }
     // The file holds UTF-16 text; an odd last byte is no character.
-    unsigned chars = data.Count() / sizeof(wchar_t);
-    TArray<wchar_t> text;
-    text.ArraySetCount(chars + 1);
-    MemCopy(text.Ptr(), data.Ptr(), chars * sizeof(wchar_t));
+    unsigned chars = text.Count() - 1;
     text[chars] = 0;
     if (!chars || text[0] != UNICODE_BOM) {
         // The file is the user's: report it rather than stop the program.
@@ -300,7 +307,7 @@ CmdArg * CCmdParser::MatchFurther(const CmdArg & previous, const wchar_t rest[],
 bool CCmdParser::ParseSwitch(const wchar_t token[]) {
     const wchar_t * cursor = token;
     for (;;) {
-        TArray<wchar_t> part;
+        TArray<wchar_t, ArrayWiping> part;
         if (!StrTokenizeArray(&cursor, &part, CMD_SWITCH_SEPARATORS))
             return true;
         const wchar_t * text = part.Ptr();
@@ -383,8 +390,10 @@ void CCmdParser::SetValue(CmdArg * arg, const wchar_t value[]) {
 
         case CMD_ARG_STRING:
             MemFree(arg->copy);
-            arg->copy = StrDup(value);
+            arg->copy = StrDup((arg->flags & CMD_ARG_SECRET) ? L"" : value);
             arg->value.text = arg->copy;
+            if ((arg->flags & CMD_ARG_SECRET) && m_processLine)
+                OsWipeCommandLineValue(arg->name ? arg->name : L"", value);
             break;
 
         default:

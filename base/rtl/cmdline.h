@@ -36,6 +36,11 @@ constexpr uint32_t CMD_ARG_TYPE_MASK = 0xFF00;
 constexpr uint32_t CMD_ARG_DEFAULT_ON = 1u << 17;
 // The name is matched case-sensitively (otherwise A to Z are folded).
 constexpr uint32_t CMD_ARG_CASE_SENSITIVE = 1u << 24;
+// For a text: a secret, taken and not kept. Its value reads as an empty
+// text, the parser's copies of it are zeroed, and when the parser reads the
+// process's command line the value is wiped from the program's copies of
+// that line (OsWipeCommandLineValue).
+constexpr uint32_t CMD_ARG_SECRET = 1u << 25;
 
 // One argument; a positional argument has no name.
 struct CmdArgDef {

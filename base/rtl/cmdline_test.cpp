@@ -251,6 +251,23 @@ TEST(CmdParser, LongestNameWins) {
     HandleClose(parser);
 }
 
+// A secret text is accepted in each form and not kept: its value reads
+// empty, and the arguments around it parse as usual.
+TEST(CmdParser, ASecretTextIsTakenAndNotKept) {
+    const CmdArgDef defs[] = {
+        { CMD_ARG_STRING | CMD_ARG_SECRET, L"password", ID_A },
+        { CMD_ARG_STRING, L"name", ID_B },
+    };
+    for (const wchar_t * line : { L"-password Qu1lted -name x", L"-password=Qu1lted -name x", L"/password:Qu1lted -name x", L"-name x -password \"Qu1 lted\"" }) {
+        SCOPED_TRACE(testing::Message() << std::wstring(line).size());
+        HCmdParser parser = CmdParserCreate(defs, 2);
+        EXPECT_TRUE(CmdParserParse(parser, nullptr, nullptr, line, nullptr));
+        EXPECT_STREQ(CmdParserGetString(parser, ID_A).text, L"");
+        EXPECT_STREQ(CmdParserGetString(parser, ID_B).text, L"x");
+        HandleClose(parser);
+    }
+}
+
 TEST_F(CmdParserTest, TextValuesAndQuotes) {
     EXPECT_TRUE(Parse(L"-name \"two words\" \"quoted positional\""));
     EXPECT_STREQ(CmdParserGetString(m_parser, ID_NAME).text, L"two words");

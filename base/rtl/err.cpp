@@ -68,6 +68,9 @@ __attribute__((noinline)) void ErrAssertFailed (const char expr[], const char pa
         _snprintf(text, sizeof(text), "*--> Crash <--*\r\n%s: %s\r\n%s(%d)\r\n\r\n", "Assertion", expr, path, line);
         text[sizeof(text) - 1] = 0;
         AppendToLog(text);
+        // A test program's console shows why it ended.
+        fputs(text, stderr);
+        fflush(stderr);
     }
     MemDisableLeakReport();
     OsTerminateProcess(1);

@@ -3,6 +3,7 @@
 
 #include "base/os/win32/osprocess.h"
 #include "base/rtl/err.h"
+#include "base/rtl/log.h"
 
 #include <atomic>
 #include <cstdio>
@@ -203,6 +204,82 @@ void MemSet (void * dst, unsigned value, unsigned bytes) {
 
 void MemZero (void * dst, unsigned bytes) {
     memset(dst, 0, bytes);
+}
+
+void MemWipe (void * dst, unsigned bytes) {
+    memset(dst, 0, bytes);
+    // The compiler must assume the zeroed bytes are read here, so it keeps
+    // the stores that a later free or return would let it drop.
+    __asm__ __volatile__(""
+                         :
+                         : "r"(dst)
+                         : "memory");
+}
+
+__attribute__((noinline)) void MemWipeStack (unsigned bytes) {
+    void * below = __builtin_alloca(bytes);
+    MemWipe(below, bytes);
+}
+
+namespace {
+
+// A slot is free while its start is 0. Adding claims a free start by
+// exchange and then sets the size; a reader at a crash may see a claimed
+// slot of size 0, which covers nothing.
+struct SecretBlock {
+    std::atomic<uintptr_t> start;
+    std::atomic<unsigned> bytes;
+};
+SecretBlock s_secretBlocks[MEM_SECRET_BLOCKS_MAX];
+std::atomic<bool> s_secretTableFullLogged;
+
+} // namespace
+
+void MemSecretAdd (const void * block, unsigned bytes) {
+    if (!block || !bytes)
+        return;
+    for (SecretBlock & slot : s_secretBlocks) {
+        uintptr_t expected = 0;
+        if (slot.start.compare_exchange_strong(expected, (uintptr_t)block)) {
+            slot.bytes.store(bytes);
+            return;
+        }
+    }
+    if (!s_secretTableFullLogged.exchange(true))
+        LogMsg(1, "Mem: the table of secret blocks is full; a crash report may show a secret");
+}
+
+void MemSecretRemove (const void * block) {
+    if (!block)
+        return;
+    for (SecretBlock & slot : s_secretBlocks) {
+        if (slot.start.load() == (uintptr_t)block) {
+            slot.bytes.store(0);
+            slot.start.store(0);
+            return;
+        }
+    }
+}
+
+bool MemSecretOverlaps (const void * address, unsigned bytes) {
+    const uintptr_t first = (uintptr_t)address;
+    const uintptr_t last = first + bytes;
+    for (const SecretBlock & slot : s_secretBlocks) {
+        const uintptr_t start = slot.start.load();
+        const unsigned size = slot.bytes.load();
+        if (start && size && first < start + size && start < last)
+            return true;
+    }
+    return false;
+}
+
+void MemSecretWipeAll () {
+    for (SecretBlock & slot : s_secretBlocks) {
+        const uintptr_t start = slot.start.load();
+        const unsigned size = slot.bytes.load();
+        if (start && size)
+            MemWipe((void *)start, size);
+    }
 }
 
 int MemCompare (const void * a, const void * b, unsigned bytes) {

@@ -57,6 +57,27 @@ void MemCopy (void * dst, const void * src, unsigned bytes);
 void MemMove (void * dst, const void * src, unsigned bytes);
 void MemSet (void * dst, unsigned value, unsigned bytes);
 void MemZero (void * dst, unsigned bytes);
+// Zeroes memory that held a secret: the stores are kept even when the
+// memory is freed or goes out of scope right after.
+void MemWipe (void * dst, unsigned bytes);
+
+// Zeroes bytes of the calling thread's stack below the caller's frame,
+// where frames that have returned may have left copies of a secret.
+void MemWipeStack (unsigned bytes);
+
+// Blocks that hold secrets (passwords, codes, payment data), known to the
+// crash report so that it leaves them out. At most MEM_SECRET_BLOCKS_MAX are
+// known at once; a block past that is still wiped by its owner, but a crash
+// report written while it lives may show it (a log line says so once).
+constexpr unsigned MEM_SECRET_BLOCKS_MAX = 256;
+void MemSecretAdd (const void * block, unsigned bytes);
+// Forgets the block that starts at block; nothing when it is not known.
+void MemSecretRemove (const void * block);
+// Whether [address, address + bytes) touches a known secret block.
+[[nodiscard]] bool MemSecretOverlaps (const void * address, unsigned bytes);
+// Zeroes every known secret block, for a report of a fatal error: the
+// program is ending, and nothing it writes may hold a secret.
+void MemSecretWipeAll ();
 // Compares as unsigned bytes; returns -1, 0 or 1.
 int MemCompare (const void * a, const void * b, unsigned bytes);
 

@@ -542,9 +542,18 @@ bool StrTokenize (const wchar_t ** cursor, wchar_t token[], unsigned chars, cons
     return found;
 }
 
-bool StrTokenizeArray (const wchar_t ** cursor, TArray<wchar_t> * destArray, const wchar_t separators[]) {
+template <class TDest>
+static bool TokenizeArray (const wchar_t ** cursor, TDest * destArray, const wchar_t separators[]) {
     ASSERT(!destArray->Count());
     bool found = TokenizeInto(cursor, separators, [&] (wchar_t ch) { destArray->ArrayAdd(ch); });
     destArray->ArrayAdd(0);
     return found;
+}
+
+bool StrTokenizeArray (const wchar_t ** cursor, TArray<wchar_t> * destArray, const wchar_t separators[]) {
+    return TokenizeArray(cursor, destArray, separators);
+}
+
+bool StrTokenizeArray (const wchar_t ** cursor, TArray<wchar_t, ArrayWiping> * destArray, const wchar_t separators[]) {
+    return TokenizeArray(cursor, destArray, separators);
 }

@@ -10,13 +10,12 @@
 // Case folding touches only A to Z and a to z, except CharToLowerLatin1.
 #pragma once
 
+#include "base/rtl/arrayfwd.h"
+
 #include <cstdarg>
 #include <cstdint>
 
 constexpr unsigned STR_UNBOUNDED = (unsigned)-1;
-
-template <class T>
-class TArray;
 
 // Characters before the terminator.
 unsigned StrLen (const char str[]);
@@ -146,3 +145,6 @@ bool StrTokenize (const wchar_t ** cursor, wchar_t token[], unsigned chars, cons
 // The same into an empty array, with no length limit; the token is
 // terminated and the count includes the terminator.
 bool StrTokenizeArray (const wchar_t ** cursor, TArray<wchar_t> * destArray, const wchar_t separators[]);
+// The same into an array that zeroes what it gives up, for text that may
+// hold a secret.
+bool StrTokenizeArray (const wchar_t ** cursor, TArray<wchar_t, ArrayWiping> * destArray, const wchar_t separators[]);

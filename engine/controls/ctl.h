@@ -12,12 +12,10 @@
 // range) are fatal assertions naming the condition.
 #pragma once
 
+#include "base/rtl/arrayfwd.h"
 #include "engine/frame/frame.h"
 
 #include <cstdint>
-
-template <class T>
-class TArray;
 
 // Engine key codes the controls read.
 constexpr uint32_t CTL_KEY_ESCAPE = 9;

@@ -132,7 +132,7 @@ void CEditBox::Normalize(bool refilter, bool ime) {
     const uint32_t style = Style();
     bool changed = false;
     if ((!refilter || (style & REFILTER_STYLES)) && !m_composing) {
-        TArray<wchar_t> kept{ 128 };
+        TArray<wchar_t, ArrayWiping> kept{ 128 };
         unsigned cursor = m_cursorIndex, anchor = m_selectionIndex;
         const unsigned len = Len();
         for (unsigned i = 0; i < len; ++i) {
@@ -149,8 +149,6 @@ void CEditBox::Normalize(bool refilter, bool ime) {
         }
         kept.ArrayAdd(0);
         m_text.ArrayAssign(kept.Ptr(), kept.Count());
-        if (IsSecret())
-            MemZero(kept.Ptr(), kept.Count() * (unsigned)sizeof(wchar_t));
         m_cursorIndex = cursor;
         m_selectionIndex = anchor;
         changed = true;
@@ -203,15 +201,22 @@ bool CEditBox::IsSecret() const {
     return m_secret || (Style() & CTL_EDIT_STYLE_PASSWORD);
 }
 
+// Stack that the box's drawing, measuring and callers' checks used while
+// it held the text: copies left in frames that have returned go with it.
+constexpr unsigned SECRET_STACK_BYTES = 64 * 1024;
+
 void CEditBox::WipeSecret() {
-    if (IsSecret() && m_text.m_data)
-        MemZero(m_text.m_data, m_text.m_alloc * (unsigned)sizeof(wchar_t));
+    if (IsSecret() && m_text.m_data) {
+        MemWipe(m_text.m_data, m_text.m_alloc * (unsigned)sizeof(wchar_t));
+        MemWipeStack(SECRET_STACK_BYTES);
+    }
 }
 
 void CEditBox::Wipe() {
     CompleteComposition();
     if (m_text.m_data)
-        MemZero(m_text.m_data, m_text.m_alloc * (unsigned)sizeof(wchar_t));
+        MemWipe(m_text.m_data, m_text.m_alloc * (unsigned)sizeof(wchar_t));
+    MemWipeStack(SECRET_STACK_BYTES);
     m_text.ArrayAssign(L"", 1);
     m_cursorIndex = m_selectionIndex = 0;
     Normalize(false, true);
@@ -283,6 +288,8 @@ bool CEditBox::Paste() {
     for (unsigned i = 0; i < chars; ++i)
         m_text.ArrayInsert(m_cursorIndex + i, clip[i]);
     m_cursorIndex = m_selectionIndex = m_cursorIndex + chars;
+    if (IsSecret() && clip.Ptr())
+        MemWipe(clip.Ptr(), clip.m_alloc * (unsigned)sizeof(wchar_t));
     Normalize(false, true);
     Redraw();
     return chars || deleted;

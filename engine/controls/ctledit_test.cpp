@@ -779,7 +779,7 @@ TEST_F(Edit, APasswordBoxWithTheFocusKeepsTypedKeysOutOfRecordings) {
     In([&] { EXPECT_FALSE(EventIsSecretInput()); });
 }
 
-TEST_F(Edit, APasswordBoxZeroesItsTextWhenClearedOrDestroyed) {
+TEST_F(Edit, AClearedBoxZeroesItsTextAndAPasswordBoxWipesItsWholeBuffer) {
     for (uint32_t style : { CTL_EDIT_STYLE_PASSWORD, 0u }) {
         SCOPED_TRACE(style);
         FrameId frame = Make(style);
@@ -789,7 +789,8 @@ TEST_F(Edit, APasswordBoxZeroesItsTextWhenClearedOrDestroyed) {
             box.m_text.ArrayAssign(L"hunter2", 8);
             box.SetText(L"");
             const wchar_t * data = box.m_text.Ptr();
-            EXPECT_EQ(std::wmemcmp(data + 1, L"unter2", 6) != 0, style != 0);
+            // Every box's text zeroes the characters it gives up.
+            EXPECT_NE(std::wmemcmp(data + 1, L"unter2", 6), 0);
             box.m_text.ArrayAssign(L"hunter2", 8);
             box.WipeSecret();
             EXPECT_EQ(std::wmemcmp(data, L"hunter2", 7) != 0, style != 0);

@@ -41,7 +41,9 @@ public:
     uint32_t m_maxCharCount = 0xffff;
     bool m_readOnly = false;
     bool m_secret = false; // CTL_EDIT_MSG_SET_SECRET
-    TArray<wchar_t> m_text{ 128 };
+    // Every block and slot the text gives up is zeroed: a box may hold a
+    // password or payment data, and editing moves the text often.
+    TArray<wchar_t, ArrayWiping> m_text{ 128 };
     CCtlText m_prompt;
     TArray<uint32_t> m_marks{ 64 };
     MathVec2 m_mouseDownPos = {};

@@ -2,14 +2,13 @@
 // into lines and text models, and decoded text delivered to frames.
 #pragma once
 
+#include "base/rtl/arrayfwd.h"
 #include "engine/frame/frame.h"
 
 #include "engine/gr/gr.h"
 
 #include <cstdint>
 
-template <class T>
-class TArray;
 struct TextDecodeRequest;
 
 // Message 54.

@@ -16,12 +16,10 @@
 // asynchronous: the result function may run before TextDecode returns.
 #pragma once
 
+#include "base/rtl/arrayfwd.h"
 #include "base/rtl/exe/archfmt.h"
 
 #include <cstdint>
-
-template <class T>
-class TArray;
 
 constexpr wchar_t TERM_FINAL = 0;
 constexpr wchar_t TERM_INTERMEDIATE = 1;

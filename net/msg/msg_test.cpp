@@ -256,7 +256,7 @@ TEST_F(Msg, PacksStringsCountedBlocksAndStructArrays) {
     }
     // A struct array, received: 0x198 with two names.
     std::vector<uint8_t> wire = Hex("9881 0500 01 02 03 78563412 0200 4100 4200 02 0100 5800 0000");
-    TArray<uint8_t> record;
+    TArray<uint8_t, ArrayWiping> record;
     MsgParseResult result;
     IMsgParse(P, false, wire.data(), (unsigned)wire.size(), &record, &result);
     ASSERT_EQ(result.status, MSG_PARSE_OK);
@@ -314,7 +314,7 @@ TEST_F(Msg, SplitsAtEveryByteBoundaryGiveTheSameRecords) {
 
 TEST_F(Msg, EveryPrefixOfAMessageAsksForMore) {
     std::vector<uint8_t> wire = Hex("9881 0500 01 02 03 78563412 0200 4100 4200 02 0100 5800 0000");
-    TArray<uint8_t> record;
+    TArray<uint8_t, ArrayWiping> record;
     MsgParseResult result;
     for (unsigned n = 0; n < wire.size(); ++n) {
         // An exact-size copy: nothing past it may be read.

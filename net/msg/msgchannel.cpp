@@ -452,7 +452,7 @@ unsigned IMsgPack (const MsgEntry & entry, const uint8_t * record, unsigned byte
     return packer.outPos;
 }
 
-void IMsgParse (unsigned protocol, bool mirrored, const uint8_t * data, unsigned bytes, TArray<uint8_t> * record, MsgParseResult * result) {
+void IMsgParse (unsigned protocol, bool mirrored, const uint8_t * data, unsigned bytes, TArray<uint8_t, ArrayWiping> * record, MsgParseResult * result) {
     result->status = MSG_PARSE_MORE;
     result->consumed = 0;
     result->recordBytes = 0;

@@ -154,7 +154,7 @@ bool SendPublic (MsgConn * conn) {
 
 // Parses and handles the messages at the front of the inbox.
 void ParseInbox (MsgConn * conn) {
-    TArray<uint8_t> & in = conn->m_inbox;
+    TArray<uint8_t, ArrayWiping> & in = conn->m_inbox;
     unsigned offset = 0;
     while (conn->m_state == MSG_STATE_ESTABLISHED && !conn->m_closeRequested) {
         if (in.Count() - offset < conn->m_needBytes)

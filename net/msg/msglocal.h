@@ -40,7 +40,7 @@ struct MsgParseResult {
     char error[128]; // for MSG_PARSE_ERROR
 };
 // record holds the entry's recordBytes and is zero-filled here.
-void IMsgParse (unsigned protocol, bool mirrored, const uint8_t * data, unsigned bytes, TArray<uint8_t> * record, MsgParseResult * result);
+void IMsgParse (unsigned protocol, bool mirrored, const uint8_t * data, unsigned bytes, TArray<uint8_t, ArrayWiping> * record, MsgParseResult * result);
 
 // How a connection reaches its peer.
 class IMsgTransport {
@@ -87,9 +87,11 @@ struct MsgConn {
 
     // Received and deciphered bytes not parsed yet (the start of a message),
     // or the peer's public value while it arrives.
-    TArray<uint8_t> m_inbox{ 1024 };
-    TArray<uint8_t> m_record{ 1024 };
-    TArray<uint8_t> m_cipher{ 1024 };
+    // They hold messages in the clear (passwords, card numbers): their
+    // blocks are zeroed when they grow or go.
+    TArray<uint8_t, ArrayWiping> m_inbox{ 1024 };
+    TArray<uint8_t, ArrayWiping> m_record{ 1024 };
+    TArray<uint8_t, ArrayWiping> m_cipher{ 1024 };
     // The inbox bytes the parser needs before it looks again: a message
     // cut inside a field is not parsed again for every byte that arrives.
     unsigned m_needBytes;

@@ -1,5 +1,6 @@
 #include "zq/main/app.h"
 
+#include "base/os/win32/ostestsecret.h"
 #include "base/rtl/exe/file.h"
 #include "net/msg/msg.h"
 #include "zq/pref/pref.h"
@@ -9,6 +10,7 @@
 #include <windows.h>
 
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <string>
 
@@ -313,6 +315,51 @@ TEST_F(ProgramRun, ClosingTheDeviceWindowEndsTheProgram) {
     ASSERT_TRUE(archive) << error;
     EXPECT_TRUE(ArchiveHasFile(archive, PREF_LOCAL_FILE_ID, 0));
     HandleClose(archive);
+}
+
+// A password given on the command line is accepted and not kept: once the
+// program has started, no piece of it is in the program's memory, its
+// command lines and argument vectors included.
+TEST_F(ProgramRun, APasswordOnTheCommandLineIsNowhereInMemoryAfterStartUp) {
+    static constexpr wchar_t PASSWORD[] = L"Vq3Zx8Kj-Wm4Yp";
+    std::wstring line = L"\"" + m_exe + L"\" -windowed -password " + PASSWORD + L" -character Orin";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    ASSERT_TRUE(CreateProcessW(m_exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, m_dir.c_str(), &startup, &info));
+    SecureZeroMemory(line.data(), line.size() * sizeof(wchar_t));
+    TitleSearch search = { info.dwProcessId, L"Zq", nullptr };
+    for (unsigned i = 0; i < 600 && !search.found; ++i) {
+        EnumWindows(FindTitledWindow, reinterpret_cast<LPARAM>(&search));
+        if (!search.found && WaitForSingleObject(info.hProcess, 50) == WAIT_OBJECT_0)
+            break;
+    }
+    EXPECT_TRUE(search.found) << "no window titled Zq within 30 s";
+    if (search.found) {
+        const wchar_t * const secrets[] = { PASSWORD };
+        // Wine's launcher keeps its own form of the command line in
+        // memory it reserved below the program's image, which the program
+        // neither allocated nor can reach: the search starts at the image.
+        using FQuery = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
+        const auto query = (FQuery)(void *)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess");
+        PROCESS_BASIC_INFORMATION basic = {};
+        void * image = nullptr;
+        ASSERT_TRUE(query && !query(info.hProcess, 0, &basic, sizeof(basic), nullptr));
+        ASSERT_TRUE(ReadProcessMemory(info.hProcess, static_cast<const uint8_t *>((void *)basic.PebBaseAddress) + 8, &image, sizeof(image), nullptr));
+        const TestSecretHit hit = TestFindSecretPiece(secrets, 1, 4, info.hProcess, image);
+        MEMORY_BASIC_INFORMATION mbi = {};
+        VirtualQueryEx(info.hProcess, hit.at, &mbi, sizeof(mbi));
+        EXPECT_EQ(hit.at, nullptr) << "a piece of the password at " << (const void *)hit.at << " in the region at " << mbi.AllocationBase << (hit.wide ? " (UTF-16): " : " (bytes): ") << hit.around;
+        PostMessageW(search.found, WM_CLOSE, 0, 0);
+    }
+    DWORD exitCode = 99;
+    if (WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(info.hProcess, &exitCode);
+    else
+        TerminateProcess(info.hProcess, 99);
+    EXPECT_EQ(exitCode, 0u);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
 }
 
 TEST_F(ProgramRun, RunsItsMainLoopUntilAskedToQuitAndShutsDownCleanly) {

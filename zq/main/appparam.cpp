@@ -32,7 +32,8 @@ const CmdArgDef s_defs[] = {
     { TEXT, L"authsrv", APP_PARAM_AUTHSRV },
     { TEXT, L"portaldll", APP_PARAM_PORTALDLL },
     { TEXT, L"email", APP_PARAM_EMAIL },
-    { TEXT, L"password", APP_PARAM_PASSWORD },
+    // Accepted and never kept: no part of the log-in reads it.
+    { TEXT | CMD_ARG_SECRET, L"password", APP_PARAM_PASSWORD },
     { TEXT, L"character", APP_PARAM_CHARACTER },
     { TEXT, L"filesrv", APP_PARAM_FILESRV },
     { NUMBER, L"map", APP_PARAM_MAP },

@@ -37,7 +37,8 @@ const ParamCase s_cases[] = {
     { L"-map 148", APP_PARAM_MAP, 148, nullptr },
     { L"-authsrv auth.example.test", APP_PARAM_AUTHSRV, 0, L"auth.example.test" },
     { L"-email \"a b@example.test\" -password secret", APP_PARAM_EMAIL, 0, L"a b@example.test" },
-    { L"-email x -password secret", APP_PARAM_PASSWORD, 0, L"secret" },
+    // Accepted, its value never kept.
+    { L"-email x -password secret", APP_PARAM_PASSWORD, 0, L"" },
     { L"-character Orin", APP_PARAM_CHARACTER, 0, L"Orin" },
     // A name that starts with another's is still its own.
     { L"-portaldll login.dll", APP_PARAM_PORTALDLL, 0, L"login.dll" },

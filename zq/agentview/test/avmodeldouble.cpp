@@ -109,11 +109,11 @@ uint32_t ModelGetDataFlags (HModel model) {
 
 // The test program links with ModelGetAttachPoints wrapped (by its mangled
 // name).
-extern "C" void __real__Z20ModelGetAttachPointsP8HModel__jP6TArrayI8MathVec3ES4_ (HModel model, uint32_t key, TArray<MathVec3> * positions, TArray<MathVec3> * directions);
-extern "C" void __wrap__Z20ModelGetAttachPointsP8HModel__jP6TArrayI8MathVec3ES4_ (HModel model, uint32_t key, TArray<MathVec3> * positions, TArray<MathVec3> * directions) {
+extern "C" void __real__Z20ModelGetAttachPointsP8HModel__jP6TArrayI8MathVec39ArrayHeapES5_ (HModel model, uint32_t key, TArray<MathVec3> * positions, TArray<MathVec3> * directions);
+extern "C" void __wrap__Z20ModelGetAttachPointsP8HModel__jP6TArrayI8MathVec39ArrayHeapES5_ (HModel model, uint32_t key, TArray<MathVec3> * positions, TArray<MathVec3> * directions) {
     auto it = s_injected.find(IModelFromHandle(model));
     if (it == s_injected.end() || it->second.points.empty()) {
-        __real__Z20ModelGetAttachPointsP8HModel__jP6TArrayI8MathVec3ES4_(model, key, positions, directions);
+        __real__Z20ModelGetAttachPointsP8HModel__jP6TArrayI8MathVec39ArrayHeapES5_(model, key, positions, directions);
         return;
     }
     auto points = it->second.points.find(key);

@@ -219,11 +219,11 @@ void EnvSwitchOff () {
     Call("EnvSwitchOff");
 }
 
-extern "C" void __wrap__Z24CompositeCollectAllFilesP6TArrayIjE (TArray<uint32_t> * files) {
+extern "C" void __wrap__Z24CompositeCollectAllFilesP6TArrayIj9ArrayHeapE (TArray<uint32_t> * files) {
     for (uint32_t id : D().allComposites)
         files->ArrayAdd(id);
 }
-extern "C" void __wrap__Z21CompositeCollectFilesjPKjP6TArrayIjE (unsigned count, const uint32_t compositeIds[], TArray<uint32_t> * files) {
+extern "C" void __wrap__Z21CompositeCollectFilesjPKjP6TArrayIj9ArrayHeapE (unsigned count, const uint32_t compositeIds[], TArray<uint32_t> * files) {
     // Each composite's geometry file is its id plus 0x1000.
     for (unsigned i = 0; i < count; ++i)
         files->ArrayAdd(compositeIds[i] + 0x1000);

@@ -3,12 +3,10 @@
 // text must be built again.
 #pragma once
 
+#include "base/rtl/arrayfwd.h"
 #include "engine/frame/frame.h"
 
 #include <cstdint>
-
-template <class T>
-class TArray;
 
 // Tooltip styles that set the text's width limit (else UI_TIP_WIDTH).
 constexpr uint32_t UI_TIP_STYLE_NARROW = 0x1000;

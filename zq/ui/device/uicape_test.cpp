@@ -14,6 +14,7 @@
 #include "zq/ui/ui.h"
 
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -141,11 +142,23 @@ TEST_F(UiOnDevice, TheGuildCapePagesPickers) {
     Draw(0.016f);
     Draw(0.2f);
     // The art loads in the background and reaches the device a share a
-    // frame: frames that take no time let all of it arrive.
-    for (int i = 0; i < 10; ++i) {
-        Sleep(30);
-        Draw(0.0f);
+    // frame: frames that take no time are drawn until no file read is in
+    // flight and three pictures in a row are the same, however long the
+    // loads take (the file layer's deadline bounds the wait).
+    std::vector<uint32_t> last = Draw(0.0f);
+    unsigned same = 0;
+    for (const DWORD start = GetTickCount(); same < 3 && GetTickCount() - start < FILE_TEST_DEADLINE_MS;) {
+        Sleep(5);
+        const std::vector<uint32_t> now = Draw(0.0f);
+        bool idle = false;
+        {
+            CFileLock lock;
+            idle = !FileGetBytesInFlight();
+        }
+        same = idle && now == last ? same + 1 : 0;
+        last = now;
     }
+    EXPECT_EQ(same, 3u) << "the art still arriving";
     CheckGolden("vendor_cape", Draw(0.1f));
     In([&] {
         FrameDestroy(window);

@@ -341,20 +341,24 @@ protected:
         StoreSkin();
     }
     // The strings arrive (the files are read in the background) and the
-    // pages take them, their timers included.
+    // pages take them, their timers included: the frames run until 20 in a
+    // row have had no request outstanding, so that the last text to arrive
+    // is taken and its fades are over whatever the machine's load.
     void Settle () {
         const DWORD start = GetTickCount();
         unsigned active = 0;
-        for (unsigned round = 0; round < 20 || active; ++round) {
+        for (unsigned quiet = 0; quiet < 20;) {
             In([&] {
                 TextUpdate(16);
                 active = ITextActiveRequests();
             });
             evtest::F().ms += 16;
             EventIdleProc(evtest::F().ms, 1);
+            quiet = active ? 0 : quiet + 1;
             if (GetTickCount() - start > FILE_TEST_DEADLINE_MS)
                 break;
-            Sleep(1);
+            if (active)
+                Sleep(1);
         }
         EXPECT_EQ(active, 0u) << "strings still awaited";
     }

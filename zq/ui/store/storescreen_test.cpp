@@ -227,11 +227,15 @@ protected:
         return pages;
     }
     // The player puts the caret at the end of a box and types: each
-    // character posted with its key held.
+    // character posted with its key held, and taken by the box before the
+    // next (the input reaches the frames on the input's own thread, which
+    // a loaded machine may hold back).
     void TypeInto (FrameId box, const wchar_t keys[]) {
+        unsigned chars = 0;
         In([&] {
             FrameSetFocus(box);
-            CtlEditSetSelection(box, CtlEditGetTextLength(box), CtlEditGetTextLength(box));
+            chars = CtlEditGetTextLength(box);
+            CtlEditSetSelection(box, chars, chars);
         });
         for (const wchar_t * k = keys; *k; ++k) {
             const WPARAM key = (WPARAM)(VkKeyScanW(*k) & 0xff);
@@ -239,6 +243,8 @@ protected:
             OsInputPostMessage(nullptr, WM_KEYDOWN, key, scan | 1);
             OsInputPostMessage(nullptr, WM_CHAR, *k, scan | 1);
             Pass(5);
+            EXPECT_TRUE(Pump([&] { return CtlEditGetTextLength(box) > chars; })) << "a typed character not taken";
+            In([&] { chars = CtlEditGetTextLength(box); });
             OsInputPostMessage(nullptr, WM_KEYUP, key, (LPARAM)(0xc0000001u | (uint32_t)scan));
             Pass(5);
         }
@@ -1012,9 +1018,13 @@ TEST_F(StoreScreen, AFailedPhonePaymentIsTriedAgainOnThePhonePage) {
         EXPECT_FALSE(Child(STORE_CHILD_PURCHASE_WAIT));
         EXPECT_TRUE(Child(STORE_CHILD_ERROR_PURCHASE));
     });
+    // Every request made so far has been answered, so the server has read
+    // it: the count below is not that of messages still on their way.
+    ASSERT_TRUE(Pump([] { return GcStorePending() == 0; }));
     const unsigned sent = GcSrvMessages(m_srv);
     Answer(STORE_CHILD_ERROR_PURCHASE, UI_DIALOG_NOTIFY_SECOND);
     Pass(20);
+    ASSERT_TRUE(Pump([] { return GcStorePending() == 0; }));
     In([&] {
         EXPECT_EQ(Info().state, (unsigned)STORE_STATE_PHONE);
         EXPECT_TRUE(FrameIsEnabled(m_store));

@@ -56,6 +56,14 @@ uint64_t ExeTimeGetFileTime ();
 // The process's wide command line, captured before the entry.
 const wchar_t * OsGetCommandLine ();
 
+// Overwrites with '*' the value given to the switch name ("-name value",
+// "-name=value", "-name:value", "/name ...", the name in any case) in the
+// program's copies of its command line: the captured line, the system's
+// wide and narrow lines and the run-time library's lines and argument
+// vectors. For a secret given on the command line, once it is parsed; the
+// line keeps its shape, so a restart with it still parses.
+void OsWipeCommandLineValue (const wchar_t name[], const wchar_t value[]);
+
 // Formats narrow text (at most 255 characters) and fails with it as a
 // fatal error, with no source file and line 0.
 [[noreturn]] void ExeFatal (const char format[], ...) __attribute__((format(ms_printf, 1, 2)));

@@ -460,8 +460,12 @@ TEST_F(ExeTimerTest, StoppedAndDestroyedTimersAreNotCalled) {
     HExeTimer a, b;
     ExeTimerCreate(&a, ProbeTimer, EXE_TIMER_STOPPED, (uintptr_t)&stopped, nullptr);
     ExeTimerCreate(&b, ProbeTimer, 10, (uintptr_t)&destroyed, nullptr);
-    s_now += 20; // b is due, but destroyed before the thread looks
+    // b is destroyed while it waits, and its due time passes after: the
+    // thread may look at any moment, so the clock moves only once it is
+    // gone (moving it first let a thread that looked in between call it).
+    ExeTimerSync();
     ExeTimerDestroy(b, 0);
+    s_now += 20;
     Advance(1000000);
     EXPECT_EQ(stopped.calls, 0u);
     EXPECT_EQ(destroyed.calls, 0u);

@@ -169,6 +169,168 @@ const wchar_t * OsGetCommandLine () {
     return s_commandLine;
 }
 
+namespace {
+
+template <class TChar>
+TChar Lower (TChar c) {
+    return c >= 'A' && c <= 'Z' ? (TChar)(c - 'A' + 'a') : c;
+}
+
+// Overwrites the value after each "-name" or "/name" in a writable line.
+template <class TChar>
+void WipeValueInLine (TChar * line, const TChar name[], const TChar value[]) {
+    if (!line || !value[0])
+        return;
+    size_t nameLen = 0, valueLen = 0;
+    while (name[nameLen])
+        ++nameLen;
+    while (value[valueLen])
+        ++valueLen;
+    for (TChar * p = line; *p; ++p) {
+        if (*p != '-' && *p != '/')
+            continue;
+        size_t i = 0;
+        while (i < nameLen && p[1 + i] && Lower(p[1 + i]) == Lower(name[i]))
+            ++i;
+        if (i != nameLen)
+            continue;
+        TChar * v = p + 1 + nameLen;
+        if (*v == '=' || *v == ':')
+            ++v;
+        else
+            while (*v == ' ' || *v == '\t')
+                ++v;
+        if (*v == '"')
+            ++v;
+        size_t k = 0;
+        while (k < valueLen && v[k] == value[k])
+            ++k;
+        if (k == valueLen) {
+            for (k = 0; k < valueLen; ++k)
+                v[k] = '*';
+        }
+    }
+}
+
+// The same for an argument vector: a value in the argument after the
+// switch, or in the switch's own argument after '=' or ':'.
+template <class TChar>
+void WipeValueInArgs (int count, TChar ** args, const TChar name[], const TChar value[]) {
+    if (!args)
+        return;
+    for (int i = 0; i < count; ++i) {
+        if (!args[i])
+            continue;
+        WipeValueInLine(args[i], name, value);
+        const TChar * a = args[i];
+        if (i + 1 < count && args[i + 1] && (a[0] == '-' || a[0] == '/')) {
+            size_t n = 0;
+            while (name[n] && a[1 + n] && Lower(a[1 + n]) == Lower(name[n]))
+                ++n;
+            if (!name[n] && !a[1 + n]) {
+                TChar * next = args[i + 1];
+                size_t k = 0;
+                while (value[k] && next[k] == value[k])
+                    ++k;
+                if (!value[k]) {
+                    for (k = 0; next[k]; ++k)
+                        next[k] = '*';
+                }
+            }
+        }
+    }
+}
+
+// Overwrites each copy of value that stands as a whole terminated text
+// in the heaps' blocks, in use or free: argument vectors the system's
+// libraries built for themselves, and the freed ones they replaced. A
+// value shorter than four characters is left to the line wipes, for as a
+// whole text it could be any short word.
+template <class TChar>
+void WipeValueInHeaps (const TChar value[]) {
+    size_t chars = 0;
+    while (value[chars])
+        ++chars;
+    if (chars < 4)
+        return;
+    HANDLE heaps[64];
+    const DWORD count = GetProcessHeaps(64, heaps);
+    for (DWORD h = 0; h < count && h < 64; ++h) {
+        if (!HeapLock(heaps[h]))
+            continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (HeapWalk(heaps[h], &entry)) {
+            if (entry.wFlags & (PROCESS_HEAP_REGION | PROCESS_HEAP_UNCOMMITTED_RANGE))
+                continue;
+            TChar * data = static_cast<TChar *>(entry.lpData);
+            const size_t room = entry.cbData / sizeof(TChar);
+            for (size_t i = 0; i + chars < room; ++i) {
+                if (data[i] != value[0] || (i && data[i - 1]) || data[i + chars])
+                    continue;
+                size_t k = 1;
+                while (k < chars && data[i + k] == value[k])
+                    ++k;
+                if (k == chars) {
+                    for (k = 0; k < chars; ++k)
+                        data[i + k] = '*';
+                }
+            }
+        }
+        HeapUnlock(heaps[h]);
+    }
+}
+
+} // namespace
+
+// The stack below the parser's frame that start-up may have used.
+constexpr unsigned COMMAND_LINE_STACK_BYTES = 256 * 1024;
+
+void OsWipeCommandLineValue (const wchar_t name[], const wchar_t value[]) {
+    if (!name || !value || !value[0])
+        return;
+    // The narrow forms, in the system's code page.
+    char narrowName[64], narrowValue[1024];
+    const bool narrow = WideCharToMultiByte(CP_ACP, 0, name, -1, narrowName, sizeof(narrowName), nullptr, nullptr) > 0 && WideCharToMultiByte(CP_ACP, 0, value, -1, narrowValue, sizeof(narrowValue), nullptr, nullptr) > 0;
+    if (s_commandLineAllocated)
+        WipeValueInLine(const_cast<wchar_t *>(s_commandLine), name, value);
+    WipeValueInLine(GetCommandLineW(), name, value);
+    if (narrow)
+        WipeValueInLine(GetCommandLineA(), narrowName, narrowValue);
+    // Each run-time library loaded in the process (the program's and those
+    // of the system's own libraries) keeps lines and vectors of its own.
+    static const wchar_t * const CRTS[] = { L"msvcrt.dll", L"ucrtbase.dll", L"msvcr120.dll", L"msvcr110.dll", L"msvcr100.dll", L"msvcr90.dll", L"msvcr80.dll", L"msvcr71.dll", L"msvcr70.dll" };
+    for (const wchar_t * crtName : CRTS) {
+        const HMODULE crt = GetModuleHandleW(crtName);
+        if (!crt)
+            continue;
+        using FArgc = int * (*)();
+        using FWide = wchar_t *** (*)();
+        using FNarrow = char *** (*)();
+        using FWideLine = wchar_t ** (*)();
+        using FNarrowLine = char ** (*)();
+        const auto argc = (FArgc)(void *)GetProcAddress(crt, "__p___argc");
+        const int count = argc && argc() ? *argc() : 0;
+        if (const auto wargv = (FWide)(void *)GetProcAddress(crt, "__p___wargv"); wargv && wargv())
+            WipeValueInArgs(count, *wargv(), name, value);
+        if (const auto argv = (FNarrow)(void *)GetProcAddress(crt, "__p___argv"); argv && argv() && narrow)
+            WipeValueInArgs(count, *argv(), narrowName, narrowValue);
+        if (const auto line = (FWideLine)(void *)GetProcAddress(crt, "__p__wcmdln"); line && line())
+            WipeValueInLine(*line(), name, value);
+        if (const auto line = (FNarrowLine)(void *)GetProcAddress(crt, "__p__acmdln"); line && line() && narrow)
+            WipeValueInLine(*line(), narrowName, narrowValue);
+    }
+    WipeValueInArgs(__argc, __wargv, name, value);
+    if (narrow)
+        WipeValueInArgs(__argc, __argv, narrowName, narrowValue);
+    WipeValueInHeaps(value);
+    if (narrow)
+        WipeValueInHeaps(narrowValue);
+    MemWipe(narrowValue, sizeof(narrowValue));
+    // The system's start-up code formatted the command line in frames of
+    // this thread's stack that have returned since: their copies go too.
+    MemWipeStack(COMMAND_LINE_STACK_BYTES);
+}
+
 void ExeInitialize () {
     if (InterlockedExchange(&s_teardownPending, 0) == 1)
         atexit(ExeDestroy);

@@ -141,6 +141,14 @@ bool ReadAccounts (GcSrv * srv, const char text[]) {
                     account.subtotalErrors = end && *end == 'x' ? (uint32_t)strtoul(end + 1, nullptr, 0) : 1;
                     continue;
                 }
+                if (word.rfind("digest=", 0) == 0) {
+                    const std::string hex = word.substr(7);
+                    if (hex.size() != 2 * GC_AUTH_DIGEST_BYTES)
+                        return false;
+                    for (size_t i = 0; i < hex.size(); i += 2)
+                        account.digest.push_back((uint8_t)strtoul(hex.substr(i, 2).c_str(), nullptr, 16));
+                    continue;
+                }
                 if (word.rfind("store=", 0) == 0) {
                     account.storeOpen = (uint32_t)strtoul(word.c_str() + 6, nullptr, 0);
                     continue;
@@ -363,7 +371,10 @@ bool CheckSealed (GcSrvClient * client, const wchar_t name[], const GcSrvAccount
     if (sealedBytes > GC_AUTH_CREDENTIAL_BYTES || !PncDecrypt(key, sealedBytes, sealed, plain, sizeof(plain), &bytes) || bytes != GC_AUTH_CHALLENGE_BYTES + GC_AUTH_DIGEST_BYTES)
         return false;
     uint8_t digest[GC_AUTH_DIGEST_BYTES];
-    GcAuthLoginDigest(name, account.password.c_str(), digest);
+    if (account.digest.size() == GC_AUTH_DIGEST_BYTES)
+        MemCopy(digest, account.digest.data(), GC_AUTH_DIGEST_BYTES);
+    else
+        GcAuthLoginDigest(name, account.password.c_str(), digest);
     const bool ok = !memcmp(plain, client->challenge, GC_AUTH_CHALLENGE_BYTES) && !memcmp(plain + GC_AUTH_CHALLENGE_BYTES, digest, GC_AUTH_DIGEST_BYTES);
     MemZero(plain, sizeof(plain));
     MemZero(digest, sizeof(digest));

@@ -521,7 +521,13 @@ GcSrv * GcSrvListen (unsigned protocol, unsigned port, unsigned mode, uint32_t r
     srv->port = ntohs(addr.sin_port);
     srv->mode = mode;
     srv->result = result;
-    srv->thread = std::thread(Serve, srv);
+    // The serving frames held the clients' messages in the clear (a test's
+    // passwords and payment data): the stack they used goes blank before
+    // the thread ends.
+    srv->thread = std::thread([srv] {
+        Serve(srv);
+        MemWipeStack(64 * 1024);
+    });
     return srv;
 }
 

@@ -101,6 +101,9 @@ void GcSrvCloseAll (GcSrv * srv);
 //           store's item lists, subtotals and orders; 0 unless given)
 //           [subtotal=N[xK]] (the next K store subtotals, 1 unless given,
 //           answer error N)
+//           [digest=HEX] (the login digest of the name with the password,
+//           GC_AUTH_DIGEST_BYTES bytes, checked in place of the password,
+//           which may then be "-")
 //   character NAME|PROFESSION|LEVEL|MAP|PVP|STATUS
 // each character belonging to the account above it; a password "-" is
 // empty; result forces the login's answer. Null when it cannot listen or

@@ -77,6 +77,9 @@ struct GcSrvKey {
 struct GcSrvAccount {
     std::wstring name;
     std::wstring password;
+    // The login digest in place of the password ("digest=HEX"), so that a
+    // test's password is in no copy the server makes.
+    std::vector<uint8_t> digest;
     GcAuthMsgLoginReply reply; // its result is the one forced, 0 unless given
     std::vector<GcAuthMsgCharacter> characters;
     uint32_t storeOpen = 0; // the store's open answer ("store=N")

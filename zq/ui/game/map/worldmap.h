@@ -6,6 +6,7 @@
 // travels.
 #pragma once
 
+#include "base/rtl/arrayfwd.h"
 #include "base/rtl/math.h"
 #include "engine/frame/frame.h"
 
@@ -172,8 +173,6 @@ constexpr float MAP_PULSE_UP_SECONDS = 0.2f, MAP_PULSE_DOWN_SECONDS = 1.1f;
 constexpr int32_t MAP_PANEL_CHILD_TABARD = 7;
 constexpr int32_t MAP_PANEL_CHILD_DESCRIPTION = 8;
 struct GuildTerritory;
-template <class T>
-class TArray;
 const wchar_t * MapInfoDescription (unsigned missionId, const GuildTerritory * record, TArray<wchar_t> * buffer);
 // The frame of the panel's alliance tabard: the cape control inside a
 // frame cut in thirds.

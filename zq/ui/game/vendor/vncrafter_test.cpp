@@ -191,14 +191,19 @@ TEST_F(CrafterOnline, ACraftDoneAndOneRefused) {
     EXPECT_EQ(sent[0][1], CHAR_TRANSACTION_CRAFT);
     EXPECT_EQ(sent[0][2], 300u);
     GcSrvSetVendorAnswer(m_srv, 3);
-    // Clicks while the first craft is outstanding send nothing.
+    // Clicks while the first craft is outstanding send nothing; once the
+    // refusal of the second shows, no click follows (it would craft again).
     ASSERT_TRUE(Pump([&] {
+        bool refused = false;
         In([&] {
+            refused = Child(VN_CRAFT_CHILD_MESSAGE) != 0;
+            if (refused)
+                return;
             Click(Page0(), VN_CRAFT_CHILD_CRAFT);
             if (MsgConn * conn = GcGetGameConn())
                 MsgConnFlush(conn);
         });
-        return Child(VN_CRAFT_CHILD_MESSAGE) != 0;
+        return refused;
     }));
     EXPECT_EQ(Received(before, 2).size(), 2u);
 }

@@ -96,10 +96,12 @@ void ErrSymbolsOpen (ErrSymbols * symbols, void * module);
 void ErrSymbolsClose (ErrSymbols * symbols);
 
 // A thread's section: registers, memory around them, code bytes, trace and
-// raw stack. name is empty for the failing thread.
+// raw stack. name is empty for the failing thread. Rows of memory that
+// touch a secret block (MemSecretAdd) are left out.
 void ErrReportThread (ErrReport * report, ErrSymbols * symbols, void * thread, const wchar_t name[], const _CONTEXT * context, bool dumpRegisters);
 
-// Writes "Crash.dmp" in the program's folder.
+// Writes "Crash.dmp" in the program's folder, for a fatal error only: the
+// secret blocks (MemSecretAdd) are zeroed first, so the dump holds none.
 void ErrWriteMinidump (_EXCEPTION_POINTERS * ep);
 
 // The full path of a file in the program's folder.

@@ -349,7 +349,7 @@ void ErrReportThread (ErrReport * report, ErrSymbols * symbols, void * thread, c
             for (unsigned row = 0; row < ROWS_AROUND; ++row) {
                 uintptr_t address = base + row * ROW_BYTES;
                 uint32_t words[4];
-                if (!ErrReadMemory((const void *)address, words, sizeof(words)))
+                if (MemSecretOverlaps((const void *)address, sizeof(words)) || !ErrReadMemory((const void *)address, words, sizeof(words)))
                     continue;
                 int offset = (int)(row * ROW_BYTES) - 32;
                 // "%+3d": a space flag beside "+" would change nothing.
@@ -381,6 +381,9 @@ void ErrReportThread (ErrReport * report, ErrSymbols * symbols, void * thread, c
     for (unsigned row = 0; row < STACK_ROWS; ++row) {
         uintptr_t address = stack + row * ROW_BYTES;
         uint8_t b[ROW_BYTES];
+        // A row that holds part of a secret buffer is left out.
+        if (MemSecretOverlaps((const void *)address, ROW_BYTES))
+            continue;
         if (!ErrReadMemory((const void *)address, b, sizeof(b)))
             break;
         uint32_t w[4];
@@ -392,6 +395,9 @@ void ErrReportThread (ErrReport * report, ErrSymbols * symbols, void * thread, c
 }
 
 void ErrWriteMinidump (_EXCEPTION_POINTERS * ep) {
+    // The dump copies the memory the stacks point to: the secret buffers
+    // are zeroed first, since the program is ending.
+    MemSecretWipeAll();
     HMODULE library = LoadLibraryW(L"DbgHelp.dll");
     if (!library)
         return;

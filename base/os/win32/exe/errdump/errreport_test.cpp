@@ -2,6 +2,7 @@
 #include "base/os/win32/exe/errdump/errtestfiles_test.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/mem.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,43 @@ TEST(ErrReport, ThreadSectionHeadingsAndRegisterRows) {
     ErrReportThread(named.get(), &symbols, GetCurrentThread(), L"W9xSock", &context, false);
     EXPECT_EQ(std::string(named->m_text).rfind("*--> W9xSockThread 0x", 0), 0u);
     EXPECT_EQ(std::string(named->m_text).find("ebx-32"), std::string::npos);
+    ErrSymbolsClose(&symbols);
+}
+
+// A secret block's memory is in no row: not around a register that points
+// into it, not in the raw stack; the minidump is written after it is
+// zeroed.
+TEST(ErrReport, RowsOfASecretBlockAreLeftOutAndTheDumpFollowsItsWipe) {
+    ErrSymbols symbols;
+    ErrSymbolsOpen(&symbols, nullptr);
+    // On the stack, within the raw stack's 64 rows.
+    alignas(16) char secret[48];
+    memcpy(secret, "Harbour9TideHarbour9TideHarbour9TideHarbour9Tid", sizeof(secret));
+    MemSecretAdd(secret, sizeof(secret));
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_FULL;
+    RtlCaptureContext(&context);
+    context.Eax = (DWORD)(uintptr_t)secret;
+    // The raw stack starts a little below the block.
+    context.Esp = (DWORD)(uintptr_t)secret - 64;
+    ReportPtr report = NewReport();
+    ErrReportThread(report.get(), &symbols, GetCurrentThread(), L"", &context, true);
+    const std::string text = report->m_text;
+    EXPECT_EQ(text.find("Harb"), std::string::npos);
+    EXPECT_EQ(text.find("9Tid"), std::string::npos);
+    // The rows around the register that do not touch the block remain.
+    EXPECT_NE(text.find("eax-32 "), std::string::npos);
+    EXPECT_NE(ErrTestSection(text, "Stack").find("  "), std::string::npos);
+
+    wchar_t dump[MAX_PATH];
+    ErrProgramFilePath(L"Crash.dmp", dump, MAX_PATH);
+    DeleteFileW(dump);
+    ErrWriteMinidump(nullptr);
+    for (char c : secret)
+        EXPECT_EQ(c, 0);
+    MemSecretRemove(secret);
+    EXPECT_FALSE(MemSecretOverlaps(secret, sizeof(secret)));
+    DeleteFileW(dump);
     ErrSymbolsClose(&symbols);
 }
 
