@@ -51,11 +51,9 @@ void Save (const std::vector<uint32_t> & pixels, const char name[]) {
 
 } // namespace
 
-// Disabled: under a map's environment the terrain's chunks are gathered but
-// nothing of them reaches the screen (the same map without its environment
-// chunk shows its ground), so the ground stays the clear colour; run it
-// with --gtest_also_run_disabled_tests.
-TEST(DsOnDevice, DISABLED_TheStartMapShowsItsTerrainUnderTheSky) {
+// The start map as the game view draws it: the meadow's ground lit under
+// the sky, with its environment.
+TEST(DsOnDevice, TheStartMapShowsItsTerrainUnderTheSky) {
     HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
     if (!device)
         GTEST_SKIP() << "no Direct3D 9 device";
