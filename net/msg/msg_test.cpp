@@ -483,6 +483,30 @@ TEST_F(Msg, SendingWithoutAConnectionSendsNothing) {
     EXPECT_EQ(s_ended, (std::vector<unsigned>{ MSG_END_LOCAL, MSG_END_LOST }));
 }
 
+// A channel unregistered while its connections live (a module shutting
+// down on one thread while the loopback server answers on another): what
+// either side sends of it is dropped, said in the log, and the
+// connections go on.
+TEST_F(Msg, AMessageOfAnUnregisteredChannelIsDroppedAndTheConnectionGoesOn) {
+    Pair();
+    auto fromServer = SampleRecords()[0];
+    auto fromClient = Rec().U32(0xc6).U32(0).Str(L"", 256).b;
+    MsgChannelUnregister(P, &s_owner);
+    MsgConnSend(m_server, (unsigned)fromServer.size(), fromServer.data());
+    MsgConnSend(m_client, (unsigned)fromClient.size(), fromClient.data());
+    MsgConnFlush(m_server);
+    MsgConnFlush(m_client);
+    EXPECT_TRUE(s_writes.empty());
+    EXPECT_TRUE(s_ended.empty());
+
+    MsgChannelRegister(P, &s_owner, s_send, std::size(s_send), s_recv, std::size(s_recv));
+    MsgConnSend(m_server, (unsigned)fromServer.size(), fromServer.data());
+    MsgConnFlush(m_server);
+    MsgMemDeliver(m_client);
+    ASSERT_EQ(s_received.size(), 1u);
+    EXPECT_EQ(s_received[0].code, 0x13bu);
+}
+
 // Formats that cannot be registered, and records that cannot be sent:
 // the program's own mistakes.
 const uint32_t s_big[] = { 0x300, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017 };
@@ -520,9 +544,12 @@ TEST_F(Msg, RecordsThatDoNotFitTheirFormatAreNotSent) {
     std::vector<uint8_t> overCount = Rec().U32(0x71).U32(7).U32(5).Bytes({}, 16).b;
     std::vector<uint8_t> unterminated = Rec().U32(0xc6).U32(0).b;
     unterminated.resize(520, 0x41);
-    std::vector<uint8_t> unknown = Rec().U32(0x13b).b; // received, never sent
-    for (const auto * r : { &shortRecord, &overCount, &unterminated, &unknown })
+    for (const auto * r : { &shortRecord, &overCount, &unterminated })
         EXPECT_NE(AssertionOf([&] { MsgConnSend(m_client, (unsigned)r->size(), r->data()); }), "");
+    // A code the table does not hold may be one whose channel another
+    // thread has just unregistered: it is dropped, not asserted.
+    std::vector<uint8_t> unknown = Rec().U32(0x13b).b; // received, never sent
+    EXPECT_EQ(AssertionOf([&] { MsgConnSend(m_client, (unsigned)unknown.size(), unknown.data()); }), "");
     MsgConnFlush(m_client);
     EXPECT_TRUE(s_writes.empty());
 }

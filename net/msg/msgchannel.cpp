@@ -452,15 +452,31 @@ unsigned IMsgPack (const MsgEntry & entry, const uint8_t * record, unsigned byte
     return packer.outPos;
 }
 
+unsigned IMsgPackCode (unsigned protocol, bool mirrored, const uint8_t * record, unsigned bytes, uint8_t * out) {
+    ASSERT(protocol < MSG_PROTOCOLS);
+    ASSERT(bytes >= 4);
+    uint32_t code;
+    MemCopy(&code, record, 4);
+    CCritSectLock lock(&C().lock);
+    const Protocol & p = C().protocols[protocol];
+    const MsgEntry * entry = Find(mirrored ? p.recv : p.send, code);
+    return entry ? IMsgPack(*entry, record, bytes, out) : 0;
+}
+
 void IMsgParse (unsigned protocol, bool mirrored, const uint8_t * data, unsigned bytes, TArray<uint8_t, ArrayWiping> * record, MsgParseResult * result) {
     result->status = MSG_PARSE_MORE;
     result->consumed = 0;
     result->recordBytes = 0;
     result->needBytes = 2;
-    result->entry = nullptr;
+    result->code = 0;
+    result->handler = nullptr;
+    result->owner = nullptr;
     result->error[0] = 0;
     if (bytes < 2)
         return;
+    // The entry is read under the lock: another thread may unregister its
+    // channel meanwhile.
+    CCritSectLock lock(&C().lock);
     unsigned id = Get16(data);
     unsigned code = id & 0x7FFF;
     if (!(id & 0x8000)) {
@@ -484,5 +500,7 @@ void IMsgParse (unsigned protocol, bool mirrored, const uint8_t * data, unsigned
     result->status = MSG_PARSE_OK;
     result->consumed = parser.pos;
     result->recordBytes = parser.recPos;
-    result->entry = entry;
+    result->code = entry->fields[0];
+    result->handler = entry->handler;
+    result->owner = entry->owner;
 }

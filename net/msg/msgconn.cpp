@@ -171,13 +171,13 @@ void ParseInbox (MsgConn * conn) {
             return;
         }
         offset += result.consumed;
-        FMsgHandler handler = result.entry->handler;
-        void * owner = result.entry->owner;
+        FMsgHandler handler = result.handler;
+        void * owner = result.owner;
         if (conn->m_flags & MSG_CONN_MIRRORED) {
             handler = conn->m_mirrorHandler;
             owner = conn->m_mirrorOwner;
         }
-        unsigned code = result.entry->fields[0];
+        unsigned code = result.code;
         unsigned ok = handler ? handler(owner, conn, conn->m_record.Ptr(), result.recordBytes) : 0;
         // A handled record's clear data (a password or a card number) does
         // not stay behind.
@@ -340,10 +340,15 @@ void MsgConnSend (MsgConn * conn, unsigned bytes, const void * record) {
         LogMsg(1, "Msg: message 0x%x not sent: no connection", code);
         return;
     }
-    const MsgEntry * entry = (conn->m_flags & MSG_CONN_MIRRORED) ? IMsgFindRecv(conn->m_protocol, code) : IMsgFindSend(conn->m_protocol, code);
-    ASSERT(entry);
+    // A code its protocol does not hold is dropped: the channel that had
+    // it may have been unregistered by another thread (a module shutting
+    // down while its peer still answers it).
     uint8_t packed[MSG_MAX_PACKED_BYTES];
-    unsigned n = IMsgPack(*entry, static_cast<const uint8_t *>(record), bytes, packed);
+    unsigned n = IMsgPackCode(conn->m_protocol, (conn->m_flags & MSG_CONN_MIRRORED) != 0, static_cast<const uint8_t *>(record), bytes, packed);
+    if (!n) {
+        LogMsg(1, "Msg: message 0x%x not sent: protocol %u holds no such message", code, conn->m_protocol);
+        return;
+    }
     QueueBytes(conn, packed, n, code);
     MemZero(packed, n);
 }

@@ -17,13 +17,20 @@ struct MsgEntry {
 };
 
 // The entry of code in one direction of the protocol, or null. Entries
-// stay in place until their channel is unregistered.
+// stay in place until their channel is unregistered, which another thread
+// may do at any time: a caller that uses the entry on a connection's
+// thread goes through IMsgPackCode or IMsgParse, which hold the channels'
+// lock while they read it.
 const MsgEntry * IMsgFindSend (unsigned protocol, unsigned code);
 const MsgEntry * IMsgFindRecv (unsigned protocol, unsigned code);
 
 // Packs a record by its format into out (at least MSG_MAX_PACKED_BYTES),
 // returns the packed size. Misuse asserts.
 unsigned IMsgPack (const MsgEntry & entry, const uint8_t * record, unsigned bytes, uint8_t * out);
+// Packs a record by the format of its code in the send table (the receive
+// table when mirrored); 0 when the protocol holds no such code (its
+// channel was never registered or has been unregistered).
+unsigned IMsgPackCode (unsigned protocol, bool mirrored, const uint8_t * record, unsigned bytes, uint8_t * out);
 
 // Parsing one message from the front of the stream.
 enum EMsgParse {
@@ -36,7 +43,11 @@ struct MsgParseResult {
     unsigned consumed; // wire bytes of the message
     unsigned recordBytes; // the record's size as received
     unsigned needBytes; // for MSG_PARSE_MORE: the stream bytes the next step needs
-    const MsgEntry * entry;
+    // For MSG_PARSE_OK: the message's code and its receive entry's handler
+    // and owner, copied while the entry was held.
+    unsigned code;
+    FMsgHandler handler;
+    void * owner;
     char error[128]; // for MSG_PARSE_ERROR
 };
 // record holds the entry's recordBytes and is zero-filled here.
