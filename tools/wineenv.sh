@@ -38,18 +38,24 @@ zq_cleanup () {
 trap zq_cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 90 150); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-            zq_started_xvfb=$!
-            export DISPLAY=":$n"
-            for _ in $(seq 50); do
-                [ -e "/tmp/.X11-unix/X$n" ] && break
-                sleep 0.1
-            done
-            break
-        fi
+    # Xvfb takes a free display itself and writes its number once it
+    # listens: shells starting at once never pick the same one (the loser
+    # of that race would run on the winner's display and lose it when the
+    # winner's shell stops it).
+    zq_display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$zq_display_file" >/dev/null 2>&1 &
+    zq_started_xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$zq_display_file" ] && break
+        sleep 0.1
     done
+    zq_display=$(head -n 1 "$zq_display_file")
+    rm -f "$zq_display_file"
+    if [ -n "$zq_display" ]; then
+        export DISPLAY=":$zq_display"
+    else
+        echo "wineenv: Xvfb gave no display" >&2
+    fi
 fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
