@@ -9,6 +9,7 @@
 
 #include "base/os/win32/exe/errdump/errdump.h"
 #include "base/os/win32/osinput.h"
+#include "base/os/win32/ostestsecret.h"
 #include "base/os/win32/ostime.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
@@ -29,6 +30,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -41,8 +43,13 @@ const char s_accounts[] = "account linked@example.test swordfish\n"
                           "account unlinked@example.test pw store=176\n"
                           "account closed@example.test pw store=11\n";
 
-constexpr wchar_t CARD[] = L"4111222233334444";
-constexpr char CARD_ASCII[] = "4111222233334444";
+// The card typed in the purchases. No four digits in a row of it, of the
+// security and phone codes or of the phone number below (past its leading
+// 0) read as a number under 5000 or stand in a number the sources spell
+// out: the memory search would find such a piece in numbered names, log
+// lines and tables (Wine's relay entries, the text ids).
+constexpr wchar_t CARD[] = L"7878687969998955";
+constexpr char CARD_ASCII[] = "7878687969998955";
 constexpr wchar_t CARD_DECLINED[] = L"4000000000000002";
 constexpr wchar_t CARD_FAILED[] = L"4000000000009999";
 // The billing address the orders give.
@@ -122,6 +129,14 @@ protected:
         ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
         In([&] { GcAuthConnect(addr); });
         ASSERT_TRUE(Pump([] { return GcAuthIsReady(); }));
+        // The Game frame's loading screen gives way to its login screen at
+        // its next tick once the server is ready, and the login screen's
+        // dialog takes the focus: that happens here, not at whatever pass
+        // the clock reaches it while a test types into a box.
+        ASSERT_TRUE(Pump([] {
+            const FrameId pregame = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME);
+            return pregame && FrameGetFocus() && FrameIsAncestor(pregame, FrameGetFocus());
+        }));
     }
     void TearDown () override {
         In([&] {
@@ -243,7 +258,13 @@ protected:
             OsInputPostMessage(nullptr, WM_KEYDOWN, key, scan | 1);
             OsInputPostMessage(nullptr, WM_CHAR, *k, scan | 1);
             Pass(5);
-            EXPECT_TRUE(Pump([&] { return CtlEditGetTextLength(box) > chars; })) << "a typed character not taken";
+            const bool taken = Pump([&] { return CtlEditGetTextLength(box) > chars; });
+            In([&] {
+                std::string chain;
+                for (FrameId f = FrameGetFocus(); f && f != m_store; f = FrameGetParent(f))
+                    chain += " " + std::to_string(FrameGetChildId(f));
+                EXPECT_TRUE(taken) << "typed character " << (k - keys) << " not taken; the box focused " << (FrameGetFocus() == box) << ", enabled " << FrameIsEnabled(box) << ", state " << Info().state << ", focus on child ids" << chain;
+            });
             In([&] { chars = CtlEditGetTextLength(box); });
             OsInputPostMessage(nullptr, WM_KEYUP, key, (LPARAM)(0xc0000001u | (uint32_t)scan));
             Pass(5);
@@ -1182,10 +1203,10 @@ std::string FileBytes (const wchar_t path[]) {
 
 // The payment data typed below: the card number, its security code and a
 // phone code.
-constexpr wchar_t SECURITY_CODE[] = L"7391";
-constexpr char SECURITY_CODE_ASCII[] = "7391";
-constexpr wchar_t PHONE_CODE[] = L"807162534455667788";
-constexpr char PHONE_CODE_ASCII[] = "807162534455667788";
+constexpr wchar_t SECURITY_CODE[] = L"5679";
+constexpr char SECURITY_CODE_ASCII[] = "5679";
+constexpr wchar_t PHONE_CODE[] = L"656957957565867567";
+constexpr char PHONE_CODE_ASCII[] = "656957957565867567";
 struct Secret {
     const wchar_t * wide;
     const char * ascii;
@@ -1193,24 +1214,24 @@ struct Secret {
 // A new store account's password and phone number, typed below.
 constexpr wchar_t ACCOUNT_PASSWORD[] = L"Harbour9Tide";
 constexpr char ACCOUNT_PASSWORD_ASCII[] = "Harbour9Tide";
-constexpr wchar_t ACCOUNT_PHONE[] = L"0478123456";
-constexpr char ACCOUNT_PHONE_ASCII[] = "0478123456";
+constexpr wchar_t ACCOUNT_PHONE[] = L"0688796698";
+constexpr char ACCOUNT_PHONE_ASCII[] = "0688796698";
 constexpr Secret s_secrets[] = { { CARD, CARD_ASCII }, { SECURITY_CODE, SECURITY_CODE_ASCII }, { PHONE_CODE, PHONE_CODE_ASCII }, { ACCOUNT_PASSWORD, ACCOUNT_PASSWORD_ASCII }, { ACCOUNT_PHONE, ACCOUNT_PHONE_ASCII } };
 
-// Whether the bytes hold any of them, in ASCII or UTF-16.
-bool HoldsSecret (const std::string & bytes) {
-    for (const Secret & secret : s_secrets) {
-        const std::string wide(reinterpret_cast<const char *>(secret.wide), wcslen(secret.wide) * sizeof(wchar_t));
-        if (bytes.find(secret.ascii) != std::string::npos || bytes.find(wide) != std::string::npos)
-            return true;
-    }
-    return false;
+// Whether the bytes hold the text, in ASCII or UTF-16. The texts are
+// looked for where they stand: a copy would be one more the memory search
+// finds.
+bool Holds (const std::string & bytes, const wchar_t wide[], const char ascii[]) {
+    const std::string_view utf16(reinterpret_cast<const char *>(wide), wcslen(wide) * sizeof(wchar_t));
+    return bytes.find(ascii) != std::string::npos || bytes.find(utf16) != std::string::npos;
 }
 
-// Whether the bytes hold the text, in ASCII or UTF-16.
-bool Holds (const std::string & bytes, const wchar_t wide[], const char ascii[]) {
-    const std::string utf16(reinterpret_cast<const char *>(wide), wcslen(wide) * sizeof(wchar_t));
-    return bytes.find(ascii) != std::string::npos || bytes.find(utf16) != std::string::npos;
+// Whether the bytes hold any of them.
+bool HoldsSecret (const std::string & bytes) {
+    for (const Secret & secret : s_secrets)
+        if (Holds(bytes, secret.wide, secret.ascii))
+            return true;
+    return false;
 }
 
 // The purchase below runs with the run recorded and the local data archive
@@ -1241,11 +1262,38 @@ protected:
         SecureZeroMemory(wire.data(), wire.size());
     }
 
+    // Any piece of the secrets (four characters in a row) in the heaps'
+    // blocks, used or freed, or on a thread's stack.
+    static void ExpectNoPiece (std::initializer_list<Secret> secrets) {
+        std::vector<const wchar_t *> wide;
+        for (const Secret & secret : secrets)
+            wide.push_back(secret.wide);
+        const TestSecretHit hit = TestFindSecretPiece(wide.data(), (unsigned)wide.size());
+        EXPECT_EQ(hit.at, nullptr) << TestDescribeSecretHit(hit);
+    }
+
     static constexpr wchar_t RECORDING[] = L"storecard.rec";
     static constexpr wchar_t ARCHIVE[] = L"storecard.dat";
     HArchive m_archive = nullptr;
+    // With the heap checks on, the test runs again in a copy of the program
+    // without them: they fill freed blocks, which would hide what those
+    // blocks still hold.
+    bool m_relayed = false;
+
+    bool Relayed () {
+        if (!m_relayed)
+            return false;
+        const testing::TestInfo * info = testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        EXPECT_EQ(TestRunWithoutHeapChecks(name.c_str()), 0) << name;
+        return true;
+    }
 
     void SetUp () override {
+        if (TestHeapChecksOn()) {
+            m_relayed = true;
+            return;
+        }
         DeleteFileW(RECORDING);
         DeleteFileW(ARCHIVE);
         m_recordFile = RECORDING;
@@ -1256,6 +1304,8 @@ protected:
         StoreScreen::SetUp();
     }
     void TearDown () override {
+        if (m_relayed)
+            return;
         StoreScreen::TearDown();
         HandleClose(m_archive);
         const std::string recording = FileBytes(RECORDING);
@@ -1270,6 +1320,8 @@ protected:
 };
 
 TEST_F(StoreScreenRecorded, NoPaymentDataLeftInTheLogMemoryCrashReportRecordingOrArchive) {
+    if (Relayed())
+        return;
     LogQueue * log = LogQueueCreate(0);
     Open(L"linked@example.test", L"swordfish");
     In([&] { StoreShopAddItem(&Shop(), 1); });
@@ -1324,9 +1376,11 @@ TEST_F(StoreScreenRecorded, NoPaymentDataLeftInTheLogMemoryCrashReportRecordingO
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(InMemory(CARD_ASCII, sizeof(CARD_ASCII) - 1), nullptr);
     // The phone code too; the security code is too short to look for in
-    // all of memory.
+    // all of memory, but no piece of any of them (four characters in a
+    // row) is in the heaps or on a stack.
     EXPECT_EQ(InMemory(PHONE_CODE, sizeof(PHONE_CODE) - sizeof(wchar_t)), nullptr);
     EXPECT_EQ(InMemory(PHONE_CODE_ASCII, sizeof(PHONE_CODE_ASCII) - 1), nullptr);
+    ExpectNoPiece({ s_secrets[0], s_secrets[1], s_secrets[2] });
     // A crash report written now: its log, sections and this thread's
     // registers, memory and stack; and the minidump beside it.
     CONTEXT context = {};
@@ -1362,6 +1416,8 @@ TEST_F(StoreScreenRecorded, NoPaymentDataLeftInTheLogMemoryCrashReportRecordingO
 // then paid for: its password and phone number are in no log line, the process's memory (its
 // freed heap blocks too), the crash report, the recording or the archive.
 TEST_F(StoreScreenRecorded, ANewAccountsPasswordAndPhoneNumberAreLeftNowhere) {
+    if (Relayed())
+        return;
     LogQueue * log = LogQueueCreate(0);
     Open(L"unlinked@example.test");
     In([&] { StoreShopAddItem(&Shop(), 2); });
@@ -1430,9 +1486,10 @@ TEST_F(StoreScreenRecorded, ANewAccountsPasswordAndPhoneNumberAreLeftNowhere) {
     // it goes first.
     GcSrvStop(m_srv);
     m_srv = nullptr;
-    for (const Secret & secret : { s_secrets[3], s_secrets[4] }) {
-        EXPECT_EQ(InMemory(secret.wide, wcslen(secret.wide) * sizeof(wchar_t)), nullptr) << secret.ascii;
-        EXPECT_EQ(InMemory(secret.ascii, strlen(secret.ascii)), nullptr) << secret.ascii;
+    ExpectNoPiece({ s_secrets[0], s_secrets[1], s_secrets[3], s_secrets[4] });
+    for (unsigned i : { 3u, 4u }) {
+        EXPECT_EQ(InMemory(s_secrets[i].wide, wcslen(s_secrets[i].wide) * sizeof(wchar_t)), nullptr) << "secret " << i;
+        EXPECT_EQ(InMemory(s_secrets[i].ascii, strlen(s_secrets[i].ascii)), nullptr) << "secret " << i;
     }
     CONTEXT context = {};
     context.ContextFlags = CONTEXT_FULL;
