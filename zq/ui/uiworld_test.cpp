@@ -186,6 +186,8 @@ TEST_F(World, PlayShowsTheMapAndADroppedConnectionReturnsToTheSelection) {
     });
     const uint32_t mission = m_missions[0];
     ASSERT_TRUE(Pump([mission] { return InMap(mission); }));
+    // The agent comes in the messages after the map entry.
+    ASSERT_TRUE(Pump([] { return HasAgent(FIRST_AGENT); }));
     In([] {
         // The agent worlds took the map's rectangle, and the server's
         // controlled agent stands at its origin.
@@ -243,9 +245,11 @@ TEST_F(World, TravelKeepsTheLoadingScreenUntilTheNextMap) {
         return InMap(second);
     }));
     EXPECT_FALSE(left);
+    // The second stay's agent comes in the messages after the map entry,
+    // which may arrive after the map shows.
+    ASSERT_TRUE(Pump([] { return HasAgent(FIRST_AGENT + 1); }));
     In([] {
         EXPECT_FALSE(HasAgent(FIRST_AGENT));
-        EXPECT_TRUE(HasAgent(FIRST_AGENT + 1));
         EXPECT_TRUE(UiPlayedIsActive());
     });
     ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 1; }));
@@ -266,10 +270,8 @@ TEST_F(World, AHandOverKeepsTheLoadingScreenUntilTheNextMap) {
         return InMap(second);
     }));
     EXPECT_FALSE(left);
-    In([] {
-        EXPECT_FALSE(HasAgent(FIRST_AGENT));
-        EXPECT_TRUE(HasAgent(FIRST_AGENT + 1));
-    });
+    ASSERT_TRUE(Pump([] { return HasAgent(FIRST_AGENT + 1); }));
+    In([] { EXPECT_FALSE(HasAgent(FIRST_AGENT)); });
     ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 1; }));
 }
 

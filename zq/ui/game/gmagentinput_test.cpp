@@ -105,15 +105,19 @@ protected:
 
     // A primary-button click at the middle of the frame: the pointer
     // moves there, the button goes down and up.
+    // A new window's frames have no area until a layout pass has placed
+    // them, which may come passes later: the click waits for it.
     void Click (FrameId frame) {
         MathRect r = {};
-        Pass(5);
-        In([&] {
-            // The frame's outer rect in root coordinates.
-            if (FrameIsValid(frame))
-                r = IFrameLookup(frame)->rect.m_outer;
+        const bool visible = Pump([&] {
+            In([&] {
+                // The frame's outer rect in root coordinates.
+                if (FrameIsValid(frame))
+                    r = IFrameLookup(frame)->rect.m_outer;
+            });
+            return r.x1 > r.x0;
         });
-        ASSERT_GT(r.x1, r.x0) << "frame " << frame << " has no visible area";
+        ASSERT_TRUE(visible) << "frame " << frame << " has no visible area";
         const int x = (int)((r.x0 + r.x1) / 2);
         // Client pixels count down from the top, frames up from the bottom.
         const int y = m_height - 1 - (int)((r.y0 + r.y1) / 2);
