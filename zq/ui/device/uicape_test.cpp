@@ -4,6 +4,7 @@
 
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/gr/grlocal.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/guild/cli/guildlocal.h"
@@ -104,6 +105,9 @@ TEST_F(UiOnDevice, TheGuildCapePagesPickers) {
     StoreCapeArt();
     FrameId window = 0;
     In([&] {
+        // The guild's data as this test gives it, whatever tests before
+        // it left.
+        GuildCliReset();
         CharCliAgentSetControlled(7);
         ItemCliSetGold(5000);
         GuildCape cape = {};
@@ -143,10 +147,13 @@ TEST_F(UiOnDevice, TheGuildCapePagesPickers) {
     Draw(0.2f);
     // The art loads in the background and reaches the device a share a
     // frame: frames that take no time are drawn until no file read is in
-    // flight and three pictures in a row are the same, however long the
-    // loads take (the file layer's deadline bounds the wait).
+    // flight, the texture files waiting (those the archive lacks wait for
+    // good) have not changed and three pictures in a row are the same,
+    // however long the loads take (the file layer's deadline bounds the
+    // wait). A loaded machine can leave a moment with no read in flight
+    // while emblems still wait their turn.
     std::vector<uint32_t> last = Draw(0.0f);
-    unsigned same = 0;
+    unsigned same = 0, waiting = ~0u;
     for (const DWORD start = GetTickCount(); same < 3 && GetTickCount() - start < FILE_TEST_DEADLINE_MS;) {
         Sleep(5);
         const std::vector<uint32_t> now = Draw(0.0f);
@@ -155,6 +162,11 @@ TEST_F(UiOnDevice, TheGuildCapePagesPickers) {
             CFileLock lock;
             idle = !FileGetBytesInFlight();
         }
+        In([&] {
+            const unsigned files = IGrTextureGetPendingFileCount();
+            idle = idle && files == waiting;
+            waiting = files;
+        });
         same = idle && now == last ? same + 1 : 0;
         last = now;
     }

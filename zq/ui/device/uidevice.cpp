@@ -129,6 +129,19 @@ void CheckGolden (const char * name, const std::vector<uint32_t> & pixels) {
         differing += !Near(golden[i] | 0xFF000000u, pixels[i]);
     // Rasterisers may differ along edges.
     EXPECT_LE(differing, WIDTH * HEIGHT / 200) << path;
+    // A picture that differs is kept beside the test's other output, to be
+    // looked at.
+    const char * dir = std::getenv("ZQ_TEST_DIR");
+    if (differing > WIDTH * HEIGHT / 200 && dir) {
+        const void * bits[1] = { pixels.data() };
+        ImgByteArray out;
+        if (ImgTgaWrite(bits, nullptr, GR_FORMAT_ARGB8888, dims, 1, &out)) {
+            if (FILE * f = std::fopen((std::string(dir) + "/" + name + ".tga").c_str(), "wb")) {
+                std::fwrite(out.Ptr(), 1, out.Count(), f);
+                std::fclose(f);
+            }
+        }
+    }
 }
 
 void UiOnDevice::SetUp() {
