@@ -18,11 +18,14 @@ export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$ZQ_BUILD/asound-null.conf"
 # Several shells may share one prefix: the last one out stops its server.
 zq_users="$ZQ_BUILD/wineprefix.users"
 mkdir -p "$zq_users"
-touch "$zq_users/$$"
+# A user is known by its own process: in a subshell $$ is the parent's,
+# which may end first and leave the server to be stopped under it.
+zq_user=${BASHPID:-$$}
+touch "$zq_users/$zq_user"
 
 zq_started_xvfb=
 zq_cleanup () {
-    rm -f "$zq_users/$$"
+    rm -f "$zq_users/$zq_user"
     for f in "$zq_users"/*; do
         [ -e "$f" ] || continue
         kill -0 "$(basename "$f")" 2>/dev/null || rm -f "$f"
