@@ -27,6 +27,7 @@
 #include "zq/agentview/avtrigger.h"
 #include "zq/agentview/avutil.h"
 #include "zq/composite/composite.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
@@ -871,7 +872,12 @@ void AvCharSetStatCurrent (AgentId agent, unsigned stat, float fraction) {
 }
 
 void AvCharSetStatMax (AgentId agent, unsigned stat, uint32_t maximum) {
-    CharVisSetStatMax(agent, stat, maximum, false);
+    // A shown character keeps its amount across a new maximum (full on an
+    // outpost); one without a view takes the value as it comes.
+    const bool shown = CharViewFind(agent) != nullptr;
+    CharVisSetStatMax(agent, stat, maximum, shown);
+    if (shown && maximum && stat < AV_CHAR_STATS && !(CharVisGetStatus(agent) & CHAR_STATUS_DEAD) && MissionCliGetMap() == MISSION_MAP_OUTPOST)
+        CharVisSetStatCurrent(agent, stat, 1);
 }
 
 void AvCharSetStatRate (AgentId agent, unsigned stat, float rate) {

@@ -968,10 +968,42 @@ void CCharData::FinishBound(CTrigger * trigger, bool impact) {
 }
 
 void CCharData::ApplyBound(EffectChar * effect, const ActionChar * action) {
-    effect->m_actionLink.LinkUnlink();
-    ApplyEffect(*effect, action);
-    AvEffectCharDestroy(effect);
-    --m_effectCount;
+    // This hit shows the queue up to and including the effect, then the
+    // free effects behind it. When that holds a blow and a death, the last
+    // blow plays no reaction, whether the attacker is drawn or not.
+    EffectChar * blow = nullptr;
+    bool lethal = false, reached = false;
+    for (EffectChar * e = m_effects.Head(); e; e = m_effects.ListNext(e)) {
+        if (reached && e->m_actionLink.IsLinked())
+            break;
+        reached = reached || e == effect;
+        if (e->m_code == CHAR_EFFECT_DAMAGE)
+            blow = e;
+        lethal = lethal || IsDeathEffect(*e);
+    }
+    if (blow && lethal)
+        blow->m_payload[4] |= CHAR_DAMAGE_NO_REACTION;
+    if (!effect->m_link.IsLinked()) {
+        effect->m_actionLink.LinkUnlink();
+        ApplyEffect(*effect, action);
+        AvEffectCharDestroy(effect);
+        return;
+    }
+    // Effects ahead bound to another action that has not hit yet show now,
+    // without their attacker.
+    while (EffectChar * e = m_effects.Head()) {
+        const bool last = e == effect;
+        bool same = last;
+        for (const EffectChar * b = action ? action->m_effects.Head() : nullptr; b && !same; b = action->m_effects.ListNext(b))
+            same = b == e;
+        e->m_actionLink.LinkUnlink();
+        ApplyEffect(*e, same ? action : nullptr);
+        AvEffectCharDestroy(e);
+        --m_effectCount;
+        if (last)
+            break;
+    }
+    ApplyEffects();
 }
 
 void CCharData::ShowDamage(const EffectChar & effect, const ActionChar * action) {

@@ -15,6 +15,7 @@
 #include "zq/agentview/avtrigger.h"
 
 #include "zq/item/cli/itemcli.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/exe/filetestutil.h"
 
@@ -285,6 +286,71 @@ TEST_F(ActionQueue, ADeathEndsTheQueue) {
         CharVisSetStatus(VICTIM, 0, false);
         AvCharSetStatus(VICTIM, 0);
         Step(1);
+    }
+}
+
+TEST_F(ActionQueue, ADeathQueuedBehindABlowWaitsForItsHit) {
+    // The attacker is not drawn: no pre-hit sees the blow coming. The death
+    // is free (the emote ended the attack's context) but queued behind it.
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharDamage(VICTIM, ATTACKER, -1, 0, 0);
+    AvCharEmote(ATTACKER, 0x66, 0, 0);
+    AvCharChangeStatus(VICTIM, CHAR_STATUS_DEAD, false);
+    Step(0.01f);
+    EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_DEAD));
+    EXPECT_EQ(m_victim->GetHitReactions(), 0u);
+    Step(0.5f);
+    EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_DEAD));
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -100 });
+    // The killing blow shows its hit but plays no reaction.
+    EXPECT_EQ(m_victim->GetHitReactions(), 1u);
+    EXPECT_TRUE(m_victim->GetLastHitFlags() & CHAR_DAMAGE_NO_REACTION);
+    CharVisSetStatus(VICTIM, 0, false);
+    AvCharSetStatus(VICTIM, 0);
+}
+
+TEST_F(ActionQueue, AHitShowsTheQueueUpToItsBlow) {
+    // A free blow from nobody queued behind the attack's blow waits for it,
+    // then shows right after it.
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharDamage(VICTIM, ATTACKER, -0.25f, 0, 0);
+    AvCharEmote(ATTACKER, 0x66, 0, 0);
+    AvCharDamage(VICTIM, 0, -0.1f, 0, 0);
+    Step(0.01f);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.5f);
+    EXPECT_EQ(Numbers(), (std::vector<int32_t>{ -25, -10 }));
+    EXPECT_EQ(m_victim->GetHitReactions(), 1u);
+    EXPECT_FALSE(m_victim->GetLastHitFlags() & CHAR_DAMAGE_NO_REACTION);
+}
+
+TEST_F(ActionQueue, ANewMaximumMovesAShownAmountByItsPoints) {
+    // The victim has a view, agent 8 none; health 100 at 0.5 each.
+    struct Case {
+        const char * what;
+        unsigned mapKind;
+        AgentId agent;
+        uint32_t maximum;
+        float current;
+    };
+    const Case cases[] = {
+        { "raised by 20 points", MISSION_MAP_GAME, VICTIM, 120, 70 / 120.0f },
+        { "lowered by 20 points", MISSION_MAP_GAME, VICTIM, 80, 30 / 80.0f },
+        { "raised past full", MISSION_MAP_GAME, VICTIM, 300, 250 / 300.0f },
+        { "full on an outpost", MISSION_MAP_OUTPOST, VICTIM, 120, 1 },
+        { "without a view as it comes", MISSION_MAP_GAME, 8, 120, 0.5f },
+    };
+    for (const Case & c : cases) {
+        MissionDoubleSet(c.mapKind, 0, 0);
+        CharVisSetStatMax(c.agent, AV_CHAR_STAT_HEALTH, 100, false);
+        CharVisSetStatCurrent(c.agent, AV_CHAR_STAT_HEALTH, 0.5f);
+        AvCharSetStatMax(c.agent, AV_CHAR_STAT_HEALTH, c.maximum);
+        CharStatInfo health = {};
+        CharVisGetStat(c.agent, AV_CHAR_STAT_HEALTH, &health);
+        EXPECT_EQ(health.maximum, c.maximum) << c.what;
+        EXPECT_NEAR(health.fraction, c.current, 1e-6f) << c.what;
     }
 }
 

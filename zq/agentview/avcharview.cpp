@@ -520,16 +520,14 @@ void CCharData::Flush() {
 }
 
 void CCharData::ApplyEffects() {
-    // Effects bound to an action wait for it.
-    EffectChar * effect = m_effects.Head();
-    while (effect) {
-        EffectChar * next = m_effects.ListNext(effect);
-        if (!effect->m_actionLink.IsLinked()) {
-            ApplyEffect(*effect);
-            AvEffectCharDestroy(effect);
-            --m_effectCount;
-        }
-        effect = next;
+    // In queue order: the first effect bound to an action holds back those
+    // behind it, so that a death never shows before the blow that caused it.
+    while (EffectChar * effect = m_effects.Head()) {
+        if (effect->m_actionLink.IsLinked())
+            break;
+        ApplyEffect(*effect);
+        AvEffectCharDestroy(effect);
+        --m_effectCount;
     }
 }
 
