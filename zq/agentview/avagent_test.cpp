@@ -5,6 +5,7 @@
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharact.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avselect.h"
@@ -94,6 +95,12 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
             break;
         case UI_MSG_AGENT_SELECTED:
             PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgSelected *>(msg)->current });
+            break;
+        case UI_MSG_OWN_DAMAGE:
+            PostedMsgs().push_back({ msgId, static_cast<const AvMsgOwnDamage *>(msg)->amount, static_cast<const AvMsgOwnDamage *>(msg)->skill });
+            break;
+        case UI_MSG_SCREEN_FLASH:
+            PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgScreenFlash *>(msg)->color, static_cast<const AvMsgScreenFlash *>(msg)->one });
             break;
         case UI_MSG_FOCUS_CHANGED:
         case UI_MSG_FOCUS_MARKER:

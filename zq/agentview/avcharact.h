@@ -148,6 +148,24 @@ struct AvMsgAgentPartyMarker {
     AgentId agent;
     uint32_t marker;
 };
+// Shown damage: the own-damage notice {amount lost in points, skill} and
+// the screen flash of a blow on an invisible character {colour, 1}.
+constexpr uint32_t UI_MSG_OWN_DAMAGE = 0x1000000b;
+struct AvMsgOwnDamage {
+    int32_t amount;
+    uint32_t skill;
+};
+constexpr uint32_t UI_MSG_SCREEN_FLASH = 0x1000001f;
+struct AvMsgScreenFlash {
+    uint32_t color;
+    uint32_t one;
+};
+// The colours of shown damage: a heal, a blow on this client's side (or
+// any the observer sees), a blow on an enemy.
+constexpr uint32_t CHAR_DAMAGE_COLOR_HEAL = 0xff00ffff;
+constexpr uint32_t CHAR_DAMAGE_COLOR_OWN = 0xffff8080;
+constexpr uint32_t CHAR_DAMAGE_COLOR_ENEMY = 0xffffff00;
+uint32_t CharDamageColor (uint32_t mode, bool observer, bool enemy);
 // The level-up's effect model.
 constexpr uint32_t CHAR_LEVEL_UP_EFFECT = 9190;
 // A knock-down: the fall, lying, the rise; it plays over animations of at

@@ -33,6 +33,7 @@ namespace {
 
 constexpr AgentId ATTACKER = 5;
 constexpr AgentId VICTIM = 6;
+constexpr uint32_t OWN_PLAYER = 1;
 
 class ActionQueue : public AgentView {
 protected:
@@ -60,9 +61,12 @@ protected:
         CharCliAgentRemoveAll();
         (void)CharCliMonsterClassSet(7, { 0, 0 });
     }
+    // The attacker is this client's own character: its blows and those on
+    // it show their numbers.
     CCharData * Create (AgentId agent) {
         AgentDouble(agent).point = { 100.0f + 10 * agent, 100, 0, 0 };
-        return CharViewCreate(agent, 7, 1, 0);
+        MissionDoubleSet(MISSION_MAPS, OWN_PLAYER, 0);
+        return CharViewCreate(agent, 7, 1, agent == ATTACKER ? OWN_PLAYER : 0);
     }
     // The frame: the triggers, then the views.
     static void Step (float seconds) {
@@ -311,13 +315,13 @@ TEST_F(ActionQueue, ADeathQueuedBehindABlowWaitsForItsHit) {
 }
 
 TEST_F(ActionQueue, AHitShowsTheQueueUpToItsBlow) {
-    // A free blow from nobody queued behind the attack's blow waits for it,
+    // A free blow queued behind the attack's blow waits for it,
     // then shows right after it.
     AvCharAttack(ATTACKER, VICTIM, 0);
     AvCharAwaitHit(ATTACKER);
     AvCharDamage(VICTIM, ATTACKER, -0.25f, 0, 0);
     AvCharEmote(ATTACKER, 0x66, 0, 0);
-    AvCharDamage(VICTIM, 0, -0.1f, 0, 0);
+    AvCharDamage(VICTIM, ATTACKER, -0.1f, 0, 0);
     Step(0.01f);
     EXPECT_TRUE(Numbers().empty());
     Step(0.5f);
@@ -352,6 +356,50 @@ TEST_F(ActionQueue, ANewMaximumMovesAShownAmountByItsPoints) {
         EXPECT_EQ(health.maximum, c.maximum) << c.what;
         EXPECT_NEAR(health.fraction, c.current, 1e-6f) << c.what;
     }
+}
+
+TEST_F(ActionQueue, ShownDamageIsThisClientsOwnOrDealtByIt) {
+    // The attacker is this client's own character; agent 7 a stranger.
+    constexpr AgentId STRANGER = 7;
+    ASSERT_TRUE(Create(STRANGER));
+    for (AgentId id : { ATTACKER, STRANGER })
+        CharVisSetStatMax(id, AV_CHAR_STAT_HEALTH, 100, false);
+    const uint32_t OWN = CHAR_DAMAGE_COLOR_OWN;
+    struct Case {
+        const char * what;
+        AgentId agent, source;
+        uint8_t allegiance; // of the struck character
+        bool observer, invisible;
+        std::vector<Posted> posted;
+    };
+    const Case cases[] = {
+        { "on the own character", ATTACKER, STRANGER, 1, false, false, { { UI_MSG_OWN_DAMAGE, 20, 0 }, { UI_MSG_AGENT_FLOAT_VALUE, (int32_t)ATTACKER, (uint32_t)-20 } } },
+        { "dealt to an enemy", VICTIM, ATTACKER, CHAR_ALLEGIANCE_ENEMY, false, false, { { UI_MSG_AGENT_FLOAT_VALUE, (int32_t)VICTIM, (uint32_t)-20 } } },
+        { "dealt to an ally", VICTIM, ATTACKER, 1, false, false, { { UI_MSG_OWN_DAMAGE, 20, 0 }, { UI_MSG_AGENT_FLOAT_VALUE, (int32_t)VICTIM, (uint32_t)-20 } } },
+        { "between strangers", VICTIM, STRANGER, CHAR_ALLEGIANCE_ENEMY, false, false, {} },
+        { "on the observed focus", VICTIM, STRANGER, CHAR_ALLEGIANCE_ENEMY, true, false, { { UI_MSG_OWN_DAMAGE, 20, 0 }, { UI_MSG_AGENT_FLOAT_VALUE, (int32_t)VICTIM, (uint32_t)-20 } } },
+        { "on the own character unseen", ATTACKER, STRANGER, 1, false, true, { { UI_MSG_OWN_DAMAGE, 20, 0 }, { UI_MSG_SCREEN_FLASH, (int32_t)OWN, 1 } } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        CharVisSetStatCurrent(c.agent, AV_CHAR_STAT_HEALTH, 1);
+        AvCharSetAllegiance(c.agent, c.allegiance);
+        MissionDoubleSetObserver(c.observer);
+        AvSetFocusAgent(c.observer ? c.agent : ATTACKER);
+        CharViewFind(c.agent)->Fade(c.invisible ? 0 : 1, 0);
+        Step(0.01f);
+        PostedMsgs().clear();
+        AvCharDamage(c.agent, c.source, -0.2f, 0, 0);
+        Step(0.01f);
+        std::vector<Posted> posted;
+        for (const Posted & p : PostedMsgs())
+            if (p.msgId == UI_MSG_OWN_DAMAGE || p.msgId == UI_MSG_SCREEN_FLASH || p.msgId == UI_MSG_AGENT_FLOAT_VALUE)
+                posted.push_back(p);
+        EXPECT_EQ(posted, c.posted);
+        // Shown or not, the bar follows the stored health.
+        EXPECT_NEAR(CharViewFind(c.agent)->GetShownHealth(), 0.8f, 1e-6f);
+    }
+    MissionDoubleSetObserver(false);
 }
 
 TEST_F(ActionQueue, AFullQueuePlaysItsOldestAndDropsNone) {

@@ -84,13 +84,7 @@ void CCharData::ShowStatChange(const EffectChar & effect) {
     // The health's change in points (the view-only changes show none).
     if (stat != AV_CHAR_STAT_HEALTH || (flags & CHAR_STAT_CHANGE_VIEW_ONLY))
         return;
-    CharStatInfo health;
-    CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
-    const int32_t points = (int32_t)std::lround(amount * (float)health.maximum);
-    if (skill)
-        PostFloatSkillValue(skill, points, source, mode);
-    else
-        PostFloatValue(points, source, mode);
+    ShowDamageValue(source, amount, Float(effect.m_payload[3]), skill, mode);
 }
 
 void CCharData::RefreshTeamColor() {

@@ -430,6 +430,9 @@ private:
     void HurtFlash (bool on);
     void ApplyBound (EffectChar * effect, const ActionChar * action);
     void ShowDamage (const EffectChar & effect, const ActionChar * action);
+    // The number of a change of health (fraction of the maximum, the change
+    // the stored health took), shown where this client should see it.
+    void ShowDamageValue (AgentId source, float fraction, float change, uint32_t skill, uint32_t mode);
     // The animation for the weapon kind: its sequence, length and execute
     // time (0 without a model or sequence).
     bool ResolveAnimation (unsigned animation, uint32_t * sequence, int * index, float * length, float * execute);

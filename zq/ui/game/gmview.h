@@ -6,6 +6,7 @@
 #include "zq/ui/controls/uictl.h"
 
 #include "engine/frame/frame.h"
+#include "zq/agentview/avcharact.h"
 
 #include <cstdint>
 
@@ -307,6 +308,8 @@ struct GmScreenFlash {
     uint32_t color;
     uint32_t one;
 };
+// The agent view posts the flash of a blow on an unseen own character.
+static_assert(sizeof(GmScreenFlash) == sizeof(AvMsgScreenFlash));
 int32_t GmOverlayProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Flashes the view in the colour: the overlay fades from 0.5 to 0 over a
 // quarter second.
@@ -456,7 +459,6 @@ constexpr uint32_t UI_MSG_SKILL_TOME_OPEN = 0x10000101;
 // - UI_MSG_MOVE_ITEM_REQUEST {InvMoveRequest}: the whole stack moves
 //   (GmItemMoveToBag); with the split word the split dialog (child 107)
 //   asks how many first, and GmViewOnWindowNotify moves what it answers.
-constexpr uint32_t UI_MSG_SCREEN_FLASH = 0x1000001f;
 // - UI_MSG_ACTIONS_SUPPRESSED_QUERY: the out word is 1 while the player
 //   holds off interaction.
 // - UI_MSG_AGENT_SHAKE {AvMsgAgentShake}, UI_MSG_POINT_SHAKE
