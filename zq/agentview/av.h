@@ -151,6 +151,11 @@ void AvCharShake (AgentId agent);
 void AvCharHitResult (AgentId agent, AgentId attacker, uint32_t result);
 // A number floating over the character, in its turn.
 void AvCharNumber (AgentId agent, int32_t value);
+// A text floating over the character in its turn: string 1149 with the
+// number in green; string 1150 with the number in the colour of its kind
+// (0 blue, 1 red, 2 gold, 3 violet, another white).
+void AvCharText (AgentId agent, uint32_t text);
+void AvCharColorText (AgentId agent, uint32_t colorKind, uint32_t text);
 // The effect's model on the character, aimed at the target, in its turn.
 void AvCharEffect (AgentId agent, AgentId target, uint32_t effect);
 void AvCharSetPartyMarker (AgentId agent, uint8_t marker);

@@ -825,6 +825,16 @@ void AvCharNumber (AgentId agent, int32_t value) {
         view->QueueNumber(value);
 }
 
+void AvCharText (AgentId agent, uint32_t text) {
+    if (CCharData * view = ActionView(agent, "AvCharText"))
+        view->QueueText(CHAR_EFFECT_TEXT, 0, text);
+}
+
+void AvCharColorText (AgentId agent, uint32_t colorKind, uint32_t text) {
+    if (CCharData * view = ActionView(agent, "AvCharColorText"))
+        view->QueueText(CHAR_EFFECT_COLOR_TEXT, colorKind, text);
+}
+
 void AvCharShake (AgentId agent) {
     if (CCharData * view = ActionView(agent, "AvCharShake"))
         view->QueueShake();

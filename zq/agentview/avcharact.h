@@ -119,6 +119,13 @@ constexpr uint32_t CHAR_EFFECT_HIT_RESULT = 7;
 constexpr uint32_t CHAR_EFFECT_MODEL = 9;
 // A number over the character (payload: -, value).
 constexpr uint32_t CHAR_EFFECT_NUMBER = 13;
+// Texts over the character (payload: text; colour kind, text).
+constexpr uint32_t CHAR_EFFECT_TEXT = 4;
+constexpr uint32_t CHAR_EFFECT_COLOR_TEXT = 5;
+constexpr uint32_t CHAR_TEXT_STRING = 1149;
+constexpr uint32_t CHAR_TEXT_COLOR = 0xff00ff00;
+constexpr uint32_t CHAR_COLOR_TEXT_STRING = 1150;
+uint32_t CharColorTextColor (uint32_t colorKind);
 constexpr uint32_t CHAR_HIT_RESULT_EFFECT = 284021;
 constexpr uint32_t CHAR_HIT_RESULT_TEXT_COLOR = 0xffffff00;
 // The text of a result (0..4; another: the last).

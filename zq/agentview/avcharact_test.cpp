@@ -402,6 +402,25 @@ TEST_F(ActionQueue, ShownDamageIsThisClientsOwnOrDealtByIt) {
     MissionDoubleSetObserver(false);
 }
 
+TEST_F(ActionQueue, TextsFloatInTheirTurnInTheirKindsColour) {
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharText(VICTIM, 12);
+    for (uint32_t kind : { 0u, 1u, 2u, 3u, 4u, 0xffffffffu })
+        AvCharColorText(VICTIM, kind, 7);
+    Step(0.01f);
+    auto texts = [] {
+        std::vector<uint32_t> colors;
+        for (const Posted & p : PostedMsgs())
+            if (p.msgId == UI_MSG_AGENT_FLOAT_TEXT && p.value == (int32_t)VICTIM)
+                colors.push_back(p.extra);
+        return colors;
+    };
+    EXPECT_TRUE(texts().empty());
+    Step(0.5f);
+    EXPECT_EQ(texts(), (std::vector<uint32_t>{ 0xff00ff00, 0xff0000ff, 0xffff0000, 0xfffadc46, 0xff7d6e96, 0xffffffff, 0xffffffff }));
+}
+
 TEST_F(ActionQueue, AFullQueuePlaysItsOldestAndDropsNone) {
     // A wait for a hit no attack brings holds the emotes behind it.
     AvCharAwaitHit(ATTACKER);

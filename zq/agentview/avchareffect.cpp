@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using IAgentView::CCharData;
 using IAgentView::EffectChar;
@@ -144,6 +145,16 @@ void CCharData::QueueNumber(int32_t value) {
     QueueEffect(CHAR_EFFECT_NUMBER, payload);
 }
 
+void CCharData::QueueText(uint32_t kind, uint32_t colorKind, uint32_t text) {
+    const uint32_t payload[6] = { kind == CHAR_EFFECT_TEXT ? text : colorKind, text, 0, 0, 0, 0 };
+    QueueEffect(kind, payload);
+}
+
+uint32_t CharColorTextColor (uint32_t colorKind) {
+    static const uint32_t s_colors[] = { 0xff0000ff, 0xffff0000, 0xfffadc46, 0xff7d6e96 };
+    return colorKind < std::size(s_colors) ? s_colors[colorKind] : 0xffffffff;
+}
+
 void CCharData::QueueHitResult(AgentId attacker, uint32_t result) {
     const uint32_t payload[6] = { attacker, result, 0, 0, 0, 0 };
     QueueEffect(CHAR_EFFECT_HIT_RESULT, payload);
@@ -258,6 +269,12 @@ void CCharData::ApplyOtherEffect(const EffectChar & effect, const IAgentView::Ac
             break;
         case CHAR_EFFECT_NUMBER:
             PostFloatValue((int32_t)effect.m_payload[1], 0, 0);
+            break;
+        case CHAR_EFFECT_TEXT:
+            PostFloatText(0, TextEncodeFormat(CHAR_TEXT_STRING, TEXT_PARAM_NUMBER_FIRST, effect.m_payload[0], 0), CHAR_TEXT_COLOR, 0, 0);
+            break;
+        case CHAR_EFFECT_COLOR_TEXT:
+            PostFloatText(0, TextEncodeFormat(CHAR_COLOR_TEXT_STRING, TEXT_PARAM_NUMBER_FIRST, effect.m_payload[1], 0), CharColorTextColor(effect.m_payload[0]), 0, 0);
             break;
         case CHAR_EFFECT_MODEL: {
             // No effect table: the effect names its model's file.

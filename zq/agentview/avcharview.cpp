@@ -540,6 +540,7 @@ void CCharData::ApplyEffect(const EffectChar & effect, const ActionChar * action
         std::memcpy(&y, &effect.m_payload[2], 4);
         AvEffectModel model = {};
         model.duration = (float)(effect.m_payload[4] & 0xffff);
+        model.teamColor = (effect.m_payload[4] >> 16) & 0xff;
         model.fileId = effect.m_payload[0];
         model.mode = AV_EFFECT_AT_POINT;
         model.point = { x, y, MapGetAltitude({ x, y, effect.m_payload[3], 0 }, 0) };
@@ -622,6 +623,8 @@ void CCharData::Resurrect() {
     ApplyWeaponVisuals();
     OnResurrection();
     ManagerRefreshTagFlags(this);
+    // The name tag comes back as the living character's.
+    RepostTag(GetFlags(), GetFlags(), true);
     if (TestCharFlags(CHAR_FLAG_FOCUS)) {
         AvMsgFocusAgent msg = { GetAgent() };
         FrameBroadcast(UI_MSG_FOCUS_RESURRECTED, &msg, nullptr);

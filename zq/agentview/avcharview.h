@@ -340,6 +340,7 @@ public:
     void QueueHitResult (AgentId attacker, uint32_t result);
     void QueueEffectModel (AgentId target, uint32_t effect);
     void QueueNumber (int32_t value);
+    void QueueText (uint32_t kind, uint32_t colorKind, uint32_t text);
     // The change was applied to the display data already.
     void QueueStatChange (AgentId source, unsigned stat, float amount, float change, uint32_t skill, uint32_t flags);
     // A new marker supersedes every one still waiting; 0 clears at once.

@@ -464,7 +464,7 @@ std::vector<UiMsgGameSelect> & ViewSelections () {
 }
 
 int32_t ViewSelectProbe (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == UI_MSG_GAME_SELECT_AGENT && msg) {
+    if (hdr.msgId == UI_MSG_GAME_SELECT && msg) {
         ViewSelections().push_back(*static_cast<const UiMsgGameSelect *>(msg));
         return 0;
     }
@@ -496,7 +496,7 @@ TEST_F(PostedInput, TheGameViewTakesPostedKeysAndClicks) {
         UiGameSetState(UI_GAME_STATE_GAME_VIEW);
         view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
         probe = FrameCreate(UiGetRootFrame(), 0, 0x7ff0, ViewSelectProbe, nullptr, nullptr);
-        FrameSubscribe(probe, UI_MSG_GAME_SELECT_AGENT);
+        FrameSubscribe(probe, UI_MSG_GAME_SELECT);
     });
     ASSERT_TRUE(view);
     Pass(5);
