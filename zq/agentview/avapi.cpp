@@ -988,6 +988,24 @@ void AvCharSetTeamColor (AgentId agent, uint8_t color) {
         view->RefreshTeamColor();
 }
 
+uint8_t AvGetTeamColor (AgentId agent) {
+    const CharVisibleData * data = CharVisFind(agent);
+    return data ? data->teamColor : 0;
+}
+
+void AvCharFade (AgentId agent, float alpha, uint32_t milliseconds) {
+    if (CCharData * view = ActionView(agent, "AvCharFade"))
+        view->Fade(alpha, milliseconds);
+}
+
+void AvCharForceGuild (AgentId agent, uint16_t guild) {
+    CCharData * view = ActionView(agent, "AvCharForceGuild");
+    if (!view)
+        return;
+    CharVisSetGuild(agent, guild);
+    view->RefreshTeamColor();
+}
+
 void AvCharSetPoseStyle (AgentId agent, uint8_t style) {
     CharVisSetPoseStyle(agent, style);
 }

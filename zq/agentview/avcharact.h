@@ -136,6 +136,8 @@ uint32_t CharHitResultText (uint32_t result);
 constexpr uint32_t CHAR_EFFECT_STAT_CHANGE = 11;
 constexpr uint32_t CHAR_STAT_GAIN_EFFECT = 9185;
 constexpr uint32_t CHAR_STAT_LOSS_EFFECT = 9182;
+// An effect model of the focus character's own (ghost flag 4).
+constexpr uint32_t CHAR_EFFECT_GHOST_FLAG_OWN = 0x4;
 constexpr uint32_t CHAR_FLOAT_MODE_HEAL = 2;
 constexpr uint32_t CHAR_EFFECT_PARTY_MARKER = 3;
 constexpr uint32_t CHAR_EFFECT_LEVEL = 6;

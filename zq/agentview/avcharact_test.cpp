@@ -421,6 +421,23 @@ TEST_F(ActionQueue, TextsFloatInTheirTurnInTheirKindsColour) {
     EXPECT_EQ(texts(), (std::vector<uint32_t>{ 0xff00ff00, 0xff0000ff, 0xffff0000, 0xfffadc46, 0xff7d6e96, 0xffffffff, 0xffffffff }));
 }
 
+TEST_F(ActionQueue, AFadeAndTheTeamColourReachTheCharacter) {
+    AvCharSetTeamColor(VICTIM, 3);
+    EXPECT_EQ(AvGetTeamColor(VICTIM), 3);
+    EXPECT_EQ(AvGetTeamColor(9), 0);
+    AvCharFade(VICTIM, 0.5f, 1000);
+    Step(0.5f);
+    EXPECT_NEAR(m_victim->GetFade(), 0.75f, 1e-3f);
+    CLogCapture log;
+    AvCharFade(VICTIM, 2, 0);
+    AvCharFade(9, 0, 0);
+    EXPECT_TRUE(log.Contains("Agent 6: fade to 2 refused"));
+    EXPECT_TRUE(log.Contains("AvCharFade: agent 9 has no character view"));
+    AvCharFade(VICTIM, 0, 0);
+    Step(0.01f);
+    EXPECT_EQ(m_victim->GetAlpha(), 0);
+}
+
 TEST_F(ActionQueue, AFullQueuePlaysItsOldestAndDropsNone) {
     // A wait for a hit no attack brings holds the emotes behind it.
     AvCharAwaitHit(ATTACKER);

@@ -76,10 +76,15 @@ void CCharData::ShowStatChange(const EffectChar & effect) {
         HurtFlash(true);
     }
     if (file) {
+        // Scaled to the character and following it; its own (flag 4) when
+        // this character or the source is the focus.
+        const CCharData * from = source ? CharViewFind(source) : nullptr;
+        const bool focus = TestCharFlags(CHAR_FLAG_FOCUS) || (from && from->TestCharFlags(CHAR_FLAG_FOCUS));
         AvEffectModel model = {};
         model.owner = GetAgent();
         model.fileId = file;
-        model.mode = AV_EFFECT_FOLLOW;
+        model.mode = AV_EFFECT_SCALE | AV_EFFECT_FOLLOW;
+        model.ghostFlags = focus ? CHAR_EFFECT_GHOST_FLAG_OWN : 0;
         AvEffectSubmit(model);
     }
     // The health's change in points (the view-only changes show none).

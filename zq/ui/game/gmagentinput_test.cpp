@@ -342,7 +342,7 @@ TEST_F(PostedInput, AClickedNpcOptionAnswersTheServerOnce) {
     FrameId window = 0;
     In([&] {
         const GmNpcInteraction record = { GM_NPC_KIND_CHARACTER, 0, TextEncode(1) };
-        window = Window(GmNpcInteractProc, const_cast<GmNpcInteraction *>(&record), 78, 400, 400, L"NPCInteract");
+        window = Window(NpcInteractProc, const_cast<GmNpcInteraction *>(&record), 78, 400, 400, L"NPCInteract");
         ASSERT_TRUE(window);
         for (uint32_t value : { 10u, 11u }) {
             const GmDialogButton b = { 1, TextEncode(2), value, 0 };
