@@ -251,6 +251,7 @@ void AgentRemove (Agent * agent);
 // Creates an agent from a creation record in both worlds; false (logged)
 // when the record breaks the server's rules.
 struct AgentMsgCreateRec;
+struct MsgConn;
 bool AgentCreate (const AgentMsgCreateRec & m);
 
 // Cells.
@@ -346,3 +347,22 @@ constexpr unsigned AGENT_MSG_SET_TEAM_TOKEN = 0x30;
 unsigned AgentMsgHandle (const void * record, unsigned bytes);
 // The record size of a server message of the channel, 0 for another code.
 unsigned AgentMsgRecordBytes (unsigned code);
+// The channel's handlers, as the message layer calls them.
+unsigned AgentMsgTime (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgTimeBase (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgCreate (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgRemove (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgNotify (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgCheck (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgSetDefValue (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgSetDirection (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgSetFlags (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgSetMaxSpeed (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgStop (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgMove (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgMoveToAgent (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgSetSpeed (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgSetPoint (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgStopRotation (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgRotate (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned AgentMsgSetTeamToken (void * owner, MsgConn * conn, const void * record, unsigned bytes);

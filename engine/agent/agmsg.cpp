@@ -33,10 +33,6 @@ const uint32_t c0C[] = { AGENT_MSG_LAGGING };
 const uint32_t c0D[] = { AGENT_MSG_NOT_LAGGING };
 const MsgSendFormat s_send[] = { { c0C, 1 }, { c0D, 1 } };
 
-unsigned Handler (void *, MsgConn *, const void * record, unsigned bytes) {
-    return AgentMsgHandle(record, bytes);
-}
-
 const uint32_t s1F[] = { AGENT_MSG_TIME, U32 };
 const uint32_t s20[] = { AGENT_MSG_TIME_BASE, U32 };
 const uint32_t s21[] = { AGENT_MSG_CREATE, U32, U32, U8, U8, VEC, U16, VECB, U8, F32, F32B, U32, U32, U32, U32, U32, U32, U32, VECB, VEC, U16, U32, VEC, U16 };
@@ -56,27 +52,27 @@ const uint32_t s2E[] = { AGENT_MSG_STOP_ROTATION, U32 };
 const uint32_t s2F[] = { AGENT_MSG_ROTATE, U32, U32, U32 };
 const uint32_t s30[] = { AGENT_MSG_SET_TEAM_TOKEN, U32, U32 };
 
-#define AGENT_RECV(s) \
-    { s, (unsigned)std::size(s), Handler }
+#define AGENT_RECV(s, handler) \
+    { s, (unsigned)std::size(s), handler }
 const MsgRecvFormat s_recv[] = {
-    AGENT_RECV(s1F),
-    AGENT_RECV(s20),
-    AGENT_RECV(s21),
-    AGENT_RECV(s22),
-    AGENT_RECV(s23),
-    AGENT_RECV(s24),
-    AGENT_RECV(s25),
-    AGENT_RECV(s26),
-    AGENT_RECV(s27),
-    AGENT_RECV(s28),
-    AGENT_RECV(s29),
-    AGENT_RECV(s2A),
-    AGENT_RECV(s2B),
-    AGENT_RECV(s2C),
-    AGENT_RECV(s2D),
-    AGENT_RECV(s2E),
-    AGENT_RECV(s2F),
-    AGENT_RECV(s30),
+    AGENT_RECV(s1F, AgentMsgTime),
+    AGENT_RECV(s20, AgentMsgTimeBase),
+    AGENT_RECV(s21, AgentMsgCreate),
+    AGENT_RECV(s22, AgentMsgRemove),
+    AGENT_RECV(s23, AgentMsgNotify),
+    AGENT_RECV(s24, AgentMsgCheck),
+    AGENT_RECV(s25, AgentMsgSetDefValue),
+    AGENT_RECV(s26, AgentMsgSetDirection),
+    AGENT_RECV(s27, AgentMsgSetFlags),
+    AGENT_RECV(s28, AgentMsgSetMaxSpeed),
+    AGENT_RECV(s29, AgentMsgStop),
+    AGENT_RECV(s2A, AgentMsgMove),
+    AGENT_RECV(s2B, AgentMsgMoveToAgent),
+    AGENT_RECV(s2C, AgentMsgSetSpeed),
+    AGENT_RECV(s2D, AgentMsgSetPoint),
+    AGENT_RECV(s2E, AgentMsgStopRotation),
+    AGENT_RECV(s2F, AgentMsgRotate),
+    AGENT_RECV(s30, AgentMsgSetTeamToken),
 };
 #undef AGENT_RECV
 static_assert(std::size(s_recv) == 18);
@@ -395,6 +391,81 @@ unsigned AgentMsgHandle (const void * record, unsigned bytes) {
     if (dispatches)
         AgentNotifyDispatch();
     return 1;
+}
+
+
+// The channel's handlers, one a server message; each checks its record and
+// hands it to the shared handling above.
+unsigned AgentMsgTime (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgTimeBase (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgCreate (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgRemove (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgNotify (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgCheck (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgSetDefValue (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgSetDirection (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgSetFlags (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgSetMaxSpeed (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgStop (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgMove (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgMoveToAgent (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgSetSpeed (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgSetPoint (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgStopRotation (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgRotate (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
+}
+
+unsigned AgentMsgSetTeamToken (void *, MsgConn *, const void * record, unsigned bytes) {
+    return AgentMsgHandle(record, bytes);
 }
 
 void AgentMsgLink () {}

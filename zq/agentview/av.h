@@ -151,6 +151,11 @@ void AvCharShake (AgentId agent);
 void AvCharHitResult (AgentId agent, AgentId attacker, uint32_t result);
 // A number floating over the character, in its turn.
 void AvCharNumber (AgentId agent, int32_t value);
+// A text floating over the character in its turn: string 1149 with the
+// number in green; string 1150 with the number in the colour of its kind
+// (0 blue, 1 red, 2 gold, 3 violet, another white).
+void AvCharText (AgentId agent, uint32_t text);
+void AvCharColorText (AgentId agent, uint32_t colorKind, uint32_t text);
 // The effect's model on the character, aimed at the target, in its turn.
 void AvCharEffect (AgentId agent, AgentId target, uint32_t effect);
 void AvCharSetPartyMarker (AgentId agent, uint8_t marker);
@@ -170,6 +175,8 @@ void AvCharChangeStatus (AgentId agent, uint32_t status, bool post);
 // A change of the guild or the team colour refreshes a view's cape or
 // team colour (once it was drawn).
 void AvCharSetGuild (AgentId agent, uint16_t guild);
+// The guild set and a view's cape refreshed whether it changed or not.
+void AvCharForceGuild (AgentId agent, uint16_t guild);
 // Whether a character shows its guild's cape (the team colour of a team
 // map shows regardless); an agent without a view is logged.
 void AvCharShowCape (AgentId agent, bool on);
@@ -187,6 +194,11 @@ bool AvCharAppearanceCopy (AgentId agent, HModel * outModel, HHandle * outCompos
 void AvCharRefreshHands (AgentId agent, bool clear);
 void AvCharSetProfessions (AgentId agent, uint8_t primary, uint8_t secondary);
 void AvCharSetTeamColor (AgentId agent, uint8_t color);
+// The team-colour byte of the character's display data (0 without one).
+uint8_t AvGetTeamColor (AgentId agent);
+// Fades the whole character to alpha (0..1) over the milliseconds (0 at
+// once); a value outside is refused, logged.
+void AvCharFade (AgentId agent, float alpha, uint32_t milliseconds);
 void AvCharSetPoseStyle (AgentId agent, uint8_t style);
 void AvCharResetData (AgentId agent);
 void AvCharNoOp (AgentId agent);

@@ -5,6 +5,7 @@
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharact.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avselect.h"
@@ -95,11 +96,20 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
         case UI_MSG_AGENT_SELECTED:
             PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgSelected *>(msg)->current });
             break;
+        case UI_MSG_AGENT_FLOAT_TEXT:
+            // The agent and the colour.
+            PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgFloatText *>(msg)->agent, static_cast<const AvMsgFloatText *>(msg)->color });
+            break;
+        case UI_MSG_OWN_DAMAGE:
+            PostedMsgs().push_back({ msgId, static_cast<const AvMsgOwnDamage *>(msg)->amount, static_cast<const AvMsgOwnDamage *>(msg)->skill });
+            break;
+        case UI_MSG_SCREEN_FLASH:
+            PostedMsgs().push_back({ msgId, (int32_t) static_cast<const AvMsgScreenFlash *>(msg)->color, static_cast<const AvMsgScreenFlash *>(msg)->one });
+            break;
         case UI_MSG_FOCUS_CHANGED:
         case UI_MSG_FOCUS_MARKER:
         case UI_MSG_FOCUS_DIED:
         case UI_MSG_FOCUS_RESURRECTED:
-        case UI_MSG_AGENT_FLOAT_TEXT:
         case UI_MSG_AGENT_FLOAT_NOTICE:
             PostedMsgs().push_back({ msgId, (int32_t) * static_cast<const AgentId *>(msg) });
             break;

@@ -27,6 +27,7 @@
 #include "zq/agentview/avtrigger.h"
 #include "zq/agentview/avutil.h"
 #include "zq/composite/composite.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
@@ -824,6 +825,16 @@ void AvCharNumber (AgentId agent, int32_t value) {
         view->QueueNumber(value);
 }
 
+void AvCharText (AgentId agent, uint32_t text) {
+    if (CCharData * view = ActionView(agent, "AvCharText"))
+        view->QueueText(CHAR_EFFECT_TEXT, 0, text);
+}
+
+void AvCharColorText (AgentId agent, uint32_t colorKind, uint32_t text) {
+    if (CCharData * view = ActionView(agent, "AvCharColorText"))
+        view->QueueText(CHAR_EFFECT_COLOR_TEXT, colorKind, text);
+}
+
 void AvCharShake (AgentId agent) {
     if (CCharData * view = ActionView(agent, "AvCharShake"))
         view->QueueShake();
@@ -871,7 +882,12 @@ void AvCharSetStatCurrent (AgentId agent, unsigned stat, float fraction) {
 }
 
 void AvCharSetStatMax (AgentId agent, unsigned stat, uint32_t maximum) {
-    CharVisSetStatMax(agent, stat, maximum, false);
+    // A shown character keeps its amount across a new maximum (full on an
+    // outpost); one without a view takes the value as it comes.
+    const bool shown = CharViewFind(agent) != nullptr;
+    CharVisSetStatMax(agent, stat, maximum, shown);
+    if (shown && maximum && stat < AV_CHAR_STATS && !(CharVisGetStatus(agent) & CHAR_STATUS_DEAD) && MissionCliGetMap() == MISSION_MAP_OUTPOST)
+        CharVisSetStatCurrent(agent, stat, 1);
 }
 
 void AvCharSetStatRate (AgentId agent, unsigned stat, float rate) {
@@ -970,6 +986,24 @@ void AvCharSetTeamColor (AgentId agent, uint8_t color) {
     CharVisSetTeamColor(agent, color);
     if (CCharData * view = CharViewFind(agent); view && changed)
         view->RefreshTeamColor();
+}
+
+uint8_t AvGetTeamColor (AgentId agent) {
+    const CharVisibleData * data = CharVisFind(agent);
+    return data ? data->teamColor : 0;
+}
+
+void AvCharFade (AgentId agent, float alpha, uint32_t milliseconds) {
+    if (CCharData * view = ActionView(agent, "AvCharFade"))
+        view->Fade(alpha, milliseconds);
+}
+
+void AvCharForceGuild (AgentId agent, uint16_t guild) {
+    CCharData * view = ActionView(agent, "AvCharForceGuild");
+    if (!view)
+        return;
+    CharVisSetGuild(agent, guild);
+    view->RefreshTeamColor();
 }
 
 void AvCharSetPoseStyle (AgentId agent, uint8_t style) {

@@ -8,6 +8,8 @@
 
 #include "base/rtl/exe/filetestutil.h"
 
+#include <limits>
+
 using namespace avtest;
 
 namespace {
@@ -164,6 +166,30 @@ TEST_F(CharData, StatisticChangesAndRates) {
     CharVisSetStatRate(4, 2, 1);
     EXPECT_EQ(CharVisStatChange(4, 5, 1, 0, false), 0);
     EXPECT_TRUE(log.Contains("Agent 4: statistic 2 refused"));
+}
+
+TEST_F(CharData, ValuesThatAreNotNumbersAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float wild : { nan, inf, -inf }) {
+        SCOPED_TRACE(wild);
+        CharVisSetStatMax(4, AV_CHAR_STAT_HEALTH, 100, false);
+        CharVisSetStatRates(4, AV_CHAR_STAT_HEALTH, 1, 0);
+        CharVisSetStatCurrent(4, AV_CHAR_STAT_HEALTH, 0.5f);
+        CharVisSetStatRate(4, AV_CHAR_STAT_HEALTH, 0.25f);
+        CLogCapture log;
+        CharVisSetStatCurrent(4, AV_CHAR_STAT_HEALTH, wild);
+        CharVisSetStatRate(4, AV_CHAR_STAT_HEALTH, wild);
+        CharVisSetStatRates(4, AV_CHAR_STAT_HEALTH, wild, 0);
+        CharVisSetStatRates(4, AV_CHAR_STAT_HEALTH, 1, wild);
+        EXPECT_EQ(CharVisStatChange(4, AV_CHAR_STAT_HEALTH, wild, 0, false), 0);
+        EXPECT_TRUE(log.Contains("Agent 4: statistic"));
+        // A frame later the health still moves by the kept rate.
+        ManagerUpdate(1);
+        CharStatInfo info = {};
+        CharVisGetStat(4, AV_CHAR_STAT_HEALTH, &info);
+        EXPECT_FLOAT_EQ(info.fraction, 0.75f);
+        EXPECT_FLOAT_EQ(info.rate, 0.25f);
+    }
 }
 
 TEST_F(CharData, DeathZeroesTheCurrentFractionsAndReadsAsEmpty) {

@@ -8,6 +8,7 @@
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avmusic.h"
 #include "zq/agentview/avproj.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avsound.h"
@@ -15,6 +16,7 @@
 
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
@@ -968,10 +970,77 @@ void CCharData::FinishBound(CTrigger * trigger, bool impact) {
 }
 
 void CCharData::ApplyBound(EffectChar * effect, const ActionChar * action) {
-    effect->m_actionLink.LinkUnlink();
-    ApplyEffect(*effect, action);
-    AvEffectCharDestroy(effect);
-    --m_effectCount;
+    // This hit shows the queue up to and including the effect, then the
+    // free effects behind it. When that holds a blow and a death, the last
+    // blow plays no reaction, whether the attacker is drawn or not.
+    EffectChar * blow = nullptr;
+    bool lethal = false, reached = false;
+    for (EffectChar * e = m_effects.Head(); e; e = m_effects.ListNext(e)) {
+        if (reached && e->m_actionLink.IsLinked())
+            break;
+        reached = reached || e == effect;
+        if (e->m_code == CHAR_EFFECT_DAMAGE)
+            blow = e;
+        lethal = lethal || IsDeathEffect(*e);
+    }
+    if (blow && lethal)
+        blow->m_payload[4] |= CHAR_DAMAGE_NO_REACTION;
+    if (!effect->m_link.IsLinked()) {
+        effect->m_actionLink.LinkUnlink();
+        ApplyEffect(*effect, action);
+        AvEffectCharDestroy(effect);
+        return;
+    }
+    // Effects ahead bound to another action that has not hit yet show now,
+    // without their attacker.
+    while (EffectChar * e = m_effects.Head()) {
+        const bool last = e == effect;
+        bool same = last;
+        for (const EffectChar * b = action ? action->m_effects.Head() : nullptr; b && !same; b = action->m_effects.ListNext(b))
+            same = b == e;
+        e->m_actionLink.LinkUnlink();
+        ApplyEffect(*e, same ? action : nullptr);
+        AvEffectCharDestroy(e);
+        --m_effectCount;
+        if (last)
+            break;
+    }
+    ApplyEffects();
+}
+
+uint32_t CharDamageColor (uint32_t mode, bool observer, bool enemy) {
+    if (mode == CHAR_FLOAT_MODE_HEAL)
+        return CHAR_DAMAGE_COLOR_HEAL;
+    return observer || !enemy ? CHAR_DAMAGE_COLOR_OWN : CHAR_DAMAGE_COLOR_ENEMY;
+}
+
+void CCharData::ShowDamageValue(AgentId source, float fraction, float change, uint32_t skill, uint32_t mode) {
+    // This client sees the numbers of its own character, of the focus when
+    // it only observes, and those its own character deals.
+    const bool observer = TestCharFlags(CHAR_FLAG_FOCUS) && MissionCliIsObserver();
+    const CCharData * from = source ? CharViewFind(source) : nullptr;
+    const bool shown = TestCharFlags(CHAR_FLAG_SELF) || observer || (from && from->TestCharFlags(CHAR_FLAG_SELF));
+    if (shown) {
+        CharStatInfo health;
+        CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
+        const int32_t points = (int32_t)std::lround(fraction * (float)health.maximum);
+        const uint32_t color = CharDamageColor(mode, observer, m_allegiance == CHAR_ALLEGIANCE_ENEMY);
+        if ((observer || color == CHAR_DAMAGE_COLOR_OWN) && (points < 0 || (points == 0 && mode != CHAR_FLOAT_MODE_HEAL))) {
+            AvMsgOwnDamage msg = { -points, skill };
+            FrameBroadcast(UI_MSG_OWN_DAMAGE, &msg, nullptr);
+        }
+        if (GetAlpha()) {
+            if (skill)
+                PostFloatSkillValue(skill, points, source, mode);
+            else
+                PostFloatValue(points, source, mode);
+        } else if (!observer && color == CHAR_DAMAGE_COLOR_OWN) {
+            AvMsgScreenFlash msg = { CHAR_DAMAGE_COLOR_OWN, 1 };
+            FrameBroadcast(UI_MSG_SCREEN_FLASH, &msg, nullptr);
+        }
+    }
+    if (!IsDead() && std::isfinite(change))
+        m_shownHealth = std::clamp(m_shownHealth + change, 0.0f, 1.0f);
 }
 
 void CCharData::ShowDamage(const EffectChar & effect, const ActionChar * action) {
@@ -979,13 +1048,7 @@ void CCharData::ShowDamage(const EffectChar & effect, const ActionChar * action)
     const float amount = AsFloat(effect.m_payload[1]);
     const uint32_t skill = effect.m_payload[3];
     const uint32_t flags = effect.m_payload[4];
-    CharStatInfo health;
-    CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
-    const int32_t points = (int32_t)std::lround(amount * (float)health.maximum);
-    if (skill)
-        PostFloatSkillValue(skill, points, source, flags & CHAR_DAMAGE_CRITICAL);
-    else
-        PostFloatValue(points, source, flags & CHAR_DAMAGE_CRITICAL);
+    ShowDamageValue(source, amount, AsFloat(effect.m_payload[2]), skill, flags & CHAR_DAMAGE_CRITICAL);
     HurtFlash(true);
     EnterAlert();
     // The hurt sound, likelier the harder the blow.
@@ -997,6 +1060,9 @@ void CCharData::ShowDamage(const EffectChar & effect, const ActionChar * action)
     if (!attacker)
         return;
     attacker->EnterAlert();
+    // A blow across the party line keeps the fighting music going.
+    if (attacker->TestCharFlags(CHAR_FLAG_PARTY_SIDE) != TestCharFlags(CHAR_FLAG_PARTY_SIDE))
+        MusicResetCombatTimer();
     if (!(flags & CHAR_DAMAGE_REACTED))
         HitReaction(attacker->GetAgent(), flags | (action->m_code == CHAR_ACTION_SKILL_AWAIT_HIT_QUIET ? CHAR_DAMAGE_SILENT : 0));
 }

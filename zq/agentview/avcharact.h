@@ -119,6 +119,13 @@ constexpr uint32_t CHAR_EFFECT_HIT_RESULT = 7;
 constexpr uint32_t CHAR_EFFECT_MODEL = 9;
 // A number over the character (payload: -, value).
 constexpr uint32_t CHAR_EFFECT_NUMBER = 13;
+// Texts over the character (payload: text; colour kind, text).
+constexpr uint32_t CHAR_EFFECT_TEXT = 4;
+constexpr uint32_t CHAR_EFFECT_COLOR_TEXT = 5;
+constexpr uint32_t CHAR_TEXT_STRING = 1149;
+constexpr uint32_t CHAR_TEXT_COLOR = 0xff00ff00;
+constexpr uint32_t CHAR_COLOR_TEXT_STRING = 1150;
+uint32_t CharColorTextColor (uint32_t colorKind);
 constexpr uint32_t CHAR_HIT_RESULT_EFFECT = 284021;
 constexpr uint32_t CHAR_HIT_RESULT_TEXT_COLOR = 0xffffff00;
 // The text of a result (0..4; another: the last).
@@ -129,6 +136,8 @@ uint32_t CharHitResultText (uint32_t result);
 constexpr uint32_t CHAR_EFFECT_STAT_CHANGE = 11;
 constexpr uint32_t CHAR_STAT_GAIN_EFFECT = 9185;
 constexpr uint32_t CHAR_STAT_LOSS_EFFECT = 9182;
+// An effect model of the focus character's own (ghost flag 4).
+constexpr uint32_t CHAR_EFFECT_GHOST_FLAG_OWN = 0x4;
 constexpr uint32_t CHAR_FLOAT_MODE_HEAL = 2;
 constexpr uint32_t CHAR_EFFECT_PARTY_MARKER = 3;
 constexpr uint32_t CHAR_EFFECT_LEVEL = 6;
@@ -148,6 +157,24 @@ struct AvMsgAgentPartyMarker {
     AgentId agent;
     uint32_t marker;
 };
+// Shown damage: the own-damage notice {amount lost in points, skill} and
+// the screen flash of a blow on an invisible character {colour, 1}.
+constexpr uint32_t UI_MSG_OWN_DAMAGE = 0x1000000b;
+struct AvMsgOwnDamage {
+    int32_t amount;
+    uint32_t skill;
+};
+constexpr uint32_t UI_MSG_SCREEN_FLASH = 0x1000001f;
+struct AvMsgScreenFlash {
+    uint32_t color;
+    uint32_t one;
+};
+// The colours of shown damage: a heal, a blow on this client's side (or
+// any the observer sees), a blow on an enemy.
+constexpr uint32_t CHAR_DAMAGE_COLOR_HEAL = 0xff00ffff;
+constexpr uint32_t CHAR_DAMAGE_COLOR_OWN = 0xffff8080;
+constexpr uint32_t CHAR_DAMAGE_COLOR_ENEMY = 0xffffff00;
+uint32_t CharDamageColor (uint32_t mode, bool observer, bool enemy);
 // The level-up's effect model.
 constexpr uint32_t CHAR_LEVEL_UP_EFFECT = 9190;
 // A knock-down: the fall, lying, the rise; it plays over animations of at

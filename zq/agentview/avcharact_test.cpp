@@ -15,6 +15,7 @@
 #include "zq/agentview/avtrigger.h"
 
 #include "zq/item/cli/itemcli.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/exe/filetestutil.h"
 
@@ -32,6 +33,7 @@ namespace {
 
 constexpr AgentId ATTACKER = 5;
 constexpr AgentId VICTIM = 6;
+constexpr uint32_t OWN_PLAYER = 1;
 
 class ActionQueue : public AgentView {
 protected:
@@ -59,9 +61,12 @@ protected:
         CharCliAgentRemoveAll();
         (void)CharCliMonsterClassSet(7, { 0, 0 });
     }
+    // The attacker is this client's own character: its blows and those on
+    // it show their numbers.
     CCharData * Create (AgentId agent) {
         AgentDouble(agent).point = { 100.0f + 10 * agent, 100, 0, 0 };
-        return CharViewCreate(agent, 7, 1, 0);
+        MissionDoubleSet(MISSION_MAPS, OWN_PLAYER, 0);
+        return CharViewCreate(agent, 7, 1, agent == ATTACKER ? OWN_PLAYER : 0);
     }
     // The frame: the triggers, then the views.
     static void Step (float seconds) {
@@ -286,6 +291,151 @@ TEST_F(ActionQueue, ADeathEndsTheQueue) {
         AvCharSetStatus(VICTIM, 0);
         Step(1);
     }
+}
+
+TEST_F(ActionQueue, ADeathQueuedBehindABlowWaitsForItsHit) {
+    // The attacker is not drawn: no pre-hit sees the blow coming. The death
+    // is free (the emote ended the attack's context) but queued behind it.
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharDamage(VICTIM, ATTACKER, -1, 0, 0);
+    AvCharEmote(ATTACKER, 0x66, 0, 0);
+    AvCharChangeStatus(VICTIM, CHAR_STATUS_DEAD, false);
+    Step(0.01f);
+    EXPECT_FALSE(m_victim->TestCharFlags(CHAR_FLAG_DEAD));
+    EXPECT_EQ(m_victim->GetHitReactions(), 0u);
+    Step(0.5f);
+    EXPECT_TRUE(m_victim->TestCharFlags(CHAR_FLAG_DEAD));
+    EXPECT_EQ(Numbers(), std::vector<int32_t>{ -100 });
+    // The killing blow shows its hit but plays no reaction.
+    EXPECT_EQ(m_victim->GetHitReactions(), 1u);
+    EXPECT_TRUE(m_victim->GetLastHitFlags() & CHAR_DAMAGE_NO_REACTION);
+    CharVisSetStatus(VICTIM, 0, false);
+    AvCharSetStatus(VICTIM, 0);
+}
+
+TEST_F(ActionQueue, AHitShowsTheQueueUpToItsBlow) {
+    // A free blow queued behind the attack's blow waits for it,
+    // then shows right after it.
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharDamage(VICTIM, ATTACKER, -0.25f, 0, 0);
+    AvCharEmote(ATTACKER, 0x66, 0, 0);
+    AvCharDamage(VICTIM, ATTACKER, -0.1f, 0, 0);
+    Step(0.01f);
+    EXPECT_TRUE(Numbers().empty());
+    Step(0.5f);
+    EXPECT_EQ(Numbers(), (std::vector<int32_t>{ -25, -10 }));
+    EXPECT_EQ(m_victim->GetHitReactions(), 1u);
+    EXPECT_FALSE(m_victim->GetLastHitFlags() & CHAR_DAMAGE_NO_REACTION);
+}
+
+TEST_F(ActionQueue, ANewMaximumMovesAShownAmountByItsPoints) {
+    // The victim has a view, agent 8 none; health 100 at 0.5 each.
+    struct Case {
+        const char * what;
+        unsigned mapKind;
+        AgentId agent;
+        uint32_t maximum;
+        float current;
+    };
+    const Case cases[] = {
+        { "raised by 20 points", MISSION_MAP_GAME, VICTIM, 120, 70 / 120.0f },
+        { "lowered by 20 points", MISSION_MAP_GAME, VICTIM, 80, 30 / 80.0f },
+        { "raised past full", MISSION_MAP_GAME, VICTIM, 300, 250 / 300.0f },
+        { "full on an outpost", MISSION_MAP_OUTPOST, VICTIM, 120, 1 },
+        { "without a view as it comes", MISSION_MAP_GAME, 8, 120, 0.5f },
+    };
+    for (const Case & c : cases) {
+        MissionDoubleSet(c.mapKind, 0, 0);
+        CharVisSetStatMax(c.agent, AV_CHAR_STAT_HEALTH, 100, false);
+        CharVisSetStatCurrent(c.agent, AV_CHAR_STAT_HEALTH, 0.5f);
+        AvCharSetStatMax(c.agent, AV_CHAR_STAT_HEALTH, c.maximum);
+        CharStatInfo health = {};
+        CharVisGetStat(c.agent, AV_CHAR_STAT_HEALTH, &health);
+        EXPECT_EQ(health.maximum, c.maximum) << c.what;
+        EXPECT_NEAR(health.fraction, c.current, 1e-6f) << c.what;
+    }
+}
+
+TEST_F(ActionQueue, ShownDamageIsThisClientsOwnOrDealtByIt) {
+    // The attacker is this client's own character; agent 7 a stranger.
+    constexpr AgentId STRANGER = 7;
+    ASSERT_TRUE(Create(STRANGER));
+    for (AgentId id : { ATTACKER, STRANGER })
+        CharVisSetStatMax(id, AV_CHAR_STAT_HEALTH, 100, false);
+    const uint32_t OWN = CHAR_DAMAGE_COLOR_OWN;
+    struct Case {
+        const char * what;
+        AgentId agent, source;
+        uint8_t allegiance; // of the struck character
+        bool observer, invisible;
+        std::vector<Posted> posted;
+    };
+    const Case cases[] = {
+        { "on the own character", ATTACKER, STRANGER, 1, false, false, { { UI_MSG_OWN_DAMAGE, 20, 0 }, { UI_MSG_AGENT_FLOAT_VALUE, (int32_t)ATTACKER, (uint32_t)-20 } } },
+        { "dealt to an enemy", VICTIM, ATTACKER, CHAR_ALLEGIANCE_ENEMY, false, false, { { UI_MSG_AGENT_FLOAT_VALUE, (int32_t)VICTIM, (uint32_t)-20 } } },
+        { "dealt to an ally", VICTIM, ATTACKER, 1, false, false, { { UI_MSG_OWN_DAMAGE, 20, 0 }, { UI_MSG_AGENT_FLOAT_VALUE, (int32_t)VICTIM, (uint32_t)-20 } } },
+        { "between strangers", VICTIM, STRANGER, CHAR_ALLEGIANCE_ENEMY, false, false, {} },
+        { "on the observed focus", VICTIM, STRANGER, CHAR_ALLEGIANCE_ENEMY, true, false, { { UI_MSG_OWN_DAMAGE, 20, 0 }, { UI_MSG_AGENT_FLOAT_VALUE, (int32_t)VICTIM, (uint32_t)-20 } } },
+        { "on the own character unseen", ATTACKER, STRANGER, 1, false, true, { { UI_MSG_OWN_DAMAGE, 20, 0 }, { UI_MSG_SCREEN_FLASH, (int32_t)OWN, 1 } } },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        CharVisSetStatCurrent(c.agent, AV_CHAR_STAT_HEALTH, 1);
+        AvCharSetAllegiance(c.agent, c.allegiance);
+        MissionDoubleSetObserver(c.observer);
+        AvSetFocusAgent(c.observer ? c.agent : ATTACKER);
+        CharViewFind(c.agent)->Fade(c.invisible ? 0 : 1, 0);
+        Step(0.01f);
+        PostedMsgs().clear();
+        AvCharDamage(c.agent, c.source, -0.2f, 0, 0);
+        Step(0.01f);
+        std::vector<Posted> posted;
+        for (const Posted & p : PostedMsgs())
+            if (p.msgId == UI_MSG_OWN_DAMAGE || p.msgId == UI_MSG_SCREEN_FLASH || p.msgId == UI_MSG_AGENT_FLOAT_VALUE)
+                posted.push_back(p);
+        EXPECT_EQ(posted, c.posted);
+        // Shown or not, the bar follows the stored health.
+        EXPECT_NEAR(CharViewFind(c.agent)->GetShownHealth(), 0.8f, 1e-6f);
+    }
+    MissionDoubleSetObserver(false);
+}
+
+TEST_F(ActionQueue, TextsFloatInTheirTurnInTheirKindsColour) {
+    AvCharAttack(ATTACKER, VICTIM, 0);
+    AvCharAwaitHit(ATTACKER);
+    AvCharText(VICTIM, 12);
+    for (uint32_t kind : { 0u, 1u, 2u, 3u, 4u, 0xffffffffu })
+        AvCharColorText(VICTIM, kind, 7);
+    Step(0.01f);
+    auto texts = [] {
+        std::vector<uint32_t> colors;
+        for (const Posted & p : PostedMsgs())
+            if (p.msgId == UI_MSG_AGENT_FLOAT_TEXT && p.value == (int32_t)VICTIM)
+                colors.push_back(p.extra);
+        return colors;
+    };
+    EXPECT_TRUE(texts().empty());
+    Step(0.5f);
+    EXPECT_EQ(texts(), (std::vector<uint32_t>{ 0xff00ff00, 0xff0000ff, 0xffff0000, 0xfffadc46, 0xff7d6e96, 0xffffffff, 0xffffffff }));
+}
+
+TEST_F(ActionQueue, AFadeAndTheTeamColourReachTheCharacter) {
+    AvCharSetTeamColor(VICTIM, 3);
+    EXPECT_EQ(AvGetTeamColor(VICTIM), 3);
+    EXPECT_EQ(AvGetTeamColor(9), 0);
+    AvCharFade(VICTIM, 0.5f, 1000);
+    Step(0.5f);
+    EXPECT_NEAR(m_victim->GetFade(), 0.75f, 1e-3f);
+    CLogCapture log;
+    AvCharFade(VICTIM, 2, 0);
+    AvCharFade(9, 0, 0);
+    EXPECT_TRUE(log.Contains("Agent 6: fade to 2 refused"));
+    EXPECT_TRUE(log.Contains("AvCharFade: agent 9 has no character view"));
+    AvCharFade(VICTIM, 0, 0);
+    Step(0.01f);
+    EXPECT_EQ(m_victim->GetAlpha(), 0);
 }
 
 TEST_F(ActionQueue, AFullQueuePlaysItsOldestAndDropsNone) {

@@ -39,6 +39,15 @@ CharStat * Stat (AgentId agent, unsigned stat) {
     return data ? &data->stats[stat] : nullptr;
 }
 
+// A statistic that took a value that is not a number would carry it into
+// every later frame.
+bool Finite (AgentId agent, const char what[], float value) {
+    if (std::isfinite(value))
+        return true;
+    AvLog(2, "Agent %u: statistic %s %g refused", agent, what, (double)value);
+    return false;
+}
+
 void ZeroCurrent (CharVisibleData * data) {
     for (CharStat & s : data->stats) {
         s.current = 0;
@@ -191,6 +200,8 @@ void CharVisSetPoseStyle (AgentId agent, uint8_t style) {
 }
 
 void CharVisSetStatCurrent (AgentId agent, unsigned stat, float fraction) {
+    if (!Finite(agent, "current fraction", fraction))
+        return;
     if (CharStat * s = Stat(agent, stat))
         s->current = fraction;
 }
@@ -206,6 +217,8 @@ void CharVisSetStatMax (AgentId agent, unsigned stat, uint32_t maximum, bool res
 }
 
 void CharVisSetStatRates (AgentId agent, unsigned stat, float target, float rate) {
+    if (!Finite(agent, "target", target) || !Finite(agent, "target rate", rate))
+        return;
     if (CharStat * s = Stat(agent, stat)) {
         s->target = target;
         s->rateTarget = rate;
@@ -213,12 +226,16 @@ void CharVisSetStatRates (AgentId agent, unsigned stat, float target, float rate
 }
 
 void CharVisSetStatRate (AgentId agent, unsigned stat, float rate) {
+    if (!Finite(agent, "rate", rate))
+        return;
     if (CharStat * s = Stat(agent, stat))
         s->rateCurrent = rate;
 }
 
 float CharVisStatChange (AgentId agent, unsigned stat, float amount, uint32_t flags, bool skipViewOnly) {
     if (skipViewOnly && (flags & CHAR_STAT_CHANGE_VIEW_ONLY))
+        return 0;
+    if (!Finite(agent, "change", amount))
         return 0;
     CharStat * s = Stat(agent, stat);
     return s ? CharStatApply(s, amount) : 0;

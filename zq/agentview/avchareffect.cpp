@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using IAgentView::CCharData;
 using IAgentView::EffectChar;
@@ -75,22 +76,21 @@ void CCharData::ShowStatChange(const EffectChar & effect) {
         HurtFlash(true);
     }
     if (file) {
+        // Scaled to the character and following it; its own (flag 4) when
+        // this character or the source is the focus.
+        const CCharData * from = source ? CharViewFind(source) : nullptr;
+        const bool focus = TestCharFlags(CHAR_FLAG_FOCUS) || (from && from->TestCharFlags(CHAR_FLAG_FOCUS));
         AvEffectModel model = {};
         model.owner = GetAgent();
         model.fileId = file;
-        model.mode = AV_EFFECT_FOLLOW;
+        model.mode = AV_EFFECT_SCALE | AV_EFFECT_FOLLOW;
+        model.ghostFlags = focus ? CHAR_EFFECT_GHOST_FLAG_OWN : 0;
         AvEffectSubmit(model);
     }
     // The health's change in points (the view-only changes show none).
     if (stat != AV_CHAR_STAT_HEALTH || (flags & CHAR_STAT_CHANGE_VIEW_ONLY))
         return;
-    CharStatInfo health;
-    CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
-    const int32_t points = (int32_t)std::lround(amount * (float)health.maximum);
-    if (skill)
-        PostFloatSkillValue(skill, points, source, mode);
-    else
-        PostFloatValue(points, source, mode);
+    ShowDamageValue(source, amount, Float(effect.m_payload[3]), skill, mode);
 }
 
 void CCharData::RefreshTeamColor() {
@@ -148,6 +148,16 @@ void CCharData::QueueEffectModel(AgentId target, uint32_t effect) {
 void CCharData::QueueNumber(int32_t value) {
     const uint32_t payload[6] = { 0, (uint32_t)value, 0, 0, 0, 0 };
     QueueEffect(CHAR_EFFECT_NUMBER, payload);
+}
+
+void CCharData::QueueText(uint32_t kind, uint32_t colorKind, uint32_t text) {
+    const uint32_t payload[6] = { kind == CHAR_EFFECT_TEXT ? text : colorKind, text, 0, 0, 0, 0 };
+    QueueEffect(kind, payload);
+}
+
+uint32_t CharColorTextColor (uint32_t colorKind) {
+    static const uint32_t s_colors[] = { 0xff0000ff, 0xffff0000, 0xfffadc46, 0xff7d6e96 };
+    return colorKind < std::size(s_colors) ? s_colors[colorKind] : 0xffffffff;
 }
 
 void CCharData::QueueHitResult(AgentId attacker, uint32_t result) {
@@ -264,6 +274,12 @@ void CCharData::ApplyOtherEffect(const EffectChar & effect, const IAgentView::Ac
             break;
         case CHAR_EFFECT_NUMBER:
             PostFloatValue((int32_t)effect.m_payload[1], 0, 0);
+            break;
+        case CHAR_EFFECT_TEXT:
+            PostFloatText(0, TextEncodeFormat(CHAR_TEXT_STRING, TEXT_PARAM_NUMBER_FIRST, effect.m_payload[0], 0), CHAR_TEXT_COLOR, 0, 0);
+            break;
+        case CHAR_EFFECT_COLOR_TEXT:
+            PostFloatText(0, TextEncodeFormat(CHAR_COLOR_TEXT_STRING, TEXT_PARAM_NUMBER_FIRST, effect.m_payload[1], 0), CharColorTextColor(effect.m_payload[0]), 0, 0);
             break;
         case CHAR_EFFECT_MODEL: {
             // No effect table: the effect names its model's file.

@@ -520,16 +520,14 @@ void CCharData::Flush() {
 }
 
 void CCharData::ApplyEffects() {
-    // Effects bound to an action wait for it.
-    EffectChar * effect = m_effects.Head();
-    while (effect) {
-        EffectChar * next = m_effects.ListNext(effect);
-        if (!effect->m_actionLink.IsLinked()) {
-            ApplyEffect(*effect);
-            AvEffectCharDestroy(effect);
-            --m_effectCount;
-        }
-        effect = next;
+    // In queue order: the first effect bound to an action holds back those
+    // behind it, so that a death never shows before the blow that caused it.
+    while (EffectChar * effect = m_effects.Head()) {
+        if (effect->m_actionLink.IsLinked())
+            break;
+        ApplyEffect(*effect);
+        AvEffectCharDestroy(effect);
+        --m_effectCount;
     }
 }
 
@@ -542,6 +540,7 @@ void CCharData::ApplyEffect(const EffectChar & effect, const ActionChar * action
         std::memcpy(&y, &effect.m_payload[2], 4);
         AvEffectModel model = {};
         model.duration = (float)(effect.m_payload[4] & 0xffff);
+        model.teamColor = (effect.m_payload[4] >> 16) & 0xff;
         model.fileId = effect.m_payload[0];
         model.mode = AV_EFFECT_AT_POINT;
         model.point = { x, y, MapGetAltitude({ x, y, effect.m_payload[3], 0 }, 0) };
@@ -624,6 +623,8 @@ void CCharData::Resurrect() {
     ApplyWeaponVisuals();
     OnResurrection();
     ManagerRefreshTagFlags(this);
+    // The name tag comes back as the living character's.
+    RepostTag(GetFlags(), GetFlags(), true);
     if (TestCharFlags(CHAR_FLAG_FOCUS)) {
         AvMsgFocusAgent msg = { GetAgent() };
         FrameBroadcast(UI_MSG_FOCUS_RESURRECTED, &msg, nullptr);

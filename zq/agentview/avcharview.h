@@ -340,6 +340,7 @@ public:
     void QueueHitResult (AgentId attacker, uint32_t result);
     void QueueEffectModel (AgentId target, uint32_t effect);
     void QueueNumber (int32_t value);
+    void QueueText (uint32_t kind, uint32_t colorKind, uint32_t text);
     // The change was applied to the display data already.
     void QueueStatChange (AgentId source, unsigned stat, float amount, float change, uint32_t skill, uint32_t flags);
     // A new marker supersedes every one still waiting; 0 clears at once.
@@ -430,6 +431,9 @@ private:
     void HurtFlash (bool on);
     void ApplyBound (EffectChar * effect, const ActionChar * action);
     void ShowDamage (const EffectChar & effect, const ActionChar * action);
+    // The number of a change of health (fraction of the maximum, the change
+    // the stored health took), shown where this client should see it.
+    void ShowDamageValue (AgentId source, float fraction, float change, uint32_t skill, uint32_t mode);
     // The animation for the weapon kind: its sequence, length and execute
     // time (0 without a model or sequence).
     bool ResolveAnimation (unsigned animation, uint32_t * sequence, int * index, float * length, float * execute);

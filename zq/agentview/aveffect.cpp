@@ -77,6 +77,8 @@ AvGhost * Spawn (const AvEffectModel & e, const wchar_t path[]) {
         else if (dataFlags & DATA_FLAG_AIM)
             AvGhostSetAimTarget(ghost, e.target);
     }
+    if (e.teamColor)
+        AvGhostSetTeamColor(ghost, e.teamColor);
     if ((e.mode & AV_EFFECT_SCALE) && owner)
         AvGhostSetScale(ghost, owner->GetRadius() / 14);
     HandleClose(model);

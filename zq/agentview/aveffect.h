@@ -44,6 +44,8 @@ struct AvEffectModel {
     MathVec3 point;
     // Beamed to or faced, when alive.
     AgentId target;
+    // Tinted in this team colour (0 none).
+    uint32_t teamColor;
 };
 
 struct AvGhost;

@@ -29,7 +29,7 @@ protected:
         AgentView::TearDown();
     }
     static AvEffectModel AtPoint (FileId file, const MathVec3 & point, AgentId owner = 0) {
-        return { owner, 5, file, nullptr, AV_EFFECT_AT_POINT, 1, 0, 0, point, 0 };
+        return { owner, 5, file, nullptr, AV_EFFECT_AT_POINT, 1, 0, 0, point, 0, 0 };
     }
     static unsigned Links (HModel model) { return (unsigned)ModelRecordOf(model)->m_linkCount; }
 };
@@ -138,7 +138,7 @@ TEST_F(Effect, TheFileAndTheModePlaceTheModel) {
         file.dataId = c.dataId;
         const FileId id = ModelFileStoreId(file);
         ModelDoubleSetDataFlags(ModelFileName(id), c.dataFlags);
-        AvEffectModel e = { 2, 5, id, nullptr, c.mode, 1, 0, 0, {}, c.target };
+        AvEffectModel e = { 2, 5, id, nullptr, c.mode, 1, 0, 0, {}, c.target, 0 };
         AvGhost * g = AvEffectSubmit(e);
         EXPECT_EQ(g != nullptr, c.ghost);
         if (g) {
@@ -157,7 +157,7 @@ TEST_F(Effect, TheFileAndTheModePlaceTheModel) {
 
 TEST_F(Effect, ScaledByTheOwnersRadius) {
     AddWithModel(2, 100, 100);
-    AvEffectModel e = { 2, 5, ModelFileStoreId({}), nullptr, AV_EFFECT_SCALE, 1, 0, 0, {}, 0 };
+    AvEffectModel e = { 2, 5, ModelFileStoreId({}), nullptr, AV_EFFECT_SCALE, 1, 0, 0, {}, 0, 0 };
     AvGhost * g = AvEffectSubmit(e);
     ASSERT_NE(g, nullptr);
     EXPECT_FLOAT_EQ(ModelGetScale(g->model), 20 / 14.0f);

@@ -14,6 +14,7 @@
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avproj.h"
 #include "zq/agentview/avtrigger.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "zq/char/cli/charcli.h"
 
@@ -40,6 +41,8 @@ uint32_t Bits (float f) {
 
 const MsgConnNotify s_notify = { [] (MsgConn *, void *) {}, [] (MsgConn *, void *, unsigned) {} };
 
+constexpr uint32_t OWN_PLAYER = 1;
+
 class FightRecords : public AgentView {
 protected:
     void SetUp () override {
@@ -48,9 +51,11 @@ protected:
         CharCliAgentRemoveAll();
         AvTriggerClockReset();
         AvTriggerUpdate(1);
+        // The attacker is this client's own character: its blows show.
+        MissionDoubleSet(MISSION_MAPS, OWN_PLAYER, 0);
         for (AgentId id : { ATTACKER, VICTIM }) {
             AgentDouble(id).point = { 100.0f + 10 * id, 100, 0, 0 };
-            CharViewCreate(id, 7, 1, 0);
+            CharViewCreate(id, 7, 1, id == ATTACKER ? OWN_PLAYER : 0);
         }
         m_attacker = CharViewFind(ATTACKER);
         m_victim = CharViewFind(VICTIM);

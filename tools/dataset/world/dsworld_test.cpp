@@ -323,6 +323,10 @@ TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
 
 // The mission client's map kind, which the composite appearance asks: the
 // real client needs the game connection.
+// This client plays the map, never only observes it.
+bool MissionCliIsObserver () {
+    return false;
+}
 unsigned MissionCliGetMap () {
     return MISSION_MAP_OUTPOST;
 }

@@ -17,6 +17,7 @@ unsigned s_player = 0;
 unsigned s_flags = 0;
 unsigned s_mission = 0;
 unsigned s_playerAgent = 0;
+bool s_observer = false;
 // The rows a test's missions read: the mission id in the chapter word.
 MissionClientData s_row = {};
 std::set<std::pair<unsigned, unsigned>> s_party;
@@ -47,8 +48,13 @@ void MissionDoubleReset () {
     MissionDoubleSet(MISSION_MAPS, 0, 0);
     s_mission = 0;
     s_playerAgent = 0;
+    s_observer = false;
     s_party.clear();
     s_teams.clear();
+}
+
+void MissionDoubleSetObserver (bool observer) {
+    s_observer = observer;
 }
 
 void PartyDoubleAdd (unsigned kind, unsigned id) {
@@ -101,6 +107,10 @@ const uint32_t * MissionCliGetTeamGuild (unsigned partyId) {
 
 const wchar_t * MissionCliGetCharacterName () {
     return L"";
+}
+
+bool MissionCliIsObserver () {
+    return s_observer;
 }
 
 unsigned MissionCliGetMap () {

@@ -16,6 +16,8 @@ void PartyDoubleAdd (unsigned kind, unsigned id);
 void MissionDoubleSet (unsigned mapKind, unsigned playerId, unsigned missionFlags);
 // The agent of the player MissionDoubleSet names (0 at reset).
 void MissionDoubleSetPlayerAgent (unsigned agent);
+// Whether this client only observes the map (false at reset).
+void MissionDoubleSetObserver (bool observer);
 // The current mission; its row carries the id in its chapter word.
 void MissionDoubleSetMission (unsigned missionId);
 // A team: its key's owner party, the party's colour and its guild's cape

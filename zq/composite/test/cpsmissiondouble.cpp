@@ -20,6 +20,10 @@ void MissionDoubleSetMap (unsigned kind) {
 
 } // namespace cpstest
 
+// This client plays the map, never only observes it.
+bool MissionCliIsObserver () {
+    return false;
+}
 unsigned MissionCliGetMap () {
     return s_mapKind;
 }

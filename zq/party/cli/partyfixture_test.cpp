@@ -98,6 +98,10 @@ unsigned MissionCliGetMissionId () {
 }
 // What the agent view reads of the mission client: the map kind the test
 // sets, no player, mission flags, name or teams.
+// This client plays the map, never only observes it.
+bool MissionCliIsObserver () {
+    return false;
+}
 unsigned MissionCliGetMap () {
     return D().map;
 }

@@ -159,7 +159,7 @@ constexpr int32_t HELP_GUIDE_PAGE_FIXED_TEXT = 2;
 constexpr int32_t HELP_GUIDE_PAGE_GROUP_TEXT = 3;
 constexpr unsigned HELP_GUIDE_SEARCH_CHARS_MAX = 256;
 constexpr unsigned HELP_GUIDE_URL_WIKI = 20;
-int32_t GmHelpGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t HelpGuideProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t HelpGuidePageProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 // A group of help links on the help guide's page: a collapsible header

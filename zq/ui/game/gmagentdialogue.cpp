@@ -58,7 +58,7 @@ void PortraitOpacity (const Dialogue & d) {
 // The speaker's portrait, made once: a doll of the look the agent view
 // copies for the character, another player's dressed in its composite
 // entry. Without a look the bubble goes without it.
-void MakePortrait (Dialogue & d) {
+void GmAgentDialogueCreateDoll (Dialogue & d) {
     if (d.portraitTried)
         return;
     d.portraitTried = true;
@@ -98,7 +98,7 @@ TArray<wchar_t> ChildText (FrameId frame, int32_t child, uint32_t msgId) {
 
 void Start (Dialogue & d) {
     d.started = true;
-    MakePortrait(d);
+    GmAgentDialogueCreateDoll(d);
     FrameFade(d.frame, 0, 1, 1, 0);
     uint32_t waiting = 0;
     FrameNotifyParent(d.frame, UI_FRAME_QUEUE_NOTIFY_WAITING_AFTER, 0, &waiting);
@@ -211,7 +211,7 @@ int32_t GmAgentDialogueProc (const FrameMsgHdr & hdr, void * msg, void * result)
             d->displayTime = (float)create->durationMs / 1000.0f;
             (void)MakeText(hdr.frameId, CHILD_NAME, create->speakerName, NAME_TEXT_STYLE);
             (void)MakeText(hdr.frameId, CHILD_MESSAGE, create->message, MESSAGE_TEXT_STYLE);
-            MakePortrait(*d);
+            GmAgentDialogueCreateDoll(*d);
             break;
         }
         case FRAME_MSG_TICK:

@@ -346,7 +346,7 @@ TEST_F(PostedInput, AClickedNpcOptionAnswersTheServerOnce) {
     FrameId window = 0;
     In([&] {
         const GmNpcInteraction record = { GM_NPC_KIND_CHARACTER, 0, TextEncode(1) };
-        window = Window(GmNpcInteractProc, const_cast<GmNpcInteraction *>(&record), 78, 400, 400, L"NPCInteract");
+        window = Window(NpcInteractProc, const_cast<GmNpcInteraction *>(&record), 78, 400, 400, L"NPCInteract");
         ASSERT_TRUE(window);
         for (uint32_t value : { 10u, 11u }) {
             const GmDialogButton b = { 1, TextEncode(2), value, 0 };
@@ -468,7 +468,7 @@ std::vector<UiMsgGameSelect> & ViewSelections () {
 }
 
 int32_t ViewSelectProbe (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == UI_MSG_GAME_SELECT_AGENT && msg) {
+    if (hdr.msgId == UI_MSG_GAME_SELECT && msg) {
         ViewSelections().push_back(*static_cast<const UiMsgGameSelect *>(msg));
         return 0;
     }
@@ -500,7 +500,7 @@ TEST_F(PostedInput, TheGameViewTakesPostedKeysAndClicks) {
         UiGameSetState(UI_GAME_STATE_GAME_VIEW);
         view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
         probe = FrameCreate(UiGetRootFrame(), 0, 0x7ff0, ViewSelectProbe, nullptr, nullptr);
-        FrameSubscribe(probe, UI_MSG_GAME_SELECT_AGENT);
+        FrameSubscribe(probe, UI_MSG_GAME_SELECT);
     });
     ASSERT_TRUE(view);
     Pass(5);

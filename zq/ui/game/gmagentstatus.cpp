@@ -91,13 +91,13 @@ public:
         const uintptr_t word = reinterpret_cast<uintptr_t>(msg);
         switch (hdr.msgId) {
             case AGENT_STATUS_MSG_SET_AGENT:
-                self->SetAgent((unsigned)word, 0);
+                self->GmAgentStatusSetAgent((unsigned)word, 0);
                 break;
             case AGENT_STATUS_MSG_SET_ACTIVE:
                 self->SetActive(word != 0);
                 break;
             case AGENT_STATUS_MSG_SET_PLAYER:
-                self->SetPlayer((unsigned)word);
+                self->GmAgentStatusSetPlayer((unsigned)word);
                 break;
             case AGENT_STATUS_MSG_SET_SELECTED:
                 self->SetFlag(AGENT_STATUS_FLAG_SELECTED, word != 0);
@@ -149,7 +149,7 @@ public:
             const FrameId name = FrameCreate(m_frameId, nameStyle, AGENT_STATUS_CHILD_NAME, GmAgentNameProc, nullptr, nullptr);
             Send(name, AGENT_NAME_MSG_SET_TEXT_FLAGS, NAME_TEXT_FLAGS);
         }
-        SetAgent((unsigned)reinterpret_cast<uintptr_t>(param), 0);
+        GmAgentStatusSetAgent((unsigned)reinterpret_cast<uintptr_t>(param), 0);
         if (style & (AGENT_STATUS_STYLE_SHOW_ENERGY | AGENT_STATUS_STYLE_SHOW_HEALTH))
             FrameSubscribe(m_frameId, FRAME_MSG_TICK);
         for (uint32_t id : { UI_MSG_AGENT_CREATED_ID, UI_MSG_AGENT_DESTROYED, UI_MSG_AGENT_EFFECT_FLAGS_ID, UI_MSG_AGENT_SELECTED })
@@ -163,7 +163,18 @@ public:
             m_flags &= ~flag;
     }
 
-    void SetAgent (unsigned agent, unsigned player) {
+    // The state flags from the agent (the inactive flag is the owner's).
+    void GmAgentStatusUpdateFlags () {
+        const unsigned agent = m_agent;
+        const uint32_t keep = m_flags & AGENT_STATUS_FLAG_INACTIVE;
+        m_flags = keep;
+        SetFlag(AGENT_STATUS_FLAG_DEAD, agent && AvIsCharKnown(agent) && (AvGetStatus(agent) & STATUS_DEAD));
+        SetFlag(AGENT_STATUS_FLAG_SELECTED, agent && agent == AvGetManualTarget());
+        SetFlag(AGENT_STATUS_FLAG_MOUSE_OVER, FrameIsMouseOver(m_frameId));
+        SetFlag(AGENT_STATUS_FLAG_ABSENT, Has(AGENT_STATUS_STYLE_GREY_ABSENT) && !AvValidate(agent));
+    }
+
+    void GmAgentStatusSetAgent (unsigned agent, unsigned player) {
         if (agent != m_agent)
             for (int32_t id : { AGENT_STATUS_CHILD_HEALTH, AGENT_STATUS_CHILD_ENERGY }) {
                 const FrameId b = Child(id);
@@ -172,12 +183,7 @@ public:
             }
         m_agent = agent;
         m_player = player;
-        const uint32_t keep = m_flags & AGENT_STATUS_FLAG_INACTIVE;
-        m_flags = keep;
-        SetFlag(AGENT_STATUS_FLAG_DEAD, agent && AvIsCharKnown(agent) && (AvGetStatus(agent) & STATUS_DEAD));
-        SetFlag(AGENT_STATUS_FLAG_SELECTED, agent && agent == AvGetManualTarget());
-        SetFlag(AGENT_STATUS_FLAG_MOUSE_OVER, FrameIsMouseOver(m_frameId));
-        SetFlag(AGENT_STATUS_FLAG_ABSENT, Has(AGENT_STATUS_STYLE_GREY_ABSENT) && !AvValidate(agent));
+        GmAgentStatusUpdateFlags();
         Highlight();
         if (Has(AGENT_STATUS_STYLE_SHOW_ACTION))
             Send(Child(AGENT_STATUS_CHILD_ACTION), CORE_ACTION_MSG_SET_AGENT, agent);
@@ -190,13 +196,13 @@ public:
         if (dot)
             FrameShow(dot, !(m_flags & AGENT_STATUS_FLAG_INACTIVE));
         FrameSetMouseFlags(m_frameId, MOUSE_FLAGS, 0);
-        UpdateSelected(AvGetManualTarget());
+        GmAgentStatusUpdateSelected(AvGetManualTarget());
         UpdateBars();
         FrameUpdateLayout(m_frameId);
     }
 
-    void SetPlayer (unsigned player) {
-        SetAgent(player ? CharCliPlayerGetAgent(player) : 0, player);
+    void GmAgentStatusSetPlayer (unsigned player) {
+        GmAgentStatusSetAgent(player ? CharCliPlayerGetAgent(player) : 0, player);
         if (const FrameId icon = Child(AGENT_STATUS_CHILD_PARTY_ICON))
             FrameDestroy(icon);
         unsigned position = 0;
@@ -242,7 +248,7 @@ public:
             FrameSendMessage(name, AGENT_NAME_MSG_SET_COLOR, &color, nullptr);
     }
 
-    void UpdateSelected (unsigned manual) {
+    void GmAgentStatusUpdateSelected (unsigned manual) {
         const bool selected = m_agent && m_agent == manual;
         const uint32_t before = m_flags;
         if (selected)
@@ -264,7 +270,7 @@ public:
         Send(bar, UI_CTL_PROGRESS_MSG_SET_COLOR_ID, AGENT_STATUS_COLOR_NONE);
     }
 
-    void SetBar (FrameId bar, uint32_t skin, uint32_t color, const CharStatInfo & stat, float regenScale, float minimum, float cap) {
+    void GmAgentStatusSetBar (FrameId bar, uint32_t skin, uint32_t color, const CharStatInfo & stat, float regenScale, float minimum, float cap) {
         const GmAgentStatusBarLook look = GmAgentStatusComputeBar(stat, Has(AGENT_STATUS_STYLE_BARS_ONLY), (stat.status & STATUS_DEAD) != 0, regenScale, minimum, cap);
         Send(bar, CTL_PROGRESS_MSG_SET_CURR, look.value);
         if (look.number >= 0)
@@ -278,6 +284,11 @@ public:
     }
 
     void UpdateBars () {
+        GmAgentStatusUpdateEnergy();
+        GmAgentStatusUpdateHealth();
+    }
+
+    void GmAgentStatusUpdateEnergy () {
         const bool inactive = (m_flags & AGENT_STATUS_FLAG_INACTIVE) != 0;
         const bool known = m_agent && AvIsCharKnown(m_agent);
         if (const FrameId bar = Child(AGENT_STATUS_CHILD_ENERGY)) {
@@ -286,10 +297,15 @@ public:
             else if (known) {
                 CharStatInfo stat = {};
                 AvGetEnergy(m_agent, &stat);
-                SetBar(bar, SKIN_ENERGY, AGENT_STATUS_COLOR_NONE, stat, 0.33f, 0, 0);
+                GmAgentStatusSetBar(bar, SKIN_ENERGY, AGENT_STATUS_COLOR_NONE, stat, 0.33f, 0, 0);
             } else
                 Cleared(bar, SKIN_UNKNOWN);
         }
+    }
+
+    void GmAgentStatusUpdateHealth () {
+        const bool inactive = (m_flags & AGENT_STATUS_FLAG_INACTIVE) != 0;
+        const bool known = m_agent && AvIsCharKnown(m_agent);
         if (const FrameId bar = Child(AGENT_STATUS_CHILD_HEALTH)) {
             if (inactive)
                 Cleared(bar, SKIN_INACTIVE);
@@ -297,10 +313,10 @@ public:
                 CharStatInfo stat = {};
                 AvGetHealth(m_agent, &stat);
                 const GmAgentStatusHealthLook look = GmAgentStatusHealthStyle(Style(), stat.status, AvIsCharView(m_agent), AvGetColorId(m_agent));
-                SetBar(bar, look.skin, look.color, stat, 2, 1, look.cap);
+                GmAgentStatusSetBar(bar, look.skin, look.color, stat, 2, 1, look.cap);
             } else if (Has(AGENT_STATUS_STYLE_ASSUME_FULL)) {
                 const CharStatInfo full = { 1, 1, 0, 1, 0 };
-                SetBar(bar, SKIN_HEALTH, AGENT_STATUS_COLOR_NONE, full, 2, 1, 0);
+                GmAgentStatusSetBar(bar, SKIN_HEALTH, AGENT_STATUS_COLOR_NONE, full, 2, 1, 0);
             } else
                 Cleared(bar, SKIN_UNKNOWN);
         }
@@ -328,7 +344,7 @@ public:
         if (Has(AGENT_STATUS_STYLE_BARS_ONLY))
             CallOut();
         UiMsgGameSelect select = { GmAgentStatusClickFlags(Style(), mouse.doubleClick != 0), m_player ? m_player : m_agent };
-        FrameBroadcast(m_player ? UI_MSG_GAME_SELECT_PLAYER : UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+        FrameBroadcast(m_player ? UI_MSG_GAME_SELECT_PLAYER : UI_MSG_GAME_SELECT, &select, nullptr);
         if (Outpost() && FrameIsValid(m_frameId))
             FrameNotifyParent(m_frameId, NOTIFY_SELECTED, 1, nullptr);
     }
@@ -413,7 +429,7 @@ public:
             }
             case UI_MSG_AGENT_SELECTED:
                 if (msg)
-                    UpdateSelected(static_cast<const AvMsgSelected *>(msg)->manual);
+                    GmAgentStatusUpdateSelected(static_cast<const AvMsgSelected *>(msg)->manual);
                 break;
             case UI_MSG_PARTY_PLAYER_STATE2: {
                 // {party (0 the own one), the party's player record}

@@ -311,8 +311,8 @@ std::vector<UiMsgGameSelect> & Selects () {
 
 int32_t ListenerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_CREATE)
-        FrameSubscribe(hdr.frameId, UI_MSG_GAME_SELECT_AGENT);
-    else if (hdr.msgId == UI_MSG_GAME_SELECT_AGENT && msg) {
+        FrameSubscribe(hdr.frameId, UI_MSG_GAME_SELECT);
+    else if (hdr.msgId == UI_MSG_GAME_SELECT && msg) {
         Selects().push_back(*static_cast<const UiMsgGameSelect *>(msg));
         return 0;
     }

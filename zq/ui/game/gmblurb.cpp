@@ -41,7 +41,7 @@ bool ListIsEmpty (FrameId list) {
     return empty != 0;
 }
 
-void Add (Blurb & b, const CharBlurb & line) {
+void GmBlurbAdd (Blurb & b, const CharBlurb & line) {
     const FrameId list = List(b);
     if (!list)
         return;
@@ -117,7 +117,7 @@ int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             CharBlurb line;
             bool any = false;
             while (CharCliBlurbEnum(&cursor, &line)) {
-                Add(*b, line);
+                GmBlurbAdd(*b, line);
                 any = true;
             }
             if (!any)
@@ -131,7 +131,7 @@ int32_t GmBlurbProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case UI_MSG_BLURB_ADDED:
             if (const UiMsgBlurb * line = static_cast<const UiMsgBlurb *>(msg); line && line->codedText) {
-                Add(*b, CharBlurb{ line->codedText, line->flags });
+                GmBlurbAdd(*b, CharBlurb{ line->codedText, line->flags });
                 if (GmQueueItemIsShown(hdr.frameId)) {
                     Start(*b);
                 } else {

@@ -52,15 +52,18 @@ struct UiMsgBuffAdded {
     uint32_t buffId;
 };
 // The selection requests by agent and by player: {flags, agent or player}.
-constexpr uint32_t UI_MSG_GAME_SELECT_AGENT = 0x100000b1;
+constexpr uint32_t UI_MSG_GAME_SELECT = 0x100000b1;
 constexpr uint32_t UI_MSG_GAME_SELECT_PLAYER = 0x100000b2;
 struct UiMsgGameSelect {
+    static constexpr uint32_t FLAG_DBL_CLICK = 0x1;
+    static constexpr uint32_t FLAG_DUE_TO_CLICK = 0x2;
+    static constexpr uint32_t FLAG_NO_INTERACT = 0x4;
     uint32_t selectFlags;
     unsigned id;
 };
-constexpr uint32_t GAME_SELECT_FLAG_DBL_CLICK = 0x1;
-constexpr uint32_t GAME_SELECT_FLAG_DUE_TO_CLICK = 0x2;
-constexpr uint32_t GAME_SELECT_FLAG_NO_INTERACT = 0x4;
+constexpr uint32_t GAME_SELECT_FLAG_DBL_CLICK = UiMsgGameSelect::FLAG_DBL_CLICK;
+constexpr uint32_t GAME_SELECT_FLAG_DUE_TO_CLICK = UiMsgGameSelect::FLAG_DUE_TO_CLICK;
+constexpr uint32_t GAME_SELECT_FLAG_NO_INTERACT = UiMsgGameSelect::FLAG_NO_INTERACT;
 
 // The buffs on the player's own agent the camera keeps: at most this many;
 // a further one is refused, logged.

@@ -16,6 +16,17 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/controls/uictl.h"
 
+// The cinematic client posts the layer's messages under its own names.
+static_assert(UI_MSG_CINEMATIC_SKIP_COUNT == UI_MSG_CINE_SKIP_COUNT);
+static_assert(UI_MSG_CINEMATIC_START == UI_MSG_CINE_STARTED);
+static_assert(UI_MSG_CINEMATIC_SUBTITLE == UI_MSG_CINE_TEXT);
+static_assert(UI_MSG_CINEMATIC_TITLE == UI_MSG_CINE_DIALOG);
+static_assert(UI_MSG_CINEMATIC_END == UI_MSG_CINE_ENDED);
+static_assert(UI_MSG_CINEMATIC_SKIP_DISABLE == UI_MSG_CINE_SHOW_SKIP);
+static_assert(UI_MSG_CINEMATIC_FADE_OUT == UI_MSG_CINE_OVERLAY_FADE_IN);
+static_assert(UI_MSG_CINEMATIC_FADE_IN == UI_MSG_CINE_FADE);
+static_assert(UI_MSG_MISSION_FLAGS_CHANGED == UI_MSG_MISSION_PLAYER_FLAGS);
+
 namespace {
 
 constexpr int32_t CHILD_BUTTON_SKIP = 0;
@@ -197,16 +208,16 @@ void Layout (FrameId frame, float width, float height) {
 }
 
 const uint32_t s_messages[] = {
-    UI_MSG_CINE_SKIP_COUNT,
-    UI_MSG_CINE_STARTED,
-    UI_MSG_CINE_TEXT,
-    UI_MSG_CINE_DIALOG,
+    UI_MSG_CINEMATIC_SKIP_COUNT,
+    UI_MSG_CINEMATIC_START,
+    UI_MSG_CINEMATIC_SUBTITLE,
+    UI_MSG_CINEMATIC_TITLE,
     UI_MSG_CINEMATIC_BARS,
-    UI_MSG_CINE_ENDED,
-    UI_MSG_CINE_SHOW_SKIP,
-    UI_MSG_CINE_OVERLAY_FADE_IN,
-    UI_MSG_CINE_FADE,
-    UI_MSG_MISSION_PLAYER_FLAGS,
+    UI_MSG_CINEMATIC_END,
+    UI_MSG_CINEMATIC_SKIP_DISABLE,
+    UI_MSG_CINEMATIC_FADE_OUT,
+    UI_MSG_CINEMATIC_FADE_IN,
+    UI_MSG_MISSION_FLAGS_CHANGED,
 };
 
 } // namespace
@@ -252,21 +263,21 @@ int32_t GmCinematicEffectsProc (const FrameMsgHdr & hdr, void * msg, void * resu
             FREE(layer);
             *hdr.param = nullptr;
             break;
-        case UI_MSG_CINE_STARTED:
+        case UI_MSG_CINEMATIC_START:
             OnStart(*layer, (uint32_t) reinterpret_cast<uintptr_t>(msg));
             return 0;
-        case UI_MSG_CINE_ENDED:
+        case UI_MSG_CINEMATIC_END:
             OnEnd(*layer);
             return 0;
-        case UI_MSG_CINE_SKIP_COUNT:
+        case UI_MSG_CINEMATIC_SKIP_COUNT:
             if (msg)
                 OnSkipCount(frame, static_cast<const uint32_t *>(msg));
             return 0;
-        case UI_MSG_CINE_TEXT:
+        case UI_MSG_CINEMATIC_SUBTITLE:
             if (msg)
                 OnSubtitle(frame, *static_cast<const UiMsgCineText *>(msg));
             return 0;
-        case UI_MSG_CINE_DIALOG:
+        case UI_MSG_CINEMATIC_TITLE:
             if (const UiMsgCineDialog * title = static_cast<const UiMsgCineDialog *>(msg))
                 ShowTitle(frame, title->speaker, title->line, (float)title->ms / 1000.0f);
             return 0;
@@ -274,19 +285,19 @@ int32_t GmCinematicEffectsProc (const FrameMsgHdr & hdr, void * msg, void * resu
             if (msg)
                 Bars(frame, *static_cast<const uint32_t *>(msg) != 0);
             return 0;
-        case UI_MSG_CINE_SHOW_SKIP:
+        case UI_MSG_CINEMATIC_SKIP_DISABLE:
             if (const FrameId skip = FrameGetChild(frame, CHILD_BUTTON_SKIP))
                 FrameEnable(skip, 0);
             return 0;
-        case UI_MSG_CINE_OVERLAY_FADE_IN:
+        case UI_MSG_CINEMATIC_FADE_OUT:
             if (const FrameId fade = FrameGetChild(frame, CHILD_FADE); fade && msg)
                 FrameFade(fade, 1, 0, *static_cast<const float *>(msg), 1);
             return 0;
-        case UI_MSG_CINE_FADE:
+        case UI_MSG_CINEMATIC_FADE_IN:
             if (const UiMsgCineFade * fade = static_cast<const UiMsgCineFade *>(msg))
                 FadeIn(frame, fade->color, fade->mode, fade->seconds);
             return 0;
-        case UI_MSG_MISSION_PLAYER_FLAGS:
+        case UI_MSG_MISSION_FLAGS_CHANGED:
             BindBarKey(frame);
             return 0;
         case FRAME_MSG_KEY_DOWN: {

@@ -9,6 +9,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
+#include "zq/agentview/avcharact.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missioncli.h"
@@ -22,6 +23,9 @@
 
 #include <cmath>
 #include <vector>
+
+// The agent view posts the damage this client sees taken.
+static_assert(UI_MSG_AGENT_DAMAGED == UI_MSG_OWN_DAMAGE && sizeof(GmDamageRecord) == sizeof(AvMsgOwnDamage));
 
 namespace {
 

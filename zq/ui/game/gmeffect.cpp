@@ -388,7 +388,7 @@ void SkillClick (SkillIcon & s, const FrameMsgMouse & m) {
     for (auto e = s.stacks.rbegin(); e != s.stacks.rend(); ++e)
         if (AvValidate(e->sourceAgentId)) {
             UiMsgGameSelect select = { (m.modifiers & MODIFIER_SHIFT_BIT) ? SELECT_KIND_ALT : SELECT_KIND, e->sourceAgentId };
-            FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+            FrameBroadcast(UI_MSG_GAME_SELECT, &select, nullptr);
             break;
         }
     if (GmChatIsHoldKeyDown()) {

@@ -133,7 +133,7 @@ public:
 
 } // namespace
 
-int32_t GmHelpGuideProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t HelpGuideProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CWindow>(hdr, msg, result);
 }
 

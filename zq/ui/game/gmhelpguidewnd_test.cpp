@@ -31,7 +31,7 @@ protected:
             return 33;
         });
         uitest::RootInterface::SetUp();
-        In([&] { m_window = FrameCreate(UiGetRootFrame(), 0, 77, GmHelpGuideProc, nullptr, L"HelpGuide"); });
+        In([&] { m_window = FrameCreate(UiGetRootFrame(), 0, 77, HelpGuideProc, nullptr, L"HelpGuide"); });
         ASSERT_NE(m_window, 0u);
     }
     void TearDown () override {

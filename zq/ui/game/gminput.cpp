@@ -65,7 +65,7 @@ const uint32_t CAMERA_MESSAGES[] = {
     UI_MSG_BUFF_ADDED,
     UI_MSG_BUFF_REMOVED,
     UI_MSG_PREF_FLAG_CHANGED,
-    UI_MSG_GAME_SELECT_AGENT,
+    UI_MSG_GAME_SELECT,
     UI_MSG_GAME_SELECT_PLAYER,
 };
 
@@ -152,7 +152,7 @@ void LeftClick (FrameId view, const FrameMsgMouse & mouse, bool observing) {
     }
     if (agent && AvValidate(agent)) {
         UiMsgGameSelect select = { GAME_SELECT_FLAG_DUE_TO_CLICK | (mouse.doubleClick ? GAME_SELECT_FLAG_DBL_CLICK : 0u), agent };
-        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+        FrameBroadcast(UI_MSG_GAME_SELECT, &select, nullptr);
         return;
     }
     if (observing || GmViewIsNoInteract() || !PrefGetFlag(PREF_FLAG_CLICK_MOVE) || MissionCliGetMissionId() == MISSION_NO_CLICK_WALK)
@@ -285,7 +285,7 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
                     WalkSetDoubleTap(change->value != 0);
             }
             return false;
-        case UI_MSG_GAME_SELECT_AGENT:
+        case UI_MSG_GAME_SELECT:
         case UI_MSG_GAME_SELECT_PLAYER: {
             const UiMsgGameSelect * select = static_cast<const UiMsgGameSelect *>(msg);
             if (!select)

@@ -223,7 +223,7 @@ TEST_F(ViewInput, InterfaceMessagesReachTheCamera) {
 
         // A selection by click restarts the camera's click clock.
         UiMsgGameSelect select = { GAME_SELECT_FLAG_DUE_TO_CLICK, AGENT };
-        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+        FrameBroadcast(UI_MSG_GAME_SELECT, &select, nullptr);
         EXPECT_EQ(GmCamGetState()->m_sinceClickSelect, 0.0f);
 
         // A double click on a dead character walks to it; with the
@@ -234,12 +234,12 @@ TEST_F(ViewInput, InterfaceMessagesReachTheCamera) {
         UiMsgGameSelect held = { GAME_SELECT_FLAG_DUE_TO_CLICK | GAME_SELECT_FLAG_DBL_CLICK, AGENT + 2 };
         CharMoveRequest earlier = {};
         CharCliGetLastMove(&earlier);
-        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &held, nullptr);
+        FrameBroadcast(UI_MSG_GAME_SELECT, &held, nullptr);
         CharMoveRequest move = {};
         CharCliGetLastMove(&move);
         EXPECT_EQ(move.count, earlier.count);
         Key(view, 208, false);
-        FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &held, nullptr);
+        FrameBroadcast(UI_MSG_GAME_SELECT, &held, nullptr);
         CharCliGetLastMove(&move);
         EXPECT_EQ(move.kind, 2u);
         EXPECT_EQ(move.point.x, 500.0f);
@@ -272,7 +272,7 @@ TEST_F(ViewInput, DialogPartyAndCommanderKeys) {
         const FrameId listener = FrameCreate(
             UiGetRootFrame(), 0, 91, [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
                 if (hdr.msgId == FRAME_MSG_CREATE) {
-                    for (uint32_t id : { 0x10000199u, UI_MSG_GAME_SELECT_AGENT, UI_MSG_GAME_SELECT_PLAYER })
+                    for (uint32_t id : { 0x10000199u, UI_MSG_GAME_SELECT, UI_MSG_GAME_SELECT_PLAYER })
                         FrameSubscribe(hdr.frameId, id);
                 } else if (hdr.msgId >= FRAME_MSG_INTERFACE) {
                     s_heard.push_back(hdr.msgId == 0x10000199u && msg ? *static_cast<const uint32_t *>(msg) : hdr.msgId);
@@ -573,7 +573,7 @@ std::vector<UiMsgGameSelect> & Selections () {
 }
 
 int32_t SelectProbeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == UI_MSG_GAME_SELECT_AGENT && msg) {
+    if (hdr.msgId == UI_MSG_GAME_SELECT && msg) {
         Selections().push_back(*static_cast<const UiMsgGameSelect *>(msg));
         return 0;
     }
@@ -654,7 +654,7 @@ TEST_F(ViewInput, ALeftClickSelectsTheAgentUnderThePointerOrWalks) {
         GmFlatMap map;
         Selections().clear();
         const FrameId probe = FrameCreate(UiGetRootFrame(), 0, 78, SelectProbeProc, nullptr, nullptr);
-        FrameSubscribe(probe, UI_MSG_GAME_SELECT_AGENT);
+        FrameSubscribe(probe, UI_MSG_GAME_SELECT);
         const FrameId view = Create();
         IFrameLayoutPass();
         const float position[3] = { 0, 0, 0 };

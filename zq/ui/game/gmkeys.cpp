@@ -133,7 +133,7 @@ unsigned PartyMembers (Member * members, unsigned capacity) {
 
 void Select (const Member & member) {
     UiMsgGameSelect select = { GAME_SELECT_FLAG_NO_INTERACT, member.id };
-    FrameBroadcast(member.player ? UI_MSG_GAME_SELECT_PLAYER : UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+    FrameBroadcast(member.player ? UI_MSG_GAME_SELECT_PLAYER : UI_MSG_GAME_SELECT, &select, nullptr);
 }
 
 bool OwnCharacterDead () {

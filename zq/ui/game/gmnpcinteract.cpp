@@ -479,7 +479,7 @@ void GmViewSetVendorAgent (unsigned agentId) {
     s_vendorAgent = agentId;
 }
 
-int32_t GmNpcInteractProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t NpcInteractProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CWindow>(hdr, msg, result);
 }
 

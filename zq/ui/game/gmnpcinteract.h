@@ -72,6 +72,6 @@ unsigned GmViewGetVendorAgent ();
 void GmViewSetVendorAgent (unsigned agentId);
 
 // The window (the view's dialog row), its page and an option.
-int32_t GmNpcInteractProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t NpcInteractProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t NpcDialogueProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t NpcOptionProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -54,7 +54,7 @@ protected:
     void Open (uint32_t kind) {
         In([&] {
             const GmNpcInteraction record = { kind, 0, TextEncode(1) };
-            m_window = FrameCreate(UiGetRootFrame(), 0, 77, GmNpcInteractProc, const_cast<GmNpcInteraction *>(&record), L"NPCInteract");
+            m_window = FrameCreate(UiGetRootFrame(), 0, 77, NpcInteractProc, const_cast<GmNpcInteraction *>(&record), L"NPCInteract");
         });
         ASSERT_NE(m_window, 0u);
         ASSERT_NE(Page(), 0u);
@@ -352,7 +352,7 @@ TEST_F(NpcInteract, TheViewOpensTheWindowOnAnObjectsLongText) {
         FrameBroadcast(UI_MSG_NPC_INTERACT, &text, nullptr);
         const FrameId window = DialogGetFrame(view, DLG_NPC_INTERACT);
         ASSERT_TRUE(window);
-        EXPECT_TRUE(FrameHasClass(window, GmNpcInteractProc));
+        EXPECT_TRUE(FrameHasClass(window, NpcInteractProc));
         EXPECT_EQ(GmViewGetVendorAgent(), 31u);
         // Text that is not coded text opens nothing and keeps the vendor.
         const wchar_t bad[] = { 0x8001, 0 };

@@ -6,6 +6,7 @@
 #include "zq/ui/controls/uictl.h"
 
 #include "engine/frame/frame.h"
+#include "zq/agentview/avcharact.h"
 
 #include <cstdint>
 
@@ -163,6 +164,19 @@ bool GmViewIsWorldMapFull ();
 // button and its count, subtitles, the title label and the fade overlay.
 // With this style it starts black.
 constexpr uint32_t GM_CINEMATIC_STYLE_BLACK = 0x1000;
+// What drives it, as the cinematic client posts it: the skip count
+// {count, total}, the start {0 new, 1 resumed}, a subtitle, a title, the
+// end, the skip button disabled, the overlay faded away {seconds}, faded in
+// {seconds, colour, texture operation}; the mission's flags changed.
+constexpr uint32_t UI_MSG_CINEMATIC_SKIP_COUNT = 0x10000074;
+constexpr uint32_t UI_MSG_CINEMATIC_START = 0x10000075;
+constexpr uint32_t UI_MSG_CINEMATIC_SUBTITLE = 0x10000076;
+constexpr uint32_t UI_MSG_CINEMATIC_TITLE = 0x10000077;
+constexpr uint32_t UI_MSG_CINEMATIC_END = 0x10000079;
+constexpr uint32_t UI_MSG_CINEMATIC_SKIP_DISABLE = 0x1000007a;
+constexpr uint32_t UI_MSG_CINEMATIC_FADE_OUT = 0x1000007b;
+constexpr uint32_t UI_MSG_CINEMATIC_FADE_IN = 0x1000007c;
+constexpr uint32_t UI_MSG_MISSION_FLAGS_CHANGED = 0x1000008a;
 // Bars on or off: {uint32_t on}; posted by other windows too.
 constexpr uint32_t UI_MSG_CINEMATIC_BARS = 0x10000078;
 int32_t GmCinematicEffectsProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -307,6 +321,8 @@ struct GmScreenFlash {
     uint32_t color;
     uint32_t one;
 };
+// The agent view posts the flash of a blow on an unseen own character.
+static_assert(sizeof(GmScreenFlash) == sizeof(AvMsgScreenFlash));
 int32_t GmOverlayProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // Flashes the view in the colour: the overlay fades from 0.5 to 0 over a
 // quarter second.
@@ -456,7 +472,6 @@ constexpr uint32_t UI_MSG_SKILL_TOME_OPEN = 0x10000101;
 // - UI_MSG_MOVE_ITEM_REQUEST {InvMoveRequest}: the whole stack moves
 //   (GmItemMoveToBag); with the split word the split dialog (child 107)
 //   asks how many first, and GmViewOnWindowNotify moves what it answers.
-constexpr uint32_t UI_MSG_SCREEN_FLASH = 0x1000001f;
 // - UI_MSG_ACTIONS_SUPPRESSED_QUERY: the out word is 1 while the player
 //   holds off interaction.
 // - UI_MSG_AGENT_SHAKE {AvMsgAgentShake}, UI_MSG_POINT_SHAKE

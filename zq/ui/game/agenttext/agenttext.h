@@ -188,6 +188,9 @@ float AtNameDistanceOpacity (float distanceSquared);
 // part, paragraph tags go, filtered words are masked at the level, and a
 // cut text keeps 28 characters and "...". Returns the new length.
 unsigned AtMonologStripTags (wchar_t text[], unsigned level, bool truncate);
+// Drops every "<p>" of the first length characters up to the first "<"
+// that begins something else; returns the new length.
+unsigned AtMonologStripParagraphs (wchar_t text[], unsigned length);
 
 // The speech bubble's grid: six columns (the tail in the third, 8 wide,
 // under the anchor) and four rows from the top.

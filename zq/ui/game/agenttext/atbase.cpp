@@ -167,7 +167,7 @@ int32_t AtBaseProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const FrameMsgMouse * mouse = static_cast<const FrameMsgMouse *>(msg);
             if (mouse && (text->m_flags & AT_FLAG_CLICKABLE) && AvValidate(text->m_agent) && mouse->button == 0 && mouse->underMouse) {
                 UiMsgGameSelect select{ (mouse->doubleClick & 1) ? GAME_SELECT_FLAG_DUE_TO_CLICK | GAME_SELECT_FLAG_DBL_CLICK : GAME_SELECT_FLAG_DUE_TO_CLICK, text->m_agent };
-                FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+                FrameBroadcast(UI_MSG_GAME_SELECT, &select, nullptr);
                 return 0;
             }
             break;

@@ -65,23 +65,6 @@ unsigned StripBrackets (wchar_t text[], unsigned length) {
     return out + (length - in);
 }
 
-// Drops every "<p>" up to the first "<" that begins something else.
-unsigned StripParagraphs (wchar_t text[], unsigned length) {
-    unsigned in = 0, out = 0;
-    while (in < length) {
-        if (text[in] == L'<') {
-            if (in + 2 < length && text[in + 1] == L'p' && text[in + 2] == L'>') {
-                in += 3;
-                continue;
-            }
-            break;
-        }
-        text[out++] = text[in++];
-    }
-    std::wmemmove(text + out, text + in, length - in);
-    return out + (length - in);
-}
-
 constexpr uint32_t BUBBLE_ART = 144538;
 HGrMaterial s_bubbleMaterial;
 
@@ -183,10 +166,27 @@ void AtMonologRelease () {
     s_bubbleMaterial = nullptr;
 }
 
+// Drops every "<p>" up to the first "<" that begins something else.
+unsigned AtMonologStripParagraphs (wchar_t text[], unsigned length) {
+    unsigned in = 0, out = 0;
+    while (in < length) {
+        if (text[in] == L'<') {
+            if (in + 2 < length && text[in + 1] == L'p' && text[in + 2] == L'>') {
+                in += 3;
+                continue;
+            }
+            break;
+        }
+        text[out++] = text[in++];
+    }
+    std::wmemmove(text + out, text + in, length - in);
+    return out + (length - in);
+}
+
 unsigned AtMonologStripTags (wchar_t text[], unsigned level, bool truncate) {
     const unsigned before = (unsigned)std::wcslen(text);
     unsigned length = StripBrackets(text, before);
-    length = StripParagraphs(text, length);
+    length = AtMonologStripParagraphs(text, length);
     ASSERT(length <= before);
     text[length] = 0;
     ChatFilterText(text, level);

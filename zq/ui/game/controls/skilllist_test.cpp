@@ -4,6 +4,7 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
@@ -449,6 +450,28 @@ TEST_F(SkillListTest, TheCardTagAndGreyFollowTheFlags) {
         EXPECT_STREQ(coded.Ptr(), TextEncode(903));
         FrameSendMessage(card, GM_CTL_SKILL_CARD_MSG_SET_FLAGS, reinterpret_cast<void *>((uintptr_t)3), nullptr);
         EXPECT_TRUE(FrameIsShown(tag));
+        FrameDestroy(card);
+    });
+}
+
+TEST_F(SkillListTest, TheCardNamesItsStatsAndFollowsATitleChange) {
+    In([] {
+        const FrameId card = FrameCreate(UiGetGameFrame(), 0, 52, GmCtlSkillCardProc, nullptr, nullptr);
+        ASSERT_TRUE(FrameIsValid(card));
+        const unsigned skill = FindSkill([] (const SkillData & r) { return r.Title() != 0 && r.Recharge() == 20 && r.Activation() > 0; });
+        ASSERT_TRUE(skill);
+        FrameSendMessage(card, GM_CTL_SKILL_CARD_MSG_SET_SKILL, reinterpret_cast<void *>((uintptr_t)skill), nullptr);
+        // The form finds the activation and recharge columns by name.
+        for (const auto & [child, name] : { std::pair{ 2, L"SkillStat3" }, std::pair{ 3, L"SkillStat4" } }) {
+            ASSERT_TRUE(FrameGetChild(card, child)) << child;
+            EXPECT_EQ(IFrameFindByName(IFrameLookup(card), StrHashI(name)), IFrameLookup(FrameGetChild(card, child))) << child;
+        }
+        // A change of the shown skill's title (the message carries the id) and of another one.
+        const uint32_t title = ConstSkillGetData(skill).Title();
+        ASSERT_TRUE(CharCliTitleSet(0, { title, 0, 1 }));
+        ASSERT_TRUE(CharCliTitleSet(1, { title + 1, 1, 1 }));
+        EXPECT_TRUE(FrameIsValid(card));
+        CharCliTitleRemoveAll();
         FrameDestroy(card);
     });
 }

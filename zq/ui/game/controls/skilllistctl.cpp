@@ -473,9 +473,12 @@ void CardTexts (const CardRec & c) {
     }
 }
 
+// The form places the stat columns by these names: child 1 is "SkillStat2", 2 "SkillStat3",
+// 3 "SkillStat4" and 4 "SkillStat1".
 void CardStat (const CardRec & c, int32_t child, uint32_t kind) {
+    static const wchar_t * const s_names[] = { L"SkillStat2", L"SkillStat3", L"SkillStat4", L"SkillStat1" };
     GmCtlSkillStatParam param = { c.skillId, kind };
-    FrameCreate(c.frame, 0, child, GmCtlSkillStatProc, &param, nullptr);
+    FrameCreate(c.frame, 0, child, GmCtlSkillStatProc, &param, s_names[child - 1]);
 }
 
 void CardSetSkill (CardRec & c, uint32_t skillId) {
@@ -591,8 +594,8 @@ int32_t GmCtlSkillCardProc (const FrameMsgHdr & hdr, void * msg, void * result) 
             return 0;
         }
         case UI_MSG_CHAR_TITLE_CHANGED: {
-            const auto * title = static_cast<const uint32_t *>(msg);
-            if (title && c->skillId && ConstSkillGetData(c->skillId).Title() == *title)
+            // The message carries the title id itself, not a pointer to it.
+            if (c->skillId && ConstSkillGetData(c->skillId).Title() == word)
                 CardTexts(*c);
             return 0;
         }

@@ -897,8 +897,8 @@ TEST_F(Map, MarkerTooltipsFollowTheMouse) {
 std::vector<UiMsgGameSelect> s_selects;
 int32_t SelectListener (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_CREATE)
-        FrameSubscribe(hdr.frameId, UI_MSG_GAME_SELECT_AGENT);
-    if (hdr.msgId == UI_MSG_GAME_SELECT_AGENT)
+        FrameSubscribe(hdr.frameId, UI_MSG_GAME_SELECT);
+    if (hdr.msgId == UI_MSG_GAME_SELECT)
         s_selects.push_back(*static_cast<const UiMsgGameSelect *>(msg));
     return FrameDefProc(hdr, msg, result);
 }

@@ -184,7 +184,7 @@ int CMapLayerObserverAgents::Click(const FrameMsgMouse & mouse) {
         return 0;
     m_ownSelect = true;
     UiMsgGameSelect select = { (mouse.doubleClick & 1) ? GAME_SELECT_FLAG_DBL_CLICK | GAME_SELECT_FLAG_DUE_TO_CLICK : GAME_SELECT_FLAG_DUE_TO_CLICK | GAME_SELECT_FLAG_NO_INTERACT, agent };
-    FrameBroadcast(UI_MSG_GAME_SELECT_AGENT, &select, nullptr);
+    FrameBroadcast(UI_MSG_GAME_SELECT, &select, nullptr);
     return 1;
 }
 
