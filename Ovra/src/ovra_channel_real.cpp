@@ -43,13 +43,17 @@ OvraResult ChannelSoftware::init() {
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
+OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount, uint32_t speakerMask) {
+    // A voice set up for a new sound starts straight ahead of the listener
+    // until the 3D pass says otherwise.
+    m_angle = 0.0f;
     if (!m_unitsMade)
         return ResultInternal;
     if (!sound)
         return ResultInvalidParameter;
     if (mode & ModeCompressedSample)
         return ResultFormat;
+    poolCountUp();
     OvraResult result;
     if ((result = m_head.disconnectAll(true, false)) != ResultOk || (result = m_waveTable.disconnectAll(true, false)) != ResultOk)
         return result;
@@ -65,12 +69,12 @@ OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint
         return result;
     }
     m_sound = sound;
+    m_speakerMask = speakerMask;
     m_voice = WaveVoice();
     m_voice.m_mode = mode;
     m_voice.m_loopCount = loopCount;
-    uint32_t length = sound->m_length;
-    m_voice.m_loopStart = loopStart < length ? loopStart : 0;
-    m_voice.m_loopLength = (uint64_t)m_voice.m_loopStart + loopLength <= length ? loopLength : length - m_voice.m_loopStart;
+    if ((result = setLoopPoints(loopStart, loopLength)) != ResultOk)
+        return result;
     m_waveTable.m_sound = sound;
     m_waveTable.m_voice = &m_voice;
     m_waveTable.m_position = {};
@@ -81,6 +85,14 @@ OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint
     m_waveTable.setFinished(false, false);
     m_head.m_flags &= ~OVRA_DSP_ACTIVE;
     m_waveTable.m_flags &= ~OVRA_DSP_ACTIVE;
+    return ResultOk;
+}
+
+OvraResult ChannelSoftware::setLoopPoints(uint32_t loopStart, uint32_t loopLength) {
+    if (!m_sound || loopStart >= m_sound->m_length || (uint64_t)loopStart + loopLength > m_sound->m_length)
+        return ResultInvalidParameter;
+    m_voice.m_loopStart = loopStart;
+    m_voice.m_loopLength = loopLength;
     return ResultOk;
 }
 
@@ -98,8 +110,10 @@ OvraResult ChannelSoftware::start() {
 }
 
 OvraResult ChannelSoftware::stop() {
-    if (!m_unitsMade)
+    if (!m_unitsMade) {
+        poolCountDown();
         return ResultOk;
+    }
     m_head.setFinished(true, false);
     m_head.m_flags &= ~OVRA_DSP_ACTIVE;
     m_head.disconnectAll(false, true);
@@ -109,6 +123,7 @@ OvraResult ChannelSoftware::stop() {
     m_connection = nullptr;
     m_flags &= ~OVRA_REAL_PLAYING;
     m_poolFlags = (m_poolFlags & ~(OVRA_POOL_TAKEN | OVRA_POOL_RESERVED)) | OVRA_POOL_FREE;
+    poolCountDown();
     return ResultOk;
 }
 
@@ -199,7 +214,9 @@ OvraResult ChannelSoftware::setPan(float pan) {
     } else {
         levels[0] = e > 0.5f ? 2.0f * (1.0f - e) : 1.0f;
         levels[1] = e > 0.5f ? 1.0f : 2.0f * e;
-        if (m_sound->m_channels != 2) {
+        // A stereo pair spreads over every speaker only when its speaker
+        // map says its channels are all mono.
+        if (m_sound->m_channels != 2 || (m_speakerMask & 0x10000000u)) {
             levels[2] = levels[3] = 1.0f;
             levels[4] = levels[6] = levels[0];
             levels[5] = levels[7] = levels[1];
@@ -213,7 +230,9 @@ OvraResult ChannelSoftware::setSpeakerMix(const float levels[8]) {
         return ResultOk;
     float matrix[OVRA_LEVEL_ROWS * OVRA_LEVEL_ROWS] = {};
     int count = 0;
-    OvraResult result = BuildSpeakerMatrix(levels, m_system->m_speakerMode, m_sound->m_channels, 0, matrix, &count);
+    const int mapType = (m_speakerMask & 0x10000000u) ? OVRA_MAP_ALL_MONO : (m_speakerMask & 0x20000000u) ? OVRA_MAP_ALTERNATING
+                                                                                                          : 0;
+    OvraResult result = BuildSpeakerMatrix(levels, m_system->m_speakerMode, m_sound->m_channels, mapType, matrix, &count);
     if (result != ResultOk || count == 0)
         return result;
     return m_connection->setLevels(matrix, count);
@@ -358,6 +377,7 @@ OvraResult ChannelEmulated::init() {
 }
 
 OvraResult ChannelEmulated::setupSound(const EmulatedPosition & sound, DSPI * groupHead) {
+    poolCountUp();
     m_state = sound;
     m_state.m_position = 0;
     m_state.m_playing = true;
@@ -403,6 +423,7 @@ OvraResult ChannelEmulated::stop() {
     }
     m_flags &= ~OVRA_REAL_PLAYING;
     m_poolFlags = (m_poolFlags & ~(OVRA_POOL_TAKEN | OVRA_POOL_RESERVED)) | OVRA_POOL_FREE;
+    poolCountDown();
     return ResultOk;
 }
 

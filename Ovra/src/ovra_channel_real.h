@@ -27,8 +27,12 @@ public:
     [[nodiscard]] OvraResult init ();
     // Chains the units for the sound under groupHead (none: the head hangs
     // under no group, read by the voice's owner), at position 0 with the
-    // loop given; they become active at start.
-    [[nodiscard]] OvraResult setupSound (WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount);
+    // loop given; they become active at start. A loop that does not lie
+    // inside the sound is refused (37). speakerMask is the sound's (its
+    // bits 0x10000000 and 0x20000000 choose how its channels are spread).
+    [[nodiscard]] OvraResult setupSound (WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount, uint32_t speakerMask = 0);
+    // 37 when start is not inside the sound or the loop runs past its end.
+    OvraResult setLoopPoints (uint32_t loopStart, uint32_t loopLength);
     OvraResult start ();
     OvraResult stop ();
     OvraResult setPaused (bool paused);
@@ -72,6 +76,7 @@ public:
     DSPConnectionI * m_connection = nullptr;
     WaveVoice m_voice;
     WaveSound * m_sound = nullptr;
+    uint32_t m_speakerMask = 0;
     float m_minFrequency = -1000000.0f;
     float m_maxFrequency = 1000000.0f;
     bool m_unitsMade = false;

@@ -164,16 +164,16 @@ OvraResult TakeVoice (ChannelI * channel, const SoundI * sound) {
 OvraResult SetupSoftware (ChannelSoftware * voice, ChannelI * channel, SoundI * sound, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
     auto * sample = dynamic_cast<SoundSample *>(sound);
     if (sample && !sample->m_sample && sample->m_sentenceWave.m_sentence)
-        return voice->setupSound(&sample->m_sentenceWave, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount);
+        return voice->setupSound(&sample->m_sentenceWave, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount, sound->m_speakerMask);
     if (!sample || !sample->m_sample)
         return ResultFormat;
-    return voice->setupSound(sample->m_sample, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount);
+    return voice->setupSound(sample->m_sample, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount, sound->m_speakerMask);
 }
 
 // The voice loops the stream's whole ring for ever.
 OvraResult SetupStreamRing (ChannelSoftware * voice, ChannelI * channel, Stream * stream) {
     uint32_t mode = (stream->m_mode & ~(ModeLoopOff | ModeLoopNormal | ModeLoopBidi)) | ModeLoopNormal;
-    return voice->setupSound(stream->m_sample, GroupHead(channel), mode, 0, stream->m_bufferLength, -1);
+    return voice->setupSound(stream->m_sample, GroupHead(channel), mode, 0, stream->m_bufferLength, -1, stream->m_speakerMask);
 }
 
 // Each hardware voice plays its part of the stream's ring (the whole ring
@@ -876,10 +876,12 @@ OvraResult ovra::ChannelSetLoopPoints(ChannelI * channel, uint32_t start, uint32
         }
         return stream->m_stream->setLoopPoints(first, TimeUnitPcm, last, TimeUnitPcm);
     }
-    if (ChannelSoftware * voice = Software(channel)) {
-        voice->m_voice.m_loopStart = first;
-        voice->m_voice.m_loopLength = last - first + 1;
-    } else if (Hardware(channel)) {
+    // A loop that does not lie inside the sound is refused, not cut to fit.
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setLoopPoints(first, last - first + 1);
+    if (last >= sound->m_length)
+        return ResultInvalidParameter;
+    if (Hardware(channel)) {
         EachHardware(channel, [&] (ChannelHardware * voice, int) {
             voice->m_loopStart = first;
             voice->m_loopLength = last - first + 1;

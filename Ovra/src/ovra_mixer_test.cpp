@@ -741,6 +741,48 @@ TEST_F(Play, UnderTheLowpassFlagADirectGainBelowOneFilters) {
     EXPECT_EQ(MemGetStats().m_bytesInUse, before);
 }
 
+// A voice set up for a new sound forgets the angle of the last one: the
+// angle low-pass opens again until the 3D pass says where the sound is.
+TEST_F(Play, ANewSoundStartsWithTheAngleLowPassOpen) {
+    start(true, 4, 2, OVRA_INIT_SOFTWARE_LOWPASS_ANGLE);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    auto * voice = static_cast<ChannelSoftware *>(c->m_real);
+    ASSERT_NE(voice->m_lowpass, nullptr);
+    voice->m_angle = 180.0f; // behind the listener
+    ASSERT_EQ(voice->setVolume(1.0f), ResultOk);
+    EXPECT_FALSE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+    ASSERT_EQ(OvraChannelStop(channel), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    ASSERT_EQ(static_cast<ChannelSoftware *>(c->m_real), voice);
+    EXPECT_EQ(voice->m_angle, 0.0f);
+    EXPECT_TRUE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+// A channel's loop must lie inside its sound.
+TEST_F(Play, AChannelRefusesALoopPastItsSoundsEnd) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    EXPECT_EQ(ChannelSetLoopPoints(c, 10, TimeUnitPcm, 40, TimeUnitPcm), ResultInvalidParameter);
+    ASSERT_EQ(ChannelSetLoopPoints(c, 10, TimeUnitPcm, 39, TimeUnitPcm), ResultOk);
+    uint32_t first = 0, last = 0;
+    ASSERT_EQ(ChannelGetLoopPoints(c, &first, TimeUnitPcm, &last, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(first, 10u);
+    EXPECT_EQ(last, 39u);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(Play, EffectsOnAChannelAndOnTheMasterGroupThroughAStopAndAClose) {
     // A first system makes the process's own once-only blocks.
     start(true, 4, 2);
@@ -1059,6 +1101,36 @@ TEST_F(Play, ASoundGroupAtItsLimitRefusesMutesOrReusesItsChannel) {
     EXPECT_EQ(group->m_playingCounter, 2);
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
     EXPECT_EQ(group->m_playingCounter, 0);
+    ASSERT_EQ(group->release(), ResultOk);
+}
+
+// A sound group counts the channels that play its sounds, whichever sound
+// they play, and none of another group's.
+TEST_F(Play, ASoundGroupCountsTheChannelsOfItsSounds) {
+    start(true, 8, 8);
+    OvraSoundHandle a = makeSound(ModeLoopNormal, 40), b = makeSound(ModeLoopNormal, 40), other = makeSound(ModeLoopNormal, 40);
+    SoundGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createSoundGroup("counted", &group), ResultOk);
+    ASSERT_EQ(a->setSoundGroup(group), ResultOk);
+    ASSERT_EQ(b->setSoundGroup(group), ResultOk);
+    int count = -1;
+    ASSERT_EQ(group->countPlaying(&count), ResultOk);
+    EXPECT_EQ(count, 0);
+    OvraChannelHandle channels[4] = {};
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, a, 0, &channels[0]), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, a, 0, &channels[1]), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, b, 0, &channels[2]), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, other, 0, &channels[3]), ResultOk);
+    ASSERT_EQ(group->countPlaying(&count), ResultOk);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(OvraChannelStop(channels[1]), ResultOk);
+    ASSERT_EQ(group->countPlaying(&count), ResultOk);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(group->countPlaying(nullptr), ResultInvalidParameter);
+    for (OvraSoundHandle sound : { a, b, other })
+        ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    ASSERT_EQ(group->countPlaying(&count), ResultOk);
+    EXPECT_EQ(count, 0);
     ASSERT_EQ(group->release(), ResultOk);
 }
 
@@ -1893,6 +1965,87 @@ TEST_F(Voice, SpeakerLevelsDelaysAndGroupMoves) {
     block = mix();
     EXPECT_EQ(block[2 * 9], 0);
     EXPECT_NE(block[2 * 10], 0);
+}
+
+// A loop must lie inside the sound: the voice refuses one that does not
+// rather than cutting it to fit.
+TEST_F(Voice, ALoopOutsideTheSoundIsRefused) {
+    play(ModeLoopNormal, 0.0f, 1.0f);
+    struct Case {
+        uint32_t m_start, m_length;
+        OvraResult m_result;
+    };
+    const Case cases[] = {
+        { 0, 40, ResultOk },
+        { 39, 1, ResultOk },
+        { 10, 20, ResultOk },
+        { 40, 0, ResultInvalidParameter },
+        { 30, 11, ResultInvalidParameter },
+        { 0xFFFFFFF0u, 0x20, ResultInvalidParameter },
+    };
+    DSPI * master = m_system->m_masterChannelGroup->m_dspHead;
+    for (const Case & c : cases) {
+        EXPECT_EQ(m_voice->setupSound(&m_sound, master, ModeLoopNormal, c.m_start, c.m_length, -1), c.m_result) << c.m_start << "+" << c.m_length;
+        m_voice->stop();
+        EXPECT_EQ(m_voice->setLoopPoints(c.m_start, c.m_length), c.m_result) << c.m_start << "+" << c.m_length;
+    }
+    // A refused loop leaves the one before it.
+    ASSERT_EQ(m_voice->setLoopPoints(10, 20), ResultOk);
+    EXPECT_EQ(m_voice->setLoopPoints(30, 11), ResultInvalidParameter);
+    EXPECT_EQ(m_voice->m_voice.m_loopStart, 10u);
+    EXPECT_EQ(m_voice->m_voice.m_loopLength, 20u);
+}
+
+// The pool counts a voice as playing from its set-up to the stop that ends
+// it, once however often it is stopped.
+TEST_F(Voice, ThePoolCountsItsPlayingVoices) {
+    play(ModeLoopNormal, 0.0f, 1.0f);
+    ChannelPool * pool = m_voice->m_pool;
+    ASSERT_NE(pool, nullptr);
+    int playing = -1;
+    ASSERT_EQ(pool->getPlayingCount(&playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    ASSERT_EQ(m_voice->stop(), ResultOk);
+    ASSERT_EQ(m_voice->stop(), ResultOk);
+    ASSERT_EQ(pool->getPlayingCount(&playing), ResultOk);
+    EXPECT_EQ(playing, 0);
+    ASSERT_EQ(m_voice->setupSound(&m_sound, m_system->m_masterChannelGroup->m_dspHead, ModeLoopNormal, 0, 40, -1), ResultOk);
+    ASSERT_EQ(pool->getPlayingCount(&playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+}
+
+// The speaker map of a stereo sound decides how its pan spreads: channels
+// that are all mono go to the centre (both fronts at 0.707 on a stereo
+// output), a plain pair goes left and right.
+TEST_F(Voice, AStereoSoundsSpeakerMapChoosesItsLevels) {
+    play(ModeLoopNormal, 0.0f, 1.0f);
+    std::vector<float> stereo(80, 0.25f);
+    WaveSound pair;
+    pair.m_length = 40;
+    pair.m_channels = 2;
+    pair.m_format = FormatPcmFloat;
+    pair.m_data = stereo.data();
+    DSPI * master = m_system->m_masterChannelGroup->m_dspHead;
+    struct Case {
+        uint32_t m_mask;
+        float m_leftOfLeft, m_rightOfLeft, m_leftOfRight, m_rightOfRight;
+    };
+    const Case cases[] = {
+        { 0x3u, 1.0f, 0.0f, 0.0f, 1.0f },
+        { 0x10000000u, 0.707f, 0.707f, 0.707f, 0.707f },
+        { 0x20000000u, 1.0f, 0.0f, 0.0f, 1.0f },
+    };
+    for (const Case & c : cases) {
+        m_voice->stop();
+        ASSERT_EQ(m_voice->setupSound(&pair, master, ModeLoopNormal, 0, 40, -1, c.m_mask), ResultOk);
+        ASSERT_EQ(m_voice->setPan(0.0f), ResultOk);
+        float matrix[16 * 16] = {};
+        ASSERT_EQ(m_voice->m_connection->getLevels(matrix, 16), ResultOk);
+        EXPECT_NEAR(matrix[0 * 16 + 0], c.m_leftOfLeft, 1e-3) << std::hex << c.m_mask;
+        EXPECT_NEAR(matrix[1 * 16 + 0], c.m_rightOfLeft, 1e-3) << std::hex << c.m_mask;
+        EXPECT_NEAR(matrix[0 * 16 + 1], c.m_leftOfRight, 1e-3) << std::hex << c.m_mask;
+        EXPECT_NEAR(matrix[1 * 16 + 1], c.m_rightOfRight, 1e-3) << std::hex << c.m_mask;
+    }
 }
 
 } // namespace
