@@ -411,7 +411,7 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     channel->m_position3d = channel->m_system->m_listeners[0].m_position;
     channel->m_velocity3d = {};
     channel->m_distance3d = 0.0f;
-    sound->get3DConeSettings(&channel->m_coneInside, &channel->m_coneOutside, &channel->m_coneOutsideVolume);
+    sound->Get3DConeSettings(&channel->m_coneInside, &channel->m_coneOutside, &channel->m_coneOutsideVolume);
     channel->m_coneOrientation = { 0.0f, 0.0f, 1.0f };
     channel->m_coneGain = 1.0f;
     channel->m_doppler = 1.0f;
@@ -823,7 +823,7 @@ OvraResult ovra::ChannelSetLoopCount(ChannelI * channel, int count) {
         stream->m_stream->m_fillLoopsLeft = count;
         if (ChannelEmulated * emulated = Emulated(channel))
             emulated->m_state.m_loopCount = count;
-        return stream->m_stream->setLoopCount(count);
+        return stream->m_stream->SetLoopCount(count);
     }
     if (ChannelSoftware * voice = Software(channel))
         voice->m_voice.m_loopCount = count;

@@ -1076,7 +1076,7 @@ TEST_F(Play, ASoundGroupAtItsLimitRefusesMutesOrReusesItsChannel) {
     OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
     SoundGroupI * group = nullptr;
     ASSERT_EQ(m_system->createSoundGroup("limited", &group), ResultOk);
-    ASSERT_EQ(sound->setSoundGroup(group), ResultOk);
+    ASSERT_EQ(sound->SetSoundGroup(group), ResultOk);
     group->m_maxAudible = 1;
     OvraChannelHandle first = 0, second = 7;
     ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &first), ResultOk);
@@ -1111,8 +1111,8 @@ TEST_F(Play, ASoundGroupCountsTheChannelsOfItsSounds) {
     OvraSoundHandle a = makeSound(ModeLoopNormal, 40), b = makeSound(ModeLoopNormal, 40), other = makeSound(ModeLoopNormal, 40);
     SoundGroupI * group = nullptr;
     ASSERT_EQ(m_system->createSoundGroup("counted", &group), ResultOk);
-    ASSERT_EQ(a->setSoundGroup(group), ResultOk);
-    ASSERT_EQ(b->setSoundGroup(group), ResultOk);
+    ASSERT_EQ(a->SetSoundGroup(group), ResultOk);
+    ASSERT_EQ(b->SetSoundGroup(group), ResultOk);
     int count = -1;
     ASSERT_EQ(group->countPlaying(&count), ResultOk);
     EXPECT_EQ(count, 0);
@@ -1142,7 +1142,7 @@ TEST_F(Play, ChannelsPastTheirSoundGroupsLimitFadeOutAndBackIn) {
     OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
     SoundGroupI * group = nullptr;
     ASSERT_EQ(m_system->createSoundGroup("faded", &group), ResultOk);
-    ASSERT_EQ(sound->setSoundGroup(group), ResultOk);
+    ASSERT_EQ(sound->SetSoundGroup(group), ResultOk);
     std::vector<ChannelI *> channels;
     for (int i = 0; i < 3; ++i) {
         OvraChannelHandle handle = 0;
@@ -1344,7 +1344,7 @@ TEST_F(Play3d, SetModeMovesOneChannelBetween3dAnd2d) {
     EXPECT_NEAR(gainInMix(), 1.0, 2e-4);
     // The sound keeps its own mode.
     uint32_t soundMode = 0;
-    ASSERT_EQ(m_channel->m_sound->getMode(&soundMode), ResultOk);
+    ASSERT_EQ(m_channel->m_sound->GetMode(&soundMode), ResultOk);
     EXPECT_TRUE(soundMode & Mode3d);
     // Back to 3D: placed and attenuated again.
     ASSERT_EQ(OvraChannelSetMode(handle, Mode3d), ResultOk);
@@ -1408,7 +1408,7 @@ TEST_F(Play3d, ACustomRolloffInterpolatesItsPoints) {
     SoundI * sound = nullptr;
     ASSERT_EQ(SoundI::validate(m_sound3d, &sound), ResultOk);
     const SoundRolloffPoint points[] = { { 0.0f, 1.0f, 0.0f }, { 10.0f, 0.5f, 0.0f }, { 20.0f, 0.0f, 0.0f } };
-    ASSERT_EQ(sound->set3DCustomRolloff(points, 3), ResultOk);
+    ASSERT_EQ(sound->Set3DCustomRolloff(points, 3), ResultOk);
     struct Case {
         float distance;
         double gain;
@@ -2234,7 +2234,7 @@ TEST_F(StreamPlay, TenSecondsInATwoChunkBufferPlayToTheEndAndFinish) {
 TEST_F(StreamPlay, ALoopCountOfTwoPlaysTheLoopThreeTimes) {
     open(ModeLoopNormal, 1000);
     ASSERT_EQ(m_stream->setLoopPoints(200, TimeUnitPcm, 599, TimeUnitPcm), ResultOk);
-    ASSERT_EQ(m_stream->setLoopCount(2), ResultOk);
+    ASSERT_EQ(m_stream->SetLoopCount(2), ResultOk);
     // The first ring was read before the loop was set: a replay reads it
     // again.
     m_stream->m_flags |= OVRA_SOUND_BUFFER_STALE;
@@ -2335,9 +2335,9 @@ protected:
         m_parent->m_openState = OVRA_OPEN_READY;
         SoundLinkToSystem(m_parent, m_system);
         for (int i = 0; i < 2; ++i)
-            ASSERT_EQ(m_parent->setSubSound(i, m_parts[i]), ResultOk);
+            ASSERT_EQ(m_parent->SetSubSound(i, m_parts[i]), ResultOk);
         const int order[3] = { 1, 0, 1 };
-        ASSERT_EQ(m_parent->setSubSoundSentence(order, 3), ResultOk);
+        ASSERT_EQ(m_parent->SetSubSoundSentence(order, 3), ResultOk);
         ASSERT_EQ(m_parent->m_length, 88u);
     }
     void TearDown () override {
@@ -2483,7 +2483,7 @@ TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
     // Between refills a playing stream is ready, not refilling.
     int32_t state = -1;
     OsCriticalSectionEnter(m_system->m_streamUpdateLock);
-    ASSERT_EQ(m_stream->getOpenState(&state, nullptr, nullptr), ResultOk);
+    ASSERT_EQ(m_stream->GetOpenState(&state, nullptr, nullptr), ResultOk);
     OsCriticalSectionLeave(m_system->m_streamUpdateLock);
     EXPECT_EQ(state, OVRA_OPEN_READY);
     // Released while the thread refills, the stream leaves its lists.
@@ -2774,12 +2774,12 @@ protected:
 TEST_F(SubsoundStream, EachSubsoundStreamsFromTheFileAndOneChannelPlaysThemAtATime) {
     openFile(ModeLoopOff);
     int count = 0;
-    ASSERT_EQ(m_stream->getNumSubSounds(&count), ResultOk);
+    ASSERT_EQ(m_stream->GetNumSubSounds(&count), ResultOk);
     ASSERT_EQ(count, test::SUBSOUNDS);
     const uint32_t lengths[test::SUBSOUNDS] = { 100, 250, 37 };
     SoundI * subs[test::SUBSOUNDS] = {};
     for (int i = 0; i < count; ++i) {
-        ASSERT_EQ(m_stream->getSubSound(i, &subs[i]), ResultOk);
+        ASSERT_EQ(m_stream->GetSubSound(i, &subs[i]), ResultOk);
         ASSERT_TRUE(subs[i] && subs[i]->isStream()) << i;
         EXPECT_EQ(subs[i]->m_length, lengths[i]) << i;
         char name[16] = {};
@@ -2859,7 +2859,7 @@ TEST_F(VirtualStream, SwapsWhileTheStreamThreadRefills) {
 TEST_F(SubsoundStream, ASentenceStreamsItsEntriesInOrder) {
     openFile(ModeLoopOff);
     const int order[] = { 2, 0, 1 };
-    ASSERT_EQ(m_stream->setSubSoundSentence(order, 3), ResultOk);
+    ASSERT_EQ(m_stream->SetSubSoundSentence(order, 3), ResultOk);
     EXPECT_EQ(m_stream->m_length, 387u);
     const std::vector<int> sentence = join({ part(2, 0, 37), part(0, 0, 100), part(1, 0, 250) });
     playAtTheOutputRate(m_stream);
@@ -2893,7 +2893,7 @@ TEST_F(SubsoundStream, ASentenceStreamsItsEntriesInOrder) {
 
     // Looping once more plays the sentence twice through.
     ASSERT_EQ(m_stream->setMode(ModeLoopNormal), ResultOk);
-    ASSERT_EQ(m_stream->setLoopCount(1), ResultOk);
+    ASSERT_EQ(m_stream->SetLoopCount(1), ResultOk);
     playAtTheOutputRate(m_stream);
     got = listen(12);
     expected = join({ std::vector<int>(sentence.begin() + LENGTH, sentence.end()), sentence });
