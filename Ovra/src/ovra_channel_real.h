@@ -3,6 +3,7 @@
 // mixes into by default.
 #pragma once
 #include "Ovra/src/ovra_channelpool.h"
+#include "Ovra/src/ovra_dsp_resampler.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 
@@ -19,6 +20,9 @@ constexpr uint32_t OVRA_REAL_PAUSED = 0x20;
 // the gain live on the head's connection into the group.
 class ChannelSoftware : public ChannelReal {
 public:
+    // The channel count of what the voice plays: its sound's, or the played
+    // unit's (the output's for a unit of no fixed count); 0 for nothing.
+    int sourceChannels () const;
     OvraResult setup (int index, uint32_t valueA, uint32_t valueB, uint32_t flag) override;
     OvraResult isPlaying (bool * outPlaying) override;
     OvraResult release () override;
@@ -33,6 +37,10 @@ public:
     [[nodiscard]] OvraResult setupSound (WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount, uint32_t speakerMask = 0);
     // 37 when start is not inside the sound or the loop runs past its end.
     OvraResult setLoopPoints (uint32_t loopStart, uint32_t loopLength);
+    // Plays a DSP unit: the unit under a resampler of the voice's own, the
+    // resampler under the head, the head under groupHead; active at start.
+    // The resampler goes at the stop.
+    [[nodiscard]] OvraResult setupDsp (DSPI * unit, DSPI * groupHead);
     OvraResult start ();
     OvraResult stop ();
     OvraResult setPaused (bool paused);
@@ -77,6 +85,9 @@ public:
     WaveVoice m_voice;
     WaveSound * m_sound = nullptr;
     uint32_t m_speakerMask = 0;
+    // The DSP unit played and the resampler it plays through, or none.
+    DSPI * m_dsp = nullptr;
+    DSPI * m_resampler = nullptr;
     float m_minFrequency = -1000000.0f;
     float m_maxFrequency = 1000000.0f;
     bool m_unitsMade = false;

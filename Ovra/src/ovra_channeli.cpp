@@ -450,6 +450,58 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     return paused ? ChannelSetPaused(channel, true) : ChannelSetPaused(channel, false);
 }
 
+OvraResult ovra::ChannelPlayDsp(ChannelI * channel, DSPI * dsp, bool paused) {
+    if (!channel || !dsp)
+        return ResultInvalidParameter;
+    SystemI * system = channel->m_system;
+    ChannelReal * voices[1] = {};
+    int got = 0;
+    if (!system->m_softwareOutput || system->m_softwareOutput->getFreeChannel(Mode2d | ModeSoftware, voices, 1, &got, false) != ResultOk || got != 1)
+        return ResultNoChannel;
+    channel->m_real = voices[0];
+    channel->m_realIsVirtual = false;
+    channel->m_realIsHardware = false;
+    channel->m_moreRealCount = 0;
+    channel->m_sound = nullptr;
+    channel->m_dsp = dsp;
+    channel->m_mode = Mode2d | ModeSoftware;
+    channel->m_flags = OVRA_CHAN_STARTING;
+    channel->m_priority = dsp->m_defaultPriority;
+    channel->m_volume = dsp->m_defaultVolume;
+    channel->m_groupFade = channel->m_groupFadeTarget = 1.0f;
+    channel->m_frequency = dsp->m_defaultFrequency;
+    channel->m_pan = dsp->m_defaultPan;
+    channel->m_panMode = 0;
+    for (float & level : channel->m_speakerMix)
+        level = 1.0f;
+    channel->m_stopDelayMs = 0;
+    channel->m_startClock = system->m_sampleClock;
+    channel->m_endClock = 0;
+    channel->m_attenuation = 1.0f;
+    channel->m_coneGain = 1.0f;
+    channel->m_doppler = 1.0f;
+    channel->m_directOcclusion = channel->m_reverbOcclusion = 0.0f;
+    channel->m_directTarget = channel->m_reverbTarget = 0.0f;
+    channel->m_directGain = 1.0f;
+    channel->m_syncCursor = nullptr;
+    channel->m_syncLastPosition = 0;
+    JoinGroup(channel, nullptr);
+    ChannelSoftware * voice = Software(channel);
+    OvraResult result = voice->setupDsp(dsp, GroupHead(channel));
+    if (result == ResultOk) {
+        voice->setPaused(true);
+        ApplyLevels(channel);
+        result = voice->start();
+    }
+    if (result != ResultOk) {
+        ChannelStop(channel);
+        return result;
+    }
+    ListRemove(&channel->m_node);
+    ListInsertBefore(&system->m_usedChannels, &channel->m_node);
+    return ChannelSetPaused(channel, paused);
+}
+
 bool ovra::ChannelVoicePosition(ChannelI * channel, uint32_t * outSamples) {
     *outSamples = 0;
     if (ChannelSoftware * voice = Software(channel))

@@ -741,6 +741,56 @@ TEST_F(Play, UnderTheLowpassFlagADirectGainBelowOneFilters) {
     EXPECT_EQ(MemGetStats().m_bytesInUse, before);
 }
 
+// A DSP unit plays on a channel through a resampler of the channel's voice,
+// at the channel's volume and pan; stopped, the unit leaves the voice, the
+// resampler goes and the pool counts the voice free.
+TEST_F(Play, ADspUnitPlaysOnAChannel) {
+    start(true, 4, 2);
+    m_level.m_value = 0.25f;
+    DspDescription d = {};
+    d.m_channels = 2;
+    d.m_read = LevelRead;
+    DSPI * unit = OvraNew<DSPI>();
+    ASSERT_EQ(unit->init(m_system, &d), ResultOk);
+    unit->m_state.m_pluginData = &m_level;
+    ASSERT_EQ(unit->setDefaults((float)m_system->m_outputRate, 0.5f, 0.0f, 128), ResultOk);
+    auto * channel = reinterpret_cast<ChannelI *>(m_system->m_freeChannels.m_next);
+    ASSERT_EQ(ChannelPlayDsp(channel, unit, false), ResultOk);
+    auto * voice = static_cast<ChannelSoftware *>(channel->m_real);
+    ASSERT_NE(voice->m_resampler, nullptr);
+    EXPECT_STREQ(voice->m_resampler->m_description.m_name, "Ovra Resampler Unit");
+    int playing = 0;
+    ASSERT_EQ(voice->m_pool->getPlayingCount(&playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    for (int i = 0; i < 3; ++i)
+        mix();
+    std::vector<int16_t> block = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f) {
+        ASSERT_EQ(block[2 * f], 4096) << f; // 0.25 at half volume, both sides
+        ASSERT_EQ(block[2 * f + 1], 4096) << f;
+    }
+    bool isPlaying = false;
+    ASSERT_EQ(ChannelIsPlaying(channel, &isPlaying), ResultOk);
+    EXPECT_TRUE(isPlaying);
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    ASSERT_EQ(ChannelStop(channel), ResultOk);
+    EXPECT_EQ(voice->m_resampler, nullptr);
+    ASSERT_EQ(voice->m_pool->getPlayingCount(&playing), ResultOk);
+    EXPECT_EQ(playing, 0);
+    mix();
+    for (int16_t v : mix())
+        ASSERT_EQ(v, 0);
+    int outputs = -1;
+    ASSERT_EQ(unit->getNumOutputs(&outputs, true), ResultOk);
+    EXPECT_EQ(outputs, 0);
+    // Played again and released while it plays, the unit stops its channel.
+    ASSERT_EQ(ChannelPlayDsp(channel, unit, false), ResultOk);
+    mix();
+    ASSERT_EQ(unit->release(true), ResultOk);
+    EXPECT_EQ(channel->m_real, nullptr);
+    mix();
+}
+
 // A voice set up for a new sound forgets the angle of the last one: the
 // angle low-pass opens again until the 3D pass says where the sound is.
 TEST_F(Play, ANewSoundStartsWithTheAngleLowPassOpen) {
