@@ -122,6 +122,8 @@ OvraResult ovra::AsyncGetLoader(AsyncRequest * request) {
     OvraResult result = LoadersLock();
     if (result != ResultOk)
         return result;
+    // The loader is looked for and, when there is none, made under the lock,
+    // so that two first requests at once share one loader thread.
     OsCriticalSectionEnter(s_loadersLock);
     AsyncLoader * loader = nullptr;
     if (!ListEmpty(&s_loaders)) {
@@ -129,17 +131,15 @@ OvraResult ovra::AsyncGetLoader(AsyncRequest * request) {
         // A pass in progress completes first.
         OsCriticalSectionEnter(loader->m_lock);
         OsCriticalSectionLeave(loader->m_lock);
+    } else if (!(loader = OvraNew<AsyncLoader>())) {
+        result = ResultOutOfMemory;
+    } else if ((result = loader->start(false)) != ResultOk) {
+        loader->release();
+        loader = nullptr;
     }
     OsCriticalSectionLeave(s_loadersLock);
-    if (!loader) {
-        loader = OvraNew<AsyncLoader>();
-        if (!loader)
-            return ResultOutOfMemory;
-        if ((result = loader->start(false)) != ResultOk) {
-            loader->release();
-            return result;
-        }
-    }
+    if (!loader)
+        return result;
     request->m_loader = loader;
     return ResultOk;
 }

@@ -100,6 +100,45 @@ TEST(Loader, OneThreadOpensRequestsInOrder) {
     EXPECT_EQ(AsyncLoaderCount(), 0);
 }
 
+struct Racer {
+    std::atomic<bool> * m_go;
+    AsyncRequest m_request;
+    OvraResult m_result;
+};
+
+DWORD WINAPI RacerBody (LPVOID p) {
+    auto * r = static_cast<Racer *>(p);
+    while (!r->m_go->load())
+        YieldProcessor();
+    r->m_result = AsyncGetLoader(&r->m_request);
+    return 0;
+}
+
+// First requests made on several threads at once share one loader.
+TEST(Loader, FirstRequestsAtOnceShareOneLoader) {
+    constexpr int THREADS = 8;
+    std::atomic<bool> go{ false };
+    std::vector<Racer> racers(THREADS);
+    std::vector<HANDLE> threads;
+    for (Racer & racer : racers) {
+        racer.m_go = &go;
+        racer.m_request = Request(nullptr);
+        racer.m_result = -1;
+        threads.push_back(CreateThread(nullptr, 0, RacerBody, &racer, 0, nullptr));
+        ASSERT_NE(threads.back(), nullptr);
+    }
+    go = true;
+    WaitForMultipleObjects((DWORD)threads.size(), threads.data(), TRUE, INFINITE);
+    for (HANDLE thread : threads)
+        CloseHandle(thread);
+    for (const Racer & racer : racers) {
+        EXPECT_EQ(racer.m_result, ResultOk);
+        EXPECT_EQ(racer.m_request.m_loader, racers[0].m_request.m_loader);
+    }
+    EXPECT_EQ(AsyncLoaderCount(), 1);
+    AsyncReleaseAll();
+}
+
 TEST(Loader, RequestsLeftAtTheLastCloseFail) {
     s_order.clear();
     TestSound slow(1), waiting(2), after(3);

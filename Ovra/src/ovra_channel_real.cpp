@@ -43,13 +43,22 @@ OvraResult ChannelSoftware::init() {
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
+OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount, uint32_t speakerMask) {
+    // A voice set up for a new sound starts straight ahead of the listener
+    // until the 3D pass says otherwise.
+    m_angle = 0.0f;
     if (!m_unitsMade)
         return ResultInternal;
     if (!sound)
         return ResultInvalidParameter;
     if (mode & ModeCompressedSample)
         return ResultFormat;
+    if (m_resampler) {
+        m_resampler->release(true);
+        m_resampler = nullptr;
+    }
+    m_dsp = nullptr;
+    poolCountUp();
     OvraResult result;
     if ((result = m_head.disconnectAll(true, false)) != ResultOk || (result = m_waveTable.disconnectAll(true, false)) != ResultOk)
         return result;
@@ -65,12 +74,12 @@ OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint
         return result;
     }
     m_sound = sound;
+    m_speakerMask = speakerMask;
     m_voice = WaveVoice();
     m_voice.m_mode = mode;
     m_voice.m_loopCount = loopCount;
-    uint32_t length = sound->m_length;
-    m_voice.m_loopStart = loopStart < length ? loopStart : 0;
-    m_voice.m_loopLength = (uint64_t)m_voice.m_loopStart + loopLength <= length ? loopLength : length - m_voice.m_loopStart;
+    if ((result = setLoopPoints(loopStart, loopLength)) != ResultOk)
+        return result;
     m_waveTable.m_sound = sound;
     m_waveTable.m_voice = &m_voice;
     m_waveTable.m_position = {};
@@ -84,9 +93,71 @@ OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint
     return ResultOk;
 }
 
+int ChannelSoftware::sourceChannels() const {
+    if (m_sound)
+        return m_sound->m_channels;
+    if (m_dsp)
+        return m_dsp->m_description.m_channels > 0 ? m_dsp->m_description.m_channels : (m_system ? m_system->m_outputChannels : 0);
+    return 0;
+}
+
+OvraResult ChannelSoftware::setupDsp(DSPI * unit, DSPI * groupHead) {
+    if (!m_unitsMade || !m_system)
+        return ResultInternal;
+    if (!unit)
+        return ResultInvalidParameter;
+    poolCountUp();
+    OvraResult result;
+    if ((result = m_head.disconnectAll(true, false)) != ResultOk || (result = m_waveTable.disconnectAll(true, false)) != ResultOk)
+        return result;
+    if (m_lowpass && (result = m_lowpass->disconnectAll(true, false)) != ResultOk)
+        return result;
+    if (!m_resampler) {
+        DspDescription d = {};
+        StrCopy(d.m_name, "Ovra Resampler Unit");
+        d.m_version = 0x00010100;
+        d.m_channels = 0;
+        d.m_category = OVRA_DSP_CATEGORY_RESAMPLER;
+        d.m_userData = this;
+        if ((result = m_system->createDSP(&d, &m_resampler)) != ResultOk) {
+            m_resampler = nullptr;
+            return result;
+        }
+    }
+    auto * resampler = static_cast<DSPResamplerBase *>(m_resampler);
+    if ((result = m_head.addInput(m_resampler, nullptr)) != ResultOk || (result = resampler->addInputResampled(unit, nullptr)) != ResultOk)
+        return result;
+    if (groupHead && (result = groupHead->addInput(&m_head, &m_connection)) != ResultOk)
+        return result;
+    m_sound = nullptr;
+    m_speakerMask = 0;
+    m_dsp = unit;
+    m_voice = WaveVoice();
+    m_waveTable.m_sound = nullptr;
+    m_waveTable.m_voice = nullptr;
+    m_head.setFinished(false, false);
+    m_resampler->setFinished(false, false);
+    unit->setFinished(false, false);
+    m_head.m_flags &= ~OVRA_DSP_ACTIVE;
+    m_resampler->m_flags &= ~OVRA_DSP_ACTIVE;
+    return ResultOk;
+}
+
+OvraResult ChannelSoftware::setLoopPoints(uint32_t loopStart, uint32_t loopLength) {
+    if (!m_sound || loopStart >= m_sound->m_length || (uint64_t)loopStart + loopLength > m_sound->m_length)
+        return ResultInvalidParameter;
+    m_voice.m_loopStart = loopStart;
+    m_voice.m_loopLength = loopLength;
+    return ResultOk;
+}
+
 OvraResult ChannelSoftware::start() {
     if (m_sound)
         m_waveTable.m_flags |= OVRA_DSP_ACTIVE;
+    if (m_resampler)
+        m_resampler->m_flags |= OVRA_DSP_ACTIVE;
+    if (m_dsp)
+        m_dsp->m_flags |= OVRA_DSP_ACTIVE;
     if (m_lowpass)
         m_lowpass->m_flags |= OVRA_DSP_ACTIVE;
     if (!(m_flags & OVRA_REAL_PAUSED))
@@ -98,17 +169,32 @@ OvraResult ChannelSoftware::start() {
 }
 
 OvraResult ChannelSoftware::stop() {
-    if (!m_unitsMade)
+    if (!m_unitsMade) {
+        poolCountDown();
         return ResultOk;
+    }
     m_head.setFinished(true, false);
     m_head.m_flags &= ~OVRA_DSP_ACTIVE;
     m_head.disconnectAll(false, true);
     m_waveTable.setFinished(true, false);
     m_waveTable.m_flags &= ~OVRA_DSP_ACTIVE;
     m_waveTable.disconnectAll(false, true);
+    if (m_resampler) {
+        DSPI * resampler = m_resampler;
+        m_resampler = nullptr;
+        resampler->setFinished(true, false);
+        resampler->m_flags &= ~OVRA_DSP_ACTIVE;
+        resampler->release(true);
+    }
+    // The played unit leaves every unit it fed; it is the caller's.
+    if (DSPI * unit = m_dsp) {
+        m_dsp = nullptr;
+        unit->disconnectAll(false, true);
+    }
     m_connection = nullptr;
     m_flags &= ~OVRA_REAL_PLAYING;
     m_poolFlags = (m_poolFlags & ~(OVRA_POOL_TAKEN | OVRA_POOL_RESERVED)) | OVRA_POOL_FREE;
+    poolCountDown();
     return ResultOk;
 }
 
@@ -118,8 +204,18 @@ OvraResult ChannelSoftware::isPlaying(bool * outPlaying) {
     if (!outPlaying)
         return ResultInvalidParameter;
     bool playing = (m_poolFlags & OVRA_POOL_TAKEN) != 0;
-    if (!playing && m_sound && (m_flags & OVRA_REAL_PLAYING))
+    if (!playing && m_resampler && (m_flags & OVRA_REAL_PLAYING)) {
+        // Playing while any input of the resampler is not finished.
+        int inputs = 0;
+        m_resampler->getNumInputs(&inputs, false);
+        for (int i = 0; i < inputs && !playing; ++i) {
+            DSPI * input = nullptr;
+            if (m_resampler->getInput(i, &input, nullptr, false) == ResultOk && input)
+                playing = !(input->m_flags & OVRA_DSP_FINISHED) || input->m_finishedRequest;
+        }
+    } else if (!playing && m_sound && (m_flags & OVRA_REAL_PLAYING)) {
         playing = !(m_waveTable.m_flags & OVRA_DSP_FINISHED) || m_waveTable.m_finishedRequest;
+    }
     if (!playing)
         m_flags &= ~OVRA_REAL_PLAYING;
     *outPlaying = playing;
@@ -184,22 +280,28 @@ OvraResult ChannelSoftware::setVolume(float gain, float direct) {
 
 OvraResult ChannelSoftware::setFrequency(float frequency) {
     frequency = frequency < m_minFrequency ? m_minFrequency : (frequency > m_maxFrequency ? m_maxFrequency : frequency);
-    m_waveTable.setFrequency(frequency);
+    if (m_resampler)
+        static_cast<DSPResamplerBase *>(m_resampler)->setFrequency(frequency);
+    else
+        m_waveTable.setFrequency(frequency);
     return ResultOk;
 }
 
 OvraResult ChannelSoftware::setPan(float pan) {
-    if (!m_sound)
+    if (!m_sound && !m_dsp)
         return ResultInvalidHandle;
+    const int channels = sourceChannels();
     float e = (pan + 1.0f) * 0.5f;
     float levels[8] = {};
-    if (m_sound->m_channels == 1) {
+    if (channels == 1) {
         levels[0] = std::sqrt(1.0f - e);
         levels[1] = std::sqrt(e);
     } else {
         levels[0] = e > 0.5f ? 2.0f * (1.0f - e) : 1.0f;
         levels[1] = e > 0.5f ? 1.0f : 2.0f * e;
-        if (m_sound->m_channels != 2) {
+        // A stereo pair spreads over every speaker only when its speaker
+        // map says its channels are all mono.
+        if (channels != 2 || (m_speakerMask & 0x10000000u)) {
             levels[2] = levels[3] = 1.0f;
             levels[4] = levels[6] = levels[0];
             levels[5] = levels[7] = levels[1];
@@ -209,11 +311,13 @@ OvraResult ChannelSoftware::setPan(float pan) {
 }
 
 OvraResult ChannelSoftware::setSpeakerMix(const float levels[8]) {
-    if (!m_sound || !m_connection || !m_system)
+    if ((!m_sound && !m_dsp) || !m_connection || !m_system)
         return ResultOk;
     float matrix[OVRA_LEVEL_ROWS * OVRA_LEVEL_ROWS] = {};
     int count = 0;
-    OvraResult result = BuildSpeakerMatrix(levels, m_system->m_speakerMode, m_sound->m_channels, 0, matrix, &count);
+    const int mapType = (m_speakerMask & 0x10000000u) ? OVRA_MAP_ALL_MONO : (m_speakerMask & 0x20000000u) ? OVRA_MAP_ALTERNATING
+                                                                                                          : 0;
+    OvraResult result = BuildSpeakerMatrix(levels, m_system->m_speakerMode, sourceChannels(), mapType, matrix, &count);
     if (result != ResultOk || count == 0)
         return result;
     return m_connection->setLevels(matrix, count);
@@ -358,6 +462,7 @@ OvraResult ChannelEmulated::init() {
 }
 
 OvraResult ChannelEmulated::setupSound(const EmulatedPosition & sound, DSPI * groupHead) {
+    poolCountUp();
     m_state = sound;
     m_state.m_position = 0;
     m_state.m_playing = true;
@@ -403,6 +508,7 @@ OvraResult ChannelEmulated::stop() {
     }
     m_flags &= ~OVRA_REAL_PLAYING;
     m_poolFlags = (m_poolFlags & ~(OVRA_POOL_TAKEN | OVRA_POOL_RESERVED)) | OVRA_POOL_FREE;
+    poolCountDown();
     return ResultOk;
 }
 

@@ -3,6 +3,7 @@
 // mixes into by default.
 #pragma once
 #include "Ovra/src/ovra_channelpool.h"
+#include "Ovra/src/ovra_dsp_resampler.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
 #include "Ovra/src/ovra_dspi.h"
 
@@ -19,6 +20,9 @@ constexpr uint32_t OVRA_REAL_PAUSED = 0x20;
 // the gain live on the head's connection into the group.
 class ChannelSoftware : public ChannelReal {
 public:
+    // The channel count of what the voice plays: its sound's, or the played
+    // unit's (the output's for a unit of no fixed count); 0 for nothing.
+    int sourceChannels () const;
     OvraResult setup (int index, uint32_t valueA, uint32_t valueB, uint32_t flag) override;
     OvraResult isPlaying (bool * outPlaying) override;
     OvraResult release () override;
@@ -27,8 +31,16 @@ public:
     [[nodiscard]] OvraResult init ();
     // Chains the units for the sound under groupHead (none: the head hangs
     // under no group, read by the voice's owner), at position 0 with the
-    // loop given; they become active at start.
-    [[nodiscard]] OvraResult setupSound (WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount);
+    // loop given; they become active at start. A loop that does not lie
+    // inside the sound is refused (37). speakerMask is the sound's (its
+    // bits 0x10000000 and 0x20000000 choose how its channels are spread).
+    [[nodiscard]] OvraResult setupSound (WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount, uint32_t speakerMask = 0);
+    // 37 when start is not inside the sound or the loop runs past its end.
+    OvraResult setLoopPoints (uint32_t loopStart, uint32_t loopLength);
+    // Plays a DSP unit: the unit under a resampler of the voice's own, the
+    // resampler under the head, the head under groupHead; active at start.
+    // The resampler goes at the stop.
+    [[nodiscard]] OvraResult setupDsp (DSPI * unit, DSPI * groupHead);
     OvraResult start ();
     OvraResult stop ();
     OvraResult setPaused (bool paused);
@@ -72,6 +84,10 @@ public:
     DSPConnectionI * m_connection = nullptr;
     WaveVoice m_voice;
     WaveSound * m_sound = nullptr;
+    uint32_t m_speakerMask = 0;
+    // The DSP unit played and the resampler it plays through, or none.
+    DSPI * m_dsp = nullptr;
+    DSPI * m_resampler = nullptr;
     float m_minFrequency = -1000000.0f;
     float m_maxFrequency = 1000000.0f;
     bool m_unitsMade = false;

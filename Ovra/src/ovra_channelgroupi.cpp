@@ -2,6 +2,7 @@
 #include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_dspi.h"
 #include "Ovra/src/ovra_output.h"
+#include "Ovra/src/ovra_soundi.h"
 #include "Ovra/src/ovra_systemi.h"
 
 using namespace ovra;
@@ -252,6 +253,23 @@ void SoundGroupI::add(SoundGroupMember * member) {
     ListRemove(&member->m_node);
     ListInsertBefore(&m_sounds, &member->m_node);
     member->m_group = this;
+}
+
+OvraResult SoundGroupI::countPlaying(int * outCount) const {
+    if (!outCount)
+        return ResultInvalidParameter;
+    int count = 0;
+    if (m_system && m_system->m_channels) {
+        SoundLockScope scope;
+        const ListNode * head = &m_system->m_usedChannels;
+        for (const ListNode * node = head->m_next; node != head; node = node->m_next) {
+            const auto * channel = reinterpret_cast<const ChannelI *>(node);
+            if (channel->m_real && channel->m_sound && channel->m_sound->m_group.m_group == this)
+                ++count;
+        }
+    }
+    *outCount = count;
+    return ResultOk;
 }
 
 OvraResult SoundGroupI::release() {

@@ -94,6 +94,9 @@ public:
     // close) are unlinked, so that no sound points at a freed group.
     OvraResult release ();
     void add (SoundGroupMember * member);
+    // The channels playing the group's sounds, summed over its sounds; 37
+    // for a null out.
+    OvraResult countPlaying (int * outCount) const;
 
     ListNode m_node;
     SystemI * m_system = nullptr;

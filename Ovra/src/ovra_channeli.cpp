@@ -164,16 +164,16 @@ OvraResult TakeVoice (ChannelI * channel, const SoundI * sound) {
 OvraResult SetupSoftware (ChannelSoftware * voice, ChannelI * channel, SoundI * sound, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
     auto * sample = dynamic_cast<SoundSample *>(sound);
     if (sample && !sample->m_sample && sample->m_sentenceWave.m_sentence)
-        return voice->setupSound(&sample->m_sentenceWave, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount);
+        return voice->setupSound(&sample->m_sentenceWave, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount, sound->m_speakerMask);
     if (!sample || !sample->m_sample)
         return ResultFormat;
-    return voice->setupSound(sample->m_sample, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount);
+    return voice->setupSound(sample->m_sample, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount, sound->m_speakerMask);
 }
 
 // The voice loops the stream's whole ring for ever.
 OvraResult SetupStreamRing (ChannelSoftware * voice, ChannelI * channel, Stream * stream) {
     uint32_t mode = (stream->m_mode & ~(ModeLoopOff | ModeLoopNormal | ModeLoopBidi)) | ModeLoopNormal;
-    return voice->setupSound(stream->m_sample, GroupHead(channel), mode, 0, stream->m_bufferLength, -1);
+    return voice->setupSound(stream->m_sample, GroupHead(channel), mode, 0, stream->m_bufferLength, -1, stream->m_speakerMask);
 }
 
 // Each hardware voice plays its part of the stream's ring (the whole ring
@@ -411,7 +411,7 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     channel->m_position3d = channel->m_system->m_listeners[0].m_position;
     channel->m_velocity3d = {};
     channel->m_distance3d = 0.0f;
-    sound->get3DConeSettings(&channel->m_coneInside, &channel->m_coneOutside, &channel->m_coneOutsideVolume);
+    sound->Get3DConeSettings(&channel->m_coneInside, &channel->m_coneOutside, &channel->m_coneOutsideVolume);
     channel->m_coneOrientation = { 0.0f, 0.0f, 1.0f };
     channel->m_coneGain = 1.0f;
     channel->m_doppler = 1.0f;
@@ -448,6 +448,58 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     if (SoundGroupI * group = sound->m_group.m_group)
         ++group->m_playingCounter;
     return paused ? ChannelSetPaused(channel, true) : ChannelSetPaused(channel, false);
+}
+
+OvraResult ovra::ChannelPlayDsp(ChannelI * channel, DSPI * dsp, bool paused) {
+    if (!channel || !dsp)
+        return ResultInvalidParameter;
+    SystemI * system = channel->m_system;
+    ChannelReal * voices[1] = {};
+    int got = 0;
+    if (!system->m_softwareOutput || system->m_softwareOutput->getFreeChannel(Mode2d | ModeSoftware, voices, 1, &got, false) != ResultOk || got != 1)
+        return ResultNoChannel;
+    channel->m_real = voices[0];
+    channel->m_realIsVirtual = false;
+    channel->m_realIsHardware = false;
+    channel->m_moreRealCount = 0;
+    channel->m_sound = nullptr;
+    channel->m_dsp = dsp;
+    channel->m_mode = Mode2d | ModeSoftware;
+    channel->m_flags = OVRA_CHAN_STARTING;
+    channel->m_priority = dsp->m_defaultPriority;
+    channel->m_volume = dsp->m_defaultVolume;
+    channel->m_groupFade = channel->m_groupFadeTarget = 1.0f;
+    channel->m_frequency = dsp->m_defaultFrequency;
+    channel->m_pan = dsp->m_defaultPan;
+    channel->m_panMode = 0;
+    for (float & level : channel->m_speakerMix)
+        level = 1.0f;
+    channel->m_stopDelayMs = 0;
+    channel->m_startClock = system->m_sampleClock;
+    channel->m_endClock = 0;
+    channel->m_attenuation = 1.0f;
+    channel->m_coneGain = 1.0f;
+    channel->m_doppler = 1.0f;
+    channel->m_directOcclusion = channel->m_reverbOcclusion = 0.0f;
+    channel->m_directTarget = channel->m_reverbTarget = 0.0f;
+    channel->m_directGain = 1.0f;
+    channel->m_syncCursor = nullptr;
+    channel->m_syncLastPosition = 0;
+    JoinGroup(channel, nullptr);
+    ChannelSoftware * voice = Software(channel);
+    OvraResult result = voice->setupDsp(dsp, GroupHead(channel));
+    if (result == ResultOk) {
+        voice->setPaused(true);
+        ApplyLevels(channel);
+        result = voice->start();
+    }
+    if (result != ResultOk) {
+        ChannelStop(channel);
+        return result;
+    }
+    ListRemove(&channel->m_node);
+    ListInsertBefore(&system->m_usedChannels, &channel->m_node);
+    return ChannelSetPaused(channel, paused);
 }
 
 bool ovra::ChannelVoicePosition(ChannelI * channel, uint32_t * outSamples) {
@@ -823,7 +875,7 @@ OvraResult ovra::ChannelSetLoopCount(ChannelI * channel, int count) {
         stream->m_stream->m_fillLoopsLeft = count;
         if (ChannelEmulated * emulated = Emulated(channel))
             emulated->m_state.m_loopCount = count;
-        return stream->m_stream->setLoopCount(count);
+        return stream->m_stream->SetLoopCount(count);
     }
     if (ChannelSoftware * voice = Software(channel))
         voice->m_voice.m_loopCount = count;
@@ -876,10 +928,12 @@ OvraResult ovra::ChannelSetLoopPoints(ChannelI * channel, uint32_t start, uint32
         }
         return stream->m_stream->setLoopPoints(first, TimeUnitPcm, last, TimeUnitPcm);
     }
-    if (ChannelSoftware * voice = Software(channel)) {
-        voice->m_voice.m_loopStart = first;
-        voice->m_voice.m_loopLength = last - first + 1;
-    } else if (Hardware(channel)) {
+    // A loop that does not lie inside the sound is refused, not cut to fit.
+    if (ChannelSoftware * voice = Software(channel))
+        return voice->setLoopPoints(first, last - first + 1);
+    if (last >= sound->m_length)
+        return ResultInvalidParameter;
+    if (Hardware(channel)) {
         EachHardware(channel, [&] (ChannelHardware * voice, int) {
             voice->m_loopStart = first;
             voice->m_loopLength = last - first + 1;

@@ -21,6 +21,10 @@ constexpr uint32_t OVRA_CHAN_STOP_PENDING = 0x400;
 // is returned), and sets the channel up to play it from its start with the
 // sound's defaults, its voice paused. Started unless paused.
 [[nodiscard]] OvraResult ChannelPlay (ChannelI * channel, SoundI * sound, bool paused);
+// Plays a DSP unit on the channel as a 2D source, at the unit's defaults:
+// on a software voice (10 when there is none free; a unit is never played
+// on a virtual or hardware voice), without sync points or a sound group.
+[[nodiscard]] OvraResult ChannelPlayDsp (ChannelI * channel, DSPI * dsp, bool paused);
 // Stops the voice, gives it back to its output and the channel to the free
 // list; old handles answer 36 from then on.
 OvraResult ChannelStop (ChannelI * channel);

@@ -21,8 +21,14 @@ public:
     virtual OvraResult isPlaying (bool * outPlaying) = 0;
     virtual OvraResult release () = 0;
 
+    // The pool's count of playing voices: up when the voice is set up for a
+    // sound, down at the stop that ends it (once, however often it stops).
+    void poolCountUp ();
+    void poolCountDown ();
+
     uint32_t m_poolFlags = OVRA_POOL_FREE;
     ChannelPool * m_pool = nullptr;
+    bool m_poolCounted = false;
 };
 
 class ChannelPool {
@@ -51,5 +57,18 @@ private:
     uint32_t m_valueB = 0;
     ChannelReal ** m_channels = nullptr;
 };
+
+inline void ChannelReal::poolCountUp() {
+    if (m_pool && !m_poolCounted) {
+        ++m_pool->m_playing;
+        m_poolCounted = true;
+    }
+}
+
+inline void ChannelReal::poolCountDown() {
+    if (m_pool && m_poolCounted)
+        --m_pool->m_playing;
+    m_poolCounted = false;
+}
 
 } // namespace ovra

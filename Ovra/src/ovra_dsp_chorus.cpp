@@ -11,7 +11,7 @@ using namespace ovra;
 
 namespace {
 
-struct Chorus {
+struct DspChorus {
     float m_depth;
     float m_dry;
     float m_wet[3];
@@ -27,24 +27,24 @@ struct Chorus {
 };
 
 OvraResult ChorusReset (DspState * state) {
-    EffectDelayLineReset(&EffectFields<Chorus>(state)->m_line);
+    EffectDelayLineReset(&EffectFields<DspChorus>(state)->m_line);
     return ResultOk;
 }
 
 OvraResult ChorusRelease (DspState * state) {
-    EffectDelayLineRelease(&EffectFields<Chorus>(state)->m_line);
+    EffectDelayLineRelease(&EffectFields<DspChorus>(state)->m_line);
     return ResultOk;
 }
 
 // 200 ms of the wider of the output's and the input's frames.
 OvraResult ChorusCreate (DspState * state) {
-    auto * p = new (EffectFields<Chorus>(state)) Chorus();
+    auto * p = new (EffectFields<DspChorus>(state)) DspChorus();
     p->m_previousMask = 0xFFFF;
     return EffectDelayLineOpen(state, &p->m_line, &p->m_sampleRate, true, 200, ChorusRelease);
 }
 
 OvraResult ChorusSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<Chorus>(state);
+    auto * p = EffectFields<DspChorus>(state);
     const float oldDelay = p->m_delay;
     CEffectLock lock(state);
     switch (index) {
@@ -80,7 +80,7 @@ OvraResult ChorusSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult ChorusGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<Chorus>(state);
+    auto * p = EffectFields<DspChorus>(state);
     const float values[] = { p->m_dry, p->m_wet[0], p->m_wet[1], p->m_wet[2], p->m_delay, p->m_rate, p->m_depth, p->m_feedback };
     if (index >= 0 && index < 8)
         EffectWrite(values[index], "%.02f", outValue, text);
@@ -98,7 +98,7 @@ int16_t Limit16 (float v) {
 OvraResult ChorusRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<Chorus>(state);
+    auto * p = EffectFields<DspChorus>(state);
     EffectDelayLine & line = p->m_line;
     const uint32_t length = line.m_length;
     const bool holds = EffectDelayLineHolds(&line, channels);
@@ -183,7 +183,7 @@ DspDescription s_chorus;
 
 const DspDescription * ovra::DspChorusDescription() {
     DspDescription * d = &s_chorus;
-    EffectDescribe(d, "Ovra Chorus", OVRA_DSP_TYPE_CHORUS, sizeof(Chorus), 8, s_chorusParams);
+    EffectDescribe(d, "Ovra Chorus", OVRA_DSP_TYPE_CHORUS, sizeof(DspChorus), 8, s_chorusParams);
     d->m_create = ChorusCreate;
     d->m_release = ChorusRelease;
     d->m_reset = ChorusReset;

@@ -28,7 +28,7 @@ void FollowedGainBlock (DspState * state, const float * in, float * out, uint32_
     }
 }
 
-struct Compressor {
+struct DspCompressor {
     float m_peakFall;
     float m_attack, m_attackCoefficient;
     float m_release, m_releaseCoefficient;
@@ -39,7 +39,7 @@ struct Compressor {
 };
 
 OvraResult CompressorCreate (DspState * state) {
-    auto * p = new (EffectFields<Compressor>(state)) Compressor();
+    auto * p = new (EffectFields<DspCompressor>(state)) DspCompressor();
     p->m_gain = 1.0f;
     OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
@@ -51,7 +51,7 @@ OvraResult CompressorCreate (DspState * state) {
 }
 
 OvraResult CompressorSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<Compressor>(state);
+    auto * p = EffectFields<DspCompressor>(state);
     int rate = 0;
     OvraResult result = EffectSampleRate(state, &rate);
     if (result != ResultOk)
@@ -81,7 +81,7 @@ OvraResult CompressorSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult CompressorGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<Compressor>(state);
+    auto * p = EffectFields<DspCompressor>(state);
     const float values[] = { p->m_threshold, p->m_attack, p->m_release, p->m_makeUp };
     if (index >= 0 && index < 4)
         EffectWrite(values[index], "%.02f", outValue, text);
@@ -91,7 +91,7 @@ OvraResult CompressorGetParameter (DspState * state, int index, float * outValue
 OvraResult CompressorRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<Compressor>(state);
+    auto * p = EffectFields<DspCompressor>(state);
     // The loudest channel's falling peak drives a gain that attacks above
     // the threshold and releases below it.
     FollowedGainBlock(state, in, out, frames, channels, [p, channels] (const float * x, uint32_t active) {
@@ -120,7 +120,7 @@ const DspParameterDesc s_compressorParams[] = {
     { 0.0f, 30.0f, 0.0f, "Make up gain", "dB", "Compressor make up gain [0dB, 30dB]  Default = 0dB." },
 };
 
-struct Normalize {
+struct DspNormalize {
     float m_lowest;
     float m_maximum;
     float m_fade;
@@ -130,7 +130,7 @@ struct Normalize {
 };
 
 OvraResult NormalizeCreate (DspState * state) {
-    auto * p = new (EffectFields<Normalize>(state)) Normalize();
+    auto * p = new (EffectFields<DspNormalize>(state)) DspNormalize();
     p->m_peak = 1.0f;
     OvraResult result = EffectSampleRate(state, &p->m_rate);
     if (result != ResultOk)
@@ -139,12 +139,12 @@ OvraResult NormalizeCreate (DspState * state) {
 }
 
 OvraResult NormalizeReset (DspState * state) {
-    EffectFields<Normalize>(state)->m_peak = 1.0f;
+    EffectFields<DspNormalize>(state)->m_peak = 1.0f;
     return ResultOk;
 }
 
 OvraResult NormalizeSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<Normalize>(state);
+    auto * p = EffectFields<DspNormalize>(state);
     if (index == 0)
         p->m_fade = value;
     else if (index == 1)
@@ -157,7 +157,7 @@ OvraResult NormalizeSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult NormalizeGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<Normalize>(state);
+    auto * p = EffectFields<DspNormalize>(state);
     const float values[] = { p->m_fade, p->m_lowest, p->m_maximum };
     if (index >= 0 && index < 3)
         EffectWrite(values[index], "%.02f", outValue, text);
@@ -167,7 +167,7 @@ OvraResult NormalizeGetParameter (DspState * state, int index, float * outValue,
 OvraResult NormalizeRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<Normalize>(state);
+    auto * p = EffectFields<DspNormalize>(state);
     // One peak over the channels, falling to the lowest volume at most.
     FollowedGainBlock(state, in, out, frames, channels, [p, channels] (const float * x, uint32_t active) {
         p->m_peak -= p->m_peakFall;
@@ -189,22 +189,22 @@ const DspParameterDesc s_normalizeParams[] = {
     { 0.0f, 100000.0f, 20.0f, "Maximum amp", "x", "Maximum amplification allowed.  1.0 to 100000.0.  Default = 20.0.  1.0 = no amplifaction, higher values allow more boost." },
 };
 
-struct Distortion {
+struct DspDistortion {
     float m_level;
 };
 
 OvraResult DistortionCreate (DspState * state) {
-    new (EffectFields<Distortion>(state)) Distortion();
+    new (EffectFields<DspDistortion>(state)) DspDistortion();
     return EffectApplyDefaults(state);
 }
 
 OvraResult DistortionSetParameter (DspState * state, int, float value) {
-    EffectFields<Distortion>(state)->m_level = value;
+    EffectFields<DspDistortion>(state)->m_level = value;
     return ResultOk;
 }
 
 OvraResult DistortionGetParameter (DspState * state, int, float * outValue, char * text) {
-    EffectWrite(EffectFields<Distortion>(state)->m_level, "%.02f", outValue, text);
+    EffectWrite(EffectFields<DspDistortion>(state)->m_level, "%.02f", outValue, text);
     return ResultOk;
 }
 
@@ -218,7 +218,7 @@ OvraResult DistortionRead (DspState * state, float * in, float * out, uint32_t f
         EffectCopyBlock(in, out, frames, channels);
         return ResultOk;
     }
-    const float level = EffectFields<Distortion>(state)->m_level;
+    const float level = EffectFields<DspDistortion>(state)->m_level;
     const float k = level < 1.0f ? 2.0f * level / (1.0f - level) : 19994.682f;
     for (uint32_t f = 0; f < frames; ++f) {
         const float * x = in + (size_t)f * (size_t)channels;
@@ -241,7 +241,7 @@ DspDescription s_distortion;
 
 const DspDescription * ovra::DspCompressorDescription() {
     DspDescription * d = &s_compressor;
-    EffectDescribe(d, "Ovra Compressor", OVRA_DSP_TYPE_COMPRESSOR, sizeof(Compressor), 4, s_compressorParams);
+    EffectDescribe(d, "Ovra Compressor", OVRA_DSP_TYPE_COMPRESSOR, sizeof(DspCompressor), 4, s_compressorParams);
     d->m_create = CompressorCreate;
     d->m_read = CompressorRead;
     d->m_setParameter = CompressorSetParameter;
@@ -251,7 +251,7 @@ const DspDescription * ovra::DspCompressorDescription() {
 
 const DspDescription * ovra::DspNormalizeDescription() {
     DspDescription * d = &s_normalize;
-    EffectDescribe(d, "Ovra Normalize", OVRA_DSP_TYPE_NORMALIZE, sizeof(Normalize), 3, s_normalizeParams);
+    EffectDescribe(d, "Ovra Normalize", OVRA_DSP_TYPE_NORMALIZE, sizeof(DspNormalize), 3, s_normalizeParams);
     d->m_create = NormalizeCreate;
     d->m_release = EffectNoop;
     d->m_reset = NormalizeReset;
@@ -263,7 +263,7 @@ const DspDescription * ovra::DspNormalizeDescription() {
 
 const DspDescription * ovra::DspDistortionDescription() {
     DspDescription * d = &s_distortion;
-    EffectDescribe(d, "Ovra Distortion", OVRA_DSP_TYPE_DISTORTION, sizeof(Distortion), 1, s_distortionParams);
+    EffectDescribe(d, "Ovra Distortion", OVRA_DSP_TYPE_DISTORTION, sizeof(DspDistortion), 1, s_distortionParams);
     d->m_create = DistortionCreate;
     d->m_release = EffectNoop;
     d->m_reset = EffectNoop;

@@ -12,7 +12,7 @@ using namespace ovra;
 
 namespace {
 
-struct Echo {
+struct DspEcho {
     float m_delay;
     float m_decay;
     float m_dry;
@@ -36,7 +36,7 @@ int16_t Saturate (float v) {
 }
 
 OvraResult EchoReset (DspState * state) {
-    auto * p = EffectFields<Echo>(state);
+    auto * p = EffectFields<DspEcho>(state);
     p->m_position = 0;
     if (p->m_buffer)
         std::memset(p->m_buffer, 0, p->m_bufferBytes);
@@ -44,7 +44,7 @@ OvraResult EchoReset (DspState * state) {
 }
 
 OvraResult EchoRelease (DspState * state) {
-    auto * p = EffectFields<Echo>(state);
+    auto * p = EffectFields<DspEcho>(state);
     if (p->m_buffer)
         OVRA_FREE(p->m_buffer);
     p->m_buffer = nullptr;
@@ -53,7 +53,7 @@ OvraResult EchoRelease (DspState * state) {
 }
 
 OvraResult EchoCreate (DspState * state) {
-    auto * p = new (EffectFields<Echo>(state)) Echo();
+    auto * p = new (EffectFields<DspEcho>(state)) DspEcho();
     p->m_previousMask = 0xFFFF;
     // A unit whose create fails is freed without its release.
     const OvraResult result = EffectApplyDefaults(state);
@@ -63,7 +63,7 @@ OvraResult EchoCreate (DspState * state) {
 }
 
 OvraResult EchoSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<Echo>(state);
+    auto * p = EffectFields<DspEcho>(state);
     const float oldDelay = p->m_delay;
     const int32_t oldChannels = p->m_bufferChannels;
     SystemI * system = state->m_instance->m_system;
@@ -121,7 +121,7 @@ OvraResult EchoSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult EchoGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<Echo>(state);
+    auto * p = EffectFields<DspEcho>(state);
     switch (index) {
         case 0:
             EffectWrite(p->m_delay, "%.02f", outValue, text);
@@ -153,7 +153,7 @@ OvraResult EchoGetParameter (DspState * state, int index, float * outValue, char
 OvraResult EchoRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<Echo>(state);
+    auto * p = EffectFields<DspEcho>(state);
     const bool holds = p->m_buffer && p->m_length && p->m_bufferChannels >= channels;
     const uint16_t mask = state->m_speakerMask;
     if (mask != p->m_previousMask) {
@@ -214,7 +214,7 @@ DspDescription s_echo;
 
 const DspDescription * ovra::DspEchoDescription() {
     DspDescription * d = &s_echo;
-    EffectDescribe(d, "Ovra Echo", OVRA_DSP_TYPE_ECHO, sizeof(Echo), 5, s_echoParams);
+    EffectDescribe(d, "Ovra Echo", OVRA_DSP_TYPE_ECHO, sizeof(DspEcho), 5, s_echoParams);
     d->m_create = EchoCreate;
     d->m_release = EchoRelease;
     d->m_reset = EchoReset;

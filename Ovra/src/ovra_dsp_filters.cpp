@@ -64,7 +64,7 @@ void FilterBlock (const DspState * state, const float * in, float * out, uint32_
 }
 
 // Two cascaded one-pole lowpasses.
-struct LowpassSimple {
+struct DspLowpassSimple {
     float m_cutoff, m_pendingCutoff;
     float m_s1[OVRA_FILTER_CHANNELS], m_s2[OVRA_FILTER_CHANNELS];
     float m_c0, m_c1;
@@ -72,7 +72,7 @@ struct LowpassSimple {
 };
 
 OvraResult LowpassSimpleUpdate (DspState * state) {
-    auto * p = EffectFields<LowpassSimple>(state);
+    auto * p = EffectFields<DspLowpassSimple>(state);
     int rate = 0;
     OvraResult result = EffectSampleRate(state, &rate);
     if (result != ResultOk)
@@ -93,14 +93,14 @@ OvraResult LowpassSimpleUpdate (DspState * state) {
 }
 
 OvraResult LowpassSimpleReset (DspState * state) {
-    auto * p = EffectFields<LowpassSimple>(state);
+    auto * p = EffectFields<DspLowpassSimple>(state);
     std::memset(p->m_s1, 0, sizeof(p->m_s1));
     std::memset(p->m_s2, 0, sizeof(p->m_s2));
     return ResultOk;
 }
 
 OvraResult LowpassSimpleCreate (DspState * state) {
-    auto * p = new (EffectFields<LowpassSimple>(state)) LowpassSimple();
+    auto * p = new (EffectFields<DspLowpassSimple>(state)) DspLowpassSimple();
     p->m_offset = FILTER_DENORMAL;
     OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
@@ -113,7 +113,7 @@ OvraResult LowpassSimpleCreate (DspState * state) {
 OvraResult LowpassSimpleRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<LowpassSimple>(state);
+    auto * p = EffectFields<DspLowpassSimple>(state);
     if (p->m_cutoff != p->m_pendingCutoff) {
         p->m_cutoff = p->m_pendingCutoff;
         OvraResult result = LowpassSimpleUpdate(state);
@@ -139,13 +139,13 @@ OvraResult LowpassSimpleRead (DspState * state, float * in, float * out, uint32_
 
 OvraResult LowpassSimpleSetParameter (DspState * state, int index, float value) {
     if (index == 0)
-        EffectFields<LowpassSimple>(state)->m_pendingCutoff = value;
+        EffectFields<DspLowpassSimple>(state)->m_pendingCutoff = value;
     return ResultOk;
 }
 
 OvraResult LowpassSimpleGetParameter (DspState * state, int index, float * outValue, char * text) {
     if (index == 0)
-        EffectWrite(EffectFields<LowpassSimple>(state)->m_pendingCutoff, "%.02f", outValue, text);
+        EffectWrite(EffectFields<DspLowpassSimple>(state)->m_pendingCutoff, "%.02f", outValue, text);
     return ResultOk;
 }
 
@@ -154,7 +154,7 @@ const DspParameterDesc s_lowpassSimpleParams[] = {
 };
 
 // The two-pole resonant lowpass of tracker modules.
-struct ItLowpass {
+struct DspItLowpass {
     float m_resonance, m_pendingResonance;
     float m_cutoff, m_pendingCutoff;
     float m_y1[OVRA_FILTER_CHANNELS], m_y2[OVRA_FILTER_CHANNELS];
@@ -163,7 +163,7 @@ struct ItLowpass {
 };
 
 OvraResult ItLowpassUpdate (DspState * state) {
-    auto * p = EffectFields<ItLowpass>(state);
+    auto * p = EffectFields<DspItLowpass>(state);
     int rate = 0;
     OvraResult result = EffectSampleRate(state, &rate);
     if (result != ResultOk)
@@ -193,14 +193,14 @@ OvraResult ItLowpassUpdate (DspState * state) {
 }
 
 OvraResult ItLowpassReset (DspState * state) {
-    auto * p = EffectFields<ItLowpass>(state);
+    auto * p = EffectFields<DspItLowpass>(state);
     std::memset(p->m_y1, 0, sizeof(p->m_y1));
     std::memset(p->m_y2, 0, sizeof(p->m_y2));
     return ResultOk;
 }
 
 OvraResult ItLowpassCreate (DspState * state) {
-    auto * p = new (EffectFields<ItLowpass>(state)) ItLowpass();
+    auto * p = new (EffectFields<DspItLowpass>(state)) DspItLowpass();
     p->m_offset = FILTER_DENORMAL;
     OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
@@ -214,7 +214,7 @@ OvraResult ItLowpassCreate (DspState * state) {
 OvraResult ItLowpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<ItLowpass>(state);
+    auto * p = EffectFields<DspItLowpass>(state);
     if (p->m_cutoff != p->m_pendingCutoff || p->m_resonance != p->m_pendingResonance) {
         p->m_cutoff = p->m_pendingCutoff;
         p->m_resonance = p->m_pendingResonance;
@@ -241,7 +241,7 @@ OvraResult ItLowpassRead (DspState * state, float * in, float * out, uint32_t fr
 }
 
 OvraResult ItLowpassSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<ItLowpass>(state);
+    auto * p = EffectFields<DspItLowpass>(state);
     if (index == 0)
         p->m_pendingCutoff = value;
     else if (index == 1)
@@ -250,7 +250,7 @@ OvraResult ItLowpassSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult ItLowpassGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<ItLowpass>(state);
+    auto * p = EffectFields<DspItLowpass>(state);
     if (index == 0)
         EffectWrite(p->m_pendingCutoff, "%.02f", outValue, text);
     else if (index == 1)
@@ -264,7 +264,7 @@ const DspParameterDesc s_itLowpassParams[] = {
 };
 
 // A two-pole resonant highpass.
-struct Highpass {
+struct DspHighpass {
     float m_cutoff, m_pendingCutoff;
     float m_q, m_pendingQ;
     float m_x1[OVRA_FILTER_CHANNELS], m_x2[OVRA_FILTER_CHANNELS];
@@ -274,7 +274,7 @@ struct Highpass {
 };
 
 OvraResult HighpassUpdate (DspState * state) {
-    auto * p = EffectFields<Highpass>(state);
+    auto * p = EffectFields<DspHighpass>(state);
     int rate = 0;
     OvraResult result = EffectSampleRate(state, &rate);
     if (result != ResultOk)
@@ -292,7 +292,7 @@ OvraResult HighpassUpdate (DspState * state) {
 }
 
 OvraResult HighpassReset (DspState * state) {
-    auto * p = EffectFields<Highpass>(state);
+    auto * p = EffectFields<DspHighpass>(state);
     std::memset(p->m_x1, 0, sizeof(p->m_x1));
     std::memset(p->m_x2, 0, sizeof(p->m_x2));
     std::memset(p->m_y1, 0, sizeof(p->m_y1));
@@ -301,7 +301,7 @@ OvraResult HighpassReset (DspState * state) {
 }
 
 OvraResult HighpassCreate (DspState * state) {
-    auto * p = new (EffectFields<Highpass>(state)) Highpass();
+    auto * p = new (EffectFields<DspHighpass>(state)) DspHighpass();
     p->m_offset = FILTER_DENORMAL;
     OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
@@ -315,7 +315,7 @@ OvraResult HighpassCreate (DspState * state) {
 OvraResult HighpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<Highpass>(state);
+    auto * p = EffectFields<DspHighpass>(state);
     if (p->m_cutoff != p->m_pendingCutoff || p->m_q != p->m_pendingQ) {
         // A large jump of the cutoff would ring through the old history.
         if (std::fabs(p->m_pendingCutoff - p->m_cutoff) >= 1000.0f)
@@ -346,7 +346,7 @@ OvraResult HighpassRead (DspState * state, float * in, float * out, uint32_t fra
 }
 
 OvraResult HighpassSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<Highpass>(state);
+    auto * p = EffectFields<DspHighpass>(state);
     if (index == 0) {
         int rate = 0;
         OvraResult result = EffectSampleRate(state, &rate);
@@ -361,7 +361,7 @@ OvraResult HighpassSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult HighpassGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<Highpass>(state);
+    auto * p = EffectFields<DspHighpass>(state);
     if (index == 0)
         EffectWrite(p->m_pendingCutoff, "%.02f", outValue, text);
     else if (index == 1)
@@ -378,7 +378,7 @@ const DspParameterDesc s_highpassParams[] = {
 // the bilinear transform with pre-warping.
 constexpr int LOWPASS_SECTIONS = 2;
 
-struct Lowpass {
+struct DspLowpass {
     float m_resonance, m_pendingResonance;
     float m_cutoff, m_pendingCutoff;
     float m_sectionGain[LOWPASS_SECTIONS];
@@ -390,7 +390,7 @@ struct Lowpass {
 };
 
 OvraResult LowpassUpdate (DspState * state) {
-    auto * p = EffectFields<Lowpass>(state);
+    auto * p = EffectFields<DspLowpass>(state);
     if (p->m_resonance < 1.0f)
         return ResultOk;
     int rate = 0;
@@ -431,7 +431,7 @@ OvraResult LowpassUpdate (DspState * state) {
 }
 
 OvraResult LowpassCreate (DspState * state) {
-    auto * p = new (EffectFields<Lowpass>(state)) Lowpass();
+    auto * p = new (EffectFields<DspLowpass>(state)) DspLowpass();
     p->m_offset = FILTER_DENORMAL;
     const float b1[LOWPASS_SECTIONS] = { 0.765367f, 1.847759f };
     for (int s = 0; s < LOWPASS_SECTIONS; ++s) {
@@ -451,7 +451,7 @@ OvraResult LowpassCreate (DspState * state) {
 OvraResult LowpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<Lowpass>(state);
+    auto * p = EffectFields<DspLowpass>(state);
     if (p->m_cutoff != p->m_pendingCutoff || p->m_resonance != p->m_pendingResonance) {
         p->m_cutoff = p->m_pendingCutoff;
         p->m_resonance = p->m_pendingResonance;
@@ -477,7 +477,7 @@ OvraResult LowpassRead (DspState * state, float * in, float * out, uint32_t fram
 }
 
 OvraResult LowpassSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<Lowpass>(state);
+    auto * p = EffectFields<DspLowpass>(state);
     if (index == 0)
         p->m_pendingCutoff = value;
     else if (index == 1)
@@ -486,7 +486,7 @@ OvraResult LowpassSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult LowpassGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<Lowpass>(state);
+    auto * p = EffectFields<DspLowpass>(state);
     if (index == 0)
         EffectWrite(p->m_pendingCutoff, "%.02f", outValue, text);
     else if (index == 1)
@@ -500,7 +500,7 @@ const DspParameterDesc s_lowpassParams[] = {
 };
 
 // A peaking equaliser band.
-struct ParamEq {
+struct DspParamEq {
     float m_centre, m_range, m_gain;
     float m_pendingCentre, m_pendingRange, m_pendingGain;
     float m_x1[OVRA_FILTER_CHANNELS], m_x2[OVRA_FILTER_CHANNELS];
@@ -510,7 +510,7 @@ struct ParamEq {
 };
 
 OvraResult ParamEqUpdate (DspState * state) {
-    auto * p = EffectFields<ParamEq>(state);
+    auto * p = EffectFields<DspParamEq>(state);
     int rate = 0;
     OvraResult result = EffectSampleRate(state, &rate);
     if (result != ResultOk)
@@ -528,7 +528,7 @@ OvraResult ParamEqUpdate (DspState * state) {
 }
 
 OvraResult ParamEqReset (DspState * state) {
-    auto * p = EffectFields<ParamEq>(state);
+    auto * p = EffectFields<DspParamEq>(state);
     std::memset(p->m_x1, 0, sizeof(p->m_x1));
     std::memset(p->m_x2, 0, sizeof(p->m_x2));
     std::memset(p->m_y1, 0, sizeof(p->m_y1));
@@ -537,7 +537,7 @@ OvraResult ParamEqReset (DspState * state) {
 }
 
 OvraResult ParamEqCreate (DspState * state) {
-    auto * p = new (EffectFields<ParamEq>(state)) ParamEq();
+    auto * p = new (EffectFields<DspParamEq>(state)) DspParamEq();
     p->m_offset = FILTER_DENORMAL;
     OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
@@ -552,7 +552,7 @@ OvraResult ParamEqCreate (DspState * state) {
 OvraResult ParamEqRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<ParamEq>(state);
+    auto * p = EffectFields<DspParamEq>(state);
     if (p->m_centre != p->m_pendingCentre || p->m_range != p->m_pendingRange || p->m_gain != p->m_pendingGain) {
         p->m_centre = p->m_pendingCentre;
         p->m_range = p->m_pendingRange;
@@ -578,7 +578,7 @@ OvraResult ParamEqRead (DspState * state, float * in, float * out, uint32_t fram
 }
 
 OvraResult ParamEqSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<ParamEq>(state);
+    auto * p = EffectFields<DspParamEq>(state);
     if (index == 0) {
         int rate = 0;
         OvraResult result = EffectSampleRate(state, &rate);
@@ -595,7 +595,7 @@ OvraResult ParamEqSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult ParamEqGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<ParamEq>(state);
+    auto * p = EffectFields<DspParamEq>(state);
     if (index == 0)
         EffectWrite(p->m_pendingCentre, "%.02f", outValue, text);
     else if (index == 1)
@@ -622,7 +622,7 @@ DspDescription s_paramEq;
 
 const DspDescription * ovra::DspItLowpassDescription() {
     DspDescription * d = &s_itLowpass;
-    EffectDescribe(d, "Ovra IT Lowpass", OVRA_DSP_TYPE_ITLOWPASS, sizeof(ItLowpass), 0, nullptr);
+    EffectDescribe(d, "Ovra IT Lowpass", OVRA_DSP_TYPE_ITLOWPASS, sizeof(DspItLowpass), 0, nullptr);
     d->m_create = ItLowpassCreate;
     d->m_reset = ItLowpassReset;
     d->m_read = ItLowpassRead;
@@ -635,7 +635,7 @@ const DspDescription * ovra::DspItLowpassDescription() {
 
 const DspDescription * ovra::DspLowpassSimpleDescription() {
     DspDescription * d = &s_lowpassSimple;
-    EffectDescribe(d, "Ovra Lowpass Simple", OVRA_DSP_TYPE_LOWPASS_SIMPLE, sizeof(LowpassSimple), 0, nullptr);
+    EffectDescribe(d, "Ovra Lowpass Simple", OVRA_DSP_TYPE_LOWPASS_SIMPLE, sizeof(DspLowpassSimple), 0, nullptr);
     d->m_create = LowpassSimpleCreate;
     d->m_reset = LowpassSimpleReset;
     d->m_read = LowpassSimpleRead;
@@ -648,7 +648,7 @@ const DspDescription * ovra::DspLowpassSimpleDescription() {
 
 const DspDescription * ovra::DspHighpassDescription() {
     DspDescription * d = &s_highpass;
-    EffectDescribe(d, "Ovra Highpass", OVRA_DSP_TYPE_HIGHPASS, sizeof(Highpass), 0, nullptr);
+    EffectDescribe(d, "Ovra Highpass", OVRA_DSP_TYPE_HIGHPASS, sizeof(DspHighpass), 0, nullptr);
     d->m_create = HighpassCreate;
     d->m_reset = HighpassReset;
     d->m_read = HighpassRead;
@@ -661,7 +661,7 @@ const DspDescription * ovra::DspHighpassDescription() {
 
 const DspDescription * ovra::DspLowpassDescription() {
     DspDescription * d = &s_lowpass;
-    EffectDescribe(d, "Ovra Lowpass", OVRA_DSP_TYPE_LOWPASS, sizeof(Lowpass), 0, nullptr);
+    EffectDescribe(d, "Ovra Lowpass", OVRA_DSP_TYPE_LOWPASS, sizeof(DspLowpass), 0, nullptr);
     d->m_create = LowpassCreate;
     d->m_read = LowpassRead;
     d->m_numParameters = 2;
@@ -673,7 +673,7 @@ const DspDescription * ovra::DspLowpassDescription() {
 
 const DspDescription * ovra::DspParamEqDescription() {
     DspDescription * d = &s_paramEq;
-    EffectDescribe(d, "Ovra ParamEQ", OVRA_DSP_TYPE_PARAMEQ, sizeof(ParamEq), 0, nullptr);
+    EffectDescribe(d, "Ovra ParamEQ", OVRA_DSP_TYPE_PARAMEQ, sizeof(DspParamEq), 0, nullptr);
     d->m_create = ParamEqCreate;
     d->m_reset = ParamEqReset;
     d->m_read = ParamEqRead;

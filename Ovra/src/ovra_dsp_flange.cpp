@@ -11,7 +11,7 @@ using namespace ovra;
 
 namespace {
 
-struct Flange {
+struct DspFlange {
     float m_depth;
     float m_dry;
     float m_wet;
@@ -24,23 +24,23 @@ struct Flange {
 };
 
 OvraResult FlangeReset (DspState * state) {
-    EffectDelayLineReset(&EffectFields<Flange>(state)->m_line);
+    EffectDelayLineReset(&EffectFields<DspFlange>(state)->m_line);
     return ResultOk;
 }
 
 OvraResult FlangeRelease (DspState * state) {
-    EffectDelayLineRelease(&EffectFields<Flange>(state)->m_line);
+    EffectDelayLineRelease(&EffectFields<DspFlange>(state)->m_line);
     return ResultOk;
 }
 
 // 40 ms of the output's frames.
 OvraResult FlangeCreate (DspState * state) {
-    auto * p = new (EffectFields<Flange>(state)) Flange();
+    auto * p = new (EffectFields<DspFlange>(state)) DspFlange();
     return EffectDelayLineOpen(state, &p->m_line, &p->m_sampleRate, false, 40, FlangeRelease);
 }
 
 OvraResult FlangeSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<Flange>(state);
+    auto * p = EffectFields<DspFlange>(state);
     const float oldDepth = p->m_depth;
     CEffectLock lock(state);
     switch (index) {
@@ -67,7 +67,7 @@ OvraResult FlangeSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult FlangeGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<Flange>(state);
+    auto * p = EffectFields<DspFlange>(state);
     switch (index) {
         case 0:
         case 1: {
@@ -102,7 +102,7 @@ int16_t Store16 (float x) {
 OvraResult FlangeRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<Flange>(state);
+    auto * p = EffectFields<DspFlange>(state);
     EffectDelayLine & line = p->m_line;
     const uint32_t length = line.m_length;
     const uint32_t active = EffectActiveMask(state, channels);
@@ -154,7 +154,7 @@ DspDescription s_flange;
 
 const DspDescription * ovra::DspFlangeDescription() {
     DspDescription * d = &s_flange;
-    EffectDescribe(d, "Ovra Flange", OVRA_DSP_TYPE_FLANGE, sizeof(Flange), 4, s_flangeParams);
+    EffectDescribe(d, "Ovra Flange", OVRA_DSP_TYPE_FLANGE, sizeof(DspFlange), 4, s_flangeParams);
     d->m_create = FlangeCreate;
     d->m_release = FlangeRelease;
     d->m_reset = FlangeReset;

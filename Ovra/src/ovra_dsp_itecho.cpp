@@ -10,7 +10,7 @@ using namespace ovra;
 
 namespace {
 
-struct ItEcho {
+struct DspItEcho {
     float m_wet;
     float m_feedback;
     float m_delay[2];
@@ -23,13 +23,13 @@ struct ItEcho {
     uint16_t m_previousMask;
 };
 
-void ClearSide (ItEcho * p, int side) {
+void ClearSide (DspItEcho * p, int side) {
     if (p->m_buffer[side])
         std::memset(p->m_buffer[side], 0, p->m_bytes[side]);
 }
 
 OvraResult ItEchoReset (DspState * state) {
-    auto * p = EffectFields<ItEcho>(state);
+    auto * p = EffectFields<DspItEcho>(state);
     for (int side = 0; side < 2; ++side) {
         p->m_position[side] = 0;
         ClearSide(p, side);
@@ -38,7 +38,7 @@ OvraResult ItEchoReset (DspState * state) {
 }
 
 OvraResult ItEchoRelease (DspState * state) {
-    auto * p = EffectFields<ItEcho>(state);
+    auto * p = EffectFields<DspItEcho>(state);
     for (int side = 0; side < 2; ++side) {
         if (p->m_buffer[side])
             OVRA_FREE(p->m_buffer[side]);
@@ -50,7 +50,7 @@ OvraResult ItEchoRelease (DspState * state) {
 }
 
 OvraResult ItEchoCreate (DspState * state) {
-    auto * p = new (EffectFields<ItEcho>(state)) ItEcho();
+    auto * p = new (EffectFields<DspItEcho>(state)) DspItEcho();
     p->m_previousMask = 0xFFFF;
     // A unit whose create fails is freed without its release.
     const OvraResult result = EffectApplyDefaults(state);
@@ -60,7 +60,7 @@ OvraResult ItEchoCreate (DspState * state) {
 }
 
 OvraResult ItEchoSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<ItEcho>(state);
+    auto * p = EffectFields<DspItEcho>(state);
     const float oldDelay[2] = { p->m_delay[0], p->m_delay[1] };
     OvraResult result = EffectSampleRate(state, &p->m_rate);
     if (result != ResultOk)
@@ -108,7 +108,7 @@ OvraResult ItEchoSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult ItEchoGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<ItEcho>(state);
+    auto * p = EffectFields<DspItEcho>(state);
     switch (index) {
         case 0:
             EffectWrite(p->m_wet * 100.0f, "%.1f", outValue, text);
@@ -132,7 +132,7 @@ OvraResult ItEchoGetParameter (DspState * state, int index, float * outValue, ch
 OvraResult ItEchoRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<ItEcho>(state);
+    auto * p = EffectFields<DspItEcho>(state);
     const int sides = channels < 2 ? channels : 2;
     const uint16_t mask = state->m_speakerMask;
     if (mask != p->m_previousMask) {
@@ -186,7 +186,7 @@ DspDescription s_itEcho;
 
 const DspDescription * ovra::DspItEchoDescription() {
     DspDescription * d = &s_itEcho;
-    EffectDescribe(d, "Ovra IT Echo", OVRA_DSP_TYPE_ITECHO, sizeof(ItEcho), 5, s_itEchoParams);
+    EffectDescribe(d, "Ovra IT Echo", OVRA_DSP_TYPE_ITECHO, sizeof(DspItEcho), 5, s_itEchoParams);
     d->m_create = ItEchoCreate;
     d->m_release = ItEchoRelease;
     d->m_reset = ItEchoReset;

@@ -14,7 +14,7 @@ constexpr float OSCILLATOR_TWO_PI = 6.28318530717958647692f;
 
 const char * const s_waveNames[] = { "sine", "square", "saw up", "saw down", "triangle", "noise" };
 
-struct Oscillator {
+struct DspOscillator {
     float m_step;
     int32_t m_type;
     float m_frequency;
@@ -24,12 +24,12 @@ struct Oscillator {
 };
 
 OvraResult OscillatorCreate (DspState * state) {
-    new (EffectFields<Oscillator>(state)) Oscillator();
+    new (EffectFields<DspOscillator>(state)) DspOscillator();
     return EffectApplyDefaults(state);
 }
 
 OvraResult OscillatorSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<Oscillator>(state);
+    auto * p = EffectFields<DspOscillator>(state);
     if (index == 0)
         p->m_type = (int32_t)value;
     else if (index == 1)
@@ -46,7 +46,7 @@ OvraResult OscillatorSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult OscillatorGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<Oscillator>(state);
+    auto * p = EffectFields<DspOscillator>(state);
     if (index == 0) {
         if (outValue)
             *outValue = (float)p->m_type;
@@ -61,7 +61,7 @@ OvraResult OscillatorGetParameter (DspState * state, int index, float * outValue
 OvraResult OscillatorRead (DspState * state, float * in, float * out, uint32_t frames, int, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<Oscillator>(state);
+    auto * p = EffectFields<DspOscillator>(state);
     const float s = p->m_step;
     for (uint32_t f = 0; f < frames; ++f) {
         switch (p->m_type) {
@@ -114,7 +114,7 @@ DspDescription s_oscillator;
 
 const DspDescription * ovra::DspOscillatorDescription() {
     DspDescription * d = &s_oscillator;
-    EffectDescribe(d, "Ovra Oscillator", OVRA_DSP_TYPE_OSCILLATOR, sizeof(Oscillator), 2, s_oscillatorParams);
+    EffectDescribe(d, "Ovra Oscillator", OVRA_DSP_TYPE_OSCILLATOR, sizeof(DspOscillator), 2, s_oscillatorParams);
     d->m_channels = 1;
     d->m_create = OscillatorCreate;
     d->m_release = EffectNoop;

@@ -37,7 +37,7 @@ struct PitchWork {
     float m_synthesisMagnitude[PITCH_MAX_FFT];
 };
 
-struct PitchShift {
+struct DspPitchShift {
     float m_window[PITCH_MAX_FFT];
     float m_pitch;
     int32_t m_size;
@@ -67,7 +67,7 @@ const float * Hann () {
 // The Hann curve stretched to the FFT size, interpolated between the
 // table's points and mirrored past the middle; every index stays inside
 // the table.
-void BuildWindow (PitchShift * p) {
+void BuildWindow (DspPitchShift * p) {
     const float * h = Hann();
     const int n = p->m_size;
     const float scale = 1.0f / std::sqrt((float)n * (float)p->m_overlap / 4.0f);
@@ -114,7 +114,7 @@ void Fft (float * buffer, int n, int log2n, float sign) {
     }
 }
 
-void Hop (PitchShift * p, PitchChannel * ch) {
+void Hop (DspPitchShift * p, PitchChannel * ch) {
     PitchWork & w = p->m_work;
     const int n = p->m_size, o = p->m_overlap, hop = n / o, latency = n - hop;
     const double binWidth = (double)p->m_rate / n;
@@ -168,7 +168,7 @@ void Hop (PitchShift * p, PitchChannel * ch) {
     std::memmove(ch->m_inQueue, ch->m_inQueue + hop, sizeof(float) * (size_t)latency);
 }
 
-void ProcessChannel (PitchShift * p, PitchChannel * ch, const float * in, float * out, uint32_t frames, int stride) {
+void ProcessChannel (DspPitchShift * p, PitchChannel * ch, const float * in, float * out, uint32_t frames, int stride) {
     float level = 0.0f;
     for (uint32_t f = 0; f < frames; ++f)
         level += std::fabs(in[(size_t)f * (size_t)stride]);
@@ -196,7 +196,7 @@ void ProcessChannel (PitchShift * p, PitchChannel * ch, const float * in, float 
 }
 
 OvraResult PitchReset (DspState * state) {
-    auto * p = EffectFields<PitchShift>(state);
+    auto * p = EffectFields<DspPitchShift>(state);
     for (int c = 0; p->m_channels && c < p->m_channelCount; ++c) {
         PitchChannel & ch = p->m_channels[c];
         const bool changed = ch.m_pitchChanged;
@@ -208,7 +208,7 @@ OvraResult PitchReset (DspState * state) {
 }
 
 OvraResult PitchRelease (DspState * state) {
-    auto * p = EffectFields<PitchShift>(state);
+    auto * p = EffectFields<DspPitchShift>(state);
     if (p->m_channels)
         OVRA_FREE(p->m_channels);
     p->m_channels = nullptr;
@@ -216,7 +216,7 @@ OvraResult PitchRelease (DspState * state) {
 }
 
 OvraResult PitchCreate (DspState * state) {
-    auto * p = new (EffectFields<PitchShift>(state)) PitchShift();
+    auto * p = new (EffectFields<DspPitchShift>(state)) DspPitchShift();
     p->m_overlap = PITCH_OVERLAP;
     p->m_pitch = 1.0f;
     // A unit whose create fails is freed without its release.
@@ -227,7 +227,7 @@ OvraResult PitchCreate (DspState * state) {
 }
 
 OvraResult PitchSetParameter (DspState * state, int index, float value) {
-    auto * p = EffectFields<PitchShift>(state);
+    auto * p = EffectFields<DspPitchShift>(state);
     const int32_t oldChannels = p->m_channelCount, oldSize = p->m_size, oldOverlap = p->m_overlap;
     const float oldPitch = p->m_pitch;
     switch (index) {
@@ -299,7 +299,7 @@ OvraResult PitchSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult PitchGetParameter (DspState * state, int index, float * outValue, char * text) {
-    auto * p = EffectFields<PitchShift>(state);
+    auto * p = EffectFields<DspPitchShift>(state);
     switch (index) {
         case 0:
             EffectWrite(p->m_pitch, "%.02f", outValue, text);
@@ -322,7 +322,7 @@ OvraResult PitchGetParameter (DspState * state, int index, float * outValue, cha
 OvraResult PitchRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<PitchShift>(state);
+    auto * p = EffectFields<DspPitchShift>(state);
     const uint32_t active = EffectActiveMask(state, channels);
     if (p->m_channelCount < channels || !p->m_channels || !active || !p->m_size) {
         EffectCopyBlock(in, out, frames, channels);
@@ -352,7 +352,7 @@ DspDescription s_pitch;
 
 const DspDescription * ovra::DspPitchShiftDescription() {
     DspDescription * d = &s_pitch;
-    EffectDescribe(d, "Ovra Pitch Shifter", OVRA_DSP_TYPE_PITCHSHIFT, sizeof(PitchShift), 4, s_pitchParams);
+    EffectDescribe(d, "Ovra Pitch Shifter", OVRA_DSP_TYPE_PITCHSHIFT, sizeof(DspPitchShift), 4, s_pitchParams);
     d->m_create = PitchCreate;
     d->m_release = PitchRelease;
     d->m_reset = PitchReset;

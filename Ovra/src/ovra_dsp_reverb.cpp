@@ -153,12 +153,12 @@ struct Model {
     }
 };
 
-struct Reverb {
+struct DspReverb {
     Model m_model;
 };
 
 OvraResult ReverbCreate (DspState * state) {
-    auto * p = new (EffectFields<Reverb>(state)) Reverb();
+    auto * p = new (EffectFields<DspReverb>(state)) DspReverb();
     p->m_model.build();
     return EffectApplyDefaults(state);
 }
@@ -170,7 +170,7 @@ float Unit (float value) {
 }
 
 OvraResult ReverbSetParameter (DspState * state, int index, float value) {
-    Model & m = EffectFields<Reverb>(state)->m_model;
+    Model & m = EffectFields<DspReverb>(state)->m_model;
     CEffectLock lock(state);
     switch (index) {
         case 0:
@@ -199,7 +199,7 @@ OvraResult ReverbSetParameter (DspState * state, int index, float value) {
 }
 
 OvraResult ReverbGetParameter (DspState * state, int index, float * outValue, char * text) {
-    const Model & m = EffectFields<Reverb>(state)->m_model;
+    const Model & m = EffectFields<DspReverb>(state)->m_model;
     switch (index) {
         case 0:
             EffectWrite((m.m_roomSize - 0.7f) / 0.28f, "%0.2f", outValue, text);
@@ -235,7 +235,7 @@ OvraResult ReverbRead (DspState * state, float * in, float * out, uint32_t frame
     }
     if (channels != 2 || sides != 3u)
         EffectCopyBlock(in, out, frames, channels);
-    EffectFields<Reverb>(state)->m_model.process(in, out, frames, channels, sides);
+    EffectFields<DspReverb>(state)->m_model.process(in, out, frames, channels, sides);
     return ResultOk;
 }
 
@@ -254,7 +254,7 @@ DspDescription s_reverb;
 
 const DspDescription * ovra::DspReverbDescription() {
     DspDescription * d = &s_reverb;
-    EffectDescribe(d, "Ovra Reverb", OVRA_DSP_TYPE_REVERB, sizeof(Reverb), 6, s_reverbParams);
+    EffectDescribe(d, "Ovra Reverb", OVRA_DSP_TYPE_REVERB, sizeof(DspReverb), 6, s_reverbParams);
     d->m_create = ReverbCreate;
     d->m_release = EffectNoop;
     d->m_reset = EffectNoop;

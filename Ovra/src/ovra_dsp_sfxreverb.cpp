@@ -40,7 +40,7 @@ enum SfxSetting : int {
     SettingLfReference,
 };
 
-struct SfxReverb {
+struct DspSfxReverb {
     SfxReverbEngine m_engine;
     int32_t m_stages;
     SfxSettings m_applied;
@@ -90,15 +90,15 @@ void LowShelf (SfxReverbEngine & e, float db, float f, int rate) {
     e.m_shelfGain = db;
 }
 
-void Update (SfxReverb * p, int setting);
+void Update (DspSfxReverb * p, int setting);
 
-void UpdateReflections (SfxReverb * p) {
+void UpdateReflections (DspSfxReverb * p) {
     float & v = p->m_applied.m_values[SettingReflections];
     v = Clamp(v, -10000.0f, 1000.0f);
     p->m_engine.m_reflectionsGain.m_target = (float)(std::sqrt(0.125) * std::pow(10.0, (p->m_applied.m_values[SettingRoom] + v) / 2000.0));
 }
 
-void UpdateReverb (SfxReverb * p) {
+void UpdateReverb (DspSfxReverb * p) {
     float & v = p->m_applied.m_values[SettingReverb];
     v = Clamp(v, -10000.0f, 2000.0f);
     const double G = std::pow(10.0, (p->m_applied.m_values[SettingRoom] + v) / 2000.0);
@@ -113,7 +113,7 @@ void UpdateReverb (SfxReverb * p) {
     p->m_engine.m_lateGain.m_target = (float)gain;
 }
 
-void UpdateDecay (SfxReverb * p) {
+void UpdateDecay (DspSfxReverb * p) {
     float & T = p->m_applied.m_values[SettingDecayTime];
     T = Clamp(T, 0.1f, 10000.0f);
     const float ratio = p->m_applied.m_values[SettingDecayHfRatio];
@@ -128,20 +128,20 @@ void UpdateDecay (SfxReverb * p) {
     UpdateReverb(p);
 }
 
-void UpdateRoomHf (SfxReverb * p) {
+void UpdateRoomHf (DspSfxReverb * p) {
     float & v = p->m_applied.m_values[SettingRoomHf];
     v = Clamp(v, -10000.0f, 0.0f);
     const float g = (float)std::pow(10.0, v / 4000.0);
     p->m_engine.m_inputWeight.m_target = 1.0f - OnePoleCoefficient(g, p->m_applied.m_values[SettingHfReference], p->m_rate);
 }
 
-void UpdateReverbDelay (SfxReverb * p) {
+void UpdateReverbDelay (DspSfxReverb * p) {
     float & v = p->m_applied.m_values[SettingReverbDelay];
     v = Clamp(v, 0.0f, 0.1f);
     p->m_engine.setLateTaps(p->m_engine.m_reflectionsDelay + v, 0.0187f, 1.29f, p->m_rate);
 }
 
-void UpdateRoomLf (SfxReverb * p) {
+void UpdateRoomLf (DspSfxReverb * p) {
     float & v = p->m_applied.m_values[SettingRoomLf];
     v = Clamp(v, -10000.0f, 0.0f);
     const float db = v / 100.0f;
@@ -151,7 +151,7 @@ void UpdateRoomLf (SfxReverb * p) {
         LowShelf(p->m_engine, db, p->m_applied.m_values[SettingLfReference], p->m_rate);
 }
 
-void Update (SfxReverb * p, int setting) {
+void Update (DspSfxReverb * p, int setting) {
     float * v = p->m_applied.m_values;
     SfxReverbEngine & e = p->m_engine;
     switch (setting) {
@@ -228,19 +228,19 @@ int WorkLength (DspState * state) {
 }
 
 OvraResult SfxReset (DspState * state) {
-    auto * p = EffectFields<SfxReverb>(state);
+    auto * p = EffectFields<DspSfxReverb>(state);
     p->m_engine.setBufferLength(WorkLength(state));
     p->m_engine.reset();
     return ResultOk;
 }
 
 OvraResult SfxRelease (DspState * state) {
-    EffectFields<SfxReverb>(state)->m_engine.release();
+    EffectFields<DspSfxReverb>(state)->m_engine.release();
     return ResultOk;
 }
 
 OvraResult SfxCreate (DspState * state) {
-    auto * p = new (EffectFields<SfxReverb>(state)) SfxReverb();
+    auto * p = new (EffectFields<DspSfxReverb>(state)) DspSfxReverb();
     p->m_previousMask = 0xFFFF;
     OvraResult result = EffectSampleRate(state, &p->m_rate);
     if (result != ResultOk)
@@ -274,7 +274,7 @@ bool IsInteger (int index) {
 OvraResult SfxSetParameter (DspState * state, int index, float value) {
     if (index < 0 || index > SFX_SETTINGS)
         return ResultInvalidParameter;
-    auto * p = EffectFields<SfxReverb>(state);
+    auto * p = EffectFields<DspSfxReverb>(state);
     if (index == 0) {
         p->m_dryLevel = value;
         p->m_dryGain = (float)std::pow(10.0, value * 0.0005);
@@ -288,7 +288,7 @@ OvraResult SfxSetParameter (DspState * state, int index, float value) {
 OvraResult SfxGetParameter (DspState * state, int index, float * outValue, char * text) {
     if (index < 0 || index > SFX_SETTINGS)
         return ResultInvalidParameter;
-    auto * p = EffectFields<SfxReverb>(state);
+    auto * p = EffectFields<DspSfxReverb>(state);
     const float value = index == 0 ? p->m_dryLevel : p->m_applied.m_values[index - 1];
     if (outValue)
         *outValue = value;
@@ -304,7 +304,7 @@ OvraResult SfxGetParameter (DspState * state, int index, float * outValue, char 
 OvraResult SfxRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
-    auto * p = EffectFields<SfxReverb>(state);
+    auto * p = EffectFields<DspSfxReverb>(state);
     const uint32_t active = EffectActiveMask(state, channels);
     if (!active) {
         EffectCopyBlock(in, out, frames, channels);
@@ -354,12 +354,12 @@ DspDescription s_sfx;
 SfxReverbEngine * ovra::DspSfxReverbEngine(DSPI * unit) {
     if (!unit || unit->m_description.m_type != OVRA_DSP_TYPE_SFXREVERB)
         return nullptr;
-    return &EffectFields<SfxReverb>(&unit->m_state)->m_engine;
+    return &EffectFields<DspSfxReverb>(&unit->m_state)->m_engine;
 }
 
 const DspDescription * ovra::DspSfxReverbDescription() {
     DspDescription * d = &s_sfx;
-    EffectDescribe(d, "SFX Reverb", OVRA_DSP_TYPE_SFXREVERB, sizeof(SfxReverb), 15, s_sfxParams);
+    EffectDescribe(d, "SFX Reverb", OVRA_DSP_TYPE_SFXREVERB, sizeof(DspSfxReverb), 15, s_sfxParams);
     d->m_create = SfxCreate;
     d->m_release = SfxRelease;
     d->m_reset = SfxReset;

@@ -741,6 +741,98 @@ TEST_F(Play, UnderTheLowpassFlagADirectGainBelowOneFilters) {
     EXPECT_EQ(MemGetStats().m_bytesInUse, before);
 }
 
+// A DSP unit plays on a channel through a resampler of the channel's voice,
+// at the channel's volume and pan; stopped, the unit leaves the voice, the
+// resampler goes and the pool counts the voice free.
+TEST_F(Play, ADspUnitPlaysOnAChannel) {
+    start(true, 4, 2);
+    m_level.m_value = 0.25f;
+    DspDescription d = {};
+    d.m_channels = 2;
+    d.m_read = LevelRead;
+    DSPI * unit = OvraNew<DSPI>();
+    ASSERT_EQ(unit->init(m_system, &d), ResultOk);
+    unit->m_state.m_pluginData = &m_level;
+    ASSERT_EQ(unit->setDefaults((float)m_system->m_outputRate, 0.5f, 0.0f, 128), ResultOk);
+    auto * channel = reinterpret_cast<ChannelI *>(m_system->m_freeChannels.m_next);
+    ASSERT_EQ(ChannelPlayDsp(channel, unit, false), ResultOk);
+    auto * voice = static_cast<ChannelSoftware *>(channel->m_real);
+    ASSERT_NE(voice->m_resampler, nullptr);
+    EXPECT_STREQ(voice->m_resampler->m_description.m_name, "Ovra Resampler Unit");
+    int playing = 0;
+    ASSERT_EQ(voice->m_pool->getPlayingCount(&playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    for (int i = 0; i < 3; ++i)
+        mix();
+    std::vector<int16_t> block = mix();
+    for (uint32_t f = 0; f < LENGTH; ++f) {
+        ASSERT_EQ(block[2 * f], 4096) << f; // 0.25 at half volume, both sides
+        ASSERT_EQ(block[2 * f + 1], 4096) << f;
+    }
+    bool isPlaying = false;
+    ASSERT_EQ(ChannelIsPlaying(channel, &isPlaying), ResultOk);
+    EXPECT_TRUE(isPlaying);
+    ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
+    ASSERT_EQ(ChannelStop(channel), ResultOk);
+    EXPECT_EQ(voice->m_resampler, nullptr);
+    ASSERT_EQ(voice->m_pool->getPlayingCount(&playing), ResultOk);
+    EXPECT_EQ(playing, 0);
+    mix();
+    for (int16_t v : mix())
+        ASSERT_EQ(v, 0);
+    int outputs = -1;
+    ASSERT_EQ(unit->getNumOutputs(&outputs, true), ResultOk);
+    EXPECT_EQ(outputs, 0);
+    // Played again and released while it plays, the unit stops its channel.
+    ASSERT_EQ(ChannelPlayDsp(channel, unit, false), ResultOk);
+    mix();
+    ASSERT_EQ(unit->release(true), ResultOk);
+    EXPECT_EQ(channel->m_real, nullptr);
+    mix();
+}
+
+// A voice set up for a new sound forgets the angle of the last one: the
+// angle low-pass opens again until the 3D pass says where the sound is.
+TEST_F(Play, ANewSoundStartsWithTheAngleLowPassOpen) {
+    start(true, 4, 2, OVRA_INIT_SOFTWARE_LOWPASS_ANGLE);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    auto * voice = static_cast<ChannelSoftware *>(c->m_real);
+    ASSERT_NE(voice->m_lowpass, nullptr);
+    voice->m_angle = 180.0f; // behind the listener
+    ASSERT_EQ(voice->setVolume(1.0f), ResultOk);
+    EXPECT_FALSE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+    ASSERT_EQ(OvraChannelStop(channel), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    ASSERT_EQ(static_cast<ChannelSoftware *>(c->m_real), voice);
+    EXPECT_EQ(voice->m_angle, 0.0f);
+    EXPECT_TRUE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+// A channel's loop must lie inside its sound.
+TEST_F(Play, AChannelRefusesALoopPastItsSoundsEnd) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle channel = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
+    ChannelI * c = nullptr;
+    ASSERT_EQ(ChannelFromHandle(channel, &c), ResultOk);
+    EXPECT_EQ(ChannelSetLoopPoints(c, 10, TimeUnitPcm, 40, TimeUnitPcm), ResultInvalidParameter);
+    ASSERT_EQ(ChannelSetLoopPoints(c, 10, TimeUnitPcm, 39, TimeUnitPcm), ResultOk);
+    uint32_t first = 0, last = 0;
+    ASSERT_EQ(ChannelGetLoopPoints(c, &first, TimeUnitPcm, &last, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(first, 10u);
+    EXPECT_EQ(last, 39u);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(Play, EffectsOnAChannelAndOnTheMasterGroupThroughAStopAndAClose) {
     // A first system makes the process's own once-only blocks.
     start(true, 4, 2);
@@ -1034,7 +1126,7 @@ TEST_F(Play, ASoundGroupAtItsLimitRefusesMutesOrReusesItsChannel) {
     OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
     SoundGroupI * group = nullptr;
     ASSERT_EQ(m_system->createSoundGroup("limited", &group), ResultOk);
-    ASSERT_EQ(sound->setSoundGroup(group), ResultOk);
+    ASSERT_EQ(sound->SetSoundGroup(group), ResultOk);
     group->m_maxAudible = 1;
     OvraChannelHandle first = 0, second = 7;
     ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &first), ResultOk);
@@ -1062,6 +1154,36 @@ TEST_F(Play, ASoundGroupAtItsLimitRefusesMutesOrReusesItsChannel) {
     ASSERT_EQ(group->release(), ResultOk);
 }
 
+// A sound group counts the channels that play its sounds, whichever sound
+// they play, and none of another group's.
+TEST_F(Play, ASoundGroupCountsTheChannelsOfItsSounds) {
+    start(true, 8, 8);
+    OvraSoundHandle a = makeSound(ModeLoopNormal, 40), b = makeSound(ModeLoopNormal, 40), other = makeSound(ModeLoopNormal, 40);
+    SoundGroupI * group = nullptr;
+    ASSERT_EQ(m_system->createSoundGroup("counted", &group), ResultOk);
+    ASSERT_EQ(a->SetSoundGroup(group), ResultOk);
+    ASSERT_EQ(b->SetSoundGroup(group), ResultOk);
+    int count = -1;
+    ASSERT_EQ(group->countPlaying(&count), ResultOk);
+    EXPECT_EQ(count, 0);
+    OvraChannelHandle channels[4] = {};
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, a, 0, &channels[0]), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, a, 0, &channels[1]), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, b, 0, &channels[2]), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, other, 0, &channels[3]), ResultOk);
+    ASSERT_EQ(group->countPlaying(&count), ResultOk);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(OvraChannelStop(channels[1]), ResultOk);
+    ASSERT_EQ(group->countPlaying(&count), ResultOk);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(group->countPlaying(nullptr), ResultInvalidParameter);
+    for (OvraSoundHandle sound : { a, b, other })
+        ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    ASSERT_EQ(group->countPlaying(&count), ResultOk);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(group->release(), ResultOk);
+}
+
 // Past a mute-behaviour group's limit the least important channels fade
 // out over the group's fade time and the others stay; a channel that is
 // among the most audible again fades back in.
@@ -1070,7 +1192,7 @@ TEST_F(Play, ChannelsPastTheirSoundGroupsLimitFadeOutAndBackIn) {
     OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
     SoundGroupI * group = nullptr;
     ASSERT_EQ(m_system->createSoundGroup("faded", &group), ResultOk);
-    ASSERT_EQ(sound->setSoundGroup(group), ResultOk);
+    ASSERT_EQ(sound->SetSoundGroup(group), ResultOk);
     std::vector<ChannelI *> channels;
     for (int i = 0; i < 3; ++i) {
         OvraChannelHandle handle = 0;
@@ -1272,7 +1394,7 @@ TEST_F(Play3d, SetModeMovesOneChannelBetween3dAnd2d) {
     EXPECT_NEAR(gainInMix(), 1.0, 2e-4);
     // The sound keeps its own mode.
     uint32_t soundMode = 0;
-    ASSERT_EQ(m_channel->m_sound->getMode(&soundMode), ResultOk);
+    ASSERT_EQ(m_channel->m_sound->GetMode(&soundMode), ResultOk);
     EXPECT_TRUE(soundMode & Mode3d);
     // Back to 3D: placed and attenuated again.
     ASSERT_EQ(OvraChannelSetMode(handle, Mode3d), ResultOk);
@@ -1336,7 +1458,7 @@ TEST_F(Play3d, ACustomRolloffInterpolatesItsPoints) {
     SoundI * sound = nullptr;
     ASSERT_EQ(SoundI::validate(m_sound3d, &sound), ResultOk);
     const SoundRolloffPoint points[] = { { 0.0f, 1.0f, 0.0f }, { 10.0f, 0.5f, 0.0f }, { 20.0f, 0.0f, 0.0f } };
-    ASSERT_EQ(sound->set3DCustomRolloff(points, 3), ResultOk);
+    ASSERT_EQ(sound->Set3DCustomRolloff(points, 3), ResultOk);
     struct Case {
         float distance;
         double gain;
@@ -1895,6 +2017,87 @@ TEST_F(Voice, SpeakerLevelsDelaysAndGroupMoves) {
     EXPECT_NE(block[2 * 10], 0);
 }
 
+// A loop must lie inside the sound: the voice refuses one that does not
+// rather than cutting it to fit.
+TEST_F(Voice, ALoopOutsideTheSoundIsRefused) {
+    play(ModeLoopNormal, 0.0f, 1.0f);
+    struct Case {
+        uint32_t m_start, m_length;
+        OvraResult m_result;
+    };
+    const Case cases[] = {
+        { 0, 40, ResultOk },
+        { 39, 1, ResultOk },
+        { 10, 20, ResultOk },
+        { 40, 0, ResultInvalidParameter },
+        { 30, 11, ResultInvalidParameter },
+        { 0xFFFFFFF0u, 0x20, ResultInvalidParameter },
+    };
+    DSPI * master = m_system->m_masterChannelGroup->m_dspHead;
+    for (const Case & c : cases) {
+        EXPECT_EQ(m_voice->setupSound(&m_sound, master, ModeLoopNormal, c.m_start, c.m_length, -1), c.m_result) << c.m_start << "+" << c.m_length;
+        m_voice->stop();
+        EXPECT_EQ(m_voice->setLoopPoints(c.m_start, c.m_length), c.m_result) << c.m_start << "+" << c.m_length;
+    }
+    // A refused loop leaves the one before it.
+    ASSERT_EQ(m_voice->setLoopPoints(10, 20), ResultOk);
+    EXPECT_EQ(m_voice->setLoopPoints(30, 11), ResultInvalidParameter);
+    EXPECT_EQ(m_voice->m_voice.m_loopStart, 10u);
+    EXPECT_EQ(m_voice->m_voice.m_loopLength, 20u);
+}
+
+// The pool counts a voice as playing from its set-up to the stop that ends
+// it, once however often it is stopped.
+TEST_F(Voice, ThePoolCountsItsPlayingVoices) {
+    play(ModeLoopNormal, 0.0f, 1.0f);
+    ChannelPool * pool = m_voice->m_pool;
+    ASSERT_NE(pool, nullptr);
+    int playing = -1;
+    ASSERT_EQ(pool->getPlayingCount(&playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    ASSERT_EQ(m_voice->stop(), ResultOk);
+    ASSERT_EQ(m_voice->stop(), ResultOk);
+    ASSERT_EQ(pool->getPlayingCount(&playing), ResultOk);
+    EXPECT_EQ(playing, 0);
+    ASSERT_EQ(m_voice->setupSound(&m_sound, m_system->m_masterChannelGroup->m_dspHead, ModeLoopNormal, 0, 40, -1), ResultOk);
+    ASSERT_EQ(pool->getPlayingCount(&playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+}
+
+// The speaker map of a stereo sound decides how its pan spreads: channels
+// that are all mono go to the centre (both fronts at 0.707 on a stereo
+// output), a plain pair goes left and right.
+TEST_F(Voice, AStereoSoundsSpeakerMapChoosesItsLevels) {
+    play(ModeLoopNormal, 0.0f, 1.0f);
+    std::vector<float> stereo(80, 0.25f);
+    WaveSound pair;
+    pair.m_length = 40;
+    pair.m_channels = 2;
+    pair.m_format = FormatPcmFloat;
+    pair.m_data = stereo.data();
+    DSPI * master = m_system->m_masterChannelGroup->m_dspHead;
+    struct Case {
+        uint32_t m_mask;
+        float m_leftOfLeft, m_rightOfLeft, m_leftOfRight, m_rightOfRight;
+    };
+    const Case cases[] = {
+        { 0x3u, 1.0f, 0.0f, 0.0f, 1.0f },
+        { 0x10000000u, 0.707f, 0.707f, 0.707f, 0.707f },
+        { 0x20000000u, 1.0f, 0.0f, 0.0f, 1.0f },
+    };
+    for (const Case & c : cases) {
+        m_voice->stop();
+        ASSERT_EQ(m_voice->setupSound(&pair, master, ModeLoopNormal, 0, 40, -1, c.m_mask), ResultOk);
+        ASSERT_EQ(m_voice->setPan(0.0f), ResultOk);
+        float matrix[16 * 16] = {};
+        ASSERT_EQ(m_voice->m_connection->getLevels(matrix, 16), ResultOk);
+        EXPECT_NEAR(matrix[0 * 16 + 0], c.m_leftOfLeft, 1e-3) << std::hex << c.m_mask;
+        EXPECT_NEAR(matrix[1 * 16 + 0], c.m_rightOfLeft, 1e-3) << std::hex << c.m_mask;
+        EXPECT_NEAR(matrix[0 * 16 + 1], c.m_leftOfRight, 1e-3) << std::hex << c.m_mask;
+        EXPECT_NEAR(matrix[1 * 16 + 1], c.m_rightOfRight, 1e-3) << std::hex << c.m_mask;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -2081,7 +2284,7 @@ TEST_F(StreamPlay, TenSecondsInATwoChunkBufferPlayToTheEndAndFinish) {
 TEST_F(StreamPlay, ALoopCountOfTwoPlaysTheLoopThreeTimes) {
     open(ModeLoopNormal, 1000);
     ASSERT_EQ(m_stream->setLoopPoints(200, TimeUnitPcm, 599, TimeUnitPcm), ResultOk);
-    ASSERT_EQ(m_stream->setLoopCount(2), ResultOk);
+    ASSERT_EQ(m_stream->SetLoopCount(2), ResultOk);
     // The first ring was read before the loop was set: a replay reads it
     // again.
     m_stream->m_flags |= OVRA_SOUND_BUFFER_STALE;
@@ -2182,9 +2385,9 @@ protected:
         m_parent->m_openState = OVRA_OPEN_READY;
         SoundLinkToSystem(m_parent, m_system);
         for (int i = 0; i < 2; ++i)
-            ASSERT_EQ(m_parent->setSubSound(i, m_parts[i]), ResultOk);
+            ASSERT_EQ(m_parent->SetSubSound(i, m_parts[i]), ResultOk);
         const int order[3] = { 1, 0, 1 };
-        ASSERT_EQ(m_parent->setSubSoundSentence(order, 3), ResultOk);
+        ASSERT_EQ(m_parent->SetSubSoundSentence(order, 3), ResultOk);
         ASSERT_EQ(m_parent->m_length, 88u);
     }
     void TearDown () override {
@@ -2330,7 +2533,7 @@ TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
     // Between refills a playing stream is ready, not refilling.
     int32_t state = -1;
     OsCriticalSectionEnter(m_system->m_streamUpdateLock);
-    ASSERT_EQ(m_stream->getOpenState(&state, nullptr, nullptr), ResultOk);
+    ASSERT_EQ(m_stream->GetOpenState(&state, nullptr, nullptr), ResultOk);
     OsCriticalSectionLeave(m_system->m_streamUpdateLock);
     EXPECT_EQ(state, OVRA_OPEN_READY);
     // Released while the thread refills, the stream leaves its lists.
@@ -2621,12 +2824,12 @@ protected:
 TEST_F(SubsoundStream, EachSubsoundStreamsFromTheFileAndOneChannelPlaysThemAtATime) {
     openFile(ModeLoopOff);
     int count = 0;
-    ASSERT_EQ(m_stream->getNumSubSounds(&count), ResultOk);
+    ASSERT_EQ(m_stream->GetNumSubSounds(&count), ResultOk);
     ASSERT_EQ(count, test::SUBSOUNDS);
     const uint32_t lengths[test::SUBSOUNDS] = { 100, 250, 37 };
     SoundI * subs[test::SUBSOUNDS] = {};
     for (int i = 0; i < count; ++i) {
-        ASSERT_EQ(m_stream->getSubSound(i, &subs[i]), ResultOk);
+        ASSERT_EQ(m_stream->GetSubSound(i, &subs[i]), ResultOk);
         ASSERT_TRUE(subs[i] && subs[i]->isStream()) << i;
         EXPECT_EQ(subs[i]->m_length, lengths[i]) << i;
         char name[16] = {};
@@ -2706,7 +2909,7 @@ TEST_F(VirtualStream, SwapsWhileTheStreamThreadRefills) {
 TEST_F(SubsoundStream, ASentenceStreamsItsEntriesInOrder) {
     openFile(ModeLoopOff);
     const int order[] = { 2, 0, 1 };
-    ASSERT_EQ(m_stream->setSubSoundSentence(order, 3), ResultOk);
+    ASSERT_EQ(m_stream->SetSubSoundSentence(order, 3), ResultOk);
     EXPECT_EQ(m_stream->m_length, 387u);
     const std::vector<int> sentence = join({ part(2, 0, 37), part(0, 0, 100), part(1, 0, 250) });
     playAtTheOutputRate(m_stream);
@@ -2740,7 +2943,7 @@ TEST_F(SubsoundStream, ASentenceStreamsItsEntriesInOrder) {
 
     // Looping once more plays the sentence twice through.
     ASSERT_EQ(m_stream->setMode(ModeLoopNormal), ResultOk);
-    ASSERT_EQ(m_stream->setLoopCount(1), ResultOk);
+    ASSERT_EQ(m_stream->SetLoopCount(1), ResultOk);
     playAtTheOutputRate(m_stream);
     got = listen(12);
     expected = join({ std::vector<int>(sentence.begin() + LENGTH, sentence.end()), sentence });

@@ -135,7 +135,7 @@ TEST_F(Create, AWavFromMemoryIsDecodedWithItsFormatAndLoop) {
     ASSERT_EQ(OvraSystemCreateSound(m_system, file.data(), ModeOpenMemory | ModeLoopNormal | ModeSoftware, &info, &sound), ResultOk);
     uint32_t type = 0, format = 0;
     int channels = 0, bits = 0;
-    ASSERT_EQ(sound->getFormat(&type, &format, &channels, &bits), ResultOk);
+    ASSERT_EQ(sound->GetFormat(&type, &format, &channels, &bits), ResultOk);
     EXPECT_EQ(format, FormatPcm16);
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(sound->m_defaultFrequency, 8000.0f);
@@ -270,12 +270,12 @@ TEST_F(Create, ASoundOfSeveralSubsoundsHoldsASampleOfEach) {
         ASSERT_TRUE(WaitOpen(sound));
         ASSERT_EQ(sound->m_openState, OVRA_OPEN_READY);
         int count = 0;
-        ASSERT_EQ(sound->getNumSubSounds(&count), ResultOk);
+        ASSERT_EQ(sound->GetNumSubSounds(&count), ResultOk);
         ASSERT_EQ(count, SUBSOUNDS);
         for (int i = 0; i < SUBSOUNDS; ++i) {
             SCOPED_TRACE(i);
             SoundI * sub = nullptr;
-            ASSERT_EQ(sound->getSubSound(i, &sub), ResultOk);
+            ASSERT_EQ(sound->GetSubSound(i, &sub), ResultOk);
             ASSERT_NE(sub, nullptr);
             EXPECT_EQ(sub->m_parent, sound);
             EXPECT_EQ(sub->m_length, s_subsoundFormats[i].m_lengthPcm);
@@ -310,11 +310,11 @@ TEST_F(Create, AnInclusionListLoadsOnlyTheSubsoundsItNames) {
         ASSERT_TRUE(WaitOpen(sound));
         ASSERT_EQ(sound->m_openState, OVRA_OPEN_READY);
         int count = 0;
-        ASSERT_EQ(sound->getNumSubSounds(&count), ResultOk);
+        ASSERT_EQ(sound->GetNumSubSounds(&count), ResultOk);
         EXPECT_EQ(count, SUBSOUNDS);
         SoundI * subs[SUBSOUNDS] = {};
         for (int i = 0; i < SUBSOUNDS; ++i)
-            ASSERT_EQ(sound->getSubSound(i, &subs[i]), ResultOk);
+            ASSERT_EQ(sound->GetSubSound(i, &subs[i]), ResultOk);
         EXPECT_EQ(subs[1], nullptr);
         for (int i : { 0, 2 }) {
             SCOPED_TRACE(i);
@@ -491,8 +491,8 @@ TEST_F(Parts, LocksOutsideTheSoundOrWithoutTheirOutputsAreRefused) {
 }
 
 TEST_F(Parts, SettingsReachEveryPartOnlyWhenTheyTakeOnTheWhole) {
-    ASSERT_EQ(m_whole->setLoopCount(3), ResultOk);
-    ASSERT_EQ(m_whole->set3DMinMaxDistance(2.0f, 40.0f), ResultOk);
+    ASSERT_EQ(m_whole->SetLoopCount(3), ResultOk);
+    ASSERT_EQ(m_whole->Set3DMinMaxDistance(2.0f, 40.0f), ResultOk);
     ASSERT_EQ(m_whole->setDefaults(11025.0f, 0.5f, -0.25f, 7), ResultOk);
     for (int i = 0; i < 2; ++i) {
         SoundI * part = m_whole->m_parts[i];
@@ -506,7 +506,7 @@ TEST_F(Parts, SettingsReachEveryPartOnlyWhenTheyTakeOnTheWhole) {
     EXPECT_EQ(m_whole->m_parts[1]->m_loopStart, 100u);
     EXPECT_EQ(m_whole->m_parts[1]->m_loopLength, 900u);
     // A refusal of the whole leaves the parts as they were.
-    EXPECT_EQ(m_whole->set3DMinMaxDistance(5.0f, 1.0f), ResultInvalidParameter);
+    EXPECT_EQ(m_whole->Set3DMinMaxDistance(5.0f, 1.0f), ResultInvalidParameter);
     EXPECT_EQ(m_whole->setLoopPoints(500, TimeUnitPcm, 400, TimeUnitPcm), ResultInvalidParameter);
     EXPECT_EQ(m_whole->m_parts[0]->m_maxDistance, 40.0f);
     EXPECT_EQ(m_whole->m_parts[0]->m_loopStart, 100u);

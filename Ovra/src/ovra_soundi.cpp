@@ -101,7 +101,7 @@ OvraResult SoundI::release(bool freeMemory) {
             if (m_system->m_channels[i].m_sound == this)
                 ChannelStop(&m_system->m_channels[i]);
     while (m_syncPointCount > 0)
-        deleteSyncPoint(NextPoint(m_syncHead));
+        DeleteSyncPoint(NextPoint(m_syncHead));
     OVRA_FREE(m_syncHead);
     OVRA_FREE(m_syncTail);
     m_syncHead = m_syncTail = nullptr;
@@ -128,7 +128,7 @@ OvraResult SoundI::release(bool freeMemory) {
     if (m_parent) {
         for (int i = 0; i < m_parent->m_subsoundCount; ++i)
             if (m_parent->m_subsounds[i] == this)
-                m_parent->setSubSound(i, nullptr);
+                m_parent->SetSubSound(i, nullptr);
     }
     if (m_sentence)
         OVRA_FREE(m_sentence);
@@ -189,11 +189,11 @@ OvraResult SoundI::setVariationsOwn(float frequency, float volume, float pan) {
     return ResultOk;
 }
 
-OvraResult SoundI::setVariations(float frequency, float volume, float pan) {
-    return ForwardToParts(this, setVariationsOwn(frequency, volume, pan), [&] (SoundI * part) { part->setVariations(frequency, volume, pan); });
+OvraResult SoundI::SetVariations(float frequency, float volume, float pan) {
+    return ForwardToParts(this, setVariationsOwn(frequency, volume, pan), [&] (SoundI * part) { part->SetVariations(frequency, volume, pan); });
 }
 
-OvraResult SoundI::getVariations(float * outFrequency, float * outVolume, float * outPan) const {
+OvraResult SoundI::GetVariations(float * outFrequency, float * outVolume, float * outPan) const {
     Put(outFrequency, m_frequencyVariation);
     Put(outVolume, m_volumeVariation);
     Put(outPan, m_panVariation);
@@ -208,11 +208,11 @@ OvraResult SoundI::set3DMinMaxDistanceOwn(float minDistance, float maxDistance) 
     return ResultOk;
 }
 
-OvraResult SoundI::set3DMinMaxDistance(float minDistance, float maxDistance) {
-    return ForwardToParts(this, set3DMinMaxDistanceOwn(minDistance, maxDistance), [&] (SoundI * part) { part->set3DMinMaxDistance(minDistance, maxDistance); });
+OvraResult SoundI::Set3DMinMaxDistance(float minDistance, float maxDistance) {
+    return ForwardToParts(this, set3DMinMaxDistanceOwn(minDistance, maxDistance), [&] (SoundI * part) { part->Set3DMinMaxDistance(minDistance, maxDistance); });
 }
 
-OvraResult SoundI::get3DMinMaxDistance(float * outMin, float * outMax) const {
+OvraResult SoundI::Get3DMinMaxDistance(float * outMin, float * outMax) const {
     Put(outMin, m_minDistance);
     Put(outMax, m_maxDistance);
     return ResultOk;
@@ -225,18 +225,18 @@ OvraResult SoundI::set3DConeSettingsOwn(float insideAngle, float outsideAngle, f
     return ResultOk;
 }
 
-OvraResult SoundI::set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume) {
-    return ForwardToParts(this, set3DConeSettingsOwn(insideAngle, outsideAngle, outsideVolume), [&] (SoundI * part) { part->set3DConeSettings(insideAngle, outsideAngle, outsideVolume); });
+OvraResult SoundI::Set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume) {
+    return ForwardToParts(this, set3DConeSettingsOwn(insideAngle, outsideAngle, outsideVolume), [&] (SoundI * part) { part->Set3DConeSettings(insideAngle, outsideAngle, outsideVolume); });
 }
 
-OvraResult SoundI::get3DConeSettings(float * outInside, float * outOutside, float * outVolume) const {
+OvraResult SoundI::Get3DConeSettings(float * outInside, float * outOutside, float * outVolume) const {
     Put(outInside, m_coneInside);
     Put(outOutside, m_coneOutside);
     Put(outVolume, m_coneOutsideVolume);
     return ResultOk;
 }
 
-OvraResult SoundI::set3DCustomRolloff(const SoundRolloffPoint * points, int count) {
+OvraResult SoundI::Set3DCustomRolloff(const SoundRolloffPoint * points, int count) {
     if (count < 0 || (count > 0 && !points))
         return ResultInvalidParameter;
     for (int i = 1; i < count; ++i) {
@@ -250,13 +250,13 @@ OvraResult SoundI::set3DCustomRolloff(const SoundRolloffPoint * points, int coun
     return ResultOk;
 }
 
-OvraResult SoundI::get3DCustomRolloff(const SoundRolloffPoint ** outPoints, int * outCount) const {
+OvraResult SoundI::Get3DCustomRolloff(const SoundRolloffPoint ** outPoints, int * outCount) const {
     Put(outPoints, m_rolloff);
     Put(outCount, (int)m_rolloffCount);
     return ResultOk;
 }
 
-OvraResult SoundI::setSubSound(int index, SoundI * sound) {
+OvraResult SoundI::SetSubSound(int index, SoundI * sound) {
     if (index < 0 || index >= m_subsoundCount)
         return ResultInvalidParameter;
     if (sound && sound->m_parent)
@@ -303,14 +303,14 @@ OvraResult SoundI::setSubSound(int index, SoundI * sound) {
     return ResultOk;
 }
 
-OvraResult SoundI::getSubSound(int index, SoundI ** outSound) const {
+OvraResult SoundI::GetSubSound(int index, SoundI ** outSound) const {
     if (!outSound || index < 0 || index >= m_subsoundCount)
         return ResultInvalidParameter;
     *outSound = m_subsounds[index];
     return ResultOk;
 }
 
-OvraResult SoundI::setSubSoundSentence(const int * indices, int count) {
+OvraResult SoundI::SetSubSoundSentence(const int * indices, int count) {
     if (!m_subsounds || m_subsoundCount <= 0 || (indices && count <= 0) || count < 0)
         return ResultInvalidParameter;
     if (!(m_mode & ModeSoftware) && !isStream())
@@ -454,7 +454,7 @@ OvraResult SoundI::getLength(uint32_t * outLength, uint32_t timeUnit) const {
     }
 }
 
-OvraResult SoundI::getFormat(uint32_t * outType, uint32_t * outFormat, int * outChannels, int * outBits) const {
+OvraResult SoundI::GetFormat(uint32_t * outType, uint32_t * outFormat, int * outChannels, int * outBits) const {
     Put(outType, m_type);
     Put(outFormat, m_format);
     Put(outChannels, (int)m_channels);
@@ -462,14 +462,14 @@ OvraResult SoundI::getFormat(uint32_t * outType, uint32_t * outFormat, int * out
     return ResultOk;
 }
 
-OvraResult SoundI::getNumSubSounds(int * outCount) const {
+OvraResult SoundI::GetNumSubSounds(int * outCount) const {
     if (!outCount)
         return ResultInvalidParameter;
     *outCount = m_subsoundCount;
     return ResultOk;
 }
 
-OvraResult SoundI::getOpenState(int32_t * outState, uint32_t * outPercent, bool * outStarving) const {
+OvraResult SoundI::GetOpenState(int32_t * outState, uint32_t * outPercent, bool * outStarving) const {
     int32_t state = m_openState;
     if (state == OVRA_OPEN_READY && (m_flags & OVRA_SOUND_READING))
         state = OVRA_OPEN_BUFFERING;
@@ -482,7 +482,7 @@ OvraResult SoundI::getOpenState(int32_t * outState, uint32_t * outPercent, bool 
     return ResultOk;
 }
 
-OvraResult SoundI::readData(void * buffer, uint32_t length, uint32_t * outRead) {
+OvraResult SoundI::ReadData(void * buffer, uint32_t length, uint32_t * outRead) {
     Put<uint32_t>(outRead, 0);
     if (!m_codec)
         return ResultPluginMissing;
@@ -547,7 +547,7 @@ OvraResult SoundI::readData(void * buffer, uint32_t length, uint32_t * outRead) 
     return result;
 }
 
-OvraResult SoundI::seekData(uint32_t pcm) {
+OvraResult SoundI::SeekData(uint32_t pcm) {
     if (!m_codec)
         return ResultPluginMissing;
     m_codec->m_decodeFill = 0;
@@ -555,7 +555,7 @@ OvraResult SoundI::seekData(uint32_t pcm) {
     return m_codec->setPosition(m_subsoundIndex, pcm, TimeUnitPcm);
 }
 
-OvraResult SoundI::setSoundGroup(SoundGroupI * group) {
+OvraResult SoundI::SetSoundGroup(SoundGroupI * group) {
     if (!group)
         group = m_system ? m_system->m_masterSoundGroup : nullptr;
     if (!group)
@@ -568,14 +568,14 @@ OvraResult SoundI::setSoundGroup(SoundGroupI * group) {
     return ResultOk;
 }
 
-OvraResult SoundI::getNumSyncPoints(int * outCount) const {
+OvraResult SoundI::GetNumSyncPoints(int * outCount) const {
     if (!outCount)
         return ResultInvalidParameter;
     *outCount = m_syncPointCount;
     return ResultOk;
 }
 
-OvraResult SoundI::getSyncPoint(int index, SyncPoint ** outPoint) const {
+OvraResult SoundI::GetSyncPoint(int index, SyncPoint ** outPoint) const {
     if (!outPoint)
         return ResultInvalidParameter;
     *outPoint = nullptr;
@@ -588,7 +588,7 @@ OvraResult SoundI::getSyncPoint(int index, SyncPoint ** outPoint) const {
     return ResultOk;
 }
 
-OvraResult SoundI::getSyncPointInfo(const SyncPoint * point, char * name, int nameLength, uint32_t * outOffset, uint32_t timeUnit) const {
+OvraResult SoundI::GetSyncPointInfo(const SyncPoint * point, char * name, int nameLength, uint32_t * outOffset, uint32_t timeUnit) const {
     if (!point)
         return ResultInvalidParameter;
     if (name)
@@ -644,13 +644,13 @@ OvraResult SoundI::addSyncPoint(uint32_t offset, uint32_t timeUnit, const char *
 OvraResult SoundI::reindexSyncPoints() {
     for (int i = 0; i < m_syncPointCount; ++i) {
         SyncPoint * point = nullptr;
-        if (getSyncPoint(i, &point) == ResultOk)
+        if (GetSyncPoint(i, &point) == ResultOk)
             point->m_ordinal = i;
     }
     return ResultOk;
 }
 
-OvraResult SoundI::deleteSyncPoint(SyncPoint * point) {
+OvraResult SoundI::DeleteSyncPoint(SyncPoint * point) {
     if (!point || point == m_syncHead || point == m_syncTail)
         return ResultInvalidParameter;
     ListRemove(&point->m_node);
@@ -702,7 +702,7 @@ OvraResult SoundI::setMode(uint32_t mode) {
     return ForwardToParts(this, setModeOwn(mode), [&] (SoundI * part) { part->setMode(mode); });
 }
 
-OvraResult SoundI::getMode(uint32_t * outMode) const {
+OvraResult SoundI::GetMode(uint32_t * outMode) const {
     if (!outMode)
         return ResultInvalidParameter;
     *outMode = m_mode;
@@ -716,11 +716,11 @@ OvraResult SoundI::setLoopCountOwn(int count) {
     return result;
 }
 
-OvraResult SoundI::setLoopCount(int count) {
-    return ForwardToParts(this, setLoopCountOwn(count), [&] (SoundI * part) { part->setLoopCount(count); });
+OvraResult SoundI::SetLoopCount(int count) {
+    return ForwardToParts(this, setLoopCountOwn(count), [&] (SoundI * part) { part->SetLoopCount(count); });
 }
 
-OvraResult SoundI::getLoopCount(int * outCount) const {
+OvraResult SoundI::GetLoopCount(int * outCount) const {
     if (!outCount)
         return ResultInvalidParameter;
     *outCount = m_loopCount;
@@ -752,7 +752,7 @@ OvraResult SoundI::setLoopPoints(uint32_t start, uint32_t startUnit, uint32_t en
     return ForwardToParts(this, setLoopPointsOwn(start, startUnit, end, endUnit), [&] (SoundI * part) { part->setLoopPoints(start, startUnit, end, endUnit); });
 }
 
-OvraResult SoundI::getLoopPoints(uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit) const {
+OvraResult SoundI::GetLoopPoints(uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit) const {
     if (!IsTimeUnit(startUnit) || !IsTimeUnit(endUnit))
         return ResultFormat;
     if (outStart) {

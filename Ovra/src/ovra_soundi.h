@@ -90,41 +90,41 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
 
     OvraResult setDefaults (float frequency, float volume, float pan, int priority);
     OvraResult getDefaults (float * outFrequency, float * outVolume, float * outPan, int * outPriority) const;
-    OvraResult setVariations (float frequency, float volume, float pan);
-    OvraResult getVariations (float * outFrequency, float * outVolume, float * outPan) const;
-    OvraResult set3DMinMaxDistance (float minDistance, float maxDistance);
-    OvraResult get3DMinMaxDistance (float * outMin, float * outMax) const;
-    OvraResult set3DConeSettings (float insideAngle, float outsideAngle, float outsideVolume);
-    OvraResult get3DConeSettings (float * outInside, float * outOutside, float * outVolume) const;
+    OvraResult SetVariations (float frequency, float volume, float pan);
+    OvraResult GetVariations (float * outFrequency, float * outVolume, float * outPan) const;
+    OvraResult Set3DMinMaxDistance (float minDistance, float maxDistance);
+    OvraResult Get3DMinMaxDistance (float * outMin, float * outMax) const;
+    OvraResult Set3DConeSettings (float insideAngle, float outsideAngle, float outsideVolume);
+    OvraResult Get3DConeSettings (float * outInside, float * outOutside, float * outVolume) const;
     // The points are referenced, not copied.
-    OvraResult set3DCustomRolloff (const ovra::SoundRolloffPoint * points, int count);
-    OvraResult get3DCustomRolloff (const ovra::SoundRolloffPoint ** outPoints, int * outCount) const;
-    OvraResult setSubSound (int index, SoundI * sound);
-    OvraResult getSubSound (int index, SoundI ** outSound) const;
-    OvraResult setSubSoundSentence (const int * indices, int count);
+    OvraResult Set3DCustomRolloff (const ovra::SoundRolloffPoint * points, int count);
+    OvraResult Get3DCustomRolloff (const ovra::SoundRolloffPoint ** outPoints, int * outCount) const;
+    OvraResult SetSubSound (int index, SoundI * sound);
+    OvraResult GetSubSound (int index, SoundI ** outSound) const;
+    OvraResult SetSubSoundSentence (const int * indices, int count);
     // At most length - 1 characters and never more than the name's bound,
     // terminated; "(null)" for a sound without a name.
     OvraResult getName (char * buffer, int length) const;
     // A copy of name, cut at the bound; 42 when memory runs out.
     [[nodiscard]] OvraResult setName (const char * name);
     OvraResult getLength (uint32_t * outLength, uint32_t timeUnit) const;
-    OvraResult getFormat (uint32_t * outType, uint32_t * outFormat, int * outChannels, int * outBits) const;
-    OvraResult getNumSubSounds (int * outCount) const;
-    OvraResult getOpenState (int32_t * outState, uint32_t * outPercent, bool * outStarving) const;
-    OvraResult readData (void * buffer, uint32_t length, uint32_t * outRead);
-    OvraResult seekData (uint32_t pcm);
-    OvraResult setSoundGroup (ovra::SoundGroupI * group);
-    OvraResult getNumSyncPoints (int * outCount) const;
-    OvraResult getSyncPoint (int index, ovra::SyncPoint ** outPoint) const;
-    OvraResult getSyncPointInfo (const ovra::SyncPoint * point, char * name, int nameLength, uint32_t * outOffset, uint32_t timeUnit) const;
+    OvraResult GetFormat (uint32_t * outType, uint32_t * outFormat, int * outChannels, int * outBits) const;
+    OvraResult GetNumSubSounds (int * outCount) const;
+    OvraResult GetOpenState (int32_t * outState, uint32_t * outPercent, bool * outStarving) const;
+    OvraResult ReadData (void * buffer, uint32_t length, uint32_t * outRead);
+    OvraResult SeekData (uint32_t pcm);
+    OvraResult SetSoundGroup (ovra::SoundGroupI * group);
+    OvraResult GetNumSyncPoints (int * outCount) const;
+    OvraResult GetSyncPoint (int index, ovra::SyncPoint ** outPoint) const;
+    OvraResult GetSyncPointInfo (const ovra::SyncPoint * point, char * name, int nameLength, uint32_t * outOffset, uint32_t timeUnit) const;
     OvraResult addSyncPoint (uint32_t offset, uint32_t timeUnit, const char * name, ovra::SyncPoint ** outPoint, int subsound, bool reindex);
-    OvraResult deleteSyncPoint (ovra::SyncPoint * point);
+    OvraResult DeleteSyncPoint (ovra::SyncPoint * point);
     OvraResult setMode (uint32_t mode);
-    OvraResult getMode (uint32_t * outMode) const;
-    OvraResult setLoopCount (int count);
-    OvraResult getLoopCount (int * outCount) const;
+    OvraResult GetMode (uint32_t * outMode) const;
+    OvraResult SetLoopCount (int count);
+    OvraResult GetLoopCount (int * outCount) const;
     OvraResult setLoopPoints (uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
-    OvraResult getLoopPoints (uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit) const;
+    OvraResult GetLoopPoints (uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit) const;
     OvraResult setUserData (void * data);
     // The settings above of this sound alone, without its parts.
     OvraResult setDefaultsOwn (float frequency, float volume, float pan, int priority);

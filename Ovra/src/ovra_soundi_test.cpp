@@ -42,37 +42,37 @@ TEST_F(Sound, DefaultsAreClampedAndVariationsKeepTheirOldValueForNegatives) {
         EXPECT_EQ(priority, c.wantPriority);
     }
     EXPECT_EQ(m_sound.getDefaults(nullptr, nullptr, nullptr, nullptr), ResultOk);
-    ASSERT_EQ(m_sound.setVariations(0.5f, 0.25f, 0.125f), ResultOk);
-    ASSERT_EQ(m_sound.setVariations(-1.0f, 0.0f, -1.0f), ResultOk);
+    ASSERT_EQ(m_sound.SetVariations(0.5f, 0.25f, 0.125f), ResultOk);
+    ASSERT_EQ(m_sound.SetVariations(-1.0f, 0.0f, -1.0f), ResultOk);
     float f = 0, v = 1, p = 0;
-    ASSERT_EQ(m_sound.getVariations(&f, &v, &p), ResultOk);
+    ASSERT_EQ(m_sound.GetVariations(&f, &v, &p), ResultOk);
     EXPECT_EQ(f, 0.5f);
     EXPECT_EQ(v, 0.0f);
     EXPECT_EQ(p, 0.125f);
 }
 
 TEST_F(Sound, ThreeDSettingsAreCheckedOrClamped) {
-    EXPECT_EQ(m_sound.set3DMinMaxDistance(5.0f, 4.0f), ResultInvalidParameter);
-    EXPECT_EQ(m_sound.set3DMinMaxDistance(-1.0f, 4.0f), ResultInvalidParameter);
-    EXPECT_EQ(m_sound.set3DMinMaxDistance(2.0f, 2.0f), ResultOk);
-    ASSERT_EQ(m_sound.set3DConeSettings(-10.0f, 400.0f, 2.0f), ResultOk);
+    EXPECT_EQ(m_sound.Set3DMinMaxDistance(5.0f, 4.0f), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.Set3DMinMaxDistance(-1.0f, 4.0f), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.Set3DMinMaxDistance(2.0f, 2.0f), ResultOk);
+    ASSERT_EQ(m_sound.Set3DConeSettings(-10.0f, 400.0f, 2.0f), ResultOk);
     float inside = 1, outside = 0, volume = 0;
-    ASSERT_EQ(m_sound.get3DConeSettings(&inside, &outside, &volume), ResultOk);
+    ASSERT_EQ(m_sound.Get3DConeSettings(&inside, &outside, &volume), ResultOk);
     EXPECT_EQ(inside, 0.0f);
     EXPECT_EQ(outside, 360.0f);
     EXPECT_EQ(volume, 1.0f);
 
     const SoundRolloffPoint repeated[] = { { 0, 1, 0 }, { 10, 0.5f, 0 }, { 10, 0, 0 } };
-    EXPECT_EQ(m_sound.set3DCustomRolloff(repeated, 3), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.Set3DCustomRolloff(repeated, 3), ResultInvalidParameter);
     const SoundRolloffPoint loud[] = { { 0, 1, 0 }, { 10, 1.5f, 0 } };
-    EXPECT_EQ(m_sound.set3DCustomRolloff(loud, 2), ResultInvalidParameter);
-    EXPECT_EQ(m_sound.set3DCustomRolloff(repeated, -1), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.Set3DCustomRolloff(loud, 2), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.Set3DCustomRolloff(repeated, -1), ResultInvalidParameter);
     // The first point's volume is not checked.
     const SoundRolloffPoint good[] = { { 0, 7.0f, 0 }, { 5, 0.75f, 0 }, { 10, 0, 0 } };
-    ASSERT_EQ(m_sound.set3DCustomRolloff(good, 3), ResultOk);
+    ASSERT_EQ(m_sound.Set3DCustomRolloff(good, 3), ResultOk);
     const SoundRolloffPoint * points = nullptr;
     int count = 0;
-    ASSERT_EQ(m_sound.get3DCustomRolloff(&points, &count), ResultOk);
+    ASSERT_EQ(m_sound.Get3DCustomRolloff(&points, &count), ResultOk);
     EXPECT_EQ(points, good);
     EXPECT_EQ(count, 3);
 }
@@ -89,13 +89,13 @@ TEST_F(Sound, LoopPointsAreConvertedBoundedAndChecked) {
     EXPECT_EQ(m_sound.setLoopPoints(0, 8, 400, TimeUnitPcm), ResultFormat);
     // 100 ms at 1000 Hz is sample 100; byte 400 of 16-bit mono is sample 200.
     ASSERT_EQ(m_sound.setLoopPoints(100, TimeUnitMs, 400, TimeUnitPcmBytes), ResultOk);
-    ASSERT_EQ(m_sound.getLoopPoints(&start, TimeUnitPcm, &end, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(m_sound.GetLoopPoints(&start, TimeUnitPcm, &end, TimeUnitPcm), ResultOk);
     EXPECT_EQ(start, 100u);
     EXPECT_EQ(end, 200u);
-    ASSERT_EQ(m_sound.getLoopPoints(&start, TimeUnitPcmBytes, &end, TimeUnitMs), ResultOk);
+    ASSERT_EQ(m_sound.GetLoopPoints(&start, TimeUnitPcmBytes, &end, TimeUnitMs), ResultOk);
     EXPECT_EQ(start, 200u);
     EXPECT_EQ(end, 200u);
-    EXPECT_EQ(m_sound.getLoopPoints(&start, 0x10000, nullptr, TimeUnitPcm), ResultFormat);
+    EXPECT_EQ(m_sound.GetLoopPoints(&start, 0x10000, nullptr, TimeUnitPcm), ResultFormat);
 }
 
 TEST_F(Sound, ALoopOfASoundWithoutSamplesHasNoLength) {
@@ -110,7 +110,7 @@ TEST_F(Sound, ModeKeepsOneOfEachExclusiveSet) {
     EXPECT_EQ(m_sound.m_mode & 7u, ModeLoopOff);
     ASSERT_EQ(m_sound.setMode(ModeLoopNormal | ModeLoopBidi | ModeHeadRelative | ModeWorldRelative | ModeRolloffLinear | ModeRolloffCustom | Mode3d | ModeIgnoreGeometry), ResultOk);
     uint32_t mode = 0;
-    ASSERT_EQ(m_sound.getMode(&mode), ResultOk);
+    ASSERT_EQ(m_sound.GetMode(&mode), ResultOk);
     EXPECT_EQ(mode, ModeLoopNormal | ModeHeadRelative | ModeRolloffLinear | Mode3d | ModeIgnoreGeometry);
     // Without a loop bit the loop stays; geometry follows the call.
     ASSERT_EQ(m_sound.setMode(Mode2d | ModeWorldRelative), ResultOk);
@@ -125,10 +125,10 @@ TEST_F(Sound, ModeKeepsOneOfEachExclusiveSet) {
         uint32_t loopBit;
     };
     for (Case c : { Case{ 0, ModeLoopOff }, Case{ -1, ModeLoopNormal }, Case{ 3, ModeLoopNormal } }) {
-        ASSERT_EQ(m_sound.setLoopCount(c.count), ResultOk);
+        ASSERT_EQ(m_sound.SetLoopCount(c.count), ResultOk);
         EXPECT_EQ(m_sound.m_mode & 7u, c.loopBit) << c.count;
         int count = 9;
-        ASSERT_EQ(m_sound.getLoopCount(&count), ResultOk);
+        ASSERT_EQ(m_sound.GetLoopCount(&count), ResultOk);
         EXPECT_EQ(count, c.count);
     }
 }
@@ -162,7 +162,7 @@ TEST_F(Sound, LengthInEachUnit) {
     EXPECT_EQ(m_sound.getLength(nullptr, TimeUnitPcm), ResultInvalidParameter);
     int bits = 0;
     uint32_t format = 0;
-    ASSERT_EQ(m_sound.getFormat(nullptr, &format, nullptr, &bits), ResultOk);
+    ASSERT_EQ(m_sound.GetFormat(nullptr, &format, nullptr, &bits), ResultOk);
     EXPECT_EQ(format, FormatPcm16);
     EXPECT_EQ(bits, 16);
 }
@@ -190,27 +190,27 @@ TEST_F(Sound, SyncPointsAreKeptInOffsetOrderAndEqualOffsetsInOrderAdded) {
     ASSERT_EQ(m_sound.addSyncPoint(400, TimeUnitPcmBytes, nullptr, &second, 0, true), ResultOk);
     EXPECT_EQ(m_sound.addSyncPoint(1, 8, "bad", nullptr, 0, false), ResultInvalidParameter);
     int count = 0;
-    ASSERT_EQ(m_sound.getNumSyncPoints(&count), ResultOk);
+    ASSERT_EQ(m_sound.GetNumSyncPoints(&count), ResultOk);
     ASSERT_EQ(count, 3);
     SyncPoint * point = nullptr;
-    ASSERT_EQ(m_sound.getSyncPoint(0, &point), ResultOk);
+    ASSERT_EQ(m_sound.GetSyncPoint(0, &point), ResultOk);
     EXPECT_EQ(point, first);
-    ASSERT_EQ(m_sound.getSyncPoint(1, &point), ResultOk);
+    ASSERT_EQ(m_sound.GetSyncPoint(1, &point), ResultOk);
     EXPECT_EQ(point, second);
     EXPECT_EQ(second->m_ordinal, 1);
-    EXPECT_EQ(m_sound.getSyncPoint(3, &point), ResultInvalidParameter);
-    EXPECT_EQ(m_sound.getSyncPoint(-1, &point), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.GetSyncPoint(3, &point), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.GetSyncPoint(-1, &point), ResultInvalidParameter);
 
     char name[16] = "x";
     uint32_t offset = 0;
-    ASSERT_EQ(m_sound.getSyncPointInfo(second, name, sizeof(name), &offset, TimeUnitMs), ResultOk);
+    ASSERT_EQ(m_sound.GetSyncPointInfo(second, name, sizeof(name), &offset, TimeUnitMs), ResultOk);
     EXPECT_STREQ(name, "");
     EXPECT_EQ(offset, 200u);
-    ASSERT_EQ(m_sound.getSyncPointInfo(first, name, sizeof(name), &offset, TimeUnitPcmBytes), ResultOk);
+    ASSERT_EQ(m_sound.GetSyncPointInfo(first, name, sizeof(name), &offset, TimeUnitPcmBytes), ResultOk);
     EXPECT_STREQ(name, "a");
     EXPECT_EQ(offset, 400u);
-    ASSERT_EQ(m_sound.deleteSyncPoint(first), ResultOk);
-    ASSERT_EQ(m_sound.getSyncPoint(0, &point), ResultOk);
+    ASSERT_EQ(m_sound.DeleteSyncPoint(first), ResultOk);
+    ASSERT_EQ(m_sound.GetSyncPoint(0, &point), ResultOk);
     EXPECT_EQ(point, second);
 }
 
@@ -224,14 +224,14 @@ TEST_F(Sound, ASentenceTakesItsLengthFromItsSubsounds) {
         parts[i]->m_format = FormatPcm16;
         parts[i]->m_mode = ModeSoftware;
         parts[i]->m_length = 100u * (uint32_t)(i + 1);
-        ASSERT_EQ(m_sound.setSubSound(i, parts[i]), ResultOk);
+        ASSERT_EQ(m_sound.SetSubSound(i, parts[i]), ResultOk);
     }
-    EXPECT_EQ(m_sound.setSubSound(2, parts[0]), ResultSubsoundHasParent);
-    EXPECT_EQ(m_sound.setSubSound(3, nullptr), ResultInvalidParameter);
-    EXPECT_EQ(m_sound.setSubSoundSentence(nullptr, 0), ResultUnsupported);
+    EXPECT_EQ(m_sound.SetSubSound(2, parts[0]), ResultSubsoundHasParent);
+    EXPECT_EQ(m_sound.SetSubSound(3, nullptr), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.SetSubSoundSentence(nullptr, 0), ResultUnsupported);
     m_sound.m_mode = ModeSoftware;
     const int order[] = { 1, 0, 2, 1 };
-    ASSERT_EQ(m_sound.setSubSoundSentence(order, 4), ResultOk);
+    ASSERT_EQ(m_sound.SetSubSoundSentence(order, 4), ResultOk);
     EXPECT_EQ(m_sound.m_length, 500u);
     EXPECT_EQ(m_sound.m_loopLength, 500u);
     EXPECT_EQ(m_sound.m_sentence[2].m_length, 0u);
@@ -240,14 +240,14 @@ TEST_F(Sound, ASentenceTakesItsLengthFromItsSubsounds) {
     SoundI * other = OvraNew<SoundI>();
     other->m_format = FormatPcm8;
     other->m_mode = ModeSoftware;
-    EXPECT_EQ(m_sound.setSubSound(2, other), ResultFormat);
+    EXPECT_EQ(m_sound.SetSubSound(2, other), ResultFormat);
     other->m_format = FormatPcm16;
     other->m_length = 50;
-    ASSERT_EQ(m_sound.setSubSound(2, other), ResultOk);
+    ASSERT_EQ(m_sound.SetSubSound(2, other), ResultOk);
     EXPECT_EQ(m_sound.m_length, 550u);
     const int bad[] = { 3 };
-    EXPECT_EQ(m_sound.setSubSoundSentence(bad, 1), ResultInvalidParameter);
-    EXPECT_EQ(m_sound.setSubSoundSentence(bad, 0), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.SetSubSoundSentence(bad, 1), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.SetSubSoundSentence(bad, 0), ResultInvalidParameter);
     EXPECT_EQ(m_sound.m_subsoundsFilled, 3);
 }
 

@@ -79,7 +79,7 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
                 return result;
             uint32_t got = 0;
             uint32_t before = m_readPosition;
-            result = source->readData(p1, l1, &got);
+            result = source->ReadData(p1, l1, &got);
             unlock(p1, p2, l1, l2);
             m_everRead = true;
             uint32_t samples = 0;
@@ -137,7 +137,7 @@ OvraResult Stream::seekStream(uint32_t samples) {
         m_entry = -1;
         return ResultOk;
     }
-    return seekData(samples);
+    return SeekData(samples);
 }
 
 OvraResult Stream::sentenceSource(SoundI ** outSource, uint32_t * outEntryEnd) {
@@ -160,7 +160,7 @@ OvraResult Stream::sentenceSource(SoundI ** outSource, uint32_t * outEntryEnd) {
     // The entry's sound is read on from where the last read left it, else
     // sought to the place inside the entry.
     if (m_entry != entry || m_entryRead != m_readPosition) {
-        OvraResult result = sound->seekData(m_readPosition - start);
+        OvraResult result = sound->SeekData(m_readPosition - start);
         if (result != ResultOk)
             return result;
         m_entry = entry;

@@ -419,7 +419,7 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
         }
     }
     if (info && info->initialSoundGroup)
-        sound->setSoundGroup((SoundGroupI *)info->initialSoundGroup);
+        sound->SetSoundGroup((SoundGroupI *)info->initialSoundGroup);
     // The loader marks its sound ready when the request ends.
     if (!onLoader)
         sound->m_openState = OVRA_OPEN_READY;
@@ -553,7 +553,7 @@ OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, const OvraCreate
         SoundSample * sub = nullptr;
         if ((result = createSample(mode, &wave, &sub)) != ResultOk)
             break;
-        if ((result = parent->setSubSound(i, sub)) != ResultOk) {
+        if ((result = parent->SetSubSound(i, sub)) != ResultOk) {
             sub->release(true);
             break;
         }
@@ -664,7 +664,7 @@ OvraResult StreamOpenSubsounds (SystemI * system, Stream * parent, uint32_t mode
         sub->m_userData = parent->m_userData;
         sub->m_flags |= OVRA_SOUND_BUFFER_STALE;
         sub->m_openState = OVRA_OPEN_READY;
-        if ((result = parent->setSubSound(i, sub)) != ResultOk) {
+        if ((result = parent->SetSubSound(i, sub)) != ResultOk) {
             sub->m_codec = nullptr;
             sub->release(true);
             return result;

@@ -271,6 +271,7 @@ OvraResult ChannelDSound::setupSound(ChannelI * channel, SampleHardware * hardwa
     auto * sample = static_cast<SampleDSound *>(hardware);
     if (!sample || !channel)
         return ResultInvalidParameter;
+    poolCountUp();
     if (!m_output)
         return ResultNotInitialised;
     if (!sample->m_buffer)
@@ -350,6 +351,7 @@ OvraResult ChannelDSound::stop() {
     m_channel = nullptr;
     m_flags = 0;
     m_poolFlags = (m_poolFlags & ~(OVRA_POOL_TAKEN | OVRA_POOL_RESERVED)) | OVRA_POOL_FREE;
+    poolCountDown();
     return ResultOk;
 }
 

@@ -162,6 +162,7 @@ OvraResult ChannelOpenAL::setupSound(ChannelI * channel, SampleHardware * hardwa
     auto * sample = static_cast<SampleOpenAL *>(hardware);
     if (!sample || !channel)
         return ResultInvalidParameter;
+    poolCountUp();
     if (!m_output || !m_mix.m_unitsMade)
         return ResultNotInitialised;
     // No decoder units exist for compressed data.
@@ -288,8 +289,10 @@ OvraResult ChannelOpenAL::refill() {
 }
 
 OvraResult ChannelOpenAL::stop() {
-    if (!m_mix.m_unitsMade)
+    if (!m_mix.m_unitsMade) {
+        poolCountDown();
         return ResultOk;
+    }
     m_mix.stop();
     // Under the graph lock no refill is running while the sources go back.
     OsCriticalSectionEnter(m_system->m_dspGraphLock);
@@ -310,6 +313,7 @@ OvraResult ChannelOpenAL::stop() {
     m_channel = nullptr;
     m_flags = 0;
     m_poolFlags = (m_poolFlags & ~(OVRA_POOL_TAKEN | OVRA_POOL_RESERVED)) | OVRA_POOL_FREE;
+    poolCountDown();
     return ResultOk;
 }
 

@@ -67,6 +67,13 @@ struct StoreShop {
     void * broadcastParam;
 };
 
+// The shop state's first word: its cart's first entry. The cart ends that
+// many entries on (cartCount); the cart panel and the cart's validity test
+// walk it from here.
+inline const StoreCartEntry * ObjGetFirstWord (const StoreShop & shop) {
+    return shop.cart;
+}
+
 // Any product id past the table maps to 31.
 uint32_t StoreGetServerProductId (unsigned product);
 

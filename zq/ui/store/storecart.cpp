@@ -40,8 +40,9 @@ bool CartIsValid () {
     const StoreShop * shop = GetShop();
     if (!shop || !shop->cartCount)
         return false;
-    for (unsigned i = 0; i < shop->cartCount; ++i) {
-        if (!shop->cart[i].count)
+    const StoreCartEntry * entry = ObjGetFirstWord(*shop);
+    for (const StoreCartEntry * end = entry + shop->cartCount; entry != end; ++entry) {
+        if (!entry->count)
             return false;
     }
     return true;
@@ -237,8 +238,9 @@ public:
             FrameCreate(m_frameId, 0x20300, 2, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(40)), nullptr);
         }
         if (const StoreShop * shop = GetShop()) {
-            for (unsigned i = 0; i < shop->cartCount; ++i)
-                AddRow(shop->cart[i].row->id);
+            const StoreCartEntry * entry = ObjGetFirstWord(*shop);
+            for (const StoreCartEntry * end = entry + shop->cartCount; entry != end; ++entry)
+                AddRow(entry->row->id);
         }
         FrameSubscribe(m_frameId, STORE_MSG_ITEM_ADDED);
         FrameSubscribe(m_frameId, STORE_MSG_ITEM_REMOVED);
