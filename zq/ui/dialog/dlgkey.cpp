@@ -200,6 +200,14 @@ void Create (FrameId page) {
 void OnNotify (const FrameNotify & n) {
     switch (n.childId) {
         case CHILD_COMMANDS:
+            // A name decoded after its row was added sorts it anew.
+            if (n.notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n.value) {
+                const FrameNotify & item = *reinterpret_cast<const FrameNotify *>((uintptr_t)n.value);
+                if (item.notifyId == CTL_TEXTSEL_NOTIFY_TEXT_READY)
+                    if (const FrameId list = CommandList())
+                        FrameSendMessage(list, CTL_FRAMELIST_MSG_PLACE_ITEM, reinterpret_cast<void *>((intptr_t)item.childId), nullptr);
+                break;
+            }
             if (n.notifyId == CTL_FRAMELIST_NOTIFY_SELECTED && n.value >= CONST_COMMAND_FIRST && n.value <= CONST_COMMAND_LAST) {
                 s_command = n.value;
                 ShowDescription();
