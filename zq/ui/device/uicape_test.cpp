@@ -148,13 +148,15 @@ TEST_F(UiOnDevice, TheGuildCapePagesPickers) {
     // The art loads in the background and reaches the device a share a
     // frame: frames that take no time are drawn until no file read is in
     // flight, the texture files waiting (those the archive lacks wait for
-    // good) have not changed and three pictures in a row are the same,
+    // good) have not changed and twelve pictures in a row are the same,
     // however long the loads take (the file layer's deadline bounds the
-    // wait). A loaded machine can leave a moment with no read in flight
-    // while emblems still wait their turn.
+    // wait). The loader tries a file whose bytes have not come again only
+    // every ten frames: on a loaded machine three same pictures could fall
+    // between two tries, with emblems still to come.
+    constexpr unsigned SETTLED = 12;
     std::vector<uint32_t> last = Draw(0.0f);
     unsigned same = 0, waiting = ~0u;
-    for (const DWORD start = GetTickCount(); same < 3 && GetTickCount() - start < FILE_TEST_DEADLINE_MS;) {
+    for (const DWORD start = GetTickCount(); same < SETTLED && GetTickCount() - start < FILE_TEST_DEADLINE_MS;) {
         Sleep(5);
         const std::vector<uint32_t> now = Draw(0.0f);
         bool idle = false;
@@ -170,7 +172,7 @@ TEST_F(UiOnDevice, TheGuildCapePagesPickers) {
         same = idle && now == last ? same + 1 : 0;
         last = now;
     }
-    EXPECT_EQ(same, 3u) << "the art still arriving";
+    EXPECT_EQ(same, SETTLED) << "the art still arriving";
     CheckGolden("vendor_cape", Draw(0.1f));
     In([&] {
         FrameDestroy(window);
