@@ -559,12 +559,21 @@ void CCharData::ChangeStatus(uint32_t status) {
     const uint32_t changed = m_status ^ status;
     if (!changed)
         return;
+    if ((changed & CHAR_STATUS_FILTERED) && m_model) {
+        if (status & CHAR_STATUS_FILTERED)
+            ModelAddEffect(m_model, CHAR_STATUS_EFFECT_MODEL);
+        else
+            ModelRemoveEffect(m_model, CHAR_STATUS_EFFECT_MODEL);
+    }
     if (changed & CHAR_STATUS_DEAD) {
         if (status & CHAR_STATUS_DEAD)
             Die();
         else
             Resurrect();
     }
+    for (const CharStatusAnimation & a : CHAR_STATUS_ANIMATIONS)
+        if (changed & a.bit)
+            PlayAnimation((status & a.bit) ? a.on : a.off, 0, -1, 0);
     m_status = status;
     if (changed & CHAR_STATUS_WEAPON_VISUALS)
         ApplyWeaponVisuals();
