@@ -438,6 +438,20 @@ TEST_F(ActionQueue, AFadeAndTheTeamColourReachTheCharacter) {
     EXPECT_EQ(m_victim->GetAlpha(), 0);
 }
 
+TEST_F(ActionQueue, PostureBitsPlayTheirAnimationsInTheirTurn) {
+    struct Case {
+        uint32_t status;
+        unsigned animation;
+    };
+    const Case cases[] = { { 0x1000, 14 }, { 0, 16 }, { 0x2000, 10 }, { 0, 11 }, { 0x4000, 8 }, { 0, 9 } };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.status);
+        AvCharChangeStatus(VICTIM, c.status, false);
+        Step(0.01f);
+        EXPECT_EQ(m_victim->GetActionAnimation(), c.animation);
+    }
+}
+
 TEST_F(ActionQueue, AFullQueuePlaysItsOldestAndDropsNone) {
     // A wait for a hit no attack brings holds the emotes behind it.
     AvCharAwaitHit(ATTACKER);

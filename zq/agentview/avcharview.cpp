@@ -6,6 +6,7 @@
 #include "zq/agentview/av.h"
 
 #include "zq/agentview/avcharbar.h"
+#include "zq/agentview/avcharequip.h"
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avfootprint.h"
 #include "zq/agentview/avghost.h"
@@ -15,6 +16,7 @@
 #include "zq/agentview/avsound.h"
 #include "zq/agentview/avutil.h"
 
+#include "zq/composite/composite.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
@@ -450,9 +452,10 @@ void CCharData::Footstep(unsigned foot) {
     if (!kind)
         kind = GetPlane() == 0 ? 4 : 12;
     AvPlayTileStep(m_model, foot, CharVisGetProfession(GetAgent(), 0), kind / 4, p, focus);
-    // The equipment's materials come with the composite's slots; until the
-    // view holds them a step sounds as bare.
-    AvPlayFootstep(0, 0, p, focus);
+    // The materials of the feet's and legs' slots (3 and 2); a character
+    // without a player composite steps as bare.
+    const uint32_t materials = m_playerComposite ? CharSlotMaterial((uint16_t)CompositeGetItemClassFlags(m_playerComposite, 3)) | CharSlotMaterial((uint16_t)CompositeGetItemClassFlags(m_playerComposite, 2)) : 0;
+    AvPlayFootstep(0, materials, p, focus);
     MathVec3 at = p;
     if (!m_model || !TestFlags(AV_FLAG_DRAWN) || !AvGetAttachPoint(m_model, CHAR_FOOT_KEY[foot], &at))
         at = p;
@@ -559,12 +562,21 @@ void CCharData::ChangeStatus(uint32_t status) {
     const uint32_t changed = m_status ^ status;
     if (!changed)
         return;
+    if ((changed & CHAR_STATUS_FILTERED) && m_model) {
+        if (status & CHAR_STATUS_FILTERED)
+            ModelAddEffect(m_model, CHAR_STATUS_EFFECT_MODEL);
+        else
+            ModelRemoveEffect(m_model, CHAR_STATUS_EFFECT_MODEL);
+    }
     if (changed & CHAR_STATUS_DEAD) {
         if (status & CHAR_STATUS_DEAD)
             Die();
         else
             Resurrect();
     }
+    for (const CharStatusAnimation & a : CHAR_STATUS_ANIMATIONS)
+        if (changed & a.bit)
+            PlayAnimation((status & a.bit) ? a.on : a.off, 0, -1, 0);
     m_status = status;
     if (changed & CHAR_STATUS_WEAPON_VISUALS)
         ApplyWeaponVisuals();
@@ -604,8 +616,13 @@ void CCharData::Die() {
 void CCharData::Resurrect() {
     CharStatInfo health;
     CharVisGetStat(GetAgent(), AV_CHAR_STAT_HEALTH, &health);
-    if (health.fraction != 0)
-        AvLog(2, "Health non-zero on resurrect (agent %u)", GetAgent());
+    if (health.fraction != 0) {
+        const wchar_t * name = CharCliAgentGetName(GetAgent());
+        if (name)
+            AvLogText(2, name, "Health non-zero on resurrect");
+        else
+            AvLog(2, "Health non-zero on resurrect (agent %u)", GetAgent());
+    }
     if (!m_player) {
         const CharHand main = CharHandOfItem(CharCliAgentGetHandItem(GetAgent(), 0));
         CharHand off = CHAR_HAND_EMPTY;

@@ -70,6 +70,15 @@ constexpr uint32_t CHAR_CLASS_FLAG_UNSELECTABLE = 0x10000;
 // Status bits read at creation and by the filter.
 constexpr uint32_t CHAR_STATUS_FILTERED = 0x4;
 constexpr uint32_t CHAR_STATUS_RISEN = 0x1000;
+// A status change: bit 0x4 shows the model's effect 3 while set; bits
+// 0x1000, 0x2000 and 0x4000 play their posture's animation when set and
+// its end when cleared.
+constexpr uint32_t CHAR_STATUS_EFFECT_MODEL = 3;
+struct CharStatusAnimation {
+    uint32_t bit;
+    unsigned on, off;
+};
+constexpr CharStatusAnimation CHAR_STATUS_ANIMATIONS[] = { { 0x1000, 14, 16 }, { 0x2000, 10, 11 }, { 0x4000, 8, 9 } };
 
 constexpr float CHAR_ATTACK_PENDING_FACTOR = 1.25f;
 

@@ -56,7 +56,7 @@ bool GmContextExists ();
 // The lower-bound search of the hero-commander registry: true with the
 // entry's index when the hero holds a slot, else false with the index at
 // which it would be inserted.
-bool GmContextFindHeroCommander (uint32_t heroId, unsigned * index);
+bool GmHeroCommanderLowerBound (uint32_t heroId, unsigned * index);
 
 // Presence notifications of other people: reports about a character,
 // held PERSON_DISPATCH_SECONDS and merged by type and name (without

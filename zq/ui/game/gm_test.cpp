@@ -123,7 +123,7 @@ TEST_F(GameContext, HeroCommandersAreFoundByLowerBound) {
         const Case cases[] = { { 1, false, 0 }, { 5, true, 0 }, { 6, false, 1 }, { 9, true, 1 }, { 20, true, 2 }, { 21, false, 3 } };
         for (const Case & k : cases) {
             unsigned index = 99;
-            EXPECT_EQ(GmContextFindHeroCommander(k.heroId, &index), k.found) << k.heroId;
+            EXPECT_EQ(GmHeroCommanderLowerBound(k.heroId, &index), k.found) << k.heroId;
             EXPECT_EQ(index, k.index) << k.heroId;
         }
     });

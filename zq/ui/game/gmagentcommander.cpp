@@ -281,7 +281,7 @@ public:
         if (agent == m_agent)
             return;
         m_agent = agent;
-        Retitle();
+        GmAgentCommanderUpdateTitle();
         Send(Child(AGENT_COMMANDER_CHILD_EFFECTS), 70, agent);
         Send(Child(AGENT_COMMANDER_CHILD_SKILL_BAR), 71, agent);
         for (int32_t id : { AGENT_COMMANDER_CHILD_ENERGY, AGENT_COMMANDER_CHILD_HEALTH, AGENT_COMMANDER_CHILD_EFFECTS2, AGENT_COMMANDER_CHILD_TARGET })
@@ -296,7 +296,7 @@ public:
         Post(UI_MSG_AGENT_COMMANDER_OPENED, agent);
     }
 
-    void Retitle () {
+    void GmAgentCommanderUpdateTitle () {
         if (m_agent)
             FrameSetTitle(m_frameId, GmAgentCommanderTitle(m_agent));
     }
@@ -312,7 +312,7 @@ public:
         }
         if (msgId == UI_MSG_AGENT_LEVEL_CHANGED || msgId == UI_MSG_AGENT_PROFESSIONS_CHANGED || msgId == UI_MSG_AGENT_NAME_CHANGED || msgId == UI_MSG_HERO_ROSTER_INDEX_CHANGED)
             if (m_agent && FirstWord(msg) == m_agent)
-                Retitle();
+                GmAgentCommanderUpdateTitle();
     }
 
     MathVec2 Measured (FrameId child, float w, float h) {
@@ -392,8 +392,9 @@ const wchar_t * GmAgentCommanderTitle (unsigned agent) {
 }
 
 unsigned GmAgentCommanderAiImage (unsigned mode, bool current) {
-    static const unsigned s_first[CHAR_AI_MODES] = { 0, 2, 4 };
-    return (mode < CHAR_AI_MODES ? s_first[mode] : 0) + (current ? 1 : 0);
+    static_assert(AI_MODE_ICONS == CHAR_AI_MODES);
+    static const unsigned s_first[AI_MODE_ICONS] = { 0, 2, 4 };
+    return (mode < AI_MODE_ICONS ? s_first[mode] : 0) + (current ? 1 : 0);
 }
 
 bool GmAgentCommanderTargetEnabled (const GmTargetButtonFacts & f) {

@@ -43,7 +43,7 @@ unsigned GmHeroCommanderWindowPref (unsigned slot) {
 
 GmHeroCommander * GmHeroCommanderFind (uint32_t heroId) {
     unsigned index = 0;
-    if (!GmContextFindHeroCommander(heroId, &index))
+    if (!GmHeroCommanderLowerBound(heroId, &index))
         return nullptr;
     return &GmContextGet().heroCommanders[index];
 }
@@ -51,7 +51,7 @@ GmHeroCommander * GmHeroCommanderFind (uint32_t heroId) {
 GmHeroCommander * GmHeroCommanderAdd (uint32_t heroId) {
     GmContext & c = GmContextGet();
     unsigned index = 0;
-    if (GmContextFindHeroCommander(heroId, &index))
+    if (GmHeroCommanderLowerBound(heroId, &index))
         return &c.heroCommanders[index];
     unsigned slot = 0;
     while (slot < GM_HERO_COMMANDER_SLOTS && c.heroCommanderSlot[slot])
@@ -85,7 +85,7 @@ GmHeroCommander * GmHeroCommanderAddFromParty (uint32_t heroId) {
 void GmHeroCommanderRemove (uint32_t heroId) {
     GmContext & c = GmContextGet();
     unsigned index = 0;
-    if (!GmContextFindHeroCommander(heroId, &index))
+    if (!GmHeroCommanderLowerBound(heroId, &index))
         return;
     const GmHeroCommander removed = c.heroCommanders[index];
     if (removed.slotIndex >= 0 && (unsigned)removed.slotIndex < GM_HERO_COMMANDER_SLOTS)

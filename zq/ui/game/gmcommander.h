@@ -12,6 +12,8 @@
 // hero's commander is to open ({hero id}); each record is one uint32_t.
 constexpr uint32_t UI_MSG_HERO_ROSTER_INDEX_CHANGED = 0x10000184;
 constexpr uint32_t UI_MSG_HERO_COMMANDER_OPEN = 0x10000198;
+// The behaviour buttons' icons: one pair (plain, current) a mode.
+constexpr unsigned AI_MODE_ICONS = 3;
 // The placement preference of a commander slot.
 unsigned GmHeroCommanderWindowPref (unsigned slot);
 

@@ -91,7 +91,7 @@ bool GmContextExists () {
     return s_context != nullptr;
 }
 
-bool GmContextFindHeroCommander (uint32_t heroId, unsigned * index) {
+bool GmHeroCommanderLowerBound (uint32_t heroId, unsigned * index) {
     const TArray<GmHeroCommander> & commanders = GmContextGet().heroCommanders;
     unsigned low = 0;
     unsigned high = commanders.Count();

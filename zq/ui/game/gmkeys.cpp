@@ -359,7 +359,7 @@ void GmViewHeroUseSkill (unsigned heroNumber, unsigned slot) {
     for (unsigned s = 0; s < GM_HERO_COMMANDER_SLOTS && !heroId; ++s) {
         unsigned index;
         const uint32_t id = context.heroCommanderSlot[s];
-        if (id && GmContextFindHeroCommander(id, &index) && context.heroCommanders[index].rosterIndex == (int32_t)heroNumber)
+        if (id && GmHeroCommanderLowerBound(id, &index) && context.heroCommanders[index].rosterIndex == (int32_t)heroNumber)
             heroId = id;
     }
     if (!heroId || heroId == HERO_ID_NONE) {

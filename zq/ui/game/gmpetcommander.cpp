@@ -61,7 +61,7 @@ public:
     static bool Private (const FrameMsgHdr & hdr, void *, void *, int32_t * answer) {
         if (hdr.msgId != PET_COMMANDER_AI_MSG_CLICK)
             return false;
-        static_cast<CPetButton *>(Ptr(hdr))->Click();
+        static_cast<CPetButton *>(Ptr(hdr))->GmPetCommanderAiButtonClick();
         *answer = 0;
         return true;
     }
@@ -76,7 +76,7 @@ public:
             FrameSubscribe(m_frameId, UI_MSG_AGENT_SELECTED);
     }
 
-    void Retip () {
+    void GmPetCommanderAiButtonSetTip () {
         if (m_mode != CHAR_AI_MODE_AGGRESSIVE) {
             SetTip(m_frameId, TextEncode(TEXT_TIP_MODE + m_mode));
             return;
@@ -107,17 +107,17 @@ public:
             FrameAddImageContent(m_frameId, u.client, s_images, m_mode * 2 + (effective == m_mode ? 1 : 0), 0, nullptr);
         if (s_highlight && (u.invalidLayers & (1u << 5)) && FrameIsMouseOver(m_frameId))
             FrameAddImageContent(m_frameId, u.client, s_highlight, 0, 5, nullptr);
-        Retip();
+        GmPetCommanderAiButtonSetTip();
     }
 
     void OnMouseOver (bool) override { FrameInvalidate(m_frameId); }
 
     void OnMouseDown (const FrameMsgMouse & mouse) override {
         if (mouse.button == 0)
-            Click();
+            GmPetCommanderAiButtonClick();
     }
 
-    void Click () {
+    void GmPetCommanderAiButtonClick () {
         const unsigned pet = Ask(PET_NOTIFY_GET_PET);
         if (!pet)
             return;
@@ -135,7 +135,7 @@ public:
         const CharPet * record = pet ? CharCliPetFind(pet) : nullptr;
         const unsigned target = AvGetTarget();
         FrameEnable(m_frameId, record && (record->lockedTarget || (target && GmAgentCommanderIsTargetable(target))));
-        Retip();
+        GmPetCommanderAiButtonSetTip();
         FrameInvalidate(m_frameId);
     }
 };
@@ -181,14 +181,14 @@ public:
         FrameSendMessage(doll, 84, reinterpret_cast<void *>((uintptr_t)m_pet), nullptr);
         const uint32_t preset[2] = { 3, 1 };
         FrameSendMessage(doll, 90, const_cast<uint32_t *>(preset), nullptr);
-        Retitle();
+        GmPetCommanderUpdateTitle();
         FrameInvalidate(m_frameId);
         for (uint32_t id : { UI_MSG_PET_RENAMED, UI_MSG_PET_REMOVED, UI_MSG_PET_BEHAVIOUR_CHANGED, UI_MSG_PET_TARGET_CHANGED, UI_MSG_PET_COMMANDER_IS_OPEN })
             FrameSubscribe(m_frameId, id);
         Post(UI_MSG_PET_COMMANDER_OPENED, m_pet);
     }
 
-    void Retitle () {
+    void GmPetCommanderUpdateTitle () {
         const CharPet * record = CharCliPetFind(m_pet);
         const std::wstring name = record && record->name[0] && TextValidateCoded(record->name) ? std::wstring(record->name) : std::wstring(TextEncode(TEXT_NO_NAME));
         uint32_t number = 0;
@@ -244,7 +244,7 @@ public:
             }
             case UI_MSG_PET_RENAMED:
                 if (words[0] == m_pet)
-                    Retitle();
+                    GmPetCommanderUpdateTitle();
                 break;
             case UI_MSG_PET_REMOVED:
                 if (words[0] == m_pet) {
