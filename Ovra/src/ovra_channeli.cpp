@@ -271,7 +271,7 @@ float SentVolume (const ChannelI * channel) {
     if (channel->m_flags & OVRA_CHAN_MUTED)
         return 0.0f;
     bool is3d = channel->m_sound && (channel->m_mode & Mode3d);
-    float volume = channel->m_volume * channel->m_groupFade * GroupVolume(channel);
+    float volume = channel->m_volume * channel->m_groupFade * channel->m_reverbDirectGain * GroupVolume(channel);
     return is3d ? volume * channel->m_coneGain * channel->m_attenuation : volume;
 }
 
@@ -419,6 +419,7 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
     channel->m_directOcclusion = channel->m_reverbOcclusion = 0.0f;
     channel->m_directTarget = channel->m_reverbTarget = 0.0f;
     channel->m_directGain = 1.0f;
+    channel->m_reverbDirectGain = 1.0f;
     channel->m_syncCursor = sound->m_syncPointCount > 0 && sound->m_syncHead ? reinterpret_cast<SyncPoint *>(sound->m_syncHead->m_node.m_next) : nullptr;
     channel->m_syncLastPosition = 0;
     JoinGroup(channel, nullptr);
@@ -483,6 +484,7 @@ OvraResult ovra::ChannelPlayDsp(ChannelI * channel, DSPI * dsp, bool paused) {
     channel->m_directOcclusion = channel->m_reverbOcclusion = 0.0f;
     channel->m_directTarget = channel->m_reverbTarget = 0.0f;
     channel->m_directGain = 1.0f;
+    channel->m_reverbDirectGain = 1.0f;
     channel->m_syncCursor = nullptr;
     channel->m_syncLastPosition = 0;
     JoinGroup(channel, nullptr);
@@ -500,6 +502,54 @@ OvraResult ovra::ChannelPlayDsp(ChannelI * channel, DSPI * dsp, bool paused) {
     ListRemove(&channel->m_node);
     ListInsertBefore(&system->m_usedChannels, &channel->m_node);
     return ChannelSetPaused(channel, paused);
+}
+
+namespace {
+
+// The reverb instance a channel's reverb properties are for: 1, 2 or 3 by
+// their flags 0x10, 0x20, 0x40 (the first that is set), else 0.
+int ReverbInstanceOf (const ReverbSource & props) {
+    return (props.m_flags & 0x10) ? 1 : (props.m_flags & 0x20) ? 2
+        : (props.m_flags & 0x40)                               ? 3
+                                                               : 0;
+}
+
+} // namespace
+
+OvraResult ovra::ChannelSetReverbProperties(ChannelI * channel, const ReverbSource * props) {
+    if (!props)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    SystemI * system = channel->m_system;
+    const float direct = std::pow(10.0f, (float)props->m_direct / 2000.0f);
+    if (direct != channel->m_reverbDirectGain) {
+        channel->m_reverbDirectGain = direct;
+        SendVolume(channel);
+    }
+    // Stored for the channel in the ambient reverb, and in the 3D-mix reverb
+    // and each 3D reverb of kind 1 at their first instance. No operation of
+    // the library makes a reverb instance's unit, so there are no sends to
+    // connect or level here.
+    OvraResult result = system->m_ambientReverb.setSource(ReverbInstanceOf(*props), channel->m_index, props, nullptr);
+    if (result != ResultOk)
+        return result;
+    if ((result = system->m_mixReverb.setSource(0, channel->m_index, props, nullptr)) != ResultOk)
+        return result;
+    for (ListNode * node = system->m_reverbs3d.m_next; node != &system->m_reverbs3d; node = node->m_next) {
+        auto * reverb = reinterpret_cast<ReverbI *>(node);
+        if (reverb->m_kind == 1 && (result = reverb->setSource(0, channel->m_index, props, nullptr)) != ResultOk)
+            return result;
+    }
+    return ResultOk;
+}
+
+OvraResult ovra::ChannelGetReverbProperties(ChannelI * channel, ReverbSource * props) {
+    if (!props)
+        return ResultInvalidParameter;
+    if (!channel || !channel->m_real)
+        return ResultInvalidHandle;
+    return channel->m_system->m_ambientReverb.getSource(ReverbInstanceOf(*props), channel->m_index, props, nullptr);
 }
 
 bool ovra::ChannelVoicePosition(ChannelI * channel, uint32_t * outSamples) {
@@ -1036,7 +1086,7 @@ OvraResult ovra::ChannelSetMode(ChannelI * channel, uint32_t mode) {
     if (!(old & Mode2d) && (channel->m_mode & Mode2d)) {
         // Out of 3D: the 3D gains no longer apply, and the levels are the
         // channel's pan, mix or levels again.
-        channel->m_attenuation = channel->m_directGain = channel->m_coneGain = channel->m_doppler = 1.0f;
+        channel->m_attenuation = channel->m_directGain = channel->m_reverbDirectGain = channel->m_coneGain = channel->m_doppler = 1.0f;
         ApplyLevels(channel);
     } else if (!(old & Mode3d) && (channel->m_mode & Mode3d)) {
         OvraResult result = ChannelUpdate3D(channel, 0);

@@ -25,6 +25,13 @@ constexpr uint32_t OVRA_CHAN_STOP_PENDING = 0x400;
 // on a software voice (10 when there is none free; a unit is never played
 // on a virtual or hardware voice), without sync points or a sound group.
 [[nodiscard]] OvraResult ChannelPlayDsp (ChannelI * channel, DSPI * dsp, bool paused);
+// The channel's reverb properties: stored in the system's ambient reverb at
+// the instance their flags choose (1, 2, 3 for 0x10, 0x20, 0x40, else 0;
+// 69 where that instance keeps no table), and their direct level (mB) heard
+// as a gain on the channel's direct path. Get reads them back from the
+// instance the given record's flags choose.
+OvraResult ChannelSetReverbProperties (ChannelI * channel, const ReverbSource * props);
+OvraResult ChannelGetReverbProperties (ChannelI * channel, ReverbSource * props);
 // Stops the voice, gives it back to its output and the channel to the free
 // list; old handles answer 36 from then on.
 OvraResult ChannelStop (ChannelI * channel);

@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_pluginfactory.h"
+#include "Ovra/src/ovra_soundi.h"
 #include "base/rtl/testmutate.h"
 #include <cstring>
 #include <gtest/gtest.h>
@@ -191,6 +192,31 @@ TEST(OvraTagCodec, ReadsId3v1AndV11) {
     EXPECT_EQ(both.text("YEAR"), "1999");
     EXPECT_EQ(both.text("ALBUM"), "<none>"); // empty fields make no tag
     EXPECT_EQ(both.audio(), s_audio);
+}
+
+// A sound answers its codec's tags: how many, which are new, each by name
+// and index; without a codec it has none.
+TEST(OvraTagCodec, ASoundAnswersItsCodecsTags) {
+    Opened both(Cat({ TinyWav(), Id3v1("First", 7, 17), Id3v1("Second", -1, 2) }));
+    ASSERT_EQ(both.result, ResultOk);
+    SoundI sound;
+    int count = -1, updated = -1;
+    EXPECT_EQ(sound.GetNumTags(&count, &updated), ResultOk);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(updated, 0);
+    TagInfo info = {};
+    EXPECT_EQ(sound.GetTag("TITLE", 0, &info), ResultTagNotFound);
+    sound.m_codec = both.codec;
+    ASSERT_EQ(sound.GetNumTags(&count, nullptr), ResultOk);
+    EXPECT_GT(count, 4);
+    EXPECT_EQ(sound.GetNumTags(nullptr, nullptr), ResultInvalidParameter);
+    ASSERT_EQ(sound.GetTag("TITLE", 1, &info), ResultOk);
+    EXPECT_STREQ((const char *)info.m_data, "First");
+    EXPECT_EQ(sound.GetTag("TITLE", 2, &info), ResultTagNotFound);
+    EXPECT_EQ(sound.GetTag("TITLE", 0, nullptr), ResultInvalidParameter);
+    int channels = 0;
+    EXPECT_EQ(sound.GetMusicChannelCount(&channels), ResultFormat);
+    sound.m_codec = nullptr;
 }
 
 TEST(OvraTagCodec, ReadsId3v2OfEachMajorAndSkipsIt) {

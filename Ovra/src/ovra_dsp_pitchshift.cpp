@@ -17,7 +17,7 @@ constexpr int PITCH_MAX_FFT = 4096;
 constexpr int PITCH_OVERLAP = 4;
 constexpr double PITCH_PI = 3.14159265358979323846;
 
-struct PitchChannel {
+struct PitchShiftChannel {
     float m_inQueue[PITCH_MAX_FFT];
     float m_outQueue[PITCH_MAX_FFT];
     float m_lastPhase[PITCH_MAX_FFT / 2 + 4];
@@ -43,7 +43,7 @@ struct DspPitchShift {
     int32_t m_size;
     int32_t m_overlap;
     int32_t m_maxChannels;
-    PitchChannel * m_channels;
+    PitchShiftChannel * m_channels;
     int32_t m_rate;
     int32_t m_channelCount;
     int32_t m_log2Size;
@@ -114,7 +114,7 @@ void Fft (float * buffer, int n, int log2n, float sign) {
     }
 }
 
-void Hop (DspPitchShift * p, PitchChannel * ch) {
+void Hop (DspPitchShift * p, PitchShiftChannel * ch) {
     PitchWork & w = p->m_work;
     const int n = p->m_size, o = p->m_overlap, hop = n / o, latency = n - hop;
     const double binWidth = (double)p->m_rate / n;
@@ -168,7 +168,7 @@ void Hop (DspPitchShift * p, PitchChannel * ch) {
     std::memmove(ch->m_inQueue, ch->m_inQueue + hop, sizeof(float) * (size_t)latency);
 }
 
-void ProcessChannel (DspPitchShift * p, PitchChannel * ch, const float * in, float * out, uint32_t frames, int stride) {
+void ProcessChannel (DspPitchShift * p, PitchShiftChannel * ch, const float * in, float * out, uint32_t frames, int stride) {
     float level = 0.0f;
     for (uint32_t f = 0; f < frames; ++f)
         level += std::fabs(in[(size_t)f * (size_t)stride]);
@@ -198,7 +198,7 @@ void ProcessChannel (DspPitchShift * p, PitchChannel * ch, const float * in, flo
 OvraResult PitchReset (DspState * state) {
     auto * p = EffectFields<DspPitchShift>(state);
     for (int c = 0; p->m_channels && c < p->m_channelCount; ++c) {
-        PitchChannel & ch = p->m_channels[c];
+        PitchShiftChannel & ch = p->m_channels[c];
         const bool changed = ch.m_pitchChanged;
         std::memset(&ch, 0, sizeof(ch));
         ch.m_pitchChanged = changed;
@@ -277,7 +277,7 @@ OvraResult PitchSetParameter (DspState * state, int index, float value) {
     if (channels != oldChannels || !p->m_channels) {
         PitchRelease(state);
         if (channels) {
-            p->m_channels = static_cast<PitchChannel *>(OVRA_ALLOC((uint32_t)(sizeof(PitchChannel) * (size_t)channels)));
+            p->m_channels = static_cast<PitchShiftChannel *>(OVRA_ALLOC((uint32_t)(sizeof(PitchShiftChannel) * (size_t)channels)));
             if (!p->m_channels) {
                 p->m_channelCount = 0;
                 if (locked)

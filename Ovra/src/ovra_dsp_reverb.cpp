@@ -32,7 +32,7 @@ float Flush (float v) {
     return (bits & 0x7F800000u) ? v : 0.0f;
 }
 
-struct Comb {
+struct ReverbComb {
     float m_feedback;
     float m_store;
     float m_damp1;
@@ -51,7 +51,7 @@ struct Comb {
     }
 };
 
-struct Allpass {
+struct ReverbAllpass {
     float m_feedback;
     float * m_buffer;
     int32_t m_size;
@@ -74,8 +74,8 @@ struct Model {
     float m_dry;
     float m_width;
     float m_mode;
-    Comb m_combs[2][REVERB_COMBS];
-    Allpass m_allpasses[2][REVERB_ALLPASSES];
+    ReverbComb m_combs[2][REVERB_COMBS];
+    ReverbAllpass m_allpasses[2][REVERB_ALLPASSES];
     float m_buffers[TotalSamples()];
 
     void update () {
@@ -91,7 +91,7 @@ struct Model {
             m_inputGain = 0.015f;
         }
         for (auto & side : m_combs) {
-            for (Comb & c : side) {
+            for (ReverbComb & c : side) {
                 c.m_feedback = m_feedback;
                 c.m_damp1 = m_effectiveDamp;
                 c.m_damp2 = 1.0f - m_effectiveDamp;
@@ -134,15 +134,15 @@ struct Model {
             const float input = (inL + inR) * m_inputGain;
             float l = 0.0f, r = 0.0f;
             if (left) {
-                for (Comb & c : m_combs[0])
+                for (ReverbComb & c : m_combs[0])
                     l += c.step(input);
-                for (Allpass & a : m_allpasses[0])
+                for (ReverbAllpass & a : m_allpasses[0])
                     l = a.step(l);
             }
             if (right || (channels == 1 && left)) {
-                for (Comb & c : m_combs[1])
+                for (ReverbComb & c : m_combs[1])
                     r += c.step(input);
-                for (Allpass & a : m_allpasses[1])
+                for (ReverbAllpass & a : m_allpasses[1])
                     r = a.step(r);
             }
             if (left)

@@ -19,7 +19,7 @@ constexpr int SFX_SETTINGS = 14;
 // reflections delay, reverb, reverb delay, diffusion, density, HF
 // reference, room LF, LF reference: the parameter order less the dry
 // level, each kept as a float (the millibel settings hold integers).
-struct SfxSettings {
+struct SfxReverbSettings {
     float m_values[SFX_SETTINGS];
 };
 
@@ -43,8 +43,8 @@ enum SfxSetting : int {
 struct DspSfxReverb {
     SfxReverbEngine m_engine;
     int32_t m_stages;
-    SfxSettings m_applied;
-    SfxSettings m_pending;
+    SfxReverbSettings m_applied;
+    SfxReverbSettings m_pending;
     volatile bool m_dirty;
     float m_dryLevel;
     float m_dryGain;
@@ -76,7 +76,7 @@ float OnePoleCoefficient (float g, float f, int rate) {
     return (float)k;
 }
 
-void LowShelf (SfxReverbEngine & e, float db, float f, int rate) {
+void LowShelfCoefficients (SfxReverbEngine & e, float db, float f, int rate) {
     const double E = std::exp(db * 0.057564627);
     const double t = std::tan(SFX_PI * f / rate);
     const double x = t / E;
@@ -148,7 +148,7 @@ void UpdateRoomLf (DspSfxReverb * p) {
     if (db == 0.0f)
         p->m_engine.m_shelfGain = 0.0f;
     else
-        LowShelf(p->m_engine, db, p->m_applied.m_values[SettingLfReference], p->m_rate);
+        LowShelfCoefficients(p->m_engine, db, p->m_applied.m_values[SettingLfReference], p->m_rate);
 }
 
 void Update (DspSfxReverb * p, int setting) {

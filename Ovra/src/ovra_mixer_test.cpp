@@ -791,6 +791,42 @@ TEST_F(Play, ADspUnitPlaysOnAChannel) {
     mix();
 }
 
+// A channel's reverb properties are kept in the ambient reverb for the
+// channel, and their direct level is heard on the direct path: -2000 mB
+// leaves a tenth.
+TEST_F(Play, ReverbPropertiesSetTheDirectLevelAndAreReadBack) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &handle), ResultOk);
+    ASSERT_EQ(OvraChannelSetPan(handle, -1.0f), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    ReverbSource props = ReverbSourceDefaults();
+    props.m_direct = -2000;
+    props.m_room = -300;
+    props.m_flags = 0;
+    ASSERT_EQ(ChannelSetReverbProperties(channel, &props), ResultOk);
+    mix();
+    std::vector<int16_t> block = mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(handle, &position, TimeUnitPcm), ResultOk);
+    const uint32_t first = (position + 40 - LENGTH % 40) % 40;
+    for (uint32_t f = 0; f < LENGTH; ++f)
+        ASSERT_NEAR(block[2 * f], 25.6 * (int)((first + f) % 40 + 1), 1.0) << f;
+    ReverbSource back = ReverbSourceDefaults();
+    back.m_flags = 0;
+    ASSERT_EQ(ChannelGetReverbProperties(channel, &back), ResultOk);
+    EXPECT_EQ(back.m_direct, -2000);
+    EXPECT_EQ(back.m_room, -300);
+    // Only the first instance keeps a table of channels.
+    props.m_flags = 0x20;
+    EXPECT_EQ(ChannelSetReverbProperties(channel, &props), ResultReverbInstance);
+    EXPECT_EQ(ChannelSetReverbProperties(channel, nullptr), ResultInvalidParameter);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 // A voice set up for a new sound forgets the angle of the last one: the
 // angle low-pass opens again until the 3D pass says where the sound is.
 TEST_F(Play, ANewSoundStartsWithTheAngleLowPassOpen) {

@@ -8,7 +8,7 @@ namespace ovra {
 
 namespace {
 
-struct NoSoundState {
+struct OutputNoSound {
     uint32_t m_ringBytes;
     uint8_t * m_ring;
     uint32_t m_ringFrames;
@@ -20,8 +20,8 @@ struct NoSoundState {
     uint64_t m_elapsedMs;
 };
 
-NoSoundState * State (OutputState * state) {
-    return static_cast<NoSoundState *>(OutputPluginState(state));
+OutputNoSound * State (OutputState * state) {
+    return static_cast<OutputNoSound *>(OutputPluginState(state));
 }
 
 OvraResult GetDriverName (OutputState *, int, char * name, int nameLength) {
@@ -30,7 +30,7 @@ OvraResult GetDriverName (OutputState *, int, char * name, int nameLength) {
 }
 
 OvraResult Init (OutputState * state, int, uint32_t, int * ioRate, int outputChannels, int * ioFormat, int dspBufferLength, int dspBufferCount, void *) {
-    NoSoundState * s = State(state);
+    OutputNoSound * s = State(state);
     if (!ioRate || !ioFormat || outputChannels <= 0 || dspBufferLength <= 0 || dspBufferCount <= 0)
         return ResultInvalidParameter;
     uint32_t frames = (uint32_t)dspBufferLength * (uint32_t)dspBufferCount;
@@ -53,7 +53,7 @@ OvraResult Init (OutputState * state, int, uint32_t, int * ioRate, int outputCha
 }
 
 OvraResult Close (OutputState * state) {
-    NoSoundState * s = State(state);
+    OutputNoSound * s = State(state);
     if (s->m_ring)
         OVRA_FREE(s->m_ring);
     s->m_ring = nullptr;
@@ -66,7 +66,7 @@ OvraResult Close (OutputState * state) {
 // multiple of the ring that fits 32 bits, so that the block the mixer finds
 // stays continuous.
 OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
-    NoSoundState * s = State(state);
+    OutputNoSound * s = State(state);
     if (!outPosition)
         return ResultInvalidParameter;
     uint32_t now = 0;
@@ -85,7 +85,7 @@ OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
 }
 
 OvraResult Lock (OutputState * state, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
-    NoSoundState * s = State(state);
+    OutputNoSound * s = State(state);
     if (!outPtr1 || !outLen1)
         return ResultInvalidParameter;
     return OutputSplitRing(s->m_ring, s->m_ringBytes, offset, length, outPtr1, outPtr2, outLen1, outLen2);
@@ -97,7 +97,7 @@ OutputDescription MakeDescription () {
     d.m_version = OVRA_OUTPUT_VERSION;
     d.m_polling = 1;
     d.m_type = 2;
-    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(NoSoundState));
+    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(OutputNoSound));
     d.m_getNumDrivers = OutputOneDriver;
     d.m_getDriverName = GetDriverName;
     d.m_getDriverCaps = OutputSoftwareFormatCaps;

@@ -10,12 +10,12 @@ namespace ovra {
 
 namespace {
 
-struct NoSoundNrtState {
+struct OutputNoSoundNRT {
     OutputBlock m_block;
 };
 
-NoSoundNrtState * State (OutputState * state) {
-    return static_cast<NoSoundNrtState *>(OutputPluginState(state));
+OutputNoSoundNRT * State (OutputState * state) {
+    return static_cast<OutputNoSoundNRT *>(OutputPluginState(state));
 }
 
 OvraResult GetDriverName (OutputState *, int, char * name, int nameLength) {
@@ -43,7 +43,7 @@ OutputDescription MakeDescription () {
     d.m_version = OVRA_OUTPUT_VERSION;
     d.m_polling = 0;
     d.m_type = 4;
-    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(NoSoundNrtState));
+    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(OutputNoSoundNRT));
     d.m_getNumDrivers = OutputOneDriver;
     d.m_getDriverName = GetDriverName;
     d.m_getDriverCaps = OutputSoftwareFormatCaps;

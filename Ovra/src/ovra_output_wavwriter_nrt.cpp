@@ -16,7 +16,7 @@ constexpr uint32_t WAV_NAME_CHARS = 256;
 // The RIFF size field holds the file length - 8 in 32 bits.
 constexpr uint64_t WAV_RIFF_LIMIT = 0xFFFFFFFFull;
 
-struct WavWriterState {
+struct OutputWavWriterNRT {
     OutputBlock m_block;
     int32_t m_channels;
     int32_t m_rate;
@@ -27,8 +27,8 @@ struct WavWriterState {
     char m_fileName[WAV_NAME_CHARS];
 };
 
-WavWriterState * State (OutputState * state) {
-    return static_cast<WavWriterState *>(OutputPluginState(state));
+OutputWavWriterNRT * State (OutputState * state) {
+    return static_cast<OutputWavWriterNRT *>(OutputPluginState(state));
 }
 
 void Put16 (uint8_t * at, uint32_t value) {
@@ -42,7 +42,7 @@ void Put32 (uint8_t * at, uint32_t value) {
 }
 
 // The header at the start of the file; 57 when it cannot be written.
-OvraResult WriteHeader (WavWriterState * s) {
+OvraResult WriteHeader (OutputWavWriterNRT * s) {
     if (!s->m_file)
         return ResultInvalidParameter;
     uint8_t header[WAV_HEADER_BYTES] = {};
@@ -80,7 +80,7 @@ OvraResult GetDriverName (OutputState *, int, char * name, int nameLength) {
 }
 
 OvraResult Init (OutputState * state, int, uint32_t, int *, int, int *, int dspBufferLength, int, void * extraDriverData) {
-    WavWriterState * s = State(state);
+    OutputWavWriterNRT * s = State(state);
     OvraResult result = OutputBlockOpen(state, dspBufferLength, &s->m_block, &s->m_rate, &s->m_format, &s->m_channels, &s->m_bits);
     if (result != ResultOk)
         return result;
@@ -94,7 +94,7 @@ OvraResult Init (OutputState * state, int, uint32_t, int *, int, int *, int dspB
 }
 
 OvraResult Start (OutputState * state) {
-    WavWriterState * s = State(state);
+    OutputWavWriterNRT * s = State(state);
     s->m_file = fopen(s->m_fileName, "wb");
     if (!s->m_file)
         return ResultFileNotFound;
@@ -106,7 +106,7 @@ OvraResult Start (OutputState * state) {
 // that the file does not take whole, answers 57; the sizes count only what
 // the file holds.
 OvraResult Update (OutputState * state) {
-    WavWriterState * s = State(state);
+    OutputWavWriterNRT * s = State(state);
     if (!s->m_file || !OutputBlockMix(state, &s->m_block))
         return ResultOk;
     const OutputBlock & block = s->m_block;
@@ -118,7 +118,7 @@ OvraResult Update (OutputState * state) {
 }
 
 OvraResult Stop (OutputState * state) {
-    WavWriterState * s = State(state);
+    OutputWavWriterNRT * s = State(state);
     if (!s->m_file)
         return ResultOk;
     OvraResult result = WriteHeader(s);
@@ -129,7 +129,7 @@ OvraResult Stop (OutputState * state) {
 }
 
 OvraResult Close (OutputState * state) {
-    WavWriterState * s = State(state);
+    OutputWavWriterNRT * s = State(state);
     if (s->m_file)
         Stop(state);
     OutputBlockClose(&s->m_block);
@@ -149,7 +149,7 @@ OutputDescription MakeDescription () {
     d.m_version = OVRA_OUTPUT_VERSION;
     d.m_polling = 0;
     d.m_type = 5;
-    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(WavWriterState));
+    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(OutputWavWriterNRT));
     d.m_getNumDrivers = OutputOneDriver;
     d.m_getDriverName = GetDriverName;
     d.m_getDriverCaps = OutputSoftwareFormatCaps;

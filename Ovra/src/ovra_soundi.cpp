@@ -702,6 +702,57 @@ OvraResult SoundI::setMode(uint32_t mode) {
     return ForwardToParts(this, setModeOwn(mode), [&] (SoundI * part) { part->setMode(mode); });
 }
 
+OvraResult SoundI::SetReadPosition(uint32_t position) {
+    m_readPosition = position;
+    return ResultOk;
+}
+
+OvraResult SoundI::GetReadPosition(uint32_t * outPosition) const {
+    if (!outPosition)
+        return ResultInvalidParameter;
+    *outPosition = m_readPosition;
+    return ResultOk;
+}
+
+OvraResult SoundI::GetSoundGroup(SoundGroupI ** outGroup) const {
+    if (!outGroup)
+        return ResultInvalidParameter;
+    *outGroup = m_group.m_group;
+    return ResultOk;
+}
+
+OvraResult SoundI::GetNumTags(int * outCount, int * outUpdated) const {
+    if (outCount)
+        *outCount = 0;
+    if (outUpdated)
+        *outUpdated = 0;
+    if (!outCount && !outUpdated)
+        return ResultInvalidParameter;
+    if (!m_codec || !m_codec->tags())
+        return ResultOk;
+    return m_codec->tags()->count(outCount, outUpdated);
+}
+
+OvraResult SoundI::GetTag(const char * name, int index, TagInfo * outTag) {
+    if (!outTag)
+        return ResultInvalidParameter;
+    if (!m_codec || !m_codec->tags())
+        return ResultTagNotFound;
+    return m_codec->tags()->get(name, index, outTag);
+}
+
+OvraResult SoundI::GetMusicChannelCount(int * outCount) const {
+    return outCount ? ResultFormat : ResultInvalidParameter;
+}
+
+OvraResult SoundI::SetMusicChannelVolume(int, float) {
+    return ResultFormat;
+}
+
+OvraResult SoundI::GetMusicChannelVolume(int, float * outVolume) const {
+    return outVolume ? ResultFormat : ResultInvalidParameter;
+}
+
 OvraResult SoundI::GetMode(uint32_t * outMode) const {
     if (!outMode)
         return ResultInvalidParameter;

@@ -135,6 +135,19 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult setLoopCountOwn (int count);
     OvraResult setLoopPointsOwn (uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
     OvraResult getUserData (void ** outData) const;
+    OvraResult SetReadPosition (uint32_t position);
+    OvraResult GetReadPosition (uint32_t * outPosition) const;
+    OvraResult GetSoundGroup (ovra::SoundGroupI ** outGroup) const;
+    // The codec's tags: how many and how many are marked updated (either
+    // out may be null, not both); 0 without a codec or tags.
+    OvraResult GetNumTags (int * outCount, int * outUpdated) const;
+    // The index-th tag (of that name when one is given; index < 0: the first
+    // updated one), its mark cleared; 74 without tags or such a tag.
+    OvraResult GetTag (const char * name, int index, ovra::TagInfo * outTag);
+    // No codec of the library has music channels: 25.
+    OvraResult GetMusicChannelCount (int * outCount) const;
+    OvraResult SetMusicChannelVolume (int channel, float volume);
+    OvraResult GetMusicChannelVolume (int channel, float * outVolume) const;
 
     // What a codec's sound-create callback adds.
     OvraResult addSyncPoint (uint32_t offset, uint32_t timeUnit, const char * name) override;

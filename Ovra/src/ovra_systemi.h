@@ -192,6 +192,8 @@ struct ChannelI {
     float m_directTarget;
     float m_reverbTarget;
     float m_directGain;
+    // The direct level of the channel's reverb properties as a gain.
+    float m_reverbDirectGain = 1.0f;
     // The end, virtual-voice and sync-point callbacks and their words; the
     // sound's next sync point to fire and the position of the last walk.
     ovra::ChannelCallback m_callbacks[ovra::OVRA_CHANNEL_CALLBACKS];

@@ -14,7 +14,7 @@ namespace ovra {
 
 namespace {
 
-struct AsioState {
+struct OutputASIO {
     AsioDriverList * m_drivers;
     long m_inputs;
     long m_outputs;
@@ -40,11 +40,11 @@ struct AsioState {
 // The driver's callbacks carry no context: one ASIO output runs at a time.
 Output * s_output = nullptr;
 
-AsioState * State (OutputState * state) {
-    return static_cast<AsioState *>(OutputPluginState(state));
+OutputASIO * State (OutputState * state) {
+    return static_cast<OutputASIO *>(OutputPluginState(state));
 }
 
-OvraResult EnsureDrivers (AsioState * s) {
+OvraResult EnsureDrivers (OutputASIO * s) {
     if (!s->m_drivers)
         s->m_drivers = OvraNew<AsioDriverList>();
     return s->m_drivers ? ResultOk : ResultOutOfMemory;
@@ -53,7 +53,7 @@ OvraResult EnsureDrivers (AsioState * s) {
 OvraResult GetNumDrivers (OutputState * state, int * outCount) {
     if (!outCount)
         return ResultInvalidParameter;
-    AsioState * s = State(state);
+    OutputASIO * s = State(state);
     OvraResult result = EnsureDrivers(s);
     *outCount = result == ResultOk ? s->m_drivers->getCount() : 0;
     return result;
@@ -62,7 +62,7 @@ OvraResult GetNumDrivers (OutputState * state, int * outCount) {
 OvraResult GetDriverName (OutputState * state, int index, char * name, int nameLength) {
     if (!name || nameLength <= 0)
         return ResultOk;
-    AsioState * s = State(state);
+    OutputASIO * s = State(state);
     OvraResult result = EnsureDrivers(s);
     if (result != ResultOk)
         return result;
@@ -70,7 +70,7 @@ OvraResult GetDriverName (OutputState * state, int index, char * name, int nameL
 }
 
 OvraResult GetDriverCaps (OutputState * state, int, uint32_t *) {
-    AsioState * s = State(state);
+    OutputASIO * s = State(state);
     OvraResult result = EnsureDrivers(s);
     if (result != ResultOk)
         return result;
@@ -117,9 +117,9 @@ bool Silent (long type) {
     return type >= ASIO_INT32_16 && type <= ASIO_INT32_24;
 }
 
-void RecordPeriod (AsioState * s, SoundI * sound, long index);
+void RecordPeriod (OutputASIO * s, SoundI * sound, long index);
 
-void Record (AsioState * s, long index) {
+void Record (OutputASIO * s, long index) {
     if (!s->m_recording || !s->m_recordLockMade)
         return;
     EnterCriticalSection(&s->m_recordLock);
@@ -128,7 +128,7 @@ void Record (AsioState * s, long index) {
     LeaveCriticalSection(&s->m_recordLock);
 }
 
-void RecordPeriod (AsioState * s, SoundI * sound, long index) {
+void RecordPeriod (OutputASIO * s, SoundI * sound, long index) {
     const uint32_t stride = (uint32_t)sound->m_channels;
     const uint32_t frames = (uint32_t)s->m_preferred;
     float * at = s->m_recordRing + (size_t)s->m_recordWrite * stride;
@@ -164,7 +164,7 @@ AsioTimeInfo * BufferSwitchTimeInfo (AsioTimeInfo * params, long index, AsioBool
     Output * output = s_output;
     if (!output)
         return params;
-    AsioState * s = State(&output->m_state);
+    OutputASIO * s = State(&output->m_state);
     int channels = 0;
     if (output->m_system->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr) != ResultOk || channels <= 0)
         return params;
@@ -234,7 +234,7 @@ void FreeNames (SystemI * system) {
     system->m_asioNameCount = 0;
 }
 
-void FreeArrays (AsioState * s) {
+void FreeArrays (OutputASIO * s) {
     if (s->m_buffers)
         OVRA_FREE(s->m_buffers);
     if (s->m_channels)
@@ -249,7 +249,7 @@ void FreeArrays (AsioState * s) {
 OvraResult Close (OutputState * state);
 
 OvraResult OpenDriver (OutputState * state, int driver, int * ioRate, int outputChannels, int * ioFormat, void * extraDriverData) {
-    AsioState * s = State(state);
+    OutputASIO * s = State(state);
     Output * output = OutputFromState(state);
     if (EnsureDrivers(s) != ResultOk)
         return ResultOutOfMemory;
@@ -326,7 +326,7 @@ OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int ou
 }
 
 OvraResult Close (OutputState * state) {
-    AsioState * s = State(state);
+    OutputASIO * s = State(state);
     if (s->m_buffersMade)
         asioDisposeBuffers();
     s->m_buffersMade = false;
@@ -381,7 +381,7 @@ OvraResult RecordStart (OutputState * state, int, void * target, int loop) {
     auto * sound = static_cast<SoundI *>(target);
     if (!sound || sound->m_channels <= 0)
         return ResultInvalidParameter;
-    AsioState * s = State(state);
+    OutputASIO * s = State(state);
     if (s->m_preferred <= 0)
         return ResultNotInitialised;
     if (!s->m_recordLockMade) {
@@ -420,7 +420,7 @@ OvraResult GetRecordPosition (OutputState * state, uint32_t * outPosition) {
 }
 
 OvraResult RecordLock (OutputState * state, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
-    AsioState * s = State(state);
+    OutputASIO * s = State(state);
     if (!s->m_recordTarget)
         return ResultInternal;
     if (!outPtr1 || !outLen1)
@@ -448,7 +448,7 @@ OutputDescription MakeDescription () {
     d.m_version = OVRA_OUTPUT_VERSION;
     d.m_polling = 0;
     d.m_type = 10;
-    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(AsioState));
+    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(OutputASIO));
     d.m_getNumDrivers = GetNumDrivers;
     d.m_getDriverName = GetDriverName;
     d.m_getDriverCaps = GetDriverCaps;

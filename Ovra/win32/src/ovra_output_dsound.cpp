@@ -28,7 +28,7 @@ namespace {
 
 } // namespace
 
-OvraResult DSoundLoad (DSoundState * s) {
+OvraResult DSoundLoad (OutputDSound * s) {
     if (s->m_loaded)
         return ResultOk;
     if (!s->m_module)
@@ -105,7 +105,7 @@ bool Eightor16 (uint32_t format) {
 
 } // namespace
 
-OvraResult DSoundCreateSample (DSoundState * s, uint32_t mode, const CodecWaveFormat * format, SampleDSound ** ioSample) {
+OvraResult DSoundCreateSample (OutputDSound * s, uint32_t mode, const CodecWaveFormat * format, SampleDSound ** ioSample) {
     if (!ioSample)
         return ResultInvalidParameter;
     if (!s->m_device)
@@ -529,7 +529,7 @@ HRESULT SetLong (IKsPropertySet * set, const GUID & guid, ULONG id, LONG value) 
     return SetValue(set, guid, id, &value, sizeof(value));
 }
 
-HRESULT PropertySetOf (DSoundState * s, IDirectSound3DBuffer * buffer, IKsPropertySet ** out) {
+HRESULT PropertySetOf (OutputDSound * s, IDirectSound3DBuffer * buffer, IKsPropertySet ** out) {
     *out = nullptr;
     if (s->m_eaxSource)
         return s->m_eaxSource(buffer, out);
@@ -537,7 +537,7 @@ HRESULT PropertySetOf (DSoundState * s, IDirectSound3DBuffer * buffer, IKsProper
 }
 
 // A 3D buffer of our own whose property set answers for the device.
-bool Probe (DSoundState * s) {
+bool Probe (OutputDSound * s) {
     if (s->m_eaxSet)
         s->m_eaxSet->Release();
     s->m_eaxSet = nullptr;
@@ -557,7 +557,7 @@ bool Probe (DSoundState * s) {
 
 } // namespace
 
-bool DSoundDetectEax (DSoundState * s, int level) {
+bool DSoundDetectEax (OutputDSound * s, int level) {
     s->m_eaxMask = 0;
     bool found = Probe(s);
     IKsPropertySet * set = s->m_eaxSet;
@@ -587,7 +587,7 @@ bool DSoundDetectEax (DSoundState * s, int level) {
     return found;
 }
 
-void DSoundCloseEax (DSoundState * s) {
+void DSoundCloseEax (OutputDSound * s) {
     if (IKsPropertySet * set = s->m_eaxSet) {
         if (s->m_eaxLevel == DSOUND_EAX4) {
             SetLong(set, s_eax4Slots[2], 1, 0);
@@ -607,7 +607,7 @@ void DSoundCloseEax (DSoundState * s) {
     s->m_eaxMask = 0;
 }
 
-OvraResult DSoundSetReverbEax (DSoundState * s, const ReverbEnvironment * record) {
+OvraResult DSoundSetReverbEax (OutputDSound * s, const ReverbEnvironment * record) {
     if (s->m_eaxLevel == 0)
         return ResultOk;
     if (!record || !s->m_eaxSet)
@@ -782,7 +782,7 @@ BOOL CALLBACK Listed (LPGUID guid, LPCSTR description, LPCSTR, LPVOID user) {
 }
 
 OvraResult Enumerate (OutputState * state) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     OvraResult result = DSoundLoad(s);
     if (result != ResultOk)
         return result;
@@ -802,7 +802,7 @@ OvraResult GetDriverInfo (OutputState * state, int index, char * name, int nameL
     return result == ResultOk ? DSoundDevicesInfo(&DSoundStateOf(state)->m_devices, index, name, nameLength, outGuid) : result;
 }
 
-void InitCom (DSoundState * s) {
+void InitCom (OutputDSound * s) {
     if (s->m_comInitialised)
         return;
     HRESULT hr = CoInitialize(nullptr);
@@ -841,7 +841,7 @@ void Voices (const DSCAPS & caps, int * out2d, int * out3d) {
 OvraResult Close (OutputState * state);
 
 // A pool of count voices on the output, one array of them.
-OvraResult MakePool (DSoundState * s, int count, ChannelPool ** outPool, ChannelDSound ** outChannels, int32_t * outCount) {
+OvraResult MakePool (OutputDSound * s, int count, ChannelPool ** outPool, ChannelDSound ** outChannels, int32_t * outCount) {
     if (count <= 0)
         return ResultOk;
     auto * pool = OvraNew<ChannelPool>();
@@ -879,7 +879,7 @@ OvraResult GetDriverCapsEx2 (OutputState * state, int index, uint32_t * outCaps,
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     if (s->m_devices.m_count == 0)
         return ResultOutputInit;
     InitCom(s);
@@ -932,7 +932,7 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t flags, int * ioRate
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     Output * output = OutputFromState(state);
     if (s->m_devices.m_count == 0 || driver >= s->m_devices.m_count || dspBufferLength <= 0 || dspBufferCount <= 0 || !ioRate || *ioRate <= 0)
         return ResultOutputInit;
@@ -1020,7 +1020,7 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t flags, int * ioRate
 }
 
 OvraResult Close (OutputState * state) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     DSoundRecordStop(state);
     DSoundDevicesFree(&s->m_recordDevices);
     OutputFromState(state)->m_recordDriversRead = false;
@@ -1067,7 +1067,7 @@ int GetSampleMaxChannels (OutputState *, uint32_t mode, int) {
 // The mix buffer: the software format's frames for the whole ring, played
 // as a looping 2D buffer at the mix rate.
 OvraResult Start (OutputState * state) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     Output * output = OutputFromState(state);
     if (!s->m_device)
         return ResultNotInitialised;
@@ -1093,7 +1093,7 @@ OvraResult Start (OutputState * state) {
 }
 
 OvraResult Stop (OutputState * state) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     if (!s->m_mix)
         return ResultNotInitialised;
     s->m_mix->Stop();
@@ -1109,7 +1109,7 @@ OvraResult Stop (OutputState * state) {
 // The write cursor while the ring has blocks beyond the DSP buffer's, so
 // the mixer keeps ahead of what DirectSound has committed to play.
 OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     if (!s->m_mix || !outPosition || !s->m_frameBytes)
         return ResultInvalidParameter;
     DWORD play = 0, write = 0;
@@ -1120,14 +1120,14 @@ OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
 }
 
 OvraResult Lock (OutputState * state, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     if (!s->m_mixSample || !s->m_mixBytes)
         return ResultInvalidParameter;
     return s->m_mixSample->lock(offset % s->m_mixBytes, length, outPtr1, outPtr2, outLen1, outLen2);
 }
 
 OvraResult Unlock (OutputState * state, void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     if (!s->m_mixSample)
         return ResultInvalidParameter;
     return s->m_mixSample->unlock(ptr1, ptr2, len1, len2);
@@ -1147,7 +1147,7 @@ OvraResult CreateSample (OutputState * state, uint32_t mode, void * waveFormat, 
 }
 
 OvraResult GetSoundRam (OutputState * state, int * outCurrent, int * outMaximum, int * outTotal) {
-    const DSoundState * s = DSoundStateOf(state);
+    const OutputDSound * s = DSoundStateOf(state);
     if (outCurrent)
         *outCurrent = (int)std::min<uint64_t>(s->m_sampleMemory, 0x7FFFFFFF);
     if (outMaximum)
@@ -1161,7 +1161,7 @@ OvraResult GetSoundRam (OutputState * state, int * outCurrent, int * outMaximum,
 // voices DirectSound cannot place by itself follow it; the deferred
 // settings are committed.
 OvraResult Update (OutputState * state) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     Output * output = OutputFromState(state);
     if (!s->m_listener || !output->m_pool3d)
         return ResultOk;
@@ -1217,7 +1217,7 @@ OutputDescription MakeDescription () {
     d.m_version = OVRA_OUTPUT_VERSION;
     d.m_polling = 1;
     d.m_type = 6;
-    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(DSoundState));
+    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(OutputDSound));
     d.m_getNumDrivers = GetNumDrivers;
     d.m_getDriverInfo = GetDriverInfo;
     d.m_getDriverCapsEx2 = GetDriverCapsEx2;

@@ -30,7 +30,7 @@ struct DSoundDevices {
     GUID m_guids[DSOUND_DRIVERS];
 };
 
-struct DSoundState;
+struct OutputDSound;
 
 using EaxSourceFn = HRESULT (*)(IDirectSound3DBuffer * buffer, IKsPropertySet ** outSet);
 
@@ -51,7 +51,7 @@ public:
 
     IDirectSoundBuffer * m_buffer = nullptr;
     IDirectSound3DBuffer * m_buffer3d = nullptr;
-    DSoundState * m_output = nullptr;
+    OutputDSound * m_output = nullptr;
     bool m_software = true;
 };
 
@@ -81,7 +81,7 @@ public:
     OvraResult getReverbProperties (ReverbSource * record);
 
     bool m_software = true;
-    DSoundState * m_output = nullptr;
+    OutputDSound * m_output = nullptr;
     IDirectSoundBuffer * m_buffer = nullptr;
     IDirectSound3DBuffer * m_buffer3d = nullptr;
     IKsPropertySet * m_eax = nullptr;
@@ -101,7 +101,7 @@ LONG DSoundVolume (float gain, int format);
 // -1 (left) to 1 (right) as DirectSound's pan.
 LONG DSoundPan (float pan);
 
-struct DSoundState {
+struct OutputDSound {
     bool m_loaded;
     bool m_comInitialised;
     bool m_desktopWindow;
@@ -153,13 +153,13 @@ struct DSoundState {
     void * m_recordTarget;
 };
 
-inline DSoundState * DSoundStateOf (OutputState * state) {
-    return static_cast<DSoundState *>(OutputPluginState(state));
+inline OutputDSound * DSoundStateOf (OutputState * state) {
+    return static_cast<OutputDSound *>(OutputPluginState(state));
 }
 
 // A secondary buffer for a sound of mode and format (made when *ioSample
 // is null), zeroed; 25 for a format DirectSound cannot take in that mode.
-[[nodiscard]] OvraResult DSoundCreateSample (DSoundState * s, uint32_t mode, const CodecWaveFormat * format, SampleDSound ** ioSample);
+[[nodiscard]] OvraResult DSoundCreateSample (OutputDSound * s, uint32_t mode, const CodecWaveFormat * format, SampleDSound ** ioSample);
 
 constexpr int DSOUND_EAX4 = 2;
 constexpr int DSOUND_EAX3 = 3;
@@ -167,17 +167,17 @@ constexpr int DSOUND_EAX2 = 4;
 
 // Looks for one EAX level through a probe buffer's property set; found,
 // it stays the output's level until DSoundCloseEax, else it is torn down.
-bool DSoundDetectEax (DSoundState * s, int level);
-void DSoundCloseEax (DSoundState * s);
+bool DSoundDetectEax (OutputDSound * s, int level);
+void DSoundCloseEax (OutputDSound * s);
 // The listener reverb at the output's level (0 without one): 37 for no
 // record or a refused write, 78 without the all-parameters property, 69
 // when an FX slot carries another effect.
-OvraResult DSoundSetReverbEax (DSoundState * s, const ReverbEnvironment * record);
+OvraResult DSoundSetReverbEax (OutputDSound * s, const ReverbEnvironment * record);
 // FX slots 2 and 3 count as empty again (the tests' devices differ).
 void DSoundForgetLoadedSlots ();
 
 // Loads dsound.dll and its entry points once.
-[[nodiscard]] OvraResult DSoundLoad (DSoundState * s);
+[[nodiscard]] OvraResult DSoundLoad (OutputDSound * s);
 void DSoundDevicesFree (DSoundDevices * devices);
 // Lists the devices through enumerate (none without it) unless *ioRead.
 OvraResult DSoundDevicesRead (EnumerateFn enumerate, DSoundDevices * devices, bool * ioRead);

@@ -11,7 +11,7 @@ namespace ovra {
 namespace {
 
 OvraResult Enumerate (OutputState * state) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     OvraResult result = DSoundLoad(s);
     if (result != ResultOk)
         return result;
@@ -37,7 +37,7 @@ OvraResult DSoundRecordStart (OutputState * state, int index, void * target, int
     auto * sound = static_cast<SoundI *>(target);
     if (!sound)
         return ResultInvalidParameter;
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
@@ -73,7 +73,7 @@ OvraResult DSoundRecordStart (OutputState * state, int index, void * target, int
 }
 
 OvraResult DSoundRecordStop (OutputState * state) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     if (s->m_captureBuffer) {
         s->m_captureBuffer->Stop();
         s->m_captureBuffer->Release();
@@ -87,7 +87,7 @@ OvraResult DSoundRecordStop (OutputState * state) {
 }
 
 OvraResult DSoundGetRecordPosition (OutputState * state, uint32_t * outPosition) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     auto * sound = static_cast<SoundI *>(s->m_recordTarget);
     DWORD cursor = 0;
     if (!s->m_captureBuffer || !sound || FAILED(s->m_captureBuffer->GetCurrentPosition(nullptr, &cursor)))
@@ -107,7 +107,7 @@ OvraResult DSoundGetRecordPosition (OutputState * state, uint32_t * outPosition)
 
 // A lock or unlock DirectSound refuses says so.
 OvraResult DSoundRecordLock (OutputState * state, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     if (!s->m_captureBuffer || !outPtr1 || !outLen1)
         return ResultInvalidParameter;
     void * p2 = nullptr;
@@ -123,7 +123,7 @@ OvraResult DSoundRecordLock (OutputState * state, uint32_t offset, uint32_t leng
 }
 
 OvraResult DSoundRecordUnlock (OutputState * state, void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
-    DSoundState * s = DSoundStateOf(state);
+    OutputDSound * s = DSoundStateOf(state);
     if (!s->m_captureBuffer)
         return ResultInvalidParameter;
     return SUCCEEDED(s->m_captureBuffer->Unlock(ptr1, len1, ptr2, len2)) ? ResultOk : ResultOutputDriverCall;

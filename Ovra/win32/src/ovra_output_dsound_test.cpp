@@ -217,7 +217,7 @@ protected:
     }
 
     OvraSystemHandle m_system = nullptr;
-    DSoundState * m_state = nullptr;
+    OutputDSound * m_state = nullptr;
 };
 
 TEST_F(DSoundVoices, HardwareSoundsPlayOnTheOutputsVoicesAndCountTheirMemory) {
@@ -864,7 +864,7 @@ TEST(DSoundAlgorithms, EachInitFlagsAlgorithmMakesThreeDimensionalBuffers) {
         ASSERT_EQ(OvraSystemCreate(&system), ResultOk);
         ASSERT_EQ(OvraSystemSetOutput(system, 6), ResultOk);
         ASSERT_EQ(OvraSystemInit(system, 8, flags, nullptr), ResultOk);
-        DSoundState * state = DSoundStateOf(&system->m_output->m_state);
+        OutputDSound * state = DSoundStateOf(&system->m_output->m_state);
         EXPECT_EQ(state->m_count3d, 32);
         CodecWaveFormat wave = {};
         wave.m_format = FormatPcm16;

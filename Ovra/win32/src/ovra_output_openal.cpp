@@ -50,11 +50,11 @@ float s_lastDoppler = 0.0f, s_lastDistance = 0.0f, s_lastRolloff = 0.0f;
 // The next voice to refill, kept across outputs.
 int s_postMixCursor = 0;
 
-OpenALState * State (OutputState * state) {
-    return static_cast<OpenALState *>(OutputPluginState(state));
+OutputOpenAL * State (OutputState * state) {
+    return static_cast<OutputOpenAL *>(OutputPluginState(state));
 }
 
-OvraResult Load (OpenALState * s) {
+OvraResult Load (OutputOpenAL * s) {
     if (s->m_loaded)
         return ResultOk;
     std::memset(&s->m_al, 0, sizeof(s->m_al));
@@ -72,7 +72,7 @@ OvraResult Load (OpenALState * s) {
     return ResultOk;
 }
 
-void FreeNames (OpenALState * s) {
+void FreeNames (OutputOpenAL * s) {
     for (int i = 0; i < s->m_driverCount; ++i)
         OVRA_FREE(s->m_names[i]);
     std::memset(s->m_names, 0, sizeof(s->m_names));
@@ -81,7 +81,7 @@ void FreeNames (OpenALState * s) {
 
 // Opens a device with a current context; false (nothing left open) when
 // any step fails.
-bool OpenCurrent (OpenALState * s, const char * name, void ** outDevice, void ** outContext) {
+bool OpenCurrent (OutputOpenAL * s, const char * name, void ** outDevice, void ** outContext) {
     const OpenALTable & al = s->m_al;
     *outDevice = al.alcOpenDevice(name);
     *outContext = *outDevice ? al.alcCreateContext(*outDevice, nullptr) : nullptr;
@@ -99,14 +99,14 @@ bool OpenCurrent (OpenALState * s, const char * name, void ** outDevice, void **
     return false;
 }
 
-void CloseCurrent (OpenALState * s, void * device, void * context) {
+void CloseCurrent (OutputOpenAL * s, void * device, void * context) {
     s->m_al.alcMakeContextCurrent(nullptr);
     s->m_al.alcDestroyContext(context);
     s->m_al.alcCloseDevice(device);
 }
 
 OvraResult Enumerate (OutputState * state) {
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     Output * output = OutputFromState(state);
     if (output->m_driversRead)
         return ResultOk;
@@ -157,7 +157,7 @@ OvraResult GetDriverName (OutputState * state, int index, char * name, int nameL
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     if (index < 0 || index >= s->m_driverCount)
         return ResultInvalidParameter;
     if (name && nameLength >= 1)
@@ -178,11 +178,11 @@ const EaxVoices s_eaxVoices[] = { { "EAX5.0", 1, 128, 128, 0x800 }, { "EAX4.0", 
 const EaxVoices s_noEax = { nullptr, 0, 8, 8, 0 };
 
 template <class T>
-T Entry (const OpenALState * s, const char * name) {
+T Entry (const OutputOpenAL * s, const char * name) {
     return reinterpret_cast<T>(s->m_al.alGetProcAddress(name));
 }
 
-OvraResult SetEax5Version (const OpenALState * s, EaxFn set) {
+OvraResult SetEax5Version (const OutputOpenAL * s, EaxFn set) {
     uint32_t version[2] = { 6, 2 };
     set(&s_eax5Context, 8, 0, version, sizeof(version));
     return s->m_al.alGetError() == 0 ? ResultOk : ResultOutputDriverCall;
@@ -190,7 +190,7 @@ OvraResult SetEax5Version (const OpenALState * s, EaxFn set) {
 
 // EAX 5's speaker configuration as a speaker mode (unchanged for the
 // values that name none).
-OvraResult Eax5SpeakerMode (const OpenALState * s, int * ioMode) {
+OvraResult Eax5SpeakerMode (const OutputOpenAL * s, int * ioMode) {
     EaxFn get = Entry<EaxFn>(s, "EAXGet"), set = Entry<EaxFn>(s, "EAXSet");
     if (!get || !set)
         return ResultOutputDriverCall;
@@ -207,7 +207,7 @@ OvraResult Eax5SpeakerMode (const OpenALState * s, int * ioMode) {
     return ResultOk;
 }
 
-const EaxVoices & EaxOfCurrent (const OpenALState * s) {
+const EaxVoices & EaxOfCurrent (const OutputOpenAL * s) {
     for (const EaxVoices & v : s_eaxVoices)
         if (s->m_al.alIsExtensionPresent(v.m_extension))
             return v;
@@ -218,7 +218,7 @@ OvraResult GetDriverCapsEx2 (OutputState * state, int index, uint32_t * outCaps,
     OvraResult result = Enumerate(state);
     if (result != ResultOk)
         return result;
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     if (index < 0 || index >= s->m_driverCount)
         return ResultInvalidParameter;
     const char * name = s->m_names[index];
@@ -249,7 +249,7 @@ OvraResult GetDriverCapsEx2 (OutputState * state, int index, uint32_t * outCaps,
 OvraResult Close (OutputState * state);
 
 // The voices, one pool for 2D and 3D sounds alike.
-OvraResult MakeVoices (OpenALState * s, Output * output) {
+OvraResult MakeVoices (OutputOpenAL * s, Output * output) {
     const int count = s->m_hardwareChannels;
     if (count <= 0)
         return ResultOk;
@@ -274,7 +274,7 @@ OvraResult MakeVoices (OpenALState * s, Output * output) {
     return result;
 }
 
-void FreeVoices (OpenALState * s, Output * output) {
+void FreeVoices (OutputOpenAL * s, Output * output) {
     // The pool deletes itself once it has released its channels.
     if (output->m_pool2d)
         output->m_pool2d->release();
@@ -288,7 +288,7 @@ void FreeVoices (OpenALState * s, Output * output) {
     s->m_channelCount = 0;
 }
 
-int MixFormat (const OpenALState * s, int channels) {
+int MixFormat (const OutputOpenAL * s, int channels) {
     const char * name = nullptr;
     switch (channels) {
         case 1:
@@ -316,7 +316,7 @@ int MixFormat (const OpenALState * s, int channels) {
 }
 
 OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int channels, int * ioFormat, int blockLength, int blockCount, void *) {
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     Output * output = OutputFromState(state);
     s->m_device = s->m_context = nullptr;
     s->m_mixBuffer = nullptr;
@@ -425,12 +425,12 @@ OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int ch
     return ResultOk;
 }
 
-SourceSlot & MixSource (OpenALState * s) {
+SourceSlot & MixSource (OutputOpenAL * s) {
     return s->m_slots[s->m_firstMixSource];
 }
 
 OvraResult Start (OutputState * state) {
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     if (!s->m_initialised)
         return ResultNotInitialised;
     const OpenALTable & al = s->m_al;
@@ -453,7 +453,7 @@ OvraResult Start (OutputState * state) {
 }
 
 OvraResult Stop (OutputState * state) {
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     if (!s->m_initialised)
         return ResultOk;
     OvraResult result = OutputTimerStop(&s->m_timer);
@@ -472,7 +472,7 @@ OvraResult Stop (OutputState * state) {
 OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
     if (!outPosition)
         return ResultInvalidParameter;
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     if (!s->m_initialised)
         return ResultNotInitialised;
     SourceSlot & mix = MixSource(s);
@@ -488,7 +488,7 @@ OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
 }
 
 OvraResult Lock (OutputState * state, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     if (!s->m_mixBuffer || !outPtr1 || !outLen1)
         return ResultInvalidParameter;
     const uint32_t total = (uint32_t)s->m_blockBytes * (uint32_t)s->m_blockCount;
@@ -505,7 +505,7 @@ OvraResult Lock (OutputState * state, uint32_t offset, uint32_t length, void ** 
 
 // Each whole block written goes to the buffer OpenAL finished longest ago.
 OvraResult Unlock (OutputState * state, void * ptr1, void *, uint32_t len1, uint32_t) {
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     if (!s->m_mixBuffer)
         return ResultInvalidParameter;
     const OpenALTable & al = s->m_al;
@@ -531,7 +531,7 @@ OvraResult Unlock (OutputState * state, void * ptr1, void *, uint32_t len1, uint
 
 // The listener, sent when it or the system's 3D settings changed.
 OvraResult Update (OutputState * state) {
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     if (!s->m_initialised)
         return ResultOk;
     SystemI * system = OutputFromState(state)->m_system;
@@ -574,7 +574,7 @@ OvraResult Update (OutputState * state) {
 
 // Half the voices refill after each mix, in turn.
 OvraResult PostMix (OutputState * state) {
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     const int count = s->m_channelCount;
     for (int k = 0; k < (count + 1) / 2; ++k) {
         if (s_postMixCursor >= count)
@@ -638,7 +638,7 @@ int GetSampleMaxChannels (OutputState *, uint32_t, int) {
 }
 
 OvraResult Close (OutputState * state) {
-    OpenALState * s = State(state);
+    OutputOpenAL * s = State(state);
     Output * output = OutputFromState(state);
     OutputTimerClose(&s->m_timer);
     FreeVoices(s, output);
@@ -675,7 +675,7 @@ OutputDescription MakeDescription () {
     d.m_version = OVRA_OUTPUT_VERSION;
     d.m_polling = 1;
     d.m_type = 8;
-    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(OpenALState));
+    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(OutputOpenAL));
     d.m_getNumDrivers = GetNumDrivers;
     d.m_getDriverName = GetDriverName;
     d.m_getDriverCapsEx2 = GetDriverCapsEx2;

@@ -128,7 +128,7 @@ OvraResult SampleOpenAL::release() {
 
 // Voices. -------------------------------------------------------------------
 
-OvraResult ChannelOpenAL::init(OpenALState * output, SystemI * system) {
+OvraResult ChannelOpenAL::init(OutputOpenAL * output, SystemI * system) {
     m_output = output;
     m_system = system;
     m_mix.m_system = system;

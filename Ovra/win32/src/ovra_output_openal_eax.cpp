@@ -66,7 +66,7 @@ ReverbSource Neutral (float doppler, float air, uint32_t flags) {
 
 // Puts the reverb effect in an FX slot unless it is locked, where it must
 // carry that effect already.
-OvraResult LoadSlot (const OpenALState * s, const GUID & slot, bool five) {
+OvraResult LoadSlot (const OutputOpenAL * s, const GUID & slot, bool five) {
     int32_t locked = 0;
     if (!OpenALEaxGet(s, slot, SLOT_LOCK, 0, &locked, 4))
         return ResultReverbInstance;
@@ -89,7 +89,7 @@ OvraResult LoadSlot (const OpenALState * s, const GUID & slot, bool five) {
 }
 
 // The room of the sources the mix plays on, silenced once.
-OvraResult MuteMixSources (OpenALState * s) {
+OvraResult MuteMixSources (OutputOpenAL * s) {
     if (s->m_mixRoomMuted)
         return ResultOk;
     const GUID & set = s->m_eaxLevel == OPENAL_EAX5 ? s_eax5Source : s->m_eaxLevel == OPENAL_EAX4 ? OVRA_EAX4_SOURCE
@@ -106,21 +106,21 @@ OvraResult MuteMixSources (OpenALState * s) {
 
 } // namespace
 
-bool ovra::OpenALEaxSet(const OpenALState * s, const GUID & set, uint32_t property, uint32_t source, const void * value, uint32_t size) {
+bool ovra::OpenALEaxSet(const OutputOpenAL * s, const GUID & set, uint32_t property, uint32_t source, const void * value, uint32_t size) {
     if (!s->m_eaxSet)
         return false;
     s->m_eaxSet(&set, property, source, const_cast<void *>(value), size);
     return s->m_al.alGetError() == 0;
 }
 
-bool ovra::OpenALEaxGet(const OpenALState * s, const GUID & set, uint32_t property, uint32_t source, void * value, uint32_t size) {
+bool ovra::OpenALEaxGet(const OutputOpenAL * s, const GUID & set, uint32_t property, uint32_t source, void * value, uint32_t size) {
     if (!s->m_eaxGet)
         return false;
     s->m_eaxGet(&set, property, source, value, size);
     return s->m_al.alGetError() == 0;
 }
 
-OvraResult ovra::OpenALSetReverbEax(OpenALState * s, const ReverbEnvironment * record) {
+OvraResult ovra::OpenALSetReverbEax(OutputOpenAL * s, const ReverbEnvironment * record) {
     if (s->m_eaxLevel == 0)
         return ResultOk;
     if (!record)
@@ -162,7 +162,7 @@ void ovra::OpenALForgetLoadedSlots() {
 OvraResult ChannelOpenAL::resetReverbProperties() {
     if (!m_output)
         return ResultNotInitialised;
-    const OpenALState * s = m_output;
+    const OutputOpenAL * s = m_output;
     for (int i = 0; i < m_sourceCount; ++i) {
         const uint32_t source = m_slots[i]->m_source;
         bool ok = true;
@@ -214,7 +214,7 @@ OvraResult ChannelOpenAL::setReverbProperties(const ReverbSource * record) {
         return ResultNotInitialised;
     if (!record)
         return ResultInvalidParameter;
-    const OpenALState * s = m_output;
+    const OutputOpenAL * s = m_output;
     if (level == OPENAL_EAX3 || level == OPENAL_EAX2) {
         uint32_t words[13] = {};
         EaxBuffer2(*record, words);
@@ -271,7 +271,7 @@ OvraResult ChannelOpenAL::getReverbProperties(ReverbSource * record) {
         return ResultNotInitialised;
     if (m_sourceCount == 0)
         return ResultOk;
-    const OpenALState * s = m_output;
+    const OutputOpenAL * s = m_output;
     const uint32_t source = m_slots[0]->m_source;
     if (level == OPENAL_EAX3)
         return OpenALEaxGet(s, OVRA_EAX3_BUFFER, SOURCE_ALL, source, record, sizeof(*record)) ? ResultOk : ResultOutputDriverCall;
@@ -322,7 +322,7 @@ OvraResult ChannelOpenAL::setSpeakerMix(const float * levels) {
         { 7, Millibels(levels[4]) }, { 8, Millibels(levels[6]) }, { 9, Millibels(levels[3]) } };
     if (m_sourceCount == 0)
         return ResultOk;
-    const OpenALState * s = m_output;
+    const OutputOpenAL * s = m_output;
     uint32_t flags = 0;
     if (!OpenALEaxGet(s, s_eax5Source, SOURCE_FLAGS, m_slots[0]->m_source, &flags, 4))
         return ResultOutputDriverCall;
@@ -343,7 +343,7 @@ OvraResult ChannelOpenAL::setSpeakerLevels(int speaker, const float * levels, in
     static const int32_t s_ids[11] = { 1, 3, 2, 9, 7, 5, 8, 4, 1, 1, 6 };
     if (speaker < 0 || speaker > 10 || !levels || m_sourceCount == 0)
         return ResultInvalidParameter;
-    const OpenALState * s = m_output;
+    const OutputOpenAL * s = m_output;
     uint32_t flags = 0;
     if (!OpenALEaxGet(s, s_eax5Source, SOURCE_FLAGS, m_slots[0]->m_source, &flags, 4))
         return ResultOutputDriverCall;

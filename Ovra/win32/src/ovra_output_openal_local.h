@@ -116,7 +116,7 @@ struct SourceSlot {
     uint32_t * m_buffers;
 };
 
-struct OpenALState;
+struct OutputOpenAL;
 
 // A sound's data for the OpenAL voices: software PCM in memory that the
 // voice's own wave table reads.
@@ -157,7 +157,7 @@ public:
     OvraResult setMode (uint32_t mode) override;
 
     // Makes the units and the block buffers.
-    [[nodiscard]] OvraResult init (OpenALState * output, SystemI * system);
+    [[nodiscard]] OvraResult init (OutputOpenAL * output, SystemI * system);
     // Queues what OpenAL has played of each source again, refilled: every
     // block on the first refill after a start or once all ran out, and then
     // starts the sources together.
@@ -175,7 +175,7 @@ public:
     OvraResult getSpectrum (float * outValues, int values, int channel, int window) override;
     OvraResult getWaveData (float * outValues, int count, int channel) override;
 
-    OpenALState * m_output = nullptr;
+    OutputOpenAL * m_output = nullptr;
     SystemI * m_system = nullptr;
     // The sound's own mix: a software voice whose head hangs under no
     // channel group and is read block by block by the refills.
@@ -194,7 +194,7 @@ private:
     OvraResult place3d (const float position[3], const float velocity[3], float reference, float maximum);
 };
 
-struct OpenALState {
+struct OutputOpenAL {
     OpenALTable m_al;
     bool m_loadedForEnumeration;
     bool m_initialised;
@@ -231,11 +231,11 @@ struct OpenALState {
 // The listener reverb at the output's EAX level (0 without one): 37 for
 // no record, 33 when the mix sources' room cannot be muted, 69 for an FX
 // slot that carries another effect, 57 for a refused set.
-OvraResult OpenALSetReverbEax (OpenALState * s, const ReverbEnvironment * record);
+OvraResult OpenALSetReverbEax (OutputOpenAL * s, const ReverbEnvironment * record);
 // FX slots count as empty again (the tests' devices differ).
 void OpenALForgetLoadedSlots ();
 // An EAX set or get tested by alGetError right after it.
-bool OpenALEaxSet (const OpenALState * s, const GUID & set, uint32_t property, uint32_t source, const void * value, uint32_t size);
-bool OpenALEaxGet (const OpenALState * s, const GUID & set, uint32_t property, uint32_t source, void * value, uint32_t size);
+bool OpenALEaxSet (const OutputOpenAL * s, const GUID & set, uint32_t property, uint32_t source, const void * value, uint32_t size);
+bool OpenALEaxGet (const OutputOpenAL * s, const GUID & set, uint32_t property, uint32_t source, void * value, uint32_t size);
 
 } // namespace ovra

@@ -220,7 +220,7 @@ protected:
         configure({ device });
         ASSERT_EQ(OvraSystemSetDSPBufferSize(m_system, 1024, 4), ResultOk);
         ASSERT_EQ(OvraSystemInit(m_system, 64, 0, nullptr), ResultOk);
-        m_output = static_cast<OpenALState *>(OutputPluginState(outputState()));
+        m_output = static_cast<OutputOpenAL *>(OutputPluginState(outputState()));
     }
     // A sound of frames whose channel c holds levels[c] throughout.
     OvraSoundHandle makeSound (uint32_t mode, int channels, uint32_t frames, int frequency, const float * levels = nullptr) {
@@ -292,7 +292,7 @@ protected:
     AlStandinSourceInfoFn m_info = nullptr;
     AlStandinEaxPutFn m_eaxPut = nullptr;
     AlStandinEaxReadFn m_eaxRead = nullptr;
-    OpenALState * m_output = nullptr;
+    OutputOpenAL * m_output = nullptr;
 };
 
 TEST_F(OpenALVoices, TheSourcesBeforeTheMixsAreTheVoices) {

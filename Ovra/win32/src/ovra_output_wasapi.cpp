@@ -36,7 +36,7 @@ struct WasapiDevice {
 // The output's own state, after the output base in the same object: zero
 // is its state before anything ran. The device lists are copies, so that
 // an output released without a close holds nothing of COM's.
-struct WasapiState {
+struct OutputWASAPI {
     bool m_enumerated;
     bool m_comInitialised;
     bool m_initialised;
@@ -81,9 +81,9 @@ size_t StateOffset () {
     return (sizeof(Output) + 15) & ~(size_t)15;
 }
 
-WasapiState * State (OutputState * state) {
+OutputWASAPI * State (OutputState * state) {
     Output * output = OutputFromState(state);
-    return output ? reinterpret_cast<WasapiState *>(reinterpret_cast<char *>(output) + StateOffset()) : nullptr;
+    return output ? reinterpret_cast<OutputWASAPI *>(reinterpret_cast<char *>(output) + StateOffset()) : nullptr;
 }
 
 template <class T>
@@ -93,7 +93,7 @@ void Release (T *& p) {
     p = nullptr;
 }
 
-OvraResult InitCom (WasapiState * s) {
+OvraResult InitCom (OutputWASAPI * s) {
     if (s->m_comInitialised)
         return ResultOk;
     HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -168,7 +168,7 @@ OvraResult EnumerateFlow (IMMDeviceEnumerator * enumerator, EDataFlow flow, Wasa
     return ResultOk;
 }
 
-OvraResult Enumerate (WasapiState * s) {
+OvraResult Enumerate (OutputWASAPI * s) {
     InitCom(s);
     s->m_renderCount = 0;
     s->m_captureCount = 0;
@@ -186,7 +186,7 @@ OvraResult Enumerate (WasapiState * s) {
 }
 
 OvraResult EnsureEnumerated (OutputState * state) {
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     Output * output = OutputFromState(state);
     if (s->m_enumerated && output->m_driversRead)
         return ResultOk;
@@ -283,7 +283,7 @@ OvraResult FlowDriverInfo (OutputState * state, bool capture, int index, char * 
     OvraResult result = EnsureEnumerated(state);
     if (result != ResultOk)
         return result;
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     const int32_t count = capture ? s->m_captureCount : s->m_renderCount;
     if (index < 0 || index >= count)
         return ResultInvalidParameter;
@@ -309,7 +309,7 @@ OvraResult GetDriverCapsEx (OutputState * state, int index, uint32_t * outCaps, 
     OvraResult result = EnsureEnumerated(state);
     if (result != ResultOk)
         return result;
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     if (index < 0 || index >= s->m_renderCount)
         return ResultInvalidParameter;
     IAudioClient * client = nullptr;
@@ -330,7 +330,7 @@ OvraResult GetDriverCapsEx (OutputState * state, int index, uint32_t * outCaps, 
     return ResultOk;
 }
 
-void CloseClients (WasapiState * s) {
+void CloseClients (OutputWASAPI * s) {
     Release(s->m_clock);
     Release(s->m_renderClient);
     Release(s->m_client);
@@ -340,7 +340,7 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t flags, int * ioRate
     OvraResult result = EnsureEnumerated(state);
     if (result != ResultOk)
         return result;
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     if (s->m_renderCount == 0 || driver < 0 || driver >= s->m_renderCount)
         return ResultOutputInit;
     s->m_exclusive = (flags & INIT_EXCLUSIVE) != 0;
@@ -398,7 +398,7 @@ OvraResult GetRecordDriverCaps (OutputState * state, int index, uint32_t * outCa
     OvraResult result = EnsureEnumerated(state);
     if (result != ResultOk)
         return result;
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     if (index < 0 || index >= s->m_captureCount)
         return ResultInvalidParameter;
     IAudioClient * client = nullptr;
@@ -416,7 +416,7 @@ OvraResult GetRecordDriverCaps (OutputState * state, int index, uint32_t * outCa
     return ResultOk;
 }
 
-void CloseCapture (WasapiState * s) {
+void CloseCapture (OutputWASAPI * s) {
     Release(s->m_captureClient);
     Release(s->m_captureAudioClient);
     OVRA_FREE(s->m_captureRing);
@@ -425,7 +425,7 @@ void CloseCapture (WasapiState * s) {
 
 // Copies the packets waiting into the ring. A tick that waited on the lock
 // while the recording stopped finds no clients and does nothing.
-void CaptureStep (WasapiState * s) {
+void CaptureStep (OutputWASAPI * s) {
     if (!s->m_mmcssRegistered) {
         s->m_mmcssRegistered = true;
         if (HMODULE avrt = LoadLibraryA("avrt.dll")) {
@@ -466,7 +466,7 @@ void CaptureStep (WasapiState * s) {
 }
 
 void CALLBACK CaptureTick (UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-    auto * s = reinterpret_cast<WasapiState *>(user);
+    auto * s = reinterpret_cast<OutputWASAPI *>(user);
     InterlockedIncrement(&s->m_captureTicks);
     EnterCriticalSection(&s->m_captureLock);
     CaptureStep(s);
@@ -475,7 +475,7 @@ void CALLBACK CaptureTick (UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
 }
 
 OvraResult RecordStop (OutputState * state) {
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     if (s->m_captureTimer) {
         timeKillEvent(s->m_captureTimer);
         s->m_captureTimer = 0;
@@ -501,7 +501,7 @@ OvraResult RecordStart (OutputState * state, int index, void * target, int) {
     OvraResult result = EnsureEnumerated(state);
     if (result != ResultOk)
         return result;
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     if (s->m_captureCount == 0 || index < 0 || index >= s->m_captureCount)
         return ResultOutputInit;
     const int format = (int)sound->m_format;
@@ -580,7 +580,7 @@ OvraResult GetRecordPosition (OutputState * state, uint32_t * outPosition) {
 }
 
 OvraResult RecordLock (OutputState * state, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     if (!outPtr1 || !outLen1)
         return ResultInvalidParameter;
     *outPtr1 = nullptr;
@@ -608,7 +608,7 @@ OvraResult RecordLock (OutputState * state, uint32_t offset, uint32_t length, vo
 }
 
 OvraResult Close (OutputState * state) {
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     RecordStop(state);
     if (s->m_captureLockMade)
         DeleteCriticalSection(&s->m_captureLock);
@@ -633,7 +633,7 @@ OvraResult GetHandle (OutputState * state, void ** outHandle) {
 }
 
 OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     Output * output = OutputFromState(state);
     SystemI * system = output->m_system;
     UINT64 frequency = 0, position = 0;
@@ -653,7 +653,7 @@ OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
 }
 
 OvraResult Lock (OutputState * state, uint32_t, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     *outPtr1 = nullptr;
     *outLen1 = 0;
     if (outPtr2)
@@ -675,14 +675,14 @@ OvraResult Lock (OutputState * state, uint32_t, uint32_t length, void ** outPtr1
 }
 
 OvraResult Unlock (OutputState * state, void *, void *, uint32_t len1, uint32_t) {
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     if (!s->m_frameBytes)
         return ResultOk;
     return SUCCEEDED(s->m_renderClient->ReleaseBuffer(len1 / s->m_frameBytes, 0)) ? ResultOk : ResultOutputDriverCall;
 }
 
 OvraResult Start (OutputState * state) {
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     OvraResult result = OutputTimerStart(OutputFromState(state), &s->m_timer);
     if (result != ResultOk)
         return result;
@@ -690,7 +690,7 @@ OvraResult Start (OutputState * state) {
 }
 
 OvraResult Stop (OutputState * state) {
-    WasapiState * s = State(state);
+    OutputWASAPI * s = State(state);
     if (!s->m_initialised)
         return ResultOk;
     OutputTimerStop(&s->m_timer);
@@ -703,7 +703,7 @@ OutputDescription MakeDescription () {
     d.m_version = OVRA_OUTPUT_VERSION;
     d.m_polling = 0;
     d.m_type = 9;
-    d.m_size = (uint32_t)(StateOffset() + sizeof(WasapiState));
+    d.m_size = (uint32_t)(StateOffset() + sizeof(OutputWASAPI));
     d.m_getNumDrivers = GetNumDrivers;
     d.m_getDriverInfo = GetDriverInfo;
     d.m_getDriverCapsEx = GetDriverCapsEx;

@@ -30,7 +30,7 @@ struct WinmmHeader {
 
 // The output's own state after the output base: zero is its state before
 // anything ran.
-struct WinmmState {
+struct OutputWinMM {
     bool m_comInitialised;
     DWORD m_comThread;
     HWAVEOUT m_waveOut;
@@ -59,8 +59,8 @@ struct WinmmState {
     CRITICAL_SECTION m_recordLock;
 };
 
-WinmmState * State (OutputState * state) {
-    return static_cast<WinmmState *>(OutputPluginState(state));
+OutputWinMM * State (OutputState * state) {
+    return static_cast<OutputWinMM *>(OutputPluginState(state));
 }
 
 const GUID s_subtypePcm = { 0x00000001, 0x0000, 0x0010, { 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 } };
@@ -167,7 +167,7 @@ OvraResult GetDriverCaps (OutputState *, int index, uint32_t * outCaps) {
     return ResultOk;
 }
 
-void UnprepareHeaders (WinmmState * s) {
+void UnprepareHeaders (OutputWinMM * s) {
     for (int i = 0; i < s->m_headerCount; ++i) {
         WAVEHDR & h = s->m_headers[i].m_header;
         if (s->m_waveOut && (h.dwFlags & WHDR_PREPARED))
@@ -178,7 +178,7 @@ void UnprepareHeaders (WinmmState * s) {
 }
 
 OvraResult Close (OutputState * state) {
-    WinmmState * s = State(state);
+    OutputWinMM * s = State(state);
     if (s->m_waveOut)
         waveOutReset(s->m_waveOut);
     UnprepareHeaders(s);
@@ -200,7 +200,7 @@ OvraResult Close (OutputState * state) {
 }
 
 OvraResult OpenDevice (OutputState * state, int driver, int * ioRate, int outputChannels, int * ioFormat, int dspBufferLength, int dspBufferCount) {
-    WinmmState * s = State(state);
+    OutputWinMM * s = State(state);
     if (!ioRate || !ioFormat || BitsOf(*ioFormat) == 0 || outputChannels <= 0 || dspBufferLength <= 0 || dspBufferCount <= 0)
         return ResultInvalidParameter;
     if (!s->m_comInitialised) {
@@ -266,7 +266,7 @@ OvraResult GetHandle (OutputState * state, void ** outHandle) {
 OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
     if (!outPosition)
         return ResultInvalidParameter;
-    WinmmState * s = State(state);
+    OutputWinMM * s = State(state);
     *outPosition = 0;
     if (!s->m_waveOut || !s->m_frameBytes)
         return ResultOk;
@@ -284,12 +284,12 @@ OvraResult GetPosition (OutputState * state, uint32_t * outPosition) {
 OvraResult Lock (OutputState * state, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
     if (!outPtr1 || !outLen1)
         return ResultInvalidParameter;
-    WinmmState * s = State(state);
+    OutputWinMM * s = State(state);
     return OutputSplitRing(s->m_ring, s->m_ringBytes, offset, length, outPtr1, outPtr2, outLen1, outLen2);
 }
 
 OvraResult Start (OutputState * state) {
-    WinmmState * s = State(state);
+    OutputWinMM * s = State(state);
     if (!s->m_waveOut)
         return ResultNotInitialised;
     OvraResult result = OutputStartMixerThread(OutputFromState(state));
@@ -306,7 +306,7 @@ OvraResult Start (OutputState * state) {
 }
 
 OvraResult Stop (OutputState * state) {
-    WinmmState * s = State(state);
+    OutputWinMM * s = State(state);
     OutputStopMixerThread(OutputFromState(state));
     s->m_playing = 0;
     if (s->m_waveOut)
@@ -334,7 +334,7 @@ OvraResult GetRecordDriverInfo (OutputState *, int index, char * name, int nameL
 // Counts a filled block and wakes the record thread; nothing once the
 // recording is being stopped.
 void CALLBACK RecordCallback (HWAVEIN, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
-    auto * s = reinterpret_cast<WinmmState *>(instance);
+    auto * s = reinterpret_cast<OutputWinMM *>(instance);
     if (message != WIM_DATA || !s || !s->m_recording)
         return;
     InterlockedIncrement(&s->m_completed);
@@ -345,7 +345,7 @@ void CALLBACK RecordCallback (HWAVEIN, UINT message, DWORD_PTR instance, DWORD_P
 // Keeps 99 blocks queued: each block filled goes back into the queue once
 // the next one has been filled.
 void RecordBody (void * user) {
-    auto * s = static_cast<WinmmState *>(user);
+    auto * s = static_cast<OutputWinMM *>(user);
     EnterCriticalSection(&s->m_recordLock);
     while (s->m_recording && s->m_waveIn && s->m_requeued < (uint32_t)s->m_completed) {
         const int block = (int)(s->m_requeued % WINMM_RECORD_BLOCKS);
@@ -363,7 +363,7 @@ void RecordBody (void * user) {
 // The device is reset and closed before the record thread stops: the
 // device's callback may wake the thread until the close returns.
 OvraResult RecordStop (OutputState * state) {
-    WinmmState * s = State(state);
+    OutputWinMM * s = State(state);
     if (!s->m_recordLockMade)
         return ResultOk;
     EnterCriticalSection(&s->m_recordLock);
@@ -400,7 +400,7 @@ OvraResult RecordStart (OutputState * state, int index, void * target, int) {
     const int rate = (int)sound->m_defaultFrequency;
     if (BitsOf(format) == 0 || channels < 1 || rate <= 0)
         return ResultFormat;
-    WinmmState * s = State(state);
+    OutputWinMM * s = State(state);
     if (!s->m_recordLockMade) {
         InitializeCriticalSection(&s->m_recordLock);
         s->m_recordLockMade = true;
@@ -460,7 +460,7 @@ OvraResult RecordStart (OutputState * state, int index, void * target, int) {
 OvraResult GetRecordPosition (OutputState * state, uint32_t * outPosition) {
     if (!outPosition)
         return ResultInvalidParameter;
-    WinmmState * s = State(state);
+    OutputWinMM * s = State(state);
     if (!s->m_recordBlockAlign)
         return ResultInternal;
     *outPosition = ((uint32_t)s->m_completed % WINMM_RECORD_BLOCKS) * s->m_recordBlockBytes / s->m_recordBlockAlign;
@@ -468,13 +468,13 @@ OvraResult GetRecordPosition (OutputState * state, uint32_t * outPosition) {
 }
 
 OvraResult RecordLock (OutputState * state, uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
-    WinmmState * s = State(state);
+    OutputWinMM * s = State(state);
     return WinmmRecordSplit(s->m_recordRing, s->m_recordBlockBytes * WINMM_RECORD_BLOCKS, offset, length, outPtr1, outPtr2, outLen1, outLen2);
 }
 
 // Recording ends with the output.
 OvraResult CloseAll (OutputState * state) {
-    WinmmState * s = State(state);
+    OutputWinMM * s = State(state);
     RecordStop(state);
     if (s->m_recordLockMade)
         DeleteCriticalSection(&s->m_recordLock);
@@ -488,7 +488,7 @@ OutputDescription MakeDescription () {
     d.m_version = OVRA_OUTPUT_VERSION;
     d.m_polling = 1;
     d.m_type = 7;
-    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(WinmmState));
+    d.m_size = (uint32_t)(OVRA_OUTPUT_PLUGIN_OFFSET + sizeof(OutputWinMM));
     d.m_getNumDrivers = GetNumDrivers;
     d.m_getDriverName = GetDriverName;
     d.m_getDriverCaps = GetDriverCaps;

@@ -429,7 +429,7 @@ int32_t StoreCheckoutProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreCreateLoginProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreCreateNewProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t StoreLinkExistingProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t StorePhonePaymentProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t StorePhoneProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The phone payment page: its chosen method (2: none) and the server id of
 // its product (NET_SHOP_ITEMS: none), for tests; its code panels (children
 // 2 for method 0, 3 for method 1) answer their language index (0 "GB", 1

@@ -184,7 +184,7 @@ public:
     }
 };
 
-int32_t PhoneHelpProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t StorePhoneHelpProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<PhoneHelpInstance>(hdr, msg, result);
 }
 
@@ -343,7 +343,7 @@ public:
             case 10:
                 if (n.notifyId == CTL_TEXTML_NOTIFY_ANCHOR) {
                     if (!Child(CODE_CHILD_HELP))
-                        FrameCreate(m_frameId, 0x30, CODE_CHILD_HELP, PhoneHelpProc, m_info.Ptr(), nullptr);
+                        FrameCreate(m_frameId, 0x30, CODE_CHILD_HELP, StorePhoneHelpProc, m_info.Ptr(), nullptr);
                     FrameFade(m_frameId, 0, 1, SPRING_SECONDS, FRAME_FADE_FROM_SOURCE);
                     UiPlayClickSound();
                 }
@@ -413,10 +413,10 @@ public:
     }
 };
 
-int32_t MethodProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t StorePhoneMethodProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<MethodInstance>(hdr, msg, result);
 }
-int32_t CodeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t StorePhoneCodeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CodeInstance>(hdr, msg, result);
 }
 
@@ -432,9 +432,9 @@ public:
 
     void OnCreate (void *) override {
         for (int32_t i = 0; i < 2; ++i)
-            FrameCreate(m_frameId, 0x300, i, MethodProc, reinterpret_cast<void *>((uintptr_t)i), nullptr);
+            FrameCreate(m_frameId, 0x300, i, StorePhoneMethodProc, reinterpret_cast<void *>((uintptr_t)i), nullptr);
         for (int32_t i = 0; i < 2; ++i)
-            FrameCreate(m_frameId, 0x300, 2 + i, CodeProc, reinterpret_cast<void *>((uintptr_t)i), nullptr);
+            FrameCreate(m_frameId, 0x300, 2 + i, StorePhoneCodeProc, reinterpret_cast<void *>((uintptr_t)i), nullptr);
         for (MathSpring2 & s : m_springs)
             s.smoothingTime = SPRING_SECONDS;
         FrameSubscribe(m_frameId, FRAME_MSG_PRE_DRAW);
@@ -598,6 +598,6 @@ public:
 
 } // namespace
 
-int32_t StorePhonePaymentProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t StorePhoneProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<PhoneInstance>(hdr, msg, result);
 }

@@ -42,7 +42,7 @@ constexpr uint32_t STATUS_NONE = 0;
 constexpr uint32_t STATUS_AWAITING = 1;
 constexpr uint32_t STATUS_LINKED = 2;
 
-struct NamedFrame {
+struct StoreNamedFrame {
     const wchar_t * name;
     FrameProc proc;
     uint32_t mask;
@@ -53,7 +53,7 @@ struct NamedFrame {
     bool panel;
 };
 
-const NamedFrame s_named[STORE_NAMED_FRAMES] = {
+const StoreNamedFrame s_storeNamedFrames[STORE_NAMED_FRAMES] = {
     { L"BtnCancel", StoreBtnCancelProc, 0x30, 1, 0, false, false, false },
     { L"BtnNext", StoreBtnNextProc, 0x18, 1, 0, false, true, false },
     { L"BtnPrev", StoreBtnPrevProc, 0x4d, 1, 0, false, false, false },
@@ -68,7 +68,7 @@ const NamedFrame s_named[STORE_NAMED_FRAMES] = {
     { L"LinkExisting", StoreLinkExistingProc, 0x30, -1, 0, true, false, true },
     { L"LoginNext", StoreBtnNextProc, 0x20, 1, 0, false, true, false },
     { L"Logo", StoreLogoProc, 0xfffffeff, 5, 0, false, false, false },
-    { L"PhonePayment", StorePhonePaymentProc, 0x40, 1, 0, true, false, false },
+    { L"PhonePayment", StorePhoneProc, 0x40, 1, 0, true, false, false },
     { L"Promo", StorePromoProc, 0x80, 2, 0, true, false, false },
     { L"NavBar", StoreNavBarProc, 0x780, 4, 0, false, false, false },
     { L"StartPage", StoreStartPageProc, 0x100, 1, 0, true, false, false },
@@ -199,14 +199,14 @@ public:
     unsigned State () const { return (unsigned)m_state.GetState(); }
 
     // Requests and state changes.
-    void ApplyState ();
-    void RefreshCheckout ();
-    void GoBack ();
-    void GoHome ();
-    void Close ();
+    void StoreApplyState ();
+    void StoreRefreshCheckout ();
+    void StoreGoBack ();
+    void StoreGoHome ();
+    void StoreClose ();
     void ReplaceState (unsigned s) {
         if (m_state.ReplaceState(s))
-            ApplyState();
+            StoreApplyState();
     }
     void SetNext (int s) {
         if (m_state.GetNextState() != s) {
@@ -214,19 +214,19 @@ public:
                 m_state.SetNextStateOf(State(), -1);
             else
                 m_state.SetNextState((unsigned)s);
-            ApplyState();
+            StoreApplyState();
         }
     }
     void ClearNext () { SetNext(-1); }
     void GoNext () {
         m_state.GoNext();
-        ApplyState();
+        StoreApplyState();
     }
-    void RequestOpen ();
+    void StoreRequestOpen ();
     void RequestItems ();
-    void SendLogin ();
-    void SendCreateAccount ();
-    void SendBilling ();
+    void StoreSendLogin ();
+    void StoreSendCreateAccount ();
+    void StoreSendBilling ();
     void ShowWait (int32_t child, uint32_t style);
     void ShowError (int32_t child, uint32_t replyId, const void * record);
     void AskLoginAgain ();
@@ -240,7 +240,7 @@ public:
     void OnPurchaseReply (const FrameMsgAppMessage & m);
 
     // The backdrop.
-    void UpdateBackdrop ();
+    void StoreUpdateBackdrop ();
     void CloseOverlay () {
         HandleCloseSafe(m_overlay);
         m_overlay = nullptr;
@@ -320,7 +320,7 @@ void StoreInstance::OnCreate(void * createParam) {
     };
     for (uint32_t msg : s_subscriptions)
         FrameSubscribe(m_frameId, msg);
-    RequestOpen();
+    StoreRequestOpen();
     const unsigned language = UiGetLanguage(UI_LANGUAGE_USE_TEXT);
     unsigned reason = 0;
     if (!UiLanguageIsUsable(language, UI_LANGUAGE_USE_TEXT, &reason)) {
@@ -345,12 +345,12 @@ void StoreInstance::OnDestroy() {
     SndSetMusicState(4, (int32_t)STORE_MUSIC_CLOSED);
 }
 
-void StoreInstance::ApplyState() {
+void StoreInstance::StoreApplyState() {
     const unsigned state = State();
     ASSERT(m_state.ValidateState(state) && state < STORE_STATES);
-    UpdateBackdrop();
+    StoreUpdateBackdrop();
     for (unsigned row = 0; row < STORE_NAMED_FRAMES; ++row) {
-        const NamedFrame & n = s_named[row];
+        const StoreNamedFrame & n = s_storeNamedFrames[row];
         FrameId frame = Child(m_frameId, (int32_t)row);
         if (n.mask & (1u << state)) {
             if (frame)
@@ -399,7 +399,7 @@ void StoreInstance::AskLoginAgain() {
         FrameSendMessage(link, STORE_PAGE_MSG_FILL, nullptr, nullptr);
 }
 
-void StoreInstance::RefreshCheckout() {
+void StoreInstance::StoreRefreshCheckout() {
     const unsigned state = State();
     const FrameId nav = Child(m_frameId, STORE_CHILD_NAV_BAR);
     const bool catalogue = state == STORE_STATE_START_PAGE || state == STORE_STATE_STORE_START || state == STORE_STATE_STORE_LAST;
@@ -422,10 +422,10 @@ void StoreInstance::RefreshCheckout() {
     if (state == STORE_STATE_CHECKOUT) {
         if (!m_shop.cartCount) {
             m_state.GoBack();
-            ApplyState();
+            StoreApplyState();
             const unsigned now = State();
             if (now == STORE_STATE_STORE_START || now == STORE_STATE_STORE_LAST)
-                RefreshCheckout();
+                StoreRefreshCheckout();
         }
         if (const FrameId checkout = Child(m_frameId, STORE_CHILD_CHECKOUT))
             FrameSendMessage(checkout, STORE_PAGE_MSG_FILL_LOGIN, nullptr, nullptr);
@@ -439,23 +439,23 @@ void StoreInstance::RefreshCheckout() {
     }
 }
 
-void StoreInstance::GoBack() {
+void StoreInstance::StoreGoBack() {
     m_state.GoBack();
-    ApplyState();
+    StoreApplyState();
     const unsigned state = State();
     if (state == STORE_STATE_STORE_START || state == STORE_STATE_STORE_LAST)
-        RefreshCheckout();
+        StoreRefreshCheckout();
 }
 
-void StoreInstance::GoHome() {
+void StoreInstance::StoreGoHome() {
     const unsigned state = State();
     if (state == STORE_STATE_PROMO)
-        GoBack();
+        StoreGoBack();
     else if (state == STORE_STATE_STORE_START || state == STORE_STATE_STORE_LAST)
         ReplaceState(STORE_STATE_START_PAGE);
 }
 
-void StoreInstance::Close() {
+void StoreInstance::StoreClose() {
     if (m_closing)
         return;
     m_closing = true;
@@ -476,7 +476,7 @@ void StoreInstance::ShowError(int32_t child, uint32_t replyId, const void * reco
     UiCreateErrorFrame(m_frameId, child, replyId, record);
 }
 
-void StoreInstance::RequestOpen() {
+void StoreInstance::StoreRequestOpen() {
     DestroyChild(m_frameId, STORE_CHILD_OPEN_WAIT);
     FrameCreate(m_frameId, 0, STORE_CHILD_OPEN_WAIT, DlgNetCancelProc, nullptr, nullptr);
     GcStoreOpen(m_openArgument);
@@ -489,7 +489,7 @@ void StoreInstance::RequestItems() {
         GcStoreRequestItems();
 }
 
-void StoreInstance::SendLogin() {
+void StoreInstance::StoreSendLogin() {
     FrameEnable(m_frameId, false);
     StoreLoginRecord record;
     MemZero(&record, sizeof(record));
@@ -510,7 +510,7 @@ const wchar_t * Ended (wchar_t (&text)[N]) {
     return text;
 }
 
-void StoreInstance::SendCreateAccount() {
+void StoreInstance::StoreSendCreateAccount() {
     FrameEnable(m_frameId, false);
     StoreAccountRecord * record = static_cast<StoreAccountRecord *>(ALLOCZERO(sizeof(StoreAccountRecord)));
     if (const FrameId page = Child(m_frameId, STORE_CHILD_CREATE_NEW))
@@ -546,7 +546,7 @@ void StoreInstance::SendCreateAccount() {
     m_accountStatus = STATUS_AWAITING;
 }
 
-void StoreInstance::SendBilling() {
+void StoreInstance::StoreSendBilling() {
     FrameEnable(m_frameId, false);
     StoreBillingRecord * record = static_cast<StoreBillingRecord *>(ALLOCZERO(sizeof(StoreBillingRecord)));
     if (const FrameId page = Child(m_frameId, STORE_CHILD_CHECKOUT))
@@ -605,14 +605,14 @@ void StoreInstance::ShowCategory(unsigned category) {
     if (State() == STORE_STATE_PROMO)
         m_state.GoBack();
     ReplaceState(STORE_STATE_STORE_START + category);
-    RefreshCheckout();
+    StoreRefreshCheckout();
     FrameBroadcast(STORE_MSG_CATEGORY_SHOWN, reinterpret_cast<void *>((uintptr_t)category), nullptr);
 }
 
 void StoreInstance::ShowPromo() {
     m_state.SetState(STORE_STATE_PROMO);
     m_state.SetBackStateOf(STORE_STATE_PROMO, STORE_STATE_START_PAGE);
-    ApplyState();
+    StoreApplyState();
 }
 
 // A reply's record when it holds at least the bytes of T, else null.
@@ -671,18 +671,18 @@ void StoreInstance::OnItemsReply(const FrameMsgAppMessage & m) {
         if (!m_state.ReplaceState(s))
             m_state.SetState(s);
         m_state.SetBackStateOf(s, STORE_STATE_START_PAGE);
-        ApplyState();
+        StoreApplyState();
         m_accountStatus = STATUS_LINKED;
     } else if (!m_state.ReplaceState(STORE_STATE_START_PAGE))
-        ApplyState();
+        StoreApplyState();
     else
-        ApplyState();
+        StoreApplyState();
     if (m_showPromo == 1) {
         m_showPromo = 0;
         FrameBroadcast(STORE_MSG_SHOW_PROMO, nullptr, nullptr);
     }
     FrameEnable(m_frameId, true);
-    RefreshCheckout();
+    StoreRefreshCheckout();
 }
 
 void StoreInstance::OnPurchaseReply(const FrameMsgAppMessage & m) {
@@ -732,7 +732,7 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
         case STORE_CHILD_BTN_CANCEL:
         case STORE_CHILD_BTN_PREV:
             if (n.notifyId == 6) {
-                GoBack();
+                StoreGoBack();
                 UiPlayClickSound();
             }
             break;
@@ -766,18 +766,18 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
             break;
         case STORE_CHILD_CHECKOUT_NEXT:
             if (n.notifyId == 6) {
-                SendBilling();
+                StoreSendBilling();
                 UiPlayClickSound();
             }
             break;
         case STORE_CHILD_CONFIRM:
             if (n.notifyId == 6)
-                Close();
+                StoreClose();
             else if (n.notifyId == 7) {
                 StoreShopClear(&m_shop);
                 m_state.SetState(STORE_STATE_START_PAGE);
                 m_state.SetNextStateOf(STORE_STATE_START_PAGE, -1);
-                ApplyState();
+                StoreApplyState();
                 if (const FrameId display = Child(m_frameId, STORE_CHILD_STORE))
                     FrameSendMessage(display, STORE_PAGE_MSG_FILL, nullptr, nullptr);
             }
@@ -792,7 +792,7 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
             break;
         case STORE_CHILD_NEW_NEXT:
             if (n.notifyId == 6) {
-                SendCreateAccount();
+                StoreSendCreateAccount();
                 UiPlayClickSound();
             }
             break;
@@ -809,18 +809,18 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
             break;
         case STORE_CHILD_LOGIN_NEXT:
             if (n.notifyId == 6) {
-                SendLogin();
+                StoreSendLogin();
                 UiPlayClickSound();
             }
             break;
         case STORE_CHILD_LOGO:
         case STORE_CHILD_PROMO:
             if (n.notifyId == 6)
-                GoHome();
+                StoreGoHome();
             break;
         case STORE_CHILD_PHONE_PAYMENT:
             if (n.notifyId == 6) {
-                GoBack();
+                StoreGoBack();
                 ShowError(STORE_CHILD_ERROR_PHONE, GC_STORE_REPLY_PHONE_INFO, n.param ? n.param : &s_serverError);
             }
             break;
@@ -839,7 +839,7 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
                 }
             } else if (n.notifyId == STORE_NAV_NOTIFY_CLOSE) {
                 if (!m_shop.cartCount)
-                    Close();
+                    StoreClose();
                 else {
                     DestroyChild(m_frameId, STORE_CHILD_CLOSE_QUESTION);
                     const FrameId q = FrameCreate(m_frameId, 0x254030, STORE_CHILD_CLOSE_QUESTION, UiCtlDlgMsgProc, const_cast<wchar_t *>(TextEncode(TEXT_CLOSE_QUESTION)), nullptr);
@@ -868,21 +868,21 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
                 if (const FrameId nav = Child(m_frameId, STORE_CHILD_NAV_BAR))
                     FrameSendMessage(nav, STORE_NAV_MSG_CLOSE_AGAIN, nullptr, nullptr);
                 else
-                    Close();
+                    StoreClose();
             }
             break;
         case STORE_CHILD_OPEN_WAIT:
             if (n.notifyId == DLG_NET_CANCEL_NOTIFY)
-                Close();
+                StoreClose();
             break;
         case STORE_CHILD_INACTIVITY:
             if (n.notifyId == DLG_MSG_NOTIFY_OK)
-                Close();
+                StoreClose();
             break;
         case STORE_CHILD_ERROR_STATUS:
             if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
                 if (!m_haveItems || state == STORE_STATE_LINK_CHOICE || state == STORE_STATE_LINK_LOGIN)
-                    Close();
+                    StoreClose();
                 else
                     FrameEnable(m_frameId, true);
             } else if (n.notifyId == UI_DIALOG_NOTIFY_SECOND) {
@@ -890,18 +890,18 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
                     // The passwords went with the first try: once typed
                     // again, the next button sends the account.
                     if (m_state.GetNextState() == (int)STORE_STATES)
-                        SendCreateAccount();
+                        StoreSendCreateAccount();
                     else
                         FrameEnable(m_frameId, true);
                 } else if (state == STORE_STATE_LINK_CHOICE && !m_haveItems)
-                    RequestOpen();
+                    StoreRequestOpen();
                 else if (state == STORE_STATE_LINK_LOGIN)
-                    SendLogin();
+                    StoreSendLogin();
             }
             break;
         case STORE_CHILD_ERROR_ITEMS:
             if (n.notifyId == UI_DIALOG_NOTIFY_OK)
-                Close();
+                StoreClose();
             else if (n.notifyId == UI_DIALOG_NOTIFY_SECOND)
                 RequestItems();
             break;
@@ -919,7 +919,7 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
                         ReplaceState(STORE_STATE_PHONE);
                     FrameEnable(m_frameId, true);
                 } else if (state == STORE_STATE_CHECKOUT && m_state.GetNextState() == (int)STORE_STATES)
-                    SendBilling();
+                    StoreSendBilling();
                 else
                     FrameEnable(m_frameId, true);
             }
@@ -929,7 +929,7 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
                 if (m_haveItems)
                     FrameEnable(m_frameId, true);
                 else
-                    Close();
+                    StoreClose();
             }
             break;
         default:
@@ -939,7 +939,7 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
 
 // The backdrop.
 
-void StoreInstance::UpdateBackdrop() {
+void StoreInstance::StoreUpdateBackdrop() {
     const StoreBackdrop look = StoreGetBackdrop(State(), m_backdropProduct);
     if (look.music) {
         SndSetMusicState(4, (int32_t)look.music);
@@ -1106,13 +1106,13 @@ int32_t StoreProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         case UI_MSG_STORE_CLOSE:
             if (store)
-                store->Close();
+                store->StoreClose();
             return 0;
         case STORE_MSG_ITEM_ADDED:
         case STORE_MSG_ITEM_REMOVED:
         case STORE_MSG_COUNT_CHANGED:
             if (store)
-                store->RefreshCheckout();
+                store->StoreRefreshCheckout();
             return 0;
         case STORE_MSG_GET_SHOP:
             if (store && result)
@@ -1129,7 +1129,7 @@ int32_t StoreProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case STORE_MSG_SELECT_ITEM:
             if (store) {
                 store->m_backdropProduct = (uint32_t) reinterpret_cast<uintptr_t>(msg);
-                store->UpdateBackdrop();
+                store->StoreUpdateBackdrop();
             }
             return 0;
         case STORE_MSG_BUY_DIRECT:

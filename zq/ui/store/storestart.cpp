@@ -178,7 +178,7 @@ void StartPanelContent (const FrameMsgHdr & hdr, const FrameMsgUpdateContent & m
     FrameAddArtContent(hdr.frameId, m.client, UiArtPath(296979).chars, { 32, 32 }, area, 7, 0, STORE_ART_LAYER, nullptr);
 }
 
-int32_t StartPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t StoreStartPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
             const int32_t answer = FrameDefProc(hdr, msg, result);
@@ -214,7 +214,7 @@ class StartPageInstance : public UiCtlInstance {
 public:
     void OnCreate (void *) override {
         MarkedText(m_frameId, 4, 0x300, 73491, 9);
-        FrameCreate(m_frameId, 0x300, 1, StartPanelProc, nullptr, nullptr);
+        FrameCreate(m_frameId, 0x300, 1, StoreStartPanelProc, nullptr, nullptr);
         FrameCreate(m_frameId, 0x300, STORE_START_CHILD_BANNER, StoreBannerProc, nullptr, nullptr);
         const FrameId view = FrameCreate(m_frameId, 0x20300, STORE_START_CHILD_VIEW, UiCtlViewProc, nullptr, nullptr);
         if (!FrameIsValid(view))
