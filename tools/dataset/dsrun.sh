@@ -114,11 +114,11 @@ wine uipost.exe key 0x09
 wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
 await list
-wine uipost.exe click 102 291
+wine uipost.exe click 285 483
 await selected
 # Play: the loading screen while the map and its files are fetched, then
 # the game view.
-wine uipost.exe click 692 433
+wine uipost.exe click 692 112
 for k in $(seq 20); do
     sleep 0.5
     shot "play-$k" || true

@@ -190,6 +190,27 @@ TEST_F(Skin, ButtonMarginsWidthsAndLabels) {
     In([&] { EXPECT_TRUE(NearColor(TextColorOf(Layer(label, 6)[0]), 0xffa0a0a0)); });
 }
 
+// A button lower than its margins and a label's room (10) gives up its
+// margins above and below alike, so that its label is not cut; a button
+// of 30 and more keeps them.
+TEST_F(Skin, LowButtonsKeepRoomForTheirLabel) {
+    const struct {
+        float height;
+        float bottom, top;
+    } cases[] = { { 24, 7.7f, 6.3f }, { 28, 9.9f, 8.1f }, { 30, 11, 9 }, { 60, 11, 9 }, { 8, 0, 0 } };
+    for (const auto & c : cases) {
+        FrameId btn = Create(m_parent, CTL_BTN_STYLE_PUSHLIKE, 2, UiCtlBtnProc, nullptr, { 10, 100, 110, 100 + c.height });
+        In([&] { CtlBtnSetText(btn, L"Label"); });
+        Pass();
+        const MathRect m = Margins(btn);
+        EXPECT_NEAR(m.y0, c.bottom, 0.01f) << c.height;
+        EXPECT_NEAR(m.y1, c.top, 0.01f) << c.height;
+        EXPECT_EQ(m.x0, 10.0f) << c.height;
+        In([&] { FrameDestroy(btn); });
+        Pass();
+    }
+}
+
 TEST_F(Skin, FlatButtonsShowArtOnlyWhenPressedOrHovered) {
     FrameId flat = Button(CTL_BTN_STYLE_PUSHLIKE, 0, UiCtlFlatBtnProc);
     EXPECT_TRUE(ArtOf(flat, 0).empty());

@@ -159,9 +159,9 @@ wine uipost.exe key 0x0D
 shoot list 20
 # The first character's card, then Play: the server answers, the game
 # server serves the map, and the game view shows it.
-wine uipost.exe click 102 291
+wine uipost.exe click 285 483
 shoot selected 20
-wine uipost.exe click 692 433
+wine uipost.exe click 692 112
 shoot "$world" 40
 
 wine taskkill /im Zq.exe >/dev/null 2>&1 || true
