@@ -83,8 +83,11 @@ const Art s_boxes[] = {
     { UI_ART_BG_INSET, 32, 32, { 0, 0, 32, 32, 0xE00A101C, 0xFF2C3448, 2 }, false },
     { UI_ART_BG_OVERLAY, 32, 32, { 0, 0, 32, 32, 0x60000000, 0x80000000, 1 }, false },
     { UI_ART_FRAME_BORDER, 32, 32, { 0, 0, 32, 32, CLEAR, EDGE, 2 }, false },
-    { UI_ART_EDIT, 32, 16, { 0, 0, 32, 16, FIELD, EDGE_DIM, 1 }, false },
-    { UI_ART_EDIT_FOCUS, 32, 16, { 0, 0, 32, 16, FIELD, EDGE_LIGHT, 1 }, false },
+    // Edges of two texels: drawn smaller than the art (the interface's scale
+    // below 1), an edge of one falls between the screen's pixels at some
+    // places and a box loses a side.
+    { UI_ART_EDIT, 32, 16, { 0, 0, 32, 16, FIELD, EDGE_DIM, 2 }, false },
+    { UI_ART_EDIT_FOCUS, 32, 16, { 0, 0, 32, 16, FIELD, EDGE_LIGHT, 2 }, false },
     // Drawn about the dialog's rectangle grown by 3 at the sides, 12 at the
     // top and 5 at the bottom: its edge lies on the rectangle, and it holds
     // the body of a dialog without a title band.
