@@ -9,8 +9,9 @@
 # must close cleanly, and every file of the manifest must be in the archive
 # as served.
 #   dsrun.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR
-# GOLDEN_DIR holds the login run's pictures (login.png, list.png,
-# selected.png), which tell when each screen is up.
+# GOLDEN_DIR holds the login run's login.png and the world run's
+# world_list.png and world_selected.png (the data set's characters'
+# portraits on the cards), which tell when each screen is up.
 set -euo pipefail
 exe=$1
 netsrv=$2
@@ -113,9 +114,9 @@ wine uipost.exe type "$account"
 wine uipost.exe key 0x09
 wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
-await list
+await world_list
 wine uipost.exe click 285 483
-await selected
+await world_selected
 # Play: the loading screen while the map and its files are fetched, then
 # the game view.
 wine uipost.exe click 692 112
