@@ -493,6 +493,9 @@ constexpr unsigned FRAME_FORMS_PENDING_MAX = 1024;
 void FrameLoadForms (const wchar_t filename[]);
 void FrameRegisterForm (FrameId frameId, const wchar_t formName[], const FrameDims & size, unsigned formControlCount, const FrameFormControl formControls[]);
 void FrameApplyForm (FrameId frameId, const wchar_t formName[]);
+// True when a control of an applied form places the frame: code that lays
+// out children only where no form does leaves such a child to its form.
+bool FrameHasFormControl (FrameId frameId);
 
 // Image lists: many images of one size in a few page textures.
 

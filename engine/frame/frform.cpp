@@ -266,6 +266,7 @@ void ApplyForm (FrameId frameId, uint32_t hash) {
     DropPending(frameId);
     frame->formHash = form->hash;
     Forms & state = State();
+    bool bound = false;
     for (unsigned i = form->firstSpec; i < (unsigned)form->firstSpec + form->specCount; ++i) {
         const ControlSpec & spec = state.s_ctlSpecs[i];
         Frame * child = nullptr;
@@ -276,9 +277,16 @@ void ApplyForm (FrameId frameId, uint32_t hash) {
             child = IFrameFindByName(frame, spec.key);
         if (!child)
             continue;
+        // A form applied again (some frames apply theirs on every layout)
+        // changes nothing.
+        bound |= child->formSpec != (int32_t)i;
         child->formSpec = (int32_t)i;
         IFrameLayoutQueue(child);
     }
+    // The frame's procedures lay out again when a child changed hands:
+    // what they placed before the form came is the form's now.
+    if (bound && frame->msg.m_id)
+        FrameInvalidateLayout(frame->msg.m_id);
 }
 
 } // namespace
@@ -328,6 +336,10 @@ void FrameRegisterForm (FrameId frameId, const wchar_t formName[], const FrameDi
 void FrameApplyForm (FrameId frameId, const wchar_t formName[]) {
     ASSERT(formName);
     ApplyForm(frameId, StrHashI(formName));
+}
+
+bool FrameHasFormControl (FrameId frameId) {
+    return IFrameLookup(frameId)->formSpec >= 0;
 }
 
 void IFrameFormFrameDestroyed (FrameId frameId) {

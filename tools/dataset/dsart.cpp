@@ -83,9 +83,15 @@ const Art s_boxes[] = {
     { UI_ART_BG_INSET, 32, 32, { 0, 0, 32, 32, 0xE00A101C, 0xFF2C3448, 2 }, false },
     { UI_ART_BG_OVERLAY, 32, 32, { 0, 0, 32, 32, 0x60000000, 0x80000000, 1 }, false },
     { UI_ART_FRAME_BORDER, 32, 32, { 0, 0, 32, 32, CLEAR, EDGE, 2 }, false },
-    { UI_ART_EDIT, 32, 16, { 0, 0, 32, 16, FIELD, EDGE_DIM, 1 }, false },
-    { UI_ART_EDIT_FOCUS, 32, 16, { 0, 0, 32, 16, FIELD, EDGE_LIGHT, 1 }, false },
-    { UI_ART_DLG_FRAME, 128, 128, { 0, 0, 128, 128, CLEAR, EDGE, 2 }, false },
+    // Edges of two texels: drawn smaller than the art (the interface's scale
+    // below 1), an edge of one falls between the screen's pixels at some
+    // places and a box loses a side.
+    { UI_ART_EDIT, 32, 16, { 0, 0, 32, 16, FIELD, EDGE_DIM, 2 }, false },
+    { UI_ART_EDIT_FOCUS, 32, 16, { 0, 0, 32, 16, FIELD, EDGE_LIGHT, 2 }, false },
+    // Drawn about the dialog's rectangle grown by 3 at the sides, 12 at the
+    // top and 5 at the bottom: its edge lies on the rectangle, and it holds
+    // the body of a dialog without a title band.
+    { UI_ART_DLG_FRAME, 128, 128, { 3, 12, 122, 111, BODY, EDGE, 2 }, false },
     { UI_ART_DLG_TITLE, 128, 32, { 0, 0, 128, 32, FACE, EDGE, 2 }, true },
     { UI_ART_DLG_BODY, 128, 128, { 0, 0, 128, 128, BODY, BODY, 0 }, false },
     { UI_ART_DLG_BODY_TINTED, 128, 128, { 0, 0, 128, 128, 0xF0202C44, 0xF0202C44, 0 }, false },

@@ -9,8 +9,9 @@
 # must close cleanly, and every file of the manifest must be in the archive
 # as served.
 #   dsrun.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR
-# GOLDEN_DIR holds the login run's pictures (login.png, list.png,
-# selected.png), which tell when each screen is up.
+# GOLDEN_DIR holds the login run's login.png and the world run's
+# world_list.png and world_selected.png (the data set's characters'
+# portraits on the cards), which tell when each screen is up.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../zq/ui/test/zqrun.sh"
 exe=$1
@@ -115,12 +116,12 @@ wine uipost.exe type "$account"
 wine uipost.exe key 0x09
 wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
-await list
-wine uipost.exe click 102 291
-await selected
+await world_list
+wine uipost.exe click 285 483
+await world_selected
 # Play: the loading screen while the map and its files are fetched, then
 # the game view.
-wine uipost.exe click 692 433
+wine uipost.exe click 692 112
 for k in $(seq 20); do
     sleep 0.5
     shot "play-$k" || true

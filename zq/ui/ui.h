@@ -71,6 +71,11 @@ void PrefGetRecommendedGraphics (struct HGrDevice__ * device, UiRecommendedGraph
 // centre than both sides, unless noCentre.
 uint32_t UiAnchorFlagsFromRect (const MathVec2 & pos, const MathVec2 & size, const MathVec2 & parentSize, bool noCentre);
 
+// Places a child (pos from its parent's bottom left, y upward) where no
+// form does: a child that a control of an applied form places is left to
+// the form, and one placed here before its form came goes back to it.
+void UiPlaceChild (FrameId child, const MathVec2 & pos, const MathVec2 & size);
+
 // Interface start and end. UiInitialize starts the frame system on the
 // device, registers the text engine's download function and creates the
 // Root frame with the Game frame under it; UiDestroy destroys them and

@@ -1,4 +1,5 @@
-// Anchoring a rectangle to the nearer sides of its parent.
+// Anchoring a rectangle to the nearer sides of its parent; placing a
+// child where no form does.
 #include "zq/ui/ui.h"
 
 #include <cmath>
@@ -21,4 +22,17 @@ uint32_t Axis (float pos, float size, float parent, bool noCentre, uint32_t low,
 
 uint32_t UiAnchorFlagsFromRect (const MathVec2 & pos, const MathVec2 & size, const MathVec2 & parentSize, bool noCentre) {
     return Axis(pos.x, size.x, parentSize.x, noCentre, FRAME_ALIGN_LEFT, FRAME_ALIGN_RIGHT) | Axis(pos.y, size.y, parentSize.y, noCentre, FRAME_ALIGN_BOTTOM, FRAME_ALIGN_TOP);
+}
+
+void UiPlaceChild (FrameId child, const MathVec2 & pos, const MathVec2 & size) {
+    if (!child)
+        return;
+    if (!FrameHasFormControl(child)) {
+        FrameSetRect(child, pos, size);
+        return;
+    }
+    FramePosition placed;
+    FrameGetPosition(child, &placed);
+    if (placed.align != FRAME_ALIGN_AUTO || placed.left != 0 || placed.bottom != 0 || placed.right != 0 || placed.top != 0)
+        FrameSetPosition(child, { FRAME_ALIGN_AUTO, 0, 0, 0, 0 });
 }

@@ -468,8 +468,7 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_LAYOUT: {
             // Until the form places it: the indicator in the top right corner.
             const auto & l = *static_cast<const FrameMsgLayout *>(msg);
-            if (const FrameId dnstat = FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_DNSTAT))
-                FrameSetRect(dnstat, { l.width - 24, l.height - 24 }, { 16, 16 });
+            UiPlaceChild(FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_DNSTAT), { l.width - 24, l.height - 24 }, { 16, 16 });
             break;
         }
         case FRAME_MSG_UPDATE_CONTENT: {

@@ -13,6 +13,7 @@
 #include "base/os/win32/ospath.h"
 #include "base/rtl/str.h"
 #include "base/rtl/testcatch.h"
+#include "base/services/profile.h"
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
 #include "engine/event/event.h"
@@ -180,6 +181,49 @@ TEST_F(Act, TheSuffixFollowsTheTerritoryAndTheAtSign) {
         Type(c, ACT_CTL_CHILD_ACCOUNT, L"ilse");
         EXPECT_TRUE(FrameGetChild(c, ACT_CTL_CHILD_SUFFIX));
         EXPECT_EQ(AssertionOf([&] { FrameSendMessage(c, ACT_CTL_MSG_SET_TERRITORY, reinterpret_cast<void *>((uintptr_t)3), nullptr); }), "index < ACT_LOGIN_TERRITORIES");
+    });
+}
+
+// A form of the data set's form file for the login control: the password
+// field where the form puts it, the account field left to the control.
+bool ReadLoginForm (const wchar_t path[], TArray<uint8_t> * data) {
+    if (wcscmp(path, L"forms.ini"))
+        return false;
+    const wchar_t text[] = L"\xFEFF[ActCtlLogin]\r\nDefSize=300,200\r\nEditPassword=10,30,200,24,LT\r\n";
+    data->ArrayAssign(reinterpret_cast<const uint8_t *>(text), (unsigned)(sizeof(text) - sizeof(wchar_t)));
+    return true;
+}
+
+// The control places its fields only where no form does: the form's field
+// moves to the form's place even when the form comes after the control
+// placed it (the form file is fetched), and a control made later starts
+// there; the fields the form does not name stay where the control puts
+// them.
+TEST_F(Act, AFormPlacesTheFieldsItNamesAndTheControlTheRest) {
+    In([&] {
+        auto rectOf = [] (FrameId frame) {
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(frame, &pos, &size, nullptr, nullptr);
+            return std::vector<float>{ pos.x, pos.y, size.x, size.y };
+        };
+        const FrameId early = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);
+        FrameSetRect(early, { 0, 0 }, { 300, 200 });
+        IFrameLayoutPass();
+        // By the control: 92 below the top, as wide as the control.
+        EXPECT_EQ(rectOf(FrameGetChild(early, ACT_CTL_CHILD_PASSWORD)), (std::vector<float>{ 0, 84, 300, 24 }));
+        ProfileSetFileProcs(ReadLoginForm, nullptr);
+        FrameLoadForms(L"forms.ini");
+        ProfileSetFileProcs(nullptr, nullptr);
+        IFrameLayoutPass();
+        const FrameId late = FrameCreate(m_parent, 0, 2, ActCtlLoginProc, nullptr, nullptr);
+        FrameSetRect(late, { 0, 0 }, { 300, 200 });
+        IFrameLayoutPass();
+        for (const FrameId c : { early, late }) {
+            // 30 below the top: 200 - 30 - 24 above the bottom.
+            EXPECT_EQ(rectOf(FrameGetChild(c, ACT_CTL_CHILD_PASSWORD)), (std::vector<float>{ 10, 146, 200, 24 }));
+            EXPECT_EQ(rectOf(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT)), (std::vector<float>{ 0, 156, 300, 24 }));
+        }
+        IFrameFormsResetForTest();
     });
 }
 

@@ -177,10 +177,8 @@ void Layout (const Control & c, float width, float height) {
         { CHILD_TXT_SECURITY_DESC, 142, 30 },
         { ACT_CTL_CHILD_SECURITY, 176, 24 },
     };
-    for (const Row & r : rows) {
-        if (const FrameId child = Child(c.m_frame, r.id))
-            FrameSetRect(child, { 0, height - r.y - r.h }, { w, r.h });
-    }
+    for (const Row & r : rows)
+        UiPlaceChild(Child(c.m_frame, r.id), { 0, height - r.y - r.h }, { w, r.h });
     if (const FrameId suffix = Child(c.m_frame, ACT_CTL_CHILD_SUFFIX)) {
         // Right of the typed text (a measure of its characters), as tall as
         // the box.

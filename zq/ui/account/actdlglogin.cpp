@@ -196,21 +196,14 @@ void RunNetDiag () {
 
 void Layout (const Dialog & d, float width, float height) {
     const float w = width > 60 ? width - 40 : 20;
-    if (const FrameId login = Login(d))
-        FrameSetRect(login, { 20, height - 220 }, { w, 200 });
-    if (const FrameId button = FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_LOGIN))
-        FrameSetRect(button, { 20, height - 260 }, { w, 30 });
-    if (const FrameId forgot = FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_FORGOT))
-        FrameSetRect(forgot, { 20, height - 290 }, { w, 20 });
-    if (const FrameId diag = FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_NET_DIAG))
-        FrameSetRect(diag, { 20, height - 314 }, { w, 20 });
-    if (const FrameId support = FrameGetChild(d.m_frame, ACT_DLG_CHILD_URL_SUPPORT))
-        FrameSetRect(support, { 20, height - 338 }, { w, 20 });
+    UiPlaceChild(Login(d), { 20, height - 220 }, { w, 200 });
+    UiPlaceChild(FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_LOGIN), { 20, height - 260 }, { w, 30 });
+    UiPlaceChild(FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_FORGOT), { 20, height - 290 }, { w, 20 });
+    UiPlaceChild(FrameGetChild(d.m_frame, ACT_DLG_CHILD_BTN_NET_DIAG), { 20, height - 314 }, { w, 20 });
+    UiPlaceChild(FrameGetChild(d.m_frame, ACT_DLG_CHILD_URL_SUPPORT), { 20, height - 338 }, { w, 20 });
     // The territory row under the links, the label at its left.
-    if (const FrameId label = FrameGetChild(d.m_frame, ACT_DLG_CHILD_TXT_TERRITORY))
-        FrameSetRect(label, { 20, height - 366 }, { w * 0.4f, 22 });
-    if (const FrameId list = FrameGetChild(d.m_frame, ACT_DLG_CHILD_DRP_TERRITORY))
-        FrameSetRect(list, { 20 + w * 0.4f, height - 366 }, { w * 0.6f, 22 });
+    UiPlaceChild(FrameGetChild(d.m_frame, ACT_DLG_CHILD_TXT_TERRITORY), { 20, height - 366 }, { w * 0.4f, 22 });
+    UiPlaceChild(FrameGetChild(d.m_frame, ACT_DLG_CHILD_DRP_TERRITORY), { 20 + w * 0.4f, height - 366 }, { w * 0.6f, 22 });
 }
 
 void Create (Dialog & d) {
@@ -225,7 +218,7 @@ void Create (Dialog & d) {
     const ActLoginInitial initial = { account, security };
     const FrameId login = FrameCreate(f, 0, ACT_DLG_CHILD_LOGIN, ActLoginPagesProc, const_cast<ActLoginInitial *>(&initial), L"Login");
     FrameSetLayer(login, -1);
-    const FrameId button = FrameCreate(f, CTL_BTN_STYLE_ENTER | CTL_BTN_STYLE_DEFAULT, ACT_DLG_CHILD_BTN_LOGIN, CtlBtnProc, const_cast<wchar_t *>(TextEncode(173)), L"BtnLogin");
+    const FrameId button = FrameCreate(f, CTL_BTN_STYLE_ENTER | CTL_BTN_STYLE_DEFAULT | CTL_BTN_STYLE_PUSHLIKE, ACT_DLG_CHILD_BTN_LOGIN, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(173)), L"BtnLogin");
     EnableIf(button, CanLogIn(d));
     const FrameId label = FrameCreate(f, 0, ACT_DLG_CHILD_TXT_TERRITORY, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_TERRITORY)), L"TxtTerritory");
     FrameSetLayer(label, 1);

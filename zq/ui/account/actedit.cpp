@@ -100,10 +100,10 @@ void OnLoginResult (Auth & a, const GcLoginRecord & record) {
 
 void Layout (const Auth & a, float width, float height) {
     const float w = width > 40 ? width - 40 : 0;
-    FrameSetRect(FrameGetChild(a.m_frame, ACT_AUTH_CHILD_TITLE), { 20, height - 36 }, { w, 24 });
-    FrameSetRect(FrameGetChild(a.m_frame, ACT_AUTH_CHILD_LOGIN), { 20, height > 240 ? height - 240 : 0 }, { w, 200 });
-    FrameSetRect(FrameGetChild(a.m_frame, ACT_AUTH_CHILD_BTN_LOGIN), { width / 2 - 124, 12 }, { 120, 28 });
-    FrameSetRect(FrameGetChild(a.m_frame, ACT_AUTH_CHILD_BTN_CANCEL), { width / 2 + 4, 12 }, { 120, 28 });
+    UiPlaceChild(FrameGetChild(a.m_frame, ACT_AUTH_CHILD_TITLE), { 20, height - 36 }, { w, 24 });
+    UiPlaceChild(FrameGetChild(a.m_frame, ACT_AUTH_CHILD_LOGIN), { 20, height > 240 ? height - 240 : 0 }, { w, 200 });
+    UiPlaceChild(FrameGetChild(a.m_frame, ACT_AUTH_CHILD_BTN_LOGIN), { width / 2 - 124, 12 }, { 120, 28 });
+    UiPlaceChild(FrameGetChild(a.m_frame, ACT_AUTH_CHILD_BTN_CANCEL), { width / 2 + 4, 12 }, { 120, 28 });
 }
 
 } // namespace
@@ -342,10 +342,7 @@ public:
         const float w = l.width, h = l.height;
         const float panelW = w > 560 ? 520 : w - 40;
         const float x = (w - panelW) / 2;
-        auto place = [&] (int32_t id, float px, float py, float pw, float ph) {
-            if (const FrameId child = Child(id))
-                FrameSetRect(child, { px, py }, { pw, ph });
-        };
+        auto place = [&] (int32_t id, float px, float py, float pw, float ph) { UiPlaceChild(Child(id), { px, py }, { pw, ph }); };
         place(ACT_EDIT_CHILD_BOTTOM_BAR, 0, 0, w, 58);
         place(ACT_EDIT_CHILD_TITLE, 20, h - 50, w - 40, 30);
         place(ACT_EDIT_CHILD_PASSWORD_RESET, x, h - 380, panelW, 300);
@@ -382,8 +379,7 @@ int32_t WebPageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_LAYOUT: {
             const auto & l = *static_cast<const FrameMsgLayout *>(msg);
-            if (const FrameId title = FrameGetChild(hdr.frameId, 0))
-                FrameSetRect(title, { 0, l.height - 30 }, { l.width, 30 });
+            UiPlaceChild(FrameGetChild(hdr.frameId, 0), { 0, l.height - 30 }, { l.width, 30 });
             break;
         }
         default:

@@ -140,29 +140,21 @@ void CloseDialog (Screen & s, unsigned dialog) {
         FrameDestroy(frame);
 }
 
+// Where the form "ActFrLogin" places nothing.
 void Layout (const Screen & s, float width, float height) {
-    if (const FrameId login = Dialog(s.m_frame, ACT_DLG_LOGIN)) {
-        const float w = 340, h = 310;
-        FrameSetRect(login, { (width - w) / 2, (height - h) / 2 }, { w, h });
-    }
-    if (const FrameId options = FrameGetChild(s.m_frame, ACT_FR_CHILD_OPTIONS))
-        FrameSetRect(options, { width - 140, 12 }, { 120, 28 });
-    if (const FrameId hide = FrameGetChild(s.m_frame, ACT_FR_CHILD_HIDE_UI))
-        FrameSetRect(hide, { 20, 12 }, { 160, 28 });
-    if (const FrameId bar = FrameGetChild(s.m_frame, ACT_FR_CHILD_BOTTOM_BAR))
-        FrameSetRect(bar, { 0, 0 }, { width, 64 });
+    UiPlaceChild(Dialog(s.m_frame, ACT_DLG_LOGIN), { (width - 340) / 2, (height - 310) / 2 }, { 340, 310 });
+    UiPlaceChild(FrameGetChild(s.m_frame, ACT_FR_CHILD_OPTIONS), { width - 140, 12 }, { 120, 28 });
+    UiPlaceChild(FrameGetChild(s.m_frame, ACT_FR_CHILD_HIDE_UI), { 20, 12 }, { 160, 28 });
+    UiPlaceChild(FrameGetChild(s.m_frame, ACT_FR_CHILD_BOTTOM_BAR), { 0, 0 }, { width, 64 });
     // The announcements beside the login dialog.
-    if (const FrameId motd = FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD)) {
-        const float w = width > 400 ? (width - 340) / 2 - 30 : 10;
-        FrameSetRect(motd, { 20, 80 }, { w > 372 ? 372 : w, height > 200 ? height - 160 : 40 });
-    }
+    const float motd = width > 400 ? (width - 340) / 2 - 30 : 10;
+    UiPlaceChild(FrameGetChild(s.m_frame, ACT_FR_CHILD_MOTD), { 20, 80 }, { motd > 372 ? 372 : motd, height > 200 ? height - 160 : 40 });
     // The steps' dialogs in the middle.
     for (unsigned i = 0; i < ACT_DIALOGS; ++i) {
-        const FrameId dialog = i == ACT_DLG_LOGIN ? 0 : Dialog(s.m_frame, i);
-        if (!dialog)
+        if (i == ACT_DLG_LOGIN)
             continue;
         const float w = s_dialogs[i].width, h = s_dialogs[i].height;
-        FrameSetRect(dialog, { (width - w) / 2, (height - h) / 2 }, { w, h });
+        UiPlaceChild(Dialog(s.m_frame, i), { (width - w) / 2, (height - h) / 2 }, { w, h });
     }
 }
 
@@ -176,7 +168,7 @@ void Create (Screen & s) {
     if (PrefGetFlag(ACT_PREF_FLAG_HIDE_UI))
         FrameSendMessage(hide, CTL_BTN_MSG_SET_CHECKED, reinterpret_cast<void *>((uintptr_t)1), nullptr);
     ActFrLoginOpenDialog(f, ACT_DLG_LOGIN, 0, nullptr);
-    FrameCreate(f, 0x20000, ACT_FR_CHILD_OPTIONS, CtlBtnProc, const_cast<wchar_t *>(TextEncode(1345)), L"OptionsBtn");
+    FrameCreate(f, CTL_BTN_STYLE_PUSHLIKE, ACT_FR_CHILD_OPTIONS, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(1345)), L"OptionsBtn");
     const FrameId bar = FrameCreate(f, 0, ACT_FR_CHILD_BOTTOM_BAR, UiBottomBarProc, nullptr, L"BottomBar");
     FrameSetLayer(bar, -1);
     s.m_territory = -1;

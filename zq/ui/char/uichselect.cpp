@@ -103,6 +103,7 @@ void ShowInfo (const Select & s) {
         return;
     }
     info = FrameCreate(s.m_frame, 0, UICH_CHILD_INFO, UiChInfoProc, const_cast<wchar_t *>(s.m_selectedChar), L"Info");
+    FrameApplyForm(s.m_frame, L"UiCharSelect");
     FrameAddClass(info, UiCtlBackgroundProc, 0);
     FrameSetLayer(info, 1);
     FrameInvalidateLayout(s.m_frame);
@@ -317,10 +318,8 @@ void Layout (const Select & s, float width, float height) {
         { UICH_CHILD_INFO, 300, 70, right - 320 > 256 ? 256 : right - 320, 160 },
         { UICH_CHILD_LOGOUT, right, height - 60, 200, 30 },
     };
-    for (const Place & p : places) {
-        if (const FrameId child = Child(s, p.id))
-            FrameSetRect(child, { p.x, height - p.y - p.h }, { p.w, p.h });
-    }
+    for (const Place & p : places)
+        UiPlaceChild(Child(s, p.id), { p.x, height - p.y - p.h }, { p.w, p.h });
 }
 
 void CreateWindow (Select & s) {
@@ -334,17 +333,18 @@ void CreateWindow (Select & s) {
         const wchar_t * name;
     };
     const Button buttons[] = {
-        { UICH_CHILD_LOGOUT, 0, 450, L"Logout" },
-        { UICH_CHILD_PLAY, CTL_BTN_STYLE_ENTER, 451, L"Play" },
-        { UICH_CHILD_PLAY_NO_CHAR, 0, 451, L"PlayNoChar" },
-        { UICH_CHILD_CREATE, 0, 447, L"CharCreate" },
-        { UICH_CHILD_CREATE_NO_CHAR, CTL_BTN_STYLE_ENTER, 447, L"CharCreateNoChar" },
-        { UICH_CHILD_DELETE, 0, 448, L"CharDelete" },
-        { UICH_CHILD_EDIT_ACCOUNT, 0, 449, L"EditAcct" },
-        { UICH_CHILD_RENAME, 0, 87533, L"CharRename" },
+        { UICH_CHILD_LOGOUT, 0x222000, 450, L"Logout" },
+        { UICH_CHILD_PLAY, 0x620000, 451, L"Play" },
+        { UICH_CHILD_PLAY_NO_CHAR, 0x220000, 451, L"PlayNoChar" },
+        { UICH_CHILD_CREATE, 0x220000, 447, L"CharCreate" },
+        { UICH_CHILD_CREATE_NO_CHAR, 0x620000, 447, L"CharCreateNoChar" },
+        { UICH_CHILD_DELETE, 0x220002, 448, L"CharDelete" },
+        { UICH_CHILD_EDIT_ACCOUNT, 0x220000, 449, L"EditAcct" },
+        { UICH_CHILD_RENAME, 0x220002, 87533, L"CharRename" },
     };
+    // The game's skinned buttons.
     for (const Button & b : buttons)
-        FrameCreate(f, b.style, b.id, CtlBtnProc, const_cast<wchar_t *>(TextEncode(b.text)), b.name);
+        FrameCreate(f, b.style, b.id, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(b.text)), b.name);
     const FrameId selector = FrameCreate(f, 0, UICH_CHILD_SELECTOR, UiChSelectorProc, nullptr, L"Selector");
     FrameSetLayer(selector, -1);
     FrameCreate(f, 0x4000, UICH_CHILD_SLOT_COUNT, CtlTextProc, nullptr, L"SlotCount");

@@ -50,8 +50,8 @@ protected:
         });
         return out;
     }
-    FrameId Button (uint32_t style, uint32_t classFlags = 0, FrameProc proc = UiCtlBtnProc) {
-        FrameId id = Create(m_parent, style, 1, proc, nullptr, { 10, 10, 110, 40 });
+    FrameId Button (uint32_t style, uint32_t classFlags = 0, FrameProc proc = UiCtlBtnProc, float height = 30) {
+        FrameId id = Create(m_parent, style, 1, proc, nullptr, { 10, 10, 110, 10 + height });
         if (classFlags)
             In([&] { FrameSetClassFlags(id, UiCtlBtnProc, classFlags, 0); });
         In([&] { CtlBtnSetText(id, L"label"); });
@@ -161,12 +161,13 @@ TEST_F(Skin, CheckImagesByState) {
     EXPECT_EQ(m.gap, 4);
 }
 
+// The margins of buttons tall enough for them and a line.
 TEST_F(Skin, ButtonMarginsWidthsAndLabels) {
-    FrameId push = Button(CTL_BTN_STYLE_PUSHLIKE | CTL_BTN_STYLE_CHECK);
+    FrameId push = Button(CTL_BTN_STYLE_PUSHLIKE | CTL_BTN_STYLE_CHECK, 0, UiCtlBtnProc, 60);
     EXPECT_EQ(RectOfInts(Margins(push)), (std::vector<int>{ 10, 11, 10, 9 }));
     In([&] { CtlBtnSetChecked(push, true); });
     EXPECT_EQ(RectOfInts(Margins(push)), (std::vector<int>{ 11, 10, 9, 10 }));
-    FrameId check = Button(CTL_BTN_STYLE_PUSHLIKE | CTL_BTN_STYLE_CHECK, UI_CTL_BTN_CHECK_ART);
+    FrameId check = Button(CTL_BTN_STYLE_PUSHLIKE | CTL_BTN_STYLE_CHECK, UI_CTL_BTN_CHECK_ART, UiCtlBtnProc, 60);
     EXPECT_EQ(RectOfInts(Margins(check)), (std::vector<int>{ 6, 5, 8, 6 }));
     In([&] { CtlBtnSetChecked(check, true); });
     EXPECT_EQ(RectOfInts(Margins(check)), (std::vector<int>{ 6, 4, 8, 7 }));
@@ -188,6 +189,27 @@ TEST_F(Skin, ButtonMarginsWidthsAndLabels) {
     In([&] { FrameEnable(label, 0); });
     Pass();
     In([&] { EXPECT_TRUE(NearColor(TextColorOf(Layer(label, 6)[0]), 0xffa0a0a0)); });
+}
+
+// A button lower than its margins and a line of its label gives up its
+// margins above and below alike, so that the line is not cut; a tall
+// button keeps them.
+TEST_F(Skin, LowButtonsKeepRoomForALine) {
+    float line = 0;
+    In([&] { line = FrameGetTextHeight(m_parent); });
+    ASSERT_GT(line, 0.0f);
+    for (const float height : { line + 4, line + 12, line + 20, line + 40, line / 2 }) {
+        FrameId btn = Create(m_parent, CTL_BTN_STYLE_PUSHLIKE, 2, UiCtlBtnProc, nullptr, { 10, 100, 110, 100 + height });
+        In([&] { CtlBtnSetText(btn, L"Label"); });
+        Pass();
+        const MathRect m = Margins(btn);
+        const float keep = height >= line + 20 ? 1 : height > line ? (height - line) / 20 : 0;
+        EXPECT_NEAR(m.y0, 11 * keep, 0.01f) << height;
+        EXPECT_NEAR(m.y1, 9 * keep, 0.01f) << height;
+        EXPECT_EQ(m.x0, 10.0f) << height;
+        In([&] { FrameDestroy(btn); });
+        Pass();
+    }
 }
 
 TEST_F(Skin, FlatButtonsShowArtOnlyWhenPressedOrHovered) {

@@ -1,5 +1,6 @@
 // The interface's tooltips.
 #include "zq/ui/controls/uitip.h"
+#include "zq/ui/controls/uictl.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
@@ -42,6 +43,9 @@ bool MeasureText (const FrameMsgHdr & hdr, void * msg) {
 } // namespace
 
 int32_t UiTipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    // The tooltip's frame: its background and border under the text.
+    if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
+        *static_cast<FrameClassQuery *>(msg)->baseProc = UiCtlTipProc;
     if (hdr.msgId == FRAME_MSG_CREATE)
         CreateText(hdr.frameId, hdr.style, static_cast<const wchar_t *>(*static_cast<void **>(msg)));
     if (hdr.msgId == FRAME_MSG_MEASURE && MeasureText(hdr, msg))
@@ -51,6 +55,9 @@ int32_t UiTipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 
 int32_t UiTipFactoryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
+        case FRAME_MSG_CLASS_QUERY:
+            *static_cast<FrameClassQuery *>(msg)->baseProc = UiCtlTipProc;
+            break;
         case FRAME_MSG_CREATE: {
             const auto * param = static_cast<const UiTipFactoryParam *>(*static_cast<void **>(msg));
             ASSERT(param && param->factory);

@@ -1,4 +1,5 @@
 // The plain and the factory tooltips.
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"
 
 #include "base/rtl/array.h"
@@ -39,8 +40,9 @@ TEST_F(Tooltip, ThePlainTooltipShowsItsTextInMarkedUpText) {
     });
 }
 
-// The tooltip measures as its text does, once the text is decoded: before,
-// it has no size.
+// The tooltip measures as its text does inside its frame's border (7 at
+// the sides, 9 above and below), once the text is decoded: before, it is
+// its border alone.
 TEST_F(Tooltip, TheTooltipIsAsLargeAsItsDecodedText) {
     Strings({ L"", L"A line of a tooltip\nand another" });
     const FrameId parent = Parent();
@@ -48,9 +50,11 @@ TEST_F(Tooltip, TheTooltipIsAsLargeAsItsDecodedText) {
     In([&] {
         const std::wstring coded = TextEncode(1);
         tip = FrameCreate(parent, 0, 7, UiTipProc, const_cast<wchar_t *>(coded.c_str()), nullptr);
+        EXPECT_TRUE(FrameHasClass(tip, UiCtlTipProc));
         MathVec2 size = { 1, 1 };
         FrameGetNaturalSize(&size, tip);
-        EXPECT_EQ(size.x * size.y, 0.0f);
+        EXPECT_EQ(size.x, 14.0f);
+        EXPECT_EQ(size.y, 18.0f);
     });
     Decode();
     In([&] {
@@ -59,8 +63,8 @@ TEST_F(Tooltip, TheTooltipIsAsLargeAsItsDecodedText) {
         FrameGetNaturalSize(&text, FrameGetChild(tip, UI_TIP_CHILD_TEXT));
         EXPECT_GT(size.x, 0.0f);
         EXPECT_GT(size.y, 0.0f);
-        EXPECT_EQ(size.x, text.x);
-        EXPECT_EQ(size.y, text.y);
+        EXPECT_EQ(size.x, text.x + 14);
+        EXPECT_EQ(size.y, text.y + 18);
         FrameDestroy(tip);
     });
 }

@@ -467,7 +467,10 @@ public:
             PlaceSized(price, 152, &bottom, &priceSize);
         if (const FrameId name = FrameGetChild(m_frameId, 2))
             PlaceSized(name, 48, &bottom, &nameSize);
-        FrameMarginsConsume(std::max(priceSize.y, nameSize.y), FRAME_MARGINS_BOTTOM, &area);
+        // The line of the name and the price is the row's top line (flags 0x10
+        // place them at the upper edge): the count field and the remove button
+        // go under it, never over the price.
+        FrameMarginsConsume(std::max(priceSize.y, nameSize.y), FRAME_MARGINS_TOP, &area);
         if (field)
             Place(field, 138, &area, &fieldSize);
         FrameMarginsConsume(h, FRAME_MARGINS_RIGHT, &area);

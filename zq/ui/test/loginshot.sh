@@ -197,19 +197,19 @@ wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
 shoot list 20
 # The first character's card, whose information panel shows.
-wine uipost.exe click 102 291
+wine uipost.exe click 285 483
 shoot selected 20
 # Edit account opens the account wizard; Escape closes it.
 wine uipost.exe click 692 76
 shoot wizard 20
 wine uipost.exe key 0x1B
 # The delete dialog of the selected character; Escape closes it.
-wine uipost.exe click 692 505
+wine uipost.exe click 692 209
 shoot delete 20
 wine uipost.exe key 0x1B
 # Play: the server answers, and the program goes on into the world (whose
 # map this folder does not serve: zq/ui/test/worldshot.sh enters one).
-wine uipost.exe click 692 433
+wine uipost.exe click 692 112
 played=
 for _ in $(seq 100); do
     if grep -q "^netsrv: play Aria Windmere answered 0" "$out/netsrv.txt"; then
@@ -346,9 +346,9 @@ wine uipost.exe key 0x0D
 shoot created_again 20
 # Its card, the first of the two (the account's one character and a slot
 # to create another in).
-wine uipost.exe click 118 291
+wine uipost.exe click 340 483
 shoot created_selected 20
-wine uipost.exe click 692 433
+wine uipost.exe click 692 112
 await "^netsrv: play $new_character answered 0" 2
 stop_zq
 

@@ -14,7 +14,8 @@
 # set made there (mkdataset.sh) and the picture of its start map is
 # world_dataset.png.
 #   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE|DATASET DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
-# With --write the picture of the world becomes the golden image.
+# With --write the picture of the world becomes the golden image, and so
+# does any picture that has none yet.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
 exe=$1
@@ -135,14 +136,14 @@ shoot () {
         if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null; then
             continue
         fi
-        [ -n "$write" ] && [ "$name" = "$world" ] && continue
+        [ -n "$write" ] && { [ "$name" = "$world" ] || [ ! -e "$golden/$name.png" ]; } && continue
         differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" "$out/$name-diff.png" 2>&1 || true)
         if [ "$differing" -le "$limit" ] 2>/dev/null; then
             echo "$name: pixels off by more than 8: $differing (at most $limit)"
             return 0
         fi
     done
-    if [ -n "$write" ] && [ "$name" = "$world" ]; then
+    if [ -n "$write" ] && { [ "$name" = "$world" ] || [ ! -e "$golden/$name.png" ]; }; then
         cp "$out/$name.png" "$golden/$name.png"
         echo "$name: written"
         return 0
@@ -151,19 +152,20 @@ shoot () {
     return 1
 }
 
-# The login screen, the character list and the selected character are
-# those of ui_login's first run (loginshot.sh), from the same data set.
+# The login screen is that of ui_login's first run (loginshot.sh), from the
+# same data set; the character list and the selection are this run's own:
+# the cards show the portraits of the data set's characters.
 shoot login 20
 wine uipost.exe type "$account"
 wine uipost.exe key 0x09
 wine uipost.exe type "$password"
 wine uipost.exe key 0x0D
-shoot list 20
+shoot world_list 20
 # The first character's card, then Play: the server answers, the game
 # server serves the map, and the game view shows it.
-wine uipost.exe click 102 291
-shoot selected 20
-wine uipost.exe click 692 433
+wine uipost.exe click 285 483
+shoot world_selected 20
+wine uipost.exe click 692 112
 shoot "$world" 40
 
 zq_close "$zq_pid" || exit 1

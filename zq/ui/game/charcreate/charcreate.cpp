@@ -287,8 +287,7 @@ void OnRefused (CharCreateFrame & f, uint32_t code) {
 // title under it, the buttons at the bottom corners, the pages between.
 void LayoutPages (const CharCreateFrame & f, const FrameMsgLayout & l) {
     auto place = [&] (int32_t id, float x, float y, float w, float h) {
-        if (const FrameId child = Child(f, id))
-            FrameSetRect(child, { x, y }, { w > 0 ? w : 0, h > 0 ? h : 0 });
+        UiPlaceChild(Child(f, id), { x, y }, { w > 0 ? w : 0, h > 0 ? h : 0 });
     };
     const float top = l.height - 96, bottom = 64;
     for (int32_t id : { CR_CHILD_APPEARANCE, CR_CHILD_CAMERA_HELP, CR_CHILD_CHAPTER, CR_CHILD_DOLL, CR_CHILD_PROFESSION, CR_CHILD_SEX })
