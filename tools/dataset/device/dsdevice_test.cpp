@@ -124,7 +124,7 @@ public:
         EXPECT_TRUE(m_map);
         return m_map;
     }
-    ~DsDevice () {
+    ~DsDevice() {
         if (m_map)
             MapDestroy();
         ModelShutdown();
