@@ -26,7 +26,7 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testdata/dataset_world)
 # from the screen: the real back end, so a program of its own (pictures in
 # build/testdata/dataset_device).
 add_executable(dataset_device_test ${CMAKE_CURRENT_SOURCE_DIR}/device/dsdevice_test.cpp)
-target_link_libraries(dataset_device_test PRIVATE dataset_world map_testlib map_whole sound zq_gtest)
+target_link_libraries(dataset_device_test PRIVATE dataset_world composite map_testlib map_whole sound zq_gtest)
 add_dependencies(dataset_device_test pathex_double)
 add_test(NAME dataset_device COMMAND dataset_device_test)
 set_tests_properties(dataset_device PROPERTIES ENVIRONMENT "ZQ_TEST_DIR=${CMAKE_BINARY_DIR}/testdata/dataset_device" RESOURCE_LOCK zq_device)

@@ -57,6 +57,12 @@ const NamedDef s_localFlags[] = {
 // Flags on by default.
 const unsigned s_flagsOn[] = { 13, 55, 65, 78 };
 
+// The game view's HUD elements show until the player hides them, where
+// the layout places them; every other window starts closed.
+PrefWindow DefaultWindow (unsigned windowId) {
+    return windowId <= PREF_WINDOW_HUD_LAST ? PrefWindow{ PREF_WINDOW_VISIBLE, 0, 0, 0, 0 } : PrefWindow{};
+}
+
 const int32_t s_listTwo[] = { 1, 0 };
 
 ValueDef s_values[PREF_VALUES] = {
@@ -222,6 +228,8 @@ void Defaults () {
         s_state.enums[id] = s_enums[id].def;
     for (unsigned key = 0; key < KEYS; ++key)
         s_state.keys[key] = key;
+    for (unsigned id = 0; id < PREF_WINDOWS; ++id)
+        s_state.windows[id] = DefaultWindow(id);
 }
 
 // Before the preferences load, every family but the flags reads its
@@ -628,11 +636,12 @@ void PrefSetWindowVisible (unsigned windowId, bool visible) {
 
 bool PrefWindowIsDefault (unsigned windowId) {
     ASSERT(windowId < PREF_WINDOWS);
-    return PrefWindowEqual(s_state.windows[windowId], PrefWindow{});
+    return PrefWindowEqual(s_state.windows[windowId], DefaultWindow(windowId));
 }
 
 void PrefResetWindow (unsigned windowId) {
-    PrefSetWindow(windowId, PrefWindow{});
+    ASSERT(windowId < PREF_WINDOWS);
+    PrefSetWindow(windowId, DefaultWindow(windowId));
 }
 
 namespace {
@@ -815,7 +824,7 @@ unsigned PrefSerialize (unsigned location, uint8_t out[], unsigned capacity) {
             w.Add(FAMILY_STRING, id, s_state.strings[id], StrLen(s_state.strings[id]) * 2);
     if (location == WINDOW_LOCATION)
         for (unsigned id = 0; id < PREF_WINDOWS; ++id)
-            if (!PrefWindowEqual(s_state.windows[id], PrefWindow{}))
+            if (!PrefWindowEqual(s_state.windows[id], DefaultWindow(id)))
                 w.Add(FAMILY_WINDOW, id, &s_state.windows[id], sizeof(PrefWindow));
     if (location == KEYS_LOCATION)
         w.Add(FAMILY_KEYS, 0, s_state.keys, sizeof(s_state.keys));

@@ -123,6 +123,10 @@ void PrefGetWindow (unsigned windowId, PrefWindow * window);
 void PrefSetWindow (unsigned windowId, const PrefWindow & window);
 bool PrefGetWindowVisible (unsigned windowId);
 void PrefSetWindowVisible (unsigned windowId, bool visible);
+// A window's default: the game view's HUD elements (0 to
+// PREF_WINDOW_HUD_LAST) visible with no placement of their own, every
+// other window hidden; only windows off their default are stored.
+constexpr unsigned PREF_WINDOW_HUD_LAST = 34;
 bool PrefWindowIsDefault (unsigned windowId);
 void PrefResetWindow (unsigned windowId);
 bool PrefWindowEqual (const PrefWindow & a, const PrefWindow & b);

@@ -237,6 +237,18 @@ TEST_F(Prefs, WindowsAndTheirVisibility) {
         EXPECT_EQ(p.id, 62u);
     }
     EXPECT_EQ(PostedLog()[2].value, 0);
+    // The HUD's elements are shown by default, with no placement of their
+    // own; a reset shows them again.
+    for (unsigned id : { 0u, PREF_WINDOW_HUD_LAST }) {
+        EXPECT_TRUE(PrefGetWindowVisible(id)) << id;
+        PrefGetWindow(id, &window);
+        EXPECT_TRUE(PrefWindowEqual(window, PrefWindow{ PREF_WINDOW_VISIBLE, 0, 0, 0, 0 })) << id;
+    }
+    EXPECT_FALSE(PrefGetWindowVisible(PREF_WINDOW_HUD_LAST + 1));
+    PrefSetWindowVisible(4, false);
+    EXPECT_FALSE(PrefWindowIsDefault(4));
+    PrefResetWindow(4);
+    EXPECT_TRUE(PrefGetWindowVisible(4));
     EXPECT_EQ(AssertionOf([] { PrefGetWindowVisible(PREF_WINDOWS); }), "windowId < PREF_WINDOWS");
 }
 

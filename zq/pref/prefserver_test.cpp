@@ -120,6 +120,7 @@ TEST_F(PrefServer, ThreeLocationsRoundTripThroughTheServerAndTheArchive) {
         PrefSetValue(1, 2);
         PrefSetString(1, L"3,1,2"); // "SlotOrder"
         PrefSetWindow(56, window); // the character's
+        PrefSetWindowVisible(4, false); // a HUD element hidden: off its default
         PrefSetValue(34, 77);
         PrefSetEnum(PREF_ENUM_FPS_LIMIT, 1); // local
         PrefFlush();
@@ -145,6 +146,8 @@ TEST_F(PrefServer, ThreeLocationsRoundTripThroughTheServerAndTheArchive) {
         PrefWindow got;
         PrefGetWindow(56, &got);
         EXPECT_TRUE(PrefWindowEqual(got, window));
+        EXPECT_FALSE(PrefGetWindowVisible(4));
+        EXPECT_TRUE(PrefGetWindowVisible(7)); // shown by default
         EXPECT_EQ(PrefGetValue(34), 77u);
         for (unsigned location = 0; location < PREF_LOCATIONS; ++location)
             EXPECT_FALSE(PrefIsDirty(location));

@@ -23,8 +23,10 @@ namespace {
 constexpr uint32_t SEQUENCE_TICKS = 100000;
 
 // A box of the given centre and half extents, its faces outwards, bound
-// whole to one bone.
-mdltest::Geoset Box (float cx, float cy, float cz, float hx, float hy, float hz, uint8_t bone, uint16_t material) {
+// whole to one bone. The centre's height is above the ground: a model's up
+// is -z, as the world's.
+mdltest::Geoset Box (float cx, float cy, float height, float hx, float hy, float hz, uint8_t bone, uint16_t material) {
+    const float cz = -height;
     mdltest::Geoset g;
     g.material = material;
     static const float s_faces[6][3] = { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }, { 0, 0, 1 }, { 0, 0, -1 } };

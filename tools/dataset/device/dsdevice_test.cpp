@@ -1,6 +1,7 @@
 // The data set's start map drawn by the map on the real graphics core and
 // its Direct3D 9 back end, under Xvfb, as the game view draws it: the
-// meadow's terrain under the sky, read back from the screen (pictures in
+// meadow's terrain under the sky, and a character of the composite
+// appearance standing on it, read back from the screen (pictures in
 // ZQ_TEST_DIR).
 #include "tools/dataset/dsfiles.h"
 
@@ -10,7 +11,10 @@
 #include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/model/mdlapi.h"
 #include "engine/model/model.h"
+#include "zq/composite/composite.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/handle.h"
@@ -19,6 +23,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,39 +54,13 @@ void Save (const std::vector<uint32_t> & pixels, const char name[]) {
     (void)GrImageSaveFile(std::wstring(path.begin(), path.end()).c_str(), &level, nullptr, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, 1);
 }
 
-} // namespace
-
-// The start map as the game view draws it: the meadow's ground lit under
-// the sky, with its environment.
-TEST(DsOnDevice, TheStartMapShowsItsTerrainUnderTheSky) {
-    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-    if (!device)
-        GTEST_SKIP() << "no Direct3D 9 device";
-    GrDeviceSetDefault(device);
-    GrDeviceSetTitle(device, L"dataset");
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, WIDTH);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, HEIGHT);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
-    (void)GrDeviceValidate(device);
-
-    CFileTestDir dir(L"dsdevice");
-    int error = 0;
-    HArchive archive = ArchiveOpen(dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
-    ASSERT_TRUE(archive) << error;
-    ArchiveSetDefault(archive);
-    for (const DsFile & f : DsWorldFiles()) {
-        HFile file = FileOpenIdStream(nullptr, f.id, 0, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(file);
-        EXPECT_TRUE(FileWrite(file, f.bytes.data(), (unsigned)f.bytes.size()));
-        EXPECT_TRUE(FileClose(file));
-    }
-    wchar_t path[FILE_ID_PATH_CHARS];
-    FileMakeIdPath(DS_MAP_START, path);
-    ASSERT_TRUE(MapCreate(path, 0, nullptr, nullptr));
+// The screen's pixels after 20 frames of the start map seen from eye,
+// with the models of draw (called each frame) drawn over it as the game
+// view draws the agents' models.
+template <class T>
+std::vector<uint32_t> Shoot (HGrDevice device, const MathVec3 & eye, const MathVec3 & target, T draw) {
+    const MathVec3 up = { 0, 0, -1 };
     MapRecord * map = MapGetRecord();
-
-    // From south of the start, above the meadow, looking north over it.
-    const MathVec3 eye = { 0, -1200, -400 }, target = { 0, 0, 0 }, up = { 0, 0, -1 };
     std::vector<uint32_t> pixels(WIDTH * HEIGHT);
     for (unsigned frame = 0; frame < 20; ++frame) {
         (void)GrDeviceValidate(device);
@@ -94,8 +73,11 @@ TEST(DsOnDevice, TheStartMapShowsItsTerrainUnderTheSky) {
         ModelAdvanceTime(0.1f);
         MapUpdate(0.1f, eye, target, up, nullptr);
         TerrainFlushTasks(map->terrain);
-        MapRenderBegin(0.1f, 0, nullptr);
         TArray<HGrModel> models;
+        draw(&models);
+        if (models.Count())
+            GrModelBindTransforms(models.Count(), models.Ptr());
+        MapRenderBegin(0.1f, 0, nullptr);
         bool clear = false;
         uint8_t color[4] = {};
         (void)MapRenderModels(0.1f, &models, nullptr, &clear, color);
@@ -107,6 +89,131 @@ TEST(DsOnDevice, TheStartMapShowsItsTerrainUnderTheSky) {
         GrTransformPop(GR_TRANSFORM_VIEW);
         GrTransformPop(GR_TRANSFORM_PROJECTION);
     }
+    return pixels;
+}
+
+// The device, the archive with the data set's world and the start map
+// loaded; false when there is no Direct3D 9 device.
+class DsDevice {
+public:
+    bool Open () {
+        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        if (!m_device)
+            return false;
+        GrDeviceSetDefault(m_device);
+        GrDeviceSetTitle(m_device, L"dataset");
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, WIDTH);
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, HEIGHT);
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        (void)GrDeviceValidate(m_device);
+        int error = 0;
+        m_archive = ArchiveOpen(m_dir.Path(L"data.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        EXPECT_TRUE(m_archive) << error;
+        if (!m_archive)
+            return false;
+        ArchiveSetDefault(m_archive);
+        for (const DsFile & f : DsWorldFiles()) {
+            HFile file = FileOpenIdStream(nullptr, f.id, 0, FILE_OPEN_WRITE, nullptr);
+            EXPECT_TRUE(file);
+            EXPECT_TRUE(file && FileWrite(file, f.bytes.data(), (unsigned)f.bytes.size()));
+            EXPECT_TRUE(file && FileClose(file));
+        }
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(DS_MAP_START, path);
+        m_map = MapCreate(path, 0, nullptr, nullptr);
+        EXPECT_TRUE(m_map);
+        return m_map;
+    }
+    ~DsDevice() {
+        if (m_map)
+            MapDestroy();
+        ModelShutdown();
+        if (m_archive)
+            FileTestCloseArchive(m_archive);
+        GrDeviceSetDefault(nullptr);
+        if (m_device)
+            HandleClose(m_device);
+    }
+    HGrDevice m_device = nullptr;
+
+private:
+    CFileTestDir m_dir{ L"dsdevice" };
+    HArchive m_archive = nullptr;
+    bool m_map = false;
+};
+
+// The pixels of the rectangle x0..x1, y0..y1 that differ between two
+// pictures by more than 24 in a channel.
+unsigned Differing (const std::vector<uint32_t> & a, const std::vector<uint32_t> & b, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    unsigned n = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x) {
+            const uint32_t p = a[y * WIDTH + x], q = b[y * WIDTH + x];
+            for (unsigned shift : { 0u, 8u, 16u })
+                if (std::abs((int)(p >> shift & 0xff) - (int)(q >> shift & 0xff)) > 24) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+} // namespace
+
+// The mission client's map kind, which the composite appearance asks: the
+// real client needs the game connection.
+unsigned MissionCliGetMap () {
+    return MISSION_MAP_OUTPOST;
+}
+
+// A character of the composite appearance stands on the meadow, as the
+// agent view places a character: on the ground, facing along +x, its
+// model's up the world's up. It stands in the middle of the picture, above
+// the ground it stands on, and nothing of it is drawn elsewhere.
+TEST(DsOnDevice, ACharacterStandsUprightOnTheMeadow) {
+    DsDevice d;
+    if (!d.Open())
+        GTEST_SKIP() << "no Direct3D 9 device";
+    ASSERT_TRUE(CompositeInitialize());
+    HModel model = nullptr;
+    float scale = 0;
+    // Profession 1, race 0, sex 0.
+    HCompositePlayer player = CompositeCreatePlayer(0, 0, 1u << 20, nullptr, &model, &scale);
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(model);
+    float altitude = 0;
+    MathVec3 normal;
+    ASSERT_TRUE(MapQueryAltitude({ 0, 0, 0, 0 }, 4, &altitude, &normal));
+    const MathVec3 at = { 0, 0, altitude - 1 };
+    // From the south, a little above a man's height, looking at the chest.
+    const MathVec3 eye = { 0, -260, at.z - 60 }, target = { 0, 0, at.z - 40 };
+    const std::vector<uint32_t> meadow = Shoot(d.m_device, eye, target, [] (TArray<HGrModel> *) {});
+    const std::vector<uint32_t> standing = Shoot(d.m_device, eye, target, [&] (TArray<HGrModel> * models) {
+        CompositeUpdate();
+        const MathVec3 forward = { 1, 0, 0 }, up = { 0, 0, -1 };
+        ModelSetPositionUp(model, &at, &forward, &up);
+        ModelUpdate(model, 0.1f, models, 0);
+    });
+    Save(standing, "character.tga");
+    // The character stands in the middle of the picture.
+    const unsigned inside = Differing(meadow, standing, WIDTH / 3, HEIGHT / 4, WIDTH * 2 / 3, HEIGHT * 3 / 4);
+    EXPECT_GT(inside, WIDTH * HEIGHT / 200) << "the character is not drawn where it stands";
+    const unsigned left = Differing(meadow, standing, 0, 0, WIDTH / 6, HEIGHT);
+    const unsigned right = Differing(meadow, standing, WIDTH * 5 / 6, 0, WIDTH, HEIGHT);
+    EXPECT_EQ(left + right, 0u);
+    HandleClose(model);
+    HandleClose(player);
+    CompositeReset();
+}
+
+// The start map as the game view draws it: the meadow's ground lit under
+// the sky, with its environment.
+TEST(DsOnDevice, TheStartMapShowsItsTerrainUnderTheSky) {
+    DsDevice d;
+    if (!d.Open())
+        GTEST_SKIP() << "no Direct3D 9 device";
+    // From south of the start, above the meadow, looking north over it.
+    const std::vector<uint32_t> pixels = Shoot(d.m_device, { 0, -1200, -400 }, { 0, 0, 0 }, [] (TArray<HGrModel> *) {});
     Save(pixels, "start_map.tga");
     // The lower part of the screen is the grass and road of the meadow,
     // greener than it is blue; the top the sky.
@@ -114,10 +221,4 @@ TEST(DsOnDevice, TheStartMapShowsItsTerrainUnderTheSky) {
     EXPECT_GT(ground.r + ground.g + ground.b, 60) << ground.r << " " << ground.g << " " << ground.b;
     EXPECT_GT(ground.g, ground.b) << ground.r << " " << ground.g << " " << ground.b;
     EXPECT_GT(sky.b, ground.b) << sky.r << " " << sky.g << " " << sky.b;
-
-    MapDestroy();
-    ModelShutdown();
-    FileTestCloseArchive(archive);
-    GrDeviceSetDefault(nullptr);
-    HandleClose(device);
 }

@@ -94,15 +94,6 @@ const wchar_t * CharCliFormatTitlePoints (uint32_t flags, uint32_t points) {
     return TextEncodeFormat(TEXT_NUMBER, 1, points, 0);
 }
 
-bool CharCliHeroSetDataFlags (unsigned heroId, uint32_t flags) {
-    if (!heroId || heroId > CHAR_HERO_ID_LAST) {
-        LogMsg(2, "Char: data flags of hero %u refused", heroId);
-        return false;
-    }
-    s_heroDataFlags[heroId] = flags;
-    return true;
-}
-
 uint32_t CharCliHeroGetDataFlags (unsigned heroId) {
     return heroId && heroId <= CHAR_HERO_ID_LAST ? s_heroDataFlags[heroId] : 0;
 }

@@ -94,9 +94,9 @@ struct CharMonsterClass {
 };
 
 // Setters; false when the table is full (logged).
-bool CharCliAgentSetClassFlags (unsigned agentId, uint32_t flags);
-bool CharCliAgentSetColorShift (unsigned agentId, uint32_t colorShift);
-bool CharCliAgentSetCompositeIds (unsigned agentId, unsigned count, const uint16_t ids[]);
+bool CharCliAgentSetClassFlags (unsigned agentId, uint32_t flags); // Only the tests call this.
+bool CharCliAgentSetColorShift (unsigned agentId, uint32_t colorShift); // Only the tests call this.
+bool CharCliAgentSetCompositeIds (unsigned agentId, unsigned count, const uint16_t ids[]); // Only the tests call this.
 void CharCliAgentRemove (unsigned agentId);
 void CharCliAgentRemoveAll ();
 bool CharCliMonsterClassSet (unsigned classId, const CharMonsterClass & record);
@@ -115,10 +115,10 @@ unsigned CharCliCharacterEnumCompositeData (unsigned agentId, unsigned * cursor,
 constexpr uint8_t CHAR_ALLEGIANCE_FIRST = 1;
 constexpr uint8_t CHAR_ALLEGIANCE_DEFAULT = 2;
 constexpr uint8_t CHAR_ALLEGIANCE_LAST = 6;
-bool CharCliAgentSetAllegiance (unsigned agentId, uint8_t allegiance);
+bool CharCliAgentSetAllegiance (unsigned agentId, uint8_t allegiance); // Only the tests call this.
 uint8_t CharCliAgentGetAllegiance (unsigned agentId);
 // Whether the agent is one of the client's own companions.
-bool CharCliAgentSetCompanion (unsigned agentId, bool companion);
+bool CharCliAgentSetCompanion (unsigned agentId, bool companion); // Only the tests call this.
 bool CharCliAgentIsCompanion (unsigned agentId);
 // The item a character holds in hand 0 (main) or 1 (off-hand), 0 none; a
 // hand past the two is refused (logged) and reads 0.
@@ -132,7 +132,7 @@ constexpr unsigned CHAR_AGENT_NAME_CHARS = 64;
 bool CharCliAgentSetName (unsigned agentId, const wchar_t name[]);
 const wchar_t * CharCliAgentGetName (unsigned agentId);
 // The bundle item an agent carries (0 none), as the server reports it.
-bool CharCliAgentSetHeldItem (unsigned agentId, uint32_t itemId);
+bool CharCliAgentSetHeldItem (unsigned agentId, uint32_t itemId); // Only the tests call this.
 uint32_t CharCliAgentGetHeldItem (unsigned agentId);
 // Zeros for a class past the table or never set.
 CharMonsterClass CharCliMonsterClassGet (unsigned classId);
@@ -153,7 +153,7 @@ float CharCliGetTurn ();
 void CharCliSetSelfHidden (bool hidden);
 bool CharCliIsSelfHidden ();
 // Whether this client's own name is shown without its guild's tag.
-void CharCliSetOwnTagHidden (bool hidden);
+void CharCliSetOwnTagHidden (bool hidden); // Only the tests call this.
 bool CharCliIsOwnTagHidden ();
 bool CharCliIsMoving ();
 // True within 2500 ms of the character's last movement.
@@ -204,8 +204,7 @@ struct CharHero {
 };
 bool CharCliHeroSet (const CharHero & hero);
 // The hero data's flag word (non-zero: the hero has a name of its own); 0
-// for a hero not known, a hero id out of range refused (logged).
-bool CharCliHeroSetDataFlags (unsigned heroId, uint32_t flags);
+// for a hero not known or out of range.
 uint32_t CharCliHeroGetDataFlags (unsigned heroId);
 // Pets as the server describes them, by their agent: the owner's agent, the
 // pet's name (coded, as given), its behaviour and its locked target. At
@@ -219,8 +218,8 @@ struct CharPet {
     unsigned behaviour;
     unsigned lockedTarget;
 };
-bool CharCliPetSet (unsigned agentId, unsigned ownerAgentId, const wchar_t name[], unsigned behaviour, unsigned lockedTarget);
-void CharCliPetRemove (unsigned agentId);
+bool CharCliPetSet (unsigned agentId, unsigned ownerAgentId, const wchar_t name[], unsigned behaviour, unsigned lockedTarget); // Only the tests call this.
+void CharCliPetRemove (unsigned agentId); // Only the tests call this.
 void CharCliPetRemoveAll ();
 const CharPet * CharCliPetFind (unsigned agentId);
 
@@ -239,7 +238,7 @@ constexpr uint32_t CHAR_MSG_DROP_BUNDLE = 25;
 bool CharCliAgentSetBehaviour (unsigned agentId, unsigned mode);
 bool CharCliAgentLockTarget (unsigned agentId, unsigned targetId);
 bool CharCliAgentDropBundle (unsigned agentId);
-void CharCliHeroRemove (unsigned heroId);
+void CharCliHeroRemove (unsigned heroId); // Only the tests call this.
 void CharCliHeroRemoveAll ();
 // Null when the hero is not known; CharCliHeroFind looks up by agent.
 const CharHero * CharCliHeroFindById (unsigned heroId);
@@ -283,7 +282,7 @@ struct CharBlurb {
     const wchar_t * codedText;
     uint32_t flags;
 };
-bool CharCliBlurbAdd (const wchar_t codedText[], uint32_t flags);
+bool CharCliBlurbAdd (const wchar_t codedText[], uint32_t flags); // Only the tests call this.
 void CharCliBlurbClear ();
 // The line at *cursor (0 at the start), advancing it; false at the end.
 bool CharCliBlurbEnum (unsigned * cursor, CharBlurb * line);
@@ -323,7 +322,7 @@ struct UiMsgAgentProfessions {
 bool CharCliAgentSetProfessions (unsigned agentId, unsigned primary, unsigned secondary);
 // Bit p: profession p may be taken as secondary; a change broadcasts
 // UI_MSG_PROFESSION_BITS_CHANGED.
-bool CharCliAgentSetSecondaryProfMask (unsigned agentId, uint32_t bits);
+bool CharCliAgentSetSecondaryProfMask (unsigned agentId, uint32_t bits); // Only the tests call this.
 unsigned CharCliAgentGetPrimaryProf (unsigned agentId);
 unsigned CharCliAgentGetSecondaryProf (unsigned agentId);
 uint32_t CharCliAgentGetSecondaryProfMask (unsigned agentId);
@@ -333,7 +332,7 @@ struct CharAttribEntry {
     uint32_t points;
 };
 // Replaces the agent's attribute entries (at most CHAR_BUILD_ATTRIBS_MAX).
-bool CharCliAttribSet (unsigned agentId, unsigned count, const CharAttribEntry entries[]);
+bool CharCliAttribSet (unsigned agentId, unsigned count, const CharAttribEntry entries[]); // Only the tests call this.
 // The agent's entry at *iterator (0 at the start), advancing it; null at
 // the end.
 const CharAttribEntry * CharCliAttribEnum (unsigned agentId, unsigned * iterator);
@@ -442,7 +441,7 @@ const CharHero * CharCliHeroGetByIndex (unsigned index);
 bool CharCliCommandPartyFlag (const CharFlagPos & pos);
 bool CharCliCommandHeroFlag (unsigned agentId, const CharFlagPos & pos);
 bool CharCliFlagRequestEnum (unsigned * cursor, CharFlagRequest * request);
-void CharCliFlagReset ();
+void CharCliFlagReset (); // Only the tests call this.
 // The server's word on a flag: stores it and broadcasts the change.
 void CharCliSetPartyFlag (const CharFlagPos & pos);
 bool CharCliSetHeroFlag (unsigned agentId, const CharFlagPos & pos);
@@ -466,7 +465,7 @@ struct CharMarker {
     wchar_t text[CHAR_MARKER_TEXT_CHARS];
 };
 bool CharCliMarkerSet (const CharMarker & marker);
-void CharCliMarkerRemove (uint32_t id);
+void CharCliMarkerRemove (uint32_t id); // Only the tests call this.
 void CharCliMarkerRemoveAll ();
 bool CharCliMarkerGet (uint32_t id, CharMarker * marker);
 bool CharCliMarkerEnum (unsigned * cursor, CharMarker * marker);
@@ -475,7 +474,7 @@ bool CharCliMarkerEnum (unsigned * cursor, CharMarker * marker);
 // most CHAR_MAP_DIM_MAX), row by row; a set broadcasts
 // UI_MSG_MAP_EXPLORED_CHANGED.
 constexpr unsigned CHAR_MAP_DIM_MAX = 1024;
-bool CharCliSetMapExplored (unsigned dimX, unsigned dimY, unsigned wordCount, const uint32_t bits[]);
+bool CharCliSetMapExplored (unsigned dimX, unsigned dimY, unsigned wordCount, const uint32_t bits[]); // Only the tests call this.
 void CharCliGetMapDims (unsigned dims[2]);
 const uint32_t * CharCliGetMapBits (unsigned * wordCount);
 
@@ -623,7 +622,7 @@ bool CharCliQuestLogComplete (uint32_t entryId);
 bool CharCliQuestLogSetText (uint32_t entryId, const wchar_t codedText[]);
 // Empties the table, the log and the active quest (a new character or
 // mission), without broadcasts.
-void CharCliQuestReset ();
+void CharCliQuestReset (); // Only the tests call this.
 unsigned CharCliOnQuestRemoved (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 unsigned CharCliOnQuestMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 
@@ -671,19 +670,19 @@ unsigned CharCliGetLastMinimapDraw (uint32_t words[2 + CHAR_MAX_DRAW_MINIMAP_KNO
 // and the array kept. Arrays are 1 to 6; others are refused too.
 constexpr unsigned CHAR_MISSION_BIT_ARRAYS = 7;
 constexpr unsigned CHAR_MISSION_BIT_WORDS_MAX = 64;
-bool CharCliSetMissionBitArray (unsigned array, unsigned wordCount, const uint32_t words[]);
+bool CharCliSetMissionBitArray (unsigned array, unsigned wordCount, const uint32_t words[]); // Only the tests call this.
 // The array's words; 0 words (and a null pointer) when none arrived.
 const uint32_t * CharCliGetMissionBitArray (unsigned array, unsigned * wordCount);
 const uint32_t * CharCliGetMissionBitArray1 (unsigned * wordCount);
 const uint32_t * CharCliGetMissionBitArray3 (unsigned * wordCount);
 const uint32_t * CharCliGetMissionBitArray4 (unsigned * wordCount);
-void CharCliMissionSetStateAlt (uint32_t state);
+void CharCliMissionSetStateAlt (uint32_t state); // Only the tests call this.
 uint32_t CharCliMissionGetStateAlt ();
 // A mission's state 0..3: twice its bit in array 1 plus its bit in array
 // 2 (3: both set).
 uint32_t CharCliMissionGetState (unsigned missionId);
 // Forgets the arrays and the state.
-void CharCliMissionReset ();
+void CharCliMissionReset (); // Only the tests call this.
 
 // Skill use, attribute records, title records and equipment requests.
 //
@@ -731,11 +730,11 @@ struct UiMsgAttribChanged {
     uint32_t agentId;
     const CharAttrib * attrib;
 };
-bool CharCliAttribSetRecord (unsigned agentId, const CharAttrib & attrib);
+bool CharCliAttribSetRecord (unsigned agentId, const CharAttrib & attrib); // Only the tests call this.
 // The record of an attribute below CHAR_ATTRIBS; {attribute, 0, 0, 0, -1}
 // when the agent has none (and for an attribute past the table).
 CharAttrib CharCliAttribGet (unsigned agentId, unsigned attribute);
-void CharCliAttribRemoveAll ();
+void CharCliAttribRemoveAll (); // Only the tests call this.
 
 // The agent's attribute records in attribute order from *cursor (0 at the
 // start), advancing it; null at the end.
@@ -747,7 +746,7 @@ struct UiMsgAttribRemoved {
     uint32_t agentId;
     uint32_t attribute;
 };
-bool CharCliAttribRemove (unsigned agentId, unsigned attribute);
+bool CharCliAttribRemove (unsigned agentId, unsigned attribute); // Only the tests call this.
 // The agent's attribute points, unspent and in total. A change of the
 // unspent points broadcasts UI_MSG_ATTRIB_POINTS_CHANGED {agent, points},
 // of the total UI_MSG_ATTRIB_POINTS_TOTAL_CHANGED {agent, points}. An agent
@@ -788,9 +787,9 @@ struct CharTitleProgress {
     uint32_t flags;
     uint32_t points;
 };
-bool CharCliTitleSet (unsigned index, const CharTitle & title);
-bool CharCliTitleSetProgress (unsigned progressIndex, const CharTitleProgress & progress);
-void CharCliTitleRemoveAll ();
+bool CharCliTitleSet (unsigned index, const CharTitle & title); // Only the tests call this.
+bool CharCliTitleSetProgress (unsigned progressIndex, const CharTitleProgress & progress); // Only the tests call this.
+void CharCliTitleRemoveAll (); // Only the tests call this.
 // The next index of a title record in use from *cursor (0 at the start),
 // -1 at the end.
 int CharCliTitleEnum (unsigned * cursor);
@@ -815,8 +814,8 @@ struct CharTitleTier {
     const wchar_t * name[CHAR_TITLE_FORMS];
     const wchar_t * rankedName[CHAR_TITLE_FORMS];
 };
-bool CharCliTitleTierSet (unsigned tier, const CharTitleTier & record);
-void CharCliTitleTierRemoveAll ();
+bool CharCliTitleTierSet (unsigned tier, const CharTitleTier & record); // Only the tests call this.
+void CharCliTitleTierRemoveAll (); // Only the tests call this.
 // The tier's flags and rank (texts as CharCliGetTitle gives them); false
 // for a tier never set.
 bool CharCliTitleTierGet (unsigned tier, CharTitleTier * record);
@@ -835,7 +834,7 @@ struct CharPlayerRecord {
     uint32_t titleTier;
 };
 // Kept for the windows' tests: the server's player record fills it.
-bool CharCliPlayerSetRecord (const CharPlayerRecord & record);
+bool CharCliPlayerSetRecord (const CharPlayerRecord & record); // Only the tests call this.
 void CharCliPlayerRemoveRecord (unsigned playerId);
 void CharCliPlayerRemoveAllRecords ();
 // Null for a player without a record.
@@ -851,7 +850,7 @@ struct CharPlayerLinked {
     uint32_t playerId;
     uint32_t kind;
 };
-bool CharCliPlayerSetLinkedData (unsigned playerId, const CharPlayerLinked & linked);
+bool CharCliPlayerSetLinkedData (unsigned playerId, const CharPlayerLinked & linked); // Only the tests call this.
 const CharPlayerLinked * CharCliPlayerGetLinkedData (unsigned playerId);
 
 // The players the client knows, in the same table: each one's agent in the
@@ -878,7 +877,7 @@ unsigned CharCliOnPlayerRecord (void * owner, MsgConn * conn, const void * recor
 void CharCliReset ();
 // Sets a player's agent and name beside its display record (kept for the
 // windows' tests; the program's own paths take the server's record).
-bool CharCliPlayerAdd (unsigned playerId, unsigned agentId, const wchar_t name[]);
+bool CharCliPlayerAdd (unsigned playerId, unsigned agentId, const wchar_t name[]); // Only the tests call this.
 // 0 and null for a player that is not known.
 unsigned CharCliPlayerGetAgent (unsigned playerId);
 const wchar_t * CharCliPlayerGetName (unsigned playerId);
@@ -906,7 +905,7 @@ struct CharTitleState {
     const wchar_t * progressFormat;
     const wchar_t * descriptionFormat;
 };
-bool CharCliTitleSetState (unsigned index, const CharTitleState & state);
+bool CharCliTitleSetState (unsigned index, const CharTitleState & state); // Only the tests call this.
 // Zeros, no next tier and empty texts for an index without a state.
 CharTitleState CharCliTitleGetState (unsigned index);
 const wchar_t * CharCliTitleGetProgressFormat (unsigned index);
@@ -925,14 +924,14 @@ constexpr uint32_t UI_MSG_PLAYER_TITLE_CHANGED = 0x10000064; // {player, tier}
 bool CharCliTitleDisplay (unsigned index);
 bool CharCliTitleHide ();
 // Sets the player's shown tier and broadcasts UI_MSG_PLAYER_TITLE_CHANGED.
-bool CharCliPlayerSetAux (unsigned playerId, unsigned tier);
+bool CharCliPlayerSetAux (unsigned playerId, unsigned tier); // Only the tests call this.
 
 // The caps of the four factions' available points (stats 1, 3, 11 and 5);
 // a change broadcasts UI_MSG_FACTION_MAX_CHANGED + faction, no payload. A
 // faction past CHAR_FACTIONS is refused, logged.
 constexpr unsigned CHAR_FACTIONS = 4;
 constexpr uint32_t UI_MSG_FACTION_MAX_CHANGED = 0x10000067; // to 0x1000006a
-bool CharCliSetFactionMax (unsigned faction, uint32_t cap);
+bool CharCliSetFactionMax (unsigned faction, uint32_t cap); // Only the tests call this.
 uint32_t CharCliGetFactionMax0 ();
 uint32_t CharCliGetFactionMax1 ();
 uint32_t CharCliGetFactionMax2 ();
@@ -959,11 +958,11 @@ struct CharAcctNameData {
     const wchar_t * name;
     int32_t counters[CHAR_ACCOUNT_COUNTERS]; // counter1 .. counter6
 };
-bool CharCliSetAcctNameData (const wchar_t name[], const int32_t counters[CHAR_ACCOUNT_COUNTERS]);
-bool CharCliSetAcctCounters (const int32_t counters[CHAR_ACCOUNT_COUNTERS]);
+bool CharCliSetAcctNameData (const wchar_t name[], const int32_t counters[CHAR_ACCOUNT_COUNTERS]); // Only the tests call this.
+bool CharCliSetAcctCounters (const int32_t counters[CHAR_ACCOUNT_COUNTERS]); // Only the tests call this.
 // Null before the server sent it.
 const CharAcctNameData * CharCliGetAcctNameData ();
-void CharCliAcctNameDataReset ();
+void CharCliAcctNameDataReset (); // Only the tests call this.
 
 // Equipment requests on the game connection: the character's and a hero's
 // equip (CHAR_MSG_EQUIP_ITEM {item}, CHAR_MSG_HERO_EQUIP_ITEM {hero agent,
@@ -1165,7 +1164,7 @@ struct CharMsgUnlockOffer {
 };
 unsigned CharCliOnUnlockOffer (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 // Forgets the offers not yet whole.
-void CharCliUnlockOfferReset ();
+void CharCliUnlockOfferReset (); // Only the tests call this.
 
 // Traders quote before they trade: a page asks for a quote (or, estimate
 // only, for price estimates of up to 16 items) with message 83 and drops
@@ -1273,21 +1272,21 @@ struct UiMsgSkillRecharge {
     float remaining; // seconds
     float total;
 };
-bool CharCliSkillSetHotKeyDisabled (unsigned agentId, unsigned hotKey, bool disabled);
+bool CharCliSkillSetHotKeyDisabled (unsigned agentId, unsigned hotKey, bool disabled); // Only the tests call this.
 bool CharCliSkillIsHotKeyDisabled (unsigned agentId, unsigned hotKey);
 // The old active hot key's skill is posted with 0, the new one's with 1.
-bool CharCliSkillSetActiveHotKey (unsigned agentId, unsigned hotKey);
+bool CharCliSkillSetActiveHotKey (unsigned agentId, unsigned hotKey); // Only the tests call this.
 bool CharCliSkillIsActiveHotKey (unsigned agentId, unsigned hotKey);
-bool CharCliSkillSetPending (unsigned agentId, uint32_t skillId, uint32_t copy, bool pending);
+bool CharCliSkillSetPending (unsigned agentId, uint32_t skillId, uint32_t copy, bool pending); // Only the tests call this.
 bool CharCliSkillIsPending (unsigned agentId, unsigned hotKey);
-bool CharCliSkillSetHotKeyAdrenaline (unsigned agentId, unsigned hotKey, uint32_t adrenaline);
+bool CharCliSkillSetHotKeyAdrenaline (unsigned agentId, unsigned hotKey, uint32_t adrenaline); // Only the tests call this.
 uint32_t CharCliSkillGetHotKeyAdrenaline (unsigned agentId, unsigned hotKey);
 // ms until the recharge ends (CHAR_SKILL_RECHARGE_NEVER: it never does);
 // the broadcast carries the seconds and the skill's recharge time.
-bool CharCliSkillSetRecharge (unsigned agentId, unsigned hotKey, uint32_t ms, float totalSeconds);
+bool CharCliSkillSetRecharge (unsigned agentId, unsigned hotKey, uint32_t ms, float totalSeconds); // Only the tests call this.
 uint32_t CharCliSkillGetRechargeRemaining (unsigned agentId, unsigned hotKey);
 // Forgets every agent's bar state.
-void CharCliBarStateReset ();
+void CharCliBarStateReset (); // Only the tests call this.
 
 // Changes of the bar the player makes: the skill and copy of a hot key
 // (CHAR_MSG_SKILL_SET_HOT_KEY {agent, hot key, skill, copy}; callers check
@@ -1452,10 +1451,10 @@ struct UiMsgCharBuffSourceRemoved {
     uint32_t buffId;
 };
 bool CharCliBuffAdd (unsigned agentId, const CharBuff & buff);
-bool CharCliBuffUpdate (uint32_t buffId, uint32_t rank, float duration, uint32_t startMs);
-bool CharCliBuffRemove (uint32_t buffId);
-bool CharCliBuffSourceAdd (unsigned agentId, const CharBuffSource & buff);
-bool CharCliBuffSourceRemove (unsigned agentId, uint32_t buffId);
+bool CharCliBuffUpdate (uint32_t buffId, uint32_t rank, float duration, uint32_t startMs); // Only the tests call this.
+bool CharCliBuffRemove (uint32_t buffId); // Only the tests call this.
+bool CharCliBuffSourceAdd (unsigned agentId, const CharBuffSource & buff); // Only the tests call this.
+bool CharCliBuffSourceRemove (unsigned agentId, uint32_t buffId); // Only the tests call this.
 // The next buff on the agent, or maintained by it, from *cursor (0 at the
 // start); null at the end.
 const CharBuff * CharCliBuffTargetEnum (unsigned agentId, unsigned * cursor);
@@ -1469,14 +1468,14 @@ constexpr uint32_t UI_MSG_AGENT_MORALE = 0x10000047; // {agent, morale}
 constexpr uint32_t UI_MSG_MISSION_COUNT = 0x1000006c; // {done, remaining}
 constexpr uint32_t UI_MSG_MISSION_STATE_BITS = 0x10000154;
 constexpr uint32_t CHAR_MORALE_NEUTRAL = 100;
-bool CharCliSetAgentCounter (unsigned agentId, uint32_t value);
+bool CharCliSetAgentCounter (unsigned agentId, uint32_t value); // Only the tests call this.
 uint32_t CharCliGetAgentCounter (unsigned agentId);
-bool CharCliSetMorale (unsigned agentId, uint32_t morale);
+bool CharCliSetMorale (unsigned agentId, uint32_t morale); // Only the tests call this.
 uint32_t CharCliGetMorale (unsigned agentId);
-void CharCliSetMissionCount (uint32_t done, uint32_t left);
+void CharCliSetMissionCount (uint32_t done, uint32_t left); // Only the tests call this.
 uint32_t CharCliGetMissionCountDone ();
 uint32_t CharCliGetMissionCountLeft ();
-void CharCliCountersReset ();
+void CharCliCountersReset (); // Only the tests call this.
 
 // Bundles: an agent took an item into its hands or let it go.
 constexpr uint32_t UI_MSG_BUNDLE_HELD = 0x10000031; // {agent, item}
@@ -1577,12 +1576,10 @@ void CharCliScoreGetSamples (unsigned team, unsigned scoreType, TArray<uint32_t>
 // Replaces the whole history by slices x teams slices (values in slice,
 // team, type order; team t of the values is index t + 1) and posts
 // UI_MSG_SCORE_HISTORY_RESET. False (nothing changed, logged) past a bound.
-bool CharCliScoreSetHistory (unsigned teams, unsigned slices, const uint8_t values[]);
+bool CharCliScoreSetHistory (unsigned teams, unsigned slices, const uint8_t values[]); // Only the tests call this.
 // Appends one slice to every team's series (values in team, type order)
 // and posts UI_MSG_SCORE_HISTORY_SLICE with the slice count.
-bool CharCliScoreAddSlice (unsigned teams, const uint8_t values[]);
-// Posts UI_MSG_SCORE_SUMMARY with the record.
-void CharCliScoreSetSummary (const UiMsgScoreSummary & summary);
+bool CharCliScoreAddSlice (unsigned teams, const uint8_t values[]); // Only the tests call this.
 // The stylist's request: the character's new packed appearance word (game
 // message CHAR_MSG_APPEARANCE_CHANGE {CHAR_APPEARANCE_CHANGE_CODE,
 // appearance}); false (logged) without a game connection.
@@ -1652,7 +1649,7 @@ struct CharHeroData {
     wchar_t name[CHAR_HERO_NAME_CHARS];
     uint32_t disabled;
 };
-bool CharCliHeroDataSet (const CharHeroData & data);
+bool CharCliHeroDataSet (const CharHeroData & data); // Only the tests call this.
 bool CharCliHeroDataSetDisabled (unsigned heroId, bool disabled);
 void CharCliHeroDataRemoveAll ();
 // The next record in hero id order from *cursor (0 at the start),
@@ -1663,7 +1660,7 @@ const CharHeroData * CharCliHeroDataFind (unsigned heroId);
 // False for a hero not in the pool.
 bool CharCliHeroIsDisabled (unsigned heroId);
 // The server's limit on heroes in the party (0 until it is told).
-void CharCliHeroSetLimit (unsigned limit);
+void CharCliHeroSetLimit (unsigned limit); // Only the tests call this.
 unsigned CharCliHeroGetLimit ();
 // Hero requests on the game connection; callers check that the player is
 // in an outpost. The add (CHAR_MSG_HERO_ADD {hero id}) takes a hero id 1 ..
@@ -1710,7 +1707,7 @@ bool CharCliHeroSetLook (unsigned heroId, const CharMonsterClass & look);
 CharMonsterClass CharCliHeroGetLook (unsigned heroId);
 bool CharCliPetSetLook (unsigned agentId, const CharMonsterClass & look);
 CharMonsterClass CharCliPetGetLook (unsigned agentId);
-void CharCliLooksRemoveAll ();
+void CharCliLooksRemoveAll (); // Only the tests call this.
 
 // Mercenaries: hero slots (hero ids CHAR_MERCENARY_HERO_FIRST ..
 // CHAR_MERCENARY_HERO_LAST) dressed as one of the player's characters. A
@@ -1869,7 +1866,7 @@ struct CharMsgComboState {
 };
 bool CharCliAgentSetComboState (unsigned agentId, uint32_t state);
 uint32_t CharCliAgentGetComboState (unsigned agentId);
-void CharCliComboStatesRemoveAll ();
+void CharCliComboStatesRemoveAll (); // Only the tests call this.
 
 // The character's score entry: the first team series of the score history
 // that holds a slice, with its slice count and the latest slice's values

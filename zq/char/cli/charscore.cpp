@@ -59,11 +59,6 @@ bool CharCliScoreAddSlice (unsigned teams, const uint8_t values[]) {
     return true;
 }
 
-void CharCliScoreSetSummary (const UiMsgScoreSummary & summary) {
-    UiMsgScoreSummary copy = summary;
-    FrameBroadcast(UI_MSG_SCORE_SUMMARY, &copy, nullptr);
-}
-
 bool CharCliScoreGet (CharScoreEntry * entry) {
     unsigned iterator = 0;
     const unsigned team = CharCliScoreEnumTeams(&iterator);

@@ -563,6 +563,10 @@ TEST_F(PostedInput, TheStartMenuOpensWindowsAndLeavesIconsOnTheView) {
     FrameId view = 0, button = 0;
     In([&] {
         PrefResetWindow(GmStartMenuGetWindowPref(FRIENDS));
+        // The HUD's elements hidden but for the start menu's: the icon is
+        // dropped on the bare view.
+        for (unsigned pref = 0; pref <= PREF_WINDOW_HUD_LAST; ++pref)
+            PrefSetWindowVisible(pref, false);
         MissionCliContext()->mapKind = MISSION_MAP_OUTPOST;
         UiGameSetViewParam(0);
         UiGameSetState(UI_GAME_STATE_GAME_VIEW);
@@ -617,6 +621,8 @@ TEST_F(PostedInput, TheStartMenuOpensWindowsAndLeavesIconsOnTheView) {
         EXPECT_TRUE(DialogGetFrame(view, DLG_FRIENDS));
         UiGameSetState(UI_GAME_STATE_LOADING);
         PrefResetWindow(GmStartMenuGetWindowPref(FRIENDS));
+        for (unsigned pref = 0; pref <= PREF_WINDOW_HUD_LAST; ++pref)
+            PrefResetWindow(pref);
     });
 }
 

@@ -283,6 +283,8 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
                     GmCamSetInvertY(change->value != 0);
                 else if (change->id == PREF_FLAG_DOUBLE_TAP)
                     WalkSetDoubleTap(change->value != 0);
+                else
+                    (void)GmViewHighlightPrefChanged(change->id, change->value);
             }
             return false;
         case UI_MSG_GAME_SELECT:

@@ -393,8 +393,68 @@ TEST_F(ViewInput, HighlightKeysShowAlliesAndFoesWhileHeld) {
         for (const Step & k : steps) {
             Send(view, k.down ? FRAME_MSG_KEY_DOWN : FRAME_MSG_KEY_UP, FrameMsgKey{ k.key, 0, 0 });
             EXPECT_EQ(GmViewGetHighlights(), k.mask) << k.key << k.down;
+            // The set is the agent view's always-tag mask.
+            EXPECT_EQ(GmTestTagAlwaysMask(), k.mask) << k.key << k.down;
         }
         PrefSetFlag(89, false);
+    });
+}
+
+// The name tags: the view starts the agent view's two tag masks from the
+// preferences and follows their changes; the nearby set holds every
+// character but the own one only with flag 59 on a game map whose mission
+// asks for it.
+TEST_F(ViewInput, NameTagMasksFollowThePreferences) {
+    In([] {
+        unsigned nearbyMission = MISSIONS, plainMission = MISSIONS;
+        for (unsigned id = 0; id < MISSIONS && (nearbyMission == MISSIONS || plainMission == MISSIONS); ++id) {
+            MissionCliContext()->missionId = id;
+            (MissionCliGetMissionFlags() & 0x40000 ? nearbyMission : plainMission) = id;
+        }
+        ASSERT_LT(nearbyMission, MISSIONS);
+        ASSERT_LT(plainMission, MISSIONS);
+        struct Case {
+            unsigned mission, mapKind;
+            bool observing, flag59;
+            uint32_t nearby;
+        };
+        const Case cases[] = {
+            { nearbyMission, 1, false, true, 0xa00249f },
+            { nearbyMission, 1, true, true, 0x800249f },
+            { nearbyMission, 1, false, false, 0x404 },
+            { nearbyMission, 0, false, true, 0x404 }, // an outpost
+            { plainMission, 1, false, true, 0x404 },
+        };
+        for (const Case & k : cases) {
+            MissionCliContext()->missionId = k.mission;
+            MissionCliContext()->mapKind = k.mapKind;
+            MissionCliContext()->playerFlags = k.observing ? PLAYER_FLAG_OBSERVER : 0;
+            PrefSetFlag(59, k.flag59);
+            EXPECT_EQ(GmViewHoverMask(), k.nearby) << k.mission << k.mapKind << k.observing << k.flag59;
+        }
+        // The defaults on a game map: the nearby items' and marked
+        // characters' names, none always.
+        MissionCliContext()->missionId = nearbyMission;
+        MissionCliContext()->mapKind = 1;
+        MissionCliContext()->playerFlags = 0;
+        PrefSetFlag(59, false);
+        const FrameId view = Create();
+        EXPECT_EQ(GmTestTagAlwaysMask(), 0u);
+        EXPECT_EQ(GmTestTagNearbyMask(), 0x404u);
+        // The options page's switches reach the masks at once.
+        PrefSetFlag(89, true);
+        EXPECT_EQ(GmTestTagAlwaysMask(), 0xa000693u);
+        PrefSetFlag(90, true);
+        EXPECT_EQ(GmTestTagAlwaysMask(), 0xa000693u | 8200);
+        PrefSetFlag(89, false);
+        EXPECT_EQ(GmTestTagAlwaysMask(), 8200u);
+        PrefSetFlag(59, true);
+        EXPECT_EQ(GmTestTagNearbyMask(), 0xa00249fu);
+        PrefSetFlag(59, false);
+        EXPECT_EQ(GmTestTagNearbyMask(), 0x404u);
+        PrefSetFlag(90, false);
+        EXPECT_EQ(GmTestTagAlwaysMask(), 0u);
+        FrameDestroy(view);
     });
 }
 

@@ -500,6 +500,8 @@ constexpr uint32_t KEY_HIGHLIGHT_FOES = 148;
 constexpr uint32_t KEY_HIGHLIGHT_ALL = 304;
 constexpr unsigned PREF_FLAG_HIGHLIGHT_ALLIES = 89;
 constexpr unsigned PREF_FLAG_HIGHLIGHT_FOES = 90;
+constexpr unsigned PREF_FLAG_TARGET_HIGHLIGHT = 59;
+constexpr unsigned MISSION_FLAG_NEARBY_TAGS = 0x40000;
 
 bool s_highlightAllies;
 bool s_highlightFoes;
@@ -520,6 +522,31 @@ uint32_t GmViewHighlightMask (bool allies, bool foes) {
 
 void GmViewUpdateHighlights () {
     s_highlightMask = GmViewHighlightMask(s_highlightAllies, s_highlightFoes);
+    AvSetTagAlwaysMask(s_highlightMask);
+}
+
+uint32_t GmViewHoverMask () {
+    if (MissionCliGetMap() == 1 && PrefGetFlag(PREF_FLAG_TARGET_HIGHLIGHT) && (MissionCliGetMissionFlags() & MISSION_FLAG_NEARBY_TAGS))
+        return MissionCliIsObserver() ? 0x800249fu : 0xa00249fu;
+    return 0x404;
+}
+
+void GmViewUpdateHoverMode () {
+    AvSetTagNearbyMask(GmViewHoverMask());
+}
+
+bool GmViewHighlightPrefChanged (unsigned flag, uint32_t value) {
+    if (flag == PREF_FLAG_HIGHLIGHT_ALLIES)
+        s_highlightAllies = value != 0;
+    else if (flag == PREF_FLAG_HIGHLIGHT_FOES)
+        s_highlightFoes = value != 0;
+    else if (flag == PREF_FLAG_TARGET_HIGHLIGHT) {
+        GmViewUpdateHoverMode();
+        return true;
+    } else
+        return false;
+    GmViewUpdateHighlights();
+    return true;
 }
 
 uint32_t GmViewGetHighlights () {
@@ -530,6 +557,7 @@ void GmViewHighlightsReset () {
     s_highlightAllies = PrefGetFlag(PREF_FLAG_HIGHLIGHT_ALLIES) != 0;
     s_highlightFoes = PrefGetFlag(PREF_FLAG_HIGHLIGHT_FOES) != 0;
     GmViewUpdateHighlights();
+    GmViewUpdateHoverMode();
 }
 
 bool GmViewHighlightKeyUp (uint32_t key) {

@@ -190,14 +190,25 @@ bool GmViewDeveloperKeyUp (FrameId view, uint32_t key);
 bool GmViewIsConciseToggle ();
 void GmViewDeveloperReset ();
 
-// The agents to outline: while held, 137 shows allies and 148 foes the
-// other way from preference flags 89 and 90, 304 shows both; a release
-// gives the flags back to the preferences. The mask of the sets (foes 8200
-// on game maps, else 0x2000001; allies 1696 off game maps, 0x8000693
-// observing a game map, else 0xa000693) is kept for the agent view, which
-// has no outline entry to take it yet.
+// The agents whose name tags show always: while held, 137 shows allies and
+// 148 foes the other way from preference flags 89 and 90 (the other
+// players' and the targets' name plates), 304 shows both; a release gives
+// the flags back to the preferences. The mask of the sets (foes 8200 on
+// game maps, else 0x2000001; allies 1696 off game maps, 0x8000693
+// observing a game map, else 0xa000693) is the agent view's always-tag
+// mask; none of them holds the focus character.
 uint32_t GmViewHighlightMask (bool allies, bool foes);
 void GmViewUpdateHighlights ();
 uint32_t GmViewGetHighlights ();
+// The agents whose name tags show while near the focus (the agent view's
+// nearby-tag mask): with preference flag 59 on a game map whose mission
+// flags hold 0x40000 every character but the focus one (0x800249f
+// observing, else 0xa00249f); otherwise items and marked characters
+// (0x404).
+uint32_t GmViewHoverMask ();
+void GmViewUpdateHoverMode ();
+// Both masks from the preferences, at the view's start.
 void GmViewHighlightsReset ();
 bool GmViewHighlightKeyUp (uint32_t key);
+// A change of preference flag 89, 90 or 59 (true) updates its mask.
+bool GmViewHighlightPrefChanged (unsigned flag, uint32_t value);

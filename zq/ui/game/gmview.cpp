@@ -758,8 +758,11 @@ void GmViewApplyHudPref (FrameId view, unsigned customizeIndex) {
     const Customize & row = rows[customizeIndex];
     PrefWindow window;
     PrefGetWindow(row.pref, &window);
-    // An element that is not made on this map keeps only its hide byte.
-    if (const FrameId child = FrameGetChild(view, row.code)) {
+    // An element that is not made on this map keeps only its hide byte;
+    // a preference without a rectangle of its own (all zero, the default)
+    // leaves the element where the layout placed it.
+    const FrameId child = FrameGetChild(view, row.code);
+    if (child && (window.x1 != 0 || window.y1 != 0 || window.x2 != 0 || window.y2 != 0)) {
         FramePosition position;
         GmPrefWindowToPosition(window, &position);
         FrameSetPosition(child, position);

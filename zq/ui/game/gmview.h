@@ -63,7 +63,8 @@ struct GmHudCustomizeTable {
 void GmViewGetHudCustomizeTable (GmHudCustomizeTable * table);
 // Places one element from its window preference and shows it (show type
 // 3) when it is always shown or the preference's visible bit is set. An
-// element whose child does not exist keeps only its hide byte.
+// element whose child does not exist keeps only its hide byte; a
+// preference whose rectangle is all zero keeps the layout's placement.
 void GmViewApplyHudPref (FrameId view, unsigned customizeIndex);
 
 // Looks from the position at the target (up is -z) and gives the view the

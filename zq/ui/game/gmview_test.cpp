@@ -302,6 +302,46 @@ TEST_F(GameView, AbsentElementsKeepOnlyTheirHideByte) {
     });
 }
 
+// A new player's HUD: every element shows where the layout placed it
+// until a preference of its own places or hides it.
+TEST_F(GameView, TheDefaultPreferencesShowTheHudWhereTheLayoutPlacesIt) {
+    In([] {
+        PrefReset();
+        MissionContext * c = MissionCliContext();
+        c->mapKind = 1;
+        c->playerFlags = 0;
+        c->missionId = 12;
+        const FrameId view = Create();
+        const FrameId chat = FrameGetChild(view, 12);
+        ASSERT_TRUE(chat);
+        EXPECT_TRUE(FrameIsShown(chat));
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(view, 13)));
+        EXPECT_TRUE(PrefWindowIsDefault(4));
+        const FramePosition laid = { 0, 10, 30, 310, 200 };
+        FrameSetPosition(chat, laid);
+        GmViewApplyHudPref(view, 1); // the chat's row
+        FramePosition now;
+        FrameGetPosition(chat, &now);
+        EXPECT_EQ(now.left, 10.0f);
+        EXPECT_EQ(now.top, 200.0f);
+        // A placement of the player's moves it; hiding it and resetting the
+        // preference shows it again.
+        PrefSetWindow(4, PrefWindow{ PREF_WINDOW_VISIBLE, 50, 60, 250, 160 });
+        GmViewApplyHudPref(view, 1);
+        FrameGetPosition(chat, &now);
+        EXPECT_EQ(now.left, 50.0f);
+        PrefSetWindowVisible(4, false);
+        GmViewApplyHudPref(view, 1);
+        EXPECT_FALSE(FrameIsShown(chat));
+        PrefResetWindow(4);
+        GmViewApplyHudPref(view, 1);
+        EXPECT_TRUE(FrameIsShown(chat));
+        // A window that is no HUD element starts closed.
+        EXPECT_FALSE(PrefGetWindowVisible(62));
+        EXPECT_TRUE(PrefWindowIsDefault(62));
+    });
+}
+
 TEST_F(GameView, DialogsOpenToggleAndRemember) {
     In([] {
         Map(1, false);

@@ -143,6 +143,22 @@ void AvSetTarget (AgentId agent) {
 void AvSetHoverAgent (AgentId agent) {
     s_hover = agent;
 }
+
+namespace {
+uint32_t s_tagMasks[2];
+} // namespace
+void AvSetTagAlwaysMask (uint32_t mask) {
+    s_tagMasks[0] = mask;
+}
+void AvSetTagNearbyMask (uint32_t mask) {
+    s_tagMasks[1] = mask;
+}
+uint32_t GmTestTagAlwaysMask () {
+    return s_tagMasks[0];
+}
+uint32_t GmTestTagNearbyMask () {
+    return s_tagMasks[1];
+}
 AgentId AvTargetNearest (uint32_t mask) {
     return Call("nearest", mask);
 }

@@ -69,3 +69,6 @@ struct GmTestAvRun {
 GmTestAvRun & GmTestAvRuns ();
 // Whether the view last hid the agents (AvHideAgents) or showed them.
 bool GmTestAgentsHidden ();
+// The tag masks the view last gave (AvSetTagAlwaysMask, AvSetTagNearbyMask).
+uint32_t GmTestTagAlwaysMask ();
+uint32_t GmTestTagNearbyMask ();
