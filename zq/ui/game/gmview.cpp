@@ -1040,9 +1040,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             AgentTextAvoidUpdate();
             break;
         case FRAME_MSG_PRE_DRAW:
+            // The hover first: a hover that moves closes the agent's
+            // marker, whose model the scene gathered for this frame would
+            // otherwise still hold when it is rendered.
+            GmViewPointerPreDraw(view);
             if (msg)
                 PreDraw(view, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
-            GmViewPointerPreDraw(view);
             break;
         case FRAME_MSG_RENDER:
             Render();
