@@ -13,36 +13,48 @@ struct CommandRow {
     uint32_t defaultKey; // 0: unbound
 };
 
-// The commands with names of their own; the others are numbered actions.
+// The commands with names of their own, by the codes the game view acts on;
+// the others are numbered actions.
 const CommandRow s_commands[] = {
-    { 128, L"Move Forward", L"Walks forward while the key is held.", 'W' },
+    { 128, L"Select Target", L"Acts on the current target.", 0 },
     { 129, L"Weapon Set 1", L"Equips the first weapon set.", 0 },
     { 130, L"Weapon Set 2", L"Equips the second weapon set.", 0 },
     { 131, L"Weapon Set 3", L"Equips the third weapon set.", 0 },
     { 132, L"Weapon Set 4", L"Equips the fourth weapon set.", 0 },
     { 133, L"Close Windows", L"Closes every open window.", 0 },
     { 134, L"Cycle Weapon Sets", L"Equips the next weapon set.", 0 },
-    { 135, L"Move Backward", L"Walks backward while the key is held.", 'S' },
-    { 136, L"Turn Left", L"Turns left while the key is held.", 'A' },
-    { 137, L"Turn Right", L"Turns right while the key is held.", 'D' },
-    { 138, L"Strafe Left", L"Steps sideways to the left.", 'Q' },
-    { 139, L"Strafe Right", L"Steps sideways to the right.", 'E' },
+    { 138, L"Attributes", L"Opens or closes the attributes.", 'H' },
+    { 139, L"Inventory", L"Opens or closes the inventory.", 'I' },
     { 140, L"Map", L"Opens or closes the world map.", 'M' },
     { 141, L"Options", L"Opens or closes the options.", 42 },
-    { 142, L"Inventory", L"Opens or closes the inventory.", 'I' },
+    { 142, L"Quest Log", L"Opens or closes the quest log.", 'L' },
     { 143, L"Skills", L"Opens or closes the skills window.", 'K' },
-    { 144, L"Party", L"Opens or closes the party window.", 'P' },
-    { 145, L"Friends", L"Opens or closes the friends list.", 'O' },
-    { 146, L"Guild", L"Opens or closes the guild window.", 'G' },
-    { 147, L"Quest Log", L"Opens or closes the quest log.", 'L' },
+    { 144, L"Look Behind", L"Looks behind while the key is held.", 0 },
+    { 145, L"Strafe Left", L"Steps sideways to the left.", 'Q' },
+    { 146, L"Strafe Right", L"Steps sideways to the right.", 'E' },
+    { 147, L"Nearest Foe", L"Targets the nearest foe.", 'C' },
     { 148, L"Hold", L"While held, actions are also told to the party.", 7 },
-    { 149, L"Auto Run", L"Walks forward until told otherwise.", 'R' },
+    { 149, L"Next Foe", L"Targets the next foe.", 0 },
     { 161, L"Chat", L"Opens the chat input.", 20 },
+    { 162, L"Turn Left", L"Turns left while the key is held.", 'A' },
+    { 163, L"Turn Right", L"Turns right while the key is held.", 'D' },
+    { 172, L"Move Backward", L"Walks backward while the key is held.", 'S' },
+    { 173, L"Move Forward", L"Walks forward while the key is held.", 'W' },
+    { 177, L"Turn Around", L"Turns to face the other way.", 'X' },
+    { 182, L"Mission Map", L"Opens or closes the mission map.", 'U' },
+    { 183, L"Auto Run", L"Walks forward until told otherwise.", 'R' },
+    { 184, L"All Bags", L"Opens or closes all bags.", 'B' },
+    { 185, L"Friends", L"Opens or closes the friends list.", 'O' },
+    { 186, L"Guild", L"Opens or closes the guild window.", 'G' },
+    { 189, L"Score Chart", L"Opens or closes the score chart.", 'J' },
+    { 191, L"Party", L"Opens or closes the party window.", 'P' },
     { 193, L"Window Layout", L"Opens the window placements.", 0 },
+    { 194, L"Observe", L"Opens or closes the observer.", 'N' },
+    { 228, L"Help", L"Opens or closes the help.", 32 },
 };
 
 // Skill slots 1..8 on the digit keys.
-constexpr uint32_t COMMAND_SKILL_FIRST = 162;
+constexpr uint32_t COMMAND_SKILL_FIRST = 164;
 constexpr unsigned SKILL_SLOTS = 8;
 
 wchar_t s_numbered[2][CONST_COMMAND_LAST - CONST_COMMAND_FIRST + 1][40];

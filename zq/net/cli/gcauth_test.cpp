@@ -284,6 +284,27 @@ TEST_F(GcAuth, PlaysAndDeletesCharacters) {
     ASSERT_TRUE(Pump([this] { return Ready(); })) << "no new connection after the logout";
 }
 
+// The server's own character whispers to the connections that play a
+// character, not to one that has only logged in.
+TEST_F(GcAuth, TheServersCharacterWhispersToThePlayingConnections) {
+    StartServer();
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    EXPECT_EQ(GcSrvWhisper(m_srv, L"Ode Vane", L"too early"), 0u);
+    In(m_context, [] { GcPlayCharacter(L"Mira Nightfall"); });
+    ASSERT_TRUE(Pump([] { return Find(GC_REPLY_PLAY) != nullptr; }));
+    EXPECT_EQ(GcSrvWhisper(m_srv, L"", L"nameless"), 0u);
+    EXPECT_EQ(GcSrvWhisper(m_srv, L"Ode Vane", L"well met"), 1u);
+    ASSERT_TRUE(Pump([] { return Find(GC_NET_EVENT_WHISPER) != nullptr; }));
+    const Reply & r = *Find(GC_NET_EVENT_WHISPER);
+    ASSERT_GT(r.data.size(), sizeof(GcNetEventWhisper));
+    GcNetEventWhisper e;
+    std::memcpy(&e, r.data.data(), sizeof(e));
+    EXPECT_STREQ(e.senderName, L"Ode Vane");
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t *>(r.data.data() + sizeof(e))), L"well met");
+    Settle();
+    EXPECT_EQ(Count(GC_NET_EVENT_WHISPER), 1u);
+}
+
 TEST_F(GcAuth, AWhisperGoesOverTheLogInConnectionToItsCharacter) {
     StartServer();
     // Not logged in: nothing leaves.

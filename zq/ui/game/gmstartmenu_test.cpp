@@ -3,11 +3,13 @@
 // button's quarter, icon anchoring and a removed icon.
 #include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/gmview.h"
+#include "zq/ui/game/gmwalk.h"
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/testcatch.h"
 #include "engine/frame/frlocal.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/const/const.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
@@ -172,6 +174,41 @@ TEST_F(StartMenu, AKeyRunsItsEntryInTheView) {
         key(194);
         EXPECT_FALSE(DialogGetFrame(view, 26));
         UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
+// The default key map binds a key to every entry's command but that of
+// the interface message 0x1000016c, and the walking keys to the walking
+// commands the view acts on.
+TEST_F(StartMenu, TheDefaultKeysReachTheEntriesAndWalk) {
+    In([] {
+        const uint32_t * table = ConstKeyGetTable();
+        for (unsigned entry = 0; entry < START_MENU_ITEMS; ++entry) {
+            SCOPED_TRACE(entry);
+            uint32_t command = 0, osKey = 0;
+            GmStartMenuGetKey(entry, &command, &osKey);
+            if (entry == 3) {
+                EXPECT_EQ(osKey, START_MENU_NO_OS_KEY);
+                continue;
+            }
+            ASSERT_LT(osKey, START_MENU_NO_OS_KEY);
+            EXPECT_EQ(table[osKey], command);
+        }
+        const struct {
+            uint32_t key, command;
+        } walks[] = {
+            { 'W', WALK_CMD_FORWARD },
+            { 'S', WALK_CMD_BACKWARD },
+            { 'A', WALK_CMD_TURN_LEFT },
+            { 'D', WALK_CMD_TURN_RIGHT },
+            { 'Q', WALK_CMD_STRAFE_LEFT },
+            { 'E', WALK_CMD_STRAFE_RIGHT },
+            { 'X', WALK_CMD_TURN_AROUND },
+            { 'R', WALK_CMD_AUTO_RUN },
+        };
+        for (const auto & w : walks)
+            EXPECT_EQ(table[w.key], w.command) << (char)w.key;
+        EXPECT_EQ(table[20], 161u); // Enter opens the chat input
     });
 }
 

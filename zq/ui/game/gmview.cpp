@@ -521,10 +521,13 @@ bool FloaterMessage (FrameId view, uint32_t msgId, void * msg) {
             FrameCreate(view, 0x100, AT_CHILD_NAME + (int32_t)tag->agent, AtNameProc, msg, nullptr);
             return true;
         }
-        case UI_MSG_AGENT_TAG_HIDE:
-            if (msg && *static_cast<const unsigned *>(msg) <= AT_AGENT_MAX)
-                DestroyChildren(view, AT_CHILD_NAME + (int32_t) * static_cast<const unsigned *>(msg));
+        case UI_MSG_AGENT_TAG_HIDE: {
+            // The record argument is the agent's id itself.
+            const uintptr_t agent = reinterpret_cast<uintptr_t>(msg);
+            if (agent && agent <= AT_AGENT_MAX)
+                DestroyChildren(view, AT_CHILD_NAME + (int32_t)agent);
             return true;
+        }
         case UI_MSG_AGENT_MONOLOG: {
             const AtMonologCreate * create = static_cast<const AtMonologCreate *>(msg);
             if (!create || !FloaterAgentIsValid(create->agent, "a speech bubble"))
@@ -1040,9 +1043,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             AgentTextAvoidUpdate();
             break;
         case FRAME_MSG_PRE_DRAW:
+            // The hover first: a hover that moves closes the agent's
+            // marker, whose model the scene gathered for this frame would
+            // otherwise still hold when it is rendered.
+            GmViewPointerPreDraw(view);
             if (msg)
                 PreDraw(view, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
-            GmViewPointerPreDraw(view);
             break;
         case FRAME_MSG_RENDER:
             Render();

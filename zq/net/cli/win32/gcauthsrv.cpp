@@ -985,6 +985,24 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
     }
 }
 
+unsigned GcSrvWhisper (GcSrv * auth, const wchar_t sender[], const wchar_t text[]) {
+    if (!sender || !*sender || !text)
+        return 0;
+    CCritSectLock lock(&auth->lock);
+    unsigned sent = 0;
+    for (GcSrvClient * client : auth->clients) {
+        if (client->closed || !client->conn || client->playing.empty())
+            continue;
+        GcAuthMsgWhisper whisper = { GC_AUTH_MSG_WHISPER, 0, {}, {} };
+        StrCopy(whisper.senderName, sender, GC_CHARACTER_CHARS);
+        StrCopy(whisper.text, text, GC_AUTH_CHAT_CHARS);
+        MsgConnSend(client->conn, sizeof(whisper), &whisper);
+        MsgConnFlush(client->conn);
+        ++sent;
+    }
+    return sent;
+}
+
 GcSrv * GcSrvStartAuth (unsigned port, const char accounts[]) {
     GcSrv * srv = GcSrvListen(MSG_PROTOCOL_AUTH, port, GC_SRV_ANSWER, 0);
     if (!srv)

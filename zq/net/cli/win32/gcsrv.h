@@ -143,6 +143,10 @@ bool GcSrvGetAccount (GcSrv * srv, unsigned index, wchar_t name[], unsigned char
 // joins its account's list. Without a game server requests are answered
 // GC_RESULT_NOT_READY. Both servers must outlive their use of each other.
 void GcSrvSetGameServer (GcSrv * auth, GcSrv * game);
+// A whisper from a character of the server's own (a name no connection
+// plays) to every log-in connection that plays a character; the names and
+// the text are cut to their slots. The number of connections told.
+unsigned GcSrvWhisper (GcSrv * auth, const wchar_t sender[], const wchar_t text[]);
 
 // The maps the game server serves to a play key (a key its authentication
 // server handed out for a character), as the lines of "maps.txt":

@@ -9,7 +9,7 @@
 // a character of its own that walks between (x, y) and (x + length, y) in
 // the map each client enters (length 300 unless given; 0: it stands),
 // greeting each client that enters and now and then saying a line, until
-// its standard input ends.
+// its standard input ends; lines on it are orders (below).
 #include "zq/net/cli/win32/gcsrv.h"
 
 #include "zq/net/cli/gc.h"
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -170,7 +171,40 @@ int main (int argc, char ** argv) {
         printf("netsrv: %u maps\n", GcSrvReadMaps(srv, folder));
     }
     fflush(stdout);
-    while (getchar() != EOF) {
+    // Orders on standard input, a line each, for scripted runs:
+    //   travel MISSION  hands every client in a map over to the mission
+    //   whisper NAME,TEXT  a whisper from NAME to every playing client
+    //   drop            ends every game connection
+    // Anything else is refused with a line; the input's end stops the
+    // servers.
+    char line[256];
+    while (fgets(line, sizeof(line), stdin)) {
+        size_t end = strlen(line);
+        while (end && (line[end - 1] == '\n' || line[end - 1] == '\r' || line[end - 1] == ' '))
+            line[--end] = 0;
+        unsigned mission = 0;
+        int used = 0;
+        if (!end)
+            continue;
+        if (sscanf(line, "travel %u%n", &mission, &used) == 1 && (size_t)used == end) {
+            printf("netsrv: travel to %u: %u clients\n", mission, GcSrvHandOver(srv, mission));
+        } else if (!strncmp(line, "whisper ", 8) && strchr(line + 8, ',') && auth) {
+            // "whisper NAME,TEXT": from a character of the server's own.
+            wchar_t wide[256];
+            if (!MultiByteToWideChar(CP_UTF8, 0, line + 8, -1, wide, 256)) {
+                printf("netsrv: unreadable whisper\n");
+            } else {
+                wchar_t * comma = wcschr(wide, L',');
+                *comma = 0;
+                printf("netsrv: whisper from %ls: %u clients\n", wide, GcSrvWhisper(auth, wide, comma + 1));
+            }
+        } else if (!strcmp(line, "drop")) {
+            GcSrvCloseAll(srv);
+            printf("netsrv: game connections closed\n");
+        } else {
+            printf("netsrv: unknown order: %.40s\n", line);
+        }
+        fflush(stdout);
     }
     GcSrvStop(files);
     GcSrvStop(auth);

@@ -305,8 +305,9 @@ TEST_F(AgentTextView, TheViewShowsUpdatesAndHidesNameTagsAndReplacesBubbles) {
         IFrameCacheDraw(0.02f);
         EXPECT_FALSE(frgr::Commands().empty());
 
-        unsigned agent = 7;
-        CMsg::Broadcast(UI_MSG_AGENT_TAG_HIDE, &agent, nullptr);
+        // The agent view hides a tag by the agent's id as the record
+        // argument (read as a pointer, it stopped the program).
+        CMsg::Broadcast(UI_MSG_AGENT_TAG_HIDE, reinterpret_cast<void *>(uintptr_t{ 7 }), nullptr);
         EXPECT_EQ(FrameGetChild(view, AT_CHILD_NAME + 7), 0u);
         EXPECT_EQ(AgentTextAvoidCount(), 1u);
         UiGameSetState(UI_GAME_STATE_LOADING);

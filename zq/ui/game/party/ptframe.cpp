@@ -46,8 +46,10 @@ public:
         if (MissionCliGetMap() == MISSION_MAP_GAME) {
             unsigned cursor = 0;
             uint32_t key = 0;
-            if (FrameFindOsKey(COMMAND_PARTY, &cursor, &key))
-                FrameSetHotkeyText(m_frameId, ConstKeyGetName(key));
+            // The key's name as a coded text, as the dialogs' labels.
+            const wchar_t * name = FrameFindOsKey(COMMAND_PARTY, &cursor, &key) ? ConstKeyGetName(key) : nullptr;
+            if (name)
+                FrameSetHotkeyText(m_frameId, TextEncodeFormat(8, 7, name, 0));
         }
     }
     void OnCreate (void *) override {

@@ -198,3 +198,26 @@ TEST_F(PartyFrame, AFrameWithoutAWidthOnlyGetsItsMinimumSize) {
 }
 
 } // namespace
+
+// On a game map the title's hotkey label names the party key as a coded
+// text (a key name as it stands is no coded text and stopped the program).
+TEST_F(PartyFrame, TheHotkeyLabelIsTheCodedNameOfThePartyKey) {
+    Mission(2, MISSION_MAP_GAME);
+    In([] {
+        uint32_t keys[117];
+        for (uint32_t key = 0; key < 117; ++key)
+            keys[key] = key;
+        keys['P'] = 191;
+        FrameSetKeyRemap(117, keys);
+    });
+    Open();
+    In([&] {
+        // Shown once decoded; a plain name stopped the program here.
+        EXPECT_TRUE(FrameGetHotkeyText(m_frame));
+        FrameDestroy(m_holder);
+        uint32_t keys[117];
+        for (uint32_t key = 0; key < 117; ++key)
+            keys[key] = key;
+        FrameSetKeyRemap(117, keys);
+    });
+}

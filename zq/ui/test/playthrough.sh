@@ -1,0 +1,305 @@
+#!/usr/bin/env bash
+# Plays the game end to end with Zq.exe, by input posted to its window, on
+# the loopback servers and the local data set (made by mkdataset.sh): logs
+# in, plays the first character, waits for the game view with its HUD over
+# the data set's start map, walks by a click on the ground, opens the start
+# menu and each window its entries and the command keys open, once each,
+# and closes it again, travels to the data set's second map when the game
+# server hands the character over, comes back to the character selection
+# when the game server ends the connection, and logs out. Every step's
+# picture is compared with its golden image (at most 0.5% of the pixels off
+# by more than 8 a channel); each window's picture must also differ from
+# the game view's without it by more than that. The program closes cleanly,
+# writes no crash log and reports no assertion, and the map files reached
+# its archive whole.
+#   playthrough.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_DIR DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
+# With --write every picture of the run becomes its golden image, taken a
+# third of each step's seconds after it.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
+exe=$1
+netsrv=$2
+uipost=$3
+dlcheck=$4
+dataset_dir=$(cd "$5" && pwd)
+dataset=$6
+accounts=$7
+shared=$8
+golden=$8/play
+out=$9
+write=${10:-}
+account=player@example.test
+password=wintergreen
+# The data set's second map.
+travel_mission=210
+rm -rf "$out"
+mkdir -p "$out/run"
+[ -n "$write" ] && mkdir -p "$golden"
+cp "$exe" "$out/run/Zq.exe"
+cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
+cp "$netsrv" "$out/run/netsrv.exe"
+cp "$uipost" "$out/run/uipost.exe"
+cp "$dlcheck" "$out/run/dlcheck.exe"
+cp "$dataset" "$out/run/dataset.exe"
+cp "$accounts" "$out/run/accounts.txt"
+cd "$out/run"
+mkdir files
+cp -r "$dataset_dir"/. files/
+# The start map's files, the first of its maps.txt, but for the terrain's
+# tiles (grass, dirt, rock), which the terrain stores bloated in the
+# archive once it has loaded them.
+served_files=$(awk '!/^#/ && NF { for (i = 2; i <= NF; ++i) printf "%x\n", $i; exit }' files/maps.txt | grep -vx '51001[012]')
+if ! wine dataset.exe --archive Zq.dat >"$out/dataset.txt" 2>&1; then
+    echo "dataset could not store the interface's art in the archive"
+    cat "$out/dataset.txt"
+    exit 1
+fi
+
+mkfifo "$out/netsrv.in"
+# The server's own character stands in the start map, to the right of the
+# place the player enters at.
+wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files -wanderer 200 0 0 <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
+netsrv_pid=$!
+exec 7>"$out/netsrv.in"
+zq_pid=
+cleanup () {
+    zq_kill_all
+    [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
+    exec 7>&- || true
+    for _ in $(seq 100); do
+        kill -0 "$netsrv_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$netsrv_pid" 2>/dev/null || true
+    wait "$netsrv_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+port=
+files_port=
+for _ in $(seq 300); do
+    port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    [ -n "$port" ] && [ -n "$files_port" ] && break
+    sleep 0.1
+done
+if [ -z "$port" ] || [ -z "$files_port" ]; then
+    echo "netsrv did not start"
+    cat "$out/netsrv.txt"
+    exit 1
+fi
+
+wine Zq.exe -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$out/wine.txt" 2>&1 &
+zq_pid=$!
+geometry=
+for _ in $(seq 600); do
+    info=$(xwininfo -name Zq 2>/dev/null || true)
+    if [ -n "$info" ]; then
+        width=$(awk '/^  Width:/ {print $2}' <<<"$info")
+        height=$(awk '/^  Height:/ {print $2}' <<<"$info")
+        if [ "$width" = 800 ] && [ "$height" = 600 ]; then
+            x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+            y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+            geometry="800x600+$x+$y"
+            break
+        fi
+    fi
+    sleep 0.1
+done
+if [ -z "$geometry" ]; then
+    echo "no 800 x 600 window named Zq within 60 s"
+    exit 1
+fi
+
+limit=$((800 * 600 / 200))
+failed=0
+# The pixels of the picture that differ from the golden image by more
+# than 8 a channel; none when either is missing.
+differing () {
+    compare -metric AE -fuzz 3.2% "$1" "$2" "$3" 2>&1 || true
+}
+# Takes pictures once a second until one matches the golden image or the
+# seconds run out; with --write, the picture after the seconds becomes it.
+shoot () {
+    local name=$1 seconds=$2 off= writing=$write from=$golden
+    # The screens before Play are those of the other screen runs, whose
+    # golden images they keep.
+    case $name in
+        login | list | selected) from=$shared writing= ;;
+    esac
+    # Writing, a third of the time (the step has come by then).
+    [ -n "$writing" ] && seconds=$(((seconds + 2) / 3))
+    for _ in $(seq "$seconds"); do
+        sleep 1
+        xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null || continue
+        [ -n "$writing" ] && continue
+        off=$(differing "$from/$name.png" "$out/$name.png" "$out/$name-diff.png")
+        if [ "$off" -le "$limit" ] 2>/dev/null; then
+            echo "$name: pixels off by more than 8: $off (at most $limit)"
+            return 0
+        fi
+    done
+    if [ -n "$writing" ]; then
+        cp "$out/$name.png" "$golden/$name.png"
+        echo "$name: written"
+        return 0
+    fi
+    echo "$name: pixels off by more than 8: $off (at most $limit)"
+    failed=1
+    return 1
+}
+# A window's picture must show more than the view it opened over, taken
+# seconds before: more pixels must differ than the view's own changes
+# between two seconds (a few hundred).
+shown=$((limit / 2))
+shows_more () {
+    local name=$1 under=$2 off
+    off=$(differing "$out/$under.png" "$out/$name.png" "$out/$name-over.png")
+    if ! [ "$off" -gt "$shown" ] 2>/dev/null; then
+        echo "$name: the window does not show: $off pixels differ from $under"
+        failed=1
+        return 1
+    fi
+}
+post () {
+    wine uipost.exe "$@" >/dev/null
+}
+
+# The log-in, the character list and the selected character, as in the
+# other screen runs.
+shoot login 20
+post type "$account"
+post key 0x09
+post type "$password"
+post key 0x0D
+shoot list 20
+post click 102 291
+shoot selected 20
+# Play: the loading screen while the map and its files come, then the
+# game view with its HUD.
+post click 692 433
+shoot world 60
+# The pointer over the server's character shows its name tag; a click on
+# the ground to the left walks the character there (the tag goes as the
+# pointer leaves it) and the camera follows.
+post move 400 330
+shoot hovered 10
+post move 700 120
+shoot world 10
+
+# The server's own character whispers: the line comes over the log-in
+# connection into the chat.
+echo "whisper Ode Vane,Well met on the road." >&7
+shoot world 20
+grep -q "^netsrv: whisper from Ode Vane: 1 clients" "$out/netsrv.txt" || {
+    echo "the whisper reached no client"
+    failed=1
+}
+
+# The command keys, each opening its window and closing it again: name,
+# virtual key, and whether the window shows ("-": the key opens nothing
+# there, or its window draws nothing yet; the picture is then the view's;
+# the inventory draws its frame and close box only).
+keys=(
+    attributes 0x48 shown
+    inventory 0x49 shown
+    worldmap 0x4D shown
+    options 0x7A shown
+    questlog 0x4C shown
+    skills 0x4B shown
+    missionmap 0x55 -
+    allbags 0x42 shown
+    friends 0x4F -
+    guild 0x47 -
+    party 0x50 -
+    observe 0x4E shown
+    help 0x70 shown
+)
+for ((i = 0; i < ${#keys[@]}; i += 3)); do
+    name=${keys[i]}
+    key=${keys[i + 1]}
+    post key "$key"
+    if [ "${keys[i + 2]}" = shown ]; then
+        shoot "key_$name" 10 && [ -z "$write" ] && shows_more "key_$name" world
+    else
+        shoot world 10 || echo "the key of $name changed the view"
+    fi
+    post key "$key"
+    shoot world 10 || echo "the window of $name did not close"
+done
+
+# The start menu: its button (the HUD form's "StartMenuBar") is to open
+# the popup of its entries; it draws nothing yet, and a click there opens
+# nothing, so the picture is the view's.
+post click 720 576
+shoot world 10 || echo "the start button changed the view"
+post click 720 576
+shoot world 10 || echo "the start menu did not close"
+
+# The options' general page: clearing "Mouse does not walk" (set by
+# default) lets a click on the ground walk. Where the walk ends, and the
+# camera behind it, varies from run to run: the view must change and come
+# to rest within 20 s.
+post key 0x7A
+shoot options_walk 10
+post click 176 417
+post key 0x7A
+shoot world 10
+post click 200 450
+walked=
+for i in $(seq 20); do
+    sleep 1
+    xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/walk_$i.png" 2>/dev/null || continue
+    [ "$i" -gt 1 ] || continue
+    off=$(differing "$out/walk_$((i - 1)).png" "$out/walk_$i.png" "$out/walk-diff.png")
+    if [ "$off" -le "$shown" ] 2>/dev/null && [ "$(differing "$out/world.png" "$out/walk_$i.png" "$out/walk-diff.png")" -gt "$limit" ] 2>/dev/null; then
+        walked=$i
+        break
+    fi
+done
+if [ -n "$walked" ]; then
+    echo "walked: the view changed and came to rest after $walked s"
+else
+    echo "walked: the view did not change, or did not come to rest"
+    failed=1
+fi
+
+# The game server hands the character over to the second map: the
+# loading screen again, then the second map.
+echo "travel $travel_mission" >&7
+shoot travelled 60
+# The game server ends the connection: back to the character selection,
+# with the lost connection's error; Escape closes it, and Log out leads to
+# the login screen.
+echo "drop" >&7
+shoot dropped 60
+post key 0x1B
+shoot selection_again 20
+post click 730 558
+shoot logged_out 20
+
+zq_close "$zq_pid" || exit 1
+status=$zq_status
+zq_pid=
+if [ "$status" != 0 ]; then
+    echo "Zq.exe exited with $status"
+    exit 1
+fi
+if [ -e Halvorik.log ]; then
+    echo "Zq.exe wrote a crash log:"
+    head -5 Halvorik.log
+    exit 1
+fi
+if grep -a "Assertion\|ASSERT" "$out/wine.txt"; then
+    echo "Zq.exe reported an assertion"
+    exit 1
+fi
+# shellcheck disable=SC2086
+if ! wine dlcheck.exe Zq.dat files $served_files | tr -d '\r'; then
+    echo "the map files are not in the archive as served"
+    exit 1
+fi
+if grep -q "^netsrv: unknown order" "$out/netsrv.txt"; then
+    echo "netsrv refused an order of the run"
+    exit 1
+fi
+exit "$failed"
