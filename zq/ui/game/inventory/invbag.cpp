@@ -8,6 +8,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/gr/grtex2d.h"
+#include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
@@ -19,6 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+// The string "%str1%": a text given as it stands.
+constexpr uint32_t INV_TEXT_LITERAL = 8;
 
 namespace {
 
@@ -89,8 +93,10 @@ void Title (Panel & p) {
     FrameSetTitle(p.frame, ItemCliGetNameSimple(ItemCliGetBagItemId(p.bagSlot), 2, 0));
     unsigned index = 0;
     uint32_t osKey = 0;
+    // The key's name as a coded text, as the other windows' labels.
     if (FrameFindOsKey(KEY_COMMAND_OPEN_BAG + p.bagSlot, &index, &osKey))
-        FrameSetHotkeyText(p.frame, ConstKeyGetName(osKey));
+        if (const wchar_t * name = ConstKeyGetName(osKey))
+            FrameSetHotkeyText(p.frame, TextEncodeFormat(INV_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0));
 }
 
 // A position past the bag's slots comes from a server record: refused.
