@@ -87,7 +87,12 @@ void Free (AvProjectile * p) {
 } // namespace
 
 AvProjectile * AvProjectileCreate (const wchar_t modelFile[], const MathVec3 & start, const MathVec3 & end, float flightTime, uint32_t flags) {
-    if (!(flightTime > 0) || std::isinf(start.x) || std::isinf(end.x) || !ModelPreload(modelFile))
+    // Any coordinate that is not a number would carry into the arc and the
+    // terrain query, not only an infinite x.
+    for (float v : { start.x, start.y, start.z, end.x, end.y, end.z })
+        if (!std::isfinite(v))
+            return nullptr;
+    if (!(flightTime > 0) || !std::isfinite(flightTime) || !ModelPreload(modelFile))
         return nullptr;
     if (AvProjectileActiveCount() >= PROJ_ACTIVE_MAX) {
         AvLog(2, "%u projectiles in flight, another one refused", PROJ_ACTIVE_MAX);

@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(Projectile, RefusedShots) {
-    const float inf = std::numeric_limits<float>::infinity();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const wchar_t * file;
         MathVec3 start;
@@ -50,6 +50,10 @@ TEST_F(Projectile, RefusedShots) {
         { Arrow(), { 0, 0, 0 }, { 100, 0, 0 }, 0 }, // no time
         { L"missing", { 0, 0, 0 }, { 100, 0, 0 }, 1 },
         { Arrow(), { inf, 0, 0 }, { 100, 0, 0 }, 1 },
+        { Arrow(), { 0, nan, 0 }, { 100, 0, 0 }, 1 },
+        { Arrow(), { 0, 0, 0 }, { 100, 0, nan }, 1 },
+        { Arrow(), { 0, 0, 0 }, { 100, -inf, 0 }, 1 },
+        { Arrow(), { 0, 0, 0 }, { 100, 0, 0 }, inf },
         { Arrow(), { 50, 50, 0 }, { 50, 50, -400 }, 1 }, // vertical: shorter than the least range
     };
     for (const Case & c : cases)

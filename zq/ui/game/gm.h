@@ -70,7 +70,8 @@ constexpr float PERSON_DISPATCH_SECONDS = 2.0f;
 constexpr unsigned PERSON_NOTIFICATIONS_MAX = 256;
 void PersonCreate ();
 void PersonDestroy ();
-void PersonReset ();
+// Drops every report still waiting (a new map, another account).
+void PersonUpdate ();
 void PersonTick (float seconds);
 unsigned PersonGetPendingCount ();
 void PersonNotifyFriendOnline (const wchar_t friendName[], const wchar_t characterName[]);

@@ -99,10 +99,14 @@ TEST_F(GameContext, LivesWithTheInterfaceAndResetsOnANewAccount) {
         EXPECT_EQ(c.mapZoom, 2.0f);
         EXPECT_EQ(HelpGuideGetSkillCount(), 1u);
 
+        // Another account also drops the presence reports still waiting.
+        PersonNotifyFriendOnline(L"Pal", L"Ann");
+        EXPECT_EQ(PersonGetPendingCount(), 1u);
         const uint8_t second[UI_ACCOUNT_KEY_BYTES] = { 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2 };
         UiSetAccountKey(second);
         EXPECT_EQ(c.mapZoom, 1.0f);
         EXPECT_EQ(HelpGuideGetSkillCount(), 0u);
+        EXPECT_EQ(PersonGetPendingCount(), 0u);
     });
 }
 
@@ -307,7 +311,7 @@ TEST(Person, ReportsMergeAndFallDue) {
     // Exactly the remaining time dispatches the first two.
     PersonTick(0.5f);
     EXPECT_EQ(PersonGetPendingCount(), 1u);
-    PersonReset();
+    PersonUpdate();
     EXPECT_EQ(PersonGetPendingCount(), 0u);
     for (unsigned i = 0; i < PERSON_NOTIFICATIONS_MAX + 10; ++i)
         PersonNotifyFriendOnline(L"Pal", (L"Name" + std::to_wstring(i)).c_str());

@@ -74,10 +74,13 @@ void GmContextDestroy () {
 }
 
 void GmContextUpdate () {
-    HelpGuideUpdate();
-    GuildContextUpdate();
+    // Another account: every context's lists go, the pending presence
+    // reports too; the skill lists' group states with the reset below.
     AutoTournContextUpdate();
+    GuildContextUpdate();
+    HelpGuideUpdate();
     ObserveContextUpdate();
+    PersonUpdate();
     ASSERT(s_context);
     Reset(*s_context);
 }
