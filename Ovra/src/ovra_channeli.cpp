@@ -1374,7 +1374,12 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
             continue;
         if (channel->m_flags & OVRA_CHAN_STOP_PENDING)
             channel->m_stopDelayMs -= std::min(channel->m_stopDelayMs, elapsedMs);
-        if (ChannelEmulated * voice = Emulated(channel))
+        // A virtual voice runs on only for a sound that may advance and once
+        // the system's clock has reached the channel's start. One held
+        // virtual since before it started runs on too: nothing here releases
+        // that hold, and a held one-shot would otherwise never end.
+        ChannelEmulated * voice = Emulated(channel);
+        if (voice && !(channel->m_mode & ModeVirtualNoAdvance) && channel->m_system->m_sampleClock >= channel->m_startClock)
             voice->updateStep(SentFrequency(channel), elapsedMs);
         if (Is3d(channel))
             ChannelUpdate3D(channel, elapsedMs);

@@ -156,9 +156,9 @@ OvraResult ChorusRead (DspState * state, float * in, float * out, uint32_t frame
         }
         line.m_position = position + 1 >= length ? 0 : position + 1;
         const float spread = (float)length * g;
-        p->m_tap[0] = (float)half + spread * (EffectTableCos(p->m_phase - 0.25f) + 1.0f);
-        p->m_tap[1] = (float)half + spread * (EffectTableCos(p->m_phase) + 1.0f);
-        p->m_tap[2] = (float)half + spread * (EffectTableCos(p->m_phase + 0.25f) + 1.0f);
+        p->m_tap[0] = (float)half + spread * (TableCos(p->m_phase - 0.25f) + 1.0f);
+        p->m_tap[1] = (float)half + spread * (TableCos(p->m_phase) + 1.0f);
+        p->m_tap[2] = (float)half + spread * (TableCos(p->m_phase + 0.25f) + 1.0f);
         p->m_phase += p->m_step;
         if (p->m_phase >= 1.0f)
             p->m_phase -= 1.0f;

@@ -90,7 +90,7 @@ struct QuarterCosine {
 
 } // namespace
 
-float ovra::EffectTableCos(float cycles) {
+float ovra::TableCos(float cycles) {
     static const QuarterCosine s_cosine;
     // Only the fraction of a cycle matters; a phase past the integers a
     // float holds exactly reads as whole cycles.

@@ -81,6 +81,6 @@ namespace ovra {
 
 // cos(2 pi x) for a phase x in cycles, from a quarter-wave table of 8192
 // entries (32768 steps a cycle).
-float EffectTableCos (float cycles);
+float TableCos (float cycles);
 
 } // namespace ovra

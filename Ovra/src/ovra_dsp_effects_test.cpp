@@ -760,7 +760,7 @@ TEST_F(Effects, FlangeEdges) {
     ASSERT_EQ(u->reset(), ResultOk);
     out = run(u, loud, 1);
     // The tap rests at (1 + cos(-1/4 cycle)) x 3 x 0.01 / 2 frames.
-    const double frac = (1 + EffectTableCos(-0.25f)) * 3 * 0.01 / 2;
+    const double frac = (1 + TableCos(-0.25f)) * 3 * 0.01 / 2;
     // The last frame's neighbour is the guard frame, a copy of frame 0
     // as it stood when the ring came back to it.
     const double stored[] = { 32767, -32768, 32767, -32768, 0 };
@@ -775,11 +775,11 @@ TEST_F(Effects, FlangeEdges) {
 TEST_F(Effects, TableCosineQuadrants) {
     for (int i = -40000; i <= 40000; i += 7) {
         const double x = i / 32768.0;
-        ASSERT_NEAR(EffectTableCos((float)x), std::cos(2 * PI * x), 4e-4) << x;
+        ASSERT_NEAR(TableCos((float)x), std::cos(2 * PI * x), 4e-4) << x;
     }
-    EXPECT_EQ(EffectTableCos(0.0f), 1.0f);
-    EXPECT_EQ(EffectTableCos(0.5f), -1.0f);
-    EXPECT_EQ(EffectTableCos(1e12f), 1.0f);
+    EXPECT_EQ(TableCos(0.0f), 1.0f);
+    EXPECT_EQ(TableCos(0.5f), -1.0f);
+    EXPECT_EQ(TableCos(1e12f), 1.0f);
 }
 
 // A buffer the effect cannot have is result 42, and the block then

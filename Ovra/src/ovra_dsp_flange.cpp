@@ -133,7 +133,7 @@ OvraResult FlangeRead (DspState * state, float * in, float * out, uint32_t frame
         if (position == 0)
             std::memcpy(line.m_ring + (size_t)length * stride, line.m_ring, stride * sizeof(int16_t));
         line.m_position = position + 1 >= length ? 0 : position + 1;
-        p->m_tap = (EffectTableCos(p->m_phase - 0.25f) + 1.0f) * (float)(length - 1) * depth / 2.0f;
+        p->m_tap = (TableCos(p->m_phase - 0.25f) + 1.0f) * (float)(length - 1) * depth / 2.0f;
         p->m_phase += p->m_step;
         if (p->m_phase >= 1.0f)
             p->m_phase -= 1.0f;

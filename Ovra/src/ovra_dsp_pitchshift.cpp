@@ -98,8 +98,8 @@ void Fft (float * buffer, int n, int log2n, float sign) {
         for (int j = 0; j < half; ++j) {
             // A rotation of j x pi / half.
             const float cycles = (float)j * 0.5f / (float)half;
-            const float wr = EffectTableCos(cycles);
-            const float wi = sign * EffectTableCos(cycles - 0.25f);
+            const float wr = TableCos(cycles);
+            const float wi = sign * TableCos(cycles - 0.25f);
             for (int k = j; k < n; k += 2 * half) {
                 float * a = buffer + 2 * k;
                 float * b = buffer + 2 * (k + half);
@@ -154,8 +154,8 @@ void Hop (DspPitchShift * p, PitchShiftChannel * ch) {
             sum -= std::trunc(sum / (2.0 * PITCH_PI)) * 2.0 * PITCH_PI;
         ch->m_sumPhase[k] = (float)sum;
         const float cycles = (float)(sum / (2.0 * PITCH_PI));
-        w.m_fft[2 * k] = w.m_synthesisMagnitude[k] * EffectTableCos(cycles);
-        w.m_fft[2 * k + 1] = w.m_synthesisMagnitude[k] * EffectTableCos(cycles - 0.25f);
+        w.m_fft[2 * k] = w.m_synthesisMagnitude[k] * TableCos(cycles);
+        w.m_fft[2 * k + 1] = w.m_synthesisMagnitude[k] * TableCos(cycles - 0.25f);
     }
     for (int i = n + 2; i < 2 * n; ++i)
         w.m_fft[i] = 0.0f;

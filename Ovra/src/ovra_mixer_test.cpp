@@ -1144,6 +1144,40 @@ TEST_F(Play, AVirtualOneShotThatEndsIsStoppedByTheUpdate) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+// A virtual voice holds its place while its sound may not advance, and until
+// the system's clock reaches the channel's start.
+TEST_F(Play, AVirtualVoiceWaitsForItsStartAndForASoundThatMayAdvance) {
+    start(true, 3, 1);
+    struct Case {
+        uint32_t m_mode;
+        uint64_t m_startAhead;
+        unsigned m_position;
+    };
+    const Case cases[] = {
+        { ModeLoopNormal, 0, 22050 % 40 },
+        { ModeLoopNormal | ModeVirtualNoAdvance, 0, 0 },
+        { ModeLoopNormal, 1000000, 0 },
+    };
+    for (const Case & c : cases) {
+        OvraSoundHandle real = makeSound(ModeLoopNormal, 40), later = makeSound(c.m_mode, 40);
+        OvraChannelHandle first = 0, second = 0;
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, real, 0, &first), ResultOk);
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, later, 0, &second), ResultOk);
+        ChannelI * channel = nullptr;
+        ASSERT_EQ(ChannelFromHandle(second, &channel), ResultOk);
+        ASSERT_TRUE(channel->m_realIsVirtual);
+        channel->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
+        channel->m_frequency = 44100.0f;
+        channel->m_startClock = m_system->m_sampleClock + c.m_startAhead;
+        ASSERT_EQ(ChannelsUpdate(m_system, 500), ResultOk);
+        unsigned position = 99;
+        ASSERT_EQ(OvraChannelGetPosition(second, &position, TimeUnitPcm), ResultOk);
+        EXPECT_EQ(position, c.m_position) << std::hex << c.m_mode << " " << c.m_startAhead;
+        ASSERT_EQ(OvraSoundRelease(later), ResultOk);
+        ASSERT_EQ(OvraSoundRelease(real), ResultOk);
+    }
+}
+
 TEST_F(Play, AUniqueSoundStopsItsEarlierChannelWhenPlayedAgain) {
     start(true, 3, 2);
     OvraSoundHandle sound = makeSound(ModeLoopNormal | 0x20000, 40);

@@ -21,13 +21,13 @@ float Weight (int window, int i, int n) {
         case SpectrumTriangle:
             return 1.0f - std::fabs(2.0f * x - 1.0f);
         case SpectrumHamming:
-            return 0.54f - 0.46f * EffectTableCos(x);
+            return 0.54f - 0.46f * TableCos(x);
         case SpectrumHanning:
-            return 0.5f * (1.0f - EffectTableCos(x));
+            return 0.5f * (1.0f - TableCos(x));
         case SpectrumBlackman:
-            return 0.42f - 0.5f * EffectTableCos(x) + 0.08f * EffectTableCos(2.0f * x);
+            return 0.42f - 0.5f * TableCos(x) + 0.08f * TableCos(2.0f * x);
         case SpectrumBlackmanHarris:
-            return 0.35875f - 0.48829f * EffectTableCos(x) + 0.14128f * EffectTableCos(2.0f * x) - 0.01168f * EffectTableCos(3.0f * x);
+            return 0.35875f - 0.48829f * TableCos(x) + 0.14128f * TableCos(2.0f * x) - 0.01168f * TableCos(3.0f * x);
         default:
             return 1.0f;
     }
@@ -45,7 +45,7 @@ OvraResult ovra::SpectrumFft(SpectrumWorkspace * workspace, int n) {
         const uint32_t groups = 1u << s;
         for (uint32_t j = 0; j < groups; ++j) {
             const float e = (float)Reverse(2 * j, n) * step;
-            const float c = EffectTableCos(e), t = EffectTableCos(e - 0.25f);
+            const float c = TableCos(e), t = TableCos(e - 0.25f);
             const uint32_t first = j * 2 * half;
             for (uint32_t k = first; k < first + half; ++k) {
                 float * a = bins[k];

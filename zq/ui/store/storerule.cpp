@@ -5,7 +5,7 @@
 #include "zq/net/cli/gclogin.h"
 #include "zq/net/cli/gcstore.h"
 
-#include <bit>
+#include "base/rtl/math.h"
 #include <initializer_list>
 
 namespace {
@@ -130,7 +130,7 @@ uint32_t ByFeature (const Ctx & c, const Rule & r, uint32_t max, uint32_t b) {
         case 1: {
             if (!c.access && !anyGroup)
                 return 0;
-            int n = std::popcount(c.access & 7) + std::popcount(c.extraLow & 0x20000) - 1;
+            int n = (int)MathBitCount(c.access & 7) + (int)MathBitCount(c.extraLow & 0x20000) - 1;
             n = n < 0 ? 0 : n;
             const int usedSigned = (int)F - 2 * n;
             const uint32_t used = usedSigned < 0 ? 0 : (uint32_t)usedSigned;
@@ -281,7 +281,7 @@ uint32_t StoreShopGetRemaining (const StoreShop & shop, unsigned p, bool countCa
     // What is left, never below 0.
     const uint32_t left = Left(max, b);
     if (p == 63 || p == 67) {
-        if (std::popcount(c.access & 7) > 1 || c.Group(2) || c.Group(4) || c.Group(8))
+        if (MathBitCount(c.access & 7) > 1 || c.Group(2) || c.Group(4) || c.Group(8))
             return 0;
         return left;
     }
