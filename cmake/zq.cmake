@@ -37,3 +37,15 @@ function(zq_library name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZQ_TEST_DIR=${CMAKE_BINARY_DIR}/testdata/${name}")
   endif()
 endfunction()
+
+# zq_ui_test_libraries(VAR)
+# Sets VAR to the libraries that the interface's test programs and
+# benchmarks link beside their own: the interface and the clients it calls,
+# the program's stand-ins and the tests' doubles, the loopback servers.
+function(zq_ui_test_libraries var)
+  set(${var}
+    ui uiaccount uichar uidialog chat friend comm missioncli cinecli partycli guildcli tradecli gadgetcli lang
+    postproc model agent sound map_testlib map_whole gameview_avdouble agentview_standin composite_standin
+    download_standin instsvc gr_testlib archive netsrv
+    PARENT_SCOPE)
+endfunction()

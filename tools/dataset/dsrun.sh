@@ -13,6 +13,7 @@
 # world_list.png and world_selected.png (the data set's characters'
 # portraits on the cards), which tell when each screen is up.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../zq/ui/test/zqrun.sh"
 exe=$1
 netsrv=$2
 uipost=$3
@@ -51,6 +52,7 @@ netsrv_pid=$!
 exec 7>"$out/netsrv.in"
 zq_pid=
 cleanup () {
+    zq_kill_all
     [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
     exec 7>&- || true
     for _ in $(seq 100); do
@@ -127,15 +129,8 @@ done
 sleep 10
 shot world || true
 
-wine taskkill /im Zq.exe >/dev/null 2>&1 || true
-status=99
-for _ in $(seq 300); do
-    if ! kill -0 "$zq_pid" 2>/dev/null; then
-        wait "$zq_pid" && status=0 || status=$?
-        break
-    fi
-    sleep 0.1
-done
+zq_close "$zq_pid" || exit 1
+status=$zq_status
 zq_pid=
 if [ "$status" != 0 ]; then
     echo "Zq.exe exited with $status"

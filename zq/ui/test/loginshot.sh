@@ -25,6 +25,7 @@
 #   loginshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write the pictures taken become the golden images.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
 exe=$1
 netsrv=$2
 uipost=$3
@@ -93,6 +94,7 @@ netsrv_pid=$!
 exec 7>"$out/netsrv.in"
 zq_pid=
 cleanup () {
+    zq_kill_all
     [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
     exec 7>&- || true
     # The server ends when its input closes; it gets 10 s to do so.
@@ -148,18 +150,10 @@ start_zq () {
 
 # Closes Zq.exe as the system would and checks that it exits cleanly.
 stop_zq () {
-    wine taskkill /im Zq.exe >/dev/null 2>&1 || true
-    local status=99
-    for _ in $(seq 300); do
-        if ! kill -0 "$zq_pid" 2>/dev/null; then
-            wait "$zq_pid" && status=0 || status=$?
-            break
-        fi
-        sleep 0.1
-    done
+    zq_close "$zq_pid" || exit 1
     zq_pid=
-    if [ "$status" != 0 ]; then
-        echo "Zq.exe exited with $status"
+    if [ "$zq_status" != 0 ]; then
+        echo "Zq.exe exited with $zq_status"
         exit 1
     fi
     # The window is gone before the next run looks for one.

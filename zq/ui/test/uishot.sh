@@ -7,6 +7,7 @@
 # writes no crash log and leaves its preferences in its archive.
 #   uishot.sh ZQ_EXE GOLDEN OUT_DIR
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
 exe=$1
 golden=$2
 out=$3
@@ -16,6 +17,7 @@ cp "$exe" "$out/run/Zq.exe"
 cd "$out/run"
 wine Zq.exe >"$out/wine.txt" 2>&1 &
 pid=$!
+trap zq_kill_all EXIT
 
 geometry=
 for _ in $(seq 300); do
@@ -54,20 +56,8 @@ for _ in $(seq 20); do
     fi
 done
 
-wine taskkill /im Zq.exe >/dev/null 2>&1 || true
-status=99
-for _ in $(seq 300); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        wait "$pid" && status=0 || status=$?
-        break
-    fi
-    sleep 0.1
-done
-if [ "$status" = 99 ]; then
-    echo "Zq.exe did not end within 30 s of the close"
-    kill "$pid" 2>/dev/null || true
-    exit 1
-fi
+zq_close "$pid" || exit 1
+status=$zq_status
 if [ "$status" != 0 ]; then
     echo "Zq.exe exited with $status"
     exit 1

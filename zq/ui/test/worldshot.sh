@@ -17,6 +17,7 @@
 # With --write the picture of the world becomes the golden image, and so
 # does any picture that has none yet.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
 exe=$1
 netsrv=$2
 uipost=$3
@@ -73,6 +74,7 @@ netsrv_pid=$!
 exec 7>"$out/netsrv.in"
 zq_pid=
 cleanup () {
+    zq_kill_all
     [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
     exec 7>&- || true
     for _ in $(seq 100); do
@@ -166,15 +168,8 @@ shoot world_selected 20
 wine uipost.exe click 692 112
 shoot "$world" 40
 
-wine taskkill /im Zq.exe >/dev/null 2>&1 || true
-status=99
-for _ in $(seq 300); do
-    if ! kill -0 "$zq_pid" 2>/dev/null; then
-        wait "$zq_pid" && status=0 || status=$?
-        break
-    fi
-    sleep 0.1
-done
+zq_close "$zq_pid" || exit 1
+status=$zq_status
 zq_pid=
 if [ "$status" != 0 ]; then
     echo "Zq.exe exited with $status"

@@ -12,6 +12,7 @@
 # the file server serves too.
 #   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir storeart.exe dataset.exe [write]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../test/zqrun.sh"
 exe=$1
 netsrv=$2
 uipost=$3
@@ -52,6 +53,7 @@ netsrv_pid=$!
 exec 7>"$out/netsrv.in"
 zq_pid=
 cleanup () {
+    zq_kill_all
     [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
     exec 7>&- || true
     # The server ends when its input closes; it gets 10 s to do so.
@@ -191,15 +193,8 @@ if [ "$order" != "netsrv: store order $account answered 0" ]; then
     exit 1
 fi
 echo "$order"
-wine taskkill /im Zq.exe >/dev/null 2>&1 || true
-status=99
-for _ in $(seq 300); do
-    if ! kill -0 "$zq_pid" 2>/dev/null; then
-        wait "$zq_pid" && status=0 || status=$?
-        break
-    fi
-    sleep 0.1
-done
+zq_close "$zq_pid" || exit 1
+status=$zq_status
 zq_pid=
 if [ "$status" != 0 ]; then
     echo "Zq.exe exited with $status"
