@@ -16,7 +16,7 @@ struct CommandRow {
 // The commands with names of their own, by the codes the game view acts on;
 // the others are numbered actions.
 const CommandRow s_commands[] = {
-    { 128, L"Select Target", L"Acts on the current target.", 0 },
+    { 128, L"Act on Target", L"Acts on the current target.", 0 },
     { 129, L"Weapon Set 1", L"Equips the first weapon set.", 0 },
     { 130, L"Weapon Set 2", L"Equips the second weapon set.", 0 },
     { 131, L"Weapon Set 3", L"Equips the third weapon set.", 0 },
