@@ -191,8 +191,6 @@ if [ -n "$hover" ] && [ -n "$write" ]; then
 else
     shoot "$world" 40
 fi
-# The pointer leaves the character before the close.
-[ -z "$hover" ] || wine uipost.exe move 400 560
 
 zq_close "$zq_pid" || exit 1
 status=$zq_status
