@@ -57,6 +57,9 @@ mdltest::Geoset Box (float cx, float cy, float height, float hx, float hy, float
 mdltest::Skeleton MakeSkeleton (float radius, float height) {
     mdltest::Skeleton s;
     s.extraBones = DS_SKELETON_BONES - 2;
+    // Every bone keeps its rest pose at each key (a word of 32768 is the
+    // angle 0): the characters stand upright rather than twisting.
+    s.rotationWords.assign(9, 32768);
     s.boneTimes = { 0, DS_SEQUENCES * SEQUENCE_TICKS / 2, DS_SEQUENCES * SEQUENCE_TICKS };
     uint32_t ids[DS_SEQUENCES];
     std::copy(DS_SEQUENCE_IDS, DS_SEQUENCE_IDS + DS_SEQUENCES, ids);

@@ -12,7 +12,10 @@
 # the game view's HUD show, the art in the archive from the start. Given a
 # folder in place of MAPFILES_EXE, the game server serves the local data
 # set made there (mkdataset.sh) and the picture of its start map is
-# world_dataset.png.
+# world_dataset.png. With WORLDSHOT_PEOPLE=1 (and the data set) the game
+# server's own character stands beside the player's and greets it, and the
+# pointer rests on it: world_people.png shows both characters, its name tag
+# and its greeting in the chat window.
 #   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE|DATASET DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write the picture of the world becomes the golden image, and so
 # does any picture that has none yet.
@@ -38,6 +41,15 @@ maps=1
 if [ -d "$mapfiles" ]; then
     world=world_dataset
     maps=2
+fi
+# The server's character stands 130 units to the right of the player's
+# (the camera looks along +x from behind it), where the pointer rests.
+netsrv_people=()
+hover=
+if [ -n "${WORLDSHOT_PEOPLE:-}" ]; then
+    world=world_people
+    netsrv_people=(-wanderer 0 -130 0)
+    hover="585 330"
 fi
 rm -rf "$out"
 mkdir -p "$out/run"
@@ -69,7 +81,7 @@ fi
 [ -d "$mapfiles" ] || served_files=$(wine mapfiles.exe files "$mission:$map_file" | tr -d '\r')
 
 mkfifo "$out/netsrv.in"
-wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
+wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files "${netsrv_people[@]}" <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
 netsrv_pid=$!
 exec 7>"$out/netsrv.in"
 zq_pid=
@@ -127,23 +139,32 @@ if [ -z "$geometry" ]; then
 fi
 
 limit=$((800 * 600 / 200))
+# Whether --write makes the picture the golden image.
+Written () {
+    [ "$1" = "$world" ] || [ ! -e "$golden/$1.png" ]
+}
 # Takes pictures once a second until one matches the golden image or the
 # seconds run out; with --write, the picture after the seconds becomes it.
 shoot () {
     local name=$1 seconds=$2 differing=
     for _ in $(seq "$seconds"); do
+        # The pointer rests on the server's character in the world.
+        if [ -n "$hover" ] && Written "$name"; then
+            # shellcheck disable=SC2086
+            wine uipost.exe move $hover
+        fi
         sleep 1
         if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null; then
             continue
         fi
-        [ -n "$write" ] && { [ "$name" = "$world" ] || [ ! -e "$golden/$name.png" ]; } && continue
+        [ -n "$write" ] && Written "$name" && continue
         differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" "$out/$name-diff.png" 2>&1 || true)
         if [ "$differing" -le "$limit" ] 2>/dev/null; then
             echo "$name: pixels off by more than 8: $differing (at most $limit)"
             return 0
         fi
     done
-    if [ -n "$write" ] && { [ "$name" = "$world" ] || [ ! -e "$golden/$name.png" ]; }; then
+    if [ -n "$write" ] && Written "$name"; then
         cp "$out/$name.png" "$golden/$name.png"
         echo "$name: written"
         return 0
@@ -166,7 +187,12 @@ shoot world_list 20
 wine uipost.exe click 285 483
 shoot world_selected 20
 wine uipost.exe click 692 112
-shoot "$world" 40
+if [ -n "$hover" ] && [ -n "$write" ]; then
+    # The greeting shows in the chat for 18.5 s after it came.
+    shoot "$world" 12
+else
+    shoot "$world" 40
+fi
 
 zq_close "$zq_pid" || exit 1
 status=$zq_status
