@@ -124,7 +124,7 @@ shoot () {
     # The screens before Play are those of the other screen runs, whose
     # golden images they keep.
     case $name in
-        login | list | selected) from=$shared writing= ;;
+        login | world_list | world_selected) from=$shared writing= ;;
     esac
     # Writing, a third of the time (the step has come by then).
     [ -n "$writing" ] && seconds=$(((seconds + 2) / 3))
@@ -171,12 +171,12 @@ post type "$account"
 post key 0x09
 post type "$password"
 post key 0x0D
-shoot list 20
-post click 102 291
-shoot selected 20
+shoot world_list 20
+post click 285 483
+shoot world_selected 20
 # Play: the loading screen while the map and its files come, then the
 # game view with its HUD.
-post click 692 433
+post click 692 112
 shoot world 60
 # The pointer over the server's character shows its name tag; a click on
 # the ground to the left walks the character there (the tag goes as the
@@ -274,7 +274,7 @@ echo "drop" >&7
 shoot dropped 60
 post key 0x1B
 shoot selection_again 20
-post click 730 558
+post click 700 259
 shoot logged_out 20
 
 zq_close "$zq_pid" || exit 1
