@@ -203,7 +203,8 @@ TEST_F(Skin, LowButtonsKeepRoomForALine) {
         In([&] { CtlBtnSetText(btn, L"Label"); });
         Pass();
         const MathRect m = Margins(btn);
-        const float keep = height >= line + 20 ? 1 : height > line ? (height - line) / 20 : 0;
+        const float keep = height >= line + 20 ? 1 : height > line ? (height - line) / 20
+                                                                   : 0;
         EXPECT_NEAR(m.y0, 11 * keep, 0.01f) << height;
         EXPECT_NEAR(m.y1, 9 * keep, 0.01f) << height;
         EXPECT_EQ(m.x0, 10.0f) << height;
