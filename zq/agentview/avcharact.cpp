@@ -425,7 +425,7 @@ void CCharData::OnActionTrigger(CTrigger * trigger) {
         case CHAR_TRIGGER_IMPACT:
             if (trigger->m_value2)
                 if (CCharData * victim = CharViewFind((AgentId)trigger->m_value2))
-                    victim->HitReaction(GetAgent(), CHAR_DAMAGE_NO_REACTION);
+                    victim->HitReaction(GetAgent(), CHAR_DAMAGE_NO_REACTION, 0);
             m_visual &= ~CHAR_VISUAL_WAITING;
             FinishBound(trigger, true);
             break;
@@ -932,7 +932,7 @@ void CCharData::PreHit(CTrigger * trigger) {
             if (lethal)
                 blow->m_payload[4] |= CHAR_DAMAGE_NO_REACTION;
             if (CCharData * victim = CharViewFind(blow->m_agent))
-                victim->HitReaction(GetAgent(), blow->m_payload[4]);
+                victim->HitReaction(GetAgent(), blow->m_payload[4], 0);
             if (CTrigger * impact = FindTrigger(CHAR_TRIGGER_IMPACT))
                 impact->m_value2 = blow->m_agent;
             blow->m_payload[4] |= CHAR_DAMAGE_REACTED;
@@ -1064,12 +1064,23 @@ void CCharData::ShowDamage(const EffectChar & effect, const ActionChar * action)
     if (attacker->TestCharFlags(CHAR_FLAG_PARTY_SIDE) != TestCharFlags(CHAR_FLAG_PARTY_SIDE))
         MusicResetCombatTimer();
     if (!(flags & CHAR_DAMAGE_REACTED))
-        HitReaction(attacker->GetAgent(), flags | (action->m_code == CHAR_ACTION_SKILL_AWAIT_HIT_QUIET ? CHAR_DAMAGE_SILENT : 0));
+        HitReaction(attacker->GetAgent(), flags | (action->m_code == CHAR_ACTION_SKILL_AWAIT_HIT_QUIET ? CHAR_DAMAGE_SILENT : 0), action->m_code == CHAR_ACTION_GROUP ? action->m_payload[1] : 0);
 }
 
-void CCharData::HitReaction(AgentId attacker, uint32_t flags) {
+void CCharData::HitReaction(AgentId attacker, uint32_t flags, uint32_t soundOverride) {
     ++m_hitReactions;
     m_lastHitFlags = flags;
+    if (!(flags & CHAR_DAMAGE_SILENT)) {
+        // The attacker's weapon on the armour it struck.
+        const CCharData * by = CharViewFind(attacker);
+        const AvAgent * byAgent = ManagerFindAgent(attacker);
+        const unsigned soundClass = (flags & CHAR_DAMAGE_SOUND_OVERRIDE) ? AvGetWeaponSoundClass(soundOverride) : by ? by->GetWeaponSound()
+                                                                                                                     : 0;
+        const bool byFocus = by && by->TestCharFlags(CHAR_FLAG_FOCUS);
+        const uint8_t kind = by ? by->GetWeaponKind() : 0;
+        const float distance = byFocus && (kind == 4 || kind == 7 || kind == 8) ? CHAR_HIT_SOUND_DISTANCE_RANGED : 0;
+        AvPlayImpact(byAgent ? byAgent->GetModel() : nullptr, soundClass, RandomArmourMaterial(), GetPosition(), distance, (flags & CHAR_DAMAGE_CRITICAL) != 0, m_shownHealth <= 0, byFocus || TestCharFlags(CHAR_FLAG_FOCUS));
+    }
     // The hit's model, half the radius toward the attacker and raised to
     // 0.45 of the height (up is toward negative z).
     MathVec3 at = GetPosition();

@@ -187,11 +187,16 @@ constexpr uint32_t CHAR_TRIGGER_RISE = 19;
 // Knock-downs last at most this long (seconds).
 constexpr float CHAR_KNOCK_DOWN_MAX = 60;
 // Damage flags of the blow: critical, no reaction animation (a killing
-// blow), the reaction played at the pre-hit.
+// blow), the reaction played at the pre-hit, no hit sound, the hit sounds
+// as its group's sound override instead of the attacker's weapon.
 constexpr uint32_t CHAR_DAMAGE_CRITICAL = 0x1;
 constexpr uint32_t CHAR_DAMAGE_NO_REACTION = 0x10000;
 constexpr uint32_t CHAR_DAMAGE_REACTED = 0x20000;
 constexpr uint32_t CHAR_DAMAGE_SILENT = 0x40000;
+constexpr uint32_t CHAR_DAMAGE_SOUND_OVERRIDE = 0x80000;
+// A hit heard from the focus character's ranged weapons (kinds 4, 7, 8)
+// carries this far.
+constexpr float CHAR_HIT_SOUND_DISTANCE_RANGED = 2000;
 
 // Hit effect models: plain and critical.
 constexpr uint32_t CHAR_HIT_EFFECT = 9172;

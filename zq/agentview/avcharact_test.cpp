@@ -3,6 +3,7 @@
 #include "zq/agentview/test/avmissiondouble.h"
 #include "zq/agentview/test/avmodeldouble.h"
 #include "zq/agentview/test/avrecordtest.h"
+#include "zq/agentview/test/avsoundrecord.h"
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
@@ -12,6 +13,7 @@
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avproj.h"
+#include "zq/agentview/avsound.h"
 #include "zq/agentview/avtrigger.h"
 
 #include "zq/item/cli/itemcli.h"
@@ -986,6 +988,54 @@ TEST_F(ActionQueue, AProjectileLeavesAtTheHitAndItsGroupsDamageShowsAtTheArrival
     EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), PROJ_ACTIVE_MAX + 8);
     Step(5);
     EXPECT_EQ(m_attacker->GetTriggerCount(CHAR_TRIGGER_GROUP), 0u);
+}
+
+TEST_F(ActionQueue, AHitSoundsTheWeaponOnTheArmourUnlessSilencedOrOverridden) {
+    // Item type 3 sounds as class 9, which has no sound set; any other
+    // override as class 3.
+    constexpr uint32_t NO_SET = 3, CLASS_3 = 99;
+    const struct {
+        bool group;
+        uint32_t override;
+        uint32_t flags;
+        bool sounds;
+    } cases[] = {
+        { false, 0, 0, true },
+        { false, 0, CHAR_DAMAGE_CRITICAL, true },
+        { false, 0, CHAR_DAMAGE_SILENT, false },
+        { true, NO_SET, 0, true },
+        { true, NO_SET, CHAR_DAMAGE_SOUND_OVERRIDE, false },
+        { true, CLASS_3, CHAR_DAMAGE_SOUND_OVERRIDE, true },
+    };
+    const AgentPoint at = AgentDouble(VICTIM).point;
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.group << " " << c.override << " 0x" << std::hex << c.flags);
+        AvSoundInit();
+        PlayedSounds().clear();
+        if (c.group) {
+            AvCharGroupEvent(ATTACKER, 4, c.override);
+        } else {
+            AvCharAttack(ATTACKER, VICTIM, 0);
+            AvCharAwaitHit(ATTACKER);
+        }
+        // No damage: no hurt sound beside the hit's.
+        AvCharDamage(VICTIM, ATTACKER, 0, 0, c.flags);
+        for (int i = 0; i < 4; ++i)
+            Step(0.2f);
+        ASSERT_EQ(m_attacker->GetActionCount(), 0u);
+        if (!c.sounds) {
+            EXPECT_TRUE(PlayedSounds().empty());
+            continue;
+        }
+        ASSERT_EQ(PlayedSounds().size(), 1u);
+        const PlayedSound & s = PlayedSounds()[0];
+        // A monster's slots hold nothing: material 0x8.
+        EXPECT_EQ(s.file, IdPath(AvSoundImpactFile(3, 0x8)));
+        EXPECT_EQ(s.position.x, at.x);
+        EXPECT_EQ(s.position.y, at.y);
+        EXPECT_EQ(s.script.count(AV_SCRIPT_IMPACT_A), (c.flags & CHAR_DAMAGE_CRITICAL) ? 1u : 0u);
+        EXPECT_EQ(s.script.count(AV_SCRIPT_IMPACT_B), 0u);
+    }
 }
 
 TEST_F(ActionQueue, AGroupWithoutItsArrivalFinishesInTheNextFrame) {

@@ -160,6 +160,15 @@ uint32_t CharColorTextColor (uint32_t colorKind) {
     return colorKind < std::size(s_colors) ? s_colors[colorKind] : 0xffffffff;
 }
 
+uint32_t CCharData::SlotMaterial(unsigned slot) const {
+    return CharSlotMaterial((uint16_t)CompositeGetItemClassFlags(GetComposite(), slot));
+}
+
+uint32_t CCharData::RandomArmourMaterial() const {
+    static const unsigned s_slots[8] = { 2, 2, 2, 3, 3, 4, 5, 6 };
+    return SlotMaterial(s_slots[RandomU32() % 8]);
+}
+
 void CCharData::QueueHitResult(AgentId attacker, uint32_t result) {
     const uint32_t payload[6] = { attacker, result, 0, 0, 0, 0 };
     QueueEffect(CHAR_EFFECT_HIT_RESULT, payload);
@@ -172,10 +181,7 @@ void CCharData::ShowHitResult(const EffectChar & effect, const IAgentView::Actio
     CCharData * attacker = action ? CharViewFind(action->m_agent) : nullptr;
     if (attacker) {
         attacker->EnterAlert();
-        // The material of one of the armour slots, the chest likeliest.
-        static const unsigned s_slots[8] = { 2, 2, 2, 3, 3, 4, 5, 6 };
-        const unsigned slot = s_slots[RandomU32() % 8];
-        const uint32_t material = CharSlotMaterial(m_playerComposite ? (uint16_t)CompositeGetItemClassFlags(m_playerComposite, slot) : 0);
+        const uint32_t material = RandomArmourMaterial();
         const bool own = TestCharFlags(CHAR_FLAG_FOCUS) || attacker->TestCharFlags(CHAR_FLAG_FOCUS);
         AvPlayVoice(attacker->GetWeaponSound(), material, result, GetPosition(), own);
     }

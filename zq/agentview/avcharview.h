@@ -293,6 +293,11 @@ public:
     bool CopyAppearance (HModel * outModel, HHandle * outComposite);
     // The composite of either kind, or null.
     const void * GetComposite () const { return m_playerComposite ? static_cast<const void *>(m_playerComposite) : static_cast<const void *>(m_monsterComposite); }
+    // The sound material of an equipment slot (CharSlotMaterial of the
+    // slot's item class flags).
+    uint32_t SlotMaterial (unsigned slot) const;
+    // The material of one armour slot picked at random, the chest likeliest.
+    uint32_t RandomArmourMaterial () const;
     const CharHand & GetMainHand () const { return m_main; }
     const CharHand & GetOffHand () const { return m_off; }
     uint8_t GetWeaponKind () const { return m_weapon.kind; }
@@ -434,7 +439,7 @@ private:
     void Cast (ActionChar * action);
     void StopSkill (ActionChar * action);
     void Emote (ActionChar * action);
-    void HitReaction (AgentId attacker, uint32_t flags);
+    void HitReaction (AgentId attacker, uint32_t flags, uint32_t soundOverride);
     // The hurt flash starts (unless one shows or the agents are hidden)
     // or ends.
     void HurtFlash (bool on);
