@@ -158,6 +158,13 @@ void AvCharText (AgentId agent, uint32_t text);
 void AvCharColorText (AgentId agent, uint32_t colorKind, uint32_t text);
 // The effect's model on the character, aimed at the target, in its turn.
 void AvCharEffect (AgentId agent, AgentId target, uint32_t effect);
+// An aura's model on the character or off, in its turn.
+void AvCharAura (AgentId agent, uint32_t aura, bool on);
+// The marker of the id over the character's head, and none; the glow of
+// the id (a character without a view is logged).
+void AvCharMark (AgentId agent, uint32_t id);
+void AvCharUnmark (AgentId agent);
+void AvCharGlow (AgentId agent, uint32_t id);
 void AvCharSetPartyMarker (AgentId agent, uint8_t marker);
 uint8_t AvGetPartyMarker (AgentId agent);
 void AvCharSetAllegiance (AgentId agent, uint8_t allegiance);

@@ -840,6 +840,26 @@ void AvCharShake (AgentId agent) {
         view->QueueShake();
 }
 
+void AvCharAura (AgentId agent, uint32_t aura, bool on) {
+    if (CCharData * view = ActionView(agent, "AvCharAura"))
+        view->QueueAura(aura, on);
+}
+
+void AvCharMark (AgentId agent, uint32_t id) {
+    if (CCharData * view = ActionView(agent, "AvCharMark"))
+        view->Mark(id);
+}
+
+void AvCharUnmark (AgentId agent) {
+    if (CCharData * view = ActionView(agent, "AvCharUnmark"))
+        view->Unmark();
+}
+
+void AvCharGlow (AgentId agent, uint32_t id) {
+    if (CCharData * view = ActionView(agent, "AvCharGlow"))
+        view->Glow(id);
+}
+
 void AvCharSetPartyMarker (AgentId agent, uint8_t marker) {
     if (CCharData * view = ActionView(agent, "AvCharSetPartyMarker"))
         view->QueuePartyMarker(marker);

@@ -109,6 +109,7 @@ constexpr float CHAR_ALERT_SECONDS = 4;
 // flags); flags CHAR_DAMAGE_SHOW_ONLY keep the stored health.
 constexpr uint32_t CHAR_EFFECT_DAMAGE = 2;
 constexpr uint32_t CHAR_EFFECT_KNOCK_DOWN = 19;
+constexpr uint32_t CHAR_EFFECT_AURA = 0;
 constexpr uint32_t CHAR_EFFECT_SHAKE = 1;
 // A blow's result (payload: attacker, result): its sound, the model of a
 // hit (result 0) toward the attacker, and the result's text over the

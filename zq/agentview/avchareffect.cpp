@@ -135,6 +135,51 @@ void CCharData::ShowCape(bool on) {
     RefreshTeamColor();
 }
 
+void CCharData::Mark(uint32_t id) {
+    const uint32_t classFlags = ClassFlags();
+    const unsigned pick = (classFlags & CHAR_CLASS_FLAG_MARKER_FIRST) ? 0 : (classFlags & CHAR_CLASS_FLAG_MARKER_SECOND) ? 1
+                                                                                                                         : 2;
+    const uint32_t file = ConstNpcBangGetData(id).files[pick];
+    if (!file) {
+        AvLog(2, "Agent %u: marker %u refused: it has no model", GetAgent(), id);
+        return;
+    }
+    const std::vector<CharLink> & links = GetLinks();
+    for (size_t i = links.size(); i-- > 0;)
+        if (links[i].kind == CHAR_LINK_MARKER && links[i].key != id && !links[i].fading)
+            RemoveLink(i, true);
+    AttachLink(CHAR_LINK_MARKER, id, file, 1, CHAR_LINK_ONCE | CHAR_LINK_EVEN_MISSING);
+    m_charFlags |= CHAR_FLAG_MARKED;
+    ManagerRefreshTagFlags(this);
+}
+
+void CCharData::Unmark() {
+    const std::vector<CharLink> & links = GetLinks();
+    for (size_t i = links.size(); i-- > 0;)
+        if (links[i].kind == CHAR_LINK_MARKER && !links[i].fading)
+            RemoveLink(i, true);
+    m_charFlags &= ~CHAR_FLAG_MARKED;
+    ManagerRefreshTagFlags(this);
+}
+
+void CCharData::Glow(uint32_t id) {
+    const ConstGlowData & glow = ConstGlowGetData(id);
+    if (!TestCharFlags(CHAR_FLAG_GLOW_SHOWN) && m_model)
+        ModelAddEffect(m_model, CHAR_TEAM_COLOR_EFFECT);
+    m_charFlags |= CHAR_FLAG_GLOW_SHOWN | CHAR_FLAG_GLOW_HELD;
+    if (m_model)
+        ModelSetTextureColor(m_model, CHAR_TEAM_COLOR_EFFECT, (float)glow.bytes[4] / 255, (float)glow.bytes[5] / 255, (float)glow.bytes[6] / 255, 1);
+}
+
+void CCharData::QueueAura(uint32_t aura, bool on) {
+    if (!ConstAuraGetData(aura)) {
+        AvLog(2, "Agent %u: aura %u refused: it has no model", GetAgent(), aura);
+        return;
+    }
+    const uint32_t payload[6] = { aura, on ? 1u : 0u, 0, 0, 0, 0 };
+    QueueEffect(CHAR_EFFECT_AURA, payload);
+}
+
 uint32_t CharHitResultText (uint32_t result) {
     static const uint32_t s_texts[5] = { 471, 473, 475, 476, 478 };
     return result < 5 ? s_texts[result] : 480;
@@ -243,6 +288,12 @@ void CCharData::QueueKnockDown(float seconds) {
 
 void CCharData::ApplyOtherEffect(const EffectChar & effect, const IAgentView::ActionChar * action) {
     switch (effect.m_code) {
+        case CHAR_EFFECT_AURA:
+            if (effect.m_payload[1])
+                AttachLink(CHAR_LINK_AURA, effect.m_payload[0], ConstAuraGetData(effect.m_payload[0]), GetRadius() / CHAR_AURA_RADIUS, 0);
+            else
+                RemoveLinks(CHAR_LINK_AURA, effect.m_payload[0]);
+            break;
         case CHAR_EFFECT_SHAKE: {
             AvMsgAgentShake msg = { CHAR_SHAKE_INTENSITY, CHAR_SHAKE_SECONDS, GetAgent() };
             FrameBroadcast(UI_MSG_AGENT_SHAKE, &msg, nullptr);

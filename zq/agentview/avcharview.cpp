@@ -451,6 +451,8 @@ void CCharData::Footstep(unsigned foot) {
     }
     if (!kind)
         kind = GetPlane() == 0 ? 4 : 12;
+    // The step kind is the primary profession; the character client keeps
+    // no class record profession to fall back to when that is 0.
     AvPlayTileStep(m_model, foot, CharVisGetProfession(GetAgent(), 0), kind / 4, p, focus);
     // The materials of the feet's and legs' slots (3 and 2); a character
     // without a player composite steps as bare.

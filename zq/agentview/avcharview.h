@@ -132,6 +132,13 @@ constexpr uint8_t CHAR_LINK_STATUS = 6;
 constexpr uint32_t CHAR_LINK_STATUS_FILE = 195371;
 constexpr uint32_t CHAR_STATUS_MARKED = 0x200;
 constexpr uint8_t CHAR_LINK_AURA = 1;
+// An aura's model is drawn for a body of this radius.
+constexpr float CHAR_AURA_RADIUS = 14;
+// The marker over the head, keyed by its id; the class flags that pick
+// the first or second of its row's models (the third for neither).
+constexpr uint8_t CHAR_LINK_MARKER = 3;
+constexpr uint32_t CHAR_CLASS_FLAG_MARKER_FIRST = 0x40;
+constexpr uint32_t CHAR_CLASS_FLAG_MARKER_SECOND = 0x80;
 // The kind no link object has: removing all but it removes every one.
 constexpr uint8_t CHAR_LINK_KEEP = 11;
 constexpr uint8_t CHAR_LINK_HANDS = 7;
@@ -351,6 +358,16 @@ public:
     // drawn again refreshes it).
     void RefreshTeamColor ();
     void ShowCape (bool on);
+    // The marker of the id over the head (any other one goes), and none;
+    // an id without a model is refused, logged.
+    void Mark (uint32_t id);
+    void Unmark ();
+    // The team-colour effect in the glow's colour, held against the team
+    // colour's refresh.
+    void Glow (uint32_t id);
+    // An aura's model on the character (on) or off, in its turn; an aura
+    // without a model is refused, logged.
+    void QueueAura (uint32_t aura, bool on);
     void QueueHitResult (AgentId attacker, uint32_t result);
     void QueueEffectModel (AgentId target, uint32_t effect);
     void QueueNumber (int32_t value);

@@ -1099,6 +1099,73 @@ TEST_F(CharView, LinkObjectsWithLiveParticlesStayUntilTheyEnd) {
     EXPECT_EQ(record->GetLinkCount(CHAR_LINK_RELEASE), 0u);
 }
 
+// A marker hangs over the head, one at a time, and marks the character
+// for the filter; a glow colours the team-colour effect and holds it; an
+// aura's model comes and goes in its turn. Ids without a model are refused.
+TEST_F(CharView, MarkersGlowsAndAurasHangOnTheCharacter) {
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId({}), 0 }));
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record->GetModel());
+    // The filter's bit that takes marked characters.
+    constexpr uint32_t FILTER_MARKED_MASK = 0x4;
+    auto markers = [record] {
+        std::vector<uint32_t> keys;
+        for (const CharLink & l : record->GetLinks())
+            if (l.kind == CHAR_LINK_MARKER)
+                keys.push_back(l.key);
+        return keys;
+    };
+    float weight = 0;
+    EXPECT_EQ(record->FilterTest(FILTER_MARKED_MASK, &weight), 0u);
+    AvCharMark(5, 1);
+    EXPECT_EQ(markers(), std::vector<uint32_t>{ 1 });
+    EXPECT_TRUE(record->TestCharFlags(CHAR_FLAG_MARKED));
+    EXPECT_NE(record->FilterTest(FILTER_MARKED_MASK, &weight), 0u);
+    AvCharMark(5, 2);
+    AvCharMark(5, 2);
+    EXPECT_EQ(markers(), std::vector<uint32_t>{ 2 });
+    {
+        CLogCapture log;
+        AvCharMark(5, CONST_NPC_BANGS);
+        EXPECT_TRUE(log.Contains("Agent 5: marker 6 refused: it has no model"));
+        EXPECT_EQ(markers(), std::vector<uint32_t>{ 2 });
+    }
+    AvCharUnmark(5);
+    EXPECT_TRUE(markers().empty());
+    EXPECT_FALSE(record->TestCharFlags(CHAR_FLAG_MARKED));
+    EXPECT_EQ(record->FilterTest(FILTER_MARKED_MASK, &weight), 0u);
+
+    // The glow's colour is bytes 4 to 6 of its row; no team colour takes
+    // the held effect away.
+    AvCharGlow(5, 3);
+    const ConstGlowData & glow = ConstGlowGetData(3);
+    float rgba[4] = {};
+    ASSERT_TRUE(ModelDoubleTextureColor(record->GetModel(), CHAR_TEAM_COLOR_EFFECT, rgba));
+    EXPECT_FLOAT_EQ(rgba[0], glow.bytes[4] / 255.0f);
+    EXPECT_FLOAT_EQ(rgba[1], glow.bytes[5] / 255.0f);
+    EXPECT_FLOAT_EQ(rgba[2], glow.bytes[6] / 255.0f);
+    EXPECT_FLOAT_EQ(rgba[3], 1);
+    record->RefreshTeamColor();
+    EXPECT_TRUE(record->TestCharFlags(CHAR_FLAG_GLOW_SHOWN | CHAR_FLAG_GLOW_HELD));
+
+    ModelFileStoreAt(ConstAuraGetData(2), {});
+    AvCharAura(5, 2, true);
+    EXPECT_EQ(record->GetLinkCount(CHAR_LINK_AURA), 0u);
+    record->Update(0.01f);
+    ASSERT_EQ(record->GetLinkCount(CHAR_LINK_AURA), 1u);
+    EXPECT_EQ(record->GetLinks()[0].key, 2u);
+    AvCharAura(5, 2, false);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetLinkCount(CHAR_LINK_AURA), 0u);
+    CLogCapture log;
+    AvCharAura(5, 0, true);
+    AvCharAura(5, CONST_AURAS, true);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetLinkCount(CHAR_LINK_AURA), 0u);
+    EXPECT_TRUE(log.Contains("Agent 5: aura 0 refused: it has no model"));
+    EXPECT_TRUE(log.Contains("Agent 5: aura 8 refused: it has no model"));
+}
+
 } // namespace
 
 namespace {

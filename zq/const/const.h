@@ -659,3 +659,21 @@ constexpr unsigned CONST_OBSERVE_CATEGORIES = 10;
 constexpr uint32_t CONST_OBSERVE_TEXT_NONE = 100298;
 uint32_t ConstObserveGetCategoryName (unsigned category);
 uint32_t ConstObserveGetEventName (unsigned eventNumber);
+// The looks the agent view hangs on characters. Auras 1 .. CONST_AURAS - 1
+// name their model file; glows 1 .. CONST_GLOWS - 1 their colour (bytes 4
+// to 6 red, green, blue); the markers over a character's head, ids 1 ..
+// CONST_NPC_BANGS - 1, three model files each (for class flag 0x40, for
+// class flag 0x80, for neither). Id 0 and ids past a table (the server's
+// values) read its empty entry: file 0, colour bytes 0.
+constexpr unsigned CONST_AURAS = 8;
+constexpr unsigned CONST_GLOWS = 8;
+constexpr unsigned CONST_NPC_BANGS = 6;
+struct ConstGlowData {
+    uint8_t bytes[8];
+};
+struct ConstNpcBangData {
+    uint32_t files[3];
+};
+uint32_t ConstAuraGetData (unsigned auraId);
+const ConstGlowData & ConstGlowGetData (unsigned glowId);
+const ConstNpcBangData & ConstNpcBangGetData (unsigned bangId);
