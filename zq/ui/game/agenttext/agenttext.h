@@ -164,7 +164,9 @@ constexpr uint8_t AT_GLYPH_MINUS = 10;
 constexpr uint8_t AT_GLYPH_PLUS = 11;
 // A sign and the ten digits of the largest magnitude.
 constexpr unsigned AT_NUMBER_GLYPHS_MAX = 11;
-// The glyphs of a value, sign first; returns their count.
+// The glyphs of a value, sign first; returns their count. Every digit
+// shows: a magnitude of 100000 or more is not cut to its lowest five
+// digits, which would show a wrong number.
 unsigned AtNumberGlyphs (int32_t value, uint8_t glyphs[AT_NUMBER_GLYPHS_MAX]);
 // The glyph's {umin, vmin, umax, vmax} in the 4 × 4 sheet.
 void AtNumberGlyphRect (unsigned glyph, float rect[4]);
