@@ -2,10 +2,12 @@
 #include "zq/agentview/avtrigger.h"
 
 #include "zq/agentview/avmanager.h"
+#include "zq/agentview/avutil.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
 
+#include <cmath>
 #include <new>
 
 using IAgentView::ActionChar;
@@ -54,6 +56,12 @@ CTrigger * Make (uint32_t kind, float delay, uint32_t value, uintptr_t value2) {
     ASSERT(kind < TRIGGER_TYPES);
     CTrigger * t = new (s_triggerPool.PoolAlloc(sizeof(CTrigger), "IAgentView::CTrigger")) CTrigger;
     ++s_live;
+    // A delay that is not a number (a length read from a model file) would
+    // break the queue's order: it is due at once.
+    if (std::isnan(delay)) {
+        AvLog(2, "Trigger of kind %u: a delay that is not a number is due at once", kind);
+        delay = 0;
+    }
     t->m_due = (float)s_clock + delay;
     t->m_kind = kind;
     t->m_value = value;

@@ -1,7 +1,11 @@
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avtrigger.h"
 
+#include "base/rtl/exe/filetestutil.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <vector>
 
@@ -62,6 +66,21 @@ TEST_F(Trigger, FireInDueOrderAndSameDelaysTogether) {
     AvTriggerUpdate(0.3f);
     EXPECT_EQ(s_fired.back(), 3u);
     EXPECT_EQ(AvTriggerPendingCount(), 1u);
+}
+
+// A delay that is not a number is due at once and leaves the others in
+// their order.
+TEST_F(Trigger, ADelayThatIsNotANumberIsDueAtOnce) {
+    CLogCapture log;
+    AvTriggerCreateCallback(2, 0.5f, 3, 0, Record);
+    AvTriggerCreateCallback(2, std::nanf(""), 1, 0, Record);
+    AvTriggerCreateCallback(2, 0.25f, 2, 0, Record);
+    AvTriggerUpdate(0);
+    EXPECT_EQ(s_fired, std::vector<uint32_t>{ 1 });
+    EXPECT_TRUE(log.Contains("Trigger of kind 2: a delay that is not a number is due at once"));
+    AvTriggerUpdate(0.3f);
+    AvTriggerUpdate(0.3f);
+    EXPECT_EQ(s_fired, (std::vector<uint32_t>{ 1, 2, 3 }));
 }
 
 void CreateOverdue (CTrigger * t) {
