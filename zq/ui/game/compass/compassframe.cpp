@@ -133,16 +133,10 @@ void Layout (CompassContext * c, float w, float h) {
         CompassMarkersInit(c->markers, c->disc, { map.x0, map.y0, map.x1, map.y1 }, explored);
         CompassMarkersAddAll(c->markers);
     }
-    if (!c->minimap) {
-        MapRect map = {};
-        if (MapIsCreated())
-            MapGetRect(&map);
-        const CompassMinimapSource source = CompassMinimapMissionSource({ map.x0, map.y0, map.x1, map.y1 });
-        CompassDxtImage blank;
-        (void)CompassMinimapLoadFile(9153, &blank);
-        c->minimap = new CompassMinimap;
-        CompassMinimapInit(c->minimap, source, blank);
-    }
+    if (c->minimap)
+        CompassMinimapResize(c->minimap, c->disc);
+    else
+        c->minimap = CompassMinimapCreate(c->disc);
     if (!c->graphics)
         c->graphics = CompassGraphicsCreate();
     CompassGraphicsResize(c->graphics, c->disc);
@@ -198,8 +192,7 @@ void Update (CompassContext * c, float seconds) {
     CompassGraphicsUpdateCanvas(c->graphics, *c->canvas, c->centre, dir);
     CompassGraphicsRotateDial(c->graphics, dir);
     CompassGraphicsUpdateDrawings(c->graphics, c->canvas->draws);
-    const bool newTexture = CompassMinimapStep(c->minimap, c->centre);
-    CompassGraphicsUpdateMinimap(c->graphics, *c->minimap, newTexture, c->centre, dir);
+    CompassMinimapUpdate(c->minimap, c->centre, dir);
     CompassMarkersDraw(c->markers, c->centre, dir);
     CompassGraphicsUpdateMarkers(c->graphics, *c->markers);
     CompassTargetsCollect(c->targets, c->centre, dir, PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? focus : 0);
@@ -225,7 +218,7 @@ void AddContent (CompassContext * c) {
     CompassGraphicsAddMarkersContent(c->graphics, c->frameId);
     CompassGraphicsAddCanvasContent(c->graphics, c->frameId);
     CompassGraphicsAddDialContent(c->graphics, c->frameId);
-    CompassGraphicsAddMinimapContent(c->graphics, c->frameId);
+    CompassMinimapAddContent(c->minimap, c->frameId);
     CompassGraphicsAddTargetsContent(c->graphics, c->frameId);
 }
 
@@ -569,7 +562,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 CompassCanvasDestroy(c->canvas);
                 delete c->markers;
                 delete c->targets;
-                delete c->minimap;
+                CompassMinimapDestroy(c->minimap);
                 CompassGraphicsDestroy(c->graphics);
                 delete c->ring;
                 delete c;

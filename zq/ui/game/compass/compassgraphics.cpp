@@ -1,7 +1,7 @@
-// The compass's models: the minimap disc with its sliding texture, the
-// agent dots in one dynaset, the target highlight, the player's arrow and
-// the quest arrow. The logic records (minimap window, targets) decide what
-// shows; this file turns them into models each frame.
+// The compass's models: the agent dots in one dynaset, the target
+// highlight, the player's arrow and the quest arrow, the flags, pings,
+// drawings, markers, ring and dial. The logic records (targets, canvas,
+// markers) decide what shows; this file turns them into models each frame.
 #include "zq/ui/game/compass/compasslocal.h"
 
 #include "base/rtl/log.h"
@@ -77,7 +77,6 @@ constexpr uint32_t TEXT_RING_HERO = 50496;
 constexpr uint32_t TEXT_NO_NAME = 704;
 constexpr float PING_RING_SCALE = 19.2f;
 constexpr uint32_t HIGHLIGHT_COLOR = 0xffffff00;
-constexpr uint32_t BLACK = 0xff000000;
 
 // The dots, ribbons and marker quads share one vertex: position, colour
 // and one texture pair.
@@ -324,13 +323,6 @@ float RingTop (const CompassGraphics & g, const CompassFlagRing & ring) {
 
 CompassGraphics * CompassGraphicsCreate () {
     auto * g = new CompassGraphics;
-    const uint32_t black = BLACK;
-    if (HGrMaterial solid = GrMaterialCreateSolidEx(&black, MATERIAL_FLAGS, 0)) {
-        g->disc = GrModelCreateDisc({ 0, 0, 0 }, COMPASS_DISC_RADIUS, 16, 0, solid);
-        HandleClose(solid);
-    }
-    if (g->disc)
-        GrModelSetLayer(g->disc, MODEL_LAYER);
     g->dots = GrDynasetCreate(DOT_FVF, 0);
     if (g->dots) {
         if (HGrMaterial material = ArtMaterial(DOT_ART)) {
@@ -386,7 +378,7 @@ CompassGraphics * CompassGraphicsCreate () {
 void CompassGraphicsDestroy (CompassGraphics * g) {
     if (!g)
         return;
-    for (HGrModel * m : { &g->disc, &g->dotModel, &g->lineModel, &g->highlight, &g->questArrow, &g->playerArrow, &g->dial, &g->ring })
+    for (HGrModel * m : { &g->dotModel, &g->lineModel, &g->highlight, &g->questArrow, &g->playerArrow, &g->dial, &g->ring })
         HandleCloseSafe(*m);
     HandleCloseSafe(g->dots);
     HandleCloseSafe(g->lines);
@@ -448,14 +440,6 @@ void CompassGraphicsResize (CompassGraphics * g, const MathRect & disc) {
         GrModelSetTransform(g->lineModel, 0);
         GrTransformPop(GR_TRANSFORM_WORLD);
     }
-    if (!g->disc)
-        return;
-    const float m = Side(disc);
-    GrTransformPush(GR_TRANSFORM_WORLD);
-    GrTransformIdentity(GR_TRANSFORM_WORLD);
-    GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { m, m, 1 }, { (disc.x0 + disc.x1) * 0.5f, (disc.y0 + disc.y1) * 0.5f, 0 });
-    GrModelSetTransform(g->disc, 0);
-    GrTransformPop(GR_TRANSFORM_WORLD);
 }
 
 void CompassGraphicsAddCanvasContent (CompassGraphics * g, FrameId frameId) {
@@ -752,11 +736,6 @@ void CompassGraphicsUpdateMarkers (CompassGraphics * g, const CompassMarkers & m
             WriteQuads(page.dynaset, page.vertices, &g->indices);
 }
 
-void CompassGraphicsAddMinimapContent (CompassGraphics * g, FrameId frameId) {
-    if (g->disc)
-        FrameAddModelContent(frameId, 1, &g->disc, 4);
-}
-
 void CompassGraphicsAddTargetsContent (CompassGraphics * g, FrameId frameId) {
     if (g->dotModel)
         FrameAddModelContent(frameId, 1, &g->dotModel, 4);
@@ -766,41 +745,6 @@ void CompassGraphicsAddTargetsContent (CompassGraphics * g, FrameId frameId) {
         FrameAddModelContent(frameId, 1, &g->highlight, 4);
     if (g->playerArrow)
         FrameAddModelContent(frameId, 1, &g->playerArrow, 8);
-}
-
-void CompassGraphicsUpdateMinimap (CompassGraphics * g, const CompassMinimap & minimap, bool newTexture, const MathVec2 & centre, const MathVec2 & dir) {
-    if (!g->disc || !minimap.size)
-        return;
-    if (newTexture) {
-        const void * levels[1] = { minimap.blocks.data() };
-        const GrTextureCreateInfo info = { levels, GR_FORMAT_DXT1, { minimap.size, minimap.size }, 1, GR_TEXTURE_SINGLE_LEVEL_DEVICE };
-        HGrTexture texture = GrTextureCreate(info);
-        if (texture) {
-            const uint32_t op = 0, flags = 0xe00;
-            HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, MATERIAL_FLAGS, 0);
-            HandleClose(texture);
-            if (material) {
-                GrModelSetMaterial(g->disc, 0, material);
-                HandleClose(material);
-            }
-        } else {
-            LogMsg(2, "Compass: the minimap texture could not be made");
-        }
-    }
-    // A texture coordinate on the rim lands 4500 world units from the
-    // centre, turned by the direction.
-    const float w = (float)minimap.size * COMPASS_TEXEL_WORLD;
-    const float u0 = (centre.x - minimap.source.mapRect.x0) / w;
-    const float v0 = (minimap.source.mapRect.y1 - centre.y) / w;
-    const float r0[4] = { dir.y, dir.x, 0, u0 };
-    const float r1[4] = { dir.x, -dir.y, 0, v0 };
-    const float r2[4] = { 0, 0, 1, 0 };
-    GrTransformPush(GR_TRANSFORM_TEXTURE);
-    GrTransformIdentity(GR_TRANSFORM_TEXTURE);
-    GrTransformSetBasis(GR_TRANSFORM_TEXTURE, r0, r1, r2);
-    GrTransformScale(GR_TRANSFORM_TEXTURE, COMPASS_RANGE / w);
-    GrModelSetTextureTransform(g->disc, 0);
-    GrTransformPop(GR_TRANSFORM_TEXTURE);
 }
 
 void CompassGraphicsUpdateTargets (CompassGraphics * g, const CompassTargets & t, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading) {

@@ -55,7 +55,6 @@ struct CompassMarkerPage {
 // The compass's models, made on its first layout.
 struct CompassGraphics {
     MathRect rect = {};
-    HGrModel disc = nullptr; // the minimap
     HGrDynaset dots = nullptr;
     HGrModel dotModel = nullptr;
     std::vector<uint16_t> indices; // the dots' quads, kept between frames
@@ -104,10 +103,7 @@ void CompassGraphicsUpdateMarkers (CompassGraphics * graphics, const CompassMark
 void CompassGraphicsUpdateCanvas (CompassGraphics * graphics, const CompassCanvas & canvas, const MathVec2 & centre, const MathVec2 & dir);
 // The ribbons the drawings made this frame.
 void CompassGraphicsUpdateDrawings (CompassGraphics * graphics, const CompassDrawings & drawings);
-void CompassGraphicsAddMinimapContent (CompassGraphics * graphics, FrameId frameId);
 void CompassGraphicsAddTargetsContent (CompassGraphics * graphics, FrameId frameId);
-// The disc's texture (a new one when the window moved) and its transform.
-void CompassGraphicsUpdateMinimap (CompassGraphics * graphics, const CompassMinimap & minimap, bool newTexture, const MathVec2 & centre, const MathVec2 & dir);
 // The dots of the collected agents, the highlight, the player's arrow and
 // the quest arrow.
 void CompassGraphicsUpdateTargets (CompassGraphics * graphics, const CompassTargets & targets, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading);

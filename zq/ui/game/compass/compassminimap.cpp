@@ -1,9 +1,17 @@
 // The minimap texture's window over the map: which strips enter as the
-// centre moves, and where each block of them comes from.
+// centre moves, and where each block of them comes from; and the disc that
+// shows it, turned with the direction.
 #include "zq/ui/game/compass/compassminimap.h"
 #include "zq/ui/game/compass/compass.h"
 
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "engine/gr/grbuild.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
+#include "engine/map/map.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,4 +207,100 @@ uint64_t CompassMinimapBlockAt (const CompassMinimap & m, int32_t x, int32_t y) 
         return 0;
     const int32_t size = (int32_t)m.size;
     return m.blocks[(size_t)(Mod(y, size) / 4) * (m.size / 4) + (size_t)(Mod(x, size) / 4)];
+}
+
+// The disc.
+
+namespace {
+
+constexpr uint32_t DISC_MATERIAL_FLAGS = 0x3e0;
+constexpr uint32_t DISC_LAYER = 6;
+constexpr uint32_t DISC_COLOR = 0xff000000;
+constexpr uint32_t BLANK_TILE_FILE = 9153;
+
+} // namespace
+
+CompassMinimap * CompassMinimapCreate (const MathRect & rect) {
+    MapRect map = {};
+    if (MapIsCreated())
+        MapGetRect(&map);
+    const CompassMinimapSource source = CompassMinimapMissionSource({ map.x0, map.y0, map.x1, map.y1 });
+    CompassDxtImage blank;
+    (void)CompassMinimapLoadFile(BLANK_TILE_FILE, &blank);
+    auto * m = new CompassMinimap;
+    CompassMinimapInit(m, source, blank);
+    const uint32_t black = DISC_COLOR;
+    if (HGrMaterial solid = GrMaterialCreateSolidEx(&black, DISC_MATERIAL_FLAGS, 0)) {
+        m->disc = GrModelCreateDisc({ 0, 0, 0 }, COMPASS_DISC_RADIUS, 16, 0, solid);
+        HandleClose(solid);
+    }
+    if (m->disc)
+        GrModelSetLayer(m->disc, DISC_LAYER);
+    CompassMinimapResize(m, rect);
+    return m;
+}
+
+void CompassMinimapDestroy (CompassMinimap * m) {
+    if (!m)
+        return;
+    HandleCloseSafe(m->disc);
+    delete m;
+}
+
+void CompassMinimapResize (CompassMinimap * m, const MathRect & rect) {
+    if (!m)
+        return;
+    m->rect = rect;
+    if (!m->disc)
+        return;
+    const float side = std::fmin(rect.x1 - rect.x0, rect.y1 - rect.y0);
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { side, side, 1 }, { (rect.x0 + rect.x1) * 0.5f, (rect.y0 + rect.y1) * 0.5f, 0 });
+    GrModelSetTransform(m->disc, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+}
+
+void CompassMinimapAddContent (CompassMinimap * m, FrameId frameId) {
+    if (m && m->disc)
+        FrameAddModelContent(frameId, 1, &m->disc, 4);
+}
+
+void CompassMinimapUpdate (CompassMinimap * m, const MathVec2 & centre, const MathVec2 & dir) {
+    if (!m)
+        return;
+    const bool newTexture = CompassMinimapStep(m, centre);
+    if (!m->disc || !m->size)
+        return;
+    const CompassMinimap & minimap = *m;
+    if (newTexture) {
+        const void * levels[1] = { minimap.blocks.data() };
+        const GrTextureCreateInfo info = { levels, GR_FORMAT_DXT1, { minimap.size, minimap.size }, 1, GR_TEXTURE_SINGLE_LEVEL_DEVICE };
+        HGrTexture texture = GrTextureCreate(info);
+        if (texture) {
+            const uint32_t op = 0, flags = 0xe00;
+            HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, DISC_MATERIAL_FLAGS, 0);
+            HandleClose(texture);
+            if (material) {
+                GrModelSetMaterial(m->disc, 0, material);
+                HandleClose(material);
+            }
+        } else {
+            LogMsg(2, "Compass: the minimap texture could not be made");
+        }
+    }
+    // A texture coordinate on the rim lands 4500 world units from the
+    // centre, turned by the direction.
+    const float w = (float)minimap.size * COMPASS_TEXEL_WORLD;
+    const float u0 = (centre.x - minimap.source.mapRect.x0) / w;
+    const float v0 = (minimap.source.mapRect.y1 - centre.y) / w;
+    const float r0[4] = { dir.y, dir.x, 0, u0 };
+    const float r1[4] = { dir.x, -dir.y, 0, v0 };
+    const float r2[4] = { 0, 0, 1, 0 };
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformSetBasis(GR_TRANSFORM_TEXTURE, r0, r1, r2);
+    GrTransformScale(GR_TRANSFORM_TEXTURE, COMPASS_RANGE / w);
+    GrModelSetTextureTransform(m->disc, 0);
+    GrTransformPop(GR_TRANSFORM_TEXTURE);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/rtl/math.h"
+#include "engine/frame/frame.h"
 
 #include <cstdint>
 #include <vector>
@@ -58,7 +59,20 @@ struct CompassMinimap {
     // Counters for the compass's own checks: strips filled, chunk loads.
     unsigned fills = 0;
     unsigned chunkLoads = 0;
+    // The disc that shows the texture, over the disc rectangle.
+    struct HGrModel__ * disc = nullptr;
+    MathRect rect = {};
 };
+
+// The compass's minimap of the current mission over the disc rectangle:
+// the window's pictures, the disc and its place. Destroy takes null.
+CompassMinimap * CompassMinimapCreate (const MathRect & rect);
+void CompassMinimapDestroy (CompassMinimap * minimap);
+void CompassMinimapResize (CompassMinimap * minimap, const MathRect & rect);
+void CompassMinimapAddContent (CompassMinimap * minimap, FrameId frameId);
+// Moves the window to the centre (a new texture when it changed) and
+// turns the disc's texture by the direction.
+void CompassMinimapUpdate (CompassMinimap * minimap, const MathVec2 & centre, const MathVec2 & dir);
 
 // blank is the blank tile as loaded (empty when missing): a tile whose
 // sides are not powers of two of at least 4 texels becomes the one-block
