@@ -190,10 +190,12 @@ void CandSet (ImeCand * cand, const CtlImeCandList & list) {
         const bool shown = list.vertical && selected;
         FrameShow(bar, shown);
         if (shown) {
-            const CtlScrollRange range = { 0, (int32_t)(list.count ? list.count - 1 : 0) };
+            // Either input-method path may hand any count: the scroll bar's
+            // signed range ends at INT32_MAX.
+            const CtlScrollRange range = { 0, (int32_t)std::min<uint32_t>(list.count ? list.count - 1 : 0, INT32_MAX) };
             FrameSendMessage(bar, CTL_SCROLL_MSG_SET_RANGE, const_cast<CtlScrollRange *>(&range), nullptr);
             FrameSendMessage(bar, CTL_SCROLL_MSG_SET_PAGE, Word(pageSize), nullptr);
-            FrameSendMessage(bar, CTL_SCROLL_MSG_SET_POS, Word(list.first), nullptr);
+            FrameSendMessage(bar, CTL_SCROLL_MSG_SET_POS, Word(std::min<uint32_t>(list.first, INT32_MAX)), nullptr);
         }
     }
     if (const FrameId counter = FrameGetChild(frameId, CHILD_COUNTER)) {
@@ -307,9 +309,13 @@ void CandLayout (const ImeCand * cand, const FrameMsgLayout & layout) {
             continue;
         MathVec2 size = {};
         if (cand->m_vertical) {
+            if (top <= 0)
+                break;
+            // The one that crosses the bottom edge is cut there.
             FrameMeasure(&size, item, { remaining, top });
-            FrameSetRect(item, { 0, top - size.y }, { remaining, size.y });
-            top = MathMax(top - size.y, 0.0f);
+            const float height = MathMin(size.y, top);
+            FrameSetRect(item, { 0, top - height }, { remaining, height });
+            top -= height;
         } else {
             FrameMeasure(&size, item, { MathMax(remaining - x, 0.0f), layout.height });
             FrameSetRect(item, { x, 0 }, { size.x, layout.height });
@@ -352,12 +358,20 @@ void CandMeasure (const ImeCand * cand, const FrameMsgMeasure & measure) {
 // ---------------------------------------------------------------------------
 // Reading window.
 
+constexpr unsigned READING_GROWTH = 128;
+
+// One reading string, grown 128 characters at a time.
+struct ReadingString : TArray<wchar_t> {
+    ReadingString()
+        : TArray<wchar_t>(READING_GROWTH) {}
+};
+
 struct ImeReading {
     FrameId m_frame = 0;
     uint32_t m_horizontal = 0;
     uint32_t m_count = 0;
     uint32_t m_selection = 0;
-    TArray<wchar_t> m_strings[CTL_IME_READING_MAX];
+    ReadingString m_strings[CTL_IME_READING_MAX];
 };
 
 ImeReading * GetReading (const FrameMsgHdr & hdr) {

@@ -180,8 +180,8 @@ void SelectSlot (Scene & s, int32_t slot, bool report) {
         return;
     s.m_selected = slot;
     if (slot >= 0 && (unsigned)slot < s.m_slots.Count() && s.m_slots[(unsigned)slot].model)
-        UiPregameStagePlaceMarker(&s.m_stage, s.m_slots[(unsigned)slot].model);
-    UiPregameCameraFrame(&s.m_camera, Framing(s, false));
+        PregamePlaceMarker(&s.m_stage, s.m_slots[(unsigned)slot].model);
+    PregameFrameCamera(&s.m_camera, Framing(s, false));
     if (report) {
         const wchar_t * name = slot >= 0 ? s.m_slots[(unsigned)slot].name : nullptr;
         if (const FrameId select = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_SELECT))
@@ -227,8 +227,8 @@ void Update (Scene & s, float seconds) {
         float heights[2] = {}, height = 0;
         UiCharModelMeasure(model, heights, &height);
         if (std::fabs(height - s.m_camera.height) > 1.0f) {
-            UiPregameStagePlaceMarker(&s.m_stage, model);
-            UiPregameCameraFrame(&s.m_camera, Framing(s));
+            PregamePlaceMarker(&s.m_stage, model);
+            PregameFrameCamera(&s.m_camera, Framing(s));
         }
     }
     UiPregameStageResetLight(s.m_stage);
@@ -249,7 +249,7 @@ UiCharModel * SelectedModel (const Scene & s) {
 }
 
 void SetCameraMode (Scene & s, uint32_t mode) {
-    UiPregameCameraSetMode(&s.m_camera, mode, Framing(s));
+    PregameSetCameraMode(&s.m_camera, mode, Framing(s));
 }
 
 void GoCharSelect (Scene & s) {
@@ -419,7 +419,7 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
             FrameSetMouseFlags(hdr.frameId, 0x26, 0);
             UiPregameStageBuild(&s->m_stage, &s->m_camera);
-            UiPregameCameraFrame(&s->m_camera, Framing(*s));
+            PregameFrameCamera(&s->m_camera, Framing(*s));
             void * param = *static_cast<void * const *>(msg);
             if (param)
                 CreateLogin(*s, nullptr);
@@ -549,7 +549,7 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     float heights[2] = {};
                     UiCharModelMeasure(model, heights, nullptr);
                     if (heights[0] != 0 || heights[1] != 0)
-                        UiPregameStageProject(s->m_camera, Framing(*s), heights, range);
+                        PregameProjectCreationModel(s->m_camera, Framing(*s), heights, range);
                 }
             }
             return 0;

@@ -110,16 +110,16 @@ struct UiPregameFraming {
 };
 void UiPregameCameraInit (UiPregameCamera * camera);
 // The eye and the look-at point from the springs' targets or values.
-void UiPregameCameraPosition (const UiPregameCamera & camera, bool useTargets, MathVec3 * eye, MathVec3 * lookAt);
+void PregameCameraPosition (const UiPregameCamera & camera, bool useTargets, MathVec3 * eye, MathVec3 * lookAt);
 // Stores the mode, sets its targets and frames the camera.
-void UiPregameCameraSetMode (UiPregameCamera * camera, uint32_t mode, const UiPregameFraming & framing);
+void PregameSetCameraMode (UiPregameCamera * camera, uint32_t mode, const UiPregameFraming & framing);
 // The look-at offset's target that frames the model: mode 0 looks past
 // it; the others fit its height into the view's span at the spot. A
 // model measured with both framing heights 0 counts as 70 units tall.
-void UiPregameCameraFrame (UiPregameCamera * camera, const UiPregameFraming & framing);
+void PregameFrameCamera (UiPregameCamera * camera, const UiPregameFraming & framing);
 // The turn of mode 0 and the springs' step.
 void UiPregameCameraStep (UiPregameCamera * camera, float dt);
-void UiPregameCameraZoom (UiPregameCamera * camera, float delta);
+void PregameZoom (UiPregameCamera * camera, float delta);
 // A drag of the mouse: Shift turns (yaw, wrapped to -pi..pi) and pitches
 // (clamped), Ctrl zooms.
 void UiPregameCameraDrag (UiPregameCamera * camera, float dx, float dy, uint32_t modifiers);
@@ -169,7 +169,7 @@ bool UiPregameStageReady (const UiPregameStage & stage);
 // The main light's colours and direction, set again each frame.
 void UiPregameStageResetLight (const UiPregameStage & stage);
 // The selection model at the character's marker point.
-void UiPregameStagePlaceMarker (UiPregameStage * stage, UiCharModel * model);
+void PregamePlaceMarker (UiPregameStage * stage, UiCharModel * model);
 // The characters' lights: the zone bound to their graphics models.
 void UiPregameStageLightModels (const UiPregameStage & stage, unsigned count, const HGrModel models[]);
 // The scenery variant of devices with the capability bit 0x10000 (device
@@ -186,7 +186,7 @@ void UiPregameStageCollect (UiPregameStage * stage, float seconds, UiCharModel *
 void UiPregameStageRender (UiPregameStage * stage, const UiPregameCamera & camera, FrameId frame, float seconds, UiCharModel * selected);
 // The vertical screen range (-1 to 1) of the heights above the spot
 // from the camera's targets, smallest first.
-void UiPregameStageProject (const UiPregameCamera & camera, const UiPregameFraming & framing, const float heights[2], float range[2]);
+void PregameProjectCreationModel (const UiPregameCamera & camera, const UiPregameFraming & framing, const float heights[2], float range[2]);
 // The scene's stage, for tests; null without a scene.
 const UiPregameStage * UiPregameGetStage ();
 // True while a pre-game scene is up: it moves the model clock each frame.
