@@ -35,6 +35,7 @@
 
 #include "base/os/win32/osinput.h"
 #include "base/os/win32/ostime.h"
+#include "base/rtl/str.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/time.h"
 #include "base/services/profile.h"
@@ -1140,6 +1141,79 @@ TEST_F(Interface, ThePregameScenesStates) {
         FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
         EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_LOGIN);
         FrameDestroy(parent);
+    });
+}
+
+// The Game frame's answer to the UI state query, as a test sets it.
+uint32_t s_uiState = UI_STATE_NONE;
+int32_t UiStateProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
+    if (hdr.msgId == UI_MSG_GET_UI_STATE && result) {
+        *static_cast<uint32_t *>(result) = s_uiState;
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The wheel zooms unless the Game frame says the store is open (the
+// scene's own state is never the store's); the creation slot and height
+// are the creation model's, none before creation starts.
+TEST_F(Interface, ThePregameSceneAsksTheGameFrameForTheStore) {
+    In([] {
+        const FrameId game = FrameCreate(UiGetRootFrame(), 0, 9, UiStateProc, nullptr, nullptr);
+        const FrameId scene = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
+        FrameSendMessage(scene, UI_PREGAME_MSG_SET_CAMERA_MODE, reinterpret_cast<void *>((uintptr_t)2), nullptr);
+        auto wheel = [&] (int32_t delta) {
+            FrameMsgMouse m = {};
+            m.button = (uint32_t)delta;
+            CMsg::Lookup(scene)->msg.Send(FRAME_MSG_WHEEL, &m, nullptr);
+            return UiPregameGetCamera()->distance.target[0];
+        };
+        // A zoom moves the distance's value and target at once.
+        const float target = UiPregameGetCamera()->distance.target[0], before = UiPregameGetCamera()->distance.position[0];
+        s_uiState = UI_STATE_STORE;
+        EXPECT_EQ(wheel(-120), target) << "the store is open";
+        s_uiState = UI_STATE_PREGAME_CHAR_CREATE_PREPARE;
+        EXPECT_NEAR(wheel(-120), before + 13.75f, 0.01f);
+
+        uint32_t slot = 0;
+        float height = 5;
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_SLOT, nullptr, &slot);
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_HEIGHT, nullptr, &height);
+        EXPECT_EQ(slot, (uint32_t)-1) << "the page is open, creation has not started";
+        EXPECT_EQ(height, 0);
+        FrameSendMessage(scene, UI_PREGAME_MSG_START_CREATION, nullptr, nullptr);
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_SLOT, nullptr, &slot);
+        ASSERT_LT(slot, UiPregameGetSlotCount());
+        EXPECT_TRUE(UiPregameGetSlotModel(slot));
+        height = 5;
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_HEIGHT, nullptr, &height);
+        EXPECT_EQ(height, 0) << "no framing heights without the model's files";
+        FrameDestroy(scene);
+        FrameDestroy(game);
+        s_uiState = UI_STATE_NONE;
+    });
+}
+
+// A character renamed on the selection keeps its slot under the new name.
+TEST_F(Interface, ThePregameSlotFollowsARename) {
+    In([] {
+        const FrameId scene = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
+        const FrameId select = FrameGetChild(scene, UI_PREGAME_CHILD_SELECT);
+        ASSERT_TRUE(select);
+        FrameNotifyParent(select, UICH_NOTIFY_REBUILD, 0, nullptr);
+        CharacterInfo info = {};
+        StrCopy(info.characterName, L"Old Name", GC_CHARACTER_CHARS);
+        UiChSlotPair pair = { &info, nullptr };
+        FrameNotifyParent(select, UICH_NOTIFY_SLOT, 0, &pair);
+        ASSERT_EQ(UiPregameGetSlotCount(), 1u);
+        UiChRenameNames names = {};
+        StrCopy(names.oldName, L"Old Name", GC_CHARACTER_CHARS);
+        StrCopy(names.newName, L"New Name", GC_CHARACTER_CHARS);
+        FrameNotifyParent(select, UICH_NOTIFY_RENAMED, 0, &names);
+        EXPECT_STREQ(UiPregameGetSlotName(0), L"New Name");
+        FrameDestroy(scene);
     });
 }
 

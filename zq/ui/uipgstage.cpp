@@ -207,7 +207,12 @@ void UiPregameStageRender (UiPregameStage * s, const UiPregameCamera & camera, F
     const MathVec3 front = Normalized({ lookAt.x - eye.x, lookAt.y - eye.y, lookAt.z - eye.z });
     SndSetListener({ eye.x, eye.y, eye.z }, { front.x, front.y, front.z });
     (void)GrDeviceFlush(nullptr);
+    PregameRender(s, camera, frame, seconds, selected);
+}
 
+void PregameRender (UiPregameStage * s, const UiPregameCamera & camera, FrameId frame, float seconds, UiCharModel * selected) {
+    ASSERT(s);
+    const MathVec3 eye = s->eye, lookAt = s->lookAt;
     FrameSetPerspective(frame, camera.fov.position[0], FAR_DISTANCE, ParamGetFlag(PARAM_FLAG_OLDFOV) ? 0 : 2);
     if (HGrTexture target = PostProcGetRenderTarget(POSTPROC_TARGET_SCENE); target != s->boundTarget) {
         s->boundTarget = target;

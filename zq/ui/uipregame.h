@@ -44,9 +44,20 @@ struct UiPregameEquip {
 // targets); (0, 0) while the stage holds no creation model or it has no
 // heights yet.
 constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_RANGE = 73;
-constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_SLOT = 77; // result: uint32_t, -1 none
+constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_SLOT = 77; // result: uint32_t, the creation model's slot, -1 none
 constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 78; // result: uint32_t
-constexpr uint32_t UI_PREGAME_MSG_PREFILL = 79; // msg: three words
+// The creation model's height (result: float), 0 without one or while
+// both its framing heights are 0.
+constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_HEIGHT = 72;
+// The login screen's pre-fill (msg: UiPregamePrefill *): the login dialog
+// logs in with the password. Only while the login screen is up.
+constexpr uint32_t UI_PREGAME_MSG_PREFILL = 79;
+struct UiPregamePrefill {
+    uint32_t first;
+    const wchar_t * password;
+    uint32_t third;
+};
+static_assert(sizeof(UiPregamePrefill) == 12);
 constexpr uint32_t UI_PREGAME_MSG_LOGGED_IN = 80;
 constexpr uint32_t UI_PREGAME_MSG_SET_CAMERA_MODE = 81; // msg: the mode (below UI_PREGAME_CAMERA_MODES) as a word
 constexpr uint32_t UI_PREGAME_MSG_SHOW_STATE = 83; // msg: shown flag
@@ -184,6 +195,10 @@ void UiPregameStageCollect (UiPregameStage * stage, float seconds, UiCharModel *
 // and the draw through post-processing. selected: the shown character,
 // or null.
 void UiPregameStageRender (UiPregameStage * stage, const UiPregameCamera & camera, FrameId frame, float seconds, UiCharModel * selected);
+// The draw itself, from the eye and look-at point the step put in the
+// stage: perspective, the render target, the view, the draw lists, the sky
+// and post-processing.
+void PregameRender (UiPregameStage * stage, const UiPregameCamera & camera, FrameId frame, float seconds, UiCharModel * selected);
 // The vertical screen range (-1 to 1) of the heights above the spot
 // from the camera's targets, smallest first.
 void PregameProjectCreationModel (const UiPregameCamera & camera, const UiPregameFraming & framing, const float heights[2], float range[2]);
