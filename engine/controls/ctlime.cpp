@@ -111,16 +111,16 @@ int32_t CandItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 // ---------------------------------------------------------------------------
 // Candidate window.
 
-struct ImeCand {
+struct CtlImeCand {
     FrameId m_frame = 0;
     uint32_t m_first = 0;
     int32_t m_highlight = -1;
     uint32_t m_vertical = 0;
 };
 
-ImeCand * GetCand (const FrameMsgHdr & hdr) {
+CtlImeCand * GetCand (const FrameMsgHdr & hdr) {
     ASSERT(hdr.param && *hdr.param);
-    return static_cast<ImeCand *>(*hdr.param);
+    return static_cast<CtlImeCand *>(*hdr.param);
 }
 
 CtlImeCandMetrics CandMetrics (FrameId frameId) {
@@ -131,7 +131,7 @@ CtlImeCandMetrics CandMetrics (FrameId frameId) {
 
 void CandCreated (const FrameMsgHdr & hdr) {
     ASSERT(hdr.param && !*hdr.param);
-    ImeCand * cand = CtlNewRecord<ImeCand>();
+    CtlImeCand * cand = CtlNewRecord<CtlImeCand>();
     cand->m_frame = hdr.frameId;
     *hdr.param = cand;
     const CtlImeCandMetrics m = CandMetrics(hdr.frameId);
@@ -146,7 +146,7 @@ void CandCreated (const FrameMsgHdr & hdr) {
 // The page comes from the system: a page of 0 counts as one candidate, at
 // most CTL_IME_CAND_PAGE_MAX are shown, and the strings are read within
 // the record's byte count.
-void CandSet (ImeCand * cand, const CtlImeCandList & list) {
+void CandSet (CtlImeCand * cand, const CtlImeCandList & list) {
     const FrameId frameId = cand->m_frame;
     const CtlImeCandMetrics m = CandMetrics(frameId);
     const unsigned pageSize = std::min(list.pageSize, CTL_IME_CAND_PAGE_MAX);
@@ -231,7 +231,7 @@ void CandSet (ImeCand * cand, const CtlImeCandList & list) {
     FrameInvalidateLayout(frameId);
 }
 
-void CandNotify (ImeCand * cand, const FrameNotify & note) {
+void CandNotify (CtlImeCand * cand, const FrameNotify & note) {
     HGrDevice device = FrameGetDevice();
     if (note.childId == CHILD_NEXT && note.notifyId == CTL_BTN_NOTIFY_CLICK) {
         ImeNextPage();
@@ -288,7 +288,7 @@ FrameId Shown (FrameId frameId, int32_t child) {
     return id && FrameIsShown(id) ? id : 0;
 }
 
-void CandLayout (const ImeCand * cand, const FrameMsgLayout & layout) {
+void CandLayout (const CtlImeCand * cand, const FrameMsgLayout & layout) {
     const FrameId frameId = cand->m_frame;
     Side sides[4];
     SideChildren(CandMetrics(frameId), sides);
@@ -324,7 +324,7 @@ void CandLayout (const ImeCand * cand, const FrameMsgLayout & layout) {
     }
 }
 
-void CandMeasure (const ImeCand * cand, const FrameMsgMeasure & measure) {
+void CandMeasure (const CtlImeCand * cand, const FrameMsgMeasure & measure) {
     const FrameId frameId = cand->m_frame;
     const CtlImeCandMetrics m = CandMetrics(frameId);
     MathVec2 total = { cand->m_vertical ? m.minWidthVert : 0.0f, 0 };
@@ -466,7 +466,7 @@ int32_t CtlImeCandProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_DESTROY:
             if (hdr.param) {
-                CtlDeleteRecord(static_cast<ImeCand *>(*hdr.param));
+                CtlDeleteRecord(static_cast<CtlImeCand *>(*hdr.param));
                 *hdr.param = nullptr;
             }
             break;
