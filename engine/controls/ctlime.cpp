@@ -111,16 +111,16 @@ int32_t CandItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 // ---------------------------------------------------------------------------
 // Candidate window.
 
-struct ImeCand {
+struct CtlImeCand {
     FrameId m_frame = 0;
     uint32_t m_first = 0;
     int32_t m_highlight = -1;
     uint32_t m_vertical = 0;
 };
 
-ImeCand * GetCand (const FrameMsgHdr & hdr) {
+CtlImeCand * GetCand (const FrameMsgHdr & hdr) {
     ASSERT(hdr.param && *hdr.param);
-    return static_cast<ImeCand *>(*hdr.param);
+    return static_cast<CtlImeCand *>(*hdr.param);
 }
 
 CtlImeCandMetrics CandMetrics (FrameId frameId) {
@@ -131,7 +131,7 @@ CtlImeCandMetrics CandMetrics (FrameId frameId) {
 
 void CandCreated (const FrameMsgHdr & hdr) {
     ASSERT(hdr.param && !*hdr.param);
-    ImeCand * cand = CtlNewRecord<ImeCand>();
+    CtlImeCand * cand = CtlNewRecord<CtlImeCand>();
     cand->m_frame = hdr.frameId;
     *hdr.param = cand;
     const CtlImeCandMetrics m = CandMetrics(hdr.frameId);
@@ -146,7 +146,7 @@ void CandCreated (const FrameMsgHdr & hdr) {
 // The page comes from the system: a page of 0 counts as one candidate, at
 // most CTL_IME_CAND_PAGE_MAX are shown, and the strings are read within
 // the record's byte count.
-void CandSet (ImeCand * cand, const CtlImeCandList & list) {
+void CandSet (CtlImeCand * cand, const CtlImeCandList & list) {
     const FrameId frameId = cand->m_frame;
     const CtlImeCandMetrics m = CandMetrics(frameId);
     const unsigned pageSize = std::min(list.pageSize, CTL_IME_CAND_PAGE_MAX);
@@ -190,10 +190,12 @@ void CandSet (ImeCand * cand, const CtlImeCandList & list) {
         const bool shown = list.vertical && selected;
         FrameShow(bar, shown);
         if (shown) {
-            const CtlScrollRange range = { 0, (int32_t)(list.count ? list.count - 1 : 0) };
+            // Either input-method path may hand any count: the scroll bar's
+            // signed range ends at INT32_MAX.
+            const CtlScrollRange range = { 0, (int32_t)std::min<uint32_t>(list.count ? list.count - 1 : 0, INT32_MAX) };
             FrameSendMessage(bar, CTL_SCROLL_MSG_SET_RANGE, const_cast<CtlScrollRange *>(&range), nullptr);
             FrameSendMessage(bar, CTL_SCROLL_MSG_SET_PAGE, Word(pageSize), nullptr);
-            FrameSendMessage(bar, CTL_SCROLL_MSG_SET_POS, Word(list.first), nullptr);
+            FrameSendMessage(bar, CTL_SCROLL_MSG_SET_POS, Word(std::min<uint32_t>(list.first, INT32_MAX)), nullptr);
         }
     }
     if (const FrameId counter = FrameGetChild(frameId, CHILD_COUNTER)) {
@@ -229,7 +231,7 @@ void CandSet (ImeCand * cand, const CtlImeCandList & list) {
     FrameInvalidateLayout(frameId);
 }
 
-void CandNotify (ImeCand * cand, const FrameNotify & note) {
+void CandNotify (CtlImeCand * cand, const FrameNotify & note) {
     HGrDevice device = FrameGetDevice();
     if (note.childId == CHILD_NEXT && note.notifyId == CTL_BTN_NOTIFY_CLICK) {
         ImeNextPage();
@@ -286,7 +288,7 @@ FrameId Shown (FrameId frameId, int32_t child) {
     return id && FrameIsShown(id) ? id : 0;
 }
 
-void CandLayout (const ImeCand * cand, const FrameMsgLayout & layout) {
+void CandLayout (const CtlImeCand * cand, const FrameMsgLayout & layout) {
     const FrameId frameId = cand->m_frame;
     Side sides[4];
     SideChildren(CandMetrics(frameId), sides);
@@ -307,9 +309,13 @@ void CandLayout (const ImeCand * cand, const FrameMsgLayout & layout) {
             continue;
         MathVec2 size = {};
         if (cand->m_vertical) {
+            if (top <= 0)
+                break;
+            // The one that crosses the bottom edge is cut there.
             FrameMeasure(&size, item, { remaining, top });
-            FrameSetRect(item, { 0, top - size.y }, { remaining, size.y });
-            top = MathMax(top - size.y, 0.0f);
+            const float height = MathMin(size.y, top);
+            FrameSetRect(item, { 0, top - height }, { remaining, height });
+            top -= height;
         } else {
             FrameMeasure(&size, item, { MathMax(remaining - x, 0.0f), layout.height });
             FrameSetRect(item, { x, 0 }, { size.x, layout.height });
@@ -318,7 +324,7 @@ void CandLayout (const ImeCand * cand, const FrameMsgLayout & layout) {
     }
 }
 
-void CandMeasure (const ImeCand * cand, const FrameMsgMeasure & measure) {
+void CandMeasure (const CtlImeCand * cand, const FrameMsgMeasure & measure) {
     const FrameId frameId = cand->m_frame;
     const CtlImeCandMetrics m = CandMetrics(frameId);
     MathVec2 total = { cand->m_vertical ? m.minWidthVert : 0.0f, 0 };
@@ -352,12 +358,20 @@ void CandMeasure (const ImeCand * cand, const FrameMsgMeasure & measure) {
 // ---------------------------------------------------------------------------
 // Reading window.
 
+constexpr unsigned READING_GROWTH = 128;
+
+// One reading string, grown 128 characters at a time.
+struct ReadingString : TArray<wchar_t> {
+    ReadingString()
+        : TArray<wchar_t>(READING_GROWTH) {}
+};
+
 struct ImeReading {
     FrameId m_frame = 0;
     uint32_t m_horizontal = 0;
     uint32_t m_count = 0;
     uint32_t m_selection = 0;
-    TArray<wchar_t> m_strings[CTL_IME_READING_MAX];
+    ReadingString m_strings[CTL_IME_READING_MAX];
 };
 
 ImeReading * GetReading (const FrameMsgHdr & hdr) {
@@ -452,7 +466,7 @@ int32_t CtlImeCandProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_DESTROY:
             if (hdr.param) {
-                CtlDeleteRecord(static_cast<ImeCand *>(*hdr.param));
+                CtlDeleteRecord(static_cast<CtlImeCand *>(*hdr.param));
                 *hdr.param = nullptr;
             }
             break;

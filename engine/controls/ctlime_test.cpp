@@ -211,6 +211,45 @@ TEST_F(Ime, LaysTheSideChildrenOutFromTheRight) {
     EXPECT_GT(nextSize.x, 0);
 }
 
+// A vertical page taller than its window: the items stop at the bottom
+// edge.
+TEST_F(Ime, AVerticalPageStaysWithinTheWindow) {
+    FrameId cand = Cand();
+    Set(cand, { 1, 30, 1, 0, 0, 9, 9, 0, nullptr }, { L"a", L"b", L"c", L"d", L"e", L"f", L"g", L"h", L"i" });
+    In([&] {
+        IFrameLayoutPass();
+        MathVec2 pos = {}, size = {}, first = {};
+        FrameMeasure(&first, FrameGetChild(cand, 2), { 0, 0 });
+        ASSERT_GT(first.y * 9, 60) << "the page must not fit";
+        MathVec2 windowPos = {}, window = {};
+        FrameGetRects(cand, &windowPos, &window, nullptr, nullptr);
+        float top = window.y;
+        for (int32_t k = 2; k < 11; ++k) {
+            FrameGetRects(FrameGetChild(cand, k), &pos, &size, nullptr, nullptr);
+            EXPECT_GE(pos.y, 0) << k;
+            EXPECT_LE(pos.y + size.y, window.y + 0.01f) << k;
+            // The ones that fit, from the top down.
+            if (top >= first.y) {
+                EXPECT_NEAR(pos.y + size.y, top, 0.01f) << k;
+                top -= size.y;
+            }
+        }
+    });
+}
+
+// A count past the scroll bar's signed range, as the text services may
+// send it, ends the bar's range at its largest value.
+TEST_F(Ime, AHugeCountEndsTheScrollRangeAtItsLargest) {
+    FrameId cand = Cand();
+    Set(cand, { 1, 0x90000000u, 1, 0x8ffffff0u, 0x8ffffff0u, 9, 9, 0, nullptr }, { L"a" });
+    const FrameId bar = Child(cand, 13);
+    CtlScrollRange range = {};
+    In([&] { FrameSendMessage(bar, CTL_SCROLL_MSG_GET_RANGE, nullptr, &range); });
+    EXPECT_EQ(range.min, 0);
+    EXPECT_EQ(range.max, INT32_MAX);
+    EXPECT_GE(Send(bar, CTL_SCROLL_MSG_GET_POS), 0);
+}
+
 TEST_F(Ime, BadCandidatePagesAreBounded) {
     FrameId cand = Cand();
     // A page of 0 counts as one in the counter.

@@ -35,8 +35,10 @@
 
 #include "base/os/win32/osinput.h"
 #include "base/os/win32/ostime.h"
+#include "base/rtl/str.h"
 #include "base/rtl/testcatch.h"
 #include "base/rtl/time.h"
+#include "base/services/profile.h"
 #include "base/services/url.h"
 #include "zq/const/const.h"
 
@@ -305,7 +307,7 @@ TEST(PregameCamera, ModesAndInput) {
         camera.pitch.target[0] = 0.019f;
         camera.distance.target[0] = 85;
         camera.yaw.target[0] = 0.5f;
-        UiPregameCameraSetMode(&camera, c.mode, framing);
+        PregameSetCameraMode(&camera, c.mode, framing);
         EXPECT_EQ(camera.mode, c.mode);
         EXPECT_FLOAT_EQ(camera.pitch.target[0], c.pitch);
         EXPECT_FLOAT_EQ(camera.distance.target[0], c.distance);
@@ -326,17 +328,17 @@ TEST(PregameCamera, ModesAndInput) {
     EXPECT_FLOAT_EQ(camera.pitch.position[0], 0);
     EXPECT_FLOAT_EQ(camera.distance.position[0], 100);
     // Mode 1 turns by Shift-drags only.
-    UiPregameCameraSetMode(&camera, 1, framing);
+    PregameSetCameraMode(&camera, 1, framing);
     UiPregameCameraDrag(&camera, 100, 50, UI_PREGAME_MOD_SHIFT);
     EXPECT_FLOAT_EQ(camera.yaw.position[0], 0.02f + 0.13962634f);
     EXPECT_FLOAT_EQ(camera.yaw.target[0], camera.yaw.position[0]);
     EXPECT_FLOAT_EQ(camera.pitch.position[0], 0);
-    UiPregameCameraZoom(&camera, 50);
+    PregameZoom(&camera, 50);
     UiPregameCameraDrag(&camera, 0, -1, UI_PREGAME_MOD_CTRL);
     EXPECT_FLOAT_EQ(camera.distance.position[0], 100);
     // Mode 2: zoom at once within 85..250, pitch clamped, yaw wrapped.
-    UiPregameCameraSetMode(&camera, 2, framing);
-    UiPregameCameraZoom(&camera, 1000);
+    PregameSetCameraMode(&camera, 2, framing);
+    PregameZoom(&camera, 1000);
     EXPECT_FLOAT_EQ(camera.distance.position[0], 250);
     EXPECT_FLOAT_EQ(camera.distance.target[0], 250);
     UiPregameCameraWheel(&camera, 120 * 100, 2);
@@ -359,7 +361,7 @@ TEST_F(Interface, TheCameraFramesTheCharacter) {
         MathVec3 eye, at;
         camera.focus.position[0] = 0;
         camera.focus.position[1] = 35;
-        UiPregameCameraPosition(camera, false, &eye, &at);
+        PregameCameraPosition(camera, false, &eye, &at);
         EXPECT_FLOAT_EQ(at.x, 10);
         EXPECT_FLOAT_EQ(at.y, 20);
         EXPECT_FLOAT_EQ(at.z, -35);
@@ -367,25 +369,25 @@ TEST_F(Interface, TheCameraFramesTheCharacter) {
         EXPECT_FLOAT_EQ(eye.y, 120);
         EXPECT_FLOAT_EQ(eye.z, -35);
         // Mode 0 looks past the spot.
-        UiPregameCameraSetMode(&camera, 0, { 800, 600, false, true, 180, 120, 150 });
+        PregameSetCameraMode(&camera, 0, { 800, 600, false, true, 180, 120, 150 });
         EXPECT_FLOAT_EQ(camera.focus.target[0], -50);
         EXPECT_FLOAT_EQ(camera.focus.target[1], 75);
         // A model that reports no framing heights is framed as 70 tall.
         UiPregameCamera tall = camera, fallback = camera;
-        UiPregameCameraSetMode(&tall, 3, { 800, 600, false, true, 70, 70, 70 });
-        UiPregameCameraSetMode(&fallback, 3, { 800, 600, false, true, 123, 0, 0 });
+        PregameSetCameraMode(&tall, 3, { 800, 600, false, true, 70, 70, 70 });
+        PregameSetCameraMode(&fallback, 3, { 800, 600, false, true, 123, 0, 0 });
         EXPECT_FLOAT_EQ(fallback.height, 70);
         EXPECT_FLOAT_EQ(fallback.focus.target[1], tall.focus.target[1]);
         EXPECT_GT(tall.focus.target[1], 0);
         EXPECT_LE(tall.focus.target[1], 70);
         // A model taller than the view is framed by its top.
         UiPregameCamera giant = camera;
-        UiPregameCameraSetMode(&giant, 2, { 800, 600, false, true, 5000, 5000, 5000 });
+        PregameSetCameraMode(&giant, 2, { 800, 600, false, true, 5000, 5000, 5000 });
         EXPECT_GT(giant.focus.target[1], 2500);
         EXPECT_LT(giant.focus.target[1], 5000);
         // A window without a size frames as if square: no NaN.
         UiPregameCamera minimised = camera;
-        UiPregameCameraSetMode(&minimised, 3, { 0, 0, false, true, 70, 70, 70 });
+        PregameSetCameraMode(&minimised, 3, { 0, 0, false, true, 70, 70, 70 });
         EXPECT_TRUE(std::isfinite(minimised.focus.target[1]));
     });
 }
@@ -702,6 +704,43 @@ TEST_F(Interface, ThePvpPvePageChoosesByItsCards) {
         };
         EXPECT_EQ(Notes(), expected);
         FrameDestroy(parent);
+    });
+}
+
+// A form file with the first creation page's form in other places than
+// the data set's.
+bool ReadPvpPvmForm (const wchar_t path[], TArray<uint8_t> * data) {
+    if (wcscmp(path, L"forms.ini"))
+        return false;
+    const wchar_t text[] = L"\xFEFF[CharCreate-PvpPvm]\r\nDefSize=800,600\r\nTitle=100,40,600,32,LRT\r\nBack=300,500,120,30,LB\r\nNext=500,500,120,30,RB\r\n";
+    data->ArrayAssign(reinterpret_cast<const uint8_t *>(text), (unsigned)(sizeof(text) - sizeof(wchar_t)));
+    return true;
+}
+
+// The page's form places its buttons and title; the carousel fills the
+// page.
+TEST_F(Interface, ThePvpPvePageIsPlacedByItsForm) {
+    In([] {
+        ProfileSetFileProcs(ReadPvpPvmForm, nullptr);
+        FrameLoadForms(L"forms.ini");
+        ProfileSetFileProcs(nullptr, nullptr);
+        const FrameId parent = FrameCreate(UiGetRootFrame(), 0, 8, NoteProc, nullptr, nullptr);
+        FrameSetRect(parent, { 0, 0 }, { 800, 600 });
+        const FrameId page = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_CREATE_PAGE, UiPvpPvmPageProc, nullptr, L"PvpPvm");
+        IFrameLayoutPass();
+        IFrameLayoutPass();
+        auto rectOf = [&] (int32_t child) {
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(FrameGetChild(page, child), &pos, &size, nullptr, nullptr);
+            return std::vector<float>{ pos.x, pos.y, size.x, size.y };
+        };
+        // From the top left in the form, from the bottom left here.
+        EXPECT_EQ(rectOf(UI_PVPPVM_CHILD_BACK), (std::vector<float>{ 300, 70, 120, 30 }));
+        EXPECT_EQ(rectOf(UI_PVPPVM_CHILD_NEXT), (std::vector<float>{ 500, 70, 120, 30 }));
+        EXPECT_EQ(rectOf(UI_PVPPVM_CHILD_TITLE), (std::vector<float>{ 100, 528, 600, 32 }));
+        EXPECT_EQ(rectOf(UI_PVPPVM_CHILD_CAROUSEL), (std::vector<float>{ 0, 0, 800, 600 }));
+        FrameDestroy(parent);
+        IFrameFormsResetForTest();
     });
 }
 
@@ -1102,6 +1141,79 @@ TEST_F(Interface, ThePregameScenesStates) {
         FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
         EXPECT_EQ(SceneState(scene), UI_STATE_PREGAME_LOGIN);
         FrameDestroy(parent);
+    });
+}
+
+// The Game frame's answer to the UI state query, as a test sets it.
+uint32_t s_uiState = UI_STATE_NONE;
+int32_t UiStateProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
+    if (hdr.msgId == UI_MSG_GET_UI_STATE && result) {
+        *static_cast<uint32_t *>(result) = s_uiState;
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The wheel zooms unless the Game frame says the store is open (the
+// scene's own state is never the store's); the creation slot and height
+// are the creation model's, none before creation starts.
+TEST_F(Interface, ThePregameSceneAsksTheGameFrameForTheStore) {
+    In([] {
+        const FrameId game = FrameCreate(UiGetRootFrame(), 0, 9, UiStateProc, nullptr, nullptr);
+        const FrameId scene = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
+        FrameSendMessage(scene, UI_PREGAME_MSG_SET_CAMERA_MODE, reinterpret_cast<void *>((uintptr_t)2), nullptr);
+        auto wheel = [&] (int32_t delta) {
+            FrameMsgMouse m = {};
+            m.button = (uint32_t)delta;
+            CMsg::Lookup(scene)->msg.Send(FRAME_MSG_WHEEL, &m, nullptr);
+            return UiPregameGetCamera()->distance.target[0];
+        };
+        // A zoom moves the distance's value and target at once.
+        const float target = UiPregameGetCamera()->distance.target[0], before = UiPregameGetCamera()->distance.position[0];
+        s_uiState = UI_STATE_STORE;
+        EXPECT_EQ(wheel(-120), target) << "the store is open";
+        s_uiState = UI_STATE_PREGAME_CHAR_CREATE_PREPARE;
+        EXPECT_NEAR(wheel(-120), before + 13.75f, 0.01f);
+
+        uint32_t slot = 0;
+        float height = 5;
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_SLOT, nullptr, &slot);
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_HEIGHT, nullptr, &height);
+        EXPECT_EQ(slot, (uint32_t)-1) << "the page is open, creation has not started";
+        EXPECT_EQ(height, 0);
+        FrameSendMessage(scene, UI_PREGAME_MSG_START_CREATION, nullptr, nullptr);
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_SLOT, nullptr, &slot);
+        ASSERT_LT(slot, UiPregameGetSlotCount());
+        EXPECT_TRUE(UiPregameGetSlotModel(slot));
+        height = 5;
+        FrameSendMessage(scene, UI_PREGAME_MSG_GET_CREATE_HEIGHT, nullptr, &height);
+        EXPECT_EQ(height, 0) << "no framing heights without the model's files";
+        FrameDestroy(scene);
+        FrameDestroy(game);
+        s_uiState = UI_STATE_NONE;
+    });
+}
+
+// A character renamed on the selection keeps its slot under the new name.
+TEST_F(Interface, ThePregameSlotFollowsARename) {
+    In([] {
+        const FrameId scene = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_PREGAME, UiPregameProc, nullptr, nullptr);
+        const FrameId select = FrameGetChild(scene, UI_PREGAME_CHILD_SELECT);
+        ASSERT_TRUE(select);
+        FrameNotifyParent(select, UICH_NOTIFY_REBUILD, 0, nullptr);
+        CharacterInfo info = {};
+        StrCopy(info.characterName, L"Old Name", GC_CHARACTER_CHARS);
+        UiChSlotPair pair = { &info, nullptr };
+        FrameNotifyParent(select, UICH_NOTIFY_SLOT, 0, &pair);
+        ASSERT_EQ(UiPregameGetSlotCount(), 1u);
+        UiChRenameNames names = {};
+        StrCopy(names.oldName, L"Old Name", GC_CHARACTER_CHARS);
+        StrCopy(names.newName, L"New Name", GC_CHARACTER_CHARS);
+        FrameNotifyParent(select, UICH_NOTIFY_RENAMED, 0, &names);
+        EXPECT_STREQ(UiPregameGetSlotName(0), L"New Name");
+        FrameDestroy(scene);
     });
 }
 

@@ -67,7 +67,7 @@ void UiPregameCameraInit (UiPregameCamera * c) {
     c->height = c->frame1 = c->frame2 = FALLBACK_HEIGHT;
 }
 
-void UiPregameCameraPosition (const UiPregameCamera & c, bool useTargets, MathVec3 * eye, MathVec3 * lookAt) {
+void PregameCameraPosition (const UiPregameCamera & c, bool useTargets, MathVec3 * eye, MathVec3 * lookAt) {
     ASSERT(eye && lookAt);
     const float yaw = useTargets ? c.yaw.target[0] : c.yaw.position[0];
     const float pitch = useTargets ? c.pitch.target[0] : c.pitch.position[0];
@@ -78,7 +78,7 @@ void UiPregameCameraPosition (const UiPregameCamera & c, bool useTargets, MathVe
     *eye = { lookAt->x + distance * std::cos(pitch) * std::sin(yaw), lookAt->y + distance * std::cos(pitch) * std::cos(yaw), lookAt->z - distance * std::sin(pitch) };
 }
 
-void UiPregameCameraSetMode (UiPregameCamera * c, uint32_t mode, const UiPregameFraming & framing) {
+void PregameSetCameraMode (UiPregameCamera * c, uint32_t mode, const UiPregameFraming & framing) {
     ASSERT(c);
     switch (mode) {
         case 0:
@@ -109,10 +109,10 @@ void UiPregameCameraSetMode (UiPregameCamera * c, uint32_t mode, const UiPregame
             break;
     }
     c->mode = mode;
-    UiPregameCameraFrame(c, framing);
+    PregameFrameCamera(c, framing);
 }
 
-void UiPregameCameraFrame (UiPregameCamera * c, const UiPregameFraming & framing) {
+void PregameFrameCamera (UiPregameCamera * c, const UiPregameFraming & framing) {
     ASSERT(c);
     if (c->mode == 0) {
         c->focus.target[0] = -50;
@@ -122,7 +122,7 @@ void UiPregameCameraFrame (UiPregameCamera * c, const UiPregameFraming & framing
     c->focus.target[0] = 0;
     c->focus.target[1] = 35;
     MathVec3 eye, lookAt;
-    UiPregameCameraPosition(*c, true, &eye, &lookAt);
+    PregameCameraPosition(*c, true, &eye, &lookAt);
     GrTransformPush(GR_TRANSFORM_PROJECTION);
     GrTransformPush(GR_TRANSFORM_VIEW);
     GrTransformIdentity(GR_TRANSFORM_PROJECTION);
@@ -169,7 +169,7 @@ void UiPregameCameraStep (UiPregameCamera * c, float dt) {
     MathSpringUpdate1(&c->yaw, dt);
 }
 
-void UiPregameCameraZoom (UiPregameCamera * c, float delta) {
+void PregameZoom (UiPregameCamera * c, float delta) {
     ASSERT(c);
     if (c->mode >= UI_PREGAME_CAMERA_MODES || !(s_capabilities[c->mode] & CAN_ZOOM))
         return;
@@ -192,12 +192,12 @@ void UiPregameCameraDrag (UiPregameCamera * c, float dx, float dy, uint32_t modi
             Set1(c->pitch, pitch);
         }
     } else if ((modifiers & UI_PREGAME_MOD_CTRL) && dy != 0)
-        UiPregameCameraZoom(c, -dy * 750);
+        PregameZoom(c, -dy * 750);
 }
 
 void UiPregameCameraWheel (UiPregameCamera * c, float delta, uint32_t uiState) {
     ASSERT(c);
     if (uiState == 6 || delta == 0 || c->mode == 0)
         return;
-    UiPregameCameraZoom(c, -delta / 120 * 13.75f);
+    PregameZoom(c, -delta / 120 * 13.75f);
 }

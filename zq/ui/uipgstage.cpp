@@ -151,7 +151,7 @@ void UiPregameStageResetLight (const UiPregameStage & s) {
     GrLightSetColor(s.mainLight, MAIN_COLOR, 0.8f);
 }
 
-void UiPregameStagePlaceMarker (UiPregameStage * s, UiCharModel * model) {
+void PregamePlaceMarker (UiPregameStage * s, UiCharModel * model) {
     ASSERT(s);
     TArray<MathVec3> positions, directions;
     UiCharModelGetAttachPoints(model, UI_PREGAME_MARKER_KEY, &positions, &directions);
@@ -202,12 +202,17 @@ void UiPregameStageRender (UiPregameStage * s, const UiPregameCamera & camera, F
     wind = { wind.x * 5.6f, wind.y * 5.6f, 0 };
     ModelSetClothWind(&wind);
 
-    UiPregameCameraPosition(camera, false, &s->eye, &s->lookAt);
+    PregameCameraPosition(camera, false, &s->eye, &s->lookAt);
     const MathVec3 eye = s->eye, lookAt = s->lookAt;
     const MathVec3 front = Normalized({ lookAt.x - eye.x, lookAt.y - eye.y, lookAt.z - eye.z });
     SndSetListener({ eye.x, eye.y, eye.z }, { front.x, front.y, front.z });
     (void)GrDeviceFlush(nullptr);
+    PregameRender(s, camera, frame, seconds, selected);
+}
 
+void PregameRender (UiPregameStage * s, const UiPregameCamera & camera, FrameId frame, float seconds, UiCharModel * selected) {
+    ASSERT(s);
+    const MathVec3 eye = s->eye, lookAt = s->lookAt;
     FrameSetPerspective(frame, camera.fov.position[0], FAR_DISTANCE, ParamGetFlag(PARAM_FLAG_OLDFOV) ? 0 : 2);
     if (HGrTexture target = PostProcGetRenderTarget(POSTPROC_TARGET_SCENE); target != s->boundTarget) {
         s->boundTarget = target;
@@ -245,9 +250,9 @@ void UiPregameStageRender (UiPregameStage * s, const UiPregameCamera & camera, F
     secondary.ArraySetCount(0);
 }
 
-void UiPregameStageProject (const UiPregameCamera & camera, const UiPregameFraming & framing, const float heights[2], float range[2]) {
+void PregameProjectCreationModel (const UiPregameCamera & camera, const UiPregameFraming & framing, const float heights[2], float range[2]) {
     MathVec3 eye, lookAt;
-    UiPregameCameraPosition(camera, true, &eye, &lookAt);
+    PregameCameraPosition(camera, true, &eye, &lookAt);
     GrTransformPush(GR_TRANSFORM_PROJECTION);
     GrTransformPush(GR_TRANSFORM_VIEW);
     SetPerspective(camera.fov.target[0], framing.width, framing.height, framing.oldFov);

@@ -152,15 +152,15 @@ TEST_F(PregameStage, TheCreationHeightsOnTheScreen) {
         UiPregameCamera camera;
         UiPregameCameraInit(&camera);
         const UiPregameFraming framing = { 792, 536, false, true, 70, 60, 80 };
-        UiPregameCameraSetMode(&camera, 3, framing);
+        PregameSetCameraMode(&camera, 3, framing);
         const float heights[2] = { 80, 60 };
         float range[2] = {};
-        UiPregameStageProject(camera, framing, heights, range);
+        PregameProjectCreationModel(camera, framing, heights, range);
         EXPECT_LT(range[0], range[1]);
         EXPECT_GT(range[0], -1);
         EXPECT_LT(range[1], 1);
         const UiPregameFraming none = { 0, 0, false, true, 70, 60, 80 };
-        UiPregameStageProject(camera, none, heights, range);
+        PregameProjectCreationModel(camera, none, heights, range);
         EXPECT_TRUE(std::isfinite(range[0]) && std::isfinite(range[1]));
         EXPECT_LT(range[0], range[1]);
     });

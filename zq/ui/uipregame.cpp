@@ -6,6 +6,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
+#include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
@@ -15,6 +16,7 @@
 #include "zq/char/cli/charcli.h"
 #include "zq/chat/chat.h"
 #include "zq/composite/composite.h"
+#include "zq/const/const.h"
 #include "zq/download/download.h"
 #include "zq/net/cli/gc.h"
 #include "zq/ui/account/act.h"
@@ -26,86 +28,104 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace {
 
 constexpr uint32_t PREGAME_SOUND_FILE = 0x20e9c;
 
-struct Slot {
-    wchar_t name[GC_CHARACTER_CHARS];
-    UiCharModel * model; // the character's preview, one reference
-};
-
-struct Scene {
-    FrameId m_frame;
-    TArray<Slot> m_slots{ 5 };
-    TArray<HGrModel> m_drawn{ 64 };
-    int32_t m_selected = -1;
-    int32_t m_savedSelected = -1;
-    int32_t m_createSlot = -1;
-    int32_t m_charCreation = -1; // the slot whose model is the character being made
-    UiPregameCamera m_camera = {};
-    UiPregameStage m_stage = {};
-    bool m_stageShown = false; // drawn over the backdrop once a model of it is ready
-};
-
-Scene * s_scene;
-
-void ReleaseSlots (Scene & s) {
-    for (unsigned i = 0; i < s.m_slots.Count(); ++i)
-        UiCharModelRelease(s.m_slots[i].model);
-    s.m_slots.ArraySetCount(0);
-    s.m_charCreation = -1;
-}
-
-// The model of the character being made, or null.
-UiCharModel * CreationModel (const Scene & s) {
-    return s.m_charCreation >= 0 && (unsigned)s.m_charCreation < s.m_slots.Count() ? s.m_slots[(unsigned)s.m_charCreation].model : nullptr;
-}
-
-// The character being made stands in the creation slot, or the first slot
-// without a character when that one has one.
-void StartCreationModel (Scene & s) {
-    if (s.m_charCreation != -1)
-        return;
-    int32_t slot = s.m_createSlot;
-    if (slot < 0 || (unsigned)slot >= s.m_slots.Count() || s.m_slots[(unsigned)slot].model) {
-        slot = -1;
-        for (unsigned i = 0; i < s.m_slots.Count() && slot == -1; ++i)
-            if (!s.m_slots[i].model)
-                slot = (int32_t)i;
-    }
-    if (slot == -1) {
-        LogMsg(2, "Pregame: no slot without a character for the one being made (%u slots)", s.m_slots.Count());
-        return;
-    }
-    UiCharModel * model = UiCharModelCreate();
-    UiCharModelAddRef(model);
-    UiCharModelMakeControlled(model);
-    UiCharModelRandomiseTime(model);
-    s.m_slots[(unsigned)slot].model = model;
-    s.m_slots[(unsigned)slot].name[0] = 0;
-    s.m_charCreation = slot;
-}
-
-void EndCreationModel (Scene & s) {
-    if (UiCharModel * model = CreationModel(s)) {
-        UiCharModelRelease(model);
-        s.m_slots[(unsigned)s.m_charCreation].model = nullptr;
-    }
-    s.m_charCreation = -1;
-}
-
+constexpr FileId PREGAME_AMBIENCE_FILE = 0x179B5;
+constexpr uint32_t PREGAME_AMBIENCE_FLAGS = 0x41;
+constexpr uint32_t PREGAME_SOUND_FLAGS = 0x43;
+// Timer 1 dresses the characters whose item files came; timer 2 starts
+// the scene's sound once its file came.
+constexpr uint32_t TIMER_DEFERRED = 1;
+constexpr uint32_t TIMER_SOUND = 2;
+constexpr float TIMER_PERIOD = 1.0f;
+constexpr uint32_t PLACEHOLDER_COLOUR = 14;
 // The composite classes a summary lists only for characters of the
 // extended kind; class 17 is the profession's linked model.
 constexpr unsigned CLASS_LINKED = 17;
 constexpr unsigned CLASS_EXTENDED = 19;
 constexpr uint32_t IDLE_SEQUENCE = 0x8985FC38;
 
+struct PregameCharSlot {
+    wchar_t name[GC_CHARACTER_CHARS];
+    UiCharModel * model; // the character's preview, one reference
+};
+
+// A character's equipment waiting for its item files.
+struct PregameDeferredLoad {
+    unsigned slot = 0;
+    CharSummary summary;
+    TLink<PregameDeferredLoad> link;
+};
+
+struct PregameScene {
+    FrameId m_frame;
+    TArray<PregameCharSlot> m_charSlots{ 5 };
+    TArray<HGrModel> m_drawn{ 64 };
+    int32_t m_selected = -1;
+    int32_t m_savedSelected = -1;
+    int32_t m_createSlot = -1;
+    int32_t m_charCreation = -1; // the slot whose model is the character being made
+    TList<PregameDeferredLoad> m_listDeferred{ LinkOffsetOf(&PregameDeferredLoad::link) };
+    UiPregameCamera m_camera = {};
+    UiPregameStage m_stage = {};
+    bool m_stageShown = false; // drawn over the backdrop once a model of it is ready
+};
+
+PregameScene * s_scene;
+
+void FreeDeferred (PregameDeferredLoad * load) {
+    load->~PregameDeferredLoad();
+    MemFree(load);
+}
+
+void ClearDeferred (PregameScene & s) {
+    while (PregameDeferredLoad * load = s.m_listDeferred.Head())
+        FreeDeferred(load);
+}
+
+// Drops the first deferred load of the slot; timer 1 stops with the last.
+void RemoveDeferred (PregameScene & s, unsigned slot) {
+    for (PregameDeferredLoad * load = s.m_listDeferred.Head(); load; load = s.m_listDeferred.ListNext(load)) {
+        if (load->slot == slot) {
+            FreeDeferred(load);
+            break;
+        }
+    }
+    if (!s.m_listDeferred.Head())
+        FrameKillTimer(s.m_frame, TIMER_DEFERRED);
+}
+
+void ReleaseSlots (PregameScene & s) {
+    ClearDeferred(s);
+    FrameKillTimer(s.m_frame, TIMER_DEFERRED);
+    for (unsigned i = 0; i < s.m_charSlots.Count(); ++i)
+        UiCharModelRelease(s.m_charSlots[i].model);
+    s.m_charSlots.ArraySetCount(0);
+    s.m_charCreation = -1;
+}
+
+// The model of the character being made, or null.
+UiCharModel * CreationModel (const PregameScene & s) {
+    return s.m_charCreation >= 0 && (unsigned)s.m_charCreation < s.m_charSlots.Count() ? s.m_charSlots[(unsigned)s.m_charCreation].model : nullptr;
+}
+
+void EndCreationModel (PregameScene & s) {
+    if (UiCharModel * model = CreationModel(s)) {
+        UiCharModelRelease(model);
+        s.m_charSlots[(unsigned)s.m_charCreation].model = nullptr;
+    }
+    s.m_charCreation = -1;
+}
+
+
 // A character's preview on the stage and on its card: standing on the
-// stage's spot, its appearance and equipment from its summary (a summary
-// that does not decode leaves the plain appearance, logged).
-UiCharModel * MakePreview (const Scene & s, const CharacterInfo & info) {
+// stage's spot, its appearance from its summary (a summary that does not
+// decode leaves the plain appearance, logged), which it hands back.
+UiCharModel * MakePreview (const PregameScene & s, const CharacterInfo & info, CharSummary * out) {
     UiCharModel * model = UiCharModelCreate();
     UiCharModelAddRef(model);
     const MathVec3 & facing = s.m_stage.facing;
@@ -120,25 +140,104 @@ UiCharModel * MakePreview (const Scene & s, const CharacterInfo & info) {
     }
     const bool known = CharCliAppearanceUnpack(CHAR_APPEARANCE_RACE, summary.appearance) < 3;
     (void)UiCharModelSetAppearance(model, known ? summary.appearance : 0);
-    const unsigned profession = (unsigned)CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, summary.appearance);
+    *out = std::move(summary);
+    return model;
+}
+
+// Whether every item file of the summary is in the archive; with request,
+// the missing ones are asked of the downloader.
+bool ItemFilesReady (const CharSummary & summary, bool request) {
+    TArray<uint32_t> files;
+    for (unsigned i = 0; i < summary.items.Count(); ++i) {
+        const unsigned compositeId = summary.items[i].compositeId;
+        if (!CompositeIsItem(compositeId))
+            continue;
+        if (const uint32_t file = CompositeGetGeometry(compositeId))
+            files.ArrayAdd(file);
+    }
+    if (request && files.Count())
+        DownloadRequest(files.Count(), files.Ptr(), DOWNLOAD_FLAG_HIGH_PRIORITY);
+    for (unsigned i = 0; i < files.Count(); ++i)
+        if (!ArchiveHasFile(nullptr, files[i], 0))
+            return false;
+    return true;
+}
+
+void PutOnItems (UiCharModel * model, const CharSummary & summary) {
     for (unsigned i = 0; i < summary.items.Count(); ++i) {
         const CharSummaryItem & item = summary.items[i];
-        const unsigned kind = CompositeGetClass(item.compositeId);
-        if (!summary.extraFlag && (kind == CLASS_LINKED || kind == CLASS_EXTENDED))
-            continue;
         if (CompositeIsItem(item.compositeId))
             UiCharModelSetItem(model, item.compositeId, item.colour, item.value);
-        else if (CompositeCheckClass(item.compositeId, profession, CLASS_LINKED))
-            UiCharModelLink(model, item.compositeId); // the first only; a second is refused, logged
     }
-    return model;
+}
+
+// The summary's equipment on the slot's model once its item files are in
+// the archive; until then a placeholder armour of the character's chapter,
+// and timer 1 looks again each second.
+void ApplyEquipment (PregameScene & s, unsigned slot, const CharSummary & summary) {
+    UiCharModel * model = s.m_charSlots[slot].model;
+    if (ItemFilesReady(summary, true)) {
+        const unsigned profession = (unsigned)CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, summary.appearance);
+        for (unsigned i = 0; i < summary.items.Count(); ++i) {
+            const CharSummaryItem & item = summary.items[i];
+            const unsigned kind = CompositeGetClass(item.compositeId);
+            if (!summary.extraFlag && (kind == CLASS_LINKED || kind == CLASS_EXTENDED))
+                continue;
+            if (CompositeIsItem(item.compositeId))
+                UiCharModelSetItem(model, item.compositeId, item.colour, item.value);
+            else if (CompositeCheckClass(item.compositeId, profession, CLASS_LINKED))
+                UiCharModelLink(model, item.compositeId); // the first only; a second is refused, logged
+        }
+        return;
+    }
+    if (!s.m_listDeferred.Head())
+        FrameSetTimer(s.m_frame, TIMER_DEFERRED, TIMER_PERIOD);
+    auto * load = new (MemAlloc(sizeof(PregameDeferredLoad), 0, __FILE__, __LINE__)) PregameDeferredLoad;
+    load->slot = slot;
+    load->summary = summary;
+    s.m_listDeferred.ListLink(load);
+    unsigned set = summary.chapter;
+    if (!set)
+        set = ConstCharGetProfessionChapter((unsigned)CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, summary.appearance));
+    UiCharModelDressSet(model, set ? set : 1, PLACEHOLDER_COLOUR);
+}
+
+// Timer 1: the characters whose item files came are dressed.
+void PregameOnTimer (PregameScene & s, uint32_t code) {
+    if (code == TIMER_SOUND) {
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(PREGAME_SOUND_FILE, path);
+        if (ArchiveHasFile(nullptr, PREGAME_SOUND_FILE, 0))
+            (void)SndPlay(path, PREGAME_SOUND_FLAGS);
+        else
+            FrameSetTimer(s.m_frame, TIMER_SOUND, TIMER_PERIOD);
+        return;
+    }
+    if (code != TIMER_DEFERRED)
+        return;
+    PregameDeferredLoad * load = s.m_listDeferred.Head();
+    while (load) {
+        PregameDeferredLoad * next = s.m_listDeferred.ListNext(load);
+        if (ItemFilesReady(load->summary, false)) {
+            // A slot emptied since is let go with its record.
+            if (load->slot < s.m_charSlots.Count())
+                if (UiCharModel * model = s.m_charSlots[load->slot].model) {
+                    UiCharModelClearItems(model);
+                    PutOnItems(model, load->summary);
+                }
+            FreeDeferred(load);
+        }
+        load = next;
+    }
+    if (s.m_listDeferred.Head())
+        FrameSetTimer(s.m_frame, TIMER_DEFERRED, TIMER_PERIOD);
 }
 
 // The previews' fades and animations by the frame's seconds, lit by the
 // stage's zone.
-void UpdatePreviews (Scene & s, float seconds) {
-    for (unsigned i = 0; i < s.m_slots.Count(); ++i) {
-        if (UiCharModel * model = s.m_slots[i].model) {
+void UpdatePreviews (PregameScene & s, float seconds) {
+    for (unsigned i = 0; i < s.m_charSlots.Count(); ++i) {
+        if (UiCharModel * model = s.m_charSlots[i].model) {
             UiCharModelApplyEffect(model);
             UiCharModelUpdate(model, seconds, &s.m_drawn);
         }
@@ -153,7 +252,7 @@ bool Alive (FrameId frame, int32_t child) {
     return id && !FrameIsDestroying(id);
 }
 
-uint32_t State (const Scene & s) {
+uint32_t State (const PregameScene & s) {
     if (Alive(s.m_frame, UI_PREGAME_CHILD_CREATE_PAGE))
         return UI_STATE_PREGAME_CHAR_CREATE_PREPARE;
     if (Alive(s.m_frame, UI_PREGAME_CHILD_SELECT))
@@ -163,48 +262,48 @@ uint32_t State (const Scene & s) {
     return UI_STATE_PREGAME;
 }
 
-int32_t FindSlot (const Scene & s, const wchar_t name[]) {
-    for (unsigned i = 0; name && i < s.m_slots.Count(); ++i) {
-        if (!StrCmp(s.m_slots[i].name, name, GC_CHARACTER_CHARS))
+int32_t FindSlot (const PregameScene & s, const wchar_t name[]) {
+    for (unsigned i = 0; name && i < s.m_charSlots.Count(); ++i) {
+        if (!StrCmp(s.m_charSlots[i].name, name, GC_CHARACTER_CHARS))
             return (int32_t)i;
     }
     return -1;
 }
 
-UiPregameFraming Framing (const Scene & s, bool refresh = true);
+UiPregameFraming Framing (const PregameScene & s, bool refresh = true);
 
 // A new selection: the selection model on the character, the camera
 // framing it from the heights it knows.
-void SelectSlot (Scene & s, int32_t slot, bool report) {
+void SelectSlot (PregameScene & s, int32_t slot, bool report) {
     if (slot == s.m_selected)
         return;
     s.m_selected = slot;
-    if (slot >= 0 && (unsigned)slot < s.m_slots.Count() && s.m_slots[(unsigned)slot].model)
-        UiPregameStagePlaceMarker(&s.m_stage, s.m_slots[(unsigned)slot].model);
-    UiPregameCameraFrame(&s.m_camera, Framing(s, false));
+    if (slot >= 0 && (unsigned)slot < s.m_charSlots.Count() && s.m_charSlots[(unsigned)slot].model)
+        PregamePlaceMarker(&s.m_stage, s.m_charSlots[(unsigned)slot].model);
+    PregameFrameCamera(&s.m_camera, Framing(s, false));
     if (report) {
-        const wchar_t * name = slot >= 0 ? s.m_slots[(unsigned)slot].name : nullptr;
+        const wchar_t * name = slot >= 0 ? s.m_charSlots[(unsigned)slot].name : nullptr;
         if (const FrameId select = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_SELECT))
             FrameSendMessage(select, UICH_MSG_SELECT_NAMED, const_cast<wchar_t *>(name), nullptr);
     }
 }
 
-void BindArrows (const Scene & s) {
+void BindArrows (const PregameScene & s) {
     for (uint32_t key : { CTL_KEY_DOWN, CTL_KEY_LEFT, CTL_KEY_RIGHT, CTL_KEY_UP })
         FrameAddHotkey(s.m_frame, key, 4);
 }
 
 // The model the camera frames: the selected character's, else the one
 // being made.
-UiCharModel * FramedModel (const Scene & s) {
-    if (s.m_selected >= 0 && (unsigned)s.m_selected < s.m_slots.Count() && s.m_slots[(unsigned)s.m_selected].model)
-        return s.m_slots[(unsigned)s.m_selected].model;
+UiCharModel * FramedModel (const PregameScene & s) {
+    if (s.m_selected >= 0 && (unsigned)s.m_selected < s.m_charSlots.Count() && s.m_charSlots[(unsigned)s.m_selected].model)
+        return s.m_charSlots[(unsigned)s.m_selected].model;
     return CreationModel(s);
 }
 
 // The framing of the scene frame's size and, with refresh, of the framed
 // model's measurement.
-UiPregameFraming Framing (const Scene & s, bool refresh) {
+UiPregameFraming Framing (const PregameScene & s, bool refresh) {
     MathVec2 size = {};
     FrameGetRects(s.m_frame, nullptr, &size, nullptr, nullptr);
     UiPregameFraming framing = { size.x, size.y, ParamGetFlag(PARAM_FLAG_OLDFOV) != 0, false, 0, 0, 0 };
@@ -222,13 +321,13 @@ UiPregameFraming Framing (const Scene & s, bool refresh) {
 // A frame's step: the framing follows the character's height, the
 // lights, the camera's springs, the model clock, post-processing and the
 // previews.
-void Update (Scene & s, float seconds) {
+void PregameUpdate (PregameScene & s, float seconds) {
     if (UiCharModel * model = FramedModel(s)) {
         float heights[2] = {}, height = 0;
         UiCharModelMeasure(model, heights, &height);
         if (std::fabs(height - s.m_camera.height) > 1.0f) {
-            UiPregameStagePlaceMarker(&s.m_stage, model);
-            UiPregameCameraFrame(&s.m_camera, Framing(s));
+            PregamePlaceMarker(&s.m_stage, model);
+            PregameFrameCamera(&s.m_camera, Framing(s));
         }
     }
     UiPregameStageResetLight(s.m_stage);
@@ -244,34 +343,68 @@ void Update (Scene & s, float seconds) {
     }
 }
 
-UiCharModel * SelectedModel (const Scene & s) {
-    return s.m_selected >= 0 && (unsigned)s.m_selected < s.m_slots.Count() ? s.m_slots[(unsigned)s.m_selected].model : nullptr;
+UiCharModel * SelectedModel (const PregameScene & s) {
+    return s.m_selected >= 0 && (unsigned)s.m_selected < s.m_charSlots.Count() ? s.m_charSlots[(unsigned)s.m_selected].model : nullptr;
 }
 
-void SetCameraMode (Scene & s, uint32_t mode) {
-    UiPregameCameraSetMode(&s.m_camera, mode, Framing(s));
+void SetCameraMode (PregameScene & s, uint32_t mode) {
+    PregameSetCameraMode(&s.m_camera, mode, Framing(s));
 }
 
-void GoCharSelect (Scene & s) {
+void PregameGoCharSelect (PregameScene & s) {
     SetCameraMode(s, 3);
     FrameBroadcast(UI_MSG_PREGAME_CHAR_SELECT, nullptr, nullptr);
     BindArrows(s);
     FrameCreate(s.m_frame, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_SELECT, UiChSelectProc, nullptr, L"CharSelect");
 }
 
-FrameId Child (const Scene & s, int32_t id) {
+FrameId Child (const PregameScene & s, int32_t id) {
     return FrameGetChild(s.m_frame, id);
 }
 
-void ShowChild (const Scene & s, int32_t id, uint32_t shown) {
+void ShowChild (const PregameScene & s, int32_t id, uint32_t shown) {
     if (const FrameId child = Child(s, id)) {
         FrameShow(child, shown);
         FrameEnable(child, shown);
     }
 }
 
+// The creation screens come up: the page and the selection hide, and the
+// character being made stands in the creation slot, or the first slot
+// without a character when that one has one.
+void PregameStartCreation (PregameScene & s) {
+    if (s.m_createSlot == -1)
+        return;
+    ShowChild(s, UI_PREGAME_CHILD_CREATE_PAGE, 0);
+    ShowChild(s, UI_PREGAME_CHILD_SELECT, 0);
+    s.m_selected = -1;
+    if (s.m_charCreation != -1)
+        return;
+    int32_t slot = s.m_createSlot;
+    if (slot < 0 || (unsigned)slot >= s.m_charSlots.Count() || s.m_charSlots[(unsigned)slot].model) {
+        slot = -1;
+        for (unsigned i = 0; i < s.m_charSlots.Count() && slot == -1; ++i)
+            if (!s.m_charSlots[i].model)
+                slot = (int32_t)i;
+    }
+    if (slot == -1) {
+        LogMsg(2, "Pregame: no slot without a character for the one being made (%u slots)", s.m_charSlots.Count());
+        return;
+    }
+    UiCharModel * model = UiCharModelCreate();
+    UiCharModelAddRef(model);
+    UiCharModelMakeControlled(model);
+    const MathVec3 & facing = s.m_stage.facing;
+    UiCharModelSetPlacement(model, s.m_stage.spot, facing.x != 0 || facing.y != 0 || facing.z != 0 ? facing : MathVec3{ 0, 1, 0 });
+    UiCharModelSetSequences(model, UICH_MODEL_PURPOSE_IDLE, 1, &IDLE_SEQUENCE);
+    UiCharModelRandomiseTime(model);
+    s.m_charSlots[(unsigned)slot].model = model;
+    s.m_charSlots[(unsigned)slot].name[0] = 0;
+    s.m_charCreation = slot;
+}
+
 // From the PvP/PvE page back to the selection, with the slot it had.
-void BackToCharSelect (Scene & s) {
+void PregameBackToCharSelect (PregameScene & s) {
     if (const FrameId page = Child(s, UI_PREGAME_CHILD_CREATE_PAGE))
         FrameDestroy(page);
     s.m_createSlot = -1;
@@ -280,18 +413,18 @@ void BackToCharSelect (Scene & s) {
     if (const FrameId select = Child(s, UI_PREGAME_CHILD_SELECT)) {
         uint32_t slot = (uint32_t)-1;
         FrameSendMessage(select, UICH_MSG_GET_LAST_SLOT, nullptr, &slot);
-        s.m_selected = slot < s.m_slots.Count() ? (int32_t)slot : -1;
-        if (s.m_selected >= 0 && s.m_slots[(unsigned)s.m_selected].model)
-            UiCharModelMakeControlled(s.m_slots[(unsigned)s.m_selected].model);
+        s.m_selected = slot < s.m_charSlots.Count() ? (int32_t)slot : -1;
+        if (s.m_selected >= 0 && s.m_charSlots[(unsigned)s.m_selected].model)
+            UiCharModelMakeControlled(s.m_charSlots[(unsigned)s.m_selected].model);
         ShowChild(s, UI_PREGAME_CHILD_SELECT, 1);
     }
 }
 
 // The selection asks for a character in a slot: the PvP/PvE page opens
 // over the hidden selection.
-void CreateInSlot (Scene & s, uint32_t slot) {
-    if (slot >= s.m_slots.Count()) {
-        LogMsg(2, "Pregame: no slot %u to create a character in (%u slots)", slot, s.m_slots.Count());
+void CreateInSlot (PregameScene & s, uint32_t slot) {
+    if (slot >= s.m_charSlots.Count()) {
+        LogMsg(2, "Pregame: no slot %u to create a character in (%u slots)", slot, s.m_charSlots.Count());
         return;
     }
     if (Child(s, UI_PREGAME_CHILD_CREATE_PAGE))
@@ -303,28 +436,31 @@ void CreateInSlot (Scene & s, uint32_t slot) {
     s.m_selected = -1;
 }
 
-void CreateLogin (Scene & s, void * param) {
+void CreateLogin (PregameScene & s, void * param) {
     FrameCreate(s.m_frame, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_LOGIN, ActFrLoginProc, param, L"Login");
 }
 
-void Logout (Scene & s) {
-    SetCameraMode(s, 0);
+void PregameLogout (PregameScene & s) {
+    ReleaseSlots(s); // with the deferred loads and timer 1
     FrameClearHotkeys(s.m_frame);
     if (const FrameId page = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_CREATE_PAGE))
         FrameDestroy(page);
     s.m_createSlot = -1;
     if (const FrameId select = FrameGetChild(s.m_frame, UI_PREGAME_CHILD_SELECT))
         FrameDestroy(select);
-    s.m_selected = -1;
-    ReleaseSlots(s);
+    if (s.m_selected != -1) {
+        s.m_selected = -1;
+        PregameFrameCamera(&s.m_camera, Framing(s, false));
+    }
     ChatLogTerm();
     GcLogout();
     if (!FrameGetChild(s.m_frame, UI_PREGAME_CHILD_LOGIN))
         CreateLogin(s, nullptr);
+    SetCameraMode(s, 0);
     FrameBroadcast(UI_MSG_PREGAME_LOGGED_OUT, nullptr, nullptr);
 }
 
-void OnChildNotify (Scene & s, const FrameNotify & n) {
+void PregameOnChildNotify (PregameScene & s, const FrameNotify & n) {
     const FrameId self = s.m_frame;
     switch (n.childId) {
         case UI_PREGAME_CHILD_LOGIN:
@@ -341,14 +477,17 @@ void OnChildNotify (Scene & s, const FrameNotify & n) {
                     FrameNotifyParent(self, UI_PREGAME_NOTIFY_EDIT_ACCOUNT, n.value, n.param);
                     break;
                 case UICH_NOTIFY_SLOT: {
-                    Slot slot = {};
+                    PregameCharSlot slot = {};
                     auto * pair = static_cast<UiChSlotPair *>(n.param);
+                    CharSummary summary;
                     if (pair && pair->info) {
                         StrCopy(slot.name, pair->info->characterName, GC_CHARACTER_CHARS);
-                        slot.model = MakePreview(s, *pair->info);
+                        slot.model = MakePreview(s, *pair->info, &summary);
                         pair->model = slot.model;
                     }
-                    s.m_slots.ArrayAdd(slot);
+                    const unsigned index = s.m_charSlots.ArrayAdd(slot);
+                    if (slot.model)
+                        ApplyEquipment(s, index, summary);
                     break;
                 }
                 case UICH_NOTIFY_CREATE:
@@ -361,19 +500,27 @@ void OnChildNotify (Scene & s, const FrameNotify & n) {
                 case UICH_NOTIFY_DELETED: {
                     const int32_t slot = FindSlot(s, static_cast<const wchar_t *>(n.param));
                     if (slot != -1) {
-                        s.m_slots[(unsigned)slot].name[0] = 0;
-                        UiCharModelRelease(s.m_slots[(unsigned)slot].model);
-                        s.m_slots[(unsigned)slot].model = nullptr;
+                        RemoveDeferred(s, (unsigned)slot);
+                        s.m_charSlots[(unsigned)slot].name[0] = 0;
+                        UiCharModelRelease(s.m_charSlots[(unsigned)slot].model);
+                        s.m_charSlots[(unsigned)slot].model = nullptr;
                         if (s.m_selected == slot)
                             s.m_selected = -1;
                     }
                     break;
                 }
                 case UICH_NOTIFY_LOGOUT:
-                    Logout(s);
+                    PregameLogout(s);
                     break;
                 case 12:
                     FrameNotifyParent(self, UI_PREGAME_NOTIFY_SELECT_OTHER, n.value, n.param);
+                    break;
+                case UICH_NOTIFY_RENAMED:
+                    if (const auto * names = static_cast<const UiChRenameNames *>(n.param)) {
+                        const int32_t slot = FindSlot(s, names->oldName);
+                        if (slot != -1)
+                            StrCopy(s.m_charSlots[(unsigned)slot].name, names->newName, GC_CHARACTER_CHARS);
+                    }
                     break;
                 case UICH_NOTIFY_PLAY:
                     FrameNotifyParent(self, UI_PREGAME_NOTIFY_PLAY, n.value, n.param);
@@ -390,7 +537,7 @@ void OnChildNotify (Scene & s, const FrameNotify & n) {
             break;
         case UI_PREGAME_CHILD_CREATE_PAGE:
             if (n.notifyId == UI_PVPPVM_NOTIFY_BACK)
-                BackToCharSelect(s);
+                PregameBackToCharSelect(s);
             else if (n.notifyId == UI_PVPPVM_NOTIFY_PROCEED)
                 FrameNotifyParent(self, UI_PREGAME_NOTIFY_CREATE, n.value, n.param);
             break;
@@ -402,14 +549,14 @@ void OnChildNotify (Scene & s, const FrameNotify & n) {
 } // namespace
 
 int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    Scene * s = hdr.param ? static_cast<Scene *>(*hdr.param) : nullptr;
+    PregameScene * s = hdr.param ? static_cast<PregameScene *>(*hdr.param) : nullptr;
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_QUERY:
             *static_cast<FrameClassQuery *>(msg)->style |= 0x40;
             break;
         case FRAME_MSG_CREATE: {
             ASSERT(!s_scene);
-            s = new (MemAlloc(sizeof(Scene), 0, __FILE__, __LINE__)) Scene{ hdr.frameId };
+            s = new (MemAlloc(sizeof(PregameScene), 0, __FILE__, __LINE__)) PregameScene{ hdr.frameId };
             *hdr.param = s;
             s_scene = s;
             UiPregameCameraInit(&s->m_camera);
@@ -419,12 +566,12 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
             FrameSetMouseFlags(hdr.frameId, 0x26, 0);
             UiPregameStageBuild(&s->m_stage, &s->m_camera);
-            UiPregameCameraFrame(&s->m_camera, Framing(*s));
+            PregameFrameCamera(&s->m_camera, Framing(*s));
             void * param = *static_cast<void * const *>(msg);
             if (param)
                 CreateLogin(*s, nullptr);
             else
-                GoCharSelect(*s);
+                PregameGoCharSelect(*s);
             FrameCreate(hdr.frameId, 0, UI_PREGAME_CHILD_DNSTAT, DnStatProc, nullptr, L"DnStat");
             FrameApplyForm(hdr.frameId, L"UiPregame");
             {
@@ -432,15 +579,22 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 const uint32_t sound = PREGAME_SOUND_FILE;
                 DownloadRequest(1, &sound, DOWNLOAD_FLAG_HIGH_PRIORITY | DOWNLOAD_FLAG_CANCELABLE);
             }
+            {
+                wchar_t path[FILE_ID_PATH_CHARS];
+                FileMakeIdPath(PREGAME_AMBIENCE_FILE, path);
+                (void)SndPlay(path, PREGAME_AMBIENCE_FLAGS);
+                FrameSetTimer(hdr.frameId, TIMER_SOUND, 0);
+            }
             FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_TO_LOGIN);
             FrameSubscribe(hdr.frameId, UI_MSG_PREGAME_LEAVE);
             break;
         }
         case FRAME_MSG_DESTROY:
             if (s) {
+                ModelSetTextureMode(0);
                 ReleaseSlots(*s);
                 UiPregameStageClose(&s->m_stage);
-                s->~Scene();
+                s->~PregameScene();
                 MemFree(s);
                 *hdr.param = nullptr;
                 if (s_scene == s)
@@ -449,7 +603,7 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_PRE_DRAW:
             if (s && msg)
-                Update(*s, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
+                PregameUpdate(*s, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
             break;
         case FRAME_MSG_RENDER:
             if (s && msg && s->m_stageShown)
@@ -461,10 +615,24 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 UiPregameCameraDrag(&s->m_camera, m.x, m.y, m.modifiers);
             }
             break;
+        case FRAME_MSG_MOUSE_DOWN:
+            // Drags turn and zoom the camera, except over the store.
+            if (s && msg && UiGetUiState() != UI_STATE_STORE) {
+                const auto & m = *static_cast<const FrameMsgMouse *>(msg);
+                if (m.button == 1 && !(m.modifiers & UI_PREGAME_MOD_SHIFT))
+                    FrameCaptureMouse(1);
+                else if (m.button == 2 && !(m.modifiers & UI_PREGAME_MOD_CTRL))
+                    FrameCaptureMouse(2);
+            }
+            break;
         case FRAME_MSG_WHEEL:
             if (s && msg)
-                UiPregameCameraWheel(&s->m_camera, (float)(int32_t) static_cast<const FrameMsgMouse *>(msg)->button, State(*s));
+                UiPregameCameraWheel(&s->m_camera, (float)(int32_t) static_cast<const FrameMsgMouse *>(msg)->button, UiGetUiState());
             break;
+        case FRAME_MSG_TIMER:
+            if (s && msg)
+                PregameOnTimer(*s, static_cast<const FrameMsgTimer *>(msg)->code);
+            return 0;
         case FRAME_MSG_LAYOUT: {
             // Until the form places it: the indicator in the top right corner.
             const auto & l = *static_cast<const FrameMsgLayout *>(msg);
@@ -484,12 +652,12 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_CHILD_NOTIFY:
             if (s && msg)
-                OnChildNotify(*s, *static_cast<const FrameNotify *>(msg));
+                PregameOnChildNotify(*s, *static_cast<const FrameNotify *>(msg));
             return 0;
         case UI_MSG_PREGAME_LEAVE: {
             const auto * words = static_cast<const uint32_t *>(msg);
             if (s && words && words[0])
-                Logout(*s);
+                PregameLogout(*s);
             return 0;
         }
         case UI_MSG_PREGAME_TO_LOGIN: {
@@ -504,22 +672,29 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (s) {
                 EndCreationModel(*s);
                 if (msg && Child(*s, UI_PREGAME_CHILD_CREATE_PAGE))
-                    BackToCharSelect(*s);
+                    PregameBackToCharSelect(*s);
                 else if (Child(*s, UI_PREGAME_CHILD_CREATE_PAGE))
                     ShowChild(*s, UI_PREGAME_CHILD_CREATE_PAGE, 1);
                 else if (Child(*s, UI_PREGAME_CHILD_SELECT))
-                    BackToCharSelect(*s);
+                    PregameBackToCharSelect(*s);
                 else
-                    GoCharSelect(*s);
+                    PregameGoCharSelect(*s);
                 s->m_selected = -1;
             }
             return 0;
         case UI_PREGAME_MSG_START_CREATION:
-            if (s && s->m_createSlot != -1) {
-                ShowChild(*s, UI_PREGAME_CHILD_CREATE_PAGE, 0);
-                ShowChild(*s, UI_PREGAME_CHILD_SELECT, 0);
-                StartCreationModel(*s);
-                s->m_selected = -1;
+            if (s)
+                PregameStartCreation(*s);
+            return 0;
+        case UI_PREGAME_MSG_GET_CREATE_HEIGHT:
+            if (result) {
+                float height = 0, heights[2] = {};
+                if (UiCharModel * model = s ? CreationModel(*s) : nullptr) {
+                    UiCharModelMeasure(model, heights, &height);
+                    if (heights[0] == 0 && heights[1] == 0)
+                        height = 0;
+                }
+                *static_cast<float *>(result) = height;
             }
             return 0;
         case UI_PREGAME_MSG_SET_CREATE_APPEARANCE:
@@ -527,6 +702,10 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 (void)UiCharModelSetAppearance(model, (uint32_t) reinterpret_cast<uintptr_t>(msg));
                 UiCharModelUpdate(model, 0, &s->m_drawn);
                 s->m_drawn.ArraySetCount(0);
+                if (s->m_camera.mode != 1 && s->m_camera.mode != 2)
+                    PregameFrameCamera(&s->m_camera, Framing(*s, false));
+                if (HModel platform = s->m_stage.models[UI_PREGAME_MODEL_PLATFORM])
+                    ModelSetScale(platform, UiCharModelGetScale(model));
             }
             return 0;
         case UI_PREGAME_MSG_SET_CREATE_EQUIP:
@@ -549,13 +728,13 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     float heights[2] = {};
                     UiCharModelMeasure(model, heights, nullptr);
                     if (heights[0] != 0 || heights[1] != 0)
-                        UiPregameStageProject(s->m_camera, Framing(*s), heights, range);
+                        PregameProjectCreationModel(s->m_camera, Framing(*s), heights, range);
                 }
             }
             return 0;
         case UI_PREGAME_MSG_GET_CREATE_SLOT:
             if (result)
-                *static_cast<uint32_t *>(result) = s ? (uint32_t)s->m_createSlot : (uint32_t)-1;
+                *static_cast<uint32_t *>(result) = s ? (uint32_t)s->m_charCreation : (uint32_t)-1;
             return 0;
         case UI_PREGAME_MSG_SET_CAMERA_MODE: {
             const uint32_t mode = (uint32_t) reinterpret_cast<uintptr_t>(msg);
@@ -571,6 +750,9 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         case UI_PREGAME_MSG_PREFILL:
             ASSERT(s && State(*s) == UI_STATE_PREGAME_LOGIN);
+            if (const auto * prefill = static_cast<const UiPregamePrefill *>(msg))
+                if (const FrameId login = FrameGetChild(hdr.frameId, UI_PREGAME_CHILD_LOGIN))
+                    ActFrLoginSubmitPassword(login, prefill->password);
             return 0;
         case UI_PREGAME_MSG_LOGGED_IN:
             if (s) {
@@ -580,7 +762,7 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     FrameEnable(login, 0);
                     FrameFade(login, 1, 0, 0.25f, 1);
                 }
-                GoCharSelect(*s);
+                PregameGoCharSelect(*s);
             }
             return 0;
         case UI_PREGAME_MSG_SHOW_STATE:
@@ -607,17 +789,17 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 }
 
 unsigned UiPregameGetSlotCount () {
-    return s_scene ? s_scene->m_slots.Count() : 0;
+    return s_scene ? s_scene->m_charSlots.Count() : 0;
 }
 
 const wchar_t * UiPregameGetSlotName (unsigned slot) {
-    ASSERT(s_scene && slot < s_scene->m_slots.Count());
-    return s_scene->m_slots[slot].name;
+    ASSERT(s_scene && slot < s_scene->m_charSlots.Count());
+    return s_scene->m_charSlots[slot].name;
 }
 
 const UiCharModel * UiPregameGetSlotModel (unsigned slot) {
-    ASSERT(s_scene && slot < s_scene->m_slots.Count());
-    return s_scene->m_slots[slot].model;
+    ASSERT(s_scene && slot < s_scene->m_charSlots.Count());
+    return s_scene->m_charSlots[slot].model;
 }
 
 bool UiPregameIsUp () {

@@ -44,9 +44,20 @@ struct UiPregameEquip {
 // targets); (0, 0) while the stage holds no creation model or it has no
 // heights yet.
 constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_RANGE = 73;
-constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_SLOT = 77; // result: uint32_t, -1 none
+constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_SLOT = 77; // result: uint32_t, the creation model's slot, -1 none
 constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 78; // result: uint32_t
-constexpr uint32_t UI_PREGAME_MSG_PREFILL = 79; // msg: three words
+// The creation model's height (result: float), 0 without one or while
+// both its framing heights are 0.
+constexpr uint32_t UI_PREGAME_MSG_GET_CREATE_HEIGHT = 72;
+// The login screen's pre-fill (msg: UiPregamePrefill *): the login dialog
+// logs in with the password. Only while the login screen is up.
+constexpr uint32_t UI_PREGAME_MSG_PREFILL = 79;
+struct UiPregamePrefill {
+    uint32_t first;
+    const wchar_t * password;
+    uint32_t third;
+};
+static_assert(sizeof(UiPregamePrefill) == 12);
 constexpr uint32_t UI_PREGAME_MSG_LOGGED_IN = 80;
 constexpr uint32_t UI_PREGAME_MSG_SET_CAMERA_MODE = 81; // msg: the mode (below UI_PREGAME_CAMERA_MODES) as a word
 constexpr uint32_t UI_PREGAME_MSG_SHOW_STATE = 83; // msg: shown flag
@@ -110,16 +121,16 @@ struct UiPregameFraming {
 };
 void UiPregameCameraInit (UiPregameCamera * camera);
 // The eye and the look-at point from the springs' targets or values.
-void UiPregameCameraPosition (const UiPregameCamera & camera, bool useTargets, MathVec3 * eye, MathVec3 * lookAt);
+void PregameCameraPosition (const UiPregameCamera & camera, bool useTargets, MathVec3 * eye, MathVec3 * lookAt);
 // Stores the mode, sets its targets and frames the camera.
-void UiPregameCameraSetMode (UiPregameCamera * camera, uint32_t mode, const UiPregameFraming & framing);
+void PregameSetCameraMode (UiPregameCamera * camera, uint32_t mode, const UiPregameFraming & framing);
 // The look-at offset's target that frames the model: mode 0 looks past
 // it; the others fit its height into the view's span at the spot. A
 // model measured with both framing heights 0 counts as 70 units tall.
-void UiPregameCameraFrame (UiPregameCamera * camera, const UiPregameFraming & framing);
+void PregameFrameCamera (UiPregameCamera * camera, const UiPregameFraming & framing);
 // The turn of mode 0 and the springs' step.
 void UiPregameCameraStep (UiPregameCamera * camera, float dt);
-void UiPregameCameraZoom (UiPregameCamera * camera, float delta);
+void PregameZoom (UiPregameCamera * camera, float delta);
 // A drag of the mouse: Shift turns (yaw, wrapped to -pi..pi) and pitches
 // (clamped), Ctrl zooms.
 void UiPregameCameraDrag (UiPregameCamera * camera, float dx, float dy, uint32_t modifiers);
@@ -169,7 +180,7 @@ bool UiPregameStageReady (const UiPregameStage & stage);
 // The main light's colours and direction, set again each frame.
 void UiPregameStageResetLight (const UiPregameStage & stage);
 // The selection model at the character's marker point.
-void UiPregameStagePlaceMarker (UiPregameStage * stage, UiCharModel * model);
+void PregamePlaceMarker (UiPregameStage * stage, UiCharModel * model);
 // The characters' lights: the zone bound to their graphics models.
 void UiPregameStageLightModels (const UiPregameStage & stage, unsigned count, const HGrModel models[]);
 // The scenery variant of devices with the capability bit 0x10000 (device
@@ -184,9 +195,13 @@ void UiPregameStageCollect (UiPregameStage * stage, float seconds, UiCharModel *
 // and the draw through post-processing. selected: the shown character,
 // or null.
 void UiPregameStageRender (UiPregameStage * stage, const UiPregameCamera & camera, FrameId frame, float seconds, UiCharModel * selected);
+// The draw itself, from the eye and look-at point the step put in the
+// stage: perspective, the render target, the view, the draw lists, the sky
+// and post-processing.
+void PregameRender (UiPregameStage * stage, const UiPregameCamera & camera, FrameId frame, float seconds, UiCharModel * selected);
 // The vertical screen range (-1 to 1) of the heights above the spot
 // from the camera's targets, smallest first.
-void UiPregameStageProject (const UiPregameCamera & camera, const UiPregameFraming & framing, const float heights[2], float range[2]);
+void PregameProjectCreationModel (const UiPregameCamera & camera, const UiPregameFraming & framing, const float heights[2], float range[2]);
 // The scene's stage, for tests; null without a scene.
 const UiPregameStage * UiPregameGetStage ();
 // True while a pre-game scene is up: it moves the model clock each frame.

@@ -105,16 +105,6 @@ public:
         if (update.invalidLayers & 1)
             UiDrawPageBackground(m_frameId, update, 0);
     }
-
-    void OnLayout (const FrameMsgLayout & l) override {
-        // Until the form places them: the title at the top, the cards in
-        // the middle, Back and Next at the bottom.
-        auto place = [&] (int32_t id, float x, float y, float w, float h) { UiPlaceChild(Child(id), { x, y }, { w > 0 ? w : 0, h > 0 ? h : 0 }); };
-        place(UI_PVPPVM_CHILD_TITLE, 20, l.height - 50, l.width - 40, 32);
-        place(UI_PVPPVM_CHILD_CAROUSEL, 0, 64, l.width, l.height - 124);
-        place(UI_PVPPVM_CHILD_BACK, 20, 20, 140, 30);
-        place(UI_PVPPVM_CHILD_NEXT, l.width - 160, 20, 140, 30);
-    }
 };
 
 } // namespace

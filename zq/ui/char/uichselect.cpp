@@ -466,15 +466,15 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 case UICH_CHILD_RENAME_DIALOG:
                 case UICH_CHILD_PAID_RENAME_DIALOG:
                     if (n.notifyId == UICH_RENAME_NOTIFY_DONE && n.param) {
-                        const auto * names = static_cast<const UiChRenameNames *>(n.param);
-                        wchar_t renamed[GC_CHARACTER_CHARS];
-                        StrCopy(renamed, names->newName, GC_CHARACTER_CHARS);
+                        UiChRenameNames names = *static_cast<const UiChRenameNames *>(n.param);
+                        names.oldName[GC_CHARACTER_CHARS - 1] = 0;
+                        names.newName[GC_CHARACTER_CHARS - 1] = 0;
                         s->m_selectedChar[0] = 0;
                         Rebuild(*s, s->m_sortOrder);
                         if (FrameIsValid(hdr.frameId))
-                            SelectName(*s, renamed, true);
+                            SelectName(*s, names.newName, true);
                         if (FrameIsValid(hdr.frameId))
-                            FrameNotifyParent(hdr.frameId, UICH_NOTIFY_RENAMED, 0, renamed);
+                            FrameNotifyParent(hdr.frameId, UICH_NOTIFY_RENAMED, 0, &names);
                     }
                     return 0;
                 case UICH_CHILD_DELETE_WAIT:

@@ -41,7 +41,7 @@ constexpr uint32_t UICH_NOTIFY_CREATE = 8; // value: slot index
 constexpr uint32_t UICH_NOTIFY_REBUILD = 9;
 constexpr uint32_t UICH_NOTIFY_DELETED = 10; // param: name
 constexpr uint32_t UICH_NOTIFY_LOGOUT = 11;
-constexpr uint32_t UICH_NOTIFY_RENAMED = 13;
+constexpr uint32_t UICH_NOTIFY_RENAMED = 13; // param: UiChRenameNames *
 constexpr uint32_t UICH_NOTIFY_PLAY = 14; // param: UiChPlayRecord *
 constexpr uint32_t UICH_NOTIFY_SELECTION = 15; // param: name or null
 

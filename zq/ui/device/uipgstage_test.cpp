@@ -103,8 +103,8 @@ TEST_F(UiOnDevice, TheStageWithACharacter) {
         // Its bounds' height: at least its 70 units.
         EXPECT_GE(height, 70);
         EXPECT_LE(height, 90);
-        UiPregameStagePlaceMarker(&test.stage, test.character);
-        UiPregameCameraSetMode(&test.camera, 3, { (float)WIDTH, (float)HEIGHT, false, true, height, heights[0], heights[1] });
+        PregamePlaceMarker(&test.stage, test.character);
+        PregameSetCameraMode(&test.camera, 3, { (float)WIDTH, (float)HEIGHT, false, true, height, heights[0], heights[1] });
     });
     for (int i = 0; i < 40; ++i)
         Draw(0.25f);

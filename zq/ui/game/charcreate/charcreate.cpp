@@ -105,7 +105,7 @@ FrameId Child (const CharCreateFrame & f, int32_t id) {
     return FrameGetChild(f.m_frame, id);
 }
 
-void UpdatePages (CharCreateFrame & f) {
+void CharCreateUpdatePages (CharCreateFrame & f) {
     const unsigned state = f.m_context->GetState();
     if (state >= CREATE_STATES)
         return;
@@ -137,7 +137,7 @@ void UpdatePages (CharCreateFrame & f) {
     FrameInvalidateLayout(f.m_frame);
 }
 
-void EnablePages (CharCreateFrame & f, bool enable) {
+void CharCreateEnablePages (CharCreateFrame & f, bool enable) {
     for (unsigned i = 0; i < CR_PAGES; ++i)
         if (const FrameId page = Child(f, (int32_t)i))
             FrameEnable(page, enable);
@@ -167,12 +167,12 @@ void UpdateSlotOrder (const CharCreateFrame & f, const wchar_t name[]) {
     PrefSetString(PREF_STRING_SLOT_ORDER, text);
 }
 
-void SendRequest (CharCreateFrame & f) {
+void CharCreateSendRequest (CharCreateFrame & f) {
     CrPlayButtonSound();
     const uint32_t word = f.m_context->GetAppearance();
     uint8_t data[8] = {};
     MemCopy(data, &word, 4);
-    EnablePages(f, false);
+    CharCreateEnablePages(f, false);
     wchar_t name[CHAR_CREATE_NAME_CHARS];
     ReadName(f, name);
     UpdateSlotOrder(f, name);
@@ -193,7 +193,7 @@ void Back (CharCreateFrame & f) {
         f.m_context->SetState(state - 1);
 }
 
-void OnChildNotify (CharCreateFrame & f, const FrameNotify & n) {
+void CharCreateOnChildNotify (CharCreateFrame & f, const FrameNotify & n) {
     switch (n.childId) {
         case CR_CHILD_CHAPTER:
         case CR_CHILD_PROFESSION:
@@ -211,7 +211,7 @@ void OnChildNotify (CharCreateFrame & f, const FrameNotify & n) {
             break;
         case CR_CHILD_CREATE:
             if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                SendRequest(f);
+                CharCreateSendRequest(f);
             break;
         case CR_CHILD_PREV:
             if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
@@ -219,9 +219,9 @@ void OnChildNotify (CharCreateFrame & f, const FrameNotify & n) {
             break;
         case CR_CHILD_REFUSED:
             if (n.notifyId == UI_DIALOG_NOTIFY_SECOND)
-                SendRequest(f);
+                CharCreateSendRequest(f);
             else if (n.notifyId == UI_DIALOG_NOTIFY_OK)
-                EnablePages(f, true);
+                CharCreateEnablePages(f, true);
             break;
         case CR_CHILD_AUTH_ERROR:
             if (n.notifyId == UI_DIALOG_NOTIFY_OK || n.notifyId == UI_DIALOG_NOTIFY_SECOND)
@@ -235,7 +235,7 @@ void OnChildNotify (CharCreateFrame & f, const FrameNotify & n) {
 void OnAccepted (CharCreateFrame & f, const MissionMsgCharCreated & msg) {
     const wchar_t * name = msg.name ? msg.name : L"";
     PrefSetString(PREF_STRING_SECURITY_CHARACTER, name);
-    EnablePages(f, false);
+    CharCreateEnablePages(f, false);
     f.m_context->Lock();
     FrameCreate(f.m_frame, 0, CR_CHILD_WAIT, DlgNetCancelProc, nullptr, nullptr);
     uint32_t session[2] = { 0, 0 };
@@ -277,7 +277,7 @@ void OnPlayReply (CharCreateFrame & f, const FrameMsgAppMessage & app) {
 }
 
 void OnRefused (CharCreateFrame & f, uint32_t code) {
-    EnablePages(f, true);
+    CharCreateEnablePages(f, true);
     wchar_t name[CHAR_CREATE_NAME_CHARS];
     ReadName(f, name);
     UiCreateCodeErrorFrame(f.m_frame, CR_CHILD_REFUSED, code, name);
@@ -381,7 +381,7 @@ int32_t CharCreateProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             else
                 f->m_context->SetPveMode();
             FrameCreate(hdr.frameId, 0, CR_CHILD_DOLL, CrAppearanceDollProc, f->m_context, s_createFrames[CR_CHILD_DOLL].name);
-            UpdatePages(*f);
+            CharCreateUpdatePages(*f);
             for (uint32_t id : s_subscriptions)
                 FrameSubscribe(hdr.frameId, id);
             return 0;
@@ -404,7 +404,7 @@ int32_t CharCreateProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         return 0;
     switch (hdr.msgId) {
         case FRAME_MSG_CHILD_NOTIFY:
-            OnChildNotify(*f, *static_cast<const FrameNotify *>(msg));
+            CharCreateOnChildNotify(*f, *static_cast<const FrameNotify *>(msg));
             break;
         case FRAME_MSG_FRAME:
             f->m_context->Tick();
@@ -421,7 +421,7 @@ int32_t CharCreateProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 *static_cast<CrContext **>(result) = f->m_context;
             break;
         case CR_MSG_STATE_CHANGED:
-            UpdatePages(*f);
+            CharCreateUpdatePages(*f);
             break;
         case CR_MSG_CAN_CREATE_CHANGED:
             if (const FrameId create = Child(*f, CR_CHILD_CREATE))

@@ -11,6 +11,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uipregame.h"
 
@@ -26,6 +27,14 @@ constexpr uint32_t LABEL_COLOR = 0xFFFFEAB8;
 constexpr uint32_t SOUND_CHANGED = 0x2ACE4;
 constexpr int32_t HEIGHT_MIN = -8;
 constexpr int32_t HEIGHT_MAX = 7;
+constexpr uint32_t ART_TRACK = 0x2826D;
+constexpr uint32_t ART_MARKER = 0x2826F;
+constexpr uint32_t ART_OP = 7;
+constexpr uint32_t TRACK_FLAGS = 0x3e0;
+constexpr float TRACK_WIDTH = 16;
+// The track art's texels: its quad shows v 0 to 0.6933594 of 1024.
+constexpr FrameDims TRACK_ART_DIMS = { 16, 1024 };
+constexpr uint32_t TRACK_TEX_RECT[4] = { 0, 0, 16, 710 };
 
 struct CrBodyScale {
     CrContext * m_context;
@@ -34,11 +43,15 @@ struct CrBodyScale {
     float m_top;
 };
 
-float RootWidth () {
+MathVec2 RootSize () {
     MathVec2 pos = {}, size = {}, parent = {};
     uint32_t align = 0;
     FrameGetRects(UiGetRootFrame(), &pos, &size, &parent, &align);
-    return size.x;
+    return size;
+}
+
+float RootWidth () {
+    return RootSize().x;
 }
 
 void SendHeight (const CrBodyScale & page) {
@@ -121,6 +134,34 @@ int32_t CrScaleSliderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
+// The marker beside the slider: an art grid over its rectangle, passed
+// through by the mouse.
+int32_t CrSliderMarkerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_UPDATE_CONTENT: {
+            const auto & update = *static_cast<const FrameMsgUpdateContent *>(msg);
+            if (update.invalidLayers & 1)
+                FrameAddArtGridContentThirds(hdr.frameId, update.rect, UiArtPath(ART_MARKER).chars, { 32, 32 }, ART_OP, 0, 0, nullptr);
+            break;
+        }
+        case FRAME_MSG_GET_MARGINS:
+            if (result) {
+                *static_cast<MathRect *>(result) = { 1, 3, 1, 3 };
+                return 0;
+            }
+            break;
+        case FRAME_MSG_HIT_TEST:
+        case FRAME_MSG_BOUNDS_TEST:
+            if (const auto * test = static_cast<const FrameMsgHitTest *>(msg))
+                if (test->result)
+                    *test->result = 0;
+            return 0;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
 int32_t CrBodyScaleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     CrBodyScale * page = hdr.param ? static_cast<CrBodyScale *>(*hdr.param) : nullptr;
     switch (hdr.msgId) {
@@ -131,9 +172,12 @@ int32_t CrBodyScaleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             CtlTextSetCodedText(label, TextEncode(TEXT_LABEL));
             FrameSetTextStyle(label, 8);
             CtlTextSetColor(label, LABEL_COLOR);
+            FrameSendMessage(label, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)0x10), nullptr);
+            FrameSetMouseFlags(label, 0, 0xffffffff);
             CtlSliderRange range = { HEIGHT_MIN, HEIGHT_MAX };
             FrameCreate(hdr.frameId, 0, CHILD_SLIDER, CrScaleSliderProc, &range, L"ScaleSlider");
-            FrameCreate(hdr.frameId, 0, CHILD_MARKER, FrameDefProc, nullptr, L"SliderMarker");
+            const FrameId marker = FrameCreate(hdr.frameId, 0, CHILD_MARKER, CrSliderMarkerProc, nullptr, L"SliderMarker");
+            FrameSetMouseFlags(marker, 0, 0xffffffff);
             SendHeight(*page);
             FrameApplyForm(hdr.frameId, L"CharCreate-AppearanceBodyScale");
             FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
@@ -154,6 +198,15 @@ int32_t CrBodyScaleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (!page)
         return FrameDefProc(hdr, msg, result);
     switch (hdr.msgId) {
+        case FRAME_MSG_UPDATE_CONTENT: {
+            // The track at the right edge, the root's height.
+            const auto & update = *static_cast<const FrameMsgUpdateContent *>(msg);
+            if (update.invalidLayers & 1) {
+                const MathRect track = { update.rect.x1 - TRACK_WIDTH, update.rect.y0, update.rect.x1, update.rect.y0 + RootSize().y };
+                FrameAddArtContent(hdr.frameId, track, UiArtPath(ART_TRACK).chars, TRACK_ART_DIMS, TRACK_TEX_RECT, ART_OP, TRACK_FLAGS, 0, nullptr);
+            }
+            break;
+        }
         case FRAME_MSG_CHILD_NOTIFY: {
             const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
             if (n.childId == CHILD_SLIDER && (n.notifyId == CTL_SLIDER_NOTIFY_CHANGED || n.notifyId == CTL_SLIDER_NOTIFY_RELEASED)) {

@@ -7,6 +7,7 @@
 #include "zq/ui/game/charcreate/crtest.h"
 
 #include "engine/controls/ctl.h"
+#include "engine/frame/frlocal.h"
 #include "zq/char/cli/charcli.h"
 
 namespace {
@@ -66,6 +67,28 @@ TEST_F(BodyScale, SliderFollowsTheContextsHeight) {
         EXPECT_EQ(CtlSliderGetValue(slider), -5);
         m_ctx->SetSex(1 - m_ctx->GetSex()); // another word, its own height
         EXPECT_EQ(CtlSliderGetValue(slider), m_ctx->GetProperty(CHAR_APPEARANCE_HEIGHT));
+    });
+}
+
+// The marker and the label let the mouse through to the slider; the
+// marker keeps its margins.
+TEST_F(BodyScale, TheMarkerAndTheLabelTakeNoHits) {
+    In([&] {
+        const FrameId page = FrameGetChild(m_frame, CR_CHILD_BODY_SCALE);
+        const FrameId marker = FrameGetChild(page, 2), label = FrameGetChild(page, 0);
+        ASSERT_TRUE(FrameHasClass(marker, CrSliderMarkerProc));
+        MathRect margins = {};
+        FrameGetMargins(marker, &margins);
+        EXPECT_EQ(margins.x0, 1);
+        EXPECT_EQ(margins.y0, 3);
+        EXPECT_EQ(margins.x1, 1);
+        EXPECT_EQ(margins.y1, 3);
+        uint32_t hit = 1;
+        FrameMsgHitTest test = { 1, 1, 32, 32, &hit };
+        CMsg::Lookup(marker)->msg.Send(FRAME_MSG_HIT_TEST, &test, nullptr);
+        EXPECT_EQ(hit, 0u);
+        for (const FrameId f : { marker, label })
+            EXPECT_EQ(IFrameLookup(f)->mouse.m_flags, 0u);
     });
 }
 
