@@ -265,7 +265,7 @@ public:
             return;
         }
         ShowChildren(true);
-        const ObservedGame * game = MissionCliFindObservedGame(key);
+        const ObservedGame * game = MissionCliGetObservableGame(key);
         ASSERT(game);
         m_minutes = game->gameMinutes;
         m_updated = TimeGetMs();

@@ -262,7 +262,7 @@ public:
     }
     void AutoPick () {
         const uint32_t key = ObPlaylistPick(ObPlaylistGet());
-        if (key && MissionCliFindObservedGame(key)) {
+        if (key && MissionCliGetObservableGame(key)) {
             SetGame(key);
             Observe();
             return;
