@@ -329,12 +329,12 @@ TEST_F(Stores, ObservableGamesAppearWithEachPublish) {
         EXPECT_EQ(g->teams[1].teamHasEmblem, 1u);
         EXPECT_EQ(g->teams[1].teamFlagA, 0u);
         EXPECT_EQ(g->teams[1].emblem[5], 0x1234u);
-        const ObservedGame * one = MissionCliGetObservableGame(200);
+        const ObservedGame * one = MissionCliFindObservedGame(200);
         ASSERT_TRUE(one);
         EXPECT_EQ(one->teamCount, 1u);
         EXPECT_FALSE(one->teams[1].teamName);
         EXPECT_EQ(one->teams[1].teamColor, 0u);
-        EXPECT_FALSE(MissionCliGetObservableGame(300));
+        EXPECT_FALSE(MissionCliFindObservedGame(300));
         EXPECT_TRUE(MissionCliObserveGame(200));
         EXPECT_FALSE(MissionCliObserveGame(300));
     });

@@ -36,7 +36,7 @@ const ObservedGame * MissionCliGetObservedGame (unsigned index) {
     return index < context->observed.Count() ? context->observed[index] : nullptr;
 }
 
-const ObservedGame * MissionCliGetObservableGame (uint32_t gameKey) {
+const ObservedGame * MissionCliFindObservedGame (uint32_t gameKey) {
     for (ObservedGame * game : MissionCliContext()->observed)
         if (game->gameKey == gameKey)
             return game;
@@ -44,7 +44,7 @@ const ObservedGame * MissionCliGetObservableGame (uint32_t gameKey) {
 }
 
 bool MissionCliObserveGame (uint32_t gameKey) {
-    if (!MissionCliGetObservableGame(gameKey)) {
+    if (!MissionCliFindObservedGame(gameKey)) {
         LogMsg(2, "Mission: game %u to observe is not listed", gameKey);
         return false;
     }

@@ -342,7 +342,7 @@ struct ObservedGame {
 };
 unsigned MissionCliGetObservedCount ();
 const ObservedGame * MissionCliGetObservedGame (unsigned index);
-const ObservedGame * MissionCliGetObservableGame (uint32_t gameKey);
+const ObservedGame * MissionCliFindObservedGame (uint32_t gameKey);
 // Asks to observe a published game; false (logged) for another key.
 bool MissionCliObserveGame (uint32_t gameKey);
 

@@ -173,8 +173,8 @@ public:
 
 class CObGameEntry : public UiCtlInstance {
 public:
-    void OnCreate (void * param) override { ObGameCategoryOnCreate(param); }
-    void ObGameCategoryOnCreate (void * param) {
+    void OnCreate (void * param) override { ObGameEntryOnCreate(param); }
+    void ObGameEntryOnCreate (void * param) {
         ASSERT(param);
         const auto & game = *static_cast<const ObservedGame *>(param);
         const bool special = IsSpecialEvent(game);
@@ -213,12 +213,14 @@ public:
             FrameRegisterForm(m_frameId, L"ObGameEntry", { 360, 28 }, (unsigned)std::size(controls), controls);
         }
     }
-    void OnMouseDown (const FrameMsgMouse & mouse) override {
+    void OnMouseDown (const FrameMsgMouse & mouse) override { ObGameEntryOnMouseDown(mouse); }
+    void ObGameEntryOnMouseDown (const FrameMsgMouse & mouse) {
         if (mouse.button != 0 || !FrameIsMouseOver(m_frameId))
             return;
         FrameNotifyParent(m_frameId, OB_ENTRY_NOTIFY_PRESSED + (mouse.doubleClick & 1), 0, nullptr);
     }
-    void OnMouseOver (bool over) override { FrameSendMessage(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), GM_CTL_SELECTION_MSG_SET_HIGHLIGHT, AsMsg(over), nullptr); }
+    void OnMouseOver (bool over) override { ObGameEntryOnMouseOver(over); }
+    void ObGameEntryOnMouseOver (bool over) { FrameSendMessage(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), GM_CTL_SELECTION_MSG_SET_HIGHLIGHT, AsMsg(over), nullptr); }
     void SetSelected (bool selected) {
         CtlTextSetColor(FrameGetChild(m_frameId, OB_ENTRY_CHILD_TITLE), selected ? OB_ENTRY_COLOR_SELECTED : OB_ENTRY_COLOR);
         FrameSendMessage(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), GM_CTL_SELECTION_MSG_SET_SELECTED, AsMsg(selected), nullptr);
@@ -236,8 +238,8 @@ public:
 
 bool ObGameCategoryCompare (FrameId a, FrameId b) {
     const uint32_t keys[2] = { (uint32_t)FrameGetChildId(a), (uint32_t)FrameGetChildId(b) };
-    const ObservedGame * lhs = MissionCliGetObservableGame(keys[0]);
-    const ObservedGame * rhs = MissionCliGetObservableGame(keys[1]);
+    const ObservedGame * lhs = MissionCliFindObservedGame(keys[0]);
+    const ObservedGame * rhs = MissionCliFindObservedGame(keys[1]);
     // A game can leave the mission client before its entry leaves the list.
     if (!lhs || !rhs) {
         for (unsigned i = 0; i < 2; ++i)

@@ -128,7 +128,9 @@ constexpr unsigned OB_PREF_HIDE_UI = 25;
 constexpr float OB_CAMERA_WIDTH = 130;
 
 // The "ObserveSelect" dialog of the game view and its parts.
+// ObserveSelect, in the dialog table, forwards every message to ObSelectProc.
 int32_t ObserveSelect (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t ObSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObAutoObserveProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObGameListProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObGameCategoryProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -335,7 +335,7 @@ TEST_F(Observe, EntriesByRunningMinutesAndAGoneGameLast) {
                 observed.ArraySetCount(observed.Count() - 1);
                 break;
             }
-        ASSERT_FALSE(MissionCliGetObservableGame(31));
+        ASSERT_FALSE(MissionCliFindObservedGame(31));
         EXPECT_TRUE(ObGameCategoryCompare(newer, older));
         EXPECT_FALSE(ObGameCategoryCompare(older, newer));
         MissionObserveReset(context);
