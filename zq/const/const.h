@@ -52,6 +52,12 @@ unsigned ConstCharGetDefaultAppearance (unsigned slot, unsigned chapter, unsigne
 // sex, 7 skin colour) for a chapter (0..2), profession (1..10) and sex
 // (0..1); 0 for a property or value past the tables.
 unsigned ConstCharGetAppearanceCount (unsigned property, unsigned chapter, unsigned profession, unsigned sex);
+// The numbers of hair colours, hair styles (by sex) and skin colours the
+// stylist offers a profession (1..10), over every race; 0 for a value past
+// the tables.
+unsigned ConstCharGetHairColorCount (unsigned profession);
+unsigned ConstCharGetHairStyleCount (unsigned profession, unsigned sex);
+unsigned ConstCharGetSkinColorCount (unsigned profession);
 // The colours offered to a new character's equipment, from index 0 until
 // the list ends with 0.
 uint32_t ConstItemGetCreationColor (unsigned index);

@@ -89,6 +89,33 @@ unsigned ConstCharGetAppearanceCount (unsigned property, unsigned chapter, unsig
     }
 }
 
+unsigned ConstCharGetHairColorCount (unsigned profession) {
+    return profession && profession < CONST_PROFESSIONS ? HAIR_COLORS_PER_ROW * CONST_RACE_ROWS : 0;
+}
+
+unsigned ConstCharGetHairStyleCount (unsigned profession, unsigned sex) {
+    // The race rows' styles and, for the professions of the first
+    // chapters, the styles added after them.
+    static const uint8_t s_styles[CONST_PROFESSIONS][CONST_SEXES] = {
+        { 0, 0 },
+        { 22, 21 },
+        { 21, 23 },
+        { 20, 20 },
+        { 20, 19 },
+        { 20, 20 },
+        { 19, 19 },
+        { 18, 18 },
+        { 18, 18 },
+        { 18, 18 },
+        { 18, 18 },
+    };
+    return profession < CONST_PROFESSIONS && sex < CONST_SEXES ? s_styles[profession][sex] : 0;
+}
+
+unsigned ConstCharGetSkinColorCount (unsigned profession) {
+    return profession && profession < CONST_PROFESSIONS ? SKIN_COLORS_PER_ROW * CONST_RACE_ROWS : 0;
+}
+
 uint32_t ConstItemGetCreationColor (unsigned index) {
     static const uint8_t s_colors[] = { 9, 2, 3, 4, 5, 6, 7, 8 };
     return index < std::size(s_colors) ? s_colors[index] : 0;

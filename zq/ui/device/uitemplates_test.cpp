@@ -83,7 +83,10 @@ protected:
         WindowsOnDevice::SetUp();
         if (!m_device)
             return;
-        m_data = TestMakeScratchDir(L"tdev");
+        // A fixed folder: the lists show its path in the pictures.
+        m_data = L"C:\\zq-tdev";
+        TestRemoveTree(m_data);
+        CreateDirectoryW(m_data.c_str(), nullptr);
         for (const wchar_t * d : { L"\\Templates", L"\\Templates\\Skills", L"\\Templates\\Skills\\Team", L"\\Templates\\Equipment" })
             CreateDirectoryW((m_data + d).c_str(), nullptr);
         Write(L"Fire line", Code(Build(1, 2)));

@@ -19,6 +19,7 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -149,16 +150,20 @@ void RebuildIcons (Picker * p) {
     p->animation.Start(p->frame);
 }
 
+FrameId PickerList (const Picker & p) {
+    return FrameGetChild(p.frame, GM_HAIR_PICKER_CHILD_LIST);
+}
+
 void SetLargest (Picker * p, int32_t largest) {
     const unsigned count = largest < 0 ? 0 : (unsigned)largest + 1;
     if (count == p->icons.Count())
         return;
-    for (const FrameId icon : p->icons)
-        FrameDestroy(icon);
+    const FrameId list = PickerList(*p);
+    FrameSendMessage(list, CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
     p->icons.ArraySetCount(0);
     for (unsigned i = 0; i < count; ++i) {
         uint32_t index = i;
-        const FrameId icon = FrameCreate(p->frame, 0, (int32_t)i, GmHairIconProc, &index, nullptr);
+        const FrameId icon = CtlFrameListAddItem(list, 0, (int32_t)i, GmHairIconProc, &index);
         if (icon)
             p->icons.ArrayAdd(icon);
     }
@@ -186,18 +191,10 @@ void ScrollToSelection (Picker * p) {
     MathVec2 pos = { 0, 0 }, size = { 0, 0 }, parent = { 0, 0 };
     uint32_t align = 0;
     FrameGetRects(p->icons[(unsigned)p->selected], &pos, &size, &parent, &align);
-    // The icon's left edge in view coordinates (the view starts at the
-    // current scroll position).
-    p->scroll = std::trunc(p->scroll + pos.x);
-    FrameInvalidateLayout(p->frame);
-}
-
-// The icons in a row, each as tall as the row (at most an icon's size),
-// from the scroll position on.
-void ArrangeIcons (const Picker & p, const FrameMsgLayout & layout) {
-    const float size = layout.height < GM_HAIR_ICON_SIZE ? layout.height : GM_HAIR_ICON_SIZE;
-    for (unsigned i = 0; i < p.icons.Count(); ++i)
-        FrameSetRect(p.icons[i], { layout.rect.x0 + (float)i * size - p.scroll, layout.rect.y0 }, { size, size });
+    // The icon's left edge in view coordinates: its place in the row less
+    // the current scroll position.
+    p->scroll = std::trunc(p->scroll + (pos.x - p->scroll));
+    FrameSetScrollOffset(p->frame, { -p->scroll, 0 });
 }
 
 // The preview.
@@ -309,11 +306,11 @@ unsigned EffectiveSex (const Stylist & s) {
 
 void ComputeLimits (Stylist * s) {
     const unsigned profession = Profession(s->own), sex = EffectiveSex(*s);
-    auto largest = [&] (unsigned slot) { return (int32_t)GmHairChoiceCount(slot, profession, sex) - 1; };
-    s->largest.face = largest(CHAR_APPEARANCE_FACE);
-    s->largest.hairColor = largest(CHAR_APPEARANCE_HAIR_COLOR);
-    s->largest.hairStyle = largest(CHAR_APPEARANCE_HAIR_STYLE);
-    s->largest.skinColor = largest(CHAR_APPEARANCE_SKIN_COLOR);
+    const bool known = profession >= PROFESSION_FIRST && profession <= PROFESSION_LAST;
+    s->largest.face = (int32_t)GmHairChoiceCount(CHAR_APPEARANCE_FACE, profession, sex) - 1;
+    s->largest.hairColor = known ? (int32_t)ConstCharGetHairColorCount(profession) - 1 : -1;
+    s->largest.hairStyle = known ? (int32_t)ConstCharGetHairStyleCount(profession, sex) - 1 : -1;
+    s->largest.skinColor = known ? (int32_t)ConstCharGetSkinColorCount(profession) - 1 : -1;
     s->largest.height = GM_HAIR_HEIGHT_MAX;
     const struct {
         int32_t id;
@@ -334,19 +331,19 @@ void SetChoice (Stylist * s, int32_t * chosen, int32_t largest, int32_t index, u
     FrameSendMessage(Child(*s, pickerId), GM_HAIR_PICKER_MSG_SELECT, Word((uint32_t)*chosen), nullptr);
 }
 
-void SetFace (Stylist * s, int32_t i) {
+void GmHairSetFace (Stylist * s, int32_t i) {
     SetChoice(s, &s->chosen.face, s->largest.face, i, GM_HAIR_PREVIEW_MSG_FACE, GM_HAIR_CHILD_FACE_PICKER);
 }
-void SetHairColor (Stylist * s, int32_t i) {
+void GmHairSetHairColor (Stylist * s, int32_t i) {
     SetChoice(s, &s->chosen.hairColor, s->largest.hairColor, i, GM_HAIR_PREVIEW_MSG_HAIR_COLOR, GM_HAIR_CHILD_COLOR_PICKER);
 }
-void SetHairStyle (Stylist * s, int32_t i) {
+void GmHairSetHairStyle (Stylist * s, int32_t i) {
     SetChoice(s, &s->chosen.hairStyle, s->largest.hairStyle, i, GM_HAIR_PREVIEW_MSG_HAIR_STYLE, GM_HAIR_CHILD_STYLE_PICKER);
 }
-void SetSkinColor (Stylist * s, int32_t i) {
+void GmHairSetSkinColor (Stylist * s, int32_t i) {
     SetChoice(s, &s->chosen.skinColor, s->largest.skinColor, i, GM_HAIR_PREVIEW_MSG_SKIN_COLOR, GM_HAIR_CHILD_SKIN_PICKER);
 }
-void SetHeight (Stylist * s, int32_t i) {
+void GmHairSetHeight (Stylist * s, int32_t i) {
     const int32_t height = GmHairWrap(i, GM_HAIR_HEIGHT_MAX);
     if (height == s->chosen.height)
         return;
@@ -374,11 +371,11 @@ void UpdateCost (Stylist * s) {
 }
 
 void SetAll (Stylist * s, const GmHairChoices & c) {
-    SetHairStyle(s, c.hairStyle);
-    SetHairColor(s, c.hairColor);
-    SetFace(s, c.face);
-    SetSkinColor(s, c.skinColor);
-    SetHeight(s, c.height);
+    GmHairSetHairStyle(s, c.hairStyle);
+    GmHairSetHairColor(s, c.hairColor);
+    GmHairSetFace(s, c.face);
+    GmHairSetSkinColor(s, c.skinColor);
+    GmHairSetHeight(s, c.height);
 }
 
 uint32_t PickerBase (const Stylist & s) {
@@ -394,10 +391,10 @@ void Random (Stylist * s) {
         const unsigned count = GmHairChoiceCount(slot, profession, sex);
         return count ? (int32_t)(RandomU32() % count) : -1;
     };
-    SetFace(s, draw(CHAR_APPEARANCE_FACE));
-    SetHairColor(s, draw(CHAR_APPEARANCE_HAIR_COLOR));
-    SetHairStyle(s, draw(CHAR_APPEARANCE_HAIR_STYLE));
-    SetSkinColor(s, draw(CHAR_APPEARANCE_SKIN_COLOR));
+    GmHairSetFace(s, draw(CHAR_APPEARANCE_FACE));
+    GmHairSetHairColor(s, draw(CHAR_APPEARANCE_HAIR_COLOR));
+    GmHairSetHairStyle(s, draw(CHAR_APPEARANCE_HAIR_STYLE));
+    GmHairSetSkinColor(s, draw(CHAR_APPEARANCE_SKIN_COLOR));
 }
 
 void ToggleSex (Stylist * s) {
@@ -528,7 +525,7 @@ void Create (Stylist * s, const GmHairStyleCreate * create) {
         { GM_HAIR_CHILD_SKIN_PICKER, L"SkinColorPicker", CHAR_APPEARANCE_SKIN_COLOR },
     };
     for (const auto & p : pickers)
-        if (const FrameId picker = FrameCreate(s->frame, FRAME_STYLE_VIEW, p.id, GmHairPickerProc, nullptr, p.name))
+        if (const FrameId picker = FrameCreate(s->frame, 0, p.id, GmHairPickerProc, nullptr, p.name))
             FrameSendMessage(picker, GM_HAIR_PICKER_MSG_SLOT, Word(p.slot), nullptr);
     CtlSliderRange range = { 0, GM_HAIR_HEIGHT_MAX };
     FrameCreate(s->frame, 0, GM_HAIR_CHILD_SLIDER, UiCtlSliderProc, &range, L"SizeSlider");
@@ -568,9 +565,11 @@ void Create (Stylist * s, const GmHairStyleCreate * create) {
 void OnChildNotify (Stylist * s, const FrameNotify & n) {
     switch (n.childId) {
         case GM_HAIR_CHILD_APPLY:
-            if (n.notifyId == CTL_BTN_NOTIFY_CLICK && IsChanged(*s))
+            if (n.notifyId != CTL_BTN_NOTIFY_CLICK)
+                return;
+            if (IsChanged(*s))
                 ShowConfirmation(s);
-            return;
+            break;
         case GM_HAIR_CHILD_CONFIRM:
             if (n.notifyId == DLG_MSG_NOTIFY_YES)
                 Send(s);
@@ -603,19 +602,19 @@ void OnChildNotify (Stylist * s, const FrameNotify & n) {
                 return;
             const auto index = (int32_t)n.value;
             if (n.childId == GM_HAIR_CHILD_STYLE_PICKER)
-                SetHairStyle(s, index);
+                GmHairSetHairStyle(s, index);
             else if (n.childId == GM_HAIR_CHILD_COLOR_PICKER)
-                SetHairColor(s, index);
+                GmHairSetHairColor(s, index);
             else if (n.childId == GM_HAIR_CHILD_FACE_PICKER)
-                SetFace(s, index);
+                GmHairSetFace(s, index);
             else
-                SetSkinColor(s, index);
+                GmHairSetSkinColor(s, index);
             break;
         }
         case GM_HAIR_CHILD_SLIDER:
             if (n.notifyId != CTL_SLIDER_NOTIFY_CHANGED && n.notifyId != CTL_SLIDER_NOTIFY_RELEASED)
                 return;
-            SetHeight(s, (int32_t)n.value);
+            GmHairSetHeight(s, (int32_t)n.value);
             break;
         default:
             return;
@@ -784,6 +783,12 @@ int32_t GmHairPickerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         p = new Picker();
         p->frame = hdr.frameId;
         *hdr.param = p;
+        if (const FrameId list = FrameCreate(hdr.frameId, 0, GM_HAIR_PICKER_CHILD_LIST, CtlFrameListProc, nullptr, nullptr)) {
+            FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_LAYOUT_HANDLER, reinterpret_cast<void *>(&GmIconRowArrange), nullptr);
+            FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_MEASURE_HANDLER, reinterpret_cast<void *>(&GmIconRowMeasure), nullptr);
+        }
+        // A scrolled frame shows its children only inside itself.
+        FrameSetScrollOffset(hdr.frameId, { 0, 0 });
         FrameApplyForm(hdr.frameId, L"GmView-StylistOptions");
         return 0;
     }
@@ -817,12 +822,15 @@ int32_t GmHairPickerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 *static_cast<GmHairPickerState *>(result) = { p->selected, p->icons.Count(), p->scroll };
             return 0;
         case FRAME_MSG_CHILD_NOTIFY:
-            if (const auto * n = static_cast<const FrameNotify *>(msg); n && n->notifyId == GM_HAIR_PICKER_NOTIFY_CLICK) {
-                if ((unsigned)n->childId >= p->icons.Count()) {
-                    LogMsg(1, "GmHair: click on icon %d of %u ignored", n->childId, p->icons.Count());
+            if (const auto * n = static_cast<const FrameNotify *>(msg); n && n->childId == GM_HAIR_PICKER_CHILD_LIST && n->notifyId == CTL_FRAMELIST_NOTIFY_ITEM && n->value) {
+                const auto * item = reinterpret_cast<const FrameNotify *>((uintptr_t)n->value);
+                if (item->notifyId != GM_HAIR_PICKER_NOTIFY_CLICK)
+                    return 0;
+                if ((unsigned)item->childId >= p->icons.Count()) {
+                    LogMsg(1, "GmHair: click on icon %d of %u ignored", item->childId, p->icons.Count());
                     return 0;
                 }
-                FrameNotifyParent(p->frame, GM_HAIR_PICKER_NOTIFY_CLICK, (uint32_t)n->childId, nullptr);
+                FrameNotifyParent(p->frame, GM_HAIR_PICKER_NOTIFY_CLICK, (uint32_t)item->childId, nullptr);
             }
             return 0;
         case FRAME_MSG_TIMER:
@@ -833,12 +841,16 @@ int32_t GmHairPickerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             return 0;
         case FRAME_MSG_LAYOUT:
-            if (msg)
-                ArrangeIcons(*p, *static_cast<const FrameMsgLayout *>(msg));
+            // The row of icons at its full width; the scroll offset moves it.
+            if (const auto * m = static_cast<const FrameMsgLayout *>(msg)) {
+                MathVec2 row = { 0, 0 };
+                FrameMeasure(&row, PickerList(*p), { m->width, m->height });
+                FrameSetRect(PickerList(*p), { 0, 0 }, { std::max(row.x, m->width), m->height });
+            }
             return 0;
         case FRAME_MSG_MEASURE:
-            if (msg)
-                GmIconRowMeasure(p->icons, *static_cast<FrameMsgMeasure *>(msg));
+            if (const auto * m = static_cast<const FrameMsgMeasure *>(msg); m && m->size)
+                FrameMeasure(m->size, PickerList(*p), { m->width, m->height });
             return 0;
         default:
             break;
@@ -894,8 +906,11 @@ int32_t GmHairIconProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         case FRAME_MSG_MEASURE:
-            if (const auto * m = static_cast<const FrameMsgMeasure *>(msg); m && m->size)
-                *m->size = { GM_HAIR_ICON_SIZE, GM_HAIR_ICON_SIZE };
+            // Square, at most an icon's size, as tall as the row allows.
+            if (const auto * m = static_cast<const FrameMsgMeasure *>(msg); m && m->size) {
+                const float side = m->height > 0 && m->height < GM_HAIR_ICON_SIZE ? m->height : GM_HAIR_ICON_SIZE;
+                *m->size = { side, side };
+            }
             return 0;
         default:
             break;

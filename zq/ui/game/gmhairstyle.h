@@ -79,6 +79,9 @@ constexpr uint32_t GM_HAIR_PICKER_MSG_SLOT = 87;
 constexpr uint32_t GM_HAIR_PICKER_MSG_SCROLL = 88;
 constexpr uint32_t GM_HAIR_PICKER_MSG_GET = 89; // result: GmHairPickerState
 constexpr uint32_t GM_HAIR_PICKER_NOTIFY_CLICK = 8;
+// The picker's frame list of icons (item code: the index), placed one after
+// another by GmIconRowArrange.
+constexpr int32_t GM_HAIR_PICKER_CHILD_LIST = 0;
 struct GmHairPickerState {
     int32_t selected;
     unsigned iconCount;
@@ -97,8 +100,9 @@ int32_t GmHairIconProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // else outside (a step below 0) the largest; -1 when largest is below 0.
 int32_t GmHairWrap (int32_t index, int32_t largest);
 // The number of choices of an appearance slot (0 face, 1 hair colour, 2
-// hair style, 7 skin colour) over all chapters for a profession (1..10)
-// and sex; 0 for a profession outside them.
+// hair style, 7 skin colour) summed over the chapters for a profession
+// (1..10) and sex; 0 for a profession outside them. The face limit and
+// Random's draws use it; the other limits are the constant tables' counts.
 unsigned GmHairChoiceCount (unsigned slot, unsigned profession, unsigned sex);
 // The own appearance with the choices set: hair style below 64, the
 // colours and face below 32, height up to 15 (slot 5 holds height - 8,

@@ -5,6 +5,7 @@
 #include "zq/ui/game/vendor/vendortest.h"
 
 #include "engine/dialog/dlg.h"
+#include "zq/const/const.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,23 @@ TEST(HairRules, ProfessionsOutsideTheTablesHaveNoChoices) {
         for (const unsigned slot : { CHAR_APPEARANCE_FACE, CHAR_APPEARANCE_HAIR_COLOR, CHAR_APPEARANCE_HAIR_STYLE, CHAR_APPEARANCE_SKIN_COLOR })
             EXPECT_EQ(GmHairChoiceCount(slot, profession, 0), 0u) << profession;
     EXPECT_GT(GmHairChoiceCount(CHAR_APPEARANCE_FACE, 1, 0), 0u);
+}
+
+// Every hair style the colour icons name lies within its profession's and
+// sex's count, so the stylist can offer it.
+TEST(HairRules, TheCountsReachEveryStyleOfTheColourIcons) {
+    for (unsigned profession = 1; profession <= 10; ++profession)
+        for (unsigned sex = 0; sex < 2; ++sex) {
+            const unsigned count = ConstCharGetHairStyleCount(profession, sex);
+            EXPECT_GE(count, 18u) << profession << "/" << sex;
+            for (unsigned style = 0; style < 64; ++style)
+                if (GmHairColorIconStyle(profession, sex, style) != style) {
+                    EXPECT_LT(style, count) << profession << "/" << sex;
+                }
+        }
+    EXPECT_EQ(ConstCharGetHairStyleCount(0, 0), 0u);
+    EXPECT_EQ(ConstCharGetHairStyleCount(11, 0), 0u);
+    EXPECT_EQ(ConstCharGetHairStyleCount(1, 2), 0u);
 }
 
 class Stylist : public VendorOnline {
@@ -228,6 +246,44 @@ TEST_F(Stylist, PickersSliderAndWrapping) {
     });
 }
 
+// The limits come from the constant tables' counts: a profession with more
+// than eighteen hair styles offers them all.
+TEST_F(Stylist, HairStylesPastEighteenCanBeChosen) {
+    In([&] {
+        const FrameId w = Open(Appearance(1, 2, 3, 1, 0, 1, 2));
+        const GmHairChoices largest = Choices(w, GM_HAIR_MSG_GET_LARGEST);
+        const unsigned sex = 1;
+        EXPECT_EQ(largest.hairStyle, (int32_t)ConstCharGetHairStyleCount(2, sex) - 1);
+        EXPECT_EQ(largest.hairColor, (int32_t)ConstCharGetHairColorCount(2) - 1);
+        EXPECT_EQ(largest.skinColor, (int32_t)ConstCharGetSkinColorCount(2) - 1);
+        EXPECT_EQ(PickerOf(w, GM_HAIR_CHILD_STYLE_PICKER).iconCount, ConstCharGetHairStyleCount(2, sex));
+        Pick(w, GM_HAIR_CHILD_STYLE_PICKER, 20);
+        EXPECT_EQ(Choices(w).hairStyle, 20);
+        EXPECT_EQ(CharCliAppearanceUnpack(CHAR_APPEARANCE_HAIR_STYLE, Shown(w).appearance), 20);
+    });
+}
+
+// A picker's icons stand in its frame list one after another; a click on
+// an icon reaches the window through the list and picks that index.
+TEST_F(Stylist, IconsInARowAndAClickPicks) {
+    In([&] {
+        const FrameId w = Open(Appearance(1, 2, 3, 1, 0, 0));
+        FrameSetRect(w, { 0, 0 }, { 560, 640 });
+        IFrameLayoutPass();
+        const FrameId list = FrameGetChild(FrameGetChild(w, GM_HAIR_CHILD_STYLE_PICKER), GM_HAIR_PICKER_CHILD_LIST);
+        MathVec2 pos[2], size[2];
+        for (int32_t i = 0; i < 2; ++i)
+            FrameGetRects(FrameGetChild(list, i), &pos[i], &size[i], nullptr, nullptr);
+        EXPECT_GT(size[0].x, 0.0f);
+        EXPECT_EQ(size[0].x, size[0].y);
+        EXPECT_EQ(pos[1].x, pos[0].x + size[0].x);
+        EXPECT_EQ(pos[1].y, pos[0].y);
+        FrameNotifyParent(FrameGetChild(list, 5), GM_HAIR_PICKER_NOTIFY_CLICK, 5, nullptr);
+        EXPECT_EQ(Choices(w).hairStyle, 5);
+        EXPECT_EQ(PickerOf(w, GM_HAIR_CHILD_STYLE_PICKER).selected, 5);
+    });
+}
+
 TEST_F(Stylist, RandomKeepsTheHeightAndStaysInRange) {
     In([&] {
         const FrameId w = Open(Appearance(0, 0, 0, 0, 2, 0));
@@ -291,8 +347,8 @@ TEST_F(Stylist, SexChangeRebasesThePickers) {
         Click(w, GM_HAIR_CHILD_SEX);
         // Icons show the other sex at height 0; the choices stay in range.
         const GmHairChoices largest = Choices(w, GM_HAIR_MSG_GET_LARGEST);
-        EXPECT_EQ(largest.hairStyle, (int32_t)GmHairChoiceCount(CHAR_APPEARANCE_HAIR_STYLE, PROFESSION, 0) - 1);
-        const FrameId icon = FrameGetChild(FrameGetChild(w, GM_HAIR_CHILD_FACE_PICKER), 0);
+        EXPECT_EQ(largest.hairStyle, (int32_t)ConstCharGetHairStyleCount(PROFESSION, 0) - 1);
+        const FrameId icon = FrameGetChild(FrameGetChild(FrameGetChild(w, GM_HAIR_CHILD_FACE_PICKER), GM_HAIR_PICKER_CHILD_LIST), 0);
         const uint32_t word = FrameGetUserData(icon);
         EXPECT_EQ(CharCliAppearanceUnpack(CHAR_APPEARANCE_SEX, word), 0);
         EXPECT_EQ(CharCliAppearanceUnpack(CHAR_APPEARANCE_HEIGHT, word), 0);

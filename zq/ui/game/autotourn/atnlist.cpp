@@ -40,8 +40,8 @@ public:
 
     FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
     void OnCreate (void *) override {
-        const FrameId title = FrameCreate(m_frameId, 0x300, ATN_ENTRY_CHILD_TITLE, CtlTextProc, nullptr, nullptr);
-        FrameSetTextStyle(title, 8);
+        const FrameId title = FrameCreate(m_frameId, 0x20300, ATN_ENTRY_CHILD_TITLE, CtlTextProc, nullptr, nullptr);
+        FrameSendMessage(title, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)64), nullptr);
         CtlTextSetColor(title, COLOR_PLAIN);
         FrameSetLayer(FrameCreate(m_frameId, 0, ATN_ENTRY_CHILD_HIGHLIGHT, GmCtlSelectionProc, nullptr, nullptr), -1);
     }
@@ -169,8 +169,9 @@ public:
             FrameId first = 0;
             int32_t firstCode = 0;
             CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &first, &firstCode);
-            ASSERT(first); // "itemFrame"
-            CtlFrameListSetSelection(list, firstCode);
+            // Only tournaments of id 0 from the server leave no row to select.
+            if (first)
+                CtlFrameListSetSelection(list, firstCode);
         }
         Send(Detail(), ATN_DETAIL_MSG_REFRESH);
     }
@@ -245,12 +246,10 @@ int32_t LineProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         *static_cast<FrameClassQuery *>(msg)->baseProc = TBase;
         return FrameDefProc(hdr, msg, result);
     }
-    if (hdr.msgId == FRAME_MSG_GET_MARGINS && msg) {
-        const int32_t r = FrameDefProc(hdr, msg, result);
-        MathRect * m = static_cast<MathRect *>(msg);
-        m->y0 += 2;
-        m->y1 += 2;
-        return r;
+    if (hdr.msgId == FRAME_MSG_GET_MARGINS) {
+        if (result)
+            *static_cast<MathRect *>(result) = MathRect{ 0, 2, 0, 2 };
+        return 0;
     }
     return FrameDefProc(hdr, msg, result);
 }

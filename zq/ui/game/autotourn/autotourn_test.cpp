@@ -295,6 +295,8 @@ protected:
     }
     static FrameId Window () { return FrameGetChild(UiGetRootFrame(), WINDOW); }
     static FrameId Parties () { return FrameGetChild(Window(), ATN_CHILD_PARTIES); }
+    static FrameId ListControl () { return FrameGetChild(FrameGetChild(Window(), ATN_CHILD_LIST_PAGE), ATN_LIST_PAGE_CHILD_LIST); }
+    static FrameId TournList () { return CtlViewGetPage(FrameGetChild(ListControl(), ATN_LIST_CHILD_VIEW)); }
     // The round polls the server received.
     std::vector<std::vector<uint32_t>> Polls () {
         In([] {
@@ -417,6 +419,57 @@ TEST_F(AutoTourn, ThePartyListPairsOpponents) {
         EXPECT_EQ(PrefGetFlag(PREF_FLAG_TOURN_CATEGORY1_COLLAPSED), 0u);
         // The instance choice lists one instance.
         EXPECT_EQ(CtlDropListGetCount(FrameGetChild(Parties(), ATN_PARTIES_CHILD_INSTANCES)), 1u);
+    });
+}
+
+// A server that sends only a tournament of id 0 opens an empty list; the
+// first real tournament then gets its row selected and its detail shown.
+TEST_F(AutoTourn, ATournamentOfIdZeroAloneLeavesTheListEmpty) {
+    AddTournament(0, 2, 1);
+    Open();
+    In([&] { EXPECT_EQ(CtlFrameListGetItemFrameId(TournList(), 0), 0u); });
+    AddTournament(7, 2, 1, 500);
+    In([&] {
+        FrameSendMessage(ListControl(), ATN_LIST_MSG_REBUILD, nullptr, nullptr);
+        const FrameId row = CtlFrameListGetItemFrameId(TournList(), 7);
+        ASSERT_TRUE(row);
+        int32_t selected = 0;
+        EXPECT_TRUE(CtlFrameListGetSelection(TournList(), &selected));
+        EXPECT_EQ(selected, 7);
+        TArray<wchar_t> title;
+        CtlTextGetCodedText(FrameGetChild(FrameGetChild(ListControl(), ATN_LIST_CHILD_DETAIL), ATN_DETAIL_CHILD_TITLE), &title);
+        EXPECT_NE(title.Count(), 0u);
+    });
+}
+
+// A row: the highlight is child 0, the title child 1 in the one-line
+// style with the selected colour; the detail's lines keep two units above
+// and below.
+TEST_F(AutoTourn, RowChildrenAndDetailMargins) {
+    AddTournament(4, 2, 1);
+    Open();
+    In([&] {
+        const FrameId row = CtlFrameListGetItemFrameId(TournList(), 4);
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(FrameGetChild(row, 0));
+        const FrameId title = FrameGetChild(row, 1);
+        ASSERT_TRUE(title);
+        TArray<wchar_t> text;
+        CtlTextGetCodedText(title, &text);
+        EXPECT_EQ(Show(text.Ptr()).substr(0, 6), L"61756(");
+        EXPECT_EQ(IFrameLookup(title)->style & 0x20000u, 0x20000u);
+        uint32_t color = 0;
+        FrameSendMessage(title, CTLTEXT_MSG_GET_COLOR, nullptr, &color);
+        EXPECT_EQ(color, 0xffffeab8u);
+        const FrameId detail = FrameGetChild(ListControl(), ATN_LIST_CHILD_DETAIL);
+        for (int32_t id = 0; id < 6; ++id) {
+            MathRect m = {};
+            FrameGetMargins(FrameGetChild(detail, id), &m);
+            EXPECT_EQ(m.x0, 0.0f) << id;
+            EXPECT_EQ(m.y0, 2.0f) << id;
+            EXPECT_EQ(m.x1, 0.0f) << id;
+            EXPECT_EQ(m.y1, 2.0f) << id;
+        }
     });
 }
 

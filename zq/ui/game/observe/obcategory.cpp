@@ -35,15 +35,6 @@ bool IsSpecialEvent (const ObservedGame & game) {
     return game.gameValue4 >= 1 && game.gameValue4 <= EVENT_SPECIAL_LAST;
 }
 
-// Entries stand in ascending order of their games' running minutes.
-bool CompareGames (FrameId a, FrameId b) {
-    const ObservedGame * lhs = MissionCliFindObservedGame((uint32_t)FrameGetChildId(a));
-    const ObservedGame * rhs = MissionCliFindObservedGame((uint32_t)FrameGetChildId(b));
-    ASSERT(lhs);
-    ASSERT(rhs);
-    return lhs->gameMinutes > rhs->gameMinutes;
-}
-
 class CObGameCategory : public UiCtlInstance {
 public:
     unsigned m_category = 0;
@@ -51,13 +42,14 @@ public:
     FrameId Header () const { return FrameGetChild(m_frameId, OB_CATEGORY_CHILD_HEADER); }
     FrameId List () const { return FrameGetChild(m_frameId, OB_CATEGORY_CHILD_LIST); }
 
-    void OnCreate (void * param) override {
+    void OnCreate (void * param) override { ObGameCategoryOnCreate(param); }
+    void ObGameCategoryOnCreate (void * param) {
         ASSERT(param);
         const auto & create = *static_cast<const ObCategoryCreate *>(param);
         m_category = create.category;
         FrameCreate(m_frameId, 0x300, OB_CATEGORY_CHILD_HEADER, UiCtlGroupHeaderProc, const_cast<wchar_t *>(create.header), nullptr);
         const FrameId list = FrameCreate(m_frameId, 0x300, OB_CATEGORY_CHILD_LIST, CtlFrameListSelectProc, nullptr, nullptr);
-        CtlFrameListSetSortHandler(list, CompareGames);
+        CtlFrameListSetSortHandler(list, ObGameCategoryCompare);
         FrameSetMouseFlags(list, 0, 0xffffffffu);
         FrameSetMouseFlags(m_frameId, 0, 0xffffffffu);
         const unsigned pref = ObGameCategoryGetPref(m_category);
@@ -181,7 +173,8 @@ public:
 
 class CObGameEntry : public UiCtlInstance {
 public:
-    void OnCreate (void * param) override {
+    void OnCreate (void * param) override { ObGameEntryOnCreate(param); }
+    void ObGameEntryOnCreate (void * param) {
         ASSERT(param);
         const auto & game = *static_cast<const ObservedGame *>(param);
         const bool special = IsSpecialEvent(game);
@@ -220,12 +213,14 @@ public:
             FrameRegisterForm(m_frameId, L"ObGameEntry", { 360, 28 }, (unsigned)std::size(controls), controls);
         }
     }
-    void OnMouseDown (const FrameMsgMouse & mouse) override {
+    void OnMouseDown (const FrameMsgMouse & mouse) override { ObGameEntryOnMouseDown(mouse); }
+    void ObGameEntryOnMouseDown (const FrameMsgMouse & mouse) {
         if (mouse.button != 0 || !FrameIsMouseOver(m_frameId))
             return;
         FrameNotifyParent(m_frameId, OB_ENTRY_NOTIFY_PRESSED + (mouse.doubleClick & 1), 0, nullptr);
     }
-    void OnMouseOver (bool over) override { FrameSendMessage(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), GM_CTL_SELECTION_MSG_SET_HIGHLIGHT, AsMsg(over), nullptr); }
+    void OnMouseOver (bool over) override { ObGameEntryOnMouseOver(over); }
+    void ObGameEntryOnMouseOver (bool over) { FrameSendMessage(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), GM_CTL_SELECTION_MSG_SET_HIGHLIGHT, AsMsg(over), nullptr); }
     void SetSelected (bool selected) {
         CtlTextSetColor(FrameGetChild(m_frameId, OB_ENTRY_CHILD_TITLE), selected ? OB_ENTRY_COLOR_SELECTED : OB_ENTRY_COLOR);
         FrameSendMessage(FrameGetChild(m_frameId, OB_ENTRY_CHILD_SELECT), GM_CTL_SELECTION_MSG_SET_SELECTED, AsMsg(selected), nullptr);
@@ -240,6 +235,20 @@ public:
 };
 
 } // namespace
+
+bool ObGameCategoryCompare (FrameId a, FrameId b) {
+    const uint32_t keys[2] = { (uint32_t)FrameGetChildId(a), (uint32_t)FrameGetChildId(b) };
+    const ObservedGame * lhs = MissionCliFindObservedGame(keys[0]);
+    const ObservedGame * rhs = MissionCliFindObservedGame(keys[1]);
+    // A game can leave the mission client before its entry leaves the list.
+    if (!lhs || !rhs) {
+        for (unsigned i = 0; i < 2; ++i)
+            if (!(i ? rhs : lhs))
+                LogMsg(2, "Observe: game %u is gone, its entry sorts last", keys[i]);
+        return !lhs && rhs;
+    }
+    return lhs->gameMinutes > rhs->gameMinutes;
+}
 
 unsigned ObGameCategoryGetPref (unsigned category) {
     // Category 9 keeps no preference: like 10 to 13 it always opens.

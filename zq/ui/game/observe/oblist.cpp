@@ -33,7 +33,7 @@ constexpr unsigned CATEGORY_LATER_EVENT = 12;
 constexpr unsigned CATEGORY_UNKNOWN = 13;
 constexpr unsigned EVENT_SPECIAL_LAST = 24;
 
-bool CompareCategories (FrameId a, FrameId b) {
+bool ObGameListCompare (FrameId a, FrameId b) {
     return FrameGetChildId(a) > FrameGetChildId(b);
 }
 
@@ -50,7 +50,7 @@ public:
         const FrameId view = FrameCreate(m_frameId, 0x20000, OB_LIST_CHILD_VIEW, UiCtlViewProc, &page, nullptr);
         if (FrameIsValid(view))
             FrameAddClass(view, UiCtlBackgroundProc, 0);
-        CtlFrameListSetSortHandler(Categories(), CompareCategories);
+        CtlFrameListSetSortHandler(Categories(), ObGameListCompare);
         FrameCreate(m_frameId, 0x300, OB_LIST_CHILD_CARD, ObGameCardProc, nullptr, nullptr);
     }
     std::vector<FrameId> Items () const {
@@ -70,7 +70,7 @@ public:
         }
         FrameSendMessage(item, OB_CATEGORY_MSG_ADD, const_cast<ObservedGame *>(&game), nullptr);
     }
-    void Select (unsigned category, uint32_t key, bool notify) {
+    void ObGameListSelect (unsigned category, uint32_t key, bool notify) {
         m_selected = key;
         if (key)
             CtlFrameListSetSelection(Categories(), (int32_t)category);
@@ -89,7 +89,7 @@ public:
                 FrameSendMessage(Categories(), CTL_FRAMELIST_MSG_REMOVE_ITEM, reinterpret_cast<void *>((uintptr_t)(uint32_t)FrameGetChildId(item)), nullptr);
         }
         if (key && key == m_selected) {
-            Select(0, 0, false);
+            ObGameListSelect(0, 0, false);
             FrameNotifyParent(m_frameId, OB_LIST_NOTIFY_SELECTED, 0, nullptr);
         }
     }
@@ -99,10 +99,10 @@ public:
                 continue;
             uint32_t key = 0;
             FrameSendMessage(item, OB_CATEGORY_MSG_SELECT_FIRST, nullptr, &key);
-            Select((unsigned)FrameGetChildId(item), key, false);
+            ObGameListSelect((unsigned)FrameGetChildId(item), key, false);
             return m_selected;
         }
-        Select(0, 0, false);
+        ObGameListSelect(0, 0, false);
         return 0;
     }
     void OnChildNotify (const FrameNotify & n) override {
@@ -120,7 +120,7 @@ public:
                 FrameSendMessage(Categories(), CTL_FRAMELIST_MSG_PLACE_ITEM, reinterpret_cast<void *>((uintptr_t)(uint32_t)c.childId), nullptr);
                 break;
             case OB_CATEGORY_NOTIFY_SELECTED:
-                Select((unsigned)c.childId, c.value, true);
+                ObGameListSelect((unsigned)c.childId, c.value, true);
                 break;
             default:
                 break;
@@ -236,7 +236,7 @@ public:
             FrameShow(Child(id), show);
     }
     void SetTime () { CtlTextSetCodedText(Child(OB_CARD_CHILD_TIME), TextEncodeFormat(OB_TEXT_TIME, TEXT_PARAM_CODED_FIRST, ConstTimeFormatElapsed(m_minutes * 60), 0)); }
-    void SetTeamName (FrameId text, const ObservedTeam * team) {
+    void ObGameCardSetTeamName (FrameId text, const ObservedTeam * team) {
         if (!team) {
             CtlTextSetColor(text, OB_TEAM_COLOR_NONE);
             CtlTextSetCodedText(text, TextEncode(OB_TEXT_NO_TEAM));
@@ -248,7 +248,7 @@ public:
         CtlTextSetColor(text, color);
         CtlTextSetCodedText(text, ObCodedName(team->teamName));
     }
-    void SetTabard (FrameId tabard, const ObservedTeam * team) {
+    void ObGameCardSetTabard (FrameId tabard, const ObservedTeam * team) {
         // The plain tabard (colour 7, no data) shows no cape.
         if (!team || !team->teamHasEmblem) {
             FrameSendMessage(tabard, UI_TABARD_MSG_SET_CAPE, nullptr, nullptr);
@@ -258,7 +258,7 @@ public:
         std::copy(std::begin(team->emblem), std::end(team->emblem), cape.values);
         FrameSendMessage(tabard, UI_TABARD_MSG_SET_CAPE, &cape, nullptr);
     }
-    void SetGame (uint32_t key) {
+    void ObGameCardSetGame (uint32_t key) {
         if (!key) {
             ShowChildren(false);
             FrameKillTimer(m_frameId, CARD_TIMER);
@@ -274,17 +274,18 @@ public:
         // A game with no team or more than two keeps the teams shown
         // before.
         if (game->teamCount == 2 || game->teamCount == 1) {
-            SetTeamName(Child(OB_CARD_CHILD_TEAM1), &game->teams[0]);
-            SetTabard(Child(OB_CARD_CHILD_TABARD1), &game->teams[0]);
+            ObGameCardSetTeamName(Child(OB_CARD_CHILD_TEAM1), &game->teams[0]);
+            ObGameCardSetTabard(Child(OB_CARD_CHILD_TABARD1), &game->teams[0]);
             const ObservedTeam * second = game->teamCount == 2 ? &game->teams[1] : nullptr;
-            SetTeamName(Child(OB_CARD_CHILD_TEAM2), second);
-            SetTabard(Child(OB_CARD_CHILD_TABARD2), second);
+            ObGameCardSetTeamName(Child(OB_CARD_CHILD_TEAM2), second);
+            ObGameCardSetTabard(Child(OB_CARD_CHILD_TABARD2), second);
         }
         CtlTextSetCodedText(Child(OB_CARD_CHILD_MISSION), TextEncode(ConstMissionGetClientData(game->gameMissionId).nameTextId));
         uint32_t mission = game->gameMissionId;
         FrameSendMessage(Child(OB_CARD_CHILD_PICTURE), UI_MISSION_ART_MSG_SET_MISSION, &mission, nullptr);
     }
-    void OnTimer (const FrameMsgTimer & timer) override {
+    void OnTimer (const FrameMsgTimer & timer) override { ObGameCardOnTimer(timer); }
+    void ObGameCardOnTimer (const FrameMsgTimer & timer) {
         if (timer.code != CARD_TIMER)
             return;
         const uint32_t now = TimeGetMs();
@@ -299,7 +300,7 @@ public:
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t * answer) {
         if (hdr.msgId != OB_CARD_MSG_SET_GAME)
             return false;
-        static_cast<CObGameCard *>(Ptr(hdr))->SetGame(msg ? *static_cast<const uint32_t *>(msg) : 0);
+        static_cast<CObGameCard *>(Ptr(hdr))->ObGameCardSetGame(msg ? *static_cast<const uint32_t *>(msg) : 0);
         *answer = 0;
         return true;
     }

@@ -56,22 +56,22 @@ public:
         FrameCreate(m_frameId, 0x8300, OB_AUTO_CHILD_CHECK, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(OB_TEXT_AUTO)), nullptr);
         if (PrefGetFlag(OB_PREF_AUTO)) {
             CtlBtnSetChecked(Child(OB_AUTO_CHILD_CHECK), true);
-            SetActive();
+            ObAutoObserveSetActive();
         }
     }
     void OnDestroy () override { FrameUnsubscribe(m_frameId, FRAME_MSG_TICK); }
-    const wchar_t * Text () const {
+    const wchar_t * ObAutoObserveText () const {
         const wchar_t * head = TextConcatCoded(TextEncode(OB_TEXT_AUTO_COUNTDOWN), TextEncodeFormat(TEXT_PLAIN, TEXT_PARAM_LITERAL_FIRST, L" ", 0));
         return TextConcatCoded(head, m_countdown.Format());
     }
-    void SetActive () {
+    void ObAutoObserveSetActive () {
         if (Child(OB_AUTO_CHILD_TEXT))
             return;
         m_countdown.Set(OBSERVE_AUTO_COUNTDOWN);
         FrameSubscribe(m_frameId, FRAME_MSG_TICK);
         const FrameId text = FrameCreate(m_frameId, 0x24300, OB_AUTO_CHILD_TEXT, CtlTextProc, nullptr, nullptr);
         FrameSetTextStyle(text, 7);
-        CtlTextSetCodedText(text, Text());
+        CtlTextSetCodedText(text, ObAutoObserveText());
         PrefSetFlag(OB_PREF_AUTO, 1);
         FrameInvalidateLayout(m_frameId);
     }
@@ -88,12 +88,12 @@ public:
         m_countdown.Set(OBSERVE_AUTO_COUNTDOWN);
         FrameSubscribe(m_frameId, FRAME_MSG_TICK);
         if (const FrameId text = Child(OB_AUTO_CHILD_TEXT))
-            CtlTextSetCodedText(text, Text());
+            CtlTextSetCodedText(text, ObAutoObserveText());
     }
     void OnTick (const FrameMsgTick & tick) override {
         if (m_countdown.Advance(tick.smoothed))
             if (const FrameId text = Child(OB_AUTO_CHILD_TEXT))
-                CtlTextSetCodedText(text, Text());
+                CtlTextSetCodedText(text, ObAutoObserveText());
         if (m_countdown.GetSeconds() >= 0) {
             FrameUnsubscribe(m_frameId, FRAME_MSG_TICK);
             FrameNotifyParent(m_frameId, OB_AUTO_NOTIFY_EXPIRED, 0, nullptr);
@@ -103,7 +103,7 @@ public:
         if (n.childId != OB_AUTO_CHILD_CHECK)
             return;
         if (n.notifyId == CTL_BTN_NOTIFY_CHECKED)
-            SetActive();
+            ObAutoObserveSetActive();
         else if (n.notifyId == CTL_BTN_NOTIFY_UNCHECKED)
             SetInactive();
     }
@@ -189,7 +189,7 @@ public:
         FrameSendMessage(List(), OB_LIST_MSG_COLLECT, &collect, nullptr);
         return keys;
     }
-    void Rebuild () {
+    void ObSelectRebuild () {
         std::vector<uint32_t> old = Collect(OB_COLLECT_ALL);
         std::sort(old.begin(), old.end());
         old.erase(std::unique(old.begin(), old.end()), old.end());
@@ -220,7 +220,7 @@ public:
             if (!std::binary_search(old.begin(), old.end(), game->gameKey))
                 FrameSendMessage(List(), OB_LIST_MSG_ADD, const_cast<ObservedGame *>(game), nullptr);
         }
-        UpdatePlaylist(true);
+        ObSelectUpdatePlaylist(true);
         if (m_selected == 0) {
             uint32_t key = 0;
             FrameSendMessage(List(), OB_LIST_MSG_SELECT_DEFAULT, nullptr, &key);
@@ -232,13 +232,13 @@ public:
     }
     static uint32_t KeyOf (const ObservedGame * game) { return game->gameKey; }
     static uint32_t KeyOf (uint32_t key) { return key; }
-    void SetGame (uint32_t key) {
+    void ObSelectSetGame (uint32_t key) {
         if (key == m_selected)
             return;
         m_selected = key;
         UpdateButton();
     }
-    void Observe () {
+    void ObSelectObserve () {
         if (!m_selected)
             return;
         m_flags |= OB_SELECT_FLAG_PENDING;
@@ -249,7 +249,7 @@ public:
         m_flags &= ~OB_SELECT_FLAG_PENDING;
         UpdateButton();
     }
-    void UpdatePlaylist (bool merge) {
+    void ObSelectUpdatePlaylist (bool merge) {
         ObPlaylist & playlist = ObPlaylistGet();
         std::vector<uint32_t> listed = Collect(OB_COLLECT_CLOSED);
         playlist.excluded = listed;
@@ -263,8 +263,8 @@ public:
     void AutoPick () {
         const uint32_t key = ObPlaylistPick(ObPlaylistGet());
         if (key && MissionCliFindObservedGame(key)) {
-            SetGame(key);
-            Observe();
+            ObSelectSetGame(key);
+            ObSelectObserve();
             return;
         }
         FrameSendMessage(Child(OB_SELECT_CHILD_AUTO), OB_AUTO_MSG_RESTART, nullptr, nullptr);
@@ -273,11 +273,11 @@ public:
         switch (n.childId) {
             case OB_SELECT_CHILD_LIST:
                 if (n.notifyId == OB_LIST_NOTIFY_TOGGLED)
-                    UpdatePlaylist(false);
+                    ObSelectUpdatePlaylist(false);
                 else if (n.notifyId == OB_LIST_NOTIFY_ACTIVATED)
                     FrameSendMessage(Child(OB_SELECT_CHILD_OBSERVE), CTL_BTN_MSG_CLICK, nullptr, nullptr);
                 else if (n.notifyId == OB_LIST_NOTIFY_SELECTED)
-                    SetGame(n.value);
+                    ObSelectSetGame(n.value);
                 break;
             case OB_SELECT_CHILD_CLOSE:
                 if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
@@ -285,7 +285,7 @@ public:
                 break;
             case OB_SELECT_CHILD_OBSERVE:
                 if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                    Observe();
+                    ObSelectObserve();
                 break;
             case OB_SELECT_CHILD_AUTO:
                 if (n.notifyId == OB_AUTO_NOTIFY_EXPIRED)
@@ -320,7 +320,7 @@ public:
         if (hdr.msgId == UI_MSG_OBSERVE_ANSWER)
             w->OnAnswer();
         else if (hdr.msgId == UI_MSG_MISSION_OBSERVE_CHANGED)
-            w->Rebuild();
+            w->ObSelectRebuild();
         else
             return false;
         *answer = 0;
@@ -399,8 +399,11 @@ uint32_t ObPlaylistPick (ObPlaylist & p) {
     }
 }
 
-int32_t ObserveSelect (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t ObSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CObSelect>(hdr, msg, result);
+}
+int32_t ObserveSelect (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return ObSelectProc(hdr, msg, result);
 }
 int32_t ObAutoObserveProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CAutoObserve>(hdr, msg, result);

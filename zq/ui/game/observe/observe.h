@@ -128,7 +128,9 @@ constexpr unsigned OB_PREF_HIDE_UI = 25;
 constexpr float OB_CAMERA_WIDTH = 130;
 
 // The "ObserveSelect" dialog of the game view and its parts.
+// ObserveSelect, in the dialog table, forwards every message to ObSelectProc.
 int32_t ObserveSelect (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t ObSelectProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObAutoObserveProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObGameListProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t ObGameCategoryProc (const FrameMsgHdr & hdr, void * msg, void * result);
@@ -142,6 +144,10 @@ int32_t ObAutoCameraProc (const FrameMsgHdr & hdr, void * msg, void * result);
 unsigned ObGameGetCategory (const ObservedGame & game);
 const wchar_t * ObGameListHeaderText (unsigned category, const ObservedGame & game);
 unsigned ObGameCategoryGetPref (unsigned category);
+// The sort handler of a category's list (entries named by game key): true
+// when entry a goes after b, by ascending running minutes. An entry whose
+// game the mission client no longer holds goes last (logged).
+bool ObGameCategoryCompare (FrameId a, FrameId b);
 // A game entry's icon (OB_ENTRY_NO_ICON for none) and title (coded).
 int32_t ObGameEntryGetIcon (const ObservedGame & game);
 const wchar_t * ObGameEntryGetTitle (const ObservedGame & game);

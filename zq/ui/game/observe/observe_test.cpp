@@ -10,6 +10,7 @@
 #include "engine/text/textshowtest.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/mcwire.h"
+#include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmcam.h"
@@ -306,6 +307,39 @@ TEST_F(Observe, AGamePublishedTwiceIsListedOnce) {
         ObKeyCollect collect = { OB_COLLECT_ALL, &keys };
         FrameSendMessage(List(), OB_LIST_MSG_COLLECT, &collect, nullptr);
         EXPECT_EQ(keys, (std::vector<uint32_t>{ 7 }));
+    });
+}
+
+// A category lists the game that started last first; an entry whose game
+// the mission client no longer holds sorts last instead of ending the
+// client.
+TEST_F(Observe, EntriesByRunningMinutesAndAGoneGameLast) {
+    Open();
+    Publish({ Game(30, 3, 0, 2, 9), Game(31, 3, 0, 2, 2), Game(32, 3, 0, 2, 5) });
+    In([&] {
+        std::vector<int32_t> keys;
+        const FrameId list = FrameGetChild(Category(4), OB_CATEGORY_CHILD_LIST);
+        for (FrameId c = FrameGetRelative(list, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(list, FRAME_REL_NEXT_CHILD, c))
+            keys.push_back(FrameGetChildId(c));
+        EXPECT_EQ(keys, (std::vector<int32_t>{ 31, 32, 30 }));
+        const FrameId older = Entry(4, 30), newer = Entry(4, 31);
+        EXPECT_TRUE(ObGameCategoryCompare(older, newer));
+        EXPECT_FALSE(ObGameCategoryCompare(newer, older));
+        // Game 31 leaves the mission client while its entry is listed.
+        MissionContext * context = MissionCliContext();
+        TArray<ObservedGame *> & observed = context->observed;
+        for (unsigned i = 0; i < observed.Count(); ++i)
+            if (observed[i]->gameKey == 31) {
+                context->announced.ArrayAdd(observed[i]);
+                observed[i] = observed[observed.Count() - 1];
+                observed.ArraySetCount(observed.Count() - 1);
+                break;
+            }
+        ASSERT_FALSE(MissionCliFindObservedGame(31));
+        EXPECT_TRUE(ObGameCategoryCompare(newer, older));
+        EXPECT_FALSE(ObGameCategoryCompare(older, newer));
+        MissionObserveReset(context);
+        EXPECT_FALSE(ObGameCategoryCompare(newer, older));
     });
 }
 

@@ -96,7 +96,7 @@ uint32_t EntryColor (const Entry & e) {
 void DrawEntry (const Entry & e) {
     MathVec2 pos, size;
     FrameGetRects(e.frame, &pos, &size, nullptr, nullptr);
-    if (e.selected)
+    if (e.selected || FrameIsMouseOver(e.frame))
         UiArtAddHighlight(e.frame, MathRect{ 0, 0, size.x, size.y }, LAYER_HIGHLIGHT, true, false, nullptr);
     if (s_icons) {
         const float y = std::max(0.0f, (size.y - ICON_SIZE) / 2);
@@ -516,7 +516,7 @@ int32_t TemplatesListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameAddClass(items, UiCtlBackgroundProc, 0);
             CtlFrameListSetSortHandler(items, TemplatesListCompare);
         }
-        FrameCreate(hdr.frameId, 3, TEMPLATES_LIST_CHILD_PATH, CtlTextProc, nullptr, nullptr);
+        FrameSetTextStyle(FrameCreate(hdr.frameId, 0, TEMPLATES_LIST_CHILD_PATH, CtlTextProc, nullptr, nullptr), 3);
         FrameSubscribe(hdr.frameId, UI_MSG_TEMPLATE_ADDED);
         FrameSubscribe(hdr.frameId, UI_MSG_TEMPLATE_REMOVED);
         FrameSubscribe(hdr.frameId, UI_MSG_TEMPLATES_LOADED);

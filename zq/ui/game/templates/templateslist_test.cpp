@@ -7,6 +7,8 @@
 
 #include "base/os/win32/ostestfiles.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
+#include "engine/text/textshowtest.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missionlocal.h"
@@ -152,6 +154,15 @@ TEST_F(TemplateList, BrowsesTheTreeFoldersFirstInNaturalOrder) {
         FrameSendMessage(f, TEMPLATES_LIST_MSG_OPEN, nullptr, nullptr);
         EXPECT_EQ(Path(f), L"\\Team\\");
         EXPECT_EQ(Shown(f), (std::vector<std::wstring>{ L"..", L"\\Team\\Deep", L"Inner" }));
+        // The path line is shown in text style 3 and names the folder.
+        const FrameId path = FrameGetChild(f, TEMPLATES_LIST_CHILD_PATH);
+        EXPECT_TRUE(FrameIsShown(path));
+        EXPECT_EQ(FrameGetTextStyle(path), 3u);
+        TArray<wchar_t> line;
+        CtlTextGetCodedText(path, &line);
+        ASSERT_TRUE(line.Count());
+        const std::wstring shown = texttest::Show(line.Ptr());
+        EXPECT_NE(shown.find(L"\\Team\\)"), std::wstring::npos) << shown;
         EXPECT_EQ(Selection(f).id, 0u);
         EXPECT_EQ(Selection(f).isTemplate, 1u);
         Select(f, FolderOf(f, L"\\Team\\Deep"), 0);
