@@ -20,9 +20,8 @@ set(ZQ_LIBRARY_ORDER
 # joins the two ends of an entry is let through with it.
 set(ZQ_LAYER_PENDING
   rtl>os
-  ovra>sound
   event>gr img>gr dx9>gr
-  sound>map terrain>map path>map
+  terrain>map path>map
   cinecli>agentview composite>missioncli guildcli>missioncli gadgetcli>missioncli gadgetcli>agentview
   missioncli>partycli missioncli>agentview agentview>partycli
   uireconnect>uicontrols uicontrols>ui
