@@ -4,6 +4,7 @@
 #include "engine/map/maplocal.h"
 
 #include "engine/map/terrain/terrain.h"
+#include "engine/sound/snd.h"
 
 #include "engine/event/event.h"
 #include "engine/gr/grfilename.h"
@@ -119,7 +120,11 @@ MapRecord * IMapLoadFile (const wchar_t fileName[], unsigned mapType, uint32_t c
     return nullptr;
 }
 
+// The sound engine's occlusion asks the loaded map.
+const SndMapQuery s_sndMapQuery = { MapIsCreated, MapIntersectLine };
+
 bool MapCreate (const wchar_t fileName[], uint32_t callerValue, FMsProgressProc callback, void * userValue) {
+    SndSetMapQuery(&s_sndMapQuery);
     MapVisReset();
     MsProgress progress(callback, userValue);
     MapRecord * map = IMapLoadFile(fileName, MAP_TYPE_CLIENT, callerValue, nullptr, &progress);

@@ -1,11 +1,13 @@
 // The map core's double for the sound tests (see soundtestenv.h).
 #include "engine/sound/soundtestenv.h"
 
-bool MapIsCreated () {
+namespace {
+
+bool IsCreated () {
     return s_map.created;
 }
 
-bool MapIntersectLine (const float from[3], const float to[3], unsigned flags, float * hitFraction, float startFraction) {
+bool IntersectLine (const float from[3], const float to[3], unsigned flags, float * hitFraction, float startFraction) {
     for (int i = 0; i < 3; ++i) {
         s_map.from[i] = from[i];
         s_map.to[i] = to[i];
@@ -20,4 +22,12 @@ bool MapIntersectLine (const float from[3], const float to[3], unsigned flags, f
         return false;
     *hitFraction = hit;
     return true;
+}
+
+const SndMapQuery s_query = { IsCreated, IntersectLine };
+
+} // namespace
+
+const SndMapQuery * sndtest::MapDoubleQuery() {
+    return &s_query;
 }

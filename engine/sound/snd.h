@@ -120,6 +120,16 @@ void SndDestroy ();
 // The procedure that adds the sound device's report to the crash report.
 void SndSetReportSectionProc (void (*proc)(const char title[], const char text[]));
 
+// The loaded map's answers for the sounds' occlusion, given by the map core
+// when it creates a map: whether a map is loaded, and whether the line
+// between two points hits its geometry (the fraction of the line at the
+// hit). Without them no sound is occluded.
+struct SndMapQuery {
+    bool (*isCreated)();
+    bool (*intersectLine)(const float from[3], const float to[3], unsigned flags, float * hitFraction, float startFraction);
+};
+void SndSetMapQuery (const SndMapQuery * query);
+
 // Sounds.
 HSound SndPlay (const wchar_t filename[], uint32_t flags);
 HSound SndPlay3d (const wchar_t filename[], uint32_t flags, const SndVector & position, float distance);

@@ -211,7 +211,7 @@ unsigned SndEnvGetLineTests ();
 uint32_t SndScriptRandomBelow (uint32_t n);
 
 // The map core's line tests against the loaded map's geometry
-// (engine/map/map.h): MapIsCreated, MapIntersectLine with these flags.
+// (SndSetMapQuery) take these flags.
 constexpr unsigned SND_MAP_LINE_FLAGS = 0x1C;
 
 // Categories.

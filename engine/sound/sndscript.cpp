@@ -674,6 +674,7 @@ SndEnvironment s_envCurrent;
 std::vector<CSoundImp *> s_emitters;
 SndTypeFade s_occlusionCap;
 unsigned s_lineTests;
+const SndMapQuery * s_mapQuery;
 
 // Fields are 32-bit words read and written by their index.
 template <class T>
@@ -862,6 +863,10 @@ void SndEnvBeginFrame () {
     s_lineTests = 0;
 }
 
+void SndSetMapQuery (const SndMapQuery * query) {
+    s_mapQuery = query;
+}
+
 void SndEnvComputeSound (const SndVector & position, int32_t send, SndSoundEnvironment * record, float * target, float * nextTest) {
     bool eax = SndGetEax();
     record->room = record->roomHF = eax ? send : SND_MB_SILENT;
@@ -874,11 +879,11 @@ void SndEnvComputeSound (const SndVector & position, int32_t send, SndSoundEnvir
         float x = position.x - l.x, y = position.y - l.y, z = position.z - l.z;
         float d2 = x * x + y * y + z * z;
         float factor = 1.0f;
-        if (MapIsCreated() && eax && d2 > NEAR_SQ && SndGetQuality() > 2 && (first || s_lineTests < MAX_LINE_TESTS)) {
+        if (s_mapQuery && s_mapQuery->isCreated() && eax && d2 > NEAR_SQ && SndGetQuality() > 2 && (first || s_lineTests < MAX_LINE_TESTS)) {
             const float from[3] = { l.x, l.y, l.z };
             const float to[3] = { position.x, position.y, position.z };
             float hit = 1.0f;
-            bool occluded = MapIntersectLine(from, to, SND_MAP_LINE_FLAGS, &hit, 0.0f) && hit < 0.75f;
+            bool occluded = s_mapQuery->intersectLine(from, to, SND_MAP_LINE_FLAGS, &hit, 0.0f) && hit < 0.75f;
             *nextTest = now + (float)(1500 + SndScriptRandomBelow(500)) / 1000.0f;
             ++s_lineTests;
             if (occluded)

@@ -904,6 +904,15 @@ TEST_F(SoundEngine, OcclusionByLineTestDistanceAndQuality) {
         } else
             EXPECT_EQ(o.next, 0.0f);
     }
+    // Before a map core gives its answers nothing is occluded.
+    s_map = MapDouble{};
+    s_map.created = true;
+    s_map.hits = { 0.1f };
+    SndSetMapQuery(nullptr);
+    Occlusion o;
+    o.Compute({ 0, 0, 1000 });
+    EXPECT_EQ(s_map.calls, 0u);
+    EXPECT_EQ(o.target, 1.0f);
 }
 
 TEST_F(SoundEngine, OcclusionTestsAreLimitedPerUpdateAndRetestedLater) {

@@ -23,6 +23,8 @@ struct MapDouble {
     float start = -1.0f;
 };
 inline MapDouble s_map;
+// The double's answers, which each test gives the engine.
+const SndMapQuery * MapDoubleQuery ();
 
 inline unsigned s_testNow = 1000;
 inline unsigned TestClock () {
@@ -58,6 +60,7 @@ protected:
     void SetUp () override {
         s_testNow = 1000;
         s_map = MapDouble{};
+        SndSetMapQuery(MapDoubleQuery());
         SndSetClock(TestClock);
         SndSetPhysicalMemoryMb(512);
         SndLoadCategories(nullptr);
