@@ -26,6 +26,8 @@ struct FileCli {
     std::vector<uint8_t> packed;
     // Answers and pieces taken so far.
     uint32_t progress;
+    // The packed block of the file being handed over, during its callback.
+    const std::vector<uint8_t> * handing;
 };
 
 namespace {
@@ -91,7 +93,9 @@ void Complete (FileCli * c) {
         Finish(c, h.fileId, false, nullptr, 0);
         return;
     }
+    c->handing = &packed;
     Finish(c, h.fileId, true, bytes.data(), h.bytes);
+    c->handing = nullptr;
 }
 
 unsigned OnHeader (void *, MsgConn * conn, const void * record, unsigned bytes) {
@@ -168,7 +172,7 @@ void FileCliRegister () {
 
 FileCli * FileCliCreate (FFileCliDone done, FFileCliEnded ended, void * param) {
     FileCliRegister();
-    auto * c = new FileCli{ nullptr, done, ended, param, false, {}, false, {}, {}, 0 };
+    auto * c = new FileCli{ nullptr, done, ended, param, false, {}, false, {}, {}, 0, nullptr };
     c->conn = MsgConnCreate(MSG_PROTOCOL_FILE, MSG_ROLE_CLIENT, 0, { Established, Ended }, c);
     if (!c->conn) {
         delete c;
@@ -213,6 +217,16 @@ bool FileCliIsEnded (const FileCli * client) {
 
 uint32_t FileCliProgress (const FileCli * client) {
     return client ? client->progress : 0;
+}
+
+const void * FileCliPacked (const FileCli * client, unsigned * packedBytes) {
+    ASSERT(packedBytes);
+    if (!client || !client->handing) {
+        *packedBytes = 0;
+        return nullptr;
+    }
+    *packedBytes = (unsigned)client->handing->size();
+    return client->handing->data();
 }
 
 void FileCliPack (const void * data, unsigned bytes, FileCliMsgHeader * header, uint8_t * packed) {

@@ -4,6 +4,8 @@
 #include "zq/net/cli/gcauth.h"
 #include "zq/net/cli/win32/gcsrv.h"
 
+#include "net/filecli/filecli.h"
+
 #include "base/os/win32/oscritsect.h"
 
 #include <winsock2.h>
@@ -95,6 +97,16 @@ struct GcSrvAccount {
     uint32_t subtotalErrors = 0; // how many more of them answer it
 };
 
+// A file of the file server's folder, packed as it is sent.
+struct GcSrvPackedFile {
+    uint64_t writeTime; // FILETIME
+    uint64_t size;
+    FileCliMsgHeader header; // its sizes and checksum
+    std::vector<uint8_t> packed;
+};
+// The most packed bytes the file server keeps.
+constexpr size_t GC_SRV_PACKED_MAX_BYTES = 256u << 20;
+
 struct GcSrvCharWorld;
 
 struct GcSrv {
@@ -119,6 +131,11 @@ struct GcSrv {
     std::map<std::string, std::wstring> tokens;
     uint32_t receipts = 0; // the store's orders accepted
     std::wstring files; // the file server's folder
+    // The folder's files as they were at the start, packed once as a file
+    // server keeps them (at most GC_SRV_PACKED_MAX_BYTES of packed bytes),
+    // each with its size and last-write time: a file changed since is
+    // packed again on each request.
+    std::map<uint32_t, GcSrvPackedFile> packedFiles;
     // The inventories' equipment templates (at most 64 inventories): per
     // inventory at most seven entries {equip slot, PvP item row, upgrade
     // count, three upgrade rows, colour}, one an equip slot.
