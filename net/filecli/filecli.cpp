@@ -39,6 +39,10 @@ const uint32_t s_request[] = { FILE_CLI_MSG_REQUEST, VALUE };
 const uint32_t s_header[] = { FILE_CLI_MSG_HEADER, VALUE, VALUE, VALUE, VALUE, VALUE };
 const uint32_t s_data[] = { FILE_CLI_MSG_DATA, VALUE, VALUE, DATA_COUNT, DATA };
 
+// Expanded sizes up to this many times the packed size are taken without
+// a check of the block first.
+constexpr unsigned EXPANSION_TAKEN_AT_ONCE = 8;
+
 // The live clients, for the channel's handlers to find by connection.
 std::vector<FileCli *> s_clients;
 int s_owner;
@@ -82,7 +86,12 @@ void Complete (FileCli * c) {
         Finish(c, h.fileId, true, packed.data(), h.bytes);
         return;
     }
-    if (!CmpCheckExpands(h.bytes, packed.data(), h.packedBytes, 0)) {
+    // The size comes from the server: a block that claims much more than
+    // it carries has to bear the size out before its memory is taken. One
+    // that claims a few times its own size is expanded at once (the
+    // expansion checks it all the same).
+    const bool claimsLittle = h.bytes / EXPANSION_TAKEN_AT_ONCE <= h.packedBytes;
+    if (!claimsLittle && !CmpCheckExpands(h.bytes, packed.data(), h.packedBytes, 0)) {
         LogMsg(2, "FileCli: file %08x does not expand to its size", h.fileId);
         Finish(c, h.fileId, false, nullptr, 0);
         return;

@@ -91,7 +91,8 @@ void PackFolder (GcSrv * srv) {
     std::atomic<size_t> next{ 0 };
     std::atomic<size_t> kept{ 0 };
     const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned count = cores < 2 ? 1 : cores > 8 ? 8 : cores;
+    const unsigned count = cores < 2 ? 1 : cores > 8 ? 8
+                                                     : cores;
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < count; ++t) {
         workers.emplace_back([&] {
@@ -159,6 +160,8 @@ unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, 
         MsgConnFlush(conn);
         return 1;
     }
+    // The pieces leave in large writes rather than a window at a time.
+    client->gathering = true;
     auto * piece = new FileCliMsgData{};
     for (uint32_t offset = 0; offset < header.packedBytes;) {
         piece->code = FILE_CLI_MSG_DATA;
@@ -171,6 +174,7 @@ unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, 
     }
     delete piece;
     MsgConnFlush(conn);
+    GcSrvSendGathered(client);
     return 1;
 }
 

@@ -66,7 +66,17 @@ struct GcSrvClient {
     // The authentication server's: the character it plays (its accepted
     // play request), to which whispers go.
     std::wstring playing;
+    // The file server's: while set, what the connection writes is gathered
+    // (up to GC_SRV_GATHER_BYTES) and sent in large writes (GcSrvSendGathered).
+    bool gathering = false;
+    std::vector<uint8_t> gathered;
 };
+
+// The most bytes gathered before they are sent.
+constexpr size_t GC_SRV_GATHER_BYTES = 256u << 10;
+
+// Under the lock: sends what was gathered and stops gathering.
+void GcSrvSendGathered (GcSrvClient * client);
 
 // A key the authentication server handed out for its game server.
 struct GcSrvKey {
