@@ -41,7 +41,7 @@ lacking () {
 cmake --preset default >/dev/null
 targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench img_bench img_file_bench img_jpeg_bench
     gr_render_bench dx9_bench ovra_bench ovra_stream_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench mdl_bench
-    download_bench crappearance_bench)
+    download_bench crappearance_bench Zq netsrv_exe dataset)
 installed libboost-dev && targets+=(agent_bench)
 echo "Building ${targets[*]}"
 cmake --build build -j4 --target "${targets[@]}" >/dev/null
@@ -388,6 +388,15 @@ awk 'NF >= 4 && $(NF - 2) ~ /^[0-9]+$/ && $(NF - 1) ~ /^[0-9.]+$/ {
         printf "create\tappearance, %s, frame (ms)\t%s\t-\t-\n", name, $(NF - 1)
         printf "create\tappearance, %s, allocations a frame\t%s\t-\t-\n", name, $NF
     }' "$logs/crappearance.txt" >>"$rows"
+
+# A static login screen: the drawing threads' CPU time a frame at -fps 10
+# and the Direct3D calls a frame. No peer.
+echo "Running the static login screen"
+logged "$logs/loginframe.txt" zq/ui/bench/loginframe.sh build/bin "$(pwd)/build/bench/loginframe"
+awk '/^drawing threads:/ { printf "login\tstatic screen, drawing threads a frame (ms, -fps 10)\t%s\t-\t-\n", $3 }
+    /^frame ms wined3d_cs/ { printf "login\tstatic screen, wined3d_cs a frame (ms, -fps 10)\t%s\t-\t-\n", $NF }
+    /^Direct3D calls a frame:/ { sub(/\)$/, "", $NF); printf "login\tstatic screen, Direct3D calls a frame\t%s\t-\t-\n", $5
+        printf "login\tstatic screen, draws a frame\t%s\t-\t-\n", $NF }' "$logs/loginframe.txt" >>"$rows"
 
 echo
 echo "Load average: $load (before the runs), $(nproc) processors"

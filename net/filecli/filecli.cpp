@@ -26,6 +26,8 @@ struct FileCli {
     std::vector<uint8_t> packed;
     // Answers and pieces taken so far.
     uint32_t progress;
+    // The packed block of the file being handed over, during its callback.
+    const std::vector<uint8_t> * handing;
 };
 
 namespace {
@@ -36,6 +38,10 @@ constexpr uint32_t DATA = MsgField(MSG_FIELD_VARBLOCK, 0, FILE_CLI_PIECE_BYTES);
 const uint32_t s_request[] = { FILE_CLI_MSG_REQUEST, VALUE };
 const uint32_t s_header[] = { FILE_CLI_MSG_HEADER, VALUE, VALUE, VALUE, VALUE, VALUE };
 const uint32_t s_data[] = { FILE_CLI_MSG_DATA, VALUE, VALUE, DATA_COUNT, DATA };
+
+// Expanded sizes up to this many times the packed size are taken without
+// a check of the block first.
+constexpr unsigned EXPANSION_TAKEN_AT_ONCE = 8;
 
 // The live clients, for the channel's handlers to find by connection.
 std::vector<FileCli *> s_clients;
@@ -80,7 +86,12 @@ void Complete (FileCli * c) {
         Finish(c, h.fileId, true, packed.data(), h.bytes);
         return;
     }
-    if (!CmpCheckExpands(h.bytes, packed.data(), h.packedBytes, 0)) {
+    // The size comes from the server: a block that claims much more than
+    // it carries has to bear the size out before its memory is taken. One
+    // that claims a few times its own size is expanded at once (the
+    // expansion checks it all the same).
+    const bool claimsLittle = h.bytes / EXPANSION_TAKEN_AT_ONCE <= h.packedBytes;
+    if (!claimsLittle && !CmpCheckExpands(h.bytes, packed.data(), h.packedBytes, 0)) {
         LogMsg(2, "FileCli: file %08x does not expand to its size", h.fileId);
         Finish(c, h.fileId, false, nullptr, 0);
         return;
@@ -91,7 +102,9 @@ void Complete (FileCli * c) {
         Finish(c, h.fileId, false, nullptr, 0);
         return;
     }
+    c->handing = &packed;
     Finish(c, h.fileId, true, bytes.data(), h.bytes);
+    c->handing = nullptr;
 }
 
 unsigned OnHeader (void *, MsgConn * conn, const void * record, unsigned bytes) {
@@ -168,7 +181,7 @@ void FileCliRegister () {
 
 FileCli * FileCliCreate (FFileCliDone done, FFileCliEnded ended, void * param) {
     FileCliRegister();
-    auto * c = new FileCli{ nullptr, done, ended, param, false, {}, false, {}, {}, 0 };
+    auto * c = new FileCli{ nullptr, done, ended, param, false, {}, false, {}, {}, 0, nullptr };
     c->conn = MsgConnCreate(MSG_PROTOCOL_FILE, MSG_ROLE_CLIENT, 0, { Established, Ended }, c);
     if (!c->conn) {
         delete c;
@@ -213,6 +226,16 @@ bool FileCliIsEnded (const FileCli * client) {
 
 uint32_t FileCliProgress (const FileCli * client) {
     return client ? client->progress : 0;
+}
+
+const void * FileCliPacked (const FileCli * client, unsigned * packedBytes) {
+    ASSERT(packedBytes);
+    if (!client || !client->handing) {
+        *packedBytes = 0;
+        return nullptr;
+    }
+    *packedBytes = (unsigned)client->handing->size();
+    return client->handing->data();
 }
 
 void FileCliPack (const void * data, unsigned bytes, FileCliMsgHeader * header, uint8_t * packed) {

@@ -78,6 +78,10 @@ bool FileCliIsEnded (const FileCli * client);
 // caller that sees it stand still while files are asked for knows the
 // transfer has stalled.
 uint32_t FileCliProgress (const FileCli * client);
+// During a done callback of a file that came packed: the block as it came
+// (it expands to the file's bytes, checked), for a caller that stores the
+// packed form; null otherwise.
+const void * FileCliPacked (const FileCli * client, unsigned * packedBytes);
 
 // Packs a file as a server sends it: the header's sizes and checksum and
 // the packed bytes (stored when they do not shrink).

@@ -37,6 +37,8 @@ struct Done {
     uint32_t fileId;
     bool ok;
     std::vector<uint8_t> bytes;
+    bool hasPacked; // FileCliPacked during the callback
+    std::vector<uint8_t> packed;
 };
 
 class FileCliTest : public testing::Test {
@@ -51,8 +53,11 @@ protected:
     void SetUp () override {
         m_client = FileCliCreate(
             [] (void * param, uint32_t id, bool ok, const void * data, unsigned bytes) {
+                auto * t = static_cast<FileCliTest *>(param);
                 const auto * d = static_cast<const uint8_t *>(data);
-                static_cast<FileCliTest *>(param)->m_done.push_back({ id, ok, std::vector<uint8_t>(d, d + bytes) });
+                unsigned packedBytes = 0;
+                const auto * p = static_cast<const uint8_t *>(FileCliPacked(t->m_client, &packedBytes));
+                t->m_done.push_back({ id, ok, std::vector<uint8_t>(d, d + bytes), p != nullptr, std::vector<uint8_t>(p, p + packedBytes) });
             },
             [] (void * param, unsigned) { ++static_cast<FileCliTest *>(param)->m_ended; }, this);
         ASSERT_TRUE(m_client);
@@ -156,6 +161,19 @@ TEST_F(FileCliTest, FilesArriveWholeInOrder) {
     EXPECT_TRUE(m_done[3].bytes.empty());
     EXPECT_EQ(FileCliPending(m_client), 0u);
     EXPECT_EQ(m_ended, 0u);
+    // The packed block as it came goes with a packed file only, and only
+    // during its callback.
+    std::vector<uint8_t> packed(text.size());
+    FileCliMsgHeader h;
+    FileCliPack(text.data(), (unsigned)text.size(), &h, packed.data());
+    packed.resize(h.packedBytes);
+    EXPECT_TRUE(m_done[0].hasPacked);
+    EXPECT_EQ(m_done[0].packed, packed);
+    for (unsigned i = 1; i < 4; ++i)
+        EXPECT_FALSE(m_done[i].hasPacked) << i;
+    unsigned packedBytes = 1;
+    EXPECT_FALSE(FileCliPacked(m_client, &packedBytes));
+    EXPECT_EQ(packedBytes, 0u);
 }
 
 // A server that answers wrongly is not believed: a checksum that does not

@@ -49,6 +49,11 @@ struct Downloader {
     bool tracking = false;
     uint32_t tracked = 0;
     uint32_t moved = 0; // bytes stored since the start
+    // The handle of the last file stored, held until the downloads in
+    // flight are done, and the files stored since the last wait for the
+    // archive's commit (see Confirm).
+    HFile unconfirmed = nullptr;
+    unsigned unconfirmedFiles = 0;
 
     Downloader() { CritSectInit(&lock); }
     ~Downloader() { CritSectDelete(&lock); }
@@ -73,20 +78,41 @@ bool InFlight (const Downloader & d, uint32_t fileId) {
     return false;
 }
 
-void Store (uint32_t fileId, const void * data, unsigned bytes) {
+// The file's packed form, as it came, is stored as it stands: packing it
+// again would only make the same block.
+void Store (uint32_t fileId, const void * data, unsigned bytes, const void * packed, unsigned packedBytes) {
     int error = 0;
     HFile file = FileOpenIdStream(nullptr, fileId, 0, FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, &error);
     if (!file) {
         LogMsg(2, "Download: file %08x cannot be stored in the archive (error %d)", fileId, error);
         return;
     }
-    const bool written = FileWrite(file, data, bytes);
-    const bool closed = FileClose(file);
-    if (!written || !closed) {
+    if (!FileWritePacked(file, data, bytes, packed, packedBytes)) {
         LogMsg(2, "Download: file %08x could not be written to the archive", fileId);
+        HandleClose(file);
         return;
     }
-    D().moved += bytes;
+    // Waiting for the disk at each file would hold the context for a commit
+    // a file: the handles are let go at once, all but the last, whose close
+    // waits for every write of the archive (Confirm).
+    Downloader & d = D();
+    if (d.unconfirmed)
+        HandleClose(d.unconfirmed);
+    d.unconfirmed = file;
+    ++d.unconfirmedFiles;
+    d.moved += bytes;
+}
+
+// Waits for the archive to commit the files stored since the last wait.
+void Confirm (Downloader & d) {
+    if (!d.unconfirmed)
+        return;
+    HFile file = d.unconfirmed;
+    d.unconfirmed = nullptr;
+    const unsigned files = d.unconfirmedFiles;
+    d.unconfirmedFiles = 0;
+    if (!FileClose(file))
+        LogMsg(2, "Download: the archive failed to write; %u files stored since the last check may be lost", files);
 }
 
 void OnDone (void *, uint32_t fileId, bool ok, const void * data, unsigned bytes) {
@@ -97,7 +123,9 @@ void OnDone (void *, uint32_t fileId, bool ok, const void * data, unsigned bytes
     const Wanted w = *it;
     d.inFlight.erase(it);
     if (ok) {
-        Store(fileId, data, bytes);
+        unsigned packedBytes = 0;
+        const void * packed = FileCliPacked(d.client, &packedBytes);
+        Store(fileId, data, bytes, packed, packedBytes);
         return;
     }
     // The connection ending takes its files with it: those are asked for
@@ -119,8 +147,13 @@ bool Busy (Downloader & d) {
     return !d.queue.empty() || !d.inFlight.empty();
 }
 
+// Once nothing is asked for: the stored files committed, then the
+// procedures that waited for that.
 void RunIdle (Downloader & d) {
-    if (d.idle.empty() || Busy(d))
+    if (Busy(d))
+        return;
+    Confirm(d);
+    if (d.idle.empty())
         return;
     std::vector<IdleProc> procs;
     procs.swap(d.idle);
@@ -148,6 +181,7 @@ void DownloadShutdown () {
     d.client = nullptr;
     FileCliDestroy(client);
     d.inFlight.clear();
+    Confirm(d);
 }
 
 void DownloadSetLoadingScreenQuery (bool (*query)()) {

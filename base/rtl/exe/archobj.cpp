@@ -519,16 +519,40 @@ void ArchiveCloseFile (ExeArchive * archive, FileId fileId, unsigned stream, int
     CloseStream(archive, file);
 }
 
+namespace {
+
+bool WriteFailed (ExeArchive * archive) {
+    CFileLock lock;
+    return archive->m_writeError || ArchiveMgrFailed(archive->m_archiveMgr);
+}
+
+// The packed form's trailer behind its packed bytes in the buffer, which
+// holds content bytes: the stored size becomes packed + the trailer.
+void AddTrailer (FileBuffer * buffer, unsigned packed, unsigned content) {
+    const uint16_t record[2] = { (uint16_t)ARCHIVE_TRAILER_BYTES, ARCHIVE_TRAILER_CONTENT_SIZE };
+    const uint32_t size = content;
+    MemCopy(buffer->Data() + packed, record, sizeof(record));
+    MemCopy(buffer->Data() + packed + sizeof(record), &size, sizeof(size));
+    FileBufferSetSize(buffer, packed + ARCHIVE_TRAILER_BYTES, ARCHIVE_TRAILER_BYTES);
+}
+
+// Whether a block packed from content bytes into packed bytes is worth
+// keeping packed.
+bool KeepsPacked (unsigned packed, unsigned content) {
+    return packed < content && content - packed >= ARCHIVE_MIN_SAVING;
+}
+
+bool WriteBuffer (ExeArchive * archive, FileId fileId, unsigned stream, FileBuffer * buffer, int * opened);
+
+} // namespace
+
 bool ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, const void * ptr, unsigned bytes, unsigned flags, int * opened) {
     ASSERT(archive);
     ASSERT(fileId);
     ASSERT(ptr || !bytes);
     ASSERT(opened);
-    {
-        CFileLock lock;
-        if (archive->m_writeError || ArchiveMgrFailed(archive->m_archiveMgr))
-            return false;
-    }
+    if (WriteFailed(archive))
+        return false;
     // The stored form is made before the lock is taken: the buffer is
     // nobody else's yet, and packing a large file takes long.
     FileBuffer * buffer = FileBufferCreate(bytes, 0);
@@ -536,18 +560,36 @@ bool ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, con
     if (!(flags & ARCHIVE_WRITE_FLAG_RAW) && bytes) {
         unsigned packed = 0;
         CmpCompress(buffer->Data(), &packed, ptr, bytes, nullptr, 0, 0);
-        if (packed < bytes && bytes - packed >= ARCHIVE_MIN_SAVING) {
-            const uint16_t record[2] = { (uint16_t)ARCHIVE_TRAILER_BYTES, ARCHIVE_TRAILER_CONTENT_SIZE };
-            const uint32_t content = bytes;
-            MemCopy(buffer->Data() + packed, record, sizeof(record));
-            MemCopy(buffer->Data() + packed + sizeof(record), &content, sizeof(content));
-            FileBufferSetSize(buffer, packed + ARCHIVE_TRAILER_BYTES, ARCHIVE_TRAILER_BYTES);
+        if (KeepsPacked(packed, bytes)) {
+            AddTrailer(buffer, packed, bytes);
             stored = false;
         }
     }
     if (stored && bytes)
         MemCopy(buffer->Data(), ptr, bytes);
+    return WriteBuffer(archive, fileId, stream, buffer, opened);
+}
 
+bool ArchiveWriteFilePacked (ExeArchive * archive, FileId fileId, unsigned stream, const void * ptr, unsigned bytes, const void * packed, unsigned packedBytes, int * opened) {
+    ASSERT(archive);
+    ASSERT(fileId);
+    ASSERT(ptr || !bytes);
+    ASSERT(packed || !packedBytes);
+    ASSERT(opened);
+    if (!packed || !KeepsPacked(packedBytes, bytes))
+        return ArchiveWriteFile(archive, fileId, stream, ptr, bytes, ARCHIVE_WRITE_FLAG_RAW, opened);
+    if (WriteFailed(archive))
+        return false;
+    FileBuffer * buffer = FileBufferCreate(bytes, 0);
+    MemCopy(buffer->Data(), packed, packedBytes);
+    AddTrailer(buffer, packedBytes, bytes);
+    return WriteBuffer(archive, fileId, stream, buffer, opened);
+}
+
+namespace {
+
+// Stores the buffer's stored form as the stream's content.
+bool WriteBuffer (ExeArchive * archive, FileId fileId, unsigned stream, FileBuffer * buffer, int * opened) {
     CFileLock lock;
     FileThrottleWait();
     if (archive->m_writeError || ArchiveMgrFailed(archive->m_archiveMgr)) {
@@ -589,6 +631,8 @@ bool ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, con
         file->Release();
     return true;
 }
+
+} // namespace
 
 int ArchiveHasFileRaw (ExeArchive * archive, FileId fileId, unsigned stream) {
     ASSERT(archive);

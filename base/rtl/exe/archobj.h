@@ -105,6 +105,12 @@ void ArchiveCloseFile (ExeArchive * archive, FileId fileId, unsigned stream, int
 // False, and nothing changed, once a write of the archive has failed: the
 // file keeps its last committed state.
 [[nodiscard]] bool ArchiveWriteFile (ExeArchive * archive, FileId fileId, unsigned stream, const void * ptr, unsigned bytes, unsigned flags, int * opened);
+// ArchiveWriteFile of bytes bytes at ptr whose packed form the caller has
+// already: packedBytes at packed, a block that CmpDecompress expands to
+// those bytes (checked by the caller). It is stored as it stands, as
+// ArchiveWriteFile stores its own packing; a block that saves less than
+// ARCHIVE_MIN_SAVING stores the bytes unchanged instead.
+[[nodiscard]] bool ArchiveWriteFilePacked (ExeArchive * archive, FileId fileId, unsigned stream, const void * ptr, unsigned bytes, const void * packed, unsigned packedBytes, int * opened);
 
 int ArchiveHasFileRaw (ExeArchive * archive, FileId fileId, unsigned stream);
 // 1 when deleted; 0 with FILE_ERROR_NOT_FOUND, or FILE_ERROR_SHARING while

@@ -125,6 +125,44 @@ TEST_F(ArchiveObjTest, DataIsStoredCompressedOnlyWhenThatSavesEightBytes) {
     Close(archive);
 }
 
+// A block packed elsewhere (a download's) is kept as it came: the stored
+// form is that block and its trailer, and it reads back as the content.
+TEST_F(ArchiveObjTest, APackedBlockGivenIsStoredAsItStands) {
+    struct Case {
+        FileId fileId;
+        std::string data;
+        bool givePacked;
+        bool compressed;
+    };
+    const Case cases[] = {
+        { 30, std::string(1000, 0) + Random(200, 4), true, true },
+        { 31, std::string(100000, 'q') + Random(3000, 5), true, true },
+        { 32, std::string(1000, 0), false, false }, // no block: the bytes as they are
+        { 33, Random(5000, 6), true, false }, // the coder stored it
+        { 34, std::string(16, 'a'), true, false }, // saves under 8 bytes
+    };
+    HArchive archive = Open(L"packed.dat");
+    for (const Case & c : cases) {
+        std::vector<uint8_t> packed(c.data.size());
+        unsigned packedBytes = 0;
+        CmpCompress(packed.data(), &packedBytes, c.data.data(), (unsigned)c.data.size(), nullptr, 0, 0);
+        int opened = 0;
+        EXPECT_TRUE(ArchiveWriteFilePacked(Object(archive), c.fileId, 0, c.data.data(), (unsigned)c.data.size(), c.givePacked ? packed.data() : nullptr, c.givePacked ? packedBytes : 0, &opened));
+        ArchiveCloseFile(Object(archive), c.fileId, 0, &opened);
+        FileTestWaitIdle(Object(archive));
+        unsigned size, extra;
+        StoredForm(archive, c.fileId, &size, &extra);
+        EXPECT_EQ(extra, c.compressed ? ARCHIVE_TRAILER_BYTES : 0u) << c.fileId;
+        EXPECT_EQ(size, c.compressed ? packedBytes + ARCHIVE_TRAILER_BYTES : (unsigned)c.data.size()) << c.fileId;
+        EXPECT_EQ(Read(archive, c.fileId), c.data) << c.fileId;
+    }
+    Close(archive);
+    archive = Open(L"packed.dat");
+    for (const Case & c : cases)
+        EXPECT_EQ(Read(archive, c.fileId), c.data) << c.fileId;
+    Close(archive);
+}
+
 TEST_F(ArchiveObjTest, AStreamIsExpandedOncePerOpening) {
     HArchive archive = Open(L"once.dat");
     Store(archive, 7, 0, std::string(1000, 0));

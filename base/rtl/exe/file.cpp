@@ -323,6 +323,15 @@ bool FileWrite (HFile file, const void * buffer, unsigned bytes) {
     return StandaloneWrite(filePtr->m_standalone, buffer, bytes, (filePtr->m_flags & FILE_OPEN_TRUNCATE) != 0);
 }
 
+bool FileWritePacked (HFile file, const void * data, unsigned bytes, const void * packed, unsigned packedBytes) {
+    FileHandleObj * filePtr = FileHandleOf(file);
+    ASSERT(data);
+    ASSERT(filePtr->m_flags & FILE_OPEN_WRITE);
+    if (filePtr->m_archive)
+        return ArchiveWriteFilePacked(filePtr->m_archive, filePtr->m_fileId, filePtr->m_stream, data, bytes, packed, packedBytes, &filePtr->m_opened);
+    return StandaloneWrite(filePtr->m_standalone, data, bytes, (filePtr->m_flags & FILE_OPEN_TRUNCATE) != 0);
+}
+
 bool FileClose (HFile file) {
     FileHandleObj * filePtr = FileHandleOf(file);
     bool ok = true;

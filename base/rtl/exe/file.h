@@ -96,6 +96,11 @@ void FileUnlock (HFile file, const void * data);
 // false when an earlier write of the same file or archive has failed, and
 // nothing is changed then (the file keeps what last reached the disk).
 [[nodiscard]] bool FileWrite (HFile file, const void * data, unsigned bytes);
+// FileWrite of data whose packed form (CmpCompress's, packedBytes at
+// packed, null when there is none) the caller has already checked to
+// expand to it: an archive entry stores that form instead of packing the
+// data again. A stand-alone file gets the data.
+[[nodiscard]] bool FileWritePacked (HFile file, const void * data, unsigned bytes, const void * packed, unsigned packedBytes);
 // Closes a file handle as HandleClose does, first waiting for the writes
 // made through it (for an archive entry, also for the commit that takes
 // them up). False when any of them, the archive's commit, or the closing of

@@ -38,6 +38,14 @@ double Seconds (Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// The file client registers its channel on its first connection; the
+// registry must be empty again before the exit-time check.
+class ChannelEnvironment : public testing::Environment {
+public:
+    void TearDown () override { MsgChannelDestroyAll(); }
+};
+testing::Environment * const s_channels = testing::AddGlobalTestEnvironment(new ChannelEnvironment);
+
 void CreateHandler (const EventHdr &, const void *) {
     MsgStartup();
 }

@@ -1,6 +1,8 @@
 // The loopback file server: the files of a folder, named by their ids in
 // eight hexadecimal digits, sent packed with their checksums in answer to
-// each request, in order.
+// each request, in order. The files there at the start are packed then,
+// as a file server keeps its files; others are packed as they are asked
+// for.
 #include "zq/net/cli/win32/gcsrvlocal.h"
 
 #include "net/filecli/filecli.h"
@@ -8,7 +10,10 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cwchar>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +37,97 @@ bool ReadFile (const std::wstring & folder, uint32_t fileId, std::vector<uint8_t
     return fits;
 }
 
+// A folder file's size and last-write time, or false when it has none.
+bool Stamp (const std::wstring & folder, uint32_t fileId, uint64_t * size, uint64_t * writeTime) {
+    wchar_t name[16];
+    swprintf(name, 16, L"%08x", fileId);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW((folder + L"\\" + name).c_str(), GetFileExInfoStandard, &data))
+        return false;
+    *size = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+    *writeTime = ((uint64_t)data.ftLastWriteTime.dwHighDateTime << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+// Packs the file as it is sent, with its stamp; false when it cannot be
+// read (or is larger than the client takes).
+bool Pack (const std::wstring & folder, uint32_t fileId, GcSrvPackedFile * file) {
+    if (!Stamp(folder, fileId, &file->size, &file->writeTime))
+        return false;
+    std::vector<uint8_t> data;
+    if (!ReadFile(folder, fileId, &data) || data.size() != file->size)
+        return false;
+    file->packed.resize(data.size() + 1);
+    FileCliPack(data.data(), (unsigned)data.size(), &file->header, file->packed.data());
+    file->header.fileId = fileId;
+    file->packed.resize(file->header.packedBytes);
+    file->packed.shrink_to_fit();
+    return true;
+}
+
+// The ids of the folder's files (names of eight hexadecimal digits).
+std::vector<uint32_t> FolderIds (const std::wstring & folder) {
+    std::vector<uint32_t> ids;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return ids;
+    do {
+        const wchar_t * name = found.cFileName;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY || wcslen(name) != 8 || wcsspn(name, L"0123456789abcdefABCDEF") != 8)
+            continue;
+        ids.push_back((uint32_t)wcstoul(name, nullptr, 16));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return ids;
+}
+
+// Packs the folder's files on a few threads, keeping them while their
+// packed bytes stay within GC_SRV_PACKED_MAX_BYTES.
+void PackFolder (GcSrv * srv) {
+    const std::vector<uint32_t> ids = FolderIds(srv->files);
+    std::vector<GcSrvPackedFile> packed(ids.size());
+    std::vector<uint8_t> ok(ids.size());
+    std::atomic<size_t> next{ 0 };
+    std::atomic<size_t> kept{ 0 };
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned count = cores < 2 ? 1 : cores > 8 ? 8
+                                                     : cores;
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < count; ++t) {
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < ids.size();) {
+                if (kept.load() >= GC_SRV_PACKED_MAX_BYTES || !Pack(srv->files, ids[i], &packed[i]))
+                    continue;
+                if ((kept += packed[i].packed.size()) <= GC_SRV_PACKED_MAX_BYTES)
+                    ok[i] = 1;
+            }
+        });
+    }
+    for (std::thread & w : workers)
+        w.join();
+    size_t total = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (!ok[i] || total + packed[i].packed.size() > GC_SRV_PACKED_MAX_BYTES)
+            continue;
+        total += packed[i].packed.size();
+        srv->packedFiles[ids[i]] = std::move(packed[i]);
+    }
+}
+
+// Under the lock: the file packed as kept, when it has not changed since.
+const GcSrvPackedFile * Kept (GcSrv * srv, uint32_t fileId) {
+    auto it = srv->packedFiles.find(fileId);
+    if (it == srv->packedFiles.end())
+        return nullptr;
+    uint64_t size, writeTime;
+    if (!Stamp(srv->files, fileId, &size, &writeTime) || size != it->second.size || writeTime != it->second.writeTime) {
+        srv->packedFiles.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
 } // namespace
 
 unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes) {
@@ -43,29 +139,29 @@ unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, 
     MemCopy(&request, record, sizeof(request));
     if (request.code != FILE_CLI_MSG_REQUEST)
         return 1;
-    std::wstring folder;
-    {
-        CCritSectLock lock(&srv->lock);
-        const auto * b = static_cast<const uint8_t *>(record);
-        srv->messages.emplace_back(b, b + bytes);
-        folder = srv->files;
-    }
-    std::vector<uint8_t> data;
-    FileCliMsgHeader header = { FILE_CLI_MSG_HEADER, request.fileId, FILE_CLI_RESULT_MISSING, 0, 0, 0 };
-    if (folder.empty() || !ReadFile(folder, request.fileId, &data)) {
+    CCritSectLock lock(&srv->lock);
+    const auto * b = static_cast<const uint8_t *>(record);
+    srv->messages.emplace_back(b, b + bytes);
+    GcSrvPackedFile fresh;
+    const GcSrvPackedFile * file = srv->files.empty() ? nullptr : Kept(srv, request.fileId);
+    if (!file && !srv->files.empty() && Pack(srv->files, request.fileId, &fresh))
+        file = &fresh;
+    if (!file) {
+        const FileCliMsgHeader header = { FILE_CLI_MSG_HEADER, request.fileId, FILE_CLI_RESULT_MISSING, 0, 0, 0 };
         MsgConnSend(conn, sizeof(header), &header);
         MsgConnFlush(conn);
         return 1;
     }
-    std::vector<uint8_t> packed(data.size() + 1);
-    FileCliPack(data.data(), (unsigned)data.size(), &header, packed.data());
-    header.fileId = request.fileId;
+    const FileCliMsgHeader & header = file->header;
+    const std::vector<uint8_t> & packed = file->packed;
     MsgConnSend(conn, sizeof(header), &header);
     // A silent server sends the header alone: a transfer that stalls.
     if (srv->mode == GC_SRV_SILENT) {
         MsgConnFlush(conn);
         return 1;
     }
+    // The pieces leave in large writes rather than a window at a time.
+    client->gathering = true;
     auto * piece = new FileCliMsgData{};
     for (uint32_t offset = 0; offset < header.packedBytes;) {
         piece->code = FILE_CLI_MSG_DATA;
@@ -78,6 +174,7 @@ unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, 
     }
     delete piece;
     MsgConnFlush(conn);
+    GcSrvSendGathered(client);
     return 1;
 }
 
@@ -88,5 +185,7 @@ GcSrv * GcSrvStartFiles (unsigned port, const wchar_t folder[]) {
         return nullptr;
     CCritSectLock lock(&srv->lock);
     srv->files = folder ? folder : L"";
+    if (!srv->files.empty())
+        PackFolder(srv);
     return srv;
 }

@@ -28,8 +28,7 @@
 
 namespace {
 
-void WriteProc (void * param, const void * data, unsigned bytes) {
-    auto * client = static_cast<GcSrvClient *>(param);
+void SendAll (GcSrvClient * client, const void * data, size_t bytes) {
     const char * p = static_cast<const char *>(data);
     while (bytes && !client->closed) {
         int n = send(client->sock, p, (int)bytes, 0);
@@ -38,8 +37,22 @@ void WriteProc (void * param, const void * data, unsigned bytes) {
             break;
         }
         p += n;
-        bytes -= (unsigned)n;
+        bytes -= (size_t)n;
     }
+}
+
+void WriteProc (void * param, const void * data, unsigned bytes) {
+    auto * client = static_cast<GcSrvClient *>(param);
+    if (!client->gathering) {
+        SendAll(client, data, bytes);
+        return;
+    }
+    if (client->gathered.size() + bytes > GC_SRV_GATHER_BYTES) {
+        SendAll(client, client->gathered.data(), client->gathered.size());
+        client->gathered.clear();
+    }
+    const auto * p = static_cast<const uint8_t *>(data);
+    client->gathered.insert(client->gathered.end(), p, p + bytes);
 }
 
 void DisconnectProc (void * param) {
@@ -387,6 +400,12 @@ const MsgConnNotify s_notify = { EstablishedProc, EndedProc };
 
 } // namespace
 
+void GcSrvSendGathered (GcSrvClient * client) {
+    SendAll(client, client->gathered.data(), client->gathered.size());
+    client->gathered.clear();
+    client->gathering = false;
+}
+
 // Under the lock.
 void GcSrvCloseClient (GcSrvClient * client) {
     MsgConnClose(client->conn);
@@ -409,7 +428,7 @@ void Accept (GcSrv * srv) {
         closesocket(sock);
         return;
     }
-    auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {}, {}, 0, {}, 0, {}, {}, {}, {}, {} };
+    auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {}, {}, 0, {}, 0, {}, {}, {}, {}, {}, false, {} };
     client->conn = MsgConnCreate(srv->protocol, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, client);
     MsgConnSetMirrorHandler(client->conn, srv->protocol == MSG_PROTOCOL_AUTH ? GcSrvAuthOnMessage : srv->protocol == MSG_PROTOCOL_FILE ? GcSrvFileOnMessage
                                                                                                                                        : OnMessage,

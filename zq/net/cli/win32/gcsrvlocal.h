@@ -4,6 +4,8 @@
 #include "zq/net/cli/gcauth.h"
 #include "zq/net/cli/win32/gcsrv.h"
 
+#include "net/filecli/filecli.h"
+
 #include "base/os/win32/oscritsect.h"
 
 #include <winsock2.h>
@@ -64,7 +66,17 @@ struct GcSrvClient {
     // The authentication server's: the character it plays (its accepted
     // play request), to which whispers go.
     std::wstring playing;
+    // The file server's: while set, what the connection writes is gathered
+    // (up to GC_SRV_GATHER_BYTES) and sent in large writes (GcSrvSendGathered).
+    bool gathering = false;
+    std::vector<uint8_t> gathered;
 };
+
+// The most bytes gathered before they are sent.
+constexpr size_t GC_SRV_GATHER_BYTES = 256u << 10;
+
+// Under the lock: sends what was gathered and stops gathering.
+void GcSrvSendGathered (GcSrvClient * client);
 
 // A key the authentication server handed out for its game server.
 struct GcSrvKey {
@@ -95,6 +107,16 @@ struct GcSrvAccount {
     uint32_t subtotalErrors = 0; // how many more of them answer it
 };
 
+// A file of the file server's folder, packed as it is sent.
+struct GcSrvPackedFile {
+    uint64_t writeTime; // FILETIME
+    uint64_t size;
+    FileCliMsgHeader header; // its sizes and checksum
+    std::vector<uint8_t> packed;
+};
+// The most packed bytes the file server keeps.
+constexpr size_t GC_SRV_PACKED_MAX_BYTES = 256u << 20;
+
 struct GcSrvCharWorld;
 
 struct GcSrv {
@@ -119,6 +141,11 @@ struct GcSrv {
     std::map<std::string, std::wstring> tokens;
     uint32_t receipts = 0; // the store's orders accepted
     std::wstring files; // the file server's folder
+    // The folder's files as they were at the start, packed once as a file
+    // server keeps them (at most GC_SRV_PACKED_MAX_BYTES of packed bytes),
+    // each with its size and last-write time: a file changed since is
+    // packed again on each request.
+    std::map<uint32_t, GcSrvPackedFile> packedFiles;
     // The inventories' equipment templates (at most 64 inventories): per
     // inventory at most seven entries {equip slot, PvP item row, upgrade
     // count, three upgrade rows, colour}, one an equip slot.
