@@ -451,6 +451,9 @@ struct Skeleton {
     std::vector<Sound> sounds = { { 30, 20, 0, 1, 0.25f }, { 5, 10, 1, 2, 0.5f }, { 1, 10, 0, 3, 0.75f }, { 9, MDL_AMBIENT_SOUND_ID, 0, 4, 1 }, { 2, 20, 1, 5, 1 } };
     bool wideSounds = false;
     std::vector<uint32_t> attachmentKeys = { 100 };
+    // Each attachment point's offset from its bone, by key's position;
+    // past the list the point's words are 101 to 103.
+    std::vector<std::array<float, 3>> attachmentOffsets;
     std::vector<uint32_t> boneTimes = { 0, 1000, 3000 };
     std::vector<uint16_t> rotationWords = { 100, 200, 300, 40000, 20000, 65000, 5, 60000, 32768 };
     // Spawn events {time, kind, model file}, times ascending.
@@ -488,10 +491,14 @@ struct Skeleton {
         w.F32(cylinder[2]);
         // Attachments.
         w.U32((uint32_t)attachmentKeys.size());
-        for (uint32_t key : attachmentKeys) {
-            w.U32(key);
-            for (int i = 1; i < 6; ++i)
-                w.U32(100 + i);
+        for (size_t k = 0; k < attachmentKeys.size(); ++k) {
+            w.U32(attachmentKeys[k]);
+            for (int i = 1; i < 6; ++i) {
+                if (i <= 3 && k < attachmentOffsets.size())
+                    w.F32(attachmentOffsets[k][i - 1]);
+                else
+                    w.U32(100 + i);
+            }
         }
         // Two bones: keyed, then without keys.
         w.U32(2 + extraBones);

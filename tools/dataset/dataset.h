@@ -10,7 +10,10 @@
 // The interface: string files, the form file and the interface's art.
 [[nodiscard]] bool DsWriteInterface (const wchar_t folder[]);
 
-// Stores the interface's art in the program's archive, as an installed
-// game's archive holds it from the start: the screens draw their skins from
-// the archive and fetch no art. Replaces art stored earlier.
-[[nodiscard]] bool DsStoreInterfaceArt (const wchar_t archive[]);
+// Stores in the program's archive what an installed game's archive holds
+// from the start: the interface's art (the screens draw their skins from
+// the archive and fetch no art) and the characters' models and textures
+// (the character selection's portraits and the creation pages' previews
+// show them before any map is fetched). Not the composite appearance's data
+// file, which the program fetches at start. Replaces files stored earlier.
+[[nodiscard]] bool DsStoreInstalledFiles (const wchar_t archive[]);

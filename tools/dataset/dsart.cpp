@@ -329,6 +329,18 @@ uint32_t CreationCardTexel (unsigned k, unsigned w, unsigned h, unsigned x, unsi
     return Mix(HUE[k % std::size(HUE)], 0xFF0C1018, y, h);
 }
 
+// The sex page's cards (sex 0, then sex 1): the field behind the
+// character's preview, its colour darker downward in a gold frame, with no
+// emblem to stand behind the character.
+constexpr uint32_t SEX_CARD_ART[] = { 0x28273, 0x28271 };
+
+uint32_t SexCardTexel (unsigned k, unsigned w, unsigned h, unsigned x, unsigned y) {
+    static const uint32_t HUE[] = { 0xFF3A5A7A, 0xFF6A3A5A };
+    if (BoxTexel({ 0, 0, w, h, CLEAR, GOLD, 3 }, x, y) == GOLD)
+        return GOLD;
+    return Mix(HUE[k % std::size(HUE)], 0xFF0C1018, y, h);
+}
+
 } // namespace
 
 bool DsWriteArt (const FDsArtSink & sink) {
@@ -351,6 +363,8 @@ bool DsWriteArt (const FDsArtSink & sink) {
         ok = sink(PLAY_CARD_ART[k], GrTestArgbTgaFile(256, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(10 + k, 256, 256, x, y); })) && ok;
     for (unsigned k = 0; k < std::size(PROFESSION_CARD_ART); ++k)
         ok = sink(PROFESSION_CARD_ART[k], GrTestArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(k, 128, 256, x, y); })) && ok;
+    for (unsigned k = 0; k < std::size(SEX_CARD_ART); ++k)
+        ok = sink(SEX_CARD_ART[k], GrTestArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return SexCardTexel(k, 128, 256, x, y); })) && ok;
     for (unsigned k = 0; k < std::size(REGION_ART); ++k)
         ok = sink(REGION_ART[k], GrTestArgbTgaFile(128, 128, [k] (unsigned x, unsigned y) { return RegionTexel(k, x, y); })) && ok;
     return ok;

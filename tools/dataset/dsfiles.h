@@ -48,6 +48,9 @@ constexpr FileId DS_FACE = DS_FILE_BASE + 0x120; // face k of sex s at + 2k + s
 constexpr FileId DS_HAIR = DS_FILE_BASE + 0x130; // style k of sex s at + 2k + s
 constexpr FileId DS_EMBLEM = DS_FILE_BASE + 0x140;
 constexpr FileId DS_MONSTER = DS_FILE_BASE + 0x180;
+// The characters' attachment points the front-end frames them by.
+constexpr uint32_t DS_POINT_HEAD = 0x9A20;
+constexpr uint32_t DS_POINT_BODY = 0x8EBF;
 constexpr unsigned DS_FACES = 2; // of each sex
 constexpr unsigned DS_HAIR_STYLES = 2; // of each sex
 constexpr unsigned DS_BODY_PARTS = 4;

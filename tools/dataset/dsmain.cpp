@@ -1,5 +1,6 @@
-// Writes the local data set into a file server's folder, or stores the
-// interface's art in the program's archive:
+// Writes the local data set into a file server's folder, or stores what an
+// installed game holds (the interface's art, the characters' models and
+// textures) in the program's archive:
 //   dataset FOLDER
 //   dataset --archive ARCHIVE
 // Exits 2 on bad arguments and 1 when a file cannot be made or written.
@@ -12,7 +13,7 @@
 
 int wmain (int argc, wchar_t ** argv) {
     if (argc == 3 && !wcscmp(argv[1], L"--archive"))
-        return DsStoreInterfaceArt(argv[2]) ? 0 : 1;
+        return DsStoreInstalledFiles(argv[2]) ? 0 : 1;
     if (argc != 2 || argv[1][0] == L'-') {
         fwprintf(stderr, L"usage: dataset FOLDER | dataset --archive ARCHIVE\n");
         return 2;

@@ -11,6 +11,8 @@ this script is in), leaving out tests, benchmarks and tools, for
     that are styles, colours, flags, sizes, messages and the like;
   - decimal numbers passed as the string id of the text encoders
     (TextEncode(452), TextEncodeFormat(1501, ...), TextAppend, TextConcat);
+  - decimal numbers passed to a function of the sources at a parameter
+    whose name says text (Label(frame, 40394), WithElite(919, elite));
   - the tables' text ids: the fields of records whose name says text
     (nameText, titleTextId) read by position in the rows of the tables of
     those records, and arrays of numbers whose name says text.
@@ -159,6 +161,55 @@ def table_ids(text, fields):
                             yield int(v.rstrip("u")), base
 
 
+# A function's definition: its name and its parameters, then its body.
+FUNCTION_RE = re.compile(r"\b(\w+)\s*\(([^()]*)\)\s*(?:const\s*)?\{")
+TEXT_PARAM_RE = re.compile(r"^(?:const\s+)?(?:uint32_t|unsigned)\s+(\w+)$")
+
+
+def text_parameters(texts):
+    """Maps each function name to the positions of its parameters that
+    take a text id (a number whose name says text: text, textId,
+    labelText)."""
+    params = {}
+    for text in texts:
+        for m in FUNCTION_RE.finditer(text):
+            if m.group(1) in ("if", "for", "while", "switch", "catch", "return"):
+                continue
+            for i, decl in enumerate(split_top(m.group(2))):
+                p = TEXT_PARAM_RE.match(decl.split("=")[0].strip())
+                if p and names_text(p.group(1)):
+                    params.setdefault(m.group(1), set()).add(i)
+    return params
+
+
+def call_ids(text, params):
+    """(id, position in text) of the numbers passed as text ids to the
+    functions of params."""
+    if not params:
+        return
+    call = re.compile(r"\b(" + "|".join(sorted(params)) + r")\s*\(")
+    for m in call.finditer(text):
+        depth, i, quote = 1, m.end(), None
+        while i < len(text) and depth:
+            c = text[i]
+            if quote:
+                if c == "\\":
+                    i += 1
+                elif c == quote:
+                    quote = None
+            elif c in "\"'":
+                quote = c
+            elif c in "({[":
+                depth += 1
+            elif c in ")}]":
+                depth -= 1
+            i += 1
+        args = split_top(text[m.end():i - 1])
+        for index in params[m.group(1)]:
+            if index < len(args) and re.fullmatch(r"\d+u?", args[index]):
+                yield int(args[index].rstrip("u")), m.start()
+
+
 def is_text_constant(name):
     if name.startswith(NOT_TEXT_PREFIXES):
         return False
@@ -198,9 +249,14 @@ def scan(root):
         with open(path, encoding="utf-8", errors="replace") as f:
             sources[path] = strip_comments(f.read())
     fields = struct_text_fields(sources.values())
+    params = text_parameters(t for p, t in sources.items() if os.path.relpath(p, root).replace(os.sep, "/").startswith("zq/"))
     for path, text in sources.items():
         for value, pos in table_ids(text, fields):
             note(value, None, path, text, pos)
+        # The engine's helpers pass chunk tags and the like, not texts.
+        if os.path.relpath(path, root).replace(os.sep, "/").startswith("zq/"):
+            for value, pos in call_ids(text, params):
+                note(value, None, path, text, pos)
         for m in CONSTANT_RE.finditer(text):
             if is_text_constant(m.group(1)):
                 note(m.group(2), m.group(1), path, text, m.start())

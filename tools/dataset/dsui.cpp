@@ -4,10 +4,12 @@
 // (dsart.cpp).
 #include "tools/dataset/dsui.h"
 #include "tools/dataset/dataset.h"
+#include "tools/dataset/dsfiles.h"
 
 #include "base/rtl/handle.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
+#include "zq/composite/composite.h"
 #include "zq/const/const.h"
 #include "zq/main/appstart.h"
 
@@ -100,14 +102,14 @@ bool DsWriteInterface (const wchar_t folder[]) {
     return DsWriteArt([folder] (FileId id, const std::vector<uint8_t> & data) { return DsWriteFile(folder, id, data); });
 }
 
-bool DsStoreInterfaceArt (const wchar_t archivePath[]) {
+bool DsStoreInstalledFiles (const wchar_t archivePath[]) {
     int error = FILE_SUCCESS;
     HArchive archive = ArchiveOpen(archivePath, FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     if (!archive) {
         fwprintf(stderr, L"dataset: cannot open the archive %ls (error %d)\n", archivePath, error);
         return false;
     }
-    const bool ok = DsWriteArt([archive] (FileId id, const std::vector<uint8_t> & data) {
+    const auto store = [archive] (FileId id, const std::vector<uint8_t> & data) {
         int openError = FILE_SUCCESS;
         HFile f = FileOpenIdStream(archive, id, 0, FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, &openError);
         const bool written = f && FileWrite(f, data.data(), (unsigned)data.size());
@@ -115,7 +117,12 @@ bool DsStoreInterfaceArt (const wchar_t archivePath[]) {
         if (!written || !closed)
             fwprintf(stderr, L"dataset: cannot store file %08x in the archive (error %d)\n", id, openError);
         return written && closed;
-    });
+    };
+    bool ok = DsWriteArt(store);
+    for (const DsFile & f : DsAppearanceFiles()) {
+        if (f.id != COMPOSITE_DATA_FILE)
+            ok = store(f.id, f.bytes) && ok;
+    }
     HandleClose(archive);
     return ok;
 }

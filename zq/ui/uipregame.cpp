@@ -318,10 +318,13 @@ UiPregameFraming Framing (const PregameScene & s, bool refresh) {
     return framing;
 }
 
-// A frame's step: the framing follows the character's height, the
-// lights, the camera's springs, the model clock, post-processing and the
-// previews.
+// A frame's step: the composites queued since the last frame take their
+// parts (the agent view does it in the world; without it the previews keep
+// their untextured first build), the framing follows the character's
+// height, the lights, the camera's springs, the model clock,
+// post-processing and the previews.
 void PregameUpdate (PregameScene & s, float seconds) {
+    CompositeUpdate();
     if (UiCharModel * model = FramedModel(s)) {
         float heights[2] = {}, height = 0;
         UiCharModelMeasure(model, heights, &height);

@@ -215,7 +215,14 @@ std::vector<uint8_t> DsCompositeData () {
 
 std::vector<DsFile> DsAppearanceFiles () {
     std::vector<DsFile> files;
-    const mdltest::Skeleton character = MakeSkeleton(18, 72);
+    mdltest::Skeleton character = MakeSkeleton(18, 72);
+    // The points the front-end frames a character by: the head's middle
+    // (the selection's portraits, the creation's face and hair cells) and
+    // the body's (the sex page's cards, the full-length cells).
+    character.attachmentKeys = { DS_POINT_HEAD, DS_POINT_BODY };
+    // The offsets are from the root bone, which the skeleton's writer keys
+    // at (9, 8, 7).
+    character.attachmentOffsets = { { { -9, -8, -7 - 69 } }, { { -9, -8, -7 - 40 } } };
     for (unsigned sex = 0; sex < 2; ++sex) {
         mdltest::ModelFile skeleton = ModelOf(character);
         skeleton.withGeometry = false;

@@ -82,7 +82,10 @@ public:
         FrameCreate(m_frameId, 0x4300, 0, StoreTabProc, const_cast<wchar_t *>(TextEncode(32947)), nullptr);
         if (const FrameId checkout = FrameCreate(m_frameId, 0x8300, 1, StoreTabProc, const_cast<wchar_t *>(TextEncode(38536)), nullptr))
             FrameEnable(checkout, 0);
-        FrameCreate(m_frameId, 0x2300, 2, StoreTabProc, const_cast<wchar_t *>(TextEncode(38551)), nullptr);
+        // Escape leaves the store as the close tab does, wherever no page
+        // of the store takes the key for itself (a back button).
+        if (const FrameId close = FrameCreate(m_frameId, 0x2300, 2, StoreTabProc, const_cast<wchar_t *>(TextEncode(38551)), nullptr))
+            FrameAddHotkey(close, CTL_KEY_ESCAPE, 0);
         if (const FrameId panel = FrameCreate(m_frameId, 0x300, 3, StoreCartPanelProc, param, nullptr)) {
             FrameSetOpacity(panel, 0);
             FrameSetLayer(panel, 2);

@@ -121,6 +121,11 @@ public:
         if (m.button == 0)
             Click();
     }
+    // A key bound to the tab (FrameAddHotkey) clicks it.
+    void OnKeyDown (const FrameMsgKey &) override {
+        if (FrameIsEnabled(m_frameId))
+            Click();
+    }
     void OnPaintLayers (const FrameMsgUpdateContent & m) override {
         const MathRect r = RectOf(m);
         const float side = MathMin(r.x1 - r.x0, r.y1 - r.y0);

@@ -17,6 +17,10 @@ namespace {
 
 constexpr uint32_t ART_OP = 7;
 constexpr uint32_t WHITE = 0xffffffff;
+constexpr uint32_t TEXT_NAV_CANCEL = 24;
+constexpr uint32_t TEXT_NAV_NEXT = 28;
+constexpr uint32_t TEXT_NAV_PLACE_ORDER = 37736;
+constexpr uint32_t TEXT_NAV_BACK = 27;
 
 // A button of the store's navigation: base UiCtlBtnProc with its label and
 // extra style bits.
@@ -370,19 +374,19 @@ public:
 } // namespace
 
 int32_t StoreBtnCancelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return NavButton(hdr, msg, result, 24, 0x2000);
+    return NavButton(hdr, msg, result, TEXT_NAV_CANCEL, 0x2000);
 }
 
 int32_t StoreBtnNextProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return NavButton(hdr, msg, result, 28, 0x4000);
+    return NavButton(hdr, msg, result, TEXT_NAV_NEXT, 0x4000);
 }
 
 int32_t StoreBtnCheckoutProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return NavButton(hdr, msg, result, 37736, 0x4000);
+    return NavButton(hdr, msg, result, TEXT_NAV_PLACE_ORDER, 0x4000);
 }
 
 int32_t StoreBtnPrevProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return NavButton(hdr, msg, result, 27, 0x2000);
+    return NavButton(hdr, msg, result, TEXT_NAV_BACK, 0x2000);
 }
 
 int32_t StoreWarningProc (const FrameMsgHdr & hdr, void * msg, void * result) {

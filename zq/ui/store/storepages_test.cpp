@@ -201,6 +201,29 @@ TEST_F(StoreCart, FirstProductOpensAndGlowsLastCloses) {
     });
 }
 
+// Escape is the close tab's key: the bar asks the store to close, and a
+// disabled bar (a page the store has hidden) asks nothing.
+TEST_F(StoreCart, EscapeClosesAsTheCloseTabDoes) {
+    OpenNav();
+    const auto escape = [&] {
+        const LPARAM scan = (LPARAM)(MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC) << 16);
+        OsInputPostMessage(nullptr, WM_KEYDOWN, VK_ESCAPE, scan | 1);
+        Pass(20);
+        OsInputPostMessage(nullptr, WM_KEYUP, VK_ESCAPE, (LPARAM)(0xc0000001u | (uint32_t)scan));
+        Pass(20);
+        Settle();
+    };
+    In([&] { s_heard.clear(); });
+    escape();
+    In([&] {
+        EXPECT_EQ(s_heard, (std::vector<uint32_t>{ STORE_NAV_NOTIFY_CLOSE }));
+        s_heard.clear();
+        FrameEnable(m_nav, 0);
+    });
+    escape();
+    In([&] { EXPECT_TRUE(s_heard.empty()); });
+}
+
 TEST_F(StoreCart, TypedCountsSetTheCart) {
     OpenNav();
     FrameId row = 0;
