@@ -107,7 +107,7 @@ void UncheckGroup (FrameId frameId) {
     }
 }
 
-void Activate (FrameId frameId, Button * btn) {
+void CtlBtnActivate (FrameId frameId, Button * btn) {
     if (!FrameIsEnabled(frameId))
         return;
     if (FrameTestStyles(frameId, CTL_BTN_STYLE_CHECK)) {
@@ -298,7 +298,7 @@ int32_t CtlBtnProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (FrameIsEnabled(frameId) && !(btn->m_state & STATE_PUSHED))
                 SetPushed(frameId, btn, true);
             if (FrameTestStyles(frameId, CTL_BTN_STYLE_CLICK_ON_PRESS)) {
-                Activate(frameId, btn);
+                CtlBtnActivate(frameId, btn);
                 if (!FrameIsValid(frameId))
                     return 0;
             }
@@ -317,20 +317,20 @@ int32_t CtlBtnProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 break;
             SetPushed(frameId, btn, false);
             if (mouse.underMouse && !FrameTestStyles(frameId, CTL_BTN_STYLE_CLICK_ON_PRESS)) {
-                Activate(frameId, btn);
+                CtlBtnActivate(frameId, btn);
                 if (!FrameIsValid(frameId))
                     return 0;
             }
             break;
         }
         case FRAME_MSG_KEY_DOWN:
-            Activate(frameId, Get(hdr));
+            CtlBtnActivate(frameId, Get(hdr));
             if (!FrameIsValid(frameId))
                 return 0;
             break;
         case CTL_MSG_ACCELERATOR:
             if (msg && static_cast<const uint32_t *>(msg)[1] == 1) {
-                Activate(frameId, Get(hdr));
+                CtlBtnActivate(frameId, Get(hdr));
                 if (result)
                     *static_cast<int32_t *>(result) = 1;
                 if (!FrameIsValid(frameId))
@@ -363,7 +363,7 @@ int32_t CtlBtnProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case CTL_BTN_MSG_CLICK: {
             Button * btn = Get(hdr);
             if (!(btn->m_state & STATE_PUSHED))
-                Activate(frameId, btn);
+                CtlBtnActivate(frameId, btn);
             return 0;
         }
         case CTL_BTN_MSG_SET_CHECKED:

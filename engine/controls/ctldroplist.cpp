@@ -162,7 +162,7 @@ void TellList (const DropList * d) {
         FrameSendMessage(list, CTL_LIST_MSG_SET_SELECTION, Word(d->m_selection), nullptr);
 }
 
-void OpenList (DropList * d) {
+void CtlDropListOpenList (DropList * d) {
     const FrameId frameId = d->m_frame;
     ASSERT(!FrameGetChild(frameId, CHILD_LIST));
     const CtlDropListStyle style = d->Style();
@@ -181,7 +181,7 @@ void OpenList (DropList * d) {
         TellList(d);
 }
 
-void CloseList (DropList * d) {
+void CtlDropListCloseList (DropList * d) {
     if (const FrameId list = d->List())
         FrameDestroy(list);
     if (d->IsTabStop())
@@ -191,7 +191,7 @@ void CloseList (DropList * d) {
 void Drop (DropList * d) {
     if (d->List())
         return;
-    OpenList(d);
+    CtlDropListOpenList(d);
     if (FrameIsValid(d->m_frame) && d->IsTabStop()) {
         FrameCaptureKeys(d->m_frame, KEY_CAPTURE_MODE);
         FrameSetFocus(d->m_frame);
@@ -292,7 +292,7 @@ bool OnKey (DropList * d, uint32_t key, bool * alive) {
         case CTL_KEY_KEYPAD_ENTER:
             if (!open)
                 return false;
-            CloseList(d);
+            CtlDropListCloseList(d);
             return true;
         case CTL_KEY_DOWN:
         case CTL_KEY_RIGHT:
@@ -335,7 +335,7 @@ void OnMouseDown (DropList * d, const FrameMsgMouse & mouse, bool * alive) {
     if (mouse.button != 0)
         return;
     if (d->List()) {
-        CloseList(d);
+        CtlDropListCloseList(d);
         return;
     }
     const FrameId frameId = d->m_frame;
@@ -365,7 +365,7 @@ void OnMouseUp (DropList * d, const FrameMsgMouse & mouse, bool * alive) {
         return;
     if (!(*alive = Choose(d, row)))
         return;
-    CloseList(d);
+    CtlDropListCloseList(d);
 }
 
 void OnListNotify (DropList * d, const FrameNotify & note, bool * alive) {
@@ -386,7 +386,7 @@ void OnListNotify (DropList * d, const FrameNotify & note, bool * alive) {
                 return;
             if (row < d->m_items.Count() && !(*alive = Choose(d, row)))
                 return;
-            CloseList(d);
+            CtlDropListCloseList(d);
             break;
         }
         default:
@@ -487,7 +487,7 @@ int32_t CtlDropListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_FOCUS:
             if (!msg) {
-                CloseList(Get(hdr));
+                CtlDropListCloseList(Get(hdr));
                 Get(hdr)->Redraw();
             }
             break;
@@ -508,7 +508,7 @@ int32_t CtlDropListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_SHOW:
             if (!msg)
-                CloseList(Get(hdr));
+                CtlDropListCloseList(Get(hdr));
             break;
         case FRAME_MSG_LAYOUT:
             Layout(Get(hdr), *static_cast<const FrameMsgLayout *>(msg));
@@ -539,7 +539,7 @@ int32_t CtlDropListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case CTL_DROPLIST_MSG_CLEAR: {
             DropList * d = Get(hdr);
-            CloseList(d);
+            CtlDropListCloseList(d);
             for (Item * item : d->m_items)
                 CtlDeleteRecord(item);
             d->m_items.ArraySetCount(0);
@@ -548,7 +548,7 @@ int32_t CtlDropListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         }
         case CTL_DROPLIST_MSG_CLOSE:
-            CloseList(Get(hdr));
+            CtlDropListCloseList(Get(hdr));
             return 0;
         case CTL_DROPLIST_MSG_GET_COUNT:
             ASSERT(result);

@@ -33,6 +33,10 @@ struct UiMsgOpenUrl {
 // ended; the placement frames are shown or hidden (UiMsgCustomizeShow).
 constexpr uint32_t UI_MSG_CUSTOMIZE_END = 0x10000174;
 constexpr uint32_t UI_MSG_CUSTOMIZE_SHOW = 0x10000175;
+// The same broadcasts as the options dialog and its window-layout page
+// name them: the page visible or not (UiMsgCustomizeShow), the page gone.
+constexpr uint32_t UI_MSG_WINDOW_LAYOUT_SHOWN = UI_MSG_CUSTOMIZE_SHOW;
+constexpr uint32_t UI_MSG_WINDOW_LAYOUT_CLOSED = UI_MSG_CUSTOMIZE_END;
 struct UiMsgCustomizeShow {
     uint32_t shown;
 };

@@ -245,7 +245,7 @@ void ReleaseFrame (HGrModel clone) {
     }
 }
 
-struct Card {
+struct UiCard {
     uint32_t flags = 0;
     HGrMaterial__ * material = nullptr;
     float tex[4] = {};
@@ -263,9 +263,9 @@ struct Card {
     TArray<Glyph> glyphs{ 16 };
     TArray<HGrModel> glyphModels;
     float captionOffset[2] = {};
-    explicit Card(const MathRect & r)
+    explicit UiCard(const MathRect & r)
         : rect(r), frame(AcquireFrame(r)) {}
-    ~Card() {
+    ~UiCard() {
         HandleCloseSafe(material);
         HandleCloseSafe(face);
         HandleCloseSafe(border);
@@ -286,10 +286,10 @@ struct Card {
     }
 };
 
-class CCardSelect : public UiCtlInstance {
+class UiCardSelect : public UiCtlInstance {
 public:
     UiCardSelectParams m_params = {};
-    TArray<Card *> m_cards{ 64 };
+    TArray<UiCard *> m_cards{ 64 };
     float m_width = 0, m_height = 0;
     float m_mouseX = 0, m_mouseY = 0;
     bool m_mouseOver = false;
@@ -308,7 +308,7 @@ public:
     float m_captionWidth = 0, m_captionHeight = 0;
     MathVec3 m_captionScale = {};
 
-    ~CCardSelect() override { Clear(); }
+    ~UiCardSelect() override { Clear(); }
 
     unsigned Count () const { return m_cards.Count(); }
     float Position (unsigned i) const { return UiCardSelectPosition(i, Count(), m_params.visibleCards, m_scroll.position[0]); }
@@ -318,7 +318,7 @@ public:
     }
 
     void Clear () {
-        for (Card * card : m_cards)
+        for (UiCard * card : m_cards)
             delete card;
         m_cards.ArraySetCount(0);
         m_selected = -1;
@@ -374,7 +374,7 @@ public:
         if (!Count() || key.code < CTL_KEY_DOWN || key.code > CTL_KEY_UP)
             return;
         TArray<uint32_t> flags;
-        for (Card * card : m_cards)
+        for (UiCard * card : m_cards)
             flags.ArrayAdd(card->flags);
         const bool forwards = key.code == CTL_KEY_RIGHT || key.code == CTL_KEY_UP;
         const int32_t found = UiCardSelectStep(flags.Ptr(), Count(), m_selected, forwards);
@@ -400,7 +400,7 @@ public:
 
     void OnLanguage (const FrameMsgLanguage &) override {
         for (unsigned i = 0; i < Count(); ++i) {
-            Card & card = *m_cards[i];
+            UiCard & card = *m_cards[i];
             if (!card.caption.Count())
                 continue;
             card.DropDecoded();
@@ -450,7 +450,7 @@ public:
     // next.
     void RebuildCaption (unsigned index) {
         ASSERT(index < Count());
-        Card & card = *m_cards[index];
+        UiCard & card = *m_cards[index];
         const wchar_t * text = card.Decoded();
         if (!m_captionBox || !text)
             return;
@@ -494,7 +494,7 @@ public:
     }
 
     bool Hits (unsigned i, float x, float y) const {
-        const Card & card = *m_cards[i];
+        const UiCard & card = *m_cards[i];
         return UiCardSelectHit(m_path, m_width, m_height, x, y, Position(i), card.fadeIn.position[0], card.scale.position[0], m_inner, 0.01f);
     }
 
@@ -517,7 +517,7 @@ public:
         else
             m_elapsed += dt;
         for (unsigned i = 0; i < n; ++i) {
-            Card & card = *m_cards[i];
+            UiCard & card = *m_cards[i];
             // One card flips in at once.
             const float start = n > 1 ? 0.5f * (float)i / (float)(n - 1) : 0;
             if (m_elapsed - start > 0) {
@@ -544,7 +544,7 @@ public:
         if (scroll != m_scroll.position[0])
             m_scroll.position[0] = m_scroll.target[0] = scroll;
         for (unsigned i = 0; i < n && FrameIsValid(m_frameId); ++i) {
-            Card & card = *m_cards[i];
+            UiCard & card = *m_cards[i];
             const float t = Position(i);
             if (t < 0 || t > 1) {
                 card.flags &= ~UI_CARD_DRAWN;
@@ -573,7 +573,7 @@ public:
 
     // The card at t along the path, turned edge-on by its fade-in and
     // grown by its scale.
-    void Place (Card & card, float t, float dt) {
+    void Place (UiCard & card, float t, float dt) {
         card.borderScroll = std::fmod(card.borderScroll + 0.5f * (std::isfinite(dt) ? dt : 0), 1.0f);
         if (card.border) {
             GrTransformIdentity(GR_TRANSFORM_TEXTURE);
@@ -622,7 +622,7 @@ public:
 
     // The caption under the card's matrix, from the caption box's pixels
     // to the card's units.
-    void PlaceCaption (const Card & card) {
+    void PlaceCaption (const UiCard & card) {
         if (!card.glyphModels.Count())
             return;
         GrTransformScale3(GR_TRANSFORM_WORLD, m_captionScale);
@@ -663,7 +663,7 @@ public:
     void OnRender (const FrameMsgRender & m) override {
         m_draw.ArraySetCount(0);
         for (unsigned i = 0; i < Count(); ++i) {
-            const Card & card = *m_cards[i];
+            const UiCard & card = *m_cards[i];
             if (!(card.flags & UI_CARD_DRAWN))
                 continue;
             if (card.face)
@@ -694,7 +694,7 @@ public:
     void OnDecodedText (const FrameMsgDecodedText & d) override {
         if (d.code >= Count() || !d.text)
             return;
-        Card & card = *m_cards[d.code];
+        UiCard & card = *m_cards[d.code];
         card.DropDecoded();
         card.decodedStart = card.caption.Count();
         card.caption.ArrayAppend(d.text, StrLen(d.text) + 1);
@@ -704,12 +704,12 @@ public:
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer);
 };
 
-CCardSelect & Of (const FrameMsgHdr & hdr) {
-    return *static_cast<CCardSelect *>(UiCtlInstance::Ptr(hdr));
+UiCardSelect & Of (const FrameMsgHdr & hdr) {
+    return *static_cast<UiCardSelect *>(UiCtlInstance::Ptr(hdr));
 }
 
-bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {
-    CCardSelect & c = Of(hdr);
+bool UiCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {
+    UiCardSelect & c = Of(hdr);
     *answer = 0;
     const uint32_t word = (uint32_t) reinterpret_cast<uintptr_t>(msg);
     switch (hdr.msgId) {
@@ -719,7 +719,7 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
                 LogMsg(2, "CardSelect: a card past %u refused", CARDS_MAX);
                 return true;
             }
-            Card * card = new Card(c.m_inner);
+            UiCard * card = new UiCard(c.m_inner);
             card->flags = add.enabled ? UI_CARD_ENABLED : 0;
             card->material = add.material ? HandleDuplicateAs(add.material) : nullptr;
             card->tex[0] = add.texLeft;
@@ -767,7 +767,7 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
         case UI_CARDSELECT_MSG_RESTART:
             c.m_phase = 0;
             c.m_elapsed = 0;
-            for (Card * card : c.m_cards) {
+            for (UiCard * card : c.m_cards) {
                 card->fadeIn.position[0] = 0;
                 card->fadeIn.target[0] = 1;
                 card->flags &= ~UI_CARD_FLIPPED;
@@ -786,7 +786,7 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
         case UI_CARDSELECT_MSG_SET_MATERIAL: {
             const auto & m = *static_cast<const UiCardSelectMaterial *>(msg);
             ASSERT(m.index < c.Count());
-            Card & card = *c.m_cards[m.index];
+            UiCard & card = *c.m_cards[m.index];
             if (card.material == m.material)
                 return true;
             HandleCloseSafe(card.material);
@@ -800,7 +800,7 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
         case UI_CARDSELECT_MSG_SET_CAPTION: {
             const auto & caption = *static_cast<const UiCardSelectCaption *>(msg);
             ASSERT(caption.index < c.Count());
-            Card & card = *c.m_cards[caption.index];
+            UiCard & card = *c.m_cards[caption.index];
             if (caption.flags & 1)
                 card.flags |= UI_CARD_VERTICAL;
             else
@@ -826,7 +826,7 @@ bool CCardSelect::Private(const FrameMsgHdr & hdr, void * msg, void * result, in
             auto & state = *static_cast<UiCardSelectCaptionState *>(result);
             state = {};
             if (word < c.Count()) {
-                const Card & card = *c.m_cards[word];
+                const UiCard & card = *c.m_cards[word];
                 state = { card.Decoded() != nullptr, card.glyphModels.Count(), card.glyphs.Count(), { card.captionOffset[0], card.captionOffset[1] } };
             }
             return true;
@@ -896,7 +896,7 @@ int32_t UiCardSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     // A view: the frame system asks it to draw its cards.
     if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
         *static_cast<FrameClassQuery *>(msg)->style |= FRAME_STYLE_VIEW;
-    return UiCtlInstanceProc<CCardSelect>(hdr, msg, result);
+    return UiCtlInstanceProc<UiCardSelect>(hdr, msg, result);
 }
 
 uint32_t UiCardSelectGetFlags (FrameId carousel, unsigned index) {

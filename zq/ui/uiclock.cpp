@@ -13,12 +13,11 @@ namespace {
 
 constexpr uint32_t TIMER_REFRESH = 0;
 constexpr float REFRESH_SECONDS = 1.0f;
-constexpr uint32_t CTL_TEXT_MSG_OPTION = 75;
 
 void Create (FrameId f) {
     const FrameId text = FrameCreate(f, 0xA4000, UI_CLOCK_CHILD_TEXT, CtlTextProc, nullptr, nullptr);
     FrameSetTextStyle(text, 11);
-    FrameSendMessage(text, CTL_TEXT_MSG_OPTION, reinterpret_cast<void *>((uintptr_t)24), nullptr);
+    FrameSendMessage(text, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)24), nullptr);
     FrameSetMouseFlags(f, 0, 0xffffffff);
     FrameSubscribe(f, UI_MSG_PREF_VALUE_CHANGED);
     FrameSubscribe(f, FRAME_MSG_TICK);

@@ -34,7 +34,7 @@ constexpr uint32_t TEXT_KB = 47336;
 constexpr uint32_t TEXT_MB = 47337;
 constexpr uint32_t TEXT_LITERAL = 8;
 
-HFrameImageList s_images;
+HFrameImageList s_dnStatImages;
 bool s_enabled;
 bool s_tracking;
 
@@ -184,12 +184,12 @@ int32_t DnStatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     DnStat * d = hdr.param ? static_cast<DnStat *>(*hdr.param) : nullptr;
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_INIT:
-            ASSERT(!s_images);
-            s_images = FrameImageListCreate(0x11, 7, 0, { 16, 16 }, { 64, 16 }, UiArtPath(ART_ICONS).chars, 3);
+            ASSERT(!s_dnStatImages);
+            s_dnStatImages = FrameImageListCreate(0x11, 7, 0, { 16, 16 }, { 64, 16 }, UiArtPath(ART_ICONS).chars, 3);
             break;
         case FRAME_MSG_CLASS_TERM:
-            HandleCloseSafe(s_images);
-            s_images = nullptr;
+            HandleCloseSafe(s_dnStatImages);
+            s_dnStatImages = nullptr;
             break;
         case FRAME_MSG_CREATE:
             d = new (MemAlloc(sizeof(DnStat), MEM_FLAG_ZERO, __FILE__, __LINE__)) DnStat{ hdr.frameId, 0, 0, 0, false, UI_DNSTAT_BAND_NONE, 0 };
@@ -205,8 +205,8 @@ int32_t DnStatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_UPDATE_CONTENT: {
             const auto & update = *static_cast<const FrameMsgUpdateContent *>(msg);
-            if (d && s_images && d->m_band < UI_DNSTAT_BAND_NONE && (update.invalidLayers & 1))
-                FrameAddImageContent(hdr.frameId, update.rect, s_images, d->m_band, 0, nullptr);
+            if (d && s_dnStatImages && d->m_band < UI_DNSTAT_BAND_NONE && (update.invalidLayers & 1))
+                FrameAddImageContent(hdr.frameId, update.rect, s_dnStatImages, d->m_band, 0, nullptr);
             break;
         }
         case FRAME_MSG_LAYOUT: {

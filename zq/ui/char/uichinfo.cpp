@@ -31,7 +31,7 @@ constexpr float MIN_HEIGHT = 140;
 // The children in the order they are made, and stack.
 const int32_t s_order[] = { UICH_INFO_CHILD_NAME, UICH_INFO_CHILD_PROFESSIONS, UICH_INFO_CHILD_KIND, UICH_INFO_CHILD_CHAPTER, UICH_INFO_CHILD_LEVEL, UICH_INFO_CHILD_LOCATION, UICH_INFO_CHILD_INVALID };
 
-class CInfo : public UiCtlInstance {
+class UiCharInfo : public UiCtlInstance {
 public:
     wchar_t m_characterName[GC_CHARACTER_CHARS] = {};
     int32_t m_chapter = -1;
@@ -116,7 +116,7 @@ public:
     }
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {
-        CInfo * info = static_cast<CInfo *>(UiCtlInstance::Ptr(hdr));
+        UiCharInfo * info = static_cast<UiCharInfo *>(UiCtlInstance::Ptr(hdr));
         *answer = 0;
         switch (hdr.msgId) {
             case UICH_INFO_MSG_GET_CHAPTER:
@@ -151,5 +151,5 @@ public:
 } // namespace
 
 int32_t UiChInfoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return UiCtlInstanceProc<CInfo>(hdr, msg, result);
+    return UiCtlInstanceProc<UiCharInfo>(hdr, msg, result);
 }

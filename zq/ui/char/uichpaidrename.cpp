@@ -43,7 +43,7 @@ constexpr float ROW = 28;
 
 HFrameImageList s_imageList;
 
-class CRenamePaid : public CUiChRenameBase {
+class UiCharRenamePaid : public CUiChRenameBase {
 public:
     void Entered (wchar_t name[GC_CHARACTER_CHARS]) const { CUiChRenameBase::Entered(UICH_PAID_CHILD_NAME, name); }
     bool OldNameTyped () const {
@@ -195,5 +195,5 @@ int32_t UiChRenamePaidProc (const FrameMsgHdr & hdr, void * msg, void * result) 
         default:
             break;
     }
-    return UiCtlInstanceProc<CRenamePaid>(hdr, msg, result);
+    return UiCtlInstanceProc<UiCharRenamePaid>(hdr, msg, result);
 }

@@ -22,7 +22,7 @@ constexpr uint32_t TEXT_PROMPT = 446;
 constexpr float BUTTON_WIDTH = 100;
 constexpr float ROW = 28;
 
-class CRename : public CUiChRenameBase {
+class UiCharRename : public CUiChRenameBase {
 public:
     void Entered (wchar_t name[GC_CHARACTER_CHARS]) const { CUiChRenameBase::Entered(UICH_RENAME_CHILD_NAME, name); }
     void Update () {
@@ -128,5 +128,5 @@ void CUiChRenameBase::OnReply(const FrameMsgAppMessage & app, uint32_t kind, voi
 }
 
 int32_t UiChRenameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return UiCtlInstanceProc<CRename>(hdr, msg, result);
+    return UiCtlInstanceProc<UiCharRename>(hdr, msg, result);
 }

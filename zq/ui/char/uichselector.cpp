@@ -143,22 +143,22 @@ HGrModel MakeStrip (float width, float height) {
     return model;
 }
 
-struct Card {
+struct UiCharCard {
     HGrModel background = nullptr;
     UiCharModel * preview = nullptr;
     CharacterInfo info = {};
     TArray<HGrModel> models{ 64 };
     TArray<MathVec3> points{ 21 };
 
-    ~Card() {
+    ~UiCharCard() {
         HandleCloseSafe(background);
         UiCharModelRelease(preview);
     }
 };
 
-class CSelector : public UiCtlInstance {
+class UiCharSelector : public UiCtlInstance {
 public:
-    TArray<Card *> m_cards{ 64 };
+    TArray<UiCharCard *> m_cards{ 64 };
     HGrMaterial m_default = nullptr;
     uint32_t m_nextTarget = 0;
     HGrMaterial m_faces[TARGETS] = {};
@@ -166,7 +166,7 @@ public:
     bool m_canRender = false;
     HGrModel m_strip = nullptr;
 
-    ~CSelector() override {
+    ~UiCharSelector() override {
         Clear();
         HandleCloseSafe(m_default);
         HandleCloseSafe(m_strip);
@@ -186,7 +186,7 @@ public:
     }
 
     void Clear () {
-        for (Card * card : m_cards)
+        for (UiCharCard * card : m_cards)
             delete card;
         m_cards.ArraySetCount(0);
     }
@@ -245,7 +245,7 @@ public:
         if (n.childId != UICH_SELECTOR_CHILD_CAROUSEL || n.notifyId != UI_CARDSELECT_NOTIFY_SELECT || !n.param)
             return;
         const auto * note = static_cast<const UiCardSelectNote *>(n.param);
-        const Card * card = note->index < m_cards.Count() ? m_cards[note->index] : nullptr;
+        const UiCharCard * card = note->index < m_cards.Count() ? m_cards[note->index] : nullptr;
         UiChSelectorChoice choice = { card ? card->info.characterName : nullptr, note->value, (int32_t)note->index };
         FrameNotifyParent(m_frameId, UICH_SELECTOR_NOTIFY_CHOICE, 0, &choice);
     }
@@ -258,7 +258,7 @@ public:
     }
 
     void Render (unsigned index, unsigned target) {
-        Card & card = *m_cards[index];
+        UiCharCard & card = *m_cards[index];
         card.points.ArraySetCount(0);
         UiCharModelGetAttachPoints(card.preview, LOOK_AT_KEY, &card.points, nullptr);
         const MathVec3 look = card.points.Count() ? card.points[0] : MathVec3{ 0, 0, -60 };
@@ -327,16 +327,16 @@ public:
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer);
 };
 
-bool CSelector::Private(const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {
-    auto & s = *static_cast<CSelector *>(UiCtlInstance::Ptr(hdr));
+bool UiCharSelector::Private(const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {
+    auto & s = *static_cast<UiCharSelector *>(UiCtlInstance::Ptr(hdr));
     *answer = 0;
     const FrameId carousel = s.Carousel();
     switch (hdr.msgId) {
         case UICH_SELECTOR_MSG_ADD: {
             const auto * pair = static_cast<const UiChSlotPair *>(msg);
-            Card * card = nullptr;
+            UiCharCard * card = nullptr;
             if (pair && pair->info && pair->info->characterName[0]) {
-                card = new Card;
+                card = new UiCharCard;
                 card->info = *pair->info;
                 card->preview = pair->model;
                 if (card->preview)
@@ -405,5 +405,5 @@ uint32_t UiChSelectorBackgroundFile (unsigned region) {
 }
 
 int32_t UiChSelectorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return UiCtlInstanceProc<CSelector>(hdr, msg, result);
+    return UiCtlInstanceProc<UiCharSelector>(hdr, msg, result);
 }

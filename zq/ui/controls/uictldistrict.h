@@ -123,9 +123,9 @@ int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // notifications with the selected district (param: const UiCtlDistrict *)
 // and destroys itself after OK and Cancel.
 constexpr uint32_t UI_CTL_DISTRICT_DIALOG_STYLE_TRAVEL = 0x1000; // OK reads "travel"
-constexpr uint32_t UI_CTL_DISTRICT_DIALOG_NOTIFY_OK = 70;
-constexpr uint32_t UI_CTL_DISTRICT_DIALOG_NOTIFY_CANCEL = 71;
-constexpr uint32_t UI_CTL_DISTRICT_DIALOG_NOTIFY_CHANGED = 72;
+constexpr uint32_t UI_CTL_DISTRICT_NOTIFY_OK = 70;
+constexpr uint32_t UI_CTL_DISTRICT_NOTIFY_CANCEL = 71;
+constexpr uint32_t UI_CTL_DISTRICT_NOTIFY_CHANGED = 72;
 constexpr int32_t UI_CTL_DISTRICT_DIALOG_CHILD_OK = 0;
 constexpr int32_t UI_CTL_DISTRICT_DIALOG_CHILD_CANCEL = 1;
 constexpr int32_t UI_CTL_DISTRICT_DIALOG_CHILD_DISTRICT = 2;

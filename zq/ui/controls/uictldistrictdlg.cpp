@@ -158,7 +158,7 @@ void ShowLanguages (const Dialog * d) {
 // data outside the tables) is logged and raises nothing.
 bool Raise (const Dialog * d, uint32_t notifyId) {
     UiCtlDistrict s = Selection(d);
-    if (notifyId != UI_CTL_DISTRICT_DIALOG_NOTIFY_CANCEL && !Whole(s)) {
+    if (notifyId != UI_CTL_DISTRICT_NOTIFY_CANCEL && !Whole(s)) {
         LogMsg(2, "District dialog: no whole selection (territory %d, language %u, number %d)", s.territory, s.language, s.instance);
         return false;
     }
@@ -168,7 +168,7 @@ bool Raise (const Dialog * d, uint32_t notifyId) {
 
 void Changed (Dialog * d) {
     UpdateEnabled(d);
-    Raise(d, UI_CTL_DISTRICT_DIALOG_NOTIFY_CHANGED);
+    Raise(d, UI_CTL_DISTRICT_NOTIFY_CHANGED);
 }
 
 void DistrictsOpened (Dialog * d) {
@@ -321,14 +321,14 @@ int32_t UiCtlDistrictDialogProc (const FrameMsgHdr & hdr, void * msg, void * res
                 case UI_CTL_DISTRICT_DIALOG_CHILD_CANCEL:
                     if (note.notifyId != CTL_BTN_NOTIFY_CLICK)
                         break;
-                    if (Raise(d, note.childId == UI_CTL_DISTRICT_DIALOG_CHILD_OK ? UI_CTL_DISTRICT_DIALOG_NOTIFY_OK : UI_CTL_DISTRICT_DIALOG_NOTIFY_CANCEL) && FrameIsValid(frameId)) {
+                    if (Raise(d, note.childId == UI_CTL_DISTRICT_DIALOG_CHILD_OK ? UI_CTL_DISTRICT_NOTIFY_OK : UI_CTL_DISTRICT_NOTIFY_CANCEL) && FrameIsValid(frameId)) {
                         FrameDestroy(frameId);
                         return 0;
                     }
                     break;
                 case UI_CTL_DISTRICT_DIALOG_CHILD_DISTRICT:
                     if (note.notifyId == CTL_DROPLIST_NOTIFY_CHANGED)
-                        Raise(d, UI_CTL_DISTRICT_DIALOG_NOTIFY_CHANGED);
+                        Raise(d, UI_CTL_DISTRICT_NOTIFY_CHANGED);
                     else if (note.notifyId == CTL_DROPLIST_NOTIFY_OPENED)
                         DistrictsOpened(d);
                     break;

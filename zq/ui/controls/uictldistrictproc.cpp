@@ -223,7 +223,7 @@ void ChildNotify (Chooser * c, const FrameNotify & note) {
             Chosen(c, note.value);
     } else if (note.childId == UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG) {
         const UiCtlDistrict * d = static_cast<const UiCtlDistrict *>(note.param);
-        if (note.notifyId == UI_CTL_DISTRICT_DIALOG_NOTIFY_OK && d) {
+        if (note.notifyId == UI_CTL_DISTRICT_NOTIFY_OK && d) {
             const UiCtlDistrict chosen = *d;
             Wait(c, UI_CTL_DISTRICT_WAIT_DIALOG, false);
             if (FrameTestStyles(c->m_frame, UI_CTL_DISTRICT_STYLE_TRAVEL)) {
@@ -232,10 +232,10 @@ void ChildNotify (Chooser * c, const FrameNotify & note) {
                 UiCtlDistrict asked = Asked(chosen);
                 FrameNotifyParent(c->m_frame, UI_CTL_DISTRICT_NOTIFY_CHOSEN, 0, &asked);
             }
-        } else if (note.notifyId == UI_CTL_DISTRICT_DIALOG_NOTIFY_CANCEL) {
+        } else if (note.notifyId == UI_CTL_DISTRICT_NOTIFY_CANCEL) {
             Wait(c, UI_CTL_DISTRICT_WAIT_DIALOG, false);
             Show(c, c->m_current);
-        } else if (note.notifyId == UI_CTL_DISTRICT_DIALOG_NOTIFY_CHANGED && d) {
+        } else if (note.notifyId == UI_CTL_DISTRICT_NOTIFY_CHANGED && d) {
             Show(c, *d);
         }
     } else if (note.childId == UI_CTL_DISTRICT_CHILD_CONFIRM) {

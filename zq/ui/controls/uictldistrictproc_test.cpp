@@ -282,7 +282,7 @@ std::vector<DialogNote> & DialogNotes () {
 int32_t DialogHostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
         const FrameNotify & note = *static_cast<const FrameNotify *>(msg);
-        if (note.notifyId >= UI_CTL_DISTRICT_DIALOG_NOTIFY_OK && note.notifyId <= UI_CTL_DISTRICT_DIALOG_NOTIFY_CHANGED)
+        if (note.notifyId >= UI_CTL_DISTRICT_NOTIFY_OK && note.notifyId <= UI_CTL_DISTRICT_NOTIFY_CHANGED)
             DialogNotes().push_back({ note.notifyId, note.param ? *static_cast<const UiCtlDistrict *>(note.param) : UiCtlDistrict{} });
     }
     return FrameDefProc(hdr, msg, result);
@@ -324,7 +324,7 @@ TEST_F(DistrictDialog, WithoutAWholeSelectionOkReportsNothingAndCancelCloses) {
     EXPECT_TRUE(Alive(dialog));
     FromChild(dialog, UI_CTL_DISTRICT_DIALOG_CHILD_CANCEL, CTL_BTN_NOTIFY_CLICK);
     ASSERT_EQ(DialogNotes().size(), 1u);
-    EXPECT_EQ(DialogNotes()[0].notifyId, UI_CTL_DISTRICT_DIALOG_NOTIFY_CANCEL);
+    EXPECT_EQ(DialogNotes()[0].notifyId, UI_CTL_DISTRICT_NOTIFY_CANCEL);
     EXPECT_FALSE(Alive(dialog));
 }
 

@@ -25,7 +25,7 @@ constexpr uint32_t KEY_RIGHT = 30;
 constexpr uint32_t KEY_UP = 31;
 constexpr uint32_t TITLE_RENDER = 64;
 
-struct Place {
+struct UiCtlPlace {
     bool m_waitingForClientPosition = false;
     uint32_t m_targetId = 0;
     uint32_t m_part = 0;
@@ -38,12 +38,12 @@ struct Place {
     MathVec2 m_nudgedPos = {};
 };
 
-Place * Get (const FrameMsgHdr & hdr) {
+UiCtlPlace * Get (const FrameMsgHdr & hdr) {
     ASSERT(hdr.param && *hdr.param && "ptr");
-    return static_cast<Place *>(*hdr.param);
+    return static_cast<UiCtlPlace *>(*hdr.param);
 }
 
-FrameId Target (const Place * p) {
+FrameId Target (const UiCtlPlace * p) {
     const FrameId parent = FrameGetParent(p->m_frame);
     return parent ? FrameGetChild(parent, (int32_t)p->m_targetId) : 0;
 }
@@ -86,7 +86,7 @@ void PlaceAnchored (FrameId frameId, FrameId styleOf, const MathVec2 & pos, cons
     FrameSetRectAligned(frameId, pos, size, UiAnchorFlagsFromRect(pos, size, parentSize, noCentre));
 }
 
-void Wait (Place * p, bool waiting) {
+void Wait (UiCtlPlace * p, bool waiting) {
     if (waiting == p->m_waitingForClientPosition)
         return;
     p->m_waitingForClientPosition = waiting;
@@ -97,7 +97,7 @@ void Wait (Place * p, bool waiting) {
 }
 
 // Takes the target's place, or polls each tick until the target has a size.
-void Follow (Place * p) {
+void Follow (UiCtlPlace * p) {
     const FrameId target = Target(p);
     MathVec2 pos = {}, size = {};
     if (target)
@@ -110,7 +110,7 @@ void Follow (Place * p) {
     Wait(p, false);
 }
 
-void Save (const Place * p) {
+void Save (const UiCtlPlace * p) {
     const FrameId target = Target(p);
     if (!target)
         return;
@@ -122,7 +122,7 @@ void Save (const Place * p) {
     PrefSetWindow(p->m_pref, window);
 }
 
-void Resize (Place * p, const FrameMsgRectChanged & rect) {
+void Resize (UiCtlPlace * p, const FrameMsgRectChanged & rect) {
     const FrameId target = Target(p);
     if (p->m_waitingForClientPosition || !target)
         return;
@@ -139,7 +139,7 @@ void Resize (Place * p, const FrameMsgRectChanged & rect) {
     FrameInvalidateLayers(p->m_frame, MASK_OUTLINE);
 }
 
-bool Nudge (Place * p, uint32_t key) {
+bool Nudge (UiCtlPlace * p, uint32_t key) {
     const float step = FrameGetPixelScale();
     MathVec2 delta;
     switch (key) {
@@ -178,7 +178,7 @@ void Outline (FrameId frameId, const MathRect & rect, uint32_t color, uint32_t d
     FrameAddColorContent({ frameId, rect, color, dashes, LAYER_OUTLINE, nullptr });
 }
 
-void Draw (const Place * p, const FrameMsgUpdateContent & update) {
+void Draw (const UiCtlPlace * p, const FrameMsgUpdateContent & update) {
     const FrameId frameId = p->m_frame;
     const FrameId target = Target(p);
     if (!target)
@@ -235,7 +235,7 @@ int32_t UiCtlPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             ASSERT(hdr.param && !*hdr.param);
             const UiCtlPlaceCreate * create = *static_cast<const UiCtlPlaceCreate * const *>(msg);
             ASSERT(create);
-            Place * p = new (ALLOCZERO(sizeof(Place))) Place();
+            UiCtlPlace * p = new (ALLOCZERO(sizeof(UiCtlPlace))) UiCtlPlace();
             p->m_frame = frameId;
             p->m_targetId = create->targetId;
             p->m_pref = create->pref;
@@ -248,8 +248,8 @@ int32_t UiCtlPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         }
         case FRAME_MSG_DESTROY: {
-            Place * p = Get(hdr);
-            p->~Place();
+            UiCtlPlace * p = Get(hdr);
+            p->~UiCtlPlace();
             FREE(p);
             *hdr.param = nullptr;
             break;
@@ -273,7 +273,7 @@ int32_t UiCtlPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_NONCLIENT: {
             const FrameMsgNonclient & nc = *static_cast<const FrameMsgNonclient *>(msg);
-            Place * p = Get(hdr);
+            UiCtlPlace * p = Get(hdr);
             if (Target(p)) {
                 if (nc.clickElement)
                     FrameSetFocus(frameId);
@@ -292,7 +292,7 @@ int32_t UiCtlPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         }
         case FRAME_MSG_RECT_CHANGED: {
-            Place * p = Get(hdr);
+            UiCtlPlace * p = Get(hdr);
             if (p->m_nudged) {
                 // Laid out where the keys put it: the target is there too.
                 p->m_nudged = false;
@@ -303,19 +303,19 @@ int32_t UiCtlPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_MOVE_END:
         case FRAME_MSG_SIZE_END: {
-            Place * p = Get(hdr);
+            UiCtlPlace * p = Get(hdr);
             Follow(p);
             Save(p);
             break;
         }
         case FRAME_MSG_TICK: {
-            Place * p = Get(hdr);
+            UiCtlPlace * p = Get(hdr);
             ASSERT(p->m_waitingForClientPosition);
             Follow(p);
             break;
         }
         case UI_MSG_PREF_WINDOW_CHANGED: {
-            Place * p = Get(hdr);
+            UiCtlPlace * p = Get(hdr);
             const PrefMsgWindowChanged * changed = static_cast<const PrefMsgWindowChanged *>(msg);
             if (changed && changed->id == p->m_pref)
                 Wait(p, true);

@@ -10,7 +10,8 @@ namespace {
 using namespace uidevice;
 
 // The sex state: the state bar along the top, its two passed states
-// marked (yellow), the current one without a dot, the later three grey.
+// marked (yellow), the current one on its green highlight bar under its
+// label, the later three grey.
 TEST_F(UiOnDevice, CreationStateBarInTheSexState) {
     const auto card = [] (uint32_t color) {
         return [color] (unsigned x, unsigned y) { return x < 8 || y < 8 || x >= 120 || y >= 248 ? 0xffe0e0e0u : color; };
@@ -18,6 +19,8 @@ TEST_F(UiOnDevice, CreationStateBarInTheSexState) {
     StoreArt(0x28273, 128, 256, card(0xff3050c0u));
     StoreArt(0x28271, 128, 256, card(0xffc03040u));
     StoreArt(0x23495, 64, 64, [] (unsigned x, unsigned y) { return RingTexel(x, y, 32, 0, 0.3f, x >= 32 && y < 32 ? 0xffffd040u : 0xffa0a0a0u); });
+    // The current state's highlight bar: green, its left edge darker.
+    StoreArt(0x28248, 64, 64, [] (unsigned x, unsigned) { return x < 8 ? 0xff207020u : 0xff40c040u; });
     FrameId frame = 0;
     In([&] {
         HideRootChildren();

@@ -164,7 +164,7 @@ void Create (const FrameMsgHdr & hdr) {
     auto * c = new (MemAlloc(sizeof(DlgCustomize), 0, __FILE__, __LINE__)) DlgCustomize;
     *hdr.param = c;
     c->m_frame = hdr.frameId;
-    DlgWindowLayoutQuery query = {};
+    WindowLayoutQuery query = {};
     FrameBroadcast(UI_MSG_WINDOW_LAYOUT_QUERY, &query, nullptr);
     ListParam * list = new (MemAlloc(sizeof(ListParam), 0, __FILE__, __LINE__)) ListParam{};
     list->parent = query.parent;
@@ -248,7 +248,7 @@ int32_t DlgCustomizeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_DESTROY:
             if (DlgCustomize * c = Get(hdr)) {
-                FrameBroadcast(UI_MSG_CUSTOMIZE_END, nullptr, nullptr);
+                FrameBroadcast(UI_MSG_WINDOW_LAYOUT_CLOSED, nullptr, nullptr);
                 c->~DlgCustomize();
                 MemFree(c);
                 *hdr.param = nullptr;

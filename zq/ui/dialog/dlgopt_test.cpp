@@ -58,8 +58,8 @@ std::vector<uint32_t> & LayoutShown () {
 }
 int32_t ListenerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_CREATE)
-        FrameSubscribe(hdr.frameId, UI_MSG_CUSTOMIZE_SHOW);
-    if (hdr.msgId == UI_MSG_CUSTOMIZE_SHOW)
+        FrameSubscribe(hdr.frameId, UI_MSG_WINDOW_LAYOUT_SHOWN);
+    if (hdr.msgId == UI_MSG_WINDOW_LAYOUT_SHOWN)
         LayoutShown().push_back(static_cast<const UiMsgCustomizeShow *>(msg)->shown);
     return FrameDefProc(hdr, msg, result);
 }
@@ -502,7 +502,7 @@ int32_t GameViewDoubleProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     if (hdr.msgId == FRAME_MSG_CREATE)
         FrameSubscribe(hdr.frameId, UI_MSG_WINDOW_LAYOUT_QUERY);
     if (hdr.msgId == UI_MSG_WINDOW_LAYOUT_QUERY) {
-        auto * query = static_cast<DlgWindowLayoutQuery *>(msg);
+        auto * query = static_cast<WindowLayoutQuery *>(msg);
         *query = { s_windows, 3, s_codes, s_flags, s_prefs, FIRST_OUTLINE };
         return 0;
     }

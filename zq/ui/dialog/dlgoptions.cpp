@@ -44,7 +44,7 @@ unsigned PrefOf (FrameId frameId) {
 
 void BroadcastLayoutShown (bool shown) {
     UiMsgCustomizeShow show = { shown ? 1u : 0u };
-    FrameBroadcast(UI_MSG_CUSTOMIZE_SHOW, &show, nullptr);
+    FrameBroadcast(UI_MSG_WINDOW_LAYOUT_SHOWN, &show, nullptr);
 }
 
 void AddPages (FrameId dialog, FrameId pages) {

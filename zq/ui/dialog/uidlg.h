@@ -56,7 +56,7 @@ int32_t KeyCaptureBoxProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // DLG_OPTIONS_PREF_FRONT_END, else DLG_OPTIONS_PREF_GAME;
 // DLG_OPTIONS_STYLE_LAYOUT opens on the window-layout page. The page shown
 // last is remembered until the program ends. On creation and on every page
-// change it broadcasts UI_MSG_CUSTOMIZE_SHOW with whether the window-layout
+// change it broadcasts UI_MSG_WINDOW_LAYOUT_SHOWN with whether the window-layout
 // page shows. A stored position that lies partly outside the parent is
 // moved inside it.
 constexpr uint32_t DLG_OPTIONS_STYLE_FRONT_END = 0x1000;
@@ -94,7 +94,7 @@ void DlgOptionsResetRememberedPage ();
 constexpr uint32_t UI_MSG_WINDOW_LAYOUT_QUERY = 0x10000169;
 constexpr uint32_t DLG_WINDOW_LAYOUT_UNLISTED = 0x1;
 constexpr unsigned DLG_WINDOW_LAYOUT_WINDOWS_MAX = 64;
-struct DlgWindowLayoutQuery {
+struct WindowLayoutQuery {
     FrameId parent;
     uint32_t count;
     const uint32_t * codes;

@@ -1260,7 +1260,7 @@ TEST_F(GameViewMessages, HudElementsFollowTheirWindowPreferences) {
         EXPECT_FLOAT_EQ(placed.left, expected.left);
         EXPECT_FLOAT_EQ(placed.right, expected.right);
 
-        DlgWindowLayoutQuery query = {};
+        WindowLayoutQuery query = {};
         FrameBroadcast(UI_MSG_WINDOW_LAYOUT_QUERY, &query, nullptr);
         EXPECT_EQ(query.parent, view);
         ASSERT_EQ(query.count, table.codeCount);

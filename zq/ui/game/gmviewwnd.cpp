@@ -159,7 +159,7 @@ void OnPrefWindowChanged (FrameId view, const PrefMsgWindowChanged * changed) {
 }
 
 // The window-layout page's question: the HUD elements that take part.
-void OnWindowLayoutQuery (FrameId view, DlgWindowLayoutQuery * query) {
+void OnWindowLayoutQuery (FrameId view, WindowLayoutQuery * query) {
     if (!query)
         return;
     static uint32_t s_codes[GM_HUD_CUSTOMIZE_MAX];
@@ -437,7 +437,7 @@ bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
             OnPrefWindowChanged(view, static_cast<const PrefMsgWindowChanged *>(msg));
             return false;
         case UI_MSG_WINDOW_LAYOUT_QUERY:
-            OnWindowLayoutQuery(view, static_cast<DlgWindowLayoutQuery *>(msg));
+            OnWindowLayoutQuery(view, static_cast<WindowLayoutQuery *>(msg));
             return true;
         case UI_MSG_SCREEN_FLASH:
             if (msg)

@@ -67,11 +67,11 @@ void Tick (Reconnect & r, float seconds) {
         CtlTextSetCodedText(Child(r, UI_RECONNECT_CHILD_TIMER), r.m_countdown.Format());
 }
 
-// Until the form places them: the icon left of the message, the countdown
-// under it and the buttons at the bottom.
+// The children the form "DlgReconnect" does not place: the icon left of
+// the message, the countdown under it and the buttons at the bottom.
 void Layout (const Reconnect & r, float w, float h) {
     auto place = [&] (int32_t id, float x, float y, float cw, float ch) {
-        if (const FrameId child = Child(r, id))
+        if (const FrameId child = Child(r, id); child && !FrameHasFormControl(child))
             FrameSetRect(child, { x, y }, { cw > 0 ? cw : 0, ch > 0 ? ch : 0 });
     };
     const float bottom = GAP + BUTTON_HEIGHT + GAP;

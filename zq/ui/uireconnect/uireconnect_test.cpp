@@ -2,8 +2,10 @@
 // down; the buttons tell the parent.
 #include "zq/ui/uireconnect/uireconnect.h"
 
+#include "base/services/profile.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctltest.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "zq/ui/uireconnect/uicountdown.h"
 
@@ -109,6 +111,43 @@ TEST_F(Reconnect, ALongFrameAndTheUntimedForm) {
     const std::vector<Note> expected = { { 9, UI_RECONNECT_NOTIFY_YES, 0 }, { 9, UI_RECONNECT_NOTIFY_NO, 0 } };
     EXPECT_EQ(Notes(), expected);
     In([&] { FrameDestroy(parent); });
+}
+
+// A form that places Yes only: Yes goes where the form puts it, No stays
+// where the dialog does.
+bool ReadReconnectForm (const wchar_t path[], TArray<uint8_t> * data) {
+    if (wcscmp(path, L"forms.ini"))
+        return false;
+    const wchar_t text[] = L"\xFEFF[DlgReconnect]\r\nDefSize=420,200\r\nBtnYes=30,150,100,30,LT\r\n";
+    data->ArrayAssign(reinterpret_cast<const uint8_t *>(text), (unsigned)(sizeof(text) - sizeof(wchar_t)));
+    return true;
+}
+
+TEST_F(Reconnect, TheFormPlacesTheButtonsItNames) {
+    In([] {
+        ProfileSetFileProcs(ReadReconnectForm, nullptr);
+        FrameLoadForms(L"forms.ini");
+        ProfileSetFileProcs(nullptr, nullptr);
+    });
+    const FrameId parent = Parent();
+    const FrameId dialog = Dialog(false, parent);
+    Pass();
+    Pass();
+    In([&] {
+        auto rectOf = [&] (int32_t child) {
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(FrameGetChild(dialog, child), &pos, &size, nullptr, nullptr);
+            return std::vector<float>{ pos.x, pos.y, size.x, size.y };
+        };
+        // 150 below the top of the dialog's client area.
+        MathVec2 client = {};
+        FrameGetRects(FrameGetChild(dialog, UI_RECONNECT_CHILD_YES), nullptr, nullptr, &client, nullptr);
+        EXPECT_EQ(rectOf(UI_RECONNECT_CHILD_YES), (std::vector<float>{ 30, client.y - 180, 100, 30 }));
+        const std::vector<float> no = rectOf(UI_RECONNECT_CHILD_NO);
+        EXPECT_GT(no[0], 130);
+        FrameDestroy(parent);
+        IFrameFormsResetForTest();
+    });
 }
 
 } // namespace

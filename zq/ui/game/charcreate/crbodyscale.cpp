@@ -6,15 +6,22 @@
 #include "zq/ui/game/charcreate/crlocal.h"
 
 #include "base/rtl/exe/file.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grgeo.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uipregame.h"
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -32,16 +39,70 @@ constexpr uint32_t ART_MARKER = 0x2826F;
 constexpr uint32_t ART_OP = 7;
 constexpr uint32_t TRACK_FLAGS = 0x3e0;
 constexpr float TRACK_WIDTH = 16;
-// The track art's texels: its quad shows v 0 to 0.6933594 of 1024.
-constexpr FrameDims TRACK_ART_DIMS = { 16, 1024 };
-constexpr uint32_t TRACK_TEX_RECT[4] = { 0, 0, 16, 710 };
+// The track's quad shows the art's u 0 to 1 and v 0 to 0.6933594.
+constexpr MathVec2 TRACK_TEX_DIMS = { 1, 0.6933594f };
+constexpr uint32_t ART_THUMB = 0x2826B;
+constexpr uint32_t THUMB_LAYER_FLAGS = 0x800;
+constexpr float THUMB_SHIMMER_RATE = 5.737337f;
+constexpr float THUMB_SHIMMER_SPAN = 0.011021f;
 
 struct CrBodyScale {
     CrContext * m_context;
     FrameId m_frame;
     float m_bottom;
     float m_top;
+    HGrModel m_thumb; // the slider's thumb, once it drew one
+    float m_thumbTime;
 };
+
+struct ThumbVertex {
+    float x, y, z, u, v;
+};
+constexpr uint32_t THUMB_FVF = 0x101;
+
+// The thumb: three columns of two vertices over the rectangle (the left
+// edge, 87 units before the right edge, the right edge) in two quads of the
+// thumb art; its texture transform 0 scrolls it.
+HGrModel MakeThumb (const float r[4]) {
+    const float w = r[2] - r[0];
+    if (!(w > 0) || !(r[3] > r[1]))
+        return nullptr;
+    HGrTexture texture = GrTextureCreateFromFile(UiArtPath(ART_THUMB).chars, 0);
+    if (!texture)
+        return nullptr;
+    const uint32_t op = ART_OP, layerFlags = THUMB_LAYER_FLAGS;
+    const int32_t transform = 0;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, &transform, TRACK_FLAGS, 0);
+    HandleClose(texture);
+    const float columns[3][2] = { { r[0], 0.5f / w }, { r[0] + w - 87, 0.8300781f }, { r[2], 1 - 0.5f / w } };
+    ThumbVertex v[6];
+    for (unsigned c = 0; c < 3; ++c) {
+        v[2 * c] = { columns[c][0], r[1], 0, columns[c][1], 1.0f / 64 };
+        v[2 * c + 1] = { columns[c][0], r[3], 0, columns[c][1], 63.0f / 64 };
+    }
+    const uint16_t indices[12] = { 0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5 };
+    HGrGeoset geoset = material ? GrGeosetCreate(6, THUMB_FVF, v, 12, indices, 0) : nullptr;
+    HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(geoset);
+    HandleCloseSafe(material);
+    if (model) {
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(model, 0);
+        GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+        GrModelSetTextureTransform(model, 0);
+    }
+    return model;
+}
+
+// The thumb's shimmer: its art sways sideways.
+void Shimmer (CrBodyScale & page, float seconds) {
+    if (!page.m_thumb)
+        return;
+    page.m_thumbTime += std::isfinite(seconds) ? seconds : 0;
+    GrTransformIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, { std::sin(THUMB_SHIMMER_RATE * page.m_thumbTime) * THUMB_SHIMMER_SPAN, 0, 0 });
+    GrModelSetTextureTransform(page.m_thumb, 0);
+}
 
 MathVec2 RootSize () {
     MathVec2 pos = {}, size = {}, parent = {};
@@ -128,6 +189,25 @@ int32_t CrScaleSliderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 return 1;
             }
             break;
+        case FRAME_MSG_ADD_ELEMENT: {
+            // The page draws the track; the thumb is the page's art, handed
+            // to the page for its shimmer. It goes in the layer the slider
+            // rebuilds.
+            const FrameElement & e = *static_cast<const FrameElement *>(msg);
+            if (e.kind == CTL_SLIDER_ELEMENT_TRACK)
+                return 0;
+            if (e.kind != CTL_SLIDER_ELEMENT_THUMB)
+                break;
+            if (HGrModel thumb = MakeThumb(e.rect)) {
+                FrameAddModelContent(hdr.frameId, 1, &thumb, e.layer);
+                FrameSendMessage(FrameGetParent(hdr.frameId), CR_BODY_SCALE_MSG_SET_THUMB, HandleDuplicateAs(thumb), nullptr);
+                if (e.model)
+                    *e.model = thumb;
+                else
+                    HandleClose(thumb);
+            }
+            return 0;
+        }
         default:
             break;
     }
@@ -166,7 +246,7 @@ int32_t CrBodyScaleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     CrBodyScale * page = hdr.param ? static_cast<CrBodyScale *>(*hdr.param) : nullptr;
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
-            page = new (ALLOC(sizeof(CrBodyScale))) CrBodyScale{ static_cast<CrContext *>(*static_cast<void * const *>(msg)), hdr.frameId, 1, 1 };
+            page = new (ALLOC(sizeof(CrBodyScale))) CrBodyScale{ static_cast<CrContext *>(*static_cast<void * const *>(msg)), hdr.frameId, 1, 1, nullptr, 0 };
             *hdr.param = page;
             const FrameId label = FrameCreate(hdr.frameId, 0x24000, CHILD_LABEL, CtlTextProc, nullptr, L"Label");
             CtlTextSetCodedText(label, TextEncode(TEXT_LABEL));
@@ -188,6 +268,7 @@ int32_t CrBodyScaleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_DESTROY:
             if (page) {
+                HandleCloseSafe(page->m_thumb);
                 FREE(page);
                 *hdr.param = nullptr;
             }
@@ -203,7 +284,15 @@ int32_t CrBodyScaleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const auto & update = *static_cast<const FrameMsgUpdateContent *>(msg);
             if (update.invalidLayers & 1) {
                 const MathRect track = { update.rect.x1 - TRACK_WIDTH, update.rect.y0, update.rect.x1, update.rect.y0 + RootSize().y };
-                FrameAddArtContent(hdr.frameId, track, UiArtPath(ART_TRACK).chars, TRACK_ART_DIMS, TRACK_TEX_RECT, ART_OP, TRACK_FLAGS, 0, nullptr);
+                if (HGrTexture texture = GrTextureCreateFromFile(UiArtPath(ART_TRACK).chars, 0)) {
+                    const uint32_t op = ART_OP, layerFlags = 0;
+                    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, TRACK_FLAGS, 0);
+                    HandleClose(texture);
+                    if (material) {
+                        FrameAddMaterialContent(hdr.frameId, track, material, TRACK_TEX_DIMS, { 0, 0 }, 0, nullptr);
+                        HandleClose(material);
+                    }
+                }
             }
             break;
         }
@@ -228,7 +317,13 @@ int32_t CrBodyScaleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_PRE_DRAW:
             Track(*page);
+            if (msg)
+                Shimmer(*page, static_cast<const FrameMsgPreDraw *>(msg)->renderSeconds);
             break;
+        case CR_BODY_SCALE_MSG_SET_THUMB:
+            HandleCloseSafe(page->m_thumb);
+            page->m_thumb = static_cast<HGrModel>(msg);
+            return 0;
         case CR_MSG_APPEARANCE_CHANGED:
         case CR_MSG_SEX_CHANGED:
         case CR_MSG_PROFESSION_CHANGED:

@@ -12,6 +12,13 @@
 bool CrBodyScaleRangeShown (float bottom, float top);
 bool CrBodyScaleNeedsPlacing (float storedTop, float top, float sliderOpacity);
 
+// The page's slider: the engine's vertical slider with a thumb of the
+// page's art, 16 thick with a thumb 32 high across half the root's width;
+// it leaves the track to the page.
+int32_t CrScaleSliderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The marker beside the slider: the art grid of its file over its
 // rectangle, margins {1, 3, 1, 3}, no hit tests.
 int32_t CrSliderMarkerProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The body scale page takes the slider's thumb model (msg: a handle of
+// its own, closed with the next one or the page) for the thumb's shimmer.
+constexpr uint32_t CR_BODY_SCALE_MSG_SET_THUMB = 71;

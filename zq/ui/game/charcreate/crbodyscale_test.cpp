@@ -92,4 +92,28 @@ TEST_F(BodyScale, TheMarkerAndTheLabelTakeNoHits) {
     });
 }
 
+// The page draws the slider's track itself: the slider adds none of its
+// own.
+TEST_F(BodyScale, TheSliderLeavesTheTrackToThePage) {
+    FrameId slider = 0, plain = 0;
+    In([&] {
+        CtlSliderRange range = { -8, 7 };
+        slider = FrameCreate(UiGetRootFrame(), 0, 50, CrScaleSliderProc, &range, nullptr);
+        plain = FrameCreate(UiGetRootFrame(), CTL_SLIDER_STYLE_VERTICAL, 51, CtlSliderProc, &range, nullptr);
+        for (const FrameId f : { slider, plain })
+            FrameSetRect(f, { 0, 0 }, { 200, 300 });
+        IFrameLayoutPass();
+        IFrameContentUpdate(0);
+    });
+    In([&] {
+        MathVec2 size = {};
+        FrameGetRects(slider, nullptr, &size, nullptr, nullptr);
+        ASSERT_GT(size.y, 0);
+        EXPECT_EQ(IFrameLookup(slider)->content.m_layers[4].Count(), 0u);
+        EXPECT_EQ(IFrameLookup(plain)->content.m_layers[4].Count(), 1u) << "the engine's slider draws one";
+        FrameDestroy(slider);
+        FrameDestroy(plain);
+    });
+}
+
 } // namespace

@@ -18,14 +18,14 @@ const SexCard s_sexCards[CR_SEXES] = {
     { 0x28271, 420 },
 };
 
-class CSexPage : public UiCtlInstance {
+class CrSexPage : public UiCtlInstance {
 public:
     CrContext * m_context = nullptr;
 
     static bool Private (const FrameMsgHdr & hdr, void *, void *, int32_t *) {
         if (hdr.msgId != CR_MSG_PROFESSION_CHANGED)
             return false;
-        static_cast<CSexPage *>(UiCtlInstance::Ptr(hdr))->UpdateModels();
+        static_cast<CrSexPage *>(UiCtlInstance::Ptr(hdr))->UpdateModels();
         return true;
     }
 
@@ -66,5 +66,5 @@ public:
 } // namespace
 
 int32_t CrSexProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return UiCtlInstanceProc<CSexPage>(hdr, msg, result);
+    return UiCtlInstanceProc<CrSexPage>(hdr, msg, result);
 }

@@ -11,6 +11,11 @@
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grgeo.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtex2d.h"
+#include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
@@ -53,6 +58,46 @@ struct CrStateButton {
 };
 
 HFrameImageList s_images;
+
+constexpr uint32_t ART_HIGHLIGHT = 0x28248;
+constexpr uint32_t HIGHLIGHT_OP = 7;
+constexpr uint32_t HIGHLIGHT_FLAGS = 0x3e0;
+constexpr float HIGHLIGHT_END = 16;
+
+struct BarVertex {
+    float x, y, z, u, v;
+};
+constexpr uint32_t BAR_FVF = 0x101;
+
+// The current button's highlight bar: three quads over the button, the
+// ends the left half of the art (mirrored on the right), the middle its
+// centre column stretched under the label.
+HGrModel MakeHighlightBar (float width, float height, float labelWidth) {
+    if (!(width > 0) || !(height > 0))
+        return nullptr;
+    HGrTexture texture = GrTextureCreateFromFile(UiArtPath(ART_HIGHLIGHT).chars, 0);
+    if (!texture)
+        return nullptr;
+    const uint32_t op = HIGHLIGHT_OP, layerFlags = 0;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, HIGHLIGHT_FLAGS, 0);
+    HandleClose(texture);
+    const float columns[4][2] = { { 0, 1.0f / 64 }, { HIGHLIGHT_END, 0.5f }, { labelWidth + HIGHLIGHT_END, 0.5f }, { width, 0 } };
+    BarVertex v[8];
+    for (unsigned c = 0; c < 4; ++c) {
+        v[2 * c] = { columns[c][0], height, 0, columns[c][1], 1.0f / 64 };
+        v[2 * c + 1] = { columns[c][0], 0, 0, columns[c][1], 63.0f / 64 };
+    }
+    const uint16_t indices[18] = { 0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 4, 5, 6, 6, 5, 7 };
+    HGrGeoset geoset = material ? GrGeosetCreate(8, BAR_FVF, v, 18, indices, 0) : nullptr;
+    HGrModel model = geoset ? GrModelCreate(1, &geoset, &material, nullptr, nullptr) : nullptr;
+    HandleCloseSafe(geoset);
+    HandleCloseSafe(material);
+    if (model) {
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(model, 0);
+    }
+    return model;
+}
 
 // The camera framing of a state: the first three keep the wide framing
 // once a later state was shown.
@@ -154,7 +199,10 @@ int32_t CrStateButtonProc (const FrameMsgHdr & hdr, void * msg, void *) {
             const float x = (update.width - DOT) / 2, y = (update.height - DOT) / 2;
             const MathRect dot = { x, y, x + DOT, y + DOT };
             if (b->m_current == b->m_state) {
-                UiDrawPageBackground(hdr.frameId, update, 0);
+                if (HGrModel bar = MakeHighlightBar(update.width, update.height, LabelSize(hdr.frameId).x)) {
+                    FrameAddModelContent(hdr.frameId, 1, &bar, 0);
+                    HandleClose(bar);
+                }
                 break;
             }
             FrameAddImageContent(hdr.frameId, dot, s_images, IMAGE_DOT, 0, nullptr);
