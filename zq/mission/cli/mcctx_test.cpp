@@ -662,7 +662,7 @@ TEST_F(MissionCtx, CharacterMessages) {
     Server(McMsgValue{ MS_MSG_CHAR_RESULT, 14 });
     EXPECT_EQ(PostsOf(UI_MSG_MISSION_CHAR_RESULT)[0].words, std::vector<uint32_t>{ 14 });
     Server(McMsgValue{ MS_MSG_VALUE_92, 6 });
-    EXPECT_EQ(PostsOf(UI_MSG_MISSION_VALUE_97)[0].words, std::vector<uint32_t>{ 6 });
+    EXPECT_EQ(PostsOf(UI_MSG_CREDITS_ROLL)[0].words, std::vector<uint32_t>{ 6 });
     McMsgText122 text = Rec<McMsgText122>(MS_MSG_SERVER_TEXT);
     std::wcscpy(text.text, L"Notice");
     Server(text);

@@ -69,7 +69,7 @@ unsigned WordCount (uint32_t id) {
         case UI_MSG_MISSION_CONNECTING:
             return 3;
         case UI_MSG_MISSION_CHAR_RESULT:
-        case UI_MSG_MISSION_VALUE_97:
+        case UI_MSG_CREDITS_ROLL:
         case UI_MSG_MISSION_PROGRESS_ADDED:
         case UI_MSG_MISSION_PROGRESS_REMOVED:
         case UI_MSG_MISSION_PROGRESS_CHANGED:

@@ -186,7 +186,7 @@ unsigned OnCharResult (void *, MsgConn *, const void * record, unsigned bytes) {
 unsigned OnValue92 (void *, MsgConn *, const void * record, unsigned bytes) {
     if (auto * m = Rec<McMsgValue>(record, bytes)) {
         uint32_t payload[1] = { m->value };
-        MissionCliPost(UI_MSG_MISSION_VALUE_97, payload);
+        MissionCliPost(UI_MSG_CREDITS_ROLL, payload);
     }
     return 1;
 }

@@ -64,7 +64,7 @@ constexpr uint32_t UI_MSG_MISSION_SERVER_ASKS = 0x10000093; // none (message 0x1
 constexpr uint32_t UI_MSG_MISSION_CHAR_CREATED = 0x10000094; // MissionMsgCharCreated
 constexpr uint32_t UI_MSG_MISSION_CHAR_RESULT = 0x10000095; // {code}
 constexpr uint32_t UI_MSG_MISSION_LOAD_MAP = 0x10000096; // MissionMsgLoadMap
-constexpr uint32_t UI_MSG_MISSION_VALUE_97 = 0x10000097; // {value}
+constexpr uint32_t UI_MSG_CREDITS_ROLL = 0x10000097; // {value}
 constexpr uint32_t UI_MSG_MISSION_VALUE_98 = 0x10000098; // {0, value == 2}
 constexpr uint32_t UI_MSG_MISSION_VALUE_99 = 0x10000099; // {uint16, uint8, uint32}
 constexpr uint32_t UI_MSG_GAME_MESSAGE = 0x10000029; // MissionMsgGameMessage

@@ -39,7 +39,7 @@ TEST_F(UiOnDevice, ARechargeClockAQuarterThrough) {
     FrameId frame = 0;
     In([&] {
         GmClockInit(&s_clock, 10);
-        GmClockSet(&s_clock, 2.5f, 10);
+        GmClockSetTimes(&s_clock, 2.5f, 10);
         uidevice::HideRootChildren();
         frame = FrameCreate(UiGetRootFrame(), 0, 15, ClockProc, nullptr, L"Clock");
         FrameSetPos(frame, { 346, 218 });

@@ -66,12 +66,13 @@ bool GmHeroCommanderLowerBound (uint32_t heroId, unsigned * index);
 // a new map drops what waits.
 constexpr uint32_t PERSON_ONLINE = 0;
 constexpr uint32_t PERSON_OFFLINE = 1;
+constexpr uint32_t PERSON_NOTIFICATION_TYPES = 2;
 constexpr float PERSON_DISPATCH_SECONDS = 2.0f;
 constexpr unsigned PERSON_NOTIFICATIONS_MAX = 256;
 void PersonCreate ();
 void PersonDestroy ();
 // Drops every report still waiting (a new map, another account).
-void PersonUpdate ();
+void PersonReset ();
 void PersonTick (float seconds);
 unsigned PersonGetPendingCount ();
 void PersonNotifyFriendOnline (const wchar_t friendName[], const wchar_t characterName[]);

@@ -136,7 +136,7 @@ void GmClockTerm (GmClock * clock) {
     }
 }
 
-void GmClockSet (GmClock * clock, float elapsedSeconds, float totalSeconds) {
+void GmClockSetTimes (GmClock * clock, float elapsedSeconds, float totalSeconds) {
     if (!(elapsedSeconds <= totalSeconds))
         LogMsg(1, "Gm: recharge clock given %g of %g seconds", (double)elapsedSeconds, (double)totalSeconds);
     clock->total = totalSeconds;

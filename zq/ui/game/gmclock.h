@@ -37,7 +37,7 @@ struct GmClock {
 void GmClockInit (GmClock * clock, float totalSeconds);
 void GmClockTerm (GmClock * clock);
 // Stores the times (elapsed clamped to 0..total) and rebuilds.
-void GmClockSet (GmClock * clock, float elapsedSeconds, float totalSeconds);
+void GmClockSetTimes (GmClock * clock, float elapsedSeconds, float totalSeconds);
 // Moves the elapsed time on, at most to the total, and rebuilds; true
 // while the clock still runs.
 bool GmClockAdvance (GmClock * clock, float seconds);

@@ -51,7 +51,7 @@ TEST_F(Clock, SweepsFromTwelveClockwise) {
         };
         EXPECT_EQ(Triangles(c), full);
         // At half time the hand points down: the left half stays covered.
-        GmClockSet(&c, 5, 10);
+        GmClockSetTimes(&c, 5, 10);
         const Points half = {
             { 10, 10 },
             { 10, 0 },
@@ -65,7 +65,7 @@ TEST_F(Clock, SweepsFromTwelveClockwise) {
         };
         EXPECT_EQ(Triangles(c), half);
         // A quarter: the hand at three o'clock.
-        GmClockSet(&c, 0, 10);
+        GmClockSetTimes(&c, 0, 10);
         EXPECT_TRUE(GmClockAdvance(&c, 2.5f));
         ASSERT_EQ(c.vertexCount, 12u);
         EXPECT_FLOAT_EQ(c.points[1].x, 20);
@@ -102,7 +102,7 @@ TEST_F(Clock, TimesFromTheServerThatMakeNoSenseDrawNothing) {
             GmClock c;
             GmClockInit(&c, 10);
             HGrModel model = GmClockCreateModel(&c, SQUARE);
-            GmClockSet(&c, k.elapsed, k.total);
+            GmClockSetTimes(&c, k.elapsed, k.total);
             EXPECT_EQ(c.vertexCount, k.vertices);
             EXPECT_EQ(c.elapsed, k.kept);
             if (k.vertices == 0) {

@@ -80,7 +80,7 @@ void GmContextUpdate () {
     GuildContextUpdate();
     HelpGuideUpdate();
     ObserveContextUpdate();
-    PersonUpdate();
+    PersonReset();
     ASSERT(s_context);
     Reset(*s_context);
 }

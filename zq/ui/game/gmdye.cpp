@@ -210,7 +210,7 @@ int32_t PreviewMessage (Preview * p, const FrameMsgHdr & hdr, void * msg, void *
 
 // The window.
 
-struct Dye {
+struct GmDyeInstance {
     FrameId frame;
     uint32_t mix;
     uint32_t dyeId[GM_DYE_SLOTS];
@@ -218,16 +218,16 @@ struct Dye {
     uint32_t warning;
 };
 
-FrameId Child (const Dye & d, int32_t id) {
+FrameId Child (const GmDyeInstance & d, int32_t id) {
     return FrameGetChild(d.frame, id);
 }
 
-void BuildMix (Dye * d) {
+void BuildMix (GmDyeInstance * d) {
     d->mix = GmDyeBuildMix(d->dyeId);
     FrameSendMessage(Child(*d, GM_DYE_CHILD_PREVIEW), GM_DYE_PREVIEW_MSG_SET_MIX, Word(d->mix), nullptr);
 }
 
-void Check (Dye * d) {
+void Check (GmDyeInstance * d) {
     d->warning = GmDyeCheck(d->dyeId, d->mix, d->itemId);
     const FrameId warning = Child(*d, GM_DYE_CHILD_WARNING);
     if (d->warning)
@@ -236,7 +236,7 @@ void Check (Dye * d) {
     FrameEnable(Child(*d, GM_DYE_CHILD_APPLY), d->warning == 0);
 }
 
-void OnSlot (Dye * d, unsigned index, uint32_t dye) {
+void OnSlot (GmDyeInstance * d, unsigned index, uint32_t dye) {
     if (d->dyeId[index] == dye)
         return;
     if (dye) {
@@ -260,7 +260,7 @@ void OnSlot (Dye * d, unsigned index, uint32_t dye) {
     Check(d);
 }
 
-void Apply (Dye * d) {
+void Apply (GmDyeInstance * d) {
     if (d->warning)
         return;
     uint32_t ids[GM_DYE_SLOTS];
@@ -273,7 +273,7 @@ void Apply (Dye * d) {
     FrameDestroy(d->frame);
 }
 
-void Layout (const Dye & d, const FrameMsgLayout & layout) {
+void Layout (const GmDyeInstance & d, const FrameMsgLayout & layout) {
     MathRect m = { 0, 0, layout.width, layout.height };
     for (const int32_t id : { GM_DYE_CHILD_CANCEL, GM_DYE_CHILD_APPLY })
         if (const FrameId b = Child(d, id)) {
@@ -306,7 +306,7 @@ void Layout (const Dye & d, const FrameMsgLayout & layout) {
     }
 }
 
-void Create (Dye * d, const GmDyeCreate & create) {
+void Create (GmDyeInstance * d, const GmDyeCreate & create) {
     TArray<wchar_t> label;
     TextEncodeTo(&label, GM_DYE_TEXT_APPLY);
     FrameCreate(d->frame, 0x20000, GM_DYE_CHILD_APPLY, UiCtlBtnProc, label.Ptr(), L"Apply");
@@ -424,12 +424,12 @@ int32_t GmDyeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     }
     if (!hdr.param)
         return FrameDefProc(hdr, msg, result);
-    auto * d = static_cast<Dye *>(*hdr.param);
+    auto * d = static_cast<GmDyeInstance *>(*hdr.param);
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
             ASSERT(!d);
             const auto * create = msg ? static_cast<const GmDyeCreate *>(*static_cast<void **>(msg)) : nullptr;
-            d = new Dye{ hdr.frameId, 0, { 0, 0, 0, 0 }, 0, 0 };
+            d = new GmDyeInstance{ hdr.frameId, 0, { 0, 0, 0, 0 }, 0, 0 };
             *hdr.param = d;
             Create(d, create ? *create : GmDyeCreate{ 0, 0 });
             break;

@@ -200,7 +200,7 @@ int32_t NameClassProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 }
 
 // The rename dialog's record.
-struct RenameInstance {
+struct GmFriendRenameInstance {
     FrameId frame;
     uint32_t friendId;
     uint32_t guid[4];
@@ -606,11 +606,11 @@ int32_t GmFriendsStatusProc (const FrameMsgHdr & hdr, void * msg, void * result)
 
 namespace {
 
-FrameId RenameChild (const RenameInstance * r, int32_t id) {
+FrameId RenameChild (const GmFriendRenameInstance * r, int32_t id) {
     return FrameGetChild(r->frame, id);
 }
 
-void ShowError (RenameInstance * r, bool show) {
+void ShowError (GmFriendRenameInstance * r, bool show) {
     if (r->errorShown != show) {
         r->errorShown = show;
         FrameShow(RenameChild(r, FRIEND_RENAME_CHILD_ERROR), show);
@@ -618,13 +618,13 @@ void ShowError (RenameInstance * r, bool show) {
     }
 }
 
-void SetError (RenameInstance * r, const wchar_t coded[]) {
+void SetError (GmFriendRenameInstance * r, const wchar_t coded[]) {
     CtlTextSetCodedText(RenameChild(r, FRIEND_RENAME_CHILD_ERROR), coded);
     r->errorShown = false;
     ShowError(r, true);
 }
 
-void CheckName (RenameInstance * r) {
+void CheckName (GmFriendRenameInstance * r) {
     const FrameId box = RenameChild(r, FRIEND_RENAME_CHILD_NEW);
     wchar_t typed[FRIEND_NAME_CHARS + 1];
     CtlEditGetText(box, FRIEND_NAME_CHARS + 1, typed);
@@ -657,7 +657,7 @@ void CheckName (RenameInstance * r) {
     SetError(r, coded.Ptr());
 }
 
-void Layout (const RenameInstance * r, float width, float height) {
+void Layout (const GmFriendRenameInstance * r, float width, float height) {
     // From the top: the texts and boxes, the error (when shown); the
     // buttons' row at the bottom.
     float top = 0;
@@ -692,7 +692,7 @@ void Layout (const RenameInstance * r, float width, float height) {
 } // namespace
 
 int32_t GmFriendRenameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    RenameInstance * r = hdr.param ? static_cast<RenameInstance *>(*hdr.param) : nullptr;
+    GmFriendRenameInstance * r = hdr.param ? static_cast<GmFriendRenameInstance *>(*hdr.param) : nullptr;
     const FrameId frame = hdr.frameId;
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_QUERY:
@@ -702,7 +702,7 @@ int32_t GmFriendRenameProc (const FrameMsgHdr & hdr, void * msg, void * result) 
         case FRAME_MSG_CREATE: {
             const FriendEntry * entry = msg ? *static_cast<const FriendEntry * const *>(msg) : nullptr;
             ASSERT(hdr.param && !r);
-            r = new RenameInstance{ frame, 0, {}, {}, {}, false, false, false };
+            r = new GmFriendRenameInstance{ frame, 0, {}, {}, {}, false, false, false };
             *hdr.param = r;
             if (entry) {
                 r->friendId = entry->friendId;

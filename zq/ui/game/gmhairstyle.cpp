@@ -284,7 +284,7 @@ int32_t PreviewMessage (Preview * p, const FrameMsgHdr & hdr, void * msg, void *
 
 // The window.
 
-struct Stylist {
+struct GmHairStyleInstance {
     FrameId frame = 0;
     uint32_t own = 0;
     bool valid = false;
@@ -293,18 +293,18 @@ struct Stylist {
     GmHairChoices largest = { -1, -1, -1, -1, GM_HAIR_HEIGHT_MAX };
 };
 
-FrameId Child (const Stylist & s, int32_t id) {
+FrameId Child (const GmHairStyleInstance & s, int32_t id) {
     return FrameGetChild(s.frame, id);
 }
 
 unsigned Profession (uint32_t word) {
     return (unsigned)CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, word);
 }
-unsigned EffectiveSex (const Stylist & s) {
+unsigned EffectiveSex (const GmHairStyleInstance & s) {
     return (unsigned)CharCliAppearanceUnpack(CHAR_APPEARANCE_SEX, s.own) ^ (s.sexChange ? 1u : 0u);
 }
 
-void ComputeLimits (Stylist * s) {
+void ComputeLimits (GmHairStyleInstance * s) {
     const unsigned profession = Profession(s->own), sex = EffectiveSex(*s);
     const bool known = profession >= PROFESSION_FIRST && profession <= PROFESSION_LAST;
     s->largest.face = (int32_t)GmHairChoiceCount(CHAR_APPEARANCE_FACE, profession, sex) - 1;
@@ -325,25 +325,25 @@ void ComputeLimits (Stylist * s) {
         FrameSendMessage(Child(*s, p.id), GM_HAIR_PICKER_MSG_LARGEST, Word((uint32_t)p.largest), nullptr);
 }
 
-void SetChoice (Stylist * s, int32_t * chosen, int32_t largest, int32_t index, uint32_t previewMsg, int32_t pickerId) {
+void SetChoice (GmHairStyleInstance * s, int32_t * chosen, int32_t largest, int32_t index, uint32_t previewMsg, int32_t pickerId) {
     *chosen = GmHairWrap(index, largest);
     FrameSendMessage(Child(*s, GM_HAIR_CHILD_PREVIEW), previewMsg, Word((uint32_t)*chosen), nullptr);
     FrameSendMessage(Child(*s, pickerId), GM_HAIR_PICKER_MSG_SELECT, Word((uint32_t)*chosen), nullptr);
 }
 
-void GmHairSetFace (Stylist * s, int32_t i) {
+void GmHairSetFace (GmHairStyleInstance * s, int32_t i) {
     SetChoice(s, &s->chosen.face, s->largest.face, i, GM_HAIR_PREVIEW_MSG_FACE, GM_HAIR_CHILD_FACE_PICKER);
 }
-void GmHairSetHairColor (Stylist * s, int32_t i) {
+void GmHairSetHairColor (GmHairStyleInstance * s, int32_t i) {
     SetChoice(s, &s->chosen.hairColor, s->largest.hairColor, i, GM_HAIR_PREVIEW_MSG_HAIR_COLOR, GM_HAIR_CHILD_COLOR_PICKER);
 }
-void GmHairSetHairStyle (Stylist * s, int32_t i) {
+void GmHairSetHairStyle (GmHairStyleInstance * s, int32_t i) {
     SetChoice(s, &s->chosen.hairStyle, s->largest.hairStyle, i, GM_HAIR_PREVIEW_MSG_HAIR_STYLE, GM_HAIR_CHILD_STYLE_PICKER);
 }
-void GmHairSetSkinColor (Stylist * s, int32_t i) {
+void GmHairSetSkinColor (GmHairStyleInstance * s, int32_t i) {
     SetChoice(s, &s->chosen.skinColor, s->largest.skinColor, i, GM_HAIR_PREVIEW_MSG_SKIN_COLOR, GM_HAIR_CHILD_SKIN_PICKER);
 }
-void GmHairSetHeight (Stylist * s, int32_t i) {
+void GmHairSetHeight (GmHairStyleInstance * s, int32_t i) {
     const int32_t height = GmHairWrap(i, GM_HAIR_HEIGHT_MAX);
     if (height == s->chosen.height)
         return;
@@ -352,7 +352,7 @@ void GmHairSetHeight (Stylist * s, int32_t i) {
     CtlSliderSetValue(Child(*s, GM_HAIR_CHILD_SLIDER), height);
 }
 
-bool IsChanged (const Stylist & s) {
+bool IsChanged (const GmHairStyleInstance & s) {
     if (!s.valid)
         return false;
     if (s.sexChange)
@@ -360,7 +360,7 @@ bool IsChanged (const Stylist & s) {
     return s.chosen.face != CharCliAppearanceUnpack(CHAR_APPEARANCE_FACE, s.own) || s.chosen.hairColor != CharCliAppearanceUnpack(CHAR_APPEARANCE_HAIR_COLOR, s.own) || s.chosen.hairStyle != CharCliAppearanceUnpack(CHAR_APPEARANCE_HAIR_STYLE, s.own) || s.chosen.skinColor != CharCliAppearanceUnpack(CHAR_APPEARANCE_SKIN_COLOR, s.own) || s.chosen.height != HeightOfSlot(CharCliAppearanceUnpack(CHAR_APPEARANCE_HEIGHT, s.own));
 }
 
-void UpdateCost (Stylist * s) {
+void UpdateCost (GmHairStyleInstance * s) {
     const bool changed = IsChanged(*s);
     const FrameId cost = Child(*s, GM_HAIR_CHILD_COST);
     FrameShow(cost, changed);
@@ -370,7 +370,7 @@ void UpdateCost (Stylist * s) {
     FrameInvalidateLayout(s->frame);
 }
 
-void SetAll (Stylist * s, const GmHairChoices & c) {
+void SetAll (GmHairStyleInstance * s, const GmHairChoices & c) {
     GmHairSetHairStyle(s, c.hairStyle);
     GmHairSetHairColor(s, c.hairColor);
     GmHairSetFace(s, c.face);
@@ -378,11 +378,11 @@ void SetAll (Stylist * s, const GmHairChoices & c) {
     GmHairSetHeight(s, c.height);
 }
 
-uint32_t PickerBase (const Stylist & s) {
+uint32_t PickerBase (const GmHairStyleInstance & s) {
     return SetSlot(SetSlot(s.own, CHAR_APPEARANCE_SEX, (int32_t)EffectiveSex(s)), CHAR_APPEARANCE_HEIGHT, 0);
 }
 
-void Random (Stylist * s) {
+void Random (GmHairStyleInstance * s) {
     if (!s->valid)
         return;
     const unsigned profession = Profession(s->own), sex = EffectiveSex(*s);
@@ -397,7 +397,7 @@ void Random (Stylist * s) {
     GmHairSetSkinColor(s, draw(CHAR_APPEARANCE_SKIN_COLOR));
 }
 
-void ToggleSex (Stylist * s) {
+void ToggleSex (GmHairStyleInstance * s) {
     s->sexChange = CtlBtnIsChecked(Child(*s, GM_HAIR_CHILD_SEX));
     FrameSendMessage(Child(*s, GM_HAIR_CHILD_PREVIEW), GM_HAIR_PREVIEW_MSG_SEX_CHANGE, Word(s->sexChange), nullptr);
     ComputeLimits(s);
@@ -410,7 +410,7 @@ void ToggleSex (Stylist * s) {
         FrameSendMessage(Child(*s, id), GM_HAIR_PICKER_MSG_BASE, Word(base), nullptr);
 }
 
-void ShowConfirmation (Stylist * s) {
+void ShowConfirmation (GmHairStyleInstance * s) {
     if (Child(*s, GM_HAIR_CHILD_CONFIRM))
         return;
     const wchar_t * text = TextEncode(s->sexChange ? GM_HAIR_TEXT_CONFIRM_SEX : GM_HAIR_TEXT_CONFIRM);
@@ -422,13 +422,13 @@ void ShowConfirmation (Stylist * s) {
     FrameSendMessage(box, DLG_MSG_MSG_SET_NO_TEXT, const_cast<wchar_t *>(TextEncode(TEXT_NO)), nullptr);
 }
 
-void Send (Stylist * s) {
+void Send (GmHairStyleInstance * s) {
     CharCliSendAppearanceChange(GmHairComposeAppearance(s->own, s->chosen, s->sexChange));
     UiPlaySound(UiArtPath(SOUND_APPLY).chars);
     FrameDestroy(s->frame);
 }
 
-void Layout (const Stylist & s, const FrameMsgLayout & layout) {
+void Layout (const GmHairStyleInstance & s, const FrameMsgLayout & layout) {
     const float h = FrameGetTextHeight(s.frame);
     MathRect m = { 0, 0, layout.width, layout.height };
     // Buttons along the bottom: Random on the left, Cancel and Apply right.
@@ -496,7 +496,7 @@ FrameId Button (FrameId parent, uint32_t style, int32_t id, uint32_t textId, con
     return FrameCreate(parent, style, id, UiCtlBtnProc, label.Ptr(), name);
 }
 
-void Create (Stylist * s, const GmHairStyleCreate * create) {
+void Create (GmHairStyleInstance * s, const GmHairStyleCreate * create) {
     Button(s->frame, CHECKBOX_STYLE, GM_HAIR_CHILD_SEX, TEXT_SEX, L"CheckboxGender");
     Button(s->frame, CHECKBOX_STYLE, GM_HAIR_CHILD_HEADGEAR, TEXT_HEADGEAR, L"CheckboxHelm");
     Button(s->frame, BUTTON_STYLE, GM_HAIR_CHILD_APPLY, TEXT_APPLY, L"Apply");
@@ -562,7 +562,7 @@ void Create (Stylist * s, const GmHairStyleCreate * create) {
     FrameInvalidateLayout(s->frame);
 }
 
-void OnChildNotify (Stylist * s, const FrameNotify & n) {
+void OnChildNotify (GmHairStyleInstance * s, const FrameNotify & n) {
     switch (n.childId) {
         case GM_HAIR_CHILD_APPLY:
             if (n.notifyId != CTL_BTN_NOTIFY_CLICK)
@@ -693,12 +693,12 @@ int32_t GmHairStyleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     }
     if (!hdr.param)
         return FrameDefProc(hdr, msg, result);
-    auto * s = static_cast<Stylist *>(*hdr.param);
+    auto * s = static_cast<GmHairStyleInstance *>(*hdr.param);
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
             ASSERT(!s);
             const auto * create = msg ? static_cast<const GmHairStyleCreate *>(*static_cast<void **>(msg)) : nullptr;
-            s = new Stylist();
+            s = new GmHairStyleInstance();
             s->frame = hdr.frameId;
             *hdr.param = s;
             Create(s, create);

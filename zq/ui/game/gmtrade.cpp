@@ -54,7 +54,7 @@ void * Word (uint32_t w) {
     return reinterpret_cast<void *>((uintptr_t)w);
 }
 
-struct Trade {
+struct GmTradeInstance {
     FrameId frame;
     uint32_t partnerFlags;
     uint32_t partnerCount;
@@ -64,17 +64,17 @@ struct Trade {
     uint32_t transaction;
 };
 
-FrameId Child (const Trade & t, int32_t id) {
+FrameId Child (const GmTradeInstance & t, int32_t id) {
     return FrameGetChild(t.frame, id);
 }
 
 // The partner's name as a coded literal.
-std::wstring PartnerName (const Trade & t) {
+std::wstring PartnerName (const GmTradeInstance & t) {
     const wchar_t * name = CharCliPlayerGetName(t.partner);
     return TextEncodeFormat(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name ? name : L"", 0);
 }
 
-void SetPartnerAccount (const Trade & t, bool set) {
+void SetPartnerAccount (const GmTradeInstance & t, bool set) {
     TradeCliSetPartnerName(set ? CharCliPlayerGetAccountName(t.partner) : nullptr);
 }
 
@@ -108,19 +108,19 @@ std::wstring OfferList (uint32_t gold, unsigned count, const TradeItem * items) 
     return first ? std::wstring() : std::wstring(list.Ptr());
 }
 
-bool PastPrompt (const Trade & t) {
+bool PastPrompt (const GmTradeInstance & t) {
     return t.state != TRADE_STATE_NONE;
 }
 
-bool PartnerSubmitted (const Trade & t) {
+bool PartnerSubmitted (const GmTradeInstance & t) {
     return (t.partnerFlags & PARTNER_SUBMITTED) != 0;
 }
 
-void EnableAccept (const Trade & t) {
+void EnableAccept (const GmTradeInstance & t) {
     FrameEnable(Child(t, GM_TRADE_CHILD_ACCEPT), t.state == TRADE_STATE_SUBMITTED && PartnerSubmitted(t));
 }
 
-void RefreshStatus (const Trade & t) {
+void RefreshStatus (const GmTradeInstance & t) {
     const FrameId status = Child(t, GM_TRADE_CHILD_PARTNER_MODIFYING);
     if (!status)
         return;
@@ -129,7 +129,7 @@ void RefreshStatus (const Trade & t) {
     CtlTextSetCodedText(status, TextEncodeFormat(text, TEXT_PARAM_CODED_FIRST, name.c_str(), TEXT_PARAM_NUMBER_FIRST, t.partnerCount, 0));
 }
 
-void RefreshPartner (const Trade & t) {
+void RefreshPartner (const GmTradeInstance & t) {
     if (!PastPrompt(t))
         return;
     const bool submitted = PartnerSubmitted(t);
@@ -152,16 +152,16 @@ void RefreshPartner (const Trade & t) {
     FrameInvalidateLayout(t.frame);
 }
 
-FrameId Text (const Trade & t, uint32_t style, int32_t id, const wchar_t coded[], const wchar_t name[]) {
+FrameId Text (const GmTradeInstance & t, uint32_t style, int32_t id, const wchar_t coded[], const wchar_t name[]) {
     return FrameCreate(t.frame, style, id, CtlTextProc, const_cast<wchar_t *>(coded), name);
 }
-FrameId Button (const Trade & t, uint32_t style, int32_t id, uint32_t text, const wchar_t name[]) {
+FrameId Button (const GmTradeInstance & t, uint32_t style, int32_t id, uint32_t text, const wchar_t name[]) {
     TArray<wchar_t> label;
     TextEncodeTo(&label, text);
     return FrameCreate(t.frame, style, id, UiCtlBtnProc, label.Ptr(), name);
 }
 
-void CreatePrompt (const Trade & t) {
+void CreatePrompt (const GmTradeInstance & t) {
     const std::wstring name = PartnerName(t);
     TArray<wchar_t> prompt;
     TextEncodeFormatTo(&prompt, GM_TRADE_TEXT_PROMPT, TEXT_PARAM_CODED_FIRST, name.c_str(), 0);
@@ -170,7 +170,7 @@ void CreatePrompt (const Trade & t) {
     Button(t, 0x20300, GM_TRADE_CHILD_DECLINE, TEXT_DECLINE, L"BtnDecline");
 }
 
-void CreateOffer (const Trade & t) {
+void CreateOffer (const GmTradeInstance & t) {
     const std::wstring name = PartnerName(t);
     Button(t, 0x20300, GM_TRADE_CHILD_MODIFY, GM_TRADE_TEXT_SUBMIT_OFFER, L"BtnModify");
     Button(t, 0x20300, GM_TRADE_CHILD_CANCEL, TEXT_CANCEL, L"BtnCancel");
@@ -194,7 +194,7 @@ void CreateOffer (const Trade & t) {
     FrameCreate(t.frame, 0x300, GM_TRADE_CHILD_CART_PLAYER, GmTradeCartProc, nullptr, L"CartPlayer");
 }
 
-void OpenView (Trade * t) {
+void OpenView (GmTradeInstance * t) {
     if (t->state != TRADE_STATE_NONE)
         return;
     t->state = TRADE_STATE_COMPOSING;
@@ -211,7 +211,7 @@ void OpenView (Trade * t) {
     FrameNotifyParent(t->frame, GM_TRADE_NOTIFY_VIEW_OPENED, 0, nullptr);
 }
 
-void SetControls (const Trade & t, bool enabled) {
+void SetControls (const GmTradeInstance & t, bool enabled) {
     if (!PastPrompt(t)) {
         FrameEnable(Child(t, GM_TRADE_CHILD_VIEW), enabled);
         FrameEnable(Child(t, GM_TRADE_CHILD_DECLINE), enabled);
@@ -238,7 +238,7 @@ void SetControls (const Trade & t, bool enabled) {
 
 // A request the trade client refuses keeps the state; the controls stay
 // usable.
-bool Start (Trade * t, uint32_t transaction, bool sent) {
+bool Start (GmTradeInstance * t, uint32_t transaction, bool sent) {
     if (!sent) {
         LogMsg(1, "GmTrade: transaction %u not started: the trade client refused it", transaction);
         SetControls(*t, true);
@@ -249,9 +249,9 @@ bool Start (Trade * t, uint32_t transaction, bool sent) {
     return true;
 }
 
-void RunQueue (Trade * t);
+void RunQueue (GmTradeInstance * t);
 
-void Close (Trade * t) {
+void Close (GmTradeInstance * t) {
     if (PastPrompt(*t)) {
         SetPartnerAccount(*t, false);
         FrameNotifyParent(t->frame, GM_TRADE_NOTIFY_ENDED, 0, nullptr);
@@ -261,7 +261,7 @@ void Close (Trade * t) {
     UiPlaySound(UiArtPath(SOUND_ENDED).chars);
 }
 
-void Finish (Trade * t, bool success) {
+void Finish (GmTradeInstance * t, bool success) {
     if (t->transaction == TRADE_TRANSACT_NONE)
         return;
     switch (t->transaction) {
@@ -302,7 +302,7 @@ void Finish (Trade * t, bool success) {
         SetControls(*t, true);
 }
 
-void RunQueue (Trade * t) {
+void RunQueue (GmTradeInstance * t) {
     if (t->transaction != TRADE_TRANSACT_NONE || TradeCliIsRequestPending() || !t->revokeQueue.Count())
         return;
     switch (t->state) {
@@ -333,7 +333,7 @@ void RunQueue (Trade * t) {
     }
 }
 
-void Enqueue (Trade * t, uint32_t entry) {
+void Enqueue (GmTradeInstance * t, uint32_t entry) {
     if (t->revokeQueue.Count() >= REVOKE_QUEUE_MAX) {
         LogMsg(1, "GmTrade: take-back of %u dropped: %u entries wait", entry, REVOKE_QUEUE_MAX);
         return;
@@ -342,7 +342,7 @@ void Enqueue (Trade * t, uint32_t entry) {
     RunQueue(t);
 }
 
-void Accept (Trade * t) {
+void Accept (GmTradeInstance * t) {
     uint32_t gold = 0;
     unsigned count = 0;
     const TradeItem * items = nullptr;
@@ -390,7 +390,7 @@ void Accept (Trade * t) {
     FrameSendMessage(box, DLG_MSG_MSG_SET_NO_TEXT, const_cast<wchar_t *>(TextEncode(TEXT_NO)), nullptr);
 }
 
-void OnCloseQuery (Trade * t, uint32_t * veto) {
+void OnCloseQuery (GmTradeInstance * t, uint32_t * veto) {
     if (veto)
         *veto = 1;
     if (t->transaction != TRADE_TRANSACT_NONE || TradeCliIsRequestPending())
@@ -404,7 +404,7 @@ void OnCloseQuery (Trade * t, uint32_t * veto) {
     Start(t, TRADE_TRANSACT_CANCEL, TradeCliRequestCancel());
 }
 
-void OnChild (Trade * t, const FrameNotify & n) {
+void OnChild (GmTradeInstance * t, const FrameNotify & n) {
     switch (n.childId) {
         case GM_TRADE_CHILD_MODIFY:
             if (n.notifyId != CLICK || TradeCliIsRequestPending() || t->transaction)
@@ -464,7 +464,7 @@ void OnChild (Trade * t, const FrameNotify & n) {
     }
 }
 
-void OnCompleted (Trade * t) {
+void OnCompleted (GmTradeInstance * t) {
     const std::wstring name = PartnerName(*t);
     uint32_t gold = 0;
     unsigned count = 0;
@@ -484,7 +484,7 @@ void OnCompleted (Trade * t) {
 }
 
 // Handles a broadcast; false when the window is gone.
-bool OnBroadcast (Trade * t, uint32_t msgId, const void * msg) {
+bool OnBroadcast (GmTradeInstance * t, uint32_t msgId, const void * msg) {
     switch (msgId) {
         case UI_MSG_TRADE_CANCELLED:
             Close(t);
@@ -544,7 +544,7 @@ bool IsTradeBroadcast (uint32_t msgId) {
 // Layout: blocks from the top with half a text line between them, the
 // buttons along the bottom from the right.
 
-float PlaceButtons (const Trade & t, const int32_t * ids, unsigned count, MathRect m, bool measure, float * width) {
+float PlaceButtons (const GmTradeInstance & t, const int32_t * ids, unsigned count, MathRect m, bool measure, float * width) {
     float row = 0;
     for (unsigned i = 0; i < count; ++i) {
         const FrameId b = Child(t, ids[i]);
@@ -578,7 +578,7 @@ float Block (FrameId child, MathRect * m, bool measure, float * width) {
     return size.y;
 }
 
-float Row (const Trade & t, int32_t left, int32_t right, MathRect * m, bool measure, float * width) {
+float Row (const GmTradeInstance & t, int32_t left, int32_t right, MathRect * m, bool measure, float * width) {
     float row = 0, w = 0, rightWidth = 0;
     MathVec2 sizes[2] = {};
     const int32_t ids[2] = { right, left };
@@ -610,7 +610,7 @@ float Row (const Trade & t, int32_t left, int32_t right, MathRect * m, bool meas
     return row;
 }
 
-MathVec2 Arrange (const Trade & t, float width, float height, bool measure) {
+MathVec2 Arrange (const GmTradeInstance & t, float width, float height, bool measure) {
     const float gap = FrameGetTextHeight(t.frame) / 2;
     MathRect m = { 0, 0, width, height };
     float used = 0, wide = 0;
@@ -643,7 +643,7 @@ MathVec2 Arrange (const Trade & t, float width, float height, bool measure) {
     return { wide > buttonsWidth ? wide : buttonsWidth, used };
 }
 
-void Create (Trade * t, const GmTradeCreate & create) {
+void Create (GmTradeInstance * t, const GmTradeCreate & create) {
     for (const uint32_t id : { UI_MSG_TRADE_CANCELLED, UI_MSG_TRADE_PARTNER_GOLD, UI_MSG_TRADE_ENDED, UI_MSG_TRADE_6, UI_MSG_TRADE_PARTNER_CLEARED, UI_MSG_TRADE_STATUS_3, UI_MSG_TRADE_COUNT, UI_MSG_TRADE_REFUSED, UI_MSG_TRADE_GRANTED })
         FrameSubscribe(t->frame, id);
     if (create.incoming) {
@@ -670,12 +670,12 @@ int32_t GmTradeProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     }
     if (!hdr.param)
         return FrameDefProc(hdr, msg, result);
-    auto * t = static_cast<Trade *>(*hdr.param);
+    auto * t = static_cast<GmTradeInstance *>(*hdr.param);
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
             ASSERT(!t);
             const auto * create = msg ? static_cast<const GmTradeCreate *>(*static_cast<void **>(msg)) : nullptr;
-            t = new Trade{ hdr.frameId, 0, 0, create ? create->partner : 0, TArray<uint32_t>(), TRADE_STATE_NONE, TRADE_TRANSACT_NONE };
+            t = new GmTradeInstance{ hdr.frameId, 0, 0, create ? create->partner : 0, TArray<uint32_t>(), TRADE_STATE_NONE, TRADE_TRANSACT_NONE };
             *hdr.param = t;
             if (!create)
                 LogMsg(1, "GmTrade: opened without a partner");

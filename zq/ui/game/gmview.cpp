@@ -856,7 +856,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             std::memset(s_hideMask, 0, sizeof(s_hideMask));
             // A new map: the presence reports of the last one are dropped.
             if (GmContextExists())
-                PersonUpdate();
+                PersonReset();
             StartAgentView();
             AgentTextInit();
             for (uint32_t msgId : FLOATER_MESSAGES)
@@ -913,7 +913,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(view, UI_MSG_DIALOG_MOVED);
             FrameSubscribe(view, UI_MSG_NPC_INTERACT);
             FrameSubscribe(view, UI_MSG_FEAT_BOARD_OPEN);
-            FrameSubscribe(view, UI_MSG_MISSION_VALUE_97);
+            FrameSubscribe(view, UI_MSG_CREDITS_ROLL);
             FrameSubscribe(view, UI_MSG_CREDITS_OPEN);
             FrameSubscribe(view, UI_MSG_BOOK_OPEN);
             FrameSubscribe(view, UI_MSG_VENDOR_SERVICE);
@@ -1099,7 +1099,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case UI_MSG_ACCOUNT_UNLOCK_ADDED:
             (void)GmViewQueueUnlockBlurb(view, hdr.msgId, msg);
             return 0;
-        case UI_MSG_MISSION_VALUE_97:
+        case UI_MSG_CREDITS_ROLL:
             // The server rolls a chapter's credits over the view.
             if (msg && !FrameGetChild(view, CONTROL_CREDITS_ROLL)) {
                 const FrameId roll = FrameCreate(view, 0x80, CONTROL_CREDITS_ROLL, CreditsProc, nullptr, nullptr);

@@ -251,7 +251,7 @@ TEST_F(GameView, PresenceReportsAndWhispersReachTheirModules) {
         Map(1, false);
         const FrameId view = Create();
         ASSERT_TRUE(GmContextExists());
-        PersonUpdate();
+        PersonReset();
         FriendEntry pal = {};
         pal.category = FRIEND_CATEGORY_FRIEND;
         pal.status = 1;
@@ -271,7 +271,7 @@ TEST_F(GameView, PresenceReportsAndWhispersReachTheirModules) {
         pal.category = FRIEND_CATEGORY_FRIEND;
         FrameBroadcast(UI_MSG_FRIEND_CHANGED, &away, nullptr);
         EXPECT_EQ(PersonGetPendingCount(), 2u);
-        PersonUpdate();
+        PersonReset();
         UiMsgWhisperTo whisper = { L"Ann" };
         FrameBroadcast(UI_MSG_WHISPER_TO, &whisper, nullptr);
         const FrameId name = FrameGetChild(FrameGetChild(view, 12), CHAT_CHILD_NAME);

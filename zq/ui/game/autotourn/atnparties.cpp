@@ -218,8 +218,9 @@ public:
         MathVec2 bs;
         FrameMeasure(&bs, Child(ATN_PARTIES_CHILD_CLOSE), { BUTTON_WIDTH, m.height });
         FrameSetRect(Child(ATN_PARTIES_CHILD_CLOSE), { m.width - BUTTON_WIDTH, 0 }, { BUTTON_WIDTH, bs.y });
+        // The back button stands left of the close button.
         if (BackShown())
-            FrameSetRect(Child(ATN_PARTIES_CHILD_BACK), { 0, 0 }, { BUTTON_WIDTH, bs.y });
+            FrameSetRect(Child(ATN_PARTIES_CHILD_BACK), { m.width - 2 * BUTTON_WIDTH, 0 }, { BUTTON_WIDTH, bs.y });
         const float bottom = bs.y + line;
         FrameSetRect(Child(ATN_PARTIES_CHILD_LIST), { 0, bottom }, { m.width, std::max(0.0f, top - bottom) });
     }

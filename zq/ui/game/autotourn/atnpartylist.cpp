@@ -42,6 +42,9 @@ constexpr uint32_t CATEGORY_MSG_SET = 73; // msg: const uint32_t[2] {category, s
 constexpr uint32_t ENTRY_MSG_FILL = 70; // msg: const EntryRecord *
 constexpr uint32_t HEADER_MSG_TYPE = 70; // msg: type as a word
 constexpr uint32_t BAND_MATERIAL_FLAGS = 0x3e0;
+// The pair marker: a 64 x 64 art file, its 48 x 64 piece at (16, 0).
+constexpr uint32_t ART_PAIR_MARKER = 0x20f3e;
+constexpr uint32_t ART_MODE = 7;
 
 unsigned CollapsedFlag (uint32_t category) {
     if (category == 1)
@@ -95,18 +98,27 @@ public:
         }
     }
     void OnPaintLayers (const FrameMsgUpdateContent & u) override {
-        if (m_kind > ATN_KIND_PAIR_SECOND_ALT || !(u.invalidLayers & 1))
+        if (m_kind != ATN_KIND_PAIR_FIRST && m_kind != ATN_KIND_PAIR_FIRST_ALT && m_kind != ATN_KIND_PAIR_SECOND && m_kind != ATN_KIND_PAIR_SECOND_ALT)
             return;
-        // A pair shares one band, alternately brighter and dimmer. A row's
-        // content is clipped to its own rectangle, so each row of the pair
-        // draws its part of the band.
         MathVec2 size;
         FrameGetRects(m_frameId, nullptr, &size, nullptr, nullptr);
-        const bool bright = m_kind == ATN_KIND_PAIR_FIRST || m_kind == ATN_KIND_PAIR_SECOND;
-        const uint32_t color = bright ? 0x40ffffff : 0x20ffffff;
-        HGrMaterial band = GrMaterialCreateSolidEx(&color, BAND_MATERIAL_FLAGS, 0);
-        FrameAddMaterialContent(m_frameId, { 4, 0, size.x - 4, size.y }, band, { 1, 1 }, { 0, 0 }, 0, nullptr);
-        HandleClose(band);
+        const bool first = m_kind == ATN_KIND_PAIR_FIRST || m_kind == ATN_KIND_PAIR_FIRST_ALT;
+        if (u.invalidLayers & 1) {
+            // A pair shares one band, alternately brighter and dimmer. A row's
+            // content is clipped to its own rectangle, so each row of the pair
+            // draws its part of the band.
+            const bool bright = m_kind == ATN_KIND_PAIR_FIRST || m_kind == ATN_KIND_PAIR_SECOND;
+            const uint32_t color = bright ? 0x40ffffff : 0x20ffffff;
+            HGrMaterial band = GrMaterialCreateSolidEx(&color, BAND_MATERIAL_FLAGS, 0);
+            FrameAddMaterialContent(m_frameId, { 4, 0, size.x - 4, size.y }, band, { 1, 1 }, { 0, 0 }, 0, nullptr);
+            HandleClose(band);
+        }
+        // The pair's marker at the left edge, from 3 units below the first
+        // row's top down by one row (the part past the row is clipped).
+        if ((u.invalidLayers & (1 << 2)) && first) {
+            const uint32_t piece[4] = { 16, 0, 48, 64 };
+            FrameAddArtContent(m_frameId, { 0, -3, 48, size.y - 3 }, UiArtPath(ART_PAIR_MARKER).chars, { 64, 64 }, piece, ART_MODE, 0, 2, nullptr);
+        }
     }
     void OnLayout (const FrameMsgLayout & m) override {
         float left = 4, right = m.width - 4;

@@ -473,4 +473,23 @@ TEST_F(AutoTourn, RowChildrenAndDetailMargins) {
     });
 }
 
+// Opened from the list, the parties page shows its back button left of
+// the close button along the bottom.
+TEST_F(AutoTourn, TheBackButtonStandsBesideClose) {
+    AddTournament(5, 2, 2);
+    Open();
+    In([&] {
+        FrameNotifyParent(FrameGetChild(Window(), ATN_CHILD_LIST_PAGE), ATN_PAGE_NOTIFY_OPEN, 5, nullptr);
+        ASSERT_EQ(AutoTournGetMode(Window()), ATN_MODE_PARTIES);
+        IFrameLayoutPass();
+        MathVec2 backPos, backSize, closePos, closeSize;
+        FrameGetRects(FrameGetChild(Parties(), ATN_PARTIES_CHILD_BACK), &backPos, &backSize, nullptr, nullptr);
+        FrameGetRects(FrameGetChild(Parties(), ATN_PARTIES_CHILD_CLOSE), &closePos, &closeSize, nullptr, nullptr);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(Parties(), ATN_PARTIES_CHILD_BACK)));
+        EXPECT_GT(backSize.x, 0.0f);
+        EXPECT_EQ(backPos.x + backSize.x, closePos.x);
+        EXPECT_EQ(backPos.y, closePos.y);
+    });
+}
+
 } // namespace

@@ -727,7 +727,7 @@ int32_t GmCtlSkillImageRechargeProc (const FrameMsgHdr & hdr, void * msg, void *
             float elapsed = t->total - t->remaining;
             if (!(elapsed > 0) || t->total == t->remaining)
                 elapsed = 0;
-            GmClockSet(&r->clock, std::min(elapsed, t->total), t->total);
+            GmClockSetTimes(&r->clock, std::min(elapsed, t->total), t->total);
             if (!r->ticking) {
                 r->ticking = true;
                 FrameSubscribe(hdr.frameId, FRAME_MSG_TICK);

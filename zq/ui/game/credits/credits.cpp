@@ -45,9 +45,9 @@ int32_t CreditsTextProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     }
     return CtlTextProc(hdr, msg, result);
 }
-constexpr auto TitleProc = CreditsTextProc<9, 0, 16, 0, 64>;
-constexpr auto SubtitleProc = CreditsTextProc<8, 0, 8, 0, 32>;
-constexpr auto NameProc = CreditsTextProc<0, 4, 4, 4, 4>;
+constexpr auto CreditsTitleProc = CreditsTextProc<9, 0, 16, 0, 64>;
+constexpr auto CreditsSubtitleProc = CreditsTextProc<8, 0, 8, 0, 32>;
+constexpr auto CreditsNameProc = CreditsTextProc<0, 4, 4, 4, 4>;
 
 class CCreditsCategory : public UiCtlInstance {
 public:
@@ -69,9 +69,9 @@ public:
         m_oneColumn = row->oneColumnNames;
         m_twoColumn = row->twoColumnNames;
         if (!IsNone(row->title))
-            FrameCreate(m_frameId, 0x80000, CREDITS_CATEGORY_CHILD_TITLE, TitleProc, const_cast<wchar_t *>(TextEncode(row->title)), nullptr);
+            FrameCreate(m_frameId, 0x80000, CREDITS_CATEGORY_CHILD_TITLE, CreditsTitleProc, const_cast<wchar_t *>(TextEncode(row->title)), nullptr);
         if (!IsNone(row->subtitle))
-            FrameCreate(m_frameId, 0x80000, CREDITS_CATEGORY_CHILD_SUBTITLE, SubtitleProc, const_cast<wchar_t *>(TextEncode(row->subtitle)), nullptr);
+            FrameCreate(m_frameId, 0x80000, CREDITS_CATEGORY_CHILD_SUBTITLE, CreditsSubtitleProc, const_cast<wchar_t *>(TextEncode(row->subtitle)), nullptr);
         FrameSetMouseFlags(m_frameId, 0, 0xffffffffu);
         Decode();
         FrameSubscribe(m_frameId, FRAME_MSG_LANGUAGE);
@@ -109,7 +109,7 @@ public:
             }
             FrameId child = Child(code);
             if (!child)
-                child = FrameCreate(m_frameId, 0x80000, code, NameProc, nullptr, nullptr);
+                child = FrameCreate(m_frameId, 0x80000, code, CreditsNameProc, nullptr, nullptr);
             CtlTextSetText(child, name.c_str());
             ++code;
         }
@@ -207,7 +207,7 @@ public:
         m_lastTick = TimeGetMs();
         FrameSubscribe(m_frameId, FRAME_MSG_TICK);
     }
-    void Show (unsigned chapter) {
+    void CreditsShowChapter (unsigned chapter) {
         if (Dialog() && chapter >= 1 && chapter <= CHAPTERS)
             CtlDropListSetSelection(FrameGetChild(m_frameId, CREDITS_CHILD_CHAPTERS), chapter - 1);
         const FrameId list = List();
@@ -219,7 +219,7 @@ public:
     }
     void OnChildNotify (const FrameNotify & n) override {
         if (n.childId == CREDITS_CHILD_CHAPTERS && n.notifyId == CTL_DROPLIST_NOTIFY_CHANGED)
-            Show(CtlDropListGetItemData(n.frameId, n.value));
+            CreditsShowChapter(CtlDropListGetItemData(n.frameId, n.value));
     }
     void OnLayout (const FrameMsgLayout & layout) override {
         if (Dialog()) {
@@ -251,7 +251,7 @@ public:
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
         if (hdr.msgId != CREDITS_MSG_SHOW)
             return false;
-        static_cast<CCredits *>(Ptr(hdr))->Show((unsigned)reinterpret_cast<uintptr_t>(msg));
+        static_cast<CCredits *>(Ptr(hdr))->CreditsShowChapter((unsigned)reinterpret_cast<uintptr_t>(msg));
         return true;
     }
 };

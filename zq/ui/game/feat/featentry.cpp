@@ -140,7 +140,15 @@ public:
     }
 };
 
-int32_t NameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t FeatBulletProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_GET_MARGINS && result) {
+        *static_cast<MathRect *>(result) = {};
+        return 0;
+    }
+    return UiCtlBulletProc(hdr, msg, result);
+}
+
+int32_t FeatNameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_GET_MARGINS && result) {
         *static_cast<MathRect *>(result) = { 2, 4, 2, 4 };
         return 0;
@@ -172,9 +180,9 @@ public:
         FrameSetTextStyle(FrameCreate(m_frameId, 0x80300, FEAT_DETAIL_CHILD_LINE, CtlTextProc, const_cast<wchar_t *>(TextEncodeFormat(TEXT_DETAIL_LINE, TEXT_PARAM_CODED_FIRST, category, TEXT_PARAM_CODED_FIRST + 1, rank, TEXT_PARAM_NUMBER_FIRST, feat->value, 0)), nullptr), 7);
         m_names = std::min<unsigned>(feat->nameCount, MISSION_FEAT_NAMES);
         for (unsigned i = 1; i <= m_names; ++i) {
-            FrameCreate(m_frameId, 0x80300, FEAT_DETAIL_CHILD_NAME + (int32_t)i, NameProc, const_cast<wchar_t *>(TextEncodeFormat(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, feat->names[i - 1] ? feat->names[i - 1] : L"", 0)), nullptr);
+            FrameCreate(m_frameId, 0x80300, FEAT_DETAIL_CHILD_NAME + (int32_t)i, FeatNameProc, const_cast<wchar_t *>(TextEncodeFormat(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, feat->names[i - 1] ? feat->names[i - 1] : L"", 0)), nullptr);
             if (i < m_names) {
-                const FrameId bullet = FrameCreate(m_frameId, 0, FEAT_DETAIL_CHILD_BULLET + (int32_t)i, UiCtlBulletProc, nullptr, nullptr);
+                const FrameId bullet = FrameCreate(m_frameId, 0, FEAT_DETAIL_CHILD_BULLET + (int32_t)i, FeatBulletProc, nullptr, nullptr);
                 FrameSendMessage(bullet, UI_CTL_BULLET_MSG_SET_STATE, reinterpret_cast<void *>((uintptr_t)1), nullptr);
             }
         }

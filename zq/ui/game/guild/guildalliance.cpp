@@ -375,7 +375,7 @@ public:
     FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
     FrameId ListFrame () const { return Child(GUILD_ALLIANCE_CHILD_LIST); }
 
-    void UpdateButtons () {
+    void GuildAllianceUpdateButtons () {
         const bool l = GuildCliIsAllianceLeader() != 0;
         const uint32_t s = m_selectedGuildId;
         const bool o = s && s == GuildCliGetPlayerGuildId();
@@ -398,7 +398,7 @@ public:
         set(Child(GUILD_ALLIANCE_CHILD_WITHDRAW), l && i, a && l && i);
         FrameInvalidateLayout(m_frameId);
     }
-    void UpdateInvites () {
+    void GuildAllianceUpdateInvites () {
         const FrameId list = Child(GUILD_ALLIANCE_CHILD_INVITES);
         if (GuildCliGetInviteCount(0) && !list) {
             FrameCreate(m_frameId, 0, GUILD_ALLIANCE_CHILD_INVITES, GuildInvitationListProc, reinterpret_cast<void *>(GUILD_INVITE_KIND_ALLIANCE), L"InviteList");
@@ -408,7 +408,7 @@ public:
             FrameApplyForm(m_frameId, L"GuildAlliance");
         }
     }
-    void UpdateCape () {
+    void GuildAllianceUpdateCape () {
         ShowCape(Child(GUILD_ALLIANCE_CHILD_TABARD), GuildCliGetAllianceLeader());
     }
     void Pin () {
@@ -430,19 +430,19 @@ public:
         for (unsigned guard = 0; guard <= GUILD_ALLIANCE_MAX && (e = GuildCliEnumAlliance(e)) != nullptr; ++guard)
             FrameSendMessage(ListFrame(), LIST_MSG_ADD, const_cast<GuildAllianceEntry *>(e), nullptr);
         Pin();
-        UpdateButtons();
-        UpdateInvites();
+        GuildAllianceUpdateButtons();
+        GuildAllianceUpdateInvites();
         uint32_t first = 0;
         FrameSendMessage(ListFrame(), LIST_MSG_SELECT_FIRST, nullptr, &first);
         if (first != m_selectedGuildId) {
             m_selectedGuildId = first;
-            UpdateButtons();
+            GuildAllianceUpdateButtons();
         }
-        UpdateCape();
+        GuildAllianceUpdateCape();
         for (uint32_t id : { UI_MSG_GUILD_ALLIANCE_CHANGED, UI_MSG_GUILD_ALLIANCE_GUILD_CHANGED, UI_MSG_GUILD_ALLIANCE_CLEARED, UI_MSG_GUILD_RANK_CHANGED, UI_MSG_GUILD_RECORD_FULL, UI_MSG_GUILD_RECORD, UI_MSG_GUILD_INVITE_ADDED, UI_MSG_GUILD_INVITE_REMOVED, UI_MSG_GUILD_TRANSACTION_RESULT })
             FrameSubscribe(m_frameId, id);
     }
-    void Confirm (unsigned type) {
+    void GuildAllianceConfirm (unsigned type) {
         if (!m_selectedGuildId || m_transactionId)
             return;
         const wchar_t * name = GuildCliGetName(m_selectedGuildId);
@@ -456,7 +456,7 @@ public:
         const FrameId box = GuildCreateConfirm(m_frameId, GUILD_ALLIANCE_CHILD_CONFIRM, CONFIRM_STYLE, coded);
         FrameSetUserData(box, type);
     }
-    void Execute (unsigned type) {
+    void GuildAllianceExecute (unsigned type) {
         if (m_transactionId || !m_selectedGuildId)
             return;
         wchar_t name[32] = {};
@@ -468,7 +468,7 @@ public:
             const uintptr_t operand = type == GUILD_TRANSACTION_ALLIANCE_REMOVE ? m_selectedGuildId : reinterpret_cast<uintptr_t>(name);
             m_transactionId = GuildTransactionBegin(type, operand, name);
         }
-        UpdateButtons();
+        GuildAllianceUpdateButtons();
     }
     void Press (int32_t id) {
         const FrameId button = Child(id);
@@ -483,20 +483,20 @@ public:
                     Press(leave && FrameIsShown(leave) ? GUILD_ALLIANCE_CHILD_LEAVE_HALL : GUILD_ALLIANCE_CHILD_TRAVEL);
                 } else if (n.notifyId == GUILD_LIST_NOTIFY_SELECTED && n.value != m_selectedGuildId) {
                     m_selectedGuildId = n.value;
-                    UpdateButtons();
+                    GuildAllianceUpdateButtons();
                 }
                 break;
             case GUILD_ALLIANCE_CHILD_REMOVE:
                 if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                    Confirm(GUILD_TRANSACTION_ALLIANCE_REMOVE);
+                    GuildAllianceConfirm(GUILD_TRANSACTION_ALLIANCE_REMOVE);
                 break;
             case GUILD_ALLIANCE_CHILD_LEAVE:
                 if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                    Confirm(GUILD_TRANSACTION_ALLIANCE_LEAVE);
+                    GuildAllianceConfirm(GUILD_TRANSACTION_ALLIANCE_LEAVE);
                 break;
             case GUILD_ALLIANCE_CHILD_WITHDRAW:
                 if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                    Confirm(GUILD_TRANSACTION_ALLIANCE_CANCEL_INVITE);
+                    GuildAllianceConfirm(GUILD_TRANSACTION_ALLIANCE_CANCEL_INVITE);
                 break;
             case GUILD_ALLIANCE_CHILD_LEAVE_HALL:
                 if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
@@ -514,7 +514,7 @@ public:
                 break;
             case GUILD_ALLIANCE_CHILD_CONFIRM:
                 if (n.notifyId == DLG_MSG_NOTIFY_YES)
-                    Execute(FrameGetUserData(n.frameId));
+                    GuildAllianceExecute(FrameGetUserData(n.frameId));
                 break;
             default:
                 break;
@@ -547,10 +547,10 @@ public:
                 FrameSendMessage(p->ListFrame(), LIST_MSG_ADD, const_cast<GuildAllianceEntry *>(e), nullptr);
                 if (e->guildIndex == GuildCliGetPlayerGuildId()) {
                     p->Pin();
-                    p->UpdateButtons();
+                    p->GuildAllianceUpdateButtons();
                 }
                 if (e->relation == CATEGORY_LEADER)
-                    p->UpdateCape();
+                    p->GuildAllianceUpdateCape();
                 return true;
             }
             case UI_MSG_GUILD_ALLIANCE_GUILD_CHANGED:
@@ -560,25 +560,25 @@ public:
             case UI_MSG_GUILD_ALLIANCE_CLEARED:
                 p->m_selectedGuildId = 0;
                 FrameSendMessage(p->ListFrame(), LIST_MSG_CLEAR, nullptr, nullptr);
-                p->UpdateButtons();
+                p->GuildAllianceUpdateButtons();
                 return true;
             case UI_MSG_GUILD_RANK_CHANGED:
                 p->Pin();
-                p->UpdateButtons();
+                p->GuildAllianceUpdateButtons();
                 return true;
             case UI_MSG_GUILD_RECORD_FULL:
             case UI_MSG_GUILD_RECORD:
                 if (msg && (unsigned)GuildWord(msg, 0) == GuildCliGetAllianceLeader())
-                    p->UpdateCape();
+                    p->GuildAllianceUpdateCape();
                 return true;
             case UI_MSG_GUILD_INVITE_ADDED:
             case UI_MSG_GUILD_INVITE_REMOVED:
-                p->UpdateInvites();
+                p->GuildAllianceUpdateInvites();
                 return true;
             case UI_MSG_GUILD_TRANSACTION_RESULT:
                 if (msg && p->m_transactionId && GuildReplyOf(msg).transactionId == p->m_transactionId) {
                     p->m_transactionId = 0;
-                    p->UpdateButtons();
+                    p->GuildAllianceUpdateButtons();
                 }
                 return false;
             default:

@@ -119,7 +119,7 @@ public:
         const FrameId row = CtlFrameListAddItem(Rows(), 0, (int32_t)i.slot, GuildInvitationProc, const_cast<GuildInvitation *>(&i));
         FrameSetUserData(row, 0);
     }
-    void Refresh () {
+    void GuildInvitationListRefresh () {
         int32_t selected = 0;
         const bool hasSelection = CtlFrameListGetSelection(Rows(), &selected);
         const FrameId row = hasSelection ? CtlFrameListGetItemFrameId(Rows(), selected) : 0;
@@ -157,7 +157,7 @@ public:
             if (i->kind == m_kind)
                 AddRow(*i);
         }
-        Refresh();
+        GuildInvitationListRefresh();
     }
     // The selected invitation, or null.
     const GuildInvitation * Selected (FrameId * row) const {
@@ -193,7 +193,7 @@ public:
             if (FrameIsValid(row))
                 FrameSetUserData(row, id);
         }
-        Refresh();
+        GuildInvitationListRefresh();
     }
     void Decline () {
         FrameId row = 0;
@@ -206,7 +206,7 @@ public:
         const uint32_t id = GuildTransactionBegin(type, i->slot, name);
         if (FrameIsValid(row))
             FrameSetUserData(row, id);
-        Refresh();
+        GuildInvitationListRefresh();
     }
     void OnChildNotify (const FrameNotify & n) override {
         switch (n.childId) {
@@ -216,7 +216,7 @@ public:
                     if (inner->notifyId == GUILD_ROW_NOTIFY_ACTIVATE && FrameIsEnabled(Child(GUILD_INVITES_CHILD_ACCEPT)) && FrameIsShown(Child(GUILD_INVITES_CHILD_ACCEPT)))
                         FrameSendMessage(Child(GUILD_INVITES_CHILD_ACCEPT), CTL_BTN_MSG_CLICK, nullptr, nullptr);
                 } else if (n.notifyId == CTL_FRAMELIST_NOTIFY_SELECTED || n.notifyId == CTL_FRAMELIST_NOTIFY_DESELECTED)
-                    Refresh();
+                    GuildInvitationListRefresh();
                 break;
             case GUILD_INVITES_CHILD_ACCEPT:
                 if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
@@ -234,19 +234,19 @@ public:
         auto * l = static_cast<CGuildInvitationList *>(Ptr(hdr));
         switch (hdr.msgId) {
             case UI_MSG_GUILD_RANK_CHANGED:
-                l->Refresh();
+                l->GuildInvitationListRefresh();
                 return true;
             case UI_MSG_GUILD_INVITE_ADDED:
                 if (const auto * i = msg ? reinterpret_cast<const GuildInvitation *>(GuildWord(msg, 0)) : nullptr; i && i->kind == l->m_kind) {
                     l->AddRow(*i);
-                    l->Refresh();
+                    l->GuildInvitationListRefresh();
                 }
                 return true;
             case UI_MSG_GUILD_INVITE_REMOVED:
                 if (msg)
                     if (const FrameId row = CtlFrameListGetItemFrameId(l->Rows(), (int32_t)GuildWord(msg, 0))) {
                         FrameDestroy(row);
-                        l->Refresh();
+                        l->GuildInvitationListRefresh();
                     }
                 return true;
             case UI_MSG_GUILD_TRANSACTION_RESULT: {
@@ -260,7 +260,7 @@ public:
                 for (FrameId row = GuildFirstChild(l->Rows()); row; row = GuildNextChild(l->Rows(), row))
                     if (FrameGetUserData(row) == reply.transactionId)
                         FrameSetUserData(row, 0);
-                l->Refresh();
+                l->GuildInvitationListRefresh();
                 return false;
             }
             default:
@@ -319,14 +319,14 @@ public:
         FrameApplyForm(m_frameId, Def().cost ? L"GuildInviteEdit" : L"GuildInviteEdit-NoGold");
         FrameSetMouseFlags(m_frameId, 0, 0xffffffffu);
     }
-    void Send () {
+    void GuildInviteEditSend () {
         wchar_t text[33] = {};
         Typed(text);
         GuildTransactionBegin(Def().transaction, reinterpret_cast<uintptr_t>(text), text);
         CtlEditSetText(Child(GUILD_INVITE_EDIT_CHILD_EDIT), L"");
         FrameEnable(Child(GUILD_INVITE_EDIT_CHILD_BUTTON), 0);
     }
-    void NoGold () {
+    void GuildInviteEditNoGold () {
         DropMessages();
         wchar_t text[33] = {};
         Typed(text);
@@ -336,14 +336,14 @@ public:
         GuildCopyCoded(amount, 64, ItemCliFormatGold(missing, 0));
         UiCreateMessageFrame(m_frameId, GUILD_INVITE_EDIT_CHILD_MESSAGE, TextEncodeFormat(Def().noGoldText, TEXT_PARAM_CODED_FIRST, amount, TEXT_PARAM_LITERAL_FIRST + 1, text, 0));
     }
-    void Click () {
+    void GuildInviteEditClick () {
         DropMessages();
         if (ItemCliGetGold() < Def().cost) {
-            NoGold();
+            GuildInviteEditNoGold();
             return;
         }
         if (!Def().cost || Def().confirmText == TEXT_EMPTY) {
-            Send();
+            GuildInviteEditSend();
             return;
         }
         wchar_t text[33] = {};
@@ -362,11 +362,11 @@ public:
                 break;
             case GUILD_INVITE_EDIT_CHILD_BUTTON:
                 if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                    Click();
+                    GuildInviteEditClick();
                 break;
             case GUILD_INVITE_EDIT_CHILD_CONFIRM:
                 if (n.notifyId == DLG_MSG_NOTIFY_YES)
-                    Send();
+                    GuildInviteEditSend();
                 break;
             default:
                 break;

@@ -125,13 +125,13 @@ public:
     FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
     const GuildMember * Member () const { return GuildCliGetMember(m_memberId); }
 
-    void UpdateMenu () {
+    void GuildMemberUpdateMenu () {
         const GuildMember * m = Member();
         const uint32_t rank = GuildCliGetPlayerRank();
         const bool enabled = m && (m->status || (rank >= RANK_OFFICER && rank > m->rank) || IsOwn(*m));
         FrameEnable(Child(GUILD_MEMBER_CHILD_MENU), enabled);
     }
-    void UpdateStatus (uint32_t now, bool forced) {
+    void GuildMemberUpdateStatus (uint32_t now, bool forced) {
         const FrameId state = Child(GUILD_MEMBER_CHILD_STATE);
         const GuildMember * m = Member();
         if (!state || !m)
@@ -162,8 +162,8 @@ public:
         m_memberId = m.slot;
         FrameSetUserData(m_frameId, m.slot);
         CtlTextSetText(Child(GUILD_MEMBER_CHILD_NAME), m.displayName);
-        UpdateMenu();
-        UpdateStatus(TimeGetMs(), true);
+        GuildMemberUpdateMenu();
+        GuildMemberUpdateStatus(TimeGetMs(), true);
     }
     void OnCreate (void * param) override {
         const auto * m = static_cast<const GuildMember *>(param);
@@ -214,7 +214,7 @@ public:
             FrameBroadcast(UI_MSG_WHISPER_TO, &whisper, nullptr);
         }
     }
-    void BuildMenu () {
+    void GuildMemberBuildMenu () {
         const FrameId menu = Child(GUILD_MEMBER_CHILD_MENU);
         m_group = GROUP_NONE;
         const GuildMember * m = Member();
@@ -224,15 +224,20 @@ public:
         const unsigned count = GuildMemberMenuEntries(*m, entries);
         for (unsigned i = 0; i < count; ++i) {
             const GuildMenuEntry & e = entries[i];
-            if (e.group != m_group) {
-                if (m_group != GROUP_NONE)
-                    FrameSendMessage(menu, UI_CTL_DROP_MENU_MSG_ADD_SEPARATOR, nullptr, nullptr);
-                m_group = e.group;
-            }
-            const wchar_t * label = e.named ? TextEncodeFormat(e.textId, TEXT_PARAM_LITERAL_FIRST, e.id == GUILD_TRANSACTION_GUILD_DISBAND ? GuildText(GuildCliGetName(0)) : m->displayName, 0) : TextEncode(e.textId);
-            UiCtlDropMenuEntryDef def = { e.id, nullptr, nullptr, nullptr, label };
-            FrameSendMessage(menu, e.disabled ? UI_CTL_DROP_MENU_MSG_ADD_DISABLED_ENTRY : UI_CTL_DROP_MENU_MSG_ADD_ENTRY, &def, nullptr);
+            GuildMemberAddMenuItem(menu, e.group, e.id, e.textId, e.named ? (e.id == GUILD_TRANSACTION_GUILD_DISBAND ? GuildText(GuildCliGetName(0)) : m->displayName) : nullptr, e.disabled);
         }
+    }
+    // An entry, after a separator when its group is a new one; name: the
+    // literal the text takes, or none.
+    void GuildMemberAddMenuItem (FrameId menu, uint32_t group, uint32_t id, uint32_t textId, const wchar_t name[], bool disabled) {
+        if (group != m_group) {
+            if (m_group != GROUP_NONE)
+                FrameSendMessage(menu, UI_CTL_DROP_MENU_MSG_ADD_SEPARATOR, nullptr, nullptr);
+            m_group = group;
+        }
+        const wchar_t * label = name ? TextEncodeFormat(textId, TEXT_PARAM_LITERAL_FIRST, name, 0) : TextEncode(textId);
+        UiCtlDropMenuEntryDef def = { id, nullptr, nullptr, nullptr, label };
+        FrameSendMessage(menu, disabled ? UI_CTL_DROP_MENU_MSG_ADD_DISABLED_ENTRY : UI_CTL_DROP_MENU_MSG_ADD_ENTRY, &def, nullptr);
     }
     void Chosen (uint32_t entry) {
         if (entry == GUILD_MEMBER_ENTRY_WHISPER) {
@@ -246,13 +251,13 @@ public:
         m_pending = entry;
         const uint32_t text = ConfirmText(entry);
         if (!text) {
-            Execute();
+            GuildMemberExecute();
             return;
         }
         const wchar_t * coded = ConfirmNamed(entry) ? TextEncodeFormat(text, TEXT_PARAM_LITERAL_FIRST, m->displayName, 0) : TextEncode(text);
         GuildCreateConfirm(m_frameId, GUILD_MEMBER_CHILD_CONFIRM, CONFIRM_STYLE, coded);
     }
-    void Execute () {
+    void GuildMemberExecute () {
         const uint32_t action = m_pending;
         m_pending = 0;
         // The member may have left while the confirmation was open.
@@ -269,14 +274,14 @@ public:
     void OnChildNotify (const FrameNotify & n) override {
         if (n.childId == GUILD_MEMBER_CHILD_MENU) {
             if (n.notifyId == UI_CTL_DROP_MENU_NOTIFY_FILL)
-                BuildMenu();
+                GuildMemberBuildMenu();
             else if (n.notifyId == UI_CTL_DROP_MENU_NOTIFY_CHOSEN)
                 Chosen(n.value);
         } else if (n.childId == GUILD_MEMBER_CHILD_CONFIRM) {
             if (n.notifyId == DLG_MSG_NOTIFY_NO)
                 m_pending = 0;
             else if (n.notifyId == DLG_MSG_NOTIFY_YES)
-                Execute();
+                GuildMemberExecute();
         }
     }
     void OnLayout (const FrameMsgLayout & layout) override {
@@ -312,10 +317,10 @@ public:
                     r->Bind(*static_cast<const GuildMember *>(msg));
                 return true;
             case GUILD_MEMBER_MSG_TICK:
-                r->UpdateStatus((uint32_t) reinterpret_cast<uintptr_t>(msg), false);
+                r->GuildMemberUpdateStatus((uint32_t) reinterpret_cast<uintptr_t>(msg), false);
                 return true;
             case UI_MSG_GUILD_RANK_CHANGED:
-                r->UpdateMenu();
+                r->GuildMemberUpdateMenu();
                 return true;
             default:
                 return false;

@@ -44,7 +44,7 @@ public:
         else
             CtlTextSetCodedText(text, TextEncode(0));
     }
-    void UpdateButtons (bool editing) {
+    void GuildMotdUpdateButtons (bool editing) {
         const bool editable = Editable();
         for (int32_t id : { GUILD_MOTD_CHILD_BTN_EDIT, GUILD_MOTD_CHILD_BTN_SUBMIT, GUILD_MOTD_CHILD_BTN_CANCEL })
             FrameShow(Child(id), editable);
@@ -52,7 +52,7 @@ public:
         FrameEnable(Child(GUILD_MOTD_CHILD_BTN_CANCEL), editable && editing);
         FrameEnable(Child(GUILD_MOTD_CHILD_BTN_EDIT), editable && !editing);
     }
-    void ShowText (const wchar_t text[]) {
+    void GuildMotdShowText (const wchar_t text[]) {
         const FrameId edit = Child(GUILD_MOTD_CHILD_EDIT);
         if (text)
             CtlEditSetText(edit, text);
@@ -62,7 +62,7 @@ public:
             FrameSetFocus(edit);
     }
     void LeaveEditing () {
-        UpdateButtons(false);
+        GuildMotdUpdateButtons(false);
         FrameSendMessage(Child(GUILD_MOTD_CHILD_EDIT), CTL_EDIT_MSG_SET_READ_ONLY, reinterpret_cast<void *>((uintptr_t)1), nullptr);
         if (FrameGetFocus() == Child(GUILD_MOTD_CHILD_EDIT))
             FrameSetFocus(0);
@@ -77,8 +77,8 @@ public:
         FrameSendMessage(edit, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)GUILD_MOTD_CHARS), nullptr);
         FrameCreate(m_frameId, 0xc8000, GUILD_MOTD_CHILD_AUTHOR, CtlTextProc, nullptr, L"TxtAuthor");
         FrameApplyForm(m_frameId, L"GuildMotd");
-        UpdateButtons(false);
-        ShowText(GuildCliGetAnnouncement());
+        GuildMotdUpdateButtons(false);
+        GuildMotdShowText(GuildCliGetAnnouncement());
         SetAuthor(GuildCliGetAnnouncementAuthor());
         FrameSubscribe(m_frameId, UI_MSG_GUILD_ANNOUNCEMENT);
         FrameSubscribe(m_frameId, UI_MSG_GUILD_RANK_CHANGED);
@@ -91,12 +91,12 @@ public:
         FrameEnable(Child(GUILD_MOTD_CHILD_BTN_SUBMIT), GuildCliGetPlayerRank() > 3);
         FrameEnable(Child(GUILD_MOTD_CHILD_BTN_CANCEL), editable);
         FrameEnable(Child(GUILD_MOTD_CHILD_BTN_EDIT), 0);
-        ShowText(GuildCliGetAnnouncement());
+        GuildMotdShowText(GuildCliGetAnnouncement());
         CtlTextSetCodedText(Child(GUILD_MOTD_CHILD_AUTHOR), TextEncode(TEXT_EDITING));
     }
     void Cancel () {
         LeaveEditing();
-        ShowText(GuildCliGetAnnouncement());
+        GuildMotdShowText(GuildCliGetAnnouncement());
         SetAuthor(GuildCliGetAnnouncementAuthor());
     }
     void Submit () {
@@ -138,7 +138,7 @@ public:
             case UI_MSG_GUILD_RANK_CHANGED:
                 if (msg && GuildWord(msg, 0) < RANK_OFFICER && m->Editing())
                     FrameSendMessage(m->Child(GUILD_MOTD_CHILD_BTN_CANCEL), CTL_BTN_MSG_CLICK, nullptr, nullptr);
-                m->UpdateButtons(m->Editing());
+                m->GuildMotdUpdateButtons(m->Editing());
                 return true;
             case UI_MSG_GUILD_ANNOUNCEMENT:
                 if (msg && !m->Editing()) {
@@ -163,7 +163,7 @@ public:
     }
 };
 
-int32_t EventProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t GuildHistoryEventProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_GET_MARGINS && result) {
         *static_cast<MathRect *>(result) = { 0, 4, 0, 4 };
         return 0;
@@ -175,13 +175,13 @@ class CGuildHistory : public UiCtlInstance {
 public:
     FrameId List () const { return CtlViewGetPage(FrameGetChild(m_frameId, GUILD_HISTORY_CHILD_LIST)); }
 
-    void Add (const GuildEvent & event) {
+    void GuildHistoryAdd (const GuildEvent & event) {
         wchar_t date[64];
         GuildCopyCoded(date, 64, ConstTimeFormatDate(GuildPackedDateToFileTime(event.value), 1));
         wchar_t text[64];
         StrCopy(text, event.text, 64);
         const wchar_t * coded = TextEncodeFormat(TEXT_EVENT, TEXT_PARAM_CODED_FIRST, date, TEXT_PARAM_CODED_FIRST + 1, text, 0);
-        const FrameId item = CtlFrameListAddItem(List(), 0, 0, EventProc, const_cast<wchar_t *>(coded));
+        const FrameId item = CtlFrameListAddItem(List(), 0, 0, GuildHistoryEventProc, const_cast<wchar_t *>(coded));
         FrameReorder(item, 0, 0);
     }
     void OnCreate (void *) override {
@@ -194,7 +194,7 @@ public:
             const GuildEvent * e = GuildCliGetEvent(i);
             if (!e)
                 break;
-            Add(*e);
+            GuildHistoryAdd(*e);
         }
         FrameSubscribe(m_frameId, UI_MSG_GUILD_EVENT_ADDED);
     }
@@ -202,7 +202,7 @@ public:
         if (hdr.msgId != UI_MSG_GUILD_EVENT_ADDED)
             return false;
         if (const auto * e = msg ? reinterpret_cast<const GuildEvent *>(GuildWord(msg, 0)) : nullptr)
-            static_cast<CGuildHistory *>(Ptr(hdr))->Add(*e);
+            static_cast<CGuildHistory *>(Ptr(hdr))->GuildHistoryAdd(*e);
         else
             LogMsg(2, "Guild: a history message without its event, ignored");
         return true;

@@ -26,7 +26,7 @@ Derived Derive (const MapFrontierParams & p) {
     return d;
 }
 
-MapFrontierSample Evaluate (const MapFrontierPoint * first, const MapFrontierPoint * last, const MapFrontierParams & params, const Derived & d, int32_t owner, const MathVec2 & p) {
+MapFrontierSample EvaluateField (const MapFrontierPoint * first, const MapFrontierPoint * last, const MapFrontierParams & params, const Derived & d, int32_t owner, const MathVec2 & p) {
     float own = 0, other = 0;
     MathVec2 ownDir = { 0, 0 }, otherDir = { 0, 0 };
     for (const MapFrontierPoint * it = first; it != last; ++it) {
@@ -87,7 +87,7 @@ void Link (Graph & g, uint32_t a, uint32_t b) {
 
 // A cell's crossings in the order west, south, north, east: a saddle
 // joins west with south and north with east.
-void LinkCell (Graph & g, uint32_t west, uint32_t south, uint32_t north, uint32_t east) {
+void LinkCellIntercepts (Graph & g, uint32_t west, uint32_t south, uint32_t north, uint32_t east) {
     uint32_t found[4];
     unsigned n = 0;
     for (uint32_t c : { west, south, north, east })
@@ -101,7 +101,7 @@ void LinkCell (Graph & g, uint32_t west, uint32_t south, uint32_t north, uint32_
     }
 }
 
-void Chains (const Graph & g, std::vector<MapFrontierChain> * chains) {
+void ExtractChains (const Graph & g, std::vector<MapFrontierChain> * chains) {
     std::vector<uint8_t> seen(g.nodes.size(), 0);
     auto degree = [&] (uint32_t i) { return (g.links[2 * i] != NONE) + (g.links[2 * i + 1] != NONE); };
     auto walk = [&] (uint32_t start, bool closed) {
@@ -130,7 +130,7 @@ void Chains (const Graph & g, std::vector<MapFrontierChain> * chains) {
 } // namespace
 
 MapFrontierSample MapFrontierEvaluate (const std::vector<MapFrontierPoint> & points, const MapFrontierParams & params, int32_t owner, const MathVec2 & p) {
-    return Evaluate(points.data(), points.data() + points.size(), params, Derive(params), owner, p);
+    return EvaluateField(points.data(), points.data() + points.size(), params, Derive(params), owner, p);
 }
 
 bool MapFrontierTrace (const std::vector<MapFrontierPoint> & points, const MapFrontierParams & params, int32_t owner, std::vector<MapFrontierChain> * chains) {
@@ -186,7 +186,7 @@ bool MapFrontierTrace (const std::vector<MapFrontierPoint> & points, const MapFr
                 ++hi;
             while (lo < hi && near[lo].pos.x <= x - p.endDistance)
                 ++lo;
-            here[i] = Evaluate(near.data() + lo, near.data() + hi, p, d, owner, { x, y });
+            here[i] = EvaluateField(near.data() + lo, near.data() + hi, p, d, owner, { x, y });
         }
         for (unsigned i = 0; i + 1 < cols; ++i)
             northEdges[i] = Crossing(g, { x0 + (float)(i + 1) * p.cell, y }, here[i], { x0 + (float)(i + 2) * p.cell, y }, here[i + 1]);
@@ -196,12 +196,12 @@ bool MapFrontierTrace (const std::vector<MapFrontierPoint> & points, const MapFr
                 verticals[i] = Crossing(g, { x, y - p.cell }, below[i], { x, y }, here[i]);
             }
             for (unsigned i = 0; i + 1 < cols; ++i)
-                LinkCell(g, verticals[i], southEdges[i], northEdges[i], verticals[i + 1]);
+                LinkCellIntercepts(g, verticals[i], southEdges[i], northEdges[i], verticals[i + 1]);
         }
         std::swap(below, here);
         std::swap(southEdges, northEdges);
     }
-    Chains(g, chains);
+    ExtractChains(g, chains);
     return true;
 }
 

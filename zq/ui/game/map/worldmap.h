@@ -82,7 +82,7 @@ struct MapTravelDestination {
     uint32_t missionId;
     int32_t territory;
 };
-int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t GmMapInfoProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr uint32_t MAP_PANEL_MSG_DESTINATION = FRAME_MSG_EX; // out: MapTravelDestination
 // Children, by the names the panel's forms place them by.
 constexpr int32_t MAP_PANEL_CHILD_BORDER_THUMB = 0; // "BorderThumb", over the picture

@@ -493,7 +493,7 @@ TEST_F(WorldMap, APortListsPortsOfOtherWorldsAndTheirChoiceIsTheDestination) {
             CharCliAgentSetControlled(1);
             TravelBits(c.bits);
             const MapInfoPanelCreate create = { c.location, 10, 10 };
-            panel = FrameCreate(UiGetRootFrame(), 0, 71, MapInfoPanelProc, const_cast<MapInfoPanelCreate *>(&create), nullptr);
+            panel = FrameCreate(UiGetRootFrame(), 0, 71, GmMapInfoProc, const_cast<MapInfoPanelCreate *>(&create), nullptr);
             ASSERT_TRUE(panel);
             const FrameId view = FrameGetChild(panel, MAP_PANEL_CHILD_PORTS);
             EXPECT_EQ(view != 0, c.ports) << c.what;
@@ -575,7 +575,7 @@ TEST_F(WorldMap, ThePanelsChildrenAndFormFollowTheLocation) {
             TravelBits(c.bits);
             EXPECT_STREQ(MapInfoPanelForm(c.location, c.ports), c.form) << c.what;
             const MapInfoPanelCreate create = { c.location, 10, 10 };
-            const FrameId panel = FrameCreate(UiGetRootFrame(), 0, 71, MapInfoPanelProc, const_cast<MapInfoPanelCreate *>(&create), nullptr);
+            const FrameId panel = FrameCreate(UiGetRootFrame(), 0, 71, GmMapInfoProc, const_cast<MapInfoPanelCreate *>(&create), nullptr);
             ASSERT_TRUE(panel);
             FrameSetRect(panel, { 100, 100 }, { 300, 420 });
             IFrameLayoutPass();

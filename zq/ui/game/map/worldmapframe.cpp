@@ -655,7 +655,7 @@ void CWorldMap::Child(const FrameNotify & notify) {
                 FrameDestroy(old);
             const MathVec2 f = MapToFrame(WorldMapLocationPoint(mission));
             MapInfoPanelCreate create = { mission, f.x, f.y };
-            const FrameId panel = FrameCreate(m_frameId, 0, WORLD_MAP_CHILD_PANEL, MapInfoPanelProc, &create, nullptr);
+            const FrameId panel = FrameCreate(m_frameId, 0, WORLD_MAP_CHILD_PANEL, GmMapInfoProc, &create, nullptr);
             if (!panel)
                 return;
             FrameSetLayer(panel, 3);

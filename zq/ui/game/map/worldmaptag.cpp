@@ -59,7 +59,7 @@ unsigned TagMissionOf (const FrameMsgHdr & hdr) {
     return hdr.param && *hdr.param ? (unsigned)(uintptr_t)*hdr.param - 1 : TagMission(hdr.frameId);
 }
 
-void UpdateTagIcon (FrameId tag, unsigned mission) {
+void MapUpdateTagIcon (FrameId tag, unsigned mission) {
     const uint32_t flags = MapGetLocationFlags(mission);
     const MissionClientData & row = ConstMissionGetClientData(mission);
     const bool wanted = (flags & MAP_LOCATION_ICON) || (GmMissionGetDisplayKind(mission) == 2 && (row.missionFlags & ROW_FLAG_KIND2_MODE) && PartyCliIsFlag10());
@@ -108,7 +108,7 @@ int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result) 
                     FrameSetTextStyle(name, (flags & MAP_LOCATION_ICON) ? TEXT_STYLE_WITH_ICON : TEXT_STYLE_NAME_ONLY);
                     CtlTextSetCodedText(name, TextEncode(nameText));
                 }
-            UpdateTagIcon(hdr.frameId, mission);
+            MapUpdateTagIcon(hdr.frameId, mission);
             ColourTagName(hdr.frameId, mission);
             for (uint32_t m : { UI_MSG_PARTY_FLAG10, UI_MSG_QUEST_UPDATED, UI_MSG_QUEST_ACTIVE_CLEARED })
                 FrameSubscribe(hdr.frameId, m);
@@ -160,7 +160,7 @@ int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result) 
                 FrameNotifyParent(hdr.frameId, notify->notifyId, 0, nullptr);
             return 0;
         case UI_MSG_PARTY_FLAG10:
-            UpdateTagIcon(hdr.frameId, TagMissionOf(hdr));
+            MapUpdateTagIcon(hdr.frameId, TagMissionOf(hdr));
             return 0;
         case UI_MSG_QUEST_UPDATED:
         case UI_MSG_QUEST_ACTIVE_CLEARED:
@@ -187,7 +187,7 @@ Panel * PanelOf (const FrameMsgHdr & hdr) {
     return hdr.param ? static_cast<Panel *>(*hdr.param) : nullptr;
 }
 
-void UpdatePanel (FrameId panel, unsigned mission);
+void MapInfoUpdate (FrameId panel, unsigned mission);
 
 void Retarget (FrameId panel, Panel & p, unsigned mission) {
     p.destination.missionId = mission;
@@ -197,7 +197,7 @@ void Retarget (FrameId panel, Panel & p, unsigned mission) {
         const UiCtlDistrict current = { MapTravelMission(mission), p.destination.territory, p.destination.language, 0 };
         FrameSendMessage(district, UI_CTL_DISTRICT_MSG_SET_CURRENT, const_cast<UiCtlDistrict *>(&current), nullptr);
     }
-    UpdatePanel(panel, mission);
+    MapInfoUpdate(panel, mission);
 }
 
 
@@ -213,7 +213,7 @@ const GuildTerritory * TerritoryOf (unsigned mission) {
     return mission < MISSIONS && row.words[MISSION_WORD_TERRITORY_THRESHOLD] ? GuildCliFindTerritory(mission) : nullptr;
 }
 
-void UpdatePanel (FrameId panel, unsigned mission) {
+void MapInfoUpdate (FrameId panel, unsigned mission) {
     const GuildTerritory * record = TerritoryOf(mission);
     if (const FrameId thumb = FrameGetChild(panel, MAP_PANEL_CHILD_THUMB)) {
         uint32_t shown = mission < MISSIONS ? mission : 0;
@@ -388,7 +388,7 @@ const wchar_t * MapInfoPanelForm (unsigned missionId, bool portList) {
     return portList ? L"GmMapInfo-UsingPortList" : L"GmMapInfo";
 }
 
-int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t GmMapInfoProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
             const auto * create = msg ? static_cast<const MapInfoPanelCreate *>(*static_cast<void **>(msg)) : nullptr;
@@ -467,7 +467,7 @@ int32_t MapInfoPanelProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 *d = p->destination;
             return 0;
         case UI_MSG_GUILD_TERRITORIES_CHANGED:
-            UpdatePanel(hdr.frameId, p->destination.missionId);
+            MapInfoUpdate(hdr.frameId, p->destination.missionId);
             return 0;
         case FRAME_MSG_UPDATE_CONTENT: {
             // A shade pointing from the panel to its location.

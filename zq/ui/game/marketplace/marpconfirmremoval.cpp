@@ -140,5 +140,9 @@ uint32_t MarpGetReasonText (uint32_t reason) {
 }
 
 int32_t MarpConfirmRemovalProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    // A modal pop-up.
+    if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
+        if (auto * query = static_cast<FrameClassQuery *>(msg); query && query->style)
+            *query->style |= FRAME_STYLE_MODAL | FRAME_STYLE_POPUP;
     return UiCtlInstanceProc<CConfirm>(hdr, msg, result);
 }

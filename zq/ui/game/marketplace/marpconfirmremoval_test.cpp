@@ -55,6 +55,8 @@ TEST_F(Marketplace, TheTextNamesTheReasonAndTheItem) {
         Item(501, 1);
         for (const Case & c : cases) {
             const FrameId d = Ask(500, 0, c.reason);
+            // The dialog is a modal pop-up.
+            EXPECT_EQ(IFrameLookup(d)->style & (FRAME_STYLE_MODAL | FRAME_STYLE_POPUP), FRAME_STYLE_MODAL | FRAME_STYLE_POPUP);
             EXPECT_EQ(Text(d), Expected(c.text, L"Item 500")) << c.reason;
             FrameDestroy(d);
         }

@@ -264,9 +264,15 @@ public:
             FrameKillTimer(m_frameId, CARD_TIMER);
             return;
         }
-        ShowChildren(true);
         const ObservedGame * game = MissionCliFindObservedGame(key);
-        ASSERT(game);
+        // The game can leave the mission client before the list follows.
+        if (!game) {
+            LogMsg(2, "Observe: the card's game %u is gone", key);
+            ShowChildren(false);
+            FrameKillTimer(m_frameId, CARD_TIMER);
+            return;
+        }
+        ShowChildren(true);
         m_minutes = game->gameMinutes;
         m_updated = TimeGetMs();
         SetTime();

@@ -340,6 +340,11 @@ TEST_F(Observe, EntriesByRunningMinutesAndAGoneGameLast) {
         EXPECT_FALSE(ObGameCategoryCompare(older, newer));
         MissionObserveReset(context);
         EXPECT_FALSE(ObGameCategoryCompare(newer, older));
+        // The card asked for a game that is gone shows nothing.
+        const FrameId card = FrameGetChild(List(), OB_LIST_CHILD_CARD);
+        const uint32_t key = 30;
+        FrameSendMessage(card, OB_CARD_MSG_SET_GAME, const_cast<uint32_t *>(&key), nullptr);
+        EXPECT_FALSE(FrameIsShown(Card(OB_CARD_CHILD_TEAM1)));
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
@@ -441,7 +442,12 @@ class CHeroEntry : public CMemberEntry {
 public:
     const wchar_t * Text () const override {
         const CharHeroData * hero = CharCliHeroDataFind(m_id);
-        ASSERT(hero);
+        // A hero the character client dropped shows no text until the
+        // list follows.
+        if (!hero) {
+            LogMsg(2, "PartySearch: hero %u is gone", m_id);
+            return TextEncode(0);
+        }
         const wchar_t * profession = GmProfessionText(hero->primary, hero->secondary, (int32_t)hero->level);
         // A hero the player renamed shows that name, any other its standard one.
         if (hero->customName)

@@ -63,7 +63,8 @@ public:
     FrameId Page (uint32_t code) const { return CtlPageGetItemFrame(Tabs(), (int32_t)code); }
     bool PageEnabled (uint32_t code) const { return CtlPageIsEnabled(Tabs(), (int32_t)code); }
 
-    void OnCreate (void *) override {
+    void OnCreate (void * param) override { PtSearchOnCreate(param); }
+    void PtSearchOnCreate (void *) {
         ASSERT(GmContextGet().partySearchTab < PS_LISTS);
         CtlTextSetCodedText(FrameCreate(m_frameId, 0x100, PS_CHILD_STATUS, CtlTextProc, nullptr, L"TxtStatus"), TextEncode(52135));
         FrameCreate(m_frameId, 0x8100, PS_CHILD_DISTRICT_CHECK, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(57829)), L"ChkDistricts");
@@ -83,9 +84,9 @@ public:
         EnablePage(PS_LIST_PARTIES, search);
         EnablePage(PS_LIST_HEROES, HeroesAllowed());
         EnablePage(PS_LIST_HENCHMEN, HenchmenAllowed());
-        ShowList(FirstEnabledTab(GmContextGet().partySearchTab));
-        SendOwnSize();
-        UpdatePrefCheck();
+        ShowList(PtSearchFirstEnabledTab(GmContextGet().partySearchTab));
+        PtSearchSendOwnSize();
+        PtSearchUpdatePrefCheck();
         for (uint32_t msgId : { UI_MSG_PARTY_SEARCH_IS_OPEN, UI_MSG_HENCHMAN_AVAILABLE, UI_MSG_HENCHMAN_UNAVAILABLE, UI_MSG_HERO_ADDED, UI_MSG_PARTY_OWN, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED, UI_MSG_PARTY_FLAG_CHANGED, UI_MSG_PARTY_SEARCH_OWN, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_PARTY_SEARCH_UNRELATED, UI_MSG_PARTY_SEARCH_OUTGOING, UI_MSG_PARTY_SEARCH_CHANGED, UI_MSG_PREF_FLAG_CHANGED, UI_MSG_PARTY_MEMBER_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_REMOVED, UI_MSG_PARTY_VALUE })
             FrameSubscribe(m_frameId, msgId);
         FrameBroadcast(UI_MSG_PARTY_SEARCH_OPENED, nullptr, nullptr);
@@ -98,7 +99,7 @@ public:
 
     // From the start code the first enabled tab in the order 0, 1, 2, 0;
     // the start itself when none is.
-    uint32_t FirstEnabledTab (uint32_t start) const {
+    uint32_t PtSearchFirstEnabledTab (uint32_t start) const {
         for (uint32_t i = 0; i < PS_LISTS; ++i) {
             const uint32_t code = (start + i) % PS_LISTS;
             if (PageEnabled(code))
@@ -109,27 +110,27 @@ public:
 
     void ShowList (uint32_t list) {
         FrameSendMessage(Tabs(), CTL_PAGE_MSG_SELECT, PsWord(list), nullptr);
-        SelectList(list);
+        PtSearchSelectList(list);
     }
 
-    void SelectList (uint32_t list) {
+    void PtSearchSelectList (uint32_t list) {
         ASSERT(list < PS_LISTS);
         const FrameId page = Page(list);
         m_selection[list] = page ? PsAsk(page, PS_LIST_MSG_GET_SELECTION, nullptr) : 0;
         GmContextGet().partySearchTab = list;
         m_activeList = list;
-        UpdateButtons();
-        UpdateStatus();
+        PtSearchUpdateButtons();
+        PtSearchUpdateStatus();
     }
 
-    void SendOwnSize () {
+    void PtSearchSendOwnSize () {
         m_ownSize = PsPartySizeNoHenchmen();
         for (uint32_t code : { PS_LIST_PARTIES, PS_LIST_HENCHMEN, PS_LIST_HEROES })
             if (const FrameId page = Page(code))
                 FrameSendMessage(page, PS_LIST_MSG_OWN_SIZE, PsWord(m_ownSize), nullptr);
     }
 
-    void UpdatePrefCheck () {
+    void PtSearchUpdatePrefCheck () {
         const FrameId check = Child(PS_CHILD_DISTRICT_CHECK);
         FrameShow(check, PsIsTerritoryTwo());
         CtlBtnSetChecked(check, PrefGetFlag(PS_PREF_DISTRICT_ALL) != 0);
@@ -138,16 +139,21 @@ public:
         FrameInvalidateLayout(m_frameId);
     }
 
-    void ApplyButtons (uint32_t shown, uint32_t disabled) {
-        for (unsigned i = 0; i < sizeof(s_maskChild) / sizeof(s_maskChild[0]); ++i) {
-            const FrameId b = Child(s_maskChild[i]);
-            FrameShow(b, (shown >> i) & 1);
-            FrameEnable(b, ((shown & ~disabled) >> i) & 1);
-        }
+    void PtSearchShowButtons (uint32_t shown) {
+        for (unsigned i = 0; i < sizeof(s_maskChild) / sizeof(s_maskChild[0]); ++i)
+            FrameShow(Child(s_maskChild[i]), (shown >> i) & 1);
         FrameInvalidateLayout(m_frameId);
     }
+    void PtSearchEnableButtons (uint32_t enabled) {
+        for (unsigned i = 0; i < sizeof(s_maskChild) / sizeof(s_maskChild[0]); ++i)
+            FrameEnable(Child(s_maskChild[i]), (enabled >> i) & 1);
+    }
+    void ApplyButtons (uint32_t shown, uint32_t disabled) {
+        PtSearchShowButtons(shown);
+        PtSearchEnableButtons(shown & ~disabled);
+    }
 
-    void UpdatePartyButtons () {
+    void PtSearchUpdatePartyButtons () {
         const uint32_t s = m_selection[PS_LIST_PARTIES];
         const PartySearchEntry * e = s ? PartyCliSearchGet(s) : nullptr;
         if (!e) {
@@ -183,10 +189,10 @@ public:
         ApplyButtons(shown, disabled);
     }
 
-    void UpdateButtons () {
+    void PtSearchUpdateButtons () {
         switch (m_activeList) {
             case PS_LIST_PARTIES:
-                UpdatePartyButtons();
+                PtSearchUpdatePartyButtons();
                 return;
             case PS_LIST_HEROES: {
                 const CharHeroData * hero = m_selection[PS_LIST_HEROES] ? CharCliHeroDataFind(m_selection[PS_LIST_HEROES]) : nullptr;
@@ -211,21 +217,21 @@ public:
         }
     }
 
-    void UpdateHeroTab (bool leave) {
+    void PtSearchUpdateHeroTab (bool leave) {
         const bool enable = HeroesAllowed();
         EnablePage(PS_LIST_HEROES, enable);
         if (!enable && leave && m_activeList == PS_LIST_HEROES)
-            ShowList(FirstEnabledTab(PS_LIST_HEROES));
+            ShowList(PtSearchFirstEnabledTab(PS_LIST_HEROES));
     }
 
     void UpdateHenchmanTab () {
         const bool enable = HenchmenAllowed();
         EnablePage(PS_LIST_HENCHMEN, enable);
         if (!enable && m_activeList == PS_LIST_HENCHMEN)
-            ShowList(FirstEnabledTab(PS_LIST_HENCHMEN));
+            ShowList(PtSearchFirstEnabledTab(PS_LIST_HENCHMEN));
     }
 
-    void UpdateStatus () {
+    void PtSearchUpdateStatus () {
         const bool canPost = SearchAllowed() && PartyCliIsFlag80();
         const PartySearchEntry * own = PsOwnEntry();
         const FrameId post = Child(PS_CHILD_POST_CHECK);
@@ -257,7 +263,7 @@ public:
 
     // Posts or updates the own entry: a description unchanged sends the
     // type alone when it changed, and nothing when it did not.
-    void PostEntry (uint32_t target) {
+    void PtSearchPostEntry (uint32_t target) {
         wchar_t text[PS_DESC_CHARS] = {};
         FrameSendMessage(Child(PS_CHILD_DESCRIPTION), PS_DESC_MSG_GET_TEXT, PsWord(PS_DESC_CHARS), text);
         text[PS_DESC_CHARS - 1] = 0;
@@ -296,7 +302,8 @@ public:
         return PartyCliSearchGet(m_selection[PS_LIST_PARTIES]);
     }
 
-    void OnChildNotify (const FrameNotify & n) override {
+    void OnChildNotify (const FrameNotify & n) override { PtSearchOnChildNotify(n); }
+    void PtSearchOnChildNotify (const FrameNotify & n) {
         const uint32_t s = m_selection[PS_LIST_PARTIES];
         switch (n.childId) {
             case PS_CHILD_ACCEPT:
@@ -326,7 +333,7 @@ public:
                 if (PsOwnEntry())
                     PartyCliSearchSendB4(s);
                 else
-                    PostEntry(s);
+                    PtSearchPostEntry(s);
                 break;
             case PS_CHILD_REMOVE:
                 if (n.notifyId != CTL_BTN_NOTIFY_CLICK)
@@ -355,22 +362,22 @@ public:
                 break;
             case PS_CHILD_POST_CHECK:
                 if (n.notifyId == CTL_BTN_NOTIFY_CHECKED)
-                    PostEntry(0);
+                    PtSearchPostEntry(0);
                 else if (n.notifyId == CTL_BTN_NOTIFY_UNCHECKED)
                     PartyCliRequestB3();
                 break;
             case PS_CHILD_DESCRIPTION:
                 if (n.notifyId == PS_DESC_NOTIFY_COMMIT) {
                     CtlBtnSetChecked(Child(PS_CHILD_POST_CHECK), true);
-                    PostEntry(0);
+                    PtSearchPostEntry(0);
                 } else if (n.notifyId == PS_DESC_NOTIFY_TYPE) {
                     if (PsOwnEntry() || PsAsk(Child(PS_CHILD_DESCRIPTION), PS_DESC_MSG_GET_LENGTH, nullptr))
-                        PostEntry(0);
+                        PtSearchPostEntry(0);
                 }
                 break;
             case PS_CHILD_TABS:
                 if (n.notifyId == CTL_PAGE_NOTIFY_SELECT && n.value < PS_LISTS) {
-                    SelectList(n.value);
+                    PtSearchSelectList(n.value);
                 } else if (n.notifyId == CTL_PAGE_NOTIFY_PAGE && n.value) {
                     const auto * p = reinterpret_cast<const CtlPageNotify *>((uintptr_t)n.value);
                     if (p->pageCode < 0 || (uint32_t)p->pageCode >= PS_LISTS)
@@ -380,7 +387,7 @@ public:
                     } else if (p->notifyId == PS_LIST_NOTIFY_SELECTED && p->value != m_selection[p->pageCode]) {
                         m_selection[p->pageCode] = p->value;
                         if ((uint32_t)p->pageCode == m_activeList)
-                            UpdateButtons();
+                            PtSearchUpdateButtons();
                     }
                 }
                 break;
@@ -397,7 +404,7 @@ public:
                 w->UpdateHenchmanTab();
                 return false;
             case UI_MSG_HERO_ADDED:
-                w->UpdateHeroTab(true);
+                w->PtSearchUpdateHeroTab(true);
                 return false;
             case UI_MSG_PARTY_RESULT:
                 if (msg && (Word(msg, 0) == STATUS_CODES[0] || Word(msg, 0) == STATUS_CODES[1])) {
@@ -407,27 +414,27 @@ public:
                 return false;
             case UI_MSG_PARTY_FLAG_CHANGED:
             case UI_MSG_PARTY_SEARCH_OWN:
-                w->UpdateButtons();
-                w->UpdateStatus();
+                w->PtSearchUpdateButtons();
+                w->PtSearchUpdateStatus();
                 return false;
             case UI_MSG_PARTY_SEARCH_CHANGED:
                 if (msg && Word(msg, 0)) {
                     const uint32_t id = reinterpret_cast<const PartySearchEntry *>(Word(msg, 0))->searchId;
                     if (w->m_activeList == PS_LIST_PARTIES && id == w->m_selection[PS_LIST_PARTIES])
-                        w->UpdatePartyButtons();
+                        w->PtSearchUpdatePartyButtons();
                     if (id == PartyCliSearchGetOwnId())
-                        w->UpdateStatus();
+                        w->PtSearchUpdateStatus();
                 }
                 return false;
             case UI_MSG_PARTY_SEARCH_INCOMING:
             case UI_MSG_PARTY_SEARCH_UNRELATED:
             case UI_MSG_PARTY_SEARCH_OUTGOING:
                 if (msg && w->m_activeList == PS_LIST_PARTIES && Word(msg, 0) == w->m_selection[PS_LIST_PARTIES])
-                    w->UpdatePartyButtons();
+                    w->PtSearchUpdatePartyButtons();
                 return false;
             case UI_MSG_PREF_FLAG_CHANGED:
                 if (msg && static_cast<const PrefMsgChanged *>(msg)->id == PS_PREF_DISTRICT_ALL)
-                    w->UpdatePrefCheck();
+                    w->PtSearchUpdatePrefCheck();
                 return false;
             case UI_MSG_PARTY_SEARCH_IS_OPEN:
                 if (result)
@@ -442,12 +449,12 @@ public:
             case UI_MSG_PARTY_PLAYER_REMOVED:
             case UI_MSG_PARTY_VALUE:
                 if (msg && Word(msg, 0) == 0) {
-                    w->SendOwnSize();
-                    w->UpdateButtons();
+                    w->PtSearchSendOwnSize();
+                    w->PtSearchUpdateButtons();
                 }
                 return false;
             case UI_MSG_PARTY_OWN:
-                w->UpdateButtons();
+                w->PtSearchUpdateButtons();
                 return false;
             default:
                 return false;
@@ -460,7 +467,8 @@ public:
         return size;
     }
 
-    void OnLayout (const FrameMsgLayout & layout) override {
+    void OnLayout (const FrameMsgLayout & layout) override { PtSearchOnLayout(layout); }
+    void PtSearchOnLayout (const FrameMsgLayout & layout) {
         const float W = layout.width, H = layout.height;
         const float gap = FrameGetTextStyleHeight(16);
         float top = 0;

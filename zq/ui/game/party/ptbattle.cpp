@@ -66,16 +66,16 @@ const TextRow s_textsB[] = {
     { 10, { 63137, 63138, 2 } },
 };
 
-// Logs a server battle type once.
-void LogTypeOnce (uint32_t type, const char what[]) {
+// True the first time a server battle type is met (for a log line once).
+bool FirstTimeOf (uint32_t type) {
     static uint32_t s_logged[32];
     static unsigned s_count;
     for (unsigned i = 0; i < s_count; ++i)
         if (s_logged[i] == type)
-            return;
+            return false;
     if (s_count < std::size(s_logged))
         s_logged[s_count++] = type;
-    LogMsg(2, "PartyBattle: battle type %u %s", type, what);
+    return true;
 }
 
 bool OutpostKind (unsigned * kind) {
@@ -98,7 +98,7 @@ const Tournament * TournamentOf (const PartyBattleRecord & b) {
     return MissionCliGetTournament(b.missionId);
 }
 
-bool Compare (FrameId a, FrameId b) {
+bool PtBattleGuideCompare (FrameId a, FrameId b) {
     const PartyBattleRecord * lhs = PartyCliGetBattle((unsigned)FrameGetChildId(a));
     const PartyBattleRecord * rhs = PartyCliGetBattle((unsigned)FrameGetChildId(b));
     const uint32_t ca = lhs ? PtBattleSortCode(lhs->type) : 0, cb = rhs ? PtBattleSortCode(rhs->type) : 0;
@@ -220,7 +220,7 @@ public:
     }
 };
 
-class CPtBattleGuide : public UiCtlInstance {
+class CBattleGuideFrame : public UiCtlInstance {
 public:
     unsigned m_outpost = 0;
     uint32_t m_confirmTournament = 0;
@@ -313,7 +313,7 @@ public:
         CtlViewFrameDef page = { 0, CtlFrameListSelectProc, nullptr };
         const FrameId view = FrameCreate(m_frameId, 0x20000, PT_BATTLE_CHILD_LIST, UiCtlViewProc, &page, nullptr);
         FrameAddClass(view, UiCtlBackgroundProc, 0);
-        CtlFrameListSetSortHandler(List(), Compare);
+        CtlFrameListSetSortHandler(List(), PtBattleGuideCompare);
         FrameCreate(m_frameId, 0x100, PT_BATTLE_CHILD_NOTE, CtlTextProc, const_cast<wchar_t *>(TextEncode(m_outpost == PT_BATTLE_OUTPOST_A ? 59813 : 59814)), nullptr);
         Fill();
         if (GmContextExists()) {
@@ -450,7 +450,7 @@ public:
     static bool Private (const FrameMsgHdr & hdr, void *, void *, int32_t *) {
         if (hdr.msgId != UI_MSG_TOURNAMENT_LIST_CHANGED)
             return false;
-        auto * g = static_cast<CPtBattleGuide *>(Ptr(hdr));
+        auto * g = static_cast<CBattleGuideFrame *>(Ptr(hdr));
         g->Fill();
         if (const FrameId confirm = g->Child(PT_BATTLE_CHILD_CONFIRM))
             if (!g->ListedWithKey(FrameGetUserData(confirm)))
@@ -465,7 +465,8 @@ public:
 uint32_t PtBattleSortCode (uint32_t type) {
     if (type < std::size(s_sortCode))
         return s_sortCode[type];
-    LogTypeOnce(type, "is not being handled by the sort order");
+    if (FirstTimeOf(type))
+        LogMsg(2, "Battle type %u is not being handled by CBattleGuideFrame::BattleTypeToSortCodeLut()!", type);
     return 0;
 }
 
@@ -507,14 +508,15 @@ bool PtBattleIsListed (unsigned outpostType, uint32_t type) {
         return false;
     PtBattleTexts t;
     if (!PtBattleGetTexts(outpostType, type, &t)) {
-        LogTypeOnce(type, "has no row in this outpost; not listed");
+        if (FirstTimeOf(type))
+            LogMsg(2, "PartyBattle: battle type %u has no row in this outpost; not listed", type);
         return false;
     }
     return true;
 }
 
 int32_t PtBattleGuideProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return UiCtlInstanceProc<CPtBattleGuide>(hdr, msg, result);
+    return UiCtlInstanceProc<CBattleGuideFrame>(hdr, msg, result);
 }
 int32_t PtBattleEntryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CPtBattleEntry>(hdr, msg, result);

@@ -92,8 +92,8 @@ void SetTextChild (FrameId parent, int32_t childId, FrameProc proc, const wchar_
         CtlTextSetCodedText(child, coded);
 }
 
-int32_t SkillPartProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t EquipPartProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesSummarySkillProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t TemplatesSummaryEquipProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
 void ShowPart (Summary & s, unsigned type) {
     if (type > SHOWN_NONE || type == s.shown)
@@ -103,7 +103,7 @@ void ShowPart (Summary & s, unsigned type) {
     s.shown = type;
     const bool compact = Compact(s.frame);
     if (type != SHOWN_NONE) {
-        const FrameId part = FrameCreate(s.frame, compact ? PART_STYLE_COMPACT : 0, (int32_t)type + 1, type == SHOWN_SKILL ? SkillPartProc : EquipPartProc, nullptr, nullptr);
+        const FrameId part = FrameCreate(s.frame, compact ? PART_STYLE_COMPACT : 0, (int32_t)type + 1, type == SHOWN_SKILL ? TemplatesSummarySkillProc : TemplatesSummaryEquipProc, nullptr, nullptr);
         if (part && compact)
             FrameSetMouseFlags(part, 0, 0xffffffff);
     }
@@ -291,7 +291,7 @@ void SkillRecord (SkillPart & p, const AccountTemplateDataSkill & record) {
     }
 }
 
-int32_t SkillPartProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t TemplatesSummarySkillProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (!hdr.param)
         return FrameDefProc(hdr, msg, result);
     SkillPart * p = static_cast<SkillPart *>(*hdr.param);
@@ -416,7 +416,7 @@ void EquipRecord (EquipPart & p, const AccountTemplateDataEquip & record) {
     }
 }
 
-int32_t EquipPartProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t TemplatesSummaryEquipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (!hdr.param)
         return FrameDefProc(hdr, msg, result);
     EquipPart * p = static_cast<EquipPart *>(*hdr.param);

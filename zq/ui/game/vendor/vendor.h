@@ -100,10 +100,10 @@ public:
 
     virtual ~CVnItem() = default;
     // May change the name flags before the name is built.
-    virtual void GetShowFlags (uint32_t * flags);
+    virtual void VnItemGetShowFlags (uint32_t * flags);
     // Rebuilds what the cell shows; newItem after a new item was set.
-    virtual void Update (bool newItem);
-    virtual void SetTooltip ();
+    virtual void VnItemUpdate (bool newItem);
+    virtual void VnItemSetTooltip ();
     // A row class's children, made before the item is set, and the form
     // its cells apply (with VN_ITEM_STYLE_FORM).
     virtual void CreateChildren () {}
@@ -112,9 +112,11 @@ public:
     virtual bool OnMessage (const FrameMsgHdr &, void * /*msg*/, void * /*result*/) { return false; }
 
     bool IsDetail () const;
-    void Init (const void * createParam);
-    void SetItem (uint32_t itemId);
-    void RefreshImage ();
+    void VnItemInit (const void * createParam);
+    void VnItemSetItem (uint32_t itemId);
+    // The icon's flags (in use or plain) recomputed; with the repaint.
+    void VnItemUpdateImageFlags ();
+    void VnItemRefreshImage ();
 };
 int32_t VnItemProcOf (CVnItem * (*make)(), const FrameMsgHdr & hdr, void * msg, void * result);
 template <class T>
@@ -123,6 +125,8 @@ int32_t VnItemRowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 }
 int32_t VnItemProc (const FrameMsgHdr & hdr, void * msg, void * result);
 uint32_t VnItemGetItemId (FrameId cell);
+// The item shown (message 73).
+void VnItemGetInfo (FrameId cell, uint32_t * itemId);
 
 constexpr int32_t VN_QUANTITY_CHILD_EDIT = 0;
 constexpr int32_t VN_QUANTITY_CHILD_SPINNER = 1;

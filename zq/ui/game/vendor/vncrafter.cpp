@@ -199,8 +199,8 @@ public:
                 return true;
         return false;
     }
-    void Update (bool newItem) override {
-        CVnItem::Update(newItem);
+    void VnItemUpdate (bool newItem) override {
+        CVnItem::VnItemUpdate(newItem);
         Recalculate(newItem);
     }
     void Recalculate (bool newItem) {
@@ -229,7 +229,7 @@ public:
         const bool craftable = m != 0;
         if (craftable != m_craftable || newItem) {
             m_craftable = craftable;
-            RefreshImage();
+            VnItemRefreshImage();
             if (IsDetail())
                 FrameNotifyParent(m_frameId, VN_CELL_NOTIFY_AFFORDABLE, craftable ? 1 : 0, nullptr);
         }

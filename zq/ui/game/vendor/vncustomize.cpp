@@ -43,8 +43,8 @@ public:
         if (!FrameTestStyles(m_frameId, VN_ITEM_STYLE_FORM))
             FrameApplyForm(m_frameId, FormName());
     }
-    void Update (bool newItem) override {
-        CVnItem::Update(newItem);
+    void VnItemUpdate (bool newItem) override {
+        CVnItem::VnItemUpdate(newItem);
         const bool customized = m_itemId && ItemCliIsCustomized(m_itemId);
         CtlTextMlSetTextColor(FrameGetChild(m_frameId, VN_ITEM_CHILD_NAME), customized ? COLOR_CUSTOMIZED : COLOR_NAME);
         if (!IsDetail())

@@ -38,15 +38,15 @@ bool CVnItem::IsDetail() const {
     return FrameTestStyles(m_frameId, VN_ITEM_STYLE_DETAIL) != 0;
 }
 
-void CVnItem::GetShowFlags(uint32_t * flags) {
+void CVnItem::VnItemGetShowFlags(uint32_t * flags) {
     ASSERT(flags);
 }
 
-void CVnItem::Update(bool) {
-    RefreshImage();
+void CVnItem::VnItemUpdate(bool) {
+    VnItemUpdateImageFlags();
     const uint32_t defaults = m_quantityOverride ? VN_ITEM_NAME_FLAGS_QUANTITY : VN_ITEM_NAME_FLAGS;
     uint32_t flags = defaults;
-    GetShowFlags(&flags);
+    VnItemGetShowFlags(&flags);
     const wchar_t * name = nullptr;
     const wchar_t * description = nullptr;
     ItemCliGetNameEx(m_itemId, flags, m_quantityOverride, &name, &description);
@@ -65,28 +65,33 @@ const wchar_t * CVnItem::FormName() const {
     return IsDetail() ? L"VnItem-Detail" : L"VnItem";
 }
 
-void CVnItem::SetTooltip() {
+void CVnItem::VnItemSetTooltip() {
     const GmTipItemCreate tip = { m_itemId, VN_ITEM_TIP_SECTIONS };
     FrameSetTooltip(m_frameId, 0, GmTipItemProc, &tip, sizeof(tip));
 }
 
-void CVnItem::RefreshImage() {
+void CVnItem::VnItemRefreshImage() {
+    VnItemUpdateImageFlags();
+    FrameInvalidate(FrameGetChild(m_frameId, VN_ITEM_CHILD_IMAGE));
+}
+
+void CVnItem::VnItemUpdateImageFlags() {
     uint32_t flags = VN_ITEM_IMAGE_PLAIN;
     if (m_itemId && ItemCliIsInInventory(m_itemId) && (ItemCliGetSlotInBag(m_itemId) || ItemCliGetEquippedSlot(m_itemId) != ITEM_EQUIP_SLOTS))
         flags = VN_ITEM_IMAGE_IN_USE;
     FrameSendMessage(FrameGetChild(m_frameId, VN_ITEM_CHILD_IMAGE), GM_CTL_ITEM_MSG_SET_FLAGS, Word(flags), nullptr);
 }
 
-void CVnItem::SetItem(uint32_t itemId) {
+void CVnItem::VnItemSetItem(uint32_t itemId) {
     m_itemId = itemId;
     GmCtlItemImageSet image = { 0, itemId, GM_CTL_ITEM_TYPE_ITEM };
     FrameSendMessage(FrameGetChild(m_frameId, VN_ITEM_CHILD_IMAGE), GM_CTL_ITEM_MSG_SET_ITEM, &image, nullptr);
     if (!IsDetail())
-        SetTooltip();
-    Update(true);
+        VnItemSetTooltip();
+    VnItemUpdate(true);
 }
 
-void CVnItem::Init(const void * createParam) {
+void CVnItem::VnItemInit(const void * createParam) {
     FrameSubscribe(m_frameId, UI_MSG_ITEM_ICON_READY);
     FrameSubscribe(m_frameId, UI_MSG_ITEM_UPDATED);
     const bool detail = IsDetail();
@@ -109,7 +114,7 @@ void CVnItem::Init(const void * createParam) {
         FrameApplyForm(m_frameId, FormName());
     const auto * record = static_cast<const uint32_t *>(createParam);
     if (record && *record)
-        SetItem(*record);
+        VnItemSetItem(*record);
 }
 
 int32_t VnItemProcOf (CVnItem * (*make)(), const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -119,7 +124,7 @@ int32_t VnItemProcOf (CVnItem * (*make)(), const FrameMsgHdr & hdr, void * msg, 
             CVnItem * cell = make();
             cell->m_frameId = hdr.frameId;
             *hdr.param = cell;
-            cell->Init(msg ? *static_cast<void * const *>(msg) : nullptr);
+            cell->VnItemInit(msg ? *static_cast<void * const *>(msg) : nullptr);
             return FrameDefProc(hdr, msg, result);
         }
         case FRAME_MSG_DESTROY:
@@ -174,21 +179,21 @@ int32_t VnItemProcOf (CVnItem * (*make)(), const FrameMsgHdr & hdr, void * msg, 
             *static_cast<uint32_t *>(result) = cell->m_itemId;
             return 0;
         case VN_ITEM_MSG_SET_ITEM:
-            cell->SetItem(msg ? *static_cast<const uint32_t *>(msg) : 0);
+            cell->VnItemSetItem(msg ? *static_cast<const uint32_t *>(msg) : 0);
             return 0;
         case VN_ITEM_MSG_SET_QUANTITY_OVERRIDE:
             if (WordOf(msg) != cell->m_quantityOverride) {
                 cell->m_quantityOverride = WordOf(msg);
-                cell->Update(false);
+                cell->VnItemUpdate(false);
             }
             return 0;
         case UI_MSG_ITEM_UPDATED:
             if (msg && cell->m_itemId && *static_cast<const uint32_t *>(msg) == cell->m_itemId)
-                cell->Update(false);
+                cell->VnItemUpdate(false);
             return 0;
         case UI_MSG_ITEM_ICON_READY:
             if (cell->m_itemId && WordOf(msg) == cell->m_itemId) {
-                cell->RefreshImage();
+                cell->VnItemRefreshImage();
                 FrameInvalidate(FrameGetChild(hdr.frameId, VN_ITEM_CHILD_IMAGE));
             }
             return 0;
@@ -206,6 +211,11 @@ uint32_t VnItemGetItemId (FrameId cell) {
     uint32_t itemId = 0;
     FrameSendMessage(cell, VN_ITEM_MSG_GET_ITEM, nullptr, &itemId);
     return itemId;
+}
+
+void VnItemGetInfo (FrameId cell, uint32_t * itemId) {
+    ASSERT(itemId);
+    FrameSendMessage(cell, VN_ITEM_MSG_GET_INFO, nullptr, itemId);
 }
 
 // ---------------------------------------------------------------------------

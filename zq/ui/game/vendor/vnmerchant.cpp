@@ -112,8 +112,8 @@ public:
     FrameId QuantityEdit () const { return FrameGetChild(m_frameId, VN_BUY_CELL_CHILD_QUANTITY); }
     uint32_t Quantity () const { return IsDetail() ? VnQuantityGetValue(QuantityEdit()) : 1; }
 
-    void Update (bool newItem) override {
-        CVnItem::Update(newItem);
+    void VnItemUpdate (bool newItem) override {
+        CVnItem::VnItemUpdate(newItem);
         UpdateQuantity(newItem);
         UpdatePrice(newItem);
     }
@@ -183,8 +183,8 @@ public:
     }
     uint32_t Quantity () const { return IsDetail() ? VnQuantityGetValue(FrameGetChild(m_frameId, VN_SELL_CELL_CHILD_QUANTITY)) : 1; }
 
-    void Update (bool newItem) override {
-        CVnItem::Update(newItem);
+    void VnItemUpdate (bool newItem) override {
+        CVnItem::VnItemUpdate(newItem);
         const uint32_t stack = ItemCliGetQuantity(m_itemId);
         if (IsDetail()) {
             const FrameId edit = FrameGetChild(m_frameId, VN_SELL_CELL_CHILD_QUANTITY);

@@ -143,11 +143,11 @@ public:
         if (!FrameTestStyles(m_frameId, VN_ITEM_STYLE_FORM))
             FrameApplyForm(m_frameId, FormName());
     }
-    void Update (bool newItem) override {
+    void VnItemUpdate (bool newItem) override {
         // The list form depends on whether the item stacks.
         if (newItem && !IsDetail())
             FrameApplyForm(m_frameId, FormName());
-        CVnItem::Update(newItem);
+        CVnItem::VnItemUpdate(newItem);
         if (IsDetail())
             return;
         const FrameId text = FrameGetChild(m_frameId, VN_TRADE_SELL_CELL_CHILD_QUANTITY);
@@ -159,7 +159,7 @@ public:
         CtlTextSetCodedText(text, TextEncodeFormat(VN_TEXT_QUANTITY, TEXT_PARAM_NUMBER_FIRST, quantity / m_batchSize, 0));
         CtlTextSetColor(text, quantity < m_batchSize ? COLOR_SHORT : VN_COLOR_HIGHLIGHT);
     }
-    void SetTooltip () override {
+    void VnItemSetTooltip () override {
         // Batches of two or more: the stack tooltip's line of whole
         // batches under the item's.
         if (m_batchSize < 2) {
@@ -175,8 +175,8 @@ public:
             return false;
         m_batchSize = WordOf(msg) ? WordOf(msg) : 1;
         if (m_itemId && !IsDetail())
-            SetTooltip();
-        Update(false);
+            VnItemSetTooltip();
+        VnItemUpdate(false);
         return true;
     }
 };

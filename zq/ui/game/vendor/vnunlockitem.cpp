@@ -81,18 +81,18 @@ public:
         FrameApplyForm(m_frameId, FormName());
     }
     // An unlocked component's name leaves out what is left to unlock.
-    void GetShowFlags (uint32_t * flags) override {
+    void VnItemGetShowFlags (uint32_t * flags) override {
         if (flags && Unlocked())
             *flags &= ~1u;
     }
-    void Update (bool newItem) override {
+    void VnItemUpdate (bool newItem) override {
         if (newItem) {
             FrameShow(FrameGetChild(m_frameId, VN_UNLOCK_CELL_CHILD_TAG), Unlocked());
             FrameApplyForm(m_frameId, FormName());
         }
-        CVnItem::Update(newItem);
+        CVnItem::VnItemUpdate(newItem);
     }
-    void SetTooltip () override {
+    void VnItemSetTooltip () override {
         const GmTipItemCreate tip = { m_itemId, VN_UNLOCK_CELL_TIP_SECTIONS };
         FrameSetTooltip(m_frameId, 0, GmTipItemProc, &tip, sizeof(tip));
     }
