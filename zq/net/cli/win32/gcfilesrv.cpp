@@ -27,15 +27,17 @@ bool ReadFile (const std::wstring & folder, uint32_t fileId, std::vector<uint8_t
     FILE * file = _wfopen((folder + L"\\" + name).c_str(), L"rb");
     if (!file)
         return false;
-    uint8_t buffer[4096];
-    size_t n;
-    bool fits = true;
-    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0 && fits) {
-        bytes->insert(bytes->end(), buffer, buffer + n);
-        fits = bytes->size() <= FILE_CLI_MAX_FILE_BYTES;
+    // One read of the whole file (its size first): the file server reads
+    // each file it is asked for.
+    bool ok = _fseeki64(file, 0, SEEK_END) == 0;
+    const int64_t size = ok ? _ftelli64(file) : -1;
+    ok = size >= 0 && size <= (int64_t)FILE_CLI_MAX_FILE_BYTES && _fseeki64(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes->resize((size_t)size);
+        ok = fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
     }
     fclose(file);
-    return fits;
+    return ok;
 }
 
 // Packs the bytes as they are sent.
