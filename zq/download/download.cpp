@@ -49,10 +49,8 @@ struct Downloader {
     bool tracking = false;
     uint32_t tracked = 0;
     uint32_t moved = 0; // bytes stored since the start
-    // The handle of the last file stored, held until the downloads in
-    // flight are done, and the files stored since the last wait for the
-    // archive's commit (see Confirm).
-    HFile unconfirmed = nullptr;
+    // The files stored since the last wait for the archive's commit (see
+    // Confirm).
     unsigned unconfirmedFiles = 0;
 
     Downloader() { CritSectInit(&lock); }
@@ -87,31 +85,26 @@ void Store (uint32_t fileId, const void * data, unsigned bytes, const void * pac
         LogMsg(2, "Download: file %08x cannot be stored in the archive (error %d)", fileId, error);
         return;
     }
-    if (!FileWritePacked(file, data, bytes, packed, packedBytes)) {
+    // Waiting for the disk at each file would hold the context for a commit
+    // a file: the handle goes at once, and the archive is waited for once
+    // the downloads in flight are done (Confirm).
+    const bool written = FileWritePacked(file, data, bytes, packed, packedBytes);
+    HandleClose(file);
+    if (!written) {
         LogMsg(2, "Download: file %08x could not be written to the archive", fileId);
-        HandleClose(file);
         return;
     }
-    // Waiting for the disk at each file would hold the context for a commit
-    // a file: the handles are let go at once, all but the last, whose close
-    // waits for every write of the archive (Confirm).
-    Downloader & d = D();
-    if (d.unconfirmed)
-        HandleClose(d.unconfirmed);
-    d.unconfirmed = file;
-    ++d.unconfirmedFiles;
-    d.moved += bytes;
+    ++D().unconfirmedFiles;
+    D().moved += bytes;
 }
 
 // Waits for the archive to commit the files stored since the last wait.
 void Confirm (Downloader & d) {
-    if (!d.unconfirmed)
+    if (!d.unconfirmedFiles)
         return;
-    HFile file = d.unconfirmed;
-    d.unconfirmed = nullptr;
     const unsigned files = d.unconfirmedFiles;
     d.unconfirmedFiles = 0;
-    if (!FileClose(file))
+    if (!ArchiveWaitCommitted(nullptr))
         LogMsg(2, "Download: the archive failed to write; %u files stored since the last check may be lost", files);
 }
 

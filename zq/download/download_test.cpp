@@ -253,3 +253,26 @@ TEST_F(Downloads, TheQueueIsBounded) {
     EXPECT_TRUE(log.Contains("10 files dropped"));
     In(m_context, [] { DownloadPoll(); });
 }
+
+// The file server packs the files of its folder at its start: one left as
+// it was comes from that packing, one rewritten since (the same size, new
+// bytes) comes as it is now.
+TEST_F(Downloads, AFileChangedAfterTheServerStartedComesAsItIsNow) {
+    const std::vector<uint8_t> kept = Bytes(30000, 3), before = Bytes(20000, 4), after = Bytes(20000, 5);
+    Serve(0x6001, kept);
+    Serve(0x6002, before);
+    GcSrvStop(m_srv);
+    m_srv = GcSrvStartFiles(0, m_files.c_str());
+    ASSERT_TRUE(m_srv);
+    Serve(0x6002, after);
+    ExeAddr addr;
+    ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
+    In(m_context, [&] {
+        DownloadStartup(&addr);
+        const uint32_t ids[] = { 0x6001, 0x6002 };
+        DownloadRequest(2, ids, 0);
+    });
+    ASSERT_TRUE(Pump([&] { return Has(0x6001) && Has(0x6002); }));
+    EXPECT_EQ(Stored(0x6001), kept);
+    EXPECT_EQ(Stored(0x6002), after);
+}

@@ -370,6 +370,11 @@ int ArchiveHasFile (HArchive archive, FileId fileId, unsigned stream) {
     return archivePtr ? ArchiveHasFileRaw(archivePtr->m_archive, fileId, stream) : 0;
 }
 
+bool ArchiveWaitCommitted (HArchive archive) {
+    const FileHandleObj * archivePtr = ArchiveHandleObj(archive);
+    return archivePtr ? ArchiveWaitWritten(archivePtr->m_archive) : true;
+}
+
 int ArchiveHasPath (HArchive archive, const wchar_t idPath[]) {
     unsigned stream;
     const FileId fileId = ExtractArchiveFileId(idPath, &stream);

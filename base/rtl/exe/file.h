@@ -118,6 +118,10 @@ ExeFileObj * FileGetArchive (const void * fileOrArchive);
 // Archive contents (null archive: the default archive).
 int ArchiveHasFile (HArchive archive, FileId fileId, unsigned stream);
 int ArchiveHasPath (HArchive archive, const wchar_t idPath[]);
+// Waits until the writes of the archive (null: the default one) in flight
+// and the commit that takes them up are done; false when one of them, or
+// an earlier one, failed. True without an archive.
+[[nodiscard]] bool ArchiveWaitCommitted (HArchive archive);
 // The id goes with all its streams; the data goes with its last id. 0 when
 // the id is absent or a handle holds one of its streams open.
 int ArchiveDeleteFile (HArchive archive, FileId fileId);

@@ -646,6 +646,8 @@ TEST_F(FileTest, FailedArchiveWriteLeavesTheLastCommitInForce) {
             ASSERT_TRUE(file);
             EXPECT_TRUE(FileWrite(file, "lost", 4));
             const bool closed = FileClose(file);
+            // A wait for the archive alone tells the same.
+            EXPECT_EQ(ArchiveWaitCommitted(archive), closed);
             HFile again = FileOpenIdStream(archive, 9, 0, FILE_OPEN_WRITE, &error);
             ASSERT_TRUE(again);
             if (closed) {

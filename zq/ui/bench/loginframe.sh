@@ -46,6 +46,8 @@ cleanup () {
     done
     kill "$netsrv_pid" 2>/dev/null || true
     wait "$netsrv_pid" 2>/dev/null || true
+    # What wineenv.sh started (its own trap is replaced by this one).
+    zq_cleanup
 }
 trap cleanup EXIT
 port=

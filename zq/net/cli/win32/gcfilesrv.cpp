@@ -1,12 +1,13 @@
 // The loopback file server: the files of a folder, named by their ids in
 // eight hexadecimal digits, sent packed with their checksums in answer to
 // each request, in order. The files there at the start are packed then,
-// as a file server keeps its files; others are packed as they are asked
-// for.
+// as a file server keeps its files (and sent so while their bytes stay
+// the same); others are packed as they are asked for.
 #include "zq/net/cli/win32/gcsrvlocal.h"
 
 #include "net/filecli/filecli.h"
 
+#include "base/rtl/crc.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 
@@ -26,43 +27,26 @@ bool ReadFile (const std::wstring & folder, uint32_t fileId, std::vector<uint8_t
     FILE * file = _wfopen((folder + L"\\" + name).c_str(), L"rb");
     if (!file)
         return false;
-    uint8_t buffer[4096];
-    size_t n;
-    bool fits = true;
-    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0 && fits) {
-        bytes->insert(bytes->end(), buffer, buffer + n);
-        fits = bytes->size() <= FILE_CLI_MAX_FILE_BYTES;
+    // One read of the whole file (its size first): the file server reads
+    // each file it is asked for.
+    bool ok = _fseeki64(file, 0, SEEK_END) == 0;
+    const int64_t size = ok ? _ftelli64(file) : -1;
+    ok = size >= 0 && size <= (int64_t)FILE_CLI_MAX_FILE_BYTES && _fseeki64(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes->resize((size_t)size);
+        ok = fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
     }
     fclose(file);
-    return fits;
+    return ok;
 }
 
-// A folder file's size and last-write time, or false when it has none.
-bool Stamp (const std::wstring & folder, uint32_t fileId, uint64_t * size, uint64_t * writeTime) {
-    wchar_t name[16];
-    swprintf(name, 16, L"%08x", fileId);
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW((folder + L"\\" + name).c_str(), GetFileExInfoStandard, &data))
-        return false;
-    *size = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
-    *writeTime = ((uint64_t)data.ftLastWriteTime.dwHighDateTime << 32) | data.ftLastWriteTime.dwLowDateTime;
-    return true;
-}
-
-// Packs the file as it is sent, with its stamp; false when it cannot be
-// read (or is larger than the client takes).
-bool Pack (const std::wstring & folder, uint32_t fileId, GcSrvPackedFile * file) {
-    if (!Stamp(folder, fileId, &file->size, &file->writeTime))
-        return false;
-    std::vector<uint8_t> data;
-    if (!ReadFile(folder, fileId, &data) || data.size() != file->size)
-        return false;
+// Packs the bytes as they are sent.
+void Pack (uint32_t fileId, const std::vector<uint8_t> & data, GcSrvPackedFile * file) {
     file->packed.resize(data.size() + 1);
     FileCliPack(data.data(), (unsigned)data.size(), &file->header, file->packed.data());
     file->header.fileId = fileId;
     file->packed.resize(file->header.packedBytes);
     file->packed.shrink_to_fit();
-    return true;
 }
 
 // The ids of the folder's files (names of eight hexadecimal digits).
@@ -97,8 +81,10 @@ void PackFolder (GcSrv * srv) {
     for (unsigned t = 0; t < count; ++t) {
         workers.emplace_back([&] {
             for (size_t i; (i = next++) < ids.size();) {
-                if (kept.load() >= GC_SRV_PACKED_MAX_BYTES || !Pack(srv->files, ids[i], &packed[i]))
+                std::vector<uint8_t> data;
+                if (kept.load() >= GC_SRV_PACKED_MAX_BYTES || !ReadFile(srv->files, ids[i], &data))
                     continue;
+                Pack(ids[i], data, &packed[i]);
                 if ((kept += packed[i].packed.size()) <= GC_SRV_PACKED_MAX_BYTES)
                     ok[i] = 1;
             }
@@ -115,17 +101,22 @@ void PackFolder (GcSrv * srv) {
     }
 }
 
-// Under the lock: the file packed as kept, when it has not changed since.
-const GcSrvPackedFile * Kept (GcSrv * srv, uint32_t fileId) {
+// Under the lock: the file packed, as kept when its bytes are still those
+// packed (the same size and checksum), else packed now into *fresh; null
+// when the folder has no such file.
+const GcSrvPackedFile * Packed (GcSrv * srv, uint32_t fileId, GcSrvPackedFile * fresh) {
+    std::vector<uint8_t> data;
+    if (srv->files.empty() || !ReadFile(srv->files, fileId, &data))
+        return nullptr;
     auto it = srv->packedFiles.find(fileId);
-    if (it == srv->packedFiles.end())
-        return nullptr;
-    uint64_t size, writeTime;
-    if (!Stamp(srv->files, fileId, &size, &writeTime) || size != it->second.size || writeTime != it->second.writeTime) {
+    if (it != srv->packedFiles.end()) {
+        const FileCliMsgHeader & h = it->second.header;
+        if (h.bytes == data.size() && h.crc == Crc32(0, data.data(), (unsigned)data.size()))
+            return &it->second;
         srv->packedFiles.erase(it);
-        return nullptr;
     }
-    return &it->second;
+    Pack(fileId, data, fresh);
+    return fresh;
 }
 
 } // namespace
@@ -143,9 +134,7 @@ unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, 
     const auto * b = static_cast<const uint8_t *>(record);
     srv->messages.emplace_back(b, b + bytes);
     GcSrvPackedFile fresh;
-    const GcSrvPackedFile * file = srv->files.empty() ? nullptr : Kept(srv, request.fileId);
-    if (!file && !srv->files.empty() && Pack(srv->files, request.fileId, &fresh))
-        file = &fresh;
+    const GcSrvPackedFile * file = Packed(srv, request.fileId, &fresh);
     if (!file) {
         const FileCliMsgHeader header = { FILE_CLI_MSG_HEADER, request.fileId, FILE_CLI_RESULT_MISSING, 0, 0, 0 };
         MsgConnSend(conn, sizeof(header), &header);

@@ -109,8 +109,6 @@ struct GcSrvAccount {
 
 // A file of the file server's folder, packed as it is sent.
 struct GcSrvPackedFile {
-    uint64_t writeTime; // FILETIME
-    uint64_t size;
     FileCliMsgHeader header; // its sizes and checksum
     std::vector<uint8_t> packed;
 };
@@ -142,9 +140,9 @@ struct GcSrv {
     uint32_t receipts = 0; // the store's orders accepted
     std::wstring files; // the file server's folder
     // The folder's files as they were at the start, packed once as a file
-    // server keeps them (at most GC_SRV_PACKED_MAX_BYTES of packed bytes),
-    // each with its size and last-write time: a file changed since is
-    // packed again on each request.
+    // server keeps them (at most GC_SRV_PACKED_MAX_BYTES of packed bytes):
+    // a file whose bytes changed since (its size or checksum) is packed
+    // again on each request.
     std::map<uint32_t, GcSrvPackedFile> packedFiles;
     // The inventories' equipment templates (at most 64 inventories): per
     // inventory at most seven entries {equip slot, PvP item row, upgrade
