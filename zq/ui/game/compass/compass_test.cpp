@@ -661,8 +661,8 @@ struct DotVertex {
     float u, v;
 };
 
-std::vector<DotVertex> DotVertices (const CompassGraphics & g) {
-    GrDynamicGeometry * dots = IGrDynamicFromHandle(g.dots);
+std::vector<DotVertex> DotVertices (const CompassTargets & t) {
+    GrDynamicGeometry * dots = IGrDynamicFromHandle(t.dotSet);
     std::vector<DotVertex> out;
     if (!dots)
         return out;
@@ -693,7 +693,7 @@ TEST_F(Compass, TheDiscAndTheDotsAreTheFramesContent) {
     });
     Create();
     In([] { CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr); });
-    CompassGraphics * g = C()->graphics;
+    CompassTargets * g = C()->targets;
     ASSERT_NE(g, nullptr);
     In([&] {
         // The ribbons, the disc, the dots and the highlight; the two arrows.

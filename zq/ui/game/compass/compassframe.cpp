@@ -53,31 +53,11 @@ const uint32_t s_broadcasts[] = {
 constexpr uint32_t CURSOR_REFUSED = 89820;
 
 void ClearQuest (CompassContext * c) {
-    if (c->targets)
-        c->targets->hasQuest = false;
-    if (const FrameId effect = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
-        FrameDestroy(effect);
+    CompassTargetsClearQuest(c->targets);
 }
 
 void SetQuest (CompassContext * c, uint32_t questId, const MathVec2 & pos, bool effect) {
-    if (!c->targets)
-        return;
-    c->targets->questId = (int32_t)questId;
-    c->targets->questPos = pos;
-    c->targets->hasQuest = true;
-    if (!effect)
-        return;
-    if (const FrameId old = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
-        FrameDestroy(old);
-    float size = 65.0f;
-    const FrameId child = FrameCreate(c->frameId, 0, COMPASS_CHILD_QUEST_EFFECT, CompassQuestEffectProc, &size, nullptr);
-    if (FrameIsValid(child)) {
-        FrameSetLayer(child, 1);
-        FrameSetSize(child, { 65, 65 });
-    }
-    wchar_t sound[FILE_ID_PATH_CHARS];
-    FileMakeIdPath(122702, sound);
-    UiPlaySound(sound);
+    CompassTargetsSetQuest(c->targets, questId, pos, effect);
 }
 
 void QuestMessage (CompassContext * c, const UiMsgQuest & msg) {
@@ -141,17 +121,9 @@ void Layout (CompassContext * c, float w, float h) {
         c->graphics = CompassGraphicsCreate();
     CompassGraphicsResize(c->graphics, c->disc);
     if (c->targets)
-        c->targets->rect = c->disc;
-    else {
-        c->targets = new CompassTargets;
-        c->targets->rect = c->disc;
-        uint32_t quest;
-        float pos[2];
-        if (CharCliQuestGetActive(&quest, pos) && !std::isinf(pos[0]))
-            SetQuest(c, quest, { pos[0], pos[1] }, false);
-        else
-            ClearQuest(c);
-    }
+        CompassTargetsResize(c->targets, c->disc);
+    else
+        c->targets = CompassTargetsCreate(c->frameId, c->disc);
     if (c->canvas)
         c->canvas->rect = c->disc;
     else
@@ -195,11 +167,7 @@ void Update (CompassContext * c, float seconds) {
     CompassMinimapUpdate(c->minimap, c->centre, dir);
     CompassMarkersDraw(c->markers, c->centre, dir);
     CompassGraphicsUpdateMarkers(c->graphics, *c->markers);
-    CompassTargetsCollect(c->targets, c->centre, dir, PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? focus : 0);
-    if (CompassTargetsUpdateQuest(c->targets, c->centre, dir, seconds))
-        if (const FrameId effect = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
-            FrameSetPos(effect, { c->targets->arrow.point.x - 32.5f, c->targets->arrow.point.y - 32.5f });
-    CompassGraphicsUpdateTargets(c->graphics, *c->targets, c->centre, dir, c->heading);
+    CompassTargetsUpdate(c->targets, c->centre, dir, c->heading, seconds);
     if (c->graphics->contentStale) {
         c->graphics->contentStale = false;
         FrameInvalidate(c->frameId);
@@ -219,7 +187,7 @@ void AddContent (CompassContext * c) {
     CompassGraphicsAddCanvasContent(c->graphics, c->frameId);
     CompassGraphicsAddDialContent(c->graphics, c->frameId);
     CompassMinimapAddContent(c->minimap, c->frameId);
-    CompassGraphicsAddTargetsContent(c->graphics, c->frameId);
+    CompassTargetsAddContent(c->targets, c->frameId);
 }
 
 MathVec2 RingPoint (const CompassContext * c, float x, float y) {
@@ -479,7 +447,7 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
             QuestMessage(c, *static_cast<const UiMsgQuest *>(msg));
             break;
         case UI_MSG_QUEST_REMOVED:
-            if (c->targets && c->targets->hasQuest && c->targets->questId == (int32_t) * static_cast<const uint32_t *>(msg))
+            if (c->targets && c->targets->hasQuest && CompassTargetsGetQuest(c->targets) == (int32_t) * static_cast<const uint32_t *>(msg))
                 ClearQuest(c);
             break;
         case UI_MSG_MINIMAP_DRAW:
@@ -561,7 +529,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (c) {
                 CompassCanvasDestroy(c->canvas);
                 delete c->markers;
-                delete c->targets;
+                CompassTargetsDestroy(c->targets);
                 CompassMinimapDestroy(c->minimap);
                 CompassGraphicsDestroy(c->graphics);
                 delete c->ring;

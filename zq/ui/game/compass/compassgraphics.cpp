@@ -4,6 +4,7 @@
 // markers) decide what shows; this file turns them into models each frame.
 #include "zq/ui/game/compass/compasslocal.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdyn.h"
@@ -20,6 +21,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"
+#include "zq/ui/ui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +79,9 @@ constexpr uint32_t TEXT_RING_HERO = 50496;
 constexpr uint32_t TEXT_NO_NAME = 704;
 constexpr float PING_RING_SCALE = 19.2f;
 constexpr uint32_t HIGHLIGHT_COLOR = 0xffffff00;
+// The quest effect's square and the sound it starts with.
+constexpr float QUEST_EFFECT_SIZE = 65.0f;
+constexpr uint32_t QUEST_EFFECT_SOUND = 122702;
 
 // The dots, ribbons and marker quads share one vertex: position, colour
 // and one texture pair.
@@ -323,22 +328,6 @@ float RingTop (const CompassGraphics & g, const CompassFlagRing & ring) {
 
 CompassGraphics * CompassGraphicsCreate () {
     auto * g = new CompassGraphics;
-    g->dots = GrDynasetCreate(DOT_FVF, 0);
-    if (g->dots) {
-        if (HGrMaterial material = ArtMaterial(DOT_ART)) {
-            HGrGeoset geoset = reinterpret_cast<HGrGeoset>(g->dots);
-            g->dotModel = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
-            HandleClose(material);
-        }
-    }
-    if (g->dotModel) {
-        GrModelSetLayer(g->dotModel, MODEL_LAYER);
-        // The dots are written in the frame's own units.
-        GrTransformPush(GR_TRANSFORM_WORLD);
-        GrTransformIdentity(GR_TRANSFORM_WORLD);
-        GrModelSetTransform(g->dotModel, 0);
-        GrTransformPop(GR_TRANSFORM_WORLD);
-    }
     g->lines = GrDynasetCreate(DOT_FVF, 0);
     if (g->lines) {
         if (HGrMaterial material = ArtMaterial(LINE_ART)) {
@@ -359,28 +348,14 @@ CompassGraphics * CompassGraphicsCreate () {
             GrModelSetVisible(ring, false);
     }
     g->dial = DialModel();
-    g->highlight = ArtQuad(HIGHLIGHT_ART);
-    if (g->highlight) {
-        const uint32_t color = HIGHLIGHT_COLOR;
-        GrModelSetColor(g->highlight, &color);
-        GrModelSetVisible(g->highlight, false);
-    }
-    g->questArrow = ArtQuad(QUEST_ARROW_ART);
-    if (g->questArrow)
-        GrModelSetVisible(g->questArrow, false);
-    g->observing = MissionCliIsObserver();
-    g->playerArrow = PlayerArrow(g->observing);
-    if (g->playerArrow)
-        GrModelSetVisible(g->playerArrow, false);
     return g;
 }
 
 void CompassGraphicsDestroy (CompassGraphics * g) {
     if (!g)
         return;
-    for (HGrModel * m : { &g->dotModel, &g->lineModel, &g->highlight, &g->questArrow, &g->playerArrow, &g->dial, &g->ring })
+    for (HGrModel * m : { &g->lineModel, &g->dial, &g->ring })
         HandleCloseSafe(*m);
-    HandleCloseSafe(g->dots);
     HandleCloseSafe(g->lines);
     for (unsigned i = 0; i < COMPASS_PINGS_MAX; ++i) {
         HandleCloseSafe(g->pingRings[i]);
@@ -736,38 +711,144 @@ void CompassGraphicsUpdateMarkers (CompassGraphics * g, const CompassMarkers & m
             WriteQuads(page.dynaset, page.vertices, &g->indices);
 }
 
-void CompassGraphicsAddTargetsContent (CompassGraphics * g, FrameId frameId) {
-    if (g->dotModel)
-        FrameAddModelContent(frameId, 1, &g->dotModel, 4);
-    if (g->questArrow)
-        FrameAddModelContent(frameId, 1, &g->questArrow, 8);
-    if (g->highlight)
-        FrameAddModelContent(frameId, 1, &g->highlight, 4);
-    if (g->playerArrow)
-        FrameAddModelContent(frameId, 1, &g->playerArrow, 8);
+// The compass's agents and quest target.
+
+CompassTargets * CompassTargetsCreate (FrameId frameId, const MathRect & rect) {
+    auto * t = new CompassTargets;
+    t->frameId = frameId;
+    t->dotSet = GrDynasetCreate(DOT_FVF, 0);
+    if (t->dotSet) {
+        if (HGrMaterial material = ArtMaterial(DOT_ART)) {
+            HGrGeoset geoset = reinterpret_cast<HGrGeoset>(t->dotSet);
+            t->dotModel = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+            HandleClose(material);
+        }
+    }
+    if (t->dotModel) {
+        GrModelSetLayer(t->dotModel, MODEL_LAYER);
+        // The dots are written in the frame's own units.
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(t->dotModel, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
+    t->highlight = ArtQuad(HIGHLIGHT_ART);
+    if (t->highlight) {
+        const uint32_t color = HIGHLIGHT_COLOR;
+        GrModelSetColor(t->highlight, &color);
+        GrModelSetVisible(t->highlight, false);
+    }
+    t->questArrow = ArtQuad(QUEST_ARROW_ART);
+    if (t->questArrow)
+        GrModelSetVisible(t->questArrow, false);
+    t->observing = MissionCliIsObserver();
+    t->playerArrow = PlayerArrow(t->observing);
+    if (t->playerArrow)
+        GrModelSetVisible(t->playerArrow, false);
+    CompassTargetsResize(t, rect);
+    uint32_t quest;
+    float pos[2];
+    if (CharCliQuestGetActive(&quest, pos) && !std::isinf(pos[0]))
+        CompassTargetsSetQuest(t, quest, { pos[0], pos[1] }, false);
+    else
+        CompassTargetsClearQuest(t);
+    return t;
 }
 
-void CompassGraphicsUpdateTargets (CompassGraphics * g, const CompassTargets & t, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading) {
-    const float m = Side(t.rect);
+void CompassTargetsDestroy (CompassTargets * t) {
+    if (!t)
+        return;
+    for (HGrModel m : { t->dotModel, t->highlight, t->questArrow, t->playerArrow })
+        HandleCloseSafe(m);
+    HandleCloseSafe(t->dotSet);
+    delete t;
+}
+
+void CompassTargetsResize (CompassTargets * t, const MathRect & rect) {
+    if (t)
+        t->rect = rect;
+}
+
+void CompassTargetsAddContent (CompassTargets * t, FrameId frameId) {
+    if (!t)
+        return;
+    if (t->dotModel)
+        FrameAddModelContent(frameId, 1, &t->dotModel, 4);
+    if (t->questArrow)
+        FrameAddModelContent(frameId, 1, &t->questArrow, 8);
+    if (t->highlight)
+        FrameAddModelContent(frameId, 1, &t->highlight, 4);
+    if (t->playerArrow)
+        FrameAddModelContent(frameId, 1, &t->playerArrow, 8);
+}
+
+void CompassTargetsSetQuest (CompassTargets * t, uint32_t questId, const MathVec2 & pos, bool effect) {
+    if (!t)
+        return;
+    if (!std::isfinite(pos.x) || !std::isfinite(pos.y)) {
+        LogMsg(2, "Compass: quest %u at a position that is not a point clears the arrow", questId);
+        CompassTargetsClearQuest(t);
+        return;
+    }
+    t->questId = (int32_t)questId;
+    t->questPos = pos;
+    t->hasQuest = true;
+    if (t->questArrow)
+        GrModelSetVisible(t->questArrow, true);
+    if (!effect)
+        return;
+    if (const FrameId old = FrameGetChild(t->frameId, COMPASS_CHILD_QUEST_EFFECT))
+        FrameDestroy(old);
+    float size = QUEST_EFFECT_SIZE;
+    const FrameId child = FrameCreate(t->frameId, 0, COMPASS_CHILD_QUEST_EFFECT, CompassQuestEffectProc, &size, nullptr);
+    if (FrameIsValid(child)) {
+        FrameSetLayer(child, 1);
+        FrameSetSize(child, { QUEST_EFFECT_SIZE, QUEST_EFFECT_SIZE });
+    }
+    wchar_t sound[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(QUEST_EFFECT_SOUND, sound);
+    UiPlaySound(sound);
+}
+
+void CompassTargetsClearQuest (CompassTargets * t) {
+    if (!t)
+        return;
+    t->hasQuest = false;
+    if (t->questArrow)
+        GrModelSetVisible(t->questArrow, false);
+    if (t->frameId)
+        if (const FrameId effect = FrameGetChild(t->frameId, COMPASS_CHILD_QUEST_EFFECT))
+            FrameDestroy(effect);
+}
+
+int32_t CompassTargetsGetQuest (const CompassTargets * t) {
+    return t ? t->questId : -1;
+}
+
+void CompassTargetsUpdate (CompassTargets * t, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading, float seconds) {
+    if (!t)
+        return;
+    const float m = Side(t->rect);
     const bool locked = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) != 0;
     const bool observing = MissionCliIsObserver();
     const AgentId focus = AvGetFocusAgent();
     const AgentId highlighted = observing ? focus : AvGetTarget();
-    if (g->highlight)
-        GrModelSetVisible(g->highlight, false);
+    if (t->highlight)
+        GrModelSetVisible(t->highlight, false);
 
     // Dots: one quad per agent in drawing order, later groups over
     // earlier ones.
+    CompassTargetsCollect(t, centre, dir, locked ? focus : 0);
     const float s = m * 6 / 256;
-    const unsigned count = (unsigned)std::min<size_t>(t.dots.size(), DOTS_MAX);
-    if (count < t.dots.size() && !g->dotsCut) {
-        LogMsg(2, "Compass: %u agents in range; the dots past %u are left out", (unsigned)t.dots.size(), DOTS_MAX);
-        g->dotsCut = true;
+    const unsigned count = (unsigned)std::min<size_t>(t->dots.size(), DOTS_MAX);
+    if (count < t->dots.size() && !t->dotsCut) {
+        LogMsg(2, "Compass: %u agents in range; the dots past %u are left out", (unsigned)t->dots.size(), DOTS_MAX);
+        t->dotsCut = true;
     }
-    if (g->dots) {
-        auto * v = static_cast<DotVertex *>(GrDynasetLockVertices(g->dots, 4 * count));
+    if (t->dotSet) {
+        auto * v = static_cast<DotVertex *>(GrDynasetLockVertices(t->dotSet, 4 * count));
         for (unsigned i = 0; i < count && v; ++i) {
-            const CompassDot & d = t.dots[i];
+            const CompassDot & d = t->dots[i];
             uint32_t color = 0xffffffff;
             (void)AvGetNameColor(&color, d.agent);
             if (d.drawFlags & 1)
@@ -778,62 +859,68 @@ void CompassGraphicsUpdateTargets (CompassGraphics * g, const CompassTargets & t
             v[4 * i + 1] = { x + s, y + s, 0, color, ub, 0 };
             v[4 * i + 2] = { x - s, y - s, 0, color, ua, 0.484375f };
             v[4 * i + 3] = { x + s, y - s, 0, color, ub, 0.484375f };
-            if (d.agent == highlighted && highlighted && g->highlight) {
-                Place(g->highlight, d.point, 3 * s, 0);
-                SetTexture(g->highlight, ua, 0, 0.5f, 0.5f);
-                GrModelSetVisible(g->highlight, true);
+            if (d.agent == highlighted && highlighted && t->highlight) {
+                Place(t->highlight, d.point, 3 * s, 0);
+                SetTexture(t->highlight, ua, 0, 0.5f, 0.5f);
+                GrModelSetVisible(t->highlight, true);
             }
         }
-        GrDynasetUnlockVertices(g->dots, { 0, 0, 0 }, { 256, 256, 256 });
-        if (g->indices.size() < 6 * (size_t)count) {
-            const unsigned had = (unsigned)g->indices.size() / 6;
-            g->indices.resize(6 * (size_t)count);
+        GrDynasetUnlockVertices(t->dotSet, { 0, 0, 0 }, { 256, 256, 256 });
+        if (t->indices.size() < 6 * (size_t)count) {
+            const unsigned had = (unsigned)t->indices.size() / 6;
+            t->indices.resize(6 * (size_t)count);
             for (unsigned q = had; q < count; ++q) {
                 const uint16_t b = (uint16_t)(4 * q);
                 const uint16_t quad[6] = { b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 3) };
-                std::copy(quad, quad + 6, g->indices.data() + 6 * (size_t)q);
+                std::copy(quad, quad + 6, t->indices.data() + 6 * (size_t)q);
             }
         }
-        WriteIndices(g->dots, 6 * count, g->indices.data());
+        WriteIndices(t->dotSet, 6 * count, t->indices.data());
     }
 
-    // The player's arrow while the compass is locked north-up.
-    if (observing != g->observing && g->playerArrow) {
+    // The player's arrow while the compass is locked north-up; a new art
+    // when the observing changed (the frame's content is due again).
+    if (observing != t->observing && t->playerArrow) {
         HGrModel arrow = PlayerArrow(observing);
         if (arrow) {
-            HandleClose(g->playerArrow);
-            g->playerArrow = arrow;
-            g->observing = observing;
-            g->contentStale = true;
+            HandleClose(t->playerArrow);
+            t->playerArrow = arrow;
+            t->observing = observing;
+            if (t->frameId)
+                FrameInvalidate(t->frameId);
         }
     }
-    if (g->playerArrow) {
+    if (t->playerArrow) {
         bool shown = false;
         if (locked && focus && AvValidate(focus)) {
             float pos[3];
             AvGetPosition(focus, pos);
             MathVec2 p;
-            (void)CompassProject(t.rect, { pos[0], pos[1] }, centre, dir, COMPASS_DISC_RADIUS, &p);
-            p.y += t.rect.y0;
+            (void)CompassProject(t->rect, { pos[0], pos[1] }, centre, dir, COMPASS_DISC_RADIUS, &p);
+            p.y += t->rect.y0;
             const float k = m * 0.6f / 256;
             const float r0[4] = { heading.y * k, heading.x * k, 0, p.x };
             const float r1[4] = { -heading.x * k, heading.y * k, 0, p.y };
-            SetWorld(g->playerArrow, r0, r1);
+            SetWorld(t->playerArrow, r0, r1);
             shown = true;
         }
-        GrModelSetVisible(g->playerArrow, shown);
+        GrModelSetVisible(t->playerArrow, shown);
     }
 
     // The quest arrow: the texture's left half spinning over a target
-    // inside the disc, its right half on the rim for one outside.
-    if (g->questArrow) {
-        GrModelSetVisible(g->questArrow, t.hasQuest);
-        if (t.hasQuest) {
-            const CompassQuestArrow & a = t.arrow;
-            SetTexture(g->questArrow, a.inside ? 0.0f : 0.5f, 0, 0.5f, 1);
+    // inside the disc, its right half on the rim for one outside; the
+    // quest effect stays over it.
+    if (CompassTargetsUpdateQuest(t, centre, dir, seconds) && t->frameId)
+        if (const FrameId effect = FrameGetChild(t->frameId, COMPASS_CHILD_QUEST_EFFECT))
+            FrameSetPos(effect, { t->arrow.point.x - QUEST_EFFECT_SIZE / 2, t->arrow.point.y - QUEST_EFFECT_SIZE / 2 });
+    if (t->questArrow) {
+        GrModelSetVisible(t->questArrow, t->hasQuest);
+        if (t->hasQuest) {
+            const CompassQuestArrow & a = t->arrow;
+            SetTexture(t->questArrow, a.inside ? 0.0f : 0.5f, 0, 0.5f, 1);
             const uint32_t color = a.alpha << 24 | 0xffffff;
-            GrModelSetColor(g->questArrow, &color);
-            Place(g->questArrow, a.point, a.pulse * 16 * m / 256, a.angle);
+            GrModelSetColor(t->questArrow, &color);
+            Place(t->questArrow, a.point, a.pulse * 16 * m / 256, a.angle);
         }
     }
 }

@@ -55,16 +55,9 @@ struct CompassMarkerPage {
 // The compass's models, made on its first layout.
 struct CompassGraphics {
     MathRect rect = {};
-    HGrDynaset dots = nullptr;
-    HGrModel dotModel = nullptr;
-    std::vector<uint16_t> indices; // the dots' quads, kept between frames
-    bool dotsCut = false; // logged once
+    std::vector<uint16_t> indices; // the marker quads' indices, kept between frames
     HGrDynaset lines = nullptr; // every drawing's ribbon
     HGrModel lineModel = nullptr;
-    HGrModel highlight = nullptr;
-    HGrModel questArrow = nullptr;
-    HGrModel playerArrow = nullptr;
-    bool observing = false; // which art the player's arrow shows
     HFrameImageList flagImages = nullptr; // 8 flag icons
     HFrameImageList ringImages = nullptr; // 27 ring button images
     HGrModel flagModels[AI_COMMAND_FLAGS] = {};
@@ -103,10 +96,6 @@ void CompassGraphicsUpdateMarkers (CompassGraphics * graphics, const CompassMark
 void CompassGraphicsUpdateCanvas (CompassGraphics * graphics, const CompassCanvas & canvas, const MathVec2 & centre, const MathVec2 & dir);
 // The ribbons the drawings made this frame.
 void CompassGraphicsUpdateDrawings (CompassGraphics * graphics, const CompassDrawings & drawings);
-void CompassGraphicsAddTargetsContent (CompassGraphics * graphics, FrameId frameId);
-// The dots of the collected agents, the highlight, the player's arrow and
-// the quest arrow.
-void CompassGraphicsUpdateTargets (CompassGraphics * graphics, const CompassTargets & targets, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading);
 
 struct CompassContext {
     int32_t mode = COMPASS_MODE_NONE;
