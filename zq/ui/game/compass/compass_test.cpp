@@ -883,7 +883,7 @@ TEST_F(Compass, TheRingAndTheDial) {
 
         unsigned count = 0;
         const GrMatrix * m = nullptr;
-        IGrModelGetTextureTransforms(IGrModelFromHandle(C()->graphics->dial), &count, &m);
+        IGrModelGetTextureTransforms(IGrModelFromHandle(C()->dial->model), &count, &m);
         ASSERT_GE(count, 2u);
         for (unsigned r = 0; r < 3; ++r)
             for (unsigned k = 0; k < 4; ++k)

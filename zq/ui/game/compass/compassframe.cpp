@@ -120,6 +120,10 @@ void Layout (CompassContext * c, float w, float h) {
     if (!c->graphics)
         c->graphics = CompassGraphicsCreate();
     CompassGraphicsResize(c->graphics, c->disc);
+    if (c->dial)
+        CompassDialResize(c->dial, c->disc);
+    else
+        c->dial = CompassDialCreate(c->disc);
     if (c->targets)
         CompassTargetsResize(c->targets, c->disc);
     else
@@ -162,7 +166,7 @@ void Update (CompassContext * c, float seconds) {
     const MathVec2 dir = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? MathVec2{ 0, 1 } : c->heading;
     CompassCanvasUpdate(c->canvas, seconds, c->centre, dir);
     CompassGraphicsUpdateCanvas(c->graphics, *c->canvas, c->centre, dir);
-    CompassGraphicsRotateDial(c->graphics, dir);
+    CompassDialRotate(c->dial, dir);
     CompassGraphicsUpdateDrawings(c->graphics, c->canvas->draws);
     CompassMinimapUpdate(c->minimap, c->centre, dir);
     CompassMarkersDraw(c->markers, c->centre, dir);
@@ -185,7 +189,7 @@ void AddContent (CompassContext * c) {
     }
     CompassGraphicsAddMarkersContent(c->graphics, c->frameId);
     CompassGraphicsAddCanvasContent(c->graphics, c->frameId);
-    CompassGraphicsAddDialContent(c->graphics, c->frameId);
+    CompassDialAddContent(c->dial, c->frameId);
     CompassMinimapAddContent(c->minimap, c->frameId);
     CompassTargetsAddContent(c->targets, c->frameId);
 }
@@ -530,6 +534,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 CompassCanvasDestroy(c->canvas);
                 delete c->markers;
                 CompassTargetsDestroy(c->targets);
+                CompassDialDestroy(c->dial);
                 CompassMinimapDestroy(c->minimap);
                 CompassGraphicsDestroy(c->graphics);
                 delete c->ring;

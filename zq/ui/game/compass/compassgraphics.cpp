@@ -347,14 +347,13 @@ CompassGraphics * CompassGraphicsCreate () {
         if (ring)
             GrModelSetVisible(ring, false);
     }
-    g->dial = DialModel();
     return g;
 }
 
 void CompassGraphicsDestroy (CompassGraphics * g) {
     if (!g)
         return;
-    for (HGrModel * m : { &g->lineModel, &g->dial, &g->ring })
+    for (HGrModel * m : { &g->lineModel, &g->ring })
         HandleCloseSafe(*m);
     HandleCloseSafe(g->lines);
     for (unsigned i = 0; i < COMPASS_PINGS_MAX; ++i) {
@@ -398,13 +397,6 @@ void CompassGraphicsResize (CompassGraphics * g, const MathRect & disc) {
         GrTransformIdentity(GR_TRANSFORM_WORLD);
         GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, disc.y0, 0 });
         GrModelSetTransform(d, 0);
-        GrTransformPop(GR_TRANSFORM_WORLD);
-    }
-    if (g->dial) {
-        GrTransformPush(GR_TRANSFORM_WORLD);
-        GrTransformIdentity(GR_TRANSFORM_WORLD);
-        GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { w, w, 1 }, { disc.x0, disc.y0, 0 });
-        GrModelSetTransform(g->dial, 0);
         GrTransformPop(GR_TRANSFORM_WORLD);
     }
     if (g->lineModel) {
@@ -594,14 +586,44 @@ void CompassGraphicsRingTooltip (CompassGraphics * g, FrameId frameId, const Com
         FrameClearTooltip(frameId);
 }
 
-void CompassGraphicsAddDialContent (CompassGraphics * g, FrameId frameId) {
-    if (g->dial)
-        FrameAddModelContent(frameId, 1, &g->dial, 5);
+// The dial.
+
+CompassDial * CompassDialCreate (const MathRect & rect) {
+    auto * d = new CompassDial;
+    d->model = DialModel();
+    CompassDialResize(d, rect);
+    return d;
 }
 
-void CompassGraphicsRotateDial (CompassGraphics * g, const MathVec2 & dir) {
-    if (g->dial)
-        SetTurned(g->dial, 0, dir);
+void CompassDialDestroy (CompassDial * d) {
+    if (!d)
+        return;
+    HandleCloseSafe(d->model);
+    delete d;
+}
+
+void CompassDialResize (CompassDial * d, const MathRect & rect) {
+    if (!d)
+        return;
+    d->rect = rect;
+    if (!d->model)
+        return;
+    const float w = rect.x1 - rect.x0;
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { w, w, 1 }, { rect.x0, rect.y0, 0 });
+    GrModelSetTransform(d->model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+}
+
+void CompassDialAddContent (CompassDial * d, FrameId frameId) {
+    if (d && d->model)
+        FrameAddModelContent(frameId, 1, &d->model, 5);
+}
+
+void CompassDialRotate (CompassDial * d, const MathVec2 & dir) {
+    if (d && d->model)
+        SetTurned(d->model, 0, dir);
 }
 
 HGrModel CompassQuestEffectModel () {

@@ -65,7 +65,6 @@ struct CompassGraphics {
     HGrModel pingRings[COMPASS_PINGS_MAX] = {};
     HGrModel pingDiscs[COMPASS_PINGS_MAX] = {};
     std::vector<CompassMarkerPage> markerPages;
-    HGrModel dial = nullptr;
     HGrModel ring = nullptr; // the ring's background
     int32_t tipState = 7; // which ring tooltip is set, COMPASS_TIP_NONE none
     std::vector<uint32_t> slotMarker; // the marker each icon slot shows, 0 none
@@ -81,9 +80,17 @@ constexpr int32_t COMPASS_TIP_NONE = 7;
 void CompassGraphicsAddRingContent (CompassGraphics * graphics, FrameId frameId, const CompassFlagRing & ring, int32_t mode);
 // The ring's tooltip for its hover state.
 void CompassGraphicsRingTooltip (CompassGraphics * graphics, FrameId frameId, const CompassFlagRing & ring);
-void CompassGraphicsAddDialContent (CompassGraphics * graphics, FrameId frameId);
-// The dial's middle layer turns with the direction.
-void CompassGraphicsRotateDial (CompassGraphics * graphics, const MathVec2 & dir);
+// The compass face over the disc rectangle: three layers, the middle one
+// turned with the direction. Destroy takes null.
+struct CompassDial {
+    HGrModel model = nullptr;
+    MathRect rect = {};
+};
+CompassDial * CompassDialCreate (const MathRect & rect);
+void CompassDialDestroy (CompassDial * dial);
+void CompassDialResize (CompassDial * dial, const MathRect & rect);
+void CompassDialAddContent (CompassDial * dial, FrameId frameId);
+void CompassDialRotate (CompassDial * dial, const MathVec2 & dir);
 // The quest effect's two rings, and their place, size and turn.
 HGrModel CompassQuestEffectModel ();
 void CompassQuestEffectPlace (HGrModel model, const CompassQuestEffect & effect, uint32_t color, const MathVec2 & frameSize);
@@ -113,6 +120,7 @@ struct CompassContext {
     CompassTargets * targets = nullptr;
     CompassMinimap * minimap = nullptr;
     CompassGraphics * graphics = nullptr;
+    CompassDial * dial = nullptr;
     uint32_t hoveredMarker = 0;
     MathRect disc = {};
     bool laidOut = false;
