@@ -879,7 +879,7 @@ TEST_F(Compass, TheRingAndTheDial) {
         EXPECT_EQ(C()->ring->hover, 1);
         IFrameContentUpdate(0);
         EXPECT_TRUE(FrameHasTooltip(m_frame));
-        EXPECT_EQ(C()->graphics->tipState, 4);
+        EXPECT_EQ(C()->ring->tipState, 4);
 
         unsigned count = 0;
         const GrMatrix * m = nullptr;

@@ -95,12 +95,11 @@ void EndPlacing (CompassContext * c) {
 void Layout (CompassContext * c, float w, float h) {
     MathVec2 ringSize;
     CompassLayout(w, h, &ringSize, &c->disc);
+    // The ring's area is the square at the frame's bottom.
     if (c->ring)
-        c->ring->size = ringSize;
-    else if (Commands()) {
-        c->ring = new CompassFlagRing;
-        c->ring->size = ringSize;
-    }
+        CompassFlagRingResize(c->ring, ringSize, c->disc.y1 - ringSize.y);
+    else if (Commands())
+        c->ring = CompassFlagRingCreate(ringSize, c->disc.y1 - ringSize.y);
     if (c->markers)
         c->markers->rect = c->disc;
     else {
@@ -183,20 +182,12 @@ void Update (CompassContext * c, float seconds) {
 void AddContent (CompassContext * c) {
     if (!c->graphics)
         return;
-    if (c->ring) {
-        CompassGraphicsAddRingContent(c->graphics, c->frameId, *c->ring, c->mode);
-        CompassGraphicsRingTooltip(c->graphics, c->frameId, *c->ring);
-    }
+    CompassFlagRingAddContent(c->ring, c->frameId);
     CompassGraphicsAddMarkersContent(c->graphics, c->frameId);
     CompassGraphicsAddCanvasContent(c->graphics, c->frameId);
     CompassDialAddContent(c->dial, c->frameId);
     CompassMinimapAddContent(c->minimap, c->frameId);
     CompassTargetsAddContent(c->targets, c->frameId);
-}
-
-MathVec2 RingPoint (const CompassContext * c, float x, float y) {
-    // The ring area is the square at the frame's bottom.
-    return { x, y - (c->disc.y1 - c->ring->size.y) };
 }
 
 struct RingQuery {
@@ -206,43 +197,9 @@ struct RingQuery {
 };
 
 RingQuery QueryRing (const CompassContext * c, float x, float y) {
-    const int32_t sector = CompassRingSector(c->ring->size, RingPoint(c, x, y));
-    bool anyPlaced = false;
-    for (int32_t f = 0; f < (int32_t)AI_COMMAND_FLAGS; ++f)
-        anyPlaced = anyPlaced || CompassFlagIsPlaced(f);
-    if (sector == COMPASS_RING_CLEAR)
-        return { COMPASS_MODE_NONE, anyPlaced, !anyPlaced };
-    if (sector == COMPASS_MODE_NONE)
-        return { COMPASS_MODE_NONE, false, false };
-    return { sector, false, !CompassFlagIsUsable(sector) };
-}
-
-bool RingClaims (const CompassContext * c, float x, float y) {
-    if (!c->ring)
-        return false;
-    return c->ring->hover != COMPASS_MODE_NONE || c->ring->clearHover || CompassRingSector(c->ring->size, RingPoint(c, x, y)) != COMPASS_MODE_NONE;
-}
-
-void RingHover (CompassContext * c, float x, float y) {
-    if (!c->ring)
-        return;
-    const int32_t sector = CompassRingSector(c->ring->size, RingPoint(c, x, y));
-    const bool clear = sector == COMPASS_RING_CLEAR;
-    int32_t hover = clear ? COMPASS_MODE_NONE : sector;
-    if (hover != COMPASS_MODE_NONE && !CompassFlagIsUsable(hover))
-        return;
-    if (clear) {
-        bool anyPlaced = false;
-        for (int32_t f = 0; f < (int32_t)AI_COMMAND_FLAGS; ++f)
-            anyPlaced = anyPlaced || CompassFlagIsPlaced(f);
-        if (!anyPlaced)
-            return;
-    }
-    if (hover == c->ring->hover && clear == c->ring->clearHover)
-        return;
-    c->ring->hover = hover;
-    c->ring->clearHover = clear;
-    FrameInvalidate(c->frameId);
+    RingQuery q = {};
+    q.index = CompassFlagRingQuery(c->ring, c->frameId, { x, y }, &q.clear, &q.unusable);
+    return q;
 }
 
 void Drop (CompassContext * c, const FrameMsgDrag & drag) {
@@ -537,7 +494,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 CompassDialDestroy(c->dial);
                 CompassMinimapDestroy(c->minimap);
                 CompassGraphicsDestroy(c->graphics);
-                delete c->ring;
+                CompassFlagRingDestroy(c->ring);
                 delete c;
                 *hdr.param = nullptr;
             }
@@ -557,7 +514,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_HIT_TEST: {
             auto * m = static_cast<FrameMsgHitTest *>(msg);
-            if (RingClaims(c, m->x, m->y) || (c->markers && CompassMarkersHitTest(*c->markers, { m->x, m->y }, nullptr)) || (c->laidOut && CompassHitDisc(c->disc, { m->x, m->y }))) {
+            if (CompassFlagRingClaims(c->ring, { m->x, m->y }) || (c->markers && CompassMarkersHitTest(*c->markers, { m->x, m->y }, nullptr)) || (c->laidOut && CompassHitDisc(c->disc, { m->x, m->y }))) {
                 if (m->result)
                     *m->result = 1;
                 return 0;
@@ -566,11 +523,8 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_MOUSE_OVER:
             // The state rides in the pointer: null when the pointer left.
-            if (!msg && c->ring) {
-                c->ring->hover = COMPASS_MODE_NONE;
-                c->ring->clearHover = false;
-                FrameInvalidate(c->frameId);
-            }
+            if (!msg)
+                CompassFlagRingLeave(c->ring, c->frameId);
             return 0;
         case FRAME_MSG_MOUSE_OP_END: {
             const auto * m = static_cast<const FrameMsgDrag *>(msg);
@@ -600,20 +554,20 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const auto * m = static_cast<const FrameMsgDrag *>(msg);
             if (!m->code && m->accept)
                 *static_cast<uint32_t *>(m->accept) = 1;
-            RingHover(c, m->x, m->y);
+            CompassFlagRingHover(c->ring, c->frameId, { m->x, m->y });
             Hover(c, m->x, m->y);
             return 0;
         }
         case FRAME_MSG_MOUSE_DOWN: {
             const auto * m = static_cast<const FrameMsgMouse *>(msg);
-            if (m->x != INF && m->y != INF && m->button == 0 && !RingClaims(c, m->x, m->y))
+            if (m->x != INF && m->y != INF && m->button == 0 && !CompassFlagRingClaims(c->ring, { m->x, m->y }))
                 CompassCanvasPress(c->canvas, { m->x, m->y });
             return 0;
         }
         case FRAME_MSG_MOUSE_MOVE: {
             const auto * m = static_cast<const FrameMsgMouse *>(msg);
             if (m->x != INF && m->y != INF) {
-                RingHover(c, m->x, m->y);
+                CompassFlagRingHover(c->ring, c->frameId, { m->x, m->y });
                 CompassCanvasMove(c->canvas, { m->x, m->y });
             }
             return 0;

@@ -319,10 +319,6 @@ HGrModel RingModel () {
     return model;
 }
 
-// The ring's square lies over the disc: its origin in the frame.
-float RingTop (const CompassGraphics & g, const CompassFlagRing & ring) {
-    return g.rect.y1 - ring.size.y;
-}
 
 } // namespace
 
@@ -339,7 +335,6 @@ CompassGraphics * CompassGraphicsCreate () {
     if (g->lineModel)
         GrModelSetLayer(g->lineModel, MODEL_LAYER);
     g->flagImages = FrameImageListCreate(17, 7, 18, { 32, 32 }, { 128, 64 }, UiArtPath(FLAG_IMAGES_ART).chars, AI_COMMAND_FLAGS);
-    g->ringImages = FrameImageListCreate(2, 7, 18, { 64, 64 }, { 256, 512 }, UiArtPath(RING_IMAGES_ART).chars, 27);
     for (int32_t & image : g->flagImage)
         image = -1;
     for (HGrModel & ring : g->pingRings) {
@@ -353,7 +348,7 @@ CompassGraphics * CompassGraphicsCreate () {
 void CompassGraphicsDestroy (CompassGraphics * g) {
     if (!g)
         return;
-    for (HGrModel * m : { &g->lineModel, &g->ring })
+    for (HGrModel * m : { &g->lineModel })
         HandleCloseSafe(*m);
     HandleCloseSafe(g->lines);
     for (unsigned i = 0; i < COMPASS_PINGS_MAX; ++i) {
@@ -363,7 +358,6 @@ void CompassGraphicsDestroy (CompassGraphics * g) {
     for (HGrModel m : g->flagModels)
         HandleCloseSafe(m);
     HandleCloseSafe(g->flagImages);
-    HandleCloseSafe(g->ringImages);
     for (CompassMarkerPage & page : g->markerPages)
         FreeMarkerPage(&page);
     delete g;
@@ -499,35 +493,72 @@ void CompassGraphicsUpdateDrawings (CompassGraphics * g, const CompassDrawings &
     WriteIndices(g->lines, (unsigned)d.indices.size(), d.indices.data());
 }
 
-void CompassGraphicsAddRingContent (CompassGraphics * g, FrameId frameId, const CompassFlagRing & ring, int32_t mode) {
-    if (!g->ring)
-        g->ring = RingModel();
-    const float top = RingTop(*g, ring);
-    if (g->ring) {
-        GrTransformPush(GR_TRANSFORM_WORLD);
-        GrTransformIdentity(GR_TRANSFORM_WORLD);
-        const float s = std::fmin(ring.size.x, ring.size.y);
-        GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { s, s, 1 }, { 0, top, 0 });
-        GrModelSetTransform(g->ring, 0);
-        GrTransformPop(GR_TRANSFORM_WORLD);
-        FrameAddModelContent(frameId, 1, &g->ring, 4);
-    }
-    if (!g->ringImages)
-        return;
-    const float k = ring.size.x / 256;
-    bool anyPlaced = false;
-    for (int32_t i = 0; i < 4; ++i) {
-        const bool placed = CompassFlagIsPlaced(i);
-        anyPlaced = anyPlaced || placed;
-        const unsigned image = CompassRingImage(i, CompassFlagIsUsable(i), ring.hover == i, placed, mode == i);
-        const float x0 = 32 * k * (float)i + 53 * k, y0 = top - k;
-        FrameAddImageContent(frameId, { x0, y0, x0 + 64 * k, y0 + 64 * k }, g->ringImages, image, 5, nullptr);
-    }
-    const float cx = 165 * k, cy = top + 14 * k;
-    FrameAddImageContent(frameId, { cx, cy, cx + 64 * k, cy + 64 * k }, g->ringImages, CompassRingClearImage(anyPlaced, ring.clearHover), 2, nullptr);
+// The flag ring.
+
+namespace {
+
+void RingTooltip (CompassFlagRing * ring, FrameId frameId);
+
+} // namespace
+
+CompassFlagRing * CompassFlagRingCreate (const MathVec2 & size, float top) {
+    auto * r = new CompassFlagRing;
+    r->images = FrameImageListCreate(2, 7, 18, { 64, 64 }, { 256, 512 }, UiArtPath(RING_IMAGES_ART).chars, 27);
+    r->model = RingModel();
+    CompassFlagRingResize(r, size, top);
+    return r;
 }
 
-void CompassGraphicsRingTooltip (CompassGraphics * g, FrameId frameId, const CompassFlagRing & ring) {
+void CompassFlagRingDestroy (CompassFlagRing * r) {
+    if (!r)
+        return;
+    HandleCloseSafe(r->model);
+    HandleCloseSafe(r->images);
+    delete r;
+}
+
+void CompassFlagRingResize (CompassFlagRing * r, const MathVec2 & size, float top) {
+    if (!r)
+        return;
+    r->size = size;
+    r->top = top;
+    if (!r->model)
+        return;
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    const float s = std::fmin(size.x, size.y);
+    GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { s, s, 1 }, { 0, top, 0 });
+    GrModelSetTransform(r->model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+}
+
+void CompassFlagRingAddContent (CompassFlagRing * r, FrameId frameId) {
+    if (!r)
+        return;
+    if (r->model)
+        FrameAddModelContent(frameId, 1, &r->model, 4);
+    if (r->images) {
+        int32_t mode = COMPASS_MODE_NONE;
+        FrameSendMessage(frameId, COMPASS_MSG_GET_MODE, nullptr, &mode);
+        const float k = r->size.x / 256, top = r->top;
+        bool anyPlaced = false;
+        for (int32_t i = 0; i < 4; ++i) {
+            const bool placed = CompassFlagIsPlaced(i);
+            anyPlaced = anyPlaced || placed;
+            const unsigned image = CompassRingImage(i, CompassFlagIsUsable(i), r->hover == i, placed, mode == i);
+            const float x0 = 32 * k * (float)i + 53 * k, y0 = top - k;
+            FrameAddImageContent(frameId, { x0, y0, x0 + 64 * k, y0 + 64 * k }, r->images, image, 5, nullptr);
+        }
+        const float cx = 165 * k, cy = top + 14 * k;
+        FrameAddImageContent(frameId, { cx, cy, cx + 64 * k, cy + 64 * k }, r->images, CompassRingClearImage(anyPlaced, r->clearHover), 2, nullptr);
+    }
+    RingTooltip(r, frameId);
+}
+
+namespace {
+
+void RingTooltip (CompassFlagRing * r, FrameId frameId) {
+    const CompassFlagRing & ring = *r;
     MathVec2 origin = {}, screen = {};
     FrameMapPoint(&origin, frameId, { 0, 0 }, 0);
     FrameGetRootSize(&screen);
@@ -547,13 +578,13 @@ void CompassGraphicsRingTooltip (CompassGraphics * g, FrameId frameId, const Com
             state = 3 + ring.hover;
     }
     if (state == COMPASS_TIP_NONE) {
-        g->tipState = state;
+        r->tipState = state;
         FrameClearTooltip(frameId);
         return;
     }
-    if (state == g->tipState && FrameHasTooltip(frameId))
+    if (state == r->tipState && FrameHasTooltip(frameId))
         return;
-    g->tipState = state;
+    r->tipState = state;
     TArray<wchar_t> text;
     switch (state) {
         case 0:
@@ -585,6 +616,8 @@ void CompassGraphicsRingTooltip (CompassGraphics * g, FrameId frameId, const Com
     else
         FrameClearTooltip(frameId);
 }
+
+} // namespace
 
 // The dial.
 

@@ -37,11 +37,36 @@ struct CompassCanvas {
     CompassDrawings draws;
 };
 
+// The ring of command-flag buttons over the disc: its area's size and
+// top in the frame, the button under the pointer, the tooltip it set, its
+// images and background. Destroy takes null.
+constexpr int32_t COMPASS_TIP_NONE = 7;
 struct CompassFlagRing {
     int32_t hover = COMPASS_MODE_NONE;
+    int32_t tipState = COMPASS_TIP_NONE;
+    HFrameImageList images = nullptr; // 27 ring button images
     bool clearHover = false;
     MathVec2 size;
+    HGrModel model = nullptr;
+    float top = 0;
 };
+CompassFlagRing * CompassFlagRingCreate (const MathVec2 & size, float top);
+void CompassFlagRingDestroy (CompassFlagRing * ring);
+void CompassFlagRingResize (CompassFlagRing * ring, const MathVec2 & size, float top);
+// The background, the four flag buttons and the clear button by the
+// compass frame's mode, and the tooltip of the hovered button.
+void CompassFlagRingAddContent (CompassFlagRing * ring, FrameId frameId);
+// Whether the ring takes the frame point (a button under it, or one
+// hovered still).
+bool CompassFlagRingClaims (const CompassFlagRing * ring, const MathVec2 & point);
+// The flag button (0 to 3) under the point, COMPASS_MODE_NONE for none;
+// *clear for the clear button while some flag is placed.
+int32_t CompassFlagRingHit (const CompassFlagRing * ring, FrameId frameId, const MathVec2 & point, bool * clear);
+// The hit, and *unusable for a flag that cannot be used or the clear
+// button while no flag is placed.
+int32_t CompassFlagRingQuery (const CompassFlagRing * ring, FrameId frameId, const MathVec2 & point, bool * clear, bool * unusable);
+void CompassFlagRingHover (CompassFlagRing * ring, FrameId frameId, const MathVec2 & point);
+void CompassFlagRingLeave (CompassFlagRing * ring, FrameId frameId);
 
 // A page of 16 marker icons: its texture, this frame's quads and their
 // dynaset and model.
@@ -59,14 +84,11 @@ struct CompassGraphics {
     HGrDynaset lines = nullptr; // every drawing's ribbon
     HGrModel lineModel = nullptr;
     HFrameImageList flagImages = nullptr; // 8 flag icons
-    HFrameImageList ringImages = nullptr; // 27 ring button images
     HGrModel flagModels[AI_COMMAND_FLAGS] = {};
     int32_t flagImage[AI_COMMAND_FLAGS]; // the image each model shows, -1 none
     HGrModel pingRings[COMPASS_PINGS_MAX] = {};
     HGrModel pingDiscs[COMPASS_PINGS_MAX] = {};
     std::vector<CompassMarkerPage> markerPages;
-    HGrModel ring = nullptr; // the ring's background
-    int32_t tipState = 7; // which ring tooltip is set, COMPASS_TIP_NONE none
     std::vector<uint32_t> slotMarker; // the marker each icon slot shows, 0 none
     bool contentStale = false; // a model was replaced: the content is due again
 };
@@ -75,11 +97,6 @@ CompassGraphics * CompassGraphicsCreate ();
 void CompassGraphicsDestroy (CompassGraphics * graphics);
 void CompassGraphicsResize (CompassGraphics * graphics, const MathRect & disc);
 void CompassGraphicsAddCanvasContent (CompassGraphics * graphics, FrameId frameId);
-constexpr int32_t COMPASS_TIP_NONE = 7;
-// The ring's background, its four flag buttons and the clear button.
-void CompassGraphicsAddRingContent (CompassGraphics * graphics, FrameId frameId, const CompassFlagRing & ring, int32_t mode);
-// The ring's tooltip for its hover state.
-void CompassGraphicsRingTooltip (CompassGraphics * graphics, FrameId frameId, const CompassFlagRing & ring);
 // The compass face over the disc rectangle: three layers, the middle one
 // turned with the direction. Destroy takes null.
 struct CompassDial {
