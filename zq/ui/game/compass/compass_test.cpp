@@ -272,6 +272,48 @@ protected:
     }
 };
 
+// Markers find their explored ground in the world map's texels, where the
+// server's explored bits lie: the map's place on its world map (the
+// outpost's on an outpost); the map's own texels only while the whole map
+// counts as revealed, which shows every marker that may show.
+TEST_F(Compass, MarkersTellExploredGroundOnTheWorldMap) {
+    unsigned mission = MISSIONS;
+    for (unsigned id = 0; id < MISSIONS && mission == MISSIONS; ++id) {
+        const MissionClientData & r = ConstMissionGetClientData(id);
+        if (!r.minimapFile && r.gameRect.x0 != r.gameRect.x1 && r.outpostRect.x0 != r.outpostRect.x1 && (r.gameRect.x0 != r.outpostRect.x0 || r.gameRect.y0 != r.outpostRect.y0))
+            mission = id;
+    }
+    ASSERT_NE(mission, MISSIONS);
+    const MissionClientData & row = ConstMissionGetClientData(mission);
+    In([&] {
+        MissionCliContext()->missionId = mission;
+        MissionCliContext()->playerFlags = 0;
+        const MathRect map = { 0, 0, 96 * 100, 96 * 50 };
+        int32_t r[4];
+        CompassMarkersExploredRect(map, r);
+        EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{ row.gameRect.x0, row.gameRect.y0, row.gameRect.x1, row.gameRect.y1 }));
+        Map(MISSION_MAP_OUTPOST);
+        CompassMarkersExploredRect(map, r);
+        EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{ row.outpostRect.x0, row.outpostRect.y0, row.outpostRect.x1, row.outpostRect.y1 }));
+        // Nothing explored: a marker that may show shows only while the
+        // map counts as revealed.
+        const uint32_t none[] = { 0 };
+        ASSERT_TRUE(CharCliSetMapExplored(4, 4, 1, none));
+        CompassMarkers * markers = CompassMarkersCreate({ 0, 10, 100, 110 });
+        EXPECT_FALSE(CompassMarkersExplored(*markers, CHAR_MARKER_FLAG_MAY_SHOW, { 100, 100 }));
+        CompassMarkersDestroy(markers);
+        MissionCliContext()->playerFlags = PLAYER_FLAG_OBSERVER;
+        CompassMarkersExploredRect(map, r);
+        EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{ 0, 0, 100, 50 }));
+        markers = CompassMarkersCreate({ 0, 10, 100, 110 });
+        EXPECT_TRUE(CompassMarkersExplored(*markers, CHAR_MARKER_FLAG_MAY_SHOW, { 100, 100 }));
+        EXPECT_FALSE(CompassMarkersExplored(*markers, 0, { 100, 100 }));
+        CompassMarkersDestroy(markers);
+        MissionCliContext()->playerFlags = 0;
+        CharCliSetMapExplored(0, 0, 0, nullptr);
+    });
+}
+
 TEST_F(Compass, ReplacesTheGameViewsStandIn) {
     Create();
     ASSERT_NE(C(), nullptr);

@@ -101,17 +101,9 @@ void Layout (CompassContext * c, float w, float h) {
     else if (Commands())
         c->ring = CompassFlagRingCreate(ringSize, c->disc.y1 - ringSize.y);
     if (c->markers)
-        c->markers->rect = c->disc;
-    else {
-        // The explored map covers the map's own rectangle.
-        MapRect map = {};
-        if (MapIsCreated())
-            MapGetRect(&map);
-        const int32_t explored[4] = { 0, 0, (int32_t)std::floor((map.x1 - map.x0) / 96), (int32_t)std::floor((map.y1 - map.y0) / 96) };
-        c->markers = new CompassMarkers;
-        CompassMarkersInit(c->markers, c->disc, { map.x0, map.y0, map.x1, map.y1 }, explored);
-        CompassMarkersAddAll(c->markers);
-    }
+        CompassMarkersResize(c->markers, c->disc);
+    else
+        c->markers = CompassMarkersCreate(c->disc);
     if (c->minimap)
         CompassMinimapResize(c->minimap, c->disc);
     else
@@ -238,7 +230,7 @@ void Hover (CompassContext * c, float x, float y) {
     if (!c->markers)
         return;
     const uint32_t id = CompassMarkersHitTest(*c->markers, { x, y }, nullptr);
-    c->markers->highlighted = id;
+    CompassMarkersSetHighlight(c->markers, id);
     if (id == c->hoveredMarker)
         return;
     c->hoveredMarker = id;
@@ -250,7 +242,7 @@ void Hover (CompassContext * c, float x, float y) {
 void Unhover (CompassContext * c) {
     c->hoveredMarker = 0;
     if (c->markers)
-        c->markers->highlighted = 0;
+        CompassMarkersSetHighlight(c->markers, 0);
     FrameClearTooltip(c->frameId);
 }
 
@@ -489,7 +481,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_DESTROY:
             if (c) {
                 CompassCanvasDestroy(c->canvas);
-                delete c->markers;
+                CompassMarkersDestroy(c->markers);
                 CompassTargetsDestroy(c->targets);
                 CompassDialDestroy(c->dial);
                 CompassMinimapDestroy(c->minimap);

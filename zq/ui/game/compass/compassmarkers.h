@@ -41,12 +41,25 @@ struct CompassMarkers {
     uint32_t nextSlot = 0;
     unsigned pages = 0;
     uint32_t highlighted = 0;
+    bool revealed = false; // the whole map counts as explored (fixed for a map)
     std::vector<CompassMarkerQuad> quads; // the last draw
 };
 
+// The markers of the current map over the disc rectangle: the map's
+// world rectangle, its place in the explored map's texels, and every
+// marker the character client holds. Destroy takes null.
+CompassMarkers * CompassMarkersCreate (const MathRect & rect);
+void CompassMarkersDestroy (CompassMarkers * markers);
+void CompassMarkersResize (CompassMarkers * markers, const MathRect & rect);
+// The marker drawn at full alpha (0 none).
+void CompassMarkersSetHighlight (CompassMarkers * markers, uint32_t id);
+// Where a map of that world rectangle lies in the explored map's texels:
+// the map's own texels when the whole map counts as revealed, else its
+// place on its world's map (the outpost's place on an outpost).
+void CompassMarkersExploredRect (const MathRect & mapRect, int32_t out[4]);
 void CompassMarkersInit (CompassMarkers * markers, const MathRect & rect, const MathRect & mapRect, const int32_t exploredRect[4]);
-// Whether a marker (by its flags and world position) lies on explored
-// ground.
+// Whether a marker (by its flags and world position) shows: on explored
+// ground, or anywhere while the whole map counts as revealed.
 bool CompassMarkersExplored (const CompassMarkers & markers, uint32_t flags, const MathVec2 & pos);
 // Adds or refreshes the marker the character client holds; false when it
 // is gone or refused.
