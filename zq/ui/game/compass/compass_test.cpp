@@ -574,6 +574,39 @@ TEST_F(Compass, PingsLiveThreeSecondsAtMostEight) {
 
 namespace {
 
+// Without a focus agent the compass centres on the marker the view
+// focuses; with neither it stays where it was.
+TEST_F(Compass, WithoutAFocusAgentTheFocusedMarkerIsTheCentre) {
+    In([] {
+        CharCliMarkerRemoveAll();
+        const float pos[3] = { 1000, 2000, 0 };
+        GmTestAgentSet(7, pos, 100);
+        GmTestSetFocusAgent(7);
+    });
+    Create();
+    In([] { CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr); });
+    EXPECT_FLOAT_EQ(C()->centre.x, 1000);
+    In([] {
+        CharMarker m = {};
+        m.id = 5;
+        m.x = 3000;
+        m.y = 4000;
+        m.flags = 3;
+        ASSERT_TRUE(CharCliMarkerSet(m));
+        GmTestSetFocusAgent(0);
+        GmTestSetFocusMarker(5);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
+    });
+    EXPECT_FLOAT_EQ(C()->centre.x, 3000);
+    EXPECT_FLOAT_EQ(C()->centre.y, 4000);
+    In([] {
+        GmTestSetFocusMarker(0);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
+        CharCliMarkerRemoveAll();
+    });
+    EXPECT_FLOAT_EQ(C()->centre.x, 3000);
+}
+
 TEST_F(Compass, DropOnAMarkerSendsTheMarkersPosition) {
     In([] {
         Heroes(1);

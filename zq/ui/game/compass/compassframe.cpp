@@ -134,11 +134,16 @@ void Update (CompassContext * c, float seconds) {
     }
     if (!c->laidOut)
         return;
+    // The wanted centre: the focus agent, else the marker the view
+    // focuses, else where it was.
     const AgentId focus = AvGetFocusAgent();
+    CharMarker focusMarker;
     if (focus && AvValidate(focus)) {
         float pos[3];
         AvGetPosition(focus, pos);
         c->target = { pos[0], pos[1] };
+    } else if (const uint32_t marker = AvGetFocusMarker(); marker && CharCliMarkerGet(marker, &focusMarker)) {
+        c->target = { focusMarker.x, focusMarker.y };
     }
     if (MissionCliIsObserver()) {
         MathSpring2 spring = { 0.5f, { c->centre.x, c->centre.y }, { c->target.x, c->target.y }, { c->velocity.x, c->velocity.y } };
