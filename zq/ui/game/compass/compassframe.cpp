@@ -120,7 +120,7 @@ void Layout (CompassContext * c, float w, float h) {
     else
         c->targets = CompassTargetsCreate(c->frameId, c->disc);
     if (c->canvas)
-        c->canvas->rect = c->disc;
+        CompassCanvasResize(c->canvas, c->disc);
     else
         c->canvas = CompassCanvasCreate(c->frameId, c->disc);
     c->laidOut = true;
@@ -330,10 +330,8 @@ bool Private (CompassContext * c, uint32_t msgId, void * msg, void * result) {
             if (result)
                 *static_cast<uint32_t *>(result) = c->mode != COMPASS_MODE_NONE;
             if (c->mode != COMPASS_MODE_NONE) {
-                MathVec3 ground;
-                uint32_t plane = 0;
-                if (msg && WalkGetGroundPoint({ static_cast<const FrameMsgDrag *>(msg)->x, static_cast<const FrameMsgDrag *>(msg)->y }, &ground, &plane))
-                    (void)CompassSendFlag(c->mode, { ground.x, ground.y, plane, 0 });
+                if (msg)
+                    CompassCanvasPlaceAtScreen(c->canvas, c->mode, { static_cast<const FrameMsgDrag *>(msg)->x, static_cast<const FrameMsgDrag *>(msg)->y });
                 SetMode(c, COMPASS_MODE_NONE);
             }
             return true;
@@ -344,11 +342,8 @@ bool Private (CompassContext * c, uint32_t msgId, void * msg, void * result) {
             }
             return true;
         case COMPASS_MSG_SHOW_PATH:
-            if (msg && c->canvas) {
-                const auto * path = static_cast<const CompassPath *>(msg);
-                if (path->points)
-                    CompassDrawShowPath(&c->canvas->draws, TimeGetMs(), path->count, path->points);
-            }
+            if (msg)
+                CompassCanvasShowPath(c->canvas, static_cast<const CompassPath *>(msg)->count, static_cast<const CompassPath *>(msg)->points);
             return true;
         case COMPASS_MSG_IS_PLACING:
             if (result)
@@ -511,7 +506,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_HIT_TEST: {
             auto * m = static_cast<FrameMsgHitTest *>(msg);
-            if (CompassFlagRingClaims(c->ring, { m->x, m->y }) || (c->markers && CompassMarkersHitTest(*c->markers, { m->x, m->y }, nullptr)) || (c->laidOut && CompassHitDisc(c->disc, { m->x, m->y }))) {
+            if (CompassFlagRingClaims(c->ring, { m->x, m->y }) || (c->markers && CompassMarkersHitTest(*c->markers, { m->x, m->y }, nullptr)) || (c->laidOut && CompassCanvasHitDisc(c->canvas, { m->x, m->y }))) {
                 if (m->result)
                     *m->result = 1;
                 return 0;

@@ -148,6 +148,18 @@ CompassContext * CompassFrameGetContext (FrameId frameId);
 
 CompassCanvas * CompassCanvasCreate (FrameId frameId, const MathRect & rect);
 void CompassCanvasDestroy (CompassCanvas * canvas);
+void CompassCanvasResize (CompassCanvas * canvas, const MathRect & rect);
+// Whether a frame point lies on the disc; the world point of a frame point
+// around the view's centre (false without a focus agent); a world point's
+// frame point around centre c turned by d (true within the radius).
+bool CompassCanvasHitDisc (const CompassCanvas * canvas, const MathVec2 & point);
+bool CompassCanvasToWorld (const CompassCanvas * canvas, const MathVec2 & point, MathVec2 * world);
+bool CompassCanvasProject (const CompassCanvas * canvas, const MathVec2 & world, const MathVec2 & centre, const MathVec2 & dir, float radius, MathVec2 * point);
+// Flag mode goes where the screen point's ray meets the ground; nothing
+// without ground there.
+void CompassCanvasPlaceAtScreen (CompassCanvas * canvas, int32_t mode, const MathVec2 & screenPoint);
+// Another window's path over the disc, as a drawing of its own.
+void CompassCanvasShowPath (CompassCanvas * canvas, uint32_t count, const MathVec2 points[]);
 // Sends the flag's position for mode (0 party, 1 to 7 a hero); false and
 // logged when nothing could be sent.
 bool CompassSendFlag (int32_t mode, const CharFlagPos & pos);
