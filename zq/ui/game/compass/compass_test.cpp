@@ -329,6 +329,12 @@ TEST_F(Compass, ReplacesTheGameViewsStandIn) {
     EXPECT_EQ(CompassMinimapBlockAt(*C()->minimap, 0, 0), ~0ull);
     In([] { CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr); });
     EXPECT_EQ(C()->minimap->fills, 2u);
+    // A destroyed compass is not found any more, also when its frame id
+    // comes back.
+    const FrameId old = m_frame;
+    In([&] { FrameDestroy(m_frame); });
+    m_frame = 0;
+    EXPECT_EQ(CompassFrameGetContext(old), nullptr);
 }
 
 TEST_F(Compass, RingClicksAndDropsChooseTheFlag) {
@@ -913,10 +919,10 @@ TEST_F(Compass, MarkerIconsFillPagesOfSixteen) {
     Create();
     In([&] {
         CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
-        const CompassGraphics & g = *C()->graphics;
-        ASSERT_EQ(g.markerPages.size(), 2u);
-        GrDynamicGeometry * first = IGrDynamicFromHandle(g.markerPages[0].dynaset);
-        GrDynamicGeometry * second = IGrDynamicFromHandle(g.markerPages[1].dynaset);
+        const CompassMarkers & g = *C()->markers;
+        ASSERT_EQ(g.iconPages.size(), 2u);
+        GrDynamicGeometry * first = IGrDynamicFromHandle(g.iconPages[0].dynaset);
+        GrDynamicGeometry * second = IGrDynamicFromHandle(g.iconPages[1].dynaset);
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(first->GetVertexCount(), 4u * 16);

@@ -16,6 +16,7 @@
 #include "zq/ui/game/gmwalk.h"
 #include "zq/ui/ui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -166,7 +167,8 @@ void Update (CompassContext * c, float seconds) {
     CompassGraphicsUpdateDrawings(c->graphics, c->canvas->draws);
     CompassMinimapUpdate(c->minimap, c->centre, dir);
     CompassMarkersDraw(c->markers, c->centre, dir);
-    CompassGraphicsUpdateMarkers(c->graphics, *c->markers);
+    if (CompassMarkersUpdatePages(c->markers))
+        FrameInvalidate(c->frameId);
     CompassTargetsUpdate(c->targets, c->centre, dir, c->heading, seconds);
     if (c->graphics->contentStale) {
         c->graphics->contentStale = false;
@@ -180,7 +182,7 @@ void AddContent (CompassContext * c) {
     if (!c->graphics)
         return;
     CompassFlagRingAddContent(c->ring, c->frameId);
-    CompassGraphicsAddMarkersContent(c->graphics, c->frameId);
+    CompassMarkersAddContent(c->markers, c->frameId);
     CompassGraphicsAddCanvasContent(c->graphics, c->frameId);
     CompassDialAddContent(c->dial, c->frameId);
     CompassMinimapAddContent(c->minimap, c->frameId);
@@ -409,7 +411,7 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
         case UI_MSG_MAP_MARKER_CHANGED:
             (void)CompassMarkersUpdateMarker(c->markers, *static_cast<const uint32_t *>(msg));
             if (c->graphics && c->markers)
-                CompassGraphicsMarkerChanged(c->graphics, *c->markers, *static_cast<const uint32_t *>(msg));
+                CompassMarkersIconChanged(c->markers, *static_cast<const uint32_t *>(msg));
             FrameInvalidate(c->frameId);
             break;
         case 0x10000113: {
@@ -487,6 +489,8 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 CompassMinimapDestroy(c->minimap);
                 CompassGraphicsDestroy(c->graphics);
                 CompassFlagRingDestroy(c->ring);
+                // A destroyed compass leaves the list of live ones.
+                s_contexts.erase(std::remove(s_contexts.begin(), s_contexts.end(), c), s_contexts.end());
                 delete c;
                 *hdr.param = nullptr;
             }

@@ -358,8 +358,6 @@ void CompassGraphicsDestroy (CompassGraphics * g) {
     for (HGrModel m : g->flagModels)
         HandleCloseSafe(m);
     HandleCloseSafe(g->flagImages);
-    for (CompassMarkerPage & page : g->markerPages)
-        FreeMarkerPage(&page);
     delete g;
 }
 
@@ -709,19 +707,29 @@ void CompassQuestEffectPlace (HGrModel model, const CompassQuestEffect & e, uint
     }
 }
 
-void CompassGraphicsAddMarkersContent (CompassGraphics * g, FrameId frameId) {
-    for (CompassMarkerPage & page : g->markerPages)
+// The markers' icon pages.
+
+void CompassMarkersAddContent (CompassMarkers * m, FrameId frameId) {
+    if (!m)
+        return;
+    for (CompassMarkerPage & page : m->iconPages)
         if (page.model)
             FrameAddModelContent(frameId, 1, &page.model, 9);
 }
 
-void CompassGraphicsMarkerChanged (CompassGraphics * g, const CompassMarkers & markers, uint32_t id) {
-    const auto it = markers.entries.find(id);
-    if (it != markers.entries.end() && it->second.slot >= 0 && (size_t)it->second.slot < g->slotMarker.size())
-        g->slotMarker[(size_t)it->second.slot] = 0;
+void CompassMarkersIconChanged (CompassMarkers * m, uint32_t id) {
+    if (!m)
+        return;
+    const auto it = m->entries.find(id);
+    if (it != m->entries.end() && it->second.slot >= 0 && (size_t)it->second.slot < m->slotMarker.size())
+        m->slotMarker[(size_t)it->second.slot] = 0;
 }
 
-void CompassGraphicsUpdateMarkers (CompassGraphics * g, const CompassMarkers & markers) {
+bool CompassMarkersUpdatePages (CompassMarkers * m) {
+    if (!m)
+        return false;
+    const CompassMarkers & markers = *m;
+    bool added = false;
     // Icons are drawn into their slots once, and again when the marker
     // changed.
     for (uint32_t id : markers.order) {
@@ -730,30 +738,30 @@ void CompassGraphicsUpdateMarkers (CompassGraphics * g, const CompassMarkers & m
             continue;
         const unsigned slot = (unsigned)e.slot;
         const unsigned page = slot / COMPASS_MARKER_ICONS_PER_PAGE;
-        while (g->markerPages.size() <= page) {
-            g->markerPages.emplace_back();
-            if (!MakeMarkerPage(&g->markerPages.back())) {
+        while (m->iconPages.size() <= page) {
+            m->iconPages.emplace_back();
+            if (!MakeMarkerPage(&m->iconPages.back())) {
                 LogMsg(2, "Compass: a marker icon page could not be made");
-                FreeMarkerPage(&g->markerPages.back());
+                FreeMarkerPage(&m->iconPages.back());
             }
-            g->contentStale = true;
+            added = true;
         }
-        if (g->slotMarker.size() <= slot)
-            g->slotMarker.resize(slot + 1, 0);
+        if (m->slotMarker.size() <= slot)
+            m->slotMarker.resize(slot + 1, 0);
         CharMarker marker;
-        if (g->slotMarker[slot] == id || !CharCliMarkerGet(id, &marker))
+        if (m->slotMarker[slot] == id || !CharCliMarkerGet(id, &marker))
             continue;
-        if (g->markerPages[page].texture)
-            DrawMarkerIcon(&g->markerPages[page], slot, marker);
-        g->slotMarker[slot] = id;
+        if (m->iconPages[page].texture)
+            DrawMarkerIcon(&m->iconPages[page], slot, marker);
+        m->slotMarker[slot] = id;
     }
     // This frame's quads, page by page.
-    for (CompassMarkerPage & page : g->markerPages)
+    for (CompassMarkerPage & page : m->iconPages)
         page.vertices.clear();
     for (const CompassMarkerQuad & q : markers.quads) {
-        if (q.page >= g->markerPages.size())
+        if (q.page >= m->iconPages.size())
             continue;
-        std::vector<DotVertex> & v = g->markerPages[q.page].vertices;
+        std::vector<DotVertex> & v = m->iconPages[q.page].vertices;
         const uint32_t color = q.alpha << 24 | 0xffffff;
         const float x = q.point.x, y = q.point.y, i = q.half;
         v.push_back({ x - i, y + i, 0, color, q.uv.x0, q.uv.y0 });
@@ -761,9 +769,10 @@ void CompassGraphicsUpdateMarkers (CompassGraphics * g, const CompassMarkers & m
         v.push_back({ x - i, y - i, 0, color, q.uv.x0, q.uv.y1 });
         v.push_back({ x + i, y - i, 0, color, q.uv.x1, q.uv.y1 });
     }
-    for (CompassMarkerPage & page : g->markerPages)
+    for (CompassMarkerPage & page : m->iconPages)
         if (page.dynaset)
-            WriteQuads(page.dynaset, page.vertices, &g->indices);
+            WriteQuads(page.dynaset, page.vertices, &m->indices);
+    return added;
 }
 
 // The compass's agents and quest target.

@@ -68,19 +68,9 @@ int32_t CompassFlagRingQuery (const CompassFlagRing * ring, FrameId frameId, con
 void CompassFlagRingHover (CompassFlagRing * ring, FrameId frameId, const MathVec2 & point);
 void CompassFlagRingLeave (CompassFlagRing * ring, FrameId frameId);
 
-// A page of 16 marker icons: its texture, this frame's quads and their
-// dynaset and model.
-struct CompassMarkerPage {
-    HGrTexture texture = nullptr;
-    HGrDynaset dynaset = nullptr;
-    HGrModel model = nullptr;
-    std::vector<CompassDrawVertex> vertices;
-};
-
 // The compass's models, made on its first layout.
 struct CompassGraphics {
     MathRect rect = {};
-    std::vector<uint16_t> indices; // the marker quads' indices, kept between frames
     HGrDynaset lines = nullptr; // every drawing's ribbon
     HGrModel lineModel = nullptr;
     HFrameImageList flagImages = nullptr; // 8 flag icons
@@ -88,8 +78,6 @@ struct CompassGraphics {
     int32_t flagImage[AI_COMMAND_FLAGS]; // the image each model shows, -1 none
     HGrModel pingRings[COMPASS_PINGS_MAX] = {};
     HGrModel pingDiscs[COMPASS_PINGS_MAX] = {};
-    std::vector<CompassMarkerPage> markerPages;
-    std::vector<uint32_t> slotMarker; // the marker each icon slot shows, 0 none
     bool contentStale = false; // a model was replaced: the content is due again
 };
 
@@ -111,11 +99,6 @@ void CompassDialRotate (CompassDial * dial, const MathVec2 & dir);
 // The quest effect's two rings, and their place, size and turn.
 HGrModel CompassQuestEffectModel ();
 void CompassQuestEffectPlace (HGrModel model, const CompassQuestEffect & effect, uint32_t color, const MathVec2 & frameSize);
-void CompassGraphicsAddMarkersContent (CompassGraphics * graphics, FrameId frameId);
-// A changed marker's icon is drawn again at the next update.
-void CompassGraphicsMarkerChanged (CompassGraphics * graphics, const CompassMarkers & markers, uint32_t id);
-// The icons of new markers and the quads of this frame's draw.
-void CompassGraphicsUpdateMarkers (CompassGraphics * graphics, const CompassMarkers & markers);
 // The shown flags and the live pings.
 void CompassGraphicsUpdateCanvas (CompassGraphics * graphics, const CompassCanvas & canvas, const MathVec2 & centre, const MathVec2 & dir);
 // The ribbons the drawings made this frame.

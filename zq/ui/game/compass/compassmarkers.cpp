@@ -2,6 +2,7 @@
 #include "zq/ui/game/compass/compassmarkers.h"
 #include "zq/ui/game/compass/compass.h"
 
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/map/map.h"
 #include "zq/char/cli/charcli.h"
@@ -35,6 +36,13 @@ CompassMarkers * CompassMarkersCreate (const MathRect & rect) {
 }
 
 void CompassMarkersDestroy (CompassMarkers * m) {
+    if (!m)
+        return;
+    for (CompassMarkerPage & page : m->iconPages) {
+        HandleCloseSafe(page.model);
+        HandleCloseSafe(page.dynaset);
+        HandleCloseSafe(page.texture);
+    }
     delete m;
 }
 
