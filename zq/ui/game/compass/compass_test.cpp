@@ -272,6 +272,48 @@ protected:
     }
 };
 
+// Markers find their explored ground in the world map's texels, where the
+// server's explored bits lie: the map's place on its world map (the
+// outpost's on an outpost); the map's own texels only while the whole map
+// counts as revealed, which shows every marker that may show.
+TEST_F(Compass, MarkersTellExploredGroundOnTheWorldMap) {
+    unsigned mission = MISSIONS;
+    for (unsigned id = 0; id < MISSIONS && mission == MISSIONS; ++id) {
+        const MissionClientData & r = ConstMissionGetClientData(id);
+        if (!r.minimapFile && r.gameRect.x0 != r.gameRect.x1 && r.outpostRect.x0 != r.outpostRect.x1 && (r.gameRect.x0 != r.outpostRect.x0 || r.gameRect.y0 != r.outpostRect.y0))
+            mission = id;
+    }
+    ASSERT_NE(mission, MISSIONS);
+    const MissionClientData & row = ConstMissionGetClientData(mission);
+    In([&] {
+        MissionCliContext()->missionId = mission;
+        MissionCliContext()->playerFlags = 0;
+        const MathRect map = { 0, 0, 96 * 100, 96 * 50 };
+        int32_t r[4];
+        CompassMarkersExploredRect(map, r);
+        EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{ row.gameRect.x0, row.gameRect.y0, row.gameRect.x1, row.gameRect.y1 }));
+        Map(MISSION_MAP_OUTPOST);
+        CompassMarkersExploredRect(map, r);
+        EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{ row.outpostRect.x0, row.outpostRect.y0, row.outpostRect.x1, row.outpostRect.y1 }));
+        // Nothing explored: a marker that may show shows only while the
+        // map counts as revealed.
+        const uint32_t none[] = { 0 };
+        ASSERT_TRUE(CharCliSetMapExplored(4, 4, 1, none));
+        CompassMarkers * markers = CompassMarkersCreate({ 0, 10, 100, 110 });
+        EXPECT_FALSE(CompassMarkersExplored(*markers, CHAR_MARKER_FLAG_MAY_SHOW, { 100, 100 }));
+        CompassMarkersDestroy(markers);
+        MissionCliContext()->playerFlags = PLAYER_FLAG_OBSERVER;
+        CompassMarkersExploredRect(map, r);
+        EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{ 0, 0, 100, 50 }));
+        markers = CompassMarkersCreate({ 0, 10, 100, 110 });
+        EXPECT_TRUE(CompassMarkersExplored(*markers, CHAR_MARKER_FLAG_MAY_SHOW, { 100, 100 }));
+        EXPECT_FALSE(CompassMarkersExplored(*markers, 0, { 100, 100 }));
+        CompassMarkersDestroy(markers);
+        MissionCliContext()->playerFlags = 0;
+        CharCliSetMapExplored(0, 0, 0, nullptr);
+    });
+}
+
 TEST_F(Compass, ReplacesTheGameViewsStandIn) {
     Create();
     ASSERT_NE(C(), nullptr);
@@ -287,6 +329,12 @@ TEST_F(Compass, ReplacesTheGameViewsStandIn) {
     EXPECT_EQ(CompassMinimapBlockAt(*C()->minimap, 0, 0), ~0ull);
     In([] { CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr); });
     EXPECT_EQ(C()->minimap->fills, 2u);
+    // A destroyed compass is not found any more, also when its frame id
+    // comes back.
+    const FrameId old = m_frame;
+    In([&] { FrameDestroy(m_frame); });
+    m_frame = 0;
+    EXPECT_EQ(CompassFrameGetContext(old), nullptr);
 }
 
 TEST_F(Compass, RingClicksAndDropsChooseTheFlag) {
@@ -532,6 +580,39 @@ TEST_F(Compass, PingsLiveThreeSecondsAtMostEight) {
 
 namespace {
 
+// Without a focus agent the compass centres on the marker the view
+// focuses; with neither it stays where it was.
+TEST_F(Compass, WithoutAFocusAgentTheFocusedMarkerIsTheCentre) {
+    In([] {
+        CharCliMarkerRemoveAll();
+        const float pos[3] = { 1000, 2000, 0 };
+        GmTestAgentSet(7, pos, 100);
+        GmTestSetFocusAgent(7);
+    });
+    Create();
+    In([] { CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr); });
+    EXPECT_FLOAT_EQ(C()->centre.x, 1000);
+    In([] {
+        CharMarker m = {};
+        m.id = 5;
+        m.x = 3000;
+        m.y = 4000;
+        m.flags = 3;
+        ASSERT_TRUE(CharCliMarkerSet(m));
+        GmTestSetFocusAgent(0);
+        GmTestSetFocusMarker(5);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
+    });
+    EXPECT_FLOAT_EQ(C()->centre.x, 3000);
+    EXPECT_FLOAT_EQ(C()->centre.y, 4000);
+    In([] {
+        GmTestSetFocusMarker(0);
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
+        CharCliMarkerRemoveAll();
+    });
+    EXPECT_FLOAT_EQ(C()->centre.x, 3000);
+}
+
 TEST_F(Compass, DropOnAMarkerSendsTheMarkersPosition) {
     In([] {
         Heroes(1);
@@ -661,8 +742,8 @@ struct DotVertex {
     float u, v;
 };
 
-std::vector<DotVertex> DotVertices (const CompassGraphics & g) {
-    GrDynamicGeometry * dots = IGrDynamicFromHandle(g.dots);
+std::vector<DotVertex> DotVertices (const CompassTargets & t) {
+    GrDynamicGeometry * dots = IGrDynamicFromHandle(t.dotSet);
     std::vector<DotVertex> out;
     if (!dots)
         return out;
@@ -693,7 +774,7 @@ TEST_F(Compass, TheDiscAndTheDotsAreTheFramesContent) {
     });
     Create();
     In([] { CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr); });
-    CompassGraphics * g = C()->graphics;
+    CompassTargets * g = C()->targets;
     ASSERT_NE(g, nullptr);
     In([&] {
         // The ribbons, the disc, the dots and the highlight; the two arrows.
@@ -838,10 +919,10 @@ TEST_F(Compass, MarkerIconsFillPagesOfSixteen) {
     Create();
     In([&] {
         CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
-        const CompassGraphics & g = *C()->graphics;
-        ASSERT_EQ(g.markerPages.size(), 2u);
-        GrDynamicGeometry * first = IGrDynamicFromHandle(g.markerPages[0].dynaset);
-        GrDynamicGeometry * second = IGrDynamicFromHandle(g.markerPages[1].dynaset);
+        const CompassMarkers & g = *C()->markers;
+        ASSERT_EQ(g.iconPages.size(), 2u);
+        GrDynamicGeometry * first = IGrDynamicFromHandle(g.iconPages[0].dynaset);
+        GrDynamicGeometry * second = IGrDynamicFromHandle(g.iconPages[1].dynaset);
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(first->GetVertexCount(), 4u * 16);
@@ -879,11 +960,11 @@ TEST_F(Compass, TheRingAndTheDial) {
         EXPECT_EQ(C()->ring->hover, 1);
         IFrameContentUpdate(0);
         EXPECT_TRUE(FrameHasTooltip(m_frame));
-        EXPECT_EQ(C()->graphics->tipState, 4);
+        EXPECT_EQ(C()->ring->tipState, 4);
 
         unsigned count = 0;
         const GrMatrix * m = nullptr;
-        IGrModelGetTextureTransforms(IGrModelFromHandle(C()->graphics->dial), &count, &m);
+        IGrModelGetTextureTransforms(IGrModelFromHandle(C()->dial->model), &count, &m);
         ASSERT_GE(count, 2u);
         for (unsigned r = 0; r < 3; ++r)
             for (unsigned k = 0; k < 4; ++k)

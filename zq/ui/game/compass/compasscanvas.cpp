@@ -9,6 +9,7 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/gmcam.h"
+#include "zq/ui/game/gmwalk.h"
 #include "zq/ui/ui.h"
 
 #include <cmath>
@@ -132,20 +133,56 @@ void CompassCanvasRemoveFlags (CompassCanvas *, int32_t flag) {
             (void)CompassSendFlag(f, { INF, INF, 0, 0 });
 }
 
+void CompassCanvasResize (CompassCanvas * canvas, const MathRect & rect) {
+    if (canvas)
+        canvas->rect = rect;
+}
+
+bool CompassCanvasHitDisc (const CompassCanvas * canvas, const MathVec2 & point) {
+    return canvas && CompassHitDisc(canvas->rect, point);
+}
+
+bool CompassCanvasToWorld (const CompassCanvas * canvas, const MathVec2 & point, MathVec2 * world) {
+    MathVec2 centre, dir;
+    if (!canvas || !CompassViewCentre(&centre, &dir))
+        return false;
+    CompassToWorld(canvas->rect, point, centre, dir, world);
+    return true;
+}
+
+bool CompassCanvasProject (const CompassCanvas * canvas, const MathVec2 & world, const MathVec2 & centre, const MathVec2 & dir, float radius, MathVec2 * point) {
+    if (!canvas) {
+        *point = {};
+        return false;
+    }
+    return CompassProject(canvas->rect, world, centre, dir, radius, point);
+}
+
+void CompassCanvasPlaceAtScreen (CompassCanvas *, int32_t mode, const MathVec2 & screenPoint) {
+    MathVec3 ground;
+    uint32_t plane = 0;
+    if (mode != COMPASS_MODE_NONE && WalkGetGroundPoint(screenPoint, &ground, &plane))
+        (void)CompassSendFlag(mode, { ground.x, ground.y, plane, 0 });
+}
+
+void CompassCanvasShowPath (CompassCanvas * canvas, uint32_t count, const MathVec2 points[]) {
+    if (canvas && points)
+        CompassDrawShowPath(&canvas->draws, TimeGetMs(), count, points);
+}
+
 void CompassCanvasPlaceAtWorld (CompassCanvas *, int32_t mode, const MathVec2 & world) {
     if (mode != COMPASS_MODE_NONE)
         (void)CompassSendFlag(mode, { world.x, world.y, 0, 0 });
 }
 
 void CompassCanvasPlaceAtPoint (CompassCanvas * canvas, int32_t mode, const MathVec2 & point) {
-    if (mode == COMPASS_MODE_NONE || !canvas || !CompassHitDisc(canvas->rect, point))
+    if (mode == COMPASS_MODE_NONE || !CompassCanvasHitDisc(canvas, point))
         return;
-    MathVec2 centre, dir, world;
-    if (!CompassViewCentre(&centre, &dir)) {
+    MathVec2 world;
+    if (!CompassCanvasToWorld(canvas, point, &world)) {
         LogMsg(1, "Compass: flag %d not placed: no focus agent", mode);
         return;
     }
-    CompassToWorld(canvas->rect, point, centre, dir, &world);
     (void)CompassSendFlag(mode, { world.x, world.y, 0, 0 });
 }
 
@@ -236,14 +273,6 @@ void CompassCanvasUpdate (CompassCanvas * canvas, float seconds, const MathVec2 
 
 namespace {
 
-bool FrameToWorld (const CompassCanvas * canvas, const MathVec2 & point, MathVec2 * world) {
-    MathVec2 centre, dir;
-    if (!CompassViewCentre(&centre, &dir))
-        return false;
-    CompassToWorld(canvas->rect, point, centre, dir, world);
-    return true;
-}
-
 void TakePings (CompassCanvas * canvas) {
     for (const MathVec2 & p : canvas->draws.pings)
         CompassCanvasPingAt(canvas, p, 0xffff0000);
@@ -254,13 +283,13 @@ void TakePings (CompassCanvas * canvas) {
 
 void CompassCanvasPress (CompassCanvas * canvas, const MathVec2 & point) {
     MathVec2 world;
-    if (canvas && FrameToWorld(canvas, point, &world))
+    if (canvas && CompassCanvasToWorld(canvas, point, &world))
         CompassDrawStart(&canvas->draws, TimeGetMs(), world);
 }
 
 void CompassCanvasMove (CompassCanvas * canvas, const MathVec2 & point) {
     MathVec2 world;
-    if (canvas && canvas->draws.drawing && FrameToWorld(canvas, point, &world))
+    if (canvas && canvas->draws.drawing && CompassCanvasToWorld(canvas, point, &world))
         CompassDrawContinue(&canvas->draws, TimeGetMs(), world);
 }
 
@@ -268,7 +297,7 @@ void CompassCanvasRelease (CompassCanvas * canvas, const MathVec2 & point) {
     MathVec2 world;
     if (!canvas || !canvas->draws.drawing)
         return;
-    if (FrameToWorld(canvas, point, &world))
+    if (CompassCanvasToWorld(canvas, point, &world))
         CompassDrawFinish(&canvas->draws, world);
     else
         canvas->draws.drawing = false;

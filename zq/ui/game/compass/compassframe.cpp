@@ -16,6 +16,7 @@
 #include "zq/ui/game/gmwalk.h"
 #include "zq/ui/ui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -53,31 +54,11 @@ const uint32_t s_broadcasts[] = {
 constexpr uint32_t CURSOR_REFUSED = 89820;
 
 void ClearQuest (CompassContext * c) {
-    if (c->targets)
-        c->targets->hasQuest = false;
-    if (const FrameId effect = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
-        FrameDestroy(effect);
+    CompassTargetsClearQuest(c->targets);
 }
 
 void SetQuest (CompassContext * c, uint32_t questId, const MathVec2 & pos, bool effect) {
-    if (!c->targets)
-        return;
-    c->targets->questId = (int32_t)questId;
-    c->targets->questPos = pos;
-    c->targets->hasQuest = true;
-    if (!effect)
-        return;
-    if (const FrameId old = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
-        FrameDestroy(old);
-    float size = 65.0f;
-    const FrameId child = FrameCreate(c->frameId, 0, COMPASS_CHILD_QUEST_EFFECT, CompassQuestEffectProc, &size, nullptr);
-    if (FrameIsValid(child)) {
-        FrameSetLayer(child, 1);
-        FrameSetSize(child, { 65, 65 });
-    }
-    wchar_t sound[FILE_ID_PATH_CHARS];
-    FileMakeIdPath(122702, sound);
-    UiPlaySound(sound);
+    CompassTargetsSetQuest(c->targets, questId, pos, effect);
 }
 
 void QuestMessage (CompassContext * c, const UiMsgQuest & msg) {
@@ -115,24 +96,15 @@ void EndPlacing (CompassContext * c) {
 void Layout (CompassContext * c, float w, float h) {
     MathVec2 ringSize;
     CompassLayout(w, h, &ringSize, &c->disc);
+    // The ring's area is the square at the frame's bottom.
     if (c->ring)
-        c->ring->size = ringSize;
-    else if (Commands()) {
-        c->ring = new CompassFlagRing;
-        c->ring->size = ringSize;
-    }
+        CompassFlagRingResize(c->ring, ringSize, c->disc.y1 - ringSize.y);
+    else if (Commands())
+        c->ring = CompassFlagRingCreate(ringSize, c->disc.y1 - ringSize.y);
     if (c->markers)
-        c->markers->rect = c->disc;
-    else {
-        // The explored map covers the map's own rectangle.
-        MapRect map = {};
-        if (MapIsCreated())
-            MapGetRect(&map);
-        const int32_t explored[4] = { 0, 0, (int32_t)std::floor((map.x1 - map.x0) / 96), (int32_t)std::floor((map.y1 - map.y0) / 96) };
-        c->markers = new CompassMarkers;
-        CompassMarkersInit(c->markers, c->disc, { map.x0, map.y0, map.x1, map.y1 }, explored);
-        CompassMarkersAddAll(c->markers);
-    }
+        CompassMarkersResize(c->markers, c->disc);
+    else
+        c->markers = CompassMarkersCreate(c->disc);
     if (c->minimap)
         CompassMinimapResize(c->minimap, c->disc);
     else
@@ -140,20 +112,16 @@ void Layout (CompassContext * c, float w, float h) {
     if (!c->graphics)
         c->graphics = CompassGraphicsCreate();
     CompassGraphicsResize(c->graphics, c->disc);
+    if (c->dial)
+        CompassDialResize(c->dial, c->disc);
+    else
+        c->dial = CompassDialCreate(c->disc);
     if (c->targets)
-        c->targets->rect = c->disc;
-    else {
-        c->targets = new CompassTargets;
-        c->targets->rect = c->disc;
-        uint32_t quest;
-        float pos[2];
-        if (CharCliQuestGetActive(&quest, pos) && !std::isinf(pos[0]))
-            SetQuest(c, quest, { pos[0], pos[1] }, false);
-        else
-            ClearQuest(c);
-    }
+        CompassTargetsResize(c->targets, c->disc);
+    else
+        c->targets = CompassTargetsCreate(c->frameId, c->disc);
     if (c->canvas)
-        c->canvas->rect = c->disc;
+        CompassCanvasResize(c->canvas, c->disc);
     else
         c->canvas = CompassCanvasCreate(c->frameId, c->disc);
     c->laidOut = true;
@@ -167,11 +135,16 @@ void Update (CompassContext * c, float seconds) {
     }
     if (!c->laidOut)
         return;
+    // The wanted centre: the focus agent, else the marker the view
+    // focuses, else where it was.
     const AgentId focus = AvGetFocusAgent();
+    CharMarker focusMarker;
     if (focus && AvValidate(focus)) {
         float pos[3];
         AvGetPosition(focus, pos);
         c->target = { pos[0], pos[1] };
+    } else if (const uint32_t marker = AvGetFocusMarker(); marker && CharCliMarkerGet(marker, &focusMarker)) {
+        c->target = { focusMarker.x, focusMarker.y };
     }
     if (MissionCliIsObserver()) {
         MathSpring2 spring = { 0.5f, { c->centre.x, c->centre.y }, { c->target.x, c->target.y }, { c->velocity.x, c->velocity.y } };
@@ -190,16 +163,13 @@ void Update (CompassContext * c, float seconds) {
     const MathVec2 dir = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? MathVec2{ 0, 1 } : c->heading;
     CompassCanvasUpdate(c->canvas, seconds, c->centre, dir);
     CompassGraphicsUpdateCanvas(c->graphics, *c->canvas, c->centre, dir);
-    CompassGraphicsRotateDial(c->graphics, dir);
+    CompassDialRotate(c->dial, dir);
     CompassGraphicsUpdateDrawings(c->graphics, c->canvas->draws);
     CompassMinimapUpdate(c->minimap, c->centre, dir);
     CompassMarkersDraw(c->markers, c->centre, dir);
-    CompassGraphicsUpdateMarkers(c->graphics, *c->markers);
-    CompassTargetsCollect(c->targets, c->centre, dir, PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? focus : 0);
-    if (CompassTargetsUpdateQuest(c->targets, c->centre, dir, seconds))
-        if (const FrameId effect = FrameGetChild(c->frameId, COMPASS_CHILD_QUEST_EFFECT))
-            FrameSetPos(effect, { c->targets->arrow.point.x - 32.5f, c->targets->arrow.point.y - 32.5f });
-    CompassGraphicsUpdateTargets(c->graphics, *c->targets, c->centre, dir, c->heading);
+    if (CompassMarkersUpdatePages(c->markers))
+        FrameInvalidate(c->frameId);
+    CompassTargetsUpdate(c->targets, c->centre, dir, c->heading, seconds);
     if (c->graphics->contentStale) {
         c->graphics->contentStale = false;
         FrameInvalidate(c->frameId);
@@ -211,20 +181,12 @@ void Update (CompassContext * c, float seconds) {
 void AddContent (CompassContext * c) {
     if (!c->graphics)
         return;
-    if (c->ring) {
-        CompassGraphicsAddRingContent(c->graphics, c->frameId, *c->ring, c->mode);
-        CompassGraphicsRingTooltip(c->graphics, c->frameId, *c->ring);
-    }
-    CompassGraphicsAddMarkersContent(c->graphics, c->frameId);
+    CompassFlagRingAddContent(c->ring, c->frameId);
+    CompassMarkersAddContent(c->markers, c->frameId);
     CompassGraphicsAddCanvasContent(c->graphics, c->frameId);
-    CompassGraphicsAddDialContent(c->graphics, c->frameId);
+    CompassDialAddContent(c->dial, c->frameId);
     CompassMinimapAddContent(c->minimap, c->frameId);
-    CompassGraphicsAddTargetsContent(c->graphics, c->frameId);
-}
-
-MathVec2 RingPoint (const CompassContext * c, float x, float y) {
-    // The ring area is the square at the frame's bottom.
-    return { x, y - (c->disc.y1 - c->ring->size.y) };
+    CompassTargetsAddContent(c->targets, c->frameId);
 }
 
 struct RingQuery {
@@ -234,43 +196,9 @@ struct RingQuery {
 };
 
 RingQuery QueryRing (const CompassContext * c, float x, float y) {
-    const int32_t sector = CompassRingSector(c->ring->size, RingPoint(c, x, y));
-    bool anyPlaced = false;
-    for (int32_t f = 0; f < (int32_t)AI_COMMAND_FLAGS; ++f)
-        anyPlaced = anyPlaced || CompassFlagIsPlaced(f);
-    if (sector == COMPASS_RING_CLEAR)
-        return { COMPASS_MODE_NONE, anyPlaced, !anyPlaced };
-    if (sector == COMPASS_MODE_NONE)
-        return { COMPASS_MODE_NONE, false, false };
-    return { sector, false, !CompassFlagIsUsable(sector) };
-}
-
-bool RingClaims (const CompassContext * c, float x, float y) {
-    if (!c->ring)
-        return false;
-    return c->ring->hover != COMPASS_MODE_NONE || c->ring->clearHover || CompassRingSector(c->ring->size, RingPoint(c, x, y)) != COMPASS_MODE_NONE;
-}
-
-void RingHover (CompassContext * c, float x, float y) {
-    if (!c->ring)
-        return;
-    const int32_t sector = CompassRingSector(c->ring->size, RingPoint(c, x, y));
-    const bool clear = sector == COMPASS_RING_CLEAR;
-    int32_t hover = clear ? COMPASS_MODE_NONE : sector;
-    if (hover != COMPASS_MODE_NONE && !CompassFlagIsUsable(hover))
-        return;
-    if (clear) {
-        bool anyPlaced = false;
-        for (int32_t f = 0; f < (int32_t)AI_COMMAND_FLAGS; ++f)
-            anyPlaced = anyPlaced || CompassFlagIsPlaced(f);
-        if (!anyPlaced)
-            return;
-    }
-    if (hover == c->ring->hover && clear == c->ring->clearHover)
-        return;
-    c->ring->hover = hover;
-    c->ring->clearHover = clear;
-    FrameInvalidate(c->frameId);
+    RingQuery q = {};
+    q.index = CompassFlagRingQuery(c->ring, c->frameId, { x, y }, &q.clear, &q.unusable);
+    return q;
 }
 
 void Drop (CompassContext * c, const FrameMsgDrag & drag) {
@@ -309,7 +237,7 @@ void Hover (CompassContext * c, float x, float y) {
     if (!c->markers)
         return;
     const uint32_t id = CompassMarkersHitTest(*c->markers, { x, y }, nullptr);
-    c->markers->highlighted = id;
+    CompassMarkersSetHighlight(c->markers, id);
     if (id == c->hoveredMarker)
         return;
     c->hoveredMarker = id;
@@ -321,7 +249,7 @@ void Hover (CompassContext * c, float x, float y) {
 void Unhover (CompassContext * c) {
     c->hoveredMarker = 0;
     if (c->markers)
-        c->markers->highlighted = 0;
+        CompassMarkersSetHighlight(c->markers, 0);
     FrameClearTooltip(c->frameId);
 }
 
@@ -404,10 +332,8 @@ bool Private (CompassContext * c, uint32_t msgId, void * msg, void * result) {
             if (result)
                 *static_cast<uint32_t *>(result) = c->mode != COMPASS_MODE_NONE;
             if (c->mode != COMPASS_MODE_NONE) {
-                MathVec3 ground;
-                uint32_t plane = 0;
-                if (msg && WalkGetGroundPoint({ static_cast<const FrameMsgDrag *>(msg)->x, static_cast<const FrameMsgDrag *>(msg)->y }, &ground, &plane))
-                    (void)CompassSendFlag(c->mode, { ground.x, ground.y, plane, 0 });
+                if (msg)
+                    CompassCanvasPlaceAtScreen(c->canvas, c->mode, { static_cast<const FrameMsgDrag *>(msg)->x, static_cast<const FrameMsgDrag *>(msg)->y });
                 SetMode(c, COMPASS_MODE_NONE);
             }
             return true;
@@ -418,11 +344,8 @@ bool Private (CompassContext * c, uint32_t msgId, void * msg, void * result) {
             }
             return true;
         case COMPASS_MSG_SHOW_PATH:
-            if (msg && c->canvas) {
-                const auto * path = static_cast<const CompassPath *>(msg);
-                if (path->points)
-                    CompassDrawShowPath(&c->canvas->draws, TimeGetMs(), path->count, path->points);
-            }
+            if (msg)
+                CompassCanvasShowPath(c->canvas, static_cast<const CompassPath *>(msg)->count, static_cast<const CompassPath *>(msg)->points);
             return true;
         case COMPASS_MSG_IS_PLACING:
             if (result)
@@ -479,7 +402,7 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
             QuestMessage(c, *static_cast<const UiMsgQuest *>(msg));
             break;
         case UI_MSG_QUEST_REMOVED:
-            if (c->targets && c->targets->hasQuest && c->targets->questId == (int32_t) * static_cast<const uint32_t *>(msg))
+            if (c->targets && c->targets->hasQuest && CompassTargetsGetQuest(c->targets) == (int32_t) * static_cast<const uint32_t *>(msg))
                 ClearQuest(c);
             break;
         case UI_MSG_MINIMAP_DRAW:
@@ -488,7 +411,7 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
         case UI_MSG_MAP_MARKER_CHANGED:
             (void)CompassMarkersUpdateMarker(c->markers, *static_cast<const uint32_t *>(msg));
             if (c->graphics && c->markers)
-                CompassGraphicsMarkerChanged(c->graphics, *c->markers, *static_cast<const uint32_t *>(msg));
+                CompassMarkersIconChanged(c->markers, *static_cast<const uint32_t *>(msg));
             FrameInvalidate(c->frameId);
             break;
         case 0x10000113: {
@@ -560,11 +483,14 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_DESTROY:
             if (c) {
                 CompassCanvasDestroy(c->canvas);
-                delete c->markers;
-                delete c->targets;
+                CompassMarkersDestroy(c->markers);
+                CompassTargetsDestroy(c->targets);
+                CompassDialDestroy(c->dial);
                 CompassMinimapDestroy(c->minimap);
                 CompassGraphicsDestroy(c->graphics);
-                delete c->ring;
+                CompassFlagRingDestroy(c->ring);
+                // A destroyed compass leaves the list of live ones.
+                s_contexts.erase(std::remove(s_contexts.begin(), s_contexts.end(), c), s_contexts.end());
                 delete c;
                 *hdr.param = nullptr;
             }
@@ -584,7 +510,7 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_HIT_TEST: {
             auto * m = static_cast<FrameMsgHitTest *>(msg);
-            if (RingClaims(c, m->x, m->y) || (c->markers && CompassMarkersHitTest(*c->markers, { m->x, m->y }, nullptr)) || (c->laidOut && CompassHitDisc(c->disc, { m->x, m->y }))) {
+            if (CompassFlagRingClaims(c->ring, { m->x, m->y }) || (c->markers && CompassMarkersHitTest(*c->markers, { m->x, m->y }, nullptr)) || (c->laidOut && CompassCanvasHitDisc(c->canvas, { m->x, m->y }))) {
                 if (m->result)
                     *m->result = 1;
                 return 0;
@@ -593,11 +519,8 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_MOUSE_OVER:
             // The state rides in the pointer: null when the pointer left.
-            if (!msg && c->ring) {
-                c->ring->hover = COMPASS_MODE_NONE;
-                c->ring->clearHover = false;
-                FrameInvalidate(c->frameId);
-            }
+            if (!msg)
+                CompassFlagRingLeave(c->ring, c->frameId);
             return 0;
         case FRAME_MSG_MOUSE_OP_END: {
             const auto * m = static_cast<const FrameMsgDrag *>(msg);
@@ -627,20 +550,20 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const auto * m = static_cast<const FrameMsgDrag *>(msg);
             if (!m->code && m->accept)
                 *static_cast<uint32_t *>(m->accept) = 1;
-            RingHover(c, m->x, m->y);
+            CompassFlagRingHover(c->ring, c->frameId, { m->x, m->y });
             Hover(c, m->x, m->y);
             return 0;
         }
         case FRAME_MSG_MOUSE_DOWN: {
             const auto * m = static_cast<const FrameMsgMouse *>(msg);
-            if (m->x != INF && m->y != INF && m->button == 0 && !RingClaims(c, m->x, m->y))
+            if (m->x != INF && m->y != INF && m->button == 0 && !CompassFlagRingClaims(c->ring, { m->x, m->y }))
                 CompassCanvasPress(c->canvas, { m->x, m->y });
             return 0;
         }
         case FRAME_MSG_MOUSE_MOVE: {
             const auto * m = static_cast<const FrameMsgMouse *>(msg);
             if (m->x != INF && m->y != INF) {
-                RingHover(c, m->x, m->y);
+                CompassFlagRingHover(c->ring, c->frameId, { m->x, m->y });
                 CompassCanvasMove(c->canvas, { m->x, m->y });
             }
             return 0;

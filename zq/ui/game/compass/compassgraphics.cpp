@@ -4,6 +4,7 @@
 // markers) decide what shows; this file turns them into models each frame.
 #include "zq/ui/game/compass/compasslocal.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdyn.h"
@@ -20,6 +21,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"
+#include "zq/ui/ui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +79,9 @@ constexpr uint32_t TEXT_RING_HERO = 50496;
 constexpr uint32_t TEXT_NO_NAME = 704;
 constexpr float PING_RING_SCALE = 19.2f;
 constexpr uint32_t HIGHLIGHT_COLOR = 0xffffff00;
+// The quest effect's square and the sound it starts with.
+constexpr float QUEST_EFFECT_SIZE = 65.0f;
+constexpr uint32_t QUEST_EFFECT_SOUND = 122702;
 
 // The dots, ribbons and marker quads share one vertex: position, colour
 // and one texture pair.
@@ -314,31 +319,11 @@ HGrModel RingModel () {
     return model;
 }
 
-// The ring's square lies over the disc: its origin in the frame.
-float RingTop (const CompassGraphics & g, const CompassFlagRing & ring) {
-    return g.rect.y1 - ring.size.y;
-}
 
 } // namespace
 
 CompassGraphics * CompassGraphicsCreate () {
     auto * g = new CompassGraphics;
-    g->dots = GrDynasetCreate(DOT_FVF, 0);
-    if (g->dots) {
-        if (HGrMaterial material = ArtMaterial(DOT_ART)) {
-            HGrGeoset geoset = reinterpret_cast<HGrGeoset>(g->dots);
-            g->dotModel = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
-            HandleClose(material);
-        }
-    }
-    if (g->dotModel) {
-        GrModelSetLayer(g->dotModel, MODEL_LAYER);
-        // The dots are written in the frame's own units.
-        GrTransformPush(GR_TRANSFORM_WORLD);
-        GrTransformIdentity(GR_TRANSFORM_WORLD);
-        GrModelSetTransform(g->dotModel, 0);
-        GrTransformPop(GR_TRANSFORM_WORLD);
-    }
     g->lines = GrDynasetCreate(DOT_FVF, 0);
     if (g->lines) {
         if (HGrMaterial material = ArtMaterial(LINE_ART)) {
@@ -350,7 +335,6 @@ CompassGraphics * CompassGraphicsCreate () {
     if (g->lineModel)
         GrModelSetLayer(g->lineModel, MODEL_LAYER);
     g->flagImages = FrameImageListCreate(17, 7, 18, { 32, 32 }, { 128, 64 }, UiArtPath(FLAG_IMAGES_ART).chars, AI_COMMAND_FLAGS);
-    g->ringImages = FrameImageListCreate(2, 7, 18, { 64, 64 }, { 256, 512 }, UiArtPath(RING_IMAGES_ART).chars, 27);
     for (int32_t & image : g->flagImage)
         image = -1;
     for (HGrModel & ring : g->pingRings) {
@@ -358,29 +342,14 @@ CompassGraphics * CompassGraphicsCreate () {
         if (ring)
             GrModelSetVisible(ring, false);
     }
-    g->dial = DialModel();
-    g->highlight = ArtQuad(HIGHLIGHT_ART);
-    if (g->highlight) {
-        const uint32_t color = HIGHLIGHT_COLOR;
-        GrModelSetColor(g->highlight, &color);
-        GrModelSetVisible(g->highlight, false);
-    }
-    g->questArrow = ArtQuad(QUEST_ARROW_ART);
-    if (g->questArrow)
-        GrModelSetVisible(g->questArrow, false);
-    g->observing = MissionCliIsObserver();
-    g->playerArrow = PlayerArrow(g->observing);
-    if (g->playerArrow)
-        GrModelSetVisible(g->playerArrow, false);
     return g;
 }
 
 void CompassGraphicsDestroy (CompassGraphics * g) {
     if (!g)
         return;
-    for (HGrModel * m : { &g->dotModel, &g->lineModel, &g->highlight, &g->questArrow, &g->playerArrow, &g->dial, &g->ring })
+    for (HGrModel * m : { &g->lineModel })
         HandleCloseSafe(*m);
-    HandleCloseSafe(g->dots);
     HandleCloseSafe(g->lines);
     for (unsigned i = 0; i < COMPASS_PINGS_MAX; ++i) {
         HandleCloseSafe(g->pingRings[i]);
@@ -389,9 +358,6 @@ void CompassGraphicsDestroy (CompassGraphics * g) {
     for (HGrModel m : g->flagModels)
         HandleCloseSafe(m);
     HandleCloseSafe(g->flagImages);
-    HandleCloseSafe(g->ringImages);
-    for (CompassMarkerPage & page : g->markerPages)
-        FreeMarkerPage(&page);
     delete g;
 }
 
@@ -423,13 +389,6 @@ void CompassGraphicsResize (CompassGraphics * g, const MathRect & disc) {
         GrTransformIdentity(GR_TRANSFORM_WORLD);
         GrTransformTranslate(GR_TRANSFORM_WORLD, { 0, disc.y0, 0 });
         GrModelSetTransform(d, 0);
-        GrTransformPop(GR_TRANSFORM_WORLD);
-    }
-    if (g->dial) {
-        GrTransformPush(GR_TRANSFORM_WORLD);
-        GrTransformIdentity(GR_TRANSFORM_WORLD);
-        GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { w, w, 1 }, { disc.x0, disc.y0, 0 });
-        GrModelSetTransform(g->dial, 0);
         GrTransformPop(GR_TRANSFORM_WORLD);
     }
     if (g->lineModel) {
@@ -532,35 +491,72 @@ void CompassGraphicsUpdateDrawings (CompassGraphics * g, const CompassDrawings &
     WriteIndices(g->lines, (unsigned)d.indices.size(), d.indices.data());
 }
 
-void CompassGraphicsAddRingContent (CompassGraphics * g, FrameId frameId, const CompassFlagRing & ring, int32_t mode) {
-    if (!g->ring)
-        g->ring = RingModel();
-    const float top = RingTop(*g, ring);
-    if (g->ring) {
-        GrTransformPush(GR_TRANSFORM_WORLD);
-        GrTransformIdentity(GR_TRANSFORM_WORLD);
-        const float s = std::fmin(ring.size.x, ring.size.y);
-        GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { s, s, 1 }, { 0, top, 0 });
-        GrModelSetTransform(g->ring, 0);
-        GrTransformPop(GR_TRANSFORM_WORLD);
-        FrameAddModelContent(frameId, 1, &g->ring, 4);
-    }
-    if (!g->ringImages)
-        return;
-    const float k = ring.size.x / 256;
-    bool anyPlaced = false;
-    for (int32_t i = 0; i < 4; ++i) {
-        const bool placed = CompassFlagIsPlaced(i);
-        anyPlaced = anyPlaced || placed;
-        const unsigned image = CompassRingImage(i, CompassFlagIsUsable(i), ring.hover == i, placed, mode == i);
-        const float x0 = 32 * k * (float)i + 53 * k, y0 = top - k;
-        FrameAddImageContent(frameId, { x0, y0, x0 + 64 * k, y0 + 64 * k }, g->ringImages, image, 5, nullptr);
-    }
-    const float cx = 165 * k, cy = top + 14 * k;
-    FrameAddImageContent(frameId, { cx, cy, cx + 64 * k, cy + 64 * k }, g->ringImages, CompassRingClearImage(anyPlaced, ring.clearHover), 2, nullptr);
+// The flag ring.
+
+namespace {
+
+void RingTooltip (CompassFlagRing * ring, FrameId frameId);
+
+} // namespace
+
+CompassFlagRing * CompassFlagRingCreate (const MathVec2 & size, float top) {
+    auto * r = new CompassFlagRing;
+    r->images = FrameImageListCreate(2, 7, 18, { 64, 64 }, { 256, 512 }, UiArtPath(RING_IMAGES_ART).chars, 27);
+    r->model = RingModel();
+    CompassFlagRingResize(r, size, top);
+    return r;
 }
 
-void CompassGraphicsRingTooltip (CompassGraphics * g, FrameId frameId, const CompassFlagRing & ring) {
+void CompassFlagRingDestroy (CompassFlagRing * r) {
+    if (!r)
+        return;
+    HandleCloseSafe(r->model);
+    HandleCloseSafe(r->images);
+    delete r;
+}
+
+void CompassFlagRingResize (CompassFlagRing * r, const MathVec2 & size, float top) {
+    if (!r)
+        return;
+    r->size = size;
+    r->top = top;
+    if (!r->model)
+        return;
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    const float s = std::fmin(size.x, size.y);
+    GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { s, s, 1 }, { 0, top, 0 });
+    GrModelSetTransform(r->model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+}
+
+void CompassFlagRingAddContent (CompassFlagRing * r, FrameId frameId) {
+    if (!r)
+        return;
+    if (r->model)
+        FrameAddModelContent(frameId, 1, &r->model, 4);
+    if (r->images) {
+        int32_t mode = COMPASS_MODE_NONE;
+        FrameSendMessage(frameId, COMPASS_MSG_GET_MODE, nullptr, &mode);
+        const float k = r->size.x / 256, top = r->top;
+        bool anyPlaced = false;
+        for (int32_t i = 0; i < 4; ++i) {
+            const bool placed = CompassFlagIsPlaced(i);
+            anyPlaced = anyPlaced || placed;
+            const unsigned image = CompassRingImage(i, CompassFlagIsUsable(i), r->hover == i, placed, mode == i);
+            const float x0 = 32 * k * (float)i + 53 * k, y0 = top - k;
+            FrameAddImageContent(frameId, { x0, y0, x0 + 64 * k, y0 + 64 * k }, r->images, image, 5, nullptr);
+        }
+        const float cx = 165 * k, cy = top + 14 * k;
+        FrameAddImageContent(frameId, { cx, cy, cx + 64 * k, cy + 64 * k }, r->images, CompassRingClearImage(anyPlaced, r->clearHover), 2, nullptr);
+    }
+    RingTooltip(r, frameId);
+}
+
+namespace {
+
+void RingTooltip (CompassFlagRing * r, FrameId frameId) {
+    const CompassFlagRing & ring = *r;
     MathVec2 origin = {}, screen = {};
     FrameMapPoint(&origin, frameId, { 0, 0 }, 0);
     FrameGetRootSize(&screen);
@@ -580,13 +576,13 @@ void CompassGraphicsRingTooltip (CompassGraphics * g, FrameId frameId, const Com
             state = 3 + ring.hover;
     }
     if (state == COMPASS_TIP_NONE) {
-        g->tipState = state;
+        r->tipState = state;
         FrameClearTooltip(frameId);
         return;
     }
-    if (state == g->tipState && FrameHasTooltip(frameId))
+    if (state == r->tipState && FrameHasTooltip(frameId))
         return;
-    g->tipState = state;
+    r->tipState = state;
     TArray<wchar_t> text;
     switch (state) {
         case 0:
@@ -619,14 +615,46 @@ void CompassGraphicsRingTooltip (CompassGraphics * g, FrameId frameId, const Com
         FrameClearTooltip(frameId);
 }
 
-void CompassGraphicsAddDialContent (CompassGraphics * g, FrameId frameId) {
-    if (g->dial)
-        FrameAddModelContent(frameId, 1, &g->dial, 5);
+} // namespace
+
+// The dial.
+
+CompassDial * CompassDialCreate (const MathRect & rect) {
+    auto * d = new CompassDial;
+    d->model = DialModel();
+    CompassDialResize(d, rect);
+    return d;
 }
 
-void CompassGraphicsRotateDial (CompassGraphics * g, const MathVec2 & dir) {
-    if (g->dial)
-        SetTurned(g->dial, 0, dir);
+void CompassDialDestroy (CompassDial * d) {
+    if (!d)
+        return;
+    HandleCloseSafe(d->model);
+    delete d;
+}
+
+void CompassDialResize (CompassDial * d, const MathRect & rect) {
+    if (!d)
+        return;
+    d->rect = rect;
+    if (!d->model)
+        return;
+    const float w = rect.x1 - rect.x0;
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformIdentity(GR_TRANSFORM_WORLD);
+    GrTransformScaleTranslate(GR_TRANSFORM_WORLD, { w, w, 1 }, { rect.x0, rect.y0, 0 });
+    GrModelSetTransform(d->model, 0);
+    GrTransformPop(GR_TRANSFORM_WORLD);
+}
+
+void CompassDialAddContent (CompassDial * d, FrameId frameId) {
+    if (d && d->model)
+        FrameAddModelContent(frameId, 1, &d->model, 5);
+}
+
+void CompassDialRotate (CompassDial * d, const MathVec2 & dir) {
+    if (d && d->model)
+        SetTurned(d->model, 0, dir);
 }
 
 HGrModel CompassQuestEffectModel () {
@@ -679,19 +707,29 @@ void CompassQuestEffectPlace (HGrModel model, const CompassQuestEffect & e, uint
     }
 }
 
-void CompassGraphicsAddMarkersContent (CompassGraphics * g, FrameId frameId) {
-    for (CompassMarkerPage & page : g->markerPages)
+// The markers' icon pages.
+
+void CompassMarkersAddContent (CompassMarkers * m, FrameId frameId) {
+    if (!m)
+        return;
+    for (CompassMarkerPage & page : m->iconPages)
         if (page.model)
             FrameAddModelContent(frameId, 1, &page.model, 9);
 }
 
-void CompassGraphicsMarkerChanged (CompassGraphics * g, const CompassMarkers & markers, uint32_t id) {
-    const auto it = markers.entries.find(id);
-    if (it != markers.entries.end() && it->second.slot >= 0 && (size_t)it->second.slot < g->slotMarker.size())
-        g->slotMarker[(size_t)it->second.slot] = 0;
+void CompassMarkersIconChanged (CompassMarkers * m, uint32_t id) {
+    if (!m)
+        return;
+    const auto it = m->entries.find(id);
+    if (it != m->entries.end() && it->second.slot >= 0 && (size_t)it->second.slot < m->slotMarker.size())
+        m->slotMarker[(size_t)it->second.slot] = 0;
 }
 
-void CompassGraphicsUpdateMarkers (CompassGraphics * g, const CompassMarkers & markers) {
+bool CompassMarkersUpdatePages (CompassMarkers * m) {
+    if (!m)
+        return false;
+    const CompassMarkers & markers = *m;
+    bool added = false;
     // Icons are drawn into their slots once, and again when the marker
     // changed.
     for (uint32_t id : markers.order) {
@@ -700,30 +738,30 @@ void CompassGraphicsUpdateMarkers (CompassGraphics * g, const CompassMarkers & m
             continue;
         const unsigned slot = (unsigned)e.slot;
         const unsigned page = slot / COMPASS_MARKER_ICONS_PER_PAGE;
-        while (g->markerPages.size() <= page) {
-            g->markerPages.emplace_back();
-            if (!MakeMarkerPage(&g->markerPages.back())) {
+        while (m->iconPages.size() <= page) {
+            m->iconPages.emplace_back();
+            if (!MakeMarkerPage(&m->iconPages.back())) {
                 LogMsg(2, "Compass: a marker icon page could not be made");
-                FreeMarkerPage(&g->markerPages.back());
+                FreeMarkerPage(&m->iconPages.back());
             }
-            g->contentStale = true;
+            added = true;
         }
-        if (g->slotMarker.size() <= slot)
-            g->slotMarker.resize(slot + 1, 0);
+        if (m->slotMarker.size() <= slot)
+            m->slotMarker.resize(slot + 1, 0);
         CharMarker marker;
-        if (g->slotMarker[slot] == id || !CharCliMarkerGet(id, &marker))
+        if (m->slotMarker[slot] == id || !CharCliMarkerGet(id, &marker))
             continue;
-        if (g->markerPages[page].texture)
-            DrawMarkerIcon(&g->markerPages[page], slot, marker);
-        g->slotMarker[slot] = id;
+        if (m->iconPages[page].texture)
+            DrawMarkerIcon(&m->iconPages[page], slot, marker);
+        m->slotMarker[slot] = id;
     }
     // This frame's quads, page by page.
-    for (CompassMarkerPage & page : g->markerPages)
+    for (CompassMarkerPage & page : m->iconPages)
         page.vertices.clear();
     for (const CompassMarkerQuad & q : markers.quads) {
-        if (q.page >= g->markerPages.size())
+        if (q.page >= m->iconPages.size())
             continue;
-        std::vector<DotVertex> & v = g->markerPages[q.page].vertices;
+        std::vector<DotVertex> & v = m->iconPages[q.page].vertices;
         const uint32_t color = q.alpha << 24 | 0xffffff;
         const float x = q.point.x, y = q.point.y, i = q.half;
         v.push_back({ x - i, y + i, 0, color, q.uv.x0, q.uv.y0 });
@@ -731,43 +769,150 @@ void CompassGraphicsUpdateMarkers (CompassGraphics * g, const CompassMarkers & m
         v.push_back({ x - i, y - i, 0, color, q.uv.x0, q.uv.y1 });
         v.push_back({ x + i, y - i, 0, color, q.uv.x1, q.uv.y1 });
     }
-    for (CompassMarkerPage & page : g->markerPages)
+    for (CompassMarkerPage & page : m->iconPages)
         if (page.dynaset)
-            WriteQuads(page.dynaset, page.vertices, &g->indices);
+            WriteQuads(page.dynaset, page.vertices, &m->indices);
+    return added;
 }
 
-void CompassGraphicsAddTargetsContent (CompassGraphics * g, FrameId frameId) {
-    if (g->dotModel)
-        FrameAddModelContent(frameId, 1, &g->dotModel, 4);
-    if (g->questArrow)
-        FrameAddModelContent(frameId, 1, &g->questArrow, 8);
-    if (g->highlight)
-        FrameAddModelContent(frameId, 1, &g->highlight, 4);
-    if (g->playerArrow)
-        FrameAddModelContent(frameId, 1, &g->playerArrow, 8);
+// The compass's agents and quest target.
+
+CompassTargets * CompassTargetsCreate (FrameId frameId, const MathRect & rect) {
+    auto * t = new CompassTargets;
+    t->frameId = frameId;
+    t->dotSet = GrDynasetCreate(DOT_FVF, 0);
+    if (t->dotSet) {
+        if (HGrMaterial material = ArtMaterial(DOT_ART)) {
+            HGrGeoset geoset = reinterpret_cast<HGrGeoset>(t->dotSet);
+            t->dotModel = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+            HandleClose(material);
+        }
+    }
+    if (t->dotModel) {
+        GrModelSetLayer(t->dotModel, MODEL_LAYER);
+        // The dots are written in the frame's own units.
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(t->dotModel, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD);
+    }
+    t->highlight = ArtQuad(HIGHLIGHT_ART);
+    if (t->highlight) {
+        const uint32_t color = HIGHLIGHT_COLOR;
+        GrModelSetColor(t->highlight, &color);
+        GrModelSetVisible(t->highlight, false);
+    }
+    t->questArrow = ArtQuad(QUEST_ARROW_ART);
+    if (t->questArrow)
+        GrModelSetVisible(t->questArrow, false);
+    t->observing = MissionCliIsObserver();
+    t->playerArrow = PlayerArrow(t->observing);
+    if (t->playerArrow)
+        GrModelSetVisible(t->playerArrow, false);
+    CompassTargetsResize(t, rect);
+    uint32_t quest;
+    float pos[2];
+    if (CharCliQuestGetActive(&quest, pos) && !std::isinf(pos[0]))
+        CompassTargetsSetQuest(t, quest, { pos[0], pos[1] }, false);
+    else
+        CompassTargetsClearQuest(t);
+    return t;
 }
 
-void CompassGraphicsUpdateTargets (CompassGraphics * g, const CompassTargets & t, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading) {
-    const float m = Side(t.rect);
+void CompassTargetsDestroy (CompassTargets * t) {
+    if (!t)
+        return;
+    for (HGrModel m : { t->dotModel, t->highlight, t->questArrow, t->playerArrow })
+        HandleCloseSafe(m);
+    HandleCloseSafe(t->dotSet);
+    delete t;
+}
+
+void CompassTargetsResize (CompassTargets * t, const MathRect & rect) {
+    if (t)
+        t->rect = rect;
+}
+
+void CompassTargetsAddContent (CompassTargets * t, FrameId frameId) {
+    if (!t)
+        return;
+    if (t->dotModel)
+        FrameAddModelContent(frameId, 1, &t->dotModel, 4);
+    if (t->questArrow)
+        FrameAddModelContent(frameId, 1, &t->questArrow, 8);
+    if (t->highlight)
+        FrameAddModelContent(frameId, 1, &t->highlight, 4);
+    if (t->playerArrow)
+        FrameAddModelContent(frameId, 1, &t->playerArrow, 8);
+}
+
+void CompassTargetsSetQuest (CompassTargets * t, uint32_t questId, const MathVec2 & pos, bool effect) {
+    if (!t)
+        return;
+    if (!std::isfinite(pos.x) || !std::isfinite(pos.y)) {
+        LogMsg(2, "Compass: quest %u at a position that is not a point clears the arrow", questId);
+        CompassTargetsClearQuest(t);
+        return;
+    }
+    t->questId = (int32_t)questId;
+    t->questPos = pos;
+    t->hasQuest = true;
+    if (t->questArrow)
+        GrModelSetVisible(t->questArrow, true);
+    if (!effect)
+        return;
+    if (const FrameId old = FrameGetChild(t->frameId, COMPASS_CHILD_QUEST_EFFECT))
+        FrameDestroy(old);
+    float size = QUEST_EFFECT_SIZE;
+    const FrameId child = FrameCreate(t->frameId, 0, COMPASS_CHILD_QUEST_EFFECT, CompassQuestEffectProc, &size, nullptr);
+    if (FrameIsValid(child)) {
+        FrameSetLayer(child, 1);
+        FrameSetSize(child, { QUEST_EFFECT_SIZE, QUEST_EFFECT_SIZE });
+    }
+    wchar_t sound[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(QUEST_EFFECT_SOUND, sound);
+    UiPlaySound(sound);
+}
+
+void CompassTargetsClearQuest (CompassTargets * t) {
+    if (!t)
+        return;
+    t->hasQuest = false;
+    if (t->questArrow)
+        GrModelSetVisible(t->questArrow, false);
+    if (t->frameId)
+        if (const FrameId effect = FrameGetChild(t->frameId, COMPASS_CHILD_QUEST_EFFECT))
+            FrameDestroy(effect);
+}
+
+int32_t CompassTargetsGetQuest (const CompassTargets * t) {
+    return t ? t->questId : -1;
+}
+
+void CompassTargetsUpdate (CompassTargets * t, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading, float seconds) {
+    if (!t)
+        return;
+    const float m = Side(t->rect);
     const bool locked = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) != 0;
     const bool observing = MissionCliIsObserver();
     const AgentId focus = AvGetFocusAgent();
     const AgentId highlighted = observing ? focus : AvGetTarget();
-    if (g->highlight)
-        GrModelSetVisible(g->highlight, false);
+    if (t->highlight)
+        GrModelSetVisible(t->highlight, false);
 
     // Dots: one quad per agent in drawing order, later groups over
     // earlier ones.
+    CompassTargetsCollect(t, centre, dir, locked ? focus : 0);
     const float s = m * 6 / 256;
-    const unsigned count = (unsigned)std::min<size_t>(t.dots.size(), DOTS_MAX);
-    if (count < t.dots.size() && !g->dotsCut) {
-        LogMsg(2, "Compass: %u agents in range; the dots past %u are left out", (unsigned)t.dots.size(), DOTS_MAX);
-        g->dotsCut = true;
+    const unsigned count = (unsigned)std::min<size_t>(t->dots.size(), DOTS_MAX);
+    if (count < t->dots.size() && !t->dotsCut) {
+        LogMsg(2, "Compass: %u agents in range; the dots past %u are left out", (unsigned)t->dots.size(), DOTS_MAX);
+        t->dotsCut = true;
     }
-    if (g->dots) {
-        auto * v = static_cast<DotVertex *>(GrDynasetLockVertices(g->dots, 4 * count));
+    if (t->dotSet) {
+        auto * v = static_cast<DotVertex *>(GrDynasetLockVertices(t->dotSet, 4 * count));
         for (unsigned i = 0; i < count && v; ++i) {
-            const CompassDot & d = t.dots[i];
+            const CompassDot & d = t->dots[i];
             uint32_t color = 0xffffffff;
             (void)AvGetNameColor(&color, d.agent);
             if (d.drawFlags & 1)
@@ -778,62 +923,68 @@ void CompassGraphicsUpdateTargets (CompassGraphics * g, const CompassTargets & t
             v[4 * i + 1] = { x + s, y + s, 0, color, ub, 0 };
             v[4 * i + 2] = { x - s, y - s, 0, color, ua, 0.484375f };
             v[4 * i + 3] = { x + s, y - s, 0, color, ub, 0.484375f };
-            if (d.agent == highlighted && highlighted && g->highlight) {
-                Place(g->highlight, d.point, 3 * s, 0);
-                SetTexture(g->highlight, ua, 0, 0.5f, 0.5f);
-                GrModelSetVisible(g->highlight, true);
+            if (d.agent == highlighted && highlighted && t->highlight) {
+                Place(t->highlight, d.point, 3 * s, 0);
+                SetTexture(t->highlight, ua, 0, 0.5f, 0.5f);
+                GrModelSetVisible(t->highlight, true);
             }
         }
-        GrDynasetUnlockVertices(g->dots, { 0, 0, 0 }, { 256, 256, 256 });
-        if (g->indices.size() < 6 * (size_t)count) {
-            const unsigned had = (unsigned)g->indices.size() / 6;
-            g->indices.resize(6 * (size_t)count);
+        GrDynasetUnlockVertices(t->dotSet, { 0, 0, 0 }, { 256, 256, 256 });
+        if (t->indices.size() < 6 * (size_t)count) {
+            const unsigned had = (unsigned)t->indices.size() / 6;
+            t->indices.resize(6 * (size_t)count);
             for (unsigned q = had; q < count; ++q) {
                 const uint16_t b = (uint16_t)(4 * q);
                 const uint16_t quad[6] = { b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 3) };
-                std::copy(quad, quad + 6, g->indices.data() + 6 * (size_t)q);
+                std::copy(quad, quad + 6, t->indices.data() + 6 * (size_t)q);
             }
         }
-        WriteIndices(g->dots, 6 * count, g->indices.data());
+        WriteIndices(t->dotSet, 6 * count, t->indices.data());
     }
 
-    // The player's arrow while the compass is locked north-up.
-    if (observing != g->observing && g->playerArrow) {
+    // The player's arrow while the compass is locked north-up; a new art
+    // when the observing changed (the frame's content is due again).
+    if (observing != t->observing && t->playerArrow) {
         HGrModel arrow = PlayerArrow(observing);
         if (arrow) {
-            HandleClose(g->playerArrow);
-            g->playerArrow = arrow;
-            g->observing = observing;
-            g->contentStale = true;
+            HandleClose(t->playerArrow);
+            t->playerArrow = arrow;
+            t->observing = observing;
+            if (t->frameId)
+                FrameInvalidate(t->frameId);
         }
     }
-    if (g->playerArrow) {
+    if (t->playerArrow) {
         bool shown = false;
         if (locked && focus && AvValidate(focus)) {
             float pos[3];
             AvGetPosition(focus, pos);
             MathVec2 p;
-            (void)CompassProject(t.rect, { pos[0], pos[1] }, centre, dir, COMPASS_DISC_RADIUS, &p);
-            p.y += t.rect.y0;
+            (void)CompassProject(t->rect, { pos[0], pos[1] }, centre, dir, COMPASS_DISC_RADIUS, &p);
+            p.y += t->rect.y0;
             const float k = m * 0.6f / 256;
             const float r0[4] = { heading.y * k, heading.x * k, 0, p.x };
             const float r1[4] = { -heading.x * k, heading.y * k, 0, p.y };
-            SetWorld(g->playerArrow, r0, r1);
+            SetWorld(t->playerArrow, r0, r1);
             shown = true;
         }
-        GrModelSetVisible(g->playerArrow, shown);
+        GrModelSetVisible(t->playerArrow, shown);
     }
 
     // The quest arrow: the texture's left half spinning over a target
-    // inside the disc, its right half on the rim for one outside.
-    if (g->questArrow) {
-        GrModelSetVisible(g->questArrow, t.hasQuest);
-        if (t.hasQuest) {
-            const CompassQuestArrow & a = t.arrow;
-            SetTexture(g->questArrow, a.inside ? 0.0f : 0.5f, 0, 0.5f, 1);
+    // inside the disc, its right half on the rim for one outside; the
+    // quest effect stays over it.
+    if (CompassTargetsUpdateQuest(t, centre, dir, seconds) && t->frameId)
+        if (const FrameId effect = FrameGetChild(t->frameId, COMPASS_CHILD_QUEST_EFFECT))
+            FrameSetPos(effect, { t->arrow.point.x - QUEST_EFFECT_SIZE / 2, t->arrow.point.y - QUEST_EFFECT_SIZE / 2 });
+    if (t->questArrow) {
+        GrModelSetVisible(t->questArrow, t->hasQuest);
+        if (t->hasQuest) {
+            const CompassQuestArrow & a = t->arrow;
+            SetTexture(t->questArrow, a.inside ? 0.0f : 0.5f, 0, 0.5f, 1);
             const uint32_t color = a.alpha << 24 | 0xffffff;
-            GrModelSetColor(g->questArrow, &color);
-            Place(g->questArrow, a.point, a.pulse * 16 * m / 256, a.angle);
+            GrModelSetColor(t->questArrow, &color);
+            Place(t->questArrow, a.point, a.pulse * 16 * m / 256, a.angle);
         }
     }
 }

@@ -37,45 +37,47 @@ struct CompassCanvas {
     CompassDrawings draws;
 };
 
+// The ring of command-flag buttons over the disc: its area's size and
+// top in the frame, the button under the pointer, the tooltip it set, its
+// images and background. Destroy takes null.
+constexpr int32_t COMPASS_TIP_NONE = 7;
 struct CompassFlagRing {
     int32_t hover = COMPASS_MODE_NONE;
+    int32_t tipState = COMPASS_TIP_NONE;
+    HFrameImageList images = nullptr; // 27 ring button images
     bool clearHover = false;
     MathVec2 size;
-};
-
-// A page of 16 marker icons: its texture, this frame's quads and their
-// dynaset and model.
-struct CompassMarkerPage {
-    HGrTexture texture = nullptr;
-    HGrDynaset dynaset = nullptr;
     HGrModel model = nullptr;
-    std::vector<CompassDrawVertex> vertices;
+    float top = 0;
 };
+CompassFlagRing * CompassFlagRingCreate (const MathVec2 & size, float top);
+void CompassFlagRingDestroy (CompassFlagRing * ring);
+void CompassFlagRingResize (CompassFlagRing * ring, const MathVec2 & size, float top);
+// The background, the four flag buttons and the clear button by the
+// compass frame's mode, and the tooltip of the hovered button.
+void CompassFlagRingAddContent (CompassFlagRing * ring, FrameId frameId);
+// Whether the ring takes the frame point (a button under it, or one
+// hovered still).
+bool CompassFlagRingClaims (const CompassFlagRing * ring, const MathVec2 & point);
+// The flag button (0 to 3) under the point, COMPASS_MODE_NONE for none;
+// *clear for the clear button while some flag is placed.
+int32_t CompassFlagRingHit (const CompassFlagRing * ring, FrameId frameId, const MathVec2 & point, bool * clear);
+// The hit, and *unusable for a flag that cannot be used or the clear
+// button while no flag is placed.
+int32_t CompassFlagRingQuery (const CompassFlagRing * ring, FrameId frameId, const MathVec2 & point, bool * clear, bool * unusable);
+void CompassFlagRingHover (CompassFlagRing * ring, FrameId frameId, const MathVec2 & point);
+void CompassFlagRingLeave (CompassFlagRing * ring, FrameId frameId);
 
 // The compass's models, made on its first layout.
 struct CompassGraphics {
     MathRect rect = {};
-    HGrDynaset dots = nullptr;
-    HGrModel dotModel = nullptr;
-    std::vector<uint16_t> indices; // the dots' quads, kept between frames
-    bool dotsCut = false; // logged once
     HGrDynaset lines = nullptr; // every drawing's ribbon
     HGrModel lineModel = nullptr;
-    HGrModel highlight = nullptr;
-    HGrModel questArrow = nullptr;
-    HGrModel playerArrow = nullptr;
-    bool observing = false; // which art the player's arrow shows
     HFrameImageList flagImages = nullptr; // 8 flag icons
-    HFrameImageList ringImages = nullptr; // 27 ring button images
     HGrModel flagModels[AI_COMMAND_FLAGS] = {};
     int32_t flagImage[AI_COMMAND_FLAGS]; // the image each model shows, -1 none
     HGrModel pingRings[COMPASS_PINGS_MAX] = {};
     HGrModel pingDiscs[COMPASS_PINGS_MAX] = {};
-    std::vector<CompassMarkerPage> markerPages;
-    HGrModel dial = nullptr;
-    HGrModel ring = nullptr; // the ring's background
-    int32_t tipState = 7; // which ring tooltip is set, COMPASS_TIP_NONE none
-    std::vector<uint32_t> slotMarker; // the marker each icon slot shows, 0 none
     bool contentStale = false; // a model was replaced: the content is due again
 };
 
@@ -83,30 +85,24 @@ CompassGraphics * CompassGraphicsCreate ();
 void CompassGraphicsDestroy (CompassGraphics * graphics);
 void CompassGraphicsResize (CompassGraphics * graphics, const MathRect & disc);
 void CompassGraphicsAddCanvasContent (CompassGraphics * graphics, FrameId frameId);
-constexpr int32_t COMPASS_TIP_NONE = 7;
-// The ring's background, its four flag buttons and the clear button.
-void CompassGraphicsAddRingContent (CompassGraphics * graphics, FrameId frameId, const CompassFlagRing & ring, int32_t mode);
-// The ring's tooltip for its hover state.
-void CompassGraphicsRingTooltip (CompassGraphics * graphics, FrameId frameId, const CompassFlagRing & ring);
-void CompassGraphicsAddDialContent (CompassGraphics * graphics, FrameId frameId);
-// The dial's middle layer turns with the direction.
-void CompassGraphicsRotateDial (CompassGraphics * graphics, const MathVec2 & dir);
+// The compass face over the disc rectangle: three layers, the middle one
+// turned with the direction. Destroy takes null.
+struct CompassDial {
+    HGrModel model = nullptr;
+    MathRect rect = {};
+};
+CompassDial * CompassDialCreate (const MathRect & rect);
+void CompassDialDestroy (CompassDial * dial);
+void CompassDialResize (CompassDial * dial, const MathRect & rect);
+void CompassDialAddContent (CompassDial * dial, FrameId frameId);
+void CompassDialRotate (CompassDial * dial, const MathVec2 & dir);
 // The quest effect's two rings, and their place, size and turn.
 HGrModel CompassQuestEffectModel ();
 void CompassQuestEffectPlace (HGrModel model, const CompassQuestEffect & effect, uint32_t color, const MathVec2 & frameSize);
-void CompassGraphicsAddMarkersContent (CompassGraphics * graphics, FrameId frameId);
-// A changed marker's icon is drawn again at the next update.
-void CompassGraphicsMarkerChanged (CompassGraphics * graphics, const CompassMarkers & markers, uint32_t id);
-// The icons of new markers and the quads of this frame's draw.
-void CompassGraphicsUpdateMarkers (CompassGraphics * graphics, const CompassMarkers & markers);
 // The shown flags and the live pings.
 void CompassGraphicsUpdateCanvas (CompassGraphics * graphics, const CompassCanvas & canvas, const MathVec2 & centre, const MathVec2 & dir);
 // The ribbons the drawings made this frame.
 void CompassGraphicsUpdateDrawings (CompassGraphics * graphics, const CompassDrawings & drawings);
-void CompassGraphicsAddTargetsContent (CompassGraphics * graphics, FrameId frameId);
-// The dots of the collected agents, the highlight, the player's arrow and
-// the quest arrow.
-void CompassGraphicsUpdateTargets (CompassGraphics * graphics, const CompassTargets & targets, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading);
 
 struct CompassContext {
     int32_t mode = COMPASS_MODE_NONE;
@@ -124,6 +120,7 @@ struct CompassContext {
     CompassTargets * targets = nullptr;
     CompassMinimap * minimap = nullptr;
     CompassGraphics * graphics = nullptr;
+    CompassDial * dial = nullptr;
     uint32_t hoveredMarker = 0;
     MathRect disc = {};
     bool laidOut = false;
@@ -134,6 +131,18 @@ CompassContext * CompassFrameGetContext (FrameId frameId);
 
 CompassCanvas * CompassCanvasCreate (FrameId frameId, const MathRect & rect);
 void CompassCanvasDestroy (CompassCanvas * canvas);
+void CompassCanvasResize (CompassCanvas * canvas, const MathRect & rect);
+// Whether a frame point lies on the disc; the world point of a frame point
+// around the view's centre (false without a focus agent); a world point's
+// frame point around centre c turned by d (true within the radius).
+bool CompassCanvasHitDisc (const CompassCanvas * canvas, const MathVec2 & point);
+bool CompassCanvasToWorld (const CompassCanvas * canvas, const MathVec2 & point, MathVec2 * world);
+bool CompassCanvasProject (const CompassCanvas * canvas, const MathVec2 & world, const MathVec2 & centre, const MathVec2 & dir, float radius, MathVec2 * point);
+// Flag mode goes where the screen point's ray meets the ground; nothing
+// without ground there.
+void CompassCanvasPlaceAtScreen (CompassCanvas * canvas, int32_t mode, const MathVec2 & screenPoint);
+// Another window's path over the disc, as a drawing of its own.
+void CompassCanvasShowPath (CompassCanvas * canvas, uint32_t count, const MathVec2 points[]);
 // Sends the flag's position for mode (0 party, 1 to 7 a hero); false and
 // logged when nothing could be sent.
 bool CompassSendFlag (int32_t mode, const CharFlagPos & pos);

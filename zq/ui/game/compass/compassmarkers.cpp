@@ -2,8 +2,13 @@
 #include "zq/ui/game/compass/compassmarkers.h"
 #include "zq/ui/game/compass/compass.h"
 
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "engine/map/map.h"
 #include "zq/char/cli/charcli.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
+#include "zq/ui/game/map/map.h"
 
 #include <cmath>
 #include <limits>
@@ -16,6 +21,56 @@ constexpr float EXPLORED_BLOCK = 32.0f; // texels per explored-map bit
 
 } // namespace
 
+CompassMarkers * CompassMarkersCreate (const MathRect & rect) {
+    MapRect map = {};
+    if (MapIsCreated())
+        MapGetRect(&map);
+    const MathRect mapRect = { map.x0, map.y0, map.x1, map.y1 };
+    int32_t explored[4];
+    CompassMarkersExploredRect(mapRect, explored);
+    auto * m = new CompassMarkers;
+    CompassMarkersInit(m, rect, mapRect, explored);
+    m->revealed = MapIsOwnImageMode();
+    CompassMarkersAddAll(m);
+    return m;
+}
+
+void CompassMarkersDestroy (CompassMarkers * m) {
+    if (!m)
+        return;
+    for (CompassMarkerPage & page : m->iconPages) {
+        HandleCloseSafe(page.model);
+        HandleCloseSafe(page.dynaset);
+        HandleCloseSafe(page.texture);
+    }
+    delete m;
+}
+
+void CompassMarkersResize (CompassMarkers * m, const MathRect & rect) {
+    if (m)
+        m->rect = rect;
+}
+
+void CompassMarkersSetHighlight (CompassMarkers * m, uint32_t id) {
+    if (m)
+        m->highlighted = id;
+}
+
+void CompassMarkersExploredRect (const MathRect & mapRect, int32_t out[4]) {
+    if (MapIsOwnImageMode()) {
+        out[0] = out[1] = 0;
+        out[2] = (int32_t)std::floor((mapRect.x1 - mapRect.x0) / 96);
+        out[3] = (int32_t)std::floor((mapRect.y1 - mapRect.y0) / 96);
+        return;
+    }
+    const MissionClientData & row = ConstMissionGetClientData(MissionCliGetMissionId());
+    const MissionWorldMapRect & place = MissionCliGetMap() == MISSION_MAP_OUTPOST ? row.outpostRect : row.gameRect;
+    out[0] = place.x0;
+    out[1] = place.y0;
+    out[2] = place.x1;
+    out[3] = place.y1;
+}
+
 void CompassMarkersInit (CompassMarkers * m, const MathRect & rect, const MathRect & mapRect, const int32_t exploredRect[4]) {
     *m = {};
     m->rect = rect;
@@ -27,7 +82,7 @@ void CompassMarkersInit (CompassMarkers * m, const MathRect & rect, const MathRe
 bool CompassMarkersExplored (const CompassMarkers & m, uint32_t flags, const MathVec2 & pos) {
     if (!(flags & CHAR_MARKER_FLAG_MAY_SHOW))
         return false;
-    if (flags & CHAR_MARKER_FLAG_ALWAYS)
+    if ((flags & CHAR_MARKER_FLAG_ALWAYS) || m.revealed)
         return true;
     unsigned dims[2];
     CharCliGetMapDims(dims);

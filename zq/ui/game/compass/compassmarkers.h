@@ -4,6 +4,10 @@
 #pragma once
 
 #include "base/rtl/math.h"
+#include "engine/frame/frame.h"
+#include "engine/gr/grdyn.h"
+#include "engine/gr/grmodel.h"
+#include "zq/ui/game/compass/compassdraw.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -32,6 +36,15 @@ struct CompassMarkerQuad {
     MathRect uv;
 };
 
+// A page of 16 marker icons: its texture, this frame's quads and their
+// dynaset and model.
+struct CompassMarkerPage {
+    HGrTexture texture = nullptr;
+    HGrDynaset dynaset = nullptr;
+    HGrModel model = nullptr;
+    std::vector<CompassDrawVertex> vertices;
+};
+
 struct CompassMarkers {
     MathRect rect; // the disc rectangle
     MathRect mapRect; // the map's world rectangle
@@ -41,12 +54,37 @@ struct CompassMarkers {
     uint32_t nextSlot = 0;
     unsigned pages = 0;
     uint32_t highlighted = 0;
+    bool revealed = false; // the whole map counts as explored (fixed for a map)
     std::vector<CompassMarkerQuad> quads; // the last draw
+    // The icon pages' models, made as slots need them; the marker each
+    // slot shows (0 none); the pages' quad indices, kept between frames.
+    std::vector<CompassMarkerPage> iconPages;
+    std::vector<uint32_t> slotMarker;
+    std::vector<uint16_t> indices;
 };
 
+// The markers of the current map over the disc rectangle: the map's
+// world rectangle, its place in the explored map's texels, and every
+// marker the character client holds. Destroy takes null.
+CompassMarkers * CompassMarkersCreate (const MathRect & rect);
+void CompassMarkersDestroy (CompassMarkers * markers);
+void CompassMarkersResize (CompassMarkers * markers, const MathRect & rect);
+// The icon pages' models on content layer 9.
+void CompassMarkersAddContent (CompassMarkers * markers, FrameId frameId);
+// The icons of new markers into their slots and this frame's quads into
+// the pages; true when a page was added (the content is due again).
+bool CompassMarkersUpdatePages (CompassMarkers * markers);
+// A changed marker's icon is drawn again at the next update.
+void CompassMarkersIconChanged (CompassMarkers * markers, uint32_t id);
+// The marker drawn at full alpha (0 none).
+void CompassMarkersSetHighlight (CompassMarkers * markers, uint32_t id);
+// Where a map of that world rectangle lies in the explored map's texels:
+// the map's own texels when the whole map counts as revealed, else its
+// place on its world's map (the outpost's place on an outpost).
+void CompassMarkersExploredRect (const MathRect & mapRect, int32_t out[4]);
 void CompassMarkersInit (CompassMarkers * markers, const MathRect & rect, const MathRect & mapRect, const int32_t exploredRect[4]);
-// Whether a marker (by its flags and world position) lies on explored
-// ground.
+// Whether a marker (by its flags and world position) shows: on explored
+// ground, or anywhere while the whole map counts as revealed.
 bool CompassMarkersExplored (const CompassMarkers & markers, uint32_t flags, const MathVec2 & pos);
 // Adds or refreshes the marker the character client holds; false when it
 // is gone or refused.

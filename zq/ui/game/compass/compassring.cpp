@@ -91,3 +91,71 @@ unsigned CompassRingClearImage (bool anyPlaced, bool hovered) {
         return 26;
     return hovered ? 25 : 24;
 }
+
+namespace {
+
+// Frame points of the ring's area are offsets from its top left.
+MathVec2 RingPoint (const CompassFlagRing & r, const MathVec2 & point) {
+    return { point.x, point.y - r.top };
+}
+
+bool AnyFlagPlaced () {
+    for (int32_t f = 0; f < (int32_t)AI_COMMAND_FLAGS; ++f)
+        if (CompassFlagIsPlaced(f))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool CompassFlagRingClaims (const CompassFlagRing * r, const MathVec2 & point) {
+    if (!r)
+        return false;
+    return r->hover != COMPASS_MODE_NONE || r->clearHover || CompassRingSector(r->size, RingPoint(*r, point)) != COMPASS_MODE_NONE;
+}
+
+int32_t CompassFlagRingHit (const CompassFlagRing * r, FrameId, const MathVec2 & point, bool * clear) {
+    *clear = false;
+    if (!r)
+        return COMPASS_MODE_NONE;
+    const int32_t sector = CompassRingSector(r->size, RingPoint(*r, point));
+    if (sector == COMPASS_RING_CLEAR) {
+        *clear = AnyFlagPlaced();
+        return COMPASS_MODE_NONE;
+    }
+    return sector;
+}
+
+int32_t CompassFlagRingQuery (const CompassFlagRing * r, FrameId frameId, const MathVec2 & point, bool * clear, bool * unusable) {
+    *unusable = false;
+    const int32_t index = CompassFlagRingHit(r, frameId, point, clear);
+    if (index != COMPASS_MODE_NONE)
+        *unusable = !CompassFlagIsUsable(index);
+    else if (r && CompassRingSector(r->size, RingPoint(*r, point)) == COMPASS_RING_CLEAR)
+        *unusable = !*clear;
+    return index;
+}
+
+void CompassFlagRingHover (CompassFlagRing * r, FrameId frameId, const MathVec2 & point) {
+    if (!r)
+        return;
+    bool clear;
+    const int32_t hover = CompassFlagRingHit(r, frameId, point, &clear);
+    if (hover != COMPASS_MODE_NONE && !CompassFlagIsUsable(hover))
+        return;
+    if (!clear && hover == COMPASS_MODE_NONE && CompassRingSector(r->size, RingPoint(*r, point)) == COMPASS_RING_CLEAR)
+        return;
+    if (hover == r->hover && clear == r->clearHover)
+        return;
+    r->hover = hover;
+    r->clearHover = clear;
+    FrameInvalidate(frameId);
+}
+
+void CompassFlagRingLeave (CompassFlagRing * r, FrameId frameId) {
+    if (!r)
+        return;
+    r->hover = COMPASS_MODE_NONE;
+    r->clearHover = false;
+    FrameInvalidate(frameId);
+}

@@ -5,6 +5,9 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
+#include "engine/frame/frame.h"
+#include "engine/gr/grdyn.h"
+#include "engine/gr/grmodel.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,7 +37,35 @@ struct CompassTargets {
     MathVec2 questPos = {};
     float spin = 0;
     CompassQuestArrow arrow = {};
+    // The models, made by CompassTargetsCreate: the dots in one dynaset,
+    // the target's highlight, the quest arrow and the player's arrow.
+    FrameId frameId = 0;
+    HGrDynaset dotSet = nullptr;
+    HGrModel dotModel = nullptr;
+    std::vector<uint16_t> indices; // the dots' quads, kept between frames
+    bool dotsCut = false; // logged once
+    HGrModel highlight = nullptr;
+    HGrModel questArrow = nullptr;
+    HGrModel playerArrow = nullptr;
+    bool observing = false; // which art the player's arrow shows
 };
+
+// The compass's agents and quest target over the disc rectangle of the
+// compass frame; the quest shown at first is the character client's
+// active one. Destroy takes null.
+CompassTargets * CompassTargetsCreate (FrameId frameId, const MathRect & rect);
+void CompassTargetsDestroy (CompassTargets * targets);
+void CompassTargetsResize (CompassTargets * targets, const MathRect & rect);
+void CompassTargetsAddContent (CompassTargets * targets, FrameId frameId);
+// One frame around centre c turned by d: the dots, the highlight, the
+// player's arrow turned to the heading, the quest arrow and its effect.
+void CompassTargetsUpdate (CompassTargets * targets, const MathVec2 & centre, const MathVec2 & dir, const MathVec2 & heading, float seconds);
+// The quest arrow points at the position; with the effect, the quest
+// effect's flourish and sound start over it.
+void CompassTargetsSetQuest (CompassTargets * targets, uint32_t questId, const MathVec2 & position, bool effect);
+void CompassTargetsClearQuest (CompassTargets * targets);
+// The quest the arrow shows, -1 none.
+int32_t CompassTargetsGetQuest (const CompassTargets * targets);
 
 // The agents of the seven groups inside the disc around centre c turned
 // by d, the excluded agent left out (0 none).

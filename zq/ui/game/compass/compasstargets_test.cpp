@@ -6,6 +6,8 @@
 
 #include "zq/ui/game/test/gmavdouble.h"
 
+#include "base/rtl/exe/filetestutil.h"
+
 #include <cmath>
 #include <set>
 
@@ -49,6 +51,22 @@ TEST_F(CompassTargetTest, DotsWithinRangeAndTheLockedPlayer) {
         ASSERT_FALSE(t.dots.empty());
         EXPECT_NEAR(t.dots[0].point.x, (0.5f - COMPASS_DISC_RADIUS) * 100, 1e-2);
     });
+}
+
+// A quest target at a position that is no point shows no arrow.
+TEST(CompassQuest, ATargetThatIsNoPointClearsTheArrow) {
+    CompassTargets t;
+    CompassTargetsSetQuest(&t, 5, { 10, 20 }, false);
+    EXPECT_TRUE(t.hasQuest);
+    EXPECT_EQ(CompassTargetsGetQuest(&t), 5);
+    CLogCapture log;
+    for (const MathVec2 & p : { MathVec2{ std::nanf(""), 20 }, MathVec2{ 10, INFINITY } }) {
+        CompassTargetsSetQuest(&t, 6, { 10, 20 }, false);
+        CompassTargetsSetQuest(&t, 7, p, false);
+        EXPECT_FALSE(t.hasQuest);
+        EXPECT_FALSE(CompassTargetsUpdateQuest(&t, { 0, 0 }, { 0, 1 }, 0.1f));
+    }
+    EXPECT_TRUE(log.Contains("Compass: quest 7 at a position that is not a point clears the arrow"));
 }
 
 TEST(CompassQuest, ArrowInsideAndOnTheRim) {
