@@ -2,6 +2,7 @@
 #pragma once
 #include "base/rtl/log.h"
 #include "engine/sound/sndlocal.h"
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -23,8 +24,33 @@ struct MapDouble {
     float start = -1.0f;
 };
 inline MapDouble s_map;
+
+inline bool MapDoubleIsCreated () {
+    return s_map.created;
+}
+
+inline bool MapDoubleIntersectLine (const float from[3], const float to[3], unsigned flags, float * hitFraction, float startFraction) {
+    for (int i = 0; i < 3; ++i) {
+        s_map.from[i] = from[i];
+        s_map.to[i] = to[i];
+    }
+    s_map.flags = flags;
+    s_map.start = startFraction;
+    float hit = -1.0f;
+    if (!s_map.hits.empty())
+        hit = s_map.hits[std::min<size_t>(s_map.calls, s_map.hits.size() - 1)];
+    ++s_map.calls;
+    if (hit < 0.0f)
+        return false;
+    *hitFraction = hit;
+    return true;
+}
+
 // The double's answers, which each test gives the engine.
-const SndMapQuery * MapDoubleQuery ();
+inline const SndMapQuery * MapDoubleQuery () {
+    static const SndMapQuery query = { MapDoubleIsCreated, MapDoubleIntersectLine };
+    return &query;
+}
 
 inline unsigned s_testNow = 1000;
 inline unsigned TestClock () {
