@@ -24,10 +24,11 @@ struct MapDouble {
     float start = -1.0f;
 };
 inline MapDouble s_map;
-// The double's answers, which each test gives the engine.
+
 inline bool MapDoubleIsCreated () {
     return s_map.created;
 }
+
 inline bool MapDoubleIntersectLine (const float from[3], const float to[3], unsigned flags, float * hitFraction, float startFraction) {
     for (int i = 0; i < 3; ++i) {
         s_map.from[i] = from[i];
@@ -44,9 +45,11 @@ inline bool MapDoubleIntersectLine (const float from[3], const float to[3], unsi
     *hitFraction = hit;
     return true;
 }
+
+// The double's answers, which each test gives the engine.
 inline const SndMapQuery * MapDoubleQuery () {
-    static const SndMapQuery s_query = { MapDoubleIsCreated, MapDoubleIntersectLine };
-    return &s_query;
+    static const SndMapQuery query = { MapDoubleIsCreated, MapDoubleIntersectLine };
+    return &query;
 }
 
 inline unsigned s_testNow = 1000;

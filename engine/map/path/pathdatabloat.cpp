@@ -12,43 +12,18 @@
 
 #include "base/rtl/crc.h"
 #include "base/rtl/log.h"
+#include "base/services/recread.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-struct Stripped {
-    const uint8_t * cursor;
-    const uint8_t * end;
-
-    bool Bytes (void * out, size_t n) {
-        if ((size_t)(end - cursor) < n)
-            return false;
-        memcpy(out, cursor, n);
-        cursor += n;
-        return true;
-    }
-    bool U8 (uint8_t * v) { return Bytes(v, 1); }
-    bool U16 (uint16_t * v) {
-        uint8_t b[2];
-        if (!Bytes(b, 2))
-            return false;
-        *v = (uint16_t)(b[0] | b[1] << 8);
-        return true;
-    }
-    bool U32 (uint32_t * v) {
-        uint8_t b[4];
-        if (!Bytes(b, 4))
-            return false;
-        *v = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
-        return true;
-    }
-    bool Tag (uint8_t tag) {
-        uint8_t t;
-        return U8(&t) && t == tag;
-    }
-};
+// A tag byte that must be the one given.
+bool ReadTag (RecordReader * r, uint8_t tag) {
+    uint8_t t;
+    return r->U8(&t) && t == tag;
+}
 
 struct Sources {
     uint8_t terrainClass;
@@ -101,7 +76,7 @@ bool GatherSources (void * context, const std::vector<MathVec2> & startPoints, P
 } // namespace
 
 bool PathDataBloatWith (const MapRect & rect, unsigned bytes, const void * data, FPathBloatGather gather, void * context, MsProgress * progress, TArray<uint8_t> * out) {
-    Stripped in = { (const uint8_t *)data, (const uint8_t *)data + bytes };
+    RecordReader in = { (const uint8_t *)data, (const uint8_t *)data + bytes };
     // Header.
     uint32_t magic;
     uint8_t version;
@@ -119,7 +94,7 @@ bool PathDataBloatWith (const MapRect & rect, unsigned bytes, const void * data,
     PathWriteU32(out, sequence);
     // Start points.
     uint16_t n;
-    if (!in.Tag(7) || !in.U16(&n))
+    if (!ReadTag(&in, 7) || !in.U16(&n))
         return false;
     std::vector<MathVec2> starts(n);
     for (MathVec2 & p : starts) {
@@ -196,7 +171,7 @@ bool PathDataBloatWith (const MapRect & rect, unsigned bytes, const void * data,
     // Checksum and end.
     uint32_t stored;
     uint8_t ignored;
-    if (!in.Tag(14) || !in.U32(&stored) || !in.U8(&ignored) || !in.Tag(255))
+    if (!ReadTag(&in, 14) || !in.U32(&stored) || !in.U8(&ignored) || !ReadTag(&in, 255))
         return false;
     at = PathWriteOpen(out, 14);
     PathWriteU32(out, stored);

@@ -4,57 +4,23 @@
 #include "engine/map/path/pathlocal.h"
 
 #include "base/rtl/log.h"
+#include "base/services/recread.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-struct Reader {
-    const uint8_t * cursor;
-    const uint8_t * end;
-
-    size_t Left () const { return (size_t)(end - cursor); }
-    bool Bytes (void * out, size_t n) {
-        if (Left() < n)
-            return false;
-        memcpy(out, cursor, n);
-        cursor += n;
-        return true;
-    }
-    bool U8 (uint8_t * v) { return Bytes(v, 1); }
-    bool U16 (uint16_t * v) {
-        uint8_t b[2];
-        if (!Bytes(b, 2))
-            return false;
-        *v = (uint16_t)(b[0] | b[1] << 8);
-        return true;
-    }
-    bool U32 (uint32_t * v) {
-        uint8_t b[4];
-        if (!Bytes(b, 4))
-            return false;
-        *v = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
-        return true;
-    }
-    bool F32 (float * v) {
-        uint32_t u;
-        if (!U32(&u))
-            return false;
-        memcpy(v, &u, 4);
-        return std::isfinite(*v);
-    }
+// The chunk's reader: sections of a tag byte and a 32-bit length, and
+// floats that must be finite.
+struct Reader : RecordReader {
+    bool F32 (float * v) { return RecordReader::F32(v) && std::isfinite(*v); }
     // Opens a section with the expected tag: the body is the reader
     // returned in *body; this reader moves past it.
     bool Section (uint8_t tag, Reader * body) {
         uint8_t t;
         uint32_t length;
-        if (!U8(&t) || !U32(&length) || t != tag || length > Left())
-            return false;
-        body->cursor = cursor;
-        body->end = cursor + length;
-        cursor += length;
-        return true;
+        return U8(&t) && U32(&length) && t == tag && Take(length, body);
     }
     // A section whose body is exactly count records of size bytes.
     bool ArraySection (uint8_t tag, uint64_t count, unsigned size, Reader * body) {
@@ -316,7 +282,7 @@ bool ImportChecksum (PathStaticData * data, Reader * r) {
 } // namespace
 
 bool PathObstacleGridRead (PathObstacleGrid * grid, const uint8_t ** cursor, const uint8_t * end) {
-    Reader r{ *cursor, end };
+    Reader r{ { *cursor, end } };
     Reader body;
     uint16_t columns;
     uint16_t rows;
@@ -341,7 +307,7 @@ bool PathObstacleGridRead (PathObstacleGrid * grid, const uint8_t ** cursor, con
         if (!body.F32(&circle.x) || !body.F32(&circle.y) || !body.F32(&circle.radius) || circle.radius < 0)
             return false;
     }
-    *cursor = r.cursor;
+    *cursor = r.at;
     return true;
 }
 
@@ -350,7 +316,7 @@ PathState * PathDataImport (const uint32_t mapId[4], const void * data, unsigned
         return nullptr;
     PathStaticData * staticData = PathStaticDataCreate(mapId);
     PathState * state = PathStateCreate(staticData);
-    Reader r{ (const uint8_t *)data, (const uint8_t *)data + bytes };
+    Reader r{ { (const uint8_t *)data, (const uint8_t *)data + bytes } };
     ImportContext ctx;
     ctx.data = staticData;
     auto step = [&] (float share, auto && action) {
@@ -369,11 +335,11 @@ PathState * PathDataImport (const uint32_t mapId[4], const void * data, unsigned
     });
     ok = ok && step(0, [&] {
         Reader body;
-        return r.Left() >= 1 && r.Section(*r.cursor, &body);
+        return r.Left() >= 1 && r.Section(*r.at, &body);
     });
     ok = ok && step(0.9f, [&] { return ImportMaps(&ctx, &r); });
     ok = ok && step(0.1f, [&] { return ImportPropTable(staticData, &r); });
-    ok = ok && step(0, [&] { return PathObstacleGridRead(&staticData->grid, &r.cursor, r.end); });
+    ok = ok && step(0, [&] { return PathObstacleGridRead(&staticData->grid, &r.at, r.end); });
     ok = ok && step(0, [&] { return ImportChecksum(staticData, &r); });
     ok = ok && step(0, [&] {
         Reader body;

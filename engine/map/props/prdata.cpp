@@ -11,6 +11,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "base/services/recread.h"
 
 #include <cmath>
 #include <vector>
@@ -32,31 +33,6 @@ constexpr unsigned TAG_KEYS = 4;
 constexpr unsigned TAG_TEXTURES = 6;
 constexpr unsigned TAG_END = 255;
 constexpr float ANGLE_STEP = 6.2831855f / 256.0f;
-
-// A bounds-checked cursor over the chunk's bytes.
-struct Reader {
-    const uint8_t * at;
-    const uint8_t * end;
-
-    uint64_t Left () const { return (uint64_t)(end - at); }
-    bool Bytes (void * out, uint64_t n) {
-        if (Left() < n)
-            return false;
-        MemCopy(out, at, (unsigned)n);
-        at += n;
-        return true;
-    }
-    template <class T>
-    bool Get (T * out) {
-        return Bytes(out, sizeof(T));
-    }
-    bool Skip (uint64_t n) {
-        if (Left() < n)
-            return false;
-        at += n;
-        return true;
-    }
-};
 
 template <class T>
 void Put (TArray<uint8_t> * out, const T & value) {
@@ -94,14 +70,14 @@ void IndexNames (const wchar_t names[], std::vector<const wchar_t *> * out) {
         out->push_back(names + at);
 }
 
-bool ReadHeader (Reader * r) {
+bool ReadHeader (RecordReader * r) {
     uint32_t signature;
     uint8_t version;
     return r->Get(&signature) && r->Get(&version) && signature == PROPS_SIGNATURE && (version == PROPS_VERSION || version == PROPS_VERSION_ALT);
 }
 
 // A record's body at the bloated stage: *body covers exactly its bytes.
-bool ReadRecord (Reader * r, unsigned tag, Reader * body) {
+bool ReadRecord (RecordReader * r, unsigned tag, RecordReader * body) {
     unsigned bytes = 0;
     if (!MsChunkRead(STAGE_BLOATED, &r->at, r->end, tag, &bytes))
         return false;
@@ -111,7 +87,7 @@ bool ReadRecord (Reader * r, unsigned tag, Reader * body) {
 }
 
 template <class T>
-bool ReadCounted (Reader * body, TArray<T> * out, bool keep) {
+bool ReadCounted (RecordReader * body, TArray<T> * out, bool keep) {
     uint32_t count;
     if (!body->Get(&count) || (uint64_t)count * sizeof(T) > body->Left())
         return false;
@@ -127,8 +103,8 @@ bool AxesValid (const MathVec3 & a) {
     return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
 
-bool ImportProps (Props * props, Reader * r, const wchar_t names[]) {
-    Reader body;
+bool ImportProps (Props * props, RecordReader * r, const wchar_t names[]) {
+    RecordReader body;
     if (!ReadRecord(r, TAG_PROPS, &body))
         return false;
     uint16_t count;
@@ -160,8 +136,8 @@ bool ImportProps (Props * props, Reader * r, const wchar_t names[]) {
     return true;
 }
 
-bool ImportKeys (Props * props, Reader * r) {
-    Reader body;
+bool ImportKeys (Props * props, RecordReader * r) {
+    RecordReader body;
     if (!ReadRecord(r, TAG_KEYS, &body))
         return false;
     uint16_t count;
@@ -184,9 +160,9 @@ bool ImportKeys (Props * props, Reader * r) {
     return true;
 }
 
-bool ImportTextures (Props * props, Reader * r, const wchar_t names[]) {
+bool ImportTextures (Props * props, RecordReader * r, const wchar_t names[]) {
     const uint8_t * start = r->at;
-    Reader body;
+    RecordReader body;
     if (!ReadRecord(r, TAG_TEXTURES, &body)) {
         r->at = start;
         return true;
@@ -215,8 +191,8 @@ Props * PropsDataImport (const MapParams & params, unsigned bytes, const void * 
     ASSERT(data);
     Props * props = PropsCreate(params);
     const uint8_t * bytesIn = static_cast<const uint8_t *>(data);
-    Reader r = { bytesIn, bytesIn + bytes };
-    Reader body;
+    RecordReader r = { bytesIn, bytesIn + bytes };
+    RecordReader body;
     const bool ok = ReadHeader(&r) && ImportProps(props, &r, names) && ReadRecord(&r, TAG_COLLISION, &body) && ReadCounted(&body, &props->collisionPoints, keepCollision) && ReadRecord(&r, TAG_GROUPS, &body) && ReadCounted(&body, &props->groupTable, keepCollision) && ReadRecord(&r, TAG_PORTALS, &body) && ReadCounted(&body, &props->portalPoints, keepCollision) && ImportKeys(props, &r) && ImportTextures(props, &r, names) && ReadRecord(&r, TAG_END, &body);
     if (!ok) {
         LogMsg(2, "Props: corrupt chunk");
@@ -228,7 +204,7 @@ Props * PropsDataImport (const MapParams & params, unsigned bytes, const void * 
 
 namespace {
 
-bool BloatProps (Reader * r, const wchar_t names[], MsProgress * progress, PropCollisionBuilder * builder, TArray<uint8_t> * out) {
+bool BloatProps (RecordReader * r, const wchar_t names[], MsProgress * progress, PropCollisionBuilder * builder, TArray<uint8_t> * out) {
     if (!MsChunkRead(STAGE_STRIPPED, &r->at, r->end, TAG_PROPS, nullptr))
         return false;
     unsigned sizePos;
@@ -287,7 +263,7 @@ bool PropsDataBloat (unsigned bytes, const void * data, const wchar_t names[], M
     ASSERT(data);
     ASSERT(out);
     const uint8_t * in = static_cast<const uint8_t *>(data);
-    Reader r = { in, in + bytes };
+    RecordReader r = { in, in + bytes };
     if (!ReadHeader(&r)) {
         LogMsg(2, "Props: corrupt chunk header");
         return false;

@@ -19,6 +19,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "base/services/recread.h"
 
 #include <cmath>
 #include <new>
@@ -38,19 +39,6 @@ constexpr uint32_t PASS_STAGE_ARGS[2] = { 0x0C03, 0x0C };
 constexpr uint32_t PASS_STAGE_OP = 13;
 constexpr uint32_t PASS_STAGE_FLAGS = 0x2900;
 constexpr float CLONE_OFFSET = -0.65f;
-
-struct Reader {
-    const uint8_t * at;
-    const uint8_t * end;
-    template <class T>
-    bool Get (T * out) {
-        if ((size_t)(end - at) < sizeof(T))
-            return false;
-        MemCopy(out, at, sizeof(T));
-        at += sizeof(T);
-        return true;
-    }
-};
 
 void FreeChain (ShoreChain * chain) {
     FREE(chain->texture);
@@ -256,7 +244,7 @@ Shores * ShoreDataImport (const MathRect & rect, unsigned bytes, const void * da
     for (uint32_t at : charIndex)
         nameList.ArrayAdd(names + at);
     const uint8_t * start = static_cast<const uint8_t *>(data);
-    Reader r = { start, start + bytes };
+    RecordReader r = { start, start + bytes };
     uint32_t signature = 0, version = 0, count = 0;
     bool ok = data && r.Get(&signature) && r.Get(&version) && signature == SHORE_SIGNATURE && version == SHORE_VERSION && r.Get(&count);
     for (uint32_t i = 0; ok && i < count; ++i) {

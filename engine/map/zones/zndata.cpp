@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "base/services/recread.h"
 
 #include <cmath>
 
@@ -23,32 +24,6 @@ constexpr unsigned MODEL_BYTES = 8;
 constexpr float HEIGHT_STEP = 0.762939453125f;
 constexpr float HEIGHT_BASE = -25000.0f;
 
-// A bounds-checked cursor over the chunk's bytes.
-struct Reader {
-    const uint8_t * at;
-    const uint8_t * end;
-
-    unsigned Left () const { return (unsigned)(end - at); }
-    bool Bytes (void * out, unsigned n) {
-        if (Left() < n)
-            return false;
-        MemCopy(out, at, n);
-        at += n;
-        return true;
-    }
-    template <class T>
-    bool Get (T * out) {
-        return Bytes(out, sizeof(T));
-    }
-    template <class T>
-    bool Array (TArray<T> * out, uint64_t n) {
-        if (n * sizeof(T) > Left())
-            return false;
-        out->ArraySetCount((unsigned)n);
-        return Bytes(out->Ptr(), (unsigned)n * sizeof(T));
-    }
-};
-
 template <class T>
 void Put (TArray<uint8_t> * out, const T & value) {
     out->ArrayAppend(reinterpret_cast<const uint8_t *>(&value), sizeof(T));
@@ -62,7 +37,7 @@ void SplitNames (const wchar_t names[], TArray<const wchar_t *> * out) {
         out->ArrayAdd(names + at);
 }
 
-bool ImportDefs (Zones * zones, Reader * r, const TArray<const wchar_t *> & names, unsigned * nameIndex, TArray<const wchar_t *> * running) {
+bool ImportDefs (Zones * zones, RecordReader * r, const TArray<const wchar_t *> & names, unsigned * nameIndex, TArray<const wchar_t *> * running) {
     if (!MsChunkRead(MAP_STAGE_BLOAT, &r->at, r->end, TAG_DEFS, nullptr))
         return false;
     uint32_t count;
@@ -96,7 +71,7 @@ bool ImportDefs (Zones * zones, Reader * r, const TArray<const wchar_t *> & name
     return true;
 }
 
-bool ImportGroundCover (Zones * zones, Reader * r, const TArray<const wchar_t *> & running) {
+bool ImportGroundCover (Zones * zones, RecordReader * r, const TArray<const wchar_t *> & running) {
     if (!MsChunkRead(MAP_STAGE_BLOAT, &r->at, r->end, TAG_GROUND_COVER, nullptr))
         return false;
     uint8_t count;
@@ -131,7 +106,7 @@ struct ZoneRecord {
     ZoneCellRect coverRect;
 };
 
-bool ImportZones (Zones * zones, Reader * r, TArray<Zone *> * loaded) {
+bool ImportZones (Zones * zones, RecordReader * r, TArray<Zone *> * loaded) {
     if (!MsChunkRead(MAP_STAGE_BLOAT, &r->at, r->end, TAG_ZONES, nullptr))
         return false;
     uint32_t count;
@@ -186,14 +161,14 @@ bool CoverageFits (const ZoneSet & set) {
     return true;
 }
 
-bool ReadVertices (Reader * r, uint32_t v, TArray<MathVec2> * out) {
+bool ReadVertices (RecordReader * r, uint32_t v, TArray<MathVec2> * out) {
     return r->Array(out, v);
 }
 
 } // namespace
 
 bool ZoneDataImport (Zones * zones, unsigned bytes, const uint8_t data[], const wchar_t names[]) {
-    Reader r = { data, data + bytes };
+    RecordReader r = { data, data + bytes };
     uint32_t signature, version;
     if (!data || !r.Get(&signature) || !r.Get(&version) || signature != ZONE_SIGNATURE || version != ZONE_VERSION) {
         LogMsg(2, "Zones: bad header");
@@ -219,7 +194,7 @@ bool ZoneDataImport (Zones * zones, unsigned bytes, const uint8_t data[], const 
 }
 
 bool ZoneDataBloat (const MathRect & rect, unsigned bytes, const uint8_t data[], TArray<uint8_t> * out) {
-    Reader r = { data, data + bytes };
+    RecordReader r = { data, data + bytes };
     uint32_t signature, ignored, count;
     uint8_t version;
     if (!data || !r.Get(&signature) || !r.Get(&version) || signature != ZONE_SIGNATURE || version != ZONE_VERSION)

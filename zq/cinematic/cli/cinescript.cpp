@@ -12,6 +12,7 @@
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/services/recread.h"
 
 #include <algorithm>
 #include <bit>
@@ -78,18 +79,21 @@ void InvalidScript () {
 }
 
 // The script's parser: the bytes after the header flag.
-struct Reader {
-    const uint8_t * bytes;
-    unsigned count;
-    unsigned pos;
-
+struct Reader : RecordReader {
+    // A value of 1, 2 or 4 bytes.
     bool Read (unsigned n, uint32_t * value) {
-        if (count - pos < n)
+        if (n == 4)
+            return U32(value);
+        if (n == 2) {
+            uint16_t v;
+            if (!U16(&v))
+                return false;
+            *value = v;
+            return true;
+        }
+        uint8_t v;
+        if (!U8(&v))
             return false;
-        uint32_t v = 0;
-        for (unsigned i = 0; i < n; ++i)
-            v |= (uint32_t)bytes[pos + i] << (8 * i);
-        pos += n;
         *value = v;
         return true;
     }
@@ -98,8 +102,8 @@ struct Reader {
     bool ReadString (std::vector<wchar_t> * strings, uint32_t * offset) {
         const unsigned start = (unsigned)strings->size();
         for (;;) {
-            uint32_t c;
-            if (!Read(2, &c)) {
+            uint16_t c;
+            if (!U16(&c)) {
                 strings->resize(start);
                 return false;
             }
@@ -174,7 +178,7 @@ void Store (CineStatement * st, uint32_t target, uint32_t type, uint32_t value) 
 // Parses one statement at the reader; false (nothing kept) when the bytes
 // end inside it or its id has no entry.
 bool ParseStatement (CineScript * script, Reader * r, bool header, CineStatement * st) {
-    const CineStatementDef * def = CineCommandGetStatement(r->bytes[r->pos]);
+    const CineStatementDef * def = CineCommandGetStatement(*r->at);
     if (!def)
         return false;
     *st = {};
@@ -755,8 +759,8 @@ CineScript * CineScriptCreate (const uint8_t bytes[], unsigned count) {
         InvalidScript();
     } else {
         const bool header = bytes[0] != 0;
-        Reader r = { bytes, count, 1 };
-        while (r.pos < count) {
+        Reader r = { { bytes + 1, bytes + count } };
+        while (!r.Done()) {
             CineStatement st;
             if (!ParseStatement(script, &r, header, &st)) {
                 InvalidScript();
