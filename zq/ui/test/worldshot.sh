@@ -193,6 +193,40 @@ if [ -n "$hover" ] && [ -n "$write" ]; then
 else
     shoot "$world" 40
 fi
+if [ -n "$hover" ]; then
+    # A line typed in the chat: Enter opens its input, the line goes to the
+    # game server with Enter, and the server hands it back to every client
+    # in the map: the chat window shows it.
+    hover=
+    wine uipost.exe key 0x0D
+    wine uipost.exe type "Well met, Ode."
+    wine uipost.exe key 0x0D
+    said=
+    for _ in $(seq 100); do
+        if grep -q "^netsrv: chat line from Aria Windmere on channel 3" "$out/netsrv.txt"; then
+            said=1
+            break
+        fi
+        sleep 0.1
+    done
+    if [ -z "$said" ]; then
+        echo "the typed chat line did not reach the game server"
+        xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/world_chat.png" 2>/dev/null || true
+        cat "$out/netsrv.txt"
+        exit 1
+    fi
+    # The line shows for 18.5 s after it came back: a picture to write is
+    # taken soon after.
+    world=world_chat
+    if [ -n "$write" ]; then
+        shoot world_chat 4
+    else
+        shoot world_chat 15
+    fi
+    # The program closes with the chat's input open and a line typed.
+    wine uipost.exe key 0x0D
+    wine uipost.exe type "Unsent"
+fi
 
 zq_close "$zq_pid" || exit 1
 status=$zq_status

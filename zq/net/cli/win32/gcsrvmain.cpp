@@ -110,6 +110,11 @@ int main (int argc, char ** argv) {
         return 1;
     }
     printf("netsrv: listening on 127.0.0.1:%u\n", GcSrvPort(srv));
+    // The chat lines the game server hands on, by their sender's name.
+    GcSrvSetReport(srv, [] (const char what[], const wchar_t name[], uint32_t channel) {
+        printf("netsrv: %s from %ls on channel %u\n", what, name, channel);
+        fflush(stdout);
+    });
     if (wanderer) {
         constexpr uint32_t WANDERER_PLAYER = 9000, WANDERER_AGENT = 4000;
         const float from[2] = { wanderX, wanderY }, to[2] = { wanderX + wanderLength, wanderY };
