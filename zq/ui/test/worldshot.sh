@@ -200,6 +200,14 @@ if [ -n "$hover" ] && [ -n "$write" ]; then
 else
     shoot "$world" 40
 fi
+# Whether the server's output has the line "netsrv: LINE" within 10 s.
+told () {
+    for _ in $(seq 100); do
+        grep -qF "netsrv: $1" "$out/netsrv.txt" && return 0
+        sleep 0.1
+    done
+    return 1
+}
 if [ -n "$hover" ]; then
     # A line typed in the chat: Enter opens its input, the line goes to the
     # game server with Enter, and the server hands it back to every client
@@ -208,15 +216,7 @@ if [ -n "$hover" ]; then
     wine uipost.exe key 0x0D
     wine uipost.exe type "Well met, Ode."
     wine uipost.exe key 0x0D
-    said=
-    for _ in $(seq 100); do
-        if grep -q "^netsrv: chat line from Aria Windmere on channel 3" "$out/netsrv.txt"; then
-            said=1
-            break
-        fi
-        sleep 0.1
-    done
-    if [ -z "$said" ]; then
+    if ! told "chat line from Aria Windmere on channel 3"; then
         echo "the typed chat line did not reach the game server"
         xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/world_chat.png" 2>/dev/null || true
         cat "$out/netsrv.txt"
@@ -237,15 +237,7 @@ if [ -n "$hover" ]; then
     echo "walk 4000 250 -130" >&7
     echo "monster 5000 1 5308800 350 140" >&7
     echo "walk 5000 350 60" >&7
-    walked=
-    for _ in $(seq 100); do
-        if grep -q "^netsrv: agent 5000 walks to 350 60: sent" "$out/netsrv.txt"; then
-            walked=1
-            break
-        fi
-        sleep 0.1
-    done
-    if [ -z "$walked" ] || ! grep -q "^netsrv: agent 4000 walks to 250 -130: sent" "$out/netsrv.txt" || ! grep -q "^netsrv: monster 5000 of class 1: sent" "$out/netsrv.txt"; then
+    if ! told "agent 4000 walks to 250 -130: sent" || ! told "monster 5000 of class 1: sent" || ! told "agent 5000 walks to 350 60: sent"; then
         echo "the server's walks did not reach the client"
         cat "$out/netsrv.txt"
         exit 1
