@@ -9,6 +9,7 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/uiart.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -341,6 +342,109 @@ uint32_t SexCardTexel (unsigned k, unsigned w, unsigned h, unsigned x, unsigned 
     return Mix(HUE[k % std::size(HUE)], 0xFF0C1018, y, h);
 }
 
+// The compass: the dial's three layers over the minimap disc (its radius
+// 0.40625 of the side), each 128 by 128: the fixed bezel round the disc,
+// the face turned with the view (the cardinal marks, north in gold) and
+// the glass, neutral grey for its doubling blend but for a gleam at the
+// upper left; the agents' dots, the target's highlight ring and the
+// player's arrow, its point up.
+constexpr uint32_t COMPASS_BEZEL_ART = 143016;
+constexpr uint32_t COMPASS_FACE_ART = 143015;
+constexpr uint32_t COMPASS_GLASS_ART = 143017;
+constexpr uint32_t COMPASS_DOT_ART = 50465;
+constexpr uint32_t COMPASS_HIGHLIGHT_ART = 50466;
+constexpr uint32_t COMPASS_ARROW_ART = 23867;
+constexpr float COMPASS_DISC = 0.8125f; // of the half side
+
+// The point's distance from the middle of a side-by-side art, in half
+// sides, and its angle from the top, clockwise.
+float Radius (unsigned x, unsigned y, unsigned side) {
+    const float h = side * 0.5f, u = (x + 0.5f - h) / h, v = (y + 0.5f - h) / h;
+    return std::sqrt(u * u + v * v);
+}
+
+float Angle (unsigned x, unsigned y, unsigned side) {
+    const float h = side * 0.5f;
+    return std::atan2(x + 0.5f - h, h - (y + 0.5f));
+}
+
+uint32_t CompassBezelTexel (unsigned x, unsigned y) {
+    const float r = Radius(x, y, 128);
+    if (r < COMPASS_DISC || r > 0.99f)
+        return CLEAR;
+    if (r < COMPASS_DISC + 0.03f || r > 0.96f)
+        return EDGE_LIGHT;
+    return Mix(FACE_LIGHT, FACE_DARK, (unsigned)((r - COMPASS_DISC) * 100), 20);
+}
+
+uint32_t CompassFaceTexel (unsigned x, unsigned y) {
+    const float r = Radius(x, y, 128);
+    if (r < COMPASS_DISC + 0.03f || r > 0.96f)
+        return CLEAR;
+    // A mark every eighth of a turn; the four cardinal ones are triangles
+    // pointing inward, north's the largest.
+    constexpr float PI = 3.14159265f;
+    const float a = Angle(x, y, 128);
+    const float eighth = PI / 4;
+    const float nearest = std::round(a / eighth);
+    const float off = std::fabs(a - nearest * eighth) * r;
+    const int mark = ((int)nearest + 8) % 8;
+    if (mark % 2) {
+        return off < 0.02f && r > 0.88f ? EDGE_LIGHT : CLEAR;
+    }
+    const float reach = (r - (COMPASS_DISC + 0.03f)) / (0.96f - COMPASS_DISC - 0.03f);
+    const float half = (mark == 0 ? 0.09f : 0.06f) * reach;
+    if (off > half)
+        return CLEAR;
+    return mark == 0 ? GOLD : MARK;
+}
+
+uint32_t CompassGlassTexel (unsigned x, unsigned y) {
+    const float r = Radius(x, y, 128);
+    const float gx = (float)x - 44, gy = (float)y - 40;
+    if (r < COMPASS_DISC && gx * gx + gy * gy < 18 * 18)
+        return 0xFFA0A0A0;
+    return 0xFF808080;
+}
+
+// The dots' art, 32 by 32: in the top half a round dot (left) and a dot in
+// a ring (right, a marked agent), each tinted by its agent's name colour;
+// in the bottom half the drawings' soft white band.
+uint32_t CompassDotTexel (unsigned x, unsigned y) {
+    if (y >= 16) {
+        const int off = std::abs((int)y - 24);
+        return off > 6 ? CLEAR : (unsigned)(0xFF - off * 0x20) << 24 | 0xFFFFFF;
+    }
+    const float r = Radius(x % 16, y, 16);
+    if (x >= 16 && r > 0.8f && r < 1)
+        return 0xFFFFFFFF;
+    const float edge = x >= 16 ? 0.6f : 1.0f;
+    if (r > edge)
+        return CLEAR;
+    const unsigned alpha = r < edge - 0.25f ? 0xFF : (unsigned)((edge - r) / 0.25f * 0xFF);
+    return alpha << 24 | 0xFFFFFF;
+}
+
+// The target's highlight over its dot: a ring in each of the top cells.
+uint32_t CompassHighlightTexel (unsigned x, unsigned y) {
+    if (y >= 16)
+        return CLEAR;
+    const float r = Radius(x % 16, y, 16);
+    return r > 0.7f && r < 0.95f ? 0xFFFFFFFF : CLEAR;
+}
+
+uint32_t CompassArrowTexel (unsigned x, unsigned y) {
+    // A point at the top, its base at three quarters down, notched.
+    const int u = (int)x - 16, v = (int)y;
+    if (v < 2 || v > 26)
+        return CLEAR;
+    const int halfWidth = (v - 2) / 2;
+    const int notch = v > 18 ? (v - 18) : 0;
+    if (std::abs(u) > halfWidth || std::abs(u) < notch)
+        return CLEAR;
+    return std::abs(u) >= halfWidth - 1 ? FACE_DARK : GOLD;
+}
+
 } // namespace
 
 bool DsWriteArt (const FDsArtSink & sink) {
@@ -365,6 +469,12 @@ bool DsWriteArt (const FDsArtSink & sink) {
         ok = sink(PROFESSION_CARD_ART[k], GrTestArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(k, 128, 256, x, y); })) && ok;
     for (unsigned k = 0; k < std::size(SEX_CARD_ART); ++k)
         ok = sink(SEX_CARD_ART[k], GrTestArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return SexCardTexel(k, 128, 256, x, y); })) && ok;
+    ok = sink(COMPASS_BEZEL_ART, GrTestArgbTgaFile(128, 128, CompassBezelTexel)) && ok;
+    ok = sink(COMPASS_FACE_ART, GrTestArgbTgaFile(128, 128, CompassFaceTexel)) && ok;
+    ok = sink(COMPASS_GLASS_ART, GrTestArgbTgaFile(128, 128, CompassGlassTexel)) && ok;
+    ok = sink(COMPASS_DOT_ART, GrTestArgbTgaFile(32, 32, CompassDotTexel)) && ok;
+    ok = sink(COMPASS_HIGHLIGHT_ART, GrTestArgbTgaFile(32, 32, CompassHighlightTexel)) && ok;
+    ok = sink(COMPASS_ARROW_ART, GrTestArgbTgaFile(32, 32, CompassArrowTexel)) && ok;
     for (unsigned k = 0; k < std::size(REGION_ART); ++k)
         ok = sink(REGION_ART[k], GrTestArgbTgaFile(128, 128, [k] (unsigned x, unsigned y) { return RegionTexel(k, x, y); })) && ok;
     return ok;

@@ -239,6 +239,9 @@ int32_t UiFrameQueueProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 LogMsg(1, L"Frame queue: too many queues; this one holds nothing");
                 break;
             }
+            // The queue draws nothing of its own: the pointer over it
+            // reaches its shown item, or what lies beneath.
+            FrameSetMouseFlags(hdr.frameId, 0, 0xffffffff);
             Queue * queue = new (ALLOCZERO(sizeof(Queue))) Queue;
             queue->frame = hdr.frameId;
             queue->kind = msg ? (uint32_t)(uintptr_t) * static_cast<void **>(msg) : 0;
@@ -297,5 +300,8 @@ void UiFrameQueueSetNextSequence (uint32_t sequence) {
 }
 
 int32_t UiPlacementContainerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    // Nor does the container: its children take the pointer.
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSetMouseFlags(hdr.frameId, 0, 0xffffffff);
     return FrameDefProc(hdr, msg, result);
 }

@@ -741,6 +741,12 @@ LRESULT IDxDeviceWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lP
             }
             break;
         case WM_CLOSE:
+            // The window closes: the input method lets go of it while it
+            // still stands. Its context given back while the window is
+            // destroyed (the chat's input focused at the close) made the
+            // system's input method unmap a window already gone, which
+            // ended the program with an X error under Wine.
+            ImeDetachWindow(window);
             result = 0;
             passOn = false;
             break;

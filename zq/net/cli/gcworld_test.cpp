@@ -396,6 +396,13 @@ TEST_F(GcWorld, AMoveAskedOfTheServerComesBack) {
 }
 
 TEST_F(GcWorld, ChatLinesGoOutAndComeBack) {
+    // The server tells of each line it hands on, by sender and channel.
+    static std::vector<std::pair<std::wstring, uint32_t>> s_told;
+    s_told.clear();
+    GcSrvSetReport(m_srv, [] (const char what[], const wchar_t name[], uint32_t channel) {
+        if (!strcmp(what, "chat line"))
+            s_told.emplace_back(name, channel);
+    });
     EnterWithTwo();
     In(m_context, [] {
         CommCliSendText(L"!Hello there", 0);
@@ -406,6 +413,8 @@ TEST_F(GcWorld, ChatLinesGoOutAndComeBack) {
     EXPECT_EQ(s_posted[0].channel, 3u);
     EXPECT_EQ(s_posted[0].playerId, ME);
     EXPECT_EQ(s_posted[0].text, Literal(L"Hello there"));
+    EXPECT_EQ(s_told, (std::vector<std::pair<std::wstring, uint32_t>>{ { L"Rin Vale", 3 } }));
+    GcSrvSetReport(m_srv, nullptr);
     // The other player speaks; a sender the client does not know comes by
     // name; characters of coded text's own structure show as spaces.
     ASSERT_TRUE(GcSrvCharSay(m_srv, OTHER, 11, L"All [hail]"));

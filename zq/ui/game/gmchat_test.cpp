@@ -2,6 +2,7 @@
 // preferences; the input line's designators, whisper form, blank lines,
 // commands, history and character marks; inserted links.
 #include "zq/ui/game/gmchat.h"
+#include "zq/ui/game/gmlocal.h"
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/testcatch.h"
@@ -9,8 +10,11 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
+#include "zq/agentview/av.h"
+#include "zq/char/cli/charcli.h"
 #include "zq/chat/chat.h"
 #include "zq/comm/comm.h"
+#include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
@@ -444,6 +448,41 @@ TEST_F(Chat, AWhisperFromTheLogOrAnotherWindowTakesTheFirstName) {
     EXPECT_EQ(Tab(), (int32_t)CHAT_TAB_WHISPER);
     EXPECT_FALSE(Closed());
     // The first name's words joined, as the name box writes names.
+    EXPECT_EQ(Text(Name()), L"Annbee");
+    In([&] { EXPECT_TRUE(FrameHasFocus(Box())); });
+}
+
+// The game view's chat key (Enter by default) on the chat, child 12 of the
+// view (here the root): the closed chat opens its input with the message
+// box focused, so that the next keys type the line and Enter sends it and
+// closes the input; with Ctrl it whispers to the targeted player's
+// character, and does nothing for a target that is no player's.
+TEST_F(Chat, TheChatKeyOpensTheInputFocusedAndCtrlWhispersToTheTarget) {
+    constexpr uint32_t KEY_CHAT = 136, CTRL = 0x2;
+    EXPECT_EQ(ConstKeyGetTable()[20], KEY_CHAT);
+    Create();
+    ASSERT_TRUE(Closed());
+    In([&] { EXPECT_TRUE(GmViewCommandKey(UiGetRootFrame(), KEY_CHAT, 0)); });
+    EXPECT_FALSE(Closed());
+    In([&] { EXPECT_TRUE(FrameHasFocus(Box())); });
+    Say(L"hello there");
+    EXPECT_EQ(Sent(), (std::vector<std::wstring>{ L"!hello there" }));
+    EXPECT_TRUE(Closed());
+    In([&] { EXPECT_FALSE(FrameHasFocus(Box())); });
+
+    In([&] {
+        ASSERT_TRUE(CharCliPlayerAdd(7, 70, L"Ann Bee"));
+        AvSetTarget(71);
+        EXPECT_TRUE(GmViewCommandKey(UiGetRootFrame(), KEY_CHAT, CTRL));
+    });
+    EXPECT_TRUE(Closed());
+    In([&] {
+        AvSetTarget(70);
+        EXPECT_TRUE(GmViewCommandKey(UiGetRootFrame(), KEY_CHAT, CTRL));
+        AvSetTarget(0);
+        CharCliReset();
+    });
+    EXPECT_EQ(Tab(), (int32_t)CHAT_TAB_WHISPER);
     EXPECT_EQ(Text(Name()), L"Annbee");
     In([&] { EXPECT_TRUE(FrameHasFocus(Box())); });
 }

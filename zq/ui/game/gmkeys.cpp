@@ -79,6 +79,7 @@ constexpr uint32_t KEY_WEAPON_SET_FIRST = 129;
 constexpr uint32_t KEY_WEAPON_SET_LAST = 132;
 constexpr uint32_t KEY_WEAPON_CYCLE = 134;
 constexpr int32_t CONTROL_WEAPON_BAR = 113;
+constexpr uint32_t KEY_CHAT_OPEN = 136;
 constexpr uint32_t KEY_CHAT_TOGGLE = 161;
 constexpr uint32_t KEY_CHAT_REPLY = 190;
 constexpr uint32_t KEY_BAG_FIRST = 178;
@@ -177,7 +178,7 @@ void CloseDialogs (FrameId view) {
 } // namespace
 
 void GmViewRegisterKeys (FrameId view) {
-    static const uint32_t KEYS[] = { 128, 129, 130, 131, 132, 133, 134, 135, 137, 138, 139, 140, 141, 142, 143, 147, 148, 149, 158, 160, 161, 175, 178, 179, 180, 181, 182, 184, 185, 186, 188, 189, 190, 191, 194, 195, 196, 197, 202, 203, 204, 208, 218, 219, 227, 228, 253, 300, 301, 302, 304, 305, 306 };
+    static const uint32_t KEYS[] = { 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 147, 148, 149, 158, 160, 161, 175, 178, 179, 180, 181, 182, 184, 185, 186, 188, 189, 190, 191, 194, 195, 196, 197, 202, 203, 204, 208, 218, 219, 227, 228, 253, 300, 301, 302, 304, 305, 306 };
     for (uint32_t key : KEYS)
         FrameAddHotkey(view, key, 4);
     for (uint32_t key = KEY_PARTY_FIRST; key <= KEY_PARTY_LAST; ++key)
@@ -635,6 +636,21 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
     if (key == KEY_CHAT_REPLY) {
         if (const FrameId chat = FrameGetChild(view, CONTROL_CHAT))
             FrameSendMessage(chat, CHAT_MSG_WHISPER_TO, const_cast<wchar_t *>(ChatEditGetHistoryHead()), nullptr);
+        return true;
+    }
+    // The chat's input opens with its message box focused; with Ctrl, on
+    // the whisper tab to the targeted player.
+    if (key == KEY_CHAT_OPEN) {
+        const FrameId chat = FrameGetChild(view, CONTROL_CHAT);
+        if (!chat)
+            return true;
+        if (!(modifiers & MODIFIER_CTRL)) {
+            FrameSendMessage(chat, CHAT_MSG_OPEN_INPUT, nullptr, nullptr);
+            FrameSendMessage(chat, CHAT_MSG_FOCUS, nullptr, nullptr);
+        } else if (const unsigned player = CharCliAgentGetPlayer(AvGetTarget())) {
+            if (const wchar_t * name = CharCliPlayerGetName(player))
+                FrameSendMessage(chat, CHAT_MSG_WHISPER_TO, const_cast<wchar_t *>(name), nullptr);
+        }
         return true;
     }
     if (key == KEY_CHAT_TOGGLE) {

@@ -208,7 +208,7 @@ TEST_F(StartMenu, TheDefaultKeysReachTheEntriesAndWalk) {
         };
         for (const auto & w : walks)
             EXPECT_EQ(table[w.key], w.command) << (char)w.key;
-        EXPECT_EQ(table[20], 161u); // Enter opens the chat input
+        EXPECT_EQ(table[20], 136u); // Enter opens the chat input
     });
 }
 

@@ -208,6 +208,82 @@ TEST_F(GameView, TheMissionWindowsOfTheHud) {
     });
 }
 
+// Frames with nothing to show take no pointer: the HUD's empty queues
+// (conversations, hints, blurbs, notices) and mission windows, each laid
+// over the middle of the screen in turn, leave the pointer there to the
+// view, so that a click there reaches the world; a queue's shown item takes
+// it.
+int32_t QueueItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_MEASURE)
+        if (FrameMsgMeasure * measure = static_cast<FrameMsgMeasure *>(msg); measure && measure->size)
+            *measure->size = MathVec2{ measure->width, measure->height };
+    return FrameDefProc(hdr, msg, result);
+}
+
+TEST_F(GameView, EmptyHudFramesLeaveThePointerToTheWorld) {
+    In([&] {
+        Map(1, false);
+        const FrameId view = Create();
+        ASSERT_TRUE(view);
+        IFrameLayoutPass();
+        MathVec2 root = {};
+        FrameGetRootSize(&root);
+        const MathVec2 middle = { root.x / 2, root.y / 2 };
+        // What the pointer at the middle of the screen is over.
+        auto under = [&] {
+            IFrameLayoutPass();
+            const EventMouse move = { 0, 0, 0.5f, 0.5f, 0, 0 };
+            EventRaise(m_context, EVENT_MOUSE_MOVE, sizeof(move), &move, true, false);
+            return FrameGetMouseFrame();
+        };
+        // The other HUD elements step aside: each frame is tried alone.
+        for (int32_t code = 0; code < CONTROL_DIRECTLY_MAPPED_TERM; ++code)
+            if (const FrameId child = FrameGetChild(view, code))
+                FrameShow(child, false);
+        ASSERT_EQ(under(), view);
+        const struct {
+            const char * name;
+            int32_t code;
+        } empty[] = {
+            { "first conversation queue", 92 },
+            { "second conversation queue", 93 },
+            { "hints", 95 },
+            { "blurbs", 94 },
+            { "notices", 96 },
+            { "unlock blurbs", GM_UNLOCK_BLURB_VIEW_CHILD },
+            { "mission progress", 84 },
+            { "mission status", 85 },
+        };
+        for (const auto & e : empty) {
+            SCOPED_TRACE(e.name);
+            const FrameId frame = FrameGetChild(view, e.code);
+            ASSERT_TRUE(frame);
+            FramePosition before = {};
+            FrameGetPosition(frame, &before);
+            FrameShow(frame, true);
+            FrameSetRect(frame, { middle.x - 150, middle.y - 100 }, { 300, 200 });
+            FrameSetLayer(frame, 10);
+            if (const FrameId inside = FrameGetChild(frame, 0))
+                FrameSetRect(inside, { 0, 0 }, { 300, 200 });
+            EXPECT_EQ(under(), view);
+            if (e.code == 92) {
+                // A conversation shown in the queue takes the pointer.
+                UiFrameQueueAdd add{ 0, 7, QueueItemProc, nullptr };
+                FrameId item = 0;
+                FrameSendMessage(frame, UI_FRAME_QUEUE_MSG_ADD, &add, &item);
+                ASSERT_TRUE(item);
+                FrameSetRect(item, { 0, 0 }, { 300, 200 });
+                EXPECT_EQ(under(), item);
+                FrameDestroy(item);
+                EXPECT_EQ(under(), view);
+            }
+            FrameSetPosition(frame, before);
+            FrameShow(frame, false);
+        }
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
 TEST_F(GameView, TwoShowTypesOnOneChild) {
     In([] {
         Map(1, false);

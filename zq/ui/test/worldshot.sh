@@ -15,7 +15,11 @@
 # world_dataset.png. With WORLDSHOT_PEOPLE=1 (and the data set) the game
 # server's own character stands beside the player's and greets it, and the
 # pointer rests on it: world_people.png shows both characters, its name tag
-# and its greeting in the chat window.
+# and its greeting in the chat window; a line typed in the chat reaches the
+# server (its log line) and comes back into the chat window
+# (world_chat.png); the server's character walks ahead and a monster walks
+# in (world_walked.png, once they stand); the program closes with the
+# chat's input open.
 #   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE|DATASET DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write the picture of the world becomes the golden image, and so
 # does any picture that has none yet.
@@ -146,7 +150,10 @@ Written () {
 # Takes pictures once a second until one matches the golden image or the
 # seconds run out; with --write, the picture after the seconds becomes it.
 shoot () {
-    local name=$1 seconds=$2 differing=
+    local name=$1 seconds=$2 differing= most=$limit
+    # The walk's picture shows the trees at the right edge, which sway in
+    # the map's wind: 1.5% of its pixels may be off.
+    [ "$name" = world_walked ] && most=$((800 * 600 * 3 / 200))
     for _ in $(seq "$seconds"); do
         # The pointer rests on the server's character in the world.
         if [ -n "$hover" ] && Written "$name"; then
@@ -159,8 +166,8 @@ shoot () {
         fi
         [ -n "$write" ] && Written "$name" && continue
         differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" "$out/$name-diff.png" 2>&1 || true)
-        if [ "$differing" -le "$limit" ] 2>/dev/null; then
-            echo "$name: pixels off by more than 8: $differing (at most $limit)"
+        if [ "$differing" -le "$most" ] 2>/dev/null; then
+            echo "$name: pixels off by more than 8: $differing (at most $most)"
             return 0
         fi
     done
@@ -169,7 +176,7 @@ shoot () {
         echo "$name: written"
         return 0
     fi
-    echo "$name: pixels off by more than 8: $differing (at most $limit)"
+    echo "$name: pixels off by more than 8: $differing (at most $most)"
     return 1
 }
 
@@ -192,6 +199,58 @@ if [ -n "$hover" ] && [ -n "$write" ]; then
     shoot "$world" 12
 else
     shoot "$world" 40
+fi
+# Whether the server's output has the line "netsrv: LINE" within 10 s.
+told () {
+    for _ in $(seq 100); do
+        grep -qF "netsrv: $1" "$out/netsrv.txt" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+if [ -n "$hover" ]; then
+    # A line typed in the chat: Enter opens its input, the line goes to the
+    # game server with Enter, and the server hands it back to every client
+    # in the map: the chat window shows it.
+    hover=
+    wine uipost.exe key 0x0D
+    wine uipost.exe type "Well met, Ode."
+    wine uipost.exe key 0x0D
+    if ! told "chat line from Aria Windmere on channel 3"; then
+        echo "the typed chat line did not reach the game server"
+        xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/world_chat.png" 2>/dev/null || true
+        cat "$out/netsrv.txt"
+        exit 1
+    fi
+    # The line shows for 18.5 s after it came back: a picture to write is
+    # taken soon after.
+    world=world_chat
+    if [ -n "$write" ]; then
+        shoot world_chat 4
+    else
+        shoot world_chat 15
+    fi
+    # Others walk as the server says: its character walks ahead along the
+    # road, and a monster of the data set appears ahead on the left and
+    # walks towards the road; the picture once both stand again and the
+    # chat's lines have gone (18.5 s after the typed one came back).
+    echo "walk 4000 250 -130" >&7
+    echo "monster 5000 1 5308800 350 140" >&7
+    echo "walk 5000 350 60" >&7
+    if ! told "agent 4000 walks to 250 -130: sent" || ! told "monster 5000 of class 1: sent" || ! told "agent 5000 walks to 350 60: sent"; then
+        echo "the server's walks did not reach the client"
+        cat "$out/netsrv.txt"
+        exit 1
+    fi
+    world=world_walked
+    if [ -n "$write" ]; then
+        shoot world_walked 20
+    else
+        shoot world_walked 30
+    fi
+    # The program closes with the chat's input open and a line typed.
+    wine uipost.exe key 0x0D
+    wine uipost.exe type "Unsent"
 fi
 
 zq_close "$zq_pid" || exit 1

@@ -364,7 +364,9 @@ void DetachWindowContext () {
 void RestoreWindowContext () {
     ImmState & s = S();
     HWND window = IImeShared().window;
-    if (window && s.f.associateContext)
+    // Once given back (a second detach, as the window is destroyed after
+    // its close), the window is left alone.
+    if (window && s.f.associateContext && (s.ownContext || s.previousContext))
         s.f.associateContext(window, s.previousContext);
     s.previousContext = nullptr;
     if (s.ownContext && s.f.destroyContext)

@@ -37,6 +37,17 @@ TEST_F(ImeManagerTest, AttachingTakesTheWindowsContextAndEnablingGivesTheProgram
     EXPECT_EQ(F().calls, (std::vector<std::string>{ "associate none", "create", "associate own", "associate none", "associate own", "destroy" }));
 }
 
+// The window lets go of the input method at its close and again as it is
+// destroyed: the second time associates nothing with it.
+TEST_F(ImeManagerTest, ASecondDetachLeavesTheWindowAlone) {
+    Start();
+    ImeEnable(m_window);
+    ImeDetachWindow(m_window);
+    F().calls.clear();
+    ImeDetachWindow(m_window);
+    EXPECT_TRUE(F().calls.empty());
+}
+
 // A layout change reports the new language's status; the status code
 // carries the Chinese input modes.
 TEST_F(ImeManagerTest, LayoutChangesReportTheStatus) {

@@ -428,7 +428,10 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
             if (!ChannelOf(text->text[0], &channel) || !text->text[1])
                 return false;
             auto found = w.players.find(playerId);
-            SendLine(srv, channel, playerId, found != w.players.end() ? found->second.name : L"", text->text + 1);
+            const std::wstring name = found != w.players.end() ? found->second.name : L"";
+            if (srv->report)
+                srv->report("chat line", name.c_str(), channel);
+            SendLine(srv, channel, playerId, name, text->text + 1);
             return true;
         }
         default:

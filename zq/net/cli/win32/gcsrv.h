@@ -116,7 +116,8 @@ unsigned GcSrvAccountCount (GcSrv * srv);
 // digits; the answer to a challenge is the three codes in its order.
 unsigned GcSrvMatrixCode (uint32_t cell);
 // Told of each login, play and delete as it is answered (on the server's
-// thread): what, the name, the result.
+// thread): what, the name, the result. A game server tells of each chat
+// line it hands on: "chat line", the sender's name, the channel.
 using FGcSrvReport = void (*)(const char what[], const wchar_t name[], uint32_t result);
 void GcSrvSetReport (GcSrv * srv, FGcSrvReport report);
 // Keeps the accounts' characters in a file, so that a server started

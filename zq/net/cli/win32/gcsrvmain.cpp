@@ -110,6 +110,11 @@ int main (int argc, char ** argv) {
         return 1;
     }
     printf("netsrv: listening on 127.0.0.1:%u\n", GcSrvPort(srv));
+    // The chat lines the game server hands on, by their sender's name.
+    GcSrvSetReport(srv, [] (const char what[], const wchar_t name[], uint32_t channel) {
+        printf("netsrv: %s from %ls on channel %u\n", what, name, channel);
+        fflush(stdout);
+    });
     if (wanderer) {
         constexpr uint32_t WANDERER_PLAYER = 9000, WANDERER_AGENT = 4000;
         const float from[2] = { wanderX, wanderY }, to[2] = { wanderX + wanderLength, wanderY };
@@ -175,6 +180,10 @@ int main (int argc, char ** argv) {
     //   travel MISSION  hands every client in a map over to the mission
     //   whisper NAME,TEXT  a whisper from NAME to every playing client
     //   drop            ends every game connection
+    //   walk AGENT X Y  the agent walks to (X, Y) in every client's map
+    //   monster AGENT CLASS MODEL X Y  a monster of the class, whose model
+    //                   is the file MODEL, appears at (X, Y)
+    //   remove AGENT    the agent leaves every client's map
     // Anything else is refused with a line; the input's end stops the
     // servers.
     char line[256];
@@ -182,7 +191,7 @@ int main (int argc, char ** argv) {
         size_t end = strlen(line);
         while (end && (line[end - 1] == '\n' || line[end - 1] == '\r' || line[end - 1] == ' '))
             line[--end] = 0;
-        unsigned mission = 0;
+        unsigned mission = 0, agent = 0, monsterClass = 0, model = 0;
         int used = 0;
         if (!end)
             continue;
@@ -198,6 +207,12 @@ int main (int argc, char ** argv) {
                 *comma = 0;
                 printf("netsrv: whisper from %ls: %u clients\n", wide, GcSrvWhisper(auth, wide, comma + 1));
             }
+        } else if (float x = 0, y = 0; sscanf(line, "walk %u %f %f%n", &agent, &x, &y, &used) == 3 && (size_t)used == end) {
+            printf("netsrv: agent %u walks to %.0f %.0f: %s\n", agent, x, y, GcSrvCharWalk(srv, agent, x, y) ? "sent" : "no clients");
+        } else if (sscanf(line, "monster %u %u %u %f %f%n", &agent, &monsterClass, &model, &x, &y, &used) == 5 && (size_t)used == end) {
+            printf("netsrv: monster %u of class %u: %s\n", agent, monsterClass, GcSrvCharAddMonster(srv, agent, monsterClass, model, x, y) ? "sent" : "no clients");
+        } else if (sscanf(line, "remove %u%n", &agent, &used) == 1 && (size_t)used == end) {
+            printf("netsrv: agent %u removed: %s\n", agent, GcSrvCharRemove(srv, agent) ? "sent" : "no clients");
         } else if (!strcmp(line, "drop")) {
             GcSrvCloseAll(srv);
             printf("netsrv: game connections closed\n");
