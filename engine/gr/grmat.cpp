@@ -11,6 +11,7 @@
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/prop.h"
+#include "base/services/recread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,16 +105,20 @@ constexpr unsigned FILE_RANGE_LIMIT = 9;
 const unsigned s_fileSortOrders[12] = { 1, 2, 3, 4, 7, 5, 6, 10, 11, 15, 16, 9 };
 const uint32_t s_fileOps[16] = { 0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 6 };
 
-uint32_t ReadU32 (const uint8_t * p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 struct Chunk {
     const uint8_t * start = nullptr; // the tag
     uint32_t size = 0; // bytes after the 8-byte header
+
+    // The chunk from its tag on, header and data.
+    RecordReader Reader () const { return { start, start + 8 + (size_t)size }; }
 };
+
+// The file's signature and version, when both are there.
+bool ReadSignature (const void * data, size_t bytes, uint32_t * signature, uint32_t * version) {
+    const auto * p = static_cast<const uint8_t *>(data);
+    RecordReader r = { p, p + bytes };
+    return r.U32(signature) && r.U32(version);
+}
 
 // The first chunk of the tag whose header and data lie inside the file.
 Chunk FindChunk (const std::string & file, uint32_t tag) {
@@ -121,28 +126,32 @@ Chunk FindChunk (const std::string & file, uint32_t tag) {
     size_t size = file.size();
     if (size < 16)
         return {};
-    size_t at = 8;
-    while (size - at >= 8) {
-        uint32_t chunkTag = ReadU32(data + at);
-        uint32_t chunkSize = ReadU32(data + at + 4);
-        if (chunkSize > size - at - 8)
+    RecordReader r = { data + 8, data + size };
+    const uint8_t * start = r.at;
+    uint32_t chunkTag, chunkSize;
+    while (r.U32(&chunkTag) && r.U32(&chunkSize)) {
+        if (chunkTag == tag && chunkSize <= r.Left())
+            return { start, chunkSize };
+        if (!r.Skip(chunkSize))
             return {};
-        if (chunkTag == tag)
-            return { data + at, chunkSize };
-        at += 8 + (size_t)chunkSize;
+        start = r.at;
     }
     return {};
 }
 
-// A self-relative array of count words inside the chunk, or null.
-const uint8_t * ChunkArray (const Chunk & c, unsigned fieldOffset, uint32_t count) {
-    int32_t rel;
-    std::memcpy(&rel, c.start + fieldOffset, 4);
-    int64_t at = (int64_t)fieldOffset + rel;
+// A self-relative array of count words inside the chunk; false when the
+// field or the array lies outside it.
+bool ChunkArray (const Chunk & c, unsigned fieldOffset, uint32_t count, RecordReader * array) {
+    RecordReader r = c.Reader();
+    uint32_t rel;
+    if (!r.Skip(fieldOffset) || !r.U32(&rel))
+        return false;
+    int64_t at = (int64_t)fieldOffset + (int32_t)rel;
     int64_t end = at + (int64_t)count * 4;
     if (at < 8 || end > 8 + (int64_t)c.size)
-        return nullptr;
-    return c.start + at;
+        return false;
+    *array = { c.start + at, c.start + end };
+    return true;
 }
 
 uint32_t ConvertFileLayerFlags (uint32_t f) {
@@ -215,14 +224,13 @@ bool LoadMaterialFile (CIGrMaterialFile * record, bool blocking) {
         return true;
     unsigned bytes = 0;
     const void * data = FileLock(record->file, &bytes);
-    const auto * p = static_cast<const uint8_t *>(data);
     const char * problem = nullptr;
-    // The signature and version are read only when both are there.
-    if (bytes < 8)
+    uint32_t signature, version;
+    if (!data || !ReadSignature(data, bytes, &signature, &version))
         problem = "No or insufficient data";
-    else if (ReadU32(p) != AMAT_SIGNATURE)
+    else if (signature != AMAT_SIGNATURE)
         problem = "Incorrect signature";
-    else if (ReadU32(p + 4) != AMAT_VERSION)
+    else if (version != AMAT_VERSION)
         problem = "Incorrect version";
     else
         record->bytes.assign(static_cast<const char *>(data), bytes);
@@ -297,21 +305,30 @@ public:
         if (!c.start)
             return false;
         const char * problem = nullptr;
-        uint32_t count = c.size >= GRSN_BYTES ? ReadU32(c.start + 8) : 0;
-        const uint8_t *opsAt = nullptr, *arrayAt = nullptr, *transformAt = nullptr, *flagsAt = nullptr, *layerAt = nullptr;
+        RecordReader head = c.Reader();
+        uint32_t count = 0;
+        if (c.size >= GRSN_BYTES && !(head.Skip(8) && head.U32(&count)))
+            count = 0;
+        RecordReader opsAt, arrayAt, transformAt, flagsAt, layerAt;
         if (c.size < GRSN_BYTES)
             problem = "layer chunk too short";
         else if (!count || count > GR_STAGE_MAX_GROUP)
             problem = "layer count out of range";
-        else if (!(opsAt = ChunkArray(c, 12, count)) || !(arrayAt = ChunkArray(c, 16, count)) || !(transformAt = ChunkArray(c, 20, count)) || !(flagsAt = ChunkArray(c, 24, count)) || !(layerAt = ChunkArray(c, 28, count)))
+        else if (!ChunkArray(c, 12, count, &opsAt) || !ChunkArray(c, 16, count, &arrayAt) || !ChunkArray(c, 20, count, &transformAt) || !ChunkArray(c, 24, count, &flagsAt) || !ChunkArray(c, 28, count, &layerAt))
             problem = "layer array outside its chunk";
+        // Each array holds count words: the reads below cannot fail.
         for (uint32_t i = 0; !problem && i < count; ++i) {
-            uint32_t code = ReadU32(opsAt + 4 * i);
+            uint32_t code = 0, fileFlags = 0, arrayWord = 0, index = 0, layer = 0;
+            opsAt.U32(&code);
+            flagsAt.U32(&fileFlags);
+            arrayAt.U32(&arrayWord);
+            transformAt.U32(&index);
+            layerAt.U32(&layer);
             ops->push_back(code < 16 ? s_fileOps[code] : 0);
-            uint32_t f = ConvertFileLayerFlags(ReadU32(flagsAt + 4 * i));
+            uint32_t f = ConvertFileLayerFlags(fileFlags);
             if ((f & GR_TEXFLAG_TEXTURE_IDENTITY) && IGrStageArgOp(f) == GR_TEXOPS)
                 problem = "argument layer without an argument";
-            int32_t array = (int32_t)ReadU32(arrayAt + 4 * i);
+            int32_t array = (int32_t)arrayWord;
             array = array >= 0 || array == -1 || array == -3 ? array : -2;
             // A projected layer needs generated coordinates: the flag that
             // code-built layers derive from the array is derived here too.
@@ -321,13 +338,11 @@ public:
                 problem = "projected layer on texture coordinates";
             flags->push_back(f);
             arrays->push_back(array);
-            uint32_t index = ReadU32(transformAt + 4 * i);
             if (index != 0xffffffff && index >= m_fileTransforms.size()) {
                 problem = "texture transform index out of range";
                 index = 0xffffffff;
             }
             transforms->push_back(index == 0xffffffff ? -1 : (int32_t)m_fileTransforms[index]);
-            uint32_t layer = ReadU32(layerAt + 4 * i);
             if (layer >= m_fileTextureCount)
                 problem = "texture layer out of range";
             layers->push_back((int32_t)layer);
@@ -1023,11 +1038,16 @@ void Validate (CIGrMaterial * material) {
         material->m_valid = false;
         return;
     }
-    const uint8_t * d = c.start;
-    uint32_t arrayRange = d[8], textureCount = d[9], transformRange = d[10], sortCode = d[11];
+    // The header: four range bytes, flags, types and the four masks.
+    RecordReader r = c.Reader();
+    uint8_t range[4];
     uint16_t flags, types;
-    std::memcpy(&flags, d + 12, 2);
-    std::memcpy(&types, d + 14, 2);
+    uint32_t masks[4];
+    if (!(r.Skip(8) && r.Bytes(range, 4) && r.U16(&flags) && r.U16(&types) && r.U32(&masks[0]) && r.U32(&masks[1]) && r.U32(&masks[2]) && r.U32(&masks[3]))) {
+        material->m_valid = false;
+        return;
+    }
+    uint32_t arrayRange = range[0], textureCount = range[1], transformRange = range[2], sortCode = range[3];
     if (arrayRange >= FILE_RANGE_LIMIT) {
         LogMsgThrottled(0, __FILE__, __LINE__, "Material texArrayRange %u invalid.", arrayRange);
         material->m_valid = false;
@@ -1046,7 +1066,7 @@ void Validate (CIGrMaterial * material) {
     shader->m_texArrayRange = arrayRange;
     shader->m_fileTextureCount = textureCount;
     for (unsigned t = 0; t < 4; ++t)
-        shader->m_useMasks[t] = ReadU32(d + 16 + 4 * t);
+        shader->m_useMasks[t] = masks[t];
     unsigned have = (unsigned)material->m_collage->m_texture.size();
     if (textureCount != have) {
         LogMsg(0, "Material expected %u textures but got %u.", textureCount, have);
@@ -1125,7 +1145,8 @@ HGrMaterial GrMaterialCreateFromData (unsigned bytes, const void * data, unsigne
     for (uint32_t t : shader->m_fileTransforms)
         shader->m_texTransformRange = std::max(shader->m_texTransformRange, t + 1);
     // A file that is no AMAT file of this version has no chunks.
-    if (bytes < 8 || ReadU32(static_cast<const uint8_t *>(data)) != AMAT_SIGNATURE || ReadU32(static_cast<const uint8_t *>(data) + 4) != AMAT_VERSION)
+    uint32_t signature, version;
+    if (!data || !ReadSignature(data, bytes, &signature, &version) || signature != AMAT_SIGNATURE || version != AMAT_VERSION)
         shader->m_file.clear();
     shader->m_flags = ConvertFileFlags(materialFlags & 0xffffff);
     KeyAdd(&shader->m_key, (uint32_t)SHADER_FILE);

@@ -347,10 +347,12 @@ TEST_F(DSoundVoices, AStereoThreeDimensionalSoundPlaysEachChannelOnAVoiceOfItsOw
 }
 
 // A channel takes a voice for every part or none: short of them it plays
-// virtually, and takes them all once enough are free again.
+// virtually, and takes them all once enough are free again. The sounds
+// loop, so that no voice comes free by a sound's end (45 ms of playing)
+// while the test runs.
 TEST_F(DSoundVoices, AChannelInPartsTakesAVoiceForEveryPartOrNone) {
-    OvraSoundHandle sound = makeSound(ModeHardware | Mode3d, FormatPcm16, 2, 1000);
-    OvraSoundHandle mono = makeSound(ModeHardware | Mode3d, FormatPcm16, 1, 1000);
+    OvraSoundHandle sound = makeSound(ModeHardware | Mode3d | ModeLoopNormal, FormatPcm16, 2, 1000);
+    OvraSoundHandle mono = makeSound(ModeHardware | Mode3d | ModeLoopNormal, FormatPcm16, 1, 1000);
     ASSERT_NE(sound, nullptr);
     ASSERT_NE(mono, nullptr);
     std::vector<OvraChannelHandle> channels(16);

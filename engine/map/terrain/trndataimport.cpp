@@ -6,9 +6,9 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/services/recread.h"
 
 #include <cmath>
-#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -28,18 +28,6 @@ struct TerrainImportContext {
     TArray<uint8_t> tileFlags;
 };
 
-uint32_t ReadU32 (const uint8_t * p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-float ReadF32 (const uint8_t * p) {
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // A section of the tag whose body holds at least minBytes; *body and
 // *bytes receive it and the cursor moves past it.
 bool Section (const uint8_t ** cursor, const uint8_t * end, unsigned tag, unsigned minBytes, const uint8_t ** body, unsigned * bytes) {
@@ -57,9 +45,11 @@ unsigned Samples (const TerrainImportContext & ctx) {
 }
 
 bool ImportSignature (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext *) {
-    if (end - *cursor < 8 || ReadU32(*cursor) != TERRAIN_DATA_SIGNATURE || ReadU32(*cursor + 4) != TERRAIN_DATA_VERSION)
+    RecordReader r = { *cursor, end };
+    uint32_t signature, version;
+    if (!r.U32(&signature) || !r.U32(&version) || signature != TERRAIN_DATA_SIGNATURE || version != TERRAIN_DATA_VERSION)
         return false;
-    *cursor += 8;
+    *cursor = r.at;
     return true;
 }
 
@@ -68,14 +58,13 @@ bool ImportHeader (const uint8_t ** cursor, const uint8_t * end, TerrainImportCo
     unsigned bytes;
     if (!Section(cursor, end, 0, 26, &body, &bytes))
         return false;
-    const uint32_t w = ReadU32(body);
-    const uint32_t h = ReadU32(body + 4);
-    const float viewRange = ReadF32(body + 8);
-    const float elevation = ReadF32(body + 12);
+    // The section holds the 26 bytes read here.
+    RecordReader r = { body, body + bytes };
+    uint32_t w, h;
+    float viewRange, elevation, ambient, diffuse;
     uint16_t tint;
-    std::memcpy(&tint, body + 16, 2);
-    const float ambient = ReadF32(body + 18);
-    const float diffuse = ReadF32(body + 22);
+    if (!(r.U32(&w) && r.U32(&h) && r.F32(&viewRange) && r.F32(&elevation) && r.U16(&tint) && r.F32(&ambient) && r.F32(&diffuse)))
+        return false;
     if (!w || !h || w % TERRAIN_CHUNK_SIZE || h % TERRAIN_CHUNK_SIZE || w > TERRAIN_DIMS_MAX || h > TERRAIN_DIMS_MAX) {
         LogMsg(2, "Terrain: dims %u x %u are not multiples of 32 from 32 to %u", w, h, TERRAIN_DIMS_MAX);
         return false;
@@ -188,12 +177,10 @@ bool ImportShine (const uint8_t ** cursor, const uint8_t * end, TerrainImportCon
     unsigned bytes;
     if (!Section(cursor, end, 3, 17, &body, &bytes))
         return false;
+    // A byte the shine does not use, then its four values.
     ITerrain::Lighting & light = ctx->terrain->lighting;
-    light.normalScale = ReadF32(body + 1);
-    light.shineHeight = ReadF32(body + 5);
-    light.shineScale = ReadF32(body + 9);
-    light.shineStrength = ReadF32(body + 13);
-    return true;
+    RecordReader r = { body, body + bytes };
+    return r.Skip(1) && r.F32(&light.normalScale) && r.F32(&light.shineHeight) && r.F32(&light.shineScale) && r.F32(&light.shineStrength);
 }
 
 bool ImportEnd (const uint8_t ** cursor, const uint8_t * end, TerrainImportContext *) {

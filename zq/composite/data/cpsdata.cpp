@@ -5,6 +5,7 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
+#include "base/services/recread.h"
 
 #include <cstring>
 
@@ -27,13 +28,6 @@ const CompositeDataItem s_emptyRow = { COMPOSITE_CLASS_NONE << COMPOSITE_CLASS_S
 // Texture entries have a half-size companion; geometry and the model do not.
 const uint8_t s_fileFlags[COMPOSITE_FILES] = { 0, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0 };
 
-uint16_t ReadU16 (const uint8_t * p) {
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-uint32_t ReadU32 (const uint8_t * p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 void OnRaceCount (void *, unsigned count) {
     s_type.ArraySetCount(count);
     std::memset(s_type.Ptr(), 0, count * sizeof(CompositeTypeRow));
@@ -42,8 +36,13 @@ void OnRaceCount (void *, unsigned count) {
 void OnList (void *, unsigned raceRow, unsigned profession, unsigned type, unsigned count, const uint8_t ids[]) {
     const unsigned start = s_listIds.Count();
     s_listIds.ArraySetCount(start + count);
-    for (unsigned i = 0; i < count; ++i)
-        s_listIds[start + i] = ReadU16(ids + 2 * i);
+    // The parser hands over count words.
+    RecordReader r = { ids, ids + 2 * (size_t)count };
+    for (unsigned i = 0; i < count; ++i) {
+        uint16_t id = 0;
+        r.U16(&id);
+        s_listIds[start + i] = id;
+    }
     CompositeTypeRow & row = s_type[raceRow];
     row.start[profession][type] = start;
     row.count[profession][type] = (uint16_t)count;
@@ -69,46 +68,43 @@ const CompositeDataParser s_tableParser = { OnRaceCount, OnList, OnItem, OnFile 
 
 bool CompositeDataParse (const void * data, unsigned bytes, const CompositeDataParser & parser, void * context) {
     const uint8_t * p = static_cast<const uint8_t *>(data);
-    const uint8_t * end = p + bytes;
-    if (p == end)
+    RecordReader in = { p, p + bytes };
+    uint8_t raceRows;
+    if (!in.U8(&raceRows))
         return false;
-    const unsigned raceRows = *p++;
     parser.onRaceCount(context, raceRows);
     for (unsigned r = 0; r < raceRows; ++r)
         for (unsigned prof = 0; prof < COMPOSITE_PROFESSIONS; ++prof)
             for (unsigned t = 0; t < COMPOSITE_TYPES; ++t) {
-                if (end - p < 2)
+                uint16_t count;
+                if (!in.U16(&count))
                     return false;
-                const unsigned count = ReadU16(p);
-                p += 2;
-                if ((unsigned)(end - p) / 2 < count)
+                const uint8_t * ids = in.at;
+                if (!in.Skip(2 * (uint64_t)count))
                     return false;
-                parser.onList(context, r, prof, t, count, p);
-                p += 2 * count;
+                parser.onList(context, r, prof, t, count, ids);
             }
     // Fewer than four bytes where a row would start end the file. The row
     // bound is checked as rows are read: a row takes 48 bytes of table for
     // as few as 4 bytes of file.
     unsigned rows = 0;
-    while (end - p >= 4) {
+    uint32_t flags;
+    while (in.U32(&flags)) {
         if (rows == COMPOSITE_ROWS_MAX)
             return false;
         ++rows;
-        const uint32_t flags = ReadU32(p);
-        p += 4;
         parser.onItem(context, flags);
         for (unsigned k = 0; k < COMPOSITE_FILES; ++k) {
             if (!(flags >> k & 1))
                 continue;
-            if (end - p < 4)
+            uint32_t fileId;
+            if (!in.U32(&fileId))
                 return false;
-            const uint32_t fileId = ReadU32(p);
             // An id names a file by its id path; a texture's half-size
             // companion is the id after it.
             if (fileId > FILE_ID_PATH_MAX - (s_fileFlags[k] ? 1 : 0))
                 return false;
             parser.onFile(context, fileId, 1u << k);
-            p += 4;
         }
     }
     return true;
