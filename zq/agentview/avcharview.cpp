@@ -141,6 +141,8 @@ CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint3
             PlayAnimation(CHAR_ANIM_LYING_POSE, sequence, index, INFINITY);
         else
             PlayAnimation(CHAR_ANIM_LYING_POSE, 0, -1, 0);
+    } else {
+        PlayAnimation(CharAnimIdle(m_status, false, false), 0, -1, 0);
     }
     if (m_status & CHAR_STATUS_MARKED)
         AttachLink(CHAR_LINK_STATUS, 0, CHAR_LINK_STATUS_FILE, 1, 0);
