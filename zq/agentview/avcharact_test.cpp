@@ -7,6 +7,7 @@
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharanim.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/aveffect.h"
 #include "zq/agentview/avghost.h"
@@ -515,7 +516,8 @@ TEST_F(ActionQueue, CastsTakeTheOverriddenTimeAndStopsEndThem) {
         AgentId target;
         unsigned animation; // first shown
     } cases[] = {
-        { 0.05f, VICTIM, CHAR_ANIM_NONE },
+        // A quick cast plays nothing: the new character's idle stays.
+        { 0.05f, VICTIM, CharAnimIdle(0, false, false) },
         { 0.5f, VICTIM, CHAR_ANIM_CAST_LEAD_OTHER },
         { 1.2f, ATTACKER, CHAR_ANIM_CAST_LEAD_SELF },
     };

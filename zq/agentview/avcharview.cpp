@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using IAgentView::CCharData;
 
@@ -130,6 +131,19 @@ CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint3
     if (s_pointerModel)
         m_pointer = GrModelClone(s_pointerModel);
     BuildAppearance();
+    if (m_status & CHAR_STATUS_RISEN) {
+        m_charFlags |= CHAR_FLAG_MADE_LYING;
+        const CharVisibleData * data = CharVisFind(agent);
+        const uint8_t style = data ? data->poseStyle : 0;
+        const uint32_t sequence = style >= 1 && style <= std::size(CHAR_POSE_SEQUENCES) ? CHAR_POSE_SEQUENCES[style - 1] : 0;
+        const int index = sequence && m_model ? SeqPick(m_model, sequence, 0) : -1;
+        if (index >= 0)
+            PlayAnimation(CHAR_ANIM_LYING_POSE, sequence, index, INFINITY);
+        else
+            PlayAnimation(CHAR_ANIM_LYING_POSE, 0, -1, 0);
+    } else {
+        PlayAnimation(CharAnimIdle(m_status, false, false), 0, -1, 0);
+    }
     if (m_status & CHAR_STATUS_MARKED)
         AttachLink(CHAR_LINK_STATUS, 0, CHAR_LINK_STATUS_FILE, 1, 0);
 }
@@ -576,9 +590,13 @@ void CCharData::ChangeStatus(uint32_t status) {
         else
             Resurrect();
     }
-    for (const CharStatusAnimation & a : CHAR_STATUS_ANIMATIONS)
+    for (const CharStatusAnimation & a : CHAR_STATUS_ANIMATIONS) {
+        // One made lying gets up with no rise.
+        if (a.bit == CHAR_STATUS_RISEN && !(status & a.bit) && TestCharFlags(CHAR_FLAG_MADE_LYING))
+            continue;
         if (changed & a.bit)
             PlayAnimation((status & a.bit) ? a.on : a.off, 0, -1, 0);
+    }
     m_status = status;
     if (changed & CHAR_STATUS_WEAPON_VISUALS)
         ApplyWeaponVisuals();

@@ -70,6 +70,12 @@ constexpr uint32_t CHAR_CLASS_FLAG_UNSELECTABLE = 0x10000;
 // Status bits read at creation and by the filter.
 constexpr uint32_t CHAR_STATUS_FILTERED = 0x4;
 constexpr uint32_t CHAR_STATUS_RISEN = 0x1000;
+// A character made with that bit lies from the start: flag 0x40000, the
+// lying pose (animation 16) in its pose style's sequence (styles 1..5),
+// and no rise when the bit clears.
+constexpr uint32_t CHAR_FLAG_MADE_LYING = 0x40000;
+constexpr unsigned CHAR_ANIM_LYING_POSE = 16;
+constexpr uint32_t CHAR_POSE_SEQUENCES[5] = { 0xb0c99972, 0xd5aa4667, 0x592f606e, 0x3597dd74, 0x34eebc0b };
 // A status change: bit 0x4 shows the model's effect 3 while set; bits
 // 0x1000, 0x2000 and 0x4000 play their posture's animation when set and
 // its end when cleared.

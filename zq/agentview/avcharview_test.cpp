@@ -1290,6 +1290,50 @@ TEST_F(CharView, ACopyOfTheLookIsTheFormsOrTheMonsters) {
     EXPECT_FALSE(composite);
 }
 
+// A character made lying lies in its pose style's sequence for good, or
+// in the table's lying pose without one; it gets up without a rise. One
+// that lay down later plays the table's rise.
+TEST_F(CharView, ACharacterMadeLyingLiesInItsPoseAndGetsUpWithoutARise) {
+    TestModel look;
+    look.sequences = { { 1, 1 }, { CHAR_POSE_SEQUENCES[2], 2 } };
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    const struct {
+        uint8_t style;
+        uint32_t sequence;
+    } cases[] = { { 3, CHAR_POSE_SEQUENCES[2] }, { 2, 0 }, { 0, 0 }, { 9, 0 } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.style);
+        AvCharSetPoseStyle(5, c.style);
+        CharVisSetStatus(5, CHAR_STATUS_RISEN, false);
+        CCharData * record = Create(5);
+        ASSERT_TRUE(record->GetModel());
+        EXPECT_TRUE(record->TestCharFlags(CHAR_FLAG_MADE_LYING));
+        EXPECT_EQ(record->GetActionAnimation(), CHAR_ANIM_LYING_POSE);
+        if (c.sequence) {
+            EXPECT_EQ(record->GetActionSequence(), c.sequence);
+            EXPECT_TRUE(std::isinf(record->GetActionDuration()));
+        } else {
+            EXPECT_NE(record->GetActionSequence(), CHAR_POSE_SEQUENCES[2]);
+        }
+        const float duration = record->GetActionDuration();
+        AvCharSetStatus(5, 0);
+        record->Update(0.01f);
+        EXPECT_EQ(record->GetActionDuration(), duration);
+        ManagerDestroyAgent(record);
+        CharVisReset(5);
+    }
+    // Made standing, it lies down and rises by the table.
+    CCharData * record = Create(5);
+    EXPECT_FALSE(record->TestCharFlags(CHAR_FLAG_MADE_LYING));
+    AvCharSetStatus(5, CHAR_STATUS_RISEN);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetActionAnimation(), CHAR_STATUS_ANIMATIONS[0].on);
+    AvCharSetStatus(5, 0);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetActionAnimation(), CHAR_STATUS_ANIMATIONS[0].off);
+    EXPECT_FALSE(std::isinf(record->GetActionDuration()));
+}
+
 // What cinematic scripts play: their sequence unless a higher animation
 // plays, a looping one ended; deformers bounded and checked.
 TEST_F(CharView, ScriptsPlayTheirSequencesAndDeformersOnTheCharacter) {

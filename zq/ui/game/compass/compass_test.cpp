@@ -826,7 +826,7 @@ TEST_F(Compass, APathShowsAsARibbon) {
         CompassPath path = { 3, points };
         FrameSendMessage(m_frame, COMPASS_MSG_SHOW_PATH, &path, nullptr);
         CMsg::Broadcast(FRAME_MSG_PRE_DRAW, nullptr, nullptr);
-        GrDynamicGeometry * lines = IGrDynamicFromHandle(C()->graphics->lines);
+        GrDynamicGeometry * lines = IGrDynamicFromHandle(C()->canvas->models->lines);
         ASSERT_NE(lines, nullptr);
         EXPECT_EQ(lines->GetVertexCount(), 8u * 3 - 6);
         EXPECT_EQ(lines->GetIndexCount(), 24u * 2);
@@ -869,7 +869,7 @@ TEST_F(Compass, PingsAndFlagsPlaceTheirModels) {
         CompassCanvasPingAt(C()->canvas, { 6100, 100 }, 0xffff0000);
         FrameMsgPreDraw step = { 0.5f };
         CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &step, nullptr);
-        const CompassGraphics & g = *C()->graphics;
+        const CompassGraphics & g = *C()->canvas->models;
         ASSERT_NE(g.pingRings[0], nullptr);
         ASSERT_NE(g.pingDiscs[0], nullptr);
         EXPECT_TRUE(Submodel(g.pingRings[0]).shown);
@@ -886,15 +886,15 @@ TEST_F(Compass, PingsAndFlagsPlaceTheirModels) {
         // The party flag north of the disc stands on its rim.
         CompassCanvasShowFlag(C()->canvas, 0, { 100, 9100, 0, 0 }, false);
         CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &step, nullptr);
-        ASSERT_NE(C()->graphics->flagModels[0], nullptr);
-        EXPECT_EQ(C()->graphics->flagImage[0], 0);
-        const MathVec2 flag = Translation(C()->graphics->flagModels[0]);
+        ASSERT_NE(C()->canvas->models->flagModels[0], nullptr);
+        EXPECT_EQ(C()->canvas->models->flagImage[0], 0);
+        const MathVec2 flag = Translation(C()->canvas->models->flagModels[0]);
         EXPECT_NEAR(flag.x, 50, 1e-2);
         EXPECT_NEAR(flag.y, 10 + (0.5f + COMPASS_DISC_RADIUS) * 100, 1e-2);
         const float inf = std::numeric_limits<float>::infinity();
         CompassCanvasShowFlag(C()->canvas, 0, { inf, inf, 0, 0 }, false);
         CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &step, nullptr);
-        EXPECT_EQ(C()->graphics->flagModels[0], nullptr);
+        EXPECT_EQ(C()->canvas->models->flagModels[0], nullptr);
     });
 }
 

@@ -92,6 +92,8 @@ CompassCanvas * CompassCanvasCreate (FrameId frameId, const MathRect & rect) {
     auto * canvas = new CompassCanvas{};
     canvas->frameId = frameId;
     canvas->rect = rect;
+    canvas->models = CompassGraphicsCreate();
+    CompassGraphicsResize(canvas->models, rect);
     canvas->pings.reserve(COMPASS_PINGS_MAX);
     canvas->draws.send = [] (int32_t id, unsigned count, const int32_t knots[]) { return CharCliSendMinimapDraw((uint32_t)id, count, knots); };
     canvas->draws.lastUpdate = TimeGetMs();
@@ -108,9 +110,11 @@ CompassCanvas * CompassCanvasCreate (FrameId frameId, const MathRect & rect) {
 }
 
 void CompassCanvasDestroy (CompassCanvas * canvas) {
-    if (canvas)
-        for (CompassPing & ping : canvas->pings)
-            HandleCloseSafe(ping.sound);
+    if (!canvas)
+        return;
+    for (CompassPing & ping : canvas->pings)
+        HandleCloseSafe(ping.sound);
+    CompassGraphicsDestroy(canvas->models);
     delete canvas;
 }
 
@@ -134,8 +138,15 @@ void CompassCanvasRemoveFlags (CompassCanvas *, int32_t flag) {
 }
 
 void CompassCanvasResize (CompassCanvas * canvas, const MathRect & rect) {
-    if (canvas)
-        canvas->rect = rect;
+    if (!canvas)
+        return;
+    canvas->rect = rect;
+    CompassGraphicsResize(canvas->models, rect);
+}
+
+void CompassCanvasAddContent (CompassCanvas * canvas, FrameId frameId) {
+    if (canvas && canvas->models)
+        CompassGraphicsAddCanvasContent(canvas->models, frameId);
 }
 
 bool CompassCanvasHitDisc (const CompassCanvas * canvas, const MathVec2 & point) {
@@ -267,6 +278,13 @@ void CompassCanvasUpdate (CompassCanvas * canvas, float seconds, const MathVec2 
     }
     const CompassDrawView view = { canvas->rect, centre, dir };
     CompassDrawUpdate(&canvas->draws, TimeGetMs(), view);
+    if (CompassGraphics * g = canvas->models) {
+        CompassGraphicsUpdateCanvas(g, *canvas, centre, dir);
+        CompassGraphicsUpdateDrawings(g, canvas->draws);
+        // A model was replaced: the content is due again.
+        changed = changed || g->contentStale;
+        g->contentStale = false;
+    }
     if (changed)
         FrameInvalidate(canvas->frameId);
 }

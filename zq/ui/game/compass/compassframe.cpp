@@ -109,9 +109,6 @@ void Layout (CompassContext * c, float w, float h) {
         CompassMinimapResize(c->minimap, c->disc);
     else
         c->minimap = CompassMinimapCreate(c->disc);
-    if (!c->graphics)
-        c->graphics = CompassGraphicsCreate();
-    CompassGraphicsResize(c->graphics, c->disc);
     if (c->dial)
         CompassDialResize(c->dial, c->disc);
     else
@@ -162,28 +159,22 @@ void Update (CompassContext * c, float seconds) {
     }
     const MathVec2 dir = PrefGetFlag(PREF_FLAG_COMPASS_LOCK) ? MathVec2{ 0, 1 } : c->heading;
     CompassCanvasUpdate(c->canvas, seconds, c->centre, dir);
-    CompassGraphicsUpdateCanvas(c->graphics, *c->canvas, c->centre, dir);
     CompassDialRotate(c->dial, dir);
-    CompassGraphicsUpdateDrawings(c->graphics, c->canvas->draws);
     CompassMinimapUpdate(c->minimap, c->centre, dir);
     CompassMarkersDraw(c->markers, c->centre, dir);
     if (CompassMarkersUpdatePages(c->markers))
         FrameInvalidate(c->frameId);
     CompassTargetsUpdate(c->targets, c->centre, dir, c->heading, seconds);
-    if (c->graphics->contentStale) {
-        c->graphics->contentStale = false;
-        FrameInvalidate(c->frameId);
-    }
 }
 
 // The frame's content in layout order: ring, markers, canvas, dial,
 // minimap, targets.
 void AddContent (CompassContext * c) {
-    if (!c->graphics)
+    if (!c->laidOut)
         return;
     CompassFlagRingAddContent(c->ring, c->frameId);
     CompassMarkersAddContent(c->markers, c->frameId);
-    CompassGraphicsAddCanvasContent(c->graphics, c->frameId);
+    CompassCanvasAddContent(c->canvas, c->frameId);
     CompassDialAddContent(c->dial, c->frameId);
     CompassMinimapAddContent(c->minimap, c->frameId);
     CompassTargetsAddContent(c->targets, c->frameId);
@@ -410,7 +401,7 @@ void Broadcast (CompassContext * c, uint32_t msgId, const void * msg) {
             break;
         case UI_MSG_MAP_MARKER_CHANGED:
             (void)CompassMarkersUpdateMarker(c->markers, *static_cast<const uint32_t *>(msg));
-            if (c->graphics && c->markers)
+            if (c->markers)
                 CompassMarkersIconChanged(c->markers, *static_cast<const uint32_t *>(msg));
             FrameInvalidate(c->frameId);
             break;
@@ -487,7 +478,6 @@ int32_t CompassFrameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 CompassTargetsDestroy(c->targets);
                 CompassDialDestroy(c->dial);
                 CompassMinimapDestroy(c->minimap);
-                CompassGraphicsDestroy(c->graphics);
                 CompassFlagRingDestroy(c->ring);
                 // A destroyed compass leaves the list of live ones.
                 s_contexts.erase(std::remove(s_contexts.begin(), s_contexts.end(), c), s_contexts.end());

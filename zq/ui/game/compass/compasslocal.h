@@ -29,12 +29,15 @@ struct CompassShownFlag {
     float x, y;
 };
 
+struct CompassGraphics;
+
 struct CompassCanvas {
     FrameId frameId;
     MathRect rect;
     CompassShownFlag flags[AI_COMMAND_FLAGS];
     std::vector<CompassPing> pings;
     CompassDrawings draws;
+    CompassGraphics * models = nullptr; // the flags', pings' and drawings' models
 };
 
 // The ring of command-flag buttons over the disc: its area's size and
@@ -68,7 +71,8 @@ int32_t CompassFlagRingQuery (const CompassFlagRing * ring, FrameId frameId, con
 void CompassFlagRingHover (CompassFlagRing * ring, FrameId frameId, const MathVec2 & point);
 void CompassFlagRingLeave (CompassFlagRing * ring, FrameId frameId);
 
-// The compass's models, made on its first layout.
+// The canvas's models: the drawings' ribbons, the shown flags and the
+// pings' rings and discs.
 struct CompassGraphics {
     MathRect rect = {};
     HGrDynaset lines = nullptr; // every drawing's ribbon
@@ -119,7 +123,6 @@ struct CompassContext {
     CompassMarkers * markers = nullptr;
     CompassTargets * targets = nullptr;
     CompassMinimap * minimap = nullptr;
-    CompassGraphics * graphics = nullptr;
     CompassDial * dial = nullptr;
     uint32_t hoveredMarker = 0;
     MathRect disc = {};
@@ -132,6 +135,8 @@ CompassContext * CompassFrameGetContext (FrameId frameId);
 CompassCanvas * CompassCanvasCreate (FrameId frameId, const MathRect & rect);
 void CompassCanvasDestroy (CompassCanvas * canvas);
 void CompassCanvasResize (CompassCanvas * canvas, const MathRect & rect);
+// The flags', pings' and drawings' models on their content layers.
+void CompassCanvasAddContent (CompassCanvas * canvas, FrameId frameId);
 // Whether a frame point lies on the disc; the world point of a frame point
 // around the view's centre (false without a focus agent); a world point's
 // frame point around centre c turned by d (true within the radius).
