@@ -137,7 +137,7 @@ unsigned OnStatus (void *, MsgConn *, const void * record, unsigned bytes) {
             t.arg1 = 0;
             t.arg2 = 0;
             t.pending = 0;
-            Post(UI_MSG_TRADE_GRANTED);
+            Post(UI_MSG_TRADE_TRANSACTION_DONE);
             break;
         case TRADE_STATUS_REFUSED:
             switch (t.pending) {
@@ -157,13 +157,13 @@ unsigned OnStatus (void *, MsgConn *, const void * record, unsigned bytes) {
                     break;
             }
             t.pending = 0;
-            Post(UI_MSG_TRADE_REFUSED);
+            Post(UI_MSG_TRADE_TRANSACTION_FAILED);
             break;
         case TRADE_STATUS_CANCELLED:
-            EndSession(UI_MSG_TRADE_CANCELLED);
+            EndSession(UI_MSG_TRADE_ENDED);
             break;
         case TRADE_STATUS_3:
-            Post(UI_MSG_TRADE_STATUS_3);
+            Post(UI_MSG_TRADE_LOCKED);
             break;
         default:
             break;
@@ -177,12 +177,12 @@ unsigned OnCount (void *, MsgConn *, const void * record, unsigned bytes) {
         LogMsg(2, "Trade: message 0x2 with status code %u", m.a);
         return 1;
     }
-    Post(UI_MSG_TRADE_COUNT, m.b);
+    Post(UI_MSG_TRADE_OFFER_COUNT, m.b);
     return 1;
 }
 unsigned OnGold (void *, MsgConn *, const void * record, unsigned bytes) {
     T().partner.gold = MsgRecordCopy<Value>(record, bytes).value;
-    Post(UI_MSG_TRADE_PARTNER_GOLD);
+    Post(UI_MSG_TRADE_PARTNER_SUBMITTED);
     return 1;
 }
 unsigned OnItem (void *, MsgConn *, const void * record, unsigned bytes) {
@@ -202,16 +202,16 @@ unsigned On6 (void *, MsgConn *, const void *, unsigned) {
 unsigned OnClearedUnaccept (void *, MsgConn *, const void *, unsigned) {
     EmptyOffer(&T().partner);
     T().flags &= ~TRADE_FLAG_ACCEPTED;
-    Post(UI_MSG_TRADE_PARTNER_CLEARED);
+    Post(UI_MSG_TRADE_PARTNER_CHANGED);
     return 1;
 }
 unsigned OnCleared (void *, MsgConn *, const void *, unsigned) {
     EmptyOffer(&T().partner);
-    Post(UI_MSG_TRADE_PARTNER_CLEARED);
+    Post(UI_MSG_TRADE_PARTNER_CHANGED);
     return 1;
 }
 unsigned OnEnd (void *, MsgConn *, const void *, unsigned) {
-    EndSession(UI_MSG_TRADE_ENDED);
+    EndSession(UI_MSG_TRADE_COMPLETED);
     return 1;
 }
 

@@ -56,16 +56,16 @@ constexpr uint32_t TS_MSG_END = 0x9;
 // Interface messages.
 constexpr uint32_t UI_MSG_TRADE_ITEM_ADDED = 0x10000102; // {item, 0}
 constexpr uint32_t UI_MSG_TRADE_ITEM_REMOVED = 0x10000103; // {item, 0}
-constexpr uint32_t UI_MSG_TRADE_CANCELLED = 0x1000015d;
-constexpr uint32_t UI_MSG_TRADE_PARTNER_GOLD = 0x1000015e;
-constexpr uint32_t UI_MSG_TRADE_ENDED = 0x1000015f;
+constexpr uint32_t UI_MSG_TRADE_ENDED = 0x1000015d;
+constexpr uint32_t UI_MSG_TRADE_PARTNER_SUBMITTED = 0x1000015e;
+constexpr uint32_t UI_MSG_TRADE_COMPLETED = 0x1000015f;
 constexpr uint32_t UI_MSG_TRADE_OPENED = 0x10000160; // {answered, player id}
 constexpr uint32_t UI_MSG_TRADE_6 = 0x10000161;
-constexpr uint32_t UI_MSG_TRADE_PARTNER_CLEARED = 0x10000162;
-constexpr uint32_t UI_MSG_TRADE_STATUS_3 = 0x10000163;
-constexpr uint32_t UI_MSG_TRADE_COUNT = 0x10000164; // {value}
-constexpr uint32_t UI_MSG_TRADE_REFUSED = 0x10000165;
-constexpr uint32_t UI_MSG_TRADE_GRANTED = 0x10000166;
+constexpr uint32_t UI_MSG_TRADE_PARTNER_CHANGED = 0x10000162;
+constexpr uint32_t UI_MSG_TRADE_LOCKED = 0x10000163;
+constexpr uint32_t UI_MSG_TRADE_OFFER_COUNT = 0x10000164; // {value}
+constexpr uint32_t UI_MSG_TRADE_TRANSACTION_FAILED = 0x10000165;
+constexpr uint32_t UI_MSG_TRADE_TRANSACTION_DONE = 0x10000166;
 
 struct TradeItem {
     uint32_t itemId;

@@ -120,7 +120,7 @@ TEST_F(Trade, RequestStatusAndFlagsTable) {
         In([&] { pending = TradeCliIsRequestPending(); });
         EXPECT_EQ(pending, c.status == 3) << c.name;
         if (c.status == 0 || c.status == 1) {
-            EXPECT_EQ(Ids(), std::vector<uint32_t>{ c.status == 0 ? UI_MSG_TRADE_GRANTED : UI_MSG_TRADE_REFUSED }) << c.name;
+            EXPECT_EQ(Ids(), std::vector<uint32_t>{ c.status == 0 ? UI_MSG_TRADE_TRANSACTION_DONE : UI_MSG_TRADE_TRANSACTION_FAILED }) << c.name;
         }
     }
 }
@@ -176,7 +176,7 @@ TEST_F(Trade, ItemsAreAddedAndRemovedByTheAnswers) {
     In([] { EXPECT_TRUE(TradeCliRemoveItem(5)); });
     EXPECT_EQ(Received(), (std::vector<std::vector<uint32_t>>{ { TC_MSG_REMOVE_ITEM, 5, 2 } }));
     Server({ TS_MSG_STATUS, 0 });
-    EXPECT_EQ(Ids(), (std::vector<uint32_t>{ UI_MSG_TRADE_ITEM_REMOVED, UI_MSG_TRADE_GRANTED }));
+    EXPECT_EQ(Ids(), (std::vector<uint32_t>{ UI_MSG_TRADE_ITEM_REMOVED, UI_MSG_TRADE_TRANSACTION_DONE }));
     EXPECT_EQ(Own().size(), 1u);
     // The entry went meanwhile: only the grant is posted.
     In([] {
@@ -185,7 +185,7 @@ TEST_F(Trade, ItemsAreAddedAndRemovedByTheAnswers) {
     });
     s_posts.clear();
     Server({ TS_MSG_STATUS, 0 });
-    EXPECT_EQ(Ids(), std::vector<uint32_t>{ UI_MSG_TRADE_GRANTED });
+    EXPECT_EQ(Ids(), std::vector<uint32_t>{ UI_MSG_TRADE_TRANSACTION_DONE });
 }
 
 TEST_F(Trade, PartnerOfferAndItsClearing) {
@@ -241,7 +241,7 @@ TEST_F(Trade, EndAndCancelAnnounceTheOwnItems) {
         ASSERT_EQ(s_posts.size(), 3u);
         EXPECT_EQ(s_posts[0].a, 11u);
         EXPECT_EQ(s_posts[1].a, 12u);
-        EXPECT_EQ(s_posts[2].id, end ? UI_MSG_TRADE_ENDED : UI_MSG_TRADE_CANCELLED);
+        EXPECT_EQ(s_posts[2].id, end ? UI_MSG_TRADE_COMPLETED : UI_MSG_TRADE_ENDED);
         EXPECT_EQ(Flags(), 0u);
         EXPECT_TRUE(Own().empty());
         In([] { EXPECT_FALSE(TradeCliIsRequestPending()); });

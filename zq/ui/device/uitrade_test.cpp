@@ -118,7 +118,7 @@ TEST_F(TradeOnDevice, ATradesOfferView) {
         FrameSetPos(window, { 196, 60 });
         FrameSetSize(window, { 400, 420 });
         // The partner submitted: its cart gets two items.
-        FrameBroadcast(UI_MSG_TRADE_PARTNER_GOLD, nullptr, nullptr);
+        FrameBroadcast(UI_MSG_TRADE_PARTNER_SUBMITTED, nullptr, nullptr);
         for (const uint32_t item : { 3u, 4u }) {
             uint32_t record[2] = { item, item == 3 ? 5u : 1u };
             FrameSendMessage(FrameGetChild(window, GM_TRADE_CHILD_CART_PARTNER), GM_TRADE_CART_MSG_ADD, record, nullptr);

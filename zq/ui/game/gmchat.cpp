@@ -30,7 +30,7 @@
 
 namespace {
 
-struct ChatInstance {
+struct GmChatInstance {
     FrameId frame;
     bool tabSaved;
     unsigned state;
@@ -104,7 +104,7 @@ const wchar_t * const s_helpWords[] = { L"help", L"\xb3c4\xc6c0", L"\xb3c4\xc6c0
 constexpr unsigned URL_CHARS = 256;
 constexpr uint32_t URL_ID_WIKI = 20;
 
-FrameId Child (const ChatInstance * c, int32_t id) {
+FrameId Child (const GmChatInstance * c, int32_t id) {
     return FrameGetChild(c->frame, id);
 }
 
@@ -116,23 +116,23 @@ bool IsObserving () {
     return MissionCliIsObserver();
 }
 
-bool TabDisabled (const ChatInstance * c, unsigned tab) {
+bool TabDisabled (const GmChatInstance * c, unsigned tab) {
     const TabRow & row = s_tabs[tab];
     return (row.offWhenObserving && IsObserving()) || (row.offWithoutGuild && !c->guild);
 }
 
-FrameId Tabs (const ChatInstance * c) {
+FrameId Tabs (const GmChatInstance * c) {
     return Child(c, CHAT_CHILD_TABS);
 }
 
-bool PageUsable (const ChatInstance * c, unsigned tab) {
+bool PageUsable (const GmChatInstance * c, unsigned tab) {
     if (tab >= CHAT_TABS)
         return false;
     const FrameId tabs = Tabs(c);
     return tabs && FrameGetChild(tabs, ~(int32_t)tab) && CtlPageIsEnabled(tabs, (int32_t)tab);
 }
 
-unsigned ChooseTab (const ChatInstance * c, unsigned tab) {
+unsigned GmChatChooseTab (const GmChatInstance * c, unsigned tab) {
     if (PageUsable(c, tab))
         return tab;
     for (unsigned t = 0; t < CHAT_TABS; ++t)
@@ -164,7 +164,7 @@ void SetBoxText (FrameId box, const wchar_t text[]) {
     CtlEditSetSelection(box, chars, chars);
 }
 
-bool IsHintActive () {
+bool GmChatIsHintActive () {
     return MissionCliGetMap() == MISSION_MAP_OUTPOST && PrefGetFlag(CHAT_PREF_FLAG_HINT);
 }
 
@@ -172,7 +172,7 @@ bool IsRestrictedNow (unsigned channel) {
     return GmChatIsRestrictedChannel(channel) && !IsObserving() && !MissionCliIsChatUnrestricted();
 }
 
-void ValidateInput (ChatInstance * c, unsigned tab) {
+void ValidateInput (GmChatInstance * c, unsigned tab) {
     if (tab >= CHAT_TABS)
         return;
     const FrameId box = Child(c, CHAT_CHILD_MESSAGE);
@@ -200,7 +200,7 @@ void ValidateInput (ChatInstance * c, unsigned tab) {
     }
 }
 
-void UpdateLimit (ChatInstance * c) {
+void UpdateLimit (GmChatInstance * c) {
     const FrameId box = Child(c, CHAT_CHILD_MESSAGE);
     if (!box)
         return;
@@ -213,7 +213,7 @@ void UpdateLimit (ChatInstance * c) {
     ValidateInput(c, c->tab);
 }
 
-int32_t PassiveClassProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t GmChatPassiveClassProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_HIT_TEST:
         case FRAME_MSG_BOUNDS_TEST:
@@ -228,11 +228,11 @@ int32_t PassiveClassProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     }
 }
 
-int32_t ActiveClassProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t GmChatActiveClassProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
-void SetState (ChatInstance * c, unsigned state, unsigned tab) {
+void GmChatSetState (GmChatInstance * c, unsigned state, unsigned tab) {
     if (state == c->state && tab == c->tab)
         return;
     ASSERT(state <= CHAT_STATE_INPUT);
@@ -252,7 +252,7 @@ void SetState (ChatInstance * c, unsigned state, unsigned tab) {
     FrameSendMessage(log, CHAT_LOG_MSG_SET_ACTIVE, AsWord(state == CHAT_STATE_FULL), nullptr);
     FrameApplyForm(c->frame, !open ? L"" : whisper ? L"GmChat-NameAndMessage"
                                                    : L"GmChat-MessageOnly");
-    FrameSetClass(c->frame, c->classIndex, state == CHAT_STATE_FULL ? ActiveClassProc : PassiveClassProc, 0);
+    FrameSetClass(c->frame, c->classIndex, state == CHAT_STATE_FULL ? GmChatActiveClassProc : GmChatPassiveClassProc, 0);
     FrameInvalidate(c->frame);
     FrameInvalidateLayout(c->frame);
     FrameSendMessage(Child(c, CHAT_CHILD_STATE_BUTTON), CHAT_BTN_MSG_SET_STATE, AsWord(state), nullptr);
@@ -261,7 +261,7 @@ void SetState (ChatInstance * c, unsigned state, unsigned tab) {
         const wchar_t * prompt = nullptr;
         if (whisper)
             prompt = TextEncode(CHAT_TEXT_WHISPER_PROMPT);
-        else if (IsHintActive())
+        else if (GmChatIsHintActive())
             prompt = TextEncode(CHAT_TEXT_HINT_PROMPT);
         FrameSendMessage(box, CTL_EDIT_MSG_SET_PROMPT, const_cast<wchar_t *>(prompt), nullptr);
         FrameSendMessage(box, 84, nullptr, nullptr);
@@ -279,7 +279,7 @@ void SetState (ChatInstance * c, unsigned state, unsigned tab) {
         PrefSetValue(CHAT_PREF_VALUE_TAB, tab);
 }
 
-unsigned OpenState (const ChatInstance * c) {
+unsigned OpenState (const GmChatInstance * c) {
     return c->state != CHAT_STATE_CLOSED && c->state != CHAT_STATE_NONE ? c->state : CHAT_STATE_INPUT;
 }
 
@@ -291,10 +291,10 @@ void Focus (FrameId box) {
     CtlEditSetSelection(box, chars, chars);
 }
 
-void WhisperTo (ChatInstance * c, const wchar_t text[]) {
+void GmChatWhisperTo (GmChatInstance * c, const wchar_t text[]) {
     if (!PageUsable(c, CHAT_TAB_WHISPER))
         return;
-    SetState(c, OpenState(c), CHAT_TAB_WHISPER);
+    GmChatSetState(c, OpenState(c), CHAT_TAB_WHISPER);
     const FrameId message = Child(c, CHAT_CHILD_MESSAGE);
     const FrameId name = Child(c, CHAT_CHILD_NAME);
     SetBoxText(message, L"");
@@ -313,21 +313,21 @@ void WhisperTo (ChatInstance * c, const wchar_t text[]) {
     Focus(focusName ? name : message);
 }
 
-void SelectTab (ChatInstance * c, unsigned tab) {
+void GmChatSelectTab (GmChatInstance * c, unsigned tab) {
     if (!PageUsable(c, tab))
         return;
     if (tab == CHAT_TAB_WHISPER) {
-        WhisperTo(c, nullptr);
+        GmChatWhisperTo(c, nullptr);
         return;
     }
-    SetState(c, OpenState(c), tab);
+    GmChatSetState(c, OpenState(c), tab);
     const FrameId message = Child(c, CHAT_CHILD_MESSAGE);
     SetBoxText(message, L"");
     ValidateInput(c, c->tab);
     Focus(message);
 }
 
-void RebuildTabs (ChatInstance * c) {
+void GmChatRebuildTabs (GmChatInstance * c) {
     int32_t current = CHAT_TAB_NONE;
     bool shown = true;
     if (const FrameId old = Tabs(c)) {
@@ -352,10 +352,10 @@ void RebuildTabs (ChatInstance * c) {
     c->rebuilding = false;
     if (c->state != CHAT_STATE_NONE) {
         // The tab control is new: select the page again on the next state.
-        const unsigned tab = ChooseTab(c, c->tab);
+        const unsigned tab = GmChatChooseTab(c, c->tab);
         const unsigned state = c->state;
         if (tab != c->tab)
-            SetState(c, state, tab);
+            GmChatSetState(c, state, tab);
         else {
             c->rebuilding = true;
             FrameSendMessage(tabs, CTL_PAGE_MSG_SELECT, AsWord(tab), nullptr);
@@ -449,7 +449,7 @@ void BuildWikiSearch (const wchar_t text[], char url[URL_CHARS]) {
     UrlGet(URL_ID_WIKI, URL_CHARS, url);
 }
 
-bool RunLocalCommand (const ChatInstance * c, const wchar_t message[]) {
+bool RunLocalCommand (const GmChatInstance * c, const wchar_t message[]) {
     if (message[0] != L'/')
         return false;
     const wchar_t * rest = nullptr;
@@ -479,7 +479,7 @@ bool RunLocalCommand (const ChatInstance * c, const wchar_t message[]) {
     return false;
 }
 
-void Send (ChatInstance * c) {
+void Send (GmChatInstance * c) {
     const std::wstring message = BoxText(Child(c, CHAT_CHILD_MESSAGE));
     const std::wstring name = BoxText(Child(c, CHAT_CHILD_NAME));
     wchar_t line[CHAT_CHECK_CHARS + CHAT_NAME_CHARS + 4];
@@ -504,7 +504,7 @@ void Send (ChatInstance * c) {
     }
 }
 
-void Escape (ChatInstance * c, bool message) {
+void Escape (GmChatInstance * c, bool message) {
     if (message) {
         SetBoxText(Child(c, CHAT_CHILD_MESSAGE), L"");
         ChatEditHistoryReset();
@@ -512,22 +512,22 @@ void Escape (ChatInstance * c, bool message) {
     }
     FrameSetFocus(0);
     if (c->state == CHAT_STATE_INPUT)
-        SetState(c, CHAT_STATE_CLOSED, c->tab);
+        GmChatSetState(c, CHAT_STATE_CLOSED, c->tab);
 }
 
-void Recall (ChatInstance * c, const wchar_t * line) {
+void Recall (GmChatInstance * c, const wchar_t * line) {
     if (!line)
         return;
     SetBoxText(Child(c, CHAT_CHILD_MESSAGE), line);
     ValidateInput(c, c->tab);
 }
 
-void OnKey (ChatInstance * c, bool messageBox, const FrameMsgKey & key) {
+void OnKey (GmChatInstance * c, bool messageBox, const FrameMsgKey & key) {
     const FrameId self = Child(c, messageBox ? CHAT_CHILD_MESSAGE : CHAT_CHILD_NAME);
     if ((key.modifiers & CHAT_KEY_MODIFIER_SHIFT) && !TextLength(self)) {
         const unsigned tab = GmChatKeyToTab(key.code);
         if (tab < CHAT_TABS) {
-            SelectTab(c, tab);
+            GmChatSelectTab(c, tab);
             if (FrameIsValid(c->frame))
                 FrameCaptureKeys(c->frame, 5);
             return;
@@ -565,11 +565,11 @@ void OnKey (ChatInstance * c, bool messageBox, const FrameMsgKey & key) {
     }
 }
 
-void InsertText (ChatInstance * c, const wchar_t text[]) {
+void InsertText (GmChatInstance * c, const wchar_t text[]) {
     if (!text)
         return;
     if (c->state == CHAT_STATE_CLOSED)
-        SetState(c, CHAT_STATE_FULL, c->tab);
+        GmChatSetState(c, CHAT_STATE_FULL, c->tab);
     const FrameId box = Child(c, CHAT_CHILD_MESSAGE);
     const std::wstring current = BoxText(box);
     if (current.size() + wcslen(text) > CHAT_WHISPER_MESSAGE_CHARS) {
@@ -580,15 +580,15 @@ void InsertText (ChatInstance * c, const wchar_t text[]) {
     UpdateLimit(c);
 }
 
-void OnChildNotify (ChatInstance * c, const FrameNotify & n) {
+void GmChatOnChildNotify (GmChatInstance * c, const FrameNotify & n) {
     switch (n.childId) {
         case CHAT_CHILD_STATE_BUTTON:
             if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
-                SetState(c, c->state == CHAT_STATE_CLOSED ? CHAT_STATE_FULL : CHAT_STATE_CLOSED, c->tab);
+                GmChatSetState(c, c->state == CHAT_STATE_CLOSED ? CHAT_STATE_FULL : CHAT_STATE_CLOSED, c->tab);
             break;
         case CHAT_CHILD_LOG:
             if (n.notifyId == FRAME_NOTIFY_EX)
-                WhisperTo(c, static_cast<const wchar_t *>(n.param));
+                GmChatWhisperTo(c, static_cast<const wchar_t *>(n.param));
             break;
         case CHAT_CHILD_TABS:
             if (n.notifyId == CTL_PAGE_NOTIFY_SELECT && !c->rebuilding && c->state != CHAT_STATE_NONE) {
@@ -596,7 +596,7 @@ void OnChildNotify (ChatInstance * c, const FrameNotify & n) {
                     LogMsg(1, L"Chat: page %u has no tab", n.value);
                     break;
                 }
-                SetState(c, c->state, n.value);
+                GmChatSetState(c, c->state, n.value);
                 const FrameId name = Child(c, CHAT_CHILD_NAME);
                 Focus(n.value == CHAT_TAB_WHISPER && !TextLength(name) ? name : Child(c, CHAT_CHILD_MESSAGE));
             }
@@ -662,7 +662,7 @@ int32_t WarningTipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
-int32_t EditClassProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t GmChatEditClassProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     const FrameId box = hdr.frameId;
     switch (hdr.msgId) {
         case FRAME_MSG_KEY_DOWN:
@@ -722,7 +722,7 @@ int32_t EditClassProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 }
 
 // The filter buttons.
-int32_t FiltersProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t GmChatFiltersProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     const FrameId frame = hdr.frameId;
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE:
@@ -757,16 +757,16 @@ int32_t FiltersProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return FrameDefProc(hdr, msg, result);
 }
 
-void CreateChildren (ChatInstance * c) {
+void GmChatCreateChildren (GmChatInstance * c) {
     const FrameId frame = c->frame;
     FrameCreate(frame, 0x10000, CHAT_CHILD_STATE_BUTTON, GmChatBtnProc, nullptr, L"BtnStateSwitch");
     const FrameId message = FrameCreate(frame, 0x2020000, CHAT_CHILD_MESSAGE, UiCtlEditProc, nullptr, L"EditMessage");
-    FrameAddClass(message, EditClassProc, 0);
+    FrameAddClass(message, GmChatEditClassProc, 0);
     const FrameId name = FrameCreate(frame, 0x492e000, CHAT_CHILD_NAME, UiCtlEditAutoCompleteProc, nullptr, L"EditName");
-    FrameAddClass(name, EditClassProc, 0);
+    FrameAddClass(name, GmChatEditClassProc, 0);
     FrameSendMessage(name, CTL_EDIT_MSG_SET_MAX_CHARS, AsWord(CHAT_NAME_CHARS), nullptr);
     FrameSendMessage(name, CTL_EDIT_MSG_SET_PROMPT, const_cast<wchar_t *>(TextEncode(CHAT_TEXT_NAME_PROMPT)), nullptr);
-    FrameCreate(frame, 0, CHAT_CHILD_FILTERS, FiltersProc, nullptr, L"Filters");
+    FrameCreate(frame, 0, CHAT_CHILD_FILTERS, GmChatFiltersProc, nullptr, L"Filters");
     const FrameId log = FrameCreate(frame, 0, CHAT_CHILD_LOG, GmChatLogProc, nullptr, L"Log");
     FrameSetLayer(log, -1);
     FrameShow(log, 0);
@@ -791,7 +791,7 @@ void CreateChildren (ChatInstance * c) {
 
 // The children from the bottom up: the state button and the input row,
 // the tabs, the filters (full state), and the log above them.
-void Layout (const ChatInstance * c, float width, float height) {
+void Layout (const GmChatInstance * c, float width, float height) {
     constexpr float ROW = 24, TABS = 26, NAME = 140;
     FrameSetRect(Child(c, CHAT_CHILD_STATE_BUTTON), MathVec2{ 0, 0 }, MathVec2{ ROW, ROW });
     float x = ROW;
@@ -813,7 +813,7 @@ void Layout (const ChatInstance * c, float width, float height) {
     FrameSetRect(Child(c, CHAT_CHILD_LOG), MathVec2{ 0, y }, MathVec2{ width, height > y ? height - y : 0 });
 }
 
-void GiveCompletionSet (ChatInstance * c, const TArray<wchar_t> & set) {
+void GiveCompletionSet (GmChatInstance * c, const TArray<wchar_t> & set) {
     const CtlEditAutoCompleteCandidates candidates = { set.Count() ? set.Ptr() : L"", 0, set.Count() };
     FrameSendMessage(Child(c, CHAT_CHILD_NAME), CTL_EDITAC_MSG_SET_CANDIDATES, const_cast<CtlEditAutoCompleteCandidates *>(&candidates), nullptr);
 }
@@ -821,22 +821,22 @@ void GiveCompletionSet (ChatInstance * c, const TArray<wchar_t> & set) {
 const uint32_t s_subscriptions[] = { UI_MSG_CHAT_NAMES_CHANGED, UI_MSG_GUILD_INFO, UI_MSG_GUILD_CHANGED, UI_MSG_PREF_FLAG_CHANGED, UI_MSG_CHAT_INSERT_TEXT };
 
 void Create (FrameId frame, void ** slot) {
-    ChatInstance * c = new ChatInstance{ frame, false, CHAT_STATE_NONE, CHAT_TAB_NONE, 0, 0, true, false };
+    GmChatInstance * c = new GmChatInstance{ frame, false, CHAT_STATE_NONE, CHAT_TAB_NONE, 0, 0, true, false };
     *slot = c;
-    CreateChildren(c);
-    RebuildTabs(c);
+    GmChatCreateChildren(c);
+    GmChatRebuildTabs(c);
     FrameAddClass(frame, UiCtlBackgroundProc, UI_CTL_BG_VARIANT_B);
-    c->classIndex = FrameAddClass(frame, ActiveClassProc, 0);
+    c->classIndex = FrameAddClass(frame, GmChatActiveClassProc, 0);
     unsigned state = PrefGetValue(CHAT_PREF_VALUE_STATE);
     if (state >= CHAT_STATE_NONE)
         state = CHAT_STATE_CLOSED;
     unsigned tab = PrefGetValue(CHAT_PREF_VALUE_TAB);
     if (tab == CHAT_TAB_WHISPER && !TextLength(Child(c, CHAT_CHILD_NAME)))
         tab = 0;
-    tab = ChooseTab(c, tab);
-    if (state == CHAT_STATE_CLOSED && IsHintActive())
+    tab = GmChatChooseTab(c, tab);
+    if (state == CHAT_STATE_CLOSED && GmChatIsHintActive())
         state = CHAT_STATE_INPUT;
-    SetState(c, state, tab);
+    GmChatSetState(c, state, tab);
     UiSetChatPresent(true);
     TArray<wchar_t> set;
     ChatEditGetCompletionSet(&set);
@@ -909,7 +909,7 @@ void GmChatComposeLine (unsigned tab, const wchar_t message[], const wchar_t nam
 
 int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     const FrameId frame = hdr.frameId;
-    ChatInstance * c = hdr.param ? static_cast<ChatInstance *>(*hdr.param) : nullptr;
+    GmChatInstance * c = hdr.param ? static_cast<GmChatInstance *>(*hdr.param) : nullptr;
     switch (hdr.msgId) {
         case FRAME_MSG_CHAR:
             FrameReleaseKeys(frame);
@@ -935,11 +935,11 @@ int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     const FrameMsgKey & key = *static_cast<const FrameMsgKey *>(msg);
                     const unsigned tab = GmChatKeyToTab(key.code);
                     if (tab < CHAT_TABS) {
-                        SelectTab(c, tab);
+                        GmChatSelectTab(c, tab);
                         return 0;
                     }
                     if (key.code == CHAT_KEY_COMMAND_SLASH) {
-                        SetState(c, OpenState(c), c->tab < CHAT_TABS ? c->tab : ChooseTab(c, 0));
+                        GmChatSetState(c, OpenState(c), c->tab < CHAT_TABS ? c->tab : GmChatChooseTab(c, 0));
                         const FrameId box = Child(c, CHAT_CHILD_MESSAGE);
                         SetBoxText(box, L"/");
                         ValidateInput(c, c->tab);
@@ -950,7 +950,7 @@ int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 }
                 case FRAME_MSG_CHILD_NOTIFY:
                     if (msg)
-                        OnChildNotify(c, *static_cast<const FrameNotify *>(msg));
+                        GmChatOnChildNotify(c, *static_cast<const FrameNotify *>(msg));
                     break;
                 case FRAME_MSG_MEASURE:
                     if (FrameMsgMeasure * measure = static_cast<FrameMsgMeasure *>(msg))
@@ -962,7 +962,7 @@ int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         Layout(c, layout->width, layout->height);
                     break;
                 case CHAT_MSG_CLOSE:
-                    SetState(c, CHAT_STATE_CLOSED, c->tab);
+                    GmChatSetState(c, CHAT_STATE_CLOSED, c->tab);
                     return 0;
                 case CHAT_MSG_FOCUS: {
                     const FrameId name = Child(c, CHAT_CHILD_NAME);
@@ -980,10 +980,10 @@ int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 case CHAT_MSG_OPEN_FULL:
                 case CHAT_MSG_OPEN_INPUT:
                     if (c->state == CHAT_STATE_CLOSED)
-                        SetState(c, hdr.msgId == CHAT_MSG_OPEN_FULL ? CHAT_STATE_FULL : CHAT_STATE_INPUT, c->tab);
+                        GmChatSetState(c, hdr.msgId == CHAT_MSG_OPEN_FULL ? CHAT_STATE_FULL : CHAT_STATE_INPUT, c->tab);
                     return 0;
                 case CHAT_MSG_WHISPER_TO:
-                    WhisperTo(c, static_cast<const wchar_t *>(msg));
+                    GmChatWhisperTo(c, static_cast<const wchar_t *>(msg));
                     return 0;
                 case UI_MSG_CHAT_NAMES_CHANGED:
                     if (msg)
@@ -992,12 +992,12 @@ int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 case UI_MSG_GUILD_INFO:
                 case UI_MSG_GUILD_CHANGED:
                     c->guild = hdr.msgId == UI_MSG_GUILD_INFO;
-                    RebuildTabs(c);
+                    GmChatRebuildTabs(c);
                     return 0;
                 case UI_MSG_PREF_FLAG_CHANGED:
                     if (const PrefMsgChanged * changed = static_cast<const PrefMsgChanged *>(msg))
                         if (changed->id == 4 || (changed->id >= 7 && changed->id <= 10))
-                            RebuildTabs(c);
+                            GmChatRebuildTabs(c);
                     return 0;
                 case UI_MSG_CHAT_INSERT_TEXT:
                     InsertText(c, static_cast<const wchar_t *>(msg));

@@ -486,17 +486,17 @@ void OnCompleted (GmTradeInstance * t) {
 // Handles a broadcast; false when the window is gone.
 bool OnBroadcast (GmTradeInstance * t, uint32_t msgId, const void * msg) {
     switch (msgId) {
-        case UI_MSG_TRADE_CANCELLED:
+        case UI_MSG_TRADE_ENDED:
             Close(t);
             return false;
-        case UI_MSG_TRADE_PARTNER_GOLD:
+        case UI_MSG_TRADE_PARTNER_SUBMITTED:
             t->partnerFlags |= PARTNER_SUBMITTED;
             if (PastPrompt(*t)) {
                 EnableAccept(*t);
                 RefreshPartner(*t);
             }
             break;
-        case UI_MSG_TRADE_ENDED:
+        case UI_MSG_TRADE_COMPLETED:
             OnCompleted(t);
             return false;
         case UI_MSG_TRADE_6: {
@@ -504,7 +504,7 @@ bool OnBroadcast (GmTradeInstance * t, uint32_t msgId, const void * msg) {
             Post(TextEncodeFormat(GM_TRADE_TEXT_PARTNER_NOTICE, TEXT_PARAM_CODED_FIRST, name.c_str(), 0));
             break;
         }
-        case UI_MSG_TRADE_PARTNER_CLEARED:
+        case UI_MSG_TRADE_PARTNER_CHANGED:
             t->partnerFlags = PARTNER_CHANGED;
             if (PastPrompt(*t)) {
                 if (t->state == TRADE_STATE_ACCEPTED)
@@ -515,20 +515,20 @@ bool OnBroadcast (GmTradeInstance * t, uint32_t msgId, const void * msg) {
                     EnableAccept(*t);
             }
             break;
-        case UI_MSG_TRADE_STATUS_3:
+        case UI_MSG_TRADE_LOCKED:
             t->state = TRADE_STATE_LOCKED;
             FrameSendMessage(Child(*t, GM_TRADE_CHILD_CART_PLAYER), GM_TRADE_CART_MSG_SET_LOCKED, Word(1), nullptr);
             FrameSendMessage(Child(*t, GM_TRADE_CHILD_GOLD_PLAYER), GM_GOLD_EDIT_MSG_SUBSCRIBE, nullptr, nullptr);
             break;
-        case UI_MSG_TRADE_COUNT:
+        case UI_MSG_TRADE_OFFER_COUNT:
             t->partnerCount = msg ? *static_cast<const uint32_t *>(msg) : 0;
             if (PastPrompt(*t) && !PartnerSubmitted(*t))
                 RefreshStatus(*t);
             break;
-        case UI_MSG_TRADE_REFUSED:
+        case UI_MSG_TRADE_TRANSACTION_FAILED:
             Finish(t, false);
             return FrameIsValid(t->frame) && !FrameIsDestroying(t->frame);
-        case UI_MSG_TRADE_GRANTED:
+        case UI_MSG_TRADE_TRANSACTION_DONE:
             Finish(t, true);
             return FrameIsValid(t->frame) && !FrameIsDestroying(t->frame);
         default:
@@ -538,7 +538,7 @@ bool OnBroadcast (GmTradeInstance * t, uint32_t msgId, const void * msg) {
 }
 
 bool IsTradeBroadcast (uint32_t msgId) {
-    return msgId >= UI_MSG_TRADE_CANCELLED && msgId <= UI_MSG_TRADE_GRANTED && msgId != UI_MSG_TRADE_OPENED;
+    return msgId >= UI_MSG_TRADE_ENDED && msgId <= UI_MSG_TRADE_TRANSACTION_DONE && msgId != UI_MSG_TRADE_OPENED;
 }
 
 // Layout: blocks from the top with half a text line between them, the
@@ -644,7 +644,7 @@ MathVec2 Arrange (const GmTradeInstance & t, float width, float height, bool mea
 }
 
 void Create (GmTradeInstance * t, const GmTradeCreate & create) {
-    for (const uint32_t id : { UI_MSG_TRADE_CANCELLED, UI_MSG_TRADE_PARTNER_GOLD, UI_MSG_TRADE_ENDED, UI_MSG_TRADE_6, UI_MSG_TRADE_PARTNER_CLEARED, UI_MSG_TRADE_STATUS_3, UI_MSG_TRADE_COUNT, UI_MSG_TRADE_REFUSED, UI_MSG_TRADE_GRANTED })
+    for (const uint32_t id : { UI_MSG_TRADE_ENDED, UI_MSG_TRADE_PARTNER_SUBMITTED, UI_MSG_TRADE_COMPLETED, UI_MSG_TRADE_6, UI_MSG_TRADE_PARTNER_CHANGED, UI_MSG_TRADE_LOCKED, UI_MSG_TRADE_OFFER_COUNT, UI_MSG_TRADE_TRANSACTION_FAILED, UI_MSG_TRADE_TRANSACTION_DONE })
         FrameSubscribe(t->frame, id);
     if (create.incoming) {
         t->state = TRADE_STATE_NONE;

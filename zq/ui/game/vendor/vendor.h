@@ -26,8 +26,11 @@
 constexpr int32_t VN_CHILD_PAGES = 0;
 constexpr uint32_t VN_PAGES_STYLE = 0x2280;
 // Private message: {const UiMsgVendorService *} adds the service's page;
-// result (optional): the page frame, 0 when the kind has no page (logged).
+// result (optional): the page frame, 0 when the kind has no page or the
+// window holds VN_PAGES_MAX pages already (logged).
 constexpr uint32_t VN_MSG_ADD_SERVICE = 70;
+// The most pages one window holds: two of every kind.
+constexpr unsigned VN_PAGES_MAX = 2 * CHAR_TRANSACTION_KINDS;
 // Sent to every page when the player switches tabs.
 constexpr uint32_t VN_PAGE_MSG_TAB_CHANGED = 70;
 // A page's notification that asks the window to close.

@@ -46,7 +46,7 @@ public:
     uint32_t m_trophyDef = 0;
     uint32_t m_trophyItemId = 0;
     bool m_exchangeable = true;
-    std::vector<uint32_t> m_stacks;
+    std::vector<uint32_t> m_trophyItemStacks;
 
     FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
     FrameId List () const { return CtlViewGetPage(Child(VN_COLLECT_CHILD_LIST)); }
@@ -110,15 +110,15 @@ public:
     }
 
     void Gather () {
-        m_stacks.clear();
+        m_trophyItemStacks.clear();
         if (m_trophyItemId) {
             std::vector<uint32_t> items(ITEM_DATA_MAX);
             const unsigned count = ItemCliGetInventoryItems(items.data(), (unsigned)items.size());
             for (unsigned i = 0; i < count; ++i)
                 if (IsTrophy(items[i]) && items[i] != m_trophyItemId)
-                    m_stacks.push_back(items[i]);
-            std::sort(m_stacks.begin(), m_stacks.end());
-            m_stacks.erase(std::unique(m_stacks.begin(), m_stacks.end()), m_stacks.end());
+                    m_trophyItemStacks.push_back(items[i]);
+            std::sort(m_trophyItemStacks.begin(), m_trophyItemStacks.end());
+            m_trophyItemStacks.erase(std::unique(m_trophyItemStacks.begin(), m_trophyItemStacks.end()), m_trophyItemStacks.end());
         }
         Refresh();
     }
@@ -130,7 +130,7 @@ public:
 
     void Refresh () {
         uint64_t missing = m_needed;
-        for (uint32_t stack : m_stacks) {
+        for (uint32_t stack : m_trophyItemStacks) {
             if (!missing)
                 break;
             const uint32_t q = ItemCliGetQuantity(stack);
@@ -141,6 +141,9 @@ public:
         else
             m_flags |= ENOUGH;
         if (const FrameId text = Child(VN_COLLECT_CHILD_MISSING)) {
+            // The detail takes the room the missing text leaves.
+            if (FrameIsShown(text) != (missing > 0))
+                FrameInvalidateLayout(m_frameId);
             FrameShow(text, missing > 0);
             if (missing)
                 CtlTextSetCodedText(text, TextEncodeFormat(TEXT_MISSING, TEXT_PARAM_NUMBER_FIRST, (uint32_t)missing, TEXT_PARAM_CODED_FIRST, ItemCliGetNameSimple(m_trophyItemId, 0, 1), 0));
@@ -155,7 +158,7 @@ public:
             return;
         std::vector<uint32_t> items, amounts;
         if (m_trophyItemId) {
-            std::vector<uint32_t> bySize = m_stacks;
+            std::vector<uint32_t> bySize = m_trophyItemStacks;
             std::stable_sort(bySize.begin(), bySize.end(), [] (uint32_t a, uint32_t b) { return ItemCliGetQuantity(a) < ItemCliGetQuantity(b); });
             uint32_t remaining = m_needed;
             for (uint32_t stack : bySize) {
@@ -235,18 +238,18 @@ public:
     void OnBagChange (uint32_t msgId, const UiMsgItemBagChange & m) {
         if (!ItemCliIsBasicBagSlot(m.bagSlot))
             return;
-        const auto at = std::lower_bound(m_stacks.begin(), m_stacks.end(), m.itemId);
-        const bool held = at != m_stacks.end() && *at == m.itemId;
+        const auto at = std::lower_bound(m_trophyItemStacks.begin(), m_trophyItemStacks.end(), m.itemId);
+        const bool held = at != m_trophyItemStacks.end() && *at == m.itemId;
         if (msgId == UI_MSG_ITEM_ADDED_TO_BAG) {
             // A repeat changes nothing.
             if (held || !IsTrophy(m.itemId) || m.itemId == m_trophyItemId)
                 return;
             const bool enough = (m_flags & ENOUGH) != 0;
-            m_stacks.insert(at, m.itemId);
+            m_trophyItemStacks.insert(at, m.itemId);
             if (!enough)
                 Refresh();
         } else if (held) {
-            m_stacks.erase(at);
+            m_trophyItemStacks.erase(at);
             Refresh();
         }
     }
@@ -273,7 +276,7 @@ public:
                     page->OnBagChange(hdr.msgId, *static_cast<const UiMsgItemBagChange *>(msg));
                 return true;
             case UI_MSG_ITEM_UPDATED:
-                if (msg && std::binary_search(page->m_stacks.begin(), page->m_stacks.end(), *static_cast<const uint32_t *>(msg)))
+                if (msg && std::binary_search(page->m_trophyItemStacks.begin(), page->m_trophyItemStacks.end(), *static_cast<const uint32_t *>(msg)))
                     page->Refresh();
                 return true;
             case UI_MSG_ITEM_ICON_READY:

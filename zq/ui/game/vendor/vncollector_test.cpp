@@ -191,6 +191,41 @@ TEST_F(Collector, TheDetailTakesTheRoomBelowOrHides) {
     });
 }
 
+// The missing text coming or going lays the page out again: the detail
+// takes the room it leaves.
+TEST_F(Collector, TheDetailFollowsTheMissingText) {
+    In([&] {
+        Sample(5);
+        OpenWith(TROPHY);
+        FrameSetPos(m_window, { 0, 0 });
+        FrameSetSize(m_window, { 500, 400 });
+        const FrameId page = Page(m_window, 0);
+        FrameSetRect(Child(VN_COLLECT_CHILD_LIST), { 10, 200 }, { 200, 100 });
+        FrameSetRect(Child(VN_COLLECT_CHILD_ACCEPT), { 300, 220 }, { 80, 20 });
+        FrameSetRect(Child(VN_COLLECT_CHILD_TROPHY), { 300, 260 }, { 32, 32 });
+        FrameSetRect(Child(VN_COLLECT_CHILD_MISSING), { 300, 150 }, { 100, 20 });
+        // The rectangles set reach the page's layout on the pass after the
+        // one that applies them.
+        IFrameLayoutPass();
+        FrameInvalidateLayout(page);
+        const auto detailHeight = [&] {
+            for (int pass = 0; pass < 3; ++pass)
+                IFrameLayoutPass();
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(Child(VN_COLLECT_CHILD_DETAIL), &pos, &size, nullptr, nullptr);
+            return size.y;
+        };
+        ASSERT_TRUE(FrameIsShown(Child(VN_COLLECT_CHILD_MISSING)));
+        EXPECT_FLOAT_EQ(detailHeight(), 150);
+        Stack(801, 5, 0);
+        ASSERT_FALSE(FrameIsShown(Child(VN_COLLECT_CHILD_MISSING)));
+        EXPECT_FLOAT_EQ(detailHeight(), 200);
+        ItemCliRemoveItem(801);
+        ASSERT_TRUE(FrameIsShown(Child(VN_COLLECT_CHILD_MISSING)));
+        EXPECT_FLOAT_EQ(detailHeight(), 150);
+    });
+}
+
 // An exchange against the loopback server: the stacks go out, the server's
 // done plays the exchange out.
 TEST_F(CollectorOnline, AnExchangeGoesToTheServer) {

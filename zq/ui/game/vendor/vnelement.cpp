@@ -23,7 +23,7 @@ struct Node {
     uint32_t next;
 };
 struct ElementTable {
-    Head heads[ITEM_ELEMENTS];
+    Head m_elementCache[ITEM_ELEMENTS];
     // Node 0 is a sentinel that is never listed: index 0 means none.
     std::vector<Node> nodes;
     std::vector<uint32_t> freeNodes;
@@ -40,7 +40,7 @@ bool IsMaterial (uint32_t itemId) {
 // list; 0 when it is not listed there.
 uint32_t FindIn (uint32_t element, uint32_t itemId, uint32_t * previous) {
     *previous = 0;
-    for (uint32_t i = s_elementTable->heads[element].first; i; i = s_elementTable->nodes[i].next) {
+    for (uint32_t i = s_elementTable->m_elementCache[element].first; i; i = s_elementTable->nodes[i].next) {
         if (s_elementTable->nodes[i].itemId == itemId)
             return i;
         *previous = i;
@@ -59,7 +59,7 @@ uint32_t Find (uint32_t itemId, uint32_t * element, uint32_t * previous) {
 }
 
 void Unlink (uint32_t element, uint32_t node, uint32_t previous) {
-    Head & head = s_elementTable->heads[element];
+    Head & head = s_elementTable->m_elementCache[element];
     Node & n = s_elementTable->nodes[node];
     if (previous)
         s_elementTable->nodes[previous].next = n.next;
@@ -71,7 +71,7 @@ void Unlink (uint32_t element, uint32_t node, uint32_t previous) {
 
 // Links the node after the stacks of its quantity or less.
 void Insert (uint32_t element, uint32_t node, uint32_t itemId) {
-    Head & head = s_elementTable->heads[element];
+    Head & head = s_elementTable->m_elementCache[element];
     const uint32_t quantity = ItemCliGetQuantity(itemId);
     uint32_t previous = 0;
     uint32_t at = head.first;
@@ -88,7 +88,7 @@ void Insert (uint32_t element, uint32_t node, uint32_t itemId) {
 }
 
 void Clear () {
-    for (Head & head : s_elementTable->heads)
+    for (Head & head : s_elementTable->m_elementCache)
         head = {};
     s_elementTable->freeNodes.clear();
     s_elementTable->nodes.assign(1, Node{});
@@ -101,7 +101,8 @@ void VnElementCacheCreate () {
     s_elementTable = new ElementTable();
     s_elementTable->nodes.reserve(NODE_RESERVE + 1);
     Clear();
-    // Every carried stack counts, however many the bags hold.
+    // Every carried stack counts, however many the bags hold (not only the
+    // first 54), so a full inventory's totals are right.
     std::vector<uint32_t> items(ITEM_DATA_MAX);
     const unsigned count = ItemCliGetInventoryItems(items.data(), (unsigned)items.size());
     for (unsigned i = 0; i < count; ++i)
@@ -120,7 +121,7 @@ bool VnElementCacheExists () {
 
 uint32_t VnElementCacheGetTotal (uint32_t element) {
     ASSERT(s_elementTable);
-    return element < ITEM_ELEMENTS ? s_elementTable->heads[element].total : 0;
+    return element < ITEM_ELEMENTS ? s_elementTable->m_elementCache[element].total : 0;
 }
 
 uint32_t VnElementCacheAddItem (uint32_t itemId) {
@@ -186,7 +187,7 @@ uint32_t VnElementCacheNextItem (uint32_t element, int32_t * cursor) {
     ASSERT(s_elementTable && cursor);
     if (element >= ITEM_ELEMENTS || *cursor < 0)
         return 0;
-    const uint32_t node = *cursor == 0 ? s_elementTable->heads[element].first : (uint32_t)*cursor;
+    const uint32_t node = *cursor == 0 ? s_elementTable->m_elementCache[element].first : (uint32_t)*cursor;
     if (!node || node >= s_elementTable->nodes.size()) {
         *cursor = -1;
         return 0;

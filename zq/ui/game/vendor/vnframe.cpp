@@ -97,6 +97,12 @@ public:
             LogMsg(2, "Vendor: a service of kind %u has no page, dropped", service.kind);
             return 0;
         }
+        // A server that never starts a new interaction cannot grow the
+        // window without end.
+        if (m_pageCount >= VN_PAGES_MAX) {
+            LogMsg(2, "Vendor: a service of kind %u past the window's %u pages, dropped", service.kind, VN_PAGES_MAX);
+            return 0;
+        }
         CtlPageItem item = { TextEncode(VnGetServiceTitle(service.kind)), 0, (int32_t)m_pageCount, proc, const_cast<UiMsgVendorService *>(&service) };
         const FrameId pages = FrameGetChild(m_frameId, VN_CHILD_PAGES);
         FrameId page = 0;

@@ -223,6 +223,22 @@ TEST(VendorTables, BagPreferences) {
         EXPECT_EQ(VnBagSlotGetPref(slot), PREF_FLAGS) << slot;
 }
 
+// Services of one interaction past the window's bound are dropped; the
+// window keeps the pages it has.
+TEST_F(VendorWindow, AWindowHoldsABoundedNumberOfPages) {
+    In([&] {
+        Post(Service(CHAR_TRANSACTION_BUY, true));
+        const FrameId window = Dialog(DLG_VENDOR);
+        ASSERT_TRUE(window);
+        for (unsigned i = 1; i < VN_PAGES_MAX + 3; ++i)
+            Post(Service(i % 2 ? CHAR_TRANSACTION_SELL : CHAR_TRANSACTION_BUY, false));
+        EXPECT_EQ(Dialog(DLG_VENDOR), window);
+        EXPECT_EQ(Pages(window), VN_PAGES_MAX);
+        EXPECT_TRUE(FrameHasClass(Page(window, (int32_t)VN_PAGES_MAX - 1), VnSellPageProc));
+        EXPECT_FALSE(Page(window, (int32_t)VN_PAGES_MAX));
+    });
+}
+
 // The character client's own checks of what the server sends: a kind past
 // the table, or more items than the message can carry, never reaches the
 // interface; a merchant's factor that is no number leaves its goods

@@ -15,6 +15,7 @@
 #include "zq/ui/controls/uitip.h"
 
 #include <cwchar>
+#include <iterator>
 
 namespace {
 
@@ -137,10 +138,14 @@ int32_t SelectorProc (const Kind & kind, const FrameMsgHdr & hdr, void * msg, vo
 
 } // namespace
 
+// The item types that have a background image: the type at i draws image
+// 2 i (2 i + 1 while pushed).
+constexpr uint32_t ITEM_TYPE_IMAGE_INDICES[] = { 0, 27, 2, 15, 5, 26, 32, 35, 36, 40, 12, 22 };
+
+// A type without an image draws none.
 int32_t VnItemTypeImage (uint32_t itemType) {
-    static const uint32_t s_types[] = { 0, 27, 2, 15, 5, 26, 32, 35, 36, 40, 12, 22 };
-    for (unsigned i = 0; i < sizeof(s_types) / sizeof(s_types[0]); ++i)
-        if (s_types[i] == itemType)
+    for (unsigned i = 0; i < std::size(ITEM_TYPE_IMAGE_INDICES); ++i)
+        if (ITEM_TYPE_IMAGE_INDICES[i] == itemType)
             return (int32_t)(2 * i);
     return -1;
 }
