@@ -316,6 +316,50 @@ TEST_F(Act, TabCyclesTheFields) {
     });
 }
 
+// The security field holds a character name: letters and digits, words of
+// one space, each capitalised; its description is a text with links.
+TEST_F(Act, TheSecurityFieldTakesACharacterName) {
+    In([&] {
+        const FrameId c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);
+        const FrameId security = FrameGetChild(c, ACT_CTL_CHILD_SECURITY);
+        const struct {
+            const wchar_t * typed;
+            const wchar_t * kept;
+        } cases[] = {
+            { L"  ilse  WREN!", L"Ilse Wren" },
+            { L"guard2", L"Guard2" },
+            { L"a.b-c", L"Abc" },
+        };
+        for (const auto & k : cases) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(k.typed)));
+            Type(c, ACT_CTL_CHILD_SECURITY, k.typed);
+            wchar_t text[32];
+            CtlEditGetText(security, 32, text);
+            EXPECT_STREQ(text, k.kept);
+            ActLoginRequest request;
+            FrameSendMessage(c, ACT_CTL_MSG_FILL_REQUEST, &request, nullptr);
+            EXPECT_STREQ(request.security, k.kept);
+        }
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(c, 6), CtlTextMlProc));
+        FrameDestroy(c);
+    });
+}
+
+// The password goes when the dialog loses the focus, also to its own field.
+TEST_F(Act, TheDialogLosingTheFocusClearsThePassword) {
+    In([&] {
+        const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
+        const FrameId control = ActDlgLoginGetControl(dialog);
+        Type(control, ACT_CTL_CHILD_ACCOUNT, L"ilse@example.test");
+        Type(control, ACT_CTL_CHILD_PASSWORD, L"swordfish");
+        FrameSetFocus(dialog);
+        EXPECT_EQ(FrameGetFocus(), FrameGetChild(control, ACT_CTL_CHILD_PASSWORD));
+        EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(control, ACT_CTL_CHILD_PASSWORD)), 0u);
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_DLG_CHILD_BTN_LOGIN)));
+        FrameDestroy(dialog);
+    });
+}
+
 TEST_F(Act, AccountCharactersAreMarkedAfterLowerCasing) {
     In([&] {
         const FrameId c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);

@@ -29,6 +29,9 @@ constexpr int32_t CHILD_TXT_SECURITY_TITLE = 5;
 constexpr int32_t CHILD_TXT_SECURITY_DESC = 6;
 constexpr unsigned SECURITY_CHARS = GC_CHARACTER_CHARS;
 constexpr unsigned URL_SECURITY_HELP = 15;
+// A character name: letters and digits, words of one space, each word
+// capitalised, typed through the input method where there is one.
+constexpr uint32_t SECURITY_EDIT_STYLE = CTL_EDIT_STYLE_NUMERIC | CTL_EDIT_STYLE_MULTIWORD | CTL_EDIT_STYLE_ENABLE_IME | CTL_EDIT_STYLE_CASE_WORDS | CTL_EDIT_STYLE_ALPHA;
 
 struct Control {
     FrameId m_frame;
@@ -206,7 +209,7 @@ void Create (Control & c, const ActLoginInitial * initial) {
     const uint32_t style = FrameTestStyles(f, 0xffffffff);
     FrameSetMouseFlags(f, 0, 0xffffffff);
     CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_ACCOUNT, CtlTextProc, nullptr, L"TxtAccount"), TextEncode(171));
-    const FrameId account = FrameCreate(f, 0, ACT_CTL_CHILD_ACCOUNT, CtlEditProc, nullptr, L"EditAccount");
+    const FrameId account = FrameCreate(f, 0, ACT_CTL_CHILD_ACCOUNT, UiCtlEditProc, nullptr, L"EditAccount");
     FrameSendMessage(account, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)GC_ACCOUNT_CHARS), nullptr);
     if (initial && initial->account)
         CtlEditSetText(account, initial->account);
@@ -218,11 +221,12 @@ void Create (Control & c, const ActLoginInitial * initial) {
         CtlBtnSetChecked(remember, PrefGetFlag(ACT_PREF_FLAG_REMEMBER) != 0);
     }
     CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_PASSWORD, CtlTextProc, nullptr, L"TxtPassword"), TextEncode(172));
-    const FrameId password = FrameCreate(f, CTL_EDIT_STYLE_PASSWORD, ACT_CTL_CHILD_PASSWORD, CtlEditProc, nullptr, L"EditPassword");
+    const FrameId password = FrameCreate(f, CTL_EDIT_STYLE_PASSWORD, ACT_CTL_CHILD_PASSWORD, UiCtlEditProc, nullptr, L"EditPassword");
     FrameSendMessage(password, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)(ACT_PASSWORD_CHARS + 1)), nullptr);
     CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_TITLE, CtlTextProc, nullptr, L"TxtSecurityTitle"), TextEncode(89049));
-    CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_DESC, CtlTextProc, nullptr, L"TxtSecurityDesc"), TextEncode(89050));
-    const FrameId security = FrameCreate(f, 0, ACT_CTL_CHILD_SECURITY, CtlEditProc, nullptr, L"EditSecurity");
+    // A text with a link to the help article on the security name.
+    FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_DESC, CtlTextMlProc, const_cast<wchar_t *>(TextEncode(89050)), L"TxtSecurityDesc");
+    const FrameId security = FrameCreate(f, SECURITY_EDIT_STYLE, ACT_CTL_CHILD_SECURITY, UiCtlEditProc, nullptr, L"EditSecurity");
     FrameSendMessage(security, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)SECURITY_CHARS), nullptr);
     if (initial && initial->security)
         CtlEditSetText(security, initial->security);
@@ -316,14 +320,13 @@ int32_t ActCtlLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FocusField(*c);
                 return 0;
             }
-            if (n.childId == CHILD_TXT_SECURITY_DESC && n.notifyId == 7 && n.value == 1) {
+            if (n.childId == CHILD_TXT_SECURITY_DESC && n.notifyId == CTL_TEXTML_NOTIFY_ANCHOR && n.value == 1) {
                 UiOpenUrlId(URL_SECURITY_HELP);
                 return 0;
             }
-            if (n.notifyId == CTL_EDIT_NOTIFY_TAB && (n.childId == ACT_CTL_CHILD_ACCOUNT || n.childId == ACT_CTL_CHILD_PASSWORD || n.childId == ACT_CTL_CHILD_SECURITY)) {
-                CycleFocus(*c, n.childId);
-                return 0;
-            }
+            const bool field = n.childId == ACT_CTL_CHILD_ACCOUNT || n.childId == ACT_CTL_CHILD_PASSWORD || n.childId == ACT_CTL_CHILD_SECURITY;
+            if (!field)
+                break;
             if (n.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
                 if (n.childId == ACT_CTL_CHILD_ACCOUNT) {
                     UpdateSuffix(*c, false);
@@ -331,6 +334,10 @@ int32_t ActCtlLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     FrameInvalidateLayout(hdr.frameId);
                 }
                 NotifyChanged(*c);
+                return 0;
+            }
+            if (n.notifyId == CTL_EDIT_NOTIFY_TAB) {
+                CycleFocus(*c, n.childId);
                 return 0;
             }
             // Enter in a field is the parent's to act on.
