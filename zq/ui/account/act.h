@@ -37,8 +37,14 @@ constexpr int32_t ACT_CTL_CHILD_ACCOUNT = 1;
 constexpr int32_t ACT_CTL_CHILD_REMEMBER = 2;
 constexpr int32_t ACT_CTL_CHILD_PASSWORD = 4;
 constexpr int32_t ACT_CTL_CHILD_SECURITY = 7;
-// The account field's suffix text.
-constexpr int32_t ACT_CTL_CHILD_SUFFIX = 8;
+
+// The account edit box (base UiCtlEditProc): the typed name, and right
+// behind it the account-name suffix of the login territory, its child.
+int32_t ActAccountEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t ACT_ACCOUNT_EDIT_CHILD_SUFFIX = 0;
+// The typed name and the shown suffix, both cut to the count.
+constexpr uint32_t ACT_ACCOUNT_EDIT_MSG_GET_FULL_TEXT = 82; // msg: count as a word; result: wchar_t buffer
+constexpr uint32_t ACT_ACCOUNT_EDIT_MSG_SET_TERRITORY = 83; // msg: index below ACT_LOGIN_TERRITORIES
 
 constexpr uint32_t ACT_CTL_MSG_FILL_REQUEST = 1070; // msg: ActLoginRequest *
 constexpr uint32_t ACT_CTL_MSG_CLEAR = 1071;
