@@ -152,6 +152,13 @@ constexpr uint32_t ACT_FR_NOTIFY_RELAY = 8;
 constexpr uint32_t ACT_MSG_OPEN_OPTIONS = 0x1000016D;
 constexpr uint32_t ACT_PREF_FLAG_HIDE_UI = 20;
 int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The product logo of the login screen for the text language and the
+// user's default language: its art file, size and vertical offset.
+struct ActLoginLogo {
+    uint32_t fileId;
+    float width, height, offset;
+};
+ActLoginLogo ActFrLoginLogo (unsigned textLanguage, unsigned defaultLanguage);
 // Logs in with the login dialog's typed account and this password.
 void ActFrLoginSubmitPassword (FrameId loginScreen, const wchar_t password[]);
 // Opens a dialog of the table (its child must not exist yet).

@@ -931,6 +931,31 @@ TEST(ActEdit, EntryStatesAndChoices) {
 
 // The banner's word: the art by bit 0, the colour variant by bit 2, else
 // bit 3.
+// The logo follows either language: traditional Chinese before
+// simplified, either of them before the rest.
+TEST(ActLogin, TheLogoOfTheLanguage) {
+    const struct {
+        unsigned text, user;
+        uint32_t fileId;
+        float height, offset;
+    } cases[] = {
+        { 0, 0, 134737, 128, -18 },
+        { 6, 0, 164309, 256, 0 },
+        { 0, 6, 164309, 256, 0 },
+        { 7, 6, 164309, 256, 0 },
+        { 0, 7, 199311, 256, 26 },
+        { 1, 8, 134737, 128, -18 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " " << c.user);
+        const ActLoginLogo logo = ActFrLoginLogo(c.text, c.user);
+        EXPECT_EQ(logo.fileId, c.fileId);
+        EXPECT_FLOAT_EQ(logo.width, 512);
+        EXPECT_FLOAT_EQ(logo.height, c.height);
+        EXPECT_FLOAT_EQ(logo.offset, c.offset);
+    }
+}
+
 TEST(ActEdit, BannerArtAndColours) {
     struct BannerCase {
         uint32_t word;
