@@ -360,6 +360,8 @@ int32_t CtlViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         }
         default:
+            // Private messages only: the focus message stays the view's, as
+            // a page told of a focus it does not hold would act on it.
             if (hdr.msgId >= FRAME_MSG_EX && hdr.msgId < FRAME_MSG_INTERFACE) {
                 if (const FrameId page = Page(frameId))
                     return FrameSendMessage(page, hdr.msgId, msg, result);

@@ -37,8 +37,14 @@ constexpr int32_t ACT_CTL_CHILD_ACCOUNT = 1;
 constexpr int32_t ACT_CTL_CHILD_REMEMBER = 2;
 constexpr int32_t ACT_CTL_CHILD_PASSWORD = 4;
 constexpr int32_t ACT_CTL_CHILD_SECURITY = 7;
-// The account field's suffix text.
-constexpr int32_t ACT_CTL_CHILD_SUFFIX = 8;
+
+// The account edit box (base UiCtlEditProc): the typed name, and right
+// behind it the account-name suffix of the login territory, its child.
+int32_t ActAccountEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
+constexpr int32_t ACT_ACCOUNT_EDIT_CHILD_SUFFIX = 0;
+// The typed name and the shown suffix, both cut to the count.
+constexpr uint32_t ACT_ACCOUNT_EDIT_MSG_GET_FULL_TEXT = 82; // msg: count as a word; result: wchar_t buffer
+constexpr uint32_t ACT_ACCOUNT_EDIT_MSG_SET_TERRITORY = 83; // msg: index below ACT_LOGIN_TERRITORIES
 
 constexpr uint32_t ACT_CTL_MSG_FILL_REQUEST = 1070; // msg: ActLoginRequest *
 constexpr uint32_t ACT_CTL_MSG_CLEAR = 1071;
@@ -146,6 +152,13 @@ constexpr uint32_t ACT_FR_NOTIFY_RELAY = 8;
 constexpr uint32_t ACT_MSG_OPEN_OPTIONS = 0x1000016D;
 constexpr uint32_t ACT_PREF_FLAG_HIDE_UI = 20;
 int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The product logo of the login screen for the text language and the
+// user's default language: its art file, size and vertical offset.
+struct ActLoginLogo {
+    uint32_t fileId;
+    float width, height, offset;
+};
+ActLoginLogo ActFrLoginLogo (unsigned textLanguage, unsigned defaultLanguage);
 // Logs in with the login dialog's typed account and this password.
 void ActFrLoginSubmitPassword (FrameId loginScreen, const wchar_t password[]);
 // Opens a dialog of the table (its child must not exist yet).

@@ -18,6 +18,7 @@
 #include "engine/dialog/dlg.h"
 #include "engine/event/event.h"
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/diaglib/win32/diag.h"
 
@@ -153,7 +154,7 @@ TEST_F(Act, TheSuffixFollowsTheTextLanguage) {
             SCOPED_TRACE(t.language);
             ASSERT_TRUE(TextSetLanguage(t.language));
             FrameSetLanguage(t.language, 1);
-            const FrameId suffix = FrameGetChild(c, ACT_CTL_CHILD_SUFFIX);
+            const FrameId suffix = FrameGetChild(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_CHILD_SUFFIX);
             EXPECT_EQ(suffix ? FrameGetUserData(suffix) : ACT_SUFFIX_NONE, t.key);
             ActLoginRequest request;
             FrameSendMessage(c, ACT_CTL_MSG_FILL_REQUEST, &request, nullptr);
@@ -167,20 +168,49 @@ TEST_F(Act, TheSuffixFollowsTheTextLanguage) {
 TEST_F(Act, TheSuffixFollowsTheTerritoryAndTheAtSign) {
     In([&] {
         const FrameId c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);
-        EXPECT_FALSE(FrameGetChild(c, ACT_CTL_CHILD_SUFFIX));
+        EXPECT_FALSE(FrameGetChild(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_CHILD_SUFFIX));
         FrameSendMessage(c, ACT_CTL_MSG_SET_TERRITORY, reinterpret_cast<void *>((uintptr_t)1), nullptr);
-        ASSERT_TRUE(FrameGetChild(c, ACT_CTL_CHILD_SUFFIX));
-        EXPECT_EQ(FrameGetUserData(FrameGetChild(c, ACT_CTL_CHILD_SUFFIX)), 5u);
+        ASSERT_TRUE(FrameGetChild(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_CHILD_SUFFIX));
+        EXPECT_EQ(FrameGetUserData(FrameGetChild(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_CHILD_SUFFIX)), 5u);
         Type(c, ACT_CTL_CHILD_ACCOUNT, L"ilse");
         ActLoginRequest request;
         FrameSendMessage(c, ACT_CTL_MSG_FILL_REQUEST, &request, nullptr);
         EXPECT_STREQ(request.account, (std::wstring(L"ilse") + ActLoginSuffixText(5)).c_str());
         // Typing "@" removes it at once; deleting it brings it back.
         Type(c, ACT_CTL_CHILD_ACCOUNT, L"ilse@");
-        EXPECT_FALSE(FrameGetChild(c, ACT_CTL_CHILD_SUFFIX));
+        EXPECT_FALSE(FrameGetChild(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_CHILD_SUFFIX));
         Type(c, ACT_CTL_CHILD_ACCOUNT, L"ilse");
-        EXPECT_TRUE(FrameGetChild(c, ACT_CTL_CHILD_SUFFIX));
+        EXPECT_TRUE(FrameGetChild(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_CHILD_SUFFIX));
         EXPECT_EQ(AssertionOf([&] { FrameSendMessage(c, ACT_CTL_MSG_SET_TERRITORY, reinterpret_cast<void *>((uintptr_t)3), nullptr); }), "index < ACT_LOGIN_TERRITORIES");
+    });
+}
+
+// The suffix stands right behind the typed name as the box measures it,
+// as tall as the box: a narrow name brings it nearer than a wide one of as
+// many letters.
+TEST_F(Act, TheSuffixStandsRightBehindTheTypedName) {
+    In([&] {
+        const FrameId c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);
+        FrameSetRect(c, { 0, 0 }, { 300, 200 });
+        FrameSendMessage(c, ACT_CTL_MSG_SET_TERRITORY, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+        const FrameId account = FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT);
+        float left[2] = {};
+        const wchar_t * const names[2] = { L"iiii", L"WWWW" };
+        for (unsigned i = 0; i < 2; ++i) {
+            Type(c, ACT_CTL_CHILD_ACCOUNT, names[i]);
+            IFrameLayoutPass();
+            const FrameId suffix = FrameGetChild(account, ACT_ACCOUNT_EDIT_CHILD_SUFFIX);
+            ASSERT_TRUE(suffix);
+            MathVec2 pos = {}, size = {}, box = {};
+            FrameGetRects(suffix, &pos, &size, &box, nullptr);
+            const float rect[4] = { 0, 0, 1e6f, 1e6f };
+            const float width = FrameMeasureText(account, names[i], -1, rect, FRAME_TEXT_SINGLE_LINE, FRAME_TEXT_STYLE_DEFAULT, 0, nullptr).width;
+            EXPECT_NEAR(pos.x, 4 + width, 0.01f);
+            EXPECT_NEAR(size.y, box.y, 0.01f);
+            left[i] = pos.x;
+        }
+        EXPECT_LT(left[0], left[1]);
+        FrameDestroy(c);
     });
 }
 
@@ -313,6 +343,50 @@ TEST_F(Act, TabCyclesTheFields) {
             EXPECT_EQ(FrameGetFocus(), FrameGetChild(c, f.to));
             FrameDestroy(c);
         }
+    });
+}
+
+// The security field holds a character name: letters and digits, words of
+// one space, each capitalised; its description is a text with links.
+TEST_F(Act, TheSecurityFieldTakesACharacterName) {
+    In([&] {
+        const FrameId c = FrameCreate(m_parent, 0, 1, ActCtlLoginProc, nullptr, nullptr);
+        const FrameId security = FrameGetChild(c, ACT_CTL_CHILD_SECURITY);
+        const struct {
+            const wchar_t * typed;
+            const wchar_t * kept;
+        } cases[] = {
+            { L"  ilse  WREN!", L"Ilse Wren" },
+            { L"guard2", L"Guard2" },
+            { L"a.b-c", L"Abc" },
+        };
+        for (const auto & k : cases) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(k.typed)));
+            Type(c, ACT_CTL_CHILD_SECURITY, k.typed);
+            wchar_t text[32];
+            CtlEditGetText(security, 32, text);
+            EXPECT_STREQ(text, k.kept);
+            ActLoginRequest request;
+            FrameSendMessage(c, ACT_CTL_MSG_FILL_REQUEST, &request, nullptr);
+            EXPECT_STREQ(request.security, k.kept);
+        }
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(c, 6), CtlTextMlProc));
+        FrameDestroy(c);
+    });
+}
+
+// The password goes when the dialog loses the focus, also to its own field.
+TEST_F(Act, TheDialogLosingTheFocusClearsThePassword) {
+    In([&] {
+        const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
+        const FrameId control = ActDlgLoginGetControl(dialog);
+        Type(control, ACT_CTL_CHILD_ACCOUNT, L"ilse@example.test");
+        Type(control, ACT_CTL_CHILD_PASSWORD, L"swordfish");
+        FrameSetFocus(dialog);
+        EXPECT_EQ(FrameGetFocus(), FrameGetChild(control, ACT_CTL_CHILD_PASSWORD));
+        EXPECT_EQ(CtlEditGetTextLength(FrameGetChild(control, ACT_CTL_CHILD_PASSWORD)), 0u);
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, ACT_DLG_CHILD_BTN_LOGIN)));
+        FrameDestroy(dialog);
     });
 }
 
@@ -788,11 +862,11 @@ TEST_F(Act, TheTerritoryListAndTheLoginPage) {
         ASSERT_TRUE(control);
         EXPECT_EQ(FrameGetParent(FrameGetParent(control)), FrameGetChild(dialog, ACT_DLG_CHILD_LOGIN));
         Type(control, ACT_CTL_CHILD_ACCOUNT, L"ilse");
-        EXPECT_FALSE(FrameGetChild(control, ACT_CTL_CHILD_SUFFIX));
+        EXPECT_FALSE(FrameGetChild(FrameGetChild(control, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_CHILD_SUFFIX));
         FrameSendMessage(list, CTL_DROPLIST_MSG_SET_SELECTION, reinterpret_cast<void *>((uintptr_t)2), nullptr);
         FrameNotifyParent(list, CTL_DROPLIST_NOTIFY_CHANGED, 2, nullptr);
-        ASSERT_TRUE(FrameGetChild(control, ACT_CTL_CHILD_SUFFIX));
-        EXPECT_EQ(FrameGetUserData(FrameGetChild(control, ACT_CTL_CHILD_SUFFIX)), 6u);
+        ASSERT_TRUE(FrameGetChild(FrameGetChild(control, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_CHILD_SUFFIX));
+        EXPECT_EQ(FrameGetUserData(FrameGetChild(FrameGetChild(control, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_CHILD_SUFFIX)), 6u);
         // The request comes through the page control.
         ActLoginRequest request;
         FrameSendMessage(dialog, ACT_DLG_MSG_FILL_REQUEST, &request, nullptr);
@@ -857,6 +931,31 @@ TEST(ActEdit, EntryStatesAndChoices) {
 
 // The banner's word: the art by bit 0, the colour variant by bit 2, else
 // bit 3.
+// The logo follows either language: traditional Chinese before
+// simplified, either of them before the rest.
+TEST(ActLogin, TheLogoOfTheLanguage) {
+    const struct {
+        unsigned text, user;
+        uint32_t fileId;
+        float height, offset;
+    } cases[] = {
+        { 0, 0, 134737, 128, -18 },
+        { 6, 0, 164309, 256, 0 },
+        { 0, 6, 164309, 256, 0 },
+        { 7, 6, 164309, 256, 0 },
+        { 0, 7, 199311, 256, 26 },
+        { 1, 8, 134737, 128, -18 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " " << c.user);
+        const ActLoginLogo logo = ActFrLoginLogo(c.text, c.user);
+        EXPECT_EQ(logo.fileId, c.fileId);
+        EXPECT_FLOAT_EQ(logo.width, 512);
+        EXPECT_FLOAT_EQ(logo.height, c.height);
+        EXPECT_FLOAT_EQ(logo.offset, c.offset);
+    }
+}
+
 TEST(ActEdit, BannerArtAndColours) {
     struct BannerCase {
         uint32_t word;

@@ -3,11 +3,13 @@
 // request and the focus between the fields.
 #include "zq/ui/account/act.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/controls/uictlinstance.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gamelib.h"
 #include "zq/pref/pref.h"
@@ -29,10 +31,12 @@ constexpr int32_t CHILD_TXT_SECURITY_TITLE = 5;
 constexpr int32_t CHILD_TXT_SECURITY_DESC = 6;
 constexpr unsigned SECURITY_CHARS = GC_CHARACTER_CHARS;
 constexpr unsigned URL_SECURITY_HELP = 15;
+// A character name: letters and digits, words of one space, each word
+// capitalised, typed through the input method where there is one.
+constexpr uint32_t SECURITY_EDIT_STYLE = CTL_EDIT_STYLE_NUMERIC | CTL_EDIT_STYLE_MULTIWORD | CTL_EDIT_STYLE_ENABLE_IME | CTL_EDIT_STYLE_CASE_WORDS | CTL_EDIT_STYLE_ALPHA;
 
 struct Control {
     FrameId m_frame;
-    unsigned m_territory = ACT_LOGIN_TERRITORIES; // none
 };
 
 const wchar_t * const s_suffixes[ACT_SUFFIX_NONE] = {
@@ -57,13 +61,9 @@ void Text (FrameId field, wchar_t out[], unsigned chars) {
 
 // The typed account name and its suffix, cut to chars.
 void FullAccount (const Control & c, wchar_t out[], unsigned chars) {
-    Text(Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT), out, chars);
-    if (const FrameId suffix = Child(c.m_frame, ACT_CTL_CHILD_SUFFIX)) {
-        const unsigned key = FrameGetUserData(suffix);
-        const unsigned used = StrLen(out);
-        if (used + 1 < chars)
-            StrCopy(out + used, ActLoginSuffixText(key), chars - used);
-    }
+    out[0] = 0;
+    if (const FrameId account = Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT))
+        FrameSendMessage(account, ACT_ACCOUNT_EDIT_MSG_GET_FULL_TEXT, reinterpret_cast<void *>((uintptr_t)chars), out);
 }
 
 bool CanLogIn (const Control & c) {
@@ -78,47 +78,6 @@ bool CanLogIn (const Control & c) {
 
 void NotifyChanged (const Control & c) {
     FrameNotifyParent(c.m_frame, ACT_CTL_NOTIFY_CHANGED, CanLogIn(c) ? 1 : 0, nullptr);
-}
-
-void UpdateSuffix (Control & c, bool force) {
-    const FrameId account = Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT);
-    wchar_t typed[GC_ACCOUNT_CHARS];
-    Text(account, typed, GC_ACCOUNT_CHARS);
-    FrameId suffix = Child(c.m_frame, ACT_CTL_CHILD_SUFFIX);
-    int territory = -1;
-    (void)GcQueryTerritory(&territory);
-    const uint32_t key = StrChr(typed, L'@') ? ACT_SUFFIX_NONE : ActLoginSuffixKey(c.m_territory, TextGetLanguage(), territory);
-    if (key == ACT_SUFFIX_NONE) {
-        if (suffix)
-            FrameDestroy(suffix);
-        return;
-    }
-    if (!suffix) {
-        suffix = FrameCreate(c.m_frame, 0x20100, ACT_CTL_CHILD_SUFFIX, CtlTextProc, nullptr, L"Suffix");
-        CtlTextSetColor(suffix, 0x60FFFFFF);
-        FrameSetUserData(suffix, ACT_SUFFIX_NONE);
-    }
-    if (FrameGetUserData(suffix) != key || force) {
-        CtlTextSetCodedText(suffix, TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, ActLoginSuffixText(key), 0));
-        FrameSetUserData(suffix, key);
-    }
-}
-
-// Marks the typed characters an account name may not hold.
-void MarkAccount (const Control & c) {
-    const FrameId account = Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT);
-    wchar_t typed[GC_ACCOUNT_CHARS];
-    Text(account, typed, GC_ACCOUNT_CHARS);
-    uint32_t values[GC_ACCOUNT_CHARS];
-    const unsigned count = StrLen(typed);
-    for (unsigned i = 0; i < count; ++i) {
-        wchar_t ch = typed[i];
-        if (ch >= L'A' && ch <= L'Z')
-            ch = (wchar_t)(ch - L'A' + L'a');
-        values[i] = ValidateEmailChar(ch, NAME_FLAG_EXTENDED) ? 0 : 1;
-    }
-    const CtlEditMarks marks = { count, values };
-    FrameSendMessage(account, CTL_EDIT_MSG_SET_MARKS, const_cast<CtlEditMarks *>(&marks), nullptr);
 }
 
 bool FieldEnabled (FrameId field) {
@@ -179,13 +138,6 @@ void Layout (const Control & c, float width, float height) {
     };
     for (const Row & r : rows)
         UiPlaceChild(Child(c.m_frame, r.id), { 0, height - r.y - r.h }, { w, r.h });
-    if (const FrameId suffix = Child(c.m_frame, ACT_CTL_CHILD_SUFFIX)) {
-        // Right of the typed text (a measure of its characters), as tall as
-        // the box.
-        const unsigned typed = CtlEditGetTextLength(Child(c.m_frame, ACT_CTL_CHILD_ACCOUNT));
-        const float x = 4 + 8.0f * (float)typed;
-        FrameSetRect(suffix, { x < w ? x : w, height - 20 - 24 }, { w - (x < w ? x : w), 24 });
-    }
 }
 
 void OnEnable (const Control & c, bool enabled) {
@@ -206,10 +158,10 @@ void Create (Control & c, const ActLoginInitial * initial) {
     const uint32_t style = FrameTestStyles(f, 0xffffffff);
     FrameSetMouseFlags(f, 0, 0xffffffff);
     CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_ACCOUNT, CtlTextProc, nullptr, L"TxtAccount"), TextEncode(171));
-    const FrameId account = FrameCreate(f, 0, ACT_CTL_CHILD_ACCOUNT, CtlEditProc, nullptr, L"EditAccount");
+    const FrameId account = FrameCreate(f, 0, ACT_CTL_CHILD_ACCOUNT, ActAccountEditProc, nullptr, L"EditAccount");
     FrameSendMessage(account, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)GC_ACCOUNT_CHARS), nullptr);
-    if (initial && initial->account)
-        CtlEditSetText(account, initial->account);
+    // Setting the text, also an empty one, shows the suffix.
+    CtlEditSetText(account, initial && initial->account ? initial->account : L"");
     if (style & ACT_CTL_STYLE_ACCOUNT_READ_ONLY)
         EnableIf(account, 0);
     if (!(style & ACT_CTL_STYLE_NO_REMEMBER)) {
@@ -218,24 +170,142 @@ void Create (Control & c, const ActLoginInitial * initial) {
         CtlBtnSetChecked(remember, PrefGetFlag(ACT_PREF_FLAG_REMEMBER) != 0);
     }
     CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_PASSWORD, CtlTextProc, nullptr, L"TxtPassword"), TextEncode(172));
-    const FrameId password = FrameCreate(f, CTL_EDIT_STYLE_PASSWORD, ACT_CTL_CHILD_PASSWORD, CtlEditProc, nullptr, L"EditPassword");
+    const FrameId password = FrameCreate(f, CTL_EDIT_STYLE_PASSWORD, ACT_CTL_CHILD_PASSWORD, UiCtlEditProc, nullptr, L"EditPassword");
     FrameSendMessage(password, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)(ACT_PASSWORD_CHARS + 1)), nullptr);
     CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_TITLE, CtlTextProc, nullptr, L"TxtSecurityTitle"), TextEncode(89049));
-    CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_DESC, CtlTextProc, nullptr, L"TxtSecurityDesc"), TextEncode(89050));
-    const FrameId security = FrameCreate(f, 0, ACT_CTL_CHILD_SECURITY, CtlEditProc, nullptr, L"EditSecurity");
+    // A text with a link to the help article on the security name.
+    FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_DESC, CtlTextMlProc, const_cast<wchar_t *>(TextEncode(89050)), L"TxtSecurityDesc");
+    const FrameId security = FrameCreate(f, SECURITY_EDIT_STYLE, ACT_CTL_CHILD_SECURITY, UiCtlEditProc, nullptr, L"EditSecurity");
     FrameSendMessage(security, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)SECURITY_CHARS), nullptr);
     if (initial && initial->security)
         CtlEditSetText(security, initial->security);
     if (style & ACT_CTL_STYLE_SECURITY_READ_ONLY)
         EnableIf(security, 0);
-    UpdateSuffix(c, false);
-    MarkAccount(c);
     FrameSetFocus(initial && initial->account && initial->account[0] ? password : account);
     FrameApplyForm(f, L"ActCtlLogin");
-    FrameSubscribe(f, FRAME_MSG_LANGUAGE);
+}
+
+// The account edit box.
+class CAccountEdit : public UiCtlInstance {
+public:
+    unsigned m_territory = ACT_LOGIN_TERRITORIES; // none
+
+    void OnCreate (void *) override { FrameSubscribe(m_frameId, FRAME_MSG_LANGUAGE); }
+    void OnLanguage (const FrameMsgLanguage &) override { UpdateSuffix(false); }
+    void OnNotify (const FrameNotify & n, void *) override {
+        if (n.notifyId != CTL_EDIT_NOTIFY_CHANGED)
+            return;
+        UpdateSuffix(false);
+        Mark();
+    }
+    void OnLayout (const FrameMsgLayout & layout) override;
+
+    void UpdateSuffix (bool force);
+    // Marks the typed characters an account name may not hold.
+    void Mark () const;
+    void FullText (unsigned chars, wchar_t out[]) const;
+    static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer);
+};
+
+void CAccountEdit::UpdateSuffix(bool force) {
+    wchar_t typed[GC_ACCOUNT_CHARS];
+    Text(m_frameId, typed, GC_ACCOUNT_CHARS);
+    FrameId suffix = FrameGetChild(m_frameId, ACT_ACCOUNT_EDIT_CHILD_SUFFIX);
+    int territory = -1;
+    (void)GcQueryTerritory(&territory);
+    const uint32_t key = StrChr(typed, L'@') ? ACT_SUFFIX_NONE : ActLoginSuffixKey(m_territory, TextGetLanguage(), territory);
+    if (key == ACT_SUFFIX_NONE) {
+        if (suffix)
+            FrameDestroy(suffix);
+        return;
+    }
+    if (!suffix) {
+        suffix = FrameCreate(m_frameId, 0x20100, ACT_ACCOUNT_EDIT_CHILD_SUFFIX, CtlTextProc, nullptr, L"Suffix");
+        CtlTextSetColor(suffix, 0x60FFFFFF);
+        FrameSetUserData(suffix, ACT_SUFFIX_NONE);
+    }
+    if (FrameGetUserData(suffix) != key || force) {
+        CtlTextSetCodedText(suffix, TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, ActLoginSuffixText(key), 0));
+        FrameSetUserData(suffix, key);
+    }
+    FrameInvalidateLayout(m_frameId);
+}
+
+void CAccountEdit::Mark() const {
+    wchar_t typed[GC_ACCOUNT_CHARS];
+    Text(m_frameId, typed, GC_ACCOUNT_CHARS);
+    uint32_t values[GC_ACCOUNT_CHARS];
+    const unsigned count = StrLen(typed);
+    for (unsigned i = 0; i < count; ++i) {
+        wchar_t ch = typed[i];
+        if (ch >= L'A' && ch <= L'Z')
+            ch = (wchar_t)(ch - L'A' + L'a');
+        values[i] = ValidateEmailChar(ch, NAME_FLAG_EXTENDED) ? 0 : 1;
+    }
+    const CtlEditMarks marks = { count, values };
+    FrameSendMessage(m_frameId, CTL_EDIT_MSG_SET_MARKS, const_cast<CtlEditMarks *>(&marks), nullptr);
+}
+
+// Right of the typed text as the box measures it, at the top, as tall as
+// the box.
+void CAccountEdit::OnLayout(const FrameMsgLayout & layout) {
+    const FrameId suffix = FrameGetChild(m_frameId, ACT_ACCOUNT_EDIT_CHILD_SUFFIX);
+    if (!suffix)
+        return;
+    wchar_t typed[GC_ACCOUNT_CHARS];
+    Text(m_frameId, typed, GC_ACCOUNT_CHARS);
+    const float rect[4] = { 0, 0, 1e6f, 1e6f };
+    const float width = typed[0] ? FrameMeasureText(m_frameId, typed, -1, rect, FRAME_TEXT_SINGLE_LINE, FRAME_TEXT_STYLE_DEFAULT, 0, nullptr).width : 0;
+    const float x = MathMin(4 + width, layout.width);
+    FrameSetRect(suffix, { x, 0 }, { layout.width - x, layout.height });
+}
+
+void CAccountEdit::FullText(unsigned chars, wchar_t out[]) const {
+    if (!chars)
+        return;
+    Text(m_frameId, out, chars);
+    if (const FrameId suffix = FrameGetChild(m_frameId, ACT_ACCOUNT_EDIT_CHILD_SUFFIX)) {
+        const unsigned used = StrLen(out);
+        if (used + 1 < chars)
+            StrCopy(out + used, ActLoginSuffixText(FrameGetUserData(suffix)), chars - used);
+    }
+}
+
+bool CAccountEdit::Private(const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {
+    auto * box = static_cast<CAccountEdit *>(UiCtlInstance::Ptr(hdr));
+    *answer = 0;
+    switch (hdr.msgId) {
+        case ACT_ACCOUNT_EDIT_MSG_GET_FULL_TEXT:
+            ASSERT(result);
+            box->FullText((unsigned)reinterpret_cast<uintptr_t>(msg), static_cast<wchar_t *>(result));
+            return true;
+        case ACT_ACCOUNT_EDIT_MSG_SET_TERRITORY: {
+            const unsigned index = (unsigned)reinterpret_cast<uintptr_t>(msg);
+            ASSERT(index < ACT_LOGIN_TERRITORIES);
+            box->m_territory = index;
+            box->UpdateSuffix(true);
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 } // namespace
+
+int32_t ActAccountEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
+        *static_cast<FrameClassQuery *>(msg)->baseProc = UiCtlEditProc;
+    const int32_t r = UiCtlInstanceProc<CAccountEdit>(hdr, msg, result);
+    // A text set by message raises no notification: the suffix and the
+    // marks follow it here, as they follow typing.
+    if (hdr.msgId == CTL_EDIT_MSG_SET_TEXT && hdr.param && *hdr.param) {
+        auto * box = static_cast<CAccountEdit *>(UiCtlInstance::Ptr(hdr));
+        box->UpdateSuffix(false);
+        box->Mark();
+    }
+    return r;
+}
 
 uint32_t ActLoginSuffixKey (unsigned territoryIndex, unsigned language, int accountTerritory) {
     if (territoryIndex == 2)
@@ -293,10 +363,6 @@ int32_t ActCtlLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (c)
                 OnEnable(*c, reinterpret_cast<uintptr_t>(msg) != 0);
             break;
-        case FRAME_MSG_LANGUAGE:
-            if (c)
-                UpdateSuffix(*c, false);
-            break;
         case FRAME_MSG_FOCUS:
             // The focus goes to the field a login needs next.
             if (c && msg) {
@@ -316,21 +382,19 @@ int32_t ActCtlLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FocusField(*c);
                 return 0;
             }
-            if (n.childId == CHILD_TXT_SECURITY_DESC && n.notifyId == 7 && n.value == 1) {
+            if (n.childId == CHILD_TXT_SECURITY_DESC && n.notifyId == CTL_TEXTML_NOTIFY_ANCHOR && n.value == 1) {
                 UiOpenUrlId(URL_SECURITY_HELP);
                 return 0;
             }
-            if (n.notifyId == CTL_EDIT_NOTIFY_TAB && (n.childId == ACT_CTL_CHILD_ACCOUNT || n.childId == ACT_CTL_CHILD_PASSWORD || n.childId == ACT_CTL_CHILD_SECURITY)) {
-                CycleFocus(*c, n.childId);
+            const bool field = n.childId == ACT_CTL_CHILD_ACCOUNT || n.childId == ACT_CTL_CHILD_PASSWORD || n.childId == ACT_CTL_CHILD_SECURITY;
+            if (!field)
+                break;
+            if (n.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
+                NotifyChanged(*c);
                 return 0;
             }
-            if (n.notifyId == CTL_EDIT_NOTIFY_CHANGED) {
-                if (n.childId == ACT_CTL_CHILD_ACCOUNT) {
-                    UpdateSuffix(*c, false);
-                    MarkAccount(*c);
-                    FrameInvalidateLayout(hdr.frameId);
-                }
-                NotifyChanged(*c);
+            if (n.notifyId == CTL_EDIT_NOTIFY_TAB) {
+                CycleFocus(*c, n.childId);
                 return 0;
             }
             // Enter in a field is the parent's to act on.
@@ -362,13 +426,9 @@ int32_t ActCtlLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case ACT_CTL_MSG_FOCUS_FIELD:
             FocusField(*c);
             return 0;
-        case ACT_CTL_MSG_SET_TERRITORY: {
-            const unsigned index = (unsigned)reinterpret_cast<uintptr_t>(msg);
-            ASSERT(index < ACT_LOGIN_TERRITORIES);
-            c->m_territory = index;
-            UpdateSuffix(*c, true);
+        case ACT_CTL_MSG_SET_TERRITORY:
+            FrameSendMessage(Child(c->m_frame, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_MSG_SET_TERRITORY, msg, nullptr);
             return 0;
-        }
         default:
             break;
     }

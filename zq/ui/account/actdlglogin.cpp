@@ -376,8 +376,9 @@ int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 EnableIf(FrameGetChild(hdr.frameId, ACT_DLG_CHILD_BTN_LOGIN), CanLogIn(*d));
                 if (hdr.msgId == FRAME_MSG_FOCUS)
                     return 0;
-            } else if (hdr.msgId == FRAME_MSG_SHOW) {
-                // A password never outlives the dialog being hidden.
+            } else {
+                // A password never outlives the dialog being hidden or
+                // losing the focus.
                 FrameSendMessage(Login(*d), ACT_CTL_MSG_CLEAR_PASSWORD, nullptr, nullptr);
             }
             break;

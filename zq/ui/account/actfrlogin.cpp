@@ -3,6 +3,7 @@
 #include "zq/ui/account/act.h"
 #include "zq/ui/controls/uictl.h"
 
+#include "base/os/win32/ossysteminfo.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uint32_t TEXT_MAIL_SENT = 338;
 constexpr uint32_t TEXT_ADDRESS_CHANGED = 315;
+constexpr uint32_t LAYER_LOGO = 5;
 
 // Children that may not exist (yet) are left alone.
 void EnableIf (FrameId frame, uint32_t enable) {
@@ -134,6 +136,16 @@ void LicenceStep (Screen & s) {
     MatrixStep(s);
 }
 
+// The logo, centred, its bottom edge at the frame's bottom and the art's
+// offset.
+void DrawLogo (FrameId frame, const FrameMsgUpdateContent & update) {
+    const ActLoginLogo logo = ActFrLoginLogo(TextGetLanguage(), OsGetDefaultLanguage());
+    const float left = (update.width - logo.width) / 2;
+    const MathRect rect = { left, logo.offset, left + logo.width, logo.offset + logo.height };
+    const uint32_t whole[4] = { 0, 0, (uint32_t)logo.width, (uint32_t)logo.height };
+    FrameAddArtContent(frame, rect, UiArtPath(logo.fileId).chars, { (uint32_t)logo.width, (uint32_t)logo.height }, whole, 1, 0x12, LAYER_LOGO, nullptr);
+}
+
 // A dialog of the steps that reported goes.
 void CloseDialog (Screen & s, unsigned dialog) {
     if (const FrameId frame = Dialog(s.m_frame, dialog))
@@ -184,6 +196,14 @@ void Create (Screen & s) {
 }
 
 } // namespace
+
+ActLoginLogo ActFrLoginLogo (unsigned textLanguage, unsigned defaultLanguage) {
+    if (textLanguage == 6 || defaultLanguage == 6)
+        return { 164309, 512, 256, 0 };
+    if (textLanguage == 7 || defaultLanguage == 7)
+        return { 199311, 512, 256, 26 };
+    return { 134737, 512, 128, -18 };
+}
 
 bool ActLoginNeedsLicence (int homeTerritory, uint8_t acceptedVersion) {
     // The territory is the server's: outside the table there is no licence.
@@ -242,6 +262,10 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_SHOW:
             if (s && msg)
                 ShowLogin(*s);
+            break;
+        case FRAME_MSG_UPDATE_CONTENT:
+            if (s)
+                DrawLogo(hdr.frameId, *static_cast<const FrameMsgUpdateContent *>(msg));
             break;
         case FRAME_MSG_LANGUAGE:
             FrameInvalidate(hdr.frameId);
