@@ -8,8 +8,9 @@
 # program ends; --local first asks for them by name (they start anyway).
 # The local data set (tools/dataset) is made into build/files first when
 # it is missing there (no maps.txt) or the dataset tool is newer than it;
-# delete build/files/maps.txt to make it again. The interface's art is
-# stored in the program's archive as well, as an installed game holds it.
+# delete build/files/maps.txt to make it again. The interface's art and the
+# characters' models and textures are stored in the program's archive as
+# well, as an installed game holds them.
 # ZQ_WANDERER="x y" gives the game server a character of its own walking
 # about (x, y).
 # The accounts' characters are kept from one run to the next in
@@ -44,7 +45,7 @@ if [ -n "$local_servers" ]; then
         tools/dataset/mkdataset.sh build/bin/dataset.exe build/files
     fi
     if ! wine build/bin/dataset.exe --archive "$(winepath -w build/bin/Zq.dat)"; then
-        echo "the interface's art could not be stored in build/bin/Zq.dat"
+        echo "the interface's art and the characters could not be stored in build/bin/Zq.dat"
         exit 1
     fi
 fi

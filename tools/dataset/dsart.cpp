@@ -445,6 +445,162 @@ uint32_t CompassArrowTexel (unsigned x, unsigned y) {
     return std::abs(u) >= halfWidth - 1 ? FACE_DARK : GOLD;
 }
 
+// The store's art: the front page's and the promotion's banners, their
+// side pieces, the logo and the top bar, the panels' frames, the tabs'
+// pictures, the backdrop's overlay, the underline, the cart row's mark and
+// the payment pages' pictures.
+constexpr uint32_t STORE_BANNER_ART[] = { 341300, 347722, 352364, 357498, 361133, 368340, 353690, 365004, 369093, 369565, 369563, 369561, 371688, 373561, 375812 };
+constexpr uint32_t STORE_TAB_ART[] = { 200541, 200542, 200543, 200544, 200547 };
+
+// A banner: a field from blue to violet in a gold frame, a lighter band
+// across it.
+uint32_t StoreBannerTexel (unsigned k, unsigned x, unsigned y) {
+    if (BoxTexel({ 0, 0, 1024, 256, CLEAR, GOLD, 4 }, x, y) == GOLD)
+        return GOLD;
+    const uint32_t field = Mix(0xFF203C6A + k * 0x060002u, 0xFF3A2458, x, 1024);
+    const unsigned band = (x + 1024 - y * 2) % 1024;
+    return band < 160 ? Mix(field, FACE_LIGHT, band < 80 ? band : 160 - band, 160) : Mix(field, FIELD, y, 512);
+}
+
+// The banner's side piece: gold bars on the dark field.
+uint32_t StoreSideTexel (unsigned x, unsigned y) {
+    return (x / 8 + y / 16) % 2 ? FACE_DARK : Mix(GOLD, FACE_DARK, x % 8, 16);
+}
+
+// The backdrop's overlay: faint diagonal lines.
+uint32_t StoreOverlayTexel (unsigned x, unsigned y) {
+    return (x + y) % 32 < 2 ? 0x20B8C6E4u : CLEAR;
+}
+
+// The panels' frames, drawn about the panel's rectangle grown by 13 at the
+// left, 16 at the top, 11 at the right and 26 at the bottom: the edge lies
+// on the rectangle.
+uint32_t StorePanelTexel (unsigned x, unsigned y, uint32_t edge) {
+    return BoxTexel({ 8, 21, 114, 96, BODY, edge, 3 }, x, y);
+}
+uint32_t StorePanelEdgeTexel (unsigned x, unsigned y) {
+    return StorePanelTexel(x, y, EDGE);
+}
+uint32_t StorePanelGoldTexel (unsigned x, unsigned y) {
+    return StorePanelTexel(x, y, GOLD);
+}
+
+// A tab's four pictures (64 by 64 each: plain, under the mouse, checked,
+// the glow): a disc with the mark of the tab's kind (a dot for the
+// categories, a cross to close, a box for the cart, an arrow on).
+uint32_t StoreTabTexel (unsigned k, unsigned x, unsigned y) {
+    const unsigned image = (x / 64) + 2 * (y / 64);
+    const int u = (int)(x % 64) - 32, v = (int)(y % 64) - 32;
+    const int r2 = u * u + v * v;
+    if (image == 3)
+        return r2 < 30 * 30 ? (uint32_t)(0x60 - r2 * 0x60 / (30 * 30)) << 24 | (GOLD & 0xFFFFFF) : CLEAR;
+    if (r2 >= 26 * 26)
+        return CLEAR;
+    if (r2 >= 23 * 23)
+        return image == 2 ? GOLD : image == 1 ? EDGE_LIGHT
+                                              : EDGE;
+    bool mark = false;
+    switch (k) {
+        case 1:
+            mark = std::abs(std::abs(u) - std::abs(v)) < 3 && std::abs(u) < 11;
+            break;
+        case 2:
+            mark = std::abs(u) < 11 && v > -6 && v < 10 && (std::abs(u) > 7 || v > 6 || v < -3);
+            break;
+        case 3:
+            mark = u > -8 && u < 10 && std::abs(v) < 10 - (u + 8) / 2 && std::abs(v) > 5 - (u + 8) / 2 - 3;
+            break;
+        default:
+            mark = r2 < 7 * 7;
+            break;
+    }
+    if (mark)
+        return MARK;
+    return image == 1 ? FACE_LIGHT : FACE;
+}
+
+// The logo's band and the top bar.
+uint32_t StoreLogoTexel (unsigned x, unsigned y) {
+    const uint32_t c = BoxTexel({ 0, 16, 512, 96, FACE_DARK, GOLD, 2 }, x, y);
+    return c == FACE_DARK ? Lit(c, y - 16, 96) : c;
+}
+uint32_t StoreTopBarTexel (unsigned, unsigned y) {
+    return Mix(EDGE_DIM, FIELD, y, 8) & 0xC0FFFFFFu;
+}
+
+// The underline (the cell 256 by 29 at (0, 3)): a gold line at its foot.
+uint32_t StoreUnderlineTexel (unsigned, unsigned y) {
+    return y >= 28 && y < 30 ? GOLD : CLEAR;
+}
+
+// The cart row's mark: a gold dot.
+uint32_t StoreRowMarkTexel (unsigned x, unsigned y) {
+    const int u = (int)x * 2 - 15, v = (int)y * 2 - 15;
+    return u * u + v * v < 100 ? GOLD : CLEAR;
+}
+
+// The payment pages' and the promotion's pictures: framed fields.
+uint32_t StorePictureTexel (unsigned x, unsigned y) {
+    const uint32_t c = BoxTexel({ 0, 0, 256, 128, FACE, EDGE, 3 }, x, y);
+    return c == FACE ? Mix(FACE, FACE_DARK, y, 128) : c;
+}
+uint32_t StoreCardsTexel (unsigned x, unsigned y) {
+    static const uint32_t CARD[] = { 0xFF3A6A9A, 0xFF9A5A3A, 0xFF4A8A5A };
+    const unsigned card = x / 42;
+    return card < 3 ? BoxTexel({ card * 42 + 2, 4, 38, 24, CARD[card], EDGE_LIGHT, 1 }, x, y) : CLEAR;
+}
+// Drawn 48 by 29 from the texture's top left (0.75 by 0.453125 of it).
+uint32_t StoreCardMarkTexel (unsigned x, unsigned y) {
+    return BoxTexel({ 0, 0, 48, 29, 0xFF3A6A9A, EDGE_LIGHT, 2 }, x, y);
+}
+uint32_t StorePromoTexel (unsigned x, unsigned y) {
+    const uint32_t c = BoxTexel({ 0, 0, 256, 256, FACE_DARK, GOLD, 3 }, x, y);
+    return c == FACE_DARK ? Mix(0xFF2A4470, 0xFF1A1430, y, 256) : c;
+}
+uint32_t StoreBulletTexel (unsigned x, unsigned y) {
+    const int u = (int)x - 16, v = (int)y - 16;
+    return std::abs(u) + std::abs(v) < 9 ? GOLD : CLEAR;
+}
+uint32_t StorePromoBarTexel (unsigned, unsigned y) {
+    return Mix(GOLD, FACE_DARK, y, 32);
+}
+
+// The appearance page's pickers: a cell's frame, the picker's background
+// (cut in thirds) and the band under a picker's label.
+uint32_t PickCellTexel (unsigned x, unsigned y) {
+    return BoxTexel({ 0, 0, 64, 64, 0x30101828, EDGE, 2 }, x, y);
+}
+uint32_t PickBackgroundTexel (unsigned x, unsigned y) {
+    return BoxTexel({ 0, 0, 128, 128, 0xC0141C2C, EDGE_DIM, 3 }, x, y);
+}
+uint32_t PickLabelTexel (unsigned x, unsigned y) {
+    if (y >= 44 && y < 46)
+        return Mix(GOLD, FIELD, x, 256);
+    return y >= 8 && y < 44 ? 0x80252E42u : CLEAR;
+}
+
+// The creation pickers' and the store's pictures.
+const Drawn s_pageDrawn[] = {
+    { 0x28253, 64, 64, PickCellTexel },
+    { 0x28255, 128, 128, PickBackgroundTexel },
+    { 0x28257, 256, 64, PickLabelTexel },
+    { 296965, 64, 64, StoreSideTexel },
+    { 200556, 256, 256, StoreOverlayTexel },
+    { 200552, 128, 128, StorePanelEdgeTexel },
+    { 200554, 128, 128, StorePanelGoldTexel },
+    { 134737, 512, 128, StoreLogoTexel },
+    { 200563, 256, 8, StoreTopBarTexel },
+    { 200548, 256, 64, StoreUnderlineTexel },
+    { 200559, 16, 16, StoreRowMarkTexel },
+    { 200561, 256, 128, StorePictureTexel },
+    { 200550, 128, 32, StoreCardsTexel },
+    { 296977, 64, 64, StoreCardMarkTexel },
+    { 327193, 256, 256, StorePromoTexel },
+    { 327189, 256, 256, StorePromoTexel },
+    { 327191, 32, 32, StoreBulletTexel },
+    { 296979, 32, 32, StorePromoBarTexel },
+};
+
 } // namespace
 
 bool DsWriteArt (const FDsArtSink & sink) {
@@ -467,6 +623,12 @@ bool DsWriteArt (const FDsArtSink & sink) {
         ok = sink(PLAY_CARD_ART[k], GrTestArgbTgaFile(256, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(10 + k, 256, 256, x, y); })) && ok;
     for (unsigned k = 0; k < std::size(PROFESSION_CARD_ART); ++k)
         ok = sink(PROFESSION_CARD_ART[k], GrTestArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(k, 128, 256, x, y); })) && ok;
+    for (const Drawn & d : s_pageDrawn)
+        ok = sink(d.fileId, GrTestArgbTgaFile(d.w, d.h, d.texel)) && ok;
+    for (unsigned k = 0; k < std::size(STORE_BANNER_ART); ++k)
+        ok = sink(STORE_BANNER_ART[k], GrTestArgbTgaFile(1024, 256, [k] (unsigned x, unsigned y) { return StoreBannerTexel(k, x, y); })) && ok;
+    for (unsigned k = 0; k < std::size(STORE_TAB_ART); ++k)
+        ok = sink(STORE_TAB_ART[k], GrTestArgbTgaFile(128, 128, [k] (unsigned x, unsigned y) { return StoreTabTexel(k, x, y); })) && ok;
     for (unsigned k = 0; k < std::size(SEX_CARD_ART); ++k)
         ok = sink(SEX_CARD_ART[k], GrTestArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return SexCardTexel(k, 128, 256, x, y); })) && ok;
     ok = sink(COMPASS_BEZEL_ART, GrTestArgbTgaFile(128, 128, CompassBezelTexel)) && ok;
