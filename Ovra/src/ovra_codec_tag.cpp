@@ -96,7 +96,7 @@ OvraResult ReadId3v2 (CodecState * state) {
             auto * data = (uint8_t *)OVRA_ALLOC_RAW(frameSize + 2);
             if (!data) {
                 if (tagEnd <= 0x7FFFFFFFu)
-                    (void)file->seek((int32_t)tagEnd - (int32_t)file->m_startOffset, OVRA_SEEK_SET);
+                    (void)file->seek((int32_t)tagEnd, OVRA_SEEK_SET);
                 return ResultOutOfMemory;
             }
             uint32_t got = 0;
@@ -128,10 +128,12 @@ OvraResult ReadId3v2 (CodecState * state) {
     }
     if (result == ResultFileBad)
         result = ResultOk; // a header cut short ends the tag
-    uint64_t windowEnd = (uint64_t)file->m_startOffset + file->m_length;
-    if (tagEnd > windowEnd)
-        tagEnd = windowEnd;
-    OvraResult seek = file->seek((int32_t)(tagEnd - file->m_startOffset), OVRA_SEEK_SET);
+    // Positions here are the window's, as tell gives them.
+    if (tagEnd > file->m_length)
+        tagEnd = file->m_length;
+    if (tagEnd > 0x7FFFFFFFu)
+        tagEnd = 0x7FFFFFFFu;
+    OvraResult seek = file->seek((int32_t)tagEnd, OVRA_SEEK_SET);
     return result != ResultOk ? result : seek;
 }
 

@@ -1,6 +1,8 @@
 // The socket layer and the network file against a loopback server of the
 // tests that answers each connection from a script.
+#include "Ovra/src/ovra_channeli.h"
 #include "Ovra/src/ovra_file_net.h"
+#include "Ovra/src/ovra_systemi.h"
 #include "base/rtl/testmutate.h"
 #include <gtest/gtest.h>
 #include <winsock2.h>
@@ -445,6 +447,55 @@ TEST(OvraNetFile, AStreamOfUnknownLengthOnItsOwnThread) {
     EXPECT_EQ(file->close(), ResultOk);
     EXPECT_EQ(FileLayerThreadCount(), threads);
     OvraDelete(file);
+}
+
+// A 16-bit mono WAV file of frames samples.
+std::string Wav (uint32_t frames) {
+    std::string b;
+    auto put = [&b] (uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b += (char)(v >> (8 * i));
+    };
+    b += "RIFF";
+    put(36 + frames * 2, 4);
+    b += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(48000, 4);
+    put(96000, 4);
+    put(2, 2);
+    put(16, 2);
+    b += "data";
+    put(frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+        put(32 * (i % 509 + 1), 2);
+    return b;
+}
+
+// A stream over the network cannot go back: once it has read, a new
+// position is refused (20), its start too. (Double-buffered, its file would
+// otherwise hand out what its ring held.)
+TEST(OvraNetFile, AStreamThatHasReadRefusesANewPosition) {
+    std::string wav = Wav(20000);
+    ScriptServer server({ Ok("Content-Length: " + std::to_string(wav.size()) + "\r\n", wav) });
+    OvraSystemHandle system = nullptr;
+    ASSERT_EQ(OvraSystemCreate(&system), ResultOk);
+    ASSERT_EQ(OvraSystemSetOutput(system, 4), ResultOk);
+    ASSERT_EQ(OvraSystemInit(system, 4, 0, nullptr), ResultOk);
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.decodeBufferSize = 300;
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(system, server.url("/a.wav").c_str(), ModeCreateStream | ModeSoftware | Mode2d | ModeLoopOff, &info, &sound), ResultOk);
+    OvraChannelHandle handle = 0;
+    ASSERT_EQ(OvraSystemPlaySound(system, -1, sound, 1, &handle), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
+    EXPECT_EQ(ChannelSetPosition(channel, 1000, TimeUnitPcm), ResultFileNoSeek);
+    EXPECT_EQ(ChannelSetPosition(channel, 0, TimeUnitPcm), ResultFileNoSeek);
+    EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
+    EXPECT_EQ(OvraSystemRelease(system), ResultOk);
 }
 
 // Seeded changes to responses (status lines, headers, chunk sizes, metadata

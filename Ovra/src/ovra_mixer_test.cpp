@@ -2543,6 +2543,12 @@ TEST_F(StreamPlay, AWavFileStreamsFromDiskThroughItsCodec) {
     ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
     m_stream = static_cast<SoundI *>(handle);
     ASSERT_EQ(m_stream->m_length, 20000u);
+    // Its file is read double-buffered, the next block fetched by a file
+    // thread.
+    const File * file = m_stream->m_codec->file();
+    EXPECT_NE(file->m_fileThread, nullptr);
+    EXPECT_EQ(file->m_blockSize, 16384u);
+    EXPECT_EQ(file->m_bufferSize, 2 * file->m_blockSize);
     play();
     // The refill counts are modular: near their wrap a refill still ends.
     ChannelI * channel = nullptr;

@@ -1,6 +1,8 @@
 #include "Ovra/src/ovra_stream.h"
 #include "Ovra/src/ovra_channel_real.h"
 #include "Ovra/src/ovra_channeli.h"
+#include "Ovra/src/ovra_codec.h"
+#include "Ovra/src/ovra_file.h"
 #include "Ovra/src/ovra_format.h"
 #include <algorithm>
 #include <cstring>
@@ -200,6 +202,10 @@ OvraResult Stream::setStreamPosition(uint32_t samples) {
     uint32_t last = (m_mode & ModeLoopNormal) ? dataEnd(-1) : (m_length == UNKNOWN ? UNKNOWN : (m_length ? m_length - 1 : 0));
     if (last != UNKNOWN && samples > last)
         return ResultInvalidParameter;
+    // A file that cannot seek (a network stream) goes only to its start,
+    // and only before anything was read.
+    if (File * file = m_codec ? m_codec->file() : nullptr; file && !(file->flags() & OVRA_FILE_SEEKABLE) && (samples != 0 || m_everRead))
+        return ResultFileNoSeek;
     m_flags &= ~OVRA_SOUND_STREAM_ENDED;
     OvraResult result = seekStream(samples);
     if (result != ResultOk)

@@ -365,6 +365,9 @@ public:
     char m_pluginPath[256] = {};
     int32_t m_pluginHandles[3] = { -1, -1, -1 };
     int32_t m_decodeBufferMs = 400;
+    // The file buffer of a stream and its unit (8: bytes).
+    int32_t m_streamBufferSize = 16384;
+    int32_t m_streamBufferUnit = 8;
     int32_t m_systemIndex = 0;
     int32_t m_softwareChannels = 64;
     int32_t m_resampler = 1;

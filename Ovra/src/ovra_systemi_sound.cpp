@@ -697,8 +697,15 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
     Codec * codec = nullptr;
     if (result == ResultOk)
         result = CodecProbe(system->m_factory, file, mode, info, &codec);
+    // A codec took the data: the stream reads its file double-buffered
+    // from here, the next block fetched by a file thread as it plays.
+    if (result == ResultOk && system->m_streamBufferUnit == 8 && system->m_streamBufferSize > 0)
+        result = file->enableAsync((uint32_t)system->m_streamBufferSize, nullptr);
     if (result != ResultOk) {
-        FreeFile(file);
+        if (codec)
+            CodecFree(codec);
+        else
+            FreeFile(file);
         return result;
     }
     codec->m_createMode = mode;

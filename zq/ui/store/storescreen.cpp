@@ -881,6 +881,7 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
             break;
         case STORE_CHILD_ERROR_STATUS:
             if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
+                // Before the first item list there is no page to return to.
                 if (!m_haveItems || state == STORE_STATE_LINK_CHOICE || state == STORE_STATE_LINK_LOGIN)
                     StoreClose();
                 else
@@ -893,7 +894,7 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
                         StoreSendCreateAccount();
                     else
                         FrameEnable(m_frameId, true);
-                } else if (state == STORE_STATE_LINK_CHOICE && !m_haveItems)
+                } else if (state == STORE_STATE_LINK_CHOICE && !m_haveItems) // only the open itself is retried
                     StoreRequestOpen();
                 else if (state == STORE_STATE_LINK_LOGIN)
                     StoreSendLogin();
@@ -926,6 +927,7 @@ void StoreInstance::OnChildNotify(const FrameNotify & n) {
             break;
         case STORE_CHILD_ERROR_UNAVAILABLE:
             if (n.notifyId == UI_DIALOG_NOTIFY_OK) {
+                // A store that never opened has nothing to enable: it closes.
                 if (m_haveItems)
                     FrameEnable(m_frameId, true);
                 else
