@@ -322,10 +322,10 @@ public:
         int territory = -1;
         if (GcQueryTerritory(&territory) == -1)
             return;
-        const FrameId old = FrameGetChild(m_frameId, ACT_MOTD_CHILD_LIST);
-        if (old)
-            FrameDestroy(old);
-        const FrameId list = FrameCreate(m_frameId, 0, ACT_MOTD_CHILD_LIST, FrameDefProc, nullptr, L"List");
+        // A new, empty frame list as the scroll view's page.
+        const FrameId view = FrameGetChild(m_frameId, ACT_MOTD_CHILD_LIST);
+        CtlViewSetPage(view, 0, CtlFrameListProc, nullptr);
+        const FrameId list = CtlViewGetPage(view);
         m_count = 0;
         HProfile profile = ProfileCreate();
         wchar_t path[FILE_ID_PATH_CHARS];
@@ -341,32 +341,16 @@ public:
             HandleClose(profile);
         for (const ActMotdItem & item : items) {
             const ActMotdItemCreate create = { &item, m_count == 0 };
-            FrameCreate(list, 0, (int32_t)m_count++, ActMotdItemProc, const_cast<ActMotdItemCreate *>(&create), nullptr);
+            CtlFrameListAddItem(list, 0, (int32_t)m_count++, ActMotdItemProc, const_cast<ActMotdItemCreate *>(&create));
         }
-        Stack();
         if (m_count)
             FrameFade(m_frameId, 0, 1, MOTD_FADE_SECONDS, 0);
-    }
-    // The announcements one below the other.
-    void Stack () {
-        const FrameId list = FrameGetChild(m_frameId, ACT_MOTD_CHILD_LIST);
-        MathVec2 pos, room, parent;
-        uint32_t align = 0;
-        FrameGetRects(list, &pos, &room, &parent, &align);
-        const float width = room.x > 0 && room.x < ITEM_TEXT_WIDTH + 20 ? room.x : ITEM_TEXT_WIDTH + 20;
-        // From the list's top down.
-        float y = room.y;
-        for (unsigned i = 0; i < m_count; ++i) {
-            const FrameId item = FrameGetChild(list, (int32_t)i);
-            MathVec2 size;
-            FrameMeasure(&size, item, { width, 1e6f });
-            y -= size.y;
-            FrameSetRect(item, { 0, y }, { width, size.y });
-        }
     }
     void OnCreate (void *) override {
         FrameCreate(m_frameId, 0, ACT_MOTD_CHILD_TITLE, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_MOTD_TITLE)), L"Announce");
         FrameSetTextStyle(FrameGetChild(m_frameId, ACT_MOTD_CHILD_TITLE), 8);
+        // The announcements, scrolled when they outgrow the panel.
+        FrameCreate(m_frameId, CTL_VIEW_STYLE_SCROLL_ON_RIGHT, ACT_MOTD_CHILD_LIST, UiCtlViewProc, nullptr, L"List");
         FrameSetOpacity(m_frameId, 0);
         FrameSubscribe(m_frameId, FRAME_MSG_LANGUAGE);
         FrameSubscribe(m_frameId, FRAME_MSG_APP_MESSAGE);
@@ -379,9 +363,15 @@ public:
         if (app.code == GC_REPLY_TERRITORY || app.code == ACT_REPLY_MOTD)
             Fill();
     }
+    // An announcement that opened or closed comes through the frame list
+    // and the view: both are laid out again.
     void OnChildNotify (const FrameNotify & n) override {
-        if (n.notifyId == ACT_MOTD_ITEM_NOTIFY_RESIZED)
-            Stack();
+        if (n.childId != ACT_MOTD_CHILD_LIST || n.notifyId != CTL_FRAMELIST_NOTIFY_ITEM)
+            return;
+        const FrameId view = FrameGetChild(m_frameId, ACT_MOTD_CHILD_LIST);
+        if (const FrameId list = CtlViewGetPage(view))
+            FrameInvalidateLayout(list);
+        FrameInvalidateLayout(view);
     }
     void OnLayout (const FrameMsgLayout & l) override {
         MathVec2 title;
@@ -390,7 +380,6 @@ public:
         FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_CHILD_TITLE), { 0, l.height - title.y }, { l.width, title.y });
         if (const FrameId list = FrameGetChild(m_frameId, ACT_MOTD_CHILD_LIST))
             FrameSetRect(list, { 0, 0 }, { l.width, l.height > title.y + 8 ? l.height - title.y - 8 : 0 });
-        Stack();
     }
     void OnPaintLayers (const FrameMsgUpdateContent & update) override {
         if (update.invalidLayers & 1)
@@ -409,7 +398,8 @@ int32_t ActMotdProc (const FrameMsgHdr & hdr, void * msg, void * result) {
 }
 
 unsigned ActMotdCount (FrameId panel) {
-    const FrameId list = FrameGetChild(panel, ACT_MOTD_CHILD_LIST);
+    const FrameId view = FrameGetChild(panel, ACT_MOTD_CHILD_LIST);
+    const FrameId list = view ? CtlViewGetPage(view) : 0;
     unsigned n = 0;
     while (list && FrameGetChild(list, (int32_t)n))
         ++n;
