@@ -172,7 +172,7 @@ bool IsRestrictedNow (unsigned channel) {
     return GmChatIsRestrictedChannel(channel) && !IsObserving() && !MissionCliIsChatUnrestricted();
 }
 
-void ValidateInput (GmChatInstance * c, unsigned tab) {
+void GmChatValidateInput (GmChatInstance * c, unsigned tab) {
     if (tab >= CHAT_TABS)
         return;
     const FrameId box = Child(c, CHAT_CHILD_MESSAGE);
@@ -200,7 +200,7 @@ void ValidateInput (GmChatInstance * c, unsigned tab) {
     }
 }
 
-void UpdateLimit (GmChatInstance * c) {
+void GmChatUpdateLimit (GmChatInstance * c) {
     const FrameId box = Child(c, CHAT_CHILD_MESSAGE);
     if (!box)
         return;
@@ -210,7 +210,7 @@ void UpdateLimit (GmChatInstance * c) {
         limit = name < CHAT_WHISPER_MESSAGE_CHARS ? CHAT_WHISPER_MESSAGE_CHARS - name : 1;
     }
     FrameSendMessage(box, CTL_EDIT_MSG_SET_MAX_CHARS, AsWord(limit), nullptr);
-    ValidateInput(c, c->tab);
+    GmChatValidateInput(c, c->tab);
 }
 
 int32_t GmChatPassiveClassProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -266,7 +266,7 @@ void GmChatSetState (GmChatInstance * c, unsigned state, unsigned tab) {
         FrameSendMessage(box, CTL_EDIT_MSG_SET_PROMPT, const_cast<wchar_t *>(prompt), nullptr);
         FrameSendMessage(box, 84, nullptr, nullptr);
     }
-    UpdateLimit(c);
+    GmChatUpdateLimit(c);
     if (tab != oldTab && tab < CHAT_TABS && Tabs(c)) {
         const bool rebuilding = c->rebuilding;
         c->rebuilding = true;
@@ -309,7 +309,7 @@ void GmChatWhisperTo (GmChatInstance * c, const wchar_t text[]) {
         else
             focusName = true;
     }
-    UpdateLimit(c);
+    GmChatUpdateLimit(c);
     Focus(focusName ? name : message);
 }
 
@@ -323,7 +323,7 @@ void GmChatSelectTab (GmChatInstance * c, unsigned tab) {
     GmChatSetState(c, OpenState(c), tab);
     const FrameId message = Child(c, CHAT_CHILD_MESSAGE);
     SetBoxText(message, L"");
-    ValidateInput(c, c->tab);
+    GmChatValidateInput(c, c->tab);
     Focus(message);
 }
 
@@ -408,7 +408,7 @@ std::wstring CommandWord (const wchar_t message[], const wchar_t ** rest) {
     return word;
 }
 
-bool RunGmCommand (const wchar_t message[]) {
+bool GmChatRunGmCommand (const wchar_t message[]) {
     if (message[0] != L'/' || !MissionCliIsGameMaster())
         return false;
     const wchar_t * rest = nullptr;
@@ -449,7 +449,7 @@ void BuildWikiSearch (const wchar_t text[], char url[URL_CHARS]) {
     UrlGet(URL_ID_WIKI, URL_CHARS, url);
 }
 
-bool RunLocalCommand (const GmChatInstance * c, const wchar_t message[]) {
+bool GmChatRunLocalCommand (const GmChatInstance * c, const wchar_t message[]) {
     if (message[0] != L'/')
         return false;
     const wchar_t * rest = nullptr;
@@ -479,7 +479,7 @@ bool RunLocalCommand (const GmChatInstance * c, const wchar_t message[]) {
     return false;
 }
 
-void Send (GmChatInstance * c) {
+void GmChatSend (GmChatInstance * c) {
     const std::wstring message = BoxText(Child(c, CHAT_CHILD_MESSAGE));
     const std::wstring name = BoxText(Child(c, CHAT_CHILD_NAME));
     wchar_t line[CHAT_CHECK_CHARS + CHAT_NAME_CHARS + 4];
@@ -490,7 +490,7 @@ void Send (GmChatInstance * c) {
     if (message.empty() || !*p)
         return;
     ChatEditAddHistory(message.c_str());
-    if (!RunGmCommand(message.c_str()) && !RunLocalCommand(c, message.c_str())) {
+    if (!GmChatRunGmCommand(message.c_str()) && !GmChatRunLocalCommand(c, message.c_str())) {
         const uint32_t target = message[0] == L'/' && AvGetManualTarget() ? AvGetTarget() : 0;
         if (!c->tabSaved) {
             c->tabSaved = true;
@@ -508,7 +508,7 @@ void Escape (GmChatInstance * c, bool message) {
     if (message) {
         SetBoxText(Child(c, CHAT_CHILD_MESSAGE), L"");
         ChatEditHistoryReset();
-        ValidateInput(c, c->tab);
+        GmChatValidateInput(c, c->tab);
     }
     FrameSetFocus(0);
     if (c->state == CHAT_STATE_INPUT)
@@ -519,7 +519,7 @@ void Recall (GmChatInstance * c, const wchar_t * line) {
     if (!line)
         return;
     SetBoxText(Child(c, CHAT_CHILD_MESSAGE), line);
-    ValidateInput(c, c->tab);
+    GmChatValidateInput(c, c->tab);
 }
 
 void OnKey (GmChatInstance * c, bool messageBox, const FrameMsgKey & key) {
@@ -539,7 +539,7 @@ void OnKey (GmChatInstance * c, bool messageBox, const FrameMsgKey & key) {
             if (messageBox) {
                 if (c->warnings)
                     return;
-                Send(c);
+                GmChatSend(c);
                 Escape(c, true);
             } else if (TextLength(self))
                 Focus(Child(c, CHAT_CHILD_MESSAGE));
@@ -577,7 +577,7 @@ void InsertText (GmChatInstance * c, const wchar_t text[]) {
         return;
     }
     SetBoxText(box, (current + text).c_str());
-    UpdateLimit(c);
+    GmChatUpdateLimit(c);
 }
 
 void GmChatOnChildNotify (GmChatInstance * c, const FrameNotify & n) {
@@ -617,9 +617,9 @@ void GmChatOnChildNotify (GmChatInstance * c, const FrameNotify & n) {
                 }
                 case CTL_EDIT_NOTIFY_CHANGED:
                     if (messageBox)
-                        ValidateInput(c, c->tab);
+                        GmChatValidateInput(c, c->tab);
                     else
-                        UpdateLimit(c);
+                        GmChatUpdateLimit(c);
                     break;
                 case CHAT_NOTIFY_COLOR:
                     if (messageBox && n.param) {
@@ -642,7 +642,7 @@ void GmChatOnChildNotify (GmChatInstance * c, const FrameNotify & n) {
     }
 }
 
-int32_t WarningTipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t GmChatWarningTipProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_QUERY:
             if (const FrameClassQuery * query = static_cast<const FrameClassQuery *>(msg))
@@ -709,7 +709,7 @@ int32_t GmChatEditClassProc (const FrameMsgHdr & hdr, void * msg, void * result)
                 return 0;
             }
             if (!tip)
-                tip = FrameCreate(box, 288, CHAT_CHILD_WARNING_TIP, WarningTipProc, nullptr, nullptr);
+                tip = FrameCreate(box, 288, CHAT_CHILD_WARNING_TIP, GmChatWarningTipProc, nullptr, nullptr);
             if (tip)
                 CtlTextMlSetCodedText(tip, TextEncode(textId));
             FrameInvalidateLayout(box);
@@ -942,7 +942,7 @@ int32_t GmChatProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         GmChatSetState(c, OpenState(c), c->tab < CHAT_TABS ? c->tab : GmChatChooseTab(c, 0));
                         const FrameId box = Child(c, CHAT_CHILD_MESSAGE);
                         SetBoxText(box, L"/");
-                        ValidateInput(c, c->tab);
+                        GmChatValidateInput(c, c->tab);
                         Focus(box);
                         return 0;
                     }

@@ -720,7 +720,7 @@ int32_t GmFriendRenameProc (const FrameMsgHdr & hdr, void * msg, void * result) 
             FrameSendMessage(current, CTL_EDIT_MSG_SET_READ_ONLY, AsWord(1), nullptr);
             FrameCreate(frame, 0, 4, CtlTextProc, const_cast<wchar_t *>(TextEncode(87532)), nullptr);
             const FrameId box = FrameCreate(frame, 0x220000, FRIEND_RENAME_CHILD_NEW, UiCtlEditProc, nullptr, nullptr);
-            FrameSendMessage(box, CTL_EDIT_MSG_SET_MAX_CHARS, AsWord(FRIEND_NAME_CHARS - 1), nullptr);
+            FrameSendMessage(box, CTL_EDIT_MSG_SET_MAX_CHARS, AsWord(FRIEND_NAME_CHARS), nullptr);
             const FrameId error = FrameCreate(frame, 0x300, FRIEND_RENAME_CHILD_ERROR, CtlTextProc, nullptr, nullptr);
             CtlTextSetColor(error, 0xFFFC423B);
             FrameShow(error, 0);

@@ -191,6 +191,11 @@ TEST_F(Friends, NamesTypedIntoTheAddBox) {
     Answer(1, 0, L"Nobody", 1);
     EXPECT_TRUE(Enabled(box));
     EXPECT_EQ(Text(box), L"Nobody");
+    // The box takes no more than the friend table holds: the longest name
+    // typed is asked for, never refused as too long.
+    Enter(box, L"Abcdefghijklmnopqrstu");
+    EXPECT_EQ(Text(box).size(), FRIEND_NAME_CHARS - 1);
+    EXPECT_FALSE(Enabled(box));
 }
 
 TEST_F(Friends, ACollapsedGroupStaysCollapsedInTheNextWindow) {
@@ -305,6 +310,18 @@ protected:
         });
     }
 };
+
+// The new name takes as many characters as the add boxes and the friend
+// table hold, no fewer.
+TEST_F(FriendRename, TheNewNameIsAsLongAsAFriendsName) {
+    Answer(1, 1, L"Pal");
+    Open(L"Pal");
+    const std::wstring longest = L"Abcdefghijklmnopqrs";
+    ASSERT_EQ(longest.size(), FRIEND_NAME_CHARS - 1);
+    Type((longest + L"t").c_str());
+    EXPECT_EQ(Text(Child(FRIEND_RENAME_CHILD_NEW)), longest);
+    EXPECT_TRUE(Enabled(Child(FRIEND_RENAME_CHILD_OK)));
+}
 
 TEST_F(FriendRename, TheButtonWaitsForAUsableName) {
     Answer(1, 1, L"Pal");
