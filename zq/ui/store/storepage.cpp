@@ -12,6 +12,7 @@
 #include "engine/text/text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -333,7 +334,11 @@ public:
         StoreFlyParam fly = {};
         fly.fileId = record[0];
         fly.startPos = mapped;
-        fly.startSize = { 64, 64 };
+        // The picture starts at the size of the description it leaves (the
+        // record's fourth and fifth words); a record without one at 64.
+        MathVec2 start = { 0, 0 };
+        MemCopy(&start, record + 3, sizeof(start));
+        fly.startSize = std::isfinite(start.x) && std::isfinite(start.y) && start.x > 0 && start.y > 0 ? start : MathVec2{ 64, 64 };
         fly.endPos = { cart.x0, cart.y0 };
         fly.endSide = cart.x1 - cart.x0;
         DestroyFly();

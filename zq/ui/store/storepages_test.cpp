@@ -9,6 +9,7 @@
 #include "base/os/win32/osinput.h"
 #include "base/os/win32/ostestfiles.h"
 #include "base/os/win32/ostime.h"
+#include "base/rtl/mem.h"
 #include "base/rtl/time.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/texttest.h"
@@ -323,6 +324,43 @@ int32_t DetailsHostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             s_addRecords.push_back(*static_cast<const uint32_t *>(n->param));
     }
     return FrameDefProc(hdr, msg, result);
+}
+
+// Answers the product display's request for the cart rectangle.
+int32_t FlyHostProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY) {
+        if (const auto * n = static_cast<const FrameNotify *>(msg); n->notifyId == 6 && n->param)
+            *static_cast<MathRect *>(n->param) = { 500, 20, 540, 60 };
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The fly-to-cart picture starts where the description was, at its size.
+TEST_F(StoreCart, TheFlyToCartPictureStartsAtTheDescriptionsSize) {
+    FrameId fly = 0;
+    In([&] {
+        const FrameId holder = FrameCreate(m_host, FRAME_STYLE_FILL_PARENT, 7, FlyHostProc, nullptr, nullptr);
+        const FrameId display = FrameCreate(holder, 0x300, 0, StoreDisplayProc, nullptr, nullptr);
+        ASSERT_TRUE(FrameIsValid(display));
+        const FrameId view = FrameGetChild(display, 1);
+        ASSERT_TRUE(FrameIsValid(view));
+        uint32_t record[9] = { ConstStoreGetItem(6).files[0] };
+        const MathVec2 pos = { 30, 40 }, size = { 200, 80 };
+        MemCopy(record + 1, &pos, sizeof(pos));
+        MemCopy(record + 3, &size, sizeof(size));
+        FrameNotifyParent(view, 6, 0, record);
+        fly = FrameGetChild(display, 3);
+        ASSERT_TRUE(FrameIsValid(fly));
+    });
+    // A step in, it is still about that size (shrinking to the cart's 40).
+    Advance(16);
+    In([&] {
+        MathVec2 at, extent, parent;
+        uint32_t align;
+        FrameGetRects(fly, &at, &extent, &parent, &align);
+        EXPECT_GT(extent.x, 150);
+        EXPECT_GT(extent.y, 70);
+    });
 }
 
 // The top bar paints its art with a texture operation the graphics core
