@@ -6,6 +6,7 @@
 #include "base/rtl/testmutate.h"
 #include "base/services/bitio.h"
 #include "base/services/profile.h"
+#include "base/services/recread.h"
 #include "base/services/riff.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,12 @@ TestBytes MakeRiff (unsigned type, const std::vector<std::pair<uint32_t, std::st
     return ToBytes(saved);
 }
 
-uint32_t ReadU32 (const TestBytes & data, size_t at) {
+// The word at `at`, or 0 where the damaged bytes end before it.
+uint32_t WordAt (const TestBytes & data, size_t at) {
+    RecordReader r = { data.data(), data.data() + data.size() };
     uint32_t value = 0;
-    if (at + 4 <= data.size())
-        memcpy(&value, data.data() + at, 4);
+    if (!r.Skip(at) || !r.U32(&value))
+        return 0;
     return value;
 }
 
@@ -53,7 +56,7 @@ TEST(ServicesMutation, ChunkedContainers) {
             if (!riff)
                 continue;
             // The ids of the corpus and those the damaged bytes name.
-            const uint32_t ids[] = { 1, 2, 7, 0x41424344, ReadU32(input, 5), ReadU32(input, 18) };
+            const uint32_t ids[] = { 1, 2, 7, 0x41424344, WordAt(input, 5), WordAt(input, 18) };
             for (uint32_t id : ids) {
                 unsigned bytes = 0;
                 if (RiffLockChunk(riff, id, &bytes))

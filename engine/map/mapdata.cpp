@@ -25,6 +25,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "base/services/recread.h"
 #include "base/services/riff.h"
 
 #include <new>
@@ -36,15 +37,7 @@ namespace {
 
 constexpr unsigned MAP_BUFFER_GROWTH = 0x20000;
 constexpr unsigned MAP_NAMES_GROWTH = 128;
-constexpr unsigned MAP_HEADER_BYTES = 8;
 const wchar_t s_noNames[] = { 0, 0 };
-
-template <class T>
-T Read (const void * at) {
-    T value;
-    MemCopy(&value, at, sizeof(value));
-    return value;
-}
 
 void AppendU32 (TArray<uint8_t> * out, uint32_t value) {
     out->ArrayAppend(reinterpret_cast<const uint8_t *>(&value), sizeof(value));
@@ -76,9 +69,11 @@ int BloatCopy (unsigned, unsigned, unsigned, const void *, const wchar_t[], MapB
 
 // Header.
 int HeaderLoad (unsigned, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t[], MsProgress *, MapRecord *) {
-    if (!data || bytes < MAP_HEADER_BYTES || Read<uint32_t>(data) != MAP_HEADER_SIGNATURE)
+    const uint8_t * at = static_cast<const uint8_t *>(data);
+    RecordReader r = { at, at + (data ? bytes : 0) };
+    uint32_t signature, version;
+    if (!data || !r.U32(&signature) || !r.U32(&version) || signature != MAP_HEADER_SIGNATURE)
         return 0;
-    const uint32_t version = Read<uint32_t>(static_cast<const uint8_t *>(data) + 4);
     if (version != MAP_HEADER_VERSION) {
         LogMsg(2, "Map incorrect header version (found %u, expected %u)", version, MAP_HEADER_VERSION);
         return 0;
@@ -583,25 +578,27 @@ bool IMapPathValidateName (const wchar_t name[], unsigned chars) {
 
 bool MapPath (unsigned bytes, const void * data, TArray<wchar_t> * names) {
     const uint8_t * at = static_cast<const uint8_t *>(data);
-    if (!data || bytes < 5) {
+    RecordReader r = { at, at + (data ? bytes : 0) };
+    uint32_t signature;
+    uint8_t version;
+    if (!data || !r.U32(&signature) || !r.U8(&version)) {
         LogMsg(2, "MapPath: Invalid size");
         return false;
     }
-    const uint32_t signature = Read<uint32_t>(at);
     if (signature != MAP_PATH_SIGNATURE && signature != MAP_PATH_SIGNATURE_OLD) {
         LogMsg(2, "MapPath: Invalid signature (expected %x, found %x)", MAP_PATH_SIGNATURE, signature);
         return false;
     }
-    if (at[4] != MAP_PATH_VERSION) {
-        LogMsg(2, "MapPath: Invalid version (found %u, expected %u)", at[4], MAP_PATH_VERSION);
+    if (version != MAP_PATH_VERSION) {
+        LogMsg(2, "MapPath: Invalid version (found %u, expected %u)", version, MAP_PATH_VERSION);
         return false;
     }
     const unsigned first = names->Count();
-    const unsigned chars = (bytes - 5) / sizeof(wchar_t);
-    const uint8_t * text = at + 5;
+    static_assert(sizeof(wchar_t) == 2);
     TArray<wchar_t> name(64);
-    for (unsigned i = 0; i < chars; ++i) {
-        const wchar_t ch = Read<wchar_t>(text + i * sizeof(wchar_t));
+    uint16_t unit;
+    while (r.U16(&unit)) {
+        const wchar_t ch = (wchar_t)unit;
         name.ArrayAdd(ch);
         if (ch)
             continue;

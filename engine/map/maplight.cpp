@@ -2,19 +2,13 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
+#include "base/services/recread.h"
 
 #include <new>
 
 namespace {
 
 constexpr unsigned MAP_LIGHT_RECORD_BYTES = 24;
-
-template <class T>
-T Read (const uint8_t * at) {
-    T value;
-    MemCopy(&value, at, sizeof(value));
-    return value;
-}
 
 bool Inside (float x, float y, const float rect[4]) {
     return rect[0] <= x && x < rect[2] && rect[1] <= y && y < rect[3];
@@ -46,21 +40,32 @@ unsigned MapLightSetAdd (MapLightSet * set, const MapLightEntry & entry) {
 
 bool IMapLightSetImportClipped (MapLightSet * set, unsigned bytes, const void * data, const MapLightClip * clip) {
     const uint8_t * at = static_cast<const uint8_t *>(data);
-    if (!data || bytes < 7 || Read<uint32_t>(at) != MAP_LIGHT_SIGNATURE || at[4] != MAP_LIGHT_VERSION)
+    RecordReader r = { at, at + (data ? bytes : 0) };
+    uint32_t signature;
+    uint8_t version;
+    uint16_t count;
+    if (!data || !(r.U32(&signature) && r.U8(&version) && r.U16(&count)) || signature != MAP_LIGHT_SIGNATURE || version != MAP_LIGHT_VERSION)
         return false;
-    const unsigned count = Read<uint16_t>(at + 5);
-    at += 7;
-    if ((bytes - 7) / MAP_LIGHT_RECORD_BYTES < count)
+    if (r.Left() / MAP_LIGHT_RECORD_BYTES < count)
         return false;
-    for (unsigned i = 0; i < count; ++i, at += MAP_LIGHT_RECORD_BYTES) {
+    for (unsigned i = 0; i < count; ++i) {
+        // The room for the records is checked above.
+        uint32_t x = 0, y = 0, z = 0, nearRange = 0, farRange = 0;
+        uint8_t level = 0;
         MapLightEntry entry;
-        entry.x = (float)Read<int32_t>(at);
-        entry.y = (float)Read<int32_t>(at + 4);
-        entry.z = (float)Read<int32_t>(at + 8);
-        entry.nearRange = (float)Read<uint32_t>(at + 12);
-        entry.farRange = (float)Read<uint32_t>(at + 16);
-        MemCopy(entry.color, at + 20, 3);
-        entry.intensity = 0.234375f * at[23] - 30.0f;
+        r.U32(&x);
+        r.U32(&y);
+        r.U32(&z);
+        r.U32(&nearRange);
+        r.U32(&farRange);
+        r.Bytes(entry.color, 3);
+        r.U8(&level);
+        entry.x = (float)(int32_t)x;
+        entry.y = (float)(int32_t)y;
+        entry.z = (float)(int32_t)z;
+        entry.nearRange = (float)nearRange;
+        entry.farRange = (float)farRange;
+        entry.intensity = 0.234375f * level - 30.0f;
         if (clip) {
             entry.x += clip->offsetX;
             entry.y += clip->offsetY;

@@ -1,45 +1,43 @@
 #include "engine/map/collision/collapi.h"
 
 #include "base/rtl/mem.h"
+#include "base/services/recread.h"
 
 #include <new>
 
 namespace {
 
-template <class T>
-T Read (const uint8_t * at) {
-    T value;
-    MemCopy(&value, at, sizeof(value));
-    return value;
-}
-
 constexpr unsigned COLLISION_HEADER_BYTES = 9;
 constexpr unsigned COLLISION_VERTEX_BYTES = 9;
 
 bool Import (MapCollision * collision, unsigned bytes, const uint8_t * at) {
-    const uint8_t * end = at + bytes;
-    if (bytes < COLLISION_HEADER_BYTES || Read<uint32_t>(at) != COLLISION_CHUNK_SIGNATURE || at[4] != COLLISION_CHUNK_VERSION)
+    RecordReader r = { at, at + bytes };
+    uint32_t signature;
+    uint8_t version;
+    uint16_t polygons, total;
+    if (!(r.U32(&signature) && r.U8(&version) && r.U16(&polygons) && r.U16(&total)) || signature != COLLISION_CHUNK_SIGNATURE || version != COLLISION_CHUNK_VERSION)
         return false;
-    const unsigned polygons = Read<uint16_t>(at + 5);
-    const unsigned total = Read<uint16_t>(at + 7);
-    at += COLLISION_HEADER_BYTES;
     collision->polygons.ArrayGrow(polygons, 0);
     collision->vertices.ArrayGrow(total, 0);
     unsigned portals = 0;
     for (unsigned i = 0; i < polygons; ++i) {
-        if (at == end)
+        uint8_t count;
+        if (!r.U8(&count))
             return false;
-        const unsigned count = *at++;
         // A polygon without vertices has no last vertex to close it.
-        if (!count || collision->vertices.Count() + count > total || (unsigned)(end - at) / COLLISION_VERTEX_BYTES < count)
+        if (!count || collision->vertices.Count() + count > total || r.Left() / COLLISION_VERTEX_BYTES < count)
             return false;
         collision->polygons.ArrayAdd({ i, count, collision->vertices.Count(), 1 });
         for (unsigned v = 0; v < count; ++v) {
-            const uint32_t flags = at[8];
+            // The room for the vertices is checked above.
+            uint32_t x = 0, y = 0;
+            uint8_t flags = 0;
+            r.U32(&x);
+            r.U32(&y);
+            r.U8(&flags);
             if ((flags & (COLLISION_VERTEX_PORTAL_A | COLLISION_VERTEX_PORTAL_B)) && ++portals > COLLISION_PORTALS_MAX)
                 return false;
-            collision->vertices.ArrayAdd({ (float)Read<int32_t>(at), (float)Read<int32_t>(at + 4), flags });
-            at += COLLISION_VERTEX_BYTES;
+            collision->vertices.ArrayAdd({ (float)(int32_t)x, (float)(int32_t)y, flags });
         }
     }
     return true;

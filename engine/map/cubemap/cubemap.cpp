@@ -11,6 +11,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
+#include "base/services/recread.h"
 
 #include <new>
 
@@ -19,13 +20,6 @@ namespace {
 constexpr unsigned CUBEMAP_SAMPLE_HEADER_BYTES = 20;
 constexpr uint32_t CUBEMAP_COLOR_FAILED = 0xFFFFFFFF;
 constexpr uint32_t CUBEMAP_COLOR_FALLBACK = 0xFF808080;
-
-template <class T>
-T Read (const uint8_t * at) {
-    T value;
-    MemCopy(&value, at, sizeof(value));
-    return value;
-}
 
 HGrTextureCube DecodeSample (unsigned bytes, const uint8_t * data) {
     void ** bits = nullptr;
@@ -47,34 +41,29 @@ HGrTextureCube DecodeSample (unsigned bytes, const uint8_t * data) {
 }
 
 bool Import (CubeMaps * cubeMaps, unsigned bytes, const uint8_t * at) {
-    const uint8_t * end = at + bytes;
-    if (bytes < 8 || Read<uint32_t>(at) != CUBEMAP_CHUNK_SIGNATURE || Read<uint32_t>(at + 4) != CUBEMAP_CHUNK_VERSION)
+    RecordReader r = { at, at + bytes };
+    uint32_t signature, version;
+    uint16_t count;
+    if (!r.U32(&signature) || !r.U32(&version) || signature != CUBEMAP_CHUNK_SIGNATURE || version != CUBEMAP_CHUNK_VERSION)
         return false;
-    at += 8;
-    if (!MsChunkRead(MAP_STAGE_STRIP, &at, end, 0, nullptr) || end - at < 2)
+    if (!MsChunkRead(MAP_STAGE_STRIP, &r.at, r.end, 0, nullptr) || !r.U16(&count))
         return false;
-    const unsigned count = Read<uint16_t>(at);
-    at += 2;
     // Every sample has its header: the count is checked before the table grows.
-    if ((unsigned)(end - at) / CUBEMAP_SAMPLE_HEADER_BYTES < count)
+    if (r.Left() / CUBEMAP_SAMPLE_HEADER_BYTES < count)
         return false;
     TArray<CubeMapSample> & samples = cubeMaps->samples;
     samples.ArrayGrow(samples.Count() + count, samples.Count());
     for (unsigned i = 0; i < count; ++i) {
-        if ((unsigned)(end - at) < CUBEMAP_SAMPLE_HEADER_BYTES)
+        uint32_t size, flags;
+        float x, y, z;
+        if (!(r.U32(&size) && r.F32(&x) && r.F32(&y) && r.F32(&z) && r.U32(&flags)))
             return false;
-        const uint32_t size = Read<uint32_t>(at);
-        const float x = Read<float>(at + 4);
-        const float y = Read<float>(at + 8);
-        const float z = Read<float>(at + 12);
-        const uint32_t flags = Read<uint32_t>(at + 16);
-        at += CUBEMAP_SAMPLE_HEADER_BYTES;
-        if (size > (unsigned)(end - at))
+        const uint8_t * sample = r.at;
+        if (!r.Skip(size))
             return false;
-        samples.ArrayAdd({ x, y, z, DecodeSample(size, at), flags });
-        at += size;
+        samples.ArrayAdd({ x, y, z, DecodeSample(size, sample), flags });
     }
-    return MsChunkRead(MAP_STAGE_STRIP, &at, end, 255, nullptr);
+    return MsChunkRead(MAP_STAGE_STRIP, &r.at, r.end, 255, nullptr);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "base/services/recread.h"
 
 #include <new>
 #include <numbers>
@@ -31,7 +32,6 @@ constexpr unsigned POOL_ENTRY_BYTES[POOLS] = { 10, 6, 19, 8, 2, 0, 57, 4 };
 constexpr unsigned SKY_BYTES_SHORT = 15;
 constexpr unsigned SKY_BYTES_LONG = 16;
 constexpr unsigned INDEX_BLOCK_BYTES = 2 * POOLS;
-constexpr unsigned GLOBAL_BYTES = INDEX_BLOCK_BYTES + 1;
 constexpr unsigned LOCAL_BYTES = INDEX_BLOCK_BYTES + 16;
 constexpr unsigned TAG_BYTES = 5;
 constexpr unsigned TAG_GLOBAL = 8;
@@ -49,19 +49,36 @@ constexpr float TILING_STEP = 0.05859375f; // 15 / 256
 constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
 constexpr float HALF_PI = std::numbers::pi_v<float> / 2.0f;
 
-template <class T>
-T Read (const uint8_t * at) {
-    T value;
-    MemCopy(&value, at, sizeof(value));
-    return value;
+// The fields of a pool entry or index block; the entries' room is checked
+// with their count, so a field read here lies inside its entry.
+uint8_t Byte (RecordReader & q) {
+    uint8_t v = 0;
+    q.U8(&v);
+    return v;
 }
 
-float Byte256 (const uint8_t * at) {
-    return (float)*at / 256.0f;
+uint16_t Word (RecordReader & q) {
+    uint16_t v = 0;
+    q.U16(&v);
+    return v;
 }
 
-EnvColor Color (const uint8_t * at) {
-    return { at[0], at[1], at[2] };
+uint32_t Dword (RecordReader & q) {
+    uint32_t v = 0;
+    q.U32(&v);
+    return v;
+}
+
+float Byte256 (RecordReader & q) {
+    return (float)Byte(q) / 256.0f;
+}
+
+EnvColor Color (RecordReader & q) {
+    EnvColor c;
+    c.b = Byte(q);
+    c.g = Byte(q);
+    c.r = Byte(q);
+    return c;
 }
 
 struct Pool {
@@ -69,14 +86,10 @@ struct Pool {
     unsigned count;
 };
 
-struct Reader {
-    const uint8_t * at = nullptr;
-    const uint8_t * end = nullptr;
+struct Reader : RecordReader {
     Pool pools[POOLS] = {};
     unsigned entryBytes[POOLS] = {};
     TArray<const wchar_t *> names{ 32 };
-
-    unsigned Left () const { return (unsigned)(end - at); }
 };
 
 bool ReadTag (Reader & r, unsigned tag) {
@@ -85,16 +98,18 @@ bool ReadTag (Reader & r, unsigned tag) {
 
 // A count and that many entries of entryBytes.
 bool ReadCounted (Reader & r, unsigned tag, unsigned entryBytes, unsigned * count) {
-    if (!ReadTag(r, tag) || r.Left() < 2)
+    uint16_t n;
+    if (!ReadTag(r, tag) || !r.U16(&n))
         return false;
-    *count = Read<uint16_t>(r.at);
-    r.at += 2;
-    return r.Left() >= *count * entryBytes;
+    *count = n;
+    return r.Left() >= (uint64_t)n * entryBytes;
 }
 
 // A name of the dependency list; a name index past the list is corrupt.
-bool Name (const Reader & r, const uint8_t * at, const wchar_t ** name) {
-    uint16_t index = Read<uint16_t>(at);
+bool Name (const Reader & r, RecordReader & q, const wchar_t ** name) {
+    uint16_t index;
+    if (!q.U16(&index))
+        return false;
     if (index == NAME_NONE) {
         *name = nullptr;
         return true;
@@ -106,92 +121,100 @@ bool Name (const Reader & r, const uint8_t * at, const wchar_t ** name) {
 }
 
 // Fills a settings block from an index block, names left unpooled.
-bool IEnvDataParseRecord (const Reader & r, const uint8_t * block, EnvSettings * s) {
-    const uint8_t * e[POOLS];
+bool IEnvDataParseRecord (const Reader & r, RecordReader block, EnvSettings * s) {
+    RecordReader e[POOLS];
     uint32_t mask = 0;
     for (unsigned i = 0; i < POOLS; ++i) {
-        uint16_t index = Read<uint16_t>(block + 2 * i);
-        if (index >= r.pools[i].count)
+        uint16_t index;
+        if (!block.U16(&index) || index >= r.pools[i].count)
             return false;
-        e[i] = r.pools[i].entries + index * r.entryBytes[i];
+        const uint8_t * entry = r.pools[i].entries + index * r.entryBytes[i];
+        e[i] = { entry, entry + r.entryBytes[i] };
         if (index)
             mask |= POOL_MASK_BITS[i];
     }
     EnvComponents & c = s->comp;
 
-    const uint8_t * p = e[POOL_CLOUDS];
-    c.clouds.opacity = Byte256(p);
-    c.clouds.fadeBand = Byte256(p + 1);
-    c.clouds.altitude = (float)Read<uint32_t>(p + 2);
-    c.clouds.tiling = (float)p[6] * TILING_STEP + 1.0f;
-    c.clouds.driftSpeed = Byte256(p + 7);
-    if (!Name(r, p + 8, &c.clouds.texture))
+    RecordReader & clouds = e[POOL_CLOUDS];
+    c.clouds.opacity = Byte256(clouds);
+    c.clouds.fadeBand = Byte256(clouds);
+    c.clouds.altitude = (float)Dword(clouds);
+    c.clouds.tiling = (float)Byte(clouds) * TILING_STEP + 1.0f;
+    c.clouds.driftSpeed = Byte256(clouds);
+    if (!Name(r, clouds, &c.clouds.texture))
         return false;
 
-    p = e[POOL_POST];
-    c.post.bloom = Byte256(p);
-    c.post.tintSaturation = Byte256(p + 1);
-    c.post.tintAmount = Byte256(p + 2);
-    c.post.tintColor = Color(p + 3);
+    RecordReader & post = e[POOL_POST];
+    c.post.bloom = Byte256(post);
+    c.post.tintSaturation = Byte256(post);
+    c.post.tintAmount = Byte256(post);
+    c.post.tintColor = Color(post);
 
-    p = e[POOL_FOG];
-    c.fog.color = Color(p);
-    c.fog.fogStart = (float)Read<uint32_t>(p + 3);
-    c.fog.fogEnd = (float)Read<uint32_t>(p + 7);
-    c.fog.hazeStart = (float)Read<int32_t>(p + 11);
-    c.fog.hazeEnd = (float)Read<int32_t>(p + 15);
+    RecordReader & fog = e[POOL_FOG];
+    c.fog.color = Color(fog);
+    c.fog.fogStart = (float)Dword(fog);
+    c.fog.fogEnd = (float)Dword(fog);
+    c.fog.hazeStart = (float)(int32_t)Dword(fog);
+    c.fog.hazeEnd = (float)(int32_t)Dword(fog);
 
-    p = e[POOL_LIGHTS];
-    c.lights.secondaryColor = Color(p);
-    c.lights.secondaryIntensity = Byte256(p + 3);
-    c.lights.sunColor = Color(p + 4);
-    c.lights.sunIntensity = Byte256(p + 7);
+    RecordReader & lights = e[POOL_LIGHTS];
+    c.lights.secondaryColor = Color(lights);
+    c.lights.secondaryIntensity = Byte256(lights);
+    c.lights.sunColor = Color(lights);
+    c.lights.sunIntensity = Byte256(lights);
 
     if (!Name(r, e[POOL_NAMES], &c.extraName))
         return false;
 
-    p = e[POOL_SKY];
-    c.sky.domeScale2 = Byte256(p);
-    if (!Name(r, p + 1, &c.sky.ramp) || !Name(r, p + 3, &c.sky.cloud1) || !Name(r, p + 5, &c.sky.cloud2) || !Name(r, p + 7, &c.sky.sun))
+    RecordReader & sky = e[POOL_SKY];
+    c.sky.domeScale2 = Byte256(sky);
+    if (!Name(r, sky, &c.sky.ramp) || !Name(r, sky, &c.sky.cloud1) || !Name(r, sky, &c.sky.cloud2) || !Name(r, sky, &c.sky.sun))
         return false;
-    c.sky.hazeFalloff = Byte256(p + 9);
-    c.sky.scrollSpeed1 = (float)Read<uint16_t>(p + 10) / 32768.0f - 1.0f;
-    c.sky.scrollSpeed2 = (float)Read<uint16_t>(p + 12) / 32768.0f - 1.0f;
-    c.sky.sunSize = Byte256(p + 14);
-    c.sky.hazeOffset = r.entryBytes[POOL_SKY] == SKY_BYTES_LONG ? Byte256(p + 15) : 0.0f;
+    c.sky.hazeFalloff = Byte256(sky);
+    c.sky.scrollSpeed1 = (float)Word(sky) / 32768.0f - 1.0f;
+    c.sky.scrollSpeed2 = (float)Word(sky) / 32768.0f - 1.0f;
+    c.sky.sunSize = Byte256(sky);
+    c.sky.hazeOffset = r.entryBytes[POOL_SKY] == SKY_BYTES_LONG ? Byte256(sky) : 0.0f;
 
-    p = e[POOL_WATER];
-    if (p[0] >= ENV_WATER_KINDS)
+    // The water's kind and flags, three bytes it does not use, its values,
+    // colours and textures.
+    RecordReader & water = e[POOL_WATER];
+    const uint8_t kind = Byte(water);
+    if (kind >= ENV_WATER_KINDS)
         return false;
-    c.water.kind = p[0];
-    c.water.flags = p[1] & ENV_WATER_FLAGS_MASK;
-    for (unsigned i = 0; i < ENV_WATER_VALUES; ++i)
-        c.water.values[i] = Read<float>(p + 5 + 4 * i);
-    c.water.color1 = Read<uint32_t>(p + 45);
-    c.water.color2 = Read<uint32_t>(p + 49);
-    if (!Name(r, p + 53, &c.water.texture1) || !Name(r, p + 55, &c.water.texture2))
+    c.water.kind = kind;
+    c.water.flags = Byte(water) & ENV_WATER_FLAGS_MASK;
+    water.Skip(3);
+    for (unsigned i = 0; i < ENV_WATER_VALUES; ++i) {
+        c.water.values[i] = 0.0f;
+        water.F32(&c.water.values[i]);
+    }
+    c.water.color1 = Dword(water);
+    c.water.color2 = Dword(water);
+    if (!Name(r, water, &c.water.texture1) || !Name(r, water, &c.water.texture2))
         return false;
 
-    p = e[POOL_WIND];
-    c.wind.azimuth = (float)p[0] * ANGLE_STEP;
-    c.wind.elevation = (float)p[1] * ANGLE_STEP;
+    RecordReader & wind = e[POOL_WIND];
+    c.wind.azimuth = (float)Byte(wind) * ANGLE_STEP;
+    c.wind.elevation = (float)Byte(wind) * ANGLE_STEP;
     if (c.wind.elevation > HALF_PI)
         c.wind.elevation -= TWO_PI;
-    c.wind.gustiness = Byte256(p + 2);
-    c.wind.speed = (float)p[3] * SPEED_STEP;
+    c.wind.gustiness = Byte256(wind);
+    c.wind.speed = (float)Byte(wind) * SPEED_STEP;
 
     s->mask = mask;
     return true;
 }
 
 bool ReadGlobal (Reader & r, Environment * env) {
-    if (!ReadTag(r, TAG_GLOBAL) || r.Left() < GLOBAL_BYTES)
+    RecordReader block;
+    uint8_t sunAngle;
+    if (!ReadTag(r, TAG_GLOBAL) || !r.Take(INDEX_BLOCK_BYTES, &block) || !r.U8(&sunAngle))
         return false;
     EnvSettings s = {};
-    s.comp.sunAngle = (float)r.at[INDEX_BLOCK_BYTES] * ANGLE_STEP;
-    if (!IEnvDataParseRecord(r, r.at, &s))
+    s.comp.sunAngle = (float)sunAngle * ANGLE_STEP;
+    if (!IEnvDataParseRecord(r, block, &s))
         return false;
-    r.at += GLOBAL_BYTES;
     IEnvRecordAcquireNames(&s);
     s.mask = ENV_COMP_ALL;
     IEnvRecordReleaseNames(&env->global.settings);
@@ -205,16 +228,20 @@ bool ReadLocals (Reader & r, Environment * env) {
     if (!ReadCounted(r, TAG_LOCALS, LOCAL_BYTES, &count))
         return false;
     env->envArray.ArrayGrow(env->envArray.Count() + count, env->envArray.Count());
-    for (unsigned i = 0; i < count; ++i, r.at += LOCAL_BYTES) {
+    for (unsigned i = 0; i < count; ++i) {
         // The global's settings, never its partition link or outline.
         EnvSettings s = env->global.settings;
-        const uint8_t * p = r.at + INDEX_BLOCK_BYTES;
-        s.position = { (float)Read<int32_t>(p), (float)Read<int32_t>(p + 4) };
-        float inner = (float)Read<uint32_t>(p + 8);
-        float outer = (float)Read<uint32_t>(p + 12);
+        RecordReader local, block;
+        if (!r.Take(LOCAL_BYTES, &local) || !local.Take(INDEX_BLOCK_BYTES, &block))
+            return false;
+        const float x = (float)(int32_t)Dword(local);
+        const float y = (float)(int32_t)Dword(local);
+        s.position = { x, y };
+        float inner = (float)Dword(local);
+        float outer = (float)Dword(local);
         s.innerRadiusSq = inner * inner;
         s.outerRadiusSq = outer * outer;
-        if (!IEnvDataParseRecord(r, r.at, &s))
+        if (!IEnvDataParseRecord(r, block, &s))
             return false;
         IEnvRecordAcquireNames(&s);
         EnvRecord * rec = new (MemAlloc(sizeof(EnvRecord), 0, __FILE__, __LINE__)) EnvRecord();
@@ -229,14 +256,19 @@ bool ReadTags (Reader & r, Environment * env) {
     if (!ReadCounted(r, TAG_TAGS, TAG_BYTES, &count))
         return false;
     const unsigned locals = env->envArray.Count();
-    for (unsigned i = 0; i < count; ++i, r.at += TAG_BYTES) {
-        uint16_t index = Read<uint16_t>(r.at + 2);
+    for (unsigned i = 0; i < count; ++i) {
+        RecordReader entry;
+        if (!r.Take(TAG_BYTES, &entry))
+            return false;
+        const uint16_t id = Word(entry);
+        const uint16_t index = Word(entry);
+        const uint8_t flags = Byte(entry);
         if (index != INDEX_GLOBAL && index >= locals)
             return false;
         EnvTag * tag = new (MemAlloc(sizeof(EnvTag), MEM_FLAG_ZERO, __FILE__, __LINE__)) EnvTag();
-        tag->id = Read<uint16_t>(r.at);
+        tag->id = id;
         tag->index = index == INDEX_GLOBAL ? ENV_INDEX_GLOBAL : (int32_t)index;
-        tag->flags = r.at[4] & ENV_TAG_FLAG_FADE_ONLY;
+        tag->flags = flags & ENV_TAG_FLAG_FADE_ONLY;
         env->tags.HashAdd(tag, HashKeyDword(tag->id));
         (index == INDEX_GLOBAL ? &env->global : env->envArray[index])->tag = tag;
     }
@@ -249,38 +281,40 @@ bool ReadShapes (Reader & r, Environment * env) {
         return false;
     const unsigned locals = env->envArray.Count();
     for (unsigned i = 0; i < count; ++i) {
-        if (r.Left() < 3)
+        uint8_t points;
+        uint16_t index;
+        if (!r.U8(&points) || !r.U16(&index))
             return false;
-        unsigned points = r.at[0];
-        uint16_t index = Read<uint16_t>(r.at + 1);
-        r.at += 3;
-        if (index >= locals || r.Left() < points * 8)
+        if (index >= locals || r.Left() < points * 8u)
             return false;
         EnvRecord * rec = env->envArray[index];
         // An outline needs points: one without any would give a centre of
         // 0/0.
         if (!points && !rec->shape.Count())
             return false;
-        for (unsigned k = 0; k < points; ++k, r.at += 8)
-            rec->shape.ArrayAdd({ Read<float>(r.at), Read<float>(r.at + 4) });
+        for (unsigned k = 0; k < points; ++k) {
+            float x = 0.0f, y = 0.0f;
+            r.F32(&x);
+            r.F32(&y);
+            rec->shape.ArrayAdd({ x, y });
+        }
         PolygonGetCentreRadius(rec->shape, &rec->settings.position, &rec->settings.outerRadiusSq);
     }
     return true;
 }
 
 bool Import (Reader & r, Environment * env) {
-    if (r.Left() < 8 || Read<uint32_t>(r.at) != ENV_CHUNK_SIGNATURE)
+    uint32_t signature, version;
+    if (!r.U32(&signature) || !r.U32(&version) || signature != ENV_CHUNK_SIGNATURE)
         return false;
-    uint32_t version = Read<uint32_t>(r.at + 4);
     if ((version & 0xFFFF) != ENV_CHUNK_VERSION)
         return false;
-    r.at += 8;
     for (unsigned i = 0; i < POOLS; ++i) {
         r.entryBytes[i] = i == POOL_SKY ? (version >> 16 ? SKY_BYTES_LONG : SKY_BYTES_SHORT) : POOL_ENTRY_BYTES[i];
         if (!ReadCounted(r, i, r.entryBytes[i], &r.pools[i].count))
             return false;
         r.pools[i].entries = r.at;
-        r.at += r.pools[i].count * r.entryBytes[i];
+        r.Skip((uint64_t)r.pools[i].count * r.entryBytes[i]);
     }
     if (!ReadGlobal(r, env) || !ReadLocals(r, env) || !ReadTags(r, env))
         return false;

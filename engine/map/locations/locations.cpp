@@ -5,6 +5,7 @@
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "base/services/recread.h"
 
 #include <new>
 
@@ -15,19 +16,10 @@ constexpr unsigned LOC_STRIP_ENTRY_BYTES = 11;
 constexpr float LOC_ANGLE_SCALE = 0.024543693f; // 2 pi / 256
 constexpr float LOC_VALUE_SCALE = 65535.0f / 65536.0f;
 
-bool CheckHeader (unsigned bytes, const uint8_t * data) {
-    if (bytes < LOC_HEADER_BYTES)
-        return false;
-    uint32_t header[2];
-    MemCopy(header, data, sizeof(header));
-    return header[0] == LOC_CHUNK_SIGNATURE && header[1] == LOC_CHUNK_VERSION;
-}
-
-template <class T>
-T Read (const uint8_t * at) {
-    T value;
-    MemCopy(&value, at, sizeof(value));
-    return value;
+// The signature and version; the reader moves past them.
+bool CheckHeader (RecordReader * r) {
+    uint32_t signature, version;
+    return r->U32(&signature) && r->U32(&version) && signature == LOC_CHUNK_SIGNATURE && version == LOC_CHUNK_VERSION;
 }
 
 } // namespace
@@ -45,14 +37,13 @@ void LocDestroy (MapLocations * locations) {
 
 bool LocDataBloat (unsigned bytes, const void * data, TArray<uint8_t> * out) {
     const uint8_t * at = static_cast<const uint8_t *>(data);
-    const uint8_t * end = at + bytes;
-    if (!CheckHeader(bytes, at))
+    RecordReader r = { at, at + bytes };
+    if (!CheckHeader(&r))
         return false;
     out->ArrayAppend(at, LOC_HEADER_BYTES);
-    at += LOC_HEADER_BYTES;
     for (;;) {
         unsigned tag;
-        if (!MsChunkReadTag(MAP_STAGE_STRIP, &at, end, &tag, nullptr))
+        if (!MsChunkReadTag(MAP_STAGE_STRIP, &r.at, r.end, &tag, nullptr))
             return false;
         if (tag >= LOC_LISTS && tag != LOC_TAG_END)
             return false;
@@ -60,17 +51,20 @@ bool LocDataBloat (unsigned bytes, const void * data, TArray<uint8_t> * out) {
         MsChunkWriteBegin(MAP_STAGE_BLOAT, tag, 0, &sizePos, out);
         if (tag == LOC_TAG_END)
             return true;
-        if (end - at < 2)
+        const uint8_t * countAt = r.at;
+        uint16_t count;
+        if (!r.U16(&count))
             return false;
-        const uint16_t count = Read<uint16_t>(at);
-        out->ArrayAppend(at, 2);
-        at += 2;
+        out->ArrayAppend(countAt, 2);
         for (unsigned i = 0; i < count; ++i) {
-            if ((unsigned)(end - at) < LOC_STRIP_ENTRY_BYTES)
+            // A stripped entry: the position, an angle byte and a value word.
+            float x, y;
+            uint8_t angle;
+            uint16_t value;
+            if (!(r.F32(&x) && r.F32(&y) && r.U8(&angle) && r.U16(&value)))
                 return false;
-            const LocEntry entry = { Read<float>(at), Read<float>(at + 4), at[8] * LOC_ANGLE_SCALE, Read<uint16_t>(at + 9) * LOC_VALUE_SCALE };
+            const LocEntry entry = { x, y, angle * LOC_ANGLE_SCALE, value * LOC_VALUE_SCALE };
             out->ArrayAppend(reinterpret_cast<const uint8_t *>(&entry), sizeof(entry));
-            at += LOC_STRIP_ENTRY_BYTES;
         }
         MsChunkWriteEnd(MAP_STAGE_BLOAT, sizePos, out);
     }
@@ -79,26 +73,19 @@ bool LocDataBloat (unsigned bytes, const void * data, TArray<uint8_t> * out) {
 MapLocations * LocDataImport (unsigned bytes, const void * data) {
     MapLocations * locations = LocCreate();
     const uint8_t * at = static_cast<const uint8_t *>(data);
-    const uint8_t * end = at + bytes;
-    bool ok = data && CheckHeader(bytes, at);
-    if (ok)
-        at += LOC_HEADER_BYTES;
+    RecordReader r = { at, at + bytes };
+    bool ok = data && CheckHeader(&r);
     while (ok) {
         unsigned tag;
         unsigned size = 0;
-        if (!MsChunkReadTag(MAP_STAGE_BLOAT, &at, end, &tag, &size) || (tag >= LOC_LISTS && tag != LOC_TAG_END)) {
+        if (!MsChunkReadTag(MAP_STAGE_BLOAT, &r.at, r.end, &tag, &size) || (tag >= LOC_LISTS && tag != LOC_TAG_END)) {
             ok = false;
             break;
         }
         if (tag == LOC_TAG_END)
             break;
-        if (end - at < 2) {
-            ok = false;
-            break;
-        }
-        const unsigned count = Read<uint16_t>(at);
-        at += 2;
-        if ((unsigned)(end - at) / sizeof(LocEntry) < count) {
+        uint16_t count;
+        if (!r.U16(&count) || r.Left() / sizeof(LocEntry) < count) {
             ok = false;
             break;
         }
@@ -109,9 +96,12 @@ MapLocations * LocDataImport (unsigned bytes, const void * data) {
             break;
         }
         list.ArrayGrow(list.Count() + count, list.Count());
-        for (unsigned i = 0; i < count; ++i)
-            list.ArrayAdd(Read<LocEntry>(at + i * sizeof(LocEntry)));
-        at += count * sizeof(LocEntry);
+        // The room for the entries is checked above.
+        for (unsigned i = 0; i < count; ++i) {
+            LocEntry entry = {};
+            r.Get(&entry);
+            list.ArrayAdd(entry);
+        }
         list.ArraySetAlloc(list.Count(), list.Count());
     }
     if (!ok) {

@@ -6,18 +6,12 @@
 #include "engine/gr/grtrans.h"
 
 #include "base/rtl/mem.h"
+#include "base/services/recread.h"
 
 #include <cmath>
 #include <new>
 
 namespace {
-
-template <class T>
-T Read (const uint8_t * at) {
-    T value;
-    MemCopy(&value, at, sizeof(value));
-    return value;
-}
 
 float DistSq (const MathVec3 & a, const MathVec3 & b) {
     const MathVec3 d = MathSub3(a, b);
@@ -75,28 +69,28 @@ void Insert (Occluders * occluders, Occluder * o) {
 }
 
 bool Import (Occluders * occluders, unsigned bytes, const uint8_t * at) {
-    const uint8_t * end = at + bytes;
-    if (bytes < 8 || Read<uint32_t>(at) != OCCLUDERS_CHUNK_SIGNATURE || Read<uint32_t>(at + 4) != OCCLUDERS_CHUNK_VERSION)
+    RecordReader r = { at, at + bytes };
+    uint32_t signature, version;
+    uint16_t count;
+    if (!r.U32(&signature) || !r.U32(&version) || signature != OCCLUDERS_CHUNK_SIGNATURE || version != OCCLUDERS_CHUNK_VERSION)
         return false;
-    at += 8;
-    if (!MsChunkRead(MAP_STAGE_STRIP, &at, end, 0, nullptr) || end - at < 2)
+    if (!MsChunkRead(MAP_STAGE_STRIP, &r.at, r.end, 0, nullptr) || !r.U16(&count))
         return false;
-    const unsigned count = Read<uint16_t>(at);
-    at += 2;
     occluders->occluders.ArrayGrow(occluders->occluders.Count() + count, occluders->occluders.Count());
     for (unsigned i = 0; i < count; ++i) {
-        if (end - at < 5)
+        uint8_t points;
+        uint32_t value;
+        if (!r.U8(&points) || !r.U32(&value))
             return false;
-        const unsigned points = at[0];
-        const uint32_t value = Read<uint32_t>(at + 1);
-        at += 5;
-        if (!points || (unsigned)(end - at) / sizeof(MathVec3) < points)
+        if (!points || r.Left() / sizeof(MathVec3) < points)
             return false;
         Occluder * o = new (MemAlloc(sizeof(Occluder), 0, __FILE__, __LINE__)) Occluder();
         o->value = value;
         MathVec3 sum = { 0, 0, 0 };
         for (unsigned p = 0; p < points; ++p) {
-            const MathVec3 point = Read<MathVec3>(at + p * sizeof(MathVec3));
+            // The room for the points is checked above.
+            MathVec3 point = {};
+            r.Get(&point);
             if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
                 o->~Occluder();
                 MemFree(o);
@@ -105,12 +99,11 @@ bool Import (Occluders * occluders, unsigned bytes, const uint8_t * at) {
             o->points.ArrayAdd(point);
             sum = MathAdd3(sum, point);
         }
-        at += points * sizeof(MathVec3);
         o->centre = MathScale3(sum, 1.0f / (float)points);
         occluders->occluders.ArrayAdd(o);
         occluders->dirty = 1;
     }
-    return MsChunkRead(MAP_STAGE_STRIP, &at, end, 255, nullptr);
+    return MsChunkRead(MAP_STAGE_STRIP, &r.at, r.end, 255, nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "base/services/recread.h"
 
 #include <algorithm>
 #include <new>
@@ -19,13 +20,6 @@ constexpr uint16_t NAME_NONE = 0xFFFF;
 MapNamePool & NamePool () {
     static MapNamePool s_pool;
     return s_pool;
-}
-
-template <class T>
-T Read (const uint8_t * at) {
-    T value;
-    MemCopy(&value, at, sizeof(value));
-    return value;
 }
 
 // A pooled name of the dependency list; false for an index past it.
@@ -48,43 +42,51 @@ void ReleaseNames (MapSoundRecord * record) {
 }
 
 bool Import (MapSound * sound, unsigned bytes, const uint8_t * at, const TArray<const wchar_t *> & names) {
-    const uint8_t * end = at + bytes;
-    if (bytes < 8 || Read<uint32_t>(at) != MAPSOUND_CHUNK_SIGNATURE || Read<uint32_t>(at + 4) != MAPSOUND_CHUNK_VERSION)
+    RecordReader r = { at, at + bytes };
+    uint32_t signature, version;
+    if (!r.U32(&signature) || !r.U32(&version) || signature != MAPSOUND_CHUNK_SIGNATURE || version != MAPSOUND_CHUNK_VERSION)
         return false;
-    at += 8;
-    if (!MsChunkRead(MAP_STAGE_STRIP, &at, end, 0, nullptr) || end - at < 4)
+    uint16_t ambient, music, count;
+    if (!MsChunkRead(MAP_STAGE_STRIP, &r.at, r.end, 0, nullptr) || !r.U16(&ambient) || !r.U16(&music))
         return false;
-    if (!ResolveName(names, Read<uint16_t>(at), &sound->global.ambient) || !ResolveName(names, Read<uint16_t>(at + 2), &sound->global.music))
+    if (!ResolveName(names, ambient, &sound->global.ambient) || !ResolveName(names, music, &sound->global.music))
         return false;
-    at += 4;
-    if (!MsChunkRead(MAP_STAGE_STRIP, &at, end, 1, nullptr) || end - at < 2)
+    if (!MsChunkRead(MAP_STAGE_STRIP, &r.at, r.end, 1, nullptr) || !r.U16(&count))
         return false;
-    const unsigned count = Read<uint16_t>(at);
-    at += 2;
     sound->emitters.ArrayGrow(count, 0);
-    for (unsigned i = 0; i < count; ++i, at += EMITTER_BYTES) {
-        if ((unsigned)(end - at) < EMITTER_BYTES)
+    for (unsigned i = 0; i < count; ++i) {
+        // An emitter: its names, its place and its inner, outer and middle ranges.
+        RecordReader e;
+        if (!r.Take(EMITTER_BYTES, &e))
             return false;
-        const float inner = (float)Read<uint32_t>(at + 12);
-        const float outer = (float)Read<uint32_t>(at + 16);
-        const float mid = (float)Read<uint32_t>(at + 20);
+        uint32_t x = 0, y = 0, innerRange = 0, outerRange = 0, midRange = 0;
+        e.U16(&ambient);
+        e.U16(&music);
+        e.U32(&x);
+        e.U32(&y);
+        e.U32(&innerRange);
+        e.U32(&outerRange);
+        e.U32(&midRange);
+        const float inner = (float)innerRange;
+        const float outer = (float)outerRange;
+        const float mid = (float)midRange;
         if (inner == 0.0f || inner > mid || mid > outer)
             continue;
         MapSoundRecord rec = {};
-        rec.x = (float)Read<int32_t>(at + 4);
-        rec.y = (float)Read<int32_t>(at + 8);
+        rec.x = (float)(int32_t)x;
+        rec.y = (float)(int32_t)y;
         rec.innerSq = inner * inner;
         rec.midSq = mid * mid;
         rec.outerSq = outer * outer;
-        if (!ResolveName(names, Read<uint16_t>(at), &rec.ambient))
+        if (!ResolveName(names, ambient, &rec.ambient))
             return false;
-        if (!ResolveName(names, Read<uint16_t>(at + 2), &rec.music)) {
+        if (!ResolveName(names, music, &rec.music)) {
             ReleaseNames(&rec);
             return false;
         }
         sound->emitters.ArrayAdd(rec);
     }
-    return MsChunkRead(MAP_STAGE_STRIP, &at, end, 255, nullptr);
+    return MsChunkRead(MAP_STAGE_STRIP, &r.at, r.end, 255, nullptr);
 }
 
 void CloseEntry (MapSoundMixerEntry & entry, unsigned fadeMs) {
