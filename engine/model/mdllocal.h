@@ -1,6 +1,8 @@
 // Shared by the model sources: bounded reads of little-endian file data.
 #pragma once
 
+#include "base/services/recread.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -12,25 +14,18 @@ T MdlRead (const uint8_t * p) {
     return v;
 }
 
-// A reader over [at, end): every take is tested against the end first.
-struct MdlCursor {
-    const uint8_t * at;
-    const uint8_t * end;
+// The record reader, taking spans and copies of them too.
+struct MdlCursor : RecordReader {
+    using RecordReader::Take;
 
     bool Take (uint64_t bytes, const uint8_t ** out) {
-        if (bytes > (uint64_t)(end - at))
+        const uint8_t * start = at;
+        if (!Skip(bytes))
             return false;
-        *out = at;
-        at += bytes;
+        *out = start;
         return true;
     }
-    bool Word (uint32_t * out) {
-        const uint8_t * p;
-        if (!Take(4, &p))
-            return false;
-        *out = MdlRead<uint32_t>(p);
-        return true;
-    }
+    bool Word (uint32_t * out) { return U32(out); }
     bool Copy (uint64_t bytes, std::vector<uint8_t> * out) {
         const uint8_t * p;
         if (!Take(bytes, &p))

@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
+#include "base/services/recread.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grfilename.h"
 #include "engine/gr/grtex2d.h"
@@ -40,16 +41,21 @@ struct Reader {
     const uint8_t * bytes;
     uint32_t size;
 
+    // The file from `at` on; nothing when `at` lies past its end.
+    RecordReader From (uint32_t at) const {
+        RecordReader r = { bytes, bytes + size };
+        if (!r.Skip(at))
+            r.at = r.end;
+        return r;
+    }
     bool Word (uint32_t at, uint32_t * out) const {
-        if (at > size || size - at < 4)
-            return false;
-        memcpy(out, bytes + at, 4);
-        return true;
+        RecordReader r = From(at);
+        return r.U32(out);
     }
     // The position a signed offset word at `at` names, with room for
     // `need` bytes there.
     bool Target (uint32_t at, uint64_t need, uint32_t * out) const {
-        uint32_t word;
+        uint32_t word = 0;
         if (!Word(at, &word))
             return false;
         int64_t target = (int64_t)at + (int32_t)word;
@@ -73,11 +79,11 @@ struct Reader {
     }
     bool Wide (uint32_t at, std::wstring * out) const {
         out->clear();
-        for (uint32_t p = at;; p += 2) {
-            if (p > size || size - p < 2 || out->size() > ART_ROOT_CHARS * 4)
-                return false;
+        RecordReader r = From(at);
+        for (;;) {
             uint16_t ch;
-            memcpy(&ch, bytes + p, 2);
+            if (out->size() > ART_ROOT_CHARS * 4 || !r.U16(&ch))
+                return false;
             if (!ch)
                 return true;
             out->push_back((wchar_t)ch);
