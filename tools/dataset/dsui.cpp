@@ -119,8 +119,10 @@ bool DsStoreInstalledFiles (const wchar_t archivePath[]) {
         return written && closed;
     };
     bool ok = DsWriteArt(store);
+    // The characters' files only: not the composite data file (fetched at
+    // start) nor the environment's cube, which the maps bring.
     for (const DsFile & f : DsAppearanceFiles()) {
-        if (f.id != COMPOSITE_DATA_FILE)
+        if (f.id != COMPOSITE_DATA_FILE && f.id != DS_CUBE_FILE)
             ok = store(f.id, f.bytes) && ok;
     }
     HandleClose(archive);

@@ -17,6 +17,7 @@
 #include "engine/text/text.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/const/const.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/ui.h"
 
@@ -205,11 +206,37 @@ void Expand (CrAppearancePick & p, bool expand) {
     }
 }
 
+// The picker's background: the art grid of ART_PICK_BACKGROUND, cut in
+// thirds, over its rectangle; it takes no mouse input.
+constexpr uint32_t ART_PICK_BACKGROUND = 0x28255;
+
+int32_t PickBackgroundProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_UPDATE_CONTENT: {
+            const auto & update = *static_cast<const FrameMsgUpdateContent *>(msg);
+            if (update.invalidLayers & 1)
+                FrameAddArtGridContentThirds(hdr.frameId, update.rect, UiArtPath(ART_PICK_BACKGROUND).chars, { 128, 128 }, 7, 0, 0, nullptr);
+            break;
+        }
+        case FRAME_MSG_GET_MARGINS:
+            if (result) {
+                *static_cast<MathRect *>(result) = { 13, 10, 11, 13 };
+                return 0;
+            }
+            break;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
 void BuildPicker (CrAppearancePick & p, const PickParam & param) {
     const FrameId label = FrameCreate(p.m_frame, 0, CHILD_LABEL, CtlTextProc, nullptr, L"Label");
     CtlTextSetCodedText(label, TextEncode(param.label));
     FrameSetTextStyle(label, 8);
     CtlTextSetColor(label, LABEL_COLOR);
+    // Over the background, which the picker's layout may lay under it.
+    FrameSetLayer(label, 1);
     for (unsigned i = 0; i < CR_PICK_CELLS; ++i) {
         wchar_t name[16];
         StrPrintf(name, 16, L"Face%u", i + 1);
@@ -218,8 +245,9 @@ void BuildPicker (CrAppearancePick & p, const PickParam & param) {
         FrameSetLayer(f, 1);
         FrameShow(f, 0);
     }
-    const FrameId background = FrameCreate(p.m_frame, 0, CHILD_BACKGROUND, FrameDefProc, nullptr, L"Background");
+    const FrameId background = FrameCreate(p.m_frame, 0, CHILD_BACKGROUND, PickBackgroundProc, nullptr, L"Background");
     FrameSetOpacity(background, 0.1f);
+    FrameSetMouseFlags(background, 0, ~0u);
     const FrameId selection = FrameCreate(p.m_frame, 0, CHILD_SELECTION, FrameDefProc, nullptr, L"Selection");
     FrameSetOpacity(selection, 0);
     FrameSetLayer(selection, 4);
