@@ -1,8 +1,9 @@
 // The interface's art in the local data set: the controls' skins (buttons,
 // check boxes, edit fields, drop lists, dialog frames and bodies, panels,
 // tabs, tooltips, hints, scroll bars and sliders), bullets, separators,
-// headings and the highlight, drawn here as TGA files of the image
-// layer's writer, each of the size the controls cut it by.
+// headings, the highlight and the start menu's button, popup and icons,
+// drawn here as TGA files of the image layer's writer, each of the size
+// the controls cut it by.
 #include "tools/dataset/dsui.h"
 
 #include "engine/gr/grtest/grtestfiles.h"
@@ -57,6 +58,21 @@ uint32_t Lit (uint32_t fill, unsigned y, unsigned h) {
     }
     return out;
 }
+
+// a moved towards b by t of range.
+uint32_t Mix (uint32_t a, uint32_t b, unsigned t, unsigned range) {
+    uint32_t out = 0xFF000000u;
+    for (unsigned shift = 0; shift < 24; shift += 8) {
+        const unsigned ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        out |= ((ca * (range - t) + cb * t) / range) << shift;
+    }
+    return out;
+}
+
+// The start menu's button, popup and icons.
+constexpr uint32_t START_POPUP_ART = 143778;
+constexpr uint32_t START_BUTTON_ART = 143780;
+constexpr uint32_t START_ICON_ART = 143781;
 
 struct Art {
     uint32_t fileId;
@@ -120,6 +136,8 @@ const Art s_boxes[] = {
     { UI_ART_SEPARATOR_ALT, 32, 4, { 0, 1, 32, 2, EDGE, EDGE, 0 }, false },
     { UI_ART_SEPARATOR_HEADING, 32, 16, { 0, 7, 32, 2, GOLD, GOLD, 0 }, false },
     { UI_ART_HEADING, 512, 32, { 0, 0, 512, 32, 0xC0202C48, 0xC0202C48, 0 }, true },
+    // The start menu's popup, cut in thirds about its entries.
+    { START_POPUP_ART, 128, 128, { 0, 0, 128, 128, 0xF0141C2C, EDGE, 2 }, false },
 };
 
 // A triangle pointing up, down, left or right in the cell (x0, y0) of side
@@ -227,6 +245,51 @@ uint32_t DropListTexel (unsigned x, unsigned y) {
     return BoxTexel({ 0, 0, 128, 32, TFILL, TEDGE, 1 }, x, y);
 }
 
+// The start menu's button: four looks of 128 by 27 stacked (normal,
+// hovered, pushed, pushed and hovered), a bar with a gold rim whose left
+// end carries a round emblem; the label sits to its right.
+uint32_t StartButtonTexel (unsigned x, unsigned y) {
+    static const uint32_t FACES[4] = { FACE, FACE_LIGHT, FACE_DARK, FACE };
+    const unsigned look = y / 27;
+    if (look >= 4)
+        return CLEAR;
+    const unsigned v = y % 27;
+    const int u = (int)x - 13, w = (int)v - 13;
+    if (u * u + w * w >= 49 && u * u + w * w <= 81)
+        return GOLD;
+    if (u * u + w * w < 49)
+        return look >= 2 ? MARK : EDGE_LIGHT;
+    return BoxTexel({ 0, 2, 128, 23, Lit(FACES[look], v, 27), look == 1 || look == 3 ? EDGE_LIGHT : GOLD, 1 }, x, v);
+}
+
+// The start menu's icons: eighteen of 24 by 24, ten cells a row, four
+// looks each (normal, hovered, pushed, pushed and hovered): a disc of the
+// icon's own hue with a mark in the middle, lighter when hovered.
+uint32_t StartIconTexel (unsigned x, unsigned y) {
+    static const uint32_t HUE[] = { 0xFF8A3A2C, 0xFF3C7A3A, 0xFF3A6A8A, 0xFF5A3A7A, 0xFF8A7A3A, 0xFF3A4A9A };
+    const unsigned cell = (y / 24) * 10 + x / 24;
+    if (x >= 240 || cell >= 72)
+        return CLEAR;
+    const unsigned icon = cell / 4, look = cell % 4;
+    const int u = (int)(x % 24) - 12, v = (int)(y % 24) - 12;
+    const int r2 = u * u + v * v;
+    if (r2 > 110)
+        return CLEAR;
+    if (r2 > 90)
+        return look % 2 ? 0xFFFFFFFF : GOLD;
+    // The mark: as many dots as the icon's number in its row of six.
+    const unsigned dots = icon % 6 + 1;
+    for (unsigned d = 0; d < dots; ++d) {
+        const int dx = (int)(d % 3) * 5 - 5, dy = (int)(d / 3) * 6 - 3;
+        if ((u - dx) * (u - dx) + (v - dy) * (v - dy) <= 3)
+            return MARK;
+    }
+    const uint32_t hue = HUE[(icon / 6 + icon) % std::size(HUE)];
+    if (look >= 2)
+        return Mix(hue, 0xFF000000, 1, 3);
+    return look == 1 ? Mix(hue, 0xFFFFFFFF, 1, 4) : hue;
+}
+
 struct Drawn {
     uint32_t fileId;
     unsigned w, h;
@@ -247,6 +310,8 @@ const Drawn s_drawn[] = {
     { UI_ART_DROPLIST, 128, 32, DropListTexel<FIELD, EDGE> },
     { UI_ART_DROPLIST_OPEN, 128, 32, DropListTexel<FIELD, EDGE_LIGHT> },
     { UI_ART_DROPLIST_DISABLED, 128, 32, DropListTexel<FACE_DARK, EDGE_DIM> },
+    { START_BUTTON_ART, 128, 128, StartButtonTexel },
+    { START_ICON_ART, 256, 256, StartIconTexel },
 };
 
 // The character cards (the selection's carousel): the card itself, a
@@ -273,15 +338,6 @@ uint32_t StripTexel (unsigned, unsigned y) {
         return CLEAR;
     const unsigned alpha = 0xE0 - y * 0x60 / 240;
     return (alpha << 24) | 0x141C2C;
-}
-
-uint32_t Mix (uint32_t a, uint32_t b, unsigned t, unsigned range) {
-    uint32_t out = 0xFF000000u;
-    for (unsigned shift = 0; shift < 24; shift += 8) {
-        const unsigned ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        out |= ((ca * (range - t) + cb * t) / range) << shift;
-    }
-    return out;
 }
 
 // Region k's background: its sky and land colours turn with k; the

@@ -143,14 +143,14 @@ if [ -e Halvorik.log ]; then
 fi
 # shellcheck disable=SC2086
 wine dlcheck.exe Zq.dat files $manifest | tr -d '\r' >"$out/dlcheck.txt" || true
-# The terrain's tile textures (DS_TILE_GRASS to DS_TILE_ROCK of
-# dsfiles.h) are stored again, in the terrain's own tile form, as the map
-# loads them: they must be in the archive, not as served.
-wrong=$(grep -v -E '^file [0-9a-f]{8}: [0-9]+ bytes in the archive, as served$|^file 0051001[012]: [0-9]+ bytes in the archive, not as served$' "$out/dlcheck.txt" || true)
+# Every file, the terrain's tile textures (DS_TILE_GRASS to DS_TILE_ROCK
+# of dsfiles.h) among them, is in the archive as served: the terrain makes
+# its own tile form of a texture in memory.
+wrong=$(grep -v -E '^file [0-9a-f]{8}: [0-9]+ bytes in the archive, as served$' "$out/dlcheck.txt" || true)
 if [ -n "$wrong" ] || [ "$(wc -l <"$out/dlcheck.txt")" != "$(wc -w <<<"$manifest")" ]; then
     echo "$wrong"
     echo "the start map's files are not in the archive as served"
     exit 1
 fi
-echo "the start map and the $(($(wc -w <<<"$manifest") - 1)) files of its manifest reached the new archive (the tile textures in the terrain's own form)"
+echo "the start map and the $(($(wc -w <<<"$manifest") - 1)) files of its manifest reached the new archive as served"
 exit 0

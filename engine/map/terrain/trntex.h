@@ -208,7 +208,7 @@ void TerrainEncodeLightBlock (const uint8_t values[16], uint32_t tint, uint8_t o
 [[nodiscard]] bool TerrainSetTileTextures (ITerrain::Terrain * terrain, unsigned count, const wchar_t * const names[]);
 void TerrainTileSetFree (ITerrain::TileSet * set);
 // A tile from a file's bytes: the tile file form, or an image bloated into
-// it (then *bloated holds the file to store). False when it is neither.
+// it (then *bloated holds the tile file form). False when it is neither.
 [[nodiscard]] bool TerrainTileDecode (unsigned bytes, const void * data, ITerrain::TileTexture * tile, TArray<uint8_t> * bloated);
 void TerrainTileMakeSolidWhite (ITerrain::TileTexture * tile);
 // Chunks 1 and 2 of the tile file from the high-resolution image.

@@ -537,7 +537,11 @@ TEST(TerrainTiles, ListsSolidWhiteAndRefusal) {
     TerrainDestroy(terrain);
 }
 
-TEST(TerrainTiles, BloatedOnceSharedByNameAndReloaded) {
+// A plain image is bloated into the tile form in memory; the file is the
+// file server's and stays byte for byte as it was (it was stored over
+// with the tile form), so the next terrain bloats it again, to the same
+// tile.
+TEST(TerrainTiles, BloatedInMemorySharedByNameAndTheFileLeftAsItWas) {
     const unsigned quarters[4] = { 15, 0, 8, 15 };
     const std::wstring path = WriteTileDds(L"zq_trn_bloat.dds", 0x8410, quarters);
     const std::vector<uint8_t> plain = ReadFile(path);
@@ -553,35 +557,35 @@ TEST(TerrainTiles, BloatedOnceSharedByNameAndReloaded) {
     EXPECT_EQ(tex.tileSet.loaded.size(), 2u); // with "SolidWhite"
     EXPECT_EQ(logs.Count(L"Bloating terrain texture"), 1u);
     EXPECT_EQ(tex.tileColors[0], 0x8410);
+    const std::vector<uint8_t> low(static_cast<const uint8_t *>(tex.tileSet.tiles[0]->low[0]), static_cast<const uint8_t *>(tex.tileSet.tiles[0]->low[0]) + ImgCalcFormatLevelSize(GR_FORMAT_DXT3, { 128, 128 }, 0));
     TerrainDestroy(terrain);
-    // The file now holds the tile file form; a new terrain loads it without
-    // bloating, to the same low image.
-    const std::vector<uint8_t> bloated = ReadFile(path);
-    ASSERT_GT(bloated.size(), 12u);
-    uint32_t tag;
-    std::memcpy(&tag, bloated.data() + bloated.size() - 4, 4);
-    EXPECT_EQ(tag, TERRAIN_TILE_TRAILER);
-    ITerrain::TileTexture fromPlain, fromFile;
-    TArray<uint8_t> out;
-    ASSERT_TRUE(TerrainTileDecode((unsigned)plain.size(), plain.data(), &fromPlain, &out));
-    EXPECT_EQ(std::vector<uint8_t>(out.Ptr(), out.Ptr() + out.Count()), bloated);
-    out.ArraySetCount(0);
-    ASSERT_TRUE(TerrainTileDecode((unsigned)bloated.size(), bloated.data(), &fromFile, &out));
-    EXPECT_EQ(out.Count(), 0u);
-    EXPECT_EQ(std::memcmp(fromPlain.low[0], fromFile.low[0], ImgCalcFormatLevelSize(GR_FORMAT_DXT3, { 128, 128 }, 0)), 0);
-    for (ITerrain::TileTexture * t : { &fromPlain, &fromFile }) {
-        MemFree(t->low);
-        MemFree(t->high);
-    }
+    EXPECT_EQ(ReadFile(path), plain);
     terrain = Flat(1);
     ASSERT_TRUE(TerrainSetTileTextures(terrain, 1, list));
-    EXPECT_EQ(logs.Count(L"Bloating terrain texture"), 1u);
+    EXPECT_EQ(logs.Count(L"Bloating terrain texture"), 2u);
+    EXPECT_EQ(std::memcmp(terrain->tex->tileSet.tiles[0]->low[0], low.data(), low.size()), 0);
+    EXPECT_EQ(terrain->tex->tileColors[0], 0x8410);
     TerrainDestroy(terrain);
-    // TerrainTextureBloat gives the same bytes.
-    TArray<uint8_t> viaMap;
-    ASSERT_TRUE(TerrainTextureBloat((unsigned)plain.size(), plain.data(), &viaMap));
-    EXPECT_EQ(std::vector<uint8_t>(viaMap.Ptr(), viaMap.Ptr() + viaMap.Count()), bloated);
+    EXPECT_EQ(ReadFile(path), plain);
+    // A file already in the tile form (as an earlier program stored it)
+    // loads without bloating, to the same low image; TerrainTextureBloat
+    // gives that form.
+    TArray<uint8_t> bloated;
+    ASSERT_TRUE(TerrainTextureBloat((unsigned)plain.size(), plain.data(), &bloated));
+    ASSERT_GT(bloated.Count(), 12u);
+    uint32_t tag;
+    std::memcpy(&tag, bloated.Ptr() + bloated.Count() - 4, 4);
+    EXPECT_EQ(tag, TERRAIN_TILE_TRAILER);
+    const std::wstring stored = TempPath(L"zq_trn_bloated.dds");
+    WriteFile(stored, bloated);
+    const wchar_t * storedList[1] = { stored.c_str() };
+    terrain = Flat(1);
+    ASSERT_TRUE(TerrainSetTileTextures(terrain, 1, storedList));
+    EXPECT_EQ(logs.Count(L"Bloating terrain texture"), 2u);
+    EXPECT_EQ(std::memcmp(terrain->tex->tileSet.tiles[0]->low[0], low.data(), low.size()), 0);
+    TerrainDestroy(terrain);
     _wremove(path.c_str());
+    _wremove(stored.c_str());
 }
 
 TEST(TerrainTiles, LowVariationsAndColour) {

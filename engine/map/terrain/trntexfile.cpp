@@ -164,18 +164,11 @@ void LogName (int severity, const wchar_t format[], const wchar_t name[]) {
 TileTexture * TerrainTileLoad (const wchar_t name[]) {
     auto * tile = new TileTexture();
     tile->name.assign(name, name + std::wcslen(name) + 1);
-    // Only a file that opens for reading is reopened for writing too, so
-    // that a missing one is never created.
+    // The file is only read: a plain image is bloated into the tile form in
+    // memory at every load and never stored over the file, which is the
+    // file server's (the archive's copy stays as it was served).
     int error = 0;
-    bool writable = false;
     HFile file = FileOpen(name, FILE_OPEN_READ, &error);
-    if (file) {
-        (void)FileClose(file);
-        file = FileOpen(name, FILE_OPEN_READ | FILE_OPEN_WRITE, &error);
-        writable = file != nullptr;
-        if (!file)
-            file = FileOpen(name, FILE_OPEN_READ, &error);
-    }
     bool ok = false;
     if (file) {
         unsigned bytes = 0;
@@ -186,8 +179,6 @@ TileTexture * TerrainTileLoad (const wchar_t name[]) {
             LogName(1, L"Bloating terrain texture: '%s'", name);
         ok = data && TerrainTileDecode(bytes, data, tile, &bloated);
         FileUnlock(file, data);
-        if (ok && bloated.Count() && writable && !FileWrite(file, bloated.Ptr(), bloated.Count()))
-            LogName(2, L"Terrain texture '%s' could not be stored bloated.", name);
         (void)FileClose(file);
     }
     if (!ok) {

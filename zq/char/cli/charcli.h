@@ -1586,6 +1586,14 @@ bool CharCliScoreAddSlice (unsigned teams, const uint8_t values[]); // Only the 
 constexpr uint32_t CHAR_MSG_APPEARANCE_CHANGE = 8;
 constexpr uint32_t CHAR_APPEARANCE_CHANGE_CODE = 92;
 bool CharCliSendAppearanceChange (uint32_t appearance);
+// The server's stylist, as the player talks to one: CHAR_MSG_STYLIST_OPEN
+// {the stylist's agent} opens the hair style window (broadcast to the
+// interface as UI_MSG_HAIR_STYLE_OPEN {agent}); UI_MSG_HAIR_STYLE_SHOW
+// opens it as well.
+constexpr uint32_t CHAR_MSG_STYLIST_OPEN = 0x7e11;
+constexpr uint32_t UI_MSG_HAIR_STYLE_OPEN = 0x10000043;
+constexpr uint32_t UI_MSG_HAIR_STYLE_SHOW = 0x10000193;
+unsigned CharCliOnStylistOpen (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 // The guild services a vendor sells, on the game connection:
 // CHAR_MSG_GUILD_BUY_SERVICE {service, gold, items (at most
 // CHAR_MAX_TRANSACT_ITEM_COUNT)}, CHAR_MSG_GUILD_ADJUST_FACTION {0,

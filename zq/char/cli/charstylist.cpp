@@ -1,9 +1,11 @@
-// The stylist's request on the game connection: the character's new
-// appearance word.
+// The stylist on the game connection: the server's opening of the hair
+// style window, and the request of the character's new appearance word.
 #include "zq/char/cli/charcli.h"
 #include "zq/char/cli/charlocal.h"
 
+#include "engine/frame/frame.h"
 #include "net/msg/msg.h"
+#include "net/msg/msgrecord.h"
 
 #include <iterator>
 
@@ -13,9 +15,13 @@ const uint32_t s_appearanceChange[] = { CHAR_MSG_APPEARANCE_CHANGE, 0x404, 0x404
 const MsgSendFormat s_send[] = {
     { s_appearanceChange, (unsigned)std::size(s_appearanceChange) },
 };
+const uint32_t s_stylistOpen[] = { CHAR_MSG_STYLIST_OPEN, 0x404 };
+const MsgRecvFormat s_recv[] = {
+    { s_stylistOpen, (unsigned)std::size(s_stylistOpen), CharCliOnStylistOpen },
+};
 
 struct Registration {
-    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), nullptr, 0); }
+    Registration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_send, (unsigned)std::size(s_send), s_recv, (unsigned)std::size(s_recv)); }
 };
 const Registration s_registration;
 
@@ -24,4 +30,14 @@ const Registration s_registration;
 bool CharCliSendAppearanceChange (uint32_t appearance) {
     const uint32_t record[] = { CHAR_MSG_APPEARANCE_CHANGE, CHAR_APPEARANCE_CHANGE_CODE, appearance };
     return CharSendRecord(record);
+}
+
+unsigned CharCliOnStylistOpen (void *, MsgConn *, const void * record, unsigned bytes) {
+    struct Open {
+        uint32_t code;
+        uint32_t agent;
+    };
+    uint32_t agent = MsgRecordCopy<Open>(record, bytes).agent;
+    FrameBroadcast(UI_MSG_HAIR_STYLE_OPEN, &agent, nullptr);
+    return 1;
 }

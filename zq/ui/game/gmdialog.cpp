@@ -188,12 +188,9 @@ FrameId GmViewOpenDialog (FrameId view, unsigned row, bool open, void * createPa
     GmViewSetDialogLabels(dialog, r);
     TellInventory(view, row, true);
     FrameApplyForm(view, L"GmView-Dialog");
-    if (r.windowPref < GM_DIALOG_PREF_NONE) {
-        PrefWindow window;
-        PrefGetWindow(r.windowPref, &window);
-        FramePosition position;
-        GmPrefWindowToPosition(window, &position);
-        FrameSetPosition(dialog, position);
+    // A window the player never placed sits where the dialog form puts
+    // it, at its own size.
+    if (r.windowPref < GM_DIALOG_PREF_NONE && GmViewPlaceFromPref(dialog, r.windowPref)) {
         if (!(r.dialogFlags & DIALOG_FLAG_KEEP_WIDTH))
             FrameSetWidth(dialog, 0);
         if (!(r.dialogFlags & DIALOG_FLAG_KEEP_HEIGHT))

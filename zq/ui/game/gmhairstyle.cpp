@@ -437,7 +437,9 @@ void Layout (const GmHairStyleInstance & s, const FrameMsgLayout & layout) {
         if (const FrameId b = Child(s, id)) {
             FrameMarginsParams p = { 4 | 8, 100, 24, 0, 0, 0, 0 };
             FrameMarginsPlace(b, FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_WIDTH, &row, &p);
-            row.x1 -= 4;
+            // A window narrower than its buttons leaves an empty row, never
+            // one whose edges cross.
+            row.x1 = std::max(row.x0, row.x1 - 4);
         }
     if (const FrameId b = Child(s, GM_HAIR_CHILD_RANDOM)) {
         FrameMarginsParams p = { 4 | 8, 100, 24, 0, 0, 0, 0 };
@@ -461,7 +463,7 @@ void Layout (const GmHairStyleInstance & s, const FrameMsgLayout & layout) {
         FrameMarginsParams params = {};
         FrameMarginsPlace(p, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_FILL_HEIGHT, &preview, &params);
     }
-    m.x1 = m.x1 - m.x1 / 3 - 4;
+    m.x1 = std::max(m.x0, m.x1 - m.x1 / 3 - 4);
     // The picker rows share what the labels and the slider leave, at most
     // an icon's height each; a lower row clips its icons.
     const float share = (m.y1 - m.y0 - 5 * (h + 4) - 20) / 4;

@@ -4,8 +4,10 @@
 
 #include "zq/ui/game/vendor/vendortest.h"
 
+#include "base/rtl/testcatch.h"
 #include "engine/dialog/dlg.h"
 #include "zq/const/const.h"
+#include "engine/frame/frlocal.h"
 
 #include <gtest/gtest.h>
 
@@ -418,6 +420,21 @@ TEST_F(Stylist, AppearanceWithoutTablesOffersNothing) {
         });
         Pass(1);
     }
+}
+
+// A window smaller than its buttons (before its form gives it a size, or
+// sized down) lays out without a fault: its rows only shrink to nothing.
+TEST_F(Stylist, ASmallWindowLaysOutWithoutAFault) {
+    In([&] {
+        const FrameId w = Open(Appearance(1, 2, 3, 1, -3, 1));
+        ASSERT_TRUE(FrameIsValid(w));
+        const MathVec2 sizes[] = { { 0, 0 }, { 4, 4 }, { 60, 30 }, { 150, 80 }, { 400, 500 } };
+        for (const MathVec2 & size : sizes) {
+            FrameSetPos(w, { 10, 10 });
+            FrameSetSize(w, size);
+            EXPECT_EQ(AssertionOf([] { IFrameLayoutPass(); }), "") << size.x << " x " << size.y;
+        }
+    });
 }
 
 } // namespace

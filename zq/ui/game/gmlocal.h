@@ -27,6 +27,10 @@ struct GmDialogRow;
 // 0x08, 0x10, 0x20 are the align flags 0x01, 0x02, 0x10, 0x08, 0x04.
 void GmPrefWindowToPosition (const PrefWindow & window, FramePosition * position);
 void GmPrefWindowFromPosition (const FramePosition & position, PrefWindow * window);
+// Places a floating window from its window preference; false, the window
+// left where its form puts it, when the player never placed it (the
+// preference has no rectangle) and a form places it.
+bool GmViewPlaceFromPref (FrameId window, unsigned windowPref);
 
 // The dialogs' view-wide steps: reopening the remembered ones at creation,
 // storing a moved dialog's placement, relabelling after a key change.

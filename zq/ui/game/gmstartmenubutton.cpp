@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t ART_BUTTON = 143780;
 constexpr uint32_t ART_POPUP = 143778;
-constexpr uint32_t BUTTON_LABEL = 842;
+constexpr uint32_t BUTTON_LABEL_TEXT = 842;
 constexpr int32_t LABEL_STYLE = 7;
 constexpr uint32_t LABEL_FLAGS = 64;
 constexpr int32_t POPUP_CHILD = 0;
@@ -170,7 +170,7 @@ int32_t GmStartMenuButtonProc (const FrameMsgHdr & hdr, void * msg, void * resul
                 break;
             b = new Button{ hdr.frameId, { 0, 0 }, false, true };
             *hdr.param = b;
-            CtlBtnSetCodedText(hdr.frameId, TextEncode(BUTTON_LABEL));
+            CtlBtnSetCodedText(hdr.frameId, TextEncode(BUTTON_LABEL_TEXT));
             if (s_buttons++ == 0)
                 s_buttonImages = FrameImageListCreate(2, 7, 0, { 128, 27 }, { 128, 128 }, UiArtPath(ART_BUTTON).chars, 4);
             break;

@@ -739,6 +739,20 @@ void GmPrefWindowToPosition (const PrefWindow & window, FramePosition * position
     *position = { align, window.x1, window.y1, window.x2, window.y2 };
 }
 
+bool GmViewPlaceFromPref (FrameId window, unsigned windowPref) {
+    PrefWindow stored;
+    PrefGetWindow(windowPref, &stored);
+    // The empty rectangle would hang the window from the middle of the
+    // view, reaching past its edge, at the size of nothing.
+    const bool placed = stored.x1 != 0 || stored.y1 != 0 || stored.x2 != 0 || stored.y2 != 0;
+    if (!placed && FrameHasFormControl(window))
+        return false;
+    FramePosition position;
+    GmPrefWindowToPosition(stored, &position);
+    FrameSetPosition(window, position);
+    return true;
+}
+
 void GmPrefWindowFromPosition (const FramePosition & position, PrefWindow * window) {
     uint32_t flags = window->flags & PREF_WINDOW_VISIBLE;
     if (position.align & 0x01)

@@ -7,6 +7,7 @@
 
 #include "engine/frame/frame.h"
 #include "zq/agentview/avcharact.h"
+#include "zq/char/cli/charcli.h"
 
 #include <cstdint>
 
@@ -431,8 +432,8 @@ constexpr uint32_t UI_MSG_AUTOTOURN_TOGGLE = 0x1000016a;
 //   logged.
 // - UI_MSG_AUTOTOURN_OPEN {agent}: the tournament window opens, its title
 //   the agent's name.
-// - UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW: the hair stylist
-//   (row 15) opens.
+// - UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW (charcli.h): the hair
+//   stylist (row 15) opens.
 // - UI_MSG_VIEW_FORWARD: broadcast again as UI_MSG_VIEW_FORWARDED {1}.
 // - UI_MSG_SKILL_CAPTURE_OFFER {GmSkillCaptureCreate}: the capture dialog
 //   (row 43) is made again with the offer.
@@ -460,8 +461,6 @@ constexpr unsigned DLG_SKILL_PLACE = 44;
 constexpr unsigned DLG_SKILL_TOME = 45;
 constexpr uint32_t UI_MSG_ANNOUNCEMENT = 0x10000028;
 constexpr uint32_t UI_MSG_AUTOTOURN_OPEN = 0x10000041;
-constexpr uint32_t UI_MSG_HAIR_STYLE_OPEN = 0x10000043;
-constexpr uint32_t UI_MSG_HAIR_STYLE_SHOW = 0x10000193;
 constexpr uint32_t UI_MSG_VIEW_FORWARD = 0x10000045;
 constexpr uint32_t UI_MSG_VIEW_FORWARDED = 0x1000017e;
 constexpr uint32_t UI_MSG_SKILL_CAPTURE_OFFER = 0x10000052;

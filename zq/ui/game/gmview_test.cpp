@@ -10,6 +10,7 @@
 #include "zq/ui/game/gm.h"
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmdye.h"
+#include "zq/ui/game/gmhairstyle.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmmission.h"
@@ -484,6 +485,41 @@ TEST_F(GameView, MovedDialogsStoreTheirPlacement) {
         FrameGetPosition(GmViewOpenDialog(view, 39, true, nullptr), &position);
         EXPECT_EQ(position.align, 0x01u);
         EXPECT_EQ(position.left, 5.0f);
+    });
+}
+
+// A window the player never moved sits where the dialog form places it, at
+// its measured size (its empty preference hung it from the middle of the
+// view, reaching past the edge); one the player placed keeps that place.
+TEST_F(GameView, ANeverMovedDialogSitsWhereTheDialogFormPlacesIt) {
+    In([] {
+        const FrameId scratch = FrameCreate(UiGetRootFrame(), 0, 0x7ffe, FrameDefProc, nullptr, nullptr);
+        // The quest log centred on a view of 800 x 600.
+        const FrameFormControl centred[] = { { CONTROL_DIALOG_FIRST + 39, 400, 300, 0, 0, 0, 0, 0 } };
+        FrameRegisterForm(scratch, L"GmView-Dialog", { 800, 600 }, 1, centred);
+        FrameDestroy(scratch);
+        PrefReset();
+        Map(1, false);
+        const FrameId view = Create();
+        const FrameId quest = GmViewOpenDialog(view, 39, true, nullptr);
+        ASSERT_TRUE(quest);
+        IFrameLayoutPass();
+        MathVec2 pos, size, parent;
+        FrameGetRects(quest, &pos, &size, &parent, nullptr);
+        ASSERT_GT(size.x, 0.0f);
+        ASSERT_GT(size.y, 0.0f);
+        EXPECT_NEAR(pos.x + size.x / 2, parent.x / 2, 1.0f);
+        EXPECT_NEAR(pos.y + size.y / 2, parent.y / 2, 1.0f);
+        // Placed by the player: its own rectangle, left and bottom.
+        GmViewOpenDialog(view, 39, false, nullptr);
+        PrefSetWindow(79, PrefWindow{ PREF_WINDOW_VISIBLE | 0x04 | 0x20, 20, 30, 220, 230 });
+        FramePosition position;
+        FrameGetPosition(GmViewOpenDialog(view, 39, true, nullptr), &position);
+        EXPECT_EQ(position.align, 0x02u | 0x04u);
+        EXPECT_EQ(position.left, 20.0f);
+        EXPECT_EQ(position.bottom, 30.0f);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        IFrameFormsResetForTest();
     });
 }
 
@@ -1391,6 +1427,19 @@ TEST_F(GameView, ABookItemOpensTheBookWindow) {
     });
 }
 
+// The server's stylist message opens the hair style window.
+TEST_F(GameView, TheServersStylistOpensTheHairStyleWindow) {
+    In([] {
+        Map(0, false);
+        const FrameId view = Create();
+        const uint32_t record[] = { CHAR_MSG_STYLIST_OPEN, 4000 };
+        CharCliOnStylistOpen(nullptr, nullptr, record, sizeof(record));
+        const FrameId stylist = DialogGetFrame(view, DLG_HAIR_STYLE);
+        ASSERT_TRUE(stylist);
+        EXPECT_TRUE(FrameHasClass(stylist, GmHairStyleProc));
+        FrameDestroy(stylist);
+    });
+}
 TEST_F(GameView, TheServerOpeningTheStorageMakesTheWindowAgain) {
     In([] {
         Map(1, false);

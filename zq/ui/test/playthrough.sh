@@ -2,16 +2,19 @@
 # Plays the game end to end with Zq.exe, by input posted to its window, on
 # the loopback servers and the local data set (made by mkdataset.sh): logs
 # in, plays the first character, waits for the game view with its HUD over
-# the data set's start map, walks by a click on the ground, opens the start
-# menu and each window its entries and the command keys open, once each,
-# and closes it again, travels to the data set's second map when the game
+# the data set's start map, meets the server's own character (its whisper,
+# trade offer, party invitation, its merchant's and stylist's windows),
+# opens each window the command keys open and the start menu with one of
+# its entries, once each, and closes it again, walks by a click on the
+# ground, travels to the data set's second map when the game
 # server hands the character over, comes back to the character selection
 # when the game server ends the connection, and logs out. Every step's
 # picture is compared with its golden image (at most 1.5% of the pixels off
 # by more than 8 a channel); each window's picture must also differ from
-# the game view's without it by more than 0.25% of the pixels. The program closes cleanly,
-# writes no crash log and reports no assertion, and the map files reached
-# its archive whole.
+# the game view's without it by more than 0.25% of the pixels. The program
+# closes cleanly, writes no crash log and reports no assertion, the map
+# files reached its archive whole and as served, and the server refused
+# none of the run's orders.
 #   playthrough.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE DATASET_DIR DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write every picture of the run becomes its golden image, taken a
 # third of each step's seconds after it.
@@ -32,6 +35,14 @@ account=player@example.test
 password=wintergreen
 # The data set's second map.
 travel_mission=210
+# Where the run clicks in the windows the server opens and in the start
+# menu's popup (the popup opens above the button, right-aligned with it).
+merchant_close_x=576
+merchant_close_y=121
+stylist_cancel_x=522
+stylist_cancel_y=436
+menu_attributes_x=622
+menu_attributes_y=203
 rm -rf "$out"
 mkdir -p "$out/run"
 [ -n "$write" ] && mkdir -p "$golden"
@@ -45,10 +56,9 @@ cp "$accounts" "$out/run/accounts.txt"
 cd "$out/run"
 mkdir files
 cp -r "$dataset_dir"/. files/
-# The start map's files, the first of its maps.txt, but for the terrain's
-# tiles (grass, dirt, rock), which the terrain stores bloated in the
-# archive once it has loaded them.
-served_files=$(awk '!/^#/ && NF { for (i = 2; i <= NF; ++i) printf "%x\n", $i; exit }' files/maps.txt | grep -vx '51001[012]')
+# The start map's files, the first of its maps.txt, the terrain's tiles
+# (grass, dirt, rock) among them.
+served_files=$(awk '!/^#/ && NF { for (i = 2; i <= NF; ++i) printf "%x\n", $i; exit }' files/maps.txt)
 if ! wine dataset.exe --archive Zq.dat >"$out/dataset.txt" 2>&1; then
     echo "dataset could not store the interface's art in the archive"
     cat "$out/dataset.txt"
@@ -122,7 +132,11 @@ differing () {
 # Takes pictures once a second until one matches the golden image or the
 # seconds run out; with --write, the picture after the seconds becomes it.
 shoot () {
-    local name=$1 seconds=$2 off= writing=$write from=$golden
+    local name=$1 seconds=$2 off= writing=$write from=$golden most=$limit
+    # The start menu's popup stands a few pixels to one side or the other
+    # from run to run (its place follows the button's, whose size changes:
+    # see world_keys): four times the pixels may be off.
+    [ "$name" = start_menu ] && most=$((limit * 4))
     # The screens before Play are those of the other screen runs, whose
     # golden images they keep.
     case $name in
@@ -133,8 +147,8 @@ shoot () {
         xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null || continue
         [ -n "$writing" ] && continue
         off=$(differing "$from/$name.png" "$out/$name.png" "$out/$name-diff.png")
-        if [ "$off" -le "$limit" ] 2>/dev/null; then
-            echo "$name: pixels off by more than 8: $off (at most $limit)"
+        if [ "$off" -le "$most" ] 2>/dev/null; then
+            echo "$name: pixels off by more than 8: $off (at most $most)"
             return 0
         fi
     done
@@ -143,7 +157,7 @@ shoot () {
         echo "$name: written"
         return 0
     fi
-    echo "$name: pixels off by more than 8: $off (at most $limit)"
+    echo "$name: pixels off by more than 8: $off (at most $most)"
     failed=1
     return 1
 }
@@ -195,10 +209,53 @@ grep -q "^netsrv: whisper from Ode Vane: 1 clients" "$out/netsrv.txt" || {
     failed=1
 }
 
+# The server's own character offers a trade: the trade window asks
+# whether to trade with it; the server ends the session and the window
+# closes. It invites the player into its party (party 2, with it as its
+# one member): the invitation shows in the party window; the server takes
+# it back. (netsrv's "send" order: a message's code and its fields' words.)
+# The view's picture each window must close back to (it changes as the run
+# goes: see world_met and world_keys).
+view=world
+wanderer_player=9000
+wanderer_agent=4000
+server () {
+    echo "$1" >&7
+}
+server "send 0x0 $wanderer_player"
+shoot trade_offer 10 && [ -z "$write" ] && shows_more trade_offer "$view"
+server "send 0x9"
+shoot "$view" 10 || echo "the trade window did not close"
+server "send 0x1d8 2"
+server "send 0x1d1 2 $wanderer_player 0"
+server "send 0x1d9 2"
+server "send 0x1cb 2"
+shoot party_invite 10 && [ -z "$write" ] && shows_more party_invite "$view"
+# The party window keeps the size the other party's row gave it: the view
+# has a picture of its own from here.
+view=world_met
+server "send 0x1cd 2"
+shoot "$view" 10 || echo "the invitation did not go"
+
+# The server's character as a merchant: it sells (kind 1, a new
+# interaction) and buys (kind 11) at a price factor of 1.0; the merchant's
+# window shows both pages. Its close box closes it.
+server "send 0x7e00 1 $wanderer_agent 0 1 0x3f800000 0"
+server "send 0x7e00 11 $wanderer_agent 0 0 0x3f800000 0"
+shoot merchant 10 && [ -z "$write" ] && shows_more merchant "$view"
+post click "$merchant_close_x" "$merchant_close_y"
+shoot "$view" 10 || echo "the merchant's window did not close"
+
+# The server's character as a stylist: the hair style window; Cancel
+# closes it.
+server "send 0x7e11 $wanderer_agent"
+shoot stylist 10 && [ -z "$write" ] && shows_more stylist "$view"
+post click "$stylist_cancel_x" "$stylist_cancel_y"
+shoot "$view" 10 || echo "the stylist's window did not close"
+
 # The command keys, each opening its window and closing it again: name,
 # virtual key, and whether the window shows ("-": the key opens nothing
-# there, or its window draws nothing yet; the picture is then the view's;
-# the inventory draws its frame and close box only).
+# there; the picture is then the view's).
 keys=(
     attributes 0x48 shown
     inventory 0x49 shown
@@ -206,10 +263,10 @@ keys=(
     options 0x7A shown
     questlog 0x4C shown
     skills 0x4B shown
-    missionmap 0x55 -
+    missionmap 0x55 shown
     allbags 0x42 shown
-    friends 0x4F -
-    guild 0x47 -
+    friends 0x4F shown
+    guild 0x47 shown
     party 0x50 -
     observe 0x4E shown
     help 0x70 shown
@@ -219,16 +276,26 @@ for ((i = 0; i < ${#keys[@]}; i += 3)); do
     key=${keys[i + 1]}
     post key "$key"
     if [ "${keys[i + 2]}" = shown ]; then
-        shoot "key_$name" 10 && [ -z "$write" ] && shows_more "key_$name" world
+        shoot "key_$name" 10 && [ -z "$write" ] && shows_more "key_$name" "$view"
     else
-        shoot world 10 || echo "the key of $name changed the view"
+        shoot "$view" 10 || echo "the key of $name changed the view"
     fi
     post key "$key"
-    shoot world 10 || echo "the window of $name did not close"
+    # The full-screen world map hides the HUD; shown again, the start
+    # menu's button has the size it measures, no longer the HUD form's.
+    [ "$name" = worldmap ] && view=world_keys
+    shoot "$view" 10 || echo "the window of $name did not close"
 done
 
-# The start menu's button (the HUD form's "StartMenuBar") draws nothing
-# yet: the run does not click it (a click there reaches the world).
+# The start menu's button ("Menu", the HUD form's "StartMenuBar" at the
+# bottom right) opens its popup of entries above it; its top entry,
+# Attributes, opens the attributes window, and the key closes it again.
+post click 720 576
+shoot start_menu 10 && [ -z "$write" ] && shows_more start_menu "$view"
+post click "$menu_attributes_x" "$menu_attributes_y"
+shoot menu_attributes 10 && [ -z "$write" ] && shows_more menu_attributes "$view"
+post key 0x48
+shoot "$view" 10 || echo "the attributes window of the start menu did not close"
 
 # The options' general page: clearing "Mouse does not walk" (set by
 # default) lets a click on the ground walk. Where the walk ends, and the
@@ -238,7 +305,7 @@ post key 0x7A
 shoot options_walk 10
 post click 176 417
 post key 0x7A
-shoot world 10
+shoot "$view" 10
 post click 200 450
 walked=
 for i in $(seq 20); do
@@ -246,7 +313,7 @@ for i in $(seq 20); do
     xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/walk_$i.png" 2>/dev/null || continue
     [ "$i" -gt 1 ] || continue
     off=$(differing "$out/walk_$((i - 1)).png" "$out/walk_$i.png" "$out/walk-diff.png")
-    if [ "$off" -le "$shown" ] 2>/dev/null && [ "$(differing "$out/world.png" "$out/walk_$i.png" "$out/walk-diff.png")" -gt "$limit" ] 2>/dev/null; then
+    if [ "$off" -le "$shown" ] 2>/dev/null && [ "$(differing "$out/$view.png" "$out/walk_$i.png" "$out/walk-diff.png")" -gt "$limit" ] 2>/dev/null; then
         walked=$i
         break
     fi
@@ -293,7 +360,7 @@ if ! wine dlcheck.exe Zq.dat files $served_files | tr -d '\r'; then
     echo "the map files are not in the archive as served"
     exit 1
 fi
-if grep -q "^netsrv: unknown order" "$out/netsrv.txt"; then
+if grep -q "^netsrv: unknown order\|^netsrv: unreadable\|^netsrv: send .* refused\|^netsrv: sent .*: 0 clients" "$out/netsrv.txt"; then
     echo "netsrv refused an order of the run"
     exit 1
 fi

@@ -15,6 +15,8 @@
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gcauth.h"
 
+#include "net/msg/msg.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -30,6 +32,95 @@ unsigned NoAnswers (void *, MsgConn *, const void *, unsigned) {
 }
 
 int s_owner;
+
+// The send order's words, and the record they go in.
+constexpr unsigned SEND_WORDS_MAX = 160;
+constexpr unsigned SEND_RECORD_BYTES = 4096;
+
+// Lays the send order's words (the code first) out as the record of the
+// message's format, a slot per field: values take a word each, an element
+// count a word (at most the field's count) and the elements after it a
+// word each. Fields the order cannot fill (texts, blocks, arrays of
+// records, elements other than 32-bit) refuse the message, as do words
+// past the fields and a count above its field's. The record's size; 0
+// refused, with why.
+unsigned SendRecord (const uint32_t words[], unsigned given, uint8_t record[], const char ** why) {
+    unsigned fieldCount = 0;
+    const uint32_t * fields = MsgRecvFormatFields(MSG_PROTOCOL_GAME, words[0], &fieldCount);
+    if (!fields) {
+        *why = "no client takes that message";
+        return 0;
+    }
+    memset(record, 0, SEND_RECORD_BYTES);
+    unsigned pos = 0, next = 0;
+    // A slot of the next word given (zero past them); false past the
+    // record.
+    auto put = [&] (bool take) {
+        if (pos + 4 > SEND_RECORD_BYTES)
+            return false;
+        const uint32_t value = take && next < given ? words[next] : 0;
+        if (take)
+            ++next;
+        memcpy(record + pos, &value, 4);
+        pos += 4;
+        return true;
+    };
+    (void)put(true);
+    uint32_t elements = 0, elementMax = 0;
+    for (unsigned i = 1; i < fieldCount; ++i) {
+        const uint32_t f = fields[i];
+        unsigned slots = 0;
+        switch (MsgFieldType(f)) {
+            case MSG_FIELD_VALUE:
+            case MSG_FIELD_VALUE_ALT:
+            case MSG_FIELD_INT:
+            case MSG_FIELD_INT_ALT:
+                slots = 1;
+                break;
+            case MSG_FIELD_VALUE2:
+                slots = 2;
+                break;
+            case MSG_FIELD_VALUE3:
+                slots = 3;
+                break;
+            case MSG_FIELD_COUNT:
+                if (MsgFieldSizeLog2(f) != 2) {
+                    *why = "its list is not of 32-bit elements";
+                    return 0;
+                }
+                elements = next < given ? words[next] : 0;
+                elementMax = MsgFieldCount(f);
+                if (elements > elementMax) {
+                    *why = "a count above its field's";
+                    return 0;
+                }
+                slots = 1;
+                break;
+            case MSG_FIELD_VARBLOCK:
+            case MSG_FIELD_VARBLOCK_ALT:
+                // The elements given, then the rest of the slot zero.
+                for (unsigned k = 0; k < elementMax; ++k)
+                    if (!put(k < elements)) {
+                        *why = "a record larger than the order's";
+                        return 0;
+                    }
+                continue;
+            default:
+                *why = "a field the order cannot fill";
+                return 0;
+        }
+        for (unsigned k = 0; k < slots; ++k)
+            if (!put(true)) {
+                *why = "a record larger than the order's";
+                return 0;
+            }
+    }
+    if (given > next) {
+        *why = "more words than its fields";
+        return 0;
+    }
+    return pos;
+}
 
 bool ReadFile (const char path[], std::string * text) {
     FILE * file = fopen(path, "rb");
@@ -184,6 +275,12 @@ int main (int argc, char ** argv) {
     //   monster AGENT CLASS MODEL X Y  a monster of the class, whose model
     //                   is the file MODEL, appears at (X, Y)
     //   remove AGENT    the agent leaves every client's map
+    //   send CODE [WORD ...]  a message of the game protocol to the newest
+    //                   game connection: its code and then a word for each
+    //                   field in order (decimal or 0x hexadecimal; an
+    //                   array's count, then its elements; a float by its
+    //                   bits), at most SEND_WORDS_MAX words, the fields not
+    //                   given zero
     // Anything else is refused with a line; the input's end stops the
     // servers.
     char line[256];
@@ -213,6 +310,32 @@ int main (int argc, char ** argv) {
             printf("netsrv: monster %u of class %u: %s\n", agent, monsterClass, GcSrvCharAddMonster(srv, agent, monsterClass, model, x, y) ? "sent" : "no clients");
         } else if (sscanf(line, "remove %u%n", &agent, &used) == 1 && (size_t)used == end) {
             printf("netsrv: agent %u removed: %s\n", agent, GcSrvCharRemove(srv, agent) ? "sent" : "no clients");
+        } else if (!strncmp(line, "send ", 5)) {
+            uint32_t order[SEND_WORDS_MAX] = {};
+            unsigned words = 0;
+            bool readable = true;
+            for (char * p = line + 5; *p && readable;) {
+                while (*p == ' ')
+                    ++p;
+                if (!*p)
+                    break;
+                char * next = nullptr;
+                const unsigned long value = strtoul(p, &next, 0);
+                if (next == p || (*next && *next != ' ') || words == SEND_WORDS_MAX)
+                    readable = false;
+                else
+                    order[words++] = (uint32_t)value;
+                p = next;
+            }
+            static uint8_t record[SEND_RECORD_BYTES];
+            const char * why = nullptr;
+            unsigned bytes = 0;
+            if (!readable || !words)
+                printf("netsrv: unreadable send: %.40s\n", line + 5);
+            else if (!(bytes = SendRecord(order, words, record, &why)))
+                printf("netsrv: send 0x%x refused: %s\n", order[0], why);
+            else
+                printf("netsrv: sent 0x%x: %u clients\n", order[0], GcSrvSend(srv, bytes, record) ? 1u : 0u);
         } else if (!strcmp(line, "drop")) {
             GcSrvCloseAll(srv);
             printf("netsrv: game connections closed\n");

@@ -189,11 +189,7 @@ FrameId VnOpenService (FrameId view, const UiMsgVendorService & service) {
             ApplyBigForm(view, dialog);
         else {
             FrameApplyForm(view, L"GmView-Vendor");
-            PrefWindow window;
-            PrefGetWindow(GM_VENDOR_WINDOW_PREF, &window);
-            FramePosition position;
-            GmPrefWindowToPosition(window, &position);
-            FrameSetPosition(dialog, position);
+            (void)GmViewPlaceFromPref(dialog, GM_VENDOR_WINDOW_PREF);
         }
         title = true;
     } else if (big && FrameGetUserData(dialog) != VN_USER_BIG)
