@@ -6,8 +6,8 @@
 
 #include "base/rtl/testcatch.h"
 #include "engine/dialog/dlg.h"
-#include "zq/const/const.h"
 #include "engine/frame/frlocal.h"
+#include "zq/const/const.h"
 
 #include <gtest/gtest.h>
 
