@@ -151,9 +151,11 @@ Written () {
 # seconds run out; with --write, the picture after the seconds becomes it.
 shoot () {
     local name=$1 seconds=$2 differing= most=$limit
-    # The walk's picture shows the trees at the right edge, which sway in
-    # the map's wind: 1.5% of its pixels may be off.
-    [ "$name" = world_walked ] && most=$((800 * 600 * 3 / 200))
+    # The start map's pictures with people show the trees at the right
+    # edge, which sway in the map's wind: 1.5% of their pixels may be off.
+    case $name in
+        world_people | world_chat | world_walked) most=$((800 * 600 * 3 / 200)) ;;
+    esac
     for _ in $(seq "$seconds"); do
         # The pointer rests on the server's character in the world.
         if [ -n "$hover" ] && Written "$name"; then
