@@ -39,14 +39,21 @@ function(zq_library name)
   endif()
 endfunction()
 
-# zq_ui_test_libraries(VAR)
+# zq_ui_test_libraries(VAR [COMPOSITE LIBRARY])
 # Sets VAR to the libraries that the interface's test programs and
 # benchmarks link beside their own: the interface and the clients it calls,
 # the program's stand-ins and the tests' doubles, the loopback servers.
+# COMPOSITE names the composite appearance's stand-in (by default the
+# program's own; the device tests and the selection benchmark take the
+# double that draws the composite's pictures).
 function(zq_ui_test_libraries var)
+  cmake_parse_arguments(ARG "" "COMPOSITE" "" ${ARGN})
+  if(NOT ARG_COMPOSITE)
+    set(ARG_COMPOSITE composite_standin)
+  endif()
   set(${var}
     ui uiaccount uichar uidialog chat friend comm missioncli cinecli partycli guildcli tradecli gadgetcli lang
-    postproc model agent sound map_testlib map_whole gameview_avdouble agentview_standin composite_standin
+    postproc model agent sound map_testlib map_whole gameview_avdouble agentview_standin ${ARG_COMPOSITE}
     download_standin instsvc gr_testlib archive netsrv
     PARENT_SCOPE)
 endfunction()
