@@ -16,7 +16,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/math.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 
 #include <cstdint>
 
@@ -379,7 +379,7 @@ uint32_t AvGetStatus (unsigned agentId);
 // The combo state a character's last attack skill left for the next one
 // (0 none, 1 .. AV_COMBO_STATES - 1), as the character client keeps it
 // from the server. A change is broadcast as UI_MSG_AGENT_COMBO_STATE
-// (charcli.h).
+// (charagent.h).
 constexpr unsigned AV_COMBO_STATES = CHAR_COMBO_STATES;
 using AvMsgComboState = CharMsgComboState;
 uint32_t AvGetComboState (AgentId agent);

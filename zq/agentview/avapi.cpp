@@ -31,6 +31,8 @@
 
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/char/cli/charworld.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,9 @@
 #include "zq/agentview/test/avmissiondouble.h"
 #include "zq/agentview/test/avrecordtest.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charcompass.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 

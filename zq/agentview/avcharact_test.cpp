@@ -21,6 +21,7 @@
 #include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "zq/const/const.h"
 
 #include <algorithm>
 #include <cmath>

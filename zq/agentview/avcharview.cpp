@@ -34,6 +34,11 @@
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charequip.h"
+#include "zq/char/cli/charmove.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/chartitle.h"
 
 #include <algorithm>
 #include <cmath>

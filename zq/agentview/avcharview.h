@@ -15,7 +15,7 @@
 #include "zq/agentview/avcharequip.h"
 #include "zq/agentview/avtrigger.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
 
 #include "zq/composite/composite.h"
 
@@ -57,7 +57,7 @@ constexpr uint32_t CHAR_FLAG_DEEP_WATER = 0x8000;
 constexpr uint32_t CHAR_FLAG_PARTY_SIDE = 0x20000;
 constexpr uint32_t CHAR_FLAG_FOCUS = 0x400000;
 
-// Allegiances (1..6, charcli.h).
+// Allegiances (1..6, charagent.h).
 constexpr uint8_t CHAR_ALLEGIANCE_ALLY = 1;
 constexpr uint8_t CHAR_ALLEGIANCE_ENEMY = 3;
 

@@ -22,6 +22,10 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/str.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charmove.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/chartitle.h"
 
 #include <cmath>
 #include <limits>

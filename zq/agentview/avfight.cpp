@@ -4,7 +4,7 @@
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharact.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charfight.h"
 
 namespace {
 

@@ -16,7 +16,13 @@
 #include "zq/agentview/avtrigger.h"
 #include "zq/mission/cli/missioncli.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "net/msg/msg.h"

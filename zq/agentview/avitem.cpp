@@ -18,6 +18,7 @@
 #include "engine/text/text.h"
 
 #include "base/rtl/handle.h"
+#include "zq/char/cli/charappear.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,6 +22,7 @@
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/exe/filetestutil.h"
+#include "zq/char/cli/charappear.h"
 
 #include <random>
 

@@ -9,7 +9,9 @@
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 

@@ -6,7 +6,8 @@
 #include "zq/agentview/avmap.h"
 #include "zq/agentview/avutil.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/mission/cli/missioncli.h"
 
 #include "engine/frame/frame.h"

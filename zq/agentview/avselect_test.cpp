@@ -10,7 +10,8 @@
 #include "zq/agentview/test/avoverlaydouble.h"
 #include "zq/agentview/test/avrecordtest.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/array.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/handle.h"

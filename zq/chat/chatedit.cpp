@@ -2,7 +2,7 @@
 #include "base/rtl/array.h"
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/chat/chat.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"

@@ -3,7 +3,9 @@
 // link points; and the monster composite.
 #include "zq/composite/cpslocal.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/const/const.h"
 
 #include "engine/gr/grtex.h"
 #include "engine/gr/grtex2d.h"

@@ -2,7 +2,9 @@
 #include "zq/composite/test/cpsmodeldouble.h"
 #include "zq/composite/test/cpstestdata.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/const/const.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,9 @@
 // armour parts) with skin, hair and dye colours composed into its textures.
 #include "zq/composite/cpslocal.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/const/const.h"
 
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtexcube.h"

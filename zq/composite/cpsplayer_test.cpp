@@ -4,7 +4,8 @@
 #include "zq/composite/test/cpsplayerdata.h"
 #include "zq/composite/test/cpstestdata.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/array.h"
+#include "zq/const/const.h"
 
 #include "engine/gr/grtex2d.h"
 

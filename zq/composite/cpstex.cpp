@@ -2,7 +2,9 @@
 // and monster models.
 #include "zq/composite/cpslocal.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/const/const.h"
 #include "zq/mission/cli/missioncli.h"
 
 #include "engine/gr/grtex.h"

@@ -2,7 +2,9 @@
 #include "zq/composite/test/cpsmodeldouble.h"
 #include "zq/composite/test/cpstestdata.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/const/const.h"
 
 #include "engine/gr/grtex.h"
 #include "engine/gr/grtex2d.h"

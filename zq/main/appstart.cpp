@@ -13,7 +13,7 @@
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "net/msg/msg.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charworld.h"
 #include "zq/chat/chat.h"
 #include "zq/composite/composite.h"
 #include "zq/download/download.h"

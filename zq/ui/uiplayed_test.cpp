@@ -5,8 +5,9 @@
 #include "zq/ui/uipregame.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/str.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/net/cli/gc.h"
 #include "zq/ui/char/uichselect.h"
 

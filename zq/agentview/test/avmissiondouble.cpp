@@ -1,7 +1,7 @@
 // The mission client's getters as a test sets them.
 #include "zq/agentview/test/avmissiondouble.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"

@@ -1,5 +1,5 @@
 // The character context's current account name.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
 
 #include "base/rtl/str.h"
 

@@ -2,7 +2,8 @@
 // it, talk to it, pick it up or use it. Each goes to the game server, which
 // decides what comes of it; nothing is sent for a character that takes no
 // action.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charaction.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/log.h"

@@ -1,5 +1,6 @@
 // The character client's agent and monster-class records.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"

@@ -1,4 +1,5 @@
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
 #include <string>
 #include <vector>
 

@@ -1,6 +1,9 @@
 // The character's faction caps, its level ranges, the account's display
 // record and the shown form of title points.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charstat.h"
+#include "zq/char/cli/chartitle.h"
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"

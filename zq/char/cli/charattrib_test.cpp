@@ -1,6 +1,12 @@
 // Attribute ranks bought and given back, their order and points; title
 // states; the level ranges and the account's display record.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charattrib.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charstat.h"
+#include "zq/char/cli/chartitle.h"
+#include "zq/const/const.h"
 
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"

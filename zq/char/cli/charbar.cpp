@@ -2,8 +2,13 @@
 // hot key, pending uses, adrenaline and recharges; the skills the
 // character owns; buffs, counters, morale and the mission's counts; and
 // the hero skill, report and call-out requests.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuff.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/const/const.h"
 
 #include "base/os/win32/exe/exe.h"
 #include "base/rtl/log.h"

@@ -1,6 +1,9 @@
 // The skill bar's hot-key state and its broadcasts, the bar changes the
 // player makes, buffs by id, counters and morale.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charbuff.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/const/const.h"
 
 #include "engine/frame/frlocal.h"
 

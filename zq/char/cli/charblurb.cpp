@@ -1,5 +1,5 @@
 // The character client's blurb lines: the newest lines of the current list.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charinteract.h"
 
 #include "base/rtl/log.h"
 

@@ -1,8 +1,16 @@
 // Characters' builds: professions and the secondary-profession bits,
 // attribute points, skill bars, the controlled player's flags, and the
 // build requests the player makes.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
+#include "zq/const/const.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"

@@ -1,5 +1,6 @@
 // Characters' builds and the build requests.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 
 #include "engine/frame/frlocal.h"
 #include "net/msg/msg.h"

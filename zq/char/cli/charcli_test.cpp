@@ -1,5 +1,8 @@
 // The appearance word and the summary codec.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charinteract.h"
 
 #include "net/msg/msg.h"
 

@@ -1,7 +1,14 @@
 // The character client's records for the compass: command flags, map
 // markers, the explored map, the active quest and the minimap drawings.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"

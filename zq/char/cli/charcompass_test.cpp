@@ -1,7 +1,8 @@
 // The compass's records in the character client: heroes in order with
 // their flags, the bounds of markers and the explored map, and the
 // minimap drawing's words.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/char/cli/charhero.h"
 
 #include <gtest/gtest.h>
 

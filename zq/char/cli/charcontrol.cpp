@@ -1,6 +1,7 @@
 // The agent the client controls and its movement as the client holds it.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charmove.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"

@@ -1,6 +1,6 @@
 // The controlled character's equipment display flags: when the cape, the
 // helm and the two costumes are shown.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charequip.h"
 #include "zq/char/cli/charlocal.h"
 
 #include "engine/frame/frame.h"

@@ -1,8 +1,13 @@
 // The character client's fight records: what the server reports characters
 // doing in a fight, checked and handed to the character views' sink in the
 // order it came.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/exe/file.h"
 

@@ -1,7 +1,7 @@
 // The fight records as the server sends them: each good one reaches the
 // sink as the call it names, each bad one is refused with a log line,
 // reaching nothing, and no record ends the connection.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charfight.h"
 
 #include "base/rtl/exe/filetestutil.h"
 #include "net/msg/msg.h"

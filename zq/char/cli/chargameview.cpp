@@ -1,5 +1,5 @@
 // The observer's camera state, told to the game server.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charcompass.h"
 #include "zq/char/cli/charlocal.h"
 
 #include "net/msg/msg.h"

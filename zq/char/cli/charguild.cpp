@@ -1,7 +1,13 @@
 // The character client's guild requests at a vendor, the account's display
 // name request and the controlled character's leaning.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charstat.h"
+#include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"

@@ -1,5 +1,6 @@
 // The character client's hero and pet records.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/log.h"

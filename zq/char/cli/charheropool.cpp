@@ -1,7 +1,8 @@
 // The character client's hero pool, the hero requests, the pet table's
 // walk and the party-mode option.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charplayer.h"
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"

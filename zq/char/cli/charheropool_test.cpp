@@ -1,6 +1,7 @@
 // The hero pool: its bounds, its order, the broadcasts its changes make;
 // the pet table's walk and the party-mode option.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charplayer.h"
 
 #include "engine/frame/frlocal.h"
 

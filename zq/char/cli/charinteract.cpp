@@ -4,7 +4,9 @@
 // character's. The client
 // keeps the last answer given; with no character under control, or one
 // that is blocked, nothing is answered.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charinteract.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/log.h"

@@ -1,7 +1,14 @@
 // Shared by zq/char/cli/*.cpp only.
 #pragma once
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charmove.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
+#include "zq/char/cli/charworld.h"
 
 #include "engine/agent/agentpoint.h"
 

@@ -1,6 +1,7 @@
 // The looks of heroes and pets: bounds of both tables, and a look replaced
 // in place.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
 
 #include <gtest/gtest.h>
 

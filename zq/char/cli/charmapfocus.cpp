@@ -1,6 +1,6 @@
 // The mission map's request on the game connection: an observer asks the
 // server to focus the view on a map marker.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charcompass.h"
 #include "zq/char/cli/charlocal.h"
 
 #include "net/msg/msg.h"

@@ -1,5 +1,5 @@
 // The mercenaries' looks and requests.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/log.h"

@@ -1,5 +1,5 @@
 // The character's mission bit arrays and mission state word.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charmission.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"

@@ -1,6 +1,7 @@
 // The controlled character's own moves: each move, stop and turn moves its
 // agent at once in the client world and goes to the server.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charmove.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charlocal.h"
 
 #include "base/rtl/log.h"

@@ -1,7 +1,12 @@
 // The unlock vendors' offers: the server sends each offer in pieces small
 // enough for one output window; the client collects the pieces of each
 // kind and hands the whole offer to the interface as one broadcast.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"

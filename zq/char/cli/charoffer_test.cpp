@@ -1,7 +1,7 @@
 // The unlock offers in pieces: how pieces make one broadcast of each
 // kind, the entries' layouts as the interface hears them, the bound, and
 // the pieces that are refused.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charvendor.h"
 
 #include "engine/frame/frlocal.h"
 

@@ -1,8 +1,9 @@
 // The titles' tiers and the players the client knows: their display
 // records (appearance and shown title), agents and names, filled from the
 // game server's player records.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/chartitle.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"

@@ -1,5 +1,6 @@
 // Title tiers' names by form and rank; players' display records.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/chartitle.h"
 
 #include "engine/text/text.h"
 

@@ -1,7 +1,14 @@
 // The game server's player records: each player's agent, appearance and
 // name, checked against the agent worlds.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
+#include "zq/char/cli/charworld.h"
 
 #include "base/rtl/log.h"
 #include "engine/agent/agent.h"

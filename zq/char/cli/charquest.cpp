@@ -1,8 +1,13 @@
 // The character's quest table, its active quest and the current mission's
 // log: filled as the server tells, read by the quest log, the maps and the
 // compass, and the requests the player makes of them.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"

@@ -1,6 +1,6 @@
 // The quest table: its bounds, the requests it refuses, the active quest
 // it keeps and the mission log.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charquest.h"
 
 #include <gtest/gtest.h>
 

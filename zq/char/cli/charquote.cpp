@@ -1,7 +1,13 @@
 // The traders' quotes on the vendor channel: the quote and estimate
 // requests the trader pages send, the quote drop, and the server's price
 // lists and quotes (broadcast to the interface).
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"

@@ -1,7 +1,12 @@
 // The traders' quotes without a game connection: the requests refused,
 // and the price lists, quotes and trader services as the interface hears
 // them.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charstat.h"
+#include "zq/char/cli/charvendor.h"
+#include "zq/char/cli/charvote.h"
 
 #include "engine/frame/frlocal.h"
 

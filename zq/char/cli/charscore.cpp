@@ -1,5 +1,5 @@
 // The score history of a match between teams and the score summary.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charscore.h"
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"

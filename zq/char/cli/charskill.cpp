@@ -1,8 +1,15 @@
 // The controlled character's skill use and targets, the attribute records
 // of the character and its heroes, its title records, and the equipment
 // requests of the character and its heroes.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charattrib.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charequip.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/chartitle.h"
+#include "zq/const/const.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"

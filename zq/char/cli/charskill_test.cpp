@@ -1,6 +1,13 @@
 // Skill targets and use, attribute and title records, equipment requests
 // without a connection.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charattrib.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charequip.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/chartitle.h"
+#include "zq/const/const.h"
 
 #include "engine/frame/frlocal.h"
 

@@ -1,6 +1,6 @@
 // What a skill costs at a skill trainer: a price that rises with the
 // skill points the character has spent.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charstat.h"
 
 #include "base/rtl/log.h"
 

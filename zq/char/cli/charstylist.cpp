@@ -1,7 +1,12 @@
 // The stylist on the game connection: the server's opening of the hair
 // style window, and the request of the character's new appearance word.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include "engine/frame/frame.h"
 #include "net/msg/msg.h"

@@ -1,5 +1,5 @@
 // The character summary codec.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 
 #include "base/rtl/err.h"
 

@@ -1,5 +1,5 @@
 // The travel bits the server keeps for the character.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charmission.h"
 
 #include "base/rtl/log.h"
 

@@ -1,8 +1,16 @@
 // The character client's vendor channel: the transactions the vendor pages
 // send, the services and outcomes the server sends back (broadcast to the
 // interface), and the controlled character's stats.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charvendor.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charfight.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charstat.h"
 
 #include "base/rtl/log.h"
 #include "engine/frame/frame.h"

@@ -1,6 +1,8 @@
 // The vendor channel's sender without a game connection: what it refuses,
 // and the form it picks for the transactions it would send.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charstat.h"
+#include "zq/char/cli/charvendor.h"
 #include "zq/item/cli/itemcli.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,10 @@
 // (the model test writer's), as the scripted game server makes its agent
 // and sends its record; a monster of a class with a model file appears too,
 // and both go with their agents.
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/array.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charworld.h"
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avcharview.h"

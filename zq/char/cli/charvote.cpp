@@ -1,5 +1,11 @@
 // The vote about a named player on the game connection.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charvote.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/log.h"
 #include "net/msg/msg.h"

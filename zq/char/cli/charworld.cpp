@@ -1,7 +1,14 @@
 // The characters of the map: their views' sink and def values, and the
 // server's records of monster classes and of what characters hold.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charworld.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"

@@ -1,7 +1,9 @@
 // The factory of agent definition 1: each character agent gets its view
 // once it stands in both worlds, and loses it with the agent.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charlocal.h"
+#include "zq/char/cli/charworld.h"
 
 #include "base/rtl/log.h"
 #include "engine/agent/agent.h"

@@ -4,7 +4,7 @@
 
 #include "zq/composite/test/cpstestdata.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 
 #include "engine/gr/img/img.h"
 

@@ -14,6 +14,12 @@
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include <bit>
 #include <cstring>

@@ -1,6 +1,12 @@
 // The mission context: creation, getters, map entry, readiness and the end
 // of a game-server stay.
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/array.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/mission/cli/missionlocal.h"
 

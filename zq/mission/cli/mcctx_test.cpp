@@ -9,7 +9,8 @@
 
 #include "base/rtl/exe/file.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/array.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 

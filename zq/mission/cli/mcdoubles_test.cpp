@@ -13,6 +13,12 @@
 
 #include "engine/map/map.h"
 #include "engine/services/postproc/postproc.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include <cstdarg>
 #include <cstdio>

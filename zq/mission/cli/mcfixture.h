@@ -7,6 +7,12 @@
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/time.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include <gtest/gtest.h>
 

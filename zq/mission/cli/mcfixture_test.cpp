@@ -3,6 +3,12 @@
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/testcatch.h"
 #include "zq/agentview/avmanager.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 namespace mctest {
 

@@ -10,6 +10,12 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/rtl/time.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include <cstring>
 

@@ -7,6 +7,12 @@
 #include "zq/net/cli/gc.h"
 
 #include "base/rtl/log.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 #include <cstring>
 #include <iterator>

@@ -9,6 +9,12 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 
 namespace {
 

@@ -9,6 +9,12 @@
 #include "zq/mission/cli/missionlocal.h"
 
 #include "engine/event/eventtest.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 #include "zq/net/cli/gc.h"
 
 #include <cstring>

@@ -8,7 +8,14 @@
 
 #include "zq/net/cli/win32/gcsrv.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcwire.h"
 

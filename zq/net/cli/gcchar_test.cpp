@@ -3,7 +3,16 @@
 // so do the compass's flag commands and drawings, the server answering a
 // flag with its new place, and the server's flags, drawings and pings
 // become the client's records.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charaction.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/char/cli/charequip.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charinteract.h"
+#include "zq/char/cli/charmove.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"
 

@@ -1,7 +1,7 @@
 // The loopback server's fight records cross a real socket to the character
 // client, which hands them to its sink in the order they were sent; one it
 // refuses leaves the connection open.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charfight.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"
 

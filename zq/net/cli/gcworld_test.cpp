@@ -4,7 +4,10 @@
 // (here a recording sink) and the camera's focus, moves the controlled one
 // at once and tells the server, which moves the others; chat lines go out
 // and come back as the chat log's and the speech bubbles' messages.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charmove.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charworld.h"
 #include "zq/comm/comm.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"

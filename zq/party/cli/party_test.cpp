@@ -1,11 +1,12 @@
 #include "zq/party/cli/partytest.h"
 
+#include "base/rtl/array.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/test/avagentdouble.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 
 using namespace ptest;
 

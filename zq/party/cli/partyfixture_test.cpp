@@ -4,7 +4,12 @@
 
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"

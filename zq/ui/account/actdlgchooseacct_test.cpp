@@ -5,10 +5,11 @@
 #include "zq/ui/uidialog.h"
 #include "zq/ui/uitestauth.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gcauth.h"
 #include "zq/net/cli/win32/gcsrv.h"

@@ -1,12 +1,14 @@
 // The character preview model.
 #include "zq/ui/char/uichmodel.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/rand.h"
 #include "engine/gr/grmodel.h"
 #include "engine/model/model.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/const/const.h"
 #include "zq/ui/ui.h"
 

@@ -8,8 +8,9 @@
 #include "zq/ui/test/uimodelfile.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/exe/filetestutil.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/const/const.h"
 
 #include <cmath>

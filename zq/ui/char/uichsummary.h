@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/rtl/array.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/net/cli/gclogin.h"
 
 #include <cstdint>

@@ -3,7 +3,9 @@
 #include "zq/ui/device/uidevice.h"
 
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/chartitle.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"

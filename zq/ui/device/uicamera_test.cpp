@@ -4,6 +4,7 @@
 #include "zq/ui/device/uidevice.h"
 
 #include "base/os/win32/osfile.h"
+#include "base/rtl/array.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/prop.h"
 #include "engine/gr/grdev.h"
@@ -16,7 +17,8 @@
 #include "engine/map/terrain/trntex.h"
 #include "engine/map/test/mapwriter.h"
 #include "engine/model/mdlmodel.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charmove.h"
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/test/gmavdouble.h"
 

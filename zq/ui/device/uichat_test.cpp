@@ -2,11 +2,12 @@
 #include "zq/ui/device/uidevice.h"
 #include "zq/ui/device/uidevwnd.h"
 
+#include "base/rtl/array.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/frame/frtext.h"
 #include "zq/account/cli/accountcli.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/chat/chat.h"
 #include "zq/comm/comm.h"
 #include "zq/friend/friend.h"

@@ -1,9 +1,12 @@
 // The compass on the device.
 #include "zq/ui/device/uidevice.h"
 
+#include "base/rtl/math.h"
 #include "engine/frame/frlocal.h"
 #include "engine/gr/img/img.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"

@@ -4,9 +4,10 @@
 #include "zq/ui/device/uidevice.h"
 
 #include "base/rtl/handle.h"
+#include "base/rtl/math.h"
 #include "engine/model/mdlapi.h"
 #include "zq/agentview/avselect.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmcommander.h"

@@ -3,7 +3,10 @@
 #include "zq/ui/device/uidevice.h"
 
 #include "engine/frame/frlocal.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuff.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charskill.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missionlocal.h"

@@ -4,10 +4,12 @@
 // its wedge.
 #include "zq/ui/device/uidevice.h"
 
+#include "base/rtl/math.h"
 #include "engine/frame/frlocal.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/img/img.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"

@@ -4,7 +4,7 @@
 
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmmission.h"

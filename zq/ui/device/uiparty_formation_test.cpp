@@ -7,7 +7,9 @@
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/guild/cli/guildwire.h"
 #include "zq/mission/cli/mcconst.h"

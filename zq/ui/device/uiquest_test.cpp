@@ -5,7 +5,7 @@
 #include "zq/ui/device/uidevwnd.h"
 
 #include "engine/controls/ctl.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/quest/quest.h"

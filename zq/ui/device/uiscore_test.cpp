@@ -2,7 +2,7 @@
 #include "zq/ui/device/uidevice.h"
 #include "zq/ui/device/uidevwnd.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charscore.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/mission/cli/teamscore.h"

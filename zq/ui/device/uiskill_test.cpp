@@ -2,8 +2,9 @@
 // with the card, and the small skill controls, on the device.
 #include "zq/ui/device/uidevice.h"
 
+#include "base/rtl/math.h"
 #include "engine/frame/frlocal.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/controls/skillctl.h"

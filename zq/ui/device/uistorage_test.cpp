@@ -3,7 +3,8 @@
 
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"

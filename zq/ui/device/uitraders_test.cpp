@@ -3,7 +3,8 @@
 #include "zq/ui/device/uidevice.h"
 
 #include "engine/controls/ctl.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charvendor.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"

@@ -6,7 +6,10 @@
 
 #include "engine/controls/ctl.h"
 #include "zq/account/cli/accountcli.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charstat.h"
+#include "zq/char/cli/charvendor.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"

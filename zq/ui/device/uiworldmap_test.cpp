@@ -4,8 +4,9 @@
 #include "zq/ui/device/uidevice.h"
 #include "zq/ui/device/uidevwnd.h"
 
+#include "base/rtl/math.h"
 #include "engine/frame/frlocal.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charmission.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"

@@ -2,12 +2,14 @@
 // dot.
 #include "zq/ui/game/gmagentstatus.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/agentview/avchar.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/const/const.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/mission/cli/mcconst.h"

@@ -3,7 +3,8 @@
 // kind of a mission.
 #include "zq/ui/game/gm.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charmission.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/ui/game/controls/skillctl.h"

@@ -2,7 +2,7 @@
 // a mission (the skill text is tested with the skill helpers).
 #include "zq/ui/game/gm.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charmission.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"

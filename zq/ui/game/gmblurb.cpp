@@ -4,10 +4,11 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/standin/gmstandin.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charinteract.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 

@@ -4,9 +4,11 @@
 #include "zq/ui/game/gmlocal.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charskill.h"
 #include "zq/ui/controls/uictl.h"
 
 #include <cmath>

@@ -10,7 +10,6 @@
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
 #include "zq/agentview/avcharview.h"
-#include "zq/char/cli/charcli.h"
 
 #include <cstdint>
 

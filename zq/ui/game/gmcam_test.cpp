@@ -10,7 +10,8 @@
 #include "base/rtl/testcatch.h"
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charmove.h"
 #include "zq/mission/cli/missionlocal.h"
 
 #include <cmath>

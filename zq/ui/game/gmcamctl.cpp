@@ -3,11 +3,12 @@
 // partner view.
 #include "zq/ui/game/gmcamctl.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "engine/agent/agent.h"
 #include "engine/map/map.h"
 #include "zq/agentview/av.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charmove.h"
 #include "zq/cinematic/cli/cinecli.h"
 
 #include <cmath>

@@ -4,13 +4,14 @@
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmcamctl.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "base/rtl/rand.h"
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charmove.h"
 #include "zq/comm/comm.h"
 #include "zq/mission/cli/missioncli.h"
 

@@ -2,8 +2,9 @@
 // and clearance, and the input handlers the controllers share.
 #include "zq/ui/game/gmcam.h"
 
+#include "base/rtl/array.h"
 #include "engine/map/map.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charmove.h"
 #include "zq/pref/pref.h"
 
 #include "base/rtl/err.h"

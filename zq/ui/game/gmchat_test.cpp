@@ -11,7 +11,7 @@
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/chat/chat.h"
 #include "zq/comm/comm.h"
 #include "zq/const/const.h"

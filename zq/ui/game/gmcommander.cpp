@@ -1,8 +1,9 @@
 // The hero-commander registry.
 #include "zq/ui/game/gmcommander.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/log.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"

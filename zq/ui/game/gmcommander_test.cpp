@@ -5,7 +5,8 @@
 
 #include "engine/text/text.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/array.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/pref/pref.h"
 
 #include <vector>

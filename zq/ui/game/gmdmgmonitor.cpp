@@ -6,11 +6,12 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avcharact.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/controls/uictl.h"

@@ -1,17 +1,19 @@
 // The character doll.
 #include "zq/ui/game/gmdoll.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/model.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/item/cli/itemcli.h"
 
 #include <cmath>

@@ -8,10 +8,12 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "base/rtl/math.h"
 #include "engine/frame/frlocal.h"
 #include "engine/model/mdlapi.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/mission/cli/missioncli.h"
 
 #include <cmath>

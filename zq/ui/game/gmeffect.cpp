@@ -7,9 +7,12 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/time.h"
 #include "zq/agentview/av.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charbuff.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charskill.h"
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/controls/skillctl.h"

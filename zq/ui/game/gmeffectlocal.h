@@ -4,7 +4,7 @@
 #include "zq/ui/game/gmhud.h"
 
 #include "engine/gr/grmodel.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charbuff.h"
 
 struct GmEffectSkillCreate {
     uint32_t agentId;

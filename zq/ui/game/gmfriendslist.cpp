@@ -3,14 +3,16 @@
 // actions; and the friend rename dialog.
 #include "zq/ui/game/gmfriendslist.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gamelib.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/comm/comm.h"
 #include "zq/friend/friend.h"
 #include "zq/mission/cli/mcconst.h"

@@ -7,6 +7,7 @@
 #include "base/rtl/testcatch.h"
 #include "engine/dialog/dlg.h"
 #include "engine/frame/frlocal.h"
+#include "zq/char/cli/charequip.h"
 #include "zq/const/const.h"
 
 #include <gtest/gtest.h>

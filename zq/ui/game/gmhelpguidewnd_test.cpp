@@ -6,7 +6,8 @@
 #include "base/rtl/testcatch.h"
 #include "base/services/url.h"
 #include "engine/controls/ctl.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
 

@@ -10,6 +10,7 @@
 #include "zq/ui/game/gmwalk.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/rand.h"
 #include "engine/event/event.h"
 #include "engine/gr/grtrans.h"
@@ -18,7 +19,9 @@
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avselect.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuff.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/download/download.h"
 #include "zq/mission/cli/mcconst.h"

@@ -3,7 +3,10 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/char/cli/charequip.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"

@@ -4,7 +4,9 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/testcatch.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charequip.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/item/cli/itemcli.h"
 
 #include <vector>

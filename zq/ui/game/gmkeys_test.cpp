@@ -9,7 +9,10 @@
 #include "zq/ui/uitest.h"
 
 #include "zq/agentview/av.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charskill.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"

@@ -6,10 +6,13 @@
 #include "zq/ui/game/gmmission.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 

@@ -3,9 +3,10 @@
 #include "zq/ui/game/gmmission.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
 

@@ -7,7 +7,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "zq/account/cli/accountcli.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/const/const.h"
 #include "zq/ui/char/uichselect.h"
 

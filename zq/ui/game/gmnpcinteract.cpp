@@ -5,11 +5,12 @@
 #include "zq/ui/game/gmview.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/agent/agent.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charinteract.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

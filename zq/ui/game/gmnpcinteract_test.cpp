@@ -5,13 +5,15 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/testcatch.h"
 #include "base/services/url.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charinteract.h"
 #include "zq/mission/cli/missionlocal.h"
 
 #include <vector>

@@ -5,9 +5,11 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/comm/comm.h"
 #include "zq/ui/ui.h"
 

@@ -8,7 +8,12 @@
 
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charattrib.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/chartitle.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"

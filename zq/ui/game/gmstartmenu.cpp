@@ -3,7 +3,8 @@
 #include "zq/ui/game/gmview.h"
 
 #include "base/rtl/log.h"
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charscore.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"

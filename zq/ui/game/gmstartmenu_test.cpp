@@ -6,9 +6,10 @@
 #include "zq/ui/game/gmwalk.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/testcatch.h"
 #include "engine/frame/frlocal.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charscore.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"

@@ -5,7 +5,8 @@
 #include "zq/ui/game/templates/templates.h"
 
 #include "base/rtl/log.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/mission/cli/missioncli.h"
 
 namespace {

@@ -2,9 +2,11 @@
 #include "zq/ui/game/gmtipskill.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charattrib.h"
+#include "zq/char/cli/chartitle.h"
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"

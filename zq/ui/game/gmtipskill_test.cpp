@@ -5,10 +5,12 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charattrib.h"
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"

@@ -7,11 +7,12 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/comm/comm.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/mcconst.h"

@@ -2,10 +2,11 @@
 #include "zq/ui/game/gmupkeepinfo.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
 

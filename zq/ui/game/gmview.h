@@ -5,9 +5,10 @@
 
 #include "zq/ui/controls/uictl.h"
 
+#include "base/rtl/math.h"
 #include "engine/frame/frame.h"
 #include "zq/agentview/avcharact.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charhero.h"
 
 #include <cstdint>
 

@@ -8,6 +8,12 @@
 
 #include "engine/dialog/dlg.h"
 #include "engine/frame/frlocal.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/net/cli/gc.h"

@@ -8,11 +8,14 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/party/party.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 

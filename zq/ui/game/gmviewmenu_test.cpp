@@ -9,10 +9,12 @@
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
 #include "engine/frame/frlocal.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"

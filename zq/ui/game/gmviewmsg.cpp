@@ -12,6 +12,7 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/party/party.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/services/postproc/postproc.h"
@@ -22,7 +23,9 @@
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/avselect.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/comm/comm.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/guild/cli/guildcli.h"

@@ -8,7 +8,7 @@
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charvote.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
 

@@ -11,7 +11,8 @@
 #include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
 #include "zq/agentview/av.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charmove.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/mission/cli/mcconst.h"
 
 #include <cmath>

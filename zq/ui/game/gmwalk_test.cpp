@@ -6,7 +6,9 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/testcatch.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charmove.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/mission/cli/mcconst.h"
 
 #include "base/rtl/time.h"

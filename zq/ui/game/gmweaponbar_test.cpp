@@ -4,9 +4,12 @@
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/math.h"
 #include "engine/event/event.h"
 #include "engine/frame/frlocal.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charskill.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"

@@ -5,7 +5,15 @@
 #include "zq/net/cli/win32/gcsrv.h"
 #include "zq/net/cli/win32/gcsrvlocal.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charmove.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
+#include "zq/char/cli/charworld.h"
 #include "zq/comm/comm.h"
 
 #include "base/rtl/mem.h"

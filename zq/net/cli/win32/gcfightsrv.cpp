@@ -1,7 +1,7 @@
 // The loopback server's fight records: a blow as the records that make it.
 #include "zq/net/cli/win32/gcsrv.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charfight.h"
 
 #include "net/msg/msg.h"
 

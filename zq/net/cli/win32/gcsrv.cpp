@@ -5,7 +5,15 @@
 
 #include "net/filecli/filecli.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charinteract.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/net/cli/gc.h"
 #include "zq/trade/cli/tradecli.h"

@@ -9,7 +9,13 @@
 #include "base/os/win32/exe/exeaddr.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 #include "zq/mission/cli/mcwire.h"
 
 #include <windows.h>

@@ -9,7 +9,6 @@
 #pragma once
 
 #include "engine/frame/frame.h"
-#include "zq/char/cli/charcli.h"
 
 #include <cstdint>
 

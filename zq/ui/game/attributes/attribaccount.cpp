@@ -3,11 +3,13 @@
 #include "zq/ui/game/attributes/attrib.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"
 

@@ -4,7 +4,9 @@
 #include "zq/ui/game/gmdeckbuilder.h"
 #include "zq/ui/uitest.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charskill.h"
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
 

@@ -7,7 +7,8 @@
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/test/gmavdouble.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charmove.h"
 
 #include <atomic>
 #include <chrono>

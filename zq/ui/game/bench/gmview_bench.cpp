@@ -12,7 +12,7 @@
 
 #include "base/rtl/err.h"
 #include "engine/gr/grtest/grrecord.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/test/gmavdouble.h"

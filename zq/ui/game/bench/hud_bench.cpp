@@ -6,7 +6,9 @@
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/uitest.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuff.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/const/const.h"
 
 #include <chrono>

@@ -8,6 +8,7 @@
 #include "zq/ui/uitest.h"
 
 #include "engine/frame/frlocal.h"
+#include "zq/char/cli/charcompass.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/ui/game/gm.h"

@@ -8,7 +8,7 @@
 #include "zq/ui/game/map/worldmap.h"
 #include "zq/ui/uitest.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charmission.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"

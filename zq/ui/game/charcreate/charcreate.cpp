@@ -6,6 +6,7 @@
 #include "zq/ui/game/charcreate/crcontext.h"
 #include "zq/ui/game/charcreate/crlocal.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/err.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
@@ -13,7 +14,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/composite/composite.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"

@@ -7,7 +7,7 @@
 #include "zq/ui/game/charcreate/crlocal.h"
 #include "zq/ui/game/charcreate/crtest.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/composite/composite.h"
 #include "zq/const/const.h"
 #include "zq/main/standin/compositestandin.h"

@@ -7,6 +7,7 @@
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
@@ -16,7 +17,7 @@
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 #include "zq/ui/uipregame.h"

@@ -6,9 +6,10 @@
 #include "zq/ui/game/charcreate/crcontext.h"
 #include "zq/ui/game/charcreate/crtest.h"
 
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 
 namespace {
 

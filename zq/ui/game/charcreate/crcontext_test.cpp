@@ -3,7 +3,7 @@
 #include "zq/ui/game/charcreate/crcontext.h"
 #include "zq/ui/uitest.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/composite/composite.h"
 #include "zq/const/const.h"
 #include "zq/main/standin/compositestandin.h"

@@ -6,6 +6,7 @@
 
 #include "engine/frame/frlocal.h"
 #include "engine/gr/grdyn.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/net/cli/gc.h"

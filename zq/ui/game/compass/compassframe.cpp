@@ -9,6 +9,7 @@
 #include "base/rtl/time.h"
 #include "engine/map/map.h"
 #include "zq/agentview/av.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"

@@ -16,6 +16,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"

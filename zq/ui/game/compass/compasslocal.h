@@ -3,10 +3,11 @@
 
 #include "zq/ui/game/compass/compass.h"
 
+#include "base/rtl/math.h"
 #include "engine/gr/grdyn.h"
 #include "engine/gr/grmodel.h"
 #include "engine/sound/snd.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charcompass.h"
 #include "zq/ui/game/compass/compassdraw.h"
 #include "zq/ui/game/compass/compassmarkers.h"
 #include "zq/ui/game/compass/compassminimap.h"

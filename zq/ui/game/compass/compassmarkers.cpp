@@ -4,8 +4,9 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/map/map.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charcompass.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/game/map/map.h"

@@ -3,7 +3,8 @@
 #include "zq/ui/game/compass/compass.h"
 #include "zq/ui/game/compass/compassmarkers.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charcompass.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,11 @@
 // open.
 #include "zq/ui/game/inventory/inv.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/err.h"
+#include "base/rtl/math.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmagentstatus.h"

@@ -9,6 +9,7 @@
 #include "engine/frame/frgrtest.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/grtex2d.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmlocal.h"

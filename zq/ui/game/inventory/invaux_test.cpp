@@ -3,6 +3,7 @@
 
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charequip.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"

@@ -9,7 +9,7 @@
 #include "base/rtl/log.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
 #include "zq/trade/cli/tradecli.h"

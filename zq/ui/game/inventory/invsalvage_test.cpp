@@ -7,6 +7,7 @@
 #include "zq/ui/game/vendor/vendortest.h"
 
 #include "engine/dialog/dlg.h"
+#include "zq/char/cli/chartitle.h"
 
 #include <gtest/gtest.h>
 

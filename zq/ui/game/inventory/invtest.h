@@ -7,7 +7,7 @@
 #include "zq/ui/uitest.h"
 
 #include "engine/frame/frlocal.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/game/gmhud.h"
 

@@ -6,7 +6,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charequip.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"
 #include "zq/ui/ui.h"

@@ -6,12 +6,14 @@
 #include "zq/ui/game/map/gmmapview.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/const/const.h"
 #include "zq/ui/game/map/map.h"
 
 #include <algorithm>

@@ -6,9 +6,9 @@
 #include "zq/ui/game/map/map.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/math.h"
 #include "engine/agent/agentpoint.h"
 #include "engine/frame/frame.h"
-#include "zq/char/cli/charcli.h"
 #include "zq/ui/game/gmcam.h"
 
 #include <vector>

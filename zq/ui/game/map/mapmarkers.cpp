@@ -11,6 +11,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
+#include "zq/char/cli/charcompass.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"

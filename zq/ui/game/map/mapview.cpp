@@ -7,6 +7,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
 #include "zq/agentview/av.h"
+#include "zq/char/cli/charcompass.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/game/gm.h"

@@ -4,9 +4,11 @@
 
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charmission.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"

@@ -2,7 +2,10 @@
 // ports, territory owners and where quest markers go.
 #include "zq/ui/game/map/worldmap.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charmission.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"

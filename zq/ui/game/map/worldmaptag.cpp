@@ -4,10 +4,11 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcconst.h"

@@ -2,9 +2,10 @@
 // (and tells the game server), and the control that hides the interface.
 #include "zq/ui/game/observe/observe.h"
 
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charcompass.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

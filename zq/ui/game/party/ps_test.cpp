@@ -1,7 +1,10 @@
 // The party search window against the loopback game server: posted
 // parties arrive as the server's party messages, the window's requests
 // leave as the client's.
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/ui/game/party/pstest.h"
 
 #include "engine/frame/frlocal.h"

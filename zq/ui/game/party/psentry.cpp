@@ -2,12 +2,15 @@
 // style, the tooltip of one) and a hireable henchman.
 #include "zq/ui/game/party/pslocal.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/err.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/chat/chat.h"
 #include "zq/const/const.h"
 #include "zq/lang/lang.h"

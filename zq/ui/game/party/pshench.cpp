@@ -4,7 +4,7 @@
 
 #include "base/rtl/err.h"
 #include "engine/controls/ctl.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"
 

@@ -5,7 +5,8 @@
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charcompass.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"
 

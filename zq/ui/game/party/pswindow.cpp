@@ -6,10 +6,12 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"

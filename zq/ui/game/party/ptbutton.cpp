@@ -7,9 +7,10 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charhero.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/ui/controls/uictl.h"

@@ -2,7 +2,10 @@
 // counts and notifications, the selection moving between rows, the
 // incoming invitations' auto-select, the team agents' lists and the
 // player rows' hero slots.
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/math.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pttest.h"
 

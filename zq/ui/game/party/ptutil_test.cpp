@@ -1,6 +1,6 @@
 // The party helpers: the search types' order, the party sizes and limits,
 // the hero key, the rows' style and who may be invited.
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pttest.h"
 

@@ -4,10 +4,11 @@
 #include "zq/ui/game/pvpitem/pvpitem.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"

@@ -5,11 +5,12 @@
 #include "zq/ui/game/pvpitem/pvpitem.h"
 
 #include "base/rtl/exe/file.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/account/cli/accountcli.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charattrib.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"

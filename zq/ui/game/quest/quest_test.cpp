@@ -10,7 +10,7 @@
 #include "engine/dialog/dlg.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"

@@ -6,11 +6,12 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charquest.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"

@@ -2,11 +2,12 @@
 // flashes and slots, and the score summary's sides.
 #include "zq/ui/game/score/score.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/time.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charscore.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/mission/cli/missionlocal.h"

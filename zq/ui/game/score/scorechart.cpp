@@ -7,6 +7,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
@@ -20,7 +21,7 @@
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charscore.h"
 #include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
 

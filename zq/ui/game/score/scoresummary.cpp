@@ -4,10 +4,11 @@
 #include "zq/ui/game/score/score.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/math.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charscore.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/ui/controls/uictlinstance.h"
 #include "zq/ui/game/compass/compass.h"

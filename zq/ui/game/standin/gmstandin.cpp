@@ -11,7 +11,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charplayer.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 

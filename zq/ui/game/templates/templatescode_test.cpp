@@ -7,9 +7,11 @@
 #include "zq/ui/uitest.h"
 
 #include "base/os/win32/ostestfiles.h"
+#include "base/rtl/array.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/texttest.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missionlocal.h"

@@ -2,14 +2,16 @@
 // windows, with its entries, the entries' tooltip and the wait box.
 #include "zq/ui/game/templates/templates.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/uiart.h"
 

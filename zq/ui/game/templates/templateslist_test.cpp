@@ -6,10 +6,12 @@
 #include "zq/ui/uitest.h"
 
 #include "base/os/win32/ostestfiles.h"
+#include "base/rtl/array.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/textshowtest.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missionlocal.h"
 

@@ -1,12 +1,15 @@
 // The template load window.
 #include "zq/ui/game/templates/templateslocal.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/comm/comm.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/ui/controls/uictl.h"

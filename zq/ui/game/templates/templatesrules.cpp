@@ -2,7 +2,9 @@
 // character's build.
 #include "zq/ui/game/templates/templates.h"
 
-#include "zq/char/cli/charcli.h"
+#include "base/rtl/array.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"

@@ -4,8 +4,10 @@
 #include "zq/ui/game/templates/templatestest.h"
 #include "zq/ui/uitest.h"
 
+#include "base/rtl/array.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missionlocal.h"

@@ -9,9 +9,12 @@
 #include "zq/ui/uitest.h"
 
 #include "base/os/win32/ostestfiles.h"
+#include "base/rtl/array.h"
+#include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/missionlocal.h"
 

@@ -13,7 +13,8 @@
 
 #include "base/rtl/array.h"
 #include "engine/frame/frame.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charvendor.h"
+#include "zq/const/const.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,12 @@
 #include "zq/ui/game/vendor/vendortest.h"
 
 #include "engine/text/textshowtest.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
 #include "zq/comm/comm.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"

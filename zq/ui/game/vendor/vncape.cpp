@@ -9,6 +9,7 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"

@@ -10,6 +10,7 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"

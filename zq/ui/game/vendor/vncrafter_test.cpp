@@ -6,6 +6,7 @@
 
 #include "base/rtl/handle.h"
 #include "engine/controls/ctl.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/const/const.h"
 
 #include <vector>

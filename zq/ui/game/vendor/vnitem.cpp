@@ -13,6 +13,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"
 

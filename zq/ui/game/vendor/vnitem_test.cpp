@@ -6,6 +6,7 @@
 
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charstat.h"
 
 #include <string>
 #include <vector>

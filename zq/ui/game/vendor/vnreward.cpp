@@ -7,6 +7,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
 #include "zq/account/cli/accountcli.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/ui/controls/uictlinstance.h"
 #include "zq/ui/ui.h"
 

@@ -6,6 +6,7 @@
 
 #include "engine/text/textshowtest.h"
 #include "zq/account/cli/accountcli.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/ui/ui.h"
 
 namespace {

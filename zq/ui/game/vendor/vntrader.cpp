@@ -12,6 +12,8 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

@@ -4,6 +4,8 @@
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/game/vendor/vendortest.h"
 
+#include "zq/char/cli/charinteract.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/const/const.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"

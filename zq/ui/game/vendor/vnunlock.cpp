@@ -3,6 +3,7 @@
 #include "zq/ui/game/vendor/vendor.h"
 
 #include "engine/text/text.h"
+#include "zq/char/cli/charinteract.h"
 #include "zq/ui/uidialog.h"
 
 bool VnUnlockSendInteract (uint32_t value) {

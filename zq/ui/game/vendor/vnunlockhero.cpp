@@ -6,6 +6,8 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"

@@ -6,6 +6,8 @@
 #include "zq/ui/game/vendor/vendortest.h"
 
 #include "zq/account/cli/accountcli.h"
+#include "zq/char/cli/charinteract.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
 

@@ -7,7 +7,7 @@
 #include "zq/ui/game/charcreate/crcontext.h"
 #include "zq/ui/game/charcreate/crtest.h"
 
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/ui/game/bench/benchalloc.h"
 
 #include <chrono>

@@ -6,7 +6,8 @@
 
 #include "engine/frame/frlocal.h"
 #include "zq/account/cli/accountcli.h"
-#include "zq/char/cli/charcli.h"
+#include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/game/bench/benchalloc.h"
 #include "zq/ui/game/bench/benchtrace.h"
