@@ -859,6 +859,11 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     SoundI * sound = channel->m_sound;
+    // A unit plays: the position goes to its voice as it is.
+    if (!sound) {
+        ChannelSoftware * voice = Software(channel);
+        return voice ? voice->setPosition(position) : ResultInvalidParameter;
+    }
     uint32_t samples = 0;
     OvraResult result = ResultOk;
     if (IsSentenceUnit(timeUnit) && timeUnit != TimeUnitSentence) {
@@ -1275,7 +1280,8 @@ bool Resume (ChannelI * channel) {
 // position, loop and pause state.
 bool GoVirtual (ChannelI * channel) {
     ChannelSoftware * voice = Software(channel);
-    if (!voice)
+    // A unit keeps its voice: a virtual one plays no unit.
+    if (!voice || !channel->m_sound)
         return true;
     // A stream that could not seek back keeps its voice.
     ChannelStream * stream = channel->m_stream;

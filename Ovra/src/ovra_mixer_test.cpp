@@ -772,6 +772,19 @@ TEST_F(Play, ADspUnitPlaysOnAChannel) {
     bool isPlaying = false;
     ASSERT_EQ(ChannelIsPlaying(channel, &isPlaying), ResultOk);
     EXPECT_TRUE(isPlaying);
+    // A unit has no position to move to or read.
+    uint32_t position = 1;
+    EXPECT_EQ(ChannelSetPosition(channel, 0, TimeUnitPcm), ResultInvalidParameter);
+    EXPECT_EQ(ChannelSetPosition(channel, 0, TimeUnitSentenceMs), ResultInvalidParameter);
+    EXPECT_EQ(ChannelGetPosition(channel, &position, TimeUnitSentence), ResultInvalidParameter);
+    uint32_t start = 0, end = 0;
+    EXPECT_EQ(ChannelGetLoopPoints(channel, &start, TimeUnitPcm, &end, TimeUnitPcm), ResultInvalidParameter);
+    // Silent where silent channels go virtual, a unit keeps its voice.
+    m_system->m_initFlags |= OVRA_INIT_INAUDIBLE_VIRTUAL;
+    ASSERT_EQ(ChannelSetVolume(channel, 0.0f), ResultOk);
+    EXPECT_EQ(channel->m_real, voice);
+    m_system->m_initFlags &= ~OVRA_INIT_INAUDIBLE_VIRTUAL;
+    ASSERT_EQ(ChannelSetVolume(channel, 0.5f), ResultOk);
     ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
     ASSERT_EQ(ChannelStop(channel), ResultOk);
     EXPECT_EQ(voice->m_resampler, nullptr);
