@@ -692,9 +692,9 @@ OvraResult ovra::ChannelSetFrequency(ChannelI * channel, float frequency) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     // Software and virtual voices take -1000000 to 1000000 Hz; below 0 they
-    // play backwards.
+    // play backwards. Hardware voices take 100 Hz and more.
     float previous = channel->m_frequency;
-    channel->m_frequency = std::clamp(frequency, -1000000.0f, 1000000.0f);
+    channel->m_frequency = std::clamp(frequency, Hardware(channel) ? OVRA_HARDWARE_MIN_FREQUENCY : -1000000.0f, 1000000.0f);
     OvraResult result = ResultOk;
     if (ChannelSoftware * voice = Software(channel))
         result = voice->setFrequency(SentFrequency(channel));
