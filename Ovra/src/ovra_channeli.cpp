@@ -588,6 +588,11 @@ void ovra::ChannelVoicesSetPosition(ChannelI * channel, uint32_t samples) {
 OvraResult ovra::ChannelStop(ChannelI * channel) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
+    // Points passed since the last update still fire; a callback may have
+    // stopped the channel itself.
+    ChannelUpdateSyncPoints(channel, false);
+    if (!channel->m_real)
+        return ResultOk;
     StreamChannelEnd(channel);
     if (ChannelSoftware * voice = Software(channel))
         voice->stop();

@@ -1763,14 +1763,18 @@ TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
     ASSERT_EQ(voice->setPosition(160), ResultOk);
     ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
     EXPECT_EQ(Ordinals(), std::vector<uint32_t>{ 4 });
-    // The stop fires the end callback with the handle it had, once.
+    // Passed since the last update, the points from 10 to 120 fire at the
+    // stop, before the end callback with the handle it had, once.
+    ASSERT_EQ(voice->setPosition(130), ResultOk);
     ASSERT_EQ(OvraChannelStop(channel), ResultOk);
-    ASSERT_EQ(s_fired.size(), 1u);
-    EXPECT_EQ(s_fired[0].m_kind, 0);
-    EXPECT_EQ(s_fired[0].m_handle, channel);
-    EXPECT_EQ(s_fired[0].m_word, 5u);
+    ASSERT_EQ(s_fired.size(), 5u);
+    EXPECT_EQ(s_fired[4].m_kind, 0);
+    EXPECT_EQ(s_fired[4].m_handle, channel);
+    EXPECT_EQ(s_fired[4].m_word, 5u);
+    s_fired.pop_back();
+    EXPECT_EQ(Ordinals(), (std::vector<uint32_t>{ 0, 1, 2, 3 }));
     ASSERT_EQ(OvraSoundRelease(handle), ResultOk);
-    EXPECT_EQ(s_fired.size(), 1u);
+    EXPECT_TRUE(s_fired.empty());
 }
 
 TEST_F(Play, AnInaudibleChannelGoesVirtualInPlaceAndComesBackWhenHeard) {
