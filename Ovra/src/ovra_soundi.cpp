@@ -728,8 +728,7 @@ uint32_t ovra::ModeCombine(uint32_t current, uint32_t mode) {
 OvraResult SoundI::setModeOwn(uint32_t mode) {
     m_mode = ModeCombine(m_mode, mode);
     // A stream that reached its end has more to play once it loops.
-    if (isStream() && (mode & LOOP_BITS) && (m_mode & (ModeLoopNormal | ModeLoopBidi)))
-        m_flags &= ~OVRA_SOUND_STREAM_ENDED;
+
     if (mode & LOOP_BITS)
         loopChanged();
     return ResultOk;
