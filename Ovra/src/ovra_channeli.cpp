@@ -1688,16 +1688,21 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
         voice->m_angle = d > 0.0f ? Channel3dForwardAngle(z) : 0.0f;
     }
     voice->setFrequency(SentFrequency(channel));
-    if (x == 0.0f && z == 0.0f) {
-        for (int i = 0; i < 2; ++i)
-            levels[i] = std::sqrt(0.5f);
-    } else {
-        int angle = (int)std::lround(std::atan2(x, z) * 180.0 / 3.14159265358979);
-        if (angle < 0)
-            angle += 360;
-        Channel3dPan(system->m_ordered, OVRA_SPEAKERS, angle, levels);
+    // Raw and mono speaker modes have nothing to pan over.
+    const int panning = Channel3dPanningSpeakers(system->m_speakerMode);
+    if (panning > 0) {
+        if (x == 0.0f && z == 0.0f) {
+            // At the listener: evenly over the mode's panning speakers.
+            // Only those: the records a mode does not use would fold into
+            // the front pair and raise the source by a third.
+            for (int i = 0; i < panning && i < OVRA_SPEAKERS && system->m_ordered[i]; ++i)
+                levels[system->m_ordered[i]->m_id] = std::sqrt(2.0f) / (float)panning;
+        } else {
+            Channel3dPan(system->m_ordered, OVRA_SPEAKERS, SpeakerAngle(x, z), levels);
+        }
+        levels[OVRA_SPEAKER_LFE] = system->m_speakers[OVRA_SPEAKER_LFE].m_active ? channel->m_speakerMix[OVRA_SPEAKER_LFE] : 0.0f;
+        voice->setSpeakerMix(levels);
     }
-    voice->setSpeakerMix(levels);
     return voice->setVolume(SentVolume(channel), SentDirect(channel));
 }
 

@@ -1423,6 +1423,18 @@ TEST_F(Play3d, TheConeScalesByTheAngleMeasureOfTheListener) {
     }
 }
 
+// A source's direction is measured with the system's integer angle law,
+// as the speakers' are: 15 degrees to the right is 19 on that scale,
+// which leaves sqrt(1 - 109 / 180) on the left speaker (at 270) of the
+// stereo ring.
+TEST_F(Play3d, TheDirectionIsPannedByTheSystemsAngleLaw) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse);
+    const double angle = 15.0 * 3.14159265358979 / 180.0;
+    const OvraVector position = { (float)std::sin(angle), 0.0f, (float)std::cos(angle) };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &position, nullptr), ResultOk);
+    EXPECT_NEAR(gainInMix(), std::sqrt(1.0 - 109.0 / 180.0) / std::sqrt(0.5), 1e-3);
+}
+
 TEST_F(Play3d, TheAngleLowpassClosesBehindTheListener) {
     OvraChannelHandle handle = play3d(ModeRolloffInverse, false, OVRA_INIT_SOFTWARE_LOWPASS_ANGLE);
     auto * voice = static_cast<ChannelSoftware *>(m_channel->m_real);
