@@ -73,6 +73,11 @@ float ovra::Channel3dForwardAngle(float z) {
     return std::acos(z) * (180.0f / 3.14159265f);
 }
 
+int ovra::Channel3dPanningSpeakers(int speakerMode) {
+    static const int s_panning[] = { 0, 0, 2, 4, 5, 5, 7, 5 };
+    return speakerMode >= 0 && speakerMode < (int)(sizeof(s_panning) / sizeof(s_panning[0])) ? s_panning[speakerMode] : 2;
+}
+
 void ovra::Channel3dPan(const Speaker * const * ring, int panning, int angle, float * outLevels) {
     for (int i = 0; i < OVRA_SPEAKERS; ++i)
         outLevels[i] = 0.0f;

@@ -37,5 +37,9 @@ float Channel3dForwardAngle (float z);
 // on the ring of ordered speakers (null ends it): constant power between
 // the two speakers around it.
 void Channel3dPan (const Speaker * const * ring, int panning, int angle, float * outLevels);
+// The speakers a 3D source pans over in a speaker mode: none in raw and
+// mono, else 2, 4, 5, 5, 7 and 5 for modes 2 to 7 (a mode outside the
+// table pans as stereo).
+int Channel3dPanningSpeakers (int speakerMode);
 
 } // namespace ovra

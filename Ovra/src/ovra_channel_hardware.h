@@ -10,6 +10,9 @@ struct SystemI;
 
 namespace ovra {
 
+// The lowest frequency a channel on the output's own voices plays at.
+constexpr float OVRA_HARDWARE_MIN_FREQUENCY = 100.0f;
+
 // A sound's data in the output's memory, locked and unlocked in bytes.
 class SampleHardware {
 public:

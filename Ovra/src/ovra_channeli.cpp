@@ -588,6 +588,11 @@ void ovra::ChannelVoicesSetPosition(ChannelI * channel, uint32_t samples) {
 OvraResult ovra::ChannelStop(ChannelI * channel) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
+    // Points passed since the last update still fire; a callback may have
+    // stopped the channel itself.
+    ChannelUpdateSyncPoints(channel, false);
+    if (!channel->m_real)
+        return ResultOk;
     StreamChannelEnd(channel);
     if (ChannelSoftware * voice = Software(channel))
         voice->stop();
@@ -692,9 +697,9 @@ OvraResult ovra::ChannelSetFrequency(ChannelI * channel, float frequency) {
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     // Software and virtual voices take -1000000 to 1000000 Hz; below 0 they
-    // play backwards.
+    // play backwards. Hardware voices take 100 Hz and more.
     float previous = channel->m_frequency;
-    channel->m_frequency = std::clamp(frequency, -1000000.0f, 1000000.0f);
+    channel->m_frequency = std::clamp(frequency, Hardware(channel) ? OVRA_HARDWARE_MIN_FREQUENCY : -1000000.0f, 1000000.0f);
     OvraResult result = ResultOk;
     if (ChannelSoftware * voice = Software(channel))
         result = voice->setFrequency(SentFrequency(channel));
@@ -859,6 +864,11 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     SoundI * sound = channel->m_sound;
+    // A unit plays: the position goes to its voice as it is.
+    if (!sound) {
+        ChannelSoftware * voice = Software(channel);
+        return voice ? voice->setPosition(position) : ResultInvalidParameter;
+    }
     uint32_t samples = 0;
     OvraResult result = ResultOk;
     if (IsSentenceUnit(timeUnit) && timeUnit != TimeUnitSentence) {
@@ -1275,7 +1285,8 @@ bool Resume (ChannelI * channel) {
 // position, loop and pause state.
 bool GoVirtual (ChannelI * channel) {
     ChannelSoftware * voice = Software(channel);
-    if (!voice)
+    // A unit keeps its voice: a virtual one plays no unit.
+    if (!voice || !channel->m_sound)
         return true;
     // A stream that could not seek back keeps its voice.
     ChannelStream * stream = channel->m_stream;
@@ -1677,16 +1688,21 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
         voice->m_angle = d > 0.0f ? Channel3dForwardAngle(z) : 0.0f;
     }
     voice->setFrequency(SentFrequency(channel));
-    if (x == 0.0f && z == 0.0f) {
-        for (int i = 0; i < 2; ++i)
-            levels[i] = std::sqrt(0.5f);
-    } else {
-        int angle = (int)std::lround(std::atan2(x, z) * 180.0 / 3.14159265358979);
-        if (angle < 0)
-            angle += 360;
-        Channel3dPan(system->m_ordered, OVRA_SPEAKERS, angle, levels);
+    // Raw and mono speaker modes have nothing to pan over.
+    const int panning = Channel3dPanningSpeakers(system->m_speakerMode);
+    if (panning > 0) {
+        if (x == 0.0f && z == 0.0f) {
+            // At the listener: evenly over the mode's panning speakers.
+            // Only those: the records a mode does not use would fold into
+            // the front pair and raise the source by a third.
+            for (int i = 0; i < panning && i < OVRA_SPEAKERS && system->m_ordered[i]; ++i)
+                levels[system->m_ordered[i]->m_id] = std::sqrt(2.0f) / (float)panning;
+        } else {
+            Channel3dPan(system->m_ordered, OVRA_SPEAKERS, SpeakerAngle(x, z), levels);
+        }
+        levels[OVRA_SPEAKER_LFE] = system->m_speakers[OVRA_SPEAKER_LFE].m_active ? channel->m_speakerMix[OVRA_SPEAKER_LFE] : 0.0f;
+        voice->setSpeakerMix(levels);
     }
-    voice->setSpeakerMix(levels);
     return voice->setVolume(SentVolume(channel), SentDirect(channel));
 }
 

@@ -109,6 +109,16 @@ OvraResult TagList::get(const char * name, int index, TagInfo * out) {
     return ResultTagNotFound;
 }
 
+void TagList::markUpdated(const char * name) {
+    for (ListNode * node = m_head.m_next; node != &m_head; node = node->m_next) {
+        Tag * tag = TagOf(node);
+        if (StrCmp(tag->m_name, name) == 0) {
+            tag->m_updated = 1;
+            return;
+        }
+    }
+}
+
 OvraResult TagList::count(int * outCount, int * outUpdated) const {
     int count = 0, updated = 0;
     for (ListNode * node = m_head.m_next; node != &m_head; node = node->m_next) {

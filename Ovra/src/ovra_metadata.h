@@ -52,6 +52,9 @@ public:
     // the first updated one. 74 when there is none. Clears the mark.
     [[nodiscard]] OvraResult get (const char * name, int index, TagInfo * out);
     OvraResult count (int * outCount, int * outUpdated) const;
+    // Marks the first tag of that name updated again (after a get that was
+    // not the caller's).
+    void markUpdated (const char * name);
     // Moves every tag of other here: a unique one whose name exists here
     // replaces that tag's data.
     OvraResult merge (TagList * other);

@@ -772,6 +772,19 @@ TEST_F(Play, ADspUnitPlaysOnAChannel) {
     bool isPlaying = false;
     ASSERT_EQ(ChannelIsPlaying(channel, &isPlaying), ResultOk);
     EXPECT_TRUE(isPlaying);
+    // A unit has no position to move to or read.
+    uint32_t position = 1;
+    EXPECT_EQ(ChannelSetPosition(channel, 0, TimeUnitPcm), ResultInvalidParameter);
+    EXPECT_EQ(ChannelSetPosition(channel, 0, TimeUnitSentenceMs), ResultInvalidParameter);
+    EXPECT_EQ(ChannelGetPosition(channel, &position, TimeUnitSentence), ResultInvalidParameter);
+    uint32_t start = 0, end = 0;
+    EXPECT_EQ(ChannelGetLoopPoints(channel, &start, TimeUnitPcm, &end, TimeUnitPcm), ResultInvalidParameter);
+    // Silent where silent channels go virtual, a unit keeps its voice.
+    m_system->m_initFlags |= OVRA_INIT_INAUDIBLE_VIRTUAL;
+    ASSERT_EQ(ChannelSetVolume(channel, 0.0f), ResultOk);
+    EXPECT_EQ(channel->m_real, voice);
+    m_system->m_initFlags &= ~OVRA_INIT_INAUDIBLE_VIRTUAL;
+    ASSERT_EQ(ChannelSetVolume(channel, 0.5f), ResultOk);
     ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
     ASSERT_EQ(ChannelStop(channel), ResultOk);
     EXPECT_EQ(voice->m_resampler, nullptr);
@@ -1410,6 +1423,18 @@ TEST_F(Play3d, TheConeScalesByTheAngleMeasureOfTheListener) {
     }
 }
 
+// A source's direction is measured with the system's integer angle law,
+// as the speakers' are: 15 degrees to the right is 19 on that scale,
+// which leaves sqrt(1 - 109 / 180) on the left speaker (at 270) of the
+// stereo ring.
+TEST_F(Play3d, TheDirectionIsPannedByTheSystemsAngleLaw) {
+    OvraChannelHandle handle = play3d(ModeRolloffInverse);
+    const double angle = 15.0 * 3.14159265358979 / 180.0;
+    const OvraVector position = { (float)std::sin(angle), 0.0f, (float)std::cos(angle) };
+    ASSERT_EQ(OvraChannelSet3DAttributes(handle, &position, nullptr), ResultOk);
+    EXPECT_NEAR(gainInMix(), std::sqrt(1.0 - 109.0 / 180.0) / std::sqrt(0.5), 1e-3);
+}
+
 TEST_F(Play3d, TheAngleLowpassClosesBehindTheListener) {
     OvraChannelHandle handle = play3d(ModeRolloffInverse, false, OVRA_INIT_SOFTWARE_LOWPASS_ANGLE);
     auto * voice = static_cast<ChannelSoftware *>(m_channel->m_real);
@@ -1750,14 +1775,18 @@ TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
     ASSERT_EQ(voice->setPosition(160), ResultOk);
     ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
     EXPECT_EQ(Ordinals(), std::vector<uint32_t>{ 4 });
-    // The stop fires the end callback with the handle it had, once.
+    // Passed since the last update, the points from 10 to 120 fire at the
+    // stop, before the end callback with the handle it had, once.
+    ASSERT_EQ(voice->setPosition(130), ResultOk);
     ASSERT_EQ(OvraChannelStop(channel), ResultOk);
-    ASSERT_EQ(s_fired.size(), 1u);
-    EXPECT_EQ(s_fired[0].m_kind, 0);
-    EXPECT_EQ(s_fired[0].m_handle, channel);
-    EXPECT_EQ(s_fired[0].m_word, 5u);
+    ASSERT_EQ(s_fired.size(), 5u);
+    EXPECT_EQ(s_fired[4].m_kind, 0);
+    EXPECT_EQ(s_fired[4].m_handle, channel);
+    EXPECT_EQ(s_fired[4].m_word, 5u);
+    s_fired.pop_back();
+    EXPECT_EQ(Ordinals(), (std::vector<uint32_t>{ 0, 1, 2, 3 }));
     ASSERT_EQ(OvraSoundRelease(handle), ResultOk);
-    EXPECT_EQ(s_fired.size(), 1u);
+    EXPECT_TRUE(s_fired.empty());
 }
 
 TEST_F(Play, AnInaudibleChannelGoesVirtualInPlaceAndComesBackWhenHeard) {

@@ -291,6 +291,14 @@ TEST_F(MonoVoices, AStereoSampleIsHeldInMonoPartsEachPlayingItsChannelAtItsSide)
     EXPECT_EQ(OvraChannelSetVolume(handle, 0.5f), ResultOk);
     EXPECT_EQ(voices[0]->m_pan, -1.0f);
     EXPECT_EQ(voices[1]->m_pan, 1.0f);
+    // Hardware voices play at 100 Hz and more: no backwards play, no 0.
+    float frequency = 0;
+    for (float asked : { 0.0f, -500.0f }) {
+        EXPECT_EQ(OvraChannelSetFrequency(handle, asked), ResultOk);
+        EXPECT_EQ(ChannelGetFrequency(channelOf(handle), &frequency), ResultOk);
+        EXPECT_EQ(frequency, 100.0f);
+    }
+    EXPECT_EQ(OvraChannelSetFrequency(handle, 22050.0f), ResultOk);
     EXPECT_TRUE(play(voices, 10) == std::vector<float>(20, 0.0f)) << "paused";
     EXPECT_EQ(OvraChannelSetPaused(handle, 0), ResultOk);
     // Together they play the stereo sound.

@@ -148,6 +148,25 @@ TEST_F(Create, AWavFromMemoryIsDecodedWithItsFormatAndLoop) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+// A sound without a name of its own takes its title tag's, and the tag
+// stays marked as new for the caller.
+TEST_F(Create, AWavWithATitleTagIsNamedAfterIt) {
+    Bytes file = Wav(1, 8000, 10);
+    Bytes tag(128, 0);
+    memcpy(tag.data(), "TAGTheme of the bay", 19);
+    file.insert(file.end(), tag.begin(), tag.end());
+    OvraCreateSoundInfo info = Info((uint32_t)file.size(), 0, 0, 0);
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, file.data(), ModeOpenMemory | ModeSoftware, &info, &sound), ResultOk);
+    char name[64];
+    ASSERT_EQ(sound->getName(name, sizeof(name)), ResultOk);
+    EXPECT_STREQ(name, "Theme of the bay");
+    TagInfo title = {};
+    ASSERT_EQ(sound->GetTag(nullptr, -1, &title), ResultOk);
+    EXPECT_STREQ(title.m_name, "TITLE");
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(Create, AWavFileOnDiskIsNamedAfterItsFile) {
     char dir[MAX_PATH] = {};
     ASSERT_GT(GetTempPathA(sizeof(dir), dir), 0u);
@@ -165,8 +184,15 @@ TEST_F(Create, AWavFileOnDiskIsNamedAfterItsFile) {
     EXPECT_EQ(sound->m_length, 3000u);
     Bytes want(file.begin() + 44, file.end());
     EXPECT_EQ(contents(sound), want);
+    // The sample holds its data: the file is closed (and can go) while the
+    // sound lives, unless the caller keeps it open.
+    EXPECT_EQ(sound->m_codec->file(), nullptr);
+    OvraSoundHandle kept = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeSoftware | 0x2000, nullptr, &kept), ResultOk);
+    EXPECT_NE(kept->m_codec->file(), nullptr);
+    ASSERT_EQ(OvraSoundRelease(kept), ResultOk);
+    EXPECT_EQ(remove(path.c_str()), 0);
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
-    remove(path.c_str());
     EXPECT_NE(OvraSystemCreateSound(m_system, path.c_str(), ModeSoftware, nullptr, &sound), ResultOk);
     EXPECT_EQ(sound, nullptr);
 }

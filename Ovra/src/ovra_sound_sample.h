@@ -33,9 +33,8 @@ public:
     // What a voice plays of a parent with a sentence: its subsounds'
     // samples in the sentence's order (no entries without a sentence).
     WaveSound m_sentenceWave;
-    // A background open's request, and the mode it was asked with (as
-    // given and as the system made it).
-    AsyncRequest * m_asyncRequest = nullptr;
+    // The mode a background open was asked with (as given and as the
+    // system made it).
     uint32_t m_asyncMode = 0;
     uint32_t m_asyncGiven = 0;
 };

@@ -41,6 +41,25 @@ void CopyName (char * buffer, int chars, const char * name) {
     buffer[n] = '\0';
 }
 
+// Holds a lock of the system, where it has one, for the scope.
+class LockScope {
+public:
+    explicit LockScope(OsCriticalSection * lock)
+        : m_lock(lock) {
+        if (m_lock)
+            OsCriticalSectionEnter(m_lock);
+    }
+    ~LockScope() {
+        if (m_lock)
+            OsCriticalSectionLeave(m_lock);
+    }
+    LockScope(const LockScope &) = delete;
+    LockScope & operator= (const LockScope &) = delete;
+
+private:
+    OsCriticalSection * m_lock;
+};
+
 SyncPoint * NextPoint (const SyncPoint * point) {
     return reinterpret_cast<SyncPoint *>(point->m_node.m_next);
 }
@@ -96,6 +115,10 @@ OvraResult SoundI::release(bool freeMemory) {
     // A background open (and its callback) ends first.
     while ((m_openState != OVRA_OPEN_READY && m_openState != OVRA_OPEN_ERROR) || (m_flags & OVRA_SOUND_READING) || (m_asyncFlags & OVRA_SOUND_LOADER_BUSY))
         OsSleep(2);
+    // Pending reads of the sound's own file end; a subsound leaves the file
+    // of the codec it shares with its parent alone.
+    if (m_codec && m_codec->file() && !(m_parent && m_parent->m_codec == m_codec))
+        m_codec->file()->cancel();
     if (m_system && m_system->m_channels)
         for (int i = 0; i < m_system->m_channelCount; ++i)
             if (m_system->m_channels[i].m_sound == this)
@@ -269,6 +292,10 @@ OvraResult SoundI::SetSubSound(int index, SoundI * sound) {
         if (!(sound->m_mode & ModeSoftware) && !sound->isStream())
             return ResultUnsupported;
     }
+    // A stream's refill reads the subsounds and the sentence. Held whenever
+    // the sound is a stream: a test of its refill flag would race with a
+    // refill that starts after it.
+    LockScope refill(isStream() && m_system ? m_system->m_streamUpdateLock : nullptr);
     SoundI * old = m_subsounds[index];
     uint32_t oldLength = old ? old->m_length : 0;
     uint32_t newLength = sound ? sound->m_length : 0;
@@ -311,6 +338,9 @@ OvraResult SoundI::GetSubSound(int index, SoundI ** outSound) const {
 }
 
 OvraResult SoundI::SetSubSoundSentence(const int * indices, int count) {
+    // A stream's refill reads the sentence; a sample's voices take the new
+    // one under the mixer's locks.
+    LockScope refill(isStream() && m_system ? m_system->m_streamUpdateLock : nullptr);
     if (!m_subsounds || m_subsoundCount <= 0 || (indices && count <= 0) || count < 0)
         return ResultInvalidParameter;
     if (!(m_mode & ModeSoftware) && !isStream())
@@ -476,10 +506,14 @@ OvraResult SoundI::GetOpenState(int32_t * outState, uint32_t * outPercent, bool 
     // A stream the stream thread is refilling now.
     if (state == OVRA_OPEN_READY && isStream() && m_codec && m_system && m_system->m_streamThreadStarted && (m_flags & (OVRA_SOUND_REFILLING | OVRA_SOUND_STREAM_ENDED)) == OVRA_SOUND_REFILLING)
         state = OVRA_OPEN_REFILLING;
+    File * file = m_codec ? m_codec->file() : nullptr;
+    uint32_t percent = 0;
+    if (file && (state == OVRA_OPEN_READY || state == OVRA_OPEN_BUFFERING))
+        percent = (uint32_t)std::max<int32_t>(file->m_percentBuffered, 0);
     Put(outState, state);
-    Put<uint32_t>(outPercent, 0);
-    Put(outStarving, false);
-    return ResultOk;
+    Put(outPercent, percent);
+    Put(outStarving, file && (file->flags() & OVRA_FILE_WAITING) != 0);
+    return m_asyncRequest ? m_asyncRequest->m_result : ResultOk;
 }
 
 OvraResult SoundI::ReadData(void * buffer, uint32_t length, uint32_t * outRead) {
@@ -693,6 +727,8 @@ uint32_t ovra::ModeCombine(uint32_t current, uint32_t mode) {
 
 OvraResult SoundI::setModeOwn(uint32_t mode) {
     m_mode = ModeCombine(m_mode, mode);
+    // A stream that reached its end has more to play once it loops.
+
     if (mode & LOOP_BITS)
         loopChanged();
     return ResultOk;

@@ -200,6 +200,8 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     int32_t m_syncPointCount = 0;
     ovra::SyncPoint * m_syncHead = nullptr;
     ovra::SyncPoint * m_syncTail = nullptr;
+    // A background open's request: its result is what GetOpenState answers.
+    ovra::AsyncRequest * m_asyncRequest = nullptr;
     ovra::SoundGroupMember m_group;
     void (*m_readObserver)(void * user, const void * buffer, uint32_t bytes) = nullptr;
     void * m_readObserverUser = nullptr;

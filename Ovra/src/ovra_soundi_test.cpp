@@ -251,6 +251,34 @@ TEST_F(Sound, ASentenceTakesItsLengthFromItsSubsounds) {
     EXPECT_EQ(m_sound.m_subsoundsFilled, 3);
 }
 
+TEST_F(Sound, OpenStateReportsTheFilesBufferingAndTheBackgroundOpensResult) {
+    Codec codec;
+    MemoryFile file;
+    file.m_percentBuffered = 40;
+    file.m_flags |= OVRA_FILE_WAITING;
+    codec.m_file = &file;
+    m_sound.m_codec = &codec;
+    AsyncRequest request = {};
+    int32_t state = -1;
+    uint32_t percent = 0;
+    bool starving = false;
+    EXPECT_EQ(m_sound.GetOpenState(&state, &percent, &starving), ResultOk);
+    EXPECT_EQ(state, OVRA_OPEN_READY);
+    EXPECT_EQ(percent, 40u);
+    EXPECT_TRUE(starving);
+    // A failed background open answers its result; no percentage then.
+    request.m_result = ResultFileNotFound;
+    m_sound.m_asyncRequest = &request;
+    m_sound.m_openState = OVRA_OPEN_ERROR;
+    EXPECT_EQ(m_sound.GetOpenState(&state, &percent, nullptr), ResultFileNotFound);
+    EXPECT_EQ(state, OVRA_OPEN_ERROR);
+    EXPECT_EQ(percent, 0u);
+    m_sound.m_openState = OVRA_OPEN_READY;
+    m_sound.m_asyncRequest = nullptr;
+    m_sound.m_codec = nullptr;
+    codec.m_file = nullptr;
+}
+
 TEST(SoundRelease, ASecondReleaseIsAnInvalidHandle) {
     SoundI * sound = OvraNew<SoundI>();
     ASSERT_NE(sound, nullptr);

@@ -52,6 +52,37 @@ void FreeFile (File * file) {
     OvraDelete(file);
 }
 
+// A sample holds all its data once loaded: its codec lets go of the file.
+void CloseCodecFile (Codec * codec) {
+    File * file = codec->file();
+    if (!file)
+        return;
+    codec->attachFile(nullptr);
+    FreeFile(file);
+}
+
+// The title among the codec's tags ("TITLE", else "TT2") as narrow text,
+// left marked as updated for the caller to see; false without one.
+bool TitleTag (Codec * codec, char * name, size_t chars) {
+    TagList * tags = codec->tags();
+    if (!tags)
+        return false;
+    for (const char * tagName : { "TITLE", "TT2" }) {
+        TagInfo tag = {};
+        if (tags->get(tagName, 0, &tag) != ResultOk)
+            continue;
+        tags->markUpdated(tagName);
+        if (tag.m_dataType != OVRA_TAGDATA_STRING && tag.m_dataType != OVRA_TAGDATA_UTF8)
+            continue;
+        size_t n = strnlen(static_cast<const char *>(tag.m_data), std::min<size_t>(tag.m_dataLength, chars - 1));
+        std::memcpy(name, tag.m_data, n);
+        name[n] = '\0';
+        if (n > 0)
+            return true;
+    }
+    return false;
+}
+
 // The part of a path after its last separator.
 const char * BaseName (const char * name) {
     const char * base = name;
@@ -406,10 +437,16 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
     if (m_masterSoundGroup)
         m_masterSoundGroup->add(&sound->m_group);
     SoundLinkToSystem(sound, this);
+    // Everything is in the sample now, unless the caller keeps the file.
+    if (!(given & MODE_KEEP_FILE))
+        CloseCodecFile(codec);
     if (!(given & MODE_NO_NAME)) {
         const char * name = nullptr;
+        char title[OVRA_SOUND_NAME_CHARS + 1] = {};
         if (wave.m_name[0])
             name = wave.m_name;
+        else if (TitleTag(codec, title, sizeof(title)))
+            name = title;
         else if (nameOrData && !(mode & (ModeOpenMemory | ModeOpenMemoryInPlace | ModeOpenUser | ModeUnicode)))
             name = BaseName((const char *)nameOrData);
         if (name && (result = sound->setName(name)) != ResultOk) {
@@ -754,11 +791,16 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
     OsCriticalSectionLeave(system->m_streamListLock);
     if (!(mode & MODE_NO_NAME)) {
         const char * name = wave.m_name[0] ? wave.m_name : nullptr;
+        char title[OVRA_SOUND_NAME_CHARS + 1] = {};
+        if (!name && TitleTag(codec, title, sizeof(title)))
+            name = title;
         if (!name && nameOrData && !(mode & (ModeOpenMemory | ModeOpenMemoryInPlace | ModeOpenUser | ModeUnicode)))
             name = BaseName((const char *)nameOrData);
         if (name && (result = stream->setName(name)) != ResultOk)
             return fail(result);
     }
+    if (info && info->initialSoundGroup)
+        stream->SetSoundGroup((SoundGroupI *)info->initialSoundGroup);
     // The loader marks its stream ready when the request ends.
     if (!onLoader)
         stream->m_openState = OVRA_OPEN_READY;

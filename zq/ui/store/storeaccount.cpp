@@ -10,6 +10,7 @@
 #include "zq/ui/ui.h"
 
 #include "base/os/win32/ostime.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
@@ -87,12 +88,22 @@ public:
         FrameCreate(m_frameId, 0x40300, 2, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(34851)), nullptr);
         StoreFieldCreate(m_frameId, 3, 0x302, 0, 34877, 35);
         StoreFieldCreate(m_frameId, 4, 0x302, 0x1000000, 172, 15);
-        SetLabelColor(FrameGetChild(m_frameId, 3), LABEL_OFF);
-        SetLabelColor(FrameGetChild(m_frameId, 4), LABEL_OFF);
-        if (const FrameId picture = FrameCreate(m_frameId, 0x300, 5, CtlImgProc, nullptr, nullptr))
+        // The login fields wait for the choice of an existing account.
+        EnableFields(false);
+        if (const FrameId picture = FrameCreate(m_frameId, 0x300, 5, CtlImgProc, nullptr, nullptr)) {
             FrameSetSizeLimit(picture, 256, 128);
+            m_picture = StoreMaterialFromFile(UiArtPath(LINK_PICTURE_ART).chars, false);
+            if (m_picture)
+                CtlImgSetImage(picture, m_picture, { 256, 128 }, { 1, 1 }, { 0, 0 });
+        }
         FrameSubscribe(m_frameId, STORE_MSG_ACCOUNT_PAGE);
     }
+    void OnDestroy () override {
+        HandleCloseSafe(m_picture);
+        m_picture = nullptr;
+    }
+    static constexpr uint32_t LINK_PICTURE_ART = 200561;
+    HGrMaterial m_picture = nullptr;
     void EnableFields (bool on) {
         for (int32_t child : { 3, 4 }) {
             const FrameId field = FrameGetChild(m_frameId, child);

@@ -687,6 +687,20 @@ TEST_F(StoreAccount, CountriesStatesAndTheProvince) {
     });
 }
 
+// The login fields of the existing-account page wait for its choice.
+TEST_F(StoreAccount, TheExistingAccountsFieldsOpenOnlyWithItsChoice) {
+    Open(StoreLinkExistingProc);
+    In([&] {
+        EXPECT_FALSE(FrameIsEnabled(Child(3)));
+        EXPECT_FALSE(FrameIsEnabled(Child(4)));
+        FrameNotifyParent(Child(1), CTL_BTN_NOTIFY_CHECKED, 1, nullptr);
+        EXPECT_TRUE(FrameIsEnabled(Child(3)));
+        EXPECT_TRUE(FrameIsEnabled(Child(4)));
+        FrameNotifyParent(Child(2), CTL_BTN_NOTIFY_CHECKED, 1, nullptr);
+        EXPECT_FALSE(FrameIsEnabled(Child(3)));
+    });
+}
+
 TEST_F(StoreAccount, PasswordRulesAndTheLoginPage) {
     const struct {
         const wchar_t * password;
