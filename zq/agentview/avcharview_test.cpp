@@ -112,6 +112,20 @@ TEST_F(CharView, TheApiCreatesWithTheCharacterClientsAllegianceAndPosts) {
     EXPECT_EQ(lifecycle, expected);
 }
 
+// The henchman test reads the class of a shown character only.
+TEST_F(CharView, TheHenchmanClassFlagIsReadForAShownCharacter) {
+    CharCliAgentSetClassFlags(5, CHAR_CLASS_FLAG_HENCHMAN);
+    CharCliAgentSetClassFlags(6, CHAR_CLASS_FLAG_HERO);
+    EXPECT_FALSE(AvTestCharClassFlag(5));
+    Create(5);
+    Create(6);
+    EXPECT_TRUE(AvTestCharClassFlag(5));
+    EXPECT_FALSE(AvTestCharClassFlag(6));
+    AvDestroyChar(5);
+    AvDestroyChar(6);
+    EXPECT_FALSE(AvTestCharClassFlag(5));
+}
+
 TEST_F(CharView, DeadAtCreationShowsDeadAtOnce) {
     CharVisSetStatus(5, CHAR_STATUS_DEAD, false);
     CCharData * dead = Create(5);
