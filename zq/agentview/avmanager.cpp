@@ -355,6 +355,10 @@ bool ManagerTestFlags (uint32_t bits) {
     return (s_flags & bits) != 0;
 }
 
+bool ManagerIsViewingOther () {
+    return MissionCliIsObserver() || (s_flags & MANAGER_FLAG_VIEWING_OTHER);
+}
+
 void ManagerSetFocusAgent (AgentId agent) {
     AvAgent * old = ManagerFindAgent(s_focusAgent);
     if (IAgentView::CCharData * character = CharViewFind(s_focusAgent))
