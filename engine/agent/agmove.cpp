@@ -551,7 +551,8 @@ bool Agent::ObstacleCheck(uint32_t t, const AgentPoint & p) {
 bool Agent::ContactPass(uint32_t t, const AgentPoint & p, bool recalc, bool separating) {
     AgentContext & ctx = AgentCtx();
     bool changed = false;
-    float best = INFINITY;
+    // A contact further off than the timer's horizon is not looked for.
+    float best = AGENT_FOREVER_MS * 0.001f;
     uint32_t next = 0;
     if (!recalc && m_timeRadiusEvent) {
         best = (float)(int32_t)(m_timeRadiusEvent - t) * 0.001f;

@@ -145,14 +145,15 @@ void AvUpdate (float seconds) {
     if (seconds == 0)
         return;
     AgentAdvanceTime((int)std::lround(seconds * 1000));
+    // The character module's step: effects whose models came in, then the
+    // world character's effects and actions.
     AvEffectUpdatePending();
+    CharWorldUpdate();
+    MusicUpdate(seconds);
     AvTriggerUpdate(seconds);
     ManagerUpdate(seconds);
-    CharWorldUpdate();
-    CharActionsCheckCongestion();
     SelectUpdate(seconds);
     ShadowProximityFinish();
-    MusicUpdate(seconds);
 }
 
 void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count) {
@@ -165,7 +166,6 @@ void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned 
     *first = list->Count();
     ManagerDraw(seconds, list);
     *count = list->Count() - *first;
-    MannequinDrawAll(eye, list);
     AvProjectileUpdateAll(seconds, list);
     StreakUpdateAll(seconds, list);
 }
@@ -602,8 +602,8 @@ uint32_t AvGetActionState (unsigned) {
     return 0;
 }
 
-bool AvTestCharClassFlag (AgentId) {
-    return false;
+bool AvTestCharClassFlag (AgentId agent) {
+    return CharViewFind(agent) && (CharCliAgentGetClassData(agent).flags & CHAR_CLASS_FLAG_HENCHMAN);
 }
 
 bool AvIsCharKnown (AgentId agent) {

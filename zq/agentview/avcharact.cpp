@@ -6,6 +6,7 @@
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/aveffect.h"
+#include "zq/agentview/avfootprint.h"
 #include "zq/agentview/avitem.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avmusic.h"
@@ -41,6 +42,15 @@ namespace {
 // projectile's.
 constexpr uint32_t SEQ_EVENT_EXECUTE = 1;
 constexpr uint32_t SEQ_EVENT_RELEASE = 19;
+// The events of a sequence at which the left and the right foot step.
+constexpr uint32_t SEQ_EVENT_STEP_LEFT = 2;
+constexpr uint32_t SEQ_EVENT_STEP_RIGHT = 6;
+// The model's play flags: no cross-fade, once.
+constexpr uint32_t CHAR_PLAY_NO_FADE = 0x2;
+constexpr uint32_t CHAR_PLAY_ONCE = 0x4;
+// The dead pose, and classes whose idles turn restless now and then.
+constexpr unsigned CHAR_ANIM_DEAD_POSE = 61;
+constexpr uint32_t CHAR_CLASS_FLAG_RESTLESS = 0x8000;
 constexpr uint32_t SEQ_EVENT_PROJECTILE = 21;
 
 TList<ActionChar> s_sequence(LinkOffsetOf(&ActionChar::m_sequenceLink));
@@ -450,6 +460,10 @@ void CCharData::OnActionTrigger(CTrigger * trigger) {
         case CHAR_TRIGGER_LINK_FADED:
             LinkFaded((uint8_t)trigger->m_value, (uint32_t)trigger->m_value2);
             break;
+        case CHAR_TRIGGER_ANIM_DONE:
+            if (trigger->m_value == m_animation)
+                AnimationFinished(trigger->m_value);
+            break;
         default:
             break;
     }
@@ -642,16 +656,174 @@ bool CCharData::ResolveAnimation(unsigned animation, uint32_t * sequence, int * 
 }
 
 void CCharData::PlayAnimation(unsigned animation, uint32_t sequence, int index, float duration) {
-    if (!sequence && animation < CHAR_ANIMATIONS) {
+    if (animation >= CHAR_ANIMATIONS) {
+        AvLog(2, "Agent %u: animation %u refused", GetAgent(), animation);
+        return;
+    }
+    if (!sequence) {
         float length, execute;
         ResolveAnimation(animation, &sequence, &index, &length, &execute);
     }
+    // The visual state: the old row's bits go, the new row's come.
+    const CharAnimRow & row = CharAnimGetRow(animation);
+    const uint32_t before = m_visual;
+    if (!(row.keep & CHAR_VISUAL_ATTACK_ALT))
+        m_visual &= ~CHAR_VISUAL_ATTACK_ALT;
+    if (m_animation < CHAR_ANIMATIONS)
+        m_visual &= ~(CharAnimGetRow(m_animation).setA & ~CHAR_VISUAL_KEPT_BY_ACTIONS);
+    m_visual |= (row.setA | row.setB) & ~CHAR_VISUAL_KEPT_BY_ACTIONS;
+    if (m_player) {
+        if (!(before & CHAR_VISUAL_SUPPLIED) && (m_visual & CHAR_VISUAL_SUPPLIED))
+            MusicNoteEvent(GetAgent(), GetPosition(), sequence);
+        else if ((before & CHAR_VISUAL_SUPPLIED) && !(m_visual & CHAR_VISUAL_SUPPLIED))
+            MusicForgetAgent(GetAgent());
+    }
+    const bool restart = index != m_animIndex || !(before & CHAR_VISUAL_LOOPING);
     m_animation = animation;
     m_animSequence = sequence;
     m_animDuration = duration;
     m_animEnd = Now() + duration;
-    if (m_model && index >= 0)
-        ModelPlaySequenceIndex(m_model, (unsigned)index, 0);
+    m_animIndex = index;
+    m_animLength = m_model && index >= 0 ? SeqGetDuration(m_model, index) : 1;
+    // A duration of 0 plays the sequence at its own speed.
+    m_animScale = 1;
+    if (std::isfinite(duration) && duration > 0 && m_animLength > 0) {
+        m_animScale = m_animLength / duration;
+        if (m_animScale > CHAR_ANIM_SCALE_MAX) {
+            AvLogText(2, CharCliAgentGetName(GetAgent()), "Animation scale limit exceeded");
+            m_animScale = 1;
+        }
+    }
+    // Applied at once: the draw that follows shows the new sequence.
+    ApplyPendingAnimation(restart);
+}
+
+void CCharData::ApplyPendingAnimation(bool restart) {
+    const CharAnimRow & row = CharAnimGetRow(m_animation);
+    if (restart && m_model && m_animIndex >= 0)
+        ModelPlaySequenceIndex(m_model, (unsigned)m_animIndex, row.playFlags | (TestFlags(AV_FLAG_DRAWN) ? 0 : CHAR_PLAY_NO_FADE));
+    if (row.playFlags & CHAR_PLAY_ONCE)
+        m_visual &= ~CHAR_VISUAL_LOOPING;
+    else
+        m_visual |= CHAR_VISUAL_LOOPING;
+    if (m_visual & CHAR_VISUAL_ANIM_DONE)
+        CancelTriggers(CHAR_TRIGGER_ANIM_DONE, true);
+    if (m_visual & CHAR_VISUAL_FOOTSTEP)
+        CancelTriggers(CHAR_TRIGGER_FOOTSTEP, true);
+    ScheduleAnimationTriggers();
+}
+
+bool CCharData::StepsHeard() const {
+    if (MissionCliGetMap() == MISSION_MAP_GAME)
+        return TestCharFlags(CHAR_FLAG_PARTY_SIDE);
+    return TestCharFlags(CHAR_FLAG_SELF);
+}
+
+void CCharData::ScheduleAnimationTriggers() {
+    if (!GetAgent())
+        return;
+    if (m_model && m_animIndex >= 0 && StepsHeard()) {
+        const struct {
+            uint32_t event;
+            uint32_t foot;
+        } steps[] = { { SEQ_EVENT_STEP_LEFT, 0 }, { SEQ_EVENT_STEP_RIGHT, 1 } };
+        for (const auto & step : steps) {
+            const float at = SeqGetEventTime(m_model, m_animIndex, step.event);
+            if (std::isfinite(at))
+                StartTrigger(CHAR_TRIGGER_FOOTSTEP, at, step.foot, 0);
+        }
+    }
+    StartTrigger(CHAR_TRIGGER_ANIM_DONE, m_animLength / m_animScale, m_animation, m_animSequence);
+}
+
+unsigned CCharData::MovementAnimation() const {
+    MathVec3 v;
+    const_cast<CCharData *>(this)->GetVelocity(&v);
+    return CharAnimMovement({ v.x, v.y }, GetFacing(), GetFlags(), m_status, m_player != 0, TestCharFlags(CHAR_FLAG_ALERT));
+}
+
+unsigned CCharData::IdleAnimation() const {
+    return CharAnimIdle(IsDead() ? m_status | CHAR_STATUS_DEAD : m_status, TestCharFlags(CHAR_FLAG_ALERT), (ClassFlags() & CHAR_CLASS_FLAG_RESTLESS) != 0);
+}
+
+unsigned CCharData::CurrentAnimation() const {
+    if (IsDead())
+        return CHAR_ANIM_DEAD_POSE;
+    const unsigned movement = MovementAnimation();
+    return movement != CHAR_ANIM_NONE ? movement : IdleAnimation();
+}
+
+void CCharData::UpdateMovementAnimation() {
+    const unsigned movement = MovementAnimation();
+    if (movement == CHAR_ANIM_NONE) {
+        if (m_visual & CHAR_VISUAL_MOVING)
+            PlayAnimation(IdleAnimation(), 0, -1, 0);
+        return;
+    }
+    // The playing animation holds while its priority is higher.
+    const unsigned playing = m_animation < CHAR_ANIMATIONS ? CharAnimGetRow(m_animation).priority : 0;
+    if (movement != m_animation && CharAnimGetRow(movement).priority >= playing)
+        PlayAnimation(movement, 0, -1, 0);
+    if (TestCharFlags(CHAR_FLAG_SELF) && !ManagerIsViewingOther()) {
+        const MathVec3 & p = GetPosition();
+        FootprintMarkVisited(p.x, p.y);
+    }
+}
+
+void CCharData::AnimationFinished(unsigned a) {
+    switch (a) {
+        case 0:
+        case 1:
+        case 2:
+        case CHAR_ANIM_LYING:
+            // Again, perhaps in another variant.
+            PlayAnimation(a, 0, -1, 0);
+            return;
+        case 3:
+            PlayAnimation(TestCharFlags(CHAR_FLAG_ALERT) ? (RandomU32() % 8 < 5 ? 7 : 3) : IdleAnimation(), 0, -1, 0);
+            return;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            PlayAnimation(a - 4, 0, -1, 0);
+            return;
+        case CHAR_ANIM_EMOTE:
+        case CHAR_ANIM_RISE:
+        case CHAR_ANIM_SCRIPTED:
+            PlayAnimation(IdleAnimation(), 0, -1, 0);
+            return;
+        case CHAR_ANIM_EMOTE_LOOP:
+        case CHAR_ANIM_SCRIPTED_LOOP:
+            PlayAnimation(a, m_animSequence, m_animIndex, m_animDuration);
+            return;
+        case CHAR_ANIM_FALL: {
+            // Lying on, when the model has it.
+            uint32_t sequence;
+            int index;
+            float length, execute;
+            if (ResolveAnimation(CHAR_ANIM_LYING, &sequence, &index, &length, &execute))
+                PlayAnimation(CHAR_ANIM_LYING, sequence, index, 0);
+            return;
+        }
+        case CHAR_ANIM_DEATH:
+            // What came after the death is over at once; nothing plays on.
+            DropActions();
+            return;
+        default:
+            break;
+    }
+    if ((a >= 17 && a <= 20) || (a >= 24 && a <= 30)) {
+        // The same sequence goes on: its end and steps come round again.
+        ScheduleAnimationTriggers();
+    } else if (a >= 35 && a <= 40) {
+        PlayAnimation(a, 0, -1, 0);
+    } else if (a >= 41 && a <= 52) {
+        EnterAlert();
+        PlayAnimation(CurrentAnimation(), 0, -1, 0);
+    } else if ((a >= 8 && a <= 11) || (a >= 14 && a <= 16) || a == CHAR_ANIM_PICK_UP || a == CHAR_ANIM_RESURRECTION || a == 55) {
+        PlayAnimation(CurrentAnimation(), 0, -1, 0);
+    }
 }
 
 void CCharData::Attack(ActionChar * action) {

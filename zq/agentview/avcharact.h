@@ -72,6 +72,21 @@ constexpr uint32_t CHAR_VISUAL_ATTACK_ALT = 0x20;
 constexpr uint32_t CHAR_VISUAL_SWING = 0x100;
 constexpr uint32_t CHAR_VISUAL_CAST = 0x200;
 constexpr uint32_t CHAR_VISUAL_WAITING = 0x400;
+// Bits the playing animation keeps: a supplied sequence (emotes), the
+// sequence loops, a movement animation, and the pending animation-finished
+// and footstep triggers.
+constexpr uint32_t CHAR_VISUAL_SUPPLIED = 0x2;
+constexpr uint32_t CHAR_VISUAL_LOOPING = 0x4;
+constexpr uint32_t CHAR_VISUAL_MOVING = 0x8;
+constexpr uint32_t CHAR_VISUAL_ANIM_DONE = 0x40;
+constexpr uint32_t CHAR_VISUAL_FOOTSTEP = 0x80;
+// The bits of an animation's row that the action queue and the knock-down
+// keep themselves: playing an animation leaves them as they are.
+constexpr uint32_t CHAR_VISUAL_KEPT_BY_ACTIONS = CHAR_VISUAL_KNOCKED_DOWN | CHAR_VISUAL_WAITING;
+// An animation ends after its sequence's length over its speed.
+constexpr uint32_t CHAR_TRIGGER_ANIM_DONE = 3;
+// A sequence sped up beyond this plays at its own speed.
+constexpr float CHAR_ANIM_SCALE_MAX = 50;
 
 // The logical animations the actions play (avcharanim.h).
 constexpr unsigned CHAR_ANIM_EMOTE = 12;

@@ -507,14 +507,21 @@ void CCharData::PlaceOverHead(HGrModel model, float height, float scale) {
 }
 
 unsigned CCharData::Animate(bool skip, float seconds, TArray<HGrModel> * models) {
-    if (skip)
-        return 0;
     UpdateDrawAlpha();
-    if (!GetDrawAlpha())
+    // The sequence runs at its animation's speed, also unseen.
+    float scaled = (m_animScale == 0 ? 1 : m_animScale) * seconds;
+    if (!(scaled >= 0 && scaled < CHAR_ANIM_ELAPSED_MAX)) {
+        AvLog(2, "scale=%g elapsed=%g", (double)m_animScale, (double)seconds);
+        scaled = 0;
+    }
+    if (skip || !GetDrawAlpha()) {
+        if (m_model)
+            ModelUpdate(m_model, scaled, nullptr, 0);
         return 0;
+    }
     unsigned drawn = 0;
     if (m_model) {
-        ModelUpdate(m_model, seconds, models, 0);
+        ModelUpdate(m_model, scaled, models, 0);
         ++drawn;
     }
     const bool highlight = TestFlags(BAR_SHOWN_FLAGS);
@@ -522,7 +529,11 @@ unsigned CCharData::Animate(bool skip, float seconds, TArray<HGrModel> * models)
         m_barHighlight = highlight;
         WriteBar();
     }
-    if (m_barModel && (highlight || m_barFill < 1) && !IsDead()) {
+    // Over others' living characters off outposts, near enough and not too
+    // near, while the agents show: highlighted or hurt.
+    const float distance = AvGetCameraDistance(GetPosition());
+    const bool barShown = !TestCharFlags(CHAR_FLAG_SELF) && !IsDead() && MissionCliGetMap() != MISSION_MAP_OUTPOST && distance >= CHAR_BAR_NEAREST && distance <= CHAR_BAR_FARTHEST && ManagerAgentsShown() && (highlight || m_barFill < 1);
+    if (m_barModel && barShown) {
         PlaceOverHead(m_barModel, GetHeight() + CHAR_BAR_HEIGHT, highlight ? CHAR_BAR_HIGHLIGHT_SCALE : 1);
         models->ArrayAdd(m_barModel);
         ++drawn;
@@ -732,6 +743,8 @@ void CCharData::Update(float seconds) {
         AvMsgFocusAgent msg = { GetAgent() };
         FrameBroadcast(UI_MSG_FOCUS_DIED, &msg, nullptr);
     }
+    // Walking, running and turning show while nothing weightier plays.
+    UpdateMovementAnimation();
 
     // The fade, stopped at its target from either side.
     if (m_fade != m_fadeTarget) {

@@ -106,6 +106,11 @@ constexpr uint32_t UI_MSG_FOCUS_RESURRECTED = 0x1000008c;
 // The character's trigger kinds: a footstep (the foot, 0 or 1, as the
 // value) and the weapon's swing sound.
 constexpr uint32_t CHAR_TRIGGER_FOOTSTEP = 10;
+// A frame's scaled time stays below this.
+constexpr float CHAR_ANIM_ELAPSED_MAX = 10000;
+// The camera distances within which the status bar shows.
+constexpr float CHAR_BAR_NEAREST = 100;
+constexpr float CHAR_BAR_FARTHEST = 3000;
 constexpr uint32_t CHAR_TRIGGER_SWING_SOUND = 18;
 // Ground kinds of a step in the water, shallow and deep, and the mission
 // whose water makes no water steps.
@@ -397,6 +402,7 @@ public:
     unsigned GetActionAnimation () const { return m_animation; }
     uint32_t GetActionSequence () const { return m_animSequence; }
     float GetActionDuration () const { return m_animDuration; }
+    float GetAnimationScale () const { return m_animScale; }
     // Hit reactions played on this character, and the last one's flags.
     unsigned GetHitReactions () const { return m_hitReactions; }
     uint32_t GetLastHitFlags () const { return m_lastHitFlags; }
@@ -475,6 +481,17 @@ private:
     // time (0 without a model or sequence).
     bool ResolveAnimation (unsigned animation, uint32_t * sequence, int * index, float * length, float * execute);
     void PlayAnimation (unsigned animation, uint32_t sequence, int index, float duration);
+    // The new sequence starts (with the row's play flags) and the
+    // animation's end and footsteps are scheduled.
+    void ApplyPendingAnimation (bool restart);
+    void ScheduleAnimationTriggers ();
+    void AnimationFinished (unsigned animation);
+    unsigned MovementAnimation () const;
+    unsigned IdleAnimation () const;
+    // Dead pose, else the movement animation, else the idle animation.
+    unsigned CurrentAnimation () const;
+    void UpdateMovementAnimation ();
+    bool StepsHeard () const;
     void WriteBar ();
     void PlaceOverHead (HGrModel model, float height, float scale);
     void ApplyEffects ();
@@ -536,6 +553,9 @@ private:
     uint32_t m_animSequence = 0;
     float m_animDuration = 0;
     float m_animEnd = 0; // of the clock: after it no action animation plays
+    int m_animIndex = -1; // the playing sequence index, -1 none
+    float m_animLength = 1; // its length in seconds
+    float m_animScale = 1; // its speed: length over the wanted duration
     unsigned m_hitReactions = 0;
     uint32_t m_lastHitFlags = 0;
     CharAnimData * m_animData = nullptr;

@@ -8,6 +8,7 @@
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avtrigger.h"
+#include "zq/agentview/avutil.h"
 
 #include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
@@ -27,6 +28,7 @@
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/chartitle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -114,6 +116,20 @@ TEST_F(CharView, TheApiCreatesWithTheCharacterClientsAllegianceAndPosts) {
             lifecycle.push_back(p);
     const std::vector<Posted> expected = { { UI_MSG_AGENT_CREATED, 12 }, { UI_MSG_AGENT_CREATED, 13 }, { UI_MSG_AGENT_DESTROYED, 12 }, { UI_MSG_AGENT_DESTROYED, 40 } };
     EXPECT_EQ(lifecycle, expected);
+}
+
+// The henchman test reads the class of a shown character only.
+TEST_F(CharView, TheHenchmanClassFlagIsReadForAShownCharacter) {
+    CharCliAgentSetClassFlags(5, CHAR_CLASS_FLAG_HENCHMAN);
+    CharCliAgentSetClassFlags(6, CHAR_CLASS_FLAG_HERO);
+    EXPECT_FALSE(AvTestCharClassFlag(5));
+    Create(5);
+    Create(6);
+    EXPECT_TRUE(AvTestCharClassFlag(5));
+    EXPECT_FALSE(AvTestCharClassFlag(6));
+    AvDestroyChar(5);
+    AvDestroyChar(6);
+    EXPECT_FALSE(AvTestCharClassFlag(5));
 }
 
 TEST_F(CharView, DeadAtCreationShowsDeadAtOnce) {
@@ -1336,6 +1352,54 @@ TEST_F(CharView, ACharacterMadeLyingLiesInItsPoseAndGetsUpWithoutARise) {
     record->Update(0.01f);
     EXPECT_EQ(record->GetActionAnimation(), CHAR_STATUS_ANIMATIONS[0].off);
     EXPECT_FALSE(std::isinf(record->GetActionDuration()));
+}
+
+// Moving shows the movement animation, its steps heard on a game map from
+// the party's side only; standing still brings the idle back; an emote played
+// once gives way to the idle at its end.
+TEST_F(CharView, MovementShowsWhileNothingWeightierPlaysAndAnEmoteEndsInTheIdle) {
+    const uint32_t idle = SeqExtendId(0x33e46f23, 'u');
+    const uint32_t run = SeqExtendId(0x365bea51, 'u');
+    const uint32_t emote = 0x500;
+    TestModel look;
+    // The run's first event (kind 1) is no step; its second (kind 2) is
+    // the left foot's.
+    look.sequences = { { emote, 0.4f }, { idle, 1 }, { run, 0.5f, 0, 2 } };
+    std::sort(look.sequences.begin(), look.sequences.end(), [] (const TestSequence & a, const TestSequence & b) { return a.id < b.id; });
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    MissionDoubleSet(MISSION_MAP_GAME, 0, 0);
+    CharCliAgentSetCompanion(6, true);
+    CCharData * own = Create(6);
+    CCharData * other = Create(5);
+    ASSERT_TRUE(own->GetModel() && other->GetModel());
+    for (CCharData * record : { own, other }) {
+        SCOPED_TRACE(record == own ? "companion" : "other");
+        // Moving at 400 units a second shows as 200 at first (smoothed).
+        AgentDouble(record->GetAgent()).velX = 400;
+        AgentDouble(record->GetAgent()).point.x += 4;
+        record->Update(0.01f);
+        EXPECT_EQ(record->GetActionAnimation(), 24u);
+        EXPECT_EQ(record->GetActionSequence(), run);
+        EXPECT_TRUE(record->GetVisual() & CHAR_VISUAL_MOVING);
+        EXPECT_EQ(record->GetTriggerCount(CHAR_TRIGGER_FOOTSTEP), record == own ? 1u : 0u);
+        EXPECT_EQ(record->GetTriggerCount(CHAR_TRIGGER_ANIM_DONE), 1u);
+        // The run goes on round after round with its steps.
+        AvTriggerUpdate(0.5f);
+        EXPECT_EQ(record->GetActionAnimation(), 24u);
+        EXPECT_EQ(record->GetTriggerCount(CHAR_TRIGGER_ANIM_DONE), 1u);
+        AgentDouble(record->GetAgent()).velX = 0;
+        record->Update(0.01f);
+        record->Update(0.01f);
+        EXPECT_EQ(record->GetActionSequence(), idle);
+        EXPECT_FALSE(record->GetVisual() & CHAR_VISUAL_MOVING);
+    }
+    // The emote at its own speed; once over, the idle plays.
+    AvCharEmote(5, emote, 0, 0);
+    other->Update(0.01f);
+    ASSERT_EQ(other->GetActionSequence(), emote);
+    EXPECT_FLOAT_EQ(other->GetAnimationScale(), 1);
+    AvTriggerUpdate(0.45f);
+    EXPECT_EQ(other->GetActionSequence(), idle);
 }
 
 // What cinematic scripts play: their sequence unless a higher animation

@@ -55,7 +55,7 @@ struct FifoEntry {
     uint32_t vertexCount;
 };
 
-struct Chunk {
+struct FootprintChunk {
     int column = 0;
     int row = 0;
     HGrDynaset dynaset = nullptr;
@@ -67,8 +67,8 @@ struct Chunk {
     unsigned ringPosition = 0;
     float minZ = INFINITY;
     float maxZ = -INFINITY;
-    THashLink<Chunk> hashLink;
-    TLink<Chunk> useLink;
+    THashLink<FootprintChunk> hashLink;
+    TLink<FootprintChunk> useLink;
 
     uint64_t GetKey () const { return Key(column, row); }
     static uint64_t Key (int column, int row) { return (uint64_t)(uint32_t)column | (uint64_t)(uint32_t)row << 32; }
@@ -82,8 +82,8 @@ struct Scratch {
 };
 
 struct State {
-    THash<Chunk> chunks{ LinkOffsetOf(&Chunk::hashLink), 8 };
-    TList<Chunk> useOrder;
+    THash<FootprintChunk> chunks{ LinkOffsetOf(&FootprintChunk::hashLink), 8 };
+    TList<FootprintChunk> useOrder;
     unsigned chunkCount = 0;
     HGrMaterial material = nullptr;
     bool shaderMode = false;
@@ -95,7 +95,7 @@ struct State {
     unsigned visitedHeight = 0;
     MapRect visitedRect = {};
 
-    State() { useOrder.ListSetLinkOffset(LinkOffsetOf(&Chunk::useLink)); }
+    State() { useOrder.ListSetLinkOffset(LinkOffsetOf(&FootprintChunk::useLink)); }
 };
 
 State & S () {
@@ -107,7 +107,7 @@ int SquareOf (float v) {
     return (int)std::floor(v / (float)FOOTPRINT_CHUNK_SIZE);
 }
 
-void DeleteChunk (Chunk * chunk) {
+void DeleteChunk (FootprintChunk * chunk) {
     State & s = S();
     s.chunks.HashRemove(chunk);
     s.useOrder.ListUnlinkNode(chunk);
@@ -116,13 +116,13 @@ void DeleteChunk (Chunk * chunk) {
     delete chunk;
 }
 
-Chunk * FindChunk (int column, int row) {
-    return S().chunks.HashFindQword(Chunk::Key(column, row));
+FootprintChunk * FindChunk (int column, int row) {
+    return S().chunks.HashFindQword(FootprintChunk::Key(column, row));
 }
 
-Chunk * CreateChunk (int column, int row) {
+FootprintChunk * CreateChunk (int column, int row) {
     State & s = S();
-    Chunk * chunk = new Chunk;
+    FootprintChunk * chunk = new FootprintChunk;
     chunk->column = column;
     chunk->row = row;
     chunk->dynaset = GrDynasetCreate(s.shaderMode ? FVF_SHADER : FVF_FIXED, 0);
@@ -137,7 +137,7 @@ Chunk * CreateChunk (int column, int row) {
 }
 
 // Writes the chunk's vertices and indices into its dynaset.
-void Upload (Chunk * chunk) {
+void Upload (FootprintChunk * chunk) {
     const bool shader = S().shaderMode;
     const unsigned count = chunk->vertices.Count();
     float * out = static_cast<float *>(GrDynasetLockVertices(chunk->dynaset, count));
@@ -162,7 +162,7 @@ void Upload (Chunk * chunk) {
     GrDynasetSetIndices(chunk->dynaset, chunk->indices.Count(), chunk->indices.Ptr());
 }
 
-float GroundZ (float x, float y) {
+float FootprintGroundPoint (float x, float y) {
     return MapGetAltitude({ x, y, 0, 0 }, 0) - 1;
 }
 
@@ -186,7 +186,7 @@ float Distance (const Plane & p, const MathVec3 & v) {
 
 // Cuts polygon index p by the plane: the front piece stays in its place and
 // the back piece is appended.
-void SplitPolygon (Scratch & sc, size_t p, const Plane & plane) {
+void FootprintSplitPolygon (Scratch & sc, size_t p, const Plane & plane) {
     const std::vector<uint16_t> poly = sc.polygons[p];
     const size_t n = poly.size();
     std::vector<int> side(n);
@@ -215,7 +215,7 @@ void SplitPolygon (Scratch & sc, size_t p, const Plane & plane) {
             v.position = Add(v.position, Mul(Sub(w.position, v.position), t));
             v.u += (w.u - v.u) * t;
             v.v += (w.v - v.v) * t;
-            v.position.z = GroundZ(v.position.x, v.position.y);
+            v.position.z = FootprintGroundPoint(v.position.x, v.position.y);
             const uint16_t index = (uint16_t)sc.vertices.size();
             sc.vertices.push_back(v);
             front.push_back(index);
@@ -229,7 +229,14 @@ void SplitPolygon (Scratch & sc, size_t p, const Plane & plane) {
 void CutAll (Scratch & sc, const Plane & plane) {
     const size_t count = sc.polygons.size();
     for (size_t p = 0; p < count; ++p)
-        SplitPolygon(sc, p, plane);
+        FootprintSplitPolygon(sc, p, plane);
+}
+
+// Every piece of at least three vertices becomes a fan from its first.
+void FootprintTriangulate (Scratch & sc) {
+    for (const std::vector<uint16_t> & poly : sc.polygons)
+        for (size_t i = 1; i + 1 < poly.size(); ++i)
+            sc.indices.insert(sc.indices.end(), { poly[0], poly[i], poly[i + 1] });
 }
 
 Plane DiagonalThrough (float x, float y) {
@@ -239,7 +246,7 @@ Plane DiagonalThrough (float x, float y) {
 
 // The quad of one footprint, cut into pieces that each lie on one terrain
 // triangle, as vertices and a triangle list (indices from 0).
-void BuildGeometry (Scratch & sc, const MathVec3 & p, const MathVec3 & n, const MathVec3 & d, float scale, unsigned kind, unsigned row) {
+void FootprintBuildGeometry (Scratch & sc, const MathVec3 & p, const MathVec3 & n, const MathVec3 & d, float scale, unsigned kind, unsigned row) {
     sc.vertices.clear();
     sc.polygons.clear();
     sc.indices.clear();
@@ -265,7 +272,7 @@ void BuildGeometry (Scratch & sc, const MathVec3 & p, const MathVec3 & n, const 
     std::vector<uint16_t> quad;
     for (unsigned i = 0; i < 4; ++i) {
         FootprintVertex v = { corners[i], n, sideTangent, back, us[i], vs[i] };
-        v.position.z = GroundZ(v.position.x, v.position.y);
+        v.position.z = FootprintGroundPoint(v.position.x, v.position.y);
         minX = std::fmin(minX, v.position.x);
         minY = std::fmin(minY, v.position.y);
         maxX = std::fmax(maxX, v.position.x);
@@ -287,14 +294,12 @@ void BuildGeometry (Scratch & sc, const MathVec3 & p, const MathVec3 & n, const 
         for (int k = cy0 - cx1 + 1; k < cy1 - cx0; ++k)
             CutAll(sc, DiagonalThrough(0, (float)k * CELL));
     }
-    for (const std::vector<uint16_t> & poly : sc.polygons)
-        for (size_t i = 1; i + 1 < poly.size(); ++i)
-            sc.indices.insert(sc.indices.end(), { poly[0], poly[i], poly[i + 1] });
+    FootprintTriangulate(sc);
 }
 
 // Adds the scratch footprint to the chunk, replacing its oldest footprints
 // once its vertices are used up.
-void AddToChunk (Chunk * chunk, const Scratch & sc) {
+void AddToChunk (FootprintChunk * chunk, const Scratch & sc) {
     const unsigned newVertices = (unsigned)sc.vertices.size();
     const unsigned newIndices = (unsigned)sc.indices.size();
     unsigned base = chunk->vertices.Count();
@@ -382,7 +387,7 @@ void FootprintShutdown () {
     s.scratch = Scratch();
     s.visited.ArraySetAlloc(0, 0);
     s.visitedWidth = s.visitedHeight = 0;
-    while (Chunk * chunk = s.useOrder.Head())
+    while (FootprintChunk * chunk = s.useOrder.Head())
         DeleteChunk(chunk);
     s.chunkCount = 0;
     if (s.material)
@@ -418,7 +423,7 @@ void FootprintAdd (const AgentPoint & ground, const MathVec3 & foot, const MathV
         row = 0;
     }
     const int column = SquareOf(foot.x), squareRow = SquareOf(foot.y);
-    Chunk * chunk = FindChunk(column, squareRow);
+    FootprintChunk * chunk = FindChunk(column, squareRow);
     if (!chunk)
         chunk = CreateChunk(column, squareRow);
     s.useOrder.ListLinkTail(chunk);
@@ -428,7 +433,7 @@ void FootprintAdd (const AgentPoint & ground, const MathVec3 & foot, const MathV
     const MathVec3 f = { forward.x, forward.y, 0 };
     MathVec3 d = MathCross3(n, MathCross3(f, n));
     MathNormalize3(&d);
-    BuildGeometry(s.scratch, foot, n, d, scale, kind & 3, row);
+    FootprintBuildGeometry(s.scratch, foot, n, d, scale, kind & 3, row);
     Scratch & sc = s.scratch;
     if (sc.vertices.empty())
         return;
@@ -484,7 +489,7 @@ void FootprintCollect (TArray<HGrModel> * drawList, const MathVec2 & viewPoint) 
     const int column = SquareOf(viewPoint.x), row = SquareOf(viewPoint.y);
     for (int dr = -1; dr <= 1; ++dr)
         for (int dc = -1; dc <= 1; ++dc)
-            if (Chunk * chunk = FindChunk(column + dc, row + dr)) {
+            if (FootprintChunk * chunk = FindChunk(column + dc, row + dr)) {
                 drawList->ArrayAdd(chunk->model);
                 s.useOrder.ListLinkTail(chunk);
             }
@@ -496,7 +501,7 @@ unsigned FootprintGetChunkCount () {
 
 bool FootprintGetChunk (unsigned index, FootprintChunkInfo * info) {
     State & s = S();
-    Chunk * chunk = s.useOrder.Head();
+    FootprintChunk * chunk = s.useOrder.Head();
     for (unsigned i = 0; chunk && i < index; ++i)
         chunk = s.useOrder.ListNext(chunk);
     if (!chunk)
@@ -506,13 +511,13 @@ bool FootprintGetChunk (unsigned index, FootprintChunkInfo * info) {
 }
 
 const FootprintVertex * FootprintGetChunkVertices (int column, int row, unsigned * count) {
-    Chunk * chunk = FindChunk(column, row);
+    FootprintChunk * chunk = FindChunk(column, row);
     *count = chunk ? chunk->vertices.Count() : 0;
     return chunk ? chunk->vertices.Ptr() : nullptr;
 }
 
 const uint16_t * FootprintGetChunkIndices (int column, int row, unsigned * count) {
-    Chunk * chunk = FindChunk(column, row);
+    FootprintChunk * chunk = FindChunk(column, row);
     *count = chunk ? chunk->indices.Count() : 0;
     return chunk ? chunk->indices.Ptr() : nullptr;
 }

@@ -2,9 +2,11 @@
 #include "zq/agentview/avmanager.h"
 
 #include "zq/agentview/avchar.h"
+#include "zq/agentview/avcharact.h"
 #include "zq/agentview/avcharbar.h"
 #include "zq/agentview/avcharview.h"
 #include "zq/agentview/aveffect.h"
+#include "zq/agentview/avmannequin.h"
 #include "zq/agentview/avpick.h"
 #include "zq/agentview/avselect.h"
 #include "zq/agentview/avutil.h"
@@ -223,6 +225,8 @@ void ManagerUpdate (float seconds) {
         HandleClose(model);
     s_deferredCloses.ArraySetCount(0);
     CharVisAdvanceAll(seconds);
+    // Actions queued too long ago play out before the records move on.
+    CharActionsCheckCongestion();
     for (unsigned id = 0; id < s_records.Count(); ++id) {
         if (AvAgent * record = s_records[id]) {
             record->Update(seconds);
@@ -268,6 +272,8 @@ void ManagerDraw (float seconds, TArray<HGrModel> * models) {
     DrawList(s_otherList, seconds, stamp);
     for (HGrModel model : s_frameModels)
         models->ArrayAdd(HandleDuplicateAs(model));
+    // The mannequins' models follow the records' (they keep no range).
+    MannequinDrawAll(s_eye, models);
 }
 
 bool ManagerIsVisible (const AvAgent * record) {
@@ -349,6 +355,10 @@ void ManagerClearFlags (uint32_t bits) {
 
 bool ManagerTestFlags (uint32_t bits) {
     return (s_flags & bits) != 0;
+}
+
+bool ManagerIsViewingOther () {
+    return MissionCliIsObserver() || (s_flags & MANAGER_FLAG_VIEWING_OTHER);
 }
 
 void ManagerSetFocusAgent (AgentId agent) {

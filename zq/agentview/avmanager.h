@@ -83,6 +83,9 @@ void ManagerRefreshTagFlags (AvAgent * record);
 void ManagerSetFlags (uint32_t bits);
 void ManagerClearFlags (uint32_t bits);
 bool ManagerTestFlags (uint32_t bits);
+// Whether the view is not on this client's own character: an observer's,
+// or one following another agent or a map marker.
+bool ManagerIsViewingOther ();
 
 // The focus: an agent; 0 when its slot holds no record.
 void ManagerSetFocusAgent (AgentId agent);

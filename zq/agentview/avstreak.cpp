@@ -116,7 +116,18 @@ HGrTexture ClassTexture (const StreakClass & cls) {
     return texture;
 }
 
-void BuildModel (StreakObject * s) {
+// The streak's state from its class and its source's trail points, and
+// its model.
+void StreakInit (StreakObject * s, const StreakClass & cls, float duration, HModel source, const MathVec3 points[2]) {
+    s->cls = &cls;
+    s->classAlpha = cls.alpha;
+    s->m_createRate = (float)cls.maxSegments / duration;
+    s->fadeTime = cls.fadeTime;
+    s->fadeRate = (float)cls.alpha / cls.fadeTime;
+    ResetBox(s);
+    s->source = HandleDuplicateAs(source);
+    s->older[0] = s->previous[0] = points[0];
+    s->older[1] = s->previous[1] = points[1];
     s->dynaset = GrDynasetCreate(STREAK_FVF, 0);
     if (!s->dynaset)
         return;
@@ -151,7 +162,7 @@ uint32_t WithAlpha (uint32_t color, int alpha) {
     return (color & 0x00ffffff) | ((uint32_t)alpha << 24);
 }
 
-void WriteSegment (StreakObject * s, const MathVec3 current[2], float f, unsigned target) {
+void StreakWriteSegment (StreakObject * s, const MathVec3 current[2], float f, unsigned target) {
     MathVec3 start[2];
     int startAlpha[2];
     if (s->lastSegment >= 0) {
@@ -190,7 +201,7 @@ void WriteSegment (StreakObject * s, const MathVec3 current[2], float f, unsigne
 }
 
 // Whether the streak has finished.
-bool Update (StreakObject * s, float seconds) {
+bool StreakUpdate (StreakObject * s, float seconds) {
     bool finished = true;
     const unsigned segments = (unsigned)(s->vertices.size() / STREAK_SEGMENT_VERTICES);
     if (segments) {
@@ -239,7 +250,7 @@ bool Update (StreakObject * s, float seconds) {
                     target = (unsigned)(s->vertices.size() / STREAK_SEGMENT_VERTICES);
                     s->vertices.resize(s->vertices.size() + STREAK_SEGMENT_VERTICES);
                 }
-                WriteSegment(s, current, f, target);
+                StreakWriteSegment(s, current, f, target);
                 ++s->created;
                 s->lastSegment = (int)target;
             }
@@ -288,16 +299,7 @@ HStreak StreakCreate (unsigned streakClass, HModel source, float duration, uint3
     if (!AvGetAttachPoints(source, STREAK_TRAIL_KEY, 2, points) || points[1].x == INF)
         return nullptr;
     StreakObject * s = new StreakObject;
-    s->cls = &cls;
-    s->classAlpha = cls.alpha;
-    s->m_createRate = (float)cls.maxSegments / duration;
-    s->fadeTime = cls.fadeTime;
-    s->fadeRate = (float)cls.alpha / cls.fadeTime;
-    ResetBox(s);
-    s->source = HandleDuplicateAs(source);
-    s->older[0] = s->previous[0] = points[0];
-    s->older[1] = s->previous[1] = points[1];
-    BuildModel(s);
+    StreakInit(s, cls, duration, source, points);
     s->refs = 1;
     s->live = true;
     s_live.push_back(s);
@@ -325,7 +327,7 @@ bool StreakUpdateAll (float seconds, TArray<HGrModel> * list) {
             if (Alpha(v[2].color) == 0 && Alpha(v[5].color) == 0)
                 s_freeIndices.push_back(k);
         }
-        if (Update(s, seconds)) {
+        if (StreakUpdate(s, seconds)) {
             s->live = false;
             s_live.erase(s_live.begin() + (ptrdiff_t)i);
             Release(s);

@@ -92,7 +92,7 @@ void CompositeUpdate () {
 HCompositePlayer CompositeCreatePlayer (uint32_t flags, unsigned resolution, uint32_t appearance, const MathVec3 * origin, HModel * outModel, float * outScale) {
     auto * player = new CICompositePlayer;
     const MathVec3 zero = {};
-    if (!player->Init(flags, resolution, appearance, origin ? *origin : zero, outModel, outScale)) {
+    if (!player->CompositePlayerInit(flags, resolution, appearance, origin ? *origin : zero, outModel, outScale)) {
         player->HandleObjectAddRef();
         player->HandleObjectRelease();
         if (outModel)
@@ -105,7 +105,7 @@ HCompositePlayer CompositeCreatePlayer (uint32_t flags, unsigned resolution, uin
 HComposite CompositeCreateMonster (uint32_t modelFileId, uint32_t geometryId, const MathVec3 * origin, HModel * outModel, float * outScale) {
     auto * monster = new CICompositeMonster;
     const MathVec3 zero = {};
-    monster->InitFromFile(modelFileId, geometryId, origin ? *origin : zero, outModel);
+    monster->CompositeMonsterInitFromFile(modelFileId, geometryId, origin ? *origin : zero, outModel);
     if (outScale)
         *outScale = 1.0f;
     return HandleCreateAs<HComposite>(monster, "HComposite", COMPOSITE_ACCESS_KEY);
@@ -114,7 +114,7 @@ HComposite CompositeCreateMonster (uint32_t modelFileId, uint32_t geometryId, co
 HComposite CompositeCreateMonsterForAgent (unsigned agentId, unsigned classId, const MathVec3 * origin, HModel * outModel, float * outScale) {
     auto * monster = new CICompositeMonster;
     const MathVec3 zero = {};
-    monster->InitFromAgent(agentId, classId, origin ? *origin : zero, outModel, outScale);
+    monster->CompositeMonsterInitFromAgent(agentId, classId, origin ? *origin : zero, outModel, outScale);
     return HandleCreateAs<HComposite>(monster, "HComposite", COMPOSITE_ACCESS_KEY);
 }
 
@@ -129,17 +129,17 @@ HModel CompositeGetModel (const void * composite) {
 
 void CompositeSetSlotItem (const void * composite, unsigned slot, unsigned itemId, uint32_t dyeOverride) {
     if (CICompositeBase * c = Base(composite))
-        c->SetSlotItem(slot, itemId, dyeOverride);
+        c->CompositeBaseSetSlotItem(slot, itemId, dyeOverride);
 }
 
 unsigned CompositeGetSlotItemId (const void * composite, unsigned slot) {
     CICompositeBase * c = Base(composite);
-    return c && slot < COMPOSITE_SLOTS ? c->m_slotItemId[slot] : 0;
+    return c ? c->CompositeBaseGetSlotItemId(slot) : 0;
 }
 
 HModel CompositeGetSlotModel (const void * composite, unsigned slot) {
     CICompositeBase * c = Base(composite);
-    return c ? c->GetSlotModel(slot) : nullptr;
+    return c ? c->CompositeBaseGetSlotModel(slot) : nullptr;
 }
 
 uint32_t CompositeGetItemClassFlags (const void * composite, unsigned slot) {
@@ -149,7 +149,7 @@ uint32_t CompositeGetItemClassFlags (const void * composite, unsigned slot) {
 
 void CompositeSetAgentGeometry (HComposite monster, unsigned agentId) {
     if (CICompositeBase * c = Base(monster))
-        c->SetAgentGeometry(agentId);
+        c->CompositeBaseSetAgentGeometry(agentId);
 }
 
 void CompositeSetItem (HCompositePlayer player, unsigned compositeId, uint32_t dyeColor, uint32_t dyeByte) {
@@ -169,22 +169,22 @@ void CompositeClearEmblem (HCompositePlayer player) {
 
 void CompositeSetTabard (HCompositePlayer player, const uint32_t cape[7], unsigned teamColorId) {
     if (CICompositePlayer * p = Player(player))
-        p->SetTabard(teamColorId, reinterpret_cast<const CompositeCape *>(cape));
+        p->CompositePlayerSetTabard(teamColorId, reinterpret_cast<const CompositeCape *>(cape));
 }
 
 void CompositeSetTeamColor (HCompositePlayer player, unsigned teamColorId) {
     if (CICompositePlayer * p = Player(player))
-        p->SetTabard(teamColorId, nullptr);
+        p->CompositePlayerSetTabard(teamColorId, nullptr);
 }
 
 void CompositeSetMasks (HCompositePlayer player, uint32_t setBase, uint32_t clearBase, uint32_t setItem, uint32_t clearItem) {
     if (CICompositePlayer * p = Player(player))
-        p->SetMasks((uint16_t)setBase, (uint16_t)clearBase, (uint16_t)setItem, (uint16_t)clearItem);
+        p->CompositePlayerSetMasks((uint16_t)setBase, (uint16_t)clearBase, (uint16_t)setItem, (uint16_t)clearItem);
 }
 
 unsigned CompositeSetAppearance (HCompositePlayer player, uint32_t appearance, float * outScale) {
     CICompositePlayer * p = PlayerOrControlled(player);
-    return p ? p->SetAppearance(appearance, outScale) : 0;
+    return p ? p->CompositePlayerSetAppearance(appearance, outScale) : 0;
 }
 
 unsigned CompositeGetSummary (HCompositePlayer player, CompositeSummary * summary) {
@@ -193,7 +193,7 @@ unsigned CompositeGetSummary (HCompositePlayer player, CompositeSummary * summar
         *summary = {};
         return 0;
     }
-    p->GetSummary(summary);
+    p->CompositePlayerGetSummary(summary);
     return 1;
 }
 

@@ -104,7 +104,7 @@ CICompositeBase::~CICompositeBase() {
 
 uint32_t CICompositeBase::GetItemClassFlags(unsigned slot) {
     unsigned point = 0;
-    if (slot >= COMPOSITE_SLOTS || !GetSlotLink(slot, &point) || !m_linkModels[point])
+    if (slot >= COMPOSITE_SLOTS || !CompositeBaseGetSlotLink(slot, &point) || !m_linkModels[point])
         return 0;
     return ModelGetFileFlags(m_linkModels[point]);
 }
@@ -113,14 +113,14 @@ void CICompositeBase::AddSlot(unsigned slot) {
     const unsigned points = CompositeLinkPointsOfType(m_slotItemData[slot].type);
     for (unsigned p = 0; p < COMPOSITE_LINK_POINTS; ++p)
         if (points >> p & 1)
-            SetLinkSlot(p, (uint8_t)slot);
+            CompositeBaseSetLinkSlot(p, (uint8_t)slot);
 }
 
 void CICompositeBase::RemoveSlot(unsigned slot) {
     const unsigned points = CompositeLinkPointsOfType(m_slotItemData[slot].type);
     for (unsigned p = 0; p < COMPOSITE_LINK_POINTS; ++p)
         if (points >> p & 1)
-            SetLinkSlot(p, COMPOSITE_NO_SLOT);
+            CompositeBaseSetLinkSlot(p, COMPOSITE_NO_SLOT);
 }
 
 void CICompositeBase::RefreshSlot(unsigned slot) {
@@ -131,7 +131,7 @@ void CICompositeBase::RefreshSlot(unsigned slot) {
             any = true;
         }
     if (any)
-        Queue();
+        CompositeBaseQueue();
 }
 
 bool CICompositeBase::AcceptLinkModel(HModel) {
@@ -142,7 +142,7 @@ unsigned CICompositeBase::GetProfession() {
     return COMPOSITE_PROFESSION_NONE;
 }
 
-void CICompositeBase::Queue() {
+void CICompositeBase::CompositeBaseQueue() {
     L().queue.ListLinkTail(this);
 }
 
@@ -150,13 +150,13 @@ bool CICompositeBase::IsQueued() const {
     return m_queueLink.IsLinked();
 }
 
-void CICompositeBase::SetLinkSlot(unsigned point, uint8_t slot) {
+void CICompositeBase::CompositeBaseSetLinkSlot(unsigned point, uint8_t slot) {
     m_linkSlot[point] = slot;
     m_linkInvalid |= 1u << point;
-    Queue();
+    CompositeBaseQueue();
 }
 
-bool CICompositeBase::GetSlotLink(unsigned slot, unsigned * point) {
+bool CICompositeBase::CompositeBaseGetSlotLink(unsigned slot, unsigned * point) {
     if (slot >= COMPOSITE_SLOTS || !Holds(m_slotItemData[slot]))
         return false;
     const unsigned points = CompositeLinkPointsOfType(m_slotItemData[slot].type);
@@ -168,14 +168,14 @@ bool CICompositeBase::GetSlotLink(unsigned slot, unsigned * point) {
     return false;
 }
 
-HModel CICompositeBase::GetSlotModel(unsigned slot) {
+HModel CICompositeBase::CompositeBaseGetSlotModel(unsigned slot) {
     unsigned point = 0;
-    if (!GetSlotLink(slot, &point) || !m_linkModels[point])
+    if (!CompositeBaseGetSlotLink(slot, &point) || !m_linkModels[point])
         return nullptr;
     return HandleDuplicateAs(m_linkModels[point]);
 }
 
-void CICompositeBase::SetSlotItem(unsigned s, unsigned itemId, uint32_t dyeOverride) {
+void CICompositeBase::CompositeBaseSetSlotItem(unsigned s, unsigned itemId, uint32_t dyeOverride) {
     if (s >= COMPOSITE_SLOTS)
         return;
     const ItemData none = {};
@@ -240,18 +240,18 @@ void CICompositeBase::SetSlotItem(unsigned s, unsigned itemId, uint32_t dyeOverr
         AddSlot(s);
     }
     if (overrideChanged)
-        RefreshCostume(s);
+        CompositeBaseRefreshCostume(s);
 }
 
-void CICompositeBase::RefreshCostume(unsigned s) {
+void CICompositeBase::CompositeBaseRefreshCostume(unsigned s) {
     if (s == 8) {
-        SetSlotItem(4, m_slotItemId[4], 0);
+        CompositeBaseSetSlotItem(4, m_slotItemId[4], 0);
     } else if (s == 7) {
         const unsigned slots[] = { 5, 3, 6, 2 };
         for (unsigned t : slots)
-            SetSlotItem(t, m_slotItemId[t], 0);
+            CompositeBaseSetSlotItem(t, m_slotItemId[t], 0);
         if (COMPOSITE_COSTUME_REFRESH_FIX)
-            SetSlotItem(4, m_slotItemId[4], 0);
+            CompositeBaseSetSlotItem(4, m_slotItemId[4], 0);
     }
 }
 
@@ -324,7 +324,7 @@ bool CICompositeBase::Update() {
     return m_linkInvalid == 0;
 }
 
-void CICompositeBase::SetAgentGeometry(unsigned agentId) {
+void CICompositeBase::CompositeBaseSetAgentGeometry(unsigned agentId) {
     if (!(CharCliAgentGetClassData(agentId).flags & CHAR_CLASS_FLAG_COMPOSITE))
         return;
     FileId ids[8];
@@ -332,13 +332,13 @@ void CICompositeBase::SetAgentGeometry(unsigned agentId) {
         ModelSetGeometryFiles(m_model, count, ids, nullptr);
 }
 
-void CICompositeMonster::InitFromFile(uint32_t modelFileId, uint32_t geometryId, const MathVec3 & origin, HModel * outModel) {
+void CICompositeMonster::CompositeMonsterInitFromFile(uint32_t modelFileId, uint32_t geometryId, const MathVec3 & origin, HModel * outModel) {
     m_model = CompositeCreateModelFromFile(modelFileId, geometryId, origin);
     if (outModel)
         *outModel = HandleDuplicateAs(m_model);
 }
 
-void CICompositeMonster::InitFromAgent(unsigned agentId, unsigned classId, const MathVec3 & origin, HModel * outModel, float * outScale) {
+void CICompositeMonster::CompositeMonsterInitFromAgent(unsigned agentId, unsigned classId, const MathVec3 & origin, HModel * outModel, float * outScale) {
     m_model = CompositeCreateMonsterModel(agentId, classId, origin);
     unsigned percent = CharCliAgentGetColorShift(agentId) >> 24;
     if (percent <= 5) {

@@ -85,11 +85,11 @@ TEST_F(CompositeBase, ItemTypesPickTheirLinkPoints) {
         SCOPED_TRACE(c.type);
         auto * comp = new CTestComposite(11);
         Item(10, 5100 + c.type, c.type);
-        comp->SetSlotItem(0, 10, 0);
+        comp->CompositeBaseSetSlotItem(0, 10, 0);
         CompositeBaseUpdateAll();
         EXPECT_EQ(LinkKeys(comp), c.keys);
         EXPECT_EQ(CompositeGetQueuedCount(), 0u);
-        comp->SetSlotItem(0, 0, 0);
+        comp->CompositeBaseSetSlotItem(0, 0, 0);
         CompositeBaseUpdateAll();
         EXPECT_TRUE(LinkKeys(comp).empty());
         Release(comp);
@@ -99,15 +99,15 @@ TEST_F(CompositeBase, ItemTypesPickTheirLinkPoints) {
 TEST_F(CompositeBase, SettingTheSameItemAgain) {
     auto * comp = new CTestComposite(11);
     Item(10, 5200, 2);
-    comp->SetSlotItem(1, 10, 0);
+    comp->CompositeBaseSetSlotItem(1, 10, 0);
     CompositeBaseUpdateAll();
     const unsigned made = ModelDoubleMadeCount();
-    comp->SetSlotItem(1, 10, 0);
+    comp->CompositeBaseSetSlotItem(1, 10, 0);
     EXPECT_EQ(CompositeGetQueuedCount(), 0u);
     CompositeBaseUpdateAll();
     EXPECT_EQ(ModelDoubleMadeCount(), made);
     // A new dye rebuilds the link; the slot keeps its item.
-    comp->SetSlotItem(1, 10, 77);
+    comp->CompositeBaseSetSlotItem(1, 10, 77);
     EXPECT_EQ(comp->m_slotItemData[1].dyeColor, 77u);
     EXPECT_TRUE(comp->m_slotItemData[1].flags & ITEM_FLAG_ALT_DYE);
     CompositeBaseUpdateAll();
@@ -142,7 +142,7 @@ TEST_F(CompositeBase, LinkedModelsTakeTheOwnersScale) {
         comp->m_model = ModelCreate(path.text, &origin, 0, nullptr);
         ModelSetScale(comp->m_model, c.ownerScale);
         Item(10, 5300, 5);
-        comp->SetSlotItem(0, 10, 0);
+        comp->CompositeBaseSetSlotItem(0, 10, 0);
         CompositeBaseUpdateAll();
         ASSERT_EQ(ModelDoubleGet(comp->m_model)->links.size(), 1u);
         EXPECT_FLOAT_EQ(ModelGetScale(ModelDoubleGet(comp->m_model)->links[0].link), c.expected);
@@ -153,7 +153,7 @@ TEST_F(CompositeBase, LinkedModelsTakeTheOwnersScale) {
 TEST_F(CompositeBase, AnAbsentLinkFileWaitsInTheQueue) {
     auto * comp = new CTestComposite(11);
     Item(10, 5400, 5, false);
-    comp->SetSlotItem(0, 10, 0);
+    comp->CompositeBaseSetSlotItem(0, 10, 0);
     CompositeBaseUpdateAll();
     CompositeBaseUpdateAll();
     EXPECT_TRUE(LinkKeys(comp).empty());
@@ -175,7 +175,7 @@ TEST_F(CompositeBase, ADyedLinkedItemIsDyedThroughItsBase) {
     ModelDoubleSetFile(5500, weapon);
     auto * comp = new CTestComposite(11);
     Item(10, 5500, 5, true, 0x8000 /* brightness -1/4, no hue */, 0);
-    comp->SetSlotItem(0, 10, 0);
+    comp->CompositeBaseSetSlotItem(0, 10, 0);
     CompositeBaseUpdateAll();
     ASSERT_EQ(ModelDoubleGet(comp->m_model)->links.size(), 1u);
     HGrTexture blit = nullptr;
@@ -188,7 +188,7 @@ TEST_F(CompositeBase, ADyedLinkedItemIsDyedThroughItsBase) {
     // A model without an armour texture: logged, not dyed.
     Item(11, 5501, 5, true, 0x8000, 0);
     const std::vector<std::wstring> lines = LogLines([&] {
-        comp->SetSlotItem(0, 11, 0);
+        comp->CompositeBaseSetSlotItem(0, 11, 0);
         CompositeBaseUpdateAll();
     });
     EXPECT_EQ(CountLines(lines, L"does not define an armor texture"), 1u);
@@ -201,10 +201,10 @@ TEST_F(CompositeBase, CostumesReplaceTheBodySlots) {
     const unsigned own[] = { 0, 0, 20, 21, 22, 23, 24 };
     for (unsigned s = 2; s <= 6; ++s) {
         Item(own[s], 5600 + s, 11, true, 57400);
-        comp->SetSlotItem(s, own[s], 0);
+        comp->CompositeBaseSetSlotItem(s, own[s], 0);
     }
     Item(30, 2801, 11, true, 0x1234, ITEM_FLAG_COMPOSITE);
-    comp->SetSlotItem(7, 30, 0);
+    comp->CompositeBaseSetSlotItem(7, 30, 0);
     EXPECT_EQ(comp->m_slotItemData[7].fileId, 2801u);
     EXPECT_EQ(comp->m_slotItemData[7].flags & COMPOSITE_OVERRIDE_FLAGS, COMPOSITE_OVERRIDE_FLAGS);
     const unsigned parts[] = { 0, 0, 3, 1, 0, 0, 2 };
@@ -216,7 +216,7 @@ TEST_F(CompositeBase, CostumesReplaceTheBodySlots) {
     }
     EXPECT_EQ(comp->m_slotItemData[4].fileId, 5604u); // no hat: slot 4 keeps its own
     // Off again: the slots' own items come back.
-    comp->SetSlotItem(7, 0, 0);
+    comp->CompositeBaseSetSlotItem(7, 0, 0);
     for (unsigned s = 2; s <= 6; ++s) {
         EXPECT_EQ(comp->m_slotItemData[s].fileId, 5600 + s) << s;
         EXPECT_EQ(comp->m_slotOverride[s], 0u) << s;
@@ -225,8 +225,8 @@ TEST_F(CompositeBase, CostumesReplaceTheBodySlots) {
     // A monster (profession 11) never takes a costume.
     auto * monster = new CTestComposite(11);
     Item(21, 5603, 11);
-    monster->SetSlotItem(3, 21, 0);
-    monster->SetSlotItem(7, 30, 0);
+    monster->CompositeBaseSetSlotItem(3, 21, 0);
+    monster->CompositeBaseSetSlotItem(7, 30, 0);
     EXPECT_EQ(monster->m_slotOverride[3], 0u);
     EXPECT_EQ(monster->m_slotItemData[3].fileId, 5603u);
     EXPECT_EQ(monster->m_slotOverride[7], 0u);
@@ -236,13 +236,13 @@ TEST_F(CompositeBase, CostumesReplaceTheBodySlots) {
 TEST_F(CompositeBase, HatCostumeReplacesSlotFour) {
     auto * comp = new CTestComposite(5);
     Item(40, 5704, 11);
-    comp->SetSlotItem(4, 40, 0);
+    comp->CompositeBaseSetSlotItem(4, 40, 0);
     const unsigned hat = ConstCostumeGetHat(3, 0);
     Item(41, hat, 11, true, 0x0042);
-    comp->SetSlotItem(8, 41, 0);
+    comp->CompositeBaseSetSlotItem(8, 41, 0);
     EXPECT_EQ(comp->m_slotItemData[4].fileId, ConstCostumeGetHat(3, 4));
     EXPECT_EQ(comp->m_slotItemData[4].dyeColor, 0x42u);
-    comp->SetSlotItem(8, 0, 0);
+    comp->CompositeBaseSetSlotItem(8, 0, 0);
     EXPECT_EQ(comp->m_slotItemData[4].fileId, 5704u);
     Release(comp);
 }
@@ -250,7 +250,7 @@ TEST_F(CompositeBase, HatCostumeReplacesSlotFour) {
 TEST_F(CompositeBase, RefreshItemReloadsItsData) {
     auto * comp = new CTestComposite(11);
     Item(10, 5800, 5);
-    comp->SetSlotItem(0, 10, 0);
+    comp->CompositeBaseSetSlotItem(0, 10, 0);
     CompositeBaseUpdateAll();
     Item(10, 5801, 5);
     CompositeBaseRefreshItem(10);
@@ -277,7 +277,7 @@ TEST_F(CompositeBase, MonsterScaleFromTheColourWord) {
         auto * m = new CICompositeMonster;
         HModel model = nullptr;
         float scale = 0;
-        const std::vector<std::wstring> lines = LogLines([&] { m->InitFromAgent(700, 40, {}, &model, &scale); });
+        const std::vector<std::wstring> lines = LogLines([&] { m->CompositeMonsterInitFromAgent(700, 40, {}, &model, &scale); });
         EXPECT_FLOAT_EQ(scale, c.scale);
         EXPECT_FLOAT_EQ(ModelGetScale(model), c.scale);
         EXPECT_EQ(CountLines(lines, L"100% is used"), c.logged);
@@ -292,11 +292,11 @@ TEST_F(CompositeBase, AgentGeometryOfCompositeAgentsOnly) {
     ASSERT_TRUE(CharCliAgentSetCompositeIds(802, 2, ids));
     ASSERT_TRUE(CharCliAgentSetClassFlags(801, CHAR_CLASS_FLAG_COMPOSITE));
     auto * m = new CICompositeMonster;
-    m->InitFromFile(5950, 6, {}, nullptr);
+    m->CompositeMonsterInitFromFile(5950, 6, {}, nullptr);
     EXPECT_EQ(ModelDoubleGet(m->m_model)->geometryFiles, (std::vector<uint32_t>{ 6 }));
-    m->SetAgentGeometry(802);
+    m->CompositeBaseSetAgentGeometry(802);
     EXPECT_EQ(ModelDoubleGet(m->m_model)->geometrySets, 1u);
-    m->SetAgentGeometry(801);
+    m->CompositeBaseSetAgentGeometry(801);
     EXPECT_EQ(ModelDoubleGet(m->m_model)->geometryFiles, (std::vector<uint32_t>{ 4, 5 }));
     Release(m);
 }

@@ -163,23 +163,24 @@ public:
     virtual unsigned GetProfession ();
     virtual bool IsPlayer () const { return false; }
 
-    void SetSlotItem (unsigned slot, unsigned itemId, uint32_t dyeOverride);
-    HModel GetSlotModel (unsigned slot);
-    bool GetSlotLink (unsigned slot, unsigned * point);
-    void SetAgentGeometry (unsigned agentId);
-    void Queue ();
+    void CompositeBaseSetSlotItem (unsigned slot, unsigned itemId, uint32_t dyeOverride);
+    unsigned CompositeBaseGetSlotItemId (unsigned slot) const { return slot < COMPOSITE_SLOTS ? m_slotItemId[slot] : 0; }
+    HModel CompositeBaseGetSlotModel (unsigned slot);
+    bool CompositeBaseGetSlotLink (unsigned slot, unsigned * point);
+    void CompositeBaseSetAgentGeometry (unsigned agentId);
+    void CompositeBaseQueue ();
     bool IsQueued () const;
 
 protected:
-    void SetLinkSlot (unsigned point, uint8_t slot);
-    void RefreshCostume (unsigned slot);
+    void CompositeBaseSetLinkSlot (unsigned point, uint8_t slot);
+    void CompositeBaseRefreshCostume (unsigned slot);
     bool BuildLink (unsigned point);
 };
 
 class CICompositeMonster : public CICompositeBase {
 public:
-    void InitFromFile (uint32_t modelFileId, uint32_t geometryId, const MathVec3 & origin, HModel * outModel);
-    void InitFromAgent (unsigned agentId, unsigned classId, const MathVec3 & origin, HModel * outModel, float * outScale);
+    void CompositeMonsterInitFromFile (uint32_t modelFileId, uint32_t geometryId, const MathVec3 & origin, HModel * outModel);
+    void CompositeMonsterInitFromAgent (unsigned agentId, unsigned classId, const MathVec3 & origin, HModel * outModel, float * outScale);
 };
 
 // Walks the update queue once.
@@ -224,26 +225,28 @@ public:
     ~CICompositePlayer() override;
 
     // False, logged, when no race, sex and profession has the assets.
-    [[nodiscard]] bool Init (uint32_t flags, unsigned resolution, uint32_t appearance, const MathVec3 & origin, HModel * outModel, float * outScale);
-    unsigned SetAppearance (uint32_t appearance, float * outScale);
+    [[nodiscard]] bool CompositePlayerInit (uint32_t flags, unsigned resolution, uint32_t appearance, const MathVec3 & origin, HModel * outModel, float * outScale);
+    unsigned CompositePlayerSetAppearance (uint32_t appearance, float * outScale);
     void SetItem (unsigned compositeId, uint32_t dyeColor, uint32_t flags, uint32_t dyeByte);
-    void SetMasks (uint16_t setBase, uint16_t clearBase, uint16_t setItem, uint16_t clearItem);
-    void SetTabard (unsigned teamColorId, const CompositeCape * cape);
+    void CompositePlayerSetMasks (uint16_t setBase, uint16_t clearBase, uint16_t setItem, uint16_t clearItem);
+    void CompositePlayerSetTabard (unsigned teamColorId, const CompositeCape * cape);
     void ClearItems ();
     void ClearEmblem ();
-    void GetSummary (CompositeSummary * summary) const;
+    void CompositePlayerGetSummary (CompositeSummary * summary) const;
 
     uint32_t GetItemClassFlags (unsigned slot) override;
     void AddSlot (unsigned slot) override;
     void RefreshSlot (unsigned slot) override;
     void RemoveSlot (unsigned slot) override;
-    bool Update () override;
+    bool Update () override { return CompositePlayerUpdate(); }
     bool AcceptLinkModel (HModel model) override;
     unsigned GetProfession () override { return m_profession; }
+    // The player's update: links, placeholders, then geometry and textures.
+    bool CompositePlayerUpdate ();
     bool IsPlayer () const override { return true; }
 
 private:
-    void ApplyAppearance ();
+    void CompositePlayerApplyAppearance ();
     void ChangeMasks (uint16_t base, uint16_t item);
     void ClearItemComponent (unsigned c);
     bool SlotHolds (unsigned slot, uint32_t compositeId) const;

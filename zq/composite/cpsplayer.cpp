@@ -55,7 +55,7 @@ const ConstAppearanceColor * ColorEntry (const ConstAppearanceColor * list, unsi
     return count ? &list[index % count] : nullptr;
 }
 
-void LogAssets (const char text[], unsigned race, unsigned sex, unsigned profession) {
+void CompositePlayerLogAssets (const char text[], unsigned race, unsigned sex, unsigned profession) {
     LogMsg(1, "Composite: %s [race %u, sex %u, profession %u]", text, race, sex, profession);
 }
 
@@ -66,7 +66,7 @@ int Unpack (unsigned slot, uint32_t word) {
 // Chapters 0, 1 and 2 introduce c0, c1 and c2 face values: a value below
 // their sum is an index into its chapter's race row, any other one into the
 // composite's own race row.
-uint16_t FaceId (unsigned face, unsigned race, unsigned profession, unsigned sex) {
+uint16_t CompositePlayerGetFaceId (unsigned face, unsigned race, unsigned profession, unsigned sex) {
     unsigned row = race, index = face, before = 0;
     for (unsigned chapter = 0; chapter < CONST_CHAPTERS; ++chapter) {
         const unsigned n = ConstCharGetDefaultAppearance(0, chapter, profession, sex);
@@ -78,6 +78,26 @@ uint16_t FaceId (unsigned face, unsigned race, unsigned profession, unsigned sex
         before += n;
     }
     return ListEntry(FaceType(sex), row, profession, index);
+}
+
+uint16_t CompositePlayerGetHairId (unsigned value, unsigned profession, unsigned sex) {
+    unsigned index = 0, row = 0;
+    ConstCharSplitHairStyle(value, profession, &index, &row, sex);
+    return ListEntry(HairType(sex), row, profession, index);
+}
+
+const ConstAppearanceColor * CompositePlayerGetHairColor (unsigned value, unsigned profession, unsigned sex) {
+    unsigned index = 0, row = 0, count = 0;
+    ConstCharSplitHairColor(value, profession, &index, &row);
+    const ConstAppearanceColor * list = ConstColorHairGet(row, sex, profession, &count);
+    return ColorEntry(list, count, index);
+}
+
+const ConstAppearanceColor * CompositePlayerGetSkinColor (unsigned value, unsigned profession, unsigned sex) {
+    unsigned index = 0, row = 0, count = 0;
+    ConstCharSplitSkinColor(value, profession, &index, &row);
+    const ConstAppearanceColor * list = ConstColorSkinGet(row, sex, profession, &count);
+    return ColorEntry(list, count, index);
 }
 
 } // namespace
@@ -117,7 +137,7 @@ bool CompositePlayerHasAssets (uint32_t flags, unsigned race, unsigned sex, unsi
                 missing = "Missing base geometry";
         }
     if (missing && report)
-        LogAssets(missing, race, sex, profession);
+        CompositePlayerLogAssets(missing, race, sex, profession);
     return !missing;
 }
 
@@ -148,7 +168,7 @@ CICompositePlayer::~CICompositePlayer() {
     }
 }
 
-bool CICompositePlayer::Init(uint32_t flags, unsigned resolution, uint32_t appearance, const MathVec3 & origin, HModel * outModel, float * outScale) {
+bool CICompositePlayer::CompositePlayerInit(uint32_t flags, unsigned resolution, uint32_t appearance, const MathVec3 & origin, HModel * outModel, float * outScale) {
     m_appearance = appearance;
     m_createFlags = flags;
     m_resolution = resolution ? 1 : 0;
@@ -181,7 +201,7 @@ bool CICompositePlayer::Init(uint32_t flags, unsigned resolution, uint32_t appea
         return false;
     }
     if (race != wantRace || sex != wantSex || profession != wantProfession)
-        LogAssets("Substituting", race, sex, profession);
+        CompositePlayerLogAssets("Substituting", race, sex, profession);
     m_race = race;
     m_sex = sex;
     m_profession = profession;
@@ -194,24 +214,17 @@ bool CICompositePlayer::Init(uint32_t flags, unsigned resolution, uint32_t appea
     ModelSetScale(m_model, scale);
     if (outScale)
         *outScale = scale;
-    ApplyAppearance();
-    Queue();
+    CompositePlayerApplyAppearance();
+    CompositeBaseQueue();
     return true;
 }
 
-void CICompositePlayer::ApplyAppearance() {
+void CICompositePlayer::CompositePlayerApplyAppearance() {
     const uint32_t word = m_appearance;
-    const uint16_t faceId = FaceId((unsigned)Unpack(SLOT_FACE, word), m_race, m_profession, m_sex);
-    unsigned index = 0, row = 0;
-    ConstCharSplitHairStyle((unsigned)Unpack(SLOT_HAIR_STYLE, word), m_profession, &index, &row, m_sex);
-    const uint16_t hairId = ListEntry(HairType(m_sex), row, m_profession, index);
-    unsigned count = 0;
-    ConstCharSplitHairColor((unsigned)Unpack(SLOT_HAIR_COLOR, word), m_profession, &index, &row);
-    const ConstAppearanceColor * hairList = ConstColorHairGet(row, m_sex, m_profession, &count);
-    const ConstAppearanceColor * hairColor = ColorEntry(hairList, count, index);
-    ConstCharSplitSkinColor((unsigned)Unpack(SLOT_SKIN, word), m_profession, &index, &row);
-    const ConstAppearanceColor * skinList = ConstColorSkinGet(row, m_sex, m_profession, &count);
-    const ConstAppearanceColor * skinColor = ColorEntry(skinList, count, index);
+    const uint16_t faceId = CompositePlayerGetFaceId((unsigned)Unpack(SLOT_FACE, word), m_race, m_profession, m_sex);
+    const uint16_t hairId = CompositePlayerGetHairId((unsigned)Unpack(SLOT_HAIR_STYLE, word), m_profession, m_sex);
+    const ConstAppearanceColor * hairColor = CompositePlayerGetHairColor((unsigned)Unpack(SLOT_HAIR_COLOR, word), m_profession, m_sex);
+    const ConstAppearanceColor * skinColor = CompositePlayerGetSkinColor((unsigned)Unpack(SLOT_SKIN, word), m_profession, m_sex);
     struct Part {
         unsigned component;
         uint16_t id;
@@ -243,7 +256,7 @@ void CICompositePlayer::ApplyAppearance() {
     }
 }
 
-unsigned CICompositePlayer::SetAppearance(uint32_t word, float * outScale) {
+unsigned CICompositePlayer::CompositePlayerSetAppearance(uint32_t word, float * outScale) {
     if (outScale)
         *outScale = ModelGetScale(m_model);
     int changed[CHAR_APPEARANCE_SLOTS];
@@ -263,13 +276,8 @@ unsigned CICompositePlayer::SetAppearance(uint32_t word, float * outScale) {
             *outScale = scale;
     }
     m_appearance = word;
-    unsigned index = 0, row = 0, count = 0;
-    ConstCharSplitSkinColor((unsigned)Unpack(SLOT_SKIN, word), m_profession, &index, &row);
-    const ConstAppearanceColor * skinList = ConstColorSkinGet(row, m_sex, m_profession, &count);
-    const ConstAppearanceColor * skinColor = ColorEntry(skinList, count, index);
-    ConstCharSplitHairColor((unsigned)Unpack(SLOT_HAIR_COLOR, word), m_profession, &index, &row);
-    const ConstAppearanceColor * hairList = ConstColorHairGet(row, m_sex, m_profession, &count);
-    const ConstAppearanceColor * hairColor = ColorEntry(hairList, count, index);
+    const ConstAppearanceColor * skinColor = CompositePlayerGetSkinColor((unsigned)Unpack(SLOT_SKIN, word), m_profession, m_sex);
+    const ConstAppearanceColor * hairColor = CompositePlayerGetHairColor((unsigned)Unpack(SLOT_HAIR_COLOR, word), m_profession, m_sex);
     if (changed[SLOT_SKIN] && skinColor) {
         for (unsigned c : { 0u, 3u, 4u, 5u, 6u })
             if (m_componentBase[c].m_id)
@@ -277,7 +285,7 @@ unsigned CICompositePlayer::SetAppearance(uint32_t word, float * outScale) {
         m_textureDirty = 0xffff;
     }
     if (changed[SLOT_FACE] || changed[SLOT_HAIR_COLOR] || changed[SLOT_SKIN]) {
-        const uint16_t faceId = FaceId((unsigned)Unpack(SLOT_FACE, word), m_race, m_profession, m_sex);
+        const uint16_t faceId = CompositePlayerGetFaceId((unsigned)Unpack(SLOT_FACE, word), m_race, m_profession, m_sex);
         bool pending = false;
         CompositeComponent & c = m_componentBase[0];
         if (faceId) {
@@ -292,8 +300,7 @@ unsigned CICompositePlayer::SetAppearance(uint32_t word, float * outScale) {
             m_geometryDirty |= 1;
     }
     if (changed[SLOT_HAIR_COLOR] || changed[SLOT_HAIR_STYLE]) {
-        ConstCharSplitHairStyle((unsigned)Unpack(SLOT_HAIR_STYLE, word), m_profession, &index, &row, m_sex);
-        const uint16_t hairId = ListEntry(HairType(m_sex), row, m_profession, index);
+        const uint16_t hairId = CompositePlayerGetHairId((unsigned)Unpack(SLOT_HAIR_STYLE, word), m_profession, m_sex);
         CompositeComponent & c = m_componentBase[2];
         bool pending = false;
         if (hairId) {
@@ -308,7 +315,7 @@ unsigned CICompositePlayer::SetAppearance(uint32_t word, float * outScale) {
             m_geometryDirty |= 4;
     }
     if (m_textureDirty)
-        Queue();
+        CompositeBaseQueue();
     return 1;
 }
 
@@ -318,10 +325,10 @@ void CICompositePlayer::ChangeMasks(uint16_t base, uint16_t item) {
     m_maskItem = item;
     m_geometryDirty |= changed;
     m_textureDirty |= changed;
-    Queue();
+    CompositeBaseQueue();
 }
 
-void CICompositePlayer::SetMasks(uint16_t setBase, uint16_t clearBase, uint16_t setItem, uint16_t clearItem) {
+void CICompositePlayer::CompositePlayerSetMasks(uint16_t setBase, uint16_t clearBase, uint16_t setItem, uint16_t clearItem) {
     ChangeMasks((uint16_t)((m_maskBase & ~clearBase) | setBase), (uint16_t)((m_maskItem & ~clearItem) | setItem));
 }
 
@@ -364,14 +371,14 @@ void CICompositePlayer::SetItem(unsigned id, uint32_t dyeColor, uint32_t flags, 
     else
         CompositeComponentClearDye(&comp);
     if (m_profession >= 1 && ConstCostumeFindBody(id, m_profession - 1) == 15)
-        SetMasks(0, HEAD_BITS, 0, HEAD_BITS);
+        CompositePlayerSetMasks(0, HEAD_BITS, 0, HEAD_BITS);
     if (m_profession >= 1) {
         const unsigned hat = ConstCostumeFindHat(id, m_profession - 1);
         if (hat == 10 || hat == 12 || hat == 13 || hat == 16 || hat == 17)
-            SetMasks(0, 1, 0, 1);
+            CompositePlayerSetMasks(0, 1, 0, 1);
     }
     m_textureDirty |= (uint16_t)(1u << c);
-    Queue();
+    CompositeBaseQueue();
 }
 
 void CICompositePlayer::ClearItemComponent(unsigned c) {
@@ -386,22 +393,22 @@ void CICompositePlayer::AddSlot(unsigned s) {
         ClearItemComponent(1);
         ClearItemComponent(2);
         if (SlotHolds(7, COMPOSITE_COSTUME_HIDES_HEAD)) {
-            SetMasks(0, HEAD_BITS, 0, HEAD_BITS);
+            CompositePlayerSetMasks(0, HEAD_BITS, 0, HEAD_BITS);
         } else {
-            SetMasks(HEAD_BITS, 0, HEAD_BITS, 0);
+            CompositePlayerSetMasks(HEAD_BITS, 0, HEAD_BITS, 0);
             if (SlotHoldsHeadgear())
-                SetMasks(0, 1, 0, 1);
+                CompositePlayerSetMasks(0, 1, 0, 1);
         }
-        Queue();
+        CompositeBaseQueue();
         return;
     }
     if (s == 7) {
         if (SlotHolds(7, COMPOSITE_COSTUME_HIDES_HEAD)) {
-            SetMasks(0, HEAD_BITS, 0, HEAD_BITS);
+            CompositePlayerSetMasks(0, HEAD_BITS, 0, HEAD_BITS);
         } else {
-            SetMasks(HEAD_BITS, 0, HEAD_BITS, 0);
+            CompositePlayerSetMasks(HEAD_BITS, 0, HEAD_BITS, 0);
             if (SlotHoldsHeadgear())
-                SetMasks(0, 1, 0, 1);
+                CompositePlayerSetMasks(0, 1, 0, 1);
         }
         return;
     }
@@ -428,16 +435,16 @@ void CICompositePlayer::RefreshSlot(unsigned s) {
 void CICompositePlayer::RemoveSlot(unsigned s) {
     if (s == 7) {
         if (SlotHolds(7, COMPOSITE_COSTUME_HIDES_HEAD))
-            SetMasks(HEAD_BITS, 0, HEAD_BITS, 0);
+            CompositePlayerSetMasks(HEAD_BITS, 0, HEAD_BITS, 0);
         if (SlotHoldsHeadgear())
-            SetMasks(0, 1, 0, 1);
+            CompositePlayerSetMasks(0, 1, 0, 1);
         return;
     }
     if (s == 8) {
         if (SlotHoldsHeadgear())
-            SetMasks(1, 0, 1, 0);
+            CompositePlayerSetMasks(1, 0, 1, 0);
         if (SlotHolds(7, COMPOSITE_COSTUME_HIDES_HEAD))
-            SetMasks(0, HEAD_BITS, 0, HEAD_BITS);
+            CompositePlayerSetMasks(0, HEAD_BITS, 0, HEAD_BITS);
         return;
     }
     const ItemData & data = m_slotItemData[s];
@@ -455,24 +462,24 @@ void CICompositePlayer::RemoveSlot(unsigned s) {
         ClearItemComponent(1);
     if (c == 1)
         ClearItemComponent(2);
-    Queue();
+    CompositeBaseQueue();
 }
 
 void CICompositePlayer::ClearItems() {
     for (unsigned c = 0; c < COMPOSITE_COMPONENTS; ++c)
         CompositeComponentClear(&m_componentItem[c]);
     m_geometryDirty = m_textureDirty = 0xffff;
-    Queue();
+    CompositeBaseQueue();
 }
 
 void CICompositePlayer::ClearEmblem() {
     CompositeComponentClear(&m_componentBase[7]);
     m_geometryDirty |= 0x80;
     m_textureDirty |= 0x80;
-    Queue();
+    CompositeBaseQueue();
 }
 
-bool CICompositePlayer::Update() {
+bool CICompositePlayer::CompositePlayerUpdate() {
     if (m_textureDirty & HEAD_BITS)
         m_textureDirty |= HEAD_BITS;
     const bool linksDone = CICompositeBase::Update();
@@ -541,7 +548,7 @@ bool CICompositePlayer::AcceptLinkModel(HModel model) {
     return !(m_createFlags & COMPOSITE_CREATE_READY_LINKS) || ModelIsReady(model);
 }
 
-void CICompositePlayer::SetTabard(unsigned teamColorId, const CompositeCape * cape) {
+void CICompositePlayer::CompositePlayerSetTabard(unsigned teamColorId, const CompositeCape * cape) {
     const uint16_t emblem = FirstOf(TYPE_EMBLEM, m_race, m_profession);
     if (!emblem) {
         LogMsg(2, "Composite: no emblems found for profession %u", m_profession);
@@ -569,10 +576,10 @@ void CICompositePlayer::SetTabard(unsigned teamColorId, const CompositeCape * ca
         m_geometryDirty |= 0x80;
     }
     m_textureDirty |= 0x80;
-    Queue();
+    CompositeBaseQueue();
 }
 
-void CICompositePlayer::GetSummary(CompositeSummary * summary) const {
+void CICompositePlayer::CompositePlayerGetSummary(CompositeSummary * summary) const {
     *summary = {};
     summary->appearance = m_appearance;
     for (unsigned s : { 4u, 2u, 6u, 3u, 5u }) {

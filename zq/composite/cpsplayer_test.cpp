@@ -37,7 +37,7 @@ protected:
         p->HandleObjectAddRef();
         HModel model = nullptr;
         float scale = 0;
-        if (!p->Init(flags, 0, word, {}, &model, &scale)) {
+        if (!p->CompositePlayerInit(flags, 0, word, {}, &model, &scale)) {
             p->HandleObjectRelease();
             return nullptr;
         }
@@ -51,7 +51,7 @@ protected:
     static bool Has (const std::vector<uint32_t> & list, uint32_t id) { return std::find(list.begin(), list.end(), id) != list.end(); }
     static void Equip (CICompositePlayer * p, unsigned slot, unsigned itemId, uint32_t compositeId, uint16_t dye = 57400, uint32_t flags = ITEM_FLAG_COMPOSITE) {
         ASSERT_TRUE(ItemCliSetData(itemId, { compositeId, 11, 0, dye, 0, flags }));
-        p->SetSlotItem(slot, itemId, 0);
+        p->CompositeBaseSetSlotItem(slot, itemId, 0);
     }
 };
 
@@ -110,13 +110,13 @@ TEST_F(CompositePlayer, HeightsSpanTheProfessionsRange) {
     CICompositePlayer * p = Make(Word(3, 1, 0, -8));
     EXPECT_FLOAT_EQ(ModelGetScale(p->m_model), 0.87f);
     float scale = 0;
-    EXPECT_EQ(p->SetAppearance(Word(3, 1, 0, 7), &scale), 1u);
+    EXPECT_EQ(p->CompositePlayerSetAppearance(Word(3, 1, 0, 7), &scale), 1u);
     EXPECT_FLOAT_EQ(scale, 1.03f);
     EXPECT_FLOAT_EQ(ModelGetScale(p->m_model), 1.03f);
     // Another sex needs a new composite.
-    EXPECT_EQ(p->SetAppearance(Word(3, 1, 1, 7), &scale), 0u);
+    EXPECT_EQ(p->CompositePlayerSetAppearance(Word(3, 1, 1, 7), &scale), 0u);
     // The face changes its geometry.
-    EXPECT_EQ(p->SetAppearance(Word(3, 1, 0, 7, 1), &scale), 1u);
+    EXPECT_EQ(p->CompositePlayerSetAppearance(Word(3, 1, 0, 7, 1), &scale), 1u);
     EXPECT_TRUE(Has(Geometries(p), Geometry(FACE1)));
     p->HandleObjectRelease();
 }
@@ -134,7 +134,7 @@ TEST_F(CompositePlayer, OverlayItemsAddAndOthersReplace) {
     EXPECT_LT(std::find(g.begin(), g.end(), Geometry(BASE5)), std::find(g.begin(), g.end(), Geometry(OVERLAY)));
     // The item's geometry flags are its class flags.
     ModelDoubleSetGeometryFlags(Geometry(OVERLAY), 0x77);
-    p->SetMasks(0, 0x10, 0, 0); // any change rebuilds the list
+    p->CompositePlayerSetMasks(0, 0x10, 0, 0); // any change rebuilds the list
     CompositeUpdate();
     EXPECT_EQ(p->GetItemClassFlags(3), 0x77u);
     EXPECT_EQ(p->GetItemClassFlags(4), 0u);
@@ -177,13 +177,13 @@ TEST_F(CompositePlayer, CostumeAndHeadgearHideTheHead) {
     EXPECT_FALSE(Has(g, Geometry(HAIR0)));
     // Headgear 2784 in slot 8 keeps the face hidden once the costume goes.
     Equip(p, 8, 2, HEADGEAR);
-    p->SetSlotItem(7, 0, 0);
+    p->CompositeBaseSetSlotItem(7, 0, 0);
     EXPECT_EQ(p->m_maskBase & 7, 6);
     EXPECT_EQ(p->m_maskItem & 7, 6);
     g = Geometries(p);
     EXPECT_FALSE(Has(g, Geometry(FACE0)));
     EXPECT_TRUE(Has(g, Geometry(HAIR0)));
-    p->SetSlotItem(8, 0, 0);
+    p->CompositeBaseSetSlotItem(8, 0, 0);
     EXPECT_EQ(p->m_maskBase & 7, 7);
     EXPECT_TRUE(Has(Geometries(p), Geometry(FACE0)));
     p->HandleObjectRelease();
@@ -195,12 +195,12 @@ TEST_F(CompositePlayer, ComponentsOneAndTwoGoTogether) {
     Equip(p, 4, 2, PART2);
     EXPECT_EQ(p->m_componentItem[1].m_id, (unsigned)PART1);
     EXPECT_EQ(p->m_componentItem[2].m_id, (unsigned)PART2);
-    p->SetSlotItem(4, 0, 0);
+    p->CompositeBaseSetSlotItem(4, 0, 0);
     EXPECT_EQ(p->m_componentItem[1].m_id, 0u);
     EXPECT_EQ(p->m_componentItem[2].m_id, 0u);
     Equip(p, 2, 1, PART1);
     Equip(p, 4, 2, PART2);
-    p->SetSlotItem(2, 0, 0);
+    p->CompositeBaseSetSlotItem(2, 0, 0);
     EXPECT_EQ(p->m_componentItem[1].m_id, 0u);
     EXPECT_EQ(p->m_componentItem[2].m_id, 0u);
     p->HandleObjectRelease();
@@ -241,7 +241,7 @@ TEST_F(CompositePlayer, BodyPartsAreDyedWithoutMasksItemsNot) {
 
 TEST_F(CompositePlayer, TabardAndEmblem) {
     CICompositePlayer * p = Make(Word(3, 1, 0));
-    p->SetTabard(3, nullptr);
+    p->CompositePlayerSetTabard(3, nullptr);
     EXPECT_EQ(p->m_componentBase[7].m_id, (unsigned)EMBLEM);
     const ModelRecord * r = ModelDoubleGet(p->m_model);
     ASSERT_TRUE(r->constantSet[3]);
@@ -405,8 +405,8 @@ TEST_F(CompositePlayer, ReadyLinksOnlyWhenAsked) {
     ASSERT_TRUE(ItemCliSetData(9, { 8500, 2, 0, 57400, 0, 0 }));
     CICompositePlayer * careful = Make(Word(3, 1, 0), COMPOSITE_CREATE_READY_LINKS);
     CICompositePlayer * eager = Make(Word(3, 1, 0));
-    careful->SetSlotItem(0, 9, 0);
-    eager->SetSlotItem(0, 9, 0);
+    careful->CompositeBaseSetSlotItem(0, 9, 0);
+    eager->CompositeBaseSetSlotItem(0, 9, 0);
     CompositeUpdate();
     EXPECT_TRUE(ModelDoubleGet(careful->m_model)->links.empty());
     EXPECT_TRUE(careful->IsQueued());

@@ -28,12 +28,12 @@ const CompositeDataItem s_emptyRow = { COMPOSITE_CLASS_NONE << COMPOSITE_CLASS_S
 // Texture entries have a half-size companion; geometry and the model do not.
 const uint8_t s_fileFlags[COMPOSITE_FILES] = { 0, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0 };
 
-void OnRaceCount (void *, unsigned count) {
+void CompositeDataOnRaceCount (void *, unsigned count) {
     s_type.ArraySetCount(count);
     std::memset(s_type.Ptr(), 0, count * sizeof(CompositeTypeRow));
 }
 
-void OnList (void *, unsigned raceRow, unsigned profession, unsigned type, unsigned count, const uint8_t ids[]) {
+void CompositeDataOnList (void *, unsigned raceRow, unsigned profession, unsigned type, unsigned count, const uint8_t ids[]) {
     const unsigned start = s_listIds.Count();
     s_listIds.ArraySetCount(start + count);
     // The parser hands over count words.
@@ -48,13 +48,13 @@ void OnList (void *, unsigned raceRow, unsigned profession, unsigned type, unsig
     row.count[profession][type] = (uint16_t)count;
 }
 
-void OnItem (void *, uint32_t flags) {
+void CompositeDataOnItem (void *, uint32_t flags) {
     CompositeDataItem item = {};
     item.flags = flags;
     s_items.ArrayAdd(item);
 }
 
-void OnFile (void *, uint32_t fileId, uint32_t bit) {
+void CompositeDataOnFile (void *, uint32_t fileId, uint32_t bit) {
     unsigned k = 0;
     while (k < COMPOSITE_FILES && !(bit >> k & 1))
         ++k;
@@ -62,7 +62,7 @@ void OnFile (void *, uint32_t fileId, uint32_t bit) {
         s_items[s_items.Count() - 1].file[k] = fileId;
 }
 
-const CompositeDataParser s_tableParser = { OnRaceCount, OnList, OnItem, OnFile };
+const CompositeDataParser s_tableParser = { CompositeDataOnRaceCount, CompositeDataOnList, CompositeDataOnItem, CompositeDataOnFile };
 
 } // namespace
 

@@ -169,11 +169,11 @@ TEST_F(AppearanceOnDevice, APlayersThreeTextures) {
     }
     auto * p = new CICompositePlayer;
     p->HandleObjectAddRef();
-    ASSERT_TRUE(p->Init(0, 0, Word(3, 1, 0), {}, nullptr, nullptr));
+    ASSERT_TRUE(p->CompositePlayerInit(0, 0, Word(3, 1, 0), {}, nullptr, nullptr));
     ASSERT_TRUE(ItemCliSetData(1, { MASKED, 11, 0, 0x8000, 0, ITEM_FLAG_COMPOSITE }));
-    p->SetSlotItem(2, 1, 0);
+    p->CompositeBaseSetSlotItem(2, 1, 0);
     const uint32_t cape[7] = { 0, 0, 0x9c000000, 2, 0, 5, 0 };
-    p->SetTabard(0, reinterpret_cast<const CompositeCape *>(cape));
+    p->CompositePlayerSetTabard(0, reinterpret_cast<const CompositeCape *>(cape));
     CompositeUpdate();
     HGrTexture blit[3] = {};
     for (unsigned k = 0; k < 3; ++k) {

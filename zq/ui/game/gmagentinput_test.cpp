@@ -435,7 +435,7 @@ TEST_F(PostedMercenaries, MakingAndDeletingByClicksAndTheTypedName) {
         const FrameId scratch = FrameCreate(UiGetRootFrame(), 0, 0x7ffe, FrameDefProc, nullptr, nullptr);
         FrameRegisterForm(scratch, L"GmView-MercenaryRoster", { 700, 500 }, (unsigned)std::size(controls), controls);
         FrameDestroy(scratch);
-        w = Window(GmMercenaryRosterProc, nullptr, 93, 700, 500, L"MercenaryRoster");
+        w = Window(MercenaryRosterProc, nullptr, 93, 700, 500, L"MercenaryRoster");
         ASSERT_TRUE(w);
     });
     // The make button makes the slot's mercenary with the first chatter

@@ -123,7 +123,7 @@ void Perform (CoreAction & c, uint32_t action) {
         c.agent = 0;
         return;
     }
-    if (action >= CORE_ACTION_WORLD_FIRST && action < CORE_ACTION_WORLD_FIRST + WORLD_ACTIONS) {
+    if (action >= CORE_ACTION_WORLD_FIRST && action < CORE_ACTION_WORLD_TERM) {
         GmCoreActionPerformWorld(action - CORE_ACTION_WORLD_FIRST, c.agent, false);
         return;
     }

@@ -12,6 +12,7 @@ constexpr unsigned CORE_ACTIONS = 31;
 constexpr uint32_t CORE_ACTION_GENERAL = 3;
 constexpr uint32_t CORE_ACTION_WORLD_FIRST = 24;
 constexpr unsigned WORLD_ACTIONS = 6;
+constexpr uint32_t CORE_ACTION_WORLD_TERM = CORE_ACTION_WORLD_FIRST + WORLD_ACTIONS;
 constexpr uint32_t CORE_ACTION_NONE_SHOWN = 31;
 constexpr unsigned CORE_ACTION_NO_DEFAULT = 6;
 

@@ -73,7 +73,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { InvEquipSetProc, L"InvEquipSet", 0x41, 0x20, 0, 1161, K, S, P },
     { InvUpgrade, L"InvUpgrade", 0x41, 0x30, 0, 39909, K, S, 91 },
     { MapWindow, L"MapWindow", 0x59, 0x20, 1, N, 182, 9, 66 },
-    { GmMercenaryRosterProc, L"MercenaryRoster", 0x41, 0x20, 0, 93655, K, S, P },
+    { MercenaryRosterProc, L"MercenaryRoster", 0x41, 0x20, 0, 93655, K, S, P },
     { NpcInteractProc, L"NPCInteract", 0x01, 0x20, 0, N, K, S, P },
     { ObserveSelect, L"ObserveSelect", 0x59, 0x20, 1, 827, 194, 10, 68 },
     { PtBattleGuideProc, L"PartyBattle", 0x59, 0x20, 0, N, K, S, 71 },

@@ -237,7 +237,7 @@ public:
                 FrameDestroy(item);
         m_count = count;
         for (unsigned i = 0; i < count; ++i)
-            FrameCreate(m_frameId, CHILD_STYLE, (int32_t)i, GmMercenaryRosterIconProc, Word(i), nullptr);
+            FrameCreate(m_frameId, CHILD_STYLE, (int32_t)i, MercenaryRosterIconProc, Word(i), nullptr);
         if (m_selected >= 0)
             Send(Item((unsigned)m_selected), MERCENARY_ICON_MSG_SET_SELECTED, 1);
         FrameUpdateLayout(m_frameId);
@@ -418,14 +418,14 @@ public:
         FrameCreate(f, 0x20000, MERCENARY_CHILD_APPLY, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_APPLY)), L"Apply");
         FrameCreate(f, 0x20000, MERCENARY_CHILD_CANCEL, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_CANCEL)), L"Cancel");
         FrameCreate(f, 0x20000, MERCENARY_CHILD_RANDOM, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_RANDOM)), L"Random");
-        FrameCreate(f, CHILD_STYLE, MERCENARY_CHILD_PREVIEW, GmMercenaryPreviewProc, nullptr, L"Preview");
+        FrameCreate(f, CHILD_STYLE, MERCENARY_CHILD_PREVIEW, MercenaryPreviewProc, nullptr, L"Preview");
         if (const FrameId spinner = FrameCreate(f, 0x8000, MERCENARY_CHILD_SPINNER, UiCtlScrollProc, const_cast<wchar_t *>(TextEncode(TEXT_RANDOM)), L"SpinnerChatter")) {
             uint32_t range[2] = { 0, 10 };
             FrameSendMessage(spinner, SPINNER_MSG_RANGE, range, nullptr);
         }
         FrameCreate(f, 0, MERCENARY_CHILD_COST, CtlTextMlProc, nullptr, L"CostText");
         FrameCreate(f, 0, MERCENARY_CHILD_INFO, CtlTextMlProc, nullptr, L"InfoText");
-        FrameCreate(f, 0, MERCENARY_CHILD_PICKER, GmMercenaryRosterPickerProc, nullptr, L"RosterPicker");
+        FrameCreate(f, 0, MERCENARY_CHILD_PICKER, MercenaryRosterPickerProc, nullptr, L"RosterPicker");
         FrameApplyForm(f, L"GmView-MercenaryRoster");
         m_count = GmMercenarySlotCount();
         Send(Child(MERCENARY_CHILD_PICKER), MERCENARY_PICKER_MSG_SET_COUNT, m_count);
@@ -505,7 +505,7 @@ public:
                 return;
             case MERCENARY_CHILD_APPLY:
                 if (n.notifyId == CTL_BTN_NOTIFY_CLICK && m_selected >= 0 && LookOf((unsigned)m_selected) && !Child(MERCENARY_CHILD_CONFIRM)) {
-                    const FrameId dlg = FrameCreate(m_frameId, 0x30, MERCENARY_CHILD_CONFIRM, GmMercenaryConfirmProc, const_cast<wchar_t *>(NameOf((unsigned)m_selected)), nullptr);
+                    const FrameId dlg = FrameCreate(m_frameId, 0x30, MERCENARY_CHILD_CONFIRM, MercenaryConfirmProc, const_cast<wchar_t *>(NameOf((unsigned)m_selected)), nullptr);
                     if (dlg)
                         FrameAddClass(dlg, UiCtlDlgProc, 0);
                 }
@@ -588,7 +588,7 @@ bool GmMercenaryGetState (FrameId window, GmMercenaryState * state) {
     return false;
 }
 
-int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t MercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_DESTROY && hdr.param && *hdr.param) {
         CRoster * w = static_cast<CRoster *>(UiCtlInstance::Ptr(hdr));
         for (unsigned i = 0; i < s_windows.Count(); ++i)
@@ -604,19 +604,19 @@ int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * resul
     return r;
 }
 
-int32_t GmMercenaryRosterPickerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t MercenaryRosterPickerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CPicker>(hdr, msg, result);
 }
 
-int32_t GmMercenaryRosterIconProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t MercenaryRosterIconProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return IconProc(hdr, msg, result);
 }
 
-int32_t GmMercenaryPreviewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t MercenaryPreviewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return PreviewProc(hdr, msg, result);
 }
 
-int32_t GmMercenaryConfirmProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t MercenaryConfirmProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_QUERY:
             *static_cast<FrameClassQuery *>(msg)->baseProc = CtlDefDlgProc;

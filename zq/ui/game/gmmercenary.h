@@ -49,8 +49,8 @@ unsigned GmMercenaryStepChatter (unsigned index, int32_t step);
 // The slot count of the account's unlocks (at most MERCENARY_SLOTS).
 unsigned GmMercenarySlotCount ();
 
-int32_t GmMercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmMercenaryRosterPickerProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmMercenaryRosterIconProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmMercenaryPreviewProc (const FrameMsgHdr & hdr, void * msg, void * result);
-int32_t GmMercenaryConfirmProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t MercenaryRosterProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t MercenaryRosterPickerProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t MercenaryRosterIconProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t MercenaryPreviewProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t MercenaryConfirmProc (const FrameMsgHdr & hdr, void * msg, void * result);

@@ -92,7 +92,7 @@ TEST_F(Mercenaries, ASlotWithAMercenaryOffersOnlyItsDeleteAndTheNameConfirmsIt) 
     In([] {
         ASSERT_TRUE(AccountCliSetFeature(MERCENARY_FEATURES[0], 3, 0));
         Mercenary(1, L"Sir Vance");
-        const FrameId w = FrameCreate(UiGetRootFrame(), 0x41, 93, GmMercenaryRosterProc, nullptr, L"MercenaryRoster");
+        const FrameId w = FrameCreate(UiGetRootFrame(), 0x41, 93, MercenaryRosterProc, nullptr, L"MercenaryRoster");
         ASSERT_TRUE(w);
         auto child = [w] (int32_t id) { return FrameGetChild(w, id); };
         GmMercenaryState s = State(w);
@@ -144,7 +144,7 @@ TEST_F(Mercenaries, ASlotWithAMercenaryOffersOnlyItsDeleteAndTheNameConfirmsIt) 
 TEST_F(Mercenaries, TheSpinnerStepsThroughTheChatterLinesAndCancelCloses) {
     In([] {
         ASSERT_TRUE(AccountCliSetFeature(MERCENARY_FEATURES[2], 1, 0));
-        const FrameId w = FrameCreate(UiGetRootFrame(), 0x41, 93, GmMercenaryRosterProc, nullptr, nullptr);
+        const FrameId w = FrameCreate(UiGetRootFrame(), 0x41, 93, MercenaryRosterProc, nullptr, nullptr);
         const FrameId spinner = FrameGetChild(w, MERCENARY_CHILD_SPINNER);
         FrameNotifyParent(spinner, 6, 0, nullptr);
         EXPECT_EQ(State(w).chatter, 13u);
