@@ -57,7 +57,7 @@ TEST_F(UiOnDevice, TheInventoryMidDrag) {
             ASSERT_TRUE(ItemCliMovePlace(610 + k, { 70, 0, k * 3, ITEM_EQUIP_SLOTS, 1 }));
         }
         HideRootChildren();
-        window = FrameCreate(UiGetRootFrame(), 0x300, 13, InvProc, nullptr, L"Inventory");
+        window = FrameCreate(UiGetRootFrame(), 0x300, 13, Inventory, nullptr, L"Inventory");
         FrameSetPos(window, { 250, 20 });
         FrameSetSize(window, { 300, 500 });
     });

@@ -19,6 +19,7 @@
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/account/cli/accountcli.h"
 #include "zq/char/cli/charagent.h"
@@ -160,6 +161,7 @@ void CreateWindow (Window & w, const uint32_t * agent) {
     const FrameId label = FrameCreate(frame, 0x100 | hidden, GM_DECK_CHILD_LABEL, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_LABEL)), nullptr);
     CtlTextSetColor(label, ATTRIB_NAME_COLOR);
     FrameSendMessage(label, CTLTEXT_MSG_SET_STYLE_FLAGS, (void *)(uintptr_t)16, nullptr);
+    FrameSetTextStyle(label, 8);
     const FrameId roster = FrameCreate(frame, 0x100 | hidden, GM_DECK_CHILD_ROSTER, GmPosseRosterProc, nullptr, nullptr);
     FrameCreate(frame, 0x100, GM_DECK_CHILD_PANE, GmDeckSkillPaneProc, nullptr, nullptr);
     const FrameId templates = FrameCreate(frame, 0x100 | hidden, GM_DECK_CHILD_TEMPLATES, TemplatesStorageMenuProc, nullptr, nullptr);
@@ -405,6 +407,8 @@ void LayoutPane (const Pane & p, const FrameMsgLayout & l) {
         if (const FrameId hint = FrameGetChild(p.frame, GM_DECK_PANE_CHILD_OUTPOST_HINT))
             FrameSetRect(hint, { placed.x, placed.y }, { placed.outWidth, placed.outHeight });
         FrameSetRect(toggle, { (l.width - TOGGLE_WIDTH) / 2, placed.y + placed.outHeight }, { TOGGLE_WIDTH, TOGGLE_HEIGHT });
+        // The bar and its toggle keep their room: the list above them would
+        // otherwise cover both.
         FrameMarginsConsume(placed.outHeight + TOGGLE_HEIGHT, FRAME_MARGINS_BOTTOM, &m);
     }
     if (FrameIsShown(list) || FrameGetChild(p.frame, GM_DECK_PANE_CHILD_EMPTY_HINT)) {

@@ -6,6 +6,7 @@
 
 #include "base/rtl/array.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/account/cli/accountcli.h"
 #include "zq/char/cli/charagent.h"
@@ -112,6 +113,7 @@ TEST_F(DeckBuilder, PartsByMissionKindAndMap) {
             for (int32_t child : { GM_DECK_CHILD_ATTRIBS, GM_DECK_CHILD_PROFESSION, GM_DECK_CHILD_ROSTER, GM_DECK_CHILD_TEMPLATES })
                 EXPECT_EQ(FrameIsShown(FrameGetChild(w, child)), c.othersShown) << child;
             EXPECT_TRUE(FrameIsShown(Pane(w)));
+            EXPECT_EQ(FrameGetTextStyle(FrameGetChild(w, GM_DECK_CHILD_LABEL)), 8u);
             EXPECT_EQ(FrameGetChild(Pane(w), GM_DECK_PANE_CHILD_OUTPOST_HINT) != 0, c.outpostHint);
             for (uint32_t skill : { s[0], s[1], s[2] }) {
                 unsigned expected = 0;

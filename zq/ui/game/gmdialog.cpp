@@ -66,7 +66,7 @@ const GmDialogRow s_floatingDialogs[GM_DIALOGS] = {
     { GuildWindowProc, L"Guild", 0x59, 0x20, 1, 1344, 186, 5, 59 },
     { GmHairStyleProc, L"HairStyle", 0x41, 0x20, 0, 84433, K, S, 60 },
     { HelpGuideProc, L"HelpGuide", 0x59, 0x20, 1, 69097, 228, 6, 61 },
-    { InvProc, L"Inventory", 0x41, 0x20, 1, N, 139, 7, 62 },
+    { Inventory, L"Inventory", 0x41, 0x20, 1, N, 139, 7, 62 },
     { InvAccountProc, L"InvAccount", 0x41, 0x20, 0, 795, K, S, 63 },
     { InvAggregateProc, L"InvAggregate", 0x59, 0x20, 1, 843, 184, 0, 64 },
     { InvAuxProc, L"InvAuxiliary", 0x41, 0, 0x20, 802, K, S, 65 },
@@ -150,7 +150,7 @@ unsigned RowOf (FrameProc proc) {
 void TellInventory (FrameId view, unsigned row, bool opened) {
     if (row != RowOf(InvAggregateProc))
         return;
-    if (const FrameId inventory = DialogGetFrame(view, RowOf(InvProc)))
+    if (const FrameId inventory = DialogGetFrame(view, RowOf(Inventory)))
         FrameSendMessage(inventory, opened ? INV_MSG_AGGREGATE_OPENED : INV_MSG_AGGREGATE_CLOSED, nullptr, nullptr);
 }
 
@@ -208,7 +208,7 @@ bool GmViewOnDialogNotify (FrameId view, const FrameNotify & n) {
         GmViewOpenDialog(view, RowOf(InvAggregateProc), false, nullptr);
         return true;
     }
-    if (n.childId != CONTROL_DIALOG_FIRST + (int32_t)RowOf(InvProc))
+    if (n.childId != CONTROL_DIALOG_FIRST + (int32_t)RowOf(Inventory))
         return false;
     switch (n.notifyId) {
         case INV_NOTIFY_CLOSE_AGGREGATE:

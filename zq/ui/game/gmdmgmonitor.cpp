@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avcharact.h"
@@ -31,6 +32,7 @@ static_assert(UI_MSG_AGENT_DAMAGED == UI_MSG_OWN_DAMAGE && sizeof(GmDamageRecord
 namespace {
 
 constexpr uint32_t TEXT_COLOR = 0xffff8080;
+constexpr uint32_t TEXT_STYLE = 7;
 constexpr float ICON = 32;
 // Each row's own icon list; each skill set on the row takes the next of
 // its images.
@@ -166,7 +168,8 @@ bool RightQuarter (const Row & r) {
 FrameId MakeText (FrameId row, uint32_t style, int32_t child) {
     const FrameId text = FrameCreate(row, style, child, CtlTextProc, nullptr, nullptr);
     CtlTextSetColor(text, TEXT_COLOR);
-    FrameSendMessage(text, 75, reinterpret_cast<void *>((uintptr_t)16), nullptr);
+    FrameSetTextStyle(text, TEXT_STYLE);
+    FrameSendMessage(text, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)16), nullptr);
     FrameSetMouseFlags(text, 0, 0xffffffff);
     return text;
 }

@@ -38,7 +38,8 @@ constexpr uint32_t AGENT_ACTION_CALL_OUT = 8;
 constexpr uint32_t SELECT_KIND = 6, SELECT_KIND_ALT = 7;
 constexpr uint32_t MODIFIER_SHIFT_BIT = 0x1;
 
-struct Container {
+// The effects window's instance.
+struct GmEffect {
     FrameId frame;
     unsigned agentId;
     float iconSize;
@@ -47,10 +48,13 @@ struct Container {
     // The layout's lists, kept so that a steady layout allocates nothing.
     std::vector<FrameId> icons;
     std::vector<MathVec2> positions;
+    // Sorts a new icon into its group, or moves a re-activated one behind
+    // the others of its group, and pops it.
+    void ActivateEffect (FrameId icon, int32_t code);
 };
 
-Container * ContainerOf (const FrameMsgHdr & hdr) {
-    return GmInstanceOf<Container>(hdr);
+GmEffect * EffectOf (const FrameMsgHdr & hdr) {
+    return GmInstanceOf<GmEffect>(hdr);
 }
 
 bool IsIconCode (int32_t code) {
@@ -80,7 +84,7 @@ uint32_t GroupOf (int32_t code) {
     return group;
 }
 
-void ActivateEffect (Container & c, FrameId icon, int32_t code) {
+void GmEffect::ActivateEffect(FrameId icon, int32_t code) {
     bool isNew = false;
     if (FrameGetUserData(icon) == GM_EFFECT_GROUP_UNSORTED) {
         const uint32_t group = GroupOf(code);
@@ -89,26 +93,26 @@ void ActivateEffect (Container & c, FrameId icon, int32_t code) {
     }
     const uint32_t group = FrameGetUserData(icon);
     FrameId before = 0;
-    for (FrameId k = FrameGetRelative(c.frame, FRAME_REL_FIRST_CHILD, 0); k; k = FrameGetRelative(c.frame, FRAME_REL_NEXT_CHILD, k))
+    for (FrameId k = FrameGetRelative(frame, FRAME_REL_FIRST_CHILD, 0); k; k = FrameGetRelative(frame, FRAME_REL_NEXT_CHILD, k))
         if (k != icon && IsIconCode(FrameGetChildId(k)) && FrameGetUserData(k) > group && FrameGetUserData(k) != GM_EFFECT_GROUP_UNSORTED) {
             before = k;
             break;
         }
-    const FrameId next = FrameGetRelative(c.frame, FRAME_REL_NEXT_CHILD, icon);
+    const FrameId next = FrameGetRelative(frame, FRAME_REL_NEXT_CHILD, icon);
     FrameId nextIcon = next;
     while (nextIcon && !IsIconCode(FrameGetChildId(nextIcon)))
-        nextIcon = FrameGetRelative(c.frame, FRAME_REL_NEXT_CHILD, nextIcon);
+        nextIcon = FrameGetRelative(frame, FRAME_REL_NEXT_CHILD, nextIcon);
     if (nextIcon != before) {
         FrameReorder(icon, 1, before);
-        FrameInvalidateLayout(c.frame);
+        FrameInvalidateLayout(frame);
     } else if (!isNew) {
         return;
     }
     FrameSendMessage(icon, GM_EFFECT_ICON_MSG_ACTIVATE, nullptr, nullptr);
-    FrameSetLayer(icon, c.nextLayer++);
+    FrameSetLayer(icon, nextLayer++);
 }
 
-FrameId CreateIcon (Container & c, int32_t code, FrameProc proc, void * param) {
+FrameId CreateIcon (GmEffect & c, int32_t code, FrameProc proc, void * param) {
     if (!IsIconCode(code) || FrameGetChild(c.frame, code)) {
         LogMsg(1, "GmEffect: icon %d of agent %u not made twice", code, c.agentId);
         return 0;
@@ -121,21 +125,21 @@ FrameId CreateIcon (Container & c, int32_t code, FrameProc proc, void * param) {
     FrameSendMessage(icon, GM_EFFECT_ICON_MSG_PLACEMENT, reinterpret_cast<void *>((uintptr_t)c.placement), nullptr);
     FrameSetUserData(icon, GM_EFFECT_GROUP_UNSORTED);
     FrameReorder(icon, 1, 0);
-    ActivateEffect(c, icon, code);
+    c.ActivateEffect(icon, code);
     return FrameIsValid(icon) ? icon : 0;
 }
 
-void CounterDue (Container & c) {
+void CounterDue (GmEffect & c) {
     if (CharCliGetAgentCounter(c.agentId) && !FrameGetChild(c.frame, CTL_EFFECT_COUNTER))
         CreateIcon(c, CTL_EFFECT_COUNTER, GmEffectCounterProc, reinterpret_cast<void *>((uintptr_t)c.agentId));
 }
 
-void MoraleDue (Container & c) {
+void MoraleDue (GmEffect & c) {
     if (CharCliGetMorale(c.agentId) != CHAR_MORALE_NEUTRAL && !FrameGetChild(c.frame, CTL_EFFECT_MORALE))
         CreateIcon(c, CTL_EFFECT_MORALE, GmEffectMoraleProc, reinterpret_cast<void *>((uintptr_t)c.agentId));
 }
 
-void AddBuff (Container & c, const CharBuff & buff) {
+void AddBuff (GmEffect & c, const CharBuff & buff) {
     if (buff.skillId == GM_EFFECT_SKILL_MISSION_MARKER) {
         if (!FrameGetChild(c.frame, CTL_EFFECT_MISSION))
             CreateIcon(c, CTL_EFFECT_MISSION, GmEffectMissionProc, reinterpret_cast<void *>((uintptr_t)c.agentId));
@@ -155,7 +159,7 @@ void AddBuff (Container & c, const CharBuff & buff) {
         HelpGuideNoteSkill(buff.skillId);
 }
 
-void AddUpkeep (Container & c, const CharBuffSource & buff) {
+void AddUpkeep (GmEffect & c, const CharBuffSource & buff) {
     if (!buff.buffId || buff.buffId >= (uint32_t)(CTL_EFFECT_UPKEEP_TERM - CTL_EFFECT_UPKEEP_FIRST)) {
         LogMsg(1, "GmEffect: maintained buff %u of agent %u refused", buff.buffId, c.agentId);
         return;
@@ -164,7 +168,7 @@ void AddUpkeep (Container & c, const CharBuffSource & buff) {
     CreateIcon(c, CTL_EFFECT_UPKEEP_FIRST + (int32_t)buff.buffId, GmEffectUpkeepProc, &create);
 }
 
-void SetAgent (Container & c, unsigned agentId) {
+void SetAgent (GmEffect & c, unsigned agentId) {
     if (agentId == c.agentId)
         return;
     c.agentId = agentId;
@@ -183,7 +187,7 @@ void SetAgent (Container & c, unsigned agentId) {
         AddBuff(c, *b);
 }
 
-void Placement (Container & c) {
+void Placement (GmEffect & c) {
     MathVec2 pos, size;
     FrameGetRects(c.frame, &pos, &size, nullptr, nullptr);
     MathVec2 centre;
@@ -206,7 +210,7 @@ void Placement (Container & c) {
     FrameInvalidateLayout(c.frame);
 }
 
-void Layout (Container & c, float width, float height) {
+void Layout (GmEffect & c, float width, float height) {
     std::vector<FrameId> & icons = c.icons;
     icons.clear();
     for (FrameId k = FrameGetRelative(c.frame, FRAME_REL_FIRST_CHILD, 0); k; k = FrameGetRelative(c.frame, FRAME_REL_NEXT_CHILD, k))
@@ -222,7 +226,7 @@ void Layout (Container & c, float width, float height) {
 
 // The pop of an activated icon: the image's model grows from a quarter to
 // its peak and settles.
-void Pop (FrameId icon, int32_t floaterChild, HGrModel model, const MathRect & rect, bool compact) {
+void Pop (FrameId icon, int32_t floaterChild, int32_t layer, HGrModel model, const MathRect & rect, bool compact) {
     static const GmFloaterScalarKey s_opacity[] = { { 0, GM_FLOATER_INTERP_HOLD, 0 }, { 0.2f, GM_FLOATER_INTERP_CUBE_ROOT, 1.0f } };
     static const GmFloaterPointKey s_position[] = { { 0, GM_FLOATER_INTERP_HOLD, 0.5f, 0.5f } };
     const GmFloaterScalarKey scale[] = { { 0, GM_FLOATER_INTERP_HOLD, 0.25f }, { 0.2f, GM_FLOATER_INTERP_CUBE_ROOT, compact ? 1.6f : 4.0f }, { 0.1f, GM_FLOATER_INTERP_CUBIC, 1.0f } };
@@ -230,7 +234,7 @@ void Pop (FrameId icon, int32_t floaterChild, HGrModel model, const MathRect & r
     const FrameId floater = FrameCreate(icon, 0x1080, floaterChild, GmEffectFloaterProc, &create, nullptr);
     if (FrameIsValid(floater)) {
         FrameSetMouseFlags(floater, 0, 0xffffffff);
-        FrameSetLayer(floater, 1);
+        FrameSetLayer(floater, layer);
     }
 }
 
@@ -374,7 +378,7 @@ void ActivateIcon (FrameId icon, int32_t imageChild, int32_t floaterChild) {
     if (!m.model)
         return;
     FrameShow(image, 0);
-    Pop(icon, floaterChild, m.model, { m.x0, m.y0, m.x1, m.y1 }, FrameTestStyles(icon, 0x1000) != 0);
+    Pop(icon, floaterChild, 1, m.model, { m.x0, m.y0, m.x1, m.y1 }, FrameTestStyles(icon, 0x1000) != 0);
     HandleClose(m.model);
 }
 
@@ -450,13 +454,13 @@ void GmEffectIconPlacement (FrameId icon, uint32_t f) {
     FrameSetTooltipPlacement(icon, horizontal, vertical, { 0, 0 });
 }
 
-void GmEffectIconPop (FrameId icon, int32_t imageChild, int32_t floaterChild, HGrModel model) {
+void GmEffectIconPop (FrameId icon, int32_t imageChild, int32_t floaterChild, int32_t layer, HGrModel model) {
     if (FrameGetChild(icon, floaterChild) || !model)
         return;
     for (int32_t c : { imageChild })
         if (const FrameId image = FrameGetChild(icon, c))
             FrameShow(image, 0);
-    Pop(icon, floaterChild, model, { 0, 0, 1, 1 }, FrameTestStyles(icon, 0x1000) != 0);
+    Pop(icon, floaterChild, layer, model, { 0, 0, 1, 1 }, FrameTestStyles(icon, 0x1000) != 0);
 }
 
 uint32_t GmEffectGetSkillGroup (unsigned skillId) {
@@ -526,7 +530,7 @@ int32_t GmEffectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE:
             ASSERT(!*hdr.param);
-            *hdr.param = new Container{ hdr.frameId, 0, ICON_SIZE, 0, 0, {}, {} };
+            *hdr.param = new GmEffect{ hdr.frameId, 0, ICON_SIZE, 0, 0, {}, {} };
             FrameSetMouseFlags(hdr.frameId, 0, 0xffffffff);
             FrameSubscribe(hdr.frameId, UI_MSG_AGENT_COUNTER);
             FrameSubscribe(hdr.frameId, UI_MSG_AGENT_MORALE);
@@ -534,13 +538,13 @@ int32_t GmEffectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSubscribe(hdr.frameId, UI_MSG_BUFF_SOURCE_ADDED);
             return 0;
         case FRAME_MSG_DESTROY:
-            delete ContainerOf(hdr);
+            delete EffectOf(hdr);
             *hdr.param = nullptr;
             break;
         default:
             break;
     }
-    Container * c = ContainerOf(hdr);
+    GmEffect * c = EffectOf(hdr);
     if (!c)
         return FrameDefProc(hdr, msg, result);
     const bool upkeep = FrameTestStyles(hdr.frameId, GM_EFFECT_STYLE_UPKEEP) != 0;
@@ -574,7 +578,7 @@ int32_t GmEffectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CHILD_NOTIFY:
             if (const auto * n = static_cast<const FrameNotify *>(msg); n && IsIconCode(n->childId) && FrameIsValid(n->frameId)) {
                 if (n->notifyId == GM_EFFECT_NOTIFY_ACTIVATE)
-                    ActivateEffect(*c, n->frameId, n->childId);
+                    c->ActivateEffect(n->frameId, n->childId);
                 else if (n->notifyId == GM_EFFECT_NOTIFY_REMOVE)
                     FrameDestroy(n->frameId);
             }

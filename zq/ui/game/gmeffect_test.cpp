@@ -9,6 +9,7 @@
 #include "base/rtl/time.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charbuff.h"
@@ -369,6 +370,38 @@ TEST_F(Effects, ANewAgentRebuildsTheIcons) {
         FrameSendMessage(m_window, GM_EFFECT_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)OTHER), nullptr);
         EXPECT_EQ(Codes(), (std::vector<int32_t>{ CTL_EFFECT_COUNTER, CTL_EFFECT_SKILL_FIRST + (int32_t)skill }));
     });
+}
+
+// The status icons' numbers take the small text style on compact icons and
+// the large one otherwise; their pop plays above the number.
+TEST_F(Effects, StatusIconsTextStyleAndPop) {
+    for (const uint32_t style : { 0x1000u, 0x5000u }) {
+        const bool compact = style & 0x4000;
+        Open(style);
+        In([&] {
+            ASSERT_TRUE(CharCliSetAgentCounter(ME, 3));
+            ASSERT_TRUE(CharCliSetMorale(ME, 90));
+            ASSERT_TRUE(CharCliBuffAdd(ME, Buff(GM_EFFECT_SKILL_MISSION_MARKER, 3)));
+            for (const int32_t code : { CTL_EFFECT_COUNTER, CTL_EFFECT_MORALE }) {
+                const FrameId icon = FrameGetChild(m_window, code);
+                ASSERT_NE(icon, 0u) << code;
+                EXPECT_EQ(FrameGetTextStyle(FrameGetChild(icon, 2)), compact ? 0u : 8u) << code;
+                const FrameId floater = FrameGetChild(icon, 0);
+                ASSERT_NE(floater, 0u) << code;
+                EXPECT_EQ(IFrameLookup(floater)->relation.m_layer, 2) << code;
+            }
+            const FrameId mission = FrameGetChild(m_window, CTL_EFFECT_MISSION);
+            ASSERT_NE(mission, 0u);
+            EXPECT_EQ(FrameGetTextStyle(FrameGetChild(mission, 3)), 0u);
+            const FrameId floater = FrameGetChild(mission, 0);
+            ASSERT_NE(floater, 0u);
+            EXPECT_EQ(IFrameLookup(floater)->relation.m_layer, 3);
+            FrameDestroy(m_window);
+            m_window = 0;
+            CharCliBuffReset();
+            CharCliCountersReset();
+        });
+    }
 }
 
 } // namespace

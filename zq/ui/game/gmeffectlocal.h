@@ -19,5 +19,5 @@ constexpr uint32_t GM_EFFECT_ICON_MSG_GET_STATE = FRAME_MSG_EX + 9;
 // The tooltip side of an icon for the container's placement flags.
 void GmEffectIconPlacement (FrameId icon, uint32_t placement);
 // The icon's pop from a model of its image (the floater keeps its own
-// reference), hiding the image child while it plays.
-void GmEffectIconPop (FrameId icon, int32_t imageChild, int32_t floaterChild, HGrModel model);
+// reference) on the given layer, hiding the image child while it plays.
+void GmEffectIconPop (FrameId icon, int32_t imageChild, int32_t floaterChild, int32_t layer, HGrModel model);

@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charbuff.h"
@@ -207,7 +208,7 @@ void Pop (Icon & i) {
         for (int32_t c : { CHILD_TEXT, CHILD_COUNT })
             if (const FrameId k = FrameGetChild(i.frame, c))
                 FrameShow(k, 0);
-    GmEffectIconPop(i.frame, CHILD_IMAGE, CHILD_FLOATER, model);
+    GmEffectIconPop(i.frame, CHILD_IMAGE, CHILD_FLOATER, i.kind == MISSION ? 3 : 2, model);
     HandleCloseSafe(model);
 }
 
@@ -236,6 +237,8 @@ void Create (const FrameMsgHdr & hdr, Kind kind, void * msg) {
         const FrameId bar = FrameCreate(hdr.frameId, 0x100, CHILD_TEXT, UiCtlProgressRectProc, nullptr, nullptr);
         FrameSetLayer(bar, 2);
         const FrameId count = FrameCreate(hdr.frameId, 0x100, CHILD_COUNT, CtlTextProc, nullptr, nullptr);
+        FrameSetTextStyle(count, 0);
+        FrameSendMessage(count, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)8), nullptr);
         CtlTextSetColor(count, 0xffffffff);
         FrameSetLayer(count, 1);
         UpdateMission(*i);
@@ -243,6 +246,7 @@ void Create (const FrameMsgHdr & hdr, Kind kind, void * msg) {
         FrameSubscribe(hdr.frameId, UI_MSG_MISSION_STATE_BITS);
     } else {
         const FrameId text = FrameCreate(hdr.frameId, 0x94080, CHILD_TEXT, CtlTextProc, nullptr, nullptr);
+        FrameSetTextStyle(text, FrameTestStyles(hdr.frameId, 0x1000) ? 0 : 8);
         FrameSetLayer(text, 1);
         FrameSetMouseFlags(text, 0, 0xffffffff);
         if (kind == COUNTER) {

@@ -39,7 +39,7 @@ struct Line {
     uint32_t value;
     uint32_t flags;
     uint32_t timerType;
-    double timeSec;
+    double m_timeSec;
 };
 
 void * Word (uint32_t value) {
@@ -105,7 +105,7 @@ unsigned WholeSeconds (double seconds) {
 void ClockUpdate (Line & l, bool forced, float elapsed) {
     double time = 0;
     if (l.timerType == TIMER_TYPE_COUNTDOWN) {
-        time = l.timeSec - elapsed;
+        time = l.m_timeSec - elapsed;
         if (!(time > 0))
             time = 0;
     } else if (l.timerType == TIMER_TYPE_MISSION_CLOCK) {
@@ -113,8 +113,8 @@ void ClockUpdate (Line & l, bool forced, float elapsed) {
         (void)MissionCliGetClock(&ms);
         time = ms / 1000.0;
     }
-    const bool changed = forced || WholeSeconds(time) != WholeSeconds(l.timeSec);
-    l.timeSec = time;
+    const bool changed = forced || WholeSeconds(time) != WholeSeconds(l.m_timeSec);
+    l.m_timeSec = time;
     if (changed) {
         if (l.timerType == TIMER_TYPE_COUNTDOWN && (l.flags & STATUS_LINE_FLAG_MISSION_BUTTON)) {
             const bool flash = WholeSeconds(time) <= STATUS_LINE_FLASH_SECONDS;
@@ -153,7 +153,7 @@ void SetUp (Line & l, const GmStatusLineMsg & m) {
     FrameKillTimer(l.frame, LINE_TIMER);
     l.timerType = m.timerType;
     // A countdown starts above 0; a line without a clock carries no time.
-    l.timeSec = m.timerType == TIMER_TYPE_COUNTDOWN ? m.clockSeconds : 0;
+    l.m_timeSec = m.timerType == TIMER_TYPE_COUNTDOWN ? m.clockSeconds : 0;
     if (m.timerType != TIMER_TYPE_NONE) {
         if (!FrameGetChild(l.frame, STATUS_LINE_CHILD_CLOCK))
             (void)CreateText(l.frame, 0x80300, STATUS_LINE_CHILD_CLOCK);
@@ -443,7 +443,7 @@ int32_t GmMissionStatusLineProc (const FrameMsgHdr & hdr, void * msg, void * res
             }
             return 0;
         case STATUS_LINE_MSG_GET_STATE:
-            *static_cast<GmStatusLineState *>(msg) = { l->flags, l->timerType, l->value, l->timeSec, l->tipLook };
+            *static_cast<GmStatusLineState *>(msg) = { l->flags, l->timerType, l->value, l->m_timeSec, l->tipLook };
             return 1;
         case UI_MSG_AUTOTOURN_SHOWN:
             if (const FrameId b = FrameGetChild(hdr.frameId, STATUS_LINE_CHILD_BUTTON_TOURNAMENT))

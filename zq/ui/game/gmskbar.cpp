@@ -81,20 +81,20 @@ const ArtRow s_art[SKILL_BAR_MODE_TYPES][SKILL_BAR_MODE_EDGES] = {
 struct Bar {
     FrameId frame;
     unsigned agentId;
-    uint32_t modeEdge;
-    uint32_t modeType;
+    uint32_t m_modeEdge;
+    uint32_t m_modeType;
 };
 
 struct Slot {
     FrameId frame;
-    unsigned agentId;
+    unsigned m_agentId;
     unsigned hotKey;
     bool darkened;
     FrameId darkener;
-    uint32_t skillId;
-    uint32_t skillCopy;
-    uint32_t modeEdge;
-    uint32_t modeType;
+    uint32_t m_skillId;
+    uint32_t m_skillCopy;
+    uint32_t m_modeEdge;
+    uint32_t m_modeType;
 };
 
 void * Word (uint32_t value) {
@@ -118,13 +118,13 @@ void ToIcon (const Slot & s, uint32_t msgId, void * msg) {
 // may come in any order, so a difference is taken from the client, logged.
 void CheckState (Slot & s) {
     uint32_t skill = 0, copy = 0;
-    if (s.agentId)
-        CharCliSkillGetHotKeyState(s.agentId, s.hotKey, &skill, &copy);
-    if (skill == s.skillId && copy == s.skillCopy)
+    if (s.m_agentId)
+        CharCliSkillGetHotKeyState(s.m_agentId, s.hotKey, &skill, &copy);
+    if (skill == s.m_skillId && copy == s.m_skillCopy)
         return;
-    LogMsg(1, "SkillBar: hot key %u of agent %u showed skill %u copy %u, the character has %u copy %u", s.hotKey, s.agentId, s.skillId, s.skillCopy, skill, copy);
-    s.skillId = skill;
-    s.skillCopy = copy;
+    LogMsg(1, "SkillBar: hot key %u of agent %u showed skill %u copy %u, the character has %u copy %u", s.hotKey, s.m_agentId, s.m_skillId, s.m_skillCopy, skill, copy);
+    s.m_skillId = skill;
+    s.m_skillCopy = copy;
     ToIcon(s, ICON_SKILL, Word(skill));
 }
 
@@ -133,8 +133,8 @@ bool IsHero (unsigned agentId) {
 }
 
 void SendAdrenaline (const Slot & s) {
-    if (s.skillId && InGameMap()) {
-        GmCtlSkillImageCharge charge = { CharCliSkillGetHotKeyAdrenaline(s.agentId, s.hotKey), ConstSkillGetData(s.skillId).Adrenaline() };
+    if (s.m_skillId && InGameMap()) {
+        GmCtlSkillImageCharge charge = { CharCliSkillGetHotKeyAdrenaline(s.m_agentId, s.hotKey), ConstSkillGetData(s.m_skillId).Adrenaline() };
         ToIcon(s, ICON_ADRENALINE, &charge);
     } else {
         ToIcon(s, ICON_ADRENALINE, nullptr);
@@ -142,44 +142,44 @@ void SendAdrenaline (const Slot & s) {
 }
 
 void SetTooltip (const Slot & s) {
-    const bool hidden = !s.skillId || (!FrameTestStyles(s.frame, SKILL_SLOT_STYLE_ALWAYS_TIP) && PrefGetFlag(SKILL_SLOT_PREF_NO_TIPS));
+    const bool hidden = !s.m_skillId || (!FrameTestStyles(s.frame, SKILL_SLOT_STYLE_ALWAYS_TIP) && PrefGetFlag(SKILL_SLOT_PREF_NO_TIPS));
     if (hidden) {
         FrameClearTooltip(s.frame);
         return;
     }
     uint32_t flags = 0;
-    if (IsHero(s.agentId))
-        flags = CharCliSkillIsHotKeyDisabled(s.agentId, s.hotKey) ? TipSkillMsgCreate::FLAG_SHOW_ENABLE_AI_HINT : TipSkillMsgCreate::FLAG_SHOW_DISABLE_AI_HINT;
-    const TipSkillMsgCreate tip = { s.skillId, flags, TIP_SKILL_POWER_AGENT, s.agentId, 0 };
+    if (IsHero(s.m_agentId))
+        flags = CharCliSkillIsHotKeyDisabled(s.m_agentId, s.hotKey) ? TipSkillMsgCreate::FLAG_SHOW_ENABLE_AI_HINT : TipSkillMsgCreate::FLAG_SHOW_DISABLE_AI_HINT;
+    const TipSkillMsgCreate tip = { s.m_skillId, flags, TIP_SKILL_POWER_AGENT, s.m_agentId, 0 };
     FrameSetTooltip(s.frame, 0, GmTipSkillProc, &tip, sizeof(tip));
 }
 
 void Refresh (Slot & s) {
     CheckState(s);
-    ToIcon(s, ICON_SKILL, Word(s.skillId));
+    ToIcon(s, ICON_SKILL, Word(s.m_skillId));
     SendAdrenaline(s);
-    const bool skill = s.skillId != 0;
-    ToIcon(s, ICON_DISABLED, Word(skill && CharCliSkillIsHotKeyDisabled(s.agentId, s.hotKey)));
-    ToIcon(s, ICON_PENDING, Word(skill && CharCliSkillIsPending(s.agentId, s.hotKey)));
-    ToIcon(s, ICON_ACTIVE, Word(skill && CharCliSkillIsActiveHotKey(s.agentId, s.hotKey)));
+    const bool skill = s.m_skillId != 0;
+    ToIcon(s, ICON_DISABLED, Word(skill && CharCliSkillIsHotKeyDisabled(s.m_agentId, s.hotKey)));
+    ToIcon(s, ICON_PENDING, Word(skill && CharCliSkillIsPending(s.m_agentId, s.hotKey)));
+    ToIcon(s, ICON_ACTIVE, Word(skill && CharCliSkillIsActiveHotKey(s.m_agentId, s.hotKey)));
     GmCtlSkillImageTimes times = { 0, 0 };
-    const uint32_t ms = skill ? CharCliSkillGetRechargeRemaining(s.agentId, s.hotKey) : 0;
+    const uint32_t ms = skill ? CharCliSkillGetRechargeRemaining(s.m_agentId, s.hotKey) : 0;
     if (ms == CHAR_SKILL_RECHARGE_NEVER) {
         times = { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity() };
     } else if (ms) {
         const float r = ms / 1000.0f;
-        const uint32_t recharge = ConstSkillGetData(s.skillId).Recharge();
+        const uint32_t recharge = ConstSkillGetData(s.m_skillId).Recharge();
         times = { r, recharge == SKILL_RECHARGE_NONE ? r : std::fmax((float)recharge, r) };
     }
     ToIcon(s, ICON_RECHARGE, &times);
-    ToIcon(s, ICON_NOT_ALLOWED, Word(!GmSkillIsUsable(s.skillId)));
+    ToIcon(s, ICON_NOT_ALLOWED, Word(!GmSkillIsUsable(s.m_skillId)));
     ToIcon(s, ICON_USABLE, Word(FrameTestStyles(s.frame, SKILL_SLOT_STYLE_USE_ON_CLICK) && skill && InGameMap()));
     SetTooltip(s);
 }
 
 void KeyLabel (const Slot & s) {
     uint32_t key = GM_CTL_SKILL_IMAGE_NO_KEY;
-    if (FrameTestStyles(s.frame, SKILL_SLOT_STYLE_USE_ON_CLICK) && s.agentId && s.agentId == CharCliAgentGetControlled()) {
+    if (FrameTestStyles(s.frame, SKILL_SLOT_STYLE_USE_ON_CLICK) && s.m_agentId && s.m_agentId == CharCliAgentGetControlled()) {
         uint32_t table[FRAME_KEY_REMAP_COUNT];
         FrameGetKeyRemap(FRAME_KEY_REMAP_COUNT, table);
         for (uint32_t i = 0; i < FRAME_KEY_REMAP_COUNT; ++i)
@@ -222,22 +222,22 @@ void ApplyMode (Slot & s, const GmSkillSlotMode & mode) {
         LogMsg(2, "SkillBar: mode %u, %u refused", mode.modeEdge, mode.modeType);
         return;
     }
-    if (mode.modeEdge == s.modeEdge && mode.modeType == s.modeType)
+    if (mode.modeEdge == s.m_modeEdge && mode.modeType == s.m_modeType)
         return;
-    s.modeEdge = mode.modeEdge;
-    s.modeType = mode.modeType;
-    const ArtRow & row = s_art[s.modeType][s.modeEdge];
+    s.m_modeEdge = mode.modeEdge;
+    s.m_modeType = mode.modeType;
+    const ArtRow & row = s_art[s.m_modeType][s.m_modeEdge];
     FrameSetTooltipPlacement(s.frame, row.anchor, row.align, row.offset);
 }
 
 void SetAgent (Slot & s, unsigned agentId) {
-    if (agentId == s.agentId)
+    if (agentId == s.m_agentId)
         return;
-    s.agentId = agentId;
+    s.m_agentId = agentId;
     ToIcon(s, ICON_AGENT, Word(agentId));
-    s.skillId = s.skillCopy = 0;
+    s.m_skillId = s.m_skillCopy = 0;
     if (agentId)
-        CharCliSkillGetHotKeyState(agentId, s.hotKey, &s.skillId, &s.skillCopy);
+        CharCliSkillGetHotKeyState(agentId, s.hotKey, &s.m_skillId, &s.m_skillCopy);
     Refresh(s);
     KeyLabel(s);
     uint32_t deckAgent = 0;
@@ -328,45 +328,45 @@ void Click (Slot & s, const FrameMsgMouse & m) {
     if (m.button != 0)
         return;
     CheckState(s);
-    if (IsHero(s.agentId) && s.skillId) {
+    if (IsHero(s.m_agentId) && s.m_skillId) {
         uint32_t suppressed = 0;
         FrameBroadcast(UI_MSG_ACTIONS_SUPPRESSED_QUERY, &suppressed, nullptr);
         if (suppressed == 1) {
-            CharCliHeroSkillToggle(s.agentId, s.hotKey);
+            CharCliHeroSkillToggle(s.m_agentId, s.hotKey);
             return;
         }
     }
     if (GmIsReportKeyDown() && MissionCliGetMap() == MISSION_MAP_OUTPOST) {
-        CharCliSendAgentAction(AGENT_ACTION_REPORT_BAR, s.agentId);
+        CharCliSendAgentAction(AGENT_ACTION_REPORT_BAR, s.m_agentId);
         return;
     }
     if (FrameTestStyles(s.frame, SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON)) {
-        FrameBroadcast(UI_MSG_DECK_BUILDER_OPEN, Word(s.agentId), nullptr);
+        FrameBroadcast(UI_MSG_DECK_BUILDER_OPEN, Word(s.m_agentId), nullptr);
         return;
     }
     if (FrameTestStyles(s.frame, SKILL_SLOT_STYLE_USE_ON_CLICK)) {
-        if (!s.skillId)
+        if (!s.m_skillId)
             return;
         if (InGameMap()) {
-            if (IsHero(s.agentId)) {
-                if (CharCliSkillIsActiveHotKey(s.agentId, s.hotKey))
-                    CharCliHeroSkillCancel(s.agentId, s.hotKey);
+            if (IsHero(s.m_agentId)) {
+                if (CharCliSkillIsActiveHotKey(s.m_agentId, s.hotKey))
+                    CharCliHeroSkillCancel(s.m_agentId, s.hotKey);
                 else
-                    CharCliHeroSkillUse(s.agentId, s.hotKey, AvGetTarget());
+                    CharCliHeroSkillUse(s.m_agentId, s.hotKey, AvGetTarget());
             } else {
-                (void)GmSkillUseHotKey(s.agentId, s.hotKey);
+                (void)GmSkillUseHotKey(s.m_agentId, s.hotKey);
             }
             return;
         }
     }
-    if (!s.skillId || !s.agentId)
+    if (!s.m_skillId || !s.m_agentId)
         return;
     MathVec2 pos, size;
     FrameGetRects(Icon(s) ? Icon(s) : s.frame, &pos, &size, nullptr, nullptr);
     const FrameId drag = FrameDragBegin(0, GmCtlSkillImageProc, nullptr, size, { size.x / 2, size.y / 2 });
     if (FrameIsValid(drag))
-        FrameSendMessage(drag, ICON_SKILL, Word(s.skillId), nullptr);
-    const GmSkillDrag record = { s.skillId, s.agentId, s.hotKey };
+        FrameSendMessage(drag, ICON_SKILL, Word(s.m_skillId), nullptr);
+    const GmSkillDrag record = { s.m_skillId, s.m_agentId, s.hotKey };
     FrameMouseOpBegin(s.frame, m.button, 0, MOUSE_OP_DRAG_SKILL, &record, sizeof(record));
 }
 
@@ -392,28 +392,28 @@ void DragFeedback (Slot & s, const FrameMsgDrag & d) {
 void DragEnd (Slot & s, const FrameMsgDrag & d) {
     if (d.code != MOUSE_OP_DRAG_SKILL)
         return;
-    if ((uintptr_t)d.accept == GM_DROP_ANSWER_LEAVE && s.agentId)
-        CharCliSkillSetHotKey(s.agentId, s.hotKey, 0, 0);
+    if ((uintptr_t)d.accept == GM_DROP_ANSWER_LEAVE && s.m_agentId)
+        CharCliSkillSetHotKey(s.m_agentId, s.hotKey, 0, 0);
     FrameClearCursor(s.frame);
     FrameDragEnd();
 }
 
 bool Accepts (Slot & s, const GmSkillDrag & r) {
     CheckState(s);
-    return s.agentId && r.agentId == s.agentId && r.skillId != s.skillId && (MissionCliGetMap() == MISSION_MAP_OUTPOST || r.hotKeyIndex != GM_SKILL_DRAG_ELSEWHERE);
+    return s.m_agentId && r.agentId == s.m_agentId && r.skillId != s.m_skillId && (MissionCliGetMap() == MISSION_MAP_OUTPOST || r.hotKeyIndex != GM_SKILL_DRAG_ELSEWHERE);
 }
 
 void Drop (Slot & s, const GmSkillDrag & r) {
     CheckState(s);
-    if (!s.agentId || !r.skillId || !r.agentId || r.hotKeyIndex > GM_SKILL_DRAG_ELSEWHERE || r.agentId != s.agentId) {
+    if (!s.m_agentId || !r.skillId || !r.agentId || r.hotKeyIndex > GM_SKILL_DRAG_ELSEWHERE || r.agentId != s.m_agentId) {
         LogMsg(1, "SkillBar: drop of skill %u from hot key %u of agent %u refused", r.skillId, r.hotKeyIndex, r.agentId);
     } else if (r.hotKeyIndex == GM_SKILL_DRAG_ELSEWHERE) {
-        PlaceSkill(s.agentId, s.hotKey, s.skillId, r.skillId);
+        PlaceSkill(s.m_agentId, s.hotKey, s.m_skillId, r.skillId);
     } else {
         uint32_t skill, copy;
-        CharCliSkillGetHotKeyState(s.agentId, r.hotKeyIndex, &skill, &copy);
+        CharCliSkillGetHotKeyState(s.m_agentId, r.hotKeyIndex, &skill, &copy);
         if (skill == r.skillId && r.hotKeyIndex != s.hotKey)
-            CharCliSkillSwapHotKeys(s.agentId, r.hotKeyIndex, s.hotKey);
+            CharCliSkillSwapHotKeys(s.m_agentId, r.hotKeyIndex, s.hotKey);
     }
     ToIcon(s, ICON_DROP_TARGET, Word(0));
 }
@@ -447,49 +447,49 @@ bool SlotMessage (Slot & s, uint32_t msgId, void * msg) {
     const auto * w = static_cast<const uint32_t *>(msg);
     switch (msgId) {
         case UI_MSG_SKILL_ADRENALINE_TIMER:
-            if (w && w[0] == s.agentId) {
+            if (w && w[0] == s.m_agentId) {
                 CheckState(s);
                 ToIcon(s, ICON_ADRENALINE_TIMER, const_cast<uint32_t *>(w + 1));
             }
             return true;
         case UI_MSG_SKILL_ADRENALINE_CHANGED:
-            if (w && w[0] == s.agentId) {
+            if (w && w[0] == s.m_agentId) {
                 CheckState(s);
                 SendAdrenaline(s);
             }
             return true;
         case UI_MSG_SKILL_HOTKEY_DISABLED:
-            if (w && w[0] == s.agentId && w[1] == s.hotKey) {
+            if (w && w[0] == s.m_agentId && w[1] == s.hotKey) {
                 CheckState(s);
-                ToIcon(s, ICON_DISABLED, Word(w[2] != 0 && s.skillId));
+                ToIcon(s, ICON_DISABLED, Word(w[2] != 0 && s.m_skillId));
                 SetTooltip(s);
             }
             return true;
         case UI_MSG_SKILL_PENDING:
         case UI_MSG_SKILL_ACTIVE:
-            if (w && w[0] == s.agentId) {
+            if (w && w[0] == s.m_agentId) {
                 CheckState(s);
-                if (s.skillId && w[1] == s.skillId && w[2] == s.skillCopy)
+                if (s.m_skillId && w[1] == s.m_skillId && w[2] == s.m_skillCopy)
                     ToIcon(s, msgId == UI_MSG_SKILL_PENDING ? ICON_PENDING : ICON_ACTIVE, Word(w[3] != 0));
             }
             return true;
         case UI_MSG_SKILL_RECHARGE:
-            if (const auto * r = static_cast<const UiMsgSkillRecharge *>(msg); r && r->agentId == s.agentId) {
+            if (const auto * r = static_cast<const UiMsgSkillRecharge *>(msg); r && r->agentId == s.m_agentId) {
                 CheckState(s);
-                if (s.skillId && r->skillId == s.skillId && r->copy == s.skillCopy) {
+                if (s.m_skillId && r->skillId == s.m_skillId && r->copy == s.m_skillCopy) {
                     GmCtlSkillImageTimes times = { r->remaining, r->total };
                     ToIcon(s, ICON_RECHARGE, &times);
                 }
             }
             return true;
         case UI_MSG_SKILL_BAR_CHANGED:
-            if (w && w[0] == s.agentId) {
+            if (w && w[0] == s.m_agentId) {
                 uint32_t skill, copy;
-                CharCliSkillGetHotKeyState(s.agentId, s.hotKey, &skill, &copy);
-                if (skill && skill != s.skillId && InGameMap())
+                CharCliSkillGetHotKeyState(s.m_agentId, s.hotKey, &skill, &copy);
+                if (skill && skill != s.m_skillId && InGameMap())
                     ToIcon(s, ICON_CAPTURE, nullptr);
-                s.skillId = skill;
-                s.skillCopy = copy;
+                s.m_skillId = skill;
+                s.m_skillCopy = copy;
                 Refresh(s);
             }
             return true;
@@ -501,7 +501,7 @@ bool SlotMessage (Slot & s, uint32_t msgId, void * msg) {
             Darken(s, (unsigned)(uintptr_t)msg);
             return true;
         case UI_MSG_HINT_TARGET:
-            if ((uint32_t)(uintptr_t)msg == s.hotKey + GM_HINT_TARGET_SKILL_SLOT_FIRST && s.agentId && s.agentId == CharCliAgentGetControlled())
+            if ((uint32_t)(uintptr_t)msg == s.hotKey + GM_HINT_TARGET_SKILL_SLOT_FIRST && s.m_agentId && s.m_agentId == CharCliAgentGetControlled())
                 ToIcon(s, ICON_CAPTURE, nullptr);
             return true;
         default:
@@ -527,9 +527,9 @@ void CreateBar (const FrameMsgHdr & hdr) {
     const uint32_t styles = FrameTestStyles(frame, SLOT_STYLES);
     for (unsigned k = 0; k < SLOTS; ++k)
         FrameCreate(frame, styles, (int32_t)k, GmSkillSlotProc, Word(k), nullptr);
-    b->modeType = MissionCliGetMap() == MISSION_MAP_OUTPOST ? 1 : 0;
-    b->modeEdge = 0;
-    GmSkillSlotMode mode = { b->modeEdge, b->modeType };
+    b->m_modeType = MissionCliGetMap() == MISSION_MAP_OUTPOST ? 1 : 0;
+    b->m_modeEdge = 0;
+    GmSkillSlotMode mode = { b->m_modeEdge, b->m_modeType };
     ToSlots(*b, SKILL_SLOT_MSG_SET_MODE, &mode);
     FrameInvalidate(frame);
 }
@@ -537,9 +537,9 @@ void CreateBar (const FrameMsgHdr & hdr) {
 void BarBackground (const Bar & b, const FrameMsgUpdateContent & u) {
     if (!FrameTestStyles(b.frame, SKILL_BAR_STYLE_ART) || !(u.invalidLayers & 1))
         return;
-    if (b.modeEdge >= SKILL_BAR_MODE_EDGES || b.modeType >= SKILL_BAR_MODE_TYPES)
+    if (b.m_modeEdge >= SKILL_BAR_MODE_EDGES || b.m_modeType >= SKILL_BAR_MODE_TYPES)
         return;
-    const ArtRow & row = s_art[b.modeType][b.modeEdge];
+    const ArtRow & row = s_art[b.m_modeType][b.m_modeEdge];
     MathRect r = { u.rect.x0 - row.outset[0], u.rect.y0 - row.outset[1], u.rect.x1 + row.outset[2], u.rect.y1 + row.outset[3] };
     if (row.mirror & 1)
         std::swap(r.x0, r.x1);
@@ -554,10 +554,10 @@ void BarEdge (Bar & b, const FrameMsgRectChanged & r) {
         edge = r.x + r.width / 2 > r.parentWidth / 2 ? 2 : 1;
     else
         edge = r.y + r.height / 2 > r.parentHeight / 2 ? 3 : 0;
-    if (edge == b.modeEdge)
+    if (edge == b.m_modeEdge)
         return;
-    b.modeEdge = edge;
-    GmSkillSlotMode mode = { b.modeEdge, b.modeType < SKILL_BAR_MODE_TYPES ? b.modeType : 0 };
+    b.m_modeEdge = edge;
+    GmSkillSlotMode mode = { b.m_modeEdge, b.m_modeType < SKILL_BAR_MODE_TYPES ? b.m_modeType : 0 };
     ToSlots(b, SKILL_SLOT_MSG_SET_MODE, &mode);
     FrameInvalidate(b.frame);
 }
@@ -703,7 +703,7 @@ int32_t GmSkillSlotProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         case FRAME_MSG_MOUSE_OVER:
             if (!FrameTestStyles(hdr.frameId, SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON))
-                ToIcon(*s, ICON_HIGHLIGHT, Word(msg && s->skillId));
+                ToIcon(*s, ICON_HIGHLIGHT, Word(msg && s->m_skillId));
             break;
         case FRAME_MSG_MOUSE_FRAME:
             if (const auto * m = static_cast<const FrameMsgMouseFrame *>(msg)) {

@@ -7,6 +7,7 @@
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charappear.h"
@@ -66,6 +67,7 @@ void Create (FrameId frame, const GmSkillCaptureCreate & c) {
     const FrameId bosses = FrameCreate(frame, 0, GM_SKILL_CAPTURE_CHILD_BOSSES, CtlFrameListProc, nullptr, nullptr);
     const FrameId skills = FrameCreate(frame, 0, GM_SKILL_CAPTURE_CHILD_SKILLS, GmCtlSkillListProc, nullptr, nullptr);
     const FrameId heading = FrameCreate(frame, 0, GM_SKILL_CAPTURE_CHILD_HEADING, CtlTextMlProc, nullptr, nullptr);
+    FrameSetTextStyle(heading, 8);
     CtlTextMlSetCodedText(heading, TextEncode(TEXT_HEADING));
     const FrameId summary = FrameCreate(frame, 0, GM_SKILL_CAPTURE_CHILD_SUMMARY, CtlTextMlProc, nullptr, nullptr);
     FrameSendMessage(skills, GM_CTL_SKILL_LIST_MSG_SET_FLAGS, nullptr, nullptr);

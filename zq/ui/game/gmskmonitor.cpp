@@ -26,13 +26,13 @@ constexpr float LINGER = 5;
 
 struct Monitor {
     FrameId frame;
-    unsigned selectedAgentId;
+    unsigned m_selectedAgentId;
     int32_t layer;
 };
 
 struct AgentMonitor {
     FrameId frame;
-    unsigned agentId;
+    unsigned m_agentId;
     int32_t current; // the activation icon's id
     int32_t nextInstant;
     int32_t layer;
@@ -79,7 +79,7 @@ void AddIcon (AgentMonitor & m, int32_t child, uint32_t skill, float seconds) {
 }
 
 void AgentEvent (AgentMonitor & m, uint32_t msgId, const uint32_t * w) {
-    if (!w || w[0] != m.agentId)
+    if (!w || w[0] != m.m_agentId)
         return;
     if (!ValidEvent(w, "an event"))
         return;
@@ -104,7 +104,7 @@ void AgentEvent (AgentMonitor & m, uint32_t msgId, const uint32_t * w) {
         default:
             return;
     }
-    if (m.agentId == AvGetTarget())
+    if (m.m_agentId == AvGetTarget())
         HelpGuideNoteSkill(skill);
 }
 
@@ -129,7 +129,7 @@ void MonitorEvent (Monitor & m, uint32_t msgId, void * msg) {
     const FrameId agent = FrameCreate(m.frame, 0x80, CHILD_MONITOR_FIRST + (int32_t)w[0], GmSkillAgentMonitorProc, Word(w[0]), nullptr);
     if (!FrameIsValid(agent))
         return;
-    if (w[0] != m.selectedAgentId)
+    if (w[0] != m.m_selectedAgentId)
         FrameSetOpacity(agent, 0);
     else
         FrameSetLayer(agent, m.layer++);
@@ -141,15 +141,15 @@ void Selected (Monitor & m, unsigned agentId) {
         LogMsg(1, "SkillMonitor: selection of agent %u refused", agentId);
         return;
     }
-    if (agentId == m.selectedAgentId)
+    if (agentId == m.m_selectedAgentId)
         return;
-    if (const FrameId old = AgentMonitorOf(m, m.selectedAgentId))
+    if (const FrameId old = AgentMonitorOf(m, m.m_selectedAgentId))
         FrameFade(old, 1, 0, FADE_IN, 0);
     if (const FrameId now = AgentMonitorOf(m, agentId)) {
         FrameFade(now, 0, 1, FADE_IN, 0);
         FrameSetLayer(now, m.layer++);
     }
-    m.selectedAgentId = agentId;
+    m.m_selectedAgentId = agentId;
 }
 
 Warmup * WarmupOf (const FrameMsgHdr & hdr) {
@@ -282,7 +282,7 @@ int32_t GmSkillAgentMonitorProc (const FrameMsgHdr & hdr, void * msg, void * res
             if (const auto * n = static_cast<const FrameNotify *>(msg); n && n->notifyId == FRAME_NOTIFY_EX + 1 && !n->param && GmIsReportKeyDown()) {
                 unsigned skill = 0;
                 FrameSendMessage(n->frameId, GM_CTL_SKILL_PROGRESS_MSG_GET_SKILL, nullptr, &skill);
-                CharCliSendReportSkill(a->agentId, skill);
+                CharCliSendReportSkill(a->m_agentId, skill);
             }
             return 0;
         case FRAME_MSG_LAYOUT: {

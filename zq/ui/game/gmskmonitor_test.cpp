@@ -8,6 +8,7 @@
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avcharview.h"
@@ -194,6 +195,8 @@ TEST_F(Monitors, DamageRowsCountAndAreReused) {
         CtlTextGetCodedText(FrameGetChild(row, GM_DMG_ROW_CHILD_COUNT), &coded);
         EXPECT_EQ(std::wstring(coded.Ptr()), std::wstring(TextEncodeFormat(GM_DMG_TEXT_HITS, 1, 3, 0)));
         EXPECT_TRUE(FrameIsShown(FrameGetChild(row, GM_DMG_ROW_CHILD_COUNT)));
+        for (const int32_t child : { GM_DMG_ROW_CHILD_NAME, GM_DMG_ROW_CHILD_COUNT })
+            EXPECT_EQ(FrameGetTextStyle(FrameGetChild(row, child)), 7u) << child;
         hit(1, 6);
         EXPECT_EQ(Children(list).size(), 2u);
         // Full: the oldest row takes the new skill.

@@ -6,6 +6,7 @@
 #include "base/rtl/array.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/account/cli/accountcli.h"
 #include "zq/char/cli/charagent.h"
@@ -100,6 +101,7 @@ TEST_F(SkillOffer, CaptureMarksOwnedSkillsAndAnswers) {
             GmSkillCaptureCreate create = { 1, &boss, (uint32_t)c.offered.size(), c.offered.data() };
             const FrameId d = FrameCreate(UiGetRootFrame(), 0, 801, GmSkillCaptureProc, &create, nullptr);
             EXPECT_EQ(CodedMl(FrameGetChild(d, GM_SKILL_CAPTURE_CHILD_SUMMARY)), std::wstring(TextEncode(c.summary)));
+            EXPECT_EQ(FrameGetTextStyle(FrameGetChild(d, GM_SKILL_CAPTURE_CHILD_HEADING)), 8u);
             EXPECT_FALSE(FrameIsEnabled(FrameGetChild(d, GM_SKILL_CAPTURE_CHILD_CAPTURE)));
             EXPECT_EQ(Count(List(d, GM_SKILL_CAPTURE_CHILD_SKILLS), SKILLS + 5), 0u);
             FrameDestroy(d);
@@ -218,6 +220,7 @@ TEST_F(SkillOffer, PlacementPicksASlotOrDeclines) {
         const FrameId equip = FrameGetChild(d, GM_SKILL_PLACE_CHILD_EQUIP);
         EXPECT_FALSE(FrameIsEnabled(equip));
         EXPECT_TRUE(FrameGetChild(d, GM_SKILL_PLACE_CHILD_LATER));
+        EXPECT_EQ(FrameGetTextStyle(FrameGetChild(d, GM_SKILL_PLACE_CHILD_TITLE)), 8u);
         EXPECT_EQ(GmSkillPlaceGetChosenSlot(d), -1);
         EXPECT_FALSE(FrameIsShown(FrameGetChild(d, GM_SKILL_PLACE_CHILD_NEW_ICON)));
         Press(FrameGetChild(d, GM_SKILL_PLACE_CHILD_SLOT_FIRST + 2));

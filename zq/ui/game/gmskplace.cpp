@@ -6,6 +6,7 @@
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charbuild.h"
@@ -70,7 +71,7 @@ void Create (Place & p, const GmSkillPlaceCreate & c) {
     const bool owned = c.owned != 0;
     const Texts & t = owned ? s_owned : s_notOwned;
     const FrameId title = Text(p.frame, GM_SKILL_PLACE_CHILD_TITLE, L"TxtTitle", TEXT_TITLE);
-    FrameSendMessage(title, CTLTEXT_MSG_SET_STYLE_FLAGS, (void *)(uintptr_t)8, nullptr);
+    FrameSetTextStyle(title, 8);
     Text(p.frame, GM_SKILL_PLACE_CHILD_LEARNED, L"TxtLearned", t.learned);
     const FrameId info = FrameCreate(p.frame, 0, GM_SKILL_PLACE_CHILD_INFO, GmCtlSkillCardProc, nullptr, L"SkillInfo");
     FrameAddClass(info, UiCtlBackgroundProc, 2);

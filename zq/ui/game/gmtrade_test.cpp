@@ -211,6 +211,11 @@ TEST_F(Cart, LeavingItemsCloseTheGap) {
                 uint32_t id = item;
                 FrameBroadcast(UI_MSG_ITEM_UPDATED, &id, nullptr);
             } },
+        { "its icon arrived without an inventory place",
+            [] (uint32_t item) {
+                ASSERT_TRUE(ItemCliMovePlace(item, { 0, ITEM_BAG_SLOTS, 0, ITEM_EQUIP_SLOTS, 1 }));
+                FrameBroadcast(UI_MSG_ITEM_ICON_READY, reinterpret_cast<void *>((uintptr_t)item), nullptr);
+            } },
     };
     for (const Case & c : cases) {
         In([&] {

@@ -269,6 +269,19 @@ void Paint (const Cart & c) {
     GmAddSolidQuad(c.frame, { pos.x, pos.y, pos.x + size.x, pos.y + size.y }, DISABLED_COLOR, DISABLED_LAYER, nullptr);
 }
 
+// An offered item that changed or whose icon arrived: one with no inventory
+// place left is no longer offered, any other is drawn again.
+void ItemChanged (Cart * c, uint32_t item) {
+    const int slot = item ? SlotOfItem(*c, item) : -1;
+    if (slot < 0)
+        return;
+    if (!ItemCliIsInInventory(item))
+        RemoveAndClose(c, (unsigned)slot);
+    else
+        FrameInvalidate(SlotFrame(*c, (unsigned)slot));
+    RebuildSummary(*c);
+}
+
 void CreateCart (Cart * c) {
     const FrameId summary = FrameCreate(c->frame, 0x300, GM_TRADE_CART_CHILD_SUMMARY, CtlTextMlProc, nullptr, L"Summary");
     if (summary)
@@ -284,6 +297,7 @@ void CreateCart (Cart * c) {
     }
     FrameSubscribe(c->frame, UI_MSG_ITEM_REMOVED_FROM_BAG);
     FrameSubscribe(c->frame, UI_MSG_ITEM_UPDATED);
+    FrameSubscribe(c->frame, UI_MSG_ITEM_ICON_READY);
     RebuildSummary(*c);
 }
 
@@ -505,17 +519,11 @@ int32_t GmTradeCartProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     RemoveAndClose(c, (unsigned)slot);
             break;
         case UI_MSG_ITEM_UPDATED:
-            if (msg) {
-                const uint32_t item = *static_cast<const uint32_t *>(msg);
-                if (const int slot = SlotOfItem(*c, item); slot >= 0) {
-                    // An item with no inventory place left is no longer offered.
-                    if (!ItemCliIsInInventory(item))
-                        RemoveAndClose(c, (unsigned)slot);
-                    else
-                        FrameInvalidate(SlotFrame(*c, (unsigned)slot));
-                    RebuildSummary(*c);
-                }
-            }
+            if (msg)
+                ItemChanged(c, *static_cast<const uint32_t *>(msg));
+            break;
+        case UI_MSG_ITEM_ICON_READY:
+            ItemChanged(c, WordOf(msg));
             break;
         case FRAME_MSG_LAYOUT:
             if (msg)

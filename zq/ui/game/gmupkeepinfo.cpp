@@ -4,6 +4,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/char/cli/charagent.h"
@@ -20,6 +21,7 @@ void Text (FrameId parent, int32_t childId, uint32_t color, const wchar_t coded[
     const FrameId child = FrameCreate(parent, CHILD_STYLE, childId, CtlTextProc, nullptr, nullptr);
     if (!child)
         return;
+    FrameSetTextStyle(child, 0);
     CtlTextSetColor(child, color);
     CtlTextSetCodedText(child, coded);
 }

@@ -7,6 +7,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/const/const.h"
@@ -49,17 +50,23 @@ TEST_F(UpkeepInfo, NamesACharacterTargetOnly) {
             { 21, TextEncode(GM_UPKEEP_INFO_TEXT_NO_NAME) },
             { 22, TextEncode(GM_UPKEEP_INFO_TEXT_NO_NAME) }, // gone
         };
+        const uint32_t rootStyle = FrameGetTextStyle(UiGetRootFrame());
+        FrameSetTextStyle(UiGetRootFrame(), 8);
         for (const Case & c : cases) {
             GmUpkeepInfoCreate create = { 5, 44, c.target };
             const FrameId tip = FrameCreate(UiGetRootFrame(), 0, 301, GmUpkeepInfoProc, &create, nullptr);
             EXPECT_EQ(Line(tip, GM_UPKEEP_INFO_CHILD_SKILL), std::wstring(TextEncode(ConstSkillGetData(44).NameText())));
             EXPECT_EQ(Line(tip, GM_UPKEEP_INFO_CHILD_TARGET), c.name) << c.target;
             EXPECT_EQ(Line(tip, GM_UPKEEP_INFO_CHILD_LINE), std::wstring(TextEncode(GM_UPKEEP_INFO_TEXT_LINE)));
+            // The lines keep the small style whatever the tooltip's parent uses.
+            for (const int32_t child : { GM_UPKEEP_INFO_CHILD_SKILL, GM_UPKEEP_INFO_CHILD_TARGET, GM_UPKEEP_INFO_CHILD_LINE })
+                EXPECT_EQ(FrameGetTextStyle(FrameGetChild(tip, child)), 0u) << child;
             MathVec2 size = {};
             FrameMeasure(&size, tip, { 1000, 1000 });
             EXPECT_GE(size.y, 0);
             FrameDestroy(tip);
         }
+        FrameSetTextStyle(UiGetRootFrame(), rootStyle);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/agentview/avchar.h"
 #include "zq/char/cli/charagent.h"
@@ -119,6 +120,8 @@ TEST_F(Attrib, WindowShowsNameProfessionsAndKeepsThePage) {
             const FrameId w = FrameCreate(UiGetRootFrame(), 0, 700, Attributes, nullptr, nullptr);
             EXPECT_EQ(Coded(FrameGetChild(w, ATTRIB_CHILD_PROFESSIONS)), c.shown) << c.primary << "/" << c.secondary;
             EXPECT_EQ(Coded(FrameGetChild(w, ATTRIB_CHILD_NAME)), std::wstring(TextEncodeFormat(8, 7, L"Rin Vale", 0)));
+            EXPECT_EQ(FrameGetTextStyle(FrameGetChild(w, ATTRIB_CHILD_NAME)), 8u);
+            EXPECT_EQ(FrameGetTextStyle(FrameGetChild(w, ATTRIB_CHILD_PROFESSIONS)), 7u);
             FrameDestroy(w);
         }
         // A change of another agent's professions leaves the line.
@@ -540,6 +543,7 @@ TEST_F(Attrib, AccountPageNameAndCounters) {
         const FrameId row = CtlFrameListGetItemFrameId(FrameGetChild(section, ATTRIB_SECTION_CHILD_LIST), 2);
         const FrameId value = FrameGetChild(FrameGetChild(row, ATTRIB_COUNTER_CHILD_STAT), UI_CTL_STAT_CHILD_VALUE);
         EXPECT_FALSE(FrameIsShown(name));
+        EXPECT_EQ(FrameGetTextStyle(FrameGetChild(section, ATTRIB_SECTION_CHILD_HEADER)), 8u);
         EXPECT_EQ(Coded(value), L"");
         EXPECT_EQ(CodedMl(FrameGetChild(page, ATTRIB_ACCOUNT_CHILD_NOTICE)), std::wstring(TextEncode(59946)));
         const std::wstring account = TextEncodeFormat(8, 7, L"Ash", 0);

@@ -185,7 +185,7 @@ int32_t AttribAccountSectionProc (const FrameMsgHdr & hdr, void * msg, void * re
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
             const FrameId header = FrameCreate(hdr.frameId, 0x4300, ATTRIB_SECTION_CHILD_HEADER, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_SECTION)), nullptr);
-            FrameSendMessage(header, CTLTEXT_MSG_SET_STYLE_FLAGS, (void *)(uintptr_t)8, nullptr);
+            FrameSetTextStyle(header, 8);
             const FrameId list = FrameCreate(hdr.frameId, 0x4300, ATTRIB_SECTION_CHILD_LIST, CtlFrameListProc, nullptr, nullptr);
             CtlFrameListAddItem(list, 0, (int32_t)KIND_SHOWN, AttribAccountCounterProc, (void *)(uintptr_t)KIND_SHOWN);
             break;

@@ -8,6 +8,7 @@
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/agentview/avchar.h"
@@ -123,12 +124,12 @@ void Create (FrameId frame) {
     FrameSendMessage(doll, ATTRIB_DOLL_MSG_SET_SLOTS, slots, nullptr);
     const FrameId pages = FrameCreate(frame, 0x100, ATTRIB_CHILD_PAGES, UiCtlPageProc, nullptr, nullptr);
     const FrameId professions = FrameCreate(frame, 0x80100, ATTRIB_CHILD_PROFESSIONS, CtlTextProc, nullptr, nullptr);
-    FrameSendMessage(professions, CTLTEXT_MSG_SET_STYLE_FLAGS, (void *)(uintptr_t)7, nullptr);
+    FrameSetTextStyle(professions, 7);
     const wchar_t * name = CharCliPlayerGetName(MissionCliGetPlayerId());
     // Player names are plain text: shown as a literal.
     const wchar_t * shown = name && name[0] ? TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0) : TextEncode(TEXT_NONE);
     const FrameId nameText = FrameCreate(frame, 0x80100, ATTRIB_CHILD_NAME, CtlTextProc, const_cast<wchar_t *>(shown), nullptr);
-    FrameSendMessage(nameText, CTLTEXT_MSG_SET_STYLE_FLAGS, (void *)(uintptr_t)8, nullptr);
+    FrameSetTextStyle(nameText, 8);
     CtlPageAdd(pages, TextEncode(TEXT_PAGE_FACTIONS), 0, ATTRIB_PAGE_FACTIONS, AttribFactionPageProc, nullptr);
     CtlPageAdd(pages, TextEncode(TEXT_PAGE_TITLES), 0, ATTRIB_PAGE_TITLES, AttribTitlePageProc, nullptr);
     CtlPageAdd(pages, TextEncode(TEXT_PAGE_ACCOUNT), 0x20000, ATTRIB_PAGE_ACCOUNT, UiCtlViewProc, &s_accountView);

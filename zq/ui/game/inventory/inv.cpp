@@ -221,7 +221,7 @@ void Create (const FrameMsgHdr & hdr) {
 
 } // namespace
 
-int32_t InvProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+int32_t Inventory (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE:
             ASSERT(!*hdr.param);

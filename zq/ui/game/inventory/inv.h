@@ -145,7 +145,7 @@ constexpr uint32_t INV_BAGS_BACKGROUND_OPEN = 13;
 constexpr uint32_t INV_KEY_COMMAND_OPEN_BAG = 178; // + bag slot 0..3
 
 // The inventory window (the game view's dialog "Inventory").
-int32_t InvProc (const FrameMsgHdr & hdr, void * msg, void * result);
+int32_t Inventory (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr uint32_t INV_MSG_AGGREGATE_OPENED = 70;
 constexpr uint32_t INV_MSG_AGGREGATE_CLOSED = 71;
 constexpr uint32_t INV_MSG_OPEN_BAG = 72; // bag slot: opens it unless open

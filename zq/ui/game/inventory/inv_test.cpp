@@ -56,7 +56,7 @@ protected:
         Inventory::TearDown();
     }
     void Open () {
-        m_window = FrameCreate(m_holder, 0, WINDOW, InvProc, nullptr, L"Inventory");
+        m_window = FrameCreate(m_holder, 0, WINDOW, ::Inventory, nullptr, L"Inventory");
         FrameSetRect(m_window, { 0, 0 }, { 400, 600 });
         IFrameLayoutPass();
     }

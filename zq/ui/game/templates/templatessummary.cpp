@@ -15,6 +15,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charbuild.h"
@@ -84,7 +85,7 @@ void SetTextChild (FrameId parent, int32_t childId, FrameProc proc, const wchar_
             return;
         if (childId == TEMPLATES_SUMMARY_CHILD_CAPTION) {
             CtlTextSetColor(child, CAPTION_COLOR);
-            FrameSendMessage(child, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)CAPTION_TEXT_STYLE), nullptr);
+            FrameSetTextStyle(child, CAPTION_TEXT_STYLE);
         }
         if (Compact(parent))
             FrameSetMouseFlags(child, 0, 0xffffffff);

@@ -12,6 +12,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charbuild.h"
@@ -293,6 +294,7 @@ TEST_F(TemplateSummary, StoredTemplatesAndWhatTheCaptionSays) {
         Send(f, TEMPLATES_SUMMARY_MSG_SET_NAME, L"Mine");
         SendWord(f, TEMPLATES_SUMMARY_MSG_SET_AGENT, HERO); // a refresh
         EXPECT_EQ(LabelText(FrameGetChild(f, TEMPLATES_SUMMARY_CHILD_CAPTION)), Plain(L"Mine"));
+        EXPECT_EQ(FrameGetTextStyle(FrameGetChild(f, TEMPLATES_SUMMARY_CHILD_CAPTION)), 7u);
         const std::wstring caption = TextEncode(58904);
         Send(f, TEMPLATES_SUMMARY_MSG_SET_CAPTION, caption.c_str());
         EXPECT_EQ(LabelText(FrameGetChild(f, TEMPLATES_SUMMARY_CHILD_CAPTION)), caption);
