@@ -2,8 +2,10 @@
 // pickers over generated art, the guild's cape chosen.
 #include "zq/ui/device/uidevice.h"
 
+#include "base/rtl/handle.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/gr/grbuild.h"
 #include "engine/gr/grlocal.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charvendor.h"
@@ -102,10 +104,28 @@ void RegisterCapeForms (FrameId page) {
     FrameRegisterForm(page, L"VnGuildTabard-Full", { 456, 378 }, (unsigned)std::size(full), full);
 }
 
+// The graphics core takes ids given back last first: a run of materials
+// made and released in turn leaves the next collages ids that fall as they
+// are made, the newest lowest. Models of one batch that share a depth are
+// drawn in the order of their collages' ids, so a page whose picture rested
+// on the order its pieces were added would show it here every time, not
+// only after whatever tests ran before.
+void MakeCollageIdsFall () {
+    constexpr unsigned SPARE = 400;
+    std::vector<HGrMaterial> spare;
+    for (unsigned i = 0; i < SPARE; ++i) {
+        const uint32_t color = 0xff000000u | (i + 1);
+        spare.push_back(GrMaterialCreateSolidEx(&color, 0x3e0, 0));
+    }
+    for (HGrMaterial m : spare)
+        HandleClose(m);
+}
+
 TEST_F(UiOnDevice, TheGuildCapePagesPickers) {
     StoreCapeArt();
     FrameId window = 0;
     In([&] {
+        MakeCollageIdsFall();
         // The guild's data as this test gives it, whatever tests before
         // it left.
         GuildCliReset();

@@ -514,22 +514,25 @@ int32_t VnGuildTabardEmblemCellProc (const FrameMsgHdr & hdr, void * msg, void *
         case FRAME_MSG_UPDATE_CONTENT: {
             const EmblemCell * c = Cell(hdr);
             const auto * update = static_cast<const FrameMsgUpdateContent *>(msg);
-            if (!c || !update || !(update->invalidLayers & 1))
+            if (!c || !update || !(update->invalidLayers & 0xf))
                 break;
             // The cell's ground, the emblem in the white of guild colour
-            // {15, 15}, the selection and the frame over it, in that order.
-            const auto piece = [&] (unsigned image) {
+            // {15, 15}, the selection and the frame over it, each in a
+            // layer of its own: the pieces of one layer may be drawn in
+            // any order, the layers are drawn one after another.
+            const auto piece = [&] (unsigned image, uint32_t layer) {
                 const uint32_t rect[4] = { image * 64, 0, 64, 64 };
-                FrameAddArtContent(hdr.frameId, update->rect, UiArtPath(ART_LAYOUT).chars, { 256, 64 }, rect, 7, 0, 0, nullptr);
+                if (update->invalidLayers & (1u << layer))
+                    FrameAddArtContent(hdr.frameId, update->rect, UiArtPath(ART_LAYOUT).chars, { 256, 64 }, rect, 7, 0, layer, nullptr);
             };
-            piece(2);
-            if (const uint32_t art = ConstGuildEmblemGet(c->emblem)) {
+            piece(2, 0);
+            if (const uint32_t art = ConstGuildEmblemGet(c->emblem); art && (update->invalidLayers & 2)) {
                 const uint32_t whole[4] = { 0, 0, 64, 64 };
-                FrameAddArtContent(hdr.frameId, update->rect, UiArtPath(art).chars, { 64, 64 }, whole, 7, 0, 0, nullptr);
+                FrameAddArtContent(hdr.frameId, update->rect, UiArtPath(art).chars, { 64, 64 }, whole, 7, 0, 1, nullptr);
             }
             if (c->selected)
-                piece(1);
-            piece(0);
+                piece(1, 2);
+            piece(0, 3);
             return 0;
         }
         default:
