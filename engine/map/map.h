@@ -208,6 +208,11 @@ struct MapBloatState {
 
 // Map life.
 bool MapIsCreated ();
+// Gives the sound engine, the terrain and the path maps the map's answers
+// (they sit below the map and ask it only through them): MapCreate and
+// the map's chunk loading do it; a tool that bloats a chunk without a map
+// calls it first.
+void MapInstallQueries ();
 // Loads the map (an id path or a file name; "(null)" for the default map)
 // into slot 5, replacing the one there once the new one is complete; falls
 // back to a default map of 6144 x 6144. False only when no map was made.

@@ -87,6 +87,7 @@ void HeaderSave (const MapRecord *, TArray<uint8_t> * out) {
 
 // Terrain.
 void TerrainChunkCreate (const MathVec2 &, unsigned mapType, unsigned, MsProgress *, MapRecord * map) {
+    MapInstallQueries();
     if (mapType != MAP_TYPE_CLIENT)
         FATAL("Client cannot create server maps");
     ASSERT(!map->terrain);
@@ -95,6 +96,7 @@ void TerrainChunkCreate (const MathVec2 &, unsigned mapType, unsigned, MsProgres
         ZonesSetTerrain(map->zones, map->terrain);
 }
 int TerrainChunkLoad (unsigned stage, const wchar_t[], unsigned mapType, uint32_t, unsigned bytes, const void * data, const wchar_t names[], MsProgress * progress, MapRecord * map) {
+    MapInstallQueries();
     CheckLoadSlot(stage, map->terrain);
     if (mapType != MAP_TYPE_CLIENT)
         FATAL("Clients cannot create server maps");
@@ -112,6 +114,7 @@ void TerrainChunkDestroy (unsigned stage, MapRecord * map) {
     map->terrain = nullptr;
 }
 int TerrainChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const void * data, const wchar_t names[], MapBloatState * state, MsProgress * progress, TArray<uint8_t> * out) {
+    MapInstallQueries();
     if (stage != MAP_STAGE_BLOAT)
         return 1;
     if (mapType != MAP_TYPE_CLIENT && mapType != MAP_TYPE_EDIT_BLOATED) {
@@ -265,11 +268,13 @@ int MissionChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsig
 
 // Path.
 void PathChunkCreate (const MathVec2 &, unsigned, unsigned, MsProgress *, MapRecord * map) {
+    MapInstallQueries();
     ASSERT(!map->path);
     const MathVec2 start = { 0, 0 };
     map->path = PathCreate(map->params.keys, 1, &start);
 }
 int PathChunkLoad (unsigned stage, const wchar_t[], unsigned, uint32_t, unsigned bytes, const void * data, const wchar_t[], MsProgress * progress, MapRecord * map) {
+    MapInstallQueries();
     CheckLoadSlot(stage, map->path);
     map->path = PathImport(map->params.keys, data, data ? bytes : 0, progress);
     return map->path != nullptr;
@@ -280,6 +285,7 @@ void PathChunkDestroy (unsigned stage, MapRecord * map) {
     map->path = nullptr;
 }
 int PathChunkBloat (unsigned stage, unsigned mapType, unsigned bytes, const void * data, const wchar_t[], MapBloatState * state, MsProgress * progress, TArray<uint8_t> * out) {
+    MapInstallQueries();
     if (stage != MAP_STAGE_BLOAT)
         return 1;
     if (mapType == MAP_TYPE_SERVER) {

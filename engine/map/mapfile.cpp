@@ -3,7 +3,11 @@
 // downloader's bloat of a fresh download.
 #include "engine/map/maplocal.h"
 
+#include "engine/map/collision/collapi.h"
+#include "engine/map/path/path.h"
+#include "engine/map/props/props.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/zones/zones.h"
 #include "engine/sound/snd.h"
 
 #include "engine/event/event.h"
@@ -120,11 +124,23 @@ MapRecord * IMapLoadFile (const wchar_t fileName[], unsigned mapType, uint32_t c
     return nullptr;
 }
 
-// The sound engine's occlusion asks the loaded map.
+// The engines below the map ask it through these: the sound engine's
+// occlusion, the terrain's cube maps and visibility, the path maps'
+// rectangle, mission, altitude and bloat outlines.
 const SndMapQuery s_sndMapQuery = { MapIsCreated, MapIntersectLine };
 
-bool MapCreate (const wchar_t fileName[], uint32_t callerValue, FMsProgressProc callback, void * userValue) {
+const TerrainMapQuery s_terrainMapQuery = { MapIsCreated, MapGetCubeMapAt, MapGetVisList };
+
+const PathMapQuery s_pathMapQuery = { MapGetRect, MapGetMissionId, MapGetAltitude, MapCollisionToPathInput, PropsGetCollision, PropsGetGroupTable, ZonesGetPlacements };
+
+void MapInstallQueries () {
     SndSetMapQuery(&s_sndMapQuery);
+    TerrainSetMapQuery(&s_terrainMapQuery);
+    PathSetMapQuery(&s_pathMapQuery);
+}
+
+bool MapCreate (const wchar_t fileName[], uint32_t callerValue, FMsProgressProc callback, void * userValue) {
+    MapInstallQueries();
     MapVisReset();
     MsProgress progress(callback, userValue);
     MapRecord * map = IMapLoadFile(fileName, MAP_TYPE_CLIENT, callerValue, nullptr, &progress);

@@ -1,6 +1,5 @@
 #include "engine/map/maptables.h"
 
-#include "engine/map/terrain/terrain.h"
 
 #include <array>
 
@@ -28,11 +27,6 @@ constexpr uint16_t CodecValue (unsigned table, unsigned row) {
         return (uint16_t)(0x8000 / a);
     return (uint16_t)row;
 }
-
-// The terrain builds its own tables once, before the program's entry.
-struct CTerrainTablesInit {
-    CTerrainTablesInit() { TerrainInitTables(); }
-} s_terrainTablesInit;
 
 } // namespace
 

@@ -13,6 +13,27 @@
 
 struct PathState;
 
+struct CollisionPathVertex;
+struct CollisionPathPoint;
+struct ZonePlacement;
+
+// What the path maps ask of the map that holds them: its rectangle, its
+// mission, the ground's altitude under a point, and the outlines a Path
+// chunk's bloat gathers from the map's collision, props and zones. The
+// map core gives it when it makes a map's records (the path maps sit
+// below the map and call it only through this); without it the rectangle
+// is empty, the mission 0, the altitude 0 and there are no outlines.
+struct PathMapQuery {
+    void (*getRect)(MapRect * rect);
+    uint32_t (*getMissionId)();
+    float (*getAltitude)(const AgentPoint & point, float height);
+    void (*collisionToPathInput)(const MapCollision * collision, TArray<CollisionPathVertex> * points, TArray<CollisionPathPoint> * portalPoints);
+    void (*propsGetCollision)(Props * props, TArray<CollisionPathVertex> * points, TArray<CollisionPathPoint> * portalPoints);
+    const uint16_t * (*propsGetGroupTable)(Props * props, unsigned * count);
+    void (*zonesGetPlacements)(Zones * zones, unsigned kind, bool skipZeroRadius, TArray<ZonePlacement> * placements);
+};
+void PathSetMapQuery (const PathMapQuery * query);
+
 // A state without path maps over the map identifier (four words) and the
 // start points.
 [[nodiscard]] PathState * PathCreate (const uint32_t mapId[4], unsigned startCount, const MathVec2 startPoints[]);

@@ -3,6 +3,31 @@
 
 #include "base/rtl/log.h"
 
+static const PathMapQuery * s_mapQuery = nullptr;
+
+void PathSetMapQuery (const PathMapQuery * query) {
+    s_mapQuery = query;
+}
+
+const PathMapQuery * PathGetMapQuery () {
+    return s_mapQuery;
+}
+
+void PathMapGetRect (MapRect * rect) {
+    if (s_mapQuery)
+        s_mapQuery->getRect(rect);
+    else
+        *rect = {};
+}
+
+uint32_t PathMapGetMissionId () {
+    return s_mapQuery ? s_mapQuery->getMissionId() : 0;
+}
+
+float PathMapGetAltitude (const AgentPoint & point, float height) {
+    return s_mapQuery ? s_mapQuery->getAltitude(point, height) : 0.0f;
+}
+
 PathState * PathCreate (const uint32_t mapId[4], unsigned startCount, const MathVec2 startPoints[]) {
     PathStaticData * data = PathStaticDataCreate(mapId);
     if (startCount && startPoints)
@@ -54,7 +79,7 @@ void PathGetProp (PathState * state, uint32_t plane, uint32_t * propIndex, uint3
     const PathStaticData & data = *state->staticData;
     if (plane >= data.map.size()) {
         LogMsg(1, "PathGetProp: Map=%d (guid=%08x-%08x-%08x-%08x)", (int)plane, data.mapId[0], data.mapId[1], data.mapId[2], data.mapId[3]);
-        LogMsg(1, "PathGetProp: mission=%d map=%d", (int)MapGetMissionId(), (int)plane);
+        LogMsg(1, "PathGetProp: mission=%d map=%d", (int)PathMapGetMissionId(), (int)plane);
         // An unknown path map stands on the ground.
         *propIndex = 0xFFFFFFFF;
         *layer = 0xFFFFFFFF;
@@ -93,7 +118,7 @@ float PathSweepObstacles (PathState * state, const MapRect & rect, const MathVec
 
 void PathGetTileMap (PathState * state, uint32_t dims[2], TArray<uint8_t> * tiles) {
     MapRect rect;
-    MapGetRect(&rect);
+    PathMapGetRect(&rect);
     dims[0] = MathRoundPositive((rect.x1 - rect.x0) / 96);
     dims[1] = MathRoundPositive((rect.y1 - rect.y0) / 96);
     // The rectangle comes from the map file: a tile map past the bound is

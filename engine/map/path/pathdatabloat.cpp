@@ -37,12 +37,13 @@ struct Sources {
 
 bool GatherSources (void * context, const std::vector<MathVec2> & startPoints, PathBloatGathered * out) {
     const Sources & src = *(const Sources *)context;
+    const PathMapQuery * map = PathGetMapQuery();
     TArray<CollisionPathVertex> points;
     TArray<CollisionPathPoint> portalPoints;
-    if (src.collision)
-        MapCollisionToPathInput(src.collision, &points, &portalPoints);
-    if (src.props)
-        PropsGetCollision(src.props, &points, &portalPoints);
+    if (src.collision && map)
+        map->collisionToPathInput(src.collision, &points, &portalPoints);
+    if (src.props && map)
+        map->propsGetCollision(src.props, &points, &portalPoints);
     if (src.terrain) {
         uint32_t dims[2] = {};
         TArray<float> heights;
@@ -58,15 +59,15 @@ bool GatherSources (void * context, const std::vector<MathVec2> & startPoints, P
             LogMsg(1, "Path: the terrain's %u x %u heights are not all given", dims[0], dims[1]);
     }
     PathBuildAddCollision(points.Count(), points.Ptr(), &out->input);
-    if (src.props) {
+    if (src.props && map) {
         unsigned count = 0;
-        const uint16_t * table = PropsGetGroupTable(src.props, &count);
+        const uint16_t * table = map->propsGetGroupTable(src.props, &count);
         if (table)
             out->propTable.assign(table, table + count);
     }
-    if (src.zones) {
+    if (src.zones && map) {
         TArray<ZonePlacement> placements;
-        ZonesGetPlacements(src.zones, 2, true, &placements);
+        map->zonesGetPlacements(src.zones, 2, true, &placements);
         for (const ZonePlacement & p : placements)
             out->circles.push_back({ p.position.x, p.position.y, p.radius });
     }

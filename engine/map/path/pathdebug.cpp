@@ -102,8 +102,8 @@ void PathSetDebugDraw (PathState * state, bool on, uint32_t color) {
         if (indices.size() + 6 > DEBUG_MAX_INDICES)
             flush();
         // Altitudes grow downward: the top is 100 less than the ground.
-        const float a0 = MapGetAltitude({ line.a.x, line.a.y, 0, 0 }, 10);
-        const float a1 = MapGetAltitude({ line.b.x, line.b.y, 0, 0 }, 10);
+        const float a0 = PathMapGetAltitude({ line.a.x, line.a.y, 0, 0 }, 10);
+        const float a1 = PathMapGetAltitude({ line.b.x, line.b.y, 0, 0 }, 10);
         const uint16_t base = (uint16_t)vertices.size();
         vertices.push_back({ line.a.x, line.a.y, a0 - 100 });
         vertices.push_back({ line.a.x, line.a.y, a0 + 100 });
@@ -114,7 +114,7 @@ void PathSetDebugDraw (PathState * state, bool on, uint32_t color) {
     }
     flush();
     for (const PathCircle & c : data.grid.circles) {
-        const float a = MapGetAltitude({ c.x, c.y, 0, 0 }, 10);
+        const float a = PathMapGetAltitude({ c.x, c.y, 0, 0 }, 10);
         if (HGrGeoset geoset = GrGeosetCreateCylinder({ c.x, c.y }, c.radius, { a + 100, a }, 16))
             geosets.push_back(geoset);
     }

@@ -86,7 +86,7 @@ struct Walker {
     void LogBound (unsigned bound) {
         if (PathIsReplaying() || s_boundLogged.exchange(true))
             return;
-        LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)  value < %d", (int)MapGetMissionId(), Bits(startCopy.x), Bits(startCopy.y), (int)startCopy.plane, Bits(dir.x), Bits(dir.y), (int)bound);
+        LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)  value < %d", (int)PathMapGetMissionId(), Bits(startCopy.x), Bits(startCopy.y), (int)startCopy.plane, Bits(dir.x), Bits(dir.y), (int)bound);
     }
 
     void Emit () {
@@ -181,7 +181,7 @@ struct Walker {
             auto enter = [&] (PathTrapezoid * n) {
                 float ny = top ? n->bottomY : n->topY;
                 if (std::fabs(ny - y) >= 0.01f && !PathIsReplaying())
-                    LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)", (int)MapGetMissionId(), Bits(startCopy.x), Bits(startCopy.y), (int)startCopy.plane, Bits(dir.x), Bits(dir.y));
+                    LogMsg(1, "PathDir: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x)", (int)PathMapGetMissionId(), Bits(startCopy.x), Bits(startCopy.y), (int)startCopy.plane, Bits(dir.x), Bits(dir.y));
                 Enter(n, map);
                 return 1;
             };
@@ -577,7 +577,7 @@ void PathDir (PathState * state, const AgentPoint & start, const MathVec2 & dire
     w.cur = { located.x, located.y };
     w.map = located.plane;
     w.m_trapezoid = located.trapezoid;
-    MapGetRect(&w.rect);
+    PathMapGetRect(&w.rect);
     const float NEAR_ONE = 0.999999f;
     MathVec2 d = direction;
     if (std::fabs(d.y) < 0.001f)

@@ -472,7 +472,7 @@ void PathFind (PathState * state, const PathPoint & start, const PathPoint & goa
     for (;; ++steps) {
         if (steps >= FUNNEL_LIMIT) {
             if (!PathIsReplaying())
-                LogMsg(1, "PathFind: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x,%d)", (int)MapGetMissionId(), Bits(start.x), Bits(start.y), (int)start.plane, Bits(goal.x), Bits(goal.y), (int)goal.plane);
+                LogMsg(1, "PathFind: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x,%d)", (int)PathMapGetMissionId(), Bits(start.x), Bits(start.y), (int)start.plane, Bits(goal.x), Bits(goal.y), (int)goal.plane);
             break;
         }
         IPath::PathNode * l = k->child;

@@ -217,3 +217,10 @@ inline uint32_t PathPackTrapezoid (const PathTrapezoid * trapezoid) {
 inline bool PathIsReplaying () {
     return PropContextGet() && EventContextGetActive() && EventIsPlayback();
 }
+
+// The map's answers as the map core gave them (PathSetMapQuery); each
+// answers for no map without one.
+const PathMapQuery * PathGetMapQuery ();
+void PathMapGetRect (MapRect * rect);
+uint32_t PathMapGetMissionId ();
+float PathMapGetAltitude (const AgentPoint & point, float height);

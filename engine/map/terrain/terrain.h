@@ -49,6 +49,17 @@ constexpr uint32_t TERRAIN_FLAG_SHINE_TEXTURE = 0x8;
 constexpr uint32_t TERRAIN_FLAG_ALT_MATERIALS = 0x20;
 
 // The constant tables of the terrain, built once before the entry.
+// What the terrain asks of the map that holds it: whether a map is made,
+// the map's cube map at a point and its visibility rows. The map core
+// gives it when it makes a map (the terrain sits below the map and calls
+// it only through this); without it no map is made and nothing is seen.
+struct TerrainMapQuery {
+    bool (*isCreated)();
+    HGrTextureCube (*cubeMapAt)(const MathVec3 & position);
+    const uint32_t * (*visList)(unsigned visType, unsigned level, const uint32_t ** end);
+};
+void TerrainSetMapQuery (const TerrainMapQuery * query);
+
 void TerrainInitTables ();
 
 // A flat terrain without data.

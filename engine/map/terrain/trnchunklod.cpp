@@ -100,6 +100,12 @@ void BuildTables () {
     t.built = true;
 }
 
+// The tables are built once, before the program's entry (the threads that
+// build chunks find them made).
+struct CTablesInit {
+    CTablesInit() { BuildTables(); }
+} s_tablesInit;
+
 float Height (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chunk, int col, int row) {
     return TerrainMapHeight(terrain.mapMgr, chunk.coord[0] * TERRAIN_CHUNK_SIZE + (unsigned)col, chunk.coord[1] * TERRAIN_CHUNK_SIZE + (unsigned)row);
 }

@@ -9,6 +9,16 @@
 // Cells for an extent: rounded to the nearest, 0 taken as 64, rounded up
 // to a multiple of 32; 0 when the extent is negative, not finite or needs
 // more than the largest terrain.
+static const TerrainMapQuery * s_mapQuery = nullptr;
+
+void TerrainSetMapQuery (const TerrainMapQuery * query) {
+    s_mapQuery = query;
+}
+
+const TerrainMapQuery * TerrainGetMapQuery () {
+    return s_mapQuery;
+}
+
 static uint32_t CalcDim (float extent) {
     if (!std::isfinite(extent) || extent < 0.0f)
         return 0;

@@ -379,3 +379,6 @@ void TerrainWalkGrid (const MathVec3 & s, const MathVec3 & d, float left, float 
 // Frees the line queries' and the gathers' scratch.
 void TerrainLineFree ();
 void TerrainGatherFree ();
+
+// The map's answers as the map core gave them (null: no map).
+const TerrainMapQuery * TerrainGetMapQuery ();

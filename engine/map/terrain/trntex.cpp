@@ -184,8 +184,9 @@ bool IsShiny (const TexState & tex, const Chunk & chunk) {
 HGrTextureCube CubeFor (Terrain * terrain, TexState & tex, const Chunk & chunk) {
     const MapRect & r = terrain->mapRect;
     const MathVec3 at = { r.x0 + (float)chunk.coord[0] * TERRAIN_CHUNK_DIMS, r.y1 - (float)chunk.coord[1] * TERRAIN_CHUNK_DIMS, -tex.shineHeight };
-    if (MapIsCreated())
-        return MapGetCubeMapAt(at);
+    const TerrainMapQuery * map = TerrainGetMapQuery();
+    if (map && map->isCreated())
+        return map->cubeMapAt(at);
     if (!tex.cube) {
         const uint32_t grey = 0xFF808080;
         tex.cube = GrTextureCubeCreateSolid(&grey, 0);

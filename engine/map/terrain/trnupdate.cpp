@@ -557,7 +557,8 @@ void TerrainGatherModels (Terrain * terrain, unsigned visIndex, TArray<HGrModel>
     UpdateState & u = Update(terrain);
     ASSERT(models);
     const uint32_t * end = nullptr;
-    const uint32_t * rows = MapGetVisList(visIndex, 4, &end);
+    const TerrainMapQuery * map = TerrainGetMapQuery();
+    const uint32_t * rows = map ? map->visList(visIndex, 4, &end) : nullptr;
     if (!rows)
         return;
     const unsigned count = (unsigned)(end - rows);

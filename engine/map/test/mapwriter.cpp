@@ -523,6 +523,7 @@ MapBytes MapWritePathStripped (const std::vector<MathVec2> & starts, uint32_t ve
 }
 
 MapBytes MapWritePathBloated (const MapRect & rect, uint32_t flags, const MapBytes & stripped, const TrnTestTerrain & terrain, const MapBytes & collision) {
+    MapInstallQueries();
     const MapBytes bloated = TrnTestWriteBloated(terrain);
     MsProgress progress;
     ITerrain::Terrain * trn = TerrainCreateFromData(rect, flags, (unsigned)bloated.size(), bloated.data(), L"\0", &progress);

@@ -2,7 +2,7 @@
 // them: the map's own read a loaded map's data.
 #include "engine/map/terrain/test/trnwriter.h"
 
-#include "engine/map/map.h"
+#include "engine/map/terrain/terrain.h"
 
 namespace {
 
@@ -10,15 +10,30 @@ std::vector<uint32_t> s_visRows(25, ~0u);
 HGrTextureCube s_cube = nullptr;
 MathVec3 s_cubeQuestion = {};
 
+const uint32_t * VisList (unsigned, unsigned, const uint32_t ** end) {
+    *end = s_visRows.data() + s_visRows.size();
+    return s_visRows.data();
+}
+
+bool IsCreated () {
+    return s_cube != nullptr;
+}
+
+HGrTextureCube CubeMapAt (const MathVec3 & position) {
+    s_cubeQuestion = position;
+    return s_cube;
+}
+
+const TerrainMapQuery s_query = { IsCreated, CubeMapAt, VisList };
+
+// Every program that links the double asks it (an object library, linked
+// whole, so this runs before the first test).
+[[maybe_unused]] const bool s_installed = (TerrainSetMapQuery(&s_query), true);
+
 } // namespace
 
 std::vector<uint32_t> & TrnTestVisRows () {
     return s_visRows;
-}
-
-const uint32_t * MapGetVisList (unsigned, unsigned, const uint32_t ** end) {
-    *end = s_visRows.data() + s_visRows.size();
-    return s_visRows.data();
 }
 
 void TrnTestSetMapCube (HGrTextureCube cube) {
@@ -27,13 +42,4 @@ void TrnTestSetMapCube (HGrTextureCube cube) {
 
 MathVec3 TrnTestCubeQuestion () {
     return s_cubeQuestion;
-}
-
-bool MapIsCreated () {
-    return s_cube != nullptr;
-}
-
-HGrTextureCube MapGetCubeMapAt (const MathVec3 & position) {
-    s_cubeQuestion = position;
-    return s_cube;
 }

@@ -48,9 +48,9 @@ std::vector<uint8_t> TrnTestWriteBloated (const TrnTestTerrain & terrain);
 // The map rectangle of the terrain, from (0, 0).
 void TrnTestRect (const TrnTestTerrain & terrain, float rect[4]);
 
-// The rows MapGetVisList answers (all visible at start).
+// The visibility rows the map double answers (all visible at start).
 std::vector<uint32_t> & TrnTestVisRows ();
-// The cube map MapGetCubeMapAt answers (not owned); a map counts as
+// The cube map the map double answers (not owned); a map counts as
 // created while one is set. The point of the last question.
 void TrnTestSetMapCube (HGrTextureCube cube);
 MathVec3 TrnTestCubeQuestion ();
