@@ -353,11 +353,12 @@ uint32_t RegionTexel (unsigned k, unsigned x, unsigned y) {
     return Mix(land, 0xFF0C1018, y - horizon, 128 - horizon + 1);
 }
 
-// The creation pages' cards: the two ways to play and each profession, a
-// field of the card's own colour, darker downward, in a gold
+// The creation pages' cards: the two ways to play, the chapters and each
+// profession, a field of the card's own colour, darker downward, in a gold
 // frame, with an emblem of its own in the upper half (a ring, a diamond, a
 // cross, bars).
 constexpr uint32_t PLAY_CARD_ART[] = { 0x28277, 0x28279 };
+constexpr uint32_t CHAPTER_CARD_ART[] = { 0x2824D, 0x2824F, 0x32290 };
 constexpr uint32_t PROFESSION_CARD_ART[] = { 0x28267, 0x28263, 0x2825F, 0x28261, 0x2825D, 0x2825B, 0x28259, 0x28265, 0x32298, 0x32296 };
 
 uint32_t CreationCardTexel (unsigned k, unsigned w, unsigned h, unsigned x, unsigned y) {
@@ -737,10 +738,12 @@ uint32_t PickCellTexel (unsigned x, unsigned y) {
 uint32_t PickBackgroundTexel (unsigned x, unsigned y) {
     return BoxTexel({ 0, 0, 128, 128, 0xC0141C2C, EDGE_DIM, 3 }, x, y);
 }
+// The label band is drawn over the label's text moved down by 8: its gold
+// rule at the foot lies under the text.
 uint32_t PickLabelTexel (unsigned x, unsigned y) {
-    if (y >= 44 && y < 46)
+    if (y >= 50 && y < 58)
         return Mix(GOLD, FIELD, x, 256);
-    return y >= 8 && y < 44 ? 0x80252E42u : CLEAR;
+    return y < 50 ? 0x80252E42u : CLEAR;
 }
 
 // The creation pickers' and the store's pictures.
@@ -787,6 +790,8 @@ bool DsWriteArt (const FDsArtSink & sink) {
     ok = sink(STRIP_ART, GrTestArgbTgaFile(1024, 256, StripTexel)) && ok;
     for (unsigned k = 0; k < std::size(PLAY_CARD_ART); ++k)
         ok = sink(PLAY_CARD_ART[k], GrTestArgbTgaFile(256, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(10 + k, 256, 256, x, y); })) && ok;
+    for (unsigned k = 0; k < std::size(CHAPTER_CARD_ART); ++k)
+        ok = sink(CHAPTER_CARD_ART[k], GrTestArgbTgaFile(256, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(5 + 2 * k, 256, 256, x, y); })) && ok;
     for (unsigned k = 0; k < std::size(PROFESSION_CARD_ART); ++k)
         ok = sink(PROFESSION_CARD_ART[k], GrTestArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(k, 128, 256, x, y); })) && ok;
     for (const Drawn & d : s_pageDrawn)

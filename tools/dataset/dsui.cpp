@@ -34,6 +34,7 @@ constexpr unsigned LANGUAGE_CHINESE_SIMPLIFIED = 7;
 
 constexpr char FORMS[] =
 #include "tools/dataset/dsforms.inc"
+#include "tools/dataset/dsformsvendor.inc"
     ;
 
 // The store's made-up products, each named by one of these words and one
