@@ -7,3 +7,5 @@ target_link_libraries(dataset PRIVATE const text crypt gr_testlib archive rtl zq
 # the data set's languages.
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 add_test(NAME dataset_texts COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dstextids.py --check ${CMAKE_SOURCE_DIR})
+# The scan itself on a small made-up tree.
+add_test(NAME dataset_textids_scan COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dstextids_test.py)
