@@ -353,10 +353,12 @@ uint32_t RegionTexel (unsigned k, unsigned x, unsigned y) {
     return Mix(land, 0xFF0C1018, y - horizon, 128 - horizon + 1);
 }
 
-// The creation pages' cards: the two ways to play and each profession, a
-// field of the card's own colour, darker downward, in a gold frame, with an
-// emblem of its own in the upper half (a ring, a diamond, a cross, bars).
+// The creation pages' cards: the two ways to play, the chapters and each
+// profession, a field of the card's own colour, darker downward, in a gold
+// frame, with an emblem of its own in the upper half (a ring, a diamond, a
+// cross, bars).
 constexpr uint32_t PLAY_CARD_ART[] = { 0x28277, 0x28279 };
+constexpr uint32_t CHAPTER_CARD_ART[] = { 0x2824D, 0x2824F, 0x32290 };
 constexpr uint32_t PROFESSION_CARD_ART[] = { 0x28267, 0x28263, 0x2825F, 0x28261, 0x2825D, 0x2825B, 0x28259, 0x28265, 0x32298, 0x32296 };
 
 uint32_t CreationCardTexel (unsigned k, unsigned w, unsigned h, unsigned x, unsigned y) {
@@ -575,11 +577,7 @@ uint32_t StoreTabTexel (unsigned k, unsigned x, unsigned y) {
     return image == 1 ? FACE_LIGHT : FACE;
 }
 
-// The logo's band and the top bar.
-uint32_t StoreLogoTexel (unsigned x, unsigned y) {
-    const uint32_t c = BoxTexel({ 0, 16, 512, 96, FACE_DARK, GOLD, 2 }, x, y);
-    return c == FACE_DARK ? Lit(c, y - 16, 96) : c;
-}
+// The top bar.
 uint32_t StoreTopBarTexel (unsigned, unsigned y) {
     return Mix(EDGE_DIM, FIELD, y, 8) & 0xC0FFFFFFu;
 }
@@ -621,6 +619,117 @@ uint32_t StorePromoBarTexel (unsigned, unsigned y) {
     return Mix(GOLD, FACE_DARK, y, 32);
 }
 
+// The product's logo: its name, "ZQ", in gold letters with a dark rim,
+// lighter at the top, between two gold rules that fade outward and end in
+// diamonds. The letters are strokes (segments and a ring) of a unit high
+// glyph; a texel is as opaque as the stroke covers it.
+struct Stroke {
+    float x0, y0, x1, y1;
+};
+
+float SegmentDistance (float x, float y, const Stroke & s) {
+    const float dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+    const float len2 = dx * dx + dy * dy;
+    float t = len2 > 0 ? ((x - s.x0) * dx + (y - s.y0) * dy) / len2 : 0;
+    t = t < 0 ? 0 : t > 1 ? 1
+                          : t;
+    const float ex = x - (s.x0 + t * dx), ey = y - (s.y0 + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// The distance, in units of the glyph's height, from (x, y) to the
+// strokes of the letters (x from the left of the word).
+float LogoWordDistance (float x, float y) {
+    static const Stroke Z[] = { { 0.04f, 0, 0.72f, 0 }, { 0.72f, 0, 0.04f, 1 }, { 0.04f, 1, 0.72f, 1 } };
+    float d = 1e9f;
+    for (const Stroke & s : Z)
+        d = std::fmin(d, SegmentDistance(x, y, s));
+    // The Q: a ring and its tail, 0.25 after the Z.
+    constexpr float QX = 1.0f + 0.42f, QY = 0.5f, RX = 0.42f, RY = 0.5f;
+    const float u = (x - QX) / RX, v = (y - QY) / RY;
+    const float r = std::sqrt(u * u + v * v);
+    d = std::fmin(d, std::fabs(r - 1) * RX);
+    d = std::fmin(d, SegmentDistance(x, y, { QX + 0.12f, 0.68f, QX + 0.5f, 1.06f }));
+    return d;
+}
+constexpr float LOGO_WORD_WIDTH = 1.92f; // of the height
+constexpr float LOGO_STROKE = 0.09f; // half the stroke, of the height
+constexpr float LOGO_RIM = 0.06f;
+
+uint32_t WithAlpha (uint32_t c, float a) {
+    a = a < 0 ? 0 : a > 1 ? 1
+                          : a;
+    return (uint32_t)(a * 255 + 0.5f) << 24 | (c & 0xFFFFFF);
+}
+
+// Over: the colour a over b (both with their alpha).
+uint32_t Over (uint32_t a, uint32_t b) {
+    const float aa = (a >> 24) / 255.0f, ba = (b >> 24) / 255.0f;
+    const float oa = aa + ba * (1 - aa);
+    if (oa <= 0)
+        return CLEAR;
+    uint32_t out = 0;
+    for (unsigned shift = 0; shift < 24; shift += 8) {
+        const float ca = ((a >> shift) & 0xFF) * aa, cb = ((b >> shift) & 0xFF) * ba * (1 - aa);
+        out |= (uint32_t)((ca + cb) / oa + 0.5f) << shift;
+    }
+    return WithAlpha(out, oa);
+}
+
+// The logo in an art w wide: the letters size texels high from row top.
+uint32_t LogoTexel (unsigned w, unsigned top, unsigned size, unsigned x, unsigned y) {
+    const float h = (float)size;
+    const float left = (w - LOGO_WORD_WIDTH * h) / 2;
+    const float gx = (x + 0.5f - left) / h, gy = (y + 0.5f - top) / h;
+    const float d = LogoWordDistance(gx, gy) * h; // in texels
+    const float fill = LOGO_STROKE * h + 0.5f - d;
+    const float rim = (LOGO_STROKE + LOGO_RIM) * h + 0.5f - d;
+    uint32_t c = CLEAR;
+    // The rules at mid height, from a gap beside the word to the diamonds.
+    const float mid = top + h / 2, gap = h * 0.5f, reach = w / 2.0f - LOGO_WORD_WIDTH * h / 2 - gap - h * 0.4f;
+    const float off = std::fabs(x + 0.5f - w / 2.0f) - LOGO_WORD_WIDTH * h / 2 - gap;
+    const float dv = std::fabs(y + 0.5f - mid);
+    if (off > 0 && off < reach) {
+        const float end = reach - h * 0.25f;
+        const float diamond = std::fabs(off - end) + dv;
+        if (diamond < h * 0.18f)
+            c = WithAlpha(GOLD, 1);
+        else if (dv < 1.5f && off < end)
+            c = WithAlpha(GOLD, 1.5f - dv);
+    }
+    if (rim > 0)
+        c = Over(WithAlpha(0xFF1A140A, rim), c);
+    if (fill > 0) {
+        const uint32_t face = gy < 0.5f ? Mix(0xFFF6E2A4, GOLD, (unsigned)(gy * 200), 100) : Mix(GOLD, 0xFFA07C38, (unsigned)((gy - 0.5f) * 200), 100);
+        c = Over(WithAlpha(face, fill), c);
+    }
+    return c;
+}
+
+// The English logo (512 by 128): the login screen shows the art's top
+// rows above its bottom bar.
+uint32_t LogoEnglishTexel (unsigned x, unsigned y) {
+    return LogoTexel(512, 5, 36, x, y);
+}
+// The simplified Chinese one (512 by 256, drawn higher): the letters low
+// in the art, under the login dialog.
+uint32_t LogoChineseTexel (unsigned x, unsigned y) {
+    return LogoTexel(512, 172, 36, x, y);
+}
+
+// The announcements' panel, cut in thirds: its title stands on the top
+// rows, over a gold rule; under it a dark translucent field in a blue edge
+// with gold corners.
+uint32_t MotdBorderTexel (unsigned x, unsigned y) {
+    if (y >= 24 && y < 26 && x >= 2 && x < 126)
+        return Mix(GOLD, EDGE_DIM, x < 64 ? 63 - x : x - 64, 64);
+    const uint32_t c = BoxTexel({ 2, 28, 124, 98, 0xB00C1220, EDGE_DIM, 2 }, x, y);
+    const unsigned u = x < 64 ? x : 127 - x, v = y < 77 ? y - 28 : 125 - y;
+    if (c == EDGE_DIM && u < 14 && v < 14)
+        return GOLD;
+    return c;
+}
+
 // The appearance page's pickers: a cell's frame, the picker's background
 // (cut in thirds) and the band under a picker's label.
 uint32_t PickCellTexel (unsigned x, unsigned y) {
@@ -629,10 +738,12 @@ uint32_t PickCellTexel (unsigned x, unsigned y) {
 uint32_t PickBackgroundTexel (unsigned x, unsigned y) {
     return BoxTexel({ 0, 0, 128, 128, 0xC0141C2C, EDGE_DIM, 3 }, x, y);
 }
+// The label band is drawn over the label's text moved down by 8: its gold
+// rule at the foot lies under the text.
 uint32_t PickLabelTexel (unsigned x, unsigned y) {
-    if (y >= 44 && y < 46)
+    if (y >= 50 && y < 58)
         return Mix(GOLD, FIELD, x, 256);
-    return y >= 8 && y < 44 ? 0x80252E42u : CLEAR;
+    return y < 50 ? 0x80252E42u : CLEAR;
 }
 
 // The creation pickers' and the store's pictures.
@@ -644,7 +755,9 @@ const Drawn s_pageDrawn[] = {
     { 200556, 256, 256, StoreOverlayTexel },
     { 200552, 128, 128, StorePanelEdgeTexel },
     { 200554, 128, 128, StorePanelGoldTexel },
-    { 134737, 512, 128, StoreLogoTexel },
+    { 134737, 512, 128, LogoEnglishTexel },
+    { 199311, 512, 256, LogoChineseTexel },
+    { 192406, 128, 128, MotdBorderTexel },
     { 200563, 256, 8, StoreTopBarTexel },
     { 200548, 256, 64, StoreUnderlineTexel },
     { 200559, 16, 16, StoreRowMarkTexel },
@@ -677,6 +790,8 @@ bool DsWriteArt (const FDsArtSink & sink) {
     ok = sink(STRIP_ART, GrTestArgbTgaFile(1024, 256, StripTexel)) && ok;
     for (unsigned k = 0; k < std::size(PLAY_CARD_ART); ++k)
         ok = sink(PLAY_CARD_ART[k], GrTestArgbTgaFile(256, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(10 + k, 256, 256, x, y); })) && ok;
+    for (unsigned k = 0; k < std::size(CHAPTER_CARD_ART); ++k)
+        ok = sink(CHAPTER_CARD_ART[k], GrTestArgbTgaFile(256, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(5 + 2 * k, 256, 256, x, y); })) && ok;
     for (unsigned k = 0; k < std::size(PROFESSION_CARD_ART); ++k)
         ok = sink(PROFESSION_CARD_ART[k], GrTestArgbTgaFile(128, 256, [k] (unsigned x, unsigned y) { return CreationCardTexel(k, 128, 256, x, y); })) && ok;
     for (const Drawn & d : s_pageDrawn)

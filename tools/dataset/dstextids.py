@@ -11,6 +11,8 @@ this script is in), leaving out tests, benchmarks and tools, for
     that are styles, colours, flags, sizes, messages and the like;
   - decimal numbers passed as the string id of the text encoders
     (TextEncode(452), TextEncodeFormat(1501, ...), TextAppend, TextConcat);
+  - the numbers a loop whose variable says text runs over
+    (for (uint32_t text : { 1379u, 1380u }));
   - decimal numbers passed to a function of the sources at a parameter
     whose name says text (Label(frame, 40394), WithElite(919, elite));
   - the tables' text ids: the fields of records whose name says text
@@ -126,12 +128,20 @@ def struct_text_fields(texts):
         for m in STRUCT_RE.finditer(text):
             positions, n = [], 0
             for decl in m.group(2).split(";"):
-                f = FIELD_RE.match(decl)
+                # "uint32_t header, body" declares two fields of the type.
+                parts = split_top(decl)
+                f = FIELD_RE.match(parts[0]) if parts else None
                 if not f or "(" in decl:
                     continue
-                if f.group(1) in NUMBER_TYPES and names_text(f.group(2)):
-                    positions.append((n, bool(f.group(3))))
-                n += 1
+                fields_here = [(f.group(2), bool(f.group(3)))]
+                for more in parts[1:]:
+                    g = re.fullmatch(r"\s*(\w+)\s*(\[[^\]]*\])?\s*(?:=.*)?", more, re.S)
+                    if g:
+                        fields_here.append((g.group(1), bool(g.group(2))))
+                for field, is_array in fields_here:
+                    if f.group(1) in NUMBER_TYPES and names_text(field):
+                        positions.append((n, is_array))
+                    n += 1
             if positions:
                 fields[m.group(1)] = positions
     return fields
@@ -231,6 +241,9 @@ def source_files(root):
                     yield os.path.join(folder, f)
 
 
+RANGE_FOR_RE = re.compile(r"\bfor\s*\(\s*(?:const\s+)?(?:uint32_t|unsigned)\s*&?\s*(\w+)\s*:\s*\{([^{}]*)\}\s*\)")
+
+
 def strip_comments(text):
     text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
     return re.sub(r"//[^\n]*", " ", text)
@@ -262,6 +275,12 @@ def scan(root):
                 note(m.group(2), m.group(1), path, text, m.start())
         for m in ENCODER_RE.finditer(text):
             note(m.group(1) or m.group(2), None, path, text, m.start())
+        # for (uint32_t text : { 1379u, 1380u }) TextEncode(text)...
+        for m in RANGE_FOR_RE.finditer(text):
+            if names_text(m.group(1)):
+                for item in split_top(m.group(2)):
+                    if re.fullmatch(r"\d+u?", item):
+                        note(item.rstrip("u"), None, path, text, m.start())
     with open(os.path.join(root, "zq/main/appstart.h"), encoding="utf-8") as f:
         count = int(APP_STRING_COUNT_RE.search(f.read()).group(1))
     return {i: where for i, where in found.items() if i < count}

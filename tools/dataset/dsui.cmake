@@ -1,9 +1,11 @@
 # The interface's part of the data set: string files, the form file and
-# the interface's art.
-target_sources(dataset PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/dsui.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsart.cpp)
+# the interface's art, the store's backdrop models.
+target_sources(dataset PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/dsui.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsart.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsstore.cpp)
 target_link_libraries(dataset PRIVATE const text crypt gr_testlib archive rtl zq_gtest)
 
 # Every text id the program's code and tables use has its texts in both of
 # the data set's languages.
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 add_test(NAME dataset_texts COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dstextids.py --check ${CMAKE_SOURCE_DIR})
+# The scan itself on a small made-up tree.
+add_test(NAME dataset_textids_scan COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dstextids_test.py)

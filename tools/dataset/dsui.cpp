@@ -12,6 +12,7 @@
 #include "zq/composite/composite.h"
 #include "zq/const/const.h"
 #include "zq/main/appstart.h"
+#include "zq/ui/account/act.h"
 
 #include <cstdio>
 #include <iterator>
@@ -33,6 +34,7 @@ constexpr unsigned LANGUAGE_CHINESE_SIMPLIFIED = 7;
 
 constexpr char FORMS[] =
 #include "tools/dataset/dsforms.inc"
+#include "tools/dataset/dsformsvendor.inc"
     ;
 
 // The store's made-up products, each named by one of these words and one
@@ -78,6 +80,26 @@ bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
     return true;
 }
 
+// The announcements of the login screen (a profile in UTF-16 with its byte
+// order mark): one for the English players and one for the Chinese.
+std::string Announcements () {
+    const std::wstring text = L"\uFEFF"
+                              L"[Welcome]\r\n"
+                              L"exact=LangEnglish\r\n"
+                              L"header=\"Welcome to the local realm\"\r\n"
+                              L"text=\"This realm runs on your own computer: its accounts are the made-up ones of the accounts file, and what your characters do is kept beside the data set.\"\r\n"
+                              L"[WelcomeChinese]\r\n"
+                              L"exact=LangCHS\r\n"
+                              L"header=\"欢迎来到本地世界\"\r\n"
+                              L"text=\"这个世界运行在你自己的电脑上：账户是账户文件中虚构的账户，角色的进度保存在数据集旁边。\"\r\n";
+    std::string bytes;
+    for (const wchar_t c : text) {
+        bytes += (char)(c & 0xFF);
+        bytes += (char)((c >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
 } // namespace
 
 bool DsWriteFile (const wchar_t folder[], FileId id, const void * data, size_t bytes) {
@@ -99,7 +121,8 @@ bool DsWriteInterface (const wchar_t folder[]) {
         return false;
     if (!DsWriteFile(folder, APP_FORMS_FILE_ID, FORMS, sizeof(FORMS) - 1))
         return false;
-    return DsWriteArt([folder] (FileId id, const std::vector<uint8_t> & data) { return DsWriteFile(folder, id, data); });
+    const auto write = [folder] (FileId id, const std::vector<uint8_t> & data) { return DsWriteFile(folder, id, data); };
+    return DsWriteArt(write) && DsWriteStoreBackdrops(write);
 }
 
 bool DsStoreInstalledFiles (const wchar_t archivePath[]) {
@@ -119,6 +142,9 @@ bool DsStoreInstalledFiles (const wchar_t archivePath[]) {
         return written && closed;
     };
     bool ok = DsWriteArt(store);
+    ok = DsWriteStoreBackdrops(store) && ok;
+    const std::string announcements = Announcements();
+    ok = store(ACT_MOTD_DATA_FILE, std::vector<uint8_t>(announcements.begin(), announcements.end())) && ok;
     // The characters' files only: not the composite data file (fetched at
     // start) nor the environment's cube, which the maps bring.
     for (const DsFile & f : DsAppearanceFiles()) {

@@ -22,3 +22,6 @@
 // each file handed to the sink, which says whether it was kept.
 using FDsArtSink = std::function<bool(FileId id, const std::vector<uint8_t> & data)>;
 [[nodiscard]] bool DsWriteArt (const FDsArtSink & sink);
+
+// The store's backdrop models and their pictures.
+[[nodiscard]] bool DsWriteStoreBackdrops (const FDsArtSink & sink);

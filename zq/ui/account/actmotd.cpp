@@ -44,7 +44,7 @@ constexpr int MOTD_TERRITORIES = 7;
 struct Window {
     unsigned fromMonth, fromDay, fromHour;
     unsigned endYears, toMonth, toDay, toHour;
-    uint32_t header, body;
+    uint32_t headerText, bodyText;
 };
 const Window s_windows[] = {
     { 1, 24, 20, 0, 2, 7, 20, 99835, 99836 },
@@ -64,7 +64,7 @@ const Window s_windows[] = {
 };
 
 struct Rotation {
-    uint32_t value, header, body;
+    uint32_t value, headerText, bodyText;
 };
 const Rotation s_rotationA[] = {
     { 24, 100075, 100076 },
@@ -186,17 +186,17 @@ void ActMotdCollect (HProfile profile, uint32_t mask, uint64_t fileTime, uint32_
         const uint64_t from = FileTimeOf(year, w.fromMonth, w.fromDay, w.fromHour);
         const uint64_t to = FileTimeOf(year + w.endYears, w.toMonth, w.toDay, w.toHour);
         if (from < fileTime && fileTime < to)
-            Add(items, L"...", L"...", w.header, w.body);
+            Add(items, L"...", L"...", w.headerText, w.bodyText);
     }
     for (const Rotation & r : s_rotationA) {
         if (r.value == rotationA) {
-            Add(items, L"", L"", r.header, r.body);
+            Add(items, L"", L"", r.headerText, r.bodyText);
             break;
         }
     }
     for (const Rotation & r : s_rotationB) {
         if (r.value == rotationB) {
-            Add(items, L"", L"", r.header, r.body);
+            Add(items, L"", L"", r.headerText, r.bodyText);
             break;
         }
     }

@@ -85,6 +85,10 @@ constexpr uint32_t UI_ART_HEADING = 164469;
 
 // The game's push button and check box (base CtlBtnProc).
 int32_t UiCtlBtnProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The label margins of a button or tab, those above and below its label
+// given up alike where the frame is too low for them and a line of its
+// text: the line stays whole (descenders too).
+MathRect UiCtlKeepLabelLine (FrameId frameId, MathRect margins);
 // A button with art only while pressed or under the mouse.
 int32_t UiCtlFlatBtnProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The expand/collapse toggle: a check button that clicks on press.

@@ -73,21 +73,22 @@ MathRect BtnMargins (FrameId frameId, bool checkLook) {
         const MathRect add = checkLook ? MathRect{ 0, -1, 0, 1 } : MathRect{ 1, -1, -1, 1 };
         m = { m.x0 + add.x0, m.y0 + add.y0, m.x1 + add.x1, m.y1 + add.y1 };
     }
-    // A button too low for its margins and a line of its label keeps the
-    // line between them (the label is cut to it, descenders too): the
-    // margins above and below give it up alike.
-    MathVec2 size = {};
-    FrameGetRects(frameId, nullptr, &size, nullptr, nullptr);
-    const float room = size.y - FrameGetTextHeight(frameId);
-    if (size.y > 0 && m.y0 + m.y1 > room) {
-        const float keep = room > 0 ? room / (m.y0 + m.y1) : 0;
-        m.y0 *= keep;
-        m.y1 *= keep;
-    }
-    return m;
+    return UiCtlKeepLabelLine(frameId, m);
 }
 
 } // namespace
+
+MathRect UiCtlKeepLabelLine (FrameId frameId, MathRect margins) {
+    MathVec2 size = {};
+    FrameGetRects(frameId, nullptr, &size, nullptr, nullptr);
+    const float room = size.y - FrameGetTextHeight(frameId);
+    if (size.y > 0 && margins.y0 + margins.y1 > room) {
+        const float keep = room > 0 ? room / (margins.y0 + margins.y1) : 0;
+        margins.y0 *= keep;
+        margins.y1 *= keep;
+    }
+    return margins;
+}
 
 UiArtName UiArtPath (uint32_t fileId) {
     UiArtName name = {};

@@ -177,7 +177,7 @@ int32_t UiCtlPageTabProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_GET_MARGINS:
             ASSERT(result);
-            *static_cast<MathRect *>(result) = CtlBtnIsChecked(frameId) ? MathRect{ 16, 4, 16, 12 } : MathRect{ 16, 2, 16, 14 };
+            *static_cast<MathRect *>(result) = UiCtlKeepLabelLine(frameId, CtlBtnIsChecked(frameId) ? MathRect{ 16, 4, 16, 12 } : MathRect{ 16, 2, 16, 14 });
             return 0;
         case CTL_BTN_MSG_DRAW_LABEL: {
             ASSERT(msg);

@@ -102,6 +102,21 @@ TEST_F(Small, PagedControlsLabelsAndOverlays) {
     Pass();
     In([&] { EXPECT_TRUE(FrameHasClass(page, UiCtlPagePanelProc)); });
     EXPECT_EQ(RectOfInts(Margins(page)), (std::vector<int>{ 8, 8, 8, 12 }));
+    // Its tab (shown: margins 4 above and 12 below), 26 high, gives up its
+    // margins above and below alike so that a line of its label is not cut.
+    FrameId tab = 0;
+    float tabLine = 0;
+    In([&] {
+        tab = FrameGetChild(pages, ~0);
+        tabLine = tab ? FrameGetTextHeight(tab) : 0;
+    });
+    ASSERT_NE(tab, 0u);
+    ASSERT_GT(tabLine, 10.0f);
+    const MathRect tm = Margins(tab);
+    EXPECT_FLOAT_EQ(tm.x0, 16);
+    EXPECT_FLOAT_EQ(tm.x1, 16);
+    EXPECT_LE(tm.y0 + tm.y1, 26 - tabLine + 0.01f);
+    EXPECT_NEAR(tm.y0 * 3, tm.y1, 0.01f);
 
     FrameId label = Create(m_parent, CTLTEXT_STYLE_CENTER_V, 4, UiCtlLabelProc, nullptr, { 10, 260, 110, 290 });
     float line = 0;

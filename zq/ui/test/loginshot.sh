@@ -166,15 +166,28 @@ stop_zq () {
 limit=$((800 * 600 / 200))
 # Takes pictures once a second until one matches the golden image or the
 # seconds run out; with --write, the picture after the seconds becomes it.
+# shoot NAME SECONDS [RECTANGLE]: a rectangle ("x0,y0 x1,y1") is left out of
+# the comparison (painted black in both pictures): what it shows depends on
+# the day.
 shoot () {
-    local name=$1 seconds=$2 differing=
+    local name=$1 seconds=$2 rectangle=${3:-} differing= expected
+    expected="$golden/$name.png"
+    if [ -n "$rectangle" ] && [ -z "$write" ]; then
+        expected="$out/$name-golden.png"
+        convert "$golden/$name.png" -fill black -draw "rectangle $rectangle" "$expected"
+    fi
     for _ in $(seq "$seconds"); do
         sleep 1
         if ! xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null; then
             continue
         fi
         [ -n "$write" ] && continue
-        differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" "$out/$name-diff.png" 2>&1 || true)
+        local taken="$out/$name.png"
+        if [ -n "$rectangle" ]; then
+            taken="$out/$name-compared.png"
+            convert "$out/$name.png" -fill black -draw "rectangle $rectangle" "$taken"
+        fi
+        differing=$(compare -metric AE -fuzz 3.2% "$expected" "$taken" "$out/$name-diff.png" 2>&1 || true)
         if [ "$differing" -le "$limit" ] 2>/dev/null; then
             echo "$name: pixels off by more than 8: $differing (at most $limit)"
             return 0
@@ -238,7 +251,9 @@ wine uipost.exe type "$licence_password"
 wine uipost.exe key 0x0D
 shoot licence 20
 wine uipost.exe key 0x1B
-shoot motd 20
+# The announcements under the data file's first one change with the day
+# and the week.
+shoot motd 20 "20,280 186,520"
 stop_zq
 
 # An account with a matrix card: the card, answered with the codes of its

@@ -231,8 +231,14 @@ int32_t PickBackgroundProc (const FrameMsgHdr & hdr, void * msg, void * result) 
     return FrameDefProc(hdr, msg, result);
 }
 
+// A cell's frame: the art of ART_PICK_CELL over the cell grown by 2.5; the
+// labels' band.
+constexpr uint32_t ART_PICK_CELL = 0x28253;
+constexpr uint32_t ART_PICK_LABEL = 0x28257;
+
 void BuildPicker (CrAppearancePick & p, const PickParam & param) {
     const FrameId label = FrameCreate(p.m_frame, 0, CHILD_LABEL, CtlTextProc, nullptr, L"Label");
+    FrameAddClass(label, CrPickLabelArtProc, 0);
     CtlTextSetCodedText(label, TextEncode(param.label));
     FrameSetTextStyle(label, 8);
     CtlTextSetColor(label, LABEL_COLOR);
@@ -249,7 +255,7 @@ void BuildPicker (CrAppearancePick & p, const PickParam & param) {
     const FrameId background = FrameCreate(p.m_frame, 0, CHILD_BACKGROUND, PickBackgroundProc, nullptr, L"Background");
     FrameSetOpacity(background, 0.1f);
     FrameSetMouseFlags(background, 0, ~0u);
-    const FrameId selection = FrameCreate(p.m_frame, 0, CHILD_SELECTION, FrameDefProc, nullptr, L"Selection");
+    const FrameId selection = FrameCreate(p.m_frame, 0, CHILD_SELECTION, UiCtlAnimSelectionProc, nullptr, L"Selection");
     FrameSetOpacity(selection, 0);
     FrameSetLayer(selection, 4);
     for (uint32_t id : { CR_MSG_SEX_CHANGED, CR_MSG_APPEARANCE_CHANGED, CR_MSG_CHAPTER_CHANGED, CR_MSG_PROFESSION_CHANGED, CR_MSG_STATE_CHANGED })
@@ -265,6 +271,31 @@ void PlayPickSound () {
 }
 
 } // namespace
+
+// The label band: ART_PICK_LABEL over the label's rectangle moved left
+// by 5 and down by 8.
+int32_t CrPickLabelArtProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_UPDATE_CONTENT: {
+            const auto & update = *static_cast<const FrameMsgUpdateContent *>(msg);
+            if (update.invalidLayers & 1) {
+                const MathRect r = { update.rect.x0 - 5, update.rect.y0 - 8, update.rect.x1 - 5, update.rect.y1 - 8 };
+                const uint32_t whole[4] = { 0, 0, 256, 64 };
+                FrameAddArtContent(hdr.frameId, r, UiArtPath(ART_PICK_LABEL).chars, { 256, 64 }, whole, 7, 0, 0, nullptr);
+            }
+            break;
+        }
+        case FRAME_MSG_GET_MARGINS:
+            if (result) {
+                *static_cast<MathRect *>(result) = { 0, 0, 0, 0 };
+                return 0;
+            }
+            break;
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
 
 int32_t CrAppearanceArrow (uint32_t key, int32_t index, unsigned count) {
     const int32_t n = (int32_t)count;
@@ -336,6 +367,15 @@ int32_t CrAppearanceCellProc (const FrameMsgHdr & hdr, void * msg, void * result
             break;
         case FRAME_MSG_WHEEL:
             return 0;
+        case FRAME_MSG_UPDATE_CONTENT: {
+            const auto & update = *static_cast<const FrameMsgUpdateContent *>(msg);
+            if (update.invalidLayers & 1) {
+                const MathRect r = { update.rect.x0 - 2.5f, update.rect.y0 - 2.5f, update.rect.x1 + 2.5f, update.rect.y1 + 2.5f };
+                const uint32_t whole[4] = { 0, 0, 64, 64 };
+                FrameAddArtContent(hdr.frameId, r, UiArtPath(ART_PICK_CELL).chars, { 64, 64 }, whole, 7, 0, 0, nullptr);
+            }
+            break;
+        }
         case CR_CELL_MSG_SELECTED:
             if (c) {
                 const bool selected = msg != nullptr;

@@ -250,6 +250,7 @@ int32_t CrBodyScaleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             page = new (ALLOC(sizeof(CrBodyScale))) CrBodyScale{ static_cast<CrContext *>(*static_cast<void * const *>(msg)), hdr.frameId, 1, 1, nullptr, 0 };
             *hdr.param = page;
             const FrameId label = FrameCreate(hdr.frameId, 0x24000, CHILD_LABEL, CtlTextProc, nullptr, L"Label");
+            FrameAddClass(label, CrPickLabelArtProc, 0);
             CtlTextSetCodedText(label, TextEncode(TEXT_LABEL));
             FrameSetTextStyle(label, 8);
             CtlTextSetColor(label, LABEL_COLOR);

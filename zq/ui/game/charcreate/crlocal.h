@@ -13,6 +13,9 @@ int32_t CrChapterProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t CrAppearanceDollProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t CrItemColorProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t CrNameProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The class of the appearance pickers' and the height page's labels: the
+// label band's art under the text.
+int32_t CrPickLabelArtProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The name page's children, and the texts of the rule a typed name breaks
 // (shown by the hint while it does; parameter 1 the most letters a name
 // has).

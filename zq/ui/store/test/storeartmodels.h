@@ -35,7 +35,7 @@ inline bool StoreArtWriteFile (HArchive archive, FileId id, const std::vector<ui
 // does not cull: a second winding would draw it twice), its one material
 // the texture of the id given, twice across a face, blended over what lies
 // behind by the alpha the store gives the model.
-inline bool StoreArtWriteBackdrop (HArchive archive, FileId id, FileId texture) {
+inline std::vector<uint8_t> StoreArtBackdropFile (FileId texture) {
     mdltest::Geoset box;
     constexpr float H = 150;
     for (unsigned axis = 0; axis < 3; ++axis) {
@@ -94,21 +94,29 @@ inline bool StoreArtWriteBackdrop (HArchive archive, FileId id, FileId texture) 
         if (at != w->b.end())
             std::fill(at, at + sizeof(moved), (uint8_t)0);
     };
-    return StoreArtWriteFile(archive, id,
-        mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, still.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ path }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } }));
+    return mdltest::RiffFile(MODEL_RIFF_TYPE, { { MODEL_CHUNK_PACKED_SKELETON, still.Pack() }, { MODEL_CHUNK_PACKED_SOUND_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_SPAWN_NAMES, mdltest::NameList(names, 1) }, { MODEL_CHUNK_PACKED_GEOMETRY, geometry.Pack() }, { MODEL_CHUNK_PACKED_TEXTURE_NAMES, mdltest::NameList({ path }, 1) }, { MODEL_CHUNK_PACKED_MATERIAL_NAMES, mdltest::NameList({ L"m" }, 1) } });
 }
 
-// The store's five backdrop models, each with a picture of its own: broad
-// diagonal bands of two colours, 64 by 64.
-inline bool StoreArtWriteBackdrops (HArchive archive) {
-    const FileId models[] = { 193159, 193156, 296983, 272066, 200569 };
-    const uint32_t colors[][2] = { { 0xff3050c0u, 0xff203070u }, { 0xffc09040u, 0xff705020u }, { 0xffa03050u, 0xff501828u }, { 0xffa050a0u, 0xff502850u }, { 0xff40a060u, 0xff205030u } };
+// The store's five backdrop models and their textures (ids
+// STORE_ART_BACKDROP_TEXTURE + k), each picture broad diagonal bands of the
+// model's two colours, 64 by 64, handed to sink(id, bytes), which says
+// whether it kept them.
+constexpr FileId STORE_ART_BACKDROP_MODELS[5] = { 193159, 193156, 296983, 272066, 200569 };
+constexpr FileId STORE_ART_BACKDROP_TEXTURE = 0x7ff001;
+template <class TSink>
+bool StoreArtBackdropFiles (const uint32_t colors[5][2], TSink sink) {
     bool ok = true;
     for (unsigned k = 0; k < 5; ++k) {
-        const FileId texture = 0x7ff001 + k;
-        const auto band = [&colors, k] (unsigned x, unsigned y) { return (x + y) / 16 % 2 ? colors[k][0] : colors[k][1]; };
-        ok = StoreArtWriteFile(archive, texture, StoreArtImageFile(64, 64, band)) && ok;
-        ok = StoreArtWriteBackdrop(archive, models[k], texture) && ok;
+        const FileId texture = STORE_ART_BACKDROP_TEXTURE + k;
+        const auto band = [colors, k] (unsigned x, unsigned y) { return (x + y) / 16 % 2 ? colors[k][0] : colors[k][1]; };
+        ok = sink(texture, StoreArtImageFile(64, 64, band)) && ok;
+        ok = sink(STORE_ART_BACKDROP_MODELS[k], StoreArtBackdropFile(texture)) && ok;
     }
     return ok;
+}
+
+// The store's five backdrop models, each with a picture of its own.
+inline bool StoreArtWriteBackdrops (HArchive archive) {
+    static const uint32_t colors[5][2] = { { 0xff3050c0u, 0xff203070u }, { 0xffc09040u, 0xff705020u }, { 0xffa03050u, 0xff501828u }, { 0xffa050a0u, 0xff502850u }, { 0xff40a060u, 0xff205030u } };
+    return StoreArtBackdropFiles(colors, [archive] (FileId id, const std::vector<uint8_t> & file) { return StoreArtWriteFile(archive, id, file); });
 }

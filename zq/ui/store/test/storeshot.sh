@@ -6,11 +6,11 @@
 # are typed in and the order placed, the receipt, each against its golden
 # picture (pixels off by more than 8 in a channel: at most 0.5% of them);
 # the server's line of the order, and no password or card number in what
-# the program wrote. The program's data
-# archive starts with the store's generated art (storeart.exe) and the
-# local data set (dataset.exe: the interface's texts, forms and art), which
-# the file server serves too.
-#   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir storeart.exe dataset.exe [write]
+# the program wrote. The program runs on the local data set alone
+# (dataset.exe): its archive starts with what an installed game holds (the
+# interface's art, the store's backdrop models), and the file server
+# serves the rest (the texts and forms), which the program fetches.
+#   storeshot.sh Zq.exe netsrv.exe uipost.exe accounts.txt golden-dir out-dir dataset.exe [write]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../test/zqrun.sh"
 exe=$1
@@ -19,9 +19,8 @@ uipost=$3
 accounts=$4
 golden=$5
 out=$6
-storeart=$7
-dataset=$8
-write=${9:-}
+dataset=$7
+write=${8:-}
 account=player@example.test
 password=wintergreen
 card=4111111111111111
@@ -33,7 +32,6 @@ cp "$(dirname "$exe")/ZqLoginClient.dll" "$out/run/ZqLoginClient.dll"
 cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$accounts" "$out/run/accounts.txt"
-cp "$storeart" "$out/run/storeart.exe"
 cp "$dataset" "$out/run/dataset.exe"
 cd "$out/run"
 mkdir strings
@@ -42,8 +40,9 @@ if ! wine dataset.exe strings >"$out/strings.txt" 2>&1; then
     cat "$out/strings.txt"
     exit 1
 fi
-if ! wine storeart.exe Zq.dat strings; then
-    echo "storeart could not write the store's art"
+if ! wine dataset.exe --archive Zq.dat >>"$out/strings.txt" 2>&1; then
+    echo "dataset could not store the interface's art in the archive"
+    cat "$out/strings.txt"
     exit 1
 fi
 

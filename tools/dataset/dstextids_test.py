@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""The text id scan on a small made-up tree: python3 tools/dataset/dstextids_test.py"""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dstextids  # noqa: E402
+
+APPSTART = "constexpr unsigned APP_STRING_COUNT = 200000;\n"
+
+# Each case: a source file's text and the ids the scan must find in it.
+CASES = [
+    # Two text fields in one declaration, read by position in the rows,
+    # the numbers before them not taken.
+    ("struct Rotation {\n    uint32_t value, headerText, bodyText;\n};\n"
+     "const Rotation s_rows[] = {\n    { 24, 100075, 100076 },\n    { 12, 100069, 100070 },\n};\n",
+     {100075, 100076, 100069, 100070}),
+    # Fields after a multi-name declaration keep their places.
+    ("struct Window {\n    unsigned from, to;\n    uint32_t header;\n    uint32_t titleText;\n};\n"
+     "const Window s_w[] = {\n    { 1, 2, 3, 99835 },\n};\n",
+     {99835}),
+    # A loop over numbers whose variable says text.
+    ("void F () {\n    for (uint32_t text : { 1379u, 1380u, 1381u })\n        TextEncode(text);\n"
+     "    for (uint32_t child : { 5u, 6u })\n        Show(child);\n}\n",
+     {1379, 1380, 1381}),
+]
+
+
+class Scan(unittest.TestCase):
+    def test_the_ids_of_tables_and_loops(self):
+        for source, expected in CASES:
+            with self.subTest(source=source[:40]), tempfile.TemporaryDirectory() as root:
+                os.makedirs(os.path.join(root, "zq", "main"))
+                os.makedirs(os.path.join(root, "zq", "ui"))
+                with open(os.path.join(root, "zq", "main", "appstart.h"), "w") as f:
+                    f.write(APPSTART)
+                with open(os.path.join(root, "zq", "ui", "x.cpp"), "w") as f:
+                    f.write(source)
+                self.assertEqual(set(dstextids.scan(root)), expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
