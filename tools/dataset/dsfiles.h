@@ -69,6 +69,22 @@ constexpr FileId DS_CUBE_FILE = 296939;
 constexpr unsigned DS_CUBE_SIZE = 32;
 std::vector<uint8_t> DsCubeDds ();
 
+// The model effects file (by the id the program loads it at start): the
+// effects the game view and the character screens lay over a character's
+// materials, each one layer of a solid colour: the status filter's
+// darkening (3), the character screens' highlight (4), the pointer's
+// highlight (5) and the hurt flash (8). A model showing several effects
+// asks for the entry of their ids packed a byte each, the highest first in
+// the lowest byte (5 and 8: 0x508); the file holds every combination of
+// the game view's three, their layers in that order.
+struct DsEffect {
+    uint32_t id;
+    uint32_t op; // the file's code: 1 adds, 6 modulates
+    uint32_t color; // ARGB
+};
+constexpr DsEffect DS_EFFECTS[] = { { 3, 6, 0xFF8C8C8C }, { 4, 1, 0xFF303030 }, { 5, 1, 0xFF383838 }, { 8, 1, 0xFF700000 } };
+std::vector<uint8_t> DsEffectsFile ();
+
 // The skeletons' bones and animations: the unarmed standing idle, walk,
 // the two runs and the two turns, as the characters' animation tables
 // name them (each base sequence extended by the unarmed weapon letter).

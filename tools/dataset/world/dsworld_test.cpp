@@ -6,6 +6,8 @@
 
 #include "engine/gr/grdev.h"
 #include "engine/gr/grimage.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/img/img.h"
 #include "engine/map/environment/env.h"
@@ -88,7 +90,7 @@ TEST_F(DsWorldTest, EveryFileIsMadeOnceWithinTheWorldsBlock) {
     std::map<FileId, unsigned> seen;
     for (const DsFile & f : Files()) {
         EXPECT_FALSE(f.bytes.empty()) << std::hex << f.id;
-        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
+        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || f.id == MODEL_EFFECTS_FILE_ID || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
         EXPECT_EQ(++seen[f.id], 1u) << std::hex << f.id;
     }
     // Every file a map's manifest lists is made here or is a sound.
@@ -301,6 +303,50 @@ TEST_F(DsModelTest, CharactersCombineTheirPartsOnTheirSkeleton) {
         EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
         HandleClose(model);
     }
+}
+
+// Each effect the program lays over a character takes its layer over the
+// character's materials, where an effect the file lacks would draw the
+// broken material's white lines (logged); the effects come and go.
+TEST_F(DsModelTest, TheEffectsFileGivesEachEffectItsLayer) {
+    IMdlTexInitialize(MODEL_EFFECTS_FILE_ID, nullptr);
+    CLogCapture log;
+    const MathVec3 at = {};
+    HModel model = ModelCreateComposite(IdPathOf(DS_SKELETON).c_str(), &at, 0, nullptr);
+    ASSERT_TRUE(model);
+    const FileId parts[] = { DS_BODY, DS_BODY + 2, DS_BODY + 4, DS_BODY + 6, DS_FACE, DS_HAIR };
+    uint32_t words[6] = {};
+    ModelSetGeometryFiles(model, 6, parts, words);
+    ASSERT_TRUE(ModelIsReady(model));
+    // The skin's layer, then the effects' own in the order of their ids.
+    const auto layers = [model] {
+        CIGrModel * gr = IGrModelFromHandle(IModelFromHandle(model)->m_grModel);
+        std::vector<uint32_t> ops(8);
+        uint32_t flags[8];
+        ops.resize(IGrMaterialGetLayers(IGrModelGetSubmodel(gr, 0)->material, 8, ops.data(), flags));
+        return ops;
+    };
+    EXPECT_EQ(layers(), std::vector<uint32_t>{ 0 });
+    for (const DsEffect & e : DS_EFFECTS) {
+        SCOPED_TRACE(e.id);
+        ModelAddEffect(model, e.id);
+        EXPECT_EQ(layers(), (std::vector<uint32_t>{ 0, e.op == 1 ? 3u : 13u }));
+        ModelRemoveEffect(model, e.id);
+    }
+    EXPECT_EQ(layers(), std::vector<uint32_t>{ 0 });
+    // Together: the hovered character hurt while filtered, and so on.
+    const uint32_t view[] = { 3, 5, 8 };
+    for (unsigned mask = 1; mask < 8; ++mask) {
+        SCOPED_TRACE(mask);
+        for (unsigned i = 0; i < 3; ++i)
+            if (mask & 1u << i)
+                ModelAddEffect(model, view[i]);
+        for (uint32_t id : view)
+            ModelRemoveEffect(model, id);
+    }
+    EXPECT_FALSE(log.Contains("no effect found")) << log.Lines()[0];
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+    HandleClose(model);
 }
 
 TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {

@@ -198,7 +198,7 @@ shoot world_selected 20
 wine uipost.exe click 692 112
 if [ -n "$hover" ] && [ -n "$write" ]; then
     # The greeting shows in the chat for 18.5 s after it came.
-    shoot "$world" 12
+    shoot "$world" 8
 else
     shoot "$world" 40
 fi
