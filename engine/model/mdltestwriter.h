@@ -262,8 +262,10 @@ struct Geometry {
     uint32_t typeWord = 0;
     float reduce[2] = { 0, 0 };
     std::vector<std::vector<uint8_t>> lights;
-    // Layered materials: the layer count of each.
+    // Layered materials: the layer count of each, and their program byte
+    // (1: drawn by the two-layer programs where they have two layers).
     std::vector<uint8_t> layeredLayers;
+    uint8_t layeredProgram = 1;
     // Binary materials: {texture refs, constant rows, transform entries}.
     std::vector<std::array<uint8_t, 3>> binary;
     std::vector<Geoset> geosets;
@@ -322,7 +324,7 @@ struct Geometry {
         }
         if (!layeredLayers.empty()) {
             for (uint8_t l : layeredLayers) {
-                uint8_t m[8] = { 1, 2, 0, 0, 0, 0, 1, l };
+                uint8_t m[8] = { 1, 2, 0, 0, 0, 0, layeredProgram, l };
                 put(m, 8);
             }
             zeros(layers * (typeWord ? 10 : 9));

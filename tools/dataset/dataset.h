@@ -12,8 +12,9 @@
 
 // Stores in the program's archive what an installed game's archive holds
 // from the start: the interface's art (the screens draw their skins from
-// the archive and fetch no art) and the characters' models and textures
+// the archive and fetch no art), the characters' models and textures
 // (the character selection's portraits and the creation pages' previews
-// show them before any map is fetched). Not the composite appearance's data
+// show them before any map is fetched) and the model effects file (loaded
+// when the program starts). Not the composite appearance's data
 // file, which the program fetches at start. Replaces files stored earlier.
 [[nodiscard]] bool DsStoreInstalledFiles (const wchar_t archive[]);

@@ -503,6 +503,35 @@ uint32_t CompassArrowTexel (unsigned x, unsigned y) {
     return std::abs(u) >= halfWidth - 1 ? FACE_DARK : GOLD;
 }
 
+// The speech bubble, 64 by 64, drawn as nine pieces: 4-texel corners, the
+// edges and the middle stretched over the line's box; the bottom 10 rows
+// are the band of the tail (columns 28 to 35, pointing down at the
+// speaker), clear beside it but for the box's bottom edge.
+constexpr uint32_t BUBBLE_ART = 144538;
+constexpr uint32_t BUBBLE_FILL = 0xD0101828;
+
+uint32_t BubbleTexel (unsigned x, unsigned y) {
+    constexpr unsigned BAND = 54;
+    const unsigned right = 63 - x;
+    const unsigned side = x < right ? x : right;
+    if (y < BAND + 2) {
+        // The box: a 2-texel edge, the corners cut round.
+        const unsigned fromEdge = y < BAND ? y : BAND + 1 - y;
+        if (side + fromEdge < 2)
+            return CLEAR;
+        if (y >= BAND && x >= 28 && x <= 35)
+            return BUBBLE_FILL;
+        return side < 2 || fromEdge < 2 || side + fromEdge < 4 ? EDGE_LIGHT : BUBBLE_FILL;
+    }
+    // The tail: 8 texels wide under the box, narrowing to its point.
+    const unsigned down = y - BAND;
+    const int u = (int)x - 28;
+    const int left = (int)down / 2, last = 7 - (int)down / 2;
+    if (u < left || u > last)
+        return CLEAR;
+    return u <= left + 1 || u >= last - 1 ? EDGE_LIGHT : BUBBLE_FILL;
+}
+
 // The store's art: the front page's and the promotion's banners, their
 // side pieces, the logo and the top bar, the panels' frames, the tabs'
 // pictures, the backdrop's overlay, the underline, the cart row's mark and
@@ -808,6 +837,7 @@ bool DsWriteArt (const FDsArtSink & sink) {
     ok = sink(COMPASS_DOT_ART, GrTestArgbTgaFile(32, 32, CompassDotTexel)) && ok;
     ok = sink(COMPASS_HIGHLIGHT_ART, GrTestArgbTgaFile(32, 32, CompassHighlightTexel)) && ok;
     ok = sink(COMPASS_ARROW_ART, GrTestArgbTgaFile(32, 32, CompassArrowTexel)) && ok;
+    ok = sink(BUBBLE_ART, GrTestArgbTgaFile(64, 64, BubbleTexel)) && ok;
     for (unsigned k = 0; k < std::size(REGION_ART); ++k)
         ok = sink(REGION_ART[k], GrTestArgbTgaFile(128, 128, [k] (unsigned x, unsigned y) { return RegionTexel(k, x, y); })) && ok;
     return ok;

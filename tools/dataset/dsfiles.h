@@ -69,6 +69,22 @@ constexpr FileId DS_CUBE_FILE = 296939;
 constexpr unsigned DS_CUBE_SIZE = 32;
 std::vector<uint8_t> DsCubeDds ();
 
+// The model effects file (by the id the program loads it at start): the
+// effects the game view and the character screens lay over a character's
+// materials, each one layer of a solid colour: the status filter's
+// darkening (3), the character screens' highlight (4), the pointer's
+// highlight (5) and the hurt flash (8). A model showing several effects
+// asks for the entry of their ids packed a byte each, the highest first in
+// the lowest byte (5 and 8: 0x508); the file holds every combination of
+// the game view's three, their layers in that order.
+struct DsEffect {
+    uint32_t id;
+    uint32_t op; // the file's code: 1 adds, 6 modulates
+    uint32_t color; // ARGB
+};
+constexpr DsEffect DS_EFFECTS[] = { { 3, 6, 0xFF8C8C8C }, { 4, 1, 0xFF303030 }, { 5, 1, 0xFF383838 }, { 8, 1, 0xFF700000 } };
+std::vector<uint8_t> DsEffectsFile ();
+
 // The skeletons' bones and animations: the unarmed standing idle, walk,
 // the two runs and the two turns, as the characters' animation tables
 // name them (each base sequence extended by the unarmed weapon letter).
@@ -117,8 +133,23 @@ float DsTravelHeight (unsigned column, unsigned row);
 // The start points of type 0 of both maps: the first at the origin.
 constexpr unsigned DS_START_POINTS = 3;
 
-// Everything but the sounds: the maps and their textures and props, and
-// the appearance's files.
+// The world map's chunk that holds the start mission's places (world 2,
+// chunk (0, 1), 512 by 512 DXT1 texels), which the compass's minimap
+// draws under the map a texel to 96 map units, the map's north-west
+// corner at its place: the mission table's places of the start mission
+// are the explorable map's at (64, 608) and the outpost's at (128, 656),
+// the world's texels, and both show the start map's ground, water, wall
+// and trees. The blank tile (64 by 64 DXT1) shows past a map's edge.
+constexpr FileId DS_WORLD_CHUNK = 310104;
+constexpr unsigned DS_WORLD_CHUNK_X = 0, DS_WORLD_CHUNK_Y = 1, DS_START_WORLD = 2;
+constexpr int32_t DS_START_PLACES[2][2] = { { 64, 608 }, { 128, 656 } };
+constexpr FileId DS_MINIMAP_BLANK = 9153;
+// The ground's colours on the world map: grass, dirt, rock, water, the
+// wall and the trees' crowns, and the land beyond the maps.
+constexpr uint32_t DS_MAP_COLORS[] = { 0xFF3C7A28, 0xFF7A5A38, 0xFF807C78, 0xFF3060A0, 0xFF5A5650, 0xFF1E4A18, 0xFF5A6A48 };
+
+// Everything but the sounds: the maps and their textures and props, the
+// world map's chunk and blank tile, and the appearance's files.
 std::vector<DsFile> DsWorldFiles ();
 // The maps as the loopback server offers them: mission id, map file and
 // the other files its manifest lists (those of the world's files and

@@ -4,9 +4,8 @@
 # and textures and the composite data file, tested with the composite
 # appearance over the model records' double) and the world (the maps,
 # their textures and props and the sounds' signals, tested through the
-# map, the model records with the composite appearance over them (and the
-# shell's stand-in of the model calls the model library does not make
-# yet), the image layer and the sound engine).
+# map, the model records with the composite appearance and the model
+# effects over them, the image layer and the sound engine).
 zq_library(dataset_appearance DIRS tools/dataset/appearance DEPENDS composite_imagefiles const img services archive rtl TESTLIBS composite composite_modeldouble gr_testlib)
 # The composite tests' archive for the whole program and assertion report.
 target_sources(dataset_appearance_test PRIVATE ${CMAKE_SOURCE_DIR}/zq/composite/cpstestdata_test.cpp ${CMAKE_SOURCE_DIR}/zq/composite/cpsassert_test.cpp)

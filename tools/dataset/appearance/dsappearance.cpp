@@ -1,12 +1,15 @@
 // The characters of the data set: a skeleton of each sex with its
 // animations, the base body parts, faces, hair styles and an emblem as
 // geometry files that the composite appearance combines onto it, a
-// monster, their textures, and the composite data file whose rows name
-// them for every race row and profession.
+// monster, their textures, the model effects laid over them, and the
+// composite data file whose rows name them for every race row and
+// profession.
 #include "tools/dataset/dsfiles.h"
 
 #include "engine/gr/grtest/grtestfiles.h"
 #include "engine/gr/img/img.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdltesteffects.h"
 #include "engine/model/mdltestwriter.h"
 #include "zq/composite/composite.h"
 #include "zq/composite/test/cpstestdata.h"
@@ -91,6 +94,8 @@ mdltest::ModelFile ModelOf (const mdltest::Skeleton & skeleton) {
 std::vector<uint8_t> Part (const mdltest::Skeleton & skeleton, const std::vector<mdltest::Geoset> & boxes, FileId texture) {
     mdltest::ModelFile m = ModelOf(skeleton);
     m.geometry.layeredLayers.assign(boxes.size(), 1);
+    // Plain materials: an effect's layers go over the skin as they are.
+    m.geometry.layeredProgram = 0;
     m.geometry.geosets = boxes;
     for (size_t i = 0; i < boxes.size(); ++i)
         m.geometry.geosets[i].material = (uint16_t)i;
@@ -213,6 +218,35 @@ std::vector<uint8_t> DsCompositeData () {
     return writer.Build();
 }
 
+std::vector<uint8_t> DsEffectsFile () {
+    mdltest::EffectsFile file;
+    // Colour entry k (type 0) is effect k's.
+    for (const DsEffect & e : DS_EFFECTS)
+        file.colors.push_back(e.color);
+    // The entry of effects k (by index in DS_EFFECTS, highest id first).
+    const auto add = [&file] (const std::vector<unsigned> & picks) {
+        mdltest::Effect effect;
+        for (size_t i = 0; i < picks.size(); ++i) {
+            effect.id |= DS_EFFECTS[picks[i]].id << 8 * i;
+            effect.layers.push_back({ DS_EFFECTS[picks[i]].op, 0, picks[i], 0, 0 });
+        }
+        file.effects.push_back(effect);
+    };
+    // The character screens' highlight alone; the game view's hurt flash,
+    // pointer's highlight and status filter (entries 3, 2 and 0) in every
+    // combination.
+    add({ 1 });
+    static const unsigned s_view[] = { 3, 2, 0 };
+    for (unsigned mask = 1; mask < 8; ++mask) {
+        std::vector<unsigned> picks;
+        for (unsigned i = 0; i < 3; ++i)
+            if (mask & 1u << i)
+                picks.push_back(s_view[i]);
+        add(picks);
+    }
+    return file.Pack();
+}
+
 std::vector<DsFile> DsAppearanceFiles () {
     std::vector<DsFile> files;
     mdltest::Skeleton character = MakeSkeleton(18, 72);
@@ -243,11 +277,13 @@ std::vector<DsFile> DsAppearanceFiles () {
     const mdltest::Skeleton beast = MakeSkeleton(30, 40);
     mdltest::ModelFile monster = ModelOf(beast);
     monster.geometry.layeredLayers = { 1, 1 };
+    monster.geometry.layeredProgram = 0;
     monster.geometry.geosets = { Box(0, 0, 22, 14, 28, 12, 2, 0), Box(0, -30, 30, 9, 9, 9, 6, 1) };
     monster.textures = { DsIdPath(DS_MONSTER_SKIN), DsIdPath(DS_MONSTER_SKIN) };
     files.push_back({ DS_MONSTER, monster.Pack() });
     files.push_back({ DS_MONSTER_SKIN, DsTextureDds(GR_FORMAT_DXT5, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE, 8, [] (unsigned x, unsigned y) { return (x ^ y) & 16 ? 0xFF506020u : 0xFF304010u; }) });
     files.push_back({ DS_CUBE_FILE, DsCubeDds() });
+    files.push_back({ MODEL_EFFECTS_FILE_ID, DsEffectsFile() });
     files.push_back({ COMPOSITE_DATA_FILE, DsCompositeData() });
     return files;
 }

@@ -161,6 +161,12 @@ MapBytes Water () {
     return { MAP_WATER_CHUNK_VERSION, 0, 0, 0, 1 };
 }
 
+// The start map's trees, round the meadow.
+MapWriterProp StartTree (unsigned i) {
+    const float a = 2 * PI * i / 10;
+    return Prop(0, 1800 * std::cos(a), 1800 * std::sin(a) - 200, (uint8_t)(i * 25), (uint8_t)(112 + i * 4));
+}
+
 MapBytes StartMap () {
     const MapRect rect = { -DS_START_HALF, -DS_START_HALF, DS_START_HALF, DS_START_HALF };
     const TrnTestTerrain terrain = MakeTerrain(DS_START_CELLS, DsStartHeight, StartTile, DS_START_TILES);
@@ -168,10 +174,8 @@ MapBytes StartMap () {
     const MapBytes collision = MapWriteCollision({ { { { x0, y0, 0 }, { x1, y0, 0 }, { x1, y1, 0 }, { x0, y1, 0 }, { x0, y0, 0 } } } });
     // Trees around the meadow, the rock on the wall.
     std::vector<MapWriterProp> props = { Prop(1, 0, 600, 0, 128) };
-    for (unsigned i = 0; i < 10; ++i) {
-        const float a = 2 * PI * i / 10;
-        props.push_back(Prop(0, 1800 * std::cos(a), 1800 * std::sin(a) - 200, (uint8_t)(i * 25), (uint8_t)(112 + i * 4)));
-    }
+    for (unsigned i = 0; i < 10; ++i)
+        props.push_back(StartTree(i));
     const std::vector<MapStartPoint> starts = { { 0, 0, 0, 0 }, { 200, -150, 1.0f, 0 }, { -200, -150, 2.0f, 0 } };
     const std::vector<MapWriterLocation> locations[2] = { { { 0, 0, 64, 1 } }, {} };
     std::vector<MapWriterChunk> chunks;
@@ -205,6 +209,29 @@ MapBytes TravelMap () {
     chunks.push_back({ MAP_CHUNK_ENVIRONMENT, true, Environment(false), EnvironmentNames() });
     chunks.push_back({ MAP_CHUNK_SOUND, true, MapWriteSound(0, 1, {}), { DsIdPath(DS_SOUND_AMBIENT), DsIdPath(DS_MUSIC) } });
     return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, chunks);
+}
+
+// The world map's texel (x, y) of the chunk: the start map's cell under
+// it at either place (a texel a cell), else the land.
+uint32_t WorldChunkTexel (unsigned x, unsigned y) {
+    const int32_t wx = (int32_t)(DS_WORLD_CHUNK_X * 512 + x), wy = (int32_t)(DS_WORLD_CHUNK_Y * 512 + y);
+    for (const auto & place : DS_START_PLACES) {
+        const int32_t column = wx - place[0], row = wy - place[1];
+        if (column < 0 || row < 0 || column >= (int32_t)DS_START_CELLS || row >= (int32_t)DS_START_CELLS)
+            continue;
+        const float cx = CellX(DS_START_HALF, (unsigned)column) + MAP_CELL_DIMS / 2, cy = CellY(DS_START_HALF, (unsigned)row) - MAP_CELL_DIMS / 2;
+        for (unsigned i = 0; i < 10; ++i) {
+            const MapWriterProp tree = StartTree(i);
+            if (std::hypot(cx - tree.position.x, cy - tree.position.y) < 130)
+                return DS_MAP_COLORS[5];
+        }
+        if (cx > DS_WALL_X0 && cx < DS_WALL_X1 && cy > DS_WALL_Y0 && cy < DS_WALL_Y1)
+            return DS_MAP_COLORS[4];
+        if (DsStartHeight((unsigned)column, (unsigned)row) > DS_WATER_LEVEL)
+            return DS_MAP_COLORS[3];
+        return DS_MAP_COLORS[StartTile((unsigned)column, (unsigned)row)];
+    }
+    return DS_MAP_COLORS[6];
 }
 
 } // namespace
@@ -251,6 +278,8 @@ std::vector<DsFile> DsWorldFiles () {
     files.push_back({ DS_PROP_TEXTURE, DsTextureDds(GR_FORMAT_DXT5, 128, 128, 8, [] (unsigned x, unsigned y) { return (y / 8) % 2 ? 0xFF5A4030u : (x % 16 < 8 ? 0xFF2E6A24u : 0xFF3E7A30u); }) });
     files.push_back({ DS_PROP_TREE, PropModel({ Panel(40, 40, 0, 1), Panel(240, 240, -260, 2), Panel(160, 160, -360, 2) }, 30, 400) });
     files.push_back({ DS_PROP_ROCK, PropModel({ Panel(600, 400, -120, 3), Panel(500, 300, -200, 2) }, 300, 220) });
+    files.push_back({ DS_WORLD_CHUNK, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, WorldChunkTexel) });
+    files.push_back({ DS_MINIMAP_BLANK, DsTextureDds(GR_FORMAT_DXT1, 64, 64, 1, [] (unsigned, unsigned) { return DS_MAP_COLORS[6]; }) });
     for (DsFile & f : DsAppearanceFiles())
         files.push_back(std::move(f));
     return files;
@@ -263,10 +292,10 @@ std::vector<DsMap> DsWorldMaps () {
     for (const DsFile & f : DsAppearanceFiles())
         if (f.id != COMPOSITE_DATA_FILE)
             common.push_back(f.id);
-    for (FileId id : { DS_SOUND_STEP, DS_SOUND_STEP + 1, DS_SOUND_AMBIENT, DS_MUSIC, DS_SKY_RAMP, DS_SKY_CLOUDS, DS_SKY_SUN, DS_TILE_GRASS, DS_TILE_DIRT, DS_PROP_TREE, DS_PROP_TEXTURE })
+    for (FileId id : { DS_SOUND_STEP, DS_SOUND_STEP + 1, DS_SOUND_AMBIENT, DS_MUSIC, DS_SKY_RAMP, DS_SKY_CLOUDS, DS_SKY_SUN, DS_TILE_GRASS, DS_TILE_DIRT, DS_PROP_TREE, DS_PROP_TEXTURE, DS_MINIMAP_BLANK })
         common.push_back(id);
     DsMap start = { DS_MISSION_START, DS_MAP_START, common };
-    for (FileId id : { DS_TILE_ROCK, DS_PROP_ROCK })
+    for (FileId id : { DS_TILE_ROCK, DS_PROP_ROCK, DS_WORLD_CHUNK })
         start.files.push_back(id);
     for (unsigned i = 0; i < DS_WATER_NOISE_FILES; ++i)
         start.files.push_back(DS_WATER_NOISE + i);

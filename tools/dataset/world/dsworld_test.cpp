@@ -6,6 +6,8 @@
 
 #include "engine/gr/grdev.h"
 #include "engine/gr/grimage.h"
+#include "engine/gr/grlocal.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
 #include "engine/gr/img/img.h"
 #include "engine/map/environment/env.h"
@@ -18,12 +20,14 @@
 #include "engine/model/model.h"
 #include "zq/composite/composite.h"
 #include "zq/composite/data/cpsdata.h"
+#include "zq/const/const.h"
 #include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/exe/filetestutil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -88,7 +92,7 @@ TEST_F(DsWorldTest, EveryFileIsMadeOnceWithinTheWorldsBlock) {
     std::map<FileId, unsigned> seen;
     for (const DsFile & f : Files()) {
         EXPECT_FALSE(f.bytes.empty()) << std::hex << f.id;
-        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
+        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || f.id == MODEL_EFFECTS_FILE_ID || f.id == DS_WORLD_CHUNK || f.id == DS_MINIMAP_BLANK || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
         EXPECT_EQ(++seen[f.id], 1u) << std::hex << f.id;
     }
     // Every file a map's manifest lists is made here or is a sound.
@@ -233,6 +237,67 @@ TEST_F(DsWorldTest, TexturesLoadAtTheirSizes) {
     }
 }
 
+// The world map's chunk the compass draws the start map from: the file
+// the world map's table names, DXT1 of 512 by 512, the start map's road
+// (rows 30 to 33 from the north edge), its wall and its pond at both of
+// its places, the land round them; the blank tile in one colour.
+TEST_F(DsWorldTest, TheWorldMapChunkShowsTheStartMapAtItsPlaces) {
+    wchar_t name[CONST_WORLD_CHUNK_NAME_CHARS];
+    ASSERT_TRUE(ConstWorldMapGetChunkFile(DS_START_WORLD, DS_WORLD_CHUNK_X, DS_WORLD_CHUNK_Y, name));
+    EXPECT_EQ(std::wstring(name), DsIdPath(DS_WORLD_CHUNK));
+    const auto load = [] (FileId id, unsigned side, std::vector<uint32_t> * argb) {
+        const DsFile * f = Find(id);
+        ASSERT_TRUE(f);
+        void ** bits = nullptr;
+        uint32_t format = 0;
+        unsigned levels = 0;
+        GrDims dims = {};
+        ASSERT_TRUE(GrImageLoad((unsigned)f->bytes.size(), f->bytes.data(), &bits, nullptr, &format, &dims, &levels));
+        EXPECT_EQ(format, GR_FORMAT_DXT1);
+        ASSERT_EQ(dims.x, side);
+        ASSERT_EQ(dims.y, side);
+        argb->assign((size_t)side * side, 0);
+        void * out[1] = { argb->data() };
+        GrImageBlt(out, nullptr, GR_FORMAT_ARGB8888, bits, nullptr, format, dims, 1, 0);
+        GrImageFree(bits);
+    };
+    // DXT1 keeps colours to 5-6-5 bits, and a block of the road's edge
+    // blends the road with the grass.
+    const auto distance = [] (uint32_t a, uint32_t b) {
+        int sum = 0;
+        for (unsigned shift = 0; shift < 24; shift += 8)
+            sum += std::abs((int)(a >> shift & 0xFF) - (int)(b >> shift & 0xFF));
+        return sum;
+    };
+    const auto alike = [] (uint32_t a, uint32_t b) {
+        for (unsigned shift = 0; shift < 24; shift += 8)
+            if (std::abs((int)(a >> shift & 0xFF) - (int)(b >> shift & 0xFF)) > 12)
+                return false;
+        return true;
+    };
+    std::vector<uint32_t> chunk;
+    load(DS_WORLD_CHUNK, 512, &chunk);
+    const auto at = [&chunk] (int32_t wx, int32_t wy) { return chunk[(size_t)(wy - (int32_t)DS_WORLD_CHUNK_Y * 512) * 512 + (size_t)(wx - (int32_t)DS_WORLD_CHUNK_X * 512)]; };
+    for (const auto & place : DS_START_PLACES) {
+        SCOPED_TRACE(testing::Message() << place[0] << ", " << place[1]);
+        // Row 31 is the road's, row 20 grass; the wall is north of the middle (rows 23
+        // to 27); the pond south-east; east of the north-east corner is beyond
+        // the map.
+        EXPECT_LT(distance(at(place[0] + 40, place[1] + 31), DS_MAP_COLORS[1]), distance(at(place[0] + 40, place[1] + 31), DS_MAP_COLORS[0]));
+        EXPECT_TRUE(alike(at(place[0] + 40, place[1] + 20), DS_MAP_COLORS[0]));
+        EXPECT_TRUE(alike(at(place[0] + 32, place[1] + 25), DS_MAP_COLORS[4]));
+        EXPECT_TRUE(alike(at(place[0] + 52, place[1] + 52), DS_MAP_COLORS[3]));
+        EXPECT_TRUE(alike(at(place[0] + 64, place[1]), DS_MAP_COLORS[6]));
+    }
+    std::vector<uint32_t> blank;
+    load(DS_MINIMAP_BLANK, 64, &blank);
+    EXPECT_TRUE(alike(blank[0], DS_MAP_COLORS[6]));
+    // Both travel with the start map.
+    const DsMap start = DsWorldMaps()[0];
+    EXPECT_NE(std::find(start.files.begin(), start.files.end(), DS_WORLD_CHUNK), start.files.end());
+    EXPECT_NE(std::find(start.files.begin(), start.files.end(), DS_MINIMAP_BLANK), start.files.end());
+}
+
 namespace {
 
 // The model records over the recording back end.
@@ -301,6 +366,50 @@ TEST_F(DsModelTest, CharactersCombineTheirPartsOnTheirSkeleton) {
         EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
         HandleClose(model);
     }
+}
+
+// Each effect the program lays over a character takes its layer over the
+// character's materials, where an effect the file lacks would draw the
+// broken material's white lines (logged); the effects come and go.
+TEST_F(DsModelTest, TheEffectsFileGivesEachEffectItsLayer) {
+    IMdlTexInitialize(MODEL_EFFECTS_FILE_ID, nullptr);
+    CLogCapture log;
+    const MathVec3 at = {};
+    HModel model = ModelCreateComposite(IdPathOf(DS_SKELETON).c_str(), &at, 0, nullptr);
+    ASSERT_TRUE(model);
+    const FileId parts[] = { DS_BODY, DS_BODY + 2, DS_BODY + 4, DS_BODY + 6, DS_FACE, DS_HAIR };
+    uint32_t words[6] = {};
+    ModelSetGeometryFiles(model, 6, parts, words);
+    ASSERT_TRUE(ModelIsReady(model));
+    // The skin's layer, then the effects' own in the order of their ids.
+    const auto layers = [model] {
+        CIGrModel * gr = IGrModelFromHandle(IModelFromHandle(model)->m_grModel);
+        std::vector<uint32_t> ops(8);
+        uint32_t flags[8];
+        ops.resize(IGrMaterialGetLayers(IGrModelGetSubmodel(gr, 0)->material, 8, ops.data(), flags));
+        return ops;
+    };
+    EXPECT_EQ(layers(), std::vector<uint32_t>{ 0 });
+    for (const DsEffect & e : DS_EFFECTS) {
+        SCOPED_TRACE(e.id);
+        ModelAddEffect(model, e.id);
+        EXPECT_EQ(layers(), (std::vector<uint32_t>{ 0, e.op == 1 ? 3u : 13u }));
+        ModelRemoveEffect(model, e.id);
+    }
+    EXPECT_EQ(layers(), std::vector<uint32_t>{ 0 });
+    // Together: the hovered character hurt while filtered, and so on.
+    const uint32_t view[] = { 3, 5, 8 };
+    for (unsigned mask = 1; mask < 8; ++mask) {
+        SCOPED_TRACE(mask);
+        for (unsigned i = 0; i < 3; ++i)
+            if (mask & 1u << i)
+                ModelAddEffect(model, view[i]);
+        for (uint32_t id : view)
+            ModelRemoveEffect(model, id);
+    }
+    EXPECT_FALSE(log.Contains("no effect found")) << log.Lines()[0];
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+    HandleClose(model);
 }
 
 TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {

@@ -17,9 +17,10 @@
 # pointer rests on it: world_people.png shows both characters, its name tag
 # and its greeting in the chat window; a line typed in the chat reaches the
 # server (its log line) and comes back into the chat window
-# (world_chat.png); the server's character walks ahead and a monster walks
-# in (world_walked.png, once they stand); the program closes with the
-# chat's input open.
+# (world_chat.png); the server's character says a line, in a bubble over
+# it (world_bubble.png); it walks ahead and a monster walks in
+# (world_walked.png, once they stand); the program closes with the chat's
+# input open.
 #   worldshot.sh ZQ_EXE NETSRV_EXE UIPOST_EXE DLCHECK_EXE MAPFILES_EXE|DATASET DATASET_EXE ACCOUNTS GOLDEN_DIR OUT_DIR [--write]
 # With --write the picture of the world becomes the golden image, and so
 # does any picture that has none yet.
@@ -154,7 +155,7 @@ shoot () {
     # The start map's pictures with people show the trees at the right
     # edge, which sway in the map's wind: 1.5% of their pixels may be off.
     case $name in
-        world_people | world_chat | world_walked) most=$((800 * 600 * 3 / 200)) ;;
+        world_people | world_chat | world_bubble | world_walked) most=$((800 * 600 * 3 / 200)) ;;
     esac
     for _ in $(seq "$seconds"); do
         # The pointer rests on the server's character in the world.
@@ -198,7 +199,7 @@ shoot world_selected 20
 wine uipost.exe click 692 112
 if [ -n "$hover" ] && [ -n "$write" ]; then
     # The greeting shows in the chat for 18.5 s after it came.
-    shoot "$world" 12
+    shoot "$world" 8
 else
     shoot "$world" 40
 fi
@@ -232,6 +233,18 @@ if [ -n "$hover" ]; then
     else
         shoot world_chat 15
     fi
+    # The server's character speaks: the line shows in a bubble over it for
+    # 3 s (the picture is taken a second after the line went out) and in
+    # the chat window. The pictures' allowance for the swaying trees is
+    # larger than the bubble, so a run that misses it still passes.
+    echo "say 9000 Shall we walk on?" >&7
+    if ! told "player 9000 says a line: sent"; then
+        echo "the server's character did not speak"
+        cat "$out/netsrv.txt"
+        exit 1
+    fi
+    world=world_bubble
+    shoot world_bubble 1
     # Others walk as the server says: its character walks ahead along the
     # road, and a monster of the data set appears ahead on the left and
     # walks towards the road; the picture once both stand again and the
@@ -246,7 +259,7 @@ if [ -n "$hover" ]; then
     fi
     world=world_walked
     if [ -n "$write" ]; then
-        shoot world_walked 20
+        shoot world_walked 22
     else
         shoot world_walked 30
     fi

@@ -275,6 +275,8 @@ int main (int argc, char ** argv) {
     //   monster AGENT CLASS MODEL X Y  a monster of the class, whose model
     //                   is the file MODEL, appears at (X, Y)
     //   remove AGENT    the agent leaves every client's map
+    //   say PLAYER TEXT a player of the server's own says the line on the
+    //                   local channel (3) in every client's map
     //   send CODE [WORD ...]  a message of the game protocol to the newest
     //                   game connection: its code and then a word for each
     //                   field in order (decimal or 0x hexadecimal; an
@@ -310,6 +312,12 @@ int main (int argc, char ** argv) {
             printf("netsrv: monster %u of class %u: %s\n", agent, monsterClass, GcSrvCharAddMonster(srv, agent, monsterClass, model, x, y) ? "sent" : "no clients");
         } else if (sscanf(line, "remove %u%n", &agent, &used) == 1 && (size_t)used == end) {
             printf("netsrv: agent %u removed: %s\n", agent, GcSrvCharRemove(srv, agent) ? "sent" : "no clients");
+        } else if (unsigned player = 0; sscanf(line, "say %u %n", &player, &used) == 1 && used && (size_t)used < end) {
+            wchar_t wide[256];
+            if (!MultiByteToWideChar(CP_UTF8, 0, line + used, -1, wide, 256))
+                printf("netsrv: unreadable line\n");
+            else
+                printf("netsrv: player %u says a line: %s\n", player, GcSrvCharSay(srv, player, 3, wide) ? "sent" : "not sent");
         } else if (!strncmp(line, "send ", 5)) {
             uint32_t order[SEND_WORDS_MAX] = {};
             unsigned words = 0;
