@@ -853,7 +853,7 @@ protected:
                 return;
             }
             Sleep(1);
-            TextUpdate(0);
+            TextTestPoll();
         }
     }
     void TearDown () override {
