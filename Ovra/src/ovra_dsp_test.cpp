@@ -7,6 +7,7 @@
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_pluginfactory.h"
 #include "Ovra/src/ovra_systemi.h"
+#include "Ovra/src/ovra_testwait.h"
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -361,8 +362,7 @@ TEST_F(Graph, EditsOffTheMixerWaitForTheMixLocks) {
     OsSleep(50);
     EXPECT_EQ(done.load(), 0);
     OsCriticalSectionLeave(m_system->m_dspGraphLock);
-    for (int i = 0; i < 500 && done.load() != 1; ++i)
-        OsSleep(1);
+    EXPECT_TRUE(OvraTestWaitFor([&] { return done.load() == 1; }));
     EXPECT_EQ(done.load(), 1);
     EXPECT_EQ(m_root->m_inputCount, 1);
     OsCriticalSectionLeave(m_system->m_dspLock);

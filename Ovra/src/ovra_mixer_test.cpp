@@ -17,6 +17,7 @@
 #include "Ovra/src/ovra_stream.h"
 #include "Ovra/src/ovra_subsound_codec_test.h"
 #include "Ovra/src/ovra_systemi.h"
+#include "Ovra/src/ovra_testwait.h"
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -165,12 +166,7 @@ TEST_F(Mixer, AnOutputWithoutStartGetsTheMixerThread) {
     ASSERT_NE(output->m_mixerThread, nullptr);
     EXPECT_TRUE(output->m_mixerThread->running());
     s_position = 2 * LENGTH;
-    uint32_t now = 0, begin = 0;
-    OsClockMs(&begin);
-    do {
-        OsSleep(1);
-        OsClockMs(&now);
-    } while (output->m_fillBlock != 2 && now - begin < 5000);
+    EXPECT_TRUE(OvraTestWaitFor([&] { return output->m_fillBlock == 2; }));
     EXPECT_EQ(output->m_fillBlock, 2);
     ASSERT_EQ(m_system->close(), ResultOk);
     EXPECT_EQ(m_system->m_output, nullptr);
@@ -294,8 +290,7 @@ TEST_F(Mixer, TheStreamThreadServesPlayingStreamsAndMarksEndedSounds) {
     ListInsertBefore(&m_system->m_streamSounds, &endedSound.m_node);
     ListInsertBefore(&m_system->m_streamSounds, &playingSound.m_node);
     OsCriticalSectionLeave(m_system->m_streamListLock);
-    for (int i = 0; i < 500 && playing.m_updates < 3; ++i)
-        Sleep(10);
+    (void)OvraTestWaitFor([&] { return playing.m_updates >= 3; });
     OsCriticalSectionEnter(m_system->m_streamListLock);
     ListRemove(&playing.m_streamLink.m_node);
     ListRemove(&ended.m_streamLink.m_node);
@@ -441,9 +436,11 @@ TEST_F(Mixer, ATimerTickFillsTheBlocksBehindThePlayPosition) {
 }
 
 std::atomic<bool> s_slowLock{ false };
+std::atomic<bool> s_tickEntered{ false };
 std::atomic<bool> s_tickLeft{ false };
 OvraResult SlowRingLock (OutputState * state, uint32_t offset, uint32_t length, void ** p1, void ** p2, uint32_t * l1, uint32_t * l2) {
     if (s_slowLock) {
+        s_tickEntered = true;
         Sleep(150);
         s_tickLeft = true;
     }
@@ -458,14 +455,15 @@ TEST_F(Mixer, TheTimerRunsTicksAndItsStopWaitsForOne) {
     ASSERT_EQ(OutputTimerStart(output, &timer), ResultOk);
     EXPECT_EQ(timer.m_period, (float)OutputMixerPeriodMs(LENGTH, m_system->m_outputRate));
     s_position = LENGTH;
-    for (int i = 0; i < 200 && timer.m_fillBlock != 1; ++i)
-        Sleep(5);
+    EXPECT_TRUE(OvraTestWaitFor([&] { return timer.m_fillBlock == 1; }));
     EXPECT_EQ(timer.m_fillBlock, 1);
     EXPECT_TRUE(timer.m_registered);
+    s_tickEntered = false;
     s_tickLeft = false;
     s_slowLock = true;
     s_position = 2 * LENGTH;
-    Sleep(30); // a tick of 1 ms is now inside the slow lock
+    // Stopped while a tick is inside the slow lock.
+    ASSERT_TRUE(OvraTestWaitFor([] { return s_tickEntered.load(); }));
     ASSERT_EQ(OutputTimerStop(&timer), ResultOk);
     EXPECT_TRUE(s_tickLeft);
     s_slowLock = false;
@@ -486,8 +484,7 @@ TEST_F(Mixer, AnUpdateWakesAWakeDrivenMixer) {
     Sleep(50);
     EXPECT_EQ(output->m_fillBlock, 0); // nothing runs it but the update
     ASSERT_EQ(OvraSystemUpdate(m_system), ResultOk);
-    for (int i = 0; i < 200 && output->m_fillBlock != 1; ++i)
-        Sleep(10);
+    EXPECT_TRUE(OvraTestWaitFor([&] { return output->m_fillBlock == 1; }));
     EXPECT_EQ(output->m_fillBlock, 1);
 }
 

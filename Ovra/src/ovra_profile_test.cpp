@@ -5,6 +5,8 @@
 #include "Ovra/win32/src/ovra_net.h"
 #include <winsock2.h>
 
+#include "Ovra/src/ovra_testwait.h"
+
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -193,9 +195,10 @@ TEST_F(Profiler, BadStalledAndGoneClientsAreDropped) {
     ASSERT_EQ(ProfileServerClientCount(), 1);
     NetCloseSocket(gone);
     m_clients.back() = OVRA_NET_NO_SOCKET;
-    Sleep(20);
-    service();
-    EXPECT_EQ(ProfileServerClientCount(), 0);
+    EXPECT_TRUE(OvraTestWaitFor([&] {
+        service();
+        return ProfileServerClientCount() == 0;
+    }));
 }
 
 TEST_F(Profiler, ConnectionsPastTheLimitAreClosed) {

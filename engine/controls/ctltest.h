@@ -163,7 +163,7 @@ protected:
         for (;;) {
             unsigned active = 0;
             In([&] {
-                TextUpdate(0);
+                TextTestPoll();
                 active = ITextActiveRequests();
             });
             if (!active || GetTickCount() - start > FILE_TEST_DEADLINE_MS)

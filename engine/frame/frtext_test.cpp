@@ -391,7 +391,7 @@ protected:
         const DWORD start = GetTickCount();
         while (ITextActiveRequests() && GetTickCount() - start < FILE_TEST_DEADLINE_MS) {
             Sleep(1);
-            TextUpdate(0);
+            TextTestPoll();
         }
         EXPECT_EQ(ITextActiveRequests(), 0u);
     }

@@ -27,6 +27,16 @@ inline std::wstring Wide (const Words & words) {
     return std::wstring(words.begin(), words.end());
 }
 
+// One turn of a test's wait for string files. The text clock moves on a
+// millisecond a turn: a file still being read when the clock last moved is
+// looked at again on the loader's schedule, which a clock standing still
+// never reaches. A turn also sleeps a millisecond or more, so the clock
+// never runs ahead of the real one and the loader's give-up stays far
+// beyond the file tests' deadline.
+inline void TextTestPoll () {
+    TextUpdate(1);
+}
+
 // The RC4 stream of a string key, as the string files use it.
 inline std::string TextTestEncipher (const std::string & data, uint64_t key) {
     if (!key || data.empty())
@@ -164,7 +174,7 @@ protected:
                 return;
             }
             Sleep(1);
-            TextUpdate(0);
+            TextTestPoll();
         }
     }
 

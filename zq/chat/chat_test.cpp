@@ -858,7 +858,7 @@ protected:
                 return;
             }
             Sleep(1);
-            TextUpdate(0);
+            TextTestPoll();
         }
     }
     void TearDown () override {

@@ -187,7 +187,7 @@ TEST_F(AppStart, RegistersTheStringFilesOfEachLanguage) {
         const DWORD start = GetTickCount();
         while (!(results[0].calls && results[1].calls) && GetTickCount() - start < FILE_TEST_DEADLINE_MS) {
             Sleep(1);
-            TextUpdate(0);
+            TextTestPoll();
         }
         EXPECT_EQ(results[0].calls, 1u);
         EXPECT_EQ(results[0].text, L"12 KB");

@@ -1,6 +1,7 @@
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_systemi.h"
+#include "Ovra/src/ovra_testwait.h"
 #include "Ovra/win32/src/ovra_output_winmm.h"
 #include <cstdio>
 #include <cstring>
@@ -148,16 +149,14 @@ TEST_F(WinmmDevice, OneLoopingHeaderOverTheRingPlaysInRealTime) {
     EXPECT_EQ(l2, 300u);
     EXPECT_EQ(static_cast<uint8_t *>(p1) + 100, static_cast<uint8_t *>(p2) + 16384);
     uint32_t t0 = GetTickCount();
-    for (int i = 0; i < 300 && m_system->m_sampleClock < 48000; ++i)
-        Sleep(10);
-    uint32_t ms = GetTickCount() - t0;
-    std::printf("48000 frames mixed in %u ms\n", ms);
-    EXPECT_GE(m_system->m_sampleClock, 48000u);
+    EXPECT_TRUE(OvraTestWaitFor([&] { return m_system->m_sampleClock >= 48000; }));
+    std::printf("48000 frames mixed in %u ms\n", (unsigned)(GetTickCount() - t0));
+    // The play position goes on moving.
     uint32_t a = 0, b = 0;
     ASSERT_EQ(description().m_getPosition(state(), &a), ResultOk);
-    Sleep(100);
-    ASSERT_EQ(description().m_getPosition(state(), &b), ResultOk);
-    std::printf("position moved %u frames in 100 ms\n", b - a);
+    t0 = GetTickCount();
+    EXPECT_TRUE(OvraTestWaitFor([&] { return description().m_getPosition(state(), &b) == ResultOk && b > a; }));
+    std::printf("position moved %u frames in %u ms\n", b - a, (unsigned)(GetTickCount() - t0));
     EXPECT_GT(b, a);
     ASSERT_EQ(m_system->close(), ResultOk);
 }
@@ -198,12 +197,7 @@ TEST_F(WinmmDevice, RecordsInBlocksOfFiveMilliseconds) {
         ASSERT_EQ(description().m_recordLock(state(), 43900, 200, &p1, &p2, &l1, &l2), ResultOk);
         EXPECT_EQ(l1, 100u);
         EXPECT_EQ(l2, 100u);
-        bool moved = false;
-        for (int i = 0; i < 200 && !moved; ++i) {
-            Sleep(5);
-            ASSERT_EQ(description().m_getRecordPosition(state(), &position), ResultOk);
-            moved = position != 0;
-        }
+        const bool moved = OvraTestWaitFor([&] { return description().m_getRecordPosition(state(), &position) == ResultOk && position != 0; });
         std::printf("record position %u after the wait\n", position);
         EXPECT_TRUE(moved);
         EXPECT_EQ(position % 220, 0u);

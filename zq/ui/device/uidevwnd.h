@@ -39,7 +39,7 @@ inline void SettleText () {
     const DWORD start = GetTickCount();
     while (ITextActiveRequests() && GetTickCount() - start < FILE_TEST_DEADLINE_MS) {
         Sleep(1);
-        TextUpdate(0);
+        TextTestPoll();
     }
     EXPECT_EQ(ITextActiveRequests(), 0u);
 }
