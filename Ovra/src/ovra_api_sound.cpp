@@ -42,6 +42,8 @@ OvraResult OvraSoundLock (OvraSoundHandle handle, unsigned offset, unsigned leng
 OvraResult OvraSoundUnlock (OvraSoundHandle handle, void * ptr1, void * ptr2, unsigned len1, unsigned len2) {
     SoundI * sound = nullptr;
     OvraResult result = SoundI::validate(handle, &sound);
+    if (result == ResultOk && sound->m_openState != OVRA_OPEN_READY)
+        result = ResultNotReady;
     return result != ResultOk ? result : sound->unlock(ptr1, ptr2, len1, len2);
 }
 

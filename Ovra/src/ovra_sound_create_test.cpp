@@ -246,6 +246,8 @@ TEST_F(Create, ANonBlockingCreateOpensOnTheLoaderThread) {
         void *p1 = nullptr, *p2 = nullptr;
         unsigned l1 = 0, l2 = 0;
         EXPECT_EQ(OvraSoundLock(sound, 0, 4, &p1, &p2, &l1, &l2), ResultNotReady);
+        uint8_t bytes[4] = {};
+        EXPECT_EQ(OvraSoundUnlock(sound, bytes, nullptr, 4, 0), ResultNotReady);
         EXPECT_EQ(s_opened, 0);
     }
     ASSERT_TRUE(WaitOpen(sound)) << "not opened within 5 s";
