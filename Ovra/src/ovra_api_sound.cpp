@@ -15,6 +15,8 @@ OvraResult OvraSystemCreateSound (OvraSystemHandle handle, const void * nameOrDa
 }
 
 OvraResult OvraSystemPlaySound (OvraSystemHandle handle, int channelIndex, OvraSoundHandle soundHandle, int paused, OvraChannelHandle * channel) {
+    // Index -2 reuses the channel of the handle given.
+    const OvraChannelHandle reuse = channel && channelIndex == -2 ? *channel : 0;
     if (channel)
         *channel = 0;
     SystemI * system = SystemFind(handle);
@@ -22,7 +24,7 @@ OvraResult OvraSystemPlaySound (OvraSystemHandle handle, int channelIndex, OvraS
         return ResultInvalidHandle;
     SoundI * sound = nullptr;
     OvraResult result = SoundI::validate(soundHandle, &sound);
-    return result != ResultOk ? ResultInvalidParameter : system->playSound(channelIndex, sound, paused != 0, channel);
+    return result != ResultOk ? ResultInvalidParameter : system->playSound(channelIndex, sound, paused != 0, channel, reuse);
 }
 
 OvraResult OvraSoundRelease (OvraSoundHandle handle) {

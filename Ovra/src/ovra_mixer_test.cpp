@@ -1789,6 +1789,38 @@ TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
     EXPECT_TRUE(s_fired.empty());
 }
 
+// Index -2 plays again on the channel of the handle given: the old sound
+// gives way without its end callback and the handle stays valid. Without
+// a handle it plays as -1.
+TEST_F(Play, IndexMinusTwoPlaysAgainOnTheGivenChannelWithItsHandle) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle first = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &first), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(first, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetCallback(channel, 0, Record, 5), ResultOk);
+    s_fired.clear();
+    OvraChannelHandle again = first;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -2, sound, 0, &again), ResultOk);
+    EXPECT_EQ(again, first);
+    ChannelI * reused = nullptr;
+    ASSERT_EQ(ChannelFromHandle(again, &reused), ResultOk);
+    EXPECT_EQ(reused, channel);
+    EXPECT_TRUE(s_fired.empty());
+    int playing = 0;
+    ASSERT_EQ(OvraChannelIsPlaying(again, &playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    OvraChannelHandle other = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -2, sound, 0, &other), ResultOk);
+    EXPECT_NE(other, 0u);
+    ChannelI * fresh = nullptr;
+    ASSERT_EQ(ChannelFromHandle(other, &fresh), ResultOk);
+    EXPECT_NE(fresh, channel);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(Play, AnInaudibleChannelGoesVirtualInPlaceAndComesBackWhenHeard) {
     for (uint32_t flags : { 0u, 0x80u }) {
         SCOPED_TRACE(flags);

@@ -464,9 +464,14 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
     return ResultOk;
 }
 
-OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChannelHandle * outChannel) {
+OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChannelHandle * outChannel, OvraChannelHandle reuseHandle) {
     if (outChannel)
         *outChannel = 0;
+    // The channel a -2 play reuses: the one the handle names (a handle that
+    // names none, or another system's channel, plays as -1).
+    ChannelI * reuse = nullptr;
+    if (index == -2 && reuseHandle && (ChannelFromHandle(reuseHandle, &reuse) != ResultOk || !reuse || reuse->m_system != this))
+        reuse = nullptr;
     if (!m_initialised)
         return ResultNotInitialised;
     if (!sound || !outChannel)
@@ -501,7 +506,14 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
         }
     }
     ChannelI * channel = nullptr;
-    if (index == -1 || index == -2) {
+    if (index == -2 && reuse) {
+        // Stopped quietly: no end callback for the sound it gives up.
+        channel = reuse;
+        if (channel->m_real) {
+            channel->m_callbacks[OVRA_CHANNEL_CALLBACK_END] = nullptr;
+            ChannelStop(channel);
+        }
+    } else if (index == -1 || index == -2) {
         if (!ListEmpty(&m_freeChannels)) {
             channel = reinterpret_cast<ChannelI *>(m_freeChannels.m_next);
         } else {
@@ -540,6 +552,14 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
         if (channel->m_real)
             ChannelStop(channel);
         return result;
+    }
+    // A reused channel keeps the handle it was given by (one that names
+    // the slot itself, reuse count 0, gets a new one).
+    if (index == -2 && reuse && (reuseHandle & 0xFFFF) != 0) {
+        channel->m_reuse = (uint16_t)(reuseHandle & 0xFFFF);
+        channel->m_handleCurrent = reuseHandle;
+        *outChannel = reuseHandle;
+        return ResultOk;
     }
     *outChannel = ChannelNextHandle(channel);
     return ResultOk;
