@@ -900,7 +900,7 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
         if (!IsUnit(timeUnit))
             return ResultFormat;
         uint32_t length = 0;
-        if ((result = sound->getLength(&length, timeUnit)) != ResultOk)
+        if ((result = sound->GetLength(&length, timeUnit)) != ResultOk)
             return result;
         if (position >= length)
             return ResultInvalidParameter;

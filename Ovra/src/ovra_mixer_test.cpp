@@ -2970,7 +2970,7 @@ TEST_F(SubsoundStream, EachSubsoundStreamsFromTheFileAndOneChannelPlaysThemAtATi
         ASSERT_TRUE(subs[i] && subs[i]->isStream()) << i;
         EXPECT_EQ(subs[i]->m_length, lengths[i]) << i;
         char name[16] = {};
-        ASSERT_EQ(subs[i]->getName(name, sizeof(name)), ResultOk);
+        ASSERT_EQ(subs[i]->GetName(name, sizeof(name)), ResultOk);
         EXPECT_STREQ(name, ("part " + std::to_string(i)).c_str());
     }
     playAtTheOutputRate(subs[1]);

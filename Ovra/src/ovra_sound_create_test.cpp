@@ -90,7 +90,7 @@ protected:
     // The sample's bytes, read through a lock of the whole sound.
     Bytes contents (OvraSoundHandle sound) {
         uint32_t bytes = 0;
-        EXPECT_EQ(sound->getLength(&bytes, TimeUnitPcmBytes), ResultOk);
+        EXPECT_EQ(sound->GetLength(&bytes, TimeUnitPcmBytes), ResultOk);
         void * p1 = nullptr;
         void * p2 = nullptr;
         unsigned l1 = 0, l2 = 0;
@@ -110,13 +110,13 @@ TEST_F(Create, RawDataBecomesASampleOfTheGivenFormat) {
     OvraSoundHandle sound = nullptr;
     ASSERT_EQ(OvraSystemCreateSound(m_system, data.data(), ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &sound), ResultOk);
     uint32_t length = 0;
-    ASSERT_EQ(sound->getLength(&length, TimeUnitMs), ResultOk);
+    ASSERT_EQ(sound->GetLength(&length, TimeUnitMs), ResultOk);
     EXPECT_EQ(length, 1000u);
-    ASSERT_EQ(sound->getLength(&length, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(sound->GetLength(&length, TimeUnitPcm), ResultOk);
     EXPECT_EQ(length, 22050u);
     EXPECT_EQ(contents(sound), data);
     char name[32];
-    ASSERT_EQ(sound->getName(name, sizeof(name)), ResultOk);
+    ASSERT_EQ(sound->GetName(name, sizeof(name)), ResultOk);
     EXPECT_STREQ(name, "(null)");
     EXPECT_EQ(sound->m_minDistance, 1.0f);
     EXPECT_EQ(sound->m_maxDistance, 10000.0f);
@@ -159,7 +159,7 @@ TEST_F(Create, AWavWithATitleTagIsNamedAfterIt) {
     OvraSoundHandle sound = nullptr;
     ASSERT_EQ(OvraSystemCreateSound(m_system, file.data(), ModeOpenMemory | ModeSoftware, &info, &sound), ResultOk);
     char name[64];
-    ASSERT_EQ(sound->getName(name, sizeof(name)), ResultOk);
+    ASSERT_EQ(sound->GetName(name, sizeof(name)), ResultOk);
     EXPECT_STREQ(name, "Theme of the bay");
     TagInfo title = {};
     ASSERT_EQ(sound->GetTag(nullptr, -1, &title), ResultOk);
@@ -179,7 +179,7 @@ TEST_F(Create, AWavFileOnDiskIsNamedAfterItsFile) {
     OvraSoundHandle sound = nullptr;
     ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeSoftware, nullptr, &sound), ResultOk);
     char name[64];
-    ASSERT_EQ(sound->getName(name, sizeof(name)), ResultOk);
+    ASSERT_EQ(sound->GetName(name, sizeof(name)), ResultOk);
     EXPECT_STREQ(name, "ovra_create_tone.wav");
     EXPECT_EQ(sound->m_length, 3000u);
     Bytes want(file.begin() + 44, file.end());
@@ -256,7 +256,7 @@ TEST_F(Create, ANonBlockingCreateOpensOnTheLoaderThread) {
     EXPECT_EQ(s_openResult, ResultOk);
     EXPECT_NE(s_openThread, GetCurrentThreadId());
     uint32_t length = 0;
-    ASSERT_EQ(sound->getLength(&length, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(sound->GetLength(&length, TimeUnitPcm), ResultOk);
     EXPECT_EQ(length, 1000u);
     Bytes data = contents(sound);
     EXPECT_EQ(data, Bytes(wav.begin() + 44, wav.end()));
@@ -521,7 +521,7 @@ TEST_F(Parts, LocksOutsideTheSoundOrWithoutTheirOutputsAreRefused) {
 TEST_F(Parts, SettingsReachEveryPartOnlyWhenTheyTakeOnTheWhole) {
     ASSERT_EQ(m_whole->SetLoopCount(3), ResultOk);
     ASSERT_EQ(m_whole->Set3DMinMaxDistance(2.0f, 40.0f), ResultOk);
-    ASSERT_EQ(m_whole->setDefaults(11025.0f, 0.5f, -0.25f, 7), ResultOk);
+    ASSERT_EQ(m_whole->SetDefaults(11025.0f, 0.5f, -0.25f, 7), ResultOk);
     for (int i = 0; i < 2; ++i) {
         SoundI * part = m_whole->m_parts[i];
         EXPECT_EQ(part->m_loopCount, 3);

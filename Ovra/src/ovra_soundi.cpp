@@ -190,11 +190,11 @@ OvraResult SoundI::setDefaultsOwn(float frequency, float volume, float pan, int 
     return ResultOk;
 }
 
-OvraResult SoundI::setDefaults(float frequency, float volume, float pan, int priority) {
-    return ForwardToParts(this, setDefaultsOwn(frequency, volume, pan, priority), [&] (SoundI * part) { part->setDefaults(frequency, volume, pan, priority); });
+OvraResult SoundI::SetDefaults(float frequency, float volume, float pan, int priority) {
+    return ForwardToParts(this, setDefaultsOwn(frequency, volume, pan, priority), [&] (SoundI * part) { part->SetDefaults(frequency, volume, pan, priority); });
 }
 
-OvraResult SoundI::getDefaults(float * outFrequency, float * outVolume, float * outPan, int * outPriority) const {
+OvraResult SoundI::GetDefaults(float * outFrequency, float * outVolume, float * outPan, int * outPriority) const {
     Put(outFrequency, m_defaultFrequency);
     Put(outVolume, m_defaultVolume);
     Put(outPan, m_defaultPan);
@@ -401,7 +401,7 @@ OvraResult SoundI::SetSubSoundSentence(const int * indices, int count) {
     return ResultOk;
 }
 
-OvraResult SoundI::getName(char * buffer, int length) const {
+OvraResult SoundI::GetName(char * buffer, int length) const {
     if (!buffer)
         return ResultInvalidParameter;
     CopyName(buffer, length, m_name ? m_name : "(null)");
@@ -451,7 +451,7 @@ OvraResult SoundI::fromSamples(uint32_t samples, uint32_t unit, uint32_t * outVa
     }
 }
 
-OvraResult SoundI::getLength(uint32_t * outLength, uint32_t timeUnit) const {
+OvraResult SoundI::GetLength(uint32_t * outLength, uint32_t timeUnit) const {
     if (!outLength)
         return ResultInvalidParameter;
     switch (timeUnit) {
@@ -854,12 +854,12 @@ OvraResult SoundI::GetLoopPoints(uint32_t * outStart, uint32_t startUnit, uint32
     return ResultOk;
 }
 
-OvraResult SoundI::setUserData(void * data) {
+OvraResult SoundI::SetUserData(void * data) {
     m_userData = data;
     return ResultOk;
 }
 
-OvraResult SoundI::getUserData(void ** outData) const {
+OvraResult SoundI::GetUserData(void ** outData) const {
     if (!outData)
         return ResultInvalidParameter;
     *outData = m_userData;

@@ -88,8 +88,8 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     // their voices play of the sentence.
     virtual void sentenceChanged () {}
 
-    OvraResult setDefaults (float frequency, float volume, float pan, int priority);
-    OvraResult getDefaults (float * outFrequency, float * outVolume, float * outPan, int * outPriority) const;
+    OvraResult SetDefaults (float frequency, float volume, float pan, int priority);
+    OvraResult GetDefaults (float * outFrequency, float * outVolume, float * outPan, int * outPriority) const;
     OvraResult SetVariations (float frequency, float volume, float pan);
     OvraResult GetVariations (float * outFrequency, float * outVolume, float * outPan) const;
     OvraResult Set3DMinMaxDistance (float minDistance, float maxDistance);
@@ -104,10 +104,10 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult SetSubSoundSentence (const int * indices, int count);
     // At most length - 1 characters and never more than the name's bound,
     // terminated; "(null)" for a sound without a name.
-    OvraResult getName (char * buffer, int length) const;
+    OvraResult GetName (char * buffer, int length) const;
     // A copy of name, cut at the bound; 42 when memory runs out.
     [[nodiscard]] OvraResult setName (const char * name);
-    OvraResult getLength (uint32_t * outLength, uint32_t timeUnit) const;
+    OvraResult GetLength (uint32_t * outLength, uint32_t timeUnit) const;
     OvraResult GetFormat (uint32_t * outType, uint32_t * outFormat, int * outChannels, int * outBits) const;
     OvraResult GetNumSubSounds (int * outCount) const;
     OvraResult GetOpenState (int32_t * outState, uint32_t * outPercent, bool * outStarving) const;
@@ -125,7 +125,7 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult GetLoopCount (int * outCount) const;
     OvraResult setLoopPoints (uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
     OvraResult GetLoopPoints (uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit) const;
-    OvraResult setUserData (void * data);
+    OvraResult SetUserData (void * data);
     // The settings above of this sound alone, without its parts.
     OvraResult setDefaultsOwn (float frequency, float volume, float pan, int priority);
     OvraResult setVariationsOwn (float frequency, float volume, float pan);
@@ -134,7 +134,7 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult setModeOwn (uint32_t mode);
     OvraResult setLoopCountOwn (int count);
     OvraResult setLoopPointsOwn (uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
-    OvraResult getUserData (void ** outData) const;
+    OvraResult GetUserData (void ** outData) const;
     OvraResult SetReadPosition (uint32_t position);
     OvraResult GetReadPosition (uint32_t * outPosition) const;
     OvraResult GetSoundGroup (ovra::SoundGroupI ** outGroup) const;

@@ -32,16 +32,16 @@ TEST_F(Sound, DefaultsAreClampedAndVariationsKeepTheirOldValueForNegatives) {
         { 0.25f, 2.0f, 256, 0.25f, 1.0f, 256 },
     };
     for (const Case & c : cases) {
-        ASSERT_EQ(m_sound.setDefaults(22050.0f, c.volume, c.pan, c.priority), ResultOk);
+        ASSERT_EQ(m_sound.SetDefaults(22050.0f, c.volume, c.pan, c.priority), ResultOk);
         float frequency = 0, volume = 0, pan = 0;
         int priority = 0;
-        ASSERT_EQ(m_sound.getDefaults(&frequency, &volume, &pan, &priority), ResultOk);
+        ASSERT_EQ(m_sound.GetDefaults(&frequency, &volume, &pan, &priority), ResultOk);
         EXPECT_EQ(frequency, 22050.0f);
         EXPECT_EQ(volume, c.wantVolume);
         EXPECT_EQ(pan, c.wantPan);
         EXPECT_EQ(priority, c.wantPriority);
     }
-    EXPECT_EQ(m_sound.getDefaults(nullptr, nullptr, nullptr, nullptr), ResultOk);
+    EXPECT_EQ(m_sound.GetDefaults(nullptr, nullptr, nullptr, nullptr), ResultOk);
     ASSERT_EQ(m_sound.SetVariations(0.5f, 0.25f, 0.125f), ResultOk);
     ASSERT_EQ(m_sound.SetVariations(-1.0f, 0.0f, -1.0f), ResultOk);
     float f = 0, v = 1, p = 0;
@@ -154,12 +154,12 @@ TEST_F(Sound, LengthInEachUnit) {
         m_sound.m_mode = c.mode;
         m_sound.m_channels = c.channels;
         uint32_t length = 0;
-        ASSERT_EQ(m_sound.getLength(&length, c.unit), ResultOk);
+        ASSERT_EQ(m_sound.GetLength(&length, c.unit), ResultOk);
         EXPECT_EQ(length, c.want) << c.unit;
     }
     uint32_t length = 0;
-    EXPECT_EQ(m_sound.getLength(&length, 0x8), ResultInvalidParameter);
-    EXPECT_EQ(m_sound.getLength(nullptr, TimeUnitPcm), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.GetLength(&length, 0x8), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.GetLength(nullptr, TimeUnitPcm), ResultInvalidParameter);
     int bits = 0;
     uint32_t format = 0;
     ASSERT_EQ(m_sound.GetFormat(nullptr, &format, nullptr, &bits), ResultOk);
@@ -169,17 +169,17 @@ TEST_F(Sound, LengthInEachUnit) {
 
 TEST_F(Sound, NamesKeepAtMost255CharactersAndFitTheBuffer) {
     char buffer[1000];
-    ASSERT_EQ(m_sound.getName(buffer, sizeof(buffer)), ResultOk);
+    ASSERT_EQ(m_sound.GetName(buffer, sizeof(buffer)), ResultOk);
     EXPECT_STREQ(buffer, "(null)");
     std::string longName(400, 'n');
     ASSERT_EQ(m_sound.setName(longName.c_str()), ResultOk);
-    ASSERT_EQ(m_sound.getName(buffer, sizeof(buffer)), ResultOk);
+    ASSERT_EQ(m_sound.GetName(buffer, sizeof(buffer)), ResultOk);
     EXPECT_EQ(strlen(buffer), OVRA_SOUND_NAME_CHARS);
     memset(buffer, 'x', sizeof(buffer));
-    ASSERT_EQ(m_sound.getName(buffer, 5), ResultOk);
+    ASSERT_EQ(m_sound.GetName(buffer, 5), ResultOk);
     EXPECT_STREQ(buffer, "nnnn");
     EXPECT_EQ(buffer[5], 'x');
-    EXPECT_EQ(m_sound.getName(nullptr, 5), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.GetName(nullptr, 5), ResultInvalidParameter);
 }
 
 TEST_F(Sound, SyncPointsAreKeptInOffsetOrderAndEqualOffsetsInOrderAdded) {
