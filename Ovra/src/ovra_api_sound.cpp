@@ -30,7 +30,7 @@ OvraResult OvraSystemPlaySound (OvraSystemHandle handle, int channelIndex, OvraS
 OvraResult OvraSoundRelease (OvraSoundHandle handle) {
     SoundI * sound = nullptr;
     OvraResult result = SoundI::validate(handle, &sound);
-    return result != ResultOk ? result : sound->release(true);
+    return result != ResultOk ? result : sound->Release(true);
 }
 
 OvraResult OvraSoundLock (OvraSoundHandle handle, unsigned offset, unsigned length, void ** ptr1, void ** ptr2, unsigned * len1, unsigned * len2) {
@@ -38,7 +38,7 @@ OvraResult OvraSoundLock (OvraSoundHandle handle, unsigned offset, unsigned leng
     OvraResult result = SoundI::validate(handle, &sound);
     if (result == ResultOk && sound->m_openState != OVRA_OPEN_READY)
         result = ResultNotReady;
-    return result != ResultOk ? result : sound->lock(offset, length, ptr1, ptr2, len1, len2);
+    return result != ResultOk ? result : sound->Lock(offset, length, ptr1, ptr2, len1, len2);
 }
 
 OvraResult OvraSoundUnlock (OvraSoundHandle handle, void * ptr1, void * ptr2, unsigned len1, unsigned len2) {
@@ -46,7 +46,7 @@ OvraResult OvraSoundUnlock (OvraSoundHandle handle, void * ptr1, void * ptr2, un
     OvraResult result = SoundI::validate(handle, &sound);
     if (result == ResultOk && sound->m_openState != OVRA_OPEN_READY)
         result = ResultNotReady;
-    return result != ResultOk ? result : sound->unlock(ptr1, ptr2, len1, len2);
+    return result != ResultOk ? result : sound->Unlock(ptr1, ptr2, len1, len2);
 }
 
 namespace {

@@ -2296,7 +2296,7 @@ protected:
         OvraSoundHandle handle = nullptr;
         ASSERT_EQ(OvraSystemCreateSound(m_system, m_data.data(), mode | ModeCreateStream | ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &handle), ResultOk);
         m_stream = static_cast<SoundI *>(handle);
-        ASSERT_TRUE(m_stream->isStream());
+        ASSERT_TRUE(m_stream->IsStream());
         ASSERT_TRUE(opened(m_stream));
     }
     // Updates (with a deadline) until the library's memory is back to
@@ -2355,7 +2355,7 @@ protected:
     }
     void TearDown () override {
         if (m_stream)
-            m_stream->release(true);
+            m_stream->Release(true);
         Play::TearDown();
     }
     SoundI * m_stream = nullptr;
@@ -2414,7 +2414,7 @@ TEST_F(StreamPlay, TenSecondsInATwoChunkBufferPlayToTheEndAndFinish) {
 
 TEST_F(StreamPlay, ALoopCountOfTwoPlaysTheLoopThreeTimes) {
     open(ModeLoopNormal, 1000);
-    ASSERT_EQ(m_stream->setLoopPoints(200, TimeUnitPcm, 599, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(m_stream->SetLoopPoints(200, TimeUnitPcm, 599, TimeUnitPcm), ResultOk);
     ASSERT_EQ(m_stream->SetLoopCount(2), ResultOk);
     // The first ring was read before the loop was set: a replay reads it
     // again.
@@ -2487,7 +2487,7 @@ TEST_F(StreamPlay, AStoppedStreamLeavesTheListAndAReplayStartsOver) {
     EXPECT_EQ(got[0], (int)LENGTH);
     // Released while it plays, the stream stops its channel first.
     play();
-    ASSERT_EQ(m_stream->release(true), ResultOk);
+    ASSERT_EQ(m_stream->Release(true), ResultOk);
     m_stream = nullptr;
     EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
     EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
@@ -2523,7 +2523,7 @@ protected:
     }
     void TearDown () override {
         if (m_parent)
-            m_parent->release(true);
+            m_parent->Release(true);
         Play::TearDown();
     }
     SoundI * m_parts[2] = {};
@@ -2621,7 +2621,7 @@ TEST_F(StreamPlay, AWavFileStreamsFromDiskThroughItsCodec) {
         ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
     // Each update ends with no refill marked running.
     EXPECT_EQ(m_stream->m_flags & OVRA_SOUND_REFILLING, 0u);
-    ASSERT_EQ(m_stream->release(true), ResultOk);
+    ASSERT_EQ(m_stream->Release(true), ResultOk);
     m_stream = nullptr;
     DeleteFileA(path.c_str());
 }
@@ -2674,7 +2674,7 @@ TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
     OsCriticalSectionLeave(m_system->m_streamUpdateLock);
     EXPECT_EQ(state, OVRA_OPEN_READY);
     // Released while the thread refills, the stream leaves its lists.
-    ASSERT_EQ(m_stream->release(true), ResultOk);
+    ASSERT_EQ(m_stream->Release(true), ResultOk);
     m_stream = nullptr;
     EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
     DeleteFileA(path.c_str());
@@ -2706,7 +2706,7 @@ TEST_F(StreamPlay, ANonBlockingStreamOpensOnTheLoaderThread) {
     s_streamOpenResult = -1;
     ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeNonBlocking | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
     m_stream = static_cast<SoundI *>(handle);
-    ASSERT_TRUE(m_stream->isStream());
+    ASSERT_TRUE(m_stream->IsStream());
     ASSERT_TRUE(opened(m_stream));
     for (int i = 0; i < 500 && s_streamOpenResult < 0; ++i)
         Sleep(2);
@@ -2720,7 +2720,7 @@ TEST_F(StreamPlay, ANonBlockingStreamOpensOnTheLoaderThread) {
     ASSERT_EQ(got.size(), 5000u - LENGTH);
     for (size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
-    ASSERT_EQ(m_stream->release(true), ResultOk);
+    ASSERT_EQ(m_stream->Release(true), ResultOk);
     m_stream = nullptr;
     EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
     // Released at once, perhaps while the loader (which stays) opens it.
@@ -2967,7 +2967,7 @@ TEST_F(SubsoundStream, EachSubsoundStreamsFromTheFileAndOneChannelPlaysThemAtATi
     SoundI * subs[test::SUBSOUNDS] = {};
     for (int i = 0; i < count; ++i) {
         ASSERT_EQ(m_stream->GetSubSound(i, &subs[i]), ResultOk);
-        ASSERT_TRUE(subs[i] && subs[i]->isStream()) << i;
+        ASSERT_TRUE(subs[i] && subs[i]->IsStream()) << i;
         EXPECT_EQ(subs[i]->m_length, lengths[i]) << i;
         char name[16] = {};
         ASSERT_EQ(subs[i]->GetName(name, sizeof(name)), ResultOk);
@@ -2994,7 +2994,7 @@ TEST_F(SubsoundStream, EachSubsoundStreamsFromTheFileAndOneChannelPlaysThemAtATi
     expected.resize(got.size(), 0);
     EXPECT_EQ(got, expected);
     // The parent's release takes its subsounds.
-    m_stream->release(true);
+    m_stream->Release(true);
     m_stream = nullptr;
     EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
 }
@@ -3035,7 +3035,7 @@ TEST_F(VirtualStream, SwapsWhileTheStreamThreadRefills) {
             ASSERT_EQ(block[2 * f], 16 * (int)((at + LENGTH + f) % 509 + 1)) << f;
     }
     EXPECT_TRUE(playing());
-    ASSERT_EQ(m_stream->release(true), ResultOk);
+    ASSERT_EQ(m_stream->Release(true), ResultOk);
     m_stream = nullptr;
     DeleteFileA(path.c_str());
 }
@@ -3079,7 +3079,7 @@ TEST_F(SubsoundStream, ASentenceStreamsItsEntriesInOrder) {
     ASSERT_EQ(OvraChannelStop(m_channel), ResultOk);
 
     // Looping once more plays the sentence twice through.
-    ASSERT_EQ(m_stream->setMode(ModeLoopNormal), ResultOk);
+    ASSERT_EQ(m_stream->SetMode(ModeLoopNormal), ResultOk);
     ASSERT_EQ(m_stream->SetLoopCount(1), ResultOk);
     playAtTheOutputRate(m_stream);
     got = listen(12);

@@ -73,14 +73,14 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     // A live sound's handle: one not released and in its system's list.
     static OvraResult validate (OvraSoundHandle handle, SoundI ** outSound);
 
-    virtual bool isStream () const { return false; }
+    virtual bool IsStream () const { return false; }
     // A sound of no kind opens nothing on the loader thread.
     OvraResult asyncOpen (ovra::AsyncRequest *) override { return ResultUnsupported; }
     OvraResult asyncSeek (ovra::AsyncRequest *) override { return ResultOk; }
     OvraSoundHandle asyncHandle () override { return this; }
-    virtual OvraResult release (bool freeMemory);
-    virtual OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2);
-    virtual OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2);
+    virtual OvraResult Release (bool freeMemory);
+    virtual OvraResult Lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2);
+    virtual OvraResult Unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2);
     // The loop region or loop bits changed: the sample kinds bring their
     // padding up to date.
     virtual void loopChanged () {}
@@ -119,11 +119,11 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult GetSyncPointInfo (const ovra::SyncPoint * point, char * name, int nameLength, uint32_t * outOffset, uint32_t timeUnit) const;
     OvraResult addSyncPoint (uint32_t offset, uint32_t timeUnit, const char * name, ovra::SyncPoint ** outPoint, int subsound, bool reindex);
     OvraResult DeleteSyncPoint (ovra::SyncPoint * point);
-    OvraResult setMode (uint32_t mode);
+    OvraResult SetMode (uint32_t mode);
     OvraResult GetMode (uint32_t * outMode) const;
     OvraResult SetLoopCount (int count);
     OvraResult GetLoopCount (int * outCount) const;
-    OvraResult setLoopPoints (uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
+    OvraResult SetLoopPoints (uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
     OvraResult GetLoopPoints (uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit) const;
     OvraResult SetUserData (void * data);
     // The settings above of this sound alone, without its parts.

@@ -337,7 +337,7 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
         result = request->m_loader->queue(request);
     if (result != ResultOk) {
         sound->m_openState = OVRA_OPEN_ERROR;
-        sound->release(true);
+        sound->Release(true);
         return result;
     }
     *outSound = sound;
@@ -430,7 +430,7 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
             // A background open's sound stays, in error, for its caller to
             // release.
             if (!onLoader)
-                sound->release(true);
+                sound->Release(true);
             return result;
         }
     }
@@ -451,7 +451,7 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
             name = BaseName((const char *)nameOrData);
         if (name && (result = sound->setName(name)) != ResultOk) {
             if (!onLoader)
-                sound->release(true);
+                sound->Release(true);
             return result;
         }
     }
@@ -611,7 +611,7 @@ OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, const OvraCreate
         if ((result = createSample(mode, &wave, &sub)) != ResultOk)
             break;
         if ((result = parent->SetSubSound(i, sub)) != ResultOk) {
-            sub->release(true);
+            sub->Release(true);
             break;
         }
         if (m_masterSoundGroup)
@@ -629,12 +629,12 @@ OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, const OvraCreate
         // A background open's sound stays, in error, for its caller to
         // release; its subsounds go now.
         if (made || !onLoader) {
-            parent->release(true);
+            parent->Release(true);
         } else {
             SoundI ** subs = parent->m_subsounds;
             for (int i = 0; i < count; ++i)
                 if (subs[i])
-                    subs[i]->release(true);
+                    subs[i]->Release(true);
         }
         return result;
     }
@@ -723,7 +723,7 @@ OvraResult StreamOpenSubsounds (SystemI * system, Stream * parent, uint32_t mode
         sub->m_openState = OVRA_OPEN_READY;
         if ((result = parent->SetSubSound(i, sub)) != ResultOk) {
             sub->m_codec = nullptr;
-            sub->release(true);
+            sub->Release(true);
             return result;
         }
         if (wave.m_name[0] && !(mode & MODE_NO_NAME) && (result = sub->setName(wave.m_name)) != ResultOk)
@@ -792,7 +792,7 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
     // caller to release.
     auto fail = [stream, onLoader] (OvraResult failure) {
         if (!onLoader)
-            stream->release(true);
+            stream->Release(true);
         return failure;
     };
     stream->m_codec = codec;
