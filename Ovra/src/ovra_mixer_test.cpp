@@ -1725,7 +1725,7 @@ TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
     ASSERT_EQ(SoundI::validate(handle, &sound), ResultOk);
     // Added out of order; the two at 120 keep the order they came in.
     for (uint32_t offset : { 150u, 10u, 120u, 50u, 120u })
-        ASSERT_EQ(sound->addSyncPoint(offset, TimeUnitPcm, "p", nullptr, -1, true), ResultOk);
+        ASSERT_EQ(sound->AddSyncPoint(offset, TimeUnitPcm, "p", nullptr, -1, true), ResultOk);
     OvraChannelHandle channel = 0;
     ASSERT_EQ(OvraSystemPlaySound(m_system, -1, handle, 0, &channel), ResultOk);
     ASSERT_EQ(OvraChannelSetPaused(channel, 1), ResultOk);

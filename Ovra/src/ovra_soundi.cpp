@@ -632,7 +632,7 @@ OvraResult SoundI::GetSyncPointInfo(const SyncPoint * point, char * name, int na
     return ResultOk;
 }
 
-OvraResult SoundI::addSyncPoint(uint32_t offset, uint32_t timeUnit, const char * name, SyncPoint ** outPoint, int subsound, bool reindex) {
+OvraResult SoundI::AddSyncPoint(uint32_t offset, uint32_t timeUnit, const char * name, SyncPoint ** outPoint, int subsound, bool reindex) {
     Put<SyncPoint *>(outPoint, nullptr);
     uint32_t samples = 0;
     if (!IsTimeUnit(timeUnit) || toSamples(offset, timeUnit, &samples) != ResultOk)
@@ -672,7 +672,7 @@ OvraResult SoundI::addSyncPoint(uint32_t offset, uint32_t timeUnit, const char *
 }
 
 OvraResult SoundI::addSyncPoint(uint32_t offset, uint32_t timeUnit, const char * name) {
-    return addSyncPoint(offset, timeUnit, name, nullptr, 0, false);
+    return AddSyncPoint(offset, timeUnit, name, nullptr, 0, false);
 }
 
 OvraResult SoundI::reindexSyncPoints() {

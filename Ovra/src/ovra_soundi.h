@@ -117,7 +117,7 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult GetNumSyncPoints (int * outCount) const;
     OvraResult GetSyncPoint (int index, ovra::SyncPoint ** outPoint) const;
     OvraResult GetSyncPointInfo (const ovra::SyncPoint * point, char * name, int nameLength, uint32_t * outOffset, uint32_t timeUnit) const;
-    OvraResult addSyncPoint (uint32_t offset, uint32_t timeUnit, const char * name, ovra::SyncPoint ** outPoint, int subsound, bool reindex);
+    OvraResult AddSyncPoint (uint32_t offset, uint32_t timeUnit, const char * name, ovra::SyncPoint ** outPoint, int subsound, bool reindex);
     OvraResult DeleteSyncPoint (ovra::SyncPoint * point);
     OvraResult SetMode (uint32_t mode);
     OvraResult GetMode (uint32_t * outMode) const;

@@ -185,10 +185,10 @@ TEST_F(Sound, NamesKeepAtMost255CharactersAndFitTheBuffer) {
 TEST_F(Sound, SyncPointsAreKeptInOffsetOrderAndEqualOffsetsInOrderAdded) {
     SyncPoint * first = nullptr;
     SyncPoint * second = nullptr;
-    ASSERT_EQ(m_sound.addSyncPoint(500, TimeUnitPcm, "late", nullptr, 0, false), ResultOk);
-    ASSERT_EQ(m_sound.addSyncPoint(200, TimeUnitMs, "a", &first, 0, false), ResultOk);
-    ASSERT_EQ(m_sound.addSyncPoint(400, TimeUnitPcmBytes, nullptr, &second, 0, true), ResultOk);
-    EXPECT_EQ(m_sound.addSyncPoint(1, 8, "bad", nullptr, 0, false), ResultInvalidParameter);
+    ASSERT_EQ(m_sound.AddSyncPoint(500, TimeUnitPcm, "late", nullptr, 0, false), ResultOk);
+    ASSERT_EQ(m_sound.AddSyncPoint(200, TimeUnitMs, "a", &first, 0, false), ResultOk);
+    ASSERT_EQ(m_sound.AddSyncPoint(400, TimeUnitPcmBytes, nullptr, &second, 0, true), ResultOk);
+    EXPECT_EQ(m_sound.AddSyncPoint(1, 8, "bad", nullptr, 0, false), ResultInvalidParameter);
     int count = 0;
     ASSERT_EQ(m_sound.GetNumSyncPoints(&count), ResultOk);
     ASSERT_EQ(count, 3);
