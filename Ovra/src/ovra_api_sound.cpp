@@ -15,6 +15,8 @@ OvraResult OvraSystemCreateSound (OvraSystemHandle handle, const void * nameOrDa
 }
 
 OvraResult OvraSystemPlaySound (OvraSystemHandle handle, int channelIndex, OvraSoundHandle soundHandle, int paused, OvraChannelHandle * channel) {
+    // Index -2 reuses the channel of the handle given.
+    const OvraChannelHandle reuse = channel && channelIndex == -2 ? *channel : 0;
     if (channel)
         *channel = 0;
     SystemI * system = SystemFind(handle);
@@ -22,13 +24,13 @@ OvraResult OvraSystemPlaySound (OvraSystemHandle handle, int channelIndex, OvraS
         return ResultInvalidHandle;
     SoundI * sound = nullptr;
     OvraResult result = SoundI::validate(soundHandle, &sound);
-    return result != ResultOk ? ResultInvalidParameter : system->playSound(channelIndex, sound, paused != 0, channel);
+    return result != ResultOk ? ResultInvalidParameter : system->playSound(channelIndex, sound, paused != 0, channel, reuse);
 }
 
 OvraResult OvraSoundRelease (OvraSoundHandle handle) {
     SoundI * sound = nullptr;
     OvraResult result = SoundI::validate(handle, &sound);
-    return result != ResultOk ? result : sound->release(true);
+    return result != ResultOk ? result : sound->Release(true);
 }
 
 OvraResult OvraSoundLock (OvraSoundHandle handle, unsigned offset, unsigned length, void ** ptr1, void ** ptr2, unsigned * len1, unsigned * len2) {
@@ -36,13 +38,15 @@ OvraResult OvraSoundLock (OvraSoundHandle handle, unsigned offset, unsigned leng
     OvraResult result = SoundI::validate(handle, &sound);
     if (result == ResultOk && sound->m_openState != OVRA_OPEN_READY)
         result = ResultNotReady;
-    return result != ResultOk ? result : sound->lock(offset, length, ptr1, ptr2, len1, len2);
+    return result != ResultOk ? result : sound->Lock(offset, length, ptr1, ptr2, len1, len2);
 }
 
 OvraResult OvraSoundUnlock (OvraSoundHandle handle, void * ptr1, void * ptr2, unsigned len1, unsigned len2) {
     SoundI * sound = nullptr;
     OvraResult result = SoundI::validate(handle, &sound);
-    return result != ResultOk ? result : sound->unlock(ptr1, ptr2, len1, len2);
+    if (result == ResultOk && sound->m_openState != OVRA_OPEN_READY)
+        result = ResultNotReady;
+    return result != ResultOk ? result : sound->Unlock(ptr1, ptr2, len1, len2);
 }
 
 namespace {

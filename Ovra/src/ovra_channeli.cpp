@@ -193,7 +193,7 @@ OvraResult SetupHardwareRing (ChannelI * channel, Stream * stream) {
 }
 
 OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
-    if (sound->isStream()) {
+    if (sound->IsStream()) {
         // The voices play the stream's ring for ever, a hardware ring held
         // in parts one part on each; the stream channel keeps the place in
         // the stream. On a virtual voice the stream is not read, and one
@@ -386,7 +386,7 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
         return ResultInvalidParameter;
     // A stream, with the parent and subsounds it shares a codec with,
     // plays on one channel at a time.
-    if (sound->isStream())
+    if (sound->IsStream())
         StreamStopSharers(static_cast<Stream *>(sound));
     OvraResult result = TakeVoice(channel, sound);
     if (result != ResultOk)
@@ -900,7 +900,7 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
         if (!IsUnit(timeUnit))
             return ResultFormat;
         uint32_t length = 0;
-        if ((result = sound->getLength(&length, timeUnit)) != ResultOk)
+        if ((result = sound->GetLength(&length, timeUnit)) != ResultOk)
             return result;
         if (position >= length)
             return ResultInvalidParameter;
@@ -986,7 +986,7 @@ OvraResult ovra::ChannelSetLoopPoints(ChannelI * channel, uint32_t start, uint32
             emulated->m_state.m_loopStart = first;
             emulated->m_state.m_loopLength = last - first + 1;
         }
-        return stream->m_stream->setLoopPoints(first, TimeUnitPcm, last, TimeUnitPcm);
+        return stream->m_stream->SetLoopPoints(first, TimeUnitPcm, last, TimeUnitPcm);
     }
     // A loop that does not lie inside the sound is refused, not cut to fit.
     if (ChannelSoftware * voice = Software(channel))

@@ -1722,7 +1722,7 @@ TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
     ASSERT_EQ(SoundI::validate(handle, &sound), ResultOk);
     // Added out of order; the two at 120 keep the order they came in.
     for (uint32_t offset : { 150u, 10u, 120u, 50u, 120u })
-        ASSERT_EQ(sound->addSyncPoint(offset, TimeUnitPcm, "p", nullptr, -1, true), ResultOk);
+        ASSERT_EQ(sound->AddSyncPoint(offset, TimeUnitPcm, "p", nullptr, -1, true), ResultOk);
     OvraChannelHandle channel = 0;
     ASSERT_EQ(OvraSystemPlaySound(m_system, -1, handle, 0, &channel), ResultOk);
     ASSERT_EQ(OvraChannelSetPaused(channel, 1), ResultOk);
@@ -1784,6 +1784,38 @@ TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
     EXPECT_EQ(Ordinals(), (std::vector<uint32_t>{ 0, 1, 2, 3 }));
     ASSERT_EQ(OvraSoundRelease(handle), ResultOk);
     EXPECT_TRUE(s_fired.empty());
+}
+
+// Index -2 plays again on the channel of the handle given: the old sound
+// gives way without its end callback and the handle stays valid. Without
+// a handle it plays as -1.
+TEST_F(Play, IndexMinusTwoPlaysAgainOnTheGivenChannelWithItsHandle) {
+    start(true, 4, 2);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    ASSERT_NE(sound, nullptr);
+    OvraChannelHandle first = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &first), ResultOk);
+    ChannelI * channel = nullptr;
+    ASSERT_EQ(ChannelFromHandle(first, &channel), ResultOk);
+    ASSERT_EQ(ChannelSetCallback(channel, 0, Record, 5), ResultOk);
+    s_fired.clear();
+    OvraChannelHandle again = first;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -2, sound, 0, &again), ResultOk);
+    EXPECT_EQ(again, first);
+    ChannelI * reused = nullptr;
+    ASSERT_EQ(ChannelFromHandle(again, &reused), ResultOk);
+    EXPECT_EQ(reused, channel);
+    EXPECT_TRUE(s_fired.empty());
+    int playing = 0;
+    ASSERT_EQ(OvraChannelIsPlaying(again, &playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    OvraChannelHandle other = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -2, sound, 0, &other), ResultOk);
+    EXPECT_NE(other, 0u);
+    ChannelI * fresh = nullptr;
+    ASSERT_EQ(ChannelFromHandle(other, &fresh), ResultOk);
+    EXPECT_NE(fresh, channel);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
 TEST_F(Play, AnInaudibleChannelGoesVirtualInPlaceAndComesBackWhenHeard) {
@@ -2261,7 +2293,7 @@ protected:
         OvraSoundHandle handle = nullptr;
         ASSERT_EQ(OvraSystemCreateSound(m_system, m_data.data(), mode | ModeCreateStream | ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &handle), ResultOk);
         m_stream = static_cast<SoundI *>(handle);
-        ASSERT_TRUE(m_stream->isStream());
+        ASSERT_TRUE(m_stream->IsStream());
         ASSERT_TRUE(opened(m_stream));
     }
     // Updates (with a deadline) until the library's memory is back to
@@ -2320,7 +2352,7 @@ protected:
     }
     void TearDown () override {
         if (m_stream)
-            m_stream->release(true);
+            m_stream->Release(true);
         Play::TearDown();
     }
     SoundI * m_stream = nullptr;
@@ -2379,7 +2411,7 @@ TEST_F(StreamPlay, TenSecondsInATwoChunkBufferPlayToTheEndAndFinish) {
 
 TEST_F(StreamPlay, ALoopCountOfTwoPlaysTheLoopThreeTimes) {
     open(ModeLoopNormal, 1000);
-    ASSERT_EQ(m_stream->setLoopPoints(200, TimeUnitPcm, 599, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(m_stream->SetLoopPoints(200, TimeUnitPcm, 599, TimeUnitPcm), ResultOk);
     ASSERT_EQ(m_stream->SetLoopCount(2), ResultOk);
     // The first ring was read before the loop was set: a replay reads it
     // again.
@@ -2452,7 +2484,7 @@ TEST_F(StreamPlay, AStoppedStreamLeavesTheListAndAReplayStartsOver) {
     EXPECT_EQ(got[0], (int)LENGTH);
     // Released while it plays, the stream stops its channel first.
     play();
-    ASSERT_EQ(m_stream->release(true), ResultOk);
+    ASSERT_EQ(m_stream->Release(true), ResultOk);
     m_stream = nullptr;
     EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
     EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
@@ -2488,7 +2520,7 @@ protected:
     }
     void TearDown () override {
         if (m_parent)
-            m_parent->release(true);
+            m_parent->Release(true);
         Play::TearDown();
     }
     SoundI * m_parts[2] = {};
@@ -2586,7 +2618,7 @@ TEST_F(StreamPlay, AWavFileStreamsFromDiskThroughItsCodec) {
         ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
     // Each update ends with no refill marked running.
     EXPECT_EQ(m_stream->m_flags & OVRA_SOUND_REFILLING, 0u);
-    ASSERT_EQ(m_stream->release(true), ResultOk);
+    ASSERT_EQ(m_stream->Release(true), ResultOk);
     m_stream = nullptr;
     DeleteFileA(path.c_str());
 }
@@ -2639,7 +2671,7 @@ TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
     OsCriticalSectionLeave(m_system->m_streamUpdateLock);
     EXPECT_EQ(state, OVRA_OPEN_READY);
     // Released while the thread refills, the stream leaves its lists.
-    ASSERT_EQ(m_stream->release(true), ResultOk);
+    ASSERT_EQ(m_stream->Release(true), ResultOk);
     m_stream = nullptr;
     EXPECT_TRUE(ListEmpty(&m_system->m_streamChannels));
     DeleteFileA(path.c_str());
@@ -2671,7 +2703,7 @@ TEST_F(StreamPlay, ANonBlockingStreamOpensOnTheLoaderThread) {
     s_streamOpenResult = -1;
     ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeNonBlocking | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
     m_stream = static_cast<SoundI *>(handle);
-    ASSERT_TRUE(m_stream->isStream());
+    ASSERT_TRUE(m_stream->IsStream());
     ASSERT_TRUE(opened(m_stream));
     for (int i = 0; i < 500 && s_streamOpenResult < 0; ++i)
         Sleep(2);
@@ -2685,7 +2717,7 @@ TEST_F(StreamPlay, ANonBlockingStreamOpensOnTheLoaderThread) {
     ASSERT_EQ(got.size(), 5000u - LENGTH);
     for (size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
-    ASSERT_EQ(m_stream->release(true), ResultOk);
+    ASSERT_EQ(m_stream->Release(true), ResultOk);
     m_stream = nullptr;
     EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
     // Released at once, perhaps while the loader (which stays) opens it.
@@ -2932,10 +2964,10 @@ TEST_F(SubsoundStream, EachSubsoundStreamsFromTheFileAndOneChannelPlaysThemAtATi
     SoundI * subs[test::SUBSOUNDS] = {};
     for (int i = 0; i < count; ++i) {
         ASSERT_EQ(m_stream->GetSubSound(i, &subs[i]), ResultOk);
-        ASSERT_TRUE(subs[i] && subs[i]->isStream()) << i;
+        ASSERT_TRUE(subs[i] && subs[i]->IsStream()) << i;
         EXPECT_EQ(subs[i]->m_length, lengths[i]) << i;
         char name[16] = {};
-        ASSERT_EQ(subs[i]->getName(name, sizeof(name)), ResultOk);
+        ASSERT_EQ(subs[i]->GetName(name, sizeof(name)), ResultOk);
         EXPECT_STREQ(name, ("part " + std::to_string(i)).c_str());
     }
     playAtTheOutputRate(subs[1]);
@@ -2959,7 +2991,7 @@ TEST_F(SubsoundStream, EachSubsoundStreamsFromTheFileAndOneChannelPlaysThemAtATi
     expected.resize(got.size(), 0);
     EXPECT_EQ(got, expected);
     // The parent's release takes its subsounds.
-    m_stream->release(true);
+    m_stream->Release(true);
     m_stream = nullptr;
     EXPECT_TRUE(ListEmpty(&m_system->m_streamSounds));
 }
@@ -3000,7 +3032,7 @@ TEST_F(VirtualStream, SwapsWhileTheStreamThreadRefills) {
             ASSERT_EQ(block[2 * f], 16 * (int)((at + LENGTH + f) % 509 + 1)) << f;
     }
     EXPECT_TRUE(playing());
-    ASSERT_EQ(m_stream->release(true), ResultOk);
+    ASSERT_EQ(m_stream->Release(true), ResultOk);
     m_stream = nullptr;
     DeleteFileA(path.c_str());
 }
@@ -3044,7 +3076,7 @@ TEST_F(SubsoundStream, ASentenceStreamsItsEntriesInOrder) {
     ASSERT_EQ(OvraChannelStop(m_channel), ResultOk);
 
     // Looping once more plays the sentence twice through.
-    ASSERT_EQ(m_stream->setMode(ModeLoopNormal), ResultOk);
+    ASSERT_EQ(m_stream->SetMode(ModeLoopNormal), ResultOk);
     ASSERT_EQ(m_stream->SetLoopCount(1), ResultOk);
     playAtTheOutputRate(m_stream);
     got = listen(12);

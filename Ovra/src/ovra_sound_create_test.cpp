@@ -90,7 +90,7 @@ protected:
     // The sample's bytes, read through a lock of the whole sound.
     Bytes contents (OvraSoundHandle sound) {
         uint32_t bytes = 0;
-        EXPECT_EQ(sound->getLength(&bytes, TimeUnitPcmBytes), ResultOk);
+        EXPECT_EQ(sound->GetLength(&bytes, TimeUnitPcmBytes), ResultOk);
         void * p1 = nullptr;
         void * p2 = nullptr;
         unsigned l1 = 0, l2 = 0;
@@ -110,13 +110,13 @@ TEST_F(Create, RawDataBecomesASampleOfTheGivenFormat) {
     OvraSoundHandle sound = nullptr;
     ASSERT_EQ(OvraSystemCreateSound(m_system, data.data(), ModeOpenMemory | ModeOpenRaw | ModeSoftware | Mode2d, &info, &sound), ResultOk);
     uint32_t length = 0;
-    ASSERT_EQ(sound->getLength(&length, TimeUnitMs), ResultOk);
+    ASSERT_EQ(sound->GetLength(&length, TimeUnitMs), ResultOk);
     EXPECT_EQ(length, 1000u);
-    ASSERT_EQ(sound->getLength(&length, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(sound->GetLength(&length, TimeUnitPcm), ResultOk);
     EXPECT_EQ(length, 22050u);
     EXPECT_EQ(contents(sound), data);
     char name[32];
-    ASSERT_EQ(sound->getName(name, sizeof(name)), ResultOk);
+    ASSERT_EQ(sound->GetName(name, sizeof(name)), ResultOk);
     EXPECT_STREQ(name, "(null)");
     EXPECT_EQ(sound->m_minDistance, 1.0f);
     EXPECT_EQ(sound->m_maxDistance, 10000.0f);
@@ -159,7 +159,7 @@ TEST_F(Create, AWavWithATitleTagIsNamedAfterIt) {
     OvraSoundHandle sound = nullptr;
     ASSERT_EQ(OvraSystemCreateSound(m_system, file.data(), ModeOpenMemory | ModeSoftware, &info, &sound), ResultOk);
     char name[64];
-    ASSERT_EQ(sound->getName(name, sizeof(name)), ResultOk);
+    ASSERT_EQ(sound->GetName(name, sizeof(name)), ResultOk);
     EXPECT_STREQ(name, "Theme of the bay");
     TagInfo title = {};
     ASSERT_EQ(sound->GetTag(nullptr, -1, &title), ResultOk);
@@ -179,7 +179,7 @@ TEST_F(Create, AWavFileOnDiskIsNamedAfterItsFile) {
     OvraSoundHandle sound = nullptr;
     ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeSoftware, nullptr, &sound), ResultOk);
     char name[64];
-    ASSERT_EQ(sound->getName(name, sizeof(name)), ResultOk);
+    ASSERT_EQ(sound->GetName(name, sizeof(name)), ResultOk);
     EXPECT_STREQ(name, "ovra_create_tone.wav");
     EXPECT_EQ(sound->m_length, 3000u);
     Bytes want(file.begin() + 44, file.end());
@@ -246,6 +246,8 @@ TEST_F(Create, ANonBlockingCreateOpensOnTheLoaderThread) {
         void *p1 = nullptr, *p2 = nullptr;
         unsigned l1 = 0, l2 = 0;
         EXPECT_EQ(OvraSoundLock(sound, 0, 4, &p1, &p2, &l1, &l2), ResultNotReady);
+        uint8_t bytes[4] = {};
+        EXPECT_EQ(OvraSoundUnlock(sound, bytes, nullptr, 4, 0), ResultNotReady);
         EXPECT_EQ(s_opened, 0);
     }
     ASSERT_TRUE(WaitOpen(sound)) << "not opened within 5 s";
@@ -254,7 +256,7 @@ TEST_F(Create, ANonBlockingCreateOpensOnTheLoaderThread) {
     EXPECT_EQ(s_openResult, ResultOk);
     EXPECT_NE(s_openThread, GetCurrentThreadId());
     uint32_t length = 0;
-    ASSERT_EQ(sound->getLength(&length, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(sound->GetLength(&length, TimeUnitPcm), ResultOk);
     EXPECT_EQ(length, 1000u);
     Bytes data = contents(sound);
     EXPECT_EQ(data, Bytes(wav.begin() + 44, wav.end()));
@@ -441,11 +443,11 @@ protected:
             m_whole->m_partCount = i + 1;
             void * p1 = nullptr;
             uint32_t l1 = 0;
-            ASSERT_EQ(part->lock(0, FRAMES * 2, &p1, nullptr, &l1, nullptr), ResultOk);
+            ASSERT_EQ(part->Lock(0, FRAMES * 2, &p1, nullptr, &l1, nullptr), ResultOk);
             ASSERT_EQ(l1, FRAMES * 2);
             for (uint32_t k = 0; k < FRAMES; ++k)
                 static_cast<int16_t *>(p1)[k] = (int16_t)(i * 10000 + (int)k);
-            ASSERT_EQ(part->unlock(p1, nullptr, l1, 0), ResultOk);
+            ASSERT_EQ(part->Unlock(p1, nullptr, l1, 0), ResultOk);
         }
         ASSERT_EQ(SoundSampleTakeLockBuffer(m_whole), ResultOk);
         EXPECT_EQ(m_whole->m_lockBufferBytes, FRAMES * 4);
@@ -458,9 +460,9 @@ protected:
     int16_t partAt (int i, uint32_t k) {
         void * p1 = nullptr;
         uint32_t l1 = 0;
-        EXPECT_EQ(m_whole->m_parts[i]->lock(k * 2, 2, &p1, nullptr, &l1, nullptr), ResultOk);
+        EXPECT_EQ(m_whole->m_parts[i]->Lock(k * 2, 2, &p1, nullptr, &l1, nullptr), ResultOk);
         int16_t value = p1 ? *static_cast<int16_t *>(p1) : (int16_t)-1;
-        EXPECT_EQ(m_whole->m_parts[i]->unlock(p1, nullptr, l1, 0), ResultOk);
+        EXPECT_EQ(m_whole->m_parts[i]->Unlock(p1, nullptr, l1, 0), ResultOk);
         return value;
     }
     static constexpr uint32_t FRAMES = 4096;
@@ -471,7 +473,7 @@ TEST_F(Parts, ALockInterleavesThePartsAndTheUnlockWritesBackWhatItCopied) {
     void * p1 = nullptr;
     void * p2 = reinterpret_cast<void *>(1);
     uint32_t l1 = 0, l2 = 7;
-    ASSERT_EQ(m_whole->lock(0, 4096, &p1, &p2, &l1, &l2), ResultOk);
+    ASSERT_EQ(m_whole->Lock(0, 4096, &p1, &p2, &l1, &l2), ResultOk);
     EXPECT_EQ(p1, m_whole->m_lockBuffer);
     EXPECT_EQ(l1, 4096u);
     EXPECT_EQ(p2, nullptr);
@@ -484,42 +486,42 @@ TEST_F(Parts, ALockInterleavesThePartsAndTheUnlockWritesBackWhatItCopied) {
     for (int k = 0; k < 1024; ++k)
         data[2 * k + 1] = (int16_t)-k;
     // The length given back does not matter: the region locked is written.
-    ASSERT_EQ(m_whole->unlock(p1, nullptr, 4, 0), ResultOk);
+    ASSERT_EQ(m_whole->Unlock(p1, nullptr, 4, 0), ResultOk);
     EXPECT_EQ(partAt(1, 5), -5);
     EXPECT_EQ(partAt(1, 1023), -1023);
     EXPECT_EQ(partAt(1, 1024), 10000 + 1024);
     EXPECT_EQ(partAt(0, 7), 7);
 
     // A lock further on takes each part's share of the offset.
-    ASSERT_EQ(m_whole->lock(8192, 8, &p1, nullptr, &l1, nullptr), ResultOk);
+    ASSERT_EQ(m_whole->Lock(8192, 8, &p1, nullptr, &l1, nullptr), ResultOk);
     data = static_cast<int16_t *>(p1);
     EXPECT_EQ(data[0], 2048);
     EXPECT_EQ(data[1], 10000 + 2048);
     EXPECT_EQ(data[3], 10000 + 2049);
-    EXPECT_EQ(m_whole->unlock(p1, nullptr, 0, 0), ResultInvalidParameter);
-    EXPECT_EQ(m_whole->unlock(p1, nullptr, 8, 0), ResultOk);
-    EXPECT_EQ(m_whole->unlock(p1, nullptr, 8, 0), ResultInvalidParameter);
+    EXPECT_EQ(m_whole->Unlock(p1, nullptr, 0, 0), ResultInvalidParameter);
+    EXPECT_EQ(m_whole->Unlock(p1, nullptr, 8, 0), ResultOk);
+    EXPECT_EQ(m_whole->Unlock(p1, nullptr, 8, 0), ResultInvalidParameter);
 }
 
 TEST_F(Parts, LocksOutsideTheSoundOrWithoutTheirOutputsAreRefused) {
     void * p1 = nullptr;
     uint32_t l1 = 0;
-    EXPECT_EQ(m_whole->lock(0, 4, nullptr, nullptr, &l1, nullptr), ResultInvalidParameter);
-    EXPECT_EQ(m_whole->lock(0, 4, &p1, nullptr, nullptr, nullptr), ResultInvalidParameter);
-    EXPECT_EQ(m_whole->lock(FRAMES * 4 - 4, 8, &p1, nullptr, &l1, nullptr), ResultInvalidParameter);
-    EXPECT_EQ(m_whole->lock(0xFFFFFFF0u, 0x20, &p1, nullptr, &l1, nullptr), ResultInvalidParameter);
+    EXPECT_EQ(m_whole->Lock(0, 4, nullptr, nullptr, &l1, nullptr), ResultInvalidParameter);
+    EXPECT_EQ(m_whole->Lock(0, 4, &p1, nullptr, nullptr, nullptr), ResultInvalidParameter);
+    EXPECT_EQ(m_whole->Lock(FRAMES * 4 - 4, 8, &p1, nullptr, &l1, nullptr), ResultInvalidParameter);
+    EXPECT_EQ(m_whole->Lock(0xFFFFFFF0u, 0x20, &p1, nullptr, &l1, nullptr), ResultInvalidParameter);
     m_whole->m_mode |= ModeCompressedSample;
-    EXPECT_EQ(m_whole->lock(0, 4, &p1, nullptr, &l1, nullptr), ResultFormat);
+    EXPECT_EQ(m_whole->Lock(0, 4, &p1, nullptr, &l1, nullptr), ResultFormat);
     m_whole->m_mode &= ~ModeCompressedSample;
     // The sample lock is free again: another lock goes through at once.
-    ASSERT_EQ(m_whole->lock(0, 4, &p1, nullptr, &l1, nullptr), ResultOk);
-    EXPECT_EQ(m_whole->unlock(p1, nullptr, l1, 0), ResultOk);
+    ASSERT_EQ(m_whole->Lock(0, 4, &p1, nullptr, &l1, nullptr), ResultOk);
+    EXPECT_EQ(m_whole->Unlock(p1, nullptr, l1, 0), ResultOk);
 }
 
 TEST_F(Parts, SettingsReachEveryPartOnlyWhenTheyTakeOnTheWhole) {
     ASSERT_EQ(m_whole->SetLoopCount(3), ResultOk);
     ASSERT_EQ(m_whole->Set3DMinMaxDistance(2.0f, 40.0f), ResultOk);
-    ASSERT_EQ(m_whole->setDefaults(11025.0f, 0.5f, -0.25f, 7), ResultOk);
+    ASSERT_EQ(m_whole->SetDefaults(11025.0f, 0.5f, -0.25f, 7), ResultOk);
     for (int i = 0; i < 2; ++i) {
         SoundI * part = m_whole->m_parts[i];
         EXPECT_EQ(part->m_loopCount, 3);
@@ -528,12 +530,12 @@ TEST_F(Parts, SettingsReachEveryPartOnlyWhenTheyTakeOnTheWhole) {
         EXPECT_EQ(part->m_defaultVolume, 0.5f);
         EXPECT_EQ(part->m_defaultPriority, 7);
     }
-    ASSERT_EQ(m_whole->setLoopPoints(100, TimeUnitPcm, 999, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(m_whole->SetLoopPoints(100, TimeUnitPcm, 999, TimeUnitPcm), ResultOk);
     EXPECT_EQ(m_whole->m_parts[1]->m_loopStart, 100u);
     EXPECT_EQ(m_whole->m_parts[1]->m_loopLength, 900u);
     // A refusal of the whole leaves the parts as they were.
     EXPECT_EQ(m_whole->Set3DMinMaxDistance(5.0f, 1.0f), ResultInvalidParameter);
-    EXPECT_EQ(m_whole->setLoopPoints(500, TimeUnitPcm, 400, TimeUnitPcm), ResultInvalidParameter);
+    EXPECT_EQ(m_whole->SetLoopPoints(500, TimeUnitPcm, 400, TimeUnitPcm), ResultInvalidParameter);
     EXPECT_EQ(m_whole->m_parts[0]->m_maxDistance, 40.0f);
     EXPECT_EQ(m_whole->m_parts[0]->m_loopStart, 100u);
 }
@@ -543,7 +545,7 @@ TEST_F(Create, ASampleWithoutPartsOrDataLocksNothing) {
     ASSERT_NE(plain, nullptr);
     void * p1 = reinterpret_cast<void *>(1);
     uint32_t l1 = 9;
-    EXPECT_NE(plain->lock(0, 4, &p1, nullptr, &l1, nullptr), ResultOk);
+    EXPECT_NE(plain->Lock(0, 4, &p1, nullptr, &l1, nullptr), ResultOk);
     EXPECT_EQ(p1, nullptr);
     EXPECT_EQ(l1, 0u);
     SoundFree(plain);

@@ -27,7 +27,7 @@ OvraResult CopyParts (SoundSample * sound, uint8_t * buffer, bool toParts) {
             continue;
         void * p[2] = {};
         uint32_t l[2] = {};
-        part->lock(partOffset, partLength, &p[0], &p[1], &l[0], &l[1]);
+        part->Lock(partOffset, partLength, &p[0], &p[1], &l[0], &l[1]);
         for (uint32_t k = 0, at = 0; k < count; ++k) {
             // The part's range may wrap into its second pointer.
             int half = at < l[0] ? 0 : 1;
@@ -42,7 +42,7 @@ OvraResult CopyParts (SoundSample * sound, uint8_t * buffer, bool toParts) {
                 std::memcpy(slot, element, width);
             at += width;
         }
-        part->unlock(p[0], p[1], l[0], l[1]);
+        part->Unlock(p[0], p[1], l[0], l[1]);
     }
     return ResultOk;
 }
@@ -108,7 +108,7 @@ void SoundSample::sentenceChanged() {
     OVRA_FREE(const_cast<int32_t *>(old.m_sentence));
 }
 
-OvraResult SoundSample::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+OvraResult SoundSample::Lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
     if (m_partCount > 0) {
         if (!outPtr1 || !outLen1)
             return ResultInvalidParameter;
@@ -140,11 +140,11 @@ OvraResult SoundSample::lock(uint32_t offset, uint32_t length, void ** outPtr1, 
     if (m_hardware)
         return m_hardware->lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
     if (!m_sample)
-        return SoundI::lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
+        return SoundI::Lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
     return m_sample->lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
 }
 
-OvraResult SoundSample::unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
+OvraResult SoundSample::Unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
     if (m_partCount > 0) {
         if (!ptr1 || len1 == 0)
             return ResultInvalidParameter;
@@ -161,7 +161,7 @@ OvraResult SoundSample::unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t
     if (m_hardware)
         return m_hardware->unlock(ptr1, ptr2, len1, len2);
     if (!m_sample)
-        return SoundI::unlock(ptr1, ptr2, len1, len2);
+        return SoundI::Unlock(ptr1, ptr2, len1, len2);
     return m_sample->unlock(ptr1, ptr2, len1, len2);
 }
 
@@ -209,7 +209,7 @@ OvraResult ovra::SoundSampleLoad(SoundSample * sound, uint32_t offset, uint32_t 
         uint32_t want = std::min(chunk, totalBytes - done);
         void * parts[2] = {};
         uint32_t sizes[2] = {};
-        sound->lock(startByte + done, want, &parts[0], &parts[1], &sizes[0], &sizes[1]);
+        sound->Lock(startByte + done, want, &parts[0], &parts[1], &sizes[0], &sizes[1]);
         if (!parts[0] || sizes[0] + sizes[1] == 0)
             return ResultFileBad;
         uint32_t got = 0;
@@ -221,7 +221,7 @@ OvraResult ovra::SoundSampleLoad(SoundSample * sound, uint32_t offset, uint32_t 
             result = sound->m_codec->read(parts[i], sizes[i], &part);
             got += part;
         }
-        sound->unlock(parts[0], parts[1], sizes[0], sizes[1]);
+        sound->Unlock(parts[0], parts[1], sizes[0], sizes[1]);
         done += got;
         if (result == ResultEndOfData || (result == ResultOk && got == 0))
             break;

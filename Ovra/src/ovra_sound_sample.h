@@ -11,8 +11,8 @@ class SoundSample : public SoundI {
 public:
     ~SoundSample() override;
     // Byte ranges of the sample's data, wrapping at its end.
-    OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
-    OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
+    OvraResult Lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
+    OvraResult Unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
     void loopChanged () override;
     void sentenceChanged () override;
     // Opens the sound on the loader thread as its request asks.

@@ -108,7 +108,7 @@ OvraResult SoundI::validate(OvraSoundHandle handle, SoundI ** outSound) {
     return ResultOk;
 }
 
-OvraResult SoundI::release(bool freeMemory) {
+OvraResult SoundI::Release(bool freeMemory) {
     if (m_flags & OVRA_SOUND_RELEASED)
         return ResultInvalidHandle;
     m_flags |= OVRA_SOUND_RELEASED;
@@ -139,7 +139,7 @@ OvraResult SoundI::release(bool freeMemory) {
                 if (m_subsounds[j] == sub)
                     m_subsounds[j] = nullptr;
             sub->m_parent = nullptr;
-            sub->release(true);
+            sub->Release(true);
             m_subsounds[i] = nullptr;
         }
         OVRA_FREE(m_subsounds);
@@ -170,7 +170,7 @@ OvraResult SoundI::release(bool freeMemory) {
     return ResultOk;
 }
 
-OvraResult SoundI::lock(uint32_t, uint32_t, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+OvraResult SoundI::Lock(uint32_t, uint32_t, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
     Put<void *>(outPtr1, nullptr);
     Put<void *>(outPtr2, nullptr);
     Put<uint32_t>(outLen1, 0);
@@ -178,7 +178,7 @@ OvraResult SoundI::lock(uint32_t, uint32_t, void ** outPtr1, void ** outPtr2, ui
     return ResultNotOffered;
 }
 
-OvraResult SoundI::unlock(void *, void *, uint32_t, uint32_t) {
+OvraResult SoundI::Unlock(void *, void *, uint32_t, uint32_t) {
     return ResultNotOffered;
 }
 
@@ -190,11 +190,11 @@ OvraResult SoundI::setDefaultsOwn(float frequency, float volume, float pan, int 
     return ResultOk;
 }
 
-OvraResult SoundI::setDefaults(float frequency, float volume, float pan, int priority) {
-    return ForwardToParts(this, setDefaultsOwn(frequency, volume, pan, priority), [&] (SoundI * part) { part->setDefaults(frequency, volume, pan, priority); });
+OvraResult SoundI::SetDefaults(float frequency, float volume, float pan, int priority) {
+    return ForwardToParts(this, setDefaultsOwn(frequency, volume, pan, priority), [&] (SoundI * part) { part->SetDefaults(frequency, volume, pan, priority); });
 }
 
-OvraResult SoundI::getDefaults(float * outFrequency, float * outVolume, float * outPan, int * outPriority) const {
+OvraResult SoundI::GetDefaults(float * outFrequency, float * outVolume, float * outPan, int * outPriority) const {
     Put(outFrequency, m_defaultFrequency);
     Put(outVolume, m_defaultVolume);
     Put(outPan, m_defaultPan);
@@ -285,22 +285,22 @@ OvraResult SoundI::SetSubSound(int index, SoundI * sound) {
     if (sound && sound->m_parent)
         return ResultSubsoundHasParent;
     if (m_sentence && sound) {
-        if (sound->isStream() != isStream() || ((sound->m_mode ^ m_mode) & ModeCompressedSample))
+        if (sound->IsStream() != IsStream() || ((sound->m_mode ^ m_mode) & ModeCompressedSample))
             return ResultSubsoundMismatch;
         if (sound->m_format != m_format || sound->m_channels != m_channels)
             return ResultFormat;
-        if (!(sound->m_mode & ModeSoftware) && !sound->isStream())
+        if (!(sound->m_mode & ModeSoftware) && !sound->IsStream())
             return ResultUnsupported;
     }
     // A stream's refill reads the subsounds and the sentence. Held whenever
     // the sound is a stream: a test of its refill flag would race with a
     // refill that starts after it.
-    LockScope refill(isStream() && m_system ? m_system->m_streamUpdateLock : nullptr);
+    LockScope refill(IsStream() && m_system ? m_system->m_streamUpdateLock : nullptr);
     SoundI * old = m_subsounds[index];
     uint32_t oldLength = old ? old->m_length : 0;
     uint32_t newLength = sound ? sound->m_length : 0;
     if (sound) {
-        if (!sound->isStream() && !sound->m_codec)
+        if (!sound->IsStream() && !sound->m_codec)
             sound->m_codec = m_codec;
         sound->m_parent = this;
         sound->m_subsoundIndex = index;
@@ -323,7 +323,7 @@ OvraResult SoundI::SetSubSound(int index, SoundI * sound) {
         m_loopStart = 0;
         m_loopLength = m_length;
     }
-    if (isStream() && sound)
+    if (IsStream() && sound)
         m_flags |= OVRA_SOUND_BUFFER_STALE;
     if (m_sentence)
         sentenceChanged();
@@ -340,10 +340,10 @@ OvraResult SoundI::GetSubSound(int index, SoundI ** outSound) const {
 OvraResult SoundI::SetSubSoundSentence(const int * indices, int count) {
     // A stream's refill reads the sentence; a sample's voices take the new
     // one under the mixer's locks.
-    LockScope refill(isStream() && m_system ? m_system->m_streamUpdateLock : nullptr);
+    LockScope refill(IsStream() && m_system ? m_system->m_streamUpdateLock : nullptr);
     if (!m_subsounds || m_subsoundCount <= 0 || (indices && count <= 0) || count < 0)
         return ResultInvalidParameter;
-    if (!(m_mode & ModeSoftware) && !isStream())
+    if (!(m_mode & ModeSoftware) && !IsStream())
         return ResultUnsupported;
     bool haveFormat = false;
     uint32_t format = m_format;
@@ -355,7 +355,7 @@ OvraResult SoundI::SetSubSoundSentence(const int * indices, int count) {
             const SoundI * sub = m_subsounds[indices[i]];
             if (!sub)
                 continue;
-            if (sub->isStream() != isStream() || ((sub->m_mode ^ m_mode) & ModeCompressedSample))
+            if (sub->IsStream() != IsStream() || ((sub->m_mode ^ m_mode) & ModeCompressedSample))
                 return ResultSubsoundMismatch;
             if (!haveFormat) {
                 format = sub->m_format;
@@ -364,12 +364,12 @@ OvraResult SoundI::SetSubSoundSentence(const int * indices, int count) {
             } else if (sub->m_format != format || sub->m_channels != channels) {
                 return ResultFormat;
             }
-            if (!(sub->m_mode & ModeSoftware) && !sub->isStream())
+            if (!(sub->m_mode & ModeSoftware) && !sub->IsStream())
                 return ResultUnsupported;
         }
     }
     // A stream's buffer keeps the format it was made in.
-    if (isStream() && haveFormat && (format != m_format || channels != m_channels))
+    if (IsStream() && haveFormat && (format != m_format || channels != m_channels))
         return ResultFormat;
     if (m_sentence)
         OVRA_FREE(m_sentence);
@@ -395,13 +395,13 @@ OvraResult SoundI::SetSubSoundSentence(const int * indices, int count) {
     m_length = (uint32_t)std::min<uint64_t>(total, UNKNOWN_LENGTH - 1);
     m_loopStart = 0;
     m_loopLength = m_length;
-    if (isStream())
+    if (IsStream())
         m_flags |= OVRA_SOUND_BUFFER_STALE;
     sentenceChanged();
     return ResultOk;
 }
 
-OvraResult SoundI::getName(char * buffer, int length) const {
+OvraResult SoundI::GetName(char * buffer, int length) const {
     if (!buffer)
         return ResultInvalidParameter;
     CopyName(buffer, length, m_name ? m_name : "(null)");
@@ -451,7 +451,7 @@ OvraResult SoundI::fromSamples(uint32_t samples, uint32_t unit, uint32_t * outVa
     }
 }
 
-OvraResult SoundI::getLength(uint32_t * outLength, uint32_t timeUnit) const {
+OvraResult SoundI::GetLength(uint32_t * outLength, uint32_t timeUnit) const {
     if (!outLength)
         return ResultInvalidParameter;
     switch (timeUnit) {
@@ -504,7 +504,7 @@ OvraResult SoundI::GetOpenState(int32_t * outState, uint32_t * outPercent, bool 
     if (state == OVRA_OPEN_READY && (m_flags & OVRA_SOUND_READING))
         state = OVRA_OPEN_BUFFERING;
     // A stream the stream thread is refilling now.
-    if (state == OVRA_OPEN_READY && isStream() && m_codec && m_system && m_system->m_streamThreadStarted && (m_flags & (OVRA_SOUND_REFILLING | OVRA_SOUND_STREAM_ENDED)) == OVRA_SOUND_REFILLING)
+    if (state == OVRA_OPEN_READY && IsStream() && m_codec && m_system && m_system->m_streamThreadStarted && (m_flags & (OVRA_SOUND_REFILLING | OVRA_SOUND_STREAM_ENDED)) == OVRA_SOUND_REFILLING)
         state = OVRA_OPEN_REFILLING;
     File * file = m_codec ? m_codec->file() : nullptr;
     uint32_t percent = 0;
@@ -632,7 +632,7 @@ OvraResult SoundI::GetSyncPointInfo(const SyncPoint * point, char * name, int na
     return ResultOk;
 }
 
-OvraResult SoundI::addSyncPoint(uint32_t offset, uint32_t timeUnit, const char * name, SyncPoint ** outPoint, int subsound, bool reindex) {
+OvraResult SoundI::AddSyncPoint(uint32_t offset, uint32_t timeUnit, const char * name, SyncPoint ** outPoint, int subsound, bool reindex) {
     Put<SyncPoint *>(outPoint, nullptr);
     uint32_t samples = 0;
     if (!IsTimeUnit(timeUnit) || toSamples(offset, timeUnit, &samples) != ResultOk)
@@ -672,7 +672,7 @@ OvraResult SoundI::addSyncPoint(uint32_t offset, uint32_t timeUnit, const char *
 }
 
 OvraResult SoundI::addSyncPoint(uint32_t offset, uint32_t timeUnit, const char * name) {
-    return addSyncPoint(offset, timeUnit, name, nullptr, 0, false);
+    return AddSyncPoint(offset, timeUnit, name, nullptr, 0, false);
 }
 
 OvraResult SoundI::reindexSyncPoints() {
@@ -734,8 +734,8 @@ OvraResult SoundI::setModeOwn(uint32_t mode) {
     return ResultOk;
 }
 
-OvraResult SoundI::setMode(uint32_t mode) {
-    return ForwardToParts(this, setModeOwn(mode), [&] (SoundI * part) { part->setMode(mode); });
+OvraResult SoundI::SetMode(uint32_t mode) {
+    return ForwardToParts(this, setModeOwn(mode), [&] (SoundI * part) { part->SetMode(mode); });
 }
 
 OvraResult SoundI::SetReadPosition(uint32_t position) {
@@ -835,8 +835,8 @@ OvraResult SoundI::setLoopPointsOwn(uint32_t start, uint32_t startUnit, uint32_t
     return ResultOk;
 }
 
-OvraResult SoundI::setLoopPoints(uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit) {
-    return ForwardToParts(this, setLoopPointsOwn(start, startUnit, end, endUnit), [&] (SoundI * part) { part->setLoopPoints(start, startUnit, end, endUnit); });
+OvraResult SoundI::SetLoopPoints(uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit) {
+    return ForwardToParts(this, setLoopPointsOwn(start, startUnit, end, endUnit), [&] (SoundI * part) { part->SetLoopPoints(start, startUnit, end, endUnit); });
 }
 
 OvraResult SoundI::GetLoopPoints(uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit) const {
@@ -854,12 +854,12 @@ OvraResult SoundI::GetLoopPoints(uint32_t * outStart, uint32_t startUnit, uint32
     return ResultOk;
 }
 
-OvraResult SoundI::setUserData(void * data) {
+OvraResult SoundI::SetUserData(void * data) {
     m_userData = data;
     return ResultOk;
 }
 
-OvraResult SoundI::getUserData(void ** outData) const {
+OvraResult SoundI::GetUserData(void ** outData) const {
     if (!outData)
         return ResultInvalidParameter;
     *outData = m_userData;

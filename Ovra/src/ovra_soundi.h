@@ -73,14 +73,14 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     // A live sound's handle: one not released and in its system's list.
     static OvraResult validate (OvraSoundHandle handle, SoundI ** outSound);
 
-    virtual bool isStream () const { return false; }
+    virtual bool IsStream () const { return false; }
     // A sound of no kind opens nothing on the loader thread.
     OvraResult asyncOpen (ovra::AsyncRequest *) override { return ResultUnsupported; }
     OvraResult asyncSeek (ovra::AsyncRequest *) override { return ResultOk; }
     OvraSoundHandle asyncHandle () override { return this; }
-    virtual OvraResult release (bool freeMemory);
-    virtual OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2);
-    virtual OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2);
+    virtual OvraResult Release (bool freeMemory);
+    virtual OvraResult Lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2);
+    virtual OvraResult Unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2);
     // The loop region or loop bits changed: the sample kinds bring their
     // padding up to date.
     virtual void loopChanged () {}
@@ -88,8 +88,8 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     // their voices play of the sentence.
     virtual void sentenceChanged () {}
 
-    OvraResult setDefaults (float frequency, float volume, float pan, int priority);
-    OvraResult getDefaults (float * outFrequency, float * outVolume, float * outPan, int * outPriority) const;
+    OvraResult SetDefaults (float frequency, float volume, float pan, int priority);
+    OvraResult GetDefaults (float * outFrequency, float * outVolume, float * outPan, int * outPriority) const;
     OvraResult SetVariations (float frequency, float volume, float pan);
     OvraResult GetVariations (float * outFrequency, float * outVolume, float * outPan) const;
     OvraResult Set3DMinMaxDistance (float minDistance, float maxDistance);
@@ -104,10 +104,10 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult SetSubSoundSentence (const int * indices, int count);
     // At most length - 1 characters and never more than the name's bound,
     // terminated; "(null)" for a sound without a name.
-    OvraResult getName (char * buffer, int length) const;
+    OvraResult GetName (char * buffer, int length) const;
     // A copy of name, cut at the bound; 42 when memory runs out.
     [[nodiscard]] OvraResult setName (const char * name);
-    OvraResult getLength (uint32_t * outLength, uint32_t timeUnit) const;
+    OvraResult GetLength (uint32_t * outLength, uint32_t timeUnit) const;
     OvraResult GetFormat (uint32_t * outType, uint32_t * outFormat, int * outChannels, int * outBits) const;
     OvraResult GetNumSubSounds (int * outCount) const;
     OvraResult GetOpenState (int32_t * outState, uint32_t * outPercent, bool * outStarving) const;
@@ -117,15 +117,15 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult GetNumSyncPoints (int * outCount) const;
     OvraResult GetSyncPoint (int index, ovra::SyncPoint ** outPoint) const;
     OvraResult GetSyncPointInfo (const ovra::SyncPoint * point, char * name, int nameLength, uint32_t * outOffset, uint32_t timeUnit) const;
-    OvraResult addSyncPoint (uint32_t offset, uint32_t timeUnit, const char * name, ovra::SyncPoint ** outPoint, int subsound, bool reindex);
+    OvraResult AddSyncPoint (uint32_t offset, uint32_t timeUnit, const char * name, ovra::SyncPoint ** outPoint, int subsound, bool reindex);
     OvraResult DeleteSyncPoint (ovra::SyncPoint * point);
-    OvraResult setMode (uint32_t mode);
+    OvraResult SetMode (uint32_t mode);
     OvraResult GetMode (uint32_t * outMode) const;
     OvraResult SetLoopCount (int count);
     OvraResult GetLoopCount (int * outCount) const;
-    OvraResult setLoopPoints (uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
+    OvraResult SetLoopPoints (uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
     OvraResult GetLoopPoints (uint32_t * outStart, uint32_t startUnit, uint32_t * outEnd, uint32_t endUnit) const;
-    OvraResult setUserData (void * data);
+    OvraResult SetUserData (void * data);
     // The settings above of this sound alone, without its parts.
     OvraResult setDefaultsOwn (float frequency, float volume, float pan, int priority);
     OvraResult setVariationsOwn (float frequency, float volume, float pan);
@@ -134,7 +134,7 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult setModeOwn (uint32_t mode);
     OvraResult setLoopCountOwn (int count);
     OvraResult setLoopPointsOwn (uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
-    OvraResult getUserData (void ** outData) const;
+    OvraResult GetUserData (void ** outData) const;
     OvraResult SetReadPosition (uint32_t position);
     OvraResult GetReadPosition (uint32_t * outPosition) const;
     OvraResult GetSoundGroup (ovra::SoundGroupI ** outGroup) const;

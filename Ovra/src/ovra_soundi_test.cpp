@@ -15,7 +15,7 @@ protected:
         m_sound.m_length = 1000;
         m_sound.m_defaultFrequency = 1000.0f;
     }
-    void TearDown () override { EXPECT_EQ(m_sound.release(false), ResultOk); }
+    void TearDown () override { EXPECT_EQ(m_sound.Release(false), ResultOk); }
     SoundI m_sound;
 };
 
@@ -32,16 +32,16 @@ TEST_F(Sound, DefaultsAreClampedAndVariationsKeepTheirOldValueForNegatives) {
         { 0.25f, 2.0f, 256, 0.25f, 1.0f, 256 },
     };
     for (const Case & c : cases) {
-        ASSERT_EQ(m_sound.setDefaults(22050.0f, c.volume, c.pan, c.priority), ResultOk);
+        ASSERT_EQ(m_sound.SetDefaults(22050.0f, c.volume, c.pan, c.priority), ResultOk);
         float frequency = 0, volume = 0, pan = 0;
         int priority = 0;
-        ASSERT_EQ(m_sound.getDefaults(&frequency, &volume, &pan, &priority), ResultOk);
+        ASSERT_EQ(m_sound.GetDefaults(&frequency, &volume, &pan, &priority), ResultOk);
         EXPECT_EQ(frequency, 22050.0f);
         EXPECT_EQ(volume, c.wantVolume);
         EXPECT_EQ(pan, c.wantPan);
         EXPECT_EQ(priority, c.wantPriority);
     }
-    EXPECT_EQ(m_sound.getDefaults(nullptr, nullptr, nullptr, nullptr), ResultOk);
+    EXPECT_EQ(m_sound.GetDefaults(nullptr, nullptr, nullptr, nullptr), ResultOk);
     ASSERT_EQ(m_sound.SetVariations(0.5f, 0.25f, 0.125f), ResultOk);
     ASSERT_EQ(m_sound.SetVariations(-1.0f, 0.0f, -1.0f), ResultOk);
     float f = 0, v = 1, p = 0;
@@ -79,16 +79,16 @@ TEST_F(Sound, ThreeDSettingsAreCheckedOrClamped) {
 
 TEST_F(Sound, LoopPointsAreConvertedBoundedAndChecked) {
     uint32_t start = 9, end = 9;
-    ASSERT_EQ(m_sound.setLoopPoints(0, TimeUnitPcm, 0, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(m_sound.SetLoopPoints(0, TimeUnitPcm, 0, TimeUnitPcm), ResultOk);
     EXPECT_EQ(m_sound.m_loopStart, 0u);
     EXPECT_EQ(m_sound.m_loopLength, 1000u);
-    ASSERT_EQ(m_sound.setLoopPoints(1200, TimeUnitPcm, 600, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(m_sound.SetLoopPoints(1200, TimeUnitPcm, 600, TimeUnitPcm), ResultOk);
     EXPECT_EQ(m_sound.m_loopStart, 0u);
     EXPECT_EQ(m_sound.m_loopLength, 601u);
-    EXPECT_EQ(m_sound.setLoopPoints(500, TimeUnitPcm, 400, TimeUnitPcm), ResultInvalidParameter);
-    EXPECT_EQ(m_sound.setLoopPoints(0, 8, 400, TimeUnitPcm), ResultFormat);
+    EXPECT_EQ(m_sound.SetLoopPoints(500, TimeUnitPcm, 400, TimeUnitPcm), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.SetLoopPoints(0, 8, 400, TimeUnitPcm), ResultFormat);
     // 100 ms at 1000 Hz is sample 100; byte 400 of 16-bit mono is sample 200.
-    ASSERT_EQ(m_sound.setLoopPoints(100, TimeUnitMs, 400, TimeUnitPcmBytes), ResultOk);
+    ASSERT_EQ(m_sound.SetLoopPoints(100, TimeUnitMs, 400, TimeUnitPcmBytes), ResultOk);
     ASSERT_EQ(m_sound.GetLoopPoints(&start, TimeUnitPcm, &end, TimeUnitPcm), ResultOk);
     EXPECT_EQ(start, 100u);
     EXPECT_EQ(end, 200u);
@@ -100,24 +100,24 @@ TEST_F(Sound, LoopPointsAreConvertedBoundedAndChecked) {
 
 TEST_F(Sound, ALoopOfASoundWithoutSamplesHasNoLength) {
     m_sound.m_length = 0;
-    ASSERT_EQ(m_sound.setLoopPoints(0, TimeUnitPcm, 0, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(m_sound.SetLoopPoints(0, TimeUnitPcm, 0, TimeUnitPcm), ResultOk);
     EXPECT_EQ(m_sound.m_loopStart, 0u);
     EXPECT_EQ(m_sound.m_loopLength, 0u);
 }
 
 TEST_F(Sound, ModeKeepsOneOfEachExclusiveSet) {
-    ASSERT_EQ(m_sound.setMode(ModeLoopOff | ModeLoopBidi), ResultOk);
+    ASSERT_EQ(m_sound.SetMode(ModeLoopOff | ModeLoopBidi), ResultOk);
     EXPECT_EQ(m_sound.m_mode & 7u, ModeLoopOff);
-    ASSERT_EQ(m_sound.setMode(ModeLoopNormal | ModeLoopBidi | ModeHeadRelative | ModeWorldRelative | ModeRolloffLinear | ModeRolloffCustom | Mode3d | ModeIgnoreGeometry), ResultOk);
+    ASSERT_EQ(m_sound.SetMode(ModeLoopNormal | ModeLoopBidi | ModeHeadRelative | ModeWorldRelative | ModeRolloffLinear | ModeRolloffCustom | Mode3d | ModeIgnoreGeometry), ResultOk);
     uint32_t mode = 0;
     ASSERT_EQ(m_sound.GetMode(&mode), ResultOk);
     EXPECT_EQ(mode, ModeLoopNormal | ModeHeadRelative | ModeRolloffLinear | Mode3d | ModeIgnoreGeometry);
     // Without a loop bit the loop stays; geometry follows the call.
-    ASSERT_EQ(m_sound.setMode(Mode2d | ModeWorldRelative), ResultOk);
+    ASSERT_EQ(m_sound.SetMode(Mode2d | ModeWorldRelative), ResultOk);
     EXPECT_EQ(m_sound.m_mode, ModeLoopNormal | ModeWorldRelative | ModeRolloffLinear | Mode2d);
 
     m_sound.m_mode = ModeHardware | Mode3d;
-    ASSERT_EQ(m_sound.setMode(Mode2d), ResultOk);
+    ASSERT_EQ(m_sound.SetMode(Mode2d), ResultOk);
     EXPECT_EQ(m_sound.m_mode, ModeHardware | Mode3d);
 
     struct Case {
@@ -154,12 +154,12 @@ TEST_F(Sound, LengthInEachUnit) {
         m_sound.m_mode = c.mode;
         m_sound.m_channels = c.channels;
         uint32_t length = 0;
-        ASSERT_EQ(m_sound.getLength(&length, c.unit), ResultOk);
+        ASSERT_EQ(m_sound.GetLength(&length, c.unit), ResultOk);
         EXPECT_EQ(length, c.want) << c.unit;
     }
     uint32_t length = 0;
-    EXPECT_EQ(m_sound.getLength(&length, 0x8), ResultInvalidParameter);
-    EXPECT_EQ(m_sound.getLength(nullptr, TimeUnitPcm), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.GetLength(&length, 0x8), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.GetLength(nullptr, TimeUnitPcm), ResultInvalidParameter);
     int bits = 0;
     uint32_t format = 0;
     ASSERT_EQ(m_sound.GetFormat(nullptr, &format, nullptr, &bits), ResultOk);
@@ -169,26 +169,26 @@ TEST_F(Sound, LengthInEachUnit) {
 
 TEST_F(Sound, NamesKeepAtMost255CharactersAndFitTheBuffer) {
     char buffer[1000];
-    ASSERT_EQ(m_sound.getName(buffer, sizeof(buffer)), ResultOk);
+    ASSERT_EQ(m_sound.GetName(buffer, sizeof(buffer)), ResultOk);
     EXPECT_STREQ(buffer, "(null)");
     std::string longName(400, 'n');
     ASSERT_EQ(m_sound.setName(longName.c_str()), ResultOk);
-    ASSERT_EQ(m_sound.getName(buffer, sizeof(buffer)), ResultOk);
+    ASSERT_EQ(m_sound.GetName(buffer, sizeof(buffer)), ResultOk);
     EXPECT_EQ(strlen(buffer), OVRA_SOUND_NAME_CHARS);
     memset(buffer, 'x', sizeof(buffer));
-    ASSERT_EQ(m_sound.getName(buffer, 5), ResultOk);
+    ASSERT_EQ(m_sound.GetName(buffer, 5), ResultOk);
     EXPECT_STREQ(buffer, "nnnn");
     EXPECT_EQ(buffer[5], 'x');
-    EXPECT_EQ(m_sound.getName(nullptr, 5), ResultInvalidParameter);
+    EXPECT_EQ(m_sound.GetName(nullptr, 5), ResultInvalidParameter);
 }
 
 TEST_F(Sound, SyncPointsAreKeptInOffsetOrderAndEqualOffsetsInOrderAdded) {
     SyncPoint * first = nullptr;
     SyncPoint * second = nullptr;
-    ASSERT_EQ(m_sound.addSyncPoint(500, TimeUnitPcm, "late", nullptr, 0, false), ResultOk);
-    ASSERT_EQ(m_sound.addSyncPoint(200, TimeUnitMs, "a", &first, 0, false), ResultOk);
-    ASSERT_EQ(m_sound.addSyncPoint(400, TimeUnitPcmBytes, nullptr, &second, 0, true), ResultOk);
-    EXPECT_EQ(m_sound.addSyncPoint(1, 8, "bad", nullptr, 0, false), ResultInvalidParameter);
+    ASSERT_EQ(m_sound.AddSyncPoint(500, TimeUnitPcm, "late", nullptr, 0, false), ResultOk);
+    ASSERT_EQ(m_sound.AddSyncPoint(200, TimeUnitMs, "a", &first, 0, false), ResultOk);
+    ASSERT_EQ(m_sound.AddSyncPoint(400, TimeUnitPcmBytes, nullptr, &second, 0, true), ResultOk);
+    EXPECT_EQ(m_sound.AddSyncPoint(1, 8, "bad", nullptr, 0, false), ResultInvalidParameter);
     int count = 0;
     ASSERT_EQ(m_sound.GetNumSyncPoints(&count), ResultOk);
     ASSERT_EQ(count, 3);
@@ -286,17 +286,17 @@ TEST(SoundRelease, ASecondReleaseIsAnInvalidHandle) {
     ASSERT_EQ(SoundI::validate(sound, &found), ResultOk);
     EXPECT_EQ(found, sound);
     ASSERT_EQ(sound->addSyncPoint(1, TimeUnitPcm, "p"), ResultOk);
-    ASSERT_EQ(sound->release(false), ResultOk);
-    EXPECT_EQ(sound->release(false), ResultInvalidHandle);
+    ASSERT_EQ(sound->Release(false), ResultOk);
+    EXPECT_EQ(sound->Release(false), ResultInvalidHandle);
     EXPECT_EQ(SoundI::validate(sound, &found), ResultInvalidHandle);
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(SoundI::validate(nullptr, nullptr), ResultInvalidHandle);
     SoundFree(sound);
     void * p1 = nullptr;
     SoundI base;
-    EXPECT_EQ(base.lock(0, 4, &p1, nullptr, nullptr, nullptr), ResultNotOffered);
-    EXPECT_EQ(base.unlock(nullptr, nullptr, 0, 0), ResultNotOffered);
-    EXPECT_EQ(base.release(false), ResultOk);
+    EXPECT_EQ(base.Lock(0, 4, &p1, nullptr, nullptr, nullptr), ResultNotOffered);
+    EXPECT_EQ(base.Unlock(nullptr, nullptr, 0, 0), ResultNotOffered);
+    EXPECT_EQ(base.Release(false), ResultOk);
 }
 
 } // namespace

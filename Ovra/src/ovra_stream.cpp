@@ -77,12 +77,12 @@ OvraResult Stream::fill(uint32_t position, uint32_t count) {
                 return result;
             void *p1 = nullptr, *p2 = nullptr;
             uint32_t l1 = 0, l2 = 0;
-            if ((result = lock(offset, bytes, &p1, &p2, &l1, &l2)) != ResultOk)
+            if ((result = Lock(offset, bytes, &p1, &p2, &l1, &l2)) != ResultOk)
                 return result;
             uint32_t got = 0;
             uint32_t before = m_readPosition;
             result = source->ReadData(p1, l1, &got);
-            unlock(p1, p2, l1, l2);
+            Unlock(p1, p2, l1, l2);
             m_everRead = true;
             uint32_t samples = 0;
             if (FormatBytesToSamples(m_format, (uint32_t)m_channels, got, &samples) != ResultOk)
@@ -180,12 +180,12 @@ void Stream::silence(uint32_t position, uint32_t left) {
             break;
         void *p1 = nullptr, *p2 = nullptr;
         uint32_t l1 = 0, l2 = 0;
-        if (lock(offset, bytes, &p1, &p2, &l1, &l2) != ResultOk)
+        if (Lock(offset, bytes, &p1, &p2, &l1, &l2) != ResultOk)
             break;
         std::memset(p1, 0, l1);
         if (p2)
             std::memset(p2, 0, l2);
-        unlock(p1, p2, l1, l2);
+        Unlock(p1, p2, l1, l2);
         position = (position + run) % m_bufferLength;
         left -= run;
     }
@@ -215,13 +215,13 @@ OvraResult Stream::setStreamPosition(uint32_t samples) {
     return ResultOk;
 }
 
-OvraResult Stream::release(bool freeMemory) {
+OvraResult Stream::Release(bool freeMemory) {
     // A background open joins the stream list: it ends before the stream
     // leaves it.
     while (m_openState == OVRA_OPEN_LOADING || (m_asyncFlags & OVRA_SOUND_LOADER_BUSY))
         OsSleep(2);
     // A parent playing a sentence may be reading this subsound.
-    if (!(m_flags & OVRA_SOUND_RELEASED) && m_parent && m_parent->isStream())
+    if (!(m_flags & OVRA_SOUND_RELEASED) && m_parent && m_parent->IsStream())
         if (ChannelStream * playing = static_cast<Stream *>(m_parent)->m_channel)
             ChannelStop(playing->m_channel);
     if (!(m_flags & OVRA_SOUND_RELEASED) && m_system) {
@@ -230,7 +230,7 @@ OvraResult Stream::release(bool freeMemory) {
         ListInit(&m_soundLink.m_node);
         Leave(m_system->m_streamListLock);
     }
-    return SoundSample::release(freeMemory);
+    return SoundSample::Release(freeMemory);
 }
 
 OvraResult ChannelStream::updateStream() {
@@ -329,12 +329,12 @@ OvraResult ChannelStream::updateStream() {
 }
 
 void ovra::StreamStopSharers(Stream * stream) {
-    Stream * root = stream->m_parent && stream->m_parent->isStream() ? static_cast<Stream *>(stream->m_parent) : stream;
+    Stream * root = stream->m_parent && stream->m_parent->IsStream() ? static_cast<Stream *>(stream->m_parent) : stream;
     if (root->m_channel)
         ChannelStop(root->m_channel->m_channel);
     for (int i = 0; i < root->m_subsoundCount; ++i) {
         SoundI * sub = root->m_subsounds[i];
-        if (sub && sub->isStream())
+        if (sub && sub->IsStream())
             if (ChannelStream * playing = static_cast<Stream *>(sub)->m_channel)
                 ChannelStop(playing->m_channel);
     }

@@ -15,12 +15,12 @@ constexpr uint32_t OVRA_STREAM_MIN_CHUNK = 256;
 
 class Stream : public SoundSample {
 public:
-    bool isStream () const override { return true; }
+    bool IsStream () const override { return true; }
     // The buffer keeps its own loop over its whole length.
     void loopChanged () override {}
     // A sentence is read into the buffer as it plays.
     void sentenceChanged () override {}
-    OvraResult release (bool freeMemory) override;
+    OvraResult Release (bool freeMemory) override;
     // Opens the stream on the loader thread as its request asks.
     OvraResult asyncOpen (AsyncRequest * request) override;
 

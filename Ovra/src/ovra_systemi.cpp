@@ -889,7 +889,7 @@ OvraResult SystemI::close() {
     stopStreamThread();
     // Sounds the caller left stop their channels and go with the system.
     while (!ListEmpty(&m_sounds))
-        reinterpret_cast<SoundLink *>(m_sounds.m_next)->m_sound->release(true);
+        reinterpret_cast<SoundLink *>(m_sounds.m_next)->m_sound->Release(true);
     // The last system to close ends the loaders, the sound lock and the file
     // layer.
     if (m_initialised && OvraGlobals()->m_initialisedSystems == 1) {

@@ -279,7 +279,9 @@ public:
     // The sample of one sound for a wave format, with its loop points.
     // Plays sound on a free channel (index -1) or on the channel at index,
     // paused or not; the channel's new handle is written, 0 on failure.
-    OvraResult playSound (int index, SoundI * sound, bool paused, OvraChannelHandle * outChannel);
+    // Index -2 plays on the channel of reuseHandle, which keeps that handle
+    // (as -1 without a channel there).
+    OvraResult playSound (int index, SoundI * sound, bool paused, OvraChannelHandle * outChannel, OvraChannelHandle reuseHandle = 0);
     OvraResult createSample (uint32_t mode, const ovra::CodecWaveFormat * format, ovra::SoundSample ** ioSound);
     // The single-channel hardware samples of a sound held in parts, one per
     // channel, hung under sound; those made stay with it on a failure.

@@ -337,7 +337,7 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
         result = request->m_loader->queue(request);
     if (result != ResultOk) {
         sound->m_openState = OVRA_OPEN_ERROR;
-        sound->release(true);
+        sound->Release(true);
         return result;
     }
     *outSound = sound;
@@ -430,7 +430,7 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
             // A background open's sound stays, in error, for its caller to
             // release.
             if (!onLoader)
-                sound->release(true);
+                sound->Release(true);
             return result;
         }
     }
@@ -451,7 +451,7 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
             name = BaseName((const char *)nameOrData);
         if (name && (result = sound->setName(name)) != ResultOk) {
             if (!onLoader)
-                sound->release(true);
+                sound->Release(true);
             return result;
         }
     }
@@ -464,9 +464,14 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
     return ResultOk;
 }
 
-OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChannelHandle * outChannel) {
+OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChannelHandle * outChannel, OvraChannelHandle reuseHandle) {
     if (outChannel)
         *outChannel = 0;
+    // The channel a -2 play reuses: the one the handle names (a handle that
+    // names none, or another system's channel, plays as -1).
+    ChannelI * reuse = nullptr;
+    if (index == -2 && reuseHandle && (ChannelFromHandle(reuseHandle, &reuse) != ResultOk || !reuse || reuse->m_system != this))
+        reuse = nullptr;
     if (!m_initialised)
         return ResultNotInitialised;
     if (!sound || !outChannel)
@@ -501,7 +506,14 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
         }
     }
     ChannelI * channel = nullptr;
-    if (index == -1 || index == -2) {
+    if (index == -2 && reuse) {
+        // Stopped quietly: no end callback for the sound it gives up.
+        channel = reuse;
+        if (channel->m_real) {
+            channel->m_callbacks[OVRA_CHANNEL_CALLBACK_END] = nullptr;
+            ChannelStop(channel);
+        }
+    } else if (index == -1 || index == -2) {
         if (!ListEmpty(&m_freeChannels)) {
             channel = reinterpret_cast<ChannelI *>(m_freeChannels.m_next);
         } else {
@@ -540,6 +552,14 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
         if (channel->m_real)
             ChannelStop(channel);
         return result;
+    }
+    // A reused channel keeps the handle it was given by (one that names
+    // the slot itself, reuse count 0, gets a new one).
+    if (index == -2 && reuse && (reuseHandle & 0xFFFF) != 0) {
+        channel->m_reuse = (uint16_t)(reuseHandle & 0xFFFF);
+        channel->m_handleCurrent = reuseHandle;
+        *outChannel = reuseHandle;
+        return ResultOk;
     }
     *outChannel = ChannelNextHandle(channel);
     return ResultOk;
@@ -591,7 +611,7 @@ OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, const OvraCreate
         if ((result = createSample(mode, &wave, &sub)) != ResultOk)
             break;
         if ((result = parent->SetSubSound(i, sub)) != ResultOk) {
-            sub->release(true);
+            sub->Release(true);
             break;
         }
         if (m_masterSoundGroup)
@@ -609,12 +629,12 @@ OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, const OvraCreate
         // A background open's sound stays, in error, for its caller to
         // release; its subsounds go now.
         if (made || !onLoader) {
-            parent->release(true);
+            parent->Release(true);
         } else {
             SoundI ** subs = parent->m_subsounds;
             for (int i = 0; i < count; ++i)
                 if (subs[i])
-                    subs[i]->release(true);
+                    subs[i]->Release(true);
         }
         return result;
     }
@@ -703,7 +723,7 @@ OvraResult StreamOpenSubsounds (SystemI * system, Stream * parent, uint32_t mode
         sub->m_openState = OVRA_OPEN_READY;
         if ((result = parent->SetSubSound(i, sub)) != ResultOk) {
             sub->m_codec = nullptr;
-            sub->release(true);
+            sub->Release(true);
             return result;
         }
         if (wave.m_name[0] && !(mode & MODE_NO_NAME) && (result = sub->setName(wave.m_name)) != ResultOk)
@@ -772,7 +792,7 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
     // caller to release.
     auto fail = [stream, onLoader] (OvraResult failure) {
         if (!onLoader)
-            stream->release(true);
+            stream->Release(true);
         return failure;
     };
     stream->m_codec = codec;

@@ -236,11 +236,11 @@ protected:
         EXPECT_NE(sample->m_hardware, nullptr);
         void *p1 = nullptr, *p2 = nullptr;
         uint32_t l1 = 0, l2 = 0;
-        if (levels && sample->lock(0, info.length, &p1, &p2, &l1, &l2) == ResultOk) {
+        if (levels && sample->Lock(0, info.length, &p1, &p2, &l1, &l2) == ResultOk) {
             auto * pcm = static_cast<int16_t *>(p1);
             for (uint32_t k = 0; k < l1 / 2; ++k)
                 pcm[k] = (int16_t)(levels[k % (uint32_t)channels] * 32767.0f);
-            sample->unlock(p1, p2, l1, l2);
+            sample->Unlock(p1, p2, l1, l2);
         }
         return sound;
     }
@@ -511,7 +511,7 @@ TEST_F(OpenALVoices, ALoopingSampleKeepsItsPadding) {
     ASSERT_EQ(sample->unlock(p1, p2, l1, l2), ResultOk);
     EXPECT_EQ(pcm[64], -5);
     // Without a loop the data past the end is its own again.
-    ASSERT_EQ(static_cast<SoundSample *>(sound)->setMode(ModeLoopOff), ResultOk);
+    ASSERT_EQ(static_cast<SoundSample *>(sound)->SetMode(ModeLoopOff), ResultOk);
     EXPECT_EQ(pcm[64], 0);
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
 }

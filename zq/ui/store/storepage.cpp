@@ -6,6 +6,7 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"
 
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
@@ -169,9 +170,14 @@ public:
     void OnCreate (void *) override {
         const StoreShop * shop = GetShop();
         const uint32_t currency = shop && shop->currency < NET_SHOP_CURS ? shop->currency : 0;
-        FrameCreate(m_frameId, 0x300, 0, CtlImgProc, nullptr, nullptr);
-        for (int32_t i = 1; i <= 4; ++i)
-            FrameCreate(m_frameId, 0x300, i, CtlImgProc, nullptr, nullptr);
+        // The page's picture and the four bullets of its list.
+        for (int32_t i = 0; i <= 4; ++i) {
+            const FrameId picture = FrameCreate(m_frameId, 0x300, i, CtlImgProc, nullptr, nullptr);
+            const float side = i == 0 ? 256.0f : 32.0f;
+            m_pictures[i] = picture ? StoreMaterialFromFile(UiArtPath(i == 0 ? PROMO_PICTURE_ART : PROMO_BULLET_ART).chars, false) : nullptr;
+            if (m_pictures[i])
+                CtlImgSetImage(picture, m_pictures[i], { side, side }, { 1, 1 }, { 0, 0 });
+        }
         for (unsigned t = 0; t < 12; ++t) {
             const uint32_t style = (t == 0 ? 0x24000 : t <= 2 ? 0x4000
                                                               : 0) |
@@ -214,16 +220,46 @@ public:
         }
         UiPlayClickSound();
     }
+    void OnDestroy () override {
+        for (HGrMaterial & m : m_pictures) {
+            HandleCloseSafe(m);
+            m = nullptr;
+        }
+    }
+    // The picture at the top right, the texts in a column beside it, the
+    // bullets in front of the four list lines (children 8 to 11).
     void OnLayout (const FrameMsgLayout & m) override {
         const float half = FrameGetTextHeight(m_frameId) / 2;
         MathRect area = { 15, 15, m.width - 15, m.height - 15 };
+        if (const FrameId picture = FrameGetChild(m_frameId, 0); picture && m_pictures[0]) {
+            MathRect corner = area;
+            MathVec2 size = {};
+            FrameMarginsPlaceMeasure(picture, FRAME_MARGINS_TOP | FRAME_MARGINS_RIGHT, &corner, &size, nullptr);
+            area.x1 = std::max(area.x0, area.x1 - size.x - half);
+        }
         for (int32_t child = 5; child <= 16; ++child) {
-            if (const FrameId text = FrameGetChild(m_frameId, child)) {
-                FrameMarginsPlace(text, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_HEIGHT, &area, nullptr);
-                FrameMarginsConsume(half, FRAME_MARGINS_TOP, &area);
+            const FrameId text = FrameGetChild(m_frameId, child);
+            if (!text)
+                continue;
+            MathRect line = area;
+            float bulletHeight = 0;
+            const int32_t bullet = child >= 8 && child <= 11 ? child - 7 : 0;
+            if (const FrameId mark = bullet ? FrameGetChild(m_frameId, bullet) : 0; mark && m_pictures[bullet]) {
+                MathRect at = area;
+                MathVec2 size = {};
+                FrameMarginsPlaceMeasure(mark, FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT, &at, &size, nullptr);
+                line.x0 = std::min(line.x1, line.x0 + size.x + half);
+                bulletHeight = size.y;
             }
+            FrameMarginsPlace(text, FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_HEIGHT, &line, nullptr);
+            area.y1 = std::min(line.y1, area.y1 - bulletHeight);
+            area.y1 = std::max(area.y0, area.y1);
+            FrameMarginsConsume(half, FRAME_MARGINS_TOP, &area);
         }
     }
+    static constexpr uint32_t PROMO_PICTURE_ART = 327193;
+    static constexpr uint32_t PROMO_BULLET_ART = 327191;
+    HGrMaterial m_pictures[5] = {};
 };
 
 // The product display of the catalogue.
