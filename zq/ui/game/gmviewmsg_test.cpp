@@ -1212,7 +1212,7 @@ TEST_F(GameViewMessages, ThePartysLocksAndResults) {
             ASSERT_NE(GmViewOpenDialog(view, DLG_PARTY_BATTLE, true, nullptr), 0u);
             PartyCliContext()->client.flags = k.flags;
             uint32_t locked = k.locked;
-            FrameBroadcast(UI_MSG_PARTY_LOCKED, &locked, nullptr);
+            FrameBroadcast(UI_MSG_PARTY_LOCK_FLAG_CHANGED, &locked, nullptr);
             EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_BATTLE) != 0, k.stays);
             PartyCliContext()->client.flags = 0;
             Leave();
@@ -1279,7 +1279,7 @@ TEST_F(GameViewMessages, TheWindowMessagesAbsentRecordsAreIgnored) {
     In([] {
         const FrameId view = Create();
         const unsigned children = Children(view);
-        for (uint32_t msgId : { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY })
+        for (uint32_t msgId : { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCK_FLAG_CHANGED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY })
             FrameBroadcast(msgId, nullptr, nullptr);
         EXPECT_EQ(Children(view), children);
         EXPECT_TRUE(s_caught.empty());
@@ -1606,7 +1606,7 @@ TEST_F(GameViewMessages, TheOutpostsThatHoldThePartyHideItsWindow) {
             if (k.message)
                 FrameCreate(view, 0, 6, FrameDefProc, nullptr, nullptr);
             uint32_t word = k.word;
-            FrameBroadcast(UI_MSG_PARTY_STATE, &word, nullptr);
+            FrameBroadcast(UI_MSG_PARTY_HOLD_CHANGED, &word, nullptr);
             EXPECT_EQ((GmViewGetHideByte(CONTROL_PARTY_MAIN) & HIDDEN) != 0, k.hidden);
             EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_BATTLE) != 0, k.battle);
             GmViewSetShown(view, CONTROL_PARTY_MAIN, true, SHOW_TYPE_CONTROL);

@@ -199,7 +199,7 @@ void ChildNotify (Panel & p, const FrameNotify & n) {
     switch (n.notifyId) {
         case INV_SLOT_NOTIFY_BOOK_PAGE:
             if (const auto * page = static_cast<const uint32_t *>(n.param))
-                ItemCliSendMsg6e(page[0], page[1], p.bagSlot, (uint32_t)i);
+                ItemCliBookRemovePage(page[0], page[1], (int32_t)p.bagSlot, i);
             break;
         case INV_SLOT_NOTIFY_DOUBLE_CLICK:
             DoubleClick(p, p.m_slotItem[(unsigned)i]);
