@@ -10,9 +10,11 @@
 #include "zq/ui/game/vendor/vendortest.h"
 
 #include "engine/dialog/dlg.h"
+#include "engine/frame/frtext.h"
 #include "zq/char/cli/charcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/trade/cli/tradecli.h"
+#include "zq/ui/controls/uictl.h"
 
 #include <gtest/gtest.h>
 
@@ -458,7 +460,13 @@ TEST_F(TradeWindow, APartnerChangeReturnsToSubmitted) {
     In([] { EXPECT_TRUE(FrameIsShown(FrameGetChild(Window(), GM_TRADE_CHILD_PARTNER_MODIFYING))); });
     PartnerOffers({ 41 }, 50);
     EXPECT_TRUE(Enabled(GM_TRADE_CHILD_ACCEPT));
-    In([] { EXPECT_TRUE(FrameIsShown(FrameGetChild(Window(), GM_TRADE_CHILD_WARN_MODIFIED))); });
+    In([] {
+        const FrameId warn = FrameGetChild(Window(), GM_TRADE_CHILD_WARN_MODIFIED);
+        EXPECT_TRUE(FrameIsShown(warn));
+        // It gives way to the partner's cart under the mouse.
+        EXPECT_TRUE(FrameHasClass(warn, UiCtlTextShyProc));
+        EXPECT_EQ(FrameGetTextStyle(warn), 8u);
+    });
 }
 
 TEST_F(TradeWindow, TakingBackAnItemWithdrawsTheOfferFirst) {
