@@ -5,6 +5,7 @@
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/game/vendor/vendortest.h"
 
+#include "engine/frame/frtext.h"
 #include "zq/const/const.h"
 
 #include <vector>
@@ -150,6 +151,8 @@ TEST_F(HeroPage, TheDetailPanelAndItsRoom) {
         Select(CHEAP);
         EXPECT_TRUE(FrameIsShown(name));
         EXPECT_EQ(TextOf(name), std::wstring(TextEncode(ConstHeroGetClientData(CHEAP).nameTextId)));
+        EXPECT_EQ(FrameGetTextStyle(name), 8u);
+        EXPECT_EQ(FrameGetTextStyle(FrameGetChild(detail, VN_HERO_DETAIL_CHILD_PROFESSION)), 7u);
         struct Case {
             float height;
             bool shown;
