@@ -85,20 +85,20 @@ constexpr uint32_t UI_MSG_PARTY_REDIRECT = 0x1000012d;
 constexpr uint32_t UI_MSG_PARTY_HOLD_CHANGED = 0x1000012e; // {active}
 constexpr uint32_t UI_MSG_PARTY_INVITE_REMOVED = 0x1000012f; // {party, reason}
 constexpr uint32_t UI_MSG_PARTY_VALUE = 0x10000130; // {party, value}
-constexpr uint32_t UI_MSG_PARTY_SEARCH_ADDED = 0x10000131;
-constexpr uint32_t UI_MSG_PARTY_SEARCH_OWN = 0x10000132; // {id}
-constexpr uint32_t UI_MSG_PARTY_SEARCH_REMOVED = 0x10000133; // {id}
-constexpr uint32_t UI_MSG_PARTY_SEARCH_CHANGED = 0x10000134; // {entry, mask}
-constexpr uint32_t UI_MSG_PARTY_SEARCH_INCOMING = 0x10000135; // {a, b}
-constexpr uint32_t UI_MSG_PARTY_SEARCH_UNRELATED = 0x10000136; // {id}
-constexpr uint32_t UI_MSG_PARTY_SEARCH_OUTGOING = 0x10000137; // {b}
+constexpr uint32_t UI_MSG_PARTY_SEARCH_ENTRY_ADDED = 0x10000131;
+constexpr uint32_t UI_MSG_PARTY_SEARCH_OWN_ID = 0x10000132; // {id}
+constexpr uint32_t UI_MSG_PARTY_SEARCH_ENTRY_REMOVED = 0x10000133; // {id}
+constexpr uint32_t UI_MSG_PARTY_SEARCH_ENTRY_UPDATED = 0x10000134; // {entry, mask}
+constexpr uint32_t UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED = 0x10000135; // {a, b}
+constexpr uint32_t UI_MSG_PARTY_SEARCH_REQUEST_CLEARED = 0x10000136; // {id}
+constexpr uint32_t UI_MSG_PARTY_SEARCH_REQUEST_SENT = 0x10000137; // {b}
 constexpr uint32_t UI_MSG_PARTY_ENTRY_RESULT = 0x10000138; // {code, notice or 8, text}
 constexpr uint32_t UI_MSG_PARTY_MINION_ADDED = 0x10000139; // {party, agent pointer}
 constexpr uint32_t UI_MSG_PARTY_MINION_REMOVED = 0x1000013a; // {party, agent}
 constexpr uint32_t UI_MSG_PARTY_NOTICE = 0x1000013c; // {notice, text}
 constexpr uint32_t UI_MSG_MISSION_PARTY_TEXT = 0x100000a8; // {text}
 
-// Change masks of UI_MSG_PARTY_SEARCH_CHANGED.
+// Change masks of UI_MSG_PARTY_SEARCH_ENTRY_UPDATED.
 constexpr uint32_t PARTY_SEARCH_CHANGED_ALL = 0;
 constexpr uint32_t PARTY_SEARCH_CHANGED_VALUES = 1;
 constexpr uint32_t PARTY_SEARCH_CHANGED_VALUE7 = 2;

@@ -606,7 +606,7 @@ TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
             { UI_MSG_POSTPROC_PRESET, &preset },
             { UI_MSG_GADGET_TEXT, &gadget },
             { UI_MSG_CHAT_TEXT, nullptr },
-            { UI_MSG_PARTY_SEARCH_INCOMING, nullptr },
+            { UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED, nullptr },
             { UI_MSG_ACCOUNT_FEATURE_GRANTED, nullptr },
             { UI_MSG_CHAT_MESSAGE, nullptr },
         };
@@ -631,9 +631,9 @@ TEST_F(GameViewMessages, SearchRequestsAndFreeUnlocksAreChatLines) {
         std::wstring expected; // empty: no line at all
     };
     const Case cases[] = {
-        { "a request of a known entry", false, UI_MSG_PARTY_SEARCH_INCOMING, { 4, 2 }, COMM_CHANNEL_NOTICE, asked },
-        { "a request of an unknown entry", false, UI_MSG_PARTY_SEARCH_INCOMING, { 9, 2 }, COMM_CHANNEL_NOTICE, L"" },
-        { "a request of an entry with an unterminated name", false, UI_MSG_PARTY_SEARCH_INCOMING, { 6, 2 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a request of a known entry", false, UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED, { 4, 2 }, COMM_CHANNEL_NOTICE, asked },
+        { "a request of an unknown entry", false, UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED, { 9, 2 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a request of an entry with an unterminated name", false, UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED, { 6, 2 }, COMM_CHANNEL_NOTICE, L"" },
         { "a feature with free unlocks", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, { 36, 0 }, COMM_CHANNEL_NOTICE, free3 },
         { "a feature without free unlocks", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, { 5, 0 }, COMM_CHANNEL_NOTICE, L"" },
         { "a feature of no unlock type", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, { 7, 0 }, COMM_CHANNEL_NOTICE, L"" },
