@@ -445,13 +445,25 @@ TEST_F(ItemMsg, TheDyeRequestNeedsKnownItemsAndOneToFourDyes) {
     In([&] {
         for (const unsigned id : { 20u, 21u, 22u, 23u, 24u, 25u })
             ASSERT_TRUE(ItemCliSetData(id, ItemData{ 1, 10, 0, 0, 0, 0 }));
-        EXPECT_TRUE(ItemCliDye(20, 2, dyes));
-        EXPECT_FALSE(ItemCliDye(20, 0, dyes)) << "no dye";
-        EXPECT_FALSE(ItemCliDye(20, 5, dyes)) << "five dyes";
-        EXPECT_FALSE(ItemCliDye(99, 1, dyes)) << "an unknown item";
+        EXPECT_TRUE(ItemCliDyeItem(20, 2, dyes));
+        EXPECT_FALSE(ItemCliDyeItem(20, 0, dyes)) << "no dye";
+        EXPECT_FALSE(ItemCliDyeItem(20, 5, dyes)) << "five dyes";
+        EXPECT_FALSE(ItemCliDyeItem(99, 1, dyes)) << "an unknown item";
         const uint32_t unknown[1] = { 98 };
-        EXPECT_FALSE(ItemCliDye(20, 1, unknown)) << "an unknown dye";
+        EXPECT_FALSE(ItemCliDyeItem(20, 1, unknown)) << "an unknown dye";
         ItemCliRemoveAllData();
     });
     EXPECT_EQ(Words(), (std::vector<std::vector<uint32_t>>{ { 0x71, 20, 2, 21, 22, 0, 0 } }));
+}
+
+TEST_F(ItemMsg, TheSalvageStartNeedsAKnownKitAndItem) {
+    In([&] {
+        for (const unsigned id : { 30u, 31u })
+            ASSERT_TRUE(ItemCliSetData(id, ItemData{ 1, 29, 0, 0, 0, 0 }));
+        EXPECT_TRUE(ItemCliSalvageStart(30, 900, 31));
+        EXPECT_FALSE(ItemCliSalvageStart(97, 900, 31)) << "an unknown kit";
+        EXPECT_FALSE(ItemCliSalvageStart(30, 900, 97)) << "an unknown item";
+        ItemCliRemoveAllData();
+    });
+    EXPECT_EQ(Words(), (std::vector<std::vector<uint32_t>>{ { 0x7e, 30, 900, 31 } }));
 }

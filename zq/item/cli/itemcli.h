@@ -579,7 +579,7 @@ void ItemCliGetLastBagRequest (ItemMoveRequest * request);
 // unknown item or dye.
 constexpr unsigned ITEM_COLORS = 14;
 constexpr unsigned ITEM_DYE_MIX_MAX = ITEM_MSG_71_VALUES;
-bool ItemCliDye (unsigned itemId, unsigned count, const uint32_t dyeIds[]);
+bool ItemCliDyeItem (unsigned itemId, unsigned count, const uint32_t dyeIds[]);
 
 // The upgrade exchange: start (0x87 {inventory holding the item, item}),
 // the component chosen (0x86 {kind, component}), cancel (0x88), confirm
@@ -588,8 +588,11 @@ bool ItemCliUpgradeStart (unsigned itemId);
 bool ItemCliUpgradeChoose (uint32_t kind, unsigned componentId);
 bool ItemCliUpgradeCancel ();
 bool ItemCliUpgradeConfirm ();
-// Salvage: the component chosen (0x82 {index 0..2, one byte}); false for
+// Salvage: the start with a kit on an item of an inventory (0x7e {kit,
+// inventory, item}; false, logged, for a kit or item the client does not
+// hold), the component chosen (0x82 {index 0..2, one byte}); false for
 // another index (logged) or when nothing was sent.
+bool ItemCliSalvageStart (unsigned kitId, unsigned inventoryId, unsigned itemId);
 bool ItemCliSalvageComponent (unsigned index);
 
 // Books: a book item's book id (modifier 0x287; ITEM_BOOK_NONE for none)

@@ -3,7 +3,7 @@
 
 #include "base/rtl/log.h"
 
-bool ItemCliDye (unsigned itemId, unsigned count, const uint32_t dyeIds[]) {
+bool ItemCliDyeItem (unsigned itemId, unsigned count, const uint32_t dyeIds[]) {
     if (!count || count > ITEM_DYE_MIX_MAX || !dyeIds) {
         LogMsg(1, "Item: dye of item %u with %u dyes not sent", itemId, count);
         return false;

@@ -24,6 +24,14 @@ bool ItemCliUpgradeConfirm () {
     return ItemCliSendMsg89();
 }
 
+bool ItemCliSalvageStart (unsigned kitId, unsigned inventoryId, unsigned itemId) {
+    if (!ItemCliValidate(kitId) || !ItemCliValidate(itemId)) {
+        LogMsg(1, "Item: salvage of item %u with kit %u not sent", itemId, kitId);
+        return false;
+    }
+    return ItemCliSendMsg7e(kitId, inventoryId, itemId);
+}
+
 bool ItemCliSalvageComponent (unsigned index) {
     if (index > 2) {
         LogMsg(1, "Item: salvage of component %u not sent", index);

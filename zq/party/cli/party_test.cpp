@@ -257,11 +257,11 @@ TEST_F(Party, StateMessageTable) {
         bool notice;
     } steps[] = {
         { 0, 1, L"", {}, false },
-        { 3, 1, L"Go", { UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_STATE, UI_MSG_PARTY_NOTICE_TEXT }, true },
+        { 3, 1, L"Go", { UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_HOLD_CHANGED, UI_MSG_PARTY_STATUS_TEXT }, true },
         { 4, 0, L"x", {}, false },
         { 4, 1, L"", {}, true },
-        { 0, 1, L"", { UI_MSG_PARTY_STATE, UI_MSG_PARTY_LOCK_CHANGED }, false },
-        { 2, 0, L"", { UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_STATE }, false },
+        { 0, 1, L"", { UI_MSG_PARTY_HOLD_CHANGED, UI_MSG_PARTY_LOCK_CHANGED }, false },
+        { 2, 0, L"", { UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_HOLD_CHANGED }, false },
     };
     for (const auto & s : steps) {
         D().posts.clear();
@@ -541,7 +541,7 @@ TEST_F(Party, MessagesPostTheirInterfaceMessages) {
         std::vector<uint32_t> posts;
     } cases[] = {
         { { PS_MSG_LOCK_RESULT, 3 }, nullptr, 0, { UI_MSG_PARTY_LOCK_RESULT } },
-        { {}, &notice, sizeof(notice), { UI_MSG_PARTY_NOTICE_TEXT } },
+        { {}, &notice, sizeof(notice), { UI_MSG_PARTY_STATUS_TEXT } },
         { { PS_MSG_RESULT, 80 }, nullptr, 0, { UI_MSG_PARTY_RESULT } },
         { { PS_MSG_OPTIONS, 1 }, nullptr, 0, {} },
         { { PS_MSG_FLAG10, 1 }, nullptr, 0, { UI_MSG_PARTY_FLAG10 } },
@@ -561,8 +561,8 @@ TEST_F(Party, MessagesPostTheirInterfaceMessages) {
         { { PS_MSG_ENTRY_NOTICE, 1 }, nullptr, 0, { UI_MSG_PARTY_ENTRY_RESULT } },
         { { PS_MSG_NOTICE, 1 }, nullptr, 0, { UI_MSG_PARTY_NOTICE } },
         { { PS_MSG_BATTLE_POST }, nullptr, 0, { UI_MSG_TOURNAMENT_LIST_CHANGED } },
-        { { PS_MSG_LOCKED }, nullptr, 0, { UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_LOCKED } },
-        { { PS_MSG_UNLOCKED }, nullptr, 0, { UI_MSG_TOURNAMENT_LIST_CHANGED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_LOCK_CHANGED } },
+        { { PS_MSG_LOCKED }, nullptr, 0, { UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_LOCK_FLAG_CHANGED } },
+        { { PS_MSG_UNLOCKED }, nullptr, 0, { UI_MSG_TOURNAMENT_LIST_CHANGED, UI_MSG_PARTY_LOCK_FLAG_CHANGED, UI_MSG_PARTY_LOCK_CHANGED } },
     };
     for (const auto & c : cases) {
         D().posts.clear();

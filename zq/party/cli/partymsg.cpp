@@ -159,7 +159,7 @@ unsigned OnLocked (void *, MsgConn *, const void *, unsigned) {
     PartyClientState & s = S();
     s.flags = (s.flags | PARTY_FLAG_LOCKED) & ~PARTY_FLAG_LOCK_PENDING;
     PartyCliLockAcquire();
-    PartyCliPost(UI_MSG_PARTY_LOCKED, { 1 });
+    PartyCliPost(UI_MSG_PARTY_LOCK_FLAG_CHANGED, { 1 });
     return 1;
 }
 unsigned OnUnlocked (void *, MsgConn *, const void *, unsigned) {
@@ -167,7 +167,7 @@ unsigned OnUnlocked (void *, MsgConn *, const void *, unsigned) {
     PartyCliDeleteBattles();
     s.flags &= ~(PARTY_FLAG_LOCKED | PARTY_FLAG_LOCK_PENDING);
     PartyCliPost(UI_MSG_TOURNAMENT_LIST_CHANGED, {});
-    PartyCliPost(UI_MSG_PARTY_LOCKED, { 0 });
+    PartyCliPost(UI_MSG_PARTY_LOCK_FLAG_CHANGED, { 0 });
     (void)PartyCliLockRelease();
     return 1;
 }
@@ -178,7 +178,7 @@ unsigned OnNoticeFlag (void *, MsgConn *, const void * record, unsigned bytes) {
         S().flags |= PARTY_FLAG_NOTICE;
     else
         S().flags &= ~PARTY_FLAG_NOTICE;
-    PartyCliPost(UI_MSG_PARTY_NOTICE_TEXT, { (uintptr_t)m.text, m.flag, m.value });
+    PartyCliPost(UI_MSG_PARTY_STATUS_TEXT, { (uintptr_t)m.text, m.flag, m.value });
     return 1;
 }
 unsigned OnResult (void *, MsgConn *, const void * record, unsigned bytes) {
@@ -505,11 +505,11 @@ unsigned OnState (void *, MsgConn *, const void * record, unsigned bytes) {
     s.state = m.state;
     if (!old) {
         PartyCliLockAcquire();
-        PartyCliPost(UI_MSG_PARTY_STATE, { 1 });
+        PartyCliPost(UI_MSG_PARTY_HOLD_CHANGED, { 1 });
         if (m.text[0])
-            PartyCliPost(UI_MSG_PARTY_NOTICE_TEXT, { (uintptr_t)m.text, m.flag, 0 });
+            PartyCliPost(UI_MSG_PARTY_STATUS_TEXT, { (uintptr_t)m.text, m.flag, 0 });
     } else if (!m.state) {
-        PartyCliPost(UI_MSG_PARTY_STATE, { 0 });
+        PartyCliPost(UI_MSG_PARTY_HOLD_CHANGED, { 0 });
         (void)PartyCliLockRelease();
     }
     MissionCliUpdateTournamentNotice();

@@ -265,12 +265,12 @@ protected:
 
 TEST_F(PartySearch, EntriesKeepTheirAddressAndReportChanges) {
     Entry(3);
-    ASSERT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_ADDED).size(), 1u);
-    const PartySearchEntry * first = reinterpret_cast<const PartySearchEntry *>(PostsOf(UI_MSG_PARTY_SEARCH_ADDED)[0].w[0]);
-    EXPECT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_ADDED)[0].w[5], 1u);
+    ASSERT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_ENTRY_ADDED).size(), 1u);
+    const PartySearchEntry * first = reinterpret_cast<const PartySearchEntry *>(PostsOf(UI_MSG_PARTY_SEARCH_ENTRY_ADDED)[0].w[0]);
+    EXPECT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_ENTRY_ADDED)[0].w[5], 1u);
     Entry(3, 5, 6);
-    ASSERT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_CHANGED).size(), 1u);
-    EXPECT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_CHANGED)[0].w[1], 0u);
+    ASSERT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_ENTRY_UPDATED).size(), 1u);
+    EXPECT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_ENTRY_UPDATED)[0].w[1], 0u);
     In([&] {
         EXPECT_EQ(PartyCliSearchGet(3), first);
         EXPECT_EQ(first->mode, 5u);
@@ -293,8 +293,8 @@ TEST_F(PartySearch, EntriesKeepTheirAddressAndReportChanges) {
         if (c.mask == ~0u) {
             EXPECT_TRUE(D().posts.empty());
         } else {
-            ASSERT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_CHANGED).size(), 1u);
-            EXPECT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_CHANGED)[0].w[1], c.mask);
+            ASSERT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_ENTRY_UPDATED).size(), 1u);
+            EXPECT_EQ(PostsOf(UI_MSG_PARTY_SEARCH_ENTRY_UPDATED)[0].w[1], c.mask);
         }
     }
 }
@@ -309,7 +309,7 @@ TEST_F(PartySearch, RelationsBetweenTheOwnAndOtherEntries) {
     Server(PS_MSG_SEARCH_RELATE, 2, 1);
     Server(PS_MSG_SEARCH_RELATE, 2, 40); // neither is the own one
     Server(PS_MSG_SEARCH_RELATE, 1, 41); // no such entry
-    EXPECT_EQ(PostIds(), (std::vector<uint32_t>{ UI_MSG_PARTY_SEARCH_OUTGOING, UI_MSG_PARTY_SEARCH_INCOMING }));
+    EXPECT_EQ(PostIds(), (std::vector<uint32_t>{ UI_MSG_PARTY_SEARCH_REQUEST_SENT, UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED }));
     In([] {
         EXPECT_TRUE(PartyCliSearchTestOutgoing(40));
         EXPECT_FALSE(PartyCliSearchTestIncoming(40));
@@ -319,7 +319,7 @@ TEST_F(PartySearch, RelationsBetweenTheOwnAndOtherEntries) {
     });
     D().posts.clear();
     Server(PS_MSG_SEARCH_REMOVE, 40);
-    EXPECT_EQ(PostIds(), (std::vector<uint32_t>{ UI_MSG_PARTY_SEARCH_UNRELATED, UI_MSG_PARTY_SEARCH_REMOVED }));
+    EXPECT_EQ(PostIds(), (std::vector<uint32_t>{ UI_MSG_PARTY_SEARCH_REQUEST_CLEARED, UI_MSG_PARTY_SEARCH_ENTRY_REMOVED }));
     In([] {
         EXPECT_FALSE(PartyCliSearchTestOutgoing(40));
         EXPECT_EQ(PartyCliSearchGet(40), nullptr);

@@ -103,10 +103,10 @@ unsigned PartyCliOnSearchRelate (void *, MsgConn *, const void * record, unsigne
         return 1;
     if (m.a == s.ownId) {
         s.outgoing.BitArraySetBit(m.b);
-        PartyCliPost(UI_MSG_PARTY_SEARCH_OUTGOING, { m.b });
+        PartyCliPost(UI_MSG_PARTY_SEARCH_REQUEST_SENT, { m.b });
     } else if (m.b == s.ownId) {
         s.incoming.BitArraySetBit(m.a);
-        PartyCliPost(UI_MSG_PARTY_SEARCH_INCOMING, { m.a, m.b });
+        PartyCliPost(UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED, { m.a, m.b });
     }
     return 1;
 }
@@ -118,10 +118,10 @@ unsigned PartyCliOnSearchUnrelate (void *, MsgConn *, const void * record, unsig
         return 1;
     if (m.a == s.ownId) {
         Clear(&s.outgoing, m.b);
-        PartyCliPost(UI_MSG_PARTY_SEARCH_UNRELATED, { m.b });
+        PartyCliPost(UI_MSG_PARTY_SEARCH_REQUEST_CLEARED, { m.b });
     } else if (m.b == s.ownId) {
         Clear(&s.incoming, m.a);
-        PartyCliPost(UI_MSG_PARTY_SEARCH_UNRELATED, { m.a });
+        PartyCliPost(UI_MSG_PARTY_SEARCH_REQUEST_CLEARED, { m.a });
     }
     return 1;
 }
@@ -149,9 +149,9 @@ unsigned PartyCliOnSearchEntry (void *, MsgConn *, const void * record, unsigned
     e->value12 = m.value12;
     e->value13 = m.value13;
     if (created)
-        PartyCliPost(UI_MSG_PARTY_SEARCH_ADDED, { (uintptr_t)e, e->value2, e->value3, e->value4, e->value5, e->mode, e->value7, (uintptr_t)e->description, (uintptr_t)e->name, (uintptr_t)&e->value10, e->value12, e->value13 });
+        PartyCliPost(UI_MSG_PARTY_SEARCH_ENTRY_ADDED, { (uintptr_t)e, e->value2, e->value3, e->value4, e->value5, e->mode, e->value7, (uintptr_t)e->description, (uintptr_t)e->name, (uintptr_t)&e->value10, e->value12, e->value13 });
     else
-        PartyCliPost(UI_MSG_PARTY_SEARCH_CHANGED, { (uintptr_t)e, PARTY_SEARCH_CHANGED_ALL });
+        PartyCliPost(UI_MSG_PARTY_SEARCH_ENTRY_UPDATED, { (uintptr_t)e, PARTY_SEARCH_CHANGED_ALL });
     return 1;
 }
 
@@ -161,7 +161,7 @@ unsigned PartyCliOnSearchOwn (void *, MsgConn *, const void * record, unsigned b
     s.ownId = m.value;
     s.outgoing.ArraySetCount(0);
     s.incoming.ArraySetCount(0);
-    PartyCliPost(UI_MSG_PARTY_SEARCH_OWN, { m.value });
+    PartyCliPost(UI_MSG_PARTY_SEARCH_OWN_ID, { m.value });
     return 1;
 }
 
@@ -176,11 +176,11 @@ unsigned PartyCliOnSearchRemove (void *, MsgConn *, const void * record, unsigne
     if (Test(s.outgoing, m.value) || Test(s.incoming, m.value)) {
         Clear(&s.outgoing, m.value);
         Clear(&s.incoming, m.value);
-        PartyCliPost(UI_MSG_PARTY_SEARCH_UNRELATED, { m.value });
+        PartyCliPost(UI_MSG_PARTY_SEARCH_REQUEST_CLEARED, { m.value });
     }
     MemFree(e);
     s.entries[m.value] = nullptr;
-    PartyCliPost(UI_MSG_PARTY_SEARCH_REMOVED, { m.value });
+    PartyCliPost(UI_MSG_PARTY_SEARCH_ENTRY_REMOVED, { m.value });
     return 1;
 }
 
@@ -191,7 +191,7 @@ unsigned PartyCliOnSearchValues (void *, MsgConn *, const void * record, unsigne
     if (PartySearchEntry * e = Entry(m.a)) {
         e->value4 = m.b;
         e->value5 = m.c;
-        PartyCliPost(UI_MSG_PARTY_SEARCH_CHANGED, { (uintptr_t)e, PARTY_SEARCH_CHANGED_VALUES });
+        PartyCliPost(UI_MSG_PARTY_SEARCH_ENTRY_UPDATED, { (uintptr_t)e, PARTY_SEARCH_CHANGED_VALUES });
     }
     return 1;
 }
@@ -205,7 +205,7 @@ unsigned PartyCliOnSearchMode (void *, MsgConn *, const void * record, unsigned 
         e->mode = m.b;
         e->value7 = m.c;
         if (mask)
-            PartyCliPost(UI_MSG_PARTY_SEARCH_CHANGED, { (uintptr_t)e, mask });
+            PartyCliPost(UI_MSG_PARTY_SEARCH_ENTRY_UPDATED, { (uintptr_t)e, mask });
     }
     return 1;
 }

@@ -51,7 +51,7 @@ void EmptyOffer (TradeOffer * offer) {
 void EndSession (uint32_t msgId) {
     TradeContext & t = T();
     for (const TradeItem & item : t.own.items)
-        Post(UI_MSG_TRADE_ITEM_REMOVED, item.itemId);
+        Post(UI_MSG_TRADE_ITEM_WITHDRAWN, item.itemId);
     Post(msgId);
     t.flags = 0;
     t.pending = 0;
@@ -112,7 +112,7 @@ unsigned OnStatus (void *, MsgConn *, const void * record, unsigned bytes) {
             switch (t.pending) {
                 case TRADE_REQUEST_OFFER_ITEM:
                     t.own.items.ArrayAdd({ t.arg1, t.arg2 });
-                    Post(UI_MSG_TRADE_ITEM_ADDED, t.arg1, 0);
+                    Post(UI_MSG_TRADE_ITEM_OFFERED, t.arg1, 0);
                     break;
                 case TRADE_REQUEST_UNACCEPT:
                     t.flags &= ~(TRADE_FLAG_SUBMITTED | TRADE_FLAG_ACCEPTED);
@@ -121,7 +121,7 @@ unsigned OnStatus (void *, MsgConn *, const void * record, unsigned bytes) {
                     for (unsigned i = 0; i < t.own.items.Count(); ++i)
                         if (t.own.items[i].itemId == t.arg1 && t.own.items[i].quantity == t.arg2) {
                             t.own.items.ArrayRemoveAt(i);
-                            Post(UI_MSG_TRADE_ITEM_REMOVED, t.arg1, 0);
+                            Post(UI_MSG_TRADE_ITEM_WITHDRAWN, t.arg1, 0);
                             break;
                         }
                     break;

@@ -54,8 +54,8 @@ constexpr uint32_t TS_MSG_CLEARED = 0x8;
 constexpr uint32_t TS_MSG_END = 0x9;
 
 // Interface messages.
-constexpr uint32_t UI_MSG_TRADE_ITEM_ADDED = 0x10000102; // {item, 0}
-constexpr uint32_t UI_MSG_TRADE_ITEM_REMOVED = 0x10000103; // {item, 0}
+constexpr uint32_t UI_MSG_TRADE_ITEM_OFFERED = 0x10000102; // {item, 0}
+constexpr uint32_t UI_MSG_TRADE_ITEM_WITHDRAWN = 0x10000103; // {item, 0}
 constexpr uint32_t UI_MSG_TRADE_ENDED = 0x1000015d;
 constexpr uint32_t UI_MSG_TRADE_PARTNER_SUBMITTED = 0x1000015e;
 constexpr uint32_t UI_MSG_TRADE_COMPLETED = 0x1000015f;

@@ -176,7 +176,7 @@ TEST_F(Trade, ItemsAreAddedAndRemovedByTheAnswers) {
     In([] { EXPECT_TRUE(TradeCliRemoveItem(5)); });
     EXPECT_EQ(Received(), (std::vector<std::vector<uint32_t>>{ { TC_MSG_REMOVE_ITEM, 5, 2 } }));
     Server({ TS_MSG_STATUS, 0 });
-    EXPECT_EQ(Ids(), (std::vector<uint32_t>{ UI_MSG_TRADE_ITEM_REMOVED, UI_MSG_TRADE_TRANSACTION_DONE }));
+    EXPECT_EQ(Ids(), (std::vector<uint32_t>{ UI_MSG_TRADE_ITEM_WITHDRAWN, UI_MSG_TRADE_TRANSACTION_DONE }));
     EXPECT_EQ(Own().size(), 1u);
     // The entry went meanwhile: only the grant is posted.
     In([] {

@@ -46,7 +46,7 @@ TEST_F(MissionOnDevice, TwoStatusLinesSideBySide) {
         FrameSetPos(window, { 96, 236 });
         FrameSetSize(window, { 600, 300 });
         uintptr_t party[3] = { reinterpret_cast<uintptr_t>(TextEncode(1000)), 0, 45 };
-        FrameBroadcast(UI_MSG_PARTY_NOTICE_TEXT, party, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_STATUS_TEXT, party, nullptr);
         MissionMsgTournamentNotice t = { TextEncode(1002), 1, 5, 90 };
         FrameBroadcast(UI_MSG_TOURNAMENT_NOTICE, &t, nullptr);
     });

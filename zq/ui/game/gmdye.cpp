@@ -271,7 +271,7 @@ void Apply (GmDyeInstance * d) {
     for (const uint32_t dye : d->dyeId)
         if (dye)
             ids[count++] = dye;
-    ItemCliDye(d->itemId, count, ids);
+    ItemCliDyeItem(d->itemId, count, ids);
     UiPlaySound(UiArtPath(SOUND_APPLY).chars);
     FrameDestroy(d->frame);
 }

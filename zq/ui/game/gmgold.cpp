@@ -4,6 +4,7 @@
 #include "base/rtl/err.h"
 #include "base/rtl/handle.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr uint32_t TEXT_STYLE = 0xa8300;
+constexpr uint32_t LABEL_TEXT_STYLE = 16;
 constexpr uint32_t TEXT_NUMBER = 4;
 constexpr uint32_t TEXT_LABEL = 31685;
 constexpr uint32_t TIP_PLATINUM = 766;
@@ -84,6 +86,7 @@ FrameId Text (FrameId parent, int32_t childId, const wchar_t coded[]) {
     if (!text)
         return 0;
     CtlTextSetColor(text, GM_GOLD_COLOR);
+    FrameSetTextStyle(text, LABEL_TEXT_STYLE);
     if (coded)
         CtlTextSetCodedText(text, coded);
     return text;

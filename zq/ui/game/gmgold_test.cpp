@@ -6,6 +6,7 @@
 #include "base/rtl/array.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/ui.h"
@@ -91,6 +92,11 @@ TEST_F(Gold, PlatinumAndGold) {
     EXPECT_FALSE(Shown(GM_GOLD_CHILD_PLATINUM_TEXT));
     EXPECT_TRUE(Shown(GM_GOLD_CHILD_LABEL));
     EXPECT_EQ(Text(GM_GOLD_CHILD_GOLD_TEXT), Number(123456));
+    // The numbers and the label keep their own text style.
+    In([&] {
+        for (const int32_t child : { GM_GOLD_CHILD_GOLD_TEXT, GM_GOLD_CHILD_LABEL })
+            EXPECT_EQ(FrameGetTextStyle(FrameGetChild(m_gold, child)), 16u) << child;
+    });
 }
 
 TEST_F(Gold, APriceIsRedWhileThePlayerCannotPayIt) {

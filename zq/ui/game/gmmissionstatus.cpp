@@ -489,7 +489,7 @@ int32_t GmMissionStatusProc (const FrameMsgHdr & hdr, void * msg, void * result)
         case FRAME_MSG_CREATE:
             FrameSetMouseFlags(window, 0, 0xffffffff);
             (void)FrameCreate(window, 0x300, GM_MISSION_STATUS_CHILD_SCORE_BOX, ScoreBoxListProc, nullptr, nullptr);
-            for (uint32_t id : { UI_MSG_MISSION_CLOCK_REMOVED, UI_MSG_MISSION_CLOCK_CHANGED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_NOTICE_TEXT, UI_MSG_PARTY_STATE, UI_MSG_TOURNAMENT_NOTICE })
+            for (uint32_t id : { UI_MSG_MISSION_CLOCK_REMOVED, UI_MSG_MISSION_CLOCK_CHANGED, UI_MSG_PARTY_LOCK_FLAG_CHANGED, UI_MSG_PARTY_STATUS_TEXT, UI_MSG_PARTY_HOLD_CHANGED, UI_MSG_TOURNAMENT_NOTICE })
                 FrameSubscribe(window, id);
             return 0;
         case GM_MISSION_STATUS_MSG_PARTY_WAIT:
@@ -502,11 +502,11 @@ int32_t GmMissionStatusProc (const FrameMsgHdr & hdr, void * msg, void * result)
             if (msg)
                 SetClock(window, *static_cast<const MissionMsgClock *>(msg));
             return 0;
-        case UI_MSG_PARTY_LOCKED:
+        case UI_MSG_PARTY_LOCK_FLAG_CHANGED:
             if (msg)
                 PartyWait(window, Words(msg, 0));
             return 0;
-        case UI_MSG_PARTY_NOTICE_TEXT: {
+        case UI_MSG_PARTY_STATUS_TEXT: {
             const auto * w = static_cast<const uintptr_t *>(msg);
             const wchar_t * text = w ? reinterpret_cast<const wchar_t *>(w[0]) : nullptr;
             if (text && text[0])
@@ -515,7 +515,7 @@ int32_t GmMissionStatusProc (const FrameMsgHdr & hdr, void * msg, void * result)
                 RemoveSlot(window, GM_MISSION_STATUS_SLOT_PARTY);
             return 0;
         }
-        case UI_MSG_PARTY_STATE:
+        case UI_MSG_PARTY_HOLD_CHANGED:
             if (msg && !Words(msg, 0)) {
                 RemoveSlot(window, GM_MISSION_STATUS_SLOT_PARTY);
                 if (PartyCliIsMembershipLocked())

@@ -74,7 +74,7 @@ protected:
     bool BoxShown () const { return FrameIsShown(FrameGetChild(m_frame, GM_MISSION_STATUS_CHILD_SCORE_BOX)); }
     static void PartyText (const wchar_t * text, uint32_t button, uint32_t seconds) {
         uintptr_t m[3] = { reinterpret_cast<uintptr_t>(text), button, seconds };
-        FrameBroadcast(UI_MSG_PARTY_NOTICE_TEXT, m, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_STATUS_TEXT, m, nullptr);
     }
     static void Tournament (const wchar_t * text, uint32_t kind, uint32_t value, uint32_t seconds) {
         MissionMsgTournamentNotice m = { text, kind, value, seconds };
@@ -194,28 +194,28 @@ TEST_F(MissionStatus, PartyWaitFollowsTheLockAndTheHold) {
     In([&] {
         PartyClientState & s = PartyCliContext()->client;
         s.flags = PARTY_FLAG_ACTIONS;
-        Word(UI_MSG_PARTY_LOCKED, 1);
+        Word(UI_MSG_PARTY_LOCK_FLAG_CHANGED, 1);
         EXPECT_EQ(Slot(GM_MISSION_STATUS_SLOT_PARTY), 0u);
         s.flags = 0;
-        Word(UI_MSG_PARTY_LOCKED, 1);
+        Word(UI_MSG_PARTY_LOCK_FLAG_CHANGED, 1);
         const FrameId wait = Slot(GM_MISSION_STATUS_SLOT_PARTY);
         ASSERT_NE(wait, 0u);
         TArray<wchar_t> text;
         CtlTextGetCodedText(FrameGetChild(wait, STATUS_LINE_CHILD_TEXT), &text);
         EXPECT_EQ(std::wstring(text.Ptr()), std::wstring(TextEncodeFormat(GM_MISSION_STATUS_TEXT_WAIT, 10, TextEncode(GM_MISSION_STATUS_TEXT_NO_NAME), 0)));
         s.flags = PARTY_FLAG_ACTIONS;
-        Word(UI_MSG_PARTY_LOCKED, 0);
+        Word(UI_MSG_PARTY_LOCK_FLAG_CHANGED, 0);
         EXPECT_EQ(Slot(GM_MISSION_STATUS_SLOT_PARTY), wait);
         s.flags = 0;
         PartyText(TextEncode(1000), 0, 5);
         s.m_membershipLockRefCount = 1;
-        Word(UI_MSG_PARTY_STATE, 1);
+        Word(UI_MSG_PARTY_HOLD_CHANGED, 1);
         EXPECT_EQ(State(Slot(GM_MISSION_STATUS_SLOT_PARTY)).timerType, TIMER_TYPE_COUNTDOWN);
-        Word(UI_MSG_PARTY_STATE, 0);
+        Word(UI_MSG_PARTY_HOLD_CHANGED, 0);
         ASSERT_NE(Slot(GM_MISSION_STATUS_SLOT_PARTY), 0u);
         EXPECT_EQ(State(Slot(GM_MISSION_STATUS_SLOT_PARTY)).timerType, TIMER_TYPE_NONE);
         s.m_membershipLockRefCount = 0;
-        Word(UI_MSG_PARTY_STATE, 0);
+        Word(UI_MSG_PARTY_HOLD_CHANGED, 0);
         EXPECT_EQ(Slot(GM_MISSION_STATUS_SLOT_PARTY), 0u);
         // The game view's request shows the wait at once.
         FrameSendMessage(m_frame, GM_MISSION_STATUS_MSG_PARTY_WAIT, reinterpret_cast<void *>(1), nullptr);

@@ -183,10 +183,14 @@ void CreateOffer (const GmTradeInstance & t) {
     if (const FrameId status = Text(t, 0x24300, GM_TRADE_CHILD_PARTNER_MODIFYING, nullptr, L"TxtPartnerModifying"))
         FrameAddClass(status, UiCtlTipProc, 0);
     TextEncodeTo(&text, GM_TRADE_TEXT_WARN_MODIFIED);
-    if (const FrameId warn = Text(t, 0x24300, GM_TRADE_CHILD_WARN_MODIFIED, text.Ptr(), L"TxtWarnModified")) {
+    // The warning lies over the partner's cart and gives way while the mouse
+    // is over the cart.
+    if (const FrameId warn = FrameCreate(t.frame, 0x24300, GM_TRADE_CHILD_WARN_MODIFIED, UiCtlTextShyProc, const_cast<wchar_t *>(text.Ptr()), L"TxtWarnModified")) {
         FrameAddClass(warn, UiCtlTipProc, 0);
         CtlTextSetColor(warn, WARN_COLOR);
+        FrameSetTextStyle(warn, 8);
         FrameSetLayer(warn, 1);
+        FrameSendMessage(warn, UI_CTL_TEXT_SHY_MSG_SET_WATCHED, reinterpret_cast<void *>((uintptr_t)GM_TRADE_CHILD_CART_PARTNER), nullptr);
     }
     TextEncodeTo(&text, GM_TRADE_TEXT_PLAYER_OFFER);
     Text(t, 0x20300, GM_TRADE_CHILD_PLAYER_OFFER, text.Ptr(), L"TxtPlayerOffer");

@@ -16,8 +16,10 @@
 #include "zq/char/cli/charquest.h"
 #include "zq/char/cli/charskill.h"
 #include "zq/char/cli/charvendor.h"
+#include "engine/frame/frtext.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/trade/cli/tradecli.h"
+#include "zq/ui/controls/uictl.h"
 
 #include <gtest/gtest.h>
 
@@ -463,7 +465,13 @@ TEST_F(TradeWindow, APartnerChangeReturnsToSubmitted) {
     In([] { EXPECT_TRUE(FrameIsShown(FrameGetChild(Window(), GM_TRADE_CHILD_PARTNER_MODIFYING))); });
     PartnerOffers({ 41 }, 50);
     EXPECT_TRUE(Enabled(GM_TRADE_CHILD_ACCEPT));
-    In([] { EXPECT_TRUE(FrameIsShown(FrameGetChild(Window(), GM_TRADE_CHILD_WARN_MODIFIED))); });
+    In([] {
+        const FrameId warn = FrameGetChild(Window(), GM_TRADE_CHILD_WARN_MODIFIED);
+        EXPECT_TRUE(FrameIsShown(warn));
+        // It gives way to the partner's cart under the mouse.
+        EXPECT_TRUE(FrameHasClass(warn, UiCtlTextShyProc));
+        EXPECT_EQ(FrameGetTextStyle(warn), 8u);
+    });
 }
 
 TEST_F(TradeWindow, TakingBackAnItemWithdrawsTheOfferFirst) {

@@ -448,7 +448,7 @@ constexpr uint32_t UI_MSG_AUTOTOURN_TOGGLE = 0x1000016a;
 //   except on missions of flag 0x40000 and on mission 212.
 // - UI_MSG_QUEST_ADDED: a quest with a name is a notify text (text 1735,
 //   through UI_MSG_MISSION_TEXT_BLOCK).
-// - UI_MSG_PARTY_LOCKED {locked}: unlocked, while the party may act, the
+// - UI_MSG_PARTY_LOCK_FLAG_CHANGED {locked}: unlocked, while the party may act, the
 //   battle guide (row 27) closes.
 // - UI_MSG_PARTY_RESULT {code, coded text}: the text is an error line.
 // - UI_MSG_PARTY_LOCK_CHANGED {locked}: locked, the party search (row 29)
@@ -494,7 +494,7 @@ struct GmMsgPointShake {
 //   part): unless observing, the view greys out (the post-processing
 //   override: tint 0, saturation 0.4, faded in over 4 s) and comes back
 //   (faded out over 1 s).
-// - UI_MSG_PARTY_STATE {word}: in the outposts of mission flag 0x80000 a
+// - UI_MSG_PARTY_HOLD_CHANGED {word}: in the outposts of mission flag 0x80000 a
 //   non-zero word hides the party window, a zero word shows it and, while
 //   the membership is locked, the party may act and no party message
 //   (child 6) is open, opens the battle guide (row 27).

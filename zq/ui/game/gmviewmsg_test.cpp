@@ -613,7 +613,7 @@ TEST_F(GameViewMessages, AbsentRecordsAndUnexpectedMessagesAreIgnored) {
             { UI_MSG_POSTPROC_PRESET, &preset },
             { UI_MSG_GADGET_TEXT, &gadget },
             { UI_MSG_CHAT_TEXT, nullptr },
-            { UI_MSG_PARTY_SEARCH_INCOMING, nullptr },
+            { UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED, nullptr },
             { UI_MSG_ACCOUNT_FEATURE_GRANTED, nullptr },
             { UI_MSG_CHAT_MESSAGE, nullptr },
         };
@@ -638,9 +638,9 @@ TEST_F(GameViewMessages, SearchRequestsAndFreeUnlocksAreChatLines) {
         std::wstring expected; // empty: no line at all
     };
     const Case cases[] = {
-        { "a request of a known entry", false, UI_MSG_PARTY_SEARCH_INCOMING, { 4, 2 }, COMM_CHANNEL_NOTICE, asked },
-        { "a request of an unknown entry", false, UI_MSG_PARTY_SEARCH_INCOMING, { 9, 2 }, COMM_CHANNEL_NOTICE, L"" },
-        { "a request of an entry with an unterminated name", false, UI_MSG_PARTY_SEARCH_INCOMING, { 6, 2 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a request of a known entry", false, UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED, { 4, 2 }, COMM_CHANNEL_NOTICE, asked },
+        { "a request of an unknown entry", false, UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED, { 9, 2 }, COMM_CHANNEL_NOTICE, L"" },
+        { "a request of an entry with an unterminated name", false, UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED, { 6, 2 }, COMM_CHANNEL_NOTICE, L"" },
         { "a feature with free unlocks", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, { 36, 0 }, COMM_CHANNEL_NOTICE, free3 },
         { "a feature without free unlocks", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, { 5, 0 }, COMM_CHANNEL_NOTICE, L"" },
         { "a feature of no unlock type", false, UI_MSG_ACCOUNT_FEATURE_GRANTED, { 7, 0 }, COMM_CHANNEL_NOTICE, L"" },
@@ -1219,7 +1219,7 @@ TEST_F(GameViewMessages, ThePartysLocksAndResults) {
             ASSERT_NE(GmViewOpenDialog(view, DLG_PARTY_BATTLE, true, nullptr), 0u);
             PartyCliContext()->client.flags = k.flags;
             uint32_t locked = k.locked;
-            FrameBroadcast(UI_MSG_PARTY_LOCKED, &locked, nullptr);
+            FrameBroadcast(UI_MSG_PARTY_LOCK_FLAG_CHANGED, &locked, nullptr);
             EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_BATTLE) != 0, k.stays);
             PartyCliContext()->client.flags = 0;
             Leave();
@@ -1286,7 +1286,7 @@ TEST_F(GameViewMessages, TheWindowMessagesAbsentRecordsAreIgnored) {
     In([] {
         const FrameId view = Create();
         const unsigned children = Children(view);
-        for (uint32_t msgId : { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY })
+        for (uint32_t msgId : { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCK_FLAG_CHANGED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY })
             FrameBroadcast(msgId, nullptr, nullptr);
         EXPECT_EQ(Children(view), children);
         EXPECT_TRUE(s_caught.empty());
@@ -1613,7 +1613,7 @@ TEST_F(GameViewMessages, TheOutpostsThatHoldThePartyHideItsWindow) {
             if (k.message)
                 FrameCreate(view, 0, 6, FrameDefProc, nullptr, nullptr);
             uint32_t word = k.word;
-            FrameBroadcast(UI_MSG_PARTY_STATE, &word, nullptr);
+            FrameBroadcast(UI_MSG_PARTY_HOLD_CHANGED, &word, nullptr);
             EXPECT_EQ((GmViewGetHideByte(CONTROL_PARTY_MAIN) & HIDDEN) != 0, k.hidden);
             EXPECT_EQ(DialogGetFrame(view, DLG_PARTY_BATTLE) != 0, k.battle);
             GmViewSetShown(view, CONTROL_PARTY_MAIN, true, SHOW_TYPE_CONTROL);

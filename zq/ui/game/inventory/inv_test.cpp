@@ -232,6 +232,18 @@ TEST_F(Window, BagBarDrops) {
         // The pack's button refuses what cannot be worn.
         EXPECT_EQ(Query(Button(4), MOUSE_OP_DRAG_ITEM, STONES), 0u);
         EXPECT_EQ(Query(Button(4), MOUSE_OP_DRAG_ITEM, CHEST), GM_DROP_ANSWER_MOVE);
+        // A worn item of an inventory that is no agent's (a hero that left)
+        // is not taken off, and nothing is asked of the server.
+        ASSERT_TRUE(ItemCliMovePlace(CHEST, { INVENTORY + 5, ITEM_BAG_SLOTS, 0, 2, 1 }));
+        ItemMoveRequest before, after;
+        ItemCliGetLastMoveRequest(&before);
+        const unsigned bagCount = LastRequest().count;
+        const size_t heard = HeardOf(UI_MSG_MOVE_ITEM_REQUEST).size();
+        FrameNotifyParent(Button(1), INV_SLOT_NOTIFY_MOVE, CHEST, nullptr);
+        ItemCliGetLastMoveRequest(&after);
+        EXPECT_EQ(after.count, before.count);
+        EXPECT_EQ(LastRequest().count, bagCount);
+        EXPECT_EQ(HeardOf(UI_MSG_MOVE_ITEM_REQUEST).size(), heard);
     });
 }
 

@@ -199,7 +199,7 @@ void ChildNotify (Panel & p, const FrameNotify & n) {
     switch (n.notifyId) {
         case INV_SLOT_NOTIFY_BOOK_PAGE:
             if (const auto * page = static_cast<const uint32_t *>(n.param))
-                ItemCliSendMsg6e(page[0], page[1], p.bagSlot, (uint32_t)i);
+                ItemCliBookRemovePage(page[0], page[1], (int32_t)p.bagSlot, i);
             break;
         case INV_SLOT_NOTIFY_DOUBLE_CLICK:
             DoubleClick(p, p.m_slotItem[(unsigned)i]);
@@ -255,10 +255,10 @@ bool UiMessage (Panel & p, uint32_t msgId, const void * msg) {
                 UpdateSlot(p, m->position);
             }
             return true;
-        case UI_MSG_TRADE_ITEM_ADDED:
-        case UI_MSG_TRADE_ITEM_REMOVED:
+        case UI_MSG_TRADE_ITEM_OFFERED:
+        case UI_MSG_TRADE_ITEM_WITHDRAWN:
             if (msg)
-                MarkTrade(p, *static_cast<const uint32_t *>(msg), msgId == UI_MSG_TRADE_ITEM_ADDED);
+                MarkTrade(p, *static_cast<const uint32_t *>(msg), msgId == UI_MSG_TRADE_ITEM_OFFERED);
             return true;
         case UI_MSG_ITEM_UPDATED:
             if (msg) {
@@ -294,7 +294,7 @@ void Create (const FrameMsgHdr & hdr, unsigned bagSlot) {
     ReadItems(*p);
     CreateSlots(*p);
     Title(*p);
-    for (uint32_t id : { UI_MSG_BAG_RESIZED, UI_MSG_ITEM_ADDED_TO_BAG, UI_MSG_ITEM_REMOVED_FROM_BAG, UI_MSG_ITEM_UPDATED, UI_MSG_TRADE_ITEM_ADDED, UI_MSG_TRADE_ITEM_REMOVED, UI_MSG_PREF_FLAG_CHANGED })
+    for (uint32_t id : { UI_MSG_BAG_RESIZED, UI_MSG_ITEM_ADDED_TO_BAG, UI_MSG_ITEM_REMOVED_FROM_BAG, UI_MSG_ITEM_UPDATED, UI_MSG_TRADE_ITEM_OFFERED, UI_MSG_TRADE_ITEM_WITHDRAWN, UI_MSG_PREF_FLAG_CHANGED })
         FrameSubscribe(hdr.frameId, id);
     uint32_t gold = 0;
     unsigned count = 0;

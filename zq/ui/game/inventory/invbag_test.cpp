@@ -139,9 +139,9 @@ TEST_F(BagPanel, TradeMarksFromTheFirstSlotUp) {
         Open(0);
         FrameAddClass(SlotAt(1), SpyProc, 0);
         uint32_t offered[] = { 620, 0 };
-        FrameBroadcast(UI_MSG_TRADE_ITEM_ADDED, offered, nullptr);
+        FrameBroadcast(UI_MSG_TRADE_ITEM_OFFERED, offered, nullptr);
         EXPECT_TRUE(Spy().iconFlags & 0x1000);
-        FrameBroadcast(UI_MSG_TRADE_ITEM_REMOVED, offered, nullptr);
+        FrameBroadcast(UI_MSG_TRADE_ITEM_WITHDRAWN, offered, nullptr);
         EXPECT_FALSE(Spy().iconFlags & 0x1000);
     });
 }

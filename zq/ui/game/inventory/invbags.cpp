@@ -79,7 +79,15 @@ void DropOnButton (Bar & b, unsigned i, unsigned item, bool split) {
             return;
         }
     } else if (const unsigned e = ItemCliGetEquippedSlot(item); e != ITEM_EQUIP_SLOTS) {
-        GmItemUnequipToBag(GmItemGetInventoryAgent(ItemCliGetItemInventoryId(item)), e, i, INV_POSITION_ANY);
+        // The item client's places: a worn item whose inventory is no
+        // agent's (a hero that left) is not taken off.
+        const unsigned inventory = ItemCliGetItemInventoryId(item);
+        const unsigned agent = inventory ? GmItemGetInventoryAgent(inventory) : 0;
+        if (!agent) {
+            LogMsg(1, "Inventory: worn item %u of inventory %u is no agent's, not taken off", item, inventory);
+            return;
+        }
+        GmItemUnequipToBag(agent, e, i, INV_POSITION_ANY);
         return;
     }
     RequestMove(item, s_bagMap[i], split);

@@ -244,7 +244,7 @@ void Drop (Slot & s, const FrameMsgDrag & d) {
                     FrameBroadcast(UI_MSG_DYE_ITEM_REQUEST, &request, nullptr);
                 } else {
                     const uint32_t dyes[] = { value };
-                    ItemCliSendMsg71(s.item, 1, dyes);
+                    ItemCliDyeItem(s.item, 1, dyes);
                     UiPlaySound(UiArtPath(SOUND_DYE).chars);
                 }
             }
@@ -259,7 +259,7 @@ void Drop (Slot & s, const FrameMsgDrag & d) {
             if (s.item && s.item != value) {
                 InvItemPair pending = { s.item, value };
                 FrameBroadcast(UI_MSG_SALVAGE_PENDING, &pending, nullptr);
-                ItemCliSendMsg7e(value, ItemCliGetItemInventoryId(s.item), s.item);
+                ItemCliSalvageStart(value, ItemCliGetItemInventoryId(s.item), s.item);
                 UiPlaySound(UiArtPath(SOUND_KIT).chars);
             }
             break;

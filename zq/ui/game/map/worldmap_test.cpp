@@ -9,6 +9,7 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charbuild.h"
@@ -18,6 +19,7 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missionlocal.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/map/maplocal.h"
 #include "zq/ui/uidistrict.h"
@@ -320,6 +322,11 @@ TEST_F(WorldMap, ABigWorldZoomsOutOnAShortClickAndInOnTheNext) {
     Open(0);
     WorldMapState s = State();
     ASSERT_TRUE(s.bigWorld);
+    In([&] {
+        const FrameId title = FrameGetChild(m_map, WORLD_MAP_CHILD_TITLE);
+        EXPECT_EQ(FrameGetTextStyle(title), 8u);
+        EXPECT_TRUE(FrameHasClass(title, UiCtlTipProc));
+    });
     // No position known: the overview.
     EXPECT_EQ(s.state, WORLD_MAP_STATE_OVERVIEW);
     EXPECT_EQ(s.amount, 0);

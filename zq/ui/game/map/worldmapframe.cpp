@@ -7,6 +7,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/char/cli/charagent.h"
@@ -423,7 +424,9 @@ void CWorldMap::Setup() {
         FrameSetSize(arrow, { 32, 32 });
     }
     if (const FrameId text = FrameCreate(m_frameId, 0x4100, WORLD_MAP_CHILD_TITLE, CtlTextProc, nullptr, nullptr)) {
+        FrameAddClass(text, UiCtlTipProc, 0);
         FrameSetLayer(text, 2);
+        FrameSetTextStyle(text, 8);
         TArray<wchar_t> buffer{ 64 };
         TextAppendCoded(&buffer, title);
         TextAppend(&buffer, TEXT_TITLE_TAIL_1);

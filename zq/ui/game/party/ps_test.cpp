@@ -330,7 +330,7 @@ TEST_F(PartySearchWindow, AnOwnIdWithoutItsEntryCountsAsNone) {
         EXPECT_EQ(TextOf(Child(PS_CHILD_STATUS)), Coded(TextEncodeFormat(57318, 10, TextEncodeFormat(8, 7, L"Boss", 0), 0)));
         EXPECT_FALSE(CtlBtnIsChecked(Child(PS_CHILD_POST_CHECK)));
         FrameSendMessage(Child(PS_CHILD_DESCRIPTION), PS_DESC_MSG_SYNC, nullptr, nullptr);
-        FrameBroadcast(UI_MSG_PARTY_SEARCH_OWN, nullptr, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_SEARCH_OWN_ID, nullptr, nullptr);
     });
     // The own entry arrives: the status names it.
     Post({ .id = 9, .description = L"Here" });

@@ -107,7 +107,7 @@ public:
                 break;
             }
         }
-        for (uint32_t msgId : { UI_MSG_PARTY_SEARCH_ADDED, UI_MSG_PARTY_SEARCH_OWN, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_PARTY_SEARCH_UNRELATED, UI_MSG_PARTY_SEARCH_OUTGOING, UI_MSG_PARTY_SEARCH_REMOVED, UI_MSG_PARTY_SEARCH_CHANGED })
+        for (uint32_t msgId : { UI_MSG_PARTY_SEARCH_ENTRY_ADDED, UI_MSG_PARTY_SEARCH_OWN_ID, UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED, UI_MSG_PARTY_SEARCH_REQUEST_CLEARED, UI_MSG_PARTY_SEARCH_REQUEST_SENT, UI_MSG_PARTY_SEARCH_ENTRY_REMOVED, UI_MSG_PARTY_SEARCH_ENTRY_UPDATED })
             FrameSubscribe(m_frameId, msgId);
     }
 
@@ -189,32 +189,32 @@ public:
             case PS_LIST_MSG_REFILTER:
                 l->Refilter();
                 return true;
-            case UI_MSG_PARTY_SEARCH_ADDED:
+            case UI_MSG_PARTY_SEARCH_ENTRY_ADDED:
                 if (msg && Word(msg, 0))
                     l->Added(*reinterpret_cast<const PartySearchEntry *>(Word(msg, 0)));
                 return true;
-            case UI_MSG_PARTY_SEARCH_OWN:
+            case UI_MSG_PARTY_SEARCH_OWN_ID:
                 for (uint32_t t = 0; t < PS_SEARCH_TYPES; ++t)
                     FrameSendMessage(l->Category(t), PS_CAT_MSG_OWN_CHANGED, msg, nullptr);
                 l->Refilter();
                 return true;
-            case UI_MSG_PARTY_SEARCH_REMOVED:
+            case UI_MSG_PARTY_SEARCH_ENTRY_REMOVED:
                 if (msg)
                     l->Removed((uint32_t)Word(msg, 0));
                 return true;
-            case UI_MSG_PARTY_SEARCH_CHANGED:
+            case UI_MSG_PARTY_SEARCH_ENTRY_UPDATED:
                 if (msg && Word(msg, 0))
                     l->Changed(*reinterpret_cast<const PartySearchEntry *>(Word(msg, 0)), (uint32_t)Word(msg, 1));
                 return true;
-            case UI_MSG_PARTY_SEARCH_INCOMING:
+            case UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED:
                 if (msg)
                     l->Relation((uint32_t)Word(msg, 0), PS_RELATION_FROM, 0);
                 return true;
-            case UI_MSG_PARTY_SEARCH_UNRELATED:
+            case UI_MSG_PARTY_SEARCH_REQUEST_CLEARED:
                 if (msg)
                     l->Relation((uint32_t)Word(msg, 0), 0, ~0u);
                 return true;
-            case UI_MSG_PARTY_SEARCH_OUTGOING:
+            case UI_MSG_PARTY_SEARCH_REQUEST_SENT:
                 if (msg)
                     l->Relation((uint32_t)Word(msg, 0), PS_RELATION_TO, 0);
                 return true;

@@ -89,7 +89,7 @@ public:
         ShowList(PtSearchFirstEnabledTab(GmContextGet().partySearchTab));
         PtSearchSendOwnSize();
         PtSearchUpdatePrefCheck();
-        for (uint32_t msgId : { UI_MSG_PARTY_SEARCH_IS_OPEN, UI_MSG_HENCHMAN_AVAILABLE, UI_MSG_HENCHMAN_UNAVAILABLE, UI_MSG_HERO_ADDED, UI_MSG_PARTY_OWN, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED, UI_MSG_PARTY_FLAG_CHANGED, UI_MSG_PARTY_SEARCH_OWN, UI_MSG_PARTY_SEARCH_INCOMING, UI_MSG_PARTY_SEARCH_UNRELATED, UI_MSG_PARTY_SEARCH_OUTGOING, UI_MSG_PARTY_SEARCH_CHANGED, UI_MSG_PREF_FLAG_CHANGED, UI_MSG_PARTY_MEMBER_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_REMOVED, UI_MSG_PARTY_VALUE })
+        for (uint32_t msgId : { UI_MSG_PARTY_SEARCH_IS_OPEN, UI_MSG_HENCHMAN_AVAILABLE, UI_MSG_HENCHMAN_UNAVAILABLE, UI_MSG_HERO_ADDED, UI_MSG_PARTY_OWN, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED, UI_MSG_PARTY_FLAG_CHANGED, UI_MSG_PARTY_SEARCH_OWN_ID, UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED, UI_MSG_PARTY_SEARCH_REQUEST_CLEARED, UI_MSG_PARTY_SEARCH_REQUEST_SENT, UI_MSG_PARTY_SEARCH_ENTRY_UPDATED, UI_MSG_PREF_FLAG_CHANGED, UI_MSG_PARTY_MEMBER_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_REMOVED, UI_MSG_PARTY_VALUE })
             FrameSubscribe(m_frameId, msgId);
         FrameBroadcast(UI_MSG_PARTY_SEARCH_OPENED, nullptr, nullptr);
     }
@@ -415,11 +415,11 @@ public:
                 }
                 return false;
             case UI_MSG_PARTY_FLAG_CHANGED:
-            case UI_MSG_PARTY_SEARCH_OWN:
+            case UI_MSG_PARTY_SEARCH_OWN_ID:
                 w->PtSearchUpdateButtons();
                 w->PtSearchUpdateStatus();
                 return false;
-            case UI_MSG_PARTY_SEARCH_CHANGED:
+            case UI_MSG_PARTY_SEARCH_ENTRY_UPDATED:
                 if (msg && Word(msg, 0)) {
                     const uint32_t id = reinterpret_cast<const PartySearchEntry *>(Word(msg, 0))->searchId;
                     if (w->m_activeList == PS_LIST_PARTIES && id == w->m_selection[PS_LIST_PARTIES])
@@ -428,9 +428,9 @@ public:
                         w->PtSearchUpdateStatus();
                 }
                 return false;
-            case UI_MSG_PARTY_SEARCH_INCOMING:
-            case UI_MSG_PARTY_SEARCH_UNRELATED:
-            case UI_MSG_PARTY_SEARCH_OUTGOING:
+            case UI_MSG_PARTY_SEARCH_REQUEST_RECEIVED:
+            case UI_MSG_PARTY_SEARCH_REQUEST_CLEARED:
+            case UI_MSG_PARTY_SEARCH_REQUEST_SENT:
                 if (msg && w->m_activeList == PS_LIST_PARTIES && Word(msg, 0) == w->m_selection[PS_LIST_PARTIES])
                     w->PtSearchUpdatePartyButtons();
                 return false;

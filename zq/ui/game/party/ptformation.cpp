@@ -338,7 +338,7 @@ public:
         if (PtIsPartyMissionType()) {
             const FrameId main = FrameCreate(m_frameId, 0x20300, PT_FORMATION_CHILD_MAIN, UiCtlBtnProc, nullptr, nullptr);
             FrameSetClassFlags(main, UiCtlBtnProc, 3, 0);
-            for (uint32_t id : { UI_MSG_PARTY_LOCKED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_ENTRY_RESULT, UI_MSG_PARTY_FORMATIONS, UI_MSG_PARTY_MISSION_REQUEST })
+            for (uint32_t id : { UI_MSG_PARTY_LOCK_FLAG_CHANGED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_ENTRY_RESULT, UI_MSG_PARTY_FORMATIONS, UI_MSG_PARTY_MISSION_REQUEST })
                 FrameSubscribe(m_frameId, id);
         }
         FrameCreate(m_frameId, 0x300, PT_FORMATION_CHILD_SEARCH, PtButtonProc, PtParam(PT_BUTTON_SEARCH), nullptr);
@@ -445,7 +445,7 @@ public:
     }
     void OnMessage (uint32_t msgId, const void * msg) {
         switch (msgId) {
-            case UI_MSG_PARTY_LOCKED: {
+            case UI_MSG_PARTY_LOCK_FLAG_CHANGED: {
                 const uint32_t mission = m_pendingMission;
                 m_pendingMission = 0;
                 if (mission)

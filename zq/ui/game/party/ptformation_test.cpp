@@ -284,7 +284,7 @@ TEST_F(Formation, AMissionAskedForBeforeTheLockIsSentWhenItArrives) {
     // Without a remembered mission the lock opens the battle guide.
     In([] {
         uint32_t locked[] = { 1 };
-        FrameBroadcast(UI_MSG_PARTY_LOCKED, locked, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_LOCK_FLAG_CHANGED, locked, nullptr);
         EXPECT_EQ(HeardOf(UI_MSG_PARTY_BATTLE_SHOW).size(), 1u);
         Listened().clear();
         uint32_t request[] = { 12 };
@@ -294,7 +294,7 @@ TEST_F(Formation, AMissionAskedForBeforeTheLockIsSentWhenItArrives) {
     EXPECT_EQ(Requests(1).size(), 1u);
     In([] {
         uint32_t locked[] = { 1 };
-        FrameBroadcast(UI_MSG_PARTY_LOCKED, locked, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_LOCK_FLAG_CHANGED, locked, nullptr);
         EXPECT_TRUE(HeardOf(UI_MSG_PARTY_BATTLE_SHOW).empty());
     });
 }

@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charvendor.h"
@@ -58,7 +59,7 @@ public:
             StrCopy(m_name, create->name, VN_ACCT_NAME_CHARS);
         FrameSetLayer(FrameCreate(m_frameId, 0, VN_ACCT_NAME_ENTRY_CHILD_SELECTION, GmCtlSelectionProc, nullptr, L"Selection"), -1);
         const FrameId name = FrameCreate(m_frameId, 0, VN_ACCT_NAME_ENTRY_CHILD_NAME, CtlTextProc, const_cast<wchar_t *>(TextEncodeFormat(VN_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, m_name, 0)), L"TxtName");
-        FrameSetTextStyle(name, 64);
+        FrameSendMessage(name, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)64), nullptr);
         CtlTextSetColor(name, COLOR_NAME);
         if (create && create->marked)
             FrameSetTextStyle(FrameCreate(m_frameId, 0, VN_ACCT_NAME_ENTRY_CHILD_MARK, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_MARK)), L"TxtMark"), 2);

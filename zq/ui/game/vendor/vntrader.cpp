@@ -11,6 +11,7 @@
 
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charbuild.h"
@@ -141,7 +142,7 @@ public:
     void CreateChildren () override {
         CreatePriceChildren();
         if (!IsDetail())
-            FrameCreate(m_frameId, 16, VN_TRADE_SELL_CELL_CHILD_QUANTITY, CtlTextProc, nullptr, L"TxtQuantity");
+            FrameSetTextStyle(FrameCreate(m_frameId, 0, VN_TRADE_SELL_CELL_CHILD_QUANTITY, CtlTextProc, nullptr, L"TxtQuantity"), 16);
         if (!FrameTestStyles(m_frameId, VN_ITEM_STYLE_FORM))
             FrameApplyForm(m_frameId, FormName());
     }

@@ -6,6 +6,7 @@
 #include "zq/ui/game/vendor/vendortest.h"
 
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/pref/pref.h"
 
@@ -573,6 +574,7 @@ TEST_F(TraderSell, CellsShowBatchesAndUnknownPrices) {
         const auto quantity = [&] (uint32_t item) { return FrameGetChild(Cell(item), VN_TRADE_SELL_CELL_CHILD_QUANTITY); };
         EXPECT_EQ(TextOf(quantity(TWO)), TextEncodeFormat(VN_TEXT_QUANTITY, TEXT_PARAM_NUMBER_FIRST, 2, 0));
         EXPECT_EQ(TextOf(quantity(SHORT)), TextEncodeFormat(VN_TEXT_QUANTITY, TEXT_PARAM_NUMBER_FIRST, 0, 0));
+        EXPECT_EQ(FrameGetTextStyle(quantity(TWO)), 16u);
         // Estimates: 0 is not known.
         PriceList(CHAR_TRANSACTION_TRADE_SELL, { TWO, SINGLE, 9999 }, { 40, 0, 5 });
         EXPECT_TRUE(FrameIsShown(FrameGetChild(Cell(TWO), VN_CELL_CHILD_GOLD)));

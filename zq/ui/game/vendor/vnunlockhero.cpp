@@ -5,6 +5,7 @@
 
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charbuild.h"
 #include "zq/char/cli/charstat.h"
@@ -76,8 +77,8 @@ public:
             m_def.price = ConstHeroGetUnlockPrice(m_def.heroId);
         } else
             LogMsg(2, "Vendor: a hero row was made without its offer entry");
-        FrameCreate(m_frameId, 0x20300, VN_HERO_ENTRY_CHILD_NAME, CtlTextProc, nullptr, nullptr);
-        FrameCreate(m_frameId, 0x80300, VN_HERO_ENTRY_CHILD_PRICE, CtlTextProc, nullptr, nullptr);
+        for (const int32_t child : { VN_HERO_ENTRY_CHILD_NAME, VN_HERO_ENTRY_CHILD_PRICE })
+            FrameSendMessage(FrameCreate(m_frameId, child == VN_HERO_ENTRY_CHILD_NAME ? 0x20300 : 0x80300, child, CtlTextProc, nullptr, nullptr), CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)64), nullptr);
         FrameCreate(m_frameId, 0, VN_HERO_ENTRY_CHILD_SELECTION, GmCtlSelectionProc, nullptr, nullptr);
         const std::wstring name = HeroName(m_def.heroId);
         const std::wstring profession = TextEncode(ConstCharGetProfessionName(m_def.profession < CHAR_PROFESSIONS ? m_def.profession : 0));
@@ -150,8 +151,8 @@ public:
         const FrameId doll = FrameCreate(m_frameId, 0x4000, VN_HERO_DETAIL_CHILD_DOLL, GmDollProc, nullptr, nullptr);
         const uint32_t config[3] = { 1, 1, 4 };
         FrameSendMessage(doll, DOLL_MSG_CONFIGURE, const_cast<uint32_t *>(config), nullptr);
-        FrameCreate(m_frameId, 0x24100, VN_HERO_DETAIL_CHILD_NAME, UiCtlLabelProc, nullptr, nullptr);
-        FrameCreate(m_frameId, 0x24100, VN_HERO_DETAIL_CHILD_PROFESSION, CtlTextProc, nullptr, nullptr);
+        FrameSetTextStyle(FrameCreate(m_frameId, 0x24100, VN_HERO_DETAIL_CHILD_NAME, UiCtlLabelProc, nullptr, nullptr), 8);
+        FrameSetTextStyle(FrameCreate(m_frameId, 0x24100, VN_HERO_DETAIL_CHILD_PROFESSION, CtlTextProc, nullptr, nullptr), 7);
         CtlViewFrameDef page = { 0, CtlTextProc, nullptr };
         FrameCreate(m_frameId, 0x20000, VN_HERO_DETAIL_CHILD_DESCRIPTION, UiCtlViewProc, &page, nullptr);
         Show(false);

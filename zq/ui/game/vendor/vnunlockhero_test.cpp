@@ -6,6 +6,7 @@
 #include "zq/ui/game/vendor/vendortest.h"
 
 #include "zq/char/cli/charstat.h"
+#include "engine/frame/frtext.h"
 #include "zq/const/const.h"
 
 #include <vector>
@@ -151,6 +152,8 @@ TEST_F(HeroPage, TheDetailPanelAndItsRoom) {
         Select(CHEAP);
         EXPECT_TRUE(FrameIsShown(name));
         EXPECT_EQ(TextOf(name), std::wstring(TextEncode(ConstHeroGetClientData(CHEAP).nameTextId)));
+        EXPECT_EQ(FrameGetTextStyle(name), 8u);
+        EXPECT_EQ(FrameGetTextStyle(FrameGetChild(detail, VN_HERO_DETAIL_CHILD_PROFESSION)), 7u);
         struct Case {
             float height;
             bool shown;
