@@ -102,6 +102,10 @@ AgentId AvTargetScreenPrevious (uint32_t mask);
 void AvClearTargets ();
 void AvSetAutoTargetEnabled (uint32_t value);
 void AvSetFallbackEnabled (uint32_t value);
+// The ground cursor: a ghost of its model at the map point, playing its
+// sequence once; the old one goes first, and while the agents are hidden
+// there is none.
+void AvSetTargetCursor (const AgentPoint & point);
 
 // Character readers: the display data the agent view keeps (avchar.h).
 // Allegiance 7 and level 255 answer for none.

@@ -31,6 +31,7 @@
 
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
+#include "engine/gr/grmodel.h"
 #include "zq/char/cli/charcompass.h"
 #include "zq/char/cli/charworld.h"
 
@@ -157,6 +158,7 @@ void AvUpdate (float seconds) {
 }
 
 void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count) {
+    const unsigned start = list->Count();
     // The composites queued since the last frame take their parts first.
     CompositeUpdate();
     ShadowFocusStep(ManagerGetFocusAgent());
@@ -168,6 +170,10 @@ void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned 
     *count = list->Count() - *first;
     AvProjectileUpdateAll(seconds, list);
     StreakUpdateAll(seconds, list);
+    // Every model drawn takes the view's transforms: one without them
+    // cannot be rendered.
+    if (list->Count() > start)
+        GrModelBindTransforms(list->Count() - start, list->Ptr() + start);
 }
 
 void AvSaveLog () {

@@ -4,6 +4,7 @@
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avutil.h"
 
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/map/map.h"
 #include "engine/model/model.h"
@@ -313,6 +314,9 @@ bool AvGhostUpdateAll (float seconds, TArray<HGrModel> * list) {
         ModelUpdate(ghost->model, seconds, list, ghost->flags & GHOST_FLAG_ENDING);
         ghost->flags &= ~GHOST_FLAG_MOVED;
     }
+    // The ghosts draw in the view's transforms.
+    if (list->Count() > before)
+        GrModelBindTransforms(list->Count() - before, list->Ptr() + before);
     return list->Count() != before;
 }
 

@@ -11,6 +11,8 @@
 // Game thread only.
 #pragma once
 
+#include "zq/agentview/av.h"
+
 #include "engine/agent/agentpoint.h"
 #include "engine/map/mapoverlay.h"
 
@@ -70,8 +72,4 @@ void SelectEnable (bool on);
 void SelectOnAgentCreated (AgentId agent);
 void SelectOnAgentDestroyed (AgentId agent, bool isChar);
 void SelectOnAgentChanged (AgentId agent);
-// The ground cursor: a ghost of its model at the map point, playing its
-// sequence once; the old one goes first, and while the agents are hidden
-// there is none.
-void AvSetTargetCursor (const AgentPoint & point);
 AvGhost * SelectGetCursor ();

@@ -4,6 +4,7 @@
 // drawn over the screen as it fades, and a character's status bar.
 #include "zq/agentview/avchar.h"
 #include "zq/agentview/avcharview.h"
+#include "zq/agentview/avghost.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avshadow.h"
 #include "zq/agentview/avstreak.h"
@@ -371,6 +372,41 @@ TEST_F(AvOnDevice, AStreakDrawsWhereItsPointsPassedAndFadesOut) {
 // A hovered character at half health (without a model, which would hide
 // it): its status bar stands over it, facing the eye and highlighted
 // (wide), one half filled green and the other red.
+// A ghost (an effect or the ground cursor) renders as its update hands it
+// over: its model takes the view's transforms (drawn without them the
+// device stops the program).
+TEST_F(AvOnDevice, AGhostRendersAsItsUpdateHandsItOver) {
+    const MathVec3 at = { 0, 0, 0 };
+    HModel model = ModelCreate(IdPath(MODEL_FILE).c_str(), &at, MODEL_CREATE_SHOW_AT_ONCE, nullptr);
+    ASSERT_TRUE(model);
+    AvGhost * ghost = AvGhostCreate(model, 0, 10, at, 0);
+    HandleClose(model);
+    ASSERT_TRUE(ghost);
+    const MathVec3 eye = { 200, 0, -30 }, target = { 0, 0, -30 };
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 1000, (float)WIDTH / HEIGHT, GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, { 0, 0, -1 });
+    std::vector<uint32_t> pixels(WIDTH * HEIGHT);
+    for (int frame = 0; frame < 5; ++frame) {
+        (void)GrDeviceValidate(s_device);
+        TArray<HGrModel> list;
+        ASSERT_TRUE(AvGhostUpdateAll(0.01f, &list));
+        GrDeviceClear(s_device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, &CLEAR);
+        GrDeviceRenderModels(s_device, list.Count(), list.Ptr(), 0);
+        EXPECT_TRUE(GrDeviceCaptureScreen(s_device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
+        GrDeviceEndFrame(s_device);
+    }
+    GrTransformPop(GR_TRANSFORM_VIEW);
+    GrTransformPop(GR_TRANSFORM_PROJECTION);
+    Save(pixels, "ghost.bmp");
+    // The model stands in the middle of the picture.
+    EXPECT_GT(Grey(pixels, { 0.45f, 0.4f, 0.55f, 0.6f }), Grey(pixels, { 0, 0, 0.05f, 0.05f }) + 32);
+    AvGhostClearAll();
+}
+
 TEST_F(AvOnDevice, AHighlightedStatusBarAtHalfHealthFacesTheEye) {
     CharViewsInitialize();
     avtest::AgentDoubleReset();

@@ -38,7 +38,7 @@ uint32_t TeamToken (unsigned agent) {
 // The mean position of the visual agents of kinds 0x88 whose horizontal
 // distance from the centre lies in [minimum, maximum], leaving out those of
 // the excluded team (0: none); the centre when none counts.
-MathVec3 AgentCentroid (TArray<AgentId> * scratch, const MathVec3 & centre, float minimum, float maximum, uint32_t excludedTeam) {
+MathVec3 CamAgentCentroid (TArray<AgentId> * scratch, const MathVec3 & centre, float minimum, float maximum, uint32_t excludedTeam) {
     scratch->ArraySetCount(0);
     AvQueryRect({ centre.x - maximum, centre.y - maximum, centre.x + maximum, centre.y + maximum }, 0x88, scratch);
     MathVec3 sum = { 0.0f, 0.0f, 0.0f };
@@ -577,10 +577,10 @@ public:
         : CCamObserver(state, agent, marker, true) {}
     bool Update (CamState & state, float dt, unsigned) override {
         const MathVec3 f = Centre();
-        MathVec3 a = AgentCentroid(&m_agents, f, 0.0f, 168.0f, 0);
+        MathVec3 a = CamAgentCentroid(&m_reusableAgentArray, f, 0.0f, 168.0f, 0);
         if (a.x != m_focus.desired.x || a.y != m_focus.desired.y || a.z != m_focus.desired.z)
             a.z -= 100.0f;
-        const MathVec3 enemies = AgentCentroid(&m_agents, a, 1000.0f, 2000.0f, m_agent ? TeamToken(m_agent) : 0);
+        const MathVec3 enemies = CamAgentCentroid(&m_reusableAgentArray, a, 1000.0f, 2000.0f, m_agent ? TeamToken(m_agent) : 0);
         MathVec3 q = a;
         if (std::hypot(enemies.x - a.x, enemies.y - a.y) > 1000.0f) {
             const float step = PI / 4.0f;
@@ -614,7 +614,7 @@ public:
 private:
     float m_yawGain = 1.0f;
     float m_focusGain = 1.0f;
-    TArray<AgentId> m_agents{ 64 };
+    TArray<AgentId> m_reusableAgentArray{ 64 };
 };
 
 class CCamPartner : public CCamController {

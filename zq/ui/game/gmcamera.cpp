@@ -36,30 +36,31 @@ struct SmoothShake {
     MathVec3 points[3];
 };
 
-struct Camera {
-    unsigned followAgent;
-    CamState state;
-    CCamController * controller;
-    MathVec2 lookRate;
-    unsigned fadedAgent;
-    uint8_t fadeAlpha;
-    unsigned lookAtAgent;
-    MathVec3 lastEye;
-    MathVec3 lastLookAt;
-    uint32_t marker;
-    bool reverseView;
-    float shakeTime;
-    float shakeAmplitude;
-    float shakePeriod;
-    int32_t mode;
-    SmoothShake smoothShake;
-    TArray<CamBuff> buffs;
-    bool closeUp;
-    float closeUpExit;
-    bool requests[CAM_REQUESTS];
+// The one camera of the program.
+struct CCamera {
+    unsigned m_followAgent;
+    CamState m_state;
+    CCamController * m_controller;
+    MathVec2 m_lookRate;
+    unsigned m_fadedAgent;
+    uint8_t m_fadeAlpha;
+    unsigned m_lookAtAgent;
+    MathVec3 m_lastEye;
+    MathVec3 m_lastLookAt;
+    uint32_t m_marker;
+    bool m_reverseView;
+    float m_shakeTime;
+    float m_shakeAmplitude;
+    float m_shakePeriod;
+    int32_t m_mode;
+    SmoothShake m_smoothShake;
+    TArray<CamBuff> m_buffs;
+    bool m_closeUp;
+    float m_closeUpExit;
+    bool m_requests[CAM_REQUESTS]; // the request table
 };
 
-Camera s_camera;
+CCamera s_camera;
 bool s_initialized;
 float s_fov = 1.309f;
 float s_rotationSpeed = 1.0f;
@@ -83,31 +84,31 @@ constexpr RequestMode REQUEST_MODES[] = {
     { CAM_REQUEST_KEY_WALK, CAM_MODE_KEY_WALK },
 };
 
-Camera & Cam () {
+CCamera & Cam () {
     if (!s_initialized)
         GmCamInit();
     return s_camera;
 }
 
-void DeleteController (Camera & cam) {
-    if (!cam.controller)
+void DeleteController (CCamera & cam) {
+    if (!cam.m_controller)
         return;
-    cam.controller->Detach(cam.state);
-    delete cam.controller;
-    cam.controller = nullptr;
+    cam.m_controller->Detach(cam.m_state);
+    delete cam.m_controller;
+    cam.m_controller = nullptr;
 }
 
-void Recreate (Camera & cam) {
+void Recreate (CCamera & cam) {
     DeleteController(cam);
-    cam.controller = CamCreateController(cam.mode, cam.state, cam.followAgent, cam.lookAtAgent, cam.marker);
-    if (cam.controller && CamControllerTakesBuffs(cam.mode) && cam.followAgent && AvValidate(cam.followAgent))
-        for (unsigned i = 0; i < cam.buffs.Count(); ++i)
-            cam.controller->OnBuffAdded(cam.buffs[i].skillId);
+    cam.m_controller = CamCreateController(cam.m_mode, cam.m_state, cam.m_followAgent, cam.m_lookAtAgent, cam.m_marker);
+    if (cam.m_controller && CamControllerTakesBuffs(cam.m_mode) && cam.m_followAgent && AvValidate(cam.m_followAgent))
+        for (unsigned i = 0; i < cam.m_buffs.Count(); ++i)
+            cam.m_controller->OnBuffAdded(cam.m_buffs[i].skillId);
 }
 
-int32_t SelectMode (const Camera & cam) {
+int32_t SelectMode (const CCamera & cam) {
     for (const RequestMode & row : REQUEST_MODES)
-        if (cam.requests[row.request])
+        if (cam.m_requests[row.request])
             return row.mode;
     return CAM_MODE_FOLLOW;
 }
@@ -122,12 +123,12 @@ void ShiftShakePoints (SmoothShake & shake) {
     shake.points[2] = RandomPoint(shake.amplitude);
 }
 
-MathVec3 ShakeOffset (const Camera & cam) {
-    if (cam.shakeTime == 0.0f)
+MathVec3 ShakeOffset (const CCamera & cam) {
+    if (cam.m_shakeTime == 0.0f)
         return { 0.0f, 0.0f, 0.0f };
-    if (cam.shakePeriod == 0.0f)
-        return RandomPoint(cam.shakeAmplitude);
-    const SmoothShake & shake = cam.smoothShake;
+    if (cam.m_shakePeriod == 0.0f)
+        return RandomPoint(cam.m_shakeAmplitude);
+    const SmoothShake & shake = cam.m_smoothShake;
     const float t = shake.phase;
     const float w = -0.25f * t * t * t + 0.75f * t * t;
     MathVec3 offset = MathScale3(shake.points[2], 0.5f * t + w);
@@ -135,16 +136,16 @@ MathVec3 ShakeOffset (const Camera & cam) {
     return MathAdd3(offset, MathScale3(shake.points[0], w - 0.5f * t));
 }
 
-void StepShake (Camera & cam, float dt) {
-    if (cam.shakeTime == 0.0f) {
-        if (cam.smoothShake.period != 0.0f) {
-            cam.smoothShake = {};
-            cam.shakePeriod = 0.0f;
+void StepShake (CCamera & cam, float dt) {
+    if (cam.m_shakeTime == 0.0f) {
+        if (cam.m_smoothShake.period != 0.0f) {
+            cam.m_smoothShake = {};
+            cam.m_shakePeriod = 0.0f;
         }
         return;
     }
-    cam.shakeTime = std::fmax(cam.shakeTime - dt, 0.0f);
-    SmoothShake & shake = cam.smoothShake;
+    cam.m_shakeTime = std::fmax(cam.m_shakeTime - dt, 0.0f);
+    SmoothShake & shake = cam.m_smoothShake;
     if (shake.period == 0.0f)
         return;
     shake.phase += dt / shake.period;
@@ -158,57 +159,57 @@ void StepShake (Camera & cam, float dt) {
     }
 }
 
-bool HasBuffSkill (const Camera & cam, uint32_t skill) {
-    for (unsigned i = 0; i < cam.buffs.Count(); ++i)
-        if (cam.buffs[i].skillId == skill)
+bool HasBuffSkill (const CCamera & cam, uint32_t skill) {
+    for (unsigned i = 0; i < cam.m_buffs.Count(); ++i)
+        if (cam.m_buffs[i].skillId == skill)
             return true;
     return false;
 }
 
-bool HasSpecialBuff (const Camera & cam) {
-    for (unsigned i = 0; i < cam.buffs.Count(); ++i)
-        if (GmCamIsSpecialSkill(cam.buffs[i].skillId))
+bool HasSpecialBuff (const CCamera & cam) {
+    for (unsigned i = 0; i < cam.m_buffs.Count(); ++i)
+        if (GmCamIsSpecialSkill(cam.m_buffs[i].skillId))
             return true;
     return false;
 }
 
-void Fade (Camera & cam, const MathVec3 & eye, const MathVec3 & lookAt) {
+void Fade (CCamera & cam, const MathVec3 & eye, const MathVec3 & lookAt) {
     const MathVec3 d = MathSub3(eye, lookAt);
     float distanceSq = MathDot3(d, d);
     if (std::isnan(distanceSq))
         distanceSq = CAM_UNSET;
     const unsigned agent = distanceSq < 4225.0f ? AvGetFocusAgent() : 0;
     const uint8_t alpha = GmCamFadeAlpha(distanceSq);
-    if (agent == cam.fadedAgent && alpha == cam.fadeAlpha)
+    if (agent == cam.m_fadedAgent && alpha == cam.m_fadeAlpha)
         return;
-    if (cam.fadedAgent && cam.fadedAgent != agent && AvValidate(cam.fadedAgent)) {
-        AvSetAlpha(cam.fadedAgent, 255);
+    if (cam.m_fadedAgent && cam.m_fadedAgent != agent && AvValidate(cam.m_fadedAgent)) {
+        AvSetAlpha(cam.m_fadedAgent, 255);
         CharCliSetSelfHidden(false);
     }
     if (agent && AvValidate(agent)) {
         AvSetAlpha(agent, alpha);
         CharCliSetSelfHidden(alpha == 0);
     }
-    cam.fadedAgent = agent;
-    cam.fadeAlpha = alpha;
+    cam.m_fadedAgent = agent;
+    cam.m_fadeAlpha = alpha;
 }
 
-void ResetCamera (Camera & cam) {
+void ResetCamera (CCamera & cam) {
     DeleteController(cam);
-    cam.followAgent = 0;
-    cam.buffs.ArraySetCount(0);
-    CamStateReset(&cam.state, s_fov);
-    cam.lookRate = { 0.0f, 0.0f };
-    cam.lastEye = { 1.0f, 1.0f, 1.0f };
-    cam.lastLookAt = { 0.0f, 0.0f, 0.0f };
-    cam.shakeTime = cam.shakeAmplitude = cam.shakePeriod = 0.0f;
-    cam.smoothShake = {};
-    cam.fadedAgent = 0;
-    cam.fadeAlpha = 255;
-    cam.lookAtAgent = 0;
-    cam.marker = 0;
-    cam.reverseView = false;
-    cam.mode = CAM_MODE_FOLLOW;
+    cam.m_followAgent = 0;
+    cam.m_buffs.ArraySetCount(0);
+    CamStateReset(&cam.m_state, s_fov);
+    cam.m_lookRate = { 0.0f, 0.0f };
+    cam.m_lastEye = { 1.0f, 1.0f, 1.0f };
+    cam.m_lastLookAt = { 0.0f, 0.0f, 0.0f };
+    cam.m_shakeTime = cam.m_shakeAmplitude = cam.m_shakePeriod = 0.0f;
+    cam.m_smoothShake = {};
+    cam.m_fadedAgent = 0;
+    cam.m_fadeAlpha = 255;
+    cam.m_lookAtAgent = 0;
+    cam.m_marker = 0;
+    cam.m_reverseView = false;
+    cam.m_mode = CAM_MODE_FOLLOW;
 }
 
 bool RequestInRange (unsigned request) {
@@ -224,32 +225,32 @@ void GmCamInit () {
     if (s_initialized)
         return;
     s_initialized = true;
-    CamStateInit(&s_camera.state, s_fov);
-    s_camera.controller = nullptr;
-    s_camera.closeUp = false;
-    s_camera.closeUpExit = 0.0f;
-    for (bool & request : s_camera.requests)
+    CamStateInit(&s_camera.m_state, s_fov);
+    s_camera.m_controller = nullptr;
+    s_camera.m_closeUp = false;
+    s_camera.m_closeUpExit = 0.0f;
+    for (bool & request : s_camera.m_requests)
         request = false;
     ResetCamera(s_camera);
 }
 
 void GmCamReset () {
-    Camera & cam = Cam();
-    for (bool & request : cam.requests)
+    CCamera & cam = Cam();
+    for (bool & request : cam.m_requests)
         request = false;
     ResetCamera(cam);
 }
 
 CamState * GmCamGetState () {
-    return &Cam().state;
+    return &Cam().m_state;
 }
 
 CCamController * CamGetController () {
-    return Cam().controller;
+    return Cam().m_controller;
 }
 
 bool CamIsCloseUp () {
-    return Cam().closeUp;
+    return Cam().m_closeUp;
 }
 
 bool GmCamIsCloseUp () {
@@ -257,11 +258,11 @@ bool GmCamIsCloseUp () {
 }
 
 void CamSetCloseUp (bool on) {
-    Cam().closeUp = on;
+    Cam().m_closeUp = on;
 }
 
 float * CamCloseUpExit () {
-    return &Cam().closeUpExit;
+    return &Cam().m_closeUpExit;
 }
 
 float CamFovSetting () {
@@ -277,15 +278,15 @@ float CamFlySpeedFactor () {
 }
 
 bool GmCamUpdate (float dt, MathVec3 * eye, MathVec3 * lookAt, float * fov) {
-    Camera & cam = Cam();
+    CCamera & cam = Cam();
     StepShake(cam, dt);
-    if (!cam.controller)
+    if (!cam.m_controller)
         return false;
-    if (cam.lookRate.x != 0.0f || cam.lookRate.y != 0.0f) {
-        cam.controller->OnMouseMove(cam.state, 4, { cam.lookRate.x * dt * 1600.0f, cam.lookRate.y * dt * 1600.0f });
-        cam.state.m_sinceRotate = 0.0f;
+    if (cam.m_lookRate.x != 0.0f || cam.m_lookRate.y != 0.0f) {
+        cam.m_controller->OnMouseMove(cam.m_state, 4, { cam.m_lookRate.x * dt * 1600.0f, cam.m_lookRate.y * dt * 1600.0f });
+        cam.m_state.m_sinceRotate = 0.0f;
     }
-    if (!cam.controller->Update(cam.state, dt, cam.followAgent))
+    if (!cam.m_controller->Update(cam.m_state, dt, cam.m_followAgent))
         return false;
     GmCamGetView(true, eye, lookAt, fov);
     if (HasBuffSkill(cam, CAM_SKILL_LOOK_AHEAD))
@@ -295,20 +296,20 @@ bool GmCamUpdate (float dt, MathVec3 * eye, MathVec3 * lookAt, float * fov) {
 }
 
 void GmCamGetView (bool allowReverse, MathVec3 * eye, MathVec3 * lookAt, float * fov) {
-    Camera & cam = Cam();
-    MathVec3 e = allowReverse && cam.reverseView ? cam.state.m_backEye.current : cam.state.m_eye.current;
-    MathVec3 l = cam.state.m_lookAt.current;
-    *fov = cam.state.m_fov[0];
+    CCamera & cam = Cam();
+    MathVec3 e = allowReverse && cam.m_reverseView ? cam.m_state.m_backEye.current : cam.m_state.m_eye.current;
+    MathVec3 l = cam.m_state.m_lookAt.current;
+    *fov = cam.m_state.m_fov[0];
     const MathVec3 offset = ShakeOffset(cam);
     e = MathAdd3(e, offset);
     l = MathAdd3(l, offset);
     if ((l.x == e.x && l.y == e.y) || !CamPointIsSet(e) || !CamPointIsSet(l)) {
-        *eye = cam.lastEye;
-        *lookAt = cam.lastLookAt;
+        *eye = cam.m_lastEye;
+        *lookAt = cam.m_lastLookAt;
         return;
     }
-    cam.lastEye = *eye = e;
-    cam.lastLookAt = *lookAt = l;
+    cam.m_lastEye = *eye = e;
+    cam.m_lastLookAt = *lookAt = l;
 }
 
 void GmCamGetCurrentView (MathVec3 * position, MathVec3 * target, float * fov) {
@@ -332,7 +333,7 @@ void GmCamGetDefaultView (const MathVec2 & point, float yaw, MathVec3 * eye, Mat
 }
 
 void GmCamPrintDebug () {
-    const CamState & state = Cam().state;
+    const CamState & state = Cam().m_state;
     const MathVec3 & l = state.m_lookAt.current;
     const MathVec3 & e = state.m_eye.current;
     const MathVec3 d = MathSub3(l, e);
@@ -349,35 +350,35 @@ void GmCamPrintDebug () {
 }
 
 void GmCamFollowAgent (unsigned agentId) {
-    Camera & cam = Cam();
-    cam.followAgent = agentId;
-    cam.marker = 0;
+    CCamera & cam = Cam();
+    cam.m_followAgent = agentId;
+    cam.m_marker = 0;
     Recreate(cam);
 }
 
 void GmCamFollowMarker (uint32_t markerId) {
-    Camera & cam = Cam();
-    cam.followAgent = 0;
-    cam.marker = markerId;
+    CCamera & cam = Cam();
+    cam.m_followAgent = 0;
+    cam.m_marker = markerId;
     Recreate(cam);
 }
 
 void GmCamOnAgentRemoved (unsigned agentId) {
-    Camera & cam = Cam();
-    if (!agentId || agentId != cam.followAgent)
+    CCamera & cam = Cam();
+    if (!agentId || agentId != cam.m_followAgent)
         return;
-    cam.followAgent = 0;
-    if (cam.mode != CAM_MODE_CINEMATIC)
+    cam.m_followAgent = 0;
+    if (cam.m_mode != CAM_MODE_CINEMATIC)
         Recreate(cam);
 }
 
 void GmCamSetLookAtAgent (unsigned agentId) {
-    Camera & cam = Cam();
-    if (agentId && agentId != cam.followAgent && agentId != cam.lookAtAgent) {
-        cam.lookAtAgent = agentId;
+    CCamera & cam = Cam();
+    if (agentId && agentId != cam.m_followAgent && agentId != cam.m_lookAtAgent) {
+        cam.m_lookAtAgent = agentId;
         Recreate(cam);
-    } else if (cam.lookAtAgent) {
-        cam.lookAtAgent = 0;
+    } else if (cam.m_lookAtAgent) {
+        cam.m_lookAtAgent = 0;
         Recreate(cam);
     }
 }
@@ -385,93 +386,93 @@ void GmCamSetLookAtAgent (unsigned agentId) {
 void GmCamSetRequest (unsigned request, bool on) {
     if (!RequestInRange(request))
         return;
-    Camera & cam = Cam();
-    cam.requests[request] = on;
+    CCamera & cam = Cam();
+    cam.m_requests[request] = on;
     const int32_t mode = SelectMode(cam);
-    if (mode != cam.mode) {
-        cam.mode = mode;
+    if (mode != cam.m_mode) {
+        cam.m_mode = mode;
         Recreate(cam);
     }
 }
 
 bool GmCamGetRequest (unsigned request) {
-    return RequestInRange(request) && Cam().requests[request];
+    return RequestInRange(request) && Cam().m_requests[request];
 }
 
 int32_t GmCamGetMode () {
-    return Cam().controller ? Cam().mode : -1;
+    return Cam().m_controller ? Cam().m_mode : -1;
 }
 
 void GmCamMouseMove (uint32_t buttons, const MathVec2 & delta) {
-    Camera & cam = Cam();
+    CCamera & cam = Cam();
     MathVec2 d = delta;
-    if (cam.state.m_flags & CAM_FLAG_INVERT_Y)
+    if (cam.m_state.m_flags & CAM_FLAG_INVERT_Y)
         d.y = -d.y;
-    if (cam.controller)
-        cam.controller->OnMouseMove(cam.state, buttons, d);
-    cam.state.m_sinceRotate = 0.0f;
+    if (cam.m_controller)
+        cam.m_controller->OnMouseMove(cam.m_state, buttons, d);
+    cam.m_state.m_sinceRotate = 0.0f;
 }
 
 void GmCamWheel (float notches) {
-    Camera & cam = Cam();
-    if (cam.controller)
-        cam.controller->OnWheel(cam.state, notches);
-    cam.state.m_sinceRotate = 0.0f;
+    CCamera & cam = Cam();
+    if (cam.m_controller)
+        cam.m_controller->OnWheel(cam.m_state, notches);
+    cam.m_state.m_sinceRotate = 0.0f;
 }
 
 void GmCamSetLookRate (const MathVec2 & rate) {
-    Camera & cam = Cam();
-    cam.lookRate = { rate.x, (cam.state.m_flags & CAM_FLAG_INVERT_Y) ? -rate.y : rate.y };
+    CCamera & cam = Cam();
+    cam.m_lookRate = { rate.x, (cam.m_state.m_flags & CAM_FLAG_INVERT_Y) ? -rate.y : rate.y };
 }
 
 void GmCamSetInvertY (bool on) {
-    CamState & state = Cam().state;
+    CamState & state = Cam().m_state;
     state.m_flags = on ? (state.m_flags | CAM_FLAG_INVERT_Y) : (state.m_flags & ~CAM_FLAG_INVERT_Y);
 }
 
 void GmCamSetFreeLook (bool on) {
-    CamState & state = Cam().state;
+    CamState & state = Cam().m_state;
     state.m_flags = on ? (state.m_flags | CAM_FLAG_FREE_LOOK) : (state.m_flags & ~CAM_FLAG_FREE_LOOK);
 }
 
 bool GmCamIsFreeLook () {
-    return (Cam().state.m_flags & CAM_FLAG_FREE_LOOK) != 0;
+    return (Cam().m_state.m_flags & CAM_FLAG_FREE_LOOK) != 0;
 }
 
 void GmCamSetReverseView (bool on) {
-    Camera & cam = Cam();
+    CCamera & cam = Cam();
     if (!on)
-        cam.reverseView = false;
-    else if (!cam.requests[CAM_REQUEST_FLY])
-        cam.reverseView = true;
+        cam.m_reverseView = false;
+    else if (!cam.m_requests[CAM_REQUEST_FLY])
+        cam.m_reverseView = true;
 }
 
 bool GmCamGetReverseView () {
-    return Cam().reverseView;
+    return Cam().m_reverseView;
 }
 
 void GmCamResetTurnTimer () {
-    Cam().state.m_sinceTurnKey = 0.0f;
+    Cam().m_state.m_sinceTurnKey = 0.0f;
 }
 
 void GmCamResetClickActionTimer () {
-    Cam().state.m_sinceClickAction = 0.0f;
+    Cam().m_state.m_sinceClickAction = 0.0f;
 }
 
 void GmCamResetClickSelectTimer () {
-    Cam().state.m_sinceClickSelect = 0.0f;
+    Cam().m_state.m_sinceClickSelect = 0.0f;
 }
 
 void GmCamShake (float amplitude, float seconds) {
-    Camera & cam = Cam();
-    cam.shakeAmplitude = amplitude;
-    cam.shakeTime = seconds;
+    CCamera & cam = Cam();
+    cam.m_shakeAmplitude = amplitude;
+    cam.m_shakeTime = seconds;
 }
 
 void GmCamGetShake (float * amplitude, float * seconds) {
-    const Camera & cam = Cam();
-    *amplitude = cam.shakeAmplitude;
-    *seconds = cam.shakeTime;
+    const CCamera & cam = Cam();
+    *amplitude = cam.m_shakeAmplitude;
+    *seconds = cam.m_shakeTime;
 }
 
 void GmCamSmoothShake (float amplitude, float period, float seconds) {
@@ -479,16 +480,16 @@ void GmCamSmoothShake (float amplitude, float period, float seconds) {
         LogMsg(1, L"Camera: a shake period of %g is refused", (double)period);
         return;
     }
-    Camera & cam = Cam();
-    SmoothShake & shake = cam.smoothShake;
+    CCamera & cam = Cam();
+    SmoothShake & shake = cam.m_smoothShake;
     shake = {};
     shake.amplitude = amplitude;
     shake.period = period;
     for (unsigned i = 0; i < 3; ++i)
         ShiftShakePoints(shake);
-    cam.shakeAmplitude = 0.0f;
-    cam.shakeTime = seconds;
-    cam.shakePeriod = period;
+    cam.m_shakeAmplitude = 0.0f;
+    cam.m_shakeTime = seconds;
+    cam.m_shakePeriod = period;
 }
 
 bool GmCamIsSpecialSkill (uint32_t skillId) {
@@ -499,22 +500,22 @@ bool GmCamIsSpecialSkill (uint32_t skillId) {
 }
 
 void GmCamOnBuffAdded (const CamBuffRecord & buff) {
-    Camera & cam = Cam();
+    CCamera & cam = Cam();
     unsigned index = 0;
-    while (index < cam.buffs.Count() && cam.buffs[index].buffId != buff.buffId)
+    while (index < cam.m_buffs.Count() && cam.m_buffs[index].buffId != buff.buffId)
         ++index;
-    if (index < cam.buffs.Count()) {
+    if (index < cam.m_buffs.Count()) {
         // A repeated announcement replaces the record it repeats.
-        if (cam.controller)
-            cam.controller->OnBuffRemoved(cam.buffs[index].skillId);
-        cam.buffs.ArrayRemoveAt(index);
-    } else if (cam.buffs.Count() >= CAM_BUFFS_MAX) {
+        if (cam.m_controller)
+            cam.m_controller->OnBuffRemoved(cam.m_buffs[index].skillId);
+        cam.m_buffs.ArrayRemoveAt(index);
+    } else if (cam.m_buffs.Count() >= CAM_BUFFS_MAX) {
         LogMsg(1, L"Camera: buff %u is refused: %u buffs are kept already", buff.buffId, CAM_BUFFS_MAX);
         return;
     }
-    cam.buffs.ArrayAdd({ buff.buffId, buff.skillId, buff.agentId });
-    if (cam.controller)
-        cam.controller->OnBuffAdded(buff.skillId);
+    cam.m_buffs.ArrayAdd({ buff.buffId, buff.skillId, buff.agentId });
+    if (cam.m_controller)
+        cam.m_controller->OnBuffAdded(buff.skillId);
     // Raising the request may replace the controller; the new one replays
     // the buffs it takes.
     if (GmCamIsSpecialSkill(buff.skillId))
@@ -522,14 +523,14 @@ void GmCamOnBuffAdded (const CamBuffRecord & buff) {
 }
 
 void GmCamOnBuffRemoved (uint32_t buffId) {
-    Camera & cam = Cam();
-    for (unsigned i = 0; i < cam.buffs.Count(); ++i) {
-        if (cam.buffs[i].buffId != buffId)
+    CCamera & cam = Cam();
+    for (unsigned i = 0; i < cam.m_buffs.Count(); ++i) {
+        if (cam.m_buffs[i].buffId != buffId)
             continue;
-        const uint32_t skill = cam.buffs[i].skillId;
-        if (cam.controller)
-            cam.controller->OnBuffRemoved(skill);
-        cam.buffs.ArrayRemoveAt(i);
+        const uint32_t skill = cam.m_buffs[i].skillId;
+        if (cam.m_controller)
+            cam.m_controller->OnBuffRemoved(skill);
+        cam.m_buffs.ArrayRemoveAt(i);
         // The partner view stays while another special buff remains.
         if (GmCamIsSpecialSkill(skill) && !HasSpecialBuff(cam))
             GmCamSetRequest(CAM_REQUEST_PARTNER, false);
@@ -558,8 +559,8 @@ float GmCamGetRotationSpeed () {
 }
 
 void GmCamGetFade (unsigned * agentId, uint8_t * alpha) {
-    *agentId = Cam().fadedAgent;
-    *alpha = Cam().fadeAlpha;
+    *agentId = Cam().m_fadedAgent;
+    *alpha = Cam().m_fadeAlpha;
 }
 
 uint8_t GmCamFadeAlpha (float distanceSq) {

@@ -297,9 +297,12 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
                 return true;
             const bool byPlayer = msgId == UI_MSG_GAME_SELECT_PLAYER;
             const unsigned agent = byPlayer ? CharCliPlayerGetAgent(select->id) : select->id;
-            if (agent && AvValidate(agent)) {
+            if (byPlayer)
+                GmViewSelectPlayer(agent, select->id);
+            else if (agent && AvValidate(agent)) {
                 GmViewNoteSelected(agent);
-                if (byPlayer ? GmCanViewPlayer(select->id) : GmCanViewAgent(agent))
+                // While selections keep from interacting the camera stays.
+                if (!GmViewIsNoInteract() && GmCanViewAgent(agent))
                     GmCamFollowAgent(agent);
             }
             if (select->selectFlags & GAME_SELECT_FLAG_DUE_TO_CLICK)
@@ -311,6 +314,14 @@ bool GmViewCameraMessage (uint32_t msgId, const void * msg) {
         default:
             return false;
     }
+}
+
+void GmViewSelectPlayer (unsigned agent, unsigned playerId) {
+    if (!agent || !AvValidate(agent))
+        return;
+    GmViewNoteSelected(agent);
+    if (!GmViewIsNoInteract() && GmCanViewPlayer(playerId))
+        GmCamFollowAgent(agent);
 }
 
 void GmViewCameraLeave () {

@@ -27,6 +27,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -739,11 +740,14 @@ TEST_F(ViewInput, ALeftClickSelectsTheAgentUnderThePointerOrWalks) {
         EXPECT_EQ(Selections()[0].id, PICKED);
         EXPECT_EQ(Selections()[0].selectFlags, GAME_SELECT_FLAG_DUE_TO_CLICK);
         EXPECT_EQ(Selections()[1].selectFlags, GAME_SELECT_FLAG_DUE_TO_CLICK | GAME_SELECT_FLAG_DBL_CLICK);
-        // No agent there: the character walks to the point.
+        // No agent there: the character walks to the point, which the
+        // ground cursor marks.
         GmTestSetPickAgent(0);
+        GmTestTargetCalls().clear();
         click(0);
         EXPECT_EQ(Selections().size(), 2u);
         EXPECT_TRUE(CharCliIsMoving());
+        EXPECT_EQ(std::count_if(GmTestTargetCalls().begin(), GmTestTargetCalls().end(), [] (const std::string & c) { return c.rfind("cursor", 0) == 0; }), 1);
         WalkStop();
         // Looking at the sky: nothing is picked.
         GmTestPickMasks().clear();

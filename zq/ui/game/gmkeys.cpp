@@ -36,9 +36,19 @@ constexpr int32_t CONTROL_COMPASS = 13;
 constexpr uint32_t DRAG_COMPASS_MARKER = 0;
 // The party command keys: henchmen, heroes 1 .. 7 (flags 0 .. 7), the
 // party's cancel, and the action cancel (flag 8).
-constexpr uint32_t HERO_COMMAND_KEYS[AV_FLAGS] = { 214, 215, 216, 217, 258, 259, 260, 261 };
-constexpr uint32_t KEY_COMMAND_PARTY_CANCEL = 219;
-constexpr uint32_t KEY_ACTION_CANCEL = 175;
+// The key commands of the party's command flags, their cancel, and the
+// cancel of the character's own action.
+constexpr uint32_t CONST_KEY_COMMAND_HENCHMEN = 214;
+constexpr uint32_t CONST_KEY_COMMAND_HERO1 = 215;
+constexpr uint32_t CONST_KEY_COMMAND_HERO2 = 216;
+constexpr uint32_t CONST_KEY_COMMAND_HERO3 = 217;
+constexpr uint32_t CONST_KEY_COMMAND_HERO4 = 258;
+constexpr uint32_t CONST_KEY_COMMAND_HERO5 = 259;
+constexpr uint32_t CONST_KEY_COMMAND_HERO6 = 260;
+constexpr uint32_t CONST_KEY_COMMAND_HERO7 = 261;
+constexpr uint32_t HERO_COMMAND_KEYS[AV_FLAGS] = { CONST_KEY_COMMAND_HENCHMEN, CONST_KEY_COMMAND_HERO1, CONST_KEY_COMMAND_HERO2, CONST_KEY_COMMAND_HERO3, CONST_KEY_COMMAND_HERO4, CONST_KEY_COMMAND_HERO5, CONST_KEY_COMMAND_HERO6, CONST_KEY_COMMAND_HERO7 };
+constexpr uint32_t CONST_KEY_COMMAND_PARTY_CANCEL = 219;
+constexpr uint32_t CONST_KEY_ACTION_CANCEL = 175;
 constexpr uint32_t COMPASS_MSG_COMMAND = 74;
 constexpr uint32_t COMPASS_MSG_CANCEL = 75;
 constexpr uint32_t DRAG_ITEM = 3;
@@ -395,7 +405,7 @@ void GmViewHeroCommandKey (FrameId view, uint32_t key) {
     const FrameId compass = FrameGetChild(view, CONTROL_COMPASS);
     if (!compass)
         return;
-    if (key == KEY_COMMAND_PARTY_CANCEL) {
+    if (key == CONST_KEY_COMMAND_PARTY_CANCEL) {
         FrameSendMessage(compass, COMPASS_MSG_CANCEL, nullptr, nullptr);
         return;
     }
@@ -403,7 +413,7 @@ void GmViewHeroCommandKey (FrameId view, uint32_t key) {
     for (unsigned i = 0; i < AV_FLAGS; ++i)
         if (HERO_COMMAND_KEYS[i] == key)
             flag = i;
-    if (flag == AV_FLAGS && key != KEY_ACTION_CANCEL) {
+    if (flag == AV_FLAGS && key != CONST_KEY_ACTION_CANCEL) {
         LogMsg(1, L"Game view: key %u is no party command", key);
         return;
     }
@@ -594,14 +604,14 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
             (void)GmSkillUseHotKey(self, key - KEY_SKILL_FIRST);
         return true;
     }
-    if (key == KEY_ACTION_CANCEL) {
+    if (key == CONST_KEY_ACTION_CANCEL) {
         // The character client keeps no action to cancel yet: the walk
         // stops and the party's commands are cancelled.
         WalkStop();
         GmViewHeroCommandKey(view, key);
         return true;
     }
-    if (key == KEY_COMMAND_PARTY_CANCEL) {
+    if (key == CONST_KEY_COMMAND_PARTY_CANCEL) {
         GmViewHeroCommandKey(view, key);
         return true;
     }

@@ -111,6 +111,9 @@ void GmViewDrop (FrameId view, const FrameMsgDrag & drag);
 // The party command keys to the compass (code 13): flags 0 .. 7 for the
 // henchmen and hero keys, 8 for the action cancel, the party's cancel;
 // nothing without the compass, and another key is refused, logged.
+// Targets the player's character and follows it with the camera where
+// the player may be viewed (not while selections keep from interacting).
+void GmViewSelectPlayer (unsigned agent, unsigned playerId);
 void GmViewHeroCommandKey (FrameId view, uint32_t key);
 // The player's hero number n (its roster index among the hero commanders,
 // taken slot by slot) uses its skill bar slot: toggled while no-interact

@@ -109,7 +109,11 @@ constexpr unsigned DLG_VENDOR = 54;
 constexpr unsigned DLG_VENDOR_NPC = 55;
 // A row without a window preference, a command key or a start-menu entry.
 constexpr unsigned GM_DIALOG_PREF_NONE = 102;
-constexpr uint32_t GM_DIALOG_KEY_NONE = 298;
+// The key-binding table's commands run from CONST_KEY_FIRST to before
+// CONST_KEY_TERM, which stands for none.
+constexpr uint32_t CONST_KEY_FIRST = 128;
+constexpr uint32_t CONST_KEY_TERM = 298;
+constexpr uint32_t GM_DIALOG_KEY_NONE = CONST_KEY_TERM;
 constexpr unsigned GM_START_MENU_NONE = 17;
 // The window preferences of the moved "Vendor" dialog and party window.
 constexpr unsigned GM_VENDOR_WINDOW_PREF = 92;

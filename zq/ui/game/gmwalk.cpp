@@ -34,8 +34,8 @@ constexpr uint32_t MOUSE_BUTTONS = 0x6;
 
 unsigned s_player;
 uint32_t s_walkFlags;
-int32_t s_keyDown[WALK_KEYSTATES];
-int32_t s_keyTap[WALK_KEYSTATES];
+int32_t s_keyDown[KEYSTATES];
+int32_t s_keyTap[KEYSTATES];
 float s_turnHold;
 bool s_turnAroundPending;
 unsigned s_turnAroundTime;
@@ -169,7 +169,7 @@ void WalkShutdown () {
 }
 
 void WalkReset () {
-    for (unsigned i = 0; i < WALK_KEYSTATES; ++i)
+    for (unsigned i = 0; i < KEYSTATES; ++i)
         s_keyDown[i] = s_keyTap[i] = 0;
     s_turnAroundPending = false;
     s_turnAroundTime = 0;
@@ -214,7 +214,7 @@ void WalkBindKeys (uint32_t frameId) {
 }
 
 void WalkOnTapTimer (uint32_t code) {
-    if (code >= WALK_KEYSTATES) {
+    if (code >= KEYSTATES) {
         LogMsg(1, L"Walking: timer code %u is past the key states", code);
         return;
     }
@@ -351,8 +351,11 @@ void WalkClickToMove (const MathVec2 & screenPoint) {
     ArmMouseWalk(screenPoint, Now());
     s_turnAroundPending = false;
     WalkPoint point = {};
-    if (GroundPoint(screenPoint, &point))
-        WalkMoveToPoint(point);
+    if (!GroundPoint(screenPoint, &point))
+        return;
+    // The ground cursor marks where the click sends the character.
+    AvSetTargetCursor({ point.x, point.y, point.plane, 0 });
+    WalkMoveToPoint(point);
 }
 
 void WalkBeginMouseWalk () {
@@ -583,7 +586,7 @@ void WalkUpdate (float dt) {
 }
 
 bool WalkIsKeyDown (unsigned state) {
-    return state < WALK_KEYSTATES && s_keyDown[state] != 0;
+    return state < KEYSTATES && s_keyDown[state] != 0;
 }
 
 bool WalkIsAutoRun () {

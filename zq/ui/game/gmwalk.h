@@ -22,7 +22,7 @@ constexpr uint32_t WALK_CMD_AUTO_RUN = 183;
 constexpr uint32_t WALK_FLAG_DOUBLE_TAP = 0x1;
 constexpr uint32_t WALK_FLAG_SUSPENDED = 0x2;
 // The command states: auto-run, forward, backward, the strafes, the turns.
-constexpr unsigned WALK_KEYSTATES = 7;
+constexpr unsigned KEYSTATES = 7;
 // A second press within this time is a double tap.
 constexpr float WALK_DOUBLE_TAP_SECONDS = 0.2f;
 
@@ -65,6 +65,6 @@ void WalkSuspendAndMoveTo (const WalkPoint & point);
 bool WalkIsKeyDown (unsigned state);
 bool WalkIsAutoRun ();
 uint32_t WalkGetFlags ();
-// The double-tap timer's handler (codes below WALK_KEYSTATES; others are
+// The double-tap timer's handler (codes below KEYSTATES; others are
 // refused, logged).
 void WalkOnTapTimer (uint32_t code);

@@ -287,7 +287,7 @@ TEST_F(Walking, MouseWalkStartsAfterThePointerMoves) {
         EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_MOUSE_WALK));
         EXPECT_EQ(LastMove().kind, 4u);
         // Timer codes past the key states are refused.
-        WalkOnTapTimer(WALK_KEYSTATES);
+        WalkOnTapTimer(KEYSTATES);
     });
 }
 

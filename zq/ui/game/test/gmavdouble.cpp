@@ -140,6 +140,9 @@ void AvSetTarget (AgentId agent) {
     s_target = agent;
     Call("target", agent);
 }
+void AvSetTargetCursor (const AgentPoint & point) {
+    Call("cursor", (uint32_t)(int32_t)point.x);
+}
 void AvSetHoverAgent (AgentId agent) {
     s_hover = agent;
 }

@@ -5,8 +5,8 @@
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/game/vendor/vendortest.h"
 
-#include "zq/char/cli/charstat.h"
 #include "engine/frame/frtext.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/const/const.h"
 
 #include <vector>
