@@ -565,10 +565,14 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (s)
                 ShowIf(Child(*s, UICH_CHILD_SELECTOR), msg != nullptr);
             break;
-        case FRAME_MSG_ENABLE:
-            if (s)
+        case FRAME_MSG_ENABLE: {
+            // The dialog base enables or disables every child with the
+            // window; the buttons' own rules then decide.
+            const int32_t r = FrameDefProc(hdr, msg, result);
+            if (s && FrameIsValid(hdr.frameId))
                 UpdateButtons(*s);
-            break;
+            return r;
+        }
         case UI_MSG_ACCOUNT_UPDATED:
             if (s)
                 RefreshAccount(*s);

@@ -122,6 +122,9 @@ TEST_F(CharSelect, TheStatusListAndTheDialogsFollowTheSelection) {
         EXPECT_FALSE(FrameIsValid(dialog));
         EXPECT_TRUE(FrameIsEnabled(select));
         EXPECT_TRUE(FrameIsEnabled(status));
+        // The window's children come back as the buttons' rules say, not
+        // all of them: no character, nothing to delete.
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(select, UICH_CHILD_DELETE)));
         FrameDestroy(parent);
     });
 }
