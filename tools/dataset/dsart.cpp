@@ -7,6 +7,7 @@
 #include "tools/dataset/dsui.h"
 
 #include "engine/gr/grtest/grtestfiles.h"
+#include "zq/ui/char/uichselect.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/uiart.h"
 
@@ -114,6 +115,7 @@ const Art s_boxes[] = {
     { UI_ART_DLG_BODY_TINTED, 128, 128, { 0, 0, 128, 128, 0xF0202C44, 0xF0202C44, 0 }, false },
     { UI_ART_DLG_BODY_GRIP, 128, 128, { 0, 0, 128, 128, BODY, BODY, 0 }, false },
     { UI_ART_DLG_BODY_GRIP_X, 128, 128, { 0, 0, 128, 128, BODY, BODY, 0 }, false },
+    { UICH_ART_INFO_BACKDROP, 128, 128, { 0, 0, 128, 128, 0xC0101828, 0xFF3C4660, 2 }, false },
     { UI_ART_DLG_BODY_GRIP_Y, 128, 128, { 0, 0, 128, 128, BODY, BODY, 0 }, false },
     { UI_ART_DROPLIST_PANEL, 32, 32, { 0, 0, 32, 32, 0xF0141C2C, EDGE, 1 }, false },
     { UI_ART_PAGE_TAB, 32, 32, { 0, 0, 32, 32, FACE_DARK, EDGE_DIM, 2 }, false },

@@ -25,10 +25,13 @@ constexpr uint32_t URL_ACCOUNT_PAGE = 10;
 constexpr uint32_t COLOR_NAME = 0xFFF0F0F0;
 constexpr uint32_t COLOR_NAME_SELECTED = 0xFFFFEAB8;
 constexpr float ROW_HEIGHT = 32;
+constexpr uint32_t ROW_TEXT_STYLE = 64;
 constexpr float BUTTON_WIDTH = 100;
 constexpr float BUTTON_HEIGHT = 28;
 constexpr float LINE = 16;
 
+// Kept: a row shows its selection by the name's colour alone; the game's
+// selection frame is the game windows', which build on these screens.
 class CRow : public UiCtlInstance {
 public:
     std::wstring m_name;
@@ -56,6 +59,7 @@ public:
     void OnCreate (void * param) override {
         m_name = param ? static_cast<const wchar_t *>(param) : L"";
         const FrameId text = FrameCreate(m_frameId, 0x20300, ACT_CHOOSE_ROW_CHILD_NAME, CtlTextProc, nullptr, nullptr);
+        FrameSendMessage(text, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)ROW_TEXT_STYLE), nullptr);
         CtlTextSetText(text, m_name.c_str());
         CtlTextSetColor(text, COLOR_NAME);
     }
@@ -126,6 +130,7 @@ public:
         FrameCreate(m_frameId, 0x20100, ACT_CHOOSE_CHILD_OK, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_OK)), L"BtnOk");
         FrameCreate(m_frameId, 0x20100, ACT_CHOOSE_CHILD_CANCEL, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_CANCEL)), L"BtnCancel");
         const FrameId view = FrameCreate(m_frameId, 0x20000, ACT_CHOOSE_CHILD_LIST, UiCtlViewProc, nullptr, L"Accounts");
+        FrameAddClass(view, UiCtlBackgroundProc, 0);
         const CtlViewFrameDef page = { 0x18000, CtlFrameListSelectProc, nullptr };
         FrameSendMessage(view, CTL_VIEW_MSG_SET_PAGE, const_cast<CtlViewFrameDef *>(&page), nullptr);
         const FrameId list = List();

@@ -4,7 +4,9 @@
 
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "zq/const/const.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmskhelpers.h"
@@ -14,9 +16,7 @@ namespace {
 constexpr uint32_t BUTTON_STYLE = 0x20300;
 constexpr uint32_t TEXT_STYLE = 768;
 constexpr uint32_t EXAMPLE_SKILL = 345;
-constexpr unsigned EXAMPLE_HIGH_RANK = 12;
 constexpr float MIN_WIDTH = 400;
-constexpr float LINE = 16;
 
 enum : int32_t {
     CHILD_CONCISE = 0,
@@ -26,8 +26,11 @@ enum : int32_t {
     CHILD_FULL_EXAMPLE = 4,
 };
 
+// The example over the ranks of its kind: up to 15 for a title skill, 12
+// for an attribute skill.
 const wchar_t * Example (uint32_t textId, bool concise) {
-    return TextEncodeFormat(textId, TEXT_PARAM_CODED_FIRST, GmSkillGetName(EXAMPLE_SKILL), TEXT_PARAM_CODED_FIRST + 1, GmSkillGetDescription(EXAMPLE_SKILL, 0, EXAMPLE_HIGH_RANK, concise), 0);
+    const bool title = ConstSkillGetData(EXAMPLE_SKILL).Title() < TITLES;
+    return TextEncodeFormat(textId, TEXT_PARAM_CODED_FIRST, GmSkillGetName(EXAMPLE_SKILL), TEXT_PARAM_CODED_FIRST + 1, GmSkillGetDescription(EXAMPLE_SKILL, 0, title ? GM_SKILL_RANK_MAX : GM_SKILL_RANK_ATTRIB_RANGE, concise), 0);
 }
 
 void Create (FrameId dialog) {
@@ -60,7 +63,7 @@ MathVec2 Measure (FrameId dialog, float width) {
             FrameGetNaturalSize(&size, button);
         buttons = MathMax(buttons, size.x);
     }
-    MathVec2 total = { MathMax(MathMax(buttons, MIN_WIDTH), width), 6 * LINE };
+    MathVec2 total = { MathMax(MathMax(buttons, MIN_WIDTH), width), 6 * FrameGetTextHeight(dialog) };
     for (const Part & part : s_parts) {
         MathVec2 size = {};
         if (const FrameId child = FrameGetChild(dialog, part.child))
@@ -71,6 +74,7 @@ MathVec2 Measure (FrameId dialog, float width) {
 }
 
 void Layout (FrameId dialog, const FrameMsgLayout & layout) {
+    const float line = FrameGetTextHeight(dialog);
     float top = layout.height;
     for (const Part & part : s_parts) {
         const FrameId child = FrameGetChild(dialog, part.child);
@@ -78,7 +82,7 @@ void Layout (FrameId dialog, const FrameMsgLayout & layout) {
             continue;
         MathVec2 size = {};
         FrameMeasure(&size, child, { layout.width, 0 });
-        top -= part.linesBefore * LINE + size.y;
+        top -= part.linesBefore * line + size.y;
         FrameSetRect(child, { 0, top }, { layout.width, size.y });
     }
 }

@@ -11,6 +11,9 @@
 #include "engine/gr/grmat.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charcli.h"
+#include "zq/chat/chat.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
 #include "zq/pref/pref.h"
@@ -48,10 +51,19 @@ void Create (Auth & a) {
     FrameSetTextStyle(title, 1);
     wchar_t account[GC_ACCOUNT_CHARS] = {};
     GcGetAccountName(account, GC_ACCOUNT_CHARS);
+    // The security name: the first name of the current player's account
+    // name, which then cannot be edited; without one the name kept.
     wchar_t security[GC_CHARACTER_CHARS] = {};
-    StrCopy(security, PrefGetString(PREF_STRING_SECURITY), GC_CHARACTER_CHARS);
+    uint32_t style = ACT_CTL_STYLE_ACCOUNT_READ_ONLY | ACT_CTL_STYLE_NO_REMEMBER;
+    const unsigned player = MissionCliGetPlayerId();
+    const wchar_t * playerAccount = player ? CharCliPlayerGetAccountName(player) : nullptr;
+    if (playerAccount && playerAccount[0]) {
+        ChatExtractName(security, playerAccount, GC_CHARACTER_CHARS);
+        style |= ACT_CTL_STYLE_SECURITY_READ_ONLY;
+    } else
+        StrCopy(security, PrefGetString(PREF_STRING_SECURITY), GC_CHARACTER_CHARS);
     const ActLoginInitial initial = { account, security };
-    FrameCreate(f, ACT_CTL_STYLE_ACCOUNT_READ_ONLY | ACT_CTL_STYLE_NO_REMEMBER, ACT_AUTH_CHILD_LOGIN, ActCtlLoginProc, const_cast<ActLoginInitial *>(&initial), L"CtlLogin");
+    FrameCreate(f, style, ACT_AUTH_CHILD_LOGIN, ActCtlLoginProc, const_cast<ActLoginInitial *>(&initial), L"CtlLogin");
     const FrameId login = FrameCreate(f, 0x224002, ACT_AUTH_CHILD_BTN_LOGIN, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_LOGIN)), L"BtnLogin");
     FrameEnable(login, 0);
     FrameCreate(f, 0x222000, ACT_AUTH_CHILD_BTN_CANCEL, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(TEXT_CANCEL)), L"BtnCancel");

@@ -9,6 +9,7 @@
 #include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/const/const.h"
+#include "zq/mission/cli/mcconst.h"
 #include "zq/ui/controls/uictlinstance.h"
 
 namespace {
@@ -67,10 +68,13 @@ public:
         m_profPrimary = CharSummaryGetProfession(summary);
         m_profSecondary = summary.secondaryProfession;
         m_state = UICH_INFO_STATE_VALID | (summary.isPvp ? UICH_INFO_STATE_PVP : 0) | (summary.extraFlag ? UICH_INFO_STATE_EXTRA : 0);
-        // The mission rows carry no map names: a map without a saved
-        // location keeps the line as it was.
+        // With neither a saved location nor a named map the line keeps its
+        // text.
+        const uint32_t mapName = summary.mapId ? ConstMissionGetClientData(summary.mapId).nameTextId : 0;
         if (CharSummaryHasLocation(summary))
             Set(UICH_INFO_CHILD_LOCATION, TextEncodeFormat(TEXT_LOCATION, TEXT_PARAM_CODED_FIRST, TextEncode(TEXT_LOCATION_SAVED), 0));
+        else if (mapName)
+            Set(UICH_INFO_CHILD_LOCATION, TextEncodeFormat(TEXT_LOCATION, TEXT_PARAM_CODED_FIRST, TextEncode(mapName), 0));
         Set(UICH_INFO_CHILD_KIND, TextEncode(summary.isPvp ? TEXT_PVP : TEXT_PVE));
         const uint32_t chapterName = ConstChapterGetValueAlt(summary.chapter);
         if (chapterName)
@@ -92,27 +96,34 @@ public:
         FrameSetTextStyle(Child(UICH_INFO_CHILD_NAME), 8);
         Show(static_cast<const wchar_t *>(param));
     }
-    // The shown children stacked from the top, half a line apart; the
-    // height they take.
-    float Stack (float width, float height, bool place) const {
+    // The shown children stacked from the top, half a line apart, each as
+    // tall as its text, after a margin on the left; measuring, the room
+    // they take (the margin's width apart).
+    void Stack (float width, float height, MathVec2 * measured) const {
         const float line = FrameGetTextHeight(m_frameId);
-        float used = 0;
+        MathRect m = { 0, 0, width, height };
+        FrameMarginsConsume(MARGIN, FRAME_MARGINS_LEFT, &m);
         for (int32_t id : s_order) {
             const FrameId child = Child(id);
             if (!child || !FrameIsShown(child))
                 continue;
-            used += line / 2;
-            if (place)
-                FrameSetRect(child, { MARGIN, height - used - line }, { width > MARGIN ? width - MARGIN : 0, line });
-            used += line;
+            if (measured) {
+                FrameMarginsConsumeMeasure(line / 2, FRAME_MARGINS_TOP, &m, measured);
+                FrameMarginsPlaceMeasure(child, 0x114, &m, measured, nullptr);
+            } else {
+                FrameMarginsConsume(line / 2, FRAME_MARGINS_TOP, &m);
+                FrameMarginsPlace(child, 0x114, &m, nullptr);
+            }
         }
-        return used;
+        if (measured)
+            FrameMarginsConsumeMeasure(line / 2, FRAME_MARGINS_TOP, &m, measured);
     }
-    void OnLayout (const FrameMsgLayout & l) override { (void)Stack(l.width, l.height, true); }
+    void OnLayout (const FrameMsgLayout & l) override { Stack(l.width, l.height, nullptr); }
     void OnMeasure (const FrameMsgMeasure & m) override {
-        const float line = FrameGetTextHeight(m_frameId);
-        const float height = Stack(m.width, m.height, false) + line / 2;
-        *m.size = { MIN_WIDTH, height > MIN_HEIGHT ? height : MIN_HEIGHT };
+        MathVec2 taken = {};
+        Stack(m.width, m.height, &taken);
+        const float width = taken.x + MARGIN;
+        *m.size = { width > MIN_WIDTH ? width : MIN_WIDTH, taken.y > MIN_HEIGHT ? taken.y : MIN_HEIGHT };
     }
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t * answer) {

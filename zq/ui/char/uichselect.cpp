@@ -10,7 +10,9 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
+#include "zq/friend/friend.h"
 #include "zq/net/cli/gc.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
@@ -19,6 +21,7 @@
 #include "zq/ui/ui.h"
 #include "zq/ui/uidialog.h"
 
+#include <iterator>
 #include <new>
 
 namespace {
@@ -27,6 +30,25 @@ constexpr unsigned PREF_ENUM_CHAR_SORT_ORDER = 0;
 constexpr uint32_t UI_MSG_ACCOUNT_UPDATED = 0x10000006;
 constexpr uint32_t TEXT_SLOT_COUNT = 41843;
 constexpr uint32_t SOUND_CLICK = 175328;
+constexpr uint32_t TEXT_TITLE = 452;
+constexpr uint32_t TEXT_SORT_LABEL = 36213;
+// Text style of the slot count and the sort label.
+constexpr uintptr_t TEXT_STYLE_LABEL = 8;
+// The info panel's backdrop: its rect with y1 moved on by this.
+constexpr float INFO_BACKDROP_TOP = 36;
+
+// The online status a character starts with: {text, status}, the first
+// row chosen at first.
+struct StatusRow {
+    uint32_t text;
+    uint32_t status;
+};
+constexpr StatusRow STATUS_ROWS[] = { { 71971, 1 }, { 71968, 3 }, { 71969, 2 }, { 71970, 0 } };
+
+// The list orders' texts, by order.
+constexpr uint32_t SORT_TEXTS[] = { 33901, 33903, 34767 };
+constexpr int32_t SORT_CHILD_LIST = 0;
+constexpr int32_t SORT_CHILD_LABEL = 1;
 
 struct Select {
     FrameId m_frame;
@@ -74,15 +96,56 @@ void UpdateButtons (const Select & s) {
             FrameClearTooltip(button);
     }
     EnableIf(Child(s, UICH_CHILD_DELETE), e && s.m_charCount > 0 && sel);
-    EnableIf(Child(s, UICH_CHILD_RENAME), e && s.m_charCount > 0 && sel);
+    // Kept: without renames left the button is faded out, so it takes no
+    // clicks either.
+    EnableIf(Child(s, UICH_CHILD_RENAME), e && s.m_charCount > 0 && sel && UiChRenamesLeft());
     EnableIf(Child(s, UICH_CHILD_EDIT_ACCOUNT), e);
     EnableIf(Child(s, UICH_CHILD_LOGOUT), e);
     EnableIf(Child(s, UICH_CHILD_PLAY), e && sel);
     EnableIf(Child(s, UICH_CHILD_PLAY_NO_CHAR), e && sel);
+    EnableIf(Child(s, UICH_CHILD_STATUS), e && sel);
+}
+
+// The rename button is seen only while renames are left.
+void ShowRenameButton (const Select & s) {
+    const FrameId rename = Child(s, UICH_CHILD_RENAME);
+    if (!rename)
+        return;
+    const bool left = UiChRenamesLeft() != 0;
+    FrameFade(rename, left ? 1.f : 0.f, left ? 1.f : 0.f, 0, 0);
+    UpdateButtons(s);
+}
+
+// The status the selected row of the status list gives.
+uint32_t ChosenStatus (const Select & s) {
+    const FrameId list = Child(s, UICH_CHILD_STATUS);
+    if (!list)
+        return STATUS_ROWS[0].status;
+    const uint32_t row = CtlDropListGetSelection(list);
+    if (row == CTL_DROPLIST_INDEX_NULL)
+        return STATUS_ROWS[0].status;
+    const uint32_t status = CtlDropListGetItemData(list, row);
+    return status < FRIEND_STATUSES ? status : STATUS_ROWS[0].status;
 }
 
 void SetSlotCountText (const Select & s) {
+    FrameSendMessage(Child(s, UICH_CHILD_SLOT_COUNT), CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>(TEXT_STYLE_LABEL), nullptr);
     CtlTextSetCodedText(Child(s, UICH_CHILD_SLOT_COUNT), TextEncodeFormat(TEXT_SLOT_COUNT, TEXT_PARAM_NUMBER_FIRST, s.m_slotCapacity, TEXT_PARAM_NUMBER_FIRST + 1, s.m_charCount, 0));
+}
+
+// The information panel's backdrop.
+int32_t InfoBackdropProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_UPDATE_CONTENT) {
+        const auto & u = *static_cast<const FrameMsgUpdateContent *>(msg);
+        if (u.invalidLayers & 1) {
+            MathRect r = u.rect;
+            r.y1 += INFO_BACKDROP_TOP;
+            const uint32_t whole[4] = { 0, 0, 128, 128 };
+            // Kept: in layer 0, the layer whose rebuild it joins.
+            FrameAddArtContent(hdr.frameId, r, UiArtPath(UICH_ART_INFO_BACKDROP).chars, { 128, 128 }, whole, 7, 18, 0, nullptr);
+        }
+    }
+    return FrameDefProc(hdr, msg, result);
 }
 
 constexpr float INFO_FADE_SECONDS = 0.25f;
@@ -104,7 +167,7 @@ void ShowInfo (const Select & s) {
     }
     info = FrameCreate(s.m_frame, 0, UICH_CHILD_INFO, UiChInfoProc, const_cast<wchar_t *>(s.m_selectedChar), L"Info");
     FrameApplyForm(s.m_frame, L"UiCharSelect");
-    FrameAddClass(info, UiCtlBackgroundProc, 0);
+    FrameAddClass(info, InfoBackdropProc, 0);
     FrameSetLayer(info, 1);
     FrameInvalidateLayout(s.m_frame);
     FrameFade(info, 0, 1, INFO_FADE_SECONDS, FRAME_FADE_FROM_SOURCE);
@@ -112,8 +175,8 @@ void ShowInfo (const Select & s) {
 
 void SelectName (Select & s, const wchar_t name[], bool notify) {
     StrCopy(s.m_selectedChar, name ? name : L"", std::size(s.m_selectedChar));
-    UpdateButtons(s);
     ShowInfo(s);
+    UpdateButtons(s);
     if (notify)
         FrameNotifyParent(s.m_frame, UICH_NOTIFY_SELECTION, 0, s.m_selectedChar[0] ? s.m_selectedChar : nullptr);
     if (FrameIsValid(s.m_frame))
@@ -152,13 +215,13 @@ void Rebuild (Select & s, unsigned order) {
     s.m_lastSlot = index == -1 ? 0 : (uint32_t)index;
 }
 
-UiChPlayRecord PlayRecord (const CharacterInfo & info) {
+UiChPlayRecord PlayRecord (const CharacterInfo & info, uint32_t status) {
     UiChPlayRecord record = {};
     MemCopy(record.id, info.id, sizeof(record.id));
     StrCopy(record.name, info.characterName, GC_CHARACTER_CHARS);
     record.summaryBytes = info.summaryBytes <= GC_SUMMARY_BYTES ? info.summaryBytes : 0;
     MemCopy(record.summary, info.summary, record.summaryBytes);
-    record.status = 1; // the first row of the status list: online
+    record.status = status;
     return record;
 }
 
@@ -185,7 +248,7 @@ void Play (Select & s) {
     CharacterInfo current;
     GcGetCharacterByName(nullptr, &current);
     if (current.characterName[0] && !StrCmp(current.characterName, info.characterName, GC_CHARACTER_CHARS)) {
-        UiChPlayRecord record = PlayRecord(info);
+        UiChPlayRecord record = PlayRecord(info, ChosenStatus(s));
         FrameNotifyParent(s.m_frame, UICH_NOTIFY_PLAY, 0, &record);
         return;
     }
@@ -215,6 +278,8 @@ void RemoveDeleted (Select & s, const wchar_t name[]) {
     FrameSendMessage(Child(s, UICH_CHILD_SELECTOR), UICH_SELECTOR_MSG_REMOVE, removed, nullptr);
     s.m_selectedChar[0] = 0;
     UpdateButtons(s);
+    if (const FrameId info = Child(s, UICH_CHILD_INFO))
+        FrameFade(info, 1, 0, INFO_FADE_SECONDS, 0);
     // The others keep their slots: the saved order is applied with the
     // deleted name still in its place, then written without it.
     TArray<CharSlotEntry> list{ 16 };
@@ -253,6 +318,66 @@ void RemoveDeleted (Select & s, const wchar_t name[]) {
     Rebuild(s, s.m_sortOrder);
 }
 
+// The account's slots and renames changed: the title anew, a card for each
+// new slot, the rename button and the slot count.
+void RefreshAccount (Select & s) {
+    const FrameId f = s.m_frame;
+    if (const FrameId title = Child(s, UICH_CHILD_TITLE))
+        FrameDestroy(title);
+    FrameCreate(f, 0x24000, UICH_CHILD_TITLE, UiCtlTitleTextProc, const_cast<wchar_t *>(TextEncode(TEXT_TITLE)), L"Title");
+    FrameApplyForm(f, L"UiCharSelect");
+    const uint32_t capacity = CharSlotCapacity(GcGetAccountFeatureCount(GC_FEATURE_EXTRA_SLOTS));
+    // Slots past the characters listed are the new empty ones.
+    const unsigned had = s.m_slotCapacity > s.m_charCount ? s.m_slotCapacity : s.m_charCount;
+    for (unsigned slot = had; slot < capacity; ++slot) {
+        CharSlotEntry empty = {};
+        empty.index = -1;
+        s.m_slots.ArrayAdd(empty);
+        UiChSlotPair pair = { nullptr, nullptr };
+        FrameNotifyParent(f, UICH_NOTIFY_SLOT, 0, &pair);
+        if (!FrameIsValid(f))
+            return;
+        FrameSendMessage(Child(s, UICH_CHILD_SELECTOR), UICH_SELECTOR_MSG_ADD, &pair, nullptr);
+    }
+    s.m_slotCapacity = capacity;
+    ShowRenameButton(s);
+    SetSlotCountText(s);
+}
+
+// A dialog over the window: the window is off while it is up. Kept: a
+// dialog that goes with a request running (its wait dialog up) leaves the
+// window off until the reply.
+bool OnDialogShown (Select & s, const FrameNotify & n) {
+    if (n.notifyId == FRAME_NOTIFY_CREATED)
+        FrameEnable(s.m_frame, 0);
+    else if (n.notifyId == FRAME_NOTIFY_DESTROYED) {
+        if (!Child(s, UICH_CHILD_DELETE_WAIT) && !Child(s, UICH_CHILD_PLAY_WAIT) && !FrameIsDestroying(s.m_frame))
+            FrameEnable(s.m_frame, 1);
+    } else
+        return false;
+    return true;
+}
+
+// A character got a new name: the panel and the card follow it.
+void Renamed (Select & s, UiChRenameNames names) {
+    names.oldName[GC_CHARACTER_CHARS - 1] = 0;
+    names.newName[GC_CHARACTER_CHARS - 1] = 0;
+    for (CharSlotEntry & e : s.m_slots) {
+        if (!StrCmp(e.info.characterName, names.oldName, GC_CHARACTER_CHARS))
+            StrCopy(e.info.characterName, names.newName, GC_CHARACTER_CHARS);
+    }
+    if (const FrameId info = Child(s, UICH_CHILD_INFO))
+        FrameFade(info, 1, 0, INFO_FADE_SECONDS, 0);
+    StrCopy(s.m_selectedChar, names.newName, std::size(s.m_selectedChar));
+    ShowInfo(s);
+    const FrameId self = s.m_frame;
+    FrameNotifyParent(self, UICH_NOTIFY_RENAMED, 0, &names);
+    if (!FrameIsValid(self))
+        return;
+    FrameSendMessage(Child(s, UICH_CHILD_SELECTOR), UICH_SELECTOR_MSG_RENAME, &names, nullptr);
+    ShowRenameButton(s);
+}
+
 void OnReply (Select & s, const FrameMsgAppMessage & app) {
     if (app.bytes < 4)
         return;
@@ -260,7 +385,12 @@ void OnReply (Select & s, const FrameMsgAppMessage & app) {
     MemCopy(&code, app.data, 4);
     switch (app.code) {
         case GC_REPLY_ACCOUNT_CHANGED:
+            RefreshAccount(s);
+            break;
+        // Kept: the network client tells of a changed character list by
+        // this reply, so the list is built anew, not the account state.
         case GC_REPLY_CHARACTERS_CHANGED:
+        case GC_REPLY_SUMMARY:
             Rebuild(s, s.m_sortOrder);
             break;
         case GC_REPLY_DELETE: {
@@ -286,7 +416,7 @@ void OnReply (Select & s, const FrameMsgAppMessage & app) {
                 CharacterInfo info;
                 GcGetCharacterByName(s.m_selectedChar, &info);
                 if (info.characterName[0]) {
-                    UiChPlayRecord record = PlayRecord(info);
+                    UiChPlayRecord record = PlayRecord(info, ChosenStatus(s));
                     FrameNotifyParent(s.m_frame, UICH_NOTIFY_PLAY, 0, &record);
                 }
             } else if (code != GC_RESULT_CANCELLED)
@@ -298,34 +428,71 @@ void OnReply (Select & s, const FrameMsgAppMessage & app) {
     }
 }
 
-void Layout (const Select & s, float width, float height) {
-    const float right = width - 220;
-    struct Place {
-        int32_t id;
-        float x, y, w, h;
-    };
-    const Place places[] = {
-        { UICH_CHILD_TITLE, 20, 20, width - 40, 30 },
-        { UICH_CHILD_SELECTOR, 20, 70, 260, height - 160 },
-        { UICH_CHILD_SLOT_COUNT, 20, height - 80, 260, 20 },
-        { UICH_CHILD_PLAY, right, height - 200, 200, 30 },
-        { UICH_CHILD_PLAY_NO_CHAR, right, height - 200, 200, 30 },
-        { UICH_CHILD_CREATE, right, height - 160, 200, 30 },
-        { UICH_CHILD_CREATE_NO_CHAR, right, height - 160, 200, 30 },
-        { UICH_CHILD_DELETE, right, height - 120, 200, 30 },
-        { UICH_CHILD_RENAME, right, height - 240, 200, 30 },
-        { UICH_CHILD_EDIT_ACCOUNT, right, 70, 200, 30 },
-        { UICH_CHILD_INFO, 300, 70, right - 320 > 256 ? 256 : right - 320, 160 },
-        { UICH_CHILD_LOGOUT, right, height - 60, 200, 30 },
-    };
-    for (const Place & p : places)
-        UiPlaceChild(Child(s, p.id), { p.x, height - p.y - p.h }, { p.w, p.h });
+// The list order saved, the saved slot order when it names none.
+unsigned SavedOrder () {
+    const int32_t order = PrefGetEnum(PREF_ENUM_CHAR_SORT_ORDER);
+    return order >= 0 && order < (int32_t)std::size(SORT_TEXTS) ? (unsigned)order : CHAR_ORDER_SAVED;
+}
+
+// The sort box: the list of orders with its label on the left; the list's
+// choice goes up as the box's own notification.
+void PlaceSortBox (FrameId box, const MathRect & area, MathVec2 * measured) {
+    MathRect m = area;
+    const FrameId label = FrameGetChild(box, SORT_CHILD_LABEL);
+    const FrameId list = FrameGetChild(box, SORT_CHILD_LIST);
+    const float gap = FrameGetTextHeight(label) / 2;
+    if (measured) {
+        FrameMarginsPlaceMeasure(label, 0x94, &m, measured, nullptr);
+        FrameMarginsConsumeMeasure(gap, FRAME_MARGINS_LEFT, &m, measured);
+        FrameMarginsPlaceMeasure(list, 0x94, &m, measured, nullptr);
+    } else {
+        FrameMarginsPlace(label, 0x86, &m, nullptr);
+        FrameMarginsConsume(gap, FRAME_MARGINS_LEFT, &m);
+        FrameMarginsPlace(list, 0x94, &m, nullptr);
+    }
+}
+
+int32_t SortBoxProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_CREATE: {
+            const FrameId list = FrameCreate(hdr.frameId, 0x300, SORT_CHILD_LIST, UiCtlDropListProc, nullptr, nullptr);
+            for (unsigned order = 0; order < std::size(SORT_TEXTS); ++order)
+                CtlDropListAddCodedItem(list, TextEncode(SORT_TEXTS[order]), order);
+            CtlDropListSetSelection(list, SavedOrder());
+            const FrameId label = FrameCreate(hdr.frameId, 0x8300, SORT_CHILD_LABEL, CtlTextProc, const_cast<wchar_t *>(TextEncode(TEXT_SORT_LABEL)), nullptr);
+            FrameSendMessage(label, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>(TEXT_STYLE_LABEL), nullptr);
+            break;
+        }
+        case FRAME_MSG_LAYOUT: {
+            const auto & l = *static_cast<const FrameMsgLayout *>(msg);
+            PlaceSortBox(hdr.frameId, { 0, 0, l.width, l.height }, nullptr);
+            return 0;
+        }
+        case FRAME_MSG_MEASURE: {
+            const auto & m = *static_cast<const FrameMsgMeasure *>(msg);
+            PlaceSortBox(hdr.frameId, { 0, 0, m.width, m.height }, m.size);
+            return 0;
+        }
+        case FRAME_MSG_CHILD_NOTIFY: {
+            const FrameNotify & n = *static_cast<const FrameNotify *>(msg);
+            // Kept: only the list's; the label's decoding (its 6) is no
+            // choice of order.
+            if (n.notifyId > 5 && n.childId == SORT_CHILD_LIST) {
+                FrameNotifyParent(hdr.frameId, n.notifyId, n.value, n.param);
+                return 0;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
 }
 
 void CreateWindow (Select & s) {
     const FrameId f = s.m_frame;
     FrameSetMouseFlags(f, 0, 0xffffffff);
-    CtlTextSetCodedText(FrameCreate(f, 0x24000, UICH_CHILD_TITLE, CtlTextProc, nullptr, L"Title"), TextEncode(452));
+    FrameCreate(f, 0x24000, UICH_CHILD_TITLE, UiCtlTitleTextProc, const_cast<wchar_t *>(TextEncode(TEXT_TITLE)), L"Title");
     struct Button {
         int32_t id;
         uint32_t style;
@@ -345,12 +512,22 @@ void CreateWindow (Select & s) {
     // The game's skinned buttons.
     for (const Button & b : buttons)
         FrameCreate(f, b.style, b.id, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(b.text)), b.name);
+    if (!UiChRenamesLeft()) {
+        const FrameId rename = Child(s, UICH_CHILD_RENAME);
+        FrameEnable(rename, 0);
+        FrameFade(rename, 0, 0, 0, 0);
+    }
+    const FrameId status = FrameCreate(f, 0, UICH_CHILD_STATUS, UiCtlDropListProc, nullptr, L"StatusOverride");
+    for (const StatusRow & row : STATUS_ROWS)
+        CtlDropListAddCodedItem(status, TextEncode(row.text), row.status);
+    CtlDropListSetSelection(status, 0);
     const FrameId selector = FrameCreate(f, 0, UICH_CHILD_SELECTOR, UiChSelectorProc, nullptr, L"Selector");
     FrameSetLayer(selector, -1);
     FrameCreate(f, 0x4000, UICH_CHILD_SLOT_COUNT, CtlTextProc, nullptr, L"SlotCount");
+    const FrameId sort = FrameCreate(f, 0x300, UICH_CHILD_SORT, SortBoxProc, nullptr, L"Sort");
+    FrameSetLayer(sort, 2);
     s.m_selectedChar[0] = 0;
-    const int32_t order = PrefGetEnum(PREF_ENUM_CHAR_SORT_ORDER);
-    Rebuild(s, order >= 0 && order <= 2 ? (unsigned)order : CHAR_ORDER_SAVED);
+    Rebuild(s, SavedOrder());
     if (!FrameIsValid(f))
         return;
     FrameFade(f, 0, 1, 0.25f, FRAME_FADE_FROM_SOURCE);
@@ -384,17 +561,21 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 *hdr.param = nullptr;
             }
             break;
-        case FRAME_MSG_LAYOUT:
+        case FRAME_MSG_SHOW:
             if (s)
-                Layout(*s, static_cast<const FrameMsgLayout *>(msg)->width, static_cast<const FrameMsgLayout *>(msg)->height);
+                ShowIf(Child(*s, UICH_CHILD_SELECTOR), msg != nullptr);
             break;
-        case FRAME_MSG_ENABLE:
-            if (s)
+        case FRAME_MSG_ENABLE: {
+            // The dialog base enables or disables every child with the
+            // window; the buttons' own rules then decide.
+            const int32_t r = FrameDefProc(hdr, msg, result);
+            if (s && FrameIsValid(hdr.frameId))
                 UpdateButtons(*s);
-            break;
+            return r;
+        }
         case UI_MSG_ACCOUNT_UPDATED:
             if (s)
-                Rebuild(*s, s->m_sortOrder);
+                RefreshAccount(*s);
             return 0;
         case FRAME_MSG_APP_MESSAGE:
             if (s && msg)
@@ -431,10 +612,14 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     }
                     return 0;
                 case UICH_CHILD_DELETE_DIALOG:
-                    if (n.notifyId == UICH_DELETE_NOTIFY_CONFIRMED && s->m_selectedChar[0]) {
+                    if (OnDialogShown(*s, n))
+                        return 0;
+                    if (n.notifyId == UICH_DELETE_NOTIFY_CONFIRMED && n.param) {
+                        wchar_t name[GC_CHARACTER_CHARS];
+                        StrCopy(name, static_cast<const wchar_t *>(n.param), GC_CHARACTER_CHARS);
                         FrameEnable(hdr.frameId, 0);
                         FrameCreate(hdr.frameId, 0, UICH_CHILD_DELETE_WAIT, DlgNetCancelProc, nullptr, nullptr);
-                        GcCharacterDelete(s->m_selectedChar);
+                        GcCharacterDelete(name);
                     }
                     return 0;
                 case UICH_CHILD_EDIT_ACCOUNT:
@@ -465,16 +650,15 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     return 0;
                 case UICH_CHILD_RENAME_DIALOG:
                 case UICH_CHILD_PAID_RENAME_DIALOG:
-                    if (n.notifyId == UICH_RENAME_NOTIFY_DONE && n.param) {
-                        UiChRenameNames names = *static_cast<const UiChRenameNames *>(n.param);
-                        names.oldName[GC_CHARACTER_CHARS - 1] = 0;
-                        names.newName[GC_CHARACTER_CHARS - 1] = 0;
-                        s->m_selectedChar[0] = 0;
-                        Rebuild(*s, s->m_sortOrder);
-                        if (FrameIsValid(hdr.frameId))
-                            SelectName(*s, names.newName, true);
-                        if (FrameIsValid(hdr.frameId))
-                            FrameNotifyParent(hdr.frameId, UICH_NOTIFY_RENAMED, 0, &names);
+                    if (OnDialogShown(*s, n))
+                        return 0;
+                    if (n.notifyId == UICH_RENAME_NOTIFY_DONE && n.param)
+                        Renamed(*s, *static_cast<const UiChRenameNames *>(n.param));
+                    return 0;
+                case UICH_CHILD_SORT:
+                    if (n.notifyId == CTL_DROPLIST_NOTIFY_CHANGED && n.value < std::size(SORT_TEXTS)) {
+                        PrefSetEnum(PREF_ENUM_CHAR_SORT_ORDER, (int32_t)n.value);
+                        Rebuild(*s, n.value);
                     }
                     return 0;
                 case UICH_CHILD_DELETE_WAIT:

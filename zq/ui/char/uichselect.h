@@ -23,6 +23,11 @@ constexpr int32_t UICH_CHILD_DELETE_DIALOG = 15;
 constexpr int32_t UICH_CHILD_RENAME = 16;
 constexpr int32_t UICH_CHILD_RENAME_DIALOG = 20;
 constexpr int32_t UICH_CHILD_PAID_RENAME_DIALOG = 19;
+// The online status the character starts with (a drop list).
+constexpr int32_t UICH_CHILD_STATUS = 17;
+// The list order: its drop list notifies CTL_DROPLIST_NOTIFY_CHANGED with
+// the order as the box's own.
+constexpr int32_t UICH_CHILD_SORT = 23;
 constexpr int32_t UICH_CHILD_SELECTOR = 21;
 constexpr int32_t UICH_CHILD_SLOT_COUNT = 22;
 constexpr int32_t UICH_CHILD_DELETE_WAIT = 24;
@@ -59,6 +64,9 @@ struct UiChPlayRecord {
     uint32_t status; // the online status chosen
 };
 static_assert(sizeof(UiChPlayRecord) == 128);
+
+// The art under the information panel.
+constexpr uint32_t UICH_ART_INFO_BACKDROP = 296984;
 
 // The status a character that must be renamed first carries.
 constexpr uint32_t UICH_STATUS_RENAME = 107;

@@ -200,8 +200,11 @@ unsigned CharSlotListBuild (const CharacterInfo characters[], unsigned count, un
             LogMsg(1, "Character without a terminated name refused");
             continue;
         }
-        if (list->Count() >= capacity) {
-            LogMsg(1, "More characters than the %u slots: the rest are not listed", capacity);
+        // Every character is listed, also past the slots the account has
+        // now; the saved order keeps slot + 1 in a byte, so the list ends
+        // at CHAR_SLOTS_MAX.
+        if (list->Count() >= CHAR_SLOTS_MAX) {
+            LogMsg(1, "More than %u characters: the rest are not listed", CHAR_SLOTS_MAX);
             break;
         }
         list->ArrayAdd({ -1, c });

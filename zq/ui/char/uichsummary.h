@@ -90,8 +90,9 @@ struct CharSlotEntry {
 unsigned CharSlotCapacity (uint32_t extraSlots);
 
 // The characters whose deletion marker is 0, in name order, then empty
-// entries up to the capacity; characters past the capacity are left out
-// (logged). Returns the characters listed.
+// entries up to the capacity. Characters past the capacity are listed all
+// the same (no empty entry then), up to CHAR_SLOTS_MAX (the rest logged).
+// Returns the characters listed.
 unsigned CharSlotListBuild (const CharacterInfo characters[], unsigned count, unsigned capacity, TArray<CharSlotEntry> * list);
 // The same from the network client's characters.
 unsigned CharSlotListBuildFromClient (unsigned capacity, TArray<CharSlotEntry> * list);

@@ -137,10 +137,10 @@ TEST(CharSlots, BuildsNameOrderWithEmptySlotsAndNoDeletedCharacters) {
     TArray<CharSlotEntry> list;
     EXPECT_EQ(CharSlotListBuild(chars, 4, 5, &list), 3u);
     EXPECT_EQ(Names(list), (std::vector<std::wstring>{ L"Amy", L"Bob", L"Zed", L"", L"" }));
-    // More characters than slots: the rest are left out, never a slot
-    // past the capacity.
-    EXPECT_EQ(CharSlotListBuild(chars, 4, 2, &list), 2u);
-    EXPECT_EQ(list.Count(), 2u);
+    // More characters than slots (an account that lost extra slots): every
+    // character is still listed, with no empty slot.
+    EXPECT_EQ(CharSlotListBuild(chars, 4, 2, &list), 3u);
+    EXPECT_EQ(Names(list), (std::vector<std::wstring>{ L"Amy", L"Bob", L"Zed" }));
     // No characters: every slot is empty.
     EXPECT_EQ(CharSlotListBuild(chars, 0, 3, &list), 0u);
     EXPECT_EQ(Names(list), (std::vector<std::wstring>{ L"", L"", L"" }));

@@ -96,8 +96,10 @@ void SolidQuad (FrameId frameId, const FrameElement & e, HGrMaterial material) {
 } // namespace
 
 int32_t UiCtlImeIndicatorImage (uint32_t language, uint32_t mode) {
+    // A language past the images (the pair is the system's) has none.
     if (mode < 0x10000)
-        return mode ? (int32_t)language : 0;
+        return !mode ? 0 : language < UI_CTL_IME_INDICATOR_IMAGES ? (int32_t)language
+                                                                  : -1;
     uint32_t image = 0;
     if (language == IME_LANG_CHT)
         image = (mode >> 16) + 4;

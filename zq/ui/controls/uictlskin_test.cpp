@@ -225,6 +225,8 @@ TEST_F(Panels, IndicatorImagesAndBadModesFromTheSystem) {
         { IME_LANG_CHT, 0x140000, -1 },
         { IME_LANG_KOR, 0x10000, -1 },
         { IME_LANG_JPN, 0xffff0000, -1 },
+        { 24, 1, -1 },
+        { 0xffffffff, 1, -1 },
     };
     for (const Case & c : cases)
         EXPECT_EQ(UiCtlImeIndicatorImage(c.language, c.mode), c.image) << c.language << " " << c.mode;

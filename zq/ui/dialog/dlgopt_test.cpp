@@ -113,7 +113,9 @@ TEST_F(Options, EachVariantOffersItsPages) {
             for (int32_t page = 0; page < DLG_OPTIONS_PAGES; ++page)
                 EXPECT_EQ(CtlPageIsEnabled(Pages(dialog), page), c.enabled[page]) << page;
             EXPECT_EQ(Shown(dialog), c.shown);
-            EXPECT_EQ(FrameGetTextStyle(FrameGetChild(dialog, DLG_OPTIONS_CHILD_TITLE)), 16u);
+            // The build line keeps the dialog's text style (16 is its text
+            // flags: there is no style 16).
+            EXPECT_EQ(FrameGetTextStyle(FrameGetChild(dialog, DLG_OPTIONS_CHILD_TITLE)), FrameGetTextStyle(dialog));
             FrameDestroy(dialog);
         });
     }

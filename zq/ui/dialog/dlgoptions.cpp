@@ -17,7 +17,7 @@ namespace {
 // The page shown last, for the next dialog of this run.
 int32_t s_rememberedPage = DLG_OPTIONS_PAGE_GENERAL;
 
-constexpr uint32_t TEXT_STYLE_BUILD = 16;
+constexpr uint32_t TEXT_FLAGS_BUILD = 16;
 constexpr uint32_t PAGE_CONTROL_STYLE = 0x20000;
 constexpr uint32_t WRAPPED_VIEW_STYLE = 0x20000;
 constexpr uint32_t POSITION_FLAGS = PREF_WINDOW_LEFT | PREF_WINDOW_TOP;
@@ -143,8 +143,10 @@ namespace {
 
 void OnCreate (FrameId dialog) {
     FrameCreate(dialog, 0, DLG_OPTIONS_CHILD_TITLE, CtlTextProc, const_cast<wchar_t *>(TextEncodeFormat(DLG_OPTIONS_TEXT_BUILD, TEXT_PARAM_NUMBER_FIRST, AppGetBuildId(), TEXT_PARAM_LITERAL_FIRST, AppGetShortName(), 0)), nullptr);
+    // The build line's text flags (its shadow), not a text style: there are
+    // fewer styles than 16.
     if (const FrameId title = FrameGetChild(dialog, DLG_OPTIONS_CHILD_TITLE))
-        FrameSetTextStyle(title, TEXT_STYLE_BUILD);
+        FrameSendMessage(title, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)TEXT_FLAGS_BUILD), nullptr);
     const FrameId pages = FrameCreate(dialog, PAGE_CONTROL_STYLE, DLG_OPTIONS_CHILD_PAGES, UiCtlPageProc, nullptr, nullptr);
     if (!FrameIsValid(pages))
         return;

@@ -63,6 +63,7 @@ const VolumeRow s_volumes[] = {
 // The music plug-in's icon: its state's image and tooltip text.
 constexpr uint32_t ART_PLUGIN = 153578;
 constexpr int32_t PLUGIN_CHILD_PICTURE = 0;
+constexpr uint32_t PLUGIN_MOUSE_FLAGS = 16;
 HFrameImageList s_pluginImages;
 
 int32_t PluginIconProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -95,6 +96,8 @@ int32_t PluginIconProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const CtlImageListImage picture = { s_pluginImages, image };
             const FrameId frame = FrameCreate(hdr.frameId, 0x280, PLUGIN_CHILD_PICTURE, CtlImageListProc, const_cast<CtlImageListImage *>(&picture), nullptr);
             if (FrameIsValid(frame)) {
+                // The picture takes the hover its tooltip needs.
+                FrameSetMouseFlags(frame, PLUGIN_MOUSE_FLAGS, 0);
                 const wchar_t * text = TextEncode(tip);
                 FrameSetTooltip(frame, 0, UiTipProc, text, (unsigned)((wcslen(text) + 1) * sizeof(wchar_t)));
             }

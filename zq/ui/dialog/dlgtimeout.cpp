@@ -28,7 +28,7 @@ int32_t DlgTimeoutProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_QUERY: {
             auto * query = static_cast<FrameClassQuery *>(msg);
-            *query->baseProc = DlgMsgProc;
+            *query->baseProc = UiCtlDlgMsgProc;
             break;
         }
         case FRAME_MSG_CREATE: {

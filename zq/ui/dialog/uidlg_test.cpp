@@ -1,4 +1,5 @@
 // The wait and timeout dialogs on the frame system with an injected clock.
+#include "zq/ui/controls/uictl.h"
 #include "zq/ui/dialog/uidlg.h"
 
 #include "zq/ui/uitest.h"
@@ -57,6 +58,9 @@ TEST_F(Dialogs, TheWaitDialogShowsItselfAfterThreeSeconds) {
     ASSERT_TRUE(wait);
     In([&] {
         EXPECT_TRUE(FrameHasClass(wait, DlgMsgProc));
+        // The game's skin: its dialog frame and its buttons.
+        EXPECT_TRUE(FrameHasClass(wait, UiCtlDlgProc));
+        EXPECT_TRUE(FrameHasClass(FrameGetChild(wait, DLG_MSG_CHILD_CANCEL), UiCtlBtnProc));
         EXPECT_FALSE(FrameIsShown(wait));
         EXPECT_TRUE(FrameGetChild(wait, DLG_MSG_CHILD_CANCEL));
     });

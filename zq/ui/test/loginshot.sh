@@ -217,12 +217,12 @@ wine uipost.exe click 692 76
 shoot wizard 20
 wine uipost.exe key 0x1B
 # The delete dialog of the selected character; Escape closes it.
-wine uipost.exe click 692 209
+wine uipost.exe click 692 227
 shoot delete 20
 wine uipost.exe key 0x1B
 # Play: the server answers, and the program goes on into the world (whose
 # map this folder does not serve: zq/ui/test/worldshot.sh enters one).
-wine uipost.exe click 692 112
+wine uipost.exe click 692 99
 played=
 for _ in $(seq 100); do
     if grep -q "^netsrv: play Aria Windmere answered 0" "$out/netsrv.txt"; then
@@ -363,7 +363,7 @@ shoot created_again 20
 # to create another in).
 wine uipost.exe click 340 483
 shoot created_selected 20
-wine uipost.exe click 692 112
+wine uipost.exe click 692 99
 await "^netsrv: play $new_character answered 0" 2
 stop_zq
 

@@ -190,7 +190,7 @@ post click 285 483
 shoot world_selected 20
 # Play: the loading screen while the map and its files come, then the
 # game view with its HUD.
-post click 692 112
+post click 692 99
 shoot world 60
 # The pointer over the server's character shows its name tag; a click on
 # the ground to the left walks the character there (the tag goes as the

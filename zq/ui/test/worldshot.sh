@@ -196,7 +196,7 @@ shoot world_list 20
 # server serves the map, and the game view shows it.
 wine uipost.exe click 285 483
 shoot world_selected 20
-wine uipost.exe click 692 112
+wine uipost.exe click 692 99
 if [ -n "$hover" ] && [ -n "$write" ]; then
     # The greeting shows in the chat for 18.5 s after it came.
     shoot "$world" 8
