@@ -10,6 +10,7 @@
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"
@@ -177,7 +178,7 @@ public:
             const VnQuantityCreate create = { 1, 1, 1 };
             FrameCreate(m_frameId, 0, VN_SELL_CELL_CHILD_QUANTITY, VnQuantityProc, const_cast<VnQuantityCreate *>(&create), L"QuantityEdit");
         } else
-            FrameCreate(m_frameId, 16, VN_SELL_CELL_CHILD_QUANTITY_TEXT, CtlTextProc, nullptr, L"TxtQuantity");
+            FrameSetTextStyle(FrameCreate(m_frameId, 0, VN_SELL_CELL_CHILD_QUANTITY_TEXT, CtlTextProc, nullptr, L"TxtQuantity"), VN_TEXT_STYLE_QUANTITY);
         if (!FrameTestStyles(m_frameId, VN_ITEM_STYLE_FORM))
             FrameApplyForm(m_frameId, FormName());
     }

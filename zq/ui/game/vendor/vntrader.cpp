@@ -11,6 +11,7 @@
 
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"
@@ -139,7 +140,7 @@ public:
     void CreateChildren () override {
         CreatePriceChildren();
         if (!IsDetail())
-            FrameCreate(m_frameId, 16, VN_TRADE_SELL_CELL_CHILD_QUANTITY, CtlTextProc, nullptr, L"TxtQuantity");
+            FrameSetTextStyle(FrameCreate(m_frameId, 0, VN_TRADE_SELL_CELL_CHILD_QUANTITY, CtlTextProc, nullptr, L"TxtQuantity"), VN_TEXT_STYLE_QUANTITY);
         if (!FrameTestStyles(m_frameId, VN_ITEM_STYLE_FORM))
             FrameApplyForm(m_frameId, FormName());
     }
