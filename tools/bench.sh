@@ -41,7 +41,7 @@ lacking () {
 cmake --preset default >/dev/null
 targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench img_bench img_file_bench img_jpeg_bench
     gr_render_bench dx9_bench ovra_bench ovra_stream_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench mdl_bench
-    download_bench crappearance_bench Zq netsrv_exe dataset)
+    download_bench crappearance_bench Zq netsrv_exe dataset uipost)
 installed libboost-dev && targets+=(agent_bench)
 echo "Building ${targets[*]}"
 cmake --build build -j4 --target "${targets[@]}" >/dev/null
@@ -397,6 +397,18 @@ awk '/^drawing threads:/ { printf "login\tstatic screen, drawing threads a frame
     /^frame ms wined3d_cs/ { printf "login\tstatic screen, wined3d_cs a frame (ms, -fps 10)\t%s\t-\t-\n", $NF }
     /^Direct3D calls a frame:/ { sub(/\)$/, "", $NF); printf "login\tstatic screen, Direct3D calls a frame\t%s\t-\t-\n", $5
         printf "login\tstatic screen, draws a frame\t%s\t-\t-\n", $NF }' "$logs/loginframe.txt" >>"$rows"
+
+# The world: the game view with 1, 50 and 200 agents walking, frames a
+# second and frame time, the program's own threads' CPU time a frame apart
+# from the drawing threads', and a steady frame's allocations. No peer.
+echo "Running the world"
+logged "$logs/worldframe.txt" zq/ui/bench/worldframe.sh build/bin "$(pwd)/build/bench/worldframe"
+awk '/^agents [0-9]+:/ { n = $2; sub(/:$/, "", n)
+        printf "world\t%s agents walking, frames a second\t%s\t-\t-\n", n, $3
+        printf "world\t%s agents walking, frame time (ms)\t%s\t-\t-\n", n, $5
+        printf "world\t%s agents walking, own threads a frame (ms)\t%s\t-\t-\n", n, $11
+        printf "world\t%s agents walking, drawing threads a frame (ms)\t%s\t-\t-\n", n, $17 }
+    /^allocations a frame:/ { printf "world\t50 agents walking, allocations a frame\t%s\t-\t-\n", $4 }' "$logs/worldframe.txt" >>"$rows"
 
 echo
 echo "Load average: $load (before the runs), $(nproc) processors"

@@ -1,6 +1,6 @@
 // The interface's part of the local data set: the string files of English
 // and of Chinese (simplified) with the texts of dstexts.inc, the form file
-// with the named forms the screens apply (dsforms.inc) and the art
+// with the named forms the screens apply (dsforms.inc, dsvendor.inc) and the art
 // (dsart.cpp).
 #include "tools/dataset/dsui.h"
 #include "tools/dataset/dataset.h"
@@ -36,6 +36,14 @@ constexpr char FORMS[] =
 #include "tools/dataset/dsforms.inc"
 #include "tools/dataset/dsformsvendor.inc"
     ;
+constexpr char VENDOR_FORMS[] =
+#include "tools/dataset/dsvendor.inc"
+    ;
+
+// The form file: the screens' forms, then the vendor pages'.
+std::string FormFile () {
+    return std::string(FORMS, sizeof(FORMS) - 1) + std::string(VENDOR_FORMS, sizeof(VENDOR_FORMS) - 1);
+}
 
 // The store's made-up products, each named by one of these words and one
 // of those (a region's variants share their group's texts); a row of
@@ -119,7 +127,8 @@ bool DsWriteFile (const wchar_t folder[], FileId id, const void * data, size_t b
 bool DsWriteInterface (const wchar_t folder[]) {
     if (!WriteStrings(folder, LANGUAGE_ENGLISH, false) || !WriteStrings(folder, LANGUAGE_CHINESE_SIMPLIFIED, true))
         return false;
-    if (!DsWriteFile(folder, APP_FORMS_FILE_ID, FORMS, sizeof(FORMS) - 1))
+    const std::string forms = FormFile();
+    if (!DsWriteFile(folder, APP_FORMS_FILE_ID, forms.data(), forms.size()))
         return false;
     const auto write = [folder] (FileId id, const std::vector<uint8_t> & data) { return DsWriteFile(folder, id, data); };
     return DsWriteArt(write) && DsWriteStoreBackdrops(write);

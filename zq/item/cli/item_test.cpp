@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -467,3 +468,106 @@ TEST_F(ItemMsg, TheSalvageStartNeedsAKnownKitAndItem) {
     });
     EXPECT_EQ(Words(), (std::vector<std::vector<uint32_t>>{ { 0x7e, 30, 900, 31 } }));
 }
+
+namespace {
+
+// The server's carried items, gold and bags, as the messages bring them.
+class ItemCarried : public ItemMsg {
+protected:
+    void SetUp () override {
+        ItemMsg::SetUp();
+        In([] {
+            ItemCliRemoveAllData();
+            ItemCliRemoveAllDetails();
+            ItemCliRemoveAllBags();
+            ItemCliSetInventory(0);
+        });
+    }
+    void TearDown () override {
+        In([] {
+            ItemCliRemoveAllBags();
+            ItemCliRemoveAllData();
+            ItemCliRemoveAllDetails();
+            ItemCliSetGold(0);
+            ItemCliSetStorageGold(0);
+        });
+        ItemMsg::TearDown();
+    }
+    static ItemMsgCarried Carried (uint32_t item, uint32_t bagSlot, uint32_t quantity, const wchar_t name[]) {
+        ItemMsgCarried m = { ITEM_MSG_CARRIED, 900, item, 0x40000 + item, 3, ITEM_FLAG_STACKABLE, 25, quantity, bagSlot, 2, {} };
+        wcsncpy(m.name, name, ITEM_MSG_NAME_CHARS - 1);
+        return m;
+    }
+};
+
+TEST_F(ItemCarried, ItemsGoldAndBagsArriveAndBroadcast) {
+    Server(ItemMsgBag{ ITEM_MSG_BAG, 0, 0x70, 0, 20 });
+    Server(Carried(500, 0, 12, L"Lantern Oil"));
+    // One the player is only shown: in no bag, no inventory needed.
+    ItemMsgCarried shown = Carried(501, ITEM_BAG_SLOTS, 1, L"Trail Bread");
+    shown.inventory = 0;
+    Server(shown);
+    ServerWords({ ITEM_MSG_GOLD, 750, 3000 });
+    In([] {
+        EXPECT_EQ(ItemCliGetBagIdOfSlot(0), 0x70u);
+        EXPECT_EQ(ItemCliGetInventory(), 900u);
+        EXPECT_EQ(ItemCliGetBagSlot(500), 0u);
+        EXPECT_EQ(ItemCliGetBagPosition(500), 2u);
+        EXPECT_EQ(ItemCliGetQuantity(500), 12u);
+        EXPECT_EQ(ItemCliGetValue(500), 25u);
+        EXPECT_EQ(ItemCliGetData(500).type, 3u);
+        EXPECT_EQ(std::wstring(ItemCliGetNameSimple(500, 0, 0)), std::wstring(TextEncodeFormat(8, 7, L"Lantern Oil", 0)));
+        uint32_t items[4];
+        ASSERT_EQ(ItemCliGetBagInfo(0, items, 4), 1u);
+        EXPECT_EQ(items[0], 500u);
+        EXPECT_TRUE(ItemCliValidate(501));
+        EXPECT_FALSE(ItemCliIsInInventory(501));
+        EXPECT_EQ(ItemCliGetValue(501), 25u);
+        EXPECT_EQ(ItemCliGetGold(), 750u);
+        EXPECT_EQ(ItemCliGetStorageGold(), 3000u);
+    });
+    // Gone from its bag: the bag no longer lists it.
+    ServerWords({ ITEM_MSG_GONE, 500 });
+    In([] {
+        uint32_t items[4];
+        EXPECT_EQ(ItemCliGetBagInfo(0, items, 4), 0u);
+        EXPECT_FALSE(ItemCliValidate(500));
+    });
+    // A bag id of 0 takes the bag away.
+    Server(ItemMsgBag{ ITEM_MSG_BAG, 0, 0, 0, 0 });
+    In([] { EXPECT_EQ(ItemCliGetBagIdOfSlot(0), 0u); });
+}
+
+TEST_F(ItemCarried, OutOfRangeItemsAndBagsAreRefused) {
+    struct Case {
+        const char * what;
+        ItemMsgCarried msg;
+    };
+    ItemMsgCarried noInventory = Carried(10, 0, 1, L"A");
+    noInventory.inventory = 0;
+    ItemMsgCarried type = Carried(11, 0, 1, L"B");
+    type.type = ITEM_TYPES;
+    const Case cases[] = {
+        { "item 0", Carried(0, 0, 1, L"C") },
+        { "type past the table", type },
+        { "bag slot past the table", Carried(12, ITEM_BAG_SLOTS + 1, 1, L"D") },
+        { "quantity 0", Carried(13, 0, 0, L"E") },
+        { "quantity above a stack", Carried(14, 0, ITEM_STACK_MAX + 1, L"F") },
+        { "placed in no inventory", noInventory },
+    };
+    In([&] {
+        for (const Case & c : cases) {
+            EXPECT_FALSE(ItemCliApplyCarried(c.msg)) << c.what;
+            EXPECT_FALSE(c.msg.itemId && ItemCliValidate(c.msg.itemId)) << c.what;
+        }
+        EXPECT_FALSE(ItemCliApplyBag({ ITEM_MSG_BAG, ITEM_BAG_SLOTS, 1, 0, 10 }));
+        // A name that fills its slot is cut, not read past.
+        ItemMsgCarried full = Carried(15, ITEM_BAG_SLOTS, 1, L"");
+        for (wchar_t & c : full.name)
+            c = L'x';
+        EXPECT_TRUE(ItemCliApplyCarried(full));
+        EXPECT_TRUE(ItemCliValidate(15));
+    });
+}
+
+} // namespace

@@ -683,6 +683,46 @@ bool ItemCliApplyWorn (const ItemMsgWorn & msg);
 void ItemCliApplyGone (unsigned itemId);
 unsigned ItemCliOnWorn (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 unsigned ItemCliOnGone (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+// The player's carried things as the game server gives them: an item with
+// its record, value, stack and name (ITEM_MSG_CARRIED), placed in a bag of
+// the inventory, or in no bag (ITEM_BAG_SLOTS) for an item the player only
+// sees, such as a merchant's goods; the gold carried and in storage
+// (ITEM_MSG_GOLD {carried, storage}); a bag in a bag slot (ITEM_MSG_BAG,
+// bag id 0 takes the slot's bag away). An item broadcasts UI_MSG_ITEM_ADDED
+// {item}, or UI_MSG_ITEM_CHANGED when it was known, after its place's
+// broadcasts; a name is shown as it stands. An item of id 0, a type or a
+// bag slot past its table, a quantity of 0 or above 255, a placed item of
+// inventory 0 and a bag of a slot past the table are refused (logged).
+constexpr uint32_t ITEM_MSG_CARRIED = 0x7e33;
+constexpr uint32_t ITEM_MSG_GOLD = 0x7e34;
+constexpr uint32_t ITEM_MSG_BAG = 0x7e35;
+constexpr unsigned ITEM_MSG_NAME_CHARS = 64;
+constexpr unsigned ITEM_STACK_MAX = 255;
+struct ItemMsgCarried {
+    uint32_t code;
+    uint32_t inventory;
+    uint32_t itemId;
+    uint32_t fileId;
+    uint32_t type; // 1 byte on the wire
+    uint32_t flags;
+    uint32_t value;
+    uint32_t quantity; // 2 bytes
+    uint32_t bagSlot; // 1 byte
+    uint32_t position; // 1 byte
+    wchar_t name[ITEM_MSG_NAME_CHARS];
+};
+struct ItemMsgBag {
+    uint32_t code;
+    uint32_t bagSlot; // 1 byte
+    uint32_t bagId;
+    uint32_t bagItemId;
+    uint32_t slotCount; // 1 byte
+};
+bool ItemCliApplyCarried (const ItemMsgCarried & msg);
+bool ItemCliApplyBag (const ItemMsgBag & msg);
+unsigned ItemCliOnCarried (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnGold (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+unsigned ItemCliOnBag (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 // Links the item channel's tables into a program that calls nothing else
 // of them.
 void ItemCliMsgLink ();

@@ -159,6 +159,9 @@ const uint32_t s54[] = { 0x170 };
 const uint32_t s55[] = { 0x171, 0x104 };
 const uint32_t s56[] = { ITEM_MSG_WORN, 0x404, 0x104, 0x404, 0x404, 0x104, 0x104, 0x404 };
 const uint32_t s57[] = { ITEM_MSG_GONE, 0x404 };
+const uint32_t s58[] = { ITEM_MSG_CARRIED, 0x404, 0x404, 0x404, 0x104, 0x404, 0x404, 0x204, 0x104, 0x104, 0x17 | ITEM_MSG_NAME_CHARS << 8 };
+const uint32_t s59[] = { ITEM_MSG_GOLD, 0x404, 0x404 };
+const uint32_t s60[] = { ITEM_MSG_BAG, 0x104, 0x404, 0x404, 0x104 };
 const MsgRecvFormat s_recv[] = {
     { s0, 4, ItemCliOnMsg138 },
     { s1, 2, ItemCliOnMsg139 },
@@ -218,6 +221,9 @@ const MsgRecvFormat s_recv[] = {
     { s55, 2, ItemCliOnMsg171 },
     { s56, 8, ItemCliOnWorn },
     { s57, 2, ItemCliOnGone },
+    { s58, 11, ItemCliOnCarried },
+    { s59, 3, ItemCliOnGold },
+    { s60, 5, ItemCliOnBag },
 };
 
 struct Registration {

@@ -56,7 +56,11 @@ void ItemCliApplyGone (unsigned itemId) {
         const unsigned slot = WornSlot(inventory, itemId);
         if (slot < ITEM_EQUIP_SLOTS)
             (void)ItemCliSetEquippedItem(inventory, slot, 0, 0);
-        ItemCliRemoveData(itemId);
+        // An item in a bag leaves it, as the bags' windows are told.
+        if (ItemCliGetBagSlot(itemId) < ITEM_BAG_SLOTS)
+            ItemCliRemoveItem(itemId);
+        else
+            ItemCliRemoveData(itemId);
     }
     // A gone item of 0 tells that nothing was worn where the server was
     // asked to change something.

@@ -3,7 +3,8 @@
 # the loopback servers and the local data set (made by mkdataset.sh): logs
 # in, plays the first character, waits for the game view with its HUD over
 # the data set's start map, meets the server's own character (its whisper,
-# trade offer, party invitation, its merchant's and stylist's windows),
+# trade offer, party invitation, its merchant's and stylist's windows:
+# a purchase, a customized item and a sale),
 # opens each window the command keys open and the start menu with one of
 # its entries, once each, and closes it again, walks by a click on the
 # ground, travels to the data set's second map when the game
@@ -39,6 +40,13 @@ travel_mission=210
 # menu's popup (the popup opens above the button, right-aligned with it).
 merchant_close_x=576
 merchant_close_y=121
+merchant_first_good_x=300
+merchant_first_good_y=190
+merchant_button_x=476
+merchant_button_y=448
+merchant_tab_y=153
+merchant_sell_tab_x=303
+merchant_customize_tab_x=366
 stylist_cancel_x=522
 stylist_cancel_y=436
 menu_attributes_x=622
@@ -200,10 +208,20 @@ shoot hovered 10
 post move 700 120
 shoot world 10
 
+# The game server gives the player its own party, as it does on entering
+# an outpost (party 1 with the player, player 1 of the server's stays, as
+# its one member); the party window fits itself to it.
+echo "send 0x1d8 1" >&7
+echo "send 0x1d1 1 1 0" >&7
+echo "send 0x1d9 1" >&7
+echo "send 0x1b8 1 1" >&7
+view=world_party
+shoot "$view" 10
+
 # The server's own character whispers: the line comes over the log-in
 # connection into the chat.
 echo "whisper Ode Vane,Well met on the road." >&7
-shoot world 20
+shoot "$view" 20
 grep -q "^netsrv: whisper from Ode Vane: 1 clients" "$out/netsrv.txt" || {
     echo "the whisper reached no client"
     failed=1
@@ -216,7 +234,6 @@ grep -q "^netsrv: whisper from Ode Vane: 1 clients" "$out/netsrv.txt" || {
 # it back. (netsrv's "send" order: a message's code and its fields' words.)
 # The view's picture each window must close back to (it changes as the run
 # goes: see world_met and world_keys).
-view=world
 wanderer_player=9000
 wanderer_agent=4000
 server () {
@@ -231,18 +248,41 @@ server "send 0x1d1 2 $wanderer_player 0"
 server "send 0x1d9 2"
 server "send 0x1cb 2"
 shoot party_invite 10 && [ -z "$write" ] && shows_more party_invite "$view"
-# The party window keeps the size the other party's row gave it: the view
+# Taken back, the invitation's row goes, but the party window keeps some
+# of the height the invitation gave it (a fault not mended yet): the view
 # has a picture of its own from here.
 view=world_met
 server "send 0x1cd 2"
 shoot "$view" 10 || echo "the invitation did not go"
 
-# The server's character as a merchant: it sells (kind 1, a new
-# interaction) and buys (kind 11) at a price factor of 1.0; the merchant's
-# window shows both pages. Its close box closes it.
-server "send 0x7e00 1 $wanderer_agent 0 1 0x3f800000 0"
-server "send 0x7e00 11 $wanderer_agent 0 0 0x3f800000 0"
+# The server's character as a merchant (netsrv's "merchant" order: the
+# player's bag with a stack of five stones and a staff, 500 gold, and the
+# merchant's goods and three services). The player buys its first good,
+# has the staff customized (the customize page chooses the one item it can
+# customize) and sells the stones (the sell page chooses the first item,
+# its whole stack); the server answers each and the bag and gold follow.
+# The pointer leaves the window before each picture (an item's tooltip
+# comes after a while). Its close box closes it.
+server "merchant $wanderer_agent"
 shoot merchant 10 && [ -z "$write" ] && shows_more merchant "$view"
+post click "$merchant_first_good_x" "$merchant_first_good_y"
+post click "$merchant_button_x" "$merchant_button_y"
+post move 100 560
+shoot merchant_bought 10
+post click "$merchant_customize_tab_x" "$merchant_tab_y"
+post click "$merchant_button_x" "$merchant_button_y"
+post move 100 560
+shoot merchant_customized 10
+post click "$merchant_sell_tab_x" "$merchant_tab_y"
+post click "$merchant_button_x" "$merchant_button_y"
+post move 100 560
+shoot merchant_sold 10
+for kind in 1 4 11; do
+    grep -q "^netsrv: vendor transaction done: kind $kind" <(tr -d '\r' <"$out/netsrv.txt") || {
+        echo "the merchant's service of kind $kind was not used"
+        failed=1
+    }
+done
 post click "$merchant_close_x" "$merchant_close_y"
 shoot "$view" 10 || echo "the merchant's window did not close"
 
@@ -267,7 +307,7 @@ keys=(
     allbags 0x42 shown
     friends 0x4F shown
     guild 0x47 shown
-    party 0x50 -
+    party 0x50 shown
     observe 0x4E shown
     help 0x70 shown
 )

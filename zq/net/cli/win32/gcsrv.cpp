@@ -232,6 +232,8 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         uint32_t kind;
         MemCopy(&kind, b + 4, 4);
         if (srv->vendorAnswer == 0) {
+            // The merchant's side first: the items and the gold changed.
+            GcSrvMerchantOnTransaction(srv, conn, code, b, bytes);
             const uint32_t done[] = { CHAR_MSG_VENDOR_DONE, kind };
             MsgConnSend(conn, sizeof(done), done);
         } else if (srv->vendorAnswer != GC_SRV_VENDOR_SILENT) {
@@ -239,6 +241,8 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
             MsgConnSend(conn, sizeof(failed), failed);
         }
         MsgConnFlush(conn);
+        if (srv->report)
+            srv->report(srv->vendorAnswer == 0 ? "vendor transaction done" : "vendor transaction refused", L"", kind);
         srv->messages.emplace_back(b, b + bytes);
         return 1;
     }
@@ -514,15 +518,15 @@ unsigned CopyRecord (const std::vector<std::vector<uint8_t>> & records, unsigned
     return (unsigned)r.size();
 }
 
-GcSrvClient * Newest (GcSrv * srv) {
+} // namespace
+
+GcSrvClient * GcSrvNewest (GcSrv * srv) {
     for (size_t i = srv->clients.size(); i--;) {
         if (!srv->clients[i]->closed)
             return srv->clients[i];
     }
     return nullptr;
 }
-
-} // namespace
 
 GcSrv * GcSrvListen (unsigned protocol, unsigned port, unsigned mode, uint32_t result) {
     WSADATA data;
@@ -639,7 +643,7 @@ unsigned GcSrvGetWire (GcSrv * srv, void * data, unsigned capacity) {
 
 bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record) {
     CCritSectLock lock(&srv->lock);
-    GcSrvClient * c = Newest(srv);
+    GcSrvClient * c = GcSrvNewest(srv);
     if (!c || !MsgConnIsEstablished(c->conn))
         return false;
     MsgConnSend(c->conn, bytes, record);
@@ -649,7 +653,7 @@ bool GcSrvSend (GcSrv * srv, unsigned bytes, const void * record) {
 
 bool GcSrvSendRaw (GcSrv * srv, unsigned bytes, const void * data) {
     CCritSectLock lock(&srv->lock);
-    GcSrvClient * c = Newest(srv);
+    GcSrvClient * c = GcSrvNewest(srv);
     if (!c || !MsgConnIsEstablished(c->conn))
         return false;
     MsgConnSendRaw(c->conn, bytes, data);
@@ -706,7 +710,7 @@ bool GcSrvSendUnlockOffer (GcSrv * srv, uint32_t kind, unsigned count, const uin
     if (!perPiece || perPiece > most)
         perPiece = most;
     CCritSectLock lock(&srv->lock);
-    GcSrvClient * c = Newest(srv);
+    GcSrvClient * c = GcSrvNewest(srv);
     if (!c || !MsgConnIsEstablished(c->conn))
         return false;
     unsigned sent = 0;

@@ -77,6 +77,19 @@ bool GcSrvSendUnlockOffer (GcSrv * srv, uint32_t kind, unsigned count, const uin
 // an error code set by GcSrvSetVendorAnswer refuses them instead.
 void GcSrvSetVendorPrice (GcSrv * srv, uint32_t itemId, uint32_t price);
 
+// A merchant of the server's own, as a scripted run meets it: the player
+// carries a bag with two items of the server's (GC_SRV_MERCHANT_ITEM and
+// the next id, a stack of five stones and a customizable staff) and 500
+// gold, and the merchant, the vendor agent, offers its goods (three items
+// from GC_SRV_MERCHANT_ITEM + 0x10, values 5, 8 and 60), buys, and
+// customizes an item for GC_SRV_MERCHANT_CUSTOMIZE_PRICE gold: three
+// service descriptions, the first starting a new interaction. Transactions
+// it answers as done change the player's things (gcsrvlocal.h). False
+// without an open connection.
+constexpr uint32_t GC_SRV_MERCHANT_ITEM = 0x600;
+constexpr uint32_t GC_SRV_MERCHANT_CUSTOMIZE_PRICE = 100;
+bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent);
+
 // How the server answers the trade client's requests (its messages
 // TC_MSG_CANCEL..TC_MSG_ACCEPT): with a status message {status}, or not at
 // all (the default).
@@ -117,7 +130,9 @@ unsigned GcSrvAccountCount (GcSrv * srv);
 unsigned GcSrvMatrixCode (uint32_t cell);
 // Told of each login, play and delete as it is answered (on the server's
 // thread): what, the name, the result. A game server tells of each chat
-// line it hands on: "chat line", the sender's name, the channel.
+// line it hands on: "chat line", the sender's name, the channel; and of
+// each vendor transaction it answers: "vendor transaction done" or
+// "vendor transaction refused", an empty name, the kind.
 using FGcSrvReport = void (*)(const char what[], const wchar_t name[], uint32_t result);
 void GcSrvSetReport (GcSrv * srv, FGcSrvReport report);
 // Keeps the accounts' characters in a file, so that a server started

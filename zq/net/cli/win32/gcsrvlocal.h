@@ -117,6 +117,21 @@ constexpr size_t GC_SRV_PACKED_MAX_BYTES = 256u << 20;
 
 struct GcSrvCharWorld;
 
+// The merchant's state (gcmerchantsrv.cpp): whether it was opened, the
+// player's gold, the next item id it gives and the player's items it
+// knows {item: good index, quantity, position in the first bag}.
+struct GcSrvMerchantItem {
+    unsigned good;
+    uint32_t quantity;
+    uint32_t position;
+};
+struct GcSrvMerchant {
+    bool open = false;
+    uint32_t gold = 0;
+    uint32_t nextItem = 0;
+    std::map<uint32_t, GcSrvMerchantItem> items;
+};
+
 struct GcSrv {
     CritSect lock;
     unsigned protocol = 0;
@@ -166,7 +181,17 @@ struct GcSrv {
     std::vector<GcSrvMap> maps;
     uint32_t lastPlayer = 0;
     GcSrvCharWorld * chars = nullptr; // the characters in the map (gccharsrv.cpp)
+    GcSrvMerchant merchant; // GcSrvOpenMerchant
 };
+
+// The newest connection still open, or null; under the lock.
+GcSrvClient * GcSrvNewest (GcSrv * srv);
+// The merchant's side of a vendor transaction the server answers as done
+// (game messages 81 and 84), under the lock: once GcSrvOpenMerchant ran,
+// a purchase of its goods puts them in the player's first bag, a sale takes
+// the quantity sold out of its stack, and the gold given and received
+// changes the player's gold, each sent to the connection.
+void GcSrvMerchantOnTransaction (GcSrv * srv, MsgConn * conn, uint32_t code, const void * record, unsigned bytes);
 
 
 // A server of the protocol listening on 127.0.0.1:port; null when it

@@ -203,7 +203,10 @@ int main (int argc, char ** argv) {
     printf("netsrv: listening on 127.0.0.1:%u\n", GcSrvPort(srv));
     // The chat lines the game server hands on, by their sender's name.
     GcSrvSetReport(srv, [] (const char what[], const wchar_t name[], uint32_t channel) {
-        printf("netsrv: %s from %ls on channel %u\n", what, name, channel);
+        if (name[0])
+            printf("netsrv: %s from %ls on channel %u\n", what, name, channel);
+        else
+            printf("netsrv: %s: kind %u\n", what, channel);
         fflush(stdout);
     });
     if (wanderer) {
@@ -277,6 +280,9 @@ int main (int argc, char ** argv) {
     //   remove AGENT    the agent leaves every client's map
     //   say PLAYER TEXT a player of the server's own says the line on the
     //                   local channel (3) in every client's map
+    //   merchant AGENT  the agent as a merchant to the newest game
+    //                   connection: the player's bag, items and gold, its
+    //                   goods and services (GcSrvOpenMerchant)
     //   send CODE [WORD ...]  a message of the game protocol to the newest
     //                   game connection: its code and then a word for each
     //                   field in order (decimal or 0x hexadecimal; an
@@ -310,6 +316,8 @@ int main (int argc, char ** argv) {
             printf("netsrv: agent %u walks to %.0f %.0f: %s\n", agent, x, y, GcSrvCharWalk(srv, agent, x, y) ? "sent" : "no clients");
         } else if (sscanf(line, "monster %u %u %u %f %f%n", &agent, &monsterClass, &model, &x, &y, &used) == 5 && (size_t)used == end) {
             printf("netsrv: monster %u of class %u: %s\n", agent, monsterClass, GcSrvCharAddMonster(srv, agent, monsterClass, model, x, y) ? "sent" : "no clients");
+        } else if (sscanf(line, "merchant %u%n", &agent, &used) == 1 && (size_t)used == end) {
+            printf("netsrv: agent %u as a merchant: %s\n", agent, GcSrvOpenMerchant(srv, agent) ? "sent" : "no clients");
         } else if (sscanf(line, "remove %u%n", &agent, &used) == 1 && (size_t)used == end) {
             printf("netsrv: agent %u removed: %s\n", agent, GcSrvCharRemove(srv, agent) ? "sent" : "no clients");
         } else if (unsigned player = 0; sscanf(line, "say %u %n", &player, &used) == 1 && used && (size_t)used < end) {

@@ -182,6 +182,43 @@ TEST_F(PartyFrame, AnObservedGameWithoutTeamsHasNoRoster) {
     });
 }
 
+// An invitation from another party grows the outpost's party window by its
+// row; once it is taken back the window has the size the player's own
+// party gave it.
+TEST_F(PartyFrame, AnInvitationsRowGoesWithTheInvitation) {
+    Mission(2);
+    Open();
+    const auto size = [this] {
+        MathVec2 s = {};
+        In([&] {
+            IFrameLayoutPass();
+            IFrameLayoutPass();
+            FrameGetRects(m_frame, nullptr, &s, nullptr, nullptr);
+        });
+        return s;
+    };
+    In([&] {
+        FrameSetPos(m_frame, { 0, 0 });
+        FrameSetSize(m_frame, { 200, 290 });
+        IFrameLayoutPass();
+    });
+    OwnParty({ ME });
+    const MathVec2 before = size();
+    // The own party shows the invite button and its name box (once the
+    // party client tells that the party forms, after its members): the
+    // window fitted itself again then, and fitting it now changes nothing.
+    In([&] { PtFrameFit(m_frame); });
+    EXPECT_EQ(size().y, before.y);
+    Transfer(2, { 9000 });
+    Send(PS_MSG_INVITE_RECEIVED, 2);
+    const MathVec2 invited = size();
+    Send(PS_MSG_RECEIVED_REMOVED_0, 2);
+    const MathVec2 after = size();
+    EXPECT_GT(invited.y, before.y);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.x, before.x);
+}
+
 TEST_F(PartyFrame, AFrameWithoutAWidthOnlyGetsItsMinimumSize) {
     Mission(2);
     OwnParty({ ME });

@@ -6,10 +6,12 @@
 
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/text.h"
 #include "zq/pref/pref.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -262,6 +264,44 @@ TEST_F(Merchant, SalesGoWholeOrInPart) {
     EXPECT_EQ(got[1][26], 0u);
 }
 
+// The frames under a window with FRAME_STYLE_MODAL, which takes every
+// input of the program while it is shown.
+std::vector<FrameId> ModalFrames (FrameId frame) {
+    std::vector<FrameId> found;
+    for (FrameId c = FrameGetRelative(frame, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(frame, FRAME_REL_NEXT_CHILD, c)) {
+        if (FrameTestStyles(c, FRAME_STYLE_MODAL))
+            found.push_back(c);
+        const std::vector<FrameId> below = ModalFrames(c);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
+// A stack's count in the sell list is a text of text style 16; as a frame
+// style 16 made it modal, and the program took no more input once the
+// sell page showed a stack.
+TEST_F(Merchant, AStacksCountInTheSellListTakesNoInput) {
+    In([&] {
+        Bag(0, 900);
+        Item(700, 4);
+        InBag(700, 0, 0, 12);
+        IFrameLayoutPass();
+        EXPECT_TRUE(ModalFrames(m_window).empty());
+        const FrameId list = FrameGetChild(FrameGetChild(Sell(), VN_SELL_CHILD_INVENTORY), VN_INVENTORY_CHILD_LIST);
+        // The stack's count shows, in its text style.
+        std::vector<FrameId> counts;
+        const std::function<void(FrameId)> find = [&] (FrameId f) {
+            for (FrameId c = FrameGetRelative(f, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(f, FRAME_REL_NEXT_CHILD, c)) {
+                if (FrameGetChildId(c) == VN_SELL_CELL_CHILD_QUANTITY_TEXT && FrameGetTextStyle(c) == VN_TEXT_STYLE_QUANTITY && FrameIsShown(c))
+                    counts.push_back(c);
+                find(c);
+            }
+        };
+        find(list);
+        EXPECT_EQ(counts.size(), 1u);
+    });
+}
+
 TEST_F(Merchant, SalesOfItemsInUseAskFirst) {
     struct Case {
         const char * what;
@@ -372,6 +412,64 @@ TEST_F(VendorOnline, TheServersServicesReachTheInterface) {
     ASSERT_TRUE(Pump([] { return Announced().size() >= 2; }));
     EXPECT_EQ(Announced()[0], (std::vector<uint32_t>{ CHAR_TRANSACTION_BUY, VENDOR, 1, 150, 3, 600, 601, 602 }));
     EXPECT_EQ(Announced()[1], (std::vector<uint32_t>{ CHAR_TRANSACTION_SELL, VENDOR, 0, 150, 0 }));
+}
+
+// The loopback server's merchant: the player's bag, items and gold, its
+// goods and its three services; a purchase puts the goods in the bag, a
+// sale takes them out (part of a stack or the whole), each with the gold.
+TEST_F(VendorOnline, TheServersMerchantFillsTheBagAndTakesItsGoods) {
+    Announced().clear();
+    In([] { FrameCreate(UiGetRootFrame(), 0, WINDOW, ListenerProc, nullptr, nullptr); });
+    constexpr uint32_t STONES = GC_SRV_MERCHANT_ITEM, STAFF = GC_SRV_MERCHANT_ITEM + 1, BREAD = GC_SRV_MERCHANT_ITEM + 0x10;
+    ASSERT_TRUE(GcSrvOpenMerchant(m_srv, VENDOR));
+    ASSERT_TRUE(Pump([] { return Announced().size() >= 3; }));
+    EXPECT_EQ(Announced()[0], (std::vector<uint32_t>{ CHAR_TRANSACTION_BUY, VENDOR, 1, 100, 3, BREAD, BREAD + 1, BREAD + 2 }));
+    EXPECT_EQ(Announced()[1], (std::vector<uint32_t>{ CHAR_TRANSACTION_SELL, VENDOR, 0, 100, 0 }));
+    EXPECT_EQ(Announced()[2][0], CHAR_TRANSACTION_CUSTOMIZE);
+    In([&] {
+        EXPECT_EQ(ItemCliGetGold(), 500u);
+        uint32_t items[20];
+        ASSERT_EQ(ItemCliGetBagInfo(0, items, 20), 2u);
+        EXPECT_EQ(ItemCliGetQuantity(STONES), 5u);
+        EXPECT_TRUE(ItemCliCanCustomize(STAFF));
+        EXPECT_EQ(ItemCliGetValue(BREAD), 5u);
+        EXPECT_FALSE(ItemCliIsInInventory(BREAD));
+        // Three loaves at 10 each.
+        const uint32_t three = 3;
+        ASSERT_TRUE(CharCliVendorTransact(CHAR_TRANSACTION_BUY, 30, 0, nullptr, nullptr, 0, 1, &BREAD, &three));
+        MsgConnFlush(GcGetGameConn());
+    });
+    uint32_t bought = 0;
+    ASSERT_TRUE(Pump([&] {
+        uint32_t items[20] = {};
+        In([&] { bought = ItemCliGetBagInfo(0, items, 20) == 3 ? items[2] : 0; });
+        return bought != 0;
+    }));
+    In([&] {
+        EXPECT_EQ(ItemCliGetQuantity(bought), 3u);
+        EXPECT_EQ(ItemCliGetBagPosition(bought), 2u);
+        EXPECT_EQ(ItemCliGetGold(), 470u);
+        // Two of the five stones, then the staff whole.
+        const uint32_t two = 2;
+        ASSERT_TRUE(CharCliVendorTransact(CHAR_TRANSACTION_SELL, 0, 1, &STONES, &two, 6, 0, nullptr, nullptr));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] {
+        uint32_t quantity = 0;
+        In([&] { quantity = ItemCliGetQuantity(STONES); });
+        return quantity == 3;
+    }));
+    In([&] {
+        EXPECT_EQ(ItemCliGetGold(), 476u);
+        ASSERT_TRUE(CharCliVendorTransact(CHAR_TRANSACTION_SELL, 0, 1, &STAFF, nullptr, 40, 0, nullptr, nullptr));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] {
+        bool gone = false;
+        In([&] { gone = !ItemCliValidate(STAFF); });
+        return gone;
+    }));
+    In([] { EXPECT_EQ(ItemCliGetGold(), 516u); });
 }
 
 } // namespace

@@ -1,0 +1,186 @@
+// The loopback game server's merchant: the player's bag and gold, the
+// merchant's goods and its services, and its side of the merchant's
+// transactions.
+#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/net/cli/win32/gcsrvlocal.h"
+
+#include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charvendor.h"
+#include "zq/item/cli/itemcli.h"
+
+#include "base/os/win32/oscritsect.h"
+#include "base/rtl/mem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <iterator>
+#include <map>
+
+namespace {
+
+constexpr uint32_t MERCHANT_INVENTORY = 1;
+constexpr uint32_t MERCHANT_BAG = 0x70;
+constexpr unsigned MERCHANT_BAG_SLOTS = 20;
+constexpr uint32_t MERCHANT_GOLD = 500;
+constexpr uint32_t MERCHANT_FIRST_BOUGHT = GC_SRV_MERCHANT_ITEM + 0x20;
+
+constexpr float MERCHANT_FACTOR = 1.0f;
+
+struct Good {
+    uint32_t item;
+    uint32_t type;
+    uint32_t flags;
+    uint32_t value;
+    uint32_t quantity;
+    const wchar_t * name;
+};
+// The player's own things, in the first bag, and the merchant's goods.
+const Good s_carried[] = {
+    { GC_SRV_MERCHANT_ITEM + 0, 11, ITEM_FLAG_STACKABLE, 3, 5, L"River Stones" },
+    { GC_SRV_MERCHANT_ITEM + 1, 2, ITEM_FLAG_CUSTOMIZABLE, 40, 1, L"Ash Walking Staff" },
+};
+const Good s_goods[] = {
+    { GC_SRV_MERCHANT_ITEM + 0x10, 11, ITEM_FLAG_STACKABLE, 5, 1, L"Trail Bread" },
+    { GC_SRV_MERCHANT_ITEM + 0x11, 11, ITEM_FLAG_STACKABLE, 8, 1, L"Lantern Oil" },
+    { GC_SRV_MERCHANT_ITEM + 0x12, 0, ITEM_FLAG_CUSTOMIZABLE, 60, 1, L"Hooded Travel Cloak" },
+};
+
+void SendItem (MsgConn * conn, const Good & g, uint32_t item, uint32_t bagSlot, uint32_t position, uint32_t quantity) {
+    ItemMsgCarried m = { ITEM_MSG_CARRIED, bagSlot < ITEM_BAG_SLOTS ? MERCHANT_INVENTORY : 0, item, 0, g.type, g.flags, g.value, quantity, bagSlot, position, {} };
+    wcsncpy(m.name, g.name, ITEM_MSG_NAME_CHARS - 1);
+    MsgConnSend(conn, sizeof(m), &m);
+}
+
+void SendGold (MsgConn * conn, uint32_t gold) {
+    const uint32_t m[] = { ITEM_MSG_GOLD, gold, 0 };
+    MsgConnSend(conn, sizeof(m), m);
+}
+
+// The player's own things first, then the goods.
+const Good & GoodAt (unsigned index) {
+    return index < std::size(s_carried) ? s_carried[index] : s_goods[index - std::size(s_carried)];
+}
+
+const Good * GoodOf (uint32_t item) {
+    for (const Good & g : s_goods)
+        if (g.item == item)
+            return &g;
+    return nullptr;
+}
+
+} // namespace
+
+bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvClient * c = GcSrvNewest(srv);
+    if (!c || !MsgConnIsEstablished(c->conn))
+        return false;
+    MsgConn * conn = c->conn;
+    // The player's things as they were: the bag, its two items, the gold.
+    GcSrvMerchant & m = srv->merchant;
+    m = {};
+    m.open = true;
+    m.gold = MERCHANT_GOLD;
+    m.nextItem = MERCHANT_FIRST_BOUGHT;
+    const ItemMsgBag bag = { ITEM_MSG_BAG, 0, MERCHANT_BAG, 0, MERCHANT_BAG_SLOTS };
+    MsgConnSend(conn, sizeof(bag), &bag);
+    for (unsigned i = 0; i < std::size(s_carried); ++i) {
+        SendItem(conn, s_carried[i], s_carried[i].item, 0, i, s_carried[i].quantity);
+        m.items[s_carried[i].item] = { i, s_carried[i].quantity, i };
+    }
+    for (const Good & g : s_goods)
+        SendItem(conn, g, g.item, ITEM_BAG_SLOTS, 0, 1);
+    SendGold(conn, m.gold);
+    // Its services: it sells its goods, buys, and customizes an item.
+    static const uint32_t s_kinds[][2] = { { CHAR_TRANSACTION_BUY, 0 }, { CHAR_TRANSACTION_SELL, 0 }, { CHAR_TRANSACTION_CUSTOMIZE, GC_SRV_MERCHANT_CUSTOMIZE_PRICE } };
+    for (unsigned k = 0; k < std::size(s_kinds); ++k) {
+        CharMsgVendorService service = {};
+        service.code = CHAR_MSG_VENDOR_SERVICE;
+        service.kind = s_kinds[k][0];
+        service.vendorAgent = vendorAgent;
+        service.value = s_kinds[k][1];
+        service.newInteraction = k == 0;
+        service.factor = MERCHANT_FACTOR;
+        if (service.kind == CHAR_TRANSACTION_BUY) {
+            service.count = (uint32_t)std::size(s_goods);
+            for (unsigned i = 0; i < std::size(s_goods); ++i)
+                service.itemIds[i] = s_goods[i].item;
+        }
+        MsgConnSend(conn, sizeof(service), &service);
+    }
+    MsgConnFlush(conn);
+    return true;
+}
+
+void GcSrvMerchantOnTransaction (GcSrv * srv, MsgConn * conn, uint32_t code, const void * record, unsigned bytes) {
+    GcSrvMerchant & m = srv->merchant;
+    // {code, kind, then each side: gold, items (count, 16 ids), with
+    // quantities their count and 16 bytes}: the side given, then the side
+    // received.
+    const bool quantities = code == CHAR_MSG_VENDOR_TRANSACT_QUANTITIES;
+    const unsigned side = 4 + 4 + CHAR_MAX_TRANSACT_ITEM_COUNT * 4 + (quantities ? 4 + CHAR_MAX_TRANSACT_ITEM_COUNT : 0);
+    if (!m.open || bytes < 8 + 2 * side)
+        return;
+    const uint8_t * b = static_cast<const uint8_t *>(record);
+    struct Side {
+        uint32_t gold, count, ids[CHAR_MAX_TRANSACT_ITEM_COUNT], quantities[CHAR_MAX_TRANSACT_ITEM_COUNT];
+    } sides[2] = {};
+    uint32_t kind;
+    MemCopy(&kind, b + 4, 4);
+    for (unsigned s = 0; s < 2; ++s) {
+        const uint8_t * p = b + 8 + s * side;
+        Side & d = sides[s];
+        MemCopy(&d.gold, p, 4);
+        MemCopy(&d.count, p + 4, 4);
+        if (d.count > CHAR_MAX_TRANSACT_ITEM_COUNT)
+            return;
+        MemCopy(d.ids, p + 8, sizeof(d.ids));
+        uint32_t listed = 0;
+        if (quantities)
+            MemCopy(&listed, p + 8 + sizeof(d.ids), 4);
+        // A side without its own quantities gives or takes whole stacks
+        // (the given side) or one each (the received side).
+        for (unsigned i = 0; i < d.count; ++i)
+            d.quantities[i] = i < listed && i < CHAR_MAX_TRANSACT_ITEM_COUNT ? p[12 + sizeof(d.ids) + i] : 0;
+    }
+    const Side &given = sides[0], &received = sides[1];
+    if (given.gold > m.gold)
+        return;
+    m.gold = m.gold - given.gold + received.gold;
+    if (kind == CHAR_TRANSACTION_BUY) {
+        for (unsigned i = 0; i < received.count && m.items.size() < MERCHANT_BAG_SLOTS; ++i) {
+            const Good * g = GoodOf(received.ids[i]);
+            if (!g)
+                continue;
+            // The first free place of the bag.
+            uint32_t position = 0;
+            while (std::any_of(m.items.begin(), m.items.end(), [position] (const auto & e) { return e.second.position == position; }))
+                ++position;
+            const uint32_t quantity = received.quantities[i] ? received.quantities[i] : 1;
+            m.items[m.nextItem] = { (unsigned)(g - s_goods) + (unsigned)std::size(s_carried), quantity, position };
+            SendItem(conn, *g, m.nextItem++, 0, position, quantity);
+        }
+    } else if (kind == CHAR_TRANSACTION_SELL) {
+        for (unsigned i = 0; i < given.count; ++i) {
+            const auto found = m.items.find(given.ids[i]);
+            if (found == m.items.end())
+                continue;
+            GcSrvMerchantItem & item = found->second;
+            const uint32_t sold = given.quantities[i] ? given.quantities[i] : item.quantity;
+            if (sold < item.quantity) {
+                item.quantity -= sold;
+                SendItem(conn, GoodAt(item.good), found->first, 0, item.position, item.quantity);
+            } else {
+                const uint32_t gone[2] = { ITEM_MSG_GONE, found->first };
+                MsgConnSend(conn, sizeof(gone), gone);
+                m.items.erase(found);
+            }
+        }
+    }
+    SendGold(conn, m.gold);
+}

@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# The cost of the world: Zq.exe logged in and playing in the data set's
+# start map on the loopback servers (800 x 600, no frame cap), with 1, 50
+# and 200 agents walking before the player (the server's own character,
+# then monsters of the data set walking to and fro), each for SECONDS (5
+# unless given) after a few seconds to settle: the frames a second (Wine's
+# own count, its fps channel) and the frame time, and the CPU time a frame
+# of the program's own threads apart from Wine's Direct3D command stream
+# ("wined3d_cs") and Mesa's rasteriser ("llvmpipe-N"); then, in a second
+# run with 50 agents and Wine's heap and d3d9 traces on, the allocations of
+# a steady frame on the program's drawing thread (the thread that calls
+# Present; Wine's Direct3D calls on it included), the mean over 20 frames.
+# Not a test.
+#   zq/ui/bench/worldframe.sh ZQ_BIN_DIR OUT_DIR [SECONDS]
+# ZQ_BIN_DIR holds Zq.exe, ZqLoginClient.dll, netsrv.exe, uipost.exe and
+# dataset.exe. Prints a line a count of agents ("agents N: F fps, T ms a
+# frame, own threads O ms a frame, drawing threads D ms a frame"), then
+# "allocations a frame: A".
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+bin=$(cd "$1" && pwd)
+out=$2
+seconds=${3:-5}
+source "$root/zq/ui/test/zqrun.sh"
+ZQ_BUILD=${ZQ_BUILD:-$root/build}
+source "$root/tools/wineenv.sh"
+rm -rf "$out"
+mkdir -p "$out/run"
+cd "$out/run"
+cp "$bin/Zq.exe" "$bin/ZqLoginClient.dll" "$bin/netsrv.exe" "$bin/uipost.exe" "$bin/dataset.exe" .
+cp "$root/zq/net/cli/win32/accounts.txt" .
+if ! bash "$root/tools/dataset/mkdataset.sh" dataset.exe files >"$out/dataset.txt" 2>&1 || ! wine dataset.exe --archive Zq.dat >>"$out/dataset.txt" 2>&1; then
+    echo "dataset could not write the local data set"
+    exit 1
+fi
+mkfifo "$out/netsrv.in"
+# The server's own character walks across the road before the player.
+wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files -wanderer 100 0 300 <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
+netsrv_pid=$!
+exec 7>"$out/netsrv.in"
+zq_pid=
+walker_pid=
+cleanup () {
+    [ -n "$walker_pid" ] && kill "$walker_pid" 2>/dev/null || true
+    zq_kill_all
+    [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
+    exec 7>&- || true
+    for _ in $(seq 100); do
+        kill -0 "$netsrv_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$netsrv_pid" 2>/dev/null || true
+    wait "$netsrv_pid" 2>/dev/null || true
+    zq_cleanup
+}
+trap cleanup EXIT
+port=
+files_port=
+for _ in $(seq 300); do
+    port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    [ -n "$port" ] && [ -n "$files_port" ] && break
+    sleep 0.1
+done
+if [ -z "$port" ] || [ -z "$files_port" ]; then
+    echo "netsrv did not start"
+    exit 1
+fi
+
+post () {
+    wine uipost.exe "$@" >/dev/null
+}
+# run_zq LOG DEBUG: starts Zq.exe with Wine's debug channels DEBUG, logs in
+# and plays the first character as the play-through does, and waits for
+# the world; pid is the program's own process (of this Wine prefix).
+pid=
+run_zq () {
+    WINEDEBUG=$2 wine Zq.exe -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$1" 2>&1 &
+    zq_pid=$!
+    for _ in $(seq 600); do
+        xwininfo -name Zq >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    sleep 10
+    post type player@example.test
+    post key 0x09
+    post type wintergreen
+    post key 0x0D
+    sleep 8
+    post click 285 483
+    sleep 3
+    post click 692 112
+    sleep 30
+    # The pointer away from the HUD and the agents.
+    post move 100 560
+    pid=
+    for p in $(pgrep -f Zq.exe); do
+        [ "$(cat "/proc/$p/comm" 2>/dev/null || true)" = Zq.exe ] || continue
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && pid=$p
+    done
+    if [ -z "$pid" ]; then
+        echo "no Zq.exe of this Wine prefix"
+        exit 1
+    fi
+}
+# Each thread kind's CPU clock ticks (user and system).
+ticks () {
+    for t in "/proc/$pid/task/"*; do
+        printf '%s %s\n' "$(sed 's/-[0-9]*$//; s/ /_/g' "$t/comm")" "$(awk '{ print $14 + $15 }' "$t/stat")"
+    done | awk '{ a[$1] += $2 } END { for (k in a) print k, a[k] }' | sort
+}
+# walkers FROM TO: monsters FROM..TO-1 (agents 5000 on) in rows before the
+# player, then walking to and fro across the road every 2 s until killed.
+walkers () {
+    local from=$1 to=$2 i
+    for ((i = from; i < to; ++i)); do
+        echo "monster $((5000 + i)) 1 5308800 $((-200 + (i % 20) * 20)) $((150 + (i / 20) * 25))" >&7
+    done
+    (
+        side=0
+        while :; do
+            for ((i = 0; i < to; ++i)); do
+                echo "walk $((5000 + i)) $((-200 + (i % 20) * 20 + side * 120)) $((150 + (i / 20) * 25))" >&7
+            done
+            side=$((1 - side))
+            sleep 2
+        done
+    ) &
+    walker_pid=$!
+}
+stop_walkers () {
+    [ -n "$walker_pid" ] && kill "$walker_pid" 2>/dev/null || true
+    wait "$walker_pid" 2>/dev/null || true
+    walker_pid=
+}
+
+hz=$(getconf CLK_TCK)
+run_zq "$out/wine.txt" -all,fps
+have=0
+for agents in 1 50 200; do
+    stop_walkers
+    # The server's character is the first walking agent; monsters the rest.
+    [ "$agents" -gt 1 ] && walkers "$have" $((agents - 1)) && have=$((agents - 1))
+    sleep 5
+    lines=$(wc -l <"$out/wine.txt")
+    ticks >"$out/ticks0.txt"
+    sleep "$seconds"
+    ticks >"$out/ticks1.txt"
+    # Wine's counts of the seconds measured ("@ approx N fps").
+    fps=$(tail -n +"$((lines + 1))" "$out/wine.txt" | tr -d '\r' | sed -n 's/.*@ approx \([0-9.]*\)fps.*/\1/p' | awk '{ s += $1; n++ } END { if (n) printf "%.1f", s / n; else print 0 }')
+    join "$out/ticks0.txt" "$out/ticks1.txt" | awk -v hz="$hz" -v s="$seconds" -v fps="$fps" -v n="$agents" '
+        { d = ($3 - $2) / hz
+          if ($1 == "wined3d_cs" || $1 == "llvmpipe") draw += d; else own += d }
+        END { frames = s * fps; if (frames <= 0) frames = 1
+              printf "agents %d: %.1f fps, %.2f ms a frame, own threads %.2f ms a frame, drawing threads %.2f ms a frame\n", n, fps, fps > 0 ? 1000 / fps : 0, 1000 * own / frames, 1000 * draw / frames }'
+done
+stop_walkers
+zq_close "$zq_pid" 30 || exit 1
+zq_pid=
+
+# The allocations of a steady frame, with 50 agents walking (the monsters
+# are still in the server's map: every client entering it is shown them).
+run_zq "$out/trace.txt" -all,trace+heap,trace+d3d9
+walkers 0 49
+sleep 5
+stop_walkers
+zq_close "$zq_pid" 60 || exit 1
+zq_pid=
+# On the thread that calls Present: its heap allocations between the
+# Presents of 20 frames, from the 30th before the last Present on.
+awk '/trace:d3d9:d3d9_device_Present/ { split($1, a, ":"); present[++p] = NR; thread[p] = a[1] }
+    END {
+        if (p < 32) { print "allocations a frame: too few frames traced"; exit }
+        print present[p - 30], present[p - 10], thread[p - 10]
+    }' "$out/trace.txt" >"$out/frames.txt"
+read -r first last thread <"$out/frames.txt" || true
+if [ -z "${last:-}" ]; then
+    cat "$out/frames.txt"
+else
+    awk -v f="$first" -v l="$last" -v t="$thread:" 'NR > f && NR <= l && index($0, t) == 1 && /RtlAllocateHeap|RtlReAllocateHeap/ { n++ }
+        END { printf "allocations a frame: %.1f\n", n / 20 }' "$out/trace.txt"
+fi
