@@ -493,6 +493,32 @@ TEST_F(OpenALVoices, SamplesRefuseCompressedPlayAndLocksPastTheirData) {
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+// Only formats with a bit size make a sample: the block formats, the
+// compressed ones among them, are refused when the sample is created.
+TEST_F(OpenALVoices, ASampleOfAFormatWithoutABitSizeIsRefused) {
+    start(Device("Card", "Card", 1, "", 8));
+    for (uint32_t format : { 6u, 7u, 8u, 9u, 10u }) {
+        CodecWaveFormat wave = {};
+        wave.m_format = format;
+        wave.m_channels = 1;
+        wave.m_frequency = 44100;
+        wave.m_lengthPcm = 640;
+        wave.m_lengthBytes = 360;
+        void * sample = nullptr;
+        EXPECT_EQ(description().m_createSample(outputState(), Mode2d, &wave, &sample), ResultFormat) << format;
+        EXPECT_EQ(sample, nullptr) << format;
+    }
+    CodecWaveFormat wave = {};
+    wave.m_format = FormatPcm16;
+    wave.m_channels = 1;
+    wave.m_frequency = 44100;
+    wave.m_lengthPcm = 640;
+    void * sample = nullptr;
+    ASSERT_EQ(description().m_createSample(outputState(), Mode2d, &wave, &sample), ResultOk);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(static_cast<SampleHardware *>(sample)->release(), ResultOk);
+}
+
 // A looping sample keeps the frames after its loop end filled with the
 // loop's start, rewritten after each write.
 TEST_F(OpenALVoices, ALoopingSampleKeepsItsPadding) {
