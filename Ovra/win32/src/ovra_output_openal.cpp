@@ -369,6 +369,8 @@ OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int ch
         (void)SetEax5Version(s, s->m_eaxSet);
     al.alGetError();
     al.alcGetError(s->m_device);
+    if (output->m_system)
+        s->m_voiceLimit = std::min(s->m_voiceLimit, output->m_system->m_hardwareLimits[3]);
     // The sources past the mix's are the voices.
     if (s->m_voiceLimit - channels < 0) {
         Close(state);

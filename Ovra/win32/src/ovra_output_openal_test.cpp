@@ -163,6 +163,18 @@ TEST_F(OpenAL, TheMixPlaysOnTheFirstSourcePastTheVoices) {
     EXPECT_GT(m_state()->m_plays, plays);
 }
 
+// The system's maximum of 3D hardware voices bounds the sources made.
+TEST_F(OpenAL, TheSystemsThreeDimensionalVoiceLimitBoundsTheSources) {
+    configure({ Device("Card", "Card", 1, "EAX4.0", 256) });
+    EXPECT_EQ(m_system->m_hardwareLimits[3], 1000);
+    m_system->m_hardwareLimits[3] = 10;
+    ASSERT_EQ(OvraSystemInit(m_system, 8, 0, nullptr), ResultOk);
+    EXPECT_EQ(m_state()->m_sources, 10);
+    int hw3d = 0;
+    ASSERT_EQ(OvraSystemGetHardwareChannels(m_system, nullptr, &hw3d, nullptr), ResultOk);
+    EXPECT_EQ(hw3d, 10 - m_system->m_outputChannels);
+}
+
 TEST_F(OpenAL, OutputChannelsWithoutAMixFormatAreRefused) {
     for (int channels : { 3, 5 }) {
         configure({ Device("Card", "Card", 1, "") });
