@@ -196,9 +196,10 @@ void InsertFrom (Octree * tree, OctreeNode * start, OctreeNode * item) {
             n->m_upper = itemUpper ? item : r;
             n->m_lower = itemUpper ? r : item;
             item->m_parent = n;
-            OctreeNode * chain = IsItem(r) ? r->m_chain : nullptr;
-            if (IsItem(r))
-                r->m_chain = nullptr;
+            // r's chain (of an item or of an internal node) is emptied and
+            // inserted again from n.
+            OctreeNode * chain = r->m_chain;
+            r->m_chain = nullptr;
             r->m_parent = n;
             for (int i = 0; i < 3; ++i) {
                 uint32_t s = best;
@@ -206,7 +207,8 @@ void InsertFrom (Octree * tree, OctreeNode * start, OctreeNode * item) {
                     s = best / 2;
                 n->m_code[i] = s ? (item->m_code[i] & ~(s - 1)) | s : item->m_code[i];
             }
-            Refit(n);
+            // An internal r is refitted without its chain as well.
+            Refit(IsItem(r) ? n : r);
             ReinsertChain(tree, chain, n);
             return;
         }

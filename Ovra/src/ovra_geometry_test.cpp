@@ -74,6 +74,38 @@ TEST(OvraOctree, ChainsItemsThatShareTheirCell) {
     EXPECT_EQ(bounds[1], 0.0f);
 }
 
+// A split above an internal node empties that node's chain too: its items
+// are inserted again from the new node.
+TEST(OvraOctree, ASplitAboveAnInternalNodeInsertsItsChainAgain) {
+    Octree tree;
+    OctreeInit(&tree, s_origin, 1.0f / 1024);
+    Item a, b, c, d;
+    for (Item * item : { &a, &b, &c, &d })
+        OctreeDonateNode(&tree, &item->donated);
+    SetBox(&a.node, 100, 0, 0, 0.5f);
+    SetBox(&b.node, 300, 0, 0, 0.5f);
+    SetBox(&c.node, 200, 0, 0, 300);
+    SetBox(&d.node, 200, 600, 0, 0.5f);
+    OctreeInsert(&tree, &a.node);
+    OctreeInsert(&tree, &b.node);
+    OctreeNode * r = tree.m_root;
+    ASSERT_FALSE(r->m_flags & OVRA_OCTREE_ITEM);
+    OctreeInsert(&tree, &c.node);
+    ASSERT_EQ(r->m_chain, &c.node);
+    OctreeInsert(&tree, &d.node);
+    ASSERT_NE(tree.m_root, r);
+    // The big item belongs to the new node's cell, not to r's.
+    EXPECT_EQ(r->m_chain, nullptr);
+    EXPECT_EQ(tree.m_root->m_chain, &c.node);
+    std::set<OctreeNode *> found;
+    Collect(tree.m_root, &found);
+    EXPECT_EQ(found, (std::set<OctreeNode *>{ &a.node, &b.node, &c.node, &d.node }));
+    float bounds[6] = {};
+    OctreeGetBounds(&tree, bounds);
+    EXPECT_FLOAT_EQ(bounds[0], -100.0f);
+    EXPECT_FLOAT_EQ(bounds[3], 600.5f);
+}
+
 TEST(OvraOctree, KeepsEveryItemThroughInsertsUpdatesAndRemoves) {
     Octree tree;
     OctreeInit(&tree, s_origin, 1.0f / 1024);

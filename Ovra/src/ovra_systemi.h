@@ -363,6 +363,9 @@ public:
     ovra::GeometryManager * m_geometry = nullptr;
     // The volume at or below which a channel counts as inaudible.
     float m_audibilityFloor = 0.0f;
+    // Hardware channel limits: minimum and maximum 2D, then 3D, hardware
+    // voices the DirectSound and OpenAL outputs make.
+    int32_t m_hardwareLimits[4] = { 0, 1000, 0, 1000 };
     ovra::PluginFactory * m_factory = nullptr;
     char m_pluginPath[256] = {};
     int32_t m_pluginHandles[3] = { -1, -1, -1 };

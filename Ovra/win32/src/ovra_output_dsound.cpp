@@ -975,6 +975,15 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t flags, int * ioRate
         s->m_hwMaxFrequency = 200000.0f;
         voices3d = 32;
     }
+    if (output->m_system) {
+        const int32_t * limits = output->m_system->m_hardwareLimits;
+        if (voices2d < limits[0])
+            voices2d = 0;
+        if (voices3d < limits[2])
+            voices3d = 0;
+        voices2d = std::min(voices2d, limits[1]);
+        voices3d = std::min(voices3d, limits[3]);
+    }
     // The ring holds at least 500 ms.
     s->m_blockLength = dspBufferLength;
     s->m_ringBlocks = (int32_t)DSoundRingBlocks(dspBufferLength, dspBufferCount, *ioRate);

@@ -220,6 +220,23 @@ protected:
     OutputDSound * m_state = nullptr;
 };
 
+// The system's hardware channel limits: a kind below its minimum gets no
+// voices, above its maximum it is lowered to it.
+TEST(DSoundLimits, TheSystemsHardwareChannelLimitsBoundTheVoices) {
+    OvraSystemHandle system = nullptr;
+    ASSERT_EQ(OvraSystemCreate(&system), ResultOk);
+    ASSERT_EQ(OvraSystemSetOutput(system, 6), ResultOk);
+    const int32_t limits[4] = { 40, 1000, 0, 5 };
+    std::memcpy(system->m_hardwareLimits, limits, sizeof(limits));
+    ASSERT_EQ(OvraSystemInit(system, 64, 0, nullptr), ResultOk);
+    int count2d = -1, count3d = -1, total = -1;
+    ASSERT_EQ(OvraSystemGetHardwareChannels(system, &count2d, &count3d, &total), ResultOk);
+    EXPECT_EQ(count2d, 0);
+    EXPECT_EQ(count3d, 5);
+    EXPECT_EQ(total, 5);
+    EXPECT_EQ(OvraSystemRelease(system), ResultOk);
+}
+
 TEST_F(DSoundVoices, HardwareSoundsPlayOnTheOutputsVoicesAndCountTheirMemory) {
     int count2d = 0, count3d = 0, total = 0;
     ASSERT_EQ(OvraSystemGetHardwareChannels(m_system, &count2d, &count3d, &total), ResultOk);

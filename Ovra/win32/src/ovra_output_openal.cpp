@@ -369,6 +369,8 @@ OvraResult Init (OutputState * state, int driver, uint32_t, int * ioRate, int ch
         (void)SetEax5Version(s, s->m_eaxSet);
     al.alGetError();
     al.alcGetError(s->m_device);
+    if (output->m_system)
+        s->m_voiceLimit = std::min(s->m_voiceLimit, output->m_system->m_hardwareLimits[3]);
     // The sources past the mix's are the voices.
     if (s->m_voiceLimit - channels < 0) {
         Close(state);
@@ -557,7 +559,8 @@ OvraResult Update (OutputState * state) {
     s_lastDoppler = system->m_dopplerScale;
     s_lastDistance = system->m_distanceFactor;
     s_lastRolloff = system->m_rolloffScale;
-    // The voices OpenAL cannot place by itself follow the listener.
+    // The voices OpenAL cannot place by itself follow the listener. Idle
+    // and 2D voices are passed over (their refusal would end the update).
     for (int i = 0; i < s->m_channelCount; ++i) {
         ChannelOpenAL & voice = s->m_channels[i];
         const ChannelI * channel = voice.m_channel;
@@ -592,15 +595,16 @@ OvraResult CreateSample (OutputState * state, uint32_t mode, void * waveFormat, 
     if (!ioSample)
         return ResultInvalidParameter;
     const auto * format = static_cast<const CodecWaveFormat *>(waveFormat);
-    if (format && format->m_format != 0 && SampleFrameBytes(format->m_format, 1, 8) == 0 && format->m_format != 7 && format->m_format != 10)
+    // Only formats with a bit size: the compressed ones (7, 10) as well as
+    // the other block formats are 25 here.
+    if (format && format->m_format != 0 && SampleFrameBytes(format->m_format, 1, 8) == 0)
         return ResultFormat;
     auto * sample = static_cast<SampleOpenAL *>(static_cast<SampleHardware *>(*ioSample));
     const bool made = !sample;
     if (made && !(sample = OvraNew<SampleOpenAL>()))
         return ResultOutOfMemory;
     if (format) {
-        const bool compressed = format->m_format == 7 || format->m_format == 10;
-        OvraResult result = SampleDataAllocate(&sample->m_data, format->m_format, (int)format->m_channels, format->m_lengthPcm, compressed ? format->m_lengthBytes : 0, (mode & ModeOpenMemoryInPlace) != 0);
+        OvraResult result = SampleDataAllocate(&sample->m_data, format->m_format, (int)format->m_channels, format->m_lengthPcm, 0, (mode & ModeOpenMemoryInPlace) != 0);
         if (result != ResultOk) {
             if (made)
                 sample->release();

@@ -163,6 +163,18 @@ TEST_F(OpenAL, TheMixPlaysOnTheFirstSourcePastTheVoices) {
     EXPECT_GT(m_state()->m_plays, plays);
 }
 
+// The system's maximum of 3D hardware voices bounds the sources made.
+TEST_F(OpenAL, TheSystemsThreeDimensionalVoiceLimitBoundsTheSources) {
+    configure({ Device("Card", "Card", 1, "EAX4.0", 256) });
+    EXPECT_EQ(m_system->m_hardwareLimits[3], 1000);
+    m_system->m_hardwareLimits[3] = 10;
+    ASSERT_EQ(OvraSystemInit(m_system, 8, 0, nullptr), ResultOk);
+    EXPECT_EQ(m_state()->m_sources, 10);
+    int hw3d = 0;
+    ASSERT_EQ(OvraSystemGetHardwareChannels(m_system, nullptr, &hw3d, nullptr), ResultOk);
+    EXPECT_EQ(hw3d, 10 - m_system->m_outputChannels);
+}
+
 TEST_F(OpenAL, OutputChannelsWithoutAMixFormatAreRefused) {
     for (int channels : { 3, 5 }) {
         configure({ Device("Card", "Card", 1, "") });
@@ -491,6 +503,32 @@ TEST_F(OpenALVoices, SamplesRefuseCompressedPlayAndLocksPastTheirData) {
     EXPECT_EQ(voice->setupSound(channel, sample), ResultFormat);
     sample->m_mode &= ~ModeCompressedSample;
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+// Only formats with a bit size make a sample: the block formats, the
+// compressed ones among them, are refused when the sample is created.
+TEST_F(OpenALVoices, ASampleOfAFormatWithoutABitSizeIsRefused) {
+    start(Device("Card", "Card", 1, "", 8));
+    for (uint32_t format : { 6u, 7u, 8u, 9u, 10u }) {
+        CodecWaveFormat wave = {};
+        wave.m_format = format;
+        wave.m_channels = 1;
+        wave.m_frequency = 44100;
+        wave.m_lengthPcm = 640;
+        wave.m_lengthBytes = 360;
+        void * sample = nullptr;
+        EXPECT_EQ(description().m_createSample(outputState(), Mode2d, &wave, &sample), ResultFormat) << format;
+        EXPECT_EQ(sample, nullptr) << format;
+    }
+    CodecWaveFormat wave = {};
+    wave.m_format = FormatPcm16;
+    wave.m_channels = 1;
+    wave.m_frequency = 44100;
+    wave.m_lengthPcm = 640;
+    void * sample = nullptr;
+    ASSERT_EQ(description().m_createSample(outputState(), Mode2d, &wave, &sample), ResultOk);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(static_cast<SampleHardware *>(sample)->release(), ResultOk);
 }
 
 // A looping sample keeps the frames after its loop end filled with the
