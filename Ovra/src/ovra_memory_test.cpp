@@ -84,20 +84,33 @@ TEST(OvraMemory, ReleaseCreditsTheAllocatingThread) {
 // shared slot. The slots are filled with ids no thread has (thread ids
 // are multiples of 4), since slots of threads that ended earlier, and
 // their ids given again to new threads, would change the count of slots a
-// set of live threads needs.
+// set of live threads needs. A thread of an earlier test may still end
+// while this one runs and give its slot back: the slot the last thread is
+// given is then filled too, and the last thread asks again.
 TEST(OvraMemory, AThirtySecondThreadSharesSlot32) {
-    constexpr uint32_t FAKE_ID = 0xFFF00001;
+    uint32_t nextId = 0xFFF00001;
     std::vector<uint32_t> filled;
-    for (uint32_t id = FAKE_ID; filled.size() <= OVRA_MEM_THREAD_SLOTS; id += 2) {
-        if (MemThreadSlot(id) == OVRA_MEM_THREAD_SLOTS)
-            break;
-        filled.push_back(id);
-    }
+    const auto fill = [&] {
+        for (; filled.size() <= OVRA_MEM_THREAD_SLOTS; nextId += 2) {
+            if (MemThreadSlot(nextId) == OVRA_MEM_THREAD_SLOTS)
+                break;
+            filled.push_back(nextId);
+        }
+    };
+    fill();
     ASSERT_LT(filled.size(), (size_t)OVRA_MEM_THREAD_SLOTS);
     unsigned lastSlot = 0;
     int32_t sharedBefore = 0, sharedCharged = 0, sharedAfter = 0;
     std::thread last([&] {
-        lastSlot = MemThreadSlot(0);
+        // Each try past the first takes a slot given back meanwhile: there
+        // are no more of those than owned slots.
+        for (unsigned tries = 0; tries <= OVRA_MEM_THREAD_SLOTS; ++tries) {
+            lastSlot = MemThreadSlot(0);
+            if (lastSlot == OVRA_MEM_THREAD_SLOTS)
+                break;
+            MemForgetThread(0);
+            fill();
+        }
         sharedBefore = MemSlotBytes(OVRA_MEM_THREAD_SLOTS);
         void * block = OVRA_ALLOC(40);
         sharedCharged = MemSlotBytes(OVRA_MEM_THREAD_SLOTS);
