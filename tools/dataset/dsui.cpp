@@ -35,6 +35,8 @@ constexpr unsigned LANGUAGE_CHINESE_SIMPLIFIED = 7;
 constexpr char FORMS[] =
 #include "tools/dataset/dsforms.inc"
 #include "tools/dataset/dsformsvendor.inc"
+#include "tools/dataset/dsformscreation.inc"
+#include "tools/dataset/dsformsguild.inc"
     ;
 
 // The store's made-up products, each named by one of these words and one
