@@ -35,6 +35,8 @@ constexpr unsigned LANGUAGE_CHINESE_SIMPLIFIED = 7;
 constexpr char FORMS[] =
 #include "tools/dataset/dsforms.inc"
 #include "tools/dataset/dsformsvendor.inc"
+#include "tools/dataset/dsformscreation.inc"
+#include "tools/dataset/dsformsguild.inc"
     ;
 constexpr char VENDOR_FORMS[] =
 #include "tools/dataset/dsvendor.inc"
