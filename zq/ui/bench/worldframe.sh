@@ -97,7 +97,7 @@ run_zq () {
     pid=
     for p in $(pgrep -f Zq.exe); do
         [ "$(cat "/proc/$p/comm" 2>/dev/null || true)" = Zq.exe ] || continue
-        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && pid=$p
+        { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && pid=$p
     done
     if [ -z "$pid" ]; then
         echo "no Zq.exe of this Wine prefix"
@@ -153,7 +153,7 @@ for agents in 1 50 200; do
         { d = ($3 - $2) / hz
           if ($1 == "wined3d_cs" || $1 == "llvmpipe") draw += d; else own += d }
         END { frames = s * fps; if (frames <= 0) frames = 1
-              printf "agents %d: %.1f fps, %.2f ms a frame, own threads %.2f ms a frame, drawing threads %.2f ms a frame\n", n, fps, fps > 0 ? 1000 / fps : 0, 1000 * own / frames, 1000 * draw / frames }'
+              printf "agents %d: %.1f fps, %.2f ms a frame, own threads %.2f ms a frame, drawing threads %.2f ms a frame\n", n, fps, (fps > 0 ? 1000 / fps : 0), 1000 * own / frames, 1000 * draw / frames }'
 done
 stop_walkers
 zq_close "$zq_pid" 30 || exit 1

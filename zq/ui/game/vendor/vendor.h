@@ -144,7 +144,7 @@ constexpr unsigned VN_QUANTITY_CHARS = 10;
 constexpr uint32_t VN_TEXT_QUANTITY = 1044;
 // The text style of a list cell's stack count (a text style: as a frame
 // style the same number makes the frame modal, and it takes every input).
-constexpr uint32_t VN_TEXT_STYLE_QUANTITY = 16;
+constexpr uint32_t VN_STACK_COUNT_STYLE = 16;
 struct VnQuantityCreate {
     uint32_t step;
     uint32_t maximum;

@@ -178,7 +178,7 @@ public:
             const VnQuantityCreate create = { 1, 1, 1 };
             FrameCreate(m_frameId, 0, VN_SELL_CELL_CHILD_QUANTITY, VnQuantityProc, const_cast<VnQuantityCreate *>(&create), L"QuantityEdit");
         } else
-            FrameSetTextStyle(FrameCreate(m_frameId, 0, VN_SELL_CELL_CHILD_QUANTITY_TEXT, CtlTextProc, nullptr, L"TxtQuantity"), VN_TEXT_STYLE_QUANTITY);
+            FrameSetTextStyle(FrameCreate(m_frameId, 0, VN_SELL_CELL_CHILD_QUANTITY_TEXT, CtlTextProc, nullptr, L"TxtQuantity"), VN_STACK_COUNT_STYLE);
         if (!FrameTestStyles(m_frameId, VN_ITEM_STYLE_FORM))
             FrameApplyForm(m_frameId, FormName());
     }

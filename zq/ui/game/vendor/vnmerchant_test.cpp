@@ -292,7 +292,7 @@ TEST_F(Merchant, AStacksCountInTheSellListTakesNoInput) {
         std::vector<FrameId> counts;
         const std::function<void(FrameId)> find = [&] (FrameId f) {
             for (FrameId c = FrameGetRelative(f, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(f, FRAME_REL_NEXT_CHILD, c)) {
-                if (FrameGetChildId(c) == VN_SELL_CELL_CHILD_QUANTITY_TEXT && FrameGetTextStyle(c) == VN_TEXT_STYLE_QUANTITY && FrameIsShown(c))
+                if (FrameGetChildId(c) == VN_SELL_CELL_CHILD_QUANTITY_TEXT && FrameGetTextStyle(c) == VN_STACK_COUNT_STYLE && FrameIsShown(c))
                     counts.push_back(c);
                 find(c);
             }

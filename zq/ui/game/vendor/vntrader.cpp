@@ -142,7 +142,7 @@ public:
     void CreateChildren () override {
         CreatePriceChildren();
         if (!IsDetail())
-            FrameSetTextStyle(FrameCreate(m_frameId, 0, VN_TRADE_SELL_CELL_CHILD_QUANTITY, CtlTextProc, nullptr, L"TxtQuantity"), VN_TEXT_STYLE_QUANTITY);
+            FrameSetTextStyle(FrameCreate(m_frameId, 0, VN_TRADE_SELL_CELL_CHILD_QUANTITY, CtlTextProc, nullptr, L"TxtQuantity"), VN_STACK_COUNT_STYLE);
         if (!FrameTestStyles(m_frameId, VN_ITEM_STYLE_FORM))
             FrameApplyForm(m_frameId, FormName());
     }
