@@ -1594,6 +1594,20 @@ constexpr uint32_t CHAR_MSG_STYLIST_OPEN = 0x7e11;
 constexpr uint32_t UI_MSG_HAIR_STYLE_OPEN = 0x10000043;
 constexpr uint32_t UI_MSG_HAIR_STYLE_SHOW = 0x10000193;
 unsigned CharCliOnStylistOpen (void * owner, MsgConn * conn, const void * record, unsigned bytes);
+// The server opens the account storage, as the player talks to its keeper:
+// CHAR_MSG_STORAGE_OPEN {a word the window does not use, panes (bit 0 the
+// material pane, bit 1 the extra pane)}, broadcast to the interface as
+// UI_MSG_STORAGE_OPEN {word, material pane 0 or 1, extra pane 0 or 1}.
+constexpr uint32_t CHAR_MSG_STORAGE_OPEN = 0x7e13;
+constexpr uint32_t CHAR_STORAGE_MATERIAL_PANE = 0x1;
+constexpr uint32_t CHAR_STORAGE_EXTRA_PANE = 0x2;
+constexpr uint32_t UI_MSG_STORAGE_OPEN = 0x10000040;
+struct UiMsgStorageOpen {
+    uint32_t word;
+    uint32_t materialPane; // 0 or 1
+    uint32_t extraPane; // 0 or 1
+};
+unsigned CharCliOnStorageOpen (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 // The guild services a vendor sells, on the game connection:
 // CHAR_MSG_GUILD_BUY_SERVICE {service, gold, items (at most
 // CHAR_MAX_TRANSACT_ITEM_COUNT)}, CHAR_MSG_GUILD_ADJUST_FACTION {0,
