@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct MsgConn;
+
 // Answers to a dialogue, the option's value: to an object's (game message
 // CHAR_MSG_GADGET_INTERACT {value}) and to a character's
 // (CHAR_MSG_INTERACT {value}), on the game connection. Without a
@@ -38,3 +40,18 @@ bool CharCliBlurbAdd (const wchar_t codedText[], uint32_t flags); // Only the te
 void CharCliBlurbClear ();
 // The line at *cursor (0 at the start), advancing it; false at the end.
 bool CharCliBlurbEnum (unsigned * cursor, CharBlurb * line);
+
+// The server opens the account storage, as the player talks to its keeper:
+// CHAR_MSG_STORAGE_OPEN {a word the window does not use, panes (bit 0 the
+// material pane, bit 1 the extra pane)}, broadcast to the interface as
+// UI_MSG_STORAGE_OPEN {word, material pane 0 or 1, extra pane 0 or 1}.
+constexpr uint32_t CHAR_MSG_STORAGE_OPEN = 0x7e13;
+constexpr uint32_t CHAR_STORAGE_MATERIAL_PANE = 0x1;
+constexpr uint32_t CHAR_STORAGE_EXTRA_PANE = 0x2;
+constexpr uint32_t UI_MSG_STORAGE_OPEN = 0x10000040;
+struct UiMsgStorageOpen {
+    uint32_t word;
+    uint32_t materialPane; // 0 or 1
+    uint32_t extraPane; // 0 or 1
+};
+unsigned CharCliOnStorageOpen (void * owner, MsgConn * conn, const void * record, unsigned bytes);

@@ -1,7 +1,9 @@
-// The stylist on the game connection: the server's opening of the hair
-// style window, and the request of the character's new appearance word.
+// The stylist and the storage keeper on the game connection: the server's
+// opening of the hair style window and of the account storage, and the
+// request of the character's new appearance word.
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charfight.h"
+#include "zq/char/cli/charinteract.h"
 #include "zq/char/cli/charlocal.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charquest.h"
@@ -21,8 +23,10 @@ const MsgSendFormat s_send[] = {
     { s_appearanceChange, (unsigned)std::size(s_appearanceChange) },
 };
 const uint32_t s_stylistOpen[] = { CHAR_MSG_STYLIST_OPEN, 0x404 };
+const uint32_t s_storageOpen[] = { CHAR_MSG_STORAGE_OPEN, 0x404, 0x404 };
 const MsgRecvFormat s_recv[] = {
     { s_stylistOpen, (unsigned)std::size(s_stylistOpen), CharCliOnStylistOpen },
+    { s_storageOpen, (unsigned)std::size(s_storageOpen), CharCliOnStorageOpen },
 };
 
 struct Registration {
@@ -44,5 +48,17 @@ unsigned CharCliOnStylistOpen (void *, MsgConn *, const void * record, unsigned 
     };
     uint32_t agent = MsgRecordCopy<Open>(record, bytes).agent;
     FrameBroadcast(UI_MSG_HAIR_STYLE_OPEN, &agent, nullptr);
+    return 1;
+}
+
+unsigned CharCliOnStorageOpen (void *, MsgConn *, const void * record, unsigned bytes) {
+    struct Open {
+        uint32_t code;
+        uint32_t word;
+        uint32_t panes;
+    };
+    const Open m = MsgRecordCopy<Open>(record, bytes);
+    UiMsgStorageOpen open = { m.word, (m.panes & CHAR_STORAGE_MATERIAL_PANE) ? 1u : 0u, (m.panes & CHAR_STORAGE_EXTRA_PANE) ? 1u : 0u };
+    FrameBroadcast(UI_MSG_STORAGE_OPEN, &open, nullptr);
     return 1;
 }

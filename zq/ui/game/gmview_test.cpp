@@ -1451,6 +1451,21 @@ TEST_F(GameView, TheServersStylistOpensTheHairStyleWindow) {
         FrameDestroy(stylist);
     });
 }
+// The server's storage message opens the account storage with the panes
+// it names.
+TEST_F(GameView, TheServersStorageMessageOpensTheStorage) {
+    In([] {
+        Map(1, false);
+        const FrameId view = Create();
+        const uint32_t record[] = { CHAR_MSG_STORAGE_OPEN, 0, CHAR_STORAGE_MATERIAL_PANE };
+        CharCliOnStorageOpen(nullptr, nullptr, record, sizeof(record));
+        const FrameId storage = DialogGetFrame(view, DLG_INV_ACCOUNT);
+        ASSERT_TRUE(storage);
+        EXPECT_TRUE(FrameHasClass(storage, InvAccountProc));
+        EXPECT_TRUE(CtlPageGetItemFrame(FrameGetChild(storage, INV_ACCOUNT_CHILD_PAGES), INV_ACCOUNT_PAGE_MATERIALS));
+        FrameDestroy(storage);
+    });
+}
 TEST_F(GameView, TheServerOpeningTheStorageMakesTheWindowAgain) {
     In([] {
         Map(1, false);

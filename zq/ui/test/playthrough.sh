@@ -4,7 +4,8 @@
 # in, plays the first character, waits for the game view with its HUD over
 # the data set's start map, meets the server's own character (its whisper,
 # trade offer, party invitation, its merchant's and stylist's windows:
-# a purchase, a customized item and a sale),
+# a purchase, a customized item and a sale), opens the account storage as
+# the server does,
 # opens each window the command keys open and the start menu with one of
 # its entries, once each, and closes it again, walks by a click on the
 # ground, travels to the data set's second map when the game
@@ -47,6 +48,8 @@ merchant_button_y=448
 merchant_tab_y=153
 merchant_sell_tab_x=303
 merchant_customize_tab_x=366
+storage_close_x=499
+storage_close_y=113
 stylist_cancel_x=522
 stylist_cancel_y=436
 menu_attributes_x=622
@@ -292,6 +295,13 @@ server "send 0x7e11 $wanderer_agent"
 shoot stylist 10 && [ -z "$write" ] && shows_more stylist "$view"
 post click "$stylist_cancel_x" "$stylist_cancel_y"
 shoot "$view" 10 || echo "the stylist's window did not close"
+
+# The server opens the account storage (the storage keeper's message,
+# without the material pane); its close box closes it.
+server "send 0x7e13 0 0"
+shoot storage 10 && [ -z "$write" ] && shows_more storage "$view"
+post click "$storage_close_x" "$storage_close_y"
+shoot "$view" 10 || echo "the storage window did not close"
 
 # The command keys, each opening its window and closing it again: name,
 # virtual key, and whether the window shows ("-": the key opens nothing

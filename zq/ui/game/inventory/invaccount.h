@@ -5,16 +5,11 @@
 #pragma once
 
 #include "engine/frame/frame.h"
+#include "zq/char/cli/charinteract.h"
 
 #include <cstdint>
 
-// The create parameter: the record of UI_MSG_STORAGE_OPEN.
-constexpr uint32_t UI_MSG_STORAGE_OPEN = 0x10000040;
-struct UiMsgStorageOpen {
-    uint32_t word;
-    uint32_t materialPane; // 0 or 1
-    uint32_t extraPane; // 0 or 1
-};
+// The create parameter: the record of UI_MSG_STORAGE_OPEN (charinteract.h).
 
 constexpr int32_t INV_ACCOUNT_CHILD_PAGES = 0;
 constexpr int32_t INV_ACCOUNT_CHILD_GOLD = 1;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace pttest;
 
 namespace {
@@ -207,6 +209,16 @@ TEST_F(PartyFrame, AnInvitationsRowGoesWithTheInvitation) {
     // The own party shows the invite button and its name box (once the
     // party client tells that the party forms, after its members): the
     // window fitted itself again then, and fitting it now changes nothing.
+    In([&] {
+        const FrameId formation = Child(PT_FRAME_CHILD_FORMATION);
+        float invite = 0;
+        FrameSendMessage(formation, PT_FORMATION_MSG_INVITE_HEIGHT, nullptr, &invite);
+        MathVec2 content = {};
+        FrameMeasure(&content, formation, { 0, 0 });
+        FrameDims minimum = {};
+        FrameGetMinSize(m_frame, &minimum);
+        EXPECT_EQ(minimum.y, (uint32_t)std::round(content.y - invite + 100));
+    });
     In([&] { PtFrameFit(m_frame); });
     EXPECT_EQ(size().y, before.y);
     Transfer(2, { 9000 });
