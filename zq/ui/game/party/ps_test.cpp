@@ -612,7 +612,7 @@ TEST_F(PartySearchWindow, TheObservedPartiesShowAsManyRostersAsColumnsAndFreezeU
         for (uint32_t i = 0; i < 5; ++i)
             ASSERT_TRUE(TeamTableAdd(&m->teams, 20 + i, tokens[i], 0, 1, 0, L"Team"));
         const FrameId hud = FrameCreate(UiGetRootFrame(), 0, WINDOW + 2, PtObservedPartiesHudProc, nullptr, L"ObservedPartiesHud");
-        FrameBroadcast(UI_MSG_PARTY_FLAG100, nullptr, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_FLAG_100_SET, nullptr, nullptr);
         const FrameId panel = FrameGetChild(hud, PS_HUD_CHILD_PANEL);
         ASSERT_NE(panel, 0u);
         const auto teams = [&] (unsigned count) {
@@ -669,7 +669,7 @@ TEST_F(PartySearchWindow, TheObservedPartiesSitInTheHudsNearestCornerInColumnsFo
         ASSERT_GT(root.x, 700.0f);
         ASSERT_GT(root.y, 300.0f);
         const FrameId hud = FrameCreate(UiGetRootFrame(), 0, WINDOW + 2, PtObservedPartiesHudProc, nullptr, L"ObservedPartiesHud");
-        FrameBroadcast(UI_MSG_PARTY_FLAG100, nullptr, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_FLAG_100_SET, nullptr, nullptr);
         const FrameId panel = FrameGetChild(hud, PS_HUD_CHILD_PANEL);
         ASSERT_NE(panel, 0u);
         // The panel's background takes margins: the HUD leaves the rosters
@@ -741,12 +741,12 @@ TEST_F(PartySearchWindow, TheMinionRosterGroupsTeamAgentsByClass) {
         EXPECT_FALSE(headerShown(PS_MINION_CHILD_HEADER2));
         for (uint32_t agent : { 60u, 61u, 62u, 63u }) {
             uintptr_t msg[2] = { 0, (uintptr_t)&agent };
-            FrameBroadcast(UI_MSG_PARTY_MINION_ADDED, msg, nullptr);
+            FrameBroadcast(UI_MSG_PARTY_TEAM_AGENT_ADDED, msg, nullptr);
         }
         uint32_t other = 64;
         ASSERT_TRUE(CharCliAgentSetClassFlags(other, PS_MINION_CLASS_LISTED));
         uintptr_t elsewhere[2] = { 3, (uintptr_t)&other };
-        FrameBroadcast(UI_MSG_PARTY_MINION_ADDED, elsewhere, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_TEAM_AGENT_ADDED, elsewhere, nullptr);
         EXPECT_EQ(items(PS_MINION_CHILD_LIST1), std::vector<uint32_t>{ 60 });
         EXPECT_EQ(items(PS_MINION_CHILD_LIST2), std::vector<uint32_t>{ 61 });
         EXPECT_TRUE(headerShown(PS_MINION_CHILD_HEADER1));
@@ -759,7 +759,7 @@ TEST_F(PartySearchWindow, TheMinionRosterGroupsTeamAgentsByClass) {
         EXPECT_EQ(PsAsk(roster, PS_MINION_MSG_TAKE_CHANGED, nullptr), 1u);
         // Removing the last agent of a group hides its header.
         uintptr_t gone[2] = { 0, 60 };
-        FrameBroadcast(UI_MSG_PARTY_MINION_REMOVED, gone, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_TEAM_AGENT_REMOVED, gone, nullptr);
         EXPECT_TRUE(items(PS_MINION_CHILD_LIST1).empty());
         EXPECT_FALSE(headerShown(PS_MINION_CHILD_HEADER1));
         EXPECT_TRUE(headerShown(PS_MINION_CHILD_HEADER2));
@@ -778,7 +778,7 @@ TEST_F(PartySearchWindow, TheMinionRosterStacksItsShownGroupsFromTheTop) {
         FrameSetSize(roster, { 300, 400 });
         for (uint32_t agent : { 60u, 61u, 62u }) {
             uintptr_t msg[2] = { 0, (uintptr_t)&agent };
-            FrameBroadcast(UI_MSG_PARTY_MINION_ADDED, msg, nullptr);
+            FrameBroadcast(UI_MSG_PARTY_TEAM_AGENT_ADDED, msg, nullptr);
         }
         // Each shown frame's slot follows the one above it; its lower edge
         // sits 5 above the slot's.
@@ -815,7 +815,7 @@ TEST_F(PartySearchWindow, TheMinionRosterStacksItsShownGroupsFromTheTop) {
         {
             SCOPED_TRACE("the first group gone");
             uintptr_t gone[2] = { 0, 60 };
-            FrameBroadcast(UI_MSG_PARTY_MINION_REMOVED, gone, nullptr);
+            FrameBroadcast(UI_MSG_PARTY_TEAM_AGENT_REMOVED, gone, nullptr);
             check({ PS_MINION_CHILD_HEADER2, PS_MINION_CHILD_LIST2 });
         }
         FrameDestroy(roster);
