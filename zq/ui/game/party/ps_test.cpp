@@ -5,6 +5,7 @@
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charplayer.h"
+#include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pstest.h"
 
 #include "engine/frame/frlocal.h"
@@ -31,19 +32,19 @@ TEST(PartySearchTypes, OrderNamesAndCollapsePreferences) {
     const Case cases[] = { { 0, 1, 57784, 40 }, { 1, 2, 57785, 41 }, { 2, 0, 57782, 39 }, { 3, 4, 57833, 38 }, { 4, 3, 57786, 42 } };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.position);
-        EXPECT_EQ(PsSearchTypeFromIndex(c.position), c.type);
-        EXPECT_EQ(PsSearchTypeToIndex(c.type), (int)c.position);
-        EXPECT_EQ(PsSearchTypeGetText(c.type), c.text);
+        EXPECT_EQ(PtSearchTypeFromIndex(c.position), c.type);
+        EXPECT_EQ(PtSearchTypeToIndex(c.type), (int)c.position);
+        EXPECT_EQ(PtSearchTypeGetText(c.type), c.text);
         EXPECT_EQ(PsSearchTypeCollapsePref(c.type), c.pref);
     }
     // A type the server may send beyond the five has no place, name or
     // preference.
     for (uint32_t type : { 5u, 6u, 255u }) {
-        EXPECT_EQ(PsSearchTypeToIndex(type), -1);
-        EXPECT_EQ(PsSearchTypeGetText(type), 100298u);
+        EXPECT_EQ(PtSearchTypeToIndex(type), -1);
+        EXPECT_EQ(PtSearchTypeGetText(type), 100298u);
         EXPECT_EQ(PsSearchTypeCollapsePref(type), PREF_FLAGS);
     }
-    EXPECT_EQ(PsSearchTypeFromIndex(5), PS_SEARCH_TYPES);
+    EXPECT_EQ(PtSearchTypeFromIndex(5), PT_SEARCH_TYPE_END);
 }
 
 using PartySearchWindow = PartySearchTest;
@@ -84,7 +85,7 @@ TEST_F(PartySearchWindow, HeaderCountsShownAndHeldEntriesInTerritoryTwo) {
     const auto header = [this] (uint32_t shown, uint32_t total) {
         std::wstring out;
         In([&] {
-            const wchar_t * name = TextEncode(PsSearchTypeGetText(1));
+            const wchar_t * name = TextEncode(PtSearchTypeGetText(1));
             out = Coded(shown < total ? TextEncodeFormat(57885, 10, name, 1, shown, 2, total, 0) : TextEncodeFormat(57884, 10, name, 1, total, 0));
         });
         return out;
@@ -297,7 +298,7 @@ TEST_F(PartySearchWindow, TheDescriptionRowPostsOnEnterAndSendsATypeChangeAlone)
         EXPECT_TRUE(Shows(PS_CHILD_DESCRIPTION));
         const FrameId desc = Child(PS_CHILD_DESCRIPTION);
         CtlEditSetText(FrameGetChild(desc, 0), L"Farming");
-        CtlDropListSetSelection(FrameGetChild(desc, 1), (uint32_t)PsSearchTypeToIndex(4));
+        CtlDropListSetSelection(FrameGetChild(desc, 1), (uint32_t)PtSearchTypeToIndex(4));
         FrameNotifyParent(FrameGetChild(desc, 0), CTL_EDIT_NOTIFY_ENTER, 0, nullptr);
         EXPECT_TRUE(CtlBtnIsChecked(Child(PS_CHILD_POST_CHECK)));
     });
@@ -312,7 +313,7 @@ TEST_F(PartySearchWindow, TheDescriptionRowPostsOnEnterAndSendsATypeChangeAlone)
     Post({ .id = 1, .type = 4, .description = L"Farming" });
     In([] {
         const FrameId desc = Child(PS_CHILD_DESCRIPTION);
-        CtlDropListSetSelection(FrameGetChild(desc, 1), (uint32_t)PsSearchTypeToIndex(0));
+        CtlDropListSetSelection(FrameGetChild(desc, 1), (uint32_t)PtSearchTypeToIndex(0));
         FrameNotifyParent(desc, PS_DESC_NOTIFY_TYPE, 0, nullptr);
     });
     sent = Requests(1, 1);
