@@ -63,8 +63,8 @@ TEST_F(Party, TransferBuildsANewPartySilentlyAndNamesTheOwnParty) {
         EXPECT_STREQ(PartyCliGetHenchman(5, 0)->name, L"Hench");
     });
     Server(PS_MSG_OWN_PARTY, 5, 1);
-    ASSERT_EQ(PostsOf(UI_MSG_PARTY_OWN).size(), 1u);
-    EXPECT_EQ(PostsOf(UI_MSG_PARTY_OWN)[0].w[0], 5u);
+    ASSERT_EQ(PostsOf(UI_MSG_PARTY_RESET).size(), 1u);
+    EXPECT_EQ(PostsOf(UI_MSG_PARTY_RESET)[0].w[0], 5u);
     EXPECT_EQ(PostsOf(UI_MSG_PARTY_FLAG_CHANGED).size(), 1u);
     In([this] {
         EXPECT_EQ(PartyCliGetPlayerPartyId(), 5u);

@@ -54,7 +54,7 @@ constexpr unsigned PARTY_TEXT_FALLBACK = 2599;
 constexpr unsigned PARTY_MISSION_NONE = 877;
 
 // Interface messages.
-constexpr uint32_t UI_MSG_PARTY_OWN = 0x10000112; // {party id as sent, enabled}
+constexpr uint32_t UI_MSG_PARTY_RESET = 0x10000112; // {party id as sent, enabled}
 constexpr uint32_t UI_MSG_PARTY_MARK = 0x10000113; // {marking player, marked agent, player whose mark was cleared}
 constexpr uint32_t UI_MSG_TOURNAMENT_LIST_CHANGED = 0x10000114;
 constexpr uint32_t UI_MSG_PARTY_LOCK_RESULT = 0x10000115; // {code, text}

@@ -98,7 +98,7 @@ unsigned OnOwnParty (void *, MsgConn *, const void * record, unsigned bytes) {
     else
         s.flags &= ~PARTY_FLAG_ACTIONS;
     AvCharUpdatePartySideAll();
-    PartyCliPost(UI_MSG_PARTY_OWN, { m.a, m.b });
+    PartyCliPost(UI_MSG_PARTY_RESET, { m.a, m.b });
     if (m.b)
         PartyCliPost(UI_MSG_PARTY_FLAG_CHANGED, {});
     return 1;
