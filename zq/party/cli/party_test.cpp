@@ -52,7 +52,7 @@ TEST_F(Party, TransferBuildsANewPartySilentlyAndNamesTheOwnParty) {
     D().posts.clear();
     Transfer(5, { 11, 12 }, { { 12, 501, 1 } }, { 601 });
     EXPECT_TRUE(PostsOf(UI_MSG_PARTY_PLAYER_ADDED).empty());
-    EXPECT_TRUE(PostsOf(UI_MSG_PARTY_MEMBER_ADDED).empty());
+    EXPECT_TRUE(PostsOf(UI_MSG_PARTY_HERO_ADDED).empty());
     EXPECT_TRUE(PostsOf(UI_MSG_PARTY_HENCHMAN_ADDED).empty());
     In([] {
         EXPECT_EQ(PartyCliGetPlayerPartyId(), 0u);
@@ -63,8 +63,8 @@ TEST_F(Party, TransferBuildsANewPartySilentlyAndNamesTheOwnParty) {
         EXPECT_STREQ(PartyCliGetHenchman(5, 0)->name, L"Hench");
     });
     Server(PS_MSG_OWN_PARTY, 5, 1);
-    ASSERT_EQ(PostsOf(UI_MSG_PARTY_OWN).size(), 1u);
-    EXPECT_EQ(PostsOf(UI_MSG_PARTY_OWN)[0].w[0], 5u);
+    ASSERT_EQ(PostsOf(UI_MSG_PARTY_RESET).size(), 1u);
+    EXPECT_EQ(PostsOf(UI_MSG_PARTY_RESET)[0].w[0], 5u);
     EXPECT_EQ(PostsOf(UI_MSG_PARTY_FLAG_CHANGED).size(), 1u);
     In([this] {
         EXPECT_EQ(PartyCliGetPlayerPartyId(), 5u);
@@ -358,8 +358,8 @@ TEST_F(PartyViews, MinionsCreateThePartyAndAreListedOnce) {
         EXPECT_EQ(PartyCliGetMinionCount(12), 1u);
         EXPECT_FALSE(PartyCliFindMemberByAgent(12, 400));
     });
-    EXPECT_EQ(PostsOf(UI_MSG_PARTY_MINION_ADDED).size(), 2u);
-    EXPECT_EQ(PostsOf(UI_MSG_PARTY_MINION_REMOVED).size(), 1u);
+    EXPECT_EQ(PostsOf(UI_MSG_PARTY_TEAM_AGENT_ADDED).size(), 2u);
+    EXPECT_EQ(PostsOf(UI_MSG_PARTY_TEAM_AGENT_REMOVED).size(), 1u);
     EXPECT_FALSE(PartySide(400));
     EXPECT_TRUE(PartySide(401));
 }
@@ -552,9 +552,9 @@ TEST_F(Party, MessagesPostTheirInterfaceMessages) {
         { { PS_MSG_HENCHMAN_CLEAR, 0 }, nullptr, 0, { UI_MSG_PARTY_HENCHMEN_CLEARED } },
         { { PS_MSG_ACTIONS, 0 }, nullptr, 0, { UI_MSG_PARTY_FLAG_CHANGED } },
         { {}, &text, sizeof(text), { UI_MSG_MISSION_PARTY_TEXT } },
-        { { PS_MSG_FLAG100 }, nullptr, 0, { UI_MSG_PARTY_FLAG100 } },
+        { { PS_MSG_FLAG100 }, nullptr, 0, { UI_MSG_PARTY_FLAG_100_SET } },
         { { PS_MSG_REDIRECT }, nullptr, 0, { UI_MSG_PARTY_REDIRECT } },
-        { { PS_MSG_VALUE, 0, 6 }, nullptr, 0, { UI_MSG_PARTY_VALUE } },
+        { { PS_MSG_VALUE, 0, 6 }, nullptr, 0, { UI_MSG_PARTY_EXTRA_COUNT } },
         { { PS_MSG_VALUE, 33, 6 }, nullptr, 0, {} },
         { { PS_MSG_ENTRY_REFUSED, 2 }, nullptr, 0, { UI_MSG_PARTY_ENTRY_RESULT } },
         { {}, &entryText, sizeof(entryText), { UI_MSG_PARTY_ENTRY_RESULT } },

@@ -465,7 +465,7 @@ void PartyCliAddMinion (unsigned partyId, unsigned agentId) {
         if (!listed) {
             p->minions.ArrayAdd(agentId);
             PartyCliMarkDirty(p);
-            PartyCliPost(UI_MSG_PARTY_MINION_ADDED, { PartyCliReportId(p), (uintptr_t)&p->minions[p->minions.Count() - 1] });
+            PartyCliPost(UI_MSG_PARTY_TEAM_AGENT_ADDED, { PartyCliReportId(p), (uintptr_t)&p->minions[p->minions.Count() - 1] });
         }
     } else {
         LogMsg(2, "Party: minion %u for the own party, which is not known", agentId);
@@ -479,7 +479,7 @@ void PartyCliRemoveMinion (unsigned partyId, unsigned agentId) {
             if (p->minions[i] == agentId) {
                 p->minions.ArrayRemoveAt(i);
                 PartyCliMarkDirty(p);
-                PartyCliPost(UI_MSG_PARTY_MINION_REMOVED, { PartyCliReportId(p), agentId });
+                PartyCliPost(UI_MSG_PARTY_TEAM_AGENT_REMOVED, { PartyCliReportId(p), agentId });
                 break;
             }
     }

@@ -98,7 +98,7 @@ unsigned OnOwnParty (void *, MsgConn *, const void * record, unsigned bytes) {
     else
         s.flags &= ~PARTY_FLAG_ACTIONS;
     AvCharUpdatePartySideAll();
-    PartyCliPost(UI_MSG_PARTY_OWN, { m.a, m.b });
+    PartyCliPost(UI_MSG_PARTY_RESET, { m.a, m.b });
     if (m.b)
         PartyCliPost(UI_MSG_PARTY_FLAG_CHANGED, {});
     return 1;
@@ -253,7 +253,7 @@ unsigned OnHeroAdd (void *, MsgConn *, const void * record, unsigned bytes) {
     p->heroes.ArrayAdd({ m.agentId, m.ownerId, m.number, 0, 0, m.value });
     PartyCliMarkDirty(p);
     if (!building) {
-        PartyCliPost(UI_MSG_PARTY_MEMBER_ADDED, { PartyCliReportId(p), (uintptr_t)&p->heroes[p->heroes.Count() - 1] });
+        PartyCliPost(UI_MSG_PARTY_HERO_ADDED, { PartyCliReportId(p), (uintptr_t)&p->heroes[p->heroes.Count() - 1] });
         AvCharUpdatePartySide(m.agentId);
     }
     return 1;
@@ -462,7 +462,7 @@ unsigned OnText (void *, MsgConn *, const void * record, unsigned bytes) {
 }
 unsigned OnFlag100 (void *, MsgConn *, const void *, unsigned) {
     S().flags |= PARTY_FLAG_SERVER;
-    PartyCliPost(UI_MSG_PARTY_FLAG100, {});
+    PartyCliPost(UI_MSG_PARTY_FLAG_100_SET, {});
     return 1;
 }
 unsigned OnABResult (void *, MsgConn *, const void * record, unsigned bytes) {
@@ -519,7 +519,7 @@ unsigned OnValue (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<PsMsgTwo>(record, bytes);
     if (Party * p = PartyCliFind(m.a)) {
         p->value = m.b;
-        PartyCliPost(UI_MSG_PARTY_VALUE, { PartyCliReportId(p), m.b });
+        PartyCliPost(UI_MSG_PARTY_EXTRA_COUNT, { PartyCliReportId(p), m.b });
     }
     return 1;
 }

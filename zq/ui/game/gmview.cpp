@@ -969,7 +969,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             for (uint32_t msgId : GM_VIEW_PET_COMMANDER_MESSAGES)
                 FrameSubscribe(view, msgId);
             // The skill lists' attribute groups follow the points spent.
-            for (uint32_t msgId : { UI_MSG_ATTRIB_REMOVED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_MEMBER_ADDED })
+            for (uint32_t msgId : { UI_MSG_ATTRIB_REMOVED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_HERO_ADDED })
                 FrameSubscribe(view, msgId);
             SkillListContextSyncAll();
             GmViewCameraEnter(view);
@@ -1238,7 +1238,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (const auto * m = static_cast<const UiMsgAttribChanged *>(msg); m && m->attrib)
                 SkillListContextSyncAttribute(m->agentId, m->attrib->attribute);
             break;
-        case UI_MSG_PARTY_MEMBER_ADDED:
+        case UI_MSG_PARTY_HERO_ADDED:
             SkillListContextSyncPartyAgent(msg);
             break;
         case UI_MSG_ANIM_MONITOR_UPDATE:

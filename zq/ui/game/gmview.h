@@ -502,7 +502,7 @@ struct GmMsgPointShake {
 //   non-zero word hides the party window, a zero word shows it and, while
 //   the membership is locked, the party may act and no party message
 //   (child 6) is open, opens the battle guide (row 27).
-// - UI_MSG_PARTY_OWN {party, enabled}, UI_MSG_PARTY_PLAYER_ADDED {party,
+// - UI_MSG_PARTY_RESET {party, enabled}, UI_MSG_PARTY_PLAYER_ADDED {party,
 //   PartyPlayer}: the party's other players are remembered in the friends
 //   list (GmViewRememberPlayer, category 3).
 // - UI_MSG_MISSION_DISTRICT_CHANGED {district}: the district chooser

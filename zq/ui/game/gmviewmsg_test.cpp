@@ -1651,7 +1651,7 @@ TEST_F(GameViewMessages, PartyPlayersAndTradePartnersAreRemembered) {
             return entry ? entry->category : FRIEND_CATEGORY_NONE;
         };
         uint32_t own[2] = { 5, 1 };
-        FrameBroadcast(UI_MSG_PARTY_OWN, own, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_RESET, own, nullptr);
         EXPECT_EQ(category(L"Bo"), GM_FRIEND_CATEGORY_PARTY);
         EXPECT_EQ(category(L"Al"), GM_FRIEND_CATEGORY_TRADE);
         EXPECT_EQ(category(L"Me"), FRIEND_CATEGORY_NONE);
@@ -1682,7 +1682,7 @@ TEST_F(GameViewMessages, PartyPlayersAndTradePartnersAreRemembered) {
         }
         ASSERT_TRUE(CharCliPlayerAdd(12, 32, L"Ed"));
         party->players.ArrayAdd({ 12, 0, 0 });
-        FrameBroadcast(UI_MSG_PARTY_OWN, own, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_RESET, own, nullptr);
         EXPECT_EQ(category(L"Ed"), FRIEND_CATEGORY_NONE);
         EXPECT_EQ(FriendGetCategoryCount(GM_FRIEND_CATEGORY_PARTY), GM_VIEW_REMEMBERED_MAX);
         PartyCliContextReset();

@@ -55,10 +55,6 @@ bool PtIsPartyMissionType ();
 // The team's name, with its rating when it has one (coded text).
 const wchar_t * PtGetTeamDisplayName (unsigned partyId);
 
-// Party-composition messages the helpers name (the party client's own
-// names stand beside them).
-constexpr uint32_t UI_MSG_PARTY_HERO_ADDED = 0x1000011c;
-
 // ---------------------------------------------------------------------------
 // The roster: one party's members, or the parties that invited the
 // player's party.

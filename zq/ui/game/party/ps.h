@@ -108,13 +108,6 @@ int32_t PtObservedPartiesPanelProc (const FrameMsgHdr & hdr, void * msg, void * 
 // mission client's order (none outside an observed game map).
 void PsObservedTeamsUpdate ();
 
-// The display order of the search types: position 0..4 gives types 1, 2,
-// 0, 4, 3; any other position gives PS_SEARCH_TYPES.
-uint32_t PsSearchTypeFromIndex (unsigned position);
-// The position of a type, -1 for a type that has none.
-int PsSearchTypeToIndex (uint32_t type);
-// The name of a type (string id), 100298 for any other value.
-uint32_t PsSearchTypeGetText (uint32_t type);
 // The flag preference that is set while the type's category is
 // collapsed; PREF_FLAGS for a type that has none.
 unsigned PsSearchTypeCollapsePref (uint32_t type);

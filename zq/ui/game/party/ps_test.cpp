@@ -5,6 +5,7 @@
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charplayer.h"
+#include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pstest.h"
 
 #include "engine/frame/frlocal.h"
@@ -31,19 +32,19 @@ TEST(PartySearchTypes, OrderNamesAndCollapsePreferences) {
     const Case cases[] = { { 0, 1, 57784, 40 }, { 1, 2, 57785, 41 }, { 2, 0, 57782, 39 }, { 3, 4, 57833, 38 }, { 4, 3, 57786, 42 } };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.position);
-        EXPECT_EQ(PsSearchTypeFromIndex(c.position), c.type);
-        EXPECT_EQ(PsSearchTypeToIndex(c.type), (int)c.position);
-        EXPECT_EQ(PsSearchTypeGetText(c.type), c.text);
+        EXPECT_EQ(PtSearchTypeFromIndex(c.position), c.type);
+        EXPECT_EQ(PtSearchTypeToIndex(c.type), (int)c.position);
+        EXPECT_EQ(PtSearchTypeGetText(c.type), c.text);
         EXPECT_EQ(PsSearchTypeCollapsePref(c.type), c.pref);
     }
     // A type the server may send beyond the five has no place, name or
     // preference.
     for (uint32_t type : { 5u, 6u, 255u }) {
-        EXPECT_EQ(PsSearchTypeToIndex(type), -1);
-        EXPECT_EQ(PsSearchTypeGetText(type), 100298u);
+        EXPECT_EQ(PtSearchTypeToIndex(type), -1);
+        EXPECT_EQ(PtSearchTypeGetText(type), 100298u);
         EXPECT_EQ(PsSearchTypeCollapsePref(type), PREF_FLAGS);
     }
-    EXPECT_EQ(PsSearchTypeFromIndex(5), PS_SEARCH_TYPES);
+    EXPECT_EQ(PtSearchTypeFromIndex(5), PT_SEARCH_TYPE_END);
 }
 
 using PartySearchWindow = PartySearchTest;
@@ -84,7 +85,7 @@ TEST_F(PartySearchWindow, HeaderCountsShownAndHeldEntriesInTerritoryTwo) {
     const auto header = [this] (uint32_t shown, uint32_t total) {
         std::wstring out;
         In([&] {
-            const wchar_t * name = TextEncode(PsSearchTypeGetText(1));
+            const wchar_t * name = TextEncode(PtSearchTypeGetText(1));
             out = Coded(shown < total ? TextEncodeFormat(57885, 10, name, 1, shown, 2, total, 0) : TextEncodeFormat(57884, 10, name, 1, total, 0));
         });
         return out;
@@ -297,7 +298,7 @@ TEST_F(PartySearchWindow, TheDescriptionRowPostsOnEnterAndSendsATypeChangeAlone)
         EXPECT_TRUE(Shows(PS_CHILD_DESCRIPTION));
         const FrameId desc = Child(PS_CHILD_DESCRIPTION);
         CtlEditSetText(FrameGetChild(desc, 0), L"Farming");
-        CtlDropListSetSelection(FrameGetChild(desc, 1), (uint32_t)PsSearchTypeToIndex(4));
+        CtlDropListSetSelection(FrameGetChild(desc, 1), (uint32_t)PtSearchTypeToIndex(4));
         FrameNotifyParent(FrameGetChild(desc, 0), CTL_EDIT_NOTIFY_ENTER, 0, nullptr);
         EXPECT_TRUE(CtlBtnIsChecked(Child(PS_CHILD_POST_CHECK)));
     });
@@ -312,7 +313,7 @@ TEST_F(PartySearchWindow, TheDescriptionRowPostsOnEnterAndSendsATypeChangeAlone)
     Post({ .id = 1, .type = 4, .description = L"Farming" });
     In([] {
         const FrameId desc = Child(PS_CHILD_DESCRIPTION);
-        CtlDropListSetSelection(FrameGetChild(desc, 1), (uint32_t)PsSearchTypeToIndex(0));
+        CtlDropListSetSelection(FrameGetChild(desc, 1), (uint32_t)PtSearchTypeToIndex(0));
         FrameNotifyParent(desc, PS_DESC_NOTIFY_TYPE, 0, nullptr);
     });
     sent = Requests(1, 1);
@@ -612,7 +613,7 @@ TEST_F(PartySearchWindow, TheObservedPartiesShowAsManyRostersAsColumnsAndFreezeU
         for (uint32_t i = 0; i < 5; ++i)
             ASSERT_TRUE(TeamTableAdd(&m->teams, 20 + i, tokens[i], 0, 1, 0, L"Team"));
         const FrameId hud = FrameCreate(UiGetRootFrame(), 0, WINDOW + 2, PtObservedPartiesHudProc, nullptr, L"ObservedPartiesHud");
-        FrameBroadcast(UI_MSG_PARTY_FLAG100, nullptr, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_FLAG_100_SET, nullptr, nullptr);
         const FrameId panel = FrameGetChild(hud, PS_HUD_CHILD_PANEL);
         ASSERT_NE(panel, 0u);
         const auto teams = [&] (unsigned count) {
@@ -669,7 +670,7 @@ TEST_F(PartySearchWindow, TheObservedPartiesSitInTheHudsNearestCornerInColumnsFo
         ASSERT_GT(root.x, 700.0f);
         ASSERT_GT(root.y, 300.0f);
         const FrameId hud = FrameCreate(UiGetRootFrame(), 0, WINDOW + 2, PtObservedPartiesHudProc, nullptr, L"ObservedPartiesHud");
-        FrameBroadcast(UI_MSG_PARTY_FLAG100, nullptr, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_FLAG_100_SET, nullptr, nullptr);
         const FrameId panel = FrameGetChild(hud, PS_HUD_CHILD_PANEL);
         ASSERT_NE(panel, 0u);
         // The panel's background takes margins: the HUD leaves the rosters
@@ -741,12 +742,12 @@ TEST_F(PartySearchWindow, TheMinionRosterGroupsTeamAgentsByClass) {
         EXPECT_FALSE(headerShown(PS_MINION_CHILD_HEADER2));
         for (uint32_t agent : { 60u, 61u, 62u, 63u }) {
             uintptr_t msg[2] = { 0, (uintptr_t)&agent };
-            FrameBroadcast(UI_MSG_PARTY_MINION_ADDED, msg, nullptr);
+            FrameBroadcast(UI_MSG_PARTY_TEAM_AGENT_ADDED, msg, nullptr);
         }
         uint32_t other = 64;
         ASSERT_TRUE(CharCliAgentSetClassFlags(other, PS_MINION_CLASS_LISTED));
         uintptr_t elsewhere[2] = { 3, (uintptr_t)&other };
-        FrameBroadcast(UI_MSG_PARTY_MINION_ADDED, elsewhere, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_TEAM_AGENT_ADDED, elsewhere, nullptr);
         EXPECT_EQ(items(PS_MINION_CHILD_LIST1), std::vector<uint32_t>{ 60 });
         EXPECT_EQ(items(PS_MINION_CHILD_LIST2), std::vector<uint32_t>{ 61 });
         EXPECT_TRUE(headerShown(PS_MINION_CHILD_HEADER1));
@@ -759,7 +760,7 @@ TEST_F(PartySearchWindow, TheMinionRosterGroupsTeamAgentsByClass) {
         EXPECT_EQ(PsAsk(roster, PS_MINION_MSG_TAKE_CHANGED, nullptr), 1u);
         // Removing the last agent of a group hides its header.
         uintptr_t gone[2] = { 0, 60 };
-        FrameBroadcast(UI_MSG_PARTY_MINION_REMOVED, gone, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_TEAM_AGENT_REMOVED, gone, nullptr);
         EXPECT_TRUE(items(PS_MINION_CHILD_LIST1).empty());
         EXPECT_FALSE(headerShown(PS_MINION_CHILD_HEADER1));
         EXPECT_TRUE(headerShown(PS_MINION_CHILD_HEADER2));
@@ -778,7 +779,7 @@ TEST_F(PartySearchWindow, TheMinionRosterStacksItsShownGroupsFromTheTop) {
         FrameSetSize(roster, { 300, 400 });
         for (uint32_t agent : { 60u, 61u, 62u }) {
             uintptr_t msg[2] = { 0, (uintptr_t)&agent };
-            FrameBroadcast(UI_MSG_PARTY_MINION_ADDED, msg, nullptr);
+            FrameBroadcast(UI_MSG_PARTY_TEAM_AGENT_ADDED, msg, nullptr);
         }
         // Each shown frame's slot follows the one above it; its lower edge
         // sits 5 above the slot's.
@@ -815,7 +816,7 @@ TEST_F(PartySearchWindow, TheMinionRosterStacksItsShownGroupsFromTheTop) {
         {
             SCOPED_TRACE("the first group gone");
             uintptr_t gone[2] = { 0, 60 };
-            FrameBroadcast(UI_MSG_PARTY_MINION_REMOVED, gone, nullptr);
+            FrameBroadcast(UI_MSG_PARTY_TEAM_AGENT_REMOVED, gone, nullptr);
             check({ PS_MINION_CHILD_HEADER2, PS_MINION_CHILD_LIST2 });
         }
         FrameDestroy(roster);

@@ -1,6 +1,7 @@
 // One category of the parties list: a collapsible header over the posted
 // parties of one search type, filtered by district region and ordered by
 // request rank and sort key.
+#include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pslocal.h"
 
 #include "base/rtl/err.h"
@@ -45,7 +46,7 @@ public:
     }
 
     void UpdateHeader () {
-        const wchar_t * name = TextEncode(PsSearchTypeGetText(m_type));
+        const wchar_t * name = TextEncode(PtSearchTypeGetText(m_type));
         const wchar_t * text = m_countUnfiltered < m_countTotal ? TextEncodeFormat(57885, 10, name, 1, m_countUnfiltered, 2, m_countTotal, 0) : TextEncodeFormat(57884, 10, name, 1, m_countTotal, 0);
         FrameSendMessage(Header(), UI_CTL_GROUP_HEADER_MSG_SET_NAME, const_cast<wchar_t *>(text), nullptr);
     }

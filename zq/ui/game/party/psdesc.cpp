@@ -1,6 +1,7 @@
 // The row in which the player writes the own posted party's description
 // and picks its search type. It only edits: the window decides when to
 // post, reading the row through its messages.
+#include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pslocal.h"
 
 #include "base/rtl/err.h"
@@ -24,7 +25,7 @@ public:
     FrameId Types () const { return FrameGetChild(m_frameId, CHILD_TYPES); }
 
     void SelectType (uint32_t type) {
-        const int position = PsSearchTypeToIndex(type);
+        const int position = PtSearchTypeToIndex(type);
         if (position >= 0)
             CtlDropListSetSelection(Types(), (uint32_t)position);
     }
@@ -34,8 +35,8 @@ public:
         FrameSendMessage(edit, CTL_EDIT_MSG_SET_MAX_CHARS, PsWord(PS_DESC_CHARS), nullptr);
         FrameSendMessage(edit, CTL_EDIT_MSG_SET_PROMPT, const_cast<wchar_t *>(TextEncode(57316)), nullptr);
         const FrameId types = FrameCreate(m_frameId, 0x2300, CHILD_TYPES, UiCtlDropListProc, nullptr, nullptr);
-        for (unsigned i = 0; PsSearchTypeFromIndex(i) != PS_SEARCH_TYPES; ++i)
-            CtlDropListAddCodedItem(types, TextEncode(PsSearchTypeGetText(PsSearchTypeFromIndex(i))), PsSearchTypeFromIndex(i));
+        for (unsigned i = 0; PtSearchTypeFromIndex(i) != PT_SEARCH_TYPE_END; ++i)
+            CtlDropListAddCodedItem(types, TextEncode(PtSearchTypeGetText(PtSearchTypeFromIndex(i))), PtSearchTypeFromIndex(i));
         if (const PartySearchEntry * own = PsOwnEntry()) {
             CtlEditSetText(edit, own->description);
             SelectType(own->mode);

@@ -49,7 +49,7 @@ public:
         while (const unsigned agent = CharCliHenchmanEnum(&cursor))
             Add(agent);
         MarkAll();
-        for (uint32_t msgId : { UI_MSG_HENCHMAN_AVAILABLE, UI_MSG_HENCHMAN_UNAVAILABLE, UI_MSG_PARTY_OWN, UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED })
+        for (uint32_t msgId : { UI_MSG_HENCHMAN_AVAILABLE, UI_MSG_HENCHMAN_UNAVAILABLE, UI_MSG_PARTY_RESET, UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED })
             FrameSubscribe(m_frameId, msgId);
     }
 
@@ -76,7 +76,7 @@ public:
                 if (msg && Word(msg, 0) && CtlFrameListGetItemFrameId(l->List(), (int32_t)Word(msg, 0)))
                     FrameSendMessage(l->List(), CTL_FRAMELIST_MSG_REMOVE_ITEM, PsWord(Word(msg, 0)), nullptr);
                 return true;
-            case UI_MSG_PARTY_OWN:
+            case UI_MSG_PARTY_RESET:
                 l->MarkAll();
                 return true;
             case UI_MSG_PARTY_HENCHMAN_ADDED:

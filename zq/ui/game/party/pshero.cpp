@@ -60,7 +60,7 @@ public:
                     Add(hero->heroId);
         }
         MarkAll();
-        for (uint32_t msgId : { UI_MSG_HERO_ACTIVATED, UI_MSG_HERO_ADDED, UI_MSG_HERO_CHANGED, UI_MSG_PARTY_OWN })
+        for (uint32_t msgId : { UI_MSG_HERO_ACTIVATED, UI_MSG_HERO_ADDED, UI_MSG_HERO_CHANGED, UI_MSG_PARTY_RESET })
             FrameSubscribe(m_frameId, msgId);
     }
 
@@ -84,7 +84,7 @@ public:
             case UI_MSG_HERO_CHANGED:
                 l->Mark(FirstWord(msg), false);
                 return true;
-            case UI_MSG_PARTY_OWN:
+            case UI_MSG_PARTY_RESET:
                 l->MarkAll();
                 return true;
             default:

@@ -153,7 +153,7 @@ public:
 
     void OnCreate (void *) override {
         FrameSetMouseFlags(m_frameId, 0, 0xffffffffu);
-        FrameSubscribe(m_frameId, UI_MSG_PARTY_FLAG100);
+        FrameSubscribe(m_frameId, UI_MSG_PARTY_FLAG_100_SET);
     }
     void MakePanel () {
         if (FrameGetChild(m_frameId, PS_HUD_CHILD_PANEL))
@@ -163,7 +163,7 @@ public:
         FrameInvalidateLayout(m_frameId);
     }
     static bool Private (const FrameMsgHdr & hdr, void *, void *, int32_t *) {
-        if (hdr.msgId == UI_MSG_PARTY_FLAG100)
+        if (hdr.msgId == UI_MSG_PARTY_FLAG_100_SET)
             static_cast<CHud *>(Ptr(hdr))->MakePanel();
         return false;
     }

@@ -1,6 +1,7 @@
 // The parties tab: a row of column titles over one category per search
 // type, a category shown only while it shows entries, and one selection
 // across the categories.
+#include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pslocal.h"
 
 #include "base/rtl/err.h"
@@ -84,8 +85,8 @@ public:
         CtlViewFrameDef page = { 0x4000, CtlFrameListProc, nullptr };
         const FrameId view = FrameCreate(m_frameId, 0x20000, PS_PARTIES_CHILD_VIEW, UiCtlViewProc, &page, nullptr);
         FrameAddClass(view, UiCtlBackgroundProc, 0);
-        for (unsigned i = 0; PsSearchTypeFromIndex(i) != PS_SEARCH_TYPES; ++i) {
-            uint32_t type = PsSearchTypeFromIndex(i);
+        for (unsigned i = 0; PtSearchTypeFromIndex(i) != PT_SEARCH_TYPE_END; ++i) {
+            uint32_t type = PtSearchTypeFromIndex(i);
             CtlFrameListAddItem(Categories(), 0, (int32_t)type, PtSearchCategoryProc, &type);
             CtlFrameListShowItem(Categories(), (int32_t)type, false);
         }

@@ -54,8 +54,8 @@ public:
         for (unsigned i = 0; i < PartyCliGetMinionCount(m_partyIndex); ++i)
             if (const uint32_t * agent = PartyCliGetMinion(m_partyIndex, i))
                 Add(*agent);
-        FrameSubscribe(m_frameId, UI_MSG_PARTY_MINION_ADDED);
-        FrameSubscribe(m_frameId, UI_MSG_PARTY_MINION_REMOVED);
+        FrameSubscribe(m_frameId, UI_MSG_PARTY_TEAM_AGENT_ADDED);
+        FrameSubscribe(m_frameId, UI_MSG_PARTY_TEAM_AGENT_REMOVED);
     }
 
     // An agent the character client holds no class for is not listed.
@@ -119,11 +119,11 @@ public:
                 *static_cast<uint32_t *>(result) = r->m_changed;
                 r->m_changed = 0;
                 return true;
-            case UI_MSG_PARTY_MINION_ADDED:
+            case UI_MSG_PARTY_TEAM_AGENT_ADDED:
                 if (msg && Word(msg, 0) == r->m_partyIndex && Word(msg, 1))
                     r->Add(*reinterpret_cast<const uint32_t *>(Word(msg, 1)));
                 return false;
-            case UI_MSG_PARTY_MINION_REMOVED:
+            case UI_MSG_PARTY_TEAM_AGENT_REMOVED:
                 if (msg && Word(msg, 0) == r->m_partyIndex)
                     r->Remove((uint32_t)Word(msg, 1));
                 return false;
@@ -202,8 +202,7 @@ public:
         uint32_t party = 0;
         CtlViewFrameDef page = { 0, PtMinionRosterProc, &party };
         FrameCreate(m_frameId, 0x20380, WINDOW_CHILD_VIEW, UiCtlViewProc, &page, nullptr);
-        for (uint32_t msgId : { UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED, UI_MSG_PARTY_MEMBER_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_REMOVED, UI_MSG_PARTY_VALUE })
-            FrameSubscribe(m_frameId, msgId);
+        PtSubscribePartyMessages(m_frameId);
     }
     void OnCloseQuery (uint32_t * veto) override { FrameNotifyParent(m_frameId, 6, 0, veto); }
     void OnChildNotify (const FrameNotify & n) override {
@@ -211,7 +210,7 @@ public:
             PtFrameFit(m_frameId);
     }
     static bool Private (const FrameMsgHdr & hdr, void *, void *, int32_t *) {
-        if (hdr.msgId >= UI_MSG_PARTY_HENCHMAN_ADDED && hdr.msgId <= UI_MSG_PARTY_VALUE)
+        if (PtIsPartyMessage(hdr.msgId))
             PtFrameFit(hdr.frameId);
         return false;
     }

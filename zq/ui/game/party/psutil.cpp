@@ -1,4 +1,4 @@
-// The search types' order and names, the party sizes and limits, and the
+// The search types' collapse preferences, the party sizes and limits, and the
 // parties list's filter and order.
 #include "zq/ui/game/party/pslocal.h"
 
@@ -22,18 +22,6 @@ uint32_t Rank (uint32_t searchId) {
 
 // The search types' order and names are the party helpers'.
 static_assert(PS_SEARCH_TYPES == PT_SEARCH_TYPES && PS_SEARCH_TYPES == PT_SEARCH_TYPE_END);
-
-uint32_t PsSearchTypeFromIndex (unsigned position) {
-    return PtSearchTypeFromIndex(position);
-}
-
-int PsSearchTypeToIndex (uint32_t type) {
-    return PtSearchTypeToIndex(type);
-}
-
-uint32_t PsSearchTypeGetText (uint32_t type) {
-    return PtSearchTypeGetText(type);
-}
 
 unsigned PsSearchTypeCollapsePref (uint32_t type) {
     return type < PS_SEARCH_TYPES ? s_typePref[type] : PREF_FLAGS;

@@ -58,9 +58,11 @@ public:
         if (outpost && !MissionCliIsObserver())
             flags = PtMissionAllowsInvite() ? 0x58 : 0x40;
         FrameAddClass(m_frameId, UiCtlDlgProc, flags);
-        if (MissionCliIsObserver())
-            FrameCreate(m_frameId, 0x380, PT_FRAME_CHILD_OBSERVE, PtObservePanelProc, nullptr, nullptr);
-        else if (!outpost) {
+        if (MissionCliIsObserver()) {
+            const FrameId observe = FrameCreate(m_frameId, 0x380, PT_FRAME_CHILD_OBSERVE, PtObservePanelProc, nullptr, nullptr);
+            // The panel's user data is the team it shows, 0 until one is chosen.
+            Tint(observe ? FrameGetUserData(observe) : 0);
+        } else if (!outpost) {
             CtlViewFrameDef def = { 0, PtRosterProc, nullptr };
             FrameCreate(m_frameId, 0x20380, PT_FRAME_CHILD_VIEW, UiCtlViewProc, &def, nullptr);
             // Before the party arrives the frame stays untinted.

@@ -266,7 +266,7 @@ public:
         for (unsigned i = 0; i < PartyCliGetMinionCount(m_partyId); ++i)
             if (const uint32_t * agent = PartyCliGetMinion(m_partyId, i))
                 AddTeamAgent(*agent);
-        for (uint32_t id : { UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_REMOVED, UI_MSG_PARTY_MINION_ADDED, UI_MSG_PARTY_MINION_REMOVED })
+        for (uint32_t id : { UI_MSG_PARTY_HENCHMAN_ADDED, UI_MSG_PARTY_HENCHMAN_REMOVED, UI_MSG_PARTY_HENCHMEN_CLEARED, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_PARTY_PLAYER_REMOVED, UI_MSG_PARTY_TEAM_AGENT_ADDED, UI_MSG_PARTY_TEAM_AGENT_REMOVED })
             FrameSubscribe(m_frameId, id);
     }
     void OnEnable (bool enabled) override {
@@ -384,12 +384,12 @@ public:
                     RemoveCounted(PT_MEMBER_PLAYER, PT_ROSTER_CHILD_PLAYERS, PtWord(msg, 1));
                 }
                 break;
-            case UI_MSG_PARTY_MINION_ADDED:
+            case UI_MSG_PARTY_TEAM_AGENT_ADDED:
                 if (Ours(msg))
                     if (const auto * agent = static_cast<const uint32_t *>(PtPointer(msg, 1)))
                         AddTeamAgent(*agent);
                 break;
-            case UI_MSG_PARTY_MINION_REMOVED:
+            case UI_MSG_PARTY_TEAM_AGENT_REMOVED:
                 if (Ours(msg))
                     RemoveTeamAgent(PtWord(msg, 1));
                 break;

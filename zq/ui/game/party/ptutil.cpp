@@ -31,7 +31,7 @@ constexpr uint32_t s_partyMessages[] = {
     UI_MSG_PARTY_HERO_REMOVED,
     UI_MSG_PARTY_PLAYER_ADDED,
     UI_MSG_PARTY_PLAYER_REMOVED,
-    UI_MSG_PARTY_VALUE,
+    UI_MSG_PARTY_EXTRA_COUNT,
 };
 
 constexpr uint32_t MISSION_FLAG_NO_INVITES = 0x80000;
