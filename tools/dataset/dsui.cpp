@@ -32,12 +32,16 @@ const TextRow s_texts[] = {
 
 constexpr unsigned LANGUAGE_CHINESE_SIMPLIFIED = 7;
 
+// The pieces in this order (a later form of a name the file already has
+// is not read).
+// clang-format off
 constexpr char FORMS[] =
 #include "tools/dataset/dsforms.inc"
 #include "tools/dataset/dsformsvendor.inc"
 #include "tools/dataset/dsformscreation.inc"
 #include "tools/dataset/dsformsguild.inc"
     ;
+// clang-format on
 constexpr char VENDOR_FORMS[] =
 #include "tools/dataset/dsvendor.inc"
     ;

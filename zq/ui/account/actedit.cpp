@@ -4,6 +4,7 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
@@ -11,7 +12,6 @@
 #include "engine/gr/grmat.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/text/text.h"
-#include "base/rtl/math.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/chat/chat.h"
 #include "zq/mission/cli/missioncli.h"
