@@ -437,7 +437,7 @@ constexpr uint32_t UI_MSG_AUTOTOURN_TOGGLE = 0x1000016a;
 //   logged.
 // - UI_MSG_AUTOTOURN_OPEN {agent}: the tournament window opens, its title
 //   the agent's name.
-// - UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW (charcli.h): the hair
+// - UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW (charappear.h): the hair
 //   stylist (row 15) opens.
 // - UI_MSG_VIEW_FORWARD: broadcast again as UI_MSG_VIEW_FORWARDED {1}.
 // - UI_MSG_SKILL_CAPTURE_OFFER {GmSkillCaptureCreate}: the capture dialog

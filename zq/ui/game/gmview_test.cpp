@@ -339,7 +339,7 @@ TEST_F(GameView, PresenceReportsAndWhispersReachTheirModules) {
         Map(1, false);
         const FrameId view = Create();
         ASSERT_TRUE(GmContextExists());
-        PersonReset();
+        PersonUpdate();
         FriendEntry pal = {};
         pal.category = FRIEND_CATEGORY_FRIEND;
         pal.status = 1;
@@ -359,7 +359,7 @@ TEST_F(GameView, PresenceReportsAndWhispersReachTheirModules) {
         pal.category = FRIEND_CATEGORY_FRIEND;
         FrameBroadcast(UI_MSG_FRIEND_CHANGED, &away, nullptr);
         EXPECT_EQ(PersonGetPendingCount(), 2u);
-        PersonReset();
+        PersonUpdate();
         UiMsgWhisperTo whisper = { L"Ann" };
         FrameBroadcast(UI_MSG_WHISPER_TO, &whisper, nullptr);
         const FrameId name = FrameGetChild(FrameGetChild(view, 12), CHAT_CHILD_NAME);
