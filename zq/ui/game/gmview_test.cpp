@@ -591,6 +591,31 @@ TEST_F(GameView, TemplateWindowsOpenByTheirMessagesAndKeys) {
     });
 }
 
+// The PvP item window's key works only in outposts and with player flag
+// 11.
+TEST_F(GameView, ThePvpItemKeyOpensItsWindowOnlyInOutpostsWithFlag11) {
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_PVP_ITEM_CREATE).name, L"PvpItemCreate");
+    In([] {
+        Map(0, false);
+        const FrameId view = Create();
+        CharCliAgentSetControlled(7);
+        CharCliSetPlayerFlags(0);
+        EXPECT_TRUE(GmViewCommandKey(view, 218, 0));
+        EXPECT_FALSE(DialogGetFrame(view, DLG_PVP_ITEM_CREATE));
+        CharCliSetPlayerFlags(1u << 11);
+        GmViewCommandKey(view, 218, 0);
+        EXPECT_TRUE(DialogGetFrame(view, DLG_PVP_ITEM_CREATE));
+        GmViewCommandKey(view, 218, 0);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_PVP_ITEM_CREATE));
+        // Not in a game map, flag or not.
+        MissionCliContext()->mapKind = 1;
+        GmViewCommandKey(view, 218, 0);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_PVP_ITEM_CREATE));
+        CharCliSetPlayerFlags(0);
+        CharCliAgentSetControlled(0);
+    });
+}
+
 TEST_F(GameView, TemplatesAreNotLoadedInAGameMap) {
     In([] {
         Map(1, false);
