@@ -72,7 +72,7 @@ constexpr unsigned PERSON_NOTIFICATIONS_MAX = 256;
 void PersonCreate ();
 void PersonDestroy ();
 // Drops every report still waiting (a new map, another account).
-void PersonReset ();
+void PersonUpdate ();
 void PersonTick (float seconds);
 unsigned PersonGetPendingCount ();
 void PersonNotifyFriendOnline (const wchar_t friendName[], const wchar_t characterName[]);

@@ -311,7 +311,7 @@ TEST(Person, ReportsMergeAndFallDue) {
     // Exactly the remaining time dispatches the first two.
     PersonTick(0.5f);
     EXPECT_EQ(PersonGetPendingCount(), 1u);
-    PersonReset();
+    PersonUpdate();
     EXPECT_EQ(PersonGetPendingCount(), 0u);
     for (unsigned i = 0; i < PERSON_NOTIFICATIONS_MAX + 10; ++i)
         PersonNotifyFriendOnline(L"Pal", (L"Name" + std::to_wstring(i)).c_str());

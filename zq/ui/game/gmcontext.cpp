@@ -38,7 +38,6 @@ void Reset (GmContext & context) {
         name.ArrayAdd(L'\0');
     }
     context.partySearchTab = 0;
-    SkillListContextReset();
 }
 
 bool OwnCharacterDead (unsigned ownPlayerId) {
@@ -54,20 +53,23 @@ void GmContextCreate () {
     GmContext * context = new (memory) GmContext;
     context->heroCommanders.ArrayGrow(GM_HERO_COMMANDER_SLOTS, 0);
     Reset(*context);
+    // The skill lists' group states outlive an interface: a new one starts
+    // without the last one's.
+    SkillListContextUpdate();
     s_context = context;
-    HelpGuideCreate();
-    PersonCreate();
-    GuildContextCreate();
     AutoTournContextCreate();
+    GuildContextCreate();
+    HelpGuideCreate();
     ObserveContextCreate();
+    PersonCreate();
 }
 
 void GmContextDestroy () {
-    ObserveContextDestroy();
     AutoTournContextDestroy();
     GuildContextDestroy();
-    PersonDestroy();
     HelpGuideDestroy();
+    ObserveContextDestroy();
+    PersonDestroy();
     if (!s_context)
         return;
     s_context->~GmContext();
@@ -77,12 +79,13 @@ void GmContextDestroy () {
 
 void GmContextUpdate () {
     // Another account: every context's lists go, the pending presence
-    // reports too; the skill lists' group states with the reset below.
+    // reports and the skill lists' group states too.
     AutoTournContextUpdate();
     GuildContextUpdate();
     HelpGuideUpdate();
     ObserveContextUpdate();
-    PersonReset();
+    PersonUpdate();
+    SkillListContextUpdate();
     ASSERT(s_context);
     Reset(*s_context);
 }

@@ -111,6 +111,8 @@ constexpr uint32_t HERO_ID_NONE = 38;
 constexpr uint32_t KEY_PET_OWN = 223;
 constexpr uint32_t PET_COMMANDER_KEYS[GM_HERO_COMMANDER_SLOTS] = { 224, 225, 226, 254, 255, 256, 257 };
 constexpr uint32_t KEY_RELEASE_HELD_ITEM = 205;
+// The PvP item window: only in outposts, for players with flag 11.
+constexpr uint32_t KEY_PVP_ITEM_CREATE = 218;
 
 // The agent the view last selected; the party keys step from it.
 unsigned s_selected;
@@ -710,6 +712,11 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
     }
     if (GmViewTemplateKey(key))
         return true;
+    if (key == KEY_PVP_ITEM_CREATE) {
+        if (MissionCliGetMap() == 0 && CharCliIsFlag11Set())
+            GmViewToggleDialog(view, DLG_PVP_ITEM_CREATE, nullptr);
+        return true;
+    }
     // The dialogs toggled by their own command key.
     for (unsigned row = 0; row < GM_DIALOGS; ++row)
         if (GmViewGetDialogRow(row).commandKey == key && GmViewGetDialogRow(row).startMenuIndex == GM_START_MENU_NONE) {

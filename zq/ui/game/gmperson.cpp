@@ -75,12 +75,12 @@ void PersonCreate () {
 void PersonDestroy () {
     if (!s_context)
         return;
-    PersonReset();
+    PersonUpdate();
     delete s_context;
     s_context = nullptr;
 }
 
-void PersonReset () {
+void PersonUpdate () {
     ASSERT(s_context);
     while (PersonNode * node = s_context->nodes.Head())
         Delete(node);

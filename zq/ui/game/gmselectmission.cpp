@@ -314,7 +314,7 @@ int32_t GmSelectMissionEntryProc (const FrameMsgHdr & hdr, void * msg, void * re
         }
         case FRAME_MSG_MOUSE_OVER:
             if (const FrameId selection = FrameGetChild(hdr.frameId, GM_SELECT_MISSION_ENTRY_CHILD_SELECTION))
-                FrameSendMessage(selection, GM_CTL_SELECTION_MSG_SET_HIGHLIGHT, AsMsg(msg ? *static_cast<const uint32_t *>(msg) : 0), nullptr);
+                FrameSendMessage(selection, GM_CTL_SELECTION_MSG_SET_HIGHLIGHT, AsMsg(msg ? 1 : 0), nullptr);
             break;
         case CTL_FRAMELIST_ITEM_MSG_DESELECTED:
         case CTL_FRAMELIST_ITEM_MSG_SELECTED:

@@ -878,7 +878,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             std::memset(s_hideMask, 0, sizeof(s_hideMask));
             // A new map: the presence reports of the last one are dropped.
             if (GmContextExists())
-                PersonReset();
+                PersonUpdate();
             StartAgentView();
             AgentTextInit();
             for (uint32_t msgId : FLOATER_MESSAGES)

@@ -103,6 +103,7 @@ constexpr unsigned DLG_NPC_INTERACT = 25;
 constexpr unsigned DLG_PARTY_BATTLE = 27;
 constexpr unsigned DLG_PARTY_SEARCH = 29;
 constexpr unsigned DLG_PARTY_MINIONS = 28;
+constexpr unsigned DLG_PVP_ITEM_CREATE = 38;
 constexpr unsigned DLG_TEMPLATES_MANAGE = 50;
 constexpr unsigned DLG_TRADE = 53;
 constexpr unsigned DLG_VENDOR = 54;

@@ -339,7 +339,7 @@ TEST_F(GameView, PresenceReportsAndWhispersReachTheirModules) {
         Map(1, false);
         const FrameId view = Create();
         ASSERT_TRUE(GmContextExists());
-        PersonReset();
+        PersonUpdate();
         FriendEntry pal = {};
         pal.category = FRIEND_CATEGORY_FRIEND;
         pal.status = 1;
@@ -359,7 +359,7 @@ TEST_F(GameView, PresenceReportsAndWhispersReachTheirModules) {
         pal.category = FRIEND_CATEGORY_FRIEND;
         FrameBroadcast(UI_MSG_FRIEND_CHANGED, &away, nullptr);
         EXPECT_EQ(PersonGetPendingCount(), 2u);
-        PersonReset();
+        PersonUpdate();
         UiMsgWhisperTo whisper = { L"Ann" };
         FrameBroadcast(UI_MSG_WHISPER_TO, &whisper, nullptr);
         const FrameId name = FrameGetChild(FrameGetChild(view, 12), CHAT_CHILD_NAME);
@@ -586,6 +586,31 @@ TEST_F(GameView, TemplateWindowsOpenByTheirMessagesAndKeys) {
             GmViewCommandKey(view, key, 0);
         for (unsigned kind : { TEMPLATES_DIALOG_MANAGE, TEMPLATES_DIALOG_SAVE_SKILL, TEMPLATES_DIALOG_SAVE_EQUIP })
             EXPECT_TRUE(DialogGetFrame(view, GmViewGetTemplateDialog(kind))) << kind;
+        CharCliSetPlayerFlags(0);
+        CharCliAgentSetControlled(0);
+    });
+}
+
+// The PvP item window's key works only in outposts and with player flag
+// 11.
+TEST_F(GameView, ThePvpItemKeyOpensItsWindowOnlyInOutpostsWithFlag11) {
+    EXPECT_STREQ(GmViewGetDialogRow(DLG_PVP_ITEM_CREATE).name, L"PvpItemCreate");
+    In([] {
+        Map(0, false);
+        const FrameId view = Create();
+        CharCliAgentSetControlled(7);
+        CharCliSetPlayerFlags(0);
+        EXPECT_TRUE(GmViewCommandKey(view, 218, 0));
+        EXPECT_FALSE(DialogGetFrame(view, DLG_PVP_ITEM_CREATE));
+        CharCliSetPlayerFlags(1u << 11);
+        GmViewCommandKey(view, 218, 0);
+        EXPECT_TRUE(DialogGetFrame(view, DLG_PVP_ITEM_CREATE));
+        GmViewCommandKey(view, 218, 0);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_PVP_ITEM_CREATE));
+        // Not in a game map, flag or not.
+        MissionCliContext()->mapKind = 1;
+        GmViewCommandKey(view, 218, 0);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_PVP_ITEM_CREATE));
         CharCliSetPlayerFlags(0);
         CharCliAgentSetControlled(0);
     });

@@ -7,7 +7,9 @@
 #include "engine/frame/frgrtest.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
+#include "zq/agentview/av.h"
 #include "zq/agentview/avagent.h"
+#include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmflatmap.h"
@@ -305,10 +307,22 @@ TEST_F(AgentTextView, TheViewShowsUpdatesAndHidesNameTagsAndReplacesBubbles) {
         IFrameCacheDraw(0.02f);
         EXPECT_FALSE(frgr::Commands().empty());
 
+        // The pointer over a clickable tag makes its agent the hover
+        // agent until it leaves.
+        CMsg::Lookup(name)->msg.Send(FRAME_MSG_MOUSE_OVER, reinterpret_cast<void *>(uintptr_t{ 1 }), nullptr);
+        EXPECT_TRUE(GmViewIsHoverForced());
+        EXPECT_EQ(AvGetHoverAgent(), 7u);
+        CMsg::Lookup(name)->msg.Send(FRAME_MSG_MOUSE_OVER, nullptr, nullptr);
+        EXPECT_FALSE(GmViewIsHoverForced());
+        // A tag that goes while its agent is the forced hover hands it back.
+        CMsg::Lookup(name)->msg.Send(FRAME_MSG_MOUSE_OVER, reinterpret_cast<void *>(uintptr_t{ 1 }), nullptr);
+        EXPECT_TRUE(GmViewIsHoverForced());
+
         // The agent view hides a tag by the agent's id as the record
         // argument (read as a pointer, it stopped the program).
         CMsg::Broadcast(UI_MSG_AGENT_TAG_HIDE, reinterpret_cast<void *>(uintptr_t{ 7 }), nullptr);
         EXPECT_EQ(FrameGetChild(view, AT_CHILD_NAME + 7), 0u);
+        EXPECT_FALSE(GmViewIsHoverForced());
         EXPECT_EQ(AgentTextAvoidCount(), 1u);
         UiGameSetState(UI_GAME_STATE_LOADING);
         EXPECT_EQ(AgentTextAvoidCount(), 0u);

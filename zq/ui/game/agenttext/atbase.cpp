@@ -18,13 +18,21 @@ constexpr uint32_t BACKGROUND_COLOR_DARK = 0x80000000;
 constexpr float ANCHOR_CLEARANCE = 12;
 
 bool s_initialized;
+// The floater whose agent the pointer made the hover agent.
+FrameId s_hoverFrame;
 
 } // namespace
 
 CAgentText::CAgentText(FrameId frameId, unsigned agent)
     : m_agent(agent), m_frameId(frameId) {}
 
-CAgentText::~CAgentText() = default;
+CAgentText::~CAgentText() {
+    // A floater that goes under the pointer hands the hover back.
+    if (m_frameId && s_hoverFrame == m_frameId) {
+        s_hoverFrame = 0;
+        GmViewForceHover(0);
+    }
+}
 
 bool AgentTextMapAnchor (const MathVec3 & projected, const MathVec2 & parentSize, MathVec2 * anchor) {
     const float w = projected.z;
@@ -172,6 +180,22 @@ int32_t AtBaseProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         }
+        case FRAME_MSG_MOUSE_OVER:
+            // A clickable floater stands for its agent under the pointer:
+            // the agent is the hover agent while the pointer is over it.
+            // The frame system passes 1 on entering, null on leaving.
+            if (msg && (text->m_flags & AT_FLAG_CLICKABLE) && AvValidate(text->m_agent)) {
+                uint32_t hover = text->m_agent;
+                s_hoverFrame = hdr.frameId;
+                FrameBroadcast(UI_MSG_AGENT_HOVER_FORCE, &hover, nullptr);
+            } else if (!msg && s_hoverFrame == hdr.frameId) {
+                // Also when the agent went meanwhile: the forced hover
+                // would stay on for good.
+                uint32_t hover = 0;
+                s_hoverFrame = 0;
+                FrameBroadcast(UI_MSG_AGENT_HOVER_FORCE, &hover, nullptr);
+            }
+            break;
         default:
             break;
     }

@@ -230,6 +230,27 @@ TEST_F(ItemImage, DigitsKeyLabelsAndCounts) {
     });
 }
 
+// A tooltip made for one item never stays on for the next one when the
+// flags forbid it.
+TEST_F(ItemImage, AnItemUnderNoTooltipFlagsDropsTheEarlierTooltip) {
+    In([&] {
+        StoreIcon(ICON_FILE);
+        MakeItem(ITEM, 1);
+        MakeItem(ITEM + 1, 1);
+        for (const uint32_t flags : { GM_CTL_ITEM_FLAG_NO_TOOLTIP, GM_CTL_ITEM_FLAG_DIMMED }) {
+            SCOPED_TRACE(testing::Message() << std::hex << flags);
+            const FrameId f = Image(0, ITEM);
+            ASSERT_TRUE(FrameHasTooltip(f));
+            Send(f, GM_CTL_ITEM_MSG_SET_FLAGS, flags);
+            GmCtlItemImageSet set = { 0, ITEM + 1, GM_CTL_ITEM_TYPE_ITEM };
+            FrameSendMessage(f, GM_CTL_ITEM_MSG_SET_ITEM, &set, nullptr);
+            EXPECT_FALSE(FrameHasTooltip(f));
+            EXPECT_EQ(Draw(f).tooltip, nullptr);
+            FrameDestroy(f);
+        }
+    });
+}
+
 TEST_F(ItemImage, WithoutAnItemOnlyTheFramesShow) {
     In([&] {
         const FrameId f = Image(GM_CTL_ITEM_FLAG_COUNT, 0, GM_CTL_ITEM_TYPES);

@@ -196,9 +196,9 @@ uint32_t Quantity (const ItemImage & s) {
 
 void SetTooltip (ItemImage & s) {
     s.m_look.tooltip = nullptr;
-    if (s.m_flags & (GM_CTL_ITEM_FLAG_NO_TOOLTIP | GM_CTL_ITEM_FLAG_DIMMED))
-        return;
-    if (!s.m_itemId) {
+    // No tooltip under these flags or without an item: one made for an
+    // earlier item goes, or it would keep telling of that item.
+    if ((s.m_flags & (GM_CTL_ITEM_FLAG_NO_TOOLTIP | GM_CTL_ITEM_FLAG_DIMMED)) || !s.m_itemId) {
         FrameClearTooltip(s.m_frameId);
         return;
     }

@@ -42,7 +42,7 @@ void SkillListContextSyncAgent (unsigned agent);
 void SkillListContextSyncAll ();
 // The record of UI_MSG_PARTY_HERO_ADDED {party, hero entry}.
 void SkillListContextSyncPartyAgent (const void * record);
-void SkillListContextReset ();
+void SkillListContextUpdate ();
 // The group states a user keeps (for tests).
 unsigned SkillListContextCount (unsigned user);
 

@@ -8,6 +8,7 @@
 #include "base/rtl/math.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/event/eventtest.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
@@ -49,7 +50,7 @@ protected:
         uitest::Interface::SetUp();
         s_posts.clear();
         In([] {
-            SkillListContextReset();
+            SkillListContextUpdate();
             CharCliAgentSetControlled(OWN);
             CharCliHeroSet({ 2, HERO, 0, 0 });
             FrameCreate(UiGetGameFrame(), 0, 40, ListenerProc, nullptr, nullptr);
@@ -57,7 +58,7 @@ protected:
     }
     void TearDown () override {
         In([] {
-            SkillListContextReset();
+            SkillListContextUpdate();
             CharCliAttribRemoveAll();
             CharCliAgentSetControlled(0);
         });
@@ -345,6 +346,30 @@ TEST_F(SkillListTest, CopiesShareTheirGroupUnderCodesOfTheirOwn) {
         EXPECT_FALSE(GroupOf(list, 0, s));
         FrameSendMessage(list, GM_CTL_SKILL_LIST_MSG_IS_EMPTY, nullptr, &empty);
         EXPECT_EQ(empty, 1u);
+        FrameDestroy(list);
+    });
+}
+
+// The pointer moved onto an entry and off it again highlights and clears
+// it (the frame system's enter and leave words are values, not pointers).
+TEST_F(SkillListTest, ThePointerOverAnEntryHighlightsIt) {
+    In([&] {
+        const FrameId list = List();
+        FrameSetSize(list, { 300, 400 });
+        Add(list, 12);
+        IFrameLayoutPass();
+        const FrameId entry = EntryOf(GroupOf(list, 0, 12), 12);
+        ASSERT_TRUE(entry);
+        MathVec2 size = {}, centre = {}, root = {};
+        FrameGetRects(entry, nullptr, &size, nullptr, nullptr);
+        FrameMapPoint(&centre, entry, { size.x / 2, size.y / 2 }, 0);
+        FrameGetRootSize(&root);
+        const EventMouse over = { 0, 0, centre.x / root.x, centre.y / root.y, 0, 0 };
+        EventRaise(m_context, EVENT_MOUSE_MOVE, sizeof(over), &over, true, false);
+        EXPECT_TRUE(FrameIsMouseOver(entry));
+        const EventMouse away = { 0, 0, 0.999f, 0.999f, 0, 0 };
+        EventRaise(m_context, EVENT_MOUSE_MOVE, sizeof(away), &away, true, false);
+        EXPECT_FALSE(FrameIsMouseOver(entry));
         FrameDestroy(list);
     });
 }

@@ -195,7 +195,7 @@ void SkillListContextSyncPartyAgent (const void * record) {
         SkillListContextSyncAgent(hero->agentId);
 }
 
-void SkillListContextReset () {
+void SkillListContextUpdate () {
     s_context.Reset();
 }
 

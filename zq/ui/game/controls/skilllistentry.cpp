@@ -484,7 +484,8 @@ int32_t GmCtlSkillListEntryProc (const FrameMsgHdr & hdr, void * msg, void * res
             FrameDragEnd();
             return 0;
         case FRAME_MSG_MOUSE_OVER: {
-            const uintptr_t on = msg ? *static_cast<const uint32_t *>(msg) : 0;
+            // The frame system passes 1 on entering, null on leaving.
+            const uintptr_t on = msg ? 1 : 0;
             if (e->view < 2) {
                 if (const FrameId icon = FrameGetChild(hdr.frameId, ENTRY_CHILD_ICON))
                     FrameSendMessage(icon, GM_CTL_SKILL_IMAGE_MSG_SET_HOVER, AsMsg(on), nullptr);

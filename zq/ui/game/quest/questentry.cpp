@@ -151,7 +151,7 @@ int32_t QuestEntryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_MOUSE_OVER:
             if (const FrameId selection = FrameGetChild(frame, QUEST_ENTRY_CHILD_SELECTION))
-                FrameSendMessage(selection, GM_CTL_SELECTION_MSG_SET_HIGHLIGHT, AsMsg(msg ? *static_cast<const uint32_t *>(msg) : 0), nullptr);
+                FrameSendMessage(selection, GM_CTL_SELECTION_MSG_SET_HIGHLIGHT, AsMsg(msg ? 1 : 0), nullptr);
             break;
         case FRAME_MSG_CHILD_NOTIFY: {
             const auto * n = static_cast<const FrameNotify *>(msg);
