@@ -102,20 +102,24 @@ cleanup () {
     wait "$netsrv_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
+# The server is up once it has named its ports and the maps it serves,
+# the last line of its start.
 port=
 files_port=
+served=
 for _ in $(seq 300); do
     port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
     files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    [ -n "$port" ] && [ -n "$files_port" ] && break
+    served=$(sed -n 's/^netsrv: \([0-9]*\) maps.*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+    [ -n "$port" ] && [ -n "$files_port" ] && [ -n "$served" ] && break
     sleep 0.1
 done
-if [ -z "$port" ] || [ -z "$files_port" ]; then
+if [ -z "$port" ] || [ -z "$files_port" ] || [ -z "$served" ]; then
     echo "netsrv did not start"
     cat "$out/netsrv.txt"
     exit 1
 fi
-if ! grep -q "^netsrv: $maps maps" "$out/netsrv.txt"; then
+if [ "$served" != "$maps" ]; then
     echo "netsrv does not serve the map"
     cat "$out/netsrv.txt"
     exit 1
