@@ -332,9 +332,17 @@ for ((i = 0; i < ${#keys[@]}; i += 3)); do
     fi
     post key "$key"
     # The full-screen world map hides the HUD; shown again, the start
-    # menu's button has the size it measures, no longer the HUD form's.
-    [ "$name" = worldmap ] && view=world_keys
-    shoot "$view" 10 || echo "the window of $name did not close"
+    # menu's button has the size it measures, no longer the HUD form's, and
+    # the view stands turned a little (the compass's minimap shows it) until
+    # the next window: a picture of its own.
+    if [ "$name" = worldmap ]; then
+        view=world_keys
+        shoot world_mapped 10 || echo "the window of $name did not close"
+        # The next window opens over this view.
+        cp "$out/world_mapped.png" "$out/world_keys.png"
+    else
+        shoot "$view" 10 || echo "the window of $name did not close"
+    fi
 done
 
 # The start menu's button ("Menu", the HUD form's "StartMenuBar" at the
