@@ -18,7 +18,8 @@
 # file (cpsfiles.exe, found beside dataset.exe), fetched at start, whose
 # faces and hair styles are the appearance page's cells; the network
 # indicator's tooltip, hovered, shows the amount downloaded. Each
-# screen is compared with its golden image (at most 0.5% of the pixels off
+# screen is compared with its golden image (at most 0.5% of the pixels off,
+# 1.5% where the character cards' portraits play their idle animations,
 # by more than 8 a channel). The program closes cleanly each time, and
 # neither its log nor its crash report nor anything it wrote holds a
 # password.
@@ -170,7 +171,12 @@ limit=$((800 * 600 / 200))
 # the comparison (painted black in both pictures): what it shows depends on
 # the day.
 shoot () {
-    local name=$1 seconds=$2 rectangle=${3:-} differing= expected
+    local name=$1 seconds=$2 rectangle=${3:-} differing= expected most=$limit
+    # The character cards' portraits play their idle animations: 1.5% of
+    # the pixels of the pictures that show them may be off.
+    case $name in
+        list | selected | delete | cardlist | created | created_again | created_selected) most=$((limit * 3)) ;;
+    esac
     expected="$golden/$name.png"
     if [ -n "$rectangle" ] && [ -z "$write" ]; then
         expected="$out/$name-golden.png"
@@ -188,8 +194,8 @@ shoot () {
             convert "$out/$name.png" -fill black -draw "rectangle $rectangle" "$taken"
         fi
         differing=$(compare -metric AE -fuzz 3.2% "$expected" "$taken" "$out/$name-diff.png" 2>&1 || true)
-        if [ "$differing" -le "$limit" ] 2>/dev/null; then
-            echo "$name: pixels off by more than 8: $differing (at most $limit)"
+        if [ "$differing" -le "$most" ] 2>/dev/null; then
+            echo "$name: pixels off by more than 8: $differing (at most $most)"
             return 0
         fi
     done
@@ -198,7 +204,7 @@ shoot () {
         echo "$name: written"
         return 0
     fi
-    echo "$name: pixels off by more than 8: $differing (at most $limit)"
+    echo "$name: pixels off by more than 8: $differing (at most $most)"
     return 1
 }
 

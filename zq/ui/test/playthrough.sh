@@ -153,6 +153,10 @@ shoot () {
     case $name in
         login | world_list | world_selected) from=$shared writing= ;;
     esac
+    # The character cards' portraits play their idle animations.
+    case $name in
+        world_list | world_selected | selection_again | dropped) most=$((limit * 3)) ;;
+    esac
     for _ in $(seq "$seconds"); do
         sleep 1
         xwd -root -silent 2>/dev/null | convert xwd:- -crop "$geometry" +repage "$out/$name.png" 2>/dev/null || continue

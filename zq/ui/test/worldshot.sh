@@ -157,9 +157,10 @@ Written () {
 shoot () {
     local name=$1 seconds=$2 differing= most=$limit
     # The start map's pictures with people show the trees at the right
-    # edge, which sway in the map's wind: 1.5% of their pixels may be off.
+    # edge, which sway in the map's wind, and the character cards'
+    # portraits play their idle animations: 1.5% of their pixels may be off.
     case $name in
-        world_people | world_chat | world_bubble | world_walked) most=$((800 * 600 * 3 / 200)) ;;
+        world_people | world_chat | world_bubble | world_walked | world_list | world_selected) most=$((800 * 600 * 3 / 200)) ;;
     esac
     for _ in $(seq "$seconds"); do
         # The pointer rests on the server's character in the world.
