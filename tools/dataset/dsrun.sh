@@ -101,12 +101,18 @@ shot () {
 }
 # Waits until the screen matches a picture of the login run.
 await () {
-    local name=$1 differing=
+    local name=$1 differing= most=$limit
+    # The character cards' portraits play their idle animations, and the
+    # sort-order box shows pressed in some runs: 1.5% of the character
+    # list's pixels may be off.
+    case $name in
+        world_list | world_selected) most=$((limit * 3)) ;;
+    esac
     for _ in $(seq 20); do
         sleep 1
         shot "$name" || continue
         differing=$(compare -metric AE -fuzz 3.2% "$golden/$name.png" "$out/$name.png" null: 2>&1 || true)
-        [ "$differing" -le "$limit" ] 2>/dev/null && return 0
+        [ "$differing" -le "$most" ] 2>/dev/null && return 0
     done
     echo "$name: not shown ($differing pixels off)"
     return 1
