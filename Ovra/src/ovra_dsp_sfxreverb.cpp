@@ -138,7 +138,7 @@ void UpdateRoomHf (DspSfxReverb * p) {
 void UpdateReverbDelay (DspSfxReverb * p) {
     float & v = p->m_applied.m_values[SettingReverbDelay];
     v = Clamp(v, 0.0f, 0.1f);
-    p->m_engine.setLateTaps(p->m_engine.m_reflectionsDelay + v, 0.0187f, 1.29f, p->m_rate);
+    p->m_engine.SetLateTaps(p->m_engine.m_reflectionsDelay + v, 0.0187f, 1.29f, p->m_rate);
 }
 
 void UpdateRoomLf (DspSfxReverb * p) {
@@ -200,7 +200,7 @@ void Update (DspSfxReverb * p, int setting) {
             v[SettingDensity] = Clamp(v[SettingDensity], 0.0f, 100.0f);
             const double rho = v[SettingDensity] / 100.0;
             const float s = Clamp((float)(0.9 * rho * rho * rho + 0.1), 0.1f, 1.0f);
-            e.setLineDelays(s * 0.061f, 1.32f, 0.0015f, 1.47f, p->m_rate);
+            e.SetLineDelays(s * 0.061f, 1.32f, 0.0015f, 1.47f, p->m_rate);
             UpdateDecay(p);
             break;
         }
@@ -229,13 +229,13 @@ int WorkLength (DspState * state) {
 
 OvraResult SfxReset (DspState * state) {
     auto * p = EffectFields<DspSfxReverb>(state);
-    p->m_engine.setBufferLength(WorkLength(state));
-    p->m_engine.reset();
+    p->m_engine.SetBufferLength(WorkLength(state));
+    p->m_engine.Reset();
     return ResultOk;
 }
 
 OvraResult SfxRelease (DspState * state) {
-    EffectFields<DspSfxReverb>(state)->m_engine.release();
+    EffectFields<DspSfxReverb>(state)->m_engine.Release();
     return ResultOk;
 }
 
@@ -248,16 +248,16 @@ OvraResult SfxCreate (DspState * state) {
     p->m_dirty = false;
     // A unit whose create fails is freed without its release: what the
     // engine got goes back here.
-    if (p->m_engine.init(p->m_rate) != ResultOk || p->m_engine.setBufferLength(state->m_instance->m_system->m_dspBufferLength) != ResultOk) {
-        p->m_engine.release();
+    if (p->m_engine.Init(p->m_rate) != ResultOk || p->m_engine.SetBufferLength(state->m_instance->m_system->m_dspBufferLength) != ResultOk) {
+        p->m_engine.Release();
         return ResultOutOfMemory;
     }
     p->m_engine.m_lineCount = SFX_LATE_LINES;
     p->m_stages = 3;
-    p->m_engine.reset();
+    p->m_engine.Reset();
     result = EffectApplyDefaults(state);
     if (result != ResultOk) {
-        p->m_engine.release();
+        p->m_engine.Release();
         return result;
     }
     p->m_dirty = false;
@@ -325,7 +325,7 @@ OvraResult SfxRead (DspState * state, float * in, float * out, uint32_t frames, 
             }
         }
     }
-    p->m_engine.process(in, out, channels, frames, p->m_rate, p->m_dryGain, active);
+    p->m_engine.Process(in, out, channels, frames, p->m_rate, p->m_dryGain, active);
     return ResultOk;
 }
 
