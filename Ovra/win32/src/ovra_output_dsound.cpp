@@ -186,18 +186,18 @@ OvraResult DSoundCreateSample (OutputDSound * s, uint32_t mode, const CodecWaveF
     }
     void *p1 = nullptr, *p2 = nullptr;
     uint32_t l1 = 0, l2 = 0;
-    if (sample->lock(0, (uint32_t)bytes, &p1, &p2, &l1, &l2) == ResultOk) {
+    if (sample->LockData(0, (uint32_t)bytes, &p1, &p2, &l1, &l2) == ResultOk) {
         std::memset(p1, 0, l1);
         if (p2)
             std::memset(p2, 0, l2);
-        sample->unlock(p1, p2, l1, l2);
+        sample->UnlockData(p1, p2, l1, l2);
     }
     sample->m_buffer->SetCurrentPosition(0);
     sample->m_length = format->m_lengthPcm;
     return ResultOk;
 }
 
-OvraResult SampleDSound::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+OvraResult SampleDSound::LockData(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
     if (!m_buffer || !outPtr1 || !outLen1)
         return ResultInvalidParameter;
     void * p2 = nullptr;
@@ -225,7 +225,7 @@ OvraResult SampleDSound::lock(uint32_t offset, uint32_t length, void ** outPtr1,
     return ResultOk;
 }
 
-OvraResult SampleDSound::unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
+OvraResult SampleDSound::UnlockData(void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
     if (!m_buffer)
         return ResultInvalidParameter;
     if (m_format == FormatPcm8) {
@@ -1206,14 +1206,14 @@ OvraResult Lock (OutputState * state, uint32_t offset, uint32_t length, void ** 
     OutputDSound * s = DSoundStateOf(state);
     if (!s->m_mixSample || !s->m_mixBytes)
         return ResultInvalidParameter;
-    return s->m_mixSample->lock(offset % s->m_mixBytes, length, outPtr1, outPtr2, outLen1, outLen2);
+    return s->m_mixSample->LockData(offset % s->m_mixBytes, length, outPtr1, outPtr2, outLen1, outLen2);
 }
 
 OvraResult Unlock (OutputState * state, void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
     OutputDSound * s = DSoundStateOf(state);
     if (!s->m_mixSample)
         return ResultInvalidParameter;
-    return s->m_mixSample->unlock(ptr1, ptr2, len1, len2);
+    return s->m_mixSample->UnlockData(ptr1, ptr2, len1, len2);
 }
 
 OvraResult SetReverbProperties (OutputState * state, const void * properties) {

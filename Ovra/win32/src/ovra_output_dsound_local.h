@@ -45,8 +45,8 @@ constexpr uint32_t DSOUND_MODE_MIX = DSOUND_MODE_KEEP_BUFFER | ModeLoopNormal | 
 // the library's form and back on unlock.
 class SampleDSound : public SampleHardware {
 public:
-    OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
-    OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
+    OvraResult LockData (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
+    OvraResult UnlockData (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
     OvraResult release () override;
 
     IDirectSoundBuffer * m_buffer = nullptr;

@@ -311,12 +311,12 @@ TEST_F(DSoundVoices, AStereoThreeDimensionalSoundPlaysEachChannelOnAVoiceOfItsOw
         void * q1 = nullptr;
         void * q2 = nullptr;
         uint32_t m1 = 0, m2 = 0;
-        ASSERT_EQ(part->lock(0, 2000, &q1, &q2, &m1, &m2), ResultOk);
+        ASSERT_EQ(part->LockData(0, 2000, &q1, &q2, &m1, &m2), ResultOk);
         ASSERT_GE(m1, 2000u);
         const auto * data = static_cast<const int16_t *>(q1);
         EXPECT_EQ(data[0], i == 0 ? 0 : -1);
         EXPECT_EQ(data[999], i == 0 ? 999 : -1000);
-        EXPECT_EQ(part->unlock(q1, q2, m1, m2), ResultOk);
+        EXPECT_EQ(part->UnlockData(q1, q2, m1, m2), ResultOk);
     }
 
     OvraChannelHandle channel = 0;
@@ -426,12 +426,12 @@ TEST_F(DSoundVoices, AStereoThreeDimensionalStreamLoopsItsRingOnAVoicePerChannel
         void * q1 = nullptr;
         void * q2 = nullptr;
         uint32_t m1 = 0, m2 = 0;
-        ASSERT_EQ(part->lock(0, 1024, &q1, &q2, &m1, &m2), ResultOk);
+        ASSERT_EQ(part->LockData(0, 1024, &q1, &q2, &m1, &m2), ResultOk);
         ASSERT_GE(m1, 1024u);
         const auto * pcm = static_cast<const int16_t *>(q1);
         EXPECT_EQ(pcm[0], i == 0 ? 1 : -1);
         EXPECT_EQ(pcm[511], i == 0 ? 512 : -512);
-        EXPECT_EQ(part->unlock(q1, q2, m1, m2), ResultOk);
+        EXPECT_EQ(part->UnlockData(q1, q2, m1, m2), ResultOk);
     }
     OvraChannelHandle channel = 0;
     ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
