@@ -115,11 +115,11 @@ Bytes Label (uint32_t id, const std::string & text) {
 struct SyncSink final : CodecSound {
     std::vector<std::pair<uint32_t, std::string>> points;
     int reindexed = 0;
-    OvraResult addSyncPoint (uint32_t offset, uint32_t, const char * name) override {
+    OvraResult AddSyncPoint (uint32_t offset, uint32_t, const char * name) override {
         points.emplace_back(offset, name);
         return ResultOk;
     }
-    OvraResult reindexSyncPoints () override {
+    OvraResult ReindexSyncPoints () override {
         ++reindexed;
         return ResultOk;
     }

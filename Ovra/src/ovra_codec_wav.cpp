@@ -318,9 +318,9 @@ OvraResult WavSoundCreate (CodecState * state, int, CodecSound * sound) {
         return ResultOk;
     OvraResult result = ResultOk;
     for (uint32_t i = 0; i < wav->m_cueCount && result == ResultOk; ++i)
-        result = sound->addSyncPoint(wav->m_cues[i].m_sampleOffset, TimeUnitPcm, wav->m_cues[i].m_label);
+        result = sound->AddSyncPoint(wav->m_cues[i].m_sampleOffset, TimeUnitPcm, wav->m_cues[i].m_label);
     if (result == ResultOk)
-        result = sound->reindexSyncPoints();
+        result = sound->ReindexSyncPoints();
     OVRA_FREE(wav->m_cues);
     wav->m_cues = nullptr;
     wav->m_cueCount = 0;
