@@ -262,7 +262,7 @@ namespace {
 // A stream of the tests' own: counts its refills.
 class TestStream : public StreamChannelBase {
 public:
-    OvraResult updateStream () override {
+    OvraResult UpdateStream () override {
         ++m_updates;
         return ResultOk;
     }

@@ -233,7 +233,7 @@ OvraResult Stream::Release(bool freeMemory) {
     return SoundSample::Release(freeMemory);
 }
 
-OvraResult ChannelStream::updateStream() {
+OvraResult ChannelStream::UpdateStream() {
     Stream * stream = m_stream;
     if (!stream)
         return ResultOk;
