@@ -280,6 +280,9 @@ OvraResult ChannelStream::UpdateStream() {
         if (result != ResultOk && result != ResultEndOfData) {
             ChannelVoicesSetPaused(m_channel, true);
             stream->m_openState = OVRA_OPEN_ERROR;
+            // What the open state reports with the error.
+            if (stream->m_asyncRequest)
+                stream->m_asyncRequest->m_result = result;
             m_finished = true;
             stream->m_flags &= ~OVRA_SOUND_REFILLING;
             return result;
