@@ -3087,3 +3087,87 @@ TEST_F(SubsoundStream, ASentenceStreamsItsEntriesInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// A stream's source served by the create-info's file callbacks that fails
+// the reads of two of the file's 16384-byte blocks from a byte count on
+// (the open's reads, at the start and of the tags at the end, go through).
+struct FailingSource {
+    std::vector<uint8_t> m_bytes;
+    uint32_t m_at = 0;
+    uint32_t m_failPast = 0;
+};
+FailingSource s_failing;
+
+OvraResult FailingOpen (const void *, int, uint32_t * outSize, void ** outHandle, void ** outUserData) {
+    s_failing.m_at = 0;
+    *outSize = (uint32_t)s_failing.m_bytes.size();
+    *outHandle = &s_failing;
+    *outUserData = nullptr;
+    return ResultOk;
+}
+
+OvraResult FailingClose (void *, void *) {
+    return ResultOk;
+}
+
+OvraResult FailingRead (void *, void * buffer, uint32_t bytes, uint32_t * outRead, void *) {
+    *outRead = 0;
+    const uint32_t size = (uint32_t)s_failing.m_bytes.size();
+    if (s_failing.m_at >= size)
+        return ResultEndOfData;
+    bytes = std::min(bytes, size - s_failing.m_at);
+    if (s_failing.m_at + bytes > s_failing.m_failPast && s_failing.m_at < s_failing.m_failPast + 2 * 16384)
+        return ResultFileBad;
+    memcpy(buffer, s_failing.m_bytes.data() + s_failing.m_at, bytes);
+    s_failing.m_at += bytes;
+    *outRead = bytes;
+    return ResultOk;
+}
+
+OvraResult FailingSeek (void *, uint32_t position, void *) {
+    s_failing.m_at = position;
+    return ResultOk;
+}
+
+// A refill that fails pauses the stream and leaves it in error, and its
+// open state answers the failure.
+TEST_F(StreamPlay, ARefillThatFailsLeavesTheStreamInErrorWithItsResult) {
+    start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+    const std::string path = StreamWav(60000);
+    FILE * file = fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    s_failing = {};
+    s_failing.m_bytes.resize(44 + 60000 * 2);
+    ASSERT_EQ(fread(s_failing.m_bytes.data(), 1, s_failing.m_bytes.size(), file), s_failing.m_bytes.size());
+    fclose(file);
+    DeleteFileA(path.c_str());
+    s_failing.m_failPast = 65536; // four of the file's blocks, some 32000 frames
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.decodeBufferSize = 300;
+    info.userOpen = (void *)FailingOpen;
+    info.userClose = (void *)FailingClose;
+    info.userRead = (void *)FailingRead;
+    info.userSeek = (void *)FailingSeek;
+    OvraSoundHandle handle = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, "served", ModeCreateStream | ModeNonBlocking | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    m_stream = static_cast<SoundI *>(handle);
+    ASSERT_TRUE(opened(m_stream));
+    ASSERT_EQ(m_stream->m_openState, OVRA_OPEN_READY);
+    play();
+    std::vector<int> got = heard(2000);
+    // What was read before the failure plays, in order (the file thread
+    // reads a block ahead: the failure shows a block early).
+    ASSERT_GT(got.size(), 20000u);
+    ASSERT_LT(got.size(), 33000u);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    EXPECT_FALSE(playing());
+    int32_t state = -1;
+    EXPECT_EQ(m_stream->GetOpenState(&state, nullptr, nullptr), ResultFileBad);
+    EXPECT_EQ(state, OVRA_OPEN_ERROR);
+}
+
+} // namespace
