@@ -27,7 +27,6 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/math.h"
-#include "zq/agentview/avchar.h"
 #include "base/rtl/prop.h"
 #include "base/rtl/testcatch.h"
 #include "engine/controls/ctl.h"
@@ -40,6 +39,7 @@
 #include "engine/map/test/mapwriter.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
+#include "zq/agentview/avchar.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charattrib.h"
