@@ -436,6 +436,9 @@ TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
 bool MissionCliIsObserver () {
     return false;
 }
+bool MissionCliIsSpecialClient () {
+    return false;
+}
 unsigned MissionCliGetMap () {
     return MISSION_MAP_OUTPOST;
 }

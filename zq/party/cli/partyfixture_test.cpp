@@ -107,6 +107,9 @@ unsigned MissionCliGetMissionId () {
 bool MissionCliIsObserver () {
     return false;
 }
+bool MissionCliIsSpecialClient () {
+    return false;
+}
 unsigned MissionCliGetMap () {
     return D().map;
 }

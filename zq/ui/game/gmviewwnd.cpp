@@ -327,14 +327,16 @@ void OnPartyPlayerAdded (const uintptr_t * words) {
 // {district}: the chooser shows the current mission's district in the
 // game server's territory and the district's region.
 void OnDistrictChanged (FrameId view, const int32_t * words) {
-    const FrameId chooser = words ? FrameGetChild(view, GM_VIEW_CHILD_DISTRICT) : 0;
-    if (!chooser)
-        return;
-    const UiCtlDistrict current = { MissionCliGetMissionId(), GcGetTerritory(), MissionCliGetDistrictRegion(), words[0] };
-    FrameSendMessage(chooser, UI_CTL_DISTRICT_MSG_SET_CURRENT, const_cast<UiCtlDistrict *>(&current), nullptr);
+    if (const FrameId chooser = words ? FrameGetChild(view, GM_VIEW_CHILD_DISTRICT) : 0)
+        GmViewSetDistrict(chooser, words[0]);
 }
 
 } // namespace
+
+void GmViewSetDistrict (FrameId chooser, int32_t district) {
+    const UiCtlDistrict current = { MissionCliGetMissionId(), GcGetTerritory(), MissionCliGetDistrictRegion(), district };
+    FrameSendMessage(chooser, UI_CTL_DISTRICT_MSG_SET_CURRENT, const_cast<UiCtlDistrict *>(&current), nullptr);
+}
 
 void GmViewExamineTarget () {
     if (!MissionCliIsGameMaster()) {
