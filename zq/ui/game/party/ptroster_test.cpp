@@ -107,18 +107,18 @@ TEST_F(Roster, ASelectionMovesFromRowToRow) {
     In([&] {
         Click(Row(PT_ROSTER_CHILD_PLAYERS, 11));
         EXPECT_TRUE(Selected(Row(PT_ROSTER_CHILD_PLAYERS, 11)));
-        EXPECT_EQ(Selection().memberType, PT_MEMBER_PLAYER);
+        EXPECT_EQ(Selection().memberType, PT_MEMBER_TYPE_PLAYER);
         Click(Row(PT_ROSTER_CHILD_HENCHMEN, 601));
         EXPECT_FALSE(Selected(Row(PT_ROSTER_CHILD_PLAYERS, 11)));
         EXPECT_TRUE(Selected(Row(PT_ROSTER_CHILD_HENCHMEN, 601)));
         const PtSelection s = Selection();
-        EXPECT_EQ(s.memberType, PT_MEMBER_HENCHMAN);
+        EXPECT_EQ(s.memberType, PT_MEMBER_TYPE_HENCHMAN);
         EXPECT_EQ(s.selected, 1u);
         EXPECT_EQ(s.id, 601u);
         // The parent heard each change: the player, then the henchman.
         const auto changes = HeardOf(PT_NOTIFY_SELECTION);
         ASSERT_EQ(changes.size(), 2u);
-        EXPECT_EQ(changes[1].words[1], PT_MEMBER_HENCHMAN);
+        EXPECT_EQ(changes[1].words[1], PT_MEMBER_TYPE_HENCHMAN);
         Listened().clear();
     });
     // The selected henchman leaving clears the selection.
@@ -143,7 +143,7 @@ TEST_F(Roster, IncomingInvitationsKeepOneSelected) {
         EXPECT_FALSE(List(PT_ROSTER_CHILD_PLAYERS));
         // The first row is chosen at once.
         EXPECT_EQ(Selection().id, 21u);
-        PtSelection s = { PT_MEMBER_INVITE_IN, 1, 23 };
+        PtSelection s = { PT_MEMBER_TYPE_INVITE_IN, 1, 23 };
         FrameNotifyParent(Row(PT_ROSTER_CHILD_INVITES_IN, 23), PT_NOTIFY_SELECTION, 1, &s);
         EXPECT_EQ(Selection().id, 23u);
     });
@@ -159,13 +159,17 @@ TEST_F(Roster, IncomingInvitationsKeepOneSelected) {
         In([&] { EXPECT_EQ(Selection().id, c.selected) << c.party; });
     }
     In([&] {
-        PtSelection s = { PT_MEMBER_INVITE_IN, 1, 21 };
+        PtSelection s = { PT_MEMBER_TYPE_INVITE_IN, 1, 21 };
         FrameNotifyParent(Row(PT_ROSTER_CHILD_INVITES_IN, 21), PT_NOTIFY_SELECTION, 1, &s);
     });
     Transfer(24, { 124 });
     Send(PS_MSG_INVITE_RECEIVED, 24);
     Send(PS_MSG_RECEIVED_REMOVED_0, 21);
     In([&] {
+        EXPECT_EQ(Selection().id, 24u);
+        EXPECT_EQ(Rows(PT_ROSTER_CHILD_INVITES_IN), 1u);
+        // A removal without its record is passed over.
+        FrameBroadcast(UI_MSG_PARTY_INVITE_REMOVED, nullptr, nullptr);
         EXPECT_EQ(Selection().id, 24u);
         EXPECT_EQ(Rows(PT_ROSTER_CHILD_INVITES_IN), 1u);
     });
@@ -238,7 +242,7 @@ TEST_F(Roster, APlayersHeroesTakeSevenSlotsAndMoveUpWhenOneLeaves) {
         EXPECT_FALSE(FrameGetChild(row, 908 + PT_PLAYER_CHILD_HERO));
         // A hero of player 11 is selected, then the second hero leaves.
         Click(FrameGetChild(row, 902 + PT_PLAYER_CHILD_HERO));
-        EXPECT_EQ(Selection().memberType, PT_MEMBER_HERO);
+        EXPECT_EQ(Selection().memberType, PT_MEMBER_TYPE_HERO);
         EXPECT_EQ(Selection().id, PtMakeHeroKey(11, 902));
         Listened().clear();
     });
@@ -324,7 +328,7 @@ TEST_F(Roster, APartyRowCountsItsMembersOnceItHasTwo) {
             uint32_t msg[] = { agent };
             FrameBroadcast(UI_MSG_AGENT_SELECTED, msg, nullptr);
         }
-        EXPECT_EQ(Selection().memberType, PT_MEMBER_INVITE_OUT);
+        EXPECT_EQ(Selection().memberType, PT_MEMBER_TYPE_INVITE_OUT);
         EXPECT_EQ(Selection().id, 22u);
         EXPECT_EQ(HeardOf(PT_NOTIFY_SELECTION).size(), 1u);
     });
