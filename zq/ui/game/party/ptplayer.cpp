@@ -74,12 +74,13 @@ bool OwnFlag1 () {
 HFrameImageList s_iconImageList;
 
 // The assist button's label: the name of the key bound to the assist
-// command, or the empty text.
+// command as a literal of a coded text (a key's name is plain text), or
+// the empty text.
 void SetAssistLabel (FrameId button) {
     unsigned cursor = 0;
     uint32_t key = 0;
-    const bool bound = FrameFindOsKey(COMMAND_ASSIST, &cursor, &key);
-    CtlBtnSetCodedText(button, bound ? ConstKeyGetName(key) : TextEncode(TEXT_EMPTY));
+    const wchar_t * name = FrameFindOsKey(COMMAND_ASSIST, &cursor, &key) ? ConstKeyGetName(key) : nullptr;
+    CtlBtnSetCodedText(button, name && name[0] ? TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0) : TextEncode(TEXT_EMPTY));
 }
 HFrameImageList sm_backgroundImageList;
 HFrameImageList sm_buttonImageList;

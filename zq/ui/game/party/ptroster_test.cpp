@@ -6,9 +6,11 @@
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charplayer.h"
+#include "zq/const/const.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pttest.h"
 
+#include "engine/text/text.h"
 #include "engine/text/textshowtest.h"
 #include "zq/agentview/avselect.h"
 #include "zq/ui/controls/uictl.h"
@@ -16,6 +18,8 @@
 #include "zq/ui/game/gmcommander.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using namespace pttest;
 
@@ -401,6 +405,36 @@ TEST_F(Roster, OnlyTheLocalPlayersHeroesHaveCommanderButtons) {
 } // namespace
 
 namespace {
+
+TEST_F(Roster, TheAssistButtonTakesItsKeysNameAnewWhenKeysAreRemapped) {
+    constexpr uint32_t COMMAND_ASSIST = 159;
+    constexpr uint32_t KEY = 'A'; // the engine key of a letter is its code
+    OwnParty({ ME, 11 });
+    Open();
+    In([&] {
+        const FrameId assist = FrameGetChild(Row(PT_ROSTER_CHILD_PLAYERS, 11), PT_PLAYER_CHILD_ASSIST);
+        ASSERT_TRUE(assist);
+        FrameAddClass(assist, LabelSpyProc, 0);
+        uint32_t saved[FRAME_KEY_REMAP_COUNT], remap[FRAME_KEY_REMAP_COUNT];
+        FrameGetKeyRemap(FRAME_KEY_REMAP_COUNT, saved);
+        std::copy(std::begin(saved), std::end(saved), remap);
+        for (uint32_t & code : remap)
+            if (code == COMMAND_ASSIST)
+                code = 0;
+        remap[KEY] = COMMAND_ASSIST;
+        s_label.clear();
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, remap);
+        // The key's name is plain text: the label carries it as a literal
+        // (a plain text sent as a coded one stopped the program).
+        const std::wstring bound = texttest::Show(TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, ConstKeyGetName(KEY), 0));
+        EXPECT_EQ(s_label, bound);
+        // No key for the command: the empty text.
+        remap[KEY] = 0;
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, remap);
+        EXPECT_NE(s_label, bound);
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, saved);
+    });
+}
 
 TEST_F(Roster, TheAssistButtonStandsOnTheSideTowardsTheScreensMiddle) {
     OwnParty({ ME, 11 });
