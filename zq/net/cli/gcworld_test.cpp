@@ -1,10 +1,13 @@
 // The characters of the map over a real socket: the loopback server puts
 // the player's character, another player's and a monster on the
-// connection; the character client names them, gives them their views
-// (here a recording sink) and the camera's focus, moves the controlled one
-// at once and tells the server, which moves the others; chat lines go out
-// and come back as the chat log's and the speech bubbles' messages.
+// connection; the character client names them, the agent view gives them
+// their views (the players' composites built by the model library from
+// model files in the archive) and the camera's focus; the controlled one
+// moves at once and the server hears of it, and moves the others; chat
+// lines go out and come back as the chat log's and the speech bubbles'
+// messages.
 #include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charmove.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charworld.h"
@@ -12,9 +15,22 @@
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"
 
+#include "zq/agentview/av.h"
+#include "zq/agentview/avcharequip.h"
+#include "zq/agentview/avcharview.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avmodels.h"
+#include "zq/composite/composite.h"
+#include "zq/composite/data/cpsdata.h"
+#include "zq/composite/test/cpsplayerdata.h"
+#include "zq/item/cli/itemcli.h"
+
 #include "engine/agent/agent.h"
 #include "engine/agent/test/agmapdouble.h"
 #include "engine/event/eventtest.h"
+#include "engine/model/mdldata.h"
+#include "engine/model/mdlmodel.h"
 #include "engine/text/text.h"
 
 #include <windows.h>
@@ -57,41 +73,29 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
 
 namespace {
 
-// The views the character client asks for.
-struct ViewCall {
-    std::string what;
-    uint32_t agent;
-    uint32_t a;
-    uint32_t b;
-};
-std::vector<ViewCall> s_views;
-std::vector<uint32_t> s_viewed;
+testing::Environment * const s_models = testing::AddGlobalTestEnvironment(new avtest::ModelEnvironment);
 
-bool Viewed (uint32_t agent) {
-    for (uint32_t a : s_viewed)
-        if (a == agent)
-            return true;
-    return false;
+// The character's view in the agent view, or null. Game thread.
+IAgentView::CCharData * View (uint32_t agent) {
+    return CharViewFind(agent);
 }
 
-const CharViewSink s_sink = {
-    [] (uint32_t agent, uint32_t classKey) {
-        s_views.push_back({ "create", agent, classKey, 0 });
-        s_viewed.push_back(agent);
-    },
-    [] (uint32_t agent, uint32_t classKey, uint32_t player) {
-        s_views.push_back({ "createEx", agent, classKey, player });
-        s_viewed.push_back(agent);
-    },
-    [] (uint32_t agent) {
-        s_views.push_back({ "destroy", agent, 0, 0 });
-        std::erase(s_viewed, agent);
-    },
-    [] (uint32_t agent, unsigned hand, uint16_t item) { s_views.push_back({ "equip", agent, hand, item }); },
-    [] (uint32_t agent) { s_views.push_back({ "refresh", agent, 0, 0 }); },
-    [] (uint32_t agent) { s_views.push_back({ "focus", agent, 0, 0 }); },
-    Viewed,
-};
+bool Viewed (uint32_t agent) {
+    return View(agent) != nullptr;
+}
+
+// The composite's parts: the skeleton file and the face, hair and base
+// parts of a profession 3, race 1 character of either sex, each a real
+// model file; the monster's one grid.
+constexpr FileId SKELETON_FILE = 1000;
+
+// The vertices of a test model file's one grid.
+unsigned GridVertices () {
+    HModel model = avtest::ModelFileCreate();
+    const unsigned count = IMdlGeosetView(avtest::ModelRecordOf(model)->m_geom, 0).vertexCount;
+    HandleClose(model);
+    return count;
+}
 
 void OnMessage (const EventHdr &, const void * data) {
     auto * msg = static_cast<const EventMessage *>(data);
@@ -106,6 +110,8 @@ void CreateHandler (const EventHdr &, const void *) {
 
 constexpr uint32_t ME = 12, MY_AGENT = 40;
 constexpr uint32_t OTHER = 13, OTHER_AGENT = 41;
+// Two faces of the same build.
+const uint32_t MY_LOOK = cpstest::Word(3, 1, 0), OTHER_LOOK = cpstest::Word(3, 1, 0, 0, 1);
 constexpr uint32_t MONSTER = 60, MONSTER_CLASS = 7, MONSTER_MODEL = 0x4321;
 
 class GcWorld : public EventTest {
@@ -117,17 +123,24 @@ protected:
         EventTest::SetUp();
         s_connects.clear();
         s_posted.clear();
-        s_views.clear();
-        s_viewed.clear();
-        m_context = Create(0, CreateHandler);
+        avtest::MissionDoubleReset();
+        m_context = Create(EVENT_CTX_INTERACTIVE, CreateHandler);
         Idle(1000);
         m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
         ASSERT_TRUE(m_srv);
         ExeAddr addr;
         ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
         In(m_context, [&] {
+            ASSERT_TRUE(cpstest::WritePlayerFiles());
+            ASSERT_TRUE(CompositeDataLoad(cpstest::PLAYER_DATA_FILE));
+            avtest::TestModel skeleton;
+            skeleton.extraBones = 2;
+            avtest::ModelFileStoreAt(SKELETON_FILE, skeleton);
+            for (unsigned part : { cpstest::FACE0, cpstest::FACE1, cpstest::HAIR0, cpstest::BASE3, cpstest::BASE4, cpstest::BASE5, cpstest::BASE6 })
+                avtest::ModelFileStoreAt(cpstest::Geometry(part), {});
+            avtest::ModelFileStoreAt(MONSTER_MODEL, {});
             CharCliWorldRegister();
-            CharCliSetViewSink(&s_sink);
+            AvInitialize();
             const float rect[4] = { 0, 0, 10000, 10000 };
             AgentSetWorldRect(rect);
             GcConnectGameServer(1, 77, &addr, 0, 0, 0);
@@ -140,13 +153,16 @@ protected:
         In(m_context, [] {
             AgentSetConnection(nullptr);
             AgentUpdate(true);
-            CharCliSetViewSink(nullptr);
+            AvShutdown();
             CharCliReset();
+            CompositeReset();
+            ItemCliRemoveAllData();
             CommCliReset();
             GcShutdown();
         });
         GcSrvStop(m_srv);
         EventTest::TearDown();
+        EXPECT_EQ(avtest::ModelLiveCount(), 0u);
     }
     template <class T>
     bool Pump (T done) {
@@ -167,8 +183,8 @@ protected:
     // The player's character at (1000, 1000), another player's at (2000,
     // 1000).
     void EnterWithTwo () {
-        ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, ME, MY_AGENT, L"Rin Vale", 0x00300001, 1000, 1000, true));
-        ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, OTHER, OTHER_AGENT, L"Ode Vane", 0x00400000, 2000, 1000, false));
+        ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, ME, MY_AGENT, L"Rin Vale", MY_LOOK, 1000, 1000, true));
+        ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, OTHER, OTHER_AGENT, L"Ode Vane", OTHER_LOOK, 2000, 1000, false));
         ASSERT_TRUE(Pump([] { return CharCliPlayerGetAgent(OTHER) == OTHER_AGENT && Viewed(OTHER_AGENT) && CharCliAgentGetControlled() == MY_AGENT; }));
     }
     // The server's messages with the code, oldest first.
@@ -206,23 +222,36 @@ TEST_F(GcWorld, ThePlayersCharactersStandNamedWithTheirViews) {
         EXPECT_EQ(CharCliPlayerGetAgent(ME), MY_AGENT);
         EXPECT_STREQ(CharCliPlayerGetName(ME), L"Rin Vale");
         EXPECT_EQ(CharCliPlayerFindByName(L"Ode Vane"), OTHER);
-        EXPECT_EQ(CharCliPlayerGetRecord(OTHER)->appearance, 0x00400000u);
+        EXPECT_EQ(CharCliPlayerGetRecord(OTHER)->appearance, OTHER_LOOK);
         ASSERT_TRUE(CharCliAgentGetName(OTHER_AGENT));
         EXPECT_EQ(std::wstring(CharCliAgentGetName(OTHER_AGENT)), Literal(L"Ode Vane"));
         EXPECT_EQ(CharCliAgentGetPlayer(MY_AGENT), ME);
         EXPECT_TRUE(AgentIsValid(MY_AGENT));
     });
-    // Each character's view is a player's, made once it stands; the own
-    // one's takes the camera.
-    bool createdMine = false, createdOther = false, focused = false;
-    for (const ViewCall & v : s_views) {
-        createdMine |= v.what == "createEx" && v.agent == MY_AGENT && v.a == CHAR_CLASS_PLAYER_BASE && v.b == ME;
-        createdOther |= v.what == "createEx" && v.agent == OTHER_AGENT && v.b == OTHER;
-        focused |= v.what == "focus" && v.agent == MY_AGENT;
-    }
-    EXPECT_TRUE(createdMine);
-    EXPECT_TRUE(createdOther);
-    EXPECT_TRUE(focused);
+    // Each character's view is a player's composite of its appearance,
+    // built at the frame's draw from the model files: the skeleton file's
+    // model with the six parts' grids in one geoset; the own one takes the
+    // camera; the other carries its name tag.
+    In(m_context, [] {
+        TArray<HGrModel> list;
+        unsigned first = 0, count = 0;
+        AvDraw(0, &list, &first, &count);
+        EXPECT_EQ(ManagerGetFocusAgent(), MY_AGENT);
+        for (uint32_t agent : { MY_AGENT, OTHER_AGENT }) {
+            SCOPED_TRACE(agent);
+            IAgentView::CCharData * view = View(agent);
+            ASSERT_TRUE(view);
+            ASSERT_TRUE(view->GetComposite());
+            ASSERT_TRUE(view->GetModel());
+            const IModel * model = avtest::ModelRecordOf(view->GetModel());
+            EXPECT_EQ(model->m_geom->GeosetCount(), 1u);
+            EXPECT_EQ(IMdlGeosetView(model->m_geom, 0).vertexCount, 6 * GridVertices());
+        }
+        AvTagInfo name = {}, title = {};
+        View(OTHER_AGENT)->GetNameInfo(&name, &title);
+        ASSERT_TRUE(name.text);
+        EXPECT_EQ(std::wstring(name.text), Literal(L"Ode Vane"));
+    });
 }
 
 TEST_F(GcWorld, AMonsterOfAKnownClassAppearsAndGoes) {
@@ -232,13 +261,19 @@ TEST_F(GcWorld, AMonsterOfAKnownClassAppearsAndGoes) {
     In(m_context, [] {
         EXPECT_EQ(CharCliMonsterClassGet(MONSTER_CLASS).modelFileId, MONSTER_MODEL);
         EXPECT_EQ(CharCliAgentGetDefValue(MONSTER), CHAR_CLASS_MONSTER_BASE + MONSTER_CLASS);
+        TArray<HGrModel> list;
+        unsigned first = 0, count = 0;
+        AvDraw(0, &list, &first, &count);
+        // The monster's model is its file's one grid.
+        ASSERT_TRUE(View(MONSTER)->GetModel());
+        EXPECT_EQ(IMdlGeosetView(avtest::ModelRecordOf(View(MONSTER)->GetModel())->m_geom, 0).vertexCount, GridVertices());
     });
-    EXPECT_EQ(s_views.back().what, "create");
-    EXPECT_EQ(s_views.back().a, MONSTER_CLASS);
     ASSERT_TRUE(GcSrvCharRemove(m_srv, MONSTER));
     ASSERT_TRUE(Pump([] { return !Viewed(MONSTER) && !AgentIsValid(MONSTER); }));
-    EXPECT_EQ(s_views.back().what, "destroy");
-    In(m_context, [] { EXPECT_EQ(CharCliAgentGetDefValue(MONSTER), 0u); });
+    In(m_context, [] {
+        EXPECT_EQ(CharCliAgentGetDefValue(MONSTER), 0u);
+        EXPECT_TRUE(Viewed(OTHER_AGENT));
+    });
 }
 
 TEST_F(GcWorld, RecordsThatNameNothingAreRefused) {
@@ -266,10 +301,15 @@ TEST_F(GcWorld, RecordsThatNameNothingAreRefused) {
         EXPECT_EQ(CharCliAgentGetPlayer(OTHER_AGENT), OTHER);
         EXPECT_EQ(CharCliAgentGetHandItem(77, 0), 0u);
     });
-    EXPECT_FALSE(Viewed(MONSTER));
-    EXPECT_EQ(s_views.back().what, "equip");
-    EXPECT_EQ(s_views.back().agent, OTHER_AGENT);
-    EXPECT_EQ(s_views.back().b, 5u);
+    // The item (a shield) reaches the view's off hand at its next step.
+    In(m_context, [] {
+        ASSERT_TRUE(ItemCliSetData(5, { 1, CHAR_ITEM_TYPE_SHIELD, 0, 0, 0, 0 }));
+        EXPECT_FALSE(Viewed(MONSTER));
+        AvUpdate(0.01f);
+        ASSERT_TRUE(View(OTHER_AGENT));
+        EXPECT_EQ(View(OTHER_AGENT)->GetOffHand().item, 5u);
+        EXPECT_EQ(View(OTHER_AGENT)->GetMainHand().item, 0u);
+    });
 }
 
 TEST_F(GcWorld, OwnMovesActAtOnceAndReachTheServer) {
