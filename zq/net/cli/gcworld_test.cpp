@@ -27,6 +27,7 @@
 #include "zq/item/cli/itemcli.h"
 
 #include "engine/agent/agent.h"
+#include "engine/agent/agint.h"
 #include "engine/agent/test/agmapdouble.h"
 #include "engine/event/eventtest.h"
 #include "engine/model/mdldata.h"
@@ -35,6 +36,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -97,6 +99,28 @@ unsigned GridVertices () {
     return count;
 }
 
+// A second player's client in the test process: its own connection to the
+// server, which keeps what it receives to itself (the agents' records of
+// the program's world are the first client's).
+MsgConn * s_second;
+bool s_secondUp;
+unsigned s_secondRecords;
+// The agents the second client was told to move.
+std::vector<uint32_t> s_secondMoved;
+const MsgConnNotify s_secondNotify = {
+    [] (MsgConn *, void *) { s_secondUp = true; },
+    [] (MsgConn *, void *, unsigned) { s_secondUp = false; },
+};
+
+unsigned SecondReceives (void *, MsgConn *, const void * record, unsigned bytes) {
+    ++s_secondRecords;
+    uint32_t words[2] = {};
+    std::memcpy(words, record, bytes < sizeof(words) ? bytes : sizeof(words));
+    if (words[0] == AGENT_MSG_MOVE)
+        s_secondMoved.push_back(words[1]);
+    return 1;
+}
+
 void OnMessage (const EventHdr &, const void * data) {
     auto * msg = static_cast<const EventMessage *>(data);
     if (msg->code == GC_NET_EVENT_CONNECT)
@@ -118,17 +142,22 @@ class GcWorld : public EventTest {
 protected:
     EventContext * m_context = nullptr;
     GcSrv * m_srv = nullptr;
+    ExeAddr m_addr = {};
 
     void SetUp () override {
         EventTest::SetUp();
         s_connects.clear();
         s_posted.clear();
+        s_second = nullptr;
+        s_secondUp = false;
+        s_secondRecords = 0;
+        s_secondMoved.clear();
         avtest::MissionDoubleReset();
         m_context = Create(EVENT_CTX_INTERACTIVE, CreateHandler);
         Idle(1000);
         m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
         ASSERT_TRUE(m_srv);
-        ExeAddr addr;
+        ExeAddr & addr = m_addr;
         ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
         In(m_context, [&] {
             ASSERT_TRUE(cpstest::WritePlayerFiles());
@@ -151,6 +180,8 @@ protected:
     }
     void TearDown () override {
         In(m_context, [] {
+            MsgConnClose(s_second);
+            s_second = nullptr;
             AgentSetConnection(nullptr);
             AgentUpdate(true);
             AvShutdown();
@@ -423,6 +454,50 @@ TEST_F(GcWorld, AnotherPlayersCharacterWalksAsTheServerSays) {
     In(m_context, [&] { p = AgentGetPoint(OTHER_AGENT); });
     EXPECT_NEAR(p.x, 2300.0f, 1.0f);
     EXPECT_EQ(p.y, 1000.0f);
+}
+
+TEST_F(GcWorld, ASecondClientsCharacterWalksAndSpeaksInTheFirstsWorld) {
+    ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, ME, MY_AGENT, L"Rin Vale", MY_LOOK, 1000, 1000, true));
+    ASSERT_TRUE(Pump([] { return CharCliAgentGetControlled() == MY_AGENT; }));
+    // The second client connects and plays the other character.
+    In(m_context, [&] {
+        s_second = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_CLIENT, 0, s_secondNotify, nullptr);
+        MsgConnSetMirrorHandler(s_second, SecondReceives, nullptr);
+        MsgConnConnectSocket(s_second, m_addr);
+    });
+    ASSERT_TRUE(Pump([&] { return s_secondUp && GcSrvAccepted(m_srv) == 2; }));
+    ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, OTHER, OTHER_AGENT, L"Ode Vane", OTHER_LOOK, 2000, 1000, true));
+    ASSERT_TRUE(Pump([] { return Viewed(OTHER_AGENT) && s_secondRecords > 0; }));
+    // Its move and its line reach the first client's world.
+    In(m_context, [] {
+        const uint32_t move[] = { CHAR_MSG_MOVE, std::bit_cast<uint32_t>(2000.0f), std::bit_cast<uint32_t>(1300.0f), 0, 1 };
+        MsgConnSend(s_second, sizeof(move), move);
+        CommMsgText line = { COMM_MSG_TEXT, 0, L"!Over here" };
+        MsgConnSend(s_second, sizeof(line), &line);
+        MsgConnFlush(s_second);
+    });
+    ASSERT_TRUE(Pump([] { return !s_posted.empty(); }));
+    EXPECT_EQ(s_posted[0].msgId, UI_MSG_CHAT_PLAYER_MESSAGE);
+    EXPECT_EQ(s_posted[0].playerId, OTHER);
+    EXPECT_EQ(s_posted[0].text, Literal(L"Over here"));
+    Pass(2000);
+    AgentPoint p = {};
+    In(m_context, [&] { p = AgentGetPoint(OTHER_AGENT); });
+    EXPECT_EQ(p.x, 2000.0f);
+    EXPECT_NEAR(p.y, 1300.0f, 1.0f);
+    // The first client's own moves go to the second.
+    In(m_context, [] {
+        CharCliMoveToPoint({ 1000, 1200, 0, 0 });
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([] { return std::find(s_secondMoved.begin(), s_secondMoved.end(), MY_AGENT) != s_secondMoved.end(); }));
+    EXPECT_EQ(std::count(s_secondMoved.begin(), s_secondMoved.end(), OTHER_AGENT), 0) << "its own move is not sent back";
+    // The second client leaves: its character leaves the first's world.
+    In(m_context, [] {
+        MsgConnClose(s_second);
+        s_second = nullptr;
+    });
+    ASSERT_TRUE(Pump([] { return !Viewed(OTHER_AGENT) && !AgentIsValid(OTHER_AGENT); }));
 }
 
 TEST_F(GcWorld, AMoveAskedOfTheServerComesBack) {
