@@ -217,6 +217,8 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
             state.m_loopCount = stream->m_loopCount;
             state.m_mode = channel->m_mode;
             result = Emulated(channel)->SetupSound(state, GroupHead(channel));
+            // It plays on from where the stream's buffer starts.
+            Emulated(channel)->m_state.m_position = stream->m_flushedAt;
         }
         return result == ResultOk ? StreamChannelStart(channel, stream) : result;
     }

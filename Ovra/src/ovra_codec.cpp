@@ -258,6 +258,14 @@ OvraResult UserOpen (CodecState * state, uint32_t, OvraCreateSoundInfo * info) {
     return result;
 }
 
+// Every subsound of a user sound is the PCM its caller declared.
+OvraResult UserGetWaveFormat (CodecState * state, int index, CodecWaveFormat * out) {
+    if (!state->m_waveFormat || index < 0)
+        return ResultInvalidParameter;
+    memcpy(out, state->m_waveFormat, sizeof(*out));
+    return ResultOk;
+}
+
 OvraResult UserClose (CodecState *) {
     return ResultOk;
 }
@@ -283,7 +291,7 @@ const CodecDescription s_userDescription = {
     UserSetPosition,
     nullptr,
     nullptr,
-    nullptr,
+    UserGetWaveFormat,
     {},
     0,
     OVRA_CODEC_TYPE_USER,

@@ -489,7 +489,11 @@ TEST(OvraUserCodec, DescribesTheDeclaredPcm) {
     ASSERT_EQ(codec->getWaveFormat(0, &f), ResultOk);
     EXPECT_EQ(f.m_lengthPcm, 1000u);
     EXPECT_EQ(f.m_frequency, 48000u);
-    EXPECT_EQ(codec->getWaveFormat(1, &f), ResultInvalidParameter);
+    // Each subsound the create info asks for is the same PCM.
+    f = {};
+    ASSERT_EQ(codec->getWaveFormat(2, &f), ResultOk);
+    EXPECT_EQ(f.m_lengthPcm, 1000u);
+    EXPECT_EQ(codec->getWaveFormat(-1, &f), ResultInvalidParameter);
     uint8_t buffer[16];
     uint32_t got = 0;
     EXPECT_EQ(codec->read(buffer, 16, &got), ResultOk);

@@ -474,8 +474,9 @@ std::string Wav (uint32_t frames) {
 }
 
 // A stream over the network cannot go back: once it has read, a new
-// position is refused (20), its start too. (Double-buffered, its file would
-// otherwise hand out what its ring held.)
+// position is refused (20). (Double-buffered, its file would otherwise hand
+// out what its ring held.) Its start, while the buffer still holds it as
+// first filled and nothing has played, is where the channel already is.
 TEST(OvraNetFile, AStreamThatHasReadRefusesANewPosition) {
     std::string wav = Wav(20000);
     ScriptServer server({ Ok("Content-Length: " + std::to_string(wav.size()) + "\r\n", wav) });
@@ -493,7 +494,8 @@ TEST(OvraNetFile, AStreamThatHasReadRefusesANewPosition) {
     ChannelI * channel = nullptr;
     ASSERT_EQ(ChannelFromHandle(handle, &channel), ResultOk);
     EXPECT_EQ(ChannelSetPosition(channel, 1000, TimeUnitPcm), ResultFileNoSeek);
-    EXPECT_EQ(ChannelSetPosition(channel, 0, TimeUnitPcm), ResultFileNoSeek);
+    EXPECT_EQ(ChannelSetPosition(channel, 0, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(ChannelSetPosition(channel, 0, TimeUnitMs), ResultOk);
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
     EXPECT_EQ(OvraSystemRelease(system), ResultOk);
 }

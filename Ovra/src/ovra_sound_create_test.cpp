@@ -612,3 +612,88 @@ TEST_F(Create, ASampleWithoutPartsOrDataLocksNothing) {
 }
 
 } // namespace
+
+// The create info's subsound count stands for the codec's: fewer of the
+// file's subsounds, or as many of a user sound's declared PCM; more than
+// the file holds, or a negative count, is refused.
+TEST_F(Create, TheCreateInfosSubsoundCountIsTheSoundsCount) {
+    RegisterSubsoundCodec(m_system);
+    struct Case {
+        const char * name;
+        int count;
+        OvraResult result;
+    };
+    for (const Case & c : { Case{ "fewer", SUBSOUNDS - 1, ResultOk }, Case{ "more", SUBSOUNDS + 1, ResultInvalidParameter }, Case{ "negative", -1, ResultInvalidParameter } }) {
+        SCOPED_TRACE(c.name);
+        OvraCreateSoundInfo info = Info(sizeof(s_subsoundFile), 0, 0, 0);
+        info.subsoundCount = c.count;
+        OvraSoundHandle sound = nullptr;
+        ASSERT_EQ(OvraSystemCreateSound(m_system, s_subsoundFile, ModeOpenMemory | ModeSoftware, &info, &sound), c.result);
+        if (c.result != ResultOk) {
+            EXPECT_EQ(sound, nullptr);
+            continue;
+        }
+        int count = 0;
+        ASSERT_EQ(sound->GetNumSubSounds(&count), ResultOk);
+        EXPECT_EQ(count, c.count);
+        SoundI * last = nullptr;
+        ASSERT_EQ(sound->GetSubSound(c.count - 1, &last), ResultOk);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->m_length, s_subsoundFormats[c.count - 1].m_lengthPcm);
+        ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    }
+    OvraCreateSoundInfo info = Info(800, 1, 8000, FormatPcm16);
+    info.subsoundCount = 3;
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, nullptr, ModeOpenUser | ModeSoftware, &info, &sound), ResultOk);
+    int count = 0;
+    ASSERT_EQ(sound->GetNumSubSounds(&count), ResultOk);
+    EXPECT_EQ(count, 3);
+    for (int i = 0; i < 3; ++i) {
+        SoundI * sub = nullptr;
+        ASSERT_EQ(sound->GetSubSound(i, &sub), ResultOk);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->m_length, 400u) << i;
+    }
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
+// A stream's first fill reads from the create info's initial position,
+// which is stored back in samples; a channel starts playing there.
+TEST_F(Create, AStreamStartsAtTheCreateInfosInitialPosition) {
+    Bytes file = Wav(1, 8000, 20000);
+    struct Case {
+        uint32_t position;
+        int32_t unit;
+        uint32_t samples;
+    };
+    for (const Case & c : { Case{ 250, (int32_t)TimeUnitMs, 2000 }, Case{ 1234, (int32_t)TimeUnitPcm, 1234 }, Case{ 600, (int32_t)TimeUnitPcmBytes, 300 } }) {
+        SCOPED_TRACE(c.unit);
+        OvraCreateSoundInfo info = Info((uint32_t)file.size(), 0, 0, 0);
+        info.initialPosition = c.position;
+        info.initialPositionUnit = c.unit;
+        OvraSoundHandle sound = nullptr;
+        ASSERT_EQ(OvraSystemCreateSound(m_system, file.data(), ModeOpenMemory | ModeCreateStream | ModeSoftware | Mode2d | ModeLoopOff, &info, &sound), ResultOk);
+        EXPECT_EQ(info.initialPosition, c.samples);
+        EXPECT_EQ(info.initialPositionUnit, (int32_t)TimeUnitPcm);
+        void * p1 = nullptr;
+        void * p2 = nullptr;
+        unsigned l1 = 0, l2 = 0;
+        ASSERT_EQ(OvraSoundLock(sound, 0, 2, &p1, &p2, &l1, &l2), ResultOk);
+        ASSERT_EQ(l1, 2u);
+        EXPECT_EQ(*(const int16_t *)p1, (int16_t)(c.samples * 3 - 500));
+        EXPECT_EQ(OvraSoundUnlock(sound, p1, p2, l1, l2), ResultOk);
+        OvraChannelHandle channel = 0;
+        ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 1, &channel), ResultOk);
+        unsigned position = 0;
+        ASSERT_EQ(OvraChannelGetPosition(channel, &position, TimeUnitPcm), ResultOk);
+        EXPECT_EQ(position, c.samples);
+        ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    }
+    OvraCreateSoundInfo info = Info((uint32_t)file.size(), 0, 0, 0);
+    info.initialPosition = 20001;
+    info.initialPositionUnit = (int32_t)TimeUnitPcm;
+    OvraSoundHandle sound = nullptr;
+    EXPECT_EQ(OvraSystemCreateSound(m_system, file.data(), ModeOpenMemory | ModeCreateStream | ModeSoftware | Mode2d | ModeLoopOff, &info, &sound), ResultInvalidParameter);
+    EXPECT_EQ(sound, nullptr);
+}

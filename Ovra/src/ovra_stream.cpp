@@ -192,6 +192,7 @@ void Stream::silence(uint32_t position, uint32_t left) {
 }
 
 OvraResult Stream::flush() {
+    m_flushedAt = m_readPosition;
     m_fillLoopsLeft = m_loopCount;
     OvraResult result = fill(0, m_bufferLength);
     m_flags &= ~OVRA_SOUND_BUFFER_STALE;
@@ -288,6 +289,7 @@ OvraResult ChannelStream::UpdateStream() {
             return result;
         }
         stream->m_flags |= OVRA_SOUND_BUFFER_STALE;
+        m_atFlush = false;
         m_write = (m_write + n) % length;
         m_filled += n;
         if (n == 0)
@@ -299,6 +301,8 @@ OvraResult ChannelStream::UpdateStream() {
     if (delta < 0)
         delta = 0;
     uint32_t d = (uint32_t)delta;
+    if (d > 0)
+        m_atFlush = false;
     uint32_t soundLength = stream->m_length;
     if (soundLength != UNKNOWN && m_loopStart + m_loopLength > soundLength)
         m_loopLength = m_loopStart < soundLength ? soundLength - m_loopStart : 0;
@@ -360,6 +364,7 @@ OvraResult ovra::StreamChannelStart(ChannelI * channel, Stream * stream) {
     }
     record->m_channel = channel;
     record->m_stream = stream;
+    record->m_position = stream->m_flushedAt;
     record->m_loopsLeft = stream->m_loopCount;
     record->m_loopStart = stream->m_loopStart;
     record->m_loopLength = stream->m_loopLength;
@@ -464,6 +469,7 @@ OvraResult ovra::StreamChannelResume(ChannelI * channel, const EmulatedPosition 
     stream->m_fillLoopsLeft = state.m_loopCount;
     result = stream->fill(0, stream->m_bufferLength);
     stream->m_flags &= ~OVRA_SOUND_BUFFER_STALE;
+    record->m_atFlush = result == ResultOk || result == ResultEndOfData;
     return result == ResultEndOfData ? ResultOk : result;
 }
 
@@ -483,6 +489,11 @@ OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) 
     }
     if (!ChannelHasVoice(channel))
         return ResultInvalidHandle;
+    // The buffer as flushed already starts there: a sentence reads its
+    // entry from the read position, so nothing is switched or read. (Only
+    // the position the buffer starts at: another one would be lost.)
+    if (uint32_t buffer = 0; record->m_atFlush && record->m_pendingSeek < 0 && !(stream->m_flags & OVRA_SOUND_BUFFER_STALE) && samples == record->m_position && ChannelVoicePosition(channel, &buffer) && buffer == 0)
+        return ResultOk;
     SystemI * system = channel->m_system;
     uint32_t thread = 0;
     OsCurrentThreadId(&thread);
@@ -494,6 +505,7 @@ OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) 
         record->m_pendingSeek = samples;
         record->m_finished = false;
         record->m_position = samples;
+        record->m_atFlush = false;
         Leave(system->m_streamLock);
         if (!ChannelVoicePaused(channel))
             stream->silence(0, stream->m_bufferLength);
@@ -512,6 +524,7 @@ OvraResult ovra::StreamChannelSetPosition(ChannelI * channel, uint32_t samples) 
         record->m_pendingSeek = -1;
         record->m_pendingSkip = 0;
         result = stream->flush();
+        record->m_atFlush = result == ResultOk;
     }
     ChannelVoicesSetPaused(channel, paused);
     Leave(system->m_streamUpdateLock);

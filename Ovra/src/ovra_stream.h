@@ -51,6 +51,8 @@ public:
     // Loops the fill has still to make (-1 for ever).
     int32_t m_fillLoopsLeft = -1;
     bool m_everRead = false;
+    // Where the last flush began reading: a channel starts playing there.
+    uint32_t m_flushedAt = 0;
     // The sentence entry whose sound was last read, and the sentence
     // position that read left it at.
     int32_t m_entry = -1;
@@ -81,6 +83,10 @@ public:
     // (-1: none), and the played samples still to pass over after it.
     int64_t m_pendingSeek = -1;
     uint32_t m_pendingSkip = 0;
+    // Set while the voices sit where the last flush left them (nothing
+    // played or refilled since): a seek to where the buffer starts has
+    // nothing to read.
+    bool m_atFlush = true;
 };
 
 // Opens nameOrData as a stream: codec, buffer sample, first fill.

@@ -95,6 +95,23 @@ const char * BaseName (const char * name) {
     return base;
 }
 
+// The subsounds a new sound has: the create info's count, else the
+// codec's.
+int SubsoundCount (const Codec * codec, const OvraCreateSoundInfo * info) {
+    return info && info->subsoundCount > 0 ? info->subsoundCount : codec->m_state.m_numSubsounds;
+}
+
+// The parent's table of count subsounds, cleared (null when it cannot be
+// had).
+SoundI ** SubsoundTable (int count) {
+    if ((uint64_t)(uint32_t)count * sizeof(SoundI *) > 0xFFFFFFFFu)
+        return nullptr;
+    auto ** table = static_cast<SoundI **>(OVRA_ALLOC((uint32_t)count * sizeof(SoundI *)));
+    if (table)
+        std::memset(table, 0, (size_t)count * sizeof(SoundI *));
+    return table;
+}
+
 // The inclusion list of a create of count subsounds: none, or indices
 // inside the file's subsounds; anything else refuses the create.
 OvraResult InclusionList (const OvraCreateSoundInfo * info, int count, const int32_t ** outList, int32_t * outCount) {
@@ -258,7 +275,7 @@ OvraResult SystemI::createSound(const void * nameOrData, uint32_t mode, OvraCrea
         return ResultNoOutput;
     if ((mode & ModeHardware) && (mode & ModeOpenMemoryInPlace) && !(mode & ModeCreateStream))
         return ResultUnsupported;
-    if (info && info->size != CREATE_INFO_BYTES)
+    if (info && (info->size != CREATE_INFO_BYTES || info->subsoundCount < 0))
         return ResultInvalidParameter;
 
     uint32_t given = mode;
@@ -403,7 +420,7 @@ OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t g
     if (result == ResultOk && !(wave.m_format >= FormatCompressedA || wave.m_format == FormatBlock64))
         mode &= ~ModeCompressedSample;
     SoundSample * sound = *ioSound;
-    if (result == ResultOk && codec->m_state.m_numSubsounds > 0) {
+    if (result == ResultOk && SubsoundCount(codec, info) > 0) {
         if ((result = openSubsounds(codec, mode, info, onLoader, &sound)) != ResultOk)
             return result;
     } else {
@@ -569,7 +586,7 @@ OvraResult SystemI::playSound(int index, SoundI * sound, bool paused, OvraChanne
 }
 
 OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, const OvraCreateSoundInfo * info, bool onLoader, SoundSample ** ioSound) {
-    int count = codec->m_state.m_numSubsounds;
+    int count = SubsoundCount(codec, info);
     // An inclusion list names the subsounds to load; the others keep empty
     // places in the parent's table.
     const int32_t * included = nullptr;
@@ -584,14 +601,13 @@ OvraResult SystemI::openSubsounds(Codec * codec, uint32_t mode, const OvraCreate
         CodecFree(codec);
         return ResultOutOfMemory;
     }
-    auto ** table = static_cast<SoundI **>(OVRA_ALLOC((uint32_t)count * sizeof(SoundI *)));
+    SoundI ** table = SubsoundTable(count);
     if (!table) {
         CodecFree(codec);
         if (made)
             SoundFree(parent);
         return ResultOutOfMemory;
     }
-    std::memset(table, 0, (size_t)count * sizeof(SoundI *));
     // From here the parent owns the codec: its release frees it and the
     // subsounds made so far.
     parent->m_system = this;
@@ -693,16 +709,15 @@ OvraResult StreamSetUp (SystemI * system, Stream * stream, const CodecWaveFormat
 // names the ones made; the others keep empty places.
 OvraResult StreamOpenSubsounds (SystemI * system, Stream * parent, uint32_t mode, const OvraCreateSoundInfo * info) {
     Codec * codec = parent->m_codec;
-    int count = codec->m_state.m_numSubsounds;
+    int count = SubsoundCount(codec, info);
     const int32_t * included = nullptr;
     int32_t includedCount = 0;
     OvraResult result = InclusionList(info, count, &included, &includedCount);
     if (result != ResultOk)
         return result;
-    auto ** table = static_cast<SoundI **>(OVRA_ALLOC((uint32_t)count * sizeof(SoundI *)));
+    SoundI ** table = SubsoundTable(count);
     if (!table)
         return ResultOutOfMemory;
-    std::memset(table, 0, (size_t)count * sizeof(SoundI *));
     parent->m_subsounds = table;
     parent->m_subsoundCount = count;
     for (int i = 0; i < count; ++i) {
@@ -800,8 +815,18 @@ OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t 
     };
     stream->m_codec = codec;
     stream->m_userData = info ? info->userData : nullptr;
-    if (codec->m_state.m_numSubsounds > 0 && (result = StreamOpenSubsounds(system, stream, mode, info)) != ResultOk)
+    if (SubsoundCount(codec, info) > 0 && (result = StreamOpenSubsounds(system, stream, mode, info)) != ResultOk)
         return fail(result);
+    // The create info's first position (stored back as samples), read
+    // from in the first fill.
+    if (info && info->initialPosition > 0) {
+        uint32_t unit = info->initialPositionUnit == (int32_t)TimeUnitMs || info->initialPositionUnit == (int32_t)TimeUnitPcmBytes ? (uint32_t)info->initialPositionUnit : TimeUnitPcm;
+        uint32_t samples = 0;
+        if ((result = stream->toSamples(info->initialPosition, unit, &samples)) != ResultOk || (result = stream->setStreamPosition(samples)) != ResultOk)
+            return fail(result);
+        info->initialPosition = samples;
+        info->initialPositionUnit = (int32_t)TimeUnitPcm;
+    }
     if (!(mode & MODE_KEEP_FILE) && (result = stream->flush()) != ResultOk)
         return fail(result);
     if (system->m_masterSoundGroup)
