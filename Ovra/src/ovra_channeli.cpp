@@ -1402,10 +1402,40 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
         if (ChannelIsPlaying(channel, &playing) == ResultOk && !playing)
             ChannelStop(channel);
     }
+    // Virtual channels come back, most important first (the earlier played
+    // of equal importance): onto a free voice, else onto the software voice
+    // of the least important real channel after them, which goes virtual in
+    // its place. The pass ends where the two walks meet. Hardware voices are
+    // not taken over: a hardware voice has no way onto a virtual one here.
+    std::vector<ChannelI *> order;
     for (ListNode * node = head->m_next; node != head; node = node->m_next) {
         auto * channel = reinterpret_cast<ChannelI *>(node);
-        if (channel->m_realIsVirtual && channel->m_sound && !(channel->m_flags & OVRA_CHAN_FORCED_VIRTUAL) && !Resume(channel))
+        if (channel->m_real)
+            order.push_back(channel);
+    }
+    std::stable_sort(order.begin(), order.end(), [] (const ChannelI * a, const ChannelI * b) { return ChannelPriorityKey(a) < ChannelPriorityKey(b); });
+    size_t steal = order.size();
+    for (size_t i = 0; i < order.size() && i < steal; ++i) {
+        ChannelI * channel = order[i];
+        if (!channel->m_realIsVirtual || !channel->m_sound || (channel->m_flags & OVRA_CHAN_FORCED_VIRTUAL))
+            continue;
+        if (Resume(channel))
+            continue;
+        bool resumed = false;
+        while (!resumed && !HardwareSample(channel->m_sound) && steal > i + 1) {
+            ChannelI * victim = order[--steal];
+            if (victim->m_realIsVirtual) {
+                victim->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
+                continue;
+            }
+            if (!Software(victim) || (victim->m_flags & OVRA_CHAN_STARTING) || !GoVirtual(victim) || !victim->m_realIsVirtual)
+                continue;
+            resumed = Resume(channel);
+        }
+        if (!resumed) {
+            channel->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
             break;
+        }
     }
     return ResultOk;
 }

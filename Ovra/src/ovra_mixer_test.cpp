@@ -1139,6 +1139,44 @@ TEST_F(Play, AVirtualChannelRunsOnTimeAndResumesInPlaceWhenAVoiceFrees) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+// With no voice free, a virtual channel takes the voice of a less important
+// one, which goes on virtually where it was; one of equal importance keeps
+// its voice.
+TEST_F(Play, AVirtualChannelTakesTheVoiceOfALessImportantOne) {
+    start(true, 3, 1);
+    OvraSoundHandle sound = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle real = 0, waiting = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &real), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &waiting), ResultOk);
+    ChannelI * first = nullptr;
+    ChannelI * second = nullptr;
+    ASSERT_EQ(ChannelFromHandle(real, &first), ResultOk);
+    ASSERT_EQ(ChannelFromHandle(waiting, &second), ResultOk);
+    ASSERT_TRUE(second->m_realIsVirtual);
+    ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+    EXPECT_FALSE(first->m_realIsVirtual);
+    EXPECT_TRUE(second->m_realIsVirtual);
+    mix();
+    unsigned position = 0;
+    ASSERT_EQ(OvraChannelGetPosition(real, &position, TimeUnitPcm), ResultOk);
+    ASSERT_EQ(OvraChannelSetVolume(real, 0.25f), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+    EXPECT_FALSE(second->m_realIsVirtual);
+    EXPECT_EQ(second->m_flags & OVRA_CHAN_HOLD_VIRTUAL, 0u);
+    ASSERT_TRUE(first->m_realIsVirtual);
+    unsigned kept = 0;
+    ASSERT_EQ(OvraChannelGetPosition(real, &kept, TimeUnitPcm), ResultOk);
+    EXPECT_EQ(kept, position);
+    int playing = 0;
+    ASSERT_EQ(OvraChannelIsPlaying(real, &playing), ResultOk);
+    EXPECT_EQ(playing, 1);
+    // The next pass leaves the voice where it is.
+    ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+    EXPECT_FALSE(second->m_realIsVirtual);
+    EXPECT_TRUE(first->m_realIsVirtual);
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+}
+
 TEST_F(Play, AVirtualOneShotThatEndsIsStoppedByTheUpdate) {
     start(true, 3, 1);
     OvraSoundHandle sound = makeSound(ModeLoopOff, 40);
