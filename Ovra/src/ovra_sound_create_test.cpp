@@ -659,9 +659,10 @@ TEST_F(Create, TheCreateInfosSubsoundCountIsTheSoundsCount) {
 }
 
 // A stream's first fill reads from the create info's initial position,
-// which is stored back in samples; a channel starts playing there.
+// which is stored back in samples; a channel starts playing there, also
+// when that fill reached the end (the ring holds 6400 samples).
 TEST_F(Create, AStreamStartsAtTheCreateInfosInitialPosition) {
-    Bytes file = Wav(1, 8000, 20000);
+    Bytes file = Wav(1, 8000, 8000);
     struct Case {
         uint32_t position;
         int32_t unit;
@@ -691,7 +692,7 @@ TEST_F(Create, AStreamStartsAtTheCreateInfosInitialPosition) {
         ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
     }
     OvraCreateSoundInfo info = Info((uint32_t)file.size(), 0, 0, 0);
-    info.initialPosition = 20001;
+    info.initialPosition = 8001;
     info.initialPositionUnit = (int32_t)TimeUnitPcm;
     OvraSoundHandle sound = nullptr;
     EXPECT_EQ(OvraSystemCreateSound(m_system, file.data(), ModeOpenMemory | ModeCreateStream | ModeSoftware | Mode2d | ModeLoopOff, &info, &sound), ResultInvalidParameter);

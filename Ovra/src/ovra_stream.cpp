@@ -352,8 +352,9 @@ OvraResult ovra::StreamChannelStart(ChannelI * channel, Stream * stream) {
     auto * record = OvraNew<ChannelStream>();
     if (!record)
         return ResultOutOfMemory;
-    // A replay reads the stream again from its start.
-    if (stream->m_flags & (OVRA_SOUND_BUFFER_STALE | OVRA_SOUND_STREAM_ENDED)) {
+    // A replay reads the stream again from its start. A first play of a
+    // stream whose first fill reached its end plays that fill.
+    if ((stream->m_flags & OVRA_SOUND_BUFFER_STALE) || ((stream->m_flags & OVRA_SOUND_STREAM_ENDED) && stream->m_played)) {
         OvraResult result = stream->setStreamPosition(0);
         if (result == ResultOk)
             result = stream->flush();
@@ -364,6 +365,7 @@ OvraResult ovra::StreamChannelStart(ChannelI * channel, Stream * stream) {
     }
     record->m_channel = channel;
     record->m_stream = stream;
+    stream->m_played = true;
     record->m_position = stream->m_flushedAt;
     record->m_loopsLeft = stream->m_loopCount;
     record->m_loopStart = stream->m_loopStart;

@@ -53,6 +53,8 @@ public:
     bool m_everRead = false;
     // Where the last flush began reading: a channel starts playing there.
     uint32_t m_flushedAt = 0;
+    // A channel has played it: a new play reads it again.
+    bool m_played = false;
     // The sentence entry whose sound was last read, and the sentence
     // position that read left it at.
     int32_t m_entry = -1;
