@@ -581,6 +581,9 @@ OvraResult SoundI::ReadData(void * buffer, uint32_t length, uint32_t * outRead) 
     return result;
 }
 
+// Each subsound is a sound of its own that names its index to the shared
+// codec on every seek: no one sound is switched between a codec's
+// subsounds, so there is no such switch to make or to leave to the loader.
 OvraResult SoundI::SeekData(uint32_t pcm) {
     if (!m_codec)
         return ResultPluginMissing;
