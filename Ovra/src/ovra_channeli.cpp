@@ -1428,6 +1428,11 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
                 victim->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
                 continue;
             }
+            // A compressed sample plays only on a voice that played one of
+            // its format.
+            const bool compressed = (channel->m_sound->m_mode & ModeCompressedSample) != 0;
+            if (compressed && (!victim->m_sound || !(victim->m_sound->m_mode & ModeCompressedSample) || victim->m_sound->m_format != channel->m_sound->m_format))
+                continue;
             if (!Software(victim) || (victim->m_flags & OVRA_CHAN_STARTING) || !GoVirtual(victim) || !victim->m_realIsVirtual)
                 continue;
             resumed = Resume(channel);

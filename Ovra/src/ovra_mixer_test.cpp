@@ -1177,6 +1177,31 @@ TEST_F(Play, AVirtualChannelTakesTheVoiceOfALessImportantOne) {
     ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
 }
 
+// A compressed sample takes no voice that played a sound of another kind.
+// (The sound is marked compressed by hand once it waits: no codec here makes
+// a compressed sample from raw data.)
+TEST_F(Play, AVirtualCompressedSampleLeavesAPcmVoiceAlone) {
+    start(true, 3, 1);
+    OvraSoundHandle pcm = makeSound(ModeLoopNormal, 40);
+    OvraSoundHandle compressed = makeSound(ModeLoopNormal, 40);
+    OvraChannelHandle real = 0, waiting = 0;
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, pcm, 0, &real), ResultOk);
+    ASSERT_EQ(OvraSystemPlaySound(m_system, -1, compressed, 0, &waiting), ResultOk);
+    ChannelI * first = nullptr;
+    ChannelI * second = nullptr;
+    ASSERT_EQ(ChannelFromHandle(real, &first), ResultOk);
+    ASSERT_EQ(ChannelFromHandle(waiting, &second), ResultOk);
+    ASSERT_TRUE(second->m_realIsVirtual);
+    compressed->m_mode |= ModeCompressedSample;
+    ASSERT_EQ(OvraChannelSetVolume(real, 0.25f), ResultOk);
+    ASSERT_EQ(ChannelsUpdate(m_system, 0), ResultOk);
+    EXPECT_FALSE(first->m_realIsVirtual);
+    EXPECT_TRUE(second->m_realIsVirtual);
+    compressed->m_mode &= ~ModeCompressedSample;
+    ASSERT_EQ(OvraSoundRelease(compressed), ResultOk);
+    ASSERT_EQ(OvraSoundRelease(pcm), ResultOk);
+}
+
 TEST_F(Play, AVirtualOneShotThatEndsIsStoppedByTheUpdate) {
     start(true, 3, 1);
     OvraSoundHandle sound = makeSound(ModeLoopOff, 40);
