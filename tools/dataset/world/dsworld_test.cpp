@@ -452,6 +452,9 @@ TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
 bool MissionCliIsObserver () {
     return false;
 }
+bool MissionCliIsSpecialClient () {
+    return false;
+}
 unsigned MissionCliGetMap () {
     return MISSION_MAP_OUTPOST;
 }
