@@ -40,6 +40,7 @@
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charquest.h"
 #include "zq/char/cli/charstat.h"
+#include "zq/char/cli/charwindow.h"
 #include "zq/comm/comm.h"
 #include "zq/friend/friend.h"
 #include "zq/gadget/cli/gadgetcli.h"
@@ -1105,6 +1106,38 @@ TEST_F(GameViewMessages, TheSkillTomeOpensOnAHeldTome) {
             const FrameId window = DialogGetFrame(view, DLG_SKILL_TOME);
             EXPECT_EQ(window != 0, k.opens);
             EXPECT_NE(window, before);
+            ItemCliRemoveAllData();
+            Leave();
+        });
+    }
+}
+
+// The game server's messages open its windows: the tournament keeper's
+// (titled with the agent's name), the mercenary roster, a boss's skill to
+// capture and a tome the client holds.
+TEST_F(GameViewMessages, TheGameServersMessagesOpenItsWindows) {
+    using Handler = unsigned (*)(void *, MsgConn *, const void *, unsigned);
+    struct Case {
+        const char * what;
+        Handler handler;
+        uint32_t record[4];
+        unsigned row;
+    };
+    const Case cases[] = {
+        { "the tournaments", CharCliOnTournamentOpen, { CHAR_MSG_TOURNAMENT_OPEN, 31 }, DLG_AUTO_TOURN },
+        { "the mercenary roster", CharCliOnMercenaryRosterOpen, { CHAR_MSG_MERCENARY_ROSTER_OPEN, 0 }, DLG_MERCENARY_ROSTER },
+        { "a skill to capture", CharCliOnSkillCaptureOffer, { CHAR_MSG_SKILL_CAPTURE_OFFER, 40, 7 }, DLG_SKILL_CAPTURE },
+        { "a held tome", CharCliOnSkillTomeOpen, { CHAR_MSG_SKILL_TOME_OPEN, 900, 2, 1 }, DLG_SKILL_TOME },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            ItemData data = {};
+            data.fileId = 1;
+            ASSERT_TRUE(ItemCliSetData(900, data));
+            EXPECT_EQ(k.handler(nullptr, nullptr, k.record, sizeof(k.record)), 1u);
+            EXPECT_NE(DialogGetFrame(view, k.row), 0u);
             ItemCliRemoveAllData();
             Leave();
         });
