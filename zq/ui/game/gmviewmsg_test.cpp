@@ -39,6 +39,7 @@
 #include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charscore.h"
 #include "zq/char/cli/charstat.h"
 #include "zq/char/cli/charwindow.h"
 #include "zq/comm/comm.h"
@@ -1142,6 +1143,18 @@ TEST_F(GameViewMessages, TheGameServersMessagesOpenItsWindows) {
             Leave();
         });
     }
+}
+
+// The game server's score summary names both teams by their texts: the
+// view makes its summary with them.
+TEST_F(GameViewMessages, TheGameServersScoreSummaryMakesTheSummary) {
+    In([] {
+        const FrameId view = Create(false, 0);
+        const uint32_t record[] = { CHAR_MSG_SCORE_SUMMARY, 1, 2657, 2, 2658 };
+        EXPECT_EQ(CharCliOnScoreSummary(nullptr, nullptr, record, sizeof(record)), 1u);
+        EXPECT_NE(FrameGetChild(view, CONTROL_SCORE_SUMMARY), 0u);
+        Leave();
+    });
 }
 
 // The view's forward is broadcast again with its word.
