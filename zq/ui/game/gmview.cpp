@@ -847,6 +847,14 @@ namespace {
 
 constexpr int32_t GM_VIEW_CHILD_QUEST_COMPLETE = 8;
 
+// A trade's offers are composed beside the inventory; the trade button
+// stays hidden while the trade runs (the next selection decides again).
+void ShowTradeView (FrameId view) {
+    (void)GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
+    GmViewSetShown(view, CONTROL_BTN_TRADE, false, SHOW_TYPE_CONTROL);
+    FrameApplyForm(view, L"GmView-Trade");
+}
+
 // The completions and the mission dialogs the view opens; true when the
 // message was one of them.
 bool MissionMessage (FrameId view, uint32_t msgId, void * msg) {
@@ -1019,6 +1027,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         FrameSendMessage(status, GM_MISSION_STATUS_MSG_PARTY_WAIT, reinterpret_cast<void *>(uintptr_t{ 1 }), nullptr);
                 return 0;
             }
+            // Past the trade's prompt, the offer view sits beside the
+            // inventory.
+            if (notify && notify->childId == CONTROL_DIALOG_FIRST + (int32_t)DLG_TRADE && notify->notifyId == GM_TRADE_NOTIFY_VIEW_OPENED) {
+                ShowTradeView(view);
+                return 0;
+            }
             // The trade button asks for a trade with the current target.
             if (notify && notify->childId == CONTROL_BTN_TRADE && notify->notifyId == 6) {
                 uint32_t target = AvGetTarget();
@@ -1188,8 +1202,10 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     return 0;
                 }
                 GmViewRememberPlayer(words[1], GM_FRIEND_CATEGORY_TRADE);
-                if (!words[0])
-                    GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
+                if (words[0])
+                    FrameApplyForm(view, L"GmView-Trade-Prompt");
+                else
+                    ShowTradeView(view);
                 GmTradeCreate create = { words[0], words[1] };
                 GmViewOpenDialog(view, DLG_TRADE, true, &create);
             }

@@ -1440,8 +1440,10 @@ TEST_F(GameView, ATradeSessionOpensTheTradeWindow) {
     In([] {
         Map(1, false);
         const FrameId view = Create();
-        // The partner asked: the prompt; a second session while it shows is
-        // ignored.
+        auto tradeButtonHidden = [] { return (GmViewGetHideByte(CONTROL_BTN_TRADE) & (1u << SHOW_TYPE_CONTROL)) != 0; };
+        // The partner asked: the prompt, with the trade button as the
+        // selection left it; a second session while it shows is ignored.
+        GmViewSetShown(view, CONTROL_BTN_TRADE, true, SHOW_TYPE_CONTROL);
         uint32_t prompt[2] = { 1, 12 };
         FrameBroadcast(UI_MSG_TRADE_OPENED, prompt, nullptr);
         const FrameId trade = DialogGetFrame(view, DLG_TRADE);
@@ -1451,16 +1453,25 @@ TEST_F(GameView, ATradeSessionOpensTheTradeWindow) {
         FrameSendMessage(trade, GM_TRADE_MSG_IS_PAST_PROMPT, nullptr, &past);
         EXPECT_EQ(partner, 12u);
         EXPECT_EQ(past, 0u);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_INVENTORY));
+        EXPECT_FALSE(tradeButtonHidden());
         uint32_t again[2] = { 0, 13 };
         FrameBroadcast(UI_MSG_TRADE_OPENED, again, nullptr);
         EXPECT_EQ(DialogGetFrame(view, DLG_TRADE), trade);
+        // Past the prompt: the inventory opens and the button goes.
+        FrameSendMessage(trade, GM_TRADE_MSG_VIEW, nullptr, nullptr);
+        EXPECT_TRUE(DialogGetFrame(view, DLG_INVENTORY));
+        EXPECT_TRUE(tradeButtonHidden());
         FrameDestroy(trade);
+        (void)GmViewOpenDialog(view, DLG_INVENTORY, false, nullptr);
+        GmViewSetShown(view, CONTROL_BTN_TRADE, true, SHOW_TYPE_CONTROL);
         // This player asked: the offer view beside the inventory.
         FrameBroadcast(UI_MSG_TRADE_OPENED, again, nullptr);
         ASSERT_TRUE(DialogGetFrame(view, DLG_TRADE));
         FrameSendMessage(DialogGetFrame(view, DLG_TRADE), GM_TRADE_MSG_IS_PAST_PROMPT, nullptr, &past);
         EXPECT_EQ(past, 1u);
         EXPECT_TRUE(DialogGetFrame(view, DLG_INVENTORY));
+        EXPECT_TRUE(tradeButtonHidden());
         FrameDestroy(DialogGetFrame(view, DLG_TRADE));
     });
 }
