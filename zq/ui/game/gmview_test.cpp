@@ -1564,14 +1564,14 @@ TEST_F(GameView, TheServerOpeningTheStorageMakesTheWindowAgain) {
 }
 
 // The view's unlock queue takes the unlock messages in turn; a mission
-// unlock of mission 0 makes no blurb.
+// unlock being cleared makes no blurb.
 TEST_F(GameView, UnlockMessagesQueueBlurbs) {
     In([] {
         Map(1, false);
         const FrameId view = Create();
         const FrameId queue = FrameGetChild(view, GM_UNLOCK_BLURB_VIEW_CHILD);
         ASSERT_TRUE(queue);
-        const uint32_t none[2] = { 0, 1 }, mission[2] = { 5, 1 }, skill[2] = { 12, 1 };
+        const uint32_t none[2] = { 5, 0 }, mission[2] = { 5, 1 }, skill[2] = { 12, 1 };
         FrameBroadcast(UI_MSG_CHAR_UNLOCK_SET, const_cast<uint32_t *>(none), nullptr);
         EXPECT_FALSE(FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0));
         FrameBroadcast(UI_MSG_CHAR_UNLOCK_SET, const_cast<uint32_t *>(mission), nullptr);
