@@ -415,10 +415,9 @@ void CreateHud (FrameId view) {
         // The chooser starts on the district the player is in.
         if (h.code == GM_VIEW_CHILD_DISTRICT)
             GmViewSetDistrict(child, MissionCliGetDistrictNumber());
-        // The auxiliary bag's window opens with the outpost while its slot
-        // holds a bag.
-        if (h.code == CONTROL_ST_CLOCK && outpost && ItemCliGetBagIdOfSlot(ITEM_BAG_SLOT_AUXILIARY))
-            (void)GmViewOpenDialog(view, DLG_INV_AUXILIARY, true, nullptr);
+        // The auxiliary bag's window is opened with the remembered dialogs
+        // while the bag holds items (GmViewReopenDialogs), on any map: an
+        // outpost's empty auxiliary bag shows no window.
         // The mission status window is the content of its placement
         // container.
         if (h.code == GM_VIEW_CHILD_MISSION_STATUS)

@@ -176,33 +176,6 @@ TEST_F(GameView, TheHudBarsShowTheControlledCharacter) {
     });
 }
 
-// The auxiliary bag's window opens with an outpost while its slot holds a
-// bag, and on no other map.
-TEST_F(GameView, TheAuxiliaryBagOpensInOutpostsWhileItsSlotHoldsABag) {
-    const struct {
-        const char * what;
-        unsigned mapKind;
-        bool bag;
-        bool open;
-    } cases[] = {
-        { "outpost with the bag", 0, true, true },
-        { "outpost without it", 0, false, false },
-        { "game map with the bag", 1, true, false },
-    };
-    for (const auto & k : cases) {
-        In([&] {
-            Map(k.mapKind, false);
-            if (k.bag) {
-                ASSERT_TRUE(ItemCliSetBag(ITEM_BAG_SLOT_AUXILIARY, { 40, 0, 10 }));
-            }
-            const FrameId view = Create();
-            EXPECT_EQ(FrameGetChild(view, CONTROL_DIALOG_FIRST + (int32_t)DLG_INV_AUXILIARY) != 0, k.open) << k.what;
-            UiGameSetState(UI_GAME_STATE_LOADING);
-            ItemCliRemoveAllBags();
-        });
-    }
-}
-
 unsigned s_announcements;
 int32_t AnnouncementCountProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_CREATE)
