@@ -457,7 +457,7 @@ constexpr uint32_t UI_MSG_AUTOTOURN_TOGGLE = 0x1000016a;
 //   through UI_MSG_MISSION_TEXT_BLOCK).
 // - UI_MSG_PARTY_LOCK_FLAG_CHANGED {locked}: unlocked, while the party may act, the
 //   battle guide (row 27) closes.
-// - UI_MSG_PARTY_RESULT {code, coded text}: the text is an error line.
+// - UI_MSG_PARTY_STATUS {code, coded text}: the text is an error line.
 // - UI_MSG_PARTY_LOCK_CHANGED {locked}: locked, the party search (row 29)
 //   closes and is not reopened with the view.
 // - UI_MSG_PREF_WINDOW_CHANGED: the HUD elements of that window
