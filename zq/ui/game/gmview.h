@@ -34,7 +34,6 @@ constexpr int32_t CONTROL_HINT = 95;
 constexpr int32_t CONTROL_NOTIFY_TEXT = 96;
 constexpr int32_t CONTROL_PARTY_MAIN = 89;
 constexpr int32_t CONTROL_SCORE_SUMMARY = 100;
-constexpr int32_t CONTROL_ST_CLOCK = 15;
 constexpr int32_t CONTROL_STAT_ENERGY = 108;
 constexpr int32_t CONTROL_STAT_HEALTH = 109;
 constexpr int32_t CONTROL_BTN_TRADE = 112;
