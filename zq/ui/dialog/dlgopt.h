@@ -44,6 +44,10 @@ struct DlgOptColumn {
 // control; height: the rows and gaps). Missing children are skipped.
 void DlgOptLayoutRows (FrameId page, const DlgOptRow rows[], unsigned count, const DlgOptColumn & column, const FrameMsgLayout & layout);
 MathVec2 DlgOptMeasureRows (FrameId page, const DlgOptRow rows[], unsigned count, const DlgOptColumn & column);
+// Lays the page's rows out again after a child's size changed (a text
+// that came, another language): the page and the frames that hold it, so
+// that a scroll view around it measures it anew.
+void DlgOptRelayout (FrameId page);
 
 // Creation helpers: a label (CtlTextProc) with a coded text and a check box
 // (UiCtlBtnProc) with a coded label; the frames made.

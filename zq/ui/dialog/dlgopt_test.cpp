@@ -22,6 +22,7 @@
 #include "zq/const/const.h"
 #include "zq/pref/pref.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <string>
@@ -154,6 +155,46 @@ TEST_F(Options, TheLastPageShownComesBackWithTheLayoutBroadcast) {
     });
     dialog = Open(0x20);
     In([&] { EXPECT_EQ(Shown(dialog), DLG_OPTIONS_PAGE_SOUND); });
+}
+
+// A text that comes to the general page after its first layout (its
+// string read after the others') takes its row, and the page's scroll view
+// grows by it: the top row stays in sight and the last one in reach.
+TEST_F(Options, TheGeneralPageMakesRoomForATextThatComesLate) {
+    constexpr int32_t HEADER = 29;
+    constexpr int32_t LANGUAGES_TEXT = 0;
+    constexpr int32_t ROTATE_LABEL = 28;
+    for (int32_t child : { HEADER, LANGUAGES_TEXT, ROTATE_LABEL }) {
+        SCOPED_TRACE(child);
+        const FrameId dialog = Open(0x20);
+        In([&] {
+            FrameSetRect(dialog, { 100, 50 }, { 560, 520 });
+            IFrameLayoutPass();
+            // Four lines: taller than any row of the page.
+            CtlTextSetText(FrameGetChild(PageFrame(dialog, DLG_OPTIONS_PAGE_GENERAL), child), L"One\nTwo\nThree\nFour");
+        });
+        // The page's relayout comes on its timer.
+        Advance(100);
+        In([&] {
+            IFrameLayoutPass();
+            const FrameId page = PageFrame(dialog, DLG_OPTIONS_PAGE_GENERAL);
+            const FrameId view = CtlPageGetItemFrame(Pages(dialog), DLG_OPTIONS_PAGE_GENERAL);
+            MathVec2 pageSize = {}, measured = {}, natural = {}, size = {}, headerPos = {}, headerSize = {};
+            FrameGetRects(page, nullptr, &pageSize, nullptr, nullptr);
+            FrameMeasure(&measured, page, { pageSize.x, 0 });
+            FrameGetNaturalSize(&natural, FrameGetChild(page, child));
+            FrameGetRects(FrameGetChild(page, child), nullptr, &size, nullptr, nullptr);
+            FrameGetRects(FrameGetChild(page, HEADER), &headerPos, &headerSize, nullptr, nullptr);
+            EXPECT_FLOAT_EQ(size.y, natural.y);
+            EXPECT_FLOAT_EQ(pageSize.y, measured.y);
+            EXPECT_FLOAT_EQ(headerPos.y + headerSize.y, pageSize.y);
+            CtlViewScrollData scroll = {};
+            CtlViewGetScrollDataV(view, &scroll);
+            EXPECT_EQ(scroll.pos, 0);
+            EXPECT_EQ(scroll.max, (int32_t)std::ceil(measured.y));
+            FrameDestroy(dialog);
+        });
+    }
 }
 
 // A drag ends before the layout pass that moves the rectangle: the place

@@ -33,7 +33,6 @@ constexpr uint32_t LABEL_STYLE = 0x20000;
 constexpr uint32_t CHECK_STYLE = 0x8000;
 constexpr uint32_t TIMER_RELAYOUT = 0;
 constexpr uint32_t TIMER_NAMES_KNOWN = 1;
-constexpr int32_t LAST_RELAYOUT_CHILD = 28;
 constexpr int32_t REFUSAL_CHILD = 40;
 
 enum : int32_t {
@@ -306,7 +305,9 @@ void Create (const FrameMsgHdr & hdr, void * createParam) {
 void OnNotify (const FrameMsgHdr & hdr, const FrameNotify & n) {
     General * g = Get(hdr);
     const FrameId page = hdr.frameId;
-    if (n.notifyId == FRAME_NOTIFY_RECT_CHANGED && n.childId <= LAST_RELAYOUT_CHILD) {
+    // Any child's new size (the header's text among them, whichever string
+    // comes last) moves the rows below it.
+    if (n.notifyId == FRAME_NOTIFY_RECT_CHANGED) {
         if (!g->m_relayoutPending) {
             g->m_relayoutPending = true;
             FrameSetTimer(page, TIMER_RELAYOUT, 0);
@@ -443,7 +444,7 @@ int32_t DlgOptGeneralProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const uint32_t code = static_cast<const FrameMsgTimer *>(msg)->code;
             if (g && code == TIMER_RELAYOUT) {
                 g->m_relayoutPending = false;
-                FrameInvalidateLayout(hdr.frameId);
+                DlgOptRelayout(hdr.frameId);
             } else if (g && code == TIMER_NAMES_KNOWN) {
                 FrameEnable(Child(hdr.frameId, CHILD_LANGUAGES), 1);
                 FrameEnable(Child(hdr.frameId, CHILD_AUDIO), 1);
@@ -452,7 +453,7 @@ int32_t DlgOptGeneralProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         }
         case FRAME_MSG_LANGUAGE:
-            FrameInvalidateLayout(hdr.frameId);
+            DlgOptRelayout(hdr.frameId);
             break;
         case FRAME_MSG_LAYOUT:
             DlgOptLayoutRows(hdr.frameId, s_rows, ROWS, s_column, *static_cast<const FrameMsgLayout *>(msg));

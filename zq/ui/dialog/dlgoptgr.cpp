@@ -868,11 +868,11 @@ int32_t DlgOptGrAdvancedProc (const FrameMsgHdr & hdr, void * msg, void * result
         case FRAME_MSG_TIMER:
             if (a && static_cast<const FrameMsgTimer *>(msg)->code == TIMER_RELAYOUT) {
                 a->m_relayoutPending = false;
-                FrameInvalidateLayout(hdr.frameId);
+                DlgOptRelayout(hdr.frameId);
             }
             return 0;
         case FRAME_MSG_LANGUAGE:
-            FrameInvalidateLayout(hdr.frameId);
+            DlgOptRelayout(hdr.frameId);
             break;
         case FRAME_MSG_LAYOUT:
             DlgOptLayoutRows(hdr.frameId, s_advRows, ADV_ROWS, s_advColumn, *static_cast<const FrameMsgLayout *>(msg));
@@ -911,11 +911,11 @@ int32_t DlgOptGrProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_TIMER:
             if (g && static_cast<const FrameMsgTimer *>(msg)->code == TIMER_RELAYOUT) {
                 g->m_relayoutPending = false;
-                FrameInvalidateLayout(hdr.frameId);
+                DlgOptRelayout(hdr.frameId);
             }
             return 0;
         case FRAME_MSG_LANGUAGE:
-            FrameInvalidateLayout(hdr.frameId);
+            DlgOptRelayout(hdr.frameId);
             break;
         case FRAME_MSG_LAYOUT:
             // The device's state is shown when it changes, not on every

@@ -83,6 +83,11 @@ MathVec2 DlgOptMeasureRows (FrameId page, const DlgOptRow rows[], unsigned count
     return size;
 }
 
+void DlgOptRelayout (FrameId page) {
+    FrameInvalidateLayout(page);
+    FrameUpdateLayout(page);
+}
+
 FrameId DlgOptCreateLabel (FrameId page, int32_t childId, uint32_t style, const wchar_t codedText[], const wchar_t name[]) {
     return FrameCreate(page, style, childId, CtlTextProc, const_cast<wchar_t *>(codedText), name);
 }
