@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup.sh
-cmake --preset default >/dev/null
+# The programs are linked without their symbols: the suite needs none, and
+# a full build then takes some 5 GB of disk instead of 13.
+cmake --preset default -DCMAKE_EXE_LINKER_FLAGS=-s -DCMAKE_SHARED_LINKER_FLAGS=-s >/dev/null
 cmake --build --preset default
 
 tools/format.sh --check

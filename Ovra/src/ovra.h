@@ -128,6 +128,8 @@ using OvraTimeUnit = uint32_t;
 constexpr OvraTimeUnit TimeUnitMs = 1;
 constexpr OvraTimeUnit TimeUnitPcm = 2;
 constexpr OvraTimeUnit TimeUnitPcmBytes = 4;
+// Bytes of the file counted from the first byte of its sound data.
+constexpr OvraTimeUnit TimeUnitRawBytes = 8;
 constexpr OvraTimeUnit TimeUnitSentenceMs = 0x10000;
 constexpr OvraTimeUnit TimeUnitSentencePcm = 0x20000;
 constexpr OvraTimeUnit TimeUnitSentencePcmBytes = 0x40000;

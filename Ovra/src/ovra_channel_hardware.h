@@ -21,8 +21,8 @@ public:
     SampleHardware & operator= (const SampleHardware &) = delete;
     virtual ~SampleHardware() = default;
 
-    virtual OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) = 0;
-    virtual OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) = 0;
+    virtual OvraResult LockData (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) = 0;
+    virtual OvraResult UnlockData (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) = 0;
     // Gives the memory back and deletes the sample; the channels that
     // played it have been stopped.
     virtual OvraResult release () = 0;

@@ -160,7 +160,7 @@ OvraResult Codec::setPosition(int subsound, uint32_t position, uint32_t timeUnit
 
 OvraResult Codec::getPosition(uint32_t * outPosition, uint32_t timeUnit) {
     *outPosition = 0;
-    if (timeUnit == OVRA_TIMEUNIT_RAWBYTES) {
+    if (timeUnit == TimeUnitRawBytes) {
         uint32_t at = 0;
         OvraResult result = m_file ? m_file->tell(&at) : ResultInvalidParameter;
         if (result != ResultOk)
@@ -176,7 +176,7 @@ OvraResult Codec::getPosition(uint32_t * outPosition, uint32_t timeUnit) {
 
 OvraResult Codec::getLength(uint32_t * outLength, uint32_t timeUnit) {
     *outLength = 0;
-    if (timeUnit == OVRA_TIMEUNIT_RAWBYTES) {
+    if (timeUnit == TimeUnitRawBytes) {
         CodecWaveFormat format;
         OvraResult result = getWaveFormat(m_currentSubsound < 0 ? 0 : m_currentSubsound, &format);
         if (result == ResultOk)

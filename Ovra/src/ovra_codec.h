@@ -42,8 +42,8 @@ static_assert(sizeof(CodecWaveFormat) == 296);
 // points (the sound object implements it).
 class CodecSound {
 public:
-    virtual OvraResult addSyncPoint (uint32_t offset, uint32_t timeUnit, const char * name) = 0;
-    virtual OvraResult reindexSyncPoints () = 0;
+    virtual OvraResult AddSyncPoint (uint32_t offset, uint32_t timeUnit, const char * name) = 0;
+    virtual OvraResult ReindexSyncPoints () = 0;
 
 protected:
     ~CodecSound() = default;

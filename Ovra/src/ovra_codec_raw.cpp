@@ -53,7 +53,7 @@ OvraResult RawRead (CodecState * state, void * buffer, uint32_t bytes, uint32_t 
 OvraResult RawSetPosition (CodecState * state, int, uint32_t position, uint32_t timeUnit) {
     const CodecWaveFormat * format = state->m_waveFormat;
     uint64_t offset = position;
-    if (timeUnit != OVRA_TIMEUNIT_RAWBYTES) {
+    if (timeUnit != TimeUnitRawBytes) {
         offset = format->m_lengthPcm ? (uint64_t)position * format->m_lengthBytes / format->m_lengthPcm : 0;
         if (format->m_blockAlign)
             offset -= offset % format->m_blockAlign;
@@ -72,7 +72,7 @@ const CodecDescription s_rawDescription = {
     "Ovra Raw Codec",
     OVRA_CODEC_VERSION,
     0,
-    TimeUnitPcm | OVRA_TIMEUNIT_RAWBYTES,
+    TimeUnitPcm | TimeUnitRawBytes,
     RawOpen,
     RawClose,
     RawRead,

@@ -115,11 +115,11 @@ Bytes Label (uint32_t id, const std::string & text) {
 struct SyncSink final : CodecSound {
     std::vector<std::pair<uint32_t, std::string>> points;
     int reindexed = 0;
-    OvraResult addSyncPoint (uint32_t offset, uint32_t, const char * name) override {
+    OvraResult AddSyncPoint (uint32_t offset, uint32_t, const char * name) override {
         points.emplace_back(offset, name);
         return ResultOk;
     }
-    OvraResult reindexSyncPoints () override {
+    OvraResult ReindexSyncPoints () override {
         ++reindexed;
         return ResultOk;
     }
@@ -356,17 +356,17 @@ TEST(OvraWav, SetsPositionsInSamplesAndRawBytes) {
     ASSERT_EQ(o.codec->setPosition(0, 250, TimeUnitPcm), ResultOk);
     ASSERT_EQ(o.codec->read(buffer, 8, &got), ResultOk);
     EXPECT_EQ(memcmp(buffer, &samples[1000], 8), 0);
-    ASSERT_EQ(o.codec->setPosition(0, 6, OVRA_TIMEUNIT_RAWBYTES), ResultOk);
+    ASSERT_EQ(o.codec->setPosition(0, 6, TimeUnitRawBytes), ResultOk);
     ASSERT_EQ(o.codec->read(buffer, 8, &got), ResultOk);
     EXPECT_EQ(memcmp(buffer, &samples[6], 8), 0);
     ASSERT_EQ(o.codec->setPosition(0, 400, TimeUnitPcmBytes), ResultOk); // 100 samples
     ASSERT_EQ(o.codec->read(buffer, 8, &got), ResultOk);
     EXPECT_EQ(memcmp(buffer, &samples[400], 8), 0);
     uint32_t position = 0;
-    EXPECT_EQ(o.codec->getPosition(&position, OVRA_TIMEUNIT_RAWBYTES), ResultNotSupported);
+    EXPECT_EQ(o.codec->getPosition(&position, TimeUnitRawBytes), ResultNotSupported);
     EXPECT_EQ(position, 408u);
     uint32_t length = 0;
-    EXPECT_EQ(o.codec->getLength(&length, OVRA_TIMEUNIT_RAWBYTES), ResultOk);
+    EXPECT_EQ(o.codec->getLength(&length, TimeUnitRawBytes), ResultOk);
     EXPECT_EQ(length, samples.size());
     EXPECT_EQ(o.codec->setPosition(1, 0, TimeUnitPcm), ResultOk); // no subsounds: 0
 }
@@ -430,7 +430,7 @@ TEST(OvraCodec, ConvertsTimeUnitsToWhatTheCodecTakes) {
     EXPECT_EQ(s_seenUnit, TimeUnitPcm);
     EXPECT_EQ(codec->setPosition(0, 200, TimeUnitPcmBytes), ResultOk);
     EXPECT_EQ(s_seenPosition, 100u);
-    EXPECT_EQ(codec->setPosition(0, 5, OVRA_TIMEUNIT_RAWBYTES), ResultFormat);
+    EXPECT_EQ(codec->setPosition(0, 5, TimeUnitRawBytes), ResultFormat);
     codec->release();
     codec->~Codec();
     OVRA_FREE(codec);

@@ -279,7 +279,7 @@ OvraResult WavRead (CodecState * state, void * buffer, uint32_t bytes, uint32_t 
 OvraResult WavSetPosition (CodecState * state, int, uint32_t position, uint32_t timeUnit) {
     Codec * codec = state->m_codec;
     const CodecWaveFormat * format = state->m_waveFormat;
-    if (timeUnit == OVRA_TIMEUNIT_RAWBYTES)
+    if (timeUnit == TimeUnitRawBytes)
         return CodecFileSeek(state, codec->m_dataStart + position);
     uint32_t byteOffset = 0;
     uint32_t blockSample = 0;
@@ -318,9 +318,9 @@ OvraResult WavSoundCreate (CodecState * state, int, CodecSound * sound) {
         return ResultOk;
     OvraResult result = ResultOk;
     for (uint32_t i = 0; i < wav->m_cueCount && result == ResultOk; ++i)
-        result = sound->addSyncPoint(wav->m_cues[i].m_sampleOffset, TimeUnitPcm, wav->m_cues[i].m_label);
+        result = sound->AddSyncPoint(wav->m_cues[i].m_sampleOffset, TimeUnitPcm, wav->m_cues[i].m_label);
     if (result == ResultOk)
-        result = sound->reindexSyncPoints();
+        result = sound->ReindexSyncPoints();
     OVRA_FREE(wav->m_cues);
     wav->m_cues = nullptr;
     wav->m_cueCount = 0;
@@ -341,7 +341,7 @@ const CodecDescription s_wavDescription = {
     "Ovra Wav Codec",
     OVRA_CODEC_VERSION,
     0,
-    TimeUnitPcm | OVRA_TIMEUNIT_RAWBYTES,
+    TimeUnitPcm | TimeUnitRawBytes,
     WavOpen,
     WavClose,
     WavRead,

@@ -24,26 +24,34 @@ struct DspChorus {
     float m_step;
     int32_t m_sampleRate;
     uint16_t m_previousMask;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Release (DspState * state);
+    static OvraResult Reset (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int channels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
-OvraResult ChorusReset (DspState * state) {
+OvraResult DspChorus::Reset(DspState * state) {
     EffectDelayLineReset(&EffectFields<DspChorus>(state)->m_line);
     return ResultOk;
 }
 
-OvraResult ChorusRelease (DspState * state) {
+OvraResult DspChorus::Release(DspState * state) {
     EffectDelayLineRelease(&EffectFields<DspChorus>(state)->m_line);
     return ResultOk;
 }
 
 // 200 ms of the wider of the output's and the input's frames.
-OvraResult ChorusCreate (DspState * state) {
+OvraResult DspChorus::Create(DspState * state) {
     auto * p = new (EffectFields<DspChorus>(state)) DspChorus();
     p->m_previousMask = 0xFFFF;
-    return EffectDelayLineOpen(state, &p->m_line, &p->m_sampleRate, true, 200, ChorusRelease);
+    return EffectDelayLineOpen(state, &p->m_line, &p->m_sampleRate, true, 200, DspChorus::Release);
 }
 
-OvraResult ChorusSetParameter (DspState * state, int index, float value) {
+OvraResult DspChorus::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspChorus>(state);
     const float oldDelay = p->m_delay;
     CEffectLock lock(state);
@@ -79,7 +87,7 @@ OvraResult ChorusSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult ChorusGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspChorus::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspChorus>(state);
     const float values[] = { p->m_dry, p->m_wet[0], p->m_wet[1], p->m_wet[2], p->m_delay, p->m_rate, p->m_depth, p->m_feedback };
     if (index >= 0 && index < 8)
@@ -95,7 +103,7 @@ int16_t Limit16 (float v) {
     return -32768;
 }
 
-OvraResult ChorusRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+OvraResult DspChorus::Read(DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspChorus>(state);
@@ -184,11 +192,11 @@ DspDescription s_chorus;
 const DspDescription * ovra::DspChorusDescription() {
     DspDescription * d = &s_chorus;
     EffectDescribe(d, "Ovra Chorus", OVRA_DSP_TYPE_CHORUS, sizeof(DspChorus), 8, s_chorusParams);
-    d->m_create = ChorusCreate;
-    d->m_release = ChorusRelease;
-    d->m_reset = ChorusReset;
-    d->m_read = ChorusRead;
-    d->m_setParameter = ChorusSetParameter;
-    d->m_getParameter = ChorusGetParameter;
+    d->m_create = DspChorus::Create;
+    d->m_release = DspChorus::Release;
+    d->m_reset = DspChorus::Reset;
+    d->m_read = DspChorus::Read;
+    d->m_setParameter = DspChorus::SetParameter;
+    d->m_getParameter = DspChorus::GetParameter;
     return d;
 }

@@ -36,9 +36,15 @@ struct DspCompressor {
     float m_makeUp, m_makeUpLinear;
     float m_gain;
     float m_peaks[OVRA_EFFECT_CHANNELS];
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int channels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
-OvraResult CompressorCreate (DspState * state) {
+OvraResult DspCompressor::Create(DspState * state) {
     auto * p = new (EffectFields<DspCompressor>(state)) DspCompressor();
     p->m_gain = 1.0f;
     OvraResult result = EffectApplyDefaults(state);
@@ -50,7 +56,7 @@ OvraResult CompressorCreate (DspState * state) {
     return ResultOk;
 }
 
-OvraResult CompressorSetParameter (DspState * state, int index, float value) {
+OvraResult DspCompressor::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspCompressor>(state);
     int rate = 0;
     OvraResult result = EffectSampleRate(state, &rate);
@@ -80,7 +86,7 @@ OvraResult CompressorSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult CompressorGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspCompressor::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspCompressor>(state);
     const float values[] = { p->m_threshold, p->m_attack, p->m_release, p->m_makeUp };
     if (index >= 0 && index < 4)
@@ -88,7 +94,7 @@ OvraResult CompressorGetParameter (DspState * state, int index, float * outValue
     return ResultOk;
 }
 
-OvraResult CompressorRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+OvraResult DspCompressor::Read(DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspCompressor>(state);
@@ -127,9 +133,16 @@ struct DspNormalize {
     float m_peakFall;
     float m_peak;
     int32_t m_rate;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Reset (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int channels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
-OvraResult NormalizeCreate (DspState * state) {
+OvraResult DspNormalize::Create(DspState * state) {
     auto * p = new (EffectFields<DspNormalize>(state)) DspNormalize();
     p->m_peak = 1.0f;
     OvraResult result = EffectSampleRate(state, &p->m_rate);
@@ -138,12 +151,12 @@ OvraResult NormalizeCreate (DspState * state) {
     return EffectApplyDefaults(state);
 }
 
-OvraResult NormalizeReset (DspState * state) {
+OvraResult DspNormalize::Reset(DspState * state) {
     EffectFields<DspNormalize>(state)->m_peak = 1.0f;
     return ResultOk;
 }
 
-OvraResult NormalizeSetParameter (DspState * state, int index, float value) {
+OvraResult DspNormalize::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspNormalize>(state);
     if (index == 0)
         p->m_fade = value;
@@ -156,7 +169,7 @@ OvraResult NormalizeSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult NormalizeGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspNormalize::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspNormalize>(state);
     const float values[] = { p->m_fade, p->m_lowest, p->m_maximum };
     if (index >= 0 && index < 3)
@@ -164,7 +177,7 @@ OvraResult NormalizeGetParameter (DspState * state, int index, float * outValue,
     return ResultOk;
 }
 
-OvraResult NormalizeRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+OvraResult DspNormalize::Read(DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspNormalize>(state);
@@ -191,26 +204,32 @@ const DspParameterDesc s_normalizeParams[] = {
 
 struct DspDistortion {
     float m_level;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int channels, int);
+    static OvraResult SetParameter (DspState * state, int, float value);
+    static OvraResult GetParameter (DspState * state, int, float * outValue, char * text);
 };
 
-OvraResult DistortionCreate (DspState * state) {
+OvraResult DspDistortion::Create(DspState * state) {
     new (EffectFields<DspDistortion>(state)) DspDistortion();
     return EffectApplyDefaults(state);
 }
 
-OvraResult DistortionSetParameter (DspState * state, int, float value) {
+OvraResult DspDistortion::SetParameter(DspState * state, int, float value) {
     EffectFields<DspDistortion>(state)->m_level = value;
     return ResultOk;
 }
 
-OvraResult DistortionGetParameter (DspState * state, int, float * outValue, char * text) {
+OvraResult DspDistortion::GetParameter(DspState * state, int, float * outValue, char * text) {
     EffectWrite(EffectFields<DspDistortion>(state)->m_level, "%.02f", outValue, text);
     return ResultOk;
 }
 
 // The division is exact on every processor, so the curve is the same
 // whatever the instruction set.
-OvraResult DistortionRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+OvraResult DspDistortion::Read(DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
     const uint32_t active = EffectActiveMask(state, channels);
@@ -242,33 +261,33 @@ DspDescription s_distortion;
 const DspDescription * ovra::DspCompressorDescription() {
     DspDescription * d = &s_compressor;
     EffectDescribe(d, "Ovra Compressor", OVRA_DSP_TYPE_COMPRESSOR, sizeof(DspCompressor), 4, s_compressorParams);
-    d->m_create = CompressorCreate;
-    d->m_read = CompressorRead;
-    d->m_setParameter = CompressorSetParameter;
-    d->m_getParameter = CompressorGetParameter;
+    d->m_create = DspCompressor::Create;
+    d->m_read = DspCompressor::Read;
+    d->m_setParameter = DspCompressor::SetParameter;
+    d->m_getParameter = DspCompressor::GetParameter;
     return d;
 }
 
 const DspDescription * ovra::DspNormalizeDescription() {
     DspDescription * d = &s_normalize;
     EffectDescribe(d, "Ovra Normalize", OVRA_DSP_TYPE_NORMALIZE, sizeof(DspNormalize), 3, s_normalizeParams);
-    d->m_create = NormalizeCreate;
+    d->m_create = DspNormalize::Create;
     d->m_release = EffectNoop;
-    d->m_reset = NormalizeReset;
-    d->m_read = NormalizeRead;
-    d->m_setParameter = NormalizeSetParameter;
-    d->m_getParameter = NormalizeGetParameter;
+    d->m_reset = DspNormalize::Reset;
+    d->m_read = DspNormalize::Read;
+    d->m_setParameter = DspNormalize::SetParameter;
+    d->m_getParameter = DspNormalize::GetParameter;
     return d;
 }
 
 const DspDescription * ovra::DspDistortionDescription() {
     DspDescription * d = &s_distortion;
     EffectDescribe(d, "Ovra Distortion", OVRA_DSP_TYPE_DISTORTION, sizeof(DspDistortion), 1, s_distortionParams);
-    d->m_create = DistortionCreate;
+    d->m_create = DspDistortion::Create;
     d->m_release = EffectNoop;
     d->m_reset = EffectNoop;
-    d->m_read = DistortionRead;
-    d->m_setParameter = DistortionSetParameter;
-    d->m_getParameter = DistortionGetParameter;
+    d->m_read = DspDistortion::Read;
+    d->m_setParameter = DspDistortion::SetParameter;
+    d->m_getParameter = DspDistortion::GetParameter;
     return d;
 }

@@ -25,6 +25,14 @@ struct DspEcho {
     int32_t m_rate;
     int32_t m_bufferChannels;
     uint16_t m_previousMask;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Release (DspState * state);
+    static OvraResult Reset (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int channels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
 int16_t Saturate (float v) {
@@ -35,7 +43,7 @@ int16_t Saturate (float v) {
     return -32768;
 }
 
-OvraResult EchoReset (DspState * state) {
+OvraResult DspEcho::Reset(DspState * state) {
     auto * p = EffectFields<DspEcho>(state);
     p->m_position = 0;
     if (p->m_buffer)
@@ -43,7 +51,7 @@ OvraResult EchoReset (DspState * state) {
     return ResultOk;
 }
 
-OvraResult EchoRelease (DspState * state) {
+OvraResult DspEcho::Release(DspState * state) {
     auto * p = EffectFields<DspEcho>(state);
     if (p->m_buffer)
         OVRA_FREE(p->m_buffer);
@@ -52,17 +60,17 @@ OvraResult EchoRelease (DspState * state) {
     return ResultOk;
 }
 
-OvraResult EchoCreate (DspState * state) {
+OvraResult DspEcho::Create(DspState * state) {
     auto * p = new (EffectFields<DspEcho>(state)) DspEcho();
     p->m_previousMask = 0xFFFF;
     // A unit whose create fails is freed without its release.
     const OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
-        EchoRelease(state);
+        Release(state);
     return result;
 }
 
-OvraResult EchoSetParameter (DspState * state, int index, float value) {
+OvraResult DspEcho::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspEcho>(state);
     const float oldDelay = p->m_delay;
     const int32_t oldChannels = p->m_bufferChannels;
@@ -98,7 +106,7 @@ OvraResult EchoSetParameter (DspState * state, int index, float value) {
     if (system->m_dspRequestLock)
         OsCriticalSectionEnter(system->m_dspRequestLock);
     if (p->m_delay != oldDelay || p->m_bufferChannels != oldChannels || !p->m_buffer) {
-        EchoRelease(state);
+        Release(state);
         p->m_length = (uint32_t)((int64_t)(p->m_delay * (float)rate) / 1000);
         const uint64_t bytes = (uint64_t)p->m_length * (uint64_t)(p->m_bufferChannels > 0 ? p->m_bufferChannels : 0) * sizeof(int16_t);
         // With no output channels yet there is nothing to hold: the block
@@ -111,7 +119,7 @@ OvraResult EchoSetParameter (DspState * state, int index, float value) {
                 result = ResultOutOfMemory;
             } else {
                 p->m_bufferBytes = (uint32_t)bytes;
-                EchoReset(state);
+                Reset(state);
             }
         }
     }
@@ -120,7 +128,7 @@ OvraResult EchoSetParameter (DspState * state, int index, float value) {
     return result;
 }
 
-OvraResult EchoGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspEcho::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspEcho>(state);
     switch (index) {
         case 0:
@@ -150,7 +158,7 @@ OvraResult EchoGetParameter (DspState * state, int index, float * outValue, char
     return ResultOk;
 }
 
-OvraResult EchoRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+OvraResult DspEcho::Read(DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspEcho>(state);
@@ -215,11 +223,11 @@ DspDescription s_echo;
 const DspDescription * ovra::DspEchoDescription() {
     DspDescription * d = &s_echo;
     EffectDescribe(d, "Ovra Echo", OVRA_DSP_TYPE_ECHO, sizeof(DspEcho), 5, s_echoParams);
-    d->m_create = EchoCreate;
-    d->m_release = EchoRelease;
-    d->m_reset = EchoReset;
-    d->m_read = EchoRead;
-    d->m_setParameter = EchoSetParameter;
-    d->m_getParameter = EchoGetParameter;
+    d->m_create = DspEcho::Create;
+    d->m_release = DspEcho::Release;
+    d->m_reset = DspEcho::Reset;
+    d->m_read = DspEcho::Read;
+    d->m_setParameter = DspEcho::SetParameter;
+    d->m_getParameter = DspEcho::GetParameter;
     return d;
 }

@@ -1318,8 +1318,8 @@ TEST_F(SfxReverbUnit, EngineLinesArePowersOfTwoHoldingTheirDelays) {
         EXPECT_LT(l.m_tap.m_length, l.m_length);
         EXPECT_LT(l.m_outputLength, l.m_length);
     }
-    EXPECT_EQ(SfxReverbEngine::nextPowerOfTwo(4096), 8192);
-    EXPECT_EQ(SfxReverbEngine::nextPowerOfTwo(4095), 4096);
+    EXPECT_EQ(SfxReverbEngine::NextPowerOfTwo(4096), 8192);
+    EXPECT_EQ(SfxReverbEngine::NextPowerOfTwo(4095), 4096);
 }
 
 } // namespace

@@ -69,6 +69,13 @@ struct DspLowpassSimple {
     float m_s1[OVRA_FILTER_CHANNELS], m_s2[OVRA_FILTER_CHANNELS];
     float m_c0, m_c1;
     float m_offset;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Reset (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
 OvraResult LowpassSimpleUpdate (DspState * state) {
@@ -92,25 +99,25 @@ OvraResult LowpassSimpleUpdate (DspState * state) {
     return ResultOk;
 }
 
-OvraResult LowpassSimpleReset (DspState * state) {
+OvraResult DspLowpassSimple::Reset(DspState * state) {
     auto * p = EffectFields<DspLowpassSimple>(state);
     std::memset(p->m_s1, 0, sizeof(p->m_s1));
     std::memset(p->m_s2, 0, sizeof(p->m_s2));
     return ResultOk;
 }
 
-OvraResult LowpassSimpleCreate (DspState * state) {
+OvraResult DspLowpassSimple::Create(DspState * state) {
     auto * p = new (EffectFields<DspLowpassSimple>(state)) DspLowpassSimple();
     p->m_offset = FILTER_DENORMAL;
     OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
         return result;
-    LowpassSimpleReset(state);
+    Reset(state);
     p->m_cutoff = p->m_pendingCutoff;
     return LowpassSimpleUpdate(state);
 }
 
-OvraResult LowpassSimpleRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+OvraResult DspLowpassSimple::Read(DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspLowpassSimple>(state);
@@ -126,7 +133,7 @@ OvraResult LowpassSimpleRead (DspState * state, float * in, float * out, uint32_
     }
     if (p->m_c0 == 0.0f) {
         std::memset(out, 0, (size_t)frames * (size_t)inChannels * sizeof(float));
-        return LowpassSimpleReset(state);
+        return Reset(state);
     }
     const float c0 = p->m_c0, c1 = p->m_c1;
     FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p, c0, c1] (int c, float x) {
@@ -137,13 +144,13 @@ OvraResult LowpassSimpleRead (DspState * state, float * in, float * out, uint32_
     return ResultOk;
 }
 
-OvraResult LowpassSimpleSetParameter (DspState * state, int index, float value) {
+OvraResult DspLowpassSimple::SetParameter(DspState * state, int index, float value) {
     if (index == 0)
         EffectFields<DspLowpassSimple>(state)->m_pendingCutoff = value;
     return ResultOk;
 }
 
-OvraResult LowpassSimpleGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspLowpassSimple::GetParameter(DspState * state, int index, float * outValue, char * text) {
     if (index == 0)
         EffectWrite(EffectFields<DspLowpassSimple>(state)->m_pendingCutoff, "%.02f", outValue, text);
     return ResultOk;
@@ -160,6 +167,13 @@ struct DspItLowpass {
     float m_y1[OVRA_FILTER_CHANNELS], m_y2[OVRA_FILTER_CHANNELS];
     float m_c, m_b, m_a;
     float m_offset;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Reset (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
 OvraResult ItLowpassUpdate (DspState * state) {
@@ -192,26 +206,26 @@ OvraResult ItLowpassUpdate (DspState * state) {
     return ResultOk;
 }
 
-OvraResult ItLowpassReset (DspState * state) {
+OvraResult DspItLowpass::Reset(DspState * state) {
     auto * p = EffectFields<DspItLowpass>(state);
     std::memset(p->m_y1, 0, sizeof(p->m_y1));
     std::memset(p->m_y2, 0, sizeof(p->m_y2));
     return ResultOk;
 }
 
-OvraResult ItLowpassCreate (DspState * state) {
+OvraResult DspItLowpass::Create(DspState * state) {
     auto * p = new (EffectFields<DspItLowpass>(state)) DspItLowpass();
     p->m_offset = FILTER_DENORMAL;
     OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
         return result;
-    ItLowpassReset(state);
+    Reset(state);
     p->m_cutoff = p->m_pendingCutoff;
     p->m_resonance = p->m_pendingResonance;
     return ItLowpassUpdate(state);
 }
 
-OvraResult ItLowpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+OvraResult DspItLowpass::Read(DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspItLowpass>(state);
@@ -228,7 +242,7 @@ OvraResult ItLowpassRead (DspState * state, float * in, float * out, uint32_t fr
     }
     if (p->m_c == 0.0f && p->m_b == 2.0f && p->m_a == -1.0f) {
         std::memset(out, 0, (size_t)frames * (size_t)inChannels * sizeof(float));
-        return ItLowpassReset(state);
+        return Reset(state);
     }
     const float c0 = p->m_c, a = p->m_a, b = p->m_b;
     FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p, c0, a, b] (int c, float x) {
@@ -240,7 +254,7 @@ OvraResult ItLowpassRead (DspState * state, float * in, float * out, uint32_t fr
     return ResultOk;
 }
 
-OvraResult ItLowpassSetParameter (DspState * state, int index, float value) {
+OvraResult DspItLowpass::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspItLowpass>(state);
     if (index == 0)
         p->m_pendingCutoff = value;
@@ -249,7 +263,7 @@ OvraResult ItLowpassSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult ItLowpassGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspItLowpass::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspItLowpass>(state);
     if (index == 0)
         EffectWrite(p->m_pendingCutoff, "%.02f", outValue, text);
@@ -271,6 +285,13 @@ struct DspHighpass {
     float m_y1[OVRA_FILTER_CHANNELS], m_y2[OVRA_FILTER_CHANNELS];
     float m_a0, m_a1, m_a2, m_b0, m_b1, m_b2;
     float m_offset;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Reset (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
 OvraResult HighpassUpdate (DspState * state) {
@@ -291,7 +312,7 @@ OvraResult HighpassUpdate (DspState * state) {
     return ResultOk;
 }
 
-OvraResult HighpassReset (DspState * state) {
+OvraResult DspHighpass::Reset(DspState * state) {
     auto * p = EffectFields<DspHighpass>(state);
     std::memset(p->m_x1, 0, sizeof(p->m_x1));
     std::memset(p->m_x2, 0, sizeof(p->m_x2));
@@ -300,26 +321,26 @@ OvraResult HighpassReset (DspState * state) {
     return ResultOk;
 }
 
-OvraResult HighpassCreate (DspState * state) {
+OvraResult DspHighpass::Create(DspState * state) {
     auto * p = new (EffectFields<DspHighpass>(state)) DspHighpass();
     p->m_offset = FILTER_DENORMAL;
     OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
         return result;
-    HighpassReset(state);
+    Reset(state);
     p->m_cutoff = p->m_pendingCutoff;
     p->m_q = p->m_pendingQ;
     return HighpassUpdate(state);
 }
 
-OvraResult HighpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+OvraResult DspHighpass::Read(DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspHighpass>(state);
     if (p->m_cutoff != p->m_pendingCutoff || p->m_q != p->m_pendingQ) {
         // A large jump of the cutoff would ring through the old history.
         if (std::fabs(p->m_pendingCutoff - p->m_cutoff) >= 1000.0f)
-            HighpassReset(state);
+            Reset(state);
         p->m_cutoff = p->m_pendingCutoff;
         p->m_q = p->m_pendingQ;
         OvraResult result = HighpassUpdate(state);
@@ -332,7 +353,7 @@ OvraResult HighpassRead (DspState * state, float * in, float * out, uint32_t fra
     }
     if (p->m_cutoff == 22000.0f) {
         std::memset(out, 0, (size_t)frames * (size_t)inChannels * sizeof(float));
-        return HighpassReset(state);
+        return Reset(state);
     }
     FilterBlock(state, in, out, frames, inChannels, &p->m_offset, [p] (int c, float x) {
         const float y = (p->m_b0 * x + p->m_b1 * p->m_x1[c] + p->m_b2 * p->m_x2[c] - p->m_a1 * p->m_y1[c] - p->m_a2 * p->m_y2[c]) / p->m_a0;
@@ -345,7 +366,7 @@ OvraResult HighpassRead (DspState * state, float * in, float * out, uint32_t fra
     return ResultOk;
 }
 
-OvraResult HighpassSetParameter (DspState * state, int index, float value) {
+OvraResult DspHighpass::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspHighpass>(state);
     if (index == 0) {
         int rate = 0;
@@ -360,7 +381,7 @@ OvraResult HighpassSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult HighpassGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspHighpass::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspHighpass>(state);
     if (index == 0)
         EffectWrite(p->m_pendingCutoff, "%.02f", outValue, text);
@@ -387,6 +408,12 @@ struct DspLowpass {
     float m_f1[LOWPASS_SECTIONS], m_f2[LOWPASS_SECTIONS], m_g1[LOWPASS_SECTIONS], m_g2[LOWPASS_SECTIONS];
     float m_a[LOWPASS_SECTIONS][3], m_b[LOWPASS_SECTIONS][3];
     float m_offset;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
 OvraResult LowpassUpdate (DspState * state) {
@@ -430,7 +457,7 @@ OvraResult LowpassUpdate (DspState * state) {
     return ResultOk;
 }
 
-OvraResult LowpassCreate (DspState * state) {
+OvraResult DspLowpass::Create(DspState * state) {
     auto * p = new (EffectFields<DspLowpass>(state)) DspLowpass();
     p->m_offset = FILTER_DENORMAL;
     const float b1[LOWPASS_SECTIONS] = { 0.765367f, 1.847759f };
@@ -448,7 +475,7 @@ OvraResult LowpassCreate (DspState * state) {
     return LowpassUpdate(state);
 }
 
-OvraResult LowpassRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+OvraResult DspLowpass::Read(DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspLowpass>(state);
@@ -476,7 +503,7 @@ OvraResult LowpassRead (DspState * state, float * in, float * out, uint32_t fram
     return ResultOk;
 }
 
-OvraResult LowpassSetParameter (DspState * state, int index, float value) {
+OvraResult DspLowpass::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspLowpass>(state);
     if (index == 0)
         p->m_pendingCutoff = value;
@@ -485,7 +512,7 @@ OvraResult LowpassSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult LowpassGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspLowpass::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspLowpass>(state);
     if (index == 0)
         EffectWrite(p->m_pendingCutoff, "%.02f", outValue, text);
@@ -507,6 +534,13 @@ struct DspParamEq {
     float m_y1[OVRA_FILTER_CHANNELS], m_y2[OVRA_FILTER_CHANNELS];
     float m_a0, m_a1, m_a2, m_b0, m_b1, m_b2;
     float m_offset;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Reset (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
 OvraResult ParamEqUpdate (DspState * state) {
@@ -527,7 +561,7 @@ OvraResult ParamEqUpdate (DspState * state) {
     return ResultOk;
 }
 
-OvraResult ParamEqReset (DspState * state) {
+OvraResult DspParamEq::Reset(DspState * state) {
     auto * p = EffectFields<DspParamEq>(state);
     std::memset(p->m_x1, 0, sizeof(p->m_x1));
     std::memset(p->m_x2, 0, sizeof(p->m_x2));
@@ -536,20 +570,20 @@ OvraResult ParamEqReset (DspState * state) {
     return ResultOk;
 }
 
-OvraResult ParamEqCreate (DspState * state) {
+OvraResult DspParamEq::Create(DspState * state) {
     auto * p = new (EffectFields<DspParamEq>(state)) DspParamEq();
     p->m_offset = FILTER_DENORMAL;
     OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
         return result;
-    ParamEqReset(state);
+    Reset(state);
     p->m_centre = p->m_pendingCentre;
     p->m_range = p->m_pendingRange;
     p->m_gain = p->m_pendingGain;
     return ParamEqUpdate(state);
 }
 
-OvraResult ParamEqRead (DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
+OvraResult DspParamEq::Read(DspState * state, float * in, float * out, uint32_t frames, int inChannels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspParamEq>(state);
@@ -577,7 +611,7 @@ OvraResult ParamEqRead (DspState * state, float * in, float * out, uint32_t fram
     return ResultOk;
 }
 
-OvraResult ParamEqSetParameter (DspState * state, int index, float value) {
+OvraResult DspParamEq::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspParamEq>(state);
     if (index == 0) {
         int rate = 0;
@@ -594,7 +628,7 @@ OvraResult ParamEqSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult ParamEqGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspParamEq::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspParamEq>(state);
     if (index == 0)
         EffectWrite(p->m_pendingCentre, "%.02f", outValue, text);
@@ -623,63 +657,63 @@ DspDescription s_paramEq;
 const DspDescription * ovra::DspItLowpassDescription() {
     DspDescription * d = &s_itLowpass;
     EffectDescribe(d, "Ovra IT Lowpass", OVRA_DSP_TYPE_ITLOWPASS, sizeof(DspItLowpass), 0, nullptr);
-    d->m_create = ItLowpassCreate;
-    d->m_reset = ItLowpassReset;
-    d->m_read = ItLowpassRead;
+    d->m_create = DspItLowpass::Create;
+    d->m_reset = DspItLowpass::Reset;
+    d->m_read = DspItLowpass::Read;
     d->m_numParameters = 2;
     d->m_paramDesc = s_itLowpassParams;
-    d->m_setParameter = ItLowpassSetParameter;
-    d->m_getParameter = ItLowpassGetParameter;
+    d->m_setParameter = DspItLowpass::SetParameter;
+    d->m_getParameter = DspItLowpass::GetParameter;
     return d;
 }
 
 const DspDescription * ovra::DspLowpassSimpleDescription() {
     DspDescription * d = &s_lowpassSimple;
     EffectDescribe(d, "Ovra Lowpass Simple", OVRA_DSP_TYPE_LOWPASS_SIMPLE, sizeof(DspLowpassSimple), 0, nullptr);
-    d->m_create = LowpassSimpleCreate;
-    d->m_reset = LowpassSimpleReset;
-    d->m_read = LowpassSimpleRead;
+    d->m_create = DspLowpassSimple::Create;
+    d->m_reset = DspLowpassSimple::Reset;
+    d->m_read = DspLowpassSimple::Read;
     d->m_numParameters = 1;
     d->m_paramDesc = s_lowpassSimpleParams;
-    d->m_setParameter = LowpassSimpleSetParameter;
-    d->m_getParameter = LowpassSimpleGetParameter;
+    d->m_setParameter = DspLowpassSimple::SetParameter;
+    d->m_getParameter = DspLowpassSimple::GetParameter;
     return d;
 }
 
 const DspDescription * ovra::DspHighpassDescription() {
     DspDescription * d = &s_highpass;
     EffectDescribe(d, "Ovra Highpass", OVRA_DSP_TYPE_HIGHPASS, sizeof(DspHighpass), 0, nullptr);
-    d->m_create = HighpassCreate;
-    d->m_reset = HighpassReset;
-    d->m_read = HighpassRead;
+    d->m_create = DspHighpass::Create;
+    d->m_reset = DspHighpass::Reset;
+    d->m_read = DspHighpass::Read;
     d->m_numParameters = 2;
     d->m_paramDesc = s_highpassParams;
-    d->m_setParameter = HighpassSetParameter;
-    d->m_getParameter = HighpassGetParameter;
+    d->m_setParameter = DspHighpass::SetParameter;
+    d->m_getParameter = DspHighpass::GetParameter;
     return d;
 }
 
 const DspDescription * ovra::DspLowpassDescription() {
     DspDescription * d = &s_lowpass;
     EffectDescribe(d, "Ovra Lowpass", OVRA_DSP_TYPE_LOWPASS, sizeof(DspLowpass), 0, nullptr);
-    d->m_create = LowpassCreate;
-    d->m_read = LowpassRead;
+    d->m_create = DspLowpass::Create;
+    d->m_read = DspLowpass::Read;
     d->m_numParameters = 2;
     d->m_paramDesc = s_lowpassParams;
-    d->m_setParameter = LowpassSetParameter;
-    d->m_getParameter = LowpassGetParameter;
+    d->m_setParameter = DspLowpass::SetParameter;
+    d->m_getParameter = DspLowpass::GetParameter;
     return d;
 }
 
 const DspDescription * ovra::DspParamEqDescription() {
     DspDescription * d = &s_paramEq;
     EffectDescribe(d, "Ovra ParamEQ", OVRA_DSP_TYPE_PARAMEQ, sizeof(DspParamEq), 0, nullptr);
-    d->m_create = ParamEqCreate;
-    d->m_reset = ParamEqReset;
-    d->m_read = ParamEqRead;
+    d->m_create = DspParamEq::Create;
+    d->m_reset = DspParamEq::Reset;
+    d->m_read = DspParamEq::Read;
     d->m_numParameters = 3;
     d->m_paramDesc = s_paramEqParams;
-    d->m_setParameter = ParamEqSetParameter;
-    d->m_getParameter = ParamEqGetParameter;
+    d->m_setParameter = DspParamEq::SetParameter;
+    d->m_getParameter = DspParamEq::GetParameter;
     return d;
 }

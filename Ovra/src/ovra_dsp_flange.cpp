@@ -21,25 +21,33 @@ struct DspFlange {
     float m_phase;
     float m_step;
     int32_t m_sampleRate;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Release (DspState * state);
+    static OvraResult Reset (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int channels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
-OvraResult FlangeReset (DspState * state) {
+OvraResult DspFlange::Reset(DspState * state) {
     EffectDelayLineReset(&EffectFields<DspFlange>(state)->m_line);
     return ResultOk;
 }
 
-OvraResult FlangeRelease (DspState * state) {
+OvraResult DspFlange::Release(DspState * state) {
     EffectDelayLineRelease(&EffectFields<DspFlange>(state)->m_line);
     return ResultOk;
 }
 
 // 40 ms of the output's frames.
-OvraResult FlangeCreate (DspState * state) {
+OvraResult DspFlange::Create(DspState * state) {
     auto * p = new (EffectFields<DspFlange>(state)) DspFlange();
-    return EffectDelayLineOpen(state, &p->m_line, &p->m_sampleRate, false, 40, FlangeRelease);
+    return EffectDelayLineOpen(state, &p->m_line, &p->m_sampleRate, false, 40, DspFlange::Release);
 }
 
-OvraResult FlangeSetParameter (DspState * state, int index, float value) {
+OvraResult DspFlange::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspFlange>(state);
     const float oldDepth = p->m_depth;
     CEffectLock lock(state);
@@ -66,7 +74,7 @@ OvraResult FlangeSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult FlangeGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspFlange::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspFlange>(state);
     switch (index) {
         case 0:
@@ -99,7 +107,7 @@ int16_t Store16 (float x) {
     return -32768;
 }
 
-OvraResult FlangeRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+OvraResult DspFlange::Read(DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspFlange>(state);
@@ -155,11 +163,11 @@ DspDescription s_flange;
 const DspDescription * ovra::DspFlangeDescription() {
     DspDescription * d = &s_flange;
     EffectDescribe(d, "Ovra Flange", OVRA_DSP_TYPE_FLANGE, sizeof(DspFlange), 4, s_flangeParams);
-    d->m_create = FlangeCreate;
-    d->m_release = FlangeRelease;
-    d->m_reset = FlangeReset;
-    d->m_read = FlangeRead;
-    d->m_setParameter = FlangeSetParameter;
-    d->m_getParameter = FlangeGetParameter;
+    d->m_create = DspFlange::Create;
+    d->m_release = DspFlange::Release;
+    d->m_reset = DspFlange::Reset;
+    d->m_read = DspFlange::Read;
+    d->m_setParameter = DspFlange::SetParameter;
+    d->m_getParameter = DspFlange::GetParameter;
     return d;
 }

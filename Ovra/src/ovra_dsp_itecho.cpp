@@ -21,6 +21,14 @@ struct DspItEcho {
     uint32_t m_length[2];
     int32_t m_rate;
     uint16_t m_previousMask;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Release (DspState * state);
+    static OvraResult Reset (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int channels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
 void ClearSide (DspItEcho * p, int side) {
@@ -28,7 +36,7 @@ void ClearSide (DspItEcho * p, int side) {
         std::memset(p->m_buffer[side], 0, p->m_bytes[side]);
 }
 
-OvraResult ItEchoReset (DspState * state) {
+OvraResult DspItEcho::Reset(DspState * state) {
     auto * p = EffectFields<DspItEcho>(state);
     for (int side = 0; side < 2; ++side) {
         p->m_position[side] = 0;
@@ -37,7 +45,7 @@ OvraResult ItEchoReset (DspState * state) {
     return ResultOk;
 }
 
-OvraResult ItEchoRelease (DspState * state) {
+OvraResult DspItEcho::Release(DspState * state) {
     auto * p = EffectFields<DspItEcho>(state);
     for (int side = 0; side < 2; ++side) {
         if (p->m_buffer[side])
@@ -49,17 +57,17 @@ OvraResult ItEchoRelease (DspState * state) {
     return ResultOk;
 }
 
-OvraResult ItEchoCreate (DspState * state) {
+OvraResult DspItEcho::Create(DspState * state) {
     auto * p = new (EffectFields<DspItEcho>(state)) DspItEcho();
     p->m_previousMask = 0xFFFF;
     // A unit whose create fails is freed without its release.
     const OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
-        ItEchoRelease(state);
+        Release(state);
     return result;
 }
 
-OvraResult ItEchoSetParameter (DspState * state, int index, float value) {
+OvraResult DspItEcho::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspItEcho>(state);
     const float oldDelay[2] = { p->m_delay[0], p->m_delay[1] };
     OvraResult result = EffectSampleRate(state, &p->m_rate);
@@ -103,11 +111,11 @@ OvraResult ItEchoSetParameter (DspState * state, int index, float value) {
         replaced = true;
     }
     if (replaced)
-        ItEchoReset(state);
+        Reset(state);
     return ResultOk;
 }
 
-OvraResult ItEchoGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspItEcho::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspItEcho>(state);
     switch (index) {
         case 0:
@@ -129,7 +137,7 @@ OvraResult ItEchoGetParameter (DspState * state, int index, float * outValue, ch
     return ResultOk;
 }
 
-OvraResult ItEchoRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+OvraResult DspItEcho::Read(DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspItEcho>(state);
@@ -187,11 +195,11 @@ DspDescription s_itEcho;
 const DspDescription * ovra::DspItEchoDescription() {
     DspDescription * d = &s_itEcho;
     EffectDescribe(d, "Ovra IT Echo", OVRA_DSP_TYPE_ITECHO, sizeof(DspItEcho), 5, s_itEchoParams);
-    d->m_create = ItEchoCreate;
-    d->m_release = ItEchoRelease;
-    d->m_reset = ItEchoReset;
-    d->m_read = ItEchoRead;
-    d->m_setParameter = ItEchoSetParameter;
-    d->m_getParameter = ItEchoGetParameter;
+    d->m_create = DspItEcho::Create;
+    d->m_release = DspItEcho::Release;
+    d->m_reset = DspItEcho::Reset;
+    d->m_read = DspItEcho::Read;
+    d->m_setParameter = DspItEcho::SetParameter;
+    d->m_getParameter = DspItEcho::GetParameter;
     return d;
 }

@@ -21,14 +21,20 @@ struct DspOscillator {
     int32_t m_direction;
     // Radians for the sine, cycles for the others.
     float m_phase;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
-OvraResult OscillatorCreate (DspState * state) {
+OvraResult DspOscillator::Create(DspState * state) {
     new (EffectFields<DspOscillator>(state)) DspOscillator();
     return EffectApplyDefaults(state);
 }
 
-OvraResult OscillatorSetParameter (DspState * state, int index, float value) {
+OvraResult DspOscillator::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspOscillator>(state);
     if (index == 0)
         p->m_type = (int32_t)value;
@@ -45,7 +51,7 @@ OvraResult OscillatorSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult OscillatorGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspOscillator::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspOscillator>(state);
     if (index == 0) {
         if (outValue)
@@ -58,7 +64,7 @@ OvraResult OscillatorGetParameter (DspState * state, int index, float * outValue
     return ResultOk;
 }
 
-OvraResult OscillatorRead (DspState * state, float * in, float * out, uint32_t frames, int, int) {
+OvraResult DspOscillator::Read(DspState * state, float * in, float * out, uint32_t frames, int, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspOscillator>(state);
@@ -116,10 +122,10 @@ const DspDescription * ovra::DspOscillatorDescription() {
     DspDescription * d = &s_oscillator;
     EffectDescribe(d, "Ovra Oscillator", OVRA_DSP_TYPE_OSCILLATOR, sizeof(DspOscillator), 2, s_oscillatorParams);
     d->m_channels = 1;
-    d->m_create = OscillatorCreate;
+    d->m_create = DspOscillator::Create;
     d->m_release = EffectNoop;
-    d->m_read = OscillatorRead;
-    d->m_setParameter = OscillatorSetParameter;
-    d->m_getParameter = OscillatorGetParameter;
+    d->m_read = DspOscillator::Read;
+    d->m_setParameter = DspOscillator::SetParameter;
+    d->m_getParameter = DspOscillator::GetParameter;
     return d;
 }

@@ -48,6 +48,14 @@ struct DspPitchShift {
     int32_t m_channelCount;
     int32_t m_log2Size;
     PitchWork m_work;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Release (DspState * state);
+    static OvraResult Reset (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int channels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
 // The Hann curve over 1024 points, its first half and middle.
@@ -195,7 +203,7 @@ void ProcessChannel (DspPitchShift * p, PitchShiftChannel * ch, const float * in
     }
 }
 
-OvraResult PitchReset (DspState * state) {
+OvraResult DspPitchShift::Reset(DspState * state) {
     auto * p = EffectFields<DspPitchShift>(state);
     for (int c = 0; p->m_channels && c < p->m_channelCount; ++c) {
         PitchShiftChannel & ch = p->m_channels[c];
@@ -207,7 +215,7 @@ OvraResult PitchReset (DspState * state) {
     return ResultOk;
 }
 
-OvraResult PitchRelease (DspState * state) {
+OvraResult DspPitchShift::Release(DspState * state) {
     auto * p = EffectFields<DspPitchShift>(state);
     if (p->m_channels)
         OVRA_FREE(p->m_channels);
@@ -215,18 +223,18 @@ OvraResult PitchRelease (DspState * state) {
     return ResultOk;
 }
 
-OvraResult PitchCreate (DspState * state) {
+OvraResult DspPitchShift::Create(DspState * state) {
     auto * p = new (EffectFields<DspPitchShift>(state)) DspPitchShift();
     p->m_overlap = PITCH_OVERLAP;
     p->m_pitch = 1.0f;
     // A unit whose create fails is freed without its release.
     const OvraResult result = EffectApplyDefaults(state);
     if (result != ResultOk)
-        PitchRelease(state);
+        Release(state);
     return result;
 }
 
-OvraResult PitchSetParameter (DspState * state, int index, float value) {
+OvraResult DspPitchShift::SetParameter(DspState * state, int index, float value) {
     auto * p = EffectFields<DspPitchShift>(state);
     const int32_t oldChannels = p->m_channelCount, oldSize = p->m_size, oldOverlap = p->m_overlap;
     const float oldPitch = p->m_pitch;
@@ -272,10 +280,10 @@ OvraResult PitchSetParameter (DspState * state, int index, float value) {
             return ResultInvalidHandle;
         }
         BuildWindow(p);
-        PitchReset(state);
+        Reset(state);
     }
     if (channels != oldChannels || !p->m_channels) {
-        PitchRelease(state);
+        Release(state);
         if (channels) {
             p->m_channels = static_cast<PitchShiftChannel *>(OVRA_ALLOC((uint32_t)(sizeof(PitchShiftChannel) * (size_t)channels)));
             if (!p->m_channels) {
@@ -298,7 +306,7 @@ OvraResult PitchSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult PitchGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspPitchShift::GetParameter(DspState * state, int index, float * outValue, char * text) {
     auto * p = EffectFields<DspPitchShift>(state);
     switch (index) {
         case 0:
@@ -319,7 +327,7 @@ OvraResult PitchGetParameter (DspState * state, int index, float * outValue, cha
     return ResultOk;
 }
 
-OvraResult PitchRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+OvraResult DspPitchShift::Read(DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspPitchShift>(state);
@@ -353,11 +361,11 @@ DspDescription s_pitch;
 const DspDescription * ovra::DspPitchShiftDescription() {
     DspDescription * d = &s_pitch;
     EffectDescribe(d, "Ovra Pitch Shifter", OVRA_DSP_TYPE_PITCHSHIFT, sizeof(DspPitchShift), 4, s_pitchParams);
-    d->m_create = PitchCreate;
-    d->m_release = PitchRelease;
-    d->m_reset = PitchReset;
-    d->m_read = PitchRead;
-    d->m_setParameter = PitchSetParameter;
-    d->m_getParameter = PitchGetParameter;
+    d->m_create = DspPitchShift::Create;
+    d->m_release = DspPitchShift::Release;
+    d->m_reset = DspPitchShift::Reset;
+    d->m_read = DspPitchShift::Read;
+    d->m_setParameter = DspPitchShift::SetParameter;
+    d->m_getParameter = DspPitchShift::GetParameter;
     return d;
 }

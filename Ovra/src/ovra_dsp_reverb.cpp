@@ -155,9 +155,15 @@ struct Model {
 
 struct DspReverb {
     Model m_model;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int channels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
-OvraResult ReverbCreate (DspState * state) {
+OvraResult DspReverb::Create(DspState * state) {
     auto * p = new (EffectFields<DspReverb>(state)) DspReverb();
     p->m_model.build();
     return EffectApplyDefaults(state);
@@ -169,7 +175,7 @@ float Unit (float value) {
     return value >= 0.0f ? value : 0.0f; // below 0, or not a number
 }
 
-OvraResult ReverbSetParameter (DspState * state, int index, float value) {
+OvraResult DspReverb::SetParameter(DspState * state, int index, float value) {
     Model & m = EffectFields<DspReverb>(state)->m_model;
     CEffectLock lock(state);
     switch (index) {
@@ -198,7 +204,7 @@ OvraResult ReverbSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult ReverbGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspReverb::GetParameter(DspState * state, int index, float * outValue, char * text) {
     const Model & m = EffectFields<DspReverb>(state)->m_model;
     switch (index) {
         case 0:
@@ -225,7 +231,7 @@ OvraResult ReverbGetParameter (DspState * state, int index, float * outValue, ch
     return ResultOk;
 }
 
-OvraResult ReverbRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+OvraResult DspReverb::Read(DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
     const uint32_t sides = EffectActiveMask(state, channels < 2 ? channels : 2);
@@ -255,11 +261,11 @@ DspDescription s_reverb;
 const DspDescription * ovra::DspReverbDescription() {
     DspDescription * d = &s_reverb;
     EffectDescribe(d, "Ovra Reverb", OVRA_DSP_TYPE_REVERB, sizeof(DspReverb), 6, s_reverbParams);
-    d->m_create = ReverbCreate;
+    d->m_create = DspReverb::Create;
     d->m_release = EffectNoop;
     d->m_reset = EffectNoop;
-    d->m_read = ReverbRead;
-    d->m_setParameter = ReverbSetParameter;
-    d->m_getParameter = ReverbGetParameter;
+    d->m_read = DspReverb::Read;
+    d->m_setParameter = DspReverb::SetParameter;
+    d->m_getParameter = DspReverb::GetParameter;
     return d;
 }

@@ -50,6 +50,14 @@ struct DspSfxReverb {
     float m_dryGain;
     int32_t m_rate;
     uint16_t m_previousMask;
+
+    // The unit callbacks.
+    static OvraResult Create (DspState * state);
+    static OvraResult Release (DspState * state);
+    static OvraResult Reset (DspState * state);
+    static OvraResult Read (DspState * state, float * in, float * out, uint32_t frames, int channels, int);
+    static OvraResult SetParameter (DspState * state, int index, float value);
+    static OvraResult GetParameter (DspState * state, int index, float * outValue, char * text);
 };
 
 float Clamp (float v, float lo, float hi) {
@@ -138,7 +146,7 @@ void UpdateRoomHf (DspSfxReverb * p) {
 void UpdateReverbDelay (DspSfxReverb * p) {
     float & v = p->m_applied.m_values[SettingReverbDelay];
     v = Clamp(v, 0.0f, 0.1f);
-    p->m_engine.setLateTaps(p->m_engine.m_reflectionsDelay + v, 0.0187f, 1.29f, p->m_rate);
+    p->m_engine.SetLateTaps(p->m_engine.m_reflectionsDelay + v, 0.0187f, 1.29f, p->m_rate);
 }
 
 void UpdateRoomLf (DspSfxReverb * p) {
@@ -200,7 +208,7 @@ void Update (DspSfxReverb * p, int setting) {
             v[SettingDensity] = Clamp(v[SettingDensity], 0.0f, 100.0f);
             const double rho = v[SettingDensity] / 100.0;
             const float s = Clamp((float)(0.9 * rho * rho * rho + 0.1), 0.1f, 1.0f);
-            e.setLineDelays(s * 0.061f, 1.32f, 0.0015f, 1.47f, p->m_rate);
+            e.SetLineDelays(s * 0.061f, 1.32f, 0.0015f, 1.47f, p->m_rate);
             UpdateDecay(p);
             break;
         }
@@ -227,19 +235,19 @@ int WorkLength (DspState * state) {
     return length > 1024 ? length : 1024;
 }
 
-OvraResult SfxReset (DspState * state) {
+OvraResult DspSfxReverb::Reset(DspState * state) {
     auto * p = EffectFields<DspSfxReverb>(state);
-    p->m_engine.setBufferLength(WorkLength(state));
-    p->m_engine.reset();
+    p->m_engine.SetBufferLength(WorkLength(state));
+    p->m_engine.Reset();
     return ResultOk;
 }
 
-OvraResult SfxRelease (DspState * state) {
-    EffectFields<DspSfxReverb>(state)->m_engine.release();
+OvraResult DspSfxReverb::Release(DspState * state) {
+    EffectFields<DspSfxReverb>(state)->m_engine.Release();
     return ResultOk;
 }
 
-OvraResult SfxCreate (DspState * state) {
+OvraResult DspSfxReverb::Create(DspState * state) {
     auto * p = new (EffectFields<DspSfxReverb>(state)) DspSfxReverb();
     p->m_previousMask = 0xFFFF;
     OvraResult result = EffectSampleRate(state, &p->m_rate);
@@ -248,16 +256,16 @@ OvraResult SfxCreate (DspState * state) {
     p->m_dirty = false;
     // A unit whose create fails is freed without its release: what the
     // engine got goes back here.
-    if (p->m_engine.init(p->m_rate) != ResultOk || p->m_engine.setBufferLength(state->m_instance->m_system->m_dspBufferLength) != ResultOk) {
-        p->m_engine.release();
+    if (p->m_engine.Init(p->m_rate) != ResultOk || p->m_engine.SetBufferLength(state->m_instance->m_system->m_dspBufferLength) != ResultOk) {
+        p->m_engine.Release();
         return ResultOutOfMemory;
     }
     p->m_engine.m_lineCount = SFX_LATE_LINES;
     p->m_stages = 3;
-    p->m_engine.reset();
+    p->m_engine.Reset();
     result = EffectApplyDefaults(state);
     if (result != ResultOk) {
-        p->m_engine.release();
+        p->m_engine.Release();
         return result;
     }
     p->m_dirty = false;
@@ -271,7 +279,7 @@ bool IsInteger (int index) {
     return index == 1 || index == 2 || index == 6 || index == 8 || index == 13;
 }
 
-OvraResult SfxSetParameter (DspState * state, int index, float value) {
+OvraResult DspSfxReverb::SetParameter(DspState * state, int index, float value) {
     if (index < 0 || index > SFX_SETTINGS)
         return ResultInvalidParameter;
     auto * p = EffectFields<DspSfxReverb>(state);
@@ -285,7 +293,7 @@ OvraResult SfxSetParameter (DspState * state, int index, float value) {
     return ResultOk;
 }
 
-OvraResult SfxGetParameter (DspState * state, int index, float * outValue, char * text) {
+OvraResult DspSfxReverb::GetParameter(DspState * state, int index, float * outValue, char * text) {
     if (index < 0 || index > SFX_SETTINGS)
         return ResultInvalidParameter;
     auto * p = EffectFields<DspSfxReverb>(state);
@@ -301,7 +309,7 @@ OvraResult SfxGetParameter (DspState * state, int index, float * outValue, char 
     return ResultOk;
 }
 
-OvraResult SfxRead (DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
+OvraResult DspSfxReverb::Read(DspState * state, float * in, float * out, uint32_t frames, int channels, int) {
     if (!in)
         return ResultOk;
     auto * p = EffectFields<DspSfxReverb>(state);
@@ -311,7 +319,7 @@ OvraResult SfxRead (DspState * state, float * in, float * out, uint32_t frames, 
         const uint32_t all = channels >= 16 ? 0xFFFFu : ((1u << channels) - 1u);
         if (p->m_previousMask & all) {
             p->m_previousMask = state->m_speakerMask;
-            SfxReset(state);
+            Reset(state);
         }
         return ResultOk;
     }
@@ -325,7 +333,7 @@ OvraResult SfxRead (DspState * state, float * in, float * out, uint32_t frames, 
             }
         }
     }
-    p->m_engine.process(in, out, channels, frames, p->m_rate, p->m_dryGain, active);
+    p->m_engine.Process(in, out, channels, frames, p->m_rate, p->m_dryGain, active);
     return ResultOk;
 }
 
@@ -360,11 +368,11 @@ SfxReverbEngine * ovra::DspSfxReverbEngine(DSPI * unit) {
 const DspDescription * ovra::DspSfxReverbDescription() {
     DspDescription * d = &s_sfx;
     EffectDescribe(d, "SFX Reverb", OVRA_DSP_TYPE_SFXREVERB, sizeof(DspSfxReverb), 15, s_sfxParams);
-    d->m_create = SfxCreate;
-    d->m_release = SfxRelease;
-    d->m_reset = SfxReset;
-    d->m_read = SfxRead;
-    d->m_setParameter = SfxSetParameter;
-    d->m_getParameter = SfxGetParameter;
+    d->m_create = DspSfxReverb::Create;
+    d->m_release = DspSfxReverb::Release;
+    d->m_reset = DspSfxReverb::Reset;
+    d->m_read = DspSfxReverb::Read;
+    d->m_setParameter = DspSfxReverb::SetParameter;
+    d->m_getParameter = DspSfxReverb::GetParameter;
     return d;
 }

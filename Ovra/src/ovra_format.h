@@ -1,15 +1,11 @@
-// The sound vocabulary the codecs share: the mode bits they read, the
-// sample formats with their size rules, and the time units.
+// The sample formats the codecs share, with their size rules.
 #pragma once
 #include "Ovra/src/ovra.h"
 #include <cstdint>
 
 namespace ovra {
 
-
 constexpr uint32_t OVRA_FORMAT_MAX = 10;
-
-constexpr uint32_t OVRA_TIMEUNIT_RAWBYTES = 8;
 
 // Samples per channel to bytes of all channels, and back (64-bit, capped at
 // 32 bits). 25 for a format above 10, 37 for no channels on the way back.

@@ -2061,44 +2061,44 @@ TEST_F(Mixer, TheSoftwareOutputMakesSamplesWithTheirPadding) {
     void * p1 = nullptr;
     void * p2 = nullptr;
     uint32_t l1 = 0, l2 = 0;
-    ASSERT_EQ(sample->lock(3500, 1000, &p1, &p2, &l1, &l2), ResultOk);
+    ASSERT_EQ(sample->LockData(3500, 1000, &p1, &p2, &l1, &l2), ResultOk);
     EXPECT_EQ(l1, 500u);
     EXPECT_EQ(l2, 500u);
-    EXPECT_EQ(sample->lock(4000, 4, &p1, &p2, &l1, &l2), ResultInvalidParameter);
+    EXPECT_EQ(sample->LockData(4000, 4, &p1, &p2, &l1, &l2), ResultInvalidParameter);
     OvraDelete(sample);
 
     CodecWaveFormat mono = Format(FormatPcm16, 1, 8);
     sample = nullptr;
     ASSERT_EQ(software->createSample(0, &mono, &sample), ResultOk);
     EXPECT_EQ(sample->m_store.m_save, sample->m_store.m_inside);
-    ASSERT_EQ(sample->lock(0, 16, &p1, &p2, &l1, &l2), ResultOk);
+    ASSERT_EQ(sample->LockData(0, 16, &p1, &p2, &l1, &l2), ResultOk);
     auto * pcm = static_cast<int16_t *>(p1);
     for (int i = 0; i < 8; ++i)
         pcm[i] = (int16_t)(1000 * (i + 1));
     pcm[8] = pcm[9] = pcm[10] = pcm[11] = 0;
-    ASSERT_EQ(sample->unlock(p1, p2, l1, l2), ResultOk);
-    ASSERT_EQ(sample->setLoopPoints(2, 3), ResultOk);
-    ASSERT_EQ(sample->setMode(ModeLoopNormal), ResultOk);
+    ASSERT_EQ(sample->UnlockData(p1, p2, l1, l2), ResultOk);
+    ASSERT_EQ(sample->SetLoopPoints(2, 3), ResultOk);
+    ASSERT_EQ(sample->SetMode(ModeLoopNormal), ResultOk);
     const int16_t looped[] = { 3000, 4000, 5000, 6000 };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(pcm[5 + i], looped[i]) << i;
     // A new loop puts the old padding back before it pads.
-    ASSERT_EQ(sample->setLoopPoints(0, 4), ResultOk);
+    ASSERT_EQ(sample->SetLoopPoints(0, 4), ResultOk);
     const int16_t moved[] = { 1000, 2000, 3000, 4000, 1000, 2000, 3000, 4000 };
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(pcm[i], moved[i]) << i;
     EXPECT_EQ(pcm[8], 0);
-    ASSERT_EQ(sample->setMode(ModeLoopOff), ResultOk);
+    ASSERT_EQ(sample->SetMode(ModeLoopOff), ResultOk);
     EXPECT_EQ(pcm[4], 5000);
     EXPECT_EQ(pcm[7], 8000);
-    EXPECT_EQ(sample->setLoopPoints(6, 3), ResultInvalidParameter);
+    EXPECT_EQ(sample->SetLoopPoints(6, 3), ResultInvalidParameter);
     OvraDelete(sample);
 
     sample = nullptr;
     ASSERT_EQ(software->createSample(ModeOpenMemoryInPlace, &mono, &sample), ResultOk);
     EXPECT_EQ(sample->m_store.m_block, nullptr);
     int16_t own[8] = {};
-    sample->setData(own);
+    sample->SetData(own);
     EXPECT_EQ(sample->m_data, own);
     OvraDelete(sample);
     CodecWaveFormat odd = Format(11, 1, 8);

@@ -24,7 +24,7 @@ constexpr int MONO_TYPE = 43;
 
 class MonoSample : public SampleHardware {
 public:
-    OvraResult lock (uint32_t offset, uint32_t length, void ** p1, void ** p2, uint32_t * l1, uint32_t * l2) override {
+    OvraResult LockData (uint32_t offset, uint32_t length, void ** p1, void ** p2, uint32_t * l1, uint32_t * l2) override {
         if (offset >= m_data.size() || length > m_data.size())
             return ResultInvalidParameter;
         const uint32_t first = std::min<uint32_t>(length, (uint32_t)m_data.size() - offset);
@@ -36,7 +36,7 @@ public:
             *l2 = length - first;
         return ResultOk;
     }
-    OvraResult unlock (void *, void *, uint32_t, uint32_t) override { return ResultOk; }
+    OvraResult UnlockData (void *, void *, uint32_t, uint32_t) override { return ResultOk; }
     OvraResult release () override {
         OvraDelete(this);
         return ResultOk;

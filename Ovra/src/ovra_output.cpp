@@ -160,21 +160,3 @@ OvraResult ovra::OutputThreadStep(Output * output) {
     StopwatchStop(&system->m_dspStopwatch, 95.0f);
     return ResultOk;
 }
-
-OvraResult ovra::OutputCreate(const OutputDescription * description, SystemI * system, Output ** outOutput) {
-    if (!description || !outOutput)
-        return ResultInvalidParameter;
-    *outOutput = nullptr;
-    uint32_t bytes = description->m_size > sizeof(Output) ? description->m_size : (uint32_t)sizeof(Output);
-    void * block = OVRA_ALLOC(bytes);
-    if (!block)
-        return ResultOutOfMemory;
-    Output * output = new (block) Output();
-    output->m_description = *description;
-    ListInit(&output->m_description.m_registryNode);
-    output->m_description.m_registryData = nullptr;
-    output->m_state.m_readFromMixer = &OutputReadFromMixer;
-    output->m_system = system;
-    *outOutput = output;
-    return ResultOk;
-}

@@ -122,8 +122,4 @@ Output * OutputFromState (OutputState * state);
 // no sound-card unit.
 OvraResult OutputReadFromMixer (OutputState * state, void * buffer, uint32_t length);
 
-// The output object for a registered description: at least the base's
-// size, the description copied, the mixer entry point set.
-[[nodiscard]] OvraResult OutputCreate (const OutputDescription * description, SystemI * system, Output ** outOutput);
-
 } // namespace ovra

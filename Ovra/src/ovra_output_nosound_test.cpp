@@ -1,6 +1,7 @@
 #include "Ovra/src/ovra.h"
 #include "Ovra/src/ovra_output.h"
 #include "Ovra/src/ovra_output_builtin.h"
+#include "Ovra/src/ovra_pluginfactory.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,7 @@ OvraResult TestClock (uint32_t * outMs) {
 class NoSoundRing : public ::testing::Test {
 protected:
     void SetUp () override {
-        ASSERT_EQ(OutputCreate(OutputNoSoundDescription(), nullptr, &m_output), ResultOk);
+        ASSERT_EQ(m_factory.createOutput(nullptr, OutputNoSoundDescription(), &m_output), ResultOk);
         OutputNoSoundSetClock(m_output, TestClock);
         int rate = 48000, format = FormatPcm16;
         ASSERT_EQ(m_output->m_description.m_init(&m_output->m_state, 0, 0, &rate, 2, &format, 1024, 4, nullptr), ResultOk);
@@ -40,6 +41,7 @@ protected:
         EXPECT_EQ(m_output->m_description.m_getPosition(&m_output->m_state, &out), ResultOk);
         return out;
     }
+    PluginFactory m_factory;
     Output * m_output = nullptr;
 };
 
@@ -52,7 +54,7 @@ TEST_F(NoSoundRing, ThePositionFollowsTheClockInSixtyFourBits) {
     // the block the mixer finds moves on as the 64-bit count does.
     s_nowMs = 0;
     Output * fresh = nullptr;
-    ASSERT_EQ(OutputCreate(OutputNoSoundDescription(), nullptr, &fresh), ResultOk);
+    ASSERT_EQ(m_factory.createOutput(nullptr, OutputNoSoundDescription(), &fresh), ResultOk);
     OutputNoSoundSetClock(fresh, TestClock);
     int rate = 48000, format = FormatPcm16;
     ASSERT_EQ(fresh->m_description.m_init(&fresh->m_state, 0, 0, &rate, 2, &format, 1024, 4, nullptr), ResultOk);

@@ -127,36 +127,36 @@ OvraResult OutputEmulated::releaseEmulated() {
     return ResultOk;
 }
 
-OvraResult SampleSoftware::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+OvraResult SampleSoftware::LockData(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
     if (!outPtr1 || !outLen1)
         return ResultInvalidParameter;
     return SampleDataLock(&m_store, offset, length, m_loopStart, m_loopLength, outPtr1, outPtr2, outLen1, outLen2);
 }
 
-OvraResult SampleSoftware::unlock(void *, void *, uint32_t, uint32_t) {
-    SampleDataApplyPadding(&m_store, m_mode, m_loopStart, m_loopLength);
+OvraResult SampleSoftware::UnlockData(void *, void *, uint32_t, uint32_t) {
+    ApplyLoopPadding();
     return ResultOk;
 }
 
-OvraResult SampleSoftware::setMode(uint32_t mode) {
+OvraResult SampleSoftware::SetMode(uint32_t mode) {
     // Padding follows the old loop until it is put back.
-    SampleDataRestorePadding(&m_store, m_loopStart, m_loopLength);
+    RestoreLoopPadding();
     m_mode = mode & (ModeLoopOff | ModeLoopNormal | ModeLoopBidi);
-    SampleDataApplyPadding(&m_store, m_mode, m_loopStart, m_loopLength);
+    ApplyLoopPadding();
     return ResultOk;
 }
 
-OvraResult SampleSoftware::setLoopPoints(uint32_t start, uint32_t length) {
+OvraResult SampleSoftware::SetLoopPoints(uint32_t start, uint32_t length) {
     if (start >= m_length || (uint64_t)start + length > m_length)
         return ResultInvalidParameter;
-    SampleDataRestorePadding(&m_store, m_loopStart, m_loopLength);
+    RestoreLoopPadding();
     m_loopStart = start;
     m_loopLength = length;
-    SampleDataApplyPadding(&m_store, m_mode, m_loopStart, m_loopLength);
+    ApplyLoopPadding();
     return ResultOk;
 }
 
-OvraResult SampleSoftware::setData(void * data) {
+OvraResult SampleSoftware::SetData(void * data) {
     m_store.m_data = static_cast<uint8_t *>(data);
     m_data = data;
     return ResultOk;

@@ -20,13 +20,17 @@ public:
     SampleSoftware & operator= (const SampleSoftware &) = delete;
     ~SampleSoftware() { SampleDataFree(&m_store); }
 
-    OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2);
-    OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2);
+    OvraResult LockData (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2);
+    OvraResult UnlockData (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2);
     // The loop bits of mode; the padding follows them.
-    OvraResult setMode (uint32_t mode);
-    OvraResult setLoopPoints (uint32_t start, uint32_t length);
+    OvraResult SetMode (uint32_t mode);
+    OvraResult SetLoopPoints (uint32_t start, uint32_t length);
     // Points the sample at data held elsewhere.
-    OvraResult setData (void * data);
+    OvraResult SetData (void * data);
+    // The padding at the loop end for the sample's mode and loop, and the
+    // data it overwrote put back.
+    void ApplyLoopPadding () { SampleDataApplyPadding(&m_store, m_mode, m_loopStart, m_loopLength); }
+    void RestoreLoopPadding () { SampleDataRestorePadding(&m_store, m_loopStart, m_loopLength); }
 
     SampleData m_store;
     uint32_t m_mode = ModeLoopOff;

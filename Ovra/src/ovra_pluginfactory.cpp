@@ -3,6 +3,7 @@
 #include "Ovra/src/ovra_dsp_resampler.h"
 #include "Ovra/src/ovra_dsp_soundcard.h"
 #include "Ovra/src/ovra_dsp_wavetable.h"
+#include "Ovra/src/ovra_output.h"
 #include <cstring>
 
 namespace ovra {
@@ -204,6 +205,24 @@ T * NewUnit (uint32_t size) {
 }
 
 } // namespace
+
+OvraResult PluginFactory::createOutput(SystemI * system, const OutputDescription * description, Output ** outOutput) {
+    if (!description || !outOutput)
+        return ResultInvalidParameter;
+    *outOutput = nullptr;
+    uint32_t bytes = description->m_size > sizeof(Output) ? description->m_size : (uint32_t)sizeof(Output);
+    void * block = OVRA_ALLOC(bytes);
+    if (!block)
+        return ResultOutOfMemory;
+    Output * output = new (block) Output();
+    output->m_description = *description;
+    ListInit(&output->m_description.m_registryNode);
+    output->m_description.m_registryData = nullptr;
+    output->m_state.m_readFromMixer = &OutputReadFromMixer;
+    output->m_system = system;
+    *outOutput = output;
+    return ResultOk;
+}
 
 OvraResult PluginFactory::createDSP(SystemI * system, const DspDescription * description, DSPI ** inOutUnit) {
     if (!description || !inOutUnit)

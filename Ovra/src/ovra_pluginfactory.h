@@ -20,6 +20,7 @@ constexpr uint32_t OVRA_PLUGIN_PATH_CHARS = 256;
 struct OutputDescription;
 struct DspDescription;
 class DSPI;
+class Output;
 
 class PluginFactory {
 public:
@@ -49,6 +50,10 @@ public:
     // 37), initialised with the description and its create callback run.
     // Without a unit given, one is made of at least the description's size.
     [[nodiscard]] OvraResult createDSP (SystemI * system, const DspDescription * description, DSPI ** inOutUnit);
+    // The output object for a registered description: at least the base's
+    // size (every output's own state lives behind the base), the
+    // description copied, the mixer entry point and the system set.
+    [[nodiscard]] OvraResult createOutput (SystemI * system, const OutputDescription * description, Output ** outOutput);
 
     // Registers the built-in codecs in their fixed order: tag reader, WAV
     // (its index is answered), raw, then the user reader.

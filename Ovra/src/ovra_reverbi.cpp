@@ -204,7 +204,24 @@ OvraResult ReverbI::release(bool freeObject) {
         }
     }
     m_sourceCount = 0;
+    // Only a reverb of the system's 3D list hands the system's 3D states
+    // back as it leaves; the system's own two reverbs are never listed, and
+    // their release at a new init must not drop the active flag the ambient
+    // 3D properties set.
+    const bool listed = m_node.m_next != &m_node;
     ListRemove(&m_node);
+    if (m_system && listed) {
+        bool kind1 = false, kind2 = false;
+        for (ListNode * node = m_system->m_reverbs3d.m_next; node != &m_system->m_reverbs3d; node = node->m_next) {
+            const auto * reverb = reinterpret_cast<const ReverbI *>(node);
+            kind1 = kind1 || reverb->m_kind == 1;
+            kind2 = kind2 || reverb->m_kind == 2;
+        }
+        if (!kind1)
+            m_system->m_mixReverb.reapply(true);
+        if (!kind2)
+            m_system->m_reverbs3dActive = false;
+    }
     if (freeObject)
         OvraDelete(this);
     return ResultOk;

@@ -91,4 +91,31 @@ TEST_F(Reverb, ASystemOfNoChannelsHasAnEmptySourceTable) {
     EXPECT_EQ(m_system->getAmbient3DReverbProperties(nullptr), ResultInvalidParameter);
 }
 
+TEST_F(Reverb, TheLastThreeDimensionalReverbOfAKindHandsTheSystemsStatesBack) {
+    start(2);
+    ReverbEnvironment record = ReverbEnvironmentDefaults();
+    record.m_environment = 3;
+    ASSERT_EQ(m_system->setAmbient3DReverbProperties(&record), ResultOk);
+    ReverbI * room = OvraNew<ReverbI>();
+    ReverbI * hall = OvraNew<ReverbI>();
+    ASSERT_TRUE(room && hall);
+    ASSERT_EQ(room->init(m_system, true, 1), ResultOk);
+    ASSERT_EQ(hall->init(m_system, true, 2), ResultOk);
+    ListInsertBefore(&m_system->m_reverbs3d, &room->m_node);
+    ListInsertBefore(&m_system->m_reverbs3d, &hall->m_node);
+    // While a kind-1 reverb mixes, the 3D-mix reverb is not the system's.
+    m_system->m_mixReverb.m_systemReverb = false;
+    ASSERT_EQ(hall->release(true), ResultOk);
+    EXPECT_FALSE(m_system->m_reverbs3dActive);
+    EXPECT_FALSE(m_system->m_mixReverb.m_systemReverb);
+    ASSERT_EQ(room->release(true), ResultOk);
+    EXPECT_TRUE(m_system->m_mixReverb.m_systemReverb);
+    EXPECT_TRUE(ListEmpty(&m_system->m_reverbs3d));
+    // The system's own reverbs are not of that list: a new start of the
+    // ambient reverb leaves the ambient 3D properties' flag as it is.
+    ASSERT_EQ(m_system->setAmbient3DReverbProperties(&record), ResultOk);
+    ASSERT_EQ(m_system->m_ambientReverb.init(m_system, false, 0), ResultOk);
+    EXPECT_TRUE(m_system->m_reverbs3dActive);
+}
+
 } // namespace

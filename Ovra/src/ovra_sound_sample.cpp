@@ -138,10 +138,10 @@ OvraResult SoundSample::Lock(uint32_t offset, uint32_t length, void ** outPtr1, 
         return ResultOk;
     }
     if (m_hardware)
-        return m_hardware->lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
+        return m_hardware->LockData(offset, length, outPtr1, outPtr2, outLen1, outLen2);
     if (!m_sample)
         return SoundI::Lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
-    return m_sample->lock(offset, length, outPtr1, outPtr2, outLen1, outLen2);
+    return m_sample->LockData(offset, length, outPtr1, outPtr2, outLen1, outLen2);
 }
 
 OvraResult SoundSample::Unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
@@ -159,10 +159,10 @@ OvraResult SoundSample::Unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t
         return result;
     }
     if (m_hardware)
-        return m_hardware->unlock(ptr1, ptr2, len1, len2);
+        return m_hardware->UnlockData(ptr1, ptr2, len1, len2);
     if (!m_sample)
         return SoundI::Unlock(ptr1, ptr2, len1, len2);
-    return m_sample->unlock(ptr1, ptr2, len1, len2);
+    return m_sample->UnlockData(ptr1, ptr2, len1, len2);
 }
 
 void SoundSample::loopChanged() {
@@ -170,8 +170,8 @@ void SoundSample::loopChanged() {
         m_hardware->loopChanged(m_loopStart, m_loopLength, m_mode);
     if (!m_sample)
         return;
-    m_sample->setLoopPoints(m_loopStart, m_loopLength);
-    m_sample->setMode(m_mode);
+    m_sample->SetLoopPoints(m_loopStart, m_loopLength);
+    m_sample->SetMode(m_mode);
 }
 
 OvraResult ovra::SoundSampleTakeLockBuffer(SoundSample * sound) {

@@ -666,16 +666,23 @@ OvraResult SoundI::AddSyncPoint(uint32_t offset, uint32_t timeUnit, const char *
     ListInsertBefore(&where->m_node, &point->m_node);
     ++m_syncPointCount;
     if (reindex)
-        reindexSyncPoints();
+        ReindexSyncPoints();
     Put(outPoint, point);
     return ResultOk;
 }
 
-OvraResult SoundI::addSyncPoint(uint32_t offset, uint32_t timeUnit, const char * name) {
+OvraResult SoundI::AddSyncPoint(uint32_t offset, uint32_t timeUnit, const char * name) {
     return AddSyncPoint(offset, timeUnit, name, nullptr, 0, false);
 }
 
-OvraResult SoundI::reindexSyncPoints() {
+OvraResult SoundI::GetSystemObject(SystemI ** outSystem) const {
+    if (!outSystem)
+        return ResultInvalidParameter;
+    *outSystem = m_system;
+    return ResultOk;
+}
+
+OvraResult SoundI::ReindexSyncPoints() {
     for (int i = 0; i < m_syncPointCount; ++i) {
         SyncPoint * point = nullptr;
         if (GetSyncPoint(i, &point) == ResultOk)

@@ -138,6 +138,8 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult SetReadPosition (uint32_t position);
     OvraResult GetReadPosition (uint32_t * outPosition) const;
     OvraResult GetSoundGroup (ovra::SoundGroupI ** outGroup) const;
+    // The system that owns the sound; 37 for no out.
+    OvraResult GetSystemObject (SystemI ** outSystem) const;
     // The codec's tags: how many and how many are marked updated (either
     // out may be null, not both); 0 without a codec or tags.
     OvraResult GetNumTags (int * outCount, int * outUpdated) const;
@@ -150,8 +152,8 @@ struct SoundI : public ovra::CodecSound, public ovra::AsyncSound {
     OvraResult GetMusicChannelVolume (int channel, float * outVolume) const;
 
     // What a codec's sound-create callback adds.
-    OvraResult addSyncPoint (uint32_t offset, uint32_t timeUnit, const char * name) override;
-    OvraResult reindexSyncPoints () override;
+    OvraResult AddSyncPoint (uint32_t offset, uint32_t timeUnit, const char * name) override;
+    OvraResult ReindexSyncPoints () override;
 
     // Samples of a position in a unit (1, 2 or 4): 25 for another unit.
     OvraResult toSamples (uint32_t value, uint32_t unit, uint32_t * outSamples) const;

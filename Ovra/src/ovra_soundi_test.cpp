@@ -285,7 +285,7 @@ TEST(SoundRelease, ASecondReleaseIsAnInvalidHandle) {
     SoundI * found = nullptr;
     ASSERT_EQ(SoundI::validate(sound, &found), ResultOk);
     EXPECT_EQ(found, sound);
-    ASSERT_EQ(sound->addSyncPoint(1, TimeUnitPcm, "p"), ResultOk);
+    ASSERT_EQ(sound->AddSyncPoint(1, TimeUnitPcm, "p"), ResultOk);
     ASSERT_EQ(sound->Release(false), ResultOk);
     EXPECT_EQ(sound->Release(false), ResultInvalidHandle);
     EXPECT_EQ(SoundI::validate(sound, &found), ResultInvalidHandle);

@@ -254,7 +254,7 @@ OvraResult SystemI::setOutput(int type) {
         auto description = static_cast<const OutputDescription *>(blob);
         if (description->m_type != type)
             continue;
-        result = OutputCreate(description, this, &m_output);
+        result = m_factory->createOutput(this, description, &m_output);
         if (result != ResultOk)
             return result;
         m_outputIndex = i;

@@ -164,7 +164,10 @@ void MsgQueueFlush ();
 // The flush interval in ms ("MsgQueueFlushMs").
 void MsgQueueSetFlushMs (unsigned ms);
 
-// The handler of a mirrored connection's messages, for every code.
+// The handler of a mirrored connection's messages, for every code. A
+// connection of the other side that is given one takes every code through
+// it in place of the registered handlers (a second client of a test, whose
+// messages must not reach the program's own clients).
 void MsgConnSetMirrorHandler (MsgConn * conn, FMsgHandler handler, void * owner);
 
 // Transport input, for the transports: bytes as received (enciphered).

@@ -507,6 +507,36 @@ TEST_F(Msg, AMessageOfAnUnregisteredChannelIsDroppedAndTheConnectionGoesOn) {
     EXPECT_EQ(s_received[0].code, 0x13bu);
 }
 
+// A client given a handler of its own takes every record through it: the
+// registered handler sees none; the records of other clients still go
+// there.
+TEST_F(Msg, AClientWithAHandlerOfItsOwnTakesItsRecordsThere) {
+    Pair();
+    static std::vector<unsigned> s_own;
+    s_own.clear();
+    MsgConnSetMirrorHandler(
+        m_client, [] (void *, MsgConn *, const void * record, unsigned) -> unsigned {
+            uint32_t code;
+            std::memcpy(&code, record, 4);
+            s_own.push_back(code);
+            return 1;
+        },
+        nullptr);
+    const auto fromServer = SampleRecords()[0];
+    MsgConnSend(m_server, (unsigned)fromServer.size(), fromServer.data());
+    MsgConnFlush(m_server);
+    MsgMemDeliver(m_client);
+    EXPECT_EQ(s_own, (std::vector<unsigned>{ 0x13b }));
+    EXPECT_TRUE(s_received.empty());
+    EXPECT_TRUE(s_ended.empty());
+    MsgConnSetMirrorHandler(m_client, nullptr, nullptr);
+    MsgConnSend(m_server, (unsigned)fromServer.size(), fromServer.data());
+    MsgConnFlush(m_server);
+    MsgMemDeliver(m_client);
+    ASSERT_EQ(s_received.size(), 1u);
+    EXPECT_EQ(s_own.size(), 1u);
+}
+
 // Formats that cannot be registered, and records that cannot be sent:
 // the program's own mistakes.
 const uint32_t s_big[] = { 0x300, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017, 0x10017 };

@@ -173,7 +173,7 @@ void ParseInbox (MsgConn * conn) {
         offset += result.consumed;
         FMsgHandler handler = result.handler;
         void * owner = result.owner;
-        if (conn->m_flags & MSG_CONN_MIRRORED) {
+        if ((conn->m_flags & MSG_CONN_MIRRORED) || conn->m_mirrorHandler) {
             handler = conn->m_mirrorHandler;
             owner = conn->m_mirrorOwner;
         }
@@ -298,7 +298,7 @@ bool MsgConnIsEnded (const MsgConn * conn) {
 }
 
 void MsgConnSetMirrorHandler (MsgConn * conn, FMsgHandler handler, void * owner) {
-    ASSERT(conn && (conn->m_flags & MSG_CONN_MIRRORED));
+    ASSERT(conn);
     conn->m_mirrorHandler = handler;
     conn->m_mirrorOwner = owner;
 }

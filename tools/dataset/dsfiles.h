@@ -143,6 +143,12 @@ constexpr unsigned DS_START_POINTS = 3;
 constexpr FileId DS_WORLD_CHUNK = 310104;
 constexpr unsigned DS_WORLD_CHUNK_X = 0, DS_WORLD_CHUNK_Y = 1, DS_START_WORLD = 2;
 constexpr int32_t DS_START_PLACES[2][2] = { { 64, 608 }, { 128, 656 } };
+// The travel map's chunk (world 2, chunk (0, 0)): the travel mission's
+// places, the explorable map's at (64, 32) and the outpost's at (128, 80),
+// show the travel map's ground and trees.
+constexpr FileId DS_WORLD_CHUNK_TRAVEL = 310096;
+constexpr unsigned DS_TRAVEL_CHUNK_X = 0, DS_TRAVEL_CHUNK_Y = 0;
+constexpr int32_t DS_TRAVEL_PLACES[2][2] = { { 64, 32 }, { 128, 80 } };
 constexpr FileId DS_MINIMAP_BLANK = 9153;
 // The ground's colours on the world map: grass, dirt, rock, water, the
 // wall and the trees' crowns, and the land beyond the maps.

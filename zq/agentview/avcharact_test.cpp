@@ -1087,12 +1087,45 @@ TEST_F(ActionQueue, LaunchesOfBadFlightsAreRefused) {
 
 namespace {
 
+// An effect shows the model file of its row in the effect table: the
+// special clients' variant where the row has one, else the main file.
+TEST_F(ActionQueue, AnEffectShowsItsRowsModelForTheClientsKind) {
+    CharWorldCreate();
+    const struct {
+        bool special;
+        uint32_t effect;
+        FileId file;
+    } cases[] = {
+        { false, 1, ConstEffectGetData(1).fileId },
+        { true, 1, ConstEffectGetData(1).specialFileId },
+        { true, 2, ConstEffectGetData(2).fileId },
+    };
+    ASSERT_NE(cases[1].file, 0u);
+    ASSERT_NE(cases[1].file, cases[0].file);
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.special);
+        SCOPED_TRACE(c.effect);
+        MissionDoubleSetSpecialClient(c.special);
+        ModelFileStoreAt(c.file, {});
+        const unsigned before = ModelDoublePreloads(ModelFileName(c.file));
+        AvEffectAt(c.effect, 300, 300, 0, 0, 0);
+        CharWorldUpdate();
+        EXPECT_EQ(ModelDoublePreloads(ModelFileName(c.file)), before + 1);
+        AvCharEffect(VICTIM, ATTACKER, c.effect);
+        Step(0.01f);
+        EXPECT_EQ(ModelDoublePreloads(ModelFileName(c.file)), before + 2);
+    }
+    MissionDoubleSetSpecialClient(false);
+}
+
 // The world character owns effects at a point: after an attack's wait for
 // its hit one shows at the hit, a free one in the world's next frame; a
 // world group event holds the global order until it plays.
 TEST_F(ActionQueue, EffectsAtAPointShowAtTheHitOfTheAttackTheyFollow) {
     CharWorldCreate();
-    const FileId file = ModelFileStoreId({});
+    const uint32_t effect = 2;
+    const FileId file = ConstEffectGetData(effect).fileId;
+    ModelFileStoreAt(file, {});
     ModelDoubleSetMissing(ModelFileName(file), true);
     const struct {
         bool bound;
@@ -1105,7 +1138,7 @@ TEST_F(ActionQueue, EffectsAtAPointShowAtTheHitOfTheAttackTheyFollow) {
             AvCharAttack(ATTACKER, VICTIM, 0);
             AvCharAwaitHit(ATTACKER);
         }
-        AvEffectAt(file, 300, 300, 0, 1000, 3);
+        AvEffectAt(effect, 300, 300, 0, 1000, 3);
         Step(0.01f);
         CharWorldUpdate();
         if (c.shownBy > 0) {
@@ -1119,13 +1152,14 @@ TEST_F(ActionQueue, EffectsAtAPointShowAtTheHitOfTheAttackTheyFollow) {
         EXPECT_EQ(AvEffectPendingCount(), 1u);
         Step(1);
     }
+    ModelDoubleSetMissing(ModelFileName(file), false);
     CLogCapture log;
-    AvEffectAt(file, std::numeric_limits<float>::quiet_NaN(), 1, 0, 0, 0);
+    AvEffectAt(effect, std::numeric_limits<float>::quiet_NaN(), 1, 0, 0, 0);
     EXPECT_TRUE(log.Contains("AvEffectAt: effect"));
-    // An effect id no file path can name is refused when it shows.
+    // An effect the table gives no model is refused when it shows.
     AvEffectAt(0xffffffff, 1, 1, 0, 0, 0);
     CharWorldUpdate();
-    EXPECT_TRUE(log.Contains("Effect model of file 4294967295 refused"));
+    EXPECT_TRUE(log.Contains("Effect 4294967295 has no model"));
     // A world group event: a barrier behind it waits for its frame.
     unsigned calls = 0;
     AvCharGroupEvent(0, 5, 0);
@@ -1292,12 +1326,14 @@ TEST_F(ActionQueue, AHitsResultShowsAtTheBlow) {
     }
     ModelDoubleSetMissing(ModelFileName(CHAR_HIT_RESULT_EFFECT), false);
     // An effect's model aimed at the attacker waits for the blow too.
-    const FileId file = ModelFileStoreId({});
+    const uint32_t effect = 3;
+    const FileId file = ConstEffectGetData(effect).fileId;
+    ModelFileStoreAt(file, {});
     ModelDoubleSetMissing(ModelFileName(file), true);
     AvEffectShutdown();
     AvCharAttack(ATTACKER, VICTIM, 0);
     AvCharAwaitHit(ATTACKER);
-    AvCharEffect(VICTIM, ATTACKER, file);
+    AvCharEffect(VICTIM, ATTACKER, effect);
     Step(0.01f);
     EXPECT_EQ(AvEffectPendingCount(), 0u);
     Step(0.5f);

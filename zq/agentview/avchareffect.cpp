@@ -339,10 +339,11 @@ void CCharData::ApplyOtherEffect(const EffectChar & effect, const IAgentView::Ac
             PostFloatText(0, TextEncodeFormat(CHAR_COLOR_TEXT_STRING, TEXT_PARAM_NUMBER_FIRST, effect.m_payload[1], 0), CharColorTextColor(effect.m_payload[0]), 0, 0);
             break;
         case CHAR_EFFECT_MODEL: {
-            // No effect table: the effect names its model's file.
             AvEffectModel model = {};
             model.owner = GetAgent();
-            model.fileId = effect.m_payload[1];
+            model.fileId = AvEffectGetFile(effect.m_payload[1]);
+            if (!model.fileId)
+                break;
             model.mode = AV_EFFECT_ATTACH | AV_EFFECT_FOLLOW;
             model.target = effect.m_payload[0];
             AvEffectSubmit(model);

@@ -576,7 +576,9 @@ void CCharData::ApplyEffect(const EffectChar & effect, const ActionChar * action
         AvEffectModel model = {};
         model.duration = (float)(effect.m_payload[4] & 0xffff);
         model.teamColor = (effect.m_payload[4] >> 16) & 0xff;
-        model.fileId = effect.m_payload[0];
+        model.fileId = AvEffectGetFile(effect.m_payload[0]);
+        if (!model.fileId)
+            return;
         model.mode = AV_EFFECT_AT_POINT;
         model.point = { x, y, MapGetAltitude({ x, y, effect.m_payload[3], 0 }, 0) };
         AvEffectSubmit(model);

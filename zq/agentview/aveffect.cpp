@@ -4,6 +4,8 @@
 #include "zq/agentview/avghost.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/agentview/avutil.h"
+#include "zq/const/const.h"
+#include "zq/mission/cli/missioncli.h"
 
 #include "engine/agent/agent.h"
 #include "engine/model/model.h"
@@ -86,6 +88,14 @@ AvGhost * Spawn (const AvEffectModel & e, const wchar_t path[]) {
 }
 
 } // namespace
+
+FileId AvEffectGetFile (uint32_t effectId) {
+    const ConstEffectData & row = ConstEffectGetData(effectId);
+    const FileId file = row.specialFileId && MissionCliIsSpecialClient() ? row.specialFileId : row.fileId;
+    if (!file)
+        AvLog(2, "Effect %u has no model", effectId);
+    return file;
+}
 
 AvGhost * AvEffectSubmit (const AvEffectModel & effect) {
     if (!effect.fileId) {

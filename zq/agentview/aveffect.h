@@ -54,6 +54,10 @@ struct AvGhost;
 // linked to the owner's model, waits for its file, or its owner has no view
 // (a model standing at a point needs none).
 AvGhost * AvEffectSubmit (const AvEffectModel & effect);
+// An effect's model file from the effect table: the special client kinds'
+// variant when the row has one, else its main file; 0 for an effect
+// without a model (logged).
+FileId AvEffectGetFile (uint32_t effectId);
 // The frame: spawns the waiting models whose file came.
 void AvEffectUpdatePending ();
 // The owner's view goes: its waiting models and those aimed at it go too.

@@ -683,3 +683,12 @@ struct ConstNpcBangData {
 uint32_t ConstAuraGetData (unsigned auraId);
 const ConstGlowData & ConstGlowGetData (unsigned glowId);
 const ConstNpcBangData & ConstNpcBangGetData (unsigned bangId);
+// The effects' models: effects 1 .. CONST_EFFECTS - 1 name their main
+// model file and a variant for the special client kinds (0: the main file
+// serves them too). Effect 0 and ids past the table read the empty entry.
+constexpr unsigned CONST_EFFECTS = 16;
+struct ConstEffectData {
+    uint32_t fileId;
+    uint32_t specialFileId;
+};
+const ConstEffectData & ConstEffectGetData (unsigned effectId);

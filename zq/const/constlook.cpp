@@ -1,4 +1,4 @@
-// Auras, glows and head markers of the characters.
+// Auras, glows, head markers and effect models of the characters.
 #include "zq/const/const.h"
 
 namespace {
@@ -27,6 +27,26 @@ constexpr ConstNpcBangData NPC_BANGS[CONST_NPC_BANGS] = {
     { { 412113, 412114, 412115 } },
 };
 
+// Every fourth effect has a variant of its own for the special clients.
+constexpr ConstEffectData EFFECTS[CONST_EFFECTS] = {
+    { 0, 0 },
+    { 412201, 412251 },
+    { 412202, 0 },
+    { 412203, 0 },
+    { 412204, 0 },
+    { 412205, 412255 },
+    { 412206, 0 },
+    { 412207, 0 },
+    { 412208, 0 },
+    { 412209, 412259 },
+    { 412210, 0 },
+    { 412211, 0 },
+    { 412212, 0 },
+    { 412213, 412263 },
+    { 412214, 0 },
+    { 412215, 0 },
+};
+
 } // namespace
 
 uint32_t ConstAuraGetData (unsigned auraId) {
@@ -39,4 +59,8 @@ const ConstGlowData & ConstGlowGetData (unsigned glowId) {
 
 const ConstNpcBangData & ConstNpcBangGetData (unsigned bangId) {
     return NPC_BANGS[bangId < CONST_NPC_BANGS ? bangId : 0];
+}
+
+const ConstEffectData & ConstEffectGetData (unsigned effectId) {
+    return EFFECTS[effectId < CONST_EFFECTS ? effectId : 0];
 }

@@ -186,18 +186,18 @@ OvraResult DSoundCreateSample (OutputDSound * s, uint32_t mode, const CodecWaveF
     }
     void *p1 = nullptr, *p2 = nullptr;
     uint32_t l1 = 0, l2 = 0;
-    if (sample->lock(0, (uint32_t)bytes, &p1, &p2, &l1, &l2) == ResultOk) {
+    if (sample->LockData(0, (uint32_t)bytes, &p1, &p2, &l1, &l2) == ResultOk) {
         std::memset(p1, 0, l1);
         if (p2)
             std::memset(p2, 0, l2);
-        sample->unlock(p1, p2, l1, l2);
+        sample->UnlockData(p1, p2, l1, l2);
     }
     sample->m_buffer->SetCurrentPosition(0);
     sample->m_length = format->m_lengthPcm;
     return ResultOk;
 }
 
-OvraResult SampleDSound::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+OvraResult SampleDSound::LockData(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
     if (!m_buffer || !outPtr1 || !outLen1)
         return ResultInvalidParameter;
     void * p2 = nullptr;
@@ -225,7 +225,7 @@ OvraResult SampleDSound::lock(uint32_t offset, uint32_t length, void ** outPtr1,
     return ResultOk;
 }
 
-OvraResult SampleDSound::unlock(void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
+OvraResult SampleDSound::UnlockData(void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
     if (!m_buffer)
         return ResultInvalidParameter;
     if (m_format == FormatPcm8) {
@@ -557,48 +557,34 @@ bool Probe (OutputDSound * s) {
 
 } // namespace
 
-bool DSoundDetectEax (OutputDSound * s, int level) {
+namespace {
+
+// The EAX 2 and 3 detection: the listener properties in their order up to
+// the first missing one, each a bit of the support mask; the room is
+// silenced when supported. An empty mask fails.
+bool DetectListener (OutputDSound * s, int level, const GUID & listener, const ULONG * ids, int count, ULONG room) {
     s->m_eaxMask = 0;
     bool found = Probe(s);
-    IKsPropertySet * set = s->m_eaxSet;
-    if (found && level == DSOUND_EAX4) {
-        found = Supported(set, s_eax4Context, 1) && Supported(set, s_eax4Slots[0], 0x10001) && Supported(set, s_eax4Slots[1], 0x10001) && Supported(set, s_eax4Slots[2], 0x10001) &&
-            Supported(set, s_eax4Slots[3], 0x10001) && Supported(set, OVRA_EAX4_SOURCE, 1) && SUCCEEDED(SetLong(set, s_eax4Slots[0], 5, -10000));
-    } else if (found) {
-        static const ULONG s_eax2Order[] = { 0, 1, 11, 12, 13, 2, 3, 5, 6, 7, 8, 9, 10, 14, 4, 15 };
-        const GUID & listener = level == DSOUND_EAX3 ? OVRA_EAX3_LISTENER : OVRA_EAX2_LISTENER;
-        const int count = level == DSOUND_EAX3 ? 26 : 16;
-        for (int i = 0; i < count; ++i) {
-            const ULONG id = level == DSOUND_EAX3 ? (ULONG)i : s_eax2Order[i];
-            if (!Supported(set, listener, id))
-                break;
-            s->m_eaxMask |= 1u << id;
-        }
-        const ULONG room = level == DSOUND_EAX3 ? 5 : 2;
-        found = s->m_eaxMask != 0;
-        if (found && (s->m_eaxMask & (1u << room)))
-            SetLong(set, listener, room, -10000);
+    for (int i = 0; found && i < count; ++i) {
+        if (!Supported(s->m_eaxSet, listener, ids[i]))
+            break;
+        s->m_eaxMask |= 1u << ids[i];
     }
-    s->m_eaxLevel = found ? level : 0;
-    if (!found) {
-        s->m_eaxLevel = level;
+    found = found && s->m_eaxMask != 0;
+    if (found && (s->m_eaxMask & (1u << room)))
+        SetLong(s->m_eaxSet, listener, room, -10000);
+    // A level that is not there is torn down as that level (the probe
+    // goes with it).
+    s->m_eaxLevel = level;
+    if (!found)
         DSoundCloseEax(s);
-    }
     return found;
 }
 
-void DSoundCloseEax (OutputDSound * s) {
-    if (IKsPropertySet * set = s->m_eaxSet) {
-        if (s->m_eaxLevel == DSOUND_EAX4) {
-            SetLong(set, s_eax4Slots[2], 1, 0);
-            SetLong(set, s_eax4Slots[3], 1, 0);
-        } else if (s->m_eaxLevel == DSOUND_EAX3 && (s->m_eaxMask & (1u << 5))) {
-            SetLong(set, OVRA_EAX3_LISTENER, 5, -10000);
-        } else if (s->m_eaxLevel == DSOUND_EAX2 && (s->m_eaxMask & (1u << 2))) {
-            SetLong(set, OVRA_EAX2_LISTENER, 2, -10000);
-        }
-        set->Release();
-    }
+// The probe and its property set released, the level forgotten.
+void ReleaseProbe (OutputDSound * s) {
+    if (s->m_eaxSet)
+        s->m_eaxSet->Release();
     s->m_eaxSet = nullptr;
     if (s->m_eaxProbe)
         s->m_eaxProbe->release();
@@ -607,20 +593,73 @@ void DSoundCloseEax (OutputDSound * s) {
     s->m_eaxMask = 0;
 }
 
-OvraResult DSoundSetReverbEax (OutputDSound * s, const ReverbEnvironment * record) {
-    if (s->m_eaxLevel == 0)
-        return ResultOk;
+// The EAX 2 and 3 listener reverb: the whole record in one write.
+OvraResult SetListenerReverb (OutputDSound * s, const ReverbEnvironment * record, bool three) {
     if (!record || !s->m_eaxSet)
         return ResultInvalidParameter;
-    IKsPropertySet * set = s->m_eaxSet;
+    if (!(s->m_eaxMask & 0x2))
+        return ResultNotSupported;
     uint32_t words[28] = {};
-    if (s->m_eaxLevel == DSOUND_EAX2 || s->m_eaxLevel == DSOUND_EAX3) {
-        if (!(s->m_eaxMask & 0x2))
-            return ResultNotSupported;
-        const bool three = s->m_eaxLevel == DSOUND_EAX3;
-        three ? EaxListener3(*record, words) : EaxListener2(*record, words);
-        return SUCCEEDED(SetValue(set, three ? OVRA_EAX3_LISTENER : OVRA_EAX2_LISTENER, 1, words, three ? 112 : 56)) ? ResultOk : ResultInvalidParameter;
+    three ? EaxListener3(*record, words) : EaxListener2(*record, words);
+    return SUCCEEDED(SetValue(s->m_eaxSet, three ? OVRA_EAX3_LISTENER : OVRA_EAX2_LISTENER, 1, words, three ? 112 : 56)) ? ResultOk : ResultInvalidParameter;
+}
+
+} // namespace
+
+bool OutputDSound::detectEax4() {
+    m_eaxMask = 0;
+    bool found = Probe(this);
+    IKsPropertySet * set = m_eaxSet;
+    found = found && Supported(set, s_eax4Context, 1) && Supported(set, s_eax4Slots[0], 0x10001) && Supported(set, s_eax4Slots[1], 0x10001) && Supported(set, s_eax4Slots[2], 0x10001) &&
+        Supported(set, s_eax4Slots[3], 0x10001) && Supported(set, OVRA_EAX4_SOURCE, 1) && SUCCEEDED(SetLong(set, s_eax4Slots[0], 5, -10000));
+    m_eaxLevel = DSOUND_EAX4;
+    if (!found)
+        closeEax4();
+    return found;
+}
+
+bool OutputDSound::detectEax3() {
+    static const ULONG s_ids[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25 };
+    return DetectListener(this, DSOUND_EAX3, OVRA_EAX3_LISTENER, s_ids, 26, 5);
+}
+
+bool OutputDSound::detectEax2() {
+    static const ULONG s_ids[] = { 0, 1, 11, 12, 13, 2, 3, 5, 6, 7, 8, 9, 10, 14, 4, 15 };
+    return DetectListener(this, DSOUND_EAX2, OVRA_EAX2_LISTENER, s_ids, 16, 2);
+}
+
+void OutputDSound::closeEax4() {
+    if (m_eaxSet) {
+        SetLong(m_eaxSet, s_eax4Slots[2], 1, 0);
+        SetLong(m_eaxSet, s_eax4Slots[3], 1, 0);
     }
+    ReleaseProbe(this);
+}
+
+void OutputDSound::closeEax3() {
+    if (m_eaxSet && (m_eaxMask & (1u << 5)))
+        SetLong(m_eaxSet, OVRA_EAX3_LISTENER, 5, -10000);
+    ReleaseProbe(this);
+}
+
+void OutputDSound::closeEax2() {
+    if (m_eaxSet && (m_eaxMask & (1u << 2)))
+        SetLong(m_eaxSet, OVRA_EAX2_LISTENER, 2, -10000);
+    ReleaseProbe(this);
+}
+
+OvraResult OutputDSound::setReverbEax3(const ReverbEnvironment * record) {
+    return SetListenerReverb(this, record, true);
+}
+
+OvraResult OutputDSound::setReverbEax2(const ReverbEnvironment * record) {
+    return SetListenerReverb(this, record, false);
+}
+
+OvraResult OutputDSound::setReverbEax4(const ReverbEnvironment * record) {
+    if (!record || !m_eaxSet)
+        return ResultInvalidParameter;
+    IKsPropertySet * set = m_eaxSet;
     const int slot = record->m_instance == 1 ? 2 : record->m_instance == 2 ? 3
                                                                            : 0;
     if (slot >= 2 && !s_slotLoaded[slot - 2]) {
@@ -639,8 +678,43 @@ OvraResult DSoundSetReverbEax (OutputDSound * s, const ReverbEnvironment * recor
         }
         s_slotLoaded[slot - 2] = true;
     }
+    uint32_t words[28] = {};
     EaxListener3(*record, words);
     return SUCCEEDED(SetValue(set, s_eax4Slots[slot], 1, words, 112)) ? ResultOk : ResultInvalidParameter;
+}
+
+bool DSoundDetectEax (OutputDSound * s) {
+    return s->detectEax4() || s->detectEax3() || s->detectEax2();
+}
+
+void DSoundCloseEax (OutputDSound * s) {
+    switch (s->m_eaxLevel) {
+        case DSOUND_EAX4:
+            s->closeEax4();
+            break;
+        case DSOUND_EAX3:
+            s->closeEax3();
+            break;
+        case DSOUND_EAX2:
+            s->closeEax2();
+            break;
+        default:
+            ReleaseProbe(s);
+            break;
+    }
+}
+
+OvraResult DSoundSetReverbEax (OutputDSound * s, const ReverbEnvironment * record) {
+    switch (s->m_eaxLevel) {
+        case DSOUND_EAX4:
+            return s->setReverbEax4(record);
+        case DSOUND_EAX3:
+            return s->setReverbEax3(record);
+        case DSOUND_EAX2:
+            return s->setReverbEax2(record);
+        default:
+            return ResultOk;
+    }
 }
 
 void DSoundForgetLoadedSlots () {
@@ -1015,7 +1089,7 @@ OvraResult InitEx (OutputState * state, int driver, uint32_t flags, int * ioRate
     }
     buffer->Release();
     if (voices3d > 0 && !s->m_noHardware3d)
-        DSoundDetectEax(s, DSOUND_EAX4) || DSoundDetectEax(s, DSOUND_EAX3) || DSoundDetectEax(s, DSOUND_EAX2);
+        DSoundDetectEax(s);
     if ((result = MakePool(s, voices2d, &output->m_pool2d, &s->m_channels2d, &s->m_count2d)) != ResultOk || (result = MakePool(s, voices3d, &output->m_pool3d, &s->m_channels3d, &s->m_count3d)) != ResultOk) {
         Close(state);
         return result;
@@ -1132,14 +1206,14 @@ OvraResult Lock (OutputState * state, uint32_t offset, uint32_t length, void ** 
     OutputDSound * s = DSoundStateOf(state);
     if (!s->m_mixSample || !s->m_mixBytes)
         return ResultInvalidParameter;
-    return s->m_mixSample->lock(offset % s->m_mixBytes, length, outPtr1, outPtr2, outLen1, outLen2);
+    return s->m_mixSample->LockData(offset % s->m_mixBytes, length, outPtr1, outPtr2, outLen1, outLen2);
 }
 
 OvraResult Unlock (OutputState * state, void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) {
     OutputDSound * s = DSoundStateOf(state);
     if (!s->m_mixSample)
         return ResultInvalidParameter;
-    return s->m_mixSample->unlock(ptr1, ptr2, len1, len2);
+    return s->m_mixSample->UnlockData(ptr1, ptr2, len1, len2);
 }
 
 OvraResult SetReverbProperties (OutputState * state, const void * properties) {

@@ -45,8 +45,8 @@ constexpr uint32_t DSOUND_MODE_MIX = DSOUND_MODE_KEEP_BUFFER | ModeLoopNormal | 
 // the library's form and back on unlock.
 class SampleDSound : public SampleHardware {
 public:
-    OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
-    OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
+    OvraResult LockData (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
+    OvraResult UnlockData (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
     OvraResult release () override;
 
     IDirectSoundBuffer * m_buffer = nullptr;
@@ -151,6 +151,22 @@ struct OutputDSound {
     IDirectSoundCaptureBuffer * m_captureBuffer;
     DSoundDevices m_recordDevices;
     void * m_recordTarget;
+
+    // Each looks for its EAX level through a probe buffer's property set;
+    // found, it stays the output's level until closed, else it is torn down.
+    bool detectEax4 ();
+    bool detectEax3 ();
+    bool detectEax2 ();
+    // Tear the probe down, the level's room silenced first.
+    void closeEax4 ();
+    void closeEax3 ();
+    void closeEax2 ();
+    // The listener reverb at that level: 37 for no record or a refused
+    // write; 78 without the all-parameters property (EAX 2, 3); 69 when an
+    // FX slot carries another effect (EAX 4).
+    OvraResult setReverbEax4 (const ReverbEnvironment * record);
+    OvraResult setReverbEax3 (const ReverbEnvironment * record);
+    OvraResult setReverbEax2 (const ReverbEnvironment * record);
 };
 
 inline OutputDSound * DSoundStateOf (OutputState * state) {
@@ -165,13 +181,11 @@ constexpr int DSOUND_EAX4 = 2;
 constexpr int DSOUND_EAX3 = 3;
 constexpr int DSOUND_EAX2 = 4;
 
-// Looks for one EAX level through a probe buffer's property set; found,
-// it stays the output's level until DSoundCloseEax, else it is torn down.
-bool DSoundDetectEax (OutputDSound * s, int level);
+// The levels in the order init tries them (4, 3, 2); true at the first found.
+bool DSoundDetectEax (OutputDSound * s);
+// Closes the level the output holds (nothing without one).
 void DSoundCloseEax (OutputDSound * s);
-// The listener reverb at the output's level (0 without one): 37 for no
-// record or a refused write, 78 without the all-parameters property, 69
-// when an FX slot carries another effect.
+// The listener reverb at the output's level (0 without one).
 OvraResult DSoundSetReverbEax (OutputDSound * s, const ReverbEnvironment * record);
 // FX slots 2 and 3 count as empty again (the tests' devices differ).
 void DSoundForgetLoadedSlots ();

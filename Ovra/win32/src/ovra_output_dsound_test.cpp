@@ -311,12 +311,12 @@ TEST_F(DSoundVoices, AStereoThreeDimensionalSoundPlaysEachChannelOnAVoiceOfItsOw
         void * q1 = nullptr;
         void * q2 = nullptr;
         uint32_t m1 = 0, m2 = 0;
-        ASSERT_EQ(part->lock(0, 2000, &q1, &q2, &m1, &m2), ResultOk);
+        ASSERT_EQ(part->LockData(0, 2000, &q1, &q2, &m1, &m2), ResultOk);
         ASSERT_GE(m1, 2000u);
         const auto * data = static_cast<const int16_t *>(q1);
         EXPECT_EQ(data[0], i == 0 ? 0 : -1);
         EXPECT_EQ(data[999], i == 0 ? 999 : -1000);
-        EXPECT_EQ(part->unlock(q1, q2, m1, m2), ResultOk);
+        EXPECT_EQ(part->UnlockData(q1, q2, m1, m2), ResultOk);
     }
 
     OvraChannelHandle channel = 0;
@@ -426,12 +426,12 @@ TEST_F(DSoundVoices, AStereoThreeDimensionalStreamLoopsItsRingOnAVoicePerChannel
         void * q1 = nullptr;
         void * q2 = nullptr;
         uint32_t m1 = 0, m2 = 0;
-        ASSERT_EQ(part->lock(0, 1024, &q1, &q2, &m1, &m2), ResultOk);
+        ASSERT_EQ(part->LockData(0, 1024, &q1, &q2, &m1, &m2), ResultOk);
         ASSERT_GE(m1, 1024u);
         const auto * pcm = static_cast<const int16_t *>(q1);
         EXPECT_EQ(pcm[0], i == 0 ? 1 : -1);
         EXPECT_EQ(pcm[511], i == 0 ? 512 : -512);
-        EXPECT_EQ(part->unlock(q1, q2, m1, m2), ResultOk);
+        EXPECT_EQ(part->UnlockData(q1, q2, m1, m2), ResultOk);
     }
     OvraChannelHandle channel = 0;
     ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
@@ -733,8 +733,9 @@ protected:
 
 TEST_F(DSoundVoices, WinesBuffersOfferNoEaxSoTheOutputRunsWithoutReverb) {
     const uint64_t before = m_state->m_sampleMemory;
-    for (int level : { DSOUND_EAX4, DSOUND_EAX3, DSOUND_EAX2 })
-        EXPECT_FALSE(DSoundDetectEax(m_state, level)) << level;
+    EXPECT_FALSE(m_state->detectEax4());
+    EXPECT_FALSE(m_state->detectEax3());
+    EXPECT_FALSE(m_state->detectEax2());
     EXPECT_EQ(m_state->m_eaxLevel, 0);
     EXPECT_EQ(m_state->m_eaxProbe, nullptr);
     EXPECT_EQ(m_state->m_sampleMemory, before);
@@ -744,7 +745,7 @@ TEST_F(DSoundVoices, WinesBuffersOfferNoEaxSoTheOutputRunsWithoutReverb) {
 
 TEST_F(DSoundEax, EaxTwoKeepsTheListenerPropertiesUpToTheFirstMissing) {
     support(EAX2_LISTENER, { 0, 1, 11, 13, 2 }); // 12 missing
-    ASSERT_TRUE(DSoundDetectEax(m_state, DSOUND_EAX2));
+    ASSERT_TRUE(m_state->detectEax2());
     EXPECT_EQ(m_state->m_eaxMask, 0x803u);
     EXPECT_TRUE(m_set.m_writes.empty()); // no room property to silence
     DSoundCloseEax(m_state);
@@ -755,7 +756,7 @@ TEST_F(DSoundEax, EaxTwoKeepsTheListenerPropertiesUpToTheFirstMissing) {
 TEST_F(DSoundEax, EaxThreeSilencesTheRoomAndSendsTheListenerWhole) {
     for (ULONG id = 0; id < 26; ++id)
         m_set.m_supported.push_back({ EAX3_LISTENER, id });
-    ASSERT_TRUE(DSoundDetectEax(m_state, DSOUND_EAX3));
+    ASSERT_TRUE(m_state->detectEax3());
     ASSERT_EQ(m_set.m_writes.size(), 1u);
     EXPECT_EQ(m_set.m_writes[0].m_id, 5u);
     EXPECT_EQ(m_set.word<LONG>(m_set.m_writes[0], 0), -10000);
@@ -785,7 +786,7 @@ TEST_F(DSoundEax, EaxThreeSilencesTheRoomAndSendsTheListenerWhole) {
 TEST_F(DSoundEax, EaxFourPicksItsFxSlotByInstance) {
     supportAll();
     support(GUID_NULL, { 1, 0x10001 });
-    ASSERT_TRUE(DSoundDetectEax(m_state, DSOUND_EAX4));
+    ASSERT_TRUE(m_state->detectEax4());
     ASSERT_EQ(m_set.m_writes.size(), 1u);
     EXPECT_TRUE(m_set.m_writes[0].m_set == EAX4_SLOT0);
     ReverbEnvironment record = ReverbEnvironmentDefaults();
@@ -817,7 +818,7 @@ TEST_F(DSoundEax, EaxFourPicksItsFxSlotByInstance) {
 TEST_F(DSoundEax, EaxFourVoicesFeedTheSlotsTheirFlagsName) {
     supportAll();
     support(GUID_NULL, { 1, 0x10001 });
-    ASSERT_TRUE(DSoundDetectEax(m_state, DSOUND_EAX4));
+    ASSERT_TRUE(m_state->detectEax4());
     OvraSoundHandle sound = makeSound(ModeHardware | Mode3d, FormatPcm16, 1, 2205);
     OvraChannelHandle channel = 0;
     ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
@@ -849,7 +850,7 @@ TEST_F(DSoundEax, EaxFourVoicesFeedTheSlotsTheirFlagsName) {
 TEST_F(DSoundEax, OcclusionReachesAnEaxVoiceAsDirectAndRoomAttenuation) {
     for (ULONG id = 0; id < 26; ++id)
         m_set.m_supported.push_back({ EAX3_LISTENER, id });
-    ASSERT_TRUE(DSoundDetectEax(m_state, DSOUND_EAX3));
+    ASSERT_TRUE(m_state->detectEax3());
     ReverbSource defaults = ReverbSourceDefaults();
     std::vector<uint8_t> bytes(72);
     std::memcpy(bytes.data(), &defaults, 72);

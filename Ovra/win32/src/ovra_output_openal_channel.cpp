@@ -98,14 +98,14 @@ void Rotate (const float a[3], const float k[3], float theta, const float p[3], 
 
 // Samples. ------------------------------------------------------------------
 
-OvraResult SampleOpenAL::lock(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
+OvraResult SampleOpenAL::LockData(uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) {
     if (!outPtr1 || !outLen1)
         return ResultInvalidParameter;
     return SampleDataLock(&m_data, offset, length, m_loopStart, m_loopLength, outPtr1, outPtr2, outLen1, outLen2);
 }
 
 // What was written is read past the loop end again.
-OvraResult SampleOpenAL::unlock(void *, void *, uint32_t, uint32_t) {
+OvraResult SampleOpenAL::UnlockData(void *, void *, uint32_t, uint32_t) {
     SampleDataApplyPadding(&m_data, m_loopMode, m_loopStart, m_loopLength);
     return ResultOk;
 }

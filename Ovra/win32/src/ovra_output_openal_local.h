@@ -122,8 +122,8 @@ struct OutputOpenAL;
 // voice's own wave table reads.
 class SampleOpenAL : public SampleHardware {
 public:
-    OvraResult lock (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
-    OvraResult unlock (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
+    OvraResult LockData (uint32_t offset, uint32_t length, void ** outPtr1, void ** outPtr2, uint32_t * outLen1, uint32_t * outLen2) override;
+    OvraResult UnlockData (void * ptr1, void * ptr2, uint32_t len1, uint32_t len2) override;
     OvraResult release () override;
     void loopChanged (uint32_t loopStart, uint32_t loopLength, uint32_t mode) override;
 

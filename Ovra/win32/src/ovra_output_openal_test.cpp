@@ -487,8 +487,8 @@ TEST_F(OpenALVoices, SamplesRefuseCompressedPlayAndLocksPastTheirData) {
     SampleHardware * sample = static_cast<SoundSample *>(sound)->m_hardware;
     void *p1 = nullptr, *p2 = nullptr;
     uint32_t l1 = 0, l2 = 0;
-    EXPECT_EQ(sample->lock(0, 2001, &p1, &p2, &l1, &l2), ResultInvalidParameter);
-    EXPECT_EQ(sample->lock(1500, 1000, &p1, &p2, &l1, &l2), ResultOk); // wraps once
+    EXPECT_EQ(sample->LockData(0, 2001, &p1, &p2, &l1, &l2), ResultInvalidParameter);
+    EXPECT_EQ(sample->LockData(1500, 1000, &p1, &p2, &l1, &l2), ResultOk); // wraps once
     EXPECT_EQ(l1 + l2, 1000u);
     ChannelOpenAL * voice = voiceOf(play(sound));
     ASSERT_NE(voice, nullptr);
@@ -544,9 +544,9 @@ TEST_F(OpenALVoices, ALoopingSampleKeepsItsPadding) {
     EXPECT_EQ(pcm[67], 16383);
     void *p1 = nullptr, *p2 = nullptr;
     uint32_t l1 = 0, l2 = 0;
-    ASSERT_EQ(sample->lock(0, 2, &p1, &p2, &l1, &l2), ResultOk);
+    ASSERT_EQ(sample->LockData(0, 2, &p1, &p2, &l1, &l2), ResultOk);
     static_cast<int16_t *>(p1)[0] = -5;
-    ASSERT_EQ(sample->unlock(p1, p2, l1, l2), ResultOk);
+    ASSERT_EQ(sample->UnlockData(p1, p2, l1, l2), ResultOk);
     EXPECT_EQ(pcm[64], -5);
     // Without a loop the data past the end is its own again.
     ASSERT_EQ(static_cast<SoundSample *>(sound)->SetMode(ModeLoopOff), ResultOk);

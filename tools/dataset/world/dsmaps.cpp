@@ -195,6 +195,12 @@ MapBytes StartMap () {
     return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, chunks);
 }
 
+// The travel map's trees.
+const std::vector<MapWriterProp> & TravelTrees () {
+    static const std::vector<MapWriterProp> s_trees = { Prop(0, 600, 500, 0, 128), Prop(0, -700, -400, 90, 140) };
+    return s_trees;
+}
+
 MapBytes TravelMap () {
     const MapRect rect = { -DS_TRAVEL_HALF, -DS_TRAVEL_HALF, DS_TRAVEL_HALF, DS_TRAVEL_HALF };
     const TrnTestTerrain terrain = MakeTerrain(DS_TRAVEL_CELLS, DsTravelHeight, TravelTile, 2);
@@ -202,7 +208,7 @@ MapBytes TravelMap () {
     std::vector<MapWriterChunk> chunks;
     chunks.push_back({ MAP_CHUNK_HEADER, true, MapWriteHeader(), {} });
     chunks.push_back({ MAP_CHUNK_PARAMS, true, MapWriteParams(rect, MAP_FLAGS), {} });
-    chunks.push_back({ MAP_CHUNK_PROPS, true, MapWriteProps({ Prop(0, 600, 500, 0, 128), Prop(0, -700, -400, 90, 140) }, {}), { DsIdPath(DS_PROP_TREE) } });
+    chunks.push_back({ MAP_CHUNK_PROPS, true, MapWriteProps(TravelTrees(), {}), { DsIdPath(DS_PROP_TREE) } });
     chunks.push_back({ MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_STRIP, terrain), { DsIdPath(DS_TILE_GRASS), DsIdPath(DS_TILE_DIRT) } });
     chunks.push_back({ MAP_CHUNK_MISSION, true, MapWriteMission({ 0, -700, -500 }, { 0, 0, 0 }, starts, {}, {}), {} });
     chunks.push_back({ MAP_CHUNK_PATH, true, MapWritePathStripped({ { 0, 0 } }), {} });
@@ -211,26 +217,49 @@ MapBytes TravelMap () {
     return MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, chunks);
 }
 
-// The world map's texel (x, y) of the chunk: the start map's cell under
-// it at either place (a texel a cell), else the land.
-uint32_t WorldChunkTexel (unsigned x, unsigned y) {
-    const int32_t wx = (int32_t)(DS_WORLD_CHUNK_X * 512 + x), wy = (int32_t)(DS_WORLD_CHUNK_Y * 512 + y);
-    for (const auto & place : DS_START_PLACES) {
-        const int32_t column = wx - place[0], row = wy - place[1];
-        if (column < 0 || row < 0 || column >= (int32_t)DS_START_CELLS || row >= (int32_t)DS_START_CELLS)
-            continue;
-        const float cx = CellX(DS_START_HALF, (unsigned)column) + MAP_CELL_DIMS / 2, cy = CellY(DS_START_HALF, (unsigned)row) - MAP_CELL_DIMS / 2;
-        for (unsigned i = 0; i < 10; ++i) {
-            const MapWriterProp tree = StartTree(i);
-            if (std::hypot(cx - tree.position.x, cy - tree.position.y) < 130)
-                return DS_MAP_COLORS[5];
+
+bool UnderATree (float x, float y, const MapWriterProp & tree) {
+    return std::hypot(x - tree.position.x, y - tree.position.y) < 130;
+}
+
+// The world map's colours of a map's cell: trees' crowns, the wall, water,
+// else the ground's tile.
+uint32_t StartCellColor (unsigned column, unsigned row) {
+    const float cx = CellX(DS_START_HALF, column) + MAP_CELL_DIMS / 2, cy = CellY(DS_START_HALF, row) - MAP_CELL_DIMS / 2;
+    for (unsigned i = 0; i < 10; ++i)
+        if (UnderATree(cx, cy, StartTree(i)))
+            return DS_MAP_COLORS[5];
+    if (cx > DS_WALL_X0 && cx < DS_WALL_X1 && cy > DS_WALL_Y0 && cy < DS_WALL_Y1)
+        return DS_MAP_COLORS[4];
+    if (DsStartHeight(column, row) > DS_WATER_LEVEL)
+        return DS_MAP_COLORS[3];
+    return DS_MAP_COLORS[StartTile(column, row)];
+}
+
+uint32_t TravelCellColor (unsigned column, unsigned row) {
+    const float cx = CellX(DS_TRAVEL_HALF, column) + MAP_CELL_DIMS / 2, cy = CellY(DS_TRAVEL_HALF, row) - MAP_CELL_DIMS / 2;
+    for (const MapWriterProp & tree : TravelTrees())
+        if (UnderATree(cx, cy, tree))
+            return DS_MAP_COLORS[5];
+    return DS_MAP_COLORS[TravelTile(column, row)];
+}
+
+// The world map's texel (x, y) of chunk (chunkX, chunkY): a map's cell
+// under it at one of its places (a texel a cell), else the land.
+uint32_t WorldChunkTexel (unsigned chunkX, unsigned chunkY, unsigned x, unsigned y) {
+    struct Placed {
+        const int32_t (*places)[2];
+        unsigned cells;
+        uint32_t (*color)(unsigned, unsigned);
+    };
+    static const Placed s_maps[] = { { DS_START_PLACES, DS_START_CELLS, StartCellColor }, { DS_TRAVEL_PLACES, DS_TRAVEL_CELLS, TravelCellColor } };
+    const int32_t wx = (int32_t)(chunkX * 512 + x), wy = (int32_t)(chunkY * 512 + y);
+    for (const Placed & map : s_maps)
+        for (unsigned i = 0; i < 2; ++i) {
+            const int32_t column = wx - map.places[i][0], row = wy - map.places[i][1];
+            if (column >= 0 && row >= 0 && column < (int32_t)map.cells && row < (int32_t)map.cells)
+                return map.color((unsigned)column, (unsigned)row);
         }
-        if (cx > DS_WALL_X0 && cx < DS_WALL_X1 && cy > DS_WALL_Y0 && cy < DS_WALL_Y1)
-            return DS_MAP_COLORS[4];
-        if (DsStartHeight((unsigned)column, (unsigned)row) > DS_WATER_LEVEL)
-            return DS_MAP_COLORS[3];
-        return DS_MAP_COLORS[StartTile((unsigned)column, (unsigned)row)];
-    }
     return DS_MAP_COLORS[6];
 }
 
@@ -278,7 +307,8 @@ std::vector<DsFile> DsWorldFiles () {
     files.push_back({ DS_PROP_TEXTURE, DsTextureDds(GR_FORMAT_DXT5, 128, 128, 8, [] (unsigned x, unsigned y) { return (y / 8) % 2 ? 0xFF5A4030u : (x % 16 < 8 ? 0xFF2E6A24u : 0xFF3E7A30u); }) });
     files.push_back({ DS_PROP_TREE, PropModel({ Panel(40, 40, 0, 1), Panel(240, 240, -260, 2), Panel(160, 160, -360, 2) }, 30, 400) });
     files.push_back({ DS_PROP_ROCK, PropModel({ Panel(600, 400, -120, 3), Panel(500, 300, -200, 2) }, 300, 220) });
-    files.push_back({ DS_WORLD_CHUNK, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, WorldChunkTexel) });
+    files.push_back({ DS_WORLD_CHUNK, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_WORLD_CHUNK_X, DS_WORLD_CHUNK_Y, x, y); }) });
+    files.push_back({ DS_WORLD_CHUNK_TRAVEL, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_TRAVEL_CHUNK_X, DS_TRAVEL_CHUNK_Y, x, y); }) });
     files.push_back({ DS_MINIMAP_BLANK, DsTextureDds(GR_FORMAT_DXT1, 64, 64, 1, [] (unsigned, unsigned) { return DS_MAP_COLORS[6]; }) });
     for (DsFile & f : DsAppearanceFiles())
         files.push_back(std::move(f));
@@ -299,7 +329,9 @@ std::vector<DsMap> DsWorldMaps () {
         start.files.push_back(id);
     for (unsigned i = 0; i < DS_WATER_NOISE_FILES; ++i)
         start.files.push_back(DS_WATER_NOISE + i);
-    return { start, { DS_MISSION_TRAVEL, DS_MAP_TRAVEL, common } };
+    DsMap travel = { DS_MISSION_TRAVEL, DS_MAP_TRAVEL, common };
+    travel.files.push_back(DS_WORLD_CHUNK_TRAVEL);
+    return { start, travel };
 }
 
 std::string DsMapsText (const std::vector<DsMap> & maps) {

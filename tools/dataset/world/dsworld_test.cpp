@@ -92,7 +92,7 @@ TEST_F(DsWorldTest, EveryFileIsMadeOnceWithinTheWorldsBlock) {
     std::map<FileId, unsigned> seen;
     for (const DsFile & f : Files()) {
         EXPECT_FALSE(f.bytes.empty()) << std::hex << f.id;
-        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || f.id == MODEL_EFFECTS_FILE_ID || f.id == DS_WORLD_CHUNK || f.id == DS_MINIMAP_BLANK || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
+        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || f.id == MODEL_EFFECTS_FILE_ID || f.id == DS_WORLD_CHUNK || f.id == DS_WORLD_CHUNK_TRAVEL || f.id == DS_MINIMAP_BLANK || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
         EXPECT_EQ(++seen[f.id], 1u) << std::hex << f.id;
     }
     // Every file a map's manifest lists is made here or is a sound.
@@ -241,10 +241,12 @@ TEST_F(DsWorldTest, TexturesLoadAtTheirSizes) {
 // the world map's table names, DXT1 of 512 by 512, the start map's road
 // (rows 30 to 33 from the north edge), its wall and its pond at both of
 // its places, the land round them; the blank tile in one colour.
-TEST_F(DsWorldTest, TheWorldMapChunkShowsTheStartMapAtItsPlaces) {
+TEST_F(DsWorldTest, TheWorldMapChunksShowEachMapAtItsPlaces) {
     wchar_t name[CONST_WORLD_CHUNK_NAME_CHARS];
     ASSERT_TRUE(ConstWorldMapGetChunkFile(DS_START_WORLD, DS_WORLD_CHUNK_X, DS_WORLD_CHUNK_Y, name));
     EXPECT_EQ(std::wstring(name), DsIdPath(DS_WORLD_CHUNK));
+    ASSERT_TRUE(ConstWorldMapGetChunkFile(DS_START_WORLD, DS_TRAVEL_CHUNK_X, DS_TRAVEL_CHUNK_Y, name));
+    EXPECT_EQ(std::wstring(name), DsIdPath(DS_WORLD_CHUNK_TRAVEL));
     const auto load = [] (FileId id, unsigned side, std::vector<uint32_t> * argb) {
         const DsFile * f = Find(id);
         ASSERT_TRUE(f);
@@ -275,9 +277,21 @@ TEST_F(DsWorldTest, TheWorldMapChunkShowsTheStartMapAtItsPlaces) {
                 return false;
         return true;
     };
-    std::vector<uint32_t> chunk;
+    std::vector<uint32_t> chunk, travel;
     load(DS_WORLD_CHUNK, 512, &chunk);
+    load(DS_WORLD_CHUNK_TRAVEL, 512, &travel);
     const auto at = [&chunk] (int32_t wx, int32_t wy) { return chunk[(size_t)(wy - (int32_t)DS_WORLD_CHUNK_Y * 512) * 512 + (size_t)(wx - (int32_t)DS_WORLD_CHUNK_X * 512)]; };
+    const auto atTravel = [&travel] (int32_t wx, int32_t wy) { return travel[(size_t)(wy - (int32_t)DS_TRAVEL_CHUNK_Y * 512) * 512 + (size_t)(wx - (int32_t)DS_TRAVEL_CHUNK_X * 512)]; };
+    for (const auto & place : DS_TRAVEL_PLACES) {
+        SCOPED_TRACE(testing::Message() << "travel " << place[0] << ", " << place[1]);
+        // The tree at (600, 500) stands over cell (22, 10); cell (8, 2) is
+        // grass, (16, 0) on a diagonal stripe of dirt; past the east edge
+        // is beyond the map.
+        EXPECT_TRUE(alike(atTravel(place[0] + 22, place[1] + 10), DS_MAP_COLORS[5]));
+        EXPECT_TRUE(alike(atTravel(place[0] + 8, place[1] + 2), DS_MAP_COLORS[0]));
+        EXPECT_LT(distance(atTravel(place[0] + 16, place[1]), DS_MAP_COLORS[1]), distance(atTravel(place[0] + 16, place[1]), DS_MAP_COLORS[0]));
+        EXPECT_TRUE(alike(atTravel(place[0] + 32, place[1]), DS_MAP_COLORS[6]));
+    }
     for (const auto & place : DS_START_PLACES) {
         SCOPED_TRACE(testing::Message() << place[0] << ", " << place[1]);
         // Row 31 is the road's, row 20 grass; the wall is north of the middle (rows 23
@@ -292,10 +306,12 @@ TEST_F(DsWorldTest, TheWorldMapChunkShowsTheStartMapAtItsPlaces) {
     std::vector<uint32_t> blank;
     load(DS_MINIMAP_BLANK, 64, &blank);
     EXPECT_TRUE(alike(blank[0], DS_MAP_COLORS[6]));
-    // Both travel with the start map.
-    const DsMap start = DsWorldMaps()[0];
+    // Each map's chunk and the blank tile travel with the map.
+    const DsMap start = DsWorldMaps()[0], travelMap = DsWorldMaps()[1];
     EXPECT_NE(std::find(start.files.begin(), start.files.end(), DS_WORLD_CHUNK), start.files.end());
     EXPECT_NE(std::find(start.files.begin(), start.files.end(), DS_MINIMAP_BLANK), start.files.end());
+    EXPECT_NE(std::find(travelMap.files.begin(), travelMap.files.end(), DS_WORLD_CHUNK_TRAVEL), travelMap.files.end());
+    EXPECT_NE(std::find(travelMap.files.begin(), travelMap.files.end(), DS_MINIMAP_BLANK), travelMap.files.end());
 }
 
 namespace {
@@ -434,6 +450,9 @@ TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
 // real client needs the game connection.
 // This client plays the map, never only observes it.
 bool MissionCliIsObserver () {
+    return false;
+}
+bool MissionCliIsSpecialClient () {
     return false;
 }
 unsigned MissionCliGetMap () {

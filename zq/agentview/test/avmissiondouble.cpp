@@ -18,6 +18,7 @@ unsigned s_flags = 0;
 unsigned s_mission = 0;
 unsigned s_playerAgent = 0;
 bool s_observer = false;
+bool s_specialClient = false;
 // The rows a test's missions read: the mission id in the chapter word.
 MissionClientData s_row = {};
 std::set<std::pair<unsigned, unsigned>> s_party;
@@ -49,12 +50,17 @@ void MissionDoubleReset () {
     s_mission = 0;
     s_playerAgent = 0;
     s_observer = false;
+    s_specialClient = false;
     s_party.clear();
     s_teams.clear();
 }
 
 void MissionDoubleSetObserver (bool observer) {
     s_observer = observer;
+}
+
+void MissionDoubleSetSpecialClient (bool special) {
+    s_specialClient = special;
 }
 
 void PartyDoubleAdd (unsigned kind, unsigned id) {
@@ -111,6 +117,10 @@ const wchar_t * MissionCliGetCharacterName () {
 
 bool MissionCliIsObserver () {
     return s_observer;
+}
+
+bool MissionCliIsSpecialClient () {
+    return s_specialClient;
 }
 
 unsigned MissionCliGetMap () {

@@ -24,6 +24,9 @@ void MissionDoubleSetMap (unsigned kind) {
 bool MissionCliIsObserver () {
     return false;
 }
+bool MissionCliIsSpecialClient () {
+    return false;
+}
 unsigned MissionCliGetMap () {
     return s_mapKind;
 }

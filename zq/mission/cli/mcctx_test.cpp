@@ -695,8 +695,8 @@ TEST_F(MissionCtx, ScoreEntriesAndTimers) {
     set.value = 60000;
     std::wcscpy(set.text, L"Time");
     Server(set);
-    ASSERT_EQ(PostsOf(UI_MSG_MISSION_SCORE_SET).size(), 1u);
-    EXPECT_EQ(PostsOf(UI_MSG_MISSION_SCORE_SET)[0].text, L"Time");
+    ASSERT_EQ(PostsOf(UI_MSG_SCORE_BOX_SET).size(), 1u);
+    EXPECT_EQ(PostsOf(UI_MSG_SCORE_BOX_SET)[0].text, L"Time");
     Advance(10000);
     In([] { EXPECT_EQ(MissionCliGetScoreTimer(3), 50000u); });
     Server(McMsgValue2{ MS_MSG_SCORE_STOP, 3, 20000 });
@@ -707,7 +707,7 @@ TEST_F(MissionCtx, ScoreEntriesAndTimers) {
     In([] { EXPECT_EQ(MissionCliGetScoreTimer(3), 35000u); });
     Server(McMsgValue{ MS_MSG_SCORE_REMOVE, 3 });
     In([] { EXPECT_EQ(MissionCliGetScoreTimer(3), 0u); });
-    EXPECT_EQ(PostsOf(UI_MSG_MISSION_SCORE_REMOVED)[0].words, std::vector<uint32_t>{ 3 });
+    EXPECT_EQ(PostsOf(UI_MSG_SCORE_BOX_REMOVE)[0].words, std::vector<uint32_t>{ 3 });
 }
 
 TEST_F(MissionCtx, RuleMapAndSpecialClient) {

@@ -79,7 +79,7 @@ unsigned WordCount (uint32_t id) {
         case UI_MSG_MISSION_PROGRESS_ADDED:
         case UI_MSG_MISSION_PROGRESS_REMOVED:
         case UI_MSG_MISSION_PROGRESS_CHANGED:
-        case UI_MSG_MISSION_SCORE_REMOVED:
+        case UI_MSG_SCORE_BOX_REMOVE:
         case UI_MSG_MISSION_DISTRICT_CHANGED:
         case UI_MSG_MISSION_DISCONNECTED:
             return 1;
@@ -144,7 +144,7 @@ void FrameBroadcast (uint32_t msgId, void * msg, void * result) {
             post.words = { id, MissionCliGetProgress(id, &p) ? 1u : 0u };
             break;
         }
-        case UI_MSG_MISSION_SCORE_SET: {
+        case UI_MSG_SCORE_BOX_SET: {
             auto * p = static_cast<const void * const *>(msg);
             auto * entry = static_cast<const ScoreEntry *>(p[1]);
             post.words = { (uint32_t)(uintptr_t)p[0], entry ? entry->flags : 0, entry ? entry->value : 0 };

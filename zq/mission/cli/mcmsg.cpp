@@ -284,7 +284,7 @@ unsigned OnScoreSet (void *, MsgConn *, const void * record, unsigned bytes) {
         std::memcpy(entry.more, m->more, sizeof(entry.more));
         ScoreTableSet(&context->score, m->id, entry);
         const void * payload[2] = { reinterpret_cast<const void *>((uintptr_t)m->id), ScoreTableGet(context->score, m->id) };
-        MissionCliPost(UI_MSG_MISSION_SCORE_SET, payload);
+        MissionCliPost(UI_MSG_SCORE_BOX_SET, payload);
     }
     return 1;
 }
@@ -293,7 +293,7 @@ unsigned OnScoreRemove (void *, MsgConn *, const void * record, unsigned bytes) 
     if (auto * m = Rec<McMsgValue>(record, bytes)) {
         ScoreTableRemove(&MissionCliContext()->score, m->value);
         uint32_t payload[1] = { m->value };
-        MissionCliPost(UI_MSG_MISSION_SCORE_REMOVED, payload);
+        MissionCliPost(UI_MSG_SCORE_BOX_REMOVE, payload);
     }
     return 1;
 }

@@ -1,10 +1,13 @@
 // The characters of the map over a real socket: the loopback server puts
 // the player's character, another player's and a monster on the
-// connection; the character client names them, gives them their views
-// (here a recording sink) and the camera's focus, moves the controlled one
-// at once and tells the server, which moves the others; chat lines go out
-// and come back as the chat log's and the speech bubbles' messages.
+// connection; the character client names them, the agent view gives them
+// their views (the players' composites built by the model library from
+// model files in the archive) and the camera's focus; the controlled one
+// moves at once and the server hears of it, and moves the others; chat
+// lines go out and come back as the chat log's and the speech bubbles'
+// messages.
 #include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charmove.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charworld.h"
@@ -12,13 +15,28 @@
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"
 
+#include "zq/agentview/av.h"
+#include "zq/agentview/avcharequip.h"
+#include "zq/agentview/avcharview.h"
+#include "zq/agentview/avmanager.h"
+#include "zq/agentview/test/avmissiondouble.h"
+#include "zq/agentview/test/avmodels.h"
+#include "zq/composite/composite.h"
+#include "zq/composite/data/cpsdata.h"
+#include "zq/composite/test/cpsplayerdata.h"
+#include "zq/item/cli/itemcli.h"
+
 #include "engine/agent/agent.h"
+#include "engine/agent/agint.h"
 #include "engine/agent/test/agmapdouble.h"
 #include "engine/event/eventtest.h"
+#include "engine/model/mdldata.h"
+#include "engine/model/mdlmodel.h"
 #include "engine/text/text.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -57,41 +75,51 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
 
 namespace {
 
-// The views the character client asks for.
-struct ViewCall {
-    std::string what;
-    uint32_t agent;
-    uint32_t a;
-    uint32_t b;
-};
-std::vector<ViewCall> s_views;
-std::vector<uint32_t> s_viewed;
+testing::Environment * const s_models = testing::AddGlobalTestEnvironment(new avtest::ModelEnvironment);
 
-bool Viewed (uint32_t agent) {
-    for (uint32_t a : s_viewed)
-        if (a == agent)
-            return true;
-    return false;
+// The character's view in the agent view, or null. Game thread.
+IAgentView::CCharData * View (uint32_t agent) {
+    return CharViewFind(agent);
 }
 
-const CharViewSink s_sink = {
-    [] (uint32_t agent, uint32_t classKey) {
-        s_views.push_back({ "create", agent, classKey, 0 });
-        s_viewed.push_back(agent);
-    },
-    [] (uint32_t agent, uint32_t classKey, uint32_t player) {
-        s_views.push_back({ "createEx", agent, classKey, player });
-        s_viewed.push_back(agent);
-    },
-    [] (uint32_t agent) {
-        s_views.push_back({ "destroy", agent, 0, 0 });
-        std::erase(s_viewed, agent);
-    },
-    [] (uint32_t agent, unsigned hand, uint16_t item) { s_views.push_back({ "equip", agent, hand, item }); },
-    [] (uint32_t agent) { s_views.push_back({ "refresh", agent, 0, 0 }); },
-    [] (uint32_t agent) { s_views.push_back({ "focus", agent, 0, 0 }); },
-    Viewed,
+bool Viewed (uint32_t agent) {
+    return View(agent) != nullptr;
+}
+
+// The composite's parts: the skeleton file and the face, hair and base
+// parts of a profession 3, race 1 character of either sex, each a real
+// model file; the monster's one grid.
+constexpr FileId SKELETON_FILE = 1000;
+
+// The vertices of a test model file's one grid.
+unsigned GridVertices () {
+    HModel model = avtest::ModelFileCreate();
+    const unsigned count = IMdlGeosetView(avtest::ModelRecordOf(model)->m_geom, 0).vertexCount;
+    HandleClose(model);
+    return count;
+}
+
+// A second player's client in the test process: its own connection to the
+// server, which keeps what it receives to itself (the agents' records of
+// the program's world are the first client's).
+MsgConn * s_second;
+bool s_secondUp;
+unsigned s_secondRecords;
+// The agents the second client was told to move.
+std::vector<uint32_t> s_secondMoved;
+const MsgConnNotify s_secondNotify = {
+    [] (MsgConn *, void *) { s_secondUp = true; },
+    [] (MsgConn *, void *, unsigned) { s_secondUp = false; },
 };
+
+unsigned SecondReceives (void *, MsgConn *, const void * record, unsigned bytes) {
+    ++s_secondRecords;
+    uint32_t words[2] = {};
+    std::memcpy(words, record, bytes < sizeof(words) ? bytes : sizeof(words));
+    if (words[0] == AGENT_MSG_MOVE)
+        s_secondMoved.push_back(words[1]);
+    return 1;
+}
 
 void OnMessage (const EventHdr &, const void * data) {
     auto * msg = static_cast<const EventMessage *>(data);
@@ -106,28 +134,42 @@ void CreateHandler (const EventHdr &, const void *) {
 
 constexpr uint32_t ME = 12, MY_AGENT = 40;
 constexpr uint32_t OTHER = 13, OTHER_AGENT = 41;
+// Two faces of the same build.
+const uint32_t MY_LOOK = cpstest::Word(3, 1, 0), OTHER_LOOK = cpstest::Word(3, 1, 0, 0, 1);
 constexpr uint32_t MONSTER = 60, MONSTER_CLASS = 7, MONSTER_MODEL = 0x4321;
 
 class GcWorld : public EventTest {
 protected:
     EventContext * m_context = nullptr;
     GcSrv * m_srv = nullptr;
+    ExeAddr m_addr = {};
 
     void SetUp () override {
         EventTest::SetUp();
         s_connects.clear();
         s_posted.clear();
-        s_views.clear();
-        s_viewed.clear();
-        m_context = Create(0, CreateHandler);
+        s_second = nullptr;
+        s_secondUp = false;
+        s_secondRecords = 0;
+        s_secondMoved.clear();
+        avtest::MissionDoubleReset();
+        m_context = Create(EVENT_CTX_INTERACTIVE, CreateHandler);
         Idle(1000);
         m_srv = GcSrvStart(0, GC_SRV_ANSWER, 0);
         ASSERT_TRUE(m_srv);
-        ExeAddr addr;
+        ExeAddr & addr = m_addr;
         ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
         In(m_context, [&] {
+            ASSERT_TRUE(cpstest::WritePlayerFiles());
+            ASSERT_TRUE(CompositeDataLoad(cpstest::PLAYER_DATA_FILE));
+            avtest::TestModel skeleton;
+            skeleton.extraBones = 2;
+            avtest::ModelFileStoreAt(SKELETON_FILE, skeleton);
+            for (unsigned part : { cpstest::FACE0, cpstest::FACE1, cpstest::HAIR0, cpstest::BASE3, cpstest::BASE4, cpstest::BASE5, cpstest::BASE6 })
+                avtest::ModelFileStoreAt(cpstest::Geometry(part), {});
+            avtest::ModelFileStoreAt(MONSTER_MODEL, {});
             CharCliWorldRegister();
-            CharCliSetViewSink(&s_sink);
+            AvInitialize();
             const float rect[4] = { 0, 0, 10000, 10000 };
             AgentSetWorldRect(rect);
             GcConnectGameServer(1, 77, &addr, 0, 0, 0);
@@ -138,15 +180,20 @@ protected:
     }
     void TearDown () override {
         In(m_context, [] {
+            MsgConnClose(s_second);
+            s_second = nullptr;
             AgentSetConnection(nullptr);
             AgentUpdate(true);
-            CharCliSetViewSink(nullptr);
+            AvShutdown();
             CharCliReset();
+            CompositeReset();
+            ItemCliRemoveAllData();
             CommCliReset();
             GcShutdown();
         });
         GcSrvStop(m_srv);
         EventTest::TearDown();
+        EXPECT_EQ(avtest::ModelLiveCount(), 0u);
     }
     template <class T>
     bool Pump (T done) {
@@ -167,8 +214,8 @@ protected:
     // The player's character at (1000, 1000), another player's at (2000,
     // 1000).
     void EnterWithTwo () {
-        ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, ME, MY_AGENT, L"Rin Vale", 0x00300001, 1000, 1000, true));
-        ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, OTHER, OTHER_AGENT, L"Ode Vane", 0x00400000, 2000, 1000, false));
+        ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, ME, MY_AGENT, L"Rin Vale", MY_LOOK, 1000, 1000, true));
+        ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, OTHER, OTHER_AGENT, L"Ode Vane", OTHER_LOOK, 2000, 1000, false));
         ASSERT_TRUE(Pump([] { return CharCliPlayerGetAgent(OTHER) == OTHER_AGENT && Viewed(OTHER_AGENT) && CharCliAgentGetControlled() == MY_AGENT; }));
     }
     // The server's messages with the code, oldest first.
@@ -206,23 +253,36 @@ TEST_F(GcWorld, ThePlayersCharactersStandNamedWithTheirViews) {
         EXPECT_EQ(CharCliPlayerGetAgent(ME), MY_AGENT);
         EXPECT_STREQ(CharCliPlayerGetName(ME), L"Rin Vale");
         EXPECT_EQ(CharCliPlayerFindByName(L"Ode Vane"), OTHER);
-        EXPECT_EQ(CharCliPlayerGetRecord(OTHER)->appearance, 0x00400000u);
+        EXPECT_EQ(CharCliPlayerGetRecord(OTHER)->appearance, OTHER_LOOK);
         ASSERT_TRUE(CharCliAgentGetName(OTHER_AGENT));
         EXPECT_EQ(std::wstring(CharCliAgentGetName(OTHER_AGENT)), Literal(L"Ode Vane"));
         EXPECT_EQ(CharCliAgentGetPlayer(MY_AGENT), ME);
         EXPECT_TRUE(AgentIsValid(MY_AGENT));
     });
-    // Each character's view is a player's, made once it stands; the own
-    // one's takes the camera.
-    bool createdMine = false, createdOther = false, focused = false;
-    for (const ViewCall & v : s_views) {
-        createdMine |= v.what == "createEx" && v.agent == MY_AGENT && v.a == CHAR_CLASS_PLAYER_BASE && v.b == ME;
-        createdOther |= v.what == "createEx" && v.agent == OTHER_AGENT && v.b == OTHER;
-        focused |= v.what == "focus" && v.agent == MY_AGENT;
-    }
-    EXPECT_TRUE(createdMine);
-    EXPECT_TRUE(createdOther);
-    EXPECT_TRUE(focused);
+    // Each character's view is a player's composite of its appearance,
+    // built at the frame's draw from the model files: the skeleton file's
+    // model with the six parts' grids in one geoset; the own one takes the
+    // camera; the other carries its name tag.
+    In(m_context, [] {
+        TArray<HGrModel> list;
+        unsigned first = 0, count = 0;
+        AvDraw(0, &list, &first, &count);
+        EXPECT_EQ(ManagerGetFocusAgent(), MY_AGENT);
+        for (uint32_t agent : { MY_AGENT, OTHER_AGENT }) {
+            SCOPED_TRACE(agent);
+            IAgentView::CCharData * view = View(agent);
+            ASSERT_TRUE(view);
+            ASSERT_TRUE(view->GetComposite());
+            ASSERT_TRUE(view->GetModel());
+            const IModel * model = avtest::ModelRecordOf(view->GetModel());
+            EXPECT_EQ(model->m_geom->GeosetCount(), 1u);
+            EXPECT_EQ(IMdlGeosetView(model->m_geom, 0).vertexCount, 6 * GridVertices());
+        }
+        AvTagInfo name = {}, title = {};
+        View(OTHER_AGENT)->GetNameInfo(&name, &title);
+        ASSERT_TRUE(name.text);
+        EXPECT_EQ(std::wstring(name.text), Literal(L"Ode Vane"));
+    });
 }
 
 TEST_F(GcWorld, AMonsterOfAKnownClassAppearsAndGoes) {
@@ -232,13 +292,19 @@ TEST_F(GcWorld, AMonsterOfAKnownClassAppearsAndGoes) {
     In(m_context, [] {
         EXPECT_EQ(CharCliMonsterClassGet(MONSTER_CLASS).modelFileId, MONSTER_MODEL);
         EXPECT_EQ(CharCliAgentGetDefValue(MONSTER), CHAR_CLASS_MONSTER_BASE + MONSTER_CLASS);
+        TArray<HGrModel> list;
+        unsigned first = 0, count = 0;
+        AvDraw(0, &list, &first, &count);
+        // The monster's model is its file's one grid.
+        ASSERT_TRUE(View(MONSTER)->GetModel());
+        EXPECT_EQ(IMdlGeosetView(avtest::ModelRecordOf(View(MONSTER)->GetModel())->m_geom, 0).vertexCount, GridVertices());
     });
-    EXPECT_EQ(s_views.back().what, "create");
-    EXPECT_EQ(s_views.back().a, MONSTER_CLASS);
     ASSERT_TRUE(GcSrvCharRemove(m_srv, MONSTER));
     ASSERT_TRUE(Pump([] { return !Viewed(MONSTER) && !AgentIsValid(MONSTER); }));
-    EXPECT_EQ(s_views.back().what, "destroy");
-    In(m_context, [] { EXPECT_EQ(CharCliAgentGetDefValue(MONSTER), 0u); });
+    In(m_context, [] {
+        EXPECT_EQ(CharCliAgentGetDefValue(MONSTER), 0u);
+        EXPECT_TRUE(Viewed(OTHER_AGENT));
+    });
 }
 
 TEST_F(GcWorld, RecordsThatNameNothingAreRefused) {
@@ -266,10 +332,15 @@ TEST_F(GcWorld, RecordsThatNameNothingAreRefused) {
         EXPECT_EQ(CharCliAgentGetPlayer(OTHER_AGENT), OTHER);
         EXPECT_EQ(CharCliAgentGetHandItem(77, 0), 0u);
     });
-    EXPECT_FALSE(Viewed(MONSTER));
-    EXPECT_EQ(s_views.back().what, "equip");
-    EXPECT_EQ(s_views.back().agent, OTHER_AGENT);
-    EXPECT_EQ(s_views.back().b, 5u);
+    // The item (a shield) reaches the view's off hand at its next step.
+    In(m_context, [] {
+        ASSERT_TRUE(ItemCliSetData(5, { 1, CHAR_ITEM_TYPE_SHIELD, 0, 0, 0, 0 }));
+        EXPECT_FALSE(Viewed(MONSTER));
+        AvUpdate(0.01f);
+        ASSERT_TRUE(View(OTHER_AGENT));
+        EXPECT_EQ(View(OTHER_AGENT)->GetOffHand().item, 5u);
+        EXPECT_EQ(View(OTHER_AGENT)->GetMainHand().item, 0u);
+    });
 }
 
 TEST_F(GcWorld, OwnMovesActAtOnceAndReachTheServer) {
@@ -383,6 +454,50 @@ TEST_F(GcWorld, AnotherPlayersCharacterWalksAsTheServerSays) {
     In(m_context, [&] { p = AgentGetPoint(OTHER_AGENT); });
     EXPECT_NEAR(p.x, 2300.0f, 1.0f);
     EXPECT_EQ(p.y, 1000.0f);
+}
+
+TEST_F(GcWorld, ASecondClientsCharacterWalksAndSpeaksInTheFirstsWorld) {
+    ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, ME, MY_AGENT, L"Rin Vale", MY_LOOK, 1000, 1000, true));
+    ASSERT_TRUE(Pump([] { return CharCliAgentGetControlled() == MY_AGENT; }));
+    // The second client connects and plays the other character.
+    In(m_context, [&] {
+        s_second = MsgConnCreate(MSG_PROTOCOL_GAME, MSG_ROLE_CLIENT, 0, s_secondNotify, nullptr);
+        MsgConnSetMirrorHandler(s_second, SecondReceives, nullptr);
+        MsgConnConnectSocket(s_second, m_addr);
+    });
+    ASSERT_TRUE(Pump([&] { return s_secondUp && GcSrvAccepted(m_srv) == 2; }));
+    ASSERT_TRUE(GcSrvCharAddPlayer(m_srv, OTHER, OTHER_AGENT, L"Ode Vane", OTHER_LOOK, 2000, 1000, true));
+    ASSERT_TRUE(Pump([] { return Viewed(OTHER_AGENT) && s_secondRecords > 0; }));
+    // Its move and its line reach the first client's world.
+    In(m_context, [] {
+        const uint32_t move[] = { CHAR_MSG_MOVE, std::bit_cast<uint32_t>(2000.0f), std::bit_cast<uint32_t>(1300.0f), 0, 1 };
+        MsgConnSend(s_second, sizeof(move), move);
+        CommMsgText line = { COMM_MSG_TEXT, 0, L"!Over here" };
+        MsgConnSend(s_second, sizeof(line), &line);
+        MsgConnFlush(s_second);
+    });
+    ASSERT_TRUE(Pump([] { return !s_posted.empty(); }));
+    EXPECT_EQ(s_posted[0].msgId, UI_MSG_CHAT_PLAYER_MESSAGE);
+    EXPECT_EQ(s_posted[0].playerId, OTHER);
+    EXPECT_EQ(s_posted[0].text, Literal(L"Over here"));
+    Pass(2000);
+    AgentPoint p = {};
+    In(m_context, [&] { p = AgentGetPoint(OTHER_AGENT); });
+    EXPECT_EQ(p.x, 2000.0f);
+    EXPECT_NEAR(p.y, 1300.0f, 1.0f);
+    // The first client's own moves go to the second.
+    In(m_context, [] {
+        CharCliMoveToPoint({ 1000, 1200, 0, 0 });
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([] { return std::find(s_secondMoved.begin(), s_secondMoved.end(), MY_AGENT) != s_secondMoved.end(); }));
+    EXPECT_EQ(std::count(s_secondMoved.begin(), s_secondMoved.end(), OTHER_AGENT), 0) << "its own move is not sent back";
+    // The second client leaves: its character leaves the first's world.
+    In(m_context, [] {
+        MsgConnClose(s_second);
+        s_second = nullptr;
+    });
+    ASSERT_TRUE(Pump([] { return !Viewed(OTHER_AGENT) && !AgentIsValid(OTHER_AGENT); }));
 }
 
 TEST_F(GcWorld, AMoveAskedOfTheServerComesBack) {

@@ -154,10 +154,10 @@ TEST_F(Party, PlayerFlagsAndStateBits) {
         uint32_t post;
     } steps[] = {
         { PS_MSG_PLAYER_SET4, 0, 7, UI_MSG_PARTY_PLAYER_SET4 },
-        { PS_MSG_PLAYER_CLEAR1, 0, 6, UI_MSG_PARTY_PLAYER_CLEAR1 },
-        { PS_MSG_PLAYER_STATE2, 0, 4, UI_MSG_PARTY_PLAYER_STATE2 },
-        { PS_MSG_PLAYER_SET1, 0, 5, UI_MSG_PARTY_PLAYER_SET1 },
-        { PS_MSG_PLAYER_STATE2, 1, 7, UI_MSG_PARTY_PLAYER_STATE2 },
+        { PS_MSG_PLAYER_CLEAR1, 0, 6, UI_MSG_PARTY_PLAYER_FLAG0_CLEARED },
+        { PS_MSG_PLAYER_STATE2, 0, 4, UI_MSG_PARTY_PLAYER_FLAG1_CHANGED },
+        { PS_MSG_PLAYER_SET1, 0, 5, UI_MSG_PARTY_PLAYER_FLAG0_SET },
+        { PS_MSG_PLAYER_STATE2, 1, 7, UI_MSG_PARTY_PLAYER_FLAG1_CHANGED },
         { PS_MSG_PLAYER_CLEAR4, 0, 3, UI_MSG_PARTY_PLAYER_CLEAR4 },
     };
     for (const auto & s : steps) {
@@ -293,14 +293,14 @@ TEST_F(Party, MarkedStackFollowsMarksAndDropsLeavers) {
     });
     D().posts.clear();
     In([] { PartyCliSetPlayerMark(2, 0); }); // the top goes: the new top is named
-    ASSERT_EQ(PostsOf(UI_MSG_PARTY_MARK).size(), 1u);
-    Post p = PostsOf(UI_MSG_PARTY_MARK)[0];
+    ASSERT_EQ(PostsOf(UI_MSG_PARTY_CALLED_TARGET).size(), 1u);
+    Post p = PostsOf(UI_MSG_PARTY_CALLED_TARGET)[0];
     EXPECT_EQ(p.w[0], 3u);
     EXPECT_EQ(p.w[1], 73u);
     EXPECT_EQ(p.w[2], 2u);
     D().posts.clear();
     In([] { PartyCliSetPlayerMark(1, 0); });
-    p = PostsOf(UI_MSG_PARTY_MARK)[0];
+    p = PostsOf(UI_MSG_PARTY_CALLED_TARGET)[0];
     EXPECT_EQ(p.w[0], 0u);
     EXPECT_EQ(p.w[2], 1u);
     In([] { PartyCliSetPlayerMark(1, 71); });
@@ -403,14 +403,14 @@ TEST_F(Party, FormationListsArriveOnceAndAreRepostedLocally) {
     In([] { PartyCliRequestFormationList(); });
     EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ PC_MSG_FORMATIONS });
     Server(none);
-    EXPECT_EQ(PostsOf(UI_MSG_PARTY_FORMATIONS).size(), 1u);
+    EXPECT_EQ(PostsOf(UI_MSG_PARTY_CHOICES_RECEIVED).size(), 1u);
     PsMsgFormations two = { PS_MSG_FORMATIONS, 2, { 7, 0xffff }, 1, { { 1, 2, 3 } } };
     Server(two);
     D().posts.clear();
     In([] { PartyCliRequestFormationList(); });
     EXPECT_TRUE(Received().empty());
-    ASSERT_EQ(PostsOf(UI_MSG_PARTY_FORMATIONS).size(), 1u);
-    auto * lists = reinterpret_cast<const PartyFormationLists *>(PostsOf(UI_MSG_PARTY_FORMATIONS)[0].w[0]);
+    ASSERT_EQ(PostsOf(UI_MSG_PARTY_CHOICES_RECEIVED).size(), 1u);
+    auto * lists = reinterpret_cast<const PartyFormationLists *>(PostsOf(UI_MSG_PARTY_CHOICES_RECEIVED)[0].w[0]);
     In([&] {
         ASSERT_EQ(lists->ids.Count(), 2u);
         EXPECT_EQ(lists->ids[1], 0xffffu);
@@ -542,9 +542,9 @@ TEST_F(Party, MessagesPostTheirInterfaceMessages) {
     } cases[] = {
         { { PS_MSG_LOCK_RESULT, 3 }, nullptr, 0, { UI_MSG_PARTY_LOCK_RESULT } },
         { {}, &notice, sizeof(notice), { UI_MSG_PARTY_STATUS_TEXT } },
-        { { PS_MSG_RESULT, 80 }, nullptr, 0, { UI_MSG_PARTY_RESULT } },
+        { { PS_MSG_RESULT, 80 }, nullptr, 0, { UI_MSG_PARTY_STATUS } },
         { { PS_MSG_OPTIONS, 1 }, nullptr, 0, {} },
-        { { PS_MSG_FLAG10, 1 }, nullptr, 0, { UI_MSG_PARTY_FLAG10 } },
+        { { PS_MSG_FLAG10, 1 }, nullptr, 0, { UI_MSG_PARTY_MODE_CHANGED } },
         { {}, &hench, sizeof(hench), { UI_MSG_PARTY_HENCHMAN_ADDED } },
         { {}, &hench, sizeof(hench), {} }, // already a henchman
         { { PS_MSG_HENCHMAN_REMOVE, 0, 71 }, nullptr, 0, {} },
@@ -556,9 +556,9 @@ TEST_F(Party, MessagesPostTheirInterfaceMessages) {
         { { PS_MSG_REDIRECT }, nullptr, 0, { UI_MSG_PARTY_REDIRECT } },
         { { PS_MSG_VALUE, 0, 6 }, nullptr, 0, { UI_MSG_PARTY_EXTRA_COUNT } },
         { { PS_MSG_VALUE, 33, 6 }, nullptr, 0, {} },
-        { { PS_MSG_ENTRY_REFUSED, 2 }, nullptr, 0, { UI_MSG_PARTY_ENTRY_RESULT } },
-        { {}, &entryText, sizeof(entryText), { UI_MSG_PARTY_ENTRY_RESULT } },
-        { { PS_MSG_ENTRY_NOTICE, 1 }, nullptr, 0, { UI_MSG_PARTY_ENTRY_RESULT } },
+        { { PS_MSG_ENTRY_REFUSED, 2 }, nullptr, 0, { UI_MSG_PARTY_REQUEST_ANSWER } },
+        { {}, &entryText, sizeof(entryText), { UI_MSG_PARTY_REQUEST_ANSWER } },
+        { { PS_MSG_ENTRY_NOTICE, 1 }, nullptr, 0, { UI_MSG_PARTY_REQUEST_ANSWER } },
         { { PS_MSG_NOTICE, 1 }, nullptr, 0, { UI_MSG_PARTY_NOTICE } },
         { { PS_MSG_BATTLE_POST }, nullptr, 0, { UI_MSG_TOURNAMENT_LIST_CHANGED } },
         { { PS_MSG_LOCKED }, nullptr, 0, { UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_LOCK_FLAG_CHANGED } },

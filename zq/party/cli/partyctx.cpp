@@ -440,14 +440,14 @@ void PartyCliSetPlayerMark (unsigned playerId, unsigned agentId) {
     }
     if (agentId) {
         s.marked.ArrayAdd(position);
-        PartyCliPost(UI_MSG_PARTY_MARK, { playerId, agentId, 0 });
+        PartyCliPost(UI_MSG_PARTY_CALLED_TARGET, { playerId, agentId, 0 });
         return;
     }
     if (wasTop && s.marked.Count()) {
         const PartyPlayer & top = own->players[s.marked[s.marked.Count() - 1]];
-        PartyCliPost(UI_MSG_PARTY_MARK, { top.playerId, top.markedAgent, playerId });
+        PartyCliPost(UI_MSG_PARTY_CALLED_TARGET, { top.playerId, top.markedAgent, playerId });
     } else {
-        PartyCliPost(UI_MSG_PARTY_MARK, { 0, 0, playerId });
+        PartyCliPost(UI_MSG_PARTY_CALLED_TARGET, { 0, 0, playerId });
     }
 }
 

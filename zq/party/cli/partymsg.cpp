@@ -182,7 +182,7 @@ unsigned OnNoticeFlag (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnResult (void *, MsgConn *, const void * record, unsigned bytes) {
-    PostCodeText(UI_MSG_PARTY_RESULT, MsgRecordCopy<PsMsgValue>(record, bytes).value);
+    PostCodeText(UI_MSG_PARTY_STATUS, MsgRecordCopy<PsMsgValue>(record, bytes).value);
     return 1;
 }
 unsigned OnOptions (void *, MsgConn *, const void * record, unsigned bytes) {
@@ -196,7 +196,7 @@ unsigned OnFlag10 (void *, MsgConn *, const void * record, unsigned bytes) {
         S().flags |= PARTY_FLAG_OPTION;
     else
         S().flags &= ~PARTY_FLAG_OPTION;
-    PartyCliPost(UI_MSG_PARTY_FLAG10, { on });
+    PartyCliPost(UI_MSG_PARTY_MODE_CHANGED, { on });
     return 1;
 }
 
@@ -388,15 +388,15 @@ unsigned OnPlayerSet4 (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 unsigned OnPlayerSet1 (void *, MsgConn *, const void * record, unsigned bytes) {
-    PlayerState(record, bytes, PARTY_PLAYER_STATE1, 0, UI_MSG_PARTY_PLAYER_SET1, false);
+    PlayerState(record, bytes, PARTY_PLAYER_STATE1, 0, UI_MSG_PARTY_PLAYER_FLAG0_SET, false);
     return 1;
 }
 unsigned OnPlayerClear1 (void *, MsgConn *, const void * record, unsigned bytes) {
-    PlayerState(record, bytes, 0, PARTY_PLAYER_STATE1, UI_MSG_PARTY_PLAYER_CLEAR1, true);
+    PlayerState(record, bytes, 0, PARTY_PLAYER_STATE1, UI_MSG_PARTY_PLAYER_FLAG0_CLEARED, true);
     return 1;
 }
 unsigned OnPlayerState2 (void *, MsgConn *, const void * record, unsigned bytes) {
-    PlayerState(record, bytes, 0, 0, UI_MSG_PARTY_PLAYER_STATE2, false);
+    PlayerState(record, bytes, 0, 0, UI_MSG_PARTY_PLAYER_FLAG1_CHANGED, false);
     return 1;
 }
 unsigned OnPlayerRemove (void *, MsgConn *, const void * record, unsigned bytes) {
@@ -482,7 +482,7 @@ unsigned OnFormations (void *, MsgConn *, const void * record, unsigned bytes) {
     context->formations.triples.ArraySetCount(0);
     for (unsigned i = 0; i < triples; ++i)
         context->formations.triples.ArrayAdd({ m.triples[i].a, m.triples[i].b, m.triples[i].c });
-    PartyCliPost(UI_MSG_PARTY_FORMATIONS, { (uintptr_t)&context->formations });
+    PartyCliPost(UI_MSG_PARTY_CHOICES_RECEIVED, { (uintptr_t)&context->formations });
     return 1;
 }
 unsigned OnRedirect (void *, MsgConn *, const void *, unsigned) {
@@ -526,20 +526,20 @@ unsigned OnValue (void *, MsgConn *, const void * record, unsigned bytes) {
 unsigned OnEntryRefused (void *, MsgConn *, const void * record, unsigned bytes) {
     unsigned code = MsgRecordCopy<PsMsgValue>(record, bytes).value;
     S().flags &= ~PARTY_FLAG_ENTRY_PENDING;
-    PartyCliPost(UI_MSG_PARTY_ENTRY_RESULT, { code, PARTY_NOTICES, (uintptr_t)PartyCliResultText(code) });
+    PartyCliPost(UI_MSG_PARTY_REQUEST_ANSWER, { code, PARTY_NOTICES, (uintptr_t)PartyCliResultText(code) });
     return 1;
 }
 unsigned OnEntryText (void *, MsgConn *, const void * record, unsigned bytes) {
     auto m = MsgRecordCopy<PsMsgText>(record, bytes);
     m.text[121] = 0;
     S().flags &= ~PARTY_FLAG_ENTRY_PENDING;
-    PartyCliPost(UI_MSG_PARTY_ENTRY_RESULT, { PARTY_RESULT_OK, PARTY_NOTICES, (uintptr_t)m.text });
+    PartyCliPost(UI_MSG_PARTY_REQUEST_ANSWER, { PARTY_RESULT_OK, PARTY_NOTICES, (uintptr_t)m.text });
     return 1;
 }
 unsigned OnEntryNotice (void *, MsgConn *, const void * record, unsigned bytes) {
     unsigned notice = MsgRecordCopy<PsMsgValue>(record, bytes).value;
     S().flags &= ~PARTY_FLAG_ENTRY_PENDING;
-    PartyCliPost(UI_MSG_PARTY_ENTRY_RESULT, { PARTY_RESULT_OK, notice, (uintptr_t)PartyCliNoticeText(notice) });
+    PartyCliPost(UI_MSG_PARTY_REQUEST_ANSWER, { PARTY_RESULT_OK, notice, (uintptr_t)PartyCliNoticeText(notice) });
     return 1;
 }
 unsigned OnNotice (void *, MsgConn *, const void * record, unsigned bytes) {

@@ -132,13 +132,13 @@ void Refuse (unsigned code) {
     const wchar_t * text = PartyCliResultText(code);
     if (text)
         CommCliPostCodedText(COMM_CHANNEL_NOTICE, text);
-    PartyCliPost(UI_MSG_PARTY_RESULT, { code, (uintptr_t)text });
+    PartyCliPost(UI_MSG_PARTY_STATUS, { code, (uintptr_t)text });
 }
 
 // Entry gates: the pending entry bit goes, 0x10000138 tells the windows.
 void RefuseEntry (unsigned code) {
     S().flags &= ~PARTY_FLAG_ENTRY_PENDING;
-    PartyCliPost(UI_MSG_PARTY_ENTRY_RESULT, { code, PARTY_NOTICES, (uintptr_t)PartyCliResultText(code) });
+    PartyCliPost(UI_MSG_PARTY_REQUEST_ANSWER, { code, PARTY_NOTICES, (uintptr_t)PartyCliResultText(code) });
 }
 
 void SendCode (uint32_t code) {
@@ -253,7 +253,7 @@ void PartyCliRequestUnlock () {
 void PartyCliRequestFormationList () {
     PartyContext * context = PartyCliContext();
     if (context->flags & PARTY_CONTEXT_FORMATIONS)
-        PartyCliPost(UI_MSG_PARTY_FORMATIONS, { (uintptr_t)&context->formations });
+        PartyCliPost(UI_MSG_PARTY_CHOICES_RECEIVED, { (uintptr_t)&context->formations });
     else
         SendCode(PC_MSG_FORMATIONS);
 }

@@ -42,8 +42,8 @@ TEST_F(PartyRequest, LockGateTable) {
         } else {
             EXPECT_TRUE(sent.empty());
             EXPECT_EQ(flags, c.flags); // a refusal changes nothing
-            ASSERT_EQ(PostsOf(UI_MSG_PARTY_RESULT).size(), 1u);
-            EXPECT_EQ(PostsOf(UI_MSG_PARTY_RESULT)[0].w[0], c.code);
+            ASSERT_EQ(PostsOf(UI_MSG_PARTY_STATUS).size(), 1u);
+            EXPECT_EQ(PostsOf(UI_MSG_PARTY_STATUS)[0].w[0], c.code);
             ASSERT_EQ(D().chat.size(), 1u);
         }
     }
@@ -86,10 +86,10 @@ TEST_F(PartyRequest, ServerResultsAndNoticesBeyondTheTables) {
     Server(PS_MSG_ENTRY_NOTICE, 12);
     Server(PS_MSG_NOTICE, 8);
     auto text = [] (uintptr_t w) { return texttest::Show(reinterpret_cast<const wchar_t *>(w)); };
-    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_RESULT)[0].w[1]), L"2599");
-    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_ENTRY_RESULT)[0].w[2]), L"2599");
-    EXPECT_EQ(PostsOf(UI_MSG_PARTY_ENTRY_RESULT)[1].w[1], 12u);
-    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_ENTRY_RESULT)[1].w[2]), L"2599");
+    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_STATUS)[0].w[1]), L"2599");
+    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_REQUEST_ANSWER)[0].w[2]), L"2599");
+    EXPECT_EQ(PostsOf(UI_MSG_PARTY_REQUEST_ANSWER)[1].w[1], 12u);
+    EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_REQUEST_ANSWER)[1].w[2]), L"2599");
     EXPECT_EQ(text(PostsOf(UI_MSG_PARTY_NOTICE)[0].w[1]), L"2599");
     EXPECT_EQ(D().chat, std::vector<std::wstring>{ L"2599" });
 }
@@ -135,9 +135,9 @@ TEST_F(PartyRequest, EntryGates) {
         } else {
             EXPECT_TRUE(sent.empty());
             EXPECT_FALSE(flags & PARTY_FLAG_ENTRY_PENDING) << c.code;
-            ASSERT_EQ(PostsOf(UI_MSG_PARTY_ENTRY_RESULT).size(), 1u);
-            EXPECT_EQ(PostsOf(UI_MSG_PARTY_ENTRY_RESULT)[0].w[0], c.code);
-            EXPECT_EQ(PostsOf(UI_MSG_PARTY_ENTRY_RESULT)[0].w[1], 8u);
+            ASSERT_EQ(PostsOf(UI_MSG_PARTY_REQUEST_ANSWER).size(), 1u);
+            EXPECT_EQ(PostsOf(UI_MSG_PARTY_REQUEST_ANSWER)[0].w[0], c.code);
+            EXPECT_EQ(PostsOf(UI_MSG_PARTY_REQUEST_ANSWER)[0].w[1], 8u);
         }
     }
 }
@@ -176,8 +176,8 @@ TEST_F(PartyRequest, BattleForMissionWithoutAMatch) {
             PartyCliEnterBattleForMission(31);
         });
         EXPECT_TRUE(Received().empty());
-        ASSERT_EQ(PostsOf(UI_MSG_PARTY_ENTRY_RESULT).size(), 1u);
-        EXPECT_EQ(PostsOf(UI_MSG_PARTY_ENTRY_RESULT)[0].w[0], c.code);
+        ASSERT_EQ(PostsOf(UI_MSG_PARTY_REQUEST_ANSWER).size(), 1u);
+        EXPECT_EQ(PostsOf(UI_MSG_PARTY_REQUEST_ANSWER)[0].w[0], c.code);
     }
     PsMsgBattle battle = { PS_MSG_BATTLE_ADD, 4, 0, L"B", 1, 2, 0 };
     Server(battle);
@@ -200,7 +200,7 @@ TEST_F(PartyRequest, ABRequestAndItsAnswer) {
         PartyCliRequestAB();
     });
     EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ PC_MSG_AB });
-    EXPECT_EQ(PostsOf(UI_MSG_PARTY_RESULT)[0].w[0], 42u);
+    EXPECT_EQ(PostsOf(UI_MSG_PARTY_STATUS)[0].w[0], 42u);
     Server(PS_MSG_AB_RESULT, 80);
     EXPECT_EQ(PostsOf(UI_MSG_PARTY_AB_RESULT)[0].w[1], 0u); // 80 has no text
     In([] { PartyCliRequestAB(); });

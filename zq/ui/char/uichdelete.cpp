@@ -18,7 +18,6 @@ constexpr uint32_t TEXT_PROMPT = 469;
 constexpr uint32_t TEXT_DELETE = 448;
 constexpr uint32_t TEXT_CANCEL = 24;
 constexpr float BUTTON_WIDTH = 120;
-constexpr float BUTTON_HEIGHT = 28;
 constexpr float TEXT_WIDTH_MAX = 300;
 
 wchar_t * Name (const FrameMsgHdr & hdr) {
@@ -44,17 +43,18 @@ void Create (const FrameMsgHdr & hdr, const wchar_t name[]) {
     FrameSetFocus(edit);
 }
 
+// The prompt and the name box a line apart from the top; the buttons side
+// by side at the bottom right, Cancel last.
 void Layout (FrameId f, float width, float height) {
-    const float line = FrameGetTextHeight(f);
-    const float w = width < TEXT_WIDTH_MAX ? width : TEXT_WIDTH_MAX;
-    MathVec2 text;
-    FrameMeasure(&text, FrameGetChild(f, UICH_DELETE_CHILD_TEXT), { w, height });
-    float top = height - text.y;
-    FrameSetRect(FrameGetChild(f, UICH_DELETE_CHILD_TEXT), { 0, top }, { w, text.y });
-    top -= line + BUTTON_HEIGHT;
-    FrameSetRect(FrameGetChild(f, UICH_DELETE_CHILD_EDIT), { 0, top }, { w, BUTTON_HEIGHT });
-    FrameSetRect(FrameGetChild(f, UICH_DELETE_CHILD_DELETE), { 0, 0 }, { BUTTON_WIDTH, BUTTON_HEIGHT });
-    FrameSetRect(FrameGetChild(f, UICH_DELETE_CHILD_CANCEL), { width - BUTTON_WIDTH, 0 }, { BUTTON_WIDTH, BUTTON_HEIGHT });
+    MathRect r = { 0, 0, width, height };
+    FrameMarginsParams fit = {};
+    FrameMarginsPlace(FrameGetChild(f, UICH_DELETE_CHILD_TEXT), FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_HEIGHT, &r, &fit);
+    FrameMarginsConsume(FrameGetTextHeight(f), FRAME_MARGINS_TOP, &r);
+    FrameMarginsPlace(FrameGetChild(f, UICH_DELETE_CHILD_EDIT), FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_HEIGHT, &r, &fit);
+    for (int32_t id : { UICH_DELETE_CHILD_CANCEL, UICH_DELETE_CHILD_DELETE }) {
+        FrameMarginsParams button = { 1, BUTTON_WIDTH, 0, 0, 0, 0, 0 };
+        FrameMarginsPlace(FrameGetChild(f, id), FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_WIDTH, &r, &button);
+    }
 }
 
 } // namespace
@@ -112,9 +112,12 @@ int32_t GmConfirmNameDlg (const FrameMsgHdr & hdr, void * msg, void * result) {
             MathVec2 text, edit;
             FrameMeasure(&text, FrameGetChild(hdr.frameId, GM_CONFIRM_NAME_CHILD_TEXT), { TEXT_WIDTH_MAX, measure->height });
             FrameMeasure(&edit, FrameGetChild(hdr.frameId, GM_CONFIRM_NAME_CHILD_EDIT), { TEXT_WIDTH_MAX, measure->height });
+            MathVec2 button = {};
+            FrameMeasure(&button, FrameGetChild(hdr.frameId, GM_CONFIRM_NAME_CHILD_CONFIRM), { BUTTON_WIDTH, measure->height });
             const float line = FrameGetTextHeight(hdr.frameId);
             const float width = text.x > edit.x ? text.x : edit.x;
-            *measure->size = { width > 2 * BUTTON_WIDTH ? width : 2 * BUTTON_WIDTH, text.y + line + BUTTON_HEIGHT + line + BUTTON_HEIGHT };
+            // The button row is as wide as its two buttons.
+            *measure->size = { width > 2 * BUTTON_WIDTH ? width : 2 * BUTTON_WIDTH, text.y + line + edit.y + button.y };
             return 0;
         }
         case FRAME_MSG_CHILD_NOTIFY: {

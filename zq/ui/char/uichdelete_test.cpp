@@ -6,6 +6,7 @@
 #include "base/os/win32/osinput.h"
 #include "engine/controls/ctl.h"
 #include "engine/event/event.h"
+#include "engine/frame/frlocal.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/ui.h"
 
@@ -164,6 +165,82 @@ TEST_F(CharRename, AcceptWantsANewNameOfTheRules) {
         EXPECT_FALSE(FrameIsValid(dialog));
         FrameDestroy(parent);
     });
+}
+
+} // namespace
+
+namespace {
+
+// The three dialogs' rows, top to bottom (the texts have no decoded text
+// here and take no room; the others must), and their buttons, right to
+// left.
+struct Row {
+    int32_t id;
+    bool sized;
+};
+struct LayoutCase {
+    const char * name;
+    FrameProc proc;
+    MathVec2 size;
+    std::vector<Row> rows;
+    std::vector<int32_t> buttons;
+    float buttonWidth;
+};
+
+class CharDialogLayout : public uitest::Interface {};
+
+TEST_F(CharDialogLayout, RowsStackFromTheTopAndButtonsSitSideBySideAtTheBottomRight) {
+    const LayoutCase cases[] = {
+        { "delete", UiChDeleteProc, { 320, 160 }, { { UICH_DELETE_CHILD_TEXT, false }, { UICH_DELETE_CHILD_EDIT, true } }, { UICH_DELETE_CHILD_CANCEL, UICH_DELETE_CHILD_DELETE }, 120 },
+        { "rename", UiChRenameProc, { 360, 150 }, { { UICH_RENAME_CHILD_TEXT, false }, { UICH_RENAME_CHILD_NAME, true } }, { UICH_RENAME_CHILD_CANCEL, UICH_RENAME_CHILD_ACCEPT }, 100 },
+        { "paid rename", UiChRenamePaidProc, { 450, 420 }, { { UICH_PAID_CHILD_EXPLAIN, false }, { UICH_PAID_CHILD_LEFT_IMAGE, true }, { UICH_PAID_CHILD_TYPED_IMAGE, true }, { UICH_PAID_CHILD_OLD_PROMPT, false }, { UICH_PAID_CHILD_OLD_NAME, true }, { UICH_PAID_CHILD_NEW_PROMPT, false }, { UICH_PAID_CHILD_NAME, true } }, { UICH_PAID_CHILD_CANCEL, UICH_PAID_CHILD_ACCEPT }, 100 },
+    };
+    for (const LayoutCase & c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameId parent = 0, dialog = 0;
+        In([&] {
+            parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, DeleteParentProc, nullptr, nullptr);
+            dialog = FrameCreate(parent, 0x30, 15, c.proc, const_cast<wchar_t *>(L"Old Name"), nullptr);
+            FrameSetRect(dialog, { 100, 100 }, c.size);
+        });
+        // The texts are decoded, then measured.
+        Settle();
+        Advance(200);
+        In([&] {
+            IFrameLayoutPass();
+            // In the dialog's client rectangle, from its bottom left.
+            MathRect margins = {};
+            FrameGetMargins(dialog, &margins);
+            const auto rect = [&] (int32_t id) {
+                MathVec2 pos = {}, size = {};
+                FrameGetRects(FrameGetChild(dialog, id), &pos, &size, nullptr, nullptr);
+                return MathRect{ pos.x, pos.y, pos.x + size.x, pos.y + size.y };
+            };
+            const float width = c.size.x - margins.x0 - margins.x1;
+            float above = c.size.y - margins.y0 - margins.y1;
+            for (const Row & row : c.rows) {
+                const int32_t id = row.id;
+                const MathRect r = rect(id);
+                if (row.sized) {
+                    EXPECT_GT(r.y1 - r.y0, 0) << id;
+                    EXPECT_GT(r.x1 - r.x0, 0) << id;
+                }
+                EXPECT_LE(r.y1, above + 0.01f) << id;
+                EXPECT_GE(r.x0, -0.01f) << id;
+                above = r.y0;
+            }
+            float right = width;
+            for (int32_t id : c.buttons) {
+                const MathRect r = rect(id);
+                EXPECT_NEAR(r.x1 - r.x0, c.buttonWidth, 0.01f) << id;
+                EXPECT_LE(r.y1, above + 0.01f) << id; // below the rows
+                EXPECT_NEAR(r.x1, right, 0.01f) << id; // at the right, or beside the one on its right
+                EXPECT_NEAR(r.y0, 0, 0.01f) << id;
+                right = r.x0;
+            }
+            FrameDestroy(parent);
+        });
+    }
 }
 
 } // namespace

@@ -40,6 +40,8 @@ constexpr float BUTTON_WIDTH = 100;
 constexpr float EDIT_WIDTH = 250;
 constexpr float INDENT = 32;
 constexpr float ROW = 28;
+constexpr float MARK = 32;
+constexpr float MARK_GAP = 4;
 
 HFrameImageList s_imageList;
 
@@ -152,26 +154,38 @@ public:
     }
     // A rename done counts as used.
     void OnAppMessage (const FrameMsgAppMessage & app) override { OnReply(app, GC_REPLY_RENAME_PAID, GcAddRenameUsed); }
+    // From the top: the explanation; the two marks, each an image indented
+    // with its text beside it; the old name's prompt and box; the new
+    // name's prompt and entry; the buttons side by side at the bottom
+    // right, Cancel last.
     void OnLayout (const FrameMsgLayout & l) override {
-        const float line = FrameGetTextHeight(m_frameId);
-        float top = l.height;
-        auto row = [&] (int32_t id, float x, float w, float h) {
-            top -= h;
-            FrameSetRect(Child(id), { x, top }, { w, h });
-        };
-        row(UICH_PAID_CHILD_EXPLAIN, 0, l.width, 2 * ROW);
+        MathRect r = { 0, 0, l.width, l.height };
+        constexpr uint32_t STACK = FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_HEIGHT;
+        FrameMarginsParams fit = {};
+        FrameMarginsPlace(Child(UICH_PAID_CHILD_EXPLAIN), STACK, &r, &fit);
         const int32_t marks[2][2] = { { UICH_PAID_CHILD_LEFT_IMAGE, UICH_PAID_CHILD_LEFT_TEXT }, { UICH_PAID_CHILD_TYPED_IMAGE, UICH_PAID_CHILD_TYPED_TEXT } };
         for (const auto & m : marks) {
-            top -= 32;
-            FrameSetRect(Child(m[0]), { INDENT, top }, { 32, 32 });
-            FrameSetRect(Child(m[1]), { INDENT + 36, top }, { l.width > INDENT + 36 ? l.width - INDENT - 36 : 0, 32 });
+            MathRect row = r;
+            FrameMarginsConsume(INDENT, FRAME_MARGINS_LEFT, &row);
+            FrameMarginsParams image = { 1 | 8, MARK, MARK, 0, 0, 0, 0 };
+            FrameMarginsPlace(Child(m[0]), FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_WIDTH, &row, &image);
+            FrameMarginsConsume(MARK_GAP, FRAME_MARGINS_LEFT, &row);
+            FrameMarginsParams text = { 8, 0, MARK, 0, 0, 0, 0 };
+            FrameMarginsPlace(Child(m[1]), FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH, &row, &text);
+            FrameMarginsConsume(MARK, FRAME_MARGINS_TOP, &r);
         }
-        row(UICH_PAID_CHILD_OLD_PROMPT, 0, l.width, line);
-        row(UICH_PAID_CHILD_OLD_NAME, 0, EDIT_WIDTH < l.width ? EDIT_WIDTH : l.width, ROW);
-        row(UICH_PAID_CHILD_NEW_PROMPT, 0, l.width, line);
-        row(UICH_PAID_CHILD_NAME, 0, l.width, ROW);
-        FrameSetRect(Child(UICH_PAID_CHILD_ACCEPT), { 0, 0 }, { BUTTON_WIDTH, ROW });
-        FrameSetRect(Child(UICH_PAID_CHILD_CANCEL), { l.width - BUTTON_WIDTH, 0 }, { BUTTON_WIDTH, ROW });
+        FrameMarginsPlace(Child(UICH_PAID_CHILD_OLD_PROMPT), STACK, &r, &fit);
+        FrameMarginsParams edit = { 1, EDIT_WIDTH, 0, 0, 0, 0, 0 };
+        FrameMarginsPlace(Child(UICH_PAID_CHILD_OLD_NAME), STACK, &r, &edit);
+        FrameMarginsPlace(Child(UICH_PAID_CHILD_NEW_PROMPT), STACK, &r, &fit);
+        // The name entry measures nothing itself: it fills the width, a
+        // row high.
+        FrameMarginsParams entry = { 8, 0, ROW, 0, 0, 0, 0 };
+        FrameMarginsPlace(Child(UICH_PAID_CHILD_NAME), FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_HEIGHT, &r, &entry);
+        for (int32_t id : { UICH_PAID_CHILD_CANCEL, UICH_PAID_CHILD_ACCEPT }) {
+            FrameMarginsParams button = { 1, BUTTON_WIDTH, 0, 0, 0, 0, 0 };
+            FrameMarginsPlace(Child(id), FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_WIDTH, &r, &button);
+        }
     }
 };
 

@@ -80,12 +80,21 @@ public:
         }
     }
     void OnAppMessage (const FrameMsgAppMessage & app) override { OnReply(app, GC_REPLY_RENAME, nullptr); }
+    // The old name's text and the name entry a line apart from the top; the
+    // buttons side by side at the bottom right, Cancel last.
     void OnLayout (const FrameMsgLayout & l) override {
-        const float line = FrameGetTextHeight(m_frameId);
-        FrameSetRect(Child(UICH_RENAME_CHILD_TEXT), { 0, l.height - ROW }, { l.width, ROW });
-        FrameSetRect(Child(UICH_RENAME_CHILD_NAME), { 0, l.height - 2 * ROW - line }, { l.width, ROW });
-        FrameSetRect(Child(UICH_RENAME_CHILD_ACCEPT), { 0, 0 }, { BUTTON_WIDTH, ROW });
-        FrameSetRect(Child(UICH_RENAME_CHILD_CANCEL), { l.width - BUTTON_WIDTH, 0 }, { BUTTON_WIDTH, ROW });
+        MathRect r = { 0, 0, l.width, l.height };
+        FrameMarginsParams fit = {};
+        FrameMarginsPlace(Child(UICH_RENAME_CHILD_TEXT), FRAME_MARGINS_TOP | FRAME_MARGINS_LEFT | FRAME_MARGINS_CONSUME_HEIGHT, &r, &fit);
+        FrameMarginsConsume(FrameGetTextHeight(m_frameId), FRAME_MARGINS_TOP, &r);
+        // The name entry measures nothing itself: it fills the width, a
+        // row high.
+        FrameMarginsParams entry = { 8, 0, ROW, 0, 0, 0, 0 };
+        FrameMarginsPlace(Child(UICH_RENAME_CHILD_NAME), FRAME_MARGINS_TOP | FRAME_MARGINS_FILL_WIDTH | FRAME_MARGINS_CONSUME_HEIGHT, &r, &entry);
+        for (int32_t id : { UICH_RENAME_CHILD_CANCEL, UICH_RENAME_CHILD_ACCEPT }) {
+            FrameMarginsParams button = { 1, BUTTON_WIDTH, 0, 0, 0, 0, 0 };
+            FrameMarginsPlace(Child(id), FRAME_MARGINS_BOTTOM | FRAME_MARGINS_RIGHT | FRAME_MARGINS_CONSUME_WIDTH, &r, &button);
+        }
     }
 };
 

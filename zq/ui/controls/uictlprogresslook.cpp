@@ -38,6 +38,7 @@ constexpr uint32_t FLAT_REST = 0xff800080;
 constexpr uint32_t TEXT_COLOR = 0xfff0f0f0;
 constexpr uint32_t TEXT_LAYOUT = FRAME_TEXT_CENTER | FRAME_TEXT_VCENTER | FRAME_TEXT_SINGLE_LINE;
 constexpr uint32_t ACTION_TEXT_RENDER = 64;
+constexpr uint32_t STAT_TEXT_RENDER = 16;
 constexpr uint8_t FAINT_ALPHA = 60;
 constexpr unsigned MAX_ARROWS = 32;
 constexpr unsigned ACTION_NONE = UI_CTL_PROGRESS_ACTION_SKINS;
@@ -521,8 +522,8 @@ void StatDraw (StatLook * s, const CtlProgressDraw & draw) {
             if (always)
                 t.x0 -= 5000, t.x1 += 5000;
             const float rect[4] = { t.x0, t.y0, t.x1, t.y1 };
-            s->m_textWidth = MathMax(s->m_textWidth, FrameMeasureText(frameId, draw.text, -1, rect, TEXT_LAYOUT, CTL_PROGRESS_TEXT_STYLE, 0, nullptr).width);
-            AddText(frameId, draw.text, t, 0, LAYER_8, &s->m_layers);
+            s->m_textWidth = MathMax(s->m_textWidth, FrameMeasureText(frameId, draw.text, -1, rect, TEXT_LAYOUT, CTL_PROGRESS_TEXT_STYLE, STAT_TEXT_RENDER, nullptr).width);
+            AddText(frameId, draw.text, t, STAT_TEXT_RENDER, LAYER_8, &s->m_layers);
             width = s->m_textWidth;
         }
         AddArrows(frameId, r, s->m_arrows, width, LAYER_8, &s->m_layers);

@@ -89,7 +89,7 @@ TEST_F(WindowsOnDevice, TheScoreBoxesOfAMatch) {
             if (b.flags & SCORE_BOX_FLAG_CLOCK)
                 ScoreTableStop(&table, b.id, 15000);
             const void * msg[2] = { reinterpret_cast<const void *>((uintptr_t)b.id), ScoreTableGet(table, b.id) };
-            FrameBroadcast(UI_MSG_MISSION_SCORE_SET, msg, nullptr);
+            FrameBroadcast(UI_MSG_SCORE_BOX_SET, msg, nullptr);
         }
     });
     CheckGolden("score_boxes", Settled());

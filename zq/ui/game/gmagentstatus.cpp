@@ -212,10 +212,10 @@ public:
         if (wanted) {
             const FrameId icon = FrameCreate(m_frameId, 0, AGENT_STATUS_CHILD_PARTY_ICON, GmAgentStatusPartyIconProc, nullptr, nullptr);
             FrameSetLayer(icon, 1);
-            FrameSubscribe(m_frameId, UI_MSG_PARTY_PLAYER_STATE2);
+            FrameSubscribe(m_frameId, UI_MSG_PARTY_PLAYER_FLAG1_CHANGED);
             UpdatePartyIcon();
         } else
-            FrameUnsubscribe(m_frameId, UI_MSG_PARTY_PLAYER_STATE2);
+            FrameUnsubscribe(m_frameId, UI_MSG_PARTY_PLAYER_FLAG1_CHANGED);
         FrameUpdateLayout(m_frameId);
     }
 
@@ -433,7 +433,7 @@ public:
                 if (msg)
                     GmAgentStatusUpdateSelected(static_cast<const AvMsgSelected *>(msg)->manual);
                 break;
-            case UI_MSG_PARTY_PLAYER_STATE2: {
+            case UI_MSG_PARTY_PLAYER_FLAG1_CHANGED: {
                 // {party (0 the own one), the party's player record}
                 const uintptr_t * words = static_cast<const uintptr_t *>(msg);
                 const PartyPlayer * player = words ? reinterpret_cast<const PartyPlayer *>(words[1]) : nullptr;

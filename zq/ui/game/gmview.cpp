@@ -33,6 +33,7 @@
 #include "zq/ui/game/score/score.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/vendor/vendor.h"
+#include "zq/ui/uipregame.h"
 #include "zq/ui/uistatus.h"
 
 #include "base/rtl/err.h"
@@ -403,11 +404,21 @@ void CreateHud (FrameId view) {
             FrameSetTitle(child, TextEncode(h.titleTextId));
         if (h.layer)
             FrameSetLayer(child, h.layer);
-        // The bars and effects show the controlled character.
+        // The bars, effects and statistics show the controlled character.
+        void * controlled = reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled());
         if (h.code == 101)
-            FrameSendMessage(child, SKILL_BAR_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled()), nullptr);
+            FrameSendMessage(child, SKILL_BAR_MSG_SET_AGENT, controlled, nullptr);
         if (h.code == 75 || h.code == 103)
-            FrameSendMessage(child, GM_EFFECT_MSG_SET_AGENT, reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled()), nullptr);
+            FrameSendMessage(child, GM_EFFECT_MSG_SET_AGENT, controlled, nullptr);
+        if (h.code == CONTROL_STAT_ENERGY || h.code == CONTROL_STAT_HEALTH)
+            FrameSendMessage(child, AGENT_STATUS_MSG_SET_AGENT, controlled, nullptr);
+        // The chooser starts on the district the player is in.
+        if (h.code == GM_VIEW_CHILD_DISTRICT)
+            GmViewSetDistrict(child, MissionCliGetDistrictNumber());
+        // The auxiliary bag's window opens with the outpost while its slot
+        // holds a bag.
+        if (h.code == CONTROL_ST_CLOCK && outpost && ItemCliGetBagIdOfSlot(ITEM_BAG_SLOT_AUXILIARY))
+            (void)GmViewOpenDialog(view, DLG_INV_AUXILIARY, true, nullptr);
         // The mission status window is the content of its placement
         // container.
         if (h.code == GM_VIEW_CHILD_MISSION_STATUS)
@@ -649,10 +660,6 @@ void WarnHeroes () {
 
 constexpr uint32_t VIEW_MOUSE_FLAGS = FRAME_MOUSE_BUTTON0 | FRAME_MOUSE_BUTTON1 | FRAME_MOUSE_BUTTON2 | FRAME_MOUSE_DROP | FRAME_MOUSE_HOVER | FRAME_MOUSE_WHEEL;
 
-// The agents whose players get party tags when the view starts.
-constexpr uint32_t AGENT_FILTER_OBSERVING = 0x100;
-constexpr uint32_t AGENT_FILTER_PLAYING = 0x2000100;
-
 constexpr uint32_t FLOATER_MESSAGES[] = { UI_MSG_AGENT_TAG_SHOW, UI_MSG_AGENT_TAG_HIDE, UI_MSG_AGENT_MONOLOG, UI_MSG_AGENT_FLOAT_TEXT, UI_MSG_AGENT_FLOAT_VALUE, UI_MSG_AGENT_FLOAT_NOTICE };
 
 } // namespace
@@ -883,7 +890,6 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             AgentTextInit();
             for (uint32_t msgId : FLOATER_MESSAGES)
                 FrameSubscribe(view, msgId);
-            GmViewCreatePartyFloaters(view);
             // The world under the HUD is clicked, hovered, turned with the
             // buttons, zoomed with the wheel and has items dropped on it:
             // the view takes all of the pointer's input (with its mouse
@@ -892,14 +898,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             ASSERT(!FrameGetChild(view, CONTROL_PARTY_MAIN));
             // The party tags of the players already in view (the tags keep
             // to outposts themselves).
-            {
-                TArray<AgentId> agents;
-                AvEnumAgents(s_flags.observing ? AGENT_FILTER_OBSERVING : AGENT_FILTER_PLAYING, &agents);
-                for (unsigned i = 0; i < agents.Count(); ++i)
-                    if (AvValidate(agents[i]))
-                        if (const unsigned player = AvGetPlayerId(agents[i]))
-                            GmViewCreatePartyFloater(view, player);
-            }
+            GmViewCreatePartyFloaters(view);
             CreateHud(view);
             GmViewCreateStartMenuIcons(view);
             GmViewReopenDialogs(view);
@@ -979,7 +978,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         }
         case FRAME_MSG_DESTROY:
             GmViewCameraLeave();
-            FrameBroadcast(0x1000009b, nullptr, nullptr);
+            {
+                // Leaving the map leaves the game for the character
+                // screens, with no logout and no reason.
+                uint32_t leave[2] = { 0, 0 };
+                FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
+            }
             s_layoutSize[0] = s_layoutSize[1] = 0;
             s_scene.ArraySetAlloc(0, 0);
             AgentTextDestroy();

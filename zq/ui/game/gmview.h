@@ -33,6 +33,9 @@ constexpr int32_t CONTROL_HINT = 95;
 constexpr int32_t CONTROL_NOTIFY_TEXT = 96;
 constexpr int32_t CONTROL_PARTY_MAIN = 89;
 constexpr int32_t CONTROL_SCORE_SUMMARY = 100;
+constexpr int32_t CONTROL_ST_CLOCK = 15;
+constexpr int32_t CONTROL_STAT_ENERGY = 108;
+constexpr int32_t CONTROL_STAT_HEALTH = 109;
 constexpr int32_t CONTROL_BTN_TRADE = 112;
 constexpr int32_t CONTROL_WORLD_MAP = 133;
 constexpr int32_t CONTROL_PARTY_SPAWNED = 134;
@@ -455,7 +458,7 @@ constexpr uint32_t UI_MSG_AUTOTOURN_TOGGLE = 0x1000016a;
 //   through UI_MSG_MISSION_TEXT_BLOCK).
 // - UI_MSG_PARTY_LOCK_FLAG_CHANGED {locked}: unlocked, while the party may act, the
 //   battle guide (row 27) closes.
-// - UI_MSG_PARTY_RESULT {code, coded text}: the text is an error line.
+// - UI_MSG_PARTY_STATUS {code, coded text}: the text is an error line.
 // - UI_MSG_PARTY_LOCK_CHANGED {locked}: locked, the party search (row 29)
 //   closes and is not reopened with the view.
 // - UI_MSG_PREF_WINDOW_CHANGED: the HUD elements of that window
@@ -509,6 +512,9 @@ struct GmMsgPointShake {
 // - UI_MSG_MISSION_DISTRICT_CHANGED {district}: the district chooser
 //   (child 76) is told the current district.
 constexpr int32_t GM_VIEW_CHILD_DISTRICT = 76;
+// Tells the chooser the district: the current mission in the game
+// server's territory, the district's region and its number.
+void GmViewSetDistrict (FrameId chooser, int32_t district);
 // A player the character client knows, other than this client's own,
 // goes into a client-only friends category (3 met in a party, 4 traded
 // with) unless the list holds the name already (a friend keeps its

@@ -8,6 +8,7 @@
 #include "zq/ui/game/book/book.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmdye.h"
 #include "zq/ui/game/gmhairstyle.h"
@@ -38,6 +39,7 @@
 #include "engine/map/test/mapwriter.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
+#include "zq/agentview/avchar.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charattrib.h"
@@ -145,6 +147,9 @@ TEST_F(GameView, TheHudBarsShowTheControlledCharacter) {
         const uint32_t skills[] = { 12, 0, 0, 0, 0, 0, 0, 0 };
         ASSERT_TRUE(CharCliSkillBarSet(7, 8, skills));
         ASSERT_TRUE(CharCliSetMorale(7, 90));
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(7, at, 100, CHAR_STATUS_DEAD);
+        GmTestAgentSetStats(7, {}, {});
         const FrameId view = Create();
         const FrameId bar = FrameGetChild(view, 101);
         ASSERT_NE(bar, 0u);
@@ -156,11 +161,46 @@ TEST_F(GameView, TheHudBarsShowTheControlledCharacter) {
         EXPECT_NE(FrameGetChild(FrameGetChild(view, 75), CTL_EFFECT_MORALE), 0u);
         for (int32_t code : { 11, 14, 102, 103, 104 })
             EXPECT_NE(FrameGetChild(view, code), 0u) << code;
+        // The energy and health panels follow the controlled character:
+        // they see it dead.
+        for (int32_t code : { CONTROL_STAT_ENERGY, CONTROL_STAT_HEALTH }) {
+            uint32_t flags = 0;
+            FrameSendMessage(FrameGetChild(view, code), AGENT_STATUS_MSG_GET_FLAGS, nullptr, &flags);
+            EXPECT_EQ(flags & AGENT_STATUS_FLAG_DEAD, AGENT_STATUS_FLAG_DEAD) << code;
+        }
         UiGameSetState(UI_GAME_STATE_LOADING);
+        GmTestAgentClear();
         CharCliBuildReset();
         CharCliCountersReset();
         CharCliAgentSetControlled(0);
     });
+}
+
+// The auxiliary bag's window opens with an outpost while its slot holds a
+// bag, and on no other map.
+TEST_F(GameView, TheAuxiliaryBagOpensInOutpostsWhileItsSlotHoldsABag) {
+    const struct {
+        const char * what;
+        unsigned mapKind;
+        bool bag;
+        bool open;
+    } cases[] = {
+        { "outpost with the bag", 0, true, true },
+        { "outpost without it", 0, false, false },
+        { "game map with the bag", 1, true, false },
+    };
+    for (const auto & k : cases) {
+        In([&] {
+            Map(k.mapKind, false);
+            if (k.bag) {
+                ASSERT_TRUE(ItemCliSetBag(ITEM_BAG_SLOT_AUXILIARY, { 40, 0, 10 }));
+            }
+            const FrameId view = Create();
+            EXPECT_EQ(FrameGetChild(view, CONTROL_DIALOG_FIRST + (int32_t)DLG_INV_AUXILIARY) != 0, k.open) << k.what;
+            UiGameSetState(UI_GAME_STATE_LOADING);
+            ItemCliRemoveAllBags();
+        });
+    }
 }
 
 unsigned s_announcements;

@@ -372,14 +372,19 @@ void GmViewCreatePartyFloater (FrameId view, unsigned playerId) {
         FrameSetLayer(tag, -7);
 }
 
+// The agents whose players get party tags when the view starts.
+constexpr uint32_t AGENT_FILTER_OBSERVING = 0x100;
+constexpr uint32_t AGENT_FILTER_PLAYING = 0x2000100;
+
 void GmViewCreatePartyFloaters (FrameId view) {
     if (!PartyTagsShow())
         return;
     TArray<AgentId> agents;
-    AvEnumAgents(AV_TYPE_CHAR, &agents);
+    AvEnumAgents(MissionCliIsObserver() ? AGENT_FILTER_OBSERVING : AGENT_FILTER_PLAYING, &agents);
     for (unsigned i = 0; i < agents.Count(); ++i)
-        if (const unsigned player = AvGetPlayerId(agents[i]))
-            GmViewCreatePartyFloater(view, player);
+        if (AvValidate(agents[i]))
+            if (const unsigned player = AvGetPlayerId(agents[i]))
+                GmViewCreatePartyFloater(view, player);
 }
 
 bool GmViewIsExamineMode () {

@@ -1229,15 +1229,15 @@ TEST_F(GameViewMessages, ThePartysLocksAndResults) {
         Create(false, 0);
         const std::wstring text = TextEncode(1501);
         uintptr_t result[2] = { 3, reinterpret_cast<uintptr_t>(text.c_str()) };
-        FrameBroadcast(UI_MSG_PARTY_RESULT, result, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_STATUS, result, nullptr);
         EXPECT_EQ(Lines(GM_CHAT_CHANNEL_ERROR), std::vector<std::wstring>{ text });
         s_caught.clear();
         for (const wchar_t * bad : { L"", L"\x1" }) {
             result[1] = reinterpret_cast<uintptr_t>(bad);
-            FrameBroadcast(UI_MSG_PARTY_RESULT, result, nullptr);
+            FrameBroadcast(UI_MSG_PARTY_STATUS, result, nullptr);
         }
         result[1] = 0;
-        FrameBroadcast(UI_MSG_PARTY_RESULT, result, nullptr);
+        FrameBroadcast(UI_MSG_PARTY_STATUS, result, nullptr);
         EXPECT_TRUE(s_caught.empty());
         Leave();
     });
@@ -1286,7 +1286,7 @@ TEST_F(GameViewMessages, TheWindowMessagesAbsentRecordsAreIgnored) {
     In([] {
         const FrameId view = Create();
         const unsigned children = Children(view);
-        for (uint32_t msgId : { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCK_FLAG_CHANGED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY })
+        for (uint32_t msgId : { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCK_FLAG_CHANGED, UI_MSG_PARTY_STATUS, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY })
             FrameBroadcast(msgId, nullptr, nullptr);
         EXPECT_EQ(Children(view), children);
         EXPECT_TRUE(s_caught.empty());

@@ -327,14 +327,16 @@ void OnPartyPlayerAdded (const uintptr_t * words) {
 // {district}: the chooser shows the current mission's district in the
 // game server's territory and the district's region.
 void OnDistrictChanged (FrameId view, const int32_t * words) {
-    const FrameId chooser = words ? FrameGetChild(view, GM_VIEW_CHILD_DISTRICT) : 0;
-    if (!chooser)
-        return;
-    const UiCtlDistrict current = { MissionCliGetMissionId(), GcGetTerritory(), MissionCliGetDistrictRegion(), words[0] };
-    FrameSendMessage(chooser, UI_CTL_DISTRICT_MSG_SET_CURRENT, const_cast<UiCtlDistrict *>(&current), nullptr);
+    if (const FrameId chooser = words ? FrameGetChild(view, GM_VIEW_CHILD_DISTRICT) : 0)
+        GmViewSetDistrict(chooser, words[0]);
 }
 
 } // namespace
+
+void GmViewSetDistrict (FrameId chooser, int32_t district) {
+    const UiCtlDistrict current = { MissionCliGetMissionId(), GcGetTerritory(), MissionCliGetDistrictRegion(), district };
+    FrameSendMessage(chooser, UI_CTL_DISTRICT_MSG_SET_CURRENT, const_cast<UiCtlDistrict *>(&current), nullptr);
+}
 
 void GmViewExamineTarget () {
     if (!MissionCliIsGameMaster()) {
@@ -379,7 +381,7 @@ bool GmViewOnWindowNotify (FrameId view, const FrameNotify & n) {
     return true;
 }
 
-const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCK_FLAG_CHANGED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY, UI_MSG_SCREEN_FLASH, UI_MSG_EQUIP_ITEM_REQUEST, UI_MSG_MOVE_ITEM_REQUEST, UI_MSG_ACTIONS_SUPPRESSED_QUERY, UI_MSG_AGENT_SHAKE, UI_MSG_POINT_SHAKE, UI_MSG_ITEM_PICKED_UP, UI_MSG_EXAMINE_TARGET, UI_MSG_PLAYER_DIED, UI_MSG_PLAYER_RESURRECTED, UI_MSG_PARTY_HOLD_CHANGED, UI_MSG_PARTY_RESET, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_MISSION_DISTRICT_CHANGED };
+const uint32_t GM_VIEW_WINDOW_MESSAGES[] = { UI_MSG_ANNOUNCEMENT, UI_MSG_AUTOTOURN_OPEN, UI_MSG_HAIR_STYLE_OPEN, UI_MSG_HAIR_STYLE_SHOW, UI_MSG_VIEW_FORWARD, UI_MSG_SKILL_CAPTURE_OFFER, UI_MSG_SKILL_PLACE_OFFER, UI_MSG_SKILL_TOME_OPEN, UI_MSG_CHAR_STAT_CHANGED, UI_MSG_QUEST_ADDED, UI_MSG_PARTY_LOCK_FLAG_CHANGED, UI_MSG_PARTY_STATUS, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PREF_WINDOW_CHANGED, UI_MSG_WINDOW_LAYOUT_QUERY, UI_MSG_SCREEN_FLASH, UI_MSG_EQUIP_ITEM_REQUEST, UI_MSG_MOVE_ITEM_REQUEST, UI_MSG_ACTIONS_SUPPRESSED_QUERY, UI_MSG_AGENT_SHAKE, UI_MSG_POINT_SHAKE, UI_MSG_ITEM_PICKED_UP, UI_MSG_EXAMINE_TARGET, UI_MSG_PLAYER_DIED, UI_MSG_PLAYER_RESURRECTED, UI_MSG_PARTY_HOLD_CHANGED, UI_MSG_PARTY_RESET, UI_MSG_PARTY_PLAYER_ADDED, UI_MSG_MISSION_DISTRICT_CHANGED };
 const unsigned GM_VIEW_WINDOW_MESSAGE_COUNT = sizeof(GM_VIEW_WINDOW_MESSAGES) / sizeof(GM_VIEW_WINDOW_MESSAGES[0]);
 
 bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
@@ -428,7 +430,7 @@ bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
             if (msg && *static_cast<const uint32_t *>(msg) == 0 && (PartyCliGetPartyFlags() & PARTY_FLAG_ACTIONS))
                 (void)GmViewOpenDialog(view, DLG_PARTY_BATTLE, false, nullptr);
             return true;
-        case UI_MSG_PARTY_RESULT:
+        case UI_MSG_PARTY_STATUS:
             OnPartyResult(static_cast<const uintptr_t *>(msg));
             return true;
         case UI_MSG_PARTY_LOCK_CHANGED:

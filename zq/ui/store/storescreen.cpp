@@ -30,6 +30,10 @@
 
 namespace {
 
+// A store transaction's reply as frame message 66 brings it: the reply id,
+// the event's source and the record's size, then the reply's record.
+using ServerReplyMsg = FrameMsgAppMessage;
+
 // Interface message that closes the store.
 constexpr uint32_t UI_MSG_STORE_CLOSE = 0x1000009B;
 constexpr uint32_t STORE_SCREEN_MSG_GET_INFO = 0x7ffffff0; // result: StoreScreenInfo
@@ -235,9 +239,9 @@ public:
     void ShowPromo ();
 
     // Replies.
-    void OnStatusReply (const FrameMsgAppMessage & m);
-    void OnItemsReply (const FrameMsgAppMessage & m);
-    void OnPurchaseReply (const FrameMsgAppMessage & m);
+    void OnStatusReply (const ServerReplyMsg & m);
+    void OnItemsReply (const ServerReplyMsg & m);
+    void OnPurchaseReply (const ServerReplyMsg & m);
 
     // The backdrop.
     void StoreUpdateBackdrop ();
@@ -247,13 +251,17 @@ public:
     }
     void BuildOverlay (const FrameMsgUpdateContent & m);
 
-    void OnCreate (void * createParam) override;
+    void OnCreate (void * createParam) override { StoreOnCreate(createParam); }
+    void StoreOnCreate (void * createParam);
     void OnDestroy () override;
     void OnTick (const FrameMsgTick & m) override;
     void OnPaintLayers (const FrameMsgUpdateContent & m) override;
     void OnLanguage (const FrameMsgLanguage &) override { StoreShopSelectRegion(&m_shop, StoreGetRegion()); }
-    void OnAppMessage (const FrameMsgAppMessage & m) override;
-    void OnChildNotify (const FrameNotify & n) override;
+    // A store transaction's replies come as frame message 66.
+    void OnAppMessage (const FrameMsgAppMessage & m) override { StoreOnServerReply(m); }
+    void StoreOnServerReply (const ServerReplyMsg & m);
+    void OnChildNotify (const FrameNotify & n) override { StoreOnChildNotify(n); }
+    void StoreOnChildNotify (const FrameNotify & n);
     void PreDraw ();
     void Render (const FrameMsgRender & m);
     void GetInfo (StoreScreenInfo * info) const {
@@ -285,7 +293,7 @@ void DestroyChild (FrameId frame, int32_t child) {
         FrameDestroy(id);
 }
 
-void StoreInstance::OnCreate(void * createParam) {
+void StoreInstance::StoreOnCreate(void * createParam) {
     StoreShopInit(&m_shop, Broadcast, nullptr);
     StoreCreateParam param = {};
     if (createParam)
@@ -617,7 +625,7 @@ void StoreInstance::ShowPromo() {
 
 // A reply's record when it holds at least the bytes of T, else null.
 template <class T>
-const T * RecordOf (const FrameMsgAppMessage & m) {
+const T * RecordOf (const ServerReplyMsg & m) {
     if (!m.data || m.bytes < sizeof(T)) {
         LogMsg(1, "Store: reply %u of %u bytes is shorter than its %u", m.code, m.bytes, (unsigned)sizeof(T));
         return nullptr;
@@ -627,7 +635,7 @@ const T * RecordOf (const FrameMsgAppMessage & m) {
 
 const uint32_t s_serverError = GC_STORE_RESULT_SERVER;
 
-void StoreInstance::OnStatusReply(const FrameMsgAppMessage & m) {
+void StoreInstance::OnStatusReply(const ServerReplyMsg & m) {
     DestroyChild(m_frameId, STORE_CHILD_OPEN_WAIT);
     DestroyChild(m_frameId, STORE_CHILD_ACCOUNT_WAIT);
     const uint32_t * record = RecordOf<uint32_t>(m);
@@ -654,7 +662,7 @@ void StoreInstance::OnStatusReply(const FrameMsgAppMessage & m) {
     }
 }
 
-void StoreInstance::OnItemsReply(const FrameMsgAppMessage & m) {
+void StoreInstance::OnItemsReply(const ServerReplyMsg & m) {
     const ShopItemsReply * reply = RecordOf<ShopItemsReply>(m);
     if (reply && reply->error) {
         ShowError(STORE_CHILD_ERROR_ITEMS, GC_STORE_REPLY_ITEMS, reply);
@@ -685,7 +693,7 @@ void StoreInstance::OnItemsReply(const FrameMsgAppMessage & m) {
     StoreRefreshCheckout();
 }
 
-void StoreInstance::OnPurchaseReply(const FrameMsgAppMessage & m) {
+void StoreInstance::OnPurchaseReply(const ServerReplyMsg & m) {
     DestroyChild(m_frameId, STORE_CHILD_PURCHASE_WAIT);
     const ShopPurchaseReply * reply = RecordOf<ShopPurchaseReply>(m);
     uintptr_t result = 0;
@@ -709,7 +717,7 @@ void StoreInstance::OnPurchaseReply(const FrameMsgAppMessage & m) {
     FrameBroadcast(STORE_MSG_PURCHASE_DONE, reinterpret_cast<void *>(result), nullptr);
 }
 
-void StoreInstance::OnAppMessage(const FrameMsgAppMessage & m) {
+void StoreInstance::StoreOnServerReply(const ServerReplyMsg & m) {
     switch (m.code) {
         case GC_STORE_REPLY_STATUS:
             OnStatusReply(m);
@@ -726,7 +734,7 @@ void StoreInstance::OnAppMessage(const FrameMsgAppMessage & m) {
     }
 }
 
-void StoreInstance::OnChildNotify(const FrameNotify & n) {
+void StoreInstance::StoreOnChildNotify(const FrameNotify & n) {
     const unsigned state = State();
     switch (n.childId) {
         case STORE_CHILD_BTN_CANCEL:

@@ -8,7 +8,7 @@ using namespace ovra;
 namespace {
 
 bool Allocate (SfxLine * line, int32_t samples) {
-    line->m_length = SfxReverbEngine::nextPowerOfTwo(samples + 1);
+    line->m_length = SfxReverbEngine::NextPowerOfTwo(samples + 1);
     line->m_mask = line->m_length - 1;
     line->m_write = 0;
     line->m_buffer = static_cast<float *>(OVRA_ALLOC((uint32_t)line->m_length * (uint32_t)sizeof(float)));
@@ -65,17 +65,17 @@ void SfxRamp::settle(float value) {
 }
 
 SfxReverbEngine::~SfxReverbEngine() {
-    release();
+    Release();
 }
 
-int32_t SfxReverbEngine::nextPowerOfTwo(int32_t n) {
+int32_t SfxReverbEngine::NextPowerOfTwo(int32_t n) {
     int32_t p = 1;
     while (p <= n && p < (1 << 30))
         p *= 2;
     return p;
 }
 
-void SfxReverbEngine::setLateTaps(float base, float spacing, float growth, int rate) {
+void SfxReverbEngine::SetLateTaps(float base, float spacing, float growth, int rate) {
     m_lateBase = base;
     int32_t first = (int32_t)(base * (float)rate);
     m_taps[1].m_length = first < 1 ? 1 : first;
@@ -85,7 +85,7 @@ void SfxReverbEngine::setLateTaps(float base, float spacing, float growth, int r
     }
 }
 
-void SfxReverbEngine::setLineDelays(float first, float growth, float tapFirst, float tapGrowth, int rate) {
+void SfxReverbEngine::SetLineDelays(float first, float growth, float tapFirst, float tapGrowth, int rate) {
     for (int i = 0; i < SFX_LATE_LINES; ++i) {
         SfxLateLine & line = m_lines[i];
         line.m_delaySeconds = first * std::pow(growth, (float)i);
@@ -96,7 +96,7 @@ void SfxReverbEngine::setLineDelays(float first, float growth, float tapFirst, f
     }
 }
 
-void SfxReverbEngine::setEarlyTaps(float first, float growth, int rate) {
+void SfxReverbEngine::SetEarlyTaps(float first, float growth, int rate) {
     for (int i = 0; i < SFX_EARLY_TAPS; ++i) {
         m_earlyTimes[i] = first * std::pow(growth, (float)i);
         m_earlyLengths[i] = (int32_t)(m_earlyTimes[i] * (float)rate);
@@ -104,7 +104,7 @@ void SfxReverbEngine::setEarlyTaps(float first, float growth, int rate) {
     }
 }
 
-void SfxReverbEngine::setAllpassDelays(int rate) {
+void SfxReverbEngine::SetAllpassDelays(int rate) {
     const float times[2] = { 0.0059f, 0.0077f };
     for (int i = 0; i < 2; ++i) {
         m_allpasses[i].m_delay = (int32_t)(times[i] * (float)rate);
@@ -112,8 +112,8 @@ void SfxReverbEngine::setAllpassDelays(int rate) {
     }
 }
 
-OvraResult SfxReverbEngine::init(int rate) {
-    release();
+OvraResult SfxReverbEngine::Init(int rate) {
+    Release();
     m_main.m_write = m_reflection.m_write = 0;
     for (SfxAllpass & a : m_allpasses)
         a.m_write = 0;
@@ -121,14 +121,14 @@ OvraResult SfxReverbEngine::init(int rate) {
         l.m_write = 0;
     m_reflectionsDelay = 0.04f;
     m_taps[0].m_length = (int32_t)(0.04f * (float)rate);
-    setLateTaps(0.06f, 0.0187f, 1.29f, rate);
+    SetLateTaps(0.06f, 0.0187f, 1.29f, rate);
     for (SfxTap & t : m_taps)
         t.m_previousLength = t.m_length;
     for (SfxLateLine & l : m_lines)
         l.m_mask = 0;
-    setEarlyTaps(0.005f, 1.59f, rate);
-    setAllpassDelays(rate);
-    setLineDelays(0.061f, 1.32f, 0.0015f, 1.47f, rate);
+    SetEarlyTaps(0.005f, 1.59f, rate);
+    SetAllpassDelays(rate);
+    SetLineDelays(0.061f, 1.32f, 0.0015f, 1.47f, rate);
     for (SfxLateLine & l : m_lines) {
         l.m_tap.m_previousLength = l.m_tap.m_length;
         l.m_lineFlag = l.m_dampingFlag = false;
@@ -166,11 +166,11 @@ OvraResult SfxReverbEngine::init(int rate) {
     m_b1 = m_b2 = m_f1 = m_f2 = 0.0f;
     m_shelfGain = 0.0f;
     m_allpassCoefficient = 0.63f;
-    reset();
+    Reset();
     return ResultOk;
 }
 
-void SfxReverbEngine::release() {
+void SfxReverbEngine::Release() {
     if (m_work)
         OVRA_FREE(m_work);
     m_work = nullptr;
@@ -183,7 +183,7 @@ void SfxReverbEngine::release() {
     Free(&m_reflection);
 }
 
-OvraResult SfxReverbEngine::setBufferLength(int frames) {
+OvraResult SfxReverbEngine::SetBufferLength(int frames) {
     if (frames == m_workLength && m_work)
         return ResultOk;
     if (m_work)
@@ -199,7 +199,7 @@ OvraResult SfxReverbEngine::setBufferLength(int frames) {
     return ResultOk;
 }
 
-void SfxReverbEngine::reset() {
+void SfxReverbEngine::Reset() {
     if (m_work)
         std::memset(m_work, 0, (size_t)m_workLength * sizeof(float));
     for (SfxLateLine & l : m_lines)
@@ -215,7 +215,7 @@ void SfxReverbEngine::reset() {
 
 // A block longer than the work buffer runs as consecutive pieces, each a
 // block of its own; without a work buffer the input passes through.
-void SfxReverbEngine::process(const float * in, float * out, int channels, uint32_t frames, int, float dryGain, uint32_t mask) {
+void SfxReverbEngine::Process(const float * in, float * out, int channels, uint32_t frames, int, float dryGain, uint32_t mask) {
     if (channels <= 0)
         return;
     if (!m_work || m_workLength <= 0 || !m_main.m_buffer) {

@@ -72,21 +72,21 @@ public:
     SfxReverbEngine(const SfxReverbEngine &) = delete;
     SfxReverbEngine & operator= (const SfxReverbEngine &) = delete;
 
-    [[nodiscard]] OvraResult init (int rate);
-    void release ();
+    [[nodiscard]] OvraResult Init (int rate);
+    void Release ();
     // 42 when the buffer cannot be had; the engine then passes blocks
     // through until a later call succeeds.
-    OvraResult setBufferLength (int frames);
-    void reset ();
+    OvraResult SetBufferLength (int frames);
+    void Reset ();
     // One block: the reverberation of every channel whose mask bit is
     // set, added to its input scaled by dryGain.
-    void process (const float * in, float * out, int channels, uint32_t frames, int rate, float dryGain, uint32_t mask);
+    void Process (const float * in, float * out, int channels, uint32_t frames, int rate, float dryGain, uint32_t mask);
 
-    void setLateTaps (float base, float spacing, float growth, int rate);
-    void setLineDelays (float first, float growth, float tapFirst, float tapGrowth, int rate);
-    void setEarlyTaps (float first, float growth, int rate);
-    void setAllpassDelays (int rate);
-    static int32_t nextPowerOfTwo (int32_t n);
+    void SetLateTaps (float base, float spacing, float growth, int rate);
+    void SetLineDelays (float first, float growth, float tapFirst, float tapGrowth, int rate);
+    void SetEarlyTaps (float first, float growth, int rate);
+    void SetAllpassDelays (int rate);
+    static int32_t NextPowerOfTwo (int32_t n);
 
     // Work buffer.
     float * m_work = nullptr;

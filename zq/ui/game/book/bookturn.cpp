@@ -223,7 +223,7 @@ public:
         BookPlaySound(completed && TimeGetMs() - m_turn.dragStartMs <= CLICK_MS ? BOOK_SOUND_TURN : BOOK_SOUND_DROP);
         m_turn.dragState = BOOK_DRAG_IDLE;
     }
-    void TurnTo (int32_t page, bool reset) {
+    void BkBookTurnTo (int32_t page, bool reset) {
         if (reset) {
             m_turn.position = m_turn.target = 0;
             m_turn.pageFront = m_turn.pageTarget = page;
@@ -258,10 +258,10 @@ public:
             m_turn.flags &= ~FLAG_SOUND_EACH;
             m_turn.t = T_PROGRAM;
             m_turn.dragState = BOOK_DRAG_IDLE;
-            TurnTo(near, true);
+            BkBookTurnTo(near, true);
         }
         const int32_t distance = std::abs(page - m_turn.pageFront);
-        TurnTo(page, false);
+        BkBookTurnTo(page, false);
         if (distance < 3) {
             m_turn.flags |= FLAG_SOUND_EACH;
             BookPlaySound(BOOK_SOUND_TURN);

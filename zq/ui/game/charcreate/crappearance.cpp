@@ -242,6 +242,7 @@ void BuildPicker (CrAppearancePick & p, const PickParam & param) {
     CtlTextSetCodedText(label, TextEncode(param.label));
     FrameSetTextStyle(label, 8);
     CtlTextSetColor(label, LABEL_COLOR);
+    FrameSendMessage(label, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)0x10), nullptr);
     // Over the background, which the picker's layout may lay under it.
     FrameSetLayer(label, 1);
     for (unsigned i = 0; i < CR_PICK_CELLS; ++i) {

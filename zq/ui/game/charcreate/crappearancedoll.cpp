@@ -8,6 +8,7 @@
 #include "zq/ui/game/charcreate/crcontext.h"
 #include "zq/ui/game/charcreate/crlocal.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
@@ -17,6 +18,7 @@
 #include "engine/gr/grtex2d.h"
 #include "engine/model/mdlapi.h"
 #include "engine/text/text.h"
+#include "zq/composite/composite.h"
 #include "zq/download/download.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"
@@ -29,7 +31,6 @@ namespace {
 
 constexpr int32_t CHILD_DOWNLOAD = 0;
 constexpr unsigned EQUIP_HEAD = 4;
-constexpr uint32_t ITEM_DATA_COMPOSITE = 0x4;
 constexpr uint32_t ART_CAMERA_HELP = 0x2AC10;
 
 // Which files are in the archive: a node a file asked for, at most
@@ -99,10 +100,15 @@ bool ItemReady (const CrDoll & d, unsigned itemId) {
     if (HandingOver(d))
         return false;
     const ItemData & data = ItemCliGetData(itemId);
-    if (!(data.flags & ITEM_DATA_COMPOSITE))
+    if (!(data.flags & ITEM_FLAG_COMPOSITE))
         return FileReady(data.fileId);
-    // The composite's geometry files come with the composite data.
-    return true;
+    // Every file is asked for, also past the first that is not there yet.
+    TArray<uint32_t> files;
+    CompositeCollectFiles(1, &data.fileId, &files);
+    bool ready = true;
+    for (uint32_t fileId : files)
+        ready = FileReady(fileId) && ready;
+    return ready;
 }
 
 void SendScene (const CrDoll & d, uint32_t msgId, void * msg) {
@@ -266,6 +272,7 @@ int32_t CrCameraHelpProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const FrameId text = FrameCreate(hdr.frameId, 0x100, 0, CtlTextProc, nullptr, L"TxtHelp");
             CtlTextSetCodedText(text, TextEncode(438));
             CtlTextSetColor(text, 0xFFFFFFFF);
+            FrameSendMessage(text, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)0x10), nullptr);
             // The picture of the camera's moves: 64 x 128 of the art.
             const FrameId picture = FrameCreate(hdr.frameId, 0, 1, CtlImgProc, nullptr, L"ImgHelp");
             if (HGrTexture texture = GrTextureCreateFromFile(UiArtPath(ART_CAMERA_HELP).chars, 0x30)) {

@@ -37,6 +37,10 @@ constexpr uint32_t SOUND_PICK = 0x2ACE2;
 constexpr unsigned COLORS = 8;
 constexpr float DIM = 0.1f;
 constexpr float FADE_SECONDS = 0.25f;
+constexpr uint32_t LABEL_STYLE_FLAGS = 0x10;
+constexpr uint32_t ICON_FLAGS = 2;
+constexpr uint32_t SWATCH_ROWS = 2;
+const CtlBtnCheckMetrics SHOW_HEAD_CHECK = { 16, 16, 2 };
 
 struct PickRow {
     const wchar_t * name;
@@ -83,13 +87,21 @@ void PlayPickSound () {
     UiPlaySound(path);
 }
 
+const wchar_t * PickForm (unsigned slot, bool noColor) {
+    return noColor ? L"CharCreate-ItemColorNoHelmColor" : slot == SLOT_HEAD ? L"CharCreate-ItemColorPickHead"
+                                                                            : L"CharCreate-ItemColorPick";
+}
+
+// The head item's profession is read from the creation profession: an
+// item's own profession restriction comes with its modifiers, which the
+// creation items need not carry.
 void SetPickItem (CrItemColorPick & pick, unsigned itemId) {
     GmCtlItemImageSet image = { 0, itemId, GM_CTL_ITEM_TYPE_ITEM };
     FrameSendMessage(FrameGetChild(pick.m_frame, CHILD_ICON), GM_CTL_ITEM_MSG_SET_ITEM, &image, nullptr);
     const bool hidden = pick.m_slot == SLOT_HEAD && pick.m_context && HeadTakesNoColor(pick.m_context->GetProfession());
     FrameShow(FrameGetChild(pick.m_frame, CHILD_COLORS), !hidden);
-    FrameApplyForm(pick.m_frame, hidden ? L"CharCreate-ItemColorNoHelmColor" : pick.m_slot == SLOT_HEAD ? L"CharCreate-ItemColorPickHead"
-                                                                                                        : L"CharCreate-ItemColorPick");
+    FrameApplyForm(pick.m_frame, PickForm(pick.m_slot, hidden));
+    FrameUpdateLayout(pick.m_frame);
 }
 
 void SelectColor (CrItemColorPick & pick, unsigned color) {
@@ -118,6 +130,32 @@ void ApplyGroupForm (const CrItemColorPage & page) {
     FrameApplyForm(page.m_frame, HeadTakesNoColor(page.m_context->GetProfession()) ? L"CharCreate-ItemColorGroupNoHelmColor" : L"CharCreate-ItemColorGroup");
 }
 
+void SendItemAndColor (FrameId pick, const CrItemColorPage & page, unsigned slot) {
+    FrameSendMessage(pick, CR_ITEM_PICK_MSG_SET_ITEM, reinterpret_cast<void *>((uintptr_t)page.m_context->GetSlotItem(slot)), nullptr);
+    FrameSendMessage(pick, CR_ITEM_PICK_MSG_SET_COLOR, reinterpret_cast<void *>((uintptr_t)page.m_context->GetSlotColor(slot)), nullptr);
+}
+
+// A new profession: the items and colours the picks have, their
+// opacities, each pick's form by the profession, then the group's.
+void ProfessionChanged (const CrItemColorPage & page) {
+    const bool noColor = HeadTakesNoColor(page.m_context->GetProfession());
+    for (unsigned slot = 0; slot < PICKS; ++slot) {
+        const FrameId pick = Pick(page, slot);
+        ASSERT(pick);
+        if (page.m_context->GetSlotItem(slot))
+            SendItemAndColor(pick, page, slot);
+    }
+    SetOpacities(page);
+    for (unsigned slot = 0; slot < PICKS; ++slot) {
+        const FrameId pick = Pick(page, slot);
+        const bool hidden = slot == SLOT_HEAD && noColor;
+        FrameShow(FrameGetChild(pick, CHILD_COLORS), !hidden);
+        FrameApplyForm(pick, PickForm(slot, hidden));
+        FrameSendMessage(pick, CR_ITEM_PICK_MSG_INVALIDATE, nullptr, nullptr);
+    }
+    ApplyGroupForm(page);
+}
+
 void RefreshPick (const CrItemColorPage & page, unsigned slot) {
     const FrameId pick = Pick(page, slot);
     ASSERT(pick);
@@ -133,6 +171,9 @@ int32_t CrShowHeadProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         const FrameClassQuery & query = *static_cast<const FrameClassQuery *>(msg);
         *query.baseProc = UiCtlBtnProc;
         *query.baseParam = const_cast<wchar_t *>(TextEncode(TEXT_SHOW_HEAD));
+    } else if (hdr.msgId == CTL_BTN_MSG_GET_CHECK_METRICS && result) {
+        *static_cast<CtlBtnCheckMetrics *>(result) = SHOW_HEAD_CHECK;
+        return 0;
     }
     return FrameDefProc(hdr, msg, result);
 }
@@ -147,9 +188,11 @@ int32_t CrItemColorPickProc (const FrameMsgHdr & hdr, void * msg, void *) {
                 FATAL("m_slot < EQUIPMENT_SLOTS");
             pick = new (ALLOC(sizeof(CrItemColorPick))) CrItemColorPick{ hdr.frameId, param->slot, param->context };
             *hdr.param = pick;
-            FrameCreate(hdr.frameId, 0, CHILD_ICON, GmCtlItemImageProc, nullptr, L"ItemIcon");
-            // Two columns of the creation colours, none chosen.
-            GmCtlColorPickCreate colors = { CreationColors(), 0, 0, COLORS, (COLORS + 1) / 2, GM_CTL_COLOR_PICK_NONE };
+            GmCtlItemImageCreate iconParam = { ICON_FLAGS, 0, 0, 0 };
+            const FrameId icon = FrameCreate(hdr.frameId, 0, CHILD_ICON, GmCtlItemImageProc, &iconParam, L"ItemIcon");
+            FrameSetMouseFlags(icon, 0, ~0u);
+            // Two rows of the creation colours, none chosen.
+            GmCtlColorPickCreate colors = { CreationColors(), 0, 0, COLORS, SWATCH_ROWS, GM_CTL_COLOR_PICK_NONE };
             FrameCreate(hdr.frameId, 0x100, CHILD_COLORS, GmCtlColorPickProc, &colors, L"Colors");
             if (pick->m_slot == SLOT_HEAD)
                 FrameCreate(hdr.frameId, 0x8000, CHILD_SHOW_HEAD, CrShowHeadProc, nullptr, L"ShowHead");
@@ -221,6 +264,8 @@ int32_t CrItemColorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 CtlTextSetCodedText(label, TextEncode(s_picks[slot].labelText));
                 FrameSetTextStyle(label, 8);
                 CtlTextSetColor(label, LABEL_COLOR);
+                FrameSendMessage(label, CTLTEXT_MSG_SET_STYLE_FLAGS, reinterpret_cast<void *>((uintptr_t)LABEL_STYLE_FLAGS), nullptr);
+                FrameAddClass(label, CrPickLabelArtProc, 0);
                 FrameSendMessage(pick, CR_ITEM_PICK_MSG_SET_COLOR, reinterpret_cast<void *>((uintptr_t)context->GetSlotColor(slot)), nullptr);
                 FrameSendMessage(pick, CR_ITEM_PICK_MSG_SET_ITEM, reinterpret_cast<void *>((uintptr_t)context->GetSlotItem(slot)), nullptr);
             }
@@ -296,10 +341,7 @@ int32_t CrItemColorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         }
         case CR_MSG_PROFESSION_CHANGED:
-            for (unsigned slot = 0; slot < PICKS; ++slot)
-                RefreshPick(*page, slot);
-            SetOpacities(*page);
-            ApplyGroupForm(*page);
+            ProfessionChanged(*page);
             return 0;
         default:
             break;

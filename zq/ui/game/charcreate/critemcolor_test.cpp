@@ -42,6 +42,12 @@ TEST_F(ItemColor, HeadColourTicksShowHeadAndDyesTheSlot) {
         const FrameId showHead = FrameGetChild(Pick(0), 0);
         ASSERT_TRUE(showHead);
         EXPECT_TRUE(CtlBtnIsChecked(showHead));
+        // The box is smaller than the game's check boxes.
+        CtlBtnCheckMetrics check = {};
+        FrameSendMessage(showHead, CTL_BTN_MSG_GET_CHECK_METRICS, nullptr, &check);
+        EXPECT_EQ(check.height, 16);
+        EXPECT_EQ(check.width, 16);
+        EXPECT_EQ(check.gap, 2);
         FrameNotifyParent(showHead, CTL_BTN_NOTIFY_UNCHECKED, 0, nullptr);
         EXPECT_FALSE(m_ctx->GetFlags(CR_FLAG_SHOW_HEAD));
         // A torso colour shows no head.

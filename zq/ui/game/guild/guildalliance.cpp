@@ -91,7 +91,7 @@ void ShowCape (FrameId tabard, unsigned guildIndex) {
         FrameShow(tabard, 0);
 }
 
-class CAllianceMember : public UiCtlInstance {
+class CGuildAllianceMember : public UiCtlInstance {
 public:
     uint32_t m_guildId = 0;
 
@@ -166,7 +166,7 @@ public:
             *measure.size = { measure.width, 36 };
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
-        auto * m = static_cast<CAllianceMember *>(Ptr(hdr));
+        auto * m = static_cast<CGuildAllianceMember *>(Ptr(hdr));
         switch (hdr.msgId) {
             case CTL_FRAMELIST_ITEM_MSG_DESELECTED:
             case CTL_FRAMELIST_ITEM_MSG_SELECTED: {
@@ -195,7 +195,7 @@ public:
     }
 };
 
-class CAllianceCategory : public CGuildCategory {
+class CGuildAllianceCategory : public CGuildCategory {
 public:
     uint32_t m_count = 0;
     uint32_t m_category = 0;
@@ -244,7 +244,7 @@ public:
                 FrameSubscribe(m_frameId, id);
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {
-        auto * c = static_cast<CAllianceCategory *>(Ptr(hdr));
+        auto * c = static_cast<CGuildAllianceCategory *>(Ptr(hdr));
         switch (hdr.msgId) {
             case GUILD_CATEGORY_MSG_CLEAR_SELECTION:
                 CtlFrameListClearSelection(c->Rows());
@@ -301,7 +301,7 @@ public:
     }
 };
 
-class CAllianceList : public CGuildCategoryList {
+class CGuildAllianceList : public CGuildCategoryList {
 public:
     void Add (const GuildAllianceEntry & e) {
         if (!ValidCategory(e.relation)) {
@@ -335,7 +335,7 @@ public:
         return 0;
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {
-        auto * l = static_cast<CAllianceList *>(Ptr(hdr));
+        auto * l = static_cast<CGuildAllianceList *>(Ptr(hdr));
         switch (hdr.msgId) {
             case LIST_MSG_ADD:
                 if (msg)
@@ -593,11 +593,11 @@ int32_t GuildAllianceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CGuildAlliance>(hdr, msg, result);
 }
 int32_t GuildAllianceListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return UiCtlInstanceProc<CAllianceList>(hdr, msg, result);
+    return UiCtlInstanceProc<CGuildAllianceList>(hdr, msg, result);
 }
 int32_t GuildAllianceCategoryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return UiCtlInstanceProc<CAllianceCategory>(hdr, msg, result);
+    return UiCtlInstanceProc<CGuildAllianceCategory>(hdr, msg, result);
 }
 int32_t GuildAllianceMemberProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return UiCtlInstanceProc<CAllianceMember>(hdr, msg, result);
+    return UiCtlInstanceProc<CGuildAllianceMember>(hdr, msg, result);
 }

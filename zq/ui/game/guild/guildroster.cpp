@@ -68,7 +68,7 @@ bool Pinned (uint32_t rank) {
     return rank == RANK_INVITED || rank == RANK_GUEST;
 }
 
-class CMemberCategory : public CGuildCategory {
+class CGuildMemberCategory : public CGuildCategory {
 public:
     uint32_t m_countTotal = 0;
     uint32_t m_countOnline = 0;
@@ -175,7 +175,7 @@ public:
         return true;
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {
-        auto * c = static_cast<CMemberCategory *>(Ptr(hdr));
+        auto * c = static_cast<CGuildMemberCategory *>(Ptr(hdr));
         switch (hdr.msgId) {
             case GUILD_CATEGORY_MSG_CLEAR_SELECTION:
                 CtlFrameListClearSelection(c->Rows());
@@ -219,7 +219,7 @@ public:
     }
 };
 
-class CMemberList : public CGuildCategoryList {
+class CGuildMemberList : public CGuildCategoryList {
 public:
     FrameId Need (uint32_t rank) {
         if (const FrameId c = Category((int32_t)rank))
@@ -256,7 +256,7 @@ public:
                 FrameDestroy(c);
     }
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
-        auto * l = static_cast<CMemberList *>(Ptr(hdr));
+        auto * l = static_cast<CGuildMemberList *>(Ptr(hdr));
         switch (hdr.msgId) {
             case GUILD_MEMBERS_MSG_ADD:
             case GUILD_MEMBERS_MSG_ADD_QUIET:
@@ -418,8 +418,8 @@ int32_t GuildRosterProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CGuildRoster>(hdr, msg, result);
 }
 int32_t GuildMemberListProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return UiCtlInstanceProc<CMemberList>(hdr, msg, result);
+    return UiCtlInstanceProc<CGuildMemberList>(hdr, msg, result);
 }
 int32_t GuildMemberCategoryProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    return UiCtlInstanceProc<CMemberCategory>(hdr, msg, result);
+    return UiCtlInstanceProc<CGuildMemberCategory>(hdr, msg, result);
 }

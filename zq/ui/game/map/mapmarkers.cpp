@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr unsigned PAGE_ICONS = 16;
+constexpr unsigned MARKER_PAGE_IMAGE_COUNT = 16;
 constexpr uint32_t PAGE_TEXELS = 128;
 constexpr uint32_t ICON_TEXELS = 32;
 constexpr uint32_t ICON_TEX_FLAGS = 0x70;
@@ -102,12 +102,12 @@ void CMapLayerMarkers::UpdateMarker(uint32_t id) {
         if (!entry.markerId)
             return;
         entry.visible = 0;
-        CloseGeoset(&m_pages[entry.slot / PAGE_ICONS]);
+        CloseGeoset(&m_pages[entry.slot / MARKER_PAGE_IMAGE_COUNT]);
         return;
     }
     const uint32_t visible = (marker.flags & CHAR_MARKER_FLAG_ALWAYS) || MapIsOwnImageMode() || MapWindowIsExplored(m_view->WorldToMap({ marker.x, marker.y }));
     if (!entry.markerId) {
-        if (m_slotCount % PAGE_ICONS == 0) {
+        if (m_slotCount % MARKER_PAGE_IMAGE_COUNT == 0) {
             MapMarkerPage page;
             page.texture = GrTextureCreateModifiable(GR_FORMAT_ARGB8888, { PAGE_TEXELS, PAGE_TEXELS }, 0, ICON_TEX_FLAGS);
             const uint32_t op = 7, flags = 0x42;
@@ -116,21 +116,21 @@ void CMapLayerMarkers::UpdateMarker(uint32_t id) {
             m_pagesChanged = true;
         }
         entry = { id, m_slotCount++, visible };
-        CloseGeoset(&m_pages[entry.slot / PAGE_ICONS]);
+        CloseGeoset(&m_pages[entry.slot / MARKER_PAGE_IMAGE_COUNT]);
     } else if (entry.visible != visible) {
         entry.visible = visible;
-        CloseGeoset(&m_pages[entry.slot / PAGE_ICONS]);
+        CloseGeoset(&m_pages[entry.slot / MARKER_PAGE_IMAGE_COUNT]);
     }
     // Icon 0 names no file: the slot keeps what it has.
     if (!marker.iconFileId)
         return;
-    MapMarkerPage & page = m_pages[entry.slot / PAGE_ICONS];
+    MapMarkerPage & page = m_pages[entry.slot / MARKER_PAGE_IMAGE_COUNT];
     HGrTexture icon = GrTextureCreateFromFile(UiArtPath(marker.iconFileId).chars, ICON_TEX_FLAGS);
     if (!icon)
         return;
     if (marker.teamColor)
         UiArtAdjustForTeam(icon, marker.teamColor);
-    const unsigned i = entry.slot % PAGE_ICONS;
+    const unsigned i = entry.slot % MARKER_PAGE_IMAGE_COUNT;
     if (page.texture)
         GrTextureCopy(page.texture, { (int32_t)(ICON_TEXELS * (i % 4)), (int32_t)(ICON_TEXELS * ((i / 4) % 4)) }, icon, 0);
     HandleClose(icon);
@@ -145,7 +145,7 @@ void CMapLayerMarkers::Update(float) {
         for (const MapMarkerEntry & e : m_entries) {
             if (!e.markerId)
                 continue;
-            const unsigned p = e.slot / PAGE_ICONS, i = e.slot % PAGE_ICONS;
+            const unsigned p = e.slot / MARKER_PAGE_IMAGE_COUNT, i = e.slot % MARKER_PAGE_IMAGE_COUNT;
             const float left = (float)(ICON_TEXELS * (i % 4)) / PAGE_TEXELS, top = (float)(ICON_TEXELS * (i / 4)) / PAGE_TEXELS;
             const float right = left + 0.25f, bottom = top + 0.25f;
             CharMarker marker;

@@ -678,7 +678,7 @@ int32_t MapLocationIconProc (const FrameMsgHdr & hdr, void * msg, void * result)
             if (MapGetLocationFlags(mission) & MAP_LOCATION_TRAVEL)
                 FrameSetCursorImage(hdr.frameId, UiArtPath(CURSOR_ART).chars, { 0, 0 });
             Rebuild(hdr.frameId, *icon);
-            for (uint32_t m : { UI_MSG_GUILD_TERRITORIES_CHANGED, UI_MSG_PARTY_FLAG10, UI_MSG_QUEST_REMOVED, UI_MSG_QUEST_COMPLETE_MISSION_MEDAL, UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL })
+            for (uint32_t m : { UI_MSG_GUILD_TERRITORIES_CHANGED, UI_MSG_PARTY_MODE_CHANGED, UI_MSG_QUEST_REMOVED, UI_MSG_QUEST_COMPLETE_MISSION_MEDAL, UI_MSG_QUEST_COMPLETE_MISSION_NON_MEDAL })
                 FrameSubscribe(hdr.frameId, m);
             return 0;
         }
@@ -709,7 +709,7 @@ int32_t MapLocationIconProc (const FrameMsgHdr & hdr, void * msg, void * result)
                 FrameNotifyParent(hdr.frameId, 6 + (mouse->doubleClick & 1), 0, nullptr);
             return 0;
         case FRAME_MSG_MOUSE_OVER:
-        case UI_MSG_PARTY_FLAG10:
+        case UI_MSG_PARTY_MODE_CHANGED:
             Rebuild(hdr.frameId, *icon);
             break;
         case FRAME_MSG_LAYOUT:

@@ -111,7 +111,7 @@ int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result) 
                 }
             MapUpdateTagIcon(hdr.frameId, mission);
             ColourTagName(hdr.frameId, mission);
-            for (uint32_t m : { UI_MSG_PARTY_FLAG10, UI_MSG_QUEST_UPDATED, UI_MSG_QUEST_ACTIVE_CLEARED })
+            for (uint32_t m : { UI_MSG_PARTY_MODE_CHANGED, UI_MSG_QUEST_UPDATED, UI_MSG_QUEST_ACTIVE_CLEARED })
                 FrameSubscribe(hdr.frameId, m);
             return 0;
         }
@@ -160,7 +160,7 @@ int32_t MapLocationTagProc (const FrameMsgHdr & hdr, void * msg, void * result) 
             if (const auto * notify = static_cast<const FrameNotify *>(msg); notify && notify->childId == MAP_TAG_CHILD_ICON && (notify->notifyId == NOTIFY_CLICK || notify->notifyId == NOTIFY_DOUBLE_CLICK))
                 FrameNotifyParent(hdr.frameId, notify->notifyId, 0, nullptr);
             return 0;
-        case UI_MSG_PARTY_FLAG10:
+        case UI_MSG_PARTY_MODE_CHANGED:
             MapUpdateTagIcon(hdr.frameId, TagMissionOf(hdr));
             return 0;
         case UI_MSG_QUEST_UPDATED:

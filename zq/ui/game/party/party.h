@@ -61,11 +61,11 @@ const wchar_t * PtGetTeamDisplayName (unsigned partyId);
 
 // A roster's selection: the member's type, whether it is selected, and
 // the agent, player, hero key or party by type.
-constexpr uint32_t PT_MEMBER_HENCHMAN = 2;
-constexpr uint32_t PT_MEMBER_HERO = 3;
-constexpr uint32_t PT_MEMBER_INVITE_IN = 4;
-constexpr uint32_t PT_MEMBER_INVITE_OUT = 5;
-constexpr uint32_t PT_MEMBER_PLAYER = 9;
+constexpr uint32_t PT_MEMBER_TYPE_HENCHMAN = 2;
+constexpr uint32_t PT_MEMBER_TYPE_HERO = 3;
+constexpr uint32_t PT_MEMBER_TYPE_INVITE_IN = 4;
+constexpr uint32_t PT_MEMBER_TYPE_INVITE_OUT = 5;
+constexpr uint32_t PT_MEMBER_TYPE_PLAYER = 9;
 constexpr unsigned PT_MEMBER_TYPES = 10;
 struct PtSelection {
     uint32_t memberType;

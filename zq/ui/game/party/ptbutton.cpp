@@ -75,12 +75,12 @@ public:
             return;
         }
         if (FrameIsEnabled(m_frameId))
-            Tip(m_selection.memberType == PT_MEMBER_INVITE_OUT ? TEXT_CANCEL_INVITE : TEXT_REMOVE);
+            Tip(m_selection.memberType == PT_MEMBER_TYPE_INVITE_OUT ? TEXT_CANCEL_INVITE : TEXT_REMOVE);
         else if (!m_selection.selected)
             Tip(TEXT_REMOVE);
-        else if (m_selection.memberType == PT_MEMBER_HERO)
+        else if (m_selection.memberType == PT_MEMBER_TYPE_HERO)
             Tip(TEXT_NOT_OWN_HERO);
-        else if (m_selection.memberType == PT_MEMBER_PLAYER)
+        else if (m_selection.memberType == PT_MEMBER_TYPE_PLAYER)
             Tip(m_selection.id == MissionCliGetPlayerId() ? TEXT_REMOVE : TEXT_NOT_ALLOWED);
         else
             Tip(TEXT_NOT_ALLOWED);
@@ -89,12 +89,12 @@ public:
         if (Locked() || !m_selection.selected)
             return false;
         switch (m_selection.memberType) {
-            case PT_MEMBER_HERO: {
+            case PT_MEMBER_TYPE_HERO: {
                 unsigned player = 0;
                 PtSplitHeroKey(m_selection.id, &player, nullptr);
                 return player == MissionCliGetPlayerId();
             }
-            case PT_MEMBER_PLAYER:
+            case PT_MEMBER_TYPE_PLAYER:
                 // The client has no request that removes a player.
                 return false;
             default:
@@ -122,11 +122,11 @@ public:
             return;
         const uint32_t id = m_selection.id;
         switch (m_selection.memberType) {
-            case PT_MEMBER_HENCHMAN:
+            case PT_MEMBER_TYPE_HENCHMAN:
                 if (id)
                     PartyCliRemoveHenchman(id);
                 break;
-            case PT_MEMBER_HERO: {
+            case PT_MEMBER_TYPE_HERO: {
                 unsigned player = 0, agent = 0;
                 PtSplitHeroKey(id, &player, &agent);
                 const CharHero * hero = agent && player == MissionCliGetPlayerId() ? CharCliHeroFind(agent) : nullptr;
@@ -136,7 +136,7 @@ public:
                     LogMsg(1, "Party: hero %u of player %u not removed: no hero record of the player's", agent, player);
                 break;
             }
-            case PT_MEMBER_INVITE_OUT:
+            case PT_MEMBER_TYPE_INVITE_OUT:
                 if (id)
                     PartyCliCancelInvite(id);
                 break;
@@ -366,7 +366,7 @@ public:
         FrameSendMessage(Child(JOIN_CHILD_VIEW), PT_ROSTER_MSG_GET_SELECTION, nullptr, &s);
         if (!s.selected)
             return 0;
-        if (s.memberType != PT_MEMBER_INVITE_IN || !s.id) {
+        if (s.memberType != PT_MEMBER_TYPE_INVITE_IN || !s.id) {
             LogMsg(2, "Party: join panel selection of type %u refused", s.memberType);
             return 0;
         }

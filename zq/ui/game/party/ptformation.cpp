@@ -338,7 +338,7 @@ public:
         if (PtIsPartyMissionType()) {
             const FrameId main = FrameCreate(m_frameId, 0x20300, PT_FORMATION_CHILD_MAIN, UiCtlBtnProc, nullptr, nullptr);
             FrameSetClassFlags(main, UiCtlBtnProc, 3, 0);
-            for (uint32_t id : { UI_MSG_PARTY_LOCK_FLAG_CHANGED, UI_MSG_PARTY_RESULT, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_ENTRY_RESULT, UI_MSG_PARTY_FORMATIONS, UI_MSG_PARTY_MISSION_REQUEST })
+            for (uint32_t id : { UI_MSG_PARTY_LOCK_FLAG_CHANGED, UI_MSG_PARTY_STATUS, UI_MSG_PARTY_LOCK_CHANGED, UI_MSG_PARTY_REQUEST_ANSWER, UI_MSG_PARTY_CHOICES_RECEIVED, UI_MSG_PARTY_MISSION_REQUEST })
                 FrameSubscribe(m_frameId, id);
         }
         FrameCreate(m_frameId, 0x300, PT_FORMATION_CHILD_SEARCH, PtButtonProc, PtParam(PT_BUTTON_SEARCH), nullptr);
@@ -352,7 +352,7 @@ public:
             FrameShow(join, 0);
             FrameShow(FrameCreate(m_frameId, 0x2300, PT_FORMATION_CHILD_SEPARATOR, UiCtlFrameBorderProc, nullptr, nullptr), 0);
             ShowJoin(m_joinHasRows);
-            for (uint32_t id : { UI_MSG_PARTY_MODE_OPTION_CHANGED, UI_MSG_PARTY_FLAG10, UI_MSG_PARTY_FLAG_CHANGED })
+            for (uint32_t id : { UI_MSG_PARTY_MODE_OPTION_CHANGED, UI_MSG_PARTY_MODE_CHANGED, UI_MSG_PARTY_FLAG_CHANGED })
                 FrameSubscribe(m_frameId, id);
         }
         FrameShow(Child(PT_FORMATION_CHILD_SEARCH), !PartyCliIsMembershipLocked());
@@ -456,12 +456,12 @@ public:
                 }
                 break;
             }
-            case UI_MSG_PARTY_RESULT:
+            case UI_MSG_PARTY_STATUS:
                 m_state &= ~BIT_REQUESTED;
                 m_pendingMission = 0;
                 UpdateMain();
                 break;
-            case UI_MSG_PARTY_FLAG10:
+            case UI_MSG_PARTY_MODE_CHANGED:
                 UpdateMode();
                 break;
             case UI_MSG_PARTY_FLAG_CHANGED:
@@ -480,13 +480,13 @@ public:
                 UpdateMode();
                 break;
             }
-            case UI_MSG_PARTY_FORMATIONS: {
+            case UI_MSG_PARTY_CHOICES_RECEIVED: {
                 m_state = (m_state & ~BIT_REQUESTED) | BIT_WAITING;
                 UpdateMain();
                 FrameNotifyParent(m_frameId, PT_FORMATION_NOTIFY_CHOICES, PtWord(msg, 0), const_cast<void *>(PtPointer(msg, 0)));
                 break;
             }
-            case UI_MSG_PARTY_ENTRY_RESULT: {
+            case UI_MSG_PARTY_REQUEST_ANSWER: {
                 m_state &= ~BIT_REQUESTED;
                 UpdateMain();
                 const auto * text = static_cast<const wchar_t *>(PtPointer(msg, 2));

@@ -73,14 +73,14 @@ TEST_F(Formation, TheRemoveButtonFollowsTheSelection) {
     };
     const Case cases[] = {
         { 1, { 0, 0, 0 }, false, 1209 },
-        { 1, { PT_MEMBER_HENCHMAN, 1, 601 }, true, 1209 },
-        { 0, { PT_MEMBER_HENCHMAN, 1, 601 }, false, 51806 },
-        { 0, { PT_MEMBER_HERO, 1, PtMakeHeroKey(ME, 901) }, true, 1209 },
-        { 1, { PT_MEMBER_HERO, 1, PtMakeHeroKey(11, 902) }, false, 51805 },
-        { 1, { PT_MEMBER_PLAYER, 1, ME }, false, 1209 },
+        { 1, { PT_MEMBER_TYPE_HENCHMAN, 1, 601 }, true, 1209 },
+        { 0, { PT_MEMBER_TYPE_HENCHMAN, 1, 601 }, false, 51806 },
+        { 0, { PT_MEMBER_TYPE_HERO, 1, PtMakeHeroKey(ME, 901) }, true, 1209 },
+        { 1, { PT_MEMBER_TYPE_HERO, 1, PtMakeHeroKey(11, 902) }, false, 51805 },
+        { 1, { PT_MEMBER_TYPE_PLAYER, 1, ME }, false, 1209 },
         // No request removes a player: another player disables it too.
-        { 1, { PT_MEMBER_PLAYER, 1, 11 }, false, 51806 },
-        { 1, { PT_MEMBER_INVITE_OUT, 1, 31 }, true, 1211 },
+        { 1, { PT_MEMBER_TYPE_PLAYER, 1, 11 }, false, 51806 },
+        { 1, { PT_MEMBER_TYPE_INVITE_OUT, 1, 31 }, true, 1211 },
     };
     for (const Case & c : cases) {
         OwnParty({ ME, 11 }, c.forming, { { ME, 901, 3 } }, { 601 });
@@ -105,7 +105,7 @@ TEST_F(Formation, ActionsSendTheirRequests) {
     Open();
     In([&] {
         const FrameId remove = Child(PT_FORMATION_CHILD_REMOVE);
-        for (const PtSelection s : { PtSelection{ PT_MEMBER_HENCHMAN, 1, 601 }, PtSelection{ PT_MEMBER_HERO, 1, PtMakeHeroKey(ME, 901) }, PtSelection{ PT_MEMBER_PLAYER, 1, 11 }, PtSelection{ PT_MEMBER_INVITE_OUT, 1, 31 } }) {
+        for (const PtSelection s : { PtSelection{ PT_MEMBER_TYPE_HENCHMAN, 1, 601 }, PtSelection{ PT_MEMBER_TYPE_HERO, 1, PtMakeHeroKey(ME, 901) }, PtSelection{ PT_MEMBER_TYPE_PLAYER, 1, 11 }, PtSelection{ PT_MEMBER_TYPE_INVITE_OUT, 1, 31 } }) {
             FrameSendMessage(remove, PT_BUTTON_MSG_SELECTION, const_cast<PtSelection *>(&s), nullptr);
             FrameSendMessage(remove, PT_BUTTON_MSG_PERFORM, nullptr, nullptr);
         }

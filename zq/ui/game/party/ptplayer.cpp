@@ -25,7 +25,9 @@
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmcommander.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <iterator>
 
 namespace {
 
@@ -70,6 +72,16 @@ bool OwnFlag1 () {
 // ---------------------------------------------------------------------------
 
 HFrameImageList s_iconImageList;
+
+// The assist button's label: the name of the key bound to the assist
+// command as a literal of a coded text (a key's name is plain text), or
+// the empty text.
+void SetAssistLabel (FrameId button) {
+    unsigned cursor = 0;
+    uint32_t key = 0;
+    const wchar_t * name = FrameFindOsKey(COMMAND_ASSIST, &cursor, &key) ? ConstKeyGetName(key) : nullptr;
+    CtlBtnSetCodedText(button, name && name[0] ? TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0) : TextEncode(TEXT_EMPTY));
+}
 HFrameImageList sm_backgroundImageList;
 HFrameImageList sm_buttonImageList;
 HFrameImageList sm_highlightImageList;
@@ -92,13 +104,16 @@ int32_t PtAssistButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) 
             FrameSetUserData(hdr.frameId, 0);
             const int32_t r = FrameDefProc(hdr, msg, result);
             FrameSendMessage(hdr.frameId, CTL_BTN_MSG_SET_FLASH, const_cast<float *>(&period), nullptr);
-            unsigned cursor = 0;
-            uint32_t key = 0;
-            const bool bound = FrameFindOsKey(COMMAND_ASSIST, &cursor, &key);
-            CtlBtnSetCodedText(hdr.frameId, bound ? ConstKeyGetName(key) : TextEncode(TEXT_EMPTY));
+            SetAssistLabel(hdr.frameId);
+            FrameSubscribe(hdr.frameId, FRAME_MSG_KEY_REMAP);
             return r;
         }
+        case FRAME_MSG_KEY_REMAP:
+            SetAssistLabel(hdr.frameId);
+            return 0;
         case FRAME_MSG_UPDATE_CONTENT:
+            // The icon, then the button's own label (drawn through
+            // CTL_BTN_MSG_DRAW_LABEL below).
             if (const auto * u = static_cast<const FrameMsgUpdateContent *>(msg); u && s_iconImageList) {
                 const uint32_t bits = FrameGetUserData(hdr.frameId);
                 MathRect rect = u->rect;
@@ -107,10 +122,27 @@ int32_t PtAssistButtonProc (const FrameMsgHdr & hdr, void * msg, void * result) 
                     rect = { rect.x0 - dx, rect.y0 - dy, rect.x1 + dx, rect.y1 + dy };
                 }
                 FrameAddImageContent(hdr.frameId, rect, s_iconImageList, ((bits & ASSIST_BIT_PRIMARY) ? 2 : 0) + ((bits & ASSIST_BIT_RIGHT) ? 1 : 0), 0, nullptr);
-                return 0;
             }
             break;
+        case CTL_BTN_MSG_DRAW_LABEL:
+            // The key's name shows only on the primary call, and only a
+            // name of one or two characters, in the icon's free corner.
+            if (const auto * label = static_cast<const FrameTextMsg *>(msg)) {
+                const uint32_t bits = FrameGetUserData(hdr.frameId);
+                const size_t chars = label->text ? (label->chars < 0 ? std::wcslen(label->text) : (size_t)label->chars) : 0;
+                if (!(bits & ASSIST_BIT_PRIMARY) || chars < 1 || chars > 2)
+                    return 0;
+                FrameTextMsg boxed = *label;
+                const float right[4] = { 12, 0, 32, 13 }, left[4] = { 0, 0, 18, 13 };
+                std::copy(std::begin((bits & ASSIST_BIT_RIGHT) ? right : left), std::end((bits & ASSIST_BIT_RIGHT) ? right : left), boxed.rect);
+                return FrameDefProc(hdr, &boxed, result);
+            }
+            return 0;
         case FRAME_MSG_MOUSE_OVER:
+            // The button is a pop-up of its own: over it, it comes to the
+            // front.
+            if (msg)
+                FrameActivate(hdr.frameId);
             FrameInvalidate(hdr.frameId);
             break;
         case FRAME_MSG_MEASURE:
@@ -152,9 +184,9 @@ int32_t PtMenuIconProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             PtCloseImageList(&sm_highlightImageList);
             break;
         case FRAME_MSG_CREATE:
-            FrameSubscribe(hdr.frameId, UI_MSG_PARTY_PLAYER_STATE2);
+            FrameSubscribe(hdr.frameId, UI_MSG_PARTY_PLAYER_FLAG1_CHANGED);
             break;
-        case UI_MSG_PARTY_PLAYER_STATE2: {
+        case UI_MSG_PARTY_PLAYER_FLAG1_CHANGED: {
             const auto * entry = static_cast<const PartyPlayer *>(PtPointer(msg, 1));
             if (entry && entry->playerId == MissionCliGetPlayerId())
                 FrameInvalidate(hdr.frameId);
@@ -222,7 +254,7 @@ public:
             // A hero whose ids do not fit a key cannot be selected.
             const uint32_t key = PtMakeHeroKey(m_ownerId, m_agentId);
             if (key != PT_HERO_KEY_NONE)
-                PtNotifySelection(m_frameId, { PT_MEMBER_HERO, note.value, key });
+                PtNotifySelection(m_frameId, { PT_MEMBER_TYPE_HERO, note.value, key });
             return;
         }
         if (note.childId == HERO_CHILD_COMMANDER) {
@@ -260,7 +292,7 @@ public:
             case PT_ROW_MSG_SELECTION: {
                 const auto * s = static_cast<const PtSelection *>(msg);
                 unsigned player = 0, agent = 0;
-                if (s && s->memberType == PT_MEMBER_HERO) {
+                if (s && s->memberType == PT_MEMBER_TYPE_HERO) {
                     PtSplitHeroKey(s->id, &player, &agent);
                     if (player == r->m_ownerId && agent == r->m_agentId)
                         FrameSendMessage(r->Child(HERO_CHILD_NAME), AGENT_STATUS_MSG_SET_SELECTED, PtParam(s->selected), nullptr);
@@ -412,7 +444,7 @@ public:
             return;
         if (m_selectedHero == agentId) {
             m_selectedHero = 0;
-            PtNotifySelection(m_frameId, { PT_MEMBER_HERO, 0, PtMakeHeroKey(m_playerId, agentId) });
+            PtNotifySelection(m_frameId, { PT_MEMBER_TYPE_HERO, 0, PtMakeHeroKey(m_playerId, agentId) });
         }
         FrameDestroy(Child((int32_t)(agentId + PT_PLAYER_CHILD_HERO)));
         for (unsigned i = slot; i + 1 < PT_HERO_SLOTS; ++i) {
@@ -478,7 +510,7 @@ public:
             if (const PartyHero * hero = PartyCliGetHero(m_partyId, i); hero && hero->ownerId == m_playerId)
                 AddHero(hero);
         UpdateHeroAdd();
-        for (uint32_t id : { UI_MSG_HERO_ADDED, UI_MSG_PARTY_HERO_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_MARK, UI_MSG_PARTY_PLAYER_SET1, UI_MSG_PARTY_PLAYER_CLEAR1 })
+        for (uint32_t id : { UI_MSG_HERO_ADDED, UI_MSG_PARTY_HERO_ADDED, UI_MSG_PARTY_HERO_REMOVED, UI_MSG_PARTY_CALLED_TARGET, UI_MSG_PARTY_PLAYER_FLAG0_SET, UI_MSG_PARTY_PLAYER_FLAG0_CLEARED })
             FrameSubscribe(m_frameId, id);
     }
     void OnEnable (bool enabled) override { PtEnableRow(m_frameId, enabled, Child(PT_PLAYER_CHILD_NAME)); }
@@ -486,7 +518,7 @@ public:
         switch (note.childId) {
             case PT_PLAYER_CHILD_NAME:
                 if (note.notifyId == 6)
-                    PtNotifySelection(m_frameId, { PT_MEMBER_PLAYER, note.value, m_playerId });
+                    PtNotifySelection(m_frameId, { PT_MEMBER_TYPE_PLAYER, note.value, m_playerId });
                 return;
             case PT_PLAYER_CHILD_ASSIST:
                 if (note.notifyId == CTL_BTN_NOTIFY_CLICK && m_calledTarget && AvValidate(m_calledTarget))
@@ -577,7 +609,7 @@ public:
                 if (PtWord(msg, 0) == m_partyId && PtWord(msg, 2) == m_playerId)
                     RemoveHero(PtWord(msg, 1));
                 break;
-            case UI_MSG_PARTY_MARK: {
+            case UI_MSG_PARTY_CALLED_TARGET: {
                 const uint32_t caller = PtWord(msg, 0), target = PtWord(msg, 1), cleared = PtWord(msg, 2);
                 if (cleared == m_playerId) {
                     m_calledTarget = 0;
@@ -588,8 +620,8 @@ public:
                     FrameSendMessage(Child(PT_PLAYER_CHILD_ASSIST), PT_ASSIST_MSG_SET_PRIMARY, PtParam(0), nullptr);
                 break;
             }
-            case UI_MSG_PARTY_PLAYER_SET1:
-            case UI_MSG_PARTY_PLAYER_CLEAR1: {
+            case UI_MSG_PARTY_PLAYER_FLAG0_SET:
+            case UI_MSG_PARTY_PLAYER_FLAG0_CLEARED: {
                 const auto * entry = static_cast<const PartyPlayer *>(PtPointer(msg, 1));
                 if (!entry) {
                     LogMsg(1, "Party: player flag change without an entry");
@@ -597,7 +629,7 @@ public:
                 }
                 if (entry->playerId != m_playerId)
                     break;
-                if (msgId == UI_MSG_PARTY_PLAYER_SET1)
+                if (msgId == UI_MSG_PARTY_PLAYER_FLAG0_SET)
                     FrameSendMessage(Child(PT_PLAYER_CHILD_NAME), AGENT_STATUS_MSG_SET_ACTIVE, PtParam(1), nullptr);
                 else {
                     FrameSendMessage(Child(PT_PLAYER_CHILD_NAME), AGENT_STATUS_MSG_SET_ACTIVE, PtParam(0), nullptr);
@@ -621,9 +653,9 @@ public:
             const auto * s = static_cast<const PtSelection *>(msg);
             if (!s)
                 return true;
-            if (s->memberType == PT_MEMBER_PLAYER && s->id == r->m_playerId)
+            if (s->memberType == PT_MEMBER_TYPE_PLAYER && s->id == r->m_playerId)
                 FrameSendMessage(r->Child(PT_PLAYER_CHILD_NAME), AGENT_STATUS_MSG_SET_SELECTED, PtParam(s->selected), nullptr);
-            else if (s->memberType == PT_MEMBER_HERO) {
+            else if (s->memberType == PT_MEMBER_TYPE_HERO) {
                 unsigned player = 0, agent = 0;
                 PtSplitHeroKey(s->id, &player, &agent);
                 if (player == r->m_playerId) {

@@ -68,7 +68,7 @@ public:
         if (++m_totalCount == 1)
             FrameNotifyParent(m_frameId, PT_NOTIFY_HAS_MEMBERS, 1, nullptr);
         Changed();
-        if (type == PT_MEMBER_INVITE_IN && m_count[type] == 1)
+        if (type == PT_MEMBER_TYPE_INVITE_IN && m_count[type] == 1)
             AutoSelect();
     }
     // Only listed rows are counted, so only those lower the counts.
@@ -97,7 +97,7 @@ public:
             return;
         }
         PtAddRecord add = { m_partyId, entry };
-        AddCounted(PT_MEMBER_PLAYER, PT_ROSTER_CHILD_PLAYERS, entry->playerId, PtPlayerProc, &add, FrameTestStyles(m_frameId, ROW_STYLE_MASK));
+        AddCounted(PT_MEMBER_TYPE_PLAYER, PT_ROSTER_CHILD_PLAYERS, entry->playerId, PtPlayerProc, &add, FrameTestStyles(m_frameId, ROW_STYLE_MASK));
     }
     void AddHenchman (const PartyHenchman * entry) {
         if (!entry) {
@@ -105,10 +105,10 @@ public:
             return;
         }
         PtAddRecord add = { m_partyId, entry };
-        AddCounted(PT_MEMBER_HENCHMAN, PT_ROSTER_CHILD_HENCHMEN, entry->agentId, PtHenchmanProc, &add, FrameTestStyles(m_frameId, ROW_STYLE_MASK));
+        AddCounted(PT_MEMBER_TYPE_HENCHMAN, PT_ROSTER_CHILD_HENCHMEN, entry->agentId, PtHenchmanProc, &add, FrameTestStyles(m_frameId, ROW_STYLE_MASK));
     }
     void AddParty (uint32_t type, uint32_t partyId) {
-        const bool incoming = type == PT_MEMBER_INVITE_IN;
+        const bool incoming = type == PT_MEMBER_TYPE_INVITE_IN;
         AddCounted(type, incoming ? PT_ROSTER_CHILD_INVITES_IN : PT_ROSTER_CHILD_INVITES_OUT, partyId, PtPartyEntryProc, PtParam(partyId), incoming ? PT_ROSTER_STYLE_INCOMING_INVITES_ONLY : 0);
     }
     void AddTeamAgent (uint32_t agentId) {
@@ -151,20 +151,20 @@ public:
         int32_t listId;
         uint32_t code = s.id;
         switch (s.memberType) {
-            case PT_MEMBER_HENCHMAN:
+            case PT_MEMBER_TYPE_HENCHMAN:
                 listId = PT_ROSTER_CHILD_HENCHMEN;
                 break;
-            case PT_MEMBER_HERO:
+            case PT_MEMBER_TYPE_HERO:
                 listId = PT_ROSTER_CHILD_PLAYERS;
                 code = s.id >> 16;
                 break;
-            case PT_MEMBER_INVITE_IN:
+            case PT_MEMBER_TYPE_INVITE_IN:
                 listId = PT_ROSTER_CHILD_INVITES_IN;
                 break;
-            case PT_MEMBER_INVITE_OUT:
+            case PT_MEMBER_TYPE_INVITE_OUT:
                 listId = PT_ROSTER_CHILD_INVITES_OUT;
                 break;
-            case PT_MEMBER_PLAYER:
+            case PT_MEMBER_TYPE_PLAYER:
                 listId = PT_ROSTER_CHILD_PLAYERS;
                 break;
             default:
@@ -200,7 +200,7 @@ public:
             return false;
         FrameId row = 0;
         int32_t code = 0;
-        if (m_selection.selected && m_selection.memberType == PT_MEMBER_INVITE_IN) {
+        if (m_selection.selected && m_selection.memberType == PT_MEMBER_TYPE_INVITE_IN) {
             CtlFrameListGetItem(list, CTL_FRAMELIST_REL_BEFORE, (int32_t)m_selection.id, &row, &code);
             if (!row)
                 CtlFrameListGetItem(list, CTL_FRAMELIST_REL_AFTER, (int32_t)m_selection.id, &row, &code);
@@ -208,7 +208,7 @@ public:
             CtlFrameListGetItem(list, CTL_FRAMELIST_REL_FIRST, 0, &row, &code);
         if (!row)
             return false;
-        Select({ PT_MEMBER_INVITE_IN, 1, (uint32_t)code });
+        Select({ PT_MEMBER_TYPE_INVITE_IN, 1, (uint32_t)code });
         return true;
     }
     // Before the selected row goes: an incoming invitation's selection
@@ -216,7 +216,7 @@ public:
     void SelectionLeaves (uint32_t type, uint32_t id) {
         if (!m_selection.selected || m_selection.memberType != type || m_selection.id != id)
             return;
-        if (type == PT_MEMBER_INVITE_IN && AutoSelect())
+        if (type == PT_MEMBER_TYPE_INVITE_IN && AutoSelect())
             return;
         ClearSelection();
     }
@@ -243,7 +243,7 @@ public:
                 FrameSetOpacity(name, 0.7f);
         }
         if (outpost) {
-            const uint32_t type = incoming ? PT_MEMBER_INVITE_IN : PT_MEMBER_INVITE_OUT;
+            const uint32_t type = incoming ? PT_MEMBER_TYPE_INVITE_IN : PT_MEMBER_TYPE_INVITE_OUT;
             FrameCreate(m_frameId, LIST_STYLE, incoming ? PT_ROSTER_CHILD_INVITES_IN : PT_ROSTER_CHILD_INVITES_OUT, CtlFrameListProc, nullptr, nullptr);
             TArray<uint32_t> ids;
             if (incoming)
@@ -331,18 +331,18 @@ public:
         switch (msgId) {
             case UI_MSG_PARTY_INVITE_RECEIVED:
                 if (IncomingOnly() && msg)
-                    AddParty(PT_MEMBER_INVITE_IN, PtWord(msg, 0));
+                    AddParty(PT_MEMBER_TYPE_INVITE_IN, PtWord(msg, 0));
                 break;
             case UI_MSG_PARTY_INVITE_SENT:
                 if (!IncomingOnly() && msg)
-                    AddParty(PT_MEMBER_INVITE_OUT, PtWord(msg, 0));
+                    AddParty(PT_MEMBER_TYPE_INVITE_OUT, PtWord(msg, 0));
                 break;
             case UI_MSG_PARTY_INVITE_REMOVED: {
-                const uint32_t reason = PtWord(msg, 1);
-                if (!msg || reason > 3)
+                if (!msg || PtWord(msg, 1) > 3)
                     break;
+                const uint32_t reason = PtWord(msg, 1);
                 const bool in = reason == 0 || reason == 2;
-                const uint32_t type = in ? PT_MEMBER_INVITE_IN : PT_MEMBER_INVITE_OUT;
+                const uint32_t type = in ? PT_MEMBER_TYPE_INVITE_IN : PT_MEMBER_TYPE_INVITE_OUT;
                 const int32_t listId = in ? PT_ROSTER_CHILD_INVITES_IN : PT_ROSTER_CHILD_INVITES_OUT;
                 const FrameId list = Child(listId);
                 if (!list || !FrameGetChild(list, (int32_t)PtWord(msg, 0)))
@@ -357,17 +357,17 @@ public:
                 break;
             case UI_MSG_PARTY_HENCHMAN_REMOVED:
                 if (Ours(msg)) {
-                    ClearSelectionOf(PT_MEMBER_HENCHMAN, PtWord(msg, 1));
-                    RemoveCounted(PT_MEMBER_HENCHMAN, PT_ROSTER_CHILD_HENCHMEN, PtWord(msg, 1));
+                    ClearSelectionOf(PT_MEMBER_TYPE_HENCHMAN, PtWord(msg, 1));
+                    RemoveCounted(PT_MEMBER_TYPE_HENCHMAN, PT_ROSTER_CHILD_HENCHMEN, PtWord(msg, 1));
                 }
                 break;
             case UI_MSG_PARTY_HENCHMEN_CLEARED:
                 if (Ours(msg)) {
-                    if (m_selection.selected && m_selection.memberType == PT_MEMBER_HENCHMAN)
+                    if (m_selection.selected && m_selection.memberType == PT_MEMBER_TYPE_HENCHMAN)
                         ClearSelection();
                     FrameSendMessage(Child(PT_ROSTER_CHILD_HENCHMEN), CTL_FRAMELIST_MSG_CLEAR, nullptr, nullptr);
-                    const uint32_t count = m_count[PT_MEMBER_HENCHMAN];
-                    m_count[PT_MEMBER_HENCHMAN] = 0;
+                    const uint32_t count = m_count[PT_MEMBER_TYPE_HENCHMAN];
+                    m_count[PT_MEMBER_TYPE_HENCHMAN] = 0;
                     m_totalCount -= count;
                     if (count && !m_totalCount)
                         FrameNotifyParent(m_frameId, PT_NOTIFY_HAS_MEMBERS, 0, nullptr);
@@ -380,8 +380,8 @@ public:
                 break;
             case UI_MSG_PARTY_PLAYER_REMOVED:
                 if (Ours(msg)) {
-                    ClearSelectionOf(PT_MEMBER_PLAYER, PtWord(msg, 1));
-                    RemoveCounted(PT_MEMBER_PLAYER, PT_ROSTER_CHILD_PLAYERS, PtWord(msg, 1));
+                    ClearSelectionOf(PT_MEMBER_TYPE_PLAYER, PtWord(msg, 1));
+                    RemoveCounted(PT_MEMBER_TYPE_PLAYER, PT_ROSTER_CHILD_PLAYERS, PtWord(msg, 1));
                 }
                 break;
             case UI_MSG_PARTY_TEAM_AGENT_ADDED:

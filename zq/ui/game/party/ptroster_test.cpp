@@ -6,9 +6,11 @@
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charplayer.h"
+#include "zq/const/const.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/party/pttest.h"
 
+#include "engine/text/text.h"
 #include "engine/text/textshowtest.h"
 #include "zq/agentview/avselect.h"
 #include "zq/ui/controls/uictl.h"
@@ -16,6 +18,8 @@
 #include "zq/ui/game/gmcommander.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using namespace pttest;
 
@@ -107,18 +111,18 @@ TEST_F(Roster, ASelectionMovesFromRowToRow) {
     In([&] {
         Click(Row(PT_ROSTER_CHILD_PLAYERS, 11));
         EXPECT_TRUE(Selected(Row(PT_ROSTER_CHILD_PLAYERS, 11)));
-        EXPECT_EQ(Selection().memberType, PT_MEMBER_PLAYER);
+        EXPECT_EQ(Selection().memberType, PT_MEMBER_TYPE_PLAYER);
         Click(Row(PT_ROSTER_CHILD_HENCHMEN, 601));
         EXPECT_FALSE(Selected(Row(PT_ROSTER_CHILD_PLAYERS, 11)));
         EXPECT_TRUE(Selected(Row(PT_ROSTER_CHILD_HENCHMEN, 601)));
         const PtSelection s = Selection();
-        EXPECT_EQ(s.memberType, PT_MEMBER_HENCHMAN);
+        EXPECT_EQ(s.memberType, PT_MEMBER_TYPE_HENCHMAN);
         EXPECT_EQ(s.selected, 1u);
         EXPECT_EQ(s.id, 601u);
         // The parent heard each change: the player, then the henchman.
         const auto changes = HeardOf(PT_NOTIFY_SELECTION);
         ASSERT_EQ(changes.size(), 2u);
-        EXPECT_EQ(changes[1].words[1], PT_MEMBER_HENCHMAN);
+        EXPECT_EQ(changes[1].words[1], PT_MEMBER_TYPE_HENCHMAN);
         Listened().clear();
     });
     // The selected henchman leaving clears the selection.
@@ -143,7 +147,7 @@ TEST_F(Roster, IncomingInvitationsKeepOneSelected) {
         EXPECT_FALSE(List(PT_ROSTER_CHILD_PLAYERS));
         // The first row is chosen at once.
         EXPECT_EQ(Selection().id, 21u);
-        PtSelection s = { PT_MEMBER_INVITE_IN, 1, 23 };
+        PtSelection s = { PT_MEMBER_TYPE_INVITE_IN, 1, 23 };
         FrameNotifyParent(Row(PT_ROSTER_CHILD_INVITES_IN, 23), PT_NOTIFY_SELECTION, 1, &s);
         EXPECT_EQ(Selection().id, 23u);
     });
@@ -159,13 +163,17 @@ TEST_F(Roster, IncomingInvitationsKeepOneSelected) {
         In([&] { EXPECT_EQ(Selection().id, c.selected) << c.party; });
     }
     In([&] {
-        PtSelection s = { PT_MEMBER_INVITE_IN, 1, 21 };
+        PtSelection s = { PT_MEMBER_TYPE_INVITE_IN, 1, 21 };
         FrameNotifyParent(Row(PT_ROSTER_CHILD_INVITES_IN, 21), PT_NOTIFY_SELECTION, 1, &s);
     });
     Transfer(24, { 124 });
     Send(PS_MSG_INVITE_RECEIVED, 24);
     Send(PS_MSG_RECEIVED_REMOVED_0, 21);
     In([&] {
+        EXPECT_EQ(Selection().id, 24u);
+        EXPECT_EQ(Rows(PT_ROSTER_CHILD_INVITES_IN), 1u);
+        // A removal without its record is passed over.
+        FrameBroadcast(UI_MSG_PARTY_INVITE_REMOVED, nullptr, nullptr);
         EXPECT_EQ(Selection().id, 24u);
         EXPECT_EQ(Rows(PT_ROSTER_CHILD_INVITES_IN), 1u);
     });
@@ -238,7 +246,7 @@ TEST_F(Roster, APlayersHeroesTakeSevenSlotsAndMoveUpWhenOneLeaves) {
         EXPECT_FALSE(FrameGetChild(row, 908 + PT_PLAYER_CHILD_HERO));
         // A hero of player 11 is selected, then the second hero leaves.
         Click(FrameGetChild(row, 902 + PT_PLAYER_CHILD_HERO));
-        EXPECT_EQ(Selection().memberType, PT_MEMBER_HERO);
+        EXPECT_EQ(Selection().memberType, PT_MEMBER_TYPE_HERO);
         EXPECT_EQ(Selection().id, PtMakeHeroKey(11, 902));
         Listened().clear();
     });
@@ -324,7 +332,7 @@ TEST_F(Roster, APartyRowCountsItsMembersOnceItHasTwo) {
             uint32_t msg[] = { agent };
             FrameBroadcast(UI_MSG_AGENT_SELECTED, msg, nullptr);
         }
-        EXPECT_EQ(Selection().memberType, PT_MEMBER_INVITE_OUT);
+        EXPECT_EQ(Selection().memberType, PT_MEMBER_TYPE_INVITE_OUT);
         EXPECT_EQ(Selection().id, 22u);
         EXPECT_EQ(HeardOf(PT_NOTIFY_SELECTION).size(), 1u);
     });
@@ -397,6 +405,36 @@ TEST_F(Roster, OnlyTheLocalPlayersHeroesHaveCommanderButtons) {
 } // namespace
 
 namespace {
+
+TEST_F(Roster, TheAssistButtonTakesItsKeysNameAnewWhenKeysAreRemapped) {
+    constexpr uint32_t COMMAND_ASSIST = 159;
+    constexpr uint32_t KEY = 'A'; // the engine key of a letter is its code
+    OwnParty({ ME, 11 });
+    Open();
+    In([&] {
+        const FrameId assist = FrameGetChild(Row(PT_ROSTER_CHILD_PLAYERS, 11), PT_PLAYER_CHILD_ASSIST);
+        ASSERT_TRUE(assist);
+        FrameAddClass(assist, LabelSpyProc, 0);
+        uint32_t saved[FRAME_KEY_REMAP_COUNT], remap[FRAME_KEY_REMAP_COUNT];
+        FrameGetKeyRemap(FRAME_KEY_REMAP_COUNT, saved);
+        std::copy(std::begin(saved), std::end(saved), remap);
+        for (uint32_t & code : remap)
+            if (code == COMMAND_ASSIST)
+                code = 0;
+        remap[KEY] = COMMAND_ASSIST;
+        s_label.clear();
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, remap);
+        // The key's name is plain text: the label carries it as a literal
+        // (a plain text sent as a coded one stopped the program).
+        const std::wstring bound = texttest::Show(TextEncodeFormat(UI_TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, ConstKeyGetName(KEY), 0));
+        EXPECT_EQ(s_label, bound);
+        // No key for the command: the empty text.
+        remap[KEY] = 0;
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, remap);
+        EXPECT_NE(s_label, bound);
+        FrameSetKeyRemap(FRAME_KEY_REMAP_COUNT, saved);
+    });
+}
 
 TEST_F(Roster, TheAssistButtonStandsOnTheSideTowardsTheScreensMiddle) {
     OwnParty({ ME, 11 });

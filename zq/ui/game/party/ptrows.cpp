@@ -290,7 +290,7 @@ public:
     void OnEnable (bool enabled) override { PtEnableRow(m_frameId, enabled, Status()); }
     void OnChildNotify (const FrameNotify & note) override {
         if (note.childId == ROW_CHILD_STATUS && note.notifyId == 6)
-            PtNotifySelection(m_frameId, { PT_MEMBER_HENCHMAN, note.value, m_agentId });
+            PtNotifySelection(m_frameId, { PT_MEMBER_TYPE_HENCHMAN, note.value, m_agentId });
     }
     void OnLayout (const FrameMsgLayout & layout) override { FrameSetRect(Status(), { 0, 0 }, { layout.width, layout.height }); }
     void OnMeasure (const FrameMsgMeasure & measure) override {
@@ -301,7 +301,7 @@ public:
         auto * r = static_cast<CHenchman *>(Ptr(hdr));
         if (hdr.msgId != PT_ROW_MSG_SELECTION)
             return false;
-        if (const auto * s = static_cast<const PtSelection *>(msg); s && s->memberType == PT_MEMBER_HENCHMAN && s->id == r->m_agentId)
+        if (const auto * s = static_cast<const PtSelection *>(msg); s && s->memberType == PT_MEMBER_TYPE_HENCHMAN && s->id == r->m_agentId)
             FrameSendMessage(r->Status(), AGENT_STATUS_MSG_SET_SELECTED, PtParam(s->selected), nullptr);
         return true;
     }
@@ -371,7 +371,7 @@ public:
     uint32_t m_partyId = 0;
 
     FrameId Child (int32_t id) const { return FrameGetChild(m_frameId, id); }
-    uint32_t Type () const { return FrameTestStyles(m_frameId, PT_ROSTER_STYLE_INCOMING_INVITES_ONLY) ? PT_MEMBER_INVITE_IN : PT_MEMBER_INVITE_OUT; }
+    uint32_t Type () const { return FrameTestStyles(m_frameId, PT_ROSTER_STYLE_INCOMING_INVITES_ONLY) ? PT_MEMBER_TYPE_INVITE_IN : PT_MEMBER_TYPE_INVITE_OUT; }
 
     void ShowLeader () {
         if (const PartyPlayer * leader = PartyCliGetPlayer(m_partyId, 0))

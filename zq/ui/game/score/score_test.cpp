@@ -299,7 +299,7 @@ protected:
         e.more[2] = 2;
         ScoreTableSet(&MissionCliContext()->score, id, e);
         const void * msg[2] = { reinterpret_cast<const void *>((uintptr_t)id), ScoreTableGet(MissionCliContext()->score, id) };
-        FrameBroadcast(UI_MSG_MISSION_SCORE_SET, msg, nullptr);
+        FrameBroadcast(UI_MSG_SCORE_BOX_SET, msg, nullptr);
     }
     FrameId Box (int32_t id) const { return FrameGetChild(m_list, id); }
 };
@@ -336,10 +336,10 @@ TEST_F(ScoreBoxes, OnlyAChangedValueFlashes) {
         EXPECT_FALSE(FrameGetChild(Box(1), SCORE_BOX_CHILD_VALUE));
         EXPECT_FALSE(FrameGetChild(Box(1), SCORE_BOX_CHILD_ICON)); // icon 12 has no image
         const uint32_t remove = 1;
-        FrameBroadcast(UI_MSG_MISSION_SCORE_REMOVED, const_cast<uint32_t *>(&remove), nullptr);
+        FrameBroadcast(UI_MSG_SCORE_BOX_REMOVE, const_cast<uint32_t *>(&remove), nullptr);
         EXPECT_FALSE(Box(1));
         const uint32_t none = 5;
-        FrameBroadcast(UI_MSG_MISSION_SCORE_REMOVED, const_cast<uint32_t *>(&none), nullptr);
+        FrameBroadcast(UI_MSG_SCORE_BOX_REMOVE, const_cast<uint32_t *>(&none), nullptr);
     });
 }
 

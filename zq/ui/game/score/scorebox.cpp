@@ -30,7 +30,7 @@ constexpr uint32_t TEXT_STYLE_LARGE = 10;
 constexpr uint32_t ICON_TEX_FLAGS = 0x12;
 constexpr uint32_t MATERIAL_FLAGS = 0x3e0;
 
-// The record of UI_MSG_MISSION_SCORE_SET and of the box's message 70.
+// The record of UI_MSG_SCORE_BOX_SET and of the box's message 70.
 struct BoxMsg {
     uintptr_t index;
     const ScoreEntry * entry;
@@ -58,7 +58,7 @@ bool IconHasImage (uint32_t icon) {
     return icon <= 10 || icon == 14 || icon == 16 || icon == 17;
 }
 
-HFrameImageList s_iconArt;
+HFrameImageList s_iconImageList;
 unsigned s_boxes;
 
 FrameId CreateText (FrameId parent, uint32_t style, int32_t id, uint32_t textStyle) {
@@ -88,13 +88,13 @@ public:
     }
 
     void SetIcon (const BoxRecord & r) {
-        if (r.icon == SCORE_BOX_ICON_NONE || !IconHasImage(r.icon) || !s_iconArt) {
+        if (r.icon == SCORE_BOX_ICON_NONE || !IconHasImage(r.icon) || !s_iconImageList) {
             Destroy(SCORE_BOX_CHILD_ICON);
             return;
         }
         // A private copy of the icon's pixels, tinted for the team.
         MathVec2 dims = {}, pos = {};
-        HGrTexture tinted = FrameImageListGetImageBits(s_iconArt, r.icon, &dims, &pos);
+        HGrTexture tinted = FrameImageListGetImageBits(s_iconImageList, r.icon, &dims, &pos);
         HGrMaterial material = nullptr;
         if (tinted) {
             UiArtAdjustForTeam(tinted, r.iconColor);
@@ -175,16 +175,16 @@ public:
         ASSERT(m && m->entry); // "create.data"
         FrameSetMouseFlags(m_frameId, 0, 0xffffffffu);
         if (!s_boxes++) {
-            ASSERT(!s_iconArt); // "!s_iconImageList"
-            s_iconArt = FrameImageListCreate(19, 7, 18, { (unsigned)ICON, (unsigned)ICON }, { 512, 128 }, UiArtPath(SCORE_BOX_ICON_ART).chars, SCORE_BOX_ICON_NONE);
+            ASSERT(!s_iconImageList); // "!s_iconImageList"
+            s_iconImageList = FrameImageListCreate(19, 7, 18, { (unsigned)ICON, (unsigned)ICON }, { 512, 128 }, UiArtPath(SCORE_BOX_ICON_ART).chars, SCORE_BOX_ICON_NONE);
         }
         m_index = (uint32_t)m->index;
         Apply(RecordOf(*m->entry), false);
     }
     void OnDestroy () override {
         if (!--s_boxes) {
-            HandleCloseSafe(s_iconArt);
-            s_iconArt = nullptr;
+            HandleCloseSafe(s_iconImageList);
+            s_iconImageList = nullptr;
         }
     }
     void OnTimer (const FrameMsgTimer & t) override {
@@ -272,8 +272,8 @@ public:
 
     void OnCreate (void *) override {
         FrameSetMouseFlags(m_frameId, 0, 0xffffffffu);
-        FrameSubscribe(m_frameId, UI_MSG_MISSION_SCORE_SET);
-        FrameSubscribe(m_frameId, UI_MSG_MISSION_SCORE_REMOVED);
+        FrameSubscribe(m_frameId, UI_MSG_SCORE_BOX_SET);
+        FrameSubscribe(m_frameId, UI_MSG_SCORE_BOX_REMOVE);
     }
     void OnRectChanged (const FrameMsgRectChanged & r) override {
         MathVec2 centre;
@@ -301,7 +301,7 @@ public:
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
         auto * list = static_cast<CScoreBoxList *>(Ptr(hdr));
         switch (hdr.msgId) {
-            case UI_MSG_MISSION_SCORE_SET: {
+            case UI_MSG_SCORE_BOX_SET: {
                 if (!msg)
                     return true;
                 const auto * m = static_cast<const BoxMsg *>(msg);
@@ -315,7 +315,7 @@ public:
                     FrameCreate(list->m_frameId, 0x100, (int32_t)m->index, ScoreBoxProc, const_cast<BoxMsg *>(m), nullptr);
                 return true;
             }
-            case UI_MSG_MISSION_SCORE_REMOVED:
+            case UI_MSG_SCORE_BOX_REMOVE:
                 if (msg)
                     if (const FrameId box = FrameGetChild(list->m_frameId, (int32_t) * static_cast<const uint32_t *>(msg)))
                         FrameDestroy(box);
