@@ -14,6 +14,11 @@ T MdlRead (const uint8_t * p) {
     return v;
 }
 
+// A reader over a copy of file data.
+inline RecordReader MdlSpan (const std::vector<uint8_t> & bytes) {
+    return { bytes.data(), bytes.data() + bytes.size() };
+}
+
 // The record reader, taking spans and copies of them too.
 struct MdlCursor : RecordReader {
     using RecordReader::Take;
