@@ -19,6 +19,14 @@ inline RecordReader MdlSpan (const std::vector<uint8_t> & bytes) {
     return { bytes.data(), bytes.data() + bytes.size() };
 }
 
+// Record index of a span of records of bytes each, as a reader of its
+// own; empty past the span's end.
+inline RecordReader MdlRecord (const RecordReader & span, uint64_t index, uint64_t bytes) {
+    if (bytes && index >= span.Left() / bytes)
+        return {};
+    return { span.at + index * bytes, span.at + index * bytes + bytes };
+}
+
 // The record reader, taking spans and copies of them too.
 struct MdlCursor : RecordReader {
     using RecordReader::Take;
