@@ -18,9 +18,22 @@ T MdlRead (const uint8_t * p) {
 inline RecordReader MdlSpan (const std::vector<uint8_t> & bytes) {
     return { bytes.data(), bytes.data() + bytes.size() };
 }
+// The same from offset on; empty past the end.
+inline RecordReader MdlSpan (const std::vector<uint8_t> & bytes, uint64_t offset) {
+    if (offset > bytes.size())
+        return {};
+    return { bytes.data() + offset, bytes.data() + bytes.size() };
+}
 
-// Record index of a span of records of bytes each, as a reader of its
-// own; empty past the span's end.
+// The bytes at offset of a span as a reader of their own; empty when they
+// pass the span's end.
+inline RecordReader MdlBytesAt (const RecordReader & span, uint64_t offset, uint64_t bytes) {
+    if (offset > span.Left() || bytes > span.Left() - offset)
+        return {};
+    return { span.at + offset, span.at + offset + bytes };
+}
+
+// Record index of a span of records of bytes each.
 inline RecordReader MdlRecord (const RecordReader & span, uint64_t index, uint64_t bytes) {
     if (bytes && index >= span.Left() / bytes)
         return {};
