@@ -1,4 +1,5 @@
-// Shared by the model sources: bounded reads of little-endian file data.
+// Shared by the model sources: readers over spans of file data and of
+// the loaded copies of it.
 #pragma once
 
 #include "base/services/recread.h"
@@ -6,13 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-template <class T>
-T MdlRead (const uint8_t * p) {
-    T v;
-    memcpy(&v, p, sizeof(T));
-    return v;
-}
 
 // A reader over a copy of file data.
 inline RecordReader MdlSpan (const std::vector<uint8_t> & bytes) {
