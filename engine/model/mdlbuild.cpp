@@ -295,10 +295,6 @@ constexpr uint32_t CLOUD_BYTES = 88;
 constexpr uint32_t EMITTER_BYTES = 80;
 constexpr uint32_t EMITTER_MODEL_SURFACE = 2;
 
-MathVec3 Vec (const RecordReader & r, uint64_t at) {
-    return { r.At<float>(at), r.At<float>(at + 4), r.At<float>(at + 8) };
-}
-
 // A keyed track's key times in seconds and its values.
 template <class T>
 bool TrackKeys (const ModelSkel * skel, unsigned table, uint32_t row, std::vector<float> * times, std::vector<T> * values) {
@@ -346,7 +342,7 @@ const char * IModelBuildClouds (IModel * model, std::vector<HGrGeoset> * compone
         const unsigned slot = bone < 0 ? geom->m_boneCount : (unsigned)bone;
         if (slot >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
             return "a cloud's bone is past the transform slots";
-        HGrCloud cloud = GrCloudCreate(slot, scale, Vec(r, 16), Vec(r, 28), r.At<float>(40), { r.At<float>(44), r.At<float>(48) }, rebirthCloud ? r.At<float>(52) : 0, rebirthCloud, r.At<uint32_t>(0));
+        HGrCloud cloud = GrCloudCreate(slot, scale, r.At<MathVec3>(16), r.At<MathVec3>(28), r.At<float>(40), { r.At<float>(44), r.At<float>(48) }, rebirthCloud ? r.At<float>(52) : 0, rebirthCloud, r.At<uint32_t>(0));
         if (!cloud)
             continue;
         if (uint32_t key = r.At<uint32_t>(60)) {
@@ -383,7 +379,7 @@ const char * IModelBuildClouds (IModel * model, std::vector<HGrGeoset> * compone
         HGrCloud cloud = model->m_clouds[(size_t)(built - model->m_cloudRecords.begin())].cloud;
         const RecordReader r = MdlRecord(MdlSpan(geom->m_cloudEmitters), e, EMITTER_BYTES);
         uint32_t type = r.At<uint32_t>(20);
-        model->m_emitters[e] = GrCloudAddEmitter(cloud, s_shapes[type < 5 ? type : 4], r.At<float>(0), { r.At<float>(4), r.At<float>(8) }, Vec(r, 24), { r.At<float>(36), r.At<float>(40) }, { r.At<float>(44), r.At<float>(48) }, { r.At<float>(52), r.At<float>(56) }, { r.At<float>(12), r.At<float>(60) });
+        model->m_emitters[e] = GrCloudAddEmitter(cloud, s_shapes[type < 5 ? type : 4], r.At<float>(0), { r.At<float>(4), r.At<float>(8) }, r.At<MathVec3>(24), { r.At<float>(36), r.At<float>(40) }, { r.At<float>(44), r.At<float>(48) }, { r.At<float>(52), r.At<float>(56) }, { r.At<float>(12), r.At<float>(60) });
     }
     return nullptr;
 }

@@ -57,10 +57,6 @@ MathVec3 Rotate (const GrMatrix & m, const MathVec3 & v) {
     return out;
 }
 
-MathVec3 VecAt (const RecordReader & r, uint64_t at) {
-    return { r.At<float>(at), r.At<float>(at + 4), r.At<float>(at + 8) };
-}
-
 const GrMatrix & World () {
     return *IGrTransformGetMatrix(GR_TRANSFORM_WORLD);
 }
@@ -276,7 +272,7 @@ void IModelLightAtBone (IModel * model, unsigned * light) {
     if (l >= model->m_lights.size() || 28ull * l + 28 > model->m_geom->m_lights.size() || !model->m_lights[l])
         return;
     const RecordReader r = MdlRecord(MdlSpan(model->m_geom->m_lights), l, 28);
-    const MathVec3 v = VecAt(r, 16);
+    const MathVec3 v = r.At<MathVec3>(16);
     if (r.At<uint8_t>(0) == 1)
         GrLightSetPosition(model->m_lights[l], Point(World(), v), false);
     else
@@ -295,7 +291,7 @@ void IModelEvalAttachments (IModel * model, unsigned count, unsigned * attach, u
         if (a >= model->m_actionPoints.size() || 24ull * a + 24 > skel->m_attachments.size())
             continue;
         const RecordReader point = MdlRecord(MdlSpan(skel->m_attachments), a, 24);
-        const MathVec3 local = VecAt(point, 4);
+        const MathVec3 local = point.At<MathVec3>(4);
         ModelAttachRow & row = model->m_actionPoints[a];
         const MathVec3 at = Point(current, local);
         if (row.links) {
@@ -341,7 +337,7 @@ void IModelEvalAttachments (IModel * model, unsigned count, unsigned * attach, u
             ++*streak;
         for (; *streak < streaks && streakRows.At<uint32_t>((size_t)STREAK_EMITTER_BYTES * *streak + 12) == a; ++*streak) {
             const RecordReader r = MdlRecord(streakRows, *streak, STREAK_EMITTER_BYTES);
-            const MathVec3 p[2] = { Point(current, VecAt(r, 44)), Point(current, VecAt(r, 56)) };
+            const MathVec3 p[2] = { Point(current, r.At<MathVec3>(44)), Point(current, r.At<MathVec3>(56)) };
             memcpy(&model->m_streakEmitters[STREAK_EMITTER_WORDS * *streak + 3], p, sizeof(p));
         }
         row.direction = Rotate(current, { 0, 1, 0 });
