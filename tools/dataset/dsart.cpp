@@ -748,14 +748,14 @@ uint32_t LogoChineseTexel (unsigned x, unsigned y) {
     return LogoTexel(512, 172, 36, x, y);
 }
 
-// The announcements' panel, cut in thirds: its title stands on the top
-// rows, over a gold rule; under it a dark translucent field in a blue edge
-// with gold corners.
+// The announcements' panel, cut in thirds: a gold rule along the top, and
+// under it a dark translucent field in a blue edge with gold corners, which
+// holds the title and the announcements.
 uint32_t MotdBorderTexel (unsigned x, unsigned y) {
-    if (y >= 24 && y < 26 && x >= 2 && x < 126)
+    if (y >= 2 && y < 4 && x >= 2 && x < 126)
         return Mix(GOLD, EDGE_DIM, x < 64 ? 63 - x : x - 64, 64);
-    const uint32_t c = BoxTexel({ 2, 28, 124, 98, 0xB00C1220, EDGE_DIM, 2 }, x, y);
-    const unsigned u = x < 64 ? x : 127 - x, v = y < 77 ? y - 28 : 125 - y;
+    const uint32_t c = BoxTexel({ 2, 6, 124, 120, 0xB00C1220, EDGE_DIM, 2 }, x, y);
+    const unsigned u = x < 64 ? x : 127 - x, v = y < 66 ? y - 6 : 125 - y;
     if (c == EDGE_DIM && u < 14 && v < 14)
         return GOLD;
     return c;

@@ -10,7 +10,9 @@ this script is in), leaving out tests, benchmarks and tools, for
     number (TEXT_TITLE = 379, GM_TRADE_TEXT_CONFIRM = 77600), except those
     that are styles, colours, flags, sizes, messages and the like;
   - decimal numbers passed as the string id of the text encoders
-    (TextEncode(452), TextEncodeFormat(1501, ...), TextAppend, TextConcat);
+    (TextEncode(452), TextEncodeFormat(1501, ...), TextAppend, TextConcat),
+    and the numbers of a choice there (TextEncode(guest ? 518 : 528)) or in
+    what a function whose name says text returns (return a ? 517 : 530;);
   - the numbers a loop whose variable says text runs over
     (for (uint32_t text : { 1379u, 1380u }));
   - decimal numbers passed to a function of the sources at a parameter
@@ -50,6 +52,12 @@ NOT_TEXT_WORDS = {
 # Names whose word TEXT does not make them text ids.
 NOT_TEXT_PREFIXES = ("FRAME_TEXT_", "CTL_TEXT", "CTLTEXT_")
 CONSTANT_RE = re.compile(r"constexpr\s+(?:uint32_t|unsigned|int)\s+(\w+)\s*=\s*(\d+)u?\s*;")
+# A choice between numbers in an encoder's id (TextEncode(guest ? 518 : 528))
+# or in what a function whose name says text returns (HeaderText: return
+# kind == 1 ? 517 : 530;).
+ENCODER_CHOICE_RE = re.compile(r"\bText(?:Encode|EncodeFormat)\s*\(\s*([^;(){}]*\?[^;(){},]*)[,)]")
+TEXT_FUNCTION_RE = re.compile(r"\b(\w*Text\w*)\s*\([^;{}]*\)\s*(?:const\s*)?\{\s*return\s+([^;{}]*\?[^;{}]*);\s*\}")
+CHOICE_NUMBER_RE = re.compile(r"[?:]\s*(\d+)u?\b(?!\s*[-+*/])")
 ENCODER_RE = re.compile(r"\bText(?:Encode|EncodeFormat)\s*\(\s*(\d+)\s*[,)]|\bText(?:EncodeTo|EncodeFormatTo|Append|AppendFormat|Concat|ConcatFormat)\s*\(\s*[^,()]*,\s*(\d+)\s*[,)]")
 
 # Tables: a record's numeric fields whose name says text (nameText,
@@ -275,6 +283,12 @@ def scan(root):
                 note(m.group(2), m.group(1), path, text, m.start())
         for m in ENCODER_RE.finditer(text):
             note(m.group(1) or m.group(2), None, path, text, m.start())
+        for m in ENCODER_CHOICE_RE.finditer(text):
+            for n in CHOICE_NUMBER_RE.finditer(m.group(1)):
+                note(n.group(1), None, path, text, m.start())
+        for m in TEXT_FUNCTION_RE.finditer(text):
+            for n in CHOICE_NUMBER_RE.finditer(m.group(2)):
+                note(n.group(1), None, path, text, m.start())
         # for (uint32_t text : { 1379u, 1380u }) TextEncode(text)...
         for m in RANGE_FOR_RE.finditer(text):
             if names_text(m.group(1)):

@@ -26,6 +26,12 @@ CASES = [
     ("void F () {\n    for (uint32_t text : { 1379u, 1380u, 1381u })\n        TextEncode(text);\n"
      "    for (uint32_t child : { 5u, 6u })\n        Show(child);\n}\n",
      {1379, 1380, 1381}),
+    # The numbers of a choice in an encoder's id and in what a function
+    # whose name says text returns; not those of other choices.
+    ("uint32_t HeaderText (uintptr_t kind) {\n    return kind == 2 ? 517 : kind == 1 ? 530\n                                     : 27727;\n}\n"
+     "void F (bool guest) {\n    Label(TextEncode(guest ? 518u : 528));\n    Width(guest ? 40 : 50);\n}\n"
+     "uint32_t KindText (uint32_t kind) {\n    return kind < 9 ? 34853 + kind : 100298;\n}\n",
+     {517, 530, 27727, 518, 528, 100298}),
 ]
 
 

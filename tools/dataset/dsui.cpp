@@ -41,6 +41,7 @@ constexpr char FORMS[] =
 #include "tools/dataset/dsformscreation.inc"
 #include "tools/dataset/dsformsguild.inc"
 #include "tools/dataset/dsformsroster.inc"
+#include "tools/dataset/dsformsvendorpages.inc"
     ;
 // clang-format on
 constexpr char VENDOR_FORMS[] =

@@ -14,6 +14,7 @@
 #include "zq/char/cli/charmove.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charworld.h"
+#include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
@@ -189,8 +190,12 @@ TEST_F(World, PlayShowsTheMapAndADroppedConnectionReturnsToTheSelection) {
     });
     const uint32_t mission = m_missions[0];
     ASSERT_TRUE(Pump([mission] { return InMap(mission); }));
-    // The agent comes in the messages after the map entry.
+    // The agent comes in the messages after the map entry, and the guild
+    // data of a player without a guild (the guild window shows its
+    // invitations).
     ASSERT_TRUE(Pump([] { return HasAgent(FIRST_AGENT); }));
+    ASSERT_TRUE(Pump([] { return GuildCliIsDataReady() != 0; }));
+    In([] { EXPECT_EQ(GuildCliGetPlayerGuildId(), 0u); });
     In([] {
         // The agent worlds took the map's rectangle, and the server's
         // controlled agent stands at its origin.

@@ -252,11 +252,12 @@ std::vector<DsFile> DsAppearanceFiles () {
     mdltest::Skeleton character = MakeSkeleton(18, 72);
     // The points the front-end frames a character by: the head's middle
     // (the selection's portraits, the creation's face and hair cells) and
-    // the body's (the sex page's cards, the full-length cells).
+    // the body's, at the chest (the sex page's cards frame 42 units of
+    // height about it: the head and the torso).
     character.attachmentKeys = { DS_POINT_HEAD, DS_POINT_BODY };
     // The offsets are from the root bone, which the skeleton's writer keys
     // at (9, 8, 7).
-    character.attachmentOffsets = { { { -9, -8, -7 - 69 } }, { { -9, -8, -7 - 40 } } };
+    character.attachmentOffsets = { { { -9, -8, -7 - 69 } }, { { -9, -8, -7 - 56 } } };
     for (unsigned sex = 0; sex < 2; ++sex) {
         mdltest::ModelFile skeleton = ModelOf(character);
         skeleton.withGeometry = false;

@@ -375,7 +375,12 @@ public:
     }
     void OnLayout (const FrameMsgLayout & l) override {
         MathVec2 title;
-        FrameMeasure(&title, FrameGetChild(m_frameId, ACT_MOTD_CHILD_TITLE), { l.width, l.height });
+        const FrameId titleFrame = FrameGetChild(m_frameId, ACT_MOTD_CHILD_TITLE);
+        FrameMeasure(&title, titleFrame, { l.width, l.height });
+        // A title whose text is not loaded yet measures nothing: it keeps
+        // its line, so that the list stands where it will stay.
+        if (title.y < FrameGetTextHeight(titleFrame))
+            title.y = FrameGetTextHeight(titleFrame);
         // The title on top, the list under it (y counts up).
         FrameSetRect(FrameGetChild(m_frameId, ACT_MOTD_CHILD_TITLE), { 0, l.height - title.y }, { l.width, title.y });
         if (const FrameId list = FrameGetChild(m_frameId, ACT_MOTD_CHILD_LIST))

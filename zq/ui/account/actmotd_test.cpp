@@ -4,6 +4,10 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/time.h"
+#include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
+#include "zq/ui/ui.h"
+#include "zq/ui/uitest.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +141,33 @@ TEST(ActMotd, TheFilesSectionsByMask) {
     EXPECT_EQ(listed(ActMotdMask(0, 3)), (std::vector<std::wstring>{ L"For all", L"French or German", L"100075" }));
     EXPECT_EQ(listed(ActMotdMask(2, 0)), (std::vector<std::wstring>{ L"For all", L"100075" }));
     HandleClose(profile);
+}
+
+} // namespace
+
+namespace {
+
+class MotdPanel : public uitest::Interface {};
+
+// The title keeps its line before its text is there (the strings come
+// later than the panel): the list stands under it, where it stays.
+TEST_F(MotdPanel, TheListStandsUnderTheTitlesLineBeforeItsTextIsThere) {
+    In([] {
+        const FrameId panel = FrameCreate(UiGetRootFrame(), 0, 21, ActMotdProc, nullptr, L"Motd");
+        FrameSetRect(panel, { 20, 80 }, { 186, 440 });
+        IFrameLayoutPass();
+        const FrameId title = FrameGetChild(panel, ACT_MOTD_CHILD_TITLE);
+        MathVec2 pos = {}, titleSize = {}, listSize = {}, parent = {};
+        uint32_t align = 0;
+        FrameGetRects(title, &pos, &titleSize, &parent, &align);
+        FrameGetRects(FrameGetChild(panel, ACT_MOTD_CHILD_LIST), &pos, &listSize, &parent, &align);
+        const float line = FrameGetTextHeight(title);
+        ASSERT_GT(line, 0);
+        EXPECT_GE(titleSize.y, line);
+        // The client area is 440 less the margins of 16 on both sides.
+        EXPECT_LE(listSize.y, 440 - 32 - line - 8 + 0.01f);
+        FrameDestroy(panel);
+    });
 }
 
 } // namespace

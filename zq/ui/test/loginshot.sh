@@ -14,9 +14,9 @@
 # profession's starting equipment from the loopback file server (a folder
 # made here), and they must reach the program's archive whole. The folder
 # is the local data set (dataset.exe: the interface's texts, forms and
-# art), served in every run, with those files and a small composite data
-# file (cpsfiles.exe, found beside dataset.exe), fetched at start, whose
-# faces and hair styles are the appearance page's cells; the network
+# art, the characters' composite data file, fetched at start, whose faces
+# and hair styles are the appearance page's cells), served in every run,
+# with those files; the network
 # indicator's tooltip, hovered, shows the amount downloaded. Each
 # screen is compared with its golden image (at most 0.5% of the pixels off,
 # 1.5% where the character cards' portraits play their idle animations,
@@ -54,8 +54,6 @@ cp "$netsrv" "$out/run/netsrv.exe"
 cp "$uipost" "$out/run/uipost.exe"
 cp "$dlcheck" "$out/run/dlcheck.exe"
 cp "$dataset" "$out/run/dataset.exe"
-# The composite data file's writer is built beside the data set's.
-cp "$(dirname "$dataset")/cpsfiles.exe" "$out/run/cpsfiles.exe"
 cp "$accounts" "$out/run/accounts.txt"
 cd "$out/run"
 
@@ -82,12 +80,10 @@ write("00030012", b"chest piece of the first profession\n" * 700)
 write("00030010", bytes(rng.getrandbits(4) for _ in range(24 * 1024)))
 PY
 served_files="20e9c 30012 30010"
-# The composite data file, which the program fetches as it starts: three
-# faces and four hair styles of sex 0, two faces and three hair styles of
-# sex 1, for every race and profession, so that the appearance page's
-# pickers have cells (the parts have no files, so no model shows).
-composite=$(wine cpsfiles.exe files 3 2 4 3 | tr -d '\r')
-served_files="$served_files $composite"
+# The data set's composite data file (13290), which the program fetches as
+# it starts: its faces and hair styles, with their models and textures, are
+# the appearance page's cells.
+served_files="$served_files 33ea"
 
 mkfifo "$out/netsrv.in"
 wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &

@@ -16,6 +16,7 @@
 #include "zq/char/cli/charquest.h"
 #include "zq/char/cli/charskill.h"
 #include "zq/char/cli/charvendor.h"
+#include "zq/guild/cli/guildwire.h"
 #include "zq/mission/cli/mcwire.h"
 
 #include <windows.h>
@@ -200,6 +201,9 @@ void EnterMap (GcSrvClient * client, MsgConn * conn) {
     create[22] = create[23] = Bits(INFINITY); // no target
     create[26] = create[27] = Bits(INFINITY); // no segment end
     GcSrvSendGame(conn, sizeof(create), create);
+    // The guild data of a player in no guild: none to send but its end.
+    const uint32_t guildReady[] = { GS_MSG_DATA_READY };
+    GcSrvSendGame(conn, sizeof(guildReady), guildReady);
     stay.stage = GC_SRV_STAY_IN_MAP;
     stay.lastTick = GetTickCount();
     LogMsg(0, "Loopback server: %ls entered mission %u (map file %u) as agent %u", stay.character.c_str(), stay.missionId, stay.mapFileId, stay.agent);

@@ -185,7 +185,9 @@ void Expand (CrAppearancePick & p, bool expand) {
         if (i < n && expand) {
             FrameShow(cell, 1);
             FrameFade(cell, 0, 1, FADE_SECONDS, 0);
-            (void)RandomFloatRange(0, 2);
+            // Each cell's character idles out of step with its neighbours'.
+            const float hold = RandomFloatRange(0, 2);
+            FrameSendMessage(cell, GM_DOLL_MSG_HOLD, const_cast<float *>(&hold), nullptr);
         } else if (i < n)
             FrameFade(cell, 1, 0, FADE_SECONDS, 0);
         else
@@ -250,6 +252,13 @@ void BuildPicker (CrAppearancePick & p, const PickParam & param) {
         StrPrintf(name, 16, L"Face%u", i + 1);
         CellParam cell = { p.m_context, p.m_property, i };
         const FrameId f = FrameCreate(p.m_frame, 0x18200, CHILD_FIRST_CELL + (int32_t)i, CrAppearanceCellProc, &cell, name);
+        // The picker's view of the character (a head, a bust), at once;
+        // the body's parts shown, the mouse neither turns nor zooms it.
+        const uint32_t preset[2] = { param.viewPreset, 1 };
+        FrameSendMessage(f, GM_DOLL_MSG_SET_PRESET, const_cast<uint32_t *>(preset), nullptr);
+        FrameSendMessage(f, GM_DOLL_MSG_SET_PART_MASK, reinterpret_cast<void *>((uintptr_t)0xFFFFFFF0u), nullptr);
+        const uint32_t mouse[3] = { 0, 0, param.viewPreset };
+        FrameSendMessage(f, GM_DOLL_MSG_SET_MOUSE, const_cast<uint32_t *>(mouse), nullptr);
         FrameSetLayer(f, 1);
         FrameShow(f, 0);
     }

@@ -11,6 +11,7 @@
 #include "zq/composite/composite.h"
 #include "zq/const/const.h"
 #include "zq/main/standin/compositestandin.h"
+#include "zq/ui/game/gmdoll.h"
 
 namespace {
 
@@ -78,6 +79,27 @@ protected:
         return shown;
     }
 };
+
+// Each picker's cells frame the character by the picker's view (hair
+// style and colour the head, the face closer, the skin the bust), show
+// the body's parts and take no turning or zooming from the mouse; the
+// expanded picker's cells idle out of step, each held up to 2 s.
+TEST_F(Appearance, TheCellsTakeTheirPickersView) {
+    In([&] {
+        const FrameId page = FrameGetChild(m_frame, CR_CHILD_APPEARANCE);
+        const unsigned presets[4] = { 5, 5, 4, 3 };
+        for (int32_t picker = 0; picker < 4; ++picker) {
+            GmDollState state = {};
+            ASSERT_TRUE(GmDollGetState(FrameGetChild(FrameGetChild(page, picker), 3), &state)) << picker;
+            EXPECT_TRUE(state.preset == presets[picker] || state.pendingPreset == presets[picker]) << picker;
+            EXPECT_EQ(state.partMask, 0xFFFFFFF0u) << picker;
+            EXPECT_FALSE(state.mouseEnabled) << picker;
+            if (picker == 0) {
+                EXPECT_TRUE(state.hold >= 0 && state.hold < 2) << state.hold;
+            }
+        }
+    });
+}
 
 // A change of another property rebuilds the expanded picker's cells one
 // every 1/32 s; the folded pickers wait until they are expanded.

@@ -48,6 +48,9 @@ int32_t VnFrameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // its tab's title text id (VN_TEXT_NONE past the table).
 FrameProc VnGetServicePage (uint32_t kind);
 uint32_t VnGetServiceTitle (uint32_t kind);
+// Places a child by its distance from the top of its parent's client
+// area of the given height (frame rectangles count y upwards).
+void VnSetRectFromTop (FrameId frameId, const MathVec2 & posFromTop, const MathVec2 & size, float parentHeight);
 // The failure text of an error code for a request of a kind.
 uint32_t VnGetTransactionErrorText (uint32_t errorCode, uint32_t kind);
 // The flag preference that keeps a bag slot's toggle: slots 0-4 to 61-64

@@ -89,6 +89,9 @@ public:
         CtlViewFrameDef listDef = { 0, CtlFrameListSelectProc, nullptr };
         const FrameId list = FrameCreate(m_frameId, 0x20000, VN_COLLECT_CHILD_LIST, UiCtlViewProc, &listDef, L"ListRewards");
         FrameAddClass(list, UiCtlBackgroundProc, 0);
+        // The form places all but the reward detail, which takes the room
+        // left under them (OnLayout).
+        FrameApplyForm(m_frameId, L"VnCollect");
         const unsigned count = ours && service->itemIds ? service->count : 0;
         for (unsigned i = 0; i < count; ++i) {
             uint32_t itemId = service->itemIds[i];

@@ -203,3 +203,7 @@ FrameId VnOpenService (FrameId view, const UiMsgVendorService & service) {
     FrameSendMessage(dialog, VN_MSG_ADD_SERVICE, const_cast<UiMsgVendorService *>(&service), nullptr);
     return dialog;
 }
+
+void VnSetRectFromTop (FrameId frameId, const MathVec2 & posFromTop, const MathVec2 & size, float parentHeight) {
+    FrameSetRect(frameId, { posFromTop.x, parentHeight - posFromTop.y - size.y }, size);
+}

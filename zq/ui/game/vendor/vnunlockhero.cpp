@@ -103,12 +103,12 @@ public:
         FrameNotifyParent(m_frameId, m.doubleClick ? VN_ITEM_NOTIFY_DOUBLE_CLICK : VN_ITEM_NOTIFY_CLICK, m_def.heroId, nullptr);
     }
     void OnLayout (const FrameMsgLayout & layout) override {
-        FrameSetRect(Child(VN_HERO_ENTRY_CHILD_SELECTION), { 1, 1 }, { std::max(0.0f, layout.width - 2), std::max(0.0f, layout.height - 2) });
+        VnSetRectFromTop(Child(VN_HERO_ENTRY_CHILD_SELECTION), { 1, 1 }, { std::max(0.0f, layout.width - 2), std::max(0.0f, layout.height - 2) }, layout.height);
         const float top = 3, left = 4, right = 8;
         MathVec2 price{};
         FrameMeasure(&price, Child(VN_HERO_ENTRY_CHILD_PRICE), { layout.width, layout.height });
-        FrameSetRect(Child(VN_HERO_ENTRY_CHILD_PRICE), { std::max(left, layout.width - right - price.x), top }, price);
-        FrameSetRect(Child(VN_HERO_ENTRY_CHILD_NAME), { left, top }, { std::max(0.0f, layout.width - right - price.x - 4 - left), std::max(0.0f, layout.height - top) });
+        VnSetRectFromTop(Child(VN_HERO_ENTRY_CHILD_PRICE), { std::max(left, layout.width - right - price.x), top }, price, layout.height);
+        VnSetRectFromTop(Child(VN_HERO_ENTRY_CHILD_NAME), { left, top }, { std::max(0.0f, layout.width - right - price.x - 4 - left), std::max(0.0f, layout.height - top) }, layout.height);
     }
     void OnMeasure (const FrameMsgMeasure & measure) override {
         if (measure.size)
@@ -168,11 +168,11 @@ public:
         Show(true);
     }
     void OnLayout (const FrameMsgLayout & layout) override {
-        FrameSetRect(Child(VN_HERO_DETAIL_CHILD_DOLL), { 0, 0 }, { DOLL_WIDTH, layout.height + 64 });
+        VnSetRectFromTop(Child(VN_HERO_DETAIL_CHILD_DOLL), { 0, 0 }, { DOLL_WIDTH, layout.height + 64 }, layout.height);
         const float left = DOLL_WIDTH, width = std::max(0.0f, layout.width - DOLL_WIDTH);
-        FrameSetRect(Child(VN_HERO_DETAIL_CHILD_NAME), { left, 0 }, { width, LINE });
-        FrameSetRect(Child(VN_HERO_DETAIL_CHILD_PROFESSION), { left, LINE }, { width, LINE });
-        FrameSetRect(Child(VN_HERO_DETAIL_CHILD_DESCRIPTION), { left, 3 * LINE }, { width, std::max(0.0f, layout.height - 3 * LINE) });
+        VnSetRectFromTop(Child(VN_HERO_DETAIL_CHILD_NAME), { left, 0 }, { width, LINE }, layout.height);
+        VnSetRectFromTop(Child(VN_HERO_DETAIL_CHILD_PROFESSION), { left, LINE }, { width, LINE }, layout.height);
+        VnSetRectFromTop(Child(VN_HERO_DETAIL_CHILD_DESCRIPTION), { left, 3 * LINE }, { width, std::max(0.0f, layout.height - 3 * LINE) }, layout.height);
     }
     void OnMeasure (const FrameMsgMeasure & measure) override {
         if (measure.size)
@@ -276,10 +276,10 @@ public:
             FrameShow(Detail(), false);
         else {
             FrameShow(Detail(), true);
-            FrameSetRect(Detail(), { 0, 0 }, { layout.width, detail.y });
+            VnSetRectFromTop(Detail(), { 0, 0 }, { layout.width, detail.y }, layout.height);
             top = detail.y;
         }
-        FrameSetRect(View(), { 0, top }, { layout.width, std::max(0.0f, layout.height - top) });
+        VnSetRectFromTop(View(), { 0, top }, { layout.width, std::max(0.0f, layout.height - top) }, layout.height);
     }
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void * result, int32_t *) {
@@ -417,19 +417,19 @@ public:
         float top = 0, bottom = layout.height;
         MathVec2 intro{};
         FrameMeasure(&intro, Child(VN_HERO_CHILD_INTRO), { layout.width, layout.height });
-        FrameSetRect(Child(VN_HERO_CHILD_INTRO), { 0, top }, { layout.width, intro.y });
+        VnSetRectFromTop(Child(VN_HERO_CHILD_INTRO), { 0, top }, { layout.width, intro.y }, layout.height);
         top += intro.y + LINE;
-        FrameSetRect(Child(VN_HERO_CHILD_POINTS), { 0, top }, { layout.width, LINE });
+        VnSetRectFromTop(Child(VN_HERO_CHILD_POINTS), { 0, top }, { layout.width, LINE }, layout.height);
         top += 2 * LINE;
         MathVec2 button{};
         FrameMeasure(&button, Child(VN_HERO_CHILD_CLOSE), { BUTTON_WIDTH, layout.height });
         const float buttonTop = std::max(top, bottom - button.y);
-        FrameSetRect(Child(VN_HERO_CHILD_CLOSE), { std::max(0.0f, layout.width - BUTTON_WIDTH), buttonTop }, { BUTTON_WIDTH, button.y });
-        FrameSetRect(Child(VN_HERO_CHILD_UNLOCK), { 0, buttonTop }, { BUTTON_WIDTH, button.y });
+        VnSetRectFromTop(Child(VN_HERO_CHILD_CLOSE), { std::max(0.0f, layout.width - BUTTON_WIDTH), buttonTop }, { BUTTON_WIDTH, button.y }, layout.height);
+        VnSetRectFromTop(Child(VN_HERO_CHILD_UNLOCK), { 0, buttonTop }, { BUTTON_WIDTH, button.y }, layout.height);
         bottom = buttonTop - LINE / 2;
-        FrameSetRect(Child(VN_HERO_CHILD_PRICE), { 0, std::max(top, bottom - LINE) }, { layout.width, LINE });
+        VnSetRectFromTop(Child(VN_HERO_CHILD_PRICE), { 0, std::max(top, bottom - LINE) }, { layout.width, LINE }, layout.height);
         bottom = std::max(top, bottom - 2 * LINE);
-        FrameSetRect(Child(VN_HERO_CHILD_LIST), { 0, top }, { layout.width, bottom - top });
+        VnSetRectFromTop(Child(VN_HERO_CHILD_LIST), { 0, top }, { layout.width, bottom - top }, layout.height);
     }
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {

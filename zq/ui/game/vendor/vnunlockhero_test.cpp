@@ -142,6 +142,29 @@ TEST_F(HeroPage, CorruptAndRepeatedOffers) {
 
 // The detail panel shows the selected hero, and is hidden where it would
 // take more than half the list.
+// Rectangles count y upwards: the text at the top, the buttons at the
+// bottom, the list between them.
+TEST_F(HeroPage, TheTextIsAtTheTopAndTheButtonsAtTheBottom) {
+    In([&] {
+        OpenOn({});
+        FrameSetRect(m_window, { 0, 0 }, { 500, 460 });
+        FrameShow(m_window, 1);
+        IFrameLayoutPass();
+        auto top = [] (FrameId f) {
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(f, &pos, &size, nullptr, nullptr);
+            return pos.y + size.y;
+        };
+        MathVec2 pos = {}, page = {};
+        FrameGetRects(Child(VN_HERO_CHILD_CLOSE), &pos, nullptr, &page, nullptr);
+        ASSERT_GT(page.y, 0);
+        EXPECT_FLOAT_EQ(pos.y, 0);
+        EXPECT_FLOAT_EQ(top(Child(VN_HERO_CHILD_INTRO)), page.y);
+        EXPECT_GT(top(Child(VN_HERO_CHILD_INTRO)), top(List()));
+        EXPECT_GT(top(List()), top(Child(VN_HERO_CHILD_CLOSE)));
+    });
+}
+
 TEST_F(HeroPage, TheDetailPanelAndItsRoom) {
     In([&] {
         OpenOn({});

@@ -235,15 +235,15 @@ public:
         float top = 0, bottom = layout.height;
         MathVec2 intro{};
         FrameMeasure(&intro, Child(VN_SKILL_CHILD_TEXT), { layout.width, layout.height });
-        FrameSetRect(Child(VN_SKILL_CHILD_TEXT), { 0, top }, { layout.width, intro.y });
+        VnSetRectFromTop(Child(VN_SKILL_CHILD_TEXT), { 0, top }, { layout.width, intro.y }, layout.height);
         top += intro.y + LINE / 2;
-        FrameSetRect(Child(VN_SKILL_CHILD_POINTS), { 0, top }, { layout.width, LINE });
+        VnSetRectFromTop(Child(VN_SKILL_CHILD_POINTS), { 0, top }, { layout.width, LINE }, layout.height);
         top += LINE + 4;
         float left = 0, tallest = 0;
         for (int32_t child = VN_SKILL_CHILD_PROF_FIRST; child <= VN_SKILL_CHILD_PROF_LAST; ++child) {
             MathVec2 size{};
             FrameMeasure(&size, Child(child), { layout.width, layout.height });
-            FrameSetRect(Child(child), { left, top }, size);
+            VnSetRectFromTop(Child(child), { left, top }, size, layout.height);
             left += size.x + 4;
             tallest = std::max(tallest, size.y);
         }
@@ -251,10 +251,10 @@ public:
         MathVec2 button{};
         FrameMeasure(&button, Child(VN_SKILL_CHILD_CLOSE), { BUTTON_WIDTH, layout.height });
         const float buttonTop = std::max(top, bottom - button.y);
-        FrameSetRect(Child(VN_SKILL_CHILD_CLOSE), { std::max(0.0f, layout.width - BUTTON_WIDTH), buttonTop }, { BUTTON_WIDTH, button.y });
-        FrameSetRect(Child(VN_SKILL_CHILD_UNLOCK), { 0, buttonTop }, { BUTTON_WIDTH, button.y });
+        VnSetRectFromTop(Child(VN_SKILL_CHILD_CLOSE), { std::max(0.0f, layout.width - BUTTON_WIDTH), buttonTop }, { BUTTON_WIDTH, button.y }, layout.height);
+        VnSetRectFromTop(Child(VN_SKILL_CHILD_UNLOCK), { 0, buttonTop }, { BUTTON_WIDTH, button.y }, layout.height);
         bottom = buttonTop;
-        FrameSetRect(Child(VN_SKILL_CHILD_PRICE), { 0, std::max(top, bottom - LINE) }, { layout.width, LINE });
+        VnSetRectFromTop(Child(VN_SKILL_CHILD_PRICE), { 0, std::max(top, bottom - LINE) }, { layout.width, LINE }, layout.height);
         bottom = std::max(top, bottom - LINE - 5);
         const FrameId summary = Child(VN_SKILL_CHILD_SUMMARY);
         uint32_t depleted = 1;
@@ -265,13 +265,13 @@ public:
             FrameMeasure(&size, summary, { layout.width, layout.height });
             const float summaryTop = bottom - size.y - 2;
             if (summaryTop - top >= VN_SKILL_LIST_MIN_HEIGHT) {
-                FrameSetRect(summary, { 0, summaryTop + 2 }, { layout.width, size.y });
+                VnSetRectFromTop(summary, { 0, summaryTop + 2 }, { layout.width, size.y }, layout.height);
                 bottom = summaryTop;
                 shown = true;
             }
         }
         FrameShow(summary, shown);
-        FrameSetRect(List(), { 0, top }, { layout.width, std::max(0.0f, bottom - top) });
+        VnSetRectFromTop(List(), { 0, top }, { layout.width, std::max(0.0f, bottom - top) }, layout.height);
     }
 
     static bool Private (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {

@@ -224,6 +224,29 @@ TEST_F(SkillPage, AnUnlockAddedTurnsTheRowUnlocked) {
 
 // The summary shows while free unlocks are left and the list keeps 250
 // units of height.
+// Rectangles count y upwards: the text stands at the top, the buttons at
+// the bottom, the list between them.
+TEST_F(SkillPage, TheTextIsAtTheTopAndTheButtonsAtTheBottom) {
+    In([&] {
+        OpenPage();
+        FrameSetRect(m_window, { 0, 0 }, { 500, 460 });
+        FrameShow(m_window, 1);
+        IFrameLayoutPass();
+        auto top = [] (FrameId f) {
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(f, &pos, &size, nullptr, nullptr);
+            return pos.y + size.y;
+        };
+        MathVec2 pos = {}, page = {};
+        FrameGetRects(Child(VN_SKILL_CHILD_CLOSE), &pos, nullptr, &page, nullptr);
+        ASSERT_GT(page.y, 0);
+        EXPECT_FLOAT_EQ(pos.y, 0);
+        EXPECT_FLOAT_EQ(top(Child(VN_SKILL_CHILD_TEXT)), page.y);
+        EXPECT_GT(top(Child(VN_SKILL_CHILD_TEXT)), top(List()));
+        EXPECT_GT(top(List()), top(Child(VN_SKILL_CHILD_CLOSE)));
+    });
+}
+
 TEST_F(SkillPage, TheSummaryGivesWayToTheList) {
     In([&] {
         OpenPage();
