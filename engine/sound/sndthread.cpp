@@ -581,7 +581,12 @@ bool SndDecodeStart () {
 }
 
 void SndDecodeStop () {
-    s_running = false;
+    {
+        // Under the lock: the decode thread is then either before its look
+        // at the flag or waiting, and the wake cannot fall between the two.
+        std::lock_guard<std::mutex> lock(s_lock);
+        s_running = false;
+    }
     if (s_thread) {
         s_wake.notify_one();
         ExeThreadWait(s_thread);
