@@ -298,6 +298,13 @@ void AvCharDeformerStart (AgentId agent, uint32_t sequence, bool once);
 void AvCharDeformerWeight (AgentId agent, uint32_t sequence, float weight);
 void AvCharDeformerStop (AgentId agent, uint32_t sequence);
 void AvCharLipSyncStart (AgentId agent, HSound sound);
+// A sound file at the character, kept until it ends: nothing while the
+// one it played before still plays; the flags go to the sound engine
+// without the no-handle flag, a player's sound with priority (0x2000);
+// with AV_SOUND_LIP_SYNC (the engine's level flag) the character's lips
+// follow it. A character without a view is logged.
+constexpr uint32_t AV_SOUND_LIP_SYNC = 0x10000;
+void AvPlaySound (AgentId agent, const wchar_t sound[], uint32_t flags);
 void AvCharLipSyncStop (AgentId agent);
 // A script's scale of the agent's record (refused, logged, outside
 // (0, AV_SCALE_MAX): the model's range); the value that comes with it has

@@ -1112,6 +1112,15 @@ void AvCharLipSyncStart (AgentId agent, HSound sound) {
         view->LipSyncStart(sound);
 }
 
+void AvPlaySound (AgentId agent, const wchar_t sound[], uint32_t flags) {
+    if (!sound || !sound[0]) {
+        AvLog(2, "AvPlaySound: agent %u: a sound without a file refused", agent);
+        return;
+    }
+    if (CCharData * view = ActionView(agent, "AvPlaySound"))
+        view->PlaySound(sound, flags);
+}
+
 void AvCharLipSyncStop (AgentId agent) {
     if (CCharData * view = ActionView(agent, "AvCharLipSyncStop"))
         view->LipSyncStop();

@@ -80,6 +80,22 @@ void CCharData::DeformerStop(uint32_t sequence) {
         ModelUnlayerSequence(m_model, sequence);
 }
 
+void CCharData::PlaySound(const wchar_t file[], uint32_t flags) {
+    if (m_sound) {
+        if (SndIsPlaying(m_sound))
+            return;
+        SndDetach(m_sound);
+        m_sound = nullptr;
+    }
+    uint32_t play = flags & ~SND_FLAG_NO_HANDLE;
+    if (m_player)
+        play |= SND_FLAG_PRIORITY;
+    const MathVec3 & at = GetPosition();
+    m_sound = SndPlay3d(file, play, { at.x, at.y, at.z }, 0);
+    if (m_sound && (flags & AV_SOUND_LIP_SYNC))
+        LipSyncStart(m_sound);
+}
+
 void CCharData::LipSyncStart(HSound sound) {
     LipSyncStop();
     if (!sound)

@@ -305,6 +305,9 @@ CCharData::~CCharData() {
     if (m_baseAnimData)
         CharAnimRelease(m_baseAnimData);
     LipSyncStop();
+    // The character's last sound plays out without it.
+    if (m_sound)
+        SndDetach(m_sound);
     HandleCloseSafe(m_transformComposite);
     HandleCloseSafe(m_playerComposite);
     HandleCloseSafe(m_monsterComposite);

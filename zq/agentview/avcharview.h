@@ -339,6 +339,9 @@ public:
     // Lip sync: the view keeps a duplicate of the sound and layers the
     // mouth's deformer, weighted by the sound's level each frame until it
     // ends; a new sound replaces a running one.
+    // The character's own sound (AvPlaySound), kept until it ends.
+    void PlaySound (const wchar_t file[], uint32_t flags);
+    HSound GetSound () const { return m_sound; }
     void LipSyncStart (HSound sound);
     void LipSyncStop ();
     HSound GetLipSyncSound () const { return m_lipSyncSound; }
@@ -568,6 +571,7 @@ private:
     std::vector<CharLink> m_links;
     std::vector<CharDeformer> m_deformers;
     HSound m_lipSyncSound = nullptr;
+    HSound m_sound = nullptr;
     uint8_t m_partyMarker = 0;
     HComposite m_monsterComposite = nullptr;
     HGrDynaset m_barGeometry = nullptr;

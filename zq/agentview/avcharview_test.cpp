@@ -3,6 +3,7 @@
 #include "zq/agentview/test/avmissiondouble.h"
 #include "zq/agentview/test/avmodeldouble.h"
 #include "zq/agentview/test/avrecordtest.h"
+#include "zq/agentview/test/avsoundrecord.h"
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avghost.h"
@@ -1493,6 +1494,37 @@ TEST_F(CharView, LipSyncKeepsItsSoundUntilTheSoundEnds) {
     EXPECT_FALSE(record->GetLipSyncSound());
     AvCharLipSyncStart(5, nullptr);
     EXPECT_FALSE(record->GetLipSyncSound());
+}
+
+// A character's own sound plays at it without the no-handle flag, a
+// player's with priority; while it plays a second one is not started, and
+// with the lip-sync flag the lips follow it.
+TEST_F(CharView, ACharactersOwnSoundPlaysAtItUntilItEnds) {
+    CCharData * npc = Create(5);
+    (void)Create(6, 1, 40);
+    PlayedSounds().clear();
+    AvPlaySound(5, L"npc.wav", 0x44);
+    AvPlaySound(6, L"player.wav", 4);
+    ASSERT_EQ(PlayedSounds().size(), 2u);
+    EXPECT_EQ(PlayedSounds()[0].file, L"npc.wav");
+    EXPECT_EQ(PlayedSounds()[0].flags, 0x4u);
+    EXPECT_EQ(PlayedSounds()[0].position.x, npc->GetPosition().x);
+    EXPECT_EQ(PlayedSounds()[0].position.y, npc->GetPosition().y);
+    EXPECT_EQ(PlayedSounds()[1].flags, 0x2004u);
+    CLogCapture log;
+    AvPlaySound(7, L"none.wav", 4);
+    AvPlaySound(5, L"", 4);
+    EXPECT_TRUE(log.Contains("AvPlaySound: agent 7 has no character view"));
+    EXPECT_TRUE(log.Contains("AvPlaySound: agent 5: a sound without a file refused"));
+    EXPECT_EQ(PlayedSounds().size(), 2u);
+    if (!npc->GetSound() || !SndIsPlaying(npc->GetSound()))
+        GTEST_SKIP() << "the sound engine keeps no missing file playing";
+    AvPlaySound(5, L"again.wav", 4);
+    EXPECT_EQ(PlayedSounds().size(), 2u);
+    SndStop(npc->GetSound(), 0);
+    AvPlaySound(5, L"spoken.wav", AV_SOUND_LIP_SYNC | 4);
+    ASSERT_EQ(PlayedSounds().size(), 3u);
+    EXPECT_TRUE(npc->GetLipSyncSound());
 }
 
 // Leaving a cinematic ends the scripts' sequences and gives the hands the

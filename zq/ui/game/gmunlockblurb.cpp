@@ -390,7 +390,8 @@ bool GmViewQueueUnlockBlurb (FrameId view, uint32_t msgId, const void * record) 
             type = GM_UNLOCK_ACCOUNT;
             break;
         case UI_MSG_CHAR_UNLOCK_SET:
-            if (words[0] == 0)
+            // {bit, value}: only an unlock being set is announced.
+            if (words[1] == 0)
                 return false;
             type = GM_UNLOCK_MISSION;
             break;

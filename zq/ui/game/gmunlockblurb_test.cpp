@@ -49,14 +49,14 @@ protected:
     }
 };
 
-// Which messages make a blurb: a mission unlock of mission 0, unknown
+// Which messages make a blurb: a mission unlock being cleared, unknown
 // messages and missing records make none.
 TEST_F(UnlockQueue, TheMessagesThatMakeABlurb) {
     In([&] {
-        const uint32_t missionZero[2] = { 0, 1 }, mission[2] = { 5, 1 }, skill[2] = { 12, 1 };
+        const uint32_t cleared[2] = { 5, 0 }, mission[2] = { 5, 1 }, skill[2] = { 12, 1 };
         const GmUnlockAccountRecord account = { 3, nullptr, nullptr, 0 };
         const uint32_t hero[4] = { 4, 0, 0, 0 };
-        EXPECT_FALSE(GmViewQueueUnlockBlurb(m_view, UI_MSG_CHAR_UNLOCK_SET, missionZero));
+        EXPECT_FALSE(GmViewQueueUnlockBlurb(m_view, UI_MSG_CHAR_UNLOCK_SET, cleared));
         EXPECT_FALSE(GmViewQueueUnlockBlurb(m_view, UI_MSG_CHAR_UNLOCK_SET, nullptr));
         EXPECT_FALSE(GmViewQueueUnlockBlurb(m_view, 0x100000bd, mission));
         EXPECT_TRUE(Items().empty());

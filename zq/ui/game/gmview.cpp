@@ -415,10 +415,9 @@ void CreateHud (FrameId view) {
         // The chooser starts on the district the player is in.
         if (h.code == GM_VIEW_CHILD_DISTRICT)
             GmViewSetDistrict(child, MissionCliGetDistrictNumber());
-        // The auxiliary bag's window opens with the outpost while its slot
-        // holds a bag.
-        if (h.code == CONTROL_ST_CLOCK && outpost && ItemCliGetBagIdOfSlot(ITEM_BAG_SLOT_AUXILIARY))
-            (void)GmViewOpenDialog(view, DLG_INV_AUXILIARY, true, nullptr);
+        // The auxiliary bag's window is opened with the remembered dialogs
+        // while the bag holds items (GmViewReopenDialogs), on any map: an
+        // outpost's empty auxiliary bag shows no window.
         // The mission status window is the content of its placement
         // container.
         if (h.code == GM_VIEW_CHILD_MISSION_STATUS)
@@ -847,6 +846,14 @@ namespace {
 
 constexpr int32_t GM_VIEW_CHILD_QUEST_COMPLETE = 8;
 
+// A trade's offers are composed beside the inventory; the trade button
+// stays hidden while the trade runs (the next selection decides again).
+void ShowTradeView (FrameId view) {
+    (void)GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
+    GmViewSetShown(view, CONTROL_BTN_TRADE, false, SHOW_TYPE_CONTROL);
+    FrameApplyForm(view, L"GmView-Trade");
+}
+
 // The completions and the mission dialogs the view opens; true when the
 // message was one of them.
 bool MissionMessage (FrameId view, uint32_t msgId, void * msg) {
@@ -1019,6 +1026,12 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                         FrameSendMessage(status, GM_MISSION_STATUS_MSG_PARTY_WAIT, reinterpret_cast<void *>(uintptr_t{ 1 }), nullptr);
                 return 0;
             }
+            // Past the trade's prompt, the offer view sits beside the
+            // inventory.
+            if (notify && notify->childId == CONTROL_DIALOG_FIRST + (int32_t)DLG_TRADE && notify->notifyId == GM_TRADE_NOTIFY_VIEW_OPENED) {
+                ShowTradeView(view);
+                return 0;
+            }
             // The trade button asks for a trade with the current target.
             if (notify && notify->childId == CONTROL_BTN_TRADE && notify->notifyId == 6) {
                 uint32_t target = AvGetTarget();
@@ -1188,8 +1201,10 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     return 0;
                 }
                 GmViewRememberPlayer(words[1], GM_FRIEND_CATEGORY_TRADE);
-                if (!words[0])
-                    GmViewOpenDialog(view, DLG_INVENTORY, true, nullptr);
+                if (words[0])
+                    FrameApplyForm(view, L"GmView-Trade-Prompt");
+                else
+                    ShowTradeView(view);
                 GmTradeCreate create = { words[0], words[1] };
                 GmViewOpenDialog(view, DLG_TRADE, true, &create);
             }

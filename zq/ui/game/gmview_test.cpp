@@ -176,33 +176,6 @@ TEST_F(GameView, TheHudBarsShowTheControlledCharacter) {
     });
 }
 
-// The auxiliary bag's window opens with an outpost while its slot holds a
-// bag, and on no other map.
-TEST_F(GameView, TheAuxiliaryBagOpensInOutpostsWhileItsSlotHoldsABag) {
-    const struct {
-        const char * what;
-        unsigned mapKind;
-        bool bag;
-        bool open;
-    } cases[] = {
-        { "outpost with the bag", 0, true, true },
-        { "outpost without it", 0, false, false },
-        { "game map with the bag", 1, true, false },
-    };
-    for (const auto & k : cases) {
-        In([&] {
-            Map(k.mapKind, false);
-            if (k.bag) {
-                ASSERT_TRUE(ItemCliSetBag(ITEM_BAG_SLOT_AUXILIARY, { 40, 0, 10 }));
-            }
-            const FrameId view = Create();
-            EXPECT_EQ(FrameGetChild(view, CONTROL_DIALOG_FIRST + (int32_t)DLG_INV_AUXILIARY) != 0, k.open) << k.what;
-            UiGameSetState(UI_GAME_STATE_LOADING);
-            ItemCliRemoveAllBags();
-        });
-    }
-}
-
 unsigned s_announcements;
 int32_t AnnouncementCountProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     if (hdr.msgId == FRAME_MSG_CREATE)
@@ -1440,8 +1413,10 @@ TEST_F(GameView, ATradeSessionOpensTheTradeWindow) {
     In([] {
         Map(1, false);
         const FrameId view = Create();
-        // The partner asked: the prompt; a second session while it shows is
-        // ignored.
+        auto tradeButtonHidden = [] { return (GmViewGetHideByte(CONTROL_BTN_TRADE) & (1u << SHOW_TYPE_CONTROL)) != 0; };
+        // The partner asked: the prompt, with the trade button as the
+        // selection left it; a second session while it shows is ignored.
+        GmViewSetShown(view, CONTROL_BTN_TRADE, true, SHOW_TYPE_CONTROL);
         uint32_t prompt[2] = { 1, 12 };
         FrameBroadcast(UI_MSG_TRADE_OPENED, prompt, nullptr);
         const FrameId trade = DialogGetFrame(view, DLG_TRADE);
@@ -1451,16 +1426,25 @@ TEST_F(GameView, ATradeSessionOpensTheTradeWindow) {
         FrameSendMessage(trade, GM_TRADE_MSG_IS_PAST_PROMPT, nullptr, &past);
         EXPECT_EQ(partner, 12u);
         EXPECT_EQ(past, 0u);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_INVENTORY));
+        EXPECT_FALSE(tradeButtonHidden());
         uint32_t again[2] = { 0, 13 };
         FrameBroadcast(UI_MSG_TRADE_OPENED, again, nullptr);
         EXPECT_EQ(DialogGetFrame(view, DLG_TRADE), trade);
+        // Past the prompt: the inventory opens and the button goes.
+        FrameSendMessage(trade, GM_TRADE_MSG_VIEW, nullptr, nullptr);
+        EXPECT_TRUE(DialogGetFrame(view, DLG_INVENTORY));
+        EXPECT_TRUE(tradeButtonHidden());
         FrameDestroy(trade);
+        (void)GmViewOpenDialog(view, DLG_INVENTORY, false, nullptr);
+        GmViewSetShown(view, CONTROL_BTN_TRADE, true, SHOW_TYPE_CONTROL);
         // This player asked: the offer view beside the inventory.
         FrameBroadcast(UI_MSG_TRADE_OPENED, again, nullptr);
         ASSERT_TRUE(DialogGetFrame(view, DLG_TRADE));
         FrameSendMessage(DialogGetFrame(view, DLG_TRADE), GM_TRADE_MSG_IS_PAST_PROMPT, nullptr, &past);
         EXPECT_EQ(past, 1u);
         EXPECT_TRUE(DialogGetFrame(view, DLG_INVENTORY));
+        EXPECT_TRUE(tradeButtonHidden());
         FrameDestroy(DialogGetFrame(view, DLG_TRADE));
     });
 }
@@ -1553,14 +1537,14 @@ TEST_F(GameView, TheServerOpeningTheStorageMakesTheWindowAgain) {
 }
 
 // The view's unlock queue takes the unlock messages in turn; a mission
-// unlock of mission 0 makes no blurb.
+// unlock being cleared makes no blurb.
 TEST_F(GameView, UnlockMessagesQueueBlurbs) {
     In([] {
         Map(1, false);
         const FrameId view = Create();
         const FrameId queue = FrameGetChild(view, GM_UNLOCK_BLURB_VIEW_CHILD);
         ASSERT_TRUE(queue);
-        const uint32_t none[2] = { 0, 1 }, mission[2] = { 5, 1 }, skill[2] = { 12, 1 };
+        const uint32_t none[2] = { 5, 0 }, mission[2] = { 5, 1 }, skill[2] = { 12, 1 };
         FrameBroadcast(UI_MSG_CHAR_UNLOCK_SET, const_cast<uint32_t *>(none), nullptr);
         EXPECT_FALSE(FrameGetRelative(queue, FRAME_REL_FIRST_CHILD, 0));
         FrameBroadcast(UI_MSG_CHAR_UNLOCK_SET, const_cast<uint32_t *>(mission), nullptr);

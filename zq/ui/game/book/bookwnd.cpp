@@ -263,6 +263,9 @@ void BookPlaySound (uint32_t fileId) {
     UiPlaySound(path);
 }
 
+// The book's sounds play at the character as sounds of type 4.
+constexpr uint32_t BOOK_SOUND_FLAGS = 4;
+
 void BookPlaySoundAtCharacter (uint32_t fileId) {
     if (s_soundHook) {
         s_soundHook(fileId);
@@ -271,13 +274,9 @@ void BookPlaySoundAtCharacter (uint32_t fileId) {
     const unsigned agent = CharCliAgentGetControlled();
     if (!agent || !AvValidate(agent))
         return;
-    float point[3] = {};
-    AvGetPosition(agent, point);
     wchar_t path[FILE_ID_PATH_CHARS];
     FileMakeIdPath(fileId, path);
-    // A one-shot sound at the character: no handle comes back to keep.
-    if (HSound sound = SndPlay3d(path, AV_SOUND_FLAGS, { point[0], point[1], point[2] }, 0))
-        SndDetach(sound);
+    AvPlaySound(agent, path, BOOK_SOUND_FLAGS);
 }
 
 int32_t BkMainProc (const FrameMsgHdr & hdr, void * msg, void * result) {

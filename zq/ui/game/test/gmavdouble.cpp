@@ -309,6 +309,8 @@ void AvCharLipSyncStart (AgentId, HSound) {
 }
 void AvCharLipSyncStop (AgentId) {
 }
+void AvPlaySound (AgentId, const wchar_t *, uint32_t) {
+}
 void AvSetScale (AgentId, float, uint32_t) {
 }
 void AvSetViewOption (AgentId, uint32_t) {
