@@ -46,32 +46,8 @@ fi
 # The start map's line: the map file, then the files of its manifest.
 manifest=$(grep -v '^#' files/maps.txt | head -1 | tr -d '\r' | cut -d' ' -f2- | xargs printf '%x ')
 
-mkfifo "$out/netsrv.in"
-wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
-netsrv_pid=$!
-exec 7>"$out/netsrv.in"
-zq_pid=
-cleanup () {
-    zq_kill_all
-    [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
-    exec 7>&- || true
-    for _ in $(seq 100); do
-        kill -0 "$netsrv_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill "$netsrv_pid" 2>/dev/null || true
-    wait "$netsrv_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-port=
-files_port=
-for _ in $(seq 300); do
-    port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    [ -n "$port" ] && [ -n "$files_port" ] && break
-    sleep 0.1
-done
-if [ -z "$port" ] || [ -z "$files_port" ] || ! grep -q "^netsrv: 2 maps" "$out/netsrv.txt"; then
+zq_netsrv_start "$out" 0 0 -auth 0 accounts.txt -files 0 files
+if ! zq_netsrv_wait "$out" || ! grep -q "^netsrv: 2 maps" "$out/netsrv.txt"; then
     echo "netsrv did not start with the data set's two maps"
     cat "$out/netsrv.txt"
     exit 1

@@ -77,34 +77,10 @@ if ! wine dataset.exe --archive Zq.dat >"$out/dataset.txt" 2>&1; then
     exit 1
 fi
 
-mkfifo "$out/netsrv.in"
 # The server's own character stands in the start map, to the right of the
 # place the player enters at.
-wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files -wanderer 200 0 0 <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
-netsrv_pid=$!
-exec 7>"$out/netsrv.in"
-zq_pid=
-cleanup () {
-    zq_kill_all
-    [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
-    exec 7>&- || true
-    for _ in $(seq 100); do
-        kill -0 "$netsrv_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill "$netsrv_pid" 2>/dev/null || true
-    wait "$netsrv_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-port=
-files_port=
-for _ in $(seq 300); do
-    port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    [ -n "$port" ] && [ -n "$files_port" ] && break
-    sleep 0.1
-done
-if [ -z "$port" ] || [ -z "$files_port" ]; then
+zq_netsrv_start "$out" 0 0 -auth 0 accounts.txt -files 0 files -wanderer 200 0 0
+if ! zq_netsrv_wait "$out"; then
     echo "netsrv did not start"
     cat "$out/netsrv.txt"
     exit 1

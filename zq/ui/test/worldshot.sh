@@ -85,36 +85,14 @@ fi
 # The data set first: the flat map's maps.txt replaces the data set's.
 [ -d "$mapfiles" ] || served_files=$(wine mapfiles.exe files "$mission:$map_file" | tr -d '\r')
 
-mkfifo "$out/netsrv.in"
-wine netsrv.exe 0 0 -auth 0 accounts.txt -files 0 files "${netsrv_people[@]}" <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
-netsrv_pid=$!
-exec 7>"$out/netsrv.in"
-zq_pid=
-cleanup () {
-    zq_kill_all
-    [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
-    exec 7>&- || true
-    for _ in $(seq 100); do
-        kill -0 "$netsrv_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill "$netsrv_pid" 2>/dev/null || true
-    wait "$netsrv_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
+zq_netsrv_start "$out" 0 0 -auth 0 accounts.txt -files 0 files "${netsrv_people[@]}"
 # The server is up once it has named its ports and the maps it serves,
 # the last line of its start.
-port=
-files_port=
 served=
-for _ in $(seq 300); do
-    port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+if zq_netsrv_wait "$out" '^netsrv: [0-9]* maps'; then
     served=$(sed -n 's/^netsrv: \([0-9]*\) maps.*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    [ -n "$port" ] && [ -n "$files_port" ] && [ -n "$served" ] && break
-    sleep 0.1
-done
-if [ -z "$port" ] || [ -z "$files_port" ] || [ -z "$served" ]; then
+fi
+if [ -z "$served" ]; then
     echo "netsrv did not start"
     cat "$out/netsrv.txt"
     exit 1

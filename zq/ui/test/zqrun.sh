@@ -33,3 +33,53 @@ zq_close () {
     zq_status=timeout
     return 1
 }
+
+# Starts netsrv.exe of the current folder with ARGS: its input the fifo
+# OUT/netsrv.in, held open on descriptor 7 (the server ends when that
+# closes), its output OUT/netsrv.txt. Sets netsrv_pid and zq_pid (empty,
+# for the caller's Zq.exe) and makes zq_cleanup the EXIT trap.
+#   zq_netsrv_start OUT ARGS...
+zq_netsrv_start () {
+    local out=$1
+    shift
+    mkfifo "$out/netsrv.in"
+    wine netsrv.exe "$@" <"$out/netsrv.in" >"$out/netsrv.txt" 2>&1 &
+    netsrv_pid=$!
+    exec 7>"$out/netsrv.in"
+    zq_pid=
+    trap zq_cleanup EXIT
+}
+
+# Ends every Zq.exe and the caller's zq_pid, then closes the server's
+# input and gives the server 10 s to end.
+zq_cleanup () {
+    zq_kill_all
+    [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
+    exec 7>&- || true
+    for _ in $(seq 100); do
+        kill -0 "$netsrv_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$netsrv_pid" 2>/dev/null || true
+    wait "$netsrv_pid" 2>/dev/null || true
+}
+
+# Waits up to 30 s for the started server to name its ports in
+# OUT/netsrv.txt, and for a line matching PATTERN (a regular expression)
+# too when one is given. Sets port and files_port; false when they do not
+# come in time.
+#   zq_netsrv_wait OUT [PATTERN]
+zq_netsrv_wait () {
+    local out=$1 pattern=${2:-}
+    port=
+    files_port=
+    for _ in $(seq 300); do
+        port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+        files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
+        if [ -n "$port" ] && [ -n "$files_port" ] && { [ -z "$pattern" ] || grep -q "$pattern" "$out/netsrv.txt"; }; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
