@@ -17,6 +17,7 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -27,6 +28,8 @@ constexpr uint32_t U32 = 0x404;
 
 wchar_t * s_sentTexts[COMM_SENT_SLOTS];
 unsigned s_nextSlot;
+CommPending * s_pending[COMM_PENDING_MAX];
+unsigned s_pendingCount;
 
 const uint32_t s_c6b[] = { COMM_MSG_TEXT, V32, S138 };
 const uint32_t s_s109[] = { COMM_MSG_FORWARD, U32 };
@@ -137,6 +140,54 @@ void CommCliReset () {
 
 void CommCliFree () {
     FreeSlots();
+    s_pendingCount = 0;
+}
+
+bool CommCliAddPending (CommPending & pending) {
+    if (!pending.poll) {
+        LogMsg(2, "Comm: a pending object without a poll refused");
+        return false;
+    }
+    for (unsigned i = 0; i < s_pendingCount; ++i) {
+        if (s_pending[i] == &pending) {
+            LogMsg(2, "Comm: a pending object linked twice refused");
+            return false;
+        }
+    }
+    if (s_pendingCount == COMM_PENDING_MAX) {
+        LogMsg(2, "Comm: %u objects pending already, one more refused", COMM_PENDING_MAX);
+        return false;
+    }
+    s_pending[s_pendingCount++] = &pending;
+    return true;
+}
+
+void CommCliRemovePending (CommPending & pending) {
+    unsigned kept = 0;
+    for (unsigned i = 0; i < s_pendingCount; ++i) {
+        if (s_pending[i] != &pending)
+            s_pending[kept++] = s_pending[i];
+    }
+    s_pendingCount = kept;
+}
+
+void CommCliPollPending (float seconds) {
+    // A poll may add or remove objects: walk a copy of the list as it
+    // stood, skipping any removed on the way.
+    CommPending * polled[COMM_PENDING_MAX];
+    const unsigned count = s_pendingCount;
+    std::copy(s_pending, s_pending + count, polled);
+    for (unsigned i = 0; i < count; ++i) {
+        CommPending * p = polled[i];
+        if (std::find(s_pending, s_pending + s_pendingCount, p) == s_pending + s_pendingCount)
+            continue;
+        if (p->poll(*p, seconds))
+            CommCliRemovePending(*p);
+    }
+}
+
+unsigned CommCliPendingCount () {
+    return s_pendingCount;
 }
 
 const wchar_t * CommCliGetSentText (unsigned slot) {

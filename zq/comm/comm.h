@@ -86,10 +86,32 @@ void CommCliSendText (const wchar_t text[], uint32_t target);
 unsigned CommCliOnForward (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 // Game server tear-down: the next text goes to slot 0, every slot freed.
 void CommCliReset ();
-// Shutdown: every slot freed.
+// Shutdown: every slot freed, every pending object unlinked.
 void CommCliFree ();
 // The text of a sent slot, null when empty (for the windows and tests).
 const wchar_t * CommCliGetSentText (unsigned slot);
+
+// Objects the channel waits on, such as a request whose answer has not
+// come: each is polled once a frame with the elapsed seconds and unlinked
+// once it reports itself done. The owner keeps the object alive while it
+// is linked and unlinks it with CommCliRemovePending before it goes.
+// Nothing of the channel itself waits yet; the pre-game scene and the
+// creation doll poll every frame, as the game view will.
+struct CommPending {
+    // True when done: the object is unlinked after the call returns.
+    bool (*poll)(CommPending & pending, float seconds);
+    void * owner;
+};
+constexpr unsigned COMM_PENDING_MAX = 64;
+// False (logged) when COMM_PENDING_MAX objects wait already or the object
+// is linked already.
+bool CommCliAddPending (CommPending & pending);
+void CommCliRemovePending (CommPending & pending);
+// Polls every linked object in the order they were added and unlinks
+// those that are done; an object added while polling waits for the next
+// poll.
+void CommCliPollPending (float seconds);
+unsigned CommCliPendingCount ();
 
 // Posts UI_MSG_CHAT_TEXT {channel, the text re-parsed for display}.
 void CommCliPostCodedText (unsigned channel, const wchar_t codedText[]);

@@ -187,3 +187,82 @@ TEST(ChatNotice, TextsOfCodes) {
 TEST_F(CommTest, RandomServerMessagesNeverReachACheck) {
     ServerMutations(97, TestMutationCount(2000));
 }
+
+namespace {
+
+// A pending object done after a number of polls, counting the seconds it
+// was given; one may unlink another when it is polled.
+struct Waiter {
+    CommPending pending;
+    int pollsLeft;
+    float seconds;
+    Waiter * unlinks;
+};
+bool PollWaiter (CommPending & pending, float seconds) {
+    Waiter & w = *static_cast<Waiter *>(pending.owner);
+    w.seconds += seconds;
+    if (w.unlinks)
+        CommCliRemovePending(w.unlinks->pending);
+    return --w.pollsLeft <= 0;
+}
+Waiter MakeWaiter (int polls) {
+    return { { PollWaiter, nullptr }, polls, 0, nullptr };
+}
+
+class CommPendingTest : public testing::Test {
+protected:
+    void TearDown () override { CommCliFree(); }
+    static void Link (Waiter & w) {
+        w.pending.owner = &w;
+        ASSERT_TRUE(CommCliAddPending(w.pending));
+    }
+};
+
+TEST_F(CommPendingTest, EachPollGetsTheSecondsAndTheDoneOnesAreUnlinked) {
+    Waiter once = MakeWaiter(1), thrice = MakeWaiter(3);
+    Link(once);
+    Link(thrice);
+    CommCliPollPending(0.25f);
+    EXPECT_EQ(CommCliPendingCount(), 1u);
+    CommCliPollPending(0.5f);
+    CommCliPollPending(1);
+    EXPECT_EQ(CommCliPendingCount(), 0u);
+    EXPECT_FLOAT_EQ(once.seconds, 0.25f);
+    EXPECT_FLOAT_EQ(thrice.seconds, 1.75f);
+    CommCliPollPending(1); // nothing left to poll
+    EXPECT_FLOAT_EQ(thrice.seconds, 1.75f);
+}
+
+// An object its owner unlinks is never polled again, also when that
+// happens during the poll of another.
+TEST_F(CommPendingTest, AnObjectUnlinkedDuringAPollIsNotPolled) {
+    Waiter first = MakeWaiter(5), second = MakeWaiter(5), kept = MakeWaiter(5);
+    first.unlinks = &second;
+    Link(first);
+    Link(second);
+    Link(kept);
+    CommCliPollPending(1);
+    EXPECT_EQ(second.seconds, 0);
+    EXPECT_EQ(kept.seconds, 1);
+    EXPECT_EQ(CommCliPendingCount(), 2u);
+    CommCliRemovePending(kept.pending);
+    CommCliPollPending(1);
+    EXPECT_EQ(kept.seconds, 1);
+}
+
+TEST_F(CommPendingTest, TheListIsBoundedAndRefusesDoublesAndNoPoll) {
+    std::vector<Waiter> waiters(COMM_PENDING_MAX + 1, MakeWaiter(1));
+    for (unsigned i = 0; i < COMM_PENDING_MAX; ++i)
+        Link(waiters[i]);
+    waiters.back().pending.owner = &waiters.back();
+    EXPECT_FALSE(CommCliAddPending(waiters.back().pending));
+    CommCliRemovePending(waiters[0].pending);
+    EXPECT_FALSE(CommCliAddPending(waiters[1].pending)) << "linked already";
+    CommPending none = { nullptr, nullptr };
+    EXPECT_FALSE(CommCliAddPending(none));
+    EXPECT_EQ(CommCliPendingCount(), COMM_PENDING_MAX - 1);
+    CommCliFree();
+    EXPECT_EQ(CommCliPendingCount(), 0u);
+}
+
+} // namespace

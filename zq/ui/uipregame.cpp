@@ -16,6 +16,7 @@
 #include "engine/sound/snd.h"
 #include "zq/char/cli/charappear.h"
 #include "zq/chat/chat.h"
+#include "zq/comm/comm.h"
 #include "zq/composite/composite.h"
 #include "zq/const/const.h"
 #include "zq/download/download.h"
@@ -336,6 +337,7 @@ void PregameUpdate (PregameScene & s, float seconds) {
     }
     UiPregameStageResetLight(s.m_stage);
     UiPregameCameraStep(&s.m_camera, seconds);
+    CommCliPollPending(seconds);
     ModelAdvanceTime(seconds);
     PostProcSetBloom(0.5f, true);
     PostProcUpdate(seconds);

@@ -42,6 +42,9 @@ constexpr int32_t ACT_CTL_CHILD_SECURITY = 7;
 // behind it the account-name suffix of the login territory, its child.
 int32_t ActAccountEditProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr int32_t ACT_ACCOUNT_EDIT_CHILD_SUFFIX = 0;
+// Flags the account edit box declares for its edit-box base entry. No class
+// of the control library reads them yet: they travel in the base's header.
+constexpr uint32_t ACT_ACCOUNT_EDIT_CLASS_FLAGS = 0x400000;
 // The typed name and the shown suffix, both cut to the count.
 constexpr uint32_t ACT_ACCOUNT_EDIT_MSG_GET_FULL_TEXT = 82; // msg: count as a word; result: wchar_t buffer
 constexpr uint32_t ACT_ACCOUNT_EDIT_MSG_SET_TERRITORY = 83; // msg: index below ACT_LOGIN_TERRITORIES

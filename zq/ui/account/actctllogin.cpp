@@ -302,8 +302,12 @@ bool CAccountEdit::Private(const FrameMsgHdr & hdr, void * msg, void * result, i
 } // namespace
 
 int32_t ActAccountEditProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
-        *static_cast<FrameClassQuery *>(msg)->baseProc = UiCtlEditProc;
+    if (hdr.msgId == FRAME_MSG_CLASS_QUERY) {
+        auto * query = static_cast<FrameClassQuery *>(msg);
+        *query->baseProc = UiCtlEditProc;
+        if (query->baseFlags)
+            *query->baseFlags = ACT_ACCOUNT_EDIT_CLASS_FLAGS;
+    }
     const int32_t r = UiCtlInstanceProc<CAccountEdit>(hdr, msg, result);
     // A text set by message raises no notification: the suffix and the
     // marks follow it here, as they follow typing.

@@ -18,6 +18,7 @@
 #include "engine/gr/grtex2d.h"
 #include "engine/model/mdlapi.h"
 #include "engine/text/text.h"
+#include "zq/comm/comm.h"
 #include "zq/composite/composite.h"
 #include "zq/download/download.h"
 #include "zq/item/cli/itemcli.h"
@@ -185,11 +186,13 @@ void Step (CrDoll & d, float elapsed) {
         if (!item || ItemReady(d, item))
             SetEquip(d, equipSlot, item, true);
     }
-    // The pre-game scene moves the model clock once a frame while it is
-    // up; the doll moves it only without one, so the clock never runs
-    // twice a frame.
-    if (!UiPregameIsUp())
+    // The pre-game scene polls the channel's pending objects and moves
+    // the model clock once a frame while it is up; the doll does both only
+    // without one, so neither runs twice a frame.
+    if (!UiPregameIsUp()) {
+        CommCliPollPending(elapsed);
         ModelAdvanceTime(elapsed);
+    }
 }
 
 } // namespace

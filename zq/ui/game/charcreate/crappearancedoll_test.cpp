@@ -10,6 +10,7 @@
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/model/mdlanim.h"
+#include "zq/comm/comm.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/uipregame.h"
 
@@ -211,16 +212,30 @@ TEST_F(Doll, TextureChangesAreUnbudgetedWhileTheDollIsUp) {
     });
 }
 
-// The model clock moves once a frame by the frame's time: the doll moves
-// it alone, and leaves it to the pre-game scene while one is up.
-TEST_F(Doll, TheModelClockMovesOnceAFrame) {
+// The model clock moves, and the channel's pending objects are polled,
+// once a frame by the frame's time: the doll does both alone, and leaves
+// them to the pre-game scene while one is up.
+TEST_F(Doll, TheModelClockAndThePendingObjectsMoveOnceAFrame) {
+    struct Waiter {
+        CommPending pending;
+        float seconds;
+    } waiter = { { [] (CommPending & p, float seconds) {
+                      static_cast<Waiter *>(p.owner)->seconds += seconds;
+                      return false;
+                  },
+                     nullptr },
+        0 };
+    waiter.pending.owner = &waiter;
+    ASSERT_TRUE(CommCliAddPending(waiter.pending));
     auto step = [&] {
         int32_t moved = 0;
         In([&] {
             const int32_t before = IModelClock();
+            waiter.seconds = 0;
             FrameMsgPreDraw frame = { 0.25f };
             CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &frame, nullptr);
             moved = IModelClock() - before;
+            EXPECT_FLOAT_EQ(waiter.seconds, 0.25f);
         });
         return moved;
     };
@@ -231,6 +246,7 @@ TEST_F(Doll, TheModelClockMovesOnceAFrame) {
     EXPECT_EQ(step(), 25000);
     In([&] { FrameDestroy(scene); });
     EXPECT_EQ(step(), 25000);
+    CommCliRemovePending(waiter.pending);
 }
 
 } // namespace

@@ -314,9 +314,18 @@ int32_t CrBodyScaleProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 SendHeight(*page);
             }
             break;
-        case FRAME_MSG_LAYOUT:
+        case FRAME_MSG_LAYOUT: {
             page->m_bottom = page->m_top = 1;
+            // The right half of the screen, bottom to top: the slider's
+            // rows are the model's screen range mapped into the page's
+            // parent, so the page must start at its parent's bottom edge.
+            // Once placed here the form's row no longer moves it; the
+            // creation frame's next layout hands it back to the form and
+            // this places it again.
+            const MathVec2 root = RootSize();
+            FrameSetRect(hdr.frameId, { root.x / 2, 0 }, { root.x / 2, root.y });
             break;
+        }
         case FRAME_MSG_PRE_DRAW:
             Track(*page);
             if (msg)

@@ -117,4 +117,26 @@ TEST_F(BodyScale, TheSliderLeavesTheTrackToThePage) {
     });
 }
 
+// The page takes the right half of the screen from its bottom edge to its
+// top, where the form would put it elsewhere, also after the creation
+// frame lays its pages out again.
+TEST_F(BodyScale, ThePagePlacesItselfOnTheRightHalfOfTheScreen) {
+    In([&] {
+        MathVec2 root = {};
+        FrameGetRootSize(&root);
+        ASSERT_GT(root.x, 0);
+        const FrameId page = FrameGetChild(m_frame, CR_CHILD_BODY_SCALE);
+        for (const float width : { root.x, root.x - 40 }) {
+            FrameSetRect(m_frame, { 0, 0 }, { width, root.y });
+            IFrameLayoutPass();
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(page, &pos, &size, nullptr, nullptr);
+            EXPECT_EQ(pos.x, root.x / 2) << width;
+            EXPECT_EQ(pos.y, 0) << width;
+            EXPECT_EQ(size.x, root.x / 2) << width;
+            EXPECT_EQ(size.y, root.y) << width;
+        }
+    });
+}
+
 } // namespace
