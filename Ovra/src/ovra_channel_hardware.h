@@ -49,30 +49,30 @@ class ChannelHardware : public ChannelReal {
 public:
     OvraResult setup (int, uint32_t, uint32_t, uint32_t) override { return ResultOk; }
 
-    [[nodiscard]] virtual OvraResult setupSound (ChannelI * channel, SampleHardware * sample) = 0;
+    [[nodiscard]] virtual OvraResult SetupSound (ChannelI * channel, SampleHardware * sample) = 0;
     // Plays unless paused.
-    virtual OvraResult start () = 0;
+    virtual OvraResult Start () = 0;
     // Stops, forgets the sample and goes back to the pool.
-    virtual OvraResult stop () = 0;
-    virtual OvraResult setPaused (bool paused) = 0;
+    virtual OvraResult Stop () = 0;
+    virtual OvraResult SetPaused (bool paused) = 0;
     // gain: the channel's volume with its groups', its cone's and the
     // library's own distance law; direct: its direct-occlusion gain.
-    virtual OvraResult setVolume (float gain, float direct) = 0;
+    virtual OvraResult SetVolume (float gain, float direct) = 0;
     // Hz with the groups' pitch (the voice applies its own Doppler).
-    virtual OvraResult setFrequency (float frequency) = 0;
-    virtual OvraResult setPan (float pan) = 0;
-    virtual OvraResult setPosition (uint32_t samples) = 0;
-    virtual OvraResult getPosition (uint32_t * outSamples) = 0;
+    virtual OvraResult SetFrequency (float frequency) = 0;
+    virtual OvraResult SetPan (float pan) = 0;
+    virtual OvraResult SetPosition (uint32_t samples) = 0;
+    virtual OvraResult GetPosition (uint32_t * outSamples) = 0;
     // Position, velocity, distances and cone from the channel.
-    virtual OvraResult set3DAttributes () = 0;
-    virtual OvraResult set3DOcclusion (float direct, float reverb) = 0;
-    virtual OvraResult setMode (uint32_t mode) = 0;
+    virtual OvraResult Set3DAttributes () = 0;
+    virtual OvraResult Set3DOcclusion (float direct, float reverb) = 0;
+    virtual OvraResult SetMode (uint32_t mode) = 0;
     // Speaker levels where the voice has them (nothing elsewhere).
-    virtual OvraResult setSpeakerMix (const float *) { return ResultOk; }
-    virtual OvraResult setSpeakerLevels (int, const float *, int) { return ResultOk; }
+    virtual OvraResult SetSpeakerMix (const float *) { return ResultOk; }
+    virtual OvraResult SetSpeakerLevels (int, const float *, int) { return ResultOk; }
     // What the voice played last, where it mixes its sound itself.
-    virtual OvraResult getSpectrum (float *, int, int, int) { return ResultUnsupported; }
-    virtual OvraResult getWaveData (float *, int, int) { return ResultUnsupported; }
+    virtual OvraResult GetSpectrum (float *, int, int, int) { return ResultUnsupported; }
+    virtual OvraResult GetWaveData (float *, int, int) { return ResultUnsupported; }
 
     // The mode the voice plays the channel's mode in: a stream's ring
     // loops over its whole length whatever the stream does.

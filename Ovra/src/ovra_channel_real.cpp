@@ -43,7 +43,7 @@ OvraResult ChannelSoftware::init() {
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount, uint32_t speakerMask) {
+OvraResult ChannelSoftware::SetupSound(WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount, uint32_t speakerMask) {
     // A voice set up for a new sound starts straight ahead of the listener
     // until the 3D pass says otherwise.
     m_angle = 0.0f;
@@ -78,7 +78,7 @@ OvraResult ChannelSoftware::setupSound(WaveSound * sound, DSPI * groupHead, uint
     m_voice = WaveVoice();
     m_voice.m_mode = mode;
     m_voice.m_loopCount = loopCount;
-    if ((result = setLoopPoints(loopStart, loopLength)) != ResultOk)
+    if ((result = SetLoopPoints(loopStart, loopLength)) != ResultOk)
         return result;
     m_waveTable.m_sound = sound;
     m_waveTable.m_voice = &m_voice;
@@ -101,7 +101,7 @@ int ChannelSoftware::sourceChannels() const {
     return 0;
 }
 
-OvraResult ChannelSoftware::setupDsp(DSPI * unit, DSPI * groupHead) {
+OvraResult ChannelSoftware::SetupDsp(DSPI * unit, DSPI * groupHead) {
     if (!m_unitsMade || !m_system)
         return ResultInternal;
     if (!unit)
@@ -143,7 +143,7 @@ OvraResult ChannelSoftware::setupDsp(DSPI * unit, DSPI * groupHead) {
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::setLoopPoints(uint32_t loopStart, uint32_t loopLength) {
+OvraResult ChannelSoftware::SetLoopPoints(uint32_t loopStart, uint32_t loopLength) {
     if (!m_sound || loopStart >= m_sound->m_length || (uint64_t)loopStart + loopLength > m_sound->m_length)
         return ResultInvalidParameter;
     m_voice.m_loopStart = loopStart;
@@ -151,7 +151,7 @@ OvraResult ChannelSoftware::setLoopPoints(uint32_t loopStart, uint32_t loopLengt
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::start() {
+OvraResult ChannelSoftware::Start() {
     if (m_sound)
         m_waveTable.m_flags |= OVRA_DSP_ACTIVE;
     if (m_resampler)
@@ -168,7 +168,7 @@ OvraResult ChannelSoftware::start() {
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::stop() {
+OvraResult ChannelSoftware::Stop() {
     if (!m_unitsMade) {
         poolCountDown();
         return ResultOk;
@@ -200,7 +200,7 @@ OvraResult ChannelSoftware::stop() {
 
 // Taken counts as playing; else the wave table plays until it is finished
 // and no finished request waits for the mix.
-OvraResult ChannelSoftware::isPlaying(bool * outPlaying) {
+OvraResult ChannelSoftware::IsPlaying(bool * outPlaying) {
     if (!outPlaying)
         return ResultInvalidParameter;
     bool playing = (m_poolFlags & OVRA_POOL_TAKEN) != 0;
@@ -223,7 +223,7 @@ OvraResult ChannelSoftware::isPlaying(bool * outPlaying) {
 }
 
 OvraResult ChannelSoftware::release() {
-    stop();
+    Stop();
     if (m_unitsMade && m_system) {
         m_system->m_requests.flush(m_system, false);
         m_waveTable.release(false);
@@ -237,7 +237,7 @@ OvraResult ChannelSoftware::release() {
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::setPaused(bool paused) {
+OvraResult ChannelSoftware::SetPaused(bool paused) {
     if (paused) {
         m_flags |= OVRA_REAL_PAUSED;
         m_head.m_flags &= ~OVRA_DSP_ACTIVE;
@@ -249,7 +249,7 @@ OvraResult ChannelSoftware::setPaused(bool paused) {
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::setVolume(float gain, float direct) {
+OvraResult ChannelSoftware::SetVolume(float gain, float direct) {
     if (!m_lowpass)
         return m_connection ? m_connection->setMix(gain * direct) : ResultOk;
     constexpr float OPEN = 22050.0f;
@@ -278,7 +278,7 @@ OvraResult ChannelSoftware::setVolume(float gain, float direct) {
     return m_connection ? m_connection->setMix(gain) : ResultOk;
 }
 
-OvraResult ChannelSoftware::setFrequency(float frequency) {
+OvraResult ChannelSoftware::SetFrequency(float frequency) {
     frequency = frequency < m_minFrequency ? m_minFrequency : (frequency > m_maxFrequency ? m_maxFrequency : frequency);
     if (m_resampler)
         static_cast<DSPResamplerBase *>(m_resampler)->setFrequency(frequency);
@@ -287,7 +287,7 @@ OvraResult ChannelSoftware::setFrequency(float frequency) {
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::setPan(float pan) {
+OvraResult ChannelSoftware::SetPan(float pan) {
     if (!m_sound && !m_dsp)
         return ResultInvalidHandle;
     const int channels = sourceChannels();
@@ -307,10 +307,10 @@ OvraResult ChannelSoftware::setPan(float pan) {
             levels[5] = levels[7] = levels[1];
         }
     }
-    return setSpeakerMix(levels);
+    return SetSpeakerMix(levels);
 }
 
-OvraResult ChannelSoftware::setSpeakerMix(const float levels[8]) {
+OvraResult ChannelSoftware::SetSpeakerMix(const float levels[8]) {
     if ((!m_sound && !m_dsp) || !m_connection || !m_system)
         return ResultOk;
     float matrix[OVRA_LEVEL_ROWS * OVRA_LEVEL_ROWS] = {};
@@ -323,7 +323,7 @@ OvraResult ChannelSoftware::setSpeakerMix(const float levels[8]) {
     return m_connection->setLevels(matrix, count);
 }
 
-OvraResult ChannelSoftware::setSpeakerLevels(int speaker, const float * levels, int count) {
+OvraResult ChannelSoftware::SetSpeakerLevels(int speaker, const float * levels, int count) {
     if (!m_connection)
         return ResultOk;
     if (!levels || speaker < 0 || speaker >= m_connection->m_rows || count < 0)
@@ -337,13 +337,13 @@ OvraResult ChannelSoftware::setSpeakerLevels(int speaker, const float * levels, 
     return m_connection->setLevels(matrix, OVRA_LEVEL_ROWS);
 }
 
-OvraResult ChannelSoftware::setDelay(uint64_t startClock, uint64_t endClock) {
+OvraResult ChannelSoftware::SetDelay(uint64_t startClock, uint64_t endClock) {
     m_waveTable.m_startClock = startClock;
     m_waveTable.m_endClock = endClock;
     return ResultOk;
 }
 
-OvraResult ChannelSoftware::moveToGroup(DSPI * oldHead, DSPI * newHead) {
+OvraResult ChannelSoftware::MoveToGroup(DSPI * oldHead, DSPI * newHead) {
     if (oldHead == newHead || !newHead)
         return ResultOk;
     OvraResult result;
@@ -353,7 +353,7 @@ OvraResult ChannelSoftware::moveToGroup(DSPI * oldHead, DSPI * newHead) {
     return newHead->addInput(&m_head, &m_connection, previous);
 }
 
-OvraResult ChannelSoftware::setPosition(uint32_t samples) {
+OvraResult ChannelSoftware::SetPosition(uint32_t samples) {
     if (!m_sound)
         return ResultInvalidParameter;
     bool looping = (m_voice.m_mode & (ModeLoopNormal | ModeLoopBidi)) && m_voice.m_loopLength > 0;
@@ -363,7 +363,7 @@ OvraResult ChannelSoftware::setPosition(uint32_t samples) {
     return m_waveTable.setPosition(samples);
 }
 
-OvraResult ChannelSoftware::getPosition(uint32_t * outSamples) const {
+OvraResult ChannelSoftware::GetPosition(uint32_t * outSamples) const {
     if (!outSamples || !m_sound)
         return ResultInvalidParameter;
     *outSamples = m_waveTable.m_position.m_index;
@@ -402,13 +402,13 @@ OvraResult ViewHistory (DSPI & head, int sourceChannels, int channel, uint32_t f
 
 } // namespace
 
-OvraResult ChannelSoftware::getSpectrum(float * outValues, int values, int channel, int window) {
+OvraResult ChannelSoftware::GetSpectrum(float * outValues, int values, int channel, int window) {
     if (!m_unitsMade)
         return ResultNoDspUnit;
     return ChannelHeadSpectrum(m_head, m_sound ? m_sound->m_channels : 0, outValues, values, channel, window);
 }
 
-OvraResult ChannelSoftware::getWaveData(float * outValues, int count, int channel) {
+OvraResult ChannelSoftware::GetWaveData(float * outValues, int count, int channel) {
     if (!m_unitsMade)
         return ResultNoDspUnit;
     return ChannelHeadWaveData(m_head, m_sound ? m_sound->m_channels : 0, outValues, count, channel);
@@ -461,7 +461,7 @@ OvraResult ChannelEmulated::init() {
     return result;
 }
 
-OvraResult ChannelEmulated::setupSound(const EmulatedPosition & sound, DSPI * groupHead) {
+OvraResult ChannelEmulated::SetupSound(const EmulatedPosition & sound, DSPI * groupHead) {
     poolCountUp();
     m_state = sound;
     m_state.m_position = 0;
@@ -479,7 +479,7 @@ OvraResult ChannelEmulated::setupSound(const EmulatedPosition & sound, DSPI * gr
     return ResultOk;
 }
 
-OvraResult ChannelEmulated::moveToGroup(DSPI * oldHead, DSPI * newHead) {
+OvraResult ChannelEmulated::MoveToGroup(DSPI * oldHead, DSPI * newHead) {
     if (oldHead == newHead || !m_hasHead || !newHead)
         return ResultOk;
     if (oldHead) {
@@ -490,7 +490,7 @@ OvraResult ChannelEmulated::moveToGroup(DSPI * oldHead, DSPI * newHead) {
     return newHead->addInput(&m_head, nullptr);
 }
 
-void ChannelEmulated::updateStep(float frequency, uint32_t elapsedMs) {
+void ChannelEmulated::UpdateStep(float frequency, uint32_t elapsedMs) {
     if (!(m_flags & OVRA_REAL_PLAYING) || (m_flags & OVRA_REAL_PAUSED))
         return;
     EmulatedAdvance(&m_state, frequency, elapsedMs);
@@ -498,7 +498,7 @@ void ChannelEmulated::updateStep(float frequency, uint32_t elapsedMs) {
         m_flags &= ~OVRA_REAL_PLAYING;
 }
 
-OvraResult ChannelEmulated::stop() {
+OvraResult ChannelEmulated::Stop() {
     if (m_hasHead) {
         m_head.m_flags &= ~(OVRA_DSP_ACTIVE | OVRA_DSP_READ);
         m_head.disconnectAll(false, true);
@@ -512,7 +512,7 @@ OvraResult ChannelEmulated::stop() {
     return ResultOk;
 }
 
-OvraResult ChannelEmulated::isPlaying(bool * outPlaying) {
+OvraResult ChannelEmulated::IsPlaying(bool * outPlaying) {
     if (!outPlaying)
         return ResultInvalidParameter;
     *outPlaying = (m_flags & OVRA_REAL_PLAYING) || (m_poolFlags & OVRA_POOL_TAKEN);
@@ -520,7 +520,7 @@ OvraResult ChannelEmulated::isPlaying(bool * outPlaying) {
 }
 
 OvraResult ChannelEmulated::release() {
-    stop();
+    Stop();
     if (m_hasHead && m_system) {
         m_system->m_requests.flush(m_system, false);
         m_head.release(false);

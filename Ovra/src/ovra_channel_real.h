@@ -24,7 +24,7 @@ public:
     // unit's (the output's for a unit of no fixed count); 0 for nothing.
     int sourceChannels () const;
     OvraResult setup (int index, uint32_t valueA, uint32_t valueB, uint32_t flag) override;
-    OvraResult isPlaying (bool * outPlaying) override;
+    OvraResult IsPlaying (bool * outPlaying) override;
     OvraResult release () override;
 
     // Makes the head and the wave table (both finished until a sound plays).
@@ -34,40 +34,40 @@ public:
     // loop given; they become active at start. A loop that does not lie
     // inside the sound is refused (37). speakerMask is the sound's (its
     // bits 0x10000000 and 0x20000000 choose how its channels are spread).
-    [[nodiscard]] OvraResult setupSound (WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount, uint32_t speakerMask = 0);
+    [[nodiscard]] OvraResult SetupSound (WaveSound * sound, DSPI * groupHead, uint32_t mode, uint32_t loopStart, uint32_t loopLength, int32_t loopCount, uint32_t speakerMask = 0);
     // 37 when start is not inside the sound or the loop runs past its end.
-    OvraResult setLoopPoints (uint32_t loopStart, uint32_t loopLength);
+    OvraResult SetLoopPoints (uint32_t loopStart, uint32_t loopLength);
     // Plays a DSP unit: the unit under a resampler of the voice's own, the
     // resampler under the head, the head under groupHead; active at start.
     // The resampler goes at the stop.
-    [[nodiscard]] OvraResult setupDsp (DSPI * unit, DSPI * groupHead);
-    OvraResult start ();
-    OvraResult stop ();
-    OvraResult setPaused (bool paused);
+    [[nodiscard]] OvraResult SetupDsp (DSPI * unit, DSPI * groupHead);
+    OvraResult Start ();
+    OvraResult Stop ();
+    OvraResult SetPaused (bool paused);
     // The gain of the head's connection (the channel's volume law applied by
     // the caller). With a low-pass unit, a direct gain below 1 is heard as
     // filtering (cut-off direct^2 x 22050 Hz) rather than as loss of level.
-    OvraResult setVolume (float gain, float direct = 1.0f);
-    OvraResult setFrequency (float frequency);
+    OvraResult SetVolume (float gain, float direct = 1.0f);
+    OvraResult SetFrequency (float frequency);
     // Constant power for a mono sound, balance for the others.
-    OvraResult setPan (float pan);
-    OvraResult setSpeakerMix (const float levels[8]);
+    OvraResult SetPan (float pan);
+    OvraResult SetSpeakerMix (const float levels[8]);
     // Row speaker of the head connection's level matrix becomes levels.
-    OvraResult setSpeakerLevels (int speaker, const float * levels, int count);
+    OvraResult SetSpeakerLevels (int speaker, const float * levels, int count);
     // Output starts and ends at these DSP clocks (0: at once, never).
-    OvraResult setDelay (uint64_t startClock, uint64_t endClock);
+    OvraResult SetDelay (uint64_t startClock, uint64_t endClock);
     // The head leaves one group's head for another's, keeping its levels.
-    OvraResult moveToGroup (DSPI * oldHead, DSPI * newHead);
+    OvraResult MoveToGroup (DSPI * oldHead, DSPI * newHead);
     // Samples; beyond the last playable one (the loop end's under a loop)
     // 37.
-    OvraResult setPosition (uint32_t samples);
-    OvraResult getPosition (uint32_t * outSamples) const;
+    OvraResult SetPosition (uint32_t samples);
+    OvraResult GetPosition (uint32_t * outSamples) const;
     // From the head's history, enabled by the first query: the spectrum of
     // one channel in values magnitudes (twice that many points, 128 to
     // 16384) under a window, and the last count samples of one channel,
     // oldest first.
-    OvraResult getSpectrum (float * outValues, int values, int channel, int window);
-    OvraResult getWaveData (float * outValues, int count, int channel);
+    OvraResult GetSpectrum (float * outValues, int values, int channel, int window);
+    OvraResult GetWaveData (float * outValues, int count, int channel);
 
     SystemI * m_system = nullptr;
     int32_t m_index = -1;
@@ -124,16 +124,16 @@ void EmulatedAdvance (EmulatedPosition * state, float frequency, uint32_t elapse
 class ChannelEmulated : public ChannelReal {
 public:
     OvraResult setup (int index, uint32_t valueA, uint32_t valueB, uint32_t flag) override;
-    OvraResult isPlaying (bool * outPlaying) override;
+    OvraResult IsPlaying (bool * outPlaying) override;
     OvraResult release () override;
 
     [[nodiscard]] OvraResult init ();
     // Position 0; the head joins the group's head.
-    [[nodiscard]] OvraResult setupSound (const EmulatedPosition & sound, DSPI * groupHead);
-    OvraResult moveToGroup (DSPI * oldHead, DSPI * newHead);
+    [[nodiscard]] OvraResult SetupSound (const EmulatedPosition & sound, DSPI * groupHead);
+    OvraResult MoveToGroup (DSPI * oldHead, DSPI * newHead);
     // Advances the position while playing and not paused.
-    void updateStep (float frequency, uint32_t elapsedMs);
-    OvraResult stop ();
+    void UpdateStep (float frequency, uint32_t elapsedMs);
+    OvraResult Stop ();
 
     SystemI * m_system = nullptr;
     int32_t m_index = -1;

@@ -68,7 +68,7 @@ bool TakeHardwareVoice (ChannelI * channel, uint32_t mode, int needed) {
     if (output->getFreeChannel(mode, voices, needed, &got, false) != ResultOk || got != needed) {
         for (int i = 0; i < got && i < needed; ++i)
             if (voices[i])
-                static_cast<ChannelHardware *>(voices[i])->stop();
+                static_cast<ChannelHardware *>(voices[i])->Stop();
         return false;
     }
     channel->m_real = voices[0];
@@ -164,16 +164,16 @@ OvraResult TakeVoice (ChannelI * channel, const SoundI * sound) {
 OvraResult SetupSoftware (ChannelSoftware * voice, ChannelI * channel, SoundI * sound, uint32_t loopStart, uint32_t loopLength, int32_t loopCount) {
     auto * sample = dynamic_cast<SoundSample *>(sound);
     if (sample && !sample->m_sample && sample->m_sentenceWave.m_sentence)
-        return voice->setupSound(&sample->m_sentenceWave, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount, sound->m_speakerMask);
+        return voice->SetupSound(&sample->m_sentenceWave, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount, sound->m_speakerMask);
     if (!sample || !sample->m_sample)
         return ResultFormat;
-    return voice->setupSound(sample->m_sample, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount, sound->m_speakerMask);
+    return voice->SetupSound(sample->m_sample, GroupHead(channel), channel->m_mode, loopStart, loopLength, loopCount, sound->m_speakerMask);
 }
 
 // The voice loops the stream's whole ring for ever.
 OvraResult SetupStreamRing (ChannelSoftware * voice, ChannelI * channel, Stream * stream) {
     uint32_t mode = (stream->m_mode & ~(ModeLoopOff | ModeLoopNormal | ModeLoopBidi)) | ModeLoopNormal;
-    return voice->setupSound(stream->m_sample, GroupHead(channel), mode, 0, stream->m_bufferLength, -1, stream->m_speakerMask);
+    return voice->SetupSound(stream->m_sample, GroupHead(channel), mode, 0, stream->m_bufferLength, -1, stream->m_speakerMask);
 }
 
 // Each hardware voice plays its part of the stream's ring (the whole ring
@@ -185,7 +185,7 @@ OvraResult SetupHardwareRing (ChannelI * channel, Stream * stream) {
         voice->m_loopStart = 0;
         voice->m_loopLength = stream->m_bufferLength;
         voice->m_loopCount = -1;
-        OvraResult result = voice->setupSound(channel, HardwareSample(stream, i));
+        OvraResult result = voice->SetupSound(channel, HardwareSample(stream, i));
         if (result != ResultOk)
             return result;
     }
@@ -216,7 +216,7 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
             state.m_loopLength = stream->m_loopLength;
             state.m_loopCount = stream->m_loopCount;
             state.m_mode = channel->m_mode;
-            result = Emulated(channel)->setupSound(state, GroupHead(channel));
+            result = Emulated(channel)->SetupSound(state, GroupHead(channel));
         }
         return result == ResultOk ? StreamChannelStart(channel, stream) : result;
     }
@@ -229,7 +229,7 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
             voice->m_loopStart = sound->m_loopStart;
             voice->m_loopLength = sound->m_loopLength;
             voice->m_loopCount = sound->m_loopCount;
-            OvraResult result = voice->setupSound(channel, HardwareSample(sound, i));
+            OvraResult result = voice->SetupSound(channel, HardwareSample(sound, i));
             if (result != ResultOk)
                 return result;
         }
@@ -241,7 +241,7 @@ OvraResult SetupVoice (ChannelI * channel, SoundI * sound) {
     state.m_loopLength = sound->m_loopLength;
     state.m_loopCount = sound->m_loopCount;
     state.m_mode = channel->m_mode;
-    return Emulated(channel)->setupSound(state, GroupHead(channel));
+    return Emulated(channel)->SetupSound(state, GroupHead(channel));
 }
 
 // What the channel group and the groups above it make of their channels:
@@ -303,34 +303,34 @@ float HardwareFrequency (const ChannelI * channel) {
 // Sends the channel's volume to its voice, whichever kind it is.
 OvraResult SendVolume (ChannelI * channel) {
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setVolume(SentVolume(channel), SentDirect(channel));
+        return voice->SetVolume(SentVolume(channel), SentDirect(channel));
     if (Hardware(channel)) {
         float direct = 1.0f;
         float gain = ChannelHardwareGain(channel, &direct);
-        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setVolume(gain, direct); });
+        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetVolume(gain, direct); });
     }
     return ResultOk;
 }
 
 void ApplyLevels (ChannelI * channel) {
     if (Hardware(channel)) {
-        EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setFrequency(HardwareFrequency(channel)); });
+        EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetFrequency(HardwareFrequency(channel)); });
         SendVolume(channel);
         if (!(channel->m_mode & Mode3d))
-            EachHardware(channel, [&] (ChannelHardware * voice, int i) { return voice->setPan(HardwarePan(channel, i)); });
+            EachHardware(channel, [&] (ChannelHardware * voice, int i) { return voice->SetPan(HardwarePan(channel, i)); });
     }
     if (ChannelSoftware * voice = Software(channel)) {
-        voice->setFrequency(SentFrequency(channel));
-        voice->setVolume(SentVolume(channel), SentDirect(channel));
+        voice->SetFrequency(SentFrequency(channel));
+        voice->SetVolume(SentVolume(channel), SentDirect(channel));
         if (!(channel->m_mode & Mode3d)) {
             if (channel->m_panMode == 1) {
-                voice->setSpeakerMix(channel->m_speakerMix);
+                voice->SetSpeakerMix(channel->m_speakerMix);
             } else if (channel->m_panMode == 2 && channel->m_levels) {
                 int inputs = channel->m_system->m_maxInputChannels;
                 for (int row = 0; row < OutputRows(channel->m_system); ++row)
-                    voice->setSpeakerLevels(row, channel->m_levels + row * inputs, inputs);
+                    voice->SetSpeakerLevels(row, channel->m_levels + row * inputs, inputs);
             } else {
-                voice->setPan(channel->m_pan);
+                voice->SetPan(channel->m_pan);
             }
         }
     }
@@ -428,14 +428,14 @@ OvraResult ovra::ChannelPlay(ChannelI * channel, SoundI * sound, bool paused) {
         return result;
     }
     if (ChannelSoftware * voice = Software(channel)) {
-        voice->setPaused(true);
+        voice->SetPaused(true);
         ApplyLevels(channel);
-        result = voice->start();
+        result = voice->Start();
     } else if (Hardware(channel)) {
         // Started paused, the voices play once the channel is resumed.
-        EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->setPaused(true); });
+        EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->SetPaused(true); });
         ApplyLevels(channel);
-        result = EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->start(); });
+        result = EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->Start(); });
     } else {
         channel->m_flags |= OVRA_CHAN_HOLD_VIRTUAL;
         Emulated(channel)->m_flags |= OVRA_REAL_PAUSED | OVRA_REAL_PLAYING;
@@ -489,11 +489,11 @@ OvraResult ovra::ChannelPlayDsp(ChannelI * channel, DSPI * dsp, bool paused) {
     channel->m_syncLastPosition = 0;
     JoinGroup(channel, nullptr);
     ChannelSoftware * voice = Software(channel);
-    OvraResult result = voice->setupDsp(dsp, GroupHead(channel));
+    OvraResult result = voice->SetupDsp(dsp, GroupHead(channel));
     if (result == ResultOk) {
-        voice->setPaused(true);
+        voice->SetPaused(true);
         ApplyLevels(channel);
-        result = voice->start();
+        result = voice->Start();
     }
     if (result != ResultOk) {
         ChannelStop(channel);
@@ -555,9 +555,9 @@ OvraResult ovra::ChannelGetReverbProperties(ChannelI * channel, ReverbSource * p
 bool ovra::ChannelVoicePosition(ChannelI * channel, uint32_t * outSamples) {
     *outSamples = 0;
     if (ChannelSoftware * voice = Software(channel))
-        return voice->getPosition(outSamples) == ResultOk;
+        return voice->GetPosition(outSamples) == ResultOk;
     if (ChannelHardware * voice = Hardware(channel))
-        return voice->getPosition(outSamples) == ResultOk;
+        return voice->GetPosition(outSamples) == ResultOk;
     return false;
 }
 
@@ -575,14 +575,14 @@ bool ovra::ChannelVoicePaused(ChannelI * channel) {
 
 void ovra::ChannelVoicesSetPaused(ChannelI * channel, bool paused) {
     if (ChannelSoftware * voice = Software(channel))
-        voice->setPaused(paused);
-    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPaused(paused); });
+        voice->SetPaused(paused);
+    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetPaused(paused); });
 }
 
 void ovra::ChannelVoicesSetPosition(ChannelI * channel, uint32_t samples) {
     if (ChannelSoftware * voice = Software(channel))
-        voice->setPosition(samples);
-    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPosition(samples); });
+        voice->SetPosition(samples);
+    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetPosition(samples); });
 }
 
 OvraResult ovra::ChannelStop(ChannelI * channel) {
@@ -595,11 +595,11 @@ OvraResult ovra::ChannelStop(ChannelI * channel) {
         return ResultOk;
     StreamChannelEnd(channel);
     if (ChannelSoftware * voice = Software(channel))
-        voice->stop();
+        voice->Stop();
     else if (Hardware(channel))
-        EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->stop(); });
+        EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->Stop(); });
     else
-        Emulated(channel)->stop();
+        Emulated(channel)->Stop();
     if (ChannelCallback end = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_END])
         end(channel->m_handleCurrent, OVRA_CHANNEL_CALLBACK_END, channel->m_callbackWords[OVRA_CHANNEL_CALLBACK_END], 0, 0);
     for (int kind = 0; kind < OVRA_CHANNEL_CALLBACKS; ++kind) {
@@ -641,9 +641,9 @@ OvraResult ovra::ChannelSetPaused(ChannelI * channel, bool paused) {
     // A paused group holds its channels whatever they ask.
     paused = RealPaused(channel);
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setPaused(paused);
+        return voice->SetPaused(paused);
     if (Hardware(channel))
-        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPaused(paused); });
+        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetPaused(paused); });
     ChannelEmulated * voice = Emulated(channel);
     voice->m_flags = paused ? (voice->m_flags | OVRA_REAL_PAUSED) : (voice->m_flags & ~OVRA_REAL_PAUSED);
     return ResultOk;
@@ -655,9 +655,9 @@ OvraResult ovra::ChannelApplyGroup(ChannelI * channel) {
     bool muted = (channel->m_flags & OVRA_CHAN_MUTE_REQUESTED) || GroupMuted(channel);
     channel->m_flags = muted ? (channel->m_flags | OVRA_CHAN_MUTED) : (channel->m_flags & ~OVRA_CHAN_MUTED);
     if (ChannelSoftware * voice = Software(channel))
-        voice->setFrequency(SentFrequency(channel));
+        voice->SetFrequency(SentFrequency(channel));
     else if (Hardware(channel))
-        EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setFrequency(HardwareFrequency(channel)); });
+        EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetFrequency(HardwareFrequency(channel)); });
     SendVolume(channel);
     // Still being set up, a channel keeps its voice paused.
     if (channel->m_flags & OVRA_CHAN_STARTING)
@@ -702,9 +702,9 @@ OvraResult ovra::ChannelSetFrequency(ChannelI * channel, float frequency) {
     channel->m_frequency = std::clamp(frequency, Hardware(channel) ? OVRA_HARDWARE_MIN_FREQUENCY : -1000000.0f, 1000000.0f);
     OvraResult result = ResultOk;
     if (ChannelSoftware * voice = Software(channel))
-        result = voice->setFrequency(SentFrequency(channel));
+        result = voice->SetFrequency(SentFrequency(channel));
     else if (Hardware(channel))
-        result = EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setFrequency(HardwareFrequency(channel)); });
+        result = EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetFrequency(HardwareFrequency(channel)); });
     if (result != ResultOk)
         return result;
     // Turned round, the walk starts again from where the channel stands.
@@ -729,11 +729,11 @@ OvraResult ovra::ChannelSetPan(ChannelI * channel, float pan) {
     channel->m_panMode = 0;
     // A hardware voice pans for itself, and a 3D one refuses.
     if (Hardware(channel))
-        return EachHardware(channel, [&] (ChannelHardware * voice, int i) { return voice->setPan(HardwarePan(channel, i)); });
+        return EachHardware(channel, [&] (ChannelHardware * voice, int i) { return voice->SetPan(HardwarePan(channel, i)); });
     if (Is3d(channel))
         return ResultOk;
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setPan(channel->m_pan);
+        return voice->SetPan(channel->m_pan);
     return ResultOk;
 }
 
@@ -767,9 +767,9 @@ OvraResult ovra::ChannelSetSpeakerMix(ChannelI * channel, const float levels[8])
     if (Is3d(channel))
         return ResultOk;
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setSpeakerMix(channel->m_speakerMix);
+        return voice->SetSpeakerMix(channel->m_speakerMix);
     if (Hardware(channel))
-        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setSpeakerMix(channel->m_speakerMix); });
+        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetSpeakerMix(channel->m_speakerMix); });
     return ResultOk;
 }
 
@@ -798,9 +798,9 @@ OvraResult ovra::ChannelSetSpeakerLevels(ChannelI * channel, int speaker, const 
     if (Is3d(channel))
         return ResultOk;
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setSpeakerLevels(row, stored, count);
+        return voice->SetSpeakerLevels(row, stored, count);
     if (Hardware(channel))
-        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setSpeakerLevels(speaker, stored, count); });
+        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetSpeakerLevels(speaker, stored, count); });
     return ResultOk;
 }
 
@@ -827,9 +827,9 @@ OvraResult ovra::ChannelSetChannelGroup(ChannelI * channel, ChannelGroupI * grou
     if (oldHead != newHead) {
         OvraResult result = ResultOk;
         if (ChannelSoftware * voice = Software(channel))
-            result = voice->moveToGroup(oldHead, newHead);
+            result = voice->MoveToGroup(oldHead, newHead);
         else if (ChannelEmulated * emulated = Emulated(channel))
-            result = emulated->moveToGroup(oldHead, newHead);
+            result = emulated->MoveToGroup(oldHead, newHead);
         if (result != ResultOk)
             return result;
     }
@@ -856,7 +856,7 @@ OvraResult ovra::ChannelSetDelay(ChannelI * channel, int kind, uint32_t high, ui
             return ResultInvalidParameter;
     }
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setDelay(channel->m_startClock, channel->m_endClock);
+        return voice->SetDelay(channel->m_startClock, channel->m_endClock);
     return ResultOk;
 }
 
@@ -867,7 +867,7 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
     // A unit plays: the position goes to its voice as it is.
     if (!sound) {
         ChannelSoftware * voice = Software(channel);
-        return voice ? voice->setPosition(position) : ResultInvalidParameter;
+        return voice ? voice->SetPosition(position) : ResultInvalidParameter;
     }
     uint32_t samples = 0;
     OvraResult result = ResultOk;
@@ -911,12 +911,12 @@ OvraResult ovra::ChannelSetPosition(ChannelI * channel, uint32_t position, uint3
         if ((result = StreamChannelSetPosition(channel, samples)) != ResultOk)
             return result;
     } else if (ChannelSoftware * voice = Software(channel)) {
-        result = voice->setPosition(samples);
+        result = voice->SetPosition(samples);
         // A position past the loop end a voice cannot play is left alone.
         if (result != ResultOk && result != ResultInvalidParameter)
             return result;
     } else if (Hardware(channel)) {
-        if ((result = EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPosition(samples); })) != ResultOk)
+        if ((result = EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetPosition(samples); })) != ResultOk)
             return result;
     } else {
         Emulated(channel)->m_state.m_position = samples;
@@ -990,7 +990,7 @@ OvraResult ovra::ChannelSetLoopPoints(ChannelI * channel, uint32_t start, uint32
     }
     // A loop that does not lie inside the sound is refused, not cut to fit.
     if (ChannelSoftware * voice = Software(channel))
-        return voice->setLoopPoints(first, last - first + 1);
+        return voice->SetLoopPoints(first, last - first + 1);
     if (last >= sound->m_length)
         return ResultInvalidParameter;
     if (Hardware(channel)) {
@@ -1042,7 +1042,7 @@ OvraResult ovra::ChannelIsPlaying(ChannelI * channel, bool * outPlaying) {
     if (channel->m_stream) {
         *outPlaying = !channel->m_stream->finished();
         if (ChannelEmulated * emulated = Emulated(channel); emulated && *outPlaying) {
-            result = emulated->isPlaying(outPlaying);
+            result = emulated->IsPlaying(outPlaying);
             // A stream whose virtual voice ran out has ended.
             if (result == ResultOk && !*outPlaying)
                 channel->m_stream->m_finished = true;
@@ -1052,12 +1052,12 @@ OvraResult ovra::ChannelIsPlaying(ChannelI * channel, bool * outPlaying) {
         *outPlaying = false;
         result = EachHardware(channel, [&] (ChannelHardware * voice, int) {
             bool playing = false;
-            OvraResult answer = voice->isPlaying(&playing);
+            OvraResult answer = voice->IsPlaying(&playing);
             *outPlaying = *outPlaying || playing;
             return answer;
         });
     } else
-        result = channel->m_real->isPlaying(outPlaying);
+        result = channel->m_real->IsPlaying(outPlaying);
     // Ended, a channel with a stop delay still counts as playing until the
     // updates have counted the delay down.
     if (result == ResultOk && !*outPlaying && channel->m_stopDelayMs > 0) {
@@ -1084,7 +1084,7 @@ OvraResult ovra::ChannelSetMode(ChannelI * channel, uint32_t mode) {
     constexpr uint32_t loops = ModeLoopOff | ModeLoopNormal | ModeLoopBidi;
     // A stream's voices loop its ring whatever the stream does.
     if (Hardware(channel)) {
-        OvraResult result = EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setMode(channel->m_mode); });
+        OvraResult result = EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetMode(channel->m_mode); });
         if (result != ResultOk)
             return result;
     } else if (!channel->m_stream) {
@@ -1122,9 +1122,9 @@ OvraResult ovra::ChannelGetSpectrum(ChannelI * channel, float * outValues, int v
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     if (ChannelHardware * voice = Hardware(channel))
-        return voice->getSpectrum(outValues, values, channelOffset, window);
+        return voice->GetSpectrum(outValues, values, channelOffset, window);
     ChannelSoftware * voice = Software(channel);
-    return voice ? voice->getSpectrum(outValues, values, channelOffset, window) : ResultUnsupported;
+    return voice ? voice->GetSpectrum(outValues, values, channelOffset, window) : ResultUnsupported;
 }
 
 OvraResult ovra::ChannelGetWaveData(ChannelI * channel, float * outValues, int count, int channelOffset) {
@@ -1133,9 +1133,9 @@ OvraResult ovra::ChannelGetWaveData(ChannelI * channel, float * outValues, int c
     if (!channel || !channel->m_real)
         return ResultInvalidHandle;
     if (ChannelHardware * voice = Hardware(channel))
-        return voice->getWaveData(outValues, count, channelOffset);
+        return voice->GetWaveData(outValues, count, channelOffset);
     ChannelSoftware * voice = Software(channel);
-    return voice ? voice->getWaveData(outValues, count, channelOffset) : ResultUnsupported;
+    return voice ? voice->GetWaveData(outValues, count, channelOffset) : ResultUnsupported;
 }
 
 OvraResult ovra::ChannelGetPosition(ChannelI * channel, uint32_t * outPosition, uint32_t timeUnit) {
@@ -1148,11 +1148,11 @@ OvraResult ovra::ChannelGetPosition(ChannelI * channel, uint32_t * outPosition, 
     if (channel->m_stream) {
         samples = StreamChannelPosition(channel);
     } else if (ChannelSoftware * voice = Software(channel)) {
-        OvraResult result = voice->getPosition(&samples);
+        OvraResult result = voice->GetPosition(&samples);
         if (result != ResultOk)
             return result;
     } else if (ChannelHardware * hardware = Hardware(channel)) {
-        OvraResult result = hardware->getPosition(&samples);
+        OvraResult result = hardware->GetPosition(&samples);
         if (result != ResultOk)
             return result;
     } else {
@@ -1197,7 +1197,7 @@ bool ResumeOnHardware (ChannelI * channel) {
         voice->m_loopStart = state.m_loopStart;
         voice->m_loopLength = state.m_loopLength;
         voice->m_loopCount = state.m_loopCount;
-        return voice->setupSound(channel, HardwareSample(channel->m_sound, i));
+        return voice->SetupSound(channel, HardwareSample(channel->m_sound, i));
     });
     // A stream seeks to the virtual voice's place and fills its ring there,
     // out of the stream pass's way; its voices start at the ring's start.
@@ -1212,7 +1212,7 @@ bool ResumeOnHardware (ChannelI * channel) {
         }
     }
     if (result != ResultOk) {
-        EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->stop(); });
+        EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->Stop(); });
         channel->m_real = old;
         channel->m_moreRealCount = 0;
         channel->m_realIsHardware = false;
@@ -1220,14 +1220,14 @@ bool ResumeOnHardware (ChannelI * channel) {
         // A stream unreadable where the virtual voice was ends there.
         return stream && stream->m_finished;
     }
-    old->stop();
+    old->Stop();
     channel->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
-    EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->setPaused(true); });
+    EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->SetPaused(true); });
     ApplyLevels(channel);
-    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPosition(stream ? 0 : state.m_position); });
-    EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->start(); });
+    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetPosition(stream ? 0 : state.m_position); });
+    EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->Start(); });
     const bool paused = RealPaused(channel);
-    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->setPaused(paused); });
+    EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->SetPaused(paused); });
     if (stream)
         StreamUpdateLockLeave(system);
     if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
@@ -1249,7 +1249,7 @@ bool Resume (ChannelI * channel) {
     ChannelStream * stream = channel->m_stream;
     OvraResult result = stream ? SetupStreamRing(voice, channel, stream->m_stream) : SetupSoftware(voice, channel, channel->m_sound, state.m_loopStart, state.m_loopLength, state.m_loopCount);
     if (result != ResultOk) {
-        voice->stop();
+        voice->Stop();
         return false;
     }
     // A stream seeks to the virtual voice's place and fills its ring there,
@@ -1260,20 +1260,20 @@ bool Resume (ChannelI * channel) {
             // Unreadable there: the stream ends where the virtual voice was.
             stream->m_finished = true;
             StreamUpdateLockLeave(system);
-            voice->stop();
+            voice->Stop();
             return true;
         }
     }
-    old->stop();
+    old->Stop();
     channel->m_real = voice;
     channel->m_realIsVirtual = false;
     channel->m_flags &= ~OVRA_CHAN_HOLD_VIRTUAL;
-    voice->setPaused(true);
+    voice->SetPaused(true);
     ApplyLevels(channel);
-    voice->setDelay(channel->m_startClock, channel->m_endClock);
-    voice->setPosition(stream ? 0 : state.m_position);
-    voice->start();
-    voice->setPaused(RealPaused(channel));
+    voice->SetDelay(channel->m_startClock, channel->m_endClock);
+    voice->SetPosition(stream ? 0 : state.m_position);
+    voice->Start();
+    voice->SetPaused(RealPaused(channel));
     if (stream)
         StreamUpdateLockLeave(system);
     if (ChannelCallback callback = channel->m_callbacks[OVRA_CHANNEL_CALLBACK_VIRTUAL])
@@ -1311,16 +1311,16 @@ bool GoVirtual (ChannelI * channel) {
         state.m_loopLength = voice->m_voice.m_loopLength;
         state.m_loopCount = voice->m_voice.m_loopCount;
         state.m_mode = channel->m_mode;
-        voice->getPosition(&position);
+        voice->GetPosition(&position);
     }
-    if (emulated->setupSound(state, GroupHead(channel)) != ResultOk) {
-        emulated->stop();
+    if (emulated->SetupSound(state, GroupHead(channel)) != ResultOk) {
+        emulated->Stop();
         if (stream)
             StreamUpdateLockLeave(system);
         return false;
     }
     emulated->m_state.m_position = position;
-    voice->stop();
+    voice->Stop();
     channel->m_real = emulated;
     channel->m_realIsVirtual = true;
     emulated->m_flags |= OVRA_REAL_PLAYING;
@@ -1391,7 +1391,7 @@ OvraResult ovra::ChannelsUpdate(SystemI * system, uint32_t elapsedMs) {
         // that hold, and a held one-shot would otherwise never end.
         ChannelEmulated * voice = Emulated(channel);
         if (voice && !(channel->m_mode & ModeVirtualNoAdvance) && channel->m_system->m_sampleClock >= channel->m_startClock)
-            voice->updateStep(SentFrequency(channel), elapsedMs);
+            voice->UpdateStep(SentFrequency(channel), elapsedMs);
         if (Is3d(channel))
             ChannelUpdate3D(channel, elapsedMs);
         ChannelUpdateSyncPoints(channel, false);
@@ -1520,7 +1520,7 @@ OvraResult ovra::ChannelSet3DOcclusion(ChannelI * channel, float direct, float r
     }
     channel->m_directGain = 1.0f - channel->m_directOcclusion;
     if (Hardware(channel))
-        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->set3DOcclusion(channel->m_directOcclusion, channel->m_reverbOcclusion); });
+        return EachHardware(channel, [&] (ChannelHardware * voice, int) { return voice->Set3DOcclusion(channel->m_directOcclusion, channel->m_reverbOcclusion); });
     return SendVolume(channel);
 }
 
@@ -1662,7 +1662,7 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
     SystemI * system = channel->m_system;
     const Listener & listener = system->m_listeners[0];
     if (Hardware(channel))
-        return EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->set3DAttributes(); });
+        return EachHardware(channel, [] (ChannelHardware * voice, int) { return voice->Set3DAttributes(); });
     ChannelSoftware * voice = Software(channel);
     if (!voice)
         return ResultOk;
@@ -1687,7 +1687,7 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
             return ResultInvalidVector;
         voice->m_angle = d > 0.0f ? Channel3dForwardAngle(z) : 0.0f;
     }
-    voice->setFrequency(SentFrequency(channel));
+    voice->SetFrequency(SentFrequency(channel));
     // Raw and mono speaker modes have nothing to pan over.
     const int panning = Channel3dPanningSpeakers(system->m_speakerMode);
     if (panning > 0) {
@@ -1701,9 +1701,9 @@ OvraResult ovra::ChannelUpdate3D(ChannelI * channel, uint32_t elapsedMs) {
             Channel3dPan(system->m_ordered, OVRA_SPEAKERS, SpeakerAngle(x, z), levels);
         }
         levels[OVRA_SPEAKER_LFE] = system->m_speakers[OVRA_SPEAKER_LFE].m_active ? channel->m_speakerMix[OVRA_SPEAKER_LFE] : 0.0f;
-        voice->setSpeakerMix(levels);
+        voice->SetSpeakerMix(levels);
     }
-    return voice->setVolume(SentVolume(channel), SentDirect(channel));
+    return voice->SetVolume(SentVolume(channel), SentDirect(channel));
 }
 
 OvraResult ovra::ChannelSetCallback(ChannelI * channel, int kind, ChannelCallback callback, uint32_t word) {

@@ -66,7 +66,7 @@ OvraResult ChannelPool::allocate(ChannelReal ** outList, int index, int wanted, 
             if ((channel->m_poolFlags & OVRA_POOL_HELD_BACK) && !allowHeldBack)
                 continue;
             bool playing = true;
-            if (channel->isPlaying(&playing) != ResultOk || playing)
+            if (channel->IsPlaying(&playing) != ResultOk || playing)
                 continue;
             channel->m_poolFlags |= OVRA_POOL_TAKEN | OVRA_POOL_RESERVED;
             channel->m_poolFlags &= ~(OVRA_POOL_FREE | OVRA_POOL_HELD_BACK);

@@ -18,7 +18,7 @@ class ChannelReal {
 public:
     virtual ~ChannelReal() = default;
     virtual OvraResult setup (int index, uint32_t valueA, uint32_t valueB, uint32_t flag) = 0;
-    virtual OvraResult isPlaying (bool * outPlaying) = 0;
+    virtual OvraResult IsPlaying (bool * outPlaying) = 0;
     virtual OvraResult release () = 0;
 
     // The pool's count of playing voices: up when the voice is set up for a

@@ -17,7 +17,7 @@ public:
         m_b = b;
         return ResultOk;
     }
-    OvraResult isPlaying (bool * out) override {
+    OvraResult IsPlaying (bool * out) override {
         *out = m_playing;
         return ResultOk;
     }

@@ -262,7 +262,7 @@ namespace {
 // A stream of the tests' own: counts its refills.
 class TestStream : public StreamChannelBase {
 public:
-    OvraResult updateStream () override {
+    OvraResult UpdateStream () override {
         ++m_updates;
         return ResultOk;
     }
@@ -508,11 +508,11 @@ protected:
         int got = 0;
         ASSERT_EQ(m_system->m_softwareOutput->getFreeChannel(Mode2d, voices, 1, &got, false), ResultOk);
         m_voice = static_cast<ChannelSoftware *>(voices[0]);
-        ASSERT_EQ(m_voice->setupSound(&m_sound, m_system->m_masterChannelGroup->m_dspHead, mode, 0, 40, -1), ResultOk);
-        ASSERT_EQ(m_voice->setFrequency((float)m_system->m_outputRate), ResultOk);
-        ASSERT_EQ(m_voice->setPan(pan), ResultOk);
-        ASSERT_EQ(m_voice->setVolume(gain), ResultOk);
-        ASSERT_EQ(m_voice->start(), ResultOk);
+        ASSERT_EQ(m_voice->SetupSound(&m_sound, m_system->m_masterChannelGroup->m_dspHead, mode, 0, 40, -1), ResultOk);
+        ASSERT_EQ(m_voice->SetFrequency((float)m_system->m_outputRate), ResultOk);
+        ASSERT_EQ(m_voice->SetPan(pan), ResultOk);
+        ASSERT_EQ(m_voice->SetVolume(gain), ResultOk);
+        ASSERT_EQ(m_voice->Start(), ResultOk);
     }
     // One block of the ring's format, mixed as the output would.
     std::vector<int16_t> mix () {
@@ -535,23 +535,23 @@ TEST_F(Voice, ASoftwareVoicePlaysItsSamplePannedAndScaled) {
         ASSERT_EQ(block[2 * f + 1], 0) << f;
     }
     uint32_t position = 0;
-    ASSERT_EQ(m_voice->getPosition(&position), ResultOk);
+    ASSERT_EQ(m_voice->GetPosition(&position), ResultOk);
     EXPECT_EQ(position, (2 * LENGTH) % 40);
     bool playing = false;
-    ASSERT_EQ(m_voice->isPlaying(&playing), ResultOk);
+    ASSERT_EQ(m_voice->IsPlaying(&playing), ResultOk);
     EXPECT_TRUE(playing);
-    EXPECT_EQ(m_voice->setPosition(40), ResultInvalidParameter);
-    ASSERT_EQ(m_voice->setPosition(39), ResultOk);
+    EXPECT_EQ(m_voice->SetPosition(40), ResultInvalidParameter);
+    ASSERT_EQ(m_voice->SetPosition(39), ResultOk);
 
     // Paused, the voice is silent and holds its place; stopped, it is free.
-    ASSERT_EQ(m_voice->setPaused(true), ResultOk);
+    ASSERT_EQ(m_voice->SetPaused(true), ResultOk);
     for (int16_t v : mix())
         ASSERT_EQ(v, 0);
-    ASSERT_EQ(m_voice->getPosition(&position), ResultOk);
+    ASSERT_EQ(m_voice->GetPosition(&position), ResultOk);
     EXPECT_EQ(position, 39u);
-    ASSERT_EQ(m_voice->stop(), ResultOk);
+    ASSERT_EQ(m_voice->Stop(), ResultOk);
     mix();
-    ASSERT_EQ(m_voice->isPlaying(&playing), ResultOk);
+    ASSERT_EQ(m_voice->IsPlaying(&playing), ResultOk);
     EXPECT_FALSE(playing);
 }
 
@@ -565,9 +565,9 @@ TEST_F(Voice, AOneShotEndsAndItsVoiceStopsPlaying) {
     EXPECT_EQ(block[2 * 40], 0);
     EXPECT_EQ(block[2 * 63 + 1], 0);
     bool playing = true;
-    ASSERT_EQ(m_voice->isPlaying(&playing), ResultOk);
+    ASSERT_EQ(m_voice->IsPlaying(&playing), ResultOk);
     EXPECT_FALSE(playing);
-    EXPECT_EQ(m_voice->setPan(0.0f), ResultOk);
+    EXPECT_EQ(m_voice->SetPan(0.0f), ResultOk);
 }
 
 } // namespace
@@ -711,7 +711,7 @@ TEST_F(Play, UnderTheLowpassFlagADirectGainBelowOneFilters) {
         ASSERT_EQ(block[2 * f], 256 * (int)((first + f) % 40 + 1)) << f;
     // Half the direct gain: the level stays, a cut-off of a quarter of
     // 22050 Hz smooths the ramp's fall.
-    ASSERT_EQ(voice->setVolume(1.0f, 0.5f), ResultOk);
+    ASSERT_EQ(voice->SetVolume(1.0f, 0.5f), ResultOk);
     EXPECT_FALSE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
     float cutoff = 0;
     ASSERT_EQ(voice->m_lowpass->getParameter(0, &cutoff, nullptr, 0), ResultOk);
@@ -726,7 +726,7 @@ TEST_F(Play, UnderTheLowpassFlagADirectGainBelowOneFilters) {
     for (uint32_t f = 0; f < LENGTH; ++f)
         highest = block[2 * f] > highest ? block[2 * f] : highest;
     EXPECT_GT(highest, 256 * 30);
-    ASSERT_EQ(voice->setVolume(1.0f, 1.0f), ResultOk);
+    ASSERT_EQ(voice->SetVolume(1.0f, 1.0f), ResultOk);
     EXPECT_TRUE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
     // Stopped, played again and closed, the units go back.
     ASSERT_EQ(OvraChannelStop(channel), ResultOk);
@@ -850,7 +850,7 @@ TEST_F(Play, ANewSoundStartsWithTheAngleLowPassOpen) {
     auto * voice = static_cast<ChannelSoftware *>(c->m_real);
     ASSERT_NE(voice->m_lowpass, nullptr);
     voice->m_angle = 180.0f; // behind the listener
-    ASSERT_EQ(voice->setVolume(1.0f), ResultOk);
+    ASSERT_EQ(voice->SetVolume(1.0f), ResultOk);
     EXPECT_FALSE(voice->m_lowpass->m_flags & OVRA_DSP_BYPASS);
     ASSERT_EQ(OvraChannelStop(channel), ResultOk);
     ASSERT_EQ(OvraSystemPlaySound(m_system, -1, sound, 0, &channel), ResultOk);
@@ -1759,7 +1759,7 @@ TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
         // A turn resyncs the walk at the position the channel has.
         ASSERT_EQ(OvraChannelSetFrequency(channel, step.frequency), ResultOk);
         EXPECT_TRUE(Ordinals().empty());
-        ASSERT_EQ(voice->setPosition(step.position), ResultOk);
+        ASSERT_EQ(voice->SetPosition(step.position), ResultOk);
         ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
         EXPECT_EQ(Ordinals(), step.fired);
     }
@@ -1769,12 +1769,12 @@ TEST_F(Play, SyncPointsFireInOffsetOrderAsThePositionPassesThem) {
     ASSERT_EQ(ChannelSetPosition(c, 140, TimeUnitPcm), ResultOk);
     ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
     EXPECT_TRUE(Ordinals().empty());
-    ASSERT_EQ(voice->setPosition(160), ResultOk);
+    ASSERT_EQ(voice->SetPosition(160), ResultOk);
     ASSERT_EQ(ChannelsUpdate(m_system, 10), ResultOk);
     EXPECT_EQ(Ordinals(), std::vector<uint32_t>{ 4 });
     // Passed since the last update, the points from 10 to 120 fire at the
     // stop, before the end callback with the handle it had, once.
-    ASSERT_EQ(voice->setPosition(130), ResultOk);
+    ASSERT_EQ(voice->SetPosition(130), ResultOk);
     ASSERT_EQ(OvraChannelStop(channel), ResultOk);
     ASSERT_EQ(s_fired.size(), 5u);
     EXPECT_EQ(s_fired[4].m_kind, 0);
@@ -2117,20 +2117,20 @@ namespace {
 TEST_F(Voice, SpeakerLevelsDelaysAndGroupMoves) {
     play(ModeLoopNormal, -1.0f, 1.0f);
     const float right[] = { 0.5f };
-    ASSERT_EQ(m_voice->setSpeakerLevels(1, right, 1), ResultOk);
+    ASSERT_EQ(m_voice->SetSpeakerLevels(1, right, 1), ResultOk);
     mix();
     std::vector<int16_t> block = mix();
     EXPECT_EQ(block[0], 256 * ((LENGTH * 2 - LENGTH) % 40 + 1)); // left at 1
     EXPECT_EQ(block[1], 128 * ((LENGTH * 2 - LENGTH) % 40 + 1)); // right at 0.5
-    EXPECT_EQ(m_voice->setSpeakerLevels(9, right, 1), ResultInvalidParameter);
+    EXPECT_EQ(m_voice->SetSpeakerLevels(9, right, 1), ResultInvalidParameter);
 
     // In a group of its own the voice keeps its levels.
     ChannelGroupI * group = nullptr;
     ASSERT_EQ(m_system->createChannelGroup("effects", &group), ResultOk);
-    ASSERT_EQ(m_voice->moveToGroup(m_system->m_masterChannelGroup->m_dspHead, group->m_dspHead), ResultOk);
+    ASSERT_EQ(m_voice->MoveToGroup(m_system->m_masterChannelGroup->m_dspHead, group->m_dspHead), ResultOk);
     block = mix();
     uint32_t position = 0;
-    ASSERT_EQ(m_voice->getPosition(&position), ResultOk);
+    ASSERT_EQ(m_voice->GetPosition(&position), ResultOk);
     int first = (int)((position + 40 - LENGTH % 40) % 40) + 1;
     EXPECT_EQ(block[0], 256 * first);
     EXPECT_EQ(block[1], 128 * first);
@@ -2139,7 +2139,7 @@ TEST_F(Voice, SpeakerLevelsDelaysAndGroupMoves) {
     EXPECT_EQ(inputs, 0);
 
     // A start clock 10 frames into the next block: silence until it.
-    ASSERT_EQ(m_voice->setDelay(m_system->m_sampleClock + 10, 0), ResultOk);
+    ASSERT_EQ(m_voice->SetDelay(m_system->m_sampleClock + 10, 0), ResultOk);
     block = mix();
     EXPECT_EQ(block[2 * 9], 0);
     EXPECT_NE(block[2 * 10], 0);
@@ -2163,13 +2163,13 @@ TEST_F(Voice, ALoopOutsideTheSoundIsRefused) {
     };
     DSPI * master = m_system->m_masterChannelGroup->m_dspHead;
     for (const Case & c : cases) {
-        EXPECT_EQ(m_voice->setupSound(&m_sound, master, ModeLoopNormal, c.m_start, c.m_length, -1), c.m_result) << c.m_start << "+" << c.m_length;
-        m_voice->stop();
-        EXPECT_EQ(m_voice->setLoopPoints(c.m_start, c.m_length), c.m_result) << c.m_start << "+" << c.m_length;
+        EXPECT_EQ(m_voice->SetupSound(&m_sound, master, ModeLoopNormal, c.m_start, c.m_length, -1), c.m_result) << c.m_start << "+" << c.m_length;
+        m_voice->Stop();
+        EXPECT_EQ(m_voice->SetLoopPoints(c.m_start, c.m_length), c.m_result) << c.m_start << "+" << c.m_length;
     }
     // A refused loop leaves the one before it.
-    ASSERT_EQ(m_voice->setLoopPoints(10, 20), ResultOk);
-    EXPECT_EQ(m_voice->setLoopPoints(30, 11), ResultInvalidParameter);
+    ASSERT_EQ(m_voice->SetLoopPoints(10, 20), ResultOk);
+    EXPECT_EQ(m_voice->SetLoopPoints(30, 11), ResultInvalidParameter);
     EXPECT_EQ(m_voice->m_voice.m_loopStart, 10u);
     EXPECT_EQ(m_voice->m_voice.m_loopLength, 20u);
 }
@@ -2183,11 +2183,11 @@ TEST_F(Voice, ThePoolCountsItsPlayingVoices) {
     int playing = -1;
     ASSERT_EQ(pool->getPlayingCount(&playing), ResultOk);
     EXPECT_EQ(playing, 1);
-    ASSERT_EQ(m_voice->stop(), ResultOk);
-    ASSERT_EQ(m_voice->stop(), ResultOk);
+    ASSERT_EQ(m_voice->Stop(), ResultOk);
+    ASSERT_EQ(m_voice->Stop(), ResultOk);
     ASSERT_EQ(pool->getPlayingCount(&playing), ResultOk);
     EXPECT_EQ(playing, 0);
-    ASSERT_EQ(m_voice->setupSound(&m_sound, m_system->m_masterChannelGroup->m_dspHead, ModeLoopNormal, 0, 40, -1), ResultOk);
+    ASSERT_EQ(m_voice->SetupSound(&m_sound, m_system->m_masterChannelGroup->m_dspHead, ModeLoopNormal, 0, 40, -1), ResultOk);
     ASSERT_EQ(pool->getPlayingCount(&playing), ResultOk);
     EXPECT_EQ(playing, 1);
 }
@@ -2214,9 +2214,9 @@ TEST_F(Voice, AStereoSoundsSpeakerMapChoosesItsLevels) {
         { 0x20000000u, 1.0f, 0.0f, 0.0f, 1.0f },
     };
     for (const Case & c : cases) {
-        m_voice->stop();
-        ASSERT_EQ(m_voice->setupSound(&pair, master, ModeLoopNormal, 0, 40, -1, c.m_mask), ResultOk);
-        ASSERT_EQ(m_voice->setPan(0.0f), ResultOk);
+        m_voice->Stop();
+        ASSERT_EQ(m_voice->SetupSound(&pair, master, ModeLoopNormal, 0, 40, -1, c.m_mask), ResultOk);
+        ASSERT_EQ(m_voice->SetPan(0.0f), ResultOk);
         float matrix[16 * 16] = {};
         ASSERT_EQ(m_voice->m_connection->getLevels(matrix, 16), ResultOk);
         EXPECT_NEAR(matrix[0 * 16 + 0], c.m_leftOfLeft, 1e-3) << std::hex << c.m_mask;
@@ -2242,29 +2242,29 @@ TEST_F(Mixer, AVirtualVoiceStandsInItsGroupAndRunsOnTime) {
     EmulatedPosition sound;
     sound.m_length = 44100;
     DSPI * master = m_system->m_masterChannelGroup->m_dspHead;
-    ASSERT_EQ(voice->setupSound(sound, master), ResultOk);
+    ASSERT_EQ(voice->SetupSound(sound, master), ResultOk);
     int inputs = 0;
     ASSERT_EQ(master->getNumInputs(&inputs, true), ResultOk);
     EXPECT_EQ(inputs, 1);
-    voice->updateStep(44100.0f, 500);
+    voice->UpdateStep(44100.0f, 500);
     EXPECT_EQ(voice->m_state.m_position, 22050u);
     bool playing = false;
-    ASSERT_EQ(voice->isPlaying(&playing), ResultOk);
+    ASSERT_EQ(voice->IsPlaying(&playing), ResultOk);
     EXPECT_TRUE(playing);
     voice->m_flags |= OVRA_REAL_PAUSED;
-    voice->updateStep(44100.0f, 500);
+    voice->UpdateStep(44100.0f, 500);
     EXPECT_EQ(voice->m_state.m_position, 22050u);
     voice->m_flags &= ~OVRA_REAL_PAUSED;
-    voice->updateStep(44100.0f, 500);
-    ASSERT_EQ(voice->isPlaying(&playing), ResultOk);
+    voice->UpdateStep(44100.0f, 500);
+    ASSERT_EQ(voice->IsPlaying(&playing), ResultOk);
     EXPECT_FALSE(playing);
     EXPECT_EQ(voice->m_state.m_position, 44100u);
     ChannelGroupI * group = nullptr;
     ASSERT_EQ(m_system->createChannelGroup("virtual", &group), ResultOk);
-    ASSERT_EQ(voice->moveToGroup(master, group->m_dspHead), ResultOk);
+    ASSERT_EQ(voice->MoveToGroup(master, group->m_dspHead), ResultOk);
     ASSERT_EQ(master->getNumInputs(&inputs, true), ResultOk);
     EXPECT_EQ(inputs, 0);
-    ASSERT_EQ(voice->stop(), ResultOk);
+    ASSERT_EQ(voice->Stop(), ResultOk);
     ASSERT_EQ(group->m_dspHead->getNumInputs(&inputs, true), ResultOk);
     EXPECT_EQ(inputs, 0);
 }
@@ -3084,6 +3084,90 @@ TEST_F(SubsoundStream, ASentenceStreamsItsEntriesInOrder) {
     expected.resize(got.size(), 0);
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(playing());
+}
+
+} // namespace
+
+namespace {
+
+// A stream's source served by the create-info's file callbacks that fails
+// the reads of two of the file's 16384-byte blocks from a byte count on
+// (the open's reads, at the start and of the tags at the end, go through).
+struct FailingSource {
+    std::vector<uint8_t> m_bytes;
+    uint32_t m_at = 0;
+    uint32_t m_failPast = 0;
+};
+FailingSource s_failing;
+
+OvraResult FailingOpen (const void *, int, uint32_t * outSize, void ** outHandle, void ** outUserData) {
+    s_failing.m_at = 0;
+    *outSize = (uint32_t)s_failing.m_bytes.size();
+    *outHandle = &s_failing;
+    *outUserData = nullptr;
+    return ResultOk;
+}
+
+OvraResult FailingClose (void *, void *) {
+    return ResultOk;
+}
+
+OvraResult FailingRead (void *, void * buffer, uint32_t bytes, uint32_t * outRead, void *) {
+    *outRead = 0;
+    const uint32_t size = (uint32_t)s_failing.m_bytes.size();
+    if (s_failing.m_at >= size)
+        return ResultEndOfData;
+    bytes = std::min(bytes, size - s_failing.m_at);
+    if (s_failing.m_at + bytes > s_failing.m_failPast && s_failing.m_at < s_failing.m_failPast + 2 * 16384)
+        return ResultFileBad;
+    memcpy(buffer, s_failing.m_bytes.data() + s_failing.m_at, bytes);
+    s_failing.m_at += bytes;
+    *outRead = bytes;
+    return ResultOk;
+}
+
+OvraResult FailingSeek (void *, uint32_t position, void *) {
+    s_failing.m_at = position;
+    return ResultOk;
+}
+
+// A refill that fails pauses the stream and leaves it in error, and its
+// open state answers the failure.
+TEST_F(StreamPlay, ARefillThatFailsLeavesTheStreamInErrorWithItsResult) {
+    start(true, 4, 2, OVRA_INIT_NO_STREAM_THREAD);
+    const std::string path = StreamWav(60000);
+    FILE * file = fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    s_failing = {};
+    s_failing.m_bytes.resize(44 + 60000 * 2);
+    ASSERT_EQ(fread(s_failing.m_bytes.data(), 1, s_failing.m_bytes.size(), file), s_failing.m_bytes.size());
+    fclose(file);
+    DeleteFileA(path.c_str());
+    s_failing.m_failPast = 65536; // four of the file's blocks, some 32000 frames
+    OvraCreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.decodeBufferSize = 300;
+    info.userOpen = (void *)FailingOpen;
+    info.userClose = (void *)FailingClose;
+    info.userRead = (void *)FailingRead;
+    info.userSeek = (void *)FailingSeek;
+    OvraSoundHandle handle = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, "served", ModeCreateStream | ModeNonBlocking | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
+    m_stream = static_cast<SoundI *>(handle);
+    ASSERT_TRUE(opened(m_stream));
+    ASSERT_EQ(m_stream->m_openState, OVRA_OPEN_READY);
+    play();
+    std::vector<int> got = heard(2000);
+    // What was read before the failure plays, in order (the file thread
+    // reads a block ahead: the failure shows a block early).
+    ASSERT_GT(got.size(), 20000u);
+    ASSERT_LT(got.size(), 33000u);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (int)((i + LENGTH) % 509)) << i;
+    EXPECT_FALSE(playing());
+    int32_t state = -1;
+    EXPECT_EQ(m_stream->GetOpenState(&state, nullptr, nullptr), ResultFileBad);
+    EXPECT_EQ(state, OVRA_OPEN_ERROR);
 }
 
 } // namespace

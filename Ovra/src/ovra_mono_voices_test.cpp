@@ -51,7 +51,7 @@ public:
 
 class MonoVoice : public ChannelHardware {
 public:
-    OvraResult setupSound (ChannelI * channel, SampleHardware * sample) override {
+    OvraResult SetupSound (ChannelI * channel, SampleHardware * sample) override {
         if (!channel || !sample)
             return ResultInvalidParameter;
         m_channel = channel;
@@ -61,11 +61,11 @@ public:
         m_poolFlags &= ~OVRA_POOL_TAKEN;
         return ResultOk;
     }
-    OvraResult start () override {
+    OvraResult Start () override {
         m_started = true;
         return ResultOk;
     }
-    OvraResult stop () override {
+    OvraResult Stop () override {
         m_started = false;
         m_sample = nullptr;
         m_channel = nullptr;
@@ -73,35 +73,35 @@ public:
         m_poolFlags = (m_poolFlags & ~(OVRA_POOL_TAKEN | OVRA_POOL_RESERVED)) | OVRA_POOL_FREE;
         return ResultOk;
     }
-    OvraResult setPaused (bool paused) override {
+    OvraResult SetPaused (bool paused) override {
         m_flags = paused ? (m_flags | OVRA_REAL_PAUSED) : (m_flags & ~OVRA_REAL_PAUSED);
         return ResultOk;
     }
-    OvraResult setVolume (float gain, float) override {
+    OvraResult SetVolume (float gain, float) override {
         m_gain = gain;
         return ResultOk;
     }
-    OvraResult setFrequency (float) override { return ResultOk; }
-    OvraResult setPan (float pan) override {
+    OvraResult SetFrequency (float) override { return ResultOk; }
+    OvraResult SetPan (float pan) override {
         m_pan = pan;
         return ResultOk;
     }
-    OvraResult setPosition (uint32_t samples) override {
+    OvraResult SetPosition (uint32_t samples) override {
         m_position = samples;
         return ResultOk;
     }
-    OvraResult getPosition (uint32_t * out) override {
+    OvraResult GetPosition (uint32_t * out) override {
         *out = m_position;
         return ResultOk;
     }
-    OvraResult set3DAttributes () override { return ResultOk; }
-    OvraResult set3DOcclusion (float, float) override { return ResultOk; }
-    OvraResult setMode (uint32_t) override { return ResultOk; }
-    OvraResult isPlaying (bool * out) override {
+    OvraResult Set3DAttributes () override { return ResultOk; }
+    OvraResult Set3DOcclusion (float, float) override { return ResultOk; }
+    OvraResult SetMode (uint32_t) override { return ResultOk; }
+    OvraResult IsPlaying (bool * out) override {
         *out = m_started;
         return ResultOk;
     }
-    OvraResult release () override { return stop(); }
+    OvraResult release () override { return Stop(); }
 
     bool audible () const { return m_started && m_sample && !(m_flags & OVRA_REAL_PAUSED); }
     // Adds count frames of what the voice plays to stereo (interleaved

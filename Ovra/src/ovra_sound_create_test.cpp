@@ -197,6 +197,66 @@ TEST_F(Create, AWavFileOnDiskIsNamedAfterItsFile) {
     EXPECT_EQ(sound, nullptr);
 }
 
+// A source the caller serves through the create-info's four file
+// callbacks: a WAV held by the test, opened under any name.
+struct CallbackSource {
+    Bytes m_bytes;
+    uint32_t m_at = 0;
+    int m_opens = 0;
+    int m_closes = 0;
+};
+CallbackSource s_callbackSource;
+
+OvraResult CallbackOpen (const void *, int, uint32_t * outSize, void ** outHandle, void ** outUserData) {
+    ++s_callbackSource.m_opens;
+    s_callbackSource.m_at = 0;
+    *outSize = (uint32_t)s_callbackSource.m_bytes.size();
+    *outHandle = &s_callbackSource;
+    *outUserData = nullptr;
+    return ResultOk;
+}
+
+OvraResult CallbackClose (void *, void *) {
+    ++s_callbackSource.m_closes;
+    return ResultOk;
+}
+
+OvraResult CallbackRead (void * handle, void * buffer, uint32_t bytes, uint32_t * outRead, void *) {
+    auto * source = static_cast<CallbackSource *>(handle);
+    const uint32_t left = (uint32_t)source->m_bytes.size() - source->m_at;
+    *outRead = std::min(bytes, left);
+    memcpy(buffer, source->m_bytes.data() + source->m_at, *outRead);
+    source->m_at += *outRead;
+    return *outRead < bytes ? ResultEndOfData : ResultOk;
+}
+
+OvraResult CallbackSeek (void * handle, uint32_t position, void *) {
+    auto * source = static_cast<CallbackSource *>(handle);
+    source->m_at = std::min(position, (uint32_t)source->m_bytes.size());
+    return ResultOk;
+}
+
+TEST_F(Create, AllFourFileCallbacksOfTheCreateInfoServeTheSound) {
+    s_callbackSource = {};
+    s_callbackSource.m_bytes = Wav(1, 8000, 700);
+    OvraCreateSoundInfo info = Info(0, 0, 0, 0);
+    info.userOpen = (void *)CallbackOpen;
+    info.userClose = (void *)CallbackClose;
+    info.userRead = (void *)CallbackRead;
+    info.userSeek = (void *)CallbackSeek;
+    OvraSoundHandle sound = nullptr;
+    ASSERT_EQ(OvraSystemCreateSound(m_system, "no such file.wav", ModeSoftware, &info, &sound), ResultOk);
+    EXPECT_EQ(sound->m_length, 700u);
+    EXPECT_EQ(contents(sound), Bytes(s_callbackSource.m_bytes.begin() + 44, s_callbackSource.m_bytes.end()));
+    EXPECT_EQ(s_callbackSource.m_opens, 1);
+    EXPECT_EQ(s_callbackSource.m_closes, 1); // the sample let go of its file
+    ASSERT_EQ(OvraSoundRelease(sound), ResultOk);
+    // With one of the four missing the name is a disk file's again.
+    info.userSeek = nullptr;
+    EXPECT_EQ(OvraSystemCreateSound(m_system, "no such file.wav", ModeSoftware, &info, &sound), ResultFileNotFound);
+    EXPECT_EQ(s_callbackSource.m_opens, 1);
+}
+
 TEST_F(Create, SoundsLeftPlayingGoWithTheSystem) {
     const MemStats before = MemGetStats();
     Bytes data(4000);

@@ -233,7 +233,7 @@ OvraResult Stream::Release(bool freeMemory) {
     return SoundSample::Release(freeMemory);
 }
 
-OvraResult ChannelStream::updateStream() {
+OvraResult ChannelStream::UpdateStream() {
     Stream * stream = m_stream;
     if (!stream)
         return ResultOk;
@@ -280,6 +280,9 @@ OvraResult ChannelStream::updateStream() {
         if (result != ResultOk && result != ResultEndOfData) {
             ChannelVoicesSetPaused(m_channel, true);
             stream->m_openState = OVRA_OPEN_ERROR;
+            // What the open state reports with the error.
+            if (stream->m_asyncRequest)
+                stream->m_asyncRequest->m_result = result;
             m_finished = true;
             stream->m_flags &= ~OVRA_SOUND_REFILLING;
             return result;

@@ -63,7 +63,7 @@ public:
 // position in the stream, loops and the end.
 class ChannelStream : public StreamChannelBase {
 public:
-    OvraResult updateStream () override;
+    OvraResult UpdateStream () override;
     bool finished () const override { return m_finished; }
 
     ChannelI * m_channel = nullptr;

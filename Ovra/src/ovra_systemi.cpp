@@ -716,7 +716,7 @@ void SystemI::streamPass() {
         OsCriticalSectionEnter(m_streamUpdateLock);
         OsCriticalSectionLeave(m_streamListLock);
         if (!channel->finished())
-            channel->updateStream();
+            channel->UpdateStream();
         OsCriticalSectionLeave(m_streamUpdateLock);
         OsCriticalSectionEnter(m_streamListLock);
         node = m_streamCursor;

@@ -87,7 +87,7 @@ public:
     StreamChannelBase & operator= (const StreamChannelBase &) = delete;
     virtual ~StreamChannelBase() = default;
     // Refills the stream's buffer; runs under the stream update lock.
-    virtual OvraResult updateStream () = 0;
+    virtual OvraResult UpdateStream () = 0;
     virtual bool finished () const = 0;
 
     StreamLink m_streamLink = { { &m_streamLink.m_node, &m_streamLink.m_node }, this };

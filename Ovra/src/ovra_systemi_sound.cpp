@@ -36,12 +36,15 @@ bool IsNetworkName (const char * name) {
     return false;
 }
 
-// The file object for the source, not yet open.
-File * MakeFile (const void * name, uint32_t mode) {
+// The file object for the source, not yet open. The create-info's file
+// callbacks count only when all four are given.
+File * MakeFile (const void * name, uint32_t mode, const OvraCreateSoundInfo * info) {
     if (mode & (ModeOpenMemory | ModeOpenMemoryInPlace))
         return OvraNew<MemoryFile>();
     if (mode & ModeOpenUser)
         return OvraNew<NullFile>();
+    if (info && info->userOpen && info->userClose && info->userRead && info->userSeek)
+        return OvraNew<UserFile>(reinterpret_cast<OvraFileOpenCallback>(info->userOpen), reinterpret_cast<OvraFileCloseCallback>(info->userClose), reinterpret_cast<OvraFileReadCallback>(info->userRead), reinterpret_cast<OvraFileSeekCallback>(info->userSeek));
     if (!(mode & ModeUnicode) && IsNetworkName((const char *)name))
         return OvraNew<NetFile>();
     return OvraNew<DiskFile>();
@@ -359,7 +362,7 @@ OvraResult Stream::asyncOpen(AsyncRequest * request) {
 }
 
 OvraResult SystemI::openSound(const void * nameOrData, uint32_t mode, uint32_t given, OvraCreateSoundInfo * info, bool onLoader, SoundSample ** ioSound) {
-    File * file = MakeFile(nameOrData, mode);
+    File * file = MakeFile(nameOrData, mode, info);
     if (!file)
         return ResultOutOfMemory;
     if (mode & ModeOpenUser)
@@ -742,7 +745,7 @@ OvraResult StreamOpenSubsounds (SystemI * system, Stream * parent, uint32_t mode
 
 OvraResult ovra::StreamOpen(SystemI * system, const void * nameOrData, uint32_t mode, OvraCreateSoundInfo * info, bool onLoader, Stream ** ioStream) {
     Stream * given = *ioStream;
-    File * file = MakeFile(nameOrData, mode);
+    File * file = MakeFile(nameOrData, mode, info);
     if (!file)
         return ResultOutOfMemory;
     if (mode & ModeOpenUser)

@@ -60,6 +60,18 @@ struct RecordReader {
         return Bytes(out->Ptr(), n * sizeof(T));
     }
 
+    // The field of type T at offset bytes past the cursor, the cursor left
+    // where it is: for records whose size an earlier check bounded. A field
+    // that would pass the end reads as zero.
+    template <class T>
+    T At (uint64_t offset) const {
+        static_assert(std::is_trivially_copyable_v<T>);
+        T v{};
+        if (offset <= Left() && sizeof(T) <= Left() - offset)
+            std::memcpy(&v, at + offset, sizeof(T));
+        return v;
+    }
+
     bool U8 (uint8_t * v) { return Bytes(v, 1); }
     bool U16 (uint16_t * v) {
         if (Left() < 2)

@@ -69,3 +69,18 @@ TEST(RecordReader, TakesASpanAndArraysOfRecords) {
     EXPECT_TRUE(body.Array(&words, 0));
     EXPECT_EQ(words.Count(), 0u);
 }
+
+// A field at an offset reads from the cursor without moving it; one that
+// would pass the end, or an offset whose sum wraps, reads as zero.
+TEST(RecordReader, ReadsAFieldAtAnOffset) {
+    RecordReader r = { FIELDS, FIELDS + sizeof(FIELDS) };
+    ASSERT_TRUE(r.Skip(1));
+    EXPECT_EQ(r.At<uint16_t>(0), 0x1234u);
+    EXPECT_EQ(r.At<uint32_t>(2), 0x12345678u);
+    EXPECT_EQ(r.At<float>(6), 1.0f);
+    EXPECT_EQ(r.At<uint16_t>(sizeof(FIELDS) - 3), 0x0123u);
+    EXPECT_EQ(r.At<uint16_t>(sizeof(FIELDS) - 2), 0u);
+    EXPECT_EQ(r.At<uint32_t>(sizeof(FIELDS)), 0u);
+    EXPECT_EQ(r.At<uint32_t>(~0ull - 1), 0u);
+    EXPECT_EQ(r.at, FIELDS + 1);
+}

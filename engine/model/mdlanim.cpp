@@ -204,7 +204,8 @@ void IMdlKeyFind (const int32_t times[], unsigned count, int32_t t, unsigned * l
 }
 
 void IMdlKeyFindBytes (const uint8_t times[], unsigned count, int32_t t, unsigned * lo, float * fraction) {
-    KeyFind([times] (unsigned i) { return MdlRead<int32_t>(times + 4ull * i); }, count, t, lo, fraction);
+    const RecordReader span = { times, times + 4ull * count };
+    KeyFind([&span] (unsigned i) { return span.At<int32_t>(4ull * i); }, count, t, lo, fraction);
 }
 
 unsigned IMdlKeyFindIndex (const int32_t times[], unsigned count, int32_t t) {

@@ -88,7 +88,7 @@ void IModelBindEmitters (IModel * link, IModel * parent) {
     if (parent && (submodels.empty() || !parent->m_grModel))
         return;
     for (size_t e = 0; e < link->m_emitters.size(); ++e) {
-        if (link->m_emitters[e] == GR_CLOUD_INVALID || MdlRead<uint32_t>(geom->m_cloudEmitters.data() + 80 * e + 20) != MDL_CLOUD_EMITTER_SURFACE)
+        if (link->m_emitters[e] == GR_CLOUD_INVALID || MdlSpan(geom->m_cloudEmitters).At<uint32_t>(80 * e + 20) != MDL_CLOUD_EMITTER_SURFACE)
             continue;
         auto built = std::find(link->m_cloudRecords.begin(), link->m_cloudRecords.end(), (uint32_t)geom->m_emitterCloud[e]);
         if (built == link->m_cloudRecords.end())
@@ -331,18 +331,18 @@ void ModelGetSoundFiles (HModel handle, uint32_t id, TArray<const wchar_t *> * f
     const size_t eventBytes = (4ull + 18) * skel->m_soundEventCount;
     if (skel->m_soundEvents.size() < eventBytes + 12ull * skel->m_soundRecordCount)
         return;
-    const uint8_t * rows = skel->m_soundEvents.data() + eventBytes;
+    const RecordReader records = MdlSpan(skel->m_soundEvents, eventBytes);
     // Rows are sorted by id: the first with it, then the run.
     uint32_t lo = 0, hi = skel->m_soundRecordCount;
     while (lo < hi) {
         uint32_t mid = (lo + hi) / 2;
-        if (MdlRead<uint32_t>(rows + 12ull * mid + 8) < id)
+        if (records.At<uint32_t>(12ull * mid + 8) < id)
             lo = mid + 1;
         else
             hi = mid;
     }
-    for (uint32_t r = lo; r < skel->m_soundRecordCount && MdlRead<uint32_t>(rows + 12ull * r + 8) == id; ++r) {
-        uint32_t path = MdlRead<uint32_t>(rows + 12ull * r);
+    for (uint32_t r = lo; r < skel->m_soundRecordCount && records.At<uint32_t>(12ull * r + 8) == id; ++r) {
+        uint32_t path = records.At<uint32_t>(12ull * r);
         if (path < skel->m_soundPaths.size()) {
             const wchar_t * name = skel->m_soundPaths[path].c_str();
             files->ArrayAppend(&name, 1);

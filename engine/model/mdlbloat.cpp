@@ -26,7 +26,7 @@ using FExpand = bool (*)(const uint8_t * data, unsigned bytes, TArray<uint8_t> *
 // version when keepVersion).
 template <bool TKeepVersion>
 bool ExpandVersioned (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out) {
-    if (bytes < 4 || MdlRead<uint32_t>(data) != 1)
+    if (bytes < 4 || RecordReader{ data, data + bytes }.At<uint32_t>(0) != 1)
         return false;
     out->ArrayAppend(data + (TKeepVersion ? 0 : 4), bytes - (TKeepVersion ? 0 : 4));
     return true;
@@ -35,8 +35,8 @@ bool ExpandVersioned (const uint8_t * data, unsigned bytes, TArray<uint8_t> * ou
 bool ExpandCollisionPoints (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out) {
     if (bytes < 8)
         return true;
-    uint32_t count = MdlRead<uint32_t>(data + 4);
-    if (MdlRead<uint32_t>(data) != 2 || 16ull * count > bytes - 8)
+    uint32_t count = RecordReader{ data, data + bytes }.At<uint32_t>(4);
+    if (RecordReader{ data, data + bytes }.At<uint32_t>(0) != 2 || 16ull * count > bytes - 8)
         return false;
     out->ArrayAppend(data, 8 + 16 * count);
     return true;
@@ -45,16 +45,16 @@ bool ExpandCollisionPoints (const uint8_t * data, unsigned bytes, TArray<uint8_t
 bool ExpandCollisionPlanes (const uint8_t * data, unsigned bytes, TArray<uint8_t> * out) {
     if (bytes < 5)
         return true;
-    if (bytes < 8 || MdlRead<uint32_t>(data) != 1)
+    if (bytes < 8 || RecordReader{ data, data + bytes }.At<uint32_t>(0) != 1)
         return false;
-    uint32_t count = MdlRead<uint32_t>(data + 4);
+    uint32_t count = RecordReader{ data, data + bytes }.At<uint32_t>(4);
     if (!count)
         return false;
     uint64_t at = 8;
     for (uint32_t s = 0; s < count; ++s) {
         if (at + 8 > bytes)
             return false;
-        uint32_t planes = MdlRead<uint32_t>(data + at + 4);
+        uint32_t planes = RecordReader{ data, data + bytes }.At<uint32_t>(at + 4);
         at += 8 + 16ull * planes;
         if (at > bytes)
             return false;
@@ -113,6 +113,7 @@ private:
     const wchar_t * m_name;
     HRiff m_source;
     const uint8_t * m_header = nullptr;
+    RecordReader Header () const { return { m_header, m_header + MDL_SKELETON_HEADER_BYTES }; }
     std::vector<Opened> m_opened;
     std::vector<std::wstring> m_names;
 
@@ -150,11 +151,11 @@ private:
             problem = "MdlBloat: Parse error";
         } else if (!(h = (const uint8_t *)RiffLockChunk(o->riff, MODEL_CHUNK_SKELETON, &skelBytes)) || !IMdlSkeletonMeasure(h, skelBytes, skel)) {
             problem = "MdlBloat: Parse error";
-        } else if (MdlRead<uint32_t>(h + 12) != MdlRead<uint32_t>(m_header + 12)) {
+        } else if (RecordReader{ h, h + skelBytes }.At<uint32_t>(12) != Header().At<uint32_t>(12)) {
             problem = "MdlBloat: Model signatures differ";
-        } else if (MdlRead<uint32_t>(h + 44) != MdlRead<uint32_t>(m_header + 44)) {
+        } else if (RecordReader{ h, h + skelBytes }.At<uint32_t>(44) != Header().At<uint32_t>(44)) {
             problem = "MdlBloat: Animation counts differ";
-        } else if (MdlRead<uint32_t>(h + 16) != MdlRead<uint32_t>(m_header + 16)) {
+        } else if (RecordReader{ h, h + skelBytes }.At<uint32_t>(16) != Header().At<uint32_t>(16)) {
             problem = "MdlBloat: Vis signatures differ";
         }
         if (!problem)
@@ -175,13 +176,13 @@ private:
         if (!list)
             return;
         std::vector<std::wstring> names;
-        if (bytes >= 8 && MdlRead<uint32_t>(list) == 1) {
-            uint32_t count = MdlRead<uint32_t>(list + 4);
+        if (bytes >= 8 && RecordReader{ list, list + bytes }.At<uint32_t>(0) == 1) {
+            uint32_t count = RecordReader{ list, list + bytes }.At<uint32_t>(4);
             unsigned at = 8;
             for (uint32_t i = 0; i < count && at + 2 <= bytes; ++i) {
                 std::wstring n;
                 for (; at + 2 <= bytes; at += 2) {
-                    wchar_t ch = (wchar_t)MdlRead<uint16_t>(list + at);
+                    wchar_t ch = (wchar_t)RecordReader{ list, list + bytes }.At<uint16_t>(at);
                     if (!ch)
                         break;
                     n += ch;

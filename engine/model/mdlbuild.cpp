@@ -92,7 +92,7 @@ uint32_t FindTrack (const ModelSkel * skel, unsigned table, uint32_t key) {
     for (uint32_t t = 0; t < skel->m_trackCounts[table]; ++t) {
         if (bytes.size() - at < 8)
             return 0;
-        uint32_t k = MdlRead<uint32_t>(bytes.data() + at), m = MdlRead<uint32_t>(bytes.data() + at + 4);
+        uint32_t k = MdlSpan(bytes).At<uint32_t>(at), m = MdlSpan(bytes).At<uint32_t>(at + 4);
         if (k == key)
             return t + 1;
         at += 8 + (4ull + s_valueBytes[table]) * m;
@@ -107,7 +107,7 @@ int FindTextureAnimation (const ModelSkel * skel, uint32_t key) {
     if (!key)
         return -1;
     for (uint32_t a = 0; a < skel->m_textureAnimationCount && 20ull * a + 20 <= skel->m_textureAnimations.size(); ++a) {
-        if (MdlRead<uint32_t>(skel->m_textureAnimations.data() + 20ull * a + 16) == key)
+        if (MdlSpan(skel->m_textureAnimations).At<uint32_t>(20ull * a + 16) == key)
             return (int)a;
     }
     return -1;
@@ -232,8 +232,9 @@ const char * IModelBuildCloths (IModel * model, std::vector<HGrGeoset> * compone
             return "a cloth's mass is not positive";
         if (v.softLocks && v.softLocks != v.vertexCount - v.lockCount)
             return "a cloth's soft locks do not match its free vertices";
+        const RecordReader slots = { v.table2, v.table2 + 4ull * v.transformCount };
         for (uint32_t t = 0; t < v.transformCount; ++t) {
-            if (MdlRead<uint32_t>(v.table2 + 4 * t) >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+            if (slots.At<uint32_t>(4 * t) >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
                 return "a cloth's transform is past the transform slots";
         }
         uint32_t flags = 0;
@@ -257,11 +258,12 @@ const char * IModelBuildCloths (IModel * model, std::vector<HGrGeoset> * compone
             const std::vector<float> lengths = Copied<float>(v.lengths[level], v.constraints[level]);
             GrClothSetConstraints(cloth, level, v.constraints[level], pairs.data(), lengths.data());
         }
+        const RecordReader shapes = { v.shapes, v.shapes + (size_t)MDL_CLOTH_SHAPE_BYTES * v.shapeCount };
         for (unsigned s = 0; s < v.shapeCount; ++s) {
-            const uint8_t * r = v.shapes + (size_t)MDL_CLOTH_SHAPE_BYTES * s;
-            if (MdlRead<uint32_t>(r + 4) >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
+            const RecordReader r = MdlRecord(shapes, s, MDL_CLOTH_SHAPE_BYTES);
+            if (r.At<uint32_t>(4) >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
                 continue;
-            GrClothAddCollider(cloth, MdlRead<uint32_t>(r), MdlRead<uint32_t>(r + 4), { MdlRead<float>(r + 8), MdlRead<float>(r + 12), MdlRead<float>(r + 16) }, { MdlRead<float>(r + 20), MdlRead<float>(r + 24), MdlRead<float>(r + 28) }, MdlRead<float>(r + 32));
+            GrClothAddCollider(cloth, r.At<uint32_t>(0), r.At<uint32_t>(4), { r.At<float>(8), r.At<float>(12), r.At<float>(16) }, { r.At<float>(20), r.At<float>(24), r.At<float>(28) }, r.At<float>(32));
         }
         if (!(v.flags & MDL_CLOTH_FLAG_NO_LEVEL1) && v.level1Indices) {
             const size_t past = v.vertexCount - v.level1Vertices;
@@ -293,10 +295,6 @@ constexpr uint32_t CLOUD_BYTES = 88;
 constexpr uint32_t EMITTER_BYTES = 80;
 constexpr uint32_t EMITTER_MODEL_SURFACE = 2;
 
-MathVec3 Vec (const uint8_t * p) {
-    return { MdlRead<float>(p), MdlRead<float>(p + 4), MdlRead<float>(p + 8) };
-}
-
 // A keyed track's key times in seconds and its values.
 template <class T>
 bool TrackKeys (const ModelSkel * skel, unsigned table, uint32_t row, std::vector<float> * times, std::vector<T> * values) {
@@ -306,13 +304,13 @@ bool TrackKeys (const ModelSkel * skel, unsigned table, uint32_t row, std::vecto
     for (uint32_t t = 0; t < skel->m_trackCounts[table]; ++t) {
         if (bytes.size() - at < 8)
             return false;
-        uint32_t m = MdlRead<uint32_t>(bytes.data() + at + 4);
+        uint32_t m = MdlSpan(bytes).At<uint32_t>(at + 4);
         if ((bytes.size() - at - 8) / (4ull + s_valueBytes[table]) < m)
             return false;
         if (t + 1 == row) {
             for (uint32_t k = 0; k < m; ++k) {
-                times->push_back(MdlRead<uint32_t>(bytes.data() + at + 8 + 4ull * k) * 0.00001f);
-                values->push_back(MdlRead<T>(bytes.data() + at + 8 + 4ull * m + sizeof(T) * k));
+                times->push_back(MdlSpan(bytes).At<uint32_t>(at + 8 + 4ull * k) * 0.00001f);
+                values->push_back(MdlSpan(bytes).At<T>(at + 8 + 4ull * m + sizeof(T) * k));
             }
             return true;
         }
@@ -327,27 +325,27 @@ const char * IModelBuildClouds (IModel * model, std::vector<HGrGeoset> * compone
     const unsigned layered = (unsigned)(geom->m_layeredMaterials.size() / 7);
     const unsigned materials = layered + (unsigned)(geom->m_binaryMaterials.size() / 9);
     for (uint32_t i = 0; i < geom->m_cloudCount; ++i) {
-        const uint8_t * r = geom->m_clouds.data() + (size_t)CLOUD_BYTES * i;
-        const int32_t bone = MdlRead<int32_t>(r + 4);
-        const uint32_t material = MdlRead<uint32_t>(r + 8);
-        const float scale = MdlRead<float>(r + 12);
-        const uint32_t columns = MdlRead<uint32_t>(r + 64), rows = MdlRead<uint32_t>(r + 68), first = MdlRead<uint32_t>(r + 72), frames = MdlRead<uint32_t>(r + 76);
-        const float fps = MdlRead<float>(r + 84);
+        const RecordReader r = MdlRecord(MdlSpan(geom->m_clouds), i, CLOUD_BYTES);
+        const int32_t bone = r.At<int32_t>(4);
+        const uint32_t material = r.At<uint32_t>(8);
+        const float scale = r.At<float>(12);
+        const uint32_t columns = r.At<uint32_t>(64), rows = r.At<uint32_t>(68), first = r.At<uint32_t>(72), frames = r.At<uint32_t>(76);
+        const float fps = r.At<float>(84);
         if (material >= materials)
             return "a cloud's material is past the material table";
         if (!(scale >= 0) || !std::isfinite(scale))
             return "a cloud's scale is negative";
         if (!columns && (rows || first || frames || fps != 0))
             return "a cloud without flipbook cells has flipbook fields";
-        const int32_t rebirth = MdlRead<int32_t>(r + 56);
+        const int32_t rebirth = r.At<int32_t>(56);
         HGrCloud rebirthCloud = rebirth >= 0 && (uint32_t)rebirth < model->m_clouds.size() ? model->m_clouds[(size_t)rebirth].cloud : nullptr;
         const unsigned slot = bone < 0 ? geom->m_boneCount : (unsigned)bone;
         if (slot >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
             return "a cloud's bone is past the transform slots";
-        HGrCloud cloud = GrCloudCreate(slot, scale, Vec(r + 16), Vec(r + 28), MdlRead<float>(r + 40), { MdlRead<float>(r + 44), MdlRead<float>(r + 48) }, rebirthCloud ? MdlRead<float>(r + 52) : 0, rebirthCloud, MdlRead<uint32_t>(r));
+        HGrCloud cloud = GrCloudCreate(slot, scale, r.At<MathVec3>(16), r.At<MathVec3>(28), r.At<float>(40), { r.At<float>(44), r.At<float>(48) }, rebirthCloud ? r.At<float>(52) : 0, rebirthCloud, r.At<uint32_t>(0));
         if (!cloud)
             continue;
-        if (uint32_t key = MdlRead<uint32_t>(r + 60)) {
+        if (uint32_t key = r.At<uint32_t>(60)) {
             std::vector<float> times, values;
             uint32_t track = FindTrack(skel, 1, key);
             if (track && TrackKeys(skel, 1, track, &times, &values) && !times.empty()) {
@@ -379,9 +377,9 @@ const char * IModelBuildClouds (IModel * model, std::vector<HGrGeoset> * compone
         if (built == model->m_cloudRecords.end())
             continue;
         HGrCloud cloud = model->m_clouds[(size_t)(built - model->m_cloudRecords.begin())].cloud;
-        const uint8_t * r = geom->m_cloudEmitters.data() + EMITTER_BYTES * e;
-        uint32_t type = MdlRead<uint32_t>(r + 20);
-        model->m_emitters[e] = GrCloudAddEmitter(cloud, s_shapes[type < 5 ? type : 4], MdlRead<float>(r), { MdlRead<float>(r + 4), MdlRead<float>(r + 8) }, Vec(r + 24), { MdlRead<float>(r + 36), MdlRead<float>(r + 40) }, { MdlRead<float>(r + 44), MdlRead<float>(r + 48) }, { MdlRead<float>(r + 52), MdlRead<float>(r + 56) }, { MdlRead<float>(r + 12), MdlRead<float>(r + 60) });
+        const RecordReader r = MdlRecord(MdlSpan(geom->m_cloudEmitters), e, EMITTER_BYTES);
+        uint32_t type = r.At<uint32_t>(20);
+        model->m_emitters[e] = GrCloudAddEmitter(cloud, s_shapes[type < 5 ? type : 4], r.At<float>(0), { r.At<float>(4), r.At<float>(8) }, r.At<MathVec3>(24), { r.At<float>(36), r.At<float>(40) }, { r.At<float>(44), r.At<float>(48) }, { r.At<float>(52), r.At<float>(56) }, { r.At<float>(12), r.At<float>(60) });
     }
     return nullptr;
 }
@@ -402,23 +400,24 @@ const char * IModelBuildLightnings (IModel * model, std::vector<HGrGeoset> * com
     const ModelGeom * geom = model->m_geom;
     const unsigned layered = (unsigned)(geom->m_layeredMaterials.size() / 7);
     const unsigned materials = layered + (unsigned)(geom->m_binaryMaterials.size() / 9);
-    const uint8_t * sources = geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * geom->m_lightningCount;
+    const RecordReader lightnings = MdlSpan(geom->m_lightnings);
+    uint64_t sources = (uint64_t)LIGHTNING_BYTES * geom->m_lightningCount;
     uint64_t sourceCount = 0;
     for (uint32_t i = 0; i < geom->m_lightningCount; ++i)
-        sourceCount += MdlRead<uint32_t>(geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * i + 40);
-    const uint8_t * targets = sources + LIGHTNING_SOURCE_BYTES * sourceCount;
+        sourceCount += MdlSpan(geom->m_lightnings).At<uint32_t>((size_t)LIGHTNING_BYTES * i + 40);
+    uint64_t targets = sources + LIGHTNING_SOURCE_BYTES * sourceCount;
     auto shape = [] (uint32_t kind) { return kind <= GR_LIGHTNING_BALL ? kind : GR_LIGHTNING_RING; };
     for (uint32_t i = 0; i < geom->m_lightningCount; ++i) {
-        const uint8_t * r = geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * i;
-        const uint32_t material = MdlRead<uint32_t>(r + 4);
-        const uint32_t ownSources = MdlRead<uint32_t>(r + 40), ownTargets = MdlRead<uint32_t>(r + 44);
+        const RecordReader r = MdlRecord(lightnings, i, LIGHTNING_BYTES);
+        const uint32_t material = r.At<uint32_t>(4);
+        const uint32_t ownSources = r.At<uint32_t>(40), ownTargets = r.At<uint32_t>(44);
         if (material >= materials)
             return "a lightning's material is past the material table";
-        const int32_t bone = MdlRead<int32_t>(r + 8);
+        const int32_t bone = r.At<int32_t>(8);
         const unsigned slot = bone < 0 ? geom->m_boneCount : (unsigned)bone;
         if (slot >= GR_GEOSET_MAX_TRANSFORM_SLOTS)
             return "a lightning's bone is past the transform slots";
-        HGrLightning lightning = GrLightningCreate(slot, { MdlRead<float>(r + 12), MdlRead<float>(r + 16) }, MdlRead<float>(r + 20), MdlRead<uint32_t>(r + 24), MdlRead<float>(r + 28), MdlRead<float>(r + 32), MdlRead<float>(r + 36), LIGHTNING_JITTER, MdlRead<uint32_t>(r));
+        HGrLightning lightning = GrLightningCreate(slot, { r.At<float>(12), r.At<float>(16) }, r.At<float>(20), r.At<uint32_t>(24), r.At<float>(28), r.At<float>(32), r.At<float>(36), LIGHTNING_JITTER, r.At<uint32_t>(0));
         if (!lightning)
             model->m_lightningEnds.insert(model->m_lightningEnds.end(), (size_t)ownSources + ownTargets, GR_LIGHTNING_INVALID);
         if (lightning) {
@@ -427,18 +426,18 @@ const char * IModelBuildLightnings (IModel * model, std::vector<HGrGeoset> * com
             // out; the record keeps where each end went.
             const size_t rows = model->m_actionPoints.size();
             for (uint32_t k = 0; k < ownSources; ++k) {
-                const uint8_t * q = sources + LIGHTNING_SOURCE_BYTES * k;
+                const RecordReader q = MdlBytesAt(lightnings, sources + LIGHTNING_SOURCE_BYTES * k, LIGHTNING_SOURCE_BYTES);
                 uint32_t index = GR_LIGHTNING_INVALID;
-                if (MdlRead<uint32_t>(q) < rows)
-                    index = GrLightningAddSource(lightning, shape(MdlRead<uint32_t>(q + 4)), MdlRead<float>(q + 8), { MdlRead<float>(q + 12), MdlRead<float>(q + 16) }, { -100, 0, 0 }, MdlRead<uint32_t>(q + 20));
+                if (q.At<uint32_t>(0) < rows)
+                    index = GrLightningAddSource(lightning, shape(q.At<uint32_t>(4)), q.At<float>(8), { q.At<float>(12), q.At<float>(16) }, { -100, 0, 0 }, q.At<uint32_t>(20));
                 model->m_lightningEnds.push_back(index);
             }
             for (uint32_t k = 0; k < ownTargets; ++k) {
-                const uint8_t * q = targets + LIGHTNING_TARGET_BYTES * k;
+                const RecordReader q = MdlBytesAt(lightnings, targets + LIGHTNING_TARGET_BYTES * k, LIGHTNING_TARGET_BYTES);
                 uint32_t index = GR_LIGHTNING_INVALID;
-                if (MdlRead<uint32_t>(q) < rows) {
+                if (q.At<uint32_t>(0) < rows) {
                     const unsigned before = IGrLightningGetTargetCount(lightning);
-                    GrLightningAddTarget(lightning, shape(MdlRead<uint32_t>(q + 4)), { MdlRead<float>(q + 8), MdlRead<float>(q + 12) }, { 100, 0, 0 });
+                    GrLightningAddTarget(lightning, shape(q.At<uint32_t>(4)), { q.At<float>(8), q.At<float>(12) }, { 100, 0, 0 });
                     if (IGrLightningGetTargetCount(lightning) > before)
                         index = before;
                 }
@@ -474,9 +473,9 @@ const char * IModelBuildStreaks (IModel * model, std::vector<HGrGeoset> * compon
     std::vector<HGrStreak> byRecord(geom->m_streakCount, nullptr);
     std::vector<uint32_t> builtIndex(geom->m_streakCount, 0);
     for (uint32_t i = 0; i < geom->m_streakCount; ++i) {
-        const uint8_t * r = geom->m_streaks.data() + (size_t)STREAK_BYTES * i;
-        const uint32_t material = MdlRead<uint32_t>(r + 4);
-        const int32_t bone = MdlRead<int32_t>(r + 8);
+        const RecordReader r = MdlRecord(MdlSpan(geom->m_streaks), i, STREAK_BYTES);
+        const uint32_t material = r.At<uint32_t>(4);
+        const int32_t bone = r.At<int32_t>(8);
         if (material >= materials)
             return "a streak's material is past the material table";
         const unsigned slot = bone < 0 ? geom->m_boneCount : (unsigned)bone;
@@ -491,18 +490,18 @@ const char * IModelBuildStreaks (IModel * model, std::vector<HGrGeoset> * compon
         components->push_back(reinterpret_cast<HGrGeoset>(streak));
         model->m_submodelMtls.push_back(material);
     }
-    const uint8_t * emitters = geom->m_streaks.data() + (size_t)STREAK_BYTES * geom->m_streakCount;
+    const RecordReader emitters = MdlSpan(geom->m_streaks, (size_t)STREAK_BYTES * geom->m_streakCount);
     for (uint32_t e = 0; e < geom->m_streakEmitterCount; ++e) {
-        const uint8_t * r = emitters + (size_t)STREAK_EMITTER_BYTES * e;
-        const uint32_t owner = MdlRead<uint32_t>(r + 4);
+        const RecordReader r = MdlRecord(emitters, e, STREAK_EMITTER_BYTES);
+        const uint32_t owner = r.At<uint32_t>(4);
         uint32_t row = 0, index = GR_STREAK_INVALID;
         // An emitter between attachment rows the skeleton lacks is left
         // out.
-        const bool ends = MdlRead<uint32_t>(r + 12) < model->m_actionPoints.size() && MdlRead<uint32_t>(r + 16) < model->m_actionPoints.size();
+        const bool ends = r.At<uint32_t>(12) < model->m_actionPoints.size() && r.At<uint32_t>(16) < model->m_actionPoints.size();
         if (ends && owner < byRecord.size() && byRecord[owner])
-            index = GrStreakAddEmitter(byRecord[owner], MdlRead<float>(r + 68), MdlRead<float>(r + 72), MdlRead<float>(r + 76), MdlRead<uint32_t>(r));
+            index = GrStreakAddEmitter(byRecord[owner], r.At<float>(68), r.At<float>(72), r.At<float>(76), r.At<uint32_t>(0));
         if (index != GR_STREAK_INVALID) {
-            int animation = FindTextureAnimation(model->m_skel, MdlRead<uint32_t>(r + 80));
+            int animation = FindTextureAnimation(model->m_skel, r.At<uint32_t>(80));
             row = animation >= 0 ? (uint32_t)animation + 1 : 0;
         }
         const uint32_t place = owner < builtIndex.size() ? builtIndex[owner] : 0;
@@ -514,12 +513,12 @@ const char * IModelBuildStreaks (IModel * model, std::vector<HGrGeoset> * compon
 void BuildLights (IModel * model) {
     const ModelGeom * geom = model->m_geom;
     for (uint32_t l = 0; l < geom->m_lightCount && 28ull * l + 28 <= geom->m_lights.size(); ++l) {
-        const uint8_t * r = geom->m_lights.data() + 28ull * l;
-        unsigned kind = r[0] == 1 ? 0 : 1;
-        HGrLight light = GrLightCreate(kind, r + 1, MdlRead<float>(r + 4));
+        const RecordReader r = MdlRecord(MdlSpan(geom->m_lights), l, 28);
+        unsigned kind = r.At<uint8_t>(0) == 1 ? 0 : 1;
+        HGrLight light = GrLightCreate(kind, r.at + 1, r.At<float>(4));
         if (!light)
             continue;
-        float nearRange = MdlRead<float>(r + 8), farRange = MdlRead<float>(r + 12);
+        float nearRange = r.At<float>(8), farRange = r.At<float>(12);
         if (farRange != 0)
             GrLightSetRange(light, nearRange, farRange);
         model->m_lights.push_back(light);
@@ -529,23 +528,23 @@ void BuildLights (IModel * model) {
 void PlayAmbientSounds (IModel * model) {
     const ModelSkel * skel = model->m_skel;
     const uint32_t events = skel->m_soundEventCount;
-    const uint8_t * bytes = skel->m_soundEvents.data();
     if (skel->m_soundEvents.size() < (4ull + SOUND_EVENT_BYTES) * events)
         return;
+    const RecordReader bytes = MdlSpan(skel->m_soundEvents);
     const uint32_t flags = SOUND_FLAGS_AMBIENT | ((model->m_flags & MODEL_CREATE_SOUND_FLAG) ? SOUND_FLAG_CREATION : 0);
     bool any = false;
     for (uint32_t e = 0; e < events; ++e) {
-        uint32_t index = MdlRead<uint32_t>(bytes + 4 * e);
+        uint32_t index = bytes.At<uint32_t>(4 * e);
         if (index < skel->m_sequences.size())
             continue;
-        const uint8_t * event = bytes + 4ull * events + (size_t)SOUND_EVENT_BYTES * e;
-        uint32_t path = MdlRead<uint32_t>(event + 4);
+        const RecordReader event = MdlBytesAt(bytes, 4ull * events + (size_t)SOUND_EVENT_BYTES * e, SOUND_EVENT_BYTES);
+        uint32_t path = event.At<uint32_t>(4);
         if (path >= skel->m_soundPaths.size())
             continue;
-        MathVec3 local = { (float)MdlRead<int16_t>(event + 12), (float)MdlRead<int16_t>(event + 14), (float)MdlRead<int16_t>(event + 16) };
+        MathVec3 local = { (float)event.At<int16_t>(12), (float)event.At<int16_t>(14), (float)event.At<int16_t>(16) };
         SndVector at = { model->m_position.x + local.x * model->m_scale, model->m_position.y + local.y * model->m_scale, model->m_position.z + local.z * model->m_scale };
         std::wstring name = IMdlTexResolveName(skel->m_name.c_str(), skel->m_soundPaths[path].c_str());
-        HSound sound = SndPlay3d(name.c_str(), flags, at, MdlRead<float>(event + 8));
+        HSound sound = SndPlay3d(name.c_str(), flags, at, event.At<float>(8));
         if (!sound)
             continue;
         for (const ModelScriptValue & v : model->m_scriptValues)
@@ -563,7 +562,7 @@ void AddActionPoints (IModel * model) {
     const ModelSkel * skel = model->m_skel;
     const float infinity = std::numeric_limits<float>::infinity();
     for (uint32_t a = 0; a < skel->m_attachmentCount && 24ull * a + 24 <= skel->m_attachments.size(); ++a)
-        model->m_actionPoints.push_back({ { infinity, infinity, infinity }, {}, 1, MdlRead<uint32_t>(skel->m_attachments.data() + 24ull * a), nullptr });
+        model->m_actionPoints.push_back({ { infinity, infinity, infinity }, {}, 1, MdlSpan(skel->m_attachments).At<uint32_t>(24ull * a), nullptr });
 }
 
 // The record takes a new skeleton: its attachment rows are made again,
@@ -674,25 +673,25 @@ void IModelReleaseSets (IModel * model) {
 }
 
 bool IMdlReadCloth (MdlCursor * c, MdlClothView * v) {
-    const uint8_t * h;
+    RecordReader h;
     if (!c->Take(MDL_CLOTH_HEADER_BYTES, &h))
         return false;
-    v->groupCount = MdlRead<uint32_t>(h);
-    v->transformCount = MdlRead<uint32_t>(h + 4);
-    v->material = MdlRead<uint32_t>(h + 8);
-    v->flags = h[12];
-    v->mass = MdlRead<float>(h + 13);
-    v->rigidness = h[17];
-    v->texSets = h[19];
-    v->vertexCount = MdlRead<uint16_t>(h + 20);
-    v->indexCount = MdlRead<uint32_t>(h + 22);
-    v->lockCount = MdlRead<uint32_t>(h + 26);
-    v->shapeCount = MdlRead<uint32_t>(h + 30);
-    v->softLocks = MdlRead<uint16_t>(h + 34);
-    v->constraints[0] = MdlRead<uint16_t>(h + 36);
-    v->constraints[1] = MdlRead<uint16_t>(h + 38);
-    v->level1Vertices = MdlRead<uint16_t>(h + 40);
-    v->level1Indices = MdlRead<uint32_t>(h + 42);
+    v->groupCount = h.At<uint32_t>(0);
+    v->transformCount = h.At<uint32_t>(4);
+    v->material = h.At<uint32_t>(8);
+    v->flags = h.At<uint8_t>(12);
+    v->mass = h.At<float>(13);
+    v->rigidness = h.At<uint8_t>(17);
+    v->texSets = h.At<uint8_t>(19);
+    v->vertexCount = h.At<uint16_t>(20);
+    v->indexCount = h.At<uint32_t>(22);
+    v->lockCount = h.At<uint32_t>(26);
+    v->shapeCount = h.At<uint32_t>(30);
+    v->softLocks = h.At<uint16_t>(34);
+    v->constraints[0] = h.At<uint16_t>(36);
+    v->constraints[1] = h.At<uint16_t>(38);
+    v->level1Vertices = h.At<uint16_t>(40);
+    v->level1Indices = h.At<uint32_t>(42);
     const bool level1 = !(v->flags & MDL_CLOTH_FLAG_NO_LEVEL1);
     if (v->texSets > GR_CLOTH_MAX_TEXCOORD_SETS || v->lockCount > v->vertexCount || (level1 && v->level1Vertices > v->vertexCount))
         return false;

@@ -45,23 +45,21 @@ struct CCollisionFile {
     CCollisionFile(const CCollisionFile &) = delete;
     CCollisionFile & operator= (const CCollisionFile &) = delete;
 
-    // A chunk's words {version, count} and the records after them, when
-    // the version matches and the records fit.
-    const uint8_t * Records (uint32_t chunk, uint32_t version, unsigned recordBytes, uint32_t * count, unsigned * size) {
-        *size = 0;
-        const uint8_t * p = static_cast<const uint8_t *>(RiffLockChunk(riff, chunk, size));
+    // A chunk's words {version, count} and a reader over the records
+    // after them, when the version matches and the records fit; false
+    // with the chunk unlocked when not.
+    bool Records (uint32_t chunk, uint32_t version, unsigned recordBytes, uint32_t * count, RecordReader * records) {
+        unsigned size = 0;
+        const uint8_t * p = static_cast<const uint8_t *>(RiffLockChunk(riff, chunk, &size));
         if (!p)
-            return nullptr;
-        if (*size < 8 || MdlRead<uint32_t>(p) != version) {
+            return false;
+        *records = { p, p + size };
+        uint32_t found;
+        if (!records->U32(&found) || found != version || !records->U32(count) || (recordBytes && (uint64_t)*count * recordBytes > records->Left())) {
             RiffUnlockChunk(riff, chunk);
-            return nullptr;
+            return false;
         }
-        *count = MdlRead<uint32_t>(p + 4);
-        if (recordBytes && (uint64_t)*count * recordBytes > *size - 8) {
-            RiffUnlockChunk(riff, chunk);
-            return nullptr;
-        }
-        return p;
+        return true;
     }
 };
 
@@ -69,15 +67,13 @@ void AppendRecords (CCollisionFile * f, uint32_t chunk, uint32_t version, bool n
     if (!out)
         return;
     uint32_t count = 0;
-    unsigned size = 0;
-    const uint8_t * p = f->Records(chunk, version, sizeof(ModelCollisionRecord), &count, &size);
-    if (!p)
+    RecordReader r;
+    if (!f->Records(chunk, version, sizeof(ModelCollisionRecord), &count, &r))
         return;
     if (count || !needsCount) {
         const unsigned first = out->Count();
         out->ArraySetCount(first + count);
-        if (count)
-            memcpy(out->Ptr() + first, p + 8, (size_t)count * sizeof(ModelCollisionRecord));
+        r.Bytes(out->Ptr() + first, (uint64_t)count * sizeof(ModelCollisionRecord));
     }
     RiffUnlockChunk(f->riff, chunk);
 }
@@ -137,11 +133,12 @@ void ModelReadCollisionShapes (HFile file, uint32_t * secondFlags, uint32_t * fi
         *firstFlags = 0;
     unsigned size = 0;
     if (const uint8_t * p = static_cast<const uint8_t *>(RiffLockChunk(f.riff, MODEL_CHUNK_CLASS_FLAGS, &size))) {
-        if (size >= 12 && MdlRead<uint32_t>(p) == 1) {
+        const RecordReader r = { p, p + size };
+        if (size >= 12 && r.At<uint32_t>(0) == 1) {
             if (firstFlags)
-                *firstFlags = MdlRead<uint32_t>(p + 4);
+                *firstFlags = r.At<uint32_t>(4);
             if (secondFlags)
-                *secondFlags = MdlRead<uint32_t>(p + 8);
+                *secondFlags = r.At<uint32_t>(8);
         }
         RiffUnlockChunk(f.riff, MODEL_CHUNK_CLASS_FLAGS);
     }
@@ -162,31 +159,27 @@ unsigned ModelReadCollisionPlanes (HFile file, TArray<uint32_t> * kinds, TArray<
     if (!f.riff)
         return 0;
     uint32_t count = 0;
-    unsigned size = 0;
-    const uint8_t * p = f.Records(MODEL_CHUNK_COLLISION_PLANES, 1, 0, &count, &size);
-    if (!p)
+    RecordReader in;
+    if (!f.Records(MODEL_CHUNK_COLLISION_PLANES, 1, 0, &count, &in))
         return 0;
     static const uint32_t s_kinds[5] = { 12, 13, 14, 4, 8 };
-    uint64_t at = 8;
     for (uint32_t r = 0; r < count; ++r) {
-        if (at + 8 > size)
+        uint32_t kind, n;
+        RecordReader body;
+        if (!in.U32(&kind) || !in.U32(&n) || !in.Take(16ull * n, &body)) {
+            LogMsg(2, "Model collision planes: record %u of %u is cut short", r, count);
             break;
-        const uint32_t kind = MdlRead<uint32_t>(p + at), n = MdlRead<uint32_t>(p + at + 4);
-        const uint64_t bytes = 8 + 16ull * n;
-        if (at + bytes > size)
-            break;
+        }
         // A kind this program does not know is skipped with its planes.
         if (kind < 5) {
             kinds->ArrayAdd(s_kinds[kind]);
             planeCounts->ArrayAdd(n);
             const unsigned first = planes->Count();
             planes->ArraySetCount(first + n);
-            if (n)
-                memcpy(planes->Ptr() + first, p + at + 8, 16ull * n);
+            body.Bytes(planes->Ptr() + first, 16ull * n);
         } else {
             LogMsg(2, "Model collision planes: record %u of kind %u skipped", r, kind);
         }
-        at += bytes;
     }
     RiffUnlockChunk(f.riff, MODEL_CHUNK_COLLISION_PLANES);
     return 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(MdlCollisionTest, AMissingStreamIsMadeOnTheFirstOpen) {
 
 // Chunks of another version, records past the chunk and an empty
 // cylinder chunk add nothing; plane sets of an unknown kind are skipped,
-// and the reading stops at a record past the chunk.
+// and the reading stops, logged, at a record past the chunk.
 TEST_F(MdlCollisionTest, ChunksAreReadByVersionAndSize) {
     const std::vector<uint32_t> record = { 1, 2, 3, 4 };
     const struct {
@@ -71,8 +72,11 @@ TEST_F(MdlCollisionTest, ChunksAreReadByVersionAndSize) {
         EXPECT_EQ(cylinders.Count(), c.cylinders);
         EXPECT_EQ(first, c.first);
         EXPECT_EQ(second, c.second);
+        CLogCapture log;
         EXPECT_EQ(ModelReadCollisionPlanes(f, &kinds, &counts, &planes), 0u);
         EXPECT_EQ(std::vector<uint32_t>(kinds.Ptr(), kinds.Ptr() + kinds.Count()), c.kinds);
+        // The record past the chunk is logged.
+        EXPECT_EQ(log.Contains("cut short"), std::string(c.what) == "sizes");
         (void)FileClose(f);
     }
 }

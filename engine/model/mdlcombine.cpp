@@ -304,7 +304,7 @@ bool KeyBlocks (const ModelSkel * s, std::vector<std::pair<size_t, size_t>> * ou
     for (uint32_t i = 0; i < s->m_boneCount; ++i) {
         if (b.size() - at < 6)
             return false;
-        const size_t bytes = 6 + 16ull * (MdlRead<uint16_t>(b.data() + at) + MdlRead<uint16_t>(b.data() + at + 4)) + 20ull * MdlRead<uint16_t>(b.data() + at + 2);
+        const size_t bytes = 6 + 16ull * (MdlSpan(b).At<uint16_t>(at) + MdlSpan(b).At<uint16_t>(at + 4)) + 20ull * MdlSpan(b).At<uint16_t>(at + 2);
         if (b.size() - at < bytes)
             return false;
         out->push_back({ at, bytes });
@@ -323,7 +323,7 @@ bool ReadSkeleton (const ModelSkel * s, Skeleton * out) {
     int32_t previous = -1;
     unsigned depth = 0;
     for (uint32_t i = 0; i < s->m_boneCount; ++i) {
-        const uint32_t flags = MdlRead<uint32_t>(s->m_bones.data() + 16ull * i + 12);
+        const uint32_t flags = MdlSpan(s->m_bones).At<uint32_t>(16ull * i + 12);
         const uint32_t climb = flags & MDL_BONE_CLIMB_MASK;
         if (climb > depth + 1)
             return false;
@@ -350,7 +350,7 @@ bool PartFits (const ModelGeom * part, const Skeleton & skel) {
         const MdlGeosetView v = IMdlGeosetView(part, g);
         uint64_t refs = 0;
         for (uint32_t k = 0; k < v.groupCount; ++k) {
-            const uint32_t count = MdlRead<uint32_t>(v.groups + 4 * k);
+            const uint32_t count = v.Groups().At<uint32_t>(4 * k);
             if (count > GROUP_TRANSFORMS_MAX)
                 return false;
             refs += count;
@@ -358,12 +358,13 @@ bool PartFits (const ModelGeom * part, const Skeleton & skel) {
         if (refs > v.boneRefs || (!v.groupCount && !slots))
             return false;
         for (uint32_t b = 0; b < v.boneRefs; ++b) {
-            if (MdlRead<uint32_t>(v.bones + 4 * b) >= slots)
+            if (v.Bones().At<uint32_t>(4 * b) >= slots)
                 return false;
         }
         const unsigned stride = GrFvfGetStride(v.fvf);
+        const RecordReader vertices = v.Vertices();
         for (uint32_t k = 0; k < v.vertexCount && (v.fvf & GR_FVF_GROUP); ++k) {
-            if (MdlRead<uint32_t>(v.vertices + (size_t)stride * k + 12) >= std::max(v.groupCount, 1u))
+            if (vertices.At<uint32_t>((size_t)stride * k + 12) >= std::max(v.groupCount, 1u))
                 return false;
         }
     }
@@ -373,16 +374,16 @@ bool PartFits (const ModelGeom * part, const Skeleton & skel) {
         if (!IMdlReadCloth(&cursor, &view))
             break;
         for (uint32_t t = 0; t < view.transformCount; ++t) {
-            if (MdlRead<uint32_t>(view.table2 + 4 * t) >= slots)
+            if (view.Transforms().At<uint32_t>(4 * t) >= slots)
                 return false;
         }
         for (uint32_t s = 0; s < view.shapeCount; ++s) {
-            if (MdlRead<uint32_t>(view.shapes + (size_t)MDL_CLOTH_SHAPE_BYTES * s + 4) >= slots)
+            if (view.Shapes().At<uint32_t>((size_t)MDL_CLOTH_SHAPE_BYTES * s + 4) >= slots)
                 return false;
         }
     }
     for (uint32_t k = 0; k < part->m_cloudCount && CLOUD_BYTES * (k + 1ull) <= part->m_clouds.size(); ++k) {
-        const int32_t bone = MdlRead<int32_t>(part->m_clouds.data() + CLOUD_BYTES * k + 4);
+        const int32_t bone = MdlSpan(part->m_clouds).At<int32_t>(CLOUD_BYTES * k + 4);
         if (bone >= 0 && (uint32_t)bone >= slots)
             return false;
     }
@@ -401,32 +402,33 @@ bool ReadSources (Combiner * c) {
             uint32_t bone = 0;
             for (uint32_t g = 0; g < std::max(v.groupCount, 1u); ++g) {
                 Group group;
-                group.count = v.groupCount ? MdlRead<uint32_t>(v.groups + 4 * g) : 1;
+                group.count = v.groupCount ? v.Groups().At<uint32_t>(4 * g) : 1;
                 group.ids.fill(NONE);
                 if (group.count > GROUP_TRANSFORMS_MAX || (uint64_t)bone + group.count > std::max(v.boneRefs, v.groupCount ? 0u : 1u)) {
                     c->Fail("a vertex group of too many or missing transforms");
                     return false;
                 }
                 for (uint32_t k = 0; k < group.count; ++k, ++bone)
-                    group.ids[k] = v.boneRefs ? MdlRead<uint32_t>(v.bones + 4 * bone) : 0;
+                    group.ids[k] = v.boneRefs ? v.Bones().At<uint32_t>(4 * bone) : 0;
                 // Unused places hold the largest value: they sort last.
                 std::sort(group.ids.begin(), group.ids.end());
                 r.groups.push_back(group);
             }
             const unsigned stride = GrFvfGetStride(v.fvf);
+            const RecordReader vertices = v.Vertices();
             r.vertexGroup.resize(v.vertexCount, 0);
             for (uint32_t k = 0; k < v.vertexCount && (v.fvf & GR_FVF_GROUP); ++k) {
-                r.vertexGroup[k] = MdlRead<uint32_t>(v.vertices + (size_t)stride * k + 12);
+                r.vertexGroup[k] = vertices.At<uint32_t>((size_t)stride * k + 12);
                 if (r.vertexGroup[k] >= r.groups.size()) {
                     c->Fail("a vertex group past its geoset's groups");
                     return false;
                 }
             }
             for (uint32_t e = 0; e < v.seamCount; ++e) {
-                const uint8_t * seam = v.seams + 12ull * e;
-                uint32_t vertex = MdlRead<uint32_t>(seam);
+                const RecordReader seam = MdlRecord(v.Seams(), e, 12);
+                uint32_t vertex = seam.At<uint32_t>(0);
                 if (vertex < v.vertexCount)
-                    r.seamKeys.emplace(vertex, (uint64_t)MdlRead<uint32_t>(seam + 4) << 32 | MdlRead<uint32_t>(seam + 8));
+                    r.seamKeys.emplace(vertex, (uint64_t)seam.At<uint32_t>(4) << 32 | seam.At<uint32_t>(8));
             }
             c->sources.push_back(std::move(r));
         }
@@ -494,16 +496,16 @@ bool MdlCombineMarkGroups (Combiner * c) {
             if (!IMdlReadCloth(&cursor, &view))
                 return false;
             for (uint32_t t = 0; t < view.transformCount; ++t) {
-                if (!MarkSlot(c, MdlRead<uint32_t>(view.table2 + 4 * t)))
+                if (!MarkSlot(c, view.Transforms().At<uint32_t>(4 * t)))
                     return false;
             }
             for (uint32_t s = 0; s < view.shapeCount; ++s) {
-                if (!MarkSlot(c, MdlRead<uint32_t>(view.shapes + (size_t)MDL_CLOTH_SHAPE_BYTES * s + 4)))
+                if (!MarkSlot(c, view.Shapes().At<uint32_t>((size_t)MDL_CLOTH_SHAPE_BYTES * s + 4)))
                     return false;
             }
         }
         for (const Source & cloud : combo.clouds) {
-            const int32_t bone = MdlRead<int32_t>(cloud.geom->m_clouds.data() + (size_t)CLOUD_BYTES * cloud.index + 4);
+            const int32_t bone = MdlSpan(cloud.geom->m_clouds).At<int32_t>((size_t)CLOUD_BYTES * cloud.index + 4);
             if (bone >= 0 && !MarkSlot(c, (uint32_t)bone))
                 return false;
         }
@@ -586,7 +588,7 @@ bool GatherPoints (Combiner * c, const ModelSkel * base, uint32_t classFlags, Pr
             for (size_t e = 0; e < part->m_emitterCloud.size() && EMITTER_BYTES * (e + 1) <= part->m_cloudEmitters.size(); ++e) {
                 if (part->m_emitterCloud[e] != cloud.index)
                     continue;
-                const uint32_t a = MdlRead<uint32_t>(part->m_cloudEmitters.data() + EMITTER_BYTES * e + 16);
+                const uint32_t a = MdlSpan(part->m_cloudEmitters).At<uint32_t>(EMITTER_BYTES * e + 16);
                 if (a >= attachments) {
                     wchar_t * printable = FileNameFromRef(part->m_name.c_str());
                     LogMsg(2, L"Model %s: an emitter at an attachment point the skeleton lacks is left out of the combine", printable);
@@ -684,12 +686,12 @@ bool PrunedDeformers (const ModelSkel * s, const Pruned & p, std::vector<uint8_t
     for (uint32_t d = 0; d < s->m_deformerCount; ++d) {
         if (out->size() - at < 16)
             return false;
-        const uint32_t bones = MdlRead<uint32_t>(out->data() + at + 12);
+        const uint32_t bones = MdlSpan(*out).At<uint32_t>(at + 12);
         at += 16;
         if ((out->size() - at) / 4 < bones)
             return false;
         for (uint32_t b = 0; b < bones; ++b, at += 4) {
-            const uint32_t number = MdlRead<uint32_t>(out->data() + at);
+            const uint32_t number = MdlSpan(*out).At<uint32_t>(at);
             const uint32_t renumbered = number && number <= p.newIndex.size() && p.newIndex[number - 1] != NONE ? p.newIndex[number - 1] + 1 : 0;
             memcpy(out->data() + at, &renumbered, 4);
         }
@@ -715,13 +717,13 @@ bool MdlCombineTexAnims (const ModelSkel * s, const ModelGeom * out, std::vector
     for (uint32_t k = 0; k < count; ++k) {
         if (rows.size() - at < 4)
             return false;
-        const size_t bytes = 4 + 16ull * (MdlRead<uint16_t>(rows.data() + at) + MdlRead<uint16_t>(rows.data() + at + 2));
+        const size_t bytes = 4 + 16ull * (MdlSpan(rows).At<uint16_t>(at) + MdlSpan(rows).At<uint16_t>(at + 2));
         if (rows.size() - at < bytes)
             return false;
-        const uint8_t * header = rows.data() + (size_t)TEXANIM_HEADER_BYTES * k;
-        const uint32_t key = MdlRead<uint32_t>(header + 16);
+        const RecordReader header = MdlRecord(MdlSpan(rows), k, TEXANIM_HEADER_BYTES);
+        const uint32_t key = header.At<uint32_t>(16);
         if (key && std::find(keys.begin(), keys.end(), key) != keys.end()) {
-            headers.insert(headers.end(), header, header + TEXANIM_HEADER_BYTES);
+            headers.insert(headers.end(), header.at, header.end);
             blocks.insert(blocks.end(), rows.data() + at, rows.data() + at + bytes);
             ++*keptCount;
         }
@@ -845,7 +847,7 @@ bool WriteGeoset (Combiner * c, ComboSet & combo, uint16_t material, const Prune
         }
         for (unsigned l = 0; l < 3; ++l) {
             for (uint32_t i = 0; i < v.counts[l]; ++i) {
-                uint16_t source = MdlRead<uint16_t>(v.levels[l] + 2 * i);
+                uint16_t source = v.Level(l).At<uint16_t>(2 * i);
                 combo.tris[l].ArrayAdd((uint16_t)(source < remap.Count() ? remap[source] : 0));
             }
         }
@@ -886,10 +888,10 @@ std::vector<uint32_t> Tracks (const ModelGeom * part, uint32_t kind, unsigned co
     size_t at = 0;
     const std::vector<uint8_t> & lists = part->m_visibilityLists;
     for (uint32_t t = 0; t < part->m_visibilityListCount && at + 4 <= lists.size(); ++t) {
-        uint32_t objects = MdlRead<uint32_t>(lists.data() + at);
+        uint32_t objects = MdlSpan(lists).At<uint32_t>(at);
         at += 4;
         for (uint32_t k = 0; k < objects && at + 8 <= lists.size(); ++k, at += 8) {
-            uint32_t type = MdlRead<uint32_t>(lists.data() + at), index = MdlRead<uint32_t>(lists.data() + at + 4);
+            uint32_t type = MdlSpan(lists).At<uint32_t>(at), index = MdlSpan(lists).At<uint32_t>(at + 4);
             if (type == VIS_UNSUPPORTED && kind == VIS_GEOSET)
                 LogMsg(2, "unsupported visobject");
             else if (type == kind && index < tracks.size())
@@ -903,16 +905,17 @@ std::vector<uint32_t> Tracks (const ModelGeom * part, uint32_t kind, unsigned co
 
 MdlGeosetView IMdlGeosetView (const ModelGeom * geom, unsigned g) {
     const uint8_t * p = geom->Geoset(g);
+    const RecordReader head = { p, p + MDL_GEOSET_HEADER_BYTES };
     MdlGeosetView v;
-    v.material = MdlRead<uint16_t>(p);
-    v.flags = MdlRead<uint16_t>(p + 2);
+    v.material = head.At<uint16_t>(0);
+    v.flags = head.At<uint16_t>(2);
     for (unsigned l = 0; l < 3; ++l)
-        v.counts[l] = MdlRead<uint32_t>(p + 4 + 4 * l);
-    v.vertexCount = MdlRead<uint32_t>(p + 16);
-    v.fvf = MdlRead<uint32_t>(p + 20);
-    v.groupCount = MdlRead<uint32_t>(p + 24);
-    v.boneRefs = MdlRead<uint32_t>(p + 28);
-    v.seamCount = MdlRead<uint32_t>(p + 32);
+        v.counts[l] = head.At<uint32_t>(4 + 4 * l);
+    v.vertexCount = head.At<uint32_t>(16);
+    v.fvf = head.At<uint32_t>(20);
+    v.groupCount = head.At<uint32_t>(24);
+    v.boneRefs = head.At<uint32_t>(28);
+    v.seamCount = head.At<uint32_t>(32);
     const uint8_t * at = p + MDL_GEOSET_HEADER_BYTES;
     v.levels[0] = at;
     at += 2ull * v.counts[0];
@@ -978,7 +981,7 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
         };
         const std::vector<uint32_t> cloudTracks = Tracks(part, VIS_CLOUD, part->m_cloudCount);
         for (uint32_t k = 0; k < part->m_cloudCount && CLOUD_BYTES * (k + 1ull) <= part->m_clouds.size(); ++k) {
-            if (ComboSet * combo = comboOf(MdlRead<uint32_t>(part->m_clouds.data() + CLOUD_BYTES * k + 8), cloudTracks[k]))
+            if (ComboSet * combo = comboOf(MdlSpan(part->m_clouds).At<uint32_t>(CLOUD_BYTES * k + 8), cloudTracks[k]))
                 combo->clouds.ArrayAdd({ part, k });
         }
         const std::vector<uint32_t> clothTracks = Tracks(part, VIS_CLOTH, part->m_clothCount);
@@ -1132,12 +1135,12 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
             MdlClothView view;
             if (IMdlReadCloth(&cursor, &view)) {
                 for (uint32_t t = 0; t < view.transformCount; ++t) {
-                    const uint32_t id = matrixOf(MdlRead<uint32_t>(view.table2 + 4 * t));
+                    const uint32_t id = matrixOf(view.Transforms().At<uint32_t>(4 * t));
                     memcpy(copy + (view.table2 - copy) + 4 * t, &id, 4);
                 }
                 for (uint32_t s = 0; s < view.shapeCount; ++s) {
                     const size_t shapeAt = (size_t)(view.shapes - copy) + (size_t)MDL_CLOTH_SHAPE_BYTES * s + 4;
-                    const uint32_t id = matrixOf(MdlRead<uint32_t>(copy + shapeAt));
+                    const uint32_t id = matrixOf(view.Shapes().At<uint32_t>((size_t)MDL_CLOTH_SHAPE_BYTES * s + 4));
                     memcpy(copy + shapeAt, &id, 4);
                 }
             }
@@ -1154,7 +1157,7 @@ bool MdlCombineModels (ModelGeom * out, unsigned partCount, ModelGeom * const pa
             out->m_clouds.insert(out->m_clouds.end(), record, record + CLOUD_BYTES);
             const uint32_t material = (uint32_t)k;
             memcpy(&out->m_clouds[at + 8], &material, 4);
-            const int32_t bone = MdlRead<int32_t>(record + 4);
+            const int32_t bone = RecordReader{ record, record + CLOUD_BYTES }.At<int32_t>(4);
             if (bone < 0) {
                 out->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RIGID;
             } else {

@@ -128,8 +128,8 @@ Path ReadPath (const IModel * model) {
     ModelReadCollisionShapes(file, nullptr, nullptr, &records, nullptr);
     (void)FileClose(file);
     auto at = [&records] (unsigned i) {
-        const uint8_t * r = records[i].bytes;
-        return MathVec3{ MdlRead<float>(r + 4), MdlRead<float>(r + 8), MdlRead<float>(r + 12) };
+        const RecordReader r = { records[i].bytes, records[i].bytes + sizeof(records[i].bytes) };
+        return MathVec3{ r.At<float>(4), r.At<float>(8), r.At<float>(12) };
     };
     const unsigned n = records.Count();
     for (unsigned i = 0; i < n; ++i) {
@@ -265,13 +265,13 @@ MathVec3 UnpackNormal (uint32_t packed) {
 
 // A direction of a vertex: its float component, else the packed frame's
 // word, else none.
-bool Direction (const uint8_t * vertex, int at, int frame, unsigned word, MathVec3 * out) {
+bool Direction (const RecordReader & vertex, int at, int frame, unsigned word, MathVec3 * out) {
     if (at >= 0) {
-        memcpy(out, vertex + at, 12);
+        *out = vertex.At<MathVec3>((unsigned)at);
         return true;
     }
     if (frame >= 0) {
-        *out = UnpackNormal(MdlRead<uint32_t>(vertex + frame + 4 * word));
+        *out = UnpackNormal(vertex.At<uint32_t>((unsigned)frame + 4 * word));
         return true;
     }
     return false;
@@ -317,7 +317,7 @@ HGrGeoset NormalLines (const ModelGeom * geom, unsigned g) {
         for (unsigned i = 0; i < v.vertexCount; ++i, a += 2) {
             const uint8_t * vertex = v.vertices + (size_t)i * stride;
             MathVec3 d = { 0, 0, -1 };
-            (void)Direction(vertex, at, l.frame, kind, &d);
+            (void)Direction({ vertex, vertex + stride }, at, l.frame, kind, &d);
             uint8_t * first = out.data() + (size_t)a * stride;
             memcpy(first, vertex, stride);
             memcpy(first + stride, vertex, stride);
@@ -345,13 +345,14 @@ HGrGeoset GroupColors (const ModelGeom * geom, unsigned g) {
     };
     static_assert(sizeof(Vertex) == 20);
     std::vector<Vertex> out(v.vertexCount);
+    const RecordReader vertices = v.Vertices(), groups = v.Groups();
     for (unsigned i = 0; i < v.vertexCount; ++i) {
-        const uint8_t * vertex = v.vertices + (size_t)i * stride;
+        const RecordReader vertex = MdlRecord(vertices, i, stride);
         Vertex & o = out[i];
-        memcpy(&o, vertex, 12);
-        o.group = l.group >= 0 ? MdlRead<uint32_t>(vertex + l.group) : 0;
+        memcpy(&o, vertex.at, 12);
+        o.group = l.group >= 0 ? vertex.At<uint32_t>((unsigned)l.group) : 0;
         const uint32_t group = o.group & 0xff;
-        const uint32_t bones = group < v.groupCount ? MdlRead<uint32_t>(v.groups + 4ull * group) : 1;
+        const uint32_t bones = group < v.groupCount ? groups.At<uint32_t>(4ull * group) : 1;
         o.color = IMdlDebugBoneCountColor(bones);
     }
     std::vector<uint16_t> indices(v.counts[0]);
@@ -457,12 +458,12 @@ void BuildParts (IModel * model, uint32_t kind, std::vector<Part> * parts, std::
             const uint32_t n = skel->m_soundEventCount;
             if (skel->m_soundEvents.size() < 22ull * n)
                 break;
-            const uint8_t * bodies = skel->m_soundEvents.data() + 4ull * n;
+            const RecordReader bodies = MdlSpan(skel->m_soundEvents, 4ull * n);
             HGrMaterial box = n ? solid(0xa80000ff, 0x180) : nullptr, ring = n ? solid(0x7f00ff00, 0x140) : nullptr;
             for (uint32_t e = 0; e < n; ++e) {
-                const uint8_t * b = bodies + 18ull * e;
-                const MathVec3 p = { (float)MdlRead<int16_t>(b + 12), (float)MdlRead<int16_t>(b + 14), (float)MdlRead<int16_t>(b + 16) };
-                const float value = MdlRead<float>(b + 8);
+                const RecordReader b = MdlRecord(bodies, e, 18);
+                const MathVec3 p = { (float)b.At<int16_t>(12), (float)b.At<int16_t>(14), (float)b.At<int16_t>(16) };
+                const float value = b.At<float>(8);
                 AddPart(parts, GrGeosetCreateBox({ p.x - 5, p.y - 5, p.z - 5 }, { p.x + 5, p.y + 5, p.z + 5 }), box, 0xffffffff);
                 AddPart(parts, GrGeosetCreateCylinder({ p.x, p.y }, value == 0 ? 1080 : value, { p.z - 50, p.z }, CYLINDER_SEGMENTS), ring, 0xffffffff);
             }

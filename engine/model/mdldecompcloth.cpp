@@ -194,10 +194,10 @@ void IMdlDecompClothTransitions (const std::vector<uint8_t> & vertices, unsigned
 }
 
 bool DecompRecord (MdlCursor * c, TArray<uint8_t> * out) {
-    const uint8_t * h;
+    RecordReader h;
     if (!c->Take(MDL_CLOTH_PACKED_HEADER_BYTES, &h))
         return false;
-    PackedClothRecord ph = { MdlRead<uint32_t>(h), MdlRead<uint32_t>(h + 4), MdlRead<uint32_t>(h + 8), h[12], MdlRead<float>(h + 13), h[17], h[18], h[19], MdlRead<uint16_t>(h + 20), MdlRead<uint32_t>(h + 22), MdlRead<uint16_t>(h + 26), h[28], MdlRead<uint16_t>(h + 29) };
+    PackedClothRecord ph = { h.At<uint32_t>(0), h.At<uint32_t>(4), h.At<uint32_t>(8), h.At<uint8_t>(12), h.At<float>(13), h.At<uint8_t>(17), h.At<uint8_t>(18), h.At<uint8_t>(19), h.At<uint16_t>(20), h.At<uint32_t>(22), h.At<uint16_t>(26), h.At<uint8_t>(28), h.At<uint16_t>(29) };
     if (ph.texCoordSets > MDL_CLOTH_TEXCOORD_SETS_MAX || ph.lockCount > ph.vertexCount || !ph.vertexCount || !ph.indexCount || ph.indexCount % 3 || !(ph.mass > 0) || !std::isfinite(ph.mass) || ph.rigidness < 1 || ph.rigidness > RIGIDNESS_MAX)
         return false;
     const unsigned vertexSize = 12 + 8 * ph.texCoordSets;
@@ -205,18 +205,18 @@ bool DecompRecord (MdlCursor * c, TArray<uint8_t> * out) {
     const unsigned vertexCount = ph.vertexCount;
     const unsigned lockCount = ph.lockCount;
     const unsigned groupEntries = (ph.flags & MDL_CLOTH_FLAG_GROUP_PER_VERTEX) ? vertexCount : lockCount;
-    const uint8_t *table1, *table2, *table3, *vertexBytes, *indexBytes, *shapes, *softLocks;
+    RecordReader table1, table2, table3, vertexBytes, indexBytes, shapes, softLocks;
     if (!c->Take(4ull * ph.groupCount, &table1) || !c->Take(4ull * ph.transCount, &table2) || !c->Take(4ull * groupEntries, &table3) || !c->Take((uint64_t)vertexCount * vertexSize, &vertexBytes) || !c->Take(2ull * ph.indexCount, &indexBytes) || !c->Take((uint64_t)MDL_CLOTH_SHAPE_BYTES * ph.shapeCount, &shapes) || !c->Take(3ull * ph.softLockCount, &softLocks))
         return false;
     uint64_t transforms = 0;
     for (uint32_t g = 0; g < ph.groupCount; ++g)
-        transforms += MdlRead<uint32_t>(table1 + 4 * g);
+        transforms += table1.At<uint32_t>(4 * g);
     if (transforms != ph.transCount)
         return false;
 
-    std::vector<uint8_t> vertices(vertexBytes, vertexBytes + (size_t)vertexCount * vertexSize);
+    std::vector<uint8_t> vertices(vertexBytes.at, vertexBytes.end);
     std::vector<uint16_t> indices0(ph.indexCount);
-    memcpy(indices0.data(), indexBytes, 2ull * ph.indexCount);
+    indexBytes.Bytes(indices0.data(), 2ull * ph.indexCount);
     std::vector<bool> used(vertexCount, false);
     for (uint16_t i : indices0) {
         if (i >= vertexCount)
@@ -224,17 +224,16 @@ bool DecompRecord (MdlCursor * c, TArray<uint8_t> * out) {
         used[i] = true;
     }
     std::vector<uint32_t> groups(groupEntries);
-    if (groupEntries)
-        memcpy(groups.data(), table3, 4ull * groupEntries);
+    table3.Bytes(groups.data(), 4ull * groupEntries);
 
     std::vector<float> softWeights;
     if (ph.softLockCount) {
         softWeights.assign(vertexCount - lockCount, 0.0f);
         for (unsigned s = 0; s < ph.softLockCount; ++s) {
-            uint16_t v = MdlRead<uint16_t>(softLocks + 3 * s);
+            uint16_t v = softLocks.At<uint16_t>(3 * s);
             if (v < lockCount || v >= vertexCount)
                 return false;
-            softWeights[v - lockCount] = softLocks[3 * s + 2] / 255.0f;
+            softWeights[v - lockCount] = softLocks.At<uint8_t>(3 * s + 2) / 255.0f;
         }
     }
 
@@ -292,7 +291,7 @@ bool DecompRecord (MdlCursor * c, TArray<uint8_t> * out) {
 
     // The first 20 header bytes as they came, with the flags updated.
     unsigned headerAt = out->Count();
-    Append(out, h, 20);
+    Append(out, h.at, 20);
     (*out)[headerAt + 12] = flags;
     AppendValue<uint16_t>(out, ph.vertexCount);
     AppendValue<uint32_t>(out, ph.indexCount);
@@ -303,12 +302,12 @@ bool DecompRecord (MdlCursor * c, TArray<uint8_t> * out) {
     AppendValue<uint16_t>(out, (uint16_t)level1.lengths.size());
     AppendValue<uint16_t>(out, (uint16_t)level1VertexCount);
     AppendValue<uint32_t>(out, (uint32_t)indices1.size());
-    Append(out, table1, 4ull * ph.groupCount);
-    Append(out, table2, 4ull * ph.transCount);
+    Append(out, table1.at, table1.Left());
+    Append(out, table2.at, table2.Left());
     Append(out, groups.data(), groups.size());
     Append(out, vertices.data(), vertices.size());
     Append(out, indices0.data(), indices0.size());
-    Append(out, shapes, (size_t)MDL_CLOTH_SHAPE_BYTES * ph.shapeCount);
+    Append(out, shapes.at, shapes.Left());
     Append(out, softWeights.data(), softWeights.size());
     Append(out, level0.pairs.data(), level0.pairs.size());
     Append(out, level0.lengths.data(), level0.lengths.size());
@@ -326,14 +325,16 @@ bool IMdlDecompCloth (const void * block, unsigned blockBytes, TArray<uint8_t> *
     const auto * bytes = (const uint8_t *)block;
     if (!bytes || blockBytes < 8)
         return false;
-    uint32_t recordBytes = MdlRead<uint32_t>(bytes);
-    uint32_t count = MdlRead<uint32_t>(bytes + 4);
-    if (recordBytes > blockBytes - 8)
+    MdlCursor c = { bytes, bytes + blockBytes };
+    uint32_t recordBytes, count;
+    c.U32(&recordBytes);
+    c.U32(&count);
+    if (recordBytes > c.Left())
         return false;
+    c.end = c.at + recordBytes;
     unsigned start = out->Count();
     AppendValue<uint32_t>(out, 0);
     AppendValue<uint32_t>(out, count);
-    MdlCursor c = { bytes + 8, bytes + 8 + recordBytes };
     for (uint32_t r = 0; r < count; ++r) {
         if (!DecompRecord(&c, out)) {
             LogMsg(2, "Cloth record %u is malformed", (unsigned)r);

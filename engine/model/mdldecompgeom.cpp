@@ -13,6 +13,10 @@ void Append (TArray<uint8_t> * out, const uint8_t * data, uint64_t count) {
         out->ArrayAppend(data, (unsigned)count);
 }
 
+void Append (TArray<uint8_t> * out, const RecordReader & r) {
+    Append(out, r.at, r.Left());
+}
+
 template <class T>
 void Put (TArray<uint8_t> * out, unsigned at, T value) {
     memcpy(out->Ptr() + at, &value, sizeof(T));
@@ -28,19 +32,19 @@ bool CopyRecords (MdlCursor * c, uint64_t count, uint64_t size, TArray<uint8_t> 
 }
 
 bool Expand (MdlCursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
-    const uint8_t * h;
+    RecordReader h;
     if (!c->Take(MDL_PACKED_GEOMETRY_HEADER_BYTES, &h))
         return false;
     const unsigned base = out->Count();
-    Append(out, h, MDL_PACKED_GEOMETRY_HEADER_BYTES);
+    Append(out, h);
     static const uint8_t zeros[MDL_GEOMETRY_HEADER_BYTES - MDL_PACKED_GEOMETRY_HEADER_BYTES] = {};
     Append(out, zeros, sizeof(zeros));
-    const uint32_t flags = MdlRead<uint32_t>(h + 8);
-    const unsigned layered = h[24], binary = h[25], layers = h[28], textureRefs = h[29];
-    const unsigned constantRows = MdlRead<uint16_t>(h + 26), transformEntries = MdlRead<uint16_t>(h + 30);
-    const uint32_t typeWord = MdlRead<uint32_t>(h + 32);
-    *classFlags = MdlRead<uint32_t>(h + 36);
-    const float reduceFirst = MdlRead<float>(h + 40), reduceSecond = MdlRead<float>(h + 44);
+    const uint32_t flags = h.At<uint32_t>(8);
+    const unsigned layered = h.At<uint8_t>(24), binary = h.At<uint8_t>(25), layers = h.At<uint8_t>(28), textureRefs = h.At<uint8_t>(29);
+    const unsigned constantRows = h.At<uint16_t>(26), transformEntries = h.At<uint16_t>(30);
+    const uint32_t typeWord = h.At<uint32_t>(32);
+    *classFlags = h.At<uint32_t>(36);
+    const float reduceFirst = h.At<float>(40), reduceSecond = h.At<float>(44);
     if (layered > MDL_GEOMETRY_MATERIALS_MAX || binary > MDL_GEOMETRY_MATERIALS_MAX || layers >= 128 || typeWord > 7 || constantRows > 255 || transformEntries > 255)
         return false;
     const unsigned layerBytes = typeWord ? 10 : 9;
@@ -56,44 +60,44 @@ bool Expand (MdlCursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
         if (!c->Word(&n) || n > 0xffff)
             return false;
         for (uint32_t a = 0; a < n; ++a) {
-            const uint8_t * anim;
+            RecordReader anim;
             if (!c->Take(24, &anim))
                 return false;
-            uint64_t keys = 7ull * MdlRead<uint32_t>(anim + 8) + 8ull * ((uint64_t)MdlRead<uint32_t>(anim + 12) + MdlRead<uint32_t>(anim + 16) + MdlRead<uint32_t>(anim + 20));
-            Append(out, anim, 24);
+            uint64_t keys = 7ull * anim.At<uint32_t>(8) + 8ull * ((uint64_t)anim.At<uint32_t>(12) + anim.At<uint32_t>(16) + anim.At<uint32_t>(20));
+            Append(out, anim);
             if (!CopyRecords(c, 1, keys, out))
                 return false;
         }
         Put<uint16_t>(out, base + 80, (uint16_t)n);
     }
     if (layered) {
-        const uint8_t * materials;
+        RecordReader materials;
         if (!c->Take(8ull * layered, &materials))
             return false;
         unsigned total = 0;
         for (unsigned m = 0; m < layered; ++m)
-            total += materials[8 * m + 7];
+            total += materials.At<uint8_t>(8 * m + 7);
         if (total != layers)
             return false;
-        Append(out, materials, 8ull * layered);
+        Append(out, materials);
         if (!CopyRecords(c, layers, layerBytes, out))
             return false;
     }
     if (binary) {
-        const uint8_t * materials;
+        RecordReader materials;
         if (!c->Take(9ull * binary, &materials))
             return false;
         unsigned refs = 0, rows = 0, transforms = 0;
         for (unsigned m = 0; m < binary; ++m) {
-            refs += materials[9 * m + 6];
-            rows += materials[9 * m + 7];
-            transforms += materials[9 * m + 8];
+            refs += materials.At<uint8_t>(9 * m + 6);
+            rows += materials.At<uint8_t>(9 * m + 7);
+            transforms += materials.At<uint8_t>(9 * m + 8);
         }
         // Each material takes the next entries of its counts: they must
         // add up to the header's totals.
         if (refs != textureRefs || rows != constantRows || transforms != transformEntries)
             return false;
-        Append(out, materials, 9ull * binary);
+        Append(out, materials);
         if (!CopyRecords(c, textureRefs, refBytes, out) || !CopyRecords(c, constantRows, 8, out))
             return false;
         for (unsigned r = 0; r < constantRows; ++r) {
@@ -115,23 +119,23 @@ bool Expand (MdlCursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
             return false;
     }
     if (flags & MDL_GEOMETRY_LIGHTNINGS) {
-        const uint8_t * lh;
+        RecordReader lh;
         if (!c->Take(12, &lh))
             return false;
-        uint32_t u = MdlRead<uint32_t>(lh), a = MdlRead<uint32_t>(lh + 4), b = MdlRead<uint32_t>(lh + 8);
+        uint32_t u = lh.At<uint32_t>(0), a = lh.At<uint32_t>(4), b = lh.At<uint32_t>(8);
         if (!u || !a || !b || u > 0xffff)
             return false;
-        const uint8_t * records;
+        RecordReader records;
         if (!c->Take(48ull * u, &records))
             return false;
         uint64_t sources = 0, targets = 0;
         for (uint32_t r = 0; r < u; ++r) {
-            sources += MdlRead<uint32_t>(records + 48 * r + 40);
-            targets += MdlRead<uint32_t>(records + 48 * r + 44);
+            sources += records.At<uint32_t>(48 * r + 40);
+            targets += records.At<uint32_t>(48 * r + 44);
         }
         if (sources != a || targets != b)
             return false;
-        Append(out, records, 48ull * u);
+        Append(out, records);
         if (!CopyRecords(c, a, 24, out) || !CopyRecords(c, b, 16, out))
             return false;
         Put<uint16_t>(out, base + 82, (uint16_t)u);
@@ -151,12 +155,11 @@ bool Expand (MdlCursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
         if (!c->Word(&n) || n > 0xffff)
             return false;
         for (uint32_t m = 0; m < n; ++m) {
-            const uint8_t * mh;
+            RecordReader mh, indices, vertices;
             unsigned headerBytes = section == MDL_GEOMETRY_COLLISION ? 8 : 12;
             if (!c->Take(headerBytes, &mh))
                 return false;
-            uint32_t indexCount = MdlRead<uint32_t>(mh + headerBytes - 8), vertexCount = MdlRead<uint32_t>(mh + headerBytes - 4);
-            const uint8_t *indices, *vertices;
+            uint32_t indexCount = mh.At<uint32_t>(headerBytes - 8), vertexCount = mh.At<uint32_t>(headerBytes - 4);
             if (!indexCount || !vertexCount || !c->Take(2ull * indexCount, &indices) || !c->Take(12ull * vertexCount, &vertices))
                 return false;
             // Collision meshes are drawn and queried: their indices are
@@ -165,13 +168,13 @@ bool Expand (MdlCursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
                 if (indexCount % 3)
                     return false;
                 for (uint32_t i = 0; i < indexCount; ++i) {
-                    if (MdlRead<uint16_t>(indices + 2 * i) >= vertexCount)
+                    if (indices.At<uint16_t>(2 * i) >= vertexCount)
                         return false;
                 }
             }
-            Append(out, mh, headerBytes);
-            Append(out, indices, 2ull * indexCount);
-            Append(out, vertices, 12ull * vertexCount);
+            Append(out, mh);
+            Append(out, indices);
+            Append(out, vertices);
         }
         Put<uint16_t>(out, base + (section == MDL_GEOMETRY_COLLISION ? 76 : 78), (uint16_t)n);
     }
@@ -197,15 +200,15 @@ bool Expand (MdlCursor * c, TArray<uint8_t> * out, uint32_t * classFlags) {
         Put<uint32_t>(out, base + 72, n);
     }
     if (flags & MDL_GEOMETRY_CLOUDS) {
-        const uint8_t * ch;
+        RecordReader ch;
         if (!c->Take(16, &ch))
             return false;
-        uint32_t size = MdlRead<uint32_t>(ch), clouds = MdlRead<uint32_t>(ch + 4), emitters = MdlRead<uint32_t>(ch + 8), words = MdlRead<uint32_t>(ch + 12);
+        uint32_t size = ch.At<uint32_t>(0), clouds = ch.At<uint32_t>(4), emitters = ch.At<uint32_t>(8), words = ch.At<uint32_t>(12);
         uint64_t expected = 88ull * clouds + 80ull * emitters + 20ull * ((uint64_t)words + 4ull * emitters) + 4ull * words;
         if (!clouds || !emitters || expected != size || !CopyRecords(c, 1, size, out))
             return false;
         for (unsigned i = 0; i < 4; ++i)
-            Put<uint32_t>(out, base + 52 + 4 * i, MdlRead<uint32_t>(ch + 4 * i));
+            Put<uint32_t>(out, base + 52 + 4 * i, ch.At<uint32_t>(4 * i));
     }
     return c->at == c->end;
 }

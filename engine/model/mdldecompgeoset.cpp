@@ -49,21 +49,21 @@ std::vector<uint16_t> ReducedLevel (uint32_t fvf, unsigned vertexCount, const st
 }
 
 bool Expand (MdlCursor * c, float reduceFirst, float reduceSecond, bool groupVertices, TArray<uint8_t> * out) {
-    const uint8_t * h;
+    RecordReader h;
     if (!c->Take(MDL_PACKED_GEOSET_HEADER_BYTES, &h))
         return false;
-    uint32_t flags = MdlRead<uint32_t>(h);
-    uint16_t material = MdlRead<uint16_t>(h + 4);
-    uint32_t indexCount = MdlRead<uint32_t>(h + 8);
-    uint32_t vertexCount = MdlRead<uint32_t>(h + 12);
-    uint32_t sets = MdlRead<uint32_t>(h + 16);
-    uint32_t groupCount = MdlRead<uint32_t>(h + 20);
-    uint32_t boneRefs = MdlRead<uint32_t>(h + 24);
-    uint32_t seamCount = MdlRead<uint32_t>(h + 28);
+    uint32_t flags = h.At<uint32_t>(0);
+    uint16_t material = h.At<uint16_t>(4);
+    uint32_t indexCount = h.At<uint32_t>(8);
+    uint32_t vertexCount = h.At<uint32_t>(12);
+    uint32_t sets = h.At<uint32_t>(16);
+    uint32_t groupCount = h.At<uint32_t>(20);
+    uint32_t boneRefs = h.At<uint32_t>(24);
+    uint32_t seamCount = h.At<uint32_t>(28);
     if (!indexCount || !vertexCount || indexCount % 3 || vertexCount > MESHREDUCE_VERTICES_MAX || sets > MDL_GEOSET_TEXCOORD_SETS_MAX)
         return false;
 
-    const uint8_t *indexBytes, *positions, *normalBytes, *tangentBytes = nullptr, *binormalBytes = nullptr, *runHeader;
+    RecordReader indexBytes, positions, normalBytes, tangentBytes, binormalBytes, runHeader;
     if (!c->Take(2ull * indexCount, &indexBytes) || !c->Take(12ull * vertexCount, &positions) || !c->Take(4ull * vertexCount, &normalBytes))
         return false;
     if ((flags & GEOSET_FLAG_TANGENTS) && !c->Take(4ull * vertexCount, &tangentBytes))
@@ -72,15 +72,15 @@ bool Expand (MdlCursor * c, float reduceFirst, float reduceSecond, bool groupVer
         return false;
     if (!c->Take(4, &runHeader))
         return false;
-    uint16_t ru = MdlRead<uint16_t>(runHeader);
-    uint16_t rv = MdlRead<uint16_t>(runHeader + 2);
-    const uint8_t *uLengths, *vLengths, *uValues, *vValues, *fractions, *groupVertexBytes, *boneCountBytes, *boneIndexBytes, *seams;
+    uint16_t ru = runHeader.At<uint16_t>(0);
+    uint16_t rv = runHeader.At<uint16_t>(2);
+    RecordReader uLengths, vLengths, uValues, vValues, fractions, groupVertexBytes, boneCountBytes, boneIndexBytes, seams;
     uint64_t coordinates = (uint64_t)vertexCount * sets;
     if (!c->Take(2ull * ru, &uLengths) || !c->Take(2ull * rv, &vLengths) || !c->Take(2ull * ru, &uValues) || !c->Take(2ull * rv, &vValues) || !c->Take(4 * coordinates, &fractions) || !c->Take(2ull * groupCount, &groupVertexBytes) || !c->Take(groupCount, &boneCountBytes) || !c->Take(boneRefs, &boneIndexBytes) || !c->Take(12ull * seamCount, &seams))
         return false;
 
     std::vector<uint16_t> indices(indexCount);
-    memcpy(indices.data(), indexBytes, 2ull * indexCount);
+    indexBytes.Bytes(indices.data(), 2ull * indexCount);
     for (uint16_t i : indices) {
         if (i >= vertexCount)
             return false;
@@ -88,16 +88,16 @@ bool Expand (MdlCursor * c, float reduceFirst, float reduceSecond, bool groupVer
     std::vector<uint32_t> groupVertices32(groupCount);
     uint64_t groupedVertices = 0, bones = 0;
     for (uint32_t g = 0; g < groupCount; ++g) {
-        groupVertices32[g] = MdlRead<uint16_t>(groupVertexBytes + 2 * g);
+        groupVertices32[g] = groupVertexBytes.At<uint16_t>(2 * g);
         groupedVertices += groupVertices32[g];
-        bones += boneCountBytes[g];
+        bones += boneCountBytes.At<uint8_t>(g);
     }
     if ((groupCount && groupedVertices != vertexCount) || bones != boneRefs)
         return false;
     std::vector<uint16_t> locked;
     for (uint32_t s = 0; s < seamCount; ++s) {
-        uint32_t v = MdlRead<uint32_t>(seams + 12 * s);
-        if (v >= vertexCount || (s && v < MdlRead<uint32_t>(seams + 12 * (s - 1))))
+        uint32_t v = seams.At<uint32_t>(12 * s);
+        if (v >= vertexCount || (s && v < seams.At<uint32_t>(12 * (s - 1))))
             return false;
         locked.push_back((uint16_t)v);
     }
@@ -110,11 +110,11 @@ bool Expand (MdlCursor * c, float reduceFirst, float reduceSecond, bool groupVer
         return false;
 
     std::vector<float> normals, tangents, binormals;
-    if (!DecodeVectors(normalBytes, vertexCount, &normals))
+    if (!DecodeVectors(normalBytes.at, vertexCount, &normals))
         return false;
-    if (tangentBytes && !DecodeVectors(tangentBytes, vertexCount, &tangents))
+    if (tangentBytes.at && !DecodeVectors(tangentBytes.at, vertexCount, &tangents))
         return false;
-    if (binormalBytes && !DecodeVectors(binormalBytes, vertexCount, &binormals))
+    if (binormalBytes.at && !DecodeVectors(binormalBytes.at, vertexCount, &binormals))
         return false;
 
     // Coordinates: a fraction plus the integer of the current run.
@@ -123,12 +123,12 @@ bool Expand (MdlCursor * c, float reduceFirst, float reduceSecond, bool groupVer
     for (uint64_t k = 0; k < coordinates; ++k) {
         if (uRun >= ru || vRun >= rv)
             return false;
-        uint16_t uLength = MdlRead<uint16_t>(uLengths + 2 * uRun);
-        uint16_t vLength = MdlRead<uint16_t>(vLengths + 2 * vRun);
+        uint16_t uLength = uLengths.At<uint16_t>(2 * uRun);
+        uint16_t vLength = vLengths.At<uint16_t>(2 * vRun);
         if (!uLength || !vLength)
             return false;
-        coords[2 * k] = MdlRead<uint16_t>(fractions + 4 * k) * (1.0f / 65535) + MdlRead<int16_t>(uValues + 2 * uRun);
-        coords[2 * k + 1] = MdlRead<uint16_t>(fractions + 4 * k + 2) * (1.0f / 65535) + MdlRead<int16_t>(vValues + 2 * vRun);
+        coords[2 * k] = fractions.At<uint16_t>(4 * k) * (1.0f / 65535) + uValues.At<int16_t>(2 * uRun);
+        coords[2 * k + 1] = fractions.At<uint16_t>(4 * k + 2) * (1.0f / 65535) + vValues.At<int16_t>(2 * vRun);
         if (++uUsed == uLength) {
             ++uRun;
             uUsed = 0;
@@ -144,7 +144,7 @@ bool Expand (MdlCursor * c, float reduceFirst, float reduceSecond, bool groupVer
 
     std::vector<uint8_t> vertices((size_t)vertexCount * stride, 0);
     std::vector<float> positionFloats(3 * (size_t)vertexCount);
-    memcpy(positionFloats.data(), positions, 12ull * vertexCount);
+    positions.Bytes(positionFloats.data(), 12ull * vertexCount);
     const uint32_t oneGroup[1] = { vertexCount };
     if (!MdlFvfInterleave(vertices.data(), fvf, stride, vertexCount, positionFloats.data(), normals.data(), tangents.empty() ? nullptr : tangents.data(), binormals.empty() ? nullptr : binormals.data(), setPointers, groupCount ? groupCount : 1, groupCount ? groupVertices32.data() : oneGroup))
         return false;
@@ -176,14 +176,14 @@ bool Expand (MdlCursor * c, float reduceFirst, float reduceSecond, bool groupVer
         Append(out, level2.data(), level2.size());
     Append(out, vertices.data(), vertices.size());
     for (uint32_t g = 0; g < groupCount; ++g) {
-        uint32_t n = boneCountBytes[g];
+        uint32_t n = boneCountBytes.At<uint8_t>(g);
         Append(out, &n, 1);
     }
     for (uint32_t b = 0; b < boneRefs; ++b) {
-        uint32_t n = boneIndexBytes[b];
+        uint32_t n = boneIndexBytes.At<uint8_t>(b);
         Append(out, &n, 1);
     }
-    Append(out, seams, 12ull * seamCount);
+    Append(out, seams.at, seams.Left());
     return true;
 }
 

@@ -47,11 +47,11 @@ bool Times (MdlCursor * c, unsigned count, Bytes * out) {
 // n keyed tracks {key, m, m times, m values of valueBytes}, copied.
 bool Tracks (MdlCursor * c, uint32_t n, unsigned valueBytes, Bytes * out) {
     for (uint32_t t = 0; t < n; ++t) {
-        const uint8_t * h;
+        RecordReader h;
         if (!c->Take(8, &h))
             return false;
-        Append(out, h, 8);
-        if (!Copy(c, (4ull + valueBytes) * MdlRead<uint32_t>(h + 4), out))
+        Append(out, h.at, 8);
+        if (!Copy(c, (4ull + valueBytes) * h.At<uint32_t>(4), out))
             return false;
     }
     return true;
@@ -78,11 +78,11 @@ struct SoundRows {
 uint32_t ResolveSounds (const SoundRows & r, const std::vector<uint32_t> & sequenceIds, const wchar_t name[], Bytes * sounds) {
     std::vector<SoundEvent> kept;
     for (uint32_t e = 0; e < r.count; ++e) {
-        const uint8_t * row = r.rows + (size_t)r.rowBytes * e;
-        int32_t time = MdlRead<int32_t>(row);
-        uint32_t id = MdlRead<uint32_t>(row + 4);
-        uint32_t occurrence = r.rowBytes == 21 ? MdlRead<uint16_t>(row + 8) : row[8];
-        const uint8_t * rest = row + (r.rowBytes == 21 ? 10 : 9);
+        const RecordReader row = { r.rows + (size_t)r.rowBytes * e, r.rows + (size_t)r.rowBytes * (e + 1) };
+        int32_t time = row.At<int32_t>(0);
+        uint32_t id = row.At<uint32_t>(4);
+        uint32_t occurrence = r.rowBytes == 21 ? row.At<uint16_t>(8) : row.At<uint8_t>(8);
+        const unsigned rest = r.rowBytes == 21 ? 10 : 9;
         size_t at = std::lower_bound(sequenceIds.begin(), sequenceIds.end(), id) - sequenceIds.begin();
         size_t target = at + occurrence;
         SoundEvent ev;
@@ -98,10 +98,10 @@ uint32_t ResolveSounds (const SoundRows & r, const std::vector<uint32_t> & seque
             continue;
         }
         ev.time = time;
-        uint32_t path = rest[0];
+        uint32_t path = row.At<uint8_t>(rest);
         memcpy(ev.body, &time, 4);
         memcpy(ev.body + 4, &path, 4);
-        memcpy(ev.body + 8, rest + 1, 4 + 6);
+        memcpy(ev.body + 8, row.at + rest + 1, 4 + 6);
         kept.push_back(ev);
     }
     std::stable_sort(kept.begin(), kept.end(), [] (const SoundEvent & a, const SoundEvent & b) { return a.index != b.index ? a.index < b.index : a.time < b.time; });
@@ -126,13 +126,13 @@ bool CombineSequences (const std::vector<MdlAnimSkeleton> & partials, Bytes * ev
     std::vector<Info> infos;
     for (unsigned p = 0; p < partials.size(); ++p) {
         for (uint32_t r = 0; r < partials[p].rowCount; ++r) {
-            const uint8_t * row = partials[p].rows + (size_t)MDL_SEQUENCE_ROW_BYTES * r;
-            if (row[0])
+            const RecordReader row = { partials[p].rows + (size_t)MDL_SEQUENCE_ROW_BYTES * r, partials[p].rows + (size_t)MDL_SEQUENCE_ROW_BYTES * (r + 1) };
+            if (row.At<uint8_t>(0))
                 continue;
-            uint32_t id = MdlRead<uint32_t>(row + 1);
+            uint32_t id = row.At<uint32_t>(1);
             if (!id)
                 return false;
-            infos.push_back({ p, id, row });
+            infos.push_back({ p, id, row.at });
         }
     }
     if (infos.empty())
@@ -161,9 +161,10 @@ bool CombineSequences (const std::vector<MdlAnimSkeleton> & partials, Bytes * ev
         if (first > end || end > from.eventCount)
             return false;
         uint32_t newFirst = (uint32_t)kinds.size();
+        const RecordReader fromEvents = { from.events, from.events + 5ull * from.eventCount };
         for (unsigned e = first; e < end; ++e) {
-            times.push_back(MdlRead<uint32_t>(from.events + 4 * e));
-            kinds.push_back(from.events[4 * from.eventCount + e]);
+            times.push_back(fromEvents.At<uint32_t>(4 * e));
+            kinds.push_back(fromEvents.At<uint8_t>(4 * from.eventCount + e));
         }
         // Event ranges are bytes.
         if (kinds.size() > 0xff)
@@ -185,15 +186,15 @@ bool CombineSequences (const std::vector<MdlAnimSkeleton> & partials, Bytes * ev
 }
 
 bool Expand (MdlCursor * c, const wchar_t name[], const FMdlAnimGather & gather, Bytes * out, uint32_t * classFlags, TArray<uint8_t> * cylinders) {
-    const uint8_t * h;
+    RecordReader h;
     if (!c->Take(MDL_PACKED_SKELETON_HEADER_BYTES, &h))
         return false;
-    Append(out, h, MDL_PACKED_SKELETON_HEADER_BYTES);
+    Append(out, h.at, MDL_PACKED_SKELETON_HEADER_BYTES);
     out->resize(MDL_SKELETON_HEADER_BYTES, 0);
-    const uint32_t flags = MdlRead<uint32_t>(h + 8);
-    const uint32_t cylinderCount = MdlRead<uint32_t>(h + 20);
-    const uint32_t sequenceCount = MdlRead<uint32_t>(h + 24);
-    *classFlags = MdlRead<uint32_t>(h + 28);
+    const uint32_t flags = h.At<uint32_t>(8);
+    const uint32_t cylinderCount = h.At<uint32_t>(20);
+    const uint32_t sequenceCount = h.At<uint32_t>(24);
+    *classFlags = h.At<uint32_t>(28);
     auto put32 = [out] (unsigned at, uint32_t v) { memcpy(out->data() + at, &v, 4); };
     auto put16 = [out] (unsigned at, uint32_t v) {
         uint16_t w = (uint16_t)v;
@@ -221,12 +222,12 @@ bool Expand (MdlCursor * c, const wchar_t name[], const FMdlAnimGather & gather,
             return false;
         Bytes blocks;
         for (uint32_t b = 0; b < n; ++b) {
-            const uint8_t * packed;
+            RecordReader packed;
             if (!c->Take(22, &packed))
                 return false;
-            Append(&bones, packed, 16);
-            uint16_t p = MdlRead<uint16_t>(packed + 16), r = MdlRead<uint16_t>(packed + 18), s = MdlRead<uint16_t>(packed + 20);
-            Append(&blocks, packed + 16, 6);
+            Append(&bones, packed.at, 16);
+            uint16_t p = packed.At<uint16_t>(16), r = packed.At<uint16_t>(18), s = packed.At<uint16_t>(20);
+            Append(&blocks, packed.at + 16, 6);
             if (!Times(c, p, &blocks) || !Copy(c, 12ull * p, &blocks) || !Times(c, r, &blocks))
                 return false;
             std::vector<MdlQuat> keys(r);
@@ -248,28 +249,28 @@ bool Expand (MdlCursor * c, const wchar_t name[], const FMdlAnimGather & gather,
     }
     std::vector<uint32_t> sequenceIds;
     for (uint32_t s = 0; s < sequenceCount; ++s) {
-        const uint8_t * row;
+        RecordReader row;
         if (!c->Take(22, &row))
             return false;
-        uint32_t id = MdlRead<uint32_t>(row);
-        uint8_t first = row[12], end = row[13];
+        uint32_t id = row.At<uint32_t>(0);
+        uint8_t first = row.At<uint8_t>(12), end = row.At<uint8_t>(13);
         if (!id || (!sequenceIds.empty() && id < sequenceIds.back()) || first > end || end > eventCount)
             return false;
         sequenceIds.push_back(id);
         sequences.push_back(0);
-        Append(&sequences, row, 14);
-        Append(&sequences, row + 18, 4);
-        Append(&sequences, row + 14, 4);
+        Append(&sequences, row.at, 14);
+        Append(&sequences, row.at + 18, 4);
+        Append(&sequences, row.at + 14, 4);
     }
     if (flags & MDL_SKELETON_DEFORMERS) {
         if (!c->Word(&n) || !n || n > 0xffff)
             return false;
         for (uint32_t d = 0; d < n; ++d) {
-            const uint8_t * dh;
+            RecordReader dh;
             if (!c->Take(16, &dh))
                 return false;
-            Append(&deformers, dh, 16);
-            if (!Copy(c, 4ull * MdlRead<uint32_t>(dh + 12), &deformers))
+            Append(&deformers, dh.at, 16);
+            if (!Copy(c, 4ull * dh.At<uint32_t>(12), &deformers))
                 return false;
         }
         put16(82, n);
@@ -296,12 +297,12 @@ bool Expand (MdlCursor * c, const wchar_t name[], const FMdlAnimGather & gather,
             return false;
         Bytes blocks;
         for (uint32_t t = 0; t < n; ++t) {
-            const uint8_t * packed;
+            RecordReader packed;
             if (!c->Take(24, &packed))
                 return false;
-            Append(&textures, packed, 20);
-            uint16_t a = MdlRead<uint16_t>(packed + 20), b = MdlRead<uint16_t>(packed + 22);
-            Append(&blocks, packed + 20, 4);
+            Append(&textures, packed.at, 20);
+            uint16_t a = packed.At<uint16_t>(20), b = packed.At<uint16_t>(22);
+            Append(&blocks, packed.at + 20, 4);
             if (!Times(c, a, &blocks) || !Copy(c, 12ull * a, &blocks) || !Times(c, b, &blocks) || !Copy(c, 12ull * b, &blocks))
                 return false;
         }
@@ -327,13 +328,14 @@ bool Expand (MdlCursor * c, const wchar_t name[], const FMdlAnimGather & gather,
         (*out)[t.countAt] = (uint8_t)n;
     }
     if (flags & MDL_SKELETON_SPAWN_EVENTS) {
-        const uint8_t *times, *kinds, *files;
+        const uint8_t * times;
+        RecordReader kinds, files;
         if (!c->Word(&n) || n > 0xffff || !c->Take(4ull * n, &times) || !c->Take(n, &kinds) || !c->Take(n, &files))
             return false;
         Append(&spawns, times, 4ull * n);
         for (uint32_t s = 0; s < n; ++s) {
-            AppendValue<uint32_t>(&spawns, kinds[s]);
-            AppendValue<uint32_t>(&spawns, files[s]);
+            AppendValue<uint32_t>(&spawns, kinds.At<uint8_t>(s));
+            AppendValue<uint32_t>(&spawns, files.At<uint8_t>(s));
         }
         put16(62, n);
     }
@@ -341,11 +343,11 @@ bool Expand (MdlCursor * c, const wchar_t name[], const FMdlAnimGather & gather,
         if (!c->Word(&n))
             return false;
         for (uint32_t t = 0; t < n; ++t) {
-            const uint8_t * vh;
+            RecordReader vh;
             if (!c->Take(12, &vh))
                 return false;
-            Append(&visibility, vh, 12);
-            if (!Copy(c, 4ull * MdlRead<uint32_t>(vh + 4), &visibility))
+            Append(&visibility, vh.at, 12);
+            if (!Copy(c, 4ull * vh.At<uint32_t>(4), &visibility))
                 return false;
         }
         put32(56, n);
@@ -372,7 +374,7 @@ bool Expand (MdlCursor * c, const wchar_t name[], const FMdlAnimGather & gather,
         put32(24, combinedRows);
         sequenceIds.clear();
         for (uint32_t r = 0; r < combinedRows; ++r)
-            sequenceIds.push_back(MdlRead<uint32_t>(sequences.data() + (size_t)MDL_SEQUENCE_ROW_BYTES * r + 1));
+            sequenceIds.push_back(MdlSpan(sequences).At<uint32_t>((size_t)MDL_SEQUENCE_ROW_BYTES * r + 1));
     }
     if (soundRows.present) {
         put32(64, ResolveSounds(soundRows, sequenceIds, name, &sounds));
@@ -402,35 +404,34 @@ bool IMdlDecompSkeleton (const void * chunk, unsigned bytes, const wchar_t name[
 
 bool IMdlSkeletonMeasure (const void * chunk, unsigned bytes, MdlAnimSkeleton * out) {
     MdlCursor c = { (const uint8_t *)chunk, (const uint8_t *)chunk + bytes };
-    const uint8_t * h;
+    RecordReader h;
     if (!c.Take(MDL_SKELETON_HEADER_BYTES, &h))
         return false;
-    const uint8_t * p;
-    auto skip = [&c, &p] (uint64_t n) { return c.Take(n, &p); };
+    auto skip = [&c] (uint64_t n) { return c.Skip(n); };
     auto tracks = [&] (uint32_t n, unsigned valueBytes) {
         for (uint32_t t = 0; t < n; ++t) {
-            const uint8_t * th;
-            if (!c.Take(8, &th) || !skip((4ull + valueBytes) * MdlRead<uint32_t>(th + 4)))
+            RecordReader th;
+            if (!c.Take(8, &th) || !skip((4ull + valueBytes) * th.At<uint32_t>(4)))
                 return false;
         }
         return true;
     };
-    uint32_t bones = MdlRead<uint32_t>(h + 44);
-    if (!skip(16ull * MdlRead<uint32_t>(h + 20)) || !skip(24ull * MdlRead<uint32_t>(h + 52)) || !skip(16ull * bones))
+    uint32_t bones = h.At<uint32_t>(44);
+    if (!skip(16ull * h.At<uint32_t>(20)) || !skip(24ull * h.At<uint32_t>(52)) || !skip(16ull * bones))
         return false;
     for (uint32_t b = 0; b < bones; ++b) {
-        const uint8_t * kh;
+        RecordReader kh;
         if (!c.Take(6, &kh))
             return false;
-        uint64_t pk = MdlRead<uint16_t>(kh), rk = MdlRead<uint16_t>(kh + 2), sk = MdlRead<uint16_t>(kh + 4);
+        uint64_t pk = kh.At<uint16_t>(0), rk = kh.At<uint16_t>(2), sk = kh.At<uint16_t>(4);
         if (!skip(16 * (pk + sk) + 20 * rk))
             return false;
     }
-    for (uint32_t t = 0, n = MdlRead<uint32_t>(h + 56); t < n; ++t) {
-        const uint8_t * vh;
+    for (uint32_t t = 0, n = h.At<uint32_t>(56); t < n; ++t) {
+        RecordReader vh;
         if (!c.Take(12, &vh))
             return false;
-        uint32_t keys = MdlRead<uint32_t>(vh + 4);
+        uint32_t keys = vh.At<uint32_t>(4);
         if (keys > 0xffff) {
             LogMsg(2, "PartialSkeleton decomp error");
             return false;
@@ -438,31 +439,31 @@ bool IMdlSkeletonMeasure (const void * chunk, unsigned bytes, MdlAnimSkeleton * 
         if (!skip(4ull * keys))
             return false;
     }
-    out->eventCount = MdlRead<uint16_t>(h + 60);
+    out->eventCount = h.At<uint16_t>(60);
     if (!c.Take(5ull * out->eventCount, &out->events))
         return false;
-    out->rowCount = MdlRead<uint32_t>(h + 24);
+    out->rowCount = h.At<uint32_t>(24);
     if (!c.Take((uint64_t)MDL_SEQUENCE_ROW_BYTES * out->rowCount, &out->rows))
         return false;
-    for (uint32_t d = 0, n = MdlRead<uint16_t>(h + 82); d < n; ++d) {
-        const uint8_t * dh;
-        if (!c.Take(16, &dh) || !skip(4ull * MdlRead<uint32_t>(dh + 12)))
+    for (uint32_t d = 0, n = h.At<uint16_t>(82); d < n; ++d) {
+        RecordReader dh;
+        if (!c.Take(16, &dh) || !skip(4ull * dh.At<uint32_t>(12)))
             return false;
     }
-    uint64_t soundEvents = MdlRead<uint32_t>(h + 64);
-    if (!skip(22 * soundEvents + 12ull * MdlRead<uint32_t>(h + 68)))
+    uint64_t soundEvents = h.At<uint32_t>(64);
+    if (!skip(22 * soundEvents + 12ull * h.At<uint32_t>(68)))
         return false;
-    uint32_t textures = MdlRead<uint32_t>(h + 72);
+    uint32_t textures = h.At<uint32_t>(72);
     if (!skip(20ull * textures))
         return false;
     for (uint32_t t = 0; t < textures; ++t) {
-        const uint8_t * kh;
-        if (!c.Take(4, &kh) || !skip(16ull * ((uint64_t)MdlRead<uint16_t>(kh) + MdlRead<uint16_t>(kh + 2))))
+        RecordReader kh;
+        if (!c.Take(4, &kh) || !skip(16ull * ((uint64_t)kh.At<uint16_t>(0) + kh.At<uint16_t>(2))))
             return false;
     }
-    if (!tracks(MdlRead<uint16_t>(h + 80), 4) || !tracks(h[84], 4) || !tracks(h[85], 4) || !tracks(h[86], 1) || !tracks(h[87], 16))
+    if (!tracks(h.At<uint16_t>(80), 4) || !tracks(h.At<uint8_t>(84), 4) || !tracks(h.At<uint8_t>(85), 4) || !tracks(h.At<uint8_t>(86), 1) || !tracks(h.At<uint8_t>(87), 16))
         return false;
-    if (!skip(12ull * MdlRead<uint16_t>(h + 62)))
+    if (!skip(12ull * h.At<uint16_t>(62)))
         return false;
     return c.at == c.end;
 }

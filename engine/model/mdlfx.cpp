@@ -57,10 +57,6 @@ MathVec3 Rotate (const GrMatrix & m, const MathVec3 & v) {
     return out;
 }
 
-MathVec3 VecAt (const uint8_t * p) {
-    return { MdlRead<float>(p), MdlRead<float>(p + 4), MdlRead<float>(p + 8) };
-}
-
 const GrMatrix & World () {
     return *IGrTransformGetMatrix(GR_TRANSFORM_WORLD);
 }
@@ -72,10 +68,9 @@ unsigned WorldSlots (HGrModel model) {
 // A keyed track of a skeleton's tables: its key times and its values.
 struct Track {
     uint32_t count = 0;
-    const uint8_t * times = nullptr;
-    const uint8_t * values = nullptr;
+    RecordReader times, values;
 
-    int32_t Time (uint32_t k) const { return MdlRead<int32_t>(times + 4ull * k); }
+    int32_t Time (uint32_t k) const { return times.At<int32_t>(4ull * k); }
     // The time a track runs at: the main sequence's, or the model clock
     // within the track's span.
     int32_t At (bool sequenceTime, int32_t mainTime) const {
@@ -86,7 +81,7 @@ struct Track {
     }
     // The keys around t and the fraction between them.
     void Find (int32_t t, unsigned * lo, unsigned * hi, float * f) const {
-        IMdlKeyFindBytes(times, count, t, lo, f);
+        IMdlKeyFindBytes(times.at, count, t, lo, f);
         *hi = count > 1 ? *lo + 1 : *lo;
     }
 };
@@ -102,7 +97,7 @@ bool TrackAt (const ModelSkel * skel, unsigned table, uint32_t index, Track * ou
     for (uint32_t t = 0; t < skel->m_trackCounts[table]; ++t) {
         if (at + 8 > bytes.size())
             return false;
-        const uint32_t m = MdlRead<uint32_t>(bytes.data() + at + 4);
+        const uint32_t m = MdlSpan(bytes).At<uint32_t>(at + 4);
         const uint64_t size = 8 + (4ull + s_valueBytes[table]) * m;
         if (at + size > bytes.size())
             return false;
@@ -110,8 +105,8 @@ bool TrackAt (const ModelSkel * skel, unsigned table, uint32_t index, Track * ou
             if (!m)
                 return false;
             out->count = m;
-            out->times = bytes.data() + at + 8;
-            out->values = out->times + 4ull * m;
+            out->times = { bytes.data() + at + 8, bytes.data() + at + 8 + 4ull * m };
+            out->values = { out->times.end, bytes.data() + at + size };
             return true;
         }
         at += size;
@@ -128,10 +123,9 @@ uint32_t IMdlColorKeyEval (const Track & track, int32_t t, float alpha) {
     unsigned lo, hi;
     float f;
     track.Find(t, &lo, &hi, &f);
-    const uint8_t * a = track.values + 4ull * lo;
-    const uint8_t * b = track.values + 4ull * hi;
-    const uint32_t r = Lerp8(a[0], b[0], f), g = Lerp8(a[1], b[1], f), bl = Lerp8(a[2], b[2], f);
-    const uint32_t al = (uint32_t)(int)(alpha * ((float)a[3] + ((float)b[3] - (float)a[3]) * f));
+    const RecordReader a = MdlRecord(track.values, lo, 4), b = MdlRecord(track.values, hi, 4);
+    const uint32_t r = Lerp8(a.At<uint8_t>(0), b.At<uint8_t>(0), f), g = Lerp8(a.At<uint8_t>(1), b.At<uint8_t>(1), f), bl = Lerp8(a.At<uint8_t>(2), b.At<uint8_t>(2), f);
+    const uint32_t al = (uint32_t)(int)(alpha * ((float)a.At<uint8_t>(3) + ((float)b.At<uint8_t>(3) - (float)a.At<uint8_t>(3)) * f));
     return std::min(al, 255u) << 24 | r << 16 | g << 8 | bl;
 }
 
@@ -217,36 +211,36 @@ void IModelFireSoundEvents (IModel * model, int32_t from, int32_t to, const Mode
     const uint32_t n = skel->m_soundEventCount;
     if ((model->m_flags & MODEL_CREATE_NO_SOUNDS) || !n || state.row < 0 || skel->m_soundEvents.size() < (4ull + SOUND_EVENT_BYTES) * n)
         return;
-    const uint8_t * indices = skel->m_soundEvents.data();
-    const uint8_t * bodies = indices + 4ull * n;
+    const RecordReader indices = { skel->m_soundEvents.data(), skel->m_soundEvents.data() + 4ull * n };
+    const RecordReader bodies = { indices.end, indices.end + (size_t)SOUND_EVENT_BYTES * n };
     // The events are sorted by row, then by time.
     uint32_t lo = 0, hi = n;
     while (lo < hi) {
         const uint32_t mid = (lo + hi) / 2;
-        if (MdlRead<uint32_t>(indices + 4ull * mid) < (uint32_t)state.row)
+        if (indices.At<uint32_t>(4ull * mid) < (uint32_t)state.row)
             lo = mid + 1;
         else
             hi = mid;
     }
     const MdlMatrix34 place = IModelPlacementMatrix(model);
-    for (uint32_t e = lo; e < n && MdlRead<uint32_t>(indices + 4ull * e) == (uint32_t)state.row; ++e) {
-        const uint8_t * body = bodies + (size_t)SOUND_EVENT_BYTES * e;
-        const int32_t t = MdlRead<int32_t>(body);
+    for (uint32_t e = lo; e < n && indices.At<uint32_t>(4ull * e) == (uint32_t)state.row; ++e) {
+        const RecordReader body = MdlRecord(bodies, e, SOUND_EVENT_BYTES);
+        const int32_t t = body.At<int32_t>(0);
         if (t >= to)
             break;
         if (t < from)
             continue;
-        const uint32_t path = MdlRead<uint32_t>(body + 4);
+        const uint32_t path = body.At<uint32_t>(4);
         if (path >= skel->m_soundPaths.size()) {
             LogMsg(2, "Model sound event skipped: sound %u of %u", path, (unsigned)skel->m_soundPaths.size());
             continue;
         }
-        const MathVec3 local = { (float)MdlRead<int16_t>(body + 12), (float)MdlRead<int16_t>(body + 14), (float)MdlRead<int16_t>(body + 16) };
+        const MathVec3 local = { (float)body.At<int16_t>(12), (float)body.At<int16_t>(14), (float)body.At<int16_t>(16) };
         const float(*m)[4] = place.m;
         const SndVector at = { m[0][0] * local.x + m[0][1] * local.y + m[0][2] * local.z + m[0][3], m[1][0] * local.x + m[1][1] * local.y + m[1][2] * local.z + m[1][3], m[2][0] * local.x + m[2][1] * local.y + m[2][2] * local.z + m[2][3] };
         const std::wstring name = IMdlTexResolveName(skel->m_name.c_str(), skel->m_soundPaths[path].c_str());
         const uint32_t flags = SOUND_FLAGS_EVENT | ((model->m_flags & MODEL_CREATE_SOUND_FLAG) ? SOUND_FLAG_CREATION : 0);
-        HSound sound = SndPlay3d(name.c_str(), flags, at, MdlRead<float>(body + 8));
+        HSound sound = SndPlay3d(name.c_str(), flags, at, body.At<float>(8));
         // A sound that did not start has nothing to move or stop.
         if (!sound)
             continue;
@@ -277,9 +271,9 @@ void IModelLightAtBone (IModel * model, unsigned * light) {
     // A bone past the geometry's lights carries none.
     if (l >= model->m_lights.size() || 28ull * l + 28 > model->m_geom->m_lights.size() || !model->m_lights[l])
         return;
-    const uint8_t * r = model->m_geom->m_lights.data() + 28ull * l;
-    const MathVec3 v = VecAt(r + 16);
-    if (r[0] == 1)
+    const RecordReader r = MdlRecord(MdlSpan(model->m_geom->m_lights), l, 28);
+    const MathVec3 v = r.At<MathVec3>(16);
+    if (r.At<uint8_t>(0) == 1)
         GrLightSetPosition(model->m_lights[l], Point(World(), v), false);
     else
         GrLightSetDirection(model->m_lights[l], Rotate(World(), v), false);
@@ -291,13 +285,13 @@ void IModelEvalAttachments (IModel * model, unsigned count, unsigned * attach, u
     const GrMatrix current = World();
     const unsigned emitters = (unsigned)std::min(model->m_emitters.size(), geom->m_cloudEmitters.size() / EMITTER_BYTES);
     const unsigned streaks = (unsigned)std::min<size_t>(model->m_streakEmitters.size() / STREAK_EMITTER_WORDS, geom->m_streakEmitterCount);
-    const uint8_t * streakRows = geom->m_streaks.data() + (size_t)STREAK_BYTES * geom->m_streakCount;
+    const RecordReader streakRows = MdlSpan(geom->m_streaks, (size_t)STREAK_BYTES * geom->m_streakCount);
     for (unsigned k = 0; k < count; ++k) {
         const unsigned a = (*attach)++;
         if (a >= model->m_actionPoints.size() || 24ull * a + 24 > skel->m_attachments.size())
             continue;
-        const uint8_t * point = skel->m_attachments.data() + 24ull * a;
-        const MathVec3 local = VecAt(point + 4);
+        const RecordReader point = MdlRecord(MdlSpan(skel->m_attachments), a, 24);
+        const MathVec3 local = point.At<MathVec3>(4);
         ModelAttachRow & row = model->m_actionPoints[a];
         const MathVec3 at = Point(current, local);
         if (row.links) {
@@ -319,12 +313,12 @@ void IModelEvalAttachments (IModel * model, unsigned count, unsigned * attach, u
             }
         }
         row.position = at;
-        row.key = MdlRead<uint32_t>(point);
+        row.key = point.At<uint32_t>(0);
         // The cloud emitters at this point, in the order the loader sorted
         // them by point; one naming a point no bone has stays behind.
-        while (*emitter < emitters && MdlRead<uint32_t>(geom->m_cloudEmitters.data() + EMITTER_BYTES * *emitter + 16) < a)
+        while (*emitter < emitters && MdlSpan(geom->m_cloudEmitters).At<uint32_t>(EMITTER_BYTES * *emitter + 16) < a)
             ++*emitter;
-        for (; *emitter < emitters && MdlRead<uint32_t>(geom->m_cloudEmitters.data() + EMITTER_BYTES * *emitter + 16) == a; ++*emitter) {
+        for (; *emitter < emitters && MdlSpan(geom->m_cloudEmitters).At<uint32_t>(EMITTER_BYTES * *emitter + 16) == a; ++*emitter) {
             const unsigned e = *emitter;
             if (model->m_emitters[e] == GR_CLOUD_INVALID || e >= geom->m_emitterCloud.size())
                 continue;
@@ -332,18 +326,18 @@ void IModelEvalAttachments (IModel * model, unsigned count, unsigned * attach, u
             if (built == model->m_cloudRecords.end())
                 continue;
             const uint32_t record = *built;
-            const bool bound = CLOUD_BYTES * (record + 1ull) <= geom->m_clouds.size() && MdlRead<int32_t>(geom->m_clouds.data() + CLOUD_BYTES * record + 4) >= 0;
+            const bool bound = CLOUD_BYTES * (record + 1ull) <= geom->m_clouds.size() && MdlSpan(geom->m_clouds).At<int32_t>(CLOUD_BYTES * record + 4) >= 0;
             GrTransformPush(GR_TRANSFORM_WORLD);
             GrTransformTranslate(GR_TRANSFORM_WORLD, local);
             InSlotSpace(model, bound ? 0 : geom->m_boneCount);
             GrCloudSetEmitterTransform(model->m_clouds[(size_t)(built - model->m_cloudRecords.begin())].cloud, model->m_emitters[e]);
             GrTransformPop(GR_TRANSFORM_WORLD, 1);
         }
-        while (*streak < streaks && MdlRead<uint32_t>(streakRows + (size_t)STREAK_EMITTER_BYTES * *streak + 12) < a)
+        while (*streak < streaks && streakRows.At<uint32_t>((size_t)STREAK_EMITTER_BYTES * *streak + 12) < a)
             ++*streak;
-        for (; *streak < streaks && MdlRead<uint32_t>(streakRows + (size_t)STREAK_EMITTER_BYTES * *streak + 12) == a; ++*streak) {
-            const uint8_t * r = streakRows + (size_t)STREAK_EMITTER_BYTES * *streak;
-            const MathVec3 p[2] = { Point(current, VecAt(r + 44)), Point(current, VecAt(r + 56)) };
+        for (; *streak < streaks && streakRows.At<uint32_t>((size_t)STREAK_EMITTER_BYTES * *streak + 12) == a; ++*streak) {
+            const RecordReader r = MdlRecord(streakRows, *streak, STREAK_EMITTER_BYTES);
+            const MathVec3 p[2] = { Point(current, r.At<MathVec3>(44)), Point(current, r.At<MathVec3>(56)) };
             memcpy(&model->m_streakEmitters[STREAK_EMITTER_WORDS * *streak + 3], p, sizeof(p));
         }
         row.direction = Rotate(current, { 0, 1, 0 });
@@ -417,18 +411,18 @@ void IModelUpdateMaterialAnims (IModel * model) {
         auto mix = [x] (float a, float b) { return a + (b - a) * x; };
         switch (table) {
             case TRACK_BYTE:
-                out[0] = out[1] = out[2] = out[3] = mix(track.values[lo], track.values[hi]) / 255;
+                out[0] = out[1] = out[2] = out[3] = mix(track.values.At<uint8_t>(lo), track.values.At<uint8_t>(hi)) / 255;
                 break;
             case TRACK_FLOAT:
-                out[0] = out[1] = out[2] = out[3] = mix(MdlRead<float>(track.values + 4ull * lo), MdlRead<float>(track.values + 4ull * hi));
+                out[0] = out[1] = out[2] = out[3] = mix(track.values.At<float>(4ull * lo), track.values.At<float>(4ull * hi));
                 break;
             case TRACK_COLOR:
                 for (int k = 0; k < 4; ++k)
-                    out[k] = mix(track.values[4ull * lo + k], track.values[4ull * hi + k]) / 255;
+                    out[k] = mix(track.values.At<uint8_t>(4ull * lo + k), track.values.At<uint8_t>(4ull * hi + k)) / 255;
                 break;
             default:
                 for (int k = 0; k < 4; ++k)
-                    out[k] = mix(MdlRead<float>(track.values + 16ull * lo + 4 * k), MdlRead<float>(track.values + 16ull * hi + 4 * k));
+                    out[k] = mix(track.values.At<float>(16ull * lo + 4 * k), track.values.At<float>(16ull * hi + 4 * k));
                 break;
         }
     }
@@ -471,7 +465,7 @@ bool IModelUpdateClouds (IModel * model, int32_t units) {
         for (size_t e = 0; e < geom->m_emitterCloud.size() && e < model->m_emitters.size() && EMITTER_BYTES * (e + 1) <= geom->m_cloudEmitters.size(); ++e) {
             if (geom->m_emitterCloud[e] != record || model->m_emitters[e] == GR_CLOUD_INVALID)
                 continue;
-            const uint32_t point = MdlRead<uint32_t>(geom->m_cloudEmitters.data() + EMITTER_BYTES * e + 16);
+            const uint32_t point = MdlSpan(geom->m_cloudEmitters).At<uint32_t>(EMITTER_BYTES * e + 16);
             const bool rowActive = point >= model->m_actionPoints.size() || model->m_actionPoints[point].active;
             // A dying record's particles die out; it makes no more.
             const uint32_t on = !dying && entry.active && rowActive;
@@ -522,15 +516,15 @@ void IModelUpdateLightnings (IModel * model, int32_t units) {
     auto shape = [] (uint32_t kind) { return kind <= GR_LIGHTNING_BALL ? kind : GR_LIGHTNING_RING; };
     uint64_t sourceCount = 0;
     for (uint32_t i = 0; i < geom->m_lightningCount; ++i)
-        sourceCount += MdlRead<uint32_t>(geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * i + 40);
-    const uint8_t * sources = geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * geom->m_lightningCount;
-    const uint8_t * targets = sources + LIGHTNING_SOURCE_BYTES * sourceCount;
+        sourceCount += MdlSpan(geom->m_lightnings).At<uint32_t>((size_t)LIGHTNING_BYTES * i + 40);
+    const RecordReader lightnings = MdlSpan(geom->m_lightnings);
+    uint64_t sources = (uint64_t)LIGHTNING_BYTES * geom->m_lightningCount;
+    uint64_t targets = sources + LIGHTNING_SOURCE_BYTES * sourceCount;
     size_t end = 0, built = 0;
     for (uint32_t i = 0; i < geom->m_lightningCount && built < model->m_iLightnings.size(); ++i) {
-        const uint8_t * r = geom->m_lightnings.data() + (size_t)LIGHTNING_BYTES * i;
-        const uint32_t flags = MdlRead<uint32_t>(r), ownSources = MdlRead<uint32_t>(r + 40), ownTargets = MdlRead<uint32_t>(r + 44);
-        const uint8_t * ownSourceRows = sources;
-        const uint8_t * ownTargetRows = targets;
+        const RecordReader r = MdlRecord(lightnings, i, LIGHTNING_BYTES);
+        const uint32_t flags = r.At<uint32_t>(0), ownSources = r.At<uint32_t>(40), ownTargets = r.At<uint32_t>(44);
+        const uint64_t ownSourceRows = sources, ownTargetRows = targets;
         const size_t ends = end;
         sources += LIGHTNING_SOURCE_BYTES * (uint64_t)ownSources;
         targets += LIGHTNING_TARGET_BYTES * (uint64_t)ownTargets;
@@ -540,28 +534,28 @@ void IModelUpdateLightnings (IModel * model, int32_t units) {
         HGrLightning lightning = model->m_iLightnings[built++];
         uint32_t sourceMask = 0, targetMask = 0;
         for (uint32_t k = 0; k < ownSources; ++k) {
-            const uint8_t * q = ownSourceRows + LIGHTNING_SOURCE_BYTES * k;
+            const RecordReader q = MdlBytesAt(lightnings, ownSourceRows + LIGHTNING_SOURCE_BYTES * k, LIGHTNING_SOURCE_BYTES);
             const uint32_t index = model->m_lightningEnds[ends + k];
-            const uint32_t point = MdlRead<uint32_t>(q);
+            const uint32_t point = q.At<uint32_t>(0);
             if (index == GR_LIGHTNING_INVALID || point >= model->m_actionPoints.size())
                 continue;
             const ModelAttachRow & row = model->m_actionPoints[point];
             const MathVec3 at = (flags & LIGHTNING_SOURCE_CONSTANT) ? sourceConstant : row.position;
-            GrLightningSetSource(lightning, index, shape(MdlRead<uint32_t>(q + 4)), MdlRead<float>(q + 8), { MdlRead<float>(q + 12), MdlRead<float>(q + 16) }, at, MdlRead<uint32_t>(q + 20));
+            GrLightningSetSource(lightning, index, shape(q.At<uint32_t>(4)), q.At<float>(8), { q.At<float>(12), q.At<float>(16) }, at, q.At<uint32_t>(20));
             if (row.active && index < 32)
                 sourceMask |= 1u << index;
         }
         for (uint32_t k = 0; k < ownTargets; ++k) {
-            const uint8_t * q = ownTargetRows + LIGHTNING_TARGET_BYTES * k;
+            const RecordReader q = MdlBytesAt(lightnings, ownTargetRows + LIGHTNING_TARGET_BYTES * k, LIGHTNING_TARGET_BYTES);
             const uint32_t index = model->m_lightningEnds[ends + ownSources + k];
-            const uint32_t point = MdlRead<uint32_t>(q);
+            const uint32_t point = q.At<uint32_t>(0);
             if (index == GR_LIGHTNING_INVALID || point >= model->m_actionPoints.size())
                 continue;
             const ModelAttachRow & row = model->m_actionPoints[point];
             MathVec3 at = (flags & LIGHTNING_SOURCE_CONSTANT) ? targetConstant : row.position;
             if (flags & LIGHTNING_TARGET_HEIGHT)
                 at.z = targetConstant.z;
-            GrLightningSetTarget(lightning, index, shape(MdlRead<uint32_t>(q + 4)), { MdlRead<float>(q + 8), MdlRead<float>(q + 12) }, at);
+            GrLightningSetTarget(lightning, index, shape(q.At<uint32_t>(4)), { q.At<float>(8), q.At<float>(12) }, at);
             if (row.active && index < 32)
                 targetMask |= 1u << index;
         }
@@ -573,7 +567,7 @@ void IModelUpdateStreaks (IModel * model, int32_t units) {
     const ModelGeom * geom = model->m_geom;
     if (model->m_streaks.empty())
         return;
-    const uint8_t * rows = geom->m_streaks.data() + (size_t)STREAK_BYTES * geom->m_streakCount;
+    const RecordReader rows = MdlSpan(geom->m_streaks, (size_t)STREAK_BYTES * geom->m_streakCount);
     const size_t count = std::min<size_t>(model->m_streakEmitters.size() / STREAK_EMITTER_WORDS, geom->m_streakEmitterCount);
     const float f = (float)model->m_appliedAlpha / 255;
     for (size_t e = 0; e < count; ++e) {
@@ -581,10 +575,10 @@ void IModelUpdateStreaks (IModel * model, int32_t units) {
         if (words[1] == GR_STREAK_INVALID || words[2] >= model->m_streaks.size())
             continue;
         HGrStreak streak = model->m_streaks[words[2]];
-        const uint8_t * r = rows + (size_t)STREAK_EMITTER_BYTES * e;
-        const uint32_t record = MdlRead<uint32_t>(r + 4);
+        const RecordReader r = MdlRecord(rows, e, STREAK_EMITTER_BYTES);
+        const uint32_t record = r.At<uint32_t>(4);
         // Into the space of the streak's transform slot.
-        const int32_t bone = MdlRead<int32_t>(geom->m_streaks.data() + (size_t)STREAK_BYTES * record + 8);
+        const int32_t bone = MdlSpan(geom->m_streaks).At<int32_t>((size_t)STREAK_BYTES * record + 8);
         const unsigned slot = bone < 0 ? geom->m_boneCount : (unsigned)bone;
         GrMatrix inverse;
         GrMatrixIdentity(&inverse);
@@ -597,10 +591,10 @@ void IModelUpdateStreaks (IModel * model, int32_t units) {
         }
         MathVec3 points[2];
         memcpy(points, &words[3], sizeof(points));
-        const MathVec3 rowA = model->m_actionPoints[MdlRead<uint32_t>(r + 12)].position, rowB = model->m_actionPoints[MdlRead<uint32_t>(r + 16)].position;
+        const MathVec3 rowA = model->m_actionPoints[r.At<uint32_t>(12)].position, rowB = model->m_actionPoints[r.At<uint32_t>(16)].position;
         GrStreakUpdateEmitter(streak, words[1], Seconds(units), Point(inverse, rowA), Point(inverse, points[0]), Point(inverse, rowB), Point(inverse, points[1]));
         if (words[0]) {
-            const uint32_t flags = MdlRead<uint32_t>(r);
+            const uint32_t flags = r.At<uint32_t>(0);
             Track track;
             if (TrackAt(IMdlSeqSkeleton(model->m_skel, model->m_mainSeq), TRACK_COLOR, words[0], &track))
                 GrStreakSetEmitterColor(streak, words[1], IMdlColorKeyEval(track, track.At(flags & STREAK_SEQUENCE_TIME, model->m_mainSeq.time), f));
@@ -615,9 +609,9 @@ void IModelUpdateLightAnims (IModel * model, int32_t time) {
     const std::vector<uint8_t> & bytes = geom->m_lightAnimations;
     uint64_t at = 0;
     for (uint32_t a = 0; a < geom->m_lightAnimationCount && at + 24 <= bytes.size(); ++a) {
-        const uint8_t * h = bytes.data() + at;
-        const uint32_t id = MdlRead<uint32_t>(h);
-        const uint32_t k[4] = { MdlRead<uint32_t>(h + 8), MdlRead<uint32_t>(h + 12), MdlRead<uint32_t>(h + 16), MdlRead<uint32_t>(h + 20) };
+        const RecordReader h = MdlSpan(bytes, at);
+        const uint32_t id = h.At<uint32_t>(0);
+        const uint32_t k[4] = { h.At<uint32_t>(8), h.At<uint32_t>(12), h.At<uint32_t>(16), h.At<uint32_t>(20) };
         const uint64_t size = 24 + 7ull * k[0] + 8ull * (k[1] + k[2] + k[3]);
         if (at + size > bytes.size())
             break;
@@ -625,18 +619,18 @@ void IModelUpdateLightAnims (IModel * model, int32_t time) {
         // Light numbers are 1-based; one the geometry lacks is skipped.
         if (!id || id > model->m_lights.size() || 28ull * id > geom->m_lights.size() || !model->m_lights[id - 1])
             continue;
-        const uint8_t * light = geom->m_lights.data() + 28ull * (id - 1);
-        uint8_t color[3] = { light[1], light[2], light[3] };
-        float values[3] = { MdlRead<float>(light + 4), MdlRead<float>(light + 8), MdlRead<float>(light + 12) };
-        const uint8_t * track = h + 24;
+        const RecordReader light = MdlRecord(MdlSpan(geom->m_lights), id - 1, 28);
+        uint8_t color[3] = { light.At<uint8_t>(1), light.At<uint8_t>(2), light.At<uint8_t>(3) };
+        float values[3] = { light.At<float>(4), light.At<float>(8), light.At<float>(12) };
+        uint64_t track = 24;
         if (k[0]) {
             unsigned lo;
             float f;
-            IMdlKeyFindBytes(track, k[0], time, &lo, &f);
+            IMdlKeyFindBytes(h.at + track, k[0], time, &lo, &f);
             const unsigned hi = k[0] > 1 ? lo + 1 : lo;
-            const uint8_t * v = track + 4ull * k[0];
+            const uint64_t v = track + 4ull * k[0];
             for (int c = 0; c < 3; ++c)
-                color[c] = Lerp8(v[3ull * lo + c], v[3ull * hi + c], f);
+                color[c] = Lerp8(h.At<uint8_t>(v + 3ull * lo + c), h.At<uint8_t>(v + 3ull * hi + c), f);
         }
         track += 7ull * k[0];
         for (int t = 0; t < 3; ++t) {
@@ -644,10 +638,10 @@ void IModelUpdateLightAnims (IModel * model, int32_t time) {
             if (n) {
                 unsigned lo;
                 float f;
-                IMdlKeyFindBytes(track, n, time, &lo, &f);
+                IMdlKeyFindBytes(h.at + track, n, time, &lo, &f);
                 const unsigned hi = n > 1 ? lo + 1 : lo;
-                const uint8_t * v = track + 4ull * n;
-                const float x = MdlRead<float>(v + 4ull * lo), y = MdlRead<float>(v + 4ull * hi);
+                const uint64_t v = track + 4ull * n;
+                const float x = h.At<float>(v + 4ull * lo), y = h.At<float>(v + 4ull * hi);
                 values[t] = x + (y - x) * f;
             }
             track += 8ull * n;

@@ -23,14 +23,15 @@ std::vector<std::wstring> ReadNames (HRiff container, uint32_t chunkId) {
     const auto * data = (const uint8_t *)RiffLockChunk(container, chunkId, &bytes);
     if (!data)
         return names;
+    const RecordReader list = { data, data + bytes };
     if (bytes >= 4) {
-        uint32_t count = MdlRead<uint32_t>(data);
+        uint32_t count = list.At<uint32_t>(0);
         unsigned at = 4;
         for (uint32_t i = 0; i < count && at + 2 <= bytes; ++i) {
             std::wstring name;
             bool ended = false;
             for (; at + 2 <= bytes; at += 2) {
-                wchar_t c = (wchar_t)MdlRead<uint16_t>(data + at);
+                wchar_t c = (wchar_t)list.At<uint16_t>(at);
                 if (!c) {
                     ended = true;
                     at += 2;
@@ -51,28 +52,28 @@ std::vector<std::wstring> ReadNames (HRiff container, uint32_t chunkId) {
 // with key times that decrease.
 bool Tracks (MdlCursor * c, uint32_t n, unsigned valueBytes, std::vector<uint8_t> * out) {
     for (uint32_t t = 0; t < n; ++t) {
-        const uint8_t * h;
+        RecordReader h, times;
         if (!c->Take(8, &h))
             return false;
-        uint32_t keys = MdlRead<uint32_t>(h + 4);
-        const uint8_t * times;
+        uint32_t keys = h.At<uint32_t>(4);
         if (!c->Take(4ull * keys, &times))
             return false;
         for (uint32_t k = 1; k < keys; ++k) {
-            if (MdlRead<uint32_t>(times + 4 * k) < MdlRead<uint32_t>(times + 4 * (k - 1)))
+            if (times.At<uint32_t>(4 * k) < times.At<uint32_t>(4 * (k - 1)))
                 return false;
         }
-        out->insert(out->end(), h, h + 8);
-        out->insert(out->end(), times, times + 4ull * keys);
+        out->insert(out->end(), h.at, h.end);
+        out->insert(out->end(), times.at, times.end);
         if (!c->Copy((uint64_t)valueBytes * keys, out))
             return false;
     }
     return true;
 }
 
-bool TimesIncrease (const uint8_t * times, unsigned count) {
+// The count key times at offset from of block do not decrease.
+bool TimesIncrease (const RecordReader & block, uint64_t from, unsigned count) {
     for (unsigned k = 1; k < count; ++k) {
-        if (MdlRead<uint32_t>(times + 4 * k) < MdlRead<uint32_t>(times + 4 * (k - 1)))
+        if (block.At<uint32_t>(from + 4ull * k) < block.At<uint32_t>(from + 4ull * (k - 1)))
             return false;
     }
     return true;
@@ -80,60 +81,59 @@ bool TimesIncrease (const uint8_t * times, unsigned count) {
 
 int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
     MdlCursor c = { data, data + bytes };
-    const uint8_t * h;
+    RecordReader h;
     if (!c.Take(MDL_SKELETON_HEADER_BYTES, &h))
         return MDL_LOAD_SHORT_HEADER;
-    const uint32_t flags = MdlRead<uint32_t>(h + 8);
+    const uint32_t flags = h.At<uint32_t>(8);
 
     // Slot j takes the next record when it names slot j, else the first
     // record's values.
-    uint32_t cylinderCount = MdlRead<uint32_t>(h + 20);
-    const uint8_t * cylinders;
+    uint32_t cylinderCount = h.At<uint32_t>(20);
+    RecordReader cylinders;
     if (!c.Take(16ull * cylinderCount, &cylinders))
         return MDL_LOAD_CYLINDERS;
     for (uint32_t j = 0, r = 0; j < 3; ++j) {
-        const uint8_t * record = nullptr;
-        if (r < cylinderCount && MdlRead<uint32_t>(cylinders + 16 * r) == j)
-            record = cylinders + 16 * r++;
+        uint32_t record = UINT32_MAX;
+        if (r < cylinderCount && cylinders.At<uint32_t>(16 * r) == j)
+            record = 16 * r++;
         else if (cylinderCount)
-            record = cylinders;
-        if (record)
-            s->m_cylinders[j] = { MdlRead<float>(record + 4), MdlRead<float>(record + 8), MdlRead<float>(record + 12) };
+            record = 0;
+        if (record != UINT32_MAX)
+            s->m_cylinders[j] = { cylinders.At<float>(record + 4), cylinders.At<float>(record + 8), cylinders.At<float>(record + 12) };
     }
 
-    s->m_attachmentCount = MdlRead<uint32_t>(h + 52);
+    s->m_attachmentCount = h.At<uint32_t>(52);
     if (!c.Copy(24ull * s->m_attachmentCount, &s->m_attachments))
         return MDL_LOAD_ATTACHMENTS;
-    s->m_attachmentKey = MdlRead<uint32_t>(h + 36);
-    float scale = MdlRead<float>(h + 40);
+    s->m_attachmentKey = h.At<uint32_t>(36);
+    float scale = h.At<float>(40);
     // A scale outside (0, 10000) reads as 1.
     s->m_defaultScale = scale > 0 && scale < 10000 ? scale : 1.0f;
 
-    s->m_boneCount = MdlRead<uint32_t>(h + 44);
-    s->m_boneLevelsLeft = MdlRead<int32_t>(h + 48);
+    s->m_boneCount = h.At<uint32_t>(44);
+    s->m_boneLevelsLeft = h.At<int32_t>(48);
     if (!s->m_boneCount || !c.Copy(16ull * s->m_boneCount, &s->m_bones))
         return MDL_LOAD_BONES;
     bool keyedBones = false;
     for (uint32_t b = 0; b < s->m_boneCount; ++b) {
-        const uint8_t * kh;
+        RecordReader kh, block;
         if (!c.Take(6, &kh))
             return MDL_LOAD_BONES;
-        uint32_t p = MdlRead<uint16_t>(kh), r = MdlRead<uint16_t>(kh + 2), sc = MdlRead<uint16_t>(kh + 4);
+        uint32_t p = kh.At<uint16_t>(0), r = kh.At<uint16_t>(2), sc = kh.At<uint16_t>(4);
         keyedBones |= (p | r | sc) != 0;
-        const uint8_t * block;
         if (!c.Take(16ull * (p + sc) + 20ull * r, &block))
             return MDL_LOAD_BONES;
-        if (!TimesIncrease(block, p) || !TimesIncrease(block + 16 * p, r) || !TimesIncrease(block + 16 * p + 20 * r, sc))
+        if (!TimesIncrease(block, 0, p) || !TimesIncrease(block, 16 * p, r) || !TimesIncrease(block, 16 * p + 20 * r, sc))
             return MDL_LOAD_BONES;
-        s->m_bones.insert(s->m_bones.end(), kh, kh + 6);
-        s->m_bones.insert(s->m_bones.end(), block, block + 16ull * (p + sc) + 20ull * r);
+        s->m_bones.insert(s->m_bones.end(), kh.at, kh.end);
+        s->m_bones.insert(s->m_bones.end(), block.at, block.end);
     }
     // Each bone climbs at most to the level it was pushed from, within the
     // transform stack's levels; its attachment points add up to the
     // skeleton's.
     uint32_t depth = 0, attachments = 0;
     for (uint32_t b = 0; b < s->m_boneCount; ++b) {
-        uint32_t boneFlags = MdlRead<uint32_t>(s->m_bones.data() + 16ull * b + 12);
+        uint32_t boneFlags = MdlSpan(s->m_bones).At<uint32_t>(16ull * b + 12);
         uint32_t climb = boneFlags & MDL_BONE_CLIMB_MASK;
         if (climb > depth + 1 || depth + 1 > MDL_BONE_LEVELS_MAX)
             return MDL_LOAD_BONES;
@@ -143,34 +143,35 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
     if (attachments != s->m_attachmentCount)
         return MDL_LOAD_ATTACHMENTS;
 
-    s->m_visibilityTrackCount = MdlRead<uint32_t>(h + 56);
+    s->m_visibilityTrackCount = h.At<uint32_t>(56);
     for (uint32_t t = 0; t < s->m_visibilityTrackCount; ++t) {
-        const uint8_t * vh;
+        RecordReader vh;
         if (!c.Take(12, &vh))
             return MDL_LOAD_VISIBILITY_TRACKS;
-        s->m_visibilityTracks.insert(s->m_visibilityTracks.end(), vh, vh + 12);
-        if (!c.Copy(4ull * MdlRead<uint32_t>(vh + 4), &s->m_visibilityTracks))
+        s->m_visibilityTracks.insert(s->m_visibilityTracks.end(), vh.at, vh.end);
+        if (!c.Copy(4ull * vh.At<uint32_t>(4), &s->m_visibilityTracks))
             return MDL_LOAD_VISIBILITY_TRACKS;
     }
 
-    uint32_t eventCount = MdlRead<uint16_t>(h + 60);
-    const uint8_t * events;
+    uint32_t eventCount = h.At<uint16_t>(60);
+    RecordReader events;
     if (!c.Take(5ull * eventCount, &events))
         return MDL_LOAD_MODEL_EVENTS;
     s->m_events.resize(eventCount);
     for (uint32_t e = 0; e < eventCount; ++e)
-        s->m_events[e] = { events[4 * eventCount + e], MdlRead<uint32_t>(events + 4 * e) * 0.00001f };
+        s->m_events[e] = { events.At<uint8_t>(4 * eventCount + e), events.At<uint32_t>(4 * e) * 0.00001f };
 
-    uint32_t rowCount = MdlRead<uint32_t>(h + 24);
-    const uint8_t * rows;
+    uint32_t rowCount = h.At<uint32_t>(24);
+    RecordReader rows;
     if (!rowCount || !c.Take((uint64_t)MDL_SEQUENCE_ROW_BYTES * rowCount, &rows))
         return MDL_LOAD_SEQUENCES;
     s->m_sequences.resize(rowCount);
     for (uint32_t r = 0; r < rowCount; ++r) {
-        const uint8_t * row = rows + (size_t)MDL_SEQUENCE_ROW_BYTES * r;
-        uint8_t first = row[13], end = row[14];
+        RecordReader row;
+        rows.Take(MDL_SEQUENCE_ROW_BYTES, &row);
+        uint8_t first = row.At<uint8_t>(13), end = row.At<uint8_t>(14);
         ModelSeqRow & q = s->m_sequences[r];
-        q = { MdlRead<uint32_t>(row + 1), row[0], MdlRead<uint32_t>(row + 5), MdlRead<uint32_t>(row + 9), MdlRead<float>(row + 19), MdlRead<uint32_t>(row + 15), (uint32_t)(end - first), nullptr };
+        q = { row.At<uint32_t>(1), row.At<uint8_t>(0), row.At<uint32_t>(5), row.At<uint32_t>(9), row.At<float>(19), row.At<uint32_t>(15), (uint32_t)(end - first), nullptr };
         // Event ranges within the table; rows sorted by id; skeleton
         // indices within the lineage.
         if (first > end || end > eventCount || (r && q.id < s->m_sequences[r - 1].id) || q.skelIndex > s->m_lineageNames.size())
@@ -178,51 +179,49 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
         q.events = s->m_events.data() + first;
     }
 
-    s->m_deformerCount = MdlRead<uint16_t>(h + 82);
+    s->m_deformerCount = h.At<uint16_t>(82);
     for (uint32_t d = 0; d < s->m_deformerCount; ++d) {
-        const uint8_t * dh;
+        RecordReader dh, numbers;
         if (!c.Take(16, &dh))
             return MDL_LOAD_DEFORMERS;
-        uint32_t bones = MdlRead<uint32_t>(dh + 12);
-        const uint8_t * numbers;
+        uint32_t bones = dh.At<uint32_t>(12);
         if (!c.Take(4ull * bones, &numbers))
             return MDL_LOAD_DEFORMERS;
         // Bone numbers count from 1.
         for (uint32_t b = 0; b < bones; ++b) {
-            uint32_t number = MdlRead<uint32_t>(numbers + 4 * b);
+            uint32_t number = numbers.At<uint32_t>(4 * b);
             if (!number || number > s->m_boneCount)
                 return MDL_LOAD_DEFORMERS;
         }
-        s->m_deformers.insert(s->m_deformers.end(), dh, dh + 16);
-        s->m_deformers.insert(s->m_deformers.end(), numbers, numbers + 4ull * bones);
+        s->m_deformers.insert(s->m_deformers.end(), dh.at, dh.end);
+        s->m_deformers.insert(s->m_deformers.end(), numbers.at, numbers.end);
     }
 
-    s->m_soundEventCount = MdlRead<uint32_t>(h + 64);
-    s->m_soundRecordCount = MdlRead<uint32_t>(h + 68);
-    const uint8_t * sounds;
+    s->m_soundEventCount = h.At<uint32_t>(64);
+    s->m_soundRecordCount = h.At<uint32_t>(68);
+    RecordReader sounds;
     if (!c.Take(22ull * s->m_soundEventCount + 12ull * s->m_soundRecordCount, &sounds))
         return MDL_LOAD_SOUND_EVENTS;
     for (uint32_t e = 0; e < s->m_soundEventCount; ++e) {
-        uint32_t index = MdlRead<uint32_t>(sounds + 4 * e);
-        uint32_t path = MdlRead<uint32_t>(sounds + 4ull * s->m_soundEventCount + 18 * e + 4);
+        uint32_t index = sounds.At<uint32_t>(4 * e);
+        uint32_t path = sounds.At<uint32_t>(4ull * s->m_soundEventCount + 18 * e + 4);
         if ((index >= rowCount && index != MDL_AMBIENT_SOUND_INDEX) || path >= s->m_soundPaths.size())
             return MDL_LOAD_SOUND_EVENTS;
     }
-    s->m_soundEvents.assign(sounds, sounds + 22ull * s->m_soundEventCount + 12ull * s->m_soundRecordCount);
+    s->m_soundEvents.assign(sounds.at, sounds.end);
 
-    s->m_textureAnimationCount = MdlRead<uint32_t>(h + 72);
+    s->m_textureAnimationCount = h.At<uint32_t>(72);
     if (!c.Copy(20ull * s->m_textureAnimationCount, &s->m_textureAnimations))
         return MDL_LOAD_TEXTURE_ANIMATIONS;
     for (uint32_t t = 0; t < s->m_textureAnimationCount; ++t) {
-        const uint8_t * kh;
+        RecordReader kh, block;
         if (!c.Take(4, &kh))
             return MDL_LOAD_TEXTURE_ANIMATIONS;
-        uint32_t a = MdlRead<uint16_t>(kh), b = MdlRead<uint16_t>(kh + 2);
-        const uint8_t * block;
-        if (!c.Take(16ull * (a + b), &block) || !TimesIncrease(block, a) || !TimesIncrease(block + 16 * a, b))
+        uint32_t a = kh.At<uint16_t>(0), b = kh.At<uint16_t>(2);
+        if (!c.Take(16ull * (a + b), &block) || !TimesIncrease(block, 0, a) || !TimesIncrease(block, 16 * a, b))
             return MDL_LOAD_TEXTURE_ANIMATIONS;
-        s->m_textureAnimations.insert(s->m_textureAnimations.end(), kh, kh + 4);
-        s->m_textureAnimations.insert(s->m_textureAnimations.end(), block, block + 16ull * (a + b));
+        s->m_textureAnimations.insert(s->m_textureAnimations.end(), kh.at, kh.end);
+        s->m_textureAnimations.insert(s->m_textureAnimations.end(), block.at, block.end);
     }
 
     const struct {
@@ -230,11 +229,11 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
         unsigned valueBytes;
         int code;
     } tables[5] = {
-        { MdlRead<uint16_t>(h + 80), 4, MDL_LOAD_COLOR_TRACKS },
-        { h[84], 4, MDL_LOAD_SCALAR_TRACKS },
-        { h[85], 4, MDL_LOAD_FLOAT_TRACKS },
-        { h[86], 1, MDL_LOAD_BYTE_TRACKS },
-        { h[87], 16, MDL_LOAD_VECTOR_TRACKS },
+        { h.At<uint16_t>(80), 4, MDL_LOAD_COLOR_TRACKS },
+        { h.At<uint8_t>(84), 4, MDL_LOAD_SCALAR_TRACKS },
+        { h.At<uint8_t>(85), 4, MDL_LOAD_FLOAT_TRACKS },
+        { h.At<uint8_t>(86), 1, MDL_LOAD_BYTE_TRACKS },
+        { h.At<uint8_t>(87), 16, MDL_LOAD_VECTOR_TRACKS },
     };
     for (unsigned t = 0; t < 5; ++t) {
         s->m_trackCounts[t] = tables[t].count;
@@ -242,15 +241,15 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
             return tables[t].code;
     }
 
-    uint32_t spawnCount = MdlRead<uint16_t>(h + 62);
-    const uint8_t * spawns;
+    uint32_t spawnCount = h.At<uint16_t>(62);
+    RecordReader spawns;
     if (!c.Take(12ull * spawnCount, &spawns))
         return MDL_LOAD_SPAWN_EVENTS;
     s->m_spawnTimes.resize(spawnCount);
     s->m_spawnEvents.resize(2 * (size_t)spawnCount);
     if (spawnCount) {
-        memcpy(s->m_spawnTimes.data(), spawns, 4ull * spawnCount);
-        memcpy(s->m_spawnEvents.data(), spawns + 4 * spawnCount, 8ull * spawnCount);
+        spawns.Bytes(s->m_spawnTimes.data(), 4ull * spawnCount);
+        spawns.Bytes(s->m_spawnEvents.data(), 8ull * spawnCount);
     }
     for (uint32_t e = 0; e < spawnCount; ++e) {
         if (s->m_spawnEvents[2 * e + 1] >= s->m_spawnNames.size())
@@ -264,13 +263,13 @@ int ParseSkeleton (ModelSkel * s, const uint8_t * data, unsigned bytes) {
     bool still = rowCount == 1 && s->m_boneCount == 1 && !keyedBones && !s->m_visibilityTrackCount && !s->m_trackCounts[0] && !s->m_textureAnimationCount && s->m_boneLevelsLeft >= 0;
     if (!still)
         s->m_skeletonFlags |= MODEL_SKELETON_FLAG_ANIMATED;
-    float distance = MdlRead<float>(h + 32);
+    float distance = h.At<float>(32);
     const float cylinder[3] = { s->m_cylinders[0].radius, s->m_cylinders[0].top, s->m_cylinders[0].bottom };
     // A distance that is not a finite number above 0 is derived.
     s->m_impostorDistance = distance > 0 && std::isfinite(distance) ? distance : MdlCalcDefaultDistance(cylinder);
-    s->m_modelSignature = MdlRead<uint32_t>(h + 12);
-    s->m_visSignature = MdlRead<uint32_t>(h + 16);
-    s->m_classFlags = MdlRead<uint32_t>(h + 28);
+    s->m_modelSignature = h.At<uint32_t>(12);
+    s->m_visSignature = h.At<uint32_t>(16);
+    s->m_classFlags = h.At<uint32_t>(28);
     return 0;
 }
 
@@ -301,7 +300,7 @@ int IMdlLoadSkeleton (ModelSkel * skel, const wchar_t name[], HRiff container) {
     const auto * data = (const uint8_t *)RiffLockChunk(container, MODEL_CHUNK_SKELETON, &bytes);
     if (!data)
         return 0;
-    int code = bytes >= 4 && MdlRead<uint32_t>(data) == MDL_FILE_VERSION ? ParseSkeleton(skel, data, bytes) : MDL_LOAD_VERSION;
+    int code = RecordReader{ data, data + bytes }.At<uint32_t>(0) == MDL_FILE_VERSION ? ParseSkeleton(skel, data, bytes) : MDL_LOAD_VERSION;
     RiffUnlockChunk(container, MODEL_CHUNK_SKELETON);
     if (code) {
         IMdlReportLoadFailure(name, code);
@@ -371,7 +370,7 @@ void LoadGeometry (ModelGeom * g, const wchar_t name[], HRiff container) {
     g->m_materialNames = ReadNames(container, MODEL_CHUNK_MATERIAL_NAMES);
     unsigned bytes = 0;
     const auto * data = (const uint8_t *)RiffLockChunk(container, MODEL_CHUNK_GEOMETRY, &bytes);
-    int code = data && bytes >= 4 && MdlRead<uint32_t>(data) == MDL_FILE_VERSION ? IMdlLoadGeometry(g, data, bytes) : MDL_LOAD_VERSION;
+    int code = data && RecordReader{ data, data + bytes }.At<uint32_t>(0) == MDL_FILE_VERSION ? IMdlLoadGeometry(g, data, bytes) : MDL_LOAD_VERSION;
     if (data)
         RiffUnlockChunk(container, MODEL_CHUNK_GEOMETRY);
     if (code) {
@@ -388,7 +387,7 @@ void CheckImpostor (ModelSkel * s, const ModelGeom * g) {
     bool flat = std::fabs(s->m_cylinders[0].top - s->m_cylinders[0].bottom) < 2.0f;
     uint64_t smallest = 0;
     for (uint32_t offset : g->m_geosetOffsets)
-        smallest += MdlRead<uint32_t>(g->m_geosets.data() + offset + 12);
+        smallest += MdlSpan(g->m_geosets).At<uint32_t>(offset + 12);
     bool single = g->m_streakCount + g->m_lightningCount + g->m_clothCount + g->m_cloudCount + g->m_geosetOffsets.size() <= 1 && smallest < 300;
     if (flat || single)
         s->m_skeletonFlags &= ~MODEL_SKELETON_FLAG_IMPOSTOR;

@@ -35,8 +35,9 @@ int32_t TextureType (uint8_t code, bool typed, uint8_t index) {
 // Key times in f32 seconds into model time, in place; false for a time
 // that is not a number of seconds a 32-bit time holds.
 bool IMdlSecondsToTimes (uint8_t * times, uint32_t count) {
+    const RecordReader span = { times, times + 4ull * count };
     for (uint32_t k = 0; k < count; ++k) {
-        float seconds = MdlRead<float>(times + 4 * k);
+        float seconds = span.At<float>(4 * k);
         if (!(seconds >= 0 && seconds < 42949.0f))
             return false;
         uint32_t time = (uint32_t)(seconds * 100000);
@@ -47,33 +48,33 @@ bool IMdlSecondsToTimes (uint8_t * times, uint32_t count) {
 
 int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
     MdlCursor c = { data, data + bytes };
-    const uint8_t * h;
+    RecordReader h;
     if (!c.Take(MDL_GEOMETRY_HEADER_BYTES, &h))
         return 3;
-    const uint32_t flags = MdlRead<uint32_t>(h + 8);
-    const unsigned layeredCount = h[24], binaryCount = h[25], layerCount = h[28], refCount = h[29];
-    const unsigned constantCount = MdlRead<uint16_t>(h + 26), transformCount = MdlRead<uint16_t>(h + 30);
-    const uint32_t typeWord = MdlRead<uint32_t>(h + 32);
+    const uint32_t flags = h.At<uint32_t>(8);
+    const unsigned layeredCount = h.At<uint8_t>(24), binaryCount = h.At<uint8_t>(25), layerCount = h.At<uint8_t>(28), refCount = h.At<uint8_t>(29);
+    const unsigned constantCount = h.At<uint16_t>(26), transformCount = h.At<uint16_t>(30);
+    const uint32_t typeWord = h.At<uint32_t>(32);
     const bool typed = typeWord != 0;
     g->m_textureTypeWord = typeWord;
 
     if (flags & MDL_GEOMETRY_LIGHTS) {
-        g->m_lightCount = h[48];
+        g->m_lightCount = h.At<uint8_t>(48);
         if (g->m_lightCount > MDL_GEOMETRY_LIGHTS_MAX || !c.Copy(28ull * g->m_lightCount, &g->m_lights))
             return 20;
     }
     if (flags & MDL_GEOMETRY_LIGHT_ANIMATIONS) {
-        g->m_lightAnimationCount = MdlRead<uint16_t>(h + 80);
+        g->m_lightAnimationCount = h.At<uint16_t>(80);
         for (uint32_t a = 0; a < g->m_lightAnimationCount; ++a) {
-            const uint8_t * ah;
+            RecordReader ah;
             if (!c.Take(24, &ah))
                 return 20;
-            uint32_t light = MdlRead<uint32_t>(ah);
-            uint32_t k[4] = { MdlRead<uint32_t>(ah + 8), MdlRead<uint32_t>(ah + 12), MdlRead<uint32_t>(ah + 16), MdlRead<uint32_t>(ah + 20) };
+            uint32_t light = ah.At<uint32_t>(0);
+            uint32_t k[4] = { ah.At<uint32_t>(8), ah.At<uint32_t>(12), ah.At<uint32_t>(16), ah.At<uint32_t>(20) };
             if (!light || light > g->m_lightCount)
                 return 20;
             size_t start = g->m_lightAnimations.size();
-            g->m_lightAnimations.insert(g->m_lightAnimations.end(), ah, ah + 24);
+            g->m_lightAnimations.insert(g->m_lightAnimations.end(), ah.at, ah.end);
             const unsigned valueBytes[4] = { 3, 4, 4, 4 };
             for (unsigned t = 0; t < 4; ++t) {
                 size_t timesAt = g->m_lightAnimations.size();
@@ -88,22 +89,22 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
     if (layeredCount > MDL_GEOMETRY_MATERIALS_MAX || binaryCount > MDL_GEOMETRY_MATERIALS_MAX || layerCount >= 128 || typeWord > 7)
         return 11;
     if (layeredCount) {
-        const uint8_t * materials;
+        RecordReader materials;
         if (!c.Take(8ull * layeredCount, &materials))
             return 11;
         unsigned total = 0;
         for (unsigned m = 0; m < layeredCount; ++m)
-            total += materials[8 * m + 7];
+            total += materials.At<uint8_t>(8 * m + 7);
         if (total != layerCount)
             return 11;
-        const uint8_t *texFlags, *arrays, *keys, *ops, *indices, *types = nullptr;
+        RecordReader texFlags, arrays, keys, ops, indices, types;
         if (!c.Take(2ull * layerCount, &texFlags) || !c.Take(layerCount, &arrays) || !c.Take(4ull * layerCount, &keys) || !c.Take(layerCount, &ops) || !c.Take(layerCount, &indices) || (typed && !c.Take(layerCount, &types)))
             return 11;
         for (unsigned l = 0; l < layerCount; ++l) {
-            uint32_t f = IMdlTexFlagsFromFile(MdlRead<uint16_t>(texFlags + 2 * l));
-            int32_t array = (int8_t)arrays[l];
-            uint32_t key = MdlRead<uint32_t>(keys + 4 * l);
-            uint8_t index = indices[l];
+            uint32_t f = IMdlTexFlagsFromFile(texFlags.At<uint16_t>(2 * l));
+            int32_t array = (int8_t)arrays.At<uint8_t>(l);
+            uint32_t key = keys.At<uint32_t>(4 * l);
+            uint8_t index = indices.At<uint8_t>(l);
             if (array < -3 || ((index & 0x7f) >= g->m_textureNames.size() && !(f & TEXFLAG_NO_TEXTURE)))
                 return 11;
             if (array < 0 && !(f & TEXFLAG_TRANSFORM)) {
@@ -116,32 +117,32 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
             g->m_layers[MODEL_LAYER_TEX_ARRAY].push_back(array);
             g->m_layers[MODEL_LAYER_TRANSFORM_KEY].push_back((int32_t)key);
             g->m_layers[MODEL_LAYER_ZERO].push_back(0);
-            g->m_layers[MODEL_LAYER_TEX_OP].push_back((int32_t)(ops[l] < 13 ? TEX_OPS[ops[l]] : 0));
+            g->m_layers[MODEL_LAYER_TEX_OP].push_back((int32_t)(ops.At<uint8_t>(l) < 13 ? TEX_OPS[ops.At<uint8_t>(l)] : 0));
             g->m_layers[MODEL_LAYER_TEX_INDEX].push_back(index);
-            g->m_layers[MODEL_LAYER_TEX_TYPE].push_back(TextureType(types ? types[l] : 0, typed, index));
+            g->m_layers[MODEL_LAYER_TEX_TYPE].push_back(TextureType(types.At<uint8_t>(l), typed, index));
         }
         unsigned first = 0;
         for (unsigned m = 0; m < layeredCount; ++m) {
-            const uint8_t * r = materials + 8 * m;
-            unsigned layers = r[7];
-            if (r[6] > 2 || layers > MATERIAL_LAYERS_MAX)
+            const RecordReader r = MdlRecord(materials, m, 8);
+            unsigned layers = r.At<uint8_t>(7);
+            if (r.At<uint8_t>(6) > 2 || layers > MATERIAL_LAYERS_MAX)
                 return 11;
             uint32_t second;
-            uint32_t materialFlags = IMdlRenderFlagsFromByte(r[0], &second);
+            uint32_t materialFlags = IMdlRenderFlagsFromByte(r.At<uint8_t>(0), &second);
             for (unsigned l = first; l < first + layers; ++l) {
                 if (g->m_layers[MODEL_LAYER_TEX_FLAGS][l] & 0x60)
                     second |= 1;
             }
-            unsigned sort = r[1] & 0x7f;
-            g->m_layeredMaterials.insert(g->m_layeredMaterials.end(), { materialFlags, second, layers, sort < 11 ? SORT_ORDERS[sort] : 0, MdlRead<uint32_t>(r + 2), 0, r[6] });
+            unsigned sort = r.At<uint8_t>(1) & 0x7f;
+            g->m_layeredMaterials.insert(g->m_layeredMaterials.end(), { materialFlags, second, layers, sort < 11 ? SORT_ORDERS[sort] : 0, r.At<uint32_t>(2), 0, r.At<uint8_t>(6) });
             first += layers;
         }
     }
     if (binaryCount) {
-        const uint8_t * materials;
+        RecordReader materials;
         if (!c.Take(9ull * binaryCount, &materials))
             return 11;
-        const uint8_t *refFlags, *refIndices, *refTypes = nullptr, *constFlags, *constKeys, *transformFirst, *transformSecond;
+        RecordReader refFlags, refIndices, refTypes, constFlags, constKeys, transformFirst, transformSecond;
         if (!c.Take(2ull * refCount, &refFlags) || !c.Take(refCount, &refIndices) || (typed && !c.Take(refCount, &refTypes)) || !c.Take(4ull * constantCount, &constFlags) || !c.Take(4ull * constantCount, &constKeys))
             return 11;
         for (unsigned r = 0; r < constantCount; ++r) {
@@ -156,119 +157,120 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
             return 11;
         unsigned refs = 0, rows = 0, transforms = 0;
         for (unsigned m = 0; m < binaryCount; ++m) {
-            const uint8_t * r = materials + 9 * m;
+            const RecordReader r = MdlRecord(materials, m, 9);
             uint32_t second;
-            uint32_t materialFlags = IMdlRenderFlagsFromByte(r[0], &second);
-            if (r[1] >= g->m_materialNames.size())
+            uint32_t materialFlags = IMdlRenderFlagsFromByte(r.At<uint8_t>(0), &second);
+            if (r.At<uint8_t>(1) >= g->m_materialNames.size())
                 return 11;
-            g->m_binaryMaterials.insert(g->m_binaryMaterials.end(), { materialFlags, second | 1, r[1], r[6], MdlRead<uint32_t>(r + 2), 0, rows, rows + r[7], r[8] });
-            refs += r[6];
-            rows += r[7];
-            transforms += r[8];
+            g->m_binaryMaterials.insert(g->m_binaryMaterials.end(), { materialFlags, second | 1, r.At<uint8_t>(1), r.At<uint8_t>(6), r.At<uint32_t>(2), 0, rows, rows + r.At<uint8_t>(7), r.At<uint8_t>(8) });
+            refs += r.At<uint8_t>(6);
+            rows += r.At<uint8_t>(7);
+            transforms += r.At<uint8_t>(8);
         }
         if (refs != refCount || rows != constantCount || transforms != transformCount)
             return 11;
         for (unsigned t = 0; t < refCount; ++t) {
-            uint32_t f = IMdlTexFlagsFromFile(MdlRead<uint16_t>(refFlags + 2 * t));
-            uint8_t index = refIndices[t];
+            uint32_t f = IMdlTexFlagsFromFile(refFlags.At<uint16_t>(2 * t));
+            uint8_t index = refIndices.At<uint8_t>(t);
             if ((index & 0x7f) >= g->m_textureNames.size() && !(f & TEXFLAG_NO_TEXTURE))
                 return 11;
-            g->m_textureRefs.insert(g->m_textureRefs.end(), { f, index, (uint32_t)TextureType(refTypes ? refTypes[t] : 0, typed, index) });
+            g->m_textureRefs.insert(g->m_textureRefs.end(), { f, index, (uint32_t)TextureType(refTypes.At<uint8_t>(t), typed, index) });
         }
         for (unsigned r = 0; r < constantCount; ++r)
-            g->m_constantRows.insert(g->m_constantRows.end(), { MdlRead<uint32_t>(constFlags + 4 * r), MdlRead<uint32_t>(constKeys + 4 * r), 0, GrMaterialConstantGetId(g->m_constantNames[r].c_str()), r });
+            g->m_constantRows.insert(g->m_constantRows.end(), { constFlags.At<uint32_t>(4 * r), constKeys.At<uint32_t>(4 * r), 0, GrMaterialConstantGetId(g->m_constantNames[r].c_str()), r });
         for (unsigned t = 0; t < transformCount; ++t) {
-            uint32_t secondWord = MdlRead<uint32_t>(transformSecond + 4 * t);
+            uint32_t secondWord = transformSecond.At<uint32_t>(4 * t);
             if (!secondWord)
                 g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM;
-            g->m_transformEntries.insert(g->m_transformEntries.end(), { MdlRead<uint32_t>(transformFirst + 4 * t), 0, secondWord });
+            g->m_transformEntries.insert(g->m_transformEntries.end(), { transformFirst.At<uint32_t>(4 * t), 0, secondWord });
         }
     }
     if (flags & MDL_GEOMETRY_CLOTHS) {
-        const uint8_t * ch;
+        RecordReader ch;
         if (!c.Take(8, &ch))
             return 16;
-        g->m_clothCount = MdlRead<uint32_t>(ch + 4);
-        if (!c.Copy(MdlRead<uint32_t>(ch), &g->m_cloths))
+        g->m_clothCount = ch.At<uint32_t>(4);
+        if (!c.Copy(ch.At<uint32_t>(0), &g->m_cloths))
             return 16;
     }
     if (flags & MDL_GEOMETRY_LIGHTNINGS) {
-        g->m_lightningCount = MdlRead<uint16_t>(h + 82);
-        const uint8_t * records;
+        g->m_lightningCount = h.At<uint16_t>(82);
+        RecordReader records;
         if (!c.Take(48ull * g->m_lightningCount, &records))
             return 27;
         uint64_t sources = 0, targets = 0;
         for (uint32_t r = 0; r < g->m_lightningCount; ++r) {
-            sources += MdlRead<uint32_t>(records + 48 * r + 40);
-            targets += MdlRead<uint32_t>(records + 48 * r + 44);
+            sources += records.At<uint32_t>(48 * r + 40);
+            targets += records.At<uint32_t>(48 * r + 44);
         }
-        g->m_lightnings.assign(records, records + 48ull * g->m_lightningCount);
+        g->m_lightnings.assign(records.at, records.end);
         if (!c.Copy(24 * sources + 16 * targets, &g->m_lightnings))
             return 27;
         g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RIGID;
     }
     if (flags & MDL_GEOMETRY_GEOSETS) {
-        uint32_t count = MdlRead<uint32_t>(h + 68);
+        uint32_t count = h.At<uint32_t>(68);
         if (count > MDL_GEOMETRY_GEOSETS_MAX)
             return 14;
         for (uint32_t s = 0; s < count; ++s) {
-            const uint8_t * gh;
+            RecordReader gh;
             if (!c.Take(MDL_GEOSET_HEADER_BYTES, &gh))
                 return 14;
-            uint32_t full = MdlRead<uint32_t>(gh + 4), first = MdlRead<uint32_t>(gh + 8), second = MdlRead<uint32_t>(gh + 12);
-            uint32_t vertices = MdlRead<uint32_t>(gh + 16), fvf = MdlRead<uint32_t>(gh + 20);
-            uint32_t groups = MdlRead<uint32_t>(gh + 24), boneRefs = MdlRead<uint32_t>(gh + 28), seams = MdlRead<uint32_t>(gh + 32);
+            uint32_t full = gh.At<uint32_t>(4), first = gh.At<uint32_t>(8), second = gh.At<uint32_t>(12);
+            uint32_t vertices = gh.At<uint32_t>(16), fvf = gh.At<uint32_t>(20);
+            uint32_t groups = gh.At<uint32_t>(24), boneRefs = gh.At<uint32_t>(28), seams = gh.At<uint32_t>(32);
             if (!full || full % 3 || first % 3 || second % 3 || !vertices || vertices > 0xffff || (fvf & ~(GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT | GR_FVF_TEXCOORDS)) || !(fvf & GR_FVF_POSITION))
                 return 14;
             uint64_t indexCount = (uint64_t)full + (first != full ? first : 0) + (second != first ? second : 0);
-            const uint8_t *indices, *rest;
+            RecordReader indices, rest, bones;
             if (!c.Take(2 * indexCount, &indices) || !c.Take((uint64_t)vertices * GrFvfGetStride(fvf) + 4ull * groups + 4ull * boneRefs + 12ull * seams, &rest))
                 return 14;
             for (uint64_t i = 0; i < indexCount; ++i) {
-                if (MdlRead<uint16_t>(indices + 2 * i) >= vertices)
+                if (indices.At<uint16_t>(2 * i) >= vertices)
                     return 14;
             }
-            const uint8_t * bones = rest + (size_t)vertices * GrFvfGetStride(fvf) + 4 * groups;
+            rest.Skip((uint64_t)vertices * GrFvfGetStride(fvf) + 4ull * groups);
+            rest.Take(4ull * boneRefs, &bones);
             for (uint32_t b = 0; b < boneRefs; ++b)
-                g->m_boneCount = std::max(g->m_boneCount, MdlRead<uint32_t>(bones + 4 * b) + 1);
+                g->m_boneCount = std::max(g->m_boneCount, bones.At<uint32_t>(4 * b) + 1);
             g->m_geosetOffsets.push_back((uint32_t)g->m_geosets.size());
-            g->m_geosets.insert(g->m_geosets.end(), gh, c.at);
+            g->m_geosets.insert(g->m_geosets.end(), gh.at, c.at);
         }
     }
     if (flags & MDL_GEOMETRY_COLLISION) {
-        uint32_t count = MdlRead<uint16_t>(h + 76);
+        uint32_t count = h.At<uint16_t>(76);
         for (uint32_t m = 0; m < count; ++m) {
-            const uint8_t *mh, *indices, *vertices;
+            RecordReader mh, indices, vertices;
             if (!c.Take(8, &mh))
                 return 14;
-            uint32_t indexCount = MdlRead<uint32_t>(mh), vertexCount = MdlRead<uint32_t>(mh + 4);
+            uint32_t indexCount = mh.At<uint32_t>(0), vertexCount = mh.At<uint32_t>(4);
             if (!c.Take(2ull * indexCount, &indices) || !c.Take(12ull * vertexCount, &vertices))
                 return 14;
             std::vector<uint16_t> list(indexCount);
-            memcpy(list.data(), indices, 2ull * indexCount);
-            HGrGeoset geoset = indexCount % 3 ? nullptr : GrGeosetCreate(vertexCount, GR_FVF_POSITION, vertices, indexCount, list.data(), 0);
+            indices.Bytes(list.data(), 2ull * indexCount);
+            HGrGeoset geoset = indexCount % 3 ? nullptr : GrGeosetCreate(vertexCount, GR_FVF_POSITION, vertices.at, indexCount, list.data(), 0);
             if (!geoset)
                 return 14;
             g->m_collision.push_back(geoset);
-            g->m_collisionBytes.insert(g->m_collisionBytes.end(), mh, c.at);
+            g->m_collisionBytes.insert(g->m_collisionBytes.end(), mh.at, c.at);
         }
     }
     if (flags & MDL_GEOMETRY_OTHER_MESHES) {
         // Carried meshes this program does not draw: skipped by their layout.
-        for (uint32_t m = 0, count = MdlRead<uint16_t>(h + 78); m < count; ++m) {
-            const uint8_t *mh, *skip;
-            if (!c.Take(12, &mh) || !c.Take(2ull * MdlRead<uint32_t>(mh + 4) + 12ull * MdlRead<uint32_t>(mh + 8), &skip))
+        for (uint32_t m = 0, count = h.At<uint16_t>(78); m < count; ++m) {
+            RecordReader mh, skip;
+            if (!c.Take(12, &mh) || !c.Take(2ull * mh.At<uint32_t>(4) + 12ull * mh.At<uint32_t>(8), &skip))
                 return 14;
         }
     }
     if (flags & MDL_GEOMETRY_STREAKS) {
-        g->m_streakCount = h[49];
-        g->m_streakEmitterCount = h[50];
-        const uint8_t *streaks, *emitters;
+        g->m_streakCount = h.At<uint8_t>(49);
+        g->m_streakEmitterCount = h.At<uint8_t>(50);
+        RecordReader streaks, emitters;
         if (!c.Take(16ull * g->m_streakCount, &streaks) || !c.Take(84ull * g->m_streakEmitterCount, &emitters))
             return 29;
         for (uint32_t s = 0; s < g->m_streakCount; ++s) {
-            int32_t bone = MdlRead<int32_t>(streaks + 16 * s + 8);
+            int32_t bone = streaks.At<int32_t>(16 * s + 8);
             if (bone == -1) {
                 g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RIGID;
                 g->m_boneCount = std::max(g->m_boneCount, 1u);
@@ -279,41 +281,41 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
             }
         }
         for (uint32_t e = 0; e < g->m_streakEmitterCount; ++e) {
-            if (MdlRead<uint32_t>(emitters + 84 * e + 4) >= g->m_streakCount)
+            if (emitters.At<uint32_t>(84 * e + 4) >= g->m_streakCount)
                 return 29;
         }
-        g->m_streaks.assign(streaks, c.at);
+        g->m_streaks.assign(streaks.at, c.at);
     }
     if (flags & MDL_GEOMETRY_VISIBILITY) {
-        g->m_visibilityListCount = MdlRead<uint32_t>(h + 72);
+        g->m_visibilityListCount = h.At<uint32_t>(72);
         for (uint32_t l = 0; l < g->m_visibilityListCount; ++l) {
-            const uint8_t * lh;
+            RecordReader lh;
             if (!c.Take(4, &lh))
                 return 28;
-            g->m_visibilityLists.insert(g->m_visibilityLists.end(), lh, lh + 4);
-            if (!c.Copy(8ull * MdlRead<uint32_t>(lh), &g->m_visibilityLists))
+            g->m_visibilityLists.insert(g->m_visibilityLists.end(), lh.at, lh.end);
+            if (!c.Copy(8ull * lh.At<uint32_t>(0), &g->m_visibilityLists))
                 return 28;
         }
     }
     if (flags & MDL_GEOMETRY_CLOUDS) {
-        uint32_t size = MdlRead<uint32_t>(h + 52), clouds = MdlRead<uint32_t>(h + 56), emitters = MdlRead<uint32_t>(h + 60), words = MdlRead<uint32_t>(h + 64);
+        uint32_t size = h.At<uint32_t>(52), clouds = h.At<uint32_t>(56), emitters = h.At<uint32_t>(60), words = h.At<uint32_t>(64);
         uint64_t expected = 88ull * clouds + 80ull * emitters + 20ull * ((uint64_t)words + 4ull * emitters) + 4ull * words;
-        const uint8_t * block;
+        RecordReader block;
         if (clouds > CLOUDS_MAX || expected != size || !c.Take(size, &block))
             return 15;
         g->m_cloudCount = clouds;
-        g->m_clouds.assign(block, block + 88ull * clouds);
+        g->m_clouds.assign(block.at, block.at + 88ull * clouds);
         uint64_t listed = 0;
         for (uint32_t k = 0; k < clouds; ++k) {
-            const uint8_t * cloud = block + 88 * k;
-            int32_t bone = MdlRead<int32_t>(cloud + 4);
+            const RecordReader cloud = MdlRecord(block, k, 88);
+            int32_t bone = cloud.At<int32_t>(4);
             if (bone == -1)
                 g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RIGID;
             else if (bone < 0)
                 return 15;
             else
                 g->m_boneCount = std::max(g->m_boneCount, (uint32_t)bone + 1);
-            uint32_t material = MdlRead<uint32_t>(cloud + 8);
+            uint32_t material = cloud.At<uint32_t>(8);
             if (material < layeredCount) {
                 uint32_t * row = &g->m_layeredMaterials[7 * material];
                 row[1] |= 0x8;
@@ -325,7 +327,7 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
                 return 15;
             }
             // The clouds' emitter counts share out the emitters.
-            uint32_t own = MdlRead<uint32_t>(cloud + 80);
+            uint32_t own = cloud.At<uint32_t>(80);
             if (own > emitters - listed)
                 return 15;
             for (uint32_t e = 0; e < own; ++e) {
@@ -337,14 +339,14 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
         if (listed != emitters)
             return 15;
         // Emitters ordered by the low byte of their attachment word.
-        const uint8_t * emitterBytes = block + 88ull * clouds;
+        const RecordReader emitterBytes = { block.at + 88ull * clouds, block.end };
         std::vector<uint32_t> order(emitters);
         for (uint32_t e = 0; e < emitters; ++e)
             order[e] = e;
-        std::stable_sort(order.begin(), order.end(), [emitterBytes] (uint32_t a, uint32_t b) { return emitterBytes[80 * a + 16] < emitterBytes[80 * b + 16]; });
+        std::stable_sort(order.begin(), order.end(), [emitterBytes] (uint32_t a, uint32_t b) { return emitterBytes.At<uint8_t>(80 * a + 16) < emitterBytes.At<uint8_t>(80 * b + 16); });
         std::vector<uint8_t> cloudOf(emitters), ordinalOf(emitters);
         for (uint32_t e = 0; e < emitters; ++e) {
-            g->m_cloudEmitters.insert(g->m_cloudEmitters.end(), emitterBytes + 80 * order[e], emitterBytes + 80 * order[e] + 80);
+            g->m_cloudEmitters.insert(g->m_cloudEmitters.end(), emitterBytes.at + 80 * order[e], emitterBytes.at + 80 * order[e] + 80);
             cloudOf[e] = g->m_emitterCloud[order[e]];
             ordinalOf[e] = g->m_emitterOrdinal[order[e]];
         }
@@ -352,15 +354,15 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
         g->m_emitterOrdinal.swap(ordinalOf);
         // The obstacles' planes and drags, then each emitter's carried
         // bytes, which follow their emitter's new place.
-        const uint8_t * opaque = emitterBytes + 80ull * emitters;
+        const uint8_t * opaque = emitterBytes.at + 80ull * emitters;
         g->m_cloudBlock.assign(opaque, opaque + 20ull * words);
         for (uint32_t e = 0; e < emitters; ++e) {
             const uint8_t * carried = opaque + 20ull * words + 80ull * order[e];
             g->m_cloudBlock.insert(g->m_cloudBlock.end(), carried, carried + 80);
         }
-        const uint8_t * wordBytes = opaque + 20ull * (words + 4ull * emitters);
+        const RecordReader wordBytes = { opaque + 20ull * (words + 4ull * emitters), block.end };
         for (uint32_t w = 0; w < words; ++w) {
-            uint32_t v = MdlRead<uint32_t>(wordBytes + 4 * w);
+            uint32_t v = wordBytes.At<uint32_t>(4 * w);
             g->m_cloudWords.push_back(v < 4 ? v : 0);
         }
     }
@@ -368,15 +370,15 @@ int Parse (ModelGeom * g, const uint8_t * data, unsigned bytes) {
         return 4;
     if (g->m_cloudCount || g->m_clothCount || g->m_lightningCount)
         g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_ANIMATED;
-    uint32_t classFlags = MdlRead<uint32_t>(h + 36);
+    uint32_t classFlags = h.At<uint32_t>(36);
     if (classFlags & 0x1000)
         g->m_geometryFlags |= 0x20;
     if (classFlags & 0x10000)
         g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RESERVE_TEX_PROJECTION_TRANSFORM;
     if (classFlags & 0x8000)
         g->m_geometryFlags |= MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM;
-    g->m_modelSignature = MdlRead<uint32_t>(h + 12);
-    g->m_visSignature = MdlRead<uint32_t>(h + 16);
+    g->m_modelSignature = h.At<uint32_t>(12);
+    g->m_visSignature = h.At<uint32_t>(16);
     g->m_classFlags = classFlags;
     return 0;
 }

@@ -2,13 +2,16 @@
 // and the texture and material module the build and the API call.
 #pragma once
 
+#include "base/services/recread.h"
 #include "engine/gr/grcloth.h"
 #include "engine/gr/grcloud.h"
+#include "engine/gr/grfvf.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grlightning.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grstreak.h"
 #include "engine/model/mdlapi.h"
+#include "engine/model/mdlcloth.h"
 #include "engine/model/mdldata.h"
 #include "engine/sound/snd.h"
 
@@ -241,6 +244,12 @@ struct MdlGeosetView {
     const uint8_t * bones;
     // {u32 vertex, two u32 words of the seam key} each.
     const uint8_t * seams;
+
+    RecordReader Level (unsigned l) const { return { levels[l], levels[l] + 2ull * counts[l] }; }
+    RecordReader Vertices () const { return { vertices, vertices + (size_t)GrFvfGetStride(fvf) * vertexCount }; }
+    RecordReader Groups () const { return { groups, groups + 4ull * groupCount }; }
+    RecordReader Bones () const { return { bones, bones + 4ull * boneRefs }; }
+    RecordReader Seams () const { return { seams, seams + 12ull * seamCount }; }
 };
 MdlGeosetView IMdlGeosetView (const ModelGeom * geom, unsigned geoset);
 
@@ -253,6 +262,9 @@ struct MdlClothView {
     unsigned rigidness;
     unsigned texSets, vertexCount, indexCount, lockCount, shapeCount, softLocks, constraints[2], level1Vertices, level1Indices;
     const uint8_t *table1, *table2, *groups, *vertices, *indices, *shapes, *weights, *pairs[2], *lengths[2], *indices1, *barycentric, *corners;
+
+    RecordReader Transforms () const { return { table2, table2 + 4ull * transformCount }; }
+    RecordReader Shapes () const { return { shapes, shapes + (size_t)MDL_CLOTH_SHAPE_BYTES * shapeCount }; }
 };
 bool IMdlReadCloth (struct MdlCursor * c, MdlClothView * v);
 

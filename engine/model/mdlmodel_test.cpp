@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -552,7 +553,12 @@ protected:
         return ModelCreateComposite(IdPath(0x5100).c_str(), &at, 0, nullptr);
     }
     static const ModelGeom * Geom (HModel model) { return IModelFromHandle(model)->m_geom; }
-    static uint32_t Word (const uint8_t * p, unsigned at) { return MdlRead<uint32_t>(p + at); }
+    // A word of the loaded bytes the test knows the layout of.
+    static uint32_t Word (const uint8_t * p, unsigned at) {
+        uint32_t v;
+        memcpy(&v, p + at, 4);
+        return v;
+    }
 };
 
 TEST_F(MdlCompositeTest, ReadyOnceCombinedAndLinksKept) {
@@ -587,8 +593,8 @@ TEST_F(MdlCompositeTest, ReadyOnceCombinedAndLinksKept) {
     ASSERT_EQ(geom->GeosetCount(), 1u);
     const mdltest::Geoset & a = first.geometry.geosets[0];
     const mdltest::Geoset & b = first.geometry.geosets[1];
-    EXPECT_EQ(Word(geom->Geoset(0), 16), 2 * a.VertexCount() + b.VertexCount());
-    EXPECT_EQ(Word(geom->Geoset(0), 4), (uint32_t)(2 * a.indices.size() + b.indices.size()));
+    EXPECT_EQ(IMdlGeosetView(geom, 0).vertexCount, 2 * a.VertexCount() + b.VertexCount());
+    EXPECT_EQ(IMdlGeosetView(geom, 0).counts[0], (uint32_t)(2 * a.indices.size() + b.indices.size()));
     EXPECT_EQ(geom->m_layeredMaterials.size(), 7u);
     EXPECT_EQ(Submodels(model), 1u);
     EXPECT_EQ(geom->m_textureNames.size(), 2u);
@@ -602,7 +608,7 @@ TEST_F(MdlCompositeTest, ReadyOnceCombinedAndLinksKept) {
 
     // Rebuilt with one part of one geoset.
     ModelSetGeometryFiles(model, 1, ids + 2, words);
-    EXPECT_EQ(Word(Geom(model)->Geoset(0), 16), a.VertexCount());
+    EXPECT_EQ(IMdlGeosetView(Geom(model), 0).vertexCount, a.VertexCount());
     EXPECT_TRUE(c->m_flags & MODEL_FLAG_LINKED);
     HandleClose(model);
     HandleClose(child);
@@ -643,8 +649,8 @@ TEST_F(MdlCompositeTest, VisibilityTracksKeepGeosetsApart) {
     EXPECT_EQ(geom->m_layeredMaterials.size(), 2u * 7);
     // Track 1 lists geoset 0, track 2 geoset 1.
     ASSERT_EQ(geom->m_visibilityLists.size(), 2u * 12);
-    EXPECT_EQ(Word(geom->m_visibilityLists.data(), 8), 0u);
-    EXPECT_EQ(Word(geom->m_visibilityLists.data(), 20), 1u);
+    EXPECT_EQ(MdlSpan(geom->m_visibilityLists).At<uint32_t>(8), 0u);
+    EXPECT_EQ(MdlSpan(geom->m_visibilityLists).At<uint32_t>(20), 1u);
     HandleClose(model);
 }
 
@@ -794,22 +800,22 @@ ModelFile BoundPart (uint8_t slot, bool seam) {
 // geoset.
 std::vector<uint32_t> VertexTransforms (const ModelGeom * geom, unsigned g, uint32_t k) {
     const MdlGeosetView v = IMdlGeosetView(geom, g);
-    const uint32_t group = MdlRead<uint32_t>(v.vertices + (size_t)GrFvfGetStride(v.fvf) * k + 12);
+    const uint32_t group = v.Vertices().At<uint32_t>((size_t)GrFvfGetStride(v.fvf) * k + 12);
     uint32_t first = 0;
     for (uint32_t i = 0; i < group; ++i)
-        first += MdlRead<uint32_t>(v.groups + 4 * i);
+        first += v.Groups().At<uint32_t>(4 * i);
     std::vector<uint32_t> ids;
-    for (uint32_t i = 0; i < MdlRead<uint32_t>(v.groups + 4 * group); ++i)
-        ids.push_back(MdlRead<uint32_t>(v.bones + 4 * (first + i)));
+    for (uint32_t i = 0; i < v.Groups().At<uint32_t>(4 * group); ++i)
+        ids.push_back(v.Bones().At<uint32_t>(4 * (first + i)));
     return ids;
 }
 
 uint32_t BoneFlags (const ModelSkel * skel, unsigned bone) {
-    return MdlRead<uint32_t>(skel->m_bones.data() + 16 * bone + 12);
+    return MdlSpan(skel->m_bones).At<uint32_t>(16 * bone + 12);
 }
 
 float BonePivotX (const ModelSkel * skel, unsigned bone) {
-    return MdlRead<float>(skel->m_bones.data() + 16 * bone);
+    return MdlSpan(skel->m_bones).At<float>(16 * bone);
 }
 
 } // namespace
@@ -901,7 +907,7 @@ TEST_F(MdlCompositeTest, SeamCopiesShareTheGroupOfAllTheirBones) {
         ASSERT_EQ(geom->GeosetCount(), 1u);
         // Equal texture coordinates: every piece's seam vertex is the
         // first piece's vertex 3, which takes the shared group.
-        EXPECT_EQ(Word(geom->Geoset(0), 16), 4 + 3 * (uint32_t)(c.slots.size() - 1));
+        EXPECT_EQ(IMdlGeosetView(geom, 0).vertexCount, 4 + 3 * (uint32_t)(c.slots.size() - 1));
         EXPECT_EQ(VertexTransforms(geom, 0, 3), c.seamTransforms);
         // The other vertices keep their own bone.
         EXPECT_EQ(VertexTransforms(geom, 0, 0).size(), 1u);

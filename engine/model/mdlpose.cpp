@@ -38,16 +38,16 @@ public:
         const std::vector<uint8_t> & b = m_skel->m_bones;
         if (bone >= m_skel->m_boneCount || m_at + 6 > b.size())
             return false;
-        const uint8_t * row = b.data() + 16ull * bone;
-        out->pivot = { MdlRead<float>(row), MdlRead<float>(row + 4), MdlRead<float>(row + 8) };
-        out->flags = MdlRead<uint32_t>(row + 12);
-        const uint8_t * h = b.data() + m_at;
+        const RecordReader row = MdlRecord(MdlSpan(b), bone, 16);
+        out->pivot = { row.At<float>(0), row.At<float>(4), row.At<float>(8) };
+        out->flags = row.At<uint32_t>(12);
+        const RecordReader h = MdlSpan(b, m_at);
         for (int k = 0; k < 3; ++k)
-            out->counts[k] = MdlRead<uint16_t>(h + 2 * k);
+            out->counts[k] = h.At<uint16_t>(2 * k);
         const uint64_t bytes = 16ull * out->counts[0] + 20ull * out->counts[1] + 16ull * out->counts[2];
         if (m_at + 6 + bytes > b.size())
             return false;
-        out->tracks[0] = h + 6;
+        out->tracks[0] = h.at + 6;
         out->tracks[1] = out->tracks[0] + 16ull * out->counts[0];
         out->tracks[2] = out->tracks[1] + 20ull * out->counts[1];
         m_at += 6 + bytes;
@@ -63,11 +63,12 @@ MathVec3 IMdlVecKeyEval (const uint8_t * track, unsigned count, int32_t t) {
     unsigned lo;
     float f;
     IMdlKeyFindBytes(track, count, t, &lo, &f);
-    const uint8_t * v = track + 4ull * count + 12ull * lo;
-    const MathVec3 a = { MdlRead<float>(v), MdlRead<float>(v + 4), MdlRead<float>(v + 8) };
+    const RecordReader keys = { track, track + 16ull * count };
+    const uint64_t v = 4ull * count + 12ull * lo;
+    const MathVec3 a = { keys.At<float>(v), keys.At<float>(v + 4), keys.At<float>(v + 8) };
     if (count < 2)
         return a;
-    const MathVec3 b = { MdlRead<float>(v + 12), MdlRead<float>(v + 16), MdlRead<float>(v + 20) };
+    const MathVec3 b = { keys.At<float>(v + 12), keys.At<float>(v + 16), keys.At<float>(v + 20) };
     return MathAdd3(MathScale3(a, 1 - f), MathScale3(b, f));
 }
 
@@ -75,11 +76,12 @@ MdlQuat IMdlQuatKeyEval (const uint8_t * track, unsigned count, int32_t t) {
     unsigned lo;
     float f;
     IMdlKeyFindBytes(track, count, t, &lo, &f);
-    const uint8_t * v = track + 4ull * count + 16ull * lo;
-    const MdlQuat a = { MdlRead<float>(v), MdlRead<float>(v + 4), MdlRead<float>(v + 8), MdlRead<float>(v + 12) };
+    const RecordReader keys = { track, track + 20ull * count };
+    const uint64_t v = 4ull * count + 16ull * lo;
+    const MdlQuat a = { keys.At<float>(v), keys.At<float>(v + 4), keys.At<float>(v + 8), keys.At<float>(v + 12) };
     if (count < 2)
         return a;
-    const MdlQuat b = { MdlRead<float>(v + 16), MdlRead<float>(v + 20), MdlRead<float>(v + 24), MdlRead<float>(v + 28) };
+    const MdlQuat b = { keys.At<float>(v + 16), keys.At<float>(v + 20), keys.At<float>(v + 24), keys.At<float>(v + 28) };
     return MdlQuatNlerp(a, b, f);
 }
 
@@ -163,7 +165,7 @@ void IModelEvalSkeleton (IModel * model, float x) {
         BoneKeys a, b;
         if (!walkA.Next(i, &a) || (x != 0 && !walkB.Next(i, &b)))
             break;
-        const uint32_t climb = MdlRead<uint32_t>(skel->m_bones.data() + 16ull * i + 12) & MDL_BONE_CLIMB_MASK;
+        const uint32_t climb = MdlSpan(skel->m_bones).At<uint32_t>(16ull * i + 12) & MDL_BONE_CLIMB_MASK;
         if (climb > depth + 1)
             break;
         GrTransformRestore(GR_TRANSFORM_WORLD, climb);
@@ -219,8 +221,9 @@ void ShowObjects (IModel * model, const uint8_t * objects, uint32_t count, bool 
         if ((model->m_flags & MODEL_FLAG_OVERLAY_SKELETON) && s < effectSubmodels)
             GrModelSetSubmodelVisible(model->m_grEffectModel, s, shown);
     };
+    const RecordReader list = { objects, objects + 8ull * count };
     for (uint32_t o = 0; o < count; ++o) {
-        const uint32_t type = MdlRead<uint32_t>(objects + 8ull * o), index = MdlRead<uint32_t>(objects + 8ull * o + 4);
+        const uint32_t type = list.At<uint32_t>(8ull * o), index = list.At<uint32_t>(8ull * o + 4);
         switch (type) {
             case 0:
             case 5:
@@ -259,7 +262,7 @@ void IModelUpdateVisibility (IModel * model) {
     size_t at = 0, listAt = 0;
     const unsigned count = std::min(skel->m_visibilityTrackCount, VISIBILITY_TRACKS_MAX);
     for (unsigned i = 0; i < count && at + 12 <= tracks.size(); ++i) {
-        const uint32_t group = MdlRead<uint32_t>(tracks.data() + at) & 31, keys = MdlRead<uint32_t>(tracks.data() + at + 4), initial = MdlRead<uint32_t>(tracks.data() + at + 8);
+        const uint32_t group = MdlSpan(tracks).At<uint32_t>(at) & 31, keys = MdlSpan(tracks).At<uint32_t>(at + 4), initial = MdlSpan(tracks).At<uint32_t>(at + 8);
         const uint8_t * times = tracks.data() + at + 12;
         at += 12 + 4ull * keys;
         if (at > tracks.size())
@@ -268,7 +271,7 @@ void IModelUpdateVisibility (IModel * model) {
         const uint8_t * objects = nullptr;
         uint32_t objectCount = 0;
         if (i < model->m_geom->m_visibilityListCount && listAt + 4 <= lists.size()) {
-            objectCount = MdlRead<uint32_t>(lists.data() + listAt);
+            objectCount = MdlSpan(lists).At<uint32_t>(listAt);
             if (listAt + 4 + 8ull * objectCount <= lists.size()) {
                 objects = lists.data() + listAt + 4;
                 listAt += 4 + 8ull * objectCount;
@@ -284,7 +287,7 @@ void IModelUpdateVisibility (IModel * model) {
                 unsigned lo;
                 float f;
                 IMdlKeyFindBytes(times, keys, model->m_mainSeq.time, &lo, &f);
-                index = model->m_mainSeq.time >= MdlRead<int32_t>(times + 4ull * (keys - 1)) ? keys - 1 : lo;
+                index = model->m_mainSeq.time >= RecordReader{ times, times + 4ull * keys }.At<int32_t>(4ull * (keys - 1)) ? keys - 1 : lo;
             }
             on = (index & 1) != (initial & 1);
         }
@@ -309,10 +312,10 @@ void IModelEvalTextureAnimations (IModel * model, float x) {
     // A blend factor below 1 evaluates the main time alone.
     const bool blended = (int)x != 0;
     for (unsigned k = 0; k < count && at + 4 <= rows.size(); ++k) {
-        const uint8_t * row = rows.data() + 20ull * k;
-        const MathVec3 base = { MdlRead<float>(row), MdlRead<float>(row + 4), MdlRead<float>(row + 8) };
-        const uint32_t flags = MdlRead<uint32_t>(row + 12);
-        const unsigned nt = MdlRead<uint16_t>(rows.data() + at), ns = MdlRead<uint16_t>(rows.data() + at + 2);
+        const RecordReader row = MdlRecord(MdlSpan(rows), k, 20);
+        const MathVec3 base = { row.At<float>(0), row.At<float>(4), row.At<float>(8) };
+        const uint32_t flags = row.At<uint32_t>(12);
+        const unsigned nt = MdlSpan(rows).At<uint16_t>(at), ns = MdlSpan(rows).At<uint16_t>(at + 2);
         const uint8_t * translation = rows.data() + at + 4;
         const uint8_t * scale = translation + 16ull * nt;
         at += 4 + 16ull * (nt + ns);
@@ -320,8 +323,8 @@ void IModelEvalTextureAnimations (IModel * model, float x) {
             break;
         int32_t t = model->m_mainSeq.time, tb = model->m_blendSeq.time;
         if (flags & TEXANIM_MODEL_CLOCK) {
-            const int32_t lastT = nt ? MdlRead<int32_t>(translation + 4ull * (nt - 1)) : 0;
-            const int32_t lastS = ns ? MdlRead<int32_t>(scale + 4ull * (ns - 1)) : 0;
+            const int32_t lastT = nt ? RecordReader{ translation, translation + 16ull * nt }.At<int32_t>(4ull * (nt - 1)) : 0;
+            const int32_t lastS = ns ? RecordReader{ scale, scale + 16ull * ns }.At<int32_t>(4ull * (ns - 1)) : 0;
             const int32_t period = std::max(lastT, lastS);
             t = tb = period > 0 ? IModelClock() % period : 0;
         }

@@ -211,14 +211,14 @@ bool FindDeformers (const ModelSkel * skel, uint32_t id, uint32_t variant, std::
     const std::vector<uint8_t> & d = skel->m_deformers;
     size_t at = 0;
     for (uint32_t set = 0; set < skel->m_deformerCount && at + 16 <= d.size(); ++set) {
-        const uint32_t setId = MdlRead<uint32_t>(d.data() + at), setVariant = MdlRead<uint32_t>(d.data() + at + 4), count = MdlRead<uint32_t>(d.data() + at + 12);
+        const uint32_t setId = MdlSpan(d).At<uint32_t>(at), setVariant = MdlSpan(d).At<uint32_t>(at + 4), count = MdlSpan(d).At<uint32_t>(at + 12);
         if (at + 16 + 4ull * count > d.size())
             return false;
         if (setId > id || (setId == id && setVariant >= variant)) {
             if (setId != id)
                 return false;
             for (uint32_t b = 0; b < count; ++b)
-                bones->push_back(MdlRead<uint32_t>(d.data() + at + 16 + 4ull * b));
+                bones->push_back(MdlSpan(d).At<uint32_t>(at + 16 + 4ull * b));
             return true;
         }
         at += 16 + 4ull * count;

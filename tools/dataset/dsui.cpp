@@ -40,6 +40,7 @@ constexpr char FORMS[] =
 #include "tools/dataset/dsformsvendor.inc"
 #include "tools/dataset/dsformscreation.inc"
 #include "tools/dataset/dsformsguild.inc"
+#include "tools/dataset/dsformsroster.inc"
     ;
 // clang-format on
 constexpr char VENDOR_FORMS[] =

@@ -267,7 +267,7 @@ DWORD ChannelDSound::applyMode() {
     return DS3D_DEFERRED;
 }
 
-OvraResult ChannelDSound::setupSound(ChannelI * channel, SampleHardware * hardware) {
+OvraResult ChannelDSound::SetupSound(ChannelI * channel, SampleHardware * hardware) {
     auto * sample = static_cast<SampleDSound *>(hardware);
     if (!sample || !channel)
         return ResultInvalidParameter;
@@ -317,7 +317,7 @@ OvraResult ChannelDSound::setupSound(ChannelI * channel, SampleHardware * hardwa
     return ResultOk;
 }
 
-OvraResult ChannelDSound::start() {
+OvraResult ChannelDSound::Start() {
     if (!m_sample || !static_cast<SampleDSound *>(m_sample)->m_buffer || !m_buffer)
         return ResultInvalidParameter;
     if (!m_output)
@@ -330,7 +330,7 @@ OvraResult ChannelDSound::start() {
     return ResultOk;
 }
 
-OvraResult ChannelDSound::stop() {
+OvraResult ChannelDSound::Stop() {
     if (m_buffer) {
         m_buffer->Stop();
         m_buffer->SetCurrentPosition(0);
@@ -356,10 +356,10 @@ OvraResult ChannelDSound::stop() {
 }
 
 OvraResult ChannelDSound::release() {
-    return stop();
+    return Stop();
 }
 
-OvraResult ChannelDSound::setPaused(bool paused) {
+OvraResult ChannelDSound::SetPaused(bool paused) {
     if (!m_buffer || !m_sample)
         return ResultInvalidParameter;
     if (!m_output)
@@ -378,7 +378,7 @@ OvraResult ChannelDSound::setPaused(bool paused) {
     return ResultOk;
 }
 
-OvraResult ChannelDSound::setVolume(float gain, float direct) {
+OvraResult ChannelDSound::SetVolume(float gain, float direct) {
     m_gain = gain;
     m_direct = direct;
     if (!m_buffer)
@@ -391,7 +391,7 @@ OvraResult ChannelDSound::setVolume(float gain, float direct) {
     return ResultOk;
 }
 
-OvraResult ChannelDSound::setFrequency(float frequency) {
+OvraResult ChannelDSound::SetFrequency(float frequency) {
     if (m_sample && !m_output)
         return ResultInvalidParameter;
     if (!m_buffer)
@@ -400,7 +400,7 @@ OvraResult ChannelDSound::setFrequency(float frequency) {
     return SUCCEEDED(m_buffer->SetFrequency((DWORD)f)) ? ResultOk : ResultOutputDriverCall;
 }
 
-OvraResult ChannelDSound::setPan(float pan) {
+OvraResult ChannelDSound::SetPan(float pan) {
     if (m_buffer3d)
         return ResultFormat;
     if (!m_buffer)
@@ -409,7 +409,7 @@ OvraResult ChannelDSound::setPan(float pan) {
     return ResultOk;
 }
 
-OvraResult ChannelDSound::setPosition(uint32_t samples) {
+OvraResult ChannelDSound::SetPosition(uint32_t samples) {
     if (!m_buffer || !m_sample)
         return ResultInvalidParameter;
     uint32_t bytes = 0;
@@ -419,21 +419,21 @@ OvraResult ChannelDSound::setPosition(uint32_t samples) {
     return SUCCEEDED(m_buffer->SetCurrentPosition(bytes)) ? ResultOk : ResultOutputDriverCall;
 }
 
-OvraResult ChannelDSound::getPosition(uint32_t * outSamples) {
+OvraResult ChannelDSound::GetPosition(uint32_t * outSamples) {
     if (!outSamples)
         return ResultInvalidParameter;
     *outSamples = 0;
     if (!m_buffer || !m_sample)
         return ResultInvalidParameter;
     bool playing = false;
-    isPlaying(&playing);
+    IsPlaying(&playing);
     DWORD play = 0;
     if (FAILED(m_buffer->GetCurrentPosition(&play, nullptr)))
         return ResultOutputDriverCall;
     return FormatBytesToSamples((uint32_t)m_sample->m_format, (uint32_t)m_sample->m_channels, play, outSamples);
 }
 
-OvraResult ChannelDSound::set3DAttributes() {
+OvraResult ChannelDSound::Set3DAttributes() {
     if (!m_buffer3d)
         return ResultOk;
     if (!m_output || !m_channel)
@@ -472,32 +472,32 @@ OvraResult ChannelDSound::set3DAttributes() {
         const float scale = length > 0.0f ? system->m_distanceFactor / length : 0.0f;
         p.vPosition = { at.x + r.x * scale, at.y + r.y * scale, at.z + r.z * scale };
         p.flMinDistance = p.flMaxDistance = 1.0f;
-        setVolume(ChannelHardwareGain(channel, &direct), direct);
+        SetVolume(ChannelHardwareGain(channel, &direct), direct);
     } else {
         p.flMinDistance = channel->m_minDistance;
         p.flMaxDistance = channel->m_maxDistance;
         if (channel->m_coneInside < 360.0f || channel->m_coneOutside < 360.0f)
-            setVolume(ChannelHardwareGain(channel, &direct), direct);
+            SetVolume(ChannelHardwareGain(channel, &direct), direct);
     }
     return SUCCEEDED(m_buffer3d->SetAllParameters(&p, applyMode())) ? ResultOk : ResultOutputDriverCall;
 }
 
-OvraResult ChannelDSound::set3DOcclusion(float directOcclusion, float reverbOcclusion) {
+OvraResult ChannelDSound::Set3DOcclusion(float directOcclusion, float reverbOcclusion) {
     if (m_output && m_output->m_eaxLevel != 0) {
         // Occlusion as the voice's EAX direct and room attenuation.
         ReverbSource record = ReverbSourceDefaults();
-        OvraResult result = getReverbProperties(&record);
+        OvraResult result = GetReverbProperties(&record);
         if (result != ResultOk)
             return result;
         EaxOcclude(&record, directOcclusion, reverbOcclusion);
-        return setReverbProperties(&record);
+        return SetReverbProperties(&record);
     }
     float direct = 1.0f;
     float gain = m_channel ? ChannelHardwareGain(m_channel, &direct) : m_gain;
-    return setVolume(gain, direct);
+    return SetVolume(gain, direct);
 }
 
-OvraResult ChannelDSound::setMode(uint32_t mode) {
+OvraResult ChannelDSound::SetMode(uint32_t mode) {
     if (!m_buffer3d)
         return ResultOk;
     if (!m_output)
@@ -750,7 +750,7 @@ OvraResult ChannelDSound::eaxStart(const void * record, IKsPropertySet ** outSet
     return ResultOk;
 }
 
-OvraResult ChannelDSound::setReverbProperties(const ReverbSource * record) {
+OvraResult ChannelDSound::SetReverbProperties(const ReverbSource * record) {
     IKsPropertySet * set = nullptr;
     OvraResult result = eaxStart(record, &set);
     if (result != ResultOk || !set)
@@ -789,7 +789,7 @@ OvraResult ChannelDSound::setReverbProperties(const ReverbSource * record) {
     return SUCCEEDED(SetValue(set, OVRA_EAX4_SOURCE, 1, &sent, sizeof(sent))) ? ResultOk : ResultInvalidParameter;
 }
 
-OvraResult ChannelDSound::getReverbProperties(ReverbSource * record) {
+OvraResult ChannelDSound::GetReverbProperties(ReverbSource * record) {
     IKsPropertySet * set = nullptr;
     OvraResult result = eaxStart(record, &set);
     if (result != ResultOk || !set)
@@ -821,7 +821,7 @@ OvraResult ChannelDSound::getReverbProperties(ReverbSource * record) {
     return ResultOk;
 }
 
-OvraResult ChannelDSound::isPlaying(bool * outPlaying) {
+OvraResult ChannelDSound::IsPlaying(bool * outPlaying) {
     if (!outPlaying)
         return ResultInvalidParameter;
     bool playing = (m_flags & (OVRA_HW_PENDING | OVRA_REAL_PAUSED)) != 0;
@@ -1280,7 +1280,7 @@ OvraResult Update (OutputState * state) {
             if (!channel)
                 continue;
             if (listeners > 1 || ChannelLibraryRolloff(channel) || channel->m_dopplerLevel != 1.0f) {
-                OvraResult result = voice.set3DAttributes();
+                OvraResult result = voice.Set3DAttributes();
                 if (result != ResultOk)
                     return result;
             }

@@ -58,27 +58,27 @@ public:
 // A voice of the 2D or 3D pool: a duplicate of its sample's buffer.
 class ChannelDSound : public ChannelHardware {
 public:
-    OvraResult isPlaying (bool * outPlaying) override;
+    OvraResult IsPlaying (bool * outPlaying) override;
     OvraResult release () override;
 
-    OvraResult setupSound (ChannelI * channel, SampleHardware * sample) override;
-    OvraResult start () override;
-    OvraResult stop () override;
-    OvraResult setPaused (bool paused) override;
-    OvraResult setVolume (float gain, float direct) override;
-    OvraResult setFrequency (float frequency) override;
-    OvraResult setPan (float pan) override;
-    OvraResult setPosition (uint32_t samples) override;
-    OvraResult getPosition (uint32_t * outSamples) override;
-    OvraResult set3DAttributes () override;
-    OvraResult set3DOcclusion (float direct, float reverb) override;
-    OvraResult setMode (uint32_t mode) override;
+    OvraResult SetupSound (ChannelI * channel, SampleHardware * sample) override;
+    OvraResult Start () override;
+    OvraResult Stop () override;
+    OvraResult SetPaused (bool paused) override;
+    OvraResult SetVolume (float gain, float direct) override;
+    OvraResult SetFrequency (float frequency) override;
+    OvraResult SetPan (float pan) override;
+    OvraResult SetPosition (uint32_t samples) override;
+    OvraResult GetPosition (uint32_t * outSamples) override;
+    OvraResult Set3DAttributes () override;
+    OvraResult Set3DOcclusion (float direct, float reverb) override;
+    OvraResult SetMode (uint32_t mode) override;
     // The voice's EAX properties at the output's EAX level (nothing
     // without one): 77 without output, 37 for no record, 78 for a 2D voice,
     // a voice without a property set or all three instances on EAX 4, 69
     // for refused FX slots.
-    OvraResult setReverbProperties (const ReverbSource * record);
-    OvraResult getReverbProperties (ReverbSource * record);
+    OvraResult SetReverbProperties (const ReverbSource * record);
+    OvraResult GetReverbProperties (ReverbSource * record);
 
     bool m_software = true;
     OutputDSound * m_output = nullptr;

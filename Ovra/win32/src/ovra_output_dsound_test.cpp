@@ -826,10 +826,10 @@ TEST_F(DSoundEax, EaxFourVoicesFeedTheSlotsTheirFlagsName) {
     ASSERT_NE(voice, nullptr);
     ReverbSource record = ReverbSourceDefaults();
     record.m_flags = 0x8 | 0x10 | 0x20;
-    EXPECT_EQ(voice->setReverbProperties(&record), ResultNotSupported);
+    EXPECT_EQ(voice->SetReverbProperties(&record), ResultNotSupported);
     m_set.m_writes.clear();
     record.m_flags = 0x10 | 0x20 | 0x1;
-    ASSERT_EQ(voice->setReverbProperties(&record), ResultOk);
+    ASSERT_EQ(voice->SetReverbProperties(&record), ResultOk);
     ASSERT_EQ(m_set.m_writes.size(), 2u);
     EXPECT_EQ(m_set.m_writes[0].m_id, 27u);
     GUID slots[2] = {};
@@ -842,7 +842,7 @@ TEST_F(DSoundEax, EaxFourVoicesFeedTheSlotsTheirFlagsName) {
     m_set.m_answers.push_back({ EAX4_SOURCE, 1, std::vector<uint8_t>(72, 0) });
     m_set.m_answers.push_back({ EAX4_SOURCE, 27, std::vector<uint8_t>(32, 0) });
     ReverbSource got = {};
-    ASSERT_EQ(voice->getReverbProperties(&got), ResultOk);
+    ASSERT_EQ(voice->GetReverbProperties(&got), ResultOk);
     EXPECT_EQ(got.m_flags, 0x8u);
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
 }

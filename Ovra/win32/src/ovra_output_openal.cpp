@@ -567,7 +567,7 @@ OvraResult Update (OutputState * state) {
         if (!channel || !voice.m_sample || !(voice.m_sample->m_mode & Mode3d))
             continue;
         if (system->m_listenerCount > 1 || (channel->m_mode & (ModeRolloffCustom | ModeRolloffLinear))) {
-            OvraResult result = voice.set3DAttributes();
+            OvraResult result = voice.Set3DAttributes();
             if (result != ResultOk)
                 return result;
         }

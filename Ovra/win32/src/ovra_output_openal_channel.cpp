@@ -147,7 +147,7 @@ OvraResult ChannelOpenAL::init(OutputOpenAL * output, SystemI * system) {
 }
 
 OvraResult ChannelOpenAL::release() {
-    stop();
+    Stop();
     m_mix.release();
     OVRA_FREE(m_pcm);
     OVRA_FREE(m_float);
@@ -158,7 +158,7 @@ OvraResult ChannelOpenAL::release() {
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::setupSound(ChannelI * channel, SampleHardware * hardware) {
+OvraResult ChannelOpenAL::SetupSound(ChannelI * channel, SampleHardware * hardware) {
     auto * sample = static_cast<SampleOpenAL *>(hardware);
     if (!sample || !channel)
         return ResultInvalidParameter;
@@ -168,7 +168,7 @@ OvraResult ChannelOpenAL::setupSound(ChannelI * channel, SampleHardware * hardwa
     // No decoder units exist for compressed data.
     if (sample->m_mode & ModeCompressedSample)
         return ResultFormat;
-    OvraResult result = m_mix.setupSound(&sample->m_wave, nullptr, playMode(channel->m_mode), m_loopStart, m_loopLength, m_loopCount);
+    OvraResult result = m_mix.SetupSound(&sample->m_wave, nullptr, playMode(channel->m_mode), m_loopStart, m_loopLength, m_loopCount);
     if (result != ResultOk)
         return result;
     m_channel = channel;
@@ -218,16 +218,16 @@ OvraResult ChannelOpenAL::setupSound(ChannelI * channel, SampleHardware * hardwa
         al.alSourcei(source, AL_LOOPING, 0);
         al.alSourcef(source, AL_PITCH, 1.0f);
     }
-    (void)resetReverbProperties();
+    (void)ResetReverbProperties();
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::start() {
+OvraResult ChannelOpenAL::Start() {
     if (!m_sample)
         return ResultInvalidParameter;
     m_firstFill = true;
     m_flags |= OVRA_REAL_PLAYING;
-    return m_mix.start();
+    return m_mix.Start();
 }
 
 OvraResult ChannelOpenAL::refill() {
@@ -288,12 +288,12 @@ OvraResult ChannelOpenAL::refill() {
     return result;
 }
 
-OvraResult ChannelOpenAL::stop() {
+OvraResult ChannelOpenAL::Stop() {
     if (!m_mix.m_unitsMade) {
         poolCountDown();
         return ResultOk;
     }
-    m_mix.stop();
+    m_mix.Stop();
     // Under the graph lock no refill is running while the sources go back.
     OsCriticalSectionEnter(m_system->m_dspGraphLock);
     if (m_output) {
@@ -317,19 +317,19 @@ OvraResult ChannelOpenAL::stop() {
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::isPlaying(bool * outPlaying) {
+OvraResult ChannelOpenAL::IsPlaying(bool * outPlaying) {
     if (!outPlaying)
         return ResultInvalidParameter;
     bool playing = (m_poolFlags & OVRA_POOL_TAKEN) != 0;
     if (!playing && m_sample)
-        m_mix.isPlaying(&playing);
+        m_mix.IsPlaying(&playing);
     if (!playing)
         m_flags &= ~OVRA_REAL_PLAYING;
     *outPlaying = playing;
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::setPaused(bool paused) {
+OvraResult ChannelOpenAL::SetPaused(bool paused) {
     if (!m_output)
         return ResultNotInitialised;
     uint32_t sources[16] = {};
@@ -340,10 +340,10 @@ OvraResult ChannelOpenAL::setPaused(bool paused) {
     else if (!paused && (m_flags & OVRA_REAL_PAUSED) && m_sourceCount > 0)
         m_output->m_al.alSourcePlayv(m_sourceCount, sources);
     m_flags = paused ? (m_flags | OVRA_REAL_PAUSED) : (m_flags & ~OVRA_REAL_PAUSED);
-    return m_mix.setPaused(paused);
+    return m_mix.SetPaused(paused);
 }
 
-OvraResult ChannelOpenAL::setVolume(float gain, float direct) {
+OvraResult ChannelOpenAL::SetVolume(float gain, float direct) {
     if (!m_output)
         return ResultOk;
     // With EAX, occlusion reaches the sources through their EAX
@@ -356,7 +356,7 @@ OvraResult ChannelOpenAL::setVolume(float gain, float direct) {
 
 // OpenAL pitches the sources (and applies its own Doppler); the voice's
 // wave table keeps the sound's own rate.
-OvraResult ChannelOpenAL::setFrequency(float frequency) {
+OvraResult ChannelOpenAL::SetFrequency(float frequency) {
     if (!m_output || !m_sample || m_sample->m_defaultFrequency <= 0.0f)
         return ResultOk;
     const float pitch = frequency / m_sample->m_defaultFrequency;
@@ -367,7 +367,7 @@ OvraResult ChannelOpenAL::setFrequency(float frequency) {
 
 // Full left or right is 30 degrees off ahead. A sound of several sources
 // at the centre keeps its speaker layout.
-OvraResult ChannelOpenAL::setPan(float pan) {
+OvraResult ChannelOpenAL::SetPan(float pan) {
     if (!m_sample)
         return ResultOk;
     if (m_sample->m_mode & Mode3d)
@@ -383,12 +383,12 @@ OvraResult ChannelOpenAL::setPan(float pan) {
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::setPosition(uint32_t samples) {
-    return m_sample ? m_mix.setPosition(samples) : ResultInvalidParameter;
+OvraResult ChannelOpenAL::SetPosition(uint32_t samples) {
+    return m_sample ? m_mix.SetPosition(samples) : ResultInvalidParameter;
 }
 
-OvraResult ChannelOpenAL::getPosition(uint32_t * outSamples) {
-    return m_sample ? m_mix.getPosition(outSamples) : ResultInvalidParameter;
+OvraResult ChannelOpenAL::GetPosition(uint32_t * outSamples) {
+    return m_sample ? m_mix.GetPosition(outSamples) : ResultInvalidParameter;
 }
 
 OvraResult ChannelOpenAL::place3d(const float position[3], const float velocity[3], float reference, float maximum) {
@@ -415,7 +415,7 @@ OvraResult ChannelOpenAL::place3d(const float position[3], const float velocity[
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::set3DAttributes() {
+OvraResult ChannelOpenAL::Set3DAttributes() {
     if (!m_output || !m_sample || !m_channel || !(m_sample->m_mode & Mode3d))
         return ResultInvalidParameter;
     const ChannelI * channel = m_channel;
@@ -447,39 +447,39 @@ OvraResult ChannelOpenAL::set3DAttributes() {
         for (int j = 0; j < 3; ++j)
             position[j] = length > 0.0f ? at[j] + r[j] / length : at[j];
         reference = maximum = 1.0f;
-        setVolume(ChannelHardwareGain(channel, &direct), direct);
+        SetVolume(ChannelHardwareGain(channel, &direct), direct);
     } else if (channel->m_coneInside < 360.0f || channel->m_coneOutside < 360.0f) {
-        setVolume(ChannelHardwareGain(channel, &direct), direct);
+        SetVolume(ChannelHardwareGain(channel, &direct), direct);
     }
     return place3d(position, velocity, reference, maximum);
 }
 
-OvraResult ChannelOpenAL::set3DOcclusion(float directOcclusion, float reverbOcclusion) {
+OvraResult ChannelOpenAL::Set3DOcclusion(float directOcclusion, float reverbOcclusion) {
     if (m_output && m_output->m_eaxLevel != 0) {
         ReverbSource record = ReverbSourceDefaults();
-        OvraResult result = getReverbProperties(&record);
+        OvraResult result = GetReverbProperties(&record);
         if (result != ResultOk)
             return result;
         EaxOcclude(&record, directOcclusion, reverbOcclusion);
-        return setReverbProperties(&record);
+        return SetReverbProperties(&record);
     }
     float direct = 1.0f;
     const float gain = m_channel ? ChannelHardwareGain(m_channel, &direct) : 1.0f;
-    return setVolume(gain, direct);
+    return SetVolume(gain, direct);
 }
 
-OvraResult ChannelOpenAL::setMode(uint32_t mode) {
+OvraResult ChannelOpenAL::SetMode(uint32_t mode) {
     m_mix.m_voice.m_mode = playMode(mode);
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::getSpectrum(float * outValues, int values, int channel, int window) {
+OvraResult ChannelOpenAL::GetSpectrum(float * outValues, int values, int channel, int window) {
     if (!m_mix.m_unitsMade)
         return ResultNoDspUnit;
     return ChannelHeadSpectrum(m_mix.m_head, m_sourceCount, outValues, values, channel, window);
 }
 
-OvraResult ChannelOpenAL::getWaveData(float * outValues, int count, int channel) {
+OvraResult ChannelOpenAL::GetWaveData(float * outValues, int count, int channel) {
     if (!m_mix.m_unitsMade)
         return ResultNoDspUnit;
     return ChannelHeadWaveData(m_mix.m_head, m_sourceCount, outValues, count, channel);

@@ -159,7 +159,7 @@ void ovra::OpenALForgetLoadedSlots() {
         s_loaded5[i] = s_loaded4[i] = false;
 }
 
-OvraResult ChannelOpenAL::resetReverbProperties() {
+OvraResult ChannelOpenAL::ResetReverbProperties() {
     if (!m_output)
         return ResultNotInitialised;
     const OutputOpenAL * s = m_output;
@@ -206,7 +206,7 @@ OvraResult ChannelOpenAL::resetReverbProperties() {
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::setReverbProperties(const ReverbSource * record) {
+OvraResult ChannelOpenAL::SetReverbProperties(const ReverbSource * record) {
     const int level = m_output ? m_output->m_eaxLevel : 0;
     if (m_output && level == 0)
         return m_channel && (m_channel->m_mode & Mode2d) ? ResultNeeds3d : ResultNotSupported;
@@ -261,7 +261,7 @@ OvraResult ChannelOpenAL::setReverbProperties(const ReverbSource * record) {
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::getReverbProperties(ReverbSource * record) {
+OvraResult ChannelOpenAL::GetReverbProperties(ReverbSource * record) {
     const int level = m_output ? m_output->m_eaxLevel : 0;
     if (m_output && level == 0)
         return m_channel && (m_channel->m_mode & Mode2d) ? ResultNeeds3d : ResultNotSupported;
@@ -311,7 +311,7 @@ OvraResult ChannelOpenAL::getReverbProperties(ReverbSource * record) {
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::setSpeakerMix(const float * levels) {
+OvraResult ChannelOpenAL::SetSpeakerMix(const float * levels) {
     if (!m_output)
         return ResultNotInitialised;
     if (m_output->m_eaxLevel != OPENAL_EAX5 || !levels)
@@ -335,7 +335,7 @@ OvraResult ChannelOpenAL::setSpeakerMix(const float * levels) {
     return ResultOk;
 }
 
-OvraResult ChannelOpenAL::setSpeakerLevels(int speaker, const float * levels, int count) {
+OvraResult ChannelOpenAL::SetSpeakerLevels(int speaker, const float * levels, int count) {
     if (!m_output)
         return ResultNotInitialised;
     if (m_output->m_eaxLevel != OPENAL_EAX5)

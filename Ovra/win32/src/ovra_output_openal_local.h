@@ -140,21 +140,21 @@ public:
 // pitches.
 class ChannelOpenAL : public ChannelHardware {
 public:
-    OvraResult isPlaying (bool * outPlaying) override;
+    OvraResult IsPlaying (bool * outPlaying) override;
     OvraResult release () override;
 
-    OvraResult setupSound (ChannelI * channel, SampleHardware * sample) override;
-    OvraResult start () override;
-    OvraResult stop () override;
-    OvraResult setPaused (bool paused) override;
-    OvraResult setVolume (float gain, float direct) override;
-    OvraResult setFrequency (float frequency) override;
-    OvraResult setPan (float pan) override;
-    OvraResult setPosition (uint32_t samples) override;
-    OvraResult getPosition (uint32_t * outSamples) override;
-    OvraResult set3DAttributes () override;
-    OvraResult set3DOcclusion (float direct, float reverb) override;
-    OvraResult setMode (uint32_t mode) override;
+    OvraResult SetupSound (ChannelI * channel, SampleHardware * sample) override;
+    OvraResult Start () override;
+    OvraResult Stop () override;
+    OvraResult SetPaused (bool paused) override;
+    OvraResult SetVolume (float gain, float direct) override;
+    OvraResult SetFrequency (float frequency) override;
+    OvraResult SetPan (float pan) override;
+    OvraResult SetPosition (uint32_t samples) override;
+    OvraResult GetPosition (uint32_t * outSamples) override;
+    OvraResult Set3DAttributes () override;
+    OvraResult Set3DOcclusion (float direct, float reverb) override;
+    OvraResult SetMode (uint32_t mode) override;
 
     // Makes the units and the block buffers.
     [[nodiscard]] OvraResult init (OutputOpenAL * output, SystemI * system);
@@ -166,14 +166,14 @@ public:
     // neutral properties a sound starts with; the per-voice record (77
     // without output, 37 for none, 47 or 78 without EAX, 78 for more than
     // two instances); EAX 5's speaker levels (0 and nothing elsewhere).
-    OvraResult resetReverbProperties ();
-    OvraResult setReverbProperties (const ReverbSource * record);
-    OvraResult getReverbProperties (ReverbSource * record);
-    OvraResult setSpeakerMix (const float * levels) override;
-    OvraResult setSpeakerLevels (int speaker, const float * levels, int count) override;
+    OvraResult ResetReverbProperties ();
+    OvraResult SetReverbProperties (const ReverbSource * record);
+    OvraResult GetReverbProperties (ReverbSource * record);
+    OvraResult SetSpeakerMix (const float * levels) override;
+    OvraResult SetSpeakerLevels (int speaker, const float * levels, int count) override;
     // From the head's history: the sources' channels as mixed.
-    OvraResult getSpectrum (float * outValues, int values, int channel, int window) override;
-    OvraResult getWaveData (float * outValues, int count, int channel) override;
+    OvraResult GetSpectrum (float * outValues, int values, int channel, int window) override;
+    OvraResult GetWaveData (float * outValues, int count, int channel) override;
 
     OutputOpenAL * m_output = nullptr;
     SystemI * m_system = nullptr;

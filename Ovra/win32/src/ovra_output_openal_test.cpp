@@ -476,7 +476,7 @@ TEST_F(OpenALVoices, PanPitchAndGainGoToEverySource) {
     EXPECT_FLOAT_EQ(source(voiceOf(wide), 1).m_position[0], 0.5f);
     // A 3D voice refuses pan.
     OvraSoundHandle spatial = makeSound(Mode3d, 1, 4096, 44100);
-    EXPECT_EQ(voiceOf(play(spatial))->setPan(0.5f), ResultInvalidParameter);
+    EXPECT_EQ(voiceOf(play(spatial))->SetPan(0.5f), ResultInvalidParameter);
     for (OvraSoundHandle s : { sound, stereo, spatial })
         EXPECT_EQ(OvraSoundRelease(s), ResultOk);
 }
@@ -494,13 +494,13 @@ TEST_F(OpenALVoices, SamplesRefuseCompressedPlayAndLocksPastTheirData) {
     ASSERT_NE(voice, nullptr);
     ChannelI * channel = voice->m_channel;
     // Set up again, the voice holds its one source, not two.
-    ASSERT_EQ(voice->setupSound(channel, sample), ResultOk);
+    ASSERT_EQ(voice->SetupSound(channel, sample), ResultOk);
     int used = 0;
     for (int i = 0; i < m_output->m_firstMixSource; ++i)
         used += m_output->m_slots[i].m_inUse ? 1 : 0;
     EXPECT_EQ(used, 1);
     sample->m_mode |= ModeCompressedSample;
-    EXPECT_EQ(voice->setupSound(channel, sample), ResultFormat);
+    EXPECT_EQ(voice->SetupSound(channel, sample), ResultFormat);
     sample->m_mode &= ~ModeCompressedSample;
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
 }
@@ -583,10 +583,10 @@ TEST_F(OpenALVoices, AStreamsRingLoopsOnItsVoice) {
     EXPECT_TRUE(voice->m_ring);
     ASSERT_EQ(refill(voice), ResultOk);
     bool playing = false;
-    ASSERT_EQ(voice->isPlaying(&playing), ResultOk);
+    ASSERT_EQ(voice->IsPlaying(&playing), ResultOk);
     EXPECT_TRUE(playing);
     uint32_t position = 0;
-    ASSERT_EQ(voice->getPosition(&position), ResultOk);
+    ASSERT_EQ(voice->GetPosition(&position), ResultOk);
     EXPECT_LT(position, 512u);
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
 }
@@ -612,7 +612,7 @@ TEST_F(OpenALVoices, ThreeDimensionalVoicesArePlacedInOpenAlsFrame) {
     // A spread of 90 degrees turns the two sources 45 degrees each way
     // about the listener's up axis.
     voice->m_spread = 90.0f;
-    ASSERT_EQ(voice->set3DAttributes(), ResultOk);
+    ASSERT_EQ(voice->Set3DAttributes(), ResultOk);
     const float d = 2.0f * std::sqrt(0.5f);
     EXPECT_NEAR(source(voice, 0).m_position[0], -d, 1e-4f);
     EXPECT_NEAR(source(voice, 0).m_position[2], -d, 1e-4f);
@@ -739,7 +739,7 @@ TEST_F(OpenALVoices, EaxFiveVoicesStartNeutralAndFeedTheSlotsTheirFlagsName) {
     ReverbSource record = ReverbSourceDefaults();
     record.m_room = -500;
     record.m_flags = 0x10 | 0x40 | 0x2;
-    ASSERT_EQ(voice->setReverbProperties(&record), ResultOk);
+    ASSERT_EQ(voice->SetReverbProperties(&record), ResultOk);
     slots = eax<std::array<GUID, 4>>(EAX5_SOURCE, 27, s0);
     EXPECT_EQ(slots[0], EAX5_SLOTS[1]);
     EXPECT_EQ(slots[1], EAX5_SLOTS[3]);
@@ -748,18 +748,18 @@ TEST_F(OpenALVoices, EaxFiveVoicesStartNeutralAndFeedTheSlotsTheirFlagsName) {
     EXPECT_EQ(sent.m_source.m_room, -500);
     EXPECT_EQ(sent.m_source.m_flags, 0x12u); // 0x10 of the neutral flags kept
     ReverbSource got = {};
-    ASSERT_EQ(voice->getReverbProperties(&got), ResultOk);
+    ASSERT_EQ(voice->GetReverbProperties(&got), ResultOk);
     EXPECT_EQ(got.m_room, -500);
     EXPECT_EQ(got.m_flags, 0x2u | 0x10 | 0x40);
     record.m_flags = 0x8 | 0x20 | 0x40;
-    EXPECT_EQ(voice->setReverbProperties(&record), ResultNotSupported);
+    EXPECT_EQ(voice->SetReverbProperties(&record), ResultNotSupported);
     // Slots that name none read as instance 0.
     const GUID none[4] = {};
     m_eaxPut(&EAX5_SOURCE, 27, s0, none, sizeof(none));
-    ASSERT_EQ(voice->getReverbProperties(&got), ResultOk);
+    ASSERT_EQ(voice->GetReverbProperties(&got), ResultOk);
     EXPECT_EQ(got.m_flags & 0x78, 0x8u);
     // Occlusion as direct and room attenuation.
-    ASSERT_EQ(voice->set3DOcclusion(0.5f, 0.0f), ResultOk);
+    ASSERT_EQ(voice->Set3DOcclusion(0.5f, 0.0f), ResultOk);
     const Eax5Record occluded = eax<Eax5Record>(EAX5_SOURCE, 1, s0);
     EXPECT_EQ(occluded.m_source.m_directHF, -602);
     EXPECT_EQ(occluded.m_source.m_direct, -151);
@@ -785,7 +785,7 @@ TEST_F(OpenALVoices, EaxFiveSpeakerLevelsReachOnlyTheVoicesSources) {
     // Four levels for a voice of one source: only its own changes.
     const int before = m_state()->m_eaxSets;
     const float levels[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
-    ASSERT_EQ(voice->setSpeakerLevels(1, levels, 4), ResultOk);
+    ASSERT_EQ(voice->SetSpeakerLevels(1, levels, 4), ResultOk);
     EXPECT_EQ(m_state()->m_eaxSets, before + 2);
     int size = 0;
     const auto pair = eax<std::array<int32_t, 2>>(EAX5_SOURCE, 29, s0, &size);
@@ -815,9 +815,9 @@ TEST_F(OpenALVoices, EaxFourThreeAndTwoVoicesSendTheirRecords) {
         ReverbSource record = ReverbSourceDefaults();
         record.m_direct = -300;
         record.m_flags = 0x20;
-        ASSERT_EQ(voice->setReverbProperties(&record), ResultOk);
+        ASSERT_EQ(voice->SetReverbProperties(&record), ResultOk);
         ReverbSource got = {};
-        ASSERT_EQ(voice->getReverbProperties(&got), ResultOk);
+        ASSERT_EQ(voice->GetReverbProperties(&got), ResultOk);
         EXPECT_EQ(got.m_direct, -300);
         if (c.extensions[3] == '4') {
             // Instance 2 is EAX 4's FX slot 3.
@@ -826,7 +826,7 @@ TEST_F(OpenALVoices, EaxFourThreeAndTwoVoicesSendTheirRecords) {
             EXPECT_EQ(slots[1], NULL_GUID);
             EXPECT_EQ(got.m_flags & 0x38, 0x20u);
         }
-        EXPECT_EQ(voice->setSpeakerLevels(0, &record.m_dopplerFactor, 1), ResultOk);
+        EXPECT_EQ(voice->SetSpeakerLevels(0, &record.m_dopplerFactor, 1), ResultOk);
         EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
         reopen();
     }
@@ -841,18 +841,18 @@ TEST_F(OpenALVoices, VoicesWithoutEaxOrWithARefusedCallSayWhy) {
     ChannelOpenAL * voice = voiceOf(play(sound));
     ASSERT_NE(voice, nullptr);
     ReverbSource record = ReverbSourceDefaults();
-    EXPECT_EQ(voice->setReverbProperties(&record), ResultOutputDriverCall);
-    EXPECT_EQ(voice->setReverbProperties(nullptr), ResultInvalidParameter);
+    EXPECT_EQ(voice->SetReverbProperties(&record), ResultOutputDriverCall);
+    EXPECT_EQ(voice->SetReverbProperties(nullptr), ResultInvalidParameter);
     const float mix[8] = {};
-    EXPECT_EQ(voice->setSpeakerMix(mix), ResultOutputDriverCall);
+    EXPECT_EQ(voice->SetSpeakerMix(mix), ResultOutputDriverCall);
     EXPECT_EQ(OvraSoundRelease(sound), ResultOk);
     reopen();
 
     start(Device("Card", "Card", 1, "", 8));
     OvraSoundHandle flat = makeSound(Mode2d, 1, 4096, 44100);
     OvraSoundHandle spatial = makeSound(Mode3d, 1, 4096, 44100);
-    EXPECT_EQ(voiceOf(play(flat))->setReverbProperties(&record), ResultNeeds3d);
-    EXPECT_EQ(voiceOf(play(spatial))->getReverbProperties(&record), ResultNotSupported);
+    EXPECT_EQ(voiceOf(play(flat))->SetReverbProperties(&record), ResultNeeds3d);
+    EXPECT_EQ(voiceOf(play(spatial))->GetReverbProperties(&record), ResultNotSupported);
     const ReverbEnvironment room = environment(0);
     EXPECT_EQ(description().m_setReverbProperties(outputState(), &room), ResultOk);
     EXPECT_EQ(m_state()->m_eaxSets, 0);

@@ -102,21 +102,21 @@ TEST_F(WasapiDevice, ASoftwareVoicePlaysOnTheDevice) {
     int got = 0;
     ASSERT_EQ(m_system->m_softwareOutput->getFreeChannel(Mode2d, voices, 1, &got, false), ResultOk);
     auto * voice = static_cast<ChannelSoftware *>(voices[0]);
-    ASSERT_EQ(voice->setupSound(&sound, m_system->m_masterChannelGroup->m_dspHead, ModeLoopNormal, 0, 48000, -1), ResultOk);
-    ASSERT_EQ(voice->setFrequency(44100.0f), ResultOk);
-    ASSERT_EQ(voice->setPan(0.0f), ResultOk);
-    ASSERT_EQ(voice->start(), ResultOk);
+    ASSERT_EQ(voice->SetupSound(&sound, m_system->m_masterChannelGroup->m_dspHead, ModeLoopNormal, 0, 48000, -1), ResultOk);
+    ASSERT_EQ(voice->SetFrequency(44100.0f), ResultOk);
+    ASSERT_EQ(voice->SetPan(0.0f), ResultOk);
+    ASSERT_EQ(voice->Start(), ResultOk);
     uint64_t from = m_system->m_sampleClock;
     for (int i = 0; i < 300 && m_system->m_sampleClock < from + 16384; ++i)
         Sleep(10);
     EXPECT_GE(m_system->m_sampleClock, from + 16384);
     uint32_t position = 0;
-    ASSERT_EQ(voice->getPosition(&position), ResultOk);
+    ASSERT_EQ(voice->GetPosition(&position), ResultOk);
     EXPECT_GT(position, 0u);
     bool playing = false;
-    ASSERT_EQ(voice->isPlaying(&playing), ResultOk);
+    ASSERT_EQ(voice->IsPlaying(&playing), ResultOk);
     EXPECT_TRUE(playing);
-    ASSERT_EQ(voice->stop(), ResultOk);
+    ASSERT_EQ(voice->Stop(), ResultOk);
     ASSERT_EQ(m_system->close(), ResultOk);
 }
 

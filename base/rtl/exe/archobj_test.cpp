@@ -459,11 +459,12 @@ TEST_F(ArchiveCopyTest, GroupWithAnOpenIdIsNotLinked) {
     CLogCapture log;
     ArchiveCopyFiles(Object(m_src), Object(m_dst), &files, CountProgress, &calls, &canceled);
     EXPECT_TRUE(log.Contains("File 0xc is open: its copy is not linked"));
-    EXPECT_TRUE(FileIsLoaded(open));
+    // The lock waits for the open's load.
     unsigned bytes;
     const void * data = FileLock(open, &bytes);
     EXPECT_EQ(std::string(static_cast<const char *>(data), bytes), "old twelve");
     FileUnlock(open, data);
+    EXPECT_TRUE(FileIsLoaded(open));
     HandleClose(open);
     EXPECT_EQ(Read(m_dst, 12), "old twelve");
     EXPECT_EQ(Read(m_dst, 7), "<missing>");

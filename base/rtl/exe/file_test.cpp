@@ -686,8 +686,9 @@ TEST_F(FileTest, DeletingAnOpenIdIsASharingError) {
     EXPECT_FALSE(FileDelete(idPath, &error));
     EXPECT_EQ(error, FILE_ERROR_SHARING);
     EXPECT_FALSE(ArchiveDeleteFile(archive, 7));
-    EXPECT_TRUE(FileIsLoaded(file));
+    // The read waits for the open's load; the entry is still there after it.
     EXPECT_EQ(Read(file), "other stream");
+    EXPECT_TRUE(FileIsLoaded(file));
     HandleClose(file);
     EXPECT_TRUE(FileDelete(idPath, &error));
     EXPECT_FALSE(ArchiveHasFile(archive, 7, 3));
@@ -703,8 +704,8 @@ TEST_F(FileTest, LinkingAnOpenIdIsRefused) {
     ASSERT_TRUE(file);
     ExeArchive * object = ArchiveFromFileObj(FileGetArchive(archive));
     EXPECT_FALSE(ArchiveLinkFile(object, 9, 7));
-    EXPECT_TRUE(FileIsLoaded(file));
     EXPECT_EQ(Read(file), "nine");
+    EXPECT_TRUE(FileIsLoaded(file));
     HandleClose(file);
     EXPECT_TRUE(ArchiveLinkFile(object, 9, 7));
     file = FileOpenIdStream(archive, 9, 0, FILE_OPEN_READ, nullptr);

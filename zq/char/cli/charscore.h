@@ -26,6 +26,13 @@ struct UiMsgScoreSummary {
     uint32_t unused;
 };
 static_assert(sizeof(UiMsgScoreSummary) == 20);
+// The game server's score summary of a match between two teams:
+// CHAR_MSG_SCORE_SUMMARY {first team's colour, its text id, second team's
+// colour, its text id} (both colours 0: the first text alone; text id 0:
+// no text), broadcast as UI_MSG_SCORE_SUMMARY with the texts coded.
+constexpr uint32_t CHAR_MSG_SCORE_SUMMARY = 0x7e18;
+struct MsgConn;
+unsigned CharCliOnScoreSummary (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 // The next team index after *iterator (start 0) whose series holds a slice;
 // 0 ends the walk.
 unsigned CharCliScoreEnumTeams (unsigned * iterator);

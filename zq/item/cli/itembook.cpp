@@ -68,6 +68,11 @@ bool ItemCliSetBook (unsigned itemId, uint32_t book, uint32_t pageMask) {
         RequestFiles(book);
     return true;
 }
+unsigned ItemCliOnBook (void *, MsgConn *, const void * record, unsigned bytes) {
+    const auto m = MsgRecordCopy<std::array<uint32_t, 4>>(record, bytes);
+    (void)ItemCliSetBook(m[1], m[2], m[3]);
+    return 1;
+}
 void ItemCliRemoveAllBooks () {
     s_books.clear();
 }

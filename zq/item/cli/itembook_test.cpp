@@ -57,6 +57,18 @@ TEST_F(ItemBooks, TheBookAndItsMaskFollowTheItem) {
     EXPECT_TRUE(ItemCliSetBook(6, ITEM_BOOK_NONE, 0)); // no book
 }
 
+// The server's book message names the item's book; one past the table is
+// refused and the connection goes on.
+TEST_F(ItemBooks, TheServersBookMessageNamesTheItemsBook) {
+    const uint32_t book[] = { ITEM_MSG_BOOK, 5, 12, 0x30 };
+    EXPECT_EQ(ItemCliOnBook(nullptr, nullptr, book, sizeof(book)), 1u);
+    EXPECT_EQ(ItemCliGetBook(5), 12u);
+    EXPECT_EQ(ItemCliGetBookPageMask(5), 0x30u);
+    const uint32_t past[] = { ITEM_MSG_BOOK, 5, ITEM_BOOK_NONE + 1, 0 };
+    EXPECT_EQ(ItemCliOnBook(nullptr, nullptr, past, sizeof(past)), 1u);
+    EXPECT_EQ(ItemCliGetBook(5), 12u);
+}
+
 TEST_F(ItemBooks, PageTextsAreKeptPerBookAndPage) {
     ASSERT_TRUE(ItemCliSetBook(5, 12, 0));
     ASSERT_TRUE(ItemCliSetBook(6, 12, 0));

@@ -608,6 +608,11 @@ struct UiMsgBookOpen {
     uint32_t soundFileId;
 };
 bool ItemCliSetBook (unsigned itemId, uint32_t book, uint32_t pageMask);
+// The game server names a carried item's book and pages in ITEM_MSG_BOOK
+// {item, book id, page mask}, set as ItemCliSetBook does (a refused one is
+// logged; the connection goes on).
+constexpr uint32_t ITEM_MSG_BOOK = 0x7e36;
+unsigned ItemCliOnBook (void * owner, MsgConn * conn, const void * record, unsigned bytes);
 void ItemCliRemoveAllBooks ();
 uint32_t ItemCliGetBook (unsigned itemId);
 uint32_t ItemCliGetBookPageMask (unsigned itemId);

@@ -162,6 +162,7 @@ const uint32_t s57[] = { ITEM_MSG_GONE, 0x404 };
 const uint32_t s58[] = { ITEM_MSG_CARRIED, 0x404, 0x404, 0x404, 0x104, 0x404, 0x404, 0x204, 0x104, 0x104, 0x17 | ITEM_MSG_NAME_CHARS << 8 };
 const uint32_t s59[] = { ITEM_MSG_GOLD, 0x404, 0x404 };
 const uint32_t s60[] = { ITEM_MSG_BAG, 0x104, 0x404, 0x404, 0x104 };
+const uint32_t s61[] = { ITEM_MSG_BOOK, 0x404, 0x404, 0x404 };
 const MsgRecvFormat s_recv[] = {
     { s0, 4, ItemCliOnMsg138 },
     { s1, 2, ItemCliOnMsg139 },
@@ -224,6 +225,7 @@ const MsgRecvFormat s_recv[] = {
     { s58, 11, ItemCliOnCarried },
     { s59, 3, ItemCliOnGold },
     { s60, 5, ItemCliOnBag },
+    { s61, 4, ItemCliOnBook },
 };
 
 struct Registration {

@@ -29,6 +29,7 @@ constexpr int32_t CHILD_TXT_ACCOUNT = 0;
 constexpr int32_t CHILD_TXT_PASSWORD = 3;
 constexpr int32_t CHILD_TXT_SECURITY_TITLE = 5;
 constexpr int32_t CHILD_TXT_SECURITY_DESC = 6;
+constexpr uint32_t LABEL_TEXT_STYLE = 8;
 constexpr unsigned SECURITY_CHARS = GC_CHARACTER_CHARS;
 constexpr unsigned URL_SECURITY_HELP = 15;
 // A character name: letters and digits, words of one space, each word
@@ -153,11 +154,18 @@ void OnEnable (const Control & c, bool enabled) {
         FrameSetFocus(0);
 }
 
+// A field's label, in the labels' text style.
+void Label (FrameId f, int32_t childId, const wchar_t name[], uint32_t textId) {
+    const FrameId label = FrameCreate(f, 0x20000, childId, CtlTextProc, nullptr, name);
+    CtlTextSetCodedText(label, TextEncode(textId));
+    FrameSetTextStyle(label, LABEL_TEXT_STYLE);
+}
+
 void Create (Control & c, const ActLoginInitial * initial) {
     const FrameId f = c.m_frame;
     const uint32_t style = FrameTestStyles(f, 0xffffffff);
     FrameSetMouseFlags(f, 0, 0xffffffff);
-    CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_ACCOUNT, CtlTextProc, nullptr, L"TxtAccount"), TextEncode(171));
+    Label(f, CHILD_TXT_ACCOUNT, L"TxtAccount", 171);
     const FrameId account = FrameCreate(f, 0, ACT_CTL_CHILD_ACCOUNT, ActAccountEditProc, nullptr, L"EditAccount");
     FrameSendMessage(account, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)GC_ACCOUNT_CHARS), nullptr);
     // Setting the text, also an empty one, shows the suffix.
@@ -169,10 +177,10 @@ void Create (Control & c, const ActLoginInitial * initial) {
         const FrameId remember = FrameCreate(f, CTL_BTN_STYLE_CHECK, ACT_CTL_CHILD_REMEMBER, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(89051)), L"BtnRemember");
         CtlBtnSetChecked(remember, PrefGetFlag(ACT_PREF_FLAG_REMEMBER) != 0);
     }
-    CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_PASSWORD, CtlTextProc, nullptr, L"TxtPassword"), TextEncode(172));
+    Label(f, CHILD_TXT_PASSWORD, L"TxtPassword", 172);
     const FrameId password = FrameCreate(f, CTL_EDIT_STYLE_PASSWORD, ACT_CTL_CHILD_PASSWORD, UiCtlEditProc, nullptr, L"EditPassword");
     FrameSendMessage(password, CTL_EDIT_MSG_SET_MAX_CHARS, reinterpret_cast<void *>((uintptr_t)(ACT_PASSWORD_CHARS + 1)), nullptr);
-    CtlTextSetCodedText(FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_TITLE, CtlTextProc, nullptr, L"TxtSecurityTitle"), TextEncode(89049));
+    Label(f, CHILD_TXT_SECURITY_TITLE, L"TxtSecurityTitle", 89049);
     // A text with a link to the help article on the security name.
     FrameCreate(f, 0x20000, CHILD_TXT_SECURITY_DESC, CtlTextMlProc, const_cast<wchar_t *>(TextEncode(89050)), L"TxtSecurityDesc");
     const FrameId security = FrameCreate(f, SECURITY_EDIT_STYLE, ACT_CTL_CHILD_SECURITY, UiCtlEditProc, nullptr, L"EditSecurity");

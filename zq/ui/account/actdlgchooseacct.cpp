@@ -30,6 +30,14 @@ constexpr float BUTTON_WIDTH = 100;
 constexpr float BUTTON_HEIGHT = 28;
 constexpr float LINE = 16;
 
+// The height a text takes at a width; 0 while its text is not decoded.
+float Measured (FrameId text, float width, float height) {
+    MathVec2 size = {};
+    if (text)
+        FrameMeasure(&size, text, { width, height });
+    return size.y;
+}
+
 // Kept: a row shows its selection by the name's colour alone; the game's
 // selection frame is the game windows', which build on these screens.
 class CRow : public UiCtlInstance {
@@ -176,7 +184,8 @@ public:
     void OnLayout (const FrameMsgLayout & l) override {
         const float w = l.width, h = l.height;
         const float inner = w > 2 * LINE ? w - 2 * LINE : 0;
-        const float textHeight = 3 * LINE;
+        // Three lines at the least, more when the text needs them.
+        const float textHeight = MathMax(3 * LINE, Measured(FrameGetChild(m_frameId, ACT_CHOOSE_CHILD_TEXT), inner, h));
         FrameSetRect(FrameGetChild(m_frameId, ACT_CHOOSE_CHILD_TEXT), { LINE, h - LINE - textHeight }, { inner, textHeight });
         FrameSetRect(FrameGetChild(m_frameId, ACT_CHOOSE_CHILD_OK), { w / 2 - BUTTON_WIDTH - 4, LINE }, { BUTTON_WIDTH, BUTTON_HEIGHT });
         FrameSetRect(FrameGetChild(m_frameId, ACT_CHOOSE_CHILD_CANCEL), { w / 2 + 4, LINE }, { BUTTON_WIDTH, BUTTON_HEIGHT });
@@ -254,8 +263,9 @@ public:
             FrameSetRect(FrameGetChild(m_frameId, child), { LINE, top }, { width, height });
             top -= 4;
         };
-        place(ACT_CODE_CHILD_TEXT, inner, 2 * LINE);
-        place(ACT_CODE_CHILD_PAGE, inner, 2 * LINE);
+        // Two lines at the least, more when a text needs them.
+        place(ACT_CODE_CHILD_TEXT, inner, MathMax(2 * LINE, Measured(FrameGetChild(m_frameId, ACT_CODE_CHILD_TEXT), inner, h)));
+        place(ACT_CODE_CHILD_PAGE, inner, MathMax(2 * LINE, Measured(FrameGetChild(m_frameId, ACT_CODE_CHILD_PAGE), inner, h)));
         place(ACT_CODE_CHILD_LABEL, inner, LINE);
         place(ACT_CODE_CHILD_CODE, BUTTON_WIDTH, 24);
         place(ACT_CODE_CHILD_REMEMBER, inner, 20);

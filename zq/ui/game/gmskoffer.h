@@ -5,17 +5,13 @@
 #pragma once
 
 #include "engine/frame/frame.h"
+#include "zq/char/cli/charwindow.h"
 
 #include <cstdint>
 
 // The skill capture dialog ("DlgSkillCapture"): the bosses' names and the
 // offered skills, those already owned marked.
-struct GmSkillCaptureCreate {
-    uint32_t bossCount;
-    const uint32_t * bosses;
-    uint32_t skillCount;
-    const uint32_t * skills;
-};
+using GmSkillCaptureCreate = UiMsgSkillCaptureOffer;
 constexpr int32_t GM_SKILL_CAPTURE_CHILD_CAPTURE = 0;
 constexpr int32_t GM_SKILL_CAPTURE_CHILD_CANCEL = 1;
 constexpr int32_t GM_SKILL_CAPTURE_CHILD_BOSSES = 2;
@@ -54,11 +50,7 @@ int32_t GmSkillPlaceSlotProc (const FrameMsgHdr & hdr, void * msg, void * result
 int32_t GmSkillPlaceGetChosenSlot (FrameId dialog);
 
 // The skill tome dialog ("SkillTome").
-struct GmSkillTomeCreate {
-    uint32_t itemId;
-    uint32_t profession;
-    uint32_t elite;
-};
+using GmSkillTomeCreate = UiMsgSkillTomeOpen;
 constexpr int32_t GM_SKILL_TOME_CHILD_LEARN = 0;
 constexpr int32_t GM_SKILL_TOME_CHILD_CANCEL = 1;
 constexpr int32_t GM_SKILL_TOME_CHILD_SKILLS = 2;

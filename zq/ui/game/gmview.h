@@ -9,6 +9,7 @@
 #include "engine/frame/frame.h"
 #include "zq/agentview/avcharact.h"
 #include "zq/char/cli/charhero.h"
+#include "zq/char/cli/charwindow.h"
 
 #include <cstdint>
 
@@ -429,7 +430,6 @@ void GmViewNoteRuleMapHero (unsigned heroId);
 // mercenary roster (row 24) opens, the tournament window toggles.
 constexpr unsigned DLG_HELP_GUIDE = 16;
 constexpr unsigned DLG_MERCENARY_ROSTER = 24;
-constexpr uint32_t UI_MSG_MERCENARY_ROSTER_OPEN = 0x10000044;
 constexpr uint32_t UI_MSG_AUTOTOURN_TOGGLE = 0x1000016a;
 
 // The interface messages that open the server's windows, the party's
@@ -468,12 +468,9 @@ constexpr unsigned DLG_SKILL_CAPTURE = 43;
 constexpr unsigned DLG_SKILL_PLACE = 44;
 constexpr unsigned DLG_SKILL_TOME = 45;
 constexpr uint32_t UI_MSG_ANNOUNCEMENT = 0x10000028;
-constexpr uint32_t UI_MSG_AUTOTOURN_OPEN = 0x10000041;
 constexpr uint32_t UI_MSG_VIEW_FORWARD = 0x10000045;
 constexpr uint32_t UI_MSG_VIEW_FORWARDED = 0x1000017e;
-constexpr uint32_t UI_MSG_SKILL_CAPTURE_OFFER = 0x10000052;
 constexpr uint32_t UI_MSG_SKILL_PLACE_OFFER = 0x100000a3;
-constexpr uint32_t UI_MSG_SKILL_TOME_OPEN = 0x10000101;
 // - UI_MSG_SCREEN_FLASH {GmScreenFlash}: the view flashes in the colour.
 // - UI_MSG_EQUIP_ITEM_REQUEST {item, agent}: the item is equipped on the
 //   agent (GmItemEquip); no item or no agent is refused, logged.

@@ -39,7 +39,9 @@
 #include "zq/char/cli/charhero.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charquest.h"
+#include "zq/char/cli/charscore.h"
 #include "zq/char/cli/charstat.h"
+#include "zq/char/cli/charwindow.h"
 #include "zq/comm/comm.h"
 #include "zq/friend/friend.h"
 #include "zq/gadget/cli/gadgetcli.h"
@@ -1109,6 +1111,50 @@ TEST_F(GameViewMessages, TheSkillTomeOpensOnAHeldTome) {
             Leave();
         });
     }
+}
+
+// The game server's messages open its windows: the tournament keeper's
+// (titled with the agent's name), the mercenary roster, a boss's skill to
+// capture and a tome the client holds.
+TEST_F(GameViewMessages, TheGameServersMessagesOpenItsWindows) {
+    using Handler = unsigned (*)(void *, MsgConn *, const void *, unsigned);
+    struct Case {
+        const char * what;
+        Handler handler;
+        uint32_t record[4];
+        unsigned row;
+    };
+    const Case cases[] = {
+        { "the tournaments", CharCliOnTournamentOpen, { CHAR_MSG_TOURNAMENT_OPEN, 31 }, DLG_AUTO_TOURN },
+        { "the mercenary roster", CharCliOnMercenaryRosterOpen, { CHAR_MSG_MERCENARY_ROSTER_OPEN, 0 }, DLG_MERCENARY_ROSTER },
+        { "a skill to capture", CharCliOnSkillCaptureOffer, { CHAR_MSG_SKILL_CAPTURE_OFFER, 40, 7 }, DLG_SKILL_CAPTURE },
+        { "a held tome", CharCliOnSkillTomeOpen, { CHAR_MSG_SKILL_TOME_OPEN, 900, 2, 1 }, DLG_SKILL_TOME },
+    };
+    for (const Case & k : cases) {
+        SCOPED_TRACE(k.what);
+        In([&] {
+            const FrameId view = Create(false, 0);
+            ItemData data = {};
+            data.fileId = 1;
+            ASSERT_TRUE(ItemCliSetData(900, data));
+            EXPECT_EQ(k.handler(nullptr, nullptr, k.record, sizeof(k.record)), 1u);
+            EXPECT_NE(DialogGetFrame(view, k.row), 0u);
+            ItemCliRemoveAllData();
+            Leave();
+        });
+    }
+}
+
+// The game server's score summary names both teams by their texts: the
+// view makes its summary with them.
+TEST_F(GameViewMessages, TheGameServersScoreSummaryMakesTheSummary) {
+    In([] {
+        const FrameId view = Create(false, 0);
+        const uint32_t record[] = { CHAR_MSG_SCORE_SUMMARY, 1, 2657, 2, 2658 };
+        EXPECT_EQ(CharCliOnScoreSummary(nullptr, nullptr, record, sizeof(record)), 1u);
+        EXPECT_NE(FrameGetChild(view, CONTROL_SCORE_SUMMARY), 0u);
+        Leave();
+    });
 }
 
 // The view's forward is broadcast again with its word.

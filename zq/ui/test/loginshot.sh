@@ -147,6 +147,8 @@ start_zq () {
         echo "no 800 x 600 window named Zq within 30 s"
         exit 1
     fi
+    # The pointer starts over no control, wherever an earlier run left it.
+    wine uipost.exe move 512 384
 }
 
 # Closes Zq.exe as the system would and checks that it exits cleanly.

@@ -66,12 +66,30 @@ int wmain (int argc, wchar_t ** argv) {
         Sleep(50);
         PostMessageW(window, WM_LBUTTONUP, 0, at);
     } else if (!wcscmp(argv[1], L"move") && argc >= 4) {
-        // The real pointer too: a program started later reads it.
+        // The real pointer too: a program started later reads it. A motion
+        // the window had not yet taken from an earlier move can put the
+        // pointer back where that move left it, or the server can refuse the
+        // warp while another client holds the pointer: the pointer is set
+        // again until it stays where it was sent.
         POINT at = { _wtoi(argv[2]), _wtoi(argv[3]) };
         const LPARAM client = MAKELPARAM(at.x, at.y);
         ClientToScreen(window, &at);
-        SetCursorPos(at.x, at.y);
+        int steady = 0;
+        for (int tries = 0; tries < 100 && steady < 3; ++tries) {
+            POINT now = {};
+            if (GetCursorPos(&now) && now.x == at.x && now.y == at.y) {
+                ++steady;
+            } else {
+                steady = 0;
+                SetCursorPos(at.x, at.y);
+            }
+            Sleep(30);
+        }
         PostMessageW(window, WM_MOUSEMOVE, 0, client);
+        if (steady < 3) {
+            fprintf(stderr, "uipost: the pointer did not stay at %ld, %ld\n", at.x, at.y);
+            return 1;
+        }
     } else {
         fprintf(stderr, "uipost: unknown command\n");
         return 1;

@@ -199,6 +199,8 @@ int32_t AttribFactionPageProc (const FrameMsgHdr & hdr, void * msg, void * resul
 
 int32_t AttribFactionRowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     Row * r = hdr.param ? static_cast<Row *>(*hdr.param) : nullptr;
+    if (AttribRowMessage(hdr, msg, result, r, LayoutRow, PlaceSeparator))
+        return 1;
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
             ASSERT(!r);
@@ -228,35 +230,6 @@ int32_t AttribFactionRowProc (const FrameMsgHdr & hdr, void * msg, void * result
                 *hdr.param = nullptr;
             }
             break;
-        case FRAME_MSG_LAYOUT:
-            if (r) {
-                const auto * l = static_cast<const FrameMsgLayout *>(msg);
-                LayoutRow(*r, { 0, 0, l->width, l->height }, false, nullptr);
-            }
-            return 1;
-        case FRAME_MSG_MEASURE:
-            if (r) {
-                auto * m = static_cast<FrameMsgMeasure *>(msg);
-                MathVec2 used = { 0, 0 };
-                LayoutRow(*r, { 0, 0, m->width, m->height }, true, &used);
-                *m->size = used;
-            }
-            return 1;
-        case ATTRIB_ROW_MSG_SET_POSITION:
-            if (r) {
-                const uint8_t position = (uint8_t)(uintptr_t)msg;
-                const uint8_t changed = position ^ r->position;
-                r->position = position;
-                if (changed & ATTRIB_ROW_LAST)
-                    PlaceSeparator(*r);
-                if (changed & (ATTRIB_ROW_FIRST | ATTRIB_ROW_LAST))
-                    FrameInvalidateLayout(hdr.frameId);
-            }
-            return 1;
-        case ATTRIB_ROW_MSG_GET_POSITION:
-            if (r && result)
-                *static_cast<uint32_t *>(result) = r->position;
-            return 1;
         case UI_MSG_CHAR_STAT_CHANGED:
             if (r && (uintptr_t)msg == s_factions[r->faction].availableStat)
                 RefreshBar(*r);
