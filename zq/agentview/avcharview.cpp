@@ -330,6 +330,13 @@ uint32_t CCharData::ClassFlags() const {
     return CharCliAgentGetClassData(GetAgent()).flags;
 }
 
+uint8_t CCharData::StepKind() const {
+    if (const uint8_t primary = CharVisGetProfession(GetAgent(), 0))
+        return primary;
+    const CharClassData cls = CharCliAgentGetClassData(GetAgent());
+    return (cls.flags & CHAR_CLASS_FLAGS_OWN_PROFESSION) ? cls.profession : 0;
+}
+
 bool CCharData::IsDead() const {
     return TestCharFlags(CHAR_FLAG_DEAD) || (CharVisGetStatus(GetAgent()) & CHAR_STATUS_DEAD);
 }
@@ -473,9 +480,7 @@ void CCharData::Footstep(unsigned foot) {
     }
     if (!kind)
         kind = GetPlane() == 0 ? 4 : 12;
-    // The step kind is the primary profession; the character client keeps
-    // no class record profession to fall back to when that is 0.
-    AvPlayTileStep(m_model, foot, CharVisGetProfession(GetAgent(), 0), kind / 4, p, focus);
+    AvPlayTileStep(m_model, foot, StepKind(), kind / 4, p, focus);
     // The materials of the feet's and legs' slots (3 and 2); a character
     // without a player composite steps as bare.
     const uint32_t materials = m_playerComposite ? CharSlotMaterial((uint16_t)CompositeGetItemClassFlags(m_playerComposite, 3)) | CharSlotMaterial((uint16_t)CompositeGetItemClassFlags(m_playerComposite, 2)) : 0;

@@ -272,6 +272,10 @@ public:
     // A step of the foot (0 or 1): the focus character's splash, the
     // step's sounds and its footprint.
     void Footstep (unsigned foot);
+    // The kind of step sounds: the primary profession, or the class
+    // record's profession while that is 0 for classes under
+    // CHAR_CLASS_FLAGS_OWN_PROFESSION.
+    uint8_t StepKind () const;
 
     // What the hands hold: the weapon kind and sound follow. An empty
     // hand is CHAR_HAND_EMPTY; a hand with item 0 counts as empty.

@@ -133,6 +133,40 @@ TEST_F(CharView, TheHenchmanClassFlagIsReadForAShownCharacter) {
     EXPECT_FALSE(AvTestCharClassFlag(5));
 }
 
+// A character without a primary profession steps, and reads as, its class
+// record's profession; only some classes lend it to the steps.
+TEST_F(CharView, AClassRecordsProfessionStandsInForAMissingPrimary) {
+    const struct {
+        uint8_t primary;
+        uint32_t classFlags;
+        uint8_t classProfession;
+        uint8_t step;
+        uint8_t shown;
+    } cases[] = {
+        { 3, 0x2030, 6, 3, 3 },
+        { 0, 0x10, 6, 6, 6 },
+        { 0, 0x20, 6, 6, 6 },
+        { 0, 0x2000, 6, 6, 6 },
+        { 0, 0x4, 6, 0, 6 },
+        { 0, 0x2030, 0, 0, 0 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << unsigned(c.primary) << " " << c.classFlags);
+        ASSERT_TRUE(CharCliAgentSetClassFlags(8, c.classFlags));
+        ASSERT_TRUE(CharCliAgentSetClassProfession(8, c.classProfession));
+        CCharData * record = Create(8);
+        ASSERT_TRUE(record);
+        CharVisSetProfessions(8, c.primary, 2);
+        EXPECT_EQ(record->StepKind(), c.step);
+        uint8_t primary = 99, secondary = 99;
+        AvGetProfessions(8, &primary, &secondary);
+        EXPECT_EQ(primary, c.shown);
+        EXPECT_EQ(secondary, 2);
+        ManagerDestroyAgent(record);
+        CharCliAgentRemove(8);
+    }
+}
+
 TEST_F(CharView, DeadAtCreationShowsDeadAtOnce) {
     CharVisSetStatus(5, CHAR_STATUS_DEAD, false);
     CCharData * dead = Create(5);
