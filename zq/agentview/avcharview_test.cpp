@@ -1437,6 +1437,55 @@ TEST_F(CharView, MovementShowsWhileNothingWeightierPlaysAndAnEmoteEndsInTheIdle)
     EXPECT_EQ(other->GetActionSequence(), idle);
 }
 
+// The standing idle fidgets after a while drawn from the fidgets' own
+// stream: a seed gives the same while again; a class with idle variants
+// waits longer; none during a cinematic.
+TEST_F(CharView, TheIdleFidgetsAfterASeededWhile) {
+    const uint32_t idle = SeqExtendId(0x33e46f23, 'u');
+    const uint32_t fidget = SeqExtendId(0x33e46e31, 'u');
+    TestModel look;
+    look.sequences = { { idle, 1 }, { fidget, 0.5f } };
+    std::sort(look.sequences.begin(), look.sequences.end(), [] (const TestSequence & a, const TestSequence & b) { return a.id < b.id; });
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    auto fidgetsAt = [&] (uint32_t classFlags, uint32_t seed) {
+        CharCliAgentSetClassFlags(5, classFlags);
+        CharViewSeedFidgets(seed);
+        CCharData * record = Create(5);
+        EXPECT_TRUE(record && record->GetModel());
+        if (!record || !record->GetModel())
+            return -1.0f;
+        EXPECT_EQ(record->GetTriggerCount(CHAR_TRIGGER_IDLE_FIDGET), 1u);
+        float at = -1;
+        for (float t = 0; t < 420 && at < 0; t += 0.25f) {
+            AvTriggerUpdate(0.25f);
+            if (record->GetActionSequence() == fidget)
+                at = t + 0.25f;
+        }
+        // It fidgets once, goes back to its idle and waits again.
+        AvTriggerUpdate(0.6f);
+        EXPECT_EQ(record->GetActionSequence(), idle);
+        EXPECT_EQ(record->GetTriggerCount(CHAR_TRIGGER_IDLE_FIDGET), 1u);
+        ManagerDestroyAgent(record);
+        return at;
+    };
+    for (uint32_t seed : { 1u, 77u, 4096u }) {
+        SCOPED_TRACE(seed);
+        const float plain = fidgetsAt(0, seed);
+        EXPECT_GE(plain, 5.0f);
+        EXPECT_LE(plain, 15.25f);
+        EXPECT_EQ(fidgetsAt(0, seed), plain);
+        const float patient = fidgetsAt(CHAR_CLASS_FLAG_IDLE_VARIANTS, seed);
+        EXPECT_GE(patient, 60.0f);
+        EXPECT_LE(patient, 400.25f);
+    }
+    ManagerSetFlags(MANAGER_FLAG_CINEMATIC);
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetTriggerCount(CHAR_TRIGGER_IDLE_FIDGET), 0u);
+    ManagerClearFlags(MANAGER_FLAG_CINEMATIC);
+    ManagerDestroyAgent(record);
+}
+
 // What cinematic scripts play: their sequence unless a higher animation
 // plays, a looping one ended; deformers bounded and checked.
 TEST_F(CharView, ScriptsPlayTheirSequencesAndDeformersOnTheCharacter) {
