@@ -591,6 +591,8 @@ bool AvIsPlayer (AgentId agent) {
 
 void AvGetProfessions (AgentId agent, uint8_t * primary, uint8_t * secondary) {
     *primary = CharVisGetProfession(agent, 0);
+    if (!*primary)
+        *primary = CharCliAgentGetClassData(agent).profession;
     *secondary = CharVisGetProfession(agent, 1);
 }
 

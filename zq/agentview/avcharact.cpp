@@ -756,8 +756,11 @@ unsigned CCharData::CurrentAnimation() const {
 void CCharData::UpdateMovementAnimation() {
     const unsigned movement = MovementAnimation();
     if (movement == CHAR_ANIM_NONE) {
-        if (m_visual & CHAR_VISUAL_MOVING)
+        if (m_visual & CHAR_VISUAL_MOVING) {
+            if (m_player)
+                StartIdleFidget();
             PlayAnimation(IdleAnimation(), 0, -1, 0);
+        }
         return;
     }
     // The playing animation holds while its priority is higher.

@@ -5,6 +5,7 @@
 
 #include "zq/agentview/av.h"
 
+#include "zq/agentview/avcharanim.h"
 #include "zq/agentview/avcharbar.h"
 #include "zq/agentview/avcharequip.h"
 #include "zq/agentview/aveffect.h"
@@ -34,6 +35,7 @@
 
 #include "base/rtl/exe/file.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/rand.h"
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charequip.h"
 #include "zq/char/cli/charmove.h"
@@ -149,6 +151,7 @@ CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint3
     } else {
         PlayAnimation(CharAnimIdle(m_status, false, false), 0, -1, 0);
     }
+    StartIdleFidget();
     if (m_status & CHAR_STATUS_MARKED)
         AttachLink(CHAR_LINK_STATUS, 0, CHAR_LINK_STATUS_FILE, 1, 0);
 }
@@ -330,6 +333,63 @@ uint32_t CCharData::ClassFlags() const {
     return CharCliAgentGetClassData(GetAgent()).flags;
 }
 
+namespace {
+
+TRandom s_fidgetRandom = { RANDOM_ZERO_SEED, RANDOM_ZERO_SEED };
+
+} // namespace
+
+void CharViewSeedFidgets (uint32_t seed) {
+    RandomSeed(&s_fidgetRandom, seed);
+}
+
+void CCharData::StartIdleFidget() {
+    CancelTriggers(CHAR_TRIGGER_IDLE_FIDGET, true);
+    if (ManagerTestFlags(MANAGER_FLAG_CINEMATIC))
+        return;
+    const float r = RandomNextFloat(&s_fidgetRandom);
+    float delay;
+    if (m_player)
+        delay = 5 + 15 * r;
+    else if (ClassFlags() & CHAR_CLASS_FLAG_IDLE_VARIANTS)
+        delay = 60 + 340 * r;
+    else
+        delay = 5 + 10 * r;
+    StartTrigger(CHAR_TRIGGER_IDLE_FIDGET, delay, 0, 0);
+}
+
+void CCharData::IdleFidget() {
+    if (!ManagerTestFlags(MANAGER_FLAG_CINEMATIC)) {
+        switch (m_animation) {
+            case 0:
+                PlayAnimation(4, 0, -1, 0);
+                break;
+            case 1:
+                PlayAnimation(5, 0, -1, 0);
+                break;
+            case 2: {
+                const uint32_t variant = (ClassFlags() & CHAR_CLASS_FLAG_IDLE_VARIANTS) && m_animData ? CharAnimRandomIdle(m_animData) : 0xffffffff;
+                const int index = variant != 0xffffffff && m_model ? SeqPick(m_model, variant, 0) : -1;
+                if (index >= 0)
+                    PlayAnimation(CHAR_ANIM_EMOTE, variant, index, 0);
+                else if (variant == 0xffffffff)
+                    PlayAnimation(6, 0, -1, 0);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    StartIdleFidget();
+}
+
+uint8_t CCharData::StepKind() const {
+    if (const uint8_t primary = CharVisGetProfession(GetAgent(), 0))
+        return primary;
+    const CharClassData cls = CharCliAgentGetClassData(GetAgent());
+    return (cls.flags & CHAR_CLASS_FLAGS_OWN_PROFESSION) ? cls.profession : 0;
+}
+
 bool CCharData::IsDead() const {
     return TestCharFlags(CHAR_FLAG_DEAD) || (CharVisGetStatus(GetAgent()) & CHAR_STATUS_DEAD);
 }
@@ -438,6 +498,9 @@ void CCharData::OnTrigger(CTrigger * trigger) {
         case CHAR_TRIGGER_FOOTSTEP:
             Footstep(trigger->m_value ? 1 : 0);
             break;
+        case CHAR_TRIGGER_IDLE_FIDGET:
+            IdleFidget();
+            break;
         case CHAR_TRIGGER_SWING_SOUND:
             // Heard only once the character was drawn; the weapon's own
             // model stands in the base model while the hands hold none.
@@ -473,9 +536,7 @@ void CCharData::Footstep(unsigned foot) {
     }
     if (!kind)
         kind = GetPlane() == 0 ? 4 : 12;
-    // The step kind is the primary profession; the character client keeps
-    // no class record profession to fall back to when that is 0.
-    AvPlayTileStep(m_model, foot, CharVisGetProfession(GetAgent(), 0), kind / 4, p, focus);
+    AvPlayTileStep(m_model, foot, StepKind(), kind / 4, p, focus);
     // The materials of the feet's and legs' slots (3 and 2); a character
     // without a player composite steps as bare.
     const uint32_t materials = m_playerComposite ? CharSlotMaterial((uint16_t)CompositeGetItemClassFlags(m_playerComposite, 3)) | CharSlotMaterial((uint16_t)CompositeGetItemClassFlags(m_playerComposite, 2)) : 0;

@@ -106,6 +106,13 @@ constexpr uint32_t UI_MSG_FOCUS_RESURRECTED = 0x1000008c;
 // The character's trigger kinds: a footstep (the foot, 0 or 1, as the
 // value) and the weapon's swing sound.
 constexpr uint32_t CHAR_TRIGGER_FOOTSTEP = 10;
+// The idle fidget: due a random while after it starts (a class with
+// CHAR_CLASS_FLAG_IDLE_VARIANTS waits longest, players least), it plays
+// the fidget of the standing idle and starts again. The delays come from
+// the fidgets' own random stream, which starts from the same seed in
+// every run; CharViewSeedFidgets starts it again from another.
+constexpr uint32_t CHAR_TRIGGER_IDLE_FIDGET = 9;
+void CharViewSeedFidgets (uint32_t seed);
 // A frame's scaled time stays below this.
 constexpr float CHAR_ANIM_ELAPSED_MAX = 10000;
 // The camera distances within which the status bar shows.
@@ -272,6 +279,14 @@ public:
     // A step of the foot (0 or 1): the focus character's splash, the
     // step's sounds and its footprint.
     void Footstep (unsigned foot);
+    // The kind of step sounds: the primary profession, or the class
+    // record's profession while that is 0 for classes under
+    // CHAR_CLASS_FLAGS_OWN_PROFESSION.
+    uint8_t StepKind () const;
+    // Starts the idle fidget's trigger again (none while a cinematic
+    // plays); its firing plays the fidget of the idle that plays.
+    void StartIdleFidget ();
+    void IdleFidget ();
 
     // What the hands hold: the weapon kind and sound follow. An empty
     // hand is CHAR_HAND_EMPTY; a hand with item 0 counts as empty.

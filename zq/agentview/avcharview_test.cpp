@@ -133,6 +133,40 @@ TEST_F(CharView, TheHenchmanClassFlagIsReadForAShownCharacter) {
     EXPECT_FALSE(AvTestCharClassFlag(5));
 }
 
+// A character without a primary profession steps, and reads as, its class
+// record's profession; only some classes lend it to the steps.
+TEST_F(CharView, AClassRecordsProfessionStandsInForAMissingPrimary) {
+    const struct {
+        uint8_t primary;
+        uint32_t classFlags;
+        uint8_t classProfession;
+        uint8_t step;
+        uint8_t shown;
+    } cases[] = {
+        { 3, 0x2030, 6, 3, 3 },
+        { 0, 0x10, 6, 6, 6 },
+        { 0, 0x20, 6, 6, 6 },
+        { 0, 0x2000, 6, 6, 6 },
+        { 0, 0x4, 6, 0, 6 },
+        { 0, 0x2030, 0, 0, 0 },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << unsigned(c.primary) << " " << c.classFlags);
+        ASSERT_TRUE(CharCliAgentSetClassFlags(8, c.classFlags));
+        ASSERT_TRUE(CharCliAgentSetClassProfession(8, c.classProfession));
+        CCharData * record = Create(8);
+        ASSERT_TRUE(record);
+        CharVisSetProfessions(8, c.primary, 2);
+        EXPECT_EQ(record->StepKind(), c.step);
+        uint8_t primary = 99, secondary = 99;
+        AvGetProfessions(8, &primary, &secondary);
+        EXPECT_EQ(primary, c.shown);
+        EXPECT_EQ(secondary, 2);
+        ManagerDestroyAgent(record);
+        CharCliAgentRemove(8);
+    }
+}
+
 TEST_F(CharView, DeadAtCreationShowsDeadAtOnce) {
     CharVisSetStatus(5, CHAR_STATUS_DEAD, false);
     CCharData * dead = Create(5);
@@ -1401,6 +1435,55 @@ TEST_F(CharView, MovementShowsWhileNothingWeightierPlaysAndAnEmoteEndsInTheIdle)
     EXPECT_FLOAT_EQ(other->GetAnimationScale(), 1);
     AvTriggerUpdate(0.45f);
     EXPECT_EQ(other->GetActionSequence(), idle);
+}
+
+// The standing idle fidgets after a while drawn from the fidgets' own
+// stream: a seed gives the same while again; a class with idle variants
+// waits longer; none during a cinematic.
+TEST_F(CharView, TheIdleFidgetsAfterASeededWhile) {
+    const uint32_t idle = SeqExtendId(0x33e46f23, 'u');
+    const uint32_t fidget = SeqExtendId(0x33e46e31, 'u');
+    TestModel look;
+    look.sequences = { { idle, 1 }, { fidget, 0.5f } };
+    std::sort(look.sequences.begin(), look.sequences.end(), [] (const TestSequence & a, const TestSequence & b) { return a.id < b.id; });
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    auto fidgetsAt = [&] (uint32_t classFlags, uint32_t seed) {
+        CharCliAgentSetClassFlags(5, classFlags);
+        CharViewSeedFidgets(seed);
+        CCharData * record = Create(5);
+        EXPECT_TRUE(record && record->GetModel());
+        if (!record || !record->GetModel())
+            return -1.0f;
+        EXPECT_EQ(record->GetTriggerCount(CHAR_TRIGGER_IDLE_FIDGET), 1u);
+        float at = -1;
+        for (float t = 0; t < 420 && at < 0; t += 0.25f) {
+            AvTriggerUpdate(0.25f);
+            if (record->GetActionSequence() == fidget)
+                at = t + 0.25f;
+        }
+        // It fidgets once, goes back to its idle and waits again.
+        AvTriggerUpdate(0.6f);
+        EXPECT_EQ(record->GetActionSequence(), idle);
+        EXPECT_EQ(record->GetTriggerCount(CHAR_TRIGGER_IDLE_FIDGET), 1u);
+        ManagerDestroyAgent(record);
+        return at;
+    };
+    for (uint32_t seed : { 1u, 77u, 4096u }) {
+        SCOPED_TRACE(seed);
+        const float plain = fidgetsAt(0, seed);
+        EXPECT_GE(plain, 5.0f);
+        EXPECT_LE(plain, 15.25f);
+        EXPECT_EQ(fidgetsAt(0, seed), plain);
+        const float patient = fidgetsAt(CHAR_CLASS_FLAG_IDLE_VARIANTS, seed);
+        EXPECT_GE(patient, 60.0f);
+        EXPECT_LE(patient, 400.25f);
+    }
+    ManagerSetFlags(MANAGER_FLAG_CINEMATIC);
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetTriggerCount(CHAR_TRIGGER_IDLE_FIDGET), 0u);
+    ManagerClearFlags(MANAGER_FLAG_CINEMATIC);
+    ManagerDestroyAgent(record);
 }
 
 // What cinematic scripts play: their sequence unless a higher animation

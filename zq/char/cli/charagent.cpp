@@ -13,6 +13,7 @@ namespace {
 struct AgentRecord {
     unsigned agentId; // 0: free
     uint32_t classFlags;
+    uint8_t classProfession;
     uint32_t colorShift;
     unsigned compositeCount;
     uint16_t compositeIds[CHAR_COMPOSITE_IDS_MAX];
@@ -76,6 +77,13 @@ bool CharCliAgentSetClassFlags (unsigned agentId, uint32_t flags) {
     if (was != is)
         PostHireable(agentId, is);
     return true;
+}
+
+bool CharCliAgentSetClassProfession (unsigned agentId, uint8_t profession) {
+    AgentRecord * r = FindOrAdd(agentId);
+    if (r)
+        r->classProfession = profession;
+    return r;
 }
 
 bool CharCliAgentSetColorShift (unsigned agentId, uint32_t colorShift) {
@@ -176,6 +184,7 @@ bool CharCliAgentGetMonsterClass (unsigned agentId, CharClassData * out) {
     if (!r)
         return false;
     out->flags = r->classFlags;
+    out->profession = r->classProfession;
     return true;
 }
 
@@ -190,7 +199,9 @@ bool CharCliMonsterClassSet (unsigned classId, const CharMonsterClass & record) 
 
 CharClassData CharCliAgentGetClassData (unsigned agentId) {
     const AgentRecord * r = Find(agentId);
-    return { r ? r->classFlags : 0 };
+    if (!r)
+        return {};
+    return { r->classFlags, r->classProfession };
 }
 
 uint32_t CharCliAgentGetColorShift (unsigned agentId) {

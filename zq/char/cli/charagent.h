@@ -17,8 +17,13 @@ constexpr unsigned CHAR_MONSTER_CLASSES = 4096;
 constexpr uint32_t CHAR_CLASS_FLAG_COMPOSITE = 0x4;
 constexpr uint32_t CHAR_CLASS_FLAG_OUTPOST_MODEL = 0x8000;
 
+// Class flags under which the class record's profession stands in for a
+// character's primary profession of 0 (its footsteps).
+constexpr uint32_t CHAR_CLASS_FLAGS_OWN_PROFESSION = 0x2030;
+
 struct CharClassData {
     uint32_t flags;
+    uint8_t profession; // 0 none
 };
 
 struct CharMonsterClass {
@@ -28,13 +33,14 @@ struct CharMonsterClass {
 
 // Setters; false when the table is full (logged).
 bool CharCliAgentSetClassFlags (unsigned agentId, uint32_t flags); // Only the tests call this.
+bool CharCliAgentSetClassProfession (unsigned agentId, uint8_t profession); // Only the tests call this.
 bool CharCliAgentSetColorShift (unsigned agentId, uint32_t colorShift); // Only the tests call this.
 bool CharCliAgentSetCompositeIds (unsigned agentId, unsigned count, const uint16_t ids[]); // Only the tests call this.
 void CharCliAgentRemove (unsigned agentId);
 void CharCliAgentRemoveAll ();
 bool CharCliMonsterClassSet (unsigned classId, const CharMonsterClass & record);
 
-// An unknown agent has flags 0.
+// An unknown agent has flags 0 and profession 0.
 CharClassData CharCliAgentGetClassData (unsigned agentId);
 // Byte 0 hue, byte 1 saturation, byte 2 value (signed), byte 3 the scale in
 // percent; 100 << 24 for an unknown agent.

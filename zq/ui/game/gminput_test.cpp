@@ -527,6 +527,23 @@ TEST_F(ViewInput, GameMastersDeveloperKeys) {
         key(68, 0, false);
         EXPECT_FALSE(GmViewIsConciseToggle());
         EXPECT_EQ(PrefGetFlag(GM_SKILL_PREF_CONCISE) != 0, concise);
+        // The map's debug keys act on the loaded map only: V flips the
+        // visibility debugging; without a map every one does nothing.
+        const uint32_t visDebug = MapGetPref(MAP_PREF_VIS_DEBUG);
+        for (uint32_t code : { 33u, 39u, 40u, 86u })
+            key(code, 0x6);
+        EXPECT_EQ(MapGetPref(MAP_PREF_VIS_DEBUG), visDebug);
+        {
+            GmFlatMap map;
+            key(86, 0x6);
+            EXPECT_EQ(MapGetPref(MAP_PREF_VIS_DEBUG), visDebug ? 0u : 1u);
+            key(86, 0x2); // Ctrl alone
+            EXPECT_EQ(MapGetPref(MAP_PREF_VIS_DEBUG), visDebug ? 0u : 1u);
+            for (uint32_t code : { 33u, 39u, 40u, 33u, 40u })
+                key(code, 0x6);
+            key(86, 0x6);
+            EXPECT_EQ(MapGetPref(MAP_PREF_VIS_DEBUG), visDebug);
+        }
         FrameDestroy(listener);
         UiGameSetState(UI_GAME_STATE_LOADING);
         // A player's Ctrl+Shift keys do nothing.
@@ -537,6 +554,12 @@ TEST_F(ViewInput, GameMastersDeveloperKeys) {
         Send(plain, FRAME_MSG_KEY_DOWN, FrameMsgKey{ 36, 0, 0x6 });
         EXPECT_FALSE(CommCliGetSentText(0));
         EXPECT_FALSE(FrameGetChild(plain, 16));
+        {
+            GmFlatMap map;
+            const uint32_t visDebug = MapGetPref(MAP_PREF_VIS_DEBUG);
+            Send(plain, FRAME_MSG_KEY_DOWN, FrameMsgKey{ 86, 0, 0x6 });
+            EXPECT_EQ(MapGetPref(MAP_PREF_VIS_DEBUG), visDebug);
+        }
         CommCliReset();
     });
 }

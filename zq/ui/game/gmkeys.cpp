@@ -12,6 +12,7 @@
 
 #include "base/rtl/log.h"
 #include "engine/agent/agent.h"
+#include "engine/map/map.h"
 #include "zq/agentview/av.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charbuild.h"
@@ -68,7 +69,16 @@ constexpr uint32_t KEY_DEV_CONCISE = 68; // D
 constexpr uint32_t KEY_DEV_SKILL_LINES = 76; // L
 constexpr uint32_t KEY_DEV_RESYNC = 83; // S
 constexpr uint32_t KEY_DEV_HOTKEY = 90; // Z
-constexpr uint32_t DEV_KEYS_EXACT[] = { KEY_DEV_SOUND, KEY_DEV_TEXT, KEY_DEV_POSTPROC, KEY_DEV_WRITE, KEY_DEV_CONCISE, KEY_DEV_SKILL_LINES, KEY_DEV_RESYNC, KEY_DEV_HOTKEY };
+// The map's debug aids: the walkable tiles over the terrain, the
+// occluders' state in the log, the path map's debug drawing, and the
+// visibility debugging (a mode that refreshes the visibility). The other
+// map debug keys (F4, K, O, P, Page Down and Up, T) have no map service
+// here and stay unbound.
+constexpr uint32_t KEY_DEV_MAP_PATH_OVERLAY = 33; // F2
+constexpr uint32_t KEY_DEV_MAP_OCCLUDERS = 39; // F8
+constexpr uint32_t KEY_DEV_MAP_PATH_DEBUG = 40; // F9
+constexpr uint32_t KEY_DEV_MAP_VIS_DEBUG = 86; // V
+constexpr uint32_t DEV_KEYS_EXACT[] = { KEY_DEV_SOUND, KEY_DEV_TEXT, KEY_DEV_POSTPROC, KEY_DEV_WRITE, KEY_DEV_CONCISE, KEY_DEV_SKILL_LINES, KEY_DEV_RESYNC, KEY_DEV_HOTKEY, KEY_DEV_MAP_PATH_OVERLAY, KEY_DEV_MAP_OCCLUDERS, KEY_DEV_MAP_PATH_DEBUG, KEY_DEV_MAP_VIS_DEBUG };
 // Ctrl+Shift exactly, before the plain bindings; while the concise toggle
 // is held, any modifiers.
 constexpr uint32_t DEV_KEY_BINDING = FRAME_KEY_HIGH | FRAME_KEY_CTRL | FRAME_KEY_SHIFT;
@@ -255,6 +265,28 @@ void StepPostProcPreset () {
     FrameBroadcast(UI_MSG_POSTPROC_PRESET, &m, nullptr);
 }
 
+// A map debug key acts on the loaded map; without one it does nothing.
+void MapDebug (uint32_t key) {
+    if (!MapIsCreated())
+        return;
+    switch (key) {
+        case KEY_DEV_MAP_PATH_OVERLAY:
+            MapTogglePathOverlay();
+            break;
+        case KEY_DEV_MAP_OCCLUDERS:
+            MapPrintOccluders();
+            break;
+        case KEY_DEV_MAP_PATH_DEBUG:
+            MapTogglePathDebug();
+            break;
+        case KEY_DEV_MAP_VIS_DEBUG:
+            MapToggleVisDebug();
+            break;
+        default:
+            break;
+    }
+}
+
 bool s_conciseToggle;
 
 void ToggleConcise () {
@@ -307,6 +339,12 @@ bool GmViewDeveloperKey (FrameId view, uint32_t key, uint32_t modifiers) {
             return true;
         }
         case KEY_DEV_TAKEN:
+            return true;
+        case KEY_DEV_MAP_PATH_OVERLAY:
+        case KEY_DEV_MAP_OCCLUDERS:
+        case KEY_DEV_MAP_PATH_DEBUG:
+        case KEY_DEV_MAP_VIS_DEBUG:
+            MapDebug(key);
             return true;
         default:
             return false;

@@ -301,8 +301,8 @@ const Customize * CustomizeRows (unsigned * count) {
 constexpr int32_t GM_VIEW_CHILD_MISSION_STATUS = 85;
 constexpr int32_t GM_VIEW_CHILD_LOCKED_CLICK = 6;
 constexpr int32_t GM_VIEW_CHILD_LEVEL_PROGRESS = 79;
-// The observer's party frames, one per team.
-constexpr int32_t GM_VIEW_CHILD_PARTY_FIRST = 0x86;
+// The observer's party frames, one per team, all under child id
+// CONTROL_PARTY_SPAWNED (the show types reach them by that id).
 constexpr unsigned GM_VIEW_PARTY_FRAMES = 16;
 
 // Which HUD children are made where.
@@ -434,7 +434,7 @@ void CreateHud (FrameId view) {
         TArray<uint32_t> teams;
         MissionCliEnumTeams(&teams);
         for (unsigned i = 0; i < teams.Count() && i < GM_VIEW_PARTY_FRAMES; ++i) {
-            const FrameId frame = FrameCreate(view, 0x20, GM_VIEW_CHILD_PARTY_FIRST + (int32_t)i, PtFrameProc, nullptr, L"Party");
+            const FrameId frame = FrameCreate(view, 0x20, CONTROL_PARTY_SPAWNED, PtFrameProc, nullptr, L"Party");
             PtObserveRecord record = { 0, 0, 0, 0, MissionCliGetTeamOwner(teams[i], 0) };
             if (frame && record.partyId)
                 FrameSendMessage(frame, FRAME_MSG_EX + 2, &record, nullptr);

@@ -19,6 +19,7 @@
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/inventory/inv.h"
 #include "zq/ui/game/inventory/invaccount.h"
+#include "zq/ui/game/party/party.h"
 #include "zq/ui/game/score/score.h"
 #include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
@@ -61,6 +62,7 @@
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missionlocal.h"
+#include "zq/mission/cli/teamscore.h"
 #include "zq/net/cli/gc.h"
 #include "zq/party/cli/partycli.h"
 #include "zq/trade/cli/tradecli.h"
@@ -138,6 +140,33 @@ TEST_F(GameView, TheHudByMapKindAndObserving) {
             UiGameSetState(UI_GAME_STATE_LOADING);
         });
     }
+}
+
+// An observer's party frames, one per team, go with the HUD while a
+// cinematic plays and come back after it.
+TEST_F(GameView, TheObserversPartyFramesHideWithTheHud) {
+    In([] {
+        Map(1, true);
+        MissionContext * c = MissionCliContext();
+        for (unsigned i = 0; i < 3; ++i)
+            ASSERT_TRUE(TeamTableAdd(&c->teams, 100 + i, 10 + i, 0, 1 + i, 2, L"team"));
+        const FrameId view = Create();
+        auto frames = [view] (bool shown) {
+            unsigned count = 0;
+            for (FrameId child = FrameGetRelative(view, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(view, FRAME_REL_NEXT_CHILD, child))
+                if (FrameHasClass(child, PtFrameProc) && FrameGetChildId(child) != CONTROL_PARTY_MAIN && FrameIsShown(child) == shown)
+                    ++count;
+            return count;
+        };
+        EXPECT_EQ(frames(true), 3u);
+        FrameBroadcast(UI_MSG_CINE_STARTED, nullptr, nullptr);
+        EXPECT_EQ(frames(true), 0u);
+        EXPECT_EQ(frames(false), 3u);
+        FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
+        EXPECT_EQ(frames(true), 3u);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+        TeamTableReset(&c->teams);
+    });
 }
 
 TEST_F(GameView, TheHudBarsShowTheControlledCharacter) {
