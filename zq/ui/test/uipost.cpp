@@ -32,14 +32,21 @@ BOOL CALLBACK FindVisible (HWND window, LPARAM param) {
 }
 
 // Presses or releases a modifier as the keyboard would: the key's state
-// changes for every program, and the focus window gets its key message.
-void Modifier (WORD vk, bool down) {
+// changes for every program (SendInput), and the window gets its key
+// message (posted as well: the input goes to whichever window the window
+// system holds the focus in, which need not be this one).
+void Modifier (HWND window, WORD vk, bool down) {
+    const LPARAM scan = (LPARAM)MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16;
+    if (!down)
+        PostMessageW(window, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
     INPUT in = {};
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = vk;
-    in.ki.wScan = (WORD)MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+    in.ki.wScan = (WORD)(scan >> 16);
     in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
     SendInput(1, &in, sizeof(in));
+    if (down)
+        PostMessageW(window, WM_KEYDOWN, vk, scan | 1);
     Sleep(50);
 }
 
@@ -71,9 +78,9 @@ int wmain (int argc, wchar_t ** argv) {
     }
     const WPARAM mk = (ctrl ? MK_CONTROL : 0) | (shift ? MK_SHIFT : 0);
     if (ctrl)
-        Modifier(VK_CONTROL, true);
+        Modifier(window, VK_CONTROL, true);
     if (shift)
-        Modifier(VK_SHIFT, true);
+        Modifier(window, VK_SHIFT, true);
     const int result = [&] {
         if (!wcscmp(argv[1], L"type")) {
             for (const wchar_t * p = argv[2]; *p; ++p) {
@@ -165,8 +172,8 @@ int wmain (int argc, wchar_t ** argv) {
     if (ctrl || shift)
         Sleep(100);
     if (shift)
-        Modifier(VK_SHIFT, false);
+        Modifier(window, VK_SHIFT, false);
     if (ctrl)
-        Modifier(VK_CONTROL, false);
+        Modifier(window, VK_CONTROL, false);
     return result;
 }
