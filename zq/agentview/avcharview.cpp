@@ -460,7 +460,16 @@ void CCharData::Fade(float target, uint32_t milliseconds) {
 void CCharData::SetItems(const CharHand & main, const CharHand & off) {
     m_main = main.item ? main : CHAR_HAND_EMPTY;
     m_off = off.item ? off : CHAR_HAND_EMPTY;
+    const uint8_t kind = m_weapon.kind;
     m_weapon = CharWeaponForItems(m_main.type, m_off.type, m_main.has598, m_main.ownSound);
+    ReplayForWeaponKind(kind);
+}
+
+// The idle and the combat stance have a sequence per weapon kind: a new
+// kind plays them again in its own.
+void CCharData::ReplayForWeaponKind(uint8_t before) {
+    if (m_weapon.kind != before && (m_animation == 2 || m_animation == 3))
+        PlayAnimation(m_animation, 0, -1, 0);
 }
 
 void CCharData::QueueStatus(uint32_t kind, uint32_t status) {

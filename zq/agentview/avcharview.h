@@ -536,6 +536,7 @@ private:
     void LinkFaded (uint8_t kind, uint32_t key);
     void DropAllLinks ();
     void RemoveWeaponLinks ();
+    void ReplayForWeaponKind (uint8_t before);
     void SetHandSlot (unsigned slot, uint16_t item);
 
     uint32_t m_class;

@@ -457,6 +457,25 @@ TEST_F(CharView, TheHandsSetTheWeaponKindAndSound) {
     EXPECT_EQ(record->GetOffHand().type, CHAR_ITEM_TYPE_NONE);
 }
 
+// A standing character whose hands change weapon kind plays its idle again
+// in the new kind's sequence.
+TEST_F(CharView, ANewWeaponKindPlaysTheIdleInItsOwnSequence) {
+    const uint32_t bare = SeqExtendId(0x33e46f23, 'u');
+    const uint32_t sword = SeqExtendId(0x33e46f23, CharWeaponLetter(2));
+    TestModel look;
+    look.sequences = { { bare, 1 }, { sword, 1 } };
+    std::sort(look.sequences.begin(), look.sequences.end(), [] (const TestSequence & a, const TestSequence & b) { return a.id < b.id; });
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record->GetModel());
+    ASSERT_EQ(record->GetActionAnimation(), 2u);
+    EXPECT_EQ(record->GetActionSequence(), bare);
+    record->SetItems({ 100, 2, false, 0 }, CHAR_HAND_EMPTY);
+    EXPECT_EQ(record->GetActionSequence(), sword);
+    record->SetItems(CHAR_HAND_EMPTY, CHAR_HAND_EMPTY);
+    EXPECT_EQ(record->GetActionSequence(), bare);
+}
+
 TEST_F(CharView, AttackDurationsWithoutAnIntervalTakeTheSequencesLength) {
     CCharData * record = Create(5);
     // Unset: the sequence's length, never 0 by an unset interval.
