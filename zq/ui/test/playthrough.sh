@@ -3,8 +3,9 @@
 # the loopback servers and the local data set (made by mkdataset.sh): logs
 # in, plays the first character, waits for the game view with its HUD over
 # the data set's start map, meets the server's own character (its whisper,
-# trade offer, party invitation, its merchant's and stylist's windows:
-# a purchase, a customized item and a sale), opens the account storage,
+# a vote on it from the chat's whisper tab, its trade offer, party
+# invitation, its merchant's and stylist's windows: a purchase, a
+# customized item and a sale), opens the account storage,
 # the tournaments, the mercenary roster, a skill capture, a skill tome, a
 # book and a match's score summary as the server does,
 # opens each window the command keys open and the start menu with one of
@@ -214,6 +215,19 @@ grep -q "^netsrv: whisper from Ode Vane: 1 clients" "$out/netsrv.txt" || {
     echo "the whisper reached no client"
     failed=1
 }
+
+# The player reports the server's character: the chat's input, its whisper
+# tab (Shift with the tab's key), the character's name and the "/report"
+# command open the vote on it; Escape closes the vote and the chat.
+post key 0x0D
+post key 0xDE shift
+post type "Ode Vane"
+post key 0x09
+post type "/report"
+post key 0x0D
+shoot vote 10 && [ -z "$write" ] && shows_more vote "$view"
+post key 0x1B
+shoot "$view" 10 || echo "the vote did not close"
 
 # The server's own character offers a trade: the trade window asks
 # whether to trade with it; the server ends the session and the window

@@ -4,6 +4,14 @@
 //   uipost key VK        a key pressed and released (WM_KEYDOWN, WM_KEYUP)
 //   uipost click X Y     a left click at client coordinates
 //   uipost move X Y      the pointer to client coordinates (WM_MOUSEMOVE)
+//   uipost dblclick X Y  a left double click (the second press comes as
+//                        WM_LBUTTONDBLCLK: the window's class asks for them)
+//   uipost drag X0 Y0 X1 Y1
+//                        the left button pressed at X0 Y0, the pointer moved
+//                        to X1 Y1 in steps with the button held, released
+// Each may end with "ctrl" and/or "shift": the modifier is held throughout,
+// pressed and released as real key input (the program reads the keys'
+// state, not only its messages) and named in the mouse messages' MK_ flags.
 // Exits 1 when there is no such window.
 #include <windows.h>
 
@@ -23,6 +31,25 @@ BOOL CALLBACK FindVisible (HWND window, LPARAM param) {
     return TRUE;
 }
 
+// Presses or releases a modifier as the keyboard would: the key's state
+// changes for every program (SendInput), and the window gets its key
+// message (posted as well: the input goes to whichever window the window
+// system holds the focus in, which need not be this one).
+void Modifier (HWND window, WORD vk, bool down) {
+    const LPARAM scan = (LPARAM)MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16;
+    if (!down)
+        PostMessageW(window, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = (WORD)(scan >> 16);
+    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &in, sizeof(in));
+    if (down)
+        PostMessageW(window, WM_KEYDOWN, vk, scan | 1);
+    Sleep(50);
+}
+
 } // namespace
 
 int wmain (int argc, wchar_t ** argv) {
@@ -38,61 +65,115 @@ int wmain (int argc, wchar_t ** argv) {
     PostMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
     PostMessageW(window, WM_SETFOCUS, 0, 0);
     Sleep(50);
-    if (!wcscmp(argv[1], L"type")) {
-        for (const wchar_t * p = argv[2]; *p; ++p) {
-            // A character comes while a key is held; the key is one that
-            // makes no character of its own (the program translates key
-            // messages into characters).
-            const UINT vk = VK_F24;
+    // Trailing modifiers, held for the whole command.
+    bool ctrl = false, shift = false;
+    while (argc > 3) {
+        if (!wcscmp(argv[argc - 1], L"ctrl"))
+            ctrl = true;
+        else if (!wcscmp(argv[argc - 1], L"shift"))
+            shift = true;
+        else
+            break;
+        --argc;
+    }
+    const WPARAM mk = (ctrl ? MK_CONTROL : 0) | (shift ? MK_SHIFT : 0);
+    if (ctrl)
+        Modifier(window, VK_CONTROL, true);
+    if (shift)
+        Modifier(window, VK_SHIFT, true);
+    const int result = [&] {
+        if (!wcscmp(argv[1], L"type")) {
+            for (const wchar_t * p = argv[2]; *p; ++p) {
+                // A character comes while a key is held; the key is one that
+                // makes no character of its own (the program translates key
+                // messages into characters).
+                const UINT vk = VK_F24;
+                const LPARAM scan = (LPARAM)MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16;
+                PostMessageW(window, WM_KEYDOWN, vk, scan | 1);
+                PostMessageW(window, WM_CHAR, (WPARAM)*p, scan | 1);
+                Sleep(30);
+                PostMessageW(window, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
+                Sleep(30);
+            }
+        } else if (!wcscmp(argv[1], L"key")) {
+            const UINT vk = (UINT)wcstoul(argv[2], nullptr, 0);
             const LPARAM scan = (LPARAM)MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16;
             PostMessageW(window, WM_KEYDOWN, vk, scan | 1);
-            PostMessageW(window, WM_CHAR, (WPARAM)*p, scan | 1);
-            Sleep(30);
+            Sleep(50);
             PostMessageW(window, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
-            Sleep(30);
-        }
-    } else if (!wcscmp(argv[1], L"key")) {
-        const UINT vk = (UINT)wcstoul(argv[2], nullptr, 0);
-        const LPARAM scan = (LPARAM)MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16;
-        PostMessageW(window, WM_KEYDOWN, vk, scan | 1);
-        Sleep(50);
-        PostMessageW(window, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
-    } else if (!wcscmp(argv[1], L"click") && argc >= 4) {
-        const int x = _wtoi(argv[2]), y = _wtoi(argv[3]);
-        const LPARAM at = MAKELPARAM(x, y);
-        PostMessageW(window, WM_MOUSEMOVE, 0, at);
-        Sleep(50);
-        PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        Sleep(50);
-        PostMessageW(window, WM_LBUTTONUP, 0, at);
-    } else if (!wcscmp(argv[1], L"move") && argc >= 4) {
-        // The real pointer too: a program started later reads it. A motion
-        // the window had not yet taken from an earlier move can put the
-        // pointer back where that move left it, or the server can refuse the
-        // warp while another client holds the pointer: the pointer is set
-        // again until it stays where it was sent.
-        POINT at = { _wtoi(argv[2]), _wtoi(argv[3]) };
-        const LPARAM client = MAKELPARAM(at.x, at.y);
-        ClientToScreen(window, &at);
-        int steady = 0;
-        for (int tries = 0; tries < 100 && steady < 3; ++tries) {
-            POINT now = {};
-            if (GetCursorPos(&now) && now.x == at.x && now.y == at.y) {
-                ++steady;
-            } else {
-                steady = 0;
-                SetCursorPos(at.x, at.y);
+            // The key's messages are taken before the modifier goes up.
+            Sleep(100);
+        } else if (!wcscmp(argv[1], L"click") && argc >= 4) {
+            const int x = _wtoi(argv[2]), y = _wtoi(argv[3]);
+            const LPARAM at = MAKELPARAM(x, y);
+            PostMessageW(window, WM_MOUSEMOVE, mk, at);
+            Sleep(50);
+            PostMessageW(window, WM_LBUTTONDOWN, mk | MK_LBUTTON, at);
+            Sleep(50);
+            PostMessageW(window, WM_LBUTTONUP, mk, at);
+        } else if (!wcscmp(argv[1], L"dblclick") && argc >= 4) {
+            const LPARAM at = MAKELPARAM(_wtoi(argv[2]), _wtoi(argv[3]));
+            PostMessageW(window, WM_MOUSEMOVE, mk, at);
+            Sleep(50);
+            PostMessageW(window, WM_LBUTTONDOWN, mk | MK_LBUTTON, at);
+            PostMessageW(window, WM_LBUTTONUP, mk, at);
+            Sleep(50);
+            PostMessageW(window, WM_LBUTTONDBLCLK, mk | MK_LBUTTON, at);
+            PostMessageW(window, WM_LBUTTONUP, mk, at);
+        } else if (!wcscmp(argv[1], L"drag") && argc >= 6) {
+            const int x0 = _wtoi(argv[2]), y0 = _wtoi(argv[3]);
+            const int x1 = _wtoi(argv[4]), y1 = _wtoi(argv[5]);
+            PostMessageW(window, WM_MOUSEMOVE, mk, MAKELPARAM(x0, y0));
+            Sleep(50);
+            PostMessageW(window, WM_LBUTTONDOWN, mk | MK_LBUTTON, MAKELPARAM(x0, y0));
+            Sleep(50);
+            // In steps, as a hand moves: a drag begins once the pointer has
+            // left the press's few pixels.
+            const int steps = 10;
+            for (int i = 1; i <= steps; ++i) {
+                const int x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+                PostMessageW(window, WM_MOUSEMOVE, mk | MK_LBUTTON, MAKELPARAM(x, y));
+                Sleep(30);
             }
-            Sleep(30);
-        }
-        PostMessageW(window, WM_MOUSEMOVE, 0, client);
-        if (steady < 3) {
-            fprintf(stderr, "uipost: the pointer did not stay at %ld, %ld\n", at.x, at.y);
+            Sleep(50);
+            PostMessageW(window, WM_LBUTTONUP, mk, MAKELPARAM(x1, y1));
+        } else if (!wcscmp(argv[1], L"move") && argc >= 4) {
+            // The real pointer too: a program started later reads it. A motion
+            // the window had not yet taken from an earlier move can put the
+            // pointer back where that move left it, or the server can refuse the
+            // warp while another client holds the pointer: the pointer is set
+            // again until it stays where it was sent.
+            POINT at = { _wtoi(argv[2]), _wtoi(argv[3]) };
+            const LPARAM client = MAKELPARAM(at.x, at.y);
+            ClientToScreen(window, &at);
+            int steady = 0;
+            for (int tries = 0; tries < 100 && steady < 3; ++tries) {
+                POINT now = {};
+                if (GetCursorPos(&now) && now.x == at.x && now.y == at.y) {
+                    ++steady;
+                } else {
+                    steady = 0;
+                    SetCursorPos(at.x, at.y);
+                }
+                Sleep(30);
+            }
+            PostMessageW(window, WM_MOUSEMOVE, mk, client);
+            if (steady < 3) {
+                fprintf(stderr, "uipost: the pointer did not stay at %ld, %ld\n", at.x, at.y);
+                return 1;
+            }
+        } else {
+            fprintf(stderr, "uipost: unknown command\n");
             return 1;
         }
-    } else {
-        fprintf(stderr, "uipost: unknown command\n");
-        return 1;
-    }
-    return 0;
+        return 0;
+    }();
+    // The window takes the posted messages before the modifier goes up.
+    if (ctrl || shift)
+        Sleep(100);
+    if (shift)
+        Modifier(window, VK_SHIFT, false);
+    if (ctrl)
+        Modifier(window, VK_CONTROL, false);
+    return result;
 }

@@ -17,6 +17,7 @@
 #include "zq/item/cli/itemcli.h"
 #include "zq/ui/controls/uictl.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -333,7 +334,14 @@ int32_t VnQuantityProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             return 0;
         case VN_QUANTITY_MSG_SET_MAX: {
             q->maximum = WordOf(msg);
-            const uint32_t value = VnQuantityClamp(q->value, q->step, q->maximum);
+            // Unlike a typed or spun value, the value cut down to a new
+            // maximum also keeps to the step: a maximum of 23 leaves 20 of
+            // a step of 5. A maximum below the step still wins over it.
+            uint32_t value = std::min(q->value, q->maximum);
+            if (value < q->step)
+                value = std::min(q->step, q->maximum);
+            if (value >= q->step)
+                value -= value % q->step;
             if (value != q->value) {
                 q->value = value;
                 ShowValue(*q);

@@ -137,6 +137,17 @@ TEST_F(VendorControls, TypingAndSpinningKeepTheRules) {
         Spin(q, true);
         EXPECT_EQ(VnQuantityGetValue(q), 4u); // step 0 counts as 1
         EXPECT_EQ(Heard().size(), 1u);
+        // A lowered maximum cuts the value down to a multiple of the step;
+        // a set value keeps the maximum even when it is not one.
+        Heard().clear();
+        FrameSendMessage(q, VN_QUANTITY_MSG_SET_STEP, reinterpret_cast<void *>(5), nullptr);
+        FrameSendMessage(q, VN_QUANTITY_MSG_SET_VALUE, reinterpret_cast<void *>(40), nullptr);
+        FrameSendMessage(q, VN_QUANTITY_MSG_SET_MAX, reinterpret_cast<void *>(23), nullptr);
+        EXPECT_EQ(VnQuantityGetValue(q), 20u);
+        EXPECT_EQ(Edit(q), L"20");
+        FrameSendMessage(q, VN_QUANTITY_MSG_SET_VALUE, reinterpret_cast<void *>(99), nullptr);
+        EXPECT_EQ(VnQuantityGetValue(q), 23u);
+        EXPECT_TRUE(Heard().empty());
     });
 }
 
