@@ -170,7 +170,8 @@ void BuildRating (Screen & s) {
         if (const FrameId child = FrameGetChild(f, id))
             FrameDestroy(child);
     if (region == ACT_RATING_REGION_KOREA) {
-        const wchar_t * path = UiArtPath(ACT_ART_RATING).chars;
+        const UiArtName art = UiArtPath(ACT_ART_RATING);
+        const wchar_t * path = art.chars;
         const FrameId reason = FrameCreate(f, 0, ACT_FR_CHILD_RATING_REASON, CtlImgProc, nullptr, L"RatingKoreaReason");
         FrameAddClass(reason, ActRatingBorderProc, 0);
         CtlImgImage image = { nullptr, { RATING_REASON_WIDTH / RATING_ART_WIDTH, 1 }, { 0, 0 }, { RATING_REASON_WIDTH, RATING_ART_HEIGHT } };
@@ -259,8 +260,10 @@ int32_t ActRatingBorderProc (const FrameMsgHdr & hdr, void * msg, void * result)
             const auto & update = *static_cast<const FrameMsgUpdateContent *>(msg);
             // The frame system's rectangles count up from the bottom.
             const MathRect border = { update.rect.x0 - 3, update.rect.y0 - 12, update.rect.x1 + 3, update.rect.y1 + 5 };
-            if (update.invalidLayers & 1)
-                FrameAddArtGridContentThirds(hdr.frameId, border, UiArtPath(ACT_ART_RATING_BORDER).chars, { 64, 64 }, 7, 0, 0, nullptr);
+            if (update.invalidLayers & 1) {
+                const UiArtName art = UiArtPath(ACT_ART_RATING_BORDER);
+                FrameAddArtGridContentThirds(hdr.frameId, border, art.chars, { 64, 64 }, 7, 0, 0, nullptr);
+            }
             break;
         }
         default:
