@@ -11,6 +11,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# Test programs and the game run through Wine.
+# Test programs and the game run through Wine, by tools/winerun.sh: a test
+# program cut off before its tests' end fails though its exit code is 0.
 find_program(ZQ_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ZQ_WINE})
+find_program(ZQ_BASH bash REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZQ_BASH} ${CMAKE_CURRENT_LIST_DIR}/../tools/winerun.sh ${ZQ_WINE})

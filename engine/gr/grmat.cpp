@@ -2,7 +2,6 @@
 // programs, sort orders, readiness, and the back end's pass questions.
 #include "engine/gr/grmat.h"
 
-#include "engine/gr/grdev.h"
 #include "engine/gr/grid.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grstage.h"
@@ -1198,9 +1197,7 @@ HGrMaterial GrMaterialCreateFromFile (const wchar_t filename[], unsigned texture
 
 void IGrMaterialProcessFiles () {
     for (auto & [name, record] : s_materialFiles) {
-        if (record->pending) {
-            IGrNoteChange();
+        if (record->pending)
             LoadMaterialFile(record, false);
-        }
     }
 }

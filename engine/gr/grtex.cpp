@@ -1,7 +1,6 @@
 // Texture views, copy-on-write and the back end's texture questions.
 #include "engine/gr/grtex.h"
 
-#include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/img/img.h"
@@ -121,7 +120,6 @@ uint32_t IGrTextureGetType (const CIGrTextureView * view) {
 }
 
 void IGrTextureMakeReady (CIGrTextureView * view) {
-    IGrNoteChange();
     view->m_data->MakeReady(view);
 }
 
@@ -139,7 +137,6 @@ void IGrTextureSetReleaseCallback (CIGrTextureView * view, FGrTextureRelease pro
 }
 
 void IGrTextureMakeUnique (CIGrTextureView * view) {
-    IGrNoteChange();
     CIGrTextureData * data = view->m_data;
     if (data->IsSoleView(view))
         return;

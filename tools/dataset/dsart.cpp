@@ -761,6 +761,40 @@ uint32_t MotdBorderTexel (unsigned x, unsigned y) {
     return c;
 }
 
+// The game-rating notice: on the left (167 texels) the reasons, three
+// bars of content marks under a title band; on the right three cells of
+// 85, the age marks, each a gold-rimmed disc with a bar across it.
+uint32_t RatingTexel (unsigned x, unsigned y) {
+    if (x < 167) {
+        if (y >= 8 && y < 30 && x >= 8 && x < 159)
+            return 0xFF2A3A5C;
+        for (unsigned row = 0; row < 3; ++row) {
+            const unsigned top = 40 + row * 28;
+            if (y >= top && y < top + 20 && x >= 12 && x < 32)
+                return GOLD;
+            if (y >= top + 6 && y < top + 14 && x >= 40 && x < 150 - row * 20)
+                return EDGE_LIGHT;
+        }
+        return 0xE0101622;
+    }
+    if (x >= 170 + 85)
+        return CLEAR;
+    const unsigned cell = (x - 170) / 85 + 2;
+    const float cx = 170 + (cell - 2) * 85 + 42.5f, cy = 64;
+    const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+    if (d > 40)
+        return CLEAR;
+    if (d > 35)
+        return GOLD;
+    if (std::fabs(y + 0.5f - cy) < 6 && std::fabs(x + 0.5f - cx) < 24)
+        return 0xFFFFFFFF;
+    return 0xFF8A2A2A;
+}
+// The reasons' border, cut in thirds: a blue edge around a clear middle.
+uint32_t RatingBorderTexel (unsigned x, unsigned y) {
+    return BoxTexel({ 0, 0, 64, 64, CLEAR, EDGE, 3 }, x, y);
+}
+
 // The appearance page's pickers: a cell's frame, the picker's background
 // (cut in thirds) and the band under a picker's label.
 uint32_t PickCellTexel (unsigned x, unsigned y) {
@@ -789,6 +823,8 @@ const Drawn s_pageDrawn[] = {
     { 134737, 512, 128, LogoEnglishTexel },
     { 199311, 512, 256, LogoChineseTexel },
     { 192406, 128, 128, MotdBorderTexel },
+    { 106033, 256, 128, RatingTexel },
+    { 106035, 64, 64, RatingBorderTexel },
     { 200563, 256, 8, StoreTopBarTexel },
     { 200548, 256, 64, StoreUnderlineTexel },
     { 200559, 16, 16, StoreRowMarkTexel },

@@ -195,8 +195,11 @@ void CCharData::ApplyWeaponVisuals() {
     } else {
         SetHandSlot(1, m_off.item);
     }
-    if (v.kind)
+    if (v.kind) {
+        const uint8_t before = m_weapon.kind;
         m_weapon.kind = v.kind;
+        ReplayForWeaponKind(before);
+    }
 }
 
 void CCharData::ApplyMainHandVisual() {

@@ -184,6 +184,7 @@ void CCharData::BuildAppearance() {
     SetModel(model);
     HandleClose(model);
     m_animData = CharAnimGet(m_model, (ClassFlags() & CHAR_CLASS_FLAG_IDLE_VARIANTS) != 0);
+    AttachMissionLink();
     if (own && m_playerComposite)
         CompositeSetControlledPlayer(m_playerComposite);
     if (scale > CHAR_COMPOSITE_SCALE_MIN && scale < CHAR_COMPOSITE_SCALE_MAX)
@@ -191,6 +192,12 @@ void CCharData::BuildAppearance() {
     else
         AvLog(2, "Agent %u: composite scale %g kept at 1", GetAgent(), (double)scale);
     m_baseScale = GetScale();
+}
+
+void CCharData::AttachMissionLink() {
+    const unsigned type = MissionCliGetMissionType();
+    if (m_player && (type == CHAR_LINK_MISSION_TYPE_A || type == CHAR_LINK_MISSION_TYPE_B))
+        AttachLink(CHAR_LINK_MISSION, 0, CHAR_LINK_MISSION_FILE, 1, 0);
 }
 
 void CCharData::RefreshAppearance() {
@@ -295,6 +302,7 @@ void CCharData::EndTransform() {
         HandleClose(model);
     }
     SetScale(m_baseScale, false);
+    AttachMissionLink();
     PlayAnimation(CharAnimIdle(m_status, TestCharFlags(CHAR_FLAG_ALERT), false), 0, -1, 0);
     ApplyWeaponVisuals();
     ApplyMainHandVisual();
@@ -460,7 +468,16 @@ void CCharData::Fade(float target, uint32_t milliseconds) {
 void CCharData::SetItems(const CharHand & main, const CharHand & off) {
     m_main = main.item ? main : CHAR_HAND_EMPTY;
     m_off = off.item ? off : CHAR_HAND_EMPTY;
+    const uint8_t kind = m_weapon.kind;
     m_weapon = CharWeaponForItems(m_main.type, m_off.type, m_main.has598, m_main.ownSound);
+    ReplayForWeaponKind(kind);
+}
+
+// The idle and the combat stance have a sequence per weapon kind: a new
+// kind plays them again in its own.
+void CCharData::ReplayForWeaponKind(uint8_t before) {
+    if (m_weapon.kind != before && (m_animation == 2 || m_animation == 3))
+        PlayAnimation(m_animation, 0, -1, 0);
 }
 
 void CCharData::QueueStatus(uint32_t kind, uint32_t status) {

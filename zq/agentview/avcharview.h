@@ -150,6 +150,11 @@ constexpr uint8_t CHAR_LINK_STATUS = 6;
 constexpr uint32_t CHAR_LINK_STATUS_FILE = 195371;
 constexpr uint32_t CHAR_STATUS_MARKED = 0x200;
 constexpr uint8_t CHAR_LINK_AURA = 1;
+// Players carry kind 2 on the maps of the two mission types below.
+constexpr uint8_t CHAR_LINK_MISSION = 2;
+constexpr uint32_t CHAR_LINK_MISSION_FILE = 14930;
+constexpr unsigned CHAR_LINK_MISSION_TYPE_A = 3;
+constexpr unsigned CHAR_LINK_MISSION_TYPE_B = 19;
 // An aura's model is drawn for a body of this radius.
 constexpr float CHAR_AURA_RADIUS = 14;
 // The marker over the head, keyed by its id; the class flags that pick
@@ -536,6 +541,8 @@ private:
     void LinkFaded (uint8_t kind, uint32_t key);
     void DropAllLinks ();
     void RemoveWeaponLinks ();
+    void ReplayForWeaponKind (uint8_t before);
+    void AttachMissionLink ();
     void SetHandSlot (unsigned slot, uint16_t item);
 
     uint32_t m_class;

@@ -457,6 +457,25 @@ TEST_F(CharView, TheHandsSetTheWeaponKindAndSound) {
     EXPECT_EQ(record->GetOffHand().type, CHAR_ITEM_TYPE_NONE);
 }
 
+// A standing character whose hands change weapon kind plays its idle again
+// in the new kind's sequence.
+TEST_F(CharView, ANewWeaponKindPlaysTheIdleInItsOwnSequence) {
+    const uint32_t bare = SeqExtendId(0x33e46f23, 'u');
+    const uint32_t sword = SeqExtendId(0x33e46f23, CharWeaponLetter(2));
+    TestModel look;
+    look.sequences = { { bare, 1 }, { sword, 1 } };
+    std::sort(look.sequences.begin(), look.sequences.end(), [] (const TestSequence & a, const TestSequence & b) { return a.id < b.id; });
+    ASSERT_TRUE(CharCliMonsterClassSet(7, { ModelFileStoreId(look), 0 }));
+    CCharData * record = Create(5);
+    ASSERT_TRUE(record->GetModel());
+    ASSERT_EQ(record->GetActionAnimation(), 2u);
+    EXPECT_EQ(record->GetActionSequence(), bare);
+    record->SetItems({ 100, 2, false, 0 }, CHAR_HAND_EMPTY);
+    EXPECT_EQ(record->GetActionSequence(), sword);
+    record->SetItems(CHAR_HAND_EMPTY, CHAR_HAND_EMPTY);
+    EXPECT_EQ(record->GetActionSequence(), bare);
+}
+
 TEST_F(CharView, AttackDurationsWithoutAnIntervalTakeTheSequencesLength) {
     CCharData * record = Create(5);
     // Unset: the sequence's length, never 0 by an unset interval.
@@ -1268,6 +1287,37 @@ namespace {
 // hand slots, and goes back to the look's model and scale; a class
 // without a model gives no form; a rebuilt look keeps its slots' items;
 // the hands take the character client's items.
+// Players carry the mission's link object on the maps of mission types 3
+// and 19; a form drops it and its end gives it back. Others never carry it.
+// (The test's players have no look of their own: the box stands in.)
+TEST_F(CharView, PlayersCarryTheMissionsLinkOnTwoMissionTypes) {
+    TestModel form;
+    ASSERT_TRUE(CharCliMonsterClassSet(8, { ModelFileStoreId(form), 0 }));
+    ModelFileStoreAt(CHAR_LINK_MISSION_FILE, {});
+    ASSERT_TRUE(CharCliPlayerSetRecord({ 44, 0, 0 }));
+    const struct {
+        unsigned type;
+        uint32_t player;
+        unsigned links;
+    } cases[] = { { 3, 44, 1 }, { 19, 44, 1 }, { 0, 44, 0 }, { 4, 44, 0 }, { 3, 0, 0 } };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.player);
+        MissionDoubleSetMissionType(c.type);
+        CCharData * record = Create(8, 1, c.player);
+        ASSERT_TRUE(record);
+        HModel box = ModelCreate(BoxFile(), nullptr, 0, nullptr);
+        record->SetModel(box);
+        HandleClose(box);
+        AvCharTransform(8, 8);
+        ASSERT_EQ(record->GetTransformId(), 8u);
+        EXPECT_EQ(record->GetLinkCount(CHAR_LINK_MISSION), 0u);
+        AvCharEndTransform(8);
+        EXPECT_EQ(record->GetLinkCount(CHAR_LINK_MISSION), c.links);
+        ManagerDestroyAgent(record);
+    }
+    CharCliPlayerRemoveAllRecords();
+}
+
 TEST_F(CharView, AFormHoldsTheHandsAndGivesTheLookBack) {
     TestModel look, form;
     look.top = 40;

@@ -455,6 +455,9 @@ bool MissionCliIsObserver () {
 bool MissionCliIsSpecialClient () {
     return false;
 }
+unsigned MissionCliGetMissionType () {
+    return 0;
+}
 unsigned MissionCliGetMap () {
     return MISSION_MAP_OUTPOST;
 }

@@ -16,6 +16,7 @@ unsigned s_map = MISSION_MAPS;
 unsigned s_player = 0;
 unsigned s_flags = 0;
 unsigned s_mission = 0;
+unsigned s_missionType = 0;
 unsigned s_playerAgent = 0;
 bool s_observer = false;
 bool s_specialClient = false;
@@ -48,11 +49,16 @@ namespace avtest {
 void MissionDoubleReset () {
     MissionDoubleSet(MISSION_MAPS, 0, 0);
     s_mission = 0;
+    s_missionType = 0;
     s_playerAgent = 0;
     s_observer = false;
     s_specialClient = false;
     s_party.clear();
     s_teams.clear();
+}
+
+void MissionDoubleSetMissionType (unsigned type) {
+    s_missionType = type;
 }
 
 void MissionDoubleSetObserver (bool observer) {
@@ -125,6 +131,10 @@ bool MissionCliIsSpecialClient () {
 
 unsigned MissionCliGetMap () {
     return s_map;
+}
+
+unsigned MissionCliGetMissionType () {
+    return s_missionType;
 }
 
 unsigned MissionCliGetMissionId () {

@@ -18,6 +18,8 @@ void MissionDoubleSet (unsigned mapKind, unsigned playerId, unsigned missionFlag
 void MissionDoubleSetPlayerAgent (unsigned agent);
 // Whether this client only observes the map (false at reset).
 void MissionDoubleSetObserver (bool observer);
+// The current mission's type (0 at reset).
+void MissionDoubleSetMissionType (unsigned type);
 // Whether this client is of a special kind (false at reset).
 void MissionDoubleSetSpecialClient (bool special);
 // The current mission; its row carries the id in its chapter word.

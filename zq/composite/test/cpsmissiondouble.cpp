@@ -27,6 +27,9 @@ bool MissionCliIsObserver () {
 bool MissionCliIsSpecialClient () {
     return false;
 }
+unsigned MissionCliGetMissionType () {
+    return 0;
+}
 unsigned MissionCliGetMap () {
     return s_mapKind;
 }

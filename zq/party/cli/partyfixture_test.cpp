@@ -110,6 +110,9 @@ bool MissionCliIsObserver () {
 bool MissionCliIsSpecialClient () {
     return false;
 }
+unsigned MissionCliGetMissionType () {
+    return 0;
+}
 unsigned MissionCliGetMap () {
     return D().map;
 }

@@ -142,6 +142,19 @@ constexpr int32_t ACT_FR_CHILD_ERROR = 7;
 // The note after an address change (child 0 is the bottom bar's).
 constexpr int32_t ACT_FR_CHILD_INFO = 8;
 constexpr int32_t ACT_FR_CHILD_DIALOGS = 10; // + the dialog index
+// The game-rating notice, shown for the Korean region only (the account's
+// territory, or the keyboard's region until the server names one): the
+// rating picture, the reasons beside it in a border, and a line of text.
+constexpr int32_t ACT_FR_CHILD_RATING = 2; // user data: the region it was built for
+constexpr int32_t ACT_FR_CHILD_RATING_REASON = 3;
+constexpr int32_t ACT_FR_CHILD_RATING_TEXT = 9;
+constexpr int ACT_RATING_REGION_KOREA = 1;
+constexpr uint32_t ACT_ART_RATING = 106033; // 256 x 128: the reasons, then cells of 85
+constexpr uint32_t ACT_ART_RATING_BORDER = 106035; // 64 x 64, cut in thirds
+constexpr uint32_t ACT_TEXT_RATING = 73187;
+// The reasons' picture: its border is drawn around the picture's
+// rectangle grown by 3 left, 5 up, 3 right and 12 down.
+int32_t ActRatingBorderProc (const FrameMsgHdr & hdr, void * msg, void * result);
 constexpr unsigned ACT_DLG_EULA = 0;
 constexpr unsigned ACT_DLG_LOGIN = 1;
 constexpr unsigned ACT_DLG_MATRIX_CARD = 2;

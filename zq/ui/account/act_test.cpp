@@ -513,6 +513,52 @@ TEST_F(Act, TheDiagnosticsButtonRunsTheDiagnostics) {
     DeleteFileW(log.c_str());
 }
 
+// The rating notice follows the territory the server names: built for the
+// Korean region, kept as it is when the same region comes again, gone for
+// any other.
+TEST_F(Act, TheRatingNoticeFollowsTheTerritory) {
+    FrameId screen = 0;
+    In([&] { screen = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 0, ActFrLoginProc, nullptr, nullptr); });
+    auto territory = [&] (int32_t t) {
+        In([&] { EXPECT_TRUE(EventPost(m_context, 0, GC_REPLY_TERRITORY, &t, 4)); });
+        evtest::F().ms += 5;
+        EventIdleProc(evtest::F().ms, 1);
+    };
+    struct Notice {
+        FrameId rating, reason, text;
+    };
+    auto notice = [&] {
+        Notice n = {};
+        In([&] { n = { FrameGetChild(screen, ACT_FR_CHILD_RATING), FrameGetChild(screen, ACT_FR_CHILD_RATING_REASON), FrameGetChild(screen, ACT_FR_CHILD_RATING_TEXT) }; });
+        return n;
+    };
+    territory(ACT_RATING_REGION_KOREA);
+    const Notice built = notice();
+    ASSERT_TRUE(built.rating && built.reason && built.text);
+    In([&] {
+        EXPECT_EQ(FrameGetUserData(built.rating), (uint32_t)ACT_RATING_REGION_KOREA);
+        EXPECT_TRUE(FrameHasClass(built.reason, ActRatingBorderProc));
+        EXPECT_EQ(CtlImageListGetIndex(built.rating), 2);
+        MathRect margins = {};
+        FrameGetMargins(built.reason, &margins);
+        EXPECT_EQ(margins.x0, 9);
+        EXPECT_EQ(margins.y0, 10);
+        EXPECT_EQ(margins.x1, 9);
+        EXPECT_EQ(margins.y1, 3);
+    });
+    territory(ACT_RATING_REGION_KOREA);
+    const Notice again = notice();
+    EXPECT_EQ(again.rating, built.rating) << "rebuilt";
+    EXPECT_EQ(again.reason, built.reason);
+    EXPECT_EQ(again.text, built.text);
+    territory(4);
+    const Notice gone = notice();
+    EXPECT_FALSE(gone.rating || gone.reason || gone.text);
+    territory(ACT_RATING_REGION_KOREA);
+    EXPECT_TRUE(notice().rating);
+    In([&] { FrameDestroy(screen); });
+}
+
 // Until the server reports the territory the panel lists nothing and
 // stays faded out, whatever the events say.
 TEST_F(Act, TheMotdWaitsForTheTerritory) {

@@ -5,11 +5,15 @@
 
 #include "base/os/win32/ossysteminfo.h"
 #include "base/rtl/err.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frtext.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grtex2d.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/const/const.h"
@@ -25,6 +29,12 @@ namespace {
 constexpr uint32_t TEXT_MAIL_SENT = 338;
 constexpr uint32_t TEXT_ADDRESS_CHANGED = 315;
 constexpr uint32_t LAYER_LOGO = 5;
+constexpr float RATING_ART_WIDTH = 256, RATING_ART_HEIGHT = 128, RATING_REASON_WIDTH = 167;
+constexpr uint32_t RATING_CELL_WIDTH = 85;
+constexpr unsigned RATING_CELLS = 3;
+constexpr int32_t RATING_IMAGE = 2;
+constexpr uint32_t RATING_TEXT_STYLE = 7;
+constexpr MathRect RATING_BORDER_MARGINS = { 9, 10, 9, 3 };
 
 // Children that may not exist (yet) are left alone.
 void EnableIf (FrameId frame, uint32_t enable) {
@@ -60,6 +70,7 @@ const DialogRow s_dialogs[ACT_DIALOGS] = {
 struct Screen {
     FrameId m_frame;
     int m_territory = -1;
+    int m_keyboardRegion = 0;
     GcLoginRecord m_login = {};
     const GcLoginRecord * m_loginAddress = nullptr;
     uint32_t m_emailStatus = 0;
@@ -147,6 +158,42 @@ void DrawLogo (FrameId frame, const FrameMsgUpdateContent & update) {
     FrameAddArtContent(frame, rect, UiArtPath(logo.fileId).chars, { (uint32_t)logo.width, (uint32_t)logo.height }, whole, 1, 0x12, LAYER_LOGO, nullptr);
 }
 
+// The rating notice of the territory, or of the keyboard's region while
+// the server has named none; a notice built for that region already stays.
+void BuildRating (Screen & s) {
+    const FrameId f = s.m_frame;
+    const int region = s.m_territory == -1 ? s.m_keyboardRegion : s.m_territory;
+    const FrameId shown = FrameGetChild(f, ACT_FR_CHILD_RATING);
+    if (shown && FrameGetUserData(shown) == (uint32_t)region)
+        return;
+    for (const int32_t id : { ACT_FR_CHILD_RATING, ACT_FR_CHILD_RATING_REASON, ACT_FR_CHILD_RATING_TEXT })
+        if (const FrameId child = FrameGetChild(f, id))
+            FrameDestroy(child);
+    if (region == ACT_RATING_REGION_KOREA) {
+        const UiArtName art = UiArtPath(ACT_ART_RATING);
+        const wchar_t * path = art.chars;
+        const FrameId reason = FrameCreate(f, 0, ACT_FR_CHILD_RATING_REASON, CtlImgProc, nullptr, L"RatingKoreaReason");
+        FrameAddClass(reason, ActRatingBorderProc, 0);
+        CtlImgImage image = { nullptr, { RATING_REASON_WIDTH / RATING_ART_WIDTH, 1 }, { 0, 0 }, { RATING_REASON_WIDTH, RATING_ART_HEIGHT } };
+        if (HGrTexture texture = GrTextureCreateFromFile(path, 0x10)) {
+            const uint32_t texOp = 7, texFlags = 0x180;
+            image.material = GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr, 0x3E0, 0);
+            HandleClose(texture);
+        }
+        FrameSendMessage(reason, CTL_IMG_MSG_SET_IMAGE, &image, nullptr);
+        HandleCloseSafe(image.material);
+        const HFrameImageList cells = FrameImageListCreate(2, 7, 0, { RATING_CELL_WIDTH, (uint32_t)RATING_ART_HEIGHT }, { (uint32_t)RATING_ART_WIDTH, (uint32_t)RATING_ART_HEIGHT }, path, RATING_CELLS);
+        const CtlImageListImage picture = { cells, RATING_IMAGE };
+        const FrameId rating = FrameCreate(f, 0, ACT_FR_CHILD_RATING, CtlImageListProc, const_cast<CtlImageListImage *>(&picture), L"RatingKorea");
+        HandleCloseSafe(cells);
+        FrameSetUserData(rating, (uint32_t)ACT_RATING_REGION_KOREA);
+        const FrameId text = FrameCreate(f, 0x4000, ACT_FR_CHILD_RATING_TEXT, CtlTextProc, nullptr, L"RatingKoreaTxt");
+        CtlTextSetCodedText(text, TextEncode(ACT_TEXT_RATING));
+        FrameSetTextStyle(text, RATING_TEXT_STYLE);
+    }
+    FrameApplyForm(f, L"ActFrLogin");
+}
+
 // A dialog of the steps that reported goes.
 void CloseDialog (Screen & s, unsigned dialog) {
     if (const FrameId frame = Dialog(s.m_frame, dialog))
@@ -185,10 +232,13 @@ void Create (Screen & s) {
     const FrameId bar = FrameCreate(f, 0, ACT_FR_CHILD_BOTTOM_BAR, UiBottomBarProc, nullptr, L"BottomBar");
     FrameSetLayer(bar, -1);
     s.m_territory = -1;
+    const int keyboardRegion = OsGetKeyboardRegion();
+    s.m_keyboardRegion = keyboardRegion == -1 ? 0 : keyboardRegion;
     FrameSubscribe(f, FRAME_MSG_APP_MESSAGE);
     int territory = -1;
     if (GcQueryTerritory(&territory) == 0)
         s.m_territory = territory;
+    BuildRating(s);
     s.m_emailStatus = 0;
     ShowLogin(s);
     CreateMotd(s);
@@ -197,6 +247,30 @@ void Create (Screen & s) {
 }
 
 } // namespace
+
+int32_t ActRatingBorderProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_GET_MARGINS:
+            if (result) {
+                *static_cast<MathRect *>(result) = RATING_BORDER_MARGINS;
+                return 0;
+            }
+            break;
+        case FRAME_MSG_UPDATE_CONTENT: {
+            const auto & update = *static_cast<const FrameMsgUpdateContent *>(msg);
+            // The frame system's rectangles count up from the bottom.
+            const MathRect border = { update.rect.x0 - 3, update.rect.y0 - 12, update.rect.x1 + 3, update.rect.y1 + 5 };
+            if (update.invalidLayers & 1) {
+                const UiArtName art = UiArtPath(ACT_ART_RATING_BORDER);
+                FrameAddArtGridContentThirds(hdr.frameId, border, art.chars, { 64, 64 }, 7, 0, 0, nullptr);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
 
 ActLoginLogo ActFrLoginLogo (unsigned textLanguage, unsigned defaultLanguage) {
     if (textLanguage == 6 || defaultLanguage == 6)
@@ -273,9 +347,10 @@ int32_t ActFrLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             break;
         case FRAME_MSG_APP_MESSAGE: {
             const auto * app = static_cast<const FrameMsgAppMessage *>(msg);
-            if (s && app && app->code == GC_REPLY_TERRITORY && app->bytes >= 4)
+            if (s && app && app->code == GC_REPLY_TERRITORY && app->bytes >= 4) {
                 MemCopy(&s->m_territory, app->data, 4);
-            else if (s && app && app->code == ACT_REPLY_MOTD)
+                BuildRating(*s);
+            } else if (s && app && app->code == ACT_REPLY_MOTD)
                 CreateMotd(*s);
             else if (s && app && app->code == GC_REPLY_MATRIX_CARD && app->bytes >= 4) {
                 uint32_t result;

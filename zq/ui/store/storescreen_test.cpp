@@ -155,10 +155,17 @@ protected:
             GcSrvStop(m_srv);
         uitest::Interface::TearDown();
     }
+    // Passes until done, within the file tests' deadline; the context's
+    // clock follows the real one (at most 5 ms a pass), as the loopback
+    // server answers in real time: the client's login and connection
+    // timeouts do not run out sooner however fast the passes come.
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Pass(5);
+        DWORD last = GetTickCount();
+        for (const DWORD start = last; GetTickCount() - start < FILE_TEST_DEADLINE_MS;) {
+            const DWORD now = GetTickCount();
+            Pass(now - last < 5 ? now - last : 5);
+            last = now;
             bool yes = false;
             In([&] { yes = done(); });
             if (yes)
