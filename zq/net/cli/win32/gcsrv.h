@@ -90,6 +90,18 @@ constexpr uint32_t GC_SRV_MERCHANT_ITEM = 0x600;
 constexpr uint32_t GC_SRV_MERCHANT_CUSTOMIZE_PRICE = 100;
 bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent);
 
+// A guild of the server's own, as a scripted run needs one: the player of
+// the newest connection joins GC_SRV_GUILD (GC_SRV_GUILD_NAME, tag
+// GC_SRV_GUILD_TAG) at GC_SRV_GUILD_PLAYER_RANK, with the guild's record,
+// its roster (the player and four made-up members, two online), its
+// announcement and the end of the guild data. False without an open
+// connection.
+constexpr uint32_t GC_SRV_GUILD = 7;
+constexpr const wchar_t * GC_SRV_GUILD_NAME = L"Lantern Wardens";
+constexpr const wchar_t * GC_SRV_GUILD_TAG = L"LW";
+constexpr uint32_t GC_SRV_GUILD_PLAYER_RANK = 3;
+bool GcSrvJoinGuild (GcSrv * srv);
+
 // How the server answers the trade client's requests (its messages
 // TC_MSG_CANCEL..TC_MSG_ACCEPT): with a status message {status}, or not at
 // all (the default).

@@ -283,6 +283,9 @@ int main (int argc, char ** argv) {
     //   merchant AGENT  the agent as a merchant to the newest game
     //                   connection: the player's bag, items and gold, its
     //                   goods and services (GcSrvOpenMerchant)
+    //   guild           the newest game connection's player joins the
+    //                   server's guild, its roster and announcement
+    //                   (GcSrvJoinGuild)
     //   send CODE [WORD ...]  a message of the game protocol to the newest
     //                   game connection: its code and then a word for each
     //                   field in order (decimal or 0x hexadecimal; an
@@ -318,6 +321,8 @@ int main (int argc, char ** argv) {
             printf("netsrv: monster %u of class %u: %s\n", agent, monsterClass, GcSrvCharAddMonster(srv, agent, monsterClass, model, x, y) ? "sent" : "no clients");
         } else if (sscanf(line, "merchant %u%n", &agent, &used) == 1 && (size_t)used == end) {
             printf("netsrv: agent %u as a merchant: %s\n", agent, GcSrvOpenMerchant(srv, agent) ? "sent" : "no clients");
+        } else if (!strcmp(line, "guild")) {
+            printf("netsrv: the player joins the guild: %s\n", GcSrvJoinGuild(srv) ? "sent" : "no clients");
         } else if (sscanf(line, "remove %u%n", &agent, &used) == 1 && (size_t)used == end) {
             printf("netsrv: agent %u removed: %s\n", agent, GcSrvCharRemove(srv, agent) ? "sent" : "no clients");
         } else if (unsigned player = 0; sscanf(line, "say %u %n", &player, &used) == 1 && used && (size_t)used < end) {
