@@ -42,6 +42,9 @@ struct LoopState {
     bool screenValid = false;
     float renderOwed = 0;
     bool clearPending = false;
+    // The graphics core's change count when the last frame drew.
+    bool drawn = false;
+    uint32_t drawnSerial = 0;
     unsigned captureCounter = 0;
     float rootWidth = 0;
     float rootHeight = 0;
@@ -129,6 +132,16 @@ void OnFrame (const EventHdr & hdr, const void *) {
     CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
     IFrameContentUpdate(renderElapsed);
     IFrameCursorUpdate();
+    // A frame that would show what the last one showed sends nothing: the
+    // window keeps the last frame presented.
+    const uint32_t serial = GrGetChangeSerial();
+    if (s_loop.drawn && serial == s_loop.drawnSerial && !s_loop.clearPending && !s_captureBits && !IFrameCacheDrawDue() && !GrDeviceIsFrameOpen(s_loop.device)) {
+        CMsg::Broadcast(FRAME_MSG_END_FRAME, nullptr, nullptr);
+        GrDeviceEndIdleFrame(s_loop.device);
+        return;
+    }
+    s_loop.drawn = true;
+    s_loop.drawnSerial = serial;
     if (s_loop.clearPending) {
         const uint32_t black = 0;
         GrDeviceClear(s_loop.device, GR_CLEAR_DEPTH, &black);

@@ -141,6 +141,17 @@ bool GrDeviceFlush (HGrDevice device);
 void GrDeviceRenderModels (HGrDevice device, unsigned count, const HGrModel models[], uint32_t flags);
 // Ends the frame and presents it.
 void GrDeviceEndFrame (HGrDevice device);
+// Whether the frame has queued anything for the device since it last
+// presented.
+bool GrDeviceIsFrameOpen (HGrDevice device);
+// Ends a frame that queued nothing and presents nothing: the file loaders
+// and the per-frame upkeep run as at the end of a drawn frame.
+void GrDeviceEndIdleFrame (HGrDevice device);
+// A count of the changes to what frames show: models, their geometry,
+// materials and textures, the cursor, shader constants, device resets,
+// an exposed window and materials that change with time. A frame at an
+// unchanged count would show what the last drawn one showed.
+uint32_t GrGetChangeSerial ();
 
 // Inside the graphics core.
 class CIGrDevice;
@@ -150,6 +161,8 @@ CIGrDevice * IGrDeviceFromHandle (HGrDevice device);
 uint32_t IGrDeviceGetDefaultId ();
 // The number of live devices.
 unsigned IGrDeviceGetCount ();
+// Counts a change to what frames show (any thread).
+void IGrNoteChange ();
 // A command record of byteSize bytes in a queue (a later one while that
 // queue is being handed to the back end), its size word written. The
 // pointer is good until the next allocation.

@@ -73,6 +73,10 @@ void DdiDeviceNotifyReset (uint32_t) {
     ++s_core.resets;
 }
 
+void DdiDeviceNotifyRepaint (uint32_t) {
+    ++s_core.repaints;
+}
+
 void DdiPerfAddCounter (unsigned counter, int amount) {
     if (counter < 32)
         s_core.counters[counter] += amount;

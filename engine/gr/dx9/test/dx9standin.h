@@ -106,6 +106,7 @@ struct Dx9Standin {
     const char * title;
     void * parent;
     unsigned resets;
+    unsigned repaints;
     int64_t counters[32];
     std::vector<std::string> imeCalls;
     bool imeFullScreen;
