@@ -187,6 +187,26 @@ protected:
         Raise(EVENT_DISPLAY_SIZE, sizeof(size), &size);
     }
 
+    // Passes of ms each until one presents nothing (at most 1000): how
+    // many presented, and the render time they drew.
+    unsigned PresentsUntilIdle (uint32_t ms, float * seconds = nullptr) {
+        unsigned presented = 0;
+        float drawn = 0;
+        for (unsigned pass = 0; pass < 1000; ++pass) {
+            SeenLog().clear();
+            Step(ms);
+            std::vector<uint32_t> sent = Sent();
+            if (std::count(sent.begin(), sent.end(), uint32_t(DDI_CMD_PRESENT)) == 0)
+                break;
+            ++presented;
+            for (const Seen & seen : SeenLog())
+                drawn += seen.msgId == FRAME_MSG_PRE_DRAW ? seen.floats[0] : 0;
+        }
+        if (seconds)
+            *seconds = drawn;
+        return presented;
+    }
+
     // A frame of procedure D under the root, subscribed to ids.
     FrameId Subscriber (std::vector<uint32_t> ids) {
         FrameId id = 0;
@@ -286,9 +306,9 @@ TEST_F(FrameLoop, DisplaySizeChangesClearOnceAndAZeroSideStopsDrawing) {
     EXPECT_EQ(Sent(), (std::vector<uint32_t>{ DDI_CMD_CLEAR, DDI_CMD_SET_VIEWPORT, DDI_CMD_PRESENT }));
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears[0].payload, (std::vector<uint32_t>{ 2, 0 }));
-    // Cleared once: the unchanged screen is then not drawn again.
+    // Cleared once; drawn again while the resized window settles.
     Step(16);
-    EXPECT_EQ(Sent(), (std::vector<uint32_t>{}));
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{ DDI_CMD_SET_VIEWPORT, DDI_CMD_APPLY_STATE, DDI_CMD_PRESENT }));
     Display(0, 1024);
     Step(16);
     EXPECT_EQ(Sent(), (std::vector<uint32_t>{}));
@@ -584,6 +604,8 @@ TEST_F(FrameLoop, APassThatWouldShowTheSameSendsNothingAndEveryChangeShows) {
     Step(16);
     ASSERT_TRUE(s_quad);
     EXPECT_TRUE(Presented(Sent()));
+    // The window settles (passes of a second: three frames drawn in all).
+    EXPECT_EQ(PresentsUntilIdle(1000), 2u);
     SeenLog().clear();
     Step(16);
     EXPECT_EQ(Sent(), (std::vector<uint32_t>{}));
@@ -619,7 +641,7 @@ TEST_F(FrameLoop, APassThatWouldShowTheSameSendsNothingAndEveryChangeShows) {
         { "frame hidden", [] { FrameShow(s_quadFrame, 0); } },
         { "frame shown", [] { FrameShow(s_quadFrame, 1); } },
         { "new frame", [] { FrameSetRect(FrameCreate(0, 0, 0, D, nullptr, nullptr), { 0, 0 }, { 5, 5 }); } },
-        { "window exposed", [] { DdiDeviceNotifyRepaint(0); } },
+        { "material that changes with time drawn", [] { DdiDeviceNotifyRepaint(0); } },
     };
     for (const Case & c : cases) {
         In([&] { GrDeviceSetDefault(m_device); c.change(); });
@@ -632,6 +654,35 @@ TEST_F(FrameLoop, APassThatWouldShowTheSameSendsNothingAndEveryChangeShows) {
     Display(800, 600);
     Step(16);
     EXPECT_TRUE(Presented(Sent()));
+}
+
+// The window system may not show the first frames presented after a
+// change to the window (under Wine a resized window's drawing surface takes
+// its size later): those passes draw on though nothing else changed.
+TEST_F(FrameLoop, AfterAWindowChangeEveryPassDrawsForThreeFramesAndASecond) {
+    Display(1024, 768);
+    Start();
+    struct Case {
+        const char * what;
+        std::function<void()> change;
+    };
+    Subscriber({ FRAME_MSG_PRE_DRAW });
+    // The first frame, in passes of a second.
+    EXPECT_EQ(PresentsUntilIdle(1000), 3u);
+    const Case cases[] = {
+        { "window moved, sized or exposed", [&] { In([] { DdiDeviceNotifyWindowChange(0); }); } },
+        { "device reset", [&] { In([&] { GrDeviceSetDefault(m_device); DdiDeviceNotifyReset(IGrDeviceGetDefaultId()); }); } },
+        { "new screen size", [&] { Display(800, 600); } },
+    };
+    for (const Case & c : cases) {
+        c.change();
+        EXPECT_EQ(PresentsUntilIdle(1000), 3u) << c.what;
+        c.change();
+        float seconds = 0;
+        EXPECT_GT(PresentsUntilIdle(16, &seconds), 3u) << c.what;
+        EXPECT_GE(seconds, 1.0f) << c.what;
+        EXPECT_LT(seconds, 1.02f) << c.what;
+    }
 }
 
 TEST_F(FrameLoop, AFrameThatDrawsItselfDrawsEveryPass) {

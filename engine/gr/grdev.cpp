@@ -671,6 +671,7 @@ bool GrDeviceFlush (HGrDevice device) {
 namespace {
 
 std::atomic<uint32_t> s_changeSerial;
+std::atomic<uint32_t> s_windowSerial;
 
 // What the end of every frame does besides presenting.
 void EndFrameUpkeep () {
@@ -688,6 +689,10 @@ void EndFrameUpkeep () {
 
 uint32_t GrGetChangeSerial () {
     return s_changeSerial.load();
+}
+
+uint32_t GrGetWindowSerial () {
+    return s_windowSerial.load();
 }
 
 void IGrNoteChange () {
@@ -805,10 +810,15 @@ void DdiDeviceNotifyReset (uint32_t deviceId) {
     CIGrDevice * device = IGrDeviceFromId(deviceId);
     ++device->m_resetCount;
     device->m_resetSincePresent = 1;
-    IGrNoteChange();
+    DdiDeviceNotifyWindowChange(deviceId);
 }
 
 void DdiDeviceNotifyRepaint (uint32_t) {
+    IGrNoteChange();
+}
+
+void DdiDeviceNotifyWindowChange (uint32_t) {
+    ++s_windowSerial;
     IGrNoteChange();
 }
 

@@ -152,6 +152,13 @@ void GrDeviceEndIdleFrame (HGrDevice device);
 // an exposed window and materials that change with time. A frame at an
 // unchanged count would show what the last drawn one showed.
 uint32_t GrGetChangeSerial ();
+// A count of the changes to the device windows themselves: a new size or
+// place, an exposed part, a device reset (each also counted by
+// GrGetChangeSerial). The window system may show the first frames
+// presented after one wrongly or not at all (under Wine the window's
+// drawing surface takes its new size some time after the window), so a
+// loop that presents only what changed presents for a while after one.
+uint32_t GrGetWindowSerial ();
 
 // Inside the graphics core.
 class CIGrDevice;

@@ -77,6 +77,10 @@ void DdiDeviceNotifyRepaint (uint32_t) {
     ++s_core.repaints;
 }
 
+void DdiDeviceNotifyWindowChange (uint32_t) {
+    ++s_core.windowChanges;
+}
+
 void DdiPerfAddCounter (unsigned counter, int amount) {
     if (counter < 32)
         s_core.counters[counter] += amount;

@@ -107,6 +107,7 @@ struct Dx9Standin {
     void * parent;
     unsigned resets;
     unsigned repaints;
+    unsigned windowChanges;
     int64_t counters[32];
     std::vector<std::string> imeCalls;
     bool imeFullScreen;
