@@ -21,5 +21,4 @@ set(ZQ_LAYER_PENDING
   rtl>os
   event>gr img>gr dx9>gr
   cinecli>agentview composite>missioncli guildcli>missioncli gadgetcli>missioncli gadgetcli>agentview
-  missioncli>partycli missioncli>agentview agentview>partycli
-  uicontrols>ui)
+  missioncli>partycli missioncli>agentview agentview>partycli)
