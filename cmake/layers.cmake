@@ -19,5 +19,4 @@ set(ZQ_LIBRARY_ORDER
 # joins the two ends of an entry is let through with it.
 set(ZQ_LAYER_PENDING
   rtl>os
-  event>gr img>gr dx9>gr
-  uicontrols>ui)
+  event>gr img>gr dx9>gr)

@@ -5,11 +5,37 @@
 # through Wine as one ctest test.
 function(zq_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;FILES;EXCLUDE;DEPENDS;SYSLIBS;TESTLIBS" ${ARGN})
+  add_library(${name} STATIC)
+  set_property(TARGET ${name} PROPERTY ZQ_LIBRARY TRUE)
+  zq_library_sources(${name} tests DIRS ${ARG_DIRS} FILES ${ARG_FILES} EXCLUDE ${ARG_EXCLUDE})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_SYSLIBS})
+  zq_test_program(${name} ${name} "${tests}" ${ARG_TESTLIBS})
+endfunction()
+
+# zq_library_part(LIBRARY PART DIRS dir... [DEPENDS lib...] [TESTLIBS lib...])
+# Folders of a library made by zq_library whose modules call the library's
+# others both ways, kept with a test program of their own: their sources
+# (every .cpp but the tests) and resource scripts go into LIBRARY, which
+# links DEPENDS too; their *_test.cpp make PART_test, run as the ctest test
+# PART with TESTLIBS beside LIBRARY.
+function(zq_library_part library part)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPENDS;TESTLIBS" ${ARGN})
+  zq_library_sources(${library} tests DIRS ${ARG_DIRS})
+  target_link_libraries(${library} PUBLIC ${ARG_DEPENDS})
+  zq_test_program(${part} ${library} "${tests}" ${ARG_TESTLIBS})
+endfunction()
+
+# zq_library_sources(LIBRARY TESTS DIRS dir... [FILES file...] [EXCLUDE file...])
+# Adds to LIBRARY every .cpp under DIRS but the tests, and their resource
+# scripts for the programs that link it; sets TESTS to the *_test.cpp.
+# FILES: single sources of folders another library holds (their tests
+# beside them come along); EXCLUDE: those sources, left out of DIRS.
+function(zq_library_sources library out_tests)
+  cmake_parse_arguments(ARG "" "" "DIRS;FILES;EXCLUDE" ${ARGN})
   set(sources)
   set(tests)
   set(rcfiles)
-  # FILES: single sources of folders another library holds (their tests
-  # beside them come along); EXCLUDE: those sources, left out of DIRS.
   set(picked)
   foreach(f IN LISTS ARG_FILES)
     list(APPEND picked ${CMAKE_SOURCE_DIR}/${f})
@@ -39,47 +65,19 @@ function(zq_library name)
     file(GLOB rcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.rc)
     list(APPEND rcfiles ${rcs})
   endforeach()
-  add_library(${name} STATIC ${sources})
-  set_property(TARGET ${name} PROPERTY ZQ_LIBRARY TRUE)
+  if(sources)
+    target_sources(${library} PRIVATE ${sources})
+  endif()
   # A resource object defines no symbols, so from a static library it would
   # never be linked: the resources go into every program that uses the
   # library instead.
   # Only programs take them: a static library that links this one would
   # otherwise hold a copy, and a program linking two such libraries whole
   # would hold the resources twice.
-  target_sources(${name} INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${rcfiles}>)
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_SYSLIBS})
-  zq_test_program(${name} ${name} "${tests}" ${ARG_TESTLIBS})
-endfunction()
-
-# zq_library_part(LIBRARY PART DIRS dir... [DEPENDS lib...] [TESTLIBS lib...])
-# Folders of a library made by zq_library whose modules call the library's
-# others both ways, kept with a test program of their own: their sources
-# (every .cpp but the tests) and resource scripts go into LIBRARY, which
-# links DEPENDS too; their *_test.cpp make PART_test, run as the ctest test
-# PART with TESTLIBS beside LIBRARY.
-function(zq_library_part library part)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPENDS;TESTLIBS" ${ARGN})
-  set(sources)
-  set(tests)
-  set(rcfiles)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-    foreach(f IN LISTS found)
-      if(f MATCHES "_test\\.cpp$")
-        list(APPEND tests ${f})
-      else()
-        list(APPEND sources ${f})
-      endif()
-    endforeach()
-    file(GLOB rcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.rc)
-    list(APPEND rcfiles ${rcs})
-  endforeach()
-  target_sources(${library} PRIVATE ${sources})
-  target_sources(${library} INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${rcfiles}>)
-  target_link_libraries(${library} PUBLIC ${ARG_DEPENDS})
-  zq_test_program(${part} ${library} "${tests}" ${ARG_TESTLIBS})
+  if(rcfiles)
+    target_sources(${library} INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${rcfiles}>)
+  endif()
+  set(${out_tests} ${tests} PARENT_SCOPE)
 endfunction()
 
 # zq_test_program(NAME LIBRARY "TESTS" [TESTLIB...])

@@ -303,7 +303,6 @@ void UiOpenUrlWide (const wchar_t url[]);
 bool UiOpenUrlId (unsigned urlId);
 // Whether the address holds the help site's host; false for null.
 bool UiUrlIsHelpSite (const char url[]);
-constexpr const char * UI_HELP_SITE_HOST = "help.";
 
 // The logged-in account's 16-byte key: a key that differs from the one
 // stored resets the game-interface context (GmContextUpdate) and is stored.

@@ -23,18 +23,7 @@ void SwitchText (unsigned language) {
         FrameSetLanguage(language, 0);
 }
 
-unsigned PrefOf (unsigned use) {
-    return use == UI_LANGUAGE_USE_TEXT ? PREF_VALUE_LANGUAGE : PREF_VALUE_LANGUAGE_AUDIO;
-}
-
 } // namespace
-
-unsigned UiGetLanguage (unsigned use) {
-    if (use > UI_LANGUAGE_USE_AUDIO)
-        return LANGUAGE_ENGLISH;
-    const unsigned language = PrefGetValue(PrefOf(use));
-    return LangIsValid(language) ? language : LANGUAGE_ENGLISH;
-}
 
 unsigned UiGetCurrentLanguage (unsigned use) {
     return use == UI_LANGUAGE_USE_TEXT ? TextGetLanguage() : s_audioLanguage;

@@ -3,6 +3,7 @@
 // reach the subscribed frames.
 #include "zq/ui/account/act.h"
 
+#include "zq/ui/controls/test/uiurllistener.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/dialog/uidlg.h"
 #include "zq/ui/uidialog.h"
@@ -1027,27 +1028,13 @@ TEST(ActEdit, BannerArtAndColours) {
     }
 }
 
-std::vector<std::string> & Opened () {
-    static std::vector<std::string> s_opened;
-    return s_opened;
-}
-int32_t UrlListenerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    if (hdr.msgId == FRAME_MSG_CREATE)
-        FrameSubscribe(hdr.frameId, UI_MSG_OPEN_URL);
-    else if (hdr.msgId == UI_MSG_OPEN_URL) {
-        Opened().push_back(static_cast<const UiMsgOpenUrl *>(msg)->url);
-        return 0;
-    }
-    return FrameDefProc(hdr, msg, result);
-}
-
 // The account page of a default account: a choice arms Next, which opens
 // the support page and stays. The reset page shows
 // its button disabled and its web page knows the state.
 TEST_F(Act, TheWizardLeadsToTheWeb) {
     In([&] {
-        Opened().clear();
-        FrameCreate(m_parent, 0, 30, UrlListenerProc, nullptr, nullptr);
+        uiurltest::Opened().clear();
+        FrameCreate(m_parent, 0, 30, uiurltest::ListenerProc, nullptr, nullptr);
         const FrameId wizard = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT, 2, ActEditProc, nullptr, nullptr);
         const FrameId next = FrameGetChild(wizard, ACT_EDIT_CHILD_NEXT);
         ASSERT_TRUE(next);
@@ -1060,7 +1047,7 @@ TEST_F(Act, TheWizardLeadsToTheWeb) {
         FrameNotifyParent(FrameGetChild(wizard, ACT_EDIT_CHILD_PASSWORD), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
         EXPECT_TRUE(FrameIsEnabled(next));
         FrameNotifyParent(next, CTL_BTN_NOTIFY_CLICK, 0, nullptr);
-        EXPECT_EQ(Opened().size(), 1u);
+        EXPECT_EQ(uiurltest::Opened().size(), 1u);
         EXPECT_TRUE(FrameIsShown(FrameGetChild(wizard, ACT_EDIT_CHILD_ACCOUNT_NAME)));
         EXPECT_TRUE(FrameIsEnabled(next));
         FrameDestroy(wizard);

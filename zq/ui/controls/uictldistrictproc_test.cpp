@@ -1,12 +1,16 @@
-// The compact district chooser on scripted district counts: the list it
-// offers, the counts asked for before it opens, a choice reported or
+// The compact district chooser on the district counts the tests receive
+// for the server: the list it offers, the counts asked for before it opens, a choice reported or
 // confirmed and asked of the game, and server data outside the tables.
 #include "zq/ui/controls/uictldistrict.h"
 
-#include "zq/ui/controls/test/uidistrictdouble.h"
+#include "zq/ui/uidistrict.h"
 
+#include "base/rtl/time.h"
 #include "engine/controls/ctltest.h"
 #include "engine/dialog/dlg.h"
+
+#include <algorithm>
+#include <initializer_list>
 
 using namespace ctltest;
 
@@ -23,6 +27,11 @@ std::vector<UiCtlDistrict> & Chosen () {
 std::vector<UiMsgDistrictTravel> & Travels () {
     static std::vector<UiMsgDistrictTravel> s_travels;
     return s_travels;
+}
+// The pairs whose counts were asked of the server.
+std::vector<std::pair<uint32_t, int32_t>> & Requested () {
+    static std::vector<std::pair<uint32_t, int32_t>> s_requested;
+    return s_requested;
 }
 
 // The chooser's parent: keeps the districts it reports and the travel
@@ -50,10 +59,24 @@ protected:
 
     void SetUp () override {
         CtlTest::SetUp();
-        UiDistrictScripted() = {};
+        DistrictCountsReset();
+        DistrictCountsSetRequestProc([] (uint32_t mission, int32_t territory) { Requested().push_back({ mission, territory }); });
+        Requested().clear();
         Chosen().clear();
         Travels().clear();
         m_host = Create(0, 0, 0, HostProc, nullptr, { 0, 0, 400, 300 });
+    }
+    void TearDown () override {
+        DistrictCountsSetRequestProc(nullptr);
+        DistrictCountsReset();
+        CtlTest::TearDown();
+    }
+    // The server's counts of a pair by language from 0 (none past them),
+    // received now; their arrival is the broadcast a test sends.
+    void Receive (uint32_t mission, int32_t territory, std::initializer_list<uint32_t> byLanguage) {
+        uint32_t counts[DISTRICT_COUNT_LANGUAGES] = {};
+        std::copy(byLanguage.begin(), byLanguage.end(), counts);
+        In([&] { DistrictCountsReceive(mission, territory, counts); });
     }
     FrameId Make (uint32_t style, const UiCtlDistrict & current) {
         FrameId id = Create(m_host, style, 1, UiCtlDistrictProc, nullptr, { 10, 10, 210, 40 });
@@ -117,10 +140,10 @@ TEST_F(Chooser, CountsAreAskedForBeforeTheListOpens) {
     FrameId chooser = Make(0, { MISSION, 0, 0, 1 });
     const FrameId list = ListOf(chooser);
     FromChild(chooser, UI_CTL_DISTRICT_CHILD_LIST, CTL_DROPLIST_NOTIFY_OPENED);
-    EXPECT_EQ(UiDistrictScripted().requested, (std::vector<std::pair<uint32_t, int32_t>>{ { MISSION, 0 } }));
+    EXPECT_EQ(Requested(), (std::vector<std::pair<uint32_t, int32_t>>{ { MISSION, 0 } }));
     EXPECT_FALSE(Enabled(list)); // waiting
     // Counts of another pair change nothing.
-    UiDistrictScripted().counts[{ MISSION, 0 }] = { DISTRICT_COUNTS_KNOWN, { 4 } };
+    Receive(MISSION, 0, { 4 });
     UiMsgDistrictCounts other = { MISSION, 2 };
     In([&] { FrameBroadcast(UI_MSG_DISTRICT_COUNTS, &other, nullptr); });
     EXPECT_FALSE(Enabled(list));
@@ -135,15 +158,15 @@ TEST_F(Chooser, CountsAreAskedForBeforeTheListOpens) {
     EXPECT_TRUE(open);
     // Fresh counts: no new request.
     FromChild(chooser, UI_CTL_DISTRICT_CHILD_LIST, CTL_DROPLIST_NOTIFY_OPENED);
-    EXPECT_EQ(UiDistrictScripted().requested.size(), 1u);
+    EXPECT_EQ(Requested().size(), 1u);
     // Old ones are asked for again.
-    UiDistrictScripted().counts[{ MISSION, 0 }].first = DISTRICT_COUNTS_OLD;
+    In([] { TimeAdvance(DISTRICT_COUNTS_FRESH_MS); });
     FromChild(chooser, UI_CTL_DISTRICT_CHILD_LIST, CTL_DROPLIST_NOTIFY_OPENED);
-    EXPECT_EQ(UiDistrictScripted().requested.size(), 2u);
+    EXPECT_EQ(Requested().size(), 2u);
 }
 
 TEST_F(Chooser, AChoiceIsReportedWithAnyDistrictWhereTheCountsHaveNone) {
-    UiDistrictScripted().counts[{ MISSION, 2 }] = { DISTRICT_COUNTS_KNOWN, { 3, 0, 0 } };
+    Receive(MISSION, 2, { 3 });
     FrameId chooser = Make(0, { MISSION, 2, 0, 1 });
     Choose(chooser, E(DISTRICT, 2, 0, 3));
     ASSERT_EQ(Chosen().size(), 1u);
@@ -198,7 +221,7 @@ TEST_F(Chooser, ServerDataOutsideTheTablesAssertsNothing) {
         { 900, -2, 40, -1 }, // no such mission or language
     };
     for (const UiCtlDistrict & d : cases) {
-        UiDistrictScripted().counts[{ d.mission, d.territory }] = { DISTRICT_COUNTS_KNOWN, { 0xffffffffu } };
+        Receive(d.mission, d.territory, { 0xffffffffu });
         FrameId chooser = Make(0, d);
         FromChild(chooser, UI_CTL_DISTRICT_CHILD_LIST, CTL_DROPLIST_NOTIFY_OPENED);
         const std::vector<uint32_t> entries = Entries(chooser);

@@ -2,7 +2,7 @@
 // overlay.
 #include "zq/ui/controls/uictl.h"
 
-#include "zq/ui/controls/test/uiurldouble.h"
+#include "zq/ui/controls/test/uiurllistener.h"
 
 #include "engine/controls/ctltest.h"
 #include "engine/gr/grtest/grrecord.h"
@@ -246,15 +246,16 @@ TEST_F(Small, TheUrlLinkOpensItsRowsPage) {
     In([&] { EXPECT_TRUE(FrameHasClass(link, CtlTextBtnProc)); });
     Decode();
     Pass();
-    UiUrlOpenedIds().clear();
+    uiurltest::Opened().clear();
+    Create(m_parent, 0, 31, uiurltest::ListenerProc, nullptr);
     Click(link, 5, 5);
-    EXPECT_EQ(UiUrlOpenedIds(), std::vector<unsigned>{ 17 });
+    EXPECT_EQ(uiurltest::Opened(), std::vector<std::string>{ uiurltest::Page(17) });
     // Another row: its page and its label.
     Send(link, UI_CTL_URL_MSG_SET_ROW, Word(25));
     Decode();
     Pass();
     Click(link, 5, 5);
-    EXPECT_EQ(UiUrlOpenedIds(), (std::vector<unsigned>{ 17, 51 }));
+    EXPECT_EQ(uiurltest::Opened(), (std::vector<std::string>{ uiurltest::Page(17), uiurltest::Page(51) }));
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "zq/ui/controls/uictl.h"
 
 #include "zq/pref/pref.h"
-#include "zq/ui/controls/test/uiurldouble.h"
 #include "zq/ui/ui.h"
 
 #include "engine/controls/ctltest.h"
@@ -55,7 +54,6 @@ protected:
 
     void SetUp () override {
         CtlTest::SetUp();
-        UiAnchorCalls().clear();
         In([] { PrefResetWindow(PREF); });
         m_parent = Parent({ 0, 0, 800, 600 });
     }
@@ -90,17 +88,28 @@ protected:
 };
 
 TEST_F(Placement, TakesTheTargetsPlaceAnchoredToItsParent) {
-    for (uint32_t style : { 0u, UI_CTL_PLACE_TARGET_STYLE_NO_CENTRE }) {
-        UiAnchorCalls().clear();
-        Target({ 50, 60, 250, 160 }, FixedProc, style);
+    // Anchored to the parent's nearer sides; a centred target is centred
+    // unless its style asks for sides.
+    const uint32_t L = FRAME_ALIGN_LEFT, R = FRAME_ALIGN_RIGHT, B = FRAME_ALIGN_BOTTOM, T = FRAME_ALIGN_TOP;
+    struct Case {
+        MathRect rect;
+        uint32_t style;
+        uint32_t align;
+    };
+    const Case cases[] = {
+        { { 50, 60, 250, 160 }, 0, L | B },
+        { { 550, 440, 750, 540 }, UI_CTL_PLACE_TARGET_STYLE_NO_CENTRE, R | T },
+        { { 300, 250, 500, 350 }, 0, 0 },
+        { { 300, 250, 500, 350 }, UI_CTL_PLACE_TARGET_STYLE_NO_CENTRE, L | B },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.rect.x0);
+        Target(c.rect, FixedProc, c.style);
         FrameId place = Place();
-        EXPECT_EQ(RectOf(place), (std::vector<int>{ 50, 60, 200, 100 }));
-        ASSERT_FALSE(UiAnchorCalls().empty());
-        const UiAnchorCall & call = UiAnchorCalls().back();
-        EXPECT_EQ(call.x, 50);
-        EXPECT_EQ(call.width, 200);
-        EXPECT_EQ(call.parentWidth, 800);
-        EXPECT_EQ(call.noCentre, style != 0);
+        EXPECT_EQ(RectOf(place), (std::vector<int>{ (int)c.rect.x0, (int)c.rect.y0, 200, 100 }));
+        uint32_t align = ~0u;
+        In([&] { FrameGetRects(place, nullptr, nullptr, nullptr, &align); });
+        EXPECT_EQ(align, c.align) << c.style;
         In([&] {
             FrameDestroy(place);
             FrameDestroy(m_target);

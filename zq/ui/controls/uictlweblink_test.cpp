@@ -2,7 +2,7 @@
 #include "zq/ui/controls/uictl.h"
 
 #include "zq/mission/cli/mcconst.h"
-#include "zq/ui/controls/test/uiurldouble.h"
+#include "zq/ui/controls/test/uiurllistener.h"
 
 #include "base/rtl/array.h"
 #include "base/services/url.h"
@@ -73,7 +73,7 @@ TEST(WebLinkUrl, ValuesOutsideTheirTablesGiveNoPage) {
 TEST(WebLinkUrl, TheTooltipShowsTheAddressWithoutItsScheme) {
     const std::pair<const char *, const char *> cases[] = {
         { "http://wiki.example/Game_link:Skill_3", "wiki.example/Game_link:Skill_3" },
-        { "http://help.example/en/page", "help.example" }, // a help page: the site only
+        { "http://help.zq-game.example/en/page", "help.zq-game.example" }, // a help page: the site only
         { "https://wiki.example/a", "https://wiki.example/a" },
     };
     for (const auto & c : cases) {
@@ -87,9 +87,11 @@ class WebLink : public CtlTest {
 protected:
     FrameId Link () {
         LangSetCurrent(0);
-        FrameId link = Create(Parent(), 0, 1, UiCtlWebLinkProc, nullptr, { 10, 10, 210, 30 });
+        const FrameId parent = Parent();
+        FrameId link = Create(parent, 0, 1, UiCtlWebLinkProc, nullptr, { 10, 10, 210, 30 });
+        Create(parent, 0, 2, uiurltest::ListenerProc, nullptr);
         Pass();
-        UiUrlOpened().clear();
+        uiurltest::Opened().clear();
         return link;
     }
     void ClickLink (FrameId link) {
@@ -106,7 +108,7 @@ TEST_F(WebLink, AClickOpensThePageOfTheLastGoodTarget) {
     ClickLink(link);
     char row4[UI_CTL_WEB_LINK_URL_CHARS];
     UrlGet(4, UI_CTL_WEB_LINK_URL_CHARS, row4);
-    EXPECT_EQ(UiUrlOpened(), (std::vector<std::string>{ row4 }));
+    EXPECT_EQ(uiurltest::Opened(), (std::vector<std::string>{ row4 }));
     Send(link, UI_CTL_WEB_LINK_MSG_SET_GUILD, L"Red Fox");
     ClickLink(link);
     // Names and ids from the server outside their tables are refused: the
@@ -119,7 +121,7 @@ TEST_F(WebLink, AClickOpensThePageOfTheLastGoodTarget) {
     const UiCtlWebLinkMission outpost = { 24, 0 };
     Send(link, UI_CTL_WEB_LINK_MSG_SET_MISSION, &outpost);
     ClickLink(link);
-    EXPECT_EQ(UiUrlOpened(), (std::vector<std::string>{ row4, Wiki("Guild:Red_Fox"), Wiki("Guild:Red_Fox"), Wiki("Game_link:Outpost_24") }));
+    EXPECT_EQ(uiurltest::Opened(), (std::vector<std::string>{ row4, Wiki("Guild:Red_Fox"), Wiki("Guild:Red_Fox"), Wiki("Game_link:Outpost_24") }));
     for (const Note & n : Notes()) // available from the start: never announced
         EXPECT_NE(n.notifyId, UI_CTL_WEB_LINK_NOTIFY_AVAILABLE);
 }
