@@ -338,6 +338,12 @@ const char * DdiDeviceGetTitle (uint32_t deviceId);
 void DdiDeviceSetModeMetric (uint32_t deviceId, unsigned mode, unsigned metric, uint32_t value, bool mark);
 void DdiDeviceSetMode (uint32_t deviceId, unsigned mode, bool markAll);
 void DdiDeviceNotifyReset (uint32_t deviceId);
+// What the device shows must be drawn again: a frame drew with a constant
+// that changes with time.
+void DdiDeviceNotifyRepaint (uint32_t deviceId);
+// The device's window was moved, sized, shown or exposed: what it shows
+// must be drawn again, and the window system may take a while to show it.
+void DdiDeviceNotifyWindowChange (uint32_t deviceId);
 void DdiFvfComputePlaneValues (float * out, const void * vertices, uint32_t fvf, unsigned count, const GrPlane * planes);
 void DdiConvertFvf (void * dest, uint32_t destFvf, const void * source, uint32_t sourceFvf, unsigned count, const GrMatrix * matrices);
 void DdiIdSetResident (uint32_t deviceId, unsigned kind, uint32_t id);

@@ -22,6 +22,7 @@
 #include "base/rtl/time.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -353,6 +354,7 @@ unsigned GrDeviceGetMode (HGrDevice device) {
 }
 
 void GrDeviceSetMode (HGrDevice device, unsigned mode) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(mode < GR_MODES);
     if (mode == ptr->m_mode)
@@ -386,6 +388,7 @@ uint32_t GrDeviceGetMetric (HGrDevice device, unsigned metric) {
 }
 
 void GrDeviceSetModeMetric (HGrDevice device, unsigned mode, unsigned metric, uint32_t value) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(mode < GR_MODES);
     ASSERT(metric < GR_METRICS);
@@ -463,6 +466,7 @@ void GrDeviceDisableCaps (HGrDevice device, uint32_t caps) {
 }
 
 void GrDeviceSetDebugMode (HGrDevice device, unsigned debugMode) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(debugMode < GR_DEBUGS);
     if (debugMode >= GR_DEBUGS)
@@ -478,6 +482,7 @@ unsigned GrDeviceGetDebugMode (HGrDevice device) {
 }
 
 void GrDeviceSetClipPlanes (HGrDevice device, unsigned count, const GrPlane planes[]) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     unsigned bytes = (unsigned)sizeof(DdiCmdSetClipPlanes) + count * (unsigned)sizeof(GrPlane);
     DdiCmdSetClipPlanes * cmd = AllocCommand<DdiCmdSetClipPlanes>(ptr, 2, DDI_CMD_SET_CLIP_PLANES, bytes);
@@ -508,6 +513,7 @@ void GrDeviceSetViewport (HGrDevice device, const MathRect & viewport) {
 }
 
 void GrDeviceSetFog (HGrDevice device, const uint32_t * color, float start, float end) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(color);
     GrFog & fog = ptr->m_fogStack.ArrayTop();
@@ -524,6 +530,7 @@ void GrDeviceSetFog (HGrDevice device, const uint32_t * color, float start, floa
 }
 
 void GrDeviceSetHaze (HGrDevice device, float start, float end) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     GrFog & fog = ptr->m_fogStack.ArrayTop();
     fog.hazeStart = start;
@@ -537,12 +544,14 @@ void GrDeviceSetHaze (HGrDevice device, float start, float end) {
 }
 
 void GrDevicePushFog (HGrDevice device) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     GrFog top = ptr->m_fogStack.ArrayTop();
     ptr->m_fogStack.ArrayAdd(top);
 }
 
 void GrDevicePopFog (HGrDevice device) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(ptr->m_fogStack.Count() > 1);
     ptr->m_fogStack.ArraySetCount(ptr->m_fogStack.Count() - 1);
@@ -550,6 +559,7 @@ void GrDevicePopFog (HGrDevice device) {
 }
 
 void GrDeviceSetShaderConstant (HGrDevice device, unsigned index, const uint32_t value[4]) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     TArray<GrShaderConstant> & constants = ptr->m_shaderConstants;
     unsigned count = constants.Count();
@@ -561,6 +571,7 @@ void GrDeviceSetShaderConstant (HGrDevice device, unsigned index, const uint32_t
 }
 
 void GrDeviceSetCursor (HGrDevice device, HGrTexture cursor, const GrPoint & hotSpot) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     CIGrTextureView * view = nullptr;
     if (cursor) {
@@ -657,6 +668,47 @@ bool GrDeviceFlush (HGrDevice device) {
     return IGrDeviceEndSubFrame(ptr);
 }
 
+namespace {
+
+std::atomic<uint32_t> s_changeSerial;
+std::atomic<uint32_t> s_windowSerial;
+
+// What the end of every frame does besides presenting.
+void EndFrameUpkeep () {
+    IGrFontEndFrame();
+    IGrLightEndFrame();
+    IGrPerfEndFrame();
+    IGrTextureEndFrame();
+    IGrMaterialProcessFiles();
+    IGrTextureProcessFiles();
+    IGrTextureCubeProcessFiles();
+    FntRampEndFrame(false);
+}
+
+} // namespace
+
+uint32_t GrGetChangeSerial () {
+    return s_changeSerial.load();
+}
+
+uint32_t GrGetWindowSerial () {
+    return s_windowSerial.load();
+}
+
+void IGrNoteChange () {
+    ++s_changeSerial;
+}
+
+bool GrDeviceIsFrameOpen (HGrDevice device) {
+    return IGrDeviceFromHandle(device)->InFrame();
+}
+
+void GrDeviceEndIdleFrame (HGrDevice device) {
+    ASSERT(!IGrDeviceFromHandle(device)->InFrame());
+    (void)device;
+    EndFrameUpkeep();
+}
+
 void GrDeviceEndFrame (HGrDevice device) {
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     IGrDeviceBeginSubFrame(ptr);
@@ -683,14 +735,7 @@ void GrDeviceEndFrame (HGrDevice device) {
     if (ptr->InSubFrame())
         (void)IGrDeviceEndSubFrame(ptr);
     ptr->m_inFrame = 0;
-    IGrFontEndFrame();
-    IGrLightEndFrame();
-    IGrPerfEndFrame();
-    IGrTextureEndFrame();
-    IGrMaterialProcessFiles();
-    IGrTextureProcessFiles();
-    IGrTextureCubeProcessFiles();
-    FntRampEndFrame(false);
+    EndFrameUpkeep();
 }
 
 bool GrDeviceValidateMaterial (HGrDevice device, HGrMaterial material) {
@@ -765,6 +810,16 @@ void DdiDeviceNotifyReset (uint32_t deviceId) {
     CIGrDevice * device = IGrDeviceFromId(deviceId);
     ++device->m_resetCount;
     device->m_resetSincePresent = 1;
+    DdiDeviceNotifyWindowChange(deviceId);
+}
+
+void DdiDeviceNotifyRepaint (uint32_t) {
+    IGrNoteChange();
+}
+
+void DdiDeviceNotifyWindowChange (uint32_t) {
+    ++s_windowSerial;
+    IGrNoteChange();
 }
 
 CIGrDevice * IGrDeviceGetDefault () {

@@ -652,6 +652,8 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
                 float t = IDxDrawTimeConstant(IDxDrawTimeOfDay());
                 const float time[4] = { t, t, t, t };
                 SetVector(context, s.regs[DX_CONST_TIME], time);
+                // What this draws changes with time: the next frame too.
+                DdiDeviceNotifyRepaint(context->deviceSlot);
             }
             if (info.passFlags & 0x800)
                 IDxDrawApplyTexCoordMatrices(context, draw, &s, info.texGen, info.texSources);

@@ -73,6 +73,14 @@ void DdiDeviceNotifyReset (uint32_t) {
     ++s_core.resets;
 }
 
+void DdiDeviceNotifyRepaint (uint32_t) {
+    ++s_core.repaints;
+}
+
+void DdiDeviceNotifyWindowChange (uint32_t) {
+    ++s_core.windowChanges;
+}
+
 void DdiPerfAddCounter (unsigned counter, int amount) {
     if (counter < 32)
         s_core.counters[counter] += amount;

@@ -106,6 +106,8 @@ struct Dx9Standin {
     const char * title;
     void * parent;
     unsigned resets;
+    unsigned repaints;
+    unsigned windowChanges;
     int64_t counters[32];
     std::vector<std::string> imeCalls;
     bool imeFullScreen;
