@@ -6,7 +6,12 @@
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
+#include "engine/gr/grfvf.h"
+#include "engine/gr/grgeo.h"
+#include "engine/gr/grmatrix.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtrans.h"
 #include "engine/map/pathex/pathex.h"
 
 #include "base/rtl/prop.h"
@@ -221,5 +226,106 @@ TEST_F(MapFrameTest, OverlaysLieOnTheTerrainUnderThem) {
         EXPECT_NE(std::find(drawn.Ptr(), drawn.Ptr() + drawn.Count(), m), drawn.Ptr() + drawn.Count());
     for (HMapOverlay o : { sized, rect, off, prop, bare })
         HandleClose(o);
+    HandleClose(texture);
+}
+
+namespace {
+
+MathVec3 Apply (const GrMatrix & m, const MathVec3 & p) {
+    const auto row = [&] (unsigned r) { return m.m[r][0] * p.x + m.m[r][1] * p.y + m.m[r][2] * p.z + m.m[r][3]; };
+    return { row(0), row(1), row(2) };
+}
+
+bool InTriangle (const MathVec3 t[3], float x, float y) {
+    bool pos = true, neg = true;
+    for (unsigned i = 0; i < 3; ++i) {
+        const MathVec3 & a = t[i];
+        const MathVec3 & b = t[(i + 1) % 3];
+        const float c = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+        pos = pos && c >= -1e-3f;
+        neg = neg && c <= 1e-3f;
+    }
+    return pos || neg;
+}
+
+} // namespace
+
+// A round decal seen through a camera: the ground under its whole circle is
+// gathered, and the coordinates its layers sample (the view-space position
+// of each ground vertex through the layer's texture transform) put the
+// centre at the texture's centre and the circle's rim at the disc's edge,
+// whatever the camera, the turn and the spin.
+TEST_F(MapFrameTest, ARoundDecalMapsItsDiscOntoTheGroundUnderIt) {
+    MapRecord * map = MapGetRecord();
+    const uint32_t white = 0xFFFFFFFF;
+    HGrTexture texture = GrTextureCreateSolid(&white);
+    ASSERT_TRUE(texture);
+    const HGrTexture textures[2] = { texture, texture };
+    const uint32_t flags[2] = { 0, MAP_OVERLAY_SPIN };
+    const float h = 40;
+    HMapOverlay decal = MapOverlayCreateSized(h, 2, textures, flags);
+    const MapOverlayParam spin[] = { { 1, MAP_OVERLAY_SPIN_SPEED, 2 } };
+    ASSERT_TRUE(MapOverlaySetParams(decal, 1, spin));
+    const struct {
+        const char * what;
+        MathVec2 centre;
+        MathVec2 direction;
+        MathVec3 eye;
+    } cases[] = {
+        { "from the south, unturned", { 96, 160 }, { 1, 0 }, { 96, -400, -300 } },
+        { "from the east, turned", { 417, -53 }, { 0.6f, 0.8f }, { 900, -53, -500 } },
+        { "from high above", { -300, 250 }, { 0, 1 }, { -310, 260, -2000 } },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.what);
+        const MathVec3 target = { c.centre.x, c.centre.y, 0 };
+        MapUpdate(0.1f, c.eye, target, UP, nullptr);
+        TerrainFlushTasks(map->terrain);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, c.eye, target, UP);
+        MapOverlaySetPosition(decal, { c.centre.x, c.centre.y, 0, 0 }, c.direction);
+        TArray<HGrModel> models;
+        MapOverlayAddModels(map->overlays, 0.1f, &models);
+        const GrMatrix view = *IGrTransformGetMatrix(GR_TRANSFORM_VIEW);
+        GrTransformPop(GR_TRANSFORM_VIEW);
+        ASSERT_EQ(models.Count(), 1u);
+        CIGrModel * model = IGrModelFromHandle(models[0]);
+        unsigned transformCount = 0;
+        const GrMatrix * transforms = nullptr;
+        IGrModelGetTextureTransforms(model, &transformCount, &transforms);
+        ASSERT_GE(transformCount, 2u);
+        const GrMatrix & world = *IGrModelGetWorldTransform(model, 0);
+        const CIGrGeoset * geoset = static_cast<CIGrGeoset *>(IGrModelGetSubmodelGeometry(model, 0));
+        unsigned count = 0;
+        const void * data = nullptr;
+        uint32_t fvf = 0;
+        DdiGeosetGetVertices(IGrGeosetGetId(geoset), &count, &data, &fvf);
+        ASSERT_EQ(fvf, GR_FVF_POSITION);
+        ASSERT_GT(count, 0u);
+        ASSERT_EQ(count % 3, 0u);
+        const MathVec3 * ground = static_cast<const MathVec3 *>(data);
+        for (unsigned layer = 0; layer < 2; ++layer) {
+            for (unsigned i = 0; i < count; ++i) {
+                const MathVec3 uv = Apply(transforms[layer], Apply(view, Apply(world, ground[i])));
+                const float d = std::hypot(ground[i].x - c.centre.x, ground[i].y - c.centre.y);
+                ASSERT_NEAR(std::hypot(uv.x - 0.5f, uv.y - 0.5f), d / (2 * h), 1e-3f) << "layer " << layer << ", vertex (" << ground[i].x << ", " << ground[i].y << ")";
+            }
+        }
+        // The ground under every point of the circle.
+        unsigned missing = 0;
+        for (float y = -h; y <= h; y += h / 8) {
+            for (float x = -h; x <= h; x += h / 8) {
+                if (x * x + y * y > h * h)
+                    continue;
+                bool found = false;
+                for (unsigned i = 0; i < count && !found; i += 3)
+                    found = InTriangle(ground + i, c.centre.x + x, c.centre.y + y);
+                missing += !found;
+            }
+        }
+        EXPECT_EQ(missing, 0u);
+    }
+    HandleClose(decal);
     HandleClose(texture);
 }

@@ -269,7 +269,8 @@ MapOverlayFrame IMapOverlayAnimateLayer (const MapOverlay * o, unsigned layer, d
 
 // The layers' colour and texture transforms at the set's time: each layer's
 // texture maps the rectangle's centre to the texture's centre, turned by
-// its rotation and scaled by its scale.
+// its rotation and scaled by its scale. The camera must be the one the
+// set's models are drawn with.
 void AnimateModel (MapOverlay * o, double t) {
     uint8_t alpha = o->colour[3];
     GrTransformPush(GR_TRANSFORM_TEXTURE);
@@ -287,6 +288,9 @@ void AnimateModel (MapOverlay * o, double t) {
         const float row2[4] = { 0, 0, 1, 0 };
         GrTransformIdentity(GR_TRANSFORM_TEXTURE);
         GrTransformSetBasis(GR_TRANSFORM_TEXTURE, row0, row1, row2);
+        // The layers sample the view-space position: back to the world
+        // through the camera the models are drawn with.
+        GrTransformMultiplyViewInverse(GR_TRANSFORM_TEXTURE);
         GrModelSetTextureTransform(o->model, i);
     }
     GrTransformPop(GR_TRANSFORM_TEXTURE);
