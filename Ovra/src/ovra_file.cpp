@@ -326,8 +326,12 @@ OvraResult File::fillBlock(bool synchronous) {
 }
 
 OvraResult File::checkBuffer() {
-    OvraResult stored = m_asyncResult;
-    if (stored != ResultOk && stored != 21 && stored != ResultEndOfData)
+    // A fill's failure sticks: its half holds nothing of the file.
+    auto failed = [this] {
+        OvraResult stored = m_asyncResult;
+        return stored != ResultOk && stored != 21 && stored != ResultEndOfData ? stored : ResultOk;
+    };
+    if (OvraResult stored = failed(); stored != ResultOk)
         return stored;
     bool doubled = m_bufferSize == 2 * m_blockSize;
     int64_t n;
@@ -353,6 +357,9 @@ OvraResult File::checkBuffer() {
         m_flags |= OVRA_FILE_WAITING;
         waitForFill();
         m_flags &= ~OVRA_FILE_WAITING;
+        // The fill just waited for may have failed.
+        if (OvraResult stored = failed(); stored != ResultOk)
+            return stored;
     }
     if (doubled && n == 1) {
         m_flags |= OVRA_FILE_FILL_REQUESTED | OVRA_FILE_FILLING;

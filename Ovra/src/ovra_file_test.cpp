@@ -1,4 +1,5 @@
 #include "Ovra/src/ovra_file.h"
+#include "Ovra/src/ovra_testwait.h"
 #include <atomic>
 #include <gtest/gtest.h>
 #include <string>
@@ -383,4 +384,73 @@ TEST(OvraFile, DiskLockAndShutdown) {
     EXPECT_EQ(ReadAll(&again, 3000), data);
     EXPECT_EQ(again.close(), ResultOk);
     DeleteFileA(path.c_str());
+}
+
+namespace {
+
+// A user file that fails every read past a byte; the file thread's failing
+// read answers only once the reader waits for it.
+struct FailingSource {
+    std::vector<uint8_t> data;
+    uint32_t position = 0;
+    uint32_t failFrom = 0;
+    File * file = nullptr;
+    DWORD reader = 0;
+};
+FailingSource * s_failing = nullptr;
+
+OvraResult FailingOpen (const void *, int, uint32_t * outSize, void ** outHandle, void ** outUserData) {
+    *outSize = (uint32_t)s_failing->data.size();
+    *outHandle = s_failing;
+    *outUserData = nullptr;
+    return ResultOk;
+}
+
+OvraResult FailingRead (void * handle, void * buffer, uint32_t bytes, uint32_t * outRead, void *) {
+    auto * source = (FailingSource *)handle;
+    *outRead = 0;
+    if (source->position + bytes > source->failFrom) {
+        if (GetCurrentThreadId() != source->reader)
+            OvraTestWaitFor([source] { return (source->file->flags() & OVRA_FILE_WAITING) != 0; });
+        return ResultFileBad;
+    }
+    memcpy(buffer, source->data.data() + source->position, bytes);
+    source->position += bytes;
+    *outRead = bytes;
+    return ResultOk;
+}
+
+OvraResult FailingSeek (void * handle, uint32_t position, void *) {
+    ((FailingSource *)handle)->position = position;
+    return ResultOk;
+}
+
+} // namespace
+
+// A fill on the file thread that fails while the reader waits for it
+// answers its failure: the reader never gets the stale half it left.
+TEST(OvraFile, AFillThatFailsWhileTheReaderWaitsAnswersTheFailure) {
+    FailingSource source;
+    source.data = Pattern(40000);
+    source.failFrom = 16384;
+    source.reader = GetCurrentThreadId();
+    s_failing = &source;
+    UserFile file(FailingOpen, nullptr, FailingRead, FailingSeek);
+    source.file = &file;
+    ASSERT_EQ(file.open("failing", 0, false, nullptr), ResultOk);
+    ASSERT_EQ(file.enableAsync(4096, nullptr), ResultOk);
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> buffer(1000);
+    OvraResult result = ResultOk;
+    for (int guard = 0; guard < 100 && result == ResultOk; ++guard) {
+        uint32_t got = 0;
+        result = file.read(buffer.data(), 1, (uint32_t)buffer.size(), &got);
+        out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+    }
+    EXPECT_EQ(result, ResultFileBad);
+    ASSERT_LE(out.size(), 16384u);
+    EXPECT_GE(out.size(), 12288u);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), source.data.begin()));
+    file.close();
+    s_failing = nullptr;
 }

@@ -2359,20 +2359,17 @@ protected:
         ASSERT_TRUE(m_stream->IsStream());
         ASSERT_TRUE(opened(m_stream));
     }
-    // Updates (with a deadline) until the library's memory is back to
-    // bytes: each update lets the loaders that have finished go.
+    // Updates until the library's memory is back to bytes: each update lets
+    // the loaders that have finished go.
     bool backTo (uint32_t bytes) {
-        for (int i = 0; i < 500 && MemGetStats().m_bytesInUse != bytes; ++i) {
+        return OvraTestWaitFor([&] {
             EXPECT_EQ(OvraSystemUpdate(m_system), ResultOk);
-            Sleep(2);
-        }
-        return MemGetStats().m_bytesInUse == bytes;
+            return MemGetStats().m_bytesInUse == bytes;
+        });
     }
-    // Waits (with a deadline) for a background open to end.
+    // Waits for a background open to end.
     static bool opened (SoundI * sound) {
-        for (int i = 0; i < 1000 && sound->m_openState == OVRA_OPEN_LOADING; ++i)
-            Sleep(2);
-        return sound->m_openState != OVRA_OPEN_LOADING;
+        return OvraTestWaitFor([sound] { return sound->m_openState != OVRA_OPEN_LOADING; });
     }
     void play () {
         ASSERT_EQ(OvraSystemPlaySound(m_system, -1, m_stream, 1, &m_channel), ResultOk);
@@ -2704,8 +2701,8 @@ TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
     ASSERT_EQ(ChannelFromHandle(m_channel, &channel), ResultOk);
     ChannelStream * record = channel->m_stream;
     mix(); // the ramp
-    // Each block waits (with a deadline) for the thread to have taken in the
-    // frames played before the next is mixed.
+    // Each block waits for the thread to have taken in the frames played
+    // before the next is mixed.
     std::vector<int> got;
     for (uint32_t b = 1; b * LENGTH < 6000 + LENGTH; ++b) {
         auto played = [&] () {
@@ -2714,9 +2711,7 @@ TEST_F(StreamPlay, TheStreamThreadRefillsAPlayingStream) {
             OsCriticalSectionLeave(m_system->m_streamUpdateLock);
             return value;
         };
-        for (int i = 0; i < 500 && played() < b * LENGTH; ++i)
-            Sleep(2);
-        ASSERT_GE(played(), b * LENGTH) << b;
+        ASSERT_TRUE(OvraTestWaitFor([&] { return played() >= b * LENGTH; })) << b;
         std::vector<int16_t> block = mix();
         for (uint32_t f = 0; f < LENGTH; ++f)
             if (block[2 * f] != 0)
@@ -2768,8 +2763,7 @@ TEST_F(StreamPlay, ANonBlockingStreamOpensOnTheLoaderThread) {
     m_stream = static_cast<SoundI *>(handle);
     ASSERT_TRUE(m_stream->IsStream());
     ASSERT_TRUE(opened(m_stream));
-    for (int i = 0; i < 500 && s_streamOpenResult < 0; ++i)
-        Sleep(2);
+    ASSERT_TRUE(OvraTestWaitFor([] { return s_streamOpenResult >= 0; }));
     EXPECT_EQ(s_streamOpenResult, ResultOk);
     EXPECT_NE(s_streamOpenThread, GetCurrentThreadId());
     EXPECT_EQ(m_stream->m_openState, OVRA_OPEN_READY);
@@ -2798,8 +2792,7 @@ TEST_F(StreamPlay, ANonBlockingStreamOpensOnTheLoaderThread) {
     ASSERT_EQ(OvraSystemCreateSound(m_system, path.c_str(), ModeCreateStream | ModeNonBlocking | ModeSoftware | Mode2d | ModeLoopOff, &info, &handle), ResultOk);
     ASSERT_TRUE(opened(handle));
     EXPECT_EQ(handle->m_openState, OVRA_OPEN_ERROR);
-    for (int i = 0; i < 500 && s_streamOpenResult < 0; ++i)
-        Sleep(2);
+    ASSERT_TRUE(OvraTestWaitFor([] { return s_streamOpenResult >= 0; }));
     EXPECT_EQ(s_streamOpenResult, ResultFileNotFound);
     OvraChannelHandle channel = 1;
     EXPECT_EQ(OvraSystemPlaySound(m_system, -1, handle, 0, &channel), ResultNotReady);
