@@ -12,7 +12,8 @@
 # its entries, once each, and closes it again, dyes the staff with a dye
 # the server gives, walks by a click on the
 # ground, travels to the data set's second map when the game
-# server hands the character over, comes back to the character selection
+# server hands the character over, joins the server's guild there and
+# opens the guild window, comes back to the character selection
 # when the game server ends the connection, and logs out. Every step's
 # picture is compared with its golden image (at most 1.5% of the pixels off
 # by more than 8 a channel); each window's picture must also differ from
@@ -437,6 +438,13 @@ shoot score_summary 10 && [ -z "$write" ] && shows_more score_summary "$view"
 # loading screen again, then the second map.
 echo "travel $travel_mission" >&7
 shoot travelled 60
+# There the player joins the server's guild (netsrv's "guild" order: the
+# guild's record, its roster and announcement): the guild key opens the
+# guild window of a guilded player, and closes it again.
+server guild
+post key 0x47
+shoot guild_member 10 && [ -z "$write" ] && shows_more guild_member travelled
+post key 0x47
 # The game server ends the connection: back to the character selection,
 # with the lost connection's error; Escape closes it, and Log out leads to
 # the login screen.
