@@ -19,8 +19,6 @@ set(ZQ_LIBRARY_ORDER
 # an entry here that no longer holds. A link group or repeated link that
 # joins the two ends of an entry is let through with it.
 set(ZQ_LAYER_PENDING
-  rtl>os
-  event>gr img>gr dx9>gr
   cinecli>agentview composite>missioncli guildcli>missioncli gadgetcli>missioncli gadgetcli>agentview
   missioncli>partycli missioncli>agentview agentview>partycli
   uireconnect>uicontrols uicontrols>ui

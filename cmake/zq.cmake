@@ -52,7 +52,9 @@ function(zq_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_SYSLIBS})
   if(tests)
     add_executable(${name}_test ${tests})
-    target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TESTLIBS} zq_gtest)
+    # The OS layer fills the run-time library's platform table at the
+    # program's start, so every test program links it.
+    target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TESTLIBS} zq_gtest os)
     add_test(NAME ${name} COMMAND ${name}_test)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZQ_TEST_DIR=${CMAKE_BINARY_DIR}/testdata/${name}")
   endif()

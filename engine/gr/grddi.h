@@ -273,6 +273,13 @@ using FDdiExecute = int (*)(uint32_t deviceId, uint32_t byteCount, const void * 
 int IDx9DdiExecute (uint32_t deviceId, uint32_t byteCount, const void * commands);
 int DdiNullExecute (uint32_t deviceId, uint32_t byteCount, const void * commands);
 
+// The one core function the Direct3D back end calls beside the table
+// (DdiModelGetTransforms3x4: a submodel's combined matrices as 12 floats
+// each). The back end lies below the core and links nothing of it: the
+// core hands the function over before it creates a Direct3D device.
+using FDdiModelGetTransforms3x4 = void (*)(uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices);
+void IDx9DdiSetModelTransforms3x4 (FDdiModelGetTransforms3x4 proc);
+
 // The table of the core's functions that the back end calls, in slot
 // order. Every slot that takes an id treats a dead id as a fatal error,
 // except DdiPerfGraphGetData, DdiTextureBltStaging and DdiTextureExists.

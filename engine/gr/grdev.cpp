@@ -299,6 +299,8 @@ HGrDevice GrDeviceCreate (int interfaceId, unsigned adapter, HGrDevice source) {
         if (sourcePtr->m_title)
             device->m_title = StrDup(sourcePtr->m_title);
     }
+    // The Direct3D back end's one call beside the callback table.
+    IDx9DdiSetModelTransforms3x4(DdiModelGetTransforms3x4);
     DdiCmdCreateContext * cmd = AllocCommand<DdiCmdCreateContext>(device, 2, DDI_CMD_CREATE_CONTEXT);
     cmd->adapter = adapter;
     cmd->callbacks = IGrDdiGetCallbacks();
