@@ -10,17 +10,12 @@ set(ZQ_LIBRARY_ORDER
   rtl os errdump instsvc compress archive crypt services text gamelib diaglib pncencrypt engsvc
   ovra mp3 sound ime event img fnt dx9 gr meshreduce postproc model mapsvc pathex terrain path map map_whole
   frame controls dialog msg agent netcli filecli download lang const accountcli itemcli charcli comm
-  friend tradecli param pref cinecli composite guildcli gadgetcli missioncli agentview partycli chat
-  uiart alert gameview_standin uireconnect uicontrols feat credits ui guild book score autotourn party
-  observe pvpitem inventory attributes uidialog uistore uichar uiaccount app)
+  friend tradecli param pref guildcli partycli cinecli missioncli gadgetcli composite agentview chat
+  uiart alert gameview_standin uicontrols feat credits ui app)
 
 # The calls and links that still go up the order ("caller>callee"), each
 # to be turned around or taken out; the check fails on any other, and on
 # an entry here that no longer holds. A link group or repeated link that
 # joins the two ends of an entry is let through with it.
 set(ZQ_LAYER_PENDING
-  cinecli>agentview composite>missioncli guildcli>missioncli gadgetcli>missioncli gadgetcli>agentview
-  missioncli>partycli missioncli>agentview agentview>partycli
-  uireconnect>uicontrols uicontrols>ui
-  ui>guild ui>book ui>score ui>autotourn ui>party ui>observe ui>pvpitem
-  ui>inventory ui>attributes ui>uidialog ui>uistore ui>uichar ui>uiaccount)
+  uicontrols>ui)

@@ -50,11 +50,47 @@ function(zq_library name)
   target_sources(${name} INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${rcfiles}>)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_SYSLIBS})
+  zq_test_program(${name} ${name} "${tests}" ${ARG_TESTLIBS})
+endfunction()
+
+# zq_library_part(LIBRARY PART DIRS dir... [DEPENDS lib...] [TESTLIBS lib...])
+# Folders of a library made by zq_library whose modules call the library's
+# others both ways, kept with a test program of their own: their sources
+# (every .cpp but the tests) and resource scripts go into LIBRARY, which
+# links DEPENDS too; their *_test.cpp make PART_test, run as the ctest test
+# PART with TESTLIBS beside LIBRARY.
+function(zq_library_part library part)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPENDS;TESTLIBS" ${ARGN})
+  set(sources)
+  set(tests)
+  set(rcfiles)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    foreach(f IN LISTS found)
+      if(f MATCHES "_test\\.cpp$")
+        list(APPEND tests ${f})
+      else()
+        list(APPEND sources ${f})
+      endif()
+    endforeach()
+    file(GLOB rcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.rc)
+    list(APPEND rcfiles ${rcs})
+  endforeach()
+  target_sources(${library} PRIVATE ${sources})
+  target_sources(${library} INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${rcfiles}>)
+  target_link_libraries(${library} PUBLIC ${ARG_DEPENDS})
+  zq_test_program(${part} ${library} "${tests}" ${ARG_TESTLIBS})
+endfunction()
+
+# zq_test_program(NAME LIBRARY "TESTS" [TESTLIB...])
+# NAME_test of the sources TESTS (none: no program), linking LIBRARY and
+# the TESTLIBs, run through Wine as the ctest test NAME.
+function(zq_test_program name library tests)
   if(tests)
     add_executable(${name}_test ${tests})
     # The OS layer fills the run-time library's platform table at the
     # program's start, so every test program links it.
-    target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TESTLIBS} zq_gtest os)
+    target_link_libraries(${name}_test PRIVATE ${library} ${ARGN} zq_gtest os)
     add_test(NAME ${name} COMMAND ${name}_test)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZQ_TEST_DIR=${CMAKE_BINARY_DIR}/testdata/${name}")
   endif()
@@ -73,7 +109,7 @@ function(zq_ui_test_libraries var)
     set(ARG_COMPOSITE composite_standin)
   endif()
   set(${var}
-    ui uiaccount uichar uidialog chat friend comm missioncli cinecli partycli guildcli tradecli gadgetcli lang
+    ui chat friend comm missioncli cinecli partycli guildcli tradecli gadgetcli lang
     postproc model agent sound map_testlib map_whole gameview_avdouble agentview_standin ${ARG_COMPOSITE}
     download_standin instsvc gr_testlib archive netsrv
     PARENT_SCOPE)

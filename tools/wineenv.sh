@@ -71,3 +71,13 @@ wineserver -p >/dev/null 2>&1 </dev/null || true
 # Start Wine's session services now, with our streams closed: otherwise
 # the first test program starts them and they hold its output pipe open.
 wineboot >/dev/null 2>&1 </dev/null || true
+# The prefix keeps its user folders to itself: Wine links Documents and
+# the others to the home folder, which every prefix on the machine shares,
+# and the program's user-data folder lies in Documents. Test programs of
+# other build folders would read, write and delete the same files.
+for zq_link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$zq_link" ]; then
+        rm -f "$zq_link"
+        mkdir -p "$zq_link"
+    fi
+done

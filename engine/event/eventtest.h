@@ -4,6 +4,7 @@
 
 #include "engine/event/eventlocal.h"
 
+#include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/prop.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,27 @@ inline const EventPlatformOps & FakeOps () {
         [] () { ++F().shows; },
     };
     return s_ops;
+}
+
+// Calls pass(ms) and then done() until done holds: false once the file
+// tests' deadline has passed. For waits on a loopback server, which
+// answers in real time: ms is the real time since the last pass, at most
+// 5 ms, so a context clock that pass moves by ms runs no faster than the
+// real one however fast the passes come, and the client's own timeouts
+// (the connection's, the login's) do not run out before as long a real
+// wait as they stand for, whatever the machine's load.
+template <class P, class D>
+bool PumpRealTime (P pass, D done) {
+    DWORD last = GetTickCount();
+    for (const DWORD start = last; GetTickCount() - start < FILE_TEST_DEADLINE_MS;) {
+        const DWORD now = GetTickCount();
+        pass(now - last < 5 ? (unsigned)(now - last) : 5u);
+        last = now;
+        if (done())
+            return true;
+        Sleep(2);
+    }
+    return false;
 }
 
 // One handler call.

@@ -43,6 +43,12 @@ struct CacheState {
     TArray<Frame *> m_drawList;
     unsigned m_drawCount = 0;
     TArray<Command> m_commands;
+    // The command list was built since it was last dropped (it may be
+    // empty).
+    bool m_commandsBuilt = false;
+    // The frame rectangles the last draw took its viewports from, one a
+    // viewport command: frames move without a new command list.
+    TArray<MathRect> m_drawnRects;
     TArray<HGrModel> m_models;
     TArray<Frame *> m_frames;
     TArray<HGrModel> m_slots[FRAME_CONTENT_LAYERS + 1];
@@ -180,6 +186,7 @@ void BuildCommands () {
         }
     }
     FlushSlots();
+    s.m_commandsBuilt = true;
 }
 
 } // namespace
@@ -198,6 +205,7 @@ void IFrameCacheDestroy (Frame *) {
         s.m_commands.ArraySetAlloc(0, 0);
         s.m_models.ArraySetAlloc(0, 0);
         s.m_frames.ArraySetAlloc(0, 0);
+        s.m_drawnRects.ArraySetAlloc(0, 0);
         for (TArray<HGrModel> & slot : s.m_slots)
             slot.ArraySetAlloc(0, 0);
     }
@@ -210,6 +218,7 @@ void IFrameCacheDropCommands () {
     s.m_models.ArrayTruncate(0);
     s.m_commands.ArrayTruncate(0);
     s.m_frames.ArrayTruncate(0);
+    s.m_commandsBuilt = false;
 }
 
 void IFrameCacheDropDrawList () {
@@ -245,6 +254,25 @@ unsigned IFrameCacheCommandCount (unsigned type) {
     return count;
 }
 
+bool IFrameCacheDrawDue () {
+    CacheState & s = S();
+    if (!s.m_drawCount || !s.m_commandsBuilt)
+        return true;
+    unsigned viewport = 0;
+    for (const Command & c : s.m_commands) {
+        const Frame * frame = c.type == CMD_DRAW_MODELS ? nullptr : s.m_frames[c.index];
+        if (c.type == CMD_CUSTOM_DRAW && !frame->state.Test(FRAME_STATE_NO_RENDER))
+            return true;
+        if (c.type == CMD_CLIENT_VIEWPORT || c.type == CMD_FRAME_VIEWPORT) {
+            const MathRect & r = c.type == CMD_CLIENT_VIEWPORT ? frame->rect.m_client : frame->rect.m_outer;
+            if (viewport >= s.m_drawnRects.Count() || !IFrameRectsEqual(r, s.m_drawnRects[viewport]))
+                return true;
+            ++viewport;
+        }
+    }
+    return viewport != s.m_drawnRects.Count();
+}
+
 void IFrameCacheDraw (float time) {
     CacheState & s = S();
     if (!s.m_drawCount) {
@@ -256,6 +284,7 @@ void IFrameCacheDraw (float time) {
     float W, H;
     IFrameGetRootSize(&W, &H);
     MathRect current = { 0, 0, 1, 1 };
+    s.m_drawnRects.ArrayTruncate(0);
     for (unsigned i = 0; i < s.m_commands.Count(); ++i) {
         Command c = s.m_commands[i];
         switch (c.type) {
@@ -277,6 +306,7 @@ void IFrameCacheDraw (float time) {
                 Frame * frame = s.m_frames[c.index];
                 bool client = c.type == CMD_CLIENT_VIEWPORT;
                 const MathRect & r = client ? frame->rect.m_client : frame->rect.m_outer;
+                s.m_drawnRects.ArrayAdd(r);
                 MathRect v = { MathMin(MathMax(r.x0 / W, 0.0f), 1.0f), MathMin(MathMax(r.y0 / H, 0.0f), 1.0f), MathMin(MathMax(r.x1 / W, 0.0f), 1.0f), MathMin(MathMax(r.y1 / H, 0.0f), 1.0f) };
                 if (MathRectIsValid(v)) {
                     GrDeviceSetViewport(nullptr, v);

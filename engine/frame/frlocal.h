@@ -400,6 +400,11 @@ void IFrameCacheDestroy (Frame * frame);
 void IFrameCacheDropCommands ();
 void IFrameCacheDropDrawList ();
 void IFrameCacheDraw (float time);
+// Whether the next IFrameCacheDraw draws something other than the last
+// one did, whatever the graphics core's change count: the draw list or the
+// command list is to be rebuilt, or a frame draws itself (a view whose
+// drawing is not switched off).
+bool IFrameCacheDrawDue ();
 Frame * const * IFrameCacheGetDrawList (unsigned * count);
 uint32_t IFrameCacheGetDepth (Frame * frame);
 uint32_t IFrameCacheGetDrawIndex (Frame * frame);

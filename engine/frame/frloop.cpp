@@ -27,6 +27,11 @@ constexpr unsigned MIN_SCREEN_WIDTH = 792;
 constexpr unsigned MIN_SCREEN_HEIGHT = 536;
 // Screens with a diagonal below 1280 pixels draw the interface at 90%.
 constexpr unsigned SMALL_DIAGONAL_SQUARED = 1638400;
+// After the first frame, a new screen size or a change to the device's
+// window, every pass draws for this long and at least this many frames:
+// the window system may not show the first frames presented after one.
+constexpr float SETTLE_SECONDS = 1;
+constexpr unsigned SETTLE_FRAMES = 3;
 
 bool s_initialized;
 void ** s_captureBits;
@@ -42,6 +47,14 @@ struct LoopState {
     bool screenValid = false;
     float renderOwed = 0;
     bool clearPending = false;
+    // The graphics core's change count when the last frame drew.
+    bool drawn = false;
+    uint32_t drawnSerial = 0;
+    // The window change count last seen, and what is left of the drawing
+    // of every pass that follows a change.
+    uint32_t windowSerial = 0;
+    float settleSeconds = 0;
+    unsigned settleFrames = 0;
     unsigned captureCounter = 0;
     float rootWidth = 0;
     float rootHeight = 0;
@@ -68,6 +81,11 @@ void SetScreenSizeAgain () {
 // its art here once it exists.
 void RelayoutAll () {
     IFrameRelayoutAll();
+}
+
+void StartSettle () {
+    s_loop.settleSeconds = SETTLE_SECONDS;
+    s_loop.settleFrames = SETTLE_FRAMES;
 }
 
 void OnTick (const EventHdr & hdr, const void * payload) {
@@ -129,6 +147,27 @@ void OnFrame (const EventHdr & hdr, const void *) {
     CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
     IFrameContentUpdate(renderElapsed);
     IFrameCursorUpdate();
+    // A frame that would show what the last one showed sends nothing: the
+    // window keeps the last frame presented, once it has settled.
+    const uint32_t windowSerial = GrGetWindowSerial();
+    if (!s_loop.drawn || windowSerial != s_loop.windowSerial) {
+        s_loop.windowSerial = windowSerial;
+        StartSettle();
+    }
+    const uint32_t serial = GrGetChangeSerial();
+    const bool settling = s_loop.settleFrames || s_loop.settleSeconds > 0;
+    if (!settling && serial == s_loop.drawnSerial && !s_loop.clearPending && !s_captureBits && !IFrameCacheDrawDue() && !GrDeviceIsFrameOpen(s_loop.device)) {
+        CMsg::Broadcast(FRAME_MSG_END_FRAME, nullptr, nullptr);
+        GrDeviceEndIdleFrame(s_loop.device);
+        return;
+    }
+    if (settling) {
+        s_loop.settleSeconds -= renderElapsed;
+        if (s_loop.settleFrames)
+            --s_loop.settleFrames;
+    }
+    s_loop.drawn = true;
+    s_loop.drawnSerial = serial;
     if (s_loop.clearPending) {
         const uint32_t black = 0;
         GrDeviceClear(s_loop.device, GR_CLEAR_DEPTH, &black);
@@ -163,6 +202,7 @@ void OnDisplaySize (const EventHdr & hdr, const void * payload) {
     RelayoutAll();
     IFrameCursorDisplaySize();
     s_loop.clearPending = true;
+    StartSettle();
 }
 
 bool CaptureFolderExists () {

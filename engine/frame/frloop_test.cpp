@@ -7,13 +7,18 @@
 #include "engine/event/eventtest.h"
 #include "engine/event/evtgr.h"
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grdev.h"
 #include "engine/gr/grimage.h"
+#include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
 
 #include "base/os/win32/osfile.h"
 #include "base/rtl/exe/file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace frtest;
 
@@ -34,7 +39,18 @@ std::vector<Seen> & SeenLog () {
     return s_seen;
 }
 
+// A frame whose content is one solid quad, and the quad's model.
+FrameId s_quadFrame;
+HGrModel s_quad;
+
 bool RecordBroadcast (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
+    if (hdr.msgId == FRAME_MSG_UPDATE_CONTENT && hdr.frameId == s_quadFrame) {
+        const uint32_t color = 0xFF102030;
+        HGrMaterial material = GrMaterialCreateSolidEx(&color, 0x3e0, 0);
+        FrameAddMaterialContent(hdr.frameId, static_cast<FrameMsgUpdateContent *>(msg)->rect, material, { 1, 1 }, { 0, 0 }, 0, &s_quad);
+        HandleClose(material);
+        return false;
+    }
     Seen seen = { hdr.msgId, {}, {}, nullptr };
     switch (hdr.msgId) {
         case FRAME_MSG_FRAME: {
@@ -96,6 +112,8 @@ protected:
         IFrameResetForTest();
         Log().clear();
         SeenLog().clear();
+        s_quadFrame = 0;
+        s_quad = nullptr;
         evtest::F() = evtest::Fake();
         EventSetPlatformOps(&evtest::FakeOps());
         EventResetForTest();
@@ -167,6 +185,26 @@ protected:
     void Display (uint32_t width, uint32_t height) {
         EventSize size = { width, height };
         Raise(EVENT_DISPLAY_SIZE, sizeof(size), &size);
+    }
+
+    // Passes of ms each until one presents nothing (at most 1000): how
+    // many presented, and the render time they drew.
+    unsigned PresentsUntilIdle (uint32_t ms, float * seconds = nullptr) {
+        unsigned presented = 0;
+        float drawn = 0;
+        for (unsigned pass = 0; pass < 1000; ++pass) {
+            SeenLog().clear();
+            Step(ms);
+            std::vector<uint32_t> sent = Sent();
+            if (std::count(sent.begin(), sent.end(), uint32_t(DDI_CMD_PRESENT)) == 0)
+                break;
+            ++presented;
+            for (const Seen & seen : SeenLog())
+                drawn += seen.msgId == FRAME_MSG_PRE_DRAW ? seen.floats[0] : 0;
+        }
+        if (seconds)
+            *seconds = drawn;
+        return presented;
     }
 
     // A frame of procedure D under the root, subscribed to ids.
@@ -268,6 +306,7 @@ TEST_F(FrameLoop, DisplaySizeChangesClearOnceAndAZeroSideStopsDrawing) {
     EXPECT_EQ(Sent(), (std::vector<uint32_t>{ DDI_CMD_CLEAR, DDI_CMD_SET_VIEWPORT, DDI_CMD_PRESENT }));
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears[0].payload, (std::vector<uint32_t>{ 2, 0 }));
+    // Cleared once; drawn again while the resized window settles.
     Step(16);
     EXPECT_EQ(Sent(), (std::vector<uint32_t>{ DDI_CMD_SET_VIEWPORT, DDI_CMD_APPLY_STATE, DDI_CMD_PRESENT }));
     Display(0, 1024);
@@ -548,3 +587,110 @@ TEST_F(FrameLoop, ADeviceThatCannotBeValidatedIsFatal) {
 }
 
 } // namespace
+
+// Whether the device was sent a present since the last look.
+bool Presented (const std::vector<uint32_t> & sent) {
+    return std::count(sent.begin(), sent.end(), uint32_t(DDI_CMD_PRESENT)) == 1;
+}
+
+TEST_F(FrameLoop, APassThatWouldShowTheSameSendsNothingAndEveryChangeShows) {
+    Display(1024, 768);
+    Start();
+    Subscriber({ FRAME_MSG_END_FRAME });
+    In([&] {
+        s_quadFrame = FrameCreate(0, 0, 0, D, nullptr, nullptr);
+        FrameSetRect(s_quadFrame, { 10, 10 }, { 100, 50 });
+    });
+    Step(16);
+    ASSERT_TRUE(s_quad);
+    EXPECT_TRUE(Presented(Sent()));
+    // The window settles (passes of a second: three frames drawn in all).
+    EXPECT_EQ(PresentsUntilIdle(1000), 2u);
+    SeenLog().clear();
+    Step(16);
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{}));
+    // The frame still ends for those that count frames.
+    EXPECT_EQ(SeenIds(), (std::vector<uint32_t>{ FRAME_MSG_END_FRAME }));
+    struct Case {
+        const char * what;
+        std::function<void()> change;
+    };
+    const uint32_t red = 0xFFFF0000;
+    const uint32_t constant[4] = { 1, 2, 3, 4 };
+    const Case cases[] = {
+        { "alpha", [] { GrModelSetAlpha(s_quad, 0x80); } },
+        { "colour", [&] { GrModelSetColor(s_quad, &red); } },
+        { "hidden model", [] { GrModelSetVisible(s_quad, false); } },
+        { "shown model", [] { GrModelSetVisible(s_quad, true); } },
+        { "transform",
+            [] {
+                GrTransformIdentity(GR_TRANSFORM_WORLD);
+                GrTransformTranslate(GR_TRANSFORM_WORLD, { 1, 0, 0 });
+                GrModelSetTransform(s_quad, 0);
+            } },
+        { "material",
+            [&] {
+                HGrMaterial material = GrMaterialCreateSolidEx(&red, 0x3e0, 0);
+                GrModelSetMaterial(s_quad, 0, material);
+                HandleClose(material);
+            } },
+        { "shader constant", [&] { GrDeviceSetShaderConstant(nullptr, 0, constant); } },
+        { "fog", [&] { GrDeviceSetFog(nullptr, &red, 1, 2); } },
+        { "cursor", [] { GrDeviceSetCursor(nullptr, nullptr, { 0, 0 }); } },
+        { "frame moved", [] { FrameSetRect(s_quadFrame, { 20, 10 }, { 100, 50 }); } },
+        { "frame hidden", [] { FrameShow(s_quadFrame, 0); } },
+        { "frame shown", [] { FrameShow(s_quadFrame, 1); } },
+        { "new frame", [] { FrameSetRect(FrameCreate(0, 0, 0, D, nullptr, nullptr), { 0, 0 }, { 5, 5 }); } },
+        { "material that changes with time drawn", [] { DdiDeviceNotifyRepaint(0); } },
+    };
+    for (const Case & c : cases) {
+        In([&] { GrDeviceSetDefault(m_device); c.change(); });
+        Step(16);
+        EXPECT_TRUE(Presented(Sent())) << c.what;
+        Step(16);
+        EXPECT_EQ(Sent(), (std::vector<uint32_t>{})) << c.what;
+    }
+    // A new screen size clears and draws again.
+    Display(800, 600);
+    Step(16);
+    EXPECT_TRUE(Presented(Sent()));
+}
+
+// The window system may not show the first frames presented after a
+// change to the window (under Wine a resized window's drawing surface takes
+// its size later): those passes draw on though nothing else changed.
+TEST_F(FrameLoop, AfterAWindowChangeEveryPassDrawsForThreeFramesAndASecond) {
+    Display(1024, 768);
+    Start();
+    struct Case {
+        const char * what;
+        std::function<void()> change;
+    };
+    Subscriber({ FRAME_MSG_PRE_DRAW });
+    // The first frame, in passes of a second.
+    EXPECT_EQ(PresentsUntilIdle(1000), 3u);
+    const Case cases[] = {
+        { "window moved, sized or exposed", [&] { In([] { DdiDeviceNotifyWindowChange(0); }); } },
+        { "device reset", [&] { In([&] { GrDeviceSetDefault(m_device); DdiDeviceNotifyReset(IGrDeviceGetDefaultId()); }); } },
+        { "new screen size", [&] { Display(800, 600); } },
+    };
+    for (const Case & c : cases) {
+        c.change();
+        EXPECT_EQ(PresentsUntilIdle(1000), 3u) << c.what;
+        c.change();
+        float seconds = 0;
+        EXPECT_GT(PresentsUntilIdle(16, &seconds), 3u) << c.what;
+        EXPECT_GE(seconds, 1.0f) << c.what;
+        EXPECT_LT(seconds, 1.02f) << c.what;
+    }
+}
+
+TEST_F(FrameLoop, AFrameThatDrawsItselfDrawsEveryPass) {
+    Display(1024, 768);
+    Start();
+    In([&] { FrameSetRect(FrameCreate(0, FRAME_STYLE_VIEW, 0, D, nullptr, nullptr), { 0, 0 }, { 50, 50 }); });
+    for (int pass = 0; pass < 3; ++pass) {
+        Step(16);
+        EXPECT_TRUE(Presented(Sent())) << pass;
+    }
+}

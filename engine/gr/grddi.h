@@ -273,12 +273,17 @@ using FDdiExecute = int (*)(uint32_t deviceId, uint32_t byteCount, const void * 
 int IDx9DdiExecute (uint32_t deviceId, uint32_t byteCount, const void * commands);
 int DdiNullExecute (uint32_t deviceId, uint32_t byteCount, const void * commands);
 
-// The one core function the Direct3D back end calls beside the table
-// (DdiModelGetTransforms3x4: a submodel's combined matrices as 12 floats
-// each). The back end lies below the core and links nothing of it: the
-// core hands the function over before it creates a Direct3D device.
-using FDdiModelGetTransforms3x4 = void (*)(uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices);
-void IDx9DdiSetModelTransforms3x4 (FDdiModelGetTransforms3x4 proc);
+// The core's functions the Direct3D back end calls beside the table: a
+// submodel's combined matrices as 12 floats each, and the notes that what
+// a device shows must be drawn again (below). The back end lies below the
+// core and links nothing of it: the core hands them over before it creates
+// a Direct3D device.
+struct IGrDdiDirectCalls {
+    void (*DdiModelGetTransforms3x4)(uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices);
+    void (*DdiDeviceNotifyRepaint)(uint32_t deviceId);
+    void (*DdiDeviceNotifyWindowChange)(uint32_t deviceId);
+};
+void IDx9DdiSetDirectCalls (const IGrDdiDirectCalls & calls);
 
 // The table of the core's functions that the back end calls, in slot
 // order. Every slot that takes an id treats a dead id as a fatal error,
@@ -345,6 +350,12 @@ const char * DdiDeviceGetTitle (uint32_t deviceId);
 void DdiDeviceSetModeMetric (uint32_t deviceId, unsigned mode, unsigned metric, uint32_t value, bool mark);
 void DdiDeviceSetMode (uint32_t deviceId, unsigned mode, bool markAll);
 void DdiDeviceNotifyReset (uint32_t deviceId);
+// What the device shows must be drawn again: a frame drew with a constant
+// that changes with time.
+void DdiDeviceNotifyRepaint (uint32_t deviceId);
+// The device's window was moved, sized, shown or exposed: what it shows
+// must be drawn again, and the window system may take a while to show it.
+void DdiDeviceNotifyWindowChange (uint32_t deviceId);
 void DdiFvfComputePlaneValues (float * out, const void * vertices, uint32_t fvf, unsigned count, const GrPlane * planes);
 void DdiConvertFvf (void * dest, uint32_t destFvf, const void * source, uint32_t sourceFvf, unsigned count, const GrMatrix * matrices);
 void DdiIdSetResident (uint32_t deviceId, unsigned kind, uint32_t id);

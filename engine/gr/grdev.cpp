@@ -22,6 +22,7 @@
 #include "base/rtl/time.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -299,8 +300,9 @@ HGrDevice GrDeviceCreate (int interfaceId, unsigned adapter, HGrDevice source) {
         if (sourcePtr->m_title)
             device->m_title = StrDup(sourcePtr->m_title);
     }
-    // The Direct3D back end's one call beside the callback table.
-    IDx9DdiSetModelTransforms3x4(DdiModelGetTransforms3x4);
+    // The Direct3D back end's calls beside the callback table.
+    static const IGrDdiDirectCalls s_direct = { DdiModelGetTransforms3x4, DdiDeviceNotifyRepaint, DdiDeviceNotifyWindowChange };
+    IDx9DdiSetDirectCalls(s_direct);
     DdiCmdCreateContext * cmd = AllocCommand<DdiCmdCreateContext>(device, 2, DDI_CMD_CREATE_CONTEXT);
     cmd->adapter = adapter;
     cmd->callbacks = IGrDdiGetCallbacks();
@@ -355,6 +357,7 @@ unsigned GrDeviceGetMode (HGrDevice device) {
 }
 
 void GrDeviceSetMode (HGrDevice device, unsigned mode) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(mode < GR_MODES);
     if (mode == ptr->m_mode)
@@ -388,6 +391,7 @@ uint32_t GrDeviceGetMetric (HGrDevice device, unsigned metric) {
 }
 
 void GrDeviceSetModeMetric (HGrDevice device, unsigned mode, unsigned metric, uint32_t value) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(mode < GR_MODES);
     ASSERT(metric < GR_METRICS);
@@ -465,6 +469,7 @@ void GrDeviceDisableCaps (HGrDevice device, uint32_t caps) {
 }
 
 void GrDeviceSetDebugMode (HGrDevice device, unsigned debugMode) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(debugMode < GR_DEBUGS);
     if (debugMode >= GR_DEBUGS)
@@ -480,6 +485,7 @@ unsigned GrDeviceGetDebugMode (HGrDevice device) {
 }
 
 void GrDeviceSetClipPlanes (HGrDevice device, unsigned count, const GrPlane planes[]) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     unsigned bytes = (unsigned)sizeof(DdiCmdSetClipPlanes) + count * (unsigned)sizeof(GrPlane);
     DdiCmdSetClipPlanes * cmd = AllocCommand<DdiCmdSetClipPlanes>(ptr, 2, DDI_CMD_SET_CLIP_PLANES, bytes);
@@ -510,6 +516,7 @@ void GrDeviceSetViewport (HGrDevice device, const MathRect & viewport) {
 }
 
 void GrDeviceSetFog (HGrDevice device, const uint32_t * color, float start, float end) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(color);
     GrFog & fog = ptr->m_fogStack.ArrayTop();
@@ -526,6 +533,7 @@ void GrDeviceSetFog (HGrDevice device, const uint32_t * color, float start, floa
 }
 
 void GrDeviceSetHaze (HGrDevice device, float start, float end) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     GrFog & fog = ptr->m_fogStack.ArrayTop();
     fog.hazeStart = start;
@@ -539,12 +547,14 @@ void GrDeviceSetHaze (HGrDevice device, float start, float end) {
 }
 
 void GrDevicePushFog (HGrDevice device) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     GrFog top = ptr->m_fogStack.ArrayTop();
     ptr->m_fogStack.ArrayAdd(top);
 }
 
 void GrDevicePopFog (HGrDevice device) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     ASSERT(ptr->m_fogStack.Count() > 1);
     ptr->m_fogStack.ArraySetCount(ptr->m_fogStack.Count() - 1);
@@ -552,6 +562,7 @@ void GrDevicePopFog (HGrDevice device) {
 }
 
 void GrDeviceSetShaderConstant (HGrDevice device, unsigned index, const uint32_t value[4]) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     TArray<GrShaderConstant> & constants = ptr->m_shaderConstants;
     unsigned count = constants.Count();
@@ -563,6 +574,7 @@ void GrDeviceSetShaderConstant (HGrDevice device, unsigned index, const uint32_t
 }
 
 void GrDeviceSetCursor (HGrDevice device, HGrTexture cursor, const GrPoint & hotSpot) {
+    IGrNoteChange();
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     CIGrTextureView * view = nullptr;
     if (cursor) {
@@ -659,6 +671,47 @@ bool GrDeviceFlush (HGrDevice device) {
     return IGrDeviceEndSubFrame(ptr);
 }
 
+namespace {
+
+std::atomic<uint32_t> s_changeSerial;
+std::atomic<uint32_t> s_windowSerial;
+
+// What the end of every frame does besides presenting.
+void EndFrameUpkeep () {
+    IGrFontEndFrame();
+    IGrLightEndFrame();
+    IGrPerfEndFrame();
+    IGrTextureEndFrame();
+    IGrMaterialProcessFiles();
+    IGrTextureProcessFiles();
+    IGrTextureCubeProcessFiles();
+    FntRampEndFrame(false);
+}
+
+} // namespace
+
+uint32_t GrGetChangeSerial () {
+    return s_changeSerial.load();
+}
+
+uint32_t GrGetWindowSerial () {
+    return s_windowSerial.load();
+}
+
+void IGrNoteChange () {
+    ++s_changeSerial;
+}
+
+bool GrDeviceIsFrameOpen (HGrDevice device) {
+    return IGrDeviceFromHandle(device)->InFrame();
+}
+
+void GrDeviceEndIdleFrame (HGrDevice device) {
+    ASSERT(!IGrDeviceFromHandle(device)->InFrame());
+    (void)device;
+    EndFrameUpkeep();
+}
+
 void GrDeviceEndFrame (HGrDevice device) {
     CIGrDevice * ptr = IGrDeviceFromHandle(device);
     IGrDeviceBeginSubFrame(ptr);
@@ -685,14 +738,7 @@ void GrDeviceEndFrame (HGrDevice device) {
     if (ptr->InSubFrame())
         (void)IGrDeviceEndSubFrame(ptr);
     ptr->m_inFrame = 0;
-    IGrFontEndFrame();
-    IGrLightEndFrame();
-    IGrPerfEndFrame();
-    IGrTextureEndFrame();
-    IGrMaterialProcessFiles();
-    IGrTextureProcessFiles();
-    IGrTextureCubeProcessFiles();
-    FntRampEndFrame(false);
+    EndFrameUpkeep();
 }
 
 bool GrDeviceValidateMaterial (HGrDevice device, HGrMaterial material) {
@@ -767,6 +813,16 @@ void DdiDeviceNotifyReset (uint32_t deviceId) {
     CIGrDevice * device = IGrDeviceFromId(deviceId);
     ++device->m_resetCount;
     device->m_resetSincePresent = 1;
+    DdiDeviceNotifyWindowChange(deviceId);
+}
+
+void DdiDeviceNotifyRepaint (uint32_t) {
+    IGrNoteChange();
+}
+
+void DdiDeviceNotifyWindowChange (uint32_t) {
+    ++s_windowSerial;
+    IGrNoteChange();
 }
 
 CIGrDevice * IGrDeviceGetDefault () {

@@ -141,6 +141,24 @@ bool GrDeviceFlush (HGrDevice device);
 void GrDeviceRenderModels (HGrDevice device, unsigned count, const HGrModel models[], uint32_t flags);
 // Ends the frame and presents it.
 void GrDeviceEndFrame (HGrDevice device);
+// Whether the frame has queued anything for the device since it last
+// presented.
+bool GrDeviceIsFrameOpen (HGrDevice device);
+// Ends a frame that queued nothing and presents nothing: the file loaders
+// and the per-frame upkeep run as at the end of a drawn frame.
+void GrDeviceEndIdleFrame (HGrDevice device);
+// A count of the changes to what frames show: models, their geometry,
+// materials and textures, the cursor, shader constants, device resets,
+// an exposed window and materials that change with time. A frame at an
+// unchanged count would show what the last drawn one showed.
+uint32_t GrGetChangeSerial ();
+// A count of the changes to the device windows themselves: a new size or
+// place, an exposed part, a device reset (each also counted by
+// GrGetChangeSerial). The window system may show the first frames
+// presented after one wrongly or not at all (under Wine the window's
+// drawing surface takes its new size some time after the window), so a
+// loop that presents only what changed presents for a while after one.
+uint32_t GrGetWindowSerial ();
 
 // Inside the graphics core.
 class CIGrDevice;
@@ -150,6 +168,8 @@ CIGrDevice * IGrDeviceFromHandle (HGrDevice device);
 uint32_t IGrDeviceGetDefaultId ();
 // The number of live devices.
 unsigned IGrDeviceGetCount ();
+// Counts a change to what frames show (any thread).
+void IGrNoteChange ();
 // A command record of byteSize bytes in a queue (a later one while that
 // queue is being handed to the back end), its size word written. The
 // pointer is good until the next allocation.

@@ -2,6 +2,7 @@
 // the back end's callback slots.
 #include "engine/gr/grdyn.h"
 
+#include "engine/gr/grdev.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grtrans.h"
 
@@ -153,6 +154,7 @@ void * GrDynasetLockVertices (HGrDynaset dynaset, unsigned count) {
 }
 
 void GrDynasetUnlockVertices (HGrDynaset dynaset, const MathVec3 & min, const MathVec3 & max) {
+    IGrNoteChange();
     FromHandle(dynaset)->UnlockVertices(min, max);
 }
 
@@ -161,10 +163,12 @@ uint16_t * GrDynasetLockIndices (HGrDynaset dynaset, unsigned count) {
 }
 
 void GrDynasetUnlockIndices (HGrDynaset dynaset) {
+    IGrNoteChange();
     FromHandle(dynaset)->UnlockIndices();
 }
 
 void GrDynasetSetIndices (HGrDynaset dynaset, unsigned count, const uint16_t indices[]) {
+    IGrNoteChange();
     FromHandle(dynaset)->SetIndices(count, indices);
 }
 

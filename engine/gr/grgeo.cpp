@@ -2,6 +2,7 @@
 // back end's two slots and the ray, cone and cylinder queries.
 #include "engine/gr/grgeo.h"
 
+#include "engine/gr/grdev.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grid.h"
 #include "engine/gr/grtrans.h"
@@ -488,6 +489,7 @@ HGrGeoset GrGeosetCreateCopy (HGrGeoset source, unsigned indexCount, const uint1
 }
 
 bool GrGeosetSetIndices (HGrGeoset geoset, unsigned indexCount, const uint16_t indices[], unsigned activeVertexCount, uint32_t flags) {
+    IGrNoteChange();
     CIGrGeoset * ptr = IGrGeosetFromHandle(geoset);
     ASSERT(ptr);
     GrGeosetData * data = CopyData(*ptr->m_data, indexCount, indices, flags);

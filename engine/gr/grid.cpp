@@ -119,6 +119,7 @@ void DdiIdSetResident (uint32_t deviceId, unsigned type, uint32_t id) {
 }
 
 void IGrIdRelease (unsigned type, uint32_t id) {
+    IGrNoteChange();
     ASSERT(type < DDI_IDS);
     if (!s_anyResident[type])
         return;
@@ -135,6 +136,7 @@ void IGrIdRelease (unsigned type, uint32_t id) {
 }
 
 void IGrIdSyncTexture (uint32_t textureId, const uint32_t change[4]) {
+    IGrNoteChange();
     if (!s_anyResident[DDI_ID_TEXTURE])
         return;
     for (unsigned device = s_residency.Count(); device-- > 1;) {

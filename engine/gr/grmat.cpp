@@ -2,6 +2,7 @@
 // programs, sort orders, readiness, and the back end's pass questions.
 #include "engine/gr/grmat.h"
 
+#include "engine/gr/grdev.h"
 #include "engine/gr/grid.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grstage.h"
@@ -1197,7 +1198,9 @@ HGrMaterial GrMaterialCreateFromFile (const wchar_t filename[], unsigned texture
 
 void IGrMaterialProcessFiles () {
     for (auto & [name, record] : s_materialFiles) {
-        if (record->pending)
+        if (record->pending) {
+            IGrNoteChange();
             LoadMaterialFile(record, false);
+        }
     }
 }

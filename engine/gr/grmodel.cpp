@@ -3,6 +3,7 @@
 // and the back end's model slots.
 #include "engine/gr/grmodel.h"
 
+#include "engine/gr/grdev.h"
 #include "engine/gr/grdyn.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grid.h"
@@ -640,6 +641,7 @@ HGrModel GrModelClone (HGrModel model) {
 }
 
 void GrModelSetGeoset (HGrModel model, unsigned submodel, HGrGeoset geoset) {
+    IGrNoteChange();
     CIGrModel * ptr = ModelOf(model);
     NotInRender(ptr);
     CIGrIdObject * geometryPtr = GeometryOf(geoset);
@@ -661,6 +663,7 @@ void GrModelSetGeoset (HGrModel model, unsigned submodel, HGrGeoset geoset) {
 }
 
 void GrModelSetGeosets (HGrModel model, unsigned count, const HGrGeoset geosets[]) {
+    IGrNoteChange();
     CIGrModel * ptr = ModelOf(model);
     NotInRender(ptr);
     ASSERT(count);
@@ -689,6 +692,7 @@ void GrModelSetGeosets (HGrModel model, unsigned count, const HGrGeoset geosets[
 }
 
 void GrModelSetMaterial (HGrModel model, unsigned submodel, HGrMaterial material) {
+    IGrNoteChange();
     CIGrModel * ptr = ModelOf(model);
     NotInRender(ptr);
     CIGrMaterial * materialPtr = IGrMaterialResolve(material);
@@ -711,32 +715,38 @@ void GrModelSetMaterialAll (HGrModel model, HGrMaterial material) {
 }
 
 void GrModelSetColor (HGrModel model, const uint32_t * color) {
+    IGrNoteChange();
     CIGrModel * ptr = ModelOf(model);
     for (unsigned i = 0; i < ptr->m_submodelCount; ++i)
         ptr->m_submodel[i].color = *color;
 }
 
 void GrModelSetSubmodelColor (HGrModel model, unsigned submodel, const uint32_t * color) {
+    IGrNoteChange();
     SubmodelOf(ModelOf(model), submodel).color = *color;
 }
 
 void GrModelSetAlpha (HGrModel model, uint8_t alpha) {
+    IGrNoteChange();
     CIGrModel * ptr = ModelOf(model);
     for (unsigned i = 0; i < ptr->m_submodelCount; ++i)
         ptr->m_submodel[i].color = (ptr->m_submodel[i].color & 0x00ffffff) | ((uint32_t)alpha << 24);
 }
 
 void GrModelSetVisible (HGrModel model, bool shown) {
+    IGrNoteChange();
     CIGrModel * ptr = ModelOf(model);
     for (unsigned i = 0; i < ptr->m_submodelCount; ++i)
         ptr->m_submodel[i].shown = shown;
 }
 
 void GrModelSetSubmodelVisible (HGrModel model, unsigned submodel, bool shown) {
+    IGrNoteChange();
     SubmodelOf(ModelOf(model), submodel).shown = shown;
 }
 
 void GrModelSetConstant (HGrModel model, unsigned submodel, uint32_t constantId, const uint32_t values[4]) {
+    IGrNoteChange();
     GrSubmodel & sub = SubmodelOf(ModelOf(model), submodel);
     unsigned index = 0;
     GrModelConstant * entry = sub.constants.ArraySortedFind(constantId, &index);
@@ -756,10 +766,12 @@ void GrModelSetDebugId (HGrModel model, uint32_t debugId) {
 }
 
 void GrModelSetLayer (HGrModel model, uint32_t layer) {
+    IGrNoteChange();
     IGrModelSetFlags(ModelOf(model), layer);
 }
 
 void GrModelSetTransform (HGrModel model, unsigned slot) {
+    IGrNoteChange();
     CIGrModel * ptr = ModelOf(model);
     ASSERT(slot < ptr->m_worldToCombined.Count());
     GrMatrix m = *IGrTransformGetMatrix(GR_TRANSFORM_WORLD);
@@ -799,18 +811,21 @@ void GrTransformLoadModelSlot (HGrModel model, unsigned slot) {
 }
 
 void GrModelSetTextureTransform (HGrModel model, unsigned index) {
+    IGrNoteChange();
     CIGrModel * ptr = ModelOf(model);
     GrowZeroed(&ptr->m_texture, index + 1);
     ptr->m_texture[index] = *IGrTransformGetMatrix(GR_TRANSFORM_TEXTURE);
 }
 
 void GrModelSetBumpEnvTransform (HGrModel model, unsigned index) {
+    IGrNoteChange();
     CIGrModel * ptr = ModelOf(model);
     GrowZeroed(&ptr->m_bumpEnv, index + 1);
     ptr->m_bumpEnv[index] = *IGrTransformGetMatrix(GR_TRANSFORM_BUMP_ENV);
 }
 
 void GrModelBindTransform (HGrModel model) {
+    IGrNoteChange();
     CIGrModel * ptr = ModelOf(model);
     NotInRender(ptr);
     GrViewState * view = IGrTransformGetView();
@@ -825,12 +840,14 @@ void GrModelBindTransforms (unsigned count, const HGrModel models[]) {
 }
 
 void GrModelUseCurrentLightZone (unsigned count, const HGrModel models[]) {
+    IGrNoteChange();
     CIGrLightZone * zone = IGrLightZoneGetCurrent();
     for (unsigned i = 0; i < count; ++i)
         SetZone(ModelOf(models[i]), zone);
 }
 
 void GrModelSetLightZone (unsigned count, const HGrModel models[], HGrLightZone zone) {
+    IGrNoteChange();
     CIGrLightZone * zonePtr = zone ? IGrLightZoneFromHandle(zone) : nullptr;
     ASSERT(zonePtr || !zone);
     for (unsigned i = 0; i < count; ++i)

@@ -1,6 +1,7 @@
 // Texture views, copy-on-write and the back end's texture questions.
 #include "engine/gr/grtex.h"
 
+#include "engine/gr/grdev.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/img/img.h"
@@ -120,6 +121,7 @@ uint32_t IGrTextureGetType (const CIGrTextureView * view) {
 }
 
 void IGrTextureMakeReady (CIGrTextureView * view) {
+    IGrNoteChange();
     view->m_data->MakeReady(view);
 }
 
@@ -137,6 +139,7 @@ void IGrTextureSetReleaseCallback (CIGrTextureView * view, FGrTextureRelease pro
 }
 
 void IGrTextureMakeUnique (CIGrTextureView * view) {
+    IGrNoteChange();
     CIGrTextureData * data = view->m_data;
     if (data->IsSoleView(view))
         return;

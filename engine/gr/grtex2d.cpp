@@ -3,6 +3,7 @@
 // and dirty rectangles) and the back end's level reads.
 #include "engine/gr/grtex2d.h"
 
+#include "engine/gr/grdev.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtex.h"
@@ -802,6 +803,7 @@ HGrTexture GrTextureCreateRenderTargetEx (const GrDims & dims, uint32_t format, 
 }
 
 void GrTextureSetRenderTargetInfo (HGrTexture texture, const GrDims & dims, uint32_t format) {
+    IGrNoteChange();
     CIGrTexture2dData * data = DataOf(IGrTextureFromHandle(texture));
     ASSERT(data->GetFlags() & DDI_TEXTURE_RENDER_TARGET);
     data->m_dims = dims;
@@ -879,6 +881,7 @@ unsigned GrTextureSampleAlpha (HGrTexture texture, const float texcoord[2], unsi
 }
 
 void IGrTextureProcessFiles () {
+    const size_t pendingBefore = s_pending.size();
     ++s_frame;
     unsigned bytes = 0;
     while (!s_pending.empty()) {
@@ -912,6 +915,9 @@ void IGrTextureProcessFiles () {
         }
     }
     s_modList.insert(s_modList.begin(), setAside.begin(), setAside.end());
+    // A file loaded or a change run shows in the next frame.
+    if (s_pending.size() != pendingBefore || !list.empty())
+        IGrNoteChange();
 }
 
 void IGrTextureSyncDirty () {
@@ -979,6 +985,7 @@ void DdiTextureBltStaging (uint32_t textureId, void * destBits, uint32_t destFor
 
 // For the modifications and sheets that change part of level 0.
 void IGrTextureGrowDirty (CIGrTextureView * view, const uint32_t rect[4]) {
+    IGrNoteChange();
     DataOf(view)->GrowDirty(rect);
 }
 
@@ -998,6 +1005,7 @@ CIGrTexture2dData * ModifiableData (HGrTexture texture) {
 } // namespace
 
 void GrTextureAdjustColor (HGrTexture texture, float brightness, float contrast, float hue, float saturation, float value) {
+    IGrNoteChange();
     CIGrTexture2dData * data = ModifiableData(texture);
     auto * mod = new CIGrTextureMod{ MOD_ADJUST_COLOR };
     mod->target = data;
@@ -1007,6 +1015,7 @@ void GrTextureAdjustColor (HGrTexture texture, float brightness, float contrast,
 }
 
 void GrTextureBlt (HGrTexture dest, const GrPoint & destPoint, HGrTexture source, const uint32_t sourceRect[4], unsigned sourceLevel, uint32_t bltFlags) {
+    IGrNoteChange();
     CIGrTexture2dData * destData = ModifiableData(dest);
     CIGrTextureView * sourcePtr = IGrTextureFromHandle(source);
     ASSERT(IGrTextureGetType(sourcePtr) == DDI_TEXTURE_2D);
@@ -1028,11 +1037,13 @@ void GrTextureBlt (HGrTexture dest, const GrPoint & destPoint, HGrTexture source
 }
 
 void GrTextureCopy (HGrTexture dest, const GrPoint & destPoint, HGrTexture source, uint32_t bltFlags) {
+    IGrNoteChange();
     const uint32_t whole[4] = { 0, 0, 0xffffffff, 0xffffffff };
     GrTextureBlt(dest, destPoint, source, whole, 0, bltFlags);
 }
 
 void GrTextureRemoveLevel (HGrTexture texture, bool notify) {
+    IGrNoteChange();
     CIGrTexture2dData * data = ModifiableData(texture);
     auto * mod = new CIGrTextureMod{ MOD_REMOVE_LEVEL };
     mod->target = data;
@@ -1041,6 +1052,7 @@ void GrTextureRemoveLevel (HGrTexture texture, bool notify) {
 }
 
 void GrTextureUnpack (HGrTexture texture, uint32_t direction) {
+    IGrNoteChange();
     CIGrTexture2dData * data = ModifiableData(texture);
     auto * mod = new CIGrTextureMod{ MOD_UNPACK };
     mod->target = data;
@@ -1069,6 +1081,7 @@ CIGrTextureView * IGrTextureCreateEmpty (uint32_t format, const GrDims & dims, u
 }
 
 void IGrTextureBltBits (CIGrTextureView * view, const GrPoint & destPos, void * const bits[], uint32_t format, const GrDims & dims, unsigned levels) {
+    IGrNoteChange();
     CIGrTexture2dData * data = DataOf(view);
     bool allocated = false;
     if (!data->m_bits) {

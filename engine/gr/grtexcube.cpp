@@ -2,6 +2,7 @@
 // per-frame loader, and the back end's face reads.
 #include "engine/gr/grtexcube.h"
 
+#include "engine/gr/grdev.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grtex.h"
@@ -297,6 +298,7 @@ HGrTextureCube GrTextureCubeCreateFromFile (const wchar_t filename[], uint32_t f
 }
 
 void IGrTextureCubeProcessFiles () {
+    const size_t pendingBefore = s_pending.size();
     ++s_frame;
     unsigned bytes = 0;
     while (!s_pending.empty()) {
@@ -310,6 +312,8 @@ void IGrTextureCubeProcessFiles () {
         if (bytes >= LOADER_FRAME_BYTES)
             break;
     }
+    if (s_pending.size() != pendingBefore)
+        IGrNoteChange();
 }
 
 unsigned IGrTextureCubeGetCount () {

@@ -150,6 +150,9 @@ constexpr FileId DS_WORLD_CHUNK_TRAVEL = 310096;
 constexpr unsigned DS_TRAVEL_CHUNK_X = 0, DS_TRAVEL_CHUNK_Y = 0;
 constexpr int32_t DS_TRAVEL_PLACES[2][2] = { { 64, 32 }, { 128, 80 } };
 constexpr FileId DS_MINIMAP_BLANK = 9153;
+// The characters' round shadow on the ground (the agent view's fixed
+// file): a soft disc, full in the middle and gone at the rim.
+constexpr FileId DS_SHADOW_BLOB = 9087;
 // The ground's colours on the world map: grass, dirt, rock, water, the
 // wall and the trees' crowns, and the land beyond the maps.
 constexpr uint32_t DS_MAP_COLORS[] = { 0xFF3C7A28, 0xFF7A5A38, 0xFF807C78, 0xFF3060A0, 0xFF5A5650, 0xFF1E4A18, 0xFF5A6A48 };

@@ -139,7 +139,7 @@ bool DsWriteInterface (const wchar_t folder[]) {
     if (!DsWriteFile(folder, APP_FORMS_FILE_ID, forms.data(), forms.size()))
         return false;
     const auto write = [folder] (FileId id, const std::vector<uint8_t> & data) { return DsWriteFile(folder, id, data); };
-    return DsWriteArt(write) && DsWriteStoreBackdrops(write);
+    return DsWriteArt(write) && DsWriteStoreBackdrops(write) && DsWritePregameStage(write);
 }
 
 bool DsStoreInstalledFiles (const wchar_t archivePath[]) {
@@ -160,6 +160,7 @@ bool DsStoreInstalledFiles (const wchar_t archivePath[]) {
     };
     bool ok = DsWriteArt(store);
     ok = DsWriteStoreBackdrops(store) && ok;
+    ok = DsWritePregameStage(store) && ok;
     const std::string announcements = Announcements();
     ok = store(ACT_MOTD_DATA_FILE, std::vector<uint8_t>(announcements.begin(), announcements.end())) && ok;
     // The characters' files only: not the composite data file (fetched at

@@ -25,3 +25,6 @@ using FDsArtSink = std::function<bool(FileId id, const std::vector<uint8_t> & da
 
 // The store's backdrop models and their pictures.
 [[nodiscard]] bool DsWriteStoreBackdrops (const FDsArtSink & sink);
+
+// The pre-game stage's ground and platform models and their pictures.
+[[nodiscard]] bool DsWritePregameStage (const FDsArtSink & sink);

@@ -29,6 +29,14 @@ void AvShutdown ();
 void AvUpdate (float seconds);
 void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count);
 void AvSaveLog ();
+// The game clients below the agent view call it through tables it gives
+// them: the program gives them as it starts, a test that links a client
+// with the agent view gives that client's. Each installer is a file of
+// its own, so that a program links only the clients it gives to.
+void AvInstallCineView ();
+void AvInstallGadgetView ();
+void AvInstallMissionView ();
+void AvInstallPartyView ();
 // Preference 0 is the shadow detail; any other is refused (logged, 0).
 constexpr unsigned AV_PREF_SHADOW_DETAIL = 0;
 int AvGetPref (unsigned pref);

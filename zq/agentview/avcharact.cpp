@@ -811,7 +811,11 @@ void CCharData::AnimationFinished(unsigned a) {
         }
         case CHAR_ANIM_DEATH:
             // What came after the death is over at once; nothing plays on.
+            // The shadow fades away under the body.
             DropActions();
+            m_shadowGone = true;
+            if (m_shadow)
+                ShadowFadeOut(m_shadow, CHAR_DEATH_SHADOW_FADE);
             return;
         default:
             break;

@@ -118,6 +118,7 @@ CCharData::CCharData(AgentId agent, uint32_t classKey, uint8_t allegiance, uint3
     m_status = CharVisGetStatus(agent);
     if (m_status & CHAR_STATUS_DEAD) {
         m_charFlags |= CHAR_FLAG_DEAD;
+        m_shadowGone = true;
         SetAlignToGround(true);
     }
     if (ComputePartySide())
@@ -309,6 +310,7 @@ void CCharData::EndTransform() {
 }
 
 CCharData::~CCharData() {
+    ReleaseShadow();
     DropActions();
     DropAllLinks();
     if (m_animData)
@@ -587,6 +589,26 @@ void CCharData::PlaceOverHead(HGrModel model, float height, float scale) {
     GrTransformPop(GR_TRANSFORM_WORLD);
 }
 
+bool CCharData::UpdateShadow(float seconds, float distance) {
+    // None for a model that casts none, for a character the last frame did
+    // not draw, from the shadows' range on, for one lying on the ground, or
+    // once its death faded it.
+    if ((ModelGetFileFlags(m_model) & CHAR_MODEL_FILE_NO_SHADOW) || !m_drawnModelCount || !(distance < ShadowGetDistanceMax()) || (m_status & CHAR_STATUS_RISEN) || (m_shadowGone && !m_shadow)) {
+        ReleaseShadow();
+        return false;
+    }
+    if (!m_shadow)
+        m_shadow = ShadowCreate(m_model, GetPosition(), GetAgent() == ManagerGetFocusAgent());
+    bool drawn = false;
+    ShadowUpdate(m_shadow, m_model, GetPosition(), GetPlane(), seconds, 1, distance, &drawn);
+    return drawn;
+}
+
+void CCharData::ReleaseShadow() {
+    ShadowDestroy(m_shadow);
+    m_shadow = nullptr;
+}
+
 unsigned CCharData::Animate(bool skip, float seconds, TArray<HGrModel> * models) {
     UpdateDrawAlpha();
     // The sequence runs at its animation's speed, also unseen.
@@ -596,14 +618,21 @@ unsigned CCharData::Animate(bool skip, float seconds, TArray<HGrModel> * models)
         scaled = 0;
     }
     if (skip || !GetDrawAlpha()) {
+        ReleaseShadow();
         if (m_model)
             ModelUpdate(m_model, scaled, nullptr, 0);
         return 0;
     }
+    const float distance = AvGetCameraDistance(GetPosition());
     unsigned drawn = 0;
     if (m_model) {
-        ModelUpdate(m_model, scaled, models, 0);
+        // A projected shadow drew this frame's pose already: the model
+        // keeps it.
+        const bool posed = UpdateShadow(scaled, distance);
+        ModelUpdate(m_model, posed ? 0 : scaled, models, 0);
         ++drawn;
+    } else {
+        ReleaseShadow();
     }
     const bool highlight = TestFlags(BAR_SHOWN_FLAGS);
     if (highlight != m_barHighlight) {
@@ -612,7 +641,6 @@ unsigned CCharData::Animate(bool skip, float seconds, TArray<HGrModel> * models)
     }
     // Over others' living characters off outposts, near enough and not too
     // near, while the agents show: highlighted or hurt.
-    const float distance = AvGetCameraDistance(GetPosition());
     const bool barShown = !TestCharFlags(CHAR_FLAG_SELF) && !IsDead() && MissionCliGetMap() != MISSION_MAP_OUTPOST && distance >= CHAR_BAR_NEAREST && distance <= CHAR_BAR_FARTHEST && ManagerAgentsShown() && (highlight || m_barFill < 1);
     if (m_barModel && barShown) {
         PlaceOverHead(m_barModel, GetHeight() + CHAR_BAR_HEIGHT, highlight ? CHAR_BAR_HIGHLIGHT_SCALE : 1);
@@ -756,6 +784,10 @@ void CCharData::Resurrect() {
     }
     m_charFlags &= ~(CHAR_FLAG_DYING | CHAR_FLAG_DEAD);
     SetAlignToGround(false);
+    // The shadow shows at full strength again.
+    m_shadowGone = false;
+    if (m_shadow)
+        ShadowFadeOut(m_shadow, 0);
     ApplyWeaponVisuals();
     OnResurrection();
     ManagerRefreshTagFlags(this);

@@ -13,6 +13,7 @@
 #include "zq/agentview/avcharact.h"
 #include "zq/agentview/avcharanim.h"
 #include "zq/agentview/avcharequip.h"
+#include "zq/agentview/avshadow.h"
 #include "zq/agentview/avtrigger.h"
 
 #include "base/rtl/math.h"
@@ -56,6 +57,10 @@ constexpr uint32_t CHAR_FLAG_IN_WATER = 0x4000;
 constexpr uint32_t CHAR_FLAG_DEEP_WATER = 0x8000;
 constexpr uint32_t CHAR_FLAG_PARTY_SIDE = 0x20000;
 constexpr uint32_t CHAR_FLAG_FOCUS = 0x400000;
+// A model file flag: the model casts no shadow.
+constexpr uint32_t CHAR_MODEL_FILE_NO_SHADOW = 0x20;
+// The death's end fades the shadow out over these seconds.
+constexpr float CHAR_DEATH_SHADOW_FADE = 5;
 
 // Allegiances (1..6, charagent.h).
 constexpr uint8_t CHAR_ALLEGIANCE_ALLY = 1;
@@ -365,6 +370,9 @@ public:
     void LipSyncStart (HSound sound);
     void LipSyncStop ();
     HSound GetLipSyncSound () const { return m_lipSyncSound; }
+    // The shadow on the ground under the character, made while it is drawn
+    // near enough, standing and with a model that casts one; null else.
+    HShadow GetShadow () const { return m_shadow; }
 
     // Seconds per attack and the factor on it, as the server gives them: a
     // value that is not a positive number is refused (logged). Until an
@@ -516,6 +524,10 @@ private:
     void UpdateMovementAnimation ();
     bool StepsHeard () const;
     void WriteBar ();
+    // Makes or updates the shadow (or lets it go) before the model is
+    // drawn; true when the shadow drew the model's pose itself.
+    bool UpdateShadow (float seconds, float distance);
+    void ReleaseShadow ();
     void PlaceOverHead (HGrModel model, float height, float scale);
     void ApplyEffects ();
     void UpdateLipSync ();
@@ -600,6 +612,10 @@ private:
     HGrModel m_barModel = nullptr;
     HGrModel m_pointer = nullptr;
     bool m_barHighlight = false;
+    HShadow m_shadow = nullptr;
+    // Set when the death's end faded the shadow (or the character was made
+    // dead): no new shadow is made until the resurrection.
+    bool m_shadowGone = false;
 };
 
 } // namespace IAgentView

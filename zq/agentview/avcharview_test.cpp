@@ -1,7 +1,9 @@
 #include "zq/agentview/avcharview.h"
 
+#include "zq/agentview/test/avmapdouble.h"
 #include "zq/agentview/test/avmissiondouble.h"
 #include "zq/agentview/test/avmodeldouble.h"
+#include "zq/agentview/test/avoverlaydouble.h"
 #include "zq/agentview/test/avrecordtest.h"
 #include "zq/agentview/test/avsoundrecord.h"
 
@@ -1022,6 +1024,122 @@ TEST_F(CharView, TheStatusBarAndPointerDrawWhileTheyShow) {
 } // namespace
 
 namespace {
+
+// Frames as the game runs them: the update step, then the draw.
+void Frames (float seconds, int n) {
+    for (int i = 0; i < n; ++i) {
+        AvTriggerUpdate(seconds);
+        ManagerUpdate(seconds);
+        TArray<HGrModel> models;
+        ManagerDraw(seconds, &models);
+        for (HGrModel m : models)
+            HandleClose(m);
+    }
+}
+
+// A drawn character gets a shadow under it from its second frame (the
+// first tells that it was drawn); none for a model that casts none, from
+// the shadows' range on, lying on the ground or out of view.
+TEST_F(CharView, ADrawnCharacterCastsAShadowUnderIt) {
+    AvMapDoubleSetVisible(true);
+    const float range = ShadowGetDistanceMax();
+    const struct {
+        const char * what;
+        uint32_t fileFlags;
+        float eyeDistance;
+        uint32_t status;
+        bool shadow;
+    } cases[] = {
+        { "standing near", 0, 400, 0, true },
+        { "just inside the range", 0, range - 1, 0, true },
+        { "at the range", 0, range, 0, false },
+        { "model casts none", CHAR_MODEL_FILE_NO_SHADOW, 400, 0, false },
+        { "lying", 0, 400, CHAR_STATUS_RISEN, false },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.what);
+        CCharData * record = Create(8);
+        ASSERT_TRUE(record);
+        TestModel file;
+        file.fileFlags = c.fileFlags;
+        HModel model = ModelFileCreate(file);
+        record->SetModel(model);
+        HandleClose(model);
+        if (c.status)
+            AvCharSetStatus(8, c.status);
+        Frames(0.05f, 1);
+        EXPECT_FALSE(record->GetShadow());
+        const MathVec3 at = record->GetPosition();
+        AvSetCamera({ at.x, at.y, at.z - c.eyeDistance }, at);
+        Frames(0.05f, 2);
+        ASSERT_EQ(record->GetShadow() != nullptr, c.shadow);
+        if (c.shadow) {
+            const AvOverlayRecord * o = AvOverlayDoubleGet(record->GetShadow()->overlay);
+            ASSERT_TRUE(o);
+            EXPECT_FLOAT_EQ(o->position.x, 100);
+            EXPECT_FLOAT_EQ(o->position.y, 100);
+            // Out of view it is let go.
+            AvMapDoubleSetVisible(false);
+            Frames(0.05f, 1);
+            EXPECT_FALSE(record->GetShadow());
+            AvMapDoubleSetVisible(true);
+        }
+        ManagerDestroyAgent(record);
+        Frames(0.05f, 1);
+        EXPECT_EQ(AvOverlayDoubleCount(), 0u);
+    }
+    AvMapDoubleSetVisible(false);
+}
+
+// The end of the death fades the shadow out over five seconds; the body
+// makes no new one (out of view and back), a resurrection shows it fully.
+TEST_F(CharView, TheEndOfADeathFadesTheShadowAndAResurrectionShowsIt) {
+    AvMapDoubleSetVisible(true);
+    AvSetCamera({ 100, 100, -400 }, { 100, 100, 0 });
+    CCharData * record = CreateWithModel(8);
+    ASSERT_TRUE(record);
+    Frames(0.05f, 2);
+    ASSERT_TRUE(record->GetShadow());
+    const auto shade = [record] { return AvOverlayDoubleGet(record->GetShadow()->overlay)->colour[0]; };
+    EXPECT_EQ(shade(), 255);
+
+    AvCharChangeStatus(8, CHAR_STATUS_DEAD, true);
+    record->Update(0.01f);
+    ASSERT_EQ(record->GetActionAnimation(), CHAR_ANIM_DEATH);
+    // The death plays out (its sequence lasts a second) at full shadow.
+    Frames(0.1f, 9);
+    EXPECT_EQ(shade(), 255);
+    Frames(0.1f, 2);
+    Frames(0.5f, 5);
+    EXPECT_NEAR(record->GetShadow()->alpha, 0.5f, 0.1f);
+    EXPECT_NEAR(shade(), 128, 26);
+    Frames(0.5f, 6);
+    ASSERT_TRUE(record->GetShadow());
+    EXPECT_EQ(record->GetShadow()->alpha, 0);
+    EXPECT_EQ(shade(), 0);
+
+    AvMapDoubleSetVisible(false);
+    Frames(0.05f, 1);
+    AvMapDoubleSetVisible(true);
+    Frames(0.05f, 3);
+    EXPECT_FALSE(record->GetShadow());
+
+    AvCharSetStatus(8, 0);
+    record->Update(0.01f);
+    Frames(0.05f, 2);
+    ASSERT_TRUE(record->GetShadow());
+    EXPECT_EQ(shade(), 255);
+    // A shadow there at the resurrection is shown at once.
+    AvCharChangeStatus(8, CHAR_STATUS_DEAD, true);
+    record->Update(0.01f);
+    Frames(0.5f, 4);
+    EXPECT_LT(record->GetShadow()->alpha, 1);
+    AvCharSetStatus(8, 0);
+    record->Update(0.01f);
+    EXPECT_EQ(record->GetShadow()->alpha, 1);
+    ManagerDestroyAgent(record);
+    AvMapDoubleSetVisible(false);
+}
 
 // A monster of a class that names a model wears its composite's model at
 // the agent's scale; one whose class names none, and a player without a

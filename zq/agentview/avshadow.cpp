@@ -77,13 +77,13 @@ void RemoveFrom (std::vector<ShadowObject *> * list, ShadowObject * shadow) {
     list->pop_back();
 }
 
-void ReturnIndex (ShadowObject * s) {
+void ShadowReturnIndex (ShadowObject * s) {
     if (s->group >= 0 && s->index >= 0)
         s_groups[(size_t)s->group].m_freeIndices.push_back(s->index);
     s->index = -1;
 }
 
-int TakeIndex (int group) {
+int ShadowTakeIndex (int group) {
     if (group < 0)
         return -1;
     std::vector<int> & free = s_groups[(size_t)group].m_freeIndices;
@@ -112,33 +112,21 @@ void CloseTargets () {
     s_targets.clear();
 }
 
-// The render targets of every group (made resident), once the module has
-// started.
-void MakeTargets () {
+// The render targets of every group, made resident, and the groups' free
+// lists, once the module has started (before it, every shadow is a blob).
+void ShadowAllocateGroups () {
     if (!s_initialized || !s_targets.empty())
         return;
     for (Group & g : s_groups) {
         g.base = s_targets.size();
-        for (unsigned i = 0; i < g.config.count; ++i)
+        g.m_freeIndices.clear();
+        for (unsigned i = 0; i < g.config.count; ++i) {
             s_targets.push_back(GrTextureCreateRenderTarget({ g.config.width, g.config.height }, true));
+            g.m_freeIndices.push_back((int)i);
+        }
     }
     if (!s_targets.empty())
         GrDevicePreloadTextures(nullptr, (unsigned)s_targets.size(), s_targets.data());
-}
-
-// The groups of the level.
-void AllocateGroups (int level) {
-    s_groups.clear();
-    CloseTargets();
-    const GroupConfig & c = s_detailGroup[level];
-    if (c.count == 0)
-        return;
-    Group g;
-    g.config = c;
-    for (unsigned i = 0; i < c.count; ++i)
-        g.m_freeIndices.push_back((int)i);
-    s_groups.push_back(g);
-    MakeTargets();
 }
 
 void SetLayerTexture (const ShadowObject * s) {
@@ -149,7 +137,7 @@ void SetLayerTexture (const ShadowObject * s) {
 }
 
 // The shared target and the quad that copies it, at detail 2 and above.
-void CreateSharedTarget () {
+void ShadowCreateTarget () {
     if (s_sharedTarget || !s_initialized)
         return;
     s_sharedTarget = GrTextureCreateRenderTarget({ SHADOW_SHARED_TARGET_SIZE, SHADOW_SHARED_TARGET_SIZE }, true);
@@ -185,7 +173,7 @@ void SetSun (float elevation) {
     s_sunCot = s_sunCos / s_sunSin;
 }
 
-void SetBlob (ShadowObject * s, HModel model) {
+void ShadowSetBlob (ShadowObject * s, HModel model) {
     float width = 0, top = 0, bottom = 0;
     if (model)
         ModelGetAxisBounds(model, 1, &width, &top, &bottom);
@@ -206,7 +194,7 @@ void Place (const ShadowObject * s, uint32_t plane) {
 
 // The extent of the drawn model around the position; the overlay's
 // rectangle follows every change.
-void TrackExtent (ShadowObject * s) {
+void ShadowTrackExtent (ShadowObject * s) {
     float r = 0, z[2] = {};
     if (s_drawList.Count())
         GrModelCalcBounds(s_drawList.Count(), s_drawList.Ptr(), { s->position.x, s->position.y }, &r, z);
@@ -258,13 +246,13 @@ void Advance (HModel model, float seconds) {
         ModelUpdate(model, seconds, &s_drawList, 0);
 }
 
-void RenderProjected (ShadowObject * s, HModel model, uint32_t plane, float seconds, float scale) {
+void ShadowRenderProjected (ShadowObject * s, HModel model, uint32_t plane, float seconds, float scale) {
     Place(s, plane);
     GrDevicePushFog(nullptr);
     const uint32_t white = 0xffffffff;
     GrDeviceSetFog(nullptr, &white, WHITE_FOG_START, WHITE_FOG_END);
     Advance(model, seconds * scale);
-    TrackExtent(s);
+    ShadowTrackExtent(s);
     HGrTexture own = TargetOf(s);
     if (s->overlay && own && s_sharedTarget && s_drawList.Count()) {
         const float R = s->extentRadius, D = s->extentDepth;
@@ -298,7 +286,7 @@ void RenderProjected (ShadowObject * s, HModel model, uint32_t plane, float seco
     GrDevicePopFog(nullptr);
 }
 
-void ClearTransitions () {
+void ShadowClearTransitions () {
     for (ShadowObject * s : s_transitionArray) {
         s->pendingGroup = -1;
         s->m_inProximityTransition = false;
@@ -308,6 +296,33 @@ void ClearTransitions () {
     s_transitionArray.clear();
     for (Group & g : s_groups)
         g.promised = 0;
+}
+
+// The groups of a detail level. Unchanged, or on a device that cannot draw
+// into render targets, nothing happens; otherwise every projected shadow
+// becomes a blob and the render targets are made again.
+void ShadowSetGroups (const GroupConfig & config) {
+    const GroupConfig current = s_groups.empty() ? GroupConfig{ 0, 0, 0 } : s_groups.front().config;
+    const bool unchanged = current.count == config.count && (config.count == 0 || (current.width == config.width && current.height == config.height));
+    if (unchanged || !CanRenderTargets())
+        return;
+    for (ShadowObject * s : s_shadows) {
+        if (s->group < 0)
+            continue;
+        ShadowReturnIndex(s);
+        s->group = -1;
+        s->reset = true;
+        SetLayerTexture(s);
+    }
+    ShadowClearTransitions();
+    s_groups.clear();
+    CloseTargets();
+    if (config.count) {
+        Group g;
+        g.config = config;
+        s_groups.push_back(g);
+    }
+    ShadowAllocateGroups();
 }
 
 // The shadow list, nearest first (focus shadows count 0).
@@ -350,8 +365,8 @@ void ShadowInitialize () {
     }
     s_initialized = true;
     if (s_detail >= 2)
-        CreateSharedTarget();
-    MakeTargets();
+        ShadowCreateTarget();
+    ShadowAllocateGroups();
 }
 
 void ShadowGetSunFactors (float factors[3]) {
@@ -379,28 +394,20 @@ void ShadowSetDetail (int level) {
     }
     if (level == s_detail)
         return;
-    const bool sameGroups = s_detailGroup[level].count == s_detailGroup[s_detail].count && s_detailGroup[level].width == s_detailGroup[s_detail].width;
     s_detail = level;
     if (level < 2)
         CloseSharedTarget();
     else
-        CreateSharedTarget();
-    if (sameGroups || !CanRenderTargets())
-        return;
-    for (ShadowObject * s : s_shadows) {
-        if (s->group < 0)
-            continue;
-        ReturnIndex(s);
-        s->group = -1;
-        s->reset = true;
-        SetLayerTexture(s);
-    }
-    ClearTransitions();
-    AllocateGroups(level);
+        ShadowCreateTarget();
+    ShadowSetGroups(s_detailGroup[level]);
 }
 
 int ShadowGetDetail () {
     return s_detail;
+}
+
+float ShadowGetDistanceMax () {
+    return s_detail == SHADOW_DETAIL_MAX ? SHADOW_RANGE_FULL : SHADOW_RANGE;
 }
 
 unsigned ShadowGetGroupCapacity () {
@@ -410,8 +417,11 @@ unsigned ShadowGetGroupCapacity () {
     return n;
 }
 
-HShadow ShadowCreate (HModel model, const MathVec3 & position, bool focus) {
-    ShadowObject * s = new ShadowObject;
+namespace {
+
+// A new shadow: a blob for a large model (kept out of the shadow list) or
+// when no group has a free slot, else projected, measured at once.
+void ShadowInit (ShadowObject * s, HModel model, const MathVec3 & position, bool focus) {
     s->position = position;
     s->focus = focus;
     float width = 0, top = 0, bottom = 0;
@@ -419,32 +429,40 @@ HShadow ShadowCreate (HModel model, const MathVec3 & position, bool focus) {
     const float scale = ModelGetScale(model);
     s->large = width * scale >= SHADOW_LARGE_WIDTH || (top - bottom) * scale >= SHADOW_LARGE_HEIGHT;
     if (s->large) {
-        SetBlob(s, model);
-        return s;
+        ShadowSetBlob(s, model);
+        return;
     }
     for (size_t g = 0; g < s_groups.size(); ++g) {
         if (s_groups[g].m_freeIndices.size() > s_groups[g].promised) {
             s->group = (int)g;
-            s->index = TakeIndex((int)g);
+            s->index = ShadowTakeIndex((int)g);
             break;
         }
     }
-    if (s->index < 0)
-        SetBlob(s, model);
-    else {
+    if (s->index < 0) {
+        s->group = -1;
+        ShadowSetBlob(s, model);
+    } else {
         Advance(model, 0);
-        TrackExtent(s);
+        ShadowTrackExtent(s);
     }
     s_shadows.push_back(s);
     if (focus)
         ShadowAssignGroups(position);
+}
+
+} // namespace
+
+HShadow ShadowCreate (HModel model, const MathVec3 & position, bool focus) {
+    ShadowObject * s = new ShadowObject;
+    ShadowInit(s, model, position, focus);
     return s;
 }
 
 void ShadowDestroy (HShadow shadow) {
     if (!shadow)
         return;
-    ReturnIndex(shadow);
+    ShadowReturnIndex(shadow);
     if (shadow->m_inProximityTransition && shadow->pendingGroup >= 0 && s_groups[(size_t)shadow->pendingGroup].promised)
         --s_groups[(size_t)shadow->pendingGroup].promised;
     RemoveFrom(&s_shadows, shadow);
@@ -457,20 +475,22 @@ namespace {
 
 // The fade and the strength by distance; the overlay takes the ambient
 // light's shade at that strength.
-float UpdateFade (ShadowObject * s, float seconds, float cameraDistance) {
+float ShadowUpdateFade (ShadowObject * s, float seconds, float cameraDistance) {
     float strength = 1;
     if (cameraDistance > SHADOW_FADE_START) {
-        const float range = s_detail == SHADOW_DETAIL_MAX ? SHADOW_RANGE_FULL : SHADOW_RANGE;
+        const float range = ShadowGetDistanceMax();
         strength = std::max(0.0f, (range - cameraDistance) / (range - SHADOW_FADE_START));
     }
     if (s->fadeRate != 0) {
         s->alpha = std::clamp(s->alpha - s->fadeRate * seconds, 0.0f, 1.0f);
-        strength = std::min(strength, s->alpha);
         if (s->alpha == 0 || s->alpha == 1)
             s->fadeRate = 0;
         if (s->m_inProximityTransition && s->alpha == 0)
             s->m_inProximityTransition = false;
     }
+    // A shadow faded out stays out once its fade is over (a dead body's
+    // shadow does not come back).
+    strength = std::min(strength, s->alpha);
     if (s->overlay && MapIsCreated()) {
         EnvLighting light = {};
         MapGetLighting(MAP_LIGHTING_BLENDED, &light);
@@ -489,18 +509,18 @@ float ShadowUpdate (HShadow s, HModel model, const MathVec3 & position, uint32_t
     if (drawn)
         *drawn = false;
     s->position = position;
-    const float strength = UpdateFade(s, seconds, cameraDistance);
+    const float strength = ShadowUpdateFade(s, seconds, cameraDistance);
     if (strength == 0)
         return 0;
     if (s->index < 0) {
         if (s->reset) {
-            SetBlob(s, model);
+            ShadowSetBlob(s, model);
             s->reset = false;
         }
         Place(s, plane);
         return strength;
     }
-    RenderProjected(s, model, plane, seconds, scale);
+    ShadowRenderProjected(s, model, plane, seconds, scale);
     if (drawn)
         *drawn = true;
     return strength;
@@ -540,11 +560,11 @@ void ShadowProximityFinish () {
     if (s_transitionArray.empty() || s_transitionArray.front()->m_inProximityTransition)
         return;
     for (ShadowObject * s : s_transitionArray) {
-        ReturnIndex(s);
+        ShadowReturnIndex(s);
         s->reset = true;
     }
     for (ShadowObject * s : s_transitionArray) {
-        s->index = TakeIndex(s->pendingGroup);
+        s->index = ShadowTakeIndex(s->pendingGroup);
         s->group = s->index >= 0 ? s->pendingGroup : -1;
         s->pendingGroup = -1;
         s->alpha = 0;
@@ -562,7 +582,7 @@ void ShadowProximityFinish () {
 }
 
 void ShadowAssignGroups (const MathVec3 & point) {
-    ClearTransitions();
+    ShadowClearTransitions();
     const std::vector<ShadowObject *> sorted = SortedByDistance(point);
     const std::vector<int> target = HandOut(sorted);
     std::vector<std::pair<ShadowObject *, int>> moved;
@@ -572,7 +592,7 @@ void ShadowAssignGroups (const MathVec3 & point) {
             continue;
         if (s->group < 0)
             s->reset = true;
-        ReturnIndex(s);
+        ShadowReturnIndex(s);
         s->group = -1;
         if (target[i] < 0)
             s->reset = true;
@@ -580,7 +600,7 @@ void ShadowAssignGroups (const MathVec3 & point) {
             moved.push_back({ s, target[i] });
     }
     for (auto & [s, group] : moved) {
-        s->index = TakeIndex(group);
+        s->index = ShadowTakeIndex(group);
         s->group = s->index >= 0 ? group : -1;
     }
     for (ShadowObject * s : sorted)
@@ -592,7 +612,7 @@ bool ShadowIsProjected (HShadow shadow) {
 }
 
 void ShadowShutdown () {
-    ClearTransitions();
+    ShadowClearTransitions();
     // The shadows stay their owners' to destroy.
     s_shadows.clear();
     s_groups.clear();

@@ -76,6 +76,9 @@ void ShadowGetSunFactors (float factors[3]);
 // that cannot draw into render targets keeps every shadow a blob.
 void ShadowSetDetail (int level);
 int ShadowGetDetail ();
+// The camera distance from which characters cast no shadow (the range of
+// the detail).
+float ShadowGetDistanceMax ();
 // The projected slots of the current detail (0 at 0 and 1).
 unsigned ShadowGetGroupCapacity ();
 

@@ -114,6 +114,8 @@ TEST_F(Shadow, FadeOutAndStrengthByDistance) {
     ShadowFadeOut(s, 5);
     EXPECT_FLOAT_EQ(Update(s, 2.5f, 0), 0.5f);
     EXPECT_FLOAT_EQ(Update(s, 2.5f, 0), 0);
+    // Once faded out it stays out.
+    EXPECT_FLOAT_EQ(Update(s, 1, 0), 0);
     ShadowFadeOut(s, 0);
     EXPECT_FLOAT_EQ(Update(s, 1, 0), 1);
     const struct {

@@ -89,7 +89,7 @@ protected:
         HFile f = FileOpenIdStream(nullptr, fileId, 0, FILE_OPEN_READ, nullptr);
         if (!f)
             return out;
-        for (DWORD start = GetTickCount(); !FileIsLoaded(f) && GetTickCount() - start < 10000;)
+        for (DWORD start = GetTickCount(); !FileIsLoaded(f) && GetTickCount() - start < FILE_TEST_DEADLINE_MS;)
             Sleep(1);
         if (!FileIsLoaded(f)) {
             (void)FileClose(f);
@@ -106,14 +106,12 @@ protected:
     }
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            In(m_context, [] { DownloadPoll(); });
-            Idle(F().ms);
-            if (done())
-                return true;
-            Sleep(2);
-        }
-        return false;
+        return evtest::PumpRealTime(
+            [&] (unsigned) {
+                In(m_context, [] { DownloadPoll(); });
+                Idle(F().ms);
+            },
+            done);
     }
     void Settle () {
         for (DWORD start = GetTickCount(); GetTickCount() - start < 200;) {

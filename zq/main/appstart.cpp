@@ -13,6 +13,7 @@
 #include "engine/sound/snd.h"
 #include "engine/text/text.h"
 #include "net/msg/msg.h"
+#include "zq/agentview/av.h"
 #include "zq/char/cli/charworld.h"
 #include "zq/chat/chat.h"
 #include "zq/composite/composite.h"
@@ -223,6 +224,12 @@ void AppStartHandler (const EventHdr &, const void *) {
     ConnectAuthServer();
     StartDownloads();
     LoadCompositeData();
+    // The game clients below the agent view tell it what changes through
+    // the tables it gives them.
+    AvInstallCineView();
+    AvInstallGadgetView();
+    AvInstallMissionView();
+    AvInstallPartyView();
     // The game clients follow the game connection's notifications.
     MissionCliStartup();
     // The character client makes and takes away the map's characters.

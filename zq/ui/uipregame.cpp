@@ -345,6 +345,7 @@ void PregameUpdate (PregameScene & s, float seconds) {
     const bool shown = UiPregameStageReady(s.m_stage);
     if (shown != s.m_stageShown) {
         s.m_stageShown = shown;
+        FrameEnableRender(s.m_frame, shown ? 1 : 0);
         FrameInvalidateLayers(s.m_frame, 1);
     }
 }
@@ -569,6 +570,9 @@ int32_t UiPregameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             ModelSetTextureMode(1);
             SndStopAll(500);
             FrameSetHiddenWhileSuspended(hdr.frameId, 0);
+            // The view draws nothing until its stage shows: frames with
+            // nothing changed are then not drawn at all.
+            FrameEnableRender(hdr.frameId, 0);
             FrameSubscribe(hdr.frameId, FRAME_MSG_PRE_DRAW);
             FrameSetMouseFlags(hdr.frameId, 0x26, 0);
             UiPregameStageBuild(&s->m_stage, &s->m_camera);

@@ -34,18 +34,16 @@ protected:
         m_srv = nullptr;
         Interface::TearDown();
     }
-    // Passes until done holds on the context, within 10 s.
+    // Passes until done holds on the context, its clock following the
+    // real one.
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Pass(5);
+        const auto holds = [&] {
             bool yes = false;
             In([&] { yes = done(); });
-            if (yes)
-                return true;
-            Sleep(2);
-        }
-        return false;
+            return yes;
+        };
+        return evtest::PumpRealTime([&] (unsigned ms) { Pass(ms); }, holds);
     }
 };
 

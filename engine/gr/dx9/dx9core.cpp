@@ -1,5 +1,5 @@
 // The core as the back end sees it: the callback table each context's
-// creation hands over, and the one call beside it. Kept apart from the
+// creation hands over, and the calls beside it. Kept apart from the
 // entry, so that a program whose own stand-in takes the entry's place
 // still links the core's hand-over.
 #include "engine/gr/dx9/dx9local.h"
@@ -10,7 +10,8 @@ namespace {
 
 IGrDdiCallbacks s_callbacks;
 bool s_haveCallbacks;
-FDdiModelGetTransforms3x4 s_modelTransforms3x4;
+IGrDdiDirectCalls s_direct;
+bool s_haveDirect;
 
 } // namespace
 
@@ -25,12 +26,13 @@ const IGrDdiCallbacks & IDxCore () {
     return s_callbacks;
 }
 
-void IDx9DdiSetModelTransforms3x4 (FDdiModelGetTransforms3x4 proc) {
-    s_modelTransforms3x4 = proc;
+void IDx9DdiSetDirectCalls (const IGrDdiDirectCalls & calls) {
+    s_direct = calls;
+    s_haveDirect = true;
 }
 
-void IDxCoreModelGetTransforms3x4 (uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices) {
-    if (!s_modelTransforms3x4)
-        FATAL("The back end asks the core for model transforms it was not handed");
-    s_modelTransforms3x4(modelId, submodel, count, matrices);
+const IGrDdiDirectCalls & IDxCoreDirect () {
+    if (!s_haveDirect)
+        FATAL("The back end calls the core beside the table before the core handed it those calls");
+    return s_direct;
 }

@@ -672,6 +672,15 @@ LRESULT IDxDeviceWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lP
                 SetMetric(context, 11, uint32_t(int32_t(int16_t(HIWORD(lParam)))), true);
             }
             break;
+        case WM_WINDOWPOSCHANGED:
+        case WM_PAINT:
+            // The window shows the last frame presented until the next one:
+            // an exposed, moved or resized window is drawn again. The
+            // default procedure validates the exposed part and sends the
+            // size and place.
+            if (context)
+                IDxCoreDirect().DdiDeviceNotifyWindowChange(context->deviceSlot);
+            break;
         case WM_ERASEBKGND:
             result = 1;
             passOn = false;

@@ -562,14 +562,7 @@ TEST(Dx9Window, TheWindowTakesItsTitleFromTheHandedTable) {
 // Run in a process of its own, where no context was ever created.
 TEST(Dx9Core, AskingTheCoreBeforeAnyContextIsFatal) {
     EXPECT_EXIT((void)IDxCore(), testing::ExitedWithCode(1), "before a context's creation handed it the callbacks");
-    EXPECT_EXIT(
-        {
-            unsigned count = 0;
-            const float * matrices = nullptr;
-            IDx9DdiSetModelTransforms3x4(nullptr);
-            IDxCoreModelGetTransforms3x4(1, 0, &count, &matrices);
-        },
-        testing::ExitedWithCode(1), "model transforms it was not handed");
+    EXPECT_EXIT((void)IDxCoreDirect(), testing::ExitedWithCode(1), "before the core handed it those calls");
 }
 
 TEST(Dx9Window, CreationRegistersTheInputMethodAndStyles) {

@@ -241,7 +241,7 @@ void IDxDrawApplyTransforms (DxContext * context, DxSelected * s, const uint32_t
     } else {
         unsigned groups = 0;
         const float * g = nullptr;
-        IDxCoreModelGetTransforms3x4(draw[DRAW_MODEL], draw[DRAW_SUBMODEL], &groups, &g);
+        IDxCoreDirect().DdiModelGetTransforms3x4(draw[DRAW_MODEL], draw[DRAW_SUBMODEL], &groups, &g);
         ASSERT(groups);
         if (s->regs[DX_CONST_BONES] != NONE)
             IDxShaderSetVertexConstants(context, ((3 * groups) << 16) | (s->regs[DX_CONST_BONES] & 0xffff), reinterpret_cast<const float(*)[4]>(g));
@@ -652,6 +652,8 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
                 float t = IDxDrawTimeConstant(IDxDrawTimeOfDay());
                 const float time[4] = { t, t, t, t };
                 SetVector(context, s.regs[DX_CONST_TIME], time);
+                // What this draws changes with time: the next frame too.
+                IDxCoreDirect().DdiDeviceNotifyRepaint(context->deviceSlot);
             }
             if (info.passFlags & 0x800)
                 IDxDrawApplyTexCoordMatrices(context, draw, &s, info.texGen, info.texSources);

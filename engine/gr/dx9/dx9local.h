@@ -18,6 +18,9 @@
 // each creation).
 const IGrDdiCallbacks & IDxCore ();
 void IDxCoreReceive (const IGrDdiCallbacks & callbacks);
+// The core's calls beside the table, as IDx9DdiSetDirectCalls handed them;
+// fatal before it did.
+const IGrDdiDirectCalls & IDxCoreDirect ();
 
 // Capability flags of an adapter (devCaps).
 constexpr uint32_t DX_CAPS_CUBE_MIPMAP = 0x1;
@@ -618,9 +621,7 @@ float IDxDrawTimeConstant (uint64_t fileTime);
 void IDxDrawSetTimeSource(uint64_t (*clock)());
 
 // The core's model questions: a submodel's group matrices (3 x 4 floats
-// each, three rows with the translation in the fourth column; the one
-// call beside the callback table, through the function the core handed
-// over with IDx9DdiSetModelTransforms3x4; fatal when it has not), its
-// bump-perturbation matrices (2 x 2 per coordinate) and its
-// texture-coordinate matrices (4 x 4 per coordinate) come from the table.
-void IDxCoreModelGetTransforms3x4 (uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices);
+// each, three rows with the translation in the fourth column; a call
+// beside the table, IDxCoreDirect), its bump-perturbation matrices (2 x 2
+// per coordinate) and its texture-coordinate matrices (4 x 4 per
+// coordinate) come from the table.

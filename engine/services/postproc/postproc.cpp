@@ -309,13 +309,14 @@ HGrModel FallbackQuad () {
     if (!texture)
         return nullptr;
     // One pass blending the quad's grey over the frame (twice the product:
-    // 128 leaves it as it is).
+    // 128 leaves it as it is); the grey is the model's colour, the stage's
+    // factor, for colour and alpha alike.
     const uint32_t bufferOp = 14;
     const unsigned stageCount = 1;
-    const uint32_t texArg = 0;
+    const uint32_t texArg = 0x4 | 0x8;
     const uint32_t colorOp = 0;
     const uint32_t alphaOp = 0;
-    HGrMaterial material = GrMaterialCreatePasses(1, &bufferOp, &stageCount, 1, &texArg, &texture, &colorOp, &alphaOp, nullptr, nullptr, nullptr, 0, 14);
+    HGrMaterial material = GrMaterialCreatePasses(1, &bufferOp, &stageCount, 1, &texArg, &texture, &colorOp, &alphaOp, nullptr, nullptr, nullptr, GR_MATERIAL_DISABLE_CULLING, 14);
     HandleClose(texture);
     if (!material)
         return nullptr;

@@ -310,6 +310,11 @@ std::vector<DsFile> DsWorldFiles () {
     files.push_back({ DS_WORLD_CHUNK, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_WORLD_CHUNK_X, DS_WORLD_CHUNK_Y, x, y); }) });
     files.push_back({ DS_WORLD_CHUNK_TRAVEL, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_TRAVEL_CHUNK_X, DS_TRAVEL_CHUNK_Y, x, y); }) });
     files.push_back({ DS_MINIMAP_BLANK, DsTextureDds(GR_FORMAT_DXT1, 64, 64, 1, [] (unsigned, unsigned) { return DS_MAP_COLORS[6]; }) });
+    files.push_back({ DS_SHADOW_BLOB, DsTextureDds(GR_FORMAT_ARGB8888, 64, 64, 7, [] (unsigned x, unsigned y) {
+                         const float d = std::hypot((float)x - 31.5f, (float)y - 31.5f) / 32;
+                         const uint32_t v = (uint32_t)(255 * (1 - SmoothStep(0.35f, 1.0f, d)));
+                         return v << 24 | v << 16 | v << 8 | v;
+                     }) });
     for (DsFile & f : DsAppearanceFiles())
         files.push_back(std::move(f));
     return files;
@@ -322,7 +327,7 @@ std::vector<DsMap> DsWorldMaps () {
     for (const DsFile & f : DsAppearanceFiles())
         if (f.id != COMPOSITE_DATA_FILE)
             common.push_back(f.id);
-    for (FileId id : { DS_SOUND_STEP, DS_SOUND_STEP + 1, DS_SOUND_AMBIENT, DS_MUSIC, DS_SKY_RAMP, DS_SKY_CLOUDS, DS_SKY_SUN, DS_TILE_GRASS, DS_TILE_DIRT, DS_PROP_TREE, DS_PROP_TEXTURE, DS_MINIMAP_BLANK })
+    for (FileId id : { DS_SOUND_STEP, DS_SOUND_STEP + 1, DS_SOUND_AMBIENT, DS_MUSIC, DS_SKY_RAMP, DS_SKY_CLOUDS, DS_SKY_SUN, DS_TILE_GRASS, DS_TILE_DIRT, DS_PROP_TREE, DS_PROP_TEXTURE, DS_MINIMAP_BLANK, DS_SHADOW_BLOB })
         common.push_back(id);
     DsMap start = { DS_MISSION_START, DS_MAP_START, common };
     for (FileId id : { DS_TILE_ROCK, DS_PROP_ROCK, DS_WORLD_CHUNK })

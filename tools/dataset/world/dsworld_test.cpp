@@ -92,7 +92,7 @@ TEST_F(DsWorldTest, EveryFileIsMadeOnceWithinTheWorldsBlock) {
     std::map<FileId, unsigned> seen;
     for (const DsFile & f : Files()) {
         EXPECT_FALSE(f.bytes.empty()) << std::hex << f.id;
-        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || f.id == MODEL_EFFECTS_FILE_ID || f.id == DS_WORLD_CHUNK || f.id == DS_WORLD_CHUNK_TRAVEL || f.id == DS_MINIMAP_BLANK || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
+        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || f.id == MODEL_EFFECTS_FILE_ID || f.id == DS_WORLD_CHUNK || f.id == DS_WORLD_CHUNK_TRAVEL || f.id == DS_MINIMAP_BLANK || f.id == DS_SHADOW_BLOB || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
         EXPECT_EQ(++seen[f.id], 1u) << std::hex << f.id;
     }
     // Every file a map's manifest lists is made here or is a sound.

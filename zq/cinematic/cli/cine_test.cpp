@@ -323,6 +323,7 @@ protected:
         s_startedArgs.clear();
         s_keyValues.clear();
         s_eye = { 10, 0, 0 }, s_look = { 0, 0, 0 }, s_fov = 1.0f;
+        AvInstallCineView();
         GameServerTest::SetUp();
         AgentMsgLink();
         In([] {

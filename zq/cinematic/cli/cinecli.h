@@ -11,12 +11,39 @@
 #include "engine/sound/snd.h"
 #include "net/msg/msg.h"
 
+#include "base/rtl/math.h"
+
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <vector>
 
 constexpr unsigned ZQ_AGENTDEF_CINEMATIC = 5;
+
+// What the script asks of the agent view and plays on its characters. The
+// agent view sits above the cinematic client and gives this table when it
+// starts (AvInstallCineView); until then no character is known and
+// nothing is played.
+struct CineCliAgentView {
+    // Whether the agent has a live view; its position and height.
+    bool (*validate)(AgentId agent);
+    void (*getPosition)(MathVec3 * out, AgentId agent);
+    float (*getHeight)(AgentId agent);
+    void (*enterCinematic)();
+    void (*leaveCinematic)();
+    void (*playScripted)(AgentId agent, uint32_t sequence, unsigned variant, bool looping);
+    void (*endScripted)(AgentId agent);
+    void (*deformerStart)(AgentId agent, uint32_t sequence, bool once);
+    void (*deformerWeight)(AgentId agent, uint32_t sequence, float weight);
+    void (*deformerStop)(AgentId agent, uint32_t sequence);
+    void (*lipSyncStart)(AgentId agent, HSound sound);
+    void (*lipSyncStop)(AgentId agent);
+    void (*setScale)(AgentId agent, float scale, uint32_t value);
+    void (*setViewOption)(AgentId agent, uint32_t value);
+};
+void CineCliSetAgentView (const CineCliAgentView * view);
+// The table given, or one that knows no agent and plays nothing.
+const CineCliAgentView & CineCliGetAgentView ();
 
 // Statements.
 constexpr unsigned CINE_STATEMENTS = 95;

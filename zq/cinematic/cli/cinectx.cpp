@@ -1,6 +1,5 @@
 #include "engine/frame/frame.h"
 #include "engine/sound/snd.h"
-#include "zq/agentview/av.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/cinematic/cli/cineextern.h"
 #include "zq/download/download.h"
@@ -37,6 +36,37 @@ void DestroyProc (void * value) {
 const unsigned s_createSlot = PropRegisterCreate(PROP_SLOT_CINEMATIC, CreateProc);
 const unsigned s_destroySlot = PropRegisterDestroy(PROP_SLOT_CINEMATIC, DestroyProc);
 
+// Before the agent view gives its table: no agent, nothing played.
+const CineCliAgentView s_noView = {
+    [] (AgentId) { return false; },
+    [] (MathVec3 * out, AgentId) { *out = {}; },
+    [] (AgentId) { return 0.0f; },
+    [] {},
+    [] {},
+    [] (AgentId, uint32_t, unsigned, bool) {},
+    [] (AgentId) {},
+    [] (AgentId, uint32_t, bool) {},
+    [] (AgentId, uint32_t, float) {},
+    [] (AgentId, uint32_t) {},
+    [] (AgentId, HSound) {},
+    [] (AgentId) {},
+    [] (AgentId, float, uint32_t) {},
+    [] (AgentId, uint32_t) {},
+};
+const CineCliAgentView * s_view = &s_noView;
+
+} // namespace
+
+void CineCliSetAgentView (const CineCliAgentView * view) {
+    s_view = view ? view : &s_noView;
+}
+
+const CineCliAgentView & CineCliGetAgentView () {
+    return *s_view;
+}
+
+namespace {
+
 CinematicContext & C () {
     return *CineCliContext();
 }
@@ -52,7 +82,7 @@ CineScript * Active (uint32_t code) {
 void BeginScript (CineScript * script) {
     CineScriptBegin(script);
     MapCinematicBegin();
-    AvEnterCinematic();
+    CineCliGetAgentView().enterCinematic();
     DownloadSetCinematicMode(1);
 }
 
@@ -69,7 +99,7 @@ void EndScript (bool announce) {
             SndSetTypeVolume(type, script->savedVolumes[type]);
     if (begun) {
         MapCinematicEnd();
-        AvLeaveCinematic();
+        CineCliGetAgentView().leaveCinematic();
     }
     CineScriptDestroy(script);
     if (announce)

@@ -1,6 +1,5 @@
 #include "engine/frame/frame.h"
 #include "engine/sound/snd.h"
-#include "zq/agentview/av.h"
 #include "zq/cinematic/cli/cinecli.h"
 #include "zq/cinematic/cli/cineextern.h"
 #include "zq/download/download.h"
@@ -365,10 +364,10 @@ void ResolveFov (const CineScript * script, CineKey * key) {
 }
 
 bool AgentPoint (unsigned agentId, CineVec * point) {
-    if (!AvValidate(agentId))
+    if (!CineCliGetAgentView().validate(agentId))
         return false;
     MathVec3 p;
-    AvGetPosition(&p, agentId);
+    CineCliGetAgentView().getPosition(&p, agentId);
     *point = { p.x, p.y, p.z };
     return true;
 }
@@ -385,7 +384,7 @@ bool ResolveLook (const CineScript * script, CineKey * key) {
             }
             if (!AgentPoint(t->agentId, &point))
                 return false;
-            point.z -= 0.75f * AvGetHeight(t->agentId);
+            point.z -= 0.75f * CineCliGetAgentView().getHeight(t->agentId);
             break;
         }
         case 30:
@@ -402,9 +401,9 @@ bool ResolveLook (const CineScript * script, CineKey * key) {
                     LogMsg(2, "Relative token %d unavailable for resolution", key->c);
                     return false;
                 }
-                if (!AvValidate(t->agentId))
+                if (!CineCliGetAgentView().validate(t->agentId))
                     return false;
-                point.z -= AvGetHeight(t->agentId);
+                point.z -= CineCliGetAgentView().getHeight(t->agentId);
             }
             break;
         }
@@ -517,7 +516,7 @@ void PlayAtCharacter (CineScript * s, const CineCommand & c, uint32_t kindFlags,
     const bool placed = t && AgentPoint(t->agentId, &point);
     HSound sound = Play(s, c.b, c.c, kindFlags, placed ? &point : nullptr, placed);
     if (attach && placed && sound) {
-        AvCharLipSyncStart(t->agentId, sound);
+        CineCliGetAgentView().lipSyncStart(t->agentId, sound);
         s->attachedAgents.push_back(t->agentId);
     }
 }
@@ -617,11 +616,11 @@ void Execute (CineScript * s, const CineCommand & c) {
         case 27:
             if (!t)
                 break;
-            if (!AvValidate(t->agentId)) {
+            if (!CineCliGetAgentView().validate(t->agentId)) {
                 LogMsg(2, "Character token %d invalid agent", c.a);
                 break;
             }
-            s->heightOffset = AvGetHeight(t->agentId) - 80;
+            s->heightOffset = CineCliGetAgentView().getHeight(t->agentId) - 80;
             break;
         case 28:
             s->heightOffset = 0;
@@ -631,7 +630,7 @@ void Execute (CineScript * s, const CineCommand & c) {
             break;
         case 37:
             if (t) {
-                AvSetScale(t->agentId, (float)c.b / 100, c.c);
+                CineCliGetAgentView().setScale(t->agentId, (float)c.b / 100, c.c);
                 if (std::find(s->scaledAgents.begin(), s->scaledAgents.end(), t->agentId) == s->scaledAgents.end())
                     s->scaledAgents.push_back(t->agentId);
             }
@@ -669,12 +668,12 @@ void Execute (CineScript * s, const CineCommand & c) {
         }
         case 44:
             if (t)
-                AvSetViewOption(t->agentId, c.b);
+                CineCliGetAgentView().setViewOption(t->agentId, c.b);
             break;
         case 50:
         case 51:
             if (t)
-                AvCharPlayScripted(t->agentId, c.b, 0, c.kind == 51);
+                CineCliGetAgentView().playScripted(t->agentId, c.b, 0, c.kind == 51);
             break;
         case 52:
         case 53:
@@ -682,24 +681,24 @@ void Execute (CineScript * s, const CineCommand & c) {
                 break;
             if (!c.c)
                 LogMsg(2, c.kind == 52 ? "CharacterAnimateOffset will choose a random animation if offset is 0!" : "CharacterAnimateLoopBeginOffset will choose a random animation if offset is 0!");
-            AvCharPlayScripted(t->agentId, c.b, c.c, c.kind == 53);
+            CineCliGetAgentView().playScripted(t->agentId, c.b, c.c, c.kind == 53);
             break;
         case 54:
             if (t)
-                AvCharEndScripted(t->agentId);
+                CineCliGetAgentView().endScripted(t->agentId);
             break;
         case 55:
         case 58:
             if (t)
-                AvCharDeformerStart(t->agentId, c.b, c.kind == 58);
+                CineCliGetAgentView().deformerStart(t->agentId, c.b, c.kind == 58);
             break;
         case 56:
             if (t)
-                AvCharDeformerStop(t->agentId, c.b);
+                CineCliGetAgentView().deformerStop(t->agentId, c.b);
             break;
         case 57:
             if (t)
-                AvCharDeformerWeight(t->agentId, c.b, (float)c.c / 100);
+                CineCliGetAgentView().deformerWeight(t->agentId, c.b, (float)c.c / 100);
             break;
         case 76: {
             const wchar_t * speaker = StringAt(s, c.a);
@@ -803,7 +802,7 @@ void CineScriptDestroy (CineScript * script) {
     if (!script)
         return;
     for (uint32_t agentId : script->attachedAgents)
-        AvCharLipSyncStop(agentId);
+        CineCliGetAgentView().lipSyncStop(agentId);
     for (HSound sound : script->sounds) {
         SndStop(sound, 500);
         HandleCloseSafe(sound);
@@ -811,7 +810,7 @@ void CineScriptDestroy (CineScript * script) {
     SndSetKeyValue(CINE_SOUND_KEY_VALUE, 0);
     SndUnregisterCallback(CINE_SOUND_CALLBACK_KEY);
     for (uint32_t agentId : script->scaledAgents)
-        AvSetScale(agentId, 1, 0);
+        CineCliGetAgentView().setScale(agentId, 1, 0);
     script->pendingSubtitle.clear();
     PostProcFadeOut(0);
     for (unsigned type = 0; type < CINE_SOUND_TYPES; ++type)

@@ -1,7 +1,5 @@
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
-#include "zq/agentview/av.h"
-#include "zq/composite/composite.h"
 #include "zq/gadget/cli/gadgetcli.h"
 #include "zq/mission/cli/mcconst.h"
 #include "zq/mission/cli/missioncli.h"
@@ -37,6 +35,24 @@ void DestroyProc (void * value) {
 }
 const unsigned s_createSlot = PropRegisterCreate(PROP_SLOT_GADGET, CreateProc);
 const unsigned s_destroySlot = PropRegisterDestroy(PROP_SLOT_GADGET, DestroyProc);
+
+// Before the agent view gives its table: nothing shown or drawn.
+const GadgetCliAgentView s_noView = {
+    [] (AgentId, uint32_t) {},
+    [] (AgentId) {},
+    [] (AgentId) {},
+    [] (AgentId, uint32_t) {},
+    [] (AgentId, uint32_t) {},
+    [] (AgentId, uint32_t) {},
+    [] (AgentId, uint32_t) {},
+    [] (AgentId, bool) {},
+    [] (HGrTexture, unsigned, const uint32_t *, unsigned) {},
+};
+const GadgetCliAgentView * s_view = &s_noView;
+
+const GadgetCliAgentView & View () {
+    return *s_view;
+}
 
 GadgetContext & G () {
     return *GadgetCliContext();
@@ -262,6 +278,10 @@ void NoAgentFactory (AgentId, uint32_t, const void *, AgentNotifyFunc *, void **
 
 } // namespace
 
+void GadgetCliSetAgentView (const GadgetCliAgentView * view) {
+    s_view = view ? view : &s_noView;
+}
+
 GadgetContext * GadgetCliContext () {
     return static_cast<GadgetContext *>(PropGet(PROP_SLOT_GADGET));
 }
@@ -346,7 +366,7 @@ void GadgetCliAgentReset (uint32_t agentId) {
     GadgetAgent * agent = FindGadget(agentId);
     if (!agent || !HasView(agent))
         return;
-    AvGadgetReset(agentId);
+    View().reset(agentId);
     agent->stateFlags &= ~GADGET_STATE_ON;
 }
 
@@ -389,7 +409,7 @@ void GadgetCliPropStates (uint32_t propId, uint32_t states, uint32_t mask) {
 void GadgetCliAgentSetValue (uint32_t agentId, uint32_t value) {
     GadgetAgent * agent = FindGadget(agentId);
     if (agent && HasView(agent))
-        AvGadgetSetValue(agentId, value);
+        View().setValue(agentId, value);
 }
 
 void GadgetCliAgentSetName (uint32_t agentId, const wchar_t name[]) {
@@ -403,7 +423,7 @@ void GadgetCliAgentSetTeam (uint32_t agentId, uint32_t teamToken) {
         return;
     GadgetAgent * agent = FindGadget(agentId);
     if (agent && HasView(agent))
-        AvGadgetSetTeam(agentId, teamToken);
+        View().setTeam(agentId, teamToken);
 }
 
 void GadgetCliAgentSetState (uint32_t agentId, uint32_t stateFlags) {
@@ -414,12 +434,12 @@ void GadgetCliAgentSetState (uint32_t agentId, uint32_t stateFlags) {
     agent->stateFlags = stateFlags;
     if (HasView(agent)) {
         if (stateFlags & GADGET_STATE_ON)
-            AvGadgetActivate(agentId, stateFlags);
+            View().activate(agentId, stateFlags);
         else
-            AvGadgetDeactivate(agentId, stateFlags);
+            View().deactivate(agentId, stateFlags);
     }
     if ((before ^ stateFlags) & GADGET_STATE_FLAG20)
-        AvGadgetSetDisabled(agentId, (stateFlags & GADGET_STATE_FLAG20) != 0);
+        View().setDisabled(agentId, (stateFlags & GADGET_STATE_FLAG20) != 0);
 }
 
 void GadgetAgentFactory (AgentId agentId, uint32_t typeIndex, const void *, AgentNotifyFunc * notifyFunc, void ** ownerData, float *, uint32_t *) {
@@ -440,11 +460,11 @@ void GadgetAgentNotify (const AgentNotify & notify) {
     switch (notify.code) {
         case AGENT_NOTIFY_CREATED:
             if (HasView(agent))
-                AvCreateGadget(agent->agentId, agent->typeIndex);
+                View().create(agent->agentId, agent->typeIndex);
             break;
         case AGENT_NOTIFY_REMOVED:
             if (HasView(agent))
-                AvDestroyGadget(agent->agentId);
+                View().destroy(agent->agentId);
             delete agent;
             break;
         default:
@@ -459,7 +479,7 @@ void GadgetTeamTextureProc (HGrTexture texture, uint32_t teamToken, unsigned fla
     const unsigned color = MissionCliGetTeamColor(owner);
     const uint32_t * guild = MissionCliGetTeamGuild(owner);
     if (flag && guild) {
-        CompositeBlitTexture(texture, 0, guild, color);
+        View().blitTexture(texture, 0, guild, color);
         return;
     }
     // The row's five words hold the adjustment's values as floats.

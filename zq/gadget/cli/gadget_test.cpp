@@ -154,6 +154,7 @@ protected:
         static const uint32_t s_guild[7] = { 555 };
         for (unsigned t = 1; t <= 3; ++t)
             avtest::MissionDoubleSetTeam(t, 10 * t, t, t == 2 ? s_guild : nullptr);
+        AvInstallGadgetView();
         GameServerTest::SetUp();
         ManagerInit();
         AgentMsgLink();

@@ -13,6 +13,24 @@
 #include <string>
 #include <vector>
 
+// What the gadget client tells the agent view and the composites of its
+// gadgets. The agent view sits above it and gives this table when it
+// starts (AvInstallGadgetView); until then nothing is shown and the team
+// texture of a guild is not drawn.
+struct GadgetCliAgentView {
+    void (*create)(AgentId agent, uint32_t typeIndex);
+    void (*destroy)(AgentId agent);
+    void (*reset)(AgentId agent);
+    void (*setValue)(AgentId agent, uint32_t value);
+    void (*setTeam)(AgentId agent, uint32_t teamToken);
+    void (*activate)(AgentId agent, uint32_t flags);
+    void (*deactivate)(AgentId agent, uint32_t flags);
+    void (*setDisabled)(AgentId agent, bool on);
+    // A guild's cape on a team texture (the composites' blit).
+    void (*blitTexture)(HGrTexture texture, unsigned resolution, const uint32_t * cape, unsigned teamColorId);
+};
+void GadgetCliSetAgentView (const GadgetCliAgentView * view);
+
 // Agent definitions.
 constexpr unsigned ZQ_AGENTDEF_GADGET = 2;
 constexpr unsigned ZQ_AGENTDEF_3 = 3;

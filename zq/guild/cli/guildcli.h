@@ -9,6 +9,14 @@
 
 #include <cstdint>
 
+// What the guild client asks of the mission client, which sits above it
+// and gives its answers when it starts: the name of the player's
+// character (none while they are not given).
+struct GuildCliMissionQuery {
+    const wchar_t * (*characterName)();
+};
+void GuildCliSetMissionQuery (const GuildCliMissionQuery * query);
+
 // Tables that grow from the server's messages stop at these; an entry past
 // one is refused with a log line (the connection stays).
 constexpr unsigned GUILD_MEMBERS_MAX = 1024;

@@ -1,6 +1,5 @@
 #include "zq/guild/cli/guildcli.h"
 #include "zq/guild/cli/guildwire.h"
-#include "zq/mission/cli/missioncli.h"
 
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
@@ -11,7 +10,6 @@
 #include "zq/char/cli/charskill.h"
 #include "zq/char/cli/charvendor.h"
 #include "zq/comm/gameservertest.h"
-#include "zq/mission/cli/mcconst.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gclogin.h"
 
@@ -34,6 +32,8 @@ struct Post {
 };
 std::vector<Post> s_posts;
 std::vector<std::wstring> s_chat;
+// The mission client's answer: the player's character.
+const GuildCliMissionQuery s_missionQuery = { [] { return L"Me"; } };
 
 } // namespace
 
@@ -45,9 +45,6 @@ void FrameBroadcast (uint32_t msgId, void * msg, void *) {
     Post p = { msgId, {} };
     std::memcpy(p.w, msg, msgId == UI_MSG_GUILD_INFO ? sizeof(p.w) : 2 * sizeof(uintptr_t));
     s_posts.push_back(p);
-}
-const wchar_t * MissionCliGetCharacterName () {
-    return L"Me";
 }
 void GcSendChatText (const wchar_t[]) {
 }
@@ -89,6 +86,7 @@ protected:
     void SetUp () override {
         s_posts.clear();
         s_chat.clear();
+        GuildCliSetMissionQuery(&s_missionQuery);
         GameServerTest::SetUp();
     }
     using GameServerTest::Server;

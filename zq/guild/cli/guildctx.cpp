@@ -1,7 +1,6 @@
 #include "zq/guild/cli/guildlocal.h"
 
 #include "engine/frame/frame.h"
-#include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
@@ -22,6 +21,7 @@ void DestroyProc (void * value) {
 }
 const unsigned s_createSlot = PropRegisterCreate(PROP_SLOT_GUILD, CreateProc);
 const unsigned s_destroySlot = PropRegisterDestroy(PROP_SLOT_GUILD, DestroyProc);
+const GuildCliMissionQuery * s_missionQuery;
 
 bool SameGuid (const uint8_t a[16], const uint8_t b[16]) {
     return std::memcmp(a, b, 16) == 0;
@@ -287,8 +287,12 @@ void GuildCliTerritoryEnd (uint32_t value32, uint32_t value8) {
     GuildCliPost(UI_MSG_GUILD_TERRITORIES_CHANGED, {});
 }
 
+void GuildCliSetMissionQuery (const GuildCliMissionQuery * query) {
+    s_missionQuery = query;
+}
+
 void GuildCliCopyPlayerName () {
-    const wchar_t * name = MissionCliGetCharacterName();
+    const wchar_t * name = s_missionQuery ? s_missionQuery->characterName() : nullptr;
     StrCopy(GuildCtx().playerName, name ? name : L"", 20);
 }
 

@@ -5,7 +5,6 @@
 
 #include "engine/frame/frame.h"
 #include "zq/comm/comm.h"
-#include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gc.h"
 
 #include "engine/text/text.h"

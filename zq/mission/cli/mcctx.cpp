@@ -37,6 +37,21 @@ void DestroyProc (void * value) {
 const unsigned s_createSlot = PropRegisterCreate(PROP_SLOT_MISSION, CreateProc);
 const unsigned s_destroySlot = PropRegisterDestroy(PROP_SLOT_MISSION, DestroyProc);
 
+// Before the agent view gives its table: no music, no composites' files.
+const MissionCliAgentView s_noView = {
+    [] (unsigned) {},
+    [] (TArray<uint32_t> *) {},
+    [] (unsigned, const uint32_t[], TArray<uint32_t> *) {},
+};
+const MissionCliAgentView * s_view = &s_noView;
+
+// The guild and party clients sit below the mission client and ask it
+// through these tables, given as the program starts: a program that
+// holds the mission client's context answers them.
+const GuildCliMissionQuery s_guildQuery = { MissionCliGetCharacterName };
+const PartyCliMissionQuery s_partyQuery = { MissionCliGetMissionId, ConstMissionGetClientData, MissionCliGetTournament, MissionCliGetEntryStatus, MissionCliUpdateTournamentNotice };
+const bool s_queriesGiven = (GuildCliSetMissionQuery(&s_guildQuery), PartyCliSetMissionQuery(&s_partyQuery), true);
+
 constexpr unsigned STATUS_REQUEST_MS = 15000;
 
 const MissionClientData & Row (const MissionContext * context) {
@@ -81,6 +96,14 @@ void FlushText (MissionContext * context) {
 }
 
 } // namespace
+
+void MissionCliSetAgentView (const MissionCliAgentView * view) {
+    s_view = view ? view : &s_noView;
+}
+
+const MissionCliAgentView & MissionCliGetAgentView () {
+    return *s_view;
+}
 
 MissionContext * MissionCliContext () {
     return static_cast<MissionContext *>(PropGet(PROP_SLOT_MISSION));

@@ -2,9 +2,7 @@
 // headers (the environment's fades and switches are the map's).
 #pragma once
 
-#include "zq/agentview/av.h"
 #include "zq/comm/comm.h"
-#include "zq/composite/composite.h"
 #include "zq/download/download.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/net/cli/gclogin.h"

@@ -2,6 +2,7 @@
 
 #include "base/os/win32/ostestfiles.h"
 #include "base/rtl/testcatch.h"
+#include "zq/agentview/av.h"
 #include "zq/agentview/avmanager.h"
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charfight.h"
@@ -70,8 +71,11 @@ void MissionTest::SetUp() {
     RemoveFile(MISSION_FILE_CACHE);
     RemoveFile(MISSION_FILE_RECONNECT);
     MsgSetRandom(FixedRandom);
-    // The agent view's records and modes, which the cinematic and mission
-    // clients change.
+    // The agent view's records and modes, which the cinematic, mission and
+    // party clients change through the tables it gives them.
+    AvInstallCineView();
+    AvInstallMissionView();
+    AvInstallPartyView();
     ManagerInit();
     m_context = Create(0, CreateHandler);
     Idle(1000);

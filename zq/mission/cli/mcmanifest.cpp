@@ -427,9 +427,9 @@ unsigned MissionCliOnManifest (void *, MsgConn *, const void * record, unsigned 
         return 1;
     }
     if (type == 0 && context->mapKind == MISSION_MAP_OUTPOST)
-        CompositeCollectAllFiles(&files);
+        MissionCliGetAgentView().collectAllFiles(&files);
     if (composites.Count())
-        CompositeCollectFiles(composites.Count(), composites.Ptr(), &files);
+        MissionCliGetAgentView().collectFiles(composites.Count(), composites.Ptr(), &files);
     if (type != 2 && context->mapKind == MISSION_MAP_GAME) {
         for (uint32_t id : files)
             if (IdCacheContains(context->skillFileIds, id))

@@ -259,7 +259,7 @@ unsigned OnServerRatio (void *, MsgConn *, const void * record, unsigned bytes) 
 unsigned OnSoundCue (void *, MsgConn *, const void * record, unsigned bytes) {
     if (auto * m = Rec<McMsgValue>(record, bytes)) {
         if (m->value < 23)
-            AvMusicSetState(m->value);
+            MissionCliGetAgentView().musicSetState(m->value);
     }
     return 1;
 }

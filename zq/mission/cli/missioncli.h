@@ -132,6 +132,21 @@ struct MissionMsgTournamentNotice {
     uint32_t secondsToStart;
 };
 
+// What the mission client tells the agent view and asks of the
+// composites, both above it: the agent view gives this table when it
+// starts (AvInstallMissionView). Until then no music is set and a
+// manifest's files are only its own.
+struct MissionCliAgentView {
+    // A music code (0..22) of the server's sound cue.
+    void (*musicSetState)(unsigned code);
+    // The files of the composites (all of them; those of the ids).
+    void (*collectAllFiles)(TArray<uint32_t> * files);
+    void (*collectFiles)(unsigned count, const uint32_t compositeIds[], TArray<uint32_t> * files);
+};
+void MissionCliSetAgentView (const MissionCliAgentView * view);
+// The table given, or one that does nothing.
+const MissionCliAgentView & MissionCliGetAgentView ();
+
 // Life on the game context: MissionCliStartup registers the network
 // notification handler; MissionCliShutdown removes it, tears the map
 // state down when connected, and deletes the reconnect record.

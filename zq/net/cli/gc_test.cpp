@@ -104,16 +104,11 @@ protected:
         In(m_context, [&] { GcConnectGameServer(serverKey, 77, &addr, 3, 4, 5); });
     }
 
-    // Steps the context until done() holds; false after 10 s of real time.
+    // Steps the context until done() holds, its clock where the test put
+    // it (the timeouts are tested on it); false after the deadline.
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Idle(F().ms);
-            if (done())
-                return true;
-            Sleep(2);
-        }
-        return false;
+        return evtest::PumpRealTime([&] (unsigned) { Idle(F().ms); }, done);
     }
     // Steps the context for a while longer, for notifications that must
     // not come.

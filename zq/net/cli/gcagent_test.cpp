@@ -77,13 +77,7 @@ protected:
 
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Idle(F().ms);
-            if (done())
-                return true;
-            Sleep(2);
-        }
-        return false;
+        return evtest::PumpRealTime([&] (unsigned) { Idle(F().ms); }, done);
     }
 
     bool Send (std::vector<uint32_t> words) { return GcSrvSend(m_srv, (unsigned)(words.size() * 4), words.data()); }

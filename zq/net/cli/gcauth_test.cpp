@@ -88,13 +88,7 @@ protected:
 
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Idle(F().ms);
-            if (done())
-                return true;
-            Sleep(2);
-        }
-        return false;
+        return evtest::PumpRealTime([&] (unsigned) { Idle(F().ms); }, done);
     }
     void Settle () {
         for (DWORD start = GetTickCount(); GetTickCount() - start < 150;) {

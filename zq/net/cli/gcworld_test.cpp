@@ -197,19 +197,16 @@ protected:
     }
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Idle(F().ms);
+        const auto holds = [&] {
             bool is = false;
             In(m_context, [&] {
                 // The notifications of the agents the server made arrive.
                 AgentAdvanceTime(0);
                 is = done();
             });
-            if (is)
-                return true;
-            Sleep(2);
-        }
-        return false;
+            return is;
+        };
+        return evtest::PumpRealTime([&] (unsigned) { Idle(F().ms); }, holds);
     }
     // The player's character at (1000, 1000), another player's at (2000,
     // 1000).

@@ -12,6 +12,29 @@
 
 #include <cstdint>
 
+struct MissionClientData;
+struct Tournament;
+
+// What the party client asks of the mission client and tells the agent
+// view, both above it; each gives its table when it starts. Without the
+// mission client's there is no mission row and no tournament and nothing
+// is told; without the agent view's no view is told.
+struct PartyCliMissionQuery {
+    unsigned (*missionId)();
+    const MissionClientData & (*missionData)(unsigned missionId);
+    const Tournament * (*tournament)(uint32_t tournamentId);
+    unsigned (*entryStatus)(uint32_t tournamentId);
+    // The party's state changed what the tournament notice says.
+    void (*updateTournamentNotice)();
+};
+void PartyCliSetMissionQuery (const PartyCliMissionQuery * query);
+struct PartyCliAgentView {
+    // A character's side (own party, ally, foe) changed; every character's.
+    void (*updatePartySide)(unsigned agentId);
+    void (*updatePartySideAll)();
+};
+void PartyCliSetAgentView (const PartyCliAgentView * view);
+
 // Party flags.
 constexpr uint32_t PARTY_FLAG_LOCK_PENDING = 0x01;
 constexpr uint32_t PARTY_FLAG_AB_PENDING = 0x02;

@@ -1,9 +1,6 @@
 #include "zq/party/cli/partylocal.h"
 
 #include "engine/frame/frame.h"
-#include "zq/agentview/av.h"
-#include "zq/mission/cli/mcconst.h"
-#include "zq/mission/cli/missioncli.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
@@ -23,6 +20,8 @@ void DestroyProc (void * value) {
 }
 const unsigned s_createSlot = PropRegisterCreate(PROP_SLOT_PARTY, CreateProc);
 const unsigned s_destroySlot = PropRegisterDestroy(PROP_SLOT_PARTY, DestroyProc);
+const PartyCliMissionQuery * s_mission;
+const PartyCliAgentView * s_view;
 
 PartyClientState & S () {
     return PartyCliContext()->client;
@@ -143,6 +142,35 @@ void PartyCliContextDestroy (PartyContext * context) {
     ReleaseAll(context);
     context->~PartyContext();
     MemFree(context);
+}
+
+void PartyCliSetMissionQuery (const PartyCliMissionQuery * query) {
+    s_mission = query;
+}
+void PartyCliSetAgentView (const PartyCliAgentView * view) {
+    s_view = view;
+}
+
+const MissionClientData * PartyCliCurrentMission () {
+    return s_mission ? &s_mission->missionData(s_mission->missionId()) : nullptr;
+}
+const Tournament * PartyCliFindTournament (uint32_t tournamentId) {
+    return s_mission ? s_mission->tournament(tournamentId) : nullptr;
+}
+unsigned PartyCliTournamentEntryStatus (uint32_t tournamentId) {
+    return s_mission ? s_mission->entryStatus(tournamentId) : 0;
+}
+void PartyCliTournamentNoticeChanged () {
+    if (s_mission)
+        s_mission->updateTournamentNotice();
+}
+void PartyCliViewUpdateSide (unsigned agentId) {
+    if (s_view)
+        s_view->updatePartySide(agentId);
+}
+void PartyCliViewUpdateSideAll () {
+    if (s_view)
+        s_view->updatePartySideAll();
 }
 
 void PartyCliContextReset () {
@@ -367,14 +395,14 @@ const PartyBattleRecord * PartyCliEnumBattles (unsigned * cursor) {
         const PartyBattleRecord * b = battles[(*cursor)++];
         if (!b)
             continue;
-        bool known = b->missionId && MissionCliGetTournament(b->missionId);
+        bool known = b->missionId && PartyCliFindTournament(b->missionId);
         if (b->missionId && !known)
             continue;
         if (b->type == PARTY_BATTLE_TOURNAMENT) {
-            if (!known || MissionCliGetEntryStatus(b->missionId) != 0)
+            if (!known || PartyCliTournamentEntryStatus(b->missionId) != 0)
                 continue;
         } else if (b->type == PARTY_BATTLE_ENTERED_7 || b->type == PARTY_BATTLE_ENTERED_8) {
-            if (!known || MissionCliGetEntryStatus(b->missionId) == 0)
+            if (!known || PartyCliTournamentEntryStatus(b->missionId) == 0)
                 continue;
         }
         return b;
@@ -470,7 +498,7 @@ void PartyCliAddMinion (unsigned partyId, unsigned agentId) {
     } else {
         LogMsg(2, "Party: minion %u for the own party, which is not known", agentId);
     }
-    AvCharUpdatePartySide(agentId);
+    PartyCliViewUpdateSide(agentId);
 }
 
 void PartyCliRemoveMinion (unsigned partyId, unsigned agentId) {
@@ -483,7 +511,7 @@ void PartyCliRemoveMinion (unsigned partyId, unsigned agentId) {
                 break;
             }
     }
-    AvCharUpdatePartySide(agentId);
+    PartyCliViewUpdateSide(agentId);
 }
 
 bool PartyCliPlayerInAnyParty (unsigned playerId) {

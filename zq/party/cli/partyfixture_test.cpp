@@ -46,10 +46,16 @@ void Call (const std::string & text) {
     D().calls.push_back(text);
 }
 
+extern const PartyCliMissionQuery s_missionQuery;
+
 } // namespace
 
 void PartyTest::SetUp() {
     D() = Doubles();
+    // The mission client's answers are the doubles below; the agent view
+    // is the real one.
+    PartyCliSetMissionQuery(&s_missionQuery);
+    AvInstallPartyView();
     GameServerTest::SetUp();
 }
 
@@ -153,3 +159,11 @@ const MissionClientData & ConstMissionGetClientData (unsigned missionId) {
         words[i] = 100 * missionId + i;
     return s_row;
 }
+
+namespace ptest {
+namespace {
+
+const PartyCliMissionQuery s_missionQuery = { MissionCliGetMissionId, ConstMissionGetClientData, MissionCliGetTournament, MissionCliGetEntryStatus, MissionCliUpdateTournamentNotice };
+
+} // namespace
+} // namespace ptest

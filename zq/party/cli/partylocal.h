@@ -29,6 +29,17 @@ void PartyCliDeleteBattles ();
 void PartyCliDropMarked (unsigned position);
 void PartyCliSearchClear ();
 
+// The mission client's answers and the agent view's calls, through the
+// tables they gave (partyctx.cpp): the mission row of the current mission
+// (null: none), a tournament (null: unknown) and its entry status, the
+// tournament notice told of a change; a character's side, every one's.
+const MissionClientData * PartyCliCurrentMission ();
+const Tournament * PartyCliFindTournament (uint32_t tournamentId);
+unsigned PartyCliTournamentEntryStatus (uint32_t tournamentId);
+void PartyCliTournamentNoticeChanged ();
+void PartyCliViewUpdateSide (unsigned agentId);
+void PartyCliViewUpdateSideAll ();
+
 // Broadcasts a record of words.
 void PartyCliPost (uint32_t msgId, std::initializer_list<uintptr_t> words);
 // Sends a client message; dropped while no game server is connected.

@@ -6,7 +6,6 @@
 
 #include "base/rtl/array.h"
 #include "engine/frame/frame.h"
-#include "zq/agentview/av.h"
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charfight.h"
 #include "zq/char/cli/charplayer.h"
@@ -14,8 +13,6 @@
 #include "zq/char/cli/charskill.h"
 #include "zq/char/cli/charvendor.h"
 #include "zq/comm/comm.h"
-#include "zq/mission/cli/mcconst.h"
-#include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gc.h"
 
 #include "base/rtl/log.h"
@@ -97,7 +94,7 @@ unsigned OnOwnParty (void *, MsgConn *, const void * record, unsigned bytes) {
         s.flags |= PARTY_FLAG_ACTIONS;
     else
         s.flags &= ~PARTY_FLAG_ACTIONS;
-    AvCharUpdatePartySideAll();
+    PartyCliViewUpdateSideAll();
     PartyCliPost(UI_MSG_PARTY_RESET, { m.a, m.b });
     if (m.b)
         PartyCliPost(UI_MSG_PARTY_FLAG_CHANGED, {});
@@ -187,7 +184,7 @@ unsigned OnResult (void *, MsgConn *, const void * record, unsigned bytes) {
 }
 unsigned OnOptions (void *, MsgConn *, const void * record, unsigned bytes) {
     S().options = MsgRecordCopy<PsMsgValue>(record, bytes).value;
-    MissionCliUpdateTournamentNotice();
+    PartyCliTournamentNoticeChanged();
     return 1;
 }
 unsigned OnFlag10 (void *, MsgConn *, const void * record, unsigned bytes) {
@@ -215,7 +212,7 @@ unsigned OnHenchmanAdd (void *, MsgConn *, const void * record, unsigned bytes) 
     PartyCliMarkDirty(p);
     if (!building) {
         PartyCliPost(UI_MSG_PARTY_HENCHMAN_ADDED, { PartyCliReportId(p), (uintptr_t)&p->henchmen[p->henchmen.Count() - 1] });
-        AvCharUpdatePartySide(m.agentId);
+        PartyCliViewUpdateSide(m.agentId);
     }
     return 1;
 }
@@ -229,7 +226,7 @@ unsigned OnHenchmanRemove (void *, MsgConn *, const void * record, unsigned byte
             p->henchmen.ArrayRemoveAt(i);
             PartyCliMarkDirty(p);
             PartyCliPost(UI_MSG_PARTY_HENCHMAN_REMOVED, { PartyCliReportId(p), m.b });
-            AvCharUpdatePartySide(m.b);
+            PartyCliViewUpdateSide(m.b);
             break;
         }
     return 1;
@@ -241,7 +238,7 @@ unsigned OnHenchmanClear (void *, MsgConn *, const void * record, unsigned bytes
     p->henchmen.ArraySetCount(0);
     PartyCliMarkDirty(p);
     PartyCliPost(UI_MSG_PARTY_HENCHMEN_CLEARED, { PartyCliReportId(p) });
-    AvCharUpdatePartySideAll();
+    PartyCliViewUpdateSideAll();
     return 1;
 }
 unsigned OnHeroAdd (void *, MsgConn *, const void * record, unsigned bytes) {
@@ -254,7 +251,7 @@ unsigned OnHeroAdd (void *, MsgConn *, const void * record, unsigned bytes) {
     PartyCliMarkDirty(p);
     if (!building) {
         PartyCliPost(UI_MSG_PARTY_HERO_ADDED, { PartyCliReportId(p), (uintptr_t)&p->heroes[p->heroes.Count() - 1] });
-        AvCharUpdatePartySide(m.agentId);
+        PartyCliViewUpdateSide(m.agentId);
     }
     return 1;
 }
@@ -270,7 +267,7 @@ unsigned OnHeroRemove (void *, MsgConn *, const void * record, unsigned bytes) {
             PartyCliMarkDirty(p);
             if (number)
                 PartyCliPost(UI_MSG_PARTY_HERO_REMOVED, { PartyCliReportId(p), m.c, m.b, number });
-            AvCharUpdatePartySide(m.c);
+            PartyCliViewUpdateSide(m.c);
             break;
         }
     return 1;
@@ -416,7 +413,7 @@ unsigned OnPlayerRemove (void *, MsgConn *, const void * record, unsigned bytes)
         PartyCliDropMarked(position);
     PartyCliPost(UI_MSG_PARTY_PLAYER_REMOVED, { PartyCliReportId(p), m.b });
     if (unsigned agent = CharCliPlayerGetAgent(m.b))
-        AvCharUpdatePartySide(agent);
+        PartyCliViewUpdateSide(agent);
     return 1;
 }
 
@@ -450,7 +447,7 @@ unsigned OnTransferEnd (void *, MsgConn *, const void * record, unsigned bytes) 
     } else {
         *PartyCliSlot(m.value) = b;
     }
-    AvCharUpdatePartySideAll();
+    PartyCliViewUpdateSideAll();
     return 1;
 }
 
@@ -512,7 +509,7 @@ unsigned OnState (void *, MsgConn *, const void * record, unsigned bytes) {
         PartyCliPost(UI_MSG_PARTY_HOLD_CHANGED, { 0 });
         (void)PartyCliLockRelease();
     }
-    MissionCliUpdateTournamentNotice();
+    PartyCliTournamentNoticeChanged();
     return 1;
 }
 unsigned OnValue (void *, MsgConn *, const void * record, unsigned bytes) {

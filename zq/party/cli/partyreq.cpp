@@ -3,10 +3,8 @@
 #include "zq/party/cli/partywire.h"
 
 #include "engine/frame/frame.h"
-#include "zq/agentview/av.h"
 #include "zq/comm/comm.h"
 #include "zq/mission/cli/mcconst.h"
-#include "zq/mission/cli/missioncli.h"
 
 #include "engine/text/text.h"
 
@@ -224,8 +222,9 @@ const wchar_t * PartyCliResultText (unsigned code) {
     unsigned id = code < PARTY_RESULT_OK ? s_resultTexts[code] : PARTY_TEXT_FALLBACK;
     if (id == PARTY_TEXT_NONE)
         id = PARTY_TEXT_FALLBACK;
-    const MissionClientData & row = ConstMissionGetClientData(MissionCliGetMissionId());
-    const uint32_t * words = reinterpret_cast<const uint32_t *>(&row);
+    static const MissionClientData s_noMission = {};
+    const MissionClientData * row = PartyCliCurrentMission();
+    const uint32_t * words = reinterpret_cast<const uint32_t *>(row ? row : &s_noMission);
     switch (code) {
         case 46:
         case 47:

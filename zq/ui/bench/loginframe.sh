@@ -5,8 +5,8 @@
 # spend over SECONDS (5 unless given): the drawing threads (Wine's
 # Direct3D command stream "wined3d_cs" and Mesa's rasteriser "llvmpipe-N")
 # and the program's own, each a frame; then, in a second run with Wine's
-# d3d9 trace on, the Direct3D calls of a frame by name (the mean over 20
-# frames of the static screen). Not a test.
+# d3d9 trace on, the Direct3D calls of a drawn frame by name (the mean over
+# the last 10 frames drawn). Not a test.
 #   zq/ui/bench/loginframe.sh ZQ_BIN_DIR OUT_DIR [FPS [SECONDS]]
 # ZQ_BIN_DIR holds Zq.exe, ZqLoginClient.dll, netsrv.exe and dataset.exe.
 # Prints "frame ms" lines (thread kind, seconds, milliseconds a frame) and
@@ -109,13 +109,14 @@ run_zq "$out/trace.txt" -all,trace+d3d9
 sleep 3
 zq_close "$zq_pid" 30 || exit 1
 zq_pid=
-# The calls of 20 frames, from the 10th before the last Present on.
+# The calls of the last 10 frames drawn (a static screen draws only when
+# something changed: its caret blinks).
 awk '/trace:d3d9:/ { split($0, a, "trace:d3d9:"); split(a[2], b, " "); call[++n] = b[1] }
     END {
         for (i = 1; i <= n; ++i) if (call[i] == "d3d9_device_Present") present[++p] = i
-        if (p < 32) { print "Direct3D calls a frame: too few frames traced"; exit }
-        first = present[p - 30]; last = present[p - 10]
+        if (p < 12) { print "Direct3D calls a frame: too few frames traced"; exit }
+        first = present[p - 10]; last = present[p]
         for (i = first + 1; i <= last; ++i) { count[call[i]]++; total++ }
-        for (k in count) printf "calls %7.1f %s\n", count[k] / 20, k
-        printf "Direct3D calls a frame: %.1f (draws %.1f)\n", total / 20, (count["d3d9_device_DrawIndexedPrimitive"] + count["d3d9_device_DrawPrimitive"] + count["d3d9_device_DrawPrimitiveUP"] + count["d3d9_device_DrawIndexedPrimitiveUP"]) / 20
+        for (k in count) printf "calls %7.1f %s\n", count[k] / 10, k
+        printf "Direct3D calls a frame: %.1f (draws %.1f)\n", total / 10, (count["d3d9_device_DrawIndexedPrimitive"] + count["d3d9_device_DrawPrimitive"] + count["d3d9_device_DrawPrimitiveUP"] + count["d3d9_device_DrawIndexedPrimitiveUP"]) / 10
     }' "$out/trace.txt" | sort -k2 -rn

@@ -298,6 +298,11 @@ int32_t UiCtlPlaceProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 p->m_nudged = false;
                 break;
             }
+            // Without a part held the frame was laid out where it follows
+            // its target, not moved or sized: the target keeps its size
+            // (one placed by a form is larger than it measures).
+            if (!p->m_part)
+                break;
             Resize(p, *static_cast<const FrameMsgRectChanged *>(msg));
             break;
         }

@@ -108,6 +108,36 @@ TEST_F(Placement, TakesTheTargetsPlaceAnchoredToItsParent) {
     }
 }
 
+// A window larger than it measures (a form's place), as a button is.
+int32_t SmallProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_MEASURE) {
+        *static_cast<const FrameMsgMeasure *>(msg)->size = { 84, 21 };
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+// Following the target lays the placement out where the target is: the
+// target keeps its size, also when it moved and is followed again; only a
+// part held sizes it.
+TEST_F(Placement, FollowingKeepsTheTargetsSize) {
+    Target({ 50, 60, 250, 160 }, SmallProc);
+    FrameId place = Place();
+    EXPECT_EQ(RectOf(m_target), (std::vector<int>{ 50, 60, 200, 100 }));
+    EXPECT_EQ(RectOf(place), (std::vector<int>{ 50, 60, 200, 100 }));
+    In([&] { FrameSetRect(m_target, { 300, 200 }, { 140, 36 }); });
+    Pass();
+    System(place, FRAME_MSG_MOVE_END);
+    Pass();
+    EXPECT_EQ(RectOf(place), (std::vector<int>{ 300, 200, 140, 36 }));
+    EXPECT_EQ(RectOf(m_target), (std::vector<int>{ 300, 200, 140, 36 }));
+    Nonclient(place, 6);
+    const FrameMsgRectChanged sized = { 300, 180, 160, 56, 800, 600 };
+    System(place, FRAME_MSG_RECT_CHANGED, &sized);
+    Pass();
+    EXPECT_EQ(RectOf(m_target), (std::vector<int>{ 300, 215, 84, 21 }));
+}
+
 TEST_F(Placement, AWindowWithoutASizeIsFollowedOnceItHasOne) {
     Target({ 0, 0, 0, 0 }, FrameDefProc);
     FrameId place = Place();

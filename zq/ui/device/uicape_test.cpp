@@ -6,7 +6,6 @@
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "engine/gr/grbuild.h"
-#include "engine/gr/grlocal.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charvendor.h"
 #include "zq/const/const.h"
@@ -166,34 +165,9 @@ TEST_F(UiOnDevice, TheGuildCapePagesPickers) {
     });
     Draw(0.016f);
     Draw(0.2f);
-    // The art loads in the background and reaches the device a share a
-    // frame: frames that take no time are drawn until no file read is in
-    // flight, the texture files waiting (those the archive lacks wait for
-    // good) have not changed and twelve pictures in a row are the same,
-    // however long the loads take (the file layer's deadline bounds the
-    // wait). The loader tries a file whose bytes have not come again only
-    // every ten frames: on a loaded machine three same pictures could fall
-    // between two tries, with emblems still to come.
-    constexpr unsigned SETTLED = 12;
-    std::vector<uint32_t> last = Draw(0.0f);
-    unsigned same = 0, waiting = ~0u;
-    for (const DWORD start = GetTickCount(); same < SETTLED && GetTickCount() - start < FILE_TEST_DEADLINE_MS;) {
-        Sleep(5);
-        const std::vector<uint32_t> now = Draw(0.0f);
-        bool idle = false;
-        {
-            CFileLock lock;
-            idle = !FileGetBytesInFlight();
-        }
-        In([&] {
-            const unsigned files = IGrTextureGetPendingFileCount();
-            idle = idle && files == waiting;
-            waiting = files;
-        });
-        same = idle && now == last ? same + 1 : 0;
-        last = now;
-    }
-    EXPECT_EQ(same, SETTLED) << "the art still arriving";
+    // The emblems' art loads in the background and reaches the device a
+    // share a frame.
+    SettleArt();
     CheckGolden("vendor_cape", Draw(0.1f));
     In([&] {
         FrameDestroy(window);

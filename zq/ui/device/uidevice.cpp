@@ -5,6 +5,7 @@
 #include "base/rtl/handle.h"
 #include "engine/frame/frlocal.h"
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/img/img.h"
 #include "net/msg/msg.h"
@@ -229,6 +230,35 @@ std::vector<uint32_t> UiOnDevice::Draw(float seconds) {
     for (uint32_t & p : pixels)
         p |= 0xFF000000u;
     return pixels;
+}
+
+void UiOnDevice::SettleArt() {
+    // Settled once no file read is in flight, the texture files waiting
+    // (those the archive lacks wait for good) have not changed and twelve
+    // pictures in a row are the same, however long the loads take. The
+    // loader tries a file whose bytes have not come again only every ten
+    // frames: on a loaded machine three same pictures could fall between
+    // two tries, with art still to come.
+    constexpr unsigned SETTLED = 12;
+    std::vector<uint32_t> last = Draw(0.0f);
+    unsigned same = 0, waiting = ~0u;
+    for (const DWORD start = GetTickCount(); same < SETTLED && GetTickCount() - start < FILE_TEST_DEADLINE_MS;) {
+        Sleep(5);
+        const std::vector<uint32_t> now = Draw(0.0f);
+        bool idle = false;
+        {
+            CFileLock lock;
+            idle = !FileGetBytesInFlight();
+        }
+        In([&] {
+            const unsigned files = IGrTextureGetPendingFileCount();
+            idle = idle && files == waiting;
+            waiting = files;
+        });
+        same = idle && now == last ? same + 1 : 0;
+        last = now;
+    }
+    EXPECT_EQ(same, SETTLED) << "the art still arriving";
 }
 
 } // namespace uidevice

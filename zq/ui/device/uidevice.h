@@ -84,6 +84,12 @@ protected:
 
     // One pass of the frame system drawn on black and read back.
     std::vector<uint32_t> Draw (float seconds);
+    // Draws frames that take no time until the art the frames show has
+    // reached the device (a failure of the test after the file tests'
+    // deadline): a texture is first asked for when a frame draws it, its
+    // file is read in the background and the loader tries a file whose
+    // bytes have not come only every few frames.
+    void SettleArt ();
 };
 
 } // namespace uidevice

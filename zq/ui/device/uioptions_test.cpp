@@ -362,6 +362,12 @@ protected:
         }
         EXPECT_EQ(active, 0u) << "strings still awaited";
     }
+    // The picture of the settled dialog: its art on the device (a page's
+    // drop lists, say, are first drawn when it is shown).
+    std::vector<uint32_t> Picture () {
+        SettleArt();
+        return Draw(0.016f);
+    }
     static FrameId Pages (FrameId dialog) { return FrameGetChild(dialog, DLG_OPTIONS_CHILD_PAGES); }
     FrameId PageFrame (int32_t page) const { return DlgOptTestPageFrame(m_dialog, page); }
     // Mouse input at a point of the root frame (y up).
@@ -405,7 +411,7 @@ TEST_F(Options, TheFrontEndPagesFromTheLoginScreensButton) {
         SCOPED_TRACE(page.golden);
         ClickTab(page.page);
         Settle();
-        CheckGolden(page.golden, Draw(0.016f));
+        CheckGolden(page.golden, Picture());
     }
 }
 
@@ -470,7 +476,7 @@ TEST_F(Options, ItReopensOnItsPageAndPlace) {
     });
     Settle();
     In([&] { EXPECT_EQ(CtlSliderGetValue(FrameGetChild(PageFrame(DLG_OPTIONS_PAGE_SOUND), SOUND_MASTER)), 25); });
-    CheckGolden("options-reopened", Draw(0.016f));
+    CheckGolden("options-reopened", Picture());
 }
 
 // The game's variant: the key bindings page, its capture box after the
@@ -487,7 +493,7 @@ TEST_F(Options, TheKeyPageItsCaptureBoxAndTheLayoutPage) {
     });
     ClickTab(DLG_OPTIONS_PAGE_KEYS);
     Settle();
-    CheckGolden("options-keys", Draw(0.016f));
+    CheckGolden("options-keys", Picture());
     In([&] {
         const FrameId box = FrameGetChild(PageFrame(DLG_OPTIONS_PAGE_KEYS), KEYS_CAPTURE);
         ASSERT_TRUE(FrameIsValid(box));
@@ -501,10 +507,10 @@ TEST_F(Options, TheKeyPageItsCaptureBoxAndTheLayoutPage) {
         const FrameId box = FrameGetChild(PageFrame(DLG_OPTIONS_PAGE_KEYS), KEYS_CAPTURE);
         EXPECT_EQ(CtlEditGetTextLength(box), 1u);
     });
-    CheckGolden("options-keycapture", Draw(0.016f));
+    CheckGolden("options-keycapture", Picture());
     ClickTab(DLG_OPTIONS_PAGE_LAYOUT);
     Settle();
-    CheckGolden("options-layout", Draw(0.016f));
+    CheckGolden("options-layout", Picture());
 }
 
 } // namespace

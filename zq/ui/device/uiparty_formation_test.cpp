@@ -123,14 +123,12 @@ protected:
     }
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            evtest::F().ms += 5;
-            EventIdleProc(evtest::F().ms, 1);
-            if (done())
-                return true;
-            Sleep(2);
-        }
-        return false;
+        return evtest::PumpRealTime(
+            [] (unsigned ms) {
+                evtest::F().ms += ms;
+                EventIdleProc(evtest::F().ms, 1);
+            },
+            done);
     }
     void Connect () {
         In([] { GcStartup(); });

@@ -61,15 +61,17 @@ const wchar_t * ProfessionName (unsigned profession) {
 
 void Create (FrameId frame, const GmSkillCaptureCreate & c) {
     const FrameId capture = FrameCreate(frame, BUTTON_STYLE, GM_SKILL_CAPTURE_CHILD_CAPTURE, UiCtlBtnProc, nullptr, nullptr);
-    FrameSetTitle(capture, TextEncode(TEXT_CAPTURE));
+    CtlBtnSetCodedText(capture, TextEncode(TEXT_CAPTURE));
     const FrameId cancel = FrameCreate(frame, BUTTON_STYLE, GM_SKILL_CAPTURE_CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr);
-    FrameSetTitle(cancel, TextEncode(TEXT_CANCEL));
+    CtlBtnSetCodedText(cancel, TextEncode(TEXT_CANCEL));
     const FrameId bosses = FrameCreate(frame, 0, GM_SKILL_CAPTURE_CHILD_BOSSES, CtlFrameListProc, nullptr, nullptr);
     const FrameId skills = FrameCreate(frame, 0, GM_SKILL_CAPTURE_CHILD_SKILLS, GmCtlSkillListProc, nullptr, nullptr);
-    const FrameId heading = FrameCreate(frame, 0, GM_SKILL_CAPTURE_CHILD_HEADING, CtlTextMlProc, nullptr, nullptr);
+    // The texts lay the dialog out again when they arrive: the list under
+    // them stands where their decoded lines end.
+    const FrameId heading = FrameCreate(frame, FRAME_STYLE_PARENT_RELAYOUT, GM_SKILL_CAPTURE_CHILD_HEADING, CtlTextMlProc, nullptr, nullptr);
     FrameSetTextStyle(heading, 8);
     CtlTextMlSetCodedText(heading, TextEncode(TEXT_HEADING));
-    const FrameId summary = FrameCreate(frame, 0, GM_SKILL_CAPTURE_CHILD_SUMMARY, CtlTextMlProc, nullptr, nullptr);
+    const FrameId summary = FrameCreate(frame, FRAME_STYLE_PARENT_RELAYOUT, GM_SKILL_CAPTURE_CHILD_SUMMARY, CtlTextMlProc, nullptr, nullptr);
     FrameSendMessage(skills, GM_CTL_SKILL_LIST_MSG_SET_FLAGS, nullptr, nullptr);
     FrameSendMessage(skills, GM_CTL_SKILL_LIST_MSG_SET_AGENT, (void *)(uintptr_t)CharCliAgentGetControlled(), nullptr);
     FrameSendMessage(skills, GM_CTL_SKILL_LIST_MSG_SET_PREF_TYPE, nullptr, nullptr);

@@ -104,9 +104,9 @@ bool Create (FrameId frame, const GmSkillTomeCreate * c, Tome ** out) {
     Tome * t = new (ALLOC(sizeof(Tome))) Tome{ frame, c->itemId, c->profession, c->elite };
     *out = t;
     const FrameId learn = FrameCreate(frame, BUTTON_STYLE, GM_SKILL_TOME_CHILD_LEARN, UiCtlBtnProc, nullptr, nullptr);
-    FrameSetTitle(learn, TextEncode(TEXT_LEARN));
+    CtlBtnSetCodedText(learn, TextEncode(TEXT_LEARN));
     const FrameId cancel = FrameCreate(frame, BUTTON_STYLE, GM_SKILL_TOME_CHILD_CANCEL, UiCtlBtnProc, nullptr, nullptr);
-    FrameSetTitle(cancel, TextEncode(TEXT_CANCEL));
+    CtlBtnSetCodedText(cancel, TextEncode(TEXT_CANCEL));
     const FrameId list = FrameCreate(frame, 0, GM_SKILL_TOME_CHILD_SKILLS, GmCtlSkillListProc, nullptr, nullptr);
     const FrameId text = FrameCreate(frame, 0x100, GM_SKILL_TOME_CHILD_TEXT, CtlTextMlProc, nullptr, nullptr);
     CtlTextMlSetCodedText(text, TextEncode(TEXT_HINT));

@@ -703,13 +703,10 @@ protected:
         ExeAddr addr;
         ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(m_srv)));
         In([&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
-        bool connected = false;
-        for (DWORD start = GetTickCount(); !connected && GetTickCount() - start < 10000; Sleep(2)) {
-            Pass(5);
+        ASSERT_TRUE(evtest::PumpRealTime([&] (unsigned ms) { Pass(ms); }, [&] {
+            bool connected = false;
             In([&] { connected = GcGetGameConn() != nullptr; });
-            connected = connected && GcSrvRequests(m_srv) > 0;
-        }
-        ASSERT_TRUE(connected);
+            return connected && GcSrvRequests(m_srv) > 0; }));
     }
     void TearDown () override {
         In([] {

@@ -72,13 +72,7 @@ protected:
     }
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Idle(F().ms);
-            if (done())
-                return true;
-            Sleep(2);
-        }
-        return false;
+        return evtest::PumpRealTime([&] (unsigned) { Idle(F().ms); }, done);
     }
     // Logs the account in and waits for its access masks.
     void LogIn (const wchar_t account[]) {

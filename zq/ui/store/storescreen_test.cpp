@@ -155,24 +155,16 @@ protected:
             GcSrvStop(m_srv);
         uitest::Interface::TearDown();
     }
-    // Passes until done, within the file tests' deadline; the context's
-    // clock follows the real one (at most 5 ms a pass), as the loopback
-    // server answers in real time: the client's login and connection
-    // timeouts do not run out sooner however fast the passes come.
+    // Passes until done holds on the context, its clock following the
+    // real one.
     template <class T>
     bool Pump (T done) {
-        DWORD last = GetTickCount();
-        for (const DWORD start = last; GetTickCount() - start < FILE_TEST_DEADLINE_MS;) {
-            const DWORD now = GetTickCount();
-            Pass(now - last < 5 ? now - last : 5);
-            last = now;
+        const auto holds = [&] {
             bool yes = false;
             In([&] { yes = done(); });
-            if (yes)
-                return true;
-            Sleep(2);
-        }
-        return false;
+            return yes;
+        };
+        return evtest::PumpRealTime([&] (unsigned ms) { Pass(ms); }, holds);
     }
     void LogIn (const wchar_t account[], const wchar_t password[] = L"pw") {
         In([&] { GcLogin(account, password, nullptr, L""); });

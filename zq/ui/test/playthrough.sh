@@ -9,7 +9,8 @@
 # the tournaments, the mercenary roster, a skill capture, a skill tome, a
 # book and a match's score summary as the server does,
 # opens each window the command keys open and the start menu with one of
-# its entries, once each, and closes it again, walks by a click on the
+# its entries, once each, and closes it again, dyes the staff with a dye
+# the server gives, walks by a click on the
 # ground, travels to the data set's second map when the game
 # server hands the character over, comes back to the character selection
 # when the game server ends the connection, and logs out. Every step's
@@ -56,6 +57,14 @@ stylist_cancel_x=522
 stylist_cancel_y=436
 menu_attributes_x=622
 menu_attributes_y=203
+# The all bags window's cells (41 apart from x 432) and the dye window's
+# Cancel.
+dye_item=0x6f0
+bag_cell_y=278
+bag_staff_x=492
+bag_dye_x=574
+dye_cancel_x=477
+dye_cancel_y=385
 rm -rf "$out"
 mkdir -p "$out/run"
 [ -n "$write" ] && mkdir -p "$golden"
@@ -102,14 +111,6 @@ differing () {
 # seconds run out; with --write, the picture after the seconds becomes it.
 shoot () {
     local name=$1 seconds=$2 off= writing=$write from=$golden most=$limit
-    # The start menu's popup stands a few pixels to one side or the other
-    # from run to run (its place follows the button's, whose size changes:
-    # see world_keys): four times the pixels may be off.
-    [ "$name" = start_menu ] && most=$((limit * 4))
-    # The skill capture dialog's summary and heading stand some pixels
-    # higher in some runs (a layout that does not always wait for its
-    # texts: not mended yet): as many may be off.
-    [ "$name" = capture ] && most=$((limit * 4))
     # The screens before Play are those of the other screen runs, whose
     # golden images they keep.
     case $name in
@@ -332,10 +333,9 @@ for ((i = 0; i < ${#keys[@]}; i += 3)); do
         shoot "$view" 10 || echo "the key of $name changed the view"
     fi
     post key "$key"
-    # The full-screen world map hides the HUD; shown again, the start
-    # menu's button has the size it measures, no longer the HUD form's, and
-    # the view stands turned a little (the compass's minimap shows it) until
-    # the next window: a picture of its own.
+    # The full-screen world map hides the HUD and shows it again; the view
+    # stands turned a little (the compass's minimap shows it) from then
+    # on: a picture of its own.
     if [ "$name" = worldmap ]; then
         view=world_keys
         shoot world_mapped 10 || echo "the window of $name did not close"
@@ -355,6 +355,25 @@ post click "$menu_attributes_x" "$menu_attributes_y"
 shoot menu_attributes 10 && [ -z "$write" ] && shows_more menu_attributes "$view"
 post key 0x48
 shoot "$view" 10 || echo "the attributes window of the start menu did not close"
+
+# The server gives the player a dye (its data flags: used by a double
+# click) in the fourth place of the bag, beside the bread bought; all bags
+# (B) shows it. A double click on it takes it up as the pointer, a click on
+# the customized staff (second place) asks to dye the staff: the dye
+# window. Its Cancel closes it, and the key the bags.
+server "give $dye_item 10 0x1000000 3 Vial of Blue Dye"
+post key 0x42
+post dblclick "$bag_dye_x" "$bag_cell_y"
+post click "$bag_staff_x" "$bag_cell_y"
+post move 100 560
+shoot dye 10 && [ -z "$write" ] && shows_more dye "$view"
+post click "$dye_cancel_x" "$dye_cancel_y"
+post key 0x42
+shoot "$view" 10 || echo "the dye window or the bags did not close"
+grep -q "^netsrv: item $((dye_item)) given: sent" <(tr -d '\r' <"$out/netsrv.txt") || {
+    echo "the dye did not reach the player"
+    failed=1
+}
 
 # The options' general page: clearing "Mouse does not walk" (set by
 # default) lets a click on the ground walk. Where the walk ends, and the

@@ -73,6 +73,14 @@ void DdiDeviceNotifyReset (uint32_t) {
     ++s_core.resets;
 }
 
+void DdiDeviceNotifyRepaint (uint32_t) {
+    ++s_core.repaints;
+}
+
+void DdiDeviceNotifyWindowChange (uint32_t) {
+    ++s_core.windowChanges;
+}
+
 void DdiPerfAddCounter (unsigned counter, int amount) {
     if (counter < 32)
         s_core.counters[counter] += amount;
@@ -469,6 +477,7 @@ const IGrDdiCallbacks * Dx9StandinCallbacks () {
         DdiModelGetBumpEnvMatrices,
         DdiModelGetTextureMatrices,
     };
-    IDx9DdiSetModelTransforms3x4(DdiModelGetTransforms3x4);
+    static const IGrDdiDirectCalls s_direct = { DdiModelGetTransforms3x4, DdiDeviceNotifyRepaint, DdiDeviceNotifyWindowChange };
+    IDx9DdiSetDirectCalls(s_direct);
     return &s_table;
 }

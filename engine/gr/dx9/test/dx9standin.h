@@ -106,6 +106,8 @@ struct Dx9Standin {
     const char * title;
     void * parent;
     unsigned resets;
+    unsigned repaints;
+    unsigned windowChanges;
     int64_t counters[32];
     std::vector<std::string> imeCalls;
     bool imeFullScreen;
@@ -130,6 +132,6 @@ void Dx9StandinClearMetric (unsigned mode, unsigned metric);
 bool Dx9StandinGetMetric (unsigned mode, unsigned metric, uint32_t * value);
 // The stand-in's answers as the core's callback table, for the context's
 // creation (DDI_CMD_CREATE_CONTEXT); also hands the back end the stand-in's
-// model transforms, its one call beside the table.
+// calls beside the table.
 struct IGrDdiCallbacks;
 const IGrDdiCallbacks * Dx9StandinCallbacks ();

@@ -175,6 +175,34 @@ TEST_F(PostProcOnDevice, BloomBrightens) {
     EXPECT_NEAR(bright.b, plain.b * 3 / 2, 8);
 }
 
+// A device without render-target textures: the bloom brightens the frame
+// through a quad blended over it, by the fallback grey (159 for a bloom of
+// 0.5: twice the product, 1.25 times).
+class PostProcWithoutTargets : public PostProcOnDevice {
+protected:
+    void SetUp () override {
+        if (!s_device)
+            GTEST_SKIP() << "no Direct3D 9 device";
+        PostProcTerm();
+        PostProcInit();
+        if (PostProcGetRenderTarget(POSTPROC_TARGET_SCENE))
+            GTEST_SKIP() << "the device has render-target textures";
+    }
+};
+
+TEST_F(PostProcWithoutTargets, BloomBrightensThroughTheFallbackQuad) {
+    HGrModel scene = Solid(0xff604020);
+    Rgb plain = Centre(Frame(scene));
+    PostProcSetBloom(0.5f, false);
+    std::vector<uint32_t> pixels = Frame(scene);
+    Save(pixels, "fallback.bmp");
+    Rgb bright = Centre(pixels);
+    const double gain = 2.0 * IPostProcFallbackGrey(0.5f, false) / 255;
+    EXPECT_NEAR(bright.r, plain.r * gain, 6);
+    EXPECT_NEAR(bright.g, plain.g * gain, 6);
+    EXPECT_NEAR(bright.b, plain.b * gain, 6);
+}
+
 TEST_F(PostProcOnDevice, BloomGlowsAroundABrightSquare) {
     HGrModel scene = Solid(0xffffffff, { 0.4f, 0.4f, 0.6f, 0.6f });
     auto grey = [] (const std::vector<uint32_t> & pixels, uint32_t x, uint32_t y) { return (int)(pixels[y * WIDTH + x] & 0xff); };

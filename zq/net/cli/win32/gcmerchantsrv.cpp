@@ -61,6 +61,9 @@ void SendGold (MsgConn * conn, uint32_t gold) {
     MsgConnSend(conn, sizeof(m), m);
 }
 
+// An item given by GcSrvGiveItem: its good index (a good of its own).
+constexpr unsigned MERCHANT_GIVEN = ~0u;
+
 // The player's own things first, then the goods.
 const Good & GoodAt (unsigned index) {
     return index < std::size(s_carried) ? s_carried[index] : s_goods[index - std::size(s_carried)];
@@ -114,6 +117,21 @@ bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent) {
         MsgConnSend(conn, sizeof(service), &service);
     }
     MsgConnFlush(conn);
+    return true;
+}
+
+bool GcSrvGiveItem (GcSrv * srv, uint32_t item, uint32_t type, uint32_t flags, uint32_t position, const wchar_t name[]) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvMerchant & m = srv->merchant;
+    GcSrvClient * c = GcSrvNewest(srv);
+    if (!m.open || !c || !MsgConnIsEstablished(c->conn) || !item || type >= ITEM_TYPES || position >= MERCHANT_BAG_SLOTS || m.items.count(item))
+        return false;
+    if (std::any_of(m.items.begin(), m.items.end(), [position] (const auto & e) { return e.second.position == position; }))
+        return false;
+    const Good g = { item, type, flags, 1, 1, name };
+    m.items[item] = { MERCHANT_GIVEN, 1, position };
+    SendItem(c->conn, g, item, 0, position, 1);
+    MsgConnFlush(c->conn);
     return true;
 }
 
@@ -172,7 +190,7 @@ void GcSrvMerchantOnTransaction (GcSrv * srv, MsgConn * conn, uint32_t code, con
                 continue;
             GcSrvMerchantItem & item = found->second;
             const uint32_t sold = given.quantities[i] ? given.quantities[i] : item.quantity;
-            if (sold < item.quantity) {
+            if (sold < item.quantity && item.good != MERCHANT_GIVEN) {
                 item.quantity -= sold;
                 SendItem(conn, GoodAt(item.good), found->first, 0, item.position, item.quantity);
             } else {

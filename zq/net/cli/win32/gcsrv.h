@@ -89,6 +89,24 @@ void GcSrvSetVendorPrice (GcSrv * srv, uint32_t itemId, uint32_t price);
 constexpr uint32_t GC_SRV_MERCHANT_ITEM = 0x600;
 constexpr uint32_t GC_SRV_MERCHANT_CUSTOMIZE_PRICE = 100;
 bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent);
+// After GcSrvOpenMerchant: one more item of the server's for the player's
+// bag, at a free position (value 1, one of it, the name shown as it
+// stands); the merchant buys it back whole. False for an item id it knows,
+// a type past the table, a position taken or past the bag, or without the
+// merchant or an open connection.
+bool GcSrvGiveItem (GcSrv * srv, uint32_t item, uint32_t type, uint32_t flags, uint32_t position, const wchar_t name[]);
+
+// A guild of the server's own, as a scripted run needs one: the player of
+// the newest connection joins GC_SRV_GUILD (GC_SRV_GUILD_NAME, tag
+// GC_SRV_GUILD_TAG) at GC_SRV_GUILD_PLAYER_RANK, with the guild's record,
+// its roster (the player and four made-up members, two online), its
+// announcement and the end of the guild data. False without an open
+// connection.
+constexpr uint32_t GC_SRV_GUILD = 7;
+constexpr const wchar_t * GC_SRV_GUILD_NAME = L"Lantern Wardens";
+constexpr const wchar_t * GC_SRV_GUILD_TAG = L"LW";
+constexpr uint32_t GC_SRV_GUILD_PLAYER_RANK = 3;
+bool GcSrvJoinGuild (GcSrv * srv);
 
 // How the server answers the trade client's requests (its messages
 // TC_MSG_CANCEL..TC_MSG_ACCEPT): with a status message {status}, or not at

@@ -12,6 +12,7 @@
 // its standard input ends; lines on it are orders (below).
 #include "zq/net/cli/win32/gcsrv.h"
 
+#include "zq/item/cli/itemcli.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/gcauth.h"
 
@@ -283,6 +284,12 @@ int main (int argc, char ** argv) {
     //   merchant AGENT  the agent as a merchant to the newest game
     //                   connection: the player's bag, items and gold, its
     //                   goods and services (GcSrvOpenMerchant)
+    //   guild           the newest game connection's player joins the
+    //                   server's guild, its roster and announcement
+    //                   (GcSrvJoinGuild)
+    //   give ITEM TYPE FLAGS POSITION NAME  after "merchant": the item
+    //                   (its type and data flags, decimal or 0x) at the
+    //                   position of the player's bag (GcSrvGiveItem)
     //   send CODE [WORD ...]  a message of the game protocol to the newest
     //                   game connection: its code and then a word for each
     //                   field in order (decimal or 0x hexadecimal; an
@@ -318,6 +325,14 @@ int main (int argc, char ** argv) {
             printf("netsrv: monster %u of class %u: %s\n", agent, monsterClass, GcSrvCharAddMonster(srv, agent, monsterClass, model, x, y) ? "sent" : "no clients");
         } else if (sscanf(line, "merchant %u%n", &agent, &used) == 1 && (size_t)used == end) {
             printf("netsrv: agent %u as a merchant: %s\n", agent, GcSrvOpenMerchant(srv, agent) ? "sent" : "no clients");
+        } else if (!strcmp(line, "guild")) {
+            printf("netsrv: the player joins the guild: %s\n", GcSrvJoinGuild(srv) ? "sent" : "no clients");
+        } else if (unsigned item = 0, type = 0, flags = 0, position = 0; sscanf(line, "give %i %i %i %i %n", &item, &type, &flags, &position, &used) == 4 && used && (size_t)used < end) {
+            wchar_t wide[ITEM_MSG_NAME_CHARS];
+            if (!MultiByteToWideChar(CP_UTF8, 0, line + used, -1, wide, ITEM_MSG_NAME_CHARS))
+                printf("netsrv: unreadable item name\n");
+            else
+                printf("netsrv: item %u given: %s\n", item, GcSrvGiveItem(srv, item, type, flags, position, wide) ? "sent" : "refused");
         } else if (sscanf(line, "remove %u%n", &agent, &used) == 1 && (size_t)used == end) {
             printf("netsrv: agent %u removed: %s\n", agent, GcSrvCharRemove(srv, agent) ? "sent" : "no clients");
         } else if (unsigned player = 0; sscanf(line, "say %u %n", &player, &used) == 1 && used && (size_t)used < end) {

@@ -234,15 +234,12 @@ protected:
     }
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Pass(5);
+        const auto holds = [&] {
             bool ok = false;
             In([&] { ok = done(); });
-            if (ok)
-                return true;
-            Sleep(2);
-        }
-        return false;
+            return ok;
+        };
+        return evtest::PumpRealTime([&] (unsigned ms) { Pass(ms); }, holds);
     }
     // A tournament with the period, the instance count and a start.
     void AddTournament (uint32_t id, uint32_t period, uint32_t instances, uint32_t start = 0) {

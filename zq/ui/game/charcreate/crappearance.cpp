@@ -28,6 +28,8 @@
 namespace {
 
 constexpr unsigned PICKERS = 4;
+// The doll's visible-part mask of a cell: the head's components.
+constexpr uint32_t CR_CELL_PART_MASK = 0x0000000F;
 constexpr int32_t CHILD_BACKGROUND = 0;
 constexpr int32_t CHILD_LABEL = 1;
 constexpr int32_t CHILD_SELECTION = 2;
@@ -253,10 +255,12 @@ void BuildPicker (CrAppearancePick & p, const PickParam & param) {
         CellParam cell = { p.m_context, p.m_property, i };
         const FrameId f = FrameCreate(p.m_frame, 0x18200, CHILD_FIRST_CELL + (int32_t)i, CrAppearanceCellProc, &cell, name);
         // The picker's view of the character (a head, a bust), at once;
-        // the body's parts shown, the mouse neither turns nor zooms it.
+        // the head's parts shown (the composite's components 0 to 3: the
+        // face, the hair), the rest of the body left out; the mouse
+        // neither turns nor zooms it.
         const uint32_t preset[2] = { param.viewPreset, 1 };
         FrameSendMessage(f, GM_DOLL_MSG_SET_PRESET, const_cast<uint32_t *>(preset), nullptr);
-        FrameSendMessage(f, GM_DOLL_MSG_SET_PART_MASK, reinterpret_cast<void *>((uintptr_t)0xFFFFFFF0u), nullptr);
+        FrameSendMessage(f, GM_DOLL_MSG_SET_PART_MASK, reinterpret_cast<void *>((uintptr_t)CR_CELL_PART_MASK), nullptr);
         const uint32_t mouse[3] = { 0, 0, param.viewPreset };
         FrameSendMessage(f, GM_DOLL_MSG_SET_MOUSE, const_cast<uint32_t *>(mouse), nullptr);
         FrameSetLayer(f, 1);

@@ -694,3 +694,32 @@ TEST_F(Guild, AMembersTextThatIsNoCodedTextIsNotShown) {
         FrameDestroy(tip);
     });
 }
+
+// The loopback server's own guild, as a scripted run joins it: the player
+// is a member of its rank, the window shows the member pages, and the
+// roster and the announcement came with it.
+TEST_F(Guild, TheLoopbackServersGuildTakesThePlayerIn) {
+    Open();
+    ASSERT_TRUE(GcSrvJoinGuild(m_srv));
+    ASSERT_TRUE(Pump([this] {
+        bool member = false;
+        In([&] { member = GuildCliIsDataReady() && Content() && FrameHasClass(Content(), GuildNavProc); });
+        return member;
+    }));
+    In([] {
+        EXPECT_EQ(GuildCliGetPlayerGuildId(), GC_SRV_GUILD);
+        EXPECT_EQ(GuildCliGetPlayerRank(), GC_SRV_GUILD_PLAYER_RANK);
+        EXPECT_STREQ(GuildCliGetName(GC_SRV_GUILD), GC_SRV_GUILD_NAME);
+        EXPECT_STREQ(GuildCliGetTag(GC_SRV_GUILD), GC_SRV_GUILD_TAG);
+        EXPECT_EQ(ShowOf(FrameGetChild(Content(), GUILD_NAV_CHILD_GUILD)), L"510(Lantern Wardens|LW)");
+        // This connection has no character: the four made-up members.
+        unsigned members = 0, online = 0;
+        for (unsigned cursor = 0; const GuildMember * m = GuildCliFindMemberByCursor(&cursor);) {
+            ++members;
+            online += m->status != 0;
+        }
+        EXPECT_EQ(members, 4u);
+        EXPECT_EQ(online, 2u);
+        EXPECT_NE(GuildCliGetAnnouncement()[0], 0);
+    });
+}

@@ -660,14 +660,7 @@ TEST_F(Map, CtrlShiftClickPutsTheMoveOnTheWire) {
     ExeAddr addr;
     ASSERT_TRUE(ExeAddrParse(&addr, L"127.0.0.1", GcSrvPort(srv)));
     In([&] { GcConnectGameServer(1, 77, &addr, 0, 0, 0); });
-    auto pump = [&] (const std::function<bool()> & done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(2)) {
-            Pass(5);
-            if (done())
-                return true;
-        }
-        return false;
-    };
+    auto pump = [&] (const std::function<bool()> & done) { return evtest::PumpRealTime([&] (unsigned ms) { Pass(ms); }, done); };
     ASSERT_TRUE(pump([&] { return GcSrvRequests(srv) > 0 && GcGetGameConn() != nullptr; }));
     Create();
     Mouse(FRAME_MSG_MOUSE_DOWN, { 0.5f, 0 }, 1, 6);

@@ -10,6 +10,7 @@
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grtex2d.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charbuild.h"
@@ -22,6 +23,7 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/game/map/maplocal.h"
+#include "zq/ui/ui.h"
 #include "zq/ui/uidistrict.h"
 
 #include <cmath>
@@ -677,6 +679,47 @@ TEST_F(WorldMap, AMissionBelowTheWorldOffersItsMapByButtonHotkeyAndPreference) {
     EXPECT_TRUE(child(WORLD_MAP_CHILD_MISSION_MAP));
     In([&] {
         PrefSetFlag(70, before ? 1 : 0);
+        MissionCliContext()->missionId = 0;
+    });
+}
+
+TEST_F(WorldMap, ThePlayerArrowHasItsArtAndHidesWithoutAMissionRectangle) {
+    unsigned inside = 0;
+    In([&] {
+        inside = FindMission([] (const MissionClientData & r, unsigned id) {
+            uint32_t rect[4];
+            MissionMapGetRect(id, rect);
+            return r.world == 1 && rect[2] > rect[0] && rect[3] > rect[1];
+        });
+    });
+    const struct {
+        const char * what;
+        uint32_t playerFlags;
+        unsigned mission;
+        bool shown;
+    } cases[] = {
+        { "a player in a mission", 0, inside, true },
+        { "an observer", PLAYER_FLAG_OBSERVER, inside, false },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.what);
+        In([&] {
+            MissionCliContext()->playerFlags = c.playerFlags;
+            MissionCliContext()->missionId = c.mission;
+        });
+        Open(1);
+        In([&] {
+            IFrameContentUpdate(0);
+
+            const FrameId arrow = FrameGetChild(m_map, WORLD_MAP_CHILD_ARROW);
+            ASSERT_TRUE(arrow);
+            EXPECT_TRUE(FrameHasClass(arrow, CtlImgProc));
+            EXPECT_EQ(FrameIsShown(arrow), c.shown);
+            FrameDestroy(m_map);
+        });
+    }
+    In([] {
+        MissionCliContext()->playerFlags = 0;
         MissionCliContext()->missionId = 0;
     });
 }

@@ -5,9 +5,12 @@
 #include "zq/ui/game/map/gmmapview.h"
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
 #include "engine/frame/frtext.h"
+#include "engine/gr/grmat.h"
+#include "engine/gr/grtex2d.h"
 #include "engine/text/text.h"
 #include "zq/agentview/av.h"
 #include "zq/char/cli/charagent.h"
@@ -57,6 +60,9 @@ constexpr uint32_t MODIFIER_CTRL = 1u << 1, MODIFIER_SHIFT = 1u << 2;
 constexpr unsigned PREF_FLAG_MISSION_MAP = 70;
 constexpr uint32_t MISSION_MAP_DIALOG_PARAM = 7;
 constexpr float MISSION_MAP_GAP = 28.0f;
+constexpr uint32_t ARROW_ART = 23867;
+constexpr uint32_t ARROW_TEX_OP = 7, ARROW_TEX_FLAGS = 2450, ARROW_MATERIAL_FLAGS = 0x3e0;
+constexpr float ARROW_SIZE = 32;
 
 const uint32_t s_subscriptions[] = {
     FRAME_MSG_TICK,
@@ -140,6 +146,8 @@ public:
     void RefreshTagStyle ();
     void FadeTags (float from, float to, float seconds);
     void UpdateArrow ();
+    bool HasMissionRect () const;
+    void ShowArrow ();
     void ZoomStep (float dt);
     void StartZoomOut ();
     void SetCursor (uint32_t art, uint32_t hot);
@@ -302,12 +310,23 @@ MathVec2 CWorldMap::PlayerPoint() {
     return m_lastPlayer;
 }
 
+bool CWorldMap::HasMissionRect() const {
+    const uint32_t * r = m_missionRect;
+    return r[2] > r[0] && r[3] > r[1];
+}
+
+// Without a mission rectangle there is no position to point at: the arrow
+// stays hidden.
+void CWorldMap::ShowArrow() {
+    if (const FrameId arrow = FrameGetChild(m_frameId, WORLD_MAP_CHILD_ARROW))
+        FrameShow(arrow, HasMissionRect() ? 1 : 0);
+}
+
 void CWorldMap::UpdateArrow() {
     const MathVec2 p = PlayerPoint();
     m_mapView.SetPlayerPosition(p);
     const FrameId arrow = FrameGetChild(m_frameId, WORLD_MAP_CHILD_ARROW);
-    const uint32_t * r = m_missionRect;
-    if (!arrow || !(r[2] > r[0] && r[3] > r[1]))
+    if (!arrow || !HasMissionRect())
         return;
     const MathVec2 f = MapToFrame(p);
     FrameSetPos(arrow, { f.x - 16, f.y - 16 });
@@ -344,8 +363,7 @@ void CWorldMap::ToggleMissionMap() {
     const FrameId arrow = FrameGetChild(m_frameId, WORLD_MAP_CHILD_ARROW);
     if (const FrameId map = FrameGetChild(m_frameId, WORLD_MAP_CHILD_MISSION_MAP)) {
         FrameDestroy(map);
-        if (arrow)
-            FrameShow(arrow, 1);
+        ShowArrow();
         PrefSetFlag(PREF_FLAG_MISSION_MAP, 0);
         return;
     }
@@ -421,7 +439,14 @@ void CWorldMap::Setup() {
 
     if (const FrameId arrow = FrameCreate(m_frameId, 0, WORLD_MAP_CHILD_ARROW, CtlImgProc, nullptr, nullptr)) {
         FrameSetLayer(arrow, 1);
-        FrameSetSize(arrow, { 32, 32 });
+        FrameSetSize(arrow, { ARROW_SIZE, ARROW_SIZE });
+        HGrTexture texture = GrTextureCreateFromFile(UiArtPath(ARROW_ART).chars, 0x10);
+        HGrMaterial material = texture ? GrMaterialCreate(1, &texture, &ARROW_TEX_OP, &ARROW_TEX_FLAGS, nullptr, nullptr, ARROW_MATERIAL_FLAGS, 0) : nullptr;
+        HandleCloseSafe(texture);
+        if (material)
+            CtlImgSetImage(arrow, material, { ARROW_SIZE, ARROW_SIZE }, { 1, 1 }, { 0, 0 });
+        HandleCloseSafe(material);
+        ShowArrow();
     }
     if (const FrameId text = FrameCreate(m_frameId, 0x4100, WORLD_MAP_CHILD_TITLE, CtlTextProc, nullptr, nullptr)) {
         FrameAddClass(text, UiCtlTipProc, 0);
@@ -692,8 +717,7 @@ void CWorldMap::Child(const FrameNotify & notify) {
             break;
         case WORLD_MAP_CHILD_MISSION_MAP:
             if (notify.notifyId == 1) {
-                if (const FrameId arrow = FrameGetChild(m_frameId, WORLD_MAP_CHILD_ARROW))
-                    FrameShow(arrow, 1);
+                ShowArrow();
                 PrefSetFlag(PREF_FLAG_MISSION_MAP, 0);
             }
             break;

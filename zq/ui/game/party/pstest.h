@@ -125,13 +125,7 @@ protected:
     }
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Pass(5);
-            if (done())
-                return true;
-            Sleep(2);
-        }
-        return false;
+        return evtest::PumpRealTime([&] (unsigned ms) { Pass(ms); }, done);
     }
     void Settle (unsigned rounds) {
         for (unsigned i = 0; i < rounds; ++i) {

@@ -129,13 +129,7 @@ protected:
     }
     template <class T>
     bool Pump (T done) {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
-            Pass(5);
-            if (done())
-                return true;
-            Sleep(2);
-        }
-        return false;
+        return evtest::PumpRealTime([&] (unsigned ms) { Pass(ms); }, done);
     }
     // A server message, read by the client before the call returns: a
     // growing guild transfer value sent after it tells when.

@@ -154,23 +154,10 @@ protected:
             GcSrvStop(m_srv);
         Vendor::TearDown();
     }
-    // Passes until done, within the file tests' deadline. The loopback
-    // server answers in real time, so the context's clock follows the
-    // real one (at most 5 ms a pass): however fast the passes come, the
-    // client's own timeouts (the connection's, the login's) do not run
-    // out before as long a real wait as they stand for.
+    // Passes until done, the context's clock following the real one.
     template <class T>
     bool Pump (T done) {
-        DWORD last = GetTickCount();
-        for (const DWORD start = last; GetTickCount() - start < FILE_TEST_DEADLINE_MS;) {
-            const DWORD now = GetTickCount();
-            Pass(now - last < 5 ? now - last : 5);
-            last = now;
-            if (done())
-                return true;
-            Sleep(2);
-        }
-        return false;
+        return evtest::PumpRealTime([&] (unsigned ms) { Pass(ms); }, done);
     }
     // The vendor transactions the server received from index before on,
     // waiting until there are count of them.

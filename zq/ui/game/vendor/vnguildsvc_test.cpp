@@ -17,6 +17,7 @@
 #include "zq/char/cli/charskill.h"
 #include "zq/char/cli/charstat.h"
 #include "zq/char/cli/charvendor.h"
+#include "zq/char/cli/charvote.h"
 #include "zq/comm/comm.h"
 #include "zq/const/const.h"
 #include "zq/guild/cli/guildcli.h"
@@ -354,13 +355,11 @@ TEST_F(GuildVendor, AServerFactionThatIsNoneOffersNoAdjustment) {
         EXPECT_FALSE(FrameIsShown(Child(VN_FACTION_CHILD_ADJUST)));
         EXPECT_FALSE(FrameIsShown(Child(VN_FACTION_CHILD_CONFIRM)));
         Click(Page(Window(), 0), VN_FACTION_CHILD_ADJUST);
-        if (MsgConn * conn = GcGetGameConn())
-            MsgConnFlush(conn);
+        // The connection keeps its messages' order: once the server has a
+        // vote sent after the click, anything the click sent is there.
+        EXPECT_TRUE(CharCliSendVote(L"Marker", 0));
     });
-    for (unsigned i = 0; i < 20; ++i) {
-        Pass(5);
-        Sleep(2);
-    }
+    ASSERT_EQ(Words(CHAR_MSG_VOTE, 1).size(), 1u);
     for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
         uint32_t code = 0;
         (void)GcSrvGetMessage(m_srv, i, &code, sizeof(code));

@@ -472,4 +472,61 @@ TEST_F(VendorOnline, TheServersMerchantFillsTheBagAndTakesItsGoods) {
     In([] { EXPECT_EQ(ItemCliGetGold(), 516u); });
 }
 
+// An item the server gives after the merchant: it takes a free place of
+// the bag (a purchase then goes past it) with its type, flags and name,
+// and the merchant buys it back whole; ids, types and places the bag
+// cannot take are refused.
+TEST_F(VendorOnline, TheServersGivenItemTakesAFreePlaceOfTheBag) {
+    Announced().clear();
+    In([] { FrameCreate(UiGetRootFrame(), 0, WINDOW, ListenerProc, nullptr, nullptr); });
+    constexpr uint32_t STAFF = GC_SRV_MERCHANT_ITEM + 1, BREAD = GC_SRV_MERCHANT_ITEM + 0x10, DYE = 0x6f0;
+    EXPECT_FALSE(GcSrvGiveItem(m_srv, DYE, 10, 0x1000000, 2, L"Dye")) << "before the merchant";
+    ASSERT_TRUE(GcSrvOpenMerchant(m_srv, VENDOR));
+    ASSERT_TRUE(Pump([] { return Announced().size() >= 3; }));
+    struct Case {
+        const char * what;
+        uint32_t item, type, position;
+    };
+    const Case refused[] = {
+        { "a place taken", DYE, 10, 1 },
+        { "past the bag", DYE, 10, 20 },
+        { "an id it knows", STAFF, 10, 2 },
+        { "no id", 0, 10, 2 },
+        { "a type past the table", DYE, ITEM_TYPES, 2 },
+    };
+    for (const Case & c : refused)
+        EXPECT_FALSE(GcSrvGiveItem(m_srv, c.item, c.type, 0x1000000, c.position, L"Dye")) << c.what;
+    ASSERT_TRUE(GcSrvGiveItem(m_srv, DYE, 10, 0x1000000, 2, L"Vial of Dye"));
+    ASSERT_TRUE(Pump([&] {
+        bool in = false;
+        In([&] { in = ItemCliValidate(DYE) && ItemCliIsInInventory(DYE); });
+        return in;
+    }));
+    In([&] {
+        EXPECT_EQ(ItemCliGetBagPosition(DYE), 2u);
+        EXPECT_EQ(ItemCliGetData(DYE).type, 10u);
+        EXPECT_EQ(ItemCliGetData(DYE).flags, 0x1000000u);
+        EXPECT_EQ(ItemCliGetQuantity(DYE), 1u);
+        const uint32_t one = 1;
+        ASSERT_TRUE(CharCliVendorTransact(CHAR_TRANSACTION_BUY, 5, 0, nullptr, nullptr, 0, 1, &BREAD, &one));
+        MsgConnFlush(GcGetGameConn());
+    });
+    uint32_t bought = 0;
+    ASSERT_TRUE(Pump([&] {
+        uint32_t items[20] = {};
+        In([&] { bought = ItemCliGetBagInfo(0, items, 20) == 4 ? items[3] : 0; });
+        return bought != 0;
+    }));
+    In([&] {
+        EXPECT_EQ(ItemCliGetBagPosition(bought), 3u);
+        ASSERT_TRUE(CharCliVendorTransact(CHAR_TRANSACTION_SELL, 0, 1, &DYE, nullptr, 1, 0, nullptr, nullptr));
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([&] {
+        bool gone = false;
+        In([&] { gone = !ItemCliValidate(DYE); });
+        return gone;
+    }));
+}
+
 } // namespace

@@ -1,0 +1,85 @@
+// The loopback server's guild: a made-up guild the player of the newest
+// connection joins, as a scripted run needs one to open the guild window
+// of a guilded player.
+#include "zq/net/cli/win32/gcsrv.h"
+#include "zq/net/cli/win32/gcsrvlocal.h"
+
+#include "zq/guild/cli/guildwire.h"
+
+#include <cwchar>
+#include <iterator>
+
+namespace {
+
+struct Member {
+    const wchar_t * name;
+    uint32_t status; // 0: offline
+    uint32_t offlineMinutes;
+    uint32_t rank;
+    const wchar_t * note;
+};
+const Member s_members[] = {
+    { L"Maren Hollow", 1, 0, GUILD_RANK_LEADER, L"Founder" },
+    { L"Teodor Ashby", 1, 0, 2, L"" },
+    { L"Isolde Brack", 0, 95, 1, L"Back at the weekend" },
+    { L"Corin Vey", 0, 4320, 0, L"" },
+};
+
+void Copy (wchar_t * to, size_t chars, const wchar_t * from) {
+    wcsncpy(to, from, chars - 1);
+    to[chars - 1] = 0;
+}
+
+void SendMember (MsgConn * conn, const wchar_t name[], uint32_t status, uint32_t offlineMinutes, uint32_t rank, const wchar_t note[]) {
+    GsMsgMember m = {};
+    m.code = GS_MSG_MEMBER;
+    Copy(m.name, std::size(m.name), name);
+    Copy(m.displayName, std::size(m.displayName), name);
+    Copy(m.text64, std::size(m.text64), note);
+    m.status = status;
+    m.offlineMinutes = offlineMinutes;
+    m.rank = rank;
+    GcSrvSendGame(conn, sizeof(m), &m);
+}
+
+} // namespace
+
+bool GcSrvJoinGuild (GcSrv * srv) {
+    CCritSectLock lock(&srv->lock);
+    GcSrvClient * c = GcSrvNewest(srv);
+    if (!c || !MsgConnIsEstablished(c->conn))
+        return false;
+    MsgConn * conn = c->conn;
+    GsMsgGuildFull guild = {};
+    guild.code = GS_MSG_GUILD_FULL;
+    guild.guildIndex = GC_SRV_GUILD;
+    for (unsigned i = 0; i < 16; ++i)
+        guild.guid[i] = (uint8_t)(0x41 + i);
+    Copy(guild.name, std::size(guild.name), GC_SRV_GUILD_NAME);
+    Copy(guild.tag, std::size(guild.tag), GC_SRV_GUILD_TAG);
+    guild.dataLevel = 1;
+    guild.rating = 1200;
+    guild.points = 340;
+    guild.position = 17;
+    GcSrvSendGame(conn, sizeof(guild), &guild);
+    GsMsgJoin join = {};
+    join.code = GS_MSG_JOIN;
+    join.guildIndex = GC_SRV_GUILD;
+    std::copy(std::begin(guild.guid), std::end(guild.guid), join.guid);
+    join.rank = GC_SRV_GUILD_PLAYER_RANK;
+    GcSrvSendGame(conn, sizeof(join), &join);
+    // The player among its members, online (a connection without a play
+    // key has no character).
+    if (!c->stay.character.empty())
+        SendMember(conn, c->stay.character.c_str(), 1, 0, GC_SRV_GUILD_PLAYER_RANK, L"");
+    for (const Member & m : s_members)
+        SendMember(conn, m.name, m.status, m.offlineMinutes, m.rank, m.note);
+    GsMsgAnnouncement announcement = {};
+    announcement.code = GS_MSG_ANNOUNCEMENT;
+    Copy(announcement.announcement, std::size(announcement.announcement), L"Welcome, wardens. We meet at the lantern hall on Friday evening.");
+    Copy(announcement.author, std::size(announcement.author), s_members[0].name);
+    GcSrvSendGame(conn, sizeof(announcement), &announcement);
+    const uint32_t ready[] = { GS_MSG_DATA_READY };
+    GcSrvSendGame(conn, sizeof(ready), ready);
+    return true;
+}
