@@ -16,7 +16,5 @@ set(ZQ_LIBRARY_ORDER
 # The calls and links that still go up the order ("caller>callee"), each
 # to be turned around or taken out; the check fails on any other, and on
 # an entry here that no longer holds. A link group or repeated link that
-# joins the two ends of an entry is let through with it.
-set(ZQ_LAYER_PENDING
-  rtl>os
-  event>gr img>gr dx9>gr)
+# joins the two ends of an entry is let through with it. None is left.
+set(ZQ_LAYER_PENDING)

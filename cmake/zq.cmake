@@ -86,7 +86,9 @@ endfunction()
 function(zq_test_program name library tests)
   if(tests)
     add_executable(${name}_test ${tests})
-    target_link_libraries(${name}_test PRIVATE ${library} ${ARGN} zq_gtest)
+    # The OS layer fills the run-time library's platform table at the
+    # program's start, so every test program links it.
+    target_link_libraries(${name}_test PRIVATE ${library} ${ARGN} zq_gtest os)
     add_test(NAME ${name} COMMAND ${name}_test)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZQ_TEST_DIR=${CMAKE_BINARY_DIR}/testdata/${name}")
   endif()

@@ -1,11 +1,13 @@
 // Response files are read whole through the OS layer's file calls.
 #include "base/rtl/cmdfile.h"
 
-#include "base/os/win32/oswin.h"
 #include "base/rtl/array.h"
+#include "base/rtl/platform.h"
+
+#include <windows.h>
 
 bool CmdReadFile (const wchar_t path[], TArray<unsigned char> * data) {
-    HANDLE file = OsFileCreate(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = Platform().fileOpenForRead(path);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     bool ok = false;

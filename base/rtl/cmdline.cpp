@@ -1,11 +1,11 @@
 // Command-line parser.
 #include "base/rtl/cmdline.h"
 
-#include "base/os/win32/exe/exe.h"
 #include "base/rtl/array.h"
 #include "base/rtl/cmdfile.h"
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/platform.h"
 #include "base/rtl/str.h"
 
 #include <cwchar>
@@ -171,7 +171,7 @@ bool CCmdParser::Parse(FCmdExtraArgProc extraProc, FCmdErrorProc errorProc, cons
     m_processLine = !cmdLine;
     if (!cmdLine) {
         // Skip the program's path and the spaces after it.
-        cmdLine = OsGetCommandLine();
+        cmdLine = Platform().getCommandLine();
         if (!cmdLine)
             cmdLine = L"";
         TArray<wchar_t> program;
@@ -393,7 +393,7 @@ void CCmdParser::SetValue(CmdArg * arg, const wchar_t value[]) {
             arg->copy = StrDup((arg->flags & CMD_ARG_SECRET) ? L"" : value);
             arg->value.text = arg->copy;
             if ((arg->flags & CMD_ARG_SECRET) && m_processLine)
-                OsWipeCommandLineValue(arg->name ? arg->name : L"", value);
+                Platform().wipeCommandLineValue(arg->name ? arg->name : L"", value);
             break;
 
         default:

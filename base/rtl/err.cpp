@@ -1,7 +1,7 @@
 // The assertion road: every failed check ends here.
 #include "base/rtl/err.h"
 
-#include "base/os/win32/osprocess.h"
+#include "base/rtl/platform.h"
 
 #include "base/rtl/mem.h"
 
@@ -32,7 +32,7 @@ const char * s_builtInTexts[ERR_BUILT_IN_TEXTS] = {
 // Appends text to "Halvorik.log" in the program's folder. Best-effort: a
 // log that cannot be opened loses only the log copy.
 void AppendToLog (const char text[]) {
-    (void)OsAppendToProgramFile(L"Halvorik.log", text);
+    (void)Platform().appendToProgramFile(L"Halvorik.log", text);
 }
 
 } // namespace
@@ -73,7 +73,7 @@ __attribute__((noinline)) void ErrAssertFailed (const char expr[], const char pa
         fflush(stderr);
     }
     MemDisableLeakReport();
-    OsTerminateProcess(1);
+    PlatformTerminateProcess(1);
 }
 
 void ErrSetBuiltInText (unsigned index, const char text[]) {

@@ -1,10 +1,10 @@
 // The handle table: chunks of handle records and two free lists.
 #include "base/rtl/handle.h"
 
-#include "base/os/win32/oscritsect.h"
 #include "base/rtl/err.h"
 #include "base/rtl/list.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/platform.h"
 #include "base/rtl/str.h"
 
 #include <new>
@@ -46,7 +46,7 @@ struct HandleTable {
 
     HandleTable()
         : chunks(offsetof(HandleChunk, link)) {
-        CritSectInit(&lock);
+        Platform().critSectInit(&lock);
     }
 };
 
@@ -58,7 +58,7 @@ HandleTable & Table () {
 
 HandleRec * TakeRecord () {
     HandleTable & t = Table();
-    CCritSectLock lock(&t.lock);
+    CPlatformLock lock(&t.lock);
     HandleRec ** list = &s_freeList[s_selector ^ 1];
     if (!*list) {
         s_selector ^= 1;
@@ -86,7 +86,7 @@ HandleRec * TakeRecord () {
 
 void ReturnRecord (HandleRec * rec) {
     HandleTable & t = Table();
-    CCritSectLock lock(&t.lock);
+    CPlatformLock lock(&t.lock);
     ASSERT(s_allocCount);
     rec->nextFree = s_freeList[s_selector];
     s_freeList[s_selector] = rec;
@@ -170,12 +170,12 @@ HHandle HandleDuplicate (const void * handle) {
 
 unsigned HandleGetAllocCount () {
     HandleTable & t = Table();
-    CCritSectLock lock(&t.lock);
+    CPlatformLock lock(&t.lock);
     return s_allocCount;
 }
 
 unsigned HandleGetChunkCount () {
     HandleTable & t = Table();
-    CCritSectLock lock(&t.lock);
+    CPlatformLock lock(&t.lock);
     return s_chunkCount;
 }

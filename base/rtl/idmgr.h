@@ -7,9 +7,9 @@
 // themselves are the callers' to guard.
 #pragma once
 
-#include "base/os/win32/oscritsect.h"
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"
+#include "base/rtl/platform.h"
 
 #include <cstdint>
 
@@ -20,17 +20,17 @@ class TIdMgr {
 public:
     TIdMgr()
         : m_refArray(IDMGR_GROWTH), m_freeList(IDMGR_GROWTH) {
-        CritSectInit(&m_lock);
+        Platform().critSectInit(&m_lock);
         m_refArray.ArrayAdd(nullptr);
     }
-    ~TIdMgr() { CritSectDelete(&m_lock); }
+    ~TIdMgr() { Platform().critSectDelete(&m_lock); }
     TIdMgr(const TIdMgr &) = delete;
     TIdMgr & operator= (const TIdMgr &) = delete;
 
     // A new id for object.
     uint32_t Alloc (T * object) {
         ASSERT(object);
-        CCritSectLock lock(&m_lock);
+        CPlatformLock lock(&m_lock);
         if (m_freeList.Count()) {
             uint32_t index = m_freeList.ArrayPop();
             m_refArray[index] = object;
@@ -41,7 +41,7 @@ public:
 
     // Gives a live id back.
     void Free (uint32_t index) {
-        CCritSectLock lock(&m_lock);
+        CPlatformLock lock(&m_lock);
         ASSERT(index < m_refArray.Count());
         ASSERT(m_refArray[index]);
         m_refArray[index] = nullptr;
@@ -50,20 +50,20 @@ public:
 
     // The object of a live id; null for id 0.
     T * Get (uint32_t index) {
-        CCritSectLock lock(&m_lock);
+        CPlatformLock lock(&m_lock);
         ASSERT(index < m_refArray.Count());
         ASSERT(!index || m_refArray[index]);
         return m_refArray[index];
     }
 
     bool IsValid (uint32_t index) {
-        CCritSectLock lock(&m_lock);
+        CPlatformLock lock(&m_lock);
         return index < m_refArray.Count() && m_refArray[index];
     }
 
     // One past the highest id ever given.
     unsigned Count () {
-        CCritSectLock lock(&m_lock);
+        CPlatformLock lock(&m_lock);
         return m_refArray.Count();
     }
 

@@ -1,11 +1,10 @@
 // The log: formatting, the sink table, the throttle and the history.
 #include "base/rtl/log.h"
 
-#include "base/os/win32/oscritsect.h"
-#include "base/os/win32/osstr.h"
 #include "base/rtl/err.h"
 #include "base/rtl/list.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/platform.h"
 #include "base/rtl/time.h"
 
 #include <cstdio>
@@ -72,7 +71,7 @@ bool s_logDown;
 class LogState {
 public:
     LogState()
-        : m_history(0), m_throttle(0) { CritSectInit(&m_lock); }
+        : m_history(0), m_throttle(0) { Platform().critSectInit(&m_lock); }
     ~LogState() {
         s_logDown = true;
         while (LogNode * node = m_history.Head()) {
@@ -83,7 +82,7 @@ public:
             m_throttle.ListUnlinkNode(entry);
             FreeRecord(entry);
         }
-        CritSectDelete(&m_lock);
+        Platform().critSectDelete(&m_lock);
     }
     CritSect m_lock;
     FLogSinkProc m_sinks[LOG_SINKS] = {};
@@ -98,7 +97,7 @@ public:
     unsigned m_repeats = 0; // copies counted past those
 };
 
-LogState s_log __attribute__((init_priority(102)));
+LogState s_log __attribute__((init_priority(103)));
 
 // Formatting uses the C run-time's own printf family, which follows the
 // Windows convention for %s and %S. On overflow it neither terminates nor
@@ -114,7 +113,7 @@ void FormatNarrow (wchar_t dst[LOG_LINE_CHARS], const char format[], va_list arg
     char narrow[LOG_LINE_CHARS];
     _vsnprintf(narrow, LOG_LINE_CHARS, format, args);
     narrow[LOG_LINE_CHARS - 1] = 0;
-    OsStrToWide(dst, narrow, LOG_LINE_CHARS);
+    Platform().strToWide(dst, narrow, LOG_LINE_CHARS);
 }
 
 // Hands a formatted line to each registered sink, in slot order, without
@@ -124,7 +123,7 @@ void Dispatch (int severity, const wchar_t text[]) {
         return;
     FLogSinkProc sinks[LOG_SINKS];
     {
-        CCritSectLock lock(&s_log.m_lock);
+        CPlatformLock lock(&s_log.m_lock);
         for (unsigned i = 0; i < LOG_SINKS; ++i)
             sinks[i] = s_log.m_sinks[i];
     }
@@ -168,7 +167,7 @@ void DispatchThrottled (int severity, const char path[], int line, const wchar_t
     if (s_logDown)
         return;
     {
-        CCritSectLock lock(&s_log.m_lock);
+        CPlatformLock lock(&s_log.m_lock);
         if (LogThrottleCheck(path, line, text))
             return;
     }
@@ -301,7 +300,7 @@ LogQueue * LogQueueCreate (unsigned flags) {
     logQ->m_reserved = 0;
     logQ->m_returnedCurrent = 0;
 
-    CCritSectLock lock(&s_log.m_lock);
+    CPlatformLock lock(&s_log.m_lock);
     // The copies held back so far are counted before the new reader; the
     // next line it meets is a line, whatever came before.
     LogHistoryFlushRepeats();
@@ -321,7 +320,7 @@ LogQueue * LogQueueCreate (unsigned flags) {
 
 const wchar_t * LogQueueNext (LogQueue * node, int * severity) {
     ASSERT(node);
-    CCritSectLock lock(&s_log.m_lock);
+    CPlatformLock lock(&s_log.m_lock);
     TList<LogNode> & history = s_log.m_history;
     // A reader sees the count of the copies held back so far; copies that
     // come after a read start a run of their own.
@@ -357,7 +356,7 @@ const wchar_t * LogQueueNext (LogQueue * node, int * severity) {
 
 void LogQueueDestroy (LogQueue * logQ) {
     ASSERT(logQ);
-    CCritSectLock lock(&s_log.m_lock);
+    CPlatformLock lock(&s_log.m_lock);
     s_log.m_history.ListUnlinkNode(&logQ->m_node);
     logQ->m_node.~LogNode();
     FREE(logQ);
@@ -376,7 +375,7 @@ void LogQueueDestroy (LogQueue * logQ) {
 void LogQueueSink (int severity, const wchar_t text[]) {
     LogNode * entry = AllocWithText<LogNode>(text);
     entry->m_kind = (uint32_t)severity;
-    CCritSectLock lock(&s_log.m_lock);
+    CPlatformLock lock(&s_log.m_lock);
     // A line that reaches the sink after the last reader closed has no
     // reader to keep it.
     if (!s_log.m_readers) {
@@ -404,6 +403,6 @@ void LogQueueSink (int severity, const wchar_t text[]) {
 }
 
 unsigned LogHistoryCount () {
-    CCritSectLock lock(&s_log.m_lock);
+    CPlatformLock lock(&s_log.m_lock);
     return s_log.m_messages;
 }

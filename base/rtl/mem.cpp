@@ -1,9 +1,9 @@
 // The allocator: a thin layer over the C run-time's process heap.
 #include "base/rtl/mem.h"
 
-#include "base/os/win32/osprocess.h"
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/rtl/platform.h"
 
 #include <atomic>
 #include <cstdio>
@@ -28,18 +28,18 @@ void HeapReportProc (void * param, const void * block, unsigned bytes, const cha
     HeapReportRecord * record = static_cast<HeapReportRecord *>(param);
     if (!record->m_opened) {
         record->m_opened = true;
-        record->m_file = OsTextFileCreate(record->m_fileName);
+        record->m_file = Platform().textFileCreate(record->m_fileName);
     }
     char text[512];
     _snprintf(text, sizeof(text), "offset %p size %u %s:%d\r\n", block, bytes, path ? path : "", line);
     text[sizeof(text) - 1] = 0;
-    OsTextFileWrite(record->m_file, text);
+    Platform().textFileWrite(record->m_file, text);
     if (record->m_showBoxes)
-        record->m_showBoxes = OsMemoryErrorBox(text);
+        record->m_showBoxes = Platform().memoryErrorBox(text);
 }
 
 void HeapReportClose (HeapReportRecord * record) {
-    OsTextFileClose(record->m_file);
+    Platform().textFileClose(record->m_file);
     record->m_file = nullptr;
 }
 
@@ -66,7 +66,7 @@ void ReleaseReserve () {
     if (s_reserveHeap)
         free(s_reserveHeap);
     s_reserveHeap = nullptr;
-    OsReleaseAddressSpace(s_reserveAddress);
+    Platform().releaseAddressSpace(s_reserveAddress);
     s_reserveAddress = nullptr;
 }
 
@@ -76,7 +76,7 @@ void ReleaseReserve () {
 class ExeHeapClient {
 public:
     ExeHeapClient() {
-        s_reserveAddress = OsReserveAddressSpace(RESERVE_ADDRESS_BYTES);
+        s_reserveAddress = Platform().reserveAddressSpace(RESERVE_ADDRESS_BYTES);
         s_reserveHeap = malloc(RESERVE_HEAP_BYTES);
     }
     ~ExeHeapClient() {
@@ -106,7 +106,7 @@ public:
     void Walk (FHeapWalkProc, void *) {}
 };
 
-ExeHeapClient s_heap __attribute__((init_priority(101)));
+ExeHeapClient s_heap __attribute__((init_priority(102)));
 
 } // namespace
 
@@ -170,11 +170,11 @@ void MemReportOutOfMemory (const char path[], int line) {
     if (s_outOfMemory.exchange(1)) {
         // The report itself ran out of memory: end the process rather than
         // lose the report's thread silently.
-        if (s_reportingThread.load() == OsGetCurrentThreadId())
-            OsTerminateProcess(1);
-        OsExitThread(1);
+        if (s_reportingThread.load() == Platform().getCurrentThreadId())
+            PlatformTerminateProcess(1);
+        PlatformExitThread(1);
     }
-    s_reportingThread.store(OsGetCurrentThreadId());
+    s_reportingThread.store(Platform().getCurrentThreadId());
     ReleaseReserve();
     HeapReportRecord record = { nullptr, false, false, "MemErr.log" };
     s_heap.Walk(HeapReportProc, &record);

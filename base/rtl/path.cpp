@@ -1,21 +1,20 @@
 // Paths and program identity.
 #include "base/rtl/path.h"
 
-#include "base/os/win32/ospath.h"
-#include "base/os/win32/osstr.h"
 #include "base/rtl/err.h"
+#include "base/rtl/platform.h"
 #include "base/rtl/str.h"
 
 namespace {
 
 // The parts of a path as the OS layer splits them.
 struct PathParts {
-    wchar_t drive[OS_PATH_CHARS];
-    wchar_t dir[OS_PATH_CHARS];
-    wchar_t fname[OS_PATH_CHARS];
-    wchar_t ext[OS_PATH_CHARS];
+    wchar_t drive[PLATFORM_PATH_CHARS];
+    wchar_t dir[PLATFORM_PATH_CHARS];
+    wchar_t fname[PLATFORM_PATH_CHARS];
+    wchar_t ext[PLATFORM_PATH_CHARS];
 
-    explicit PathParts(const wchar_t src[]) { PathSplit(src, drive, dir, fname, ext); }
+    explicit PathParts(const wchar_t src[]) { Platform().pathSplit(src, drive, dir, fname, ext); }
 };
 
 } // namespace
@@ -26,17 +25,17 @@ void PathCombine (wchar_t dst[], const wchar_t dir[], const wchar_t fname[], uns
     ASSERT(fname);
     ASSERT(dstChars);
     // PathMake writes into a buffer distinct from its inputs.
-    wchar_t dirCopy[OS_PATH_CHARS];
-    wchar_t fnameCopy[OS_PATH_CHARS];
+    wchar_t dirCopy[PLATFORM_PATH_CHARS];
+    wchar_t fnameCopy[PLATFORM_PATH_CHARS];
     if (dir == dst) {
-        StrCopy(dirCopy, dir, OS_PATH_CHARS);
+        StrCopy(dirCopy, dir, PLATFORM_PATH_CHARS);
         dir = dirCopy;
     }
     if (fname == dst) {
-        StrCopy(fnameCopy, fname, OS_PATH_CHARS);
+        StrCopy(fnameCopy, fname, PLATFORM_PATH_CHARS);
         fname = fnameCopy;
     }
-    PathMake(dst, dstChars, nullptr, dir, fname, nullptr);
+    Platform().pathMake(dst, dstChars, nullptr, dir, fname, nullptr);
 }
 
 void PathGetDir (wchar_t dst[], const wchar_t src[], unsigned dstChars) {
@@ -44,7 +43,7 @@ void PathGetDir (wchar_t dst[], const wchar_t src[], unsigned dstChars) {
     ASSERT(src);
     ASSERT(dstChars);
     PathParts parts(src);
-    PathMake(dst, dstChars, parts.drive, parts.dir, nullptr, nullptr);
+    Platform().pathMake(dst, dstChars, parts.drive, parts.dir, nullptr, nullptr);
 }
 
 void PathGetFileName (wchar_t dst[], const wchar_t src[], unsigned dstChars) {
@@ -52,7 +51,7 @@ void PathGetFileName (wchar_t dst[], const wchar_t src[], unsigned dstChars) {
     ASSERT(src);
     ASSERT(dstChars);
     PathParts parts(src);
-    PathMake(dst, dstChars, nullptr, nullptr, parts.fname, parts.ext);
+    Platform().pathMake(dst, dstChars, nullptr, nullptr, parts.fname, parts.ext);
 }
 
 void PathRemoveExtension (wchar_t dst[], const wchar_t src[], unsigned dstChars) {
@@ -60,7 +59,7 @@ void PathRemoveExtension (wchar_t dst[], const wchar_t src[], unsigned dstChars)
     ASSERT(src);
     ASSERT(dstChars);
     PathParts parts(src);
-    PathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, nullptr);
+    Platform().pathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, nullptr);
 }
 
 void PathSetExtension (wchar_t dst[], const wchar_t src[], const wchar_t ext[], unsigned dstChars) {
@@ -69,7 +68,7 @@ void PathSetExtension (wchar_t dst[], const wchar_t src[], const wchar_t ext[], 
     ASSERT(dstChars);
     ASSERT(dst != ext);
     PathParts parts(src);
-    PathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, ext);
+    Platform().pathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, ext);
 }
 
 void PathSetDefaultExtension (wchar_t dst[], const wchar_t src[], const wchar_t ext[], unsigned dstChars) {
@@ -78,14 +77,14 @@ void PathSetDefaultExtension (wchar_t dst[], const wchar_t src[], const wchar_t 
     ASSERT(dstChars);
     ASSERT(dst != ext);
     PathParts parts(src);
-    PathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, parts.ext[0] ? parts.ext : ext);
+    Platform().pathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, parts.ext[0] ? parts.ext : ext);
 }
 
 void PathGetProgramDir (wchar_t dst[], unsigned dstChars) {
     ASSERT(dst);
     ASSERT(dstChars);
-    wchar_t program[OS_PATH_CHARS];
-    PathGetProgramPath(program, OS_PATH_CHARS);
+    wchar_t program[PLATFORM_PATH_CHARS];
+    Platform().pathGetProgramPath(program, PLATFORM_PATH_CHARS);
     PathGetDir(dst, program, dstChars);
 }
 

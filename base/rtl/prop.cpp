@@ -46,7 +46,7 @@ public:
     }
 };
 
-PropDefaultTeardown s_teardown __attribute__((init_priority(103)));
+PropDefaultTeardown s_teardown __attribute__((init_priority(104)));
 
 } // namespace
 

@@ -1,9 +1,9 @@
 // Time: context clocks over the OS layer's clocks, and conversions.
 #include "base/rtl/time.h"
 
-#include "base/os/win32/exe/exe.h"
 #include "base/rtl/err.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/platform.h"
 #include "base/rtl/prop.h"
 
 namespace {
@@ -74,11 +74,11 @@ unsigned TimeGetMs () {
         ASSERT(context->realTime);
         return context->ms;
     }
-    return ExeTimeGetMs();
+    return Platform().timeGetMs();
 }
 
 unsigned TimeGetMsRaw () {
-    return ExeTimeGetMs();
+    return Platform().timeGetMs();
 }
 
 uint64_t TimeGetFileTime () {
@@ -86,7 +86,7 @@ uint64_t TimeGetFileTime () {
         ASSERT(context->realTime);
         return context->realTime;
     }
-    return ExeTimeGetFileTime();
+    return Platform().timeGetFileTime();
 }
 
 unsigned TimeGetSeconds () {

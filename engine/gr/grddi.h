@@ -273,6 +273,18 @@ using FDdiExecute = int (*)(uint32_t deviceId, uint32_t byteCount, const void * 
 int IDx9DdiExecute (uint32_t deviceId, uint32_t byteCount, const void * commands);
 int DdiNullExecute (uint32_t deviceId, uint32_t byteCount, const void * commands);
 
+// The core's functions the Direct3D back end calls beside the table: a
+// submodel's combined matrices as 12 floats each, and the notes that what
+// a device shows must be drawn again (below). The back end lies below the
+// core and links nothing of it: the core hands them over before it creates
+// a Direct3D device.
+struct IGrDdiDirectCalls {
+    void (*DdiModelGetTransforms3x4)(uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices);
+    void (*DdiDeviceNotifyRepaint)(uint32_t deviceId);
+    void (*DdiDeviceNotifyWindowChange)(uint32_t deviceId);
+};
+void IDx9DdiSetDirectCalls (const IGrDdiDirectCalls & calls);
+
 // The table of the core's functions that the back end calls, in slot
 // order. Every slot that takes an id treats a dead id as a fatal error,
 // except DdiPerfGraphGetData, DdiTextureBltStaging and DdiTextureExists.

@@ -300,6 +300,9 @@ HGrDevice GrDeviceCreate (int interfaceId, unsigned adapter, HGrDevice source) {
         if (sourcePtr->m_title)
             device->m_title = StrDup(sourcePtr->m_title);
     }
+    // The Direct3D back end's calls beside the callback table.
+    static const IGrDdiDirectCalls s_direct = { DdiModelGetTransforms3x4, DdiDeviceNotifyRepaint, DdiDeviceNotifyWindowChange };
+    IDx9DdiSetDirectCalls(s_direct);
     DdiCmdCreateContext * cmd = AllocCommand<DdiCmdCreateContext>(device, 2, DDI_CMD_CREATE_CONTEXT);
     cmd->adapter = adapter;
     cmd->callbacks = IGrDdiGetCallbacks();

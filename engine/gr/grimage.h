@@ -10,8 +10,8 @@
 // The largest side of an image the loaders accept.
 constexpr uint32_t GR_IMAGE_MAX_DIM = 8192;
 
-// Seven operations are declared in the image library's header, whose
-// ATEX expander calls them, and defined here:
+// The image operations beneath textures (the ATEX expander,
+// engine/gr/img/imgatexbloat.cpp, grows mip chains with them):
 // - GrImageAlloc: the level pointers followed by the levels in one block;
 //   levels 0 is the full chain; palette, when given, receives the palette
 //   of a paletted format. GrImageFree frees such a block.
@@ -24,6 +24,13 @@ constexpr uint32_t GR_IMAGE_MAX_DIM = 8192;
 //   picks (the whole name when it has none), replacing the array's content.
 // - GrImageBlt converts levels (0: the full chain) between formats.
 // - GrImageScale resamples level 0 with the given sharpness.
+[[nodiscard]] void ** GrImageAlloc (uint32_t format, const Coord2u & dims, uint32_t levels, uint32_t ** palette);
+void GrImageFree (void ** bits);
+uint32_t GrImageGetLevelCount (const Coord2u & dims);
+bool GrImageLoad (uint32_t bytes, const void * data, void *** bits, uint32_t ** palette, uint32_t * format, Coord2u * dims, uint32_t * levels);
+void GrImageBlt (void * const destBits[], const uint32_t * destPalette, uint32_t destFormat, const void * const sourceBits[], const uint32_t * sourcePalette, uint32_t sourceFormat, const Coord2u & dims, uint32_t levels, uint32_t flags);
+void GrImageScale (void * const destBits[], const uint32_t * destPalette, uint32_t destFormat, const Coord2u & destDims, const void * const sourceBits[], const uint32_t * sourcePalette, uint32_t sourceFormat, const Coord2u & sourceDims, float sharpness);
+bool GrImageEncode (ImgByteArray * out, const wchar_t name[], const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels);
 
 bool GrImageLoadFile (const wchar_t filename[], void *** bits, uint32_t ** palette, uint32_t * format, GrDims * dims, unsigned * levels);
 // A cube map's data: six faces in one cube block.

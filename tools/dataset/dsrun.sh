@@ -53,23 +53,7 @@ if ! zq_netsrv_wait "$out" || ! grep -q "^netsrv: 2 maps" "$out/netsrv.txt"; the
     exit 1
 fi
 
-wine Zq.exe -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$out/wine.txt" 2>&1 &
-zq_pid=$!
-geometry=
-for _ in $(seq 300); do
-    info=$(xwininfo -name Zq 2>/dev/null || true)
-    if [ -n "$info" ] && [ "$(awk '/^  Width:/ {print $2}' <<<"$info")" = 800 ]; then
-        x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-        y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-        geometry="800x600+$x+$y"
-        break
-    fi
-    sleep 0.1
-done
-if [ -z "$geometry" ]; then
-    echo "no 800 x 600 window named Zq within 30 s"
-    exit 1
-fi
+zq_start "$out/wine.txt" 30 || exit 1
 
 limit=$((800 * 600 / 200))
 shot () {

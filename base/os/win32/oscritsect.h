@@ -1,13 +1,8 @@
 // Critical sections: every lock of the program is one of these.
 #pragma once
 
-#include <cstdint>
-
-// Storage for the platform's critical section, kept opaque so that callers
-// need no platform header.
-struct CritSect {
-    alignas(4) uint8_t m_storage[24];
-};
+// The storage type CritSect is the run-time library's (base/rtl/platform.h).
+#include "base/rtl/platform.h"
 
 void CritSectInit (CritSect * cs);
 void CritSectDelete (CritSect * cs);

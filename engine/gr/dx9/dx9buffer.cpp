@@ -349,19 +349,19 @@ void IDxBufferSortTriangles (uint16_t * indices, unsigned indexCount, const floa
 bool IDxBufferFillDynamic (DxContext * context, uint32_t dynamicId, uint32_t modelId, unsigned submodel, uint32_t viewId, uint32_t recordFlags, DxBufferFill * out) {
     DxBufferAllocator * allocator = IDxBufferGetAllocator(context);
     *out = {};
-    uint32_t grfvf = DdiDynamicGetFvf(dynamicId);
+    uint32_t grfvf = IDxCore().DdiDynamicGetFvf(dynamicId);
     uint32_t fvf = IDxFvfToD3D(grfvf);
     ASSERT(fvf);
     uint32_t stride = FvfStride(grfvf);
-    unsigned vertexCount = DdiDynamicGetVertexCount(dynamicId);
+    unsigned vertexCount = IDxCore().DdiDynamicGetVertexCount(dynamicId);
     out->vertexCount = vertexCount;
     out->vertices = IDxBufferAlloc(allocator, context, true, stride, vertexCount, true);
     if (out->vertices)
         out->vertices->fvf = int32_t(fvf);
     void * vertexBits = out->vertices ? IDxBufferLock(context, out->vertices) : nullptr;
     const GrMatrix * matrix = nullptr;
-    DdiModelGetTransform(modelId, submodel, &matrix);
-    unsigned indexCount = DdiDynamicGetIndexCount(dynamicId);
+    IDxCore().DdiModelGetTransform(modelId, submodel, &matrix);
+    unsigned indexCount = IDxCore().DdiDynamicGetIndexCount(dynamicId);
     void * indexBits = nullptr;
     if (indexCount) {
         out->indices = IDxBufferAlloc(allocator, context, false, 2, indexCount, true);
@@ -370,7 +370,7 @@ bool IDxBufferFillDynamic (DxContext * context, uint32_t dynamicId, uint32_t mod
     bool filled = false;
     if (vertexBits && (!indexCount || indexBits)) {
         bool world = false;
-        DdiDynamicFill(vertexCount, vertexBits, grfvf, indexCount, static_cast<uint16_t *>(indexBits), dynamicId, viewId, matrix, &world, recordFlags);
+        IDxCore().DdiDynamicFill(vertexCount, vertexBits, grfvf, indexCount, static_cast<uint16_t *>(indexBits), dynamicId, viewId, matrix, &world, recordFlags);
         out->worldSpace = world;
         filled = true;
     }
@@ -415,13 +415,13 @@ bool IDxBufferFillGeoset (DxContext * context, uint32_t geosetId, uint32_t model
     unsigned indexCount = 0, rangeVertexCount = 0;
     const uint16_t * indices = nullptr;
     if (rebuildVertices || rebuildIndices)
-        DdiGeosetGetIndices(geosetId, &indexCount, &indices, &rangeVertexCount);
+        IDxCore().DdiGeosetGetIndices(geosetId, &indexCount, &indices, &rangeVertexCount);
     bool cached = false;
     if (rebuildVertices) {
         unsigned vertexCount = 0;
         const void * vertices = nullptr;
         uint32_t source = 0;
-        DdiGeosetGetVertices(geosetId, &vertexCount, &vertices, &source);
+        IDxCore().DdiGeosetGetVertices(geosetId, &vertexCount, &vertices, &source);
         uint32_t dest = source;
         if (((shaderFlags & 0x80000) && !(source & GR_FVF_DIFFUSE)) || (shaderFlags & 0x100000))
             dest |= GR_FVF_NORMAL;
@@ -435,14 +435,14 @@ bool IDxBufferFillGeoset (DxContext * context, uint32_t geosetId, uint32_t model
         const GrMatrix * matrix = nullptr;
         if (skinning) {
             dest &= ~GR_FVF_GROUP;
-            DdiModelGetTransform(modelId, submodel, &matrix);
+            IDxCore().DdiModelGetTransform(modelId, submodel, &matrix);
         }
         unsigned count = skinning ? rangeVertexCount : vertexCount;
         IDx9::DxBufferAlloc * alloc = IDxBufferAlloc(allocator, context, true, FvfStride(dest), count, skinning);
         if (alloc) {
             alloc->fvf = int32_t(IDxFvfToD3D(dest));
             if (void * bits = IDxBufferLock(context, alloc)) {
-                DdiConvertFvf(bits, dest, vertices, source, count, matrix);
+                IDxCore().DdiConvertFvf(bits, dest, vertices, source, count, matrix);
                 IDxBufferUnlock(alloc);
                 bool world = (source & GR_FVF_GROUP) && !(dest & GR_FVF_GROUP);
                 out->vertices = alloc;
@@ -465,12 +465,12 @@ bool IDxBufferFillGeoset (DxContext * context, uint32_t geosetId, uint32_t model
             unsigned vertexCount = 0;
             const void * vertices = nullptr;
             uint32_t source = 0;
-            DdiGeosetGetVertices(geosetId, &vertexCount, &vertices, &source);
+            IDxCore().DdiGeosetGetVertices(geosetId, &vertexCount, &vertices, &source);
             const float(*rows)[4] = nullptr;
-            DdiViewGetDepthRows(viewId, modelId, submodel, &rows);
+            IDxCore().DdiViewGetDepthRows(viewId, modelId, submodel, &rows);
             std::vector<float> values(vertexCount);
             if (rows && vertexCount)
-                DdiFvfComputePlaneValues(values.data(), vertices, source, vertexCount, reinterpret_cast<const GrPlane *>(rows));
+                IDxCore().DdiFvfComputePlaneValues(values.data(), vertices, source, vertexCount, reinterpret_cast<const GrPlane *>(rows));
             IDxBufferSortTriangles(scratch.data(), indexCount, values.data(), recordFlags);
         }
         IDx9::DxBufferAlloc * alloc = indexCount ? IDxBufferAlloc(allocator, context, false, 2, indexCount, sorted) : nullptr;
@@ -493,7 +493,7 @@ bool IDxBufferFillGeoset (DxContext * context, uint32_t geosetId, uint32_t model
         out->vertexCount = ib.vertexCount;
     }
     if (cached)
-        DdiIdSetResident(context->deviceSlot, DDI_ID_GEOSET, geosetId);
-    DdiPerfAddCounter(out->worldSpace ? 15 : 14, int(out->vertexCount));
+        IDxCore().DdiIdSetResident(context->deviceSlot, DDI_ID_GEOSET, geosetId);
+    IDxCore().DdiPerfAddCounter(out->worldSpace ? 15 : 14, int(out->vertexCount));
     return out->vertices && (out->indices || !indexCount);
 }

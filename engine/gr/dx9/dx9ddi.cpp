@@ -13,7 +13,6 @@ namespace {
 
 std::vector<DxContext *> s_contexts;
 uint32_t s_threadId;
-IGrDdiCallbacks s_callbacks;
 
 void TrimContexts () {
     while (!s_contexts.empty() && !s_contexts.back())
@@ -24,7 +23,7 @@ void TrimContexts () {
 
 int CreateContext (uint32_t slot, const DdiCmdCreateContext & cmd) {
     if (cmd.callbacks)
-        s_callbacks = *cmd.callbacks;
+        IDxCoreReceive(*cmd.callbacks);
     auto * context = new DxContext{};
     s_contexts[slot] = context;
     context->deviceSlot = slot;

@@ -42,7 +42,7 @@ FDxClock s_clock = SystemClock;
 FDxSleep s_sleep = SystemSleep;
 
 bool GetMetric (DxContext * context, unsigned metric, uint32_t * value) {
-    return DdiDeviceGetMetric(context->deviceSlot, metric, value);
+    return IDxCore().DdiDeviceGetMetric(context->deviceSlot, metric, value);
 }
 
 uint32_t GetMetricOr (DxContext * context, unsigned metric, uint32_t fallback) {
@@ -52,7 +52,7 @@ uint32_t GetMetricOr (DxContext * context, unsigned metric, uint32_t fallback) {
 }
 
 void SetMetric (DxContext * context, unsigned metric, uint32_t value, bool report = false) {
-    DdiDeviceSetModeMetric(context->deviceSlot, context->devMode, metric, value, report);
+    IDxCore().DdiDeviceSetModeMetric(context->deviceSlot, context->devMode, metric, value, report);
 }
 
 bool Is32BitFormat (uint32_t format) {
@@ -338,7 +338,7 @@ bool IDxDeviceCreateWindow (DxContext * context) {
     RegisterClassW(&wc);
 
     wchar_t title[256] = {};
-    const char * narrow = DdiDeviceGetTitle(context->deviceSlot);
+    const char * narrow = IDxCore().DdiDeviceGetTitle(context->deviceSlot);
     if (!MultiByteToWideChar(CP_ACP, 0, narrow ? narrow : "Untitled", -1, title, 256))
         title[255] = 0;
     const RECT & work = context->workArea;
@@ -388,7 +388,7 @@ void IDxDeviceRestyleWindow (DxContext * context) {
         return;
     LONG style;
     HWND after;
-    auto * parent = static_cast<HWND>(DdiDeviceGetWindowParams(context->deviceSlot));
+    auto * parent = static_cast<HWND>(IDxCore().DdiDeviceGetWindowParams(context->deviceSlot));
     bool visible = true;
     if (parent) {
         SetParent(window, parent);
@@ -424,7 +424,7 @@ void IDxDeviceCalcWindowRect (DxContext * context, uint32_t flags) {
         w = int(value);
     if (GetMetric(context, 11, &value))
         h = int(value);
-    void * parent = DdiDeviceGetWindowParams(context->deviceSlot);
+    void * parent = IDxCore().DdiDeviceGetWindowParams(context->deviceSlot);
     uint32_t borderless = GetMetricOr(context, 16, 0);
     context->monitor = MonitorFromWindow(context->devWindow, MONITOR_DEFAULTTONEAREST);
     if (context->devMode == GR_MODE_WINDOWED) {
@@ -488,7 +488,7 @@ void IDxDeviceMoveWindow (DxContext * context) {
         SendMessageW(context->devWindow, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w, h));
         return;
     }
-    if (!DdiDeviceGetWindowParams(context->deviceSlot) && !GetMetricOr(context, 16, 0)) {
+    if (!IDxCore().DdiDeviceGetWindowParams(context->deviceSlot) && !GetMetricOr(context, 16, 0)) {
         x -= context->frameBorders[0];
         y -= context->frameBorders[1];
         w += context->frameBorders[0] + context->frameBorders[2];
@@ -509,9 +509,9 @@ void IDxDeviceApplyCursor (DxContext * context) {
         return;
     static uint8_t s_alpha[1024];
     static uint8_t s_color[4096];
-    DdiTextureBlt(context->cursorTexture, s_alpha, GR_FORMAT_A8, 32, 0);
+    IDxCore().DdiTextureBlt(context->cursorTexture, s_alpha, GR_FORMAT_A8, 32, 0);
     bool is32 = Is32BitFormat(context->deviceMode.Format);
-    DdiTextureBlt(context->cursorTexture, s_color, is32 ? GR_FORMAT_ARGB8888 : GR_FORMAT_RGB565, is32 ? 128 : 64, 0);
+    IDxCore().DdiTextureBlt(context->cursorTexture, s_color, is32 ? GR_FORMAT_ARGB8888 : GR_FORMAT_RGB565, is32 ? 128 : 64, 0);
     unsigned bytesPerPixel = is32 ? 4 : 2;
     for (unsigned i = 0; i < 1024; ++i) {
         if (s_alpha[i] < 128)
@@ -609,20 +609,20 @@ namespace {
 void ToggleFullScreen (DxContext * context, bool keyMenu) {
     unsigned previous = context->devMode;
     unsigned target = (keyMenu && previous == GR_MODE_FULLSCREEN) ? GR_MODE_WINDOWED : GR_MODE_FULLSCREEN;
-    DdiDeviceSetMode(context->deviceSlot, target, false);
+    IDxCore().DdiDeviceSetMode(context->deviceSlot, target, false);
     if (IDxDeviceUpdate(context, 0x80))
         return;
     if (keyMenu && target == GR_MODE_FULLSCREEN) {
         uint32_t refresh = 0;
         bool had = GetMetric(context, 8, &refresh);
-        DdiDeviceSetModeMetric(context->deviceSlot, GR_MODE_FULLSCREEN, 8, 0, false);
-        DdiDeviceSetMode(context->deviceSlot, GR_MODE_FULLSCREEN, false);
+        IDxCore().DdiDeviceSetModeMetric(context->deviceSlot, GR_MODE_FULLSCREEN, 8, 0, false);
+        IDxCore().DdiDeviceSetMode(context->deviceSlot, GR_MODE_FULLSCREEN, false);
         if (IDxDeviceUpdate(context, 0x80))
             return;
         if (had)
-            DdiDeviceSetModeMetric(context->deviceSlot, GR_MODE_FULLSCREEN, 8, refresh, false);
+            IDxCore().DdiDeviceSetModeMetric(context->deviceSlot, GR_MODE_FULLSCREEN, 8, refresh, false);
     }
-    DdiDeviceSetMode(context->deviceSlot, previous, false);
+    IDxCore().DdiDeviceSetMode(context->deviceSlot, previous, false);
     IDxDeviceUpdate(context, 0x80);
 }
 
@@ -679,7 +679,7 @@ LRESULT IDxDeviceWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lP
             // default procedure validates the exposed part and sends the
             // size and place.
             if (context)
-                DdiDeviceNotifyWindowChange(context->deviceSlot);
+                IDxCoreDirect().DdiDeviceNotifyWindowChange(context->deviceSlot);
             break;
         case WM_ERASEBKGND:
             result = 1;
@@ -805,11 +805,11 @@ bool IDxDeviceUpdate (DxContext * context, uint32_t flags) {
     if (context->devMode != GR_MODE_HIDDEN)
         --s_visibleWindows;
     unsigned mode = GR_MODE_WINDOWED;
-    if (!DdiDeviceGetMode(context->deviceSlot, &mode))
+    if (!IDxCore().DdiDeviceGetMode(context->deviceSlot, &mode))
         mode = GR_MODE_WINDOWED;
     if ((context->adapter.compatFlags & COMPAT_FORCE_FULLSCREEN) && mode == GR_MODE_WINDOWED)
         mode = GR_MODE_FULLSCREEN;
-    DdiDeviceSetMode(context->deviceSlot, mode, false);
+    IDxCore().DdiDeviceSetMode(context->deviceSlot, mode, false);
     context->devMode = mode;
     if (mode != GR_MODE_HIDDEN)
         ++s_visibleWindows;
@@ -819,7 +819,7 @@ bool IDxDeviceUpdate (DxContext * context, uint32_t flags) {
     if (flags & 0x1000)
         IDxShaderDestroyAll(context);
     if (flags & 0x10000) {
-        const char * title = DdiDeviceGetTitle(context->deviceSlot);
+        const char * title = IDxCore().DdiDeviceGetTitle(context->deviceSlot);
         SetWindowTextA(context->devWindow, title ? title : "Untitled");
     }
     if (flags & 0x10) {
@@ -910,11 +910,11 @@ HRESULT IDxDeviceCreateDevice (DxContext * context, DWORD behaviour, D3DPRESENT_
     }
     const DxAdapter & a = context->adapter;
     for (unsigned mode = 0; mode < GR_MODES; ++mode) {
-        DdiDeviceSetModeMetric(context->deviceSlot, mode, 25, a.videoMemory, false);
-        DdiDeviceSetModeMetric(context->deviceSlot, mode, 20, a.suggestedLevel0, false);
-        DdiDeviceSetModeMetric(context->deviceSlot, mode, 21, a.suggestedLevel1, false);
-        DdiDeviceSetModeMetric(context->deviceSlot, mode, 17, a.deviceId, false);
-        DdiDeviceSetModeMetric(context->deviceSlot, mode, 18, a.vendorId, false);
+        IDxCore().DdiDeviceSetModeMetric(context->deviceSlot, mode, 25, a.videoMemory, false);
+        IDxCore().DdiDeviceSetModeMetric(context->deviceSlot, mode, 20, a.suggestedLevel0, false);
+        IDxCore().DdiDeviceSetModeMetric(context->deviceSlot, mode, 21, a.suggestedLevel1, false);
+        IDxCore().DdiDeviceSetModeMetric(context->deviceSlot, mode, 17, a.deviceId, false);
+        IDxCore().DdiDeviceSetModeMetric(context->deviceSlot, mode, 18, a.vendorId, false);
     }
     if (!s_deviceInfoAdded) {
         s_deviceInfoAdded = true;
@@ -1063,7 +1063,7 @@ bool IDxDeviceReset (DxContext * context) {
     SetMetric(context, 19, context->adapter.devCaps | (context->stencilAvailable ? DX_CAPS_STENCIL : 0));
     if (wasReset) {
         OsInputPostMessage(context->devWindow, DX_MSG_RESET_DONE, 0, 0);
-        DdiDeviceNotifyReset(context->deviceSlot);
+        IDxCore().DdiDeviceNotifyReset(context->deviceSlot);
     }
     return true;
 }
@@ -1216,8 +1216,8 @@ int IDxCmdPresent (DxContext * context, const DdiCmdWord & cmd) {
     unsigned bytesPerPixel = Is32BitFormat(context->deviceMode.Format) ? 4 : 2;
     unsigned total = context->deviceMode.Width * context->deviceMode.Height * bytesPerPixel;
     total += SurfaceBytes(context->backBuffer) + SurfaceBytes(context->depthSurface) + SurfaceBytes(context->rtDepthSurface);
-    DdiPerfAddCounter(GR_COUNTER_VIDMEM_RESOURCES, int(context->frameBytes));
-    DdiPerfAddCounter(GR_COUNTER_VIDMEM_TOTAL, int(context->frameBytes + total));
+    IDxCore().DdiPerfAddCounter(GR_COUNTER_VIDMEM_RESOURCES, int(context->frameBytes));
+    IDxCore().DdiPerfAddCounter(GR_COUNTER_VIDMEM_TOTAL, int(context->frameBytes + total));
     ReleaseRef(context->backBuffer);
     ReleaseRef(context->depthSurface);
     IDxDeviceDrawOverlay(context);

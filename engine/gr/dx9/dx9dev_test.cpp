@@ -108,8 +108,7 @@ protected:
         Dx9StandinSetMetric(GR_MODE_WINDOWED_FOR_TESTS, 7, 60);
         Dx9StandinSetMetric(GR_MODE_WINDOWED_FOR_TESTS, 10, W);
         Dx9StandinSetMetric(GR_MODE_WINDOWED_FOR_TESTS, 11, H);
-        static IGrDdiCallbacks s_table = {};
-        DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, &s_table };
+        DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, Dx9StandinCallbacks() };
         ASSERT_EQ(Send(create), DDI_OK);
     }
     static void TearDownTestSuite () {
@@ -506,8 +505,7 @@ bool TakeQuitMessage () {
 }
 
 int CreateIn (uint32_t slot) {
-    static IGrDdiCallbacks s_table = {};
-    DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, &s_table };
+    DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, Dx9StandinCallbacks() };
     return IDx9DdiExecute(slot, sizeof(create), &create);
 }
 
@@ -534,6 +532,37 @@ TEST(Dx9Window, OnlyTheLastVisibleWindowAsksToQuit) {
     EXPECT_EQ(IDxGetRenderThread(), 0u);
     EXPECT_TRUE(TakeQuitMessage());
     EXPECT_EQ(IDxDeviceGetVisibleWindows(), 0);
+}
+
+const char * HandedTitle (uint32_t) {
+    return "Handed table";
+}
+
+// The back end asks the core through the table the context's creation
+// hands it, not through functions of the core's by name.
+TEST(Dx9Window, TheWindowTakesItsTitleFromTheHandedTable) {
+    Dx9StandinReset();
+    static IGrDdiCallbacks s_handed = *Dx9StandinCallbacks();
+    s_handed.DdiDeviceGetTitle = HandedTitle;
+    DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, &s_handed };
+    ASSERT_EQ(IDx9DdiExecute(0, sizeof(create), &create), DDI_OK);
+    DxContext * context = IDxContextGet(0);
+    ASSERT_TRUE(context && context->devWindow);
+    char title[64] = {};
+    GetWindowTextA(context->devWindow, title, sizeof(title));
+    EXPECT_STREQ(title, "Handed table");
+    EXPECT_EQ(DestroyIn(0), DDI_OK);
+    // The next context's creation hands the stand-in's own table again.
+    ASSERT_EQ(CreateIn(0), DDI_OK);
+    GetWindowTextA(IDxContextGet(0)->devWindow, title, sizeof(title));
+    EXPECT_STREQ(title, "Zq test");
+    EXPECT_EQ(DestroyIn(0), DDI_OK);
+}
+
+// Run in a process of its own, where no context was ever created.
+TEST(Dx9Core, AskingTheCoreBeforeAnyContextIsFatal) {
+    EXPECT_EXIT((void)IDxCore(), testing::ExitedWithCode(1), "before a context's creation handed it the callbacks");
+    EXPECT_EXIT((void)IDxCoreDirect(), testing::ExitedWithCode(1), "before the core handed it those calls");
 }
 
 TEST(Dx9Window, CreationRegistersTheInputMethodAndStyles) {

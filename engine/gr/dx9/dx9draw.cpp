@@ -203,7 +203,7 @@ void IDxDrawApplyTransforms (DxContext * context, DxSelected * s, const uint32_t
     if (viewId != s->viewId) {
         s->viewId = viewId;
         float view[16], projection[16], eye[3];
-        DdiViewGetViewProjection(viewId, view, projection, eye);
+        IDxCore().DdiViewGetViewProjection(viewId, view, projection, eye);
         s->eye[0] = eye[0];
         s->eye[1] = eye[1];
         s->eye[2] = eye[2];
@@ -241,7 +241,7 @@ void IDxDrawApplyTransforms (DxContext * context, DxSelected * s, const uint32_t
     } else {
         unsigned groups = 0;
         const float * g = nullptr;
-        DdiModelGetTransforms3x4(draw[DRAW_MODEL], draw[DRAW_SUBMODEL], &groups, &g);
+        IDxCoreDirect().DdiModelGetTransforms3x4(draw[DRAW_MODEL], draw[DRAW_SUBMODEL], &groups, &g);
         ASSERT(groups);
         if (s->regs[DX_CONST_BONES] != NONE)
             IDxShaderSetVertexConstants(context, ((3 * groups) << 16) | (s->regs[DX_CONST_BONES] & 0xffff), reinterpret_cast<const float(*)[4]>(g));
@@ -304,7 +304,7 @@ void IDxDrawApplyTexCoordMatrices (DxContext * context, const uint32_t * draw, c
     for (unsigned i = 0; i < count; ++i)
         is3d[i] = (texGen[i] >> 16) & 1;
     const float * matrices = nullptr;
-    DdiModelGetTextureMatrices(draw[DRAW_MODEL], count, sources, is3d, &matrices);
+    IDxCore().DdiModelGetTextureMatrices(draw[DRAW_MODEL], count, sources, is3d, &matrices);
     for (unsigned i = 0; i < count && matrices; ++i)
         if (sources[i] != NONE)
             SetMatrix(context, s->regs[DX_CONST_TEX_TRANS0 + i], matrices + 16 * i);
@@ -312,7 +312,7 @@ void IDxDrawApplyTexCoordMatrices (DxContext * context, const uint32_t * draw, c
 
 void IDxDrawApplyPerturbation (IDirect3DDevice9 * device, const uint32_t * draw, unsigned texCoordCount, const uint32_t sources[]) {
     const float * matrices = nullptr;
-    DdiModelGetBumpEnvMatrices(draw[DRAW_MODEL], texCoordCount, sources, &matrices);
+    IDxCore().DdiModelGetBumpEnvMatrices(draw[DRAW_MODEL], texCoordCount, sources, &matrices);
     for (unsigned j = 0; j < texCoordCount && matrices; ++j) {
         if (sources[j] == NONE || !(sources[j] & 0x100))
             continue;
@@ -373,7 +373,7 @@ void IDxDrawApplyPixelConstants (DxContext * context, const DxSelected * s, cons
                     v = found->value;
                 } else {
                     if (!deviceRead) {
-                        DdiDeviceGetShaderConstants(context->deviceSlot, &deviceCount, &deviceVectors);
+                        IDxCore().DdiDeviceGetShaderConstants(context->deviceSlot, &deviceCount, &deviceVectors);
                         deviceRead = true;
                     }
                     if (u < deviceCount)
@@ -563,7 +563,7 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
                 unsigned layerCount = 0;
                 const uint32_t * layerTextures = nullptr;
                 if (entry->material)
-                    DdiMaterialGetData(entry->material[2], &layerCount, &layerTextures);
+                    IDxCore().DdiMaterialGetData(entry->material[2], &layerCount, &layerTextures);
                 uint32_t textures[SHADER_MAX_STAGES];
                 for (unsigned i = 0; i < s.samplerCount; ++i) {
                     uint32_t layer = info.layers ? info.layers[i] : NONE;
@@ -653,7 +653,7 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
                 const float time[4] = { t, t, t, t };
                 SetVector(context, s.regs[DX_CONST_TIME], time);
                 // What this draws changes with time: the next frame too.
-                DdiDeviceNotifyRepaint(context->deviceSlot);
+                IDxCoreDirect().DdiDeviceNotifyRepaint(context->deviceSlot);
             }
             if (info.passFlags & 0x800)
                 IDxDrawApplyTexCoordMatrices(context, draw, &s, info.texGen, info.texSources);
@@ -694,9 +694,9 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
     context->pixelShaderSet = nullptr;
     s.vertexShader = nullptr;
     s.viewId = NONE;
-    DdiPerfAddCounter(GR_COUNTER_DRAW_CALLS, int(draws));
-    DdiPerfAddCounter(GR_COUNTER_MATERIALS, int(firstPassBinds));
-    DdiPerfAddCounter(GR_COUNTER_MATERIAL_PASSES, int(binds));
+    IDxCore().DdiPerfAddCounter(GR_COUNTER_DRAW_CALLS, int(draws));
+    IDxCore().DdiPerfAddCounter(GR_COUNTER_MATERIALS, int(firstPassBinds));
+    IDxCore().DdiPerfAddCounter(GR_COUNTER_MATERIAL_PASSES, int(binds));
     return context->needsReset ? DDI_DEVICE_RESET : DDI_OK;
 }
 

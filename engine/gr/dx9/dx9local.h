@@ -12,6 +12,16 @@
 #include <unordered_map>
 #include <vector>
 
+// The core's callbacks (IGrDdiCallbacks), which the back end receives with
+// DDI_CMD_CREATE_CONTEXT and asks the core about its objects through; fatal
+// before the first context's creation handed them (IDxCoreReceive, at
+// each creation).
+const IGrDdiCallbacks & IDxCore ();
+void IDxCoreReceive (const IGrDdiCallbacks & callbacks);
+// The core's calls beside the table, as IDx9DdiSetDirectCalls handed them;
+// fatal before it did.
+const IGrDdiDirectCalls & IDxCoreDirect ();
+
 // Capability flags of an adapter (devCaps).
 constexpr uint32_t DX_CAPS_CUBE_MIPMAP = 0x1;
 constexpr uint32_t DX_CAPS_ANISOTROPY_4 = 0x2;
@@ -273,15 +283,6 @@ struct DxTexture {
     uint32_t m_byteSize;
 };
 
-// The core's texture questions (their slots of IGrDdiCallbacks).
-void DdiTextureBlt (uint32_t textureId, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
-void DdiTextureCubeBlt (uint32_t textureId, unsigned face, void * destBits, uint32_t destFormat, unsigned destPitch, unsigned level);
-void DdiTextureBltStaging (uint32_t textureId, void * destBits, uint32_t destFormat, const GrPoint * destPos, const GrDims * destDims, unsigned destPitch, const uint32_t sourceRect[4], unsigned levels);
-void DdiTextureReleaseBits (uint32_t textureId);
-int DdiTextureGetInfo (uint32_t textureId, GrDims * dims, unsigned * levels, uint32_t * flags);
-bool DdiTextureGetFormat (uint32_t textureId, unsigned fallback, uint32_t * format, unsigned * bitsPerPixel);
-uint32_t DdiTextureGetType (uint32_t textureId);
-
 // Dynamic vertex and index buffers.
 struct DxBuffer;
 constexpr uint32_t BUFFER_GUARD_VALUE = 0xBFFBB0F0;
@@ -342,16 +343,6 @@ bool IDxBufferFillDynamic (DxContext * context, uint32_t dynamicId, uint32_t mod
 bool IDxBufferFillGeoset (DxContext * context, uint32_t geosetId, uint32_t modelId, unsigned submodel, uint32_t viewId, uint32_t recordFlags, uint32_t shaderFlags, DxBufferFill * out);
 // Orders triangles farthest first by the key of the record flags.
 void IDxBufferSortTriangles (uint16_t * indices, unsigned indexCount, const float * values, uint32_t recordFlags);
-
-// The core's geometry questions (their slots of IGrDdiCallbacks).
-uint32_t DdiDynamicGetFvf (uint32_t dynamicId);
-unsigned DdiDynamicGetIndexCount (uint32_t dynamicId);
-unsigned DdiDynamicGetVertexCount (uint32_t dynamicId);
-int DdiDynamicFill (unsigned vertexCount, void * vertices, uint32_t fvf, unsigned indexCount, uint16_t * indices, uint32_t dynamicId, uint32_t viewId, const void * transforms, bool * preTransformed, uint32_t materialFlags);
-void DdiGeosetGetIndices (uint32_t geosetId, unsigned * indexCount, const uint16_t ** indices, unsigned * activeVertexCount);
-void DdiGeosetGetVertices (uint32_t geosetId, unsigned * vertexCount, const void ** vertices, uint32_t * fvf);
-void DdiViewGetDepthRows (uint32_t viewId, uint32_t modelId, unsigned submodel, const float (**rows)[4]);
-void DdiModelGetTransform (uint32_t modelId, unsigned submodel, const GrMatrix ** transform);
 
 // Device textures.
 D3DFORMAT IDxTextureD3DFormat (uint32_t grFormat);
@@ -576,13 +567,7 @@ DxShader * IDxStageShaderCreate (DxContext * context, uint32_t shaderId);
 // The adapter's usable texture stages.
 unsigned IDxStageShaderMaxStages (const DxContext * context);
 
-// The core's material questions (their slots of IGrDdiCallbacks).
 struct DdiStageDef;
-void DdiMaterialGetData (uint32_t collageId, unsigned * count, const uint32_t ** textureIds);
-bool DdiProgramGetPassData (uint32_t shaderId, unsigned passIndex, unsigned stageCounts[], DdiStageDef * stageDefs, uint32_t * shaderFlags, bool * lastPass);
-uint32_t DdiProgramGetType (uint32_t shaderId);
-void DdiIdSetResident (uint32_t deviceId, unsigned kind, uint32_t id);
-bool DdiDeviceGetMetric (uint32_t deviceId, unsigned metric, uint32_t * value);
 
 // The performance display.
 DxPerfDisplay * IDxPerfDisplayCreate (IDirect3DDevice9 * device);
@@ -608,10 +593,6 @@ float IDxPerfGraphGetPointY (const DxPerfDisplay * display, uint32_t graphId, un
 // The overlay of present and capture, and the display command.
 void IDxDeviceDrawOverlay (DxContext * context);
 int IDxCmdPerfHud (DxContext * context, const DdiCmdWord & cmd);
-
-// The core's performance-graph questions (their slots of IGrDdiCallbacks).
-void DdiPerfGraphGetData (uint32_t graphId, const wchar_t ** title, unsigned * seriesCount, const wchar_t * const ** seriesNames, const uint32_t ** seriesColors, const float ** range, unsigned * toggleCount, const wchar_t * const ** toggleNames, uint32_t * toggles);
-void DdiPerfGraphSetToggles (uint32_t graphId, uint32_t toggles);
 
 // Draw batches.
 int IDxDrawBatch (DxContext * context, const uint32_t * header);
@@ -640,10 +621,7 @@ float IDxDrawTimeConstant (uint64_t fileTime);
 void IDxDrawSetTimeSource(uint64_t (*clock)());
 
 // The core's model questions: a submodel's group matrices (3 x 4 floats
-// each, three rows with the translation in the fourth column; called
-// directly, beside the callback table), its bump-perturbation matrices
-// (2 x 2 per coordinate) and its texture-coordinate matrices (4 x 4 per
-// coordinate).
-void DdiModelGetTransforms3x4 (uint32_t modelId, unsigned submodel, unsigned * count, const float ** matrices);
-const float * DdiModelGetBumpEnvMatrices (uint32_t modelId, unsigned count, const uint32_t indices[], const float ** out);
-void DdiModelGetTextureMatrices (uint32_t modelId, unsigned count, const uint32_t indices[], const uint32_t is3d[], const float ** out);
+// each, three rows with the translation in the fourth column; a call
+// beside the table, IDxCoreDirect), its bump-perturbation matrices (2 x 2
+// per coordinate) and its texture-coordinate matrices (4 x 4 per
+// coordinate) come from the table.

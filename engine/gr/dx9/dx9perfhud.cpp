@@ -290,7 +290,7 @@ void IDxPerfDisplayKey (DxPerfDisplay * display, uint32_t character) {
         return;
     graph->toggleState ^= 1u << toggle;
     graph->dirty = true;
-    DdiPerfGraphSetToggles(graph->graphId, graph->toggleState);
+    IDxCore().DdiPerfGraphSetToggles(graph->graphId, graph->toggleState);
 }
 
 int IDxPerfGraphAddSamples (DxContext * context, const DdiCmdPerfGraph & cmd) {
@@ -308,7 +308,7 @@ int IDxPerfGraphAddSamples (DxContext * context, const DdiCmdPerfGraph & cmd) {
         const uint32_t * colors = nullptr;
         const float * range = nullptr;
         uint32_t toggles = 0;
-        DdiPerfGraphGetData(cmd.graphId, &title, &seriesCount, &seriesNames, &colors, &range, &toggleCount, &toggleNames, &toggles);
+        IDxCore().DdiPerfGraphGetData(cmd.graphId, &title, &seriesCount, &seriesNames, &colors, &range, &toggleCount, &toggleNames, &toggles);
         if (!seriesCount)
             return DDI_OK;
         graph = new DxPerfGraph;
@@ -333,7 +333,7 @@ int IDxPerfGraphAddSamples (DxContext * context, const DdiCmdPerfGraph & cmd) {
         for (unsigned i = 1; i <= 10; ++i)
             labels.push_back(Label(graph->minValue + float(i) / 10 * span, whole));
         BuildText(display->device, labels, &graph->labels);
-        DdiIdSetResident(context->deviceSlot, DDI_ID_PERF_GRAPH, cmd.graphId);
+        IDxCore().DdiIdSetResident(context->deviceSlot, DDI_ID_PERF_GRAPH, cmd.graphId);
     }
     if (!graph->points)
         return DDI_OK;

@@ -284,7 +284,7 @@ DxShader * IDxShaderGet (DxContext * context, uint32_t shaderId) {
         context->shaderArray.resize(size_t(shaderId) + 1, nullptr);
     if (DxShader * shader = context->shaderArray[shaderId])
         return shader;
-    if (DdiProgramGetType(shaderId)) {
+    if (IDxCore().DdiProgramGetType(shaderId)) {
         DxShader * program = IDxProgramShaderCreate(context, shaderId);
         if (!program->GetPassCount())
             delete program;

@@ -111,7 +111,7 @@ private:
 DxProgramShader::DxProgramShader(DxContext * context, uint32_t programId)
     : DxShader(context, programId), m_programId(programId) {
     uint32_t programFlags = 0, textureCount = 0, textureWord = 0;
-    const auto * chunk = static_cast<const uint8_t *>(DdiProgramGetBinary(programId, AMAT_DATA_CHUNK_DX9S, &programFlags, &textureCount, &textureWord));
+    const auto * chunk = static_cast<const uint8_t *>(IDxCore().DdiProgramGetBinary(programId, AMAT_DATA_CHUNK_DX9S, &programFlags, &textureCount, &textureWord));
     if (chunk && !IDxProgramShaderValidate(chunk)) {
         LogMsg(2, "Invalid shader data for %u.", programId);
         chunk = nullptr;
@@ -153,7 +153,7 @@ DxProgramShader::DxProgramShader(DxContext * context, uint32_t programId)
         }
     }
     if (!m_passes.empty()) {
-        DdiIdSetResident(context->deviceSlot, DDI_ID_SHADER, programId);
+        IDxCore().DdiIdSetResident(context->deviceSlot, DDI_ID_SHADER, programId);
     } else {
         m_data = nullptr;
         m_technique = (unsigned)-1;
@@ -219,9 +219,9 @@ void DxProgramShader::BuildSamplerProgram(DxPassRecord * record, const uint8_t *
     if (!n)
         return;
     uint32_t level = 0, value = 0;
-    if (DdiDeviceGetMetric(m_context->deviceSlot, 12, &value) && value == 1) {
+    if (IDxCore().DdiDeviceGetMetric(m_context->deviceSlot, 12, &value) && value == 1) {
         uint32_t caps = 0;
-        if (!DdiDeviceGetMetric(m_context->deviceSlot, 19, &caps))
+        if (!IDxCore().DdiDeviceGetMetric(m_context->deviceSlot, 19, &caps))
             caps = 0;
         level = (caps & 0x8) ? 16 : (caps & 0x4) ? 8
             : (caps & 0x2)                       ? 4

@@ -133,7 +133,7 @@ void BuildConstMap (const DxShaderData * record, DxConstMap * map) {
         const char * name = Name(b, i);
         uint32_t id = IDxShaderFindConstant(name);
         if (id == DX_CONST_BUILTIN_COUNT)
-            id = DX_CONST_BUILTIN_COUNT + IGrMaterialConstantRegister(name, regs[i] >> 16);
+            id = DX_CONST_BUILTIN_COUNT + IDxCore().IGrMaterialConstantRegister(name, regs[i] >> 16);
         map->push_back(id);
         map->push_back(regs[i]);
     }

@@ -206,7 +206,7 @@ bool IDxShaderBindVertexShader (DxContext * context, uint32_t shaderId, uint32_t
         registers[i] = 0xFFFFFFFF;
     unsigned deviceCount = 0;
     const uint32_t(*deviceVectors)[4] = nullptr;
-    DdiDeviceGetShaderConstants(context->deviceSlot, &deviceCount, &deviceVectors);
+    IDxCore().DdiDeviceGetShaderConstants(context->deviceSlot, &deviceCount, &deviceVectors);
     const auto * material = static_cast<const DxMaterialConstant *>(materialConstants);
     for (size_t i = 0; i + 1 < map->size(); i += 2) {
         uint32_t id = (*map)[i];

@@ -251,7 +251,7 @@ DxStageShader::DxStageShader(DxContext * context, uint32_t shaderId)
             DdiStageDef defs[SHADER_MAX_STAGES] = {};
             uint32_t programFlags = 0;
             unsigned offered = m_stageCount[pass];
-            if (!DdiProgramGetPassData(shaderId, pass, m_stageCount, defs, &programFlags, &isLast))
+            if (!IDxCore().DdiProgramGetPassData(shaderId, pass, m_stageCount, defs, &programFlags, &isLast))
                 break;
             unsigned n = m_stageCount[pass];
             if (n > offered)
@@ -277,7 +277,7 @@ DxStageShader::DxStageShader(DxContext * context, uint32_t shaderId)
             break;
         }
     }
-    DdiIdSetResident(context->deviceSlot, DDI_ID_SHADER, shaderId);
+    IDxCore().DdiIdSetResident(context->deviceSlot, DDI_ID_SHADER, shaderId);
 }
 
 bool DxStageShader::BuildPass(unsigned pass, const DdiStageDef defs[], unsigned n, uint32_t programFlags) {
@@ -384,7 +384,7 @@ bool DxStageShader::RegisterPrograms(unsigned pass, const DdiStageDef & term) {
     unsigned bytes = 0, count = 0;
     const void * code = nullptr;
     const char * const * names = nullptr;
-    DdiPixelProgramGetCode(uint32_t(term.pixelProgram), &bytes, &code, &count, &names);
+    IDxCore().DdiPixelProgramGetCode(uint32_t(term.pixelProgram), &bytes, &code, &count, &names);
     std::vector<uint32_t> binary = ProgramBinary(code, bytes, 0xFFFF, count, names, &m_pixelFogRegister[pass]);
     if (binary.empty()) {
         LogMsg(2, "Invalid pixel program %d of material shader %u.", term.pixelProgram, m_shaderId);
@@ -402,7 +402,7 @@ bool DxStageShader::RegisterPrograms(unsigned pass, const DdiStageDef & term) {
     bytes = count = 0;
     code = nullptr;
     names = nullptr;
-    DdiVertexProgramGetCode(uint32_t(term.vertexProgram), &bytes, &code, &count, &names);
+    IDxCore().DdiVertexProgramGetCode(uint32_t(term.vertexProgram), &bytes, &code, &count, &names);
     bool noFog = false;
     binary = ProgramBinary(code, bytes, 0xFFFE, count, names, &m_vertexFogRegister[pass], &noFog);
     if (binary.empty()) {
@@ -497,7 +497,7 @@ bool DxStageShader::BuildStage(unsigned stage, const DdiStageDef & d, bool * alp
     Values<SHADER_SAMPLER_STATE_COUNT> sp;
     uint32_t texFlags = uint32_t(d.texFlags);
     uint32_t metric12 = 0;
-    bool wantedByDevice = DdiDeviceGetMetric(m_context->deviceSlot, 12, &metric12) && metric12 == 1;
+    bool wantedByDevice = IDxCore().DdiDeviceGetMetric(m_context->deviceSlot, 12, &metric12) && metric12 == 1;
     sp.v[D3DSAMP_MAGFILTER] = D3DTEXF_LINEAR;
     sp.v[D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
     uint32_t caps = m_context->adapter.devCaps;

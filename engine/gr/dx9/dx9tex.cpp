@@ -89,7 +89,7 @@ void Upload (DxTexture * t) {
                 D3DLOCKED_RECT lock;
                 if (FAILED(cube->LockRect(D3DCUBEMAP_FACES(face), level, &lock, nullptr, 0)))
                     continue;
-                DdiTextureCubeBlt(t->m_textureId, face, lock.pBits, t->m_format, unsigned(lock.Pitch), level);
+                IDxCore().DdiTextureCubeBlt(t->m_textureId, face, lock.pBits, t->m_format, unsigned(lock.Pitch), level);
                 cube->UnlockRect(D3DCUBEMAP_FACES(face), level);
             }
         }
@@ -105,7 +105,7 @@ void Upload (DxTexture * t) {
             D3DLOCKED_RECT lock;
             if (FAILED(target->LockRect(level, &lock, nullptr, 0)))
                 continue;
-            DdiTextureBlt(t->m_textureId, lock.pBits, t->m_format, unsigned(lock.Pitch), level);
+            IDxCore().DdiTextureBlt(t->m_textureId, lock.pBits, t->m_format, unsigned(lock.Pitch), level);
             target->UnlockRect(level);
         }
         if (t->m_bufferStaging) {
@@ -114,7 +114,7 @@ void Upload (DxTexture * t) {
         }
     }
     if (t->m_flags & DDI_TEXTURE_TRANSFER_DEVICE)
-        DdiTextureReleaseBits(t->m_textureId);
+        IDxCore().DdiTextureReleaseBits(t->m_textureId);
 }
 
 // Makes the device texture of an object whose fields say what it holds.
@@ -265,12 +265,12 @@ DxTexture * IDxTextureCreate (DxContext * context, uint32_t textureId) {
     // Not used yet: the first mark or bind counts it into its frame's
     // bytes, so a texture new in a frame does not escape the budget.
     t->m_lastUsedFrame = context->frameNumber - 1;
-    t->m_type = DdiTextureGetType(textureId);
+    t->m_type = IDxCore().DdiTextureGetType(textureId);
     if (t->m_type != DDI_TEXTURE_2D && t->m_type != DDI_TEXTURE_CUBE)
         FATAL("No valid case for switch variable 'm_type'");
     GrDims dims = { 4, 4 };
     unsigned levels = 1;
-    DdiTextureGetInfo(textureId, &dims, &levels, &t->m_flags);
+    IDxCore().DdiTextureGetInfo(textureId, &dims, &levels, &t->m_flags);
     t->m_width = dims.x;
     t->m_height = dims.y;
     t->m_levelCount = levels ? levels : 1;
@@ -279,7 +279,7 @@ DxTexture * IDxTextureCreate (DxContext * context, uint32_t textureId) {
     bool renderTarget = (t->m_flags & DDI_TEXTURE_RENDER_TARGET) != 0;
     uint32_t supported = renderTarget ? context->texSupportedRenderTargets : context->texSupportedFormats;
     uint32_t format, bits;
-    for (unsigned i = 0; DdiTextureGetFormat(textureId, i, &format, &bits); ++i) {
+    for (unsigned i = 0; IDxCore().DdiTextureGetFormat(textureId, i, &format, &bits); ++i) {
         if (format == GR_FORMAT_DXT1 && (t->m_flags & 0x80) && (context->adapter.compatFlags & COMPAT_DISABLE_DXT1_ALPHA))
             continue;
         if (renderTarget && bits == 16 && (context->adapter.compatFlags & COMPAT_MATCH_16BIT_RENDER_TARGETS) && !Is16BitBackBuffer(context->backBufferDesc.Format))
@@ -298,7 +298,7 @@ DxTexture * IDxTextureCreate (DxContext * context, uint32_t textureId) {
     ComputeBytes(t);
     context->texArray[textureId] = t;
     context->texLru.push_back(t);
-    DdiIdSetResident(context->deviceSlot, DDI_ID_TEXTURE, textureId);
+    IDxCore().DdiIdSetResident(context->deviceSlot, DDI_ID_TEXTURE, textureId);
     return t;
 }
 
@@ -388,7 +388,7 @@ int IDxTextureUpdate (DxContext * context, const DdiCmdTextureSync & cmd) {
     GrDims size = { t->m_width, t->m_height };
     // The core reads one pitch for all levels' rows; each level's own
     // pitch follows in the pitch array for the levels after the first.
-    DdiTextureBltStaging(t->m_textureId, bits, t->m_format, &pos, &size, pitches[0], rect, levels);
+    IDxCore().DdiTextureBltStaging(t->m_textureId, bits, t->m_format, &pos, &size, pitches[0], rect, levels);
     for (unsigned level = 0; level < levels; ++level)
         target->UnlockRect(level);
     RECT dirty = { LONG(rect[0]), LONG(rect[1]), LONG(rect[2]), LONG(rect[3]) };

@@ -593,17 +593,3 @@ uint32_t ImgPsdRead (const void * data, uint32_t bytes, uint32_t format, const C
 bool ImgPsdWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
 // Level 0's bytes as they are.
 bool ImgRawWrite (const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels, ImgByteArray * out);
-
-//============================================================================
-// Image operations of the graphics core that ImgAtexBloat calls
-//============================================================================
-
-// The graphics core defines these; a program that links this layer without
-// the core supplies its own.
-[[nodiscard]] void ** GrImageAlloc (uint32_t format, const Coord2u & dims, uint32_t levels, uint32_t ** palette);
-void GrImageFree (void ** bits);
-uint32_t GrImageGetLevelCount (const Coord2u & dims);
-bool GrImageLoad (uint32_t bytes, const void * data, void *** bits, uint32_t ** palette, uint32_t * format, Coord2u * dims, uint32_t * levels);
-void GrImageBlt (void * const destBits[], const uint32_t * destPalette, uint32_t destFormat, const void * const sourceBits[], const uint32_t * sourcePalette, uint32_t sourceFormat, const Coord2u & dims, uint32_t levels, uint32_t flags);
-void GrImageScale (void * const destBits[], const uint32_t * destPalette, uint32_t destFormat, const Coord2u & destDims, const void * const sourceBits[], const uint32_t * sourcePalette, uint32_t sourceFormat, const Coord2u & sourceDims, float sharpness);
-bool GrImageEncode (ImgByteArray * out, const wchar_t name[], const void * const bits[], const uint32_t * palette, uint32_t format, const Coord2u & dims, uint32_t levels);

@@ -1,8 +1,9 @@
 // The bloat step of downloaded ATEX files: a file of one or a few levels
 // grows its whole mip chain through the graphics core's image operations,
-// one step per call when the caller wants it spread out. Kept apart from
-// the ATEX reader and writer so that only programs that bloat need the
-// core.
+// one step per call when the caller wants it spread out. It stands beside
+// the ATEX reader and writer but belongs to the graphics core's library,
+// whose texture loading is its one caller (GrImageBloatAtex).
+#include "engine/gr/grimage.h"
 #include "engine/gr/img/imglocal.h"
 
 #include "base/rtl/mem.h"

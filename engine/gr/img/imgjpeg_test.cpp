@@ -1,6 +1,7 @@
 // The JPEG writer against the platform's own encoder, watched through a
 // loader that counts the library's calls and records what the encoder
 // writes into the stream.
+#include "engine/gr/grimage.h"
 #include "engine/gr/img/imglocal.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grstage.h"

@@ -4,6 +4,7 @@
 #include "engine/map/terrain/trntex.h"
 
 #include "engine/gr/grfilename.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/img/img.h"
 

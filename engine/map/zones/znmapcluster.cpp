@@ -5,6 +5,7 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grgeo.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"

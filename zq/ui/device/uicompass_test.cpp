@@ -3,6 +3,7 @@
 
 #include "base/rtl/math.h"
 #include "engine/frame/frlocal.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/img/img.h"
 #include "zq/char/cli/charcompass.h"
 #include "zq/char/cli/charhero.h"

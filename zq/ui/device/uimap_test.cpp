@@ -7,6 +7,7 @@
 #include "base/rtl/math.h"
 #include "engine/frame/frlocal.h"
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/img/img.h"
 #include "zq/char/cli/charcompass.h"
 #include "zq/char/cli/charquest.h"

@@ -97,27 +97,7 @@ if ! zq_netsrv_wait "$out"; then
     exit 1
 fi
 
-wine Zq.exe -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$out/wine.txt" 2>&1 &
-zq_pid=$!
-geometry=
-for _ in $(seq 600); do
-    info=$(xwininfo -name Zq 2>/dev/null || true)
-    if [ -n "$info" ]; then
-        width=$(awk '/^  Width:/ {print $2}' <<<"$info")
-        height=$(awk '/^  Height:/ {print $2}' <<<"$info")
-        if [ "$width" = 800 ] && [ "$height" = 600 ]; then
-            x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-            y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-            geometry="800x600+$x+$y"
-            break
-        fi
-    fi
-    sleep 0.1
-done
-if [ -z "$geometry" ]; then
-    echo "no 800 x 600 window named Zq within 60 s"
-    exit 1
-fi
+zq_start "$out/wine.txt" 60 || exit 1
 
 # The map's plants sway in its wind, some thousands of pixels from one
 # second to the next: 1.5% of the pixels may be off.

@@ -83,3 +83,34 @@ zq_netsrv_wait () {
     done
     return 1
 }
+
+# Starts Zq.exe of the current folder on the started server's ports, with
+# ARGS before them, its output in LOG, and waits up to SECONDS for its
+# 800 x 600 window named Zq. The program and anything Wine starts for it
+# do not hold the server's input (descriptor 7) open. Sets zq_pid and
+# geometry (800x600+X+Y); prints why and is false when no such window
+# comes in time.
+#   zq_start LOG SECONDS [ARGS...]
+zq_start () {
+    local log=$1 seconds=$2 info width height x y
+    shift 2
+    wine Zq.exe "$@" -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$log" 2>&1 &
+    zq_pid=$!
+    geometry=
+    for _ in $(seq $((seconds * 10))); do
+        info=$(xwininfo -name Zq 2>/dev/null || true)
+        if [ -n "$info" ]; then
+            width=$(awk '/^  Width:/ {print $2}' <<<"$info")
+            height=$(awk '/^  Height:/ {print $2}' <<<"$info")
+            if [ "$width" = 800 ] && [ "$height" = 600 ]; then
+                x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+                y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+                geometry="800x600+$x+$y"
+                return 0
+            fi
+        fi
+        sleep 0.1
+    done
+    echo "no 800 x 600 window named Zq within $seconds s"
+    return 1
+}

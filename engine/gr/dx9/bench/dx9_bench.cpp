@@ -211,8 +211,7 @@ int main (int argc, char ** argv) {
     if (argc > 1 && !std::strcmp(argv[1], "--quick"))
         FRAMES = 10;
     SetUpCore();
-    static IGrDdiCallbacks s_table = {};
-    DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, &s_table };
+    DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, Dx9StandinCallbacks() };
     if (Send(create) != DDI_OK) {
         std::printf("no device context\n");
         return 1;

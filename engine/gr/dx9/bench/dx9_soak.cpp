@@ -242,8 +242,7 @@ int main (int argc, char ** argv) {
         Dx9StandinSetMetric(m, 10, W);
         Dx9StandinSetMetric(m, 11, H);
     }
-    static IGrDdiCallbacks s_table = {};
-    DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, &s_table };
+    DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, Dx9StandinCallbacks() };
     DdiCmdWord apply{ { sizeof(DdiCmdWord), DDI_CMD_APPLY_STATE }, 0x80 | 0x2000 };
     if (Send(create) != DDI_OK || Send(apply) != DDI_OK || !IDxContextGet(SLOT)->device) {
         printf("no device\n");

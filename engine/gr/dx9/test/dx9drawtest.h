@@ -105,8 +105,7 @@ protected:
             Dx9StandinSetMetric(m, 10, DRAW_W);
             Dx9StandinSetMetric(m, 11, DRAW_H);
         }
-        static IGrDdiCallbacks s_table = {};
-        DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, &s_table };
+        DdiCmdCreateContext create{ { sizeof(DdiCmdCreateContext), DDI_CMD_CREATE_CONTEXT }, 0, Dx9StandinCallbacks() };
         ASSERT_EQ(SendTo(DRAW_SLOT, create), DDI_OK);
         DdiCmdWord apply{ { sizeof(DdiCmdWord), DDI_CMD_APPLY_STATE }, 0x80 | 0x2000 };
         ASSERT_EQ(SendTo(DRAW_SLOT, apply), DDI_OK);

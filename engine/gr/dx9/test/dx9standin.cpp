@@ -429,3 +429,55 @@ void DdiModelGetTextureMatrices (uint32_t modelId, unsigned count, const uint32_
     s_core.texMatrices.resize(std::max<size_t>(s_core.texMatrices.size(), size_t(count) * 16));
     *out = s_core.texMatrices.data();
 }
+
+const IGrDdiCallbacks * Dx9StandinCallbacks () {
+    static const IGrDdiCallbacks s_table = {
+        DdiMaterialGetData,
+        nullptr, // Unused1: the back end never asks
+        DdiDeviceGetShaderConstants,
+        DdiDeviceGetMetric,
+        DdiDeviceGetMode,
+        DdiDeviceGetWindowParams,
+        DdiDeviceGetTitle,
+        DdiDeviceSetModeMetric,
+        DdiDeviceSetMode,
+        DdiDeviceNotifyReset,
+        DdiDynamicGetFvf,
+        DdiDynamicGetIndexCount,
+        DdiDynamicGetVertexCount,
+        DdiDynamicFill,
+        DdiFvfComputePlaneValues,
+        DdiConvertFvf,
+        DdiGeosetGetIndices,
+        DdiGeosetGetVertices,
+        DdiIdSetResident,
+        nullptr, // DdiModelGetDebugId: the back end never asks
+        DdiPerfAddCounter,
+        DdiPerfGraphGetData,
+        DdiPerfGraphSetToggles,
+        DdiProgramGetPassData,
+        IGrMaterialConstantRegister,
+        nullptr, // IGrMaterialConstantGetName: the back end never asks
+        DdiProgramGetBinary,
+        DdiPixelProgramGetCode,
+        DdiVertexProgramGetCode,
+        DdiProgramGetType,
+        DdiTextureReleaseBits,
+        DdiTextureBlt,
+        DdiTextureBltStaging,
+        DdiTextureCubeBlt,
+        DdiTextureGetInfo,
+        DdiTextureGetFormat,
+        DdiTextureGetType,
+        nullptr, // DdiTextureExists: the back end never asks
+        DdiViewGetViewProjection,
+        DdiViewGetDepthRows,
+        DdiModelGetTransform,
+        nullptr, // DdiModelGetTransformEx: the back end never asks
+        DdiModelGetBumpEnvMatrices,
+        DdiModelGetTextureMatrices,
+    };
+    static const IGrDdiDirectCalls s_direct = { DdiModelGetTransforms3x4, DdiDeviceNotifyRepaint, DdiDeviceNotifyWindowChange };
+    IDx9DdiSetDirectCalls(s_direct);
+    return &s_table;
+}

@@ -130,3 +130,8 @@ Dx9Standin & Dx9StandinGet ();
 void Dx9StandinSetMetric (unsigned mode, unsigned metric, uint32_t value);
 void Dx9StandinClearMetric (unsigned mode, unsigned metric);
 bool Dx9StandinGetMetric (unsigned mode, unsigned metric, uint32_t * value);
+// The stand-in's answers as the core's callback table, for the context's
+// creation (DDI_CMD_CREATE_CONTEXT); also hands the back end the stand-in's
+// calls beside the table.
+struct IGrDdiCallbacks;
+const IGrDdiCallbacks * Dx9StandinCallbacks ();

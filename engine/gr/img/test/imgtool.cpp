@@ -5,6 +5,7 @@
 // OUT and IN hold u32 width, u32 height, then RGBA bytes, rows top down.
 // FORMAT is argb8888, rgb888, p8, l8, dxt1 or dxt5; EXT one of the
 // writers' extensions. dcx files get a whole mip chain.
+#include "engine/gr/grimage.h"
 #include "engine/gr/img/img.h"
 
 #include "base/rtl/mem.h"

@@ -7,6 +7,7 @@
 // DXT encoder.
 #include "engine/map/terrain/trntex.h"
 
+#include "engine/gr/grimage.h"
 #include "engine/gr/img/img.h"
 
 #include "base/os/win32/osfile.h"

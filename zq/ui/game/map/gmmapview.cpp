@@ -7,6 +7,7 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdev.h"
 #include "engine/gr/grfvf.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/img.h"
 #include "zq/agentview/av.h"

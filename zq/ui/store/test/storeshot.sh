@@ -57,27 +57,7 @@ fi
 # server's input open. It asks the file server (the string files' folder)
 # for the files its archive lacks, which the server answers at once with
 # no file.
-wine Zq.exe -store -storeflags 8 -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$out/wine.txt" 2>&1 &
-zq_pid=$!
-geometry=
-for _ in $(seq 300); do
-    info=$(xwininfo -name Zq 2>/dev/null || true)
-    if [ -n "$info" ]; then
-        width=$(awk '/^  Width:/ {print $2}' <<<"$info")
-        height=$(awk '/^  Height:/ {print $2}' <<<"$info")
-        if [ "$width" = 800 ] && [ "$height" = 600 ]; then
-            x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
-            y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
-            geometry="800x600+$x+$y"
-            break
-        fi
-    fi
-    sleep 0.1
-done
-if [ -z "$geometry" ]; then
-    echo "no 800 x 600 window named Zq within 30 s"
-    exit 1
-fi
+zq_start "$out/wine.txt" 30 -store -storeflags 8 || exit 1
 
 limit=$((800 * 600 / 200))
 # Takes pictures once a second until one matches the golden image or the
