@@ -8,15 +8,15 @@
 // of planes through the edge perpendicular to its faces, so moving off
 // them is expensive. The members of a welded group collapse and move as
 // one. All records live in arrays reserved once, linked by plain pointers
-// into rings: a vertex's uses, an edge's uses, a face key's faces.
+// into rings: a vertex's uses, an edge's uses, a face key's faces. Edges
+// and face keys are found through open-addressed tables of their keys, and
+// the queue is a heap of (cost, edge) pairs, so that neither a look-up nor
+// a comparison reaches into the records.
 #include "engine/services/meshreduce/meshreduce.h"
 
 #include "base/rtl/err.h"
-#include "base/rtl/hash.h"
-#include "base/rtl/list.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
-#include "base/rtl/priq.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmatrix.h"
 
@@ -30,6 +30,7 @@ namespace {
 constexpr float MESHREDUCE_INFINITY = std::numeric_limits<float>::infinity();
 constexpr uint32_t EDGE_FLAG_BORDER = 2;
 constexpr uint32_t EDGE_FLAG_SEAM = 4;
+constexpr unsigned MR_NOT_QUEUED = ~0u;
 
 // The ten distinct coefficients of a plane's symmetric 4 x 4 matrix
 // (aa, ab, ac, ad, bb, bc, bd, cc, cd, dd), then the weight.
@@ -99,8 +100,19 @@ struct MrEdge;
 struct MrFace;
 struct MrFaceKey;
 
+// The members of a welded group: a run of the adjacency record, which
+// outlives the reducer.
+struct MrMembers {
+    const uint16_t * m_data;
+    size_t m_size;
+    const uint16_t * begin () const { return m_data; }
+    const uint16_t * end () const { return m_data + m_size; }
+    const uint16_t * data () const { return m_data; }
+    size_t size () const { return m_size; }
+};
+
 struct MrGroup {
-    std::vector<uint16_t> members;
+    MrMembers members;
 };
 
 struct MrVertex {
@@ -128,12 +140,17 @@ struct MrEdgeUse {
     MrFace * face;
     MrEdgeUse * m_prev;
     MrEdgeUse * m_next;
+    // Which of its face's edge uses this is (0 to 2).
+    unsigned slot;
 };
 
 struct MrFace {
     // Null once the face is deleted, and for faces that take no part.
     MrFaceKey * key;
     MrEdgeUse * edgeUses[3];
+    // The corners: edgeUses[j]->vuPtr[0]->vPtr, kept up to date as
+    // vertices move.
+    MrVertex * cornerVertices[3];
     MrFace * m_prev;
     MrFace * m_next;
     unsigned stamp;
@@ -148,27 +165,153 @@ struct MrFaceKey {
     MrFace * ring = nullptr;
     unsigned stamp = 0;
     MrFaceKey * nextFree = nullptr;
-    THashLink<MrFaceKey> link;
-    uint64_t GetKey () const { return key; }
 };
 
 struct MrEdge {
     // Smaller vertex index << 16 | larger.
     uint32_t key = 0;
     MrEdgeUse * euPtr = nullptr;
-    TBasePriorityLink<MrEdge> priority;
+    // Its place in the queue, or MR_NOT_QUEUED.
+    unsigned heapIndex = MR_NOT_QUEUED;
     float cost = 0;
     uint32_t flags = 0;
     MrVertex * collapseVertex = nullptr;
     unsigned stamp = 0;
     MrEdge * nextFree = nullptr;
-    THashLink<MrEdge> link;
-    uint32_t GetKey () const { return key; }
+    bool IsQueued () const { return heapIndex != MR_NOT_QUEUED; }
 };
 
-bool EdgeBefore (const TPriq<MrEdge> &, const MrEdge * a, const MrEdge * b) {
-    return a->cost < b->cost;
+uint32_t KeyHash (uint32_t key) {
+    key ^= key >> 15;
+    key *= 0x2c1b3c6du;
+    key ^= key >> 12;
+    key *= 0x297a2d39u;
+    return key ^ key >> 15;
 }
+
+uint32_t KeyHash (uint64_t key) {
+    return KeyHash((uint32_t)key ^ KeyHash((uint32_t)(key >> 32)));
+}
+
+// Records by a key unique among them: linear probing in a power-of-two
+// table at most half full, removal by shifting the following entries back.
+template <class TKey, class TRecord>
+class TMrKeyTable {
+public:
+    void Init (unsigned records) {
+        unsigned size = 8;
+        while (size < 2 * records)
+            size <<= 1;
+        m_mask = size - 1;
+        m_slots = std::make_unique<Slot[]>(size);
+    }
+    TRecord * Find (TKey key) const {
+        for (unsigned i = KeyHash(key) & m_mask;; i = (i + 1) & m_mask) {
+            const Slot & slot = m_slots[i];
+            if (!slot.record || slot.key == key)
+                return slot.record;
+        }
+    }
+    // The key must not be in the table.
+    void Add (TKey key, TRecord * record) {
+        unsigned i = KeyHash(key) & m_mask;
+        while (m_slots[i].record)
+            i = (i + 1) & m_mask;
+        m_slots[i] = { key, record };
+    }
+    void Remove (TKey key) {
+        unsigned i = KeyHash(key) & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            ASSERT(m_slots[i].record);
+            if (m_slots[i].key == key)
+                break;
+        }
+        for (unsigned j = (i + 1) & m_mask; m_slots[j].record; j = (j + 1) & m_mask) {
+            // An entry may fill the hole unless its home lies after the
+            // hole, up to the entry itself (cyclically).
+            unsigned home = KeyHash(m_slots[j].key) & m_mask;
+            if (((j - home) & m_mask) >= ((j - i) & m_mask)) {
+                m_slots[i] = m_slots[j];
+                i = j;
+            }
+        }
+        m_slots[i] = {};
+    }
+
+private:
+    struct Slot {
+        TKey key;
+        TRecord * record;
+    };
+    std::unique_ptr<Slot[]> m_slots;
+    unsigned m_mask = 0;
+};
+
+// A binary min-heap of edges on cost (the parent of position i is
+// (i - 1) / 2), each entry holding its edge's cost as it was queued. A
+// queued edge's cost only changes by taking it out and queueing it again.
+class CMrQueue {
+public:
+    void Reserve (unsigned count) { m_entries.reserve(count); }
+    MrEdge * Root () const { return m_entries.empty() ? nullptr : m_entries[0].edge; }
+    void Add (MrEdge * edge) {
+        ASSERT(!edge->IsQueued());
+        m_entries.push_back({ edge->cost, edge });
+        edge->heapIndex = (unsigned)m_entries.size() - 1;
+        MoveUp(edge->heapIndex);
+    }
+    void RemoveAt (unsigned index) {
+        m_entries[index].edge->heapIndex = MR_NOT_QUEUED;
+        Entry last = m_entries.back();
+        m_entries.pop_back();
+        if (index == m_entries.size())
+            return;
+        Place(last, index);
+        if (index && last.cost < m_entries[(index - 1) / 2].cost)
+            MoveUp(index);
+        else
+            MoveDown(index);
+    }
+
+private:
+    struct Entry {
+        float cost;
+        MrEdge * edge;
+    };
+    std::vector<Entry> m_entries;
+
+    void Place (const Entry & entry, unsigned index) {
+        m_entries[index] = entry;
+        entry.edge->heapIndex = index;
+    }
+    void MoveUp (unsigned index) {
+        Entry entry = m_entries[index];
+        while (index) {
+            unsigned parent = (index - 1) / 2;
+            if (!(entry.cost < m_entries[parent].cost))
+                break;
+            Place(m_entries[parent], index);
+            index = parent;
+        }
+        Place(entry, index);
+    }
+    void MoveDown (unsigned index) {
+        Entry entry = m_entries[index];
+        unsigned count = (unsigned)m_entries.size();
+        for (;;) {
+            unsigned child = 2 * index + 1;
+            if (child >= count)
+                break;
+            if (child + 1 < count && m_entries[child + 1].cost < m_entries[child].cost)
+                ++child;
+            if (!(m_entries[child].cost < entry.cost))
+                break;
+            Place(m_entries[child], index);
+            index = child;
+        }
+        Place(entry, index);
+    }
+};
 
 MathVec3 FaceNormal (const MathVec3 & p0, const MathVec3 & p1, const MathVec3 & p2) {
     return MathCross3(MathSub3(p1, p0), MathSub3(p2, p0));
@@ -187,6 +330,9 @@ float TextureArea (const MrVertex * a, const MrVertex * b, const MrVertex * c) {
 struct MergedEdge {
     uint32_t key;
     MrVertex * collapseVertex;
+    // The edge when the list was made; collapses may free it and give its
+    // record to another key.
+    MrEdge * edge;
 };
 
 class CMeshReducer {
@@ -220,9 +366,10 @@ private:
     std::vector<MrVertexUse *> m_scratchUses;
     std::vector<MrFace *> m_scratchFaces;
     std::vector<MrEdge *> m_affectedEdges;
-    THash<MrEdge> m_edgeTable;
-    THash<MrFaceKey> m_faceTable;
-    TPriq<MrEdge> m_queue{ EdgeBefore };
+    std::vector<MergedEdge> m_merged;
+    TMrKeyTable<uint32_t, MrEdge> m_edgeTable;
+    TMrKeyTable<uint64_t, MrFaceKey> m_faceTable;
+    CMrQueue m_queue;
 
     MrEdge * FindExistingEdge (const MrVertex * a, const MrVertex * b) const;
     MrEdge * FindEdge (MrVertex * a, MrVertex * b);
@@ -233,12 +380,12 @@ private:
     void LeaveEdge (MrEdgeUse * eu);
     void JoinFaceKey (MrFace * face, MrFaceKey * key);
     void LeaveFaceKey (MrFace * face);
-    MrVertex * Corner (const MrFace * face, unsigned j) const { return face->edgeUses[j]->vuPtr[0]->vPtr; }
+    MrVertex * Corner (const MrFace * face, unsigned j) const { return face->cornerVertices[j]; }
 
     void ComputeCost (MrEdge * edge);
     bool CheckMove (const MrVertex * v, const MrVertex * w);
     void GetMergedEdges (const MrEdge * edge, std::vector<MergedEdge> * merged) const;
-    bool CheckMerged (MrEdge * edge);
+    bool CheckMerged (MrEdge * edge, const std::vector<MergedEdge> & merged);
     void DeleteFacesOnEdge (MrEdge * edge);
     void CollapseEdge (MrEdge * edge);
     void MoveVertex (MrVertex * v, MrVertex * w);
@@ -259,12 +406,12 @@ uint32_t EdgeKey (const MrVertex * a, const MrVertex * b) {
 }
 
 MrEdge * CMeshReducer::FindExistingEdge(const MrVertex * a, const MrVertex * b) const {
-    return m_edgeTable.HashFind(EdgeKey(a, b));
+    return m_edgeTable.Find(EdgeKey(a, b));
 }
 
 MrEdge * CMeshReducer::FindEdge(MrVertex * a, MrVertex * b) {
     uint32_t key = EdgeKey(a, b);
-    if (MrEdge * found = m_edgeTable.HashFind(key))
+    if (MrEdge * found = m_edgeTable.Find(key))
         return found;
     MrEdge * edge = m_freeEdges;
     if (edge) {
@@ -279,14 +426,14 @@ MrEdge * CMeshReducer::FindEdge(MrVertex * a, MrVertex * b) {
     edge->flags = 0;
     edge->collapseVertex = nullptr;
     edge->nextFree = nullptr;
-    m_edgeTable.HashAdd(edge, HashKeyDword(key));
+    m_edgeTable.Add(key, edge);
     return edge;
 }
 
 void CMeshReducer::FreeEdge(MrEdge * edge) {
-    m_edgeTable.HashRemove(edge);
-    if (edge->priority.IsLinked())
-        m_queue.PriqRemoveAt(edge->priority.m_index);
+    m_edgeTable.Remove(edge->key);
+    if (edge->IsQueued())
+        m_queue.RemoveAt(edge->heapIndex);
     edge->nextFree = m_freeEdges;
     m_freeEdges = edge;
 }
@@ -302,7 +449,7 @@ MrFaceKey * CMeshReducer::FindFaceKey(const MrVertex * a, const MrVertex * b, co
     if (i > j)
         std::swap(i, j);
     uint64_t keyValue = k << 32 | j << 16 | i;
-    if (MrFaceKey * found = m_faceTable.HashFindQword(keyValue))
+    if (MrFaceKey * found = m_faceTable.Find(keyValue))
         return found;
     MrFaceKey * key = m_freeFaceKeys;
     if (key) {
@@ -314,12 +461,12 @@ MrFaceKey * CMeshReducer::FindFaceKey(const MrVertex * a, const MrVertex * b, co
     key->key = keyValue;
     key->ring = nullptr;
     key->nextFree = nullptr;
-    m_faceTable.HashAdd(key, HashKeyQword(keyValue));
+    m_faceTable.Add(keyValue, key);
     return key;
 }
 
 void CMeshReducer::FreeFaceKey(MrFaceKey * key) {
-    m_faceTable.HashRemove(key);
+    m_faceTable.Remove(key->key);
     key->nextFree = m_freeFaceKeys;
     m_freeFaceKeys = key;
 }
@@ -380,7 +527,7 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     for (unsigned at = 0; at < runs.Count();) {
         unsigned count = runs[at];
         ASSERT(count <= runs.Count() - at - 1);
-        m_groups.push_back({ std::vector<uint16_t>(runs.Ptr() + at + 1, runs.Ptr() + at + 1 + count) });
+        m_groups.push_back({ { runs.Ptr() + at + 1, count } });
         at += count + 1;
     }
     for (MrGroup & group : m_groups) {
@@ -398,16 +545,9 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     m_faces = std::make_unique<MrFace[]>(m_faceCount);
     m_edgeUses = std::make_unique<MrEdgeUse[]>(indexCount);
     m_vertexUses = std::make_unique<MrVertexUse[]>(2 * (size_t)indexCount);
-    unsigned slotLimit = 8;
-    while (slotLimit < indexCount && slotLimit < 0x100000)
-        slotLimit <<= 1;
-    m_edgeTable.HashSetLinkOffset(LinkOffsetOf(&MrEdge::link));
-    m_edgeTable.HashSetSlotCount(8);
-    m_edgeTable.m_slotLimit = slotLimit;
-    m_faceTable.HashSetLinkOffset(LinkOffsetOf(&MrFaceKey::link));
-    m_faceTable.HashSetSlotCount(8);
-    m_faceTable.m_slotLimit = slotLimit;
-    m_queue.PriqSetLinkOffset(LinkOffsetOf(&MrEdge::priority));
+    m_edgeTable.Init(m_edgeAlloc);
+    m_faceTable.Init(m_faceKeyAlloc);
+    m_queue.Reserve(m_edgeAlloc);
 
     for (unsigned k = 0; k < m_faceCount; ++k) {
         MrFace * face = &m_faces[k];
@@ -418,6 +558,7 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
             ASSERT(index < vertexCount);
             c[j] = &m_vertices[index];
             face->corners[j] = index;
+            face->cornerVertices[j] = c[j];
         }
         if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) {
             face->passThrough = true;
@@ -432,6 +573,7 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
                 edge->flags |= EDGE_FLAG_SEAM;
             MrEdgeUse * eu = &m_edgeUses[3 * k + j];
             eu->face = face;
+            eu->slot = j;
             face->edgeUses[j] = eu;
             JoinEdge(eu, edge);
             for (unsigned end = 0; end < 2; ++end) {
@@ -464,7 +606,9 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
 
     // Border and seam penalties: planes through the edge, perpendicular to
     // each of its faces.
-    for (MrEdge * edge = m_edgeTable.HashHead(); edge; edge = m_edgeTable.HashNext(edge)) {
+    // Edges in the order they were made: none has been freed yet.
+    for (unsigned i = 0; i < m_edgeCount; ++i) {
+        MrEdge * edge = &m_edges[i];
         if (!(edge->flags & (EDGE_FLAG_BORDER | EDGE_FLAG_SEAM)))
             continue;
         float penalty = ((edge->flags & EDGE_FLAG_BORDER) ? borderWeight : 0) + ((edge->flags & EDGE_FLAG_SEAM) ? seamWeight : 0);
@@ -610,9 +754,9 @@ void CMeshReducer::ComputeCost(MrEdge * edge) {
             cost *= 4.0f;
     }
     edge->cost = cost;
-    if (edge->priority.IsLinked()) {
-        m_queue.PriqRemoveAt(edge->priority.m_index);
-        m_queue.PriqAdd(edge);
+    if (edge->IsQueued()) {
+        m_queue.RemoveAt(edge->heapIndex);
+        m_queue.Add(edge);
     }
 }
 
@@ -621,7 +765,7 @@ void CMeshReducer::GetMergedEdges(const MrEdge * edge, std::vector<MergedEdge> *
     MrVertex * a = edge->euPtr->vuPtr[0]->vPtr;
     MrVertex * b = edge->euPtr->vuPtr[1]->vPtr;
     if (!a->shared && !b->shared) {
-        merged->push_back({ edge->key, edge->collapseVertex });
+        merged->push_back({ edge->key, edge->collapseVertex, const_cast<MrEdge *>(edge) });
         return;
     }
     bool removeFirst = edge->collapseVertex == a;
@@ -635,20 +779,21 @@ void CMeshReducer::GetMergedEdges(const MrEdge * edge, std::vector<MergedEdge> *
         for (size_t j = 0; j < bCount; ++j) {
             MrVertex * vi = &m_vertices[aMembers[i]];
             MrVertex * vj = &m_vertices[bMembers[j]];
-            if (vi == vj || !FindExistingEdge(vi, vj))
+            if (vi == vj)
                 continue;
-            merged->push_back({ EdgeKey(vi, vj), removeFirst ? vi : vj });
+            MrEdge * found = FindExistingEdge(vi, vj);
+            if (!found)
+                continue;
+            merged->push_back({ found->key, removeFirst ? vi : vj, found });
         }
     }
 }
 
-bool CMeshReducer::CheckMerged(MrEdge * edge) {
-    std::vector<MergedEdge> merged;
-    GetMergedEdges(edge, &merged);
+bool CMeshReducer::CheckMerged(MrEdge * edge, const std::vector<MergedEdge> & merged) {
     bool passes = true;
     for (const MergedEdge & entry : merged) {
-        MrEdge * other = m_edgeTable.HashFind(entry.key);
-        if (other && other->cost > edge->cost) {
+        MrEdge * other = entry.edge;
+        if (other->cost > edge->cost) {
             edge->cost = other->cost;
             passes = false;
         }
@@ -705,6 +850,8 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
         vu->vPtr = w;
         RingInsert(&w->ring, vu);
         MrEdgeUse * eu = vu->edgeUse;
+        if (eu->vuPtr[0] == vu)
+            eu->face->cornerVertices[eu->slot] = w;
         MrVertex * other = eu->vuPtr[0] == vu ? eu->vuPtr[1]->vPtr : eu->vuPtr[0]->vPtr;
         LeaveEdge(eu);
         JoinEdge(eu, FindEdge(w, other));
@@ -736,8 +883,8 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
     }
     for (MrEdge * edge : m_affectedEdges) {
         ComputeCost(edge);
-        if (!edge->priority.IsLinked())
-            m_queue.PriqAdd(edge);
+        if (!edge->IsQueued())
+            m_queue.Add(edge);
     }
 }
 
@@ -764,33 +911,36 @@ MrVertex * CMeshReducer::NearestShared(const MrVertex * m, MrVertex * k) const {
     return best;
 }
 
+// Before the first collapse: every edge made is live, in the order made.
 void CMeshReducer::QueueAll() {
-    for (MrEdge * edge = m_edgeTable.HashHead(); edge; edge = m_edgeTable.HashNext(edge)) {
+    for (unsigned i = 0; i < m_edgeCount; ++i) {
+        MrEdge * edge = &m_edges[i];
+        ASSERT(edge->euPtr);
         ComputeCost(edge);
-        if (!edge->priority.IsLinked())
-            m_queue.PriqAdd(edge);
+        if (!edge->IsQueued())
+            m_queue.Add(edge);
     }
 }
 
 // Takes the top edge and collapses it with its merged edges.
 CMeshReducer::Step CMeshReducer::CollapseTop() {
     {
-        MrEdge * top = m_queue.PriqRoot();
+        MrEdge * top = m_queue.Root();
         if (!top)
             return STEP_END;
-        m_queue.PriqRemoveAt(0);
+        m_queue.RemoveAt(0);
         if (top->cost == MESHREDUCE_INFINITY)
             return STEP_END;
-        if (!CheckMerged(top)) {
-            m_queue.PriqAdd(top);
+        std::vector<MergedEdge> & merged = m_merged;
+        GetMergedEdges(top, &merged);
+        if (!CheckMerged(top, merged)) {
+            m_queue.Add(top);
             return STEP_REQUEUED;
         }
         MrVertex * r = top->collapseVertex;
         MrVertex * k = r == top->euPtr->vuPtr[0]->vPtr ? top->euPtr->vuPtr[1]->vPtr : top->euPtr->vuPtr[0]->vPtr;
-        std::vector<MergedEdge> merged;
-        GetMergedEdges(top, &merged);
         for (const MergedEdge & entry : merged) {
-            MrEdge * edge = m_edgeTable.HashFind(entry.key);
+            MrEdge * edge = m_edgeTable.Find(entry.key);
             if (!edge || !edge->euPtr)
                 continue;
             MrVertex * end0 = edge->euPtr->vuPtr[0]->vPtr;
@@ -813,7 +963,7 @@ CMeshReducer::Step CMeshReducer::CollapseTop() {
 void CMeshReducer::CollapseToError(float maxError) {
     QueueAll();
     for (;;) {
-        MrEdge * top = m_queue.PriqRoot();
+        MrEdge * top = m_queue.Root();
         if (!top || !(top->cost < maxError))
             return;
         if (CollapseTop() == STEP_END)
