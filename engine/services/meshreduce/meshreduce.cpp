@@ -115,16 +115,17 @@ struct MrGroup {
     MrMembers members;
 };
 
+// What the move checks read comes first.
 struct MrVertex {
-    UvMoments moments;
-    uint16_t index;
-    bool locked;
     MathVec3 position;
     float u;
     float v;
-    Quadric quadric;
-    MrGroup * shared;
     MrVertexUse * ring;
+    MrGroup * shared;
+    uint16_t index;
+    bool locked;
+    UvMoments moments;
+    Quadric quadric;
 };
 
 struct MrVertexUse {
@@ -145,39 +146,41 @@ struct MrEdgeUse {
 };
 
 struct MrFace {
+    unsigned stamp;
     // Null once the face is deleted, and for faces that take no part.
     MrFaceKey * key;
-    MrEdgeUse * edgeUses[3];
     // The corners: edgeUses[j]->vuPtr[0]->vPtr, kept up to date as
     // vertices move.
     MrVertex * cornerVertices[3];
+    MrEdgeUse * edgeUses[3];
     MrFace * m_prev;
     MrFace * m_next;
-    unsigned stamp;
     // Faces with two equal corner indices are written as they came.
     bool passThrough;
     uint16_t corners[3];
 };
 
+// Edges and face keys are set up as they are handed out, so that the parts
+// of their arrays a reduction never reaches are never written.
 struct MrFaceKey {
     // The three vertex indices sorted, largest in bits 32-47.
-    uint64_t key = 0;
-    MrFace * ring = nullptr;
-    unsigned stamp = 0;
-    MrFaceKey * nextFree = nullptr;
+    uint64_t key;
+    MrFace * ring;
+    unsigned stamp;
+    MrFaceKey * nextFree;
 };
 
 struct MrEdge {
     // Smaller vertex index << 16 | larger.
-    uint32_t key = 0;
-    MrEdgeUse * euPtr = nullptr;
+    uint32_t key;
+    MrEdgeUse * euPtr;
     // Its place in the queue, or MR_NOT_QUEUED.
-    unsigned heapIndex = MR_NOT_QUEUED;
-    float cost = 0;
-    uint32_t flags = 0;
-    MrVertex * collapseVertex = nullptr;
-    unsigned stamp = 0;
-    MrEdge * nextFree = nullptr;
+    unsigned heapIndex;
+    float cost;
+    uint32_t flags;
+    MrVertex * collapseVertex;
+    unsigned stamp;
+    MrEdge * nextFree;
     bool IsQueued () const { return heapIndex != MR_NOT_QUEUED; }
 };
 
@@ -419,6 +422,8 @@ MrEdge * CMeshReducer::FindEdge(MrVertex * a, MrVertex * b) {
     } else {
         ASSERT(m_edgeCount < m_edgeAlloc);
         edge = &m_edges[m_edgeCount++];
+        edge->heapIndex = MR_NOT_QUEUED;
+        edge->stamp = 0;
     }
     edge->key = key;
     edge->euPtr = nullptr;
@@ -457,6 +462,7 @@ MrFaceKey * CMeshReducer::FindFaceKey(const MrVertex * a, const MrVertex * b, co
     } else {
         ASSERT(m_faceKeyCount < m_faceKeyAlloc);
         key = &m_faceKeys[m_faceKeyCount++];
+        key->stamp = 0;
     }
     key->key = keyValue;
     key->ring = nullptr;
@@ -539,12 +545,14 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     }
 
     m_edgeAlloc = indexCount + 1;
-    m_edges = std::make_unique<MrEdge[]>(m_edgeAlloc);
+    m_edges.reset(new MrEdge[m_edgeAlloc]);
     m_faceKeyAlloc = m_faceCount + 1;
-    m_faceKeys = std::make_unique<MrFaceKey[]>(m_faceKeyAlloc);
-    m_faces = std::make_unique<MrFace[]>(m_faceCount);
-    m_edgeUses = std::make_unique<MrEdgeUse[]>(indexCount);
-    m_vertexUses = std::make_unique<MrVertexUse[]>(2 * (size_t)indexCount);
+    m_faceKeys.reset(new MrFaceKey[m_faceKeyAlloc]);
+    // Every face is set below; the uses of faces that take no part are
+    // never read.
+    m_faces.reset(new MrFace[m_faceCount]);
+    m_edgeUses.reset(new MrEdgeUse[indexCount]);
+    m_vertexUses.reset(new MrVertexUse[2 * (size_t)indexCount]);
     m_edgeTable.Init(m_edgeAlloc);
     m_faceTable.Init(m_faceKeyAlloc);
     m_queue.Reserve(m_edgeAlloc);
@@ -673,6 +681,12 @@ bool CMeshReducer::CheckMove(const MrVertex * v, const MrVertex * w) {
     do {
         MrFace * face = vu->edgeUse->face;
         vu = vu->m_next;
+        // Each face holds two uses of v: the face's own stamp passes over
+        // the second without reaching its key, whose stamp passes over
+        // faces with the same corners.
+        if (face->stamp == stamp)
+            continue;
+        face->stamp = stamp;
         if (face->key->stamp == stamp)
             continue;
         face->key->stamp = stamp;
