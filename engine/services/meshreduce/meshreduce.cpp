@@ -128,31 +128,28 @@ struct MrVertex {
     Quadric quadric;
 };
 
+// Edge use j of face k is m_edgeUses[3k + j]; the uses of its first and
+// second vertex are m_vertexUses[6k + 2j] and [6k + 2j + 1]. Which face,
+// edge use or end a use belongs to follows from its place.
 struct MrVertexUse {
     MrVertex * vPtr;
-    MrEdgeUse * edgeUse;
     MrVertexUse * m_prev;
     MrVertexUse * m_next;
 };
 
 struct MrEdgeUse {
     MrEdge * edge;
-    MrVertexUse * vuPtr[2];
-    MrFace * face;
     MrEdgeUse * m_prev;
     MrEdgeUse * m_next;
-    // Which of its face's edge uses this is (0 to 2).
-    unsigned slot;
 };
 
 struct MrFace {
     unsigned stamp;
     // Null once the face is deleted, and for faces that take no part.
     MrFaceKey * key;
-    // The corners: edgeUses[j]->vuPtr[0]->vPtr, kept up to date as
-    // vertices move.
+    // The corners: the first vertices of the face's edge uses, kept up to
+    // date as vertices move.
     MrVertex * cornerVertices[3];
-    MrEdgeUse * edgeUses[3];
     MrFace * m_prev;
     MrFace * m_next;
     // Faces with two equal corner indices are written as they came.
@@ -384,6 +381,13 @@ private:
     void JoinFaceKey (MrFace * face, MrFaceKey * key);
     void LeaveFaceKey (MrFace * face);
     MrVertex * Corner (const MrFace * face, unsigned j) const { return face->cornerVertices[j]; }
+    size_t UsePlace (const MrEdgeUse * eu) const { return (size_t)(eu - m_edgeUses.get()); }
+    MrEdgeUse * UseOf (const MrVertexUse * vu) const { return &m_edgeUses[(size_t)(vu - m_vertexUses.get()) >> 1]; }
+    bool IsFirstEnd (const MrVertexUse * vu) const { return ((vu - m_vertexUses.get()) & 1) == 0; }
+    MrVertexUse * EndUse (const MrEdgeUse * eu, unsigned end) const { return &m_vertexUses[2 * UsePlace(eu) + end]; }
+    MrVertex * End (const MrEdgeUse * eu, unsigned end) const { return m_vertexUses[2 * UsePlace(eu) + end].vPtr; }
+    MrFace * FaceOf (const MrEdgeUse * eu) const { return &m_faces[UsePlace(eu) / 3]; }
+    MrEdgeUse * FaceUse (const MrFace * face, unsigned j) const { return &m_edgeUses[3 * (size_t)(face - m_faces.get()) + j]; }
 
     void ComputeCost (MrEdge * edge);
     bool CheckMove (const MrVertex * v, const MrVertex * w);
@@ -580,15 +584,10 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
             if (adjacency.indexAdjacency[3 * k + j] != shared)
                 edge->flags |= EDGE_FLAG_SEAM;
             MrEdgeUse * eu = &m_edgeUses[3 * k + j];
-            eu->face = face;
-            eu->slot = j;
-            face->edgeUses[j] = eu;
             JoinEdge(eu, edge);
             for (unsigned end = 0; end < 2; ++end) {
                 MrVertexUse * vu = &m_vertexUses[6 * k + 2 * j + end];
                 vu->vPtr = c[(j + end) % 3];
-                vu->edgeUse = eu;
-                eu->vuPtr[end] = vu;
                 RingInsert(&vu->vPtr->ring, vu);
             }
         }
@@ -620,12 +619,12 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
         if (!(edge->flags & (EDGE_FLAG_BORDER | EDGE_FLAG_SEAM)))
             continue;
         float penalty = ((edge->flags & EDGE_FLAG_BORDER) ? borderWeight : 0) + ((edge->flags & EDGE_FLAG_SEAM) ? seamWeight : 0);
-        MrVertex * v0 = edge->euPtr->vuPtr[0]->vPtr;
-        MrVertex * v1 = edge->euPtr->vuPtr[1]->vPtr;
+        MrVertex * v0 = End(edge->euPtr, 0);
+        MrVertex * v1 = End(edge->euPtr, 1);
         MathVec3 e = MathSub3(v1->position, v0->position);
         MrEdgeUse * eu = edge->euPtr;
         do {
-            const MrFace * face = eu->face;
+            const MrFace * face = FaceOf(eu);
             MathVec3 n = FaceNormal(Corner(face, 0)->position, Corner(face, 1)->position, Corner(face, 2)->position);
             float area = 0.5f * Length3(n);
             MathNormalize3(&n);
@@ -679,7 +678,7 @@ bool CMeshReducer::CheckMove(const MrVertex * v, const MrVertex * w) {
         return true;
     MrVertexUse * vu = head;
     do {
-        MrFace * face = vu->edgeUse->face;
+        MrFace * face = FaceOf(UseOf(vu));
         vu = vu->m_next;
         // Each face holds two uses of v: the face's own stamp passes over
         // the second without reaching its key, whose stamp passes over
@@ -711,8 +710,8 @@ bool CMeshReducer::CheckMove(const MrVertex * v, const MrVertex * w) {
 }
 
 void CMeshReducer::ComputeCost(MrEdge * edge) {
-    MrVertex * a = edge->euPtr->vuPtr[0]->vPtr;
-    MrVertex * b = edge->euPtr->vuPtr[1]->vPtr;
+    MrVertex * a = End(edge->euPtr, 0);
+    MrVertex * b = End(edge->euPtr, 1);
     Quadric q = a->quadric;
     QuadricAdd(&q, b->quadric);
     UvMoments m = a->moments;
@@ -776,8 +775,8 @@ void CMeshReducer::ComputeCost(MrEdge * edge) {
 
 void CMeshReducer::GetMergedEdges(const MrEdge * edge, std::vector<MergedEdge> * merged) const {
     merged->clear();
-    MrVertex * a = edge->euPtr->vuPtr[0]->vPtr;
-    MrVertex * b = edge->euPtr->vuPtr[1]->vPtr;
+    MrVertex * a = End(edge->euPtr, 0);
+    MrVertex * b = End(edge->euPtr, 1);
     if (!a->shared && !b->shared) {
         merged->push_back({ edge->key, edge->collapseVertex, const_cast<MrEdge *>(edge) });
         return;
@@ -819,14 +818,17 @@ void CMeshReducer::DeleteFacesOnEdge(MrEdge * edge) {
     m_scratchFaces.clear();
     MrEdgeUse * eu = edge->euPtr;
     do {
-        m_scratchFaces.push_back(eu->face);
+        m_scratchFaces.push_back(FaceOf(eu));
         eu = eu->m_next;
     } while (eu != edge->euPtr);
     for (MrFace * face : m_scratchFaces) {
-        for (MrEdgeUse * use : face->edgeUses) {
+        for (unsigned j = 0; j < 3; ++j) {
+            MrEdgeUse * use = FaceUse(face, j);
             LeaveEdge(use);
-            for (MrVertexUse * vu : use->vuPtr)
+            for (unsigned end = 0; end < 2; ++end) {
+                MrVertexUse * vu = EndUse(use, end);
                 RingRemove(&vu->vPtr->ring, vu);
+            }
         }
         LeaveFaceKey(face);
     }
@@ -834,9 +836,9 @@ void CMeshReducer::DeleteFacesOnEdge(MrEdge * edge) {
 
 void CMeshReducer::CollapseEdge(MrEdge * edge) {
     MrVertex * x = edge->collapseVertex;
-    ASSERT(x == edge->euPtr->vuPtr[0]->vPtr || x == edge->euPtr->vuPtr[1]->vPtr);
+    ASSERT(x == End(edge->euPtr, 0) || x == End(edge->euPtr, 1));
     ASSERT(!x->locked);
-    MrVertex * y = x == edge->euPtr->vuPtr[0]->vPtr ? edge->euPtr->vuPtr[1]->vPtr : edge->euPtr->vuPtr[0]->vPtr;
+    MrVertex * y = x == End(edge->euPtr, 0) ? End(edge->euPtr, 1) : End(edge->euPtr, 0);
     DeleteFacesOnEdge(edge);
     MoveVertex(x, y);
 }
@@ -863,15 +865,17 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
         RingRemove(&v->ring, vu);
         vu->vPtr = w;
         RingInsert(&w->ring, vu);
-        MrEdgeUse * eu = vu->edgeUse;
-        if (eu->vuPtr[0] == vu)
-            eu->face->cornerVertices[eu->slot] = w;
-        MrVertex * other = eu->vuPtr[0] == vu ? eu->vuPtr[1]->vPtr : eu->vuPtr[0]->vPtr;
+        MrEdgeUse * eu = UseOf(vu);
+        MrFace * face = FaceOf(eu);
+        bool first = IsFirstEnd(vu);
+        if (first)
+            face->cornerVertices[UsePlace(eu) % 3] = w;
+        MrVertex * other = End(eu, first ? 1 : 0);
         LeaveEdge(eu);
         JoinEdge(eu, FindEdge(w, other));
-        if (eu->face->stamp != stamp) {
-            eu->face->stamp = stamp;
-            m_scratchFaces.push_back(eu->face);
+        if (face->stamp != stamp) {
+            face->stamp = stamp;
+            m_scratchFaces.push_back(face);
         }
     }
     for (MrFace * face : m_scratchFaces) {
@@ -887,7 +891,7 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
     if (MrVertexUse * head = w->ring) {
         MrVertexUse * vu = head;
         do {
-            MrEdge * edge = vu->edgeUse->edge;
+            MrEdge * edge = UseOf(vu)->edge;
             if (edge->stamp != stamp) {
                 edge->stamp = stamp;
                 m_affectedEdges.push_back(edge);
@@ -952,13 +956,13 @@ CMeshReducer::Step CMeshReducer::CollapseTop() {
             return STEP_REQUEUED;
         }
         MrVertex * r = top->collapseVertex;
-        MrVertex * k = r == top->euPtr->vuPtr[0]->vPtr ? top->euPtr->vuPtr[1]->vPtr : top->euPtr->vuPtr[0]->vPtr;
+        MrVertex * k = r == End(top->euPtr, 0) ? End(top->euPtr, 1) : End(top->euPtr, 0);
         for (const MergedEdge & entry : merged) {
             MrEdge * edge = m_edgeTable.Find(entry.key);
             if (!edge || !edge->euPtr)
                 continue;
-            MrVertex * end0 = edge->euPtr->vuPtr[0]->vPtr;
-            MrVertex * end1 = edge->euPtr->vuPtr[1]->vPtr;
+            MrVertex * end0 = End(edge->euPtr, 0);
+            MrVertex * end1 = End(edge->euPtr, 1);
             if (entry.collapseVertex != end0 && entry.collapseVertex != end1)
                 continue;
             edge->collapseVertex = entry.collapseVertex;
