@@ -20,9 +20,9 @@
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmatrix.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -198,12 +198,18 @@ uint32_t KeyHash (uint64_t key) {
 template <class TKey, class TRecord>
 class TMrKeyTable {
 public:
-    void Init (unsigned records) {
+    static unsigned SlotCount (unsigned records) {
         unsigned size = 8;
         while (size < 2 * records)
             size <<= 1;
+        return size;
+    }
+    // Takes SlotCount(records) slots of memory and empties them.
+    void Init (unsigned records, void * memory) {
+        unsigned size = SlotCount(records);
         m_mask = size - 1;
-        m_slots = std::make_unique<Slot[]>(size);
+        m_slots = static_cast<Slot *>(memory);
+        MemZero(m_slots, size * (unsigned)sizeof(Slot));
     }
     TRecord * Find (TKey key) const {
         for (unsigned i = KeyHash(key) & m_mask;; i = (i + 1) & m_mask) {
@@ -243,8 +249,11 @@ private:
         TKey key;
         TRecord * record;
     };
-    std::unique_ptr<Slot[]> m_slots;
+    Slot * m_slots = nullptr;
     unsigned m_mask = 0;
+
+public:
+    static constexpr size_t SLOT_BYTES = sizeof(Slot);
 };
 
 // A binary min-heap of edges on cost (the parent of position i is
@@ -252,19 +261,29 @@ private:
 // queued edge's cost only changes by taking it out and queueing it again.
 class CMrQueue {
 public:
-    void Reserve (unsigned count) { m_entries.reserve(count); }
-    MrEdge * Root () const { return m_entries.empty() ? nullptr : m_entries[0].edge; }
+    struct Entry {
+        float cost;
+        MrEdge * edge;
+    };
+    // Room for capacity entries: every queued edge is a live edge record.
+    void Init (Entry * entries, unsigned capacity) {
+        m_entries = entries;
+        m_capacity = capacity;
+        m_count = 0;
+    }
+    MrEdge * Root () const { return m_count ? m_entries[0].edge : nullptr; }
     void Add (MrEdge * edge) {
         ASSERT(!edge->IsQueued());
-        m_entries.push_back({ edge->cost, edge });
-        edge->heapIndex = (unsigned)m_entries.size() - 1;
+        ASSERT(m_count < m_capacity);
+        m_entries[m_count] = { edge->cost, edge };
+        edge->heapIndex = m_count++;
         MoveUp(edge->heapIndex);
     }
     void RemoveAt (unsigned index) {
+        ASSERT(index < m_count);
         m_entries[index].edge->heapIndex = MR_NOT_QUEUED;
-        Entry last = m_entries.back();
-        m_entries.pop_back();
-        if (index == m_entries.size())
+        Entry last = m_entries[--m_count];
+        if (index == m_count)
             return;
         Place(last, index);
         if (index && last.cost < m_entries[(index - 1) / 2].cost)
@@ -274,11 +293,9 @@ public:
     }
 
 private:
-    struct Entry {
-        float cost;
-        MrEdge * edge;
-    };
-    std::vector<Entry> m_entries;
+    Entry * m_entries = nullptr;
+    unsigned m_count = 0;
+    unsigned m_capacity = 0;
 
     void Place (const Entry & entry, unsigned index) {
         m_entries[index] = entry;
@@ -297,7 +314,7 @@ private:
     }
     void MoveDown (unsigned index) {
         Entry entry = m_entries[index];
-        unsigned count = (unsigned)m_entries.size();
+        unsigned count = m_count;
         for (;;) {
             unsigned child = 2 * index + 1;
             if (child >= count)
@@ -327,6 +344,52 @@ float TextureArea (const MrVertex * a, const MrVertex * b, const MrVertex * c) {
     return std::fabs(cross) * 0.5f;
 }
 
+// The reducer's working memory, one block. The block of the last reduction
+// is kept for the next one while it is at most MR_KEPT_BYTES (model loading
+// reduces geoset after geoset, and every fresh page costs a fault); a
+// reduction that finds it in use on another thread, or needs more, has a
+// block of its own for the call.
+constexpr size_t MR_KEPT_BYTES = 16u << 20;
+std::atomic<bool> s_keptBusy{ false };
+uint8_t * s_kept = nullptr;
+size_t s_keptBytes = 0;
+
+class CMrWork {
+public:
+    CMrWork() = default;
+    CMrWork(const CMrWork &) = delete;
+    CMrWork & operator= (const CMrWork &) = delete;
+    ~CMrWork() {
+        MemFree(m_own);
+        if (m_holdsKept)
+            s_keptBusy.store(false, std::memory_order_release);
+    }
+    uint8_t * Take (size_t bytes) {
+        ASSERT(!m_holdsKept && !m_own);
+        ASSERT(bytes < MAX_ALLOC);
+        if (!s_keptBusy.exchange(true, std::memory_order_acquire)) {
+            m_holdsKept = true;
+            if (s_keptBytes < bytes) {
+                MemFree(s_kept);
+                s_kept = nullptr;
+                s_keptBytes = 0;
+                if (bytes <= MR_KEPT_BYTES) {
+                    s_kept = static_cast<uint8_t *>(ALLOC((unsigned)bytes));
+                    s_keptBytes = bytes;
+                }
+            }
+            if (s_keptBytes >= bytes)
+                return s_kept;
+        }
+        m_own = static_cast<uint8_t *>(ALLOC((unsigned)bytes));
+        return m_own;
+    }
+
+private:
+    bool m_holdsKept = false;
+    uint8_t * m_own = nullptr;
+};
+
 struct MergedEdge {
     uint32_t key;
     MrVertex * collapseVertex;
@@ -344,14 +407,14 @@ public:
     void GetIndices (TArray<uint16_t> * out) const;
 
 private:
-    // Declared first so that they are destroyed after the tables and the
-    // queue that link them.
-    std::unique_ptr<MrVertex[]> m_vertices;
-    std::unique_ptr<MrVertexUse[]> m_vertexUses;
-    std::unique_ptr<MrEdgeUse[]> m_edgeUses;
-    std::unique_ptr<MrFace[]> m_faces;
-    std::unique_ptr<MrEdge[]> m_edges;
-    std::unique_ptr<MrFaceKey[]> m_faceKeys;
+    // Every array, the tables' slots and the queue lie in one block.
+    CMrWork m_work;
+    MrVertex * m_vertices = nullptr;
+    MrVertexUse * m_vertexUses = nullptr;
+    MrEdgeUse * m_edgeUses = nullptr;
+    MrFace * m_faces = nullptr;
+    MrEdge * m_edges = nullptr;
+    MrFaceKey * m_faceKeys = nullptr;
     std::vector<MrGroup> m_groups;
     unsigned m_vertexCount = 0;
     unsigned m_faceCount = 0;
@@ -381,13 +444,13 @@ private:
     void JoinFaceKey (MrFace * face, MrFaceKey * key);
     void LeaveFaceKey (MrFace * face);
     MrVertex * Corner (const MrFace * face, unsigned j) const { return face->cornerVertices[j]; }
-    size_t UsePlace (const MrEdgeUse * eu) const { return (size_t)(eu - m_edgeUses.get()); }
-    MrEdgeUse * UseOf (const MrVertexUse * vu) const { return &m_edgeUses[(size_t)(vu - m_vertexUses.get()) >> 1]; }
-    bool IsFirstEnd (const MrVertexUse * vu) const { return ((vu - m_vertexUses.get()) & 1) == 0; }
+    size_t UsePlace (const MrEdgeUse * eu) const { return (size_t)(eu - m_edgeUses); }
+    MrEdgeUse * UseOf (const MrVertexUse * vu) const { return &m_edgeUses[(size_t)(vu - m_vertexUses) >> 1]; }
+    bool IsFirstEnd (const MrVertexUse * vu) const { return ((vu - m_vertexUses) & 1) == 0; }
     MrVertexUse * EndUse (const MrEdgeUse * eu, unsigned end) const { return &m_vertexUses[2 * UsePlace(eu) + end]; }
     MrVertex * End (const MrEdgeUse * eu, unsigned end) const { return m_vertexUses[2 * UsePlace(eu) + end].vPtr; }
     MrFace * FaceOf (const MrEdgeUse * eu) const { return &m_faces[UsePlace(eu) / 3]; }
-    MrEdgeUse * FaceUse (const MrFace * face, unsigned j) const { return &m_edgeUses[3 * (size_t)(face - m_faces.get()) + j]; }
+    MrEdgeUse * FaceUse (const MrFace * face, unsigned j) const { return &m_edgeUses[3 * (size_t)(face - m_faces) + j]; }
 
     void ComputeCost (MrEdge * edge);
     bool CheckMove (const MrVertex * v, const MrVertex * w);
@@ -519,7 +582,37 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     m_vertexCount = vertexCount;
     m_faceCount = indexCount / 3;
 
-    m_vertices = std::make_unique<MrVertex[]>(vertexCount);
+    m_edgeAlloc = indexCount + 1;
+    m_faceKeyAlloc = m_faceCount + 1;
+    // The block's layout: each array at a multiple of 16 bytes.
+    size_t offsets[9];
+    size_t total = 0;
+    const size_t sizes[9] = {
+        vertexCount * sizeof(MrVertex),
+        2 * (size_t)indexCount * sizeof(MrVertexUse),
+        indexCount * sizeof(MrEdgeUse),
+        m_faceCount * sizeof(MrFace),
+        m_edgeAlloc * sizeof(MrEdge),
+        m_faceKeyAlloc * sizeof(MrFaceKey),
+        TMrKeyTable<uint32_t, MrEdge>::SlotCount(m_edgeAlloc) * TMrKeyTable<uint32_t, MrEdge>::SLOT_BYTES,
+        TMrKeyTable<uint64_t, MrFaceKey>::SlotCount(m_faceKeyAlloc) * TMrKeyTable<uint64_t, MrFaceKey>::SLOT_BYTES,
+        m_edgeAlloc * sizeof(CMrQueue::Entry),
+    };
+    for (unsigned i = 0; i < 9; ++i) {
+        offsets[i] = total;
+        total += (sizes[i] + 15) & ~(size_t)15;
+    }
+    uint8_t * block = m_work.Take(total);
+    m_vertices = reinterpret_cast<MrVertex *>(block + offsets[0]);
+    m_vertexUses = reinterpret_cast<MrVertexUse *>(block + offsets[1]);
+    m_edgeUses = reinterpret_cast<MrEdgeUse *>(block + offsets[2]);
+    m_faces = reinterpret_cast<MrFace *>(block + offsets[3]);
+    m_edges = reinterpret_cast<MrEdge *>(block + offsets[4]);
+    m_faceKeys = reinterpret_cast<MrFaceKey *>(block + offsets[5]);
+    m_edgeTable.Init(m_edgeAlloc, block + offsets[6]);
+    m_faceTable.Init(m_faceKeyAlloc, block + offsets[7]);
+    m_queue.Init(reinterpret_cast<CMrQueue::Entry *>(block + offsets[8]), m_edgeAlloc);
+
     for (unsigned i = 0; i < vertexCount; ++i) {
         MrVertex & v = m_vertices[i];
         const uint8_t * data = (const uint8_t *)vertices + (size_t)i * stride;
@@ -548,18 +641,8 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
         }
     }
 
-    m_edgeAlloc = indexCount + 1;
-    m_edges.reset(new MrEdge[m_edgeAlloc]);
-    m_faceKeyAlloc = m_faceCount + 1;
-    m_faceKeys.reset(new MrFaceKey[m_faceKeyAlloc]);
     // Every face is set below; the uses of faces that take no part are
-    // never read.
-    m_faces.reset(new MrFace[m_faceCount]);
-    m_edgeUses.reset(new MrEdgeUse[indexCount]);
-    m_vertexUses.reset(new MrVertexUse[2 * (size_t)indexCount]);
-    m_edgeTable.Init(m_edgeAlloc);
-    m_faceTable.Init(m_faceKeyAlloc);
-    m_queue.Reserve(m_edgeAlloc);
+    // never read; edges and face keys are set as they are handed out.
 
     for (unsigned k = 0; k < m_faceCount; ++k) {
         MrFace * face = &m_faces[k];
