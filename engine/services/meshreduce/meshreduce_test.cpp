@@ -522,4 +522,18 @@ TEST(MeshReduce, CollapseOrderIsUnchanged) {
     }
 }
 
+// The working block is kept between reductions and not cleared: what an
+// earlier, larger or smaller, reduction left in it changes nothing, and a
+// mesh too large to keep the block for reduces alike.
+TEST(MeshReduce, WorkLeftByOtherReductionsChangesNothing) {
+    const Mesh sphere = SeamedSphere(24, 12);
+    const std::vector<uint16_t> first = ReduceToCount(sphere, 60);
+    const Mesh big = Hills(150); // some 45,000 faces: past the kept size
+    const std::vector<uint16_t> bigFirst = ReduceToError(big, 0.2f);
+    EXPECT_EQ(ReduceToCount(sphere, 60), first);
+    EXPECT_EQ(ReduceToError(Hills(20), 0.2f).size(), 1029u);
+    EXPECT_EQ(ReduceToError(big, 0.2f), bigFirst);
+    EXPECT_EQ(ReduceToCount(sphere, 60), first);
+}
+
 } // namespace
