@@ -24,6 +24,15 @@ uint32_t Bits (float value) {
     return u;
 }
 
+// The length of (dx, dy) as std::hypot gives it for finite values (the
+// double-precision root of the double sum, rounded once), without its
+// library call and class tests: the search takes two for every neighbour.
+float Length (float dx, float dy) {
+    const double x = dx;
+    const double y = dy;
+    return (float)std::sqrt(x * x + y * y);
+}
+
 float DistSqSegment (float px, float py, float ax, float ay, float bx, float by) {
     float dx = bx - ax;
     float dy = by - ay;
@@ -243,7 +252,7 @@ struct Search {
         float g = k->g + std::sqrt(gx * gx + gy * gy);
         float topX = std::clamp(goal.x, n->topLeft, std::max(n->topLeft, n->topRight));
         float botX = std::clamp(goal.x, n->bottomLeft, std::max(n->bottomLeft, n->bottomRight));
-        float h = std::min(std::hypot(goal.x - topX, goal.y - n->topY), std::hypot(goal.x - botX, goal.y - n->bottomY));
+        float h = std::min(Length(goal.x - topX, goal.y - n->topY), Length(goal.x - botX, goal.y - n->bottomY));
         if (n->bottomY <= goal.y && goal.y <= n->topY)
             h -= 0.01f;
         if (!(g < maxDist))

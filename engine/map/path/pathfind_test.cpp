@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -337,4 +339,48 @@ TEST(PathWalk, SamePointOnAnotherMapReplacesTheLastUnlessTheOutputIsFull) {
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(points[0].x, 100);
     EXPECT_EQ(points[0].plane, 0u);
+}
+
+// Routes between seeded pairs of a generated 24 x 24 grid, pinned: every
+// point's bits and the routes' summed length stay as they were, so a
+// change to the search's order, its heuristic or the funnel that moves
+// any point shows here.
+TEST(PathSearch, SeededRoutesStayAsTheyWere) {
+    PathGenGrid grid = PathGenRandomGrid(24, 24, 25, 42);
+    PathMap map;
+    PathGenBuildMap(&grid, &map);
+    Loaded l(OneMap(&map));
+    ASSERT_NE(l.state, nullptr);
+    std::vector<MathVec2> free;
+    for (unsigned r = 0; r < grid.rows; ++r) {
+        for (unsigned c = 0; c < grid.columns; ++c) {
+            if (grid.IsFree((int)c, (int)r))
+                free.push_back({ c * grid.cell + grid.cell / 2, r * grid.cell + grid.cell / 2 });
+        }
+    }
+    std::mt19937 random(7);
+    uint32_t hash = 2166136261u;
+    auto mix = [&] (uint32_t v) { hash = (hash ^ v) * 16777619u; };
+    double total = 0;
+    unsigned points = 0;
+    for (unsigned pair = 0; pair < 60; ++pair) {
+        const MathVec2 a = free[random() % free.size()];
+        const MathVec2 b = free[random() % free.size()];
+        const Route r = Find(l.state, { a.x, a.y, 0, 0 }, { b.x, b.y, 0, 0 });
+        mix(r.count);
+        MathVec2 at = a;
+        for (unsigned i = 0; i < r.count; ++i) {
+            uint32_t bits[2];
+            memcpy(bits, &r.points[i], sizeof(bits));
+            mix(bits[0]);
+            mix(bits[1]);
+            mix(r.points[i].plane);
+            total += std::hypot(r.points[i].x - at.x, r.points[i].y - at.y);
+            at = { r.points[i].x, r.points[i].y };
+        }
+        points += r.count;
+    }
+    EXPECT_EQ(points, 369u);
+    EXPECT_EQ(hash, 2098918231u);
+    EXPECT_NEAR(total, 94576.488, 0.01);
 }
