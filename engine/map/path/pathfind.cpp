@@ -620,8 +620,6 @@ void PathSearch (PathState * state, const AgentPoint & startIn, const AgentPoint
     state->nodeList.push_back(startNode);
     state->open.PriqAdd(startNode);
 
-    IPath::PathNode * nearest = nullptr;
-    float nearestDist = INF;
     bool done = false;
     const MathVec2 g = { s.goal.x, s.goal.y };
     while (IPath::PathNode * k = state->open.PriqRoot()) {
@@ -634,11 +632,7 @@ void PathSearch (PathState * state, const AgentPoint & startIn, const AgentPoint
             done = true;
             break;
         }
-        float d = PathTrapezoidDistSq(g, *c);
-        if (d < nearestDist) {
-            nearestDist = d;
-            nearest = k;
-        }
+        state->closedList.push_back(k);
         for (PathTrapezoid * n : c->above) {
             if (n)
                 s.ExpandVertical(k, c, n, true);
@@ -651,6 +645,17 @@ void PathSearch (PathState * state, const AgentPoint & startIn, const AgentPoint
         s.ExpandPortal(k, c, c->portalRight, false);
     }
     if (!done) {
+        // The nearest of the closed trapezoids to the goal, the first in
+        // the order they were closed among equals.
+        IPath::PathNode * nearest = nullptr;
+        float nearestDist = INF;
+        for (IPath::PathNode * k : state->closedList) {
+            float d = PathTrapezoidDistSq(g, *k->trapezoid);
+            if (d < nearestDist) {
+                nearestDist = d;
+                nearest = k;
+            }
+        }
         if (nearest && PathTrapezoidContains(g, *nearest->trapezoid)) {
             ReverseChain(nearest);
             PathPoint to = { s.goal.x, s.goal.y, nearest->crossing.plane, nearest->trapezoid };
@@ -669,4 +674,5 @@ void PathSearch (PathState * state, const AgentPoint & startIn, const AgentPoint
         state->pool.push_back(node);
     }
     state->nodeList.clear();
+    state->closedList.clear();
 }
