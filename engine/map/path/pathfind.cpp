@@ -668,7 +668,10 @@ void PathSearch (PathState * state, const AgentPoint & startIn, const AgentPoint
             PathDir(state, startIn, dir, maxDist, true, maxCount, pathCount, pathArray);
         }
     }
-    state->open.PriqClear();
+    // Emptied from its last place, which moves no other node: the heap keeps
+    // its capacity for the next search.
+    for (unsigned i = state->open.Count(); i--;)
+        state->open.PriqRemoveAt(i);
     for (IPath::PathNode * node : state->nodeList) {
         state->nodeTable[node->trapezoid->id] = nullptr;
         state->pool.push_back(node);
