@@ -44,6 +44,27 @@ float DistSqSegment (float px, float py, float ax, float ay, float bx, float by)
     return ex * ex + ey * ey;
 }
 
+// Whether p lies inside t at least INSIDE_MARGIN from the lines of its four
+// edges, in double precision: far beyond what rounding moves in the
+// single-precision tests of PathTrapezoidContains and
+// PathTrapezoidDistSq, whatever precision those are evaluated in.
+constexpr double INSIDE_MARGIN = 0.1;
+
+bool ClearlyInside (const AgentPoint & p, const PathTrapezoid & t) {
+    const double px = p.x;
+    const double py = p.y;
+    if (!(t.topY - py >= INSIDE_MARGIN && py - t.bottomY >= INSIDE_MARGIN))
+        return false;
+    const double ly = (double)t.bottomY - t.topY;
+    const double lx = (double)t.bottomLeft - t.topLeft;
+    const double left = (py - t.topY) * lx - (px - t.topLeft) * ly;
+    if (!(left >= INSIDE_MARGIN * std::sqrt(lx * lx + ly * ly)))
+        return false;
+    const double rx = (double)t.bottomRight - t.topRight;
+    const double right = (py - t.topY) * rx - (px - t.topRight) * ly;
+    return -right >= INSIDE_MARGIN * std::sqrt(rx * rx + ly * ly);
+}
+
 } // namespace
 
 bool PathTrapezoidContains (const MathVec2 & p, const PathTrapezoid & t) {
@@ -229,6 +250,22 @@ PathTrapezoid * PathLocatePoint (PathState * state, const AgentPoint & point, Pa
     side(tl, t->topY, bl, t->bottomY);
     *located = { bx, by, point.plane, t };
     return t;
+}
+
+// The start's trapezoid, FindBufferTrapezoid's answer. A start well inside
+// the trapezoid that FindTrapezoid finds has that one for its answer
+// without the buffered walk: the trapezoids of a path map do not overlap,
+// so it is the only one at distance 0, and the buffered walk, which takes
+// every branch the exact one takes, reaches it. It does so within its
+// entry bound while the map has fewer than half that many nodes.
+PathTrapezoid * PathStartTrapezoid (PathState * state, const AgentPoint & start) {
+    const PathStaticData & data = *state->staticData;
+    if (start.plane < data.map.size() && data.map[start.plane].nodes.size() <= (LOOKUP_LIMIT - 1) / 2) {
+        PathTrapezoid * t = FindTrapezoid(state, start);
+        if (t && ClearlyInside(start, *t))
+            return t;
+    }
+    return FindBufferTrapezoid(state, start);
 }
 
 // The search and the funnel walk.
@@ -600,7 +637,7 @@ void PathSearch (PathState * state, const AgentPoint & startIn, const AgentPoint
     if (!maxCount)
         return;
     Search s{ state, state->staticData, { startIn.x, startIn.y, startIn.plane, nullptr }, {}, maxDist };
-    s.start.trapezoid = FindBufferTrapezoid(state, startIn);
+    s.start.trapezoid = PathStartTrapezoid(state, startIn);
     if (!s.start.trapezoid)
         return;
     AgentPoint goalPoint = { goalIn.x, goalIn.y, goalIn.plane, 0 };

@@ -208,6 +208,9 @@ bool PathTrapezoidContains (const MathVec2 & point, const PathTrapezoid & trapez
 float PathTrapezoidDistSq (const MathVec2 & point, const PathTrapezoid & trapezoid);
 PathTrapezoid * FindTrapezoid (PathState * state, const AgentPoint & point);
 PathTrapezoid * FindBufferTrapezoid (PathState * state, const AgentPoint & point);
+// The search's start trapezoid: FindBufferTrapezoid's answer, found by the
+// exact look-up when the point lies well inside a trapezoid.
+PathTrapezoid * PathStartTrapezoid (PathState * state, const AgentPoint & point);
 PathTrapezoid * PathLocatePoint (PathState * state, const AgentPoint & point, PathPoint * located);
 void PathFloodTileMap (PathState * state, const MathVec2 & origin, const uint32_t tileDims[2], uint8_t tileMap[]);
 struct PathDebugLine {
