@@ -8,14 +8,17 @@ namespace {
 const uint8_t s_remap8[8] = { 1, 7, 6, 5, 4, 3, 2, 0 };
 const uint8_t s_remap6[6] = { 0, 2, 3, 4, 5, 1 };
 
+// Every channel lies in 0..2^24 - 1 (the weights of each sum to 65793 or
+// less, and the offsets keep Cb and Cr at or above 0), so 32 bits hold the
+// channels, their distances and a block's error sum.
 struct YCbCr {
-    int64_t y;
-    int64_t cb;
-    int64_t cr;
+    int32_t y;
+    int32_t cb;
+    int32_t cr;
 };
 
-YCbCr ToYCbCr (uint32_t c) {
-    int64_t r = ImgR(c), g = ImgG(c), b = ImgB(c);
+inline YCbCr ToYCbCr (uint32_t c) {
+    int32_t r = (int32_t)ImgR(c), g = (int32_t)ImgG(c), b = (int32_t)ImgB(c);
     return { 13992 * r + 47053 * g + 4748 * b, 32897 * b - 7540 * r - 25356 * g + 0x7FFF80, 32897 * r - 29881 * g - 3015 * b + 0x7FFF80 };
 }
 
@@ -37,17 +40,30 @@ uint32_t YCbCrToRgb (int64_t y, int64_t cb, int64_t cr) {
     return (Clamp255(r) << 16) | (Clamp255(g) << 8) | Clamp255(b);
 }
 
-uint64_t Abs64 (int64_t v) {
-    return (uint64_t)(v < 0 ? -v : v);
+inline uint32_t Abs32 (int32_t v) {
+    return (uint32_t)(v < 0 ? -v : v);
 }
 
 struct Eval {
-    uint64_t error;
+    uint32_t error;
     uint32_t indices;
-    int64_t sums[3]; // blue, green, red: texel minus entry over opaque texels
+    int32_t sums[3]; // blue, green, red: texel minus entry over opaque texels
 };
 
-void AssignIndices (Eval * eval, uint16_t c0, uint16_t c1, const uint32_t texels[16], const bool opaque[16], bool transparent) {
+// The opaque texels of a block being coded: their YCbCr values and places,
+// the indices of the transparent ones and the channel sums.
+struct Opaque {
+    unsigned n;
+    YCbCr pts[16];
+    uint8_t place[16];
+    uint32_t transparentIndices; // index 3 at each transparent texel
+    int32_t sums[3]; // blue, green, red over the opaque texels
+};
+
+// Evaluates the pair: each opaque texel takes the nearest palette entry
+// (the first on ties). Returns false, leaving eval unfinished, as soon as
+// the error reaches bound: such a pair cannot be better than the best.
+bool AssignIndices (Eval * eval, uint16_t c0, uint16_t c1, const Opaque & block, bool transparent, uint32_t bound) {
     // An opaque block keeps its endpoints in four-colour order and a block
     // with transparent texels in three-colour order.
     ASSERT((c0 > c1) == (!transparent));
@@ -56,31 +72,45 @@ void AssignIndices (Eval * eval, uint16_t c0, uint16_t c1, const uint32_t texels
     YCbCr pal[4];
     for (unsigned i = 0; i < 4; ++i)
         pal[i] = ToYCbCr(palette[i]);
-    unsigned entries = transparent ? 3 : 4;
-    eval->error = 0;
-    eval->indices = 0;
-    eval->sums[0] = eval->sums[1] = eval->sums[2] = 0;
-    for (unsigned t = 0; t < 16; ++t) {
-        if (!opaque[t]) {
-            eval->indices |= 3u << (2 * t);
-            continue;
-        }
-        YCbCr c = ToYCbCr(texels[t]);
+    uint32_t error = 0;
+    uint32_t indices = block.transparentIndices;
+    unsigned counts[4] = {};
+    for (unsigned k = 0; k < block.n; ++k) {
+        const YCbCr c = block.pts[k];
         unsigned best = 0;
-        uint64_t bestDist = ~(uint64_t)0;
-        for (unsigned i = 0; i < entries; ++i) {
-            uint64_t d = 2 * Abs64(c.y - pal[i].y) + Abs64(c.cb - pal[i].cb) + Abs64(c.cr - pal[i].cr);
-            if (d < bestDist) {
-                bestDist = d;
-                best = i;
+        uint32_t bestDist = 2 * Abs32(c.y - pal[0].y) + Abs32(c.cb - pal[0].cb) + Abs32(c.cr - pal[0].cr);
+        const uint32_t d1 = 2 * Abs32(c.y - pal[1].y) + Abs32(c.cb - pal[1].cb) + Abs32(c.cr - pal[1].cr);
+        if (d1 < bestDist) {
+            bestDist = d1;
+            best = 1;
+        }
+        const uint32_t d2 = 2 * Abs32(c.y - pal[2].y) + Abs32(c.cb - pal[2].cb) + Abs32(c.cr - pal[2].cr);
+        if (d2 < bestDist) {
+            bestDist = d2;
+            best = 2;
+        }
+        if (!transparent) {
+            const uint32_t d3 = 2 * Abs32(c.y - pal[3].y) + Abs32(c.cb - pal[3].cb) + Abs32(c.cr - pal[3].cr);
+            if (d3 < bestDist) {
+                bestDist = d3;
+                best = 3;
             }
         }
-        eval->error += bestDist;
-        eval->indices |= best << (2 * t);
-        eval->sums[0] += (int64_t)ImgB(texels[t]) - (int64_t)ImgB(palette[best]);
-        eval->sums[1] += (int64_t)ImgG(texels[t]) - (int64_t)ImgG(palette[best]);
-        eval->sums[2] += (int64_t)ImgR(texels[t]) - (int64_t)ImgR(palette[best]);
+        error += bestDist;
+        if (error >= bound)
+            return false;
+        indices |= best << (2 * block.place[k]);
+        ++counts[best];
     }
+    eval->error = error;
+    eval->indices = indices;
+    for (unsigned ch = 0; ch < 3; ++ch) {
+        int32_t sum = block.sums[ch];
+        for (unsigned i = 0; i < 4; ++i)
+            sum -= (int32_t)counts[i] * (int32_t)((palette[i] >> (8 * ch)) & 0xFF);
+        eval->sums[ch] = sum;
+    }
+    return true;
 }
 
 double Clamp32 (double v) {
@@ -281,12 +311,27 @@ void ImgDxtDecodeAlphaBlock (uint32_t texels[16], const void * half) {
 }
 
 void ImgDxtEncodeColor (uint16_t colors[2], uint32_t * indices, const uint32_t texels[16], uint32_t threshold) {
-    bool opaque[16];
-    unsigned n = 0;
+    Opaque block;
+    block.n = 0;
+    block.transparentIndices = 0;
+    block.sums[0] = block.sums[1] = block.sums[2] = 0;
+    YCbCr lo = { INT32_MAX, INT32_MAX, INT32_MAX }, hi = { INT32_MIN, INT32_MIN, INT32_MIN };
     for (unsigned t = 0; t < 16; ++t) {
-        opaque[t] = ImgA(texels[t]) >= threshold;
-        n += opaque[t];
+        const uint32_t x = texels[t];
+        if (ImgA(x) < threshold) {
+            block.transparentIndices |= 3u << (2 * t);
+            continue;
+        }
+        const YCbCr c = ToYCbCr(x);
+        block.pts[block.n] = c;
+        block.place[block.n++] = (uint8_t)t;
+        block.sums[0] += (int32_t)ImgB(x);
+        block.sums[1] += (int32_t)ImgG(x);
+        block.sums[2] += (int32_t)ImgR(x);
+        lo = { c.y < lo.y ? c.y : lo.y, c.cb < lo.cb ? c.cb : lo.cb, c.cr < lo.cr ? c.cr : lo.cr };
+        hi = { c.y > hi.y ? c.y : hi.y, c.cb > hi.cb ? c.cb : hi.cb, c.cr > hi.cr ? c.cr : hi.cr };
     }
+    const unsigned n = block.n;
     if (n == 0) {
         uint32_t d = ImgTo565(texels[0]);
         colors[0] = (uint16_t)(d ? d - 1 : 0);
@@ -296,19 +341,8 @@ void ImgDxtEncodeColor (uint16_t colors[2], uint32_t * indices, const uint32_t t
     }
     bool transparent = n < 16;
 
-    YCbCr pts[16];
-    unsigned count = 0;
-    YCbCr lo = { INT64_MAX, INT64_MAX, INT64_MAX }, hi = { INT64_MIN, INT64_MIN, INT64_MIN };
-    for (unsigned t = 0; t < 16; ++t) {
-        if (!opaque[t])
-            continue;
-        YCbCr c = ToYCbCr(texels[t]);
-        pts[count++] = c;
-        lo = { c.y < lo.y ? c.y : lo.y, c.cb < lo.cb ? c.cb : lo.cb, c.cr < lo.cr ? c.cr : lo.cr };
-        hi = { c.y > hi.y ? c.y : hi.y, c.cb > hi.cb ? c.cb : hi.cb, c.cr > hi.cr ? c.cr : hi.cr };
-    }
     uint16_t c0, c1;
-    ChooseEndpoints(&c0, &c1, pts, n, lo, hi);
+    ChooseEndpoints(&c0, &c1, block.pts, n, lo, hi);
     if (c0 == c1) {
         if ((c1 & 0x1F) == 0x1F)
             c0 = (uint16_t)(c0 - 1);
@@ -328,15 +362,26 @@ void ImgDxtEncodeColor (uint16_t colors[2], uint32_t * indices, const uint32_t t
     bool haveBest = false;
     uint16_t pair[2] = { c0, c1 };
     unsigned v = 0;
+    // The pairs evaluated so far: none of them can beat the best again (a
+    // rejected pair was no better than the best of its time, a former best
+    // was beaten), so a move back to one is skipped as not helping.
+    constexpr unsigned TRIED_MAX = 32;
+    uint32_t tried[TRIED_MAX];
+    unsigned triedCount = 0;
     for (;;) {
+        const uint32_t key = pair[0] | ((uint32_t)pair[1] << 16);
+        bool seen = false;
+        for (unsigned i = 0; i < triedCount; ++i)
+            seen = seen || tried[i] == key;
+        if (!seen && triedCount < TRIED_MAX)
+            tried[triedCount++] = key;
         Eval eval;
-        AssignIndices(&eval, pair[0], pair[1], texels, opaque, transparent);
-        if (!haveBest || eval.error < bestEval.error) {
+        if (!seen && AssignIndices(&eval, pair[0], pair[1], block, transparent, haveBest ? bestEval.error : UINT32_MAX)) {
             haveBest = true;
             bestEval = eval;
             best[0] = pair[0];
             best[1] = pair[1];
-            if (eval.error < (uint64_t)n << 19)
+            if (eval.error < (uint32_t)n << 19)
                 break;
             if (v > 0)
                 --v;
