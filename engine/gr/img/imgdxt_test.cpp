@@ -513,19 +513,24 @@ TEST(ImgDxt, EncoderOutputIsPinned) {
         { "DXTA", IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_NONE, 0x46AD4D69u },
         { "colour only", IMG_DXT_ALPHA_NONE, IMG_DXT_COLOR_PLAIN, 0x76DABED2u },
     };
-    for (const Case & c : cases) {
-        uint32_t digest = 2166136261u;
-        for (unsigned n = 0; n < 4000; ++n) {
-            uint32_t texels[16], words[4] = {}, count = 0;
-            PinnedBlock(texels, n);
-            if (c.alphaEnc == IMG_DXT_ALPHA_NONE)
-                for (uint32_t & x : texels)
-                    x |= 0xFF000000;
-            ImgDxtEncodeBlock(words, &count, texels, c.alphaEnc, c.colorMode);
-            for (unsigned i = 0; i < count; ++i)
-                for (unsigned b = 0; b < 32; b += 8)
-                    digest = (digest ^ ((words[i] >> b) & 0xFF)) * 16777619u;
+    // The vector evaluation, where the processor has it, and the plain one.
+    const bool vector = ImgDxtSetVectorEvaluation(false);
+    for (const bool on : { true, false })
+        for (const Case & c : cases) {
+            ImgDxtSetVectorEvaluation(on);
+            uint32_t digest = 2166136261u;
+            for (unsigned n = 0; n < 4000; ++n) {
+                uint32_t texels[16], words[4] = {}, count = 0;
+                PinnedBlock(texels, n);
+                if (c.alphaEnc == IMG_DXT_ALPHA_NONE)
+                    for (uint32_t & x : texels)
+                        x |= 0xFF000000;
+                ImgDxtEncodeBlock(words, &count, texels, c.alphaEnc, c.colorMode);
+                for (unsigned i = 0; i < count; ++i)
+                    for (unsigned b = 0; b < 32; b += 8)
+                        digest = (digest ^ ((words[i] >> b) & 0xFF)) * 16777619u;
+            }
+            EXPECT_EQ(digest, c.digest) << c.name << (on ? " (vector)" : " (plain)") << ": 0x" << std::hex << digest;
         }
-        EXPECT_EQ(digest, c.digest) << c.name << ": 0x" << std::hex << digest;
-    }
+    ImgDxtSetVectorEvaluation(vector);
 }
