@@ -222,6 +222,9 @@ TEST(OvraAcm, ImaAdpcmSamplesArePinned) {
         { 2, 512, 30, 300, 15655, 30300, 0x4CD86B3E },
         { 2, 2048, 6, 9, 14287, 24492, 0x1413EAD5 },
         { 1, 1024, 5, 1024, 12246, 12246, 0x0B4F39E5 },
+        { 1, 256, 3, 1, 2020, 1515, 0xEBBC9D84 },
+        { 2, 512, 2, 5, 1515, 2020, 0x611177C9 },
+        { 1, 256, 2, 0, 1010, 1010, 0x16B12F29 },
     };
     for (const auto & c : s_cases) {
         SCOPED_TRACE(testing::Message() << c.channels << " x " << c.blockAlign);
