@@ -139,7 +139,7 @@ namespace {
 // then its 4-byte groups of nibbles in turn, and a last block cut short.
 // The headers reach the predictor's and step's extremes and the nibbles
 // swing from silence to full scale, so that every clamp is taken.
-std::vector<uint8_t> ImaFile (uint16_t channels, uint16_t blockAlign, unsigned blocks, unsigned tailBytes, uint32_t seed) {
+std::vector<uint8_t> ImaFile (uint16_t channels, uint16_t blockAlign, unsigned blocks, unsigned tailBytes, uint32_t seed, bool odd) {
     std::vector<uint8_t> data;
     auto next = [&seed] {
         seed = seed * 1664525 + 1013904223;
@@ -150,12 +150,19 @@ std::vector<uint8_t> ImaFile (uint16_t channels, uint16_t blockAlign, unsigned b
         for (unsigned c = 0; c < channels; ++c) {
             const int16_t predictor = b % 7 == 1 ? 32767 : b % 7 == 2 ? -32768
                                                                       : (int16_t)next();
-            const uint8_t index = b % 5 == 3 ? 88 : b % 5 == 4 ? 0
-                                                               : (uint8_t)(next() % 89);
+            uint8_t index = b % 5 == 3 ? 88 : b % 5 == 4 ? 0
+                                                         : (uint8_t)(next() % 89);
+            // Now and then a header no encoder writes: a step index past
+            // the table, or a reserved byte that is not zero.
+            uint8_t reserved = 0;
+            if (odd && b % 9 == 5)
+                index = (uint8_t)(89 + next() % 167);
+            if (odd && b % 9 == 7)
+                reserved = (uint8_t)(1 + next() % 255);
             data.push_back((uint8_t)predictor);
             data.push_back((uint8_t)(predictor >> 8));
             data.push_back(index);
-            data.push_back(0);
+            data.push_back(reserved);
         }
         const unsigned end = b < blocks ? blockAlign : tailBytes;
         while (data.size() - start < end) {
@@ -216,19 +223,22 @@ TEST(OvraAcm, ImaAdpcmSamplesArePinned) {
     static const struct {
         uint16_t channels, blockAlign;
         unsigned blocks, tailBytes;
+        bool odd; // headers that no encoder writes among the blocks
         uint32_t lengthPcm, samples, digest;
     } s_cases[] = {
-        { 1, 256, 40, 100, 20705, 20200, 0x0E08E772 },
-        { 2, 512, 30, 300, 15655, 30300, 0x4CD86B3E },
-        { 2, 2048, 6, 9, 14287, 24492, 0x1413EAD5 },
-        { 1, 1024, 5, 1024, 12246, 12246, 0x0B4F39E5 },
-        { 1, 256, 3, 1, 2020, 1515, 0xEBBC9D84 },
-        { 2, 512, 2, 5, 1515, 2020, 0x611177C9 },
-        { 1, 256, 2, 0, 1010, 1010, 0x16B12F29 },
+        { 1, 256, 40, 100, false, 20705, 20200, 0x0E08E772 },
+        { 2, 512, 30, 300, false, 15655, 30300, 0x4CD86B3E },
+        { 2, 2048, 6, 9, false, 14287, 24492, 0x1413EAD5 },
+        { 1, 1024, 5, 1024, false, 12246, 12246, 0x0B4F39E5 },
+        { 1, 256, 3, 1, false, 2020, 1515, 0xEBBC9D84 },
+        { 2, 512, 2, 5, false, 1515, 2020, 0x611177C9 },
+        { 1, 256, 2, 0, false, 1010, 1010, 0x16B12F29 },
+        { 1, 256, 20, 0, true, 10100, 10100, 0xA9505C45 },
+        { 2, 512, 20, 0, true, 10100, 20200, 0xCB764E2A },
     };
     for (const auto & c : s_cases) {
         SCOPED_TRACE(testing::Message() << c.channels << " x " << c.blockAlign);
-        const std::vector<uint8_t> bytes = ImaFile(c.channels, c.blockAlign, c.blocks, c.tailBytes, 7 + c.blockAlign);
+        const std::vector<uint8_t> bytes = ImaFile(c.channels, c.blockAlign, c.blocks, c.tailBytes, 7 + c.blockAlign, c.odd);
         for (uint32_t piece : { 4096u, 1000u, 6u }) {
             PluginFactory factory;
             ASSERT_EQ(factory.registerBuiltinCodecs(nullptr), ResultOk);
@@ -241,9 +251,10 @@ TEST(OvraAcm, ImaAdpcmSamplesArePinned) {
             EXPECT_EQ(format.m_format, FormatPcm16);
             std::vector<uint8_t> buffer(piece);
             uint32_t digest = 2166136261u, samples = 0;
+            OvraResult result = ResultOk;
             for (int guard = 0; guard < 1000000; ++guard) {
                 uint32_t got = 0;
-                OvraResult result = codec->read(buffer.data(), piece, &got);
+                result = codec->read(buffer.data(), piece, &got);
                 for (uint32_t i = 0; i < got; ++i)
                     digest = (digest ^ buffer[i]) * 16777619u;
                 samples += got / 2;
@@ -253,6 +264,7 @@ TEST(OvraAcm, ImaAdpcmSamplesArePinned) {
             codec->release();
             codec->~Codec();
             OVRA_FREE(codec);
+            EXPECT_EQ(result, ResultEndOfData);
             EXPECT_EQ(format.m_lengthPcm, c.lengthPcm);
             EXPECT_EQ(samples, c.samples);
             EXPECT_EQ(digest, c.digest) << "0x" << std::hex << digest;

@@ -1,6 +1,6 @@
 // The WAV codec: PCM, IEEE float and extensible data read directly, other
-// format tags decoded to 16-bit PCM by the audio compression manager; whole
-// IMA ADPCM blocks are decoded here, with the same samples.
+// format tags decoded to 16-bit PCM by the audio compression manager; IMA
+// ADPCM is decoded here, with the samples ACM gives.
 #include "Ovra/src/ovra_codec_wav.h"
 #include <windows.h>
 
@@ -214,11 +214,10 @@ bool ImaDecodeBlock (int16_t * out, const uint8_t * block, uint32_t channels, ui
     return true;
 }
 
-OvraResult OpenAcm (WavCodec * wav, CodecWaveFormat * format, Codec * codec) {
+// Opens the ACM stream from the "fmt " format to the PCM format ACM
+// suggests for it (in m_outputFormat).
+OvraResult OpenAcmStream (WavCodec * wav) {
     auto * source = (WAVEFORMATEX *)wav->m_fmt;
-    // The format's extra bytes must lie inside the chunk that was read.
-    if (wav->m_fmtBytes < 18 || 18u + source->cbSize > wav->m_fmtBytes || source->nBlockAlign == 0)
-        return ResultFormat;
     auto * output = (WAVEFORMATEX *)wav->m_outputFormat;
     memset(output, 0, sizeof(wav->m_outputFormat));
     output->wFormatTag = WAVE_FORMAT_PCM;
@@ -228,6 +227,40 @@ OvraResult OpenAcm (WavCodec * wav, CodecWaveFormat * format, Codec * codec) {
     if (acmStreamOpen(&stream, nullptr, source, output, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != 0)
         return ResultFormat;
     wav->m_acmStream = stream;
+    return ResultOk;
+}
+
+OvraResult OpenAcm (WavCodec * wav, CodecWaveFormat * format, Codec * codec) {
+    auto * source = (WAVEFORMATEX *)wav->m_fmt;
+    // The format's extra bytes must lie inside the chunk that was read.
+    if (wav->m_fmtBytes < 18 || 18u + source->cbSize > wav->m_fmtBytes || source->nBlockAlign == 0)
+        return ResultFormat;
+    auto * output = (WAVEFORMATEX *)wav->m_outputFormat;
+    const uint32_t imaSamples = ImaSamplesPerBlock(wav);
+    if (imaSamples && (source->nChannels == 1 || source->nChannels == 2)) {
+        // IMA ADPCM of one or two channels is the codec's own: the output,
+        // length and block sizes are those ACM gives (every block, the last
+        // one cut short included, counted whole), and ACM is opened only for
+        // a block the codec's decoder does not take.
+        memset(output, 0, sizeof(wav->m_outputFormat));
+        output->wFormatTag = WAVE_FORMAT_PCM;
+        output->nChannels = source->nChannels;
+        output->nSamplesPerSec = source->nSamplesPerSec;
+        output->nBlockAlign = (WORD)(2 * source->nChannels);
+        output->nAvgBytesPerSec = source->nSamplesPerSec * output->nBlockAlign;
+        output->wBitsPerSample = 16;
+        format->m_format = FormatPcm16;
+        const uint64_t blocks = ((uint64_t)wav->m_dataLength + source->nBlockAlign - 1) / source->nBlockAlign;
+        format->m_lengthPcm = (uint32_t)(blocks * imaSamples);
+        wav->m_sourceBlockSize = source->nBlockAlign;
+        codec->m_decodeBlockSize = imaSamples * output->nBlockAlign;
+        wav->m_imaSamplesPerBlock = imaSamples;
+        return ResultOk;
+    }
+    OvraResult result = OpenAcmStream(wav);
+    if (result != ResultOk)
+        return result;
+    auto stream = (HACMSTREAM)wav->m_acmStream;
     if (output->wBitsPerSample != 16 || output->nChannels == 0)
         return ResultFormat;
     format->m_format = FormatPcm16;
@@ -240,10 +273,6 @@ OvraResult OpenAcm (WavCodec * wav, CodecWaveFormat * format, Codec * codec) {
     if (acmStreamSize(stream, wav->m_sourceBlockSize, &blockOut, ACM_STREAMSIZEF_SOURCE) != 0 || blockOut == 0)
         return ResultOutOfMemory;
     codec->m_decodeBlockSize = blockOut;
-    // Whole blocks of IMA ADPCM are decoded here when they fill the decode
-    // block exactly as ACM's do.
-    const uint32_t imaSamples = ImaSamplesPerBlock(wav);
-    wav->m_imaSamplesPerBlock = imaSamples && imaSamples * output->nChannels * 2 == blockOut ? imaSamples : 0;
     return ResultOk;
 }
 
@@ -375,16 +404,24 @@ OvraResult WavRead (CodecState * state, void * buffer, uint32_t bytes, uint32_t 
             result = ResultEndOfData;
         return result;
     }
-    if (!wav->m_acmStream)
+    if (!wav->m_acmStream && !wav->m_imaSamplesPerBlock)
         return ResultPluginMissing;
     uint32_t got = 0;
     OvraResult result = CodecFileRead(state, wav->m_sourceBlock, wav->m_sourceBlockSize, &got);
     if (got == 0)
         return result == ResultOk ? ResultEndOfData : result;
-    const uint32_t channels = Le16(wav->m_fmt + 2);
-    if (got == wav->m_sourceBlockSize && wav->m_imaSamplesPerBlock && bytes >= wav->m_imaSamplesPerBlock * channels * 2 && ImaDecodeBlock((int16_t *)buffer, wav->m_sourceBlock, channels, wav->m_imaSamplesPerBlock)) {
-        *outRead = wav->m_imaSamplesPerBlock * channels * 2;
-        return result;
+    if (wav->m_imaSamplesPerBlock) {
+        const uint32_t channels = Le16(wav->m_fmt + 2);
+        if (got == wav->m_sourceBlockSize && bytes >= wav->m_imaSamplesPerBlock * channels * 2 && ImaDecodeBlock((int16_t *)buffer, wav->m_sourceBlock, channels, wav->m_imaSamplesPerBlock)) {
+            *outRead = wav->m_imaSamplesPerBlock * channels * 2;
+            return result;
+        }
+        // ACM decodes no block cut short: it gives nothing for it.
+        if (got < wav->m_sourceBlockSize)
+            return result;
+        // A header the decoder leaves alone goes to ACM, opened for it.
+        if (!wav->m_acmStream && OpenAcmStream(wav) != ResultOk)
+            return ResultFormat;
     }
     // A last block cut short is decoded as far as it goes.
     ACMSTREAMHEADER header = {};
@@ -414,7 +451,7 @@ OvraResult WavSetPosition (CodecState * state, int, uint32_t position, uint32_t 
     if (position != 0 && format->m_lengthPcm != 0) {
         uint64_t offset = (uint64_t)position * format->m_lengthBytes / format->m_lengthPcm;
         WavCodec * wav = WavOf(state);
-        uint32_t align = wav->m_acmStream ? wav->m_sourceBlockSize : format->m_blockAlign;
+        uint32_t align = wav->m_acmStream || wav->m_imaSamplesPerBlock ? wav->m_sourceBlockSize : format->m_blockAlign;
         if (align)
             offset -= offset % align; // compressed data: its source blocks
         if (offset > format->m_lengthBytes)
