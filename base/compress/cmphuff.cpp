@@ -260,14 +260,6 @@ const CmpHuffCode * CmpHuffFixedCodes () {
     return FixedCodes();
 }
 
-void CmpHuffWriteSymbol (const CmpHuffCode codes[], unsigned symbols, CmpBitWriter * writer, unsigned symbol) {
-    const unsigned index = symbol;
-    const unsigned m_count = symbols;
-    ASSERT(index < m_count);
-    const CmpHuffCode & code = codes[index];
-    ASSERT(code.bitCount < 8 * sizeof(code.value));
-    CmpBitWrite(writer, code.value, code.bitCount);
-}
 
 bool CmpHuffBuildDecoder (CmpHuffDecoder * decoder, const uint8_t lengths[], const bool hasCode[], unsigned symbols) {
     ASSERT(symbols <= CMP_MAX_SYMBOLS);

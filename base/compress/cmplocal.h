@@ -121,7 +121,14 @@ struct CmpHuffCode {
 void CmpHuffBuildCodes (const uint32_t freq[], unsigned symbols, CmpHuffCode codes[], CmpBitWriter * writer);
 
 // Writes the code of symbol (symbol < symbols of the code array).
-void CmpHuffWriteSymbol (const CmpHuffCode codes[], unsigned symbols, CmpBitWriter * writer, unsigned symbol);
+inline void CmpHuffWriteSymbol (const CmpHuffCode codes[], unsigned symbols, CmpBitWriter * writer, unsigned symbol) {
+    const unsigned index = symbol;
+    const unsigned m_count = symbols;
+    ASSERT(index < m_count);
+    const CmpHuffCode & code = codes[index];
+    ASSERT(code.bitCount < 8 * sizeof(code.value));
+    CmpBitWrite(writer, code.value, code.bitCount);
+}
 
 // The wide table resolves every code of up to CMP_WIDE_BITS bits in one
 // look-up of the next CMP_WIDE_BITS bits: an entry is (symbol << 8) |
