@@ -9,7 +9,9 @@ namespace ovra {
 namespace {
 
 // A receive costs a round through the platform's socket layer whatever its
-// size: a block is asked for in pieces of up to 64 KiB, not 4 KiB.
+// size: a read takes what has arrived, up to 64 KiB, in one receive. The
+// fill of a block reads until the block is whole, and sees a cancel between
+// receives however slowly the stream comes.
 constexpr uint32_t NET_READ_MAX = 65536;
 constexpr uint32_t NET_SKIP_MAX = 16384;
 constexpr uint32_t NET_CHUNK_LINE_CHARS = 256;
@@ -438,7 +440,7 @@ OvraResult NetFile::rawRead(void * buffer, uint32_t bytes, uint32_t * outRead) {
     if (bytes > NET_READ_MAX)
         bytes = NET_READ_MAX;
     uint32_t got = 0;
-    OvraResult result = NetRead(m_socket, buffer, bytes, &got);
+    OvraResult result = NetReadSome(m_socket, buffer, bytes, &got);
     m_received += got;
     if (m_metaInterval)
         m_metaCountdown -= got;

@@ -223,6 +223,31 @@ TEST(OvraNet, LinesLeaveWhatFollowsThemInTheSocket) {
     NetCloseSocket(s);
 }
 
+// A read of what has arrived takes at most what was asked, never waits for
+// more once a byte is there, and answers 22 once the peer has closed.
+TEST(OvraNet, ReadingWhatHasArrived) {
+    ASSERT_EQ(NetSocketInit(), ResultOk);
+    ScriptServer server({ { { "abc" }, { "defgh", 20 } } });
+    NetSocket s = OVRA_NET_NO_SOCKET;
+    ASSERT_EQ(NetConnect("127.0.0.1", server.port(), &s), ResultOk);
+    ASSERT_EQ(NetWrite(s, "GET / HTTP/1.1\r\n\r\n", 18, nullptr), ResultOk);
+    std::string came;
+    char piece[4];
+    uint32_t got = 0;
+    OvraResult result = ResultOk;
+    for (int guard = 0; guard < 100 && (result = NetReadSome(s, piece, sizeof(piece), &got)) == ResultOk; ++guard) {
+        EXPECT_GE(got, 1u);
+        EXPECT_LE(got, sizeof(piece));
+        came.append(piece, got);
+    }
+    EXPECT_EQ(result, ResultEndOfData);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(came, "abcdefgh");
+    EXPECT_EQ(NetReadSome(s, nullptr, 4, &got), ResultInvalidParameter);
+    NetCloseSocket(s);
+    EXPECT_EQ(NetReadSome(OVRA_NET_NO_SOCKET, piece, 4, &got), ResultNetSocket);
+}
+
 // A refused connect is reported by the socket's error, not taken for a
 // connection because select answered.
 TEST(OvraNet, AClosedPortAndAnUnknownNameFail) {

@@ -236,6 +236,23 @@ OvraResult NetRead (NetSocket socket, void * buffer, uint32_t size, uint32_t * o
     return ResultOk;
 }
 
+OvraResult NetReadSome (NetSocket socket, void * buffer, uint32_t size, uint32_t * outRead) {
+    if (outRead)
+        *outRead = 0;
+    if (socket == OVRA_NET_NO_SOCKET)
+        return ResultNetSocket;
+    if (!buffer || size == 0)
+        return ResultInvalidParameter;
+    int got = recv((SOCKET)socket, (char *)buffer, (int)(size > 0x7FFFFFFFu ? 0x7FFFFFFFu : size), 0);
+    if (got == SOCKET_ERROR)
+        return WSAGetLastError() == WSAEWOULDBLOCK ? ResultNetWouldBlock : ResultNetSocket;
+    if (got == 0)
+        return ResultEndOfData;
+    if (outRead)
+        *outRead = (uint32_t)got;
+    return ResultOk;
+}
+
 OvraResult NetReadLine (NetSocket socket, char * buffer, uint32_t size) {
     if (!buffer || size == 0)
         return ResultInvalidParameter;
