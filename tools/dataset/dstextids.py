@@ -9,6 +9,8 @@ this script is in), leaving out tests, benchmarks and tools, for
   - constants whose name has the word TEXT and whose value is a decimal
     number (TEXT_TITLE = 379, GM_TRADE_TEXT_CONFIRM = 77600), except those
     that are styles, colours, flags, sizes, messages and the like;
+  - constants of any name passed by name as the string id of the text
+    encoders (TextEncodeFormat(TEXT_PARTY_SIZE, ...));
   - decimal numbers passed as the string id of the text encoders
     (TextEncode(452), TextEncodeFormat(1501, ...), TextAppend, TextConcat),
     and the numbers of a choice there (TextEncode(guest ? 518 : 528)) or in
@@ -58,6 +60,9 @@ CONSTANT_RE = re.compile(r"constexpr\s+(?:uint32_t|unsigned|int)\s+(\w+)\s*=\s*(
 ENCODER_CHOICE_RE = re.compile(r"\bText(?:Encode|EncodeFormat)\s*\(\s*([^;(){}]*\?[^;(){},]*)[,)]")
 TEXT_FUNCTION_RE = re.compile(r"\b(\w*Text\w*)\s*\([^;{}]*\)\s*(?:const\s*)?\{\s*return\s+([^;{}]*\?[^;{}]*);\s*\}")
 CHOICE_NUMBER_RE = re.compile(r"[?:]\s*(\d+)u?\b(?!\s*[-+*/])")
+# A constant named as the string id of an encoder is a text id whatever
+# else its name says (TEXT_PARTY_SIZE: the party's size, in words).
+NAMED_ENCODER_RE = re.compile(r"\bText(?:Encode|EncodeFormat)\s*\(\s*([A-Z][A-Z0-9_]*)\s*[,)]|\bText(?:EncodeTo|EncodeFormatTo|Append|AppendFormat|Concat|ConcatFormat)\s*\(\s*[^,()]*,\s*([A-Z][A-Z0-9_]*)\s*[,)]")
 ENCODER_RE = re.compile(r"\bText(?:Encode|EncodeFormat)\s*\(\s*(\d+)\s*[,)]|\bText(?:EncodeTo|EncodeFormatTo|Append|AppendFormat|Concat|ConcatFormat)\s*\(\s*[^,()]*,\s*(\d+)\s*[,)]")
 
 # Tables: a record's numeric fields whose name says text (nameText,
@@ -290,6 +295,7 @@ def scan(root):
             sources[path] = strip_comments(f.read())
     fields = struct_text_fields(sources.values())
     params = text_parameters(t for p, t in sources.items() if os.path.relpath(p, root).replace(os.sep, "/").startswith("zq/"))
+    encoded = {m.group(1) or m.group(2) for text in sources.values() for m in NAMED_ENCODER_RE.finditer(text)}
     for path, text in sources.items():
         for value, pos in table_ids(text, fields):
             note(value, None, path, text, pos)
@@ -298,7 +304,7 @@ def scan(root):
             for value, pos in call_ids(text, params):
                 note(value, None, path, text, pos)
         for m in CONSTANT_RE.finditer(text):
-            if is_text_constant(m.group(1)):
+            if is_text_constant(m.group(1)) or m.group(1) in encoded:
                 note(m.group(2), m.group(1), path, text, m.start())
         for m in ENCODER_RE.finditer(text):
             note(m.group(1) or m.group(2), None, path, text, m.start())

@@ -41,6 +41,12 @@ CASES = [
      "void SetHint (uint32_t textId) {\n}\n"
      "void F (unsigned rank) {\n    SetHint(rank < 4 ? 36693 : 516);\n    SetHint(36694);\n}\n",
      {35881, 36697, 100298, 36693, 516, 36694}),
+    # A constant whose name says size is a text id when an encoder takes it
+    # by name; one that no encoder takes stays a size.
+    ("constexpr uint32_t TEXT_PARTY_SIZE = 52068;\nconstexpr uint32_t TEXT_SIZE = 12;\n"
+     "void F () {\n    Title(TextEncodeFormat(TEXT_PARTY_SIZE, 1, 3, 2, 8, 0));\n    Font(TEXT_SIZE);\n"
+     "    TextConcat(title, UI_TEXT_ROW_LANGUAGE);\n}\nconstexpr uint32_t UI_TEXT_ROW_LANGUAGE = 68160;\n",
+     {52068, 68160}),
 ]
 
 
