@@ -183,10 +183,12 @@ int32_t SeparatorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             if (update && (update->invalidLayers & (1u << SEPARATOR_LAYER))) {
                 // A line of one unit, but never thinner than a pixel: on a
                 // screen of fewer pixels than units a thinner quad covers no
-                // pixel's centre and shows nothing.
+                // pixel's centre and shows nothing. Its edges stand a quarter
+                // of a pixel off the pixels' edges: a quad from edge to edge
+                // may cover no centre by a rounding.
                 const float pixel = FrameGetPixelScale();
                 const float thick = std::fmax(1.0f, pixel);
-                const float y = std::floor((update->rect.y0 + (update->rect.y1 - update->rect.y0 - thick) / 2.0f) / pixel) * pixel;
+                const float y = (std::floor((update->rect.y0 + (update->rect.y1 - update->rect.y0 - thick) / 2.0f) / pixel) + 0.25f) * pixel;
                 GmAddSolidQuad(hdr.frameId, { update->rect.x0 + 4.0f, y, update->rect.x1 - 4.0f, y + thick }, SEPARATOR_COLOR, SEPARATOR_LAYER, nullptr);
             }
             return 0;
