@@ -788,9 +788,16 @@ void GmViewRebuildPartyWindow (FrameId view) {
         return;
     FramePosition position;
     FrameGetPosition(old, &position);
+    const bool formPlaced = FrameHasFormControl(old);
     FrameDestroy(old);
-    if (const FrameId party = CreateMapped(view, 0x20, CONTROL_PARTY_MAIN, PtFrameProc, nullptr, L"Party"))
-        FrameSetPosition(party, position);
+    const FrameId party = CreateMapped(view, 0x20, CONTROL_PARTY_MAIN, PtFrameProc, nullptr, L"Party");
+    if (!party)
+        return;
+    FrameSetPosition(party, position);
+    // A window the view's form placed is placed by it again (the form binds
+    // the new window; the children it placed already keep their place).
+    if (formPlaced)
+        FrameApplyForm(view, L"GmView");
 }
 
 void GmViewApplyHudPref (FrameId view, unsigned customizeIndex) {

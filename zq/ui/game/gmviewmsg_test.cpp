@@ -1782,9 +1782,20 @@ TEST_F(GameViewMessages, APartyResetMakesThePartyWindowAgainWithThePartysPlayers
         EXPECT_EQ(position.align, placed.align);
         EXPECT_EQ(position.left, placed.left);
         EXPECT_EQ(position.right, placed.right);
+        EXPECT_FALSE(FrameHasFormControl(again));
+        // A window the view's form places is placed by the form again.
+        const FrameFormControl partyPlace[] = { { CONTROL_PARTY_MAIN, 10, 20, 200, 290, FRAME_FORM_L | FRAME_FORM_T, 0, 0 } };
+        FrameRegisterForm(view, L"GmView", { 800, 600 }, 1, partyPlace);
+        ASSERT_TRUE(FrameHasFormControl(again));
+        FrameBroadcast(UI_MSG_PARTY_RESET, own, nullptr);
+        const FrameId formed = FrameGetChild(view, CONTROL_PARTY_MAIN);
+        ASSERT_TRUE(formed);
+        EXPECT_NE(formed, again);
+        EXPECT_TRUE(FrameHasFormControl(formed));
         PartyCliContextReset();
         CharCliReset();
         Leave();
+        IFrameFormsResetForTest();
         // Observing: no party window, none made.
         const FrameId watching = Create(true, 1);
         FrameBroadcast(UI_MSG_PARTY_RESET, own, nullptr);
