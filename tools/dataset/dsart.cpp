@@ -121,8 +121,10 @@ const Art s_boxes[] = {
     { UI_ART_PAGE_TAB, 32, 32, { 0, 0, 32, 32, FACE_DARK, EDGE_DIM, 2 }, false },
     { UI_ART_PAGE_TAB_SHOWN, 32, 32, { 0, 0, 32, 32, FACE, EDGE_LIGHT, 2 }, true },
     { UI_ART_PAGE_PANEL, 32, 32, { 0, 0, 32, 32, 0xE0141C2C, EDGE, 1 }, false },
-    { UI_ART_TIP_BORDER, 32, 32, { 0, 0, 32, 32, 0xF0101828, EDGE, 1 }, false },
-    { UI_ART_TIP_BORDER_TINTED, 32, 32, { 0, 0, 32, 32, 0xF0202838, GOLD, 1 }, false },
+    // Tooltips stand anywhere, a side of one texel may fall between the
+    // screen's pixels: edges of two.
+    { UI_ART_TIP_BORDER, 32, 32, { 0, 0, 32, 32, 0xF0101828, EDGE, 2 }, false },
+    { UI_ART_TIP_BORDER_TINTED, 32, 32, { 0, 0, 32, 32, 0xF0202838, GOLD, 2 }, false },
     { UI_ART_HINT, 32, 32, { 0, 0, 32, 32, 0xF0182236, EDGE, 2 }, false },
     { UI_ART_HINT_ALT, 32, 32, { 0, 0, 32, 32, 0xF0182236, EDGE_LIGHT, 2 }, false },
     { UI_ART_HINT_WARNING, 32, 32, { 0, 0, 32, 32, 0xF0302010, GOLD, 2 }, false },
@@ -138,8 +140,10 @@ const Art s_boxes[] = {
     { UI_ART_SEPARATOR_ALT, 32, 4, { 0, 1, 32, 2, EDGE, EDGE, 0 }, false },
     { UI_ART_SEPARATOR_HEADING, 32, 16, { 0, 7, 32, 2, GOLD, GOLD, 0 }, false },
     { UI_ART_HEADING, 512, 32, { 0, 0, 512, 32, 0xC0202C48, 0xC0202C48, 0 }, true },
-    // The start menu's popup, cut in thirds about its entries.
-    { START_POPUP_ART, 128, 128, { 0, 0, 128, 128, 0xF0141C2C, EDGE, 2 }, false },
+    // The start menu's popup, cut in thirds about its entries. The popup
+    // reaches 15 units over its button, with the art's bottom on the
+    // button's side: those rows are clear, and the button shows.
+    { START_POPUP_ART, 128, 128, { 0, 0, 128, 113, 0xF0141C2C, EDGE, 2 }, false },
 };
 
 // A triangle pointing up, down, left or right in the cell (x0, y0) of side
@@ -200,14 +204,15 @@ uint32_t FlatCheckTexel (unsigned x, unsigned y) {
     return BoxTexel({ qx * 32 + 8, qy * 32 + 8, 16, 16, (qx + qy) % 2 ? GOLD : FACE_LIGHT, EDGE_LIGHT, 1 }, x, y);
 }
 
-// The expand buttons: plus, minus, plus pressed, minus pressed in cells of
-// 16 in 32 by 32.
+// The expand buttons in cells of 16 in 32 by 32, a row each: a closed
+// group's plus, then under the mouse; an open group's minus, then under
+// the mouse.
 uint32_t ExpandTexel (unsigned x, unsigned y) {
     const unsigned cell = (y / 16) * 2 + x / 16;
     const int u = (int)(x % 16) - 8, v = (int)(y % 16) - 8;
-    const bool bar = (std::abs(v) <= 1 && std::abs(u) <= 4) || (cell % 2 == 0 && std::abs(u) <= 1 && std::abs(v) <= 4);
+    const bool bar = (std::abs(v) <= 1 && std::abs(u) <= 4) || (cell < 2 && std::abs(u) <= 1 && std::abs(v) <= 4);
     if (bar)
-        return cell >= 2 ? GOLD : EDGE_LIGHT;
+        return cell % 2 ? GOLD : EDGE_LIGHT;
     return BoxTexel({ (x / 16) * 16 + 2, (y / 16) * 16 + 2, 12, 12, FACE, EDGE, 1 }, x, y);
 }
 

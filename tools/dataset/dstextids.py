@@ -9,6 +9,8 @@ this script is in), leaving out tests, benchmarks and tools, for
   - constants whose name has the word TEXT and whose value is a decimal
     number (TEXT_TITLE = 379, GM_TRADE_TEXT_CONFIRM = 77600), except those
     that are styles, colours, flags, sizes, messages and the like;
+  - constants of any name passed by name as the string id of the text
+    encoders (TextEncodeFormat(TEXT_PARTY_SIZE, ...));
   - decimal numbers passed as the string id of the text encoders
     (TextEncode(452), TextEncodeFormat(1501, ...), TextAppend, TextConcat),
     and the numbers of a choice there (TextEncode(guest ? 518 : 528)) or in
@@ -58,6 +60,9 @@ CONSTANT_RE = re.compile(r"constexpr\s+(?:uint32_t|unsigned|int)\s+(\w+)\s*=\s*(
 ENCODER_CHOICE_RE = re.compile(r"\bText(?:Encode|EncodeFormat)\s*\(\s*([^;(){}]*\?[^;(){},]*)[,)]")
 TEXT_FUNCTION_RE = re.compile(r"\b(\w*Text\w*)\s*\([^;{}]*\)\s*(?:const\s*)?\{\s*return\s+([^;{}]*\?[^;{}]*);\s*\}")
 CHOICE_NUMBER_RE = re.compile(r"[?:]\s*(\d+)u?\b(?!\s*[-+*/])")
+# A constant named as the string id of an encoder is a text id whatever
+# else its name says (TEXT_PARTY_SIZE: the party's size, in words).
+NAMED_ENCODER_RE = re.compile(r"\bText(?:Encode|EncodeFormat)\s*\(\s*([A-Z][A-Z0-9_]*)\s*[,)]|\bText(?:EncodeTo|EncodeFormatTo|Append|AppendFormat|Concat|ConcatFormat)\s*\(\s*[^,()]*,\s*([A-Z][A-Z0-9_]*)\s*[,)]")
 ENCODER_RE = re.compile(r"\bText(?:Encode|EncodeFormat)\s*\(\s*(\d+)\s*[,)]|\bText(?:EncodeTo|EncodeFormatTo|Append|AppendFormat|Concat|ConcatFormat)\s*\(\s*[^,()]*,\s*(\d+)\s*[,)]")
 
 # Tables: a record's numeric fields whose name says text (nameText,
@@ -224,8 +229,27 @@ def call_ids(text, params):
             i += 1
         args = split_top(text[m.end():i - 1])
         for index in params[m.group(1)]:
-            if index < len(args) and re.fullmatch(r"\d+u?", args[index]):
+            if index >= len(args):
+                continue
+            if re.fullmatch(r"\d+u?", args[index]):
                 yield int(args[index].rstrip("u")), m.start()
+            elif "?" in args[index]:
+                # SetHint(rank < 4 ? 36693 : 516)
+                for n in CHOICE_NUMBER_RE.finditer(args[index][args[index].index("?"):]):
+                    yield int(n.group(1)), m.start()
+
+
+# A function whose name says it gives a text or a title (HeaderText,
+# CategoryTitle): the numbers its body returns, one by one or by a switch.
+RETURN_NUMBER_RE = re.compile(r"\breturn\s+(\d+)u?\s*;")
+
+
+def returned_ids(text):
+    for m in FUNCTION_RE.finditer(text):
+        if not re.search(r"Text|Title", m.group(1)):
+            continue
+        for n in RETURN_NUMBER_RE.finditer(braced(text, m.end() - 1)):
+            yield int(n.group(1)), m.start()
 
 
 def is_text_constant(name):
@@ -271,6 +295,7 @@ def scan(root):
             sources[path] = strip_comments(f.read())
     fields = struct_text_fields(sources.values())
     params = text_parameters(t for p, t in sources.items() if os.path.relpath(p, root).replace(os.sep, "/").startswith("zq/"))
+    encoded = {m.group(1) or m.group(2) for text in sources.values() for m in NAMED_ENCODER_RE.finditer(text)}
     for path, text in sources.items():
         for value, pos in table_ids(text, fields):
             note(value, None, path, text, pos)
@@ -279,13 +304,15 @@ def scan(root):
             for value, pos in call_ids(text, params):
                 note(value, None, path, text, pos)
         for m in CONSTANT_RE.finditer(text):
-            if is_text_constant(m.group(1)):
+            if is_text_constant(m.group(1)) or m.group(1) in encoded:
                 note(m.group(2), m.group(1), path, text, m.start())
         for m in ENCODER_RE.finditer(text):
             note(m.group(1) or m.group(2), None, path, text, m.start())
         for m in ENCODER_CHOICE_RE.finditer(text):
             for n in CHOICE_NUMBER_RE.finditer(m.group(1)):
                 note(n.group(1), None, path, text, m.start())
+        for value, pos in returned_ids(text):
+            note(value, None, path, text, pos)
         for m in TEXT_FUNCTION_RE.finditer(text):
             for n in CHOICE_NUMBER_RE.finditer(m.group(2)):
                 note(n.group(1), None, path, text, m.start())

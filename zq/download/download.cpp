@@ -314,8 +314,9 @@ void DownloadPoll () {
     RunIdle(d);
 }
 
+// Any transfer counts: the indicator starts its tracker on seeing one.
 bool DownloadIsActive () {
-    return D().tracking && Busy(D());
+    return Busy(D());
 }
 
 void DownloadTrackSet (uint32_t start, uint32_t target) {

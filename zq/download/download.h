@@ -48,8 +48,9 @@ void DownloadSetCinematicMode (unsigned flag);
 // Whether the loading screen's tracker is showing.
 bool ITrackIsLoadingScreenActive ();
 
-// The transfer tracker of the network status indicator: whether a tracked
-// transfer is running, the start of tracking (start and target amounts),
+// The transfer tracker of the network status indicator: whether a
+// transfer is running (tracked or not yet), the start of tracking (start
+// and target amounts),
 // the amount tracked so far in bytes (a finished transfer ends as it is
 // read), and the end of tracking.
 bool DownloadIsActive ();

@@ -166,6 +166,28 @@ TEST_F(Downloads, MissingFilesComeIntoTheArchive) {
     EXPECT_EQ(GcSrvMessages(m_srv), asked);
 }
 
+// A transfer counts as running before anything tracks it: the network
+// indicator starts its tracker only on seeing one, and then counts the
+// bytes stored from there.
+TEST_F(Downloads, ATransferRunsBeforeTheTrackerStarts) {
+    Serve(0x5101, Bytes(4000, 5));
+    In(m_context, [] {
+        EXPECT_FALSE(DownloadIsActive());
+        const uint32_t id = 0x5101;
+        DownloadRequest(1, &id, 0);
+        EXPECT_TRUE(DownloadIsActive());
+        DownloadTrackSet(0, 0);
+    });
+    ASSERT_TRUE(Pump([&] { return Has(0x5101); }));
+    Settle();
+    uint32_t amount = 0;
+    In(m_context, [&] {
+        amount = DownloadTrackGet();
+        EXPECT_FALSE(DownloadIsActive());
+    });
+    EXPECT_EQ(amount, 4000u);
+}
+
 // High-priority files go ahead of those waiting; without a file server
 // every request fails, logged, and nothing waits.
 TEST_F(Downloads, HighPriorityFirstAndNoServerFails) {

@@ -260,7 +260,9 @@ int32_t UiCtlDistrictProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             c->m_frame = frameId;
             *hdr.param = c;
             FrameSetMouseFlags(frameId, 0, 0xffffffff);
-            const FrameId list = FrameCreate(frameId, 0, UI_CTL_DISTRICT_CHILD_LIST, UiCtlDropListProc, nullptr, L"District");
+            // The list takes its measured width: its entries' texts that
+            // arrive later lay the chooser out again.
+            const FrameId list = FrameCreate(frameId, FRAME_STYLE_PARENT_RELAYOUT, UI_CTL_DISTRICT_CHILD_LIST, UiCtlDropListProc, nullptr, L"District");
             CtlDropListSetListSize(list, UI_CTL_DISTRICT_LIST_SIZE);
             for (uint32_t id : { UI_MSG_DISTRICT_COUNTS, UI_MSG_DISTRICT_TRAVEL_END_A, UI_MSG_DISTRICT_TRAVEL_END_B, UI_MSG_DISTRICT_TRAVEL_END_C })
                 FrameSubscribe(frameId, id);

@@ -8,6 +8,7 @@
 #include "base/rtl/time.h"
 #include "engine/controls/ctltest.h"
 #include "engine/dialog/dlg.h"
+#include "engine/text/text.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -369,3 +370,23 @@ TEST_F(Chooser, MoreDistrictsOpensTheDialogAndItsCancelShowsTheCurrentAgain) {
 }
 
 } // namespace
+
+// An entry's text that arrives after the chooser was laid out widens its
+// list: the chooser lays the list out again (up to its own width).
+TEST_F(Chooser, AnEntrysLateTextWidensTheList) {
+    Strings({ L"", L"Home, English: a district of a long name" });
+    FrameId chooser = Make(0, { MISSION, 0, 0, 1 });
+    const FrameId list = ListOf(chooser);
+    auto width = [&] {
+        MathVec2 size = {};
+        In([&] { FrameGetRects(list, nullptr, &size, nullptr, nullptr); });
+        return size.x;
+    };
+    const float before = width();
+    In([&] { CtlDropListAddCodedItem(list, TextEncode(1), E(DISTRICT, 0, 0, 9)); });
+    Decode();
+    Pass();
+    const float after = width();
+    EXPECT_GT(after, before + 50.0f);
+    EXPECT_LE(after, 200.0f);
+}

@@ -8,6 +8,7 @@
 
 #include "base/rtl/math.h"
 #include "base/rtl/testcatch.h"
+#include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"
 #include "zq/char/cli/charscore.h"
 #include "zq/const/const.h"
@@ -16,6 +17,7 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/ui.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -350,6 +352,61 @@ TEST_F(StartButton, APressOpensThePopupOfTheShownEntriesAndAnotherClosesIt) {
     In([&] { GmStartMenuToggle(m_button); });
     In([&] { EXPECT_TRUE(Popup()); });
     EXPECT_TRUE(Heard().empty());
+}
+
+// The popup is its entries' size and its margins once; each entry, and its
+// key name, lies inside the popup's client. A label that changes after the
+// popup opened (a text that arrived late) sizes the popup again.
+TEST_F(StartButton, ThePopupHoldsItsEntriesAndFollowsTheirTexts) {
+    Mouse(m_button, FRAME_MSG_MOUSE_DOWN, { 5, 5 }, 1);
+    auto check = [&] (float * width) {
+        const FrameId popup = Popup();
+        ASSERT_TRUE(popup);
+        IFrameLayoutPass();
+        IFrameLayoutPass();
+        MathVec2 size;
+        FrameGetRects(popup, nullptr, &size, nullptr, nullptr);
+        MathRect margins;
+        FrameGetMargins(popup, &margins);
+        const MathVec2 client = { size.x - margins.x0 - margins.x1, size.y - margins.y0 - margins.y1 };
+        float stacked = 0, widest = 0;
+        unsigned keys = 0;
+        for (FrameId child = FrameGetRelative(popup, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(popup, FRAME_REL_NEXT_CHILD, child)) {
+            SCOPED_TRACE(FrameGetChildId(child));
+            MathVec2 pos, extent, measured;
+            FrameGetRects(child, &pos, &extent, nullptr, nullptr);
+            EXPECT_EQ(pos.x, 0.0f);
+            EXPECT_EQ(pos.y, stacked);
+            EXPECT_EQ(extent.x, client.x);
+            stacked += extent.y;
+            FrameMeasure(&measured, child, client);
+            widest = std::fmax(widest, measured.x);
+            if (const FrameId key = FrameGetChild(child, 3)) {
+                MathVec2 keyPos, keySize;
+                FrameGetRects(key, &keyPos, &keySize, nullptr, nullptr);
+                EXPECT_GT(keySize.x, 0.0f);
+                EXPECT_GE(keyPos.x, 0.0f);
+                EXPECT_LE(keyPos.x + keySize.x, extent.x);
+                ++keys;
+            }
+        }
+        EXPECT_GT(keys, 10u);
+        EXPECT_EQ(client.y, stacked);
+        EXPECT_EQ(client.x, std::fmax(180.0f, widest));
+        EXPECT_EQ(margins.x0 + margins.x1, 14.0f);
+        EXPECT_EQ(margins.y0 + margins.y1, 34.0f);
+        *width = client.x;
+    };
+    float before = 0, after = 0;
+    In([&] { check(&before); });
+    In([&] {
+        const FrameId label = FrameGetChild(FrameGetChild(Popup(), 1), 2);
+        ASSERT_TRUE(label);
+        CtlTextSetText(label, L"Attributes of the character, every one of them, at length");
+    });
+    In([&] { check(&after); });
+    EXPECT_GT(after, before);
+    EXPECT_GT(after, 180.0f);
 }
 
 TEST_F(StartButton, ChoosingAnEnabledEntryRunsItAndClosesThePopup) {

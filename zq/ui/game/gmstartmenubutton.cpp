@@ -59,6 +59,9 @@ struct Entry {
     FrameId frame;
     unsigned entry;
     bool pressed;
+    // The width it last answered the popup's measure with, for that room.
+    float measured;
+    MathVec2 room;
 };
 
 HFrameImageList s_buttonImages;
@@ -68,17 +71,27 @@ FrameId PopupOf (FrameId button) {
     return FrameGetChild(button, POPUP_CHILD);
 }
 
-void OpenPopup (Button & b) {
-    const FrameId popup = FrameCreate(b.frame, 0x300, POPUP_CHILD, GmStartMenuProc, nullptr, L"StartMenu");
-    if (!popup)
-        return;
+// Sizes the popup to its measure and puts it beside its button; false when
+// it stands there already at that size.
+bool PlacePopup (FrameId button, FrameId popup) {
     MathVec2 pos, size, parentSize;
-    FrameGetRects(b.frame, &pos, &size, &parentSize, nullptr);
+    FrameGetRects(button, &pos, &size, &parentSize, nullptr);
     MathVec2 measured = {};
     FrameMeasure(&measured, popup, parentSize);
     const StartMenuPopupPlace place = GmStartMenuPlacePopup({ pos.x, pos.y, pos.x + size.x, pos.y + size.y }, parentSize, measured);
     // The popup is the button's child: its place is relative to the button.
-    FrameSetRect(popup, { place.x0 - pos.x, place.y0 - pos.y }, measured);
+    const MathVec2 at = { place.x0 - pos.x, place.y0 - pos.y };
+    MathVec2 popupPos, popupSize;
+    FrameGetRects(popup, &popupPos, &popupSize, nullptr, nullptr);
+    if (popupPos.x == at.x && popupPos.y == at.y && popupSize.x == measured.x && popupSize.y == measured.y)
+        return false;
+    FrameSetRect(popup, at, measured);
+    return true;
+}
+
+void OpenPopup (Button & b) {
+    if (const FrameId popup = FrameCreate(b.frame, 0x300, POPUP_CHILD, GmStartMenuProc, nullptr, L"StartMenu"))
+        PlacePopup(b.frame, popup);
 }
 
 void TogglePopup (Button & b) {
@@ -111,22 +124,50 @@ void Highlight (FrameId popup, unsigned entry, bool on) {
         FrameSendMessage(child, GM_START_MENU_ENTRY_MSG_HIGHLIGHT, reinterpret_cast<void *>((uintptr_t)on), nullptr);
 }
 
-// The popup's margins {left, bottom, right, top}, mirrored on the side of
-// the screen the popup sits.
-MathRect PopupMargins (FrameId popup) {
-    MathRect margins = { 4.0f, 24.0f, 10.0f, 10.0f };
+// Whether the popup's centre is right of and above its button's parent's
+// centre: its margins and art are mirrored that way.
+void PopupMirrored (FrameId popup, bool * x, bool * y) {
+    *x = *y = false;
     MathVec2 pos, size;
     FrameGetRects(popup, &pos, &size, nullptr, nullptr);
     if (const FrameId parent = FrameGetParent(popup)) {
         MathVec2 parentPos, screen;
         FrameGetRects(parent, &parentPos, nullptr, &screen, nullptr);
-        const MathVec2 centre = { parentPos.x + pos.x + size.x / 2.0f, parentPos.y + pos.y + size.y / 2.0f };
-        if (centre.x > screen.x / 2.0f)
-            std::swap(margins.x0, margins.x1);
-        if (centre.y > screen.y / 2.0f)
-            std::swap(margins.y0, margins.y1);
+        *x = parentPos.x + pos.x + size.x / 2.0f > screen.x / 2.0f;
+        *y = parentPos.y + pos.y + size.y / 2.0f > screen.y / 2.0f;
     }
+}
+
+bool PopupMirroredY (FrameId popup) {
+    bool x, y;
+    PopupMirrored(popup, &x, &y);
+    return y;
+}
+
+// The popup's margins {left, bottom, right, top}: the wide one on the
+// button's side.
+MathRect PopupMargins (FrameId popup) {
+    MathRect margins = { 4.0f, 24.0f, 10.0f, 10.0f };
+    bool x, y;
+    PopupMirrored(popup, &x, &y);
+    if (x)
+        std::swap(margins.x0, margins.x1);
+    if (y)
+        std::swap(margins.y0, margins.y1);
     return margins;
+}
+
+// An entry's width: the icon, the label and the key name's column.
+float EntryWidth (FrameId entry, const MathVec2 & available) {
+    MathVec2 label = {}, key = {};
+    if (const FrameId child = FrameGetChild(entry, ENTRY_CHILD_LABEL))
+        FrameMeasure(&label, child, available);
+    float width = ICON_SIDE + 3.0f + label.x + 4.0f;
+    if (const FrameId child = FrameGetChild(entry, ENTRY_CHILD_KEY)) {
+        FrameMeasure(&key, child, available);
+        width += key.x <= 26.0f ? 30.0f : key.x + 8.0f;
+    }
+    return width;
 }
 
 int32_t SeparatorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
@@ -337,6 +378,7 @@ int32_t GmStartMenuProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const FrameMsgMeasure & m = *static_cast<const FrameMsgMeasure *>(msg);
             if (!m.size)
                 return 0;
+            // The content's size: the frame system adds the margins.
             MathVec2 total = { POPUP_MIN_WIDTH, 0.0f };
             for (FrameId child = FrameGetRelative(hdr.frameId, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(hdr.frameId, FRAME_REL_NEXT_CHILD, child)) {
                 MathVec2 size = {};
@@ -344,8 +386,7 @@ int32_t GmStartMenuProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 total.x = std::fmax(total.x, size.x);
                 total.y += size.y;
             }
-            const MathRect margins = PopupMargins(hdr.frameId);
-            *m.size = { total.x + margins.x0 + margins.x1, total.y + margins.y0 + margins.y1 };
+            *m.size = total;
             return 0;
         }
         case FRAME_MSG_GET_MARGINS:
@@ -353,25 +394,34 @@ int32_t GmStartMenuProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 *static_cast<MathRect *>(result) = PopupMargins(hdr.frameId);
             return 0;
         case FRAME_MSG_LAYOUT: {
-            MathVec2 size;
-            FrameGetRects(hdr.frameId, nullptr, &size, nullptr, nullptr);
-            const MathRect margins = PopupMargins(hdr.frameId);
-            const float width = size.x - margins.x0 - margins.x1;
-            float y = margins.y0;
+            // An entry whose texts arrived after the popup opened measures
+            // otherwise: the popup takes its new size first.
+            if (const FrameId button = FrameGetParent(hdr.frameId); button && PlacePopup(button, hdr.frameId))
+                return 0;
+            // The entries stack upwards from the client's bottom, each as
+            // wide as the client.
+            const FrameMsgLayout & layout = *static_cast<const FrameMsgLayout *>(msg);
+            float y = 0.0f;
             for (FrameId child = FrameGetRelative(hdr.frameId, FRAME_REL_FIRST_CHILD, 0); child; child = FrameGetRelative(hdr.frameId, FRAME_REL_NEXT_CHILD, child)) {
                 if (!FrameIsShown(child))
                     continue;
                 MathVec2 measured = {};
-                FrameMeasure(&measured, child, { width, size.y });
-                FrameSetRect(child, { margins.x0, y }, { width, measured.y });
+                FrameMeasure(&measured, child, { layout.width, layout.height });
+                FrameSetRect(child, { 0.0f, y }, { layout.width, measured.y });
                 y += measured.y;
             }
             return 0;
         }
         case FRAME_MSG_UPDATE_CONTENT: {
             const FrameMsgUpdateContent * update = static_cast<const FrameMsgUpdateContent *>(msg);
-            if (update && (update->invalidLayers & 0x1))
-                FrameAddArtGridContentThirds(hdr.frameId, update->rect, UiArtPath(ART_POPUP).chars, { 128, 128 }, 7, 0, 0, nullptr);
+            // The art's bottom lies on the button's side: upside down when
+            // the popup opens below its button.
+            if (update && (update->invalidLayers & 0x1)) {
+                const float third = 128.0f / 3.0f;
+                const float borders[4] = { third, third, third, third };
+                const uint32_t options = PopupMirroredY(hdr.frameId) ? FRAME_ART_GRID_FLIP_V : 0;
+                FrameAddArtGridContentEx(hdr.frameId, update->rect, borders, UiArtPath(ART_POPUP).chars, { 128, 128 }, 7, 0, 0, nullptr, options);
+            }
             break;
         }
         case GM_START_MENU_POPUP_MSG_CHOOSE:
@@ -421,7 +471,7 @@ int32_t GmStartMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result
                 LogMsg(1, L"Start menu: entry %u is past the table", entry);
                 return 0;
             }
-            e = new Entry{ { 0, 0 }, false, hdr.frameId, entry, false };
+            e = new Entry{ { 0, 0 }, false, hdr.frameId, entry, false, -1.0f, { 0, 0 } };
             *hdr.param = e;
             const uint32_t color = GmStartMenuIsEnabled(entry) ? COLOR_ENABLED : COLOR_DISABLED;
             if (const FrameId icon = GmStartMenuIconMake(hdr.frameId, 0x1800300, ENTRY_CHILD_ICON, entry))
@@ -447,20 +497,21 @@ int32_t GmStartMenuEntryProc (const FrameMsgHdr & hdr, void * msg, void * result
             const FrameMsgMeasure & m = *static_cast<const FrameMsgMeasure *>(msg);
             if (!m.size)
                 return 0;
-            MathVec2 label = {}, key = {};
-            if (const FrameId child = FrameGetChild(hdr.frameId, ENTRY_CHILD_LABEL))
-                FrameMeasure(&label, child, { m.width, m.height });
-            float width = ICON_SIDE + 3.0f + label.x + 4.0f;
-            if (const FrameId child = FrameGetChild(hdr.frameId, ENTRY_CHILD_KEY)) {
-                FrameMeasure(&key, child, { m.width, m.height });
-                width += key.x <= 26.0f ? 30.0f : key.x + 8.0f;
+            *m.size = { EntryWidth(hdr.frameId, { m.width, m.height }), ENTRY_HEIGHT };
+            if (e) {
+                e->measured = m.size->x;
+                e->room = { m.width, m.height };
             }
-            *m.size = { width, ENTRY_HEIGHT };
             return 0;
         }
         case FRAME_MSG_LAYOUT: {
             MathVec2 size;
             FrameGetRects(hdr.frameId, nullptr, &size, nullptr, nullptr);
+            // A label or key name that arrived since the popup measured the
+            // entry: the popup measures again.
+            if (e && e->measured >= 0.0f && EntryWidth(hdr.frameId, e->room) != e->measured)
+                if (const FrameId popup = FrameGetParent(hdr.frameId))
+                    FrameInvalidateLayout(popup);
             if (const FrameId icon = FrameGetChild(hdr.frameId, ENTRY_CHILD_ICON))
                 FrameSetRect(icon, { 0.0f, (size.y - ICON_SIDE) / 2.0f }, { ICON_SIDE, ICON_SIDE });
             if (const FrameId label = FrameGetChild(hdr.frameId, ENTRY_CHILD_LABEL)) {

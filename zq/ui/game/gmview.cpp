@@ -782,6 +782,17 @@ void GmPrefWindowFromPosition (const FramePosition & position, PrefWindow * wind
     *window = { flags, position.left, position.bottom, position.right, position.top };
 }
 
+void GmViewRebuildPartyWindow (FrameId view) {
+    const FrameId old = FrameGetChild(view, CONTROL_PARTY_MAIN);
+    if (!old)
+        return;
+    FramePosition position;
+    FrameGetPosition(old, &position);
+    FrameDestroy(old);
+    if (const FrameId party = CreateMapped(view, 0x20, CONTROL_PARTY_MAIN, PtFrameProc, nullptr, L"Party"))
+        FrameSetPosition(party, position);
+}
+
 void GmViewApplyHudPref (FrameId view, unsigned customizeIndex) {
     unsigned count = 0;
     const Customize * rows = CustomizeRows(&count);

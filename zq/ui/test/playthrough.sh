@@ -56,8 +56,8 @@ storage_close_x=499
 storage_close_y=113
 stylist_cancel_x=522
 stylist_cancel_y=436
-menu_attributes_x=622
-menu_attributes_y=203
+menu_attributes_x=660
+menu_attributes_y=225
 # The all bags window's cells (41 apart from x 432) and the dye window's
 # Cancel.
 dye_item=0x6f0
@@ -112,10 +112,6 @@ differing () {
 # seconds run out; with --write, the picture after the seconds becomes it.
 shoot () {
     local name=$1 seconds=$2 off= writing=$write from=$golden most=$limit
-    # The start menu's popup stands a few pixels to one side or the other
-    # from run to run (not found why: the button keeps its size now): four
-    # times the pixels may be off.
-    [ "$name" = start_menu ] && most=$((limit * 4))
     # The screens before Play are those of the other screen runs, whose
     # golden images they keep.
     case $name in
