@@ -329,6 +329,33 @@ TEST(TerrainLight, BlocksAndShading) {
     EXPECT_EQ((long)light[7 * 256 + 7], std::lround(240 + (160 - 240) * (1 / 8.0f) + (80 - 240) * (1 / 8.0f)));
 }
 
+// Every cell of a chunk shaded at each level over random shadow bits and
+// corner intensities, by digest: the counts of shadowed bits must stay as
+// they are however they are taken.
+TEST(TerrainLight, ShadedChunksAreUnchanged) {
+    TRandom random;
+    RandomSeed(&random, 11);
+    std::vector<uint8_t> shadow(TERRAIN_SHADOW_BYTES);
+    for (uint8_t & b : shadow)
+        b = (uint8_t)RandomNextRange(&random, 0, 255);
+    const uint32_t expected[4] = { 0x252cb669, 0x8f812e25, 0x834bcdc6, 0xc967c4d8 };
+    for (unsigned level = 0; level < 4; ++level) {
+        std::vector<uint8_t> light(TERRAIN_LIGHT_BUFFER, 0);
+        for (unsigned cy = 0; cy < 32; ++cy) {
+            for (unsigned cx = 0; cx < 32; ++cx) {
+                uint8_t corners[4];
+                for (uint8_t & c : corners)
+                    c = (uint8_t)RandomNextRange(&random, 0, 255);
+                TerrainShadeCell(shadow.data(), level, cx, cy, corners, light.data());
+            }
+        }
+        uint32_t h = 2166136261u;
+        for (uint8_t b : light)
+            h = (h ^ b) * 16777619u;
+        EXPECT_EQ(h, expected[level]) << level;
+    }
+}
+
 TEST(TerrainLight, FullShadowCellsAreBlackAndMapsCompress) {
     ITerrain::Terrain * terrain = Flat(2);
     ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 1, 0);
