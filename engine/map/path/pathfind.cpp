@@ -24,13 +24,13 @@ uint32_t Bits (float value) {
     return u;
 }
 
-// The length of (dx, dy) as std::hypot gives it for finite values (the
-// double-precision root of the double sum, rounded once), without its
-// library call and class tests: the search takes two for every neighbour.
-float Length (float dx, float dy) {
+// The squared length of (dx, dy) in double precision: its root rounded to
+// single precision is the length std::hypot gives for finite values,
+// without its library call and class tests.
+double LengthSq (float dx, float dy) {
     const double x = dx;
     const double y = dy;
-    return (float)std::sqrt(x * x + y * y);
+    return x * x + y * y;
 }
 
 float DistSqSegment (float px, float py, float ax, float ay, float bx, float by) {
@@ -289,7 +289,9 @@ struct Search {
         float g = k->g + std::sqrt(gx * gx + gy * gy);
         float topX = std::clamp(goal.x, n->topLeft, std::max(n->topLeft, n->topRight));
         float botX = std::clamp(goal.x, n->bottomLeft, std::max(n->bottomLeft, n->bottomRight));
-        float h = std::min(Length(goal.x - topX, goal.y - n->topY), Length(goal.x - botX, goal.y - n->bottomY));
+        // The nearer of the two edges' points: both roundings are monotonic,
+        // so the root of the smaller square is the smaller length.
+        float h = (float)std::sqrt(std::min(LengthSq(goal.x - topX, goal.y - n->topY), LengthSq(goal.x - botX, goal.y - n->bottomY)));
         if (n->bottomY <= goal.y && goal.y <= n->topY)
             h -= 0.01f;
         if (!(g < maxDist))
