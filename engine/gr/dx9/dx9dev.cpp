@@ -1245,11 +1245,6 @@ int IDxCmdSetPresentRect (DxContext * context, const DdiCmdSetPresentRect & cmd)
 }
 
 int IDxCmdPresent (DxContext * context, const DdiCmdWord & cmd) {
-    // The present rectangle lasts one frame, however the frame ends. The
-    // performance display changes every frame: a frame that shows it
-    // presents it whole.
-    const bool part = context->presentRectSet && !context->perfDisplay;
-    EndPresentRect(context);
     if (!context->devWindow)
         return DDI_OK;
     // Without a device the frame still ends, so the window's input is
@@ -1267,6 +1262,10 @@ int IDxCmdPresent (DxContext * context, const DdiCmdWord & cmd) {
     IDxCore().DdiPerfAddCounter(GR_COUNTER_VIDMEM_TOTAL, int(context->frameBytes + total));
     ReleaseRef(context->backBuffer);
     ReleaseRef(context->depthSurface);
+    // The performance display changes every frame: a frame that shows it
+    // presents it whole.
+    const bool part = context->presentRectSet && !context->perfDisplay;
+    EndPresentRect(context);
     IDxDeviceDrawOverlay(context);
     if (!cmd.value) {
         const RECT * rect = part ? &context->presentRect : nullptr;
