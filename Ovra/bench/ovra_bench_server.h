@@ -40,10 +40,13 @@ private:
             SOCKET client = accept(m_listen, nullptr, nullptr);
             if (client == INVALID_SOCKET)
                 return;
+            // The request is taken as it comes, not a byte a receive: each
+            // receive is a round through Wine that the client would wait for.
             std::string request;
-            char c;
-            while (request.size() < 65536 && request.find("\r\n\r\n") == std::string::npos && recv(client, &c, 1, 0) == 1)
-                request += c;
+            char piece[4096];
+            int got;
+            while (request.size() < 65536 && request.find("\r\n\r\n") == std::string::npos && (got = recv(client, piece, (int)sizeof(piece), 0)) > 0)
+                request.append(piece, (size_t)got);
             if (request.compare(0, 10, "GET /quit ") == 0) {
                 static const char s_bye[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
                 send(client, s_bye, (int)sizeof(s_bye) - 1, 0);

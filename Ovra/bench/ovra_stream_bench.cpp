@@ -59,7 +59,7 @@ bool PlayOnce (OvraSystemHandle system, const char * source, double * audioSecon
     auto * sound = static_cast<SoundI *>(handle);
     uint32_t frames = 0;
     float rate = 0;
-    (void)sound->getLength(&frames, TimeUnitPcm);
+    (void)sound->GetLength(&frames, TimeUnitPcm);
     rate = sound->m_defaultFrequency;
     OvraChannelHandle channel = 0;
     if ((result = OvraSystemPlaySound(system, -1, handle, 0, &channel)) != ResultOk) {

@@ -1,5 +1,6 @@
 // The WAV codec: PCM, IEEE float and extensible data read directly, other
-// format tags decoded to 16-bit PCM by the audio compression manager.
+// format tags decoded to 16-bit PCM by the audio compression manager; IMA
+// ADPCM is decoded here, with the samples ACM gives.
 #include "Ovra/src/ovra_codec_wav.h"
 #include <windows.h>
 
@@ -95,11 +96,128 @@ OvraResult WavClose (CodecState * state) {
     return ResultOk;
 }
 
-OvraResult OpenAcm (WavCodec * wav, CodecWaveFormat * format, Codec * codec) {
+constexpr uint16_t WAV_TAG_IMA_ADPCM = 0x11;
+constexpr unsigned IMA_INDEX_MAX = 88;
+
+const int16_t s_imaSteps[IMA_INDEX_MAX + 1] = {
+    7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31,
+    34, 37, 41, 45, 50, 55, 60, 66, 73, 80, 88, 97, 107, 118, 130, 143,
+    157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408, 449, 494, 544, 598, 658,
+    724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066, 2272, 2499, 2749, 3024,
+    3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845, 8630, 9493, 10442, 11487, 12635, 13899,
+    15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767
+};
+const int8_t s_imaIndexSteps[8] = { -1, -1, -1, -1, 2, 4, 6, 8 };
+
+// Samples per channel of a whole block when the codec can decode the
+// format itself (4-bit IMA ADPCM whose block holds whole 4-byte groups
+// for each channel after the headers, and whose stated samples per block
+// agree), else 0.
+uint32_t ImaSamplesPerBlock (const WavCodec * wav) {
+    const uint8_t * fmt = wav->m_fmt;
+    if (wav->m_fmtBytes < 20 || Le16(fmt) != WAV_TAG_IMA_ADPCM || Le16(fmt + 14) != 4 || Le16(fmt + 16) < 2)
+        return 0;
+    const uint32_t channels = Le16(fmt + 2), blockAlign = Le16(fmt + 12);
+    if (channels == 0 || blockAlign <= 4 * channels || (blockAlign - 4 * channels) % (4 * channels))
+        return 0;
+    const uint32_t samples = (blockAlign - 4 * channels) * 2 / channels + 1;
+    return Le16(fmt + 18) == samples ? samples : 0;
+}
+
+// Each step index and nibble's signed change of the predictor, by the IMA
+// rule (an eighth of the step, plus the step, half of it and a quarter of
+// it for nibble bits 2, 1 and 0; bit 3 the sign), and the next step index.
+struct ImaTables {
+    int32_t diff[(IMA_INDEX_MAX + 1) * 16];
+    uint16_t next[(IMA_INDEX_MAX + 1) * 16]; // the next row: step index x 16
+    constexpr ImaTables()
+        : diff(), next() {
+        for (unsigned i = 0; i <= IMA_INDEX_MAX; ++i) {
+            for (unsigned n = 0; n < 16; ++n) {
+                const int32_t step = s_imaSteps[i];
+                int32_t d = step >> 3;
+                if (n & 4)
+                    d += step;
+                if (n & 2)
+                    d += step >> 1;
+                if (n & 1)
+                    d += step >> 2;
+                diff[i * 16 + n] = n & 8 ? -d : d;
+                const int32_t to = (int32_t)i + s_imaIndexSteps[n & 7];
+                const int32_t index = to < 0 ? 0 : to > (int32_t)IMA_INDEX_MAX ? (int32_t)IMA_INDEX_MAX
+                                                                               : to;
+                next[i * 16 + n] = (uint16_t)(16 * index);
+            }
+        }
+    }
+};
+constexpr ImaTables s_ima;
+
+// One channel's decoding state: the predictor and the step index times 16
+// (the row of the tables).
+struct ImaChannel {
+    int32_t predictor;
+    uint32_t row;
+    int16_t Decode (uint32_t nibble) {
+        int32_t p = predictor + s_ima.diff[row + nibble];
+        p = p > 32767 ? 32767 : p;
+        p = p < -32768 ? -32768 : p;
+        predictor = p;
+        row = s_ima.next[row + nibble];
+        return (int16_t)p;
+    }
+};
+
+// The 4-byte groups of CHANNELS channels (0: any count, given), decoded
+// side by side so that the channels' chains of table look-ups overlap.
+template <uint32_t CHANNELS>
+void ImaDecodeGroups (int16_t * out, const uint8_t * groups, ImaChannel * state, uint32_t runtimeChannels, uint32_t groupCount) {
+    const uint32_t channels = CHANNELS ? CHANNELS : runtimeChannels;
+    for (uint32_t g = 0; g < groupCount; ++g) {
+        for (uint32_t c = 0; c < channels; ++c) {
+            const uint8_t * bytes = groups + 4 * (g * channels + c);
+            int16_t * o = out + c;
+            for (uint32_t k = 0; k < 4; ++k) {
+                o[(2 * k) * channels] = state[c].Decode(bytes[k] & 0xF);
+                o[(2 * k + 1) * channels] = state[c].Decode(bytes[k] >> 4);
+            }
+        }
+        out += 8 * channels;
+    }
+}
+
+// Decodes one whole IMA ADPCM block of `channels` interleaved channels into
+// out (samples x channels 16-bit samples): each channel's header gives its
+// first sample and step index, then 4-byte groups of eight nibbles, low
+// nibble first, take the channels in turn. False, with nothing decoded,
+// for a header this decoder leaves to ACM (a step index past the table or
+// a reserved byte that is not zero).
+bool ImaDecodeBlock (int16_t * out, const uint8_t * block, uint32_t channels, uint32_t samples) {
+    constexpr uint32_t CHANNELS_MAX = 8;
+    if (channels > CHANNELS_MAX)
+        return false;
+    ImaChannel state[CHANNELS_MAX];
+    for (uint32_t c = 0; c < channels; ++c) {
+        const uint8_t * header = block + 4 * c;
+        if (header[2] > IMA_INDEX_MAX || header[3] != 0)
+            return false;
+        state[c] = { (int16_t)Le16(header), header[2] * 16u };
+        out[c] = (int16_t)state[c].predictor;
+    }
+    const uint32_t groupCount = (samples - 1) / 8;
+    if (channels == 1)
+        ImaDecodeGroups<1>(out + 1, block + 4, state, 1, groupCount);
+    else if (channels == 2)
+        ImaDecodeGroups<2>(out + 2, block + 8, state, 2, groupCount);
+    else
+        ImaDecodeGroups<0>(out + channels, block + 4 * channels, state, channels, groupCount);
+    return true;
+}
+
+// Opens the ACM stream from the "fmt " format to the PCM format ACM
+// suggests for it (in m_outputFormat).
+OvraResult OpenAcmStream (WavCodec * wav) {
     auto * source = (WAVEFORMATEX *)wav->m_fmt;
-    // The format's extra bytes must lie inside the chunk that was read.
-    if (wav->m_fmtBytes < 18 || 18u + source->cbSize > wav->m_fmtBytes || source->nBlockAlign == 0)
-        return ResultFormat;
     auto * output = (WAVEFORMATEX *)wav->m_outputFormat;
     memset(output, 0, sizeof(wav->m_outputFormat));
     output->wFormatTag = WAVE_FORMAT_PCM;
@@ -109,6 +227,40 @@ OvraResult OpenAcm (WavCodec * wav, CodecWaveFormat * format, Codec * codec) {
     if (acmStreamOpen(&stream, nullptr, source, output, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != 0)
         return ResultFormat;
     wav->m_acmStream = stream;
+    return ResultOk;
+}
+
+OvraResult OpenAcm (WavCodec * wav, CodecWaveFormat * format, Codec * codec) {
+    auto * source = (WAVEFORMATEX *)wav->m_fmt;
+    // The format's extra bytes must lie inside the chunk that was read.
+    if (wav->m_fmtBytes < 18 || 18u + source->cbSize > wav->m_fmtBytes || source->nBlockAlign == 0)
+        return ResultFormat;
+    auto * output = (WAVEFORMATEX *)wav->m_outputFormat;
+    const uint32_t imaSamples = ImaSamplesPerBlock(wav);
+    if (imaSamples && (source->nChannels == 1 || source->nChannels == 2)) {
+        // IMA ADPCM of one or two channels is the codec's own: the output,
+        // length and block sizes are those ACM gives (every block, the last
+        // one cut short included, counted whole), and ACM is opened only for
+        // a block the codec's decoder does not take.
+        memset(output, 0, sizeof(wav->m_outputFormat));
+        output->wFormatTag = WAVE_FORMAT_PCM;
+        output->nChannels = source->nChannels;
+        output->nSamplesPerSec = source->nSamplesPerSec;
+        output->nBlockAlign = (WORD)(2 * source->nChannels);
+        output->nAvgBytesPerSec = source->nSamplesPerSec * output->nBlockAlign;
+        output->wBitsPerSample = 16;
+        format->m_format = FormatPcm16;
+        const uint64_t blocks = ((uint64_t)wav->m_dataLength + source->nBlockAlign - 1) / source->nBlockAlign;
+        format->m_lengthPcm = (uint32_t)(blocks * imaSamples);
+        wav->m_sourceBlockSize = source->nBlockAlign;
+        codec->m_decodeBlockSize = imaSamples * output->nBlockAlign;
+        wav->m_imaSamplesPerBlock = imaSamples;
+        return ResultOk;
+    }
+    OvraResult result = OpenAcmStream(wav);
+    if (result != ResultOk)
+        return result;
+    auto stream = (HACMSTREAM)wav->m_acmStream;
     if (output->wBitsPerSample != 16 || output->nChannels == 0)
         return ResultFormat;
     format->m_format = FormatPcm16;
@@ -252,12 +404,25 @@ OvraResult WavRead (CodecState * state, void * buffer, uint32_t bytes, uint32_t 
             result = ResultEndOfData;
         return result;
     }
-    if (!wav->m_acmStream)
+    if (!wav->m_acmStream && !wav->m_imaSamplesPerBlock)
         return ResultPluginMissing;
     uint32_t got = 0;
     OvraResult result = CodecFileRead(state, wav->m_sourceBlock, wav->m_sourceBlockSize, &got);
     if (got == 0)
         return result == ResultOk ? ResultEndOfData : result;
+    if (wav->m_imaSamplesPerBlock) {
+        const uint32_t channels = Le16(wav->m_fmt + 2);
+        if (got == wav->m_sourceBlockSize && bytes >= wav->m_imaSamplesPerBlock * channels * 2 && ImaDecodeBlock((int16_t *)buffer, wav->m_sourceBlock, channels, wav->m_imaSamplesPerBlock)) {
+            *outRead = wav->m_imaSamplesPerBlock * channels * 2;
+            return result;
+        }
+        // ACM decodes no block cut short: it gives nothing for it.
+        if (got < wav->m_sourceBlockSize)
+            return result;
+        // A header the decoder leaves alone goes to ACM, opened for it.
+        if (!wav->m_acmStream && OpenAcmStream(wav) != ResultOk)
+            return ResultFormat;
+    }
     // A last block cut short is decoded as far as it goes.
     ACMSTREAMHEADER header = {};
     header.cbStruct = sizeof(header);
@@ -286,7 +451,7 @@ OvraResult WavSetPosition (CodecState * state, int, uint32_t position, uint32_t 
     if (position != 0 && format->m_lengthPcm != 0) {
         uint64_t offset = (uint64_t)position * format->m_lengthBytes / format->m_lengthPcm;
         WavCodec * wav = WavOf(state);
-        uint32_t align = wav->m_acmStream ? wav->m_sourceBlockSize : format->m_blockAlign;
+        uint32_t align = wav->m_acmStream || wav->m_imaSamplesPerBlock ? wav->m_sourceBlockSize : format->m_blockAlign;
         if (align)
             offset -= offset % align; // compressed data: its source blocks
         if (offset > format->m_lengthBytes)

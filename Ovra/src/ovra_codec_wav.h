@@ -34,6 +34,9 @@ struct WavCodec {
     uint32_t m_dataLength;
     uint32_t m_dataStart;
     uint8_t m_hasData;
+    // Samples per channel of an IMA ADPCM block that the codec decodes
+    // itself when the block is whole; 0 when ACM decodes every block.
+    uint32_t m_imaSamplesPerBlock;
 };
 
 // Walks the chunks of a RIFF or LIST body of limit bytes that begins at the

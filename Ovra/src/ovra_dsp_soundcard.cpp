@@ -1,10 +1,34 @@
 #include "Ovra/src/ovra_dsp_soundcard.h"
 #include "Ovra/src/ovra_systemi.h"
 #include <cstring>
+#include <emmintrin.h>
 
 using namespace ovra;
 
 namespace {
+
+// The mix's last step, every block: four samples at a time with the same
+// clip and the same truncation as Clip (a C cast on x87 reloads the control
+// word twice a sample). A value out of range, NaN too, truncates to
+// 0x80000000 either way; its low 16 bits are stored, as the cast stores them.
+__attribute__((target("sse2"))) uint32_t ToPcm16Sse (int16_t * out, const float * in, uint32_t samples) {
+    const __m128 scale = _mm_set1_ps(32768.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    const __m128 low = _mm_set1_ps(-32768.0f);
+    const __m128i highInt = _mm_set1_epi32(32767);
+    const __m128i lowInt = _mm_set1_epi32(-32768);
+    uint32_t i = 0;
+    for (; i + 4 <= samples; i += 4) {
+        __m128 scaled = _mm_mul_ps(_mm_loadu_ps(in + i), scale);
+        __m128i atHigh = _mm_castps_si128(_mm_cmpge_ps(scaled, high));
+        __m128i atLow = _mm_andnot_si128(atHigh, _mm_castps_si128(_mm_cmple_ps(scaled, low)));
+        __m128i value = _mm_andnot_si128(_mm_or_si128(atHigh, atLow), _mm_cvttps_epi32(scaled));
+        value = _mm_or_si128(value, _mm_or_si128(_mm_and_si128(atHigh, highInt), _mm_and_si128(atLow, lowInt)));
+        value = _mm_srai_epi32(_mm_slli_epi32(value, 16), 16);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packs_epi32(value, value));
+    }
+    return i;
+}
 
 int32_t Clip (float value, float scale, int32_t low, int32_t high) {
     float scaled = value * scale;
@@ -27,7 +51,7 @@ OvraResult ovra::ConvertFromFloat(void * out, const float * in, uint32_t samples
         }
         case FormatPcm16: {
             auto * o = static_cast<int16_t *>(out);
-            for (uint32_t i = 0; i < samples; ++i)
+            for (uint32_t i = OsVectorPaths() ? ToPcm16Sse(o, in, samples) : 0; i < samples; ++i)
                 o[i] = (int16_t)Clip(in[i], 32768.0f, -32768, 32767);
             return ResultOk;
         }

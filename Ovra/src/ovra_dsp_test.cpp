@@ -708,3 +708,42 @@ TEST_F(Graph, TheHistoryKeepsTheLatestFramesInARing) {
 }
 
 } // namespace
+
+// The sound card's float to 16-bit conversion, four at a time or one by one,
+// clips and truncates alike: the table's last values fall in the remainder.
+TEST(DSPSoundCardConversion, VectorAndPlainPathsStoreTheSameSamples) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    static const struct {
+        float in;
+        int16_t out;
+    } s_cases[] = {
+        { 0.0f, 0 },
+        { 0.5f, 16384 },
+        { -0.5f, -16384 },
+        { 32767.5f / 32768, 32767 }, // at or above the top: the top
+        { 32766.75f / 32768, 32766 }, // truncated, not rounded
+        { -32767.75f / 32768, -32767 }, // truncated toward zero
+        { 1.0f, 32767 },
+        { -1.0f, -32768 },
+        { 2.0f, 32767 },
+        { -3.0f, -32768 },
+        { inf, 32767 },
+        { -inf, -32768 },
+        { nan, 0 }, // the low half of the out-of-range value
+        { 1e-40f, 0 },
+        { -0.00001f, 0 },
+    };
+    const uint32_t count = sizeof(s_cases) / sizeof(s_cases[0]);
+    std::vector<float> in;
+    for (const auto & c : s_cases)
+        in.push_back(c.in);
+    for (bool vector : { false, true }) {
+        SCOPED_TRACE(vector ? "vector" : "plain");
+        OsSetVectorPaths(vector);
+        std::vector<int16_t> out(count, 0x5555);
+        ASSERT_EQ(ConvertFromFloat(out.data(), in.data(), count, FormatPcm16), ResultOk);
+        for (uint32_t i = 0; i < count; ++i)
+            EXPECT_EQ(out[i], s_cases[i].out) << "sample " << i << " (" << s_cases[i].in << ")";
+    }
+    OsSetVectorPaths(true);
+}

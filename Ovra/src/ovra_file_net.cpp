@@ -8,7 +8,11 @@ namespace ovra {
 
 namespace {
 
-constexpr uint32_t NET_READ_MAX = 4096;
+// A receive costs a round through the platform's socket layer whatever its
+// size: a read takes what has arrived, up to 64 KiB, in one receive. The
+// fill of a block reads until the block is whole, and sees a cancel between
+// receives however slowly the stream comes.
+constexpr uint32_t NET_READ_MAX = 65536;
 constexpr uint32_t NET_SKIP_MAX = 16384;
 constexpr uint32_t NET_CHUNK_LINE_CHARS = 256;
 constexpr uint32_t NET_STYLE_NONE = 0;
@@ -167,17 +171,12 @@ OvraResult NetFile::exchange(const char * url, uint32_t * outSize) {
         result = NetConnect(parsed->m_host, parsed->m_port, &m_socket);
         if (result != ResultOk)
             break;
-        int length = snprintf(line, OVRA_NET_LINE_CHARS + 512, "GET %s HTTP/1.1\r\nHost: %s\r\nUser-Agent: Ovra/%d.%d\r\nIcy-MetaData:1\r\n", parsed->m_path, parsed->m_host, 22, 2);
-        result = NetWrite(m_socket, line, (uint32_t)length, nullptr);
-        if (result == ResultOk && parsed->m_authorization[0]) {
-            result = NetWrite(m_socket, "Authorization: Basic ", 21, nullptr);
-            if (result == ResultOk)
-                result = NetWrite(m_socket, parsed->m_authorization, (uint32_t)strlen(parsed->m_authorization), nullptr);
-            if (result == ResultOk)
-                result = NetWrite(m_socket, "\r\n", 2, nullptr);
-        }
-        if (result == ResultOk)
-            result = NetWrite(m_socket, "Connection: close\r\n\r\n", 21, nullptr);
+        // The whole request goes out in one write: the host and path are
+        // under 256 characters each and the authorization under 4096, so it
+        // fits the line buffer.
+        const char * authorization = parsed->m_authorization;
+        int length = snprintf(line, OVRA_NET_LINE_CHARS + 512, "GET %s HTTP/1.1\r\nHost: %s\r\nUser-Agent: Ovra/%d.%d\r\nIcy-MetaData:1\r\n%s%s%sConnection: close\r\n\r\n", parsed->m_path, parsed->m_host, 22, 2, authorization[0] ? "Authorization: Basic " : "", authorization, authorization[0] ? "\r\n" : "");
+        result = length > 0 && length < (int)(OVRA_NET_LINE_CHARS + 512) ? NetWrite(m_socket, line, (uint32_t)length, nullptr) : ResultInvalidParameter;
         if (result == ResultOk)
             result = NetReadLine(m_socket, line, OVRA_NET_LINE_CHARS);
         if (result != ResultOk)
@@ -441,7 +440,7 @@ OvraResult NetFile::rawRead(void * buffer, uint32_t bytes, uint32_t * outRead) {
     if (bytes > NET_READ_MAX)
         bytes = NET_READ_MAX;
     uint32_t got = 0;
-    OvraResult result = NetRead(m_socket, buffer, bytes, &got);
+    OvraResult result = NetReadSome(m_socket, buffer, bytes, &got);
     m_received += got;
     if (m_metaInterval)
         m_metaCountdown -= got;

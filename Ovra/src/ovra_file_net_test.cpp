@@ -200,6 +200,54 @@ TEST(OvraNet, SocketsReadLinesAndBytes) {
     EXPECT_EQ(NetAccept(OVRA_NET_NO_SOCKET, &accepted), ResultNetSocket);
 }
 
+// A line is taken out of the socket up to its end and no further, however
+// the peer's writes cut it: what follows stays for the next read.
+TEST(OvraNet, LinesLeaveWhatFollowsThemInTheSocket) {
+    ASSERT_EQ(NetSocketInit(), ResultOk);
+    const std::string longLine(1500, 'x'); // longer than one look at the socket
+    ScriptServer server({ { { "first li" }, { "ne\r", 20 }, { "\nsecond\r\n" + longLine + "\nBODY", 20 }, { "TAIL" } } });
+    NetSocket s = OVRA_NET_NO_SOCKET;
+    ASSERT_EQ(NetConnect("127.0.0.1", server.port(), &s), ResultOk);
+    ASSERT_EQ(NetWrite(s, "GET / HTTP/1.1\r\n\r\n", 18, nullptr), ResultOk);
+    std::vector<char> line(2048);
+    ASSERT_EQ(NetReadLine(s, line.data(), (uint32_t)line.size()), ResultOk);
+    EXPECT_STREQ(line.data(), "first line"); // the CR and the LF came apart
+    ASSERT_EQ(NetReadLine(s, line.data(), (uint32_t)line.size()), ResultOk);
+    EXPECT_STREQ(line.data(), "second");
+    ASSERT_EQ(NetReadLine(s, line.data(), (uint32_t)line.size()), ResultOk);
+    EXPECT_EQ(std::string(line.data()), longLine);
+    char bytes[9] = {};
+    uint32_t got = 0;
+    EXPECT_EQ(NetRead(s, bytes, 8, &got), ResultOk);
+    EXPECT_STREQ(bytes, "BODYTAIL");
+    NetCloseSocket(s);
+}
+
+// A read of what has arrived takes at most what was asked, never waits for
+// more once a byte is there, and answers 22 once the peer has closed.
+TEST(OvraNet, ReadingWhatHasArrived) {
+    ASSERT_EQ(NetSocketInit(), ResultOk);
+    ScriptServer server({ { { "abc" }, { "defgh", 20 } } });
+    NetSocket s = OVRA_NET_NO_SOCKET;
+    ASSERT_EQ(NetConnect("127.0.0.1", server.port(), &s), ResultOk);
+    ASSERT_EQ(NetWrite(s, "GET / HTTP/1.1\r\n\r\n", 18, nullptr), ResultOk);
+    std::string came;
+    char piece[4];
+    uint32_t got = 0;
+    OvraResult result = ResultOk;
+    for (int guard = 0; guard < 100 && (result = NetReadSome(s, piece, sizeof(piece), &got)) == ResultOk; ++guard) {
+        EXPECT_GE(got, 1u);
+        EXPECT_LE(got, sizeof(piece));
+        came.append(piece, got);
+    }
+    EXPECT_EQ(result, ResultEndOfData);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(came, "abcdefgh");
+    EXPECT_EQ(NetReadSome(s, nullptr, 4, &got), ResultInvalidParameter);
+    NetCloseSocket(s);
+    EXPECT_EQ(NetReadSome(OVRA_NET_NO_SOCKET, piece, 4, &got), ResultNetSocket);
+}
+
 // A refused connect is reported by the socket's error, not taken for a
 // connection because select answered.
 TEST(OvraNet, AClosedPortAndAnUnknownNameFail) {

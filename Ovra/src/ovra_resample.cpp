@@ -143,6 +143,22 @@ __attribute__((target("sse2"))) void LinearPcm16Sse (float * out, uint32_t lengt
         Run<Linear, Pcm16>(out, length - f, s, position, step, channels);
 }
 
+// A step of exactly one over 16-bit data is a conversion: eight samples a
+// vector, each the plain kernel's value exactly (x / 32768).
+__attribute__((target("sse2"))) void CopyPcm16Sse (float * out, uint32_t samples, const int16_t * s) {
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    uint32_t i = 0;
+    for (; i + 8 <= samples; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+        _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+    }
+    for (; i < samples; ++i)
+        out[i] = Pcm16::at(s, i);
+}
+
 template <class K>
 void Dispatch (float * out, uint32_t length, const void * source, uint32_t format, ResamplePosition * position, ResamplePosition step, int channels) {
     if (!out || !source || !position || channels <= 0)
@@ -171,6 +187,11 @@ void Dispatch (float * out, uint32_t length, const void * source, uint32_t forma
 } // namespace
 
 void ovra::ResampleNone(float * out, uint32_t length, const void * source, uint32_t format, ResamplePosition * position, ResamplePosition step, int channels) {
+    if (format == FormatPcm16 && step.m_index == 1 && step.m_fraction == 0 && out && source && position && channels > 0 && OsVectorPaths()) {
+        CopyPcm16Sse(out, length * (uint32_t)channels, static_cast<const int16_t *>(source) + (int64_t)position->m_index * channels);
+        position->m_index += length;
+        return;
+    }
     Dispatch<None>(out, length, source, format, position, step, channels);
 }
 

@@ -115,4 +115,31 @@ TEST(Resample, VectorLinearEqualsThePlainKernel) {
     }
 }
 
+// A step of one over 16-bit data, mono to six channels and lengths around the
+// vector's eight samples, from a position inside the data: the vector copy
+// gives the plain kernel's floats bit for bit and the same position.
+TEST(Resample, VectorStepOfOneEqualsThePlainKernel) {
+    ASSERT_TRUE(OsCpuHasSse2());
+    std::vector<int16_t> source = { -32768, 32767, -1, 0, 1, 12345, -12345, 2, -2, 32766, -32767, 7 };
+    while (source.size() < 6 * 40)
+        source.push_back((int16_t)(source[source.size() - 12] * 3 + 17));
+    const ResamplePosition step = { 0, 1 };
+    for (int channels : { 1, 2, 6 }) {
+        for (uint32_t length : { 1u, 3u, 4u, 5u, 8u, 31u }) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, " << length << " frames");
+            ResamplePosition plainAt = { 0x12345678u, 3 }, vectorAt = plainAt;
+            std::vector<float> plain(length * channels + 1, -9.0f), vector(length * channels + 1, -9.0f);
+            OsSetVectorPaths(false);
+            ResampleNone(plain.data(), length, source.data(), FormatPcm16, &plainAt, step, channels);
+            OsSetVectorPaths(true);
+            ResampleNone(vector.data(), length, source.data(), FormatPcm16, &vectorAt, step, channels);
+            EXPECT_EQ(0, std::memcmp(plain.data(), vector.data(), plain.size() * sizeof(float)));
+            EXPECT_EQ(vector[0], (float)source[3 * channels] / 32768.0f); // from the position's frame
+            EXPECT_EQ(vector.back(), -9.0f); // nothing past the frames asked for
+            EXPECT_EQ(vectorAt.m_index, plainAt.m_index);
+            EXPECT_EQ(vectorAt.m_fraction, plainAt.m_fraction);
+        }
+    }
+}
+
 } // namespace

@@ -1119,10 +1119,11 @@ bool Decompress (uint8_t output[], unsigned outputBytes, CmpBitReader * reader, 
     dec.cursor = 0;
     dec.lastDeltaPos = 0;
     const unsigned litLenSymbols = delta ? LIT_LEN_SYMBOLS_DELTA : LIT_LEN_SYMBOLS_PLAIN;
-    CmpHuffDecoder * decoders = static_cast<CmpHuffDecoder *>(ALLOC(3 * sizeof(CmpHuffDecoder)));
+    // The delta distance table only in the delta mode.
+    CmpHuffDecoder * decoders = static_cast<CmpHuffDecoder *>(ALLOC((delta ? 3 : 2) * sizeof(CmpHuffDecoder)));
     CmpHuffDecoder * litLen = &decoders[0];
     CmpHuffDecoder * window = &decoders[1];
-    CmpHuffDecoder * deltaDist = &decoders[2];
+    CmpHuffDecoder * deltaDist = delta ? &decoders[2] : nullptr;
     dec.litLen = litLen;
     dec.window = window;
     dec.deltaDist = deltaDist;

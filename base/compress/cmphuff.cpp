@@ -260,73 +260,96 @@ const CmpHuffCode * CmpHuffFixedCodes () {
     return FixedCodes();
 }
 
-void CmpHuffWriteSymbol (const CmpHuffCode codes[], unsigned symbols, CmpBitWriter * writer, unsigned symbol) {
-    const unsigned index = symbol;
-    const unsigned m_count = symbols;
-    ASSERT(index < m_count);
-    const CmpHuffCode & code = codes[index];
-    ASSERT(code.bitCount < 8 * sizeof(code.value));
-    CmpBitWrite(writer, code.value, code.bitCount);
-}
 
 bool CmpHuffBuildDecoder (CmpHuffDecoder * decoder, const uint8_t lengths[], const bool hasCode[], unsigned symbols) {
     ASSERT(symbols <= CMP_MAX_SYMBOLS);
     decoder->rangeCount = 0;
     decoder->longCount = 0;
     if (!symbols) {
-        for (CmpHuffDecoder::Fast & entry : decoder->fast)
-            entry = { 0, 0 };
         memset(decoder->wide, 0, sizeof(decoder->wide));
         return true;
     }
-    for (CmpHuffDecoder::Fast & entry : decoder->fast)
-        entry = { CMP_FAST_NONE, 0 };
-    memset(decoder->wide, 0xFF, sizeof(decoder->wide));
-    static_assert(CMP_WIDE_SLOW == 0xFFFFFFFF);
 
-    LengthOrder sorted;
-    SortByLength(lengths, hasCode, symbols, &sorted);
+    // The codes by length, counted down: each length's largest code (next)
+    // and its symbols' first place in the long-symbol list. A length whose
+    // symbols outnumber the codes left over-subscribes the code.
+    unsigned count[CMP_MAX_CODE_BITS + 1] = {};
+    for (unsigned s = 0; s < symbols; ++s) {
+        if (hasCode[s]) {
+            ASSERT(lengths[s] <= CMP_MAX_CODE_BITS);
+            ++count[lengths[s]];
+        }
+    }
+    uint32_t next[CMP_MAX_CODE_BITS + 1];
+    unsigned longNext[CMP_MAX_CODE_BITS + 1];
+    unsigned wideCovered = 1u << CMP_WIDE_BITS; // the lowest entry a code fills
     int64_t e = 0;
     for (unsigned bits = 0; bits <= CMP_MAX_CODE_BITS; ++bits) {
         if (bits)
             e = 2 * e + 1;
-        const unsigned firstIndex = decoder->longCount;
-        for (unsigned k = sorted.first[bits]; k < sorted.first[bits + 1]; ++k) {
-            const unsigned s = sorted.order[k];
-            if (e < 0) {
-                for (CmpHuffDecoder::Fast & entry : decoder->fast)
-                    entry = { CMP_FAST_NONE, 0 };
-                memset(decoder->wide, 0xFF, sizeof(decoder->wide));
-                decoder->rangeCount = 0;
-                decoder->longCount = 0;
-                return false;
-            }
-            const uint32_t code = (uint32_t)e--;
-            if (bits <= CMP_WIDE_BITS) {
-                const unsigned from = code << (CMP_WIDE_BITS - bits);
-                const uint32_t entry = (s << 8) | bits;
-                for (unsigned i = 0; i < (1u << (CMP_WIDE_BITS - bits)); ++i)
-                    decoder->wide[from + i] = entry;
-            }
-            if (bits <= 8) {
-                const unsigned from = code << (8 - bits);
-                for (unsigned i = 0; i < (1u << (8 - bits)); ++i)
-                    decoder->fast[from + i] = { (int32_t)bits, s };
-            } else {
-                decoder->fast[code >> (bits - 8)] = { CMP_FAST_LONG, 0 };
-                decoder->longSymbols[decoder->longCount++] = s;
-            }
+        if (!count[bits])
+            continue;
+        if ((int64_t)count[bits] > e + 1) {
+            memset(decoder->wide, 0xFF, sizeof(decoder->wide));
+            decoder->rangeCount = 0;
+            decoder->longCount = 0;
+            return false;
         }
-        if (bits > 8 && decoder->longCount > firstIndex) {
+        next[bits] = (uint32_t)e;
+        e -= count[bits];
+        if (bits <= CMP_WIDE_BITS)
+            wideCovered = (unsigned)(e + 1) << (CMP_WIDE_BITS - bits);
+        if (bits > 8) {
             CmpHuffDecoder::Range & range = decoder->ranges[decoder->rangeCount++];
             range.firstCode = (uint32_t)(e + 1) << (32 - bits);
-            range.lastIndex = decoder->longCount - 1;
+            range.firstIndex = decoder->longCount;
+            range.lastIndex = decoder->longCount + count[bits] - 1;
             range.bitCount = bits;
-            range.firstIndex = firstIndex;
+            longNext[bits] = decoder->longCount;
+            decoder->longCount += count[bits];
         }
+    }
+
+    // The codes of up to CMP_WIDE_BITS bits tile the wide table from its
+    // top down; the entries below them belong to longer codes or none.
+    static_assert(CMP_WIDE_SLOW == 0xFFFFFFFF);
+    memset(decoder->wide, 0xFF, wideCovered * sizeof(decoder->wide[0]));
+    for (unsigned s = 0; s < symbols; ++s) {
+        if (!hasCode[s])
+            continue;
+        const unsigned bits = lengths[s];
+        const uint32_t code = next[bits]--;
+        if (bits <= CMP_WIDE_BITS) {
+            uint32_t * to = decoder->wide + (code << (CMP_WIDE_BITS - bits));
+            const uint32_t entry = (s << 8) | bits;
+            for (unsigned i = 0; i < (1u << (CMP_WIDE_BITS - bits)); ++i)
+                to[i] = entry;
+        }
+        if (bits > 8)
+            decoder->longSymbols[longNext[bits]++] = s;
     }
     return true;
 }
+
+namespace {
+
+// CmpHuffDecodeSymbol, inlined where tables are read.
+inline bool DecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned * symbol) {
+    const uint32_t x = CmpBitPeek(reader);
+    const uint32_t wide = decoder->wide[x >> (32 - CMP_WIDE_BITS)];
+    if (wide != CMP_WIDE_SLOW) {
+        *symbol = wide >> 8;
+        CmpBitConsume(reader, wide & 0xFF);
+        return true;
+    }
+    unsigned bitCount;
+    if (!CmpHuffDecodeBits(decoder, x, symbol, &bitCount))
+        return false;
+    CmpBitConsume(reader, bitCount);
+    return true;
+}
+
+} // namespace
 
 bool CmpHuffReadTable (CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned maxSymbols) {
     const unsigned totalSymbolCount = CmpBitRead(reader, 16);
@@ -339,7 +362,7 @@ bool CmpHuffReadTable (CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned
     bool anyLength = false;
     while (left) {
         unsigned record;
-        if (!CmpHuffDecodeSymbol(fixed, reader, &record))
+        if (!DecodeSymbol(fixed, reader, &record))
             return false;
         const unsigned bitCount = record & 31;
         const unsigned run = (record >> 5) + 1;
@@ -362,14 +385,9 @@ bool CmpHuffReadTable (CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned
 }
 
 bool CmpHuffDecodeBits (const CmpHuffDecoder * decoder, uint32_t x, unsigned * symbol, unsigned * bitCount) {
-    const CmpHuffDecoder::Fast & entry = decoder->fast[x >> 24];
-    if (entry.bitCount >= 0) {
-        *symbol = entry.symbol;
-        *bitCount = (unsigned)entry.bitCount;
-        return true;
-    }
-    if (entry.bitCount != CMP_FAST_LONG)
-        return false;
+    // Lengths increase and their smallest codes decrease along the ranges:
+    // the first range whose smallest code does not exceed x holds x's
+    // code, if any; bits below every code match no range.
     for (unsigned i = 0; i < decoder->rangeCount; ++i) {
         const CmpHuffDecoder::Range & range = decoder->ranges[i];
         if (range.firstCode > x)
@@ -385,16 +403,5 @@ bool CmpHuffDecodeBits (const CmpHuffDecoder * decoder, uint32_t x, unsigned * s
 }
 
 bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned * symbol) {
-    const uint32_t x = CmpBitPeek(reader);
-    const uint32_t wide = decoder->wide[x >> (32 - CMP_WIDE_BITS)];
-    if (wide != CMP_WIDE_SLOW) {
-        *symbol = wide >> 8;
-        CmpBitConsume(reader, wide & 0xFF);
-        return true;
-    }
-    unsigned bitCount;
-    if (!CmpHuffDecodeBits(decoder, x, symbol, &bitCount))
-        return false;
-    CmpBitConsume(reader, bitCount);
-    return true;
+    return DecodeSymbol(decoder, reader, symbol);
 }

@@ -109,7 +109,6 @@ void CmpBitSeek (CmpBitReader * reader, uint64_t position);
 // The largest alphabet: literal/length symbols of the delta mode.
 constexpr unsigned CMP_MAX_SYMBOLS = 314;
 constexpr unsigned CMP_MAX_CODE_BITS = 31;
-constexpr unsigned HASH_SIZE = 256;
 
 struct CmpHuffCode {
     uint32_t bitCount; // 0..31
@@ -122,30 +121,28 @@ struct CmpHuffCode {
 void CmpHuffBuildCodes (const uint32_t freq[], unsigned symbols, CmpHuffCode codes[], CmpBitWriter * writer);
 
 // Writes the code of symbol (symbol < symbols of the code array).
-void CmpHuffWriteSymbol (const CmpHuffCode codes[], unsigned symbols, CmpBitWriter * writer, unsigned symbol);
-
-// Entry bitCount values of the fast table besides real lengths.
-constexpr int32_t CMP_FAST_LONG = -1; // an 8-bit prefix of longer codes
-constexpr int32_t CMP_FAST_NONE = -2; // no code begins with these bits
+inline void CmpHuffWriteSymbol (const CmpHuffCode codes[], unsigned symbols, CmpBitWriter * writer, unsigned symbol) {
+    const unsigned index = symbol;
+    const unsigned m_count = symbols;
+    ASSERT(index < m_count);
+    const CmpHuffCode & code = codes[index];
+    ASSERT(code.bitCount < 8 * sizeof(code.value));
+    CmpBitWrite(writer, code.value, code.bitCount);
+}
 
 // The wide table resolves every code of up to CMP_WIDE_BITS bits in one
 // look-up of the next CMP_WIDE_BITS bits: an entry is (symbol << 8) |
-// bitCount, or CMP_WIDE_SLOW where the fast table and ranges decide.
+// bitCount, or CMP_WIDE_SLOW where the ranges of the longer codes decide.
 constexpr unsigned CMP_WIDE_BITS = 10;
 constexpr uint32_t CMP_WIDE_SLOW = 0xFFFFFFFF;
 
 struct CmpHuffDecoder {
-    struct Fast {
-        int32_t bitCount;
-        uint32_t symbol;
-    };
     struct Range {
         uint32_t firstCode; // smallest code of the length, left-aligned
         uint32_t lastIndex; // long-symbol index of the smallest code
         uint32_t bitCount;
         uint32_t firstIndex; // long-symbol index of the length's first symbol
     };
-    Fast fast[HASH_SIZE];
     Range ranges[CMP_MAX_CODE_BITS - 8];
     unsigned rangeCount;
     uint32_t longSymbols[CMP_MAX_SYMBOLS];
@@ -169,8 +166,9 @@ const CmpHuffCode * CmpHuffFixedCodes ();
 
 // Decodes one symbol; returns false when the bits match no code.
 [[nodiscard]] bool CmpHuffDecodeSymbol (const CmpHuffDecoder * decoder, CmpBitReader * reader, unsigned * symbol);
-// The symbol whose code begins the next 32 bits x, and its length, by the
-// fast table and the ranges; false when the bits match no code.
+// The symbol whose code of more than CMP_WIDE_BITS bits begins the next 32
+// bits x, and its length, by the ranges (the wide table holds the shorter
+// codes); false when the bits match no such code.
 [[nodiscard]] bool CmpHuffDecodeBits (const CmpHuffDecoder * decoder, uint32_t x, unsigned * symbol, unsigned * bitCount);
 
 // --- Dictionary coder -------------------------------------------------------

@@ -139,18 +139,21 @@ private:
 
     bool Before (const T * a, const T * b) const { return m_before(*this, a, b); }
 
+    // The heap's own walks stay within the count: they index the array
+    // directly.
     void Place (T * record, unsigned index) {
-        m_array[index] = record;
+        m_array.Ptr()[index] = record;
         TBasePriorityLink<T> * link = LinkOf(record);
         link->m_queue = this;
         link->m_index = index;
     }
 
     void MoveUp (unsigned index) {
-        T * record = m_array[index];
+        T * const * heap = m_array.Ptr();
+        T * record = heap[index];
         while (index) {
             unsigned parent = (index - 1) / 2;
-            T * up = m_array[parent];
+            T * up = heap[parent];
             if (!Before(record, up))
                 break;
             Place(up, index);
@@ -160,17 +163,18 @@ private:
     }
 
     void MoveDown (unsigned index) {
-        T * record = m_array[index];
+        T * const * heap = m_array.Ptr();
+        T * record = heap[index];
         unsigned count = m_array.Count();
         for (;;) {
             unsigned child = 2 * index + 1;
             if (child >= count)
                 break;
-            if (child + 1 < count && Before(m_array[child + 1], m_array[child]))
+            if (child + 1 < count && Before(heap[child + 1], heap[child]))
                 ++child;
-            if (!Before(m_array[child], record))
+            if (!Before(heap[child], record))
                 break;
-            Place(m_array[child], index);
+            Place(heap[child], index);
             index = child;
         }
         Place(record, index);

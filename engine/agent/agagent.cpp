@@ -88,7 +88,11 @@ Agent * AgentFind (unsigned world, AgentId agent) {
 }
 
 bool AgentPointInside (const AgentPoint & p) {
-    const float * d = AgentCtx().worldDims;
+    return AgentPointInside(AgentCtx(), p);
+}
+
+bool AgentPointInside (const AgentContext & ctx, const AgentPoint & p) {
+    const float * d = ctx.worldDims;
     return FinitePoint(p.x, p.y) && p.x >= d[0] && p.x <= d[2] && p.y >= d[1] && p.y <= d[3];
 }
 

@@ -43,9 +43,13 @@ void AgentDisableSyncCheck () {
 }
 
 AgentPoint AgentGetPoint (AgentId agent) {
-    const Agent & a = Client(agent);
-    const AgentPoint p = a.GetPointAt(a.WorldTime());
-    ASSERT(!AgentPointIsValid(p) || AgentPointInside(p));
+    // Read for every agent every frame: the context is looked up once.
+    const AgentContext & ctx = AgentCtx();
+    const AgentWorld & world = ctx.world[WORLD_CLIENT];
+    const Agent * a = agent < world.agentArray.Count() ? world.agentArray[agent] : nullptr;
+    ASSERT(a);
+    const AgentPoint p = a->GetPointAt(world.timerQueue.m_time, ctx.worldDims);
+    ASSERT(!AgentPointIsValid(p) || AgentPointInside(ctx, p));
     return p;
 }
 

@@ -71,6 +71,9 @@ public:
     void OnTimer () override;
 
     AgentPoint GetPointAt (uint32_t t) const;
+    // The same within the world rectangle given: the passes over gathered
+    // agents read the context once, not for every agent.
+    AgentPoint GetPointAt (uint32_t t, const float worldDims[4]) const;
     float GetAngleAt (uint32_t t) const;
     void GetDirectionAt (uint32_t t, float * x, float * y) const;
     bool IsMoving () const { return m_timeStopMovement != 0; }
@@ -242,10 +245,12 @@ struct AgentContext {
 // other), the bodies and the definition's default radius within one
 // definition, the bodies alone across definitions.
 float AgentCombinedRadius2 (const Agent & a, const Agent & b);
+float AgentCombinedRadius2 (const AgentContext & ctx, const Agent & a, const Agent & b);
 
 AgentContext & AgentCtx ();
 Agent * AgentFind (unsigned world, AgentId agent);
 bool AgentPointInside (const AgentPoint & p);
+bool AgentPointInside (const AgentContext & ctx, const AgentPoint & p);
 void AgentDelete (AgentId agent);
 void AgentRemove (Agent * agent);
 // Creates an agent from a creation record in both worlds; false (logged)

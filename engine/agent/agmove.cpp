@@ -58,12 +58,16 @@ float TimeToContact (float a, float b, float c, float d) {
 } // namespace
 
 float AgentCombinedRadius2 (const Agent & a, const Agent & b) {
+    return AgentCombinedRadius2(AgentCtx(), a, b);
+}
+
+float AgentCombinedRadius2 (const AgentContext & ctx, const Agent & a, const Agent & b) {
     float r;
     if (a.m_definition == b.m_definition) {
         if (a.m_teamToken && a.m_teamToken == b.m_teamToken && b.m_agent != a.m_targetAgent && a.m_agent != b.m_targetAgent)
             r = 2 * std::fmin(a.m_teamRadius, b.m_teamRadius);
         else
-            r = a.m_boundingRadius + b.m_boundingRadius + AgentCtx().def[a.m_definition].defaultRadius;
+            r = a.m_boundingRadius + b.m_boundingRadius + ctx.def[a.m_definition].defaultRadius;
     } else {
         r = a.m_boundingRadius + b.m_boundingRadius;
     }
@@ -85,15 +89,17 @@ AgentWorld & WorldOf (const Agent & agent) {
 
 // Calls func for every agent of a layer over a rectangle but the agent
 // itself, gathered into the scratch set given; func returns false to stop
-// (it must, once it has changed any agent or cell).
+// (it must, once it has changed any agent or cell). The agents are looked
+// up in the world's array as it stands when each is reached.
 template <class TFunc>
-void ForEachIn (const Agent & self, CBitArray & set, unsigned layer, const AgentCellRect & rect, TFunc func) {
-    AgentWorld & world = WorldOf(self);
+void ForEachIn (const AgentContext & ctx, const Agent & self, CBitArray & set, unsigned layer, const AgentCellRect & rect, TFunc func) {
+    const AgentWorld & world = ctx.world[self.m_world];
     AgentMapGather(world.map, &set, layer, rect);
     for (unsigned w = 0; w < set.Count(); ++w) {
-        for (uint32_t bits = set[w]; bits; bits &= bits - 1) {
+        for (uint32_t bits = set.Ptr()[w]; bits; bits &= bits - 1) {
             const AgentId id = w * 32 + (unsigned)std::countr_zero(bits);
-            Agent * other = id != self.m_agent ? AgentFind(self.m_world, id) : nullptr;
+            const TArray<Agent *> & agents = world.agentArray;
+            Agent * other = id != self.m_agent && id < agents.Count() ? agents.Ptr()[id] : nullptr;
             if (other && !(other->m_flags & INTERNAL_FLAG_DESTROYING) && !func(*other))
                 return;
         }
@@ -105,7 +111,12 @@ void ForEachIn (const Agent & self, CBitArray & set, unsigned layer, const Agent
 AgentPoint Agent::GetPointAt(uint32_t t) const {
     if (IsMoving() && AgentTimeReached(t, m_timeStopMovement))
         return m_segmentPoint;
-    const float * d = AgentCtx().worldDims;
+    return GetPointAt(t, AgentCtx().worldDims);
+}
+
+AgentPoint Agent::GetPointAt(uint32_t t, const float d[4]) const {
+    if (IsMoving() && AgentTimeReached(t, m_timeStopMovement))
+        return m_segmentPoint;
     const float dt = (float)(int32_t)(t - m_pointTime);
     AgentPoint p;
     p.x = Clamp(m_point.x + (m_velocity[0] * 0.001f) * dt, d[0], d[2]);
@@ -561,10 +572,10 @@ bool Agent::ContactPass(uint32_t t, const AgentPoint & p, bool recalc, bool sepa
     bool restart = true;
     while (restart) {
         restart = false;
-        ForEachIn(*this, ctx.scratch2, 0, m_cells[1], [&] (Agent & other) {
+        ForEachIn(ctx, *this, ctx.scratch2, 0, m_cells[1], [&] (Agent & other) {
             if (!IsMoving())
                 return false;
-            const AgentPoint q = other.GetPointAt(t);
+            const AgentPoint q = other.GetPointAt(t, ctx.worldDims);
             const float rx = q.x - p.x, ry = q.y - p.y;
             const float vx = other.m_velocity[0] - m_velocity[0], vy = other.m_velocity[1] - m_velocity[1];
             const float dot = rx * vx + ry * vy;
@@ -574,7 +585,7 @@ bool Agent::ContactPass(uint32_t t, const AgentPoint & p, bool recalc, bool sepa
             const float speed = std::sqrt(m_velocity[0] * m_velocity[0] + m_velocity[1] * m_velocity[1]);
             if (speed == 0 || (rx * m_velocity[0] + ry * m_velocity[1]) / (relLen * speed) <= 0.5f)
                 return true;
-            const float r2 = AgentCombinedRadius2(*this, other);
+            const float r2 = AgentCombinedRadius2(ctx, *this, other);
             const float a = rx * rx + ry * ry;
             if (r2 >= a) {
                 uint32_t code = AGENT_NOTIFY_MOVE_STOPPED;
@@ -618,11 +629,11 @@ void Agent::ObserverPass(uint32_t t, const AgentPoint & p, bool recalc, bool sep
     if (!AgentPointIsValid(p) || !(m_flags & AGENT_FLAG_COLLIDE))
         return;
     AgentContext & ctx = AgentCtx();
-    const AgentCellRect rect = AgentMapRectFor(WorldOf(*this).map, p, BodyRadius());
-    ForEachIn(*this, ctx.scratch2, 1, rect, [&] (Agent & other) {
+    const AgentCellRect rect = AgentMapRectFor(ctx.world[m_world].map, p, m_boundingRadius + ctx.def[m_definition].defaultRadius * 0.5f);
+    ForEachIn(ctx, *this, ctx.scratch2, 1, rect, [&] (Agent & other) {
         if (!other.IsMoving() || !(other.m_flags & AGENT_FLAG_COLLIDE))
             return true;
-        const AgentPoint q = other.GetPointAt(t);
+        const AgentPoint q = other.GetPointAt(t, ctx.worldDims);
         if (AgentPointSamePosition(q, p))
             return true;
         const float rx = p.x - q.x, ry = p.y - q.y;
@@ -630,7 +641,7 @@ void Agent::ObserverPass(uint32_t t, const AgentPoint & p, bool recalc, bool sep
         const float dot = rx * vx + ry * vy;
         if (!(dot <= 0 || separating))
             return true;
-        const float r2 = AgentCombinedRadius2(other, *this);
+        const float r2 = AgentCombinedRadius2(ctx, other, *this);
         const float a = rx * rx + ry * ry;
         const float T = r2 >= a ? 0.0f : TimeToContact(a, vx * vx + vy * vy, dot, r2);
         if (!std::isfinite(T))
@@ -689,14 +700,14 @@ bool Agent::StepClear(uint32_t t, const AgentPoint & p, const AgentPoint & step)
         return false;
     const float sx = sx0 / slen, sy = sy0 / slen;
     bool clear = true;
-    CBitArray & set = AgentCtx().scratch;
-    ForEachIn(*this, set, 0, m_cells[0], [&] (Agent & other) {
-        const AgentPoint q = other.GetPointAt(t);
+    AgentContext & ctx = AgentCtx();
+    ForEachIn(ctx, *this, ctx.scratch, 0, m_cells[0], [&] (Agent & other) {
+        const AgentPoint q = other.GetPointAt(t, ctx.worldDims);
         const float qx = q.x - p.x, qy = q.y - p.y;
         const float qlen = std::sqrt(qx * qx + qy * qy);
         if (qlen == 0 || (sx * qx + sy * qy) / qlen <= 0.5f)
             return true;
-        if (qx * qx + qy * qy <= AgentCombinedRadius2(*this, other)) {
+        if (qx * qx + qy * qy <= AgentCombinedRadius2(ctx, *this, other)) {
             clear = false;
             return false;
         }

@@ -371,3 +371,64 @@ TEST_F(AgentMovement, ASideStepEndingWithinAUnitOfTheTargetReadsAsTheTarget) {
 }
 
 } // namespace
+
+namespace {
+
+uint32_t s_crowdRandom;
+
+uint32_t CrowdRandom () {
+    s_crowdRandom ^= s_crowdRandom << 13;
+    s_crowdRandom ^= s_crowdRandom >> 17;
+    s_crowdRandom ^= s_crowdRandom << 5;
+    return s_crowdRandom;
+}
+
+AgentPoint CrowdPoint () {
+    return P(7000 + (float)(CrowdRandom() % 6000), 7000 + (float)(CrowdRandom() % 6000));
+}
+
+// An agent that arrives or is stopped walks on to a new point.
+void CrowdWalkOn (const AgentNotify & n) {
+    if (n.code == AGENT_NOTIFY_MOVE_DONE || n.code == AGENT_NOTIFY_MOVE_STOPPED)
+        AgentMoveTo(n.agent, CrowdPoint(), 1, 1, 0);
+}
+
+} // namespace
+
+// A crowd dense enough to meet, side-step and stop, walking for ten
+// seconds of 16-ms frames: where every agent stands, the state checksum
+// and the notifications are pinned, so a change to the cells, the gathers
+// or the passes that moves any agent by a bit shows here.
+TEST_F(AgentMovement, AWalkingCrowdEndsWhereItAlwaysHas) {
+    constexpr AgentId COUNT = 300;
+    s_crowdRandom = 2024;
+    for (AgentId id = 1; id <= COUNT; ++id) {
+        const AgentPoint p = CrowdPoint();
+        ASSERT_TRUE(AgentTestCreate(AgentCreateRec(id, p.x, p.y)));
+        AgentMoveTo(id, CrowdPoint(), 1, 1, 0);
+    }
+    AgentTestHook() = CrowdWalkOn;
+    for (unsigned frame = 0; frame < 625; ++frame) {
+        AgentAdvanceTime(16);
+        AgentSendTime(16);
+    }
+    uint32_t positions = 0;
+    for (AgentId id = 1; id <= COUNT; ++id) {
+        float x, y;
+        AgentGetPosition(id, &x, &y);
+        positions = AgentMix(AgentMix(positions, AgentBits(x)), AgentBits(y));
+    }
+    unsigned done = 0, stopped = 0;
+    for (const AgentTestNote & n : AgentTestNotes()) {
+        done += n.code == AGENT_NOTIFY_MOVE_DONE;
+        stopped += n.code == AGENT_NOTIFY_MOVE_STOPPED;
+    }
+    float x, y;
+    AgentGetPosition(1, &x, &y);
+    EXPECT_EQ(x, 8615.2646484375f);
+    EXPECT_EQ(y, 10564.2138671875f);
+    EXPECT_EQ(positions, 389996226u);
+    EXPECT_EQ(AgentGetStateChecksum(), 2555022648u);
+    EXPECT_EQ(done, 91u);
+    EXPECT_EQ(stopped, 441u);
+}

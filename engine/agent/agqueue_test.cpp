@@ -19,6 +19,15 @@ TEST_F(AgentCells, RectanglesCoverTheCellsTheCircleOverlaps) {
         { 2047, 2049, 0.5f, { 0, 1, 1, 2 } },
         { -1000, -1000, 5000, { -1, -1, 2, 2 } },
         { 21000, 21000, 3000, { 8, 8, 11, 11 } },
+        // Below zero, on and near boundaries, beyond the cells both ways,
+        // tiny, subnormal and not finite (the low end).
+        { -500, 100, 10, { -1, 0, 0, 1 } },
+        { -2048, 4096.5f, 0, { -1, 2, 0, 3 } },
+        { 6143.99f, -1.5f, 0.01f, { 2, -1, 4, 0 } },
+        { 1e30f, -1e30f, 0, { 11, -1, 11, -1 } },
+        { 1e-30f, -1e-30f, 0, { 0, -1, 1, 0 } },
+        { 1e-40f, -1e-40f, 0, { 0, -1, 1, 0 } },
+        { INFINITY, NAN, 0, { -1, -1, -1, -1 } },
     };
     const AgentMap & map = AgentCtx().world[WORLD_SYNC].map;
     EXPECT_EQ(map.m_dims, (AgentCellRect{ -1, -1, 11, 11 }));

@@ -422,8 +422,12 @@ void AgentTrackPass (uint32_t t) {
         AgentTrackState & s = ctx.trackStates[id];
         if (!s.history)
             continue;
-        Agent * c = AgentFind(WORLD_CLIENT, id);
-        Agent * sync = AgentFind(WORLD_SYNC, id);
+        // Every agent with a history, every frame: the arrays are read from
+        // the context at hand.
+        const TArray<Agent *> & clients = ctx.world[WORLD_CLIENT].agentArray;
+        const TArray<Agent *> & syncs = ctx.world[WORLD_SYNC].agentArray;
+        Agent * c = id < clients.Count() ? clients[id] : nullptr;
+        Agent * sync = id < syncs.Count() ? syncs[id] : nullptr;
         if (!c || !sync)
             continue;
         if (!s.clientControlled && !(c->m_flags & INTERNAL_FLAG_DESTROYING) && (c->m_flags & INTERNAL_FLAG_IN_WORLD)) {

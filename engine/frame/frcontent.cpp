@@ -4,6 +4,7 @@
 #include "engine/frame/frlocal.h"
 
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grdev.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
@@ -36,6 +37,10 @@ struct ContentState {
     float m_blinkTimer = 0;
     bool m_blinkPhase = true;
     Frame * m_blinking = nullptr;
+    // The graphics changes the blinks made since the frame loop last took
+    // them, and the union of the blinking frames' client rectangles.
+    uint32_t m_blinkChanges = 0;
+    MathRect m_blinkRect = {};
     unsigned m_pass = 0;
     // The ids of the fading frames, kept from update to update so that a
     // steady fade allocates nothing.
@@ -373,9 +378,17 @@ void IFrameContentUpdate (float dt) {
     }
     s.m_blinkTimer += dt;
     if (s.m_blinkTimer > BLINK_SECONDS) {
-        if (s.m_blinking)
+        if (s.m_blinking) {
+            const uint32_t before = GrGetThreadChangeCount();
             for (HGrModel model : s.m_blinking->content.m_layers[CARET_LAYER])
                 GrModelSetVisible(model, s.m_blinkPhase);
+            // The caret layer is drawn in the client rectangle.
+            if (const uint32_t made = GrGetThreadChangeCount() - before) {
+                const MathRect & r = s.m_blinking->rect.m_client;
+                s.m_blinkRect = s.m_blinkChanges ? MathRect{ MathMin(s.m_blinkRect.x0, r.x0), MathMin(s.m_blinkRect.y0, r.y0), MathMax(s.m_blinkRect.x1, r.x1), MathMax(s.m_blinkRect.y1, r.y1) } : r;
+                s.m_blinkChanges += made;
+            }
+        }
         s.m_blinkTimer = 0;
         s.m_blinkPhase = !s.m_blinkPhase;
     }
@@ -530,8 +543,19 @@ float FrameGetOpacity (FrameId frameId) {
     return IFrameLookup(frameId)->content.m_opacity;
 }
 
+uint32_t IFrameContentTakeBlinkChanges (MathRect * rect) {
+    ContentState & s = S();
+    const uint32_t changes = s.m_blinkChanges;
+    *rect = s.m_blinkRect;
+    s.m_blinkChanges = 0;
+    s.m_blinkRect = {};
+    return changes;
+}
+
 void IFrameContentResetForTest () {
     ContentState & s = S();
+    s.m_blinkChanges = 0;
+    s.m_blinkRect = {};
     ASSERT(!s.m_dimCount);
     s.m_invalid.ListUnlinkAll();
     s.m_fading.ListUnlinkAll();

@@ -384,6 +384,10 @@ void IFrameContentRectChanged (Frame * frame, bool outerSized, bool outerMoved, 
 void IFrameContentStateChanged (Frame * frame, uint32_t oldBits, uint32_t newBits);
 void IFrameInvalidateLayers (Frame * frame, uint32_t mask);
 float IFrameEffectiveOpacity (Frame * frame);
+// The graphics changes (GrGetThreadChangeCount) the caret's blinks made
+// since the last call, and the rectangle they lie in (UI units, the union
+// of the blinking frames' client rectangles); starts counting again.
+uint32_t IFrameContentTakeBlinkChanges (MathRect * rect);
 void IFrameContentResetForTest ();
 
 // The content models, built in UI coordinates.

@@ -32,6 +32,9 @@ constexpr unsigned SMALL_DIAGONAL_SQUARED = 1638400;
 // the window system may not show the first frames presented after one.
 constexpr float SETTLE_SECONDS = 1;
 constexpr unsigned SETTLE_FRAMES = 3;
+// A frame whose only change is a caret's blink draws and presents only the
+// caret's part of the screen while that part is at most this share of it.
+constexpr float PARTIAL_MAX_SHARE = 0.25f;
 
 bool s_initialized;
 void ** s_captureBits;
@@ -120,6 +123,18 @@ void Capture () {
     GrImageSaveFile(path, s_bufferBits, nullptr, GR_FORMAT_RGB888, s_captureDims, 1);
 }
 
+// The part of the screen a rectangle in UI units covers, as fractions of
+// the screen; false when it is empty or too large to be worth drawing
+// alone.
+bool PartOfScreen (const MathRect & rect, MathRect * part) {
+    const float W = s_loop.rootWidth, H = s_loop.rootHeight;
+    if (!(W > 0) || !(H > 0))
+        return false;
+    *part = { MathMin(MathMax(rect.x0 / W, 0.0f), 1.0f), MathMin(MathMax(rect.y0 / H, 0.0f), 1.0f), MathMin(MathMax(rect.x1 / W, 0.0f), 1.0f), MathMin(MathMax(rect.y1 / H, 0.0f), 1.0f) };
+    const float share = (part->x1 - part->x0) * (part->y1 - part->y0);
+    return part->x1 > part->x0 && part->y1 > part->y0 && share <= PARTIAL_MAX_SHARE;
+}
+
 void OnFrame (const EventHdr & hdr, const void *) {
     if (!(s_loop.smoothed > 0))
         return;
@@ -156,11 +171,17 @@ void OnFrame (const EventHdr & hdr, const void *) {
     }
     const uint32_t serial = GrGetChangeSerial();
     const bool settling = s_loop.settleFrames || s_loop.settleSeconds > 0;
-    if (!settling && serial == s_loop.drawnSerial && !s_loop.clearPending && !s_captureBits && !IFrameCacheDrawDue() && !GrDeviceIsFrameOpen(s_loop.device)) {
+    const bool sameFrames = !settling && !s_loop.clearPending && !s_captureBits && !IFrameCacheDrawDue() && !GrDeviceIsFrameOpen(s_loop.device);
+    if (sameFrames && serial == s_loop.drawnSerial) {
         CMsg::Broadcast(FRAME_MSG_END_FRAME, nullptr, nullptr);
         GrDeviceEndIdleFrame(s_loop.device);
         return;
     }
+    MathRect blinkRect;
+    const uint32_t blinkChanges = IFrameContentTakeBlinkChanges(&blinkRect);
+    MathRect part;
+    if (sameFrames && blinkChanges == serial - s_loop.drawnSerial && PartOfScreen(blinkRect, &part))
+        GrDeviceSetPresentRect(s_loop.device, part);
     if (settling) {
         s_loop.settleSeconds -= renderElapsed;
         if (s_loop.settleFrames)

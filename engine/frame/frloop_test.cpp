@@ -42,12 +42,21 @@ std::vector<Seen> & SeenLog () {
 // A frame whose content is one solid quad, and the quad's model.
 FrameId s_quadFrame;
 HGrModel s_quad;
+// A frame whose caret layer holds one quad.
+FrameId s_caretFrame;
 
 bool RecordBroadcast (const FrameMsgHdr & hdr, void * msg, void *, int32_t *) {
     if (hdr.msgId == FRAME_MSG_UPDATE_CONTENT && hdr.frameId == s_quadFrame) {
         const uint32_t color = 0xFF102030;
         HGrMaterial material = GrMaterialCreateSolidEx(&color, 0x3e0, 0);
         FrameAddMaterialContent(hdr.frameId, static_cast<FrameMsgUpdateContent *>(msg)->rect, material, { 1, 1 }, { 0, 0 }, 0, &s_quad);
+        HandleClose(material);
+        return false;
+    }
+    if (hdr.msgId == FRAME_MSG_UPDATE_CONTENT && hdr.frameId == s_caretFrame) {
+        const uint32_t color = 0xFFFFFFFF;
+        HGrMaterial material = GrMaterialCreateSolidEx(&color, 0x3e0, 0);
+        FrameAddMaterialContent(hdr.frameId, static_cast<FrameMsgUpdateContent *>(msg)->client, material, { 1, 1 }, { 0, 0 }, 7, nullptr);
         HandleClose(material);
         return false;
     }
@@ -114,6 +123,7 @@ protected:
         SeenLog().clear();
         s_quadFrame = 0;
         s_quad = nullptr;
+        s_caretFrame = 0;
         evtest::F() = evtest::Fake();
         EventSetPlatformOps(&evtest::FakeOps());
         EventResetForTest();
@@ -692,5 +702,84 @@ TEST_F(FrameLoop, AFrameThatDrawsItselfDrawsEveryPass) {
     for (int pass = 0; pass < 3; ++pass) {
         Step(16);
         EXPECT_TRUE(Presented(Sent())) << pass;
+    }
+}
+
+// A pass whose only change is the blink of a caret draws the whole command
+// list but presents only the caret frame's part of the screen (fractions,
+// y upwards); anything else changed with it, a large frame or a window
+// change draws and presents the whole.
+TEST_F(FrameLoop, ACaretBlinkAlonePresentsOnlyItsFramesPart) {
+    struct Case {
+        const char * what;
+        MathVec2 pos, size;
+        std::function<void()> also;
+        std::vector<float> part; // empty: the whole screen
+    };
+    const uint32_t red = 0xFFFF0000;
+    const Case cases[] = {
+        { "small box", { 100, 200 }, { 200, 30 }, nullptr, { 0.1f, 0.25f, 0.3f, 0.2875f } },
+        { "box past the screen's corner", { 900, 780 }, { 200, 40 }, nullptr, { 0.9f, 0.975f, 1, 1 } },
+        { "box of a quarter of the screen", { 0, 0 }, { 500, 400 }, nullptr, { 0, 0, 0.5f, 0.5f } },
+        { "larger box", { 0, 0 }, { 501, 400 }, nullptr, {} },
+        { "another model changed too", { 100, 200 }, { 200, 30 }, [&] { GrModelSetColor(s_quad, &red); }, {} },
+        { "another frame moved too", { 100, 200 }, { 200, 30 }, [] { FrameSetRect(s_quadFrame, { 20, 10 }, { 100, 50 }); }, {} },
+        { "window exposed", { 100, 200 }, { 200, 30 }, [] { DdiDeviceNotifyWindowChange(0); }, {} },
+    };
+    // 1000 x 800: a UI unit a pixel.
+    Display(1000, 800);
+    Start();
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        In([&] {
+            s_quadFrame = FrameCreate(0, 0, 0, D, nullptr, nullptr);
+            FrameSetRect(s_quadFrame, { 10, 10 }, { 100, 50 });
+            s_caretFrame = FrameCreate(0, 0, 0, D, nullptr, nullptr);
+            FrameSetRect(s_caretFrame, c.pos, c.size);
+        });
+        PresentsUntilIdle(1000);
+        In([] { FrameSetFocus(s_caretFrame); });
+        // Passes of 0.3 s: the caret blinks at every second one. The
+        // first shows the caret, the second is a blink alone, the third
+        // changes nothing.
+        std::vector<std::vector<GrRecordedCmd>> passes;
+        for (int pass = 0; pass < 4; ++pass) {
+            if (pass == 3 && c.also)
+                In([&] { GrDeviceSetDefault(m_device); c.also(); });
+            Step(300);
+            passes.push_back(frgr::Commands());
+            frgr::ClearCalls();
+        }
+        auto count = [] (const std::vector<GrRecordedCmd> & cmds, uint32_t type) { return std::count_if(cmds.begin(), cmds.end(), [&] (const GrRecordedCmd & cmd) { return cmd.type == type; }); };
+        EXPECT_EQ(count(passes[0], DDI_CMD_PRESENT), 1);
+        EXPECT_EQ(count(passes[0], DDI_CMD_SET_PRESENT_RECT), 0);
+        EXPECT_EQ(count(passes[1], DDI_CMD_PRESENT), 1);
+        EXPECT_EQ(count(passes[2], DDI_CMD_PRESENT), 0);
+        const std::vector<GrRecordedCmd> & blink = passes[3];
+        EXPECT_EQ(count(blink, DDI_CMD_PRESENT), 1);
+        // The other frame's quad (the hidden caret draws nothing) is drawn
+        // too: the back end leaves out what lies outside the part.
+        EXPECT_EQ(count(blink, DDI_CMD_DRAW_BATCH), 1);
+        auto rect = std::find_if(blink.begin(), blink.end(), [] (const GrRecordedCmd & cmd) { return cmd.type == DDI_CMD_SET_PRESENT_RECT; });
+        if (c.part.empty()) {
+            EXPECT_EQ(rect, blink.end());
+        } else {
+            ASSERT_NE(rect, blink.end());
+            // Before the first draw.
+            auto draw = std::find_if(blink.begin(), blink.end(), [] (const GrRecordedCmd & cmd) { return cmd.type == DDI_CMD_DRAW_BATCH; });
+            EXPECT_LT(rect, draw);
+            ASSERT_EQ(rect->payload.size(), 4u);
+            for (unsigned i = 0; i < 4; ++i) {
+                float value;
+                std::memcpy(&value, &rect->payload[i], 4);
+                EXPECT_NEAR(value, c.part[i], 1e-5f) << i;
+            }
+            EXPECT_EQ(count(blink, DDI_CMD_SET_PRESENT_RECT), 1);
+        }
+        In([] {
+            FrameDestroy(s_caretFrame);
+            FrameDestroy(s_quadFrame);
+        });
+        s_caretFrame = s_quadFrame = 0;
     }
 }

@@ -87,6 +87,7 @@ enum EDdiCmd : uint32_t {
     DDI_CMD_VALIDATE_MATERIAL = 32,
     DDI_CMD_TEXTURE_UPDATE = 33,
     DDI_CMD_TEXTURE_SYNC = 34,
+    DDI_CMD_SET_PRESENT_RECT = 35,
 };
 
 // Capability flag of DDI_CMD_ENUM_ADAPTER: the device can show a hardware
@@ -240,6 +241,17 @@ struct DdiCmdTextureSync : GrDdiCommand {
     uint32_t change[4];
 };
 
+// Until the next present, the frame changes only this part of the target
+// (fractions 0..1, y upwards, as DDI_CMD_SET_VIEWPORT). A back end that keeps
+// the back buffer between presents may draw and present only this part; any
+// other draws and presents the whole frame.
+struct DdiCmdSetPresentRect : GrDdiCommand {
+    float x0;
+    float y0;
+    float x1;
+    float y1;
+};
+
 static_assert(sizeof(DdiCmdClear) == 16);
 static_assert(sizeof(DdiCmdSetClipPlanes) == 16);
 static_assert(sizeof(DdiCmdTextureId) == 12);
@@ -263,6 +275,7 @@ static_assert(sizeof(DdiCmdFreeId) == 16);
 static_assert(sizeof(DdiCmdPerfGraph) == 16);
 static_assert(sizeof(DdiCmdTextureUpdate) == 12);
 static_assert(sizeof(DdiCmdTextureSync) == 28);
+static_assert(sizeof(DdiCmdSetPresentRect) == 24);
 
 // A back end's entry: runs the byteCount bytes of records for the device
 // with that DDI id (0 for the calls made without a device).

@@ -675,6 +675,7 @@ namespace {
 
 std::atomic<uint32_t> s_changeSerial;
 std::atomic<uint32_t> s_windowSerial;
+thread_local uint32_t s_threadChanges;
 
 // What the end of every frame does besides presenting.
 void EndFrameUpkeep () {
@@ -698,8 +699,13 @@ uint32_t GrGetWindowSerial () {
     return s_windowSerial.load();
 }
 
+uint32_t GrGetThreadChangeCount () {
+    return s_threadChanges;
+}
+
 void IGrNoteChange () {
     ++s_changeSerial;
+    ++s_threadChanges;
 }
 
 bool GrDeviceIsFrameOpen (HGrDevice device) {
@@ -710,6 +716,22 @@ void GrDeviceEndIdleFrame (HGrDevice device) {
     ASSERT(!IGrDeviceFromHandle(device)->InFrame());
     (void)device;
     EndFrameUpkeep();
+}
+
+void GrDeviceSetPresentRect (HGrDevice device, const MathRect & rect) {
+    CIGrDevice * ptr = IGrDeviceFromHandle(device);
+    ASSERT(rect.x0 >= 0);
+    ASSERT(rect.y0 >= 0);
+    ASSERT(rect.x1 >= rect.x0);
+    ASSERT(rect.y1 >= rect.y0);
+    ASSERT(rect.x1 <= 1);
+    ASSERT(rect.y1 <= 1);
+    IGrDeviceBeginSubFrame(ptr);
+    DdiCmdSetPresentRect * cmd = AllocCommand<DdiCmdSetPresentRect>(ptr, 2, DDI_CMD_SET_PRESENT_RECT);
+    cmd->x0 = rect.x0;
+    cmd->y0 = rect.y0;
+    cmd->x1 = rect.x1;
+    cmd->y1 = rect.y1;
 }
 
 void GrDeviceEndFrame (HGrDevice device) {

@@ -139,6 +139,11 @@ void GrDeviceClear (HGrDevice device, uint32_t flags, const uint32_t * color);
 bool GrDeviceFlush (HGrDevice device);
 // Draws count models with the current view.
 void GrDeviceRenderModels (HGrDevice device, unsigned count, const HGrModel models[], uint32_t flags);
+// The frame being drawn changes only this part of the target (fractions
+// 0..1, as the viewport): the back end may draw and present only that
+// part and keep the rest of the last frame presented. Before the frame's
+// first draw; it lasts until the frame ends.
+void GrDeviceSetPresentRect (HGrDevice device, const MathRect & rect);
 // Ends the frame and presents it.
 void GrDeviceEndFrame (HGrDevice device);
 // Whether the frame has queued anything for the device since it last
@@ -152,6 +157,9 @@ void GrDeviceEndIdleFrame (HGrDevice device);
 // an exposed window and materials that change with time. A frame at an
 // unchanged count would show what the last drawn one showed.
 uint32_t GrGetChangeSerial ();
+// The changes of GrGetChangeSerial made by calls on the calling thread:
+// the difference across a piece of work is what that work changed.
+uint32_t GrGetThreadChangeCount ();
 // A count of the changes to the device windows themselves: a new size or
 // place, an exposed part, a device reset (each also counted by
 // GrGetChangeSerial). The window system may show the first frames

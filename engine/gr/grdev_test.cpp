@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -469,7 +470,8 @@ TEST_F(GrDeviceTest, RecordsMatchTheCommandTable) {
         { "viewport", [] (HGrDevice d) { GrDeviceSetViewport(d, { 0, 0.25f, 0.5f, 1 }); GrDeviceValidate(d); }, DDI_CMD_SET_VIEWPORT, { 0, FloatBits(0.25f), FloatBits(0.5f), FloatBits(1), 0 } },
         { "enum adapter", [&] (HGrDevice) { GrDeviceEnumAdapter(GR_INTERFACE_DX9, 2, 4, name, &word, &caps); }, DDI_CMD_ENUM_ADAPTER, { 2, 4, PtrWord(name), PtrWord(&word), PtrWord(&caps) } },
         { "enum mode", [&] (HGrDevice) { GrDeviceEnumMode(GR_INTERFACE_DX9, 1, 9, &w, &h, &bits, &rate); }, DDI_CMD_ENUM_MODE, { 1, 9, PtrWord(&w), PtrWord(&h), PtrWord(&bits), PtrWord(&rate) } },
-        // Last: it opens a frame.
+        // Last: they open a frame.
+        { "present rect", [] (HGrDevice d) { GrDeviceSetPresentRect(d, { 0.25f, 0, 1, 0.5f }); GrDeviceFlush(d); }, DDI_CMD_SET_PRESENT_RECT, { FloatBits(0.25f), 0, FloatBits(1), FloatBits(0.5f) } },
         { "clear", [] (HGrDevice d) { uint32_t c = 0xff00ff00; GrDeviceClear(d, 3, &c); GrDeviceFlush(d); }, DDI_CMD_CLEAR, { 3, 0xff00ff00 } },
     };
     for (const Case & c : cases) {
@@ -484,6 +486,19 @@ TEST_F(GrDeviceTest, RecordsMatchTheCommandTable) {
     }
     GrDeviceEndFrame(m_device);
     EXPECT_EQ(GrRecordSizeErrors(), 0u);
+}
+
+// What one piece of work changed is what the calling thread counted
+// across it: other threads' changes count in the serial only.
+TEST(GrChangeSerial, TheThreadCountLeavesOutOtherThreads) {
+    const uint32_t serial = GrGetChangeSerial(), mine = GrGetThreadChangeCount();
+    std::thread([] {
+        IGrNoteChange();
+        IGrNoteChange();
+    }).join();
+    IGrNoteChange();
+    EXPECT_EQ(GrGetChangeSerial() - serial, 3u);
+    EXPECT_EQ(GrGetThreadChangeCount() - mine, 1u);
 }
 
 TEST_F(GrDeviceTest, RenderTargetTextureLeavesTheSubFrameOpen) {

@@ -74,9 +74,3 @@ void TileGridFree (TileGrid * grid) {
     grid->tiles.ArraySetCount(0);
     grid->w = grid->h = grid->tilesX = grid->tilesY = 0;
 }
-
-void * TileGridAt (const TileGrid & grid, unsigned x, unsigned y, unsigned sampleBytes) {
-    ASSERT(x <= grid.w && y <= grid.h);
-    auto * tile = static_cast<uint8_t *>(grid.tiles[(y / TILE_GRID_TILE) * grid.tilesX + x / TILE_GRID_TILE]);
-    return tile + ((y % TILE_GRID_TILE) * TILE_GRID_TILE + x % TILE_GRID_TILE) * sampleBytes;
-}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/rtl/array.h"
+#include "base/rtl/err.h"
 
 #include <cstdint>
 
@@ -29,8 +30,13 @@ struct TileGrid {
 // holds for every sample.
 void TileGridInit (TileGrid * grid, unsigned w, unsigned h, unsigned sampleBytes);
 void TileGridFree (TileGrid * grid);
-// The sample (x, y), x <= w and y <= h.
-void * TileGridAt (const TileGrid & grid, unsigned x, unsigned y, unsigned sampleBytes);
+// The sample (x, y), x <= w and y <= h. Inline: the terrain's per-cell
+// loops call it for every sample they read.
+inline void * TileGridAt (const TileGrid & grid, unsigned x, unsigned y, unsigned sampleBytes) {
+    ASSERT(x <= grid.w && y <= grid.h);
+    auto * tile = static_cast<uint8_t *>(grid.tiles[(y / TILE_GRID_TILE) * grid.tilesX + x / TILE_GRID_TILE]);
+    return tile + ((y % TILE_GRID_TILE) * TILE_GRID_TILE + x % TILE_GRID_TILE) * sampleBytes;
+}
 
 // The f32 variant.
 struct TileGridIter {

@@ -204,14 +204,15 @@ uint32_t FlatCheckTexel (unsigned x, unsigned y) {
     return BoxTexel({ qx * 32 + 8, qy * 32 + 8, 16, 16, (qx + qy) % 2 ? GOLD : FACE_LIGHT, EDGE_LIGHT, 1 }, x, y);
 }
 
-// The expand buttons: plus, minus, plus pressed, minus pressed in cells of
-// 16 in 32 by 32.
+// The expand buttons in cells of 16 in 32 by 32, a row each: a closed
+// group's plus, then under the mouse; an open group's minus, then under
+// the mouse.
 uint32_t ExpandTexel (unsigned x, unsigned y) {
     const unsigned cell = (y / 16) * 2 + x / 16;
     const int u = (int)(x % 16) - 8, v = (int)(y % 16) - 8;
-    const bool bar = (std::abs(v) <= 1 && std::abs(u) <= 4) || (cell % 2 == 0 && std::abs(u) <= 1 && std::abs(v) <= 4);
+    const bool bar = (std::abs(v) <= 1 && std::abs(u) <= 4) || (cell < 2 && std::abs(u) <= 1 && std::abs(v) <= 4);
     if (bar)
-        return cell >= 2 ? GOLD : EDGE_LIGHT;
+        return cell % 2 ? GOLD : EDGE_LIGHT;
     return BoxTexel({ (x / 16) * 16 + 2, (y / 16) * 16 + 2, 12, 12, FACE, EDGE, 1 }, x, y);
 }
 

@@ -229,8 +229,27 @@ def call_ids(text, params):
             i += 1
         args = split_top(text[m.end():i - 1])
         for index in params[m.group(1)]:
-            if index < len(args) and re.fullmatch(r"\d+u?", args[index]):
+            if index >= len(args):
+                continue
+            if re.fullmatch(r"\d+u?", args[index]):
                 yield int(args[index].rstrip("u")), m.start()
+            elif "?" in args[index]:
+                # SetHint(rank < 4 ? 36693 : 516)
+                for n in CHOICE_NUMBER_RE.finditer(args[index][args[index].index("?"):]):
+                    yield int(n.group(1)), m.start()
+
+
+# A function whose name says it gives a text or a title (HeaderText,
+# CategoryTitle): the numbers its body returns, one by one or by a switch.
+RETURN_NUMBER_RE = re.compile(r"\breturn\s+(\d+)u?\s*;")
+
+
+def returned_ids(text):
+    for m in FUNCTION_RE.finditer(text):
+        if not re.search(r"Text|Title", m.group(1)):
+            continue
+        for n in RETURN_NUMBER_RE.finditer(braced(text, m.end() - 1)):
+            yield int(n.group(1)), m.start()
 
 
 def is_text_constant(name):
@@ -292,6 +311,8 @@ def scan(root):
         for m in ENCODER_CHOICE_RE.finditer(text):
             for n in CHOICE_NUMBER_RE.finditer(m.group(1)):
                 note(n.group(1), None, path, text, m.start())
+        for value, pos in returned_ids(text):
+            note(value, None, path, text, pos)
         for m in TEXT_FUNCTION_RE.finditer(text):
             for n in CHOICE_NUMBER_RE.finditer(m.group(2)):
                 note(n.group(1), None, path, text, m.start())

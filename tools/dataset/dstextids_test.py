@@ -32,6 +32,15 @@ CASES = [
      "void F (bool guest) {\n    Label(TextEncode(guest ? 518u : 528));\n    Width(guest ? 40 : 50);\n}\n"
      "uint32_t KindText (uint32_t kind) {\n    return kind < 9 ? 34853 + kind : 100298;\n}\n",
      {517, 530, 27727, 518, 528, 100298}),
+    # What a function whose name says text or title returns from a switch,
+    # not what other functions return; the numbers of a choice passed at a
+    # parameter whose name says text.
+    ("uint32_t CategoryTitle (uint32_t rank) {\n    switch (rank) {\n        case 1:\n            return 35881;\n"
+     "        case 5:\n            return 36697u;\n        default:\n            return 100298;\n    }\n}\n"
+     "unsigned CategoryOrder (uint32_t rank) {\n    switch (rank) {\n        case 5:\n            return 7;\n    }\n    return 9;\n}\n"
+     "void SetHint (uint32_t textId) {\n}\n"
+     "void F (unsigned rank) {\n    SetHint(rank < 4 ? 36693 : 516);\n    SetHint(36694);\n}\n",
+     {35881, 36697, 100298, 36693, 516, 36694}),
     # A constant whose name says size is a text id when an encoder takes it
     # by name; one that no encoder takes stays a size.
     ("constexpr uint32_t TEXT_PARTY_SIZE = 52068;\nconstexpr uint32_t TEXT_SIZE = 12;\n"

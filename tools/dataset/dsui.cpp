@@ -42,6 +42,7 @@ constexpr char FORMS[] =
 #include "tools/dataset/dsformsguild.inc"
 #include "tools/dataset/dsformsroster.inc"
 #include "tools/dataset/dsformsvendorpages.inc"
+#include "tools/dataset/dsformssocial.inc"
     ;
 // clang-format on
 constexpr char VENDOR_FORMS[] =

@@ -11,6 +11,7 @@
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
 #include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charbuild.h"
 #include "zq/char/cli/charmove.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charworld.h"
@@ -195,6 +196,12 @@ TEST_F(World, PlayShowsTheMapAndADroppedConnectionReturnsToTheSelection) {
     // invitations).
     ASSERT_TRUE(Pump([] { return HasAgent(FIRST_AGENT); }));
     ASSERT_TRUE(Pump([] { return GuildCliIsDataReady() != 0; }));
+    // The agent has the profession the character was made with, and no
+    // second one (the skills window's profession list shows it).
+    In([] {
+        EXPECT_EQ(CharCliAgentGetPrimaryProf(FIRST_AGENT), 1u);
+        EXPECT_EQ(CharCliAgentGetSecondaryProf(FIRST_AGENT), 0u);
+    });
     In([] { EXPECT_EQ(GuildCliGetPlayerGuildId(), 0u); });
     In([] {
         // The agent worlds took the map's rectangle, and the server's
@@ -260,6 +267,8 @@ TEST_F(World, TravelKeepsTheLoadingScreenUntilTheNextMap) {
         EXPECT_FALSE(HasAgent(FIRST_AGENT));
         EXPECT_TRUE(UiPlayedIsActive());
     });
+    // The character keeps its profession on the next map.
+    ASSERT_TRUE(Pump([] { return CharCliAgentGetPrimaryProf(FIRST_AGENT + 1) == 1; }));
     ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 1; }));
 }
 

@@ -66,8 +66,10 @@ uint32_t MeteredEnter (MeteredSection * section, uint32_t timeoutMs) {
                 SetEvent(section->m_event);
             return 0;
         }
+        // The lock guards the counts alone: a thread that finds it taken
+        // sleeps a millisecond, so no event call runs under it. A signal
+        // left from an earlier leave wakes this waiter once more to re-check.
         ++shared->m_waiters;
-        ResetEvent(section->m_event);
         SpinGive(shared);
         DWORD wait = timeoutMs;
         if (timeoutMs != OVRA_METERED_INFINITE) {

@@ -236,25 +236,56 @@ OvraResult NetRead (NetSocket socket, void * buffer, uint32_t size, uint32_t * o
     return ResultOk;
 }
 
+OvraResult NetReadSome (NetSocket socket, void * buffer, uint32_t size, uint32_t * outRead) {
+    if (outRead)
+        *outRead = 0;
+    if (socket == OVRA_NET_NO_SOCKET)
+        return ResultNetSocket;
+    if (!buffer || size == 0)
+        return ResultInvalidParameter;
+    int got = recv((SOCKET)socket, (char *)buffer, (int)(size > 0x7FFFFFFFu ? 0x7FFFFFFFu : size), 0);
+    if (got == SOCKET_ERROR)
+        return WSAGetLastError() == WSAEWOULDBLOCK ? ResultNetWouldBlock : ResultNetSocket;
+    if (got == 0)
+        return ResultEndOfData;
+    if (outRead)
+        *outRead = (uint32_t)got;
+    return ResultOk;
+}
+
 OvraResult NetReadLine (NetSocket socket, char * buffer, uint32_t size) {
     if (!buffer || size == 0)
         return ResultInvalidParameter;
     buffer[0] = 0;
     if (socket == OVRA_NET_NO_SOCKET)
         return ResultNetSocket;
+    // The line is read byte by byte as the socket holds it, but a receive
+    // is a round through the platform: the bytes waiting are looked at
+    // first (left in the socket) and exactly those of the line, its end
+    // included, are then taken out in one receive.
     uint32_t stored = 0;
-    for (;;) {
-        char c = 0;
-        OvraResult result = NetRead(socket, &c, 1, nullptr);
+    for (bool ended = false; !ended;) {
+        char waiting[512];
+        int peeked = recv((SOCKET)socket, waiting, (int)sizeof(waiting), MSG_PEEK);
+        if (peeked == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+            return ResultNetWouldBlock;
+        if (peeked <= 0)
+            break; // closed or failed: the line ends here
+        int take = 0;
+        while (take < peeked && !ended) {
+            char c = waiting[take++];
+            if (c == '\n') {
+                ended = true;
+            } else if (c != '\r') {
+                buffer[stored++] = c;
+                ended = stored == size; // the line's rest stays unread
+            }
+        }
+        OvraResult result = NetRead(socket, waiting, (uint32_t)take, nullptr);
         if (result == ResultNetWouldBlock)
             return result;
-        if (result != ResultOk || c == '\n')
+        if (result != ResultOk)
             break;
-        if (c == '\r')
-            continue;
-        buffer[stored++] = c;
-        if (stored == size)
-            break; // the line's rest stays unread
     }
     if (stored >= size)
         stored = size - 1;

@@ -26,6 +26,9 @@ OvraResult NetCloseSocket (NetSocket socket);
 [[nodiscard]] OvraResult NetWrite (NetSocket socket, const void * data, uint32_t length, uint32_t * outWritten);
 // Reads exactly size bytes: 22 when the peer closes first (with what came).
 [[nodiscard]] OvraResult NetRead (NetSocket socket, void * buffer, uint32_t size, uint32_t * outRead);
+// Reads what has arrived, at least a byte and at most size (one receive,
+// waiting only while nothing is there): 22 when the peer has closed.
+[[nodiscard]] OvraResult NetReadSome (NetSocket socket, void * buffer, uint32_t size, uint32_t * outRead);
 // Reads one line without its end (CR dropped, LF ends it), at most size - 1
 // characters kept; 0 also when the peer closed during the line.
 [[nodiscard]] OvraResult NetReadLine (NetSocket socket, char * buffer, uint32_t size);

@@ -110,6 +110,29 @@ TEST(OvraMetered, TimesOutAfterItsWait) {
     MeteredDestroy(section);
 }
 
+// A signal left on the event by an earlier leave wakes a waiter that finds
+// no count: it waits again for the rest of its time, and takes nothing.
+TEST(OvraMetered, AStaleSignalTakesNoCount) {
+    MeteredSection * section = MeteredCreate(0, 10, nullptr);
+    ASSERT_NE(section, nullptr);
+    SetEvent((HANDLE)section->m_event);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(MeteredEnter(section, 30), OVRA_METERED_TIMEOUT);
+    EXPECT_GE(GetTickCount() - start, 25u);
+    EXPECT_EQ(section->m_shared->m_waiters, 0);
+    SetEvent((HANDLE)section->m_event);
+    std::thread leaver([&] {
+        DWORD deadline = GetTickCount() + 5000;
+        while (section->m_shared->m_waiters < 1 && GetTickCount() < deadline)
+            OsSleep(1);
+        MeteredLeave(section, 1, nullptr);
+    });
+    EXPECT_EQ(MeteredEnter(section, 5000), 0u);
+    leaver.join();
+    EXPECT_EQ(section->m_shared->m_available, 0);
+    MeteredDestroy(section);
+}
+
 // Two waiters and one leave of two: both wake, though the two signals of the
 // event may merge before either waiter runs.
 TEST(OvraMetered, ALeaveOfTwoWakesBothWaiters) {

@@ -68,7 +68,7 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
         default:
             break;
     }
-    if (cmd->type > DDI_CMD_TEXTURE_SYNC || cmd->type == 19 || cmd->type == DDI_CMD_SET_SHADER || cmd->type == 31)
+    if (cmd->type > DDI_CMD_SET_PRESENT_RECT || cmd->type == 19 || cmd->type == DDI_CMD_SET_SHADER || cmd->type == 31)
         return DDI_ERROR;
     if (!context) {
         LogMsg(2, "Command %u for device slot %u, which holds no context", cmd->type, slot);
@@ -113,6 +113,10 @@ int IDx9DdiExecuteCommand (uint32_t slot, DxContext * context, const GrDdiComman
             return IDxCmdSetRenderTarget(context, *static_cast<const DdiCmdSetRenderTarget *>(cmd));
         case DDI_CMD_SET_VIEWPORT:
             return IDxCmdSetViewport(context, *static_cast<const DdiCmdSetViewport *>(cmd));
+        case DDI_CMD_SET_PRESENT_RECT:
+            if (cmd->byteSize < sizeof(DdiCmdSetPresentRect))
+                return DDI_ERROR;
+            return IDxCmdSetPresentRect(context, *static_cast<const DdiCmdSetPresentRect *>(cmd));
         case DDI_CMD_DRAW_BATCH:
             if (cmd->byteSize < 16)
                 return DDI_ERROR;

@@ -62,7 +62,7 @@ TEST(Dx9Entry, BuffersRunEveryRecordAndAnswerTheLastResult) {
         // its own byte size, moves the walk; the record after it is a
         // type the table does not hold.
         Buffer b;
-        b.words = { 16, DDI_CMD_DRAW_BATCH, 0, 24, 0xdead, 0xbeef, 8, 35 };
+        b.words = { 16, DDI_CMD_DRAW_BATCH, 0, 24, 0xdead, 0xbeef, 8, 40 };
         cases.push_back({ "batch size as advance", b, DDI_ERROR });
     }
     {

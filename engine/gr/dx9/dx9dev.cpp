@@ -975,7 +975,10 @@ unsigned IDxDeviceBuildParams (DxContext * context, D3DPRESENT_PARAMETERS * out,
     params.BackBufferCount = 0;
     params.MultiSampleType = multisample;
     params.MultiSampleQuality = quality;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    // A copy keeps the back buffer after a present, so that a frame that
+    // changed a small part draws and presents only that part; multisampled
+    // back buffers can only be discarded.
+    params.SwapEffect = multisample == D3DMULTISAMPLE_NONE ? D3DSWAPEFFECT_COPY : D3DSWAPEFFECT_DISCARD;
     params.hDeviceWindow = context->devWindow;
     params.EnableAutoDepthStencil = TRUE;
     params.AutoDepthStencilFormat = D3DFMT_D24S8;
@@ -1047,6 +1050,8 @@ bool IDxDeviceReset (DxContext * context) {
     DX_CHECK(device->GetDisplayMode(0, &context->deviceMode));
     context->depthFormat = used;
     context->multisampleType = multisample;
+    context->keepsBackBuffer = params.SwapEffect == D3DSWAPEFFECT_COPY ? 1 : 0;
+    context->presentRectSet = 0;
     context->videoMemoryAtReset = context->adapter.videoMemory;
 
     device->SetRenderState(D3DRS_NORMALIZENORMALS, (context->adapter.devCaps & DX_CAPS_HW_TNL) ? TRUE : FALSE);
@@ -1202,7 +1207,49 @@ int IDxCmdPerfHud (DxContext * context, const DdiCmdWord & cmd) {
     return DDI_OK;
 }
 
+// Draws to the whole back buffer again.
+static void EndPresentRect (DxContext * context) {
+    if (!context->presentRectSet)
+        return;
+    context->presentRectSet = 0;
+    if (context->device)
+        context->device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+}
+
+int IDxCmdSetPresentRect (DxContext * context, const DdiCmdSetPresentRect & cmd) {
+    if (int need = NeedDevice(context, "Present rect"))
+        return need;
+    if (context->devLost || !context->keepsBackBuffer || context->devRenderTarget != DDI_INVALID_ID)
+        return DDI_OK;
+    // A back buffer of another size than the window is stretched over it
+    // when presented whole.
+    if (LONG(context->backBufferDesc.Width) != context->clientRect.right - context->clientRect.left || LONG(context->backBufferDesc.Height) != context->clientRect.bottom - context->clientRect.top)
+        return DDI_OK;
+    // The frame's viewports are rounded to whole pixels: the rectangle
+    // takes every pixel it touches and one more on each side.
+    const float W = float(context->backBufferDesc.Width), H = float(context->backBufferDesc.Height);
+    auto clamp = [] (float v, float limit) { return v < 0 ? 0.0f : v > limit ? limit
+                                                                             : v; };
+    RECT r;
+    r.left = LONG(clamp(MathFloorF(W * cmd.x0) - 1, W));
+    r.top = LONG(clamp(MathFloorF(H * (1 - cmd.y1)) - 1, H));
+    r.right = LONG(clamp(MathCeilF(W * cmd.x1) + 1, W));
+    r.bottom = LONG(clamp(MathCeilF(H * (1 - cmd.y0)) + 1, H));
+    if (r.right <= r.left || r.bottom <= r.top)
+        return DDI_OK;
+    context->presentRect = r;
+    context->presentRectSet = 1;
+    context->device->SetScissorRect(&r);
+    context->device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    return DDI_OK;
+}
+
 int IDxCmdPresent (DxContext * context, const DdiCmdWord & cmd) {
+    // The present rectangle lasts one frame, however the frame ends. The
+    // performance display changes every frame: a frame that shows it
+    // presents it whole.
+    const bool part = context->presentRectSet && !context->perfDisplay;
+    EndPresentRect(context);
     if (!context->devWindow)
         return DDI_OK;
     // Without a device the frame still ends, so the window's input is
@@ -1222,7 +1269,8 @@ int IDxCmdPresent (DxContext * context, const DdiCmdWord & cmd) {
     ReleaseRef(context->depthSurface);
     IDxDeviceDrawOverlay(context);
     if (!cmd.value) {
-        if (context->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST)
+        const RECT * rect = part ? &context->presentRect : nullptr;
+        if (context->device->Present(rect, rect, nullptr, nullptr) == D3DERR_DEVICELOST)
             context->devLost = 1;
         if (context->minFrameTime) {
             uint64_t now = s_clock();
@@ -1374,6 +1422,10 @@ int IDxCmdSetRenderTarget (DxContext * context, const DdiCmdSetRenderTarget & cm
     if (context->devLost)
         return DDI_DEVICE_LOST;
     IDirect3DDevice9 * device = context->device;
+    // A frame that draws into a texture draws and presents whole: what it
+    // drew into the back buffer so far lies in the part the frame changed,
+    // and the rest still shows the last frame.
+    EndPresentRect(context);
     if (cmd.textureId == DDI_INVALID_ID && !TakeBackBuffer(context))
         return DDI_FAILED;
     TakeDepthSurface(context);

@@ -455,6 +455,9 @@ TEST(Dx9Params, PresentationParametersPerMetric) {
         EXPECT_EQ(params.BackBufferFormat, c.backBuffer);
         EXPECT_EQ(params.PresentationInterval, c.interval);
         EXPECT_EQ(params.MultiSampleType, c.multisample);
+        // Only a back buffer that is not multisampled can be kept after a
+        // present.
+        EXPECT_EQ(params.SwapEffect, c.multisample == D3DMULTISAMPLE_NONE ? D3DSWAPEFFECT_COPY : D3DSWAPEFFECT_DISCARD);
         EXPECT_EQ(params.Windowed, c.windowed);
         EXPECT_EQ(params.BackBufferWidth, 320u);
         EXPECT_EQ(params.BackBufferHeight, 240u);
@@ -1034,6 +1037,56 @@ TEST_F(Dx9Device, PresentReachesTheScreen) {
     EXPECT_NEAR(GetRValue(centre), 0xc0, 2);
     EXPECT_NEAR(GetGValue(centre), 0x80, 2);
     EXPECT_NEAR(GetBValue(centre), 0x40, 2);
+}
+
+// A frame that changes a small part draws and presents only that part (the
+// pixels the rectangle touches and one more each side): the back buffer
+// and the window keep the rest of the last frame; the next frame draws
+// whole again.
+TEST_F(Dx9Device, APresentRectDrawsAndPresentsOnlyItsPart) {
+    DxContext * context = Context();
+    ASSERT_EQ(Apply(0x2000), DDI_OK);
+    EXPECT_TRUE(context->keepsBackBuffer);
+    constexpr uint32_t BLUE = 0x000000ff, RED = 0x00ff0000, GREEN = 0x0000ff00;
+    // x from 0.25 to 0.75, y (upwards) from 0.5 to 1: pixels 39 to 121 by 0
+    // to 61 with the margins.
+    std::vector<uint32_t> expected(W * H, BLUE);
+    for (unsigned y = 0; y < H / 2 + 1; ++y)
+        for (unsigned x = W / 4 - 1; x < W * 3 / 4 + 1; ++x)
+            expected[y * W + x] = RED;
+    POINT origin = { 0, 0 };
+    ClientToScreen(context->devWindow, &origin);
+    COLORREF inside = 0, outside = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        SetWindowPos(context->devWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        ASSERT_EQ(Clear(BLUE), DDI_OK);
+        ASSERT_EQ(Present(), DDI_OK);
+        DdiCmdSetPresentRect part{ { sizeof(DdiCmdSetPresentRect), DDI_CMD_SET_PRESENT_RECT }, 0.25f, 0.5f, 0.75f, 1.0f };
+        ASSERT_EQ(Send(part), DDI_OK);
+        ASSERT_EQ(Clear(RED), DDI_OK);
+        if (attempt == 0) {
+            ASSERT_EQ(Capture(), DDI_OK);
+            EXPECT_EQ(CountDiffering(expected), 0u);
+        }
+        ASSERT_EQ(Present(), DDI_OK);
+        GdiFlush();
+        HDC screen = GetDC(nullptr);
+        inside = GetPixel(screen, origin.x + int(W) / 2, origin.y + int(H) / 4);
+        outside = GetPixel(screen, origin.x + int(W) / 2, origin.y + int(H) * 3 / 4);
+        ReleaseDC(nullptr, screen);
+        if (GetRValue(inside) == 0xff && GetBValue(outside) == 0xff)
+            break;
+        Sleep(20);
+    }
+    EXPECT_EQ(inside, RGB(0xff, 0, 0));
+    EXPECT_EQ(outside, RGB(0, 0, 0xff));
+    ASSERT_EQ(Clear(GREEN), DDI_OK);
+    ASSERT_EQ(Capture(), DDI_OK);
+    EXPECT_EQ(CountDiffering(std::vector<uint32_t>(W * H, GREEN)), 0u);
+    EXPECT_EQ(Present(), DDI_OK);
+    // A short record is refused.
+    GrDdiCommand cut{ sizeof(GrDdiCommand), DDI_CMD_SET_PRESENT_RECT };
+    EXPECT_EQ(Send(cut), DDI_ERROR);
 }
 
 } // namespace

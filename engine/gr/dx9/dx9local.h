@@ -203,6 +203,12 @@ struct DxContext {
     uint32_t captureFormat;
     uint32_t devRenderTarget;
     float viewport[4];
+    // The swap chain keeps the back buffer after a present (copy swap
+    // effect), so a frame may draw and present only the part it changed:
+    // presentRect, in back-buffer pixels, while presentRectSet.
+    uint32_t keepsBackBuffer;
+    uint32_t presentRectSet;
+    RECT presentRect;
     HMONITOR monitor;
     HWND devWindow;
     uint32_t pendingUpdateFlags;
@@ -454,6 +460,7 @@ int IDxCmdCapture (DxContext * context, const DdiCmdCapture & cmd);
 int IDxCmdCopyToTexture (DxContext * context, const DdiCmdTextureId & cmd);
 int IDxCmdSetRenderTarget (DxContext * context, const DdiCmdSetRenderTarget & cmd);
 int IDxCmdSetViewport (DxContext * context, const DdiCmdSetViewport & cmd);
+int IDxCmdSetPresentRect (DxContext * context, const DdiCmdSetPresentRect & cmd);
 int IDxCmdSetFog (DxContext * context, const DdiCmdSetFog & cmd);
 int IDxCmdSetHaze (DxContext * context, const DdiCmdSetHaze & cmd);
 int IDxCmdSetClipPlanes (DxContext * context, const DdiCmdSetClipPlanes & cmd);

@@ -81,6 +81,8 @@ unsigned ExpectedSize (const GrDdiCommand * cmd) {
             return 12 + 4 * words[2];
         case DDI_CMD_TEXTURE_SYNC:
             return 28;
+        case DDI_CMD_SET_PRESENT_RECT:
+            return 24;
         default:
             return 0;
     }

@@ -3,19 +3,26 @@
 // principal-axis fit in fixed-point YCbCr and single-step refinement).
 #include "engine/gr/img/imglocal.h"
 
+#include <cpuid.h>
+#include <cstring>
+#include <emmintrin.h>
+
 namespace {
 
 const uint8_t s_remap8[8] = { 1, 7, 6, 5, 4, 3, 2, 0 };
 const uint8_t s_remap6[6] = { 0, 2, 3, 4, 5, 1 };
 
+// Every channel lies in 0..2^24 - 1 (the weights of each sum to 65793 or
+// less, and the offsets keep Cb and Cr at or above 0), so 32 bits hold the
+// channels, their distances and a block's error sum.
 struct YCbCr {
-    int64_t y;
-    int64_t cb;
-    int64_t cr;
+    int32_t y;
+    int32_t cb;
+    int32_t cr;
 };
 
-YCbCr ToYCbCr (uint32_t c) {
-    int64_t r = ImgR(c), g = ImgG(c), b = ImgB(c);
+inline YCbCr ToYCbCr (uint32_t c) {
+    int32_t r = (int32_t)ImgR(c), g = (int32_t)ImgG(c), b = (int32_t)ImgB(c);
     return { 13992 * r + 47053 * g + 4748 * b, 32897 * b - 7540 * r - 25356 * g + 0x7FFF80, 32897 * r - 29881 * g - 3015 * b + 0x7FFF80 };
 }
 
@@ -37,17 +44,53 @@ uint32_t YCbCrToRgb (int64_t y, int64_t cb, int64_t cr) {
     return (Clamp255(r) << 16) | (Clamp255(g) << 8) | Clamp255(b);
 }
 
-uint64_t Abs64 (int64_t v) {
-    return (uint64_t)(v < 0 ? -v : v);
+inline uint32_t Abs32 (int32_t v) {
+    return (uint32_t)(v < 0 ? -v : v);
 }
 
 struct Eval {
-    uint64_t error;
+    uint32_t error;
     uint32_t indices;
-    int64_t sums[3]; // blue, green, red: texel minus entry over opaque texels
+    int32_t sums[3]; // blue, green, red: texel minus entry over opaque texels
 };
 
-void AssignIndices (Eval * eval, uint16_t c0, uint16_t c1, const uint32_t texels[16], const bool opaque[16], bool transparent) {
+// The opaque texels of a block being coded: their YCbCr values and places,
+// the indices of the transparent ones and the channel sums.
+struct Opaque {
+    unsigned n;
+    YCbCr pts[16];
+    // The same channels by plane for the vector evaluation, and a lane mask
+    // (all ones for the n texels).
+    int32_t planes[3][16];
+    int32_t mask[16];
+    uint8_t place[16];
+    uint32_t transparentIndices; // index 3 at each transparent texel
+    int32_t sums[3]; // blue, green, red over the opaque texels
+};
+
+// The texels' chosen entries (2 bits each, at their places) and the three
+// channel sums for the evaluation's result.
+void FinishEval (Eval * eval, uint32_t error, const uint8_t chosen[16], const uint32_t palette[4], const Opaque & block) {
+    uint32_t indices = block.transparentIndices;
+    unsigned counts[4] = {};
+    for (unsigned k = 0; k < block.n; ++k) {
+        indices |= (uint32_t)chosen[k] << (2 * block.place[k]);
+        ++counts[chosen[k]];
+    }
+    eval->error = error;
+    eval->indices = indices;
+    for (unsigned ch = 0; ch < 3; ++ch) {
+        int32_t sum = block.sums[ch];
+        for (unsigned i = 0; i < 4; ++i)
+            sum -= (int32_t)counts[i] * (int32_t)((palette[i] >> (8 * ch)) & 0xFF);
+        eval->sums[ch] = sum;
+    }
+}
+
+// Evaluates the pair: each opaque texel takes the nearest palette entry
+// (the first on ties). Returns false, leaving eval unfinished, as soon as
+// the error reaches bound: such a pair cannot be better than the best.
+bool AssignIndices (Eval * eval, uint16_t c0, uint16_t c1, const Opaque & block, bool transparent, uint32_t bound) {
     // An opaque block keeps its endpoints in four-colour order and a block
     // with transparent texels in three-colour order.
     ASSERT((c0 > c1) == (!transparent));
@@ -56,32 +99,108 @@ void AssignIndices (Eval * eval, uint16_t c0, uint16_t c1, const uint32_t texels
     YCbCr pal[4];
     for (unsigned i = 0; i < 4; ++i)
         pal[i] = ToYCbCr(palette[i]);
-    unsigned entries = transparent ? 3 : 4;
-    eval->error = 0;
-    eval->indices = 0;
-    eval->sums[0] = eval->sums[1] = eval->sums[2] = 0;
-    for (unsigned t = 0; t < 16; ++t) {
-        if (!opaque[t]) {
-            eval->indices |= 3u << (2 * t);
-            continue;
-        }
-        YCbCr c = ToYCbCr(texels[t]);
+    uint32_t error = 0;
+    uint8_t chosen[16];
+    for (unsigned k = 0; k < block.n; ++k) {
+        const YCbCr c = block.pts[k];
         unsigned best = 0;
-        uint64_t bestDist = ~(uint64_t)0;
-        for (unsigned i = 0; i < entries; ++i) {
-            uint64_t d = 2 * Abs64(c.y - pal[i].y) + Abs64(c.cb - pal[i].cb) + Abs64(c.cr - pal[i].cr);
-            if (d < bestDist) {
-                bestDist = d;
-                best = i;
+        uint32_t bestDist = 2 * Abs32(c.y - pal[0].y) + Abs32(c.cb - pal[0].cb) + Abs32(c.cr - pal[0].cr);
+        const uint32_t d1 = 2 * Abs32(c.y - pal[1].y) + Abs32(c.cb - pal[1].cb) + Abs32(c.cr - pal[1].cr);
+        if (d1 < bestDist) {
+            bestDist = d1;
+            best = 1;
+        }
+        const uint32_t d2 = 2 * Abs32(c.y - pal[2].y) + Abs32(c.cb - pal[2].cb) + Abs32(c.cr - pal[2].cr);
+        if (d2 < bestDist) {
+            bestDist = d2;
+            best = 2;
+        }
+        if (!transparent) {
+            const uint32_t d3 = 2 * Abs32(c.y - pal[3].y) + Abs32(c.cb - pal[3].cb) + Abs32(c.cr - pal[3].cr);
+            if (d3 < bestDist) {
+                bestDist = d3;
+                best = 3;
             }
         }
-        eval->error += bestDist;
-        eval->indices |= best << (2 * t);
-        eval->sums[0] += (int64_t)ImgB(texels[t]) - (int64_t)ImgB(palette[best]);
-        eval->sums[1] += (int64_t)ImgG(texels[t]) - (int64_t)ImgG(palette[best]);
-        eval->sums[2] += (int64_t)ImgR(texels[t]) - (int64_t)ImgR(palette[best]);
+        error += bestDist;
+        if (error >= bound)
+            return false;
+        chosen[k] = (uint8_t)best;
     }
+    FinishEval(eval, error, chosen, palette, block);
+    return true;
 }
+
+// 2 |dY| + |dCb| + |dCr| of four texels to one palette entry p.
+__attribute__((target("sse2"), always_inline)) inline __m128i Distance4 (__m128i y, __m128i cb, __m128i cr, const __m128i * p) {
+    __m128i dy = _mm_sub_epi32(y, p[0]), dcb = _mm_sub_epi32(cb, p[1]), dcr = _mm_sub_epi32(cr, p[2]);
+    const __m128i sy = _mm_srai_epi32(dy, 31), scb = _mm_srai_epi32(dcb, 31), scr = _mm_srai_epi32(dcr, 31);
+    dy = _mm_sub_epi32(_mm_xor_si128(dy, sy), sy);
+    dcb = _mm_sub_epi32(_mm_xor_si128(dcb, scb), scb);
+    dcr = _mm_sub_epi32(_mm_xor_si128(dcr, scr), scr);
+    return _mm_add_epi32(_mm_add_epi32(dy, dy), _mm_add_epi32(dcb, dcr));
+}
+
+// AssignIndices four texels at a time with SSE2: the same choices (the
+// first entry on ties) and error, the whole block evaluated before the
+// error is compared with bound.
+__attribute__((target("sse2"), force_align_arg_pointer)) bool AssignIndicesSse2 (Eval * eval, uint16_t c0, uint16_t c1, const Opaque & block, bool transparent, uint32_t bound) {
+    ASSERT((c0 > c1) == (!transparent));
+    uint32_t palette[4];
+    ImgDxtColorPalette(palette, c0, c1);
+    const unsigned entries = transparent ? 3 : 4;
+    __m128i pal[4][3];
+    for (unsigned i = 0; i < entries; ++i) {
+        const YCbCr p = ToYCbCr(palette[i]);
+        pal[i][0] = _mm_set1_epi32(p.y);
+        pal[i][1] = _mm_set1_epi32(p.cb);
+        pal[i][2] = _mm_set1_epi32(p.cr);
+    }
+    __m128i total = _mm_setzero_si128();
+    __m128i chosen[4];
+    const unsigned groups = (block.n + 3) / 4;
+    for (unsigned g = 0; g < groups; ++g) {
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block.planes[0] + 4 * g));
+        const __m128i cb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block.planes[1] + 4 * g));
+        const __m128i cr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block.planes[2] + 4 * g));
+        __m128i best = Distance4(y, cb, cr, pal[0]);
+        __m128i index = _mm_setzero_si128();
+        for (unsigned i = 1; i < entries; ++i) {
+            // Distances stay below 2^27: the signed comparison is exact.
+            const __m128i d = Distance4(y, cb, cr, pal[i]);
+            const __m128i less = _mm_cmplt_epi32(d, best);
+            best = _mm_or_si128(_mm_and_si128(less, d), _mm_andnot_si128(less, best));
+            index = _mm_or_si128(_mm_and_si128(less, _mm_set1_epi32((int)i)), _mm_andnot_si128(less, index));
+        }
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block.mask + 4 * g));
+        total = _mm_add_epi32(total, _mm_and_si128(best, mask));
+        chosen[g] = index;
+    }
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(2, 3, 0, 1)));
+    const uint32_t error = (uint32_t)_mm_cvtsi128_si32(total);
+    if (error >= bound)
+        return false;
+    int32_t lanes[16];
+    for (unsigned g = 0; g < groups; ++g)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes + 4 * g), chosen[g]);
+    uint8_t picked[16];
+    for (unsigned k = 0; k < block.n; ++k)
+        picked[k] = (uint8_t)lanes[k];
+    FinishEval(eval, error, picked, palette, block);
+    return true;
+}
+
+bool CpuHasSse2 () {
+    unsigned a, b, c, d;
+    // __get_cpuid_max tests the CPUID instruction itself first.
+    if (__get_cpuid_max(0, nullptr) < 1)
+        return false;
+    __cpuid(1, a, b, c, d);
+    return (d & (1u << 26)) != 0;
+}
+
+bool s_vectorEvaluation = CpuHasSse2();
 
 double Clamp32 (double v) {
     if (v < 0)
@@ -89,6 +208,19 @@ double Clamp32 (double v) {
     if (v > 4294967295.0)
         return 4294967295.0;
     return v;
+}
+
+// v (0 to 2^32 - 1, as Clamp32 leaves it) truncated toward zero, from the
+// bits of the double: a cast would switch the x87 rounding mode twice, the
+// costliest step of the fit.
+uint32_t Truncate32 (double v) {
+    uint64_t bits;
+    memcpy(&bits, &v, sizeof(bits));
+    const int exponent = (int)(bits >> 52) - 1023;
+    if (exponent < 0 || exponent > 31)
+        return 0;
+    const uint64_t mantissa = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    return (uint32_t)(mantissa >> (52 - exponent));
 }
 
 void ChooseEndpoints (uint16_t * color0, uint16_t * color1, const YCbCr * pts, unsigned n, const YCbCr & lo, const YCbCr & hi) {
@@ -105,9 +237,9 @@ void ChooseEndpoints (uint16_t * color0, uint16_t * color1, const YCbCr * pts, u
                                                                                    : c.cr; };
 
     double minP = (double)channel(lo, principal), maxP = (double)channel(hi, principal);
-    double ends[2][3];
-    ends[0][principal] = minP;
-    ends[1][principal] = maxP;
+    int64_t ends[2][3];
+    ends[0][principal] = channel(lo, principal);
+    ends[1][principal] = channel(hi, principal);
     double sumP = 0;
     for (unsigned i = 0; i < n; ++i)
         sumP += (double)channel(pts[i], principal);
@@ -128,11 +260,11 @@ void ChooseEndpoints (uint16_t * color0, uint16_t * color1, const YCbCr * pts, u
             slope = sxy / sxx;
             intercept = (sumO - sumP * slope) / n;
         }
-        ends[0][k] = (double)(uint32_t)Clamp32(minP * slope + intercept);
-        ends[1][k] = (double)(uint32_t)Clamp32(maxP * slope + intercept);
+        ends[0][k] = Truncate32(Clamp32(minP * slope + intercept));
+        ends[1][k] = Truncate32(Clamp32(maxP * slope + intercept));
     }
-    uint32_t low = YCbCrToRgb((int64_t)ends[0][0], (int64_t)ends[0][1], (int64_t)ends[0][2]);
-    uint32_t high = YCbCrToRgb((int64_t)ends[1][0], (int64_t)ends[1][1], (int64_t)ends[1][2]);
+    uint32_t low = YCbCrToRgb(ends[0][0], ends[0][1], ends[0][2]);
+    uint32_t high = YCbCrToRgb(ends[1][0], ends[1][1], ends[1][2]);
     *color0 = (uint16_t)(((ImgR(low) * 31 / 255) << 11) | ((ImgG(low) * 63 / 255) << 5) | (ImgB(low) * 31 / 255));
     *color1 = (uint16_t)((((ImgR(high) * 31 + 254) / 255) << 11) | (((ImgG(high) * 63 + 254) / 255) << 5) | ((ImgB(high) * 31 + 254) / 255));
 }
@@ -160,6 +292,12 @@ uint32_t Expand6 (uint32_t v) {
 }
 
 } // namespace
+
+bool ImgDxtSetVectorEvaluation (bool on) {
+    const bool was = s_vectorEvaluation;
+    s_vectorEvaluation = on && CpuHasSse2();
+    return was;
+}
 
 void ImgDxtColorPalette (uint32_t palette[4], uint16_t color0, uint16_t color1) {
     uint32_t c[2][3];
@@ -281,11 +419,34 @@ void ImgDxtDecodeAlphaBlock (uint32_t texels[16], const void * half) {
 }
 
 void ImgDxtEncodeColor (uint16_t colors[2], uint32_t * indices, const uint32_t texels[16], uint32_t threshold) {
-    bool opaque[16];
-    unsigned n = 0;
+    Opaque block;
+    block.n = 0;
+    block.transparentIndices = 0;
+    block.sums[0] = block.sums[1] = block.sums[2] = 0;
+    YCbCr lo = { INT32_MAX, INT32_MAX, INT32_MAX }, hi = { INT32_MIN, INT32_MIN, INT32_MIN };
     for (unsigned t = 0; t < 16; ++t) {
-        opaque[t] = ImgA(texels[t]) >= threshold;
-        n += opaque[t];
+        const uint32_t x = texels[t];
+        if (ImgA(x) < threshold) {
+            block.transparentIndices |= 3u << (2 * t);
+            continue;
+        }
+        const YCbCr c = ToYCbCr(x);
+        block.pts[block.n] = c;
+        block.planes[0][block.n] = c.y;
+        block.planes[1][block.n] = c.cb;
+        block.planes[2][block.n] = c.cr;
+        block.place[block.n++] = (uint8_t)t;
+        block.sums[0] += (int32_t)ImgB(x);
+        block.sums[1] += (int32_t)ImgG(x);
+        block.sums[2] += (int32_t)ImgR(x);
+        lo = { c.y < lo.y ? c.y : lo.y, c.cb < lo.cb ? c.cb : lo.cb, c.cr < lo.cr ? c.cr : lo.cr };
+        hi = { c.y > hi.y ? c.y : hi.y, c.cb > hi.cb ? c.cb : hi.cb, c.cr > hi.cr ? c.cr : hi.cr };
+    }
+    const unsigned n = block.n;
+    for (unsigned k = 0; k < 16; ++k) {
+        block.mask[k] = k < n ? -1 : 0;
+        if (k >= n)
+            block.planes[0][k] = block.planes[1][k] = block.planes[2][k] = 0;
     }
     if (n == 0) {
         uint32_t d = ImgTo565(texels[0]);
@@ -296,19 +457,8 @@ void ImgDxtEncodeColor (uint16_t colors[2], uint32_t * indices, const uint32_t t
     }
     bool transparent = n < 16;
 
-    YCbCr pts[16];
-    unsigned count = 0;
-    YCbCr lo = { INT64_MAX, INT64_MAX, INT64_MAX }, hi = { INT64_MIN, INT64_MIN, INT64_MIN };
-    for (unsigned t = 0; t < 16; ++t) {
-        if (!opaque[t])
-            continue;
-        YCbCr c = ToYCbCr(texels[t]);
-        pts[count++] = c;
-        lo = { c.y < lo.y ? c.y : lo.y, c.cb < lo.cb ? c.cb : lo.cb, c.cr < lo.cr ? c.cr : lo.cr };
-        hi = { c.y > hi.y ? c.y : hi.y, c.cb > hi.cb ? c.cb : hi.cb, c.cr > hi.cr ? c.cr : hi.cr };
-    }
     uint16_t c0, c1;
-    ChooseEndpoints(&c0, &c1, pts, n, lo, hi);
+    ChooseEndpoints(&c0, &c1, block.pts, n, lo, hi);
     if (c0 == c1) {
         if ((c1 & 0x1F) == 0x1F)
             c0 = (uint16_t)(c0 - 1);
@@ -328,15 +478,27 @@ void ImgDxtEncodeColor (uint16_t colors[2], uint32_t * indices, const uint32_t t
     bool haveBest = false;
     uint16_t pair[2] = { c0, c1 };
     unsigned v = 0;
+    // The pairs evaluated so far: none of them can beat the best again (a
+    // rejected pair was no better than the best of its time, a former best
+    // was beaten), so a move back to one is skipped as not helping.
+    constexpr unsigned TRIED_MAX = 32;
+    uint32_t tried[TRIED_MAX];
+    unsigned triedCount = 0;
     for (;;) {
+        const uint32_t key = pair[0] | ((uint32_t)pair[1] << 16);
+        bool seen = false;
+        for (unsigned i = 0; i < triedCount; ++i)
+            seen = seen || tried[i] == key;
+        if (!seen && triedCount < TRIED_MAX)
+            tried[triedCount++] = key;
         Eval eval;
-        AssignIndices(&eval, pair[0], pair[1], texels, opaque, transparent);
-        if (!haveBest || eval.error < bestEval.error) {
+        const uint32_t bound = haveBest ? bestEval.error : UINT32_MAX;
+        if (!seen && (s_vectorEvaluation ? AssignIndicesSse2(&eval, pair[0], pair[1], block, transparent, bound) : AssignIndices(&eval, pair[0], pair[1], block, transparent, bound))) {
             haveBest = true;
             bestEval = eval;
             best[0] = pair[0];
             best[1] = pair[1];
-            if (eval.error < (uint64_t)n << 19)
+            if (eval.error < (uint32_t)n << 19)
                 break;
             if (v > 0)
                 --v;

@@ -439,3 +439,98 @@ TEST(ImgDxt, DecodesBlocksOfAnotherWriterAsItsDecoderDoes) {
     if (!files)
         GTEST_SKIP() << "no DDS files of ImageMagick in ZQ_TEST_DIR";
 }
+
+namespace {
+
+// Blocks of many kinds from a fixed generator: noise, smooth ramps with a
+// little noise, two-colour blocks, flat blocks, and alpha that is opaque,
+// binary, ramped or noisy.
+void PinnedBlock (uint32_t texels[16], unsigned n) {
+    uint32_t seed = 0x9E3779B9u * (n + 1);
+    auto next = [&seed] {
+        seed = seed * 1664525 + 1013904223;
+        return seed >> 8;
+    };
+    const uint32_t base = next() & 0xFFFFFF, other = next() & 0xFFFFFF;
+    for (unsigned t = 0; t < 16; ++t) {
+        uint32_t rgb;
+        switch (n % 5) {
+            case 0:
+                rgb = next() & 0xFFFFFF;
+                break;
+            case 1: {
+                const uint32_t k = (t & 3) + (t >> 2), j = next() & 7;
+                rgb = ImgArgb(0, (ImgR(base) + 9 * k + j) & 0xFF, (ImgG(base) + 5 * k) & 0xFF, (ImgB(base) + 255 - 7 * k + j) & 0xFF) & 0xFFFFFF;
+                break;
+            }
+            case 2:
+                rgb = next() & 1 ? base : other;
+                break;
+            case 3:
+                rgb = base;
+                break;
+            default:
+                rgb = (base & 0xF0F0F0) | (next() & 0x0F0F0F);
+                break;
+        }
+        uint32_t a;
+        switch ((n / 5) % 4) {
+            case 0:
+                a = 255;
+                break;
+            case 1:
+                a = next() & 1 ? 255 : next() & 0x7F;
+                break;
+            case 2:
+                a = (t * 17) & 0xFF;
+                break;
+            default:
+                a = next() & 0xFF;
+                break;
+        }
+        texels[t] = (a << 24) | rgb;
+    }
+}
+
+} // namespace
+
+TEST(ImgDxt, EncoderOutputIsPinned) {
+    // The encoder's choices are part of the format's contract with stored
+    // textures: a digest of the blocks it makes for 4000 generated blocks of
+    // every kind, recorded from the reference build.
+    struct Case {
+        const char * name;
+        uint32_t alphaEnc, colorMode;
+        uint32_t digest;
+    };
+    const Case cases[] = {
+        { "DXT1", IMG_DXT_ALPHA_1BIT, IMG_DXT_COLOR_PLAIN, 0x23A2A70Eu },
+        { "DXT2", IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_COLOR_PREMULTIPLIED, 0x059DA5E3u },
+        { "DXT3", IMG_DXT_ALPHA_EXPLICIT, IMG_DXT_COLOR_PLAIN, 0x07F13284u },
+        { "DXT4", IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PREMULTIPLIED, 0x0012C485u },
+        { "DXT5", IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PLAIN, 0xF35A9BC6u },
+        { "DXTL", IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_LUMINANCE, 0xD6A1A477u },
+        { "DXTA", IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_NONE, 0x46AD4D69u },
+        { "colour only", IMG_DXT_ALPHA_NONE, IMG_DXT_COLOR_PLAIN, 0x76DABED2u },
+    };
+    // The vector evaluation, where the processor has it, and the plain one.
+    const bool vector = ImgDxtSetVectorEvaluation(false);
+    for (const bool on : { true, false })
+        for (const Case & c : cases) {
+            ImgDxtSetVectorEvaluation(on);
+            uint32_t digest = 2166136261u;
+            for (unsigned n = 0; n < 4000; ++n) {
+                uint32_t texels[16], words[4] = {}, count = 0;
+                PinnedBlock(texels, n);
+                if (c.alphaEnc == IMG_DXT_ALPHA_NONE)
+                    for (uint32_t & x : texels)
+                        x |= 0xFF000000;
+                ImgDxtEncodeBlock(words, &count, texels, c.alphaEnc, c.colorMode);
+                for (unsigned i = 0; i < count; ++i)
+                    for (unsigned b = 0; b < 32; b += 8)
+                        digest = (digest ^ ((words[i] >> b) & 0xFF)) * 16777619u;
+            }
+            EXPECT_EQ(digest, c.digest) << c.name << (on ? " (vector)" : " (plain)") << ": 0x" << std::hex << digest;
+        }
+    ImgDxtSetVectorEvaluation(vector);
+}

@@ -143,6 +143,11 @@ void ImgDxtDecodeFormat (uint32_t texels[16], const void * block, uint32_t forma
 // words written.
 uint32_t ImgDxtEncodeFormat (void * block, uint32_t texels[16], uint32_t format);
 
+// The DXT encoder evaluates endpoint pairs four texels at a time where the
+// processor has SSE2. Tests switch it off (false) to check the plain road,
+// which makes the same blocks; returns the previous setting.
+bool ImgDxtSetVectorEvaluation (bool on);
+
 // The 48-bit index field of an interpolated half.
 inline uint64_t ImgDxtInterpIndices (const uint8_t * half) {
     uint64_t v = 0;

@@ -24,6 +24,15 @@ uint32_t Bits (float value) {
     return u;
 }
 
+// The squared length of (dx, dy) in double precision: its root rounded to
+// single precision is the length std::hypot gives for finite values,
+// without its library call and class tests.
+double LengthSq (float dx, float dy) {
+    const double x = dx;
+    const double y = dy;
+    return x * x + y * y;
+}
+
 float DistSqSegment (float px, float py, float ax, float ay, float bx, float by) {
     float dx = bx - ax;
     float dy = by - ay;
@@ -33,6 +42,27 @@ float DistSqSegment (float px, float py, float ax, float ay, float bx, float by)
     float ex = ax + t * dx - px;
     float ey = ay + t * dy - py;
     return ex * ex + ey * ey;
+}
+
+// Whether p lies inside t at least INSIDE_MARGIN from the lines of its four
+// edges, in double precision: far beyond what rounding moves in the
+// single-precision tests of PathTrapezoidContains and
+// PathTrapezoidDistSq, whatever precision those are evaluated in.
+constexpr double INSIDE_MARGIN = 0.1;
+
+bool ClearlyInside (const AgentPoint & p, const PathTrapezoid & t) {
+    const double px = p.x;
+    const double py = p.y;
+    if (!(t.topY - py >= INSIDE_MARGIN && py - t.bottomY >= INSIDE_MARGIN))
+        return false;
+    const double ly = (double)t.bottomY - t.topY;
+    const double lx = (double)t.bottomLeft - t.topLeft;
+    const double left = (py - t.topY) * lx - (px - t.topLeft) * ly;
+    if (!(left >= INSIDE_MARGIN * std::sqrt(lx * lx + ly * ly)))
+        return false;
+    const double rx = (double)t.bottomRight - t.topRight;
+    const double right = (py - t.topY) * rx - (px - t.topRight) * ly;
+    return -right >= INSIDE_MARGIN * std::sqrt(rx * rx + ly * ly);
 }
 
 } // namespace
@@ -222,6 +252,22 @@ PathTrapezoid * PathLocatePoint (PathState * state, const AgentPoint & point, Pa
     return t;
 }
 
+// The start's trapezoid, FindBufferTrapezoid's answer. A start well inside
+// the trapezoid that FindTrapezoid finds has that one for its answer
+// without the buffered walk: the trapezoids of a path map do not overlap,
+// so it is the only one at distance 0, and the buffered walk, which takes
+// every branch the exact one takes, reaches it. It does so within its
+// entry bound while the map has fewer than half that many nodes.
+PathTrapezoid * PathStartTrapezoid (PathState * state, const AgentPoint & start) {
+    const PathStaticData & data = *state->staticData;
+    if (start.plane < data.map.size() && data.map[start.plane].nodes.size() <= (LOOKUP_LIMIT - 1) / 2) {
+        PathTrapezoid * t = FindTrapezoid(state, start);
+        if (t && ClearlyInside(start, *t))
+            return t;
+    }
+    return FindBufferTrapezoid(state, start);
+}
+
 // The search and the funnel walk.
 namespace {
 
@@ -243,7 +289,9 @@ struct Search {
         float g = k->g + std::sqrt(gx * gx + gy * gy);
         float topX = std::clamp(goal.x, n->topLeft, std::max(n->topLeft, n->topRight));
         float botX = std::clamp(goal.x, n->bottomLeft, std::max(n->bottomLeft, n->bottomRight));
-        float h = std::min(std::hypot(goal.x - topX, goal.y - n->topY), std::hypot(goal.x - botX, goal.y - n->bottomY));
+        // The nearer of the two edges' points: both roundings are monotonic,
+        // so the root of the smaller square is the smaller length.
+        float h = (float)std::sqrt(std::min(LengthSq(goal.x - topX, goal.y - n->topY), LengthSq(goal.x - botX, goal.y - n->bottomY)));
         if (n->bottomY <= goal.y && goal.y <= n->topY)
             h -= 0.01f;
         if (!(g < maxDist))
@@ -591,7 +639,7 @@ void PathSearch (PathState * state, const AgentPoint & startIn, const AgentPoint
     if (!maxCount)
         return;
     Search s{ state, state->staticData, { startIn.x, startIn.y, startIn.plane, nullptr }, {}, maxDist };
-    s.start.trapezoid = FindBufferTrapezoid(state, startIn);
+    s.start.trapezoid = PathStartTrapezoid(state, startIn);
     if (!s.start.trapezoid)
         return;
     AgentPoint goalPoint = { goalIn.x, goalIn.y, goalIn.plane, 0 };
@@ -611,8 +659,6 @@ void PathSearch (PathState * state, const AgentPoint & startIn, const AgentPoint
     state->nodeList.push_back(startNode);
     state->open.PriqAdd(startNode);
 
-    IPath::PathNode * nearest = nullptr;
-    float nearestDist = INF;
     bool done = false;
     const MathVec2 g = { s.goal.x, s.goal.y };
     while (IPath::PathNode * k = state->open.PriqRoot()) {
@@ -625,11 +671,7 @@ void PathSearch (PathState * state, const AgentPoint & startIn, const AgentPoint
             done = true;
             break;
         }
-        float d = PathTrapezoidDistSq(g, *c);
-        if (d < nearestDist) {
-            nearestDist = d;
-            nearest = k;
-        }
+        state->closedList.push_back(k);
         for (PathTrapezoid * n : c->above) {
             if (n)
                 s.ExpandVertical(k, c, n, true);
@@ -642,6 +684,17 @@ void PathSearch (PathState * state, const AgentPoint & startIn, const AgentPoint
         s.ExpandPortal(k, c, c->portalRight, false);
     }
     if (!done) {
+        // The nearest of the closed trapezoids to the goal, the first in
+        // the order they were closed among equals.
+        IPath::PathNode * nearest = nullptr;
+        float nearestDist = INF;
+        for (IPath::PathNode * k : state->closedList) {
+            float d = PathTrapezoidDistSq(g, *k->trapezoid);
+            if (d < nearestDist) {
+                nearestDist = d;
+                nearest = k;
+            }
+        }
         if (nearest && PathTrapezoidContains(g, *nearest->trapezoid)) {
             ReverseChain(nearest);
             PathPoint to = { s.goal.x, s.goal.y, nearest->crossing.plane, nearest->trapezoid };
@@ -654,10 +707,14 @@ void PathSearch (PathState * state, const AgentPoint & startIn, const AgentPoint
             PathDir(state, startIn, dir, maxDist, true, maxCount, pathCount, pathArray);
         }
     }
-    state->open.PriqClear();
+    // Emptied from its last place, which moves no other node: the heap keeps
+    // its capacity for the next search.
+    for (unsigned i = state->open.Count(); i--;)
+        state->open.PriqRemoveAt(i);
     for (IPath::PathNode * node : state->nodeList) {
         state->nodeTable[node->trapezoid->id] = nullptr;
         state->pool.push_back(node);
     }
     state->nodeList.clear();
+    state->closedList.clear();
 }

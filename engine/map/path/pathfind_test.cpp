@@ -1,14 +1,19 @@
 // Point location, the search and the direction walk over hand-built rooms
 // and seeded random grid maps (checked against a brute-force shortest
 // route and the grid's free cells).
+#include "engine/map/path/pathbloat.h"
 #include "engine/map/path/pathlocal.h"
+#include "engine/map/path/pathwrite.h"
 #include "engine/map/path/test/pathfixture.h"
+#include "engine/map/path/test/pathgen.h"
 #include "engine/map/path/test/pathmapdouble.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -337,4 +342,121 @@ TEST(PathWalk, SamePointOnAnotherMapReplacesTheLastUnlessTheOutputIsFull) {
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(points[0].x, 100);
     EXPECT_EQ(points[0].plane, 0u);
+}
+
+// Routes between seeded pairs of a generated 24 x 24 grid, pinned: every
+// point's bits and the routes' summed length stay as they were, so a
+// change to the search's order, its heuristic or the funnel that moves
+// any point shows here.
+TEST(PathSearch, SeededRoutesStayAsTheyWere) {
+    PathGenGrid grid = PathGenRandomGrid(24, 24, 25, 42);
+    PathMap map;
+    PathGenBuildMap(&grid, &map);
+    Loaded l(OneMap(&map));
+    ASSERT_NE(l.state, nullptr);
+    std::vector<MathVec2> free;
+    for (unsigned r = 0; r < grid.rows; ++r) {
+        for (unsigned c = 0; c < grid.columns; ++c) {
+            if (grid.IsFree((int)c, (int)r))
+                free.push_back({ c * grid.cell + grid.cell / 2, r * grid.cell + grid.cell / 2 });
+        }
+    }
+    std::mt19937 random(7);
+    uint32_t hash = 2166136261u;
+    auto mix = [&] (uint32_t v) { hash = (hash ^ v) * 16777619u; };
+    double total = 0;
+    unsigned points = 0;
+    for (unsigned pair = 0; pair < 60; ++pair) {
+        const MathVec2 a = free[random() % free.size()];
+        const MathVec2 b = free[random() % free.size()];
+        const Route r = Find(l.state, { a.x, a.y, 0, 0 }, { b.x, b.y, 0, 0 });
+        mix(r.count);
+        MathVec2 at = a;
+        for (unsigned i = 0; i < r.count; ++i) {
+            uint32_t bits[2];
+            memcpy(bits, &r.points[i], sizeof(bits));
+            mix(bits[0]);
+            mix(bits[1]);
+            mix(r.points[i].plane);
+            total += std::hypot(r.points[i].x - at.x, r.points[i].y - at.y);
+            at = { r.points[i].x, r.points[i].y };
+        }
+        points += r.count;
+    }
+    EXPECT_EQ(points, 369u);
+    EXPECT_EQ(hash, 2098918231u);
+    EXPECT_NEAR(total, 94576.488, 0.01);
+}
+
+namespace {
+
+// A generated grid's free cells outlined and bloated as the map pipeline
+// does it: trapezoids with sloped sides, not only rectangles.
+PathState * OutlinedGrid (const PathGenGrid & grid) {
+    std::vector<MathVec2> free;
+    for (unsigned r = 0; r < grid.rows; ++r) {
+        for (unsigned c = 0; c < grid.columns; ++c) {
+            if (grid.IsFree((int)c, (int)r))
+                free.push_back({ c * grid.cell + grid.cell / 2, r * grid.cell + grid.cell / 2 });
+        }
+    }
+    TArray<uint8_t> stripped;
+    PathWriteU32(&stripped, PATH_MAGIC);
+    PathWriteU8(&stripped, PATH_VERSION);
+    PathWriteU32(&stripped, 1);
+    PathWriteU8(&stripped, 7);
+    PathWriteU16(&stripped, (uint16_t)free.size());
+    for (const MathVec2 & p : free) {
+        PathWriteF32(&stripped, p.x);
+        PathWriteF32(&stripped, p.y);
+    }
+    PathWriteU8(&stripped, 14);
+    PathWriteU32(&stripped, 0);
+    PathWriteU8(&stripped, 0);
+    PathWriteU8(&stripped, 255);
+    const MapRect rect = { 0, 0, grid.columns * grid.cell, grid.rows * grid.cell };
+    auto gather = [] (void * context, const std::vector<MathVec2> &, PathBloatGathered * out) {
+        PathGenOutline(*(const PathGenGrid *)context, 1, &out->input.segments);
+        return true;
+    };
+    TArray<uint8_t> bytes;
+    if (!PathDataBloatWith(rect, stripped.Count(), stripped.Ptr(), gather, const_cast<PathGenGrid *>(&grid), nullptr, &bytes))
+        return nullptr;
+    return PathImport(MAP_ID, bytes.Ptr(), bytes.Count(), nullptr);
+}
+
+} // namespace
+
+// The search's start trapezoid is FindBufferTrapezoid's answer everywhere:
+// well inside a trapezoid, on and within rounding of shared sides and
+// edges, outside the map within and beyond the 50-unit buffer, and on a
+// plane that is no path map; over rectangles and over sloped outlines.
+TEST(PathSearch, TheStartTrapezoidIsTheBufferedLookUpsAnswer) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        PathGenGrid grid = PathGenRandomGrid(12, 12, 25, seed);
+        PathMap map;
+        PathGenBuildMap(&grid, &map);
+        Loaded rectangles(OneMap(&map));
+        PathGenGrid open = PathGenRandomGrid(12, 12, 25, seed + 10);
+        PathGenOpenCorners(&open);
+        Loaded outlined(TArray<uint8_t>{});
+        outlined.state = OutlinedGrid(open);
+        for (PathState * state : { rectangles.state, outlined.state }) {
+            ASSERT_NE(state, nullptr);
+            unsigned fast = 0;
+            const float offsets[] = { 0, 0.01f, -0.01f, 0.1f, 0.37f };
+            for (float y = -75; y <= 1275; y += 12.5f) {
+                for (float x = -75; x <= 1275; x += 12.5f) {
+                    for (float d : offsets) {
+                        const AgentPoint p = { x + d, y - d, 0, 0 };
+                        PathTrapezoid * buffered = FindBufferTrapezoid(state, p);
+                        ASSERT_EQ(PathStartTrapezoid(state, p), buffered) << "seed " << seed << " at " << p.x << "," << p.y;
+                        fast += buffered && FindTrapezoid(state, p) == buffered;
+                    }
+                }
+            }
+            EXPECT_GT(fast, 1000u);
+            EXPECT_EQ(PathStartTrapezoid(state, { 500, 500, 9, 0 }), nullptr);
+        }
+    }
 }

@@ -143,6 +143,14 @@ struct PathNode {
 };
 } // namespace IPath
 
+// The search's open set puts the greatest priority first. The queue's
+// order function (set at creation) says the same; the heap's walks compare
+// here, inline, as they do for every node they pass.
+template <>
+inline bool TPriq<IPath::PathNode>::Before(const IPath::PathNode * a, const IPath::PathNode * b) const {
+    return a->priority > b->priority;
+}
+
 struct PathCrossing {
     float x;
     float y;
@@ -160,6 +168,10 @@ struct PathState {
     TPriq<IPath::PathNode> open;
     std::vector<IPath::PathNode *> pool;
     std::vector<IPath::PathNode *> nodeList;
+    // The nodes taken from the open set in the current search, in order:
+    // the trapezoid nearest the goal is looked for among them only when
+    // the search ends without reaching it.
+    std::vector<IPath::PathNode *> closedList;
     std::vector<PathCrossing> crossings;
     std::vector<PathLocNode *> stack;
     std::vector<uint8_t> marks;
@@ -196,6 +208,9 @@ bool PathTrapezoidContains (const MathVec2 & point, const PathTrapezoid & trapez
 float PathTrapezoidDistSq (const MathVec2 & point, const PathTrapezoid & trapezoid);
 PathTrapezoid * FindTrapezoid (PathState * state, const AgentPoint & point);
 PathTrapezoid * FindBufferTrapezoid (PathState * state, const AgentPoint & point);
+// The search's start trapezoid: FindBufferTrapezoid's answer, found by the
+// exact look-up when the point lies well inside a trapezoid.
+PathTrapezoid * PathStartTrapezoid (PathState * state, const AgentPoint & point);
 PathTrapezoid * PathLocatePoint (PathState * state, const AgentPoint & point, PathPoint * located);
 void PathFloodTileMap (PathState * state, const MathVec2 & origin, const uint32_t tileDims[2], uint8_t tileMap[]);
 struct PathDebugLine {

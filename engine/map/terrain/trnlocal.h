@@ -164,7 +164,10 @@ void TerrainMapLoadVariation (ITerrain::MapMgr * map, const uint8_t * data);
 void TerrainMapComputeBounds (ITerrain::MapMgr * map);
 // An empty list is one tile of type 0 with flags 0; flags keep bits 0-6.
 void TerrainMapSetTiles (ITerrain::MapMgr * map, unsigned count, const uint8_t types[], const uint8_t flags[]);
-float TerrainMapHeight (const ITerrain::MapMgr & map, unsigned x, unsigned y);
+// The height at a vertex (inline: the chunk builds read every vertex).
+inline float TerrainMapHeight (const ITerrain::MapMgr & map, unsigned x, unsigned y) {
+    return *static_cast<const float *>(TileGridAt(map.heights, x, y, 4));
+}
 // The tile id at a vertex; an id past the tile lists reads as 0 (logged
 // once per terrain).
 unsigned TerrainMapTileId (ITerrain::MapMgr * map, unsigned x, unsigned y);

@@ -83,10 +83,6 @@ void TerrainMapLoadVariation (ITerrain::MapMgr * map, const uint8_t * data) {
                 std::memcpy(&map->variation[(cy * TERRAIN_CHUNK_SIZE + r) * rowBytes + cx * chunkRow], data + ((cy * gx + cx) * TERRAIN_CHUNK_SIZE + r) * chunkRow, chunkRow);
 }
 
-float TerrainMapHeight (const ITerrain::MapMgr & map, unsigned x, unsigned y) {
-    return *static_cast<const float *>(TileGridAt(map.heights, x, y, 4));
-}
-
 void TerrainMapComputeBounds (ITerrain::MapMgr * map) {
     const unsigned gx = map->dims[0] / TERRAIN_CHUNK_SIZE;
     const unsigned gy = map->dims[1] / TERRAIN_CHUNK_SIZE;

@@ -329,6 +329,33 @@ TEST(TerrainLight, BlocksAndShading) {
     EXPECT_EQ((long)light[7 * 256 + 7], std::lround(240 + (160 - 240) * (1 / 8.0f) + (80 - 240) * (1 / 8.0f)));
 }
 
+// Every cell of a chunk shaded at each level over random shadow bits and
+// corner intensities, by digest: the counts of shadowed bits must stay as
+// they are however they are taken.
+TEST(TerrainLight, ShadedChunksAreUnchanged) {
+    TRandom random;
+    RandomSeed(&random, 11);
+    std::vector<uint8_t> shadow(TERRAIN_SHADOW_BYTES);
+    for (uint8_t & b : shadow)
+        b = (uint8_t)RandomNextRange(&random, 0, 255);
+    const uint32_t expected[4] = { 0x252cb669, 0x8f812e25, 0x834bcdc6, 0xc967c4d8 };
+    for (unsigned level = 0; level < 4; ++level) {
+        std::vector<uint8_t> light(TERRAIN_LIGHT_BUFFER, 0);
+        for (unsigned cy = 0; cy < 32; ++cy) {
+            for (unsigned cx = 0; cx < 32; ++cx) {
+                uint8_t corners[4];
+                for (uint8_t & c : corners)
+                    c = (uint8_t)RandomNextRange(&random, 0, 255);
+                TerrainShadeCell(shadow.data(), level, cx, cy, corners, light.data());
+            }
+        }
+        uint32_t h = 2166136261u;
+        for (uint8_t b : light)
+            h = (h ^ b) * 16777619u;
+        EXPECT_EQ(h, expected[level]) << level;
+    }
+}
+
 TEST(TerrainLight, FullShadowCellsAreBlackAndMapsCompress) {
     ITerrain::Terrain * terrain = Flat(2);
     ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 1, 0);
@@ -495,6 +522,45 @@ TEST(TerrainTexture, ABlendedChunkComesOutTheSameTwice) {
                 EXPECT_EQ(image, first) << level;
             TerrainTexDiscard(terrain);
         }
+    }
+    TerrainDestroy(terrain);
+    for (const std::wstring & name : names)
+        _wremove(name.c_str());
+}
+
+// FNV-1a over every level of the chunk's blended image: the levels under
+// the blended ones are made from the ones above, and must stay as they are.
+TEST(TerrainTexture, EveryLevelOfABlendedChunkIsUnchanged) {
+    const unsigned quarters[4] = { 15, 8, 0, 15 };
+    const std::wstring names[3] = { WriteTileDds(L"zq_trn_d.dds", 0xF800, OPAQUE), WriteTileDds(L"zq_trn_e.dds", 0x07E0, quarters), WriteTileDds(L"zq_trn_f.dds", 0x001F, quarters) };
+    const wchar_t * list[3] = { names[0].c_str(), names[1].c_str(), names[2].c_str() };
+    ITerrain::Terrain * terrain = Flat(1);
+    ASSERT_TRUE(TerrainSetTileTextures(terrain, 3, list));
+    const uint8_t types[3] = { 1, 2, 3 }, flags[3] = {};
+    TerrainMapSetTiles(&terrain->mapMgr, 3, types, flags);
+    TRandom random;
+    RandomSeed(&random, 5);
+    for (unsigned y = 0; y <= 32; ++y)
+        for (unsigned x = 0; x <= 32; ++x)
+            SetTileId(terrain, x, y, (uint8_t)RandomNextRange(&random, 0, 2));
+    ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, 0, 0);
+    chunk->flags |= CHUNK_FLAG_BUILT;
+    const uint32_t expected[4] = { 0x5ad0abdc, 0xd2d724dc, 0xc6b3301c, 0x570507cc };
+    for (int32_t level = 0; level < 4; ++level) {
+        chunk->installedTexLevel = level;
+        terrain->tex->cornerCoord[0] = -1;
+        ITerrain::Task task = {};
+        RunTo(terrain, chunk, &task, 5);
+        const unsigned side = 1024 >> level;
+        uint32_t h = 2166136261u;
+        for (unsigned k = 0; k < ImgCalcLevelCount({ side, side }); ++k) {
+            const auto * p = static_cast<const uint8_t *>(terrain->tex->m_loResBuffer[k]);
+            const uint32_t bytes = ImgCalcFormatLevelSize(GR_FORMAT_DXT1, { side, side }, k);
+            for (uint32_t i = 0; i < bytes; ++i)
+                h = (h ^ p[i]) * 16777619u;
+        }
+        EXPECT_EQ(h, expected[level]) << level;
+        TerrainTexDiscard(terrain);
     }
     TerrainDestroy(terrain);
     for (const std::wstring & name : names)

@@ -107,16 +107,6 @@ unsigned AlphaKind (const uint8_t * block) {
     return all15 ? 1 : (all0 ? 0 : 2);
 }
 
-void EncodeTexels (const Rgb texels[16], uint8_t out[8]) {
-    uint8_t t[16][3];
-    for (unsigned i = 0; i < 16; ++i) {
-        t[i][0] = (uint8_t)texels[i].r;
-        t[i][1] = (uint8_t)texels[i].g;
-        t[i][2] = (uint8_t)texels[i].b;
-    }
-    TerrainEncodeDxt1(t, out);
-}
-
 void Blend (const uint8_t * const layers[], unsigned count, uint8_t out[8]) {
     uint8_t texels[16][3];
     TerrainBlendTexels(layers, count, texels);
@@ -401,40 +391,41 @@ bool TerrainBlendLowMips (Terrain * terrain, Task * task, int64_t * allowance) {
     const unsigned l = (unsigned)tex->loResLevel;
     const unsigned side = 1024 >> l;
     const unsigned levels = ImgCalcLevelCount({ side, side });
-    std::vector<Rgb> above, below;
+    // Each level below the blended ones is the 2 x 2 means of the one
+    // above, taken block by block as the blocks are decoded: a block of
+    // the level above gives 2 x 2 texels of this one.
+    constexpr unsigned MIP_SIDE_MAX = 64;
+    uint8_t below[MIP_SIDE_MAX * MIP_SIDE_MAX][3];
     for (unsigned k = TILE_LEVELS - l; k < levels; ++k) {
         const unsigned wa = side >> (k - 1), w = wa / 2 ? wa / 2 : 1;
         const unsigned ba = (wa + 3) / 4, bw = (w + 3) / 4;
-        above.assign(wa * wa, {});
+        ASSERT(w <= MIP_SIDE_MAX);
         const auto * src = static_cast<const uint8_t *>(tex->m_loResBuffer[k - 1]);
         for (unsigned by = 0; by < ba; ++by) {
             for (unsigned bx = 0; bx < ba; ++bx) {
                 Rgb texels[16];
                 DecodeColor(src + (by * ba + bx) * 8, texels);
-                for (unsigned i = 0; i < 16; ++i) {
-                    const unsigned x = bx * 4 + i % 4, y = by * 4 + i / 4;
-                    if (x < wa && y < wa)
-                        above[y * wa + x] = texels[i];
+                for (unsigned j = 0; j < 2 && by * 2 + j < w; ++j) {
+                    for (unsigned i = 0; i < 2 && bx * 2 + i < w; ++i) {
+                        const unsigned i1 = wa > 1 ? 2 * i + 1 : 0, j1 = wa > 1 ? 2 * j + 1 : 0;
+                        const Rgb &a = texels[2 * j * 4 + 2 * i], &b = texels[2 * j * 4 + i1], &c = texels[j1 * 4 + 2 * i], &d = texels[j1 * 4 + i1];
+                        uint8_t * out = below[(by * 2 + j) * w + bx * 2 + i];
+                        out[0] = (uint8_t)((a.r + b.r + c.r + d.r + 2) / 4);
+                        out[1] = (uint8_t)((a.g + b.g + c.g + d.g + 2) / 4);
+                        out[2] = (uint8_t)((a.b + b.b + c.b + d.b + 2) / 4);
+                    }
                 }
-            }
-        }
-        below.assign(w * w, {});
-        for (unsigned y = 0; y < w; ++y) {
-            for (unsigned x = 0; x < w; ++x) {
-                const unsigned x1 = wa > 1 ? 2 * x + 1 : 0, y1 = wa > 1 ? 2 * y + 1 : 0;
-                const Rgb &a = above[2 * y * wa + 2 * x], &b = above[2 * y * wa + x1], &c = above[y1 * wa + 2 * x], &d = above[y1 * wa + x1];
-                below[y * w + x] = { (a.r + b.r + c.r + d.r + 2) / 4, (a.g + b.g + c.g + d.g + 2) / 4, (a.b + b.b + c.b + d.b + 2) / 4 };
             }
         }
         auto * dst = static_cast<uint8_t *>(tex->m_loResBuffer[k]);
         for (unsigned by = 0; by < bw; ++by) {
             for (unsigned bx = 0; bx < bw; ++bx) {
-                Rgb texels[16];
+                uint8_t texels[16][3];
                 for (unsigned i = 0; i < 16; ++i) {
                     const unsigned x = std::min(bx * 4 + i % 4, w - 1), y = std::min(by * 4 + i / 4, w - 1);
-                    texels[i] = below[y * w + x];
+                    std::memcpy(texels[i], below[y * w + x], 3);
                 }
-                EncodeTexels(texels, dst + (by * bw + bx) * 8);
+                TerrainEncodeDxt1(texels, dst + (by * bw + bx) * 8);
             }
         }
     }

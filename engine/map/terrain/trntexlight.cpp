@@ -28,6 +28,11 @@ unsigned Bit (const uint8_t * shadow, unsigned x, unsigned y) {
     return (shadow[y * TERRAIN_SHADOW_STRIDE + x / 8] >> (7 - x % 8)) & 1;
 }
 
+unsigned BitCount (unsigned byte) {
+    static constexpr uint8_t s_nibble[16] = { 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4 };
+    return s_nibble[byte & 0xF] + s_nibble[byte >> 4];
+}
+
 bool FullShadow (const uint8_t * mask, unsigned cx, unsigned cy) {
     return (mask[cy * 4 + cx / 8] >> (7 - cx % 8)) & 1;
 }
@@ -59,19 +64,26 @@ void TerrainShadeCell (const uint8_t * shadow, unsigned level, unsigned cx, unsi
             switch (level) {
                 case 3:
                 case 2:
+                    // The box's bits are a whole byte (8) or nibble (4) of
+                    // each shadow row: tx is a multiple of bits.
                     w = bits * bits;
-                    for (unsigned j = 0; j < bits; ++j)
-                        for (unsigned i = 0; i < bits; ++i)
-                            c += Bit(shadow, tx + i, ty + j);
+                    for (unsigned j = 0; j < bits; ++j) {
+                        const unsigned row = shadow[(ty + j) * TERRAIN_SHADOW_STRIDE + tx / 8];
+                        c += BitCount(bits == 8 ? row : (row >> (4 - tx % 8)) & 0xF);
+                    }
                     break;
                 case 1:
                     // 2 x 2 groups over 3 x 3 groups, weights 1 2 1.
+                    // tx is even, so each group's two bits of a row lie in
+                    // one byte.
                     w = 64;
                     for (int gj = -1; gj <= 1; ++gj) {
                         for (int gi = -1; gi <= 1; ++gi) {
                             const unsigned weight = (gi ? 1u : 2u) * (gj ? 1u : 2u);
                             const unsigned gx = (unsigned)((int)tx + 2 * gi), gy = (unsigned)((int)ty + 2 * gj);
-                            c += weight * (Bit(shadow, gx, gy) + Bit(shadow, gx + 1, gy) + Bit(shadow, gx, gy + 1) + Bit(shadow, gx + 1, gy + 1));
+                            const unsigned shift = 6 - gx % 8;
+                            const unsigned pairs = ((shadow[gy * TERRAIN_SHADOW_STRIDE + gx / 8] >> shift) & 3) << 2 | ((shadow[(gy + 1) * TERRAIN_SHADOW_STRIDE + gx / 8] >> shift) & 3);
+                            c += weight * BitCount(pairs);
                         }
                     }
                     break;

@@ -8,21 +8,21 @@
 // of planes through the edge perpendicular to its faces, so moving off
 // them is expensive. The members of a welded group collapse and move as
 // one. All records live in arrays reserved once, linked by plain pointers
-// into rings: a vertex's uses, an edge's uses, a face key's faces.
+// into rings: a vertex's uses, an edge's uses, a face key's faces. Edges
+// and face keys are found through open-addressed tables of their keys, and
+// the queue is a heap of (cost, edge) pairs, so that neither a look-up nor
+// a comparison reaches into the records.
 #include "engine/services/meshreduce/meshreduce.h"
 
 #include "base/rtl/err.h"
-#include "base/rtl/hash.h"
-#include "base/rtl/list.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
-#include "base/rtl/priq.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmatrix.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -30,6 +30,7 @@ namespace {
 constexpr float MESHREDUCE_INFINITY = std::numeric_limits<float>::infinity();
 constexpr uint32_t EDGE_FLAG_BORDER = 2;
 constexpr uint32_t EDGE_FLAG_SEAM = 4;
+constexpr unsigned MR_NOT_QUEUED = ~0u;
 
 // The ten distinct coefficients of a plane's symmetric 4 x 4 matrix
 // (aa, ab, ac, ad, bb, bc, bd, cc, cd, dd), then the weight.
@@ -99,76 +100,235 @@ struct MrEdge;
 struct MrFace;
 struct MrFaceKey;
 
-struct MrGroup {
-    std::vector<uint16_t> members;
+// The members of a welded group: a run of the adjacency record, which
+// outlives the reducer.
+struct MrMembers {
+    const uint16_t * m_data;
+    size_t m_size;
+    const uint16_t * begin () const { return m_data; }
+    const uint16_t * end () const { return m_data + m_size; }
+    const uint16_t * data () const { return m_data; }
+    size_t size () const { return m_size; }
 };
 
+struct MrGroup {
+    MrMembers members;
+};
+
+// What the move checks read comes first.
 struct MrVertex {
-    UvMoments moments;
-    uint16_t index;
-    bool locked;
     MathVec3 position;
     float u;
     float v;
-    Quadric quadric;
-    MrGroup * shared;
     MrVertexUse * ring;
+    MrGroup * shared;
+    uint16_t index;
+    bool locked;
+    UvMoments moments;
+    Quadric quadric;
 };
 
+// Edge use j of face k is m_edgeUses[3k + j]; the uses of its first and
+// second vertex are m_vertexUses[6k + 2j] and [6k + 2j + 1]. Which face,
+// edge use or end a use belongs to follows from its place.
 struct MrVertexUse {
     MrVertex * vPtr;
-    MrEdgeUse * edgeUse;
     MrVertexUse * m_prev;
     MrVertexUse * m_next;
 };
 
 struct MrEdgeUse {
     MrEdge * edge;
-    MrVertexUse * vuPtr[2];
-    MrFace * face;
     MrEdgeUse * m_prev;
     MrEdgeUse * m_next;
 };
 
 struct MrFace {
+    unsigned stamp;
     // Null once the face is deleted, and for faces that take no part.
     MrFaceKey * key;
-    MrEdgeUse * edgeUses[3];
+    // The corners: the first vertices of the face's edge uses, kept up to
+    // date as vertices move.
+    MrVertex * cornerVertices[3];
     MrFace * m_prev;
     MrFace * m_next;
-    unsigned stamp;
     // Faces with two equal corner indices are written as they came.
     bool passThrough;
     uint16_t corners[3];
 };
 
+// Edges and face keys are set up as they are handed out, so that the parts
+// of their arrays a reduction never reaches are never written.
 struct MrFaceKey {
     // The three vertex indices sorted, largest in bits 32-47.
-    uint64_t key = 0;
-    MrFace * ring = nullptr;
-    unsigned stamp = 0;
-    MrFaceKey * nextFree = nullptr;
-    THashLink<MrFaceKey> link;
-    uint64_t GetKey () const { return key; }
+    uint64_t key;
+    MrFace * ring;
+    unsigned stamp;
+    MrFaceKey * nextFree;
 };
 
 struct MrEdge {
     // Smaller vertex index << 16 | larger.
-    uint32_t key = 0;
-    MrEdgeUse * euPtr = nullptr;
-    TBasePriorityLink<MrEdge> priority;
-    float cost = 0;
-    uint32_t flags = 0;
-    MrVertex * collapseVertex = nullptr;
-    unsigned stamp = 0;
-    MrEdge * nextFree = nullptr;
-    THashLink<MrEdge> link;
-    uint32_t GetKey () const { return key; }
+    uint32_t key;
+    MrEdgeUse * euPtr;
+    // Its place in the queue, or MR_NOT_QUEUED.
+    unsigned heapIndex;
+    float cost;
+    uint32_t flags;
+    MrVertex * collapseVertex;
+    unsigned stamp;
+    MrEdge * nextFree;
+    bool IsQueued () const { return heapIndex != MR_NOT_QUEUED; }
 };
 
-bool EdgeBefore (const TPriq<MrEdge> &, const MrEdge * a, const MrEdge * b) {
-    return a->cost < b->cost;
+uint32_t KeyHash (uint32_t key) {
+    key ^= key >> 15;
+    key *= 0x2c1b3c6du;
+    key ^= key >> 12;
+    key *= 0x297a2d39u;
+    return key ^ key >> 15;
 }
+
+uint32_t KeyHash (uint64_t key) {
+    return KeyHash((uint32_t)key ^ KeyHash((uint32_t)(key >> 32)));
+}
+
+// Records by a key unique among them: linear probing in a power-of-two
+// table at most half full, removal by shifting the following entries back.
+template <class TKey, class TRecord>
+class TMrKeyTable {
+public:
+    static unsigned SlotCount (unsigned records) {
+        unsigned size = 8;
+        while (size < 2 * records)
+            size <<= 1;
+        return size;
+    }
+    // Takes SlotCount(records) slots of memory and empties them.
+    void Init (unsigned records, void * memory) {
+        unsigned size = SlotCount(records);
+        m_mask = size - 1;
+        m_slots = static_cast<Slot *>(memory);
+        MemZero(m_slots, size * (unsigned)sizeof(Slot));
+    }
+    TRecord * Find (TKey key) const {
+        for (unsigned i = KeyHash(key) & m_mask;; i = (i + 1) & m_mask) {
+            const Slot & slot = m_slots[i];
+            if (!slot.record || slot.key == key)
+                return slot.record;
+        }
+    }
+    // The key must not be in the table.
+    void Add (TKey key, TRecord * record) {
+        unsigned i = KeyHash(key) & m_mask;
+        while (m_slots[i].record)
+            i = (i + 1) & m_mask;
+        m_slots[i] = { key, record };
+    }
+    void Remove (TKey key) {
+        unsigned i = KeyHash(key) & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            ASSERT(m_slots[i].record);
+            if (m_slots[i].key == key)
+                break;
+        }
+        for (unsigned j = (i + 1) & m_mask; m_slots[j].record; j = (j + 1) & m_mask) {
+            // An entry may fill the hole unless its home lies after the
+            // hole, up to the entry itself (cyclically).
+            unsigned home = KeyHash(m_slots[j].key) & m_mask;
+            if (((j - home) & m_mask) >= ((j - i) & m_mask)) {
+                m_slots[i] = m_slots[j];
+                i = j;
+            }
+        }
+        m_slots[i] = {};
+    }
+
+private:
+    struct Slot {
+        TKey key;
+        TRecord * record;
+    };
+    Slot * m_slots = nullptr;
+    unsigned m_mask = 0;
+
+public:
+    static constexpr size_t SLOT_BYTES = sizeof(Slot);
+};
+
+// A binary min-heap of edges on cost (the parent of position i is
+// (i - 1) / 2), each entry holding its edge's cost as it was queued. A
+// queued edge's cost only changes by taking it out and queueing it again.
+class CMrQueue {
+public:
+    struct Entry {
+        float cost;
+        MrEdge * edge;
+    };
+    // Room for capacity entries: every queued edge is a live edge record.
+    void Init (Entry * entries, unsigned capacity) {
+        m_entries = entries;
+        m_capacity = capacity;
+        m_count = 0;
+    }
+    MrEdge * Root () const { return m_count ? m_entries[0].edge : nullptr; }
+    void Add (MrEdge * edge) {
+        ASSERT(!edge->IsQueued());
+        ASSERT(m_count < m_capacity);
+        m_entries[m_count] = { edge->cost, edge };
+        edge->heapIndex = m_count++;
+        MoveUp(edge->heapIndex);
+    }
+    void RemoveAt (unsigned index) {
+        ASSERT(index < m_count);
+        m_entries[index].edge->heapIndex = MR_NOT_QUEUED;
+        Entry last = m_entries[--m_count];
+        if (index == m_count)
+            return;
+        Place(last, index);
+        if (index && last.cost < m_entries[(index - 1) / 2].cost)
+            MoveUp(index);
+        else
+            MoveDown(index);
+    }
+
+private:
+    Entry * m_entries = nullptr;
+    unsigned m_count = 0;
+    unsigned m_capacity = 0;
+
+    void Place (const Entry & entry, unsigned index) {
+        m_entries[index] = entry;
+        entry.edge->heapIndex = index;
+    }
+    void MoveUp (unsigned index) {
+        Entry entry = m_entries[index];
+        while (index) {
+            unsigned parent = (index - 1) / 2;
+            if (!(entry.cost < m_entries[parent].cost))
+                break;
+            Place(m_entries[parent], index);
+            index = parent;
+        }
+        Place(entry, index);
+    }
+    void MoveDown (unsigned index) {
+        Entry entry = m_entries[index];
+        unsigned count = m_count;
+        for (;;) {
+            unsigned child = 2 * index + 1;
+            if (child >= count)
+                break;
+            if (child + 1 < count && m_entries[child + 1].cost < m_entries[child].cost)
+                ++child;
+            if (!(m_entries[child].cost < entry.cost))
+                break;
+            Place(m_entries[child], index);
+            index = child;
+        }
+        Place(entry, index);
+    }
+};
 
 MathVec3 FaceNormal (const MathVec3 & p0, const MathVec3 & p1, const MathVec3 & p2) {
     return MathCross3(MathSub3(p1, p0), MathSub3(p2, p0));
@@ -184,9 +344,58 @@ float TextureArea (const MrVertex * a, const MrVertex * b, const MrVertex * c) {
     return std::fabs(cross) * 0.5f;
 }
 
+// The reducer's working memory, one block. The block of the last reduction
+// is kept for the next one while it is at most MR_KEPT_BYTES (model loading
+// reduces geoset after geoset, and every fresh page costs a fault); a
+// reduction that finds it in use on another thread, or needs more, has a
+// block of its own for the call.
+constexpr size_t MR_KEPT_BYTES = 16u << 20;
+std::atomic<bool> s_keptBusy{ false };
+uint8_t * s_kept = nullptr;
+size_t s_keptBytes = 0;
+
+class CMrWork {
+public:
+    CMrWork() = default;
+    CMrWork(const CMrWork &) = delete;
+    CMrWork & operator= (const CMrWork &) = delete;
+    ~CMrWork() {
+        MemFree(m_own);
+        if (m_holdsKept)
+            s_keptBusy.store(false, std::memory_order_release);
+    }
+    uint8_t * Take (size_t bytes) {
+        ASSERT(!m_holdsKept && !m_own);
+        ASSERT(bytes < MAX_ALLOC);
+        if (!s_keptBusy.exchange(true, std::memory_order_acquire)) {
+            m_holdsKept = true;
+            if (s_keptBytes < bytes) {
+                MemFree(s_kept);
+                s_kept = nullptr;
+                s_keptBytes = 0;
+                if (bytes <= MR_KEPT_BYTES) {
+                    s_kept = static_cast<uint8_t *>(ALLOC((unsigned)bytes));
+                    s_keptBytes = bytes;
+                }
+            }
+            if (s_keptBytes >= bytes)
+                return s_kept;
+        }
+        m_own = static_cast<uint8_t *>(ALLOC((unsigned)bytes));
+        return m_own;
+    }
+
+private:
+    bool m_holdsKept = false;
+    uint8_t * m_own = nullptr;
+};
+
 struct MergedEdge {
     uint32_t key;
     MrVertex * collapseVertex;
+    // The edge when the list was made; collapses may free it and give its
+    // record to another key.
+    MrEdge * edge;
 };
 
 class CMeshReducer {
@@ -198,14 +407,14 @@ public:
     void GetIndices (TArray<uint16_t> * out) const;
 
 private:
-    // Declared first so that they are destroyed after the tables and the
-    // queue that link them.
-    std::unique_ptr<MrVertex[]> m_vertices;
-    std::unique_ptr<MrVertexUse[]> m_vertexUses;
-    std::unique_ptr<MrEdgeUse[]> m_edgeUses;
-    std::unique_ptr<MrFace[]> m_faces;
-    std::unique_ptr<MrEdge[]> m_edges;
-    std::unique_ptr<MrFaceKey[]> m_faceKeys;
+    // Every array, the tables' slots and the queue lie in one block.
+    CMrWork m_work;
+    MrVertex * m_vertices = nullptr;
+    MrVertexUse * m_vertexUses = nullptr;
+    MrEdgeUse * m_edgeUses = nullptr;
+    MrFace * m_faces = nullptr;
+    MrEdge * m_edges = nullptr;
+    MrFaceKey * m_faceKeys = nullptr;
     std::vector<MrGroup> m_groups;
     unsigned m_vertexCount = 0;
     unsigned m_faceCount = 0;
@@ -220,9 +429,10 @@ private:
     std::vector<MrVertexUse *> m_scratchUses;
     std::vector<MrFace *> m_scratchFaces;
     std::vector<MrEdge *> m_affectedEdges;
-    THash<MrEdge> m_edgeTable;
-    THash<MrFaceKey> m_faceTable;
-    TPriq<MrEdge> m_queue{ EdgeBefore };
+    std::vector<MergedEdge> m_merged;
+    TMrKeyTable<uint32_t, MrEdge> m_edgeTable;
+    TMrKeyTable<uint64_t, MrFaceKey> m_faceTable;
+    CMrQueue m_queue;
 
     MrEdge * FindExistingEdge (const MrVertex * a, const MrVertex * b) const;
     MrEdge * FindEdge (MrVertex * a, MrVertex * b);
@@ -233,12 +443,19 @@ private:
     void LeaveEdge (MrEdgeUse * eu);
     void JoinFaceKey (MrFace * face, MrFaceKey * key);
     void LeaveFaceKey (MrFace * face);
-    MrVertex * Corner (const MrFace * face, unsigned j) const { return face->edgeUses[j]->vuPtr[0]->vPtr; }
+    MrVertex * Corner (const MrFace * face, unsigned j) const { return face->cornerVertices[j]; }
+    size_t UsePlace (const MrEdgeUse * eu) const { return (size_t)(eu - m_edgeUses); }
+    MrEdgeUse * UseOf (const MrVertexUse * vu) const { return &m_edgeUses[(size_t)(vu - m_vertexUses) >> 1]; }
+    bool IsFirstEnd (const MrVertexUse * vu) const { return ((vu - m_vertexUses) & 1) == 0; }
+    MrVertexUse * EndUse (const MrEdgeUse * eu, unsigned end) const { return &m_vertexUses[2 * UsePlace(eu) + end]; }
+    MrVertex * End (const MrEdgeUse * eu, unsigned end) const { return m_vertexUses[2 * UsePlace(eu) + end].vPtr; }
+    MrFace * FaceOf (const MrEdgeUse * eu) const { return &m_faces[UsePlace(eu) / 3]; }
+    MrEdgeUse * FaceUse (const MrFace * face, unsigned j) const { return &m_edgeUses[3 * (size_t)(face - m_faces) + j]; }
 
     void ComputeCost (MrEdge * edge);
     bool CheckMove (const MrVertex * v, const MrVertex * w);
     void GetMergedEdges (const MrEdge * edge, std::vector<MergedEdge> * merged) const;
-    bool CheckMerged (MrEdge * edge);
+    bool CheckMerged (MrEdge * edge, const std::vector<MergedEdge> & merged);
     void DeleteFacesOnEdge (MrEdge * edge);
     void CollapseEdge (MrEdge * edge);
     void MoveVertex (MrVertex * v, MrVertex * w);
@@ -259,12 +476,12 @@ uint32_t EdgeKey (const MrVertex * a, const MrVertex * b) {
 }
 
 MrEdge * CMeshReducer::FindExistingEdge(const MrVertex * a, const MrVertex * b) const {
-    return m_edgeTable.HashFind(EdgeKey(a, b));
+    return m_edgeTable.Find(EdgeKey(a, b));
 }
 
 MrEdge * CMeshReducer::FindEdge(MrVertex * a, MrVertex * b) {
     uint32_t key = EdgeKey(a, b);
-    if (MrEdge * found = m_edgeTable.HashFind(key))
+    if (MrEdge * found = m_edgeTable.Find(key))
         return found;
     MrEdge * edge = m_freeEdges;
     if (edge) {
@@ -272,6 +489,8 @@ MrEdge * CMeshReducer::FindEdge(MrVertex * a, MrVertex * b) {
     } else {
         ASSERT(m_edgeCount < m_edgeAlloc);
         edge = &m_edges[m_edgeCount++];
+        edge->heapIndex = MR_NOT_QUEUED;
+        edge->stamp = 0;
     }
     edge->key = key;
     edge->euPtr = nullptr;
@@ -279,14 +498,14 @@ MrEdge * CMeshReducer::FindEdge(MrVertex * a, MrVertex * b) {
     edge->flags = 0;
     edge->collapseVertex = nullptr;
     edge->nextFree = nullptr;
-    m_edgeTable.HashAdd(edge, HashKeyDword(key));
+    m_edgeTable.Add(key, edge);
     return edge;
 }
 
 void CMeshReducer::FreeEdge(MrEdge * edge) {
-    m_edgeTable.HashRemove(edge);
-    if (edge->priority.IsLinked())
-        m_queue.PriqRemoveAt(edge->priority.m_index);
+    m_edgeTable.Remove(edge->key);
+    if (edge->IsQueued())
+        m_queue.RemoveAt(edge->heapIndex);
     edge->nextFree = m_freeEdges;
     m_freeEdges = edge;
 }
@@ -302,7 +521,7 @@ MrFaceKey * CMeshReducer::FindFaceKey(const MrVertex * a, const MrVertex * b, co
     if (i > j)
         std::swap(i, j);
     uint64_t keyValue = k << 32 | j << 16 | i;
-    if (MrFaceKey * found = m_faceTable.HashFindQword(keyValue))
+    if (MrFaceKey * found = m_faceTable.Find(keyValue))
         return found;
     MrFaceKey * key = m_freeFaceKeys;
     if (key) {
@@ -310,16 +529,17 @@ MrFaceKey * CMeshReducer::FindFaceKey(const MrVertex * a, const MrVertex * b, co
     } else {
         ASSERT(m_faceKeyCount < m_faceKeyAlloc);
         key = &m_faceKeys[m_faceKeyCount++];
+        key->stamp = 0;
     }
     key->key = keyValue;
     key->ring = nullptr;
     key->nextFree = nullptr;
-    m_faceTable.HashAdd(key, HashKeyQword(keyValue));
+    m_faceTable.Add(keyValue, key);
     return key;
 }
 
 void CMeshReducer::FreeFaceKey(MrFaceKey * key) {
-    m_faceTable.HashRemove(key);
+    m_faceTable.Remove(key->key);
     key->nextFree = m_freeFaceKeys;
     m_freeFaceKeys = key;
 }
@@ -362,7 +582,37 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     m_vertexCount = vertexCount;
     m_faceCount = indexCount / 3;
 
-    m_vertices = std::make_unique<MrVertex[]>(vertexCount);
+    m_edgeAlloc = indexCount + 1;
+    m_faceKeyAlloc = m_faceCount + 1;
+    // The block's layout: each array at a multiple of 16 bytes.
+    size_t offsets[9];
+    size_t total = 0;
+    const size_t sizes[9] = {
+        vertexCount * sizeof(MrVertex),
+        2 * (size_t)indexCount * sizeof(MrVertexUse),
+        indexCount * sizeof(MrEdgeUse),
+        m_faceCount * sizeof(MrFace),
+        m_edgeAlloc * sizeof(MrEdge),
+        m_faceKeyAlloc * sizeof(MrFaceKey),
+        TMrKeyTable<uint32_t, MrEdge>::SlotCount(m_edgeAlloc) * TMrKeyTable<uint32_t, MrEdge>::SLOT_BYTES,
+        TMrKeyTable<uint64_t, MrFaceKey>::SlotCount(m_faceKeyAlloc) * TMrKeyTable<uint64_t, MrFaceKey>::SLOT_BYTES,
+        m_edgeAlloc * sizeof(CMrQueue::Entry),
+    };
+    for (unsigned i = 0; i < 9; ++i) {
+        offsets[i] = total;
+        total += (sizes[i] + 15) & ~(size_t)15;
+    }
+    uint8_t * block = m_work.Take(total);
+    m_vertices = reinterpret_cast<MrVertex *>(block + offsets[0]);
+    m_vertexUses = reinterpret_cast<MrVertexUse *>(block + offsets[1]);
+    m_edgeUses = reinterpret_cast<MrEdgeUse *>(block + offsets[2]);
+    m_faces = reinterpret_cast<MrFace *>(block + offsets[3]);
+    m_edges = reinterpret_cast<MrEdge *>(block + offsets[4]);
+    m_faceKeys = reinterpret_cast<MrFaceKey *>(block + offsets[5]);
+    m_edgeTable.Init(m_edgeAlloc, block + offsets[6]);
+    m_faceTable.Init(m_faceKeyAlloc, block + offsets[7]);
+    m_queue.Init(reinterpret_cast<CMrQueue::Entry *>(block + offsets[8]), m_edgeAlloc);
+
     for (unsigned i = 0; i < vertexCount; ++i) {
         MrVertex & v = m_vertices[i];
         const uint8_t * data = (const uint8_t *)vertices + (size_t)i * stride;
@@ -380,7 +630,7 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     for (unsigned at = 0; at < runs.Count();) {
         unsigned count = runs[at];
         ASSERT(count <= runs.Count() - at - 1);
-        m_groups.push_back({ std::vector<uint16_t>(runs.Ptr() + at + 1, runs.Ptr() + at + 1 + count) });
+        m_groups.push_back({ { runs.Ptr() + at + 1, count } });
         at += count + 1;
     }
     for (MrGroup & group : m_groups) {
@@ -391,23 +641,8 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
         }
     }
 
-    m_edgeAlloc = indexCount + 1;
-    m_edges = std::make_unique<MrEdge[]>(m_edgeAlloc);
-    m_faceKeyAlloc = m_faceCount + 1;
-    m_faceKeys = std::make_unique<MrFaceKey[]>(m_faceKeyAlloc);
-    m_faces = std::make_unique<MrFace[]>(m_faceCount);
-    m_edgeUses = std::make_unique<MrEdgeUse[]>(indexCount);
-    m_vertexUses = std::make_unique<MrVertexUse[]>(2 * (size_t)indexCount);
-    unsigned slotLimit = 8;
-    while (slotLimit < indexCount && slotLimit < 0x100000)
-        slotLimit <<= 1;
-    m_edgeTable.HashSetLinkOffset(LinkOffsetOf(&MrEdge::link));
-    m_edgeTable.HashSetSlotCount(8);
-    m_edgeTable.m_slotLimit = slotLimit;
-    m_faceTable.HashSetLinkOffset(LinkOffsetOf(&MrFaceKey::link));
-    m_faceTable.HashSetSlotCount(8);
-    m_faceTable.m_slotLimit = slotLimit;
-    m_queue.PriqSetLinkOffset(LinkOffsetOf(&MrEdge::priority));
+    // Every face is set below; the uses of faces that take no part are
+    // never read; edges and face keys are set as they are handed out.
 
     for (unsigned k = 0; k < m_faceCount; ++k) {
         MrFace * face = &m_faces[k];
@@ -418,6 +653,7 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
             ASSERT(index < vertexCount);
             c[j] = &m_vertices[index];
             face->corners[j] = index;
+            face->cornerVertices[j] = c[j];
         }
         if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) {
             face->passThrough = true;
@@ -431,14 +667,10 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
             if (adjacency.indexAdjacency[3 * k + j] != shared)
                 edge->flags |= EDGE_FLAG_SEAM;
             MrEdgeUse * eu = &m_edgeUses[3 * k + j];
-            eu->face = face;
-            face->edgeUses[j] = eu;
             JoinEdge(eu, edge);
             for (unsigned end = 0; end < 2; ++end) {
                 MrVertexUse * vu = &m_vertexUses[6 * k + 2 * j + end];
                 vu->vPtr = c[(j + end) % 3];
-                vu->edgeUse = eu;
-                eu->vuPtr[end] = vu;
                 RingInsert(&vu->vPtr->ring, vu);
             }
         }
@@ -464,16 +696,18 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
 
     // Border and seam penalties: planes through the edge, perpendicular to
     // each of its faces.
-    for (MrEdge * edge = m_edgeTable.HashHead(); edge; edge = m_edgeTable.HashNext(edge)) {
+    // Edges in the order they were made: none has been freed yet.
+    for (unsigned i = 0; i < m_edgeCount; ++i) {
+        MrEdge * edge = &m_edges[i];
         if (!(edge->flags & (EDGE_FLAG_BORDER | EDGE_FLAG_SEAM)))
             continue;
         float penalty = ((edge->flags & EDGE_FLAG_BORDER) ? borderWeight : 0) + ((edge->flags & EDGE_FLAG_SEAM) ? seamWeight : 0);
-        MrVertex * v0 = edge->euPtr->vuPtr[0]->vPtr;
-        MrVertex * v1 = edge->euPtr->vuPtr[1]->vPtr;
+        MrVertex * v0 = End(edge->euPtr, 0);
+        MrVertex * v1 = End(edge->euPtr, 1);
         MathVec3 e = MathSub3(v1->position, v0->position);
         MrEdgeUse * eu = edge->euPtr;
         do {
-            const MrFace * face = eu->face;
+            const MrFace * face = FaceOf(eu);
             MathVec3 n = FaceNormal(Corner(face, 0)->position, Corner(face, 1)->position, Corner(face, 2)->position);
             float area = 0.5f * Length3(n);
             MathNormalize3(&n);
@@ -527,8 +761,14 @@ bool CMeshReducer::CheckMove(const MrVertex * v, const MrVertex * w) {
         return true;
     MrVertexUse * vu = head;
     do {
-        MrFace * face = vu->edgeUse->face;
+        MrFace * face = FaceOf(UseOf(vu));
         vu = vu->m_next;
+        // Each face holds two uses of v: the face's own stamp passes over
+        // the second without reaching its key, whose stamp passes over
+        // faces with the same corners.
+        if (face->stamp == stamp)
+            continue;
+        face->stamp = stamp;
         if (face->key->stamp == stamp)
             continue;
         face->key->stamp = stamp;
@@ -553,8 +793,8 @@ bool CMeshReducer::CheckMove(const MrVertex * v, const MrVertex * w) {
 }
 
 void CMeshReducer::ComputeCost(MrEdge * edge) {
-    MrVertex * a = edge->euPtr->vuPtr[0]->vPtr;
-    MrVertex * b = edge->euPtr->vuPtr[1]->vPtr;
+    MrVertex * a = End(edge->euPtr, 0);
+    MrVertex * b = End(edge->euPtr, 1);
     Quadric q = a->quadric;
     QuadricAdd(&q, b->quadric);
     UvMoments m = a->moments;
@@ -610,18 +850,18 @@ void CMeshReducer::ComputeCost(MrEdge * edge) {
             cost *= 4.0f;
     }
     edge->cost = cost;
-    if (edge->priority.IsLinked()) {
-        m_queue.PriqRemoveAt(edge->priority.m_index);
-        m_queue.PriqAdd(edge);
+    if (edge->IsQueued()) {
+        m_queue.RemoveAt(edge->heapIndex);
+        m_queue.Add(edge);
     }
 }
 
 void CMeshReducer::GetMergedEdges(const MrEdge * edge, std::vector<MergedEdge> * merged) const {
     merged->clear();
-    MrVertex * a = edge->euPtr->vuPtr[0]->vPtr;
-    MrVertex * b = edge->euPtr->vuPtr[1]->vPtr;
+    MrVertex * a = End(edge->euPtr, 0);
+    MrVertex * b = End(edge->euPtr, 1);
     if (!a->shared && !b->shared) {
-        merged->push_back({ edge->key, edge->collapseVertex });
+        merged->push_back({ edge->key, edge->collapseVertex, const_cast<MrEdge *>(edge) });
         return;
     }
     bool removeFirst = edge->collapseVertex == a;
@@ -635,20 +875,21 @@ void CMeshReducer::GetMergedEdges(const MrEdge * edge, std::vector<MergedEdge> *
         for (size_t j = 0; j < bCount; ++j) {
             MrVertex * vi = &m_vertices[aMembers[i]];
             MrVertex * vj = &m_vertices[bMembers[j]];
-            if (vi == vj || !FindExistingEdge(vi, vj))
+            if (vi == vj)
                 continue;
-            merged->push_back({ EdgeKey(vi, vj), removeFirst ? vi : vj });
+            MrEdge * found = FindExistingEdge(vi, vj);
+            if (!found)
+                continue;
+            merged->push_back({ found->key, removeFirst ? vi : vj, found });
         }
     }
 }
 
-bool CMeshReducer::CheckMerged(MrEdge * edge) {
-    std::vector<MergedEdge> merged;
-    GetMergedEdges(edge, &merged);
+bool CMeshReducer::CheckMerged(MrEdge * edge, const std::vector<MergedEdge> & merged) {
     bool passes = true;
     for (const MergedEdge & entry : merged) {
-        MrEdge * other = m_edgeTable.HashFind(entry.key);
-        if (other && other->cost > edge->cost) {
+        MrEdge * other = entry.edge;
+        if (other->cost > edge->cost) {
             edge->cost = other->cost;
             passes = false;
         }
@@ -660,14 +901,17 @@ void CMeshReducer::DeleteFacesOnEdge(MrEdge * edge) {
     m_scratchFaces.clear();
     MrEdgeUse * eu = edge->euPtr;
     do {
-        m_scratchFaces.push_back(eu->face);
+        m_scratchFaces.push_back(FaceOf(eu));
         eu = eu->m_next;
     } while (eu != edge->euPtr);
     for (MrFace * face : m_scratchFaces) {
-        for (MrEdgeUse * use : face->edgeUses) {
+        for (unsigned j = 0; j < 3; ++j) {
+            MrEdgeUse * use = FaceUse(face, j);
             LeaveEdge(use);
-            for (MrVertexUse * vu : use->vuPtr)
+            for (unsigned end = 0; end < 2; ++end) {
+                MrVertexUse * vu = EndUse(use, end);
                 RingRemove(&vu->vPtr->ring, vu);
+            }
         }
         LeaveFaceKey(face);
     }
@@ -675,9 +919,9 @@ void CMeshReducer::DeleteFacesOnEdge(MrEdge * edge) {
 
 void CMeshReducer::CollapseEdge(MrEdge * edge) {
     MrVertex * x = edge->collapseVertex;
-    ASSERT(x == edge->euPtr->vuPtr[0]->vPtr || x == edge->euPtr->vuPtr[1]->vPtr);
+    ASSERT(x == End(edge->euPtr, 0) || x == End(edge->euPtr, 1));
     ASSERT(!x->locked);
-    MrVertex * y = x == edge->euPtr->vuPtr[0]->vPtr ? edge->euPtr->vuPtr[1]->vPtr : edge->euPtr->vuPtr[0]->vPtr;
+    MrVertex * y = x == End(edge->euPtr, 0) ? End(edge->euPtr, 1) : End(edge->euPtr, 0);
     DeleteFacesOnEdge(edge);
     MoveVertex(x, y);
 }
@@ -704,13 +948,17 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
         RingRemove(&v->ring, vu);
         vu->vPtr = w;
         RingInsert(&w->ring, vu);
-        MrEdgeUse * eu = vu->edgeUse;
-        MrVertex * other = eu->vuPtr[0] == vu ? eu->vuPtr[1]->vPtr : eu->vuPtr[0]->vPtr;
+        MrEdgeUse * eu = UseOf(vu);
+        MrFace * face = FaceOf(eu);
+        bool first = IsFirstEnd(vu);
+        if (first)
+            face->cornerVertices[UsePlace(eu) % 3] = w;
+        MrVertex * other = End(eu, first ? 1 : 0);
         LeaveEdge(eu);
         JoinEdge(eu, FindEdge(w, other));
-        if (eu->face->stamp != stamp) {
-            eu->face->stamp = stamp;
-            m_scratchFaces.push_back(eu->face);
+        if (face->stamp != stamp) {
+            face->stamp = stamp;
+            m_scratchFaces.push_back(face);
         }
     }
     for (MrFace * face : m_scratchFaces) {
@@ -726,7 +974,7 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
     if (MrVertexUse * head = w->ring) {
         MrVertexUse * vu = head;
         do {
-            MrEdge * edge = vu->edgeUse->edge;
+            MrEdge * edge = UseOf(vu)->edge;
             if (edge->stamp != stamp) {
                 edge->stamp = stamp;
                 m_affectedEdges.push_back(edge);
@@ -736,8 +984,8 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
     }
     for (MrEdge * edge : m_affectedEdges) {
         ComputeCost(edge);
-        if (!edge->priority.IsLinked())
-            m_queue.PriqAdd(edge);
+        if (!edge->IsQueued())
+            m_queue.Add(edge);
     }
 }
 
@@ -764,37 +1012,40 @@ MrVertex * CMeshReducer::NearestShared(const MrVertex * m, MrVertex * k) const {
     return best;
 }
 
+// Before the first collapse: every edge made is live, in the order made.
 void CMeshReducer::QueueAll() {
-    for (MrEdge * edge = m_edgeTable.HashHead(); edge; edge = m_edgeTable.HashNext(edge)) {
+    for (unsigned i = 0; i < m_edgeCount; ++i) {
+        MrEdge * edge = &m_edges[i];
+        ASSERT(edge->euPtr);
         ComputeCost(edge);
-        if (!edge->priority.IsLinked())
-            m_queue.PriqAdd(edge);
+        if (!edge->IsQueued())
+            m_queue.Add(edge);
     }
 }
 
 // Takes the top edge and collapses it with its merged edges.
 CMeshReducer::Step CMeshReducer::CollapseTop() {
     {
-        MrEdge * top = m_queue.PriqRoot();
+        MrEdge * top = m_queue.Root();
         if (!top)
             return STEP_END;
-        m_queue.PriqRemoveAt(0);
+        m_queue.RemoveAt(0);
         if (top->cost == MESHREDUCE_INFINITY)
             return STEP_END;
-        if (!CheckMerged(top)) {
-            m_queue.PriqAdd(top);
+        std::vector<MergedEdge> & merged = m_merged;
+        GetMergedEdges(top, &merged);
+        if (!CheckMerged(top, merged)) {
+            m_queue.Add(top);
             return STEP_REQUEUED;
         }
         MrVertex * r = top->collapseVertex;
-        MrVertex * k = r == top->euPtr->vuPtr[0]->vPtr ? top->euPtr->vuPtr[1]->vPtr : top->euPtr->vuPtr[0]->vPtr;
-        std::vector<MergedEdge> merged;
-        GetMergedEdges(top, &merged);
+        MrVertex * k = r == End(top->euPtr, 0) ? End(top->euPtr, 1) : End(top->euPtr, 0);
         for (const MergedEdge & entry : merged) {
-            MrEdge * edge = m_edgeTable.HashFind(entry.key);
+            MrEdge * edge = m_edgeTable.Find(entry.key);
             if (!edge || !edge->euPtr)
                 continue;
-            MrVertex * end0 = edge->euPtr->vuPtr[0]->vPtr;
-            MrVertex * end1 = edge->euPtr->vuPtr[1]->vPtr;
+            MrVertex * end0 = End(edge->euPtr, 0);
+            MrVertex * end1 = End(edge->euPtr, 1);
             if (entry.collapseVertex != end0 && entry.collapseVertex != end1)
                 continue;
             edge->collapseVertex = entry.collapseVertex;
@@ -813,7 +1064,7 @@ CMeshReducer::Step CMeshReducer::CollapseTop() {
 void CMeshReducer::CollapseToError(float maxError) {
     QueueAll();
     for (;;) {
-        MrEdge * top = m_queue.PriqRoot();
+        MrEdge * top = m_queue.Root();
         if (!top || !(top->cost < maxError))
             return;
         if (CollapseTop() == STEP_END)

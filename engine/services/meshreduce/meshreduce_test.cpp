@@ -447,4 +447,93 @@ TEST(MeshReduce, NonFinitePositionsFinish) {
         EXPECT_LT(i, mesh.VertexCount());
 }
 
+
+// ------------------------------------------------- unchanged collapse order
+
+// FNV-1a over the output indices: any change in which collapse is taken,
+// or in what order, shows as another digest.
+uint32_t Digest (const std::vector<uint16_t> & indices) {
+    uint32_t h = 2166136261u;
+    for (uint16_t i : indices) {
+        h = (h ^ (i & 0xff)) * 16777619u;
+        h = (h ^ (i >> 8)) * 16777619u;
+    }
+    return h;
+}
+
+// A fixed hash noise in [-1, 1].
+float Noise (unsigned x, unsigned y) {
+    uint32_t h = x * 374761393u + y * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return (float)((h ^ (h >> 16)) & 0xffff) / 32767.5f - 1;
+}
+
+// A textured height field: rolling hills with noise, a duplicated face and
+// a border.
+Mesh Hills (unsigned n) {
+    Mesh mesh = Grid(n, n, true);
+    for (unsigned i = 0; i < mesh.VertexCount(); ++i) {
+        unsigned x = i % (n + 1), y = i / (n + 1);
+        mesh.data[i * 5 + 2] = 0.8f * std::sin(0.5f * x) * std::cos(0.4f * y) + 0.05f * Noise(x, y);
+    }
+    mesh.Face(mesh.indices[30], mesh.indices[31], mesh.indices[32]);
+    return mesh;
+}
+
+// A torus with bumps, so costs differ from edge to edge.
+Mesh BumpyTorus (unsigned around, unsigned tube) {
+    Mesh mesh = Torus(around, tube);
+    for (unsigned i = 0; i < mesh.VertexCount(); ++i)
+        mesh.data[i * 3 + 2] += 0.03f * Noise(i, 7);
+    return mesh;
+}
+
+struct OrderCase {
+    const char * name;
+    Mesh mesh;
+    bool toError;
+    float maxError;
+    uint32_t target;
+    std::vector<uint16_t> locked;
+    size_t indexCount;
+    uint32_t digest;
+};
+
+// The reduced meshes of fixtures with seams, welded poles, borders, flat
+// runs of equal costs, locked vertices and a duplicate face, as the collapse
+// order gives them: speed work on the simplifier must leave them as they
+// are.
+TEST(MeshReduce, CollapseOrderIsUnchanged) {
+    const OrderCase cases[] = {
+        { "sphere to error", SeamedSphere(24, 12), true, 0.15f, 0, {}, 696, 0x7d84fb63 },
+        { "sphere to count", SeamedSphere(24, 12), false, 0, 60, {}, 192, 0x635c5dfe },
+        { "sphere locked", SeamedSphere(24, 12), false, 0, 100, { 30, 31, 32, 100 }, 312, 0xdea4ec2b },
+        { "flat grid to count", Grid(12, 10, true), false, 0, 20, {}, 156, 0x904f91e8 },
+        { "flat grid locked", Grid(12, 10), true, 0.5f, 0, { 0, 14, 50, 142 }, 18, 0x74e6cb09 },
+        { "hills to error", Hills(20), true, 0.2f, 0, {}, 1029, 0x3eda813f },
+        { "hills to count", Hills(20), false, 0, 80, { 5, 6 }, 408, 0x3e3d8a0a },
+        { "torus to count", BumpyTorus(30, 14), false, 0, 84, {}, 252, 0xd2a1449a },
+        { "torus to error", BumpyTorus(30, 14), true, 0.05f, 0, {}, 1404, 0x5b6e24c2 },
+    };
+    for (const OrderCase & c : cases) {
+        std::vector<uint16_t> out = c.toError ? ReduceToError(c.mesh, c.maxError, c.locked) : ReduceToCount(c.mesh, c.target, c.locked);
+        EXPECT_EQ(out.size(), c.indexCount) << c.name;
+        EXPECT_EQ(Digest(out), c.digest) << c.name;
+    }
+}
+
+// The working block is kept between reductions and not cleared: what an
+// earlier, larger or smaller, reduction left in it changes nothing, and a
+// mesh too large to keep the block for reduces alike.
+TEST(MeshReduce, WorkLeftByOtherReductionsChangesNothing) {
+    const Mesh sphere = SeamedSphere(24, 12);
+    const std::vector<uint16_t> first = ReduceToCount(sphere, 60);
+    const Mesh big = Hills(150); // some 45,000 faces: past the kept size
+    const std::vector<uint16_t> bigFirst = ReduceToError(big, 0.2f);
+    EXPECT_EQ(ReduceToCount(sphere, 60), first);
+    EXPECT_EQ(ReduceToError(Hills(20), 0.2f).size(), 1029u);
+    EXPECT_EQ(ReduceToError(big, 0.2f), bigFirst);
+    EXPECT_EQ(ReduceToCount(sphere, 60), first);
+}
+
 } // namespace

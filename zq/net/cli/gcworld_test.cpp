@@ -369,6 +369,14 @@ TEST_F(GcWorld, OwnMovesActAtOnceAndReachTheServer) {
     EXPECT_NEAR(std::bit_cast<float>(moves[1][2]), 1200.0f, 1.0f);
     const auto stop = Received(CHAR_MSG_STOP)[0];
     EXPECT_NEAR(std::bit_cast<float>(stop[2]), 1200.0f, 1.0f);
+    // The server has the character where its client stopped it; a player
+    // it does not know has no place.
+    float x = 0, y = 0;
+    bool stopped = false;
+    EXPECT_TRUE(Pump([&] { return GcSrvCharGetPlace(m_srv, ME, &x, &y, &stopped) && stopped; }));
+    EXPECT_NEAR(x, 1000.0f, 1.0f);
+    EXPECT_NEAR(y, 1200.0f, 1.0f);
+    EXPECT_FALSE(GcSrvCharGetPlace(m_srv, 99, &x, &y, &stopped));
     const auto turns = Received(CHAR_MSG_TURN);
     EXPECT_EQ(std::bit_cast<float>(turns[0][1]), 0.5f);
     EXPECT_EQ(std::bit_cast<float>(turns[1][1]), 0.0f);

@@ -32,7 +32,7 @@
 namespace {
 
 struct GroupRow {
-    uint32_t header;
+    uint32_t headerText;
     uint32_t flags;
     unsigned category;
 };
@@ -344,7 +344,7 @@ int32_t GmFriendsGroupProc (const FrameMsgHdr & hdr, void * msg, void * result) 
             }
             FrameSetUserData(group, index);
             const GroupRow & row = s_groups[index];
-            const FrameId header = CtlFrameListAddItem(group, 0, FRIENDS_GROUP_ITEM_HEADER, UiCtlGroupHeaderProc, const_cast<wchar_t *>(TextEncode(row.header)));
+            const FrameId header = CtlFrameListAddItem(group, 0, FRIENDS_GROUP_ITEM_HEADER, UiCtlGroupHeaderProc, const_cast<wchar_t *>(TextEncode(row.headerText)));
             FrameSendMessage(header, UI_CTL_GROUP_HEADER_MSG_SET_OPEN, AsWord(GmFriendsGroupIsOpen(index)), nullptr);
             if (row.flags & GROUP_FLAG_ADD) {
                 const FrameId box = CtlFrameListAddItem(group, 0x92e000, FRIENDS_GROUP_ITEM_ADD, UiCtlEditProc, nullptr);

@@ -782,6 +782,24 @@ void GmPrefWindowFromPosition (const FramePosition & position, PrefWindow * wind
     *window = { flags, position.left, position.bottom, position.right, position.top };
 }
 
+void GmViewRebuildPartyWindow (FrameId view) {
+    const FrameId old = FrameGetChild(view, CONTROL_PARTY_MAIN);
+    if (!old)
+        return;
+    FramePosition position;
+    FrameGetPosition(old, &position);
+    const bool formPlaced = FrameHasFormControl(old);
+    FrameDestroy(old);
+    const FrameId party = CreateMapped(view, 0x20, CONTROL_PARTY_MAIN, PtFrameProc, nullptr, L"Party");
+    if (!party)
+        return;
+    FrameSetPosition(party, position);
+    // A window the view's form placed is placed by it again (the form binds
+    // the new window; the children it placed already keep their place).
+    if (formPlaced)
+        FrameApplyForm(view, L"GmView");
+}
+
 void GmViewApplyHudPref (FrameId view, unsigned customizeIndex) {
     unsigned count = 0;
     const Customize * rows = CustomizeRows(&count);

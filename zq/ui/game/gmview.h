@@ -504,10 +504,17 @@ struct GmMsgPointShake {
 //   (child 6) is open, opens the battle guide (row 27).
 // - UI_MSG_PARTY_RESET {party, enabled}, UI_MSG_PARTY_PLAYER_ADDED {party,
 //   PartyPlayer}: the party's other players are remembered in the friends
-//   list (GmViewRememberPlayer, category 3).
+//   list (GmViewRememberPlayer, category 3); a reset also rebuilds the
+//   party window (GmViewRebuildPartyWindow): a party transferred to the
+//   client tells the windows nothing, the server names the party the
+//   player's own after it.
 // - UI_MSG_MISSION_DISTRICT_CHANGED {district}: the district chooser
 //   (child 76) is told the current district.
 constexpr int32_t GM_VIEW_CHILD_DISTRICT = 76;
+// The party window (CONTROL_PARTY_MAIN) made again where the old one
+// stood, its content read afresh from the party client; nothing without
+// one (while observing).
+void GmViewRebuildPartyWindow (FrameId view);
 // Tells the chooser the district: the current mission in the game
 // server's territory, the district's region and its number.
 void GmViewSetDistrict (FrameId chooser, int32_t district);

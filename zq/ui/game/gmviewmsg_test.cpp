@@ -1735,6 +1735,76 @@ TEST_F(GameViewMessages, PartyPlayersAndTradePartnersAreRemembered) {
     });
 }
 
+// A party transferred to the client tells no window (its players join
+// silently); the server's naming it the player's own (UI_MSG_PARTY_RESET)
+// makes the party window again where it stood, its roster read afresh:
+// the window that showed one player shows both. Without a party window
+// (observing) a reset makes none.
+TEST_F(GameViewMessages, APartyResetMakesThePartyWindowAgainWithThePartysPlayers) {
+    In([] {
+        const FrameId view = Create(false, 1);
+        MissionCliContext()->playerId = 7;
+        for (const auto & [player, name] : { std::pair{ 7u, L"Me" }, std::pair{ 8u, L"Bo" } })
+            ASSERT_TRUE(CharCliPlayerAdd(player, 20 + player, name));
+        Party * party = PartyCliNewParty(5);
+        *PartyCliSlot(5) = party;
+        party->players.ArrayAdd({ 7, 0, 0 });
+        PartyCliContext()->client.m_partyClient = party;
+        uint32_t own[2] = { 5, 1 };
+        FrameBroadcast(UI_MSG_PARTY_RESET, own, nullptr);
+        const auto height = [view] {
+            IFrameLayoutPass();
+            MathVec2 size = {};
+            FrameMeasure(&size, FrameGetChild(view, CONTROL_PARTY_MAIN), { 200, 0 });
+            return size.y;
+        };
+        const FrameId first = FrameGetChild(view, CONTROL_PARTY_MAIN);
+        ASSERT_TRUE(first);
+        const float alone = height();
+        // The transfer: the second player joins without a message.
+        party->players.ArrayAdd({ 8, 0, 0 });
+        EXPECT_EQ(height(), alone) << "the open window does not see the transfer";
+        // The player has moved the window.
+        FramePosition placed = {};
+        FrameGetPosition(first, &placed);
+        placed.left += 30;
+        placed.right -= 30;
+        FrameSetPosition(first, placed);
+        FrameBroadcast(UI_MSG_PARTY_RESET, own, nullptr);
+        const FrameId again = FrameGetChild(view, CONTROL_PARTY_MAIN);
+        ASSERT_TRUE(again);
+        EXPECT_NE(again, first);
+        EXPECT_FALSE(FrameIsValid(first));
+        EXPECT_GT(height(), alone);
+        // Where the old one stood (its height its content's).
+        FramePosition position = {};
+        FrameGetPosition(again, &position);
+        EXPECT_EQ(position.align, placed.align);
+        EXPECT_EQ(position.left, placed.left);
+        EXPECT_EQ(position.right, placed.right);
+        EXPECT_FALSE(FrameHasFormControl(again));
+        // A window the view's form places is placed by the form again.
+        const FrameFormControl partyPlace[] = { { CONTROL_PARTY_MAIN, 10, 20, 200, 290, FRAME_FORM_L | FRAME_FORM_T, 0, 0 } };
+        FrameRegisterForm(view, L"GmView", { 800, 600 }, 1, partyPlace);
+        ASSERT_TRUE(FrameHasFormControl(again));
+        FrameBroadcast(UI_MSG_PARTY_RESET, own, nullptr);
+        const FrameId formed = FrameGetChild(view, CONTROL_PARTY_MAIN);
+        ASSERT_TRUE(formed);
+        EXPECT_NE(formed, again);
+        EXPECT_TRUE(FrameHasFormControl(formed));
+        PartyCliContextReset();
+        CharCliReset();
+        Leave();
+        IFrameFormsResetForTest();
+        // Observing: no party window, none made.
+        const FrameId watching = Create(true, 1);
+        FrameBroadcast(UI_MSG_PARTY_RESET, own, nullptr);
+        EXPECT_FALSE(FrameGetChild(watching, CONTROL_PARTY_MAIN));
+        PartyCliContextReset();
+        Leave();
+    });
+}
+
 namespace {
 
 std::vector<UiCtlDistrict> s_districts;

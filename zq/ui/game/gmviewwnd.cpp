@@ -481,6 +481,7 @@ bool GmViewWindowMessage (FrameId view, uint32_t msgId, void * msg) {
             return false;
         case UI_MSG_PARTY_RESET:
             OnPartyOwn(static_cast<const uint32_t *>(msg));
+            GmViewRebuildPartyWindow(view);
             return false;
         case UI_MSG_PARTY_PLAYER_ADDED:
             OnPartyPlayerAdded(static_cast<const uintptr_t *>(msg));

@@ -1,7 +1,8 @@
 // Posts input to the window titled "Zq", as a user would give it:
 //   uipost type TEXT     characters, each while a key is held
 //                        (WM_KEYDOWN of F24, WM_CHAR, WM_KEYUP)
-//   uipost key VK        a key pressed and released (WM_KEYDOWN, WM_KEYUP)
+//   uipost key VK [MS]   a key pressed and released (WM_KEYDOWN, WM_KEYUP),
+//                        held MS milliseconds (50 unless given)
 //   uipost click X Y     a left click at client coordinates
 //   uipost move X Y      the pointer to client coordinates (WM_MOUSEMOVE)
 //   uipost dblclick X Y  a left double click (the second press comes as
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 
 namespace {
 
@@ -98,8 +100,10 @@ int wmain (int argc, wchar_t ** argv) {
         } else if (!wcscmp(argv[1], L"key")) {
             const UINT vk = (UINT)wcstoul(argv[2], nullptr, 0);
             const LPARAM scan = (LPARAM)MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16;
+            // A hold of its own length: a number after the key.
+            const DWORD held = argc >= 4 && iswdigit(argv[3][0]) ? (DWORD)wcstoul(argv[3], nullptr, 10) : 50;
             PostMessageW(window, WM_KEYDOWN, vk, scan | 1);
-            Sleep(50);
+            Sleep(held);
             PostMessageW(window, WM_KEYUP, vk, scan | 1 | (1u << 30) | (1u << 31));
             // The key's messages are taken before the modifier goes up.
             Sleep(100);

@@ -448,15 +448,22 @@ void OnGameServer (GcSrv * srv, GcSrvAccount & account, MsgConn * conn, const Gc
     reply.serial = msg.serial;
     const std::wstring name = Slot(msg.name, GC_CHARACTER_CHARS);
     bool known = name.empty();
-    for (const GcAuthMsgCharacter & c : account.characters)
-        known = known || Slot(c.name, GC_CHARACTER_CHARS) == name;
+    uint32_t profession = 0;
+    for (const GcAuthMsgCharacter & c : account.characters) {
+        if (name.empty() || Slot(c.name, GC_CHARACTER_CHARS) != name)
+            continue;
+        known = true;
+        CharSummaryData data = {};
+        if (c.summaryBytes <= GC_SUMMARY_BYTES && CharSummaryUnpack(&data, c.summaryBytes, c.summary, nullptr))
+            profession = (uint32_t)CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, data.appearance);
+    }
     ExeAddr addr = {};
     if (!srv->gamePort || !ExeAddrParse(&addr, L"127.0.0.1", srv->gamePort))
         reply.result = GC_RESULT_NOT_READY;
     else if (!known)
         reply.result = GC_RESULT_NOT_FOUND;
     else {
-        reply.serverKey = GcSrvAuthAddKey(srv, { account.name, name.empty(), name, msg.missionId });
+        reply.serverKey = GcSrvAuthAddKey(srv, { account.name, name.empty(), name, msg.missionId, profession });
         reply.missionId = msg.missionId;
         reply.value = msg.value;
         static_assert(sizeof(addr) == sizeof(reply.serverBlock));

@@ -35,6 +35,7 @@ struct GcSrvCharWorld {
         uint32_t appearance = 0;
         float x = 0;
         float y = 0;
+        bool stopped = false; // (x, y) where its client stopped it, not where it was going
         bool server = false; // one of the server's own, shown to each entering connection
     };
     std::map<uint32_t, Player> players; // by player id
@@ -167,13 +168,14 @@ uint32_t AgentOf (GcSrvCharWorld & w, GcSrvClient * client, uint32_t * playerId)
 
 // Where a player's character is kept standing, from a move's or a stop's
 // point (a point that is no number keeps the last one).
-void Place (GcSrvCharWorld & w, uint32_t playerId, uint32_t x, uint32_t y) {
+void Place (GcSrvCharWorld & w, uint32_t playerId, uint32_t x, uint32_t y, bool stopped) {
     auto found = w.players.find(playerId);
     const float fx = FloatOf(x), fy = FloatOf(y);
     if (found == w.players.end() || !std::isfinite(fx) || !std::isfinite(fy))
         return;
     found->second.x = fx;
     found->second.y = fy;
+    found->second.stopped = stopped;
 }
 
 // The road into the map (gcsrvworld.cpp) hands each stay to the characters.
@@ -304,6 +306,18 @@ bool GcSrvCharSay (GcSrv * srv, uint32_t playerId, uint32_t channel, const wchar
     return before != 0;
 }
 
+bool GcSrvCharGetPlace (GcSrv * srv, uint32_t playerId, float * x, float * y, bool * stopped) {
+    CCritSectLock lock(&srv->lock);
+    const GcSrvCharWorld & w = World(srv);
+    const auto found = w.players.find(playerId);
+    if (found == w.players.end())
+        return false;
+    *x = found->second.x;
+    *y = found->second.y;
+    *stopped = found->second.stopped;
+    return true;
+}
+
 bool GcSrvCharTick (GcSrv * srv, uint32_t ms) {
     CCritSectLock lock(&srv->lock);
     const uint32_t time[] = { AGENT_MSG_TIME, ms };
@@ -390,7 +404,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
             const uint32_t move[] = { AGENT_MSG_MOVE, agent, r[1], r[2], r[3] & 0xffff, r[3] & 0xffff };
             SendAll(srv, move, code == CHAR_MSG_MOVE ? client : nullptr);
             // A connection entering later sees it where it was going.
-            Place(w, playerId, r[1], r[2]);
+            Place(w, playerId, r[1], r[2], false);
             return true;
         }
         case CHAR_MSG_STOP: {
@@ -400,7 +414,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
             const uint32_t place[] = { AGENT_MSG_PLACE, agent, r[1], r[2], r[3] & 0xffff };
             SendAll(srv, stop, client);
             SendAll(srv, place, client);
-            Place(w, playerId, r[1], r[2]);
+            Place(w, playerId, r[1], r[2], true);
             return true;
         }
         case CHAR_MSG_TURN: {

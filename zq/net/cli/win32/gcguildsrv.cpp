@@ -15,14 +15,14 @@ struct Member {
     const wchar_t * name;
     uint32_t status; // 0: offline
     uint32_t offlineMinutes;
-    uint32_t rank;
+    uint32_t rank; // 1 invited to 5 leader: each in its roster category
     const wchar_t * note;
 };
 const Member s_members[] = {
     { L"Maren Hollow", 1, 0, GUILD_RANK_LEADER, L"Founder" },
     { L"Teodor Ashby", 1, 0, 2, L"" },
     { L"Isolde Brack", 0, 95, 1, L"Back at the weekend" },
-    { L"Corin Vey", 0, 4320, 0, L"" },
+    { L"Corin Vey", 0, 4320, 4, L"" },
 };
 
 void Copy (wchar_t * to, size_t chars, const wchar_t * from) {

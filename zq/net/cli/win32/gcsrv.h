@@ -241,6 +241,10 @@ bool GcSrvCharRemove (GcSrv * srv, uint32_t agent);
 // line on the channel.
 bool GcSrvCharWalk (GcSrv * srv, uint32_t agent, float x, float y);
 bool GcSrvCharSay (GcSrv * srv, uint32_t playerId, uint32_t channel, const wchar_t text[]);
+// Where the server has the player: its entry place, then the point of its
+// client's last move (where it was going) or, stopped set, of its last
+// stop (where it stood); false when the server knows no such player.
+bool GcSrvCharGetPlace (GcSrv * srv, uint32_t playerId, float * x, float * y, bool * stopped);
 // The agent clock's time message: ms pass on the connections.
 bool GcSrvCharTick (GcSrv * srv, uint32_t ms);
 // A player of the server's (already added) that walks between the two

@@ -31,6 +31,7 @@ struct GcSrvStay {
     uint32_t mapFileId = 0;
     uint32_t playerId = 0;
     uint32_t agent = 0;
+    uint32_t profession = 0; // the character's primary profession (0: none)
     uint32_t clockMs = 0; // the server clock sent so far
     uint32_t lastTick = 0; // GetTickCount at the last time message
 };
@@ -84,6 +85,7 @@ struct GcSrvKey {
     bool create = false; // asked without a character: a server to create one on
     std::wstring character; // the character to play, for a play key
     uint32_t missionId = 0; // the mission asked for (0: the start map)
+    uint32_t profession = 0; // the character's primary profession (0: none)
 };
 
 struct GcSrvAccount {

@@ -201,6 +201,11 @@ void EnterMap (GcSrvClient * client, MsgConn * conn) {
     create[22] = create[23] = Bits(INFINITY); // no target
     create[26] = create[27] = Bits(INFINITY); // no segment end
     GcSrvSendGame(conn, sizeof(create), create);
+    // The character's profession, as it was created (no second one).
+    if (stay.profession) {
+        const uint32_t professions[] = { CHAR_MSG_AGENT_PROFESSIONS, stay.agent, stay.profession, 0 };
+        GcSrvSendGame(conn, sizeof(professions), professions);
+    }
     // The guild data of a player in no guild: none to send but its end.
     const uint32_t guildReady[] = { GS_MSG_DATA_READY };
     GcSrvSendGame(conn, sizeof(guildReady), guildReady);
@@ -306,6 +311,7 @@ void GcSrvWorldConnected (GcSrvClient * client, MsgConn * conn, uint32_t serverK
     stay = {};
     stay.account = key.account;
     stay.character = key.character;
+    stay.profession = key.profession < CHAR_PROFESSIONS ? key.profession : 0;
     stay.missionId = map->missionId;
     stay.mapFileId = map->mapFileId;
     stay.playerId = ++srv->lastPlayer;
@@ -357,7 +363,7 @@ unsigned GcSrvHandOver (GcSrv * srv, uint32_t missionId) {
         order.code = MS_MSG_CONNECT_ORDER;
         {
             CCritSectLock authLock(&auth->lock);
-            order.serverKey = GcSrvAuthAddKey(auth, { stay.account, false, stay.character, missionId });
+            order.serverKey = GcSrvAuthAddKey(auth, { stay.account, false, stay.character, missionId, stay.profession });
         }
         static_assert(sizeof(addr) == sizeof(order.serverBlock));
         MemCopy(order.serverBlock, &addr, sizeof(addr));

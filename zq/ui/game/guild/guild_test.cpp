@@ -717,6 +717,8 @@ TEST_F(Guild, TheLoopbackServersGuildTakesThePlayerIn) {
         for (unsigned cursor = 0; const GuildMember * m = GuildCliFindMemberByCursor(&cursor);) {
             ++members;
             online += m->status != 0;
+            // Each in a category of the roster with a title of its own.
+            EXPECT_NE(GuildMemberCategoryTitle(m->rank), 100298u) << m->rank;
         }
         EXPECT_EQ(members, 4u);
         EXPECT_EQ(online, 2u);
