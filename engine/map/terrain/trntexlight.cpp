@@ -24,10 +24,6 @@ constexpr int64_t SHADOW_COST = 300;
 constexpr int64_t SHADE_COST[4] = { 1500, 1300, 210, 125 };
 constexpr int64_t COMPRESS_COST[4] = { 1000, 601, 151, 38 };
 
-unsigned Bit (const uint8_t * shadow, unsigned x, unsigned y) {
-    return (shadow[y * TERRAIN_SHADOW_STRIDE + x / 8] >> (7 - x % 8)) & 1;
-}
-
 unsigned BitCount (unsigned byte) {
     static constexpr uint8_t s_nibble[16] = { 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4 };
     return s_nibble[byte & 0xF] + s_nibble[byte >> 4];
@@ -49,6 +45,15 @@ void TerrainShadeCell (const uint8_t * shadow, unsigned level, unsigned cx, unsi
     // Shadow bits of the cell start a cell of border in.
     const unsigned bx0 = 8 + 8 * cx, by0 = 8 + 8 * cy;
     for (unsigned r = 0; r < g; ++r) {
+        // Level 0: the ten shadow bits around the cell's row of texels in
+        // each of the three rows about it, x = bx0 - 1 in bit 9.
+        unsigned window[3] = {};
+        if (level == 0) {
+            for (unsigned j = 0; j < 3; ++j) {
+                const uint8_t * row = shadow + (by0 + r + j - 1) * TERRAIN_SHADOW_STRIDE + bx0 / 8;
+                window[j] = (unsigned)(row[-1] & 1) << 9 | (unsigned)row[0] << 1 | (unsigned)row[1] >> 7;
+            }
+        }
         for (unsigned k = 0; k < g; ++k) {
             float value;
             if (g == 1) {
@@ -88,10 +93,13 @@ void TerrainShadeCell (const uint8_t * shadow, unsigned level, unsigned cx, unsi
                     }
                     break;
                 default:
+                    // Weights 1 2 1 over 1 2 1: bits k - 1, k and k + 1
+                    // of each window.
                     w = 16;
-                    for (int j = -1; j <= 1; ++j)
-                        for (int i = -1; i <= 1; ++i)
-                            c += (i ? 1u : 2u) * (j ? 1u : 2u) * Bit(shadow, (unsigned)((int)tx + i), (unsigned)((int)ty + j));
+                    for (unsigned j = 0; j < 3; ++j) {
+                        const unsigned row = ((window[j] >> (9 - k)) & 1) + 2 * ((window[j] >> (8 - k)) & 1) + ((window[j] >> (7 - k)) & 1);
+                        c += (j == 1 ? 2u : 1u) * row;
+                    }
                     break;
             }
             light[(cy * g + r) * pitch + cx * g + k] = (uint8_t)((unsigned)v * (w - c) / w);
