@@ -466,6 +466,9 @@ struct Skeleton {
     std::vector<Spawn> spawns = { { 100, 0, 4 }, { 200, 1, 5 } };
     // The first bounding cylinder: radius, top, bottom.
     float cylinder[3] = { 36, 72, 0 };
+    // The model's own radius and height: with a radius, a second record
+    // (kind 1) after the cylinder, as props that block a walk carry.
+    float size[2] = { 0, 0 };
     // Further bones after the two, each keyed as the first and a sibling
     // of the one before.
     unsigned extraBones = 0;
@@ -480,17 +483,23 @@ struct Skeleton {
         w.U32(flags);
         w.U32(0x51);
         w.U32(0x52);
-        w.U32(1);
+        w.U32(size[0] > 0 ? 2 : 1);
         w.U32((uint32_t)sequences.size());
         w.U32(0xc1a55);
         w.F32(0);
         w.U32(0xabc);
         w.F32(1);
-        // One cylinder.
+        // The cylinder records.
         w.U32(0);
         w.F32(cylinder[0]);
         w.F32(cylinder[1]);
         w.F32(cylinder[2]);
+        if (size[0] > 0) {
+            w.U32(1);
+            w.F32(size[0]);
+            w.F32(size[1]);
+            w.F32(0);
+        }
         // Attachments.
         w.U32((uint32_t)attachmentKeys.size());
         for (size_t k = 0; k < attachmentKeys.size(); ++k) {

@@ -36,9 +36,11 @@ constexpr FileId DS_SKY_SUN = DS_FILE_BASE + 0x022;
 constexpr FileId DS_WATER_NOISE = DS_FILE_BASE + 0x028; // DS_WATER_NOISE_FILES in a row
 constexpr unsigned DS_WATER_NOISE_FILES = 4;
 constexpr FileId DS_PROP_TEXTURE = DS_FILE_BASE + 0x030;
-// The props' models: a tree and the rock at the start map's obstacle.
+// The props' models: a tree, the rock at the start map's wall and the
+// boulder on its meadow.
 constexpr FileId DS_PROP_TREE = DS_FILE_BASE + 0x038;
 constexpr FileId DS_PROP_ROCK = DS_FILE_BASE + 0x039;
+constexpr FileId DS_PROP_BOULDER = DS_FILE_BASE + 0x03A;
 
 // The characters: a skeleton of each sex with its animations, the four
 // base body parts, faces and hair styles of each sex, and a monster.
@@ -122,6 +124,11 @@ constexpr unsigned DS_START_CELLS = 64;
 float DsStartHeight (unsigned column, unsigned row);
 // The wall: a square of the collision chunk, and the water's level.
 constexpr float DS_WALL_X0 = -300, DS_WALL_Y0 = 400, DS_WALL_X1 = 300, DS_WALL_Y1 = 800;
+// The boulder east of the start, on the meadow south of the road: the one
+// prop of a zone (level 2, fixed slots), so the path map holds it as an
+// obstacle of its radius that a walk across it goes round. It stands in
+// the last slot of the zone chunk (1, -1) of 384 units.
+constexpr float DS_BOULDER_X = 584.4f, DS_BOULDER_Y = -260.4f, DS_BOULDER_RADIUS = 70;
 constexpr float DS_WATER_LEVEL = 60;
 // The travel map's water level, under everything.
 constexpr float DS_WATER_NONE = 10000;

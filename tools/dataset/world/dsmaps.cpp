@@ -6,6 +6,7 @@
 #include "engine/gr/img/img.h"
 #include "engine/map/mapwater.h"
 #include "engine/map/test/mapwriter.h"
+#include "engine/map/zones/zntestchunk.h"
 #include "engine/model/mdltestwriter.h"
 #include "zq/composite/composite.h"
 
@@ -83,13 +84,19 @@ std::vector<uint8_t> Tile (uint32_t base, uint32_t speck) {
     });
 }
 
-std::vector<uint8_t> PropModel (const std::vector<mdltest::Geoset> & parts, float radius, float height) {
+// A prop's model of the parts, with its bounding cylinder; with blocks,
+// its own size too (a zone's prop of a size blocks a walk).
+std::vector<uint8_t> PropModel (const std::vector<mdltest::Geoset> & parts, float radius, float height, bool blocks = false) {
     mdltest::ModelFile m;
     m.skeleton.sequences = { { 1, 0, 100000, 0, 0, 1.0f, 1 } };
     m.skeleton.sounds.clear();
     m.skeleton.spawns.clear();
     m.skeleton.cylinder[0] = radius;
     m.skeleton.cylinder[1] = height;
+    if (blocks) {
+        m.skeleton.size[0] = radius;
+        m.skeleton.size[1] = height;
+    }
     m.spawnNames.clear();
     m.soundNames.clear();
     m.geometry.layeredLayers.assign(parts.size(), 1);
@@ -167,6 +174,18 @@ MapWriterProp StartTree (unsigned i) {
     return Prop(0, 1800 * std::cos(a), 1800 * std::sin(a) - 200, (uint8_t)(i * 25), (uint8_t)(112 + i * 4));
 }
 
+// The start map's zones: one zone round the boulder's slot, of one layer
+// of level 2 (spacing 30) with the boulder as its model, placed at its
+// slot's fixed place (pattern 4, density 1) whatever the ground's height.
+MapBytes StartZones () {
+    const zonetest::LayerDesc layer = { 0, 30, 0, 1, 0, 4, 1 };
+    zonetest::DefDesc def = zonetest::OneLayer(1, layer);
+    def.flags[0] = 1;
+    const float m = 60;
+    const zonetest::ZoneDescT zone = { 1, 0, 0, zonetest::Square(DS_BOULDER_X - m, DS_BOULDER_Y - m, DS_BOULDER_X + m, DS_BOULDER_Y + m) };
+    return zonetest::Stripped({ def }, { zone });
+}
+
 MapBytes StartMap () {
     const MapRect rect = { -DS_START_HALF, -DS_START_HALF, DS_START_HALF, DS_START_HALF };
     const TrnTestTerrain terrain = MakeTerrain(DS_START_CELLS, DsStartHeight, StartTile, DS_START_TILES);
@@ -183,6 +202,7 @@ MapBytes StartMap () {
     chunks.push_back({ MAP_CHUNK_PARAMS, true, MapWriteParams(rect, MAP_FLAGS), {} });
     chunks.push_back({ MAP_CHUNK_PROPS, true, MapWriteProps(props, {}), { DsIdPath(DS_PROP_TREE), DsIdPath(DS_PROP_ROCK) } });
     chunks.push_back({ MAP_CHUNK_COLLISION, true, collision, {} });
+    chunks.push_back({ MAP_CHUNK_ZONES, true, StartZones(), { DsIdPath(DS_PROP_BOULDER) } });
     chunks.push_back({ MAP_CHUNK_CUBEMAP, true, MapWriteCubeMaps({ { 0, 0, -150, 1, DsCubeDds() } }), {} });
     chunks.push_back({ MAP_CHUNK_TERRAIN, true, MapWriteTerrain(MAP_STAGE_STRIP, terrain), { DsIdPath(DS_TILE_GRASS), DsIdPath(DS_TILE_DIRT), DsIdPath(DS_TILE_ROCK) } });
     chunks.push_back({ MAP_CHUNK_MISSION, true, MapWriteMission({ 0, -900, -700 }, { 0, 0, 0 }, starts, {}, {}), {} });
@@ -307,6 +327,7 @@ std::vector<DsFile> DsWorldFiles () {
     files.push_back({ DS_PROP_TEXTURE, DsTextureDds(GR_FORMAT_DXT5, 128, 128, 8, [] (unsigned x, unsigned y) { return (y / 8) % 2 ? 0xFF5A4030u : (x % 16 < 8 ? 0xFF2E6A24u : 0xFF3E7A30u); }) });
     files.push_back({ DS_PROP_TREE, PropModel({ Panel(40, 40, 0, 1), Panel(240, 240, -260, 2), Panel(160, 160, -360, 2) }, 30, 400) });
     files.push_back({ DS_PROP_ROCK, PropModel({ Panel(600, 400, -120, 3), Panel(500, 300, -200, 2) }, 300, 220) });
+    files.push_back({ DS_PROP_BOULDER, PropModel({ Panel(140, 140, -50, 2), Panel(120, 120, -100, 2), Panel(80, 80, -140, 2) }, DS_BOULDER_RADIUS, 140, true) });
     files.push_back({ DS_WORLD_CHUNK, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_WORLD_CHUNK_X, DS_WORLD_CHUNK_Y, x, y); }) });
     files.push_back({ DS_WORLD_CHUNK_TRAVEL, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_TRAVEL_CHUNK_X, DS_TRAVEL_CHUNK_Y, x, y); }) });
     files.push_back({ DS_MINIMAP_BLANK, DsTextureDds(GR_FORMAT_DXT1, 64, 64, 1, [] (unsigned, unsigned) { return DS_MAP_COLORS[6]; }) });
@@ -330,7 +351,7 @@ std::vector<DsMap> DsWorldMaps () {
     for (FileId id : { DS_SOUND_STEP, DS_SOUND_STEP + 1, DS_SOUND_AMBIENT, DS_MUSIC, DS_SKY_RAMP, DS_SKY_CLOUDS, DS_SKY_SUN, DS_TILE_GRASS, DS_TILE_DIRT, DS_PROP_TREE, DS_PROP_TEXTURE, DS_MINIMAP_BLANK, DS_SHADOW_BLOB })
         common.push_back(id);
     DsMap start = { DS_MISSION_START, DS_MAP_START, common };
-    for (FileId id : { DS_TILE_ROCK, DS_PROP_ROCK, DS_WORLD_CHUNK })
+    for (FileId id : { DS_TILE_ROCK, DS_PROP_ROCK, DS_PROP_BOULDER, DS_WORLD_CHUNK })
         start.files.push_back(id);
     for (unsigned i = 0; i < DS_WATER_NOISE_FILES; ++i)
         start.files.push_back(DS_WATER_NOISE + i);

@@ -160,6 +160,34 @@ TEST_F(DsWorldTest, TheStartMapLoadsWithItsTerrainPathPropsWaterAndEnvironment) 
 
     // Eleven props: the rock and ten trees.
     EXPECT_EQ(PropsGetCount(map->props), 11u);
+
+    // The boulder of the zones is an obstacle of its radius at its place:
+    // a walk from the start toward a point past it meets it, one along the
+    // road does not, nor one that passes beside it.
+    const MapRect bounds = { -DS_START_HALF, -DS_START_HALF, DS_START_HALF, DS_START_HALF };
+    struct Walk {
+        const char * name;
+        MathVec2 vector;
+        bool meets;
+    };
+    const Walk walks[] = {
+        { "across it", { 1.5f * DS_BOULDER_X, 1.5f * DS_BOULDER_Y }, true },
+        { "along the road", { 1500, 0 }, false },
+        { "beside it", { 1.5f * DS_BOULDER_X, 1.5f * DS_BOULDER_Y - 400 }, false },
+    };
+    for (const Walk & w : walks) {
+        MathVec2 centre = {};
+        float radius = 0;
+        const float t = MapQueryObstacle({ 0, 0 }, w.vector, 20, bounds, &centre, &radius);
+        if (!w.meets) {
+            EXPECT_FALSE(t <= 1) << w.name << ": " << t;
+            continue;
+        }
+        ASSERT_TRUE(t > 0 && t < 1) << w.name << ": " << t;
+        EXPECT_NEAR(centre.x, DS_BOULDER_X, 1) << w.name;
+        EXPECT_NEAR(centre.y, DS_BOULDER_Y, 1) << w.name;
+        EXPECT_FLOAT_EQ(radius, DS_BOULDER_RADIUS) << w.name;
+    }
     // The pond's water: the meadow stands above it, the pond's bottom lies
     // under it.
     EXPECT_FLOAT_EQ(EnvGetWaterLevel(map->environment), -DS_WATER_LEVEL);
@@ -437,7 +465,7 @@ TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
     ExpectAnimated(monster);
     EXPECT_EQ(IModelFromHandle(monster)->m_geom->GeosetCount(), 2u);
     HandleClose(monster);
-    for (FileId id : { DS_PROP_TREE, DS_PROP_ROCK }) {
+    for (FileId id : { DS_PROP_TREE, DS_PROP_ROCK, DS_PROP_BOULDER }) {
         HModel prop = ModelCreate(IdPathOf(id).c_str(), &at, 0, nullptr);
         ASSERT_TRUE(prop);
         EXPECT_TRUE(ModelIsReady(prop)) << std::hex << id;

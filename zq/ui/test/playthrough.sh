@@ -66,6 +66,15 @@ bag_staff_x=492
 bag_dye_x=574
 dye_cancel_x=477
 dye_cancel_y=385
+# The walk: the ground beyond the boulder (the data set's, east of the
+# start and south of the road: its centre and radius), and the player's
+# id on the game server.
+walk_x=606
+walk_y=228
+boulder_x=584
+boulder_y=-260
+boulder_radius=70
+player=1
 rm -rf "$out"
 mkdir -p "$out/run"
 [ -n "$write" ] && mkdir -p "$golden"
@@ -377,15 +386,21 @@ grep -q "^netsrv: item $((dye_item)) given: sent" <(tr -d '\r' <"$out/netsrv.txt
 }
 
 # The options' general page: clearing "Mouse does not walk" (set by
-# default) lets a click on the ground walk. Where the walk ends, and the
-# camera behind it, varies from run to run: the view must change and come
-# to rest within 20 s.
+# default) lets a click on the ground walk. The click lands on the meadow
+# beyond the data set's boulder, south of the road: the straight line
+# from the start runs through the boulder and the character goes round
+# it. The view must change and come to rest within 20 s; the server has
+# the point the character was sent to, and where it stands once it has
+# come to rest must be near that point, past the boulder (a short step
+# forward tells the server where the character stopped).
 post key 0x7A
 shoot options_walk 10
 post click 176 417
 post key 0x7A
 shoot "$view" 10
-post click 200 450
+post click "$walk_x" "$walk_y"
+sleep 1
+server "where $player"
 walked=
 for i in $(seq 20); do
     sleep 1
@@ -403,6 +418,28 @@ else
     echo "walked: the view did not change, or did not come to rest"
     failed=1
 fi
+post key 0x57 200
+sleep 1
+server "where $player"
+sleep 1
+# The point the character was sent to, then where it stopped.
+sent=$(tr -d '\r' <"$out/netsrv.txt" | sed -n "s/^netsrv: player $player going to //p" | tail -1)
+stopped=$(tr -d '\r' <"$out/netsrv.txt" | sed -n "s/^netsrv: player $player stopped at //p" | tail -1)
+# shellcheck disable=SC2086
+if ! verdict=$(awk -v sent="$sent" -v stopped="$stopped" -v bx="$boulder_x" -v by="$boulder_y" -v br="$boulder_radius" 'BEGIN {
+    if (split(sent, t, " ") != 2 || split(stopped, p, " ") != 2) { print "the server has no point for the walk"; exit 1 }
+    # From the start (the origin) to the point: the boulder stands on the
+    # straight line, between them.
+    d = sqrt(t[1] * t[1] + t[2] * t[2]); ux = t[1] / d; uy = t[2] / d
+    along = bx * ux + by * uy; aside = bx * uy - by * ux; aside = aside < 0 ? -aside : aside
+    if (aside > br || along + br > d) { printf "the walk to %s does not pass the boulder\n", sent; exit 1 }
+    # The step forward goes some tens of units.
+    off = sqrt((p[1] - t[1]) ^ 2 + (p[2] - t[2]) ^ 2)
+    if (off > 150) { printf "the character stopped at %s, not at %s past the boulder\n", stopped, sent; exit 1 }
+    printf "walked round the boulder to %s\n", stopped }'); then
+    failed=1
+fi
+echo "$verdict"
 
 # The game server's score summary of a match, its two teams (Blue and
 # Red) in their colours over the bottom of the view: it stays until the

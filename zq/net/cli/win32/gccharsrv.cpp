@@ -35,8 +35,8 @@ struct GcSrvCharWorld {
         uint32_t appearance = 0;
         float x = 0;
         float y = 0;
-        bool stopped = false; // (x, y) where its client stopped it, not where it was going
         bool server = false; // one of the server's own, shown to each entering connection
+        bool stopped = false; // (x, y) where its client stopped it, not where it was going
     };
     std::map<uint32_t, Player> players; // by player id
     // The player a connection plays, and the texts it sent (their ring
