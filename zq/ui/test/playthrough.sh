@@ -441,22 +441,23 @@ if ! verdict=$(awk -v sent="$sent" -v stopped="$stopped" -v bx="$boulder_x" -v b
 fi
 echo "$verdict"
 
-# The game server's score summary of a match, its two teams (Blue and
-# Red) in their colours over the bottom of the view: it stays until the
-# view goes.
-server "send 0x7e18 1 2657 2 2658"
-shoot score_summary 10 && [ -z "$write" ] && shows_more score_summary "$view"
-
 # The game server hands the character over to the second map: the
 # loading screen again, then the second map.
 echo "travel $travel_mission" >&7
 shoot travelled 60
+# The game server's score summary of a match, its two teams (Blue and
+# Red) in their colours over the bottom of the view: it stays until the
+# view goes. It is taken in the second map, where the server places the
+# character: after the walk in the first the character stands a few units
+# apart from run to run, and the whole ground moves with it.
+server "send 0x7e18 1 2657 2 2658"
+shoot score_summary 10 && [ -z "$write" ] && shows_more score_summary travelled
 # There the player joins the server's guild (netsrv's "guild" order: the
 # guild's record, its roster and announcement): the guild key opens the
 # guild window of a guilded player, and closes it again.
 server guild
 post key 0x47
-shoot guild_member 10 && [ -z "$write" ] && shows_more guild_member travelled
+shoot guild_member 10 && [ -z "$write" ] && shows_more guild_member score_summary
 post key 0x47
 # The game server ends the connection: back to the character selection,
 # with the lost connection's error; Escape closes it, and Log out leads to
