@@ -162,6 +162,19 @@ shows_more () {
         return 1
     fi
 }
+# As shows_more, within one band of the screen (WxH+X+Y) and with a
+# number of pixels of its own: for a few words over a still part of the view.
+shows_more_in () {
+    local name=$1 under=$2 band=$3 least=$4 off
+    convert "$out/$under.png" -crop "$band" +repage "$out/$under-band.png"
+    convert "$out/$name.png" -crop "$band" +repage "$out/$name-band.png"
+    off=$(differing "$out/$under-band.png" "$out/$name-band.png" "$out/$name-over.png")
+    if ! [ "$off" -gt "$least" ] 2>/dev/null; then
+        echo "$name: the window does not show: $off pixels differ from $under in $band"
+        failed=1
+        return 1
+    fi
+}
 post () {
     wine uipost.exe "$@" >/dev/null
 }
@@ -451,7 +464,7 @@ shoot travelled 60
 # character: after the walk in the first the character stands a few units
 # apart from run to run, and the whole ground moves with it.
 server "send 0x7e18 1 2657 2 2658"
-shoot score_summary 10 && [ -z "$write" ] && shows_more score_summary travelled
+shoot score_summary 10 && [ -z "$write" ] && shows_more_in score_summary travelled 800x30+0+492 100
 # There the player joins the server's guild (netsrv's "guild" order: the
 # guild's record, its roster and announcement): the guild key opens the
 # guild window of a guilded player, and closes it again.
