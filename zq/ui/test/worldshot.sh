@@ -120,6 +120,11 @@ shoot () {
     case $name in
         world_people | world_chat | world_bubble | world_walked | world_list | world_selected) most=$((800 * 600 * 3 / 200)) ;;
     esac
+    # The bubble's picture is taken once, a second after the line: the
+    # player's own line may still stand in its bubble, and the server's
+    # character is lit brighter in some runs than in others (some 5,700
+    # pixels): 2.5% may be off.
+    [ "$name" = world_bubble ] && most=$((800 * 600 * 5 / 200))
     for _ in $(seq "$seconds"); do
         # The pointer rests on the server's character in the world.
         if [ -n "$hover" ] && Written "$name"; then
