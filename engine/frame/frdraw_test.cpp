@@ -569,6 +569,24 @@ TEST_F(Draw, TheContentViewMapsTheVisibleRectAndTheClientOrigin) {
     EXPECT_NE(set.m[0][0], 2.0f / 1024 / 1024);
 }
 
+// A frame between pixels: its view maps its edges as the device's viewport
+// takes them (each to the nearest pixel), from the origin on the pixel
+// grid, so that its content is neither stretched nor moved off its edge.
+TEST_F(Draw, AFrameBetweenPixelsIsViewedAtItsViewportsPixels) {
+    Quads(0, { 100.4f, 200.6f, 300.4f, 300.4f }, 1u << 4);
+    Pass();
+    const GrMatrix & projection = frgr::Transform(0);
+    const float near = 1.0f / 1024;
+    const float sx = 2.0f / (300 - 100) * near, sy = 2.0f / (300 - 201) * near;
+    EXPECT_FLOAT_EQ(projection.m[0][0], sx);
+    EXPECT_FLOAT_EQ(projection.m[1][1], sy);
+    EXPECT_FLOAT_EQ(projection.m[0][3], -sx * (100 + 300) / 2);
+    EXPECT_FLOAT_EQ(projection.m[1][3], -sy * (201 + 300) / 2);
+    const GrMatrix & view = frgr::Transform(1);
+    EXPECT_FLOAT_EQ(view.m[0][3], 100);
+    EXPECT_FLOAT_EQ(view.m[1][3], 201);
+}
+
 TEST_F(Draw, AModalFrameDimsTheScreenBehindIt) {
     FrameId modal = Quads(0, { 10, 10, 50, 50 }, 0, FRAME_STYLE_MODAL);
     Pass(0);
