@@ -99,21 +99,17 @@ void InvalidateTree (Frame * frame) {
         InvalidateTree(c->GetFrame());
 }
 
-// The frame's two views: its rectangle and its client rectangle, each on
-// the screen, with the origin on the pixel grid. The device's viewport
-// takes the rectangle's edges to the nearest pixels: the view maps those
-// very edges, so that content placed from the snapped origin is neither
-// stretched nor shifted off a frame that lies between pixels (a text as
-// tall as its box kept its top row).
+// The frame's two views: its rectangle and its client rectangle, each as
+// it is drawn (cut to its clip rect, its edges on the pixels the device's
+// viewport takes), with the origin on the pixel grid. Content placed from
+// the snapped origin is then neither stretched nor shifted off a frame
+// that lies between pixels (a text as tall as its box kept its top row),
+// and what lies outside the clip rect falls outside the view.
 void SetView (Frame * frame, bool client) {
-    float W, H;
-    IFrameGetRootSize(&W, &H);
     const MathRect & r = client ? frame->rect.m_client : frame->rect.m_outer;
+    IFrameSetOrthoView(IFrameGetDrawRect(frame, client));
     const float P = FrameGetPixelScale();
-    const auto snap = [P] (float v) { return std::round(v / P) * P; };
-    MathRect onScreen = { snap(MathMax(r.x0, 0.0f)), snap(MathMax(r.y0, 0.0f)), snap(MathMin(r.x1, W)), snap(MathMin(r.y1, H)) };
-    IFrameSetOrthoView(onScreen);
-    GrTransformTranslate(1, { snap(r.x0), snap(r.y0), 1 });
+    GrTransformTranslate(1, { std::round(r.x0 / P) * P, std::round(r.y0 / P) * P, 1 });
 }
 
 void BindLayers (Frame * frame, uint32_t mask) {
