@@ -569,22 +569,44 @@ TEST_F(Draw, TheContentViewMapsTheVisibleRectAndTheClientOrigin) {
     EXPECT_NE(set.m[0][0], 2.0f / 1024 / 1024);
 }
 
-// A frame between pixels: its view maps its edges as the device's viewport
-// takes them (each to the nearest pixel), from the origin on the pixel
-// grid, so that its content is neither stretched nor moved off its edge.
+// A frame between pixels is drawn on whole pixels: its origin on the
+// nearest pixel, its size rounded, and its view maps just those pixels, so
+// that its content is neither stretched nor moved and ends within half a
+// pixel of its far edges (a border there keeps its last pixels, a text as
+// tall as its box its top row).
 TEST_F(Draw, AFrameBetweenPixelsIsViewedAtItsViewportsPixels) {
-    Quads(0, { 100.4f, 200.6f, 300.4f, 300.4f }, 1u << 4);
-    Pass();
-    const GrMatrix & projection = frgr::Transform(0);
+    struct Case {
+        MathRect rect;
+        MathRect drawn;
+    };
+    const Case cases[] = {
+        { { 100.4f, 200.6f, 300.4f, 300.4f }, { 100, 201, 300, 301 } },
+        { { 264.6f, 280.4f, 519.4f, 300.4f }, { 265, 280, 520, 300 } },
+    };
     const float near = 1.0f / 1024;
-    const float sx = 2.0f / (300 - 100) * near, sy = 2.0f / (300 - 201) * near;
-    EXPECT_FLOAT_EQ(projection.m[0][0], sx);
-    EXPECT_FLOAT_EQ(projection.m[1][1], sy);
-    EXPECT_FLOAT_EQ(projection.m[0][3], -sx * (100 + 300) / 2);
-    EXPECT_FLOAT_EQ(projection.m[1][3], -sy * (201 + 300) / 2);
-    const GrMatrix & view = frgr::Transform(1);
-    EXPECT_FLOAT_EQ(view.m[0][3], 100);
-    EXPECT_FLOAT_EQ(view.m[1][3], 201);
+    for (const Case & c : cases) {
+        FrameId id = Quads(0, c.rect, 1u << 4);
+        frgr::ClearCalls();
+        Pass();
+        const GrMatrix & projection = frgr::Transform(0);
+        const float sx = 2.0f / (c.drawn.x1 - c.drawn.x0) * near, sy = 2.0f / (c.drawn.y1 - c.drawn.y0) * near;
+        EXPECT_FLOAT_EQ(projection.m[0][0], sx);
+        EXPECT_FLOAT_EQ(projection.m[1][1], sy);
+        EXPECT_FLOAT_EQ(projection.m[0][3], -sx * (c.drawn.x0 + c.drawn.x1) / 2);
+        EXPECT_FLOAT_EQ(projection.m[1][3], -sy * (c.drawn.y0 + c.drawn.y1) / 2);
+        const GrMatrix & view = frgr::Transform(1);
+        EXPECT_FLOAT_EQ(view.m[0][3], c.drawn.x0);
+        EXPECT_FLOAT_EQ(view.m[1][3], c.drawn.y0);
+        std::vector<GrRecordedCmd> viewports = frgr::Of(DDI_CMD_SET_VIEWPORT);
+        ASSERT_EQ(viewports.size(), 2u);
+        float v[4];
+        std::memcpy(v, viewports[0].payload.data(), sizeof v);
+        EXPECT_FLOAT_EQ(v[0] * 1024, c.drawn.x0);
+        EXPECT_FLOAT_EQ(v[2] * 1024, c.drawn.x1);
+        EXPECT_FLOAT_EQ(v[1] * 768, c.drawn.y0);
+        EXPECT_FLOAT_EQ(v[3] * 768, c.drawn.y1);
+        FrameDestroy(id);
+    }
 }
 
 // A page taller than the scrolled frame it lies in is drawn cut to that

@@ -349,9 +349,9 @@ void IFrameLayoutPass ();
 void IFrameRelayoutAll ();
 MathRect IFrameGetClipRect (Frame * frame);
 MathRect IFrameGetSnappedVisibleRect (Frame * frame);
-// Where the frame's rectangle (or client rectangle) is drawn: cut to its
-// clip rect, each edge on the nearest pixel as the device's viewport takes
-// it. Inverted or empty when none of it shows.
+// Where the frame's rectangle (or client rectangle) is drawn, on whole
+// pixels (its origin on the nearest pixel, its size rounded to whole
+// pixels), cut to its clip rect. Inverted or empty when none of it shows.
 MathRect IFrameGetDrawRect (Frame * frame, bool client);
 MathVec2 IFrameGetClientSize (Frame * frame); // (W, H) without a frame
 // 0 miss, 1 hit, other values as the procedures leave them.

@@ -400,7 +400,12 @@ MathRect IFrameGetDrawRect (Frame * frame, bool client) {
     const MathRect clip = IFrameGetClipRect(frame);
     const float P = FrameGetPixelScale();
     const auto snap = [P] (float v) { return std::round(v / P) * P; };
-    return { MathMax(snap(r.x0), MathMax(clip.x0, 0.0f)), MathMax(snap(r.y0), MathMax(clip.y0, 0.0f)), MathMin(snap(r.x1), MathMin(clip.x1, RootWidth())), MathMin(snap(r.y1), MathMin(clip.y1, RootHeight())) };
+    // The origin on the pixel grid and the size in whole pixels: content
+    // drawn from the snapped origin ends within half a pixel of the far
+    // edges, so that a border on them keeps its last pixels.
+    const float x0 = snap(r.x0), y0 = snap(r.y0);
+    const float x1 = x0 + snap(r.x1 - r.x0), y1 = y0 + snap(r.y1 - r.y0);
+    return { MathMax(x0, MathMax(clip.x0, 0.0f)), MathMax(y0, MathMax(clip.y0, 0.0f)), MathMin(x1, MathMin(clip.x1, RootWidth())), MathMin(y1, MathMin(clip.y1, RootHeight())) };
 }
 
 MathVec2 IFrameGetClientSize (Frame * frame) {
