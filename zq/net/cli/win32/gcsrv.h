@@ -250,6 +250,9 @@ bool GcSrvCharSay (GcSrv * srv, uint32_t playerId, uint32_t channel, const wchar
 // client's last move (where it was going) or, stopped set, of its last
 // stop (where it stood); false when the server knows no such player.
 bool GcSrvCharGetPlace (GcSrv * srv, uint32_t playerId, float * x, float * y, bool * stopped);
+// How many turns the player's client began (a turn at a rate other than
+// 0); false when the server knows no such player.
+bool GcSrvCharGetTurns (GcSrv * srv, uint32_t playerId, unsigned * turns);
 // The agent clock's time message: ms pass on the connections.
 bool GcSrvCharTick (GcSrv * srv, uint32_t ms);
 // A player of the server's (already added) that walks between the two

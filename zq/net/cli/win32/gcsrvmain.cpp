@@ -287,7 +287,8 @@ int main (int argc, char ** argv) {
     //   remove AGENT    the agent leaves every client's map
     //   where PLAYER    prints where the server has the player: where its
     //                   client last sent it ("going to X Y") or stopped it
-    //                   ("stopped at X Y")
+    //                   ("stopped at X Y"), and how many turns its client
+    //                   began ("turned N times")
     //   say PLAYER TEXT a player of the server's own says the line on the
     //                   local channel (3) in every client's map
     //   merchant AGENT  the agent as a merchant to the newest game
@@ -343,9 +344,11 @@ int main (int argc, char ** argv) {
             else
                 printf("netsrv: item %u given: %s\n", item, GcSrvGiveItem(srv, item, type, flags, position, wide) ? "sent" : "refused");
         } else if (unsigned player = 0; sscanf(line, "where %u%n", &player, &used) == 1 && (size_t)used == end) {
-            if (bool stopped = false; GcSrvCharGetPlace(srv, player, &x, &y, &stopped))
+            unsigned turns = 0;
+            if (bool stopped = false; GcSrvCharGetPlace(srv, player, &x, &y, &stopped) && GcSrvCharGetTurns(srv, player, &turns)) {
                 printf("netsrv: player %u %s %.0f %.0f\n", player, stopped ? "stopped at" : "going to", x, y);
-            else
+                printf("netsrv: player %u turned %u times\n", player, turns);
+            } else
                 printf("netsrv: player %u is not in the world\n", player);
         } else if (sscanf(line, "remove %u%n", &agent, &used) == 1 && (size_t)used == end) {
             printf("netsrv: agent %u removed: %s\n", agent, GcSrvCharRemove(srv, agent) ? "sent" : "no clients");
