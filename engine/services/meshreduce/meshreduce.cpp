@@ -8,10 +8,11 @@
 // of planes through the edge perpendicular to its faces, so moving off
 // them is expensive. The members of a welded group collapse and move as
 // one. All records live in arrays reserved once, linked by plain pointers
-// into rings: a vertex's uses, an edge's uses, a face key's faces. Edges
-// and face keys are found through open-addressed tables of their keys, and
-// the queue is a heap of (cost, edge) pairs, so that neither a look-up nor
-// a comparison reaches into the records.
+// into rings: a vertex's uses, an edge's uses, a face key's faces. An edge
+// is found from the vertex uses around its ends, a face key from the faces
+// around the face's corners, so that finding one reaches only records that
+// lie around the place being changed; the queue is a heap of (cost, edge)
+// pairs, so that a comparison never reaches into the records.
 #include "engine/services/meshreduce/meshreduce.h"
 
 #include "base/rtl/err.h"
@@ -158,18 +159,18 @@ struct MrFace {
 };
 
 // Edges and face keys are set up as they are handed out, so that the parts
-// of their arrays a reduction never reaches are never written.
+// of their arrays a reduction never reaches are never written. A face key
+// stands for one set of three corners: its ring holds the live faces with
+// those corners.
 struct MrFaceKey {
-    // The three vertex indices sorted, largest in bits 32-47.
-    uint64_t key;
     MrFace * ring;
     unsigned stamp;
     MrFaceKey * nextFree;
 };
 
+// An edge stands for one pair of vertices: its ring holds the edge uses
+// between them.
 struct MrEdge {
-    // Smaller vertex index << 16 | larger.
-    uint32_t key;
     MrEdgeUse * euPtr;
     // Its place in the queue, or MR_NOT_QUEUED.
     unsigned heapIndex;
@@ -179,81 +180,6 @@ struct MrEdge {
     unsigned stamp;
     MrEdge * nextFree;
     bool IsQueued () const { return heapIndex != MR_NOT_QUEUED; }
-};
-
-uint32_t KeyHash (uint32_t key) {
-    key ^= key >> 15;
-    key *= 0x2c1b3c6du;
-    key ^= key >> 12;
-    key *= 0x297a2d39u;
-    return key ^ key >> 15;
-}
-
-uint32_t KeyHash (uint64_t key) {
-    return KeyHash((uint32_t)key ^ KeyHash((uint32_t)(key >> 32)));
-}
-
-// Records by a key unique among them: linear probing in a power-of-two
-// table at most half full, removal by shifting the following entries back.
-template <class TKey, class TRecord>
-class TMrKeyTable {
-public:
-    static unsigned SlotCount (unsigned records) {
-        unsigned size = 8;
-        while (size < 2 * records)
-            size <<= 1;
-        return size;
-    }
-    // Takes SlotCount(records) slots of memory and empties them.
-    void Init (unsigned records, void * memory) {
-        unsigned size = SlotCount(records);
-        m_mask = size - 1;
-        m_slots = static_cast<Slot *>(memory);
-        MemZero(m_slots, size * (unsigned)sizeof(Slot));
-    }
-    TRecord * Find (TKey key) const {
-        for (unsigned i = KeyHash(key) & m_mask;; i = (i + 1) & m_mask) {
-            const Slot & slot = m_slots[i];
-            if (!slot.record || slot.key == key)
-                return slot.record;
-        }
-    }
-    // The key must not be in the table.
-    void Add (TKey key, TRecord * record) {
-        unsigned i = KeyHash(key) & m_mask;
-        while (m_slots[i].record)
-            i = (i + 1) & m_mask;
-        m_slots[i] = { key, record };
-    }
-    void Remove (TKey key) {
-        unsigned i = KeyHash(key) & m_mask;
-        for (;; i = (i + 1) & m_mask) {
-            ASSERT(m_slots[i].record);
-            if (m_slots[i].key == key)
-                break;
-        }
-        for (unsigned j = (i + 1) & m_mask; m_slots[j].record; j = (j + 1) & m_mask) {
-            // An entry may fill the hole unless its home lies after the
-            // hole, up to the entry itself (cyclically).
-            unsigned home = KeyHash(m_slots[j].key) & m_mask;
-            if (((j - home) & m_mask) >= ((j - i) & m_mask)) {
-                m_slots[i] = m_slots[j];
-                i = j;
-            }
-        }
-        m_slots[i] = {};
-    }
-
-private:
-    struct Slot {
-        TKey key;
-        TRecord * record;
-    };
-    Slot * m_slots = nullptr;
-    unsigned m_mask = 0;
-
-public:
-    static constexpr size_t SLOT_BYTES = sizeof(Slot);
 };
 
 // A binary min-heap of edges on cost (the parent of position i is
@@ -391,7 +317,8 @@ private:
 };
 
 struct MergedEdge {
-    uint32_t key;
+    MrVertex * end0;
+    MrVertex * end1;
     MrVertex * collapseVertex;
     // The edge when the list was made; collapses may free it and give its
     // record to another key.
@@ -430,14 +357,13 @@ private:
     std::vector<MrFace *> m_scratchFaces;
     std::vector<MrEdge *> m_affectedEdges;
     std::vector<MergedEdge> m_merged;
-    TMrKeyTable<uint32_t, MrEdge> m_edgeTable;
-    TMrKeyTable<uint64_t, MrFaceKey> m_faceTable;
     CMrQueue m_queue;
 
     MrEdge * FindExistingEdge (const MrVertex * a, const MrVertex * b) const;
     MrEdge * FindEdge (MrVertex * a, MrVertex * b);
+    MrEdge * NewEdge ();
     void FreeEdge (MrEdge * edge);
-    MrFaceKey * FindFaceKey (const MrVertex * a, const MrVertex * b, const MrVertex * c);
+    MrFaceKey * FindFaceKey (const MrFace * face, unsigned pendingStamp);
     void FreeFaceKey (MrFaceKey * key);
     void JoinEdge (MrEdgeUse * eu, MrEdge * edge);
     void LeaveEdge (MrEdgeUse * eu);
@@ -449,6 +375,9 @@ private:
     bool IsFirstEnd (const MrVertexUse * vu) const { return ((vu - m_vertexUses) & 1) == 0; }
     MrVertexUse * EndUse (const MrEdgeUse * eu, unsigned end) const { return &m_vertexUses[2 * UsePlace(eu) + end]; }
     MrVertex * End (const MrEdgeUse * eu, unsigned end) const { return m_vertexUses[2 * UsePlace(eu) + end].vPtr; }
+    // The vertex at the other end of the edge use holding vu.
+    MrVertex * OtherEnd (const MrVertexUse * vu) const { return m_vertexUses[(size_t)(vu - m_vertexUses) ^ 1].vPtr; }
+    MrFace * FaceOf (const MrVertexUse * vu) const { return &m_faces[(size_t)(vu - m_vertexUses) / 6]; }
     MrFace * FaceOf (const MrEdgeUse * eu) const { return &m_faces[UsePlace(eu) / 3]; }
     MrEdgeUse * FaceUse (const MrFace * face, unsigned j) const { return &m_edgeUses[3 * (size_t)(face - m_faces) + j]; }
 
@@ -469,20 +398,41 @@ private:
     Step CollapseTop ();
 };
 
-uint32_t EdgeKey (const MrVertex * a, const MrVertex * b) {
-    uint32_t i = a->index;
-    uint32_t j = b->index;
-    return i < j ? i << 16 | j : j << 16 | i;
-}
-
+// Any use whose other end is b names the edge, except a use taken off its
+// edge while a vertex moves. The rings around both ends are walked in turn,
+// so the search ends within twice the shorter one.
 MrEdge * CMeshReducer::FindExistingEdge(const MrVertex * a, const MrVertex * b) const {
-    return m_edgeTable.Find(EdgeKey(a, b));
+    const MrVertexUse * ua = a->ring;
+    const MrVertexUse * ub = b->ring;
+    if (!ua || !ub)
+        return nullptr;
+    const MrVertexUse * headA = ua;
+    const MrVertexUse * headB = ub;
+    for (;;) {
+        if (OtherEnd(ua) == b) {
+            if (MrEdge * edge = UseOf(ua)->edge)
+                return edge;
+        }
+        ua = ua->m_next;
+        if (ua == headA)
+            return nullptr;
+        if (OtherEnd(ub) == a) {
+            if (MrEdge * edge = UseOf(ub)->edge)
+                return edge;
+        }
+        ub = ub->m_next;
+        if (ub == headB)
+            return nullptr;
+    }
 }
 
 MrEdge * CMeshReducer::FindEdge(MrVertex * a, MrVertex * b) {
-    uint32_t key = EdgeKey(a, b);
-    if (MrEdge * found = m_edgeTable.Find(key))
+    if (MrEdge * found = FindExistingEdge(a, b))
         return found;
+    return NewEdge();
+}
+
+MrEdge * CMeshReducer::NewEdge() {
     MrEdge * edge = m_freeEdges;
     if (edge) {
         m_freeEdges = edge->nextFree;
@@ -492,37 +442,55 @@ MrEdge * CMeshReducer::FindEdge(MrVertex * a, MrVertex * b) {
         edge->heapIndex = MR_NOT_QUEUED;
         edge->stamp = 0;
     }
-    edge->key = key;
     edge->euPtr = nullptr;
     edge->cost = 0;
     edge->flags = 0;
     edge->collapseVertex = nullptr;
     edge->nextFree = nullptr;
-    m_edgeTable.Add(key, edge);
     return edge;
 }
 
 void CMeshReducer::FreeEdge(MrEdge * edge) {
-    m_edgeTable.Remove(edge->key);
     if (edge->IsQueued())
         m_queue.RemoveAt(edge->heapIndex);
     edge->nextFree = m_freeEdges;
     m_freeEdges = edge;
 }
 
-MrFaceKey * CMeshReducer::FindFaceKey(const MrVertex * a, const MrVertex * b, const MrVertex * c) {
-    uint64_t i = a->index;
-    uint64_t j = b->index;
-    uint64_t k = c->index;
-    if (i > j)
-        std::swap(i, j);
-    if (j > k)
-        std::swap(j, k);
-    if (i > j)
-        std::swap(i, j);
-    uint64_t keyValue = k << 32 | j << 16 | i;
-    if (MrFaceKey * found = m_faceTable.Find(keyValue))
-        return found;
+bool HasCorner (const MrFace * face, const MrVertex * v) {
+    return face->cornerVertices[0] == v || face->cornerVertices[1] == v || face->cornerVertices[2] == v;
+}
+
+// The key of the face's corners: that of another live face with the same
+// corners, found around two of them in turn, or a new one. Faces stamped
+// pendingStamp still hold the key of the corners they had before a move
+// and are passed over.
+MrFaceKey * CMeshReducer::FindFaceKey(const MrFace * face, unsigned pendingStamp) {
+    const MrVertex * a = Corner(face, 0);
+    const MrVertex * b = Corner(face, 1);
+    const MrVertex * c = Corner(face, 2);
+    const MrVertexUse * ua = a->ring;
+    const MrVertexUse * ub = b->ring;
+    if (ua && ub) {
+        auto twin = [&] (const MrVertexUse * vu, const MrVertex * x, const MrVertex * y) {
+            const MrFace * other = FaceOf(vu);
+            return other != face && other->key && other->stamp != pendingStamp && HasCorner(other, x) && HasCorner(other, y);
+        };
+        const MrVertexUse * headA = ua;
+        const MrVertexUse * headB = ub;
+        for (;;) {
+            if (twin(ua, b, c))
+                return FaceOf(ua)->key;
+            ua = ua->m_next;
+            if (ua == headA)
+                break;
+            if (twin(ub, a, c))
+                return FaceOf(ub)->key;
+            ub = ub->m_next;
+            if (ub == headB)
+                break;
+        }
+    }
     MrFaceKey * key = m_freeFaceKeys;
     if (key) {
         m_freeFaceKeys = key->nextFree;
@@ -531,15 +499,12 @@ MrFaceKey * CMeshReducer::FindFaceKey(const MrVertex * a, const MrVertex * b, co
         key = &m_faceKeys[m_faceKeyCount++];
         key->stamp = 0;
     }
-    key->key = keyValue;
     key->ring = nullptr;
     key->nextFree = nullptr;
-    m_faceTable.Add(keyValue, key);
     return key;
 }
 
 void CMeshReducer::FreeFaceKey(MrFaceKey * key) {
-    m_faceTable.Remove(key->key);
     key->nextFree = m_freeFaceKeys;
     m_freeFaceKeys = key;
 }
@@ -585,20 +550,18 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     m_edgeAlloc = indexCount + 1;
     m_faceKeyAlloc = m_faceCount + 1;
     // The block's layout: each array at a multiple of 16 bytes.
-    size_t offsets[9];
+    size_t offsets[7];
     size_t total = 0;
-    const size_t sizes[9] = {
+    const size_t sizes[7] = {
         vertexCount * sizeof(MrVertex),
         2 * (size_t)indexCount * sizeof(MrVertexUse),
         indexCount * sizeof(MrEdgeUse),
         m_faceCount * sizeof(MrFace),
         m_edgeAlloc * sizeof(MrEdge),
         m_faceKeyAlloc * sizeof(MrFaceKey),
-        TMrKeyTable<uint32_t, MrEdge>::SlotCount(m_edgeAlloc) * TMrKeyTable<uint32_t, MrEdge>::SLOT_BYTES,
-        TMrKeyTable<uint64_t, MrFaceKey>::SlotCount(m_faceKeyAlloc) * TMrKeyTable<uint64_t, MrFaceKey>::SLOT_BYTES,
         m_edgeAlloc * sizeof(CMrQueue::Entry),
     };
-    for (unsigned i = 0; i < 9; ++i) {
+    for (unsigned i = 0; i < 7; ++i) {
         offsets[i] = total;
         total += (sizes[i] + 15) & ~(size_t)15;
     }
@@ -609,9 +572,7 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     m_faces = reinterpret_cast<MrFace *>(block + offsets[3]);
     m_edges = reinterpret_cast<MrEdge *>(block + offsets[4]);
     m_faceKeys = reinterpret_cast<MrFaceKey *>(block + offsets[5]);
-    m_edgeTable.Init(m_edgeAlloc, block + offsets[6]);
-    m_faceTable.Init(m_faceKeyAlloc, block + offsets[7]);
-    m_queue.Init(reinterpret_cast<CMrQueue::Entry *>(block + offsets[8]), m_edgeAlloc);
+    m_queue.Init(reinterpret_cast<CMrQueue::Entry *>(block + offsets[6]), m_edgeAlloc);
 
     for (unsigned i = 0; i < vertexCount; ++i) {
         MrVertex & v = m_vertices[i];
@@ -674,7 +635,8 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
                 RingInsert(&vu->vPtr->ring, vu);
             }
         }
-        JoinFaceKey(face, FindFaceKey(c[0], c[1], c[2]));
+        // No face is pending here: the stamp is new.
+        JoinFaceKey(face, FindFaceKey(face, ++m_visitStamp));
 
         float area = 0.5f * Length3(FaceNormal(c[0]->position, c[1]->position, c[2]->position));
         if (!(area > 0) || !std::isfinite(area))
@@ -769,9 +731,12 @@ bool CMeshReducer::CheckMove(const MrVertex * v, const MrVertex * w) {
         if (face->stamp == stamp)
             continue;
         face->stamp = stamp;
-        if (face->key->stamp == stamp)
-            continue;
-        face->key->stamp = stamp;
+        // A face alone in its key's ring has no twin to pass over.
+        if (face->m_next != face) {
+            if (face->key->stamp == stamp)
+                continue;
+            face->key->stamp = stamp;
+        }
         const MrVertex * c[3] = { Corner(face, 0), Corner(face, 1), Corner(face, 2) };
         MathVec3 n = FaceNormal(c[0]->position, c[1]->position, c[2]->position);
         sum += Length3(n);
@@ -861,7 +826,7 @@ void CMeshReducer::GetMergedEdges(const MrEdge * edge, std::vector<MergedEdge> *
     MrVertex * a = End(edge->euPtr, 0);
     MrVertex * b = End(edge->euPtr, 1);
     if (!a->shared && !b->shared) {
-        merged->push_back({ edge->key, edge->collapseVertex, const_cast<MrEdge *>(edge) });
+        merged->push_back({ a, b, edge->collapseVertex, const_cast<MrEdge *>(edge) });
         return;
     }
     bool removeFirst = edge->collapseVertex == a;
@@ -880,7 +845,7 @@ void CMeshReducer::GetMergedEdges(const MrEdge * edge, std::vector<MergedEdge> *
             MrEdge * found = FindExistingEdge(vi, vj);
             if (!found)
                 continue;
-            merged->push_back({ found->key, removeFirst ? vi : vj, found });
+            merged->push_back({ vi, vj, removeFirst ? vi : vj, found });
         }
     }
 }
@@ -961,9 +926,13 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
             m_scratchFaces.push_back(face);
         }
     }
+    // The moved faces still hold the keys of their old corners until they
+    // are keyed again here, one by one.
+    unsigned settled = ++m_visitStamp;
     for (MrFace * face : m_scratchFaces) {
         LeaveFaceKey(face);
-        JoinFaceKey(face, FindFaceKey(Corner(face, 0), Corner(face, 1), Corner(face, 2)));
+        JoinFaceKey(face, FindFaceKey(face, stamp));
+        face->stamp = settled;
     }
 
     QuadricAdd(&w->quadric, v->quadric);
@@ -1041,8 +1010,8 @@ CMeshReducer::Step CMeshReducer::CollapseTop() {
         MrVertex * r = top->collapseVertex;
         MrVertex * k = r == End(top->euPtr, 0) ? End(top->euPtr, 1) : End(top->euPtr, 0);
         for (const MergedEdge & entry : merged) {
-            MrEdge * edge = m_edgeTable.Find(entry.key);
-            if (!edge || !edge->euPtr)
+            MrEdge * edge = FindExistingEdge(entry.end0, entry.end1);
+            if (!edge)
                 continue;
             MrVertex * end0 = End(edge->euPtr, 0);
             MrVertex * end1 = End(edge->euPtr, 1);
