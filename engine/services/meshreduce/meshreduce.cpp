@@ -32,6 +32,9 @@ constexpr float MESHREDUCE_INFINITY = std::numeric_limits<float>::infinity();
 constexpr uint32_t EDGE_FLAG_BORDER = 2;
 constexpr uint32_t EDGE_FLAG_SEAM = 4;
 constexpr unsigned MR_NOT_QUEUED = ~0u;
+// A move onto a vertex with more uses than this finds edges and faces from
+// the rings instead of a list of those around the vertex.
+constexpr size_t MR_NEAR_MAX = 64;
 
 // The ten distinct coefficients of a plane's symmetric 4 x 4 matrix
 // (aa, ab, ac, ad, bb, bc, bd, cc, cd, dd), then the weight.
@@ -354,6 +357,13 @@ private:
     bool m_hasTexCoords = false;
     unsigned m_visitStamp = 0;
     std::vector<MrVertexUse *> m_scratchUses;
+    struct NearEdgeEntry {
+        MrVertex * other;
+        MrEdge * edge;
+    };
+    std::vector<NearEdgeEntry> m_nearEdges;
+    std::vector<MrFace *> m_nearFaces;
+    bool m_nearListed = false;
     std::vector<MrFace *> m_scratchFaces;
     std::vector<MrEdge *> m_affectedEdges;
     std::vector<MergedEdge> m_merged;
@@ -364,6 +374,10 @@ private:
     MrEdge * NewEdge ();
     void FreeEdge (MrEdge * edge);
     MrFaceKey * FindFaceKey (const MrFace * face, unsigned pendingStamp);
+    MrFaceKey * NewFaceKey ();
+    MrEdge * ListNear (const MrVertex * v, const MrVertex * w);
+    MrEdge * NearEdge (MrVertex * w, MrVertex * other);
+    MrFaceKey * NearFaceKey (const MrFace * face, unsigned pendingStamp, size_t done);
     void FreeFaceKey (MrFaceKey * key);
     void JoinEdge (MrEdgeUse * eu, MrEdge * edge);
     void LeaveEdge (MrEdgeUse * eu);
@@ -491,6 +505,10 @@ MrFaceKey * CMeshReducer::FindFaceKey(const MrFace * face, unsigned pendingStamp
                 break;
         }
     }
+    return NewFaceKey();
+}
+
+MrFaceKey * CMeshReducer::NewFaceKey() {
     MrFaceKey * key = m_freeFaceKeys;
     if (key) {
         m_freeFaceKeys = key->nextFree;
@@ -891,13 +909,81 @@ void CMeshReducer::CollapseEdge(MrEdge * edge) {
     MoveVertex(x, y);
 }
 
+// Lists the edges and faces around w for a move onto it, unless w has more
+// than MR_NEAR_MAX uses; returns the edge between v and w, or null.
+MrEdge * CMeshReducer::ListNear(const MrVertex * v, const MrVertex * w) {
+    m_nearEdges.clear();
+    m_nearFaces.clear();
+    m_nearListed = true;
+    MrEdge * between = nullptr;
+    if (MrVertexUse * head = w->ring) {
+        MrVertexUse * vu = head;
+        do {
+            MrVertex * other = OtherEnd(vu);
+            MrEdge * edge = UseOf(vu)->edge;
+            if (other == v)
+                between = edge;
+            if (m_nearEdges.size() == MR_NEAR_MAX)
+                m_nearListed = false;
+            if (m_nearListed) {
+                m_nearEdges.push_back({ other, edge });
+                // Each face has one use whose first end is w.
+                if (IsFirstEnd(vu))
+                    m_nearFaces.push_back(FaceOf(vu));
+            }
+            vu = vu->m_next;
+        } while (vu != head && !(between && !m_nearListed));
+    }
+    return between;
+}
+
+// The edge between w and other for a moved use: from the list of those
+// around w, where a new one is added.
+MrEdge * CMeshReducer::NearEdge(MrVertex * w, MrVertex * other) {
+    if (!m_nearListed)
+        return FindEdge(w, other);
+    for (const NearEdgeEntry & entry : m_nearEdges) {
+        if (entry.other == other)
+            return entry.edge;
+    }
+    MrEdge * edge = NewEdge();
+    if (m_nearEdges.size() == MR_NEAR_MAX)
+        m_nearListed = false;
+    else
+        m_nearEdges.push_back({ other, edge });
+    return edge;
+}
+
+// The key for a moved face: that of a face around w with the same corners,
+// among those that were there (m_nearFaces) and the moved ones keyed
+// before it (the first done of m_scratchFaces).
+MrFaceKey * CMeshReducer::NearFaceKey(const MrFace * face, unsigned pendingStamp, size_t done) {
+    if (!m_nearListed)
+        return FindFaceKey(face, pendingStamp);
+    const MrVertex * a = Corner(face, 0);
+    const MrVertex * b = Corner(face, 1);
+    const MrVertex * c = Corner(face, 2);
+    auto twin = [&] (const MrFace * other) { return HasCorner(other, a) && HasCorner(other, b) && HasCorner(other, c); };
+    for (const MrFace * other : m_nearFaces) {
+        if (twin(other))
+            return other->key;
+    }
+    for (size_t i = 0; i < done; ++i) {
+        if (twin(m_scratchFaces[i]))
+            return m_scratchFaces[i]->key;
+    }
+    return NewFaceKey();
+}
+
 void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
     if (v == w)
         return;
     // Faces holding both vertices would be left with two corners: they go
     // as a collapse of their edge would take them.
-    if (MrEdge * between = FindExistingEdge(v, w))
+    if (MrEdge * between = ListNear(v, w)) {
         DeleteFacesOnEdge(between);
+        ListNear(v, w);
+    }
 
     m_scratchUses.clear();
     if (MrVertexUse * head = v->ring) {
@@ -920,7 +1006,7 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
             face->cornerVertices[UsePlace(eu) % 3] = w;
         MrVertex * other = End(eu, first ? 1 : 0);
         LeaveEdge(eu);
-        JoinEdge(eu, FindEdge(w, other));
+        JoinEdge(eu, NearEdge(w, other));
         if (face->stamp != stamp) {
             face->stamp = stamp;
             m_scratchFaces.push_back(face);
@@ -929,9 +1015,10 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
     // The moved faces still hold the keys of their old corners until they
     // are keyed again here, one by one.
     unsigned settled = ++m_visitStamp;
-    for (MrFace * face : m_scratchFaces) {
+    for (size_t i = 0; i < m_scratchFaces.size(); ++i) {
+        MrFace * face = m_scratchFaces[i];
         LeaveFaceKey(face);
-        JoinFaceKey(face, FindFaceKey(face, stamp));
+        JoinFaceKey(face, NearFaceKey(face, stamp, i));
         face->stamp = settled;
     }
 
