@@ -134,15 +134,18 @@ struct MrVertex {
 
 // Edge use j of face k is m_edgeUses[3k + j]; the uses of its first and
 // second vertex are m_vertexUses[6k + 2j] and [6k + 2j + 1]. Which face,
-// edge use or end a use belongs to follows from its place.
+// edge use or end a use belongs to follows from its place. Both uses of
+// an edge use's ends hold its edge, so that a walk round a vertex reads the
+// edges from the ring's own records.
 struct MrVertexUse {
     MrVertex * vPtr;
+    // Null while the edge use is on no edge.
+    MrEdge * edge;
     MrVertexUse * m_prev;
     MrVertexUse * m_next;
 };
 
 struct MrEdgeUse {
-    MrEdge * edge;
     MrEdgeUse * m_prev;
     MrEdgeUse * m_next;
 };
@@ -424,14 +427,14 @@ MrEdge * CMeshReducer::FindExistingEdge(const MrVertex * a, const MrVertex * b) 
     const MrVertexUse * headB = ub;
     for (;;) {
         if (OtherEnd(ua) == b) {
-            if (MrEdge * edge = UseOf(ua)->edge)
+            if (MrEdge * edge = ua->edge)
                 return edge;
         }
         ua = ua->m_next;
         if (ua == headA)
             return nullptr;
         if (OtherEnd(ub) == a) {
-            if (MrEdge * edge = UseOf(ub)->edge)
+            if (MrEdge * edge = ub->edge)
                 return edge;
         }
         ub = ub->m_next;
@@ -528,14 +531,16 @@ void CMeshReducer::FreeFaceKey(MrFaceKey * key) {
 }
 
 void CMeshReducer::JoinEdge(MrEdgeUse * eu, MrEdge * edge) {
-    eu->edge = edge;
+    EndUse(eu, 0)->edge = edge;
+    EndUse(eu, 1)->edge = edge;
     RingInsert(&edge->euPtr, eu);
 }
 
 void CMeshReducer::LeaveEdge(MrEdgeUse * eu) {
-    MrEdge * edge = eu->edge;
+    MrEdge * edge = EndUse(eu, 0)->edge;
     RingRemove(&edge->euPtr, eu);
-    eu->edge = nullptr;
+    EndUse(eu, 0)->edge = nullptr;
+    EndUse(eu, 1)->edge = nullptr;
     if (!edge->euPtr)
         FreeEdge(edge);
 }
@@ -920,7 +925,7 @@ MrEdge * CMeshReducer::ListNear(const MrVertex * v, const MrVertex * w) {
         MrVertexUse * vu = head;
         do {
             MrVertex * other = OtherEnd(vu);
-            MrEdge * edge = UseOf(vu)->edge;
+            MrEdge * edge = vu->edge;
             if (other == v)
                 between = edge;
             if (m_nearEdges.size() == MR_NEAR_MAX)
@@ -1030,7 +1035,7 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
     if (MrVertexUse * head = w->ring) {
         MrVertexUse * vu = head;
         do {
-            MrEdge * edge = UseOf(vu)->edge;
+            MrEdge * edge = vu->edge;
             if (edge->stamp != stamp) {
                 edge->stamp = stamp;
                 m_affectedEdges.push_back(edge);
@@ -1096,8 +1101,10 @@ CMeshReducer::Step CMeshReducer::CollapseTop() {
         }
         MrVertex * r = top->collapseVertex;
         MrVertex * k = r == End(top->euPtr, 0) ? End(top->euPtr, 1) : End(top->euPtr, 0);
+        // Until the first collapse, the edges found for the list stand.
+        bool changed = false;
         for (const MergedEdge & entry : merged) {
-            MrEdge * edge = FindExistingEdge(entry.end0, entry.end1);
+            MrEdge * edge = changed ? FindExistingEdge(entry.end0, entry.end1) : entry.edge;
             if (!edge)
                 continue;
             MrVertex * end0 = End(edge->euPtr, 0);
@@ -1106,6 +1113,7 @@ CMeshReducer::Step CMeshReducer::CollapseTop() {
                 continue;
             edge->collapseVertex = entry.collapseVertex;
             CollapseEdge(edge);
+            changed = true;
         }
         if (r->shared) {
             for (uint16_t member : r->shared->members) {
