@@ -276,12 +276,13 @@ float TextureArea (const MrVertex * a, const MrVertex * b, const MrVertex * c) {
     return std::fabs(cross) * 0.5f;
 }
 
-// The reducer's working memory, one block. The block of the last reduction
-// is kept for the next one while it is at most MR_KEPT_BYTES (model loading
-// reduces geoset after geoset, and every fresh page costs a fault); a
-// reduction that finds it in use on another thread, or needs more, has a
-// block of its own for the call.
-constexpr size_t MR_KEPT_BYTES = 16u << 20;
+// The reducer's working memory, one block of about 320 bytes a face. The
+// block of the last reduction is kept for the next one while it is at most
+// MR_KEPT_BYTES (model loading reduces geoset after geoset, and every fresh
+// page costs a fault: a fresh block for 20,000 faces added some 10 ms to a
+// 13 ms reduction); a reduction that finds it in use on another thread, or
+// needs more, has a block of its own for the call.
+constexpr size_t MR_KEPT_BYTES = 8u << 20;
 std::atomic<bool> s_keptBusy{ false };
 uint8_t * s_kept = nullptr;
 size_t s_keptBytes = 0;
