@@ -9,9 +9,9 @@
 // them is expensive. The members of a welded group collapse and move as
 // one. All records live in arrays reserved once, linked by plain pointers
 // into rings: a vertex's uses, an edge's uses, a face key's faces. An edge
-// is found from the vertex uses around its ends, a face key from the faces
-// around the face's corners, so that finding one reaches only records that
-// lie around the place being changed; the queue is a heap of (cost, edge)
+// is found from the vertex uses around its ends, a face key from the other
+// faces on one of the face's edges, so that finding one reaches only
+// records that lie around the place being changed; the queue is a heap of (cost, edge)
 // pairs, so that a comparison never reaches into the records.
 #include "engine/services/meshreduce/meshreduce.h"
 
@@ -366,7 +366,6 @@ private:
         MrEdge * edge;
     };
     std::vector<NearEdgeEntry> m_nearEdges;
-    std::vector<MrFace *> m_nearFaces;
     bool m_nearListed = false;
     std::vector<MrFace *> m_scratchFaces;
     std::vector<MrEdge *> m_affectedEdges;
@@ -381,7 +380,6 @@ private:
     MrFaceKey * NewFaceKey ();
     MrEdge * ListNear (const MrVertex * v, const MrVertex * w);
     MrEdge * NearEdge (MrVertex * w, MrVertex * other);
-    MrFaceKey * NearFaceKey (const MrFace * face, unsigned pendingStamp, size_t done);
     void FreeFaceKey (MrFaceKey * key);
     void JoinEdge (MrEdgeUse * eu, MrEdge * edge);
     void LeaveEdge (MrEdgeUse * eu);
@@ -480,35 +478,19 @@ bool HasCorner (const MrFace * face, const MrVertex * v) {
 }
 
 // The key of the face's corners: that of another live face with the same
-// corners, found around two of them in turn, or a new one. Faces stamped
-// pendingStamp still hold the key of the corners they had before a move
-// and are passed over.
+// corners, which holds the face's first edge too, or a new one. Faces
+// stamped pendingStamp still hold the key of the corners they had before a
+// move and are passed over.
 MrFaceKey * CMeshReducer::FindFaceKey(const MrFace * face, unsigned pendingStamp) {
-    const MrVertex * a = Corner(face, 0);
-    const MrVertex * b = Corner(face, 1);
-    const MrVertex * c = Corner(face, 2);
-    const MrVertexUse * ua = a->ring;
-    const MrVertexUse * ub = b->ring;
-    if (ua && ub) {
-        auto twin = [&] (const MrVertexUse * vu, const MrVertex * x, const MrVertex * y) {
-            const MrFace * other = FaceOf(vu);
-            return other != face && other->key && other->stamp != pendingStamp && HasCorner(other, x) && HasCorner(other, y);
-        };
-        const MrVertexUse * headA = ua;
-        const MrVertexUse * headB = ub;
-        for (;;) {
-            if (twin(ua, b, c))
-                return FaceOf(ua)->key;
-            ua = ua->m_next;
-            if (ua == headA)
-                break;
-            if (twin(ub, a, c))
-                return FaceOf(ub)->key;
-            ub = ub->m_next;
-            if (ub == headB)
-                break;
-        }
-    }
+    const MrEdgeUse * first = FaceUse(face, 0);
+    const MrVertex * third = Corner(face, 2);
+    const MrEdgeUse * eu = first;
+    do {
+        const MrFace * other = FaceOf(eu);
+        if (other != face && other->key && other->stamp != pendingStamp && HasCorner(other, third))
+            return other->key;
+        eu = eu->m_next;
+    } while (eu != first);
     return NewFaceKey();
 }
 
@@ -915,11 +897,10 @@ void CMeshReducer::CollapseEdge(MrEdge * edge) {
     MoveVertex(x, y);
 }
 
-// Lists the edges and faces around w for a move onto it, unless w has more
+// Lists the edges around w for a move onto it, unless w has more
 // than MR_NEAR_MAX uses; returns the edge between v and w, or null.
 MrEdge * CMeshReducer::ListNear(const MrVertex * v, const MrVertex * w) {
     m_nearEdges.clear();
-    m_nearFaces.clear();
     m_nearListed = true;
     MrEdge * between = nullptr;
     if (MrVertexUse * head = w->ring) {
@@ -931,12 +912,8 @@ MrEdge * CMeshReducer::ListNear(const MrVertex * v, const MrVertex * w) {
                 between = edge;
             if (m_nearEdges.size() == MR_NEAR_MAX)
                 m_nearListed = false;
-            if (m_nearListed) {
+            if (m_nearListed)
                 m_nearEdges.push_back({ other, edge });
-                // Each face has one use whose first end is w.
-                if (IsFirstEnd(vu))
-                    m_nearFaces.push_back(FaceOf(vu));
-            }
             vu = vu->m_next;
         } while (vu != head && !(between && !m_nearListed));
     }
@@ -958,27 +935,6 @@ MrEdge * CMeshReducer::NearEdge(MrVertex * w, MrVertex * other) {
     else
         m_nearEdges.push_back({ other, edge });
     return edge;
-}
-
-// The key for a moved face: that of a face around w with the same corners,
-// among those that were there (m_nearFaces) and the moved ones keyed
-// before it (the first done of m_scratchFaces).
-MrFaceKey * CMeshReducer::NearFaceKey(const MrFace * face, unsigned pendingStamp, size_t done) {
-    if (!m_nearListed)
-        return FindFaceKey(face, pendingStamp);
-    const MrVertex * a = Corner(face, 0);
-    const MrVertex * b = Corner(face, 1);
-    const MrVertex * c = Corner(face, 2);
-    auto twin = [&] (const MrFace * other) { return HasCorner(other, a) && HasCorner(other, b) && HasCorner(other, c); };
-    for (const MrFace * other : m_nearFaces) {
-        if (twin(other))
-            return other->key;
-    }
-    for (size_t i = 0; i < done; ++i) {
-        if (twin(m_scratchFaces[i]))
-            return m_scratchFaces[i]->key;
-    }
-    return NewFaceKey();
 }
 
 void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
@@ -1021,10 +977,9 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
     // The moved faces still hold the keys of their old corners until they
     // are keyed again here, one by one.
     unsigned settled = ++m_visitStamp;
-    for (size_t i = 0; i < m_scratchFaces.size(); ++i) {
-        MrFace * face = m_scratchFaces[i];
+    for (MrFace * face : m_scratchFaces) {
         LeaveFaceKey(face);
-        JoinFaceKey(face, NearFaceKey(face, stamp, i));
+        JoinFaceKey(face, FindFaceKey(face, stamp));
         face->stamp = settled;
     }
 
