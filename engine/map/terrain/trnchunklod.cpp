@@ -2,6 +2,7 @@
 
 #include "base/rtl/err.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -159,17 +160,34 @@ bool TriSplit (const ITerrain::Chunk & chunk, unsigned b, unsigned t) {
     return 2 * t + 3 < TriangleCount(b) && TestBit(chunk.triangles, s_tables.triOffset[b] + 2 * t + 2);
 }
 
+// The pass of each triangulation: a chunk's leaf map is filled on its first
+// probe in the pass.
+std::atomic<uint32_t> s_leafPass { 0 };
+
 // The leaf box of the chunk's current map that holds the quarter-cell point.
-unsigned LeafAt (const ITerrain::Chunk & chunk, Point p) {
-    const int col = p.x / 4 < 32 ? p.x / 4 : 31;
-    const int row = p.y / 4 < 32 ? p.y / 4 : 31;
-    unsigned b = 0;
-    while (IsSplit(chunk.current, b)) {
-        const unsigned half = s_tables.size[b] / 2u;
-        const unsigned k = (col >= s_tables.ox[b] + (int)half ? 1 : 0) + (row >= s_tables.oy[b] + (int)half ? 2 : 0);
-        b = 4 * b + 1 + k;
+unsigned LeafAt (ITerrain::Chunk & chunk, uint32_t pass, Point p) {
+    if (chunk.leafPass != pass) {
+        uint16_t stack[64];
+        unsigned top = 0;
+        stack[top++] = 0;
+        while (top) {
+            const unsigned b = stack[--top];
+            if (IsSplit(chunk.current, b)) {
+                for (unsigned k = 4; k >= 1; --k)
+                    stack[top++] = (uint16_t)(4 * b + k);
+                continue;
+            }
+            const unsigned size = s_tables.size[b];
+            uint16_t * row = chunk.leafMap + s_tables.oy[b] * TERRAIN_CHUNK_SIZE + s_tables.ox[b];
+            for (unsigned j = 0; j < size; ++j, row += TERRAIN_CHUNK_SIZE)
+                for (unsigned i = 0; i < size; ++i)
+                    row[i] = (uint16_t)b;
+        }
+        chunk.leafPass = pass;
     }
-    return b;
+    const int col = p.x < 0 ? 0 : (p.x / 4 < 32 ? p.x / 4 : 31);
+    const int row = p.y < 0 ? 0 : (p.y / 4 < 32 ? p.y / 4 : 31);
+    return chunk.leafMap[row * (int)TERRAIN_CHUNK_SIZE + col];
 }
 
 // The unsplit triangle of box b that holds p.
@@ -192,6 +210,7 @@ struct Need {
 
 struct Triangulator {
     ITerrain::Terrain * terrain;
+    uint32_t pass;
     TArray<Need> work;
 
     // Hands a need to the chunk that holds the probe (none past the grid).
@@ -223,7 +242,7 @@ struct Triangulator {
         while (work.Count()) {
             const Need need = work.ArrayPop();
             ITerrain::Chunk & chunk = *need.chunk;
-            const unsigned b = LeafAt(chunk, need.probe);
+            const unsigned b = LeafAt(chunk, pass, need.probe);
             const unsigned t = TriAt(chunk, b, need.probe);
             Point c[3];
             Corners(b, t, c);
@@ -486,6 +505,10 @@ void TerrainLodTriangulateList (ITerrain::Terrain * terrain, const ITerrain::Chu
     BuildTables();
     Triangulator tri;
     tri.terrain = terrain;
+    // 0 is no pass.
+    tri.pass = ++s_leafPass;
+    if (!tri.pass)
+        tri.pass = ++s_leafPass;
     // The chunks to triangulate afresh: those listed and their neighbours,
     // so that splits a listed chunk no longer needs leave them.
     TArray<ITerrain::Chunk *> fresh;
@@ -525,7 +548,7 @@ void TerrainLodTriangulateList (ITerrain::Terrain * terrain, const ITerrain::Chu
                         const Point probe = { k.x + dx, k.y + dy };
                         if (probe.x > 0 && probe.y > 0 && probe.x < 128 && probe.y < 128) {
                             // Inside the chunk: only a box that lacks the corner needs it.
-                            const unsigned other = LeafAt(*chunk, probe);
+                            const unsigned other = LeafAt(*chunk, tri.pass, probe);
                             const int ox = 4 * s_tables.ox[other], oy = 4 * s_tables.oy[other], os = 4 * s_tables.size[other];
                             if ((k.x == ox || k.x == ox + os) && (k.y == oy || k.y == oy + os))
                                 continue;
@@ -552,7 +575,7 @@ void TerrainLodTriangulateList (ITerrain::Terrain * terrain, const ITerrain::Chu
                 // probes just inside each of the two chunks.
                 const Point k = d[0] ? Point{ d[0] < 0 ? 128 : 0, 4 * i } : Point{ 4 * i, d[1] < 0 ? 128 : 0 };
                 const Point in = d[0] ? Point{ k.x + (d[0] < 0 ? -1 : 1), k.y } : Point{ k.x, k.y + (d[1] < 0 ? -1 : 1) };
-                const unsigned b = LeafAt(*other, in);
+                const unsigned b = LeafAt(*other, tri.pass, in);
                 Point c[3];
                 Corners(b, TriAt(*other, b, in), c);
                 bool isVertex = false;
