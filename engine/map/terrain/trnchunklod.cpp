@@ -111,6 +111,14 @@ float Height (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chunk, 
     return TerrainMapHeight(terrain.mapMgr, chunk.coord[0] * TERRAIN_CHUNK_SIZE + (unsigned)col, chunk.coord[1] * TERRAIN_CHUNK_SIZE + (unsigned)row);
 }
 
+// The chunk's 33 x 33 heights, rows of 33.
+void ChunkHeights (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chunk, float out[TERRAIN_CHUNK_VERTICES]) {
+    const unsigned x0 = chunk.coord[0] * TERRAIN_CHUNK_SIZE, y0 = chunk.coord[1] * TERRAIN_CHUNK_SIZE;
+    for (unsigned j = 0; j <= TERRAIN_CHUNK_SIZE; ++j)
+        for (unsigned i = 0; i <= TERRAIN_CHUNK_SIZE; ++i)
+            out[j * (TERRAIN_CHUNK_SIZE + 1) + i] = TerrainMapHeight(terrain.mapMgr, x0 + i, y0 + j);
+}
+
 bool IsSplit (const ITerrain::BoxMap & map, unsigned b) {
     return b < TERRAIN_SPLIT_BOXES && TestBit(map.split, b);
 }
@@ -162,7 +170,7 @@ bool TriSplit (const ITerrain::Chunk & chunk, unsigned b, unsigned t) {
 
 // The pass of each triangulation: a chunk's leaf map is filled on its first
 // probe in the pass.
-std::atomic<uint32_t> s_leafPass { 0 };
+std::atomic<uint32_t> s_leafPass{ 0 };
 
 // The leaf box of the chunk's current map that holds the quarter-cell point.
 unsigned LeafAt (ITerrain::Chunk & chunk, uint32_t pass, Point p) {
@@ -347,9 +355,11 @@ ITerrain::Chunk * TerrainChunkGetOrCreate (ITerrain::Terrain * terrain, uint32_t
 void ChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
     BuildTables();
     const Tables & tb = s_tables;
+    float heights[TERRAIN_CHUNK_VERTICES];
+    ChunkHeights(*terrain, *chunk, heights);
     for (unsigned b = 0; b < TERRAIN_SPLIT_BOXES; ++b) {
         const int s = tb.size[b], ox = tb.ox[b], oy = tb.oy[b];
-        auto h = [&] (int i, int j) { return (double)Height(*terrain, *chunk, ox + i, oy + j); };
+        auto h = [&] (int i, int j) { return (double)heights[(oy + j) * (int)(TERRAIN_CHUNK_SIZE + 1) + ox + i]; };
         // Planes through (NW, NE, SW) and (SW, NE, SE), positions (96 i, -96 j, z).
         auto plane = [&] (double ax, double ay, double az, double bx, double by, double bz, double cx, double cy, double cz, double n[4]) {
             const double ux = bx - ax, uy = by - ay, uz = bz - az, vx = cx - ax, vy = cy - ay, vz = cz - az;
@@ -365,12 +375,16 @@ void ChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
         double a[4], bp[4];
         plane(0, 0, h(0, 0), d * s, 0, h(s, 0), 0, -d * s, h(0, s), a);
         plane(0, -d * s, h(0, s), d * s, 0, h(s, 0), d * s, -d * s, h(s, s), bp);
-        double sum = 0;
+        // The sum and each sample's plane term before its height are
+        // stored (rounded to double) at every step; the distance itself
+        // stays in the FPU's wider register.
+        volatile double sum = 0;
         for (int j = 0; j <= s; ++j) {
             for (int i = 0; i <= s; ++i) {
                 const double * p = i + j <= s ? a : bp;
-                const double dist = p[0] * d * i - p[1] * d * j + p[2] * h(i, j) + p[3];
-                sum += dist * dist;
+                const volatile double flat = p[0] * d * i - p[1] * d * j;
+                const double dist = p[2] * h(i, j) + flat + p[3];
+                sum = dist * dist + sum;
             }
         }
         const double err = std::nearbyint(4.0 * std::sqrt(sum) / ((s + 1) * (s + 1)));
@@ -381,10 +395,13 @@ void ChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
 void ChunkComputePeaks (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
     BuildTables();
     const Tables & tb = s_tables;
+    float heights[TERRAIN_CHUNK_VERTICES];
+    ChunkHeights(*terrain, *chunk, heights);
+    auto height = [&] (int i, int j) { return heights[j * (int)(TERRAIN_CHUNK_SIZE + 1) + i]; };
     float lo = INFINITY, hi = -INFINITY;
     for (int j = 0; j <= 32; ++j) {
         for (int i = 0; i <= 32; ++i) {
-            const float z = Height(*terrain, *chunk, i, j);
+            const float z = height(i, j);
             lo = z < lo ? z : lo;
             hi = z > hi ? z : hi;
         }
@@ -398,7 +415,7 @@ void ChunkComputePeaks (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
             float best = INFINITY;
             for (int j = 0; j <= 2; ++j) {
                 for (int i = 0; i <= 2; ++i) {
-                    const float z = Height(*terrain, *chunk, tb.ox[b] + i, tb.oy[b] + j);
+                    const float z = height(tb.ox[b] + i, tb.oy[b] + j);
                     if (z < best) {
                         best = z;
                         chunk->m_peakField[b] = tb.vertexAt[tb.oy[b] + j][tb.ox[b] + i];
@@ -410,7 +427,7 @@ void ChunkComputePeaks (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
         float best = INFINITY;
         for (unsigned k = 1; k <= 4; ++k) {
             const Point p = tb.vertex[chunk->m_peakField[4 * b + k]];
-            const float z = Height(*terrain, *chunk, p.x, p.y);
+            const float z = height(p.x, p.y);
             if (z < best) {
                 best = z;
                 chunk->m_peakField[b] = chunk->m_peakField[4 * b + k];
