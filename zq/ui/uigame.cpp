@@ -87,7 +87,7 @@ constexpr uint32_t UI_WORLD_ERROR_TIMED_OUT = 5;
 // stays over the game view until the player's character stands on the
 // map, looked for every frame, or this long at most.
 constexpr uint32_t TIMER_PLACING = 4;
-constexpr float PLACING_WAIT_SECONDS = 30.0f;
+constexpr float PLACING_WAIT_SECONDS = 120.0f;
 
 GameFrame * s_game;
 
@@ -269,12 +269,12 @@ void LeaveMap (GameFrame & game) {
 }
 
 // The loading screen over the game view of a map just loaded, with the
-// map's still, until the character is placed.
+// map's still, until the character is placed: an overlay, over the view's
+// windows too.
 void ShowPlacing (GameFrame & game) {
-    const FrameId loading = FrameCreate(game.m_frame, FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_LOADING, UiLoadingProc, nullptr, L"Loading");
+    const FrameId loading = FrameCreate(game.m_frame, FRAME_STYLE_OVERLAY | FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_LOADING, UiLoadingProc, nullptr, L"Loading");
     if (!FrameIsValid(loading))
         return;
-    FrameSetLayer(loading, 1);
     game.m_placingSeconds = 0;
     FrameSetTimer(game.m_frame, TIMER_PLACING, 0);
 }
