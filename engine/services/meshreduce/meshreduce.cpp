@@ -271,7 +271,7 @@ float TextureArea (const MrVertex * a, const MrVertex * b, const MrVertex * c) {
     return std::fabs(cross) * 0.5f;
 }
 
-// The reducer's working memory, one block of about 320 bytes a face. The
+// The reducer's working memory, one block of about 300 bytes a face. The
 // block of the last reduction is kept for the next one while it is at most
 // MR_KEPT_BYTES (model loading reduces geoset after geoset, and every fresh
 // page costs a fault: a fresh block for 20,000 faces added some 10 ms to a
