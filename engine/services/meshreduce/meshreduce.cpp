@@ -12,8 +12,8 @@
 // with the same corners). An edge is found from the vertex uses around its
 // ends, a face's twins from the other faces on one of its edges, so that
 // finding one reaches only records that lie around the place being
-// changed; the queue is a heap of (cost, edge)
-// pairs, so that a comparison never reaches into the records.
+// changed; the queue is a heap of (cost, edge) pairs, so that a comparison
+// never reaches into the records.
 #include "engine/services/meshreduce/meshreduce.h"
 
 #include "base/rtl/err.h"
@@ -33,8 +33,8 @@ constexpr float MESHREDUCE_INFINITY = std::numeric_limits<float>::infinity();
 constexpr uint32_t EDGE_FLAG_BORDER = 2;
 constexpr uint32_t EDGE_FLAG_SEAM = 4;
 constexpr unsigned MR_NOT_QUEUED = ~0u;
-// A move onto a vertex with more uses than this finds edges and faces from
-// the rings instead of a list of those around the vertex.
+// A move onto a vertex with more uses than this finds edges from the rings
+// instead of a list of those around the vertex.
 constexpr size_t MR_NEAR_MAX = 64;
 
 // The ten distinct coefficients of a plane's symmetric 4 x 4 matrix
@@ -166,11 +166,9 @@ struct MrFace {
     uint16_t corners[3];
 };
 
-// Edges are set up as they are handed out, so that the parts of their array
-// a reduction never reaches are never written.
-
 // An edge stands for one pair of vertices: its ring holds the edge uses
-// between them.
+// between them. Edges are set up as they are handed out, so that the parts
+// of their array a reduction never reaches are never written.
 struct MrEdge {
     MrEdgeUse * euPtr;
     // Its place in the queue, or MR_NOT_QUEUED.
@@ -323,7 +321,7 @@ struct MergedEdge {
     MrVertex * end1;
     MrVertex * collapseVertex;
     // The edge when the list was made; collapses may free it and give its
-    // record to another key.
+    // record to another pair.
     MrEdge * edge;
 };
 
@@ -867,8 +865,8 @@ void CMeshReducer::CollapseEdge(MrEdge * edge) {
     MoveVertex(x, y);
 }
 
-// Lists the edges around w for a move onto it, unless w has more
-// than MR_NEAR_MAX uses; returns the edge between v and w, or null.
+// Lists the edges around w for a move of v onto it, unless w has more than
+// MR_NEAR_MAX uses; returns the edge between v and w, or null.
 MrEdge * CMeshReducer::ListNear(const MrVertex * v, const MrVertex * w) {
     m_nearEdges.clear();
     m_nearListed = true;
