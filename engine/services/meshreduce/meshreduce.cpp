@@ -8,11 +8,12 @@
 // of planes through the edge perpendicular to its faces, so moving off
 // them is expensive. The members of a welded group collapse and move as
 // one. All records live in arrays reserved once, linked by plain pointers
-// into rings: a vertex's uses, an edge's uses, a face key's faces. An edge
-// is found from the vertex uses around its ends, a face key from the other
-// faces on one of the face's edges, so that finding one reaches only
-// records that lie around the place being changed; the queue is a heap of (cost, edge)
-// pairs, so that a comparison never reaches into the records.
+// into rings: a vertex's uses, an edge's uses, a face's twins (the faces
+// with the same corners). An edge is found from the vertex uses around its
+// ends, a face's twins from the other faces on one of its edges, so that
+// finding one reaches only records that lie around the place being
+// changed; the queue is a heap of (cost, edge) pairs, so that a comparison
+// never reaches into the records.
 #include "engine/services/meshreduce/meshreduce.h"
 
 #include "base/rtl/err.h"
@@ -32,8 +33,8 @@ constexpr float MESHREDUCE_INFINITY = std::numeric_limits<float>::infinity();
 constexpr uint32_t EDGE_FLAG_BORDER = 2;
 constexpr uint32_t EDGE_FLAG_SEAM = 4;
 constexpr unsigned MR_NOT_QUEUED = ~0u;
-// A move onto a vertex with more uses than this finds edges and faces from
-// the rings instead of a list of those around the vertex.
+// A move onto a vertex with more uses than this finds edges from the rings
+// instead of a list of those around the vertex.
 constexpr size_t MR_NEAR_MAX = 64;
 
 // The ten distinct coefficients of a plane's symmetric 4 x 4 matrix
@@ -102,7 +103,6 @@ struct MrVertexUse;
 struct MrEdgeUse;
 struct MrEdge;
 struct MrFace;
-struct MrFaceKey;
 
 // The members of a welded group: a run of the adjacency record, which
 // outlives the reducer.
@@ -152,30 +152,23 @@ struct MrEdgeUse {
 
 struct MrFace {
     unsigned stamp;
-    // Null once the face is deleted, and for faces that take no part.
-    MrFaceKey * key;
     // The corners: the first vertices of the face's edge uses, kept up to
     // date as vertices move.
     MrVertex * cornerVertices[3];
+    // The ring of the live faces with the same three corners (twins); a
+    // face without twins is a ring of its own.
     MrFace * m_prev;
     MrFace * m_next;
+    // False once the face is deleted, and for faces that take no part.
+    bool live;
     // Faces with two equal corner indices are written as they came.
     bool passThrough;
     uint16_t corners[3];
 };
 
-// Edges and face keys are set up as they are handed out, so that the parts
-// of their arrays a reduction never reaches are never written. A face key
-// stands for one set of three corners: its ring holds the live faces with
-// those corners.
-struct MrFaceKey {
-    MrFace * ring;
-    unsigned stamp;
-    MrFaceKey * nextFree;
-};
-
 // An edge stands for one pair of vertices: its ring holds the edge uses
-// between them.
+// between them. Edges are set up as they are handed out, so that the parts
+// of their array a reduction never reaches are never written.
 struct MrEdge {
     MrEdgeUse * euPtr;
     // Its place in the queue, or MR_NOT_QUEUED.
@@ -276,7 +269,7 @@ float TextureArea (const MrVertex * a, const MrVertex * b, const MrVertex * c) {
     return std::fabs(cross) * 0.5f;
 }
 
-// The reducer's working memory, one block of about 320 bytes a face. The
+// The reducer's working memory, one block of about 300 bytes a face. The
 // block of the last reduction is kept for the next one while it is at most
 // MR_KEPT_BYTES (model loading reduces geoset after geoset, and every fresh
 // page costs a fault: a fresh block for 20,000 faces added some 10 ms to a
@@ -328,7 +321,7 @@ struct MergedEdge {
     MrVertex * end1;
     MrVertex * collapseVertex;
     // The edge when the list was made; collapses may free it and give its
-    // record to another key.
+    // record to another pair.
     MrEdge * edge;
 };
 
@@ -348,16 +341,12 @@ private:
     MrEdgeUse * m_edgeUses = nullptr;
     MrFace * m_faces = nullptr;
     MrEdge * m_edges = nullptr;
-    MrFaceKey * m_faceKeys = nullptr;
     std::vector<MrGroup> m_groups;
     unsigned m_vertexCount = 0;
     unsigned m_faceCount = 0;
     unsigned m_edgeCount = 0;
     unsigned m_edgeAlloc = 0;
-    unsigned m_faceKeyCount = 0;
-    unsigned m_faceKeyAlloc = 0;
     MrEdge * m_freeEdges = nullptr;
-    MrFaceKey * m_freeFaceKeys = nullptr;
     bool m_hasTexCoords = false;
     unsigned m_visitStamp = 0;
     std::vector<MrVertexUse *> m_scratchUses;
@@ -376,15 +365,13 @@ private:
     MrEdge * FindEdge (MrVertex * a, MrVertex * b);
     MrEdge * NewEdge ();
     void FreeEdge (MrEdge * edge);
-    MrFaceKey * FindFaceKey (const MrFace * face, unsigned pendingStamp);
-    MrFaceKey * NewFaceKey ();
+    MrFace * FindTwin (const MrFace * face, unsigned pendingStamp);
     MrEdge * ListNear (const MrVertex * v, const MrVertex * w);
     MrEdge * NearEdge (MrVertex * w, MrVertex * other);
-    void FreeFaceKey (MrFaceKey * key);
     void JoinEdge (MrEdgeUse * eu, MrEdge * edge);
     void LeaveEdge (MrEdgeUse * eu);
-    void JoinFaceKey (MrFace * face, MrFaceKey * key);
-    void LeaveFaceKey (MrFace * face);
+    void JoinTwins (MrFace * face, MrFace * twin);
+    void LeaveTwins (MrFace * face);
     MrVertex * Corner (const MrFace * face, unsigned j) const { return face->cornerVertices[j]; }
     size_t UsePlace (const MrEdgeUse * eu) const { return (size_t)(eu - m_edgeUses); }
     MrEdgeUse * UseOf (const MrVertexUse * vu) const { return &m_edgeUses[(size_t)(vu - m_vertexUses) >> 1]; }
@@ -477,40 +464,20 @@ bool HasCorner (const MrFace * face, const MrVertex * v) {
     return face->cornerVertices[0] == v || face->cornerVertices[1] == v || face->cornerVertices[2] == v;
 }
 
-// The key of the face's corners: that of another live face with the same
-// corners, which holds the face's first edge too, or a new one. Faces
-// stamped pendingStamp still hold the key of the corners they had before a
-// move and are passed over.
-MrFaceKey * CMeshReducer::FindFaceKey(const MrFace * face, unsigned pendingStamp) {
+// A live face with the same corners as the face, which holds the face's
+// first edge too, or null. Faces stamped pendingStamp have moved and are
+// not yet in the ring of their new twins: they are passed over.
+MrFace * CMeshReducer::FindTwin(const MrFace * face, unsigned pendingStamp) {
     const MrEdgeUse * first = FaceUse(face, 0);
     const MrVertex * third = Corner(face, 2);
     const MrEdgeUse * eu = first;
     do {
-        const MrFace * other = FaceOf(eu);
-        if (other != face && other->key && other->stamp != pendingStamp && HasCorner(other, third))
-            return other->key;
+        MrFace * other = FaceOf(eu);
+        if (other != face && other->live && other->stamp != pendingStamp && HasCorner(other, third))
+            return other;
         eu = eu->m_next;
     } while (eu != first);
-    return NewFaceKey();
-}
-
-MrFaceKey * CMeshReducer::NewFaceKey() {
-    MrFaceKey * key = m_freeFaceKeys;
-    if (key) {
-        m_freeFaceKeys = key->nextFree;
-    } else {
-        ASSERT(m_faceKeyCount < m_faceKeyAlloc);
-        key = &m_faceKeys[m_faceKeyCount++];
-        key->stamp = 0;
-    }
-    key->ring = nullptr;
-    key->nextFree = nullptr;
-    return key;
-}
-
-void CMeshReducer::FreeFaceKey(MrFaceKey * key) {
-    key->nextFree = m_freeFaceKeys;
-    m_freeFaceKeys = key;
+    return nullptr;
 }
 
 void CMeshReducer::JoinEdge(MrEdgeUse * eu, MrEdge * edge) {
@@ -528,17 +495,23 @@ void CMeshReducer::LeaveEdge(MrEdgeUse * eu) {
         FreeEdge(edge);
 }
 
-void CMeshReducer::JoinFaceKey(MrFace * face, MrFaceKey * key) {
-    face->key = key;
-    RingInsert(&key->ring, face);
+void CMeshReducer::JoinTwins(MrFace * face, MrFace * twin) {
+    if (!twin) {
+        face->m_prev = face;
+        face->m_next = face;
+        return;
+    }
+    face->m_next = twin;
+    face->m_prev = twin->m_prev;
+    twin->m_prev->m_next = face;
+    twin->m_prev = face;
 }
 
-void CMeshReducer::LeaveFaceKey(MrFace * face) {
-    MrFaceKey * key = face->key;
-    RingRemove(&key->ring, face);
-    face->key = nullptr;
-    if (!key->ring)
-        FreeFaceKey(key);
+void CMeshReducer::LeaveTwins(MrFace * face) {
+    face->m_prev->m_next = face->m_next;
+    face->m_next->m_prev = face->m_prev;
+    face->m_prev = face;
+    face->m_next = face;
 }
 
 void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], const MeshReduceAdjacency & adjacency, float borderWeight, float seamWeight) {
@@ -554,20 +527,18 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     m_faceCount = indexCount / 3;
 
     m_edgeAlloc = indexCount + 1;
-    m_faceKeyAlloc = m_faceCount + 1;
     // The block's layout: each array at a multiple of 16 bytes.
-    size_t offsets[7];
+    size_t offsets[6];
     size_t total = 0;
-    const size_t sizes[7] = {
+    const size_t sizes[6] = {
         vertexCount * sizeof(MrVertex),
         2 * (size_t)indexCount * sizeof(MrVertexUse),
         indexCount * sizeof(MrEdgeUse),
         m_faceCount * sizeof(MrFace),
         m_edgeAlloc * sizeof(MrEdge),
-        m_faceKeyAlloc * sizeof(MrFaceKey),
         m_edgeAlloc * sizeof(CMrQueue::Entry),
     };
-    for (unsigned i = 0; i < 7; ++i) {
+    for (unsigned i = 0; i < 6; ++i) {
         offsets[i] = total;
         total += (sizes[i] + 15) & ~(size_t)15;
     }
@@ -577,8 +548,7 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     m_edgeUses = reinterpret_cast<MrEdgeUse *>(block + offsets[2]);
     m_faces = reinterpret_cast<MrFace *>(block + offsets[3]);
     m_edges = reinterpret_cast<MrEdge *>(block + offsets[4]);
-    m_faceKeys = reinterpret_cast<MrFaceKey *>(block + offsets[5]);
-    m_queue.Init(reinterpret_cast<CMrQueue::Entry *>(block + offsets[6]), m_edgeAlloc);
+    m_queue.Init(reinterpret_cast<CMrQueue::Entry *>(block + offsets[5]), m_edgeAlloc);
 
     for (unsigned i = 0; i < vertexCount; ++i) {
         MrVertex & v = m_vertices[i];
@@ -642,7 +612,8 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
             }
         }
         // No face is pending here: the stamp is new.
-        JoinFaceKey(face, FindFaceKey(face, ++m_visitStamp));
+        JoinTwins(face, FindTwin(face, ++m_visitStamp));
+        face->live = true;
 
         float area = 0.5f * Length3(FaceNormal(c[0]->position, c[1]->position, c[2]->position));
         if (!(area > 0) || !std::isfinite(area))
@@ -732,17 +703,13 @@ bool CMeshReducer::CheckMove(const MrVertex * v, const MrVertex * w) {
         MrFace * face = FaceOf(UseOf(vu));
         vu = vu->m_next;
         // Each face holds two uses of v: the face's own stamp passes over
-        // the second without reaching its key, whose stamp passes over
-        // faces with the same corners.
+        // the second.
         if (face->stamp == stamp)
             continue;
         face->stamp = stamp;
-        // A face alone in its key's ring has no twin to pass over.
-        if (face->m_next != face) {
-            if (face->key->stamp == stamp)
-                continue;
-            face->key->stamp = stamp;
-        }
+        // Twins count once: their stamps pass over them.
+        for (MrFace * twin = face->m_next; twin != face; twin = twin->m_next)
+            twin->stamp = stamp;
         const MrVertex * c[3] = { Corner(face, 0), Corner(face, 1), Corner(face, 2) };
         MathVec3 n = FaceNormal(c[0]->position, c[1]->position, c[2]->position);
         sum += Length3(n);
@@ -884,7 +851,8 @@ void CMeshReducer::DeleteFacesOnEdge(MrEdge * edge) {
                 RingRemove(&vu->vPtr->ring, vu);
             }
         }
-        LeaveFaceKey(face);
+        LeaveTwins(face);
+        face->live = false;
     }
 }
 
@@ -897,8 +865,8 @@ void CMeshReducer::CollapseEdge(MrEdge * edge) {
     MoveVertex(x, y);
 }
 
-// Lists the edges around w for a move onto it, unless w has more
-// than MR_NEAR_MAX uses; returns the edge between v and w, or null.
+// Lists the edges around w for a move of v onto it, unless w has more than
+// MR_NEAR_MAX uses; returns the edge between v and w, or null.
 MrEdge * CMeshReducer::ListNear(const MrVertex * v, const MrVertex * w) {
     m_nearEdges.clear();
     m_nearListed = true;
@@ -974,12 +942,12 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
             m_scratchFaces.push_back(face);
         }
     }
-    // The moved faces still hold the keys of their old corners until they
-    // are keyed again here, one by one.
+    // The moved faces are still in the rings of the twins of their old
+    // corners until they join those of their new corners here, one by one.
     unsigned settled = ++m_visitStamp;
     for (MrFace * face : m_scratchFaces) {
-        LeaveFaceKey(face);
-        JoinFaceKey(face, FindFaceKey(face, stamp));
+        LeaveTwins(face);
+        JoinTwins(face, FindTwin(face, stamp));
         face->stamp = settled;
     }
 
@@ -1110,7 +1078,7 @@ void CMeshReducer::GetIndices(TArray<uint16_t> * out) const {
         const MrFace & face = m_faces[k];
         if (face.passThrough) {
             out->ArrayAppend(face.corners, 3);
-        } else if (face.key) {
+        } else if (face.live) {
             for (unsigned j = 0; j < 3; ++j)
                 out->ArrayAdd(Corner(&face, j)->index);
         }
