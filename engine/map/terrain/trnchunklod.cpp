@@ -29,6 +29,14 @@ struct Tables {
     // from the box's origin.
     uint16_t cornerFirst[6];
     uint8_t corners[5448][3][2];
+    // Of each split triangle there, the line from its apex to its
+    // hypotenuse's middle: a y - b x + c >= 0 on the side of child 2 t + 2
+    // (the line itself included), x and y from the box's origin.
+    struct Split {
+        int16_t a;
+        int16_t b;
+        int32_t c;
+    } split[5448];
     uint8_t log[TERRAIN_BOXES];
 };
 
@@ -116,6 +124,20 @@ void BuildTables () {
         }
     }
     ASSERT(first == sizeof(t.corners) / sizeof(t.corners[0]));
+    for (unsigned log = 0; log < 6; ++log) {
+        const unsigned m = 1u << log, at = t.cornerFirst[log];
+        for (unsigned n = 0; 2 * n + 3 < 4 * m * m - 2; ++n) {
+            const uint8_t(*parent)[2] = t.corners[at + n];
+            const uint8_t(*child)[2] = t.corners[at + 2 * n + 2];
+            const Point a = { parent[0][0], parent[0][1] }, mid = { child[0][0], child[0][1] };
+            const bool second = child[1][0] == a.x && child[1][1] == a.y;
+            const Point other = { child[second ? 2 : 1][0], child[second ? 2 : 1][1] };
+            const int side = (mid.x - a.x) * (other.y - a.y) - (mid.y - a.y) * (other.x - a.x) > 0 ? 1 : -1;
+            t.split[at + n].a = (int16_t)(side * (mid.x - a.x));
+            t.split[at + n].b = (int16_t)(side * (mid.y - a.y));
+            t.split[at + n].c = side * ((mid.y - a.y) * a.x - (mid.x - a.x) * a.y);
+        }
+    }
     for (unsigned b = 0; b < TERRAIN_BOXES; ++b) {
         unsigned log = 0;
         while ((1u << log) < t.size[b])
@@ -230,10 +252,11 @@ unsigned TriAt (const ITerrain::Chunk & chunk, unsigned b, Point p) {
     Point c[3];
     Corners(b, 0, c);
     unsigned t = Contains(c, p) ? 0 : 1;
-    while (TriSplit(chunk, b, t)) {
-        Corners(b, 2 * t + 2, c);
-        t = Contains(c, p) ? 2 * t + 2 : 2 * t + 3;
-    }
+    // p is in the box, so in t; each split keeps it in a child.
+    const Tables::Split * split = s_tables.split + s_tables.cornerFirst[s_tables.log[b]];
+    const int x = p.x - 4 * s_tables.ox[b], y = p.y - 4 * s_tables.oy[b];
+    while (TriSplit(chunk, b, t))
+        t = split[t].a * y - split[t].b * x + split[t].c >= 0 ? 2 * t + 2 : 2 * t + 3;
     return t;
 }
 
