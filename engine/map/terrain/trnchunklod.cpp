@@ -157,6 +157,27 @@ float Height (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chunk, 
     return TerrainMapHeight(terrain.mapMgr, chunk.coord[0] * TERRAIN_CHUNK_SIZE + (unsigned)col, chunk.coord[1] * TERRAIN_CHUNK_SIZE + (unsigned)row);
 }
 
+// The error byte of a box: its value rounded to the nearest integer (ties
+// to even, as nearbyint), 255 at most. Values in [0, 256) are rounded by
+// their bits, without a library call.
+uint8_t RoundedError (double value) {
+    if (!(value >= 0.0 && value < 256.0)) {
+        const double err = std::nearbyint(value);
+        return (uint8_t)(err > 255 ? 255 : err);
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const int exponent = (int)((bits >> 52) & 0x7FF) - 1023;
+    if (exponent < -1)
+        return 0;
+    // value = mantissa * 2^(exponent - 52), exponent <= 7.
+    const uint64_t mantissa = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    const unsigned shift = (unsigned)(52 - exponent);
+    const uint64_t whole = mantissa >> shift, rest = mantissa & ((1ull << shift) - 1), half = 1ull << (shift - 1);
+    const uint64_t rounded = whole + (rest > half || (rest == half && (whole & 1)) ? 1 : 0);
+    return (uint8_t)(rounded > 255 ? 255 : rounded);
+}
+
 // The chunk's 33 x 33 heights, rows of 33.
 void ChunkHeights (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chunk, float out[TERRAIN_CHUNK_VERTICES]) {
     const unsigned x0 = chunk.coord[0] * TERRAIN_CHUNK_SIZE, y0 = chunk.coord[1] * TERRAIN_CHUNK_SIZE;
@@ -454,8 +475,8 @@ void ChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
             }
         }
         for (unsigned k = 0; k < count; ++k) {
-            const double err = std::nearbyint(4.0 * std::sqrt(sum[k]) / ((s + 1) * (s + 1)));
-            chunk->m_errorField[first + k] = (uint8_t)(err > 255 ? 255 : err);
+            const volatile double err = 4.0 * std::sqrt(sum[k]) / ((s + 1) * (s + 1));
+            chunk->m_errorField[first + k] = RoundedError(err);
         }
         first += count;
     }
@@ -479,29 +500,30 @@ void ChunkComputePeaks (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
     chunk->maxZ = hi;
     // Peaks: the highest sample (smallest z, the first on ties) of each box
     // of size 2, then of each larger box the highest of its children's.
+    // (Selects, not branches: which sample wins is not foreseeable.)
     for (unsigned b = TERRAIN_SPLIT_BOXES; b-- > 0;) {
+        float best = INFINITY;
+        unsigned peak = chunk->m_peakField[b];
         if (tb.size[b] == 2) {
-            float best = INFINITY;
             for (int j = 0; j <= 2; ++j) {
                 for (int i = 0; i <= 2; ++i) {
                     const float z = height(tb.ox[b] + i, tb.oy[b] + j);
-                    if (z < best) {
-                        best = z;
-                        chunk->m_peakField[b] = tb.vertexAt[tb.oy[b] + j][tb.ox[b] + i];
-                    }
+                    const bool higher = z < best;
+                    best = higher ? z : best;
+                    peak = higher ? tb.vertexAt[tb.oy[b] + j][tb.ox[b] + i] : peak;
                 }
             }
-            continue;
-        }
-        float best = INFINITY;
-        for (unsigned k = 1; k <= 4; ++k) {
-            const Point p = tb.vertex[chunk->m_peakField[4 * b + k]];
-            const float z = height(p.x, p.y);
-            if (z < best) {
-                best = z;
-                chunk->m_peakField[b] = chunk->m_peakField[4 * b + k];
+        } else {
+            for (unsigned k = 1; k <= 4; ++k) {
+                const unsigned child = chunk->m_peakField[4 * b + k];
+                const Point p = tb.vertex[child];
+                const float z = height(p.x, p.y);
+                const bool higher = z < best;
+                best = higher ? z : best;
+                peak = higher ? child : peak;
             }
         }
+        chunk->m_peakField[b] = (uint16_t)peak;
     }
     chunk->flags = (chunk->flags & ~0x200u) | CHUNK_FLAG_BUILT;
 }
