@@ -29,6 +29,14 @@ struct Tables {
     // from the box's origin.
     uint16_t cornerFirst[6];
     uint8_t corners[5448][3][2];
+    // Of each split triangle there, the line from its apex to its
+    // hypotenuse's middle: a y - b x + c >= 0 on the side of child 2 t + 2
+    // (the line itself included), x and y from the box's origin.
+    struct Split {
+        int16_t a;
+        int16_t b;
+        int32_t c;
+    } split[5448];
     uint8_t log[TERRAIN_BOXES];
 };
 
@@ -116,6 +124,20 @@ void BuildTables () {
         }
     }
     ASSERT(first == sizeof(t.corners) / sizeof(t.corners[0]));
+    for (unsigned log = 0; log < 6; ++log) {
+        const unsigned m = 1u << log, at = t.cornerFirst[log];
+        for (unsigned n = 0; 2 * n + 3 < 4 * m * m - 2; ++n) {
+            const uint8_t(*parent)[2] = t.corners[at + n];
+            const uint8_t(*child)[2] = t.corners[at + 2 * n + 2];
+            const Point a = { parent[0][0], parent[0][1] }, mid = { child[0][0], child[0][1] };
+            const bool second = child[1][0] == a.x && child[1][1] == a.y;
+            const Point other = { child[second ? 2 : 1][0], child[second ? 2 : 1][1] };
+            const int side = (mid.x - a.x) * (other.y - a.y) - (mid.y - a.y) * (other.x - a.x) > 0 ? 1 : -1;
+            t.split[at + n].a = (int16_t)(side * (mid.x - a.x));
+            t.split[at + n].b = (int16_t)(side * (mid.y - a.y));
+            t.split[at + n].c = side * ((mid.y - a.y) * a.x - (mid.x - a.x) * a.y);
+        }
+    }
     for (unsigned b = 0; b < TERRAIN_BOXES; ++b) {
         unsigned log = 0;
         while ((1u << log) < t.size[b])
@@ -133,6 +155,27 @@ struct CTablesInit {
 
 float Height (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chunk, int col, int row) {
     return TerrainMapHeight(terrain.mapMgr, chunk.coord[0] * TERRAIN_CHUNK_SIZE + (unsigned)col, chunk.coord[1] * TERRAIN_CHUNK_SIZE + (unsigned)row);
+}
+
+// The error byte of a box: its value rounded to the nearest integer (ties
+// to even, as nearbyint), 255 at most. Values in [0, 256) are rounded by
+// their bits, without a library call.
+uint8_t RoundedError (double value) {
+    if (!(value >= 0.0 && value < 256.0)) {
+        const double err = std::nearbyint(value);
+        return (uint8_t)(err > 255 ? 255 : err);
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const int exponent = (int)((bits >> 52) & 0x7FF) - 1023;
+    if (exponent < -1)
+        return 0;
+    // value = mantissa * 2^(exponent - 52), exponent <= 7.
+    const uint64_t mantissa = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    const unsigned shift = (unsigned)(52 - exponent);
+    const uint64_t whole = mantissa >> shift, rest = mantissa & ((1ull << shift) - 1), half = 1ull << (shift - 1);
+    const uint64_t rounded = whole + (rest > half || (rest == half && (whole & 1)) ? 1 : 0);
+    return (uint8_t)(rounded > 255 ? 255 : rounded);
 }
 
 // The chunk's 33 x 33 heights, rows of 33.
@@ -230,10 +273,11 @@ unsigned TriAt (const ITerrain::Chunk & chunk, unsigned b, Point p) {
     Point c[3];
     Corners(b, 0, c);
     unsigned t = Contains(c, p) ? 0 : 1;
-    while (TriSplit(chunk, b, t)) {
-        Corners(b, 2 * t + 2, c);
-        t = Contains(c, p) ? 2 * t + 2 : 2 * t + 3;
-    }
+    // p is in the box, so in t; each split keeps it in a child.
+    const Tables::Split * split = s_tables.split + s_tables.cornerFirst[s_tables.log[b]];
+    const int x = p.x - 4 * s_tables.ox[b], y = p.y - 4 * s_tables.oy[b];
+    while (TriSplit(chunk, b, t))
+        t = split[t].a * y - split[t].b * x + split[t].c >= 0 ? 2 * t + 2 : 2 * t + 3;
     return t;
 }
 
@@ -431,8 +475,8 @@ void ChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
             }
         }
         for (unsigned k = 0; k < count; ++k) {
-            const double err = std::nearbyint(4.0 * std::sqrt(sum[k]) / ((s + 1) * (s + 1)));
-            chunk->m_errorField[first + k] = (uint8_t)(err > 255 ? 255 : err);
+            const volatile double err = 4.0 * std::sqrt(sum[k]) / ((s + 1) * (s + 1));
+            chunk->m_errorField[first + k] = RoundedError(err);
         }
         first += count;
     }
@@ -456,29 +500,30 @@ void ChunkComputePeaks (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
     chunk->maxZ = hi;
     // Peaks: the highest sample (smallest z, the first on ties) of each box
     // of size 2, then of each larger box the highest of its children's.
+    // (Selects, not branches: which sample wins is not foreseeable.)
     for (unsigned b = TERRAIN_SPLIT_BOXES; b-- > 0;) {
+        float best = INFINITY;
+        unsigned peak = chunk->m_peakField[b];
         if (tb.size[b] == 2) {
-            float best = INFINITY;
             for (int j = 0; j <= 2; ++j) {
                 for (int i = 0; i <= 2; ++i) {
                     const float z = height(tb.ox[b] + i, tb.oy[b] + j);
-                    if (z < best) {
-                        best = z;
-                        chunk->m_peakField[b] = tb.vertexAt[tb.oy[b] + j][tb.ox[b] + i];
-                    }
+                    const bool higher = z < best;
+                    best = higher ? z : best;
+                    peak = higher ? tb.vertexAt[tb.oy[b] + j][tb.ox[b] + i] : peak;
                 }
             }
-            continue;
-        }
-        float best = INFINITY;
-        for (unsigned k = 1; k <= 4; ++k) {
-            const Point p = tb.vertex[chunk->m_peakField[4 * b + k]];
-            const float z = height(p.x, p.y);
-            if (z < best) {
-                best = z;
-                chunk->m_peakField[b] = chunk->m_peakField[4 * b + k];
+        } else {
+            for (unsigned k = 1; k <= 4; ++k) {
+                const unsigned child = chunk->m_peakField[4 * b + k];
+                const Point p = tb.vertex[child];
+                const float z = height(p.x, p.y);
+                const bool higher = z < best;
+                best = higher ? z : best;
+                peak = higher ? child : peak;
             }
         }
+        chunk->m_peakField[b] = (uint16_t)peak;
     }
     chunk->flags = (chunk->flags & ~0x200u) | CHUNK_FLAG_BUILT;
 }
