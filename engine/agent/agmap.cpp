@@ -240,9 +240,10 @@ void AgentMapGather (const AgentMap & map, CBitArray * result, unsigned layer, c
         for (unsigned x = 0; x < columns; ++x) {
             const CBitArray & cell = cells[first + x];
             const TArray<AgentCellWord> & list = index[first + x];
-            // A cell at least half non-zero is laid over whole; a sparse
-            // one by its non-zero words.
-            if (2 * list.Count() >= cell.Count()) {
+            // Four words at a time cost about as much as one non-zero word
+            // laid over by its index: a cell of more than one non-zero word
+            // in eight is laid over whole, a sparser one by its list.
+            if (cell.Count() <= 8 * list.Count()) {
                 orWords(words, cell.Ptr(), cell.Count());
             } else {
                 for (const AgentCellWord & word : list)
