@@ -128,18 +128,28 @@ void AgentMarkNonZeroPlain (uint32_t * nonZero, const uint32_t * words, unsigned
 
 __attribute__((target("sse2"))) void AgentMarkNonZeroSse2 (uint32_t * nonZero, const uint32_t * words, unsigned count) {
     const __m128i zero = _mm_setzero_si128();
+    const auto zeros16 = [&zero] (const uint32_t * w) {
+        // Sixteen words compared at once, narrowed to a byte each.
+        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w)), zero);
+        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w + 4)), zero);
+        const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w + 8)), zero);
+        const __m128i d = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w + 12)), zero);
+        return (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+    };
     unsigned i = 0;
-    for (; i + 32 <= count; i += 32) {
-        uint32_t marks = 0;
-        for (unsigned k = 0; k < 32; k += 4) {
-            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(words + i + k));
-            const uint32_t zeros = (uint32_t)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, zero)));
-            marks |= (~zeros & 0xF) << k;
-        }
-        nonZero[i / 32] = marks;
+    for (; i + 32 <= count; i += 32)
+        nonZero[i / 32] = ~(zeros16(words + i) | zeros16(words + i + 16) << 16);
+    if (i == count)
+        return;
+    uint32_t marks = 0;
+    unsigned k = 0;
+    for (; i + k + 4 <= count; k += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(words + i + k));
+        marks |= (~(uint32_t)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, zero))) & 0xF) << k;
     }
-    if (i < count)
-        AgentMarkNonZeroPlain(nonZero + i / 32, words + i, count - i);
+    for (; i + k < count; ++k)
+        marks |= (uint32_t)(words[i + k] != 0) << k;
+    nonZero[i / 32] = marks;
 }
 
 void AgentMapSetDims (AgentMap & map, const AgentCellRect & dims) {
@@ -240,9 +250,10 @@ void AgentMapGather (const AgentMap & map, CBitArray * result, unsigned layer, c
         for (unsigned x = 0; x < columns; ++x) {
             const CBitArray & cell = cells[first + x];
             const TArray<AgentCellWord> & list = index[first + x];
-            // A cell at least half non-zero is laid over whole; a sparse
-            // one by its non-zero words.
-            if (2 * list.Count() >= cell.Count()) {
+            // Four words at a time cost about as much as one non-zero word
+            // laid over by its index: a cell of more than one non-zero word
+            // in eight is laid over whole, a sparser one by its list.
+            if (cell.Count() <= 8 * list.Count()) {
                 orWords(words, cell.Ptr(), cell.Count());
             } else {
                 for (const AgentCellWord & word : list)

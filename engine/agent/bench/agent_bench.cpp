@@ -93,20 +93,24 @@ void Read (unsigned n, Positions * p) {
 uint64_t GatherCells (unsigned n, const Positions & p, CBitArray * set, CBitArray * nonZero) {
     AgentContext & ctx = AgentCtx();
     const AgentMap & map = ctx.world[WORLD_CLIENT].map;
+    const float *px = p.x.data(), *py = p.y.data();
     uint64_t found = 0;
     for (unsigned i = 0; i < n; ++i) {
-        const AgentPoint at = { p.x[i], p.y[i], 0, 0 };
-        AgentMapGather(map, set, 0, AgentMapRectFor(map, at, GATHER), nonZero);
+        const float x = px[i], y = py[i];
+        AgentMapGather(map, set, 0, AgentMapRectFor(map, { x, y, 0, 0 }, GATHER), nonZero);
+        const uint32_t * words = set->Ptr();
+        unsigned near = 0;
         for (unsigned g = 0; g < nonZero->Count(); ++g) {
             for (uint32_t marks = nonZero->Ptr()[g]; marks; marks &= marks - 1) {
                 const unsigned w = g * 32 + (unsigned)__builtin_ctz(marks);
-                for (uint32_t bits = set->Ptr()[w]; bits; bits &= bits - 1) {
+                for (uint32_t bits = words[w]; bits; bits &= bits - 1) {
                     const unsigned j = w * 32 + (unsigned)__builtin_ctz(bits) - 1;
-                    const float dx = p.x[j] - p.x[i], dy = p.y[j] - p.y[i];
-                    found += dx * dx + dy * dy <= GATHER * GATHER;
+                    const float dx = px[j] - x, dy = py[j] - y;
+                    near += dx * dx + dy * dy <= GATHER * GATHER;
                 }
             }
         }
+        found += near;
     }
     return found;
 }
