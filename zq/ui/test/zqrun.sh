@@ -8,10 +8,12 @@ zq_kill_all () {
     wine taskkill /f /im Zq.exe >/dev/null 2>&1 || true
 }
 
-# Asks Zq.exe to close as the system would (taskkill posts WM_CLOSE) and
-# waits up to SECONDS (default 60) for the process PID to end. Sets
-# zq_status to its exit status; a program that does not end in time is
-# ended by force, zq_status is "timeout" and the return status 1.
+# Asks Zq.exe to close as the system would (taskkill posts WM_CLOSE to
+# each of its top-level windows, the hidden ones too) and waits up to
+# SECONDS (default 60) for the process PID to end. Sets zq_status to its
+# exit status; a program that does not end in time has the stacks of the
+# prefix's threads written to zq-close-stacks.txt in the current folder,
+# is ended by force, zq_status is "timeout" and the return status 1.
 #   zq_close PID [SECONDS]
 zq_close () {
     local pid=$1 seconds=${2:-60} start=$SECONDS
@@ -26,7 +28,8 @@ zq_close () {
         fi
         sleep 0.1
     done
-    echo "Zq.exe did not end within $seconds s of the close; ended by force"
+    echo "Zq.exe did not end within $seconds s of the close; ended by force (its stacks in $PWD/zq-close-stacks.txt)"
+    timeout 120 winedbg --command "bt all" >zq-close-stacks.txt 2>&1 </dev/null 7>&- || true
     zq_kill_all
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
