@@ -738,7 +738,9 @@ void TerrainLodTriangle (const ITerrain::Chunk & chunk, unsigned box, unsigned t
 
 void ChunkModel (ITerrain::Chunk * chunk) {
     chunk->flags &= ~CHUNK_FLAG_AWAITING_MODELING;
-    chunk->indices.ArraySetCount(0);
+    // Leaf triangles are half a cell at least: 2048 of them at most.
+    uint16_t indices[3 * 2 * TERRAIN_CHUNK_SIZE * TERRAIN_CHUNK_SIZE];
+    unsigned count = 0;
     unsigned span = 0;
     uint16_t stack[64];
     for (uint16_t b : chunk->leaves) {
@@ -754,12 +756,16 @@ void ChunkModel (ITerrain::Chunk * chunk) {
             }
             Point c[3];
             Corners(b, t, c);
+            ASSERT(count + 3 <= sizeof(indices) / sizeof(indices[0]));
             for (const Point & p : c) {
                 const uint16_t v = s_tables.vertexAt[p.y / 4][p.x / 4];
-                chunk->indices.ArrayAdd(v);
+                indices[count++] = v;
                 span = v + 1u > span ? v + 1u : span;
             }
         }
     }
+    chunk->indices.ArraySetCount(count);
+    if (count)
+        std::memcpy(chunk->indices.Ptr(), indices, count * sizeof(indices[0]));
     chunk->vertexSpan = span ? span : 1;
 }
