@@ -59,6 +59,8 @@ unsigned Level (const Chunk & chunk) {
 void TerrainShadeCell (const uint8_t * shadow, unsigned level, unsigned cx, unsigned cy, const uint8_t corners[4], uint8_t * light) {
     const unsigned g = 8 >> level, pitch = 256 >> level, bits = 8 / g;
     const float nw = corners[0], ne = corners[1], sw = corners[2], se = corners[3];
+    // g is a power of two: k / g is k times 1 / g exactly.
+    const float step = 1.0f / (float)g;
     // Shadow bits of the cell start a cell of border in.
     const unsigned bx0 = 8 + 8 * cx, by0 = 8 + 8 * cy;
     for (unsigned r = 0; r < g; ++r) {
@@ -76,7 +78,7 @@ void TerrainShadeCell (const uint8_t * shadow, unsigned level, unsigned cx, unsi
             if (g == 1) {
                 value = nw;
             } else {
-                const float x = (float)k / (float)g, y = (float)r / (float)g;
+                const float x = (float)k * step, y = (float)r * step;
                 value = k + r <= g ? nw + (ne - nw) * x + (sw - nw) * y : se + (sw - se) * (1.0f - x) + (ne - se) * (1.0f - y);
             }
             const unsigned v = TexelLight(value);
