@@ -242,27 +242,32 @@ bool TriSplit (const ITerrain::Chunk & chunk, unsigned b, unsigned t) {
 // probe in the pass.
 std::atomic<uint32_t> s_leafPass{ 0 };
 
+// Fills the chunk's leaf map from its current box map, once a pass.
+void FillLeafMap (ITerrain::Chunk & chunk, uint32_t pass) {
+    if (chunk.leafPass == pass)
+        return;
+    uint16_t stack[64];
+    unsigned top = 0;
+    stack[top++] = 0;
+    while (top) {
+        const unsigned b = stack[--top];
+        if (IsSplit(chunk.current, b)) {
+            for (unsigned k = 4; k >= 1; --k)
+                stack[top++] = (uint16_t)(4 * b + k);
+            continue;
+        }
+        const unsigned size = s_tables.size[b];
+        uint16_t * row = chunk.leafMap + s_tables.oy[b] * TERRAIN_CHUNK_SIZE + s_tables.ox[b];
+        for (unsigned j = 0; j < size; ++j, row += TERRAIN_CHUNK_SIZE)
+            for (unsigned i = 0; i < size; ++i)
+                row[i] = (uint16_t)b;
+    }
+    chunk.leafPass = pass;
+}
+
 // The leaf box of the chunk's current map that holds the quarter-cell point.
 unsigned LeafAt (ITerrain::Chunk & chunk, uint32_t pass, Point p) {
-    if (chunk.leafPass != pass) {
-        uint16_t stack[64];
-        unsigned top = 0;
-        stack[top++] = 0;
-        while (top) {
-            const unsigned b = stack[--top];
-            if (IsSplit(chunk.current, b)) {
-                for (unsigned k = 4; k >= 1; --k)
-                    stack[top++] = (uint16_t)(4 * b + k);
-                continue;
-            }
-            const unsigned size = s_tables.size[b];
-            uint16_t * row = chunk.leafMap + s_tables.oy[b] * TERRAIN_CHUNK_SIZE + s_tables.ox[b];
-            for (unsigned j = 0; j < size; ++j, row += TERRAIN_CHUNK_SIZE)
-                for (unsigned i = 0; i < size; ++i)
-                    row[i] = (uint16_t)b;
-        }
-        chunk.leafPass = pass;
-    }
+    FillLeafMap(chunk, pass);
     const int col = p.x < 0 ? 0 : (p.x / 4 < 32 ? p.x / 4 : 31);
     const int row = p.y < 0 ? 0 : (p.y / 4 < 32 ? p.y / 4 : 31);
     return chunk.leafMap[row * (int)TERRAIN_CHUNK_SIZE + col];
@@ -656,6 +661,7 @@ void TerrainLodTriangulateList (ITerrain::Terrain * terrain, const ITerrain::Chu
             corner[y0 * ROW + x0] = corner[y0 * ROW + x0 + s] = 1;
             corner[(y0 + s) * ROW + x0] = corner[(y0 + s) * ROW + x0 + s] = 1;
         }
+        FillLeafMap(*chunk, tri.pass);
         for (unsigned v = 0; v < ROW * ROW; ++v) {
             if (!corner[v])
                 continue;
@@ -665,7 +671,7 @@ void TerrainLodTriangulateList (ITerrain::Terrain * terrain, const ITerrain::Chu
                     const Point probe = { k.x + dx, k.y + dy };
                     if (probe.x > 0 && probe.y > 0 && probe.x < 128 && probe.y < 128) {
                         // Inside the chunk: only a box that lacks the corner needs it.
-                        const unsigned other = LeafAt(*chunk, tri.pass, probe);
+                        const unsigned other = chunk->leafMap[(probe.y / 4) * TERRAIN_CHUNK_SIZE + probe.x / 4];
                         const int ox = 4 * s_tables.ox[other], oy = 4 * s_tables.oy[other], os = 4 * s_tables.size[other];
                         if ((k.x == ox || k.x == ox + os) && (k.y == oy || k.y == oy + os))
                             continue;
@@ -738,10 +744,14 @@ void TerrainLodTriangle (const ITerrain::Chunk & chunk, unsigned box, unsigned t
 
 void ChunkModel (ITerrain::Chunk * chunk) {
     chunk->flags &= ~CHUNK_FLAG_AWAITING_MODELING;
-    chunk->indices.ArraySetCount(0);
+    // Leaf triangles are half a cell at least: 2048 of them at most.
+    uint16_t indices[3 * 2 * TERRAIN_CHUNK_SIZE * TERRAIN_CHUNK_SIZE];
+    unsigned count = 0;
     unsigned span = 0;
     uint16_t stack[64];
     for (uint16_t b : chunk->leaves) {
+        const uint8_t(*corners)[3][2] = s_tables.corners + s_tables.cornerFirst[s_tables.log[b]];
+        const unsigned x0 = s_tables.ox[b], y0 = s_tables.oy[b];
         unsigned top = 0;
         stack[top++] = 1;
         stack[top++] = 0;
@@ -752,14 +762,17 @@ void ChunkModel (ITerrain::Chunk * chunk) {
                 stack[top++] = (uint16_t)(2 * t + 2);
                 continue;
             }
-            Point c[3];
-            Corners(b, t, c);
-            for (const Point & p : c) {
-                const uint16_t v = s_tables.vertexAt[p.y / 4][p.x / 4];
-                chunk->indices.ArrayAdd(v);
+            ASSERT(count + 3 <= sizeof(indices) / sizeof(indices[0]));
+            const uint8_t(*c)[2] = corners[t];
+            for (unsigned i = 0; i < 3; ++i) {
+                const uint16_t v = s_tables.vertexAt[y0 + c[i][1] / 4][x0 + c[i][0] / 4];
+                indices[count++] = v;
                 span = v + 1u > span ? v + 1u : span;
             }
         }
     }
+    chunk->indices.ArraySetCount(count);
+    if (count)
+        std::memcpy(chunk->indices.Ptr(), indices, count * sizeof(indices[0]));
     chunk->vertexSpan = span ? span : 1;
 }

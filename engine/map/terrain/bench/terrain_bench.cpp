@@ -212,7 +212,7 @@ int main (int argc, char ** argv) {
         TerrainSetViewRange(fresh, 12 * TERRAIN_CHUNK_DIMS);
         double geometryMs = 0.0;
         const bool same = GeometryAlone(fresh, window, camera, &geometryMs);
-        std::printf("%3u x %-3u chunks: geometry alone %8.1f ms (%u chunks, %s)\n", chunks, chunks, geometryMs, (unsigned)window.size(), same ? "same triangles" : "OTHER TRIANGLES");
+        std::printf("%3u x %-3u chunks: geometry alone %8.2f ms (%u chunks, %s)\n", chunks, chunks, geometryMs, (unsigned)window.size(), same ? "same triangles" : "OTHER TRIANGLES");
         TerrainDestroy(fresh);
         if (!same)
             return 1;
