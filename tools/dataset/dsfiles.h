@@ -167,6 +167,10 @@ constexpr uint32_t DS_MAP_COLORS[] = { 0xFF3C7A28, 0xFF7A5A38, 0xFF807C78, 0xFF3
 // Everything but the sounds: the maps and their textures and props, the
 // world map's chunk and blank tile, and the appearance's files.
 std::vector<DsFile> DsWorldFiles ();
+// The world's files an installed game holds from the start: the
+// characters' round shadow, which the agent view takes on every map,
+// whatever the map's manifest lists (the data set's maps list it too).
+std::vector<DsFile> DsInstalledWorldFiles ();
 // The maps as the loopback server offers them: mission id, map file and
 // the other files its manifest lists (those of the world's files and
 // sounds that the map needs), the start map first.

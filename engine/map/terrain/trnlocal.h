@@ -228,6 +228,10 @@ struct Chunk {
     BoxMap current;
     BoxMap previous;
     TArray<uint16_t> leaves;
+    // The leaf box of each cell (rows of 32) under current, valid while
+    // leafPass is the pass of the triangulation under way.
+    uint16_t leafMap[TERRAIN_CHUNK_SIZE * TERRAIN_CHUNK_SIZE] = {};
+    uint32_t leafPass = 0;
     uint8_t triangles[TERRAIN_TRIANGLE_BITS / 8] = {};
     TArray<uint16_t> indices;
     uint32_t vertexSpan = 0;

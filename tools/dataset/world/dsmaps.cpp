@@ -300,6 +300,16 @@ float DsTravelHeight (unsigned column, unsigned row) {
     return -60 * std::sin(x / 700) * SmoothStep(400, 1200, std::hypot(x, y)) - 40 * std::cos(y / 800);
 }
 
+std::vector<DsFile> DsInstalledWorldFiles () {
+    std::vector<DsFile> files;
+    files.push_back({ DS_SHADOW_BLOB, DsTextureDds(GR_FORMAT_ARGB8888, 64, 64, 7, [] (unsigned x, unsigned y) {
+                         const float d = std::hypot((float)x - 31.5f, (float)y - 31.5f) / 32;
+                         const uint32_t v = (uint32_t)(255 * (1 - SmoothStep(0.35f, 1.0f, d)));
+                         return v << 24 | v << 16 | v << 8 | v;
+                     }) });
+    return files;
+}
+
 std::vector<DsFile> DsWorldFiles () {
     std::vector<DsFile> files = { { DS_MAP_START, StartMap() }, { DS_MAP_TRAVEL, TravelMap() } };
     files.push_back({ DS_TILE_GRASS, Tile(0xFF3C7A28, 0xFF5A9A3A) });
@@ -331,11 +341,8 @@ std::vector<DsFile> DsWorldFiles () {
     files.push_back({ DS_WORLD_CHUNK, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_WORLD_CHUNK_X, DS_WORLD_CHUNK_Y, x, y); }) });
     files.push_back({ DS_WORLD_CHUNK_TRAVEL, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_TRAVEL_CHUNK_X, DS_TRAVEL_CHUNK_Y, x, y); }) });
     files.push_back({ DS_MINIMAP_BLANK, DsTextureDds(GR_FORMAT_DXT1, 64, 64, 1, [] (unsigned, unsigned) { return DS_MAP_COLORS[6]; }) });
-    files.push_back({ DS_SHADOW_BLOB, DsTextureDds(GR_FORMAT_ARGB8888, 64, 64, 7, [] (unsigned x, unsigned y) {
-                         const float d = std::hypot((float)x - 31.5f, (float)y - 31.5f) / 32;
-                         const uint32_t v = (uint32_t)(255 * (1 - SmoothStep(0.35f, 1.0f, d)));
-                         return v << 24 | v << 16 | v << 8 | v;
-                     }) });
+    for (DsFile & f : DsInstalledWorldFiles())
+        files.push_back(std::move(f));
     for (DsFile & f : DsAppearanceFiles())
         files.push_back(std::move(f));
     return files;
