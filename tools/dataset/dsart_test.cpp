@@ -1,6 +1,7 @@
 // The interface's art that the item cells and the book window load by a
 // fixed id: each is written, loads through the image layer at the size its
-// image list or material cuts, and has something to show.
+// image list or material cuts (a power of two: the texture loader takes no
+// other), and has something to show.
 #include "tools/dataset/dsui.h"
 
 #include "engine/gr/grimage.h"
@@ -30,8 +31,11 @@ TEST(DsArt, TheItemCellsAndTheBookHaveTheirArtAtTheSizesTheyCut) {
         const char * what;
     };
     const Case cases[] = {
-        { INV_ART_SLOT_BACKGROUNDS, 260, 256, "slot backgrounds (20 of 52 x 64)" },
-        { INV_ART_SLOT_BACKGROUNDS_ALT, 260, 256, "slot backgrounds, the other sex" },
+        // Cut as 260 x 256 by the list, stored a power of two wide.
+        { INV_ART_SLOT_BACKGROUNDS, 512, 256, "slot backgrounds (20 of 52 x 64)" },
+        { INV_ART_SLOT_BACKGROUNDS_ALT, 512, 256, "slot backgrounds, the other sex" },
+        { INV_ART_EQUIPMENT_OWN, 256, 256, "equipment panel" },
+        { INV_ART_EQUIPMENT_HERO, 256, 256, "a hero's equipment panel" },
         { 108152, 128, 128, "item frames (52 x 64)" },
         { 108154, 128, 128, "item overlays (52 x 64)" },
         { 107278, 128, 64, "stack count digits (20 x 20)" },
@@ -69,6 +73,7 @@ TEST(DsArt, TheItemCellsAndTheBookHaveTheirArtAtTheSizesTheyCut) {
         ASSERT_TRUE(GrImageLoad((uint32_t)f->second.size(), f->second.data(), &bits, &palette, &format, &dims, &levels));
         EXPECT_EQ(dims.x, c.w);
         EXPECT_EQ(dims.y, c.h);
+        EXPECT_TRUE((dims.x & (dims.x - 1)) == 0 && (dims.y & (dims.y - 1)) == 0) << "no texture of " << dims.x << " x " << dims.y;
         GrImageFree(bits);
         // Something is drawn: not every texel of the file is clear.
         bool drawn = false;

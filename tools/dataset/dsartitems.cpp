@@ -1,13 +1,14 @@
-// The item cells' art: the slots' backgrounds (a sheet of twenty 52 x 64
-// cells, the same for either sex), the item image's frame and overlay
-// sheets, its stack-count digits, key labels and badge, the placeholder an
-// item without an icon file shows, and the picture that stands in while an
-// icon file is on its way.
+// The item cells' art: the equipment panel's picture, the slots'
+// backgrounds (a sheet of twenty 52 x 64 cells, the same for either sex),
+// the item image's frame and overlay sheets, its stack-count digits, key
+// labels and badge, the placeholder an item without an icon file shows,
+// and the picture that stands in while an icon file is on its way.
 #include "tools/dataset/dsui.h"
 
 #include "engine/gr/grtest/grtestfiles.h"
 #include "zq/ui/game/inventory/inv.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -185,12 +186,30 @@ uint32_t ItemLoadingTexel (unsigned x, unsigned y) {
     return CLEAR;
 }
 
+// The equipment panel's picture behind the doll and the slots: a dark
+// field with a light rim, lighter towards the middle where the doll stands.
+uint32_t EquipmentPanelTexel (unsigned x, unsigned y) {
+    const unsigned edge = std::min(std::min(x, 255 - x), std::min(y, 255 - y));
+    if (edge < 2)
+        return CELL_EDGE;
+    const int u = (int)x - 128, v = (int)y - 120;
+    const int r2 = u * u + v * v * 2 / 5;
+    const unsigned lift = r2 < 9000 ? (unsigned)(9000 - r2) * 20 / 9000 : 0;
+    return 0xE0000000u | (0x10 + lift) << 16 | (0x16 + lift) << 8 | (0x24 + lift);
+}
+
 } // namespace
 
 bool DsWriteItemArt (const FDsArtSink & sink) {
     bool ok = true;
-    ok = sink(INV_ART_SLOT_BACKGROUNDS, GrTestArgbTgaFile(260, 256, SlotBackgroundTexel)) && ok;
-    ok = sink(INV_ART_SLOT_BACKGROUNDS_ALT, GrTestArgbTgaFile(260, 256, SlotBackgroundTexel)) && ok;
+    // The slots' list cuts its cells from a sheet of 260 x 256; a texture
+    // is a power of two wide, so the sheet is drawn stretched over 512: the
+    // list's texture coordinates (of the 260) land on the same cells.
+    const auto slots = [] (unsigned x, unsigned y) { return SlotBackgroundTexel(x * 260 / 512, y); };
+    ok = sink(INV_ART_SLOT_BACKGROUNDS, GrTestArgbTgaFile(512, 256, slots)) && ok;
+    ok = sink(INV_ART_EQUIPMENT_OWN, GrTestArgbTgaFile(256, 256, EquipmentPanelTexel)) && ok;
+    ok = sink(INV_ART_EQUIPMENT_HERO, GrTestArgbTgaFile(256, 256, EquipmentPanelTexel)) && ok;
+    ok = sink(INV_ART_SLOT_BACKGROUNDS_ALT, GrTestArgbTgaFile(512, 256, slots)) && ok;
     ok = sink(ITEM_FRAME_ART, GrTestArgbTgaFile(128, 128, ItemFrameTexel)) && ok;
     ok = sink(ITEM_OVERLAY_ART, GrTestArgbTgaFile(128, 128, ItemOverlayTexel)) && ok;
     ok = sink(ITEM_DIGIT_ART, GrTestArgbTgaFile(128, 64, ItemDigitTexel)) && ok;
