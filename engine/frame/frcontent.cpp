@@ -107,8 +107,14 @@ void InvalidateTree (Frame * frame) {
 // and what lies outside the clip rect falls outside the view.
 void SetView (Frame * frame, bool client) {
     const MathRect & r = client ? frame->rect.m_client : frame->rect.m_outer;
-    IFrameSetOrthoView(IFrameGetDrawRect(frame, client));
     const float P = FrameGetPixelScale();
+    MathRect drawn = IFrameGetDrawRect(frame, client);
+    // Wholly cut off, the content is not drawn; its view is then that of
+    // its own rectangle, so that the stacks never stand reset for whoever
+    // reads them next.
+    if (drawn.x1 <= drawn.x0 || drawn.y1 <= drawn.y0)
+        drawn = { MathMax(r.x0, 0.0f), MathMax(r.y0, 0.0f), MathMax(r.x1, P), MathMax(r.y1, P) };
+    IFrameSetOrthoView(drawn);
     GrTransformTranslate(1, { std::round(r.x0 / P) * P, std::round(r.y0 / P) * P, 1 });
 }
 

@@ -655,11 +655,14 @@ TEST_F(Draw, AScrolledFramesChildIsDrawnCutToItsClientRect) {
         EXPECT_FLOAT_EQ(origin.m[0][3], 100);
         EXPECT_FLOAT_EQ(origin.m[1][3], c.originY);
     }
-    // Scrolled wholly out of the view, the page is not drawn at all.
+    // Scrolled wholly out of the view, the page is not drawn at all; its
+    // view is that of its own rectangle, not stacks left reset (a measure
+    // that reads them next took a wrong scale).
     FrameSetScrollOffset(view, { 0, 400 });
     frgr::ClearCalls();
     Pass();
     EXPECT_TRUE(RenderCounts().empty());
+    EXPECT_FLOAT_EQ(frgr::Transform(0).m[0][0], 2.0f / 200 * near);
     (void)page;
 }
 
