@@ -189,9 +189,14 @@ post key 0x0D
 shoot world_list 20
 post click 285 483
 shoot world_selected 20
-# Play: the loading screen while the map and its files come, then the
+# Play: the loading screen while the map and its files come. The game
+# server holds the character's placing, so that the loading screen shows
+# the loaded map's still (from its loading camera) under the bar; then the
 # game view with its HUD.
+echo "hold" >&7
 post click 692 99
+shoot loading 60
+echo "release" >&7
 shoot world 60
 # The pointer over the server's character shows its name tag; a click on
 # the ground to the left walks the character there (the tag goes as the
@@ -464,8 +469,12 @@ fi
 echo "$verdict"
 
 # The game server hands the character over to the second map: the
-# loading screen again, then the second map.
+# loading screen again, with the second map's still while the server
+# holds the placing, then the second map.
+echo "hold" >&7
 echo "travel $travel_mission" >&7
+shoot travel_loading 60
+echo "release" >&7
 shoot travelled 60
 # The game server's score summary of a match, its two teams (Blue and
 # Red) in their colours over the bottom of the view: it stays until the
