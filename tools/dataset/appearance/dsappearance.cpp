@@ -104,7 +104,10 @@ std::vector<uint8_t> Part (const mdltest::Skeleton & skeleton, const std::vector
 }
 
 // The body parts of a sex: torso, legs, arms and feet (sex 1 a little
-// narrower), on bones 2 to 5; faces and hair on bone 6.
+// narrower), on bones 2 to 5; faces and hair on bone 6. A character's
+// front is its +y side (a model placed facing (0, 1, 0) stands as it was
+// made): the toes, the face and the emblem stand out to +y, the hair
+// falls to -y.
 std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
     const float w = sex ? 0.85f : 1.0f;
     switch (k) {
@@ -122,6 +125,39 @@ std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
 uint32_t Skin (unsigned x, unsigned y, unsigned sex) {
     const uint32_t shade = 0xB0 + ((x / 16 + y / 16) % 2) * 0x10 - sex * 0x10;
     return 0xFF000000u | shade << 16 | (shade - 0x30) << 8 | (shade - 0x50);
+}
+
+// A face: the head's box with its front (+y) side taking the middle of
+// the face texture, eyes and a mouth, and its other sides the plain skin
+// of the texture's corner. Texture rows run up the face.
+mdltest::Geoset FaceBox (float height) {
+    mdltest::Geoset g = Box(0, 1, height, 6, 6, 7, 6, 0);
+    // The box's sides in order +x, -x, +y, -y, +z, -z, four corners each.
+    constexpr unsigned FRONT = 2;
+    for (unsigned v = 0; v < g.VertexCount(); ++v) {
+        if (v / 4 != FRONT) {
+            g.uvs[2 * v] *= 0.2f;
+            g.uvs[2 * v + 1] *= 0.2f;
+        }
+    }
+    return g;
+}
+
+uint32_t FaceTexel (unsigned x, unsigned y, unsigned sex) {
+    const float u = (float)x / DS_TEXTURE_SIZE, v = (float)y / DS_TEXTURE_SIZE;
+    const bool eye = v >= 0.55f && v < 0.7f && ((u >= 0.22f && u < 0.4f) || (u >= 0.6f && u < 0.78f));
+    const bool pupil = eye && v < 0.66f && ((u >= 0.28f && u < 0.36f) || (u >= 0.64f && u < 0.72f));
+    const bool brow = v >= 0.76f && v < 0.81f && ((u >= 0.2f && u < 0.42f) || (u >= 0.58f && u < 0.8f));
+    const bool mouth = v >= 0.24f && v < 0.31f && u >= 0.34f && u < 0.66f;
+    if (pupil)
+        return 0xFF202838u;
+    if (eye)
+        return 0xFFF0F0E8u;
+    if (brow)
+        return 0xFF40241Cu;
+    if (mouth)
+        return 0xFF8A3A34u;
+    return Skin(x, y, sex);
 }
 
 // A texture and its half-size companion at id + 1.
@@ -265,21 +301,24 @@ std::vector<DsFile> DsAppearanceFiles () {
         for (unsigned k = 0; k < DS_BODY_PARTS; ++k)
             files.push_back({ DS_BODY + 2 * k + sex, Part(character, BodyPart(k, sex), DS_SKIN + 4 * sex) });
         for (unsigned k = 0; k < DS_FACES; ++k)
-            files.push_back({ DS_FACE + 2 * k + sex, Part(character, { Box(0, -1, 69 - k, 6, 6, 7, 6, 0) }, DS_SKIN + 4 * sex) });
+            files.push_back({ DS_FACE + 2 * k + sex, Part(character, { FaceBox(69.0f - (float)k) }, DS_FACE_TEXTURE + 4 * sex) });
         for (unsigned k = 0; k < DS_HAIR_STYLES; ++k)
-            files.push_back({ DS_HAIR + 2 * k + sex, Part(character, { Box(0, 1, 75 + 2 * k, 7, 7, 2 + 2 * k + sex, 6, 0) }, DS_HAIR_TEXTURE + 4 * sex) });
+            files.push_back({ DS_HAIR + 2 * k + sex, Part(character, { Box(0, -1, 75 + 2 * k, 7, 7, 2 + 2 * k + sex, 6, 0) }, DS_HAIR_TEXTURE + 4 * sex) });
         AddTexture(&files, DS_SKIN + 4 * sex, [sex] (unsigned x, unsigned y) { return Skin(x, y, sex); });
         AddTexture(&files, DS_SKIN + 4 * sex + 2, [] (unsigned, unsigned y) { return y < DS_TEXTURE_SIZE / 2 ? 0xFFFFFFFFu : 0xFF000000u; });
+        AddTexture(&files, DS_FACE_TEXTURE + 4 * sex, [sex] (unsigned x, unsigned y) { return FaceTexel(x, y, sex); });
+        AddTexture(&files, DS_FACE_TEXTURE + 4 * sex + 2, [] (unsigned, unsigned y) { return y < DS_TEXTURE_SIZE / 2 ? 0xFFFFFFFFu : 0xFF000000u; });
         AddTexture(&files, DS_HAIR_TEXTURE + 4 * sex, [sex] (unsigned x, unsigned) { return x % 8 < 4 ? 0xFF402010u + sex * 0x202020u : 0xFF301808u; });
         AddTexture(&files, DS_HAIR_TEXTURE + 4 * sex + 2, [] (unsigned, unsigned) { return 0xFFFFFFFFu; });
     }
-    files.push_back({ DS_EMBLEM, Part(character, { Box(0, -8, 50, 8, 0.5f, 10, 2, 0) }, DS_SKIN) });
-    // The monster: a squat beast of its own skeleton and skin.
+    files.push_back({ DS_EMBLEM, Part(character, { Box(0, 8, 50, 8, 0.5f, 10, 2, 0) }, DS_SKIN) });
+    // The monster: a squat beast of its own skeleton and skin, its head to
+    // the front.
     const mdltest::Skeleton beast = MakeSkeleton(30, 40);
     mdltest::ModelFile monster = ModelOf(beast);
     monster.geometry.layeredLayers = { 1, 1 };
     monster.geometry.layeredProgram = 0;
-    monster.geometry.geosets = { Box(0, 0, 22, 14, 28, 12, 2, 0), Box(0, -30, 30, 9, 9, 9, 6, 1) };
+    monster.geometry.geosets = { Box(0, 0, 22, 14, 28, 12, 2, 0), Box(0, 30, 30, 9, 9, 9, 6, 1) };
     monster.textures = { DsIdPath(DS_MONSTER_SKIN), DsIdPath(DS_MONSTER_SKIN) };
     files.push_back({ DS_MONSTER, monster.Pack() });
     files.push_back({ DS_MONSTER_SKIN, DsTextureDds(GR_FORMAT_DXT5, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE, 8, [] (unsigned x, unsigned y) { return (x ^ y) & 16 ? 0xFF506020u : 0xFF304010u; }) });
