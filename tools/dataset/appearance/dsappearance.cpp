@@ -118,8 +118,22 @@ std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
         case 2:
             return { Box(-17 * w, 0, 48, 3, 3, 13, 4, 0), Box(17 * w, 0, 48, 3, 3, 13, 4, 0) };
         default:
-            return { Box(-6 * w, 3, 1, 4 * w, 6, 1, 5, 0), Box(6 * w, 3, 1, 4 * w, 6, 1, 5, 0) };
+            // Each foot in a heel and a toe box: a box's bounding sphere
+            // reaches past its ends by its width, and the pre-game camera
+            // frames the character by those spheres.
+            return { Box(-6 * w, 0, 1, 4 * w, 3, 1, 5, 0), Box(-6 * w, 6, 1, 4 * w, 3, 1, 5, 0), Box(6 * w, 0, 1, 4 * w, 3, 1, 5, 0), Box(6 * w, 6, 1, 4 * w, 3, 1, 5, 0) };
     }
+}
+
+// A hair style k: a cap over the head's top, in four quarter boxes (their
+// bounding spheres stay close over the head's top, as the feet's).
+std::vector<mdltest::Geoset> Hair (unsigned k, unsigned sex) {
+    const float height = 75.0f + (float)k, hz = 2.0f + (float)(k + sex);
+    std::vector<mdltest::Geoset> quarters;
+    for (float x : { -3.5f, 3.5f })
+        for (float y : { -4.5f, 2.5f })
+            quarters.push_back(Box(x, y, height, 3.5f, 3.5f, hz, 6, 0));
+    return quarters;
 }
 
 uint32_t Skin (unsigned x, unsigned y, unsigned sex) {
@@ -303,7 +317,7 @@ std::vector<DsFile> DsAppearanceFiles () {
         for (unsigned k = 0; k < DS_FACES; ++k)
             files.push_back({ DS_FACE + 2 * k + sex, Part(character, { FaceBox(69.0f - (float)k) }, DS_FACE_TEXTURE + 4 * sex) });
         for (unsigned k = 0; k < DS_HAIR_STYLES; ++k)
-            files.push_back({ DS_HAIR + 2 * k + sex, Part(character, { Box(0, -1, 75 + 2 * k, 7, 7, 2 + 2 * k + sex, 6, 0) }, DS_HAIR_TEXTURE + 4 * sex) });
+            files.push_back({ DS_HAIR + 2 * k + sex, Part(character, Hair(k, sex), DS_HAIR_TEXTURE + 4 * sex) });
         AddTexture(&files, DS_SKIN + 4 * sex, [sex] (unsigned x, unsigned y) { return Skin(x, y, sex); });
         AddTexture(&files, DS_SKIN + 4 * sex + 2, [] (unsigned, unsigned y) { return y < DS_TEXTURE_SIZE / 2 ? 0xFFFFFFFFu : 0xFF000000u; });
         AddTexture(&files, DS_FACE_TEXTURE + 4 * sex, [sex] (unsigned x, unsigned y) { return FaceTexel(x, y, sex); });
