@@ -54,6 +54,16 @@ mdltest::Geoset Box (float cx, float cy, float height, float hx, float hy, float
     return g;
 }
 
+// The characters' boxes are drawn at this scale of their numbers: a
+// character stands about 66 units tall, its bounding spheres (by which the
+// pre-game camera frames it) within the selection's view.
+constexpr float CHARACTER_SCALE = 0.86f;
+
+mdltest::Geoset CharBox (float cx, float cy, float height, float hx, float hy, float hz, uint8_t bone, uint16_t material) {
+    const float k = CHARACTER_SCALE;
+    return Box(cx * k, cy * k, height * k, hx * k, hy * k, hz * k, bone, material);
+}
+
 // The skeleton the characters and the monster share in shape: a root, a
 // hip and a chain of bones, the six animations in ascending id order (the
 // loader's rule) with the walk's two footsteps.
@@ -112,16 +122,16 @@ std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
     const float w = sex ? 0.85f : 1.0f;
     switch (k) {
         case 0:
-            return { Box(0, 0, 48, 12 * w, 7, 14, 2, 0) };
+            return { CharBox(0, 0, 48, 12 * w, 7, 14, 2, 0) };
         case 1:
-            return { Box(-6 * w, 0, 17, 4 * w, 4, 15, 3, 0), Box(6 * w, 0, 17, 4 * w, 4, 15, 3, 0) };
+            return { CharBox(-6 * w, 0, 17, 4 * w, 4, 15, 3, 0), CharBox(6 * w, 0, 17, 4 * w, 4, 15, 3, 0) };
         case 2:
-            return { Box(-17 * w, 0, 48, 3, 3, 13, 4, 0), Box(17 * w, 0, 48, 3, 3, 13, 4, 0) };
+            return { CharBox(-17 * w, 0, 48, 3, 3, 13, 4, 0), CharBox(17 * w, 0, 48, 3, 3, 13, 4, 0) };
         default:
             // Each foot in a heel and a toe box: a box's bounding sphere
             // reaches past its ends by its width, and the pre-game camera
             // frames the character by those spheres.
-            return { Box(-6 * w, 0, 1, 4 * w, 3, 1, 5, 0), Box(-6 * w, 6, 1, 4 * w, 3, 1, 5, 0), Box(6 * w, 0, 1, 4 * w, 3, 1, 5, 0), Box(6 * w, 6, 1, 4 * w, 3, 1, 5, 0) };
+            return { CharBox(-6 * w, 0, 1, 4 * w, 3, 1, 5, 0), CharBox(-6 * w, 6, 1, 4 * w, 3, 1, 5, 0), CharBox(6 * w, 0, 1, 4 * w, 3, 1, 5, 0), CharBox(6 * w, 6, 1, 4 * w, 3, 1, 5, 0) };
     }
 }
 
@@ -132,7 +142,7 @@ std::vector<mdltest::Geoset> Hair (unsigned k, unsigned sex) {
     std::vector<mdltest::Geoset> quarters;
     for (float x : { -3.5f, 3.5f })
         for (float y : { -4.5f, 2.5f })
-            quarters.push_back(Box(x, y, height, 3.5f, 3.5f, hz, 6, 0));
+            quarters.push_back(CharBox(x, y, height, 3.5f, 3.5f, hz, 6, 0));
     return quarters;
 }
 
@@ -145,7 +155,7 @@ uint32_t Skin (unsigned x, unsigned y, unsigned sex) {
 // the face texture, eyes and a mouth, and its other sides the plain skin
 // of the texture's corner. Texture rows run up the face.
 mdltest::Geoset FaceBox (float height) {
-    mdltest::Geoset g = Box(0, 1, height, 6, 6, 7, 6, 0);
+    mdltest::Geoset g = CharBox(0, 1, height, 6, 6, 7, 6, 0);
     // The box's sides in order +x, -x, +y, -y, +z, -z, four corners each.
     constexpr unsigned FRONT = 2;
     for (unsigned v = 0; v < g.VertexCount(); ++v) {
@@ -307,7 +317,7 @@ std::vector<DsFile> DsAppearanceFiles () {
     character.attachmentKeys = { DS_POINT_HEAD, DS_POINT_BODY };
     // The offsets are from the root bone, which the skeleton's writer keys
     // at (9, 8, 7).
-    character.attachmentOffsets = { { { -9, -8, -7 - 69 } }, { { -9, -8, -7 - 56 } } };
+    character.attachmentOffsets = { { { -9, -8, -7 - 69 * CHARACTER_SCALE } }, { { -9, -8, -7 - 56 * CHARACTER_SCALE } } };
     for (unsigned sex = 0; sex < 2; ++sex) {
         mdltest::ModelFile skeleton = ModelOf(character);
         skeleton.withGeometry = false;
@@ -325,7 +335,7 @@ std::vector<DsFile> DsAppearanceFiles () {
         AddTexture(&files, DS_HAIR_TEXTURE + 4 * sex, [sex] (unsigned x, unsigned) { return x % 8 < 4 ? 0xFF402010u + sex * 0x202020u : 0xFF301808u; });
         AddTexture(&files, DS_HAIR_TEXTURE + 4 * sex + 2, [] (unsigned, unsigned) { return 0xFFFFFFFFu; });
     }
-    files.push_back({ DS_EMBLEM, Part(character, { Box(0, 8, 50, 8, 0.5f, 10, 2, 0) }, DS_SKIN) });
+    files.push_back({ DS_EMBLEM, Part(character, { CharBox(0, 8, 50, 8, 0.5f, 10, 2, 0) }, DS_SKIN) });
     // The monster: a squat beast of its own skeleton and skin, its head to
     // the front.
     const mdltest::Skeleton beast = MakeSkeleton(30, 40);
