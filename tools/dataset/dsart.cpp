@@ -887,5 +887,7 @@ bool DsWriteArt (const FDsArtSink & sink) {
     ok = sink(BUBBLE_ART, GrTestArgbTgaFile(64, 64, BubbleTexel)) && ok;
     for (unsigned k = 0; k < std::size(REGION_ART); ++k)
         ok = sink(REGION_ART[k], GrTestArgbTgaFile(128, 128, [k] (unsigned x, unsigned y) { return RegionTexel(k, x, y); })) && ok;
+    ok = DsWriteItemArt(sink) && ok;
+    ok = DsWriteBookArt(sink) && ok;
     return ok;
 }

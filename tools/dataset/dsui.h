@@ -22,6 +22,11 @@
 // each file handed to the sink, which says whether it was kept.
 using FDsArtSink = std::function<bool(FileId id, const std::vector<uint8_t> & data)>;
 [[nodiscard]] bool DsWriteArt (const FDsArtSink & sink);
+// The item cells' art (slot backgrounds, the item image's sheets, the
+// placeholder icon), part of DsWriteArt.
+[[nodiscard]] bool DsWriteItemArt (const FDsArtSink & sink);
+// The book window's art, part of DsWriteArt.
+[[nodiscard]] bool DsWriteBookArt (const FDsArtSink & sink);
 
 // The store's backdrop models and their pictures.
 [[nodiscard]] bool DsWriteStoreBackdrops (const FDsArtSink & sink);

@@ -361,4 +361,19 @@ TEST_F(ItemImage, TheLoadingPictureWaitsForTheIconFile) {
     });
 }
 
+// An item whose record names no icon file (file id 0: the loopback
+// server's goods) shows the placeholder for good: there is no file to wait
+// for, so no loading picture covers it.
+TEST_F(ItemImage, AnItemWithoutAnIconFileShowsThePlaceholderWithoutWaiting) {
+    In([&] {
+        MakeItem(ITEM, 1, 0, 0);
+        const FrameId f = Image(0, ITEM);
+        const GmCtlItemImageLook look = Draw(f);
+        EXPECT_TRUE(look.icon);
+        EXPECT_TRUE(look.placeholder);
+        EXPECT_FALSE(FrameGetChild(f, GM_CTL_ITEM_CHILD_LOADING));
+        FrameDestroy(f);
+    });
+}
+
 } // namespace

@@ -401,8 +401,9 @@ void Draw (ItemImage & s, const FrameMsgUpdateContent & u) {
             Add(s, u, 6 + d, LAYER_DIGITS);
         }
     }
-    // 9. The loading picture while the icon file is not here.
-    if (!GmCtlItemIconAvailable(s.m_itemId, s.m_type) && !FrameGetChild(s.m_frameId, GM_CTL_ITEM_CHILD_LOADING)) {
+    // 9. The loading picture while the icon file is not here; an item
+    // without an icon file keeps the placeholder, there is nothing to wait for.
+    if (UiIconGetItemFileId(s.m_type, s.m_itemId) && !GmCtlItemIconAvailable(s.m_itemId, s.m_type) && !FrameGetChild(s.m_frameId, GM_CTL_ITEM_CHILD_LOADING)) {
         LoadingParam param = { s.m_itemId, s.m_material, s.m_type };
         const FrameId loading = FrameCreate(s.m_frameId, 0x80, GM_CTL_ITEM_CHILD_LOADING, GmCtlItemLoadingProc, &param, nullptr);
         if (FrameIsValid(loading)) {

@@ -1,0 +1,86 @@
+// The interface's art that the item cells and the book window load by a
+// fixed id: each is written, loads through the image layer at the size its
+// image list or material cuts (a power of two: the texture loader takes no
+// other), and has something to show.
+#include "tools/dataset/dsui.h"
+
+#include "engine/gr/grimage.h"
+#include "zq/ui/game/inventory/inv.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+std::map<FileId, std::vector<uint8_t>> WrittenArt () {
+    std::map<FileId, std::vector<uint8_t>> files;
+    const bool ok = DsWriteArt([&files] (FileId id, const std::vector<uint8_t> & data) {
+        EXPECT_FALSE(files.count(id)) << std::hex << id << " written twice";
+        files[id] = data;
+        return true;
+    });
+    EXPECT_TRUE(ok);
+    return files;
+}
+
+TEST(DsArt, TheItemCellsAndTheBookHaveTheirArtAtTheSizesTheyCut) {
+    struct Case {
+        FileId id;
+        unsigned w, h;
+        const char * what;
+    };
+    const Case cases[] = {
+        // Cut as 260 x 256 by the list, stored a power of two wide.
+        { INV_ART_SLOT_BACKGROUNDS, 512, 256, "slot backgrounds (20 of 52 x 64)" },
+        { INV_ART_SLOT_BACKGROUNDS_ALT, 512, 256, "slot backgrounds, the other sex" },
+        { INV_ART_EQUIPMENT_OWN, 256, 256, "equipment panel" },
+        { INV_ART_EQUIPMENT_HERO, 256, 256, "a hero's equipment panel" },
+        { 108152, 128, 128, "item frames (52 x 64)" },
+        { 108154, 128, 128, "item overlays (52 x 64)" },
+        { 107278, 128, 64, "stack count digits (20 x 20)" },
+        { 143031, 128, 128, "key labels (24 x 24)" },
+        { 337391, 64, 64, "fifth badge" },
+        { 197730, 64, 64, "item placeholder icon" },
+        { 257172, 64, 64, "icon loading picture (56 x 56)" },
+        { 329742, 256, 512, "book's left page" },
+        { 329744, 256, 512, "book's missing left page" },
+        { 329746, 256, 512, "book's right page" },
+        { 329765, 128, 128, "missing page picture" },
+        { 332766, 128, 512, "turn shadow" },
+        { 332768, 128, 512, "turn shadow, other side" },
+        { 332770, 64, 64, "page corner" },
+        { 332762, 256, 512, "cipher book's page" },
+        { 329763, 128, 512, "cipher book's side" },
+        { 335309, 64, 64, "cipher control" },
+        { 329768, 512, 512, "single page" },
+        { 329767, 64, 128, "book's close button (3 of 64 x 36)" },
+        { 332772, 64, 128, "book's contents button (3 of 64 x 36)" },
+        { 329741, 256, 64, "page state buttons (15 of 32 x 32)" },
+        { 329770, 64, 16, "book's scroll arrows" },
+        { 329771, 16, 16, "book's scroll track" },
+        { 329772, 16, 16, "book's scroll thumb" },
+    };
+    const auto files = WrittenArt();
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto f = files.find(c.id);
+        ASSERT_NE(f, files.end()) << std::hex << c.id;
+        void ** bits = nullptr;
+        uint32_t * palette = nullptr;
+        uint32_t format = 0, levels = 0;
+        Coord2u dims = {};
+        ASSERT_TRUE(GrImageLoad((uint32_t)f->second.size(), f->second.data(), &bits, &palette, &format, &dims, &levels));
+        EXPECT_EQ(dims.x, c.w);
+        EXPECT_EQ(dims.y, c.h);
+        EXPECT_TRUE((dims.x & (dims.x - 1)) == 0 && (dims.y & (dims.y - 1)) == 0) << "no texture of " << dims.x << " x " << dims.y;
+        GrImageFree(bits);
+        // Something is drawn: not every texel of the file is clear.
+        bool drawn = false;
+        for (size_t i = 18; i + 3 < f->second.size() && !drawn; i += 4)
+            drawn = f->second[i + 3] != 0;
+        EXPECT_TRUE(drawn);
+    }
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+// The item cells' art: the equipment panel's picture, the slots'
+// backgrounds (a sheet of twenty 52 x 64 cells, the same for either sex),
+// the item image's frame and overlay sheets, its stack-count digits, key
+// labels and badge, the placeholder an item without an icon file shows,
+// and the picture that stands in while an icon file is on its way.
+#include "tools/dataset/dsui.h"
+
+#include "engine/gr/grtest/grtestfiles.h"
+#include "zq/ui/game/inventory/inv.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t CLEAR = 0x00000000;
+constexpr uint32_t CELL_FACE = 0xE0141C2C;
+constexpr uint32_t CELL_EDGE = 0xFF4A5468;
+constexpr uint32_t CELL_EDGE_LIGHT = 0xFF7C8CAE;
+constexpr uint32_t CELL_MARK = 0x404A5A7A;
+constexpr uint32_t GOLD = 0xFFD8B868;
+constexpr uint32_t INK = 0xFFF0F0E8;
+
+constexpr uint32_t ITEM_FRAME_ART = 108152;
+constexpr uint32_t ITEM_DIGIT_ART = 107278;
+constexpr uint32_t ITEM_KEY_ART = 143031;
+constexpr uint32_t ITEM_PLACEHOLDER_ART = 197730;
+constexpr uint32_t ITEM_BADGE_ART = 337391;
+constexpr uint32_t ITEM_OVERLAY_ART = 108154;
+constexpr uint32_t ITEM_LOADING_ART = 257172;
+
+constexpr unsigned CELL_W = 52, CELL_H = 64;
+
+// Digits 0 to 9 in three by five dots, a row of bits each (high bit left).
+constexpr uint8_t DIGITS[10][5] = {
+    { 7, 5, 5, 5, 7 },
+    { 2, 6, 2, 2, 7 },
+    { 7, 1, 7, 4, 7 },
+    { 7, 1, 7, 1, 7 },
+    { 5, 5, 7, 1, 1 },
+    { 7, 4, 7, 1, 7 },
+    { 7, 4, 7, 5, 7 },
+    { 7, 1, 1, 1, 1 },
+    { 7, 5, 7, 5, 7 },
+    { 7, 5, 7, 1, 7 },
+};
+
+// Whether (x, y) of a box w by h holds the digit d drawn dot by dot of
+// scale texels, centred.
+bool DigitAt (unsigned d, unsigned x, unsigned y, unsigned w, unsigned h, unsigned scale) {
+    const unsigned gw = 3 * scale, gh = 5 * scale;
+    const unsigned x0 = (w - gw) / 2, y0 = (h - gh) / 2;
+    if (x < x0 || y < y0 || x >= x0 + gw || y >= y0 + gh)
+        return false;
+    const unsigned col = (x - x0) / scale, row = (y - y0) / scale;
+    return (DIGITS[d % 10][row] >> (2 - col)) & 1;
+}
+
+// A cell's frame: its edge of two texels, its face inside.
+uint32_t CellTexel (unsigned x, unsigned y, unsigned w, unsigned h, uint32_t face, uint32_t edge) {
+    const unsigned dx = x < w - 1 - x ? x : w - 1 - x, dy = y < h - 1 - y ? y : h - 1 - y;
+    return (dx < dy ? dx : dy) < 2 ? edge : face;
+}
+
+// The slots' backgrounds: the empty cell, marked by its index (the
+// equipment slot it waits for) with as many faint dots; 13 (the open bag)
+// and 16 (an equipment slot that holds its item) lit with a gold edge.
+uint32_t SlotBackgroundTexel (unsigned x, unsigned y) {
+    const unsigned cell = (y / CELL_H) * 5 + x / CELL_W;
+    const unsigned cx = x % CELL_W, cy = y % CELL_H;
+    if (x >= 5 * CELL_W || cell >= 20)
+        return CLEAR;
+    if (cell == INV_SLOT_BACKGROUND_NONE)
+        return CLEAR;
+    if (cell == INV_BAGS_BACKGROUND_OPEN || cell == 16)
+        return CellTexel(cx, cy, CELL_W, CELL_H, 0xE0202C44, GOLD);
+    const uint32_t c = CellTexel(cx, cy, CELL_W, CELL_H, CELL_FACE, CELL_EDGE);
+    const unsigned dots = cell % 5 + 1, rows = cell / 5 + 1;
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned d = 0; d < dots; ++d) {
+            const int u = (int)cx - (int)(CELL_W / 2 - (dots - 1) * 4 + d * 8), v = (int)cy - (int)(CELL_H / 2 - (rows - 1) * 4 + r * 8);
+            if (u * u + v * v <= 4)
+                return CELL_MARK;
+        }
+    return c;
+}
+
+// The item image's frames (2 by 2 cells of 52 x 64): 0 the cell under an
+// item, 1 a lighter one, 2 the second background, 3 the gold frame.
+uint32_t ItemFrameTexel (unsigned x, unsigned y) {
+    if (x >= 2 * CELL_W)
+        return CLEAR;
+    const unsigned cell = (y / CELL_H) * 2 + x / CELL_W;
+    const unsigned cx = x % CELL_W, cy = y % CELL_H;
+    static const uint32_t FACES[4] = { CELL_FACE, 0xE0202C44, 0xE01A2438, CELL_FACE };
+    static const uint32_t EDGES[4] = { CELL_EDGE, CELL_EDGE_LIGHT, CELL_EDGE, GOLD };
+    return CellTexel(cx, cy, CELL_W, CELL_H, FACES[cell], EDGES[cell]);
+}
+
+// Its overlays over the icon: 0 nothing, 1 the highlight's light edge, 2
+// the dimming, 3 the gold frame.
+uint32_t ItemOverlayTexel (unsigned x, unsigned y) {
+    if (x >= 2 * CELL_W)
+        return CLEAR;
+    const unsigned cell = (y / CELL_H) * 2 + x / CELL_W;
+    const unsigned cx = x % CELL_W, cy = y % CELL_H;
+    switch (cell) {
+        case 1:
+            return CellTexel(cx, cy, CELL_W, CELL_H, 0x18FFFFFF, 0xFFFFEAB8);
+        case 2:
+            return 0x90000000;
+        case 3:
+            return CellTexel(cx, cy, CELL_W, CELL_H, CLEAR, GOLD);
+        default:
+            return CLEAR;
+    }
+}
+
+// The stack count's digits (6 by 3 cells of 20 x 20): 0 to 9, then the
+// fourth badge at cell 11.
+uint32_t ItemDigitTexel (unsigned x, unsigned y) {
+    const unsigned cell = (y / 20) * 6 + x / 20;
+    const unsigned cx = x % 20, cy = y % 20;
+    if (x >= 120)
+        return CLEAR;
+    if (cell < 10) {
+        if (DigitAt(cell, cx, cy, 20, 20, 3))
+            return INK;
+        // A dark rim about the dots keeps them readable over any icon.
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if ((int)cx + dx >= 0 && (int)cy + dy >= 0 && DigitAt(cell, (unsigned)((int)cx + dx), (unsigned)((int)cy + dy), 20, 20, 3))
+                    return 0xFF000000;
+        return CLEAR;
+    }
+    if (cell == 11) {
+        const int u = (int)cx - 10, v = (int)cy - 10;
+        return u * u + v * v <= 64 ? GOLD : CLEAR;
+    }
+    return CLEAR;
+}
+
+// The key labels (5 by 5 cells of 24 x 24): the keys 1 to 9 and 0, then
+// the others as a plain tab.
+uint32_t ItemKeyTexel (unsigned x, unsigned y) {
+    const unsigned cell = (y / 24) * 5 + x / 24;
+    const unsigned cx = x % 24, cy = y % 24;
+    if (x >= 120 || y >= 120)
+        return CLEAR;
+    if (cell < 10 && DigitAt((cell + 1) % 10, cx, cy, 24, 24, 3))
+        return INK;
+    return CellTexel(cx, cy, 24, 24, 0xC0101828, CELL_EDGE_LIGHT);
+}
+
+// The fifth badge: a gold disc with a light rim.
+uint32_t ItemBadgeTexel (unsigned x, unsigned y) {
+    const int u = (int)x - 32, v = (int)y - 32, r2 = u * u + v * v;
+    return r2 > 400 ? CLEAR : r2 > 300 ? INK
+                                       : GOLD;
+}
+
+// The placeholder icon of an item without one of its own: a pouch on the
+// cell's left 52 texels (the part the icon's square shows).
+uint32_t ItemPlaceholderTexel (unsigned x, unsigned y) {
+    const int u = (int)x - 26, v = (int)y - 36;
+    if (y >= 10 && y < 20 && std::abs(u) < 6 + (int)(y - 10) / 3)
+        return (y < 12 || std::abs(u) > 3 + (int)(y - 10) / 3) ? 0xFF5A3A20 : 0xFF8A6A3A;
+    if (y >= 20 && y < 23 && std::abs(u) < 10)
+        return GOLD;
+    const int r2 = u * u * 4 / 3 + v * v;
+    if (r2 <= 300)
+        return r2 > 250 ? 0xFF5A3A20 : (u < -4 && v < 0 ? 0xFFB08A50 : 0xFF8A6A3A);
+    return CLEAR;
+}
+
+// The stand-in while an icon file comes: a ring of eight dots.
+uint32_t ItemLoadingTexel (unsigned x, unsigned y) {
+    static const int DX[8] = { 0, 11, 16, 11, 0, -11, -16, -11 };
+    static const int DY[8] = { -16, -11, 0, 11, 16, 11, 0, -11 };
+    const int u = (int)x - 28, v = (int)y - 28;
+    for (unsigned d = 0; d < 8; ++d) {
+        const int a = u - DX[d], b = v - DY[d];
+        if (a * a + b * b <= 9)
+            return (0x40u + d * 0x18u) << 24 | 0x00E0E8F0u;
+    }
+    return CLEAR;
+}
+
+// The equipment panel's picture behind the doll and the slots: a dark
+// field with a light rim, lighter towards the middle where the doll stands.
+uint32_t EquipmentPanelTexel (unsigned x, unsigned y) {
+    const unsigned edge = std::min(std::min(x, 255 - x), std::min(y, 255 - y));
+    if (edge < 2)
+        return CELL_EDGE;
+    const int u = (int)x - 128, v = (int)y - 120;
+    const int r2 = u * u + v * v * 2 / 5;
+    const unsigned lift = r2 < 9000 ? (unsigned)(9000 - r2) * 20 / 9000 : 0;
+    return 0xE0000000u | (0x10 + lift) << 16 | (0x16 + lift) << 8 | (0x24 + lift);
+}
+
+} // namespace
+
+bool DsWriteItemArt (const FDsArtSink & sink) {
+    bool ok = true;
+    // The slots' list cuts its cells from a sheet of 260 x 256; a texture
+    // is a power of two wide, so the sheet is drawn stretched over 512: the
+    // list's texture coordinates (of the 260) land on the same cells.
+    const auto slots = [] (unsigned x, unsigned y) { return SlotBackgroundTexel(x * 260 / 512, y); };
+    ok = sink(INV_ART_SLOT_BACKGROUNDS, GrTestArgbTgaFile(512, 256, slots)) && ok;
+    ok = sink(INV_ART_EQUIPMENT_OWN, GrTestArgbTgaFile(256, 256, EquipmentPanelTexel)) && ok;
+    ok = sink(INV_ART_EQUIPMENT_HERO, GrTestArgbTgaFile(256, 256, EquipmentPanelTexel)) && ok;
+    ok = sink(INV_ART_SLOT_BACKGROUNDS_ALT, GrTestArgbTgaFile(512, 256, slots)) && ok;
+    ok = sink(ITEM_FRAME_ART, GrTestArgbTgaFile(128, 128, ItemFrameTexel)) && ok;
+    ok = sink(ITEM_OVERLAY_ART, GrTestArgbTgaFile(128, 128, ItemOverlayTexel)) && ok;
+    ok = sink(ITEM_DIGIT_ART, GrTestArgbTgaFile(128, 64, ItemDigitTexel)) && ok;
+    ok = sink(ITEM_KEY_ART, GrTestArgbTgaFile(128, 128, ItemKeyTexel)) && ok;
+    ok = sink(ITEM_BADGE_ART, GrTestArgbTgaFile(64, 64, ItemBadgeTexel)) && ok;
+    ok = sink(ITEM_PLACEHOLDER_ART, GrTestArgbTgaFile(64, 64, ItemPlaceholderTexel)) && ok;
+    ok = sink(ITEM_LOADING_ART, GrTestArgbTgaFile(64, 64, ItemLoadingTexel)) && ok;
+    return ok;
+}
