@@ -322,8 +322,8 @@ const Drawn s_drawn[] = {
 };
 
 // The character cards (the selection's carousel): the card itself, a
-// dark face in a gold frame; the strip along the top of the selection, a
-// band fading downward over a gold rule; and a background for each region
+// dark face in a gold frame; the strip along the bottom of the selection, a
+// band darkening downward to a gold rule; and a background for each region
 // of the world, a sky over a land of the region's own colours, the cards of
 // its characters drawn on them.
 constexpr uint32_t CARD_ART = 164398;
@@ -338,12 +338,16 @@ uint32_t CardTexel (unsigned x, unsigned y) {
     return BoxTexel({ 6, 6, 116, 116, Lit(FACE_DARK, y, 128), EDGE_DIM, 1 }, x, y);
 }
 
+// The strip lies along the bottom of the selection, over the lower half
+// of the character on the stage: clear at its top (no edge across the
+// character), darkening toward the rule under the cards.
 uint32_t StripTexel (unsigned, unsigned y) {
     if (y >= 240 && y < 244)
         return GOLD;
     if (y >= 244)
         return CLEAR;
-    const unsigned alpha = 0xE0 - y * 0x60 / 240;
+    const float t = (float)y / 240;
+    const unsigned alpha = (unsigned)(0xD0 * t * std::sqrt(t));
     return (alpha << 24) | 0x141C2C;
 }
 

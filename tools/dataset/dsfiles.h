@@ -63,6 +63,9 @@ constexpr unsigned DS_BODY_PARTS = 4;
 constexpr FileId DS_SKIN = DS_FILE_BASE + 0x200;
 constexpr FileId DS_HAIR_TEXTURE = DS_FILE_BASE + 0x210;
 constexpr FileId DS_MONSTER_SKIN = DS_FILE_BASE + 0x220;
+// The faces' skin with eyes and a mouth, per sex s at DS_FACE_TEXTURE + 4s
+// (its mask at + 4s + 2).
+constexpr FileId DS_FACE_TEXTURE = DS_FILE_BASE + 0x230;
 constexpr unsigned DS_TEXTURE_SIZE = 128;
 // The cube texture the characters reflect where a map has no cube map of
 // its own, by the id the composite appearance asks for; the start map's

@@ -12,12 +12,15 @@
 #include "zq/composite/composite.h"
 #include "zq/const/const.h"
 #include "zq/main/appstart.h"
+#include "zq/mission/cli/mcconst.h"
+#include "zq/mission/cli/missioncli.h"
 #include "zq/ui/account/act.h"
 
 #include <cstdio>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,11 +76,29 @@ void AddStoreTexts (std::map<unsigned, std::map<unsigned, std::wstring>> & files
     }
 }
 
+// The maps' made-up names, one of these words and one of those, in the
+// order of the maps' ids: each map that has a name text has its own name.
+const wchar_t * const s_placeWords[][2] = { { L"Amber", L"琥珀" }, { L"Silver", L"银" }, { L"Raven", L"渡鸦" }, { L"Lantern", L"灯笼" }, { L"Mossy", L"苔藓" }, { L"Iron", L"铁" }, { L"Hollow", L"空" }, { L"Willow", L"柳" }, { L"Thorn", L"荆棘" }, { L"Copper", L"铜" }, { L"Misty", L"雾" }, { L"Ember", L"余烬" }, { L"Frost", L"霜" }, { L"Golden", L"金" }, { L"Stone", L"石" }, { L"Cedar", L"雪松" }, { L"Heron", L"苍鹭" }, { L"Salt", L"盐" }, { L"Bramble", L"荆丛" }, { L"Wind", L"风" }, { L"Ash", L"灰烬" }, { L"Briar", L"野蔷薇" }, { L"Cloud", L"云" }, { L"Dusk", L"黄昏" }, { L"Falcon", L"猎鹰" }, { L"Fern", L"蕨" }, { L"Glass", L"琉璃" }, { L"Juniper", L"杜松" }, { L"Marble", L"大理石" }, { L"Oak", L"橡树" } };
+const wchar_t * const s_placeKinds[][2] = { { L"Vale", L"谷" }, { L"Harbor", L"港" }, { L"Crossing", L"渡口" }, { L"Keep", L"堡" }, { L"Marsh", L"沼泽" }, { L"Ridge", L"山脊" }, { L"Outpost", L"哨站" }, { L"Falls", L"瀑布" }, { L"Meadow", L"草甸" }, { L"Gate", L"关" }, { L"Hills", L"丘陵" }, { L"Woods", L"林" }, { L"Bay", L"湾" }, { L"Mines", L"矿场" }, { L"Fields", L"原野" }, { L"Pass", L"隘口" }, { L"Shore", L"海岸" }, { L"Ruins", L"遗迹" }, { L"Grove", L"树林" }, { L"Bridge", L"桥" }, { L"Spire", L"尖塔" }, { L"Fen", L"湿地" }, { L"Cove", L"小湾" }, { L"Hall", L"大厅" }, { L"Market", L"集市" }, { L"Camp", L"营地" }, { L"Gardens", L"花园" }, { L"Tower", L"塔" }, { L"Moor", L"荒原" }, { L"Lake", L"湖" } };
+
+void AddMapNames (std::map<unsigned, std::map<unsigned, std::wstring>> & files, bool chinese) {
+    static_assert(MISSIONS <= std::size(s_placeWords) * std::size(s_placeKinds));
+    const unsigned c = chinese ? 1 : 0;
+    for (unsigned id = 1; id < MISSIONS; ++id) {
+        const uint32_t text = ConstMissionGetClientData(id).nameTextId;
+        if (!text || text >= APP_STRING_COUNT)
+            continue;
+        const unsigned word = id % std::size(s_placeWords), kind = id / std::size(s_placeWords);
+        files[text / APP_STRINGS_PER_FILE][text % APP_STRINGS_PER_FILE] = std::wstring(s_placeWords[word][c]) + (chinese ? L"" : L" ") + s_placeKinds[kind][c];
+    }
+}
+
 // Every string file of the language that holds a text: APP_STRINGS_PER_FILE
 // plain records, the empty text where the table has none.
 bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
     std::map<unsigned, std::map<unsigned, std::wstring>> files;
     AddStoreTexts(files, chinese);
+    AddMapNames(files, chinese);
     for (const TextRow & row : s_texts) {
         if (row.id >= APP_STRING_COUNT) {
             fwprintf(stderr, L"dataset: text id %u is past the program's %u strings\n", row.id, APP_STRING_COUNT);
@@ -95,6 +116,37 @@ bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
             return false;
     }
     return true;
+}
+
+// A text's UTF-16 bytes, low byte first.
+std::vector<uint8_t> Utf16Bytes (const std::wstring & text) {
+    std::vector<uint8_t> bytes;
+    for (const wchar_t c : text) {
+        bytes.push_back((uint8_t)(c & 0xFF));
+        bytes.push_back((uint8_t)((c >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+// The licence a territory's players accept, in UTF-16 with its byte order
+// mark: the Chinese one for the Chinese players, the English one for every
+// other language. Paragraphs end in a line break each.
+std::wstring LicenceText (unsigned territory, bool chinese) {
+    if (chinese)
+        return L"\uFEFF"
+               L"本地世界使用协议（第 " +
+            std::to_wstring(ConstEulaGet(territory)->version) +
+            L" 版）\r\n\r\n"
+            L"这个世界运行在你自己的电脑上，只供试玩与测试。账户、角色和物品都是虚构的，没有任何价值，也可能随时被清除。\r\n\r\n"
+            L"请友善对待其他玩家：不要在聊天中冒犯他人，不要冒充他人，也不要利用程序的错误。\r\n\r\n"
+            L"程序按原样提供，不附带任何保证。点击“我接受”即表示你同意以上条款；点击“我拒绝”将退出登录。\r\n";
+    return L"\uFEFF"
+           L"Local realm licence, version " +
+        std::to_wstring(ConstEulaGet(territory)->version) +
+        L"\r\n\r\n"
+        L"This realm runs on your own computer, for trying the game out and for testing it. Its accounts, characters and items are made up, are worth nothing and may be wiped at any time.\r\n\r\n"
+        L"Be kind to the other players: do not insult anyone in chat, do not pretend to be someone else, and do not make use of the program's faults.\r\n\r\n"
+        L"The program comes as it is, without any warranty. Choose I accept to agree to these terms; I decline logs you out.\r\n";
 }
 
 // The announcements of the login screen (a profile in UTF-16 with its byte
@@ -164,6 +216,14 @@ bool DsStoreInstalledFiles (const wchar_t archivePath[]) {
     ok = DsWritePregameStage(store) && ok;
     const std::string announcements = Announcements();
     ok = store(ACT_MOTD_DATA_FILE, std::vector<uint8_t>(announcements.begin(), announcements.end())) && ok;
+    // Every territory's licence in every language, for the licence dialog.
+    for (unsigned territory = 0; territory < CONST_EULA_TERRITORIES; ++territory) {
+        const ConstEula & row = *ConstEulaGet(territory);
+        if (!row.version)
+            continue;
+        for (unsigned language = 0; language < CONST_EULA_LANGUAGES; ++language)
+            ok = store(row.fileIds[language], Utf16Bytes(LicenceText(territory, language == LANGUAGE_CHINESE_SIMPLIFIED))) && ok;
+    }
     // The characters' files only: not the composite data file (fetched at
     // start) nor the environment's cube, which the maps bring.
     for (const DsFile & f : DsAppearanceFiles()) {

@@ -1029,6 +1029,9 @@ TEST_F(Interface, ErrorDialogsShowTheirMessageAndCodeInTheMiddle) {
         const Case cases[] = {
             { 3, L"003", UI_TEXT_ERROR_BAD_CREDENTIALS },
             { 248, L"248", UI_TEXT_ERROR_NOT_READY },
+            // The world's own: the game server went, the map was refused.
+            { 6, L"006", UI_TEXT_ERROR_DISCONNECTED },
+            { 7, L"007", UI_TEXT_ERROR_MAP_REFUSED },
             { 25, L"025", UI_TEXT_ERROR_NAME_TAKEN },
             { 29, L"029", UI_TEXT_ERROR_NAME_INVALID },
             { 77, L"077", UI_TEXT_ERROR_FAILED },

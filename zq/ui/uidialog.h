@@ -28,6 +28,11 @@ constexpr uint32_t UI_TEXT_ERROR_NOT_FOUND = 1245; // 9: no such character
 constexpr uint32_t UI_TEXT_ERROR_ADDRESS_TAKEN = 1246; // 10
 constexpr uint32_t UI_TEXT_ERROR_LOGIN_ELSEWHERE = 1247; // 247
 constexpr uint32_t UI_TEXT_ERROR_NOT_READY = 1248; // 248: no authentication server
+constexpr uint32_t UI_TEXT_ERROR_DISCONNECTED = 1256; // 6: the game server's connection ended
+constexpr uint32_t UI_TEXT_ERROR_MAP_REFUSED = 1257; // 7: the map could not be entered
+// The codes the world is left with (shown on the character selection).
+constexpr uint32_t UI_ERROR_CODE_WORLD_DISCONNECTED = 6;
+constexpr uint32_t UI_ERROR_CODE_WORLD_MAP_REFUSED = 7;
 // The message of a result code, without the code (UI_TEXT_ERROR_FAILED for
 // a code the table does not name).
 uint32_t UiErrorTextId (uint32_t errorCode);

@@ -80,8 +80,8 @@ constexpr float WORLD_WAIT_SECONDS = 120.0f;
 constexpr uint32_t TIMER_LEAVE_WORLD = 3;
 // The error codes shown on the character selection when the world is
 // left: the map was refused, the game server went, the map did not come.
-constexpr uint32_t UI_WORLD_ERROR_MAP_REFUSED = 7;
-constexpr uint32_t UI_WORLD_ERROR_DISCONNECTED = 6;
+constexpr uint32_t UI_WORLD_ERROR_MAP_REFUSED = UI_ERROR_CODE_WORLD_MAP_REFUSED;
+constexpr uint32_t UI_WORLD_ERROR_DISCONNECTED = UI_ERROR_CODE_WORLD_DISCONNECTED;
 constexpr uint32_t UI_WORLD_ERROR_TIMED_OUT = 5;
 // Once the map is loaded the loading screen, showing the map's still,
 // stays over the game view until the player's character stands on the

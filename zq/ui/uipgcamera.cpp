@@ -112,6 +112,14 @@ void PregameSetCameraMode (UiPregameCamera * c, uint32_t mode, const UiPregameFr
     PregameFrameCamera(c, framing);
 }
 
+void UiPregameSetPerspective (float fov, const UiPregameFraming & framing) {
+    const EGrPerspectiveType type = framing.oldFov ? GR_PERSPECTIVE_DIAGONAL : GR_PERSPECTIVE_VERTICAL;
+    if (type != GR_PERSPECTIVE_DIAGONAL)
+        fov = GrTransformConvertFov(fov, 4.0f / 3.0f, GR_PERSPECTIVE_DIAGONAL, type);
+    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, fov, FAR_DISTANCE, Aspect(framing.width, framing.height), type);
+}
+
 void PregameFrameCamera (UiPregameCamera * c, const UiPregameFraming & framing) {
     ASSERT(c);
     if (c->mode == 0) {
@@ -125,8 +133,7 @@ void PregameFrameCamera (UiPregameCamera * c, const UiPregameFraming & framing) 
     PregameCameraPosition(*c, true, &eye, &lookAt);
     GrTransformPush(GR_TRANSFORM_PROJECTION);
     GrTransformPush(GR_TRANSFORM_VIEW);
-    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspective(GR_TRANSFORM_PROJECTION, c->fov.target[0], FAR_DISTANCE, Aspect(framing.width, framing.height), framing.oldFov ? GR_PERSPECTIVE_DIAGONAL : GR_PERSPECTIVE_VERTICAL);
+    UiPregameSetPerspective(c->fov.target[0], framing);
     GrTransformIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, eye, { c->spot.x, c->spot.y, lookAt.z }, UP);
     MathVec3 a, b;

@@ -67,13 +67,6 @@ void Update (HModel model, float seconds, TArray<HGrModel> * list) {
 }
 
 
-// The perspective of the frame's size; a frame without a size keeps an
-// aspect of 1.
-void SetPerspective (float fov, float width, float height, bool oldFov) {
-    GrTransformIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspective(GR_TRANSFORM_PROJECTION, fov, FAR_DISTANCE, width > 0 && height > 0 ? width / height : 1.0f, oldFov ? GR_PERSPECTIVE_DIAGONAL : GR_PERSPECTIVE_VERTICAL);
-}
-
 } // namespace
 
 void UiPregameStageBuild (UiPregameStage * s, UiPregameCamera * camera) {
@@ -255,7 +248,7 @@ void PregameProjectCreationModel (const UiPregameCamera & camera, const UiPregam
     PregameCameraPosition(camera, true, &eye, &lookAt);
     GrTransformPush(GR_TRANSFORM_PROJECTION);
     GrTransformPush(GR_TRANSFORM_VIEW);
-    SetPerspective(camera.fov.target[0], framing.width, framing.height, framing.oldFov);
+    UiPregameSetPerspective(camera.fov.target[0], framing);
     GrTransformIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, eye, lookAt, UP);
     float y[2] = {};

@@ -9,7 +9,9 @@
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/exe/filetestutil.h"
+#include "engine/frame/frlocal.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
 #include "engine/model/mdlmodel.h"
 
 #include <cmath>
@@ -122,6 +124,73 @@ TEST_F(PregameStage, TheSpotAndWhatAFrameDraws) {
         }
         UiCharModelRelease(empty);
         UiCharModelRelease(character);
+        UiPregameStageClose(&stage);
+    });
+}
+
+// The selection's camera over a character standing on the spot: the
+// character placed facing the eye, and framed in the projection the
+// scene's frame draws with (the frame's own perspective): one shorter than
+// the view's span whole and in the middle, one taller with its head at the
+// top edge; in the creation's mode 1 the eye looks from the front as well.
+TEST_F(PregameStage, TheSelectionFramesTheCharacterWholeFacingTheEye) {
+    StoreStage();
+    In([] {
+        UiPregameStage stage;
+        UiPregameCamera built;
+        UiPregameCameraInit(&built);
+        UiPregameStageBuild(&stage, &built);
+        const FrameId frame = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 9, FrameDefProc, nullptr, nullptr);
+        IFrameLayoutPass();
+        MathVec2 pos = {}, size = {};
+        FrameGetRects(frame, &pos, &size, nullptr, nullptr);
+        ASSERT_GT(size.x, 0);
+        ASSERT_GT(size.y, 0);
+        // The facing the scene gives the characters it stands on the spot.
+        const MathVec3 & f = stage.facing;
+        const MathVec3 facing = f.x != 0 || f.y != 0 || f.z != 0 ? f : MathVec3{ 0, 1, 0 };
+        const struct {
+            uint32_t mode;
+            float height; // the character's
+            bool whole; // else its head at the top edge
+        } cases[] = { { 3, 77, true }, { 3, 120, false }, { 1, 77, true } };
+        for (const auto & c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " height " << c.height);
+            UiPregameCamera camera = built;
+            const UiPregameFraming framing = { size.x, size.y, false, true, c.height, c.height * 0.9f, c.height };
+            PregameSetCameraMode(&camera, c.mode, framing);
+            MathVec3 eye, lookAt;
+            PregameCameraPosition(camera, true, &eye, &lookAt);
+            // The character's front (its forward) turned to the eye.
+            const MathVec3 toEye = { eye.x - stage.spot.x, eye.y - stage.spot.y, 0 };
+            EXPECT_GT(facing.x * toEye.x + facing.y * toEye.y, 0.9f * std::hypot(toEye.x, toEye.y));
+            // Its feet and its head on the screen as the frame draws them.
+            GrTransformPush(GR_TRANSFORM_PROJECTION);
+            GrTransformPush(GR_TRANSFORM_VIEW);
+            FrameSetPerspective(frame, camera.fov.target[0], 48000, 2);
+            GrTransformIdentity(GR_TRANSFORM_VIEW);
+            GrTransformLookAt(GR_TRANSFORM_VIEW, eye, lookAt, { 0, 0, -1 });
+            float y[2] = {};
+            for (unsigned i = 0; i < 2; ++i) {
+                MathVec3 p = { stage.spot.x, stage.spot.y, stage.spot.z - (i ? c.height : 0) };
+                GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
+                float v[1][4] = { { p.x, p.y, p.z, 1 } };
+                GrTransformPoints4(1, v);
+                y[i] = v[0][1] / v[0][3];
+            }
+            GrTransformPop(GR_TRANSFORM_VIEW);
+            GrTransformPop(GR_TRANSFORM_PROJECTION);
+            const float feet = std::fmin(y[0], y[1]), head = std::fmax(y[0], y[1]);
+            if (c.whole) {
+                EXPECT_GT(feet, -1);
+                EXPECT_LT(head, 1);
+                if (c.mode == 3) {
+                    EXPECT_NEAR(feet + head, 0, 0.05f);
+                }
+            } else
+                EXPECT_NEAR(head, 1, 0.05f);
+        }
+        FrameDestroy(frame);
         UiPregameStageClose(&stage);
     });
 }

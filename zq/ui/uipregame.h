@@ -128,6 +128,11 @@ void PregameSetCameraMode (UiPregameCamera * camera, uint32_t mode, const UiPreg
 // it; the others fit its height into the view's span at the spot. A
 // model measured with both framing heights 0 counts as 70 units tall.
 void PregameFrameCamera (UiPregameCamera * camera, const UiPregameFraming & framing);
+// The projection the scene's frame draws with (as FrameSetPerspective for
+// the frame's size: the field of view taken as the diagonal one of a 4:3
+// screen and made the vertical one, unless framing.oldFov), for the
+// framing and the heights on the screen.
+void UiPregameSetPerspective (float fov, const UiPregameFraming & framing);
 // The turn of mode 0 and the springs' step.
 void UiPregameCameraStep (UiPregameCamera * camera, float dt);
 void PregameZoom (UiPregameCamera * camera, float delta);

@@ -54,6 +54,16 @@ mdltest::Geoset Box (float cx, float cy, float height, float hx, float hy, float
     return g;
 }
 
+// The characters' boxes are drawn at this scale of their numbers: a
+// character stands about 66 units tall, its bounding spheres (by which the
+// pre-game camera frames it) within the selection's view.
+constexpr float CHARACTER_SCALE = 0.86f;
+
+mdltest::Geoset CharBox (float cx, float cy, float height, float hx, float hy, float hz, uint8_t bone, uint16_t material) {
+    const float k = CHARACTER_SCALE;
+    return Box(cx * k, cy * k, height * k, hx * k, hy * k, hz * k, bone, material);
+}
+
 // The skeleton the characters and the monster share in shape: a root, a
 // hip and a chain of bones, the six animations in ascending id order (the
 // loader's rule) with the walk's two footsteps.
@@ -104,24 +114,74 @@ std::vector<uint8_t> Part (const mdltest::Skeleton & skeleton, const std::vector
 }
 
 // The body parts of a sex: torso, legs, arms and feet (sex 1 a little
-// narrower), on bones 2 to 5; faces and hair on bone 6.
+// narrower), on bones 2 to 5; faces and hair on bone 6. A character's
+// front is its +y side (a model placed facing (0, 1, 0) stands as it was
+// made): the toes, the face and the emblem stand out to +y, the hair
+// falls to -y.
 std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
     const float w = sex ? 0.85f : 1.0f;
     switch (k) {
         case 0:
-            return { Box(0, 0, 48, 12 * w, 7, 14, 2, 0) };
+            return { CharBox(0, 0, 48, 12 * w, 7, 14, 2, 0) };
         case 1:
-            return { Box(-6 * w, 0, 17, 4 * w, 4, 15, 3, 0), Box(6 * w, 0, 17, 4 * w, 4, 15, 3, 0) };
+            return { CharBox(-6 * w, 0, 17, 4 * w, 4, 15, 3, 0), CharBox(6 * w, 0, 17, 4 * w, 4, 15, 3, 0) };
         case 2:
-            return { Box(-17 * w, 0, 48, 3, 3, 13, 4, 0), Box(17 * w, 0, 48, 3, 3, 13, 4, 0) };
+            return { CharBox(-17 * w, 0, 48, 3, 3, 13, 4, 0), CharBox(17 * w, 0, 48, 3, 3, 13, 4, 0) };
         default:
-            return { Box(-6 * w, 3, 1, 4 * w, 6, 1, 5, 0), Box(6 * w, 3, 1, 4 * w, 6, 1, 5, 0) };
+            // Each foot in a heel and a toe box: a box's bounding sphere
+            // reaches past its ends by its width, and the pre-game camera
+            // frames the character by those spheres.
+            return { CharBox(-6 * w, 0, 1, 4 * w, 3, 1, 5, 0), CharBox(-6 * w, 6, 1, 4 * w, 3, 1, 5, 0), CharBox(6 * w, 0, 1, 4 * w, 3, 1, 5, 0), CharBox(6 * w, 6, 1, 4 * w, 3, 1, 5, 0) };
     }
+}
+
+// A hair style k: a cap over the head's top, in four quarter boxes (their
+// bounding spheres stay close over the head's top, as the feet's).
+std::vector<mdltest::Geoset> Hair (unsigned k, unsigned sex) {
+    const float height = 75.0f + (float)k, hz = 2.0f + (float)(k + sex);
+    std::vector<mdltest::Geoset> quarters;
+    for (float x : { -3.5f, 3.5f })
+        for (float y : { -4.5f, 2.5f })
+            quarters.push_back(CharBox(x, y, height, 3.5f, 3.5f, hz, 6, 0));
+    return quarters;
 }
 
 uint32_t Skin (unsigned x, unsigned y, unsigned sex) {
     const uint32_t shade = 0xB0 + ((x / 16 + y / 16) % 2) * 0x10 - sex * 0x10;
     return 0xFF000000u | shade << 16 | (shade - 0x30) << 8 | (shade - 0x50);
+}
+
+// A face: the head's box with its front (+y) side taking the middle of
+// the face texture, eyes and a mouth, and its other sides the plain skin
+// of the texture's corner. Texture rows run up the face.
+mdltest::Geoset FaceBox (float height) {
+    mdltest::Geoset g = CharBox(0, 1, height, 6, 6, 7, 6, 0);
+    // The box's sides in order +x, -x, +y, -y, +z, -z, four corners each.
+    constexpr unsigned FRONT = 2;
+    for (unsigned v = 0; v < g.VertexCount(); ++v) {
+        if (v / 4 != FRONT) {
+            g.uvs[2 * v] *= 0.2f;
+            g.uvs[2 * v + 1] *= 0.2f;
+        }
+    }
+    return g;
+}
+
+uint32_t FaceTexel (unsigned x, unsigned y, unsigned sex) {
+    const float u = (float)x / DS_TEXTURE_SIZE, v = (float)y / DS_TEXTURE_SIZE;
+    const bool eye = v >= 0.55f && v < 0.7f && ((u >= 0.22f && u < 0.4f) || (u >= 0.6f && u < 0.78f));
+    const bool pupil = eye && v < 0.66f && ((u >= 0.28f && u < 0.36f) || (u >= 0.64f && u < 0.72f));
+    const bool brow = v >= 0.76f && v < 0.81f && ((u >= 0.2f && u < 0.42f) || (u >= 0.58f && u < 0.8f));
+    const bool mouth = v >= 0.24f && v < 0.31f && u >= 0.34f && u < 0.66f;
+    if (pupil)
+        return 0xFF202838u;
+    if (eye)
+        return 0xFFF0F0E8u;
+    if (brow)
+        return 0xFF40241Cu;
+    if (mouth)
+        return 0xFF8A3A34u;
+    return Skin(x, y, sex);
 }
 
 // A texture and its half-size companion at id + 1.
@@ -257,7 +317,7 @@ std::vector<DsFile> DsAppearanceFiles () {
     character.attachmentKeys = { DS_POINT_HEAD, DS_POINT_BODY };
     // The offsets are from the root bone, which the skeleton's writer keys
     // at (9, 8, 7).
-    character.attachmentOffsets = { { { -9, -8, -7 - 69 } }, { { -9, -8, -7 - 56 } } };
+    character.attachmentOffsets = { { { -9, -8, -7 - 69 * CHARACTER_SCALE } }, { { -9, -8, -7 - 56 * CHARACTER_SCALE } } };
     for (unsigned sex = 0; sex < 2; ++sex) {
         mdltest::ModelFile skeleton = ModelOf(character);
         skeleton.withGeometry = false;
@@ -265,21 +325,24 @@ std::vector<DsFile> DsAppearanceFiles () {
         for (unsigned k = 0; k < DS_BODY_PARTS; ++k)
             files.push_back({ DS_BODY + 2 * k + sex, Part(character, BodyPart(k, sex), DS_SKIN + 4 * sex) });
         for (unsigned k = 0; k < DS_FACES; ++k)
-            files.push_back({ DS_FACE + 2 * k + sex, Part(character, { Box(0, -1, 69 - k, 6, 6, 7, 6, 0) }, DS_SKIN + 4 * sex) });
+            files.push_back({ DS_FACE + 2 * k + sex, Part(character, { FaceBox(69.0f - (float)k) }, DS_FACE_TEXTURE + 4 * sex) });
         for (unsigned k = 0; k < DS_HAIR_STYLES; ++k)
-            files.push_back({ DS_HAIR + 2 * k + sex, Part(character, { Box(0, 1, 75 + 2 * k, 7, 7, 2 + 2 * k + sex, 6, 0) }, DS_HAIR_TEXTURE + 4 * sex) });
+            files.push_back({ DS_HAIR + 2 * k + sex, Part(character, Hair(k, sex), DS_HAIR_TEXTURE + 4 * sex) });
         AddTexture(&files, DS_SKIN + 4 * sex, [sex] (unsigned x, unsigned y) { return Skin(x, y, sex); });
         AddTexture(&files, DS_SKIN + 4 * sex + 2, [] (unsigned, unsigned y) { return y < DS_TEXTURE_SIZE / 2 ? 0xFFFFFFFFu : 0xFF000000u; });
+        AddTexture(&files, DS_FACE_TEXTURE + 4 * sex, [sex] (unsigned x, unsigned y) { return FaceTexel(x, y, sex); });
+        AddTexture(&files, DS_FACE_TEXTURE + 4 * sex + 2, [] (unsigned, unsigned y) { return y < DS_TEXTURE_SIZE / 2 ? 0xFFFFFFFFu : 0xFF000000u; });
         AddTexture(&files, DS_HAIR_TEXTURE + 4 * sex, [sex] (unsigned x, unsigned) { return x % 8 < 4 ? 0xFF402010u + sex * 0x202020u : 0xFF301808u; });
         AddTexture(&files, DS_HAIR_TEXTURE + 4 * sex + 2, [] (unsigned, unsigned) { return 0xFFFFFFFFu; });
     }
-    files.push_back({ DS_EMBLEM, Part(character, { Box(0, -8, 50, 8, 0.5f, 10, 2, 0) }, DS_SKIN) });
-    // The monster: a squat beast of its own skeleton and skin.
+    files.push_back({ DS_EMBLEM, Part(character, { CharBox(0, 8, 50, 8, 0.5f, 10, 2, 0) }, DS_SKIN) });
+    // The monster: a squat beast of its own skeleton and skin, its head to
+    // the front.
     const mdltest::Skeleton beast = MakeSkeleton(30, 40);
     mdltest::ModelFile monster = ModelOf(beast);
     monster.geometry.layeredLayers = { 1, 1 };
     monster.geometry.layeredProgram = 0;
-    monster.geometry.geosets = { Box(0, 0, 22, 14, 28, 12, 2, 0), Box(0, -30, 30, 9, 9, 9, 6, 1) };
+    monster.geometry.geosets = { Box(0, 0, 22, 14, 28, 12, 2, 0), Box(0, 30, 30, 9, 9, 9, 6, 1) };
     monster.textures = { DsIdPath(DS_MONSTER_SKIN), DsIdPath(DS_MONSTER_SKIN) };
     files.push_back({ DS_MONSTER, monster.Pack() });
     files.push_back({ DS_MONSTER_SKIN, DsTextureDds(GR_FORMAT_DXT5, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE, 8, [] (unsigned x, unsigned y) { return (x ^ y) & 16 ? 0xFF506020u : 0xFF304010u; }) });

@@ -523,11 +523,11 @@ TEST_F(DsModelTest, TheCompositeBuildsACharacterOfEachSexOnTheModelRecords) {
             CompositeUpdate();
             EXPECT_TRUE(ModelIsReady(model));
             const IModel * m = IModelFromHandle(model);
-            // The parts' boxes merged by material, the skin's and the
-            // hair's; the skeleton keeps the bones they are bound to (2 to
-            // 6) and the root, and its animations.
+            // The parts' boxes merged by material, the skin's, the face's
+            // and the hair's; the skeleton keeps the bones they are bound
+            // to (2 to 6) and the root, and its animations.
             ASSERT_TRUE(m->m_geom);
-            EXPECT_EQ(m->m_geom->GeosetCount(), 2u);
+            EXPECT_EQ(m->m_geom->GeosetCount(), 3u);
             EXPECT_EQ(m->m_skel->m_boneCount, 6u);
             unsigned count = 0, first = 0;
             ModelGetSequenceRange(model, DS_SEQUENCE_WALK, &count, &first);

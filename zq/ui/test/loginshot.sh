@@ -198,8 +198,8 @@ fi
 stop_zq
 
 # An account whose home territory has a licence the account has not
-# accepted: the licence dialog; its text is not in the program's archive, so
-# it can only be declined (Escape), which logs out to the login screen with
+# accepted: the licence dialog with the data set's licence text (stored in
+# the archive), declined (Escape), which logs out to the login screen with
 # the announcements of the territory the server reported.
 start_zq 2
 shoot login 20
