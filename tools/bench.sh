@@ -294,11 +294,16 @@ echo "Running the terrain"
 if [ -z "$(lacking libmeshoptimizer-dev)" ]; then
     logged "$logs/terrain.txt" engine/map/terrain/bench/run.sh --quick
     awk '/window/ { key = $1 " x " $3; w[key] = $12; n[key] = $14; sub(/^\(/, "", n[key]) }
+        /geometry alone/ { key = $1 " x " $3; g[key] = $7; gn[key] = $9; sub(/^\(/, "", gn[key]) }
         /meshopt_simplify/ { key = $1 " x " $3; m[key] = $(NF - 3); order[++count] = key }
         END {
             for (i = 1; i <= count; ++i) {
                 k = order[i]; a = w[k] / n[k]
                 printf "terrain\t%s chunks, build (ms a chunk; meshopt)\t%.2f\t%s\t%.2f\n", k, a, m[k], m[k] / a
+                if (gn[k]) {
+                    a = g[k] / gn[k]
+                    printf "terrain\t%s chunks, geometry alone (ms a chunk; meshopt)\t%.2f\t%s\t%.2f\n", k, a, m[k], m[k] / a
+                }
             }
         }' "$logs/terrain.txt" >>"$rows"
 else

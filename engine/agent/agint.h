@@ -139,11 +139,21 @@ public:
     AgentCellRect m_cells[AGENT_MAP_LINKS] = {};
 };
 
+// Beside each cell, kept in step with its every bit: its non-zero words by
+// index, in the order of their indexes. In a large world a cell holds a few
+// agents among some hundreds of words; a gather reads these in place of
+// the cell.
+struct AgentCellWord {
+    uint32_t index;
+    uint32_t bits;
+};
+
 // A grid of 2048-unit cells per world; each cell of each layer is a set of
 // agent ids.
 struct AgentMap {
     AgentCellRect m_dims = {};
     std::vector<CBitArray> m_layers[AGENT_MAP_LINKS];
+    std::vector<TArray<AgentCellWord>> m_cellWords[AGENT_MAP_LINKS];
 };
 
 struct AgentTimerQueue {
@@ -227,6 +237,9 @@ struct AgentContext {
     int apiClearing = 0;
     AgentDef def[AGENT_MAX_DEF_COUNT];
     CBitArray scratch2{ 64 };
+    // Which words of scratch and scratch2 are non-zero (see AgentMapGather).
+    CBitArray scratchWords{ 8 };
+    CBitArray scratch2Words{ 8 };
     AgentNotifyQueue notifyQueue;
     uint32_t apiChecksum = 0;
     uint32_t stateChecksum = 0;
@@ -263,7 +276,18 @@ bool AgentCreate (const AgentMsgCreateRec & m);
 void AgentMapSetDims (AgentMap & map, const AgentCellRect & dims);
 AgentCellRect AgentMapRectFor (const AgentMap & map, const AgentPoint & p, float r);
 bool AgentMapMove (AgentMap & map, unsigned layer, AgentId agent, AgentCellRect * stored, const AgentCellRect & rect);
-void AgentMapGather (const AgentMap & map, CBitArray * result, unsigned layer, const AgentCellRect & rect);
+// result := the union of the layer's cells over rect; nonZeroWords, when
+// given, := which of its words are non-zero (bit w % 32 of word w / 32),
+// so a caller reads only those.
+void AgentMapGather (const AgentMap & map, CBitArray * result, unsigned layer, const AgentCellRect & rect, CBitArray * nonZeroWords = nullptr);
+// The gather's passes over whole words, one word at a time or four (it
+// takes the second where the processor has SSE2): words[i] |= other[i],
+// and bit i % 32 of nonZero[i / 32] := words[i] != 0, for i below count
+// ((count + 31) / 32 words of nonZero written).
+void AgentOrWordsPlain (uint32_t * words, const uint32_t * other, unsigned count);
+__attribute__((target("sse2"))) void AgentOrWordsSse2 (uint32_t * words, const uint32_t * other, unsigned count);
+void AgentMarkNonZeroPlain (uint32_t * nonZero, const uint32_t * words, unsigned count);
+__attribute__((target("sse2"))) void AgentMarkNonZeroSse2 (uint32_t * nonZero, const uint32_t * words, unsigned count);
 
 // Notifications.
 void AgentNotifyRegister (AgentId agent, AgentNotifyFunc func, void * ownerData);

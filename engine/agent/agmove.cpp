@@ -88,20 +88,24 @@ AgentWorld & WorldOf (const Agent & agent) {
 }
 
 // Calls func for every agent of a layer over a rectangle but the agent
-// itself, gathered into the scratch set given; func returns false to stop
+// itself, in the order of their ids, gathered into the scratch set given
+// (its non-zero words marked in the second); func returns false to stop
 // (it must, once it has changed any agent or cell). The agents are looked
 // up in the world's array as it stands when each is reached.
 template <class TFunc>
-void ForEachIn (const AgentContext & ctx, const Agent & self, CBitArray & set, unsigned layer, const AgentCellRect & rect, TFunc func) {
+void ForEachIn (const AgentContext & ctx, const Agent & self, CBitArray & set, CBitArray & nonZero, unsigned layer, const AgentCellRect & rect, TFunc func) {
     const AgentWorld & world = ctx.world[self.m_world];
-    AgentMapGather(world.map, &set, layer, rect);
-    for (unsigned w = 0; w < set.Count(); ++w) {
-        for (uint32_t bits = set.Ptr()[w]; bits; bits &= bits - 1) {
-            const AgentId id = w * 32 + (unsigned)std::countr_zero(bits);
-            const TArray<Agent *> & agents = world.agentArray;
-            Agent * other = id != self.m_agent && id < agents.Count() ? agents.Ptr()[id] : nullptr;
-            if (other && !(other->m_flags & INTERNAL_FLAG_DESTROYING) && !func(*other))
-                return;
+    AgentMapGather(world.map, &set, layer, rect, &nonZero);
+    const TArray<Agent *> & agents = world.agentArray;
+    for (unsigned g = 0; g < nonZero.Count(); ++g) {
+        for (uint32_t marks = nonZero.Ptr()[g]; marks; marks &= marks - 1) {
+            const unsigned w = g * 32 + (unsigned)std::countr_zero(marks);
+            for (uint32_t bits = set.Ptr()[w]; bits; bits &= bits - 1) {
+                const AgentId id = w * 32 + (unsigned)std::countr_zero(bits);
+                Agent * other = id != self.m_agent && id < agents.Count() ? agents.Ptr()[id] : nullptr;
+                if (other && !(other->m_flags & INTERNAL_FLAG_DESTROYING) && !func(*other))
+                    return;
+            }
         }
     }
 }
@@ -572,7 +576,7 @@ bool Agent::ContactPass(uint32_t t, const AgentPoint & p, bool recalc, bool sepa
     bool restart = true;
     while (restart) {
         restart = false;
-        ForEachIn(ctx, *this, ctx.scratch2, 0, m_cells[1], [&] (Agent & other) {
+        ForEachIn(ctx, *this, ctx.scratch2, ctx.scratch2Words, 0, m_cells[1], [&] (Agent & other) {
             if (!IsMoving())
                 return false;
             const AgentPoint q = other.GetPointAt(t, ctx.worldDims);
@@ -630,7 +634,7 @@ void Agent::ObserverPass(uint32_t t, const AgentPoint & p, bool recalc, bool sep
         return;
     AgentContext & ctx = AgentCtx();
     const AgentCellRect rect = AgentMapRectFor(ctx.world[m_world].map, p, m_boundingRadius + ctx.def[m_definition].defaultRadius * 0.5f);
-    ForEachIn(ctx, *this, ctx.scratch2, 1, rect, [&] (Agent & other) {
+    ForEachIn(ctx, *this, ctx.scratch2, ctx.scratch2Words, 1, rect, [&] (Agent & other) {
         if (!other.IsMoving() || !(other.m_flags & AGENT_FLAG_COLLIDE))
             return true;
         const AgentPoint q = other.GetPointAt(t, ctx.worldDims);
@@ -701,7 +705,7 @@ bool Agent::StepClear(uint32_t t, const AgentPoint & p, const AgentPoint & step)
     const float sx = sx0 / slen, sy = sy0 / slen;
     bool clear = true;
     AgentContext & ctx = AgentCtx();
-    ForEachIn(ctx, *this, ctx.scratch, 0, m_cells[0], [&] (Agent & other) {
+    ForEachIn(ctx, *this, ctx.scratch, ctx.scratchWords, 0, m_cells[0], [&] (Agent & other) {
         const AgentPoint q = other.GetPointAt(t, ctx.worldDims);
         const float qx = q.x - p.x, qy = q.y - p.y;
         const float qlen = std::sqrt(qx * qx + qy * qy);

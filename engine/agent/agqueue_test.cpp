@@ -64,6 +64,113 @@ TEST_F(AgentCells, AMovingAgentLeavesItsOldCells) {
     EXPECT_EQ(Client(1).m_cells[0], (AgentCellRect{ 2, 0, 3, 1 }));
 }
 
+// Agents crowded at low ids in one corner (a cell of mostly non-zero
+// words) and spread thin at high ids over the rest, moved at random: after every
+// move each cell's list of non-zero words is the cell's, and every gather
+// gives the union of its cells with its non-zero words marked.
+TEST(AgentCellWords, FollowEveryMoveAndGatherTheUnionOfTheCells) {
+    AgentMap map;
+    AgentMapSetDims(map, { -2, -1, 3, 3 });
+    uint32_t seed = 99;
+    const auto random = [&seed] (unsigned n) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed % n;
+    };
+    // Inside the dims, from column lowest on.
+    const auto randomRect = [&] (int lowest) {
+        AgentCellRect r;
+        r.x0 = (int8_t)(lowest + (int)random((unsigned)(3 - lowest)));
+        r.y0 = (int8_t)(-1 + (int)random(4));
+        r.x1 = (int8_t)(r.x0 + (int)random((unsigned)(4 - r.x0)));
+        r.y1 = (int8_t)(r.y0 + (int)random((unsigned)(4 - r.y0)));
+        return r;
+    };
+    constexpr unsigned AGENTS = 400;
+    std::vector<AgentId> ids(AGENTS);
+    std::vector<AgentCellRect> stored[AGENT_MAP_LINKS];
+    for (unsigned i = 0; i < AGENTS; ++i)
+        ids[i] = i < 100 ? i : 100 + i * 97 + random(97);
+    for (std::vector<AgentCellRect> & layer : stored)
+        layer.assign(AGENTS, AgentCellRect{});
+    CBitArray gathered, nonZero, expected;
+    for (unsigned step = 0; step < 6000; ++step) {
+        const unsigned layer = random(AGENT_MAP_LINKS), i = random(AGENTS);
+        AgentCellRect rect = {};
+        if (random(8))
+            rect = i < 100 ? AgentCellRect{ -2, -1, (int8_t)(-1 + (int)random(2)), (int8_t)(random(2)) } : randomRect(-1);
+        AgentMapMove(map, layer, ids[i], &stored[layer][i], rect);
+        if (step % 50)
+            continue;
+        for (unsigned l = 0; l < AGENT_MAP_LINKS; ++l) {
+            for (unsigned c = 0; c < map.m_layers[l].size(); ++c) {
+                const CBitArray & cell = map.m_layers[l][c];
+                std::vector<uint32_t> want, got;
+                for (unsigned w = 0; w < cell.Count(); ++w)
+                    if (cell.Ptr()[w])
+                        want.insert(want.end(), { w, cell.Ptr()[w] });
+                for (const AgentCellWord & word : map.m_cellWords[l][c])
+                    got.insert(got.end(), { word.index, word.bits });
+                ASSERT_EQ(got, want) << "step " << step << " layer " << l << " cell " << c;
+                ASSERT_TRUE(!cell.Count() || cell.Ptr()[cell.Count() - 1]);
+            }
+        }
+        const AgentCellRect r = randomRect(-2);
+        AgentMapGather(map, &gathered, layer, r, &nonZero);
+        expected.ArrayTruncate(0);
+        for (int y = r.y0; y < r.y1; ++y)
+            for (int x = r.x0; x < r.x1; ++x)
+                expected.BitArrayOr(map.m_layers[layer][(unsigned)((y + 1) * 5 + x + 2)]);
+        ASSERT_EQ(std::vector<uint32_t>(gathered.begin(), gathered.end()), std::vector<uint32_t>(expected.begin(), expected.end())) << "step " << step;
+        ASSERT_EQ(nonZero.Count(), (expected.Count() + 31) / 32);
+        for (unsigned w = 0; w < expected.Count(); ++w)
+            ASSERT_EQ((nonZero.Ptr()[w / 32] >> (w % 32)) & 1, expected.Ptr()[w] ? 1u : 0u) << "step " << step << " word " << w;
+    }
+    // Every agent leaves: the cells and their lists are empty.
+    for (unsigned l = 0; l < AGENT_MAP_LINKS; ++l)
+        for (unsigned i = 0; i < AGENTS; ++i)
+            AgentMapMove(map, l, ids[i], &stored[l][i], AgentCellRect{});
+    for (unsigned l = 0; l < AGENT_MAP_LINKS; ++l)
+        for (unsigned c = 0; c < map.m_layers[l].size(); ++c) {
+            EXPECT_EQ(map.m_layers[l][c].Count(), 0u);
+            EXPECT_EQ(map.m_cellWords[l][c].Count(), 0u);
+        }
+}
+
+// The one-word-at-a-time passes (taken where the processor lacks SSE2)
+// and the four-word ones, over every length to 70 at every alignment.
+TEST(AgentCellWords, WordPassesAgreeOneAtATimeAndFourAtATime) {
+    uint32_t seed = 7;
+    std::vector<uint32_t> other(80), base(80);
+    for (unsigned i = 0; i < 80; ++i) {
+        seed = seed * 1103515245 + 12345;
+        other[i] = seed % 3 ? 0 : seed;
+        base[i] = seed % 5 ? 0 : seed >> 3;
+    }
+    for (unsigned offset = 0; offset < 4; ++offset) {
+        for (unsigned count = 0; count <= 70; ++count) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << " count " << count);
+            std::vector<uint32_t> plain(base), fours(base);
+            AgentOrWordsPlain(plain.data() + offset, other.data() + offset, count);
+            AgentOrWordsSse2(fours.data() + offset, other.data() + offset, count);
+            for (unsigned i = 0; i < 80; ++i)
+                ASSERT_EQ(plain[i], i >= offset && i < offset + count ? base[i] | other[i] : base[i]) << i;
+            EXPECT_EQ(fours, plain);
+            std::vector<uint32_t> marksPlain(4, 0xDEADBEEF), marksFours(4, 0xDEADBEEF);
+            AgentMarkNonZeroPlain(marksPlain.data(), plain.data() + offset, count);
+            AgentMarkNonZeroSse2(marksFours.data(), plain.data() + offset, count);
+            for (unsigned i = 0; i < 128; ++i) {
+                const uint32_t mark = (marksPlain[i / 32] >> (i % 32)) & 1;
+                if (i < (count + 31) / 32 * 32) {
+                    ASSERT_EQ(mark, i < count && plain[offset + i] ? 1u : 0u) << i;
+                }
+            }
+            EXPECT_EQ(marksFours, marksPlain);
+        }
+    }
+}
+
 TEST_F(AgentNotifications, PostsFromADeliveryComeInTheNextPassThenWait) {
     ASSERT_TRUE(AgentTestCreate(AgentCreateRec(1, 1000, 1000)));
     AgentTestNotes().clear();

@@ -39,6 +39,14 @@ const EventPlatformOps * s_ops = &s_platformOps;
 // The number of live contexts (under the dispatcher's lock).
 unsigned s_contextCount;
 
+// The shutdown that the last context's end asks for comes once its whole
+// property context is gone, the records of the slots destroyed after the
+// event slot's too: the main thread's own teardown starts as soon as it
+// comes and must not meet the end of the context's. Set on the thread that
+// destroys a context's property context through DestroyContextProperty.
+thread_local bool s_destroyingProperty;
+thread_local bool s_shutdownAfterProperty;
+
 bool ScheduleBefore (const TPriq<EventContext> &, const EventContext * a, const EventContext * b);
 
 // The dispatcher's state. The lock guards the heap, every context's due
@@ -213,6 +221,22 @@ void EventContextFree (void * value) {
     }
     if (last) {
         s_ops->idleProcRemove(EventIdleProc);
+        if (s_destroyingProperty)
+            s_shutdownAfterProperty = true;
+        else
+            s_ops->shutdown();
+    }
+}
+
+// Destroys an event context's property context, then asks for the
+// shutdown when it held the last context.
+void DestroyContextProperty (PropContext * property) {
+    s_destroyingProperty = true;
+    s_shutdownAfterProperty = false;
+    PropContextDestroy(property);
+    s_destroyingProperty = false;
+    if (s_shutdownAfterProperty) {
+        s_shutdownAfterProperty = false;
         s_ops->shutdown();
     }
 }
@@ -352,7 +376,7 @@ EventContext * EventContextCreateEx (uint32_t flags, FEventHandler createHandler
     // Every context is quitting: this one would never run, and its
     // destruction lets the shutdown that the quit asks for come.
     if (!Schedule(context)) {
-        PropContextDestroy(property);
+        DestroyContextProperty(property);
         return nullptr;
     }
     return context;
@@ -486,7 +510,7 @@ bool EventContextStep (EventContext * context, unsigned now) {
     if (context->m_flags & EVENT_CTX_QUITTING) {
         if ((context->m_flags & EVENT_CTX_INTERACTIVE) && context->m_recordFile[0])
             context->m_recorder.Save(context->m_recordFile);
-        PropContextDestroy(context->m_property);
+        DestroyContextProperty(context->m_property);
         return false;
     }
     return true;

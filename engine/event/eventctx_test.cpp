@@ -292,6 +292,29 @@ TEST_F(Dispatcher, QuitOfTheGameContextReachesEveryContext) {
     EXPECT_EQ(F().shutdowns, 1u);
 }
 
+// The main thread's teardown starts when the shutdown comes: the last
+// context's records are all gone by then, those of the slots destroyed
+// after the event slot's too.
+unsigned s_shutdownsSeenByALaterSlot;
+int s_laterSlotRecord;
+
+TEST_F(Dispatcher, TheShutdownComesOnceTheLastContextIsWhollyGone) {
+    static_assert(PROP_SLOT_AGENT < PROP_SLOT_EVENT, "destroyed after the event slot");
+    PropRegisterCreate(PROP_SLOT_AGENT, [] () -> void * { return &s_laterSlotRecord; });
+    PropRegisterDestroy(PROP_SLOT_AGENT, [] (void *) { s_shutdownsSeenByALaterSlot = F().shutdowns; });
+    s_shutdownsSeenByALaterSlot = ~0u;
+    EventContext * game = Create(EVENT_CTX_INTERACTIVE);
+    RegisterLoggers(game);
+    Idle(1000);
+    In(game, [] { EventPostQuit(); });
+    Idle(1001);
+    PropRegisterCreate(PROP_SLOT_AGENT, nullptr);
+    PropRegisterDestroy(PROP_SLOT_AGENT, nullptr);
+    EXPECT_EQ(EventContextCount(), 0u);
+    EXPECT_EQ(s_shutdownsSeenByALaterSlot, 0u);
+    EXPECT_EQ(F().shutdowns, 1u);
+}
+
 TEST_F(Dispatcher, QuitFlagReachesAContextAtItsNextStep) {
     EventContext * game = Create(EVENT_CTX_INTERACTIVE);
     EventContext * other = Create(0);

@@ -46,8 +46,9 @@ struct CacheState {
     // The command list was built since it was last dropped (it may be
     // empty).
     bool m_commandsBuilt = false;
-    // The frame rectangles the last draw took its viewports from, one a
-    // viewport command: frames move without a new command list.
+    // The rectangles the last draw set as its viewports (the frames' draw
+    // rects), one a viewport command: frames move without a new command
+    // list.
     TArray<MathRect> m_drawnRects;
     TArray<HGrModel> m_models;
     TArray<Frame *> m_frames;
@@ -126,10 +127,7 @@ void FlushSlots () {
 }
 
 MathRect ViewportRect (Frame * frame, bool client) {
-    float W, H;
-    IFrameGetRootSize(&W, &H);
-    const MathRect & r = client ? frame->rect.m_client : frame->rect.m_outer;
-    return { MathMax(r.x0, 0.0f), MathMax(r.y0, 0.0f), MathMin(r.x1, W), MathMin(r.y1, H) };
+    return IFrameGetDrawRect(frame, client);
 }
 
 void BuildCommands () {
@@ -260,11 +258,11 @@ bool IFrameCacheDrawDue () {
         return true;
     unsigned viewport = 0;
     for (const Command & c : s.m_commands) {
-        const Frame * frame = c.type == CMD_DRAW_MODELS ? nullptr : s.m_frames[c.index];
+        Frame * frame = c.type == CMD_DRAW_MODELS ? nullptr : s.m_frames[c.index];
         if (c.type == CMD_CUSTOM_DRAW && !frame->state.Test(FRAME_STATE_NO_RENDER))
             return true;
         if (c.type == CMD_CLIENT_VIEWPORT || c.type == CMD_FRAME_VIEWPORT) {
-            const MathRect & r = c.type == CMD_CLIENT_VIEWPORT ? frame->rect.m_client : frame->rect.m_outer;
+            const MathRect r = IFrameGetDrawRect(frame, c.type == CMD_CLIENT_VIEWPORT);
             if (viewport >= s.m_drawnRects.Count() || !IFrameRectsEqual(r, s.m_drawnRects[viewport]))
                 return true;
             ++viewport;
@@ -305,7 +303,7 @@ void IFrameCacheDraw (float time) {
             default: {
                 Frame * frame = s.m_frames[c.index];
                 bool client = c.type == CMD_CLIENT_VIEWPORT;
-                const MathRect & r = client ? frame->rect.m_client : frame->rect.m_outer;
+                const MathRect r = IFrameGetDrawRect(frame, client);
                 s.m_drawnRects.ArrayAdd(r);
                 MathRect v = { MathMin(MathMax(r.x0 / W, 0.0f), 1.0f), MathMin(MathMax(r.y0 / H, 0.0f), 1.0f), MathMin(MathMax(r.x1 / W, 0.0f), 1.0f), MathMin(MathMax(r.y1 / H, 0.0f), 1.0f) };
                 if (MathRectIsValid(v)) {

@@ -99,15 +99,16 @@ void InvalidateTree (Frame * frame) {
         InvalidateTree(c->GetFrame());
 }
 
-// The frame's two views: its rectangle and its client rectangle, each on
-// the screen, with the origin on the pixel grid.
+// The frame's two views: its rectangle and its client rectangle, each as
+// it is drawn (cut to its clip rect, its edges on the pixels the device's
+// viewport takes), with the origin on the pixel grid. Content placed from
+// the snapped origin is then neither stretched nor shifted off a frame
+// that lies between pixels (a text as tall as its box kept its top row),
+// and what lies outside the clip rect falls outside the view.
 void SetView (Frame * frame, bool client) {
-    float W, H;
-    IFrameGetRootSize(&W, &H);
     const MathRect & r = client ? frame->rect.m_client : frame->rect.m_outer;
-    MathRect onScreen = { MathMax(r.x0, 0.0f), MathMax(r.y0, 0.0f), MathMin(r.x1, W), MathMin(r.y1, H) };
-    IFrameSetOrthoView(onScreen);
-    float P = FrameGetPixelScale();
+    IFrameSetOrthoView(IFrameGetDrawRect(frame, client));
+    const float P = FrameGetPixelScale();
     GrTransformTranslate(1, { std::round(r.x0 / P) * P, std::round(r.y0 / P) * P, 1 });
 }
 

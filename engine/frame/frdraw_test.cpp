@@ -569,6 +569,100 @@ TEST_F(Draw, TheContentViewMapsTheVisibleRectAndTheClientOrigin) {
     EXPECT_NE(set.m[0][0], 2.0f / 1024 / 1024);
 }
 
+// A frame between pixels is drawn on whole pixels: its origin on the
+// nearest pixel, its size rounded, and its view maps just those pixels, so
+// that its content is neither stretched nor moved and ends within half a
+// pixel of its far edges (a border there keeps its last pixels, a text as
+// tall as its box its top row).
+TEST_F(Draw, AFrameBetweenPixelsIsViewedAtItsViewportsPixels) {
+    struct Case {
+        MathRect rect;
+        MathRect drawn;
+    };
+    const Case cases[] = {
+        { { 100.4f, 200.6f, 300.4f, 300.4f }, { 100, 201, 300, 301 } },
+        { { 264.6f, 280.4f, 519.4f, 300.4f }, { 265, 280, 520, 300 } },
+    };
+    const float near = 1.0f / 1024;
+    for (const Case & c : cases) {
+        FrameId id = Quads(0, c.rect, 1u << 4);
+        frgr::ClearCalls();
+        Pass();
+        const GrMatrix & projection = frgr::Transform(0);
+        const float sx = 2.0f / (c.drawn.x1 - c.drawn.x0) * near, sy = 2.0f / (c.drawn.y1 - c.drawn.y0) * near;
+        EXPECT_FLOAT_EQ(projection.m[0][0], sx);
+        EXPECT_FLOAT_EQ(projection.m[1][1], sy);
+        EXPECT_FLOAT_EQ(projection.m[0][3], -sx * (c.drawn.x0 + c.drawn.x1) / 2);
+        EXPECT_FLOAT_EQ(projection.m[1][3], -sy * (c.drawn.y0 + c.drawn.y1) / 2);
+        const GrMatrix & view = frgr::Transform(1);
+        EXPECT_FLOAT_EQ(view.m[0][3], c.drawn.x0);
+        EXPECT_FLOAT_EQ(view.m[1][3], c.drawn.y0);
+        std::vector<GrRecordedCmd> viewports = frgr::Of(DDI_CMD_SET_VIEWPORT);
+        ASSERT_EQ(viewports.size(), 2u);
+        float v[4];
+        std::memcpy(v, viewports[0].payload.data(), sizeof v);
+        EXPECT_FLOAT_EQ(v[0] * 1024, c.drawn.x0);
+        EXPECT_FLOAT_EQ(v[2] * 1024, c.drawn.x1);
+        EXPECT_FLOAT_EQ(v[1] * 768, c.drawn.y0);
+        EXPECT_FLOAT_EQ(v[3] * 768, c.drawn.y1);
+        FrameDestroy(id);
+    }
+}
+
+// A page taller than the scrolled frame it lies in is drawn cut to that
+// frame's client rect: the viewport and the view take the cut rect, the
+// origin stays the page's own, and a new clip (the scrolled frame shrinks,
+// the page stays put) views the page again.
+TEST_F(Draw, AScrolledFramesChildIsDrawnCutToItsClientRect) {
+    FrameId view = Quads(0, { 100, 100, 300, 200 }, 0);
+    FrameSetScrollOffset(view, { 0, 0 });
+    FrameId page = Quads(view, { 0, -50, 200, 150 }, 1u << 0);
+    const float near = 1.0f / 1024;
+    struct Case {
+        const char * what;
+        MathRect viewRect;
+        float scrollY;
+        MathRect cut;
+        float originY;
+    };
+    const Case cases[] = {
+        { "a page past both edges", { 100, 100, 300, 200 }, 0, { 100, 100, 300, 200 }, 50 },
+        { "the view shrinks, the page stays", { 100, 100, 300, 160 }, 0, { 100, 100, 300, 160 }, 50 },
+        { "the page scrolls up", { 100, 100, 300, 160 }, 40, { 100, 100, 300, 160 }, 90 },
+        { "the page's top inside the view", { 100, 100, 300, 300 }, 40, { 100, 100, 300, 290 }, 90 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameSetRect(view, { c.viewRect.x0, c.viewRect.y0 }, { c.viewRect.x1 - c.viewRect.x0, c.viewRect.y1 - c.viewRect.y0 });
+        FrameSetScrollOffset(view, { 0, c.scrollY });
+        frgr::ClearCalls();
+        Pass();
+        // The page's two viewports are its cut rect; nothing reaches past it.
+        std::vector<GrRecordedCmd> viewports = frgr::Of(DDI_CMD_SET_VIEWPORT);
+        ASSERT_EQ(viewports.size(), 2u); // the page's and the reset
+        float v[4];
+        std::memcpy(v, viewports[0].payload.data(), sizeof v);
+        EXPECT_FLOAT_EQ(v[0], c.cut.x0 / 1024);
+        EXPECT_FLOAT_EQ(v[1], c.cut.y0 / 768);
+        EXPECT_FLOAT_EQ(v[2], c.cut.x1 / 1024);
+        EXPECT_FLOAT_EQ(v[3], c.cut.y1 / 768);
+        const GrMatrix & projection = frgr::Transform(0);
+        const float sx = 2 / (c.cut.x1 - c.cut.x0) * near, sy = 2 / (c.cut.y1 - c.cut.y0) * near;
+        EXPECT_FLOAT_EQ(projection.m[0][0], sx);
+        EXPECT_FLOAT_EQ(projection.m[1][1], sy);
+        EXPECT_FLOAT_EQ(projection.m[1][3], -sy * (c.cut.y0 + c.cut.y1) / 2);
+        const GrMatrix & origin = frgr::Transform(1);
+        EXPECT_FLOAT_EQ(origin.m[0][3], 100);
+        EXPECT_FLOAT_EQ(origin.m[1][3], c.originY);
+    }
+    // Scrolled wholly out of the view, the page is not drawn at all.
+    FrameSetScrollOffset(view, { 0, 400 });
+    frgr::ClearCalls();
+    Pass();
+    EXPECT_TRUE(RenderCounts().empty());
+    (void)page;
+}
+
 TEST_F(Draw, AModalFrameDimsTheScreenBehindIt) {
     FrameId modal = Quads(0, { 10, 10, 50, 50 }, 0, FRAME_STYLE_MODAL);
     Pass(0);

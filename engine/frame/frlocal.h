@@ -69,6 +69,9 @@ public:
     MathRect m_client = {};
     MathRect m_visible = {};
     MathRect m_outer = {};
+    // The clip rect at the last layout: a frame whose clip moved is viewed
+    // again even where its own rects stayed.
+    MathRect m_clip = {};
     int16_t m_maxWidth = 0, m_maxHeight = 0;
     int16_t m_minWidth = 0, m_minHeight = 0;
     int16_t m_scrollX = 0, m_scrollY = 0;
@@ -346,6 +349,10 @@ void IFrameLayoutPass ();
 void IFrameRelayoutAll ();
 MathRect IFrameGetClipRect (Frame * frame);
 MathRect IFrameGetSnappedVisibleRect (Frame * frame);
+// Where the frame's rectangle (or client rectangle) is drawn, on whole
+// pixels (its origin on the nearest pixel, its size rounded to whole
+// pixels), cut to its clip rect. Inverted or empty when none of it shows.
+MathRect IFrameGetDrawRect (Frame * frame, bool client);
 MathVec2 IFrameGetClientSize (Frame * frame); // (W, H) without a frame
 // 0 miss, 1 hit, other values as the procedures leave them.
 uint32_t IFrameHitTest (Frame * frame, float x, float y);

@@ -182,6 +182,8 @@ bool ApplyRect (Frame * frame, MathRect r) {
         part.m_outer = r;
     }
     MathRect clip = IFrameGetClipRect(frame);
+    const bool clipMoved = !IFrameRectsEqual(clip, part.m_clip);
+    part.m_clip = clip;
     bool clipped = MathMin(r.x1, clip.x1) <= MathMax(r.x0, clip.x0) || MathMin(r.y1, clip.y1) <= MathMax(r.y0, clip.y0);
     if (clipped != (frame->state.Test(FRAME_STATE_CLIPPED) != 0))
         frame->state.Change(clipped ? FRAME_STATE_CLIPPED : 0, clipped ? 0 : FRAME_STATE_CLIPPED, 0);
@@ -214,7 +216,8 @@ bool ApplyRect (Frame * frame, MathRect r) {
         visibleChanged = true;
         part.m_visible = visible;
     }
-    IFrameContentRectChanged(frame, outerSized, outerChanged && !outerSized, clientSized, !clientSized && (clientChanged || visibleChanged));
+    // Content is drawn cut to the clip rect: a new clip views it again.
+    IFrameContentRectChanged(frame, outerSized, !outerSized && (outerChanged || clipMoved), clientSized, !clientSized && (clientChanged || visibleChanged));
     if (clientChanged || visibleChanged)
         QueueChildren(frame);
     if (clientSized || frame->state.Test(FRAME_STATE_LAYOUT_REQUESTED)) {
@@ -390,6 +393,19 @@ MathRect IFrameGetSnappedVisibleRect (Frame * frame) {
     MathRect r = frame->rect.m_visible;
     SnapOutward(&r);
     return r;
+}
+
+MathRect IFrameGetDrawRect (Frame * frame, bool client) {
+    const MathRect & r = client ? frame->rect.m_client : frame->rect.m_outer;
+    const MathRect clip = IFrameGetClipRect(frame);
+    const float P = FrameGetPixelScale();
+    const auto snap = [P] (float v) { return std::round(v / P) * P; };
+    // The origin on the pixel grid and the size in whole pixels: content
+    // drawn from the snapped origin ends within half a pixel of the far
+    // edges, so that a border on them keeps its last pixels.
+    const float x0 = snap(r.x0), y0 = snap(r.y0);
+    const float x1 = x0 + snap(r.x1 - r.x0), y1 = y0 + snap(r.y1 - r.y0);
+    return { MathMax(x0, MathMax(clip.x0, 0.0f)), MathMax(y0, MathMax(clip.y0, 0.0f)), MathMin(x1, MathMin(clip.x1, RootWidth())), MathMin(y1, MathMin(clip.y1, RootHeight())) };
 }
 
 MathVec2 IFrameGetClientSize (Frame * frame) {

@@ -14,7 +14,8 @@
 // from the start: the interface's art (the screens draw their skins from
 // the archive and fetch no art), the characters' models and textures
 // (the character selection's portraits and the creation pages' previews
-// show them before any map is fetched) and the model effects file (loaded
-// when the program starts). Not the composite appearance's data
+// show them before any map is fetched), the characters' round shadow
+// (drawn on every map, whatever its manifest lists) and the model effects
+// file (loaded when the program starts). Not the composite appearance's data
 // file, which the program fetches at start. Replaces files stored earlier.
 [[nodiscard]] bool DsStoreInstalledFiles (const wchar_t archive[]);

@@ -157,6 +157,19 @@ constexpr FileId DS_WORLD_CHUNK_TRAVEL = 310096;
 constexpr unsigned DS_TRAVEL_CHUNK_X = 0, DS_TRAVEL_CHUNK_Y = 0;
 constexpr int32_t DS_TRAVEL_PLACES[2][2] = { { 64, 32 }, { 128, 80 } };
 constexpr FileId DS_MINIMAP_BLANK = 9153;
+// The world map's art, which an installed game holds whatever the map:
+// the start world's parchment tiles (ConstWorldMapParchmentFileId, each
+// DXT1 of the world's tile size) of paper with the chunk grid and the
+// maps' ground in faded ink, its satellite tiles (DXT3, the view's tile
+// size) of the land as the chunks show it, the chunk tiles' lookup of
+// the explored fade (alpha growing with u), the detail texture and the
+// clouds' shade (black: nothing taken away but faint lines), and the
+// clouds' two layers of soft puffs.
+constexpr FileId DS_MAP_LOOKUP = 52024;
+constexpr FileId DS_MAP_DETAIL = 72168;
+constexpr FileId DS_MAP_SHADE = 72304;
+constexpr FileId DS_MAP_CLOUDS[2] = { 78881, 78880 };
+constexpr uint32_t DS_MAP_PAPER = 0xFFD8C8A0;
 // The characters' round shadow on the ground (the agent view's fixed
 // file): a soft disc, full in the middle and gone at the rim.
 constexpr FileId DS_SHADOW_BLOB = 9087;
@@ -167,6 +180,11 @@ constexpr uint32_t DS_MAP_COLORS[] = { 0xFF3C7A28, 0xFF7A5A38, 0xFF807C78, 0xFF3
 // Everything but the sounds: the maps and their textures and props, the
 // world map's chunk and blank tile, and the appearance's files.
 std::vector<DsFile> DsWorldFiles ();
+// The world's files an installed game holds from the start: the world
+// map's art, and the characters' round shadow, which the agent view takes
+// on every map, whatever the map's manifest lists (the data set's maps
+// list it too).
+std::vector<DsFile> DsInstalledWorldFiles ();
 // The maps as the loopback server offers them: mission id, map file and
 // the other files its manifest lists (those of the world's files and
 // sounds that the map needs), the start map first.

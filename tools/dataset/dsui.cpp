@@ -170,6 +170,8 @@ bool DsStoreInstalledFiles (const wchar_t archivePath[]) {
         if (f.id != COMPOSITE_DATA_FILE && f.id != DS_CUBE_FILE)
             ok = store(f.id, f.bytes) && ok;
     }
+    for (const DsFile & f : DsInstalledWorldFiles())
+        ok = store(f.id, f.bytes) && ok;
     HandleClose(archive);
     return ok;
 }

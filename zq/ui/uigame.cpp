@@ -18,6 +18,8 @@
 #include "engine/agent/agent.h"
 #include "engine/map/map.h"
 #include "engine/text/text.h"
+#include "zq/char/cli/charbuild.h"
+#include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gclogin.h"
@@ -49,6 +51,7 @@ struct GameFrame {
     float m_loadingSeconds;
     EWorld m_world;
     bool m_loadingMap; // a map load runs
+    float m_placingSeconds; // the loading screen over the view waits this long for the character
     uint32_t m_leaveCode; // the error shown once the world is left (0: none)
     uintptr_t m_viewParam; // the game view's create parameter
     StoreCreateParam m_store; // the store's create parameter
@@ -80,6 +83,11 @@ constexpr uint32_t TIMER_LEAVE_WORLD = 3;
 constexpr uint32_t UI_WORLD_ERROR_MAP_REFUSED = 7;
 constexpr uint32_t UI_WORLD_ERROR_DISCONNECTED = 6;
 constexpr uint32_t UI_WORLD_ERROR_TIMED_OUT = 5;
+// Once the map is loaded the loading screen, showing the map's still,
+// stays over the game view until the player's character stands on the
+// map, looked for every frame, or this long at most.
+constexpr uint32_t TIMER_PLACING = 4;
+constexpr float PLACING_WAIT_SECONDS = 120.0f;
 
 GameFrame * s_game;
 
@@ -255,8 +263,39 @@ void LeaveMap (GameFrame & game) {
     if (played)
         UiPlayedBegin(name, summaryBytes, summary);
     AgentUpdate(true);
+    UiLoadingDropStill();
     if (MapIsCreated())
         MapDestroy();
+}
+
+// The loading screen over the game view of a map just loaded, with the
+// map's still, until the character is placed: an overlay, over the view's
+// windows too.
+void ShowPlacing (GameFrame & game) {
+    const FrameId loading = FrameCreate(game.m_frame, FRAME_STYLE_OVERLAY | FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_LOADING, UiLoadingProc, nullptr, L"Loading");
+    if (!FrameIsValid(loading))
+        return;
+    game.m_placingSeconds = 0;
+    FrameSetTimer(game.m_frame, TIMER_PLACING, 0);
+}
+
+// The player's character stands on the map (or it was waited for long
+// enough): the loading screen over the view goes, with the still.
+void CheckPlacing (GameFrame & game, float elapsed) {
+    const FrameId loading = FrameGetChild(game.m_frame, UI_GAME_CHILD_LOADING);
+    if (!loading || game.m_state.GetState() != (int)UI_GAME_STATE_GAME_VIEW)
+        return;
+    game.m_placingSeconds += elapsed;
+    const unsigned agent = CharCliGetPlayerAgent();
+    const bool placed = agent && AgentIsValid(agent);
+    if (!placed && game.m_placingSeconds < PLACING_WAIT_SECONDS) {
+        FrameSetTimer(game.m_frame, TIMER_PLACING, 0);
+        return;
+    }
+    if (!placed)
+        LogMsg(1, L"Interface: the character was not placed on the map in %.0f seconds; the view shows without it", PLACING_WAIT_SECONDS);
+    FrameDestroy(loading);
+    UiLoadingDropStill();
 }
 
 // The loading screen of the road into the world, with the bar empty.
@@ -285,6 +324,12 @@ void EnterWorld (GameFrame & game, const UiChPlayRecord & play) {
     UiPlayedBegin(name, play.summaryBytes <= sizeof(play.summary) ? play.summaryBytes : 0, play.summary);
     MissionCliSetCharacterKey(play.id);
     MissionCliSetCharacterName(name);
+    // The character starts with the online status chosen on the
+    // selection: the friends window shows it, and the server is told.
+    if (play.status < FRIEND_STATUSES)
+        FriendSetStatus(play.status);
+    else
+        LogMsg(1, L"Interface: online status %u is none; the status stays", play.status);
     uint32_t session[2] = { 1, 0 };
     FrameBroadcast(UI_MSG_CHARACTER_SESSION, session, nullptr);
     game.m_world = WORLD_ENTERING;
@@ -395,7 +440,9 @@ uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
     AgentSetWorldRect(worldRect);
     game.m_world = WORLD_IN_MAP;
     game.m_leaveCode = 0;
+    (void)UiLoadingTakeStill();
     UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+    ShowPlacing(game);
     UiSetAccountKey(MissionCliGetCharacterKey());
     LogMsg(0, L"Interface: map %u shown", load.missionId);
     return 1;
@@ -461,7 +508,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_CREATE: {
             ASSERT(!s_game);
             void * memory = ALLOC(sizeof(GameFrame));
-            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0, WORLD_NONE, false, 0, 0, {}, false, false, 0 };
+            s_game = new (memory) GameFrame{ hdr.frameId, UiInterfaceState(UI_GAME_STATES, UI_GAME_STATE_LOADING), 0, WORLD_NONE, false, 0, 0, 0, {}, false, false, 0 };
             *hdr.param = s_game;
             FrameSubscribe(hdr.frameId, UI_MSG_GET_UI_STATE);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_LOAD_MAP);
@@ -573,6 +620,10 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             if (game && timer->code == TIMER_LEAVE_WORLD) {
                 LeaveWorld(*game);
+                return 0;
+            }
+            if (game && timer->code == TIMER_PLACING) {
+                CheckPlacing(*game, timer->elapsed);
                 return 0;
             }
             if (!game || timer->code != TIMER_LOADING || game->m_state.GetState() != UI_GAME_STATE_LOADING)

@@ -8,6 +8,7 @@
 #include "base/rtl/exe/file.h"
 #include "base/rtl/exe/filetestutil.h"
 #include "engine/agent/agent.h"
+#include "engine/gr/grdev.h"
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
 #include "zq/char/cli/charagent.h"
@@ -15,9 +16,11 @@
 #include "zq/char/cli/charmove.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charworld.h"
+#include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missioncli.h"
+#include "zq/net/cli/gcauth.h"
 #include "zq/net/cli/gclogin.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/char/uichselect.h"
@@ -114,6 +117,20 @@ protected:
         EXPECT_EQ(GcSrvSetMaps(m_game, text.c_str()), 2u);
     }
 
+    // The online status the selection's list gives the character.
+    static constexpr uint32_t PLAY_STATUS = 2;
+    // The online statuses the log-in server was told, in order.
+    std::vector<uint32_t> StatusesTold () {
+        std::vector<uint32_t> told;
+        for (unsigned i = 0; i < GcSrvMessages(m_srv); ++i) {
+            GcAuthMsgValue msg = {};
+            GcSrvGetMessage(m_srv, i, &msg, sizeof(msg));
+            if (msg.code == GC_AUTH_MSG_PLAYER_STATUS)
+                told.push_back(msg.value);
+        }
+        return told;
+    }
+
     // Play, as the character selection tells the Game frame.
     void Play () {
         In([] {
@@ -124,6 +141,7 @@ protected:
             StrCopy(record.name, info.characterName, GC_CHARACTER_CHARS);
             record.summaryBytes = info.summaryBytes;
             MemCopy(record.summary, info.summary, info.summaryBytes);
+            record.status = PLAY_STATUS;
             const FrameId scene = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME);
             ASSERT_TRUE(scene);
             FrameNotifyParent(scene, UI_PREGAME_NOTIFY_PLAY, 0, &record);
@@ -188,9 +206,12 @@ TEST_F(World, PlayShowsTheMapAndADroppedConnectionReturnsToTheSelection) {
     In([] {
         EXPECT_TRUE(UiLoadingIsActive());
         EXPECT_STREQ(MissionCliGetCharacterName(), L"Aria Windmere");
+        EXPECT_EQ(FriendGetStatus(), PLAY_STATUS) << "the friends window's own status";
     });
     const uint32_t mission = m_missions[0];
     ASSERT_TRUE(Pump([mission] { return InMap(mission); }));
+    ASSERT_TRUE(Pump([this] { return !StatusesTold().empty(); }));
+    EXPECT_EQ(StatusesTold(), std::vector<uint32_t>{ PLAY_STATUS }) << "told the log-in server once";
     // The agent comes in the messages after the map entry, and the guild
     // data of a player without a guild (the guild window shows its
     // invitations).
@@ -328,13 +349,53 @@ TEST_F(World, AMapChangeReplacesTheMapWhole) {
     ChangeMap(MAP_B);
     ASSERT_TRUE(Pump([this] { return Got(MC_MSG_MAP_LOADED); }));
     In([first] {
-        EXPECT_TRUE(InMap(first));
+        EXPECT_TRUE(MapIsCreated());
+        EXPECT_EQ(MapGetMissionId(), first);
         EXPECT_FALSE(HasAgent(FIRST_AGENT));
+        // The character went with the old map: the loading screen stays
+        // over the new view until the server places it again.
+        EXPECT_TRUE(UiLoadingIsActive());
         FrameId views = 0;
         const FrameId game = UiGetGameFrame();
         for (FrameId c = FrameGetRelative(game, FRAME_REL_FIRST_CHILD, 0); c; c = FrameGetRelative(game, FRAME_REL_NEXT_CHILD, c))
             views += FrameGetChildId(c) == UI_GAME_CHILD_GAME_VIEW;
         EXPECT_EQ(views, 1u);
+    });
+}
+
+// Once the map is loaded, the loading screen shows its still over the game
+// view until the server places the player's character; then both go.
+// Leaving the map takes the still with it.
+TEST_F(World, TheLoadingScreenShowsTheMapsStillUntilTheCharacterStands) {
+    // A back buffer for the still to match.
+    In([] {
+        GrDeviceSetMode(nullptr, GR_MODE_WINDOWED);
+        (void)GrDeviceValidate(nullptr);
+        GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320);
+        GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240);
+    });
+    (void)GcSrvHoldPlacing(m_game, true);
+    Play();
+    ASSERT_TRUE(Pump([] { return Child(UI_GAME_CHILD_GAME_VIEW) != 0; }));
+    In([] {
+        EXPECT_TRUE(MapIsCreated());
+        EXPECT_FALSE(HasAgent(FIRST_AGENT));
+        EXPECT_TRUE(UiLoadingIsActive());
+        EXPECT_TRUE(UiLoadingHasStill()) << "the map's still under the bar";
+        EXPECT_FLOAT_EQ(UiLoadingGetProgress(), 1.0f);
+    });
+    EXPECT_EQ(GcSrvHoldPlacing(m_game, false), 1u);
+    ASSERT_TRUE(Pump([] { return HasAgent(FIRST_AGENT) && !UiLoadingIsActive(); }));
+    In([] {
+        EXPECT_FALSE(UiLoadingHasStill()) << "the still goes with the loading screen";
+        EXPECT_TRUE(Child(UI_GAME_CHILD_GAME_VIEW));
+    });
+    // Without a map there is nothing to take.
+    GcSrvCloseAll(m_game);
+    ASSERT_TRUE(Pump([] { return AtSelection(); }));
+    In([] {
+        EXPECT_FALSE(UiLoadingTakeStill());
+        EXPECT_FALSE(UiLoadingHasStill());
     });
 }
 

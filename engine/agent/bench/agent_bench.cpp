@@ -89,21 +89,28 @@ void Read (unsigned n, Positions * p) {
 }
 
 // The gathers by the agent map: the cells over each agent's circle, then
-// the exact distance.
-uint64_t GatherCells (unsigned n, const Positions & p, CBitArray * set) {
+// the exact distance, read from the union's non-zero words.
+uint64_t GatherCells (unsigned n, const Positions & p, CBitArray * set, CBitArray * nonZero) {
     AgentContext & ctx = AgentCtx();
     const AgentMap & map = ctx.world[WORLD_CLIENT].map;
+    const float *px = p.x.data(), *py = p.y.data();
     uint64_t found = 0;
     for (unsigned i = 0; i < n; ++i) {
-        const AgentPoint at = { p.x[i], p.y[i], 0, 0 };
-        AgentMapGather(map, set, 0, AgentMapRectFor(map, at, GATHER));
-        for (unsigned w = 0; w < set->Count(); ++w) {
-            for (uint32_t bits = (*set)[w]; bits; bits &= bits - 1) {
-                const unsigned j = w * 32 + (unsigned)__builtin_ctz(bits) - 1;
-                const float dx = p.x[j] - p.x[i], dy = p.y[j] - p.y[i];
-                found += dx * dx + dy * dy <= GATHER * GATHER;
+        const float x = px[i], y = py[i];
+        AgentMapGather(map, set, 0, AgentMapRectFor(map, { x, y, 0, 0 }, GATHER), nonZero);
+        const uint32_t * words = set->Ptr();
+        unsigned near = 0;
+        for (unsigned g = 0; g < nonZero->Count(); ++g) {
+            for (uint32_t marks = nonZero->Ptr()[g]; marks; marks &= marks - 1) {
+                const unsigned w = g * 32 + (unsigned)__builtin_ctz(marks);
+                for (uint32_t bits = words[w]; bits; bits &= bits - 1) {
+                    const unsigned j = w * 32 + (unsigned)__builtin_ctz(bits) - 1;
+                    const float dx = px[j] - x, dy = py[j] - y;
+                    near += dx * dx + dy * dy <= GATHER * GATHER;
+                }
             }
         }
+        found += near;
     }
     return found;
 }
@@ -166,7 +173,7 @@ void Run (unsigned n, unsigned frames) {
     Positions p;
     p.x.resize(n);
     p.y.resize(n);
-    CBitArray set(64);
+    CBitArray set(64), nonZero(8);
     std::vector<BValue> values, result;
     values.reserve(n);
     result.reserve(n);
@@ -175,7 +182,7 @@ void Run (unsigned n, unsigned frames) {
         AgentAdvanceTime(FRAME_MS);
         SendTime(FRAME_MS);
         Read(n, &p);
-        GatherCells(n, p, &set);
+        GatherCells(n, p, &set, &nonZero);
     }
     double advanceUs = 0, agentUs = 0, pairsUs = 0, treeUs = 0;
     uint64_t cells = 0, pairs = 0, tree = 0;
@@ -186,7 +193,7 @@ void Run (unsigned n, unsigned frames) {
         AgentAdvanceTime(FRAME_MS);
         Read(n, &p);
         const Clock::time_point tAdvance = Clock::now();
-        cells += GatherCells(n, p, &set);
+        cells += GatherCells(n, p, &set, &nonZero);
         const Clock::time_point t1 = Clock::now();
         steadyAllocations = s_allocations.load() - before;
         pairs += GatherAllPairs(n, p);

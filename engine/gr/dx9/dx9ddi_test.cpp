@@ -165,6 +165,37 @@ TEST(Dx9Entry, WithoutDirect3DEnumerationAnswersSo) {
     EXPECT_EQ(IDx9DdiExecute(0, sizeof(adapter), &adapter), DDI_OK);
 }
 
+BOOL CALLBACK FindStaticWindow (HWND window, LPARAM param) {
+    wchar_t name[16];
+    if (GetClassNameW(window, name, 16) && !_wcsicmp(name, L"Static")) {
+        *reinterpret_cast<HWND *>(param) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The system asks a program to close by posting WM_CLOSE to each of its
+// top-level windows: the hidden window the binding keeps for its thread
+// stays while the thread runs.
+TEST(Dx9Enum, TheThreadsHiddenWindowOutlivesAClose) {
+    std::thread([] {
+        IDxBindSetCreateProc(NoDirect3D);
+        uint32_t caps = 0, memory = 0;
+        DdiCmdEnumAdapter adapter{ { sizeof(DdiCmdEnumAdapter), DDI_CMD_ENUM_ADAPTER }, 0, 0, nullptr, &caps, &memory };
+        EXPECT_EQ(IDx9DdiExecute(0, sizeof(adapter), &adapter), DDI_NO_DIRECT3D);
+        IDxBindSetCreateProc(nullptr);
+        HWND anchor = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), FindStaticWindow, reinterpret_cast<LPARAM>(&anchor));
+        ASSERT_NE(anchor, nullptr);
+        ASSERT_TRUE(PostMessageW(anchor, WM_CLOSE, 0, 0));
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        EXPECT_TRUE(IsWindow(anchor));
+        EXPECT_FALSE(IsWindowVisible(anchor));
+    }).join();
+}
+
 TEST(Dx9Enum, VideoMemoryFromDxDiagText) {
     struct Case {
         const wchar_t * text;

@@ -273,6 +273,12 @@ int IDxCmdReset (DxContext * context) {
     if (int need = NeedDevice(context, "Reset"))
         return need;
     IDxDeviceEndScene(context);
+    // The close destroys the window before the quit releases the device,
+    // and a frame in between may still ask for a reset (a map's first
+    // update does): a device whose window is gone is left as it is, as
+    // resetting it brings the driver down.
+    if (!context->devWindow)
+        return DDI_OK;
     if (!context->devLost && !(context->adapter.compatFlags & COMPAT_NO_RESET))
         IDxDeviceReset(context);
     return DDI_OK;

@@ -534,6 +534,31 @@ TEST(Dx9Window, OnlyTheLastVisibleWindowAsksToQuit) {
     EXPECT_EQ(IDxDeviceGetVisibleWindows(), 0);
 }
 
+// The close destroys the device window before the quit releases the
+// device; a reset asked for in between (a map's first frame asks for one)
+// leaves the device alone: resetting a device whose window is gone
+// brought the driver down.
+TEST(Dx9Window, AResetAfterTheWindowIsGoneLeavesTheDevice) {
+    Dx9StandinReset();
+    TakeQuitMessage();
+    ASSERT_EQ(CreateIn(0), DDI_OK);
+    DdiCmdWord apply{ { sizeof(DdiCmdWord), DDI_CMD_APPLY_STATE }, 0x80 | 0x2000 };
+    ASSERT_EQ(IDx9DdiExecute(0, sizeof(apply), &apply), DDI_OK);
+    DxContext * context = IDxContextGet(0);
+    ASSERT_TRUE(context && context->device && context->devWindow);
+    GrDdiCommand reset{ sizeof(GrDdiCommand), DDI_CMD_RESET };
+    const unsigned resets = Dx9StandinGet().resets;
+    ASSERT_EQ(IDx9DdiExecute(0, sizeof(reset), &reset), DDI_OK);
+    EXPECT_EQ(Dx9StandinGet().resets, resets + 1) << "with its window the device resets";
+    DestroyWindow(context->devWindow);
+    EXPECT_FALSE(context->devWindow);
+    EXPECT_TRUE(TakeQuitMessage());
+    EXPECT_EQ(IDx9DdiExecute(0, sizeof(reset), &reset), DDI_OK);
+    EXPECT_EQ(Dx9StandinGet().resets, resets + 1);
+    EXPECT_TRUE(context->device);
+    EXPECT_EQ(DestroyIn(0), DDI_OK);
+}
+
 const char * HandedTitle (uint32_t) {
     return "Handed table";
 }

@@ -271,6 +271,17 @@ namespace {
 // device window) sends an unmap of that destroyed X window, and Xlib's
 // default error handler ends the process. A hidden window of ours made
 // first, kept while the thread lives, takes that place and is never shown.
+// The system asks a program to close by posting WM_CLOSE to each of its
+// top-level windows, this one too: it ignores that, or the default
+// procedure would destroy it while the device window still stands.
+WNDPROC s_anchorStaticProc;
+
+LRESULT CALLBACK AnchorWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE)
+        return 0;
+    return CallWindowProcW(s_anchorStaticProc, window, message, wParam, lParam);
+}
+
 void KeepThreadAnchorWindow () {
     static HWND s_anchor;
     static DWORD s_anchorThread;
@@ -278,6 +289,11 @@ void KeepThreadAnchorWindow () {
         return;
     s_anchor = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     s_anchorThread = GetCurrentThreadId();
+    if (s_anchor) {
+        auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(s_anchor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AnchorWindowProc)));
+        if (previous != AnchorWindowProc)
+            s_anchorStaticProc = previous;
+    }
 }
 
 } // namespace

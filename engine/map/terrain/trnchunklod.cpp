@@ -2,6 +2,7 @@
 
 #include "base/rtl/err.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,20 @@ struct Tables {
     Point tri[TERRAIN_TRIANGLE_BITS][3];
     uint16_t vertexAt[33][33];
     Point vertex[TERRAIN_CHUNK_VERTICES];
+    // The triangles of a box of each size (1 to 32 cells, by its log):
+    // from cornerFirst[log] on, each triangle's corners in quarter cells
+    // from the box's origin.
+    uint16_t cornerFirst[6];
+    uint8_t corners[5448][3][2];
+    // Of each split triangle there, the line from its apex to its
+    // hypotenuse's middle: a y - b x + c >= 0 on the side of child 2 t + 2
+    // (the line itself included), x and y from the box's origin.
+    struct Split {
+        int16_t a;
+        int16_t b;
+        int32_t c;
+    } split[5448];
+    uint8_t log[TERRAIN_BOXES];
 };
 
 Tables s_tables;
@@ -97,6 +112,38 @@ void BuildTables () {
         }
     }
     ASSERT(next == TERRAIN_CHUNK_VERTICES);
+    unsigned first = 0;
+    for (unsigned log = 0; log < 6; ++log) {
+        const int m = 1 << log;
+        t.cornerFirst[log] = (uint16_t)first;
+        for (int n = 0; n < 4 * m * m - 2; ++n, ++first) {
+            for (unsigned i = 0; i < 3; ++i) {
+                t.corners[first][i][0] = (uint8_t)(4 * (t.tri[n][i].x * m / 32));
+                t.corners[first][i][1] = (uint8_t)(4 * (t.tri[n][i].y * m / 32));
+            }
+        }
+    }
+    ASSERT(first == sizeof(t.corners) / sizeof(t.corners[0]));
+    for (unsigned log = 0; log < 6; ++log) {
+        const unsigned m = 1u << log, at = t.cornerFirst[log];
+        for (unsigned n = 0; 2 * n + 3 < 4 * m * m - 2; ++n) {
+            const uint8_t(*parent)[2] = t.corners[at + n];
+            const uint8_t(*child)[2] = t.corners[at + 2 * n + 2];
+            const Point a = { parent[0][0], parent[0][1] }, mid = { child[0][0], child[0][1] };
+            const bool second = child[1][0] == a.x && child[1][1] == a.y;
+            const Point other = { child[second ? 2 : 1][0], child[second ? 2 : 1][1] };
+            const int side = (mid.x - a.x) * (other.y - a.y) - (mid.y - a.y) * (other.x - a.x) > 0 ? 1 : -1;
+            t.split[at + n].a = (int16_t)(side * (mid.x - a.x));
+            t.split[at + n].b = (int16_t)(side * (mid.y - a.y));
+            t.split[at + n].c = side * ((mid.y - a.y) * a.x - (mid.x - a.x) * a.y);
+        }
+    }
+    for (unsigned b = 0; b < TERRAIN_BOXES; ++b) {
+        unsigned log = 0;
+        while ((1u << log) < t.size[b])
+            ++log;
+        t.log[b] = (uint8_t)log;
+    }
     t.built = true;
 }
 
@@ -108,6 +155,35 @@ struct CTablesInit {
 
 float Height (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chunk, int col, int row) {
     return TerrainMapHeight(terrain.mapMgr, chunk.coord[0] * TERRAIN_CHUNK_SIZE + (unsigned)col, chunk.coord[1] * TERRAIN_CHUNK_SIZE + (unsigned)row);
+}
+
+// The error byte of a box: its value rounded to the nearest integer (ties
+// to even, as nearbyint), 255 at most. Values in [0, 256) are rounded by
+// their bits, without a library call.
+uint8_t RoundedError (double value) {
+    if (!(value >= 0.0 && value < 256.0)) {
+        const double err = std::nearbyint(value);
+        return (uint8_t)(err > 255 ? 255 : err);
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const int exponent = (int)((bits >> 52) & 0x7FF) - 1023;
+    if (exponent < -1)
+        return 0;
+    // value = mantissa * 2^(exponent - 52), exponent <= 7.
+    const uint64_t mantissa = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    const unsigned shift = (unsigned)(52 - exponent);
+    const uint64_t whole = mantissa >> shift, rest = mantissa & ((1ull << shift) - 1), half = 1ull << (shift - 1);
+    const uint64_t rounded = whole + (rest > half || (rest == half && (whole & 1)) ? 1 : 0);
+    return (uint8_t)(rounded > 255 ? 255 : rounded);
+}
+
+// The chunk's 33 x 33 heights, rows of 33.
+void ChunkHeights (const ITerrain::Terrain & terrain, const ITerrain::Chunk & chunk, float out[TERRAIN_CHUNK_VERTICES]) {
+    const unsigned x0 = chunk.coord[0] * TERRAIN_CHUNK_SIZE, y0 = chunk.coord[1] * TERRAIN_CHUNK_SIZE;
+    for (unsigned j = 0; j <= TERRAIN_CHUNK_SIZE; ++j)
+        for (unsigned i = 0; i <= TERRAIN_CHUNK_SIZE; ++i)
+            out[j * (TERRAIN_CHUNK_SIZE + 1) + i] = TerrainMapHeight(terrain.mapMgr, x0 + i, y0 + j);
 }
 
 bool IsSplit (const ITerrain::BoxMap & map, unsigned b) {
@@ -136,17 +212,20 @@ float Metric (const MathVec3 & p, const MathVec3 & camera) {
 // A triangle of box b: its corners in quarter cells of the chunk.
 void Corners (unsigned b, unsigned t, Point out[3]) {
     const Tables & tb = s_tables;
-    const int m = tb.size[b];
+    const uint8_t(*c)[2] = tb.corners[tb.cornerFirst[tb.log[b]] + t];
+    const int x0 = 4 * tb.ox[b], y0 = 4 * tb.oy[b];
     for (unsigned i = 0; i < 3; ++i)
-        out[i] = { 4 * (tb.ox[b] + tb.tri[t][i].x * m / 32), 4 * (tb.oy[b] + tb.tri[t][i].y * m / 32) };
+        out[i] = { x0 + c[i][0], y0 + c[i][1] };
 }
 
-long long Cross (Point a, Point b, Point p) {
-    return (long long)(b.x - a.x) * (p.y - a.y) - (long long)(b.y - a.y) * (p.x - a.x);
+// Points are quarter cells of a chunk and probes beside them: the products
+// stay far inside an int.
+int Cross (Point a, Point b, Point p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
 }
 
 bool Contains (const Point c[3], Point p) {
-    const long long s1 = Cross(c[0], c[1], p), s2 = Cross(c[1], c[2], p), s3 = Cross(c[2], c[0], p);
+    const int s1 = Cross(c[0], c[1], p), s2 = Cross(c[1], c[2], p), s3 = Cross(c[2], c[0], p);
     return (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
 }
 
@@ -159,17 +238,39 @@ bool TriSplit (const ITerrain::Chunk & chunk, unsigned b, unsigned t) {
     return 2 * t + 3 < TriangleCount(b) && TestBit(chunk.triangles, s_tables.triOffset[b] + 2 * t + 2);
 }
 
-// The leaf box of the chunk's current map that holds the quarter-cell point.
-unsigned LeafAt (const ITerrain::Chunk & chunk, Point p) {
-    const int col = p.x / 4 < 32 ? p.x / 4 : 31;
-    const int row = p.y / 4 < 32 ? p.y / 4 : 31;
-    unsigned b = 0;
-    while (IsSplit(chunk.current, b)) {
-        const unsigned half = s_tables.size[b] / 2u;
-        const unsigned k = (col >= s_tables.ox[b] + (int)half ? 1 : 0) + (row >= s_tables.oy[b] + (int)half ? 2 : 0);
-        b = 4 * b + 1 + k;
+// The pass of each triangulation: a chunk's leaf map is filled on its first
+// probe in the pass.
+std::atomic<uint32_t> s_leafPass{ 0 };
+
+// Fills the chunk's leaf map from its current box map, once a pass.
+void FillLeafMap (ITerrain::Chunk & chunk, uint32_t pass) {
+    if (chunk.leafPass == pass)
+        return;
+    uint16_t stack[64];
+    unsigned top = 0;
+    stack[top++] = 0;
+    while (top) {
+        const unsigned b = stack[--top];
+        if (IsSplit(chunk.current, b)) {
+            for (unsigned k = 4; k >= 1; --k)
+                stack[top++] = (uint16_t)(4 * b + k);
+            continue;
+        }
+        const unsigned size = s_tables.size[b];
+        uint16_t * row = chunk.leafMap + s_tables.oy[b] * TERRAIN_CHUNK_SIZE + s_tables.ox[b];
+        for (unsigned j = 0; j < size; ++j, row += TERRAIN_CHUNK_SIZE)
+            for (unsigned i = 0; i < size; ++i)
+                row[i] = (uint16_t)b;
     }
-    return b;
+    chunk.leafPass = pass;
+}
+
+// The leaf box of the chunk's current map that holds the quarter-cell point.
+unsigned LeafAt (ITerrain::Chunk & chunk, uint32_t pass, Point p) {
+    FillLeafMap(chunk, pass);
+    const int col = p.x < 0 ? 0 : (p.x / 4 < 32 ? p.x / 4 : 31);
+    const int row = p.y < 0 ? 0 : (p.y / 4 < 32 ? p.y / 4 : 31);
+    return chunk.leafMap[row * (int)TERRAIN_CHUNK_SIZE + col];
 }
 
 // The unsplit triangle of box b that holds p.
@@ -177,10 +278,11 @@ unsigned TriAt (const ITerrain::Chunk & chunk, unsigned b, Point p) {
     Point c[3];
     Corners(b, 0, c);
     unsigned t = Contains(c, p) ? 0 : 1;
-    while (TriSplit(chunk, b, t)) {
-        Corners(b, 2 * t + 2, c);
-        t = Contains(c, p) ? 2 * t + 2 : 2 * t + 3;
-    }
+    // p is in the box, so in t; each split keeps it in a child.
+    const Tables::Split * split = s_tables.split + s_tables.cornerFirst[s_tables.log[b]];
+    const int x = p.x - 4 * s_tables.ox[b], y = p.y - 4 * s_tables.oy[b];
+    while (TriSplit(chunk, b, t))
+        t = split[t].a * y - split[t].b * x + split[t].c >= 0 ? 2 * t + 2 : 2 * t + 3;
     return t;
 }
 
@@ -192,6 +294,7 @@ struct Need {
 
 struct Triangulator {
     ITerrain::Terrain * terrain;
+    uint32_t pass;
     TArray<Need> work;
 
     // Hands a need to the chunk that holds the probe (none past the grid).
@@ -223,7 +326,7 @@ struct Triangulator {
         while (work.Count()) {
             const Need need = work.ArrayPop();
             ITerrain::Chunk & chunk = *need.chunk;
-            const unsigned b = LeafAt(chunk, need.probe);
+            const unsigned b = LeafAt(chunk, pass, need.probe);
             const unsigned t = TriAt(chunk, b, need.probe);
             Point c[3];
             Corners(b, t, c);
@@ -328,10 +431,16 @@ ITerrain::Chunk * TerrainChunkGetOrCreate (ITerrain::Terrain * terrain, uint32_t
 void ChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
     BuildTables();
     const Tables & tb = s_tables;
+    float heights[TERRAIN_CHUNK_VERTICES];
+    ChunkHeights(*terrain, *chunk, heights);
+    constexpr int ROW = TERRAIN_CHUNK_SIZE + 1;
+    const double d = TERRAIN_XY_DIST;
+    // Each box's planes through (NW, NE, SW) and (SW, NE, SE), positions
+    // (96 i, -96 j, z).
+    double planes[TERRAIN_SPLIT_BOXES][2][4];
     for (unsigned b = 0; b < TERRAIN_SPLIT_BOXES; ++b) {
         const int s = tb.size[b], ox = tb.ox[b], oy = tb.oy[b];
-        auto h = [&] (int i, int j) { return (double)Height(*terrain, *chunk, ox + i, oy + j); };
-        // Planes through (NW, NE, SW) and (SW, NE, SE), positions (96 i, -96 j, z).
+        auto h = [&] (int i, int j) { return (double)heights[(oy + j) * ROW + ox + i]; };
         auto plane = [&] (double ax, double ay, double az, double bx, double by, double bz, double cx, double cy, double cz, double n[4]) {
             const double ux = bx - ax, uy = by - ay, uz = bz - az, vx = cx - ax, vy = cy - ay, vz = cz - az;
             n[0] = uy * vz - uz * vy;
@@ -342,30 +451,52 @@ void ChunkComputeErrors (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
                 n[i] /= len;
             n[3] = -(n[0] * ax + n[1] * ay + n[2] * az);
         };
-        const double d = TERRAIN_XY_DIST;
-        double a[4], bp[4];
-        plane(0, 0, h(0, 0), d * s, 0, h(s, 0), 0, -d * s, h(0, s), a);
-        plane(0, -d * s, h(0, s), d * s, 0, h(s, 0), d * s, -d * s, h(s, s), bp);
-        double sum = 0;
+        plane(0, 0, h(0, 0), d * s, 0, h(s, 0), 0, -d * s, h(0, s), planes[b][0]);
+        plane(0, -d * s, h(0, s), d * s, 0, h(s, 0), d * s, -d * s, h(s, s), planes[b][1]);
+    }
+    // The squared distances of the samples from their box's planes, summed
+    // for up to four boxes of one size at a time (their sums do not wait on
+    // each other). The sums and each sample's plane term before its height
+    // are stored (rounded to double) at every step; the distance itself
+    // stays in the FPU's wider register.
+    for (unsigned first = 0; first < TERRAIN_SPLIT_BOXES;) {
+        const int s = tb.size[first];
+        unsigned count = 1;
+        while (count < 4 && first + count < TERRAIN_SPLIT_BOXES && tb.size[first + count] == s)
+            ++count;
+        const float * origin[4];
+        for (unsigned k = 0; k < count; ++k)
+            origin[k] = heights + tb.oy[first + k] * ROW + tb.ox[first + k];
+        volatile double sum[4] = {};
         for (int j = 0; j <= s; ++j) {
             for (int i = 0; i <= s; ++i) {
-                const double * p = i + j <= s ? a : bp;
-                const double dist = p[0] * d * i - p[1] * d * j + p[2] * h(i, j) + p[3];
-                sum += dist * dist;
+                const unsigned side = i + j <= s ? 0 : 1;
+                for (unsigned k = 0; k < count; ++k) {
+                    const double * p = planes[first + k][side];
+                    const volatile double flat = p[0] * d * i - p[1] * d * j;
+                    const double dist = p[2] * (double)origin[k][j * ROW + i] + flat + p[3];
+                    sum[k] = dist * dist + sum[k];
+                }
             }
         }
-        const double err = std::nearbyint(4.0 * std::sqrt(sum) / ((s + 1) * (s + 1)));
-        chunk->m_errorField[b] = (uint8_t)(err > 255 ? 255 : err);
+        for (unsigned k = 0; k < count; ++k) {
+            const volatile double err = 4.0 * std::sqrt(sum[k]) / ((s + 1) * (s + 1));
+            chunk->m_errorField[first + k] = RoundedError(err);
+        }
+        first += count;
     }
 }
 
 void ChunkComputePeaks (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
     BuildTables();
     const Tables & tb = s_tables;
+    float heights[TERRAIN_CHUNK_VERTICES];
+    ChunkHeights(*terrain, *chunk, heights);
+    auto height = [&] (int i, int j) { return heights[j * (int)(TERRAIN_CHUNK_SIZE + 1) + i]; };
     float lo = INFINITY, hi = -INFINITY;
     for (int j = 0; j <= 32; ++j) {
         for (int i = 0; i <= 32; ++i) {
-            const float z = Height(*terrain, *chunk, i, j);
+            const float z = height(i, j);
             lo = z < lo ? z : lo;
             hi = z > hi ? z : hi;
         }
@@ -374,29 +505,30 @@ void ChunkComputePeaks (ITerrain::Terrain * terrain, ITerrain::Chunk * chunk) {
     chunk->maxZ = hi;
     // Peaks: the highest sample (smallest z, the first on ties) of each box
     // of size 2, then of each larger box the highest of its children's.
+    // (Selects, not branches: which sample wins is not foreseeable.)
     for (unsigned b = TERRAIN_SPLIT_BOXES; b-- > 0;) {
+        float best = INFINITY;
+        unsigned peak = chunk->m_peakField[b];
         if (tb.size[b] == 2) {
-            float best = INFINITY;
             for (int j = 0; j <= 2; ++j) {
                 for (int i = 0; i <= 2; ++i) {
-                    const float z = Height(*terrain, *chunk, tb.ox[b] + i, tb.oy[b] + j);
-                    if (z < best) {
-                        best = z;
-                        chunk->m_peakField[b] = tb.vertexAt[tb.oy[b] + j][tb.ox[b] + i];
-                    }
+                    const float z = height(tb.ox[b] + i, tb.oy[b] + j);
+                    const bool higher = z < best;
+                    best = higher ? z : best;
+                    peak = higher ? tb.vertexAt[tb.oy[b] + j][tb.ox[b] + i] : peak;
                 }
             }
-            continue;
-        }
-        float best = INFINITY;
-        for (unsigned k = 1; k <= 4; ++k) {
-            const Point p = tb.vertex[chunk->m_peakField[4 * b + k]];
-            const float z = Height(*terrain, *chunk, p.x, p.y);
-            if (z < best) {
-                best = z;
-                chunk->m_peakField[b] = chunk->m_peakField[4 * b + k];
+        } else {
+            for (unsigned k = 1; k <= 4; ++k) {
+                const unsigned child = chunk->m_peakField[4 * b + k];
+                const Point p = tb.vertex[child];
+                const float z = height(p.x, p.y);
+                const bool higher = z < best;
+                best = higher ? z : best;
+                peak = higher ? child : peak;
             }
         }
+        chunk->m_peakField[b] = (uint16_t)peak;
     }
     chunk->flags = (chunk->flags & ~0x200u) | CHUNK_FLAG_BUILT;
 }
@@ -486,6 +618,10 @@ void TerrainLodTriangulateList (ITerrain::Terrain * terrain, const ITerrain::Chu
     BuildTables();
     Triangulator tri;
     tri.terrain = terrain;
+    // 0 is no pass.
+    tri.pass = ++s_leafPass;
+    if (!tri.pass)
+        tri.pass = ++s_leafPass;
     // The chunks to triangulate afresh: those listed and their neighbours,
     // so that splits a listed chunk no longer needs leave them.
     TArray<ITerrain::Chunk *> fresh;
@@ -514,24 +650,33 @@ void TerrainLodTriangulateList (ITerrain::Terrain * terrain, const ITerrain::Chu
             SetBit(chunk->triangles, s_tables.triOffset[b] + 1);
         }
     }
-    // Each corner of a leaf box is a vertex of every box around it.
+    // Each corner of a leaf box is a vertex of every box around it. The
+    // splits that make them so do not depend on the order of the needs, so
+    // each corner is taken once.
     for (ITerrain::Chunk * chunk : fresh) {
+        constexpr unsigned ROW = TERRAIN_CHUNK_SIZE + 1;
+        uint8_t corner[ROW * ROW] = {};
         for (uint16_t b : chunk->leaves) {
-            const int x0 = 4 * s_tables.ox[b], y0 = 4 * s_tables.oy[b], s = 4 * s_tables.size[b];
-            const Point corners[4] = { { x0, y0 }, { x0 + s, y0 }, { x0, y0 + s }, { x0 + s, y0 + s } };
-            for (const Point & k : corners) {
-                for (int dy = -1; dy <= 1; dy += 2) {
-                    for (int dx = -1; dx <= 1; dx += 2) {
-                        const Point probe = { k.x + dx, k.y + dy };
-                        if (probe.x > 0 && probe.y > 0 && probe.x < 128 && probe.y < 128) {
-                            // Inside the chunk: only a box that lacks the corner needs it.
-                            const unsigned other = LeafAt(*chunk, probe);
-                            const int ox = 4 * s_tables.ox[other], oy = 4 * s_tables.oy[other], os = 4 * s_tables.size[other];
-                            if ((k.x == ox || k.x == ox + os) && (k.y == oy || k.y == oy + os))
-                                continue;
-                        }
-                        tri.Add(chunk, k, probe);
+            const unsigned x0 = s_tables.ox[b], y0 = s_tables.oy[b], s = s_tables.size[b];
+            corner[y0 * ROW + x0] = corner[y0 * ROW + x0 + s] = 1;
+            corner[(y0 + s) * ROW + x0] = corner[(y0 + s) * ROW + x0 + s] = 1;
+        }
+        FillLeafMap(*chunk, tri.pass);
+        for (unsigned v = 0; v < ROW * ROW; ++v) {
+            if (!corner[v])
+                continue;
+            const Point k = { 4 * (int)(v % ROW), 4 * (int)(v / ROW) };
+            for (int dy = -1; dy <= 1; dy += 2) {
+                for (int dx = -1; dx <= 1; dx += 2) {
+                    const Point probe = { k.x + dx, k.y + dy };
+                    if (probe.x > 0 && probe.y > 0 && probe.x < 128 && probe.y < 128) {
+                        // Inside the chunk: only a box that lacks the corner needs it.
+                        const unsigned other = chunk->leafMap[(probe.y / 4) * TERRAIN_CHUNK_SIZE + probe.x / 4];
+                        const int ox = 4 * s_tables.ox[other], oy = 4 * s_tables.oy[other], os = 4 * s_tables.size[other];
+                        if ((k.x == ox || k.x == ox + os) && (k.y == oy || k.y == oy + os))
+                            continue;
                     }
+                    tri.Add(chunk, k, probe);
                 }
             }
         }
@@ -552,7 +697,7 @@ void TerrainLodTriangulateList (ITerrain::Terrain * terrain, const ITerrain::Chu
                 // probes just inside each of the two chunks.
                 const Point k = d[0] ? Point{ d[0] < 0 ? 128 : 0, 4 * i } : Point{ 4 * i, d[1] < 0 ? 128 : 0 };
                 const Point in = d[0] ? Point{ k.x + (d[0] < 0 ? -1 : 1), k.y } : Point{ k.x, k.y + (d[1] < 0 ? -1 : 1) };
-                const unsigned b = LeafAt(*other, in);
+                const unsigned b = LeafAt(*other, tri.pass, in);
                 Point c[3];
                 Corners(b, TriAt(*other, b, in), c);
                 bool isVertex = false;
@@ -599,10 +744,14 @@ void TerrainLodTriangle (const ITerrain::Chunk & chunk, unsigned box, unsigned t
 
 void ChunkModel (ITerrain::Chunk * chunk) {
     chunk->flags &= ~CHUNK_FLAG_AWAITING_MODELING;
-    chunk->indices.ArraySetCount(0);
+    // Leaf triangles are half a cell at least: 2048 of them at most.
+    uint16_t indices[3 * 2 * TERRAIN_CHUNK_SIZE * TERRAIN_CHUNK_SIZE];
+    unsigned count = 0;
     unsigned span = 0;
     uint16_t stack[64];
     for (uint16_t b : chunk->leaves) {
+        const uint8_t(*corners)[3][2] = s_tables.corners + s_tables.cornerFirst[s_tables.log[b]];
+        const unsigned x0 = s_tables.ox[b], y0 = s_tables.oy[b];
         unsigned top = 0;
         stack[top++] = 1;
         stack[top++] = 0;
@@ -613,14 +762,17 @@ void ChunkModel (ITerrain::Chunk * chunk) {
                 stack[top++] = (uint16_t)(2 * t + 2);
                 continue;
             }
-            Point c[3];
-            Corners(b, t, c);
-            for (const Point & p : c) {
-                const uint16_t v = s_tables.vertexAt[p.y / 4][p.x / 4];
-                chunk->indices.ArrayAdd(v);
+            ASSERT(count + 3 <= sizeof(indices) / sizeof(indices[0]));
+            const uint8_t(*c)[2] = corners[t];
+            for (unsigned i = 0; i < 3; ++i) {
+                const uint16_t v = s_tables.vertexAt[y0 + c[i][1] / 4][x0 + c[i][0] / 4];
+                indices[count++] = v;
                 span = v + 1u > span ? v + 1u : span;
             }
         }
     }
+    chunk->indices.ArraySetCount(count);
+    if (count)
+        std::memcpy(chunk->indices.Ptr(), indices, count * sizeof(indices[0]));
     chunk->vertexSpan = span ? span : 1;
 }

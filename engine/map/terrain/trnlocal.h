@@ -169,8 +169,14 @@ inline float TerrainMapHeight (const ITerrain::MapMgr & map, unsigned x, unsigne
     return *static_cast<const float *>(TileGridAt(map.heights, x, y, 4));
 }
 // The tile id at a vertex; an id past the tile lists reads as 0 (logged
-// once per terrain).
-unsigned TerrainMapTileId (ITerrain::MapMgr * map, unsigned x, unsigned y);
+// once per terrain). Inline: the blends read every corner of every cell.
+unsigned TerrainMapBadTileId (ITerrain::MapMgr * map, unsigned id, unsigned x, unsigned y);
+inline unsigned TerrainMapTileId (ITerrain::MapMgr * map, unsigned x, unsigned y) {
+    const unsigned id = *static_cast<const uint8_t *>(TileGridAt(map->tileIds, x, y, 1));
+    if (id < map->GetTileCount() && id < map->tileFlags.Count())
+        return id;
+    return TerrainMapBadTileId(map, id, x, y);
+}
 
 // The shadow store of a grid of chunks.
 void TerrainShadowInit (ITerrain::ShadowStore * store, uint32_t gx, uint32_t gy);
@@ -228,6 +234,10 @@ struct Chunk {
     BoxMap current;
     BoxMap previous;
     TArray<uint16_t> leaves;
+    // The leaf box of each cell (rows of 32) under current, valid while
+    // leafPass is the pass of the triangulation under way.
+    uint16_t leafMap[TERRAIN_CHUNK_SIZE * TERRAIN_CHUNK_SIZE] = {};
+    uint32_t leafPass = 0;
     uint8_t triangles[TERRAIN_TRIANGLE_BITS / 8] = {};
     TArray<uint16_t> indices;
     uint32_t vertexSpan = 0;

@@ -114,10 +114,7 @@ void TerrainMapSetTiles (ITerrain::MapMgr * map, unsigned count, const uint8_t t
         map->tileFlags.ArrayAdd(flags[i] & 0x7Fu);
 }
 
-unsigned TerrainMapTileId (ITerrain::MapMgr * map, unsigned x, unsigned y) {
-    const unsigned id = *static_cast<const uint8_t *>(TileGridAt(map->tileIds, x, y, 1));
-    if (id < map->GetTileCount() && id < map->tileFlags.Count())
-        return id;
+unsigned TerrainMapBadTileId (ITerrain::MapMgr * map, unsigned id, unsigned x, unsigned y) {
     if (!map->badTileLogged) {
         map->badTileLogged = true;
         LogMsg(2, "Terrain: tile id %u at (%u, %u) is past the %u tiles", id, x, y, map->GetTileCount());

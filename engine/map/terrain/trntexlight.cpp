@@ -33,6 +33,23 @@ bool FullShadow (const uint8_t * mask, unsigned cx, unsigned cy) {
     return (mask[cy * 4 + cx / 8] >> (7 - cx % 8)) & 1;
 }
 
+// lround of a texel's value as a float, clamped to 0 to 255: by the
+// float's bits, without a library call for every texel.
+unsigned TexelLight (float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const int exponent = (int)((bits >> 23) & 0xFF) - 127;
+    if ((bits >> 31) || exponent < -1)
+        return 0;
+    if (exponent >= 8)
+        return 255;
+    // value = mantissa * 2^(exponent - 23); halves round up.
+    const uint32_t mantissa = (bits & 0x7FFFFF) | 0x800000;
+    const unsigned shift = (unsigned)(23 - exponent);
+    const uint32_t rounded = (mantissa >> shift) + ((mantissa >> (shift - 1)) & 1);
+    return rounded > 255 ? 255 : rounded;
+}
+
 unsigned Level (const Chunk & chunk) {
     return (unsigned)(chunk.installedTexLevel < 0 ? 0 : (chunk.installedTexLevel > 3 ? 3 : chunk.installedTexLevel));
 }
@@ -42,6 +59,8 @@ unsigned Level (const Chunk & chunk) {
 void TerrainShadeCell (const uint8_t * shadow, unsigned level, unsigned cx, unsigned cy, const uint8_t corners[4], uint8_t * light) {
     const unsigned g = 8 >> level, pitch = 256 >> level, bits = 8 / g;
     const float nw = corners[0], ne = corners[1], sw = corners[2], se = corners[3];
+    // g is a power of two: k / g is k times 1 / g exactly.
+    const float step = 1.0f / (float)g;
     // Shadow bits of the cell start a cell of border in.
     const unsigned bx0 = 8 + 8 * cx, by0 = 8 + 8 * cy;
     for (unsigned r = 0; r < g; ++r) {
@@ -59,11 +78,10 @@ void TerrainShadeCell (const uint8_t * shadow, unsigned level, unsigned cx, unsi
             if (g == 1) {
                 value = nw;
             } else {
-                const float x = (float)k / (float)g, y = (float)r / (float)g;
+                const float x = (float)k * step, y = (float)r * step;
                 value = k + r <= g ? nw + (ne - nw) * x + (sw - nw) * y : se + (sw - se) * (1.0f - x) + (ne - se) * (1.0f - y);
             }
-            long v = std::lround(value);
-            v = v < 0 ? 0 : (v > 255 ? 255 : v);
+            const unsigned v = TexelLight(value);
             unsigned c = 0, w = 1;
             const unsigned tx = bx0 + k * bits, ty = by0 + r * bits;
             switch (level) {
@@ -102,7 +120,7 @@ void TerrainShadeCell (const uint8_t * shadow, unsigned level, unsigned cx, unsi
                     }
                     break;
             }
-            light[(cy * g + r) * pitch + cx * g + k] = (uint8_t)((unsigned)v * (w - c) / w);
+            light[(cy * g + r) * pitch + cx * g + k] = (uint8_t)(v * (w - c) / w);
         }
     }
 }

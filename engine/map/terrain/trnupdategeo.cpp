@@ -65,10 +65,23 @@ void TerrainFarVertices (Terrain * terrain, Chunk * chunk) {
     if (u.vertexCacheCoord[0] == (int32_t)chunk->coord[0] && u.vertexCacheCoord[1] == (int32_t)chunk->coord[1])
         return;
     const int x0 = (int)(chunk->coord[0] * TERRAIN_CHUNK_SIZE), y0 = (int)(chunk->coord[1] * TERRAIN_CHUNK_SIZE);
+    // The heights of the chunk's vertices and of the ring around them, as
+    // Sample reads them.
+    constexpr int ROW = TERRAIN_CHUNK_SIZE + 3;
+    float h[ROW * ROW];
+    for (int j = 0; j < ROW; ++j)
+        for (int i = 0; i < ROW; ++i)
+            h[j * ROW + i] = H(*terrain, x0 + i - 1, y0 + j - 1);
     for (unsigned j = 0; j <= 32; ++j) {
         for (unsigned i = 0; i <= 32; ++i) {
             ITerrain::FarVertex & v = u.farVertices[TerrainLodVertexAt(i, j)];
-            Sample(*terrain, x0 + (int)i, y0 + (int)j, v.position, v.normal);
+            const float * c = h + (j + 1) * ROW + i + 1;
+            v.position[0] = terrain->mapRect.x0 + (float)(x0 + (int)i) * TERRAIN_XY_DIST;
+            v.position[1] = terrain->mapRect.y1 - (float)(y0 + (int)j) * TERRAIN_XY_DIST;
+            v.position[2] = c[0];
+            v.normal[0] = (c[1] - c[-1]) / TERRAIN_XY_DIST;
+            v.normal[1] = (c[-ROW] - c[ROW]) / TERRAIN_XY_DIST;
+            v.normal[2] = -2.0f;
             v.uv[0] = TexCoord(i);
             v.uv[1] = TexCoord(j);
         }

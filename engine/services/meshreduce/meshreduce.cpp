@@ -8,10 +8,12 @@
 // of planes through the edge perpendicular to its faces, so moving off
 // them is expensive. The members of a welded group collapse and move as
 // one. All records live in arrays reserved once, linked by plain pointers
-// into rings: a vertex's uses, an edge's uses, a face key's faces. Edges
-// and face keys are found through open-addressed tables of their keys, and
-// the queue is a heap of (cost, edge) pairs, so that neither a look-up nor
-// a comparison reaches into the records.
+// into rings: a vertex's uses, an edge's uses, a face's twins (the faces
+// with the same corners). An edge is found from the vertex uses around its
+// ends, a face's twins from the other faces on one of its edges, so that
+// finding one reaches only records that lie around the place being
+// changed; the queue is a heap of (cost, edge) pairs, so that a comparison
+// never reaches into the records.
 #include "engine/services/meshreduce/meshreduce.h"
 
 #include "base/rtl/err.h"
@@ -31,6 +33,9 @@ constexpr float MESHREDUCE_INFINITY = std::numeric_limits<float>::infinity();
 constexpr uint32_t EDGE_FLAG_BORDER = 2;
 constexpr uint32_t EDGE_FLAG_SEAM = 4;
 constexpr unsigned MR_NOT_QUEUED = ~0u;
+// A move onto a vertex with more uses than this finds edges from the rings
+// instead of a list of those around the vertex.
+constexpr size_t MR_NEAR_MAX = 64;
 
 // The ten distinct coefficients of a plane's symmetric 4 x 4 matrix
 // (aa, ab, ac, ad, bb, bc, bd, cc, cd, dd), then the weight.
@@ -98,7 +103,6 @@ struct MrVertexUse;
 struct MrEdgeUse;
 struct MrEdge;
 struct MrFace;
-struct MrFaceKey;
 
 // The members of a welded group: a run of the adjacency record, which
 // outlives the reducer.
@@ -130,46 +134,42 @@ struct MrVertex {
 
 // Edge use j of face k is m_edgeUses[3k + j]; the uses of its first and
 // second vertex are m_vertexUses[6k + 2j] and [6k + 2j + 1]. Which face,
-// edge use or end a use belongs to follows from its place.
+// edge use or end a use belongs to follows from its place. Both uses of
+// an edge use's ends hold its edge, so that a walk round a vertex reads the
+// edges from the ring's own records.
 struct MrVertexUse {
     MrVertex * vPtr;
+    // Null while the edge use is on no edge.
+    MrEdge * edge;
     MrVertexUse * m_prev;
     MrVertexUse * m_next;
 };
 
 struct MrEdgeUse {
-    MrEdge * edge;
     MrEdgeUse * m_prev;
     MrEdgeUse * m_next;
 };
 
 struct MrFace {
     unsigned stamp;
-    // Null once the face is deleted, and for faces that take no part.
-    MrFaceKey * key;
     // The corners: the first vertices of the face's edge uses, kept up to
     // date as vertices move.
     MrVertex * cornerVertices[3];
+    // The ring of the live faces with the same three corners (twins); a
+    // face without twins is a ring of its own.
     MrFace * m_prev;
     MrFace * m_next;
+    // False once the face is deleted, and for faces that take no part.
+    bool live;
     // Faces with two equal corner indices are written as they came.
     bool passThrough;
     uint16_t corners[3];
 };
 
-// Edges and face keys are set up as they are handed out, so that the parts
-// of their arrays a reduction never reaches are never written.
-struct MrFaceKey {
-    // The three vertex indices sorted, largest in bits 32-47.
-    uint64_t key;
-    MrFace * ring;
-    unsigned stamp;
-    MrFaceKey * nextFree;
-};
-
+// An edge stands for one pair of vertices: its ring holds the edge uses
+// between them. Edges are set up as they are handed out, so that the parts
+// of their array a reduction never reaches are never written.
 struct MrEdge {
-    // Smaller vertex index << 16 | larger.
-    uint32_t key;
     MrEdgeUse * euPtr;
     // Its place in the queue, or MR_NOT_QUEUED.
     unsigned heapIndex;
@@ -179,81 +179,6 @@ struct MrEdge {
     unsigned stamp;
     MrEdge * nextFree;
     bool IsQueued () const { return heapIndex != MR_NOT_QUEUED; }
-};
-
-uint32_t KeyHash (uint32_t key) {
-    key ^= key >> 15;
-    key *= 0x2c1b3c6du;
-    key ^= key >> 12;
-    key *= 0x297a2d39u;
-    return key ^ key >> 15;
-}
-
-uint32_t KeyHash (uint64_t key) {
-    return KeyHash((uint32_t)key ^ KeyHash((uint32_t)(key >> 32)));
-}
-
-// Records by a key unique among them: linear probing in a power-of-two
-// table at most half full, removal by shifting the following entries back.
-template <class TKey, class TRecord>
-class TMrKeyTable {
-public:
-    static unsigned SlotCount (unsigned records) {
-        unsigned size = 8;
-        while (size < 2 * records)
-            size <<= 1;
-        return size;
-    }
-    // Takes SlotCount(records) slots of memory and empties them.
-    void Init (unsigned records, void * memory) {
-        unsigned size = SlotCount(records);
-        m_mask = size - 1;
-        m_slots = static_cast<Slot *>(memory);
-        MemZero(m_slots, size * (unsigned)sizeof(Slot));
-    }
-    TRecord * Find (TKey key) const {
-        for (unsigned i = KeyHash(key) & m_mask;; i = (i + 1) & m_mask) {
-            const Slot & slot = m_slots[i];
-            if (!slot.record || slot.key == key)
-                return slot.record;
-        }
-    }
-    // The key must not be in the table.
-    void Add (TKey key, TRecord * record) {
-        unsigned i = KeyHash(key) & m_mask;
-        while (m_slots[i].record)
-            i = (i + 1) & m_mask;
-        m_slots[i] = { key, record };
-    }
-    void Remove (TKey key) {
-        unsigned i = KeyHash(key) & m_mask;
-        for (;; i = (i + 1) & m_mask) {
-            ASSERT(m_slots[i].record);
-            if (m_slots[i].key == key)
-                break;
-        }
-        for (unsigned j = (i + 1) & m_mask; m_slots[j].record; j = (j + 1) & m_mask) {
-            // An entry may fill the hole unless its home lies after the
-            // hole, up to the entry itself (cyclically).
-            unsigned home = KeyHash(m_slots[j].key) & m_mask;
-            if (((j - home) & m_mask) >= ((j - i) & m_mask)) {
-                m_slots[i] = m_slots[j];
-                i = j;
-            }
-        }
-        m_slots[i] = {};
-    }
-
-private:
-    struct Slot {
-        TKey key;
-        TRecord * record;
-    };
-    Slot * m_slots = nullptr;
-    unsigned m_mask = 0;
-
-public:
-    static constexpr size_t SLOT_BYTES = sizeof(Slot);
 };
 
 // A binary min-heap of edges on cost (the parent of position i is
@@ -344,12 +269,13 @@ float TextureArea (const MrVertex * a, const MrVertex * b, const MrVertex * c) {
     return std::fabs(cross) * 0.5f;
 }
 
-// The reducer's working memory, one block. The block of the last reduction
-// is kept for the next one while it is at most MR_KEPT_BYTES (model loading
-// reduces geoset after geoset, and every fresh page costs a fault); a
-// reduction that finds it in use on another thread, or needs more, has a
-// block of its own for the call.
-constexpr size_t MR_KEPT_BYTES = 16u << 20;
+// The reducer's working memory, one block of about 300 bytes a face. The
+// block of the last reduction is kept for the next one while it is at most
+// MR_KEPT_BYTES (model loading reduces geoset after geoset, and every fresh
+// page costs a fault: a fresh block for 20,000 faces added some 10 ms to a
+// 13 ms reduction); a reduction that finds it in use on another thread, or
+// needs more, has a block of its own for the call.
+constexpr size_t MR_KEPT_BYTES = 8u << 20;
 std::atomic<bool> s_keptBusy{ false };
 uint8_t * s_kept = nullptr;
 size_t s_keptBytes = 0;
@@ -391,10 +317,11 @@ private:
 };
 
 struct MergedEdge {
-    uint32_t key;
+    MrVertex * end0;
+    MrVertex * end1;
     MrVertex * collapseVertex;
     // The edge when the list was made; collapses may free it and give its
-    // record to another key.
+    // record to another pair.
     MrEdge * edge;
 };
 
@@ -414,41 +341,46 @@ private:
     MrEdgeUse * m_edgeUses = nullptr;
     MrFace * m_faces = nullptr;
     MrEdge * m_edges = nullptr;
-    MrFaceKey * m_faceKeys = nullptr;
     std::vector<MrGroup> m_groups;
     unsigned m_vertexCount = 0;
     unsigned m_faceCount = 0;
     unsigned m_edgeCount = 0;
     unsigned m_edgeAlloc = 0;
-    unsigned m_faceKeyCount = 0;
-    unsigned m_faceKeyAlloc = 0;
     MrEdge * m_freeEdges = nullptr;
-    MrFaceKey * m_freeFaceKeys = nullptr;
     bool m_hasTexCoords = false;
     unsigned m_visitStamp = 0;
     std::vector<MrVertexUse *> m_scratchUses;
+    struct NearEdgeEntry {
+        MrVertex * other;
+        MrEdge * edge;
+    };
+    std::vector<NearEdgeEntry> m_nearEdges;
+    bool m_nearListed = false;
     std::vector<MrFace *> m_scratchFaces;
     std::vector<MrEdge *> m_affectedEdges;
     std::vector<MergedEdge> m_merged;
-    TMrKeyTable<uint32_t, MrEdge> m_edgeTable;
-    TMrKeyTable<uint64_t, MrFaceKey> m_faceTable;
     CMrQueue m_queue;
 
     MrEdge * FindExistingEdge (const MrVertex * a, const MrVertex * b) const;
     MrEdge * FindEdge (MrVertex * a, MrVertex * b);
+    MrEdge * NewEdge ();
     void FreeEdge (MrEdge * edge);
-    MrFaceKey * FindFaceKey (const MrVertex * a, const MrVertex * b, const MrVertex * c);
-    void FreeFaceKey (MrFaceKey * key);
+    MrFace * FindTwin (const MrFace * face, unsigned pendingStamp);
+    MrEdge * ListNear (const MrVertex * v, const MrVertex * w);
+    MrEdge * NearEdge (MrVertex * w, MrVertex * other);
     void JoinEdge (MrEdgeUse * eu, MrEdge * edge);
     void LeaveEdge (MrEdgeUse * eu);
-    void JoinFaceKey (MrFace * face, MrFaceKey * key);
-    void LeaveFaceKey (MrFace * face);
+    void JoinTwins (MrFace * face, MrFace * twin);
+    void LeaveTwins (MrFace * face);
     MrVertex * Corner (const MrFace * face, unsigned j) const { return face->cornerVertices[j]; }
     size_t UsePlace (const MrEdgeUse * eu) const { return (size_t)(eu - m_edgeUses); }
     MrEdgeUse * UseOf (const MrVertexUse * vu) const { return &m_edgeUses[(size_t)(vu - m_vertexUses) >> 1]; }
     bool IsFirstEnd (const MrVertexUse * vu) const { return ((vu - m_vertexUses) & 1) == 0; }
     MrVertexUse * EndUse (const MrEdgeUse * eu, unsigned end) const { return &m_vertexUses[2 * UsePlace(eu) + end]; }
     MrVertex * End (const MrEdgeUse * eu, unsigned end) const { return m_vertexUses[2 * UsePlace(eu) + end].vPtr; }
+    // The vertex at the other end of the edge use holding vu.
+    MrVertex * OtherEnd (const MrVertexUse * vu) const { return m_vertexUses[(size_t)(vu - m_vertexUses) ^ 1].vPtr; }
+    MrFace * FaceOf (const MrVertexUse * vu) const { return &m_faces[(size_t)(vu - m_vertexUses) / 6]; }
     MrFace * FaceOf (const MrEdgeUse * eu) const { return &m_faces[UsePlace(eu) / 3]; }
     MrEdgeUse * FaceUse (const MrFace * face, unsigned j) const { return &m_edgeUses[3 * (size_t)(face - m_faces) + j]; }
 
@@ -469,20 +401,41 @@ private:
     Step CollapseTop ();
 };
 
-uint32_t EdgeKey (const MrVertex * a, const MrVertex * b) {
-    uint32_t i = a->index;
-    uint32_t j = b->index;
-    return i < j ? i << 16 | j : j << 16 | i;
-}
-
+// Any use whose other end is b names the edge, except a use taken off its
+// edge while a vertex moves. The rings around both ends are walked in turn,
+// so the search ends within twice the shorter one.
 MrEdge * CMeshReducer::FindExistingEdge(const MrVertex * a, const MrVertex * b) const {
-    return m_edgeTable.Find(EdgeKey(a, b));
+    const MrVertexUse * ua = a->ring;
+    const MrVertexUse * ub = b->ring;
+    if (!ua || !ub)
+        return nullptr;
+    const MrVertexUse * headA = ua;
+    const MrVertexUse * headB = ub;
+    for (;;) {
+        if (OtherEnd(ua) == b) {
+            if (MrEdge * edge = ua->edge)
+                return edge;
+        }
+        ua = ua->m_next;
+        if (ua == headA)
+            return nullptr;
+        if (OtherEnd(ub) == a) {
+            if (MrEdge * edge = ub->edge)
+                return edge;
+        }
+        ub = ub->m_next;
+        if (ub == headB)
+            return nullptr;
+    }
 }
 
 MrEdge * CMeshReducer::FindEdge(MrVertex * a, MrVertex * b) {
-    uint32_t key = EdgeKey(a, b);
-    if (MrEdge * found = m_edgeTable.Find(key))
+    if (MrEdge * found = FindExistingEdge(a, b))
         return found;
+    return NewEdge();
+}
+
+MrEdge * CMeshReducer::NewEdge() {
     MrEdge * edge = m_freeEdges;
     if (edge) {
         m_freeEdges = edge->nextFree;
@@ -492,82 +445,73 @@ MrEdge * CMeshReducer::FindEdge(MrVertex * a, MrVertex * b) {
         edge->heapIndex = MR_NOT_QUEUED;
         edge->stamp = 0;
     }
-    edge->key = key;
     edge->euPtr = nullptr;
     edge->cost = 0;
     edge->flags = 0;
     edge->collapseVertex = nullptr;
     edge->nextFree = nullptr;
-    m_edgeTable.Add(key, edge);
     return edge;
 }
 
 void CMeshReducer::FreeEdge(MrEdge * edge) {
-    m_edgeTable.Remove(edge->key);
     if (edge->IsQueued())
         m_queue.RemoveAt(edge->heapIndex);
     edge->nextFree = m_freeEdges;
     m_freeEdges = edge;
 }
 
-MrFaceKey * CMeshReducer::FindFaceKey(const MrVertex * a, const MrVertex * b, const MrVertex * c) {
-    uint64_t i = a->index;
-    uint64_t j = b->index;
-    uint64_t k = c->index;
-    if (i > j)
-        std::swap(i, j);
-    if (j > k)
-        std::swap(j, k);
-    if (i > j)
-        std::swap(i, j);
-    uint64_t keyValue = k << 32 | j << 16 | i;
-    if (MrFaceKey * found = m_faceTable.Find(keyValue))
-        return found;
-    MrFaceKey * key = m_freeFaceKeys;
-    if (key) {
-        m_freeFaceKeys = key->nextFree;
-    } else {
-        ASSERT(m_faceKeyCount < m_faceKeyAlloc);
-        key = &m_faceKeys[m_faceKeyCount++];
-        key->stamp = 0;
-    }
-    key->key = keyValue;
-    key->ring = nullptr;
-    key->nextFree = nullptr;
-    m_faceTable.Add(keyValue, key);
-    return key;
+bool HasCorner (const MrFace * face, const MrVertex * v) {
+    return face->cornerVertices[0] == v || face->cornerVertices[1] == v || face->cornerVertices[2] == v;
 }
 
-void CMeshReducer::FreeFaceKey(MrFaceKey * key) {
-    m_faceTable.Remove(key->key);
-    key->nextFree = m_freeFaceKeys;
-    m_freeFaceKeys = key;
+// A live face with the same corners as the face, which holds the face's
+// first edge too, or null. Faces stamped pendingStamp have moved and are
+// not yet in the ring of their new twins: they are passed over.
+MrFace * CMeshReducer::FindTwin(const MrFace * face, unsigned pendingStamp) {
+    const MrEdgeUse * first = FaceUse(face, 0);
+    const MrVertex * third = Corner(face, 2);
+    const MrEdgeUse * eu = first;
+    do {
+        MrFace * other = FaceOf(eu);
+        if (other != face && other->live && other->stamp != pendingStamp && HasCorner(other, third))
+            return other;
+        eu = eu->m_next;
+    } while (eu != first);
+    return nullptr;
 }
 
 void CMeshReducer::JoinEdge(MrEdgeUse * eu, MrEdge * edge) {
-    eu->edge = edge;
+    EndUse(eu, 0)->edge = edge;
+    EndUse(eu, 1)->edge = edge;
     RingInsert(&edge->euPtr, eu);
 }
 
 void CMeshReducer::LeaveEdge(MrEdgeUse * eu) {
-    MrEdge * edge = eu->edge;
+    MrEdge * edge = EndUse(eu, 0)->edge;
     RingRemove(&edge->euPtr, eu);
-    eu->edge = nullptr;
+    EndUse(eu, 0)->edge = nullptr;
+    EndUse(eu, 1)->edge = nullptr;
     if (!edge->euPtr)
         FreeEdge(edge);
 }
 
-void CMeshReducer::JoinFaceKey(MrFace * face, MrFaceKey * key) {
-    face->key = key;
-    RingInsert(&key->ring, face);
+void CMeshReducer::JoinTwins(MrFace * face, MrFace * twin) {
+    if (!twin) {
+        face->m_prev = face;
+        face->m_next = face;
+        return;
+    }
+    face->m_next = twin;
+    face->m_prev = twin->m_prev;
+    twin->m_prev->m_next = face;
+    twin->m_prev = face;
 }
 
-void CMeshReducer::LeaveFaceKey(MrFace * face) {
-    MrFaceKey * key = face->key;
-    RingRemove(&key->ring, face);
-    face->key = nullptr;
-    if (!key->ring)
-        FreeFaceKey(key);
+void CMeshReducer::LeaveTwins(MrFace * face) {
+    face->m_prev->m_next = face->m_next;
+    face->m_next->m_prev = face->m_prev;
+    face->m_prev = face;
+    face->m_next = face;
 }
 
 void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], const MeshReduceAdjacency & adjacency, float borderWeight, float seamWeight) {
@@ -583,22 +527,18 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     m_faceCount = indexCount / 3;
 
     m_edgeAlloc = indexCount + 1;
-    m_faceKeyAlloc = m_faceCount + 1;
     // The block's layout: each array at a multiple of 16 bytes.
-    size_t offsets[9];
+    size_t offsets[6];
     size_t total = 0;
-    const size_t sizes[9] = {
+    const size_t sizes[6] = {
         vertexCount * sizeof(MrVertex),
         2 * (size_t)indexCount * sizeof(MrVertexUse),
         indexCount * sizeof(MrEdgeUse),
         m_faceCount * sizeof(MrFace),
         m_edgeAlloc * sizeof(MrEdge),
-        m_faceKeyAlloc * sizeof(MrFaceKey),
-        TMrKeyTable<uint32_t, MrEdge>::SlotCount(m_edgeAlloc) * TMrKeyTable<uint32_t, MrEdge>::SLOT_BYTES,
-        TMrKeyTable<uint64_t, MrFaceKey>::SlotCount(m_faceKeyAlloc) * TMrKeyTable<uint64_t, MrFaceKey>::SLOT_BYTES,
         m_edgeAlloc * sizeof(CMrQueue::Entry),
     };
-    for (unsigned i = 0; i < 9; ++i) {
+    for (unsigned i = 0; i < 6; ++i) {
         offsets[i] = total;
         total += (sizes[i] + 15) & ~(size_t)15;
     }
@@ -608,10 +548,7 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
     m_edgeUses = reinterpret_cast<MrEdgeUse *>(block + offsets[2]);
     m_faces = reinterpret_cast<MrFace *>(block + offsets[3]);
     m_edges = reinterpret_cast<MrEdge *>(block + offsets[4]);
-    m_faceKeys = reinterpret_cast<MrFaceKey *>(block + offsets[5]);
-    m_edgeTable.Init(m_edgeAlloc, block + offsets[6]);
-    m_faceTable.Init(m_faceKeyAlloc, block + offsets[7]);
-    m_queue.Init(reinterpret_cast<CMrQueue::Entry *>(block + offsets[8]), m_edgeAlloc);
+    m_queue.Init(reinterpret_cast<CMrQueue::Entry *>(block + offsets[5]), m_edgeAlloc);
 
     for (unsigned i = 0; i < vertexCount; ++i) {
         MrVertex & v = m_vertices[i];
@@ -674,7 +611,9 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
                 RingInsert(&vu->vPtr->ring, vu);
             }
         }
-        JoinFaceKey(face, FindFaceKey(c[0], c[1], c[2]));
+        // No face is pending here: the stamp is new.
+        JoinTwins(face, FindTwin(face, ++m_visitStamp));
+        face->live = true;
 
         float area = 0.5f * Length3(FaceNormal(c[0]->position, c[1]->position, c[2]->position));
         if (!(area > 0) || !std::isfinite(area))
@@ -764,14 +703,13 @@ bool CMeshReducer::CheckMove(const MrVertex * v, const MrVertex * w) {
         MrFace * face = FaceOf(UseOf(vu));
         vu = vu->m_next;
         // Each face holds two uses of v: the face's own stamp passes over
-        // the second without reaching its key, whose stamp passes over
-        // faces with the same corners.
+        // the second.
         if (face->stamp == stamp)
             continue;
         face->stamp = stamp;
-        if (face->key->stamp == stamp)
-            continue;
-        face->key->stamp = stamp;
+        // Twins count once: their stamps pass over them.
+        for (MrFace * twin = face->m_next; twin != face; twin = twin->m_next)
+            twin->stamp = stamp;
         const MrVertex * c[3] = { Corner(face, 0), Corner(face, 1), Corner(face, 2) };
         MathVec3 n = FaceNormal(c[0]->position, c[1]->position, c[2]->position);
         sum += Length3(n);
@@ -861,7 +799,7 @@ void CMeshReducer::GetMergedEdges(const MrEdge * edge, std::vector<MergedEdge> *
     MrVertex * a = End(edge->euPtr, 0);
     MrVertex * b = End(edge->euPtr, 1);
     if (!a->shared && !b->shared) {
-        merged->push_back({ edge->key, edge->collapseVertex, const_cast<MrEdge *>(edge) });
+        merged->push_back({ a, b, edge->collapseVertex, const_cast<MrEdge *>(edge) });
         return;
     }
     bool removeFirst = edge->collapseVertex == a;
@@ -880,7 +818,7 @@ void CMeshReducer::GetMergedEdges(const MrEdge * edge, std::vector<MergedEdge> *
             MrEdge * found = FindExistingEdge(vi, vj);
             if (!found)
                 continue;
-            merged->push_back({ found->key, removeFirst ? vi : vj, found });
+            merged->push_back({ vi, vj, removeFirst ? vi : vj, found });
         }
     }
 }
@@ -913,7 +851,8 @@ void CMeshReducer::DeleteFacesOnEdge(MrEdge * edge) {
                 RingRemove(&vu->vPtr->ring, vu);
             }
         }
-        LeaveFaceKey(face);
+        LeaveTwins(face);
+        face->live = false;
     }
 }
 
@@ -926,13 +865,55 @@ void CMeshReducer::CollapseEdge(MrEdge * edge) {
     MoveVertex(x, y);
 }
 
+// Lists the edges around w for a move of v onto it, unless w has more than
+// MR_NEAR_MAX uses; returns the edge between v and w, or null.
+MrEdge * CMeshReducer::ListNear(const MrVertex * v, const MrVertex * w) {
+    m_nearEdges.clear();
+    m_nearListed = true;
+    MrEdge * between = nullptr;
+    if (MrVertexUse * head = w->ring) {
+        MrVertexUse * vu = head;
+        do {
+            MrVertex * other = OtherEnd(vu);
+            MrEdge * edge = vu->edge;
+            if (other == v)
+                between = edge;
+            if (m_nearEdges.size() == MR_NEAR_MAX)
+                m_nearListed = false;
+            if (m_nearListed)
+                m_nearEdges.push_back({ other, edge });
+            vu = vu->m_next;
+        } while (vu != head && !(between && !m_nearListed));
+    }
+    return between;
+}
+
+// The edge between w and other for a moved use: from the list of those
+// around w, where a new one is added.
+MrEdge * CMeshReducer::NearEdge(MrVertex * w, MrVertex * other) {
+    if (!m_nearListed)
+        return FindEdge(w, other);
+    for (const NearEdgeEntry & entry : m_nearEdges) {
+        if (entry.other == other)
+            return entry.edge;
+    }
+    MrEdge * edge = NewEdge();
+    if (m_nearEdges.size() == MR_NEAR_MAX)
+        m_nearListed = false;
+    else
+        m_nearEdges.push_back({ other, edge });
+    return edge;
+}
+
 void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
     if (v == w)
         return;
     // Faces holding both vertices would be left with two corners: they go
     // as a collapse of their edge would take them.
-    if (MrEdge * between = FindExistingEdge(v, w))
+    if (MrEdge * between = ListNear(v, w)) {
         DeleteFacesOnEdge(between);
+        ListNear(v, w);
+    }
 
     m_scratchUses.clear();
     if (MrVertexUse * head = v->ring) {
@@ -955,15 +936,19 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
             face->cornerVertices[UsePlace(eu) % 3] = w;
         MrVertex * other = End(eu, first ? 1 : 0);
         LeaveEdge(eu);
-        JoinEdge(eu, FindEdge(w, other));
+        JoinEdge(eu, NearEdge(w, other));
         if (face->stamp != stamp) {
             face->stamp = stamp;
             m_scratchFaces.push_back(face);
         }
     }
+    // The moved faces are still in the rings of the twins of their old
+    // corners until they join those of their new corners here, one by one.
+    unsigned settled = ++m_visitStamp;
     for (MrFace * face : m_scratchFaces) {
-        LeaveFaceKey(face);
-        JoinFaceKey(face, FindFaceKey(Corner(face, 0), Corner(face, 1), Corner(face, 2)));
+        LeaveTwins(face);
+        JoinTwins(face, FindTwin(face, stamp));
+        face->stamp = settled;
     }
 
     QuadricAdd(&w->quadric, v->quadric);
@@ -974,7 +959,7 @@ void CMeshReducer::MoveVertex(MrVertex * v, MrVertex * w) {
     if (MrVertexUse * head = w->ring) {
         MrVertexUse * vu = head;
         do {
-            MrEdge * edge = UseOf(vu)->edge;
+            MrEdge * edge = vu->edge;
             if (edge->stamp != stamp) {
                 edge->stamp = stamp;
                 m_affectedEdges.push_back(edge);
@@ -1040,9 +1025,11 @@ CMeshReducer::Step CMeshReducer::CollapseTop() {
         }
         MrVertex * r = top->collapseVertex;
         MrVertex * k = r == End(top->euPtr, 0) ? End(top->euPtr, 1) : End(top->euPtr, 0);
+        // Until the first collapse, the edges found for the list stand.
+        bool changed = false;
         for (const MergedEdge & entry : merged) {
-            MrEdge * edge = m_edgeTable.Find(entry.key);
-            if (!edge || !edge->euPtr)
+            MrEdge * edge = changed ? FindExistingEdge(entry.end0, entry.end1) : entry.edge;
+            if (!edge)
                 continue;
             MrVertex * end0 = End(edge->euPtr, 0);
             MrVertex * end1 = End(edge->euPtr, 1);
@@ -1050,6 +1037,7 @@ CMeshReducer::Step CMeshReducer::CollapseTop() {
                 continue;
             edge->collapseVertex = entry.collapseVertex;
             CollapseEdge(edge);
+            changed = true;
         }
         if (r->shared) {
             for (uint16_t member : r->shared->members) {
@@ -1090,7 +1078,7 @@ void CMeshReducer::GetIndices(TArray<uint16_t> * out) const {
         const MrFace & face = m_faces[k];
         if (face.passThrough) {
             out->ArrayAppend(face.corners, 3);
-        } else if (face.key) {
+        } else if (face.live) {
             for (unsigned j = 0; j < 3; ++j)
                 out->ArrayAdd(Corner(&face, j)->index);
         }

@@ -488,6 +488,34 @@ Mesh BumpyTorus (unsigned around, unsigned tube) {
     return mesh;
 }
 
+// A cone of rings round an apex and a base centre, each of them a vertex
+// of many faces, with the apex's first face twice: collapses onto either
+// centre find the edges and the face twins around it from the rings.
+Mesh Cone (unsigned spokes, unsigned rings) {
+    Mesh mesh;
+    const float pi = 3.14159265f;
+    uint16_t apex = mesh.Add(0, 0, 2);
+    for (unsigned r = 1; r <= rings; ++r) {
+        for (unsigned i = 0; i < spokes; ++i) {
+            float a = 2 * pi * i / spokes;
+            float radius = (float)r / rings * (1 + 0.1f * Noise(i, r));
+            mesh.Add(radius * std::cos(a), radius * std::sin(a), 2 - 2.0f * r / rings);
+        }
+    }
+    uint16_t base = mesh.Add(0, 0, 0);
+    auto at = [&] (unsigned r, unsigned i) { return (uint16_t)(1 + (r - 1) * spokes + i % spokes); };
+    for (unsigned i = 0; i < spokes; ++i) {
+        mesh.Face(apex, at(1, i), at(1, i + 1));
+        for (unsigned r = 1; r < rings; ++r) {
+            mesh.Face(at(r, i), at(r + 1, i), at(r, i + 1));
+            mesh.Face(at(r, i + 1), at(r + 1, i), at(r + 1, i + 1));
+        }
+        mesh.Face(base, at(rings, i + 1), at(rings, i));
+    }
+    mesh.Face(apex, at(1, 0), at(1, 1));
+    return mesh;
+}
+
 struct OrderCase {
     const char * name;
     Mesh mesh;
@@ -500,9 +528,9 @@ struct OrderCase {
 };
 
 // The reduced meshes of fixtures with seams, welded poles, borders, flat
-// runs of equal costs, locked vertices and a duplicate face, as the collapse
-// order gives them: speed work on the simplifier must leave them as they
-// are.
+// runs of equal costs, locked vertices, duplicate faces and vertices of
+// many faces, as the collapse order gives them: speed work on the
+// simplifier must leave them as they are.
 TEST(MeshReduce, CollapseOrderIsUnchanged) {
     const OrderCase cases[] = {
         { "sphere to error", SeamedSphere(24, 12), true, 0.15f, 0, {}, 696, 0x7d84fb63 },
@@ -514,6 +542,8 @@ TEST(MeshReduce, CollapseOrderIsUnchanged) {
         { "hills to count", Hills(20), false, 0, 80, { 5, 6 }, 408, 0x3e3d8a0a },
         { "torus to count", BumpyTorus(30, 14), false, 0, 84, {}, 252, 0xd2a1449a },
         { "torus to error", BumpyTorus(30, 14), true, 0.05f, 0, {}, 1404, 0x5b6e24c2 },
+        { "cone to count", Cone(40, 3), false, 0, 40, {}, 114, 0x50506671 },
+        { "cone to error", Cone(40, 3), true, 0.3f, 0, {}, 150, 0xa1d4bf38 },
     };
     for (const OrderCase & c : cases) {
         std::vector<uint16_t> out = c.toError ? ReduceToError(c.mesh, c.maxError, c.locked) : ReduceToCount(c.mesh, c.target, c.locked);

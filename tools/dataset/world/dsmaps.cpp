@@ -9,7 +9,9 @@
 #include "engine/map/zones/zntestchunk.h"
 #include "engine/model/mdltestwriter.h"
 #include "zq/composite/composite.h"
+#include "zq/const/const.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -283,6 +285,70 @@ uint32_t WorldChunkTexel (unsigned chunkX, unsigned chunkY, unsigned x, unsigned
     return DS_MAP_COLORS[6];
 }
 
+// The world map's land at world texel (wx, wy), as its chunk tiles show it.
+uint32_t LandTexel (unsigned wx, unsigned wy) {
+    return WorldChunkTexel(wx / 512, wy / 512, wx % 512, wy % 512);
+}
+
+// A slow mottle of -1..1 over the world's texels, so that the paper and
+// the land beyond the maps are not flat.
+float Mottle (unsigned wx, unsigned wy) {
+    return 0.5f * std::sin((float)wx / 310) * std::cos((float)wy / 270) + 0.5f * std::sin((float)(wx + 2 * wy) / 830);
+}
+
+uint32_t Shade (uint32_t argb, float k) {
+    uint32_t out = argb & 0xFF000000u;
+    for (unsigned shift = 0; shift < 24; shift += 8)
+        out |= (uint32_t)std::fmin(255.0f, std::fmax(0.0f, (float)(argb >> shift & 0xFF) * k)) << shift;
+    return out;
+}
+
+uint32_t Blend (uint32_t a, uint32_t b, float t) {
+    uint32_t out = 0xFF000000u;
+    for (unsigned shift = 0; shift < 24; shift += 8)
+        out |= (uint32_t)((float)(a >> shift & 0xFF) * (1 - t) + (float)(b >> shift & 0xFF) * t) << shift;
+    return out;
+}
+
+// The start world's map art: parchment tiles (the view lays them one texel
+// overlapped), satellite tiles, and the view's fixed textures.
+std::vector<DsFile> WorldMapFiles () {
+    std::vector<DsFile> files;
+    const ConstWorldData & row = ConstWorldGetData(DS_START_WORLD);
+    const unsigned worldW = (unsigned)row.chunkCX * 512, worldH = (unsigned)row.chunkCY * 512;
+    const unsigned side = (unsigned)row.parchmentSize;
+    const unsigned per = worldW / ((unsigned)row.parchmentCX * side);
+    for (int32_t ty = 0; ty < row.parchmentCY; ++ty)
+        for (int32_t tx = 0; tx < row.parchmentCX; ++tx)
+            files.push_back({ ConstWorldMapParchmentFileId(DS_START_WORLD, tx, ty), DsTextureDds(GR_FORMAT_DXT1, side, side, 1, [=] (unsigned x, unsigned y) {
+                                 const unsigned wx = std::min(worldW - 1, ((unsigned)tx * (side - 1) + x) * per);
+                                 const unsigned wy = std::min(worldH - 1, ((unsigned)ty * (side - 1) + y) * per);
+                                 const uint32_t paper = Shade(DS_MAP_PAPER, 1 + 0.05f * Mottle(wx, wy));
+                                 if (wx % 512 < per || wy % 512 < per)
+                                     return Shade(paper, 0.8f);
+                                 const uint32_t land = LandTexel(wx, wy);
+                                 return land == DS_MAP_COLORS[6] ? paper : Blend(paper, land, 0.55f);
+                             }) });
+    const unsigned satSide = row.satelliteCX > 0 ? worldW / 8 / (unsigned)row.satelliteCX : 0;
+    const unsigned satPer = satSide ? worldW / ((unsigned)row.satelliteCX * satSide) : 0;
+    for (int32_t ty = 0; satSide && ty < row.satelliteCY; ++ty)
+        for (int32_t tx = 0; tx < row.satelliteCX; ++tx)
+            files.push_back({ ConstWorldMapSatelliteFileId(DS_START_WORLD, tx, ty), DsTextureDds(GR_FORMAT_DXT3, satSide, satSide, 1, [=] (unsigned x, unsigned y) {
+                                 const unsigned wx = ((unsigned)tx * satSide + x) * satPer, wy = ((unsigned)ty * satSide + y) * satPer;
+                                 const uint32_t land = LandTexel(wx, wy);
+                                 return land == DS_MAP_COLORS[6] ? Shade(land, 1 + 0.15f * Mottle(wx, wy)) : land;
+                             }) });
+    files.push_back({ DS_MAP_LOOKUP, DsTextureDds(GR_FORMAT_ARGB8888, 32, 32, 1, [] (unsigned x, unsigned) { return (x * 255 / 31) << 24 | 0xFFFFFFu; }) });
+    files.push_back({ DS_MAP_DETAIL, DsTextureDds(GR_FORMAT_ARGB8888, 32, 32, 1, [] (unsigned x, unsigned y) { return (x + y) % 16 ? 0xFF000000u : 0xFF181818u; }) });
+    files.push_back({ DS_MAP_SHADE, DsTextureDds(GR_FORMAT_ARGB8888, 32, 32, 1, [] (unsigned, unsigned) { return 0xFF000000u; }) });
+    for (unsigned k = 0; k < 2; ++k)
+        files.push_back({ DS_MAP_CLOUDS[k], DsTextureDds(GR_FORMAT_ARGB8888, 64, 64, 1, [k] (unsigned x, unsigned y) {
+                             const float v = 0.5f + 0.5f * std::sin((float)(x + 7 * k) * 2 * PI / 32) * std::cos((float)(y + 11 * k) * 2 * PI / 64);
+                             return (uint32_t)(v * v * 96) << 24 | 0xFFFFFFu;
+                         }) });
+    return files;
+}
+
 } // namespace
 
 float DsStartHeight (unsigned column, unsigned row) {
@@ -298,6 +364,16 @@ float DsStartHeight (unsigned column, unsigned row) {
 float DsTravelHeight (unsigned column, unsigned row) {
     const float x = CellX(DS_TRAVEL_HALF, column), y = CellY(DS_TRAVEL_HALF, row);
     return -60 * std::sin(x / 700) * SmoothStep(400, 1200, std::hypot(x, y)) - 40 * std::cos(y / 800);
+}
+
+std::vector<DsFile> DsInstalledWorldFiles () {
+    std::vector<DsFile> files = WorldMapFiles();
+    files.push_back({ DS_SHADOW_BLOB, DsTextureDds(GR_FORMAT_ARGB8888, 64, 64, 7, [] (unsigned x, unsigned y) {
+                         const float d = std::hypot((float)x - 31.5f, (float)y - 31.5f) / 32;
+                         const uint32_t v = (uint32_t)(255 * (1 - SmoothStep(0.35f, 1.0f, d)));
+                         return v << 24 | v << 16 | v << 8 | v;
+                     }) });
+    return files;
 }
 
 std::vector<DsFile> DsWorldFiles () {
@@ -331,11 +407,8 @@ std::vector<DsFile> DsWorldFiles () {
     files.push_back({ DS_WORLD_CHUNK, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_WORLD_CHUNK_X, DS_WORLD_CHUNK_Y, x, y); }) });
     files.push_back({ DS_WORLD_CHUNK_TRAVEL, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_TRAVEL_CHUNK_X, DS_TRAVEL_CHUNK_Y, x, y); }) });
     files.push_back({ DS_MINIMAP_BLANK, DsTextureDds(GR_FORMAT_DXT1, 64, 64, 1, [] (unsigned, unsigned) { return DS_MAP_COLORS[6]; }) });
-    files.push_back({ DS_SHADOW_BLOB, DsTextureDds(GR_FORMAT_ARGB8888, 64, 64, 7, [] (unsigned x, unsigned y) {
-                         const float d = std::hypot((float)x - 31.5f, (float)y - 31.5f) / 32;
-                         const uint32_t v = (uint32_t)(255 * (1 - SmoothStep(0.35f, 1.0f, d)));
-                         return v << 24 | v << 16 | v << 8 | v;
-                     }) });
+    for (DsFile & f : DsInstalledWorldFiles())
+        files.push_back(std::move(f));
     for (DsFile & f : DsAppearanceFiles())
         files.push_back(std::move(f));
     return files;

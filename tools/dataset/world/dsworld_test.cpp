@@ -88,11 +88,22 @@ protected:
 
 } // namespace
 
+namespace {
+
+// The start world's map art by the ids the map view asks for.
+bool WorldMapArt (FileId id) {
+    const ConstWorldData & row = ConstWorldGetData(DS_START_WORLD);
+    const FileId firstParchment = ConstWorldMapParchmentFileId(DS_START_WORLD, 0, 0), firstSatellite = ConstWorldMapSatelliteFileId(DS_START_WORLD, 0, 0);
+    return (id >= firstParchment && id < firstParchment + (FileId)(row.parchmentCX * row.parchmentCY)) || (id >= firstSatellite && id < firstSatellite + (FileId)(row.satelliteCX * row.satelliteCY)) || id == DS_MAP_LOOKUP || id == DS_MAP_DETAIL || id == DS_MAP_SHADE || id == DS_MAP_CLOUDS[0] || id == DS_MAP_CLOUDS[1];
+}
+
+} // namespace
+
 TEST_F(DsWorldTest, EveryFileIsMadeOnceWithinTheWorldsBlock) {
     std::map<FileId, unsigned> seen;
     for (const DsFile & f : Files()) {
         EXPECT_FALSE(f.bytes.empty()) << std::hex << f.id;
-        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || f.id == MODEL_EFFECTS_FILE_ID || f.id == DS_WORLD_CHUNK || f.id == DS_WORLD_CHUNK_TRAVEL || f.id == DS_MINIMAP_BLANK || f.id == DS_SHADOW_BLOB || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
+        EXPECT_TRUE(f.id == COMPOSITE_DATA_FILE || f.id == DS_CUBE_FILE || f.id == MODEL_EFFECTS_FILE_ID || f.id == DS_WORLD_CHUNK || f.id == DS_WORLD_CHUNK_TRAVEL || f.id == DS_MINIMAP_BLANK || f.id == DS_SHADOW_BLOB || WorldMapArt(f.id) || (f.id >= DS_FILE_BASE && f.id < DS_FILE_BASE + 0x1000)) << std::hex << f.id;
         EXPECT_EQ(++seen[f.id], 1u) << std::hex << f.id;
     }
     // Every file a map's manifest lists is made here or is a sound.
@@ -528,4 +539,86 @@ TEST_F(DsModelTest, TheCompositeBuildsACharacterOfEachSexOnTheModelRecords) {
         }
     CompositeReset();
     CompositeDataClear();
+}
+
+namespace {
+
+// A file of the installed ones decoded to ARGB with its format and size.
+std::vector<uint32_t> DecodeInstalled (FileId id, uint32_t * format, GrDims * dims) {
+    static const std::vector<DsFile> s_installed = DsInstalledWorldFiles();
+    std::vector<uint32_t> argb;
+    for (const DsFile & f : s_installed) {
+        if (f.id != id)
+            continue;
+        void ** bits = nullptr;
+        unsigned levels = 0;
+        if (!GrImageLoad((unsigned)f.bytes.size(), f.bytes.data(), &bits, nullptr, format, dims, &levels))
+            return argb;
+        argb.assign((size_t)dims->x * dims->y, 0);
+        void * out[1] = { argb.data() };
+        GrImageBlt(out, nullptr, GR_FORMAT_ARGB8888, bits, nullptr, *format, *dims, 1, 0);
+        GrImageFree(bits);
+    }
+    return argb;
+}
+
+int ColourDistance (uint32_t a, uint32_t b) {
+    int sum = 0;
+    for (unsigned shift = 0; shift < 24; shift += 8)
+        sum += std::abs((int)(a >> shift & 0xFF) - (int)(b >> shift & 0xFF));
+    return sum;
+}
+
+} // namespace
+
+// The world map's art is installed (the map view loads it whatever map the
+// character is on): every parchment tile of the start world at the
+// world's tile size, paper far from the maps and the start map's grass
+// inked at its place; every satellite tile at the view's tile size with
+// the land the chunks show; the explored fade's lookup clear where
+// nothing is explored and whole where all is.
+TEST_F(DsWorldTest, TheWorldMapsArtIsInstalledAndShowsTheStartWorld) {
+    const ConstWorldData & row = ConstWorldGetData(DS_START_WORLD);
+    const unsigned side = (unsigned)row.parchmentSize, per = (unsigned)row.chunkCX * 512 / ((unsigned)row.parchmentCX * side);
+    for (int32_t y = 0; y < row.parchmentCY; ++y)
+        for (int32_t x = 0; x < row.parchmentCX; ++x) {
+            SCOPED_TRACE(testing::Message() << "parchment " << x << ", " << y);
+            uint32_t format = 0;
+            GrDims dims = {};
+            const std::vector<uint32_t> tile = DecodeInstalled(ConstWorldMapParchmentFileId(DS_START_WORLD, x, y), &format, &dims);
+            ASSERT_FALSE(tile.empty());
+            EXPECT_EQ(format, GR_FORMAT_DXT1);
+            EXPECT_EQ(dims.x, side);
+            EXPECT_EQ(dims.y, side);
+        }
+    uint32_t format = 0;
+    GrDims dims = {};
+    const std::vector<uint32_t> parchment = DecodeInstalled(ConstWorldMapParchmentFileId(DS_START_WORLD, 0, 0), &format, &dims);
+    ASSERT_EQ(parchment.size(), (size_t)side * side);
+    // The start map's meadow north of its wall, one texel in four units;
+    // a texel between the grid's lines far from any map.
+    const unsigned gx = (unsigned)(DS_START_PLACES[0][0] + 40) / per, gy = (unsigned)(DS_START_PLACES[0][1] + 20) / per;
+    const uint32_t grass = parchment[(size_t)gy * side + gx], paper = parchment[(size_t)300 * side + 300];
+    EXPECT_LT(ColourDistance(paper, DS_MAP_PAPER), 40) << std::hex << paper;
+    EXPECT_LT(ColourDistance(grass, DS_MAP_COLORS[0]), ColourDistance(grass, DS_MAP_PAPER)) << std::hex << grass;
+    const unsigned satSide = (unsigned)row.chunkCX * 512 / 8 / (unsigned)row.satelliteCX;
+    for (int32_t y = 0; y < row.satelliteCY; ++y)
+        for (int32_t x = 0; x < row.satelliteCX; ++x) {
+            SCOPED_TRACE(testing::Message() << "satellite " << x << ", " << y);
+            const std::vector<uint32_t> tile = DecodeInstalled(ConstWorldMapSatelliteFileId(DS_START_WORLD, x, y), &format, &dims);
+            ASSERT_FALSE(tile.empty());
+            EXPECT_EQ(format, GR_FORMAT_DXT3);
+            EXPECT_EQ(dims.x, satSide);
+            EXPECT_EQ(dims.y, satSide);
+        }
+    const std::vector<uint32_t> satellite = DecodeInstalled(ConstWorldMapSatelliteFileId(DS_START_WORLD, 0, 0), &format, &dims);
+    ASSERT_EQ(satellite.size(), (size_t)satSide * satSide);
+    const uint32_t land = satellite[(size_t)((DS_START_PLACES[0][1] + 20) / 8) * satSide + (DS_START_PLACES[0][0] + 40) / 8];
+    EXPECT_LT(ColourDistance(land, DS_MAP_COLORS[0]), 40) << std::hex << land;
+    const std::vector<uint32_t> lookup = DecodeInstalled(DS_MAP_LOOKUP, &format, &dims);
+    ASSERT_EQ(lookup.size(), 32u * 32u);
+    EXPECT_EQ(lookup[0] >> 24, 0u);
+    EXPECT_EQ(lookup[31] >> 24, 0xFFu);
+    for (FileId id : { DS_MAP_DETAIL, DS_MAP_SHADE, DS_MAP_CLOUDS[0], DS_MAP_CLOUDS[1] })
+        EXPECT_FALSE(DecodeInstalled(id, &format, &dims).empty()) << id;
 }

@@ -80,8 +80,13 @@ CharMonsterClass CharCliMonsterClassGet (unsigned classId);
 void CharCliAgentSetControlled (unsigned agentId);
 unsigned CharCliAgentGetControlled ();
 // The controlled character's record flags; they clear when another
-// character comes under control. While CHAR_RECORD_FLAG_BLOCKED is set the
-// character takes no action: it answers no dialogue.
+// character comes under control. CHAR_RECORD_FLAG_MOVING is set while the
+// client world moves the character on a move of its own (a walk to a point
+// or in a direction) and clears when it comes to rest: it arrives, a stop
+// ends the move, or an obstacle or another agent stops it. While
+// CHAR_RECORD_FLAG_BLOCKED is set the character takes no action: it
+// answers no dialogue.
+constexpr uint32_t CHAR_RECORD_FLAG_MOVING = 0x1;
 constexpr uint32_t CHAR_RECORD_FLAG_BLOCKED = 0x10;
 void CharCliControlledSetFlags (uint32_t flags);
 uint32_t CharCliControlledGetFlags ();

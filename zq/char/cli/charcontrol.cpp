@@ -38,7 +38,6 @@ MathVec2 s_facing = { 1.0f, 0.0f };
 float s_turn;
 bool s_selfHidden;
 bool s_ownTagHidden;
-bool s_moving;
 unsigned s_lastMoveMs;
 bool s_everMoved;
 CharMoveRequest s_lastMove;
@@ -54,8 +53,9 @@ CharControlState CharControlGet () {
 void CharControlMoved (unsigned kind) {
     s_lastMove.kind = kind;
     ++s_lastMove.count;
+    if (kind == 4)
+        s_recordFlags &= ~CHAR_RECORD_FLAG_MOVING;
     if (kind != 3) {
-        s_moving = kind != 4;
         s_lastMoveMs = TimeGetMs();
         s_everMoved = true;
     }
@@ -66,7 +66,7 @@ void CharCliAgentSetControlled (unsigned agentId) {
         s_recordFlags = 0;
     s_controlled = agentId;
     s_stopSent = false;
-    s_moving = false;
+    s_recordFlags &= ~CHAR_RECORD_FLAG_MOVING;
     s_selfHidden = false;
     s_turn = 0.0f;
 }
@@ -108,8 +108,17 @@ bool CharCliIsOwnTagHidden () {
     return s_ownTagHidden;
 }
 
+void CharControlSetMoving (unsigned agentId, bool moving) {
+    if (!agentId || agentId != s_controlled)
+        return;
+    if (moving)
+        s_recordFlags |= CHAR_RECORD_FLAG_MOVING;
+    else
+        s_recordFlags &= ~CHAR_RECORD_FLAG_MOVING;
+}
+
 bool CharCliIsMoving () {
-    return s_controlled && s_moving;
+    return s_controlled && (s_recordFlags & CHAR_RECORD_FLAG_MOVING);
 }
 
 bool CharCliRecentlyMoved () {

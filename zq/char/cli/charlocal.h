@@ -61,6 +61,9 @@ struct CharControlState {
 CharControlState CharControlGet ();
 // A movement of the kind was asked for (CharMoveRequest's kinds).
 void CharControlMoved (unsigned kind);
+// The client world started the agent's own move, or the agent came to
+// rest (it arrived or was stopped); nothing for an agent not controlled.
+void CharControlSetMoving (unsigned agentId, bool moving);
 
 // The views' sink (null none) and the character agents' def values, kept
 // by charworld.cpp for the factory (charworldreg.cpp).

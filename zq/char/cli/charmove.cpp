@@ -53,6 +53,7 @@ void MoveAgent (const AgentPoint & target, unsigned kind, bool send) {
         return;
     }
     AgentMoveTo(controlled, target, AGENT_MAX_MOVE_SPEED, kind, 0);
+    CharControlSetMoving(controlled, true);
     CharControlGet().stopSent = false;
     if (send) {
         const uint32_t record[] = { CHAR_MSG_MOVE, Bits(target.x), Bits(target.y), target.plane, kind };

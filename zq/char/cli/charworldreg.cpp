@@ -57,6 +57,17 @@ void Notify (const AgentNotify & notify) {
             CharWorldSetDefValue(agent->agentId, 0);
             delete agent;
             break;
+        case AGENT_NOTIFY_MOVE_DONE:
+        case AGENT_NOTIFY_MOVE_STOPPED:
+            // The notice of a move that ended may come after a new move
+            // began: only an agent at rest stands.
+            if (agent->agentId == CharCliAgentGetControlled() && AgentIsValid(agent->agentId)) {
+                float vx = 0, vy = 0;
+                AgentGetVelocity(agent->agentId, &vx, &vy);
+                if (vx == 0 && vy == 0)
+                    CharControlSetMoving(agent->agentId, false);
+            }
+            break;
         default:
             break;
     }

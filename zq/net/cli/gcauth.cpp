@@ -44,6 +44,7 @@ const uint32_t s_renamePaid[] = { GC_AUTH_MSG_RENAME_PAID, 0x404, STRING_NAME, S
 const uint32_t s_secondStepCode[] = { GC_AUTH_MSG_SECOND_STEP_CODE, 0x404, STRING_NAME, 0x404 };
 const uint32_t s_gameServer[] = { GC_AUTH_MSG_GAME_SERVER, 0x404, 0x404, 0x404, 0x404, 0x404, STRING_NAME, ID, ID, 0x404 };
 const uint32_t s_chatText[] = { GC_AUTH_MSG_CHAT_TEXT, MsgField(MSG_FIELD_STRING, 1, GC_AUTH_CHAT_CHARS) };
+const uint32_t s_playerStatus[] = { GC_AUTH_MSG_PLAYER_STATUS, 0x404 };
 const uint32_t s_changeEmail[] = { GC_AUTH_MSG_CHANGE_EMAIL, 0x404, STRING_ACCOUNT, CREDENTIAL_COUNT, CREDENTIAL, CREDENTIAL_COUNT, CREDENTIAL };
 const MsgSendFormat s_send[] = {
     { s_login, std::size(s_login) },
@@ -62,6 +63,7 @@ const MsgSendFormat s_send[] = {
     { s_renamePaid, std::size(s_renamePaid) },
     { s_gameServer, std::size(s_gameServer) },
     { s_chatText, std::size(s_chatText) },
+    { s_playerStatus, std::size(s_playerStatus) },
 };
 
 const uint32_t s_challenge[] = { GC_AUTH_MSG_CHALLENGE, CHALLENGE };
@@ -1243,7 +1245,16 @@ void GcFriendRename (const uint32_t[4], const wchar_t[]) {
 void GcFriendUpdate (const uint32_t[4], const wchar_t[], unsigned) {
 }
 
-void GcSetPlayerStatus (unsigned) {
+void GcSetPlayerStatus (unsigned status) {
+    if (status > GC_PLAYER_STATUS_MAX) {
+        LogMsg(1, "Gc: online status %u is none; not sent", status);
+        return;
+    }
+    if (!s_auth.ready || !s_auth.loggedIn)
+        return;
+    const GcAuthMsgValue msg = { GC_AUTH_MSG_PLAYER_STATUS, status };
+    MsgConnSend(s_auth.conn, sizeof(msg), &msg);
+    MsgConnFlush(s_auth.conn);
 }
 
 void GcSendChatText (const wchar_t text[]) {

@@ -32,6 +32,8 @@ constexpr uint32_t GC_AUTH_MSG_SECOND_STEP_CODE = 0x13;
 constexpr uint32_t GC_AUTH_MSG_RENAME_PAID = 0x14;
 constexpr uint32_t GC_AUTH_MSG_GAME_SERVER = 0x15;
 constexpr uint32_t GC_AUTH_MSG_CHAT_TEXT = 0x30;
+// The player's online status (0..4), a GcAuthMsgValue.
+constexpr uint32_t GC_AUTH_MSG_PLAYER_STATUS = 0x31;
 // Server to client.
 constexpr uint32_t GC_AUTH_MSG_CHALLENGE = 0x01;
 constexpr uint32_t GC_AUTH_MSG_LOGIN_REPLY = 0x02;

@@ -341,6 +341,33 @@ TEST_F(GcAuth, AWhisperGoesOverTheLogInConnectionToItsCharacter) {
     EXPECT_EQ(chats, 2u) << "the text sent before the login never left";
 }
 
+// The player's online status goes over the log-in connection once logged
+// in: before, and for a value that is no status, nothing leaves.
+TEST_F(GcAuth, TheOnlineStatusGoesOnceLoggedIn) {
+    StartServer();
+    const unsigned before = GcSrvMessages(m_srv);
+    In(m_context, [] { GcSetPlayerStatus(1); });
+    ASSERT_EQ(Login(L"ilse@example.test", L"swordfish"), GC_RESULT_OK);
+    In(m_context, [] {
+        GcSetPlayerStatus(GC_PLAYER_STATUS_MAX + 1);
+        GcSetPlayerStatus(3);
+        GcSetPlayerStatus(0);
+    });
+    auto told = [this, before] {
+        std::vector<uint32_t> values;
+        for (unsigned i = before; i < GcSrvMessages(m_srv); ++i) {
+            GcAuthMsgValue msg = {};
+            GcSrvGetMessage(m_srv, i, &msg, sizeof(msg));
+            if (msg.code == GC_AUTH_MSG_PLAYER_STATUS)
+                values.push_back(msg.value);
+        }
+        return values;
+    };
+    ASSERT_TRUE(Pump([&] { return told().size() >= 2; }));
+    Settle();
+    EXPECT_EQ(told(), (std::vector<uint32_t>{ 3, 0 }));
+}
+
 // The characters kept in a file: an account named in it lists the file's
 // characters (here one with letters beyond ASCII) in place of its text's;
 // a deletion rewrites the file, and a server started again on it lists

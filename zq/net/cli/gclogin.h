@@ -218,7 +218,9 @@ void GcSendChatText (const wchar_t text[]);
 // Friends: add by name (zero GUID), category code 0..3 (answer: type 38);
 // rename by GUID, a new name of up to 19 characters (type 39); update by
 // GUID, category code 0 removing the friend (type 38). The player's online
-// status, when connected.
+// status (0..GC_PLAYER_STATUS_MAX) goes to the server once logged in;
+// before, nothing is sent.
+constexpr unsigned GC_PLAYER_STATUS_MAX = 4;
 void GcFriendAdd (const wchar_t characterName[], const wchar_t friendName[], unsigned categoryCode);
 void GcFriendRename (const uint32_t guid[4], const wchar_t newName[]);
 void GcFriendUpdate (const uint32_t guid[4], const wchar_t friendName[], unsigned categoryCode);

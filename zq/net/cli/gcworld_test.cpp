@@ -14,6 +14,7 @@
 #include "zq/comm/comm.h"
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"
+#include "zq/net/cli/win32/gcsrvlocal.h"
 
 #include "zq/agentview/av.h"
 #include "zq/agentview/avcharequip.h"
@@ -76,6 +77,16 @@ extern "C" void __wrap__Z14FrameBroadcastjPvS_ (uint32_t msgId, void * msg, void
 namespace {
 
 testing::Environment * const s_models = testing::AddGlobalTestEnvironment(new avtest::ModelEnvironment);
+
+// The mission client is not in this program: the test sends its word that
+// the map's files are there (0x8f), after which a play key's stay enters.
+constexpr uint32_t MANIFEST_DONE = 0x8f;
+const uint32_t s_manifestDone[] = { MANIFEST_DONE };
+const MsgSendFormat s_testSend[] = { { s_manifestDone, 1 } };
+struct TestRegistration {
+    TestRegistration() { MsgChannelRegister(MSG_PROTOCOL_GAME, nullptr, s_testSend, 1, nullptr, 0); }
+};
+const TestRegistration s_testRegistration;
 
 // The character's view in the agent view, or null. Game thread.
 IAgentView::CCharData * View (uint32_t agent) {
@@ -142,6 +153,7 @@ class GcWorld : public EventTest {
 protected:
     EventContext * m_context = nullptr;
     GcSrv * m_srv = nullptr;
+    GcSrv * m_auth = nullptr;
     ExeAddr m_addr = {};
 
     void SetUp () override {
@@ -192,6 +204,8 @@ protected:
             GcShutdown();
         });
         GcSrvStop(m_srv);
+        if (m_auth)
+            GcSrvStop(m_auth);
         EventTest::TearDown();
         EXPECT_EQ(avtest::ModelLiveCount(), 0u);
     }
@@ -377,6 +391,11 @@ TEST_F(GcWorld, OwnMovesActAtOnceAndReachTheServer) {
     EXPECT_NEAR(x, 1000.0f, 1.0f);
     EXPECT_NEAR(y, 1200.0f, 1.0f);
     EXPECT_FALSE(GcSrvCharGetPlace(m_srv, 99, &x, &y, &stopped));
+    // It counts the turn begun, not the turn's end.
+    unsigned begun = 0;
+    EXPECT_TRUE(GcSrvCharGetTurns(m_srv, ME, &begun));
+    EXPECT_EQ(begun, 1u);
+    EXPECT_FALSE(GcSrvCharGetTurns(m_srv, 99, &begun));
     const auto turns = Received(CHAR_MSG_TURN);
     EXPECT_EQ(std::bit_cast<float>(turns[0][1]), 0.5f);
     EXPECT_EQ(std::bit_cast<float>(turns[1][1]), 0.0f);
@@ -569,6 +588,37 @@ TEST_F(GcWorld, TheWandererWalksAndSpeaks) {
     AgentPoint p = {};
     In(m_context, [&] { p = AgentGetPoint(OTHER_AGENT); });
     EXPECT_TRUE(std::fabs(p.y - 1000.0f) < 1 || std::fabs(p.y - 1600.0f) < 1) << p.y;
+}
+
+// A connection that enters the map by its play key after the server has
+// made a player of its own is shown that player with its record.
+TEST_F(GcWorld, AConnectionEnteringByItsPlayKeyIsShownTheServersOwnPlayer) {
+    m_auth = GcSrvStartAuth(0, "account player@example.test secret\n");
+    ASSERT_TRUE(m_auth);
+    GcSrvSetGameServer(m_auth, m_srv);
+    ASSERT_EQ(GcSrvSetMaps(m_srv, "77 500\n"), 1u);
+    GcSrvCharAddServerPlayer(m_srv, OTHER, OTHER_AGENT, L"Ode Vane", OTHER_LOOK, 2000, 1000);
+    uint32_t key = 0;
+    {
+        CCritSectLock lock(&m_auth->lock);
+        key = GcSrvAuthAddKey(m_auth, { L"player@example.test", false, L"Rin Vale", 77, 0 });
+    }
+    In(m_context, [&] { GcConnectGameServer(key, 77, &m_addr, 0, 0, 0); });
+    ASSERT_TRUE(Pump([] { return s_connects.size() == 2; }));
+    ASSERT_EQ(s_connects[1], GC_CONNECT_RESULT_OK);
+    In(m_context, [] {
+        AgentSetConnection(GcGetGameConn());
+        const uint32_t done[] = { MANIFEST_DONE };
+        MsgConnSend(GcGetGameConn(), sizeof(done), done);
+        MsgConnFlush(GcGetGameConn());
+    });
+    ASSERT_TRUE(Pump([] { return CharCliAgentGetControlled() != 0 && CharCliPlayerGetAgent(OTHER) == OTHER_AGENT && Viewed(OTHER_AGENT); }));
+    In(m_context, [] {
+        EXPECT_STREQ(CharCliPlayerGetName(OTHER), L"Ode Vane");
+        const AgentPoint p = AgentGetPoint(OTHER_AGENT);
+        EXPECT_EQ(p.x, 2000.0f);
+        EXPECT_EQ(p.y, 1000.0f);
+    });
 }
 
 } // namespace

@@ -767,9 +767,14 @@ TEST_F(ViewInput, ALeftClickSelectsTheAgentUnderThePointerOrWalks) {
         // ground cursor marks.
         GmTestSetPickAgent(0);
         GmTestTargetCalls().clear();
+        CharMoveRequest before = {};
+        CharCliGetLastMove(&before);
         click(0);
         EXPECT_EQ(Selections().size(), 2u);
-        EXPECT_TRUE(CharCliIsMoving());
+        CharMoveRequest walk = {};
+        CharCliGetLastMove(&walk);
+        EXPECT_EQ(walk.count, before.count + 1);
+        EXPECT_EQ(walk.kind, 2u) << "a walk to the point";
         EXPECT_EQ(std::count_if(GmTestTargetCalls().begin(), GmTestTargetCalls().end(), [] (const std::string & c) { return c.rfind("cursor", 0) == 0; }), 1);
         WalkStop();
         // Looking at the sky: nothing is picked.

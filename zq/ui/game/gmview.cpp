@@ -487,8 +487,12 @@ void Render () {
         return;
     if (s_flags.worldMapFull && s_hideMask[CONTROL_WORLD_MAP] == 0)
         return;
-    const uint32_t argb = 0xFF000000u | (uint32_t)s_clearColor[0] << 16 | (uint32_t)s_clearColor[1] << 8 | s_clearColor[2];
-    PostProcRender(s_scene.Count(), s_scene.Ptr(), 0, nullptr, s_flags.mapPostProcess, argb);
+    // The colour is cleared every frame, to the fog's colour with water in
+    // view and to black without: where the map draws nothing (between a
+    // sky that ends above the horizon and the ground's far edge) the screen
+    // would keep what was drawn there before, a closed window's pixels.
+    const uint32_t argb = s_flags.mapPostProcess ? 0xFF000000u | (uint32_t)s_clearColor[0] << 16 | (uint32_t)s_clearColor[1] << 8 | s_clearColor[2] : 0xFF000000u;
+    PostProcRender(s_scene.Count(), s_scene.Ptr(), 0, nullptr, true, argb);
 }
 
 constexpr uint32_t WORLD_MAP_FADING_IN = 0;

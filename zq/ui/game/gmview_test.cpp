@@ -773,8 +773,9 @@ TEST_F(GameView, TheWorldMapHidesTheHudWhileFullyOpen) {
 }
 
 // Without a loaded map the pre-draw still asks the agent view for its
-// models, and the 3D render draws the (empty) scene through the
-// post-processing chain unless a cinematic or the open world map covers it.
+// models, and the 3D render clears the screen and draws the (empty) scene
+// through the post-processing chain unless a cinematic or the open world
+// map covers it.
 TEST_F(GameView, ThePreDrawGathersAndTheRenderDrawsTheScene) {
     struct Case {
         const char * name;
@@ -805,7 +806,15 @@ TEST_F(GameView, ThePreDrawGathersAndTheRenderDrawsTheScene) {
             frgr::ClearCalls();
             FrameMsgRender render = {};
             CMsg::Lookup(view)->msg.Send(FRAME_MSG_RENDER, &render, nullptr);
-            EXPECT_EQ(frgr::Of(DDI_CMD_CLEAR).size(), c.clears);
+            const std::vector<GrRecordedCmd> clears = frgr::Of(DDI_CMD_CLEAR);
+            EXPECT_EQ(clears.size(), c.clears);
+            // No water in view: the colour is cleared as well, to black, so
+            // that no pixel of an earlier frame (a closed window) stays
+            // where the map draws nothing.
+            if (!clears.empty()) {
+                EXPECT_EQ(clears[0].payload.at(0), GR_CLEAR_COLOR | GR_CLEAR_DEPTH);
+                EXPECT_EQ(clears[0].payload.at(1), 0xFF000000u);
+            }
             UiGameSetState(UI_GAME_STATE_LOADING);
         });
     }

@@ -106,6 +106,15 @@ unsigned PlayerAgent () {
     return agent && AvValidate(agent) ? agent : 0;
 }
 
+// The agent stands still: its view shows no movement and the character
+// client has no move of its own under way. A character the server moves
+// (a move request's answer) moves for the view only.
+bool StandsStill (unsigned agent) {
+    MathVec3 move = {};
+    AvGetVelocity(&move, agent);
+    return move.x == 0.0f && move.y == 0.0f && move.z == 0.0f && !CharCliIsMoving();
+}
+
 WalkPoint AgentPointOf (unsigned agent) {
     if (AgentIsValid(agent)) {
         const AgentPoint p = AgentGetPoint(agent);
@@ -511,7 +520,7 @@ void WalkUpdate (float dt) {
         float turn = 0.0f;
         if (mouseLook)
             strafe += s_keyDown[KEY_TURN_RIGHT] - s_keyDown[KEY_TURN_LEFT];
-        else if (forward || strafe || !CharCliIsMoving())
+        else if (forward || strafe || StandsStill(agent))
             turn = (float)(s_keyDown[KEY_TURN_LEFT] - s_keyDown[KEY_TURN_RIGHT]);
         strafe = strafe > 1 ? 1 : (strafe < -1 ? -1 : strafe);
         if (forward || strafe || turn != 0.0f || s_lastForward || s_lastStrafe || s_lastTurn != 0.0f) {

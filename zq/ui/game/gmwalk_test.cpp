@@ -3,13 +3,19 @@
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmwalk.h"
 #include "zq/ui/game/test/gmavdouble.h"
+#include "zq/ui/game/test/gmflatmap.h"
 #include "zq/ui/uitest.h"
 
 #include "base/rtl/testcatch.h"
 #include "zq/char/cli/charagent.h"
+#include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charmove.h"
 #include "zq/char/cli/charplayer.h"
+#include "zq/char/cli/charworld.h"
 #include "zq/mission/cli/mcconst.h"
+
+#include "engine/agent/agent.h"
+#include "engine/agent/agint.h"
 
 #include "base/rtl/time.h"
 
@@ -316,6 +322,66 @@ TEST_F(Walking, StickSteersAlongTheViewAtMostEvery16Ms) {
         WalkUpdate(0.01f);
         EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_STEER));
         EXPECT_EQ(LastMove().kind, 4u);
+    });
+}
+
+// The turn keys turn a character that stands still, and only then: not
+// while a walk to a clicked point is under way, nor while the server moves
+// it; once the walk has arrived they turn it again.
+TEST_F(Walking, TheTurnKeysTurnACharacterThatStandsStill) {
+    In([] {
+        // The character stands in the client world too, where a click's
+        // walk moves it.
+        GmFlatMap map;
+        CharCliWorldRegister();
+        const float rect[4] = { -5000, -5000, 5000, 5000 };
+        AgentSetWorldRect(rect);
+        AgentMsgCreateRec m = {};
+        m.id = AGENT_MSG_CREATE;
+        m.agent = AGENT;
+        m.defValue = PLAYER;
+        m.definition = ZQ_AGENTDEF_CHAR;
+        m.dirX = 1;
+        m.facing = 1;
+        m.maxSpeed = 300;
+        m.moveSpeed = 1;
+        m.boundingRadius = 20;
+        m.targetX = m.targetY = m.segX = m.segY = INFINITY;
+        AgentMsgHandle(&m, sizeof(m));
+        ASSERT_TRUE(AgentIsValid(AGENT));
+        CharCliAgentSetControlled(AGENT);
+
+        WalkMoveToPoint({ 300.0f, 0.0f, 0, 0 });
+        ASSERT_TRUE(CharCliIsMoving());
+        Key(WALK_CMD_TURN_LEFT, true);
+        WalkUpdate(0.01f);
+        EXPECT_EQ(CharCliGetTurn(), 0.0f) << "on the clicked walk";
+        Key(WALK_CMD_TURN_LEFT, false);
+        WalkUpdate(0.01f);
+        for (unsigned t = 0; t < 2000; t += 100) {
+            const uint32_t time[] = { AGENT_MSG_TIME, 100 };
+            AgentMsgHandle(time, sizeof(time));
+            AgentAdvanceTime(100);
+        }
+        EXPECT_NEAR(AgentGetPoint(AGENT).x, 300.0f, 1.0f);
+        EXPECT_FALSE(CharCliIsMoving());
+        Key(WALK_CMD_TURN_LEFT, true);
+        WalkUpdate(0.01f);
+        EXPECT_EQ(CharCliGetTurn(), 1.0f) << "arrived";
+        Key(WALK_CMD_TURN_LEFT, false);
+        WalkUpdate(0.01f);
+        EXPECT_EQ(CharCliGetTurn(), 0.0f);
+
+        // The server walks it: its view moves, the client has no move of
+        // its own.
+        GmTestAgentSetVelocity(AGENT, { 100.0f, 0.0f, 0.0f });
+        Key(WALK_CMD_TURN_RIGHT, true);
+        WalkUpdate(0.01f);
+        EXPECT_EQ(CharCliGetTurn(), 0.0f) << "the server moves it";
+        Key(WALK_CMD_TURN_RIGHT, false);
+        GmTestAgentSetVelocity(AGENT, { 0.0f, 0.0f, 0.0f });
+        CharCliAgentSetControlled(0);
+        AgentUpdate(true);
     });
 }
 

@@ -1,6 +1,8 @@
 // The loading screen: the Game frame's first state, shown while the
 // program has nothing else to show. It fills its frame with the loading
-// background and draws a progress bar of the current progress.
+// background and draws a progress bar of the current progress. Once a map
+// is loaded it shows a still picture of it, taken from the map's loading
+// camera, under the bar.
 #pragma once
 
 #include "engine/frame/frame.h"
@@ -20,3 +22,16 @@ void UiLoadingSetProgress (float progress);
 float UiLoadingGetProgress ();
 // True while a loading screen exists.
 bool UiLoadingIsActive ();
+
+// The still's view: its field of view (radians, over the picture's
+// aspect), its far plane and the camera's up.
+constexpr float UI_LOADING_STILL_FOV = 1.308997f;
+constexpr float UI_LOADING_STILL_FAR = 48000.0f;
+// Takes the still of the loaded map: drawn from the map's loading camera
+// into a picture the size of the back buffer, shown by every loading
+// screen until UiLoadingDropStill. False, and the plain screen stays,
+// without a map, a device or one that draws into pictures (logged).
+bool UiLoadingTakeStill ();
+// The still goes (with its map); a device reset loses it too.
+void UiLoadingDropStill ();
+bool UiLoadingHasStill ();

@@ -405,7 +405,8 @@ grep -q "^netsrv: item $((dye_item)) given: sent" <(tr -d '\r' <"$out/netsrv.txt
 # it. The view must change and come to rest within 20 s; the server has
 # the point the character was sent to, and where it stands once it has
 # come to rest must be near that point, past the boulder (a short step
-# forward tells the server where the character stopped).
+# forward tells the server where the character stopped). Standing there,
+# the character turns while D is held: the server hears the turn.
 post key 0x7A
 shoot options_walk 10
 post click 176 417
@@ -431,6 +432,7 @@ else
     echo "walked: the view did not change, or did not come to rest"
     failed=1
 fi
+post key 0x44 300
 post key 0x57 200
 sleep 1
 server "where $player"
@@ -438,6 +440,13 @@ sleep 1
 # The point the character was sent to, then where it stopped.
 sent=$(tr -d '\r' <"$out/netsrv.txt" | sed -n "s/^netsrv: player $player going to //p" | tail -1)
 stopped=$(tr -d '\r' <"$out/netsrv.txt" | sed -n "s/^netsrv: player $player stopped at //p" | tail -1)
+turned=$(tr -d '\r' <"$out/netsrv.txt" | sed -n "s/^netsrv: player $player turned \([0-9]*\) times$/\1/p" | tail -1)
+if [ "${turned:-0}" -ge 1 ] 2>/dev/null; then
+    echo "turned: the server heard $turned turn(s) of the character standing past the boulder"
+else
+    echo "turned: the turn key sent no turn to the server"
+    failed=1
+fi
 # shellcheck disable=SC2086
 if ! verdict=$(awk -v sent="$sent" -v stopped="$stopped" -v bx="$boulder_x" -v by="$boulder_y" -v br="$boulder_radius" 'BEGIN {
     if (split(sent, t, " ") != 2 || split(stopped, p, " ") != 2) { print "the server has no point for the walk"; exit 1 }

@@ -8,10 +8,15 @@ zq_kill_all () {
     wine taskkill /f /im Zq.exe >/dev/null 2>&1 || true
 }
 
-# Asks Zq.exe to close as the system would (taskkill posts WM_CLOSE) and
-# waits up to SECONDS (default 60) for the process PID to end. Sets
-# zq_status to its exit status; a program that does not end in time is
-# ended by force, zq_status is "timeout" and the return status 1.
+# Asks Zq.exe to close as the system would (taskkill posts WM_CLOSE to
+# each of its top-level windows, the hidden ones too) and waits up to
+# SECONDS (default 60) for the process PID to end. Sets zq_status to its
+# exit status; a program that does not end in time has the stacks of the
+# prefix's threads written to zq-close-stacks.txt in the current folder,
+# is ended by force, zq_status is "timeout" and the return status 1. A
+# close that did not end with 0 shows the head of the crash log the
+# program wrote in the current folder, if it wrote one (a crash while it
+# closes waits in the crash dialog until it is ended).
 #   zq_close PID [SECONDS]
 zq_close () {
     local pid=$1 seconds=${2:-60} start=$SECONDS
@@ -22,16 +27,26 @@ zq_close () {
             wait "$pid" && zq_status=0 || zq_status=$?
             # A close should take a second or two; a slow one is worth a look.
             [ $((SECONDS - start)) -lt 10 ] || echo "Zq.exe took $((SECONDS - start)) s to end after the close"
+            [ "$zq_status" = 0 ] || zq_show_crash_log
             return 0
         fi
         sleep 0.1
     done
-    echo "Zq.exe did not end within $seconds s of the close; ended by force"
+    echo "Zq.exe did not end within $seconds s of the close; ended by force (its stacks in $PWD/zq-close-stacks.txt)"
+    timeout 120 winedbg --command "bt all" >zq-close-stacks.txt 2>&1 </dev/null 7>&- || true
     zq_kill_all
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     zq_status=timeout
+    zq_show_crash_log
     return 1
+}
+
+zq_show_crash_log () {
+    if [ -e Halvorik.log ]; then
+        echo "Zq.exe wrote a crash log ($PWD/Halvorik.log):"
+        head -20 Halvorik.log
+    fi
 }
 
 # Starts netsrv.exe of the current folder with ARGS: its input the fifo

@@ -145,6 +145,12 @@ unsigned LookupThreadProc (ExeThread * thread) {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.hwnd == window && msg.message == WM_LOOKUP_QUIT)
             break;
+        // The system posts WM_CLOSE to every top-level window of a program
+        // it asks to close, this hidden one too; the default procedure
+        // would destroy it, and the look-ups and the thread's own end that
+        // are posted to it later would be lost.
+        if (msg.message == WM_CLOSE)
+            continue;
         if (msg.hwnd == window && msg.message == WM_LOOKUP_WORK) {
             Drain();
             continue;

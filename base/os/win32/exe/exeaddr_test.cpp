@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/os/win32/exe/exe.h"
+#include "base/os/win32/ostestwindows.h"
 #include "base/rtl/testcatch.h"
 
 namespace {
@@ -371,6 +372,25 @@ TEST_F(LookupTest, ShutdownCompletesPendingLookupsAsFailed) {
     m_expected = 3;
     ASSERT_TRUE(WaitForCalls(3));
     EXPECT_EQ(CallOf(Calls(), 3)->addrs.size(), 1u);
+}
+
+// A program asked to close (an end-task) gets WM_CLOSE in each of its
+// top-level windows: the look-up thread's stays, later look-ups complete and
+// the thread's own end still comes.
+TEST_F(LookupTest, AClosePostedToTheHiddenWindowLeavesTheThreadServing) {
+    ExeAddrLookup(nullptr, RecordCall, L"127.0.0.1", 80, 1);
+    m_expected = 1;
+    ASSERT_TRUE(WaitForCalls(1));
+    std::vector<HWND> windows = TestProcessWindows(L"IoLookupWnd");
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_TRUE(PostMessageW(windows[0], WM_CLOSE, 0, 0));
+    ExeAddrLookup(nullptr, RecordCall, L"127.0.0.1:8080", 80, 2);
+    m_expected = 2;
+    ASSERT_TRUE(WaitForCalls(2));
+    EXPECT_EQ(ExeAddrGetPort(CallOf(Calls(), 2)->addrs.at(0)), 8080u);
+    EXPECT_TRUE(IsWindow(windows[0]));
+    ExeAddrLookupShutdown(EXE_WAIT_INFINITE);
+    EXPECT_TRUE(TestProcessWindows(L"IoLookupWnd").empty());
 }
 
 TEST_F(LookupTest, ArgumentsAreChecked) {

@@ -1,7 +1,10 @@
 // The terrain benchmark (not a test): at 2 x 2, 16 x 16 and 128 x 128
 // chunks of seeded rough terrain, the bloat, the import, a full window at
 // the budget 5000000 and a frame of 3000 units after a one-chunk camera
-// step, and at 16 x 16 decals, line profiles and ray hits a second.
+// step, and at 16 x 16 decals, line profiles and ray hits a second; then
+// the window's geometry alone on a fresh import (vertices, errors, peaks,
+// geoset, box choice, triangulation and index lists of the same chunks,
+// none of the textures), checked against the window's triangles.
 // Writes each built chunk's 33 x 33 heights and triangle count to the file
 // named on the command line, for the comparison with a general mesh
 // simplifier.
@@ -90,6 +93,45 @@ void Queries (ITerrain::Terrain * terrain, const MathVec3 & camera) {
     std::printf("queries: %.0f decals (radius 300) a second, %.0f lines (6000 units) a second, %.0f rays a second (%u of %u hit)\n", decals, lines, rays, hits, N);
 }
 
+struct BuiltChunk {
+    uint32_t x;
+    uint32_t y;
+    uint32_t flags;
+    uint32_t triangles;
+};
+
+// The geometry of the window's chunks alone, built by the steps the
+// update's build, decimate and install tasks take; false when a chunk's
+// triangles differ from the window's.
+bool GeometryAlone (ITerrain::Terrain * terrain, const std::vector<BuiltChunk> & window, const MathVec3 & camera, double * ms) {
+    // The texture levels the window gave the chunks decide which are full
+    // detail.
+    const uint32_t kept = CHUNK_FLAG_FULL_DETAIL;
+    const double t0 = Now();
+    TArray<ITerrain::ChunkCoord> list;
+    for (const BuiltChunk & b : window) {
+        ITerrain::Chunk * chunk = TerrainChunkGetOrCreate(terrain, b.x, b.y);
+        chunk->flags |= b.flags & kept;
+        TerrainFarVertices(terrain, chunk);
+        ChunkComputeErrors(terrain, chunk);
+        ChunkComputePeaks(terrain, chunk);
+        TerrainCreatePendingGeoset(terrain, chunk);
+        (void)ChunkDecimate(terrain, chunk, camera);
+        list.ArrayAdd({ b.x, b.y });
+    }
+    TerrainLodTriangulateList(terrain, list.Ptr(), list.Count());
+    for (const BuiltChunk & b : window) {
+        ITerrain::Chunk * chunk = TerrainChunkGet(terrain, b.x, b.y);
+        ChunkModel(chunk);
+        (void)GrGeosetSetIndices(chunk->pendingGeoset, chunk->indices.Count(), chunk->indices.Ptr(), chunk->vertexSpan, 0);
+    }
+    *ms = Now() - t0;
+    bool same = true;
+    for (const BuiltChunk & b : window)
+        same = same && TerrainChunkGet(terrain, b.x, b.y)->indices.Count() == 3 * b.triangles;
+    return same;
+}
+
 } // namespace
 
 int main (int argc, char ** argv) {
@@ -135,10 +177,12 @@ int main (int argc, char ** argv) {
         const double windowMs = Now() - t0;
         unsigned built = 0, triangles = 0;
         float worst = 0.0f;
+        std::vector<BuiltChunk> window;
         for (ITerrain::Chunk * chunk : terrain->chunks) {
             if (!chunk || !(chunk->flags & CHUNK_FLAG_BUILT))
                 continue;
             ++built;
+            window.push_back({ chunk->coord[0], chunk->coord[1], chunk->flags, chunk->triangleCount });
             triangles += chunk->triangleCount;
             const float e = MeshError(*terrain, *chunk);
             worst = e > worst ? e : worst;
@@ -161,6 +205,17 @@ int main (int argc, char ** argv) {
             Queries(terrain, camera);
         std::printf("%3u x %-3u chunks: bloat %8.1f ms, import %7.1f ms, window %8.1f ms (%u chunks, %.1f triangles a chunk, largest height error %.2f), 3000-unit frame %.2f ms\n", chunks, chunks, bloatMs, importMs, windowMs, built, built ? (double)triangles / built : 0.0, (double)worst, frameMs);
         TerrainDestroy(terrain);
+        ITerrain::Terrain * fresh = TerrainDataImport(state.params.rect, 0, bloated.Count(), bloated.Ptr(), L"\0", &progress);
+        if (!fresh)
+            return 1;
+        fresh->textureQuality = 0;
+        TerrainSetViewRange(fresh, 12 * TERRAIN_CHUNK_DIMS);
+        double geometryMs = 0.0;
+        const bool same = GeometryAlone(fresh, window, camera, &geometryMs);
+        std::printf("%3u x %-3u chunks: geometry alone %8.2f ms (%u chunks, %s)\n", chunks, chunks, geometryMs, (unsigned)window.size(), same ? "same triangles" : "OTHER TRIANGLES");
+        TerrainDestroy(fresh);
+        if (!same)
+            return 1;
     }
     if (out)
         std::fclose(out);

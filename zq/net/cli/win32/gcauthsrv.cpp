@@ -972,6 +972,17 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 srv->report(code == GC_AUTH_MSG_PLAY ? "play" : "delete", msg->name, GC_RESULT_NOT_FOUND);
             return 1;
         }
+        case GC_AUTH_MSG_PLAYER_STATUS: {
+            // The player's online status: told, nothing kept.
+            if (!LoggedIn(srv, client) || bytes < sizeof(GcAuthMsgValue))
+                return 0;
+            const uint32_t status = static_cast<const GcAuthMsgValue *>(record)->value;
+            if (status > GC_PLAYER_STATUS_MAX)
+                return 0;
+            if (srv->report)
+                srv->report("online status", client->account.c_str(), status);
+            return 1;
+        }
         case GC_AUTH_MSG_CHAT_TEXT: {
             // A whisper "\"NAME,TEXT" goes to the connection that plays the
             // character of that name, from the sender's character.

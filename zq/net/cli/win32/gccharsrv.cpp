@@ -37,6 +37,7 @@ struct GcSrvCharWorld {
         float y = 0;
         bool server = false; // one of the server's own, shown to each entering connection
         bool stopped = false; // (x, y) where its client stopped it, not where it was going
+        unsigned turns = 0; // the turns its client began (a turn at a rate other than 0)
     };
     std::map<uint32_t, Player> players; // by player id
     // The player a connection plays, and the texts it sent (their ring
@@ -224,7 +225,7 @@ bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const w
     if (!newest)
         return false;
     GcSrvCharWorld::Player & p = w.players[playerId];
-    p = { agent, name ? name : L"", appearance, x, y, false };
+    p = { .agent = agent, .name = name ? name : L"", .appearance = appearance, .x = x, .y = y };
     SendCreate(srv, agent, playerId, x, y);
     SendPlayer(srv, playerId, p);
     if (own) {
@@ -238,7 +239,7 @@ bool GcSrvCharAddPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const w
 
 void GcSrvCharAddServerPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
     CCritSectLock lock(&srv->lock);
-    World(srv).players[playerId] = { agent, name ? name : L"", appearance, x, y, true };
+    World(srv).players[playerId] = { .agent = agent, .name = name ? name : L"", .appearance = appearance, .x = x, .y = y, .server = true };
 }
 
 void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
@@ -259,7 +260,7 @@ void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, co
     }
     // The newcomer's character comes to the others; its record to all.
     GcSrvCharWorld::Player & own = w.players[playerId];
-    own = { agent, name ? name : L"", appearance, x, y, false };
+    own = { .agent = agent, .name = name ? name : L"", .appearance = appearance, .x = x, .y = y };
     w.playing[client] = playerId;
     for (GcSrvClient * c : srv->clients)
         if (c != client && Open(c) && w.playing.count(c))
@@ -315,6 +316,16 @@ bool GcSrvCharGetPlace (GcSrv * srv, uint32_t playerId, float * x, float * y, bo
     *x = found->second.x;
     *y = found->second.y;
     *stopped = found->second.stopped;
+    return true;
+}
+
+bool GcSrvCharGetTurns (GcSrv * srv, uint32_t playerId, unsigned * turns) {
+    CCritSectLock lock(&srv->lock);
+    const GcSrvCharWorld & w = World(srv);
+    const auto found = w.players.find(playerId);
+    if (found == w.players.end())
+        return false;
+    *turns = found->second.turns;
     return true;
 }
 
@@ -422,6 +433,8 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
                 return false;
             const float rate = FloatOf(r[1]);
             if (rate != 0 && std::isfinite(rate)) {
+                if (auto found = w.players.find(playerId); found != w.players.end())
+                    ++found->second.turns;
                 const float inf = std::numeric_limits<float>::infinity();
                 const uint32_t rotate[] = { AGENT_MSG_ROTATE, agent, F32(rate > 0 ? inf : -inf), F32(std::fabs(rate) * CHAR_TURN_RADIANS_PER_SECOND) };
                 SendAll(srv, rotate, client);

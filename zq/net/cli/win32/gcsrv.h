@@ -198,6 +198,11 @@ unsigned GcSrvWhisper (GcSrv * auth, const wchar_t sender[], const wchar_t text[
 unsigned GcSrvSetMaps (GcSrv * srv, const char text[]);
 // The same from the folder's "maps.txt" (none: no maps, logged).
 unsigned GcSrvReadMaps (GcSrv * srv, const wchar_t folder[]);
+// While held, a map entry sends the entry and the clock and waits with the
+// character's placing (its controlled agent, the agent, its professions,
+// the guild data): the client shows the map's loading screen meanwhile.
+// Ending the hold places the waiting characters; the number placed.
+unsigned GcSrvHoldPlacing (GcSrv * srv, bool hold);
 // Hands every client in a map over to the mission on this game server: a
 // fresh play key of its authentication server for the character, sent in
 // a connect order (0x1ab); the client's new connection ends the old one.
@@ -245,6 +250,9 @@ bool GcSrvCharSay (GcSrv * srv, uint32_t playerId, uint32_t channel, const wchar
 // client's last move (where it was going) or, stopped set, of its last
 // stop (where it stood); false when the server knows no such player.
 bool GcSrvCharGetPlace (GcSrv * srv, uint32_t playerId, float * x, float * y, bool * stopped);
+// How many turns the player's client began (a turn at a rate other than
+// 0); false when the server knows no such player.
+bool GcSrvCharGetTurns (GcSrv * srv, uint32_t playerId, unsigned * turns);
 // The agent clock's time message: ms pass on the connections.
 bool GcSrvCharTick (GcSrv * srv, uint32_t ms);
 // A player of the server's (already added) that walks between the two

@@ -23,6 +23,7 @@
 constexpr unsigned GC_SRV_STAY_NONE = 0; // no play key (or creation)
 constexpr unsigned GC_SRV_STAY_MANIFEST = 1; // map information and manifest sent, waiting for 0x8f
 constexpr unsigned GC_SRV_STAY_IN_MAP = 2; // map entry sent, the agent clock runs
+constexpr unsigned GC_SRV_STAY_HELD = 3; // map entry sent, the character not yet placed (GcSrvHoldPlacing)
 struct GcSrvStay {
     unsigned stage = GC_SRV_STAY_NONE;
     std::wstring account;
@@ -144,6 +145,7 @@ struct GcSrv {
     std::atomic<bool> stop{ false };
     std::thread thread;
     unsigned mode = GC_SRV_ANSWER;
+    bool holdPlacing = false; // map entries wait to place their characters
     uint32_t result = 0;
     unsigned accepted = 0;
     std::vector<GcSrvClient *> clients;

@@ -246,7 +246,10 @@ int main (int argc, char ** argv) {
         GcSrvSetGameServer(auth, srv);
         printf("netsrv: authentication on 127.0.0.1:%u\n", GcSrvPort(auth));
         GcSrvSetReport(auth, [] (const char what[], const wchar_t name[], uint32_t answer) {
-            printf("netsrv: %s %ls answered %u\n", what, name, answer);
+            if (!strcmp(what, "online status"))
+                printf("netsrv: online status of %ls: %u\n", name, answer);
+            else
+                printf("netsrv: %s %ls answered %u\n", what, name, answer);
             fflush(stdout);
         });
         for (unsigned i = 0; i < GcSrvAccountCount(auth); ++i) {
@@ -275,13 +278,17 @@ int main (int argc, char ** argv) {
     //   travel MISSION  hands every client in a map over to the mission
     //   whisper NAME,TEXT  a whisper from NAME to every playing client
     //   drop            ends every game connection
+    //   hold            map entries wait to place their characters (the
+    //                   client shows the map's loading screen)
+    //   release         places the waiting characters; entries no longer wait
     //   walk AGENT X Y  the agent walks to (X, Y) in every client's map
     //   monster AGENT CLASS MODEL X Y  a monster of the class, whose model
     //                   is the file MODEL, appears at (X, Y)
     //   remove AGENT    the agent leaves every client's map
     //   where PLAYER    prints where the server has the player: where its
     //                   client last sent it ("going to X Y") or stopped it
-    //                   ("stopped at X Y")
+    //                   ("stopped at X Y"), and how many turns its client
+    //                   began ("turned N times")
     //   say PLAYER TEXT a player of the server's own says the line on the
     //                   local channel (3) in every client's map
     //   merchant AGENT  the agent as a merchant to the newest game
@@ -337,9 +344,11 @@ int main (int argc, char ** argv) {
             else
                 printf("netsrv: item %u given: %s\n", item, GcSrvGiveItem(srv, item, type, flags, position, wide) ? "sent" : "refused");
         } else if (unsigned player = 0; sscanf(line, "where %u%n", &player, &used) == 1 && (size_t)used == end) {
-            if (bool stopped = false; GcSrvCharGetPlace(srv, player, &x, &y, &stopped))
+            unsigned turns = 0;
+            if (bool stopped = false; GcSrvCharGetPlace(srv, player, &x, &y, &stopped) && GcSrvCharGetTurns(srv, player, &turns)) {
                 printf("netsrv: player %u %s %.0f %.0f\n", player, stopped ? "stopped at" : "going to", x, y);
-            else
+                printf("netsrv: player %u turned %u times\n", player, turns);
+            } else
                 printf("netsrv: player %u is not in the world\n", player);
         } else if (sscanf(line, "remove %u%n", &agent, &used) == 1 && (size_t)used == end) {
             printf("netsrv: agent %u removed: %s\n", agent, GcSrvCharRemove(srv, agent) ? "sent" : "no clients");
@@ -375,6 +384,11 @@ int main (int argc, char ** argv) {
                 printf("netsrv: send 0x%x refused: %s\n", order[0], why);
             else
                 printf("netsrv: sent 0x%x: %u clients\n", order[0], GcSrvSend(srv, bytes, record) ? 1u : 0u);
+        } else if (!strcmp(line, "hold")) {
+            (void)GcSrvHoldPlacing(srv, true);
+            printf("netsrv: map entries wait to place their characters\n");
+        } else if (!strcmp(line, "release")) {
+            printf("netsrv: characters placed: %u\n", GcSrvHoldPlacing(srv, false));
         } else if (!strcmp(line, "drop")) {
             GcSrvCloseAll(srv);
             printf("netsrv: game connections closed\n");

@@ -164,6 +164,8 @@ void SendManifest (MsgConn * conn, const GcSrvMap & map) {
     GcSrvSendGame(conn, sizeof(manifest), &manifest);
 }
 
+void PlaceCharacter (GcSrvClient * client, MsgConn * conn);
+
 // After the manifest: the map entry, the clock, the controlled agent.
 void EnterMap (GcSrvClient * client, MsgConn * conn) {
     GcSrvStay & stay = client->stay;
@@ -183,6 +185,18 @@ void EnterMap (GcSrvClient * client, MsgConn * conn) {
     delete enter;
     const uint32_t base[] = { AGENT_TIME_BASE, stay.clockMs };
     GcSrvSendGame(conn, sizeof(base), base);
+    if (client->srv->holdPlacing) {
+        stay.stage = GC_SRV_STAY_HELD;
+        LogMsg(0, "Loopback server: %ls entered mission %u; the character waits to be placed", stay.character.c_str(), stay.missionId);
+        return;
+    }
+    PlaceCharacter(client, conn);
+}
+
+// The character on the map: the controlled agent and what the client
+// learns of it with it.
+void PlaceCharacter (GcSrvClient * client, MsgConn * conn) {
+    GcSrvStay & stay = client->stay;
     const uint32_t controlled[] = { CHAR_MSG_CONTROLLED_AGENT, stay.agent };
     GcSrvSendGame(conn, sizeof(controlled), controlled);
     // A character standing at the origin, facing +x, at full speed.
@@ -346,6 +360,21 @@ bool GcSrvWorldOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, c
         if (h.message && h.message(client, conn, code, record, bytes))
             return true;
     return false;
+}
+
+unsigned GcSrvHoldPlacing (GcSrv * srv, bool hold) {
+    CCritSectLock lock(&srv->lock);
+    srv->holdPlacing = hold;
+    if (hold)
+        return 0;
+    unsigned placed = 0;
+    for (GcSrvClient * c : srv->clients) {
+        if (c->closed || !c->conn || c->stay.stage != GC_SRV_STAY_HELD)
+            continue;
+        PlaceCharacter(c, c->conn);
+        ++placed;
+    }
+    return placed;
 }
 
 unsigned GcSrvHandOver (GcSrv * srv, uint32_t missionId) {

@@ -21,6 +21,7 @@ struct Agent {
     uint32_t status;
     uint32_t actionState;
     MathVec2 direction;
+    MathVec3 velocity;
     uint32_t type;
     uint8_t allegiance;
     bool classFlag;
@@ -200,6 +201,13 @@ uint32_t AvGetType (AgentId agentId) {
 void AvGetDirection (MathVec2 * out, AgentId agentId) {
     const Agent * agent = Find(agentId);
     *out = agent ? agent->direction : MathVec2{ 0.0f, 0.0f };
+}
+void AvGetVelocity (MathVec3 * out, AgentId agentId) {
+    const Agent * agent = Find(agentId);
+    *out = agent ? agent->velocity : MathVec3{ 0.0f, 0.0f, 0.0f };
+}
+void GmTestAgentSetVelocity (unsigned agentId, const MathVec3 & velocity) {
+    Agents()[agentId].velocity = velocity;
 }
 void AvSetAlpha (AgentId agentId, uint8_t alpha) {
     auto it = Agents().find(agentId);

@@ -13,6 +13,9 @@ void GmTestAgentSet (unsigned agentId, const float position[3], float height, ui
 // A placed agent's facing, its kind (type, allegiance, class flag) and the
 // opacity the view last gave it; the focus agent.
 void GmTestAgentSetFacing (unsigned agentId, float x, float y);
+// A placed agent's movement as its view shows it (AvGetVelocity; zero
+// unless set).
+void GmTestAgentSetVelocity (unsigned agentId, const MathVec3 & velocity);
 void GmTestAgentSetKind (unsigned agentId, uint32_t type, uint8_t allegiance, bool classFlag);
 uint8_t GmTestAgentGetAlpha (unsigned agentId);
 // A placed agent's statistics (which make its character known), and its

@@ -33,6 +33,8 @@ constexpr UINT WM_SOCKET_DRAIN = WM_USER + 1;
 constexpr UINT SOCKET_MESSAGE_FIRST = 0x8000;
 constexpr UINT SOCKET_MESSAGE_LAST = 0xBFFF;
 constexpr unsigned SEND_GROWTH = 256;
+// Both parameters of the WM_CLOSE that stops the socket thread.
+constexpr uintptr_t SOCKET_THREAD_STOP = 0x53544F50;
 
 const wchar_t SELECT_WINDOW[] = L"IoSelectWindow";
 
@@ -355,10 +357,18 @@ unsigned SocketThreadProc (ExeThread *) {
     }
     SetEvent(s_readyEvent);
 
+    // The system asks a program to close by posting WM_CLOSE to each of
+    // its top-level windows, this hidden one too: the thread ends only at
+    // the layer's own request, so that the connections serve the program
+    // while it shuts down, and the window is not handed to the default
+    // procedure, which would destroy it.
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_CLOSE)
-            break;
+        if (msg.message == WM_CLOSE) {
+            if (msg.wParam == SOCKET_THREAD_STOP && (uintptr_t)msg.lParam == SOCKET_THREAD_STOP)
+                break;
+            continue;
+        }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -534,7 +544,7 @@ const ExeApiSocketOps * W9xSocketGetOps () {
 void W9xSocketDestroy (unsigned waitMs) {
     CritSectEnter(&s_tableLock);
     if (s_window)
-        PostMessageW(s_window, WM_CLOSE, 0, 0);
+        PostMessageW(s_window, WM_CLOSE, SOCKET_THREAD_STOP, (LPARAM)SOCKET_THREAD_STOP);
     s_window = nullptr;
     HANDLE thread = s_thread;
     s_thread = nullptr;

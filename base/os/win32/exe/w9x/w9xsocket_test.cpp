@@ -14,6 +14,7 @@
 
 #include "base/os/win32/exe/exeapi.h"
 #include "base/os/win32/exe/w9x/w9xsocket.h"
+#include "base/os/win32/ostestwindows.h"
 #include "base/rtl/log.h"
 
 namespace {
@@ -539,6 +540,28 @@ TEST_F(SocketTest, ThreadStopsAndStartsAgain) {
     ASSERT_NE(sock, nullptr);
     EXPECT_EQ(TestServer::Receive(peer, 5), "again");
     CloseSocket(sock);
+}
+
+// A program asked to close (an end-task) gets WM_CLOSE in each of its
+// top-level windows: the socket thread's goes on serving the connections,
+// and the layer's own stop still ends it.
+TEST_F(SocketTest, AClosePostedToTheHiddenWindowLeavesTheThreadServing) {
+    TestServer server;
+    SOCKET peer;
+    ExeSocket * sock = ConnectTo(server, &peer);
+    ASSERT_NE(sock, nullptr);
+    std::vector<HWND> windows = TestProcessWindows(L"IoSelectWindow");
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_TRUE(PostMessageW(windows[0], WM_CLOSE, 0, 0));
+    // Posted after the close, the data's event comes after it.
+    ASSERT_EQ(send(peer, "still", 5, 0), 5);
+    ASSERT_GE(WaitFor(NOTIFY_SOCKET_DATA), 0);
+    EXPECT_EQ(Received(), "still");
+    EXPECT_TRUE(IsWindow(windows[0]));
+    CloseSocket(sock);
+
+    W9xSocketDestroy(EXE_WAIT_INFINITE);
+    EXPECT_TRUE(TestProcessWindows(L"IoSelectWindow").empty());
 }
 
 } // namespace
