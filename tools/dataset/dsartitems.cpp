@@ -93,7 +93,7 @@ uint32_t ItemFrameTexel (unsigned x, unsigned y) {
     const unsigned cell = (y / CELL_H) * 2 + x / CELL_W;
     const unsigned cx = x % CELL_W, cy = y % CELL_H;
     static const uint32_t FACES[4] = { CELL_FACE, 0xE0202C44, 0xE01A2438, CELL_FACE };
-    static const uint32_t EDGES[4] = { CELL_EDGE, CELL_EDGE_LIGHT, CELL_EDGE, GOLD };
+    static const uint32_t EDGES[4] = { 0xFF5A6680, CELL_EDGE_LIGHT, CELL_EDGE, GOLD };
     return CellTexel(cx, cy, CELL_W, CELL_H, FACES[cell], EDGES[cell]);
 }
 
