@@ -65,7 +65,7 @@ bag_cell_y=278
 bag_staff_x=492
 bag_dye_x=574
 dye_cancel_x=477
-dye_cancel_y=385
+dye_cancel_y=440
 # The walk: the ground beyond the boulder (the data set's, east of the
 # start and south of the road: its centre and radius), and the player's
 # id on the game server.
