@@ -8,6 +8,7 @@
 #include "base/rtl/exe/file.h"
 #include "base/rtl/exe/filetestutil.h"
 #include "engine/agent/agent.h"
+#include "engine/controls/ctl.h"
 #include "engine/gr/grdev.h"
 #include "engine/map/map.h"
 #include "engine/map/test/mapwriter.h"
@@ -497,6 +498,52 @@ TEST_F(World, ThePlayersCharacterStandsNamedBesideTheServersOwn) {
     In([] { CharCliMoveToPoint({ 200, 0, 0, 0 }); });
     ASSERT_TRUE(Pump([this] { return Got(CHAR_MSG_MOVE); }));
     In([] { CharCliReset(); });
+}
+
+// The log-in server's play answers the interface heard.
+unsigned s_playAnswers;
+int32_t PlayAnswerProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_APP_MESSAGE && msg && static_cast<const FrameMsgAppMessage *>(msg)->code == GC_REPLY_PLAY)
+        ++s_playAnswers;
+    return FrameDefProc(hdr, msg, result);
+}
+
+// The selection enters the world on the answer to its own Play only: the
+// creation screens ask to play their new character while the selection,
+// hidden under them, has a character selected, and that answer must
+// leave the game at the selection (entering the world there, the
+// creation server's connection then ending showed "Code 006").
+TEST_F(World, OnlyTheSelectionsOwnPlayEntersTheWorld) {
+    FrameId recorder = 0;
+    In([&] {
+        s_playAnswers = 0;
+        recorder = FrameCreate(UiGetRootFrame(), 0, 90, PlayAnswerProc, nullptr, nullptr);
+        FrameSubscribe(recorder, FRAME_MSG_APP_MESSAGE);
+        // The scene goes on to the account's selection.
+        const FrameId scene = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME);
+        FrameSendMessage(scene, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
+        const FrameId select = FrameGetChild(scene, UI_PREGAME_CHILD_SELECT);
+        ASSERT_TRUE(select);
+        FrameSendMessage(select, UICH_MSG_SELECT_NAMED, const_cast<wchar_t *>(L"Aria Windmere"), nullptr);
+        GcPlayCharacter(L"Aria Windmere");
+    });
+    ASSERT_TRUE(Pump([] { return s_playAnswers == 1; }));
+    In([] {
+        EXPECT_FALSE(UiLoadingIsActive());
+        EXPECT_TRUE(Child(UI_GAME_CHILD_PREGAME));
+        EXPECT_FALSE(MissionCliIsConnected());
+    });
+    EXPECT_TRUE(StatusesTold().empty()) << "no character entered the world";
+    // Its own Play does (the character the server already plays goes
+    // in without a second request).
+    In([] {
+        const FrameId select = FrameGetChild(FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_PREGAME), UI_PREGAME_CHILD_SELECT);
+        ASSERT_TRUE(select);
+        FrameNotifyParent(FrameGetChild(select, UICH_CHILD_PLAY), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+    });
+    const uint32_t first = m_missions[0];
+    ASSERT_TRUE(Pump([first] { return InMap(first); }));
+    In([&] { FrameDestroy(recorder); });
 }
 
 } // namespace

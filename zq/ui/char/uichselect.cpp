@@ -57,6 +57,10 @@ struct Select {
     uint32_t m_lastSlot = 0;
     uint32_t m_slotCapacity = CHAR_SLOTS_BASE;
     uint32_t m_sortOrder = CHAR_ORDER_SAVED;
+    // This window asked the log-in server to play its selected character:
+    // only the answer to its own request enters the world (the creation
+    // screens ask for their new character too).
+    bool m_playAsked = false;
     TArray<CharSlotEntry> m_slots{ 16 };
 };
 
@@ -256,6 +260,7 @@ void Play (Select & s) {
     FrameCreate(s.m_frame, 0, UICH_CHILD_PLAY_WAIT, DlgNetCancelProc, nullptr, nullptr);
     uint32_t session[2] = { 0, 0 };
     FrameBroadcast(UI_MSG_CHARACTER_SESSION, session, nullptr);
+    s.m_playAsked = true;
     GcPlayCharacter(info.characterName);
 }
 
@@ -408,6 +413,11 @@ void OnReply (Select & s, const FrameMsgAppMessage & app) {
             break;
         }
         case GC_REPLY_PLAY: {
+            if (!s.m_playAsked) {
+                LogMsg(0, L"Interface: a play answer for a request of another window; the selection stays");
+                break;
+            }
+            s.m_playAsked = false;
             if (const FrameId wait = Child(s, UICH_CHILD_PLAY_WAIT))
                 FrameDestroy(wait);
             FrameEnable(s.m_frame, 1);
