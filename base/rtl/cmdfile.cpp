@@ -1,23 +1,21 @@
-// Response files are read whole through the OS layer's file calls.
+// Response files are read whole through the platform table's file calls.
 #include "base/rtl/cmdfile.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/platform.h"
 
-#include <windows.h>
-
 bool CmdReadFile (const wchar_t path[], TArray<unsigned char> * data) {
-    HANDLE file = Platform().fileOpenForRead(path);
-    if (file == INVALID_HANDLE_VALUE)
+    const PlatformOps & platform = Platform();
+    void * file = platform.fileOpenForRead(path);
+    if (!file)
         return false;
     bool ok = false;
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(file, &size) && size.QuadPart < MAX_ALLOC) {
-        unsigned bytes = (unsigned)size.QuadPart;
+    uint64_t size = 0;
+    if (platform.fileGetSize(file, &size) && size < MAX_ALLOC) {
+        unsigned bytes = (unsigned)size;
         data->ArraySetCount(bytes);
-        DWORD read = 0;
-        ok = !bytes || (ReadFile(file, data->Ptr(), bytes, &read, nullptr) && read == bytes);
+        ok = !bytes || platform.fileRead(file, data->Ptr(), bytes);
     }
-    CloseHandle(file);
+    platform.fileClose(file);
     return ok;
 }

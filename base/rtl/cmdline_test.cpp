@@ -1,11 +1,13 @@
 #include "base/rtl/cmdline.h"
 #include "base/rtl/mem.h"
+#include "base/rtl/platform.h"
 
 #include "base/rtl/str.h"
 #include "base/rtl/testcatch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -415,6 +417,58 @@ TEST_F(CmdResponseFileTest, ParsesFileAsCommandLine) {
     EXPECT_EQ(U(ID_B), 1u);
     EXPECT_STREQ(CmdParserGetString(m_parser, ID_NAME).text, L"from inner");
     EXPECT_STREQ(CmdParserGetString(m_parser, ID_OPTIONAL).text, L"positional");
+}
+
+namespace {
+
+// A response file served by the platform table itself: the parser must read
+// it through the table's file calls, never the system's own.
+struct TableFile {
+    std::wstring text;
+    unsigned offset;
+    unsigned closes;
+};
+TableFile s_tableFile;
+int s_tableFileHandle;
+
+void * TableFileOpen (const wchar_t path[]) {
+    return std::wstring(path) == L"table.rsp" ? &s_tableFileHandle : nullptr;
+}
+
+bool TableFileGetSize (void *, uint64_t * bytes) {
+    *bytes = s_tableFile.text.size() * sizeof(wchar_t);
+    return true;
+}
+
+bool TableFileRead (void *, void * data, unsigned bytes) {
+    const char * from = reinterpret_cast<const char *>(s_tableFile.text.data()) + s_tableFile.offset;
+    std::memcpy(data, from, bytes);
+    s_tableFile.offset += bytes;
+    return true;
+}
+
+void TableFileClose (void *) {
+    ++s_tableFile.closes;
+}
+
+} // namespace
+
+TEST_F(CmdResponseFileTest, IsReadThroughThePlatformTable) {
+    s_tableFile = { L"\xFEFF-log\r\n-n=4\r\n", 0, 0 };
+    PlatformOps ops = Platform();
+    ops.fileOpenForRead = TableFileOpen;
+    ops.fileGetSize = TableFileGetSize;
+    ops.fileRead = TableFileRead;
+    ops.fileClose = TableFileClose;
+    const PlatformOps * old = PlatformInstall(&ops);
+    const bool parsed = Parse(L"@table.rsp -a");
+    const bool missing = Parse(L"@other.rsp");
+    (void)PlatformInstall(old);
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(U(ID_LOG), 1u);
+    EXPECT_EQ(I(ID_N), 4);
+    EXPECT_EQ(s_tableFile.closes, 1u);
+    EXPECT_FALSE(missing);
 }
 
 TEST_F(CmdResponseFileTest, MissingFileFailsParse) {

@@ -55,9 +55,13 @@ struct PlatformOps {
     void (*textFileClose)(OsTextFile * file);
     bool (*memoryErrorBox)(const char text[]);
 
-    // A whole file's bytes for reading: an open handle, or the invalid
-    // handle value when the file cannot be opened.
+    // A whole file's bytes for reading: an open file, or null when it
+    // cannot be opened; its size, a read of the next bytes (true only when
+    // all of them were read) and its close.
     void * (*fileOpenForRead)(const wchar_t path[]);
+    bool (*fileGetSize)(void * file, uint64_t * bytes);
+    bool (*fileRead)(void * file, void * data, unsigned bytes);
+    void (*fileClose)(void * file);
 
     // Paths (base/os/win32/ospath.h).
     void (*pathMake)(wchar_t path[], unsigned chars, const wchar_t drive[], const wchar_t dir[], const wchar_t fname[], const wchar_t ext[]);

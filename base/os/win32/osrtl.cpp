@@ -21,7 +21,25 @@ const int OsRtlLinked = 1;
 namespace {
 
 void * FileOpenForRead (const wchar_t path[]) {
-    return OsFileCreate(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OsFileCreate(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+bool FileGetSize (void * file, uint64_t * bytes) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx((HANDLE)file, &size) || size.QuadPart < 0)
+        return false;
+    *bytes = (uint64_t)size.QuadPart;
+    return true;
+}
+
+bool FileRead (void * file, void * data, unsigned bytes) {
+    DWORD read = 0;
+    return ReadFile((HANDLE)file, data, bytes, &read, nullptr) && read == bytes;
+}
+
+void FileClose (void * file) {
+    CloseHandle((HANDLE)file);
 }
 
 constexpr PlatformOps s_ops = {
@@ -45,6 +63,9 @@ constexpr PlatformOps s_ops = {
     OsTextFileClose,
     OsMemoryErrorBox,
     FileOpenForRead,
+    FileGetSize,
+    FileRead,
+    FileClose,
     PathMake,
     PathSplit,
     PathGetProgramPath,
