@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 packages=(libz-mingw-w64-dev libgcrypt-mingw-w64-dev libsquish-dev libglm-dev lame mpg123
     imagemagick libjpeg-turbo-progs python3-pil libboost-dev sox ffmpeg curl
-    libmeshoptimizer-dev libpango1.0-dev libsamplerate0-dev libsoxr-dev libspeexdsp-dev librecast-dev)
+    libmeshoptimizer-dev libpango1.0-dev libsamplerate0-dev libsoxr-dev libspeexdsp-dev librecast-dev linux-perf)
 installed () {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
@@ -38,7 +38,8 @@ lacking () {
     done
 }
 
-cmake --preset default >/dev/null
+# Linked with their symbols: the world benchmark names its profile by them.
+cmake --preset default -DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_SHARED_LINKER_FLAGS= >/dev/null
 targets=(mp3_bench gr_bench crypt_bench archive_bench frame_bench img_bench img_file_bench img_jpeg_bench
     gr_render_bench dx9_bench ovra_bench ovra_stream_bench ovra_resample_bench map_bench terrain_bench meshreduce_bench ctlmarkup_bench path_bench mdl_bench
     download_bench crappearance_bench Zq netsrv_exe dataset uipost)
@@ -405,7 +406,9 @@ awk '/^drawing threads:/ { printf "login\tstatic screen, drawing threads a frame
 
 # The world: the game view with 1, 50 and 200 agents walking, frames a
 # second and frame time, the program's own threads' CPU time a frame apart
-# from the drawing threads', and a steady frame's allocations. No peer.
+# from the drawing threads', that time split by a profile into the
+# program's own code and Wine's Direct3D on its threads, and a steady
+# frame's allocations. No peer.
 echo "Running the world"
 logged "$logs/worldframe.txt" zq/ui/bench/worldframe.sh build/bin "$(pwd)/build/bench/worldframe"
 awk '/^agents [0-9]+:/ { n = $2; sub(/:$/, "", n)
@@ -413,6 +416,10 @@ awk '/^agents [0-9]+:/ { n = $2; sub(/:$/, "", n)
         printf "world\t%s agents walking, frame time (ms)\t%s\t-\t-\n", n, $5
         printf "world\t%s agents walking, own threads a frame (ms)\t%s\t-\t-\n", n, $11
         printf "world\t%s agents walking, drawing threads a frame (ms)\t%s\t-\t-\n", n, $17 }
+    /^own threads, ms a frame:/ { code = $0; sub(/.*the program.s code /, "", code); sub(/[,)].*/, "", code)
+        d3d = $0; sub(/.*Wine.s Direct3D /, "", d3d); sub(/[,)].*/, "", d3d)
+        printf "world\t200 agents, own threads: the program'"'"'s code a frame (ms)\t%s\t-\t-\n", code
+        printf "world\t200 agents, own threads: Wine'"'"'s Direct3D a frame (ms)\t%s\t-\t-\n", d3d }
     /^allocations a frame:/ { printf "world\t50 agents walking, allocations a frame\t%s\t-\t-\n", $4 }' "$logs/worldframe.txt" >>"$rows"
 
 echo

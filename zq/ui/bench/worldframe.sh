@@ -15,7 +15,8 @@
 # ZQ_BIN_DIR holds Zq.exe, ZqLoginClient.dll, netsrv.exe, uipost.exe and
 # dataset.exe. Prints a line a count of agents ("agents N: F fps, T ms a
 # frame, own threads O ms a frame, drawing threads D ms a frame"), then
-# "allocations a frame: A".
+# "allocations a frame: A"; with perf installed and Zq.exe linked with its
+# symbols, the head of the program's own threads' profile by function.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -155,6 +156,26 @@ for agents in 1 50 200; do
         END { frames = s * fps; if (frames <= 0) frames = 1
               printf "agents %d: %.1f fps, %.2f ms a frame, own threads %.2f ms a frame, drawing threads %.2f ms a frame\n", n, fps, (fps > 0 ? 1000 / fps : 0), 1000 * own / frames, 1000 * draw / frames }'
 done
+# Where the program's own threads spend a steady frame with 200 agents
+# walking: perf's samples of the process, named from Zq.exe's symbols, Wine's
+# command stream and Mesa's rasteriser left out (profile.txt; needs perf and
+# a Zq.exe linked with its symbols).
+if command -v perf >/dev/null 2>&1; then
+    lines=$(wc -l <"$out/wine.txt")
+    if perf record -q -F 499 -p "$pid" -o "$out/perf.data" -- sleep "$seconds" >"$out/perf.txt" 2>&1; then
+        fps=$(tail -n +"$((lines + 1))" "$out/wine.txt" | tr -d '\r' | sed -n 's/.*@ approx \([0-9.]*\)fps.*/\1/p' | awk '{ s += $1; n++ } END { if (n) printf "%.1f", s / n; else print 0 }')
+        frames=$(awk -v f="$fps" -v s="$seconds" 'BEGIN { printf "%d", f * s }')
+    fi
+    if [ -f "$out/perf.data" ] && python3 "$root/tools/profsym.py" Zq.exe "$out/perf.data" 30 --skip-threads wined3d_cs,llvmpipe --frame-ms 499 "${frames:-0}" >"$out/profile.txt" 2>&1; then
+        echo "profile of a frame with 200 agents, the program's own threads ($out/profile.txt):"
+        sed -n '1,13p' "$out/profile.txt"
+        grep '^ms a frame:' "$out/profile.txt" | sed 's/^/own threads, /' || true
+    else
+        echo "no profile: $(tail -n 1 "$out/profile.txt" 2>/dev/null || tail -n 1 "$out/perf.txt")"
+    fi
+else
+    echo "no profile: perf is not installed"
+fi
 stop_walkers
 zq_close "$zq_pid" 30 || exit 1
 zq_pid=
