@@ -29,24 +29,74 @@ CharMonsterClass s_classes[CHAR_MONSTER_CLASSES];
 
 constexpr uint32_t DEFAULT_COLOR_SHIFT = 100u << 24;
 
+// The records are found by agent id through an open-addressed index of
+// their slots (linear probing, entries moved back on removal, so a look-up
+// stops at the first empty entry); a free slot is the lowest clear bit of
+// the used words, as the first free record was before.
+constexpr unsigned INDEX_ENTRIES = 2 * CHAR_AGENTS_MAX;
+static_assert((INDEX_ENTRIES & (INDEX_ENTRIES - 1)) == 0);
+static_assert(CHAR_AGENTS_MAX % 32 == 0 && CHAR_AGENTS_MAX < 0xFFFF);
+uint16_t s_index[INDEX_ENTRIES]; // slot + 1; 0: empty
+uint32_t s_used[CHAR_AGENTS_MAX / 32];
+
+unsigned Home (unsigned agentId) {
+    return (agentId * 2654435761u) >> 21 & (INDEX_ENTRIES - 1);
+}
+
 AgentRecord * Find (unsigned agentId) {
     if (!agentId)
         return nullptr;
-    for (AgentRecord & r : s_agents)
-        if (r.agentId == agentId)
-            return &r;
-    return nullptr;
+    for (unsigned i = Home(agentId);; i = (i + 1) & (INDEX_ENTRIES - 1)) {
+        const unsigned entry = s_index[i];
+        if (!entry)
+            return nullptr;
+        if (s_agents[entry - 1].agentId == agentId)
+            return &s_agents[entry - 1];
+    }
+}
+
+void Unindex (unsigned agentId) {
+    unsigned i = Home(agentId);
+    while (s_index[i] && s_agents[s_index[i] - 1].agentId != agentId)
+        i = (i + 1) & (INDEX_ENTRIES - 1);
+    if (!s_index[i])
+        return;
+    // Moves back each later entry of the run that its home lets stand in
+    // the gap, so that no look-up stops short of it.
+    for (unsigned j = (i + 1) & (INDEX_ENTRIES - 1); s_index[j]; j = (j + 1) & (INDEX_ENTRIES - 1)) {
+        const unsigned home = Home(s_agents[s_index[j] - 1].agentId);
+        if (((j - home) & (INDEX_ENTRIES - 1)) >= ((j - i) & (INDEX_ENTRIES - 1))) {
+            s_index[i] = s_index[j];
+            i = j;
+        }
+    }
+    s_index[i] = 0;
+}
+
+// Clears the record and gives its slot back.
+void Free (AgentRecord * r) {
+    Unindex(r->agentId);
+    const unsigned slot = (unsigned)(r - s_agents);
+    s_used[slot / 32] &= ~(1u << (slot % 32));
+    *r = {};
 }
 
 AgentRecord * FindOrAdd (unsigned agentId) {
     if (AgentRecord * r = Find(agentId))
         return r;
     if (agentId)
-        for (AgentRecord & r : s_agents)
-            if (!r.agentId) {
+        for (unsigned w = 0; w < CHAR_AGENTS_MAX / 32; ++w)
+            if (~s_used[w]) {
+                const unsigned slot = w * 32 + (unsigned)__builtin_ctz(~s_used[w]);
+                s_used[w] |= 1u << (slot % 32);
+                AgentRecord & r = s_agents[slot];
                 r = {};
                 r.agentId = agentId;
                 r.colorShift = DEFAULT_COLOR_SHIFT;
+                unsigned i = Home(agentId);
+                while (s_index[i])
+                    i = (i + 1) & (INDEX_ENTRIES - 1);
+                s_index[i] = (uint16_t)(slot + 1);
                 return &r;
             }
     LogMsg(2, "CharCli: no record for agent %u (%u agents held)", agentId, CHAR_AGENTS_MAX);
@@ -154,20 +204,25 @@ uint16_t CharCliAgentGetHandItem (unsigned agentId, unsigned hand) {
 void CharCliAgentRemove (unsigned agentId) {
     if (AgentRecord * r = Find(agentId)) {
         const bool hireable = r->classFlags & CHAR_CLASS_FLAG_HIREABLE;
-        *r = {};
+        Free(r);
         if (hireable)
             PostHireable(agentId, false);
     }
 }
 
 void CharCliAgentRemoveAll () {
+    // Every record goes before anyone hears of it: a listener may ask again.
+    unsigned hireable[CHAR_AGENTS_MAX];
+    unsigned count = 0;
     for (AgentRecord & r : s_agents) {
-        const unsigned agentId = r.agentId;
-        const bool hireable = r.classFlags & CHAR_CLASS_FLAG_HIREABLE;
+        if (r.agentId && (r.classFlags & CHAR_CLASS_FLAG_HIREABLE))
+            hireable[count++] = r.agentId;
         r = {};
-        if (hireable)
-            PostHireable(agentId, false);
     }
+    std::memset(s_index, 0, sizeof(s_index));
+    std::memset(s_used, 0, sizeof(s_used));
+    for (unsigned i = 0; i < count; ++i)
+        PostHireable(hireable[i], false);
 }
 
 unsigned CharCliHenchmanEnum (unsigned * cursor) {

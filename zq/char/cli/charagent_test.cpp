@@ -117,3 +117,51 @@ TEST(CharCliAgent, NamesAreKeptBoundedAndCleared) {
     EXPECT_EQ(CharCliAgentGetName(5), nullptr);
     CharCliAgentRemoveAll();
 }
+
+TEST(CharCliAgents, RecordsAreFoundByIdThroughAnyChurnOfAddsAndRemoves) {
+    // Ids chosen to collide in the index (multiples of a large power of
+    // two share their low bits), added and removed in a seeded order
+    // against a plain map of what must be held.
+    CharCliAgentRemoveAll();
+    std::vector<uint32_t> held(4096, 0); // colour shift by id index, 0: none
+    auto idOf = [] (unsigned i) { return (i % 2) ? 1 + i * 7919 : (i + 1) << 16; };
+    uint32_t seed = 7;
+    unsigned count = 0;
+    for (unsigned step = 0; step < 20000; ++step) {
+        seed = seed * 1664525 + 1013904223;
+        const unsigned i = (seed >> 8) % 4096;
+        const unsigned id = idOf(i);
+        if (held[i] && (seed & 3) == 0) {
+            CharCliAgentRemove(id);
+            held[i] = 0;
+            --count;
+        } else if (count < CHAR_AGENTS_MAX || held[i]) {
+            const uint32_t shift = 0x100 + step;
+            ASSERT_TRUE(CharCliAgentSetColorShift(id, shift)) << step;
+            count += !held[i];
+            held[i] = shift;
+        }
+        if (step % 997 == 0) {
+            for (unsigned k = 0; k < 4096; ++k)
+                ASSERT_EQ(CharCliAgentGetColorShift(idOf(k)), held[k] ? held[k] : 100u << 24) << step << " " << k;
+        }
+    }
+    // A full table refuses one more, and takes it once a record is gone.
+    for (unsigned k = 0; k < 4096 && count < CHAR_AGENTS_MAX; ++k) {
+        if (!held[k]) {
+            ASSERT_TRUE(CharCliAgentSetColorShift(idOf(k), 1));
+            held[k] = 1;
+            ++count;
+        }
+    }
+    EXPECT_FALSE(CharCliAgentSetColorShift(0x7FFFFFFF, 1));
+    unsigned gone = 0;
+    while (!held[gone])
+        ++gone;
+    CharCliAgentRemove(idOf(gone));
+    EXPECT_TRUE(CharCliAgentSetColorShift(0x7FFFFFFF, 2));
+    EXPECT_EQ(CharCliAgentGetColorShift(0x7FFFFFFF), 2u);
+    CharCliAgentRemoveAll();
+    EXPECT_EQ(CharCliAgentGetColorShift(0x7FFFFFFF), 100u << 24);
+    EXPECT_EQ(CharCliAgentGetColorShift(idOf(gone + 1)), 100u << 24);
+}
