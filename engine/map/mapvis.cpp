@@ -280,21 +280,26 @@ void BuildLevels () {
             const GrCullLineSpan & span = spans[MAP_CY - 1 - row];
             const int first = span.x0 - c;
             const int end = span.x1 - c;
-            for (unsigned w = 0; w < MAP_CX_DWORDS; ++w) {
-                uint32_t mask = 0;
-                for (unsigned b = 0; b < 32; ++b) {
-                    const int col = (int)(w * 32 + b);
-                    if (col >= first && col < end && col < (int)MAP_CX)
-                        mask |= 1u << b;
-                }
-                level0[row * MAP_CX_DWORDS + w] = s_sweep[type][row * MAP_CX_DWORDS + w] & mask;
-            }
+            for (unsigned w = 0; w < MAP_CX_DWORDS; ++w)
+                level0[row * MAP_CX_DWORDS + w] = s_sweep[type][row * MAP_CX_DWORDS + w] & IMapVisSpanMask(first, end, w);
         }
         IMapVisBuildPyramid(type);
     }
 }
 
 } // namespace
+
+uint32_t IMapVisSpanMask (int first, int end, unsigned word) {
+    const int base = (int)(word * 32);
+    const int lo = first > base ? first : base;
+    int hi = end < base + 32 ? end : base + 32;
+    if (hi > (int)MAP_CX)
+        hi = (int)MAP_CX;
+    if (lo >= hi)
+        return 0;
+    const unsigned count = (unsigned)(hi - lo);
+    return (count == 32 ? ~0u : (1u << count) - 1) << (unsigned)(lo - base);
+}
 
 void IMapVisBuildPyramid (unsigned type) {
     for (unsigned level = 1; level < MAP_VIS_LEVELS; ++level) {

@@ -239,6 +239,25 @@ TEST_F(MapVisTest, LevelsHalveTheSweepOfSeededFieldsAsABruteForceOrDoes) {
     EXPECT_EQ(words[24], 0xFFFFFFFFu);
 }
 
+TEST(MapVisData, ASpansMaskHoldsTheColumnsItCoversOnTheMap) {
+    // Against the rule column by column: spans before, across, inside and
+    // past the map's columns, empty and reversed ones.
+    const int edges[] = { -100, -33, -32, -1, 0, 1, 5, 31, 32, 33, 63, 64, 65, 200, 383, 384, 399, 400, 401, 416, 500 };
+    for (int first : edges) {
+        for (int end : edges) {
+            for (unsigned w = 0; w < MAP_CX_DWORDS; ++w) {
+                uint32_t want = 0;
+                for (unsigned b = 0; b < 32; ++b) {
+                    const int col = (int)(w * 32 + b);
+                    if (col >= first && col < end && col < (int)MAP_CX)
+                        want |= 1u << b;
+                }
+                ASSERT_EQ(IMapVisSpanMask(first, end, w), want) << first << ".." << end << " word " << w;
+            }
+        }
+    }
+}
+
 TEST(MapVisData, RunCodesMustMakeExactly256Cells) {
     uint8_t heights[256];
     for (unsigned i = 0; i < 256; ++i)
