@@ -325,29 +325,56 @@ void ShadowSetGroups (const GroupConfig & config) {
     ShadowAllocateGroups();
 }
 
-// The shadow list, nearest first (focus shadows count 0).
-std::vector<ShadowObject *> SortedByDistance (const MathVec3 & point) {
-    std::vector<std::pair<float, ShadowObject *>> keyed;
-    keyed.reserve(s_shadows.size());
+// The shadow list, nearest first (focus shadows count 0; equal distances
+// keep the list's order). Asked every frame: the lists are kept and reused,
+// so a steady frame allocates nothing here.
+struct KeyedShadow {
+    float key;
+    ShadowObject * shadow;
+};
+std::vector<KeyedShadow> s_keyed;
+std::vector<KeyedShadow> s_keyedScratch;
+std::vector<ShadowObject *> s_sorted;
+std::vector<int> s_handedOut;
+
+const std::vector<ShadowObject *> & SortedByDistance (const MathVec3 & point) {
+    s_keyed.clear();
     for (ShadowObject * s : s_shadows) {
         const MathVec3 d = MathSub3(s->position, point);
-        keyed.push_back({ s->focus ? 0 : d.x * d.x + d.y * d.y + d.z * d.z + 0.0001f, s });
+        s_keyed.push_back({ s->focus ? 0 : d.x * d.x + d.y * d.y + d.z * d.z + 0.0001f, s });
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [] (const auto & a, const auto & b) { return a.first < b.first; });
-    std::vector<ShadowObject *> out;
-    for (auto & k : keyed)
-        out.push_back(k.second);
-    return out;
+    // A stable merge sort, bottom up, through a scratch list of its own.
+    const size_t n = s_keyed.size();
+    s_keyedScratch.resize(n);
+    KeyedShadow * from = s_keyed.data();
+    KeyedShadow * to = s_keyedScratch.data();
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            size_t a = lo, b = mid, out = lo;
+            while (a < mid && b < hi)
+                to[out++] = from[b].key < from[a].key ? from[b++] : from[a++];
+            while (a < mid)
+                to[out++] = from[a++];
+            while (b < hi)
+                to[out++] = from[b++];
+        }
+        std::swap(from, to);
+    }
+    s_sorted.clear();
+    for (size_t i = 0; i < n; ++i)
+        s_sorted.push_back(from[i].shadow);
+    return s_sorted;
 }
 
 // The group each sorted shadow is handed (-1: none).
-std::vector<int> HandOut (const std::vector<ShadowObject *> & sorted) {
-    std::vector<int> target(sorted.size(), -1);
+const std::vector<int> & HandOut (const std::vector<ShadowObject *> & sorted) {
+    s_handedOut.assign(sorted.size(), -1);
     size_t next = 0;
     for (size_t g = 0; g < s_groups.size(); ++g)
         for (unsigned n = 0; n < s_groups[g].config.count && next < sorted.size(); ++n)
-            target[next++] = (int)g;
-    return target;
+            s_handedOut[next++] = (int)g;
+    return s_handedOut;
 }
 
 } // namespace
@@ -540,8 +567,8 @@ void ShadowFocusStep (AgentId focus) {
 }
 
 void ShadowProximityStart (const MathVec3 & point) {
-    const std::vector<ShadowObject *> sorted = SortedByDistance(point);
-    const std::vector<int> target = HandOut(sorted);
+    const std::vector<ShadowObject *> & sorted = SortedByDistance(point);
+    const std::vector<int> & target = HandOut(sorted);
     for (size_t i = 0; i < sorted.size(); ++i) {
         ShadowObject * s = sorted[i];
         if (s->group == target[i])
@@ -583,6 +610,7 @@ void ShadowProximityFinish () {
 
 void ShadowAssignGroups (const MathVec3 & point) {
     ShadowClearTransitions();
+    // Copies: setting a layer's texture below may ask for the lists again.
     const std::vector<ShadowObject *> sorted = SortedByDistance(point);
     const std::vector<int> target = HandOut(sorted);
     std::vector<std::pair<ShadowObject *, int>> moved;
@@ -615,6 +643,10 @@ void ShadowShutdown () {
     ShadowClearTransitions();
     // The shadows stay their owners' to destroy.
     s_shadows.clear();
+    std::vector<KeyedShadow>().swap(s_keyed);
+    std::vector<KeyedShadow>().swap(s_keyedScratch);
+    std::vector<ShadowObject *>().swap(s_sorted);
+    std::vector<int>().swap(s_handedOut);
     s_groups.clear();
     CloseTargets();
     CloseSharedTarget();

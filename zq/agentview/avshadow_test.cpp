@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <vector>
 
@@ -156,6 +158,28 @@ TEST_F(Shadow, ANearerCharacterSwapsKindsThroughAFade) {
     EXPECT_FLOAT_EQ(a->alpha, 1);
     EXPECT_FLOAT_EQ(b->alpha, 1);
     EXPECT_FLOAT_EQ(b->fadeRate, 0);
+}
+
+TEST_F(Shadow, TheNearestTakeTheSlotsAndEqualDistancesGoInTheOrderMade) {
+    // Seeded places on few distinct distances, so that many tie: the nine
+    // slots go to the nearest, and among equals to the first made.
+    ShadowSetDetail(3);
+    std::vector<HShadow> all;
+    std::vector<std::pair<float, unsigned>> want;
+    uint32_t seed = 99;
+    for (unsigned i = 0; i < 41; ++i) {
+        seed = seed * 1664525 + 1013904223;
+        const float x = 100.0f * (float)(seed >> 30);
+        all.push_back(Make({ x, 0, 0 }));
+        want.push_back({ x, i });
+    }
+    std::stable_sort(want.begin(), want.end(), [] (const auto & a, const auto & b) { return a.first < b.first; });
+    ShadowAssignGroups({ 0, 0, 0 });
+    std::vector<bool> projected(all.size(), false);
+    for (unsigned i = 0; i < 9; ++i)
+        projected[want[i].second] = true;
+    for (unsigned i = 0; i < all.size(); ++i)
+        EXPECT_EQ(ShadowIsProjected(all[i]), projected[i]) << i << " at " << all[i]->position.x;
 }
 
 TEST_F(Shadow, ADetailChangeMakesEveryShadowABlob) {
