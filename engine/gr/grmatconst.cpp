@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -17,10 +18,11 @@ struct Constant {
     unsigned registerCount;
 };
 
-// Entries in registration order; the map finds them by name.
+// Entries in registration order; the map finds them by name, compared as
+// views, so a look-up (asked every frame) makes no string.
 struct Registry {
     std::vector<Constant *> list;
-    std::map<std::string, Constant *> byName;
+    std::map<std::string, Constant *, std::less<>> byName;
     ~Registry() {
         for (Constant * c : list)
             delete c;
@@ -36,7 +38,7 @@ Registry & Constants () {
 
 uint32_t IGrMaterialConstantRegister (const char * name, unsigned registerCount) {
     Registry & r = Constants();
-    auto found = r.byName.find(name);
+    auto found = r.byName.find(std::string_view(name));
     if (found != r.byName.end()) {
         Constant * c = found->second;
         if (c->registerCount != registerCount) {
