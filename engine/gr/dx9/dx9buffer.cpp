@@ -88,7 +88,16 @@ void FreeRecord (DxBufferAllocator * allocator, DxBufferAlloc * alloc) {
     alloc->guardValue = DEAD_GUARD;
     alloc->owner = nullptr;
     Remove(allocator->allocations, alloc);
-    delete alloc;
+    allocator->spare.push_back(alloc);
+}
+
+DxBufferAlloc * NewRecord (DxBufferAllocator * allocator) {
+    if (allocator->spare.empty())
+        return new DxBufferAlloc{};
+    DxBufferAlloc * alloc = allocator->spare.back();
+    allocator->spare.pop_back();
+    *alloc = {};
+    return alloc;
 }
 
 } // namespace
@@ -107,7 +116,7 @@ DxBufferAlloc * IDxBufferAlloc (DxBufferAllocator * allocator, DxContext * conte
     if (!wide || wide > 0x7fffffff)
         return nullptr;
     uint32_t size = uint32_t(wide);
-    auto * alloc = new DxBufferAlloc{};
+    DxBufferAlloc * alloc = NewRecord(allocator);
     alloc->guardValue = BUFFER_GUARD_VALUE;
     alloc->stride = stride;
     alloc->used = size;
@@ -128,7 +137,7 @@ DxBufferAlloc * IDxBufferAlloc (DxBufferAllocator * allocator, DxContext * conte
         if (!buffer) {
             buffer = CreateBuffer(allocator, context, vertices, DX_BUFFER_SHARED_SIZE, transient);
             if (!buffer) {
-                delete alloc;
+                allocator->spare.push_back(alloc);
                 return nullptr;
             }
             buffer->shared = true;
@@ -140,7 +149,7 @@ DxBufferAlloc * IDxBufferAlloc (DxBufferAllocator * allocator, DxContext * conte
     } else {
         buffer = CreateBuffer(allocator, context, vertices, size, transient);
         if (!buffer) {
-            delete alloc;
+            allocator->spare.push_back(alloc);
             return nullptr;
         }
         allocator->kinds[vertices ? 3 : 1].push_back(buffer);
@@ -229,11 +238,12 @@ void IDxBufferFrame (DxContext * context) {
     DxBufferAllocator * allocator = context->bufferAllocator;
     if (!allocator)
         return;
-    std::vector<DxBufferAlloc *> release;
-    release.swap(allocator->releaseList);
-    for (DxBufferAlloc * alloc : release)
+    allocator->releasing.swap(allocator->releaseList);
+    for (DxBufferAlloc * alloc : allocator->releasing)
         FreeRecord(allocator, alloc);
-    for (DxBuffer * buffer : std::vector<DxBuffer *>(allocator->buffers)) {
+    allocator->releasing.clear();
+    allocator->walk.assign(allocator->buffers.begin(), allocator->buffers.end());
+    for (DxBuffer * buffer : allocator->walk) {
         if (allocator->frame - buffer->lastUsedFrame >= DX_BUFFER_IDLE_FRAMES) {
             DestroyBuffer(allocator, buffer);
         } else if (buffer->transient) {
@@ -261,6 +271,8 @@ void IDxBufferReleaseAll (DxContext * context) {
             alloc->guardValue = DEAD_GUARD;
             delete alloc;
         }
+        for (DxBufferAlloc * alloc : allocator->spare)
+            delete alloc;
         delete allocator;
         context->bufferAllocator = nullptr;
     }

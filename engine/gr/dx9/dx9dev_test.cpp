@@ -940,11 +940,19 @@ TEST_F(Dx9Device, BuffersPlaceShareAndRecycle) {
     memset(bytes, 0x5a, i->used);
     IDxBufferUnlock(i);
 
-    // The tick frees one-frame data and empties its buffer.
+    // The tick frees one-frame data and empties its buffer; the next
+    // frame's one-frame data takes the same record and place again, so a
+    // steady frame makes no new record.
     DxBuffer * transientBuffer = t->owner;
     IDxBufferFrame(context);
     EXPECT_EQ(transientBuffer->fill, 0u);
     EXPECT_TRUE(transientBuffer->allocations.empty());
+    IDx9::DxBufferAlloc * again = IDxBufferAlloc(allocator, context, true, 12, 10, true);
+    EXPECT_EQ(again, t);
+    EXPECT_EQ(again->owner, transientBuffer);
+    EXPECT_EQ(again->offset, 0u);
+    IDxBufferFrame(context);
+    EXPECT_EQ(transientBuffer->fill, 0u);
 
     // A released dedicated allocation takes its buffer with it.
     IDxBufferAllocRelease(allocator, big);

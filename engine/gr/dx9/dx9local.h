@@ -317,6 +317,13 @@ struct DxBufferAllocator {
     std::vector<DxBuffer *> buffers; // least recently used first
     std::vector<DxBuffer *> kinds[4]; // shared index, dedicated index, shared vertex, dedicated vertex
     std::vector<IDx9::DxBufferAlloc *> releaseList;
+    // Kept from frame to frame so that a steady frame allocates nothing: the
+    // records freed (reused before any new one; at most as many as were
+    // ever live at once), the release list being worked through, and a copy
+    // of the buffer list to walk while buffers go.
+    std::vector<IDx9::DxBufferAlloc *> spare;
+    std::vector<IDx9::DxBufferAlloc *> releasing;
+    std::vector<DxBuffer *> walk;
     uint32_t frame;
 };
 IDx9::DxBufferAlloc * IDxBufferAlloc (DxBufferAllocator * allocator, DxContext * context, bool vertices, uint32_t stride, uint32_t count, bool transient);
