@@ -48,6 +48,8 @@ constexpr uint32_t FRAME_DEFAULT_FONT_HEIGHT = 14;
 constexpr float FRAME_TEXT_LINE_GAP = 2;
 constexpr float FRAME_TEXT_HUGE_HEIGHT = 4194303;
 constexpr unsigned FRAME_TEXT_HUGE_LINES = 1000;
+// Lines of the layout list kept for the next layout; a longer list is freed.
+constexpr unsigned FRAME_TEXT_KEPT_LINES = 64;
 
 const FrameTextStyle s_defaultStyle = { 0, 0, { 0xFF, 0xFF, 0xFF, 0xFF }, nullptr };
 
@@ -235,8 +237,29 @@ void Layout (FrameId frameId, const wchar_t * text, int32_t chars, const float r
         }
     }
 
-    // The lines live on the heap: the limit may be large.
-    TArray<FrameTextLine> lines;
+    // The lines live on the heap: the limit may be large. The list is kept
+    // from one layout to the next (texts are laid out every frame), at most
+    // FRAME_TEXT_KEPT_LINES lines of it; a layout inside a layout (none is
+    // made today) takes a list of its own.
+    static TArray<FrameTextLine> s_lines;
+    static bool s_linesInUse;
+    TArray<FrameTextLine> ownLines;
+    TArray<FrameTextLine> & lines = s_linesInUse ? ownLines : s_lines;
+    struct LinesLease {
+        TArray<FrameTextLine> & lines;
+        bool kept;
+        ~LinesLease() {
+            if (!kept)
+                return;
+            s_linesInUse = false;
+            if (lines.Count() > FRAME_TEXT_KEPT_LINES)
+                lines.ArraySetAlloc(0, 0);
+            else
+                lines.ArraySetCount(0);
+        }
+    } lease = { lines, &lines == &s_lines };
+    s_linesInUse = true;
+    lines.ArraySetCount(0);
     unsigned done = 0;
     const float startX = start ? params->startPos[0] : 0;
     do {

@@ -145,7 +145,10 @@ void OccludersGather (Occluders * occluders, const MathVec3 & point, TArray<Math
         const OccluderNode * node;
         unsigned slot;
     };
-    TArray<Step> stack(64);
+    // Kept from call to call: a steady frame allocates nothing here.
+    static TArray<Step> s_stack(64);
+    TArray<Step> & stack = s_stack;
+    stack.ArraySetCount(0);
     stack.ArrayAdd({ &occluders->root, 0 });
     const float range = OCCLUDERS_GATHER_RANGE;
     unsigned found = 0;
@@ -169,7 +172,9 @@ void OccludersGather (Occluders * occluders, const MathVec3 & point, TArray<Math
 }
 
 unsigned OccludersSubmit (Occluders * occluders, const MathVec3 & eye) {
-    TArray<MathVec3> points(64);
+    static TArray<MathVec3> s_points(64);
+    TArray<MathVec3> & points = s_points;
+    points.ArraySetCount(0);
     unsigned count = 0;
     OccludersGather(occluders, eye, &points, &count);
     GrTransformAddOccluders(count, reinterpret_cast<const MathVec3(*)[4]>(points.Ptr()));

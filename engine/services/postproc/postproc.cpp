@@ -423,7 +423,10 @@ void PostProcRender (unsigned sceneCount, const HGrModel sceneModels[], unsigned
     uint32_t clearFlags = clear ? GR_CLEAR_COLOR | GR_CLEAR_DEPTH : GR_CLEAR_DEPTH;
 
     if (!mask) {
-        std::vector<HGrModel> scene(sceneModels, sceneModels + sceneCount);
+        // Kept from frame to frame: a steady frame allocates nothing here.
+        static std::vector<HGrModel> s_scene;
+        std::vector<HGrModel> & scene = s_scene;
+        scene.assign(sceneModels, sceneModels + sceneCount);
         if (f.bloom > 0 && debugMode <= 1) {
             if (HGrModel quad = FallbackQuad()) {
                 uint32_t grey = IPostProcFallbackGrey(f.bloom, f.bloomAddSmooth);
@@ -436,6 +439,7 @@ void PostProcRender (unsigned sceneCount, const HGrModel sceneModels[], unsigned
         if (!scene.empty())
             GrDeviceRenderModels(Device(), (unsigned)scene.size(), scene.data(), 0);
         (void)GrDeviceFlush(Device());
+        scene.clear();
         return;
     }
 
