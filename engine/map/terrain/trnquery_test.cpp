@@ -561,3 +561,32 @@ TEST(TerrainGather, DecalsKeepTheirGeosetOverUnchangedGround) {
     HandleCloseSafe(d.geoset);
     TerrainDestroy(terrain);
 }
+
+TEST(TerrainBasic, AGridWalkListsTheCellsInTheOrderTheLineMeetsThem) {
+    // A 4 x 4 grid of 10-unit cells from (0, 40) down to (40, 0), walked by
+    // lines that meet the cells out of the grid's row order.
+    const struct {
+        MathVec3 s, d;
+        unsigned cells;
+    } cases[] = {
+        { { 1, 1, 0 }, { 38, 38, 0 }, 7 }, // up and to the right: bottom row first
+        { { 39, 39, 0 }, { -38, -38, 0 }, 7 }, // down and to the left
+        { { 35, 2, 0 }, { -30, 36, 0 }, 7 },
+        { { 5, 5, 0 }, { 30, 30, 0 }, 4 }, // through the cells' corners only
+        { { -10, 15, 0 }, { 60, 0, 0 }, 4 }, // from outside, across a row
+    };
+    std::vector<TerrainWalkStep> steps;
+    for (const auto & c : cases) {
+        TerrainWalkGrid(c.s, c.d, 0, 40, 10, 4, 4, &steps);
+        ASSERT_GE(steps.size(), c.cells) << c.s.x << "," << c.s.y;
+        // Each cell starts no later than the line left the cells before
+        // it (cells touched at a corner included), and none before another
+        // listed ahead of it.
+        float reached = steps[0].t1;
+        for (size_t i = 1; i < steps.size(); ++i) {
+            EXPECT_LE(steps[i - 1].t0, steps[i].t0) << i;
+            EXPECT_LE(steps[i].t0, reached + 1e-5f) << i;
+            reached = std::max(reached, steps[i].t1);
+        }
+    }
+}

@@ -72,7 +72,16 @@ void TerrainWalkGrid (const MathVec3 & s, const MathVec3 & d, float left, float 
                 out->push_back({ a, b, x, y });
         }
     }
-    std::stable_sort(out->begin(), out->end(), [] (const TerrainWalkStep & a, const TerrainWalkStep & b) { return a.t0 < b.t0; });
+    // In the order the line meets them, equal starts in grid order: an
+    // insertion sort, stable and without a buffer (a line crosses few
+    // cells, and they come nearly in order).
+    for (size_t i = 1; i < out->size(); ++i) {
+        const TerrainWalkStep step = (*out)[i];
+        size_t j = i;
+        for (; j > 0 && step.t0 < (*out)[j - 1].t0; --j)
+            (*out)[j] = (*out)[j - 1];
+        (*out)[j] = step;
+    }
 }
 
 namespace {

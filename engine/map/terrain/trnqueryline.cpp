@@ -226,7 +226,8 @@ bool LineWalk (ITerrain::Terrain * terrain, const MathVec3 & start, const MathVe
     const MapRect & rect = terrain->mapRect;
     const MathVec3 s = { start.x, start.y, 0.0f };
     const MathVec3 d = { end.x - start.x, end.y - start.y, 0.0f };
-    std::vector<TerrainWalkStep> chunks;
+    // Kept from walk to walk (the view walks a line every frame).
+    static thread_local std::vector<TerrainWalkStep> chunks;
     TerrainWalkGrid(s, d, rect.x0, rect.y1, TERRAIN_CHUNK_DIMS, terrain->chunkDims[0], terrain->chunkDims[1], &chunks);
     if (chunks.empty())
         return false;
