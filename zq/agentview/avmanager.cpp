@@ -270,10 +270,15 @@ void ManagerDraw (float seconds, TArray<HGrModel> * models) {
             GrModelBindTransforms(s_frameModels.Count() - first, s_frameModels.Ptr() + first);
     }
     DrawList(s_otherList, seconds, stamp);
+    // The mannequins' models follow the records' (they keep no range), as
+    // frame models of their own.
+    const unsigned mannequins = s_frameModels.Count();
+    MannequinDrawAll(s_eye, &s_frameModels);
+    for (unsigned i = mannequins; i < s_frameModels.Count(); ++i)
+        s_frameModels[i] = HandleDuplicateAs(s_frameModels[i]);
+    // The caller owns a reference of every model appended, and closes it.
     for (HGrModel model : s_frameModels)
         models->ArrayAdd(HandleDuplicateAs(model));
-    // The mannequins' models follow the records' (they keep no range).
-    MannequinDrawAll(s_eye, models);
 }
 
 bool ManagerIsVisible (const AvAgent * record) {

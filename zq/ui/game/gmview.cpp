@@ -238,6 +238,16 @@ bool PersonMessage (FrameId view, uint32_t msgId, const void * msg) {
 // list the map's reflection draws with on battle maps), then the map's,
 // gathered at the pre-draw and drawn at the 3D render.
 TArray<HGrModel> s_scene;
+// The range of the scene list that the agent view filled: the view owns a
+// reference of each of those models until the next frame's draw.
+unsigned s_agentModels[2];
+
+void CloseAgentModels () {
+    for (unsigned i = s_agentModels[0]; i < s_agentModels[0] + s_agentModels[1] && i < s_scene.Count(); ++i)
+        HandleClose(s_scene[i]);
+    s_agentModels[0] = s_agentModels[1] = 0;
+    s_scene.ArrayTruncate(0);
+}
 uint8_t s_clearColor[4];
 
 // The customizable elements: normal, then observing.
@@ -470,9 +480,11 @@ void PreDraw (FrameId view, float seconds) {
     if (fov > 0 && (position.x != target.x || position.y != target.y || position.z != target.z))
         GmViewSetCamera(view, position, target, fov);
     MapUpdate(seconds, position, target, MathVec3{ 0, 0, -1 }, nullptr);
-    s_scene.ArrayTruncate(0);
+    CloseAgentModels();
     unsigned first = 0, count = 0;
     AvDraw(seconds, &s_scene, &first, &count);
+    s_agentModels[0] = first;
+    s_agentModels[1] = count;
     const unsigned lights = s_scene.Count();
     if (s_flags.battleMap)
         MapRenderBegin(seconds, lights, s_scene.Ptr());
@@ -1014,6 +1026,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameBroadcast(UI_MSG_PREGAME_LEAVE, leave, nullptr);
             }
             s_layoutSize[0] = s_layoutSize[1] = 0;
+            CloseAgentModels();
             s_scene.ArraySetAlloc(0, 0);
             AgentTextDestroy();
             StopAgentView();

@@ -820,6 +820,30 @@ TEST_F(GameView, ThePreDrawGathersAndTheRenderDrawsTheScene) {
     }
 }
 
+// The agent view hands the pre-draw a reference of each model it draws:
+// the view lets each go at the next pre-draw and when it goes, so frames
+// hold no more handles than the first.
+TEST_F(GameView, ThePreDrawLetsTheAgentModelsOfTheLastFrameGo) {
+    In([&] {
+        Map(1, false);
+        const float at[3] = { 100, 100, 0 };
+        GmTestAgentSet(7, at, 100);
+        GmTestAgentSet(8, at, 80);
+        GmTestAgentSetBoxes(true);
+        const FrameId view = Create();
+        ASSERT_NE(view, 0u);
+        FrameMsgPreDraw preDraw = { 0.1f };
+        CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
+        const unsigned held = HandleGetAllocCount();
+        for (int i = 0; i < 20; ++i)
+            CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
+        EXPECT_EQ(HandleGetAllocCount(), held);
+        FrameDestroy(view);
+        GmTestAgentSetBoxes(false);
+        UiGameSetState(UI_GAME_STATE_LOADING);
+    });
+}
+
 // The scene is drawn through the camera of the frame's step even when the
 // layout pass in between left other transforms (the interface's own).
 TEST_F(GameView, TheSceneDrawsThroughTheCameraAfterTheLayout) {

@@ -468,7 +468,8 @@ void AddBoxes (TArray<HGrModel> * list) {
         GrTransformPop(GR_TRANSFORM_WORLD);
         GrModelBindTransform(model);
         s_boxModels.push_back(model);
-        list->ArrayAdd(model);
+        // As the agent view does: the caller owns a reference of its own.
+        list->ArrayAdd(HandleDuplicateAs(model));
     }
 }
 } // namespace
