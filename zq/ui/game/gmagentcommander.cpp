@@ -2,7 +2,7 @@
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmcommander.h"
 #include "zq/ui/game/gmhud.h"
-#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gmdoll.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"

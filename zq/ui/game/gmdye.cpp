@@ -4,7 +4,7 @@
 #include "zq/ui/game/controls/itemctl.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmitemhelpers.h"
-#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gmdoll.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

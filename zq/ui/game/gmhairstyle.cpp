@@ -2,7 +2,7 @@
 #include "zq/ui/game/gmhairstyle.h"
 
 #include "zq/ui/game/gmtradecart.h"
-#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gmdoll.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

@@ -3,7 +3,7 @@
 // the middle of the screen, stays ten seconds and fades out.
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmmission.h"
-#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gmdoll.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"

@@ -31,7 +31,7 @@
 #include "zq/ui/game/observe/observe.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/score/score.h"
-#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gmstartmenu.h"
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/uipregame.h"
 #include "zq/ui/uistatus.h"

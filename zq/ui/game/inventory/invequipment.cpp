@@ -20,7 +20,7 @@
 #include "zq/ui/game/gmgold.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmitemhelpers.h"
-#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/ui.h"
 

@@ -4,7 +4,7 @@
 #include "zq/ui/game/vendor/vendor.h"
 
 #include "zq/ui/game/gmgold.h"
-#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gmdoll.h"
 
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
