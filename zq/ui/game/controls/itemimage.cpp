@@ -128,7 +128,7 @@ HGrMaterial MakeMaterial (HGrTexture texture, uint32_t layerFlags) {
     return GrMaterialCreate(1, &texture, &LAYER_OP, &layerFlags, nullptr, &transform, MATERIAL_FLAGS, 0);
 }
 
-void GmCtlItemImage::ClassInit () {
+void GmCtlItemImage::ClassInit() {
     if (s_shared.users++)
         return;
     HGrTexture art[ART_COUNT] = {};
@@ -159,7 +159,7 @@ void GmCtlItemImage::ClassInit () {
     }
 }
 
-void GmCtlItemImage::ClassTerm () {
+void GmCtlItemImage::ClassTerm() {
     if (!s_shared.users || --s_shared.users)
         return;
     for (HGrMaterial & m : s_shared.materials)
@@ -546,7 +546,7 @@ bool GmCtlItemIconAvailable (uint32_t itemId, uint32_t type) {
     return fileId && ArchiveHasFile(nullptr, fileId, 0);
 }
 
-void GmCtlItemImage::OnCreate (void * createParam) {
+void GmCtlItemImage::OnCreate(void * createParam) {
     // The loading picture covers the whole image.
     m_layout.BeginGroup(3, 3, false);
     m_layout.AddChild(GM_CTL_ITEM_CHILD_LOADING, 3, 3, false);
@@ -557,18 +557,18 @@ void GmCtlItemImage::OnCreate (void * createParam) {
     }
 }
 
-void GmCtlItemImage::OnDestroy () {
+void GmCtlItemImage::OnDestroy() {
     HandleCloseSafe(m_material);
     for (HGrModel & m : m_models)
         HandleCloseSafe(m);
 }
 
-void GmCtlItemImage::OnMeasure (FrameMsgMeasure * measure) {
+void GmCtlItemImage::OnMeasure(FrameMsgMeasure * measure) {
     if (measure && measure->size)
         *measure->size = m_size;
 }
 
-void GmCtlItemImage::OnMessage (uint32_t msgId, void * msg, void *) {
+void GmCtlItemImage::OnMessage(uint32_t msgId, void * msg, void *) {
     switch (msgId) {
         case FRAME_MSG_UPDATE_CONTENT:
             Draw(*this, *static_cast<const FrameMsgUpdateContent *>(msg));
@@ -587,7 +587,7 @@ void GmCtlItemImage::OnMessage (uint32_t msgId, void * msg, void *) {
     }
 }
 
-void GmCtlItemImage::OnGeneral (uint32_t msgId, void * msg, void * result) {
+void GmCtlItemImage::OnGeneral(uint32_t msgId, void * msg, void * result) {
     switch (msgId) {
         case GM_CTL_ITEM_MSG_GET_ITEM:
             if (result)
