@@ -11,7 +11,7 @@ set(ZQ_LIBRARY_ORDER
   ovra mp3 sound ime event img fnt dx9 gr meshreduce postproc model mapsvc pathex terrain path map map_whole
   frame controls dialog msg agent netcli filecli download lang const accountcli itemcli charcli comm
   friend tradecli param pref guildcli partycli cinecli missioncli gadgetcli composite agentview chat
-  uiart alert gameview_standin uicontrols feat credits ui app)
+  uiart alert uicontrols feat credits ui app)
 
 # The calls and links that still go up the order ("caller>callee"), each
 # to be turned around or taken out; the check fails on any other, and on

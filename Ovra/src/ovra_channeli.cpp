@@ -1337,7 +1337,7 @@ bool GoVirtual (ChannelI * channel) {
 
 } // namespace
 
-float ovra::ChannelAudibility(const ChannelI * channel) {
+float ovra::ChannelGetAudibility(const ChannelI * channel) {
     float a = channel->m_volume;
     if (Is3d(channel))
         a *= channel->m_coneGain * channel->m_attenuation * channel->m_directGain;
@@ -1350,11 +1350,15 @@ OvraResult ovra::ChannelUpdatePriority(ChannelI * channel) {
     if (channel->m_flags & OVRA_CHAN_STARTING)
         return ResultOk;
     SystemI * system = channel->m_system;
-    bool inaudible = (system->m_initFlags & OVRA_INIT_INAUDIBLE_VIRTUAL) && ChannelAudibility(channel) <= system->m_audibilityFloor;
+    bool inaudible = (system->m_initFlags & OVRA_INIT_INAUDIBLE_VIRTUAL) && ChannelGetAudibility(channel) <= system->m_audibilityFloor;
     // Occluded from the listener but still heard through reverb.
     if (inaudible && Is3d(channel) && channel->m_directGain == 0.0f && 1.0f - channel->m_reverbOcclusion > 0.0f && channel->m_volume > system->m_audibilityFloor)
         inaudible = false;
-    if (!inaudible) {
+    return ChannelSetForcedVirtual(channel, inaudible);
+}
+
+OvraResult ovra::ChannelSetForcedVirtual(ChannelI * channel, bool isVirtual) {
+    if (!isVirtual) {
         channel->m_flags &= ~OVRA_CHAN_FORCED_VIRTUAL;
         return ResultOk;
     }

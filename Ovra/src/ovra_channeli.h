@@ -134,7 +134,11 @@ void ChannelUpdateSyncPoints (ChannelI * channel, bool resync);
 
 // The volume the channel is heard at: volume, and for a 3D channel its
 // cone gain, distance attenuation and direct-occlusion gain.
-float ChannelAudibility (const ChannelI * channel);
+float ChannelGetAudibility (const ChannelI * channel);
+// The swap onto a virtual voice at the channel's position: false only
+// clears the forced mark; true marks the channel and moves it from its
+// software voice (ResultNoChannel when no virtual voice is free).
+OvraResult ChannelSetForcedVirtual (ChannelI * channel, bool isVirtual);
 // Under init flag 0x80, a channel at or below the system's audibility floor
 // moves onto a virtual voice at its position (unless reverb still carries
 // it); heard again, it waits for the update to give it a voice back.

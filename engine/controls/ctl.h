@@ -60,9 +60,11 @@ using FCtlFocusProc = int32_t (*)(FrameId frameId, void * userData);
 
 // Walks the frames of the start frame's dialog in tab order from the start
 // frame and offers each control that is enabled and visible in its tree to
-// the callback. Forward, a frame comes after its children (a group that is
-// a tab stop is reached after its own tab stops); backward is the exact
-// reverse. The walk wraps inside the nearest dialog. Returns non-zero when
+// the callback. In either direction a frame comes after its children (a
+// group that is a tab stop is reached after its own tab stops); backward
+// takes the children last first. With CTL_FOCUS_SKIP_SELF the start
+// frame's own subtree is not searched. The walk wraps inside the nearest
+// dialog. Returns non-zero when
 // the callback accepted a frame or the walk came back to its start, 0 when
 // it ran out of frames (no dialog above) or the start is 0.
 int32_t CtlFocusNext (FrameId start, uint32_t flags, FCtlFocusProc callback, void * userData);

@@ -31,15 +31,14 @@ struct Walk {
         return false;
     }
 
-    // Forward: the children, then the frame; backward the reverse.
+    // The children in the walking direction, then the frame itself, both
+    // ways.
     bool Subtree (FrameId frameId) const {
         if (frameId == stop)
             return true;
-        if (backward && Offer(frameId))
-            return true;
         if (Children(frameId))
             return true;
-        return !backward && Offer(frameId);
+        return Offer(frameId);
     }
 };
 
@@ -57,8 +56,7 @@ int32_t CtlFocusNext (FrameId start, uint32_t flags, FCtlFocusProc callback, voi
         return 0;
     ASSERT(callback);
     Walk walk = { (flags & CTL_FOCUS_BACKWARD) != 0, 0, callback, userData };
-    // Backward, a frame's children come after it.
-    if (!(flags & CTL_FOCUS_SKIP_SELF) ? walk.Subtree(start) : walk.backward && walk.Children(start))
+    if (!(flags & CTL_FOCUS_SKIP_SELF) && walk.Subtree(start))
         return 1;
     walk.stop = start;
     FrameId p = start;
@@ -69,9 +67,10 @@ int32_t CtlFocusNext (FrameId start, uint32_t flags, FCtlFocusProc callback, voi
         FrameId candidate = FrameGetRelative(parent, walk.Next(), p);
         if (!candidate) {
             if (!IsDialog(parent)) {
-                // Leaving a group forward reaches the group itself, which
-                // comes after its children.
-                if (!walk.backward && walk.Offer(parent))
+                // Leaving a group reaches the group itself, which comes
+                // after its children in either direction: a group that is
+                // a tab stop is reached both ways.
+                if (walk.Offer(parent))
                     return 1;
                 p = parent;
                 continue;

@@ -69,7 +69,7 @@ TEST_F(Def, TabWalksTheTabStopsAndWraps) {
         // A group comes after its children; disabled and hidden subtrees
         // and frames without the style are skipped.
         { 0, { "b", "g1", "g2", "g", "f", "a", "b" } },
-        { CTL_MOD_SHIFT, { "f", "g", "g2", "g1", "b", "a", "f" } },
+        { CTL_MOD_SHIFT, { "f", "g2", "g1", "g", "b", "a", "f" } },
     };
     for (const Case & c : cases) {
         SCOPED_TRACE(c.modifiers);
@@ -80,6 +80,26 @@ TEST_F(Def, TabWalksTheTabStopsAndWraps) {
             order.push_back(Focused());
         }
         EXPECT_EQ(order, c.order);
+    }
+    // From the group itself: without skipping, its children come first
+    // in either direction; skipping, the walk leaves the group.
+    struct Walk {
+        uint32_t flags;
+        const char * focused;
+    };
+    const Walk walks[] = {
+        { 0, "g1" },
+        { CTL_FOCUS_BACKWARD, "g2" },
+        { CTL_FOCUS_SKIP_SELF, "f" },
+        { CTL_FOCUS_BACKWARD | CTL_FOCUS_SKIP_SELF, "b" },
+    };
+    for (const Walk & w : walks) {
+        SCOPED_TRACE(w.flags);
+        Focus("a");
+        int32_t found = 0;
+        In([&] { found = CtlFocusNext(m_f["g"], w.flags, CtlSetFocusIfTabStop, nullptr); });
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(Focused(), w.focused);
     }
     // Tab with Ctrl, Alt or Ctrl+Shift does nothing.
     for (uint32_t modifiers : { CTL_MOD_CTRL, CTL_MOD_ALT, CTL_MOD_CTRL | CTL_MOD_SHIFT }) {

@@ -3,8 +3,25 @@
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"
+#include "base/services/space.h"
 
 #include <cmath>
+
+static void * s_stack[TERRAIN_STACKS];
+
+void * TerrainStackAcquire (unsigned index) {
+    ASSERT(index < TERRAIN_STACKS);
+    ASSERT(!s_stack[index]);
+    s_stack[index] = SpaceAlloc(TERRAIN_STACK_BYTES, false);
+    return s_stack[index];
+}
+
+void TerrainStackRelease (unsigned index) {
+    ASSERT(index < TERRAIN_STACKS);
+    ASSERT(s_stack[index]);
+    SpaceFree(s_stack[index]);
+    s_stack[index] = nullptr;
+}
 
 // Cells for an extent: rounded to the nearest, 0 taken as 64, rounded up
 // to a multiple of 32; 0 when the extent is negative, not finite or needs

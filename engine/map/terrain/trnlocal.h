@@ -389,6 +389,14 @@ struct TerrainWalkStep {
     uint32_t y;
 };
 void TerrainWalkGrid (const MathVec3 & s, const MathVec3 & d, float left, float top, float size, uint32_t cols, uint32_t rows, std::vector<TerrainWalkStep> * out);
+// Scratch stacks the queries borrow by index for their tree searches, each
+// TERRAIN_STACK_BYTES from the scratch pool while taken. Acquiring an index
+// past the stacks or one already taken, and releasing one not taken, are
+// the program's own mistakes (assertions). Event context only.
+constexpr unsigned TERRAIN_STACKS = 4;
+constexpr unsigned TERRAIN_STACK_BYTES = 16376;
+[[nodiscard]] void * TerrainStackAcquire (unsigned index);
+void TerrainStackRelease (unsigned index);
 // Frees the line queries' and the gathers' scratch.
 void TerrainLineFree ();
 void TerrainGatherFree ();

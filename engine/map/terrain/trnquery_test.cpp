@@ -420,6 +420,10 @@ TEST(TerrainLine, FollowsTheDrawnMesh) {
         TArray<MathVec3> line;
         ASSERT_TRUE(TerrainQueryLine(terrain, c.start, c.end, &line));
         ASSERT_GT(line.Count(), 8u);
+        // The walk gave its scratch stack back: it can be taken again.
+        void * stack = TerrainStackAcquire(0);
+        EXPECT_NE(stack, nullptr);
+        TerrainStackRelease(0);
         const MathVec3 d = MathSub3(c.end, c.start);
         const float d2 = d.x * d.x + d.y * d.y;
         float last = -1.0f;

@@ -61,51 +61,69 @@ void Corners (const ChunkFrame & f, unsigned box, unsigned t, MathVec3 v[3], boo
         v[i] = { f.x0 + TERRAIN_XY_DIST * (float)c[i][0], f.top - TERRAIN_XY_DIST * (float)c[i][1], TerrainMapHeight(f.terrain->mapMgr, gx + c[i][0], gy + c[i][1]) };
 }
 
-// The leaf box and leaf triangle of the drawn mesh that hold the point;
-// false when none does.
-bool Locate (const ChunkFrame & f, float px, float py, MeshTriangle * out) {
+// The line walk's search stack: scratch stack 0, taken for the walk.
+struct SearchStack {
+    uint16_t * m_entries;
+    unsigned m_top;
+    static constexpr unsigned CAPACITY = TERRAIN_STACK_BYTES / sizeof(uint16_t);
+
+    bool Push (unsigned value) {
+        if (m_top == CAPACITY)
+            return false;
+        m_entries[m_top++] = (uint16_t)value;
+        return true;
+    }
+};
+
+// The leaf box and leaf triangle of the drawn mesh that hold the point, by
+// depth-first searches on the stack (a point on an edge between boxes or
+// triangles takes the first that holds it down to a leaf); false when none
+// does.
+bool Locate (const ChunkFrame & f, float px, float py, SearchStack & stack, MeshTriangle * out) {
     const float lx = std::clamp(px - f.x0, 0.0f, TERRAIN_CHUNK_DIMS) / TERRAIN_XY_DIST;
     const float ly = std::clamp(f.top - py, 0.0f, TERRAIN_CHUNK_DIMS) / TERRAIN_XY_DIST;
     unsigned box = 0;
     if (TerrainLodBoxSplit(*f.chunk, 0)) {
-        unsigned first = 1;
-        for (;;) {
-            unsigned found = 0;
-            for (unsigned k = 4; k >= 1 && !found; --k) {
-                unsigned size, ox, oy;
-                TerrainLodBox(first + k - 1, &size, &ox, &oy);
-                if (lx >= (float)ox && lx <= (float)(ox + size) && ly >= (float)oy && ly <= (float)(oy + size))
-                    found = first + k - 1;
-            }
-            if (!found)
-                return false;
-            box = found;
-            if (box >= TERRAIN_SPLIT_BOXES || !TerrainLodBoxSplit(*f.chunk, box))
+        // Of four siblings the highest-numbered is tried first.
+        stack.m_top = 0;
+        for (unsigned k = 1; k <= 4; ++k)
+            (void)stack.Push(k);
+        box = 0;
+        while (stack.m_top && !box) {
+            const unsigned b = stack.m_entries[--stack.m_top];
+            unsigned size, ox, oy;
+            TerrainLodBox(b, &size, &ox, &oy);
+            if (!(lx >= (float)ox && lx <= (float)(ox + size) && ly >= (float)oy && ly <= (float)(oy + size)))
+                continue;
+            if (b >= TERRAIN_SPLIT_BOXES || !TerrainLodBoxSplit(*f.chunk, b)) {
+                box = b;
                 break;
-            first = 4 * box + 1;
+            }
+            for (unsigned k = 1; k <= 4; ++k)
+                if (!stack.Push(4 * b + k))
+                    return false;
         }
+        if (!box)
+            return false;
     }
     const float cx = f.x0 + lx * TERRAIN_XY_DIST;
     const float cy = f.top - ly * TERRAIN_XY_DIST;
-    unsigned candidates[2] = { 1, 0 };
-    for (unsigned depth = 0; depth < 32; ++depth) {
-        bool descended = false;
-        for (unsigned t : candidates) {
-            MathVec3 v[3];
-            bool present, split;
-            Corners(f, box, t, v, &present, &split);
-            if (!present || !Holds(v, cx, cy))
-                continue;
-            if (!split) {
-                *out = { box, t, { v[0], v[1], v[2] } };
-                return true;
-            }
-            candidates[0] = 2 * t + 2;
-            candidates[1] = 2 * t + 3;
-            descended = true;
-            break;
+    // Root 1 first, then children 2t + 2 before 2t + 3.
+    stack.m_top = 0;
+    (void)stack.Push(0);
+    (void)stack.Push(1);
+    while (stack.m_top) {
+        const unsigned t = stack.m_entries[--stack.m_top];
+        MathVec3 v[3];
+        bool present, split;
+        Corners(f, box, t, v, &present, &split);
+        if (!present || !Holds(v, cx, cy))
+            continue;
+        if (!split) {
+            *out = { box, t, { v[0], v[1], v[2] } };
+            return true;
         }
-        if (!descended)
+        if (!stack.Push(2 * t + 3) || !stack.Push(2 * t + 2))
             return false;
     }
     return false;
@@ -164,9 +182,9 @@ unsigned CrossEdge (float px, float py, float rx, float ry, const MathVec3 & a, 
 
 // The walk through one chunk's drawn mesh from the point p along rem;
 // false when it ran out of steps.
-bool WalkChunk (const ChunkFrame & f, MathVec3 p, MathVec3 rem, TArray<MathVec3> * out) {
+bool WalkChunk (const ChunkFrame & f, MathVec3 p, MathVec3 rem, SearchStack & stack, TArray<MathVec3> * out) {
     MeshTriangle tri;
-    if (!Locate(f, p.x, p.y, &tri))
+    if (!Locate(f, p.x, p.y, stack, &tri))
         return true;
     for (unsigned step = 0; rem.x * rem.x + rem.y * rem.y >= TERRAIN_LINE_DONE; ++step) {
         if (step == TERRAIN_LINE_STEPS)
@@ -210,7 +228,7 @@ bool WalkChunk (const ChunkFrame & f, MathVec3 p, MathVec3 rem, TArray<MathVec3>
         if (p.x < f.x0 || p.x > f.x0 + TERRAIN_CHUNK_DIMS || p.y > f.top || p.y < f.top - TERRAIN_CHUNK_DIMS)
             return true;
         MeshTriangle next;
-        if (Locate(f, p.x, p.y, &next) && (next.box != tri.box || next.t != tri.t) && last.u >= 0.0f) {
+        if (Locate(f, p.x, p.y, stack, &next) && (next.box != tri.box || next.t != tri.t) && last.u >= 0.0f) {
             tri = next;
             continue;
         }
@@ -238,6 +256,7 @@ bool LineWalk (ITerrain::Terrain * terrain, const MathVec3 & start, const MathVe
     float z;
     (void)TerrainQueryMeshAltitude(terrain, { first.x, first.y, 0.0f }, &z);
     out->ArrayAdd({ first.x, first.y, z });
+    SearchStack stack = { static_cast<uint16_t *>(TerrainStackAcquire(0)), 0 };
     bool logged = false;
     for (const TerrainWalkStep & c : chunks) {
         ITerrain::Chunk * chunk = TerrainChunkGet(terrain, c.x, c.y);
@@ -248,11 +267,12 @@ bool LineWalk (ITerrain::Terrain * terrain, const MathVec3 & start, const MathVe
             continue;
         const ChunkFrame f = { terrain, chunk, rect.x0 + (float)c.x * TERRAIN_CHUNK_DIMS, rect.y1 - (float)c.y * TERRAIN_CHUNK_DIMS };
         const MathVec3 p = MathAdd3(s, MathScale3(d, c.t0));
-        if (!WalkChunk(f, p, MathScale3(d, tEnd - c.t0), out) && !logged) {
+        if (!WalkChunk(f, p, MathScale3(d, tEnd - c.t0), stack, out) && !logged) {
             LogMsg(2, "Terrain: the line through chunk (%u, %u) took more than %u steps", c.x, c.y, TERRAIN_LINE_STEPS);
             logged = true;
         }
     }
+    TerrainStackRelease(0);
     return true;
 }
 

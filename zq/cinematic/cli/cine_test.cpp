@@ -478,8 +478,8 @@ TEST_F(Cine, ParsingWithAndWithoutTheHeaderFlag) {
     for (bool header : { false, true }) {
         SCOPED_TRACE(header);
         Writer w(header);
-        w.St(9, { 3, (uint32_t)-10, 20 })
-            .St(8, { 4, 1, 2, (uint32_t)-3 })
+        w.St(9, { 3, 10, 20 })
+            .St(8, { 4, 1, 2, 0x80000000u })
             .St(23, { 2, 1500, 300, (uint32_t)-90, (uint32_t)-45, 1 })
             .St(34, { 2, 2000, L"Hi", 4 })
             .St(54, { 3, 0, 7 })
@@ -501,9 +501,10 @@ TEST_F(Cine, ParsingWithAndWithoutTheHeaderFlag) {
             EXPECT_STREQ(s->strings.data() + s->statements[1].a, L"Hi");
             EXPECT_EQ(s->statements[1].b, 4u);
             // Named points: statement 9 takes z from the terrain.
-            EXPECT_FLOAT_EQ(s->points.at(3).z, 10.5f);
-            EXPECT_FLOAT_EQ(s->points.at(3).x, -10.0f);
-            EXPECT_FLOAT_EQ(s->points.at(4).z, -3.0f);
+            EXPECT_FLOAT_EQ(s->points.at(3).z, 30.5f);
+            EXPECT_FLOAT_EQ(s->points.at(3).x, 10.0f);
+            // The point's words are unsigned: the top bit is no sign.
+            EXPECT_FLOAT_EQ(s->points.at(4).z, 2147483648.0f);
             // Track 2 has two runs: the last one counts.
             ASSERT_EQ(s->tracks.size(), 4u);
             EXPECT_EQ(s->tracks[2].first, 3u);

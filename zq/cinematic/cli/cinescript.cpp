@@ -115,9 +115,9 @@ struct Reader : RecordReader {
     }
 };
 
-void Store (CineStatement * st, uint32_t target, uint32_t type, uint32_t value) {
-    // Values of four bytes are signed, narrower ones unsigned.
-    const float asFloat = type == CINE_VALUE_BYTE || type == CINE_VALUE_UINT16 ? (float)value : (float)(int32_t)value;
+void Store (CineStatement * st, uint32_t target, uint32_t value) {
+    // Every value type is unsigned, the four-byte ones too.
+    const float asFloat = (float)value;
     switch (target) {
         case 0:
             st->kind = value;
@@ -204,7 +204,7 @@ bool ParseStatement (CineScript * script, Reader * r, bool header, CineStatement
         }
         if (!ok)
             return false;
-        Store(st, p.target, p.type, value);
+        Store(st, p.target, value);
     }
     return true;
 }

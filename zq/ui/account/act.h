@@ -47,7 +47,7 @@ constexpr int32_t ACT_ACCOUNT_EDIT_CHILD_SUFFIX = 0;
 constexpr uint32_t ACT_ACCOUNT_EDIT_CLASS_FLAGS = 0x400000;
 // The typed name and the shown suffix, both cut to the count.
 constexpr uint32_t ACT_ACCOUNT_EDIT_MSG_GET_FULL_TEXT = 82; // msg: count as a word; result: wchar_t buffer
-constexpr uint32_t ACT_ACCOUNT_EDIT_MSG_SET_TERRITORY = 83; // msg: index below ACT_LOGIN_TERRITORIES
+constexpr uint32_t ACT_ACCOUNT_EDIT_MSG_SET_TERRITORY = 83; // msg: index below LOGIN_TERRITORIES
 
 constexpr uint32_t ACT_CTL_MSG_FILL_REQUEST = 1070; // msg: ActLoginRequest *
 constexpr uint32_t ACT_CTL_MSG_CLEAR = 1071;
@@ -55,10 +55,10 @@ constexpr uint32_t ACT_CTL_MSG_CLEAR_PASSWORD = 1072;
 constexpr uint32_t ACT_CTL_MSG_CAN_LOG_IN = 1073; // result: uint32_t
 constexpr uint32_t ACT_CTL_MSG_FOCUS_ACCOUNT = 1074;
 constexpr uint32_t ACT_CTL_MSG_FOCUS_FIELD = 1075;
-constexpr uint32_t ACT_CTL_MSG_SET_TERRITORY = 1076; // msg: index as a word, below ACT_LOGIN_TERRITORIES
+constexpr uint32_t ACT_CTL_MSG_SET_TERRITORY = 1076; // msg: index as a word, below LOGIN_TERRITORIES
 constexpr uint32_t ACT_CTL_NOTIFY_CHANGED = 6; // value: the can-log-in answer
 
-constexpr unsigned ACT_LOGIN_TERRITORIES = 3;
+constexpr unsigned LOGIN_TERRITORIES = 3;
 // Suffix keys; ACT_SUFFIX_NONE shows none.
 constexpr uint32_t ACT_SUFFIX_NONE = 7;
 constexpr uint32_t ACT_PREF_FLAG_REMEMBER = 45;

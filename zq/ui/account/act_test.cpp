@@ -182,7 +182,7 @@ TEST_F(Act, TheSuffixFollowsTheTerritoryAndTheAtSign) {
         EXPECT_FALSE(FrameGetChild(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_CHILD_SUFFIX));
         Type(c, ACT_CTL_CHILD_ACCOUNT, L"ilse");
         EXPECT_TRUE(FrameGetChild(FrameGetChild(c, ACT_CTL_CHILD_ACCOUNT), ACT_ACCOUNT_EDIT_CHILD_SUFFIX));
-        EXPECT_EQ(AssertionOf([&] { FrameSendMessage(c, ACT_CTL_MSG_SET_TERRITORY, reinterpret_cast<void *>((uintptr_t)3), nullptr); }), "index < ACT_LOGIN_TERRITORIES");
+        EXPECT_EQ(AssertionOf([&] { FrameSendMessage(c, ACT_CTL_MSG_SET_TERRITORY, reinterpret_cast<void *>((uintptr_t)3), nullptr); }), "index < LOGIN_TERRITORIES");
     });
 }
 
@@ -890,7 +890,7 @@ TEST_F(Act, TheTerritoryListAndTheLoginPage) {
         const FrameId dialog = FrameCreate(m_parent, 0, 11, ActDlgLoginProc, nullptr, nullptr);
         const FrameId list = FrameGetChild(dialog, ACT_DLG_CHILD_DRP_TERRITORY);
         ASSERT_TRUE(list);
-        EXPECT_EQ(CtlDropListGetCount(list), ACT_LOGIN_TERRITORIES);
+        EXPECT_EQ(CtlDropListGetCount(list), LOGIN_TERRITORIES);
         EXPECT_EQ(CtlDropListGetSelection(list), 0u);
         EXPECT_FALSE(FrameIsShown(list));
         EXPECT_FALSE(FrameIsShown(FrameGetChild(dialog, ACT_DLG_CHILD_TXT_TERRITORY)));

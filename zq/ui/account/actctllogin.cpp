@@ -196,7 +196,7 @@ void Create (Control & c, const ActLoginInitial * initial) {
 // The account edit box.
 class CAccountEdit : public UiCtlInstance {
 public:
-    unsigned m_territory = ACT_LOGIN_TERRITORIES; // none
+    unsigned m_territory = LOGIN_TERRITORIES; // none
 
     void OnCreate (void *) override { FrameSubscribe(m_frameId, FRAME_MSG_LANGUAGE); }
     void OnLanguage (const FrameMsgLanguage &) override { UpdateSuffix(false); }
@@ -289,7 +289,7 @@ bool CAccountEdit::Private(const FrameMsgHdr & hdr, void * msg, void * result, i
             return true;
         case ACT_ACCOUNT_EDIT_MSG_SET_TERRITORY: {
             const unsigned index = (unsigned)reinterpret_cast<uintptr_t>(msg);
-            ASSERT(index < ACT_LOGIN_TERRITORIES);
+            ASSERT(index < LOGIN_TERRITORIES);
             box->m_territory = index;
             box->UpdateSuffix(true);
             return true;

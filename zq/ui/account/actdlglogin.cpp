@@ -63,7 +63,7 @@ struct TerritoryRow {
     uint32_t text;
     int territory;
 };
-const TerritoryRow s_territoryRows[ACT_LOGIN_TERRITORIES] = {
+const TerritoryRow s_territoryRows[LOGIN_TERRITORIES] = {
     { 47369, ACT_TERRITORY_ANY },
     { 47368, ACT_TERRITORY_ROW_1 },
     { 47759, ACT_TERRITORY_ROW_2 },
@@ -225,7 +225,7 @@ void Create (Dialog & d) {
     const FrameId list = FrameCreate(f, 0, ACT_DLG_CHILD_DRP_TERRITORY, UiCtlDropListProc, nullptr, L"DrpTerritory");
     FrameSetLayer(list, 1);
     CtlDropListSetListSize(list, TERRITORY_LIST_SIZE);
-    for (unsigned row = 0; row < ACT_LOGIN_TERRITORIES; ++row)
+    for (unsigned row = 0; row < LOGIN_TERRITORIES; ++row)
         CtlDropListAddCodedItem(list, TextEncode(s_territoryRows[row].text), row);
     SelectTerritory(d, TextGetLanguage());
     const FrameId forgot = FrameCreate(f, 0, ACT_DLG_CHILD_BTN_FORGOT, CtlTextBtnProc, const_cast<wchar_t *>(TextEncode(177)), L"BtnForgot");
@@ -256,7 +256,7 @@ unsigned ActLoginTerritoryRow (unsigned language, int accountTerritory) {
         territory = ACT_TERRITORY_ROW_1;
     else if (accountTerritory == ACT_TERRITORY_ROW_1 || accountTerritory == ACT_TERRITORY_ROW_2)
         territory = accountTerritory;
-    for (unsigned row = 0; row < ACT_LOGIN_TERRITORIES; ++row) {
+    for (unsigned row = 0; row < LOGIN_TERRITORIES; ++row) {
         if (s_territoryRows[row].territory == territory)
             return row;
     }
@@ -425,7 +425,7 @@ int32_t ActDlgLoginProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     if (n.notifyId == CTL_DROPLIST_NOTIFY_CHANGED) {
                         const FrameId list = FrameGetChild(hdr.frameId, ACT_DLG_CHILD_DRP_TERRITORY);
                         const uint32_t data = CtlDropListGetItemData(list, CtlDropListGetSelection(list));
-                        if (data < ACT_LOGIN_TERRITORIES)
+                        if (data < LOGIN_TERRITORIES)
                             FrameSendMessage(Login(*d), ACT_CTL_MSG_SET_TERRITORY, reinterpret_cast<void *>((uintptr_t)data), nullptr);
                     }
                     return 0;

@@ -1,8 +1,8 @@
 // The agent commander window, its behaviour buttons and its target button.
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmhud.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"

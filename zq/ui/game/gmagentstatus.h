@@ -157,6 +157,13 @@ struct GmAgentNameProfession {
 };
 int32_t GmAgentNameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 
+// The leader's name and profession lines of a party row: a class over the
+// agent name control. 74 (player id as a word) shows that player's name
+// and professions, 71 (const uint32_t * ARGB) the colour of both lines.
+constexpr uint32_t GM_NAME_PROFESSION_MSG_SET_COLOR = AGENT_NAME_MSG_SET_COLOR;
+constexpr uint32_t GM_NAME_PROFESSION_MSG_SET_PLAYER = AGENT_NAME_MSG_SET_PLAYER;
+int32_t GmNameProfessionProc (const FrameMsgHdr & hdr, void * msg, void * result);
+
 // The professions-and-level text (coded, in a buffer of the text engine):
 // level -1 leaves the level out. Professions past the table count as none.
 const wchar_t * GmProfessionText (uint32_t primary, uint32_t secondary, int32_t level);

@@ -512,6 +512,26 @@ TEST_F(AgentWindows, TheNameControlShowsNameAndProfessions) {
     });
 }
 
+// A party row's leader line: the player's name and professions.
+TEST_F(AgentWindows, TheNameProfessionLineShowsAPlayer) {
+    In([] {
+        constexpr unsigned PLAYER = 31;
+        Place(AGENT);
+        GmTestAgentSetLook(AGENT, 0, 0, 12, 1, 0);
+        ASSERT_TRUE(CharCliPlayerAdd(PLAYER, AGENT, L"Leader"));
+        const FrameId line = FrameCreate(UiGetRootFrame(), AGENT_NAME_STYLE_PROFESSION, 65, GmNameProfessionProc, nullptr, L"NameProf");
+        EXPECT_TRUE(FrameHasClass(line, GmAgentNameProc));
+        FrameSendMessage(line, GM_NAME_PROFESSION_MSG_SET_PLAYER, reinterpret_cast<void *>((uintptr_t)PLAYER), nullptr);
+        EXPECT_EQ(CodedOf(FrameGetChild(line, AGENT_NAME_CHILD_NAME)), std::wstring(TextEncodeFormat(8, TEXT_PARAM_LITERAL_FIRST, L"Leader", 0)));
+        TArray<wchar_t> buffer(32);
+        const std::wstring warrior = TextEncodeTo(&buffer, 2041);
+        EXPECT_EQ(CodedOf(FrameGetChild(line, AGENT_NAME_CHILD_PROFESSION)), std::wstring(TextEncodeFormat(825, 10, warrior.c_str(), 1, 12u, 0)));
+        FrameDestroy(line);
+        CharCliPlayerRemoveRecord(PLAYER);
+        CharCliAgentRemoveAll();
+    });
+}
+
 } // namespace
 
 namespace {

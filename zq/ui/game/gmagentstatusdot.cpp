@@ -353,6 +353,12 @@ int32_t GmAgentNameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     return UiCtlInstanceProc<CAgentName>(hdr, msg, result);
 }
 
+int32_t GmNameProfessionProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_CLASS_QUERY)
+        *static_cast<FrameClassQuery *>(msg)->baseProc = GmAgentNameProc;
+    return FrameDefProc(hdr, msg, result);
+}
+
 int32_t GmAgentStatusDotProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_INIT:

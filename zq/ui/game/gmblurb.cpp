@@ -2,7 +2,6 @@
 // the view's blurb queue, shown 21 s per burst of lines.
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmview.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"

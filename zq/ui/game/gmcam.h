@@ -197,7 +197,12 @@ void GmCamSetLookAtAgent (unsigned agentId);
 // An index past the table is refused, logged.
 void GmCamSetRequest (unsigned request, bool on);
 bool GmCamGetRequest (unsigned request);
-int32_t GmCamGetMode ();
+// The same two, as the game view offers them to other windows: a camera
+// mode's request flag, and setting it (the active mode chosen anew).
+void GmCamSetMode (unsigned mode, bool flag);
+bool GmCamGetMode (unsigned mode);
+// The active mode, -1 without a controller.
+int32_t GmCamGetActiveMode ();
 void GmCamMouseMove (uint32_t buttons, const MathVec2 & delta);
 void GmCamWheel (float notches);
 void GmCamSetLookRate (const MathVec2 & rate);

@@ -89,7 +89,7 @@ TEST_F(Camera, RequestsSelectTheModeOfTheFirstRaised) {
             GmCamFollowAgent(AGENT);
             for (unsigned request : k.raised)
                 GmCamSetRequest(request, true);
-            EXPECT_EQ(GmCamGetMode(), k.mode);
+            EXPECT_EQ(GmCamGetActiveMode(), k.mode);
             for (unsigned request : k.raised)
                 EXPECT_TRUE(GmCamGetRequest(request));
         });
@@ -100,11 +100,11 @@ TEST_F(Camera, RequestsSelectTheModeOfTheFirstRaised) {
         GmCamSetRequest(4, true);
         GmCamSetRequest(6, true);
         GmCamSetRequest(6, false);
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_KEY_WALK) << "dropping 6 leaves keyboard walking";
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_KEY_WALK) << "dropping 6 leaves keyboard walking";
         // A request past the table is refused, the table unchanged.
         GmCamSetRequest(CAM_REQUESTS, true);
         EXPECT_FALSE(GmCamGetRequest(CAM_REQUESTS));
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_KEY_WALK);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_KEY_WALK);
     });
 }
 
@@ -112,7 +112,7 @@ TEST_F(Camera, FocusWithoutAgentOrMarkerRunsNoControllerAndKeepsTheView) {
     In([] {
         GmCamReset();
         GmCamSetRequest(CAM_REQUEST_FOCUS, true);
-        EXPECT_EQ(GmCamGetMode(), -1);
+        EXPECT_EQ(GmCamGetActiveMode(), -1);
         MathVec3 eye = { 1, 2, 3 }, lookAt = { 4, 5, 6 };
         float fov = 9.0f;
         EXPECT_FALSE(GmCamUpdate(0.1f, &eye, &lookAt, &fov));
@@ -129,7 +129,7 @@ TEST_F(Camera, FocusOnAMarkerTheClientDoesNotKnowKeepsTheCentre) {
         Run(1.0f, &eye, &lookAt);
         GmCamSetRequest(CAM_REQUEST_FOCUS, true);
         GmCamFollowMarker(42);
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOCUS);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_FOCUS);
         MathVec3 after;
         Run(2.0f, nullptr, &after);
         EXPECT_NEAR(after.x, lookAt.x, 1.0f);
@@ -291,7 +291,7 @@ TEST_F(Camera, DeathThenFollowUnderTheCurveStaysFinite) {
         GmCamFollowAgent(AGENT);
         Run(0.2f);
         GmCamSetRequest(CAM_REQUEST_DEATH, true);
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_DEATH);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_DEATH);
         Run(0.5f);
         GmCamSetRequest(CAM_REQUEST_DEATH, false);
         CamState & s = *GmCamGetState();
@@ -382,13 +382,13 @@ TEST_F(Camera, RepeatedBuffReplacesItsRecord) {
         MissionCliContext()->missionId = 686;
         GmCamOnBuffAdded({ 2310, AGENT, 60 });
         GmCamOnBuffAdded({ 2310, AGENT, 60 });
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_PARTNER);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_PARTNER);
         GmCamOnBuffAdded({ 2401, AGENT, 61 });
         GmCamOnBuffRemoved(60);
         EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_PARTNER)) << "another special buff remains";
         GmCamOnBuffRemoved(61);
         EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_PARTNER));
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_FOLLOW);
         MissionCliContext()->missionId = 12;
         EXPECT_FALSE(GmCamIsSpecialSkill(2310));
     });
@@ -399,7 +399,7 @@ TEST_F(Camera, ThePartnerViewFramesBothAgents) {
         MissionCliContext()->missionId = 686;
         GmCamFollowAgent(AGENT);
         GmCamOnBuffAdded({ 2310, AGENT, 80 });
-        ASSERT_EQ(GmCamGetMode(), CAM_MODE_PARTNER);
+        ASSERT_EQ(GmCamGetActiveMode(), CAM_MODE_PARTNER);
         MathVec3 eye, lookAt;
         // Alone, the view follows the player with the usual limits.
         Run(1.0f, &eye, &lookAt);

@@ -399,7 +399,15 @@ bool GmCamGetRequest (unsigned request) {
     return RequestInRange(request) && Cam().m_requests[request];
 }
 
-int32_t GmCamGetMode () {
+void GmCamSetMode (unsigned mode, bool flag) {
+    GmCamSetRequest(mode, flag);
+}
+
+bool GmCamGetMode (unsigned mode) {
+    return GmCamGetRequest(mode);
+}
+
+int32_t GmCamGetActiveMode () {
     return Cam().m_controller ? Cam().m_mode : -1;
 }
 

@@ -2,7 +2,6 @@
 // vote count, subtitles, the title label and the coloured fade overlay, all
 // driven by the cinematic client's broadcasts.
 #include "zq/ui/game/gmview.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/handle.h"

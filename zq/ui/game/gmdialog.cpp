@@ -29,7 +29,6 @@
 #include "zq/ui/game/pvpitem/pvpitem.h"
 #include "zq/ui/game/quest/quest.h"
 #include "zq/ui/game/score/score.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/vendor/vendor.h"
 

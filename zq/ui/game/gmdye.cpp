@@ -2,9 +2,9 @@
 #include "zq/ui/game/gmdye.h"
 
 #include "zq/ui/game/controls/itemctl.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmitemhelpers.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

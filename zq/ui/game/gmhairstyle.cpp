@@ -1,8 +1,8 @@
 // The stylist window, its icon pickers, their icons and its preview doll.
 #include "zq/ui/game/gmhairstyle.h"
 
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmtradecart.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

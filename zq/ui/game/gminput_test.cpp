@@ -96,7 +96,7 @@ TEST_F(ViewInput, TheCameraFollowsTheCharacterFromMapEntry) {
     In([] {
         const FrameId view = Create();
         ASSERT_NE(view, 0u);
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_FOLLOW);
         Frames(view, 100);
         MathVec3 eye, target;
         float fov;
@@ -122,7 +122,7 @@ TEST_F(ViewInput, TheCameraFollowsTheCharacterFromMapEntry) {
     // Leaving the map ends walking and the camera.
     In([] {
         UiGameSetState(UI_GAME_STATE_LOADING);
-        EXPECT_EQ(GmCamGetMode(), -1);
+        EXPECT_EQ(GmCamGetActiveMode(), -1);
     });
 }
 
@@ -133,7 +133,7 @@ TEST_F(ViewInput, KeysReachWalkingAndTheCamera) {
         Key(view, WALK_CMD_FORWARD, true);
         Frames(view, 1);
         EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_KEY_WALK));
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_KEY_WALK);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_KEY_WALK);
         CharMoveRequest move = {};
         CharCliGetLastMove(&move);
         EXPECT_EQ(move.forward, 1);
@@ -167,7 +167,7 @@ TEST_F(ViewInput, ObservingTheKeysDoNotWalk) {
         MissionCliContext()->playerFlags = PLAYER_FLAG_OBSERVER;
         const FrameId view = Create();
         EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_FOCUS));
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOCUS);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_FOCUS);
         Key(view, WALK_CMD_FORWARD, true);
         Frames(view, 2);
         EXPECT_FALSE(WalkIsKeyDown(1));
@@ -197,13 +197,13 @@ TEST_F(ViewInput, InterfaceMessagesReachTheCamera) {
         const FrameId view = Create();
         Frames(view, 20);
         FrameBroadcast(UI_MSG_PLAYER_DIED, nullptr, nullptr);
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_DEATH);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_DEATH);
         FrameBroadcast(UI_MSG_PLAYER_RESURRECTED, nullptr, nullptr);
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_FOLLOW);
         FrameBroadcast(UI_MSG_CINE_STARTED, nullptr, nullptr);
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_CINEMATIC);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_CINEMATIC);
         FrameBroadcast(UI_MSG_CINE_ENDED, nullptr, nullptr);
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_FOLLOW);
 
         // A buff on another agent does not reach the camera; on the
         // controlled one it does, and its removal by id.
@@ -595,14 +595,14 @@ TEST_F(ViewInput, GameMastersFlyWithCtrlShiftF) {
         key(70, 0x2); // Ctrl alone: not a developer key
         EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_FLY));
         key(70, 0x6);
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FLY);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_FLY);
         // W flies, and walking does not see the key.
         key(87, 0);
         Frames(view, 50);
         EXPECT_GT(GmCamFlyGetMoveSpeed(), 50.0f);
         key(87, 0, false);
         key(70, 0x6);
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_FOLLOW);
     });
     In([] {
         UiGameSetState(UI_GAME_STATE_LOADING);

@@ -1,9 +1,9 @@
 // The match window: when a team battle's map starts, a card per team with
 // its name, territory and rating beside its cape fades in on a circle round
 // the middle of the screen, stays ten seconds and fades out.
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmmission.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"

@@ -4,7 +4,6 @@
 #include "zq/ui/game/gmlocal.h"
 #include "zq/ui/game/gmmission.h"
 #include "zq/ui/game/score/score.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"

@@ -2,7 +2,6 @@
 // its countdowns on the frame clock, its buttons and its arrangement.
 #include "zq/ui/game/gmmission.h"
 #include "zq/ui/game/score/score.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/uitest.h"
 
 #include "engine/controls/ctl.h"

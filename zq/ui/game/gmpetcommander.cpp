@@ -1,8 +1,8 @@
 // The pet commander window and its behaviour buttons.
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmcommander.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmhud.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/log.h"
 #include "base/rtl/math.h"

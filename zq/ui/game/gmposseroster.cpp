@@ -1,6 +1,6 @@
 // The posse roster.
 #include "zq/ui/game/gmagentstatus.h"
-#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gmdoll.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/log.h"

@@ -123,7 +123,7 @@ void Layout (FrameId frame, const FrameMsgLayout & l) {
     FrameMarginsPlace(FrameGetChild(frame, GM_SKILL_CAPTURE_CHILD_CANCEL), 0x89, &bottom, &cancel);
     FrameMarginsPlace(FrameGetChild(frame, GM_SKILL_CAPTURE_CHILD_CAPTURE), 0x89, &bottom, &capture);
     FrameMarginsConsume(cancel.outHeight > capture.outHeight ? cancel.outHeight : capture.outHeight, FRAME_MARGINS_BOTTOM, &m);
-    const float h = 16;
+    const float h = FrameGetTextHeight(frame);
     FrameMarginsPlace(FrameGetChild(frame, GM_SKILL_CAPTURE_CHILD_SUMMARY), 0x114, &m, nullptr);
     FrameMarginsConsume(h, FRAME_MARGINS_TOP, &m);
     FrameMarginsPlace(FrameGetChild(frame, GM_SKILL_CAPTURE_CHILD_HEADING), 0x114, &m, nullptr);

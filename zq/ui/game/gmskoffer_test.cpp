@@ -17,6 +17,8 @@
 #include "zq/ui/game/controls/skilllist.h"
 #include "zq/ui/ui.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,36 @@ TEST_F(SkillOffer, CaptureMarksOwnedSkillsAndAnswers) {
         d = FrameCreate(UiGetRootFrame(), 0, 801, GmSkillCaptureProc, &create, nullptr);
         FrameBroadcast(UI_MSG_SKILL_OFFER_ENDED, nullptr, nullptr);
         EXPECT_FALSE(FrameIsValid(d));
+    });
+}
+
+// The gaps above the heading and above the skill list are the dialog's
+// text height, whatever its style.
+TEST_F(SkillOffer, CaptureSpacesItsTextsByTheTextHeight) {
+    In([] {
+        int32_t style = -1;
+        for (int32_t i = 0; i < 32 && style < 0; ++i)
+            if (const float h = FrameGetTextStyleHeight(i); h > 0 && h != 16)
+                style = i;
+        ASSERT_GE(style, 0) << "no text style of another height than 16";
+        const uint32_t boss = 77, offered = SkillsOf(1, false, 1)[0];
+        GmSkillCaptureCreate create = { 1, &boss, 1, &offered };
+        const FrameId d = FrameCreate(UiGetRootFrame(), 0, 801, GmSkillCaptureProc, &create, nullptr);
+        FrameSetTextStyle(d, (uint32_t)style);
+        FrameSetRect(d, { 100, 100 }, { 400, 500 });
+        IFrameLayoutPass();
+        auto span = [&] (int32_t child) {
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(FrameGetChild(d, child), &pos, &size, nullptr, nullptr);
+            return std::pair<float, float>(pos.y, pos.y + size.y);
+        };
+        auto gap = [] (std::pair<float, float> a, std::pair<float, float> b) {
+            return std::min(std::fabs(a.first - b.second), std::fabs(b.first - a.second));
+        };
+        const float h = FrameGetTextHeight(d);
+        EXPECT_NEAR(gap(span(GM_SKILL_CAPTURE_CHILD_SUMMARY), span(GM_SKILL_CAPTURE_CHILD_HEADING)), h, 0.01f);
+        EXPECT_NEAR(gap(span(GM_SKILL_CAPTURE_CHILD_BOSSES), span(GM_SKILL_CAPTURE_CHILD_SKILLS)), h, 0.01f);
+        FrameDestroy(d);
     });
 }
 

@@ -12,7 +12,6 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmskhelpers.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include <algorithm>
 

@@ -23,8 +23,8 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/attributes/attrib.h"
 #include "zq/ui/game/controls/skillctl.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmskhelpers.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/ui.h"
 
 #include <algorithm>

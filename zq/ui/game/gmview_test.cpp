@@ -21,7 +21,6 @@
 #include "zq/ui/game/inventory/invaccount.h"
 #include "zq/ui/game/party/party.h"
 #include "zq/ui/game/score/score.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/test/gmavdouble.h"
 #include "zq/ui/game/test/gmflatmap.h"

@@ -287,7 +287,7 @@ TEST_F(Walking, MouseWalkStartsAfterThePointerMoves) {
     In([] {
         WalkUpdate(0.01f);
         EXPECT_TRUE(GmCamGetRequest(CAM_REQUEST_MOUSE_WALK));
-        EXPECT_EQ(GmCamGetMode(), CAM_MODE_MOUSE_WALK);
+        EXPECT_EQ(GmCamGetActiveMode(), CAM_MODE_MOUSE_WALK);
         // A second button ends it: the character faces the view.
         WalkSetButtons(2, true);
         EXPECT_FALSE(GmCamGetRequest(CAM_REQUEST_MOUSE_WALK));

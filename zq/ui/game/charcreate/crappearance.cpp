@@ -19,7 +19,7 @@
 #include "zq/char/cli/charappear.h"
 #include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
-#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/ui.h"
 
 #include <cmath>

@@ -18,7 +18,6 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/controls/colorpick.h"
 #include "zq/ui/game/controls/itemctl.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/ui.h"
 
 #include <new>

@@ -9,7 +9,6 @@
 #include "engine/controls/ctl.h"
 #include "zq/const/const.h"
 #include "zq/ui/game/controls/colorpick.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 namespace {
 

@@ -361,6 +361,41 @@ TEST_F(ItemImage, TheLoadingPictureWaitsForTheIconFile) {
     });
 }
 
+// The image measures to the size message 76 gives, and takes it at once;
+// its layout lays the loading picture over the whole image.
+TEST_F(ItemImage, TheSizeMessageMeasuresAndTheLayoutCoversTheImage) {
+    constexpr FileId LATE = 700201;
+    In([&] {
+        MakeItem(ITEM, 1, 0, LATE);
+        GmCtlItemImageCreate create = { 0, 0, ITEM, GM_CTL_ITEM_TYPE_ITEM };
+        const FrameId f = FrameCreate(UiGetRootFrame(), 0, 40, GmCtlItemImageProc, &create, L"Item");
+        MathVec2 natural = {};
+        FrameGetNaturalSize(&natural, f);
+        EXPECT_FLOAT_EQ(natural.x, 1);
+        EXPECT_FLOAT_EQ(natural.y, 1);
+        const MathVec2 size = { 36, 48 };
+        FrameSendMessage(f, GM_CTL_ITEM_MSG_SET_SIZE, const_cast<MathVec2 *>(&size), nullptr);
+        FrameGetNaturalSize(&natural, f);
+        EXPECT_FLOAT_EQ(natural.x, 36);
+        EXPECT_FLOAT_EQ(natural.y, 48);
+        Draw(f);
+        MathVec2 pos = {}, rect = {};
+        FrameGetRects(f, nullptr, &rect, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(rect.x, 36);
+        EXPECT_FLOAT_EQ(rect.y, 48);
+        const FrameId loading = FrameGetChild(f, GM_CTL_ITEM_CHILD_LOADING);
+        ASSERT_TRUE(loading);
+        IFrameLayoutPass();
+        MathVec2 child = {};
+        FrameGetRects(loading, &pos, &child, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(pos.x, 0);
+        EXPECT_FLOAT_EQ(pos.y, 0);
+        EXPECT_FLOAT_EQ(child.x, 36);
+        EXPECT_FLOAT_EQ(child.y, 48);
+        FrameDestroy(f);
+    });
+}
+
 // An item whose record names no icon file (file id 0: the loopback
 // server's goods) shows the placeholder for good: there is no file to wait
 // for, so no loading picture covers it.

@@ -9,6 +9,7 @@
 #include "base/rtl/exe/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mem.h"
+#include "engine/controls/ctlinstance.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmat.h"
 #include "engine/gr/grmodel.h"
@@ -100,18 +101,26 @@ struct Shared {
 };
 Shared s_shared;
 
-struct ItemImage {
-    FrameId m_frameId;
-    uint32_t m_flags;
-    uint32_t m_hotkey;
-    HGrMaterial m_material;
-    HGrModel m_models[GM_CTL_ITEM_MODELS];
-    uint32_t m_itemId;
-    MathVec2 m_size;
-    uint32_t m_param;
-    uint32_t m_stackCountOverride;
-    uint32_t m_type;
-    GmCtlItemImageLook m_look;
+class GmCtlItemImage final : public CCtlInstance {
+public:
+    uint32_t m_flags = 0;
+    uint32_t m_hotkey = 0;
+    HGrMaterial m_material = nullptr;
+    HGrModel m_models[GM_CTL_ITEM_MODELS] = {};
+    uint32_t m_itemId = 0;
+    MathVec2 m_size = { 1, 1 };
+    uint32_t m_param = 0;
+    uint32_t m_stackCountOverride = (uint32_t)-1;
+    uint32_t m_type = GM_CTL_ITEM_TYPES;
+    GmCtlItemImageLook m_look = {};
+
+    static void ClassInit ();
+    static void ClassTerm ();
+    void OnCreate (void * createParam);
+    void OnDestroy ();
+    void OnMeasure (FrameMsgMeasure * measure);
+    void OnMessage (uint32_t msgId, void * msg, void * result);
+    void OnGeneral (uint32_t msgId, void * msg, void * result);
 };
 
 HGrMaterial MakeMaterial (HGrTexture texture, uint32_t layerFlags) {
@@ -119,7 +128,7 @@ HGrMaterial MakeMaterial (HGrTexture texture, uint32_t layerFlags) {
     return GrMaterialCreate(1, &texture, &LAYER_OP, &layerFlags, nullptr, &transform, MATERIAL_FLAGS, 0);
 }
 
-void ClassInit () {
+void GmCtlItemImage::ClassInit() {
     if (s_shared.users++)
         return;
     HGrTexture art[ART_COUNT] = {};
@@ -150,7 +159,7 @@ void ClassInit () {
     }
 }
 
-void ClassTerm () {
+void GmCtlItemImage::ClassTerm() {
     if (!s_shared.users || --s_shared.users)
         return;
     for (HGrMaterial & m : s_shared.materials)
@@ -158,10 +167,6 @@ void ClassTerm () {
     for (HGrGeoset & g : s_shared.geosets)
         HandleCloseSafe(g);
     s_shared = {};
-}
-
-ItemImage * Of (const FrameMsgHdr & hdr) {
-    return hdr.param ? static_cast<ItemImage *>(*hdr.param) : nullptr;
 }
 
 HGrModel MakeModel (unsigned index, HGrMaterial material) {
@@ -188,13 +193,13 @@ void ChoosePicture (HGrModel model, const Sheet & sheet, unsigned n) {
     GrTransformPop(GR_TRANSFORM_TEXTURE);
 }
 
-uint32_t Quantity (const ItemImage & s) {
+uint32_t Quantity (const GmCtlItemImage & s) {
     if (s.m_stackCountOverride != (uint32_t)-1)
         return s.m_stackCountOverride;
     return s.m_itemId && s.m_type == GM_CTL_ITEM_TYPE_ITEM ? ItemCliGetQuantity(s.m_itemId) : 0;
 }
 
-void SetTooltip (ItemImage & s) {
+void SetTooltip (GmCtlItemImage & s) {
     s.m_look.tooltip = nullptr;
     // No tooltip under these flags or without an item: one made for an
     // earlier item goes, or it would keep telling of that item.
@@ -233,11 +238,11 @@ void SetTooltip (ItemImage & s) {
         s.m_look.tooltipWords[i] = i < count ? words[i] : 0;
 }
 
-void Redraw (const ItemImage & s) {
+void Redraw (const GmCtlItemImage & s) {
     FrameInvalidate(s.m_frameId);
 }
 
-void SetItem (ItemImage & s, const GmCtlItemImageSet & set) {
+void SetItem (GmCtlItemImage & s, const GmCtlItemImageSet & set) {
     s.m_param = set.param;
     s.m_itemId = set.itemId;
     s.m_type = set.type;
@@ -255,7 +260,7 @@ void SetItem (ItemImage & s, const GmCtlItemImageSet & set) {
 }
 
 // The icon's material for this draw; null when the item has no texture.
-HGrMaterial IconMaterial (const ItemImage & s) {
+HGrMaterial IconMaterial (const GmCtlItemImage & s) {
     if (s.m_flags & GM_CTL_ITEM_FLAG_PLACEHOLDER)
         return s_shared.materials[MAT_PLACEHOLDER] ? HandleDuplicateAs(s_shared.materials[MAT_PLACEHOLDER]) : nullptr;
     HGrTexture texture = nullptr;
@@ -279,12 +284,12 @@ HGrMaterial IconMaterial (const ItemImage & s) {
     return material;
 }
 
-void Add (ItemImage & s, const FrameMsgUpdateContent & u, unsigned model, uint32_t layer) {
+void Add (GmCtlItemImage & s, const FrameMsgUpdateContent & u, unsigned model, uint32_t layer) {
     if (s.m_models[model] && (u.invalidLayers & (1u << layer)))
         FrameAddModelContent(s.m_frameId, 1, &s.m_models[model], layer);
 }
 
-void Draw (ItemImage & s, const FrameMsgUpdateContent & u) {
+void Draw (GmCtlItemImage & s, const FrameMsgUpdateContent & u) {
     if (!(u.invalidLayers & DRAW_LAYER_BIT))
         return;
     GmCtlItemImageLook & look = s.m_look;
@@ -413,11 +418,6 @@ void Draw (ItemImage & s, const FrameMsgUpdateContent & u) {
     }
 }
 
-void Destroy (ItemImage & s) {
-    HandleCloseSafe(s.m_material);
-    for (HGrModel & m : s.m_models)
-        HandleCloseSafe(m);
-}
 
 // The loading picture.
 constexpr FileId LOADING_ART = 257172;
@@ -546,108 +546,94 @@ bool GmCtlItemIconAvailable (uint32_t itemId, uint32_t type) {
     return fileId && ArchiveHasFile(nullptr, fileId, 0);
 }
 
-int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
-    switch (hdr.msgId) {
-        case FRAME_MSG_CLASS_INIT:
-            ClassInit();
-            return 0;
-        case FRAME_MSG_CLASS_TERM:
-            ClassTerm();
-            return 0;
-        case FRAME_MSG_CREATE: {
-            ASSERT(!*hdr.param);
-            ItemImage * s = new (ALLOCZERO(sizeof(ItemImage))) ItemImage{};
-            s->m_frameId = hdr.frameId;
-            s->m_size = { 1, 1 };
-            s->m_stackCountOverride = (uint32_t)-1;
-            s->m_type = GM_CTL_ITEM_TYPES;
-            *hdr.param = s;
-            if (const auto * create = msg ? static_cast<const GmCtlItemImageCreate *>(*static_cast<void **>(msg)) : nullptr) {
-                s->m_flags = create->flags;
-                SetItem(*s, { create->param, create->itemId, create->type });
-            }
-            return FrameDefProc(hdr, msg, result);
+void GmCtlItemImage::OnCreate(void * createParam) {
+    // The loading picture covers the whole image.
+    m_layout.BeginGroup(3, 3, false);
+    m_layout.AddChild(GM_CTL_ITEM_CHILD_LOADING, 3, 3, false);
+    m_layout.EndGroup();
+    if (const auto * create = static_cast<const GmCtlItemImageCreate *>(createParam)) {
+        m_flags = create->flags;
+        SetItem(*this, { create->param, create->itemId, create->type });
+    }
+}
+
+void GmCtlItemImage::OnDestroy() {
+    HandleCloseSafe(m_material);
+    for (HGrModel & m : m_models)
+        HandleCloseSafe(m);
+}
+
+void GmCtlItemImage::OnMeasure(FrameMsgMeasure * measure) {
+    if (measure && measure->size)
+        *measure->size = m_size;
+}
+
+void GmCtlItemImage::OnMessage(uint32_t msgId, void * msg, void *) {
+    switch (msgId) {
+        case FRAME_MSG_UPDATE_CONTENT:
+            Draw(*this, *static_cast<const FrameMsgUpdateContent *>(msg));
+            break;
+        case FRAME_MSG_CHILD_NOTIFY:
+            if (const auto * n = static_cast<const FrameNotify *>(msg); n && n->childId == GM_CTL_ITEM_CHILD_LOADING && n->notifyId == GM_CTL_ITEM_NOTIFY_LOADED)
+                Redraw(*this);
+            break;
+        case FRAME_MSG_LAYOUT: {
+            const auto * lay = static_cast<const FrameMsgLayout *>(msg);
+            m_layout.Apply({ 0, 0, lay->width, lay->height });
+            break;
         }
-        case FRAME_MSG_DESTROY:
-            if (ItemImage * s = Of(hdr)) {
-                Destroy(*s);
-                s->~ItemImage();
-                FREE(s);
-                *hdr.param = nullptr;
-            }
-            return FrameDefProc(hdr, msg, result);
         default:
             break;
     }
-    ItemImage * s = Of(hdr);
-    if (!s)
-        return FrameDefProc(hdr, msg, result);
-    switch (hdr.msgId) {
+}
+
+void GmCtlItemImage::OnGeneral(uint32_t msgId, void * msg, void * result) {
+    switch (msgId) {
         case GM_CTL_ITEM_MSG_GET_ITEM:
             if (result)
-                *static_cast<uint32_t *>(result) = s->m_itemId;
-            return 0;
+                *static_cast<uint32_t *>(result) = m_itemId;
+            break;
         case GM_CTL_ITEM_MSG_GET_COUNT:
             if (result)
-                *static_cast<uint32_t *>(result) = Quantity(*s);
-            return 0;
+                *static_cast<uint32_t *>(result) = Quantity(*this);
+            break;
         case GM_CTL_ITEM_MSG_SET_COUNT: {
             uint32_t count = (uint32_t) reinterpret_cast<uintptr_t>(msg);
             if (count != (uint32_t)-1 && count > ITEM_STACK_SIZE_MAX) {
                 LogMsg(1, L"Item image: a count of %u is past a stack; %u shows", count, ITEM_STACK_SIZE_MAX);
                 count = ITEM_STACK_SIZE_MAX;
             }
-            s->m_stackCountOverride = count;
-            Redraw(*s);
-            SetTooltip(*s);
-            return 0;
-        }
-        case GM_CTL_ITEM_MSG_SET_FLAGS:
-            s->m_flags = (uint32_t) reinterpret_cast<uintptr_t>(msg);
-            Redraw(*s);
-            return 0;
-        case GM_CTL_ITEM_MSG_SET_HOTKEY:
-            s->m_hotkey = (uint32_t) reinterpret_cast<uintptr_t>(msg);
-            Redraw(*s);
-            return 0;
-        case GM_CTL_ITEM_MSG_SET_ITEM:
-            ASSERT(msg && "data");
-            SetItem(*s, *static_cast<const GmCtlItemImageSet *>(msg));
-            return 0;
-        case GM_CTL_ITEM_MSG_SET_SIZE:
-            ASSERT(msg && "data");
-            s->m_size = *static_cast<const MathVec2 *>(msg);
-            FrameInvalidateLayout(hdr.frameId);
-            return 0;
-        case GM_CTL_ITEM_MSG_GET_LOOK:
-            if (result)
-                *static_cast<GmCtlItemImageLook *>(result) = s->m_look;
-            return 0;
-        case FRAME_MSG_UPDATE_CONTENT:
-            Draw(*s, *static_cast<const FrameMsgUpdateContent *>(msg));
-            return FrameDefProc(hdr, msg, result);
-        case FRAME_MSG_CHILD_NOTIFY: {
-            const auto * n = static_cast<const FrameNotify *>(msg);
-            if (n && n->childId == GM_CTL_ITEM_CHILD_LOADING && n->notifyId == GM_CTL_ITEM_NOTIFY_LOADED) {
-                Redraw(*s);
-                return 0;
-            }
+            m_stackCountOverride = count;
+            Redraw(*this);
+            SetTooltip(*this);
             break;
         }
-        case FRAME_MSG_LAYOUT:
-            if (const FrameId loading = FrameGetChild(hdr.frameId, GM_CTL_ITEM_CHILD_LOADING)) {
-                const auto * lay = static_cast<const FrameMsgLayout *>(msg);
-                FrameSetRect(loading, { 0, 0 }, { lay->width, lay->height });
-            }
-            return 0;
-        case FRAME_MSG_MEASURE: {
-            const int32_t r = FrameDefProc(hdr, msg, result);
-            if (const auto * m = static_cast<const FrameMsgMeasure *>(msg); m && m->size)
-                *m->size = s->m_size;
-            return r;
-        }
+        case GM_CTL_ITEM_MSG_SET_FLAGS:
+            m_flags = (uint32_t) reinterpret_cast<uintptr_t>(msg);
+            Redraw(*this);
+            break;
+        case GM_CTL_ITEM_MSG_SET_HOTKEY:
+            m_hotkey = (uint32_t) reinterpret_cast<uintptr_t>(msg);
+            Redraw(*this);
+            break;
+        case GM_CTL_ITEM_MSG_SET_ITEM:
+            ASSERT(msg && "data");
+            SetItem(*this, *static_cast<const GmCtlItemImageSet *>(msg));
+            break;
+        case GM_CTL_ITEM_MSG_SET_SIZE:
+            ASSERT(msg && "data");
+            m_size = *static_cast<const MathVec2 *>(msg);
+            FrameUpdateLayout(m_frameId);
+            break;
+        case GM_CTL_ITEM_MSG_GET_LOOK:
+            if (result)
+                *static_cast<GmCtlItemImageLook *>(result) = m_look;
+            break;
         default:
             break;
     }
-    return FrameDefProc(hdr, msg, result);
+}
+
+int32_t GmCtlItemImageProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    return CtlInstance<GmCtlItemImage>::Proc(hdr, msg, result);
 }

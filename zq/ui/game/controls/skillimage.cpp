@@ -23,7 +23,6 @@
 #include "zq/const/const.h"
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/ui.h"
 
 #include <new>

@@ -18,7 +18,6 @@
 #include "engine/gr/grtex2d.h"
 #include "engine/gr/grtrans.h"
 #include "zq/ui/controls/uictl.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,7 +20,6 @@
 #include "zq/party/cli/partycli.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/game/controls/skillctl.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/test/gmavdouble.h"
 
 #include <functional>

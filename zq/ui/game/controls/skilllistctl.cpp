@@ -20,7 +20,6 @@
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/controls/skillctl.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include <new>
 

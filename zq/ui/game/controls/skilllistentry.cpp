@@ -16,7 +16,6 @@
 #include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/controls/skillctl.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,6 @@
 #include "zq/agentview/av.h"
 #include "zq/const/const.h"
 #include "zq/ui/game/controls/skillctl.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include <algorithm>
 #include <cmath>

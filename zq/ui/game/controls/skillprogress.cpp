@@ -10,7 +10,6 @@
 #include "engine/text/text.h"
 #include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,6 @@
 #include "zq/const/const.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/uiart.h"
 
 #include <algorithm>

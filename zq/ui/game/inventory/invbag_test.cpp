@@ -11,7 +11,6 @@
 #include "zq/ui/game/controls/itemctl.h"
 
 #include "zq/trade/cli/tradecli.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 using namespace invtest;
 

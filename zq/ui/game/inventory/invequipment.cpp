@@ -17,10 +17,10 @@
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uitip.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmgold.h"
 #include "zq/ui/game/gmhud.h"
 #include "zq/ui/game/gmitemhelpers.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/ui.h"
 

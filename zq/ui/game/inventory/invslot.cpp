@@ -14,7 +14,6 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/game/controls/itemctl.h"
 #include "zq/ui/game/gmhud.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/ui.h"
 
 namespace {

@@ -24,7 +24,7 @@ public:
         FrameAddClass(m_frameId, UiCtlBackgroundProc, UI_CTL_BG_VARIANT_B);
         FrameAddClass(m_frameId, UiCtlOverlayProc, 0);
         const FrameId check = FrameCreate(m_frameId, 0x8300, OB_CAMERA_CHILD_CHECK, UiCtlBtnProc, const_cast<wchar_t *>(TextEncode(OB_TEXT_CAMERA)), nullptr);
-        if (GmCamGetRequest(CAM_REQUEST_OVERVIEW) && PrefGetFlag(OB_PREF_CAMERA))
+        if (GmCamGetMode(CAM_REQUEST_OVERVIEW) && PrefGetFlag(OB_PREF_CAMERA))
             CtlBtnSetChecked(check, true);
         const FrameId hide = FrameCreate(m_frameId, 0x300, OB_CAMERA_CHILD_HIDE_UI, UiCtlHideUiProc, nullptr, nullptr);
         if (PrefGetFlag(OB_PREF_HIDE_UI))
@@ -32,7 +32,7 @@ public:
     }
     static void SetCamera (uint32_t flag) {
         CharCliSendGameViewMsg(flag);
-        GmCamSetRequest(CAM_REQUEST_OVERVIEW, flag != 0);
+        GmCamSetMode(CAM_REQUEST_OVERVIEW, flag != 0);
         PrefSetFlag(OB_PREF_CAMERA, flag);
     }
     void OnChildNotify (const FrameNotify & n) override {

@@ -27,7 +27,6 @@
 #include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmcommander.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include <iterator>
 #include <new>

@@ -2,7 +2,6 @@
 #include "zq/ui/game/templates/templates.h"
 
 #include "zq/ui/game/gmitemhelpers.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

@@ -1,7 +1,6 @@
 // The template code window on the interface's context: codes typed or
 // given, builds captured from agents, and what its buttons send.
 #include "zq/ui/game/gmitemhelpers.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/templates/templatestest.h"
 #include "zq/ui/uitest.h"

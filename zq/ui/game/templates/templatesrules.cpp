@@ -9,7 +9,6 @@
 #include "zq/item/cli/itemcli.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/ui/game/gmitemhelpers.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/log.h"

@@ -14,7 +14,6 @@
 #include "zq/net/cli/gc.h"
 #include "zq/net/cli/win32/gcsrv.h"
 #include "zq/ui/game/gmitemhelpers.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include <windows.h>
 

@@ -5,7 +5,6 @@
 #include "zq/ui/game/templates/templatestest.h"
 
 #include "zq/ui/game/gmitemhelpers.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "engine/controls/ctl.h"
 #include "engine/frame/frlocal.h"

@@ -7,7 +7,6 @@
 #include "zq/ui/game/controls/itemctl.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmtipskill.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/array.h"
 #include "base/rtl/err.h"

@@ -3,7 +3,6 @@
 // professions and attributes as text, the icons' skills and items.
 #include "zq/ui/game/controls/itemctl.h"
 #include "zq/ui/game/controls/skillctl.h"
-#include "zq/ui/game/standin/gmstandin.h"
 #include "zq/ui/game/templates/templates.h"
 #include "zq/ui/game/templates/templatestest.h"
 #include "zq/ui/uitest.h"

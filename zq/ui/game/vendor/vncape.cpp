@@ -3,8 +3,8 @@
 // it for the vendor's price; a guildless player sees a note until joining.
 #include "zq/ui/game/vendor/vendor.h"
 
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/game/gmgold.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"

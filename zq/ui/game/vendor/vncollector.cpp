@@ -5,7 +5,6 @@
 
 #include "zq/ui/game/controls/itemctl.h"
 
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"

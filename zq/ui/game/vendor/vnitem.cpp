@@ -6,7 +6,6 @@
 #include "zq/ui/game/controls/itemctl.h"
 #include "zq/ui/game/controls/skillctl.h"
 #include "zq/ui/game/gmtipitem.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/err.h"
 #include "base/rtl/str.h"

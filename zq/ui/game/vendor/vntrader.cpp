@@ -7,7 +7,6 @@
 
 #include "zq/ui/game/gmgold.h"
 #include "zq/ui/game/gmtipitem.h"
-#include "zq/ui/game/standin/gmstandin.h"
 
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"

@@ -13,7 +13,7 @@
 #include "zq/ui/controls/uictl.h"
 #include "zq/ui/controls/uictlinstance.h"
 #include "zq/ui/game/controls/skillctl.h"
-#include "zq/ui/game/standin/gmstandin.h"
+#include "zq/ui/game/gmdoll.h"
 #include "zq/ui/ui.h"
 
 #include <algorithm>
