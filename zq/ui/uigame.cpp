@@ -385,24 +385,24 @@ void OnLoadProgress (unsigned, void *, float progress) {
 }
 
 // The map of a map entry or change: loaded under the loading screen; the
-// agent worlds get its rectangle and the game view shows it. 0 when it is
-// refused (the mission client tells the server, and the player goes back
-// to the selection).
+// agent worlds get its rectangle and the game view shows it.
+// MISSION_MAP_REFUSED when it is refused (the mission client tells the server, and the player goes back
+// to the selection); MISSION_MAP_FILE_FAILED when the file itself failed.
 uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
     if (game.m_world == WORLD_NONE) {
         LogMsg(1, L"Interface: map %u of a game server that was not asked for; refused", load.missionId);
-        return 0;
+        return MISSION_MAP_REFUSED;
     }
     if (game.m_loadingMap) {
         LogMsg(1, L"Interface: map %u while another map loads; refused", load.missionId);
-        return 0;
+        return MISSION_MAP_REFUSED;
     }
     unsigned stream = 0;
     const FileId fileId = load.idPath ? ExtractArchiveFileId(load.idPath, &stream) : 0;
     if (load.missionId >= MISSIONS || load.mapKind >= MISSION_MAPS || !fileId || stream) {
         LogMsg(1, L"Interface: map %u of kind %u names nothing; refused", load.missionId, load.mapKind);
         AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
-        return 0;
+        return MISSION_MAP_REFUSED;
     }
     int error = 0;
     if (HFile file = FileOpenById(fileId, FILE_OPEN_READ, &error))
@@ -410,7 +410,7 @@ uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
     else {
         LogMsg(1, L"Interface: the file %#x of map %u is not there (error %d); refused", fileId, load.missionId, error);
         AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
-        return 0;
+        return MISSION_MAP_REFUSED;
     }
     // A map shown before goes first, with its view and agents.
     LeaveMap(game);
@@ -422,7 +422,7 @@ uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
         LogMsg(1, L"Interface: map %u did not load; refused", load.missionId);
         LeaveMap(game);
         AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
-        return 0;
+        return MISSION_MAP_FILE_FAILED;
     }
     MapRect rect;
     MapGetRect(&rect);
@@ -433,7 +433,7 @@ uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
         LogMsg(1, L"Interface: map %u places the player at (%d, %d) outside the map; refused", load.missionId, load.x, load.y);
         LeaveMap(game);
         AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
-        return 0;
+        return MISSION_MAP_REFUSED;
     }
     MapSetMissionId(load.missionId);
     const float worldRect[4] = { rect.x0, rect.y0, rect.x1, rect.y1 };
@@ -445,7 +445,7 @@ uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
     ShowPlacing(game);
     UiSetAccountKey(MissionCliGetCharacterKey());
     LogMsg(0, L"Interface: map %u shown", load.missionId);
-    return 1;
+    return MISSION_MAP_LOADED;
 }
 
 // Travel to another map: a hand-over under the loading screen.
@@ -535,6 +535,9 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     if (MapIsCreated())
                         MapDestroy();
                 }
+                // The map's still (a picture the size of the back buffer)
+                // goes before the device does.
+                UiLoadingDropStill();
                 game->~GameFrame();
                 FREE(game);
                 *hdr.param = nullptr;
@@ -731,7 +734,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             MissionMsgLoadMap * load = static_cast<MissionMsgLoadMap *>(msg);
             GameFrame * game = static_cast<GameFrame *>(*hdr.param);
             if (load && load->result)
-                *load->result = game ? LoadMap(*game, *load) : 0;
+                *load->result = game ? LoadMap(*game, *load) : MISSION_MAP_REFUSED;
             return 0;
         }
         default:
