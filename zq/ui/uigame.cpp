@@ -1,5 +1,6 @@
 // The Game frame: the interface state machine and the child of each
 // state.
+#include "zq/download/download.h"
 #include "zq/ui/account/act.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
@@ -58,7 +59,17 @@ struct GameFrame {
     bool m_storeOpened; // the command line's store was opened
     bool m_creating; // the PvP/PvE page prepared character creation
     uint32_t m_creatingPvp;
+    // The most files seen waiting for the downloader since the road's
+    // loading screen showed: the bar's first share is the part of them
+    // stored since.
+    unsigned m_loadingFiles = 0;
 };
+
+// The loading bar's share that the files fetched on the road into the
+// world fill; the map's load fills the rest.
+constexpr float UI_LOADING_FILES_SHARE = 0.5f;
+// Where the map's load starts on the bar.
+float s_mapLoadBase;
 
 // The loading screen gives way to the pre-game scene once the
 // authentication server is ready, or after this long without it (the
@@ -305,7 +316,17 @@ void ShowWorldLoading (GameFrame & game) {
     else if (!FrameGetChild(game.m_frame, UI_GAME_CHILD_LOADING))
         ShowState(game);
     game.m_loadingSeconds = 0;
+    game.m_loadingFiles = 0;
     UiLoadingSetProgress(0);
+}
+
+// The files' share of the bar, from the files still waiting.
+void ShowFilesProgress (GameFrame & game) {
+    const unsigned pending = DownloadGetPendingCount();
+    if (pending > game.m_loadingFiles)
+        game.m_loadingFiles = pending;
+    if (game.m_loadingFiles)
+        UiLoadingSetProgress(UI_LOADING_FILES_SHARE * (float)(game.m_loadingFiles - pending) / (float)game.m_loadingFiles);
 }
 
 // Play: the character's key and name to the mission client, the player
@@ -379,9 +400,11 @@ void AskLeaveWorld (GameFrame & game, uint32_t code) {
     FrameSetTimer(game.m_frame, TIMER_LEAVE_WORLD, 0);
 }
 
-// The map's load reports its progress on the loading screen.
+// The map's load reports its progress on the loading screen, drawn at
+// once: the load holds the frame loop until it is done.
 void OnLoadProgress (unsigned, void *, float progress) {
-    UiLoadingSetProgress(progress);
+    UiLoadingSetProgress(s_mapLoadBase + (1.0f - s_mapLoadBase) * progress);
+    FrameDrawNow();
 }
 
 // The map of a map entry or change: loaded under the loading screen; the
@@ -412,9 +435,14 @@ uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
         AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
         return MISSION_MAP_REFUSED;
     }
-    // A map shown before goes first, with its view and agents.
+    // A map shown before goes first, with its view and agents. The bar
+    // keeps what the files filled of it.
+    const float filled = std::fmin(UiLoadingGetProgress(), UI_LOADING_FILES_SHARE);
     LeaveMap(game);
     ShowWorldLoading(game);
+    s_mapLoadBase = filled;
+    UiLoadingSetProgress(filled);
+    FrameDrawNow();
     game.m_loadingMap = true;
     const bool loaded = MapCreate(load.idPath, load.missionId, OnLoadProgress, nullptr);
     game.m_loadingMap = false;
@@ -633,6 +661,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 return 0;
             game->m_loadingSeconds += timer->elapsed;
             if (game->m_world != WORLD_NONE) {
+                ShowFilesProgress(*game);
                 // The road into the world: the map has a while to come.
                 if (game->m_loadingSeconds >= WORLD_WAIT_SECONDS) {
                     LogMsg(1, L"Interface: no map came in %.0f seconds", WORLD_WAIT_SECONDS);

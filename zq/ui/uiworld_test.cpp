@@ -19,6 +19,7 @@
 #include "zq/char/cli/charworld.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
+#include "zq/main/standin/downloadstandin.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gcauth.h"
@@ -166,6 +167,11 @@ protected:
         ASSERT_TRUE(GcSrvSend(m_game, sizeof(change), &change));
     }
 
+    // The display's size: the frames are laid out and drawn from now on.
+    void ScreenForDrawing (uint32_t width, uint32_t height) {
+        EventSize screen = { width, height };
+        In([&] { EventRaise(m_context, EVENT_DISPLAY_SIZE, sizeof(screen), &screen, true, false); });
+    }
     static bool Stored (FileId id) {
         int error = 0;
         HFile file = FileOpenById(id, FILE_OPEN_READ, &error);
@@ -351,6 +357,32 @@ TEST_F(World, NoMapWithinTwoMinutesReturnsToTheSelection) {
     ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 0; }));
 }
 
+// On the road into the world the bar's first half shows the share of the
+// files asked for that the downloader has stored.
+TEST_F(World, TheLoadingBarShowsTheFilesStoredOnTheRoad) {
+    ScreenForDrawing(800, 600);
+    EXPECT_EQ(GcSrvSetMaps(m_game, ""), 0u);
+    In([] { DownloadStandinSetPending(4); });
+    Play();
+    ASSERT_TRUE(Pump([] { return MissionCliIsConnected(); }));
+    const struct {
+        unsigned pending;
+        float progress;
+    } steps[] = { { 4, 0 }, { 1, 0.375f }, { 2, 0.25f }, { 0, 0.5f } };
+    for (const auto & step : steps) {
+        SCOPED_TRACE(step.pending);
+        In([&] { DownloadStandinSetPending(step.pending); });
+        Advance(600);
+        In([&] {
+            EXPECT_TRUE(UiLoadingIsActive());
+            EXPECT_FLOAT_EQ(UiLoadingGetProgress(), step.progress);
+            EXPECT_FLOAT_EQ(UiLoadingGetDrawnProgress(), step.progress);
+        });
+    }
+    GcSrvCloseAll(m_game);
+    ASSERT_TRUE(Pump([] { return AtSelection(); }));
+}
+
 // A second map for the same stay replaces the first: one map, one view,
 // the agents of the first gone.
 TEST_F(World, AMapChangeReplacesTheMapWhole) {
@@ -377,7 +409,8 @@ TEST_F(World, AMapChangeReplacesTheMapWhole) {
 // view until the server places the player's character; then both go.
 // Leaving the map takes the still with it.
 TEST_F(World, TheLoadingScreenShowsTheMapsStillUntilTheCharacterStands) {
-    // A back buffer for the still to match.
+    // A back buffer for the still to match, and a screen to draw on.
+    ScreenForDrawing(320, 240);
     In([] {
         GrDeviceSetMode(nullptr, GR_MODE_WINDOWED);
         (void)GrDeviceValidate(nullptr);
@@ -392,7 +425,8 @@ TEST_F(World, TheLoadingScreenShowsTheMapsStillUntilTheCharacterStands) {
         EXPECT_FALSE(HasAgent(FIRST_AGENT));
         EXPECT_TRUE(UiLoadingIsActive());
         EXPECT_TRUE(UiLoadingHasStill()) << "the map's still under the bar";
-        EXPECT_FLOAT_EQ(UiLoadingGetProgress(), 1.0f);
+        // Drawn as the load went, though the load held the frame loop.
+        EXPECT_FLOAT_EQ(UiLoadingGetDrawnProgress(), 1.0f);
     });
     EXPECT_EQ(GcSrvHoldPlacing(m_game, false), 1u);
     ASSERT_TRUE(Pump([] { return HasAgent(FIRST_AGENT) && !UiLoadingIsActive(); }));
