@@ -158,7 +158,7 @@ bool ValidCreate (const AgentContext & ctx, const AgentMsgCreateRec & m) {
         return Refuse(m, "point outside the world");
     if (m.facing > AGENT_FACING_MASK)
         return Refuse(m, "facing code");
-    if (!FinitePoint(m.dirX, m.dirY) || !Finite(m.maxSpeed) || m.maxSpeed < 0)
+    if (!FinitePoint(m.dirX, m.dirY) || !Finite(m.maxSpeed) || m.maxSpeed < 0 || m.maxSpeed > AGENT_MAX_SPEED)
         return Refuse(m, "direction or max speed");
     if (!(m.moveSpeed >= AGENT_MIN_MOVE_SPEED && m.moveSpeed <= AGENT_MAX_MOVE_SPEED))
         return Refuse(m, "move speed");
@@ -170,6 +170,8 @@ bool ValidCreate (const AgentContext & ctx, const AgentMsgCreateRec & m) {
         AgentPoint target = { m.targetX, m.targetY, m.targetPlane, 0 };
         if (!AgentPointInside(seg) || !AgentPointInside(target) || !FinitePoint(m.velX, m.velY))
             return Refuse(m, "movement outside the world");
+        if (std::fabs(m.velX) > AGENT_MAX_SPEED || std::fabs(m.velY) > AGENT_MAX_SPEED || m.velX * m.velX + m.velY * m.velY > AGENT_MAX_SPEED * AGENT_MAX_SPEED)
+            return Refuse(m, "velocity");
         if (!AgentTimeReached(m.timeStopMovement, now))
             return Refuse(m, "movement ends before the world time");
     }

@@ -29,6 +29,13 @@ constexpr AgentId AGENT_ID_LIMIT = 65536;
 
 constexpr float AGENT_MIN_MOVE_SPEED = 0.01f;
 constexpr float AGENT_MAX_MOVE_SPEED = 1.0f;
+// The largest speed an agent moves at, world units a second: a velocity or
+// a maximum speed from the server above it is refused (logged). With it, a
+// time message of the longest the channel allows (2^31 - 1 ms) fires each
+// agent's cell timer at most once per cell it crosses: an agent whose
+// leading cell edge is at the map's edge, or that stands at the world's
+// edge, schedules no cell update on that axis.
+constexpr float AGENT_MAX_SPEED = 10000.0f;
 constexpr unsigned AGENT_FACING_MASK = 15;
 constexpr float AGENT_DEFAULT_RADIUS = 56.0f;
 

@@ -300,6 +300,8 @@ bool AgentNotifyIsEmpty ();
 void AgentTimerQueueInit (AgentTimerQueue & queue);
 void AgentTimerQueueAdd (AgentTimerQueue & queue, AgentTimer * timer);
 void AgentTimerQueueRemove (AgentTimer * timer);
+// The timers fired so far in this process: the tests count work by it.
+unsigned AgentTimerGetFiredCount ();
 int AgentTimerQueueAdvance (AgentTimerQueue & queue, uint32_t elapsedMs);
 void AgentTimerQueueSetTime (AgentTimerQueue & queue, uint32_t t);
 

@@ -512,6 +512,11 @@ bool Agent::RegisterCells(uint32_t t, const AgentPoint & p) {
             if (v == 0)
                 continue;
             const float pos = axis ? p.y : p.x;
+            // No cell lies ahead: the rectangle's leading edge is the map's,
+            // or the agent stands at the world's edge, where its point stays.
+            const float * dims = AgentCtx().worldDims;
+            if (v > 0 ? ((axis ? r.y1 : r.x1) >= (axis ? map.m_dims.y1 : map.m_dims.x1) || pos >= dims[axis + 2]) : ((axis ? r.y0 : r.x0) <= (axis ? map.m_dims.y0 : map.m_dims.x0) || pos <= dims[axis]))
+                continue;
             float slack = v > 0 ? (axis ? r.y1 : r.x1) * CELL_SIZE - (pos + radii[i]) : (pos - radii[i]) - (axis ? r.y0 : r.x0) * CELL_SIZE;
             if (slack < 0)
                 slack = 0;

@@ -197,7 +197,7 @@ bool Handle (const uint32_t * w) {
             c->SetFlags(w[2] & 0xFF);
             return true;
         case AGENT_MSG_SET_MAX_SPEED:
-            if (!std::isfinite(F(w[2])) || F(w[2]) < 0)
+            if (!std::isfinite(F(w[2])) || F(w[2]) < 0 || F(w[2]) > AGENT_MAX_SPEED)
                 return Refuse(code, w[1], "max speed");
             s->SetMaxSpeed(F(w[2]));
             c->SetMaxSpeed(F(w[2]));

@@ -191,6 +191,55 @@ TEST_F(AgentChannel, EachCallMixesItsConstantThenItsAgent) {
     EXPECT_EQ(AgentGetApiChecksum(), h);
 }
 
+// Speeds past the largest are refused; the longest time message with an
+// agent at the largest speed, in the largest world, fires its timers about
+// once per cell crossed, not once per 64 ms of the jump.
+TEST_F(AgentChannel, TheLongestTimeJumpAtTheLargestSpeedIsBoundedWork) {
+    AgentMsgCreateRec fast = AgentCreateRec(1, 1000, 1000);
+    fast.maxSpeed = AGENT_MAX_SPEED * 2;
+    EXPECT_FALSE(AgentTestCreate(fast));
+    fast = AgentCreateRec(1, 1000, 1000);
+    fast.velX = AGENT_MAX_SPEED * 1.01f;
+    fast.velY = 0;
+    fast.segX = fast.targetX = 5000;
+    fast.segY = fast.targetY = 1000;
+    fast.timeStopMovement = 0x7FFFFFFF;
+    EXPECT_FALSE(AgentTestCreate(fast));
+    ASSERT_TRUE(AgentTestCreate(AgentCreateRec(2, 1000, 1000)));
+    AgentSend({ AGENT_MSG_SET_MAX_SPEED, 2, AgentBits(AGENT_MAX_SPEED * 1.5f) });
+    EXPECT_EQ(Sync(2).m_maxSpeed, 300.0f);
+
+    // The agent maps' whole extent, crossed corner to corner and beyond.
+    const float rect[4] = { -300000, -300000, 300000, 300000 };
+    AgentSetWorldRect(rect);
+    const float * d = AgentCtx().worldDims;
+    for (const bool moving : { true, false }) {
+        SCOPED_TRACE(moving ? "moving to the far corner" : "pinned at the corner");
+        AgentMsgCreateRec m = AgentCreateRec(moving ? 3 : 4, d[0] + 10, d[1] + 10);
+        m.boundingRadius = 1;
+        m.teamRadius = 0;
+        m.maxSpeed = AGENT_MAX_SPEED;
+        m.velX = m.velY = AGENT_MAX_SPEED * 0.7071f;
+        m.segX = m.targetX = d[2];
+        m.segY = m.targetY = d[3];
+        m.timeStopMovement = 0x7FFFFFFF;
+        if (!moving) {
+            // Already at the far corner, still told to go on.
+            m.x = d[2];
+            m.y = d[3];
+        }
+        ASSERT_TRUE(AgentTestCreate(m));
+        const unsigned before = AgentTimerGetFiredCount();
+        AgentSendTime(0x7FFFFFFF);
+        AgentAdvanceTime(0);
+        const unsigned fired = AgentTimerGetFiredCount() - before;
+        // 254 cells an axis, for the sync and the client world.
+        EXPECT_LT(fired, 4u * 2 * 256) << fired;
+        AgentSend({ AGENT_MSG_REMOVE, m.agent });
+        AgentUpdate(true);
+    }
+}
+
 TEST_F(AgentChannel, TwoEqualCallSequencesGiveEqualChecksums) {
     uint32_t sums[2][2];
     for (auto & sum : sums) {

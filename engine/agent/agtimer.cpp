@@ -29,7 +29,10 @@ uint32_t CountFiring (AgentTimer * timer, uint32_t t) {
     return timer->m_reps = 1;
 }
 
+unsigned s_fired;
+
 void Fire (AgentTimerQueue & queue, AgentTimer * timer) {
+    ++s_fired;
     queue.m_priq.PriqRemoveAt(0);
     if (CountFiring(timer, queue.m_time) >= AGENT_TIMER_REPS_MAX) {
         // A timer that keeps firing at one time moves on by 1 ms.
@@ -57,6 +60,10 @@ void AgentTimerQueueAdd (AgentTimerQueue & queue, AgentTimer * timer) {
         timer->m_link.m_priority = queue.m_time + 1;
     }
     queue.m_priq.PriqAdd(timer);
+}
+
+unsigned AgentTimerGetFiredCount () {
+    return s_fired;
 }
 
 void AgentTimerQueueRemove (AgentTimer * timer) {

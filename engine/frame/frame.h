@@ -340,6 +340,12 @@ void FrameKillTimer (FrameId frameId, uint32_t code);
 
 struct HGrDevice__;
 void FrameInit (struct HGrDevice__ * device);
+// Draws and presents what the frames show now, outside the frame loop: a
+// screen whose progress must show while one long piece of work holds the
+// loop (the map's load) calls it between the work's steps. No frame
+// message goes out and no timer runs; nothing happens without a valid
+// screen, or inside a frame being drawn.
+void FrameDrawNow ();
 // The device given to FrameInit (no new reference).
 struct HGrDevice__ * FrameGetDevice ();
 void FrameTerm ();

@@ -60,6 +60,7 @@ struct LoopState {
     float rootHeight = 0;
     float pixelScale = 1;
     EventSize lastScreen = { 0, 0 };
+    bool drawingNow = false;
 };
 
 LoopState s_loop;
@@ -180,6 +181,28 @@ void OnFrame (const EventHdr & hdr, const void *) {
     CMsg::Broadcast(FRAME_MSG_END_FRAME, nullptr, nullptr);
     GrDeviceEndFrame(s_loop.device);
 }
+
+} // namespace
+
+void FrameDrawNow () {
+    if (!s_loop.device || !s_loop.screenValid || s_loop.drawingNow || GrDeviceIsFrameOpen(s_loop.device))
+        return;
+    s_loop.drawingNow = true;
+    IFrameLayoutPass();
+    GrDeviceValidate(s_loop.device);
+    FrameMsgPreDraw preDraw = { 0 };
+    CMsg::Broadcast(FRAME_MSG_PRE_DRAW, &preDraw, nullptr);
+    IFrameContentUpdate(0);
+    s_loop.drawn = true;
+    s_loop.drawnSerial = GrGetChangeSerial();
+    IFrameCacheDraw(0);
+    IFrameCursorDraw();
+    CMsg::Broadcast(FRAME_MSG_END_FRAME, nullptr, nullptr);
+    GrDeviceEndFrame(s_loop.device);
+    s_loop.drawingNow = false;
+}
+
+namespace {
 
 void OnMessage (const EventHdr & hdr, const void * data) {
     const EventMessage * message = static_cast<const EventMessage *>(data);

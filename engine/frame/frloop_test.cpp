@@ -685,6 +685,29 @@ TEST_F(FrameLoop, AfterAWindowChangeEveryPassDrawsForThreeFramesAndASecond) {
     }
 }
 
+// Drawing now, from inside a long piece of work: the frames' content is
+// rebuilt and presented without a frame message or a timer; without a
+// screen nothing is drawn.
+TEST_F(FrameLoop, DrawNowPresentsWhatTheFramesShowOutsideThePass) {
+    Start();
+    Subscriber({ FRAME_MSG_FRAME, FRAME_MSG_PRE_DRAW, FRAME_MSG_END_FRAME, FRAME_MSG_TIMER });
+    In([] { FrameDrawNow(); });
+    EXPECT_EQ(SeenIds(), (std::vector<uint32_t>{}));
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{}));
+    Display(1024, 768);
+    Step(16);
+    SeenLog().clear();
+    (void)Sent();
+    In([&] {
+        s_quadFrame = FrameCreate(0, 0, 0, D, nullptr, nullptr);
+        FrameSetRect(s_quadFrame, { 10, 10 }, { 100, 50 });
+        FrameDrawNow();
+        EXPECT_TRUE(s_quad) << "the new frame's content is built";
+    });
+    EXPECT_EQ(SeenIds(), (std::vector<uint32_t>{ FRAME_MSG_PRE_DRAW, FRAME_MSG_END_FRAME }));
+    EXPECT_TRUE(Presented(Sent()));
+}
+
 TEST_F(FrameLoop, AFrameThatDrawsItselfDrawsEveryPass) {
     Display(1024, 768);
     Start();

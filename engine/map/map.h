@@ -213,9 +213,11 @@ bool MapIsCreated ();
 // the map's chunk loading do it; a tool that bloats a chunk without a map
 // calls it first.
 void MapInstallQueries ();
-// Loads the map (an id path or a file name; "(null)" for the default map)
-// into slot 5, replacing the one there once the new one is complete; falls
-// back to a default map of 6144 x 6144. False only when no map was made.
+// Loads the map (an id path or a file name; "(null)" for the default map
+// of 6144 x 6144) into slot 5, replacing the one there once the new one is
+// complete. A file that is missing or fails to load (after one re-bloat of
+// an id's downloaded record) is refused: false, logged, and the map in the
+// slot stays.
 bool MapCreate (const wchar_t fileName[], uint32_t callerValue, FMsProgressProc callback, void * userValue);
 void MapDestroy ();
 MapRecord * MapGetRecord ();

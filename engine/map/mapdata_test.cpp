@@ -435,23 +435,27 @@ TEST_F(MapArchiveTest, AProcessedRecordThatFailsIsRebloatedAndTheRetryReportsFro
     EXPECT_NEAR(s_reports.back(), 1.0f, 1e-5f);
 }
 
-TEST_F(MapArchiveTest, AFileThatFailsAfterItsRebloatFallsBackToTheDefaultMap) {
+// A damaged file is refused, not taken for an empty map: no default map
+// is made and the map loaded before stays.
+TEST_F(MapArchiveTest, AFileThatFailsAfterItsRebloatIsRefused) {
+    ASSERT_TRUE(MapCreate(L"(null)", 0, nullptr, nullptr));
+    const MapRecord * before = MapGetRecord();
     Store(701, 0, MapWriteFile(MAP_RIFF_TYPE_CLIENT, MAP_STAGE_STRIP, Replace(TestMapChunks(MAP_STAGE_STRIP), MAP_CHUNK_HEADER, MapWriteHeader(2))));
     CLogCapture log;
     s_reports.clear();
-    EXPECT_TRUE(MapCreate(IdPath(701).c_str(), 0, Record, nullptr));
+    EXPECT_FALSE(MapCreate(IdPath(701).c_str(), 0, Record, nullptr));
     EXPECT_TRUE(log.Contains("Map incorrect header version (found 2, expected 3)"));
     EXPECT_TRUE(log.Contains("Map '0x0002bd' failed to load"));
-    EXPECT_TRUE(log.Contains("Creating default map"));
     EXPECT_TRUE(log.Contains("Attempting to re-bloat"));
-    EXPECT_TRUE(MapGetRecord()->terrain);
-    // The reports restart from 0 for the default map and end at 1.
-    EXPECT_NEAR(s_reports.back(), 1.0f, 1e-5f);
-    // A plain file name that fails is not re-bloated.
+    EXPECT_FALSE(log.Contains("Creating default map"));
+    EXPECT_EQ(MapGetRecord(), before);
+    // A plain file name that fails is not re-bloated, and is refused too.
     CLogCapture log2;
-    EXPECT_TRUE(MapCreate(m_dir.Path(L"missing.map").c_str(), 0, nullptr, nullptr));
+    EXPECT_FALSE(MapCreate(m_dir.Path(L"missing.map").c_str(), 0, nullptr, nullptr));
     EXPECT_FALSE(log2.Contains("Attempting to re-bloat"));
-    EXPECT_TRUE(log2.Contains("Creating default map"));
+    EXPECT_FALSE(log2.Contains("Creating default map"));
+    EXPECT_EQ(MapGetRecord(), before);
+    MapDestroy();
 }
 
 TEST_F(MapArchiveTest, TheDownloaderBloatStoresTheProcessedRecord) {

@@ -143,13 +143,11 @@ bool MapCreate (const wchar_t fileName[], uint32_t callerValue, FMsProgressProc 
     MapInstallQueries();
     MapVisReset();
     MsProgress progress(callback, userValue);
+    // A file that is missing or damaged is refused, never replaced by an
+    // empty map: the caller tells the server the map did not load.
     MapRecord * map = IMapLoadFile(fileName, MAP_TYPE_CLIENT, callerValue, nullptr, &progress);
-    if (!map) {
-        if (!IsPlayback())
-            LogMsg(2, "Creating default map");
-        progress.Rewind();
-        map = MapDataCreateDefault(MAP_TYPE_CLIENT, { MAP_DEFAULT_DIMS, MAP_DEFAULT_DIMS }, &progress);
-    }
+    if (!map)
+        return false;
     if (MapRecord * old = static_cast<MapRecord *>(PropGet(MAP_PROP_SLOT)))
         MapDataDestroy(old);
     PropSet(MAP_PROP_SLOT, map);

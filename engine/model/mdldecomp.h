@@ -30,6 +30,11 @@ constexpr unsigned MDL_GEOSET_HEADER_BYTES = 36;
 // A reduced level of this many indices or more is not kept.
 constexpr unsigned MDLEXP_GEOSET_MAX_TRIS = 65535;
 constexpr unsigned MDL_GEOSET_TEXCOORD_SETS_MAX = 8;
+// The most indices a packed geoset holds (three a triangle): a geoset that
+// names more is malformed. The simplifier's work for its reduced levels
+// grows with the indices (some 90 bytes each), so the bound keeps it near
+// 17 MiB.
+constexpr unsigned MDL_GEOSET_INDICES_MAX = 3 * 65536;
 
 // Expands the packed geoset at *cursor (reading no further than end) and
 // appends the processed one to out, with reduced levels made to the

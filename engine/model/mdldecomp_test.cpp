@@ -158,6 +158,7 @@ TEST(MdlDecompGeoset, MalformedGeosetsAreRefused) {
         { "no vertices", [] (Geoset * g) { g->positions.clear(); g->normals.clear(); g->uvs.clear(); g->groupVertices = { 0 }; } },
         { "index past the vertices", [] (Geoset * g) { g->indices[7] = 200; } },
         { "index count not a multiple of 3", [] (Geoset * g) { g->indices.pop_back(); } },
+        { "indices past their bound", [] (Geoset * g) { g->indices.resize(MDL_GEOSET_INDICES_MAX + 3, 1); } },
         { "groups not adding up", [] (Geoset * g) { g->groupVertices = { 3 }; } },
         { "bones not adding up", [] (Geoset * g) { g->boneCounts = { 2 }; } },
         { "seam past the vertices", [] (Geoset * g) { g->seamVertices = { 1, 99 }; } },
@@ -175,6 +176,10 @@ TEST(MdlDecompGeoset, MalformedGeosetsAreRefused) {
         EXPECT_TRUE(e.bytes.empty());
         EXPECT_EQ(e.consumed, 0u);
     }
+    // The bound itself is taken, its reduced levels made.
+    Geoset most = Grid(2, 2);
+    most.indices.resize(MDL_GEOSET_INDICES_MAX, 1);
+    EXPECT_TRUE(Expand(most, 1e-3f, 1e-2f).ok);
     // Cut anywhere.
     std::vector<uint8_t> packed = Grid(2, 2).Pack();
     for (size_t cut = 0; cut < packed.size(); ++cut) {

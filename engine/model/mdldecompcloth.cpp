@@ -156,7 +156,8 @@ bool IMdlDecompClothReduce (uint32_t fvf, unsigned vertexSize, unsigned vertexCo
     for (unsigned v = 0; v < lockCount; ++v)
         locked[v] = (uint16_t)v;
     TArray<uint16_t> reduced;
-    MeshReduceToFaceCount(fvf, vertexCount, vertices->data(), indexCount, indices0->data(), lockCount, locked.data(), adjacency, indexCount / 6, 100, 100, &reduced);
+    if (!MeshReduceToFaceCount(fvf, vertexCount, vertices->data(), indexCount, indices0->data(), lockCount, locked.data(), adjacency, indexCount / 6, 100, 100, &reduced))
+        return false;
     indices1->assign(reduced.Ptr(), reduced.Ptr() + reduced.Count());
     return IMdlDecompClothReorder(vertexSize, vertexCount, lockCount, vertices, indices0, indices1, remap);
 }

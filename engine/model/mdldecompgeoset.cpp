@@ -42,7 +42,8 @@ bool DecodeVectors (const uint8_t * bytes, unsigned count, std::vector<float> * 
 // or is too large.
 std::vector<uint16_t> ReducedLevel (uint32_t fvf, unsigned vertexCount, const std::vector<uint8_t> & vertices, const std::vector<uint16_t> & indices, const std::vector<uint16_t> & locked, const MeshReduceAdjacency & adjacency, float maxError) {
     TArray<uint16_t> reduced;
-    MeshReduceToError(fvf, vertexCount, vertices.data(), (unsigned)indices.size(), indices.data(), (unsigned)locked.size(), locked.data(), adjacency, maxError, 100, 100, &reduced);
+    if (!MeshReduceToError(fvf, vertexCount, vertices.data(), (unsigned)indices.size(), indices.data(), (unsigned)locked.size(), locked.data(), adjacency, maxError, 100, 100, &reduced))
+        return {};
     if (!(reduced.Count() < LEVEL_KEPT_BELOW * (float)indices.size()) || reduced.Count() >= MDLEXP_GEOSET_MAX_TRIS)
         return {};
     return std::vector<uint16_t>(reduced.Ptr(), reduced.Ptr() + reduced.Count());
@@ -60,7 +61,7 @@ bool Expand (MdlCursor * c, float reduceFirst, float reduceSecond, bool groupVer
     uint32_t groupCount = h.At<uint32_t>(20);
     uint32_t boneRefs = h.At<uint32_t>(24);
     uint32_t seamCount = h.At<uint32_t>(28);
-    if (!indexCount || !vertexCount || indexCount % 3 || vertexCount > MESHREDUCE_VERTICES_MAX || sets > MDL_GEOSET_TEXCOORD_SETS_MAX)
+    if (!indexCount || !vertexCount || indexCount % 3 || indexCount > MDL_GEOSET_INDICES_MAX || vertexCount > MESHREDUCE_VERTICES_MAX || sets > MDL_GEOSET_TEXCOORD_SETS_MAX)
         return false;
 
     RecordReader indexBytes, positions, normalBytes, tangentBytes, binormalBytes, runHeader;

@@ -359,6 +359,8 @@ void ISndResetForDevice ();
 unsigned ISndGetActiveCount ();
 unsigned ISndGetStreamedCount ();
 unsigned ISndGetQueueCount ();
+// Entries of the list of looping 3D sounds (each sound stands in it once).
+unsigned ISndGetLoopCount ();
 HSound ISndMakeHandle (CSoundHandle ** object);
 // An emitter's environment index (from its script) and its user volume.
 int32_t ISndSoundGetEnvironment (const CSoundImp * sound);

@@ -242,6 +242,7 @@ void ISndDestroySound (CSoundImp * sound) {
     Remove(s_checkSnd, sound);
     Remove(s_envSounds, sound);
     Remove(s_loops3d, sound);
+    sound->m_inLoops = false;
     Remove(s_all, sound);
     SndEnvRemoveEmitter(sound);
     ISndCacheRemoveSound(sound->m_entry, sound);
@@ -257,8 +258,11 @@ void ISndDestroySound (CSoundImp * sound) {
     delete sound;
 }
 
+// A looping 3D sound revived without a device sound (its data never came,
+// or the duplicate failed) is silent, not waiting: it was started once and
+// stands in the list of looping 3D sounds already.
 bool ISndSoundIsWaiting (const CSoundImp * sound) {
-    return !sound->m_buffer && !sound->m_context && !sound->m_virtual;
+    return !sound->m_buffer && !sound->m_context && !sound->m_virtual && !sound->m_inLoops;
 }
 
 void ISndSoundStartScript (CSoundImp * sound, HSndScriptCode code) {
@@ -317,6 +321,8 @@ bool ISndSoundStart (CSoundImp * sound) {
         info.flags &= ~(SND_FLAG_3D | SND_FLAG_MOVING);
     if (info.flags & SND_FLAG_3D) {
         if (info.flags & SND_FLAG_LOOPING) {
+            if (sound->m_inLoops)
+                return true;
             s_loops3d.push_back(sound);
             sound->m_inLoops = true;
             Virtualize(sound);
@@ -545,6 +551,10 @@ unsigned ISndGetStreamedCount () {
 
 unsigned ISndGetQueueCount () {
     return (unsigned)s_sounds.size();
+}
+
+unsigned ISndGetLoopCount () {
+    return (unsigned)s_loops3d.size();
 }
 
 // The public calls on handles ------------------------------------------------

@@ -359,6 +359,30 @@ TEST_F(SoundEngine, Looping3dSoundsParkAndRevive) {
     HandleClose(loop);
 }
 
+// A looping 3D sound whose data never came (its file is missing) is parked
+// and revived silent; a second play of the file starts the sounds still
+// waiting for it, and must not start that one again: it would stand twice
+// in the list of looping 3D sounds and stay there, freed, once closed.
+TEST_F(SoundEngine, ALoopRevivedWithoutDataIsNotStartedAgain) {
+    const std::wstring missing = Fixture("missing-loop.mp3");
+    HSound loop = SndPlay3d(missing.c_str(), SND_TYPE_EFFECT | SND_FLAG_LOOPING, { 1000, 0, 0 }, 0);
+    Settle();
+    SndSetListener({ 10, 0, 0 }, { 0, 1, 0 });
+    Advance(200);
+    HSound again = SndPlay3d(missing.c_str(), SND_TYPE_EFFECT | SND_FLAG_LOOPING, { 1000, 0, 0 }, 0);
+    Settle();
+    EXPECT_EQ(ISndGetLoopCount(), 2u);
+    HandleClose(loop);
+    EXPECT_EQ(ISndGetLoopCount(), 1u);
+    HandleClose(again);
+    for (int i = 0; i < 4; ++i) {
+        SndSetListener({ 20.0f + 10 * i, 0, 0 }, { 0, 1, 0 });
+        Advance(200);
+    }
+    EXPECT_EQ(ISndGetLoopCount(), 0u);
+    EXPECT_EQ(ISndGetQueueCount(), 0u);
+}
+
 TEST_F(SoundEngine, CategoryLimitRefusesSounds) {
     std::vector<HSound> sounds;
     // No category file: the default category ranges from 4 to 12 sounds,

@@ -319,6 +319,12 @@ bool DownloadIsActive () {
     return Busy(D());
 }
 
+unsigned DownloadGetPendingCount () {
+    Downloader & d = D();
+    CCritSectLock lock(&d.lock);
+    return (unsigned)(d.queue.size() + d.inFlight.size());
+}
+
 void DownloadTrackSet (uint32_t start, uint32_t target) {
     Downloader & d = D();
     (void)target;

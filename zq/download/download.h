@@ -54,6 +54,9 @@ bool ITrackIsLoadingScreenActive ();
 // the amount tracked so far in bytes (a finished transfer ends as it is
 // read), and the end of tracking.
 bool DownloadIsActive ();
+// The files asked for and not yet stored (waiting or being fetched): the
+// loading screen shows the share of a manifest's files already done.
+unsigned DownloadGetPendingCount ();
 void DownloadTrackSet (uint32_t start, uint32_t target);
 uint32_t DownloadTrackGet ();
 void DownloadTrackReset ();

@@ -1,5 +1,6 @@
 // The Game frame: the interface state machine and the child of each
 // state.
+#include "zq/download/download.h"
 #include "zq/ui/account/act.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
@@ -58,7 +59,17 @@ struct GameFrame {
     bool m_storeOpened; // the command line's store was opened
     bool m_creating; // the PvP/PvE page prepared character creation
     uint32_t m_creatingPvp;
+    // The most files seen waiting for the downloader since the road's
+    // loading screen showed: the bar's first share is the part of them
+    // stored since.
+    unsigned m_loadingFiles = 0;
 };
+
+// The loading bar's share that the files fetched on the road into the
+// world fill; the map's load fills the rest.
+constexpr float UI_LOADING_FILES_SHARE = 0.5f;
+// Where the map's load starts on the bar.
+float s_mapLoadBase;
 
 // The loading screen gives way to the pre-game scene once the
 // authentication server is ready, or after this long without it (the
@@ -305,7 +316,17 @@ void ShowWorldLoading (GameFrame & game) {
     else if (!FrameGetChild(game.m_frame, UI_GAME_CHILD_LOADING))
         ShowState(game);
     game.m_loadingSeconds = 0;
+    game.m_loadingFiles = 0;
     UiLoadingSetProgress(0);
+}
+
+// The files' share of the bar, from the files still waiting.
+void ShowFilesProgress (GameFrame & game) {
+    const unsigned pending = DownloadGetPendingCount();
+    if (pending > game.m_loadingFiles)
+        game.m_loadingFiles = pending;
+    if (game.m_loadingFiles)
+        UiLoadingSetProgress(UI_LOADING_FILES_SHARE * (float)(game.m_loadingFiles - pending) / (float)game.m_loadingFiles);
 }
 
 // Play: the character's key and name to the mission client, the player
@@ -379,30 +400,32 @@ void AskLeaveWorld (GameFrame & game, uint32_t code) {
     FrameSetTimer(game.m_frame, TIMER_LEAVE_WORLD, 0);
 }
 
-// The map's load reports its progress on the loading screen.
+// The map's load reports its progress on the loading screen, drawn at
+// once: the load holds the frame loop until it is done.
 void OnLoadProgress (unsigned, void *, float progress) {
-    UiLoadingSetProgress(progress);
+    UiLoadingSetProgress(s_mapLoadBase + (1.0f - s_mapLoadBase) * progress);
+    FrameDrawNow();
 }
 
 // The map of a map entry or change: loaded under the loading screen; the
-// agent worlds get its rectangle and the game view shows it. 0 when it is
-// refused (the mission client tells the server, and the player goes back
-// to the selection).
+// agent worlds get its rectangle and the game view shows it.
+// MISSION_MAP_REFUSED when it is refused (the mission client tells the server, and the player goes back
+// to the selection); MISSION_MAP_FILE_FAILED when the file itself failed.
 uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
     if (game.m_world == WORLD_NONE) {
         LogMsg(1, L"Interface: map %u of a game server that was not asked for; refused", load.missionId);
-        return 0;
+        return MISSION_MAP_REFUSED;
     }
     if (game.m_loadingMap) {
         LogMsg(1, L"Interface: map %u while another map loads; refused", load.missionId);
-        return 0;
+        return MISSION_MAP_REFUSED;
     }
     unsigned stream = 0;
     const FileId fileId = load.idPath ? ExtractArchiveFileId(load.idPath, &stream) : 0;
     if (load.missionId >= MISSIONS || load.mapKind >= MISSION_MAPS || !fileId || stream) {
         LogMsg(1, L"Interface: map %u of kind %u names nothing; refused", load.missionId, load.mapKind);
         AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
-        return 0;
+        return MISSION_MAP_REFUSED;
     }
     int error = 0;
     if (HFile file = FileOpenById(fileId, FILE_OPEN_READ, &error))
@@ -410,11 +433,16 @@ uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
     else {
         LogMsg(1, L"Interface: the file %#x of map %u is not there (error %d); refused", fileId, load.missionId, error);
         AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
-        return 0;
+        return MISSION_MAP_REFUSED;
     }
-    // A map shown before goes first, with its view and agents.
+    // A map shown before goes first, with its view and agents. The bar
+    // keeps what the files filled of it.
+    const float filled = std::fmin(UiLoadingGetProgress(), UI_LOADING_FILES_SHARE);
     LeaveMap(game);
     ShowWorldLoading(game);
+    s_mapLoadBase = filled;
+    UiLoadingSetProgress(filled);
+    FrameDrawNow();
     game.m_loadingMap = true;
     const bool loaded = MapCreate(load.idPath, load.missionId, OnLoadProgress, nullptr);
     game.m_loadingMap = false;
@@ -422,7 +450,7 @@ uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
         LogMsg(1, L"Interface: map %u did not load; refused", load.missionId);
         LeaveMap(game);
         AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
-        return 0;
+        return MISSION_MAP_FILE_FAILED;
     }
     MapRect rect;
     MapGetRect(&rect);
@@ -433,7 +461,7 @@ uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
         LogMsg(1, L"Interface: map %u places the player at (%d, %d) outside the map; refused", load.missionId, load.x, load.y);
         LeaveMap(game);
         AskLeaveWorld(game, UI_WORLD_ERROR_MAP_REFUSED);
-        return 0;
+        return MISSION_MAP_REFUSED;
     }
     MapSetMissionId(load.missionId);
     const float worldRect[4] = { rect.x0, rect.y0, rect.x1, rect.y1 };
@@ -445,7 +473,7 @@ uint32_t LoadMap (GameFrame & game, const MissionMsgLoadMap & load) {
     ShowPlacing(game);
     UiSetAccountKey(MissionCliGetCharacterKey());
     LogMsg(0, L"Interface: map %u shown", load.missionId);
-    return 1;
+    return MISSION_MAP_LOADED;
 }
 
 // Travel to another map: a hand-over under the loading screen.
@@ -535,6 +563,9 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                     if (MapIsCreated())
                         MapDestroy();
                 }
+                // The map's still (a picture the size of the back buffer)
+                // goes before the device does.
+                UiLoadingDropStill();
                 game->~GameFrame();
                 FREE(game);
                 *hdr.param = nullptr;
@@ -630,6 +661,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 return 0;
             game->m_loadingSeconds += timer->elapsed;
             if (game->m_world != WORLD_NONE) {
+                ShowFilesProgress(*game);
                 // The road into the world: the map has a while to come.
                 if (game->m_loadingSeconds >= WORLD_WAIT_SECONDS) {
                     LogMsg(1, L"Interface: no map came in %.0f seconds", WORLD_WAIT_SECONDS);
@@ -731,7 +763,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             MissionMsgLoadMap * load = static_cast<MissionMsgLoadMap *>(msg);
             GameFrame * game = static_cast<GameFrame *>(*hdr.param);
             if (load && load->result)
-                *load->result = game ? LoadMap(*game, *load) : 0;
+                *load->result = game ? LoadMap(*game, *load) : MISSION_MAP_REFUSED;
             return 0;
         }
         default:

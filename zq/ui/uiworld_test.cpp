@@ -19,6 +19,7 @@
 #include "zq/char/cli/charworld.h"
 #include "zq/friend/friend.h"
 #include "zq/guild/cli/guildcli.h"
+#include "zq/main/standin/downloadstandin.h"
 #include "zq/mission/cli/mcwire.h"
 #include "zq/mission/cli/missioncli.h"
 #include "zq/net/cli/gcauth.h"
@@ -42,6 +43,7 @@ constexpr AgentId FIRST_AGENT = 101;
 constexpr FileId MAP_A = 9001;
 constexpr FileId MAP_B = 9002;
 constexpr FileId MAP_MISSING = 9003;
+constexpr FileId MAP_DAMAGED = 9004;
 
 bool HasAgent (AgentId agent) {
     unsigned def = 0;
@@ -165,6 +167,19 @@ protected:
         ASSERT_TRUE(GcSrvSend(m_game, sizeof(change), &change));
     }
 
+    // The display's size: the frames are laid out and drawn from now on.
+    void ScreenForDrawing (uint32_t width, uint32_t height) {
+        EventSize screen = { width, height };
+        In([&] { EventRaise(m_context, EVENT_DISPLAY_SIZE, sizeof(screen), &screen, true, false); });
+    }
+    static bool Stored (FileId id) {
+        int error = 0;
+        HFile file = FileOpenById(id, FILE_OPEN_READ, &error);
+        if (!file)
+            return false;
+        (void)FileClose(file);
+        return true;
+    }
     static FrameId Child (int32_t child) {
         return FrameGetChild(UiGetGameFrame(), child);
     }
@@ -342,6 +357,32 @@ TEST_F(World, NoMapWithinTwoMinutesReturnsToTheSelection) {
     ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 0; }));
 }
 
+// On the road into the world the bar's first half shows the share of the
+// files asked for that the downloader has stored.
+TEST_F(World, TheLoadingBarShowsTheFilesStoredOnTheRoad) {
+    ScreenForDrawing(800, 600);
+    EXPECT_EQ(GcSrvSetMaps(m_game, ""), 0u);
+    In([] { DownloadStandinSetPending(4); });
+    Play();
+    ASSERT_TRUE(Pump([] { return MissionCliIsConnected(); }));
+    const struct {
+        unsigned pending;
+        float progress;
+    } steps[] = { { 4, 0 }, { 1, 0.375f }, { 2, 0.25f }, { 0, 0.5f } };
+    for (const auto & step : steps) {
+        SCOPED_TRACE(step.pending);
+        In([&] { DownloadStandinSetPending(step.pending); });
+        Advance(600);
+        In([&] {
+            EXPECT_TRUE(UiLoadingIsActive());
+            EXPECT_FLOAT_EQ(UiLoadingGetProgress(), step.progress);
+            EXPECT_FLOAT_EQ(UiLoadingGetDrawnProgress(), step.progress);
+        });
+    }
+    GcSrvCloseAll(m_game);
+    ASSERT_TRUE(Pump([] { return AtSelection(); }));
+}
+
 // A second map for the same stay replaces the first: one map, one view,
 // the agents of the first gone.
 TEST_F(World, AMapChangeReplacesTheMapWhole) {
@@ -368,7 +409,8 @@ TEST_F(World, AMapChangeReplacesTheMapWhole) {
 // view until the server places the player's character; then both go.
 // Leaving the map takes the still with it.
 TEST_F(World, TheLoadingScreenShowsTheMapsStillUntilTheCharacterStands) {
-    // A back buffer for the still to match.
+    // A back buffer for the still to match, and a screen to draw on.
+    ScreenForDrawing(320, 240);
     In([] {
         GrDeviceSetMode(nullptr, GR_MODE_WINDOWED);
         (void)GrDeviceValidate(nullptr);
@@ -383,7 +425,8 @@ TEST_F(World, TheLoadingScreenShowsTheMapsStillUntilTheCharacterStands) {
         EXPECT_FALSE(HasAgent(FIRST_AGENT));
         EXPECT_TRUE(UiLoadingIsActive());
         EXPECT_TRUE(UiLoadingHasStill()) << "the map's still under the bar";
-        EXPECT_FLOAT_EQ(UiLoadingGetProgress(), 1.0f);
+        // Drawn as the load went, though the load held the frame loop.
+        EXPECT_FLOAT_EQ(UiLoadingGetDrawnProgress(), 1.0f);
     });
     EXPECT_EQ(GcSrvHoldPlacing(m_game, false), 1u);
     ASSERT_TRUE(Pump([] { return HasAgent(FIRST_AGENT) && !UiLoadingIsActive(); }));
@@ -400,9 +443,31 @@ TEST_F(World, TheLoadingScreenShowsTheMapsStillUntilTheCharacterStands) {
     });
 }
 
+// Quitting while the loading screen still covers the placed map: the
+// still's picture and material go with the Game frame, before the device.
+TEST_F(World, QuittingUnderThePlacingScreenReleasesTheStill) {
+    In([] {
+        GrDeviceSetMode(nullptr, GR_MODE_WINDOWED);
+        (void)GrDeviceValidate(nullptr);
+        GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320);
+        GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240);
+    });
+    (void)GcSrvHoldPlacing(m_game, true);
+    Play();
+    ASSERT_TRUE(Pump([] { return Child(UI_GAME_CHILD_GAME_VIEW) != 0; }));
+    In([] {
+        ASSERT_TRUE(UiLoadingHasStill());
+        UiDestroy();
+        EXPECT_FALSE(UiLoadingHasStill());
+        EXPECT_FALSE(MapIsCreated());
+    });
+    (void)GcSrvHoldPlacing(m_game, false);
+}
+
 // A map entry or change that names no mission, a map file that is not
-// there, or a place off the map is refused with a log line, and the
-// player goes back to the selection with nothing of a map left.
+// there or that fails to load, or a place off the map is refused with a log
+// line, and the player goes back to the selection with nothing of a map
+// left. Only the file that failed loses its records in the archive.
 TEST_F(World, MapsThatNameNothingAreRefused) {
     struct Case {
         const char * what;
@@ -418,11 +483,18 @@ TEST_F(World, MapsThatNameNothingAreRefused) {
         { "a change to a file not there", false, 0, MAP_MISSING, 0, "is not there" },
         { "a change to a place off the map", false, 0, MAP_B, 1000000, "outside the map" },
         { "an entry to a place off the map", true, 0, MAP_B, -4000, "outside the map" },
+        { "a change to a damaged file", false, 0, MAP_DAMAGED, 0, "did not load" },
     };
+    // A map file that is there but is no map.
+    In([] {
+        HFile out = FileOpenIdStream(nullptr, MAP_DAMAGED, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(out);
+        const char bytes[] = "RIFF but no map at all";
+        EXPECT_TRUE(FileWrite(out, bytes, sizeof(bytes)));
+        EXPECT_TRUE(FileClose(out));
+    });
     for (const Case & c : cases) {
         SCOPED_TRACE(c.what);
-        // A map that is refused leaves the archive: the next case has it.
-        In([] { Store(MAP_B); });
         EnterFirstMap();
         CLogCapture log;
         if (c.entry) {
@@ -438,7 +510,12 @@ TEST_F(World, MapsThatNameNothingAreRefused) {
         EXPECT_TRUE(log.Contains(c.logged));
         ExpectNoMap();
         ASSERT_TRUE(Pump([this] { return GcSrvOpen(m_game) == 0; }));
-        In([] { FrameDestroy(Child(UI_GAME_CHILD_WORLD_ERROR)); });
+        In([] {
+            EXPECT_TRUE(Stored(MAP_B)) << "a refusal that is not the file's fault keeps it";
+            FrameDestroy(Child(UI_GAME_CHILD_WORLD_ERROR));
+        });
+        if (c.file == MAP_DAMAGED)
+            In([] { EXPECT_FALSE(Stored(MAP_DAMAGED)) << "the damaged file is deleted, to be fetched again"; });
     }
 }
 

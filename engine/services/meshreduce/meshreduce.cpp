@@ -17,11 +17,13 @@
 #include "engine/services/meshreduce/meshreduce.h"
 
 #include "base/rtl/err.h"
+#include "base/rtl/log.h"
 #include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grmatrix.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -290,9 +292,11 @@ public:
         if (m_holdsKept)
             s_keptBusy.store(false, std::memory_order_release);
     }
+    // The work area, or null when it cannot be had.
     uint8_t * Take (size_t bytes) {
         ASSERT(!m_holdsKept && !m_own);
-        ASSERT(bytes < MAX_ALLOC);
+        if (bytes >= MAX_ALLOC)
+            return nullptr;
         if (!s_keptBusy.exchange(true, std::memory_order_acquire)) {
             m_holdsKept = true;
             if (s_keptBytes < bytes) {
@@ -307,7 +311,7 @@ public:
             if (s_keptBytes >= bytes)
                 return s_kept;
         }
-        m_own = static_cast<uint8_t *>(ALLOC((unsigned)bytes));
+        m_own = static_cast<uint8_t *>(MemAlloc((unsigned)bytes, MEM_FLAG_MAY_FAIL, __FILE__, __LINE__));
         return m_own;
     }
 
@@ -327,7 +331,7 @@ struct MergedEdge {
 
 class CMeshReducer {
 public:
-    void Init (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], const MeshReduceAdjacency & adjacency, float borderWeight, float seamWeight);
+    [[nodiscard]] bool Init (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], const MeshReduceAdjacency & adjacency, float borderWeight, float seamWeight);
     void Lock (unsigned lockedCount, const uint16_t lockedIndices[]);
     void CollapseToError (float maxError);
     void CollapseCount (unsigned count);
@@ -514,7 +518,7 @@ void CMeshReducer::LeaveTwins(MrFace * face) {
     face->m_next = face;
 }
 
-void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], const MeshReduceAdjacency & adjacency, float borderWeight, float seamWeight) {
+bool CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], const MeshReduceAdjacency & adjacency, float borderWeight, float seamWeight) {
     ASSERT(indexCount % 3 == 0);
     ASSERT(vertexCount <= MESHREDUCE_VERTICES_MAX);
     ASSERT(adjacency.indexAdjacency.Count() == indexCount);
@@ -543,6 +547,10 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
         total += (sizes[i] + 15) & ~(size_t)15;
     }
     uint8_t * block = m_work.Take(total);
+    if (!block) {
+        LogMsg(2, "MeshReduce: no work area of %u bytes for %u indices; the mesh is not simplified", (unsigned)std::min<size_t>(total, 0xFFFFFFFFu), indexCount);
+        return false;
+    }
     m_vertices = reinterpret_cast<MrVertex *>(block + offsets[0]);
     m_vertexUses = reinterpret_cast<MrVertexUse *>(block + offsets[1]);
     m_edgeUses = reinterpret_cast<MrEdgeUse *>(block + offsets[2]);
@@ -675,6 +683,7 @@ void CMeshReducer::Init(uint32_t fvf, unsigned vertexCount, const void * vertice
             m_vertices[member].moments = moments;
         }
     }
+    return true;
 }
 
 void CMeshReducer::Lock(unsigned lockedCount, const uint16_t lockedIndices[]) {
@@ -1086,24 +1095,26 @@ void CMeshReducer::GetIndices(TArray<uint16_t> * out) const {
 }
 
 template <class TCollapse>
-void MeshReduce (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, float borderWeight, float seamWeight, TArray<uint16_t> * out, TCollapse collapse) {
+bool MeshReduce (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, float borderWeight, float seamWeight, TArray<uint16_t> * out, TCollapse collapse) {
     ASSERT(out);
     CMeshReducer reducer;
-    reducer.Init(fvf, vertexCount, vertices, indexCount, indices, adjacency, borderWeight, seamWeight);
+    if (!reducer.Init(fvf, vertexCount, vertices, indexCount, indices, adjacency, borderWeight, seamWeight))
+        return false;
     if (lockedCount)
         reducer.Lock(lockedCount, lockedIndices);
     collapse(&reducer);
     reducer.GetIndices(out);
+    return true;
 }
 
 } // namespace
 
-void MeshReduceToError (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, float maxError, float borderWeight, float seamWeight, TArray<uint16_t> * out) {
-    MeshReduce(fvf, vertexCount, vertices, indexCount, indices, lockedCount, lockedIndices, adjacency, borderWeight, seamWeight, out, [maxError] (CMeshReducer * reducer) { reducer->CollapseToError(maxError); });
+bool MeshReduceToError (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, float maxError, float borderWeight, float seamWeight, TArray<uint16_t> * out) {
+    return MeshReduce(fvf, vertexCount, vertices, indexCount, indices, lockedCount, lockedIndices, adjacency, borderWeight, seamWeight, out, [maxError] (CMeshReducer * reducer) { reducer->CollapseToError(maxError); });
 }
 
-void MeshReduceToFaceCount (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, uint32_t targetFaceCount, float borderWeight, float seamWeight, TArray<uint16_t> * out) {
+bool MeshReduceToFaceCount (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, uint32_t targetFaceCount, float borderWeight, float seamWeight, TArray<uint16_t> * out) {
     uint32_t faces = indexCount / 3;
     uint32_t collapses = targetFaceCount < faces ? (faces - targetFaceCount) / 2 : 0;
-    MeshReduce(fvf, vertexCount, vertices, indexCount, indices, lockedCount, lockedIndices, adjacency, borderWeight, seamWeight, out, [collapses] (CMeshReducer * reducer) { reducer->CollapseCount(collapses); });
+    return MeshReduce(fvf, vertexCount, vertices, indexCount, indices, lockedCount, lockedIndices, adjacency, borderWeight, seamWeight, out, [collapses] (CMeshReducer * reducer) { reducer->CollapseCount(collapses); });
 }

@@ -51,10 +51,11 @@ int MeshReduceBuildAdjacency (unsigned vertexSize, unsigned vertexCount, const v
 // in. The listed vertices never move, nor do the other members of their
 // welded groups. borderWeight and seamWeight scale the penalties that hold
 // mesh borders and texture seams. Faces with two equal corner indices take
-// no part and are written unchanged.
-void MeshReduceToError (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, float maxError, float borderWeight, float seamWeight, TArray<uint16_t> * out);
+// no part and are written unchanged. False, with out unchanged and a log
+// line, when the work area (about 90 bytes an index) cannot be had.
+[[nodiscard]] bool MeshReduceToError (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, float maxError, float borderWeight, float seamWeight, TArray<uint16_t> * out);
 
 // The same, making (faces - targetFaceCount) / 2 collapses (each removes
 // about two faces), fewer when no allowed collapse remains. A target above
-// the face count makes none.
-void MeshReduceToFaceCount (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, uint32_t targetFaceCount, float borderWeight, float seamWeight, TArray<uint16_t> * out);
+// the face count makes none. False as above.
+[[nodiscard]] bool MeshReduceToFaceCount (uint32_t fvf, unsigned vertexCount, const void * vertices, unsigned indexCount, const uint16_t indices[], unsigned lockedCount, const uint16_t lockedIndices[], const MeshReduceAdjacency & adjacency, uint32_t targetFaceCount, float borderWeight, float seamWeight, TArray<uint16_t> * out);

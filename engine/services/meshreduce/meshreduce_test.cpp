@@ -137,14 +137,14 @@ Mesh SeamedSphere (unsigned slices, unsigned stacks) {
 std::vector<uint16_t> ReduceToError (const Mesh & mesh, float maxError, const std::vector<uint16_t> & locked = {}) {
     MeshReduceAdjacency adjacency = Adjacency(mesh);
     TArray<uint16_t> out;
-    MeshReduceToError(mesh.fvf, mesh.VertexCount(), mesh.data.data(), (unsigned)mesh.indices.size(), mesh.indices.data(), (unsigned)locked.size(), locked.data(), adjacency, maxError, 100, 100, &out);
+    EXPECT_TRUE(MeshReduceToError(mesh.fvf, mesh.VertexCount(), mesh.data.data(), (unsigned)mesh.indices.size(), mesh.indices.data(), (unsigned)locked.size(), locked.data(), adjacency, maxError, 100, 100, &out));
     return ToVector(out);
 }
 
 std::vector<uint16_t> ReduceToCount (const Mesh & mesh, uint32_t target, const std::vector<uint16_t> & locked = {}) {
     MeshReduceAdjacency adjacency = Adjacency(mesh);
     TArray<uint16_t> out;
-    MeshReduceToFaceCount(mesh.fvf, mesh.VertexCount(), mesh.data.data(), (unsigned)mesh.indices.size(), mesh.indices.data(), (unsigned)locked.size(), locked.data(), adjacency, target, 100, 100, &out);
+    EXPECT_TRUE(MeshReduceToFaceCount(mesh.fvf, mesh.VertexCount(), mesh.data.data(), (unsigned)mesh.indices.size(), mesh.indices.data(), (unsigned)locked.size(), locked.data(), adjacency, target, 100, 100, &out));
     return ToVector(out);
 }
 

@@ -25,6 +25,10 @@ struct Tier {
 };
 Tier s_tiers[CHAR_TITLE_TIERS_MAX];
 
+// The rows used so far; a removed player's row is cleared (player id 0)
+// and stays where it is, so that no other player moves into it while a
+// caller may still read it. Cleared rows are used again only once every
+// row has been used.
 CharPlayerRecord s_players[CHAR_PLAYER_RECORDS_MAX];
 unsigned s_playerCount;
 // Beside each player record, its linked record when one was set.
@@ -62,13 +66,20 @@ CharPlayerRecord * FindPlayer (unsigned playerId) {
 CharPlayerRecord * FindOrAddPlayer (unsigned playerId) {
     if (CharPlayerRecord * p = playerId ? FindPlayer(playerId) : nullptr)
         return p;
-    if (!playerId || s_playerCount == CHAR_PLAYER_RECORDS_MAX) {
+    unsigned row = s_playerCount;
+    if (row == CHAR_PLAYER_RECORDS_MAX) {
+        for (row = 0; row < s_playerCount && s_players[row].playerId; ++row) {
+        }
+    }
+    if (!playerId || row == CHAR_PLAYER_RECORDS_MAX) {
         LogMsg(2, "Char: player record %u refused", playerId);
         return nullptr;
     }
-    s_linked[s_playerCount] = {};
-    s_known[s_playerCount] = {};
-    CharPlayerRecord * p = &s_players[s_playerCount++];
+    if (row == s_playerCount)
+        ++s_playerCount;
+    s_linked[row] = {};
+    s_known[row] = {};
+    CharPlayerRecord * p = &s_players[row];
     *p = { playerId, 0, 0 };
     return p;
 }
@@ -148,14 +159,18 @@ void CharCliPlayerRemoveRecord (unsigned playerId) {
     CharPlayerRecord * p = playerId ? FindPlayer(playerId) : nullptr;
     if (p) {
         const size_t i = (size_t)(p - s_players);
-        --s_playerCount;
-        s_linked[i] = s_linked[s_playerCount];
-        s_known[i] = s_known[s_playerCount];
-        *p = s_players[s_playerCount];
+        s_linked[i] = {};
+        s_known[i] = {};
+        *p = {};
     }
 }
 
 void CharCliPlayerRemoveAllRecords () {
+    for (unsigned i = 0; i < s_playerCount; ++i) {
+        s_players[i] = {};
+        s_linked[i] = {};
+        s_known[i] = {};
+    }
     s_playerCount = 0;
 }
 

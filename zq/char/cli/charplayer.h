@@ -68,7 +68,9 @@ void CharCliReset ();
 // Sets a player's agent and name beside its display record (kept for the
 // windows' tests; the program's own paths take the server's record).
 bool CharCliPlayerAdd (unsigned playerId, unsigned agentId, const wchar_t name[]); // Only the tests call this.
-// 0 and null for a player that is not known.
+// 0 and null for a player that is not known. A name read stays the
+// player's: removing a player clears its row, and no other player moves
+// into that row while rows never used are left.
 unsigned CharCliPlayerGetAgent (unsigned playerId);
 const wchar_t * CharCliPlayerGetName (unsigned playerId);
 // The player id of a known name (exact), 0 when unknown or empty.

@@ -146,4 +146,33 @@ TEST(CharPlayers, AgentsAndNamesUntilTheReset) {
     EXPECT_EQ(CharCliPlayerGetRecord(7), nullptr);
 }
 
+// A name read stays its player's: a removal clears the removed player's
+// row and moves no other player into it.
+TEST(CharPlayers, ANameReadStaysItsPlayersWhenAnotherLeaves) {
+    CharCliReset();
+    ASSERT_TRUE(CharCliPlayerAdd(1, 10, L"First"));
+    ASSERT_TRUE(CharCliPlayerAdd(2, 20, L"Second"));
+    ASSERT_TRUE(CharCliPlayerAdd(3, 30, L"Third"));
+    const wchar_t * first = CharCliPlayerGetName(1);
+    const wchar_t * second = CharCliPlayerGetName(2);
+    ASSERT_TRUE(first && second);
+    CharCliPlayerRemoveRecord(1);
+    EXPECT_STREQ(first, L"");
+    EXPECT_STREQ(second, L"Second");
+    EXPECT_EQ(CharCliPlayerGetName(1), nullptr);
+    EXPECT_EQ(CharCliAgentGetPlayer(10), 0u);
+    EXPECT_STREQ(CharCliPlayerGetName(3), L"Third");
+    EXPECT_EQ(CharCliPlayerFindByName(L"Third"), 3u);
+    // A new player takes a row never used; a cleared row is used again
+    // only when no other is left.
+    ASSERT_TRUE(CharCliPlayerAdd(4, 40, L"Fourth"));
+    EXPECT_STREQ(first, L"");
+    for (unsigned id = 100; id < 100 + CHAR_PLAYERS_MAX - 4; ++id)
+        ASSERT_TRUE(CharCliPlayerAdd(id, id, L"P"));
+    EXPECT_TRUE(CharCliPlayerAdd(5, 50, L"Fifth"));
+    EXPECT_STREQ(CharCliPlayerGetName(5), L"Fifth");
+    EXPECT_FALSE(CharCliPlayerAdd(6, 60, L"Sixth"));
+    CharCliReset();
+}
+
 } // namespace

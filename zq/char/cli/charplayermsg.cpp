@@ -40,6 +40,10 @@ unsigned OnPlayerGone (void *, MsgConn *, const void * record, unsigned bytes) {
         return 1;
     uint32_t w[2];
     std::memcpy(w, record, sizeof(w));
+    // The player's name leaves its agent with it.
+    const unsigned agentId = CharCliPlayerGetAgent(w[1]);
+    if (agentId && AgentIsValid(agentId))
+        NameAgent(agentId, nullptr);
     CharCliPlayerRemoveRecord(w[1]);
     return 1;
 }

@@ -105,4 +105,22 @@ TEST_F(CharWorldView, APlayersCharacterAppearsWithItsCompositeOfModelFiles) {
     });
 }
 
+// A player who leaves takes its name off its agent, which may stay a while.
+TEST_F(CharWorldView, ALeavingPlayersNameLeavesItsAgent) {
+    ServerWords(AgentTestCreateWords(AGENT, ZQ_AGENTDEF_CHAR, PLAYER, 1000, 1000));
+    CharMsgPlayer record = { CHAR_MSG_PLAYER, PLAYER, AGENT, cpstest::Word(3, 1, 0), L"Rin Vale" };
+    Server(record);
+    In([] {
+        ASSERT_NE(CharCliAgentGetName(AGENT), nullptr);
+        EXPECT_STREQ(CharCliPlayerGetName(PLAYER), L"Rin Vale");
+    });
+    const uint32_t gone[] = { CHAR_MSG_PLAYER_GONE, PLAYER };
+    Server(gone);
+    In([] {
+        EXPECT_TRUE(AgentIsValid(AGENT));
+        EXPECT_EQ(CharCliAgentGetName(AGENT), nullptr);
+        EXPECT_EQ(CharCliPlayerGetName(PLAYER), nullptr);
+    });
+}
+
 } // namespace

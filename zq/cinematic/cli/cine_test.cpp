@@ -1172,3 +1172,35 @@ TEST_F(Cine, FinishRestoresTheStartCamera) {
 TEST_F(Cine, RandomServerMessagesNeverReachACheck) {
     ServerMutations(95, TestMutationCount(2000));
 }
+
+
+namespace {
+
+// A statement's string is bounded: one at the bound loads, one past it is
+// a damaged statement. Two repeats that multiply a dialog line up to the
+// commands' bound then read at most the bound of text per command.
+TEST_F(Cine, StringsPastTheirBoundAreRefused) {
+    const std::wstring most = Coded(std::wstring(CINE_STRING_CHARS_MAX - 8, L'x').c_str());
+    ASSERT_LE(most.size(), CINE_STRING_CHARS_MAX);
+    const std::wstring longer(CINE_STRING_CHARS_MAX + 1, L'y');
+    Logged();
+    Load(Writer().St(90, { 2, 10, 20 }).St(90, { 2, 10, 20 }).St(40, { 2, 0, 1, most.c_str() }));
+    ASSERT_NE(Script(), nullptr);
+    In([] { EXPECT_EQ(CineCliContext()->script->statements.size(), 3u); });
+    EXPECT_FALSE(LoggedLine(L"characters; the statement is refused"));
+    Msg(CINE_MSG_BEGIN);
+    Character(1, 5, L"Hero");
+    Msg(CINE_MSG_START_TRACK, 2);
+    for (unsigned step = 0; step < 20; ++step)
+        Update(0.01f);
+    In([] { EXPECT_LE(CineCliContext()->script->advanceCommands, CINE_ADVANCE_COMMANDS_MAX); });
+    In([] { CineCliStop(); });
+
+    Load(Writer().St(34, { 2, 0, L"Before", 3 }).St(34, { 2, 0, longer.c_str(), 3 }));
+    EXPECT_TRUE(LoggedLine(L"characters; the statement is refused"));
+    if (Script())
+        In([] { EXPECT_EQ(CineCliContext()->script->statements.size(), 1u); });
+    In([] { CineCliStop(); });
+}
+
+} // namespace

@@ -148,6 +148,12 @@ constexpr unsigned CINE_TOKENS_MAX = 1024;
 // The most sounds one script starts: later ones are refused (logged), so
 // that a repeating track cannot hold sounds without bound.
 constexpr unsigned CINE_SOUNDS_MAX = 1024;
+// The most characters of one string of a statement (a text, a dialog
+// line), its terminator not counted: a longer one ends the script's
+// parse as a damaged statement (logged). Each command that shows or checks
+// a string reads at most this many, so an advance of CINE_ADVANCE_COMMANDS_MAX
+// commands reads a bounded amount of text however a repeat multiplies them.
+constexpr unsigned CINE_STRING_CHARS_MAX = 4096;
 struct CineToken {
     uint32_t agentId;
     uint32_t nameOffset;

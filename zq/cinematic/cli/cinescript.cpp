@@ -106,6 +106,11 @@ struct Reader : RecordReader {
                 strings->resize(start);
                 return false;
             }
+            if (c && strings->size() - start >= CINE_STRING_CHARS_MAX) {
+                LogMsg(2, "Cinematic: a string of more than %u characters; the statement is refused", CINE_STRING_CHARS_MAX);
+                strings->resize(start);
+                return false;
+            }
             strings->push_back((wchar_t)c);
             if (!c)
                 break;

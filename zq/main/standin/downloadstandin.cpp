@@ -47,6 +47,15 @@ const DownloadStandinTrack & DownloadStandinGetTrack () {
 bool DownloadIsActive () {
     return s_track.active;
 }
+namespace {
+unsigned s_pending;
+}
+void DownloadStandinSetPending (unsigned files) {
+    s_pending = files;
+}
+unsigned DownloadGetPendingCount () {
+    return s_pending;
+}
 void DownloadTrackSet (uint32_t, uint32_t) {
     s_track.tracking = true;
     ++s_track.starts;

@@ -11,4 +11,6 @@ struct DownloadStandinTrack {
     unsigned starts, resets;
 };
 void DownloadStandinSetTrack (bool active, uint32_t amount);
+// DownloadGetPendingCount's answer.
+void DownloadStandinSetPending (unsigned files);
 const DownloadStandinTrack & DownloadStandinGetTrack ();

@@ -430,10 +430,12 @@ void MissionCliLoadMap (MissionContext * context, uint32_t mapFileId, int32_t x,
     }
     wchar_t idPath[FILE_ID_PATH_CHARS];
     FileMakeIdPath(mapFileId, idPath);
-    uint32_t result = 0;
+    uint32_t result = MISSION_MAP_REFUSED;
     MissionMsgLoadMap msg = { idPath, context->missionId, context->mapKind, x, y, facing, spawnValue, &result };
     MissionCliPost(UI_MSG_MISSION_LOAD_MAP, &msg);
-    if (!result) {
+    if (result == MISSION_MAP_FILE_FAILED) {
+        // The file is at fault: its downloaded records go, and it is
+        // fetched again, once.
         FileId first = 0;
         FileId second = 0;
         if (ArchiveGetFileIdRange(nullptr, mapFileId, &first, &second)) {
@@ -442,6 +444,14 @@ void MissionCliLoadMap (MissionContext * context, uint32_t mapFileId, int32_t x,
             if (second && second != first)
                 (void)ArchiveDeleteFile(nullptr, second);
         }
+        if (context->refetchedMapFile != mapFileId) {
+            context->refetchedMapFile = mapFileId;
+            LogMsg(1, "Mission: map file %#x failed to load; deleted and fetched again", mapFileId);
+            DownloadRequest(1, &mapFileId, DOWNLOAD_FLAG_HIGH_PRIORITY);
+        } else
+            LogMsg(1, "Mission: map file %#x failed to load after it was fetched again; deleted", mapFileId);
+    }
+    if (result != MISSION_MAP_LOADED) {
         MissionCliSendRecord(McMsgEmpty{ MC_MSG_MAP_REFUSED });
         return;
     }

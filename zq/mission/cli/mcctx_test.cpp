@@ -370,15 +370,31 @@ TEST_F(MissionCtx, MapEntryLoadsTheMapAndSetsTheServerClock) {
     In([&] { EXPECT_EQ(MissionCliGetServerTime() - TimeGetFileTime(), server - local); });
 }
 
-TEST_F(MissionCtx, RefusedMapLosesItsArchiveEntriesAndSends93) {
+// A refused map is told to the server (93); only a file that failed to
+// load loses its archive entries, and it is fetched again once.
+TEST_F(MissionCtx, RefusedMapLosesItsArchiveEntriesOnlyWhenTheFileFailed) {
     WriteFile(0x200, "map", 3);
-    D().loadResult = 0;
+    D().loadResult = MISSION_MAP_REFUSED;
+    Server(Enter(0x200, 0));
+    EXPECT_TRUE(HasFile(0x200)) << "a refusal that is not the file's fault keeps it";
+    EXPECT_TRUE(CallsOf("DownloadRequest").empty());
+    EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ MC_MSG_MAP_REFUSED });
+
+    D().loadResult = MISSION_MAP_FILE_FAILED;
     Server(Enter(0x200, 0));
     EXPECT_FALSE(HasFile(0x200));
+    EXPECT_EQ(CallsOf("DownloadRequest"), std::vector<std::string>{ "DownloadRequest 1 0x10" });
+    EXPECT_EQ(D().downloads, std::vector<uint32_t>{ 0x200 });
+    EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ MC_MSG_MAP_REFUSED });
+    // Fetched again and failing again: deleted, not fetched a third time.
+    WriteFile(0x200, "map", 3);
+    Server(Enter(0x200, 0));
+    EXPECT_FALSE(HasFile(0x200));
+    EXPECT_EQ(CallsOf("DownloadRequest").size(), 1u);
     EXPECT_EQ(ReceivedCodes(), std::vector<uint32_t>{ MC_MSG_MAP_REFUSED });
 
     // A map change with a loadable map answers with the log-in identifier.
-    D().loadResult = 1;
+    D().loadResult = MISSION_MAP_LOADED;
     D().loginGuid[0] = 0xAB;
     D().loginGuid[15] = 0xCD;
     McMsgMapLoad change = Rec<McMsgMapLoad>(MS_MSG_MAP_LOAD);

@@ -86,6 +86,15 @@ constexpr uint32_t UI_MSG_TOURNAMENT_TABLE_CHANGED = 0x1000015b; // none
 constexpr uint32_t UI_MSG_TOURNAMENT_ROUND_CHANGED = 0x1000015c; // {tournament, round}
 
 // Payloads.
+// The subscriber's answer to UI_MSG_MISSION_LOAD_MAP. A map refused for
+// its file (present but failing to load) has the file's downloaded records
+// deleted and fetched again, once a run for each file; any other refusal
+// (no road into the world, another map loading, a mission or a place that
+// is not the file's fault) leaves the file alone.
+constexpr uint32_t MISSION_MAP_REFUSED = 0;
+constexpr uint32_t MISSION_MAP_LOADED = 1;
+constexpr uint32_t MISSION_MAP_FILE_FAILED = 2;
+
 struct MissionMsgLoadMap {
     const wchar_t * idPath;
     uint32_t missionId;
@@ -94,7 +103,7 @@ struct MissionMsgLoadMap {
     int32_t y;
     float facing; // radians
     uint32_t spawnValue;
-    uint32_t * result; // the subscriber writes non-zero when the map loaded
+    uint32_t * result; // the subscriber writes a MISSION_MAP_* answer
 };
 
 struct MissionMsgGameMessage {

@@ -103,6 +103,9 @@ struct MissionContext {
     uint32_t manifestType;
     TArray<uint32_t> pendingMissions; // oldest first, each once: at most MISSIONS
     TArray<uint32_t> reportFiles;
+    // The map file last fetched again after it failed to load: a file is
+    // fetched again once, not for every refusal.
+    uint32_t refetchedMapFile;
 
     TArray<FeatGroup *> feats;
     uint32_t stateFlags;

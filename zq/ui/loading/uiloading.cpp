@@ -15,6 +15,7 @@ namespace {
 
 FrameId s_loading;
 float s_progress;
+float s_drawnProgress;
 
 // The frame system's material flags of a flat interface quad.
 constexpr uint32_t UI_LOADING_MATERIAL_FLAGS = 0x3e0;
@@ -81,6 +82,7 @@ void Draw (FrameId frame, const FrameMsgUpdateContent & update) {
     }
     if (!(update.invalidLayers & 2))
         return;
+    s_drawnProgress = s_progress;
     const float width = update.width < UI_LOADING_BAR_WIDTH + 20 ? update.width - 20 : UI_LOADING_BAR_WIDTH;
     if (width <= 0)
         return;
@@ -123,6 +125,10 @@ void UiLoadingSetProgress (float progress) {
 
 float UiLoadingGetProgress () {
     return s_progress;
+}
+
+float UiLoadingGetDrawnProgress () {
+    return s_drawnProgress;
 }
 
 bool UiLoadingIsActive () {

@@ -20,6 +20,8 @@ int32_t UiLoadingProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The progress the bar shows, 0..1 (clamped); it redraws the screen.
 void UiLoadingSetProgress (float progress);
 float UiLoadingGetProgress ();
+// The progress the bar showed when it was last drawn.
+float UiLoadingGetDrawnProgress ();
 // True while a loading screen exists.
 bool UiLoadingIsActive ();
 

@@ -7,6 +7,9 @@
 //   uipost move X Y      the pointer to client coordinates (WM_MOUSEMOVE)
 //   uipost dblclick X Y  a left double click (the second press comes as
 //                        WM_LBUTTONDBLCLK: the window's class asks for them)
+//   uipost button TITLE TEXT
+//                        clicks the button TEXT of the program's visible
+//                        window TITLE (a dialog of its own, not "Zq")
 //   uipost drag X0 Y0 X1 Y1
 //                        the left button pressed at X0 Y0, the pointer moved
 //                        to X1 Y1 in steps with the button held, released
@@ -52,10 +55,37 @@ void Modifier (HWND window, WORD vk, bool down) {
     Sleep(50);
 }
 
+// The visible top-level window whose title is Find::title.
+struct Find {
+    const wchar_t * title;
+    HWND window;
+};
+
+BOOL CALLBACK FindTitled (HWND window, LPARAM param) {
+    Find * find = reinterpret_cast<Find *>(param);
+    wchar_t title[128];
+    if (IsWindowVisible(window) && GetWindowTextW(window, title, 128) && !wcscmp(title, find->title)) {
+        find->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 int wmain (int argc, wchar_t ** argv) {
     HWND window = nullptr;
+    if (argc >= 4 && !wcscmp(argv[1], L"button")) {
+        Find find = { argv[2], nullptr };
+        EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&find));
+        const HWND button = find.window ? FindWindowExW(find.window, nullptr, L"Button", argv[3]) : nullptr;
+        if (!button) {
+            fprintf(stderr, "uipost: no window \"%ls\" with a button \"%ls\"\n", argv[2], argv[3]);
+            return 1;
+        }
+        PostMessageW(button, BM_CLICK, 0, 0);
+        return 0;
+    }
     EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&window));
     if (!window || argc < 3) {
         fprintf(stderr, "uipost: no window \"Zq\" or no command\n");

@@ -155,9 +155,9 @@ int main (int argc, char ** argv) {
             TArray<uint16_t> out;
             auto t0 = std::chrono::steady_clock::now();
             if (r.target)
-                MeshReduceToFaceCount(fvf, m.VertexCount(), m.vertices.data(), (unsigned)m.indices.size(), m.indices.data(), 0, nullptr, adjacency, r.target, 100, 100, &out);
+                (void)MeshReduceToFaceCount(fvf, m.VertexCount(), m.vertices.data(), (unsigned)m.indices.size(), m.indices.data(), 0, nullptr, adjacency, r.target, 100, 100, &out);
             else
-                MeshReduceToError(fvf, m.VertexCount(), m.vertices.data(), (unsigned)m.indices.size(), m.indices.data(), 0, nullptr, adjacency, r.error, 100, 100, &out);
+                (void)MeshReduceToError(fvf, m.VertexCount(), m.vertices.data(), (unsigned)m.indices.size(), m.indices.data(), 0, nullptr, adjacency, r.error, 100, 100, &out);
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             printf("%-10s %8u %-8s %10.2f %10u\n", m.name.c_str(), faces, r.kind, ms, out.Count() / 3);
             WriteResult(dir, m, r.kind, out);

@@ -659,7 +659,7 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
     auto * client = static_cast<GcSrvClient *>(owner);
     GcSrv * srv = client->srv;
     const uint8_t * b = static_cast<const uint8_t *>(record);
-    srv->messages.emplace_back(b, b + bytes);
+    GcSrvKeep(srv->messages, b, bytes);
     uint32_t code;
     MemCopy(&code, b, 4);
     switch (code) {

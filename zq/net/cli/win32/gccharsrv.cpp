@@ -105,6 +105,24 @@ unsigned SendAll (GcSrv * srv, const uint32_t (&record)[N], const GcSrvClient * 
     return SendAll(srv, sizeof(record), record, except);
 }
 
+// Under the lock: to every open connection in the map (playing a
+// character) but the one given; the others (a creation connection, one
+// still fetching its manifest) know none of the map's agents.
+void SendInMap (GcSrv * srv, unsigned bytes, const void * record, const GcSrvClient * except = nullptr) {
+    if (!srv->chars)
+        return;
+    for (const auto & [c, played] : srv->chars->playing)
+        if (c != except && Open(c)) {
+            MsgConnSend(c->conn, bytes, record);
+            MsgConnFlush(c->conn);
+        }
+}
+
+template <unsigned N>
+void SendInMap (GcSrv * srv, const uint32_t (&record)[N], const GcSrvClient * except = nullptr) {
+    SendInMap(srv, sizeof(record), record, except);
+}
+
 void SendTo (GcSrvClient * c, unsigned bytes, const void * record) {
     MsgConnSend(c->conn, bytes, record);
     MsgConnFlush(c->conn);
@@ -131,14 +149,17 @@ void SendPlayer (GcSrv * srv, uint32_t playerId, const GcSrvCharWorld::Player & 
         SendAll(srv, sizeof(record), &record);
 }
 
-// A chat line to every open connection, or to one.
-void SendLine (GcSrv * srv, uint32_t channel, uint32_t playerId, const std::wstring & name, const wchar_t text[], GcSrvClient * only = nullptr) {
+// A chat line to every open connection (to those in the map with inMap),
+// or to one.
+void SendLine (GcSrv * srv, uint32_t channel, uint32_t playerId, const std::wstring & name, const wchar_t text[], GcSrvClient * only = nullptr, bool inMap = false) {
     auto * line = static_cast<CommMsgChatLine *>(MemAlloc(sizeof(CommMsgChatLine), MEM_FLAG_ZERO, __FILE__, __LINE__));
     *line = { COMM_MSG_CHAT_LINE, channel, playerId, {}, {} };
     StrCopy(line->sender, name.c_str(), COMM_SENDER_CHARS);
     StrCopy(line->text, text, COMM_TEXT_CHARS);
     if (only)
         SendTo(only, sizeof(*line), line);
+    else if (inMap)
+        SendInMap(srv, sizeof(*line), line);
     else
         SendAll(srv, sizeof(*line), line);
     MemFree(line);
@@ -349,28 +370,38 @@ void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], 
     w.stepLoops = stepLoops ? stepLoops : WANDER_LOOPS;
 }
 
+void GcSrvCharClientGone (GcSrvClient * client) {
+    GcSrv * srv = client->srv;
+    if (!srv->chars)
+        return;
+    GcSrvCharWorld & w = *srv->chars;
+    w.textsSent.erase(client);
+    auto it = w.playing.find(client);
+    if (it == w.playing.end())
+        return;
+    const uint32_t playerId = it->second;
+    w.playing.erase(it);
+    auto found = w.players.find(playerId);
+    if (found == w.players.end() || found->second.server)
+        return;
+    const uint32_t remove[] = { AGENT_MSG_REMOVE, found->second.agent };
+    for (const auto & [c, played] : w.playing)
+        if (Open(c))
+            SendTo(c, sizeof(remove), remove);
+    w.players.erase(found);
+}
+
 void GcSrvCharUpdate (GcSrv * srv) {
     if (!srv->chars)
         return;
     GcSrvCharWorld & w = *srv->chars;
     // A connection that ended takes its character out of the others' maps.
-    for (auto it = w.playing.begin(); it != w.playing.end();) {
-        if (Open(it->first)) {
-            ++it;
-            continue;
-        }
-        const uint32_t playerId = it->second;
-        w.textsSent.erase(it->first);
-        it = w.playing.erase(it);
-        auto found = w.players.find(playerId);
-        if (found == w.players.end() || found->second.server)
-            continue;
-        const uint32_t remove[] = { AGENT_MSG_REMOVE, found->second.agent };
-        for (const auto & [c, played] : w.playing)
-            if (Open(c))
-                SendTo(c, sizeof(remove), remove);
-        w.players.erase(found);
-    }
+    std::vector<GcSrvClient *> ended;
+    for (const auto & [c, played] : w.playing)
+        if (!Open(c))
+            ended.push_back(c);
+    for (GcSrvClient * c : ended)
+        GcSrvCharClientGone(c);
     // A wanderer whose spots are one stands: it only greets.
     if (!w.wanderer || (w.spots[0][0] == w.spots[1][0] && w.spots[0][1] == w.spots[1][1]))
         return;
@@ -390,7 +421,7 @@ void GcSrvCharUpdate (GcSrv * srv) {
         if (Open(c))
             SendTo(c, sizeof(move), move);
     if (w.steps++ % 2 == 0 && !w.line.empty())
-        SendLine(srv, 3, w.wanderer, found->second.name, w.line.c_str());
+        SendLine(srv, 3, w.wanderer, found->second.name, w.line.c_str(), nullptr, true);
 }
 
 void GcSrvCharDestroy (GcSrv * srv) {
@@ -413,7 +444,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
             // A move the client made itself goes to the others; one it
             // asks the server for comes back to it too.
             const uint32_t move[] = { AGENT_MSG_MOVE, agent, r[1], r[2], r[3] & 0xffff, r[3] & 0xffff };
-            SendAll(srv, move, code == CHAR_MSG_MOVE ? client : nullptr);
+            SendInMap(srv, move, code == CHAR_MSG_MOVE ? client : nullptr);
             // A connection entering later sees it where it was going.
             Place(w, playerId, r[1], r[2], false);
             return true;
@@ -423,8 +454,8 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
                 return false;
             const uint32_t stop[] = { AGENT_MSG_STOP, agent };
             const uint32_t place[] = { AGENT_MSG_PLACE, agent, r[1], r[2], r[3] & 0xffff };
-            SendAll(srv, stop, client);
-            SendAll(srv, place, client);
+            SendInMap(srv, stop, client);
+            SendInMap(srv, place, client);
             Place(w, playerId, r[1], r[2], true);
             return true;
         }
@@ -437,12 +468,12 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
                     ++found->second.turns;
                 const float inf = std::numeric_limits<float>::infinity();
                 const uint32_t rotate[] = { AGENT_MSG_ROTATE, agent, F32(rate > 0 ? inf : -inf), F32(std::fabs(rate) * CHAR_TURN_RADIANS_PER_SECOND) };
-                SendAll(srv, rotate, client);
+                SendInMap(srv, rotate, client);
             } else {
                 const uint32_t stop[] = { AGENT_MSG_STOP_ROTATION, agent };
                 const uint32_t direction[] = { AGENT_MSG_DIRECTION, agent, r[2], r[3], 0 };
-                SendAll(srv, stop, client);
-                SendAll(srv, direction, client);
+                SendInMap(srv, stop, client);
+                SendInMap(srv, direction, client);
             }
             return true;
         }
@@ -466,7 +497,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
             const std::wstring name = found != w.players.end() ? found->second.name : L"";
             if (srv->report)
                 srv->report("chat line", name.c_str(), channel);
-            SendLine(srv, channel, playerId, name, text->text + 1);
+            SendLine(srv, channel, playerId, name, text->text + 1, nullptr, true);
             return true;
         }
         default:

@@ -132,7 +132,7 @@ unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, 
         return 1;
     CCritSectLock lock(&srv->lock);
     const auto * b = static_cast<const uint8_t *>(record);
-    srv->messages.emplace_back(b, b + bytes);
+    GcSrvKeep(srv->messages, b, bytes);
     GcSrvPackedFile fresh;
     const GcSrvPackedFile * file = Packed(srv, request.fileId, &fresh);
     if (!file) {

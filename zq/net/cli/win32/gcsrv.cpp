@@ -200,7 +200,7 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         MsgConnSend(conn, sizeof(*answer), answer);
         MsgConnFlush(conn);
         delete answer;
-        srv->messages.emplace_back(b, b + bytes);
+        GcSrvKeep(srv->messages, b, bytes);
         return 1;
     }
     if (code == GC_MSG_PREF_SAVE && bytes >= offsetof(GcMsgPrefSave, data)) {
@@ -208,14 +208,14 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         const unsigned kept = save->bytes <= GC_PREF_DATA_BYTES ? save->bytes : GC_PREF_DATA_BYTES;
         CCritSectLock lock(&srv->lock);
         srv->prefs[PrefKey(save->location, save->account, save->character)].assign(save->data, save->data + kept);
-        srv->messages.emplace_back(b, b + bytes);
+        GcSrvKeep(srv->messages, b, bytes);
         return 1;
     }
     if (code == ITEM_MSG_EQUIP_TEMPLATE_REQUEST && bytes >= 8) {
         uint32_t w[2];
         MemCopy(w, b, sizeof(w));
         CCritSectLock lock(&srv->lock);
-        srv->messages.emplace_back(b, b + bytes);
+        GcSrvKeep(srv->messages, b, bytes);
         SendEquipTemplate(srv, conn, w[1]);
         return 1;
     }
@@ -223,7 +223,7 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         uint32_t w[9];
         MemCopy(w, b, sizeof(w));
         CCritSectLock lock(&srv->lock);
-        srv->messages.emplace_back(b, b + bytes);
+        GcSrvKeep(srv->messages, b, bytes);
         OnCreatePvpItem(srv, conn, w);
         return 1;
     }
@@ -243,7 +243,7 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         MsgConnFlush(conn);
         if (srv->report)
             srv->report(srv->vendorAnswer == 0 ? "vendor transaction done" : "vendor transaction refused", L"", kind);
-        srv->messages.emplace_back(b, b + bytes);
+        GcSrvKeep(srv->messages, b, bytes);
         return 1;
     }
     // The guild services, the faction, the registration, the cape and the
@@ -274,18 +274,18 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         uint32_t w[5 + 2 * CHAR_MAX_TRANSACT_ITEM_COUNT + 2] = {};
         MemCopy(w, b, bytes < sizeof(w) ? bytes : sizeof(w));
         CCritSectLock lock(&srv->lock);
-        srv->messages.emplace_back(b, b + bytes);
+        GcSrvKeep(srv->messages, b, bytes);
         OnQuoteRequest(srv, conn, w);
         return 1;
     }
     if (code == CHAR_MSG_VENDOR_CANCEL_QUOTE) {
         CCritSectLock lock(&srv->lock);
-        srv->messages.emplace_back(b, b + bytes);
+        GcSrvKeep(srv->messages, b, bytes);
         return 1;
     }
     // Trade requests get the status the test set.
     if (code >= TC_MSG_CANCEL && code <= TC_MSG_ACCEPT) {
-        srv->messages.emplace_back(b, b + bytes);
+        GcSrvKeep(srv->messages, b, bytes);
         if (srv->tradeAnswer != GC_SRV_TRADE_SILENT) {
             const uint32_t status[] = { TS_MSG_STATUS, srv->tradeAnswer };
             MsgConnSend(conn, sizeof(status), status);
@@ -342,9 +342,7 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         uint32_t relay[4 + CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT] = { CHAR_MSG_MINIMAP_DRAWN };
         MemCopy(relay + 2, b + 4, bytes - 4 < sizeof(relay) - 8 ? bytes - 4 : (unsigned)sizeof(relay) - 8);
         // The sender is named by its connection's number, from 1.
-        for (unsigned i = 0; i < srv->clients.size(); ++i)
-            if (srv->clients[i] == client)
-                relay[1] = i + 1;
+        relay[1] = client->number;
         for (GcSrvClient * other : srv->clients)
             if (other != client && !other->closed && other->conn && MsgConnIsEstablished(other->conn)) {
                 MsgConnSend(other->conn, sizeof(relay), relay);
@@ -386,7 +384,7 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
         }
     }
     if (code == GC_MSG_CONNECT_REQUEST) {
-        srv->requests.emplace_back(b, b + bytes);
+        GcSrvKeep(srv->requests, b, bytes);
         if (srv->mode == GC_SRV_ANSWER) {
             GcMsgConnectAnswer answer = { GC_MSG_CONNECT_ANSWER, srv->result };
             MsgConnSend(conn, sizeof(answer), &answer);
@@ -399,7 +397,7 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
             }
         }
     } else {
-        srv->messages.emplace_back(b, b + bytes);
+        GcSrvKeep(srv->messages, b, bytes);
         // A connection without a stay (the tests' road into the map) plays
         // its character here; a stay's messages come through the world.
         if (!GcSrvCreationOnMessage(client, conn, code, record, bytes) && !GcSrvWorldOnMessage(client, conn, code, record, bytes) && client->stay.stage == GC_SRV_STAY_NONE)
@@ -416,6 +414,14 @@ void GcSrvSendGathered (GcSrvClient * client) {
     SendAll(client, client->gathered.data(), client->gathered.size());
     client->gathered.clear();
     client->gathering = false;
+}
+
+void GcSrvKeep (std::vector<std::vector<uint8_t>> & list, const uint8_t * record, unsigned bytes) {
+    if (list.size() >= GC_SRV_MESSAGES_MAX) {
+        MemZero(list.front().data(), list.front().size());
+        list.erase(list.begin());
+    }
+    list.emplace_back(record, record + bytes);
 }
 
 // Under the lock.
@@ -440,7 +446,7 @@ void Accept (GcSrv * srv) {
         closesocket(sock);
         return;
     }
-    auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {}, {}, 0, {}, 0, {}, {}, {}, {}, {}, false, {} };
+    auto * client = new GcSrvClient{ srv, sock, nullptr, false, {}, {}, {}, 0, {}, 0, {}, {}, {}, {}, {}, false, {}, ++srv->numbered };
     client->conn = MsgConnCreate(srv->protocol, MSG_ROLE_SERVER, MSG_CONN_MIRRORED | MSG_CONN_FLUSH_EXPLICIT, s_notify, client);
     MsgConnSetMirrorHandler(client->conn, srv->protocol == MSG_PROTOCOL_AUTH ? GcSrvAuthOnMessage : srv->protocol == MSG_PROTOCOL_FILE ? GcSrvFileOnMessage
                                                                                                                                        : OnMessage,
@@ -475,6 +481,22 @@ void Receive (GcSrv * srv, GcSrvClient * client) {
         GcSrvCloseClient(client);
 }
 
+// Under the lock, between passes (no pass holds a client then): the
+// clients closed since the last one leave the characters and are freed.
+void FreeClosed (GcSrv * srv) {
+    size_t kept = 0;
+    for (GcSrvClient * c : srv->clients) {
+        if (!c->closed) {
+            srv->clients[kept++] = c;
+            continue;
+        }
+        GcSrvCloseClient(c);
+        GcSrvCharClientGone(c);
+        delete c;
+    }
+    srv->clients.resize(kept);
+}
+
 void Serve (GcSrv * srv) {
     while (!srv->stop) {
         fd_set readable;
@@ -483,6 +505,7 @@ void Serve (GcSrv * srv) {
         std::vector<GcSrvClient *> open;
         {
             CCritSectLock lock(&srv->lock);
+            FreeClosed(srv);
             for (GcSrvClient * c : srv->clients) {
                 if (!c->closed && readable.fd_count < FD_SETSIZE) {
                     FD_SET(c->sock, &readable);
@@ -613,6 +636,11 @@ unsigned GcSrvOpen (GcSrv * srv) {
     for (GcSrvClient * c : srv->clients)
         n += !c->closed;
     return n;
+}
+
+unsigned GcSrvHeld (GcSrv * srv) {
+    CCritSectLock lock(&srv->lock);
+    return (unsigned)srv->clients.size();
 }
 
 unsigned GcSrvRequests (GcSrv * srv) {

@@ -23,9 +23,16 @@ void GcSrvStop (GcSrv * srv);
 unsigned GcSrvPort (const GcSrv * srv);
 void GcSrvSetMode (GcSrv * srv, unsigned mode, uint32_t result = 0);
 
-// Connections accepted so far, and those still open.
+// Connections accepted so far, those still open, and those the server
+// holds (the open ones and those closed since its loop's last pass).
 unsigned GcSrvAccepted (GcSrv * srv);
 unsigned GcSrvOpen (GcSrv * srv);
+unsigned GcSrvHeld (GcSrv * srv);
+
+// The connect requests and the other messages kept: past this many the
+// oldest goes. Closed connections are freed by the serving loop, so the
+// server holds what its open connections need, however many came and went.
+constexpr unsigned GC_SRV_MESSAGES_MAX = 4096;
 
 // The connect requests received (the whole record), oldest first.
 unsigned GcSrvRequests (GcSrv * srv);

@@ -49,7 +49,7 @@ struct GcSrvClient {
     GcSrv * srv;
     SOCKET sock;
     MsgConn * conn;
-    bool closed;
+    bool closed; // freed by the serving loop once closed
     uint8_t challenge[GC_AUTH_CHALLENGE_BYTES]; // the authentication server's
     std::wstring account; // logged in on it
     std::wstring choosing; // the portal account whose game account it asks for
@@ -72,6 +72,8 @@ struct GcSrvClient {
     // (up to GC_SRV_GATHER_BYTES) and sent in large writes (GcSrvSendGathered).
     bool gathering = false;
     std::vector<uint8_t> gathered;
+    // The connection's number, from 1 in the order accepted.
+    unsigned number = 0;
 };
 
 // The most bytes gathered before they are sent.
@@ -148,6 +150,9 @@ struct GcSrv {
     bool holdPlacing = false; // map entries wait to place their characters
     uint32_t result = 0;
     unsigned accepted = 0;
+    unsigned numbered = 0; // the connections numbered so far
+    // The connections still open, and those closed since the serving
+    // loop's last pass (it frees them).
     std::vector<GcSrvClient *> clients;
     std::vector<std::vector<uint8_t>> requests;
     std::vector<std::vector<uint8_t>> messages;
@@ -249,6 +254,9 @@ uint32_t GcSrvAuthAddKey (GcSrv * auth, const GcSrvKey & key);
 void GcSrvSendGame (MsgConn * conn, unsigned bytes, const void * record);
 // Under the lock.
 void GcSrvCloseClient (GcSrvClient * client);
+// Under the lock: keeps a copy of a received record, wiping and dropping
+// the oldest past GC_SRV_MESSAGES_MAX.
+void GcSrvKeep (std::vector<std::vector<uint8_t>> & list, const uint8_t * record, unsigned bytes);
 
 // The characters in the map (gccharsrv.cpp), on the server's thread under
 // its lock: a character's moves and chat lines, true when the message was
@@ -265,6 +273,9 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
 // then on the connection plays that character.
 void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y);
 void GcSrvCharUpdate (GcSrv * srv);
+// A connection that ended leaves the characters: its character leaves the
+// others' maps; called before the client is freed.
+void GcSrvCharClientGone (GcSrvClient * client);
 void GcSrvCharDestroy (GcSrv * srv);
 
 // The file server's side (gcfilesrv.cpp), on the server's thread.

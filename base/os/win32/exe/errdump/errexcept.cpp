@@ -29,6 +29,62 @@ void ClaimReport () {
         Sleep(INFINITE);
 }
 
+// Reports under way on the owning thread. A failure while one is written
+// (a window procedure that the crash dialog's message loop runs, a fault in
+// the report itself) is nested: its report goes to the log and the process
+// ends at once, with no second dialog over the first.
+int s_reportDepth;
+// The exception record last reported by ErrHandleException: the search
+// that goes on after the event guard's report reaches the top-level filter
+// with the same record, which then only ends the process.
+std::atomic<const EXCEPTION_RECORD *> s_reportedRecord{ nullptr };
+
+[[noreturn]] void EndNow (unsigned code) {
+    TerminateProcess(GetCurrentProcess(), code);
+    for (;;)
+        Sleep(INFINITE);
+}
+
+long ReportException (_EXCEPTION_POINTERS * ep);
+
+// While a report is under way, a hardware fault on the reporting thread is
+// reported (nested, so the process then ends) before any frame handler of
+// the dialog's or the system's sees it: a handler that swallowed it would
+// leave the dialog over a program that cannot go on.
+long __stdcall NestedFaultHandler(_EXCEPTION_POINTERS * ep) {
+    if (s_reportDepth <= 0 || s_reportOwner.load() != GetCurrentThreadId())
+        return EXCEPTION_CONTINUE_SEARCH;
+    switch (ep->ExceptionRecord->ExceptionCode) {
+        case EXCEPTION_ACCESS_VIOLATION:
+        case EXCEPTION_ILLEGAL_INSTRUCTION:
+        case EXCEPTION_PRIV_INSTRUCTION:
+        case EXCEPTION_INT_DIVIDE_BY_ZERO:
+        case EXCEPTION_STACK_OVERFLOW:
+            ReportException(ep);
+            break;
+        default:
+            break;
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void * s_nestedHandler;
+
+// Counts a report in; the first installs the nested-fault handler.
+bool EnterReport () {
+    const bool nested = s_reportDepth > 0;
+    if (s_reportDepth++ == 0)
+        s_nestedHandler = AddVectoredExceptionHandler(1, NestedFaultHandler);
+    return nested;
+}
+
+void LeaveReport () {
+    if (--s_reportDepth == 0 && s_nestedHandler) {
+        RemoveVectoredExceptionHandler(s_nestedHandler);
+        s_nestedHandler = nullptr;
+    }
+}
+
 constexpr DWORD CODE_BREAKPOINT = 0x80000003;
 constexpr DWORD CODE_STACK_OVERFLOW = 0xC00000FD;
 constexpr DWORD CODE_ACCESS_VIOLATION = 0xC0000005;
@@ -40,8 +96,11 @@ constexpr int EXCEPTION_REPORT_LINE = 1085;
 long ReportException (_EXCEPTION_POINTERS * ep) {
     ClaimReport();
     const EXCEPTION_RECORD * record = ep->ExceptionRecord;
+    const bool nested = EnterReport();
     bool overflow = record->ExceptionCode == CODE_STACK_OVERFLOW;
     ErrReport * report = ErrReportCreate();
+    if (!report && nested)
+        EndNow((unsigned)record->ExceptionCode);
     if (report) {
         ErrReportHeading(report, "Crash");
         ErrReportPrintf(report, "%s: %08x %s\r\n", "Exception", (unsigned)record->ExceptionCode, "");
@@ -54,10 +113,18 @@ long ReportException (_EXCEPTION_POINTERS * ep) {
         ErrReportThread(report, &symbols, GetCurrentThread(), L"", ep->ContextRecord, !overflow);
         ErrReportErrorLogs(report);
         ErrReportExtraSections(report);
+        if (nested) {
+            ErrReportWriteLog(report);
+            ErrWriteMinidump(ep);
+            MemDisableLeakReport();
+            EndNow((unsigned)record->ExceptionCode);
+        }
         ErrReportFinish(report, &symbols, "Exception", __FILE__, EXCEPTION_REPORT_LINE, ep);
         ErrSymbolsClose(&symbols);
         ErrReportDestroy(report);
     }
+    LeaveReport();
+    s_reportedRecord = record;
     MemDisableLeakReport();
     return ERR_EXCEPTION_EXECUTE_HANDLER;
 }
@@ -83,6 +150,7 @@ __attribute__((noinline)) long CallOnStack (long (*proc)(_EXCEPTION_POINTERS *),
 
 void AssertRoad (const char expr[], const char path[], int line, const ErrCallerState & state) {
     ClaimReport();
+    const bool nested = EnterReport();
     CONTEXT context;
     memset(&context, 0, sizeof(context));
     context.ContextFlags = CONTEXT_FULL;
@@ -92,8 +160,12 @@ void AssertRoad (const char expr[], const char path[], int line, const ErrCaller
     context.Ebp = state.m_ebp;
 
     ErrReport * report = ErrReportCreate();
-    if (!report)
+    if (!report) {
+        if (nested)
+            EndNow(1);
+        LeaveReport();
         return;
+    }
     ErrReportHeading(report, "Crash");
     ErrReportPrintf(report, "%s: %s\r\n%s(%d)\r\n", "Assertion", expr, path, line);
     ErrReportApplication(report);
@@ -103,9 +175,16 @@ void AssertRoad (const char expr[], const char path[], int line, const ErrCaller
     ErrReportThread(report, &symbols, GetCurrentThread(), L"", &context, true);
     ErrReportErrorLogs(report);
     ErrReportExtraSections(report);
+    if (nested) {
+        ErrReportWriteLog(report);
+        ErrWriteMinidump(nullptr);
+        MemDisableLeakReport();
+        EndNow(1);
+    }
     ErrReportFinish(report, &symbols, "Assertion", path, line, nullptr);
     ErrSymbolsClose(&symbols);
     ErrReportDestroy(report);
+    LeaveReport();
 }
 
 void ThreadReportProc (const TList<ExeThread> & threads, const ExeThread *) {
@@ -150,6 +229,10 @@ long ErrHandleException (_EXCEPTION_POINTERS * ep) {
 }
 
 long __stdcall ErrUnhandledExceptionFilter(_EXCEPTION_POINTERS * ep) {
+    // Reported already, by the guard that let the search go on: the
+    // report's verdict is carried out.
+    if (ep->ExceptionRecord->ExceptionCode != CODE_BREAKPOINT && s_reportedRecord.load() == ep->ExceptionRecord)
+        EndNow((unsigned)ep->ExceptionRecord->ExceptionCode);
     return ErrHandleException(ep);
 }
 

@@ -139,6 +139,45 @@ TEST(ErrDeathTest, AccessViolationNamesAddressAndAccess) {
     EXPECT_EQ(ErrTestSection(log, "Code").find("  "), 8u);
 }
 
+// The crash dialog's message loop runs the thread's other windows: one that
+// faults there is a failure inside the report. Its report is written too,
+// and the process ends without a second dialog and without waiting for the
+// first to be answered.
+LRESULT CALLBACK FaultOnPost (HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_APP)
+        *(volatile int *)s_badAddress = 2;
+    return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+TEST(ErrDeathTest, AFaultInsideTheCrashDialogEndsTheProcess) {
+    ErrTestRemoveReports();
+    auto crash = [] {
+        PrepareCrash();
+        ErrSetDialogMode(ERR_DIALOG_SHOW);
+        SetUnhandledExceptionFilter(ErrUnhandledExceptionFilter);
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = FaultOnPost;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ErrFaultOnPost";
+        RegisterClassW(&wc);
+        HWND window = CreateWindowW(L"ErrFaultOnPost", L"", 0, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+        PostMessageW(window, WM_APP, 0, 0);
+        // A dialog left waiting ends the child with a code of its own.
+        std::thread([] {
+            Sleep(30000);
+            ExitProcess(7);
+        }).detach();
+        *(volatile int *)s_badAddress = 1;
+    };
+    EXPECT_EXIT(crash(), testing::ExitedWithCode(0xC0000005), "");
+    const std::string log = ErrTestRead(L"Halvorik.log");
+    size_t reports = 0;
+    for (size_t at = log.find("*--> Crash <--*"); at != std::string::npos; at = log.find("*--> Crash <--*", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 2u) << log.substr(0, 400);
+    EXPECT_NE(log.find("Memory at address 00000024 could not be written"), std::string::npos);
+}
+
 TEST(ErrDeathTest, StackOverflowIsReportedOnTheSpareStack) {
     ErrTestRemoveReports();
     auto crash = [] {
