@@ -251,6 +251,18 @@ int IDxDeviceBeginScene (DxContext * context) {
     return DDI_OK;
 }
 
+void IDxDeviceMarkReset (DxContext * context) {
+    context->needsReset = 1;
+}
+
+D3DFORMAT IDxDeviceGetFormat (const DxContext * context) {
+    return context->deviceMode.Format;
+}
+
+uint32_t IDxDeviceGetRenderTarget (const DxContext * context) {
+    return context->devRenderTarget;
+}
+
 void IDxDeviceEndScene (DxContext * context) {
     if (!context->inScene)
         return;
@@ -1427,7 +1439,7 @@ int IDxCmdSetRenderTarget (DxContext * context, const DdiCmdSetRenderTarget & cm
     HRESULT hr = device->SetRenderTarget(0, surface);
     if (hr == D3DERR_DRIVERINTERNALERROR) {
         surface->Release();
-        context->needsReset = 1;
+        IDxDeviceMarkReset(context);
         return DDI_DEVICE_RESET;
     }
     device->SetDepthStencilSurface(depth);

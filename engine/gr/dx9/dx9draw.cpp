@@ -672,7 +672,7 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
                 hr = device->DrawPrimitive(D3DPT_TRIANGLELIST, firstVertex, entry->vertexCount / 3);
             }
             if (hr == D3DERR_DRIVERINTERNALERROR)
-                context->needsReset = 1;
+                IDxDeviceMarkReset(context);
             ++draws;
         } while (false);
         index = entry->next;
