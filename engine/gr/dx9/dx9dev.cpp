@@ -4,6 +4,7 @@
 #include "engine/gr/dx9/dx9local.h"
 
 #include "base/os/win32/exe/errdump/errdump.h"
+#include "base/os/win32/exe/exe.h"
 #include "base/os/win32/osguard.h"
 #include "base/os/win32/osinput.h"
 #include "base/rtl/err.h"
@@ -30,15 +31,10 @@ int s_visibleWindows;
 bool s_deviceInfoAdded;
 uint32_t s_windowsVersion;
 
-uint64_t SystemClock () {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
 void SystemSleep (unsigned ms) {
     Sleep(ms);
 }
-FDxClock s_clock = SystemClock;
+FDxClock s_clock = ExeTimeGetFileTime;
 FDxSleep s_sleep = SystemSleep;
 
 bool GetMetric (DxContext * context, unsigned metric, uint32_t * value) {
@@ -138,7 +134,7 @@ HCURSOR MakeTransparentCursor () {
 } // namespace
 
 void IDxDeviceSetClock (FDxClock clock, FDxSleep sleep) {
-    s_clock = clock ? clock : SystemClock;
+    s_clock = clock ? clock : ExeTimeGetFileTime;
     s_sleep = sleep ? sleep : SystemSleep;
 }
 
