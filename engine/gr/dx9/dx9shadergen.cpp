@@ -170,7 +170,7 @@ uint32_t IDxShaderGenLightDirObject (DxShaderGen * gen);
 void IDxShaderGenEmitFog (DxShaderGen * gen);
 void IDxShaderGenEmitLighting (DxShaderGen * gen);
 void IDxShaderGenDirLights (DxShaderGen * gen, unsigned count);
-void IDxShaderGenPointLights (DxShaderGen * gen, unsigned count, bool dual);
+void IDxShaderGenPointLights (DxShaderGen * gen, unsigned count, bool dualLighting);
 void IDxShaderGenOutputColor (DxShaderGen * gen);
 void IDxShaderGenOutputDual (DxShaderGen * gen, unsigned lightCount, bool diffuse);
 void IDxShaderGenEmitTexCoords (DxShaderGen * gen, unsigned count, const uint32_t words[]);
@@ -547,8 +547,8 @@ void IDxShaderGenEmitFog (DxShaderGen * gen) {
 void IDxShaderGenEmitLighting (DxShaderGen * gen) {
     uint32_t lf = gen->m_flags >> 8;
     bool diffuse = lf & 1;
-    bool dual = lf & 2;
-    if (!diffuse && !dual)
+    bool dualLighting = lf & 2;
+    if (!diffuse && !dualLighting)
         return;
     if ((lf & 4) && gen->m_temp.facing == NONE) {
         uint32_t n = IDxShaderGenNormalWorld(gen);
@@ -560,7 +560,7 @@ void IDxShaderGenEmitLighting (DxShaderGen * gen) {
     if (gen->m_fvf & D3DFVF_DIFFUSE) {
         if (diffuse)
             I1(gen, OP_MOV, REG_COLOR_OUT | 0, XYZW, S(REG_INPUT | 5));
-        if (dual)
+        if (dualLighting)
             I1(gen, OP_MOV, REG_COLOR_OUT | 1, XYZW, S(REG_INPUT | 5));
         return;
     }
@@ -568,7 +568,7 @@ void IDxShaderGenEmitLighting (DxShaderGen * gen) {
         uint32_t one = IDxShaderGenAllocLiteral(gen, 1.0f);
         if (diffuse)
             I1(gen, OP_MOV, REG_COLOR_OUT | 0, XYZW, S(one));
-        if (dual)
+        if (dualLighting)
             I1(gen, OP_MOV, REG_COLOR_OUT | 1, XYZW, S(one));
         return;
     }
@@ -576,8 +576,8 @@ void IDxShaderGenEmitLighting (DxShaderGen * gen) {
     uint32_t zero = IDxShaderGenAllocLiteral(gen, 0.0f);
     if (diffuse)
         gen->m_temp.lightAccum = IDxShaderGenAllocTemp(gen);
-    ASSERT(diffuse || dual);
-    if (dual) {
+    ASSERT(diffuse || dualLighting);
+    if (dualLighting) {
         gen->m_temp.lightAccumDual = IDxShaderGenAllocTemp(gen);
         if (diffuse)
             I1(gen, OP_MOV, gen->m_temp.lightAccum, XYZW, S(zero));
@@ -590,8 +590,8 @@ void IDxShaderGenEmitLighting (DxShaderGen * gen) {
     if (dirCount)
         IDxShaderGenDirLights(gen, dirCount);
     if (pointCount)
-        IDxShaderGenPointLights(gen, pointCount, dual);
-    if (!dual)
+        IDxShaderGenPointLights(gen, pointCount, dualLighting);
+    if (!dualLighting)
         IDxShaderGenOutputColor(gen);
     else
         IDxShaderGenOutputDual(gen, dirCount + pointCount, diffuse);
@@ -630,13 +630,13 @@ void IDxShaderGenDirLights (DxShaderGen * gen, unsigned count) {
     IDxShaderGenFreeTemp(gen, t);
 }
 
-void IDxShaderGenPointLights (DxShaderGen * gen, unsigned count, bool dual) {
+void IDxShaderGenPointLights (DxShaderGen * gen, unsigned count, bool dualLighting) {
     uint32_t pos = IDxShaderGenPosWorld(gen);
     uint32_t n = IDxShaderGenNormalWorld(gen);
     uint32_t ta = IDxShaderGenAllocTemp(gen), tb = IDxShaderGenAllocTemp(gen), tc = IDxShaderGenAllocTemp(gen);
     uint32_t zero = IDxShaderGenAllocLiteral(gen, 0.0f);
-    uint32_t out = dual ? gen->m_temp.lightAccumDual : gen->m_temp.lightAccum;
-    ASSERT(out != (unsigned)-1);
+    uint32_t outReg = dualLighting ? gen->m_temp.lightAccumDual : gen->m_temp.lightAccum;
+    ASSERT(outReg != (unsigned)-1);
     for (unsigned i = 0; i < count; ++i) {
         uint32_t lpos = IDxShaderGenAllocConstant(gen, DX_CONST_LIGHT_PT_POS0 + i, 1);
         uint32_t color = IDxShaderGenAllocConstant(gen, DX_CONST_LIGHT_PT_DIFFUSE0 + i, 1);
@@ -654,7 +654,7 @@ void IDxShaderGenPointLights (DxShaderGen * gen, unsigned count, bool dual) {
         I2(gen, OP_MUL, tb, XYZW, S(tb), S(lpos, SW_W));
         I2(gen, OP_SLT, ta, X, S(tc, SW_W), S(color, SW_W));
         I2(gen, OP_MUL, tb, XYZW, S(tb), S(ta, SW_X));
-        I3(gen, OP_MAD, out, XYZW, S(tb), S(color), S(out));
+        I3(gen, OP_MAD, outReg, XYZW, S(tb), S(color), S(outReg));
     }
     IDxShaderGenFreeTemp(gen, ta);
     IDxShaderGenFreeTemp(gen, tb);
@@ -738,12 +738,12 @@ void IDxShaderGenEmitTexCoords (DxShaderGen * gen, unsigned count, const uint32_
             ++tOut;
             continue;
         }
-        unsigned kind = w & 0xF;
+        unsigned coordIndex = w & 0xF;
         unsigned space = (w >> 4) & 0xF;
         bool vec3 = w & 0x200;
         uint32_t value = NONE;
-        if (kind < 8) {
-            if (kind >= sets) {
+        if (coordIndex < 8) {
+            if (coordIndex >= sets) {
                 uint32_t zero = IDxShaderGenAllocLiteral(gen, 0.0f);
                 if (w & 0x20000) {
                     I1(gen, OP_MOV, REG_COLOR_OUT | cOut, XYZW, S(zero));
@@ -754,8 +754,8 @@ void IDxShaderGenEmitTexCoords (DxShaderGen * gen, unsigned count, const uint32_
                 }
                 continue;
             }
-            value = REG_INPUT | (7 + kind);
-        } else if (kind == 13) {
+            value = REG_INPUT | (7 + coordIndex);
+        } else if (coordIndex == 13) {
             uint32_t t = IDxShaderGenAllocTemp(gen);
             owned = true;
             ASSERT(gen->m_temp.oPos != (unsigned)-1);
@@ -766,8 +766,8 @@ void IDxShaderGenEmitTexCoords (DxShaderGen * gen, unsigned count, const uint32_
             // Kinds 14 and 15 name nothing, like the invalid pairs below:
             // the words come from material files.
             bool three = false;
-            if (space <= 3 && kind <= 12) {
-                switch (kind) {
+            if (space <= 3 && coordIndex <= 12) {
+                switch (coordIndex) {
                     case 8:
                         value = space == 0 ? NONE : space == 1 ? IDxShaderGenEyeDirTangent(gen)
                             : space == 2                       ? IDxShaderGenEyeDirView(gen)
@@ -800,13 +800,13 @@ void IDxShaderGenEmitTexCoords (DxShaderGen * gen, unsigned count, const uint32_
             if (value != NONE)
                 vec3 |= three;
             if (value == NONE) {
-                LogMsg(2, "Unhandled vector / space combination %u, %u.", kind, space);
+                LogMsg(2, "Unhandled vector / space combination %u, %u.", coordIndex, space);
                 value = IDxShaderGenAllocLiteral(gen, 0.0f);
             }
         }
         if (w & 0x2000) {
             if (space > 3) {
-                LogMsg(2, "Unhandled vector / space combination %u, %u.", kind, space);
+                LogMsg(2, "Unhandled vector / space combination %u, %u.", coordIndex, space);
             } else {
                 uint32_t t = IDxShaderGenAllocTemp(gen);
                 uint32_t normal = IDxShaderGenNormalOfSpace(gen, space);
