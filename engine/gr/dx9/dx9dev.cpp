@@ -1462,7 +1462,11 @@ int IDxCmdSetFog (DxContext * context, const DdiCmdSetFog & cmd) {
     context->fogEnabled = (cmd.end != 0 && cmd.end >= cmd.start) ? 1 : 0;
     if (!context->fogEnabled)
         return DDI_OK;
+    // Fog that starts where it ends is a step at that distance: a zero
+    // range would give the shaders infinite factors and undefined fog.
     float range = cmd.end - cmd.start;
+    if (range <= 0)
+        range = std::fabs(cmd.end) * 1e-6f;
     context->fogParams[0] = cmd.start;
     context->fogParams[1] = cmd.end;
     context->fogParams[2] = 1 / range;
