@@ -61,7 +61,7 @@ DxBuffer * CreateBuffer (DxBufferAllocator * allocator, DxContext * context, boo
     if (FAILED(hr)) {
         delete buffer;
         if (hr == D3DERR_DRIVERINTERNALERROR)
-            context->needsReset = 1;
+            IDxDeviceMarkReset(context);
         else if (hr == E_OUTOFMEMORY)
             MemReportOutOfMemory(__FILE__, __LINE__);
         return nullptr;
@@ -185,7 +185,7 @@ void * IDxBufferLock (DxContext * context, DxBufferAlloc * alloc) {
     void * bits = nullptr;
     HRESULT hr = buffer->vertexBuffer ? buffer->vertexBuffer->Lock(alloc->offset, alloc->used, &bits, flags) : buffer->indexBuffer->Lock(alloc->offset, alloc->used, &bits, flags);
     if (hr == D3DERR_DRIVERINTERNALERROR) {
-        context->needsReset = 1;
+        IDxDeviceMarkReset(context);
         return nullptr;
     }
     if (FAILED(hr))

@@ -4,6 +4,7 @@
 #include "engine/gr/dx9/dx9local.h"
 
 #include "base/os/win32/exe/errdump/errdump.h"
+#include "base/os/win32/exe/exe.h"
 #include "base/os/win32/osguard.h"
 #include "base/os/win32/osinput.h"
 #include "base/rtl/err.h"
@@ -30,15 +31,10 @@ int s_visibleWindows;
 bool s_deviceInfoAdded;
 uint32_t s_windowsVersion;
 
-uint64_t SystemClock () {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
 void SystemSleep (unsigned ms) {
     Sleep(ms);
 }
-FDxClock s_clock = SystemClock;
+FDxClock s_clock = ExeTimeGetFileTime;
 FDxSleep s_sleep = SystemSleep;
 
 bool GetMetric (DxContext * context, unsigned metric, uint32_t * value) {
@@ -138,7 +134,7 @@ HCURSOR MakeTransparentCursor () {
 } // namespace
 
 void IDxDeviceSetClock (FDxClock clock, FDxSleep sleep) {
-    s_clock = clock ? clock : SystemClock;
+    s_clock = clock ? clock : ExeTimeGetFileTime;
     s_sleep = sleep ? sleep : SystemSleep;
 }
 
@@ -249,6 +245,18 @@ int IDxDeviceBeginScene (DxContext * context) {
         return DDI_DEVICE_LOST;
     context->inScene = 1;
     return DDI_OK;
+}
+
+void IDxDeviceMarkReset (DxContext * context) {
+    context->needsReset = 1;
+}
+
+D3DFORMAT IDxDeviceGetFormat (const DxContext * context) {
+    return context->deviceMode.Format;
+}
+
+uint32_t IDxDeviceGetRenderTarget (const DxContext * context) {
+    return context->devRenderTarget;
 }
 
 void IDxDeviceEndScene (DxContext * context) {
@@ -1427,7 +1435,7 @@ int IDxCmdSetRenderTarget (DxContext * context, const DdiCmdSetRenderTarget & cm
     HRESULT hr = device->SetRenderTarget(0, surface);
     if (hr == D3DERR_DRIVERINTERNALERROR) {
         surface->Release();
-        context->needsReset = 1;
+        IDxDeviceMarkReset(context);
         return DDI_DEVICE_RESET;
     }
     device->SetDepthStencilSurface(depth);
@@ -1454,7 +1462,11 @@ int IDxCmdSetFog (DxContext * context, const DdiCmdSetFog & cmd) {
     context->fogEnabled = (cmd.end != 0 && cmd.end >= cmd.start) ? 1 : 0;
     if (!context->fogEnabled)
         return DDI_OK;
+    // Fog that starts where it ends is a step at that distance: a zero
+    // range would give the shaders infinite factors and undefined fog.
     float range = cmd.end - cmd.start;
+    if (range <= 0)
+        range = std::fabs(cmd.end) * 1e-6f;
     context->fogParams[0] = cmd.start;
     context->fogParams[1] = cmd.end;
     context->fogParams[2] = 1 / range;

@@ -208,6 +208,16 @@ TEST_F(Dx9Device, FogAndHazeValues) {
         EXPECT_EQ(context->fogColorArgb, 0xff8000u);
         EXPECT_FLOAT_EQ(context->fogParams[0], 10);
     }
+    // Fog that starts where it ends is a step there: finite factors, full
+    // fog just past the end and none just before it.
+    DdiCmdSetFog step{ { sizeof(DdiCmdSetFog), DDI_CMD_SET_FOG }, 0xff8000, 20, 20, 0 };
+    ASSERT_EQ(Send(step), DDI_OK);
+    EXPECT_TRUE(context->fogEnabled);
+    EXPECT_TRUE(std::isfinite(context->fogParams[2]));
+    EXPECT_TRUE(std::isfinite(context->fogParams[3]));
+    auto fogAt = [&] (float depth) { return context->fogParams[3] - depth * context->fogParams[2]; };
+    EXPECT_GE(fogAt(19.9f), 1.0f);
+    EXPECT_LE(fogAt(20.1f), 0.0f);
     DdiCmdSetHaze haze{ { sizeof(DdiCmdSetHaze), DDI_CMD_SET_HAZE }, 5, 5, 0 };
     ASSERT_EQ(Send(haze), DDI_OK);
     EXPECT_FALSE(context->hazeEnabled);

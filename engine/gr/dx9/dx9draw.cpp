@@ -106,7 +106,7 @@ void FlushChains (std::vector<DrawEntry> & list, int32_t chains[4][2], uint32_t 
     }
 }
 
-void ApplyDepthStates (DxContext * context, DxSelected & s, unsigned pass, uint32_t passFlags, uint32_t shaderFlags, uint32_t drawFlags) {
+void IDxDrawApplyDepthStates (DxContext * context, DxSelected & s, unsigned pass, uint32_t passFlags, uint32_t shaderFlags, uint32_t drawFlags) {
     uint32_t func, write;
     if (context->depthDisabled) {
         func = D3DCMP_ALWAYS;
@@ -641,7 +641,7 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
                 if ((changed & 0x200) && context->multisampleType)
                     DX_CHECK(device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, (renderFlags & 0x200) ? FALSE : TRUE));
             }
-            ApplyDepthStates(context, s, pass, info.passFlags, shaderFlags, drawFlags);
+            IDxDrawApplyDepthStates(context, s, pass, info.passFlags, shaderFlags, drawFlags);
             SetVector(context, s.regs[DX_CONST_HAZE_COLOR], context->fogColor);
             SetVector(context, s.regs[DX_CONST_HAZE_HEIGHT], context->hazeParams);
             SetVector(context, s.regs[DX_CONST_HAZE_PARAMS], context->fogParams);
@@ -672,7 +672,7 @@ int IDxDrawBatch (DxContext * context, const uint32_t * header) {
                 hr = device->DrawPrimitive(D3DPT_TRIANGLELIST, firstVertex, entry->vertexCount / 3);
             }
             if (hr == D3DERR_DRIVERINTERNALERROR)
-                context->needsReset = 1;
+                IDxDeviceMarkReset(context);
             ++draws;
         } while (false);
         index = entry->next;

@@ -431,6 +431,13 @@ void IDxDeviceReleaseSurfaces (DxContext * context, bool device);
 void IDxDeviceReleaseResources (DxContext * context, bool all);
 int IDxDeviceBeginScene (DxContext * context);
 void IDxDeviceEndScene (DxContext * context);
+// A Direct3D call answered D3DERR_DRIVERINTERNALERROR: batches are
+// abandoned until the next present tells the engine to reset the device.
+void IDxDeviceMarkReset (DxContext * context);
+// The display mode's format of the created device.
+D3DFORMAT IDxDeviceGetFormat (const DxContext * context);
+// The texture id of the render target, DDI_INVALID_ID for the back buffer.
+uint32_t IDxDeviceGetRenderTarget (const DxContext * context);
 bool IDxDeviceCreateWindow (DxContext * context);
 void IDxDeviceReadDesktopMode (DxContext * context);
 void IDxDeviceCalcWindowRect (DxContext * context, uint32_t flags);

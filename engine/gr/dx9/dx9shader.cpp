@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace {
@@ -60,31 +61,35 @@ constexpr StageDefault STAGE_DEFAULTS[] = {
     { D3DTSS_TEXTURETRANSFORMFLAGS, 0, 0 },
 };
 
-struct Tables {
-    uint32_t render[SHADER_RS_COUNT];
-    uint32_t sampler[SHADER_SAMPLER_STATE_COUNT];
-    uint32_t stage[SHADER_TSS_COUNT][2];
-    Tables() {
-        std::fill(std::begin(render), std::end(render), NODEF);
-        std::fill(std::begin(sampler), std::end(sampler), NODEF);
-        for (auto & s : stage)
-            s[0] = s[1] = NODEF;
-        for (const StateDefault & d : RENDER_DEFAULTS)
-            render[d.index] = d.value;
-        for (const StateDefault & d : SAMPLER_DEFAULTS)
-            sampler[d.index] = d.value;
-        for (const StageDefault & d : STAGE_DEFAULTS) {
-            stage[d.index][0] = d.stage0;
-            stage[d.index][1] = d.other;
-        }
-    }
-};
-const Tables s_tables;
+// The default of every state, NODEF where a state has none.
+constexpr std::array<uint32_t, SHADER_RS_COUNT> s_renderStateDefault = [] {
+    std::array<uint32_t, SHADER_RS_COUNT> table{};
+    table.fill(NODEF);
+    for (const StateDefault & d : RENDER_DEFAULTS)
+        table[d.index] = d.value;
+    return table;
+}();
+constexpr std::array<uint32_t, SHADER_SAMPLER_STATE_COUNT> s_samplerStateDefault = [] {
+    std::array<uint32_t, SHADER_SAMPLER_STATE_COUNT> table{};
+    table.fill(NODEF);
+    for (const StateDefault & d : SAMPLER_DEFAULTS)
+        table[d.index] = d.value;
+    return table;
+}();
+// Stage 0, then every other stage.
+constexpr std::array<std::array<uint32_t, 2>, SHADER_TSS_COUNT> s_stageStateDefault = [] {
+    std::array<std::array<uint32_t, 2>, SHADER_TSS_COUNT> table{};
+    for (auto & t : table)
+        t = { NODEF, NODEF };
+    for (const StageDefault & d : STAGE_DEFAULTS)
+        table[d.index] = { d.stage0, d.other };
+    return table;
+}();
 
 uint32_t StageDefaultRaw (unsigned stage, unsigned index) {
     if (index == D3DTSS_TEXCOORDINDEX && stage)
         return stage;
-    return s_tables.stage[index][stage ? 1 : 0];
+    return s_stageStateDefault[index][stage ? 1 : 0];
 }
 
 unsigned Bits (uint32_t mask) {
@@ -116,11 +121,11 @@ const uint32_t * ApplyOneMask (uint32_t * contextMask, uint32_t * values, const 
 } // namespace
 
 uint32_t IDxShaderRenderStateDefaultOr (unsigned index) {
-    return index < SHADER_RS_COUNT ? s_tables.render[index] : NODEF;
+    return index < SHADER_RS_COUNT ? s_renderStateDefault[index] : NODEF;
 }
 
 uint32_t IDxShaderSamplerStateDefaultOr (unsigned index) {
-    return index < SHADER_SAMPLER_STATE_COUNT ? s_tables.sampler[index] : NODEF;
+    return index < SHADER_SAMPLER_STATE_COUNT ? s_samplerStateDefault[index] : NODEF;
 }
 
 uint32_t IDxShaderStageStateDefaultOr (unsigned stage, unsigned index) {
@@ -129,7 +134,7 @@ uint32_t IDxShaderStageStateDefaultOr (unsigned stage, unsigned index) {
 
 uint32_t IDxShaderGetRenderStateDefault (unsigned index) {
     ASSERT(index < SHADER_RS_COUNT);
-    uint32_t result = s_tables.render[index];
+    uint32_t result = s_renderStateDefault[index];
     if (result == NODEF) {
         LogMsg(2, "index %u", index);
         FATAL("result != NODEF");
@@ -139,7 +144,7 @@ uint32_t IDxShaderGetRenderStateDefault (unsigned index) {
 
 uint32_t IDxShaderGetSamplerStateDefault (unsigned index) {
     ASSERT(index < SHADER_SAMPLER_STATE_COUNT);
-    uint32_t result = s_tables.sampler[index];
+    uint32_t result = s_samplerStateDefault[index];
     if (result == NODEF)
         FATAL("result != NODEF");
     return result;
@@ -157,7 +162,7 @@ void IDxShaderSetRenderState (DxContext * context, unsigned state, uint32_t valu
     ASSERT(state < SHADER_RS_COUNT);
     uint32_t & word = context->renderStateMask[state >> 5];
     uint32_t bit = 1u << (state & 31);
-    uint32_t defaultValue = s_tables.render[state];
+    uint32_t defaultValue = s_renderStateDefault[state];
     uint32_t current = (word & bit) ? context->renderStateValue[state] : defaultValue;
     if (value == current)
         return;
@@ -233,12 +238,12 @@ void IDxShaderResetStates (DxContext * context) {
     if (!context->shaderCache)
         context->shaderCache = IDxShaderCacheCreate(device);
     for (unsigned state = 0; state < SHADER_RS_COUNT; ++state)
-        if (s_tables.render[state] != NODEF)
-            device->SetRenderState(D3DRENDERSTATETYPE(state), s_tables.render[state]);
+        if (s_renderStateDefault[state] != NODEF)
+            device->SetRenderState(D3DRENDERSTATETYPE(state), s_renderStateDefault[state]);
     for (unsigned stage = 0; stage < 8; ++stage) {
         for (unsigned state = 0; state < SHADER_SAMPLER_STATE_COUNT; ++state)
-            if (s_tables.sampler[state] != NODEF)
-                device->SetSamplerState(stage, D3DSAMPLERSTATETYPE(state), s_tables.sampler[state]);
+            if (s_samplerStateDefault[state] != NODEF)
+                device->SetSamplerState(stage, D3DSAMPLERSTATETYPE(state), s_samplerStateDefault[state]);
         for (unsigned state = 0; state < SHADER_TSS_COUNT; ++state) {
             uint32_t value = state == D3DTSS_TEXCOORDINDEX && stage ? NODEF : StageDefaultRaw(stage, state);
             if (value != NODEF)

@@ -101,12 +101,12 @@ public:
     std::vector<DxPassRecord> m_passes;
     uint32_t m_technique = (unsigned)-1;
 
-private:
     const uint8_t * Technique (uint32_t index) const { return Rel(Rel(m_data + 28) + 4 * index); }
     const uint8_t * Pass (const uint8_t * technique, unsigned index) const { return Rel(Rel(technique + 20) + 4 * index); }
-    void LoadTechnique (const uint8_t * technique, uint32_t programFlags, uint32_t textureCount, const uint32_t * textures);
-    void BuildSamplerProgram (DxPassRecord * record, const uint8_t * pass);
 };
+
+void IDxProgramShaderLoadTechnique (DxProgramShader * shader, const uint8_t * technique, uint32_t programFlags, uint32_t textureCount, const uint32_t * textures);
+void IDxProgramShaderBuildSamplerProgram (DxProgramShader * shader, DxPassRecord * record, const uint8_t * pass);
 
 DxProgramShader::DxProgramShader(DxContext * context, uint32_t programId)
     : DxShader(context, programId), m_programId(programId) {
@@ -149,7 +149,7 @@ DxProgramShader::DxProgramShader(DxContext * context, uint32_t programId)
         }
         if (candidate != (unsigned)-1) {
             m_technique = candidate;
-            LoadTechnique(Technique(candidate), programFlags, textureCount, textures);
+            IDxProgramShaderLoadTechnique(this, Technique(candidate), programFlags, textureCount, textures);
         }
     }
     if (!m_passes.empty()) {
@@ -171,18 +171,18 @@ DxProgramShader::~DxProgramShader() {
     }
 }
 
-void DxProgramShader::LoadTechnique(const uint8_t * technique, uint32_t programFlags, uint32_t textureCount, const uint32_t * textures) {
+void IDxProgramShaderLoadTechnique (DxProgramShader * shader, const uint8_t * technique, uint32_t programFlags, uint32_t textureCount, const uint32_t * textures) {
     ASSERT(U32(technique) == AMAT_DATA_CHUNK_TECHNIQUE);
     uint32_t passCount = U32(technique + 16);
-    uint32_t shaderCount = U32(m_data + 16);
-    const uint8_t * shaders = shaderCount ? Rel(m_data + 20) : nullptr;
-    const uint8_t * descriptors = Rel(m_data + 12);
-    DxShaderCache * cache = IDxShaderCacheOf(m_context);
-    m_passes.resize(passCount);
+    uint32_t shaderCount = U32(shader->m_data + 16);
+    const uint8_t * shaders = shaderCount ? Rel(shader->m_data + 20) : nullptr;
+    const uint8_t * descriptors = Rel(shader->m_data + 12);
+    DxShaderCache * cache = IDxShaderCacheOf(shader->m_context);
+    shader->m_passes.resize(passCount);
     for (uint32_t p = 0; p < passCount; ++p) {
-        const uint8_t * pass = Pass(technique, p);
+        const uint8_t * pass = shader->Pass(technique, p);
         ASSERT(U32(pass) == AMAT_DATA_CHUNK_PASS);
-        DxPassRecord & r = m_passes[p];
+        DxPassRecord & r = shader->m_passes[p];
         uint32_t passFlags = U32(pass + 48);
         r.cullMode = (programFlags & 0x4) ? 3 : (programFlags & 0x8) ? 2
             : (programFlags & 0x10)                                  ? 1
@@ -210,24 +210,24 @@ void DxProgramShader::LoadTechnique(const uint8_t * technique, uint32_t programF
         uint32_t vertex = U32(pass + 28);
         r.vertexShaderId = vertex < shaderCount ? IDxShaderCacheRegister(cache, reinterpret_cast<const DxShaderBinary *>(Rel(shaders + 4 * vertex))) : (unsigned)-1;
         r.vertexFlags = U32(pass + 44) | ((programFlags & 0x1000) ? 0x10 : 0);
-        BuildSamplerProgram(&r, pass);
+        IDxProgramShaderBuildSamplerProgram(shader, &r, pass);
     }
 }
 
-void DxProgramShader::BuildSamplerProgram(DxPassRecord * record, const uint8_t * pass) {
+void IDxProgramShaderBuildSamplerProgram (DxProgramShader * shader, DxPassRecord * record, const uint8_t * pass) {
     uint32_t n = U32(pass + 16);
     if (!n)
         return;
     uint32_t level = 0, value = 0;
-    if (IDxCore().DdiDeviceGetMetric(m_context->deviceSlot, 12, &value) && value == 1) {
+    if (IDxCore().DdiDeviceGetMetric(shader->m_context->deviceSlot, 12, &value) && value == 1) {
         uint32_t caps = 0;
-        if (!IDxCore().DdiDeviceGetMetric(m_context->deviceSlot, 19, &caps))
+        if (!IDxCore().DdiDeviceGetMetric(shader->m_context->deviceSlot, 19, &caps))
             caps = 0;
         level = (caps & 0x8) ? 16 : (caps & 0x4) ? 8
             : (caps & 0x2)                       ? 4
                                                  : 0;
     }
-    const uint8_t * descriptors = Rel(m_data + 12);
+    const uint8_t * descriptors = Rel(shader->m_data + 12);
     const uint8_t * indices = Rel(pass + 20);
     constexpr uint32_t UPGRADE = (1u << D3DSAMP_MINFILTER) | (1u << D3DSAMP_MIPFILTER) | (1u << D3DSAMP_MAXANISOTROPY);
     std::vector<uint32_t> & prog = record->samplerProgram;

@@ -74,7 +74,7 @@ const char * Name (const DxShaderBinary * b, unsigned i) {
     return reinterpret_cast<const char *>(offsets + 4 * i + rel);
 }
 
-uint32_t DataHash (const DxShaderBinary * b) {
+uint32_t IDxShaderDataHash (const DxShaderBinary * b) {
     std::vector<uint8_t> bytes;
     const auto * t = reinterpret_cast<const uint8_t *>(Tokens(b));
     bytes.insert(bytes.end(), t, t + 4 * size_t(b->tokenCount));
@@ -89,7 +89,7 @@ uint32_t DataHash (const DxShaderBinary * b) {
     return HashData(bytes.data(), unsigned(bytes.size()));
 }
 
-bool DataEqual (const DxShaderBinary * a, const DxShaderBinary * b) {
+bool IDxShaderDataEqual (const DxShaderBinary * a, const DxShaderBinary * b) {
     if (a->tokenCount != b->tokenCount || memcmp(Tokens(a), Tokens(b), 4 * size_t(a->tokenCount)))
         return false;
     if (a->constantCount != b->constantCount)
@@ -117,7 +117,7 @@ struct DxShaderCache {
     std::vector<uint32_t> tokens;
     IDirect3DDevice9 * device;
     std::unordered_multimap<uint32_t, DxVertexShaderEntry *> vertexShaders;
-    std::vector<DxShaderData *> shaderData;
+    std::vector<DxShaderData *> m_shaderData;
     std::vector<uint32_t> freeIds;
     std::unordered_multimap<uint32_t, DxShaderData *> pixelData;
     std::unordered_multimap<uint32_t, DxShaderData *> vertexData;
@@ -125,7 +125,7 @@ struct DxShaderCache {
 
 namespace {
 
-void BuildConstMap (const DxShaderData * record, DxConstMap * map) {
+void IDxShaderCacheBuildConstMap (const DxShaderData * record, DxConstMap * map) {
     const DxShaderBinary * b = record->Binary();
     const uint32_t * regs = b->constantCount ? Registers(b) : nullptr;
     size_t start = map->size();
@@ -251,12 +251,12 @@ void IDxShaderCacheDestroy (DxShaderCache * cache) {
 uint32_t IDxShaderCacheRegister (DxShaderCache * cache, const DxShaderBinary * binary) {
     ASSERT(binary && binary->tokenCount);
     bool pixel = Tokens(binary)[0] >> 16 == 0xFFFF;
-    uint32_t hash = DataHash(binary);
+    uint32_t hash = IDxShaderDataHash(binary);
     auto & table = pixel ? cache->pixelData : cache->vertexData;
     DxShaderData * record = nullptr;
     auto range = table.equal_range(hash);
     for (auto it = range.first; it != range.second; ++it) {
-        if (DataEqual(it->second->Binary(), binary)) {
+        if (IDxShaderDataEqual(it->second->Binary(), binary)) {
             record = it->second;
             break;
         }
@@ -271,11 +271,11 @@ uint32_t IDxShaderCacheRegister (DxShaderCache * cache, const DxShaderBinary * b
             record->id = cache->freeIds.back();
             cache->freeIds.pop_back();
         } else {
-            record->id = uint32_t(cache->shaderData.size());
+            record->id = uint32_t(cache->m_shaderData.size());
         }
-        if (cache->shaderData.size() < record->id + 1)
-            cache->shaderData.resize(record->id + 1, nullptr);
-        cache->shaderData[record->id] = record;
+        if (cache->m_shaderData.size() < record->id + 1)
+            cache->m_shaderData.resize(record->id + 1, nullptr);
+        cache->m_shaderData[record->id] = record;
         table.emplace(hash, record);
     }
     InterlockedIncrement(&record->refCount);
@@ -283,10 +283,10 @@ uint32_t IDxShaderCacheRegister (DxShaderCache * cache, const DxShaderBinary * b
 }
 
 void IDxShaderCacheRelease (DxShaderCache * cache, uint32_t id) {
-    DxShaderData * ptr = id < cache->shaderData.size() ? cache->shaderData[id] : nullptr;
+    DxShaderData * ptr = id < cache->m_shaderData.size() ? cache->m_shaderData[id] : nullptr;
     ASSERT(ptr);
     if (ptr->refCount == 1) {
-        cache->shaderData[id] = nullptr;
+        cache->m_shaderData[id] = nullptr;
         cache->freeIds.push_back(id);
         for (DxVertexShaderEntry * entry : ptr->entries)
             DeleteEntry(cache, entry);
@@ -301,16 +301,16 @@ void IDxShaderCacheRelease (DxShaderCache * cache, uint32_t id) {
 }
 
 int32_t IDxShaderCacheGetRefCount (const DxShaderCache * cache, uint32_t id) {
-    return id < cache->shaderData.size() && cache->shaderData[id] ? cache->shaderData[id]->refCount : 0;
+    return id < cache->m_shaderData.size() && cache->m_shaderData[id] ? cache->m_shaderData[id]->refCount : 0;
 }
 
 bool IDxShaderCacheIsPixelShader (const DxShaderCache * cache, uint32_t id) {
-    return id < cache->shaderData.size() && cache->shaderData[id] && cache->shaderData[id]->isPixelShader;
+    return id < cache->m_shaderData.size() && cache->m_shaderData[id] && cache->m_shaderData[id]->isPixelShader;
 }
 
 IDirect3DPixelShader9 * IDxShaderCacheGetPixelShader (DxShaderCache * cache, uint32_t pixelShaderId, const DxConstMap ** map) {
-    ASSERT(pixelShaderId < cache->shaderData.size());
-    DxShaderData * ptr = cache->shaderData[pixelShaderId];
+    ASSERT(pixelShaderId < cache->m_shaderData.size());
+    DxShaderData * ptr = cache->m_shaderData[pixelShaderId];
     ASSERT(ptr && ptr->id == pixelShaderId);
     ASSERT(ptr->isPixelShader);
     if (!ptr->pixelShader) {
@@ -323,7 +323,7 @@ IDirect3DPixelShader9 * IDxShaderCacheGetPixelShader (DxShaderCache * cache, uin
         // The map depends only on the binary: it is built once, also when
         // Direct3D refused the shader and the next request tries again.
         if (!ptr->constMapBuilt) {
-            BuildConstMap(ptr, &ptr->constMap);
+            IDxShaderCacheBuildConstMap(ptr, &ptr->constMap);
             ptr->constMapBuilt = true;
         }
     }
@@ -360,13 +360,13 @@ IDirect3DVertexShader9 * IDxShaderCacheGetVertexShader (DxShaderCache * cache, c
     cache->vertexShaders.emplace(hash, entry);
 
     if (vertexShaderId != 0xFFFFFFFF) {
-        DxShaderData * data = vertexShaderId < cache->shaderData.size() ? cache->shaderData[vertexShaderId] : nullptr;
+        DxShaderData * data = vertexShaderId < cache->m_shaderData.size() ? cache->m_shaderData[vertexShaderId] : nullptr;
         ASSERT(data);
         ASSERT(!data->isPixelShader);
         ASSERT(data->id == vertexShaderId);
         data->entries.push_back(entry);
         entry->data = data;
-        BuildConstMap(data, &entry->constMap);
+        IDxShaderCacheBuildConstMap(data, &entry->constMap);
         HRESULT result = CreateVertexShader(cache->device, Tokens(data->Binary()), &entry->shader);
         if (FAILED(result))
             LogMsg(2, "Vertex shader binary %u refused (0x%x); its draws are skipped.", vertexShaderId, (unsigned)result);

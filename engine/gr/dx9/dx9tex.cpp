@@ -399,7 +399,7 @@ int IDxTextureUpdate (DxContext * context, const DdiCmdTextureSync & cmd) {
 }
 
 void IDxTextureFree (DxContext * context, uint32_t textureId) {
-    ASSERT(textureId != context->devRenderTarget);
+    ASSERT(textureId != IDxDeviceGetRenderTarget(context));
     if (textureId < context->texArray.size() && context->texArray[textureId])
         IDxTextureDestroy(context->texArray[textureId]);
 }
@@ -479,7 +479,7 @@ int IDxTextureGetSurface (DxContext * context, uint32_t textureId, bool readBack
     textureSurface->Release();
     int result = DDI_OK;
     if (hr == D3DERR_DRIVERINTERNALERROR) {
-        context->needsReset = 1;
+        IDxDeviceMarkReset(context);
         result = DDI_DEVICE_RESET;
     } else if (hr == D3DERR_DEVICELOST) {
         result = DDI_DEVICE_LOST;
