@@ -39,6 +39,9 @@ void DownloadTrackSet (uint32_t, uint32_t) {}
 bool DownloadIsActive () {
     return false;
 }
+unsigned DownloadGetPendingCount () {
+    return 0;
+}
 
 namespace {
 
