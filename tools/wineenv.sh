@@ -48,7 +48,7 @@ if [ -z "${DISPLAY:-}" ]; then
     zq_display_file=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$zq_display_file" >/dev/null 2>&1 &
     zq_started_xvfb=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         [ -s "$zq_display_file" ] && break
         sleep 0.1
     done
@@ -63,7 +63,9 @@ fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Creating the Wine prefix in $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
+    # Off the display: Wine shows a window of its own while it fills a new
+    # prefix, which would be the first thing a player (or a picture) sees.
+    env -u DISPLAY wineboot -i >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
 fi
 # A second user of the prefix finds the server already running.

@@ -2,6 +2,7 @@
 # A Zq.exe left running holds the program's single-instance mutex, and
 # every later start in the same Wine prefix would only bring it forward and
 # end, so a run never leaves one behind, whatever way it ends.
+source "$(dirname "${BASH_SOURCE[0]}")/../../../tools/netsrvwait.sh"
 
 # Ends every Zq.exe of the Wine prefix at once.
 zq_kill_all () {
@@ -79,23 +80,25 @@ zq_cleanup () {
     wait "$netsrv_pid" 2>/dev/null || true
 }
 
-# Waits up to 30 s for the started server to name its ports in
-# OUT/netsrv.txt, and for a line matching PATTERN (a regular expression)
-# too when one is given. Sets port and files_port; false when they do not
-# come in time.
+# Waits up to 60 s for the started server to name each of its servers and
+# the maps it serves in OUT/netsrv.txt (netsrv_wait), and for a line
+# matching PATTERN (a regular expression) too when one is given. Sets port
+# (the authentication server's) and files_port; prints why and is false
+# when they do not come in time.
 #   zq_netsrv_wait OUT [PATTERN]
 zq_netsrv_wait () {
     local out=$1 pattern=${2:-}
     port=
     files_port=
+    netsrv_wait "$out/netsrv.txt" "$netsrv_pid" 60 || return 1
+    port=$netsrv_auth_port
+    files_port=$netsrv_files_port
+    [ -z "$pattern" ] && return 0
     for _ in $(seq 300); do
-        port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-        files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-        if [ -n "$port" ] && [ -n "$files_port" ] && { [ -z "$pattern" ] || grep -q "$pattern" "$out/netsrv.txt"; }; then
-            return 0
-        fi
+        grep -q "$pattern" "$out/netsrv.txt" && return 0
         sleep 0.1
     done
+    echo "netsrv printed no line matching $pattern within 30 s"
     return 1
 }
 

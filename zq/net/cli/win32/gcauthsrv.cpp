@@ -25,6 +25,39 @@
 #include <cwchar>
 #include <sstream>
 
+
+// Files of the loopback servers: bytes as hexadecimal text.
+namespace {
+constexpr char HEX[] = "0123456789abcdef";
+
+int HexDigit (char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    return -1;
+}
+} // namespace
+
+void GcSrvAppendHex (std::string & out, const uint8_t * bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        out += HEX[bytes[i] >> 4];
+        out += HEX[bytes[i] & 15];
+    }
+}
+
+bool GcSrvReadHex (const std::string & text, uint8_t * out, size_t count) {
+    if (text.size() != 2 * count)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[i] = (uint8_t)(hi << 4 | lo);
+    }
+    return true;
+}
+
 namespace {
 
 std::wstring Widen (const std::string & text) {
@@ -215,47 +248,17 @@ GcSrvAccount * FindAccount (GcSrv * srv, const std::wstring & name) {
 }
 
 // The character file (GcSrvSetCharacterFile).
-constexpr char HEX[] = "0123456789abcdef";
-
-void AppendHex (std::string & out, const uint8_t * bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        out += HEX[bytes[i] >> 4];
-        out += HEX[bytes[i] & 15];
-    }
-}
-
-int HexDigit (char ch) {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    return -1;
-}
-
-// Exactly count bytes, or false.
-bool ReadHex (const std::string & text, uint8_t * out, size_t count) {
-    if (text.size() != 2 * count)
-        return false;
-    for (size_t i = 0; i < count; ++i) {
-        const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[i] = (uint8_t)(hi << 4 | lo);
-    }
-    return true;
-}
-
 std::string CharacterLine (const GcAuthMsgCharacter & c) {
     std::string line = "character ";
     const size_t chars = wcsnlen(c.name, GC_CHARACTER_CHARS);
     for (size_t i = 0; i < chars; ++i) {
         const uint8_t unit[2] = { (uint8_t)((unsigned)c.name[i] >> 8), (uint8_t)c.name[i] };
-        AppendHex(line, unit, 2);
+        GcSrvAppendHex(line, unit, 2);
     }
     line += '|';
-    AppendHex(line, c.id, sizeof(c.id));
+    GcSrvAppendHex(line, c.id, sizeof(c.id));
     line += '|' + std::to_string(c.status) + '|';
-    AppendHex(line, c.summary, c.summaryBytes <= GC_SUMMARY_BYTES ? c.summaryBytes : 0);
+    GcSrvAppendHex(line, c.summary, c.summaryBytes <= GC_SUMMARY_BYTES ? c.summaryBytes : 0);
     return line + '\n';
 }
 
@@ -273,20 +276,20 @@ bool ReadCharacterLine (const std::string & rest, GcAuthMsgCharacter * c) {
     c->code = GC_AUTH_MSG_CHARACTER;
     for (size_t i = 0; i < parts[0].size() / 4; ++i) {
         uint8_t unit[2];
-        if (!ReadHex(parts[0].substr(4 * i, 4), unit, 2))
+        if (!GcSrvReadHex(parts[0].substr(4 * i, 4), unit, 2))
             return false;
         c->name[i] = (wchar_t)(unit[0] << 8 | unit[1]);
         if (!c->name[i])
             return false;
     }
-    if (!ReadHex(parts[1], c->id, sizeof(c->id)))
+    if (!GcSrvReadHex(parts[1], c->id, sizeof(c->id)))
         return false;
     char * end = nullptr;
     const unsigned long status = strtoul(parts[2].c_str(), &end, 10);
     if (parts[2].empty() || *end || status > 0xffffffffUL)
         return false;
     c->status = (uint32_t)status;
-    if (parts[3].size() % 2 || parts[3].size() / 2 > GC_SUMMARY_BYTES || !ReadHex(parts[3], c->summary, parts[3].size() / 2))
+    if (parts[3].size() % 2 || parts[3].size() / 2 > GC_SUMMARY_BYTES || !GcSrvReadHex(parts[3], c->summary, parts[3].size() / 2))
         return false;
     c->summaryBytes = (uint32_t)(parts[3].size() / 2);
     return true;

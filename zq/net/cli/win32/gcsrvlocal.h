@@ -153,7 +153,9 @@ struct GcSrv {
     std::vector<std::vector<uint8_t>> messages;
     std::vector<uint8_t> wire; // the bytes received, at most GC_SRV_WIRE_MAX
     // The preferences kept: by location, account and character.
+    // At most GC_SRV_STORED_PREFS of them; kept in prefFile too when it is set.
     std::map<std::tuple<uint32_t, std::wstring, std::wstring>, std::vector<uint8_t>> prefs;
+    std::wstring prefFile; // GcSrvSetPrefFile
     // The game tokens granted, each for its account, used once.
     std::map<std::string, std::wstring> tokens;
     uint32_t receipts = 0; // the store's orders accepted
@@ -266,6 +268,15 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
 void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y);
 void GcSrvCharUpdate (GcSrv * srv);
 void GcSrvCharDestroy (GcSrv * srv);
+
+// Bytes as hexadecimal text, for the servers' files: GcSrvReadHex takes
+// exactly count bytes, or is false.
+void GcSrvAppendHex (std::string & out, const uint8_t * bytes, size_t count);
+bool GcSrvReadHex (const std::string & text, uint8_t * out, size_t count);
+// Keeps a location's preferences (a save of the preference channel), under
+// the lock: false, with a log line, for a new set past GC_SRV_STORED_PREFS.
+// The preference file, when there is one, is written again.
+bool GcSrvKeepPrefs (GcSrv * srv, uint32_t location, const wchar_t account[], const wchar_t character[], const uint8_t data[], unsigned bytes);
 
 // The file server's side (gcfilesrv.cpp), on the server's thread.
 unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);
