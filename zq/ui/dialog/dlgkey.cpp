@@ -4,6 +4,7 @@
 #include "zq/ui/dialog/dlgopt.h"
 #include "zq/ui/dialog/uidlg.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/err.h"
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
@@ -101,7 +102,7 @@ void FillKeys () {
 }
 
 void ShowDescription () {
-    SetText(CHILD_DESCRIPTION, Literal(ConstKeyGetDescription(s_command)));
+    SetText(CHILD_DESCRIPTION, ConstKeyGetDescription(s_command));
 }
 
 void Update (bool changed) {
@@ -116,8 +117,10 @@ void Update (bool changed) {
         return;
     }
     const uint32_t bound = s_keys[k];
-    const wchar_t * what = bound == (uint32_t)k ? TextEncode(TEXT_KEY_FREE) : Literal(KeyName(bound));
-    SetText(CHILD_CAPTURED, TextEncodeFormat(TEXT_KEY_DOES, TEXT_PARAM_CODED_FIRST, what, 0));
+    // A key bound to a code that is no command counts as free.
+    TArray<wchar_t> what;
+    TextAppendCoded(&what, bound != (uint32_t)k && ConstKeyIsCommand(bound) ? ConstKeyGetCommandName(bound) : TextEncode(TEXT_KEY_FREE));
+    SetText(CHILD_CAPTURED, TextEncodeFormat(TEXT_KEY_DOES, TEXT_PARAM_CODED_FIRST, what.Ptr(), 0));
 }
 
 void Store () {
@@ -174,7 +177,8 @@ void Create (FrameId page) {
         if (list) {
             FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_SORT_HANDLER, reinterpret_cast<void *>(CtlTextSelectableSortHandler), nullptr);
             for (uint32_t command = CONST_COMMAND_FIRST; command <= CONST_COMMAND_LAST; ++command)
-                CtlFrameListAddItem(list, 0x4000, (int32_t)command, UiCtlTextSelectableProc, const_cast<wchar_t *>(Literal(ConstKeyGetName(command))));
+                if (ConstKeyIsCommand(command))
+                    CtlFrameListAddItem(list, 0x4000, (int32_t)command, UiCtlTextSelectableProc, const_cast<wchar_t *>(ConstKeyGetCommandName(command)));
         }
     }
     CreateText(CHILD_DESCRIPTION, 0x40100, nullptr, false);
