@@ -162,7 +162,9 @@ unsigned GcSrvMatrixCode (uint32_t cell);
 // thread): what, the name, the result. A game server tells of each chat
 // line it hands on: "chat line", the sender's name, the channel; and of
 // each vendor transaction it answers: "vendor transaction done" or
-// "vendor transaction refused", an empty name, the kind.
+// "vendor transaction refused", an empty name, the kind. A file server
+// tells of each file asked for that its folder does not hold: "no file",
+// an empty name, the file's id.
 using FGcSrvReport = void (*)(const char what[], const wchar_t name[], uint32_t result);
 void GcSrvSetReport (GcSrv * srv, FGcSrvReport report);
 // Keeps the accounts' characters in a file, so that a server started

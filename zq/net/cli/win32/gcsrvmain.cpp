@@ -282,6 +282,11 @@ int main (int argc, char ** argv) {
             return 1;
         }
         printf("netsrv: files on 127.0.0.1:%u\n", GcSrvPort(files));
+        // The files asked for that the folder does not hold.
+        GcSrvSetReport(files, [] (const char what[], const wchar_t[], uint32_t fileId) {
+            printf("netsrv: the server has %s %08x\n", what, fileId);
+            fflush(stdout);
+        });
         // The game server serves the maps the folder lists.
         printf("netsrv: %u maps\n", GcSrvReadMaps(srv, folder));
     }
