@@ -162,7 +162,9 @@ FrameId CreateText (int32_t id, uint32_t style, const wchar_t coded[], bool colo
 void Create (FrameId page) {
     ASSERT(!s_instance);
     s_instance = page;
-    PrefGetKeyMap(KEYS, s_keys);
+    // The bindings in force: a preference that binds no key to a command
+    // (none was ever stored) stands for the default map.
+    FrameGetKeyRemap(KEYS, s_keys);
     std::memcpy(s_undo, s_keys, sizeof(s_keys));
     s_currKey = NO_KEY;
     s_command = CONST_COMMAND_FIRST;

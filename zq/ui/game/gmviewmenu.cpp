@@ -167,7 +167,7 @@ void GmViewToggleGameMenu (FrameId view) {
     TextEncodeTo(&selection, GM_TEXT_GAME_MENU_SELECTION);
     TextEncodeTo(&quit, GM_TEXT_GAME_MENU_QUIT);
     TextEncodeTo(&back, GM_TEXT_GAME_MENU_BACK);
-    const FrameId box = FrameCreate(view, DLG_MSG_STYLE_BTN_YES | DLG_MSG_STYLE_BTN_NO | DLG_MSG_STYLE_BTN_CANCEL, GM_VIEW_CHILD_GAME_MENU, DlgMsgProc, text.Ptr(), L"GameMenu");
+    const FrameId box = FrameCreate(view, DLG_MSG_STYLE_BTN_YES | DLG_MSG_STYLE_BTN_NO | DLG_MSG_STYLE_BTN_CANCEL, GM_VIEW_CHILD_GAME_MENU, UiCtlDlgMsgProc, text.Ptr(), L"GameMenu");
     if (!box)
         return;
     FrameSendMessage(box, DLG_MSG_MSG_SET_YES_TEXT, selection.Ptr(), nullptr);
@@ -178,6 +178,12 @@ void GmViewToggleGameMenu (FrameId view) {
     FrameAddHotkey(box, GAME_MENU_KEY_SELECTION, 0);
     FrameAddHotkey(box, GAME_MENU_KEY_QUIT, 0);
     FrameSetTitle(box, TextEncode(GM_TEXT_GAME_MENU_TITLE));
+    // In the middle of the view, at the size its text and buttons take.
+    MathVec2 pos = {}, size = {}, viewSize = {};
+    FrameGetRects(view, &pos, &viewSize, nullptr, nullptr);
+    FrameMeasure(&size, box, viewSize);
+    size = { MathMin(MathMax(size.x, DLG_MSG_MIN_WIDTH), viewSize.x), MathMin(MathMax(size.y, DLG_MSG_MIN_HEIGHT), viewSize.y) };
+    FrameSetRect(box, { (viewSize.x - size.x) / 2, (viewSize.y - size.y) / 2 }, size);
 }
 
 bool GmViewOnStartMenuNotify (FrameId view, const FrameNotify & n) {
