@@ -714,6 +714,23 @@ TEST_F(SoundPage, VolumesGoToTheEngineAndTheirPreferencesAtOnce) {
     });
 }
 
+// The next start: the stored volumes and quality reach the engine before
+// the page is ever opened.
+TEST_F(SoundPage, TheStoredVolumesReachTheEngineAtStart) {
+    In([&] {
+        PrefSetValue(27, 40); // the music
+        PrefSetValue(26, 15);
+        PrefSetValue(19, 2);
+        SndSetTypeVolume(3, 1.0f);
+        SndSetTypeVolume(1, 1.0f);
+        SndSetQuality(4);
+        DlgOptSoundApplyPrefs();
+        EXPECT_NEAR(SndGetTypeVolume(3), 0.40f, 0.005f);
+        EXPECT_NEAR(SndGetTypeVolume(1), 0.15f, 0.005f);
+        EXPECT_EQ(SndGetQuality(), 2);
+    });
+}
+
 TEST_F(SoundPage, WithoutHardwareVoicesTheThreeDBoxesStayOff) {
     In([&] {
         ASSERT_FALSE(SndHasHardware3dVoices());
