@@ -17,7 +17,9 @@ uipost=$1
 out=$2
 account=player@example.test
 password=wintergreen
+# The game server's player of the current entry, and the entries so far.
 player=1
+entries=0
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -159,6 +161,13 @@ enter_world () {
         sleep 2
     fi
     post click 692 99
+    # The game server numbers the players of its connections from 1.
+    for _ in $(seq 300); do
+        grep -q "^netsrv: game server .* answered 0" "$out/servers/out" && [ "$(grep -c "^netsrv: game server .* answered 0" "$out/servers/out")" -gt "$entries" ] && break
+        sleep 0.1
+    done
+    entries=$(grep -c "^netsrv: game server .* answered 0" "$out/servers/out" || true)
+    player=$entries
     for _ in $(seq 120); do
         sleep 1
         at=$(where)
