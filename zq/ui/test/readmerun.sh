@@ -13,6 +13,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../../.." && pwd)
+source "$here/zqrun.sh"
 uipost=$1
 out=$2
 account=player@example.test
@@ -25,20 +26,12 @@ mkdir -p "$out"
 
 # The display of its own: run.sh's Wine runs on it, and its pictures are
 # this run's alone.
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 300); do
-    [ -s "$display_file" ] && break
-    sleep 0.1
-done
-display=$(head -n 1 "$display_file")
-rm -f "$display_file"
-if [ -z "$display" ]; then
-    echo "Xvfb gave no display"
+source "$root/tools/xvfb.sh"
+xvfb_pid=
+if ! xvfb_start; then
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     exit 1
 fi
-export DISPLAY=":$display"
 
 run_pid=
 cleanup () {
@@ -50,7 +43,7 @@ cleanup () {
         done
         kill "$run_pid" 2>/dev/null || true
     fi
-    kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -91,18 +84,7 @@ export WINEPREFIX="$root/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="msco
 post () {
     wine "$uipost" "$@" >/dev/null
 }
-geometry=
-for _ in $(seq 1200); do
-    info=$(xwininfo -name Zq 2>/dev/null || true)
-    if [ "$(awk '/^  Width:/ {print $2}' <<<"$info")" = 800 ] && [ "$(awk '/^  Height:/ {print $2}' <<<"$info")" = 600 ]; then
-        geometry="800x600+$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")+$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
-        break
-    fi
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$geometry" ]; then
-    echo "no 800 x 600 window named Zq within 120 s"
+if ! zq_wait_window 120; then
     cat "$out/run.txt"
     exit 1
 fi

@@ -104,16 +104,24 @@ zq_netsrv_wait () {
 
 # Starts Zq.exe of the current folder on the started server's ports, with
 # ARGS before them, its output in LOG, and waits up to SECONDS for its
-# 800 x 600 window named Zq. The program and anything Wine starts for it
+# 800 x 600 window named Zq (zq_wait_window). The program and anything Wine starts for it
 # do not hold the server's input (descriptor 7) open. Sets zq_pid and
 # geometry (800x600+X+Y); prints why and is false when no such window
 # comes in time.
 #   zq_start LOG SECONDS [ARGS...]
 zq_start () {
-    local log=$1 seconds=$2 info width height x y
+    local log=$1 seconds=$2
     shift 2
     wine Zq.exe "$@" -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$log" 2>&1 &
     zq_pid=$!
+    zq_wait_window "$seconds"
+}
+
+# Waits up to SECONDS for an 800 x 600 window named Zq on the display. Sets
+# geometry (800x600+X+Y); prints why and is false when none comes in time.
+#   zq_wait_window SECONDS
+zq_wait_window () {
+    local seconds=$1 info width height x y
     geometry=
     for _ in $(seq $((seconds * 10))); do
         info=$(xwininfo -name Zq 2>/dev/null || true)

@@ -58,6 +58,42 @@ bool GcSrvReadHex (const std::string & text, uint8_t * out, size_t count) {
     return true;
 }
 
+bool GcSrvReadFile (const wchar_t path[], unsigned maxBytes, const wchar_t what[], std::string * text) {
+    text->clear();
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return true;
+        LogMsg(2, L"GcSrv: the %s %s cannot be read (error %u)", what, path, (unsigned)GetLastError());
+        return false;
+    }
+    LARGE_INTEGER size = {};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= maxBytes;
+    if (ok) {
+        text->resize((size_t)size.QuadPart);
+        DWORD read = 0;
+        ok = text->empty() || (ReadFile(file, text->data(), (DWORD)text->size(), &read, nullptr) && read == text->size());
+    }
+    CloseHandle(file);
+    if (!ok)
+        LogMsg(2, L"GcSrv: the %s %s is larger than %u bytes or cannot be read", what, path, maxBytes);
+    return ok;
+}
+
+bool GcSrvWriteFile (const std::wstring & path, const std::string & text) {
+    const std::wstring temp = path + L".tmp";
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size() && FlushFileBuffers(file);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    LogMsg(2, L"GcSrv: %s cannot be written (error %u)", path.c_str(), (unsigned)GetLastError());
+    DeleteFileW(temp.c_str());
+    return false;
+}
+
 namespace {
 
 std::wstring Widen (const std::string & text) {
@@ -310,16 +346,8 @@ void SaveCharacters (GcSrv * srv) {
         for (const GcAuthMsgCharacter & c : a.characters)
             text += CharacterLine(c);
     }
-    const std::wstring temp = srv->characterFile + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size() && FlushFileBuffers(file);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    if (!ok || !MoveFileExW(temp.c_str(), srv->characterFile.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        LogMsg(2, L"GcSrv: the characters cannot be written to %s (error %u)", srv->characterFile.c_str(), (unsigned)GetLastError());
-        DeleteFileW(temp.c_str());
-    }
+    if (!GcSrvWriteFile(srv->characterFile, text))
+        LogMsg(2, L"GcSrv: the characters cannot be written to %s", srv->characterFile.c_str());
 }
 
 // The file's characters by account, all or nothing.
@@ -1046,26 +1074,8 @@ bool GcSrvSetCharacterFile (GcSrv * auth, const wchar_t path[]) {
     if (!auth || !path || !*path)
         return false;
     std::string text;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-            LogMsg(2, L"GcSrv: the character file %s cannot be read (error %u)", path, (unsigned)GetLastError());
-            return false;
-        }
-    } else {
-        LARGE_INTEGER size = {};
-        bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= GC_SRV_CHARACTER_FILE_BYTES;
-        if (ok) {
-            text.resize((size_t)size.QuadPart);
-            DWORD read = 0;
-            ok = text.empty() || (ReadFile(file, text.data(), (DWORD)text.size(), &read, nullptr) && read == text.size());
-        }
-        CloseHandle(file);
-        if (!ok) {
-            LogMsg(2, L"GcSrv: the character file %s is larger than %u bytes or cannot be read", path, GC_SRV_CHARACTER_FILE_BYTES);
-            return false;
-        }
-    }
+    if (!GcSrvReadFile(path, GC_SRV_CHARACTER_FILE_BYTES, L"character file", &text))
+        return false;
     CCritSectLock lock(&auth->lock);
     if (!LoadCharacters(auth, text))
         return false;

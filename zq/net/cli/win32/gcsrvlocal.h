@@ -273,6 +273,12 @@ void GcSrvCharDestroy (GcSrv * srv);
 // exactly count bytes, or is false.
 void GcSrvAppendHex (std::string & out, const uint8_t * bytes, size_t count);
 bool GcSrvReadHex (const std::string & text, uint8_t * out, size_t count);
+// The servers' files: GcSrvReadFile reads a whole file of at most maxBytes
+// (none is an empty text), false (logged, naming what) when it is larger or
+// cannot be read; GcSrvWriteFile writes it whole through a temporary file
+// beside it, false (logged) when it cannot.
+bool GcSrvReadFile (const wchar_t path[], unsigned maxBytes, const wchar_t what[], std::string * text);
+bool GcSrvWriteFile (const std::wstring & path, const std::string & text);
 // Keeps a location's preferences (a save of the preference channel), under
 // the lock: false, with a log line, for a new set past GC_SRV_STORED_PREFS.
 // The preference file, when there is one, is written again.

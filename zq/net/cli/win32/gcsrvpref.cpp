@@ -56,16 +56,7 @@ void SavePrefs (GcSrv * srv) {
         GcSrvAppendHex(text, data.data(), data.size());
         text += '\n';
     }
-    const std::wstring temp = srv->prefFile + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size() && FlushFileBuffers(file);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    if (!ok || !MoveFileExW(temp.c_str(), srv->prefFile.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        LogMsg(2, L"GcSrv: the preferences cannot be written to %s (error %u)", srv->prefFile.c_str(), (unsigned)GetLastError());
-        DeleteFileW(temp.c_str());
-    }
+    (void)GcSrvWriteFile(srv->prefFile, text);
 }
 
 // The file's sets, all or nothing.
@@ -128,26 +119,8 @@ bool GcSrvSetPrefFile (GcSrv * srv, const wchar_t path[]) {
     if (!srv || !path || !*path)
         return false;
     std::string text;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-            LogMsg(2, L"GcSrv: the preference file %s cannot be read (error %u)", path, (unsigned)GetLastError());
-            return false;
-        }
-    } else {
-        LARGE_INTEGER size = {};
-        bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= GC_SRV_PREF_FILE_BYTES;
-        if (ok) {
-            text.resize((size_t)size.QuadPart);
-            DWORD read = 0;
-            ok = text.empty() || (ReadFile(file, text.data(), (DWORD)text.size(), &read, nullptr) && read == text.size());
-        }
-        CloseHandle(file);
-        if (!ok) {
-            LogMsg(2, L"GcSrv: the preference file %s is larger than %u bytes or cannot be read", path, GC_SRV_PREF_FILE_BYTES);
-            return false;
-        }
-    }
+    if (!GcSrvReadFile(path, GC_SRV_PREF_FILE_BYTES, L"preference file", &text))
+        return false;
     std::map<PrefKey, std::vector<uint8_t>> prefs;
     if (!LoadPrefs(text, &prefs))
         return false;
