@@ -202,6 +202,35 @@ TEST_F(PrefServer, ChangesBeforeAnyAccountGoToTheNextOne) {
     In(m_context, [] { EXPECT_EQ(PrefGetFlag(6), 1u); });
 }
 
+// Quitting from the game view (or closing the window): the quit flushes
+// the preferences and shuts the network client down at once; what was
+// changed still reaches the server.
+TEST_F(PrefServer, AQuitInTheWorldSendsTheChangesBeforeTheConnectionGoes) {
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded(); }));
+    uint32_t keys[KEYS];
+    for (uint32_t key = 0; key < KEYS; ++key)
+        keys[key] = key;
+    keys['W'] = 173; // a key binding of the player's
+    In(m_context, [&] {
+        PrefSetFlag(86, 1); // "Times in the chat"
+        PrefSetKeyMap(KEYS, keys);
+        PrefFlush();
+        GcShutdown();
+        GcStartup();
+    });
+    ASSERT_TRUE(Pump([&] { return Kept(PREF_LOCATION_ACCT) > 0; })) << "the server never got the changes";
+    Restart();
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded(); }));
+    In(m_context, [&] {
+        EXPECT_EQ(PrefGetFlag(86), 1u);
+        uint32_t got[KEYS];
+        PrefGetKeyMap(KEYS, got);
+        EXPECT_EQ(got['W'], 173u);
+    });
+}
+
 std::wstring TestFile (const wchar_t name[]) {
     wchar_t dir[MAX_PATH];
     GetTempPathW(MAX_PATH, dir);
