@@ -353,10 +353,15 @@ if [ -z "$(lacking curl)" ] && command -v python3 >/dev/null; then
     port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     python3 -m http.server "$port" --bind 127.0.0.1 --directory "$dldir" >/dev/null 2>&1 &
     http_pid=$!
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         curl -s -o /dev/null "http://127.0.0.1:$port/" && break
         sleep 0.1
     done
+    if ! curl -s -o /dev/null "http://127.0.0.1:$port/"; then
+        echo "python3's http.server did not answer within 30 s"
+        kill "$http_pid" 2>/dev/null || true
+        exit 1
+    fi
     mkdir -p "$dldir/curl"
     # curl_rate FIRST COUNT BYTES: MiB/s of fetching the files.
     curl_rate() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the processor time an idle Zq.exe takes: starts it under Wine
-# (arguments go to the program), lets it settle for 8 s, then samples every
+# (arguments go to the program), waits for its window, lets it settle for 8 s, then samples every
 # thread of its process and of the Wine server over 10 s. Prints the share
 # of one core taken by the program's own threads, by Wine's Direct3D
 # command thread and Mesa's software rasteriser threads, and by the Wine
@@ -15,6 +15,21 @@ cp "$ZQ_BUILD/bin/Zq.exe" "$dir/"
 cd "$dir"
 wine Zq.exe "$@" >/dev/null 2>&1 &
 pid=$!
+# The settling counts from the window's showing: on a loaded machine the
+# start alone may take longer than the settling.
+for _ in $(seq 1200); do
+    xwininfo -name Zq >/dev/null 2>&1 && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "Zq.exe ended before its window showed"
+        exit 1
+    fi
+    sleep 0.1
+done
+if ! xwininfo -name Zq >/dev/null 2>&1; then
+    echo "no window named Zq within 120 s"
+    wine taskkill /f /im Zq.exe >/dev/null 2>&1 || true
+    exit 1
+fi
 sleep 8
 
 sample () {

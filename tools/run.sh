@@ -14,7 +14,10 @@
 # ZQ_WANDERER="x y" gives the game server a character of its own walking
 # about (x, y).
 # The accounts' characters are kept from one run to the next in
-# build/characters.txt.
+# build/characters.txt, and the preferences the game server keeps for them
+# in build/prefs.txt.
+# ZQ_RUN_DIR=DIR keeps the servers' input (a fifo, DIR/in: one order a
+# line) and output (DIR/out) there, for a script that drives the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,6 +42,7 @@ fi
 
 ZQ_BUILD=build
 source tools/wineenv.sh
+source tools/netsrvwait.sh
 
 if [ -n "$local_servers" ]; then
     if [ ! -f build/files/maps.txt ] || [ build/bin/dataset.exe -nt build/files/maps.txt ]; then
@@ -53,7 +57,13 @@ fi
 netsrv_pid=
 netsrv_dir=
 if [ -n "$local_servers" ]; then
-    netsrv_dir=$(mktemp -d)
+    if [ -n "${ZQ_RUN_DIR:-}" ]; then
+        netsrv_dir=$ZQ_RUN_DIR
+        mkdir -p "$netsrv_dir"
+        rm -f "$netsrv_dir/in" "$netsrv_dir/out"
+    else
+        netsrv_dir=$(mktemp -d)
+    fi
     mkfifo "$netsrv_dir/in"
     # netsrv serves until its standard input ends.
     mkdir -p build/files
@@ -62,38 +72,38 @@ if [ -n "$local_servers" ]; then
         read -r wander_x wander_y <<<"$ZQ_WANDERER"
         wanderer=(-wanderer "$wander_x" "$wander_y")
     fi
-    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -characters "$(winepath -w build/characters.txt)" -files 0 "$(winepath -w build/files)" "${wanderer[@]}" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
+    wine build/bin/netsrv.exe 0 0 -auth 0 "$(winepath -w zq/net/cli/win32/accounts.txt)" -characters "$(winepath -w build/characters.txt)" -prefs "$(winepath -w build/prefs.txt)" -files 0 "$(winepath -w build/files)" "${wanderer[@]}" <"$netsrv_dir/in" >"$netsrv_dir/out" 2>&1 &
     netsrv_pid=$!
     exec 7>"$netsrv_dir/in"
-    auth_port=
-    for _ in $(seq 300); do
-        auth_port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$netsrv_dir/out" | tr -d '\r')
-        [ -n "$auth_port" ] && break
-        kill -0 "$netsrv_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -z "$auth_port" ]; then
-        echo "netsrv did not start:"
-        cat "$netsrv_dir/out"
+    # Every server it names is passed on: the program never starts with
+    # one of them missing.
+    if ! netsrv_wait "$netsrv_dir/out" "$netsrv_pid" 120; then
+        exec 7>&-
+        kill "$netsrv_pid" 2>/dev/null || true
+        wait "$netsrv_pid" 2>/dev/null || true
+        [ -n "${ZQ_RUN_DIR:-}" ] || rm -rf "$netsrv_dir"
         exit 1
     fi
+    auth_port=$netsrv_auth_port
+    files_port=$netsrv_files_port
     tr -d '\r' <"$netsrv_dir/out"
     echo "Log in with one of the accounts above; their passwords are in zq/net/cli/win32/accounts.txt."
-    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$netsrv_dir/out" | tr -d '\r')
-    set -- -authsrv 127.0.0.1 -port "$auth_port" ${files_port:+-filesrv "127.0.0.1:$files_port"} "$@"
+    set -- -authsrv 127.0.0.1 -port "$auth_port" -filesrv "127.0.0.1:$files_port" "$@"
 fi
 stop_netsrv () {
     if [ -n "$netsrv_pid" ]; then
         exec 7>&-
         wait "$netsrv_pid" 2>/dev/null || true
-        rm -rf "$netsrv_dir"
+        [ -n "${ZQ_RUN_DIR:-}" ] || rm -rf "$netsrv_dir"
         netsrv_pid=
     fi
 }
 # Ctrl+C ends the program: a Windows program with no console of its own does
 # not hear the terminal's interrupt, so its Wine server is stopped instead.
 set +e
-wine build/bin/Zq.exe "$@" &
+echo "Running Zq.exe $*"
+# The program holds no end of the servers' input open.
+wine build/bin/Zq.exe "$@" 7>&- &
 zq_pid=$!
 zq_stopped=
 trap 'zq_stopped=1; wineserver -k >/dev/null 2>&1' INT TERM

@@ -7,7 +7,7 @@ packages=(
     wine wine32:i386 xvfb xauth x11-apps x11-utils
     libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 libasound2-plugins:i386
     imagemagick python3-pil libjpeg-turbo-progs lame mpg123 sox libglm-dev
-    python3
+    python3 tesseract-ocr tesseract-ocr-eng
 )
 
 missing=()

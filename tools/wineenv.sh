@@ -41,29 +41,16 @@ zq_cleanup () {
 trap zq_cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
-    # Xvfb takes a free display itself and writes its number once it
-    # listens: shells starting at once never pick the same one (the loser
-    # of that race would run on the winner's display and lose it when the
-    # winner's shell stops it).
-    zq_display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$zq_display_file" >/dev/null 2>&1 &
-    zq_started_xvfb=$!
-    for _ in $(seq 100); do
-        [ -s "$zq_display_file" ] && break
-        sleep 0.1
-    done
-    zq_display=$(head -n 1 "$zq_display_file")
-    rm -f "$zq_display_file"
-    if [ -n "$zq_display" ]; then
-        export DISPLAY=":$zq_display"
-    else
-        echo "wineenv: Xvfb gave no display" >&2
-    fi
+    source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+    xvfb_start || true
+    zq_started_xvfb=${xvfb_pid:-}
 fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Creating the Wine prefix in $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
+    # Off the display: Wine shows a window of its own while it fills a new
+    # prefix, which would be the first thing a player (or a picture) sees.
+    env -u DISPLAY wineboot -i >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
 fi
 # A second user of the prefix finds the server already running.

@@ -27,7 +27,7 @@ struct LogQueue {
 
 namespace {
 
-constexpr unsigned LOG_SINKS = 4;
+constexpr unsigned LOG_SINKS = LOG_SINKS_MAX;
 constexpr uint32_t LOG_KIND_QUEUE = 4;
 constexpr int LOG_THROTTLE_MS = 10000;
 
@@ -316,6 +316,35 @@ LogQueue * LogQueueCreate (unsigned flags) {
         s_log.m_sinks[slot] = LogQueueSink;
     }
     return logQ;
+}
+
+bool LogAddSink (FLogSinkProc sink) {
+    ASSERT(sink && sink != LogQueueSink);
+    CPlatformLock lock(&s_log.m_lock);
+    // One slot stays free for the history's sink until a reader opens.
+    FLogSinkProc * free = nullptr;
+    unsigned frees = 0;
+    bool history = false;
+    for (FLogSinkProc & slot : s_log.m_sinks) {
+        if (slot == sink)
+            return false;
+        history |= slot == LogQueueSink;
+        if (!slot && !frees++)
+            free = &slot;
+    }
+    if (frees < (history ? 1u : 2u))
+        return false;
+    *free = sink;
+    return true;
+}
+
+void LogRemoveSink (FLogSinkProc sink) {
+    ASSERT(sink && sink != LogQueueSink);
+    CPlatformLock lock(&s_log.m_lock);
+    for (FLogSinkProc & slot : s_log.m_sinks) {
+        if (slot == sink)
+            slot = nullptr;
+    }
 }
 
 const wchar_t * LogQueueNext (LogQueue * node, int * severity) {

@@ -22,6 +22,15 @@ constexpr unsigned LOG_LINE_CHARS = 1024;
 
 using FLogSinkProc = void (*)(int severity, const wchar_t text[]);
 
+// Registers a sink of the program's own beside the history's, in the first
+// free slot: it is handed every line from then on, on the logging thread,
+// without the log lock. False when the sink is registered already or no
+// slot of the LOG_SINKS_MAX is free but the one the history's sink needs.
+// LogRemoveSink unregisters it.
+constexpr unsigned LOG_SINKS_MAX = 4;
+[[nodiscard]] bool LogAddSink (FLogSinkProc sink);
+void LogRemoveSink (FLogSinkProc sink);
+
 // Formats a line and hands it to the sinks. Narrow lines are widened from
 // the ANSI code page.
 void LogMsg (int severity, const char format[], ...) __attribute__((format(ms_printf, 2, 3)));

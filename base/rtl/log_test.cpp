@@ -279,6 +279,38 @@ TEST(Log, ThreadsLogWhileReadersRead) {
     EXPECT_EQ(lateNext, std::vector<unsigned>(THREADS, EACH));
 }
 
+std::vector<Message> s_sunk;
+void SinkA (int severity, const wchar_t text[]) {
+    s_sunk.push_back({ severity, text });
+}
+void SinkB (int, const wchar_t[]) {}
+void SinkC (int, const wchar_t[]) {}
+void SinkD (int, const wchar_t[]) {}
+
+TEST(Log, SinksOfTheProgramGetEveryLineAndLeaveTheHistoryItsSlot) {
+    s_sunk.clear();
+    ASSERT_TRUE(LogAddSink(SinkA));
+    EXPECT_FALSE(LogAddSink(SinkA));
+    LogMsg(2, "Text: string %u has no text", 7u);
+    // Without a reader the history takes nothing, the sink everything.
+    EXPECT_EQ(s_sunk, (std::vector<Message>{ { 2, L"Text: string 7 has no text" } }));
+    // Two more fit; the last slot is the history's.
+    ASSERT_TRUE(LogAddSink(SinkB));
+    ASSERT_TRUE(LogAddSink(SinkC));
+    EXPECT_FALSE(LogAddSink(SinkD));
+    {
+        Reader reader(0);
+        LogMsg(1, "kept");
+        EXPECT_EQ(Drain(reader), (std::vector<Message>{ { 1, L"kept" } }));
+    }
+    LogRemoveSink(SinkC);
+    LogRemoveSink(SinkB);
+    LogRemoveSink(SinkA);
+    LogMsg(1, "after");
+    EXPECT_EQ(s_sunk.size(), 2u);
+    EXPECT_EQ(s_sunk.back(), (Message{ 1, L"kept" }));
+}
+
 TEST(Log, EntryPointsCheckTheirArguments) {
     const std::string severity = "severity >= 0 && severity < LOG_NUM_LOGTYPES";
     EXPECT_EQ(AssertionOf([] { LogMsg(4, "x"); }), severity);

@@ -95,8 +95,10 @@ void AddMapNames (std::map<unsigned, std::map<unsigned, std::wstring>> & files, 
 
 // Every string file of the language that holds a text: APP_STRINGS_PER_FILE
 // plain records, the empty text where the table has none.
-bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
-    std::map<unsigned, std::map<unsigned, std::wstring>> files;
+// The texts of a language by string file and record; false for a text id
+// past the program's strings.
+using StringFiles = std::map<unsigned, std::map<unsigned, std::wstring>>;
+bool GatherStrings (StringFiles & files, bool chinese) {
     AddStoreTexts(files, chinese);
     AddMapNames(files, chinese);
     for (const TextRow & row : s_texts) {
@@ -106,6 +108,13 @@ bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
         }
         files[row.id / APP_STRINGS_PER_FILE][row.id % APP_STRINGS_PER_FILE] = chinese ? row.chinese : row.english;
     }
+    return true;
+}
+
+bool WriteStrings (const wchar_t folder[], unsigned language, bool chinese) {
+    StringFiles files;
+    if (!GatherStrings(files, chinese))
+        return false;
     for (const auto & [index, texts] : files) {
         std::string data;
         for (unsigned record = 0; record < APP_STRINGS_PER_FILE; ++record) {
@@ -211,7 +220,17 @@ bool DsStoreInstalledFiles (const wchar_t archivePath[]) {
             fwprintf(stderr, L"dataset: cannot store file %08x in the archive (error %d)\n", id, openError);
         return written && closed;
     };
-    bool ok = DsWriteArt(store);
+    // The interface's string files and forms come from the file server: a
+    // copy fetched from an older data set is dropped, to be fetched anew.
+    bool ok = true;
+    for (const auto & [language, chinese] : { std::pair{ LANGUAGE_ENGLISH, false }, std::pair{ LANGUAGE_CHINESE_SIMPLIFIED, true } }) {
+        StringFiles files;
+        ok = GatherStrings(files, chinese) && ok;
+        for (const auto & entry : files)
+            (void)ArchiveDeleteFile(archive, AppStringFileId(language, entry.first));
+    }
+    (void)ArchiveDeleteFile(archive, APP_FORMS_FILE_ID);
+    ok = DsWriteArt(store) && ok;
     ok = DsWriteStoreBackdrops(store) && ok;
     ok = DsWritePregameStage(store) && ok;
     const std::string announcements = Announcements();

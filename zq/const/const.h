@@ -191,22 +191,27 @@ void ConstColorGuildUnpack (uint32_t packed, unsigned * colorId, unsigned * brig
 void ConstColorGuildGetAdjustment (unsigned colorId, unsigned brightness, ConstColorAdjust * out);
 
 // The display name of an engine key (letters 65..90, digits 48..57, F1..F12
-// 32..43, Page Down 26, Page Up 27 and the others below 256); null for a
-// code without a name.
-// Command codes CONST_COMMAND_FIRST..CONST_COMMAND_LAST name the command
-// instead (null past the last).
+// 32..43, Escape 9, Enter 20, Space 21, Tab 22, the arrows 28..31 and the
+// others of the platform layer's key table); null for a code without a
+// name, a command's among them.
 const wchar_t * ConstKeyGetName (uint32_t osKey);
 
 // The key map's commands and its defaults. ConstKeyGetTable gives the
 // default key map: KEYS entries, each the command code the key triggers or
-// the key's own code when it is unbound. ConstKeyGetDescription describes a
-// command (null for a code that is none).
+// the key's own code when it is unbound. The commands are the codes the
+// game acts on, between CONST_COMMAND_FIRST and CONST_COMMAND_LAST:
+// ConstKeyGetCommandName and ConstKeyGetDescription give a command's name
+// and description as coded texts (of the text module's shared buffer: copy
+// them before the next encoding), ConstKeyGetCommandText its name's text
+// id; null (0) for a code that is no command.
 constexpr uint32_t CONST_COMMAND_FIRST = 128;
 constexpr uint32_t CONST_COMMAND_LAST = 297;
 constexpr unsigned CONST_KEY_TABLE_ENTRIES = 117;
 const uint32_t * ConstKeyGetTable ();
+bool ConstKeyIsCommand (uint32_t command);
 const wchar_t * ConstKeyGetCommandName (uint32_t command);
 const wchar_t * ConstKeyGetDescription (uint32_t command);
+uint32_t ConstKeyGetCommandText (uint32_t command);
 
 // The interface's text styles: font number, effect bits
 // (CONST_TXT_EFFECT_*), colour and line height.

@@ -240,12 +240,32 @@ TEST(ConstKeys, TheDefaultMapAndTheCommands) {
         SCOPED_TRACE(key);
         EXPECT_TRUE(table[key] == key || (table[key] >= CONST_COMMAND_FIRST && table[key] <= CONST_COMMAND_LAST));
     }
+    // Every command has a name and a description of the data set's texts;
+    // the default map binds commands only.
+    unsigned commands = 0;
     for (uint32_t command = CONST_COMMAND_FIRST; command <= CONST_COMMAND_LAST; ++command) {
-        ASSERT_TRUE(ConstKeyGetName(command)) << command;
-        EXPECT_NE(ConstKeyGetName(command)[0], 0) << command;
-        EXPECT_TRUE(ConstKeyGetDescription(command)) << command;
+        SCOPED_TRACE(command);
+        EXPECT_FALSE(ConstKeyGetName(command));
+        if (!ConstKeyIsCommand(command)) {
+            EXPECT_FALSE(ConstKeyGetCommandName(command));
+            EXPECT_EQ(ConstKeyGetCommandText(command), 0u);
+            continue;
+        }
+        ++commands;
+        EXPECT_NE(ConstKeyGetCommandText(command), 0u);
+        ASSERT_TRUE(ConstKeyGetCommandName(command));
+        EXPECT_TRUE(ConstKeyGetDescription(command));
     }
-    EXPECT_FALSE(ConstKeyGetName(CONST_COMMAND_LAST + 1));
+    EXPECT_GT(commands, 150u);
+    for (uint32_t key = 0; key < CONST_KEY_TABLE_ENTRIES; ++key)
+        EXPECT_TRUE(table[key] == key || ConstKeyIsCommand(table[key])) << key;
+    // The leaving keys, and the names of the keys by the platform's codes.
+    EXPECT_EQ(table[9], 133u); // Escape: close the windows, else the game menu
+    EXPECT_EQ(table[41], 135u); // F10: the game menu
+    EXPECT_STREQ(ConstKeyGetName(9), L"Esc");
+    EXPECT_STREQ(ConstKeyGetName(20), L"Enter");
+    EXPECT_STREQ(ConstKeyGetName(29), L"Left");
+    EXPECT_FALSE(ConstKeyGetCommandName(CONST_COMMAND_LAST + 1));
     EXPECT_FALSE(ConstKeyGetDescription(CONST_COMMAND_FIRST - 1));
     EXPECT_STREQ(ConstKeyGetName('Q'), L"Q");
     EXPECT_STREQ(ConstKeyGetName(36), L"F5");

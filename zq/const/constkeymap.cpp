@@ -2,109 +2,152 @@
 // styles.
 #include "zq/const/const.h"
 
-#include <cstdio>
+#include "engine/text/text.h"
 
 namespace {
 
+// The commands the game acts on, a row a command or a series of them
+// (weapon sets, party members, skill slots): the texts of their names and
+// descriptions, which fill in the command's number in its series
+// (numberBase for the first), and the default key of the first (0 unbound;
+// the skill slots take the digit keys 1 to 8). Codes of no row are no
+// command.
 struct CommandRow {
-    uint32_t command;
-    const wchar_t * name;
-    const wchar_t * description;
-    uint32_t defaultKey; // 0: unbound
+    uint32_t first, last;
+    uint32_t numberBase;
+    uint32_t nameText;
+    uint32_t descriptionText;
+    uint32_t defaultKey;
 };
 
-// The commands with names of their own, by the codes the game view acts on;
-// the others are numbered actions.
 const CommandRow s_commands[] = {
-    { 128, L"Act on Target", L"Acts on the current target.", 0 },
-    { 129, L"Weapon Set 1", L"Equips the first weapon set.", 0 },
-    { 130, L"Weapon Set 2", L"Equips the second weapon set.", 0 },
-    { 131, L"Weapon Set 3", L"Equips the third weapon set.", 0 },
-    { 132, L"Weapon Set 4", L"Equips the fourth weapon set.", 0 },
-    { 133, L"Close Windows", L"Closes every open window.", 0 },
-    { 134, L"Cycle Weapon Sets", L"Equips the next weapon set.", 0 },
-    { 136, L"Chat", L"Opens the chat input.", 20 },
-    { 138, L"Attributes", L"Opens or closes the attributes.", 'H' },
-    { 139, L"Inventory", L"Opens or closes the inventory.", 'I' },
-    { 140, L"Map", L"Opens or closes the world map.", 'M' },
-    { 141, L"Options", L"Opens or closes the options.", 42 },
-    { 142, L"Quest Log", L"Opens or closes the quest log.", 'L' },
-    { 143, L"Skills", L"Opens or closes the skills window.", 'K' },
-    { 144, L"Look Behind", L"Looks behind while the key is held.", 0 },
-    { 145, L"Strafe Left", L"Steps sideways to the left.", 'Q' },
-    { 146, L"Strafe Right", L"Steps sideways to the right.", 'E' },
-    { 147, L"Nearest Foe", L"Targets the nearest foe.", 'C' },
-    { 148, L"Hold", L"While held, actions are also told to the party.", 7 },
-    { 149, L"Next Foe", L"Targets the next foe.", 0 },
-    { 161, L"Chat Window", L"Opens or closes the chat window.", 0 },
-    { 162, L"Turn Left", L"Turns left while the key is held.", 'A' },
-    { 163, L"Turn Right", L"Turns right while the key is held.", 'D' },
-    { 172, L"Move Backward", L"Walks backward while the key is held.", 'S' },
-    { 173, L"Move Forward", L"Walks forward while the key is held.", 'W' },
-    { 177, L"Turn Around", L"Turns to face the other way.", 'X' },
-    { 182, L"Mission Map", L"Opens or closes the mission map.", 'U' },
-    { 183, L"Auto Run", L"Walks forward until told otherwise.", 'R' },
-    { 184, L"All Bags", L"Opens or closes all bags.", 'B' },
-    { 185, L"Friends", L"Opens or closes the friends list.", 'O' },
-    { 186, L"Guild", L"Opens or closes the guild window.", 'G' },
-    { 189, L"Score Chart", L"Opens or closes the score chart.", 'J' },
-    { 191, L"Party", L"Opens or closes the party window.", 'P' },
-    { 193, L"Window Layout", L"Opens the window placements.", 0 },
-    { 194, L"Observe", L"Opens or closes the observer.", 'N' },
-    { 228, L"Help", L"Opens or closes the help.", 32 },
+    { 128, 128, 0, 100088, 100089, 0 },
+    { 129, 132, 1, 100090, 100091, 0 },
+    { 133, 133, 0, 100092, 100093, 9 },
+    { 134, 134, 0, 100094, 100095, 0 },
+    { 135, 135, 0, 100096, 100097, 41 },
+    { 136, 136, 0, 100098, 100099, 20 },
+    { 137, 137, 0, 100100, 100101, 0 },
+    { 138, 138, 0, 100102, 100103, 72 },
+    { 139, 139, 0, 100104, 100105, 73 },
+    { 140, 140, 0, 100106, 100107, 77 },
+    { 141, 141, 0, 100108, 100109, 42 },
+    { 142, 142, 0, 100110, 100111, 76 },
+    { 143, 143, 0, 100112, 100113, 75 },
+    { 144, 144, 0, 100114, 100115, 0 },
+    { 145, 145, 0, 100116, 100117, 81 },
+    { 146, 146, 0, 100118, 100119, 69 },
+    { 147, 147, 0, 100120, 100121, 67 },
+    { 148, 148, 0, 100122, 100123, 7 },
+    { 149, 149, 0, 100124, 100125, 0 },
+    { 150, 157, 1, 100126, 100127, 0 },
+    { 158, 158, 0, 100128, 100129, 0 },
+    { 159, 159, 0, 100130, 100131, 0 },
+    { 160, 160, 0, 100132, 100133, 0 },
+    { 161, 161, 0, 100134, 100135, 0 },
+    { 162, 162, 0, 100136, 100137, 65 },
+    { 163, 163, 0, 100138, 100139, 68 },
+    { 164, 171, 1, 100140, 100141, '1' },
+    { 172, 172, 0, 100142, 100143, 83 },
+    { 173, 173, 0, 100144, 100145, 87 },
+    { 175, 175, 0, 100146, 100147, 0 },
+    { 176, 176, 0, 100148, 100149, 0 },
+    { 177, 177, 0, 100150, 100151, 88 },
+    { 178, 181, 1, 100152, 100153, 0 },
+    { 182, 182, 0, 100154, 100155, 85 },
+    { 183, 183, 0, 100156, 100157, 82 },
+    { 184, 184, 0, 100158, 100159, 66 },
+    { 185, 185, 0, 100160, 100161, 79 },
+    { 186, 186, 0, 100162, 100163, 71 },
+    { 188, 188, 0, 100164, 100165, 0 },
+    { 189, 189, 0, 100166, 100167, 74 },
+    { 190, 190, 0, 100168, 100169, 0 },
+    { 191, 191, 0, 100170, 100171, 80 },
+    { 193, 193, 0, 100172, 100173, 0 },
+    { 194, 194, 0, 100174, 100175, 78 },
+    { 195, 195, 0, 100176, 100177, 0 },
+    { 196, 196, 0, 100178, 100179, 0 },
+    { 197, 197, 0, 100180, 100181, 0 },
+    { 198, 201, 9, 100126, 100127, 0 },
+    { 202, 202, 0, 100182, 100183, 0 },
+    { 203, 203, 0, 100184, 100185, 0 },
+    { 204, 204, 0, 100186, 100187, 0 },
+    { 205, 205, 0, 100188, 100189, 0 },
+    { 206, 206, 0, 100190, 100191, 0 },
+    { 207, 207, 0, 100192, 100193, 0 },
+    { 208, 208, 0, 100194, 100195, 0 },
+    { 209, 209, 0, 100196, 100197, 0 },
+    { 210, 210, 0, 100198, 100199, 0 },
+    { 211, 211, 0, 100200, 100201, 0 },
+    { 212, 212, 0, 100202, 100203, 0 },
+    { 213, 213, 0, 100204, 100205, 0 },
+    { 214, 214, 0, 100206, 100207, 0 },
+    { 215, 217, 1, 100208, 100209, 0 },
+    { 218, 218, 0, 100210, 100211, 0 },
+    { 219, 219, 0, 100212, 100213, 0 },
+    { 220, 222, 1, 100214, 100215, 0 },
+    { 223, 223, 0, 100216, 100217, 0 },
+    { 224, 226, 1, 100218, 100219, 0 },
+    { 227, 227, 0, 100220, 100221, 0 },
+    { 228, 228, 0, 100222, 100223, 32 },
+    { 229, 236, 1, 100224, 100225, 0 },
+    { 237, 244, 1, 100226, 100227, 0 },
+    { 245, 252, 1, 100228, 100229, 0 },
+    { 253, 253, 0, 100230, 100231, 0 },
+    { 254, 257, 4, 100218, 100219, 0 },
+    { 258, 261, 4, 100208, 100209, 0 },
+    { 262, 269, 1, 100232, 100233, 0 },
+    { 270, 277, 1, 100234, 100235, 0 },
+    { 278, 285, 1, 100236, 100237, 0 },
+    { 286, 293, 1, 100238, 100239, 0 },
+    { 294, 297, 4, 100214, 100215, 0 },
 };
 
-// Skill slots 1..8 on the digit keys.
-constexpr uint32_t COMMAND_SKILL_FIRST = 164;
-constexpr unsigned SKILL_SLOTS = 8;
-
-wchar_t s_numbered[2][CONST_COMMAND_LAST - CONST_COMMAND_FIRST + 1][40];
 uint32_t s_table[CONST_KEY_TABLE_ENTRIES];
 bool s_tableBuilt;
 
 const CommandRow * Find (uint32_t command) {
     for (const CommandRow & row : s_commands) {
-        if (row.command == command)
+        if (command >= row.first && command <= row.last)
             return &row;
     }
     return nullptr;
 }
 
+const wchar_t * Encode (uint32_t command, uint32_t textId) {
+    const CommandRow * row = Find(command);
+    return TextEncodeFormat(textId, TEXT_PARAM_NUMBER_FIRST, row->numberBase + command - row->first, 0);
+}
+
 } // namespace
 
+bool ConstKeyIsCommand (uint32_t command) {
+    return Find(command) != nullptr;
+}
+
 const wchar_t * ConstKeyGetCommandName (uint32_t command) {
-    if (command < CONST_COMMAND_FIRST || command > CONST_COMMAND_LAST)
-        return nullptr;
-    if (const CommandRow * row = Find(command))
-        return row->name;
-    wchar_t * name = s_numbered[0][command - CONST_COMMAND_FIRST];
-    if (command >= COMMAND_SKILL_FIRST && command < COMMAND_SKILL_FIRST + SKILL_SLOTS)
-        swprintf(name, 40, L"Use Skill %u", command - COMMAND_SKILL_FIRST + 1);
-    else
-        swprintf(name, 40, L"Action %u", command - CONST_COMMAND_FIRST);
-    return name;
+    const CommandRow * row = Find(command);
+    return row ? Encode(command, row->nameText) : nullptr;
 }
 
 const wchar_t * ConstKeyGetDescription (uint32_t command) {
-    if (command < CONST_COMMAND_FIRST || command > CONST_COMMAND_LAST)
-        return nullptr;
-    if (const CommandRow * row = Find(command))
-        return row->description;
-    wchar_t * text = s_numbered[1][command - CONST_COMMAND_FIRST];
-    swprintf(text, 40, L"Runs %ls.", ConstKeyGetCommandName(command));
-    return text;
+    const CommandRow * row = Find(command);
+    return row ? Encode(command, row->descriptionText) : nullptr;
+}
+
+uint32_t ConstKeyGetCommandText (uint32_t command) {
+    const CommandRow * row = Find(command);
+    return row ? row->nameText : 0;
 }
 
 const uint32_t * ConstKeyGetTable () {
     if (!s_tableBuilt) {
         for (uint32_t key = 0; key < CONST_KEY_TABLE_ENTRIES; ++key)
             s_table[key] = key;
-        for (const CommandRow & row : s_commands) {
+        for (const CommandRow & row : s_commands)
             if (row.defaultKey)
-                s_table[row.defaultKey] = row.command;
-        }
-        for (unsigned slot = 0; slot < SKILL_SLOTS; ++slot)
-            s_table['1' + slot] = COMMAND_SKILL_FIRST + slot;
+                for (uint32_t command = row.first; command <= row.last; ++command)
+                    s_table[row.defaultKey + command - row.first] = command;
         s_tableBuilt = true;
     }
     return s_table;

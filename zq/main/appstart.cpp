@@ -25,6 +25,7 @@
 #include "zq/net/cli/gclogin.h"
 #include "zq/param/param.h"
 #include "zq/pref/pref.h"
+#include "zq/ui/dialog/dlgopt.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/ui.h"
 
@@ -115,6 +116,7 @@ void StartSound () {
     FileMakeIdPath(APP_SOUND_ENVIRONMENT_FILE, path);
     (void)SndLoadEnvironments(path);
     SndInit(0);
+    DlgOptSoundApplyPrefs();
 }
 
 // The authentication server of -authsrv (an address, 127.0.0.1 without

@@ -7,6 +7,7 @@
 #include "base/os/win32/osinstall.h"
 #include "base/os/win32/osinstance.h"
 #include "base/os/win32/ospath.h"
+#include "base/os/win32/osprocess.h"
 #include "base/os/win32/ossysteminfo.h"
 #include "base/os/win32/oswindow.h"
 #include "base/rtl/array.h"
@@ -58,6 +59,13 @@ void OpenArchive () {
     ArchiveSetDefault(s_archive);
 }
 
+// Every line also goes to the debugger's output as it is logged: the history
+// is read only by the crash report, and a debugger (or a test run under
+// Wine) follows the program's log there.
+void DebugSink (int, const wchar_t text[]) {
+    OsDebugOutputLine(text);
+}
+
 // The parser's messages, one a line, for the message box.
 void ParamError (const wchar_t message[], unsigned, const wchar_t[], const wchar_t[], void * param) {
     LogMsg(2, L"Command line: %s", message);
@@ -75,6 +83,8 @@ void AppStartup () {
     // The crash reporter's built-in texts keep their English defaults until
     // localized strings exist to replace them (ErrSetBuiltInText).
     s_logReader = LogQueueCreate(0);
+    if (!LogAddSink(DebugSink))
+        LogMsg(1, "The log has no slot for the debugger's output");
     OsSetCurrentDirToProgram();
     ExeWatchdogStart(EXE_WATCHDOG_FLAG_KEY_REPORT, 0);
     IInStrSetLocalizedGameName(AppGetName());
@@ -155,6 +165,7 @@ void AppShutdown () {
         HandleClose(s_params_parser);
         s_params_parser = nullptr;
     }
+    LogRemoveSink(DebugSink);
     if (s_logReader) {
         LogQueueDestroy(s_logReader);
         s_logReader = nullptr;

@@ -475,6 +475,15 @@ void PrefLoad () {
     GcPrefSetDataProc(OnServerData);
     ReadPending(A);
     ReadPending(C);
+    // Changes kept without an owner are shown at once: they are whoever
+    // logs in next.
+    for (unsigned location : { A, C }) {
+        const Pending & pending = s_pending[location];
+        if (pending.held && !pending.account[0] && (location == A || !pending.character[0])) {
+            (void)PrefDeserialize(location, pending.data, pending.bytes);
+            MarkDirty(location);
+        }
+    }
     HProfile profile = ProfileCreate();
     wchar_t path[FILE_ID_PATH_CHARS];
     LocalPath(path);
@@ -494,7 +503,7 @@ void PrefLoad () {
 
 void PrefFlush () {
     for (unsigned location = 0; location < PREF_LOCATIONS; ++location)
-        if (!FlushLocation(location) && location != L && IdentityKnown(location))
+        if (!FlushLocation(location) && location != L)
             WritePending(location);
 }
 
@@ -762,7 +771,11 @@ void PrefServerConnected () {
         // account's and character's.
         Pending & pending = s_pending[location];
         if (pending.held) {
-            if (StrCmp(pending.account, s_account) == 0 && (location == A || StrCmp(pending.character, s_character) == 0)) {
+            // Changes made before any account (or character) was known, on
+            // the login screen or the selection, are the next one's.
+            const bool accountOwns = !pending.account[0] || StrCmp(pending.account, s_account) == 0;
+            const bool characterOwns = location == A || !pending.character[0] || StrCmp(pending.character, s_character) == 0;
+            if (accountOwns && characterOwns) {
                 (void)PrefDeserialize(location, pending.data, pending.bytes);
                 MarkDirty(location);
             } else {

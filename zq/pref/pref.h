@@ -183,6 +183,9 @@ constexpr unsigned PREF_RECORDS_MAX_BYTES = 4096;
 
 // Server locations that could not be sent before the program ended are
 // kept in the archive (one file per location) and sent at the next
-// connection.
+// connection of their account and character. Those changed before an
+// account (or a character) was known, on the login screen or the
+// selection, have no owner: PrefLoad shows them at once and they go to the
+// next account (and character) that connects.
 constexpr FileId PREF_PENDING_FILE_ID_ACCT = 0x01000002;
 constexpr FileId PREF_PENDING_FILE_ID_CHAR = 0x01000003;

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -176,6 +177,135 @@ TEST_F(PrefServer, ChangesMadeWhileDisconnectedReachTheServerLater) {
     Connect();
     ASSERT_TRUE(Pump([&] { return Loaded(); }));
     In(m_context, [] { EXPECT_EQ(PrefGetFlag(6), 1u); });
+}
+
+// Changed on the login screen, before any account was known, and the
+// program quit there: the next start shows the change, and the first
+// account to connect gets it.
+TEST_F(PrefServer, ChangesBeforeAnyAccountGoToTheNextOne) {
+    In(m_context, [] {
+        PrefDestroy();
+        PrefLoad();
+        PrefSetFlag(6, 1);
+        PrefFlush();
+    });
+    EXPECT_TRUE(ArchiveHasFile(nullptr, PREF_PENDING_FILE_ID_ACCT, 0));
+    Restart();
+    In(m_context, [] { EXPECT_EQ(PrefGetFlag(6), 1u); });
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded() && Kept(PREF_LOCATION_ACCT) > 0; }));
+    EXPECT_FALSE(ArchiveHasFile(nullptr, PREF_PENDING_FILE_ID_ACCT, 0));
+    Disconnect();
+    Restart();
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded(); }));
+    In(m_context, [] { EXPECT_EQ(PrefGetFlag(6), 1u); });
+}
+
+// Quitting from the game view (or closing the window): the quit flushes
+// the preferences and shuts the network client down at once; what was
+// changed still reaches the server.
+TEST_F(PrefServer, AQuitInTheWorldSendsTheChangesBeforeTheConnectionGoes) {
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded(); }));
+    uint32_t keys[KEYS];
+    for (uint32_t key = 0; key < KEYS; ++key)
+        keys[key] = key;
+    keys['W'] = 173; // a key binding of the player's
+    In(m_context, [&] {
+        PrefSetFlag(86, 1); // "Times in the chat"
+        PrefSetKeyMap(KEYS, keys);
+        PrefFlush();
+        GcShutdown();
+        GcStartup();
+    });
+    ASSERT_TRUE(Pump([&] { return Kept(PREF_LOCATION_ACCT) > 0; })) << "the server never got the changes";
+    Restart();
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded(); }));
+    In(m_context, [&] {
+        EXPECT_EQ(PrefGetFlag(86), 1u);
+        uint32_t got[KEYS];
+        PrefGetKeyMap(KEYS, got);
+        EXPECT_EQ(got['W'], 173u);
+    });
+}
+
+std::wstring TestFile (const wchar_t name[]) {
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    return std::wstring(dir) + name;
+}
+
+void WriteText (const std::wstring & path, const std::string & text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr));
+    CloseHandle(file);
+}
+
+// The loopback server's preference file: what a player saved is there for
+// the next server, as a real server keeps it.
+TEST_F(PrefServer, TheServersPreferencesOutliveIt) {
+    const std::wstring path = TestFile(L"prefserver_prefs.txt");
+    DeleteFileW(path.c_str());
+    ASSERT_TRUE(GcSrvSetPrefFile(m_srv, path.c_str()));
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded(); }));
+    In(m_context, [] {
+        PrefSetFlag(4, 1);
+        PrefSetValue(34, 77);
+        PrefFlush();
+    });
+    ASSERT_TRUE(Pump([&] { return Kept(PREF_LOCATION_ACCT) > 0 && Kept(PREF_LOCATION_CHAR) > 0; }));
+    Disconnect();
+    GcSrvStop(m_srv);
+    m_srv = GcSrvStart(0, GC_SRV_ANSWER);
+    ASSERT_TRUE(m_srv);
+    ASSERT_TRUE(GcSrvSetPrefFile(m_srv, path.c_str()));
+    EXPECT_GT(Kept(PREF_LOCATION_ACCT), 0);
+    Restart();
+    Connect();
+    ASSERT_TRUE(Pump([&] { return Loaded(); }));
+    In(m_context, [] {
+        EXPECT_EQ(PrefGetFlag(4), 1u);
+        EXPECT_EQ(PrefGetValue(34), 77u);
+    });
+    DeleteFileW(path.c_str());
+}
+
+TEST_F(PrefServer, ADamagedPreferenceFileIsRefused) {
+    const std::wstring path = TestFile(L"prefserver_damaged.txt");
+    std::string tooMany;
+    for (unsigned i = 0; i <= GC_SRV_STORED_PREFS; ++i) {
+        char line[40];
+        snprintf(line, sizeof(line), "prefs 1 %04x - -\n", 0x100 + i);
+        tooMany += line;
+    }
+    const struct {
+        const char * what;
+        std::string text;
+        bool taken;
+    } cases[] = {
+        { "empty", "", true },
+        { "a comment and a set", "# kept\nprefs 1 0061 - 0104000100\n", true },
+        { "no such location", "prefs 3 0061 - -\n", false },
+        { "a name of odd length", "prefs 1 006 - -\n", false },
+        { "a word too many", "prefs 1 0061 - - x\n", false },
+        { "bytes not hexadecimal", "prefs 1 0061 - zz\n", false },
+        { "another kind of line", "account 0061\n", false },
+        { "more sets than the bound", tooMany, false },
+    };
+    for (const auto & c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(path, c.text);
+        GcSrv * srv = GcSrvStart(0, GC_SRV_ANSWER);
+        ASSERT_TRUE(srv);
+        EXPECT_EQ(GcSrvSetPrefFile(srv, path.c_str()), c.taken);
+        GcSrvStop(srv);
+    }
+    DeleteFileW(path.c_str());
 }
 
 // Records from outside.

@@ -184,6 +184,11 @@ void UiGameSetState (unsigned s);
 void UiGameSetViewParam (uintptr_t param);
 // Goes back to the previous state and shows its child; false without one.
 bool UiGameGoBack ();
+// The player leaves the world for the character selection (the game menu):
+// the account's and the character's preferences are flushed, the game
+// connection ends and the selection shows, with no error. Done after the
+// message being handled returns; false when no world is entered.
+bool UiGameLeaveWorld ();
 // The reconnect questions over the current screen: the timed one (Yes
 // after a countdown) and the untimed one as child 9, the other untimed
 // one as child 10; an open one of the same child gives way. Its answer

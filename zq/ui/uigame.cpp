@@ -94,6 +94,8 @@ constexpr uint32_t TIMER_LEAVE_WORLD = 3;
 constexpr uint32_t UI_WORLD_ERROR_MAP_REFUSED = UI_ERROR_CODE_WORLD_MAP_REFUSED;
 constexpr uint32_t UI_WORLD_ERROR_DISCONNECTED = UI_ERROR_CODE_WORLD_DISCONNECTED;
 constexpr uint32_t UI_WORLD_ERROR_TIMED_OUT = 5;
+// The player chose to leave (the game menu): no error is shown.
+constexpr uint32_t UI_WORLD_LEFT_BY_CHOICE = 0xFFFFFFFF;
 // Once the map is loaded the loading screen, showing the map's still,
 // stays over the game view until the player's character stands on the
 // map, looked for every frame, or this long at most.
@@ -374,6 +376,10 @@ void LeaveWorld (GameFrame & game) {
         return;
     const uint32_t code = game.m_leaveCode ? game.m_leaveCode : UI_WORLD_ERROR_DISCONNECTED;
     game.m_world = WORLD_NONE;
+    // The account's and the character's preferences go to the game server
+    // while its connection is still there.
+    if (code == UI_WORLD_LEFT_BY_CHOICE)
+        PrefFlush();
     MissionCliCancelAll();
     MissionCliCancelConnect();
     LeaveMap(game);
@@ -385,6 +391,8 @@ void LeaveWorld (GameFrame & game) {
     else
         UiGameSetState(UI_GAME_STATE_PREGAME);
     game.m_leaveCode = 0;
+    if (code == UI_WORLD_LEFT_BY_CHOICE)
+        return;
     const FrameId dialog = UiCreateErrorCodeFrame(game.m_frame, UI_GAME_CHILD_WORLD_ERROR, code);
     if (FrameIsValid(dialog))
         FrameSetLayer(dialog, 2);
@@ -809,6 +817,14 @@ void UiGameSetState (unsigned s) {
     state.SetNextState(s);
     state.GoNext();
     ShowState(*s_game);
+}
+
+bool UiGameLeaveWorld () {
+    if (!s_game || s_game->m_world == WORLD_NONE)
+        return false;
+    LogMsg(0, L"Interface: the player leaves the world for the character selection");
+    AskLeaveWorld(*s_game, UI_WORLD_LEFT_BY_CHOICE);
+    return true;
 }
 
 bool UiGameGoBack () {

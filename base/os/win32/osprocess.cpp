@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 
 void OsTerminateProcess (unsigned exitCode) {
     TerminateProcess(GetCurrentProcess(), exitCode);
@@ -30,6 +31,15 @@ void * OsReserveAddressSpace (unsigned bytes) {
 void OsReleaseAddressSpace (void * address) {
     if (address)
         VirtualFree(address, 0, MEM_RELEASE);
+}
+
+void OsDebugOutputLine (const wchar_t text[]) {
+    wchar_t line[OS_DEBUG_LINE_CHARS + 2];
+    const size_t chars = wcsnlen(text, OS_DEBUG_LINE_CHARS);
+    wmemcpy(line, text, chars);
+    line[chars] = L'\n';
+    line[chars + 1] = 0;
+    OutputDebugStringW(line);
 }
 
 bool OsAppendToProgramFile (const wchar_t name[], const char text[]) {

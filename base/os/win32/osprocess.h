@@ -20,6 +20,12 @@ void OsReleaseAddressSpace (void * address);
 // it; false when it cannot be opened or written.
 bool OsAppendToProgramFile (const wchar_t name[], const char text[]);
 
+// Hands the text, as one line, to the debugger's output: a debugger that
+// is attached shows it (under Wine, the "seh" channel's warnings); with
+// none the system drops it. Text past OS_DEBUG_LINE_CHARS is cut.
+constexpr unsigned OS_DEBUG_LINE_CHARS = 1024;
+void OsDebugOutputLine (const wchar_t text[]);
+
 // A text file written from its start: null when it cannot be created (the
 // system error is logged).
 struct OsTextFile;

@@ -50,18 +50,11 @@ cleanup () {
     zq_cleanup
 }
 trap cleanup EXIT
-port=
-files_port=
-for _ in $(seq 300); do
-    port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    [ -n "$port" ] && [ -n "$files_port" ] && break
-    sleep 0.1
-done
-if [ -z "$port" ] || [ -z "$files_port" ]; then
-    echo "netsrv did not start"
+if ! netsrv_wait "$out/netsrv.txt" "$netsrv_pid" 60; then
     exit 1
 fi
+port=$netsrv_auth_port
+files_port=$netsrv_files_port
 
 # run_zq LOG DEBUG: starts Zq.exe with Wine's debug channels DEBUG, waits
 # for its window and then for the login screen to settle; pid is the
@@ -70,10 +63,14 @@ pid=
 run_zq () {
     WINEDEBUG=$2 wine Zq.exe -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" -fps "$fps" 7>&- >"$1" 2>&1 &
     zq_pid=$!
-    for _ in $(seq 300); do
+    for _ in $(seq 600); do
         xwininfo -name Zq >/dev/null 2>&1 && break
         sleep 0.1
     done
+    if ! xwininfo -name Zq >/dev/null 2>&1; then
+        echo "no window named Zq within 60 s"
+        exit 1
+    fi
     sleep 8
     pid=
     for p in $(pgrep -f Zq.exe); do

@@ -56,18 +56,11 @@ cleanup () {
     zq_cleanup
 }
 trap cleanup EXIT
-port=
-files_port=
-for _ in $(seq 300); do
-    port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-    [ -n "$port" ] && [ -n "$files_port" ] && break
-    sleep 0.1
-done
-if [ -z "$port" ] || [ -z "$files_port" ]; then
-    echo "netsrv did not start"
+if ! netsrv_wait "$out/netsrv.txt" "$netsrv_pid" 60; then
     exit 1
 fi
+port=$netsrv_auth_port
+files_port=$netsrv_files_port
 
 post () {
     wine uipost.exe "$@" >/dev/null

@@ -4,6 +4,7 @@
 #include "zq/ui/dialog/dlgopt.h"
 #include "zq/ui/dialog/uidlg.h"
 
+#include "base/rtl/array.h"
 #include "base/rtl/err.h"
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
@@ -101,7 +102,7 @@ void FillKeys () {
 }
 
 void ShowDescription () {
-    SetText(CHILD_DESCRIPTION, Literal(ConstKeyGetDescription(s_command)));
+    SetText(CHILD_DESCRIPTION, ConstKeyGetDescription(s_command));
 }
 
 void Update (bool changed) {
@@ -116,8 +117,10 @@ void Update (bool changed) {
         return;
     }
     const uint32_t bound = s_keys[k];
-    const wchar_t * what = bound == (uint32_t)k ? TextEncode(TEXT_KEY_FREE) : Literal(KeyName(bound));
-    SetText(CHILD_CAPTURED, TextEncodeFormat(TEXT_KEY_DOES, TEXT_PARAM_CODED_FIRST, what, 0));
+    // A key bound to a code that is no command counts as free.
+    TArray<wchar_t> what;
+    TextAppendCoded(&what, bound != (uint32_t)k && ConstKeyIsCommand(bound) ? ConstKeyGetCommandName(bound) : TextEncode(TEXT_KEY_FREE));
+    SetText(CHILD_CAPTURED, TextEncodeFormat(TEXT_KEY_DOES, TEXT_PARAM_CODED_FIRST, what.Ptr(), 0));
 }
 
 void Store () {
@@ -159,7 +162,9 @@ FrameId CreateText (int32_t id, uint32_t style, const wchar_t coded[], bool colo
 void Create (FrameId page) {
     ASSERT(!s_instance);
     s_instance = page;
-    PrefGetKeyMap(KEYS, s_keys);
+    // The bindings in force: a preference that binds no key to a command
+    // (none was ever stored) stands for the default map.
+    FrameGetKeyRemap(KEYS, s_keys);
     std::memcpy(s_undo, s_keys, sizeof(s_keys));
     s_currKey = NO_KEY;
     s_command = CONST_COMMAND_FIRST;
@@ -174,7 +179,8 @@ void Create (FrameId page) {
         if (list) {
             FrameSendMessage(list, CTL_FRAMELIST_MSG_SET_SORT_HANDLER, reinterpret_cast<void *>(CtlTextSelectableSortHandler), nullptr);
             for (uint32_t command = CONST_COMMAND_FIRST; command <= CONST_COMMAND_LAST; ++command)
-                CtlFrameListAddItem(list, 0x4000, (int32_t)command, UiCtlTextSelectableProc, const_cast<wchar_t *>(Literal(ConstKeyGetName(command))));
+                if (ConstKeyIsCommand(command))
+                    CtlFrameListAddItem(list, 0x4000, (int32_t)command, UiCtlTextSelectableProc, const_cast<wchar_t *>(ConstKeyGetCommandName(command)));
         }
     }
     CreateText(CHILD_DESCRIPTION, 0x40100, nullptr, false);

@@ -16,6 +16,10 @@ int32_t DlgOptGrAdvancedProc (const FrameMsgHdr & hdr, void * msg, void * result
 constexpr uint32_t DLG_OPT_GR_ADVANCED_MSG_SHOW = 70;
 constexpr uint32_t DLG_OPT_GR_ADVANCED_NOTIFY_CHANGED = 6;
 int32_t DlgOptSoundProc (const FrameMsgHdr & hdr, void * msg, void * result);
+// The sound page's preferences (the master and type volumes, the quality)
+// given to the sound engine: at start, once it runs, so that what the page
+// stored is what plays.
+void DlgOptSoundApplyPrefs ();
 int32_t DlgKeyProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t DlgCustomizeProc (const FrameMsgHdr & hdr, void * msg, void * result);
 

@@ -523,6 +523,36 @@ TEST_F(KeyPage, ResetAndUndoFollowTheDefaultsAndTheOpeningMap) {
     EXPECT_EQ(Listed(), (std::vector<uint32_t>{ 42, 60 }));
 }
 
+// A player who never changed a binding: the preference holds no map of its
+// own and the page shows the default one in force; its list holds every
+// command of the key map, by the command's own text, and no other code.
+TEST_F(KeyPage, TheDefaultMapAndEveryCommandShow) {
+    In([&] {
+        FrameDestroy(m_page);
+        uint32_t identity[KEYS];
+        for (uint32_t key = 0; key < KEYS; ++key)
+            identity[key] = key;
+        PrefSetKeyMap(KEYS, identity);
+        m_page = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, DlgKeyProc, nullptr, nullptr);
+    });
+    Select(173);
+    EXPECT_EQ(Listed(), std::vector<uint32_t>{ 'W' });
+    Select(135);
+    EXPECT_EQ(Listed(), std::vector<uint32_t>{ 41 });
+    EXPECT_FALSE(Enabled(KEY_RESET));
+    In([&] {
+        FrameId list = 0;
+        FrameSendMessage(Child(KEY_COMMANDS), CTL_VIEW_MSG_GET_PAGE, nullptr, &list);
+        for (uint32_t command = CONST_COMMAND_FIRST; command <= CONST_COMMAND_LAST; ++command) {
+            SCOPED_TRACE(command);
+            EXPECT_EQ(FrameGetChild(list, (int32_t)command) != 0, ConstKeyIsCommand(command));
+            if (ConstKeyIsCommand(command)) {
+                EXPECT_NE(ConstKeyGetCommandText(command), 0u);
+            }
+        }
+    });
+}
+
 } // namespace
 
 // The window-layout page over a double of the game view's answer.
@@ -681,6 +711,23 @@ TEST_F(SoundPage, VolumesGoToTheEngineAndTheirPreferencesAtOnce) {
     In([&] {
         EXPECT_EQ(SndGetQuality(), 3);
         EXPECT_EQ(PrefGetValue(19), 3u);
+    });
+}
+
+// The next start: the stored volumes and quality reach the engine before
+// the page is ever opened.
+TEST_F(SoundPage, TheStoredVolumesReachTheEngineAtStart) {
+    In([&] {
+        PrefSetValue(27, 40); // the music
+        PrefSetValue(26, 15);
+        PrefSetValue(19, 2);
+        SndSetTypeVolume(3, 1.0f);
+        SndSetTypeVolume(1, 1.0f);
+        SndSetQuality(4);
+        DlgOptSoundApplyPrefs();
+        EXPECT_NEAR(SndGetTypeVolume(3), 0.40f, 0.005f);
+        EXPECT_NEAR(SndGetTypeVolume(1), 0.15f, 0.005f);
+        EXPECT_EQ(SndGetQuality(), 2);
     });
 }
 

@@ -196,6 +196,21 @@ void Create (FrameId page) {
     ShowState(page);
 }
 
+} // namespace
+
+void DlgOptSoundApplyPrefs () {
+    SndSetMasterVolume((float)PrefGetValue(PREF_VALUE_MASTER) / 100);
+    for (const VolumeRow & row : s_volumes)
+        SndSetTypeVolume(row.type, (float)PrefGetValue(row.pref) / 100);
+    // The quality's slider stores its level 0..4; a preference never stored
+    // holds its default of 100, which leaves the engine's own.
+    const uint32_t quality = PrefGetValue(PREF_VALUE_QUALITY);
+    if (quality <= 4)
+        SndSetQuality((int)quality);
+}
+
+namespace {
+
 void Reset (FrameId page) {
     SndResetOptions();
     PrefSetFlag(PREF_FLAG_STEREO, SndGetOptimizeStereo());

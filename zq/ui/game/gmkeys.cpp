@@ -193,12 +193,17 @@ void OpenPetCommander (unsigned owner) {
     FrameBroadcast(UI_MSG_PET_COMMANDER_TOGGLE, &pet, nullptr);
 }
 
-void CloseDialogs (FrameId view) {
+// True when a window was open.
+bool CloseDialogs (FrameId view) {
+    bool closed = false;
     for (unsigned row = 0; row < GM_DIALOGS; ++row)
-        if (row != DLG_TRADE && DialogGetFrame(view, row))
+        if (row != DLG_TRADE && DialogGetFrame(view, row)) {
             GmViewOpenDialog(view, row, false, nullptr);
+            closed = true;
+        }
     if (const FrameId chat = FrameGetChild(view, CONTROL_CHAT))
         FrameSendMessage(chat, CHAT_MSG_CLOSE, nullptr, nullptr);
+    return closed;
 }
 
 } // namespace
@@ -672,8 +677,10 @@ bool GmViewCommandKey (FrameId view, uint32_t key, uint32_t modifiers) {
         GmViewCycleParty((key == KEY_PARTY_NEXT) != shift);
         return true;
     }
+    // With no window to close, the key (Escape) opens the game menu.
     if (key == KEY_CLOSE_DIALOGS) {
-        CloseDialogs(view);
+        if (!CloseDialogs(view))
+            GmViewToggleGameMenu(view);
         return true;
     }
     if ((key >= KEY_WEAPON_SET_FIRST && key <= KEY_WEAPON_SET_LAST) || key == KEY_WEAPON_CYCLE) {

@@ -9,6 +9,7 @@
 #include "base/rtl/math.h"
 #include "base/rtl/testcatch.h"
 #include "engine/controls/ctl.h"
+#include "engine/dialog/dlg.h"
 #include "engine/frame/frlocal.h"
 #include "zq/char/cli/charscore.h"
 #include "zq/const/const.h"
@@ -180,9 +181,9 @@ TEST_F(StartMenu, AKeyRunsItsEntryInTheView) {
     });
 }
 
-// The default key map binds a key to every entry's command but that of
-// the interface message 0x1000016c, and the walking keys to the walking
-// commands the view acts on.
+// The default key map binds a key to every entry's command (F10 to the
+// game menu's), and the walking keys to the walking commands the view acts
+// on.
 TEST_F(StartMenu, TheDefaultKeysReachTheEntriesAndWalk) {
     In([] {
         const uint32_t * table = ConstKeyGetTable();
@@ -190,10 +191,6 @@ TEST_F(StartMenu, TheDefaultKeysReachTheEntriesAndWalk) {
             SCOPED_TRACE(entry);
             uint32_t command = 0, osKey = 0;
             GmStartMenuGetKey(entry, &command, &osKey);
-            if (entry == 3) {
-                EXPECT_EQ(osKey, START_MENU_NO_OS_KEY);
-                continue;
-            }
             ASSERT_LT(osKey, START_MENU_NO_OS_KEY);
             EXPECT_EQ(table[osKey], command);
         }
@@ -212,6 +209,44 @@ TEST_F(StartMenu, TheDefaultKeysReachTheEntriesAndWalk) {
         for (const auto & w : walks)
             EXPECT_EQ(table[w.key], w.command) << (char)w.key;
         EXPECT_EQ(table[20], 136u); // Enter opens the chat input
+        EXPECT_EQ(table[41], 135u); // F10: the game menu
+        EXPECT_EQ(table[9], 133u); // Escape: the windows close, else the game menu
+    });
+}
+
+// The game menu: its key and its entry open and close it; Escape (close
+// the windows) closes an open window first and opens the menu only when
+// none was open; Escape in the menu goes back to the game.
+TEST_F(StartMenu, TheGameMenuOpensByItsKeyItsEntryAndEscape) {
+    In([] {
+        Map(1, false);
+        UiGameSetViewParam(0);
+        UiGameSetState(UI_GAME_STATE_GAME_VIEW);
+        const FrameId view = FrameGetChild(UiGetGameFrame(), UI_GAME_CHILD_GAME_VIEW);
+        auto key = [&] (uint32_t command) {
+            FrameMsgKey record = { command, 0, 0 };
+            CMsg::Lookup(view)->msg.Send(FRAME_MSG_KEY_DOWN, &record, nullptr);
+        };
+        auto menu = [&] { return FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU); };
+        ASSERT_TRUE(GmStartMenuIsAvailable(3));
+        key(135);
+        EXPECT_TRUE(menu());
+        key(135);
+        EXPECT_FALSE(menu());
+        GmViewRunStartMenuEntry(view, 3);
+        EXPECT_TRUE(menu());
+        // The menu's own Escape: its Cancel button, back to the game.
+        FrameNotify cancel = { menu(), GM_VIEW_CHILD_GAME_MENU, DLG_MSG_NOTIFY_CANCEL, 0, nullptr };
+        EXPECT_TRUE(GmViewOnStartMenuNotify(view, cancel));
+        FrameDestroy(menu());
+        key(139);
+        ASSERT_TRUE(DialogGetFrame(view, DLG_INVENTORY));
+        key(133);
+        EXPECT_FALSE(DialogGetFrame(view, DLG_INVENTORY));
+        EXPECT_FALSE(menu());
+        key(133);
+        EXPECT_TRUE(menu());
+        UiGameSetState(UI_GAME_STATE_LOADING);
     });
 }
 

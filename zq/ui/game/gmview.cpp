@@ -1008,6 +1008,7 @@ int32_t GmViewProc (const FrameMsgHdr & hdr, void * msg, void * result) {
                 FrameSubscribe(view, GM_VIEW_WINDOW_MESSAGES[i]);
             for (uint32_t msgId : GM_VIEW_PET_COMMANDER_MESSAGES)
                 FrameSubscribe(view, msgId);
+            FrameSubscribe(view, UI_MSG_GAME_MENU);
             // The skill lists' attribute groups follow the points spent.
             for (uint32_t msgId : { UI_MSG_ATTRIB_REMOVED, UI_MSG_ATTRIB_CHANGED, UI_MSG_PARTY_HERO_ADDED })
                 FrameSubscribe(view, msgId);

@@ -13,11 +13,13 @@
 #include "base/rtl/math.h"
 #include "engine/controls/ctl.h"
 #include "engine/dialog/dlg.h"
+#include "engine/event/event.h"
 #include "engine/text/text.h"
 #include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charhero.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/controls/uictl.h"
+#include "zq/ui/ui.h"
 
 namespace {
 
@@ -134,7 +136,66 @@ void GmViewConfirmLeaveObserving (FrameId view) {
     FrameAddClass(box, UiCtlDlgProc, 0);
 }
 
+namespace {
+
+// The game menu's letter keys: C goes to the character selection, Q quits,
+// as their buttons do (Enter and Escape are the buttons' own). Leaving
+// and quitting end the view and the box with it.
+constexpr uint32_t GAME_MENU_KEY_SELECTION = 'C';
+constexpr uint32_t GAME_MENU_KEY_QUIT = 'Q';
+
+int32_t GameMenuKeysProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_KEY_DOWN && msg) {
+        const uint32_t code = static_cast<const FrameMsgKey *>(msg)->code;
+        if (code == GAME_MENU_KEY_SELECTION || code == GAME_MENU_KEY_QUIT) {
+            FrameNotifyParent(hdr.frameId, code == GAME_MENU_KEY_QUIT ? DLG_MSG_NOTIFY_NO : DLG_MSG_NOTIFY_YES, 0, nullptr);
+            return 0;
+        }
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+} // namespace
+
+void GmViewToggleGameMenu (FrameId view) {
+    if (const FrameId open = FrameGetChild(view, GM_VIEW_CHILD_GAME_MENU)) {
+        FrameDestroy(open);
+        return;
+    }
+    TArray<wchar_t> text, selection, quit, back;
+    TextEncodeTo(&text, GM_TEXT_GAME_MENU);
+    TextEncodeTo(&selection, GM_TEXT_GAME_MENU_SELECTION);
+    TextEncodeTo(&quit, GM_TEXT_GAME_MENU_QUIT);
+    TextEncodeTo(&back, GM_TEXT_GAME_MENU_BACK);
+    const FrameId box = FrameCreate(view, DLG_MSG_STYLE_BTN_YES | DLG_MSG_STYLE_BTN_NO | DLG_MSG_STYLE_BTN_CANCEL, GM_VIEW_CHILD_GAME_MENU, UiCtlDlgMsgProc, text.Ptr(), L"GameMenu");
+    if (!box)
+        return;
+    FrameSendMessage(box, DLG_MSG_MSG_SET_YES_TEXT, selection.Ptr(), nullptr);
+    FrameSendMessage(box, DLG_MSG_MSG_SET_NO_TEXT, quit.Ptr(), nullptr);
+    FrameSendMessage(box, DLG_MSG_MSG_SET_CANCEL_TEXT, back.Ptr(), nullptr);
+    FrameAddClass(box, UiCtlDlgProc, 0);
+    FrameAddClass(box, GameMenuKeysProc, 0);
+    FrameAddHotkey(box, GAME_MENU_KEY_SELECTION, 0);
+    FrameAddHotkey(box, GAME_MENU_KEY_QUIT, 0);
+    FrameSetTitle(box, TextEncode(GM_TEXT_GAME_MENU_TITLE));
+    // In the middle of the view, at the size its text and buttons take.
+    MathVec2 pos = {}, size = {}, viewSize = {};
+    FrameGetRects(view, &pos, &viewSize, nullptr, nullptr);
+    FrameMeasure(&size, box, viewSize);
+    size = { MathMin(MathMax(size.x, DLG_MSG_MIN_WIDTH), viewSize.x), MathMin(MathMax(size.y, DLG_MSG_MIN_HEIGHT), viewSize.y) };
+    FrameSetRect(box, { (viewSize.x - size.x) / 2, (viewSize.y - size.y) / 2 }, size);
+}
+
 bool GmViewOnStartMenuNotify (FrameId view, const FrameNotify & n) {
+    if (n.childId == GM_VIEW_CHILD_GAME_MENU) {
+        if (n.notifyId == DLG_MSG_NOTIFY_YES) {
+            (void)UiGameLeaveWorld();
+        } else if (n.notifyId == DLG_MSG_NOTIFY_NO) {
+            LogMsg(0, L"Game view: the player quits the program from the game menu");
+            EventQuitAll();
+        }
+        return n.notifyId == DLG_MSG_NOTIFY_YES || n.notifyId == DLG_MSG_NOTIFY_NO || n.notifyId == DLG_MSG_NOTIFY_CANCEL;
+    }
     if (n.childId == GM_VIEW_CHILD_LEAVE_OBSERVING) {
         if (n.notifyId == DLG_MSG_NOTIFY_YES)
             FrameBroadcast(UI_MSG_LEAVE_OBSERVING, nullptr, nullptr);

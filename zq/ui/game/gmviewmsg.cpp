@@ -412,6 +412,10 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
     // The pet commanders and the start menu's icons.
     if (GmViewPetCommanderMessage(view, msgId, msg))
         return true;
+    if (msgId == UI_MSG_GAME_MENU) {
+        GmViewToggleGameMenu(view);
+        return true;
+    }
     if (msgId == UI_MSG_MISSION_PLAYER_FLAGS)
         GmViewCreateStartMenuIcons(view);
     if (msgId >= UI_MSG_SKILL_ACTIVATION_CANCELED && msgId < UI_MSG_SKILL_ACTIVATION_CANCELED + SKILL_USE_MESSAGES) {

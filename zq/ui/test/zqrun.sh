@@ -2,6 +2,7 @@
 # A Zq.exe left running holds the program's single-instance mutex, and
 # every later start in the same Wine prefix would only bring it forward and
 # end, so a run never leaves one behind, whatever way it ends.
+source "$(dirname "${BASH_SOURCE[0]}")/../../../tools/netsrvwait.sh"
 
 # Ends every Zq.exe of the Wine prefix at once.
 zq_kill_all () {
@@ -79,38 +80,48 @@ zq_cleanup () {
     wait "$netsrv_pid" 2>/dev/null || true
 }
 
-# Waits up to 30 s for the started server to name its ports in
-# OUT/netsrv.txt, and for a line matching PATTERN (a regular expression)
-# too when one is given. Sets port and files_port; false when they do not
-# come in time.
+# Waits up to 60 s for the started server to name each of its servers and
+# the maps it serves in OUT/netsrv.txt (netsrv_wait), and for a line
+# matching PATTERN (a regular expression) too when one is given. Sets port
+# (the authentication server's) and files_port; prints why and is false
+# when they do not come in time.
 #   zq_netsrv_wait OUT [PATTERN]
 zq_netsrv_wait () {
     local out=$1 pattern=${2:-}
     port=
     files_port=
+    netsrv_wait "$out/netsrv.txt" "$netsrv_pid" 60 || return 1
+    port=$netsrv_auth_port
+    files_port=$netsrv_files_port
+    [ -z "$pattern" ] && return 0
     for _ in $(seq 300); do
-        port=$(sed -n 's/^netsrv: authentication on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-        files_port=$(sed -n 's/^netsrv: files on 127.0.0.1:\([0-9]*\).*/\1/p' "$out/netsrv.txt" | tr -d '\r')
-        if [ -n "$port" ] && [ -n "$files_port" ] && { [ -z "$pattern" ] || grep -q "$pattern" "$out/netsrv.txt"; }; then
-            return 0
-        fi
+        grep -q "$pattern" "$out/netsrv.txt" && return 0
         sleep 0.1
     done
+    echo "netsrv printed no line matching $pattern within 30 s"
     return 1
 }
 
 # Starts Zq.exe of the current folder on the started server's ports, with
 # ARGS before them, its output in LOG, and waits up to SECONDS for its
-# 800 x 600 window named Zq. The program and anything Wine starts for it
+# 800 x 600 window named Zq (zq_wait_window). The program and anything Wine starts for it
 # do not hold the server's input (descriptor 7) open. Sets zq_pid and
 # geometry (800x600+X+Y); prints why and is false when no such window
 # comes in time.
 #   zq_start LOG SECONDS [ARGS...]
 zq_start () {
-    local log=$1 seconds=$2 info width height x y
+    local log=$1 seconds=$2
     shift 2
     wine Zq.exe "$@" -authsrv 127.0.0.1 -port "$port" -filesrv "127.0.0.1:$files_port" 7>&- >"$log" 2>&1 &
     zq_pid=$!
+    zq_wait_window "$seconds"
+}
+
+# Waits up to SECONDS for an 800 x 600 window named Zq on the display. Sets
+# geometry (800x600+X+Y); prints why and is false when none comes in time.
+#   zq_wait_window SECONDS
+zq_wait_window () {
+    local seconds=$1 info width height x y
     geometry=
     for _ in $(seq $((seconds * 10))); do
         info=$(xwininfo -name Zq 2>/dev/null || true)

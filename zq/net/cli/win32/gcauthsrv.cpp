@@ -25,6 +25,75 @@
 #include <cwchar>
 #include <sstream>
 
+
+// Files of the loopback servers: bytes as hexadecimal text.
+namespace {
+constexpr char HEX[] = "0123456789abcdef";
+
+int HexDigit (char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    return -1;
+}
+} // namespace
+
+void GcSrvAppendHex (std::string & out, const uint8_t * bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        out += HEX[bytes[i] >> 4];
+        out += HEX[bytes[i] & 15];
+    }
+}
+
+bool GcSrvReadHex (const std::string & text, uint8_t * out, size_t count) {
+    if (text.size() != 2 * count)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[i] = (uint8_t)(hi << 4 | lo);
+    }
+    return true;
+}
+
+bool GcSrvReadFile (const wchar_t path[], unsigned maxBytes, const wchar_t what[], std::string * text) {
+    text->clear();
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return true;
+        LogMsg(2, L"GcSrv: the %s %s cannot be read (error %u)", what, path, (unsigned)GetLastError());
+        return false;
+    }
+    LARGE_INTEGER size = {};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= maxBytes;
+    if (ok) {
+        text->resize((size_t)size.QuadPart);
+        DWORD read = 0;
+        ok = text->empty() || (ReadFile(file, text->data(), (DWORD)text->size(), &read, nullptr) && read == text->size());
+    }
+    CloseHandle(file);
+    if (!ok)
+        LogMsg(2, L"GcSrv: the %s %s is larger than %u bytes or cannot be read", what, path, maxBytes);
+    return ok;
+}
+
+bool GcSrvWriteFile (const std::wstring & path, const std::string & text) {
+    const std::wstring temp = path + L".tmp";
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size() && FlushFileBuffers(file);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    LogMsg(2, L"GcSrv: %s cannot be written (error %u)", path.c_str(), (unsigned)GetLastError());
+    DeleteFileW(temp.c_str());
+    return false;
+}
+
 namespace {
 
 std::wstring Widen (const std::string & text) {
@@ -215,47 +284,17 @@ GcSrvAccount * FindAccount (GcSrv * srv, const std::wstring & name) {
 }
 
 // The character file (GcSrvSetCharacterFile).
-constexpr char HEX[] = "0123456789abcdef";
-
-void AppendHex (std::string & out, const uint8_t * bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        out += HEX[bytes[i] >> 4];
-        out += HEX[bytes[i] & 15];
-    }
-}
-
-int HexDigit (char ch) {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    return -1;
-}
-
-// Exactly count bytes, or false.
-bool ReadHex (const std::string & text, uint8_t * out, size_t count) {
-    if (text.size() != 2 * count)
-        return false;
-    for (size_t i = 0; i < count; ++i) {
-        const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[i] = (uint8_t)(hi << 4 | lo);
-    }
-    return true;
-}
-
 std::string CharacterLine (const GcAuthMsgCharacter & c) {
     std::string line = "character ";
     const size_t chars = wcsnlen(c.name, GC_CHARACTER_CHARS);
     for (size_t i = 0; i < chars; ++i) {
         const uint8_t unit[2] = { (uint8_t)((unsigned)c.name[i] >> 8), (uint8_t)c.name[i] };
-        AppendHex(line, unit, 2);
+        GcSrvAppendHex(line, unit, 2);
     }
     line += '|';
-    AppendHex(line, c.id, sizeof(c.id));
+    GcSrvAppendHex(line, c.id, sizeof(c.id));
     line += '|' + std::to_string(c.status) + '|';
-    AppendHex(line, c.summary, c.summaryBytes <= GC_SUMMARY_BYTES ? c.summaryBytes : 0);
+    GcSrvAppendHex(line, c.summary, c.summaryBytes <= GC_SUMMARY_BYTES ? c.summaryBytes : 0);
     return line + '\n';
 }
 
@@ -273,20 +312,20 @@ bool ReadCharacterLine (const std::string & rest, GcAuthMsgCharacter * c) {
     c->code = GC_AUTH_MSG_CHARACTER;
     for (size_t i = 0; i < parts[0].size() / 4; ++i) {
         uint8_t unit[2];
-        if (!ReadHex(parts[0].substr(4 * i, 4), unit, 2))
+        if (!GcSrvReadHex(parts[0].substr(4 * i, 4), unit, 2))
             return false;
         c->name[i] = (wchar_t)(unit[0] << 8 | unit[1]);
         if (!c->name[i])
             return false;
     }
-    if (!ReadHex(parts[1], c->id, sizeof(c->id)))
+    if (!GcSrvReadHex(parts[1], c->id, sizeof(c->id)))
         return false;
     char * end = nullptr;
     const unsigned long status = strtoul(parts[2].c_str(), &end, 10);
     if (parts[2].empty() || *end || status > 0xffffffffUL)
         return false;
     c->status = (uint32_t)status;
-    if (parts[3].size() % 2 || parts[3].size() / 2 > GC_SUMMARY_BYTES || !ReadHex(parts[3], c->summary, parts[3].size() / 2))
+    if (parts[3].size() % 2 || parts[3].size() / 2 > GC_SUMMARY_BYTES || !GcSrvReadHex(parts[3], c->summary, parts[3].size() / 2))
         return false;
     c->summaryBytes = (uint32_t)(parts[3].size() / 2);
     return true;
@@ -307,16 +346,8 @@ void SaveCharacters (GcSrv * srv) {
         for (const GcAuthMsgCharacter & c : a.characters)
             text += CharacterLine(c);
     }
-    const std::wstring temp = srv->characterFile + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size() && FlushFileBuffers(file);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-    if (!ok || !MoveFileExW(temp.c_str(), srv->characterFile.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        LogMsg(2, L"GcSrv: the characters cannot be written to %s (error %u)", srv->characterFile.c_str(), (unsigned)GetLastError());
-        DeleteFileW(temp.c_str());
-    }
+    if (!GcSrvWriteFile(srv->characterFile, text))
+        LogMsg(2, L"GcSrv: the characters cannot be written to %s", srv->characterFile.c_str());
 }
 
 // The file's characters by account, all or nothing.
@@ -1043,26 +1074,8 @@ bool GcSrvSetCharacterFile (GcSrv * auth, const wchar_t path[]) {
     if (!auth || !path || !*path)
         return false;
     std::string text;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-            LogMsg(2, L"GcSrv: the character file %s cannot be read (error %u)", path, (unsigned)GetLastError());
-            return false;
-        }
-    } else {
-        LARGE_INTEGER size = {};
-        bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= GC_SRV_CHARACTER_FILE_BYTES;
-        if (ok) {
-            text.resize((size_t)size.QuadPart);
-            DWORD read = 0;
-            ok = text.empty() || (ReadFile(file, text.data(), (DWORD)text.size(), &read, nullptr) && read == text.size());
-        }
-        CloseHandle(file);
-        if (!ok) {
-            LogMsg(2, L"GcSrv: the character file %s is larger than %u bytes or cannot be read", path, GC_SRV_CHARACTER_FILE_BYTES);
-            return false;
-        }
-    }
+    if (!GcSrvReadFile(path, GC_SRV_CHARACTER_FILE_BYTES, L"character file", &text))
+        return false;
     CCritSectLock lock(&auth->lock);
     if (!LoadCharacters(auth, text))
         return false;

@@ -136,6 +136,8 @@ unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, 
     GcSrvPackedFile fresh;
     const GcSrvPackedFile * file = Packed(srv, request.fileId, &fresh);
     if (!file) {
+        if (srv->report)
+            srv->report("no file", L"", request.fileId);
         const FileCliMsgHeader header = { FILE_CLI_MSG_HEADER, request.fileId, FILE_CLI_RESULT_MISSING, 0, 0, 0 };
         MsgConnSend(conn, sizeof(header), &header);
         MsgConnFlush(conn);

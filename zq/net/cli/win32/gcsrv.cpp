@@ -205,9 +205,11 @@ unsigned OnMessage (void * owner, MsgConn * conn, const void * record, unsigned 
     }
     if (code == GC_MSG_PREF_SAVE && bytes >= offsetof(GcMsgPrefSave, data)) {
         const auto * save = reinterpret_cast<const GcMsgPrefSave *>(b);
-        const unsigned kept = save->bytes <= GC_PREF_DATA_BYTES ? save->bytes : GC_PREF_DATA_BYTES;
+        const unsigned held = bytes - (unsigned)offsetof(GcMsgPrefSave, data);
+        const unsigned fits = held <= GC_PREF_DATA_BYTES ? held : GC_PREF_DATA_BYTES;
+        const unsigned kept = save->bytes <= fits ? save->bytes : fits;
         CCritSectLock lock(&srv->lock);
-        srv->prefs[PrefKey(save->location, save->account, save->character)].assign(save->data, save->data + kept);
+        (void)GcSrvKeepPrefs(srv, save->location, save->account, save->character, save->data, kept);
         GcSrvKeep(srv->messages, b, bytes);
         return 1;
     }

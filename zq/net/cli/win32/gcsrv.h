@@ -125,6 +125,18 @@ void GcSrvSetTradeAnswer (GcSrv * srv, uint32_t status);
 // preference channel's records): their byte count, copying at most
 // capacity of them; -1 when none are kept.
 int GcSrvGetPrefs (GcSrv * srv, uint32_t location, const wchar_t account[], const wchar_t character[], void * data, unsigned capacity);
+// The game server keeps at most GC_SRV_STORED_PREFS sets of preferences
+// (by location, account and character); a save for a further one is
+// refused (logged). With a preference file they outlive the server: the
+// file is read now (none yet is an empty store) and written whole, through
+// a temporary file beside it, after every save. False, and nothing kept,
+// when the file is malformed, larger than GC_SRV_PREF_FILE_BYTES or holds
+// more sets than the bound. Each line is "prefs LOCATION ACCOUNT CHARACTER
+// DATA": the location in decimal, the names in UTF-16 code units ("-"
+// when empty) and the records' bytes, in hexadecimal.
+constexpr unsigned GC_SRV_STORED_PREFS = 256;
+constexpr unsigned GC_SRV_PREF_FILE_BYTES = 4u << 20;
+[[nodiscard]] bool GcSrvSetPrefFile (GcSrv * srv, const wchar_t path[]);
 
 // Closes every open connection, as a server that goes away would.
 void GcSrvCloseAll (GcSrv * srv);
@@ -157,7 +169,9 @@ unsigned GcSrvMatrixCode (uint32_t cell);
 // thread): what, the name, the result. A game server tells of each chat
 // line it hands on: "chat line", the sender's name, the channel; and of
 // each vendor transaction it answers: "vendor transaction done" or
-// "vendor transaction refused", an empty name, the kind.
+// "vendor transaction refused", an empty name, the kind. A file server
+// tells of each file asked for that its folder does not hold: "no file",
+// an empty name, the file's id.
 using FGcSrvReport = void (*)(const char what[], const wchar_t name[], uint32_t result);
 void GcSrvSetReport (GcSrv * srv, FGcSrvReport report);
 // Keeps the accounts' characters in a file, so that a server started

@@ -158,7 +158,9 @@ struct GcSrv {
     std::vector<std::vector<uint8_t>> messages;
     std::vector<uint8_t> wire; // the bytes received, at most GC_SRV_WIRE_MAX
     // The preferences kept: by location, account and character.
+    // At most GC_SRV_STORED_PREFS of them; kept in prefFile too when it is set.
     std::map<std::tuple<uint32_t, std::wstring, std::wstring>, std::vector<uint8_t>> prefs;
+    std::wstring prefFile; // GcSrvSetPrefFile
     // The game tokens granted, each for its account, used once.
     std::map<std::string, std::wstring> tokens;
     uint32_t receipts = 0; // the store's orders accepted
@@ -277,6 +279,21 @@ void GcSrvCharUpdate (GcSrv * srv);
 // others' maps; called before the client is freed.
 void GcSrvCharClientGone (GcSrvClient * client);
 void GcSrvCharDestroy (GcSrv * srv);
+
+// Bytes as hexadecimal text, for the servers' files: GcSrvReadHex takes
+// exactly count bytes, or is false.
+void GcSrvAppendHex (std::string & out, const uint8_t * bytes, size_t count);
+bool GcSrvReadHex (const std::string & text, uint8_t * out, size_t count);
+// The servers' files: GcSrvReadFile reads a whole file of at most maxBytes
+// (none is an empty text), false (logged, naming what) when it is larger or
+// cannot be read; GcSrvWriteFile writes it whole through a temporary file
+// beside it, false (logged) when it cannot.
+bool GcSrvReadFile (const wchar_t path[], unsigned maxBytes, const wchar_t what[], std::string * text);
+bool GcSrvWriteFile (const std::wstring & path, const std::string & text);
+// Keeps a location's preferences (a save of the preference channel), under
+// the lock: false, with a log line, for a new set past GC_SRV_STORED_PREFS.
+// The preference file, when there is one, is written again.
+bool GcSrvKeepPrefs (GcSrv * srv, uint32_t location, const wchar_t account[], const wchar_t character[], const uint8_t data[], unsigned bytes);
 
 // The file server's side (gcfilesrv.cpp), on the server's thread.
 unsigned GcSrvFileOnMessage (void * owner, MsgConn * conn, const void * record, unsigned bytes);

@@ -1,5 +1,5 @@
 // The loopback servers as a program: "netsrv [port [result]] [-auth port
-// accounts] [-characters file] [-files port folder] [-wanderer x y
+// accounts] [-characters file] [-prefs file] [-files port folder] [-wanderer x y
 // [length]]" serves the game protocol on 127.0.0.1:port, answering connect requests with the result (0 unless
 // given), with -auth also the authentication protocol with the made-up
 // accounts of the file (naming the game server to the clients that ask
@@ -151,6 +151,7 @@ int main (int argc, char ** argv) {
     unsigned filesPort = 0;
     const char * filesFolder = nullptr;
     const char * charactersPath = nullptr;
+    const char * prefsPath = nullptr;
     unsigned positional = 0;
     bool wanderer = false;
     float wanderX = 0, wanderY = 0, wanderLength = 300;
@@ -161,6 +162,8 @@ int main (int argc, char ** argv) {
             i += 2;
         } else if (!strcmp(argv[i], "-characters") && i + 1 < argc) {
             charactersPath = argv[++i];
+        } else if (!strcmp(argv[i], "-prefs") && i + 1 < argc) {
+            prefsPath = argv[++i];
         } else if (!strcmp(argv[i], "-files") && i + 2 < argc) {
             filesPort = (unsigned)strtoul(argv[i + 1], nullptr, 0);
             filesFolder = argv[i + 2];
@@ -186,7 +189,7 @@ int main (int argc, char ** argv) {
             result = (uint32_t)strtoul(argv[i], nullptr, 0);
             ++positional;
         } else {
-            fprintf(stderr, "usage: netsrv [port [result]] [-auth port accounts] [-characters file] [-files port folder] [-wanderer x y [length]]\n");
+            fprintf(stderr, "usage: netsrv [port [result]] [-auth port accounts] [-characters file] [-prefs file] [-files port folder] [-wanderer x y [length]]\n");
             return 2;
         }
     }
@@ -200,6 +203,15 @@ int main (int argc, char ** argv) {
         fprintf(stderr, "netsrv: cannot listen on 127.0.0.1:%u\n", port);
         Unregister();
         return 1;
+    }
+    if (prefsPath) {
+        wchar_t path[MAX_PATH];
+        if (!MultiByteToWideChar(CP_ACP, 0, prefsPath, -1, path, MAX_PATH) || !GcSrvSetPrefFile(srv, path)) {
+            fprintf(stderr, "netsrv: cannot keep the preferences in %s: it is malformed, too large or unreadable\n", prefsPath);
+            GcSrvStop(srv);
+            Unregister();
+            return 1;
+        }
     }
     printf("netsrv: listening on 127.0.0.1:%u\n", GcSrvPort(srv));
     // The chat lines the game server hands on, by their sender's name.
@@ -270,6 +282,11 @@ int main (int argc, char ** argv) {
             return 1;
         }
         printf("netsrv: files on 127.0.0.1:%u\n", GcSrvPort(files));
+        // The files asked for that the folder does not hold.
+        GcSrvSetReport(files, [] (const char what[], const wchar_t[], uint32_t fileId) {
+            printf("netsrv: the server has %s %08x\n", what, fileId);
+            fflush(stdout);
+        });
         // The game server serves the maps the folder lists.
         printf("netsrv: %u maps\n", GcSrvReadMaps(srv, folder));
     }
