@@ -126,7 +126,7 @@ unsigned CommCliOnChatLine (void *, MsgConn *, const void * record, unsigned byt
         UiMsgChatPlayerMessage msg = { m->channel, coded, m->playerId };
         FrameBroadcast(UI_MSG_CHAT_PLAYER_MESSAGE, &msg, nullptr);
     } else {
-        UiMsgChatMessage msg = { m->channel, coded, m->sender, nullptr, 0 };
+        UiMsgChatMessage msg = { m->channel, coded, m->sender, nullptr, UI_CHAT_MESSAGE_FLAG_OUTSIDE };
         FrameBroadcast(UI_MSG_CHAT_MESSAGE, &msg, nullptr);
     }
     MemFree(m);
