@@ -213,28 +213,45 @@ void CStringCache::Poll(StringFile * file, unsigned elapsedMs) {
         return;
     }
 
-    ReadFile(file);
+    const bool valid = ReadFile(file);
     HandleClose(file->file);
     file->file = nullptr;
     file->elapsed = 0;
+    // A string file of the archive that is not what it should be leaves the
+    // archive; while a new copy comes, its waiters wait for it.
+    if (!valid && fileId && FileRefuse(fileId, "not a string file"))
+        return;
     file->loadingLink.LinkUnlink();
     ServeRange(file);
 }
 
+// All or nothing: the file is walked whole first, and its strings are
+// kept only when every record is valid and nothing follows the last.
 bool CStringCache::ReadFile(StringFile * file) {
     unsigned bytes = 0;
     const uint8_t * data = static_cast<const uint8_t *>(FileLock(file->file, &bytes));
     unsigned offset = 0;
-    bool valid = true;
-    for (uint32_t id = file->firstId; id < file->endId; ++id) {
+    bool valid = data != nullptr;
+    for (uint32_t id = file->firstId; valid && id < file->endId; ++id) {
         const StringHeader * record = reinterpret_cast<const StringHeader *>(data + offset);
         if (!RecordIsValid(record, bytes - offset)) {
             LogMsg(2, "Invalid text string file data at language %u string %u", file->language, id);
             valid = false;
             break;
         }
-        Store(file->language, id, record);
         offset += record->bytes;
+    }
+    if (valid && offset != bytes) {
+        LogMsg(2, "Invalid text string file data at language %u: %u bytes past string %u", file->language, bytes - offset, file->endId - 1);
+        valid = false;
+    }
+    if (valid) {
+        offset = 0;
+        for (uint32_t id = file->firstId; id < file->endId; ++id) {
+            const StringHeader * record = reinterpret_cast<const StringHeader *>(data + offset);
+            Store(file->language, id, record);
+            offset += record->bytes;
+        }
     }
     FileUnlock(file->file, data);
     return valid;
