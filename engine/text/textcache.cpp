@@ -213,7 +213,7 @@ void CStringCache::Poll(StringFile * file, unsigned elapsedMs) {
         return;
     }
 
-    const bool valid = ReadFile(file);
+    const bool valid = ReadFile(file, fileId != 0);
     HandleClose(file->file);
     file->file = nullptr;
     file->elapsed = 0;
@@ -225,27 +225,32 @@ void CStringCache::Poll(StringFile * file, unsigned elapsedMs) {
     ServeRange(file);
 }
 
-// All or nothing: the file is walked whole first, and its strings are
-// kept only when every record is valid and nothing follows the last.
-bool CStringCache::ReadFile(StringFile * file) {
+// A file of the archive is all or nothing: it is walked whole first, and
+// its strings are kept only when every record is valid and nothing follows
+// the last, so that nothing of a copy refused stays beside the copy that
+// replaces it. A file named by a path keeps the strings before a bad
+// record: there is no other copy of it to come.
+bool CStringCache::ReadFile(StringFile * file, bool whole) {
     unsigned bytes = 0;
     const uint8_t * data = static_cast<const uint8_t *>(FileLock(file->file, &bytes));
     unsigned offset = 0;
-    bool valid = data != nullptr;
-    for (uint32_t id = file->firstId; valid && id < file->endId; ++id) {
+    bool valid = true;
+    for (uint32_t id = file->firstId; id < file->endId; ++id) {
         const StringHeader * record = reinterpret_cast<const StringHeader *>(data + offset);
         if (!RecordIsValid(record, bytes - offset)) {
             LogMsg(2, "Invalid text string file data at language %u string %u", file->language, id);
             valid = false;
             break;
         }
+        if (!whole)
+            Store(file->language, id, record);
         offset += record->bytes;
     }
-    if (valid && offset != bytes) {
+    if (whole && valid && offset != bytes) {
         LogMsg(2, "Invalid text string file data at language %u: %u bytes past string %u", file->language, bytes - offset, file->endId - 1);
         valid = false;
     }
-    if (valid) {
+    if (whole && valid) {
         offset = 0;
         for (uint32_t id = file->firstId; id < file->endId; ++id) {
             const StringHeader * record = reinterpret_cast<const StringHeader *>(data + offset);

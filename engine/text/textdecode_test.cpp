@@ -110,7 +110,6 @@ TEST_F(TextDecodeTest, InvalidStringFilesAnswerTheirWaitersWithTheEmptyText) {
         { "a size beyond the file", { TextTestPlain(L"a"), TextTestPlain(L"b"), TextTestPlain(L"c"), HeaderOnly(40, 0, 16) }, 3 },
         { "a bit width of 0", { TextTestPlain(L"a"), HeaderOnly(8, 0x40, 0) + "xy", TextTestPlain(L"c"), TextTestPlain(L"d") }, 1 },
         { "a bit width of 17", { TextTestPlain(L"a"), HeaderOnly(8, 0x40, 17) + "xy", TextTestPlain(L"c"), TextTestPlain(L"d") }, 1 },
-        { "bytes past the last record", { TextTestPlain(L"a"), TextTestPlain(L"b"), TextTestPlain(L"c"), TextTestPlain(L"d"), "\x01" }, 3 },
     };
     unsigned language = 0;
     for (const Case & c : cases) {
@@ -118,8 +117,8 @@ TEST_F(TextDecodeTest, InvalidStringFilesAnswerTheirWaitersWithTheEmptyText) {
         SetFiles(language, 4, { c.records });
         ASSERT_TRUE(TextSetLanguage(language));
         CLogCapture log;
-        // No string of the bad file is kept: all come empty.
-        EXPECT_EQ(Decode(TextConcat(TextEncode(0), 3)), L"");
+        // The string before the bad record is kept; the others come empty.
+        EXPECT_EQ(Decode(TextConcat(TextEncode(0), 3)), L"a");
         EXPECT_TRUE(log.Contains("Invalid text string file data at language " + std::to_string(language)) && log.Contains(" string " + std::to_string(c.badId))) << c.what;
         EXPECT_EQ(ITextActiveRequests(), 0u);
         ++language;
@@ -178,6 +177,23 @@ TEST_F(TextDecodeTest, ABadStringFileOfTheArchiveLeavesItAndComesAgain) {
     EXPECT_EQ(Decode(TextEncode(3)), L"");
     EXPECT_EQ(s_refusals, 2u);
     EXPECT_TRUE(log.Contains("00004401 refused (not a string file): deleted, not fetched again"));
+    // A file of the archive is all or nothing: a good first record of a
+    // bad file, or bytes past the last record, keep nothing of it.
+    constexpr FileId PARTLY_GOOD = 0x4402, LONG = 0x4403;
+    StoreCopy(PARTLY_GOOD, TextTestPlain(L"e") + HeaderOnly(4, 0, 16));
+    StoreCopy(LONG, TextTestPlain(L"g") + TextTestPlain(L"h") + "\x01");
+    wchar_t more[2][FILE_ID_PATH_CHARS];
+    FileMakeIdPath(PARTLY_GOOD, more[0]);
+    FileMakeIdPath(LONG, more[1]);
+    const wchar_t * morePointers[] = { more[0], more[1] };
+    TextSetLanguageFiles(1, 2, morePointers);
+    ASSERT_TRUE(TextSetLanguage(1));
+    EXPECT_EQ(Decode(TextEncode(0)), L"");
+    EXPECT_EQ(Decode(TextEncode(2)), L"");
+    EXPECT_TRUE(log.Contains("Invalid text string file data at language 1: 1 bytes past string 3"));
+    EXPECT_FALSE(ArchiveHasFile(nullptr, PARTLY_GOOD, 0));
+    EXPECT_FALSE(ArchiveHasFile(nullptr, LONG, 0));
+    ASSERT_TRUE(TextSetLanguage(0));
     EXPECT_FALSE(ArchiveHasFile(nullptr, BAD_TWICE, 0));
     EXPECT_TRUE(ArchiveHasFile(nullptr, GOOD_LATER, 0));
     EXPECT_EQ(ITextActiveRequests(), 0u);
