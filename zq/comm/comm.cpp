@@ -116,7 +116,7 @@ unsigned CommCliOnChatLine (void *, MsgConn *, const void * record, unsigned byt
     m->sender[COMM_SENDER_CHARS - 1] = 0;
     m->text[COMM_TEXT_CHARS - 1] = 0;
     if (m->channel >= COMM_TYPES || !m->text[0]) {
-        LogMsg(2, "Comm: chat line on channel %u refused (%s)", m->channel, m->text[0] ? "no such channel" : "no text");
+        LogMsgCounted(2, __FILE__, __LINE__, "Comm: chat line on channel %u refused (%s)", m->channel, m->text[0] ? "no such channel" : "no text");
         MemFree(m);
         return 1;
     }

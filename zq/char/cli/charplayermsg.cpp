@@ -77,18 +77,18 @@ void CharPlayerMsgLink () {
 
 unsigned CharCliOnPlayerRecord (void *, MsgConn *, const void * record, unsigned bytes) {
     if (bytes < sizeof(CharMsgPlayer)) {
-        LogMsg(2, "Char: player record of %u bytes refused", bytes);
+        LogMsgCounted(2, __FILE__, __LINE__, "Char: player record of %u bytes refused", bytes);
         return 1;
     }
     CharMsgPlayer m;
     std::memcpy(&m, record, sizeof(m));
     m.name[CHAR_PLAYER_NAME_CHARS - 1] = 0;
     if (m.agentId && !AgentIsValid(m.agentId)) {
-        LogMsg(2, "Char: player record %u refused: no agent %u", m.playerId, m.agentId);
+        LogMsgCounted(2, __FILE__, __LINE__, "Char: player record %u refused: no agent %u", m.playerId, m.agentId);
         return 1;
     }
     if (m.agentId && CharCliAgentGetDefValue(m.agentId) != m.playerId) {
-        LogMsg(2, "Char: player record %u refused: agent %u is no character of the player", m.playerId, m.agentId);
+        LogMsgCounted(2, __FILE__, __LINE__, "Char: player record %u refused: agent %u is no character of the player", m.playerId, m.agentId);
         return 1;
     }
     // A record that changes nothing does nothing: no rename, no new view.
