@@ -227,9 +227,14 @@ void DownloadRequest (unsigned count, const uint32_t fileIds[], unsigned flags) 
         return;
     Downloader & d = D();
     CCritSectLock lock(&d.lock);
-    unsigned dropped = 0;
+    unsigned dropped = 0, unnamed = 0;
     for (unsigned i = 0; i < count; ++i) {
         const uint32_t id = fileIds[i];
+        // An id no id path holds names no file of the archive.
+        if (id > FILE_ID_PATH_MAX) {
+            ++unnamed;
+            continue;
+        }
         if (!id || ArchiveHasFile(nullptr, id, 0) || Queued(d, id))
             continue;
         if (d.queue.size() >= DOWNLOAD_MAX_QUEUED) {
@@ -243,6 +248,8 @@ void DownloadRequest (unsigned count, const uint32_t fileIds[], unsigned flags) 
     }
     if (dropped)
         LogMsg(2, "Download: %u files dropped, %u already wait", dropped, DOWNLOAD_MAX_QUEUED);
+    if (unnamed)
+        LogMsg(2, "Download: %u file ids past the highest id refused", unnamed);
 }
 
 void DownloadWhenIdle (void (*proc)(), unsigned flag) {

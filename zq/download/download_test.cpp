@@ -260,7 +260,7 @@ TEST_F(Downloads, AStalledTransferIsAskedForAgain) {
 }
 
 // The queue holds at most DOWNLOAD_MAX_QUEUED files; more are dropped,
-// logged.
+// logged, as are ids that name no file of the archive.
 TEST_F(Downloads, TheQueueIsBounded) {
     CLogCapture log;
     In(m_context, [] {
@@ -268,9 +268,12 @@ TEST_F(Downloads, TheQueueIsBounded) {
         std::vector<uint32_t> ids(DOWNLOAD_MAX_QUEUED + 10);
         for (unsigned i = 0; i < ids.size(); ++i)
             ids[i] = 0x10000 + i;
+        ids.push_back(FILE_ID_PATH_MAX + 1);
+        ids.push_back(0xFFFFFFFF);
         DownloadRequest((unsigned)ids.size(), ids.data(), 0);
     });
     EXPECT_TRUE(log.Contains("10 files dropped"));
+    EXPECT_TRUE(log.Contains("2 file ids past the highest id refused"));
     In(m_context, [] { DownloadPoll(); });
 }
 
