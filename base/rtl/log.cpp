@@ -95,6 +95,12 @@ public:
     int m_lastSeverity = -1;
     unsigned m_kept = 0; // copies of the last line in the history
     unsigned m_repeats = 0; // copies counted past those
+    // The run of counted lines (LogMsgCounted) from one source line.
+    const char * m_runPath = nullptr;
+    int m_runLine = 0;
+    int m_runSeverity = 0;
+    unsigned m_runKept = 0;
+    unsigned m_runCounted = 0;
 };
 
 LogState s_log __attribute__((init_priority(103)));
@@ -116,9 +122,40 @@ void FormatNarrow (wchar_t dst[LOG_LINE_CHARS], const char format[], va_list arg
     Platform().strToWide(dst, narrow, LOG_LINE_CHARS);
 }
 
+void DispatchNow (int severity, const wchar_t text[]);
+
+// Ends the run of counted lines: its count, when lines were held back, is
+// logged as a line of its own.
+void FlushCountedRun () {
+    unsigned counted = 0;
+    int severity = 0;
+    {
+        CPlatformLock lock(&s_log.m_lock);
+        counted = s_log.m_runCounted;
+        severity = s_log.m_runSeverity;
+        s_log.m_runPath = nullptr;
+        s_log.m_runKept = 0;
+        s_log.m_runCounted = 0;
+    }
+    if (!counted)
+        return;
+    wchar_t note[64];
+    _snwprintf(note, std::size(note), L"(%u more lines like the one above)", counted);
+    note[std::size(note) - 1] = 0;
+    DispatchNow(severity, note);
+}
+
 // Hands a formatted line to each registered sink, in slot order, without
-// the lock (the history's sink takes it itself).
+// the lock (the history's sink takes it itself); a run of counted lines
+// ends first.
 void Dispatch (int severity, const wchar_t text[]) {
+    if (s_logDown)
+        return;
+    FlushCountedRun();
+    DispatchNow(severity, text);
+}
+
+void DispatchNow (int severity, const wchar_t text[]) {
     if (s_logDown)
         return;
     FLogSinkProc sinks[LOG_SINKS];
@@ -293,6 +330,40 @@ void LogMsgThrottled (int severity, const char path[], int line, const wchar_t f
     va_end(args);
 }
 
+void LogMsgCounted (int severity, const char path[], int line, const char format[], ...) {
+    ASSERT(path && format);
+    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
+    if (s_logDown)
+        return;
+    {
+        CPlatformLock lock(&s_log.m_lock);
+        if (s_log.m_runPath == path && s_log.m_runLine == line && s_log.m_runKept >= LOG_REPEATS_KEPT) {
+            ++s_log.m_runCounted;
+            return;
+        }
+    }
+    wchar_t text[LOG_LINE_CHARS];
+    va_list args;
+    va_start(args, format);
+    FormatNarrow(text, format, args);
+    va_end(args);
+    bool same;
+    {
+        CPlatformLock lock(&s_log.m_lock);
+        same = s_log.m_runPath == path && s_log.m_runLine == line;
+    }
+    if (!same)
+        FlushCountedRun();
+    {
+        CPlatformLock lock(&s_log.m_lock);
+        s_log.m_runPath = path;
+        s_log.m_runLine = line;
+        s_log.m_runSeverity = severity;
+        ++s_log.m_runKept;
+    }
+    DispatchNow(severity, text);
+}
+
 LogQueue * LogQueueCreate (unsigned flags) {
     LogQueue * logQ = static_cast<LogQueue *>(ALLOC(sizeof(LogQueue)));
     new (&logQ->m_node) LogNode();
@@ -349,6 +420,7 @@ void LogRemoveSink (FLogSinkProc sink) {
 
 const wchar_t * LogQueueNext (LogQueue * node, int * severity) {
     ASSERT(node);
+    FlushCountedRun();
     CPlatformLock lock(&s_log.m_lock);
     TList<LogNode> & history = s_log.m_history;
     // A reader sees the count of the copies held back so far; copies that

@@ -42,6 +42,14 @@ void LogMsgV (int severity, const wchar_t format[], va_list argListPtr);
 void LogMsgThrottled (int severity, const char path[], int line, const char format[], ...) __attribute__((format(ms_printf, 4, 5)));
 void LogMsgThrottled (int severity, const char path[], int line, const wchar_t format[], ...);
 
+// As LogMsg, for refusals that a peer may repeat without end: of a run of
+// lines from the same source path (compared by pointer) and line, the
+// first LOG_REPEATS_KEPT are logged and the rest counted. The count
+// follows as the line "(N more lines like the one above)" when a line
+// from elsewhere comes or a reader reads, so a flood of one refusal for
+// ever-new ids is one line and its count, and nothing goes unsaid.
+void LogMsgCounted (int severity, const char path[], int line, const char format[], ...) __attribute__((format(ms_printf, 4, 5)));
+
 // A reader of the history.
 struct LogQueue;
 

@@ -222,6 +222,28 @@ TEST(Log, AFloodOfOneLineIsCountedNotKept) {
     EXPECT_EQ(Drain(late), std::vector<Message>({ { 0, L"again" } }));
 }
 
+// Refusals from one place for ever-new ids: the first few are lines, the
+// rest one count, said when a line from elsewhere comes or a reader reads.
+TEST(Log, ARunOfCountedLinesFromOnePlaceIsOneCount) {
+    Reader reader(0);
+    const auto refuse = [] (unsigned id) { LogMsgCounted(2, __FILE__, __LINE__, "agent %u refused", id); };
+    for (unsigned id = 0; id < 20000; ++id)
+        refuse(id);
+    LogMsg(1, "after");
+    std::vector<Message> expected;
+    for (unsigned id = 0; id < LOG_REPEATS_KEPT; ++id)
+        expected.push_back({ 2, L"agent " + std::to_wstring(id) + L" refused" });
+    expected.push_back({ 2, L"(" + std::to_wstring(20000 - LOG_REPEATS_KEPT) + L" more lines like the one above)" });
+    expected.push_back({ 1, L"after" });
+    EXPECT_EQ(Drain(reader), expected);
+    // A run still going is counted up to the read; then lines again.
+    for (unsigned id = 0; id < LOG_REPEATS_KEPT + 2; ++id)
+        refuse(id);
+    EXPECT_EQ(Drain(reader).back(), (Message{ 2, L"(2 more lines like the one above)" }));
+    refuse(7);
+    EXPECT_EQ(Drain(reader), std::vector<Message>({ { 2, L"agent 7 refused" } }));
+}
+
 TEST(Log, WithoutReadersMessagesAreLost) {
     {
         Reader first(0);

@@ -97,7 +97,8 @@ float F (uint32_t bits) {
 }
 
 bool Refuse (unsigned code, uint32_t agent, const char why[]) {
-    LogMsg(2, "AgentMsg 0x%02x: agent %u refused: %s", code, agent, why);
+    // A server may repeat a refusal for ever-new agents: one line, counted.
+    LogMsgCounted(2, __FILE__, __LINE__, "AgentMsg 0x%02x: agent %u refused: %s", code, agent, why);
     return false;
 }
 

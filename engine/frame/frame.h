@@ -494,9 +494,12 @@ struct FrameFormControl {
 // A frame may ask for a form before the form file that holds it is
 // loaded (the file may still be on its way): the last form each frame
 // asked for waits, for at most FRAME_FORMS_PENDING_MAX frames, and is
-// applied when FrameLoadForms loads it.
+// applied when FrameLoadForms loads it. A file that cannot be read, or
+// holds no form, gives nothing (logged): a file of the archive is refused
+// then (FileRefuse), and *again (optional) tells whether its copy is
+// fetched again, to be loaded once it comes.
 constexpr unsigned FRAME_FORMS_PENDING_MAX = 1024;
-void FrameLoadForms (const wchar_t filename[]);
+[[nodiscard]] bool FrameLoadForms (const wchar_t filename[], bool * again = nullptr);
 void FrameRegisterForm (FrameId frameId, const wchar_t formName[], const FrameDims & size, unsigned formControlCount, const FrameFormControl formControls[]);
 void FrameApplyForm (FrameId frameId, const wchar_t formName[]);
 // True when a control of an applied form places the frame: code that lays

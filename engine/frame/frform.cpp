@@ -291,22 +291,49 @@ void ApplyForm (FrameId frameId, uint32_t hash) {
 
 } // namespace
 
-void FrameLoadForms (const wchar_t filename[]) {
+bool FrameLoadForms (const wchar_t filename[], bool * again) {
     ASSERT(filename);
+    if (again)
+        *again = false;
+    const FileId fileId = ExtractArchiveFileId(filename, nullptr);
     HProfile profile = ProfileCreate();
     if (!ProfileAddFile(profile, filename)) {
-        if (FileId id = ExtractArchiveFileId(filename, nullptr))
-            LogMsg(2, "Frame: Failed to load form file %#08x", id);
+        if (fileId)
+            LogMsg(2, "Frame: Failed to load form file %#08x", fileId);
         else
             LogMsg(2, L"Frame: Failed to load form file %s", filename);
         HandleClose(profile);
-        return;
+        // A file the archive holds but that reads as no form file goes.
+        if (fileId && ArchiveHasFile(nullptr, fileId, 0)) {
+            const bool fetching = FileRefuse(fileId, "not a form file");
+            if (again)
+                *again = fetching;
+        }
+        return false;
     }
+    unsigned forms = 0;
     HProfSectionEnum sections = ProfileEnumSections(profile);
-    while (const wchar_t * section = ProfileEnumNextSection(sections))
+    while (const wchar_t * section = ProfileEnumNextSection(sections)) {
+        // Keys before the first section name no form.
+        if (!section[0])
+            continue;
         LoadSection(profile, section);
+        ++forms;
+    }
     HandleClose(sections);
     HandleClose(profile);
+    if (!forms) {
+        if (fileId)
+            LogMsg(2, "Frame: form file %#08x holds no form", fileId);
+        else
+            LogMsg(2, L"Frame: form file %s holds no form", filename);
+        if (fileId) {
+            const bool fetching = FileRefuse(fileId, "no form in it");
+            if (again)
+                *again = fetching;
+        }
+        return false;
+    }
     // Frames that asked for a form this file gives get it now.
     TArray<PendingForm> pending;
     pending.ArrayAssign(State().m_pending.Ptr(), State().m_pending.Count());
@@ -315,6 +342,7 @@ void FrameLoadForms (const wchar_t filename[]) {
         if (waiting && FindForm(waiting->hash, nullptr) && (!p.frame || CMsg::Validate(p.frame)))
             ApplyForm(p.frame, waiting->hash);
     }
+    return true;
 }
 
 void FrameRegisterForm (FrameId frameId, const wchar_t formName[], const FrameDims & size, unsigned formControlCount, const FrameFormControl formControls[]) {

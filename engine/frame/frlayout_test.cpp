@@ -2,6 +2,7 @@
 // named forms.
 #include "engine/frame/frdrawtest.h"
 
+#include "base/rtl/exe/file.h"
 #include "base/services/profile.h"
 
 #include <cstring>
@@ -321,7 +322,14 @@ TEST_F(Layout, TwoSideItemsOfOneRowMeasureAsTheirSum) {
 
 // Named forms.
 
+constexpr FileId GARBAGE_FORMS = 0x4500;
+
 bool ReadForm (const wchar_t path[], TArray<uint8_t> * data) {
+    if (ExtractArchiveFileId(path, nullptr) == GARBAGE_FORMS) {
+        const char garbage[] = "\x01\x02 no=form ] here\r\nat=all\r\n";
+        data->ArrayAssign(reinterpret_cast<const uint8_t *>(garbage), (unsigned)sizeof(garbage) - 1);
+        return true;
+    }
     if (wcscmp(path, L"forms.ini"))
         return false;
     const wchar_t text[] =
@@ -349,13 +357,13 @@ protected:
 };
 
 TEST_F(Forms, AFormFilePlacesNamedChildrenByTheirLetters) {
-    FrameLoadForms(L"forms.ini");
+    EXPECT_TRUE(FrameLoadForms(L"forms.ini"));
     std::vector<std::wstring> lines = Logged();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], L"Control 'Loose' in form 'NoSize' requires a non-zero 'DefSize' width value");
     EXPECT_EQ(lines[1], L"Control 'Loose' in form 'NoSize' requires a non-zero 'DefSize' height value");
     // Loading the file again finds every form taken.
-    FrameLoadForms(L"forms.ini");
+    EXPECT_TRUE(FrameLoadForms(L"forms.ini"));
     lines = Logged();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], L"Frame: Form 'Dialog' hashes to same value as an existing form.");
@@ -386,7 +394,7 @@ TEST_F(Forms, AFormFilePlacesNamedChildrenByTheirLetters) {
 }
 
 TEST_F(Forms, AFormFromCodeNeverReplacesAFileForm) {
-    FrameLoadForms(L"forms.ini");
+    EXPECT_TRUE(FrameLoadForms(L"forms.ini"));
     Logged();
     FrameId window = Child(0);
     FrameSetRect(window, { 0, 0 }, { 400, 300 });
@@ -418,7 +426,7 @@ TEST_F(Forms, AFormAskedForBeforeItsFileWaitsForIt) {
     FrameId laterChild = Child(later, {}, {}, 0, 0, L"Stretch");
     IFrameLayoutPass();
     EXPECT_EQ(CMsg::Lookup(stretch)->formSpec, -1);
-    FrameLoadForms(L"forms.ini");
+    EXPECT_TRUE(FrameLoadForms(L"forms.ini"));
     Logged();
     IFrameLayoutPass();
     // The last form the frame asked for is the one it gets.
@@ -427,16 +435,37 @@ TEST_F(Forms, AFormAskedForBeforeItsFileWaitsForIt) {
     // Once applied, a second file does not apply it again.
     FrameSetRect(stretch, { 0, 0 }, { 5, 5 });
     CMsg::Lookup(stretch)->formSpec = -1;
-    FrameLoadForms(L"forms.ini");
+    EXPECT_TRUE(FrameLoadForms(L"forms.ini"));
     Logged();
     EXPECT_EQ(CMsg::Lookup(stretch)->formSpec, -1);
 }
 
 TEST_F(Forms, AMissingFileIsLogged) {
-    FrameLoadForms(L"missing.ini");
+    EXPECT_FALSE(FrameLoadForms(L"missing.ini"));
     std::vector<std::wstring> lines = Logged();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], L"Frame: Failed to load form file missing.ini");
+}
+
+// A form file of the archive that holds no form is refused: the frames
+// that wait for its forms wait on for the copy fetched again.
+TEST_F(Forms, AFileOfNoFormIsRefused) {
+    FrameId window = Child(0);
+    FrameId stretch = Child(window, {}, {}, 0, 0, L"Stretch");
+    FrameApplyForm(window, L"Dialog");
+    wchar_t path[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(GARBAGE_FORMS, path);
+    bool again = true;
+    EXPECT_FALSE(FrameLoadForms(path, &again));
+    EXPECT_FALSE(again);
+    std::vector<std::wstring> lines = Logged();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], L"Frame: form file 0x004500 holds no form");
+    EXPECT_NE(lines[1].find(L"00004500 refused (no form in it)"), std::wstring::npos);
+    EXPECT_TRUE(FrameLoadForms(L"forms.ini"));
+    Logged();
+    IFrameLayoutPass();
+    EXPECT_NE(CMsg::Lookup(stretch)->formSpec, -1);
 }
 
 } // namespace

@@ -256,6 +256,10 @@ EGrTextureFileRead IGrTextureFileDecode (HFile * file, const wchar_t name[], con
         if (out->bits)
             MemFree(out->bits);
         out->bits = nullptr;
+        // A texture file of the archive that cannot be used leaves it.
+        unsigned stream = 0;
+        if (const FileId id = ExtractArchiveFileId(name, &stream))
+            (void)FileRefuse(id, "not a texture file");
         return GR_TEXTURE_FILE_FAILED;
     }
     return GR_TEXTURE_FILE_DECODED;

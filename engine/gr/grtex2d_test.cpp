@@ -367,6 +367,26 @@ TEST_F(GrTextureArchiveTest, AnIdNotYetInTheArchiveIsTriedEveryTenFrames) {
     HandleClose(texture);
 }
 
+// A texture file of the archive that decodes to nothing leaves the
+// archive, so that the next start fetches it again.
+TEST_F(GrTextureArchiveTest, AFileThatIsNoTextureLeavesTheArchive) {
+    const char garbage[] = "garbage that decodes to no image at all";
+    HFile file = FileOpenById(0x502, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(FileWrite(file, garbage, sizeof(garbage)));
+    EXPECT_TRUE(FileClose(file));
+    CLogCapture log;
+    HGrTexture texture = GrTextureCreateFromFile(IdPath(0x502).c_str(), 0);
+    for (unsigned frame = 0; frame < 30 && IGrTextureGetPendingFileCount(); ++frame) {
+        IGrTextureProcessFiles();
+        WaitForReads();
+    }
+    EXPECT_EQ(IGrTextureGetPendingFileCount(), 0u);
+    EXPECT_TRUE(log.Contains("00000502 refused (not a texture file): deleted"));
+    EXPECT_FALSE(ArchiveHasFile(nullptr, 0x502, 0));
+    HandleClose(texture);
+}
+
 TEST_F(GrTextureArchiveTest, AFrameDecodesFilesUntilItPassesTheBudget) {
     // Each file is a little over 32 KiB: the second one a frame decodes
     // passes its 65535 bytes and ends that frame's loading.

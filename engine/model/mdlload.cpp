@@ -350,6 +350,9 @@ HFile IMdlOpenModelFile (const wchar_t name[], unsigned flags) {
                     FileUnlock(source, data);
                 (void)FileClose(source);
                 file = FileOpenIdStream(nullptr, id, MODEL_STREAM_PROCESSED, flags, &error);
+                // A delivered file that makes no model leaves the archive.
+                if (!file)
+                    (void)FileRefuse(id, "not a model file");
             }
         }
     } else {

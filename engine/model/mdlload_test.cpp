@@ -281,6 +281,25 @@ TEST_F(MdlLoadTest, ExpandsTheDeliveredFileAndCaches) {
     Drop(skel);
 }
 
+// A delivered file that is no model leaves the archive, so that the next
+// start fetches it again; the model loads empty.
+TEST_F(MdlLoadTest, ADeliveredFileThatIsNoModelLeavesTheArchive) {
+    Store(0x4003, MODEL_STREAM_SOURCE, std::vector<uint8_t>(64, 0x5A));
+    LogQueue * log = LogQueueCreate(0);
+    ModelSkel * skel = nullptr;
+    ModelLoadData(IdPath(0x4003).c_str(), nullptr, &skel, nullptr);
+    bool refused = false;
+    int severity;
+    while (const wchar_t * line = LogQueueNext(log, &severity))
+        refused = refused || std::wstring(line).find(L"00004003 refused (not a model file): deleted") != std::wstring::npos;
+    LogQueueDestroy(log);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(ArchiveHasFile(nullptr, 0x4003, MODEL_STREAM_SOURCE));
+    ASSERT_TRUE(skel);
+    EXPECT_TRUE(skel->m_sequences.empty());
+    Drop(skel);
+}
+
 TEST_F(MdlLoadTest, ABadProcessedSkeletonIsRebloatedOnce) {
     Store(0x4002, MODEL_STREAM_SOURCE, PackedModel());
     std::vector<uint8_t> bad = ProcessedSkeleton();

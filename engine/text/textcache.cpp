@@ -213,15 +213,24 @@ void CStringCache::Poll(StringFile * file, unsigned elapsedMs) {
         return;
     }
 
-    ReadFile(file);
+    const bool valid = ReadFile(file, fileId != 0);
     HandleClose(file->file);
     file->file = nullptr;
     file->elapsed = 0;
+    // A string file of the archive that is not what it should be leaves the
+    // archive; while a new copy comes, its waiters wait for it.
+    if (!valid && fileId && FileRefuse(fileId, "not a string file"))
+        return;
     file->loadingLink.LinkUnlink();
     ServeRange(file);
 }
 
-bool CStringCache::ReadFile(StringFile * file) {
+// A file of the archive is all or nothing: it is walked whole first, and
+// its strings are kept only when every record is valid and nothing follows
+// the last, so that nothing of a copy refused stays beside the copy that
+// replaces it. A file named by a path keeps the strings before a bad
+// record: there is no other copy of it to come.
+bool CStringCache::ReadFile(StringFile * file, bool whole) {
     unsigned bytes = 0;
     const uint8_t * data = static_cast<const uint8_t *>(FileLock(file->file, &bytes));
     unsigned offset = 0;
@@ -233,8 +242,21 @@ bool CStringCache::ReadFile(StringFile * file) {
             valid = false;
             break;
         }
-        Store(file->language, id, record);
+        if (!whole)
+            Store(file->language, id, record);
         offset += record->bytes;
+    }
+    if (whole && valid && offset != bytes) {
+        LogMsg(2, "Invalid text string file data at language %u: %u bytes past string %u", file->language, bytes - offset, file->endId - 1);
+        valid = false;
+    }
+    if (whole && valid) {
+        offset = 0;
+        for (uint32_t id = file->firstId; id < file->endId; ++id) {
+            const StringHeader * record = reinterpret_cast<const StringHeader *>(data + offset);
+            Store(file->language, id, record);
+            offset += record->bytes;
+        }
     }
     FileUnlock(file->file, data);
     return valid;

@@ -1,6 +1,7 @@
 // String files, the string cache, template substitution and decoding.
 #include "engine/text/texttest.h"
 
+#include "base/rtl/exe/filetestutil.h"
 #include "base/rtl/testcatch.h"
 
 #include <random>
@@ -118,10 +119,88 @@ TEST_F(TextDecodeTest, InvalidStringFilesAnswerTheirWaitersWithTheEmptyText) {
         CLogCapture log;
         // The string before the bad record is kept; the others come empty.
         EXPECT_EQ(Decode(TextConcat(TextEncode(0), 3)), L"a");
-        EXPECT_TRUE(log.Contains("Invalid text string file data at language " + std::to_string(language) + " string " + std::to_string(c.badId))) << c.what;
+        EXPECT_TRUE(log.Contains("Invalid text string file data at language " + std::to_string(language)) && log.Contains(" string " + std::to_string(c.badId))) << c.what;
         EXPECT_EQ(ITextActiveRequests(), 0u);
         ++language;
     }
+}
+
+// The refusal procedure of the test stands in for the downloader: it
+// stores the next copy of the file, while there is one.
+std::string s_nextCopy;
+unsigned s_refusals;
+
+void StoreCopy (FileId fileId, const std::string & data) {
+    HFile f = FileOpenIdStream(nullptr, fileId, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(FileWrite(f, data.data(), (unsigned)data.size()));
+    EXPECT_TRUE(FileClose(f));
+}
+
+bool FetchAgain (FileId fileId) {
+    ++s_refusals;
+    if (s_nextCopy.empty())
+        return false;
+    StoreCopy(fileId, s_nextCopy);
+    s_nextCopy.clear();
+    return true;
+}
+
+// A string file of the archive that is not one leaves the archive, and its
+// waiters wait for the copy fetched again; a bad copy with none to follow
+// leaves too, and its waiters get the empty text.
+TEST_F(TextDecodeTest, ABadStringFileOfTheArchiveLeavesItAndComesAgain) {
+    int error = 0;
+    HArchive archive = ArchiveOpen(m_dir.Path(L"strings.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive) << error;
+    // The default archive is set outside the test's text context.
+    PropContextSet(m_previous);
+    ArchiveSetDefault(archive);
+    PropContextSet(m_context);
+    FileSetRefusedProc(FetchAgain);
+    s_refusals = 0;
+    constexpr FileId GOOD_LATER = 0x4400, BAD_TWICE = 0x4401;
+    const std::string garbage = "\x20\x00\x40\x00\x30\x00 garbage that is no string file at all";
+    StoreCopy(GOOD_LATER, garbage);
+    StoreCopy(BAD_TWICE, garbage);
+    wchar_t paths[2][FILE_ID_PATH_CHARS];
+    FileMakeIdPath(GOOD_LATER, paths[0]);
+    FileMakeIdPath(BAD_TWICE, paths[1]);
+    TextSetDownloadFunc([] (FileId) {}, 2);
+    const wchar_t * pointers[] = { paths[0], paths[1] };
+    TextSetLanguageFiles(0, 2, pointers);
+    CLogCapture log;
+    s_nextCopy = TextTestPlain(L"a") + TextTestPlain(L"b");
+    EXPECT_EQ(Decode(TextEncode(1)), L"b");
+    EXPECT_EQ(s_refusals, 1u);
+    EXPECT_TRUE(log.Contains("00004400 refused (not a string file): deleted, fetched again"));
+    EXPECT_EQ(Decode(TextEncode(3)), L"");
+    EXPECT_EQ(s_refusals, 2u);
+    EXPECT_TRUE(log.Contains("00004401 refused (not a string file): deleted, not fetched again"));
+    // A file of the archive is all or nothing: a good first record of a
+    // bad file, or bytes past the last record, keep nothing of it.
+    constexpr FileId PARTLY_GOOD = 0x4402, LONG = 0x4403;
+    StoreCopy(PARTLY_GOOD, TextTestPlain(L"e") + HeaderOnly(4, 0, 16));
+    StoreCopy(LONG, TextTestPlain(L"g") + TextTestPlain(L"h") + "\x01");
+    wchar_t more[2][FILE_ID_PATH_CHARS];
+    FileMakeIdPath(PARTLY_GOOD, more[0]);
+    FileMakeIdPath(LONG, more[1]);
+    const wchar_t * morePointers[] = { more[0], more[1] };
+    TextSetLanguageFiles(1, 2, morePointers);
+    ASSERT_TRUE(TextSetLanguage(1));
+    EXPECT_EQ(Decode(TextEncode(0)), L"");
+    EXPECT_EQ(Decode(TextEncode(2)), L"");
+    EXPECT_TRUE(log.Contains("Invalid text string file data at language 1: 1 bytes past string 3"));
+    EXPECT_FALSE(ArchiveHasFile(nullptr, PARTLY_GOOD, 0));
+    EXPECT_FALSE(ArchiveHasFile(nullptr, LONG, 0));
+    ASSERT_TRUE(TextSetLanguage(0));
+    EXPECT_FALSE(ArchiveHasFile(nullptr, BAD_TWICE, 0));
+    EXPECT_TRUE(ArchiveHasFile(nullptr, GOOD_LATER, 0));
+    EXPECT_EQ(ITextActiveRequests(), 0u);
+    FileSetRefusedProc(nullptr);
+    PropContextSet(m_previous);
+    FileTestCloseArchive(archive);
+    PropContextSet(m_context);
 }
 
 TEST_F(TextDecodeTest, IdsBeyondTheFilesDecodeEmpty) {

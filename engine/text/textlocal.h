@@ -150,7 +150,7 @@ private:
     void Serve (StringEntry * entry);
     void NoteMissing (const StringEntry * entry);
     void Poll (StringFile * file, unsigned elapsedMs);
-    bool ReadFile (StringFile * file);
+    bool ReadFile (StringFile * file, bool whole);
     void Store (unsigned language, uint32_t stringId, const StringHeader * record);
     void ServeRange (StringFile * file);
 

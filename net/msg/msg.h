@@ -180,7 +180,17 @@ void MsgConnReceive (MsgConn * conn, const void * data, unsigned bytes);
 // thread's event context, where the bytes are deciphered and parsed; the
 // context must run MsgStartup first. A connect that fails ends the
 // connection with MSG_END_CONNECT_FAILED.
+//
+// What a connection has received and the context has not yet taken is at
+// most about MSG_SOCKET_QUEUED_MAX bytes (one receive buffer more): past
+// it the socket is read no further until the context has taken half of it
+// (back-pressure: the bytes wait in the system's buffers and the peer is
+// slowed, nothing is dropped).
+constexpr unsigned MSG_SOCKET_QUEUED_MAX = 64u << 10;
 void MsgConnConnectSocket (MsgConn * conn, const ExeAddr & addr);
+// The bytes the connection's socket posted that its context has not yet
+// taken (0 for a connection without a socket).
+unsigned MsgConnSocketQueued (const MsgConn * conn);
 
 // Registers the socket transport's event handler on the active event
 // context. MsgShutdown closes the context's connections and removes it.

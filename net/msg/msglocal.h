@@ -60,6 +60,10 @@ public:
     virtual void Write (const void * data, unsigned bytes) = 0;
     // No writes and no deliveries after this.
     virtual void Disconnect () = 0;
+    // The context takes bytes the transport delivered; the bytes it
+    // delivered that wait to be taken.
+    virtual void Taken (unsigned) {}
+    virtual unsigned Queued () const { return 0; }
 };
 
 enum EMsgConnState {

@@ -36,6 +36,10 @@ struct SocketPost {
 struct Link {
     unsigned refs;
     bool dead;
+    // Bytes posted that the context has not yet taken, and whether the
+    // socket's reading waits for the context to take them.
+    unsigned queued;
+    bool paused;
     EventContext * context;
     unsigned connId;
     unsigned socketId;
@@ -67,8 +71,15 @@ void Post (Link * link, uint32_t what, const void * data = nullptr, unsigned byt
     post.what = what;
     if (bytes)
         MemCopy(post.data, data, bytes);
-    if (!EventPost(link->context, 0, MSG_EVENT_SOCKET, &post, 8 + bytes))
+    if (!EventPost(link->context, 0, MSG_EVENT_SOCKET, &post, 8 + bytes)) {
         LogMsg(2, "Msg: socket event %u of connection %u not delivered", what, link->connId);
+        return;
+    }
+    link->queued += bytes;
+    if (link->queued >= MSG_SOCKET_QUEUED_MAX && !link->paused && link->sock) {
+        link->paused = true;
+        SocketPauseReceive(link->sock, true);
+    }
 }
 
 unsigned Notify (ExeSocket * sock, unsigned code, void * info, uintptr_t * userValue) {
@@ -123,6 +134,23 @@ public:
             SocketSend(m_link->sock, data, bytes);
     }
 
+    void Taken (unsigned bytes) override {
+        CCritSectLock lock(&LinkLock());
+        if (!m_link)
+            return;
+        m_link->queued -= bytes < m_link->queued ? bytes : m_link->queued;
+        if (m_link->paused && m_link->queued <= MSG_SOCKET_QUEUED_MAX / 2) {
+            m_link->paused = false;
+            if (m_link->sock && !m_link->dead)
+                SocketPauseReceive(m_link->sock, false);
+        }
+    }
+
+    unsigned Queued () const override {
+        CCritSectLock lock(&LinkLock());
+        return m_link ? m_link->queued : 0;
+    }
+
     void Disconnect () override {
         CCritSectLock lock(&LinkLock());
         if (!m_link)
@@ -164,6 +192,8 @@ void OnEvent (const EventHdr &, const void * data) {
             IMsgConnLost(conn, MSG_END_CONNECT_FAILED);
             break;
         case SOCKET_EVENT_DATA:
+            if (conn->m_transport)
+                conn->m_transport->Taken(msg->bytes - 8);
             MsgConnReceive(conn, post->data, msg->bytes - 8);
             break;
         case SOCKET_EVENT_ENDED:
@@ -231,6 +261,10 @@ void MsgConnConnectSocket (MsgConn * conn, const ExeAddr & addr) {
     LogMsg(2, "Msg: socket for connection %u not created (error %u)", link->connId, error);
     Post(link, SOCKET_EVENT_FAILED);
     Release(link);
+}
+
+unsigned MsgConnSocketQueued (const MsgConn * conn) {
+    return conn && conn->m_transport ? conn->m_transport->Queued() : 0;
 }
 
 void IMsgSocketForget (MsgConn * conn) {

@@ -159,7 +159,9 @@ void AvUpdate (float seconds) {
 
 void AvDraw (float seconds, TArray<HGrModel> * list, unsigned * first, unsigned * count) {
     const unsigned start = list->Count();
-    // The composites queued since the last frame take their parts first.
+    // The views the server's records changed since the last frame are built
+    // again, once each; then the composites queued take their parts.
+    CharCliViewFlush();
     CompositeUpdate();
     ShadowFocusStep(ManagerGetFocusAgent());
     const MathVec3 & eye = AvGetCameraEye();

@@ -116,7 +116,7 @@ unsigned CommCliOnChatLine (void *, MsgConn *, const void * record, unsigned byt
     m->sender[COMM_SENDER_CHARS - 1] = 0;
     m->text[COMM_TEXT_CHARS - 1] = 0;
     if (m->channel >= COMM_TYPES || !m->text[0]) {
-        LogMsg(2, "Comm: chat line on channel %u refused (%s)", m->channel, m->text[0] ? "no such channel" : "no text");
+        LogMsgCounted(2, __FILE__, __LINE__, "Comm: chat line on channel %u refused (%s)", m->channel, m->text[0] ? "no such channel" : "no text");
         MemFree(m);
         return 1;
     }
@@ -126,7 +126,7 @@ unsigned CommCliOnChatLine (void *, MsgConn *, const void * record, unsigned byt
         UiMsgChatPlayerMessage msg = { m->channel, coded, m->playerId };
         FrameBroadcast(UI_MSG_CHAT_PLAYER_MESSAGE, &msg, nullptr);
     } else {
-        UiMsgChatMessage msg = { m->channel, coded, m->sender, nullptr, 0 };
+        UiMsgChatMessage msg = { m->channel, coded, m->sender, nullptr, UI_CHAT_MESSAGE_FLAG_OUTSIDE };
         FrameBroadcast(UI_MSG_CHAT_MESSAGE, &msg, nullptr);
     }
     MemFree(m);

@@ -68,6 +68,9 @@ struct UiMsgChatMessage {
 };
 // The line shows in a speech bubble already: the game view makes none.
 constexpr uint32_t UI_CHAT_MESSAGE_FLAG_SHOWN = 0x1;
+// The text is another player's or a server's: the chat shows it as its
+// characters, never as markup.
+constexpr uint32_t UI_CHAT_MESSAGE_FLAG_OUTSIDE = 0x2;
 struct UiMsgChatPlayerMessage {
     uint32_t channel;
     const wchar_t * text; // coded

@@ -26,8 +26,9 @@ HANDLE_TYPE(HCompositePlayer);
 // The composite data file's id.
 constexpr uint32_t COMPOSITE_DATA_FILE = 13290;
 // Loads the composite data file; false (logged) when it is missing or
-// corrupt (a corrupt one is deleted from the archive to be fetched again).
-bool CompositeInitialize ();
+// corrupt (a corrupt one is refused: deleted from the archive and fetched
+// again once a run, *again, optional, telling whether that copy comes).
+bool CompositeInitialize (bool * again = nullptr);
 // Empties the texture caches and lets the controlled player's composite go.
 void CompositeReset ();
 // The per-frame rebuild of every composite with pending changes.

@@ -76,8 +76,8 @@ HGrTexture LoadUiTexture (unsigned id, uint32_t flags, uint32_t dyeColor, uint32
 
 } // namespace
 
-bool CompositeInitialize () {
-    return CompositeDataLoad(COMPOSITE_DATA_FILE);
+bool CompositeInitialize (bool * again) {
+    return CompositeDataLoad(COMPOSITE_DATA_FILE, again);
 }
 
 void CompositeReset () {

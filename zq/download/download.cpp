@@ -52,6 +52,10 @@ struct Downloader {
     // The files stored since the last wait for the archive's commit (see
     // Confirm).
     unsigned unconfirmedFiles = 0;
+    // The files the readers refused and that were asked for again (under
+    // the lock), and the files the budget kept out since the last report.
+    std::vector<uint32_t> refused;
+    unsigned overBudget = 0;
 
     Downloader() { CritSectInit(&lock); }
     ~Downloader() { CritSectDelete(&lock); }
@@ -79,6 +83,15 @@ bool InFlight (const Downloader & d, uint32_t fileId) {
 // The file's packed form, as it came, is stored as it stands: packing it
 // again would only make the same block.
 void Store (uint32_t fileId, const void * data, unsigned bytes, const void * packed, unsigned packedBytes) {
+    const uint64_t stored = ArchiveGetStoredBytes(nullptr);
+    const unsigned adds = packed ? packedBytes : bytes;
+    if (stored + adds > DOWNLOAD_ARCHIVE_BUDGET_BYTES) {
+        // One line for a run of refusals; the count follows once the
+        // downloads are done.
+        if (!D().overBudget++)
+            LogMsg(2, "Download: file %08x of %u bytes not stored: the archive holds %llu bytes of its budget of %llu", fileId, adds, (unsigned long long)stored, (unsigned long long)DOWNLOAD_ARCHIVE_BUDGET_BYTES);
+        return;
+    }
     int error = 0;
     HFile file = FileOpenIdStream(nullptr, fileId, 0, FILE_OPEN_WRITE | FILE_OPEN_TRUNCATE, &error);
     if (!file) {
@@ -100,6 +113,9 @@ void Store (uint32_t fileId, const void * data, unsigned bytes, const void * pac
 
 // Waits for the archive to commit the files stored since the last wait.
 void Confirm (Downloader & d) {
+    if (d.overBudget > 1)
+        LogMsg(2, "Download: %u files in all not stored past the archive's budget", d.overBudget);
+    d.overBudget = 0;
     if (!d.unconfirmedFiles)
         return;
     const unsigned files = d.unconfirmedFiles;
@@ -129,6 +145,23 @@ void OnDone (void *, uint32_t fileId, bool ok, const void * data, unsigned bytes
         return;
     }
     LogMsg(2, "Download: file %08x failed", fileId);
+}
+
+// A file its reader refused (and the archive no longer holds) is asked for
+// again, ahead of the others, the first time.
+bool OnRefused (FileId fileId) {
+    Downloader & d = D();
+    CCritSectLock lock(&d.lock);
+    if (!d.haveServer || std::find(d.refused.begin(), d.refused.end(), fileId) != d.refused.end())
+        return false;
+    if (d.refused.size() >= DOWNLOAD_MAX_REFUSED) {
+        LogMsg(2, "Download: %u refused files fetched again already; file %08x stays missing", DOWNLOAD_MAX_REFUSED, fileId);
+        return false;
+    }
+    d.refused.push_back(fileId);
+    if (!Queued(d, fileId))
+        d.queue.push_front({ fileId, DOWNLOAD_FLAG_HIGH_PRIORITY, 0 });
+    return true;
 }
 
 void OnEnded (void *, unsigned reason) {
@@ -162,6 +195,7 @@ void DownloadStartup (const ExeAddr * server) {
     d.haveServer = server != nullptr;
     d.server = server ? *server : ExeAddr{};
     FileCliRegister();
+    FileSetRefusedProc(OnRefused);
 }
 
 void DownloadSetClock (FDownloadClock clock) {
@@ -175,6 +209,9 @@ void DownloadShutdown () {
     FileCliDestroy(client);
     d.inFlight.clear();
     Confirm(d);
+    FileSetRefusedProc(nullptr);
+    CCritSectLock lock(&d.lock);
+    d.refused.clear();
 }
 
 void DownloadSetLoadingScreenQuery (bool (*query)()) {
@@ -190,9 +227,14 @@ void DownloadRequest (unsigned count, const uint32_t fileIds[], unsigned flags) 
         return;
     Downloader & d = D();
     CCritSectLock lock(&d.lock);
-    unsigned dropped = 0;
+    unsigned dropped = 0, unnamed = 0;
     for (unsigned i = 0; i < count; ++i) {
         const uint32_t id = fileIds[i];
+        // An id no id path holds names no file of the archive.
+        if (id > FILE_ID_PATH_MAX) {
+            ++unnamed;
+            continue;
+        }
         if (!id || ArchiveHasFile(nullptr, id, 0) || Queued(d, id))
             continue;
         if (d.queue.size() >= DOWNLOAD_MAX_QUEUED) {
@@ -206,6 +248,8 @@ void DownloadRequest (unsigned count, const uint32_t fileIds[], unsigned flags) 
     }
     if (dropped)
         LogMsg(2, "Download: %u files dropped, %u already wait", dropped, DOWNLOAD_MAX_QUEUED);
+    if (unnamed)
+        LogMsg(2, "Download: %u file ids past the highest id refused", unnamed);
 }
 
 void DownloadWhenIdle (void (*proc)(), unsigned flag) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/os/win32/exe/exeaddr.h"
+#include "net/filecli/filecli.h"
 
 #include <cstdint>
 
@@ -15,6 +16,13 @@ constexpr unsigned DOWNLOAD_FLAG_HIGH_PRIORITY = 0x10;
 constexpr unsigned DOWNLOAD_MAX_QUEUED = 4096;
 // The most idle procedures waiting at once.
 constexpr unsigned DOWNLOAD_MAX_IDLE_PROCS = 32;
+// The most bytes the archive's files may take: room for the local data set
+// and eight of the largest files a connection takes. A file that would
+// take the archive past it is not stored (logged).
+constexpr uint64_t DOWNLOAD_ARCHIVE_BUDGET_BYTES = 8ull * FILE_CLI_MAX_FILE_BYTES + (32ull << 20);
+// The most files refused by their readers that are fetched again, each
+// once a run; one refused past them, or refused again, stays missing.
+constexpr unsigned DOWNLOAD_MAX_REFUSED = 1024;
 // How often a file is asked for again after its connection ended.
 constexpr unsigned DOWNLOAD_MAX_TRIES = 3;
 // A connection that takes nothing this long while files are asked for
@@ -28,7 +36,9 @@ void DownloadSetClock (FDownloadClock clock);
 
 // The file server the downloader connects to, from the interactive
 // context (whose event context carries the connection); null: none, every
-// request fails, logged. Starting again replaces the server.
+// request fails, logged. Starting again replaces the server. The
+// downloader takes the files the readers refuse (FileRefuse): each is
+// fetched again at once, high priority, once a run.
 void DownloadStartup (const ExeAddr * server);
 // Closes the connection; files not fetched stay missing.
 void DownloadShutdown ();

@@ -260,7 +260,7 @@ TEST_F(Downloads, AStalledTransferIsAskedForAgain) {
 }
 
 // The queue holds at most DOWNLOAD_MAX_QUEUED files; more are dropped,
-// logged.
+// logged, as are ids that name no file of the archive.
 TEST_F(Downloads, TheQueueIsBounded) {
     CLogCapture log;
     In(m_context, [] {
@@ -268,9 +268,12 @@ TEST_F(Downloads, TheQueueIsBounded) {
         std::vector<uint32_t> ids(DOWNLOAD_MAX_QUEUED + 10);
         for (unsigned i = 0; i < ids.size(); ++i)
             ids[i] = 0x10000 + i;
+        ids.push_back(FILE_ID_PATH_MAX + 1);
+        ids.push_back(0xFFFFFFFF);
         DownloadRequest((unsigned)ids.size(), ids.data(), 0);
     });
     EXPECT_TRUE(log.Contains("10 files dropped"));
+    EXPECT_TRUE(log.Contains("2 file ids past the highest id refused"));
     In(m_context, [] { DownloadPoll(); });
 }
 
@@ -296,3 +299,74 @@ TEST_F(Downloads, AFileChangedAfterTheServerStartedComesAsItIsNow) {
     EXPECT_EQ(Stored(0x6001), kept);
     EXPECT_EQ(Stored(0x6002), after);
 }
+
+namespace {
+
+// Bytes that do not pack.
+std::vector<uint8_t> Noise (unsigned n, uint32_t seed) {
+    std::vector<uint8_t> v(n);
+    uint32_t x = seed | 1;
+    for (unsigned i = 0; i < n; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v[i] = (uint8_t)x;
+    }
+    return v;
+}
+
+// A file its reader refuses leaves the archive and comes again, once: a
+// second refusal leaves it missing, and nothing asks for it again.
+TEST_F(Downloads, ARefusedFileIsFetchedAgainOnce) {
+    const std::vector<uint8_t> bytes = Bytes(9000, 7);
+    Serve(0x7001, bytes);
+    In(m_context, [] {
+        const uint32_t id = 0x7001;
+        DownloadRequest(1, &id, 0);
+    });
+    ASSERT_TRUE(Pump([&] { return Has(0x7001); }));
+    CLogCapture log;
+    bool again = false;
+    In(m_context, [&] { again = FileRefuse(0x7001, "test reader"); });
+    EXPECT_TRUE(again);
+    EXPECT_TRUE(log.Contains("7001 refused (test reader): deleted, fetched again"));
+    ASSERT_TRUE(Pump([&] { return Has(0x7001); }));
+    EXPECT_EQ(Stored(0x7001), bytes);
+    const unsigned asked = GcSrvMessages(m_srv);
+    In(m_context, [&] { again = FileRefuse(0x7001, "test reader"); });
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(log.Contains("7001 refused (test reader): deleted, not fetched again"));
+    Settle();
+    EXPECT_FALSE(Has(0x7001));
+    EXPECT_EQ(GcSrvMessages(m_srv), asked);
+    // Without a downloader nothing fetches it; the archive keeps nothing.
+    In(m_context, [&] { DownloadShutdown(); });
+    EXPECT_FALSE(FileRefuse(0x7001, "test reader"));
+}
+
+// Eight files of the largest size a connection takes fill the archive's
+// budget: a ninth is not stored (logged), while a small file still is.
+TEST_F(Downloads, TheArchivesBudgetKeepsOutTheNinthLargeFile) {
+    std::vector<uint8_t> large = Noise(FILE_CLI_MAX_FILE_BYTES, 11);
+    for (uint32_t id = 0x7100; id < 0x7108; ++id) {
+        large[0] = (uint8_t)id;
+        HFile f = FileOpenIdStream(nullptr, id, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(FileWritePacked(f, large.data(), (unsigned)large.size(), nullptr, 0));
+        EXPECT_TRUE(FileClose(f));
+    }
+    EXPECT_GE(ArchiveGetStoredBytes(nullptr), 8ull * FILE_CLI_MAX_FILE_BYTES);
+    Serve(0x7200, Noise(FILE_CLI_MAX_FILE_BYTES, 12));
+    Serve(0x7201, Bytes(5000, 9));
+    CLogCapture log;
+    In(m_context, [] {
+        const uint32_t ids[] = { 0x7200, 0x7201 };
+        DownloadRequest(2, ids, 0);
+    });
+    ASSERT_TRUE(Pump([&] { return Has(0x7201) && log.Contains("7200 of"); }));
+    EXPECT_TRUE(log.Contains("not stored: the archive holds"));
+    EXPECT_FALSE(Has(0x7200));
+    EXPECT_LE(ArchiveGetStoredBytes(nullptr), DOWNLOAD_ARCHIVE_BUDGET_BYTES);
+}
+
+} // namespace

@@ -160,12 +160,19 @@ void StartDownloads () {
 }
 
 // The composite data (which parts make up each character). A file the
-// archive lacks, or held corrupt (the composite deletes it), is fetched
-// from the file server and loaded once the downloads are idle; without it
-// the game runs on, its characters without parts, logged.
+// archive lacks, or held corrupt (the composite refuses it), is fetched
+// from the file server and loaded once the downloads are idle; a fetched
+// copy refused is fetched once more. Without it the game runs on, its
+// characters without parts, logged.
 void LoadFetchedCompositeData () {
-    if (!CompositeInitialize())
-        LogMsg(2, "App: no composite data file %u: characters show without their parts", COMPOSITE_DATA_FILE);
+    bool again = false;
+    if (CompositeInitialize(&again))
+        return;
+    if (again) {
+        DownloadWhenIdle(LoadFetchedCompositeData, 0);
+        return;
+    }
+    LogMsg(2, "App: no composite data file %u: characters show without their parts", COMPOSITE_DATA_FILE);
 }
 
 void LoadCompositeData () {
@@ -178,11 +185,14 @@ void LoadCompositeData () {
 
 // The form file: loaded from the archive as the interface starts, or
 // fetched first when the archive lacks it; the screens that asked for its
-// forms meanwhile get them when it loads.
+// forms meanwhile get them when it loads. A file that holds no form is
+// refused and loaded again once its new copy has come.
 void LoadForms () {
     wchar_t forms[FILE_ID_PATH_CHARS];
     FileMakeIdPath(APP_FORMS_FILE_ID, forms);
-    FrameLoadForms(forms);
+    bool again = false;
+    if (!FrameLoadForms(forms, &again) && again)
+        DownloadWhenIdle(LoadForms, 0);
 }
 
 void StartForms () {

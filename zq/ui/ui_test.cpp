@@ -722,7 +722,7 @@ bool ReadPvpPvmForm (const wchar_t path[], TArray<uint8_t> * data) {
 TEST_F(Interface, ThePvpPvePageIsPlacedByItsForm) {
     In([] {
         ProfileSetFileProcs(ReadPvpPvmForm, nullptr);
-        FrameLoadForms(L"forms.ini");
+        EXPECT_TRUE(FrameLoadForms(L"forms.ini"));
         ProfileSetFileProcs(nullptr, nullptr);
         const FrameId parent = FrameCreate(UiGetRootFrame(), 0, 8, NoteProc, nullptr, nullptr);
         FrameSetRect(parent, { 0, 0 }, { 800, 600 });

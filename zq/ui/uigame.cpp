@@ -551,6 +551,7 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             // The skill icons' textures outlive the windows that show them.
             SkillImageCacheAcquire();
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_FILES_READY);
+            FrameSubscribe(hdr.frameId, UI_MSG_MISSION_MANIFEST_DROPPED);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_DISCONNECTED);
             FrameSubscribe(hdr.frameId, UI_MSG_MISSION_SERVER_ASKS);
             FrameSubscribe(hdr.frameId, UI_MSG_GUILD_HALL_TRAVEL);
@@ -587,6 +588,18 @@ int32_t UiGameProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             const auto * files = static_cast<const void * const *>(msg);
             if (files && files[0] && files[1])
                 SkillImageCachePreload((unsigned)reinterpret_cast<uintptr_t>(files[0]), static_cast<const FileId *>(files[1]));
+            return 0;
+        }
+        case UI_MSG_MISSION_MANIFEST_DROPPED: {
+            // The map's manifest refused: what the loading screen waits for
+            // will not come, so the road ends now with the error its wait
+            // would have ended with.
+            GameFrame * game = static_cast<GameFrame *>(*hdr.param);
+            const auto * dropped = static_cast<const uint32_t *>(msg);
+            if (game && dropped && (dropped[0] == 0 || dropped[0] >= MANIFEST_TYPES) && game->m_world != WORLD_NONE && game->m_state.GetState() == UI_GAME_STATE_LOADING) {
+                LogMsg(1, L"Interface: the map's manifest (type %u) was refused: the loading ends", dropped[0]);
+                AskLeaveWorld(*game, UI_WORLD_ERROR_TIMED_OUT);
+            }
             return 0;
         }
         case UI_MSG_MISSION_DISCONNECTED:

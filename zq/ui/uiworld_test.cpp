@@ -383,6 +383,22 @@ TEST_F(World, TheLoadingBarShowsTheFilesStoredOnTheRoad) {
     ASSERT_TRUE(Pump([] { return AtSelection(); }));
 }
 
+// A manifest refused as it comes ends the loading at once, with the error
+// the wait would have ended with.
+TEST_F(World, ARefusedManifestEndsTheLoadingAtOnce) {
+    EXPECT_EQ(GcSrvSetMaps(m_game, ""), 0u);
+    CLogCapture log;
+    Play();
+    ASSERT_TRUE(Pump([] { return MissionCliIsConnected(); }));
+    In([] { EXPECT_TRUE(UiLoadingIsActive()); });
+    const McMsgValue3 manifest = { MS_MSG_MANIFEST, 0, MISSIONS, 1 };
+    ASSERT_TRUE(GcSrvSend(m_game, sizeof(manifest), &manifest));
+    Advance(1000);
+    ASSERT_TRUE(Pump([] { return AtSelection(); }));
+    EXPECT_TRUE(log.Contains("manifest (type 0) was refused"));
+    ExpectNoMap();
+}
+
 // A second map for the same stay replaces the first: one map, one view,
 // the agents of the first gone.
 TEST_F(World, AMapChangeReplacesTheMapWhole) {

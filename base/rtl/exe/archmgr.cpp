@@ -465,6 +465,15 @@ unsigned ArchiveMgrFind (ArchiveMgr * archive, FileId fileId, unsigned stream) {
     return first ? ArchiveEntryFindStream(archive, first, stream) : 0;
 }
 
+uint64_t ArchiveMgrStoredBytes (const ArchiveMgr * archive) {
+    ASSERT(archive);
+    uint64_t bytes = 0;
+    for (unsigned index = INDEX_FIRST_FILE; index < archive->m_entryArray.Count(); ++index)
+        if (archive->m_entryArray[index].flags & FLAG_ENTRY_USED)
+            bytes += archive->m_entryArray[index].size;
+    return bytes;
+}
+
 bool ArchiveMgrIsEntryUsed (const ArchiveMgr * archive, unsigned index) {
     ASSERT(archive);
     return index >= INDEX_FIRST_FILE && index < archive->m_entryArray.Count() && (archive->m_entryArray[index].flags & FLAG_ENTRY_USED);

@@ -77,6 +77,10 @@ void ArchiveMgrReadStream (ArchiveMgr * archive, unsigned index, void * destinat
 // nothing changed, once a write of the store has failed.
 [[nodiscard]] bool ArchiveMgrWrite (ArchiveMgr * archive, FileId fileId, unsigned stream, unsigned * index, const void * data, unsigned size, unsigned extraBytes);
 
+// The bytes the streams' data takes, extra bytes included (not the tables,
+// nor free space).
+uint64_t ArchiveMgrStoredBytes (const ArchiveMgr * archive);
+
 // Removes the id; the data goes with its last id. 1 when the id was present.
 int ArchiveMgrDelete (ArchiveMgr * archive, FileId fileId);
 

@@ -698,6 +698,12 @@ int ArchiveGetFileIdRangeRaw (ExeArchive * archive, FileId fileId, FileId * lowe
     return ArchiveMgrGetFileIdRange(archive->m_archiveMgr, fileId, lowestFileId, highestFileId);
 }
 
+uint64_t ArchiveStoredBytesRaw (ExeArchive * archive) {
+    ASSERT(archive);
+    CFileLock lock;
+    return ArchiveMgrStoredBytes(archive->m_archiveMgr);
+}
+
 bool ArchiveSetSyncFlagRaw (ExeArchive * archive, int flag) {
     ASSERT(archive);
     CFileLock lock;

@@ -120,6 +120,7 @@ int ArchiveDeleteFileRaw (ExeArchive * archive, FileId fileId, int * error = nul
 // 0 also while a handle holds a stream of linkFileId open.
 int ArchiveLinkFile (ExeArchive * archive, FileId linkFileId, FileId existingFileId);
 int ArchiveGetFileIdRangeRaw (ExeArchive * archive, FileId fileId, FileId * lowestFileId, FileId * highestFileId);
+uint64_t ArchiveStoredBytesRaw (ExeArchive * archive);
 // False once a write of the archive has failed.
 bool ArchiveSetSyncFlagRaw (ExeArchive * archive, int flag);
 // Waits until the archive's writes and commits in flight are done; false

@@ -388,6 +388,36 @@ int ArchiveDeleteFile (HArchive archive, FileId fileId) {
     return archivePtr ? ArchiveDeleteFileRaw(archivePtr->m_archive, fileId, nullptr) : 0;
 }
 
+uint64_t ArchiveGetStoredBytes (HArchive archive) {
+    const FileHandleObj * archivePtr = ArchiveHandleObj(archive);
+    return archivePtr ? ArchiveStoredBytesRaw(archivePtr->m_archive) : 0;
+}
+
+namespace {
+std::atomic<FFileRefusedProc> s_refusedProc;
+} // namespace
+
+void FileSetRefusedProc (FFileRefusedProc proc) {
+    s_refusedProc.store(proc);
+}
+
+bool FileRefuse (FileId fileId, const char reason[]) {
+    if (!fileId)
+        return false;
+    const FileHandleObj * archivePtr = ArchiveHandleObj(nullptr);
+    int error = FILE_ERROR_INVALID;
+    const bool deleted = archivePtr && ArchiveDeleteFileRaw(archivePtr->m_archive, fileId, &error);
+    if (deleted)
+        (void)ArchiveSetSyncFlagRaw(archivePtr->m_archive, 1);
+    const FFileRefusedProc proc = s_refusedProc.load();
+    // A file still held open stays; its copy is not asked for again.
+    const bool again = (deleted || error == FILE_ERROR_NOT_FOUND) && proc && proc(fileId);
+    LogMsg(2, "File %08x refused (%s): %s, %s", fileId, reason ? reason : "unusable", deleted ? "deleted" : error == FILE_ERROR_NOT_FOUND ? "not in the archive"
+                                                                                                                                          : "not deleted",
+        again ? "fetched again" : "not fetched again");
+    return again;
+}
+
 int ArchiveGetFileIdRange (HArchive archive, FileId fileId, FileId * lowestFileId, FileId * highestFileId) {
     ASSERT(lowestFileId);
     ASSERT(highestFileId);

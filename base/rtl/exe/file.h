@@ -125,6 +125,8 @@ int ArchiveHasPath (HArchive archive, const wchar_t idPath[]);
 // The id goes with all its streams; the data goes with its last id. 0 when
 // the id is absent or a handle holds one of its streams open.
 int ArchiveDeleteFile (HArchive archive, FileId fileId);
+// The bytes the archive's files take (0 without an archive).
+uint64_t ArchiveGetStoredBytes (HArchive archive);
 // 1 with the lowest and highest of the ids sharing fileId's data; 0 with
 // both 0 when fileId is absent.
 int ArchiveGetFileIdRange (HArchive archive, FileId fileId, FileId * lowestFileId, FileId * highestFileId);
@@ -136,6 +138,16 @@ bool ArchiveSetSyncFlag (HArchive archive, int flag);
 // an OS file that this process does not have open. Either kind held open
 // here fails with FILE_ERROR_SHARING.
 int FileDelete (const wchar_t path[], int * error);
+
+// A reader that cannot use a file of the default archive refuses it: the
+// file is deleted from the archive (none keeps a file its reader refused,
+// logged with the reader's reason) and the refusal procedure, when one is
+// set, is told its id; the downloader's fetches it again, once a run.
+// True when a new copy is on its way (the reader may wait for it). Any
+// thread; the reader has closed its handles of the file first.
+using FFileRefusedProc = bool (*)(FileId fileId);
+void FileSetRefusedProc (FFileRefusedProc proc);
+bool FileRefuse (FileId fileId, const char reason[]);
 
 // Called just before an abnormal end of the process: no leak report.
 void FileMarkAbnormalExit ();

@@ -305,7 +305,7 @@ bool CharCliAgentSetName (unsigned agentId, const wchar_t name[]) {
         return true;
     const size_t chars = wcslen(name);
     if (chars >= CHAR_AGENT_NAME_CHARS) {
-        LogMsg(2, "CharCli: the name of agent %u refused (%u characters)", agentId, (unsigned)chars);
+        LogMsgCounted(2, __FILE__, __LINE__, "CharCli: the name of agent %u refused (%u characters)", agentId, (unsigned)chars);
         return false;
     }
     std::memcpy(r->name, name, (chars + 1) * sizeof(wchar_t));

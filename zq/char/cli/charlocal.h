@@ -39,7 +39,8 @@ void CharBarSwapHotKeys (unsigned agentId, unsigned hotKey1, unsigned hotKey2);
 // The agent of pet slot index (0 a free slot); false past the table.
 bool CharPetAt (unsigned index, unsigned * agentId);
 
-// The agent's view is built again, when it has one (nothing for agent 0).
+// The agent's view is built again at the next CharCliViewFlush, when it
+// has one then (nothing for agent 0).
 void CharCliViewRefresh (unsigned agentId);
 // The controlled agent changed: its view, when there is one, takes the
 // camera's focus.

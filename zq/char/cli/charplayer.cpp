@@ -176,7 +176,7 @@ void CharCliPlayerRemoveAllRecords () {
 
 bool CharCliPlayerAdd (unsigned playerId, unsigned agentId, const wchar_t name[]) {
     if (!NameFits(name)) {
-        LogMsg(2, "Char: the name of player %u refused (%u characters)", playerId, (unsigned)wcslen(name));
+        LogMsgCounted(2, __FILE__, __LINE__, "Char: the name of player %u refused (%u characters)", playerId, (unsigned)wcslen(name));
         return false;
     }
     CharPlayerRecord * p = FindOrAddPlayer(playerId);

@@ -11,6 +11,7 @@
 #include "zq/char/cli/charworld.h"
 
 #include "base/rtl/log.h"
+#include "base/rtl/str.h"
 #include "engine/agent/agent.h"
 #include "engine/text/text.h"
 #include "net/msg/msg.h"
@@ -33,6 +34,19 @@ void NameAgent (unsigned agentId, const wchar_t name[]) {
     }
     if (!CharCliAgentSetName(agentId, TextEncodeFormat(CHAR_TEXT_LITERAL, 7, name, 0)))
         LogMsg(2, "Char: agent %u keeps no name", agentId);
+}
+
+// Whether the player and its agent already carry the name.
+bool NameKept (unsigned playerId, unsigned agentId, const wchar_t name[]) {
+    const wchar_t * known = CharCliPlayerGetName(playerId);
+    if (StrCmp(known ? known : L"", name, -1))
+        return false;
+    if (!agentId)
+        return true;
+    const wchar_t * shown = CharCliAgentGetName(agentId);
+    if (!name[0])
+        return !shown;
+    return shown && !StrCmp(shown, TextEncodeFormat(CHAR_TEXT_LITERAL, 7, name, 0), -1);
 }
 
 unsigned OnPlayerGone (void *, MsgConn *, const void * record, unsigned bytes) {
@@ -67,20 +81,25 @@ void CharPlayerMsgLink () {
 
 unsigned CharCliOnPlayerRecord (void *, MsgConn *, const void * record, unsigned bytes) {
     if (bytes < sizeof(CharMsgPlayer)) {
-        LogMsg(2, "Char: player record of %u bytes refused", bytes);
+        LogMsgCounted(2, __FILE__, __LINE__, "Char: player record of %u bytes refused", bytes);
         return 1;
     }
     CharMsgPlayer m;
     std::memcpy(&m, record, sizeof(m));
     m.name[CHAR_PLAYER_NAME_CHARS - 1] = 0;
     if (m.agentId && !AgentIsValid(m.agentId)) {
-        LogMsg(2, "Char: player record %u refused: no agent %u", m.playerId, m.agentId);
+        LogMsgCounted(2, __FILE__, __LINE__, "Char: player record %u refused: no agent %u", m.playerId, m.agentId);
         return 1;
     }
     if (m.agentId && CharCliAgentGetDefValue(m.agentId) != m.playerId) {
-        LogMsg(2, "Char: player record %u refused: agent %u is no character of the player", m.playerId, m.agentId);
+        LogMsgCounted(2, __FILE__, __LINE__, "Char: player record %u refused: agent %u is no character of the player", m.playerId, m.agentId);
         return 1;
     }
+    // A record that changes nothing does nothing: no rename, no new view.
+    const CharPlayerRecord * known = CharCliPlayerGetRecord(m.playerId);
+    const bool sameLook = known && known->appearance == m.appearance && CharCliPlayerGetAgent(m.playerId) == m.agentId;
+    if (sameLook && NameKept(m.playerId, m.agentId, m.name))
+        return 1;
     unsigned before = 0;
     if (!CharPlayerSetKnown(m.playerId, m.appearance, m.agentId, m.name, &before))
         return 1;
@@ -88,6 +107,8 @@ unsigned CharCliOnPlayerRecord (void *, MsgConn *, const void * record, unsigned
     if (before && before != m.agentId)
         NameAgent(before, nullptr);
     NameAgent(m.agentId, m.name);
-    CharCliViewRefresh(m.agentId);
+    // A new name alone leaves the look as it is.
+    if (!sameLook)
+        CharCliViewRefresh(m.agentId);
     return 1;
 }

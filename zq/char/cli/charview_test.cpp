@@ -4,7 +4,10 @@
 // and sends its record; a monster of a class with a model file appears too,
 // and both go with their agents.
 #include "base/rtl/array.h"
+#include "base/rtl/str.h"
+#include "zq/char/cli/charagent.h"
 #include "zq/char/cli/charappear.h"
+#include "zq/char/cli/charlocal.h"
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charworld.h"
 
@@ -121,6 +124,68 @@ TEST_F(CharWorldView, ALeavingPlayersNameLeavesItsAgent) {
         EXPECT_EQ(CharCliAgentGetName(AGENT), nullptr);
         EXPECT_EQ(CharCliPlayerGetName(PLAYER), nullptr);
     });
+}
+
+// A sink that counts the views built again, standing in for the agent
+// view's own once its view exists.
+unsigned s_refreshes;
+const CharViewSink s_countingSink = {
+    [] (uint32_t, uint32_t) {},
+    [] (uint32_t, uint32_t, uint32_t) {},
+    [] (uint32_t) {},
+    [] (uint32_t, unsigned, uint16_t) {},
+    [] (uint32_t) { ++s_refreshes; },
+    [] (uint32_t) {},
+    [] (uint32_t) { return true; },
+};
+
+// Records that change nothing change nothing; many records for one agent
+// between two frames build its view once, with the last name and look.
+TEST_F(CharWorldView, RecordsThatChangeNothingDoNothingAndOthersMeetOnceAFrame) {
+    ServerWords(AgentTestCreateWords(AGENT, ZQ_AGENTDEF_CHAR, PLAYER, 1000, 1000));
+    CharMsgPlayer record = { CHAR_MSG_PLAYER, PLAYER, AGENT, cpstest::Word(3, 1, 0), L"Rin Vale" };
+    Server(record);
+    std::wstring name;
+    const CharViewSink * view = nullptr;
+    In([&] {
+        CharCliViewFlush();
+        view = CharWorldSink();
+        CharCliSetViewSink(&s_countingSink);
+        name = CharCliAgentGetName(AGENT);
+    });
+    s_refreshes = 0;
+    for (unsigned i = 0; i < 100; ++i)
+        Server(record);
+    In([&] {
+        CharCliViewFlush();
+        EXPECT_EQ(s_refreshes, 0u);
+        EXPECT_EQ(CharCliAgentGetName(AGENT), name);
+    });
+    // A new name alone renames the agent and leaves its look.
+    StrCopy(record.name, L"Rin Dale", CHAR_PLAYER_NAME_CHARS);
+    Server(record);
+    In([&] {
+        CharCliViewFlush();
+        EXPECT_EQ(s_refreshes, 0u);
+        EXPECT_STREQ(CharCliPlayerGetName(PLAYER), L"Rin Dale");
+        EXPECT_NE(CharCliAgentGetName(AGENT), name);
+    });
+    for (unsigned i = 0; i < 50; ++i) {
+        record.appearance = cpstest::Word(3, 1, i % 2);
+        StrCopy(record.name, i % 2 ? L"Rin Vale" : L"Rin Dale", CHAR_PLAYER_NAME_CHARS);
+        Server(record);
+    }
+    In([&] {
+        CharCliViewFlush();
+        EXPECT_EQ(s_refreshes, 1u);
+        EXPECT_STREQ(CharCliPlayerGetName(PLAYER), L"Rin Vale");
+        EXPECT_EQ(CharCliAgentGetName(AGENT), name);
+        EXPECT_EQ(CharCliPlayerGetRecord(PLAYER)->appearance, cpstest::Word(3, 1, 1));
+        CharCliViewFlush();
+        EXPECT_EQ(s_refreshes, 1u);
+        CharCliSetViewSink(view);
+    });
+    ServerWords(AgentTestRemoveWords(AGENT));
 }
 
 } // namespace

@@ -15,12 +15,19 @@
 #include "engine/agent/agent.h"
 #include "net/msg/msg.h"
 
+#include <bitset>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
 const CharViewSink * s_sink;
+
+// The agents whose views wait to be built again (CharCliViewFlush): each
+// at most once, however many records changed it.
+std::bitset<AGENT_ID_LIMIT> s_refreshPending;
+std::vector<uint32_t> s_refreshAgents;
 
 // The def values of the character agents, by agent id (0: none).
 uint32_t s_defValues[AGENT_ID_LIMIT];
@@ -83,8 +90,20 @@ uint32_t CharCliAgentGetDefValue (unsigned agentId) {
 }
 
 void CharCliViewRefresh (unsigned agentId) {
-    if (agentId && s_sink && s_sink->exists(agentId))
-        s_sink->refresh(agentId);
+    if (!agentId || agentId >= AGENT_ID_LIMIT || s_refreshPending[agentId])
+        return;
+    s_refreshPending[agentId] = true;
+    s_refreshAgents.push_back(agentId);
+}
+
+void CharCliViewFlush () {
+    std::vector<uint32_t> agents;
+    agents.swap(s_refreshAgents);
+    for (uint32_t agentId : agents) {
+        s_refreshPending[agentId] = false;
+        if (s_sink && s_sink->exists(agentId))
+            s_sink->refresh(agentId);
+    }
 }
 
 void CharCliViewFocusControlled () {
@@ -94,6 +113,9 @@ void CharCliViewFocusControlled () {
 }
 
 void CharCliReset () {
+    for (uint32_t agentId : s_refreshAgents)
+        s_refreshPending[agentId] = false;
+    s_refreshAgents.clear();
     CharCliPlayerRemoveAllRecords();
     CharCliAgentSetControlled(0);
 }

@@ -27,6 +27,10 @@ struct CharViewSink {
 };
 // Installs the sink (null removes it); the sink must outlive its use.
 void CharCliSetViewSink (const CharViewSink * sink);
+// The views that records changed are built again here, once a frame
+// before the agents are drawn: an agent changed by many records within a
+// frame is built once. An agent gone meanwhile is skipped.
+void CharCliViewFlush ();
 // The agent's def value as its factory took it (0 for an agent of no
 // character).
 uint32_t CharCliAgentGetDefValue (unsigned agentId);

@@ -116,7 +116,9 @@ void CompositeDataClear () {
     s_listIds.ArraySetAlloc(0, 0);
 }
 
-bool CompositeDataLoad (FileId fileId) {
+bool CompositeDataLoad (FileId fileId, bool * again) {
+    if (again)
+        *again = false;
     CompositeDataClear();
     int error = 0;
     HFile file = FileOpenById(fileId, FILE_OPEN_READ, &error);
@@ -137,12 +139,11 @@ bool CompositeDataLoad (FileId fileId) {
         return false;
     }
     if (!parsed) {
-        // The next start finds the file missing and fetches it again.
         CompositeDataClear();
         LogMsg(2, "Failed to parse composite data file %u (corrupt)", fileId);
-        if (!ArchiveDeleteFile(nullptr, fileId))
-            LogMsg(2, "The corrupt composite data file %u could not be deleted", fileId);
-        ArchiveSetSyncFlag(nullptr, 1);
+        const bool fetching = FileRefuse(fileId, "corrupt composite data");
+        if (again)
+            *again = fetching;
         return false;
     }
     return true;

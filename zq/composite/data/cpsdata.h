@@ -52,10 +52,10 @@ inline unsigned CompositeItemProfession (const CompositeDataItem & row) {
 }
 
 // Loads a composite data file. False, with the tables empty, when the file
-// cannot be read or is corrupt; a corrupt file is also deleted from the
-// default archive (the deletion committed at once), so that the next start
-// fetches it again.
-[[nodiscard]] bool CompositeDataLoad (FileId fileId);
+// cannot be read or is corrupt; a corrupt file is also refused
+// (FileRefuse: deleted from the default archive and fetched again, once a
+// run), *again (optional) telling whether its new copy is on its way.
+[[nodiscard]] bool CompositeDataLoad (FileId fileId, bool * again = nullptr);
 // Empties the tables.
 void CompositeDataClear ();
 

@@ -137,6 +137,9 @@ void FrameBroadcast (uint32_t msgId, void * msg, void * result) {
             post.words.assign(ids, ids + count);
             break;
         }
+        case UI_MSG_MISSION_MANIFEST_DROPPED:
+            post.words.assign(Words(msg), Words(msg) + 2);
+            break;
         case UI_MSG_MISSION_PROGRESS_REMOVED: {
             // The bar and whether it is still readable while the windows hear of it.
             uint32_t id = *Words(msg);

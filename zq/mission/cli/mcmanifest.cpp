@@ -45,6 +45,14 @@ void DropPhases (MissionContext * context) {
     context->phaseBuffers[1].ArraySetCount(0);
 }
 
+// A manifest refused: its buffers go and the interface hears of it at once.
+void DropManifest (MissionContext * context, unsigned type, unsigned missionId) {
+    DropPhases(context);
+    context->phase = MANIFEST_PHASE_NONE;
+    uint32_t payload[2] = { type, missionId };
+    MissionCliPost(UI_MSG_MISSION_MANIFEST_DROPPED, payload);
+}
+
 void ClearManifest (MissionContext * context) {
     context->manifestType = MANIFEST_TYPES;
     context->manifestMission = MISSION_NONE;
@@ -394,8 +402,7 @@ unsigned MissionCliOnManifest (void *, MsgConn *, const void * record, unsigned 
     MissionContext * context = MissionCliContext();
     if (context->mapKind == MISSION_MAPS || type >= MANIFEST_TYPES || missionId >= MISSIONS) {
         LogMsg(2, "Mission: manifest of type %u for mission %u dropped (map %u)", type, missionId, context->mapKind);
-        DropPhases(context);
-        context->phase = MANIFEST_PHASE_NONE;
+        DropManifest(context, type, missionId);
         return 1;
     }
     const ManifestTypeRow & row = s_manifestTypes[type];
@@ -422,8 +429,7 @@ unsigned MissionCliOnManifest (void *, MsgConn *, const void * record, unsigned 
     whole = MissionCliDecodeIdList(context->phaseBuffers[0].Count(), context->phaseBuffers[0].Ptr(), &composites) && whole;
     if (!whole) {
         LogMsg(2, "Mission: malformed manifest id list for mission %u dropped", missionId);
-        DropPhases(context);
-        context->phase = MANIFEST_PHASE_NONE;
+        DropManifest(context, type, missionId);
         return 1;
     }
     if (type == 0 && context->mapKind == MISSION_MAP_OUTPOST)

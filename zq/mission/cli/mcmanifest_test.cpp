@@ -179,6 +179,10 @@ TEST_F(Manifest, CorruptManifestsAreDropped) {
         }
         EXPECT_TRUE(CallsOf("DownloadRequest").empty());
         In([] { EXPECT_EQ(MissionCliGetManifestType(), MANIFEST_TYPES); });
+        // The interface hears of the refusal at once.
+        std::vector<Post> dropped = PostsOf(UI_MSG_MISSION_MANIFEST_DROPPED);
+        ASSERT_FALSE(dropped.empty());
+        EXPECT_EQ(dropped.back().words, (std::vector<uint32_t>{ c.type, c.mission }));
     }
     // A version list naming mission 877 drops that entry only.
     McMsgVersions v = {};

@@ -81,6 +81,9 @@ constexpr uint32_t UI_MSG_MISSION_DISCONNECTED = 0x1000010e; // {reason}
 constexpr uint32_t UI_MSG_MISSION_CONNECTING = 0x1000010f; // {mission, same map, notify}
 constexpr uint32_t UI_MSG_MISSION_CONNECT_RESULT = 0x10000110; // MissionMsgConnectResult
 constexpr uint32_t UI_MSG_MISSION_FILES_READY = 0x10000111; // {count, ids}
+// A manifest refused as it came (no map, a type or mission out of range, a
+// malformed id list): what waited for its files waits no more.
+constexpr uint32_t UI_MSG_MISSION_MANIFEST_DROPPED = 0x10000503; // {type, mission}
 constexpr uint32_t UI_MSG_TOURNAMENT_NOTICE = 0x1000013b; // MissionMsgTournamentNotice
 constexpr uint32_t UI_MSG_TOURNAMENT_TABLE_CHANGED = 0x1000015b; // none
 constexpr uint32_t UI_MSG_TOURNAMENT_ROUND_CHANGED = 0x1000015c; // {tournament, round}

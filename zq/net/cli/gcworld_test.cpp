@@ -27,6 +27,7 @@
 #include "zq/composite/test/cpsplayerdata.h"
 #include "zq/item/cli/itemcli.h"
 
+#include "base/os/win32/exe/exesocket.h"
 #include "engine/agent/agent.h"
 #include "engine/agent/agint.h"
 #include "engine/agent/test/agmapdouble.h"
@@ -34,12 +35,14 @@
 #include "engine/model/mdldata.h"
 #include "engine/model/mdlmodel.h"
 #include "engine/text/text.h"
+#include "net/msg/msg.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -619,6 +622,70 @@ TEST_F(GcWorld, AConnectionEnteringByItsPlayKeyIsShownTheServersOwnPlayer) {
         EXPECT_EQ(p.x, 2000.0f);
         EXPECT_EQ(p.y, 1000.0f);
     });
+}
+
+} // namespace
+
+namespace {
+
+// A flood of player records: the server sends 50,000 at once, six times
+// over (each batch within what the loopback server holds to send), while
+// the game context takes nothing. The connection reads no further than its
+// bound past what the context has taken, and once the context runs every
+// record is handled, in order: the last name stands, the connection holds,
+// and the views are built once a frame however many records changed them.
+TEST_F(GcWorld, AFloodOfPlayerRecordsWaitsInTheSocketAndIsHandledWhole) {
+    EnterWithTwo();
+    constexpr unsigned BATCH = 50000, BATCHES = 6;
+    unsigned sent = 0;
+    unsigned longestMs = 0, longestDrawMs = 0;
+    for (unsigned batch = 0; batch < BATCHES; ++batch) {
+        for (unsigned i = 0; i < BATCH; ++i, ++sent) {
+            CharMsgPlayer record = { CHAR_MSG_PLAYER, OTHER, OTHER_AGENT, i % 2 ? OTHER_LOOK : MY_LOOK, {} };
+            swprintf(record.name, CHAR_PLAYER_NAME_CHARS, L"Flood %06u", sent);
+            ASSERT_TRUE(GcSrvSend(m_srv, sizeof(record), &record));
+        }
+        // The socket thread reads on while the context is held.
+        for (unsigned wait = 0; wait < 20; ++wait) {
+            Sleep(10);
+            unsigned queued = 0;
+            In(m_context, [&] { queued = MsgConnSocketQueued(GcGetGameConn()); });
+            ASSERT_LE(queued, MSG_SOCKET_QUEUED_MAX + SOCKET_RECV_BUFFER_BYTES);
+        }
+        wchar_t last[CHAR_PLAYER_NAME_CHARS];
+        swprintf(last, CHAR_PLAYER_NAME_CHARS, L"Flood %06u", sent - 1);
+        const std::wstring expected = last;
+        ASSERT_TRUE(evtest::PumpRealTime(
+            [&] (unsigned) {
+                LARGE_INTEGER t0, t1, t2, f;
+                QueryPerformanceFrequency(&f);
+                QueryPerformanceCounter(&t0);
+                Idle(F().ms);
+                QueryPerformanceCounter(&t1);
+                In(m_context, [] {
+                    TArray<HGrModel> list;
+                    unsigned first = 0, count = 0;
+                    AvDraw(0, &list, &first, &count);
+                });
+                QueryPerformanceCounter(&t2);
+                longestMs = std::max<unsigned>(longestMs, (unsigned)((t1.QuadPart - t0.QuadPart) * 1000 / f.QuadPart));
+                longestDrawMs = std::max<unsigned>(longestDrawMs, (unsigned)((t2.QuadPart - t1.QuadPart) * 1000 / f.QuadPart));
+            },
+            [&] {
+                bool done = false;
+                In(m_context, [&] {
+                    const wchar_t * name = CharCliPlayerGetName(OTHER);
+                    done = name && expected == name;
+                });
+                return done;
+            }));
+    }
+    In(m_context, [] {
+        EXPECT_FALSE(MsgConnIsEnded(GcGetGameConn()));
+        EXPECT_EQ(MsgConnSocketQueued(GcGetGameConn()), 0u);
+        EXPECT_EQ(CharCliPlayerGetRecord(OTHER)->appearance, OTHER_LOOK);
+    });
+    printf("%u player records; the longest dispatch of the game context took %u ms, the longest draw %u ms\n", sent, longestMs, longestDrawMs);
 }
 
 } // namespace

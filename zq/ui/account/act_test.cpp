@@ -243,7 +243,7 @@ TEST_F(Act, AFormPlacesTheFieldsItNamesAndTheControlTheRest) {
         // By the control: 92 below the top, as wide as the control.
         EXPECT_EQ(rectOf(FrameGetChild(early, ACT_CTL_CHILD_PASSWORD)), (std::vector<float>{ 0, 84, 300, 24 }));
         ProfileSetFileProcs(ReadLoginForm, nullptr);
-        FrameLoadForms(L"forms.ini");
+        EXPECT_TRUE(FrameLoadForms(L"forms.ini"));
         ProfileSetFileProcs(nullptr, nullptr);
         IFrameLayoutPass();
         const FrameId late = FrameCreate(m_parent, 0, 2, ActCtlLoginProc, nullptr, nullptr);

@@ -228,6 +228,20 @@ void CreateLog (LogInstance * log) {
         FrameSubscribe(frame, msgId);
 }
 
+// Names and other players' texts reach the line as their characters: a
+// name as one quoted run of its length (the literal keeps every character
+// as one), a text behind the quote mark that the rewrite passes start
+// from, so that only the links they make are markup.
+std::wstring QuotedRun (const wchar_t text[]) {
+    const size_t chars = std::wcslen(text);
+    return chars ? L"<quote=" + std::to_wstring(chars) + L">" + text : std::wstring();
+}
+
+void QuotedText (TArray<wchar_t> * out, const wchar_t coded[]) {
+    TextEncodeFormatTo(out, UI_TEXT_LITERAL, 7, L"<quote>", 0);
+    TextAppendCoded(out, coded);
+}
+
 bool Logged (uint32_t channel) {
     if (channel >= COMM_TYPES) {
         LogMsg(1, L"Chat log: a line of channel %u is dropped", channel);
@@ -250,14 +264,19 @@ void OnChatMessage (LogInstance * log, uint32_t msgId, const void * msg) {
             const UiMsgChatMessage * m = static_cast<const UiMsgChatMessage *>(msg);
             if (!m || !m->text || !Logged(m->channel))
                 break;
-            const wchar_t * sender = m->sender ? m->sender : L"";
+            const std::wstring sender = QuotedRun(m->sender ? m->sender : L"");
             TArray<wchar_t> senderPart;
             if (msgId == UI_MSG_CHAT_MESSAGE_EXTRA && m->extra && m->extra[0])
-                TextEncodeFormatTo(&senderPart, CHAT_TEXT_SENDER_EXTRA, 7, sender, 8, m->extra, 0);
+                TextEncodeFormatTo(&senderPart, CHAT_TEXT_SENDER_EXTRA, 7, sender.c_str(), 8, QuotedRun(m->extra).c_str(), 0);
             else
-                TextEncodeFormatTo(&senderPart, UI_TEXT_LITERAL, 7, sender, 0);
+                TextEncodeFormatTo(&senderPart, UI_TEXT_LITERAL, 7, sender.c_str(), 0);
+            TArray<wchar_t> text;
+            if (m->flags & UI_CHAT_MESSAGE_FLAG_OUTSIDE)
+                QuotedText(&text, m->text);
+            else
+                text.ArrayAssign(m->text, (unsigned)std::wcslen(m->text) + 1);
             TArray<wchar_t> line;
-            TextEncodeFormatTo(&line, CHAT_TEXT_LINE, 10, senderPart.Ptr(), 11, m->text, 0);
+            TextEncodeFormatTo(&line, CHAT_TEXT_LINE, 10, senderPart.Ptr(), 11, text.Ptr(), 0);
             AddLine(log, m->channel, line.Ptr(), now, false);
             break;
         }
@@ -272,9 +291,11 @@ void OnChatMessage (LogInstance * log, uint32_t msgId, const void * msg) {
                 textId = CHAT_TEXT_LINE_ALLIANCE;
             const wchar_t * name = CharCliPlayerGetName(m->playerId);
             TArray<wchar_t> sender;
-            TextEncodeFormatTo(&sender, UI_TEXT_LITERAL, 7, name ? name : L"", 0);
+            TextEncodeFormatTo(&sender, UI_TEXT_LITERAL, 7, QuotedRun(name ? name : L"").c_str(), 0);
+            TArray<wchar_t> text;
+            QuotedText(&text, m->text);
             TArray<wchar_t> line;
-            TextEncodeFormatTo(&line, textId, 10, sender.Ptr(), 11, m->text, 0);
+            TextEncodeFormatTo(&line, textId, 10, sender.Ptr(), 11, text.Ptr(), 0);
             AddLine(log, m->channel, line.Ptr(), now, false);
             break;
         }
@@ -378,6 +399,30 @@ std::wstring Quoted (const std::wstring & text) {
     return L"<quote=" + std::to_wstring(text.size()) + L">" + text;
 }
 
+// The first quote mark that is not inside a quoted run: a name quoted
+// before it may hold any characters, a quote mark among them.
+size_t FindQuoteMark (const std::wstring & text) {
+    static const std::wstring MARK = L"<quote>";
+    static const std::wstring RUN = L"<quote=";
+    size_t pos = 0;
+    for (;;) {
+        const size_t at = text.find(L"<quote", pos);
+        if (at == std::wstring::npos)
+            return at;
+        if (!text.compare(at, MARK.size(), MARK))
+            return at;
+        pos = at + 1;
+        if (text.compare(at, RUN.size(), RUN))
+            continue;
+        size_t digits = at + RUN.size();
+        unsigned long chars = 0;
+        while (digits < text.size() && text[digits] >= L'0' && text[digits] <= L'9' && chars <= text.size())
+            chars = chars * 10 + (text[digits++] - L'0');
+        if (digits < text.size() && text[digits] == L'>')
+            pos = chars >= text.size() - digits ? text.size() : digits + 1 + chars;
+    }
+}
+
 // A literal run through the chat filter; a suppressed run empties the line.
 std::wstring Filtered (const std::wstring & text, unsigned level, bool * suppressed) {
     if (text.empty())
@@ -414,7 +459,7 @@ bool FindLink (const std::wstring & text, size_t pos, size_t * begin, size_t * e
 
 std::wstring GmChatRewriteLine (unsigned channel, const std::wstring & decoded, const std::wstring disclaimers[2], uint32_t firstAnchor, unsigned filterLevel, std::vector<GmChatLink> * links) {
     static const std::wstring QUOTE = L"<quote>";
-    const size_t at = decoded.find(QUOTE);
+    const size_t at = FindQuoteMark(decoded);
     if (at == std::wstring::npos)
         return decoded;
     bool suppressed = false;

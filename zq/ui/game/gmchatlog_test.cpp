@@ -5,6 +5,7 @@
 
 #include "base/rtl/testcatch.h"
 #include "engine/controls/ctl.h"
+#include "engine/controls/ctlmarkup.h"
 #include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "engine/text/texttest.h"
@@ -56,11 +57,11 @@ protected:
         static unsigned s_files = 0;
         m_path = m_dir.Path((L"chatlog" + std::to_wstring(++s_files) + L".dat").c_str());
         std::string records;
-        for (unsigned id = 0; id < 16; ++id)
-            records += TextTestPlain(id == UI_TEXT_LITERAL ? L"line" : L"");
+        for (unsigned id = 0; id < Strings(); ++id)
+            records += TextTestPlain(StringText(id));
         EXPECT_TRUE(TestWriteFile(m_path, records));
         In([&] {
-            TextSetDownloadFunc(nullptr, 16);
+            TextSetDownloadFunc(nullptr, Strings());
             const wchar_t * paths[] = { m_path.c_str() };
             TextSetLanguageFiles(LANGUAGE_ENGLISH, 1, paths);
         });
@@ -70,6 +71,8 @@ protected:
                 PrefSetFlag(pref, 0);
         });
     }
+    virtual unsigned Strings () const { return 16; }
+    virtual std::wstring StringText (unsigned id) const { return id == UI_TEXT_LITERAL ? L"line" : L""; }
     void TearDown () override {
         In([&] {
             if (m_log)
@@ -296,6 +299,120 @@ TEST_F(ChatLog, ALinkClickOpensTheCodeWindow) {
     EXPECT_EQ(OpenedCodes()[0].type, (uint32_t)ACCOUNT_TEMPLATE_TYPE_EQUIP);
     EXPECT_EQ(OpenedCodes()[0].code, L"PAAA");
     EXPECT_EQ(OpenedCodes()[0].name, L"Build");
+}
+
+// The chat's texts as the data set words them, to read lines as a player
+// does.
+class ChatLogText : public ChatLog {
+protected:
+    unsigned Strings () const override { return 2048; }
+    std::wstring StringText (unsigned id) const override {
+        switch (id) {
+            case UI_TEXT_LITERAL:
+                return L"%str1%";
+            case CHAT_TEXT_LINE:
+                return L"%str1%: %str2%";
+            case CHAT_TEXT_SENDER_EXTRA:
+                return L"%str1% (%str2%)";
+            default:
+                return L"";
+        }
+    }
+};
+
+struct ShownRun {
+    std::wstring text;
+    uint32_t color;
+    int32_t anchor;
+    uint32_t flags;
+};
+
+void CollectRun (const CtlTextMl::Style & style, const MathRect &, MathVec2 *, MathRect * bounds, unsigned * chars, const wchar_t text[], void * param) {
+    static_cast<std::vector<ShownRun> *>(param)->push_back({ std::wstring(text, *chars), style.textColor, style.inAnchor ? style.anchorId : 0, style.textStyleFlags });
+    *bounds = { 0, 0, 0, 0 };
+}
+
+// What the text shows: its runs' characters, each run's colour, anchor and
+// style, as the marked-up text walks it.
+std::vector<ShownRun> Walk (const std::wstring & text) {
+    std::vector<ShownRun> runs;
+    CtlTextMl::Markup(CtlTextMl::DefaultStyle(), 16, { 0, 0, 100000, 100000 }, nullptr, text.c_str(), nullptr, 0, nullptr, CollectRun, &runs);
+    return runs;
+}
+
+// Another player's line, and a name, of markup: the line shows their
+// characters, tags and all, in the channel's plain style; only a template
+// link in the text becomes an anchor (and, in the alliance channel, a
+// paragraph mark a paragraph).
+TEST_F(ChatLogText, AnotherPlayersMarkupShowsAsItsCharacters) {
+    Create();
+    struct Case {
+        unsigned channel;
+        const wchar_t * sender;
+        const wchar_t * text;
+        const wchar_t * shown;
+    };
+    const Case cases[] = {
+        { 3, L"Ann", L"<c=#ff0000>RED</c>", L"Ann: <c=#ff0000>RED</c>" },
+        { 9, L"Ann", L"<a=1>click me</a> <quote=2>ab<b>x", L"Ann: <a=1>click me</a> <quote=2>ab<b>x" },
+        // The alliance channel keeps a paragraph mark as a paragraph.
+        { 11, L"<b>Bo<quote>", L"one<p><c=#ff0000>two", L"<b>Bo<quote>: one<c=#ff0000>two" },
+        { 12, L"Ann", L"<img fileId=5><bad", L"Ann: <img fileId=5><bad" },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        In([&] {
+            const std::wstring coded = TextEncodeFormat(UI_TEXT_LITERAL, 7, c.text, 0);
+            UiMsgChatMessage m = { c.channel, coded.c_str(), c.sender, nullptr, UI_CHAT_MESSAGE_FLAG_OUTSIDE };
+            FrameBroadcast(UI_MSG_CHAT_MESSAGE, &m, nullptr);
+        });
+        Settle();
+        Layout();
+        TArray<wchar_t> decoded;
+        In([&] { CtlTextMlGetDecodedText(FrameGetChild(Lines().back(), 0), &decoded); });
+        ASSERT_TRUE(decoded.Count());
+        std::wstring shown;
+        for (const ShownRun & run : Walk(decoded.Ptr())) {
+            shown += run.text;
+            EXPECT_EQ(run.color, 0u) << testing::PrintToString(run.text);
+            EXPECT_EQ(run.anchor, 0) << testing::PrintToString(run.text);
+            EXPECT_EQ(run.flags, 0u) << testing::PrintToString(run.text);
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+    // A link in the text is the one markup it makes.
+    In([&] {
+        const std::wstring coded = TextEncodeFormat(UI_TEXT_LITERAL, 7, L"<b>see</b> [Build;OAAA]", 0);
+        UiMsgChatMessage m = { 9, coded.c_str(), L"Ann", nullptr, UI_CHAT_MESSAGE_FLAG_OUTSIDE };
+        FrameBroadcast(UI_MSG_CHAT_MESSAGE, &m, nullptr);
+    });
+    Settle();
+    TArray<wchar_t> decoded;
+    In([&] { CtlTextMlGetDecodedText(FrameGetChild(Lines().back(), 0), &decoded); });
+    ASSERT_TRUE(decoded.Count());
+    std::wstring plain, linked;
+    for (const ShownRun & run : Walk(decoded.Ptr()))
+        (run.anchor ? linked : plain) += run.text;
+    EXPECT_EQ(plain, L"Ann: <b>see</b> ");
+    EXPECT_NE(linked.find(L"Build"), std::wstring::npos);
+}
+
+// The program's own lines keep their markup.
+TEST_F(ChatLogText, TheProgramsOwnLinesKeepTheirMarkup) {
+    Create();
+    In([&] {
+        const std::wstring coded = TextEncodeFormat(UI_TEXT_LITERAL, 7, L"<c=#ff0000>RED</c>", 0);
+        UiMsgChatMessage m = { 3, coded.c_str(), L"Guide", nullptr, 0 };
+        FrameBroadcast(UI_MSG_CHAT_MESSAGE, &m, nullptr);
+    });
+    Settle();
+    TArray<wchar_t> decoded;
+    In([&] { CtlTextMlGetDecodedText(FrameGetChild(Lines().back(), 0), &decoded); });
+    ASSERT_TRUE(decoded.Count());
+    const std::vector<ShownRun> runs = Walk(decoded.Ptr());
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().text, L"RED");
+    EXPECT_EQ(runs.back().color, 0xFFFF0000u);
 }
 
 } // namespace

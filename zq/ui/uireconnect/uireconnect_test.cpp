@@ -126,7 +126,7 @@ bool ReadReconnectForm (const wchar_t path[], TArray<uint8_t> * data) {
 TEST_F(Reconnect, TheFormPlacesTheButtonsItNames) {
     In([] {
         ProfileSetFileProcs(ReadReconnectForm, nullptr);
-        FrameLoadForms(L"forms.ini");
+        EXPECT_TRUE(FrameLoadForms(L"forms.ini"));
         ProfileSetFileProcs(nullptr, nullptr);
     });
     const FrameId parent = Parent();

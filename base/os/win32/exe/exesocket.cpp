@@ -58,3 +58,8 @@ void SocketSetOption (ExeSocket * sock, unsigned value) {
     ASSERT(sock);
     Ops().setOption(sock, value);
 }
+
+void SocketPauseReceive (ExeSocket * sock, bool pause) {
+    ASSERT(sock);
+    Ops().pauseReceive(sock, pause);
+}

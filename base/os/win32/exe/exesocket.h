@@ -85,6 +85,14 @@ void SocketCancelConnect (FSocketNotifyProc notifyProc, unsigned socketId);
 // The no-delay option: on for value 0, off otherwise.
 void SocketSetOption (ExeSocket * sock, unsigned value);
 
+// Stops (pause) or starts again the reading of the socket. While paused
+// nothing more is received: what the peer sends waits in the system's
+// buffers (and TCP's own flow control slows the peer), and the end of the
+// connection is reported only once the bytes before it have been read.
+// Any thread; the notify procedure may pause its own socket. A disconnect
+// ends the pause.
+void SocketPauseReceive (ExeSocket * sock, bool pause);
+
 // The operation table's socket slots (the Win32 implementation fills
 // them). sendNotify queues bytes as SocketSend does, then asks the socket
 // thread to report them with NOTIFY_SOCKET_SENT and param; 0 when refused.
@@ -96,4 +104,5 @@ struct ExeApiSocketOps {
     void (*disconnect)(ExeSocket * sock, bool notify);
     void (*close)(ExeSocket * sock);
     void (*setOption)(ExeSocket * sock, unsigned value);
+    void (*pauseReceive)(ExeSocket * sock, bool pause);
 };

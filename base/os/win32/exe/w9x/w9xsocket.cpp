@@ -28,8 +28,11 @@ constexpr uint32_t COMMAND_SEND = 1;
 constexpr unsigned FLAG_CONNECTED = 1;
 constexpr unsigned FLAG_DISCONNECTED = 2;
 constexpr unsigned FLAG_SEND_OVERFLOW = 4; // the send buffer passed its bound
+constexpr unsigned FLAG_RECV_PAUSED = 8; // nothing is read (SocketPauseReceive)
+constexpr unsigned FLAG_CLOSE_WAITING = 16; // the end came while paused
 constexpr UINT WM_SOCKET_CONNECT_CHECK = WM_USER;
 constexpr UINT WM_SOCKET_DRAIN = WM_USER + 1;
+constexpr UINT WM_SOCKET_RESUME = WM_USER + 2;
 constexpr UINT SOCKET_MESSAGE_FIRST = 0x8000;
 constexpr UINT SOCKET_MESSAGE_LAST = 0xBFFF;
 constexpr unsigned SEND_GROWTH = 256;
@@ -276,8 +279,14 @@ void ClosePath (ExeSocket * object) {
     object->notifyProc(object, NOTIFY_SOCKET_DISCONNECTED, nullptr, &object->userValue);
 }
 
+bool Paused (const ExeSocket * object) {
+    return (object->flags.load() & FLAG_RECV_PAUSED) != 0;
+}
+
 void Read (ExeSocket * object) {
     for (;;) {
+        if (Paused(object))
+            return;
         int n = recv(object->sock, (char *)object->recvBuffer + object->recvBytes, (int)(SOCKET_RECV_BUFFER_BYTES - object->recvBytes), 0);
         if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
             return;
@@ -316,6 +325,17 @@ LRESULT CALLBACK SelectWindowProc (HWND window, UINT message, WPARAM wParam, LPA
             DrainCommands(object);
         return 0;
     }
+    if (message == WM_SOCKET_RESUME) {
+        // What waited in the system's buffers is read now; an end that came
+        // meanwhile follows it.
+        ExeSocket * object = FindById((unsigned)lParam);
+        if (!object || object->IsDisconnected() || Paused(object))
+            return 0;
+        Read(object);
+        if (!object->IsDisconnected() && !Paused(object) && (object->flags.fetch_and(~FLAG_CLOSE_WAITING) & FLAG_CLOSE_WAITING))
+            ClosePath(object);
+        return 0;
+    }
     if (message >= SOCKET_MESSAGE_FIRST && message <= SOCKET_MESSAGE_LAST) {
         ExeSocket * object = FindByMessage(message, (SOCKET)wParam);
         ASSERT(!object || !object->IsDisconnected());
@@ -332,7 +352,10 @@ LRESULT CALLBACK SelectWindowProc (HWND window, UINT message, WPARAM wParam, LPA
                 ConnectCheck(object);
                 break;
             case FD_CLOSE:
-                ClosePath(object);
+                if (Paused(object))
+                    object->flags |= FLAG_CLOSE_WAITING;
+                else
+                    ClosePath(object);
                 break;
         }
         return 0;
@@ -510,6 +533,7 @@ unsigned SendNotify (ExeSocket * object, const void * data, unsigned bytes, uint
 void Disconnect (ExeSocket * object, bool notify) {
     if (object->sock == INVALID_SOCKET)
         return;
+    object->flags &= ~FLAG_RECV_PAUSED;
     shutdown(object->sock, SD_BOTH);
     if (notify)
         PostCloseEvent(object);
@@ -525,6 +549,18 @@ void SetOption (ExeSocket * object, unsigned value) {
     setsockopt(object->sock, IPPROTO_TCP, TCP_NODELAY, (const char *)&noDelay, sizeof(noDelay));
 }
 
+void PauseReceive (ExeSocket * object, bool pause) {
+    if (pause) {
+        object->flags |= FLAG_RECV_PAUSED;
+        return;
+    }
+    if (!(object->flags.fetch_and(~FLAG_RECV_PAUSED) & FLAG_RECV_PAUSED))
+        return;
+    CCritSectLock lock(&s_tableLock);
+    if (s_window)
+        PostMessageW(s_window, WM_SOCKET_RESUME, 0, (LPARAM)object->socketId);
+}
+
 constexpr ExeApiSocketOps s_ops = {
     Connect,
     CancelConnect,
@@ -533,6 +569,7 @@ constexpr ExeApiSocketOps s_ops = {
     Disconnect,
     Close,
     SetOption,
+    PauseReceive,
 };
 
 } // namespace

@@ -325,6 +325,40 @@ TEST_F(SocketTest, PeerCloseDisconnectsAndLaterSendsAreRefused) {
     SocketClose(sock);
 }
 
+// A paused socket reads nothing: the peer's bytes and its end wait, and
+// once reading starts again the bytes come whole, in order, before the
+// disconnection. A disconnect of a paused socket still reports.
+TEST_F(SocketTest, APausedSocketLeavesTheBytesAndTheEndWaiting) {
+    TestServer server;
+    SOCKET peer;
+    ExeSocket * sock = ConnectTo(server, &peer);
+    ASSERT_NE(sock, nullptr);
+    SocketPauseReceive(sock, true);
+    std::string sent;
+    for (unsigned i = 0; i < 20000; ++i)
+        sent += (char)('a' + i % 26);
+    ASSERT_EQ(send(peer, sent.data(), (int)sent.size(), 0), (int)sent.size());
+    shutdown(peer, SD_SEND);
+    Sleep(300);
+    EXPECT_EQ(Received(), "");
+    EXPECT_FALSE(HasNote(NOTIFY_SOCKET_DISCONNECTED));
+    SocketPauseReceive(sock, false);
+    ASSERT_GE(WaitFor(NOTIFY_SOCKET_DISCONNECTED), 0);
+    EXPECT_EQ(Received(), sent);
+    SocketClose(sock);
+
+    {
+        std::lock_guard<std::mutex> lock(s_notesLock);
+        s_notes.clear();
+    }
+    SOCKET second;
+    sock = ConnectTo(server, &second);
+    ASSERT_NE(sock, nullptr);
+    SocketPauseReceive(sock, true);
+    send(second, "late", 4, 0);
+    CloseSocket(sock);
+}
+
 // A peer that accepts and never reads: the bytes waiting to be sent stop at
 // their bound, the connection ends with its log line and its notification,
 // and later sends are refused.
