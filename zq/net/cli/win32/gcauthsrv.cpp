@@ -449,13 +449,16 @@ void OnGameServer (GcSrv * srv, GcSrvAccount & account, MsgConn * conn, const Gc
     const std::wstring name = Slot(msg.name, GC_CHARACTER_CHARS);
     bool known = name.empty();
     uint32_t profession = 0;
+    uint32_t level = 1;
     for (const GcAuthMsgCharacter & c : account.characters) {
         if (name.empty() || Slot(c.name, GC_CHARACTER_CHARS) != name)
             continue;
         known = true;
         CharSummaryData data = {};
-        if (c.summaryBytes <= GC_SUMMARY_BYTES && CharSummaryUnpack(&data, c.summaryBytes, c.summary, nullptr))
+        if (c.summaryBytes <= GC_SUMMARY_BYTES && CharSummaryUnpack(&data, c.summaryBytes, c.summary, nullptr)) {
             profession = (uint32_t)CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, data.appearance);
+            level = data.level ? data.level : 1;
+        }
     }
     ExeAddr addr = {};
     if (!srv->gamePort || !ExeAddrParse(&addr, L"127.0.0.1", srv->gamePort))
@@ -463,7 +466,7 @@ void OnGameServer (GcSrv * srv, GcSrvAccount & account, MsgConn * conn, const Gc
     else if (!known)
         reply.result = GC_RESULT_NOT_FOUND;
     else {
-        reply.serverKey = GcSrvAuthAddKey(srv, { account.name, name.empty(), name, msg.missionId, profession });
+        reply.serverKey = GcSrvAuthAddKey(srv, { account.name, name.empty(), name, msg.missionId, profession, level });
         reply.missionId = msg.missionId;
         reply.value = msg.value;
         static_assert(sizeof(addr) == sizeof(reply.serverBlock));

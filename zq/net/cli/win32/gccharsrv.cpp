@@ -33,6 +33,7 @@ struct GcSrvCharWorld {
         uint32_t agent = 0;
         std::wstring name;
         uint32_t appearance = 0;
+        uint32_t level = 1;
         float x = 0;
         float y = 0;
         bool server = false; // one of the server's own, shown to each entering connection
@@ -122,6 +123,24 @@ void SendCreate (GcSrv * srv, uint32_t agent, uint32_t defValue, float x, float 
         SendAll(srv, create);
 }
 
+// A character's level, then its energy and health, full: what its bars
+// show. Health is 100 at level 1 and 20 more a level, energy 20 and 1 more
+// every second level.
+void SendStats (GcSrv * srv, const GcSrvCharWorld::Player & p, GcSrvClient * only) {
+    const uint32_t level[] = { CHAR_MSG_FIGHT_LEVEL, p.agent, p.level };
+    const uint32_t energy[] = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_ENERGY, 20 + (p.level - 1) / 2, F32(1), F32(0) };
+    const uint32_t health[] = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_HEALTH, 100 + 20 * (p.level - 1), F32(1), F32(0) };
+    auto send = [&] (unsigned bytes, const uint32_t * record) {
+        if (only)
+            SendTo(only, bytes, record);
+        else
+            SendAll(srv, bytes, record);
+    };
+    send(sizeof(level), level);
+    send(sizeof(energy), energy);
+    send(sizeof(health), health);
+}
+
 void SendPlayer (GcSrv * srv, uint32_t playerId, const GcSrvCharWorld::Player & p, GcSrvClient * only = nullptr) {
     CharMsgPlayer record = { CHAR_MSG_PLAYER, playerId, p.agent, p.appearance, {} };
     StrCopy(record.name, p.name.c_str(), CHAR_PLAYER_NAME_CHARS);
@@ -129,6 +148,8 @@ void SendPlayer (GcSrv * srv, uint32_t playerId, const GcSrvCharWorld::Player & 
         SendTo(only, sizeof(record), &record);
     else
         SendAll(srv, sizeof(record), &record);
+    if (p.agent)
+        SendStats(srv, p, only);
 }
 
 // A chat line to every open connection, or to one.
@@ -205,7 +226,7 @@ uint32_t StayAppearance (GcSrv * srv, const GcSrvStay & stay) {
 
 void OnStayEnter (GcSrvClient * client, MsgConn *) {
     const GcSrvStay & stay = client->stay;
-    GcSrvCharEnter(client, stay.playerId, stay.agent, stay.character.c_str(), StayAppearance(client->srv, stay), 0, 0);
+    GcSrvCharEnter(client, stay.playerId, stay.agent, stay.character.c_str(), StayAppearance(client->srv, stay), stay.level, 0, 0);
 }
 
 struct Hooks {
@@ -242,7 +263,7 @@ void GcSrvCharAddServerPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, c
     World(srv).players[playerId] = { .agent = agent, .name = name ? name : L"", .appearance = appearance, .x = x, .y = y, .server = true };
 }
 
-void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
+void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, uint32_t level, float x, float y) {
     GcSrv * srv = client->srv;
     GcSrvCharWorld & w = World(srv);
     if (!Open(client))
@@ -260,7 +281,7 @@ void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, co
     }
     // The newcomer's character comes to the others; its record to all.
     GcSrvCharWorld::Player & own = w.players[playerId];
-    own = { .agent = agent, .name = name ? name : L"", .appearance = appearance, .x = x, .y = y };
+    own = { .agent = agent, .name = name ? name : L"", .appearance = appearance, .level = level, .x = x, .y = y };
     w.playing[client] = playerId;
     for (GcSrvClient * c : srv->clients)
         if (c != client && Open(c) && w.playing.count(c))
