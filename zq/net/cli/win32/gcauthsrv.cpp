@@ -996,6 +996,7 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             if (line.size() < 2 || line[0] != L'"' || comma == std::wstring::npos)
                 return 1;
             const std::wstring target = line.substr(1, comma - 1);
+            unsigned delivered = 0;
             for (GcSrvClient * other : srv->clients) {
                 if (other->closed || !other->conn || other->playing.empty() || other->playing != target)
                     continue;
@@ -1004,6 +1005,14 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 StrCopy(whisper.text, line.c_str() + comma + 1, GC_AUTH_CHAT_CHARS);
                 MsgConnSend(other->conn, sizeof(whisper), &whisper);
                 MsgConnFlush(other->conn);
+                ++delivered;
+            }
+            // A name nobody plays: the sender is told it is not online.
+            if (!delivered) {
+                GcAuthMsgChatNotice notice = { GC_AUTH_MSG_CHAT_NOTICE, GC_CHAT_NOTICE_NOT_ONLINE, 0, {}, {} };
+                StrCopy(notice.name, target.c_str(), GC_CHARACTER_CHARS);
+                MsgConnSend(conn, sizeof(notice), &notice);
+                MsgConnFlush(conn);
             }
             return 1;
         }
