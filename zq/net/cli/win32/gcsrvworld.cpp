@@ -19,6 +19,7 @@
 #include "zq/char/cli/charvendor.h"
 #include "zq/guild/cli/guildwire.h"
 #include "zq/mission/cli/mcwire.h"
+#include "zq/party/cli/partywire.h"
 
 #include <windows.h>
 
@@ -236,6 +237,19 @@ void PlaceCharacter (GcSrvClient * client, MsgConn * conn) {
     for (const Hooks & h : WorldHooks())
         if (h.enter)
             h.enter(client, conn);
+    // A party of its own, as every player has on entering (after its
+    // player record, so that its row names it): an empty
+    // transfer of the party (its id the player's), named the player's own,
+    // then the player joining it.
+    const uint32_t party = stay.playerId;
+    const uint32_t partyBegin[] = { PS_MSG_TRANSFER_BEGIN, party };
+    const uint32_t partyEnd[] = { PS_MSG_TRANSFER_END, party };
+    const uint32_t ownParty[] = { PS_MSG_OWN_PARTY, party, 1 };
+    const uint32_t partyPlayer[] = { PS_MSG_PLAYER_ADD, party, stay.playerId, 0 };
+    GcSrvSendGame(conn, sizeof(partyBegin), partyBegin);
+    GcSrvSendGame(conn, sizeof(partyEnd), partyEnd);
+    GcSrvSendGame(conn, sizeof(ownParty), ownParty);
+    GcSrvSendGame(conn, sizeof(partyPlayer), partyPlayer);
 }
 
 } // namespace
