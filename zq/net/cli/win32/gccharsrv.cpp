@@ -50,7 +50,8 @@ struct GcSrvCharWorld {
     uint32_t wanderer = 0;
     float spots[2][2] = {};
     unsigned nextSpot = 0;
-    std::wstring line;
+    std::wstring line; // the greeting of each connection entering
+    std::wstring remark; // said on its walks
     unsigned loops = 0;
     unsigned stepLoops = 0;
     unsigned steps = 0;
@@ -356,7 +357,7 @@ bool GcSrvCharTick (GcSrv * srv, uint32_t ms) {
     return SendAll(srv, time) != 0;
 }
 
-void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], const float to[2], const wchar_t line[], unsigned stepLoops) {
+void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], const float to[2], const wchar_t greeting[], unsigned stepLoops, const wchar_t remark[]) {
     CCritSectLock lock(&srv->lock);
     GcSrvCharWorld & w = World(srv);
     w.wanderer = playerId;
@@ -364,7 +365,8 @@ void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], 
     w.spots[0][1] = from[1];
     w.spots[1][0] = to[0];
     w.spots[1][1] = to[1];
-    w.line = line ? line : L"";
+    w.line = greeting ? greeting : L"";
+    w.remark = remark ? remark : L"";
     w.loops = 0;
     w.steps = 0;
     w.stepLoops = stepLoops ? stepLoops : WANDER_LOOPS;
@@ -410,8 +412,8 @@ void GcSrvCharUpdate (GcSrv * srv) {
     for (const auto & [c, played] : w.playing)
         if (Open(c))
             SendTo(c, sizeof(move), move);
-    if (w.steps++ % 2 == 0 && !w.line.empty())
-        SendLine(srv, 3, w.wanderer, found->second.name, w.line.c_str());
+    if (w.steps++ % 2 == 0 && !w.remark.empty())
+        SendLine(srv, 3, w.wanderer, found->second.name, w.remark.c_str());
 }
 
 void GcSrvCharDestroy (GcSrv * srv) {
