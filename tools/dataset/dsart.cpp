@@ -889,5 +889,6 @@ bool DsWriteArt (const FDsArtSink & sink) {
         ok = sink(REGION_ART[k], GrTestArgbTgaFile(128, 128, [k] (unsigned x, unsigned y) { return RegionTexel(k, x, y); })) && ok;
     ok = DsWriteItemArt(sink) && ok;
     ok = DsWriteBookArt(sink) && ok;
+    ok = DsWriteHudArt(sink) && ok;
     return ok;
 }

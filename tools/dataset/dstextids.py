@@ -54,6 +54,9 @@ NOT_TEXT_WORDS = {
 # Names whose word TEXT does not make them text ids.
 NOT_TEXT_PREFIXES = ("FRAME_TEXT_", "CTL_TEXT", "CTLTEXT_")
 CONSTANT_RE = re.compile(r"constexpr\s+(?:uint32_t|unsigned|int)\s+(\w+)\s*=\s*(\d+)u?\s*;")
+# The later names of one declaration of several (A = 1, B = 2;).
+CONSTANT_LIST_RE = re.compile(r"constexpr\s+(?:uint32_t|unsigned|int)\s+((?:\w+\s*=\s*\d+u?\s*,\s*)+\w+\s*=\s*\d+u?)\s*;")
+CONSTANT_ITEM_RE = re.compile(r"(\w+)\s*=\s*(\d+)u?")
 # A choice between numbers in an encoder's id (TextEncode(guest ? 518 : 528))
 # or in what a function whose name says text returns (HeaderText: return
 # kind == 1 ? 517 : 530;).
@@ -306,6 +309,10 @@ def scan(root):
         for m in CONSTANT_RE.finditer(text):
             if is_text_constant(m.group(1)) or m.group(1) in encoded:
                 note(m.group(2), m.group(1), path, text, m.start())
+        for m in CONSTANT_LIST_RE.finditer(text):
+            for item in CONSTANT_ITEM_RE.finditer(m.group(1)):
+                if is_text_constant(item.group(1)) or item.group(1) in encoded:
+                    note(item.group(2), item.group(1), path, text, m.start())
         for m in ENCODER_RE.finditer(text):
             note(m.group(1) or m.group(2), None, path, text, m.start())
         for m in ENCODER_CHOICE_RE.finditer(text):

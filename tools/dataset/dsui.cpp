@@ -201,7 +201,7 @@ bool DsWriteInterface (const wchar_t folder[]) {
     if (!DsWriteFile(folder, APP_FORMS_FILE_ID, forms.data(), forms.size()))
         return false;
     const auto write = [folder] (FileId id, const std::vector<uint8_t> & data) { return DsWriteFile(folder, id, data); };
-    return DsWriteArt(write) && DsWriteStoreBackdrops(write) && DsWritePregameStage(write);
+    return DsWriteArt(write) && DsWriteStoreBackdrops(write) && DsWriteStoreProducts(write) && DsWritePregameStage(write);
 }
 
 bool DsStoreInstalledFiles (const wchar_t archivePath[]) {

@@ -28,8 +28,15 @@ using FDsArtSink = std::function<bool(FileId id, const std::vector<uint8_t> & da
 // The book window's art, part of DsWriteArt.
 [[nodiscard]] bool DsWriteBookArt (const FDsArtSink & sink);
 
+// The HUD's bars' art (stat, action and mission progress bars, the skill
+// bar's backdrops), part of DsWriteArt.
+[[nodiscard]] bool DsWriteHudArt (const FDsArtSink & sink);
+
 // The store's backdrop models and their pictures.
 [[nodiscard]] bool DsWriteStoreBackdrops (const FDsArtSink & sink);
+// The store's product files (each product's picture, other files and
+// preview), served for the store to fetch as it shows them.
+[[nodiscard]] bool DsWriteStoreProducts (const FDsArtSink & sink);
 
 // The pre-game stage's ground and platform models and their pictures.
 [[nodiscard]] bool DsWritePregameStage (const FDsArtSink & sink);

@@ -216,6 +216,36 @@ TEST_F(FightRecords, CastsSkillAttacksAndTheirEndsReachTheQueue) {
     EXPECT_EQ(m_attacker->GetActionCount(), 0u);
 }
 
+// The level makes a character known (the HUD's bars show it then); the
+// stat records set the maximum and the fraction its bars read, and a later
+// one moves them again.
+TEST_F(FightRecords, ALevelAndStatsSetWhatTheBarsRead) {
+    constexpr AgentId NEWCOMER = 9;
+    EXPECT_FALSE(AvIsCharKnown(NEWCOMER));
+    Send({ { CHAR_MSG_FIGHT_LEVEL, NEWCOMER, 20 },
+        { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_ENERGY, 29, Bits(1), Bits(0) },
+        { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_HEALTH, 480, Bits(0.75f), Bits(0) } });
+    EXPECT_TRUE(AvIsCharKnown(NEWCOMER));
+    EXPECT_EQ(AvGetLevel(NEWCOMER), 20u);
+    CharStatInfo energy, health;
+    AvGetEnergy(NEWCOMER, &energy);
+    AvGetHealth(NEWCOMER, &health);
+    EXPECT_EQ(energy.maximum, 29u);
+    EXPECT_FLOAT_EQ(energy.fraction, 1);
+    EXPECT_EQ(health.maximum, 480u);
+    EXPECT_FLOAT_EQ(health.fraction, 0.75f);
+    Send({ { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_HEALTH, 500, Bits(0.25f), Bits(0) } });
+    AvGetHealth(NEWCOMER, &health);
+    EXPECT_EQ(health.maximum, 500u);
+    EXPECT_FLOAT_EQ(health.fraction, 0.25f);
+    // A record out of range changes nothing and keeps the connection.
+    CLogCapture log;
+    Send({ { CHAR_MSG_FIGHT_STAT, NEWCOMER, CHAR_FIGHT_STAT_HEALTH, 500, Bits(2), Bits(0) } });
+    EXPECT_TRUE(log.Contains("fraction out of range"));
+    AvGetHealth(NEWCOMER, &health);
+    EXPECT_FLOAT_EQ(health.fraction, 0.25f);
+}
+
 TEST_F(FightRecords, RecordsTheViewsCannotTakeAreLoggedAndTheConnectionStays) {
     const struct {
         std::vector<uint32_t> record;

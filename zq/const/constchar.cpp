@@ -39,7 +39,7 @@ uint32_t ConstCharGetProfessionName (unsigned profession) {
 }
 
 uint32_t ConstCharGetFactionName (unsigned faction) {
-    static const uint32_t s_factionName[CONST_FACTIONS] = { 697, 698, 27709, 95125 };
+    static const uint32_t s_factionName[CONST_FACTIONS] = { 27706, 27707, 27709, 95125 };
     return faction < CONST_FACTIONS ? s_factionName[faction] : 3;
 }
 

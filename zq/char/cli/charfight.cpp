@@ -33,6 +33,8 @@ const uint32_t s_group[] = { CHAR_MSG_FIGHT_GROUP, WORD, WORD, WORD };
 const uint32_t s_hitResult[] = { CHAR_MSG_FIGHT_HIT_RESULT, WORD, WORD, WORD };
 const uint32_t s_status[] = { CHAR_MSG_FIGHT_STATUS, WORD, WORD };
 const uint32_t s_knockDown[] = { CHAR_MSG_FIGHT_KNOCK_DOWN, WORD, WORD };
+const uint32_t s_level[] = { CHAR_MSG_FIGHT_LEVEL, WORD, WORD };
+const uint32_t s_stat[] = { CHAR_MSG_FIGHT_STAT, WORD, WORD, WORD, WORD, WORD };
 const MsgRecvFormat s_recv[] = {
     { s_attack, (unsigned)std::size(s_attack), CharCliOnFightRecord },
     { s_await, (unsigned)std::size(s_await), CharCliOnFightRecord },
@@ -48,6 +50,8 @@ const MsgRecvFormat s_recv[] = {
     { s_hitResult, (unsigned)std::size(s_hitResult), CharCliOnFightRecord },
     { s_status, (unsigned)std::size(s_status), CharCliOnFightRecord },
     { s_knockDown, (unsigned)std::size(s_knockDown), CharCliOnFightRecord },
+    { s_level, (unsigned)std::size(s_level), CharCliOnFightRecord },
+    { s_stat, (unsigned)std::size(s_stat), CharCliOnFightRecord },
 };
 
 struct Registration {
@@ -108,6 +112,16 @@ const char * Check (const uint32_t w[8]) {
             return w[3] < CHAR_FIGHT_RESULTS ? nullptr : "unknown result";
         case CHAR_MSG_FIGHT_KNOCK_DOWN:
             return FloatOf(w[2]) > 0 && InRange(FloatOf(w[2]), 0, CHAR_FIGHT_KNOCK_DOWN_MAX) ? nullptr : "knock-down out of range";
+        case CHAR_MSG_FIGHT_LEVEL:
+            return w[2] <= CHAR_FIGHT_LEVEL_MAX ? nullptr : "level out of range";
+        case CHAR_MSG_FIGHT_STAT:
+            if (w[2] != CHAR_FIGHT_STAT_ENERGY && w[2] != CHAR_FIGHT_STAT_HEALTH)
+                return "unknown stat";
+            if (w[3] > CHAR_FIGHT_STAT_MAX)
+                return "maximum out of range";
+            if (!InRange(FloatOf(w[4]), 0, 1))
+                return "fraction out of range";
+            return InRange(FloatOf(w[5]), -CHAR_FIGHT_REGENERATION_MAX, CHAR_FIGHT_REGENERATION_MAX) ? nullptr : "regeneration out of range";
         case CHAR_MSG_FIGHT_LAUNCH:
             if (!std::isfinite(FloatOf(w[2])) || !std::isfinite(FloatOf(w[3])))
                 return "point out of range";
@@ -165,6 +179,12 @@ void Deliver (const CharFightSink & sink, const uint32_t w[8]) {
         case CHAR_MSG_FIGHT_KNOCK_DOWN:
             sink.knockDown(w[1], FloatOf(w[2]));
             break;
+        case CHAR_MSG_FIGHT_LEVEL:
+            sink.setLevel(w[1], w[2]);
+            break;
+        case CHAR_MSG_FIGHT_STAT:
+            sink.setStat(w[1], w[2], w[3], FloatOf(w[4]), FloatOf(w[5]));
+            break;
         default:
             break;
     }
@@ -180,7 +200,7 @@ unsigned CharCliOnFightRecord (void *, MsgConn *, const void * record, unsigned 
     // The words after the code; missing ones read 0.
     uint32_t w[8] = {};
     std::memcpy(w, record, bytes < sizeof(w) ? bytes : sizeof(w));
-    if (bytes < 8 || w[0] < CHAR_MSG_FIGHT_ATTACK || w[0] > CHAR_MSG_FIGHT_KNOCK_DOWN) {
+    if (bytes < 8 || w[0] < CHAR_MSG_FIGHT_ATTACK || w[0] > CHAR_MSG_FIGHT_STAT) {
         LogMsg(1, "Char: fight record %#x of %u bytes refused", bytes >= 4 ? w[0] : 0, bytes);
         return 1;
     }

@@ -25,6 +25,9 @@ constexpr uint32_t CHAR_MSG_FIGHT_GROUP = 0x7e7a; // {agent, key, sound}
 constexpr uint32_t CHAR_MSG_FIGHT_HIT_RESULT = 0x7e7b; // {victim, attacker, result 0..4}
 constexpr uint32_t CHAR_MSG_FIGHT_STATUS = 0x7e7c; // {agent, status word}
 constexpr uint32_t CHAR_MSG_FIGHT_KNOCK_DOWN = 0x7e7d; // {agent, seconds (f32) (0, 60]}
+// A character's level and its health or energy: what its bars show.
+constexpr uint32_t CHAR_MSG_FIGHT_LEVEL = 0x7e7e; // {agent, level 0..CHAR_FIGHT_LEVEL_MAX}
+constexpr uint32_t CHAR_MSG_FIGHT_STAT = 0x7e7f; // {agent, stat, maximum, fraction (f32), regeneration (f32)}
 constexpr uint32_t CHAR_FIGHT_RESULTS = 5;
 // The waits of CHAR_MSG_FIGHT_AWAIT: for the blow's hit or a projectile's
 // impact, of an attack or of a skill (quiet: the victim's reaction makes
@@ -59,6 +62,15 @@ constexpr float CHAR_FIGHT_MODIFIER_MAX = 100;
 constexpr float CHAR_FIGHT_FLIGHT_MAX = 60;
 // A knock-down lasts more than 0 and at most this many seconds.
 constexpr float CHAR_FIGHT_KNOCK_DOWN_MAX = 60;
+// A level is at most CHAR_FIGHT_LEVEL_MAX; a stat (CHAR_FIGHT_STAT_ENERGY
+// or CHAR_FIGHT_STAT_HEALTH) has a maximum of at most CHAR_FIGHT_STAT_MAX,
+// a fraction from 0 to 1 and a regeneration (fractions a second) of at
+// most CHAR_FIGHT_REGENERATION_MAX either way.
+constexpr uint32_t CHAR_FIGHT_LEVEL_MAX = 254;
+constexpr uint32_t CHAR_FIGHT_STAT_ENERGY = 0;
+constexpr uint32_t CHAR_FIGHT_STAT_HEALTH = 1;
+constexpr uint32_t CHAR_FIGHT_STAT_MAX = 100000;
+constexpr float CHAR_FIGHT_REGENERATION_MAX = 10;
 // Where the checked records go (each entry must be set).
 struct CharFightSink {
     void (*attack)(uint32_t agent, uint32_t target, uint32_t value);
@@ -80,6 +92,8 @@ struct CharFightSink {
     void (*hitResult)(uint32_t victim, uint32_t attacker, uint32_t result);
     void (*changeStatus)(uint32_t agent, uint32_t status);
     void (*knockDown)(uint32_t agent, float seconds);
+    void (*setLevel)(uint32_t agent, uint32_t level);
+    void (*setStat)(uint32_t agent, uint32_t stat, uint32_t maximum, float fraction, float regeneration);
 };
 // Installs the sink (null removes it); the sink must outlive its use.
 void CharCliSetFightSink (const CharFightSink * sink);

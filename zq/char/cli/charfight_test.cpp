@@ -46,6 +46,8 @@ const CharFightSink s_sink = {
     [] (uint32_t victim, uint32_t attacker, uint32_t result) { Call("hitResult", victim, attacker, result); },
     [] (uint32_t agent, uint32_t status) { Call("status", agent, status); },
     [] (uint32_t agent, float seconds) { Call("knockDown", agent, seconds); },
+    [] (uint32_t agent, uint32_t level) { Call("level", agent, level); },
+    [] (uint32_t agent, uint32_t stat, uint32_t maximum, float fraction, float regeneration) { Call("stat", agent, stat, maximum, fraction, regeneration); },
 };
 
 uint32_t Bits (float f) {
@@ -91,6 +93,10 @@ TEST_F(CharFight, EachRecordReachesTheSinkAsItsCall) {
         { { CHAR_MSG_FIGHT_HIT_RESULT, 6, 5, 4 }, "hitResult 6 5 4 0 0" },
         { { CHAR_MSG_FIGHT_STATUS, 6, 0x10 }, "status 6 16 0 0 0" },
         { { CHAR_MSG_FIGHT_KNOCK_DOWN, 6, Bits(2.5f) }, "knockDown 6 2.5 0 0 0" },
+        { { CHAR_MSG_FIGHT_LEVEL, 6, 20 }, "level 6 20 0 0 0" },
+        { { CHAR_MSG_FIGHT_LEVEL, 6, 0 }, "level 6 0 0 0 0" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, 480, Bits(0.75f), Bits(0.01f) }, "stat 6 1 480 0.75 0.01" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_ENERGY, 0, Bits(0), Bits(-10) }, "stat 6 0 0 0 -10" },
     };
     for (const auto & c : cases) {
         s_calls.clear();
@@ -140,8 +146,14 @@ TEST_F(CharFight, RecordsOutOfRangeAreRefusedAndLogged) {
         { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(INFINITY), Bits(1) }, "interval out of range" },
         { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1), Bits(-1) }, "modifier out of range" },
         { { CHAR_MSG_FIGHT_ATTACK_SPEED, 5, Bits(1), Bits(nan) }, "modifier out of range" },
+        { { CHAR_MSG_FIGHT_LEVEL, 6, CHAR_FIGHT_LEVEL_MAX + 1 }, "level out of range" },
+        { { CHAR_MSG_FIGHT_STAT, 6, 2, 100, Bits(1), 0 }, "unknown stat" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, CHAR_FIGHT_STAT_MAX + 1, Bits(1), 0 }, "maximum out of range" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, 100, Bits(1.5f), 0 }, "fraction out of range" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_HEALTH, 100, Bits(nan), 0 }, "fraction out of range" },
+        { { CHAR_MSG_FIGHT_STAT, 6, CHAR_FIGHT_STAT_ENERGY, 100, Bits(1), Bits(INFINITY) }, "regeneration out of range" },
         { { CHAR_MSG_FIGHT_ATTACK }, "fight record 0x7e70 of 4 bytes refused" },
-        { { 0x7e7e, 5 }, "fight record 0x7e7e of 8 bytes refused" },
+        { { 0x7e80, 5 }, "fight record 0x7e80 of 8 bytes refused" },
         { { 0x7e6f, 5 }, "fight record 0x7e6f of 8 bytes refused" },
     };
     for (const auto & c : cases) {

@@ -20,6 +20,9 @@ uint32_t CharCliGetFactionMax3 ();
 constexpr unsigned CHAR_LEVELS = 20;
 constexpr uint32_t CHAR_LEVEL_TERM_TOP = 0xffffffff;
 void CharCliGetLevelRange (uint32_t experience, uint32_t * levelStart, uint32_t * levelTerm);
+// The experience at which a level starts (1 .. CHAR_LEVELS; 0 reads as 1,
+// a level past the top as the top).
+uint32_t CharCliGetLevelStart (unsigned level);
 // The controlled character's stats (index below CHAR_STATS): 1 and 3 the
 // faction points, 11 the reward points, 13 the unspent skill points, 14
 // the skill points earned. Another index reads 0 and is refused, logged.

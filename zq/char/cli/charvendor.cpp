@@ -323,6 +323,14 @@ const uint32_t s_levelStart[CHAR_LEVELS] = {
 
 } // namespace
 
+uint32_t CharCliGetLevelStart (unsigned level) {
+    if (level < 1)
+        level = 1;
+    if (level > CHAR_LEVELS)
+        level = CHAR_LEVELS;
+    return s_levelStart[level - 1];
+}
+
 void CharCliGetLevelRange (uint32_t experience, uint32_t * levelStart, uint32_t * levelTerm) {
     unsigned level = 0;
     while (level + 1 < CHAR_LEVELS && s_levelStart[level + 1] <= experience)

@@ -83,6 +83,7 @@ const uint32_t s_gameAccount[] = { GC_AUTH_MSG_GAME_ACCOUNT, STRING_ACCOUNT };
 const uint32_t s_chooseAccount[] = { GC_AUTH_MSG_CHOOSE_ACCOUNT, 0x404 };
 const uint32_t s_secondStep[] = { GC_AUTH_MSG_SECOND_STEP, 0x404, 0x404 };
 const uint32_t s_whisper[] = { GC_AUTH_MSG_WHISPER, 0x404, STRING_NAME, MsgField(MSG_FIELD_STRING, 1, GC_AUTH_CHAT_CHARS) };
+const uint32_t s_chatNotice[] = { GC_AUTH_MSG_CHAT_NOTICE, 0x404, 0x404, STRING_NAME, MsgField(MSG_FIELD_STRING, 1, GC_AUTH_CHAT_CHARS) };
 const uint32_t s_gameServerReply[] = { GC_AUTH_MSG_GAME_SERVER_REPLY, 0x404, 0x404, 0x404, 0x404, 0x404, MsgField(MSG_FIELD_BLOCK, 0, GC_SERVER_BLOCK_BYTES), 0x404 };
 
 struct PendingName {
@@ -665,6 +666,25 @@ unsigned OnWhisper (void *, MsgConn *, const void * record, unsigned bytes) {
     return 1;
 }
 
+// A chat notice goes to the chat as a network event: its code, value,
+// name and text (the parser has terminated both strings).
+unsigned OnChatNotice (void *, MsgConn *, const void * record, unsigned bytes) {
+    if (bytes < sizeof(GcAuthMsgChatNotice))
+        return 0;
+    const auto * msg = static_cast<const GcAuthMsgChatNotice *>(record);
+    auto * e = static_cast<GcNetEventNotice *>(MemAlloc(sizeof(GcNetEventNotice), MEM_FLAG_ZERO, __FILE__, __LINE__));
+    e->kind = GC_NET_EVENT_NOTICE;
+    e->code = msg->noticeCode;
+    e->value = msg->value;
+    MemCopy(e->name, msg->name, sizeof(msg->name));
+    e->name[GC_CHARACTER_CHARS - 1] = 0;
+    MemCopy(e->text, msg->text, sizeof(msg->text));
+    e->text[GC_AUTH_CHAT_CHARS - 1] = 0;
+    Post(GC_NET_EVENT_NOTICE, e, sizeof(*e));
+    MemFree(e);
+    return 1;
+}
+
 const MsgRecvFormat s_recv[] = {
     { s_challenge, std::size(s_challenge), OnChallenge },
     { s_loginReply, std::size(s_loginReply), OnLoginReply },
@@ -684,6 +704,7 @@ const MsgRecvFormat s_recv[] = {
     { s_secondStep, std::size(s_secondStep), OnSecondStep },
     { s_gameServerReply, std::size(s_gameServerReply), OnGameServerReply },
     { s_whisper, std::size(s_whisper), OnWhisper },
+    { s_chatNotice, std::size(s_chatNotice), OnChatNotice },
 };
 
 void ClearGames () {

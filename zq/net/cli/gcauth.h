@@ -53,6 +53,7 @@ constexpr uint32_t GC_AUTH_MSG_CHOOSE_ACCOUNT = 0x0F;
 constexpr uint32_t GC_AUTH_MSG_SECOND_STEP = 0x10;
 constexpr uint32_t GC_AUTH_MSG_GAME_SERVER_REPLY = 0x11;
 constexpr uint32_t GC_AUTH_MSG_WHISPER = 0x30;
+constexpr uint32_t GC_AUTH_MSG_CHAT_NOTICE = 0x32;
 
 // A game token: what the server grants a logged-in connection to log in
 // again without the password, once.
@@ -124,6 +125,17 @@ struct GcAuthMsgWhisper {
     wchar_t senderName[GC_CHARACTER_CHARS];
     wchar_t text[GC_AUTH_CHAT_CHARS];
 };
+
+// A chat notice: its code (the chat's notice table: 36 the player is not
+// online), a value, the name it is about and a text.
+struct GcAuthMsgChatNotice {
+    uint32_t code;
+    uint32_t noticeCode;
+    uint32_t value;
+    wchar_t name[GC_CHARACTER_CHARS];
+    wchar_t text[GC_AUTH_CHAT_CHARS];
+};
+constexpr uint32_t GC_CHAT_NOTICE_NOT_ONLINE = 36;
 
 struct GcAuthMsgName {
     uint32_t code;

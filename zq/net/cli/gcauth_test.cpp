@@ -315,8 +315,8 @@ TEST_F(GcAuth, AWhisperGoesOverTheLogInConnectionToItsCharacter) {
     In(m_context, [] { GcPlayCharacter(L"Mira Nightfall"); });
     ASSERT_TRUE(Pump([] { return Find(GC_REPLY_PLAY) != nullptr; }));
     // The connection plays Mira: a whisper to her comes back to it, from
-    // her, as the chat's network event; one to a name nobody plays goes
-    // nowhere.
+    // her, as the chat's network event; one to a name nobody plays comes
+    // back as the notice that the player is not online.
     In(m_context, [] {
         GcSendChatText(L"\"Nobody,unheard");
         GcSendChatText(L"\"Mira Nightfall,a [word] to myself");
@@ -330,8 +330,15 @@ TEST_F(GcAuth, AWhisperGoesOverTheLogInConnectionToItsCharacter) {
     EXPECT_STREQ(e.senderName, L"Mira Nightfall");
     const std::wstring text(reinterpret_cast<const wchar_t *>(r.data.data() + sizeof(e)));
     EXPECT_EQ(text, L"a [word] to myself");
+    ASSERT_TRUE(Pump([] { return Find(GC_NET_EVENT_NOTICE) != nullptr; }));
+    GcNetEventNotice notice;
+    ASSERT_GE(Find(GC_NET_EVENT_NOTICE)->data.size(), sizeof(notice));
+    std::memcpy(&notice, Find(GC_NET_EVENT_NOTICE)->data.data(), sizeof(notice));
+    EXPECT_EQ(notice.code, GC_CHAT_NOTICE_NOT_ONLINE);
+    EXPECT_STREQ(notice.name, L"Nobody");
     Settle();
     EXPECT_EQ(Count(GC_NET_EVENT_WHISPER), 1u);
+    EXPECT_EQ(Count(GC_NET_EVENT_NOTICE), 1u);
     unsigned chats = 0;
     for (unsigned i = before; i < GcSrvMessages(m_srv); ++i) {
         uint32_t code = 0;

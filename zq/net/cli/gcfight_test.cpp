@@ -57,6 +57,8 @@ const CharFightSink s_sink = {
     [] (uint32_t victim, uint32_t attacker, uint32_t result) { Call("hitResult", victim, attacker, result); },
     [] (uint32_t agent, uint32_t status) { Call("status", agent, status); },
     [] (uint32_t agent, float seconds) { Call("knockDown", agent, seconds); },
+    [] (uint32_t agent, uint32_t level) { Call("level", agent, level); },
+    [] (uint32_t agent, uint32_t stat, uint32_t maximum, float fraction, float) { Call("stat", agent, stat, maximum, fraction); },
 };
 
 class GcFight : public EventTest {

@@ -582,10 +582,13 @@ TEST_F(GcWorld, ChatLinesGoOutAndComeBack) {
 TEST_F(GcWorld, TheWandererWalksAndSpeaks) {
     EnterWithTwo();
     const float from[2] = { 2000, 1000 }, to[2] = { 2000, 1600 };
-    GcSrvCharSetWanderer(m_srv, OTHER, from, to, L"Fine weather", 1);
+    GcSrvCharSetWanderer(m_srv, OTHER, from, to, L"Well met", 1, L"Fine weather");
     ASSERT_TRUE(Pump([] { return !s_posted.empty(); }));
     EXPECT_EQ(s_posted[0].playerId, OTHER);
     EXPECT_EQ(s_posted[0].text, Literal(L"Fine weather"));
+    // Its walks say the remark; the greeting is for connections entering.
+    for (const auto & line : s_posted)
+        EXPECT_NE(line.text, Literal(L"Well met"));
     // It heads for one spot or the other, whichever its last step named.
     Pass(3000);
     AgentPoint p = {};

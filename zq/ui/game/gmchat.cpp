@@ -665,6 +665,15 @@ int32_t GmChatWarningTipProc (const FrameMsgHdr & hdr, void * msg, void * result
 int32_t GmChatEditClassProc (const FrameMsgHdr & hdr, void * msg, void * result) {
     const FrameId box = hdr.frameId;
     switch (hdr.msgId) {
+        case FRAME_MSG_CHAR:
+            // The whisper shortcut "name,text: the quote key opens the
+            // whisper tab with the name box focused, and the comma, which no
+            // name holds, ends the name and moves on to the message.
+            if (msg && static_cast<const FrameMsgKey *>(msg)->code == L',' && FrameGetChildId(box) == CHAT_CHILD_NAME) {
+                Focus(FrameGetChild(FrameGetParent(box), CHAT_CHILD_MESSAGE));
+                return 0;
+            }
+            break;
         case FRAME_MSG_KEY_DOWN:
             if (msg)
                 FrameNotifyParent(box, CHAT_NOTIFY_KEY, 0, msg);

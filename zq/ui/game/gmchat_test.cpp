@@ -413,6 +413,61 @@ TEST_F(Chat, ShiftWithATabKeySwitchesOnlyAnEmptyBox) {
     EXPECT_EQ(Tab(), 2);
 }
 
+// The whisper shortcut "name,text: the quote key with Shift opens the
+// whisper tab with the name box focused, the comma ends the name and the
+// rest of the line is the message; Enter sends the whisper.
+TEST_F(Chat, TheWhisperShortcutFillsTheNameAndTheText) {
+    In([] { PrefSetValue(CHAT_PREF_VALUE_STATE, 1); });
+    Create();
+    Type(Name(), L"");
+    Key(Box(), 3, CHAT_KEY_MODIFIER_SHIFT);
+    EXPECT_EQ(Tab(), (int32_t)CHAT_TAB_WHISPER);
+    In([&] {
+        ASSERT_TRUE(FrameHasFocus(Name()));
+        for (const wchar_t * c = L"Ann,hi there"; *c; ++c) {
+            FrameMsgKey key = { (uint32_t)*c, 0, 0 };
+            CMsg::Lookup(FrameGetFocus())->msg.Send(FRAME_MSG_CHAR, &key, nullptr);
+        }
+        EXPECT_TRUE(FrameHasFocus(Box()));
+    });
+    EXPECT_EQ(Text(Name()), L"Ann");
+    EXPECT_EQ(Text(Box()), L"hi there");
+    Key(Box(), CHAT_KEY_ENTER);
+    EXPECT_EQ(Sent(), (std::vector<std::wstring>{ L"\"Ann,hi there" }));
+}
+
+// Keys typed while the whisper's name box has the focus go to it, not to
+// the hotkeys of the game view behind it.
+TEST_F(Chat, FocusInTheNameBoxKeepsKeysFromTheGameView) {
+    In([] { PrefSetValue(CHAT_PREF_VALUE_STATE, 1); });
+    Create();
+    SelectTab(CHAT_TAB_WHISPER);
+    static std::vector<uint32_t> s_viewKeys;
+    s_viewKeys.clear();
+    constexpr uint32_t KEY = 60;
+    In([&] {
+        const FrameId view = FrameCreate(
+            UiGetRootFrame(), 0, 397, [] (const FrameMsgHdr & hdr, void * msg, void * result) -> int32_t {
+                if (hdr.msgId == FRAME_MSG_KEY_DOWN && msg)
+                    s_viewKeys.push_back(static_cast<const FrameMsgKey *>(msg)->code);
+                return FrameDefProc(hdr, msg, result);
+            },
+            nullptr, nullptr);
+        FrameAddHotkey(view, KEY, 4);
+        // Without the focus the key is the view's.
+        FrameSetFocus(0);
+        IFrameKeyDown({ KEY, 0, 0 });
+        IFrameKeyUp({ KEY, 0, 0 });
+        EXPECT_EQ(s_viewKeys, std::vector<uint32_t>{ KEY });
+        // The name box focused, as a click on it leaves it.
+        FrameSetFocus(Name());
+        IFrameKeyDown({ KEY, 0, 0 });
+        IFrameKeyUp({ KEY, 0, 0 });
+        EXPECT_EQ(s_viewKeys, std::vector<uint32_t>{ KEY });
+        FrameDestroy(view);
+    });
+}
+
 TEST_F(Chat, AnInvalidCharacterIsMarkedAndNotSent) {
     In([] { PrefSetValue(CHAT_PREF_VALUE_STATE, 1); });
     Create();

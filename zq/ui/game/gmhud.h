@@ -49,6 +49,12 @@ constexpr uint32_t SKILL_SLOT_STYLE_DECK_BUILDER_BUTTON = 0x2000;
 constexpr uint32_t SKILL_SLOT_STYLE_USE_ON_CLICK = 0x4000;
 constexpr uint32_t SKILL_BAR_STYLE_ART = 0x8000;
 constexpr uint32_t SKILL_BAR_STYLE_SINGLE_ROW = 0x10000;
+// The bar's backdrops (art cut in thirds of 64 by 64) in a game map and in
+// an outpost, along a bottom or top edge and along a side.
+constexpr uint32_t SKILL_BAR_ART_GAME = 143021;
+constexpr uint32_t SKILL_BAR_ART_GAME_SIDE = 143022;
+constexpr uint32_t SKILL_BAR_ART_OUTPOST = 143023;
+constexpr uint32_t SKILL_BAR_ART_OUTPOST_SIDE = 143024;
 constexpr uint32_t SKILL_BAR_MSG_GET_ICON_DIMS = FRAME_MSG_EX;
 constexpr uint32_t SKILL_BAR_MSG_SET_AGENT = FRAME_MSG_EX + 1;
 constexpr uint32_t SKILL_SLOT_MSG_SET_AGENT = FRAME_MSG_EX;

@@ -25,6 +25,9 @@ struct Level {
     bool vertical;
     bool lowerHalf;
     bool rightHalf;
+    // The level last seen (0: none yet): the level the server gives on
+    // entering a map is no level-up.
+    uint32_t level;
 };
 
 constexpr uint32_t REPORT_ACTION = 2;
@@ -107,7 +110,7 @@ int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result)
     switch (hdr.msgId) {
         case FRAME_MSG_CREATE: {
             ASSERT(!l);
-            *hdr.param = new Level{ frame, false, false, false };
+            *hdr.param = new Level{ frame, false, false, false, CharCliGetStat(CHAR_STAT_LEVEL) };
             FrameSetMouseFlags(frame, 0, 0xffffffff);
             if (const FrameId bar = FrameCreate(frame, 0x10080, GM_LEVEL_PROGRESS_CHILD_BAR, UiCtlProgressStatProc, nullptr, nullptr)) {
                 FrameSetMouseFlags(bar, 0x11, 0);
@@ -135,7 +138,10 @@ int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result)
                 BarUpdate(frame, false);
             } else if (stat == CHAR_STAT_LEVEL) {
                 BarUpdate(frame, true);
-                PrefSetFlag(GM_LEVEL_PROGRESS_PREF_BUTTON, 1);
+                const uint32_t level = CharCliGetStat(CHAR_STAT_LEVEL);
+                if (l->level && level > l->level)
+                    PrefSetFlag(GM_LEVEL_PROGRESS_PREF_BUTTON, 1);
+                l->level = level;
             }
             break;
         }
@@ -163,7 +169,7 @@ int32_t GmLevelProgressProc (const FrameMsgHdr & hdr, void * msg, void * result)
             const bool lower = r->parentHeight / 2 > r->y + r->height / 2;
             const bool right = r->parentWidth / 2 < r->x + r->width / 2;
             if (vertical != l->vertical || lower != l->lowerHalf || right != l->rightHalf) {
-                *l = { frame, vertical, lower, right };
+                *l = { frame, vertical, lower, right, l->level };
                 FrameInvalidateLayout(frame);
             }
             break;

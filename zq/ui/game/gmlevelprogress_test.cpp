@@ -124,4 +124,20 @@ TEST_F(LevelWindow, TheLevelUpButton) {
     });
 }
 
+// The level the server gives as the character enters a map, and a lower
+// one, are no level-up: no button.
+TEST_F(LevelWindow, TheFirstLevelAndALowerOneShowNoButton) {
+    In([&] {
+        FrameDestroy(m_frame);
+        CharCliSetStat(CHAR_STAT_LEVEL, 0);
+        m_frame = FrameCreate(m_parent, 0, 1, GmLevelProgressProc, nullptr, nullptr);
+        CharCliSetStat(CHAR_STAT_LEVEL, 20);
+        EXPECT_EQ(Button(), 0u);
+        CharCliSetStat(CHAR_STAT_LEVEL, 19);
+        EXPECT_EQ(Button(), 0u);
+        CharCliSetStat(CHAR_STAT_LEVEL, 20);
+        EXPECT_NE(Button(), 0u);
+    });
+}
+
 } // namespace

@@ -66,6 +66,9 @@ GmCursorKind GmViewGetCursorKind ();
 // Whether the view started the agent view (it needs a loaded map); the
 // tick advances it only then.
 bool GmViewIsAgentViewRunning ();
+// The HUD's bars, skill bar and effects take the controlled character
+// again: the view is made while the map loads, before the server names it.
+void GmViewGiveHudControlled (FrameId view);
 // Target clicks in explorable missions count up to the targeting hint;
 // the count falls by the seconds of each tick, not below 0.
 void GmViewLowerHintCount (float seconds);

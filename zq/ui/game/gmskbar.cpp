@@ -65,16 +65,16 @@ struct ArtRow {
 // By type (game map, outpost) and edge (bottom, left, right, top).
 const ArtRow s_art[SKILL_BAR_MODE_TYPES][SKILL_BAR_MODE_EDGES] = {
     {
-        { 143021, { 16, 11, 16, 7 }, 0, 0xa, 0x3, { 0, 18 } },
-        { 143022, { 11, 16, 7, 16 }, 0, 0xc, 0xa, { 18, 0 } },
-        { 143022, { 7, 16, 11, 16 }, 1, 0xa, 0xc, { -18, 0 } },
-        { 143021, { 16, 7, 16, 11 }, 2, 0x3, 0xa, { 0, -18 } },
+        { SKILL_BAR_ART_GAME, { 16, 11, 16, 7 }, 0, 0xa, 0x3, { 0, 18 } },
+        { SKILL_BAR_ART_GAME_SIDE, { 11, 16, 7, 16 }, 0, 0xc, 0xa, { 18, 0 } },
+        { SKILL_BAR_ART_GAME_SIDE, { 7, 16, 11, 16 }, 1, 0xa, 0xc, { -18, 0 } },
+        { SKILL_BAR_ART_GAME, { 16, 7, 16, 11 }, 2, 0x3, 0xa, { 0, -18 } },
     },
     {
-        { 143023, { 16, 11, 16, 7 }, 0, 0xa, 0x3, { 0, 18 } },
-        { 143024, { 11, 16, 7, 16 }, 0, 0xc, 0xa, { 18, 0 } },
-        { 143024, { 7, 16, 11, 16 }, 1, 0xa, 0xc, { -18, 0 } },
-        { 143023, { 16, 7, 16, 11 }, 2, 0x3, 0xa, { 0, -18 } },
+        { SKILL_BAR_ART_OUTPOST, { 16, 11, 16, 7 }, 0, 0xa, 0x3, { 0, 18 } },
+        { SKILL_BAR_ART_OUTPOST_SIDE, { 11, 16, 7, 16 }, 0, 0xc, 0xa, { 18, 0 } },
+        { SKILL_BAR_ART_OUTPOST_SIDE, { 7, 16, 11, 16 }, 1, 0xa, 0xc, { -18, 0 } },
+        { SKILL_BAR_ART_OUTPOST, { 16, 7, 16, 11 }, 2, 0x3, 0xa, { 0, -18 } },
     },
 };
 

@@ -396,6 +396,18 @@ FrameId CreateMapped (FrameId view, uint32_t style, int32_t code, FrameProc proc
     return child;
 }
 
+// The HUD's children that show the controlled character: the skill bar,
+// the effects, the kept skills, the energy and health bars.
+void GiveControlled (FrameId child, int32_t code, unsigned agent) {
+    void * controlled = reinterpret_cast<void *>((uintptr_t)agent);
+    if (code == 101)
+        FrameSendMessage(child, SKILL_BAR_MSG_SET_AGENT, controlled, nullptr);
+    if (code == 75 || code == 103)
+        FrameSendMessage(child, GM_EFFECT_MSG_SET_AGENT, controlled, nullptr);
+    if (code == CONTROL_STAT_ENERGY || code == CONTROL_STAT_HEALTH)
+        FrameSendMessage(child, AGENT_STATUS_MSG_SET_AGENT, controlled, nullptr);
+}
+
 void CreateHud (FrameId view) {
     const bool outpost = MissionCliGetMap() == 0;
     // The trade button starts hidden by its own switch.
@@ -415,13 +427,7 @@ void CreateHud (FrameId view) {
         if (h.layer)
             FrameSetLayer(child, h.layer);
         // The bars, effects and statistics show the controlled character.
-        void * controlled = reinterpret_cast<void *>((uintptr_t)CharCliAgentGetControlled());
-        if (h.code == 101)
-            FrameSendMessage(child, SKILL_BAR_MSG_SET_AGENT, controlled, nullptr);
-        if (h.code == 75 || h.code == 103)
-            FrameSendMessage(child, GM_EFFECT_MSG_SET_AGENT, controlled, nullptr);
-        if (h.code == CONTROL_STAT_ENERGY || h.code == CONTROL_STAT_HEALTH)
-            FrameSendMessage(child, AGENT_STATUS_MSG_SET_AGENT, controlled, nullptr);
+        GiveControlled(child, h.code, CharCliAgentGetControlled());
         // The chooser starts on the district the player is in.
         if (h.code == GM_VIEW_CHILD_DISTRICT)
             GmViewSetDistrict(child, MissionCliGetDistrictNumber());
@@ -833,6 +839,13 @@ void GmViewApplyHudPref (FrameId view, unsigned customizeIndex) {
         FrameSetPosition(child, position);
     }
     GmViewSetShown(view, row.code, row.always || (window.flags & PREF_WINDOW_VISIBLE) != 0, SHOW_TYPE_HUD_PREF);
+}
+
+void GmViewGiveHudControlled (FrameId view) {
+    const unsigned agent = CharCliAgentGetControlled();
+    for (int32_t code : { 101, 75, 103, CONTROL_STAT_ENERGY, CONTROL_STAT_HEALTH })
+        if (const FrameId child = FrameGetChild(view, code))
+            GiveControlled(child, code, agent);
 }
 
 void GmViewGetSize (float size[2]) {

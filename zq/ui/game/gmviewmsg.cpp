@@ -447,11 +447,15 @@ bool GmViewInterfaceMessage (FrameId view, uint32_t msgId, void * msg) {
         case UI_MSG_GUILD_INVITE_ADDED:
             OnGuildInvite(static_cast<const uintptr_t *>(msg));
             return true;
-        case UI_MSG_AGENT_CREATED:
+        case UI_MSG_AGENT_CREATED: {
             // The agent id is the message itself.
-            if (const unsigned player = AvGetPlayerId((unsigned)reinterpret_cast<uintptr_t>(msg)))
+            const unsigned agent = (unsigned)reinterpret_cast<uintptr_t>(msg);
+            if (const unsigned player = AvGetPlayerId(agent))
                 GmViewCreatePartyFloater(view, player);
+            if (agent && agent == CharCliAgentGetControlled())
+                GmViewGiveHudControlled(view);
             return true;
+        }
         case UI_MSG_AGENT_EFFECT_FLAGS:
             // A change of bit 31 (the marker) goes to the agent's name tag.
             if (const AvMsgAgentEffectFlags * flags = static_cast<const AvMsgAgentEffectFlags *>(msg); flags && (flags->changed & 0x80000000u) && flags->agent && flags->agent <= AT_AGENT_MAX)

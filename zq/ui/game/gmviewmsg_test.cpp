@@ -3,6 +3,7 @@
 // and the records the view refuses.
 #include "zq/ui/game/agenttext/agenttext.h"
 #include "zq/ui/game/gm.h"
+#include "zq/ui/game/gmagentstatus.h"
 #include "zq/ui/game/gmcam.h"
 #include "zq/ui/game/gmchat.h"
 #include "zq/ui/game/gmcommander.h"
@@ -514,6 +515,39 @@ TEST_F(GameViewMessages, PartyTagsOfOneAndOfFour) {
             Leave();
         });
     }
+}
+
+// The view is made while the map loads, before the server names the
+// controlled character: when that character's view is made, the HUD's
+// health and energy bars and its skill bar take it, and show its stats.
+TEST_F(GameViewMessages, TheHudsBarsTakeTheControlledCharacterWhenItComes) {
+    In([&] {
+        CharCliAgentSetControlled(0);
+        const FrameId view = Create(false, 1);
+        const FrameId health = FrameGetChild(view, CONTROL_STAT_HEALTH);
+        const FrameId energy = FrameGetChild(view, CONTROL_STAT_ENERGY);
+        ASSERT_NE(health, 0u);
+        ASSERT_NE(energy, 0u);
+        auto value = [] (FrameId panel, int32_t bar) {
+            uint32_t v = 0xdead;
+            FrameSendMessage(FrameGetChild(panel, bar), CTL_PROGRESS_MSG_GET_CURR, nullptr, &v);
+            return v;
+        };
+        EXPECT_EQ(value(health, AGENT_STATUS_CHILD_HEALTH), 0u);
+        const float at[3] = { 0, 0, 0 };
+        GmTestAgentSet(21, at, 100);
+        GmTestAgentSetStats(21, { 0.5f, 30, 0, 0.5f, 0 }, { 0.75f, 480, 0, 0.75f, 0 });
+        CharCliAgentSetControlled(21);
+        // Another agent's view changes nothing.
+        FrameBroadcast(UI_MSG_AGENT_CREATED, reinterpret_cast<void *>(uintptr_t{ 22 }), nullptr);
+        EXPECT_EQ(value(health, AGENT_STATUS_CHILD_HEALTH), 0u);
+        FrameBroadcast(UI_MSG_AGENT_CREATED, reinterpret_cast<void *>(uintptr_t{ 21 }), nullptr);
+        EXPECT_EQ(value(health, AGENT_STATUS_CHILD_HEALTH), (uint32_t)(0.75f * AGENT_STATUS_BAR_STEPS));
+        EXPECT_EQ(value(energy, AGENT_STATUS_CHILD_ENERGY), (uint32_t)(0.5f * AGENT_STATUS_BAR_STEPS));
+        CharCliAgentSetControlled(0);
+        GmTestAgentClear();
+        Leave();
+    });
 }
 
 // The agent view's effect flags reach the name tag when bit 31 (the

@@ -85,6 +85,8 @@ uint32_t StoreShopGetCount (const StoreShop & shop, unsigned product);
 bool StoreShopCartHasGroup (const StoreShop & shop, uint32_t mask);
 uint32_t StoreShopHasFlags (const StoreShop & shop, uint32_t mask);
 void StoreShopSetFlags (StoreShop * shop, uint32_t flags);
+// Whether the category pages list a product: one the server's item list
+// priced in the shop's currency, of the player's region or of none.
 bool StoreShopIsListed (const StoreShop & shop, unsigned product);
 bool StoreShopOffersPhonePayment (const StoreShop & shop, unsigned product);
 // Callers check StoreShopGetAddReason first; a product past the table is

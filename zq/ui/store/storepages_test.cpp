@@ -12,6 +12,8 @@
 #include "base/rtl/mem.h"
 #include "base/rtl/time.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frlocal.h"
+#include "engine/frame/frtext.h"
 #include "engine/text/texttest.h"
 #include "zq/ui/controls/uictl.h"
 
@@ -752,3 +754,70 @@ TEST(StoreCountryOrder, RankedCodesFirstThenNames) {
 }
 
 } // namespace
+
+namespace {
+
+// An item of a fixed size, for the featured row.
+int32_t FixedItemProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_MEASURE) {
+        const auto * m = static_cast<const FrameMsgMeasure *>(msg);
+        if (m->size)
+            *m->size = FrameGetChildId(hdr.frameId) == 1 ? MathVec2{ 100, 50 } : MathVec2{ 60, 80 };
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
+} // namespace
+
+// The start page fills from its top edge down (y grows upward): half a
+// text line, the introduction at the left, the decorative panel across,
+// the banner in the middle, 3 more and the featured view in the rest. The
+// banner's title sits over its subtitle; a featured list lays its items
+// left to right at their widths and measures their sum and the tallest.
+TEST_F(StoreCart, TheStartPageFillsFromTheTopEdge) {
+    In([&] {
+        StoreShopSetFlags(&s_shop, 4); // banner kind 1, with a title
+        const FrameId page = FrameCreate(m_host, 0x300, 30, StoreStartPageProc, nullptr, nullptr);
+        FrameSetRect(page, { 10, 60 }, { 780, 450 });
+        IFrameLayoutPass();
+        const float h = FrameGetTextHeight(page) / 2;
+        MathVec2 pos[5] = {}, size[5] = {};
+        for (int32_t child : { 0, 1, 2, 4 })
+            FrameGetRects(FrameGetChild(page, child), &pos[child], &size[child], nullptr, nullptr);
+        const auto top = [&] (int32_t c) { return pos[c].y + size[c].y; };
+        EXPECT_NEAR(top(4), 450 - h, 0.5f);
+        EXPECT_NEAR(pos[4].x, h, 0.5f);
+        EXPECT_LE(top(1), pos[4].y + 0.5f);
+        EXPECT_NEAR(pos[1].x, 0, 0.5f);
+        EXPECT_LE(top(STORE_START_CHILD_BANNER), pos[1].y + 0.5f);
+        EXPECT_NEAR(top(STORE_START_CHILD_VIEW), pos[STORE_START_CHILD_BANNER].y - 3, 0.5f);
+        EXPECT_NEAR(pos[STORE_START_CHILD_VIEW].y, 0, 0.5f);
+
+        const FrameId banner = FrameGetChild(page, STORE_START_CHILD_BANNER);
+        MathVec2 titlePos, titleSize, subPos, subSize;
+        FrameGetRects(FrameGetChild(banner, 4), &titlePos, &titleSize, nullptr, nullptr);
+        FrameGetRects(FrameGetChild(banner, 5), &subPos, &subSize, nullptr, nullptr);
+        EXPECT_GT(titlePos.y, subPos.y + subSize.y - 10.5f) << "the title is over the subtitle";
+
+        const FrameId featured = CtlFrameListGetItemFrameId(CtlViewGetPage(FrameGetChild(page, STORE_START_CHILD_VIEW)), 0);
+        ASSERT_NE(featured, 0u);
+        const FrameId list = FrameGetChild(featured, 1);
+        CtlFrameListAddItem(list, 0x300, 1, FixedItemProc, nullptr);
+        CtlFrameListAddItem(list, 0x300, 2, FixedItemProc, nullptr);
+        MathVec2 measured = {};
+        FrameMeasure(&measured, list, { 500, 500 });
+        EXPECT_EQ(measured.x, 160);
+        EXPECT_EQ(measured.y, 80);
+        FrameSetRect(list, { 0, 0 }, { 500, 80 });
+        IFrameLayoutPass();
+        MathVec2 a, as, b, bs;
+        FrameGetRects(CtlFrameListGetItemFrameId(list, 1), &a, &as, nullptr, nullptr);
+        FrameGetRects(CtlFrameListGetItemFrameId(list, 2), &b, &bs, nullptr, nullptr);
+        EXPECT_EQ(a.x, 0);
+        EXPECT_EQ(as.x, 100);
+        EXPECT_EQ(b.x, 100);
+        EXPECT_EQ(bs.x, 60);
+        FrameDestroy(page);
+    });
+}

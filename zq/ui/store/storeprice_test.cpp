@@ -50,6 +50,10 @@ TEST(StorePrice, TablesFromTheItemList) {
     EXPECT_FLOAT_EQ(prices[1], 25.99f);
     StoreShopGetPhonePrices3(shop, prices); // the second block
     EXPECT_FLOAT_EQ(prices[1], 15.99f);
+    // The priced products are listed; the others are not.
+    EXPECT_TRUE(StoreShopIsListed(shop, 0));
+    EXPECT_FALSE(StoreShopIsListed(shop, 7));
+    EXPECT_FALSE(StoreShopIsListed(shop, CONST_STORE_ITEMS));
     // A list without product 6: its list prices go, tables 2 and 3 stay.
     ASSERT_TRUE(StoreShopSetPrices(&shop, *Items({ 2 }, 1)));
     StoreGetPrices(6, prices);

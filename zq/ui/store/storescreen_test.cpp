@@ -1108,30 +1108,27 @@ TEST_F(StoreScreen, BackdropFollowsStateAndProduct) {
         info = Info();
         EXPECT_EQ(info.backdropModel, 0u);
         EXPECT_EQ(info.music, 0u);
+        // A category shows its first listed product (the server's list
+        // prices it): the backdrop takes that product's model and colour.
         FrameBroadcast(STORE_MSG_SHOW_CATEGORY, nullptr, nullptr);
         info = Info();
         EXPECT_EQ(info.state, (unsigned)STORE_STATE_STORE_START);
-        EXPECT_EQ(info.backdropModel, 2u);
-        EXPECT_EQ(info.colorTarget[0], 60.0f);
-        EXPECT_EQ(info.colorTarget[1], 25.0f);
-        EXPECT_EQ(info.colorTarget[2], 39.0f);
-        EXPECT_EQ(info.music, STORE_MUSIC_CLOSED);
+        EXPECT_EQ(info.backdropModel, 0u);
+        EXPECT_EQ(info.colorTarget[0], 4.0f);
+        EXPECT_EQ(info.colorTarget[1], 16.0f);
+        EXPECT_EQ(info.colorTarget[2], 97.0f);
     });
-    // The alpha moves in about a quarter second, the colour over about a
-    // second: both are on their way.
+    // The colour moves over about a second: on its way, then there.
     Advance(300);
     In([&] {
         const StoreScreenInfo info = Info();
-        EXPECT_GT(info.alpha[2], 0.1f);
-        EXPECT_LT(info.alpha[2], 0.95f);
-        EXPECT_GT(info.color[0], 1.0f);
-        EXPECT_LT(info.color[0], 50.0f);
+        EXPECT_GT(info.color[0], 0.5f);
+        EXPECT_LT(info.color[0], 3.9f);
     });
     Advance(3000);
     In([&] {
         const StoreScreenInfo info = Info();
-        EXPECT_NEAR(info.alpha[2], 1.0f, 0.01f);
-        EXPECT_NEAR(info.color[0], 60.0f, 1.0f);
+        EXPECT_NEAR(info.color[0], 4.0f, 1.0f);
     });
 }
 

@@ -113,8 +113,18 @@ void StoreShopSetFlags (StoreShop * shop, uint32_t flags) {
     shop->flags = flags;
 }
 
-bool StoreShopIsListed (const StoreShop &, unsigned) {
-    return false;
+// A product the server's item list priced in the shop's currency, of the
+// player's region or of none: what the category pages and the start page's
+// featured panels list.
+bool StoreShopIsListed (const StoreShop & shop, unsigned product) {
+    if (product >= CONST_STORE_ITEMS || shop.currency >= NET_SHOP_CURS)
+        return false;
+    const ConstStoreItem & row = ConstStoreGetItem(product);
+    if (row.region && row.region != StoreGetRegion())
+        return false;
+    float prices[NET_SHOP_CURS];
+    StoreGetPrices(product, prices);
+    return prices[shop.currency] > 0;
 }
 
 bool StoreShopOffersPhonePayment (const StoreShop &, unsigned) {

@@ -159,9 +159,12 @@ public:
             FrameMeasure(&sub, subtitle, { f, h });
             FrameSetRect(subtitle, { right - f, top + h * (1 - c.e) }, { f, sub.y });
         }
+        // The title over the subtitle: one text line above it, lowered by
+        // 10 (y grows upward: its lower edge is the subtitle's upper edge
+        // plus a line less 10).
         if (const FrameId t = FrameGetChild(m_frameId, 4)) {
             FrameMeasure(&title, t, { f, h });
-            FrameSetRect(t, { right - f, top + h * (1 - c.e) - title.y - line + 10 }, { f, title.y });
+            FrameSetRect(t, { right - f, top + h * (1 - c.e) + sub.y + line - 10 }, { f, title.y });
         }
     }
     static bool Private (const FrameMsgHdr & hdr, void *, void * result, int32_t *) {
@@ -200,20 +203,57 @@ int32_t StoreStartPanelProc (const FrameMsgHdr & hdr, void * msg, void * result)
     return FrameDefProc(hdr, msg, result);
 }
 
-FrameId MarkedText (FrameId parent, int32_t child, uint32_t style, uint32_t text, uint32_t textStyle) {
+// A marked-up text of flags 64; with white set, its text colour (the
+// style record's) is white.
+FrameId MarkedText (FrameId parent, int32_t child, uint32_t style, uint32_t text, uint32_t textStyle, bool white) {
     const FrameId t = FrameCreate(parent, style, child, CtlTextMlProc, nullptr, nullptr);
     if (!FrameIsValid(t))
         return 0;
     CtlTextMlSetFlags(t, 64);
     FrameSetTextStyle(t, textStyle);
+    if (white)
+        CtlTextMlSetTextColor(t, WHITE);
     CtlTextMlSetCodedText(t, TextEncode(text));
     return t;
+}
+
+// The featured list's row: its items left to right, each at its measured
+// width; it measures as their widths' sum and the tallest item's height.
+int32_t FeaturedRowProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    switch (hdr.msgId) {
+        case FRAME_MSG_MEASURE: {
+            const auto * m = static_cast<const FrameMsgMeasure *>(msg);
+            MathVec2 total = {};
+            for (FrameId item = FrameGetRelative(hdr.frameId, FRAME_REL_FIRST_CHILD, 0); item; item = FrameGetRelative(hdr.frameId, FRAME_REL_NEXT_CHILD, item)) {
+                MathVec2 size = {};
+                FrameMeasure(&size, item, { m->width, m->height });
+                total.x += size.x;
+                total.y = MathMax(total.y, size.y);
+            }
+            if (m->size)
+                *m->size = total;
+            return 0;
+        }
+        case FRAME_MSG_LAYOUT: {
+            const auto * m = static_cast<const FrameMsgLayout *>(msg);
+            float x = 0;
+            for (FrameId item = FrameGetRelative(hdr.frameId, FRAME_REL_FIRST_CHILD, 0); item; item = FrameGetRelative(hdr.frameId, FRAME_REL_NEXT_CHILD, item)) {
+                MathVec2 size = {};
+                FrameMeasure(&size, item, { m->width, m->height });
+                FrameSetRect(item, { x, m->height - size.y }, size);
+                x += size.x;
+            }
+            return 0;
+        }
+        default:
+            return FrameDefProc(hdr, msg, result);
+    }
 }
 
 class StartPageInstance : public UiCtlInstance {
 public:
     void OnCreate (void *) override {
-        MarkedText(m_frameId, 4, 0x300, 73491, 9);
+        MarkedText(m_frameId, 4, 0x300, 73491, 9, true);
         FrameCreate(m_frameId, 0x300, 1, StoreStartPanelProc, nullptr, nullptr);
         FrameCreate(m_frameId, 0x300, STORE_START_CHILD_BANNER, StoreBannerProc, nullptr, nullptr);
         const FrameId view = FrameCreate(m_frameId, 0x20300, STORE_START_CHILD_VIEW, UiCtlViewProc, nullptr, nullptr);
@@ -237,8 +277,9 @@ public:
     }
     void OnLayout (const FrameMsgLayout & m) override {
         const float h = FrameGetTextHeight(m_frameId) / 2;
+        // The page fills from its top edge (0x10) down.
         MathRect area = { 0, 0, m.width, m.height };
-        FrameMarginsConsume(h, FRAME_MARGINS_BOTTOM, &area);
+        FrameMarginsConsume(h, FRAME_MARGINS_TOP, &area);
         const float left = area.x0;
         FrameMarginsConsume(h, FRAME_MARGINS_LEFT, &area);
         if (const FrameId intro = FrameGetChild(m_frameId, 4))
@@ -248,7 +289,7 @@ public:
             FrameMarginsPlace(panel, 304, &area, nullptr);
         if (const FrameId banner = FrameGetChild(m_frameId, STORE_START_CHILD_BANNER))
             FrameMarginsPlace(banner, 274, &area, nullptr);
-        FrameMarginsConsume(3, FRAME_MARGINS_BOTTOM, &area);
+        FrameMarginsConsume(3, FRAME_MARGINS_TOP, &area);
         if (const FrameId view = FrameGetChild(m_frameId, STORE_START_CHILD_VIEW))
             FrameMarginsPlace(view, 96, &area, nullptr);
     }
@@ -263,6 +304,7 @@ public:
         const FrameId list = FrameCreate(m_frameId, 0x300, 1, CtlFrameListProc, nullptr, nullptr);
         if (!FrameIsValid(list))
             return;
+        FrameAddClass(list, FeaturedRowProc, 0);
         const StoreShop * shop = GetShop();
         const unsigned region = StoreGetRegion();
         unsigned first = 0, last = 0;
@@ -299,9 +341,10 @@ public:
     unsigned m_category = 0;
     void OnCreate (void * param) override {
         m_category = (unsigned)reinterpret_cast<uintptr_t>(param) % CONST_STORE_CATEGORIES;
-        if (const FrameId title = MarkedText(m_frameId, 1, 0x300, m_category == 0 ? 73494 : 73495, 8))
+        if (const FrameId title = MarkedText(m_frameId, 1, 0x300, m_category == 0 ? 73494 : 73495, 8, true))
             FrameSetMouseFlags(title, 0, 0xffffffffu);
-        MarkedText(m_frameId, 0, 0x20300, 73492, 1);
+        if (const FrameId link = MarkedText(m_frameId, 0, 0x20300, 73492, 1, false))
+            CtlTextMlSetAnchorColor(link, WHITE);
     }
     void Show () {
         FrameBroadcast(STORE_MSG_SHOW_CATEGORY, reinterpret_cast<void *>((uintptr_t)m_category), nullptr);

@@ -206,15 +206,10 @@ shoot hovered 10
 post move 700 120
 shoot world 10
 
-# The game server gives the player its own party: party 1 (an empty
-# transfer), named the player's own, then the player (player 1 of the
-# server's) joins it; the party window shows its row and fits itself to
-# it. (A transfer tells the interface nothing: members transferred before
-# the party is the player's own would show only in windows made later.)
-echo "send 0x1d8 1" >&7
-echo "send 0x1d9 1" >&7
-echo "send 0x1b8 1 1" >&7
-echo "send 0x1d1 1 1 0" >&7
+# The game server gave the player its own party as it entered: party 1
+# (an empty transfer), named the player's own, then the player (player 1
+# of the server's) joining it; the party window shows its row and fits
+# itself to it.
 view=world_party
 shoot "$view" 10
 

@@ -480,13 +480,16 @@ void OnGameServer (GcSrv * srv, GcSrvAccount & account, MsgConn * conn, const Gc
     const std::wstring name = Slot(msg.name, GC_CHARACTER_CHARS);
     bool known = name.empty();
     uint32_t profession = 0;
+    uint32_t level = 1;
     for (const GcAuthMsgCharacter & c : account.characters) {
         if (name.empty() || Slot(c.name, GC_CHARACTER_CHARS) != name)
             continue;
         known = true;
         CharSummaryData data = {};
-        if (c.summaryBytes <= GC_SUMMARY_BYTES && CharSummaryUnpack(&data, c.summaryBytes, c.summary, nullptr))
+        if (c.summaryBytes <= GC_SUMMARY_BYTES && CharSummaryUnpack(&data, c.summaryBytes, c.summary, nullptr)) {
             profession = (uint32_t)CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, data.appearance);
+            level = data.level ? data.level : 1;
+        }
     }
     ExeAddr addr = {};
     if (!srv->gamePort || !ExeAddrParse(&addr, L"127.0.0.1", srv->gamePort))
@@ -494,7 +497,7 @@ void OnGameServer (GcSrv * srv, GcSrvAccount & account, MsgConn * conn, const Gc
     else if (!known)
         reply.result = GC_RESULT_NOT_FOUND;
     else {
-        reply.serverKey = GcSrvAuthAddKey(srv, { account.name, name.empty(), name, msg.missionId, profession });
+        reply.serverKey = GcSrvAuthAddKey(srv, { account.name, name.empty(), name, msg.missionId, profession, level });
         reply.missionId = msg.missionId;
         reply.value = msg.value;
         static_assert(sizeof(addr) == sizeof(reply.serverBlock));
@@ -1024,6 +1027,7 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
             if (line.size() < 2 || line[0] != L'"' || comma == std::wstring::npos)
                 return 1;
             const std::wstring target = line.substr(1, comma - 1);
+            unsigned delivered = 0;
             for (GcSrvClient * other : srv->clients) {
                 if (other->closed || !other->conn || other->playing.empty() || other->playing != target)
                     continue;
@@ -1032,6 +1036,14 @@ unsigned GcSrvAuthOnMessage (void * owner, MsgConn * conn, const void * record, 
                 StrCopy(whisper.text, line.c_str() + comma + 1, GC_AUTH_CHAT_CHARS);
                 MsgConnSend(other->conn, sizeof(whisper), &whisper);
                 MsgConnFlush(other->conn);
+                ++delivered;
+            }
+            // A name nobody plays: the sender is told it is not online.
+            if (!delivered) {
+                GcAuthMsgChatNotice notice = { GC_AUTH_MSG_CHAT_NOTICE, GC_CHAT_NOTICE_NOT_ONLINE, 0, {}, {} };
+                StrCopy(notice.name, target.c_str(), GC_CHARACTER_CHARS);
+                MsgConnSend(conn, sizeof(notice), &notice);
+                MsgConnFlush(conn);
             }
             return 1;
         }

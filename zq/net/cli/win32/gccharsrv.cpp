@@ -33,6 +33,7 @@ struct GcSrvCharWorld {
         uint32_t agent = 0;
         std::wstring name;
         uint32_t appearance = 0;
+        uint32_t level = 1;
         float x = 0;
         float y = 0;
         bool server = false; // one of the server's own, shown to each entering connection
@@ -49,7 +50,8 @@ struct GcSrvCharWorld {
     uint32_t wanderer = 0;
     float spots[2][2] = {};
     unsigned nextSpot = 0;
-    std::wstring line;
+    std::wstring line; // the greeting of each connection entering
+    std::wstring remark; // said on its walks
     unsigned loops = 0;
     unsigned stepLoops = 0;
     unsigned steps = 0;
@@ -140,6 +142,24 @@ void SendCreate (GcSrv * srv, uint32_t agent, uint32_t defValue, float x, float 
         SendAll(srv, create);
 }
 
+// A character's level, then its energy and health, full: what its bars
+// show. Health is 100 at level 1 and 20 more a level, energy 20 and 1 more
+// every second level.
+void SendStats (GcSrv * srv, const GcSrvCharWorld::Player & p, GcSrvClient * only) {
+    const uint32_t level[] = { CHAR_MSG_FIGHT_LEVEL, p.agent, p.level };
+    const uint32_t energy[] = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_ENERGY, 20 + (p.level - 1) / 2, F32(1), F32(0) };
+    const uint32_t health[] = { CHAR_MSG_FIGHT_STAT, p.agent, CHAR_FIGHT_STAT_HEALTH, 100 + 20 * (p.level - 1), F32(1), F32(0) };
+    auto send = [&] (unsigned bytes, const uint32_t * record) {
+        if (only)
+            SendTo(only, bytes, record);
+        else
+            SendAll(srv, bytes, record);
+    };
+    send(sizeof(level), level);
+    send(sizeof(energy), energy);
+    send(sizeof(health), health);
+}
+
 void SendPlayer (GcSrv * srv, uint32_t playerId, const GcSrvCharWorld::Player & p, GcSrvClient * only = nullptr) {
     CharMsgPlayer record = { CHAR_MSG_PLAYER, playerId, p.agent, p.appearance, {} };
     StrCopy(record.name, p.name.c_str(), CHAR_PLAYER_NAME_CHARS);
@@ -147,6 +167,8 @@ void SendPlayer (GcSrv * srv, uint32_t playerId, const GcSrvCharWorld::Player & 
         SendTo(only, sizeof(record), &record);
     else
         SendAll(srv, sizeof(record), &record);
+    if (p.agent)
+        SendStats(srv, p, only);
 }
 
 // A chat line to every open connection (to those in the map with inMap),
@@ -226,7 +248,7 @@ uint32_t StayAppearance (GcSrv * srv, const GcSrvStay & stay) {
 
 void OnStayEnter (GcSrvClient * client, MsgConn *) {
     const GcSrvStay & stay = client->stay;
-    GcSrvCharEnter(client, stay.playerId, stay.agent, stay.character.c_str(), StayAppearance(client->srv, stay), 0, 0);
+    GcSrvCharEnter(client, stay.playerId, stay.agent, stay.character.c_str(), StayAppearance(client->srv, stay), stay.level, 0, 0);
 }
 
 struct Hooks {
@@ -263,7 +285,7 @@ void GcSrvCharAddServerPlayer (GcSrv * srv, uint32_t playerId, uint32_t agent, c
     World(srv).players[playerId] = { .agent = agent, .name = name ? name : L"", .appearance = appearance, .x = x, .y = y, .server = true };
 }
 
-void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y) {
+void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, uint32_t level, float x, float y) {
     GcSrv * srv = client->srv;
     GcSrvCharWorld & w = World(srv);
     if (!Open(client))
@@ -281,7 +303,7 @@ void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, co
     }
     // The newcomer's character comes to the others; its record to all.
     GcSrvCharWorld::Player & own = w.players[playerId];
-    own = { .agent = agent, .name = name ? name : L"", .appearance = appearance, .x = x, .y = y };
+    own = { .agent = agent, .name = name ? name : L"", .appearance = appearance, .level = level, .x = x, .y = y };
     w.playing[client] = playerId;
     for (GcSrvClient * c : srv->clients)
         if (c != client && Open(c) && w.playing.count(c))
@@ -356,7 +378,7 @@ bool GcSrvCharTick (GcSrv * srv, uint32_t ms) {
     return SendAll(srv, time) != 0;
 }
 
-void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], const float to[2], const wchar_t line[], unsigned stepLoops) {
+void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], const float to[2], const wchar_t greeting[], unsigned stepLoops, const wchar_t remark[]) {
     CCritSectLock lock(&srv->lock);
     GcSrvCharWorld & w = World(srv);
     w.wanderer = playerId;
@@ -364,7 +386,8 @@ void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], 
     w.spots[0][1] = from[1];
     w.spots[1][0] = to[0];
     w.spots[1][1] = to[1];
-    w.line = line ? line : L"";
+    w.line = greeting ? greeting : L"";
+    w.remark = remark ? remark : L"";
     w.loops = 0;
     w.steps = 0;
     w.stepLoops = stepLoops ? stepLoops : WANDER_LOOPS;
@@ -420,8 +443,8 @@ void GcSrvCharUpdate (GcSrv * srv) {
     for (const auto & [c, played] : w.playing)
         if (Open(c))
             SendTo(c, sizeof(move), move);
-    if (w.steps++ % 2 == 0 && !w.line.empty())
-        SendLine(srv, 3, w.wanderer, found->second.name, w.line.c_str(), nullptr, true);
+    if (w.steps++ % 2 == 0 && !w.remark.empty())
+        SendLine(srv, 3, w.wanderer, found->second.name, w.remark.c_str(), nullptr, true);
 }
 
 void GcSrvCharDestroy (GcSrv * srv) {

@@ -278,8 +278,9 @@ bool GcSrvCharGetTurns (GcSrv * srv, uint32_t playerId, unsigned * turns);
 bool GcSrvCharTick (GcSrv * srv, uint32_t ms);
 // A player of the server's (already added) that walks between the two
 // spots, a step every stepLoops turns of the server's loop (which turns at
-// most every 20 ms; 0: 150, 3 s or more), saying the line (none: silent)
-// on the local channel at the first step and every other one after it, and
-// to each connection that enters the map after it is set; with the two
-// spots the same it stands and only greets.
-void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], const float to[2], const wchar_t line[], unsigned stepLoops = 0);
+// most every 20 ms; 0: 150, 3 s or more), greeting (none: silent) each
+// connection that enters the map after it is set, once, and saying the
+// remark (none: silent) on the local channel at the first step and every
+// other one after it; with the two spots the same it stands and only
+// greets.
+void GcSrvCharSetWanderer (GcSrv * srv, uint32_t playerId, const float from[2], const float to[2], const wchar_t greeting[], unsigned stepLoops = 0, const wchar_t remark[] = nullptr);

@@ -33,6 +33,7 @@ struct GcSrvStay {
     uint32_t playerId = 0;
     uint32_t agent = 0;
     uint32_t profession = 0; // the character's primary profession (0: none)
+    uint32_t level = 1; // the character's level, from its summary
     uint32_t clockMs = 0; // the server clock sent so far
     uint32_t lastTick = 0; // GetTickCount at the last time message
 };
@@ -89,6 +90,7 @@ struct GcSrvKey {
     std::wstring character; // the character to play, for a play key
     uint32_t missionId = 0; // the mission asked for (0: the start map)
     uint32_t profession = 0; // the character's primary profession (0: none)
+    uint32_t level = 1; // the character's level (1 when its summary has none)
 };
 
 struct GcSrvAccount {
@@ -273,7 +275,7 @@ bool GcSrvCharOnMessage (GcSrvClient * client, MsgConn * conn, uint32_t code, co
 // other connections') are made on it, its character on the other
 // connections in the map, and its player record goes to all of them; from
 // then on the connection plays that character.
-void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, float x, float y);
+void GcSrvCharEnter (GcSrvClient * client, uint32_t playerId, uint32_t agent, const wchar_t name[], uint32_t appearance, uint32_t level, float x, float y);
 void GcSrvCharUpdate (GcSrv * srv);
 // A connection that ended leaves the characters: its character leaves the
 // others' maps; called before the client is freed.

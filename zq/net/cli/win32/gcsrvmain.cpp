@@ -8,7 +8,8 @@
 // the folder (and the game server the maps its "maps.txt" lists), and with -wanderer
 // a character of its own that walks between (x, y) and (x + length, y) in
 // the map each client enters (length 300 unless given; 0: it stands),
-// greeting each client that enters and now and then saying a line, until
+// greeting each client that enters once and now and then saying a remark of
+// its walk, until
 // its standard input ends; lines on it are orders (below).
 #include "zq/net/cli/win32/gcsrv.h"
 
@@ -226,7 +227,7 @@ int main (int argc, char ** argv) {
         constexpr uint32_t WANDERER_PLAYER = 9000, WANDERER_AGENT = 4000;
         const float from[2] = { wanderX, wanderY }, to[2] = { wanderX + wanderLength, wanderY };
         GcSrvCharAddServerPlayer(srv, WANDERER_PLAYER, WANDERER_AGENT, L"Ode Vane", 0x00400000, wanderX, wanderY);
-        GcSrvCharSetWanderer(srv, WANDERER_PLAYER, from, to, L"Fine weather for a walk.");
+        GcSrvCharSetWanderer(srv, WANDERER_PLAYER, from, to, L"Fine weather for a walk.", 0, L"The road runs on past the pond.");
     }
     GcSrv * auth = nullptr;
     if (accountsPath) {

@@ -15,9 +15,11 @@
 #include "zq/char/cli/charplayer.h"
 #include "zq/char/cli/charquest.h"
 #include "zq/char/cli/charskill.h"
+#include "zq/char/cli/charstat.h"
 #include "zq/char/cli/charvendor.h"
 #include "zq/guild/cli/guildwire.h"
 #include "zq/mission/cli/mcwire.h"
+#include "zq/party/cli/partywire.h"
 
 #include <windows.h>
 
@@ -220,6 +222,12 @@ void PlaceCharacter (GcSrvClient * client, MsgConn * conn) {
         const uint32_t professions[] = { CHAR_MSG_AGENT_PROFESSIONS, stay.agent, stay.profession, 0 };
         GcSrvSendGame(conn, sizeof(professions), professions);
     }
+    // The controlled character's level and experience (at the start of
+    // its level): the attributes window's and the experience bar's.
+    const uint32_t experience[] = { CHAR_MSG_STAT, CHAR_STAT_EXPERIENCE, CharCliGetLevelStart(stay.level) };
+    GcSrvSendGame(conn, sizeof(experience), experience);
+    const uint32_t level[] = { CHAR_MSG_STAT, CHAR_STAT_LEVEL, stay.level };
+    GcSrvSendGame(conn, sizeof(level), level);
     // The guild data of a player in no guild: none to send but its end.
     const uint32_t guildReady[] = { GS_MSG_DATA_READY };
     GcSrvSendGame(conn, sizeof(guildReady), guildReady);
@@ -229,6 +237,19 @@ void PlaceCharacter (GcSrvClient * client, MsgConn * conn) {
     for (const Hooks & h : WorldHooks())
         if (h.enter)
             h.enter(client, conn);
+    // A party of its own, as every player has on entering (after its
+    // player record, so that its row names it): an empty
+    // transfer of the party (its id the player's), named the player's own,
+    // then the player joining it.
+    const uint32_t party = stay.playerId;
+    const uint32_t partyBegin[] = { PS_MSG_TRANSFER_BEGIN, party };
+    const uint32_t partyEnd[] = { PS_MSG_TRANSFER_END, party };
+    const uint32_t ownParty[] = { PS_MSG_OWN_PARTY, party, 1 };
+    const uint32_t partyPlayer[] = { PS_MSG_PLAYER_ADD, party, stay.playerId, 0 };
+    GcSrvSendGame(conn, sizeof(partyBegin), partyBegin);
+    GcSrvSendGame(conn, sizeof(partyEnd), partyEnd);
+    GcSrvSendGame(conn, sizeof(ownParty), ownParty);
+    GcSrvSendGame(conn, sizeof(partyPlayer), partyPlayer);
 }
 
 } // namespace
@@ -326,6 +347,7 @@ void GcSrvWorldConnected (GcSrvClient * client, MsgConn * conn, uint32_t serverK
     stay.account = key.account;
     stay.character = key.character;
     stay.profession = key.profession < CHAR_PROFESSIONS ? key.profession : 0;
+    stay.level = key.level >= 1 && key.level <= CHAR_LEVELS ? key.level : 1;
     stay.missionId = map->missionId;
     stay.mapFileId = map->mapFileId;
     stay.playerId = ++srv->lastPlayer;

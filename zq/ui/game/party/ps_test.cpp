@@ -563,6 +563,28 @@ TEST_F(PartySearchWindow, AHeroShowsItsStandardNameUnlessThePlayerRenamedIt) {
     });
 }
 
+// A henchman's name is coded text (the name the server gave, as a
+// literal): the entry nests it as a coded parameter, so that it decodes to
+// the name rather than showing its coded words; a name that is no valid
+// coded text shows none.
+TEST_F(PartySearchWindow, AHenchmansNameShowsDecoded) {
+    In([] {
+        Hireable(50, true);
+        Hireable(51, true);
+        ASSERT_TRUE(CharCliAgentSetName(50, TextEncodeFormat(8, 7, L"Tamsin Reed", 0)));
+        const wchar_t broken[] = { 0xffff, 0 };
+        ASSERT_TRUE(CharCliAgentSetName(51, broken));
+        GmContextGet().partySearchTab = PS_LIST_HENCHMEN;
+    });
+    OwnParty({ 11 });
+    Open();
+    In([] {
+        const auto text = [] (uint32_t agent) { return TextOf(FrameGetChild(CtlFrameListGetItemFrameId(ListOf(PS_LIST_HENCHMEN), (int32_t)agent), 0)); };
+        EXPECT_EQ(text(50), Coded(TextEncodeFormat(1222, 10, GmAgentProfessionText(50, true), 11, TextEncodeFormat(8, 7, L"Tamsin Reed", 0), 0)));
+        EXPECT_EQ(text(51), Coded(TextEncodeFormat(1222, 10, GmAgentProfessionText(51, true), 11, TextEncode(0), 0)));
+    });
+}
+
 TEST_F(PartySearchWindow, ASecondRedirectClickWhileTheFirstIsPendingSendsNothing) {
     FrameId dialog = 0;
     In([&] { dialog = FrameCreate(UiGetRootFrame(), 0, WINDOW + 1, PtRedirectProc, nullptr, L"DlgRedirect"); });

@@ -436,8 +436,10 @@ public:
 class CHenchmanEntry : public CMemberEntry {
 public:
     const wchar_t * Text () const override {
+        // The agent's name is coded text (its name as a literal, or the
+        // henchman's coded words): a coded parameter.
         const wchar_t * name = CharCliAgentGetName(m_id);
-        return TextEncodeFormat(1222, 10, GmAgentProfessionText(m_id, true), 8, name ? name : L"", 0);
+        return TextEncodeFormat(1222, 10, GmAgentProfessionText(m_id, true), 11, name && TextValidateCoded(name) ? name : TextEncode(0), 0);
     }
 };
 
@@ -466,7 +468,7 @@ int32_t PtSearchPartyEntryProc (const FrameMsgHdr & hdr, void * msg, void * resu
     switch (hdr.msgId) {
         case FRAME_MSG_CLASS_INIT:
             ASSERT(!s_imageList);
-            s_imageList = FrameImageListCreate(2, 7, 0x12, { 32, 16 }, { 128, 16 }, UiArtPath(ART_REQUEST_ICONS).chars, 3);
+            s_imageList = FrameImageListCreate(2, 7, 0, { 32, 16 }, { 128, 16 }, UiArtPath(ART_REQUEST_ICONS).chars, 3);
             return FrameDefProc(hdr, msg, result);
         case FRAME_MSG_CLASS_TERM:
             HandleCloseSafe(s_imageList);

@@ -1,0 +1,124 @@
+// The HUD's bars' art: the stat bars' fills (health red, energy blue,
+// experience violet and the others), their frames and highlights, the rate
+// arrows, the action bars' fills, frame and pulses, the mission progress
+// bar's fills and frame, and the skill bar's backdrops.
+#include "tools/dataset/dsui.h"
+
+#include "engine/gr/grtest/grtestfiles.h"
+#include "zq/ui/controls/uictl.h"
+#include "zq/ui/game/gmhud.h"
+
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+constexpr uint32_t CLEAR = 0x00000000;
+constexpr uint32_t TROUGH = 0xC0101018;
+constexpr uint32_t EDGE = 0xFF7C8CAE;
+constexpr uint32_t EDGE_LIGHT = 0xFFB8C6E4;
+constexpr uint32_t GOLD = 0xFFD8B868;
+
+// The stat fills by fill index: 0 poisoned green, 1 diseased olive, 2
+// inactive grey, 3 energy blue, 4 experience violet, 5 health red, 6
+// points gold, 7 the ghost's pale red, 8 the degenerating dark red, 9
+// unknown grey.
+const uint32_t s_statColors[] = {
+    0xFF3C9A3C,
+    0xFF8A8A30,
+    0xFF707070,
+    0xFF3A64D8,
+    0xFF9A5AD0,
+    0xFFC83030,
+    0xFFD8B040,
+    0xFFE8A0A0,
+    0xFF801818,
+    0xFF585858,
+};
+static_assert(std::size(s_statColors) == 10);
+
+// A colour lighter over the top rows, darker over the bottom ones.
+uint32_t Shaded (uint32_t c, unsigned y, unsigned h) {
+    const int lift = (int)(h / 2) - (int)y; // positive over the upper half
+    uint32_t out = c & 0xFF000000u;
+    for (unsigned shift = 0; shift < 24; shift += 8) {
+        int v = (int)((c >> shift) & 0xFF) + lift * 6;
+        v = v < 0 ? 0 : v > 255 ? 255
+                                : v;
+        out |= (uint32_t)v << shift;
+    }
+    return out;
+}
+
+// A fill strip: the fill's colour left of the edge's start, a light edge
+// up to its end, the trough after it (the stretch past the edge).
+std::vector<uint8_t> FillStrip (unsigned w, unsigned h, unsigned edgeStart, unsigned edgeEnd, uint32_t color) {
+    return GrTestArgbTgaFile(w, h, [=] (unsigned x, unsigned y) {
+        if (x < edgeStart)
+            return Shaded(color, y, h);
+        if (x < edgeEnd)
+            return Shaded(0xFFF0F0F0, y, h);
+        return TROUGH;
+    });
+}
+
+// A frame of width edgeWidth round a clear inside.
+std::vector<uint8_t> Frame (unsigned side, unsigned edgeWidth, uint32_t edge) {
+    return GrTestArgbTgaFile(side, side, [=] (unsigned x, unsigned y) {
+        const unsigned a = x < y ? x : y;
+        const unsigned b = side - 1 - (x > y ? x : y);
+        return (a < b ? a : b) < edgeWidth ? edge : CLEAR;
+    });
+}
+
+// Two arrows of 10 by 16, the first pointing left, the second right.
+uint32_t ArrowTexel (unsigned x, unsigned y) {
+    if (x >= 20)
+        return CLEAR;
+    const int u = (int)(x % 10), v = std::abs((int)y - 8);
+    const int reach = x < 10 ? u - 2 : 7 - u;
+    return reach >= 0 && v <= reach && v < 6 ? EDGE_LIGHT : CLEAR;
+}
+
+// The skill bar's backdrop, cut in thirds of 64 by 64.
+uint32_t SkillBarTexel (unsigned x, unsigned y) {
+    const unsigned a = x < y ? x : y;
+    const unsigned b = 63 - (x > y ? x : y);
+    const unsigned d = a < b ? a : b;
+    if (d < 2)
+        return EDGE;
+    if (d < 3)
+        return GOLD;
+    return 0xD0141C2C;
+}
+
+} // namespace
+
+bool DsWriteHudArt (const FDsArtSink & sink) {
+    bool ok = true;
+    for (unsigned i = 0; i < 9; ++i)
+        ok = sink(UI_ART_PROGRESS_STAT_FILL + i, FillStrip(16, 16, 5, 5, s_statColors[i])) && ok;
+    ok = sink(UI_ART_PROGRESS_STAT_FILL_LAST, FillStrip(16, 16, 5, 5, s_statColors[9])) && ok;
+    // Recoloured per team by the bar.
+    ok = sink(UI_ART_PROGRESS_TEAM_HEALTH, FillStrip(16, 16, 5, 5, 0xFFC0C0C0)) && ok;
+    ok = sink(UI_ART_PROGRESS_STAT_FRAME_WIDE, Frame(32, 2, EDGE)) && ok;
+    ok = sink(UI_ART_PROGRESS_STAT_FRAME, Frame(16, 1, EDGE)) && ok;
+    ok = sink(UI_ART_PROGRESS_HIGHLIGHT, Frame(16, 2, 0x80FFFFFF)) && ok;
+    ok = sink(UI_ART_PROGRESS_SELECTED, Frame(16, 2, GOLD)) && ok;
+    ok = sink(UI_ART_PROGRESS_SELECTED_HIGHLIGHT, Frame(16, 2, 0xFFFFEAB8)) && ok;
+    ok = sink(UI_ART_PROGRESS_ARROWS, GrTestArgbTgaFile(32, 16, ArrowTexel)) && ok;
+    for (unsigned i = 0; i < UI_CTL_PROGRESS_ACTION_SKINS; ++i)
+        ok = sink(UI_ART_PROGRESS_ACTION_FILL + i, FillStrip(256, 16, 180, 186, s_statColors[i == 0 ? 3 : i == 1 ? 6
+                                                                                        : i == 2                 ? 0
+                                                                                                                 : 5])) &&
+            ok;
+    ok = sink(UI_ART_PROGRESS_ACTION_FRAME, Frame(32, 2, EDGE)) && ok;
+    ok = sink(UI_ART_PROGRESS_ACTION_PULSE, Frame(32, 4, 0xA0FFFFFF)) && ok;
+    ok = sink(UI_ART_PROGRESS_ACTION_PULSE_ALT, Frame(32, 4, 0xA0FFE080)) && ok;
+    ok = sink(UI_ART_PROGRESS_MARKER_BASE, FillStrip(16, 16, 6, 6, 0xFFFFFFFF)) && ok;
+    ok = sink(UI_ART_PROGRESS_MARKER_FILL, FillStrip(16, 16, 6, 6, 0xFFD8B040)) && ok;
+    ok = sink(UI_ART_PROGRESS_MARKER_FRAME, Frame(16, 1, EDGE)) && ok;
+    for (uint32_t id : { SKILL_BAR_ART_GAME, SKILL_BAR_ART_GAME_SIDE, SKILL_BAR_ART_OUTPOST, SKILL_BAR_ART_OUTPOST_SIDE })
+        ok = sink(id, GrTestArgbTgaFile(64, 64, SkillBarTexel)) && ok;
+    return ok;
+}
