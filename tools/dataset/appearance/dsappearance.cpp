@@ -269,18 +269,18 @@ PartTexel FaceTexel (unsigned k, unsigned sex, float s, float t) {
     const float x = std::fabs(s - 0.5f);
     const uint32_t iris = k ? 0xFF3A6A8Au : 0xFF4A3020u;
     const float eyeT = 0.45f;
-    if (std::fabs(x - 0.062f) < 0.026f && std::fabs(t - eyeT) < 0.03f) {
-        if (std::fabs(x - 0.062f) < 0.011f)
-            return { t < eyeT - 0.012f || t > eyeT + 0.02f ? 0xFFF0EEE8u : (std::fabs(x - 0.062f) < 0.005f ? 0xFF101014u : iris), false };
+    if (std::fabs(x - 0.068f) < 0.034f && std::fabs(t - eyeT) < 0.038f) {
+        if (std::fabs(x - 0.068f) < 0.016f)
+            return { std::fabs(x - 0.068f) < 0.007f ? 0xFF101014u : iris, false };
         return { 0xFFF0EEE8u, false };
     }
-    if (std::fabs(x - 0.062f) < 0.032f && std::fabs(t - (eyeT - 0.07f)) < (sex ? 0.009f : 0.014f))
+    if (std::fabs(x - 0.068f) < 0.04f && std::fabs(t - (eyeT - 0.075f)) < (sex ? 0.012f : 0.018f))
         return { 0xFF3A2418u, false };
-    if (sex && std::fabs(x - 0.062f) < 0.028f && std::fabs(t - (eyeT - 0.034f)) < 0.006f)
+    if (sex && std::fabs(x - 0.068f) < 0.036f && std::fabs(t - (eyeT - 0.044f)) < 0.007f)
         return { 0xFF201010u, false };
     if (x < 0.016f && t > eyeT && t < 0.6f)
         return { Shaded(Skin(s, t), 0.86f), true };
-    if (x < 0.05f && std::fabs(t - 0.7f) < (sex ? 0.02f : 0.014f))
+    if (x < 0.06f && std::fabs(t - 0.7f) < (sex ? 0.026f : 0.02f))
         return { sex ? 0xFFB83848u : 0xFF8A4A40u, false };
     if (!sex && k && x < 0.16f && t > 0.64f && !(x < 0.05f && std::fabs(t - 0.7f) < 0.02f))
         return { Shaded(0xFF3A2414u, 0.9f + 0.2f * DsNoise(s * 90, t * 90, 8)), false };
