@@ -32,7 +32,7 @@ constexpr FileId DS_TILE_DIRT = DS_FILE_BASE + 0x011;
 constexpr FileId DS_TILE_ROCK = DS_FILE_BASE + 0x012;
 constexpr FileId DS_SKY_RAMP = DS_FILE_BASE + 0x020;
 // The sky overhead, and its haze at the horizon that the maps' fog takes.
-constexpr uint32_t DS_SKY_ZENITH = 0xFF4A7CC8, DS_SKY_HAZE = 0xFFC4D4E4;
+constexpr uint32_t DS_SKY_ZENITH = 0xFF4A7CC8, DS_SKY_HAZE = 0xFFA4C0E4;
 constexpr FileId DS_SKY_CLOUDS = DS_FILE_BASE + 0x021;
 constexpr FileId DS_SKY_SUN = DS_FILE_BASE + 0x022;
 constexpr FileId DS_WATER_NOISE = DS_FILE_BASE + 0x028; // DS_WATER_NOISE_FILES in a row

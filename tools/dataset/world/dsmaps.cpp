@@ -186,7 +186,7 @@ MapBytes Environment (bool pond) {
     const uint8_t tint[3] = { 0x80, 0x80, 0x80 };
     w.pools[0] = { MapWriteEnvClouds(160, 48, 4000, 32, 24, 1) };
     w.pools[1] = { MapWriteEnvPost(0, 128, 0, tint) };
-    w.pools[2] = { MapWriteEnvFog(fogColor, 1500, 11000, -1500, -3000) };
+    w.pools[2] = { MapWriteEnvFog(fogColor, 2000, 16000, -1500, -3000) };
     w.pools[3] = { MapWriteEnvLights(sky, 90, sun, 220) };
     w.pools[4] = { MapWriteEnvName(NONE) };
     w.pools[5] = { MapWriteEnvSky(false, 128, 0, 1, 1, 2, 64, 33000, 32500, 24, 0) };
