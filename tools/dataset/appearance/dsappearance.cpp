@@ -41,8 +41,27 @@ DsUvRect Sub (const DsUvRect & cell, float v0, float v1) {
     return { cell.u0, cell.v0 + (cell.v1 - cell.v0) * v0, cell.u1, cell.v0 + (cell.v1 - cell.v0) * v1 };
 }
 
-// Each part draws from its own texture, the whole of it.
-constexpr DsUvRect PART = DS_UV_WHOLE;
+// A part draws from the composite texture of its layer (blit 0 for the
+// skin-dyed layer 0, blit 1 for layer 1), in the cell of its component,
+// where the composite copies the part's own texture: the component's
+// bounding rectangle, half a texel in so that no neighbour's texels bleed
+// in. Every profession and sex shares one layout.
+DsUvRect Cell (unsigned blitId, unsigned compositeClass) {
+    const unsigned component = ConstCompositeGetComponent(compositeClass);
+    unsigned count = 0;
+    const ConstCompositeRect * rects = ConstCompositeGetRects(1, 0, blitId, component, &count);
+    const ConstCompositeDims dims = ConstCompositeGetDims(blitId);
+    if (!count || !dims.width || !dims.height)
+        return DS_UV_WHOLE;
+    ConstCompositeRect b = rects[0];
+    for (unsigned i = 1; i < count; ++i)
+        b = { std::min(b.left, rects[i].left), std::min(b.top, rects[i].top), std::max(b.right, rects[i].right), std::max(b.bottom, rects[i].bottom) };
+    const float w = (float)dims.width, h = (float)dims.height;
+    return { (b.left + 0.5f) / w, (b.top + 0.5f) / h, (b.right - 0.5f) / w, (b.bottom - 0.5f) / h };
+}
+
+// The composite classes of the body parts, the faces and the hair.
+constexpr unsigned BODY_CLASS = 3; // + k
 
 // The skeleton the characters and the monster share in shape: a root, a
 // hip and a chain of bones, the six animations in ascending id order (the
@@ -81,10 +100,16 @@ mdltest::ModelFile ModelOf (const mdltest::Skeleton & skeleton) {
 
 
 // A geometry file of the geosets, each of one one-layer material of the
-// given texture file.
-std::vector<uint8_t> Part (const mdltest::Skeleton & skeleton, const std::vector<mdltest::Geoset> & geosets, FileId texture) {
+// given texture file; a material draws blit slot blitId instead when the
+// model has it (a composite's), the file's texture otherwise.
+constexpr unsigned OWN_TEXTURE = ~0u;
+std::vector<uint8_t> Part (const mdltest::Skeleton & skeleton, const std::vector<mdltest::Geoset> & geosets, FileId texture, unsigned blitId) {
     mdltest::ModelFile m = ModelOf(skeleton);
     m.geometry.layeredLayers.assign(geosets.size(), 1);
+    if (blitId != OWN_TEXTURE) {
+        m.geometry.typeWord = 1;
+        m.geometry.layerTypes.assign(geosets.size(), (uint8_t)(blitId + 1));
+    }
     // Plain materials: an effect's layers go over the skin as they are.
     m.geometry.layeredProgram = 0;
     m.geometry.geosets = geosets;
@@ -107,13 +132,13 @@ std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
     constexpr unsigned SIDES = 14;
     switch (k) {
         case 0: {
-            const DsUvRect cell = PART;
+            const DsUvRect cell = Cell(0, BODY_CLASS + k);
             if (sex)
                 return { DsLathe({ { 24, 12.5f, 9 }, { 32, 11.5f, 8 }, { 40, 8.5f, 6 }, { 47, 9.5f, 7, 0, 0.6f }, { 51, 10, 8, 0, 1.2f }, { 56, 10.5f, 6.5f, 0, 0.4f }, { 60.5f, 10, 5.5f }, { 63, 4, 3.8f }, { 66, 2.8f, 2.8f } }, SIDES, cell, true, false, 2) };
             return { DsLathe({ { 30, 11.5f, 7.5f }, { 36, 10.5f, 7 }, { 42, 10, 6.5f }, { 50, 12, 7.5f }, { 57, 13, 7.5f }, { 61, 12, 6.5f }, { 63.5f, 5, 4.5f }, { 66, 3.2f, 3.2f } }, SIDES, cell, true, false, 2) };
         }
         case 1: {
-            const DsUvRect cell = PART;
+            const DsUvRect cell = Cell(0, BODY_CLASS + k);
             const float x = sex ? 4.2f : 5.0f, w = sex ? 0.88f : 1.0f;
             std::vector<mdltest::Geoset> legs;
             for (float side : { -1.0f, 1.0f })
@@ -121,7 +146,7 @@ std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
             return legs;
         }
         case 2: {
-            const DsUvRect cell = PART;
+            const DsUvRect cell = Cell(0, BODY_CLASS + k);
             const float x = sex ? 12.5f : 15.0f, w = sex ? 0.85f : 1.0f;
             std::vector<mdltest::Geoset> arms;
             for (float side : { -1.0f, 1.0f })
@@ -130,7 +155,7 @@ std::vector<mdltest::Geoset> BodyPart (unsigned k, unsigned sex) {
         }
         default: {
             // Each boot a shaft round the lower leg and a rounded toe.
-            const DsUvRect cell = PART;
+            const DsUvRect cell = Cell(0, BODY_CLASS + k);
             const float x = sex ? 4.2f : 5.0f, w = sex ? 0.88f : 1.0f, top = sex ? 14.0f : 12.0f;
             std::vector<mdltest::Geoset> boots;
             for (float side : { -1.0f, 1.0f }) {
@@ -159,7 +184,7 @@ mdltest::Geoset Face (unsigned k, unsigned sex) {
         const float down = c < 0 && k ? 1.12f : 1.0f;
         rings.push_back({ centre + rz * c * down, std::max(0.05f, rx * s * chin), std::max(0.05f, ry * s * chin), 0, c < 0 ? 0.5f * -c : 0 });
     }
-    return DsLathe(rings, 16, PART, false, false, 6);
+    return DsLathe(rings, 16, Cell(0, sex ? COMPOSITE_PART_FACE_SEX1 : COMPOSITE_PART_FACE_SEX0), false, false, 6);
 }
 
 // Hair style k of a sex, a shell over the head's crown and back whose
@@ -167,7 +192,7 @@ mdltest::Geoset Face (unsigned k, unsigned sex) {
 // 0; falling to the shoulders (style 0) or tied in a knot (style 1) for
 // sex 1.
 std::vector<mdltest::Geoset> Hair (unsigned k, unsigned sex) {
-    const DsUvRect cell = PART;
+    const DsUvRect cell = Cell(1, sex ? COMPOSITE_PART_HAIR_SEX1 : COMPOSITE_PART_HAIR_SEX0);
     const float w = sex ? 0.95f : 1.0f, full = k ? 0.5f : 0;
     const float fall = sex ? (k ? 7.0f : 15.0f) : (k ? 7.0f : 5.0f);
     std::vector<mdltest::Geoset> hair = { DsLathe({ { 76.6f + full, 0.6f, 0.6f, 0, -0.5f }, { 75.9f + full, 4.2f * w + full, 4.6f + full, 0, -0.6f }, { 74.2f, (6.4f + full) * w, 6.9f + full, 0, -0.6f, 0.8f }, { 72.6f, (6.9f + full) * w, 7.3f + full, 0, -0.8f, fall * 0.5f }, { 71.8f, (7.0f + full) * w, 7.3f + full, 0, -1.0f, fall } }, 16, cell, false, true, 6) };
@@ -475,20 +500,20 @@ std::vector<DsFile> DsAppearanceFiles () {
         skeleton.withGeometry = false;
         files.push_back({ DS_SKELETON + sex, skeleton.Pack() });
         for (unsigned k = 0; k < DS_BODY_PARTS; ++k) {
-            files.push_back({ DS_BODY + 2 * k + sex, Part(character, BodyPart(k, sex), DS_BODY_TEXTURE + 8 * k + 4 * sex) });
+            files.push_back({ DS_BODY + 2 * k + sex, Part(character, BodyPart(k, sex), DS_BODY_TEXTURE + 8 * k + 4 * sex, 0) });
             AddPartTextures(&files, DS_BODY_TEXTURE + 8 * k + 4 * sex, [k, sex] (float s, float t) { return BodyTexel(k, sex, s, t); });
         }
         for (unsigned k = 0; k < DS_FACES; ++k) {
-            files.push_back({ DS_FACE + 2 * k + sex, Part(character, { Face(k, sex) }, DS_FACE_TEXTURE + 8 * k + 4 * sex) });
+            files.push_back({ DS_FACE + 2 * k + sex, Part(character, { Face(k, sex) }, DS_FACE_TEXTURE + 8 * k + 4 * sex, 0) });
             AddPartTextures(&files, DS_FACE_TEXTURE + 8 * k + 4 * sex, [k, sex] (float s, float t) { return FaceTexel(k, sex, s, t); });
         }
         for (unsigned k = 0; k < DS_HAIR_STYLES; ++k)
-            files.push_back({ DS_HAIR + 2 * k + sex, Part(character, Hair(k, sex), DS_HAIR_TEXTURE + 4 * sex) });
+            files.push_back({ DS_HAIR + 2 * k + sex, Part(character, Hair(k, sex), DS_HAIR_TEXTURE + 4 * sex, 1) });
         const float w = (float)DS_TEXTURE_SIZE, h = 2.0f * (float)DS_TEXTURE_SIZE;
         AddTexture(&files, DS_HAIR_TEXTURE + 4 * sex, DS_TEXTURE_SIZE, 2 * DS_TEXTURE_SIZE, [sex, w, h] (unsigned x, unsigned y) { return HairTexel(sex, (x + 0.5f) / w, (y + 0.5f) / h); });
         AddTexture(&files, DS_HAIR_TEXTURE + 4 * sex + 2, DS_TEXTURE_SIZE, 2 * DS_TEXTURE_SIZE, [] (unsigned, unsigned) { return 0xFFFFFFFFu; });
     }
-    files.push_back({ DS_EMBLEM, Part(character, Emblem(), DS_EMBLEM_TEXTURE) });
+    files.push_back({ DS_EMBLEM, Part(character, Emblem(), DS_EMBLEM_TEXTURE, OWN_TEXTURE) });
     AddTexture(&files, DS_EMBLEM_TEXTURE, 32, 32, [] (unsigned x, unsigned y) {
         const float d = std::hypot((float)x - 15.5f, (float)y - 15.5f) / 16;
         return d > 0.8f ? 0xFF8A6A28u : Shaded(0xFFE0C060u, 1.1f - 0.4f * d);

@@ -262,9 +262,12 @@ TEST(DsOnDevice, FromEveryStartPointTheHorizonIsSkyOrLand) {
     }
 }
 
-// Two characters of different appearance, each standing alone on the
-// meadow facing the camera, differ in their pictures: a man of the first
-// face and hair style, a woman of the second.
+// Characters of different appearance, each standing alone on the meadow
+// facing the camera, differ in their pictures: a man of the first face
+// and hair style and a woman of the second; and the same man of another
+// skin and hair colour, which the composite paints into the textures his
+// parts draw. None of them is drawn dark, as parts drawing textures that
+// were never painted would be.
 TEST(DsOnDevice, CharactersOfDifferentAppearanceDiffer) {
     DsDevice d;
     if (!d.Open())
@@ -275,11 +278,15 @@ TEST(DsOnDevice, CharactersOfDifferentAppearanceDiffer) {
     ASSERT_TRUE(MapQueryAltitude({ 0, 0, 0, 0 }, 4, &altitude, &normal));
     const MathVec3 at = { 0, 0, altitude - 1 };
     const MathVec3 eye = { 0, -110, at.z - 45 }, target = { 0, 0, at.z - 33 };
-    // Profession 1; sex in bit 0, the face in bits 15-19, the hair style in
-    // bits 24-29.
-    const uint32_t appearances[2] = { 1u << 20, 1u | 1u << 20 | 1u << 15 | 1u << 24 };
-    std::vector<uint32_t> pictures[2];
-    for (unsigned k = 0; k < 2; ++k) {
+    const std::vector<uint32_t> meadow = Shoot(d.m_device, eye, target, [] (TArray<HGrModel> *) {});
+    // Profession 1; sex in bit 0, the skin colour in bits 5-9, the hair
+    // colour in bits 10-14, the face in bits 15-19, the hair style in bits
+    // 24-29.
+    constexpr unsigned LOOKS = 3;
+    const uint32_t appearances[LOOKS] = { 1u << 20, 1u | 1u << 20 | 1u << 15 | 1u << 24, 1u << 20 | 3u << 5 | 3u << 10 };
+    std::vector<uint32_t> pictures[LOOKS];
+    for (unsigned k = 0; k < LOOKS; ++k) {
+        SCOPED_TRACE(testing::Message() << "appearance " << std::hex << appearances[k]);
         HModel model = nullptr;
         float scale = 0;
         HCompositePlayer player = CompositeCreatePlayer(0, 0, appearances[k], nullptr, &model, &scale);
@@ -291,11 +298,23 @@ TEST(DsOnDevice, CharactersOfDifferentAppearanceDiffer) {
             ModelSetPositionUp(model, &at, &forward, &up);
             ModelUpdate(model, 0.1f, models, 0);
         });
-        Save(pictures[k], k ? "character_1.tga" : "character_0.tga");
+        Save(pictures[k], ("character_" + std::to_string(k) + ".tga").c_str());
         HandleClose(model);
         HandleClose(player);
+        // The character's own pixels: those that differ from the meadow.
+        long sum = 0, n = 0;
+        for (size_t i = 0; i < meadow.size(); ++i)
+            if (Differing(meadow, pictures[k], (uint32_t)(i % WIDTH), (uint32_t)(i / WIDTH), (uint32_t)(i % WIDTH) + 1, (uint32_t)(i / WIDTH) + 1)) {
+                const uint32_t p = pictures[k][i];
+                sum += (p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff);
+                ++n;
+            }
+        ASSERT_GT(n, (long)(WIDTH * HEIGHT / 40)) << "the character is not drawn";
+        EXPECT_GT(sum / n, 3 * 60) << "the character is drawn dark";
     }
     CompositeReset();
     const unsigned differing = Differing(pictures[0], pictures[1], WIDTH / 4, 0, WIDTH * 3 / 4, HEIGHT);
     EXPECT_GT(differing, WIDTH * HEIGHT / 40) << "the two characters look alike";
+    const unsigned recoloured = Differing(pictures[0], pictures[2], WIDTH / 4, 0, WIDTH * 3 / 4, HEIGHT);
+    EXPECT_GT(recoloured, WIDTH * HEIGHT / 100) << "the skin and hair colours do not show";
 }
