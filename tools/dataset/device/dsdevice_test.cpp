@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -228,11 +229,12 @@ TEST(DsOnDevice, TheStartMapShowsItsTerrainUnderTheSky) {
     EXPECT_GT(sky.b, ground.b) << sky.r << " " << sky.g << " " << sky.b;
 }
 
-// From every start point of both maps, as the game's camera first shows a
-// character standing there (from behind it, facing the point's way), the
-// picture is sky and land to its edges: the screen cleared to a colour
-// nothing of the world has shows none of it, neither a band between the
-// land's far edge and the sky nor a void past the map.
+// From every start point of both maps, as the game's camera shows a
+// character standing there (from behind it, near and far, facing each of
+// the four ways), the picture is sky and land to its edges: the screen
+// cleared to a colour nothing of the world has shows none of it, neither
+// a band between the land's far edge and the sky, nor a void past the
+// map, nor ground left undrawn.
 TEST(DsOnDevice, FromEveryStartPointTheHorizonIsSkyOrLand) {
     constexpr uint32_t VOID_COLOR = 0xFFFF00FF;
     for (FileId mapFile : { DS_MAP_START, DS_MAP_TRAVEL }) {
@@ -245,19 +247,22 @@ TEST(DsOnDevice, FromEveryStartPointTheHorizonIsSkyOrLand) {
             float altitude = 0;
             MathVec3 normal;
             ASSERT_TRUE(MapQueryAltitude({ start.x, start.y, 0, 0 }, 4, &altitude, &normal));
-            {
-                SCOPED_TRACE(testing::Message() << "start " << i);
-                const MathVec3 ahead = { std::cos(start.angle), std::sin(start.angle), 0 };
-                const MathVec3 eye = { start.x - 400 * ahead.x, start.y - 400 * ahead.y, altitude - 220 };
-                const MathVec3 target = { start.x + 400 * ahead.x, start.y + 400 * ahead.y, altitude - 60 };
-                const std::vector<uint32_t> pixels = Shoot(
-                    d.m_device, eye, target, [] (TArray<HGrModel> *) {}, VOID_COLOR);
-                unsigned voids = 0;
-                for (uint32_t p : pixels)
-                    voids += (p & 0xFFFFFF) == (VOID_COLOR & 0xFFFFFF);
-                EXPECT_EQ(voids, 0u);
-                Save(pixels, (std::string(mapFile == DS_MAP_START ? "horizon_start_" : "horizon_travel_") + std::to_string(i) + ".tga").c_str());
-            }
+            for (unsigned way = 0; way < 4; ++way)
+                for (float behind : { 260.0f, 400.0f }) {
+                    SCOPED_TRACE(testing::Message() << "start " << i << ", way " << way << ", " << behind << " behind");
+                    const float angle = start.angle + (float)way * std::numbers::pi_v<float> / 2;
+                    const MathVec3 ahead = { std::cos(angle), std::sin(angle), 0 };
+                    const MathVec3 eye = { start.x - behind * ahead.x, start.y - behind * ahead.y, altitude - 220 };
+                    const MathVec3 target = { start.x + 400 * ahead.x, start.y + 400 * ahead.y, altitude - 60 };
+                    const std::vector<uint32_t> pixels = Shoot(
+                        d.m_device, eye, target, [] (TArray<HGrModel> *) {}, VOID_COLOR);
+                    unsigned voids = 0;
+                    for (uint32_t p : pixels)
+                        voids += (p & 0xFFFFFF) == (VOID_COLOR & 0xFFFFFF);
+                    EXPECT_EQ(voids, 0u);
+                    if (voids || behind == 400.0f)
+                        Save(pixels, (std::string(mapFile == DS_MAP_START ? "horizon_start_" : "horizon_travel_") + std::to_string(i) + "_" + std::to_string(way) + "_" + std::to_string((int)behind) + ".tga").c_str());
+                }
         }
     }
 }
