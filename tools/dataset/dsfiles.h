@@ -132,7 +132,7 @@ constexpr unsigned DS_START_CELLS = 64;
 float DsStartHeight (unsigned column, unsigned row);
 // The ridges round both maps' edges that close their horizons rise about
 // this high (map units, up).
-constexpr float DS_START_RIDGE = 1100, DS_TRAVEL_RIDGE = 800;
+constexpr float DS_START_RIDGE = 600, DS_TRAVEL_RIDGE = 800;
 // The height of the ground at (x, y) of the map of the half size whose
 // vertices the function gives, between its vertices: where the map's props
 // stand.

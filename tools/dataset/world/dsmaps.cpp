@@ -186,7 +186,7 @@ MapBytes Environment (bool pond) {
     const uint8_t tint[3] = { 0x80, 0x80, 0x80 };
     w.pools[0] = { MapWriteEnvClouds(160, 48, 4000, 32, 24, 1) };
     w.pools[1] = { MapWriteEnvPost(0, 128, 0, tint) };
-    w.pools[2] = { MapWriteEnvFog(fogColor, 2000, 16000, -1500, -3000) };
+    w.pools[2] = { MapWriteEnvFog(fogColor, 1000, 8000, -1500, -3000) };
     w.pools[3] = { MapWriteEnvLights(sky, 90, sun, 220) };
     w.pools[4] = { MapWriteEnvName(NONE) };
     w.pools[5] = { MapWriteEnvSky(false, 128, 0, 1, 1, 2, 64, 33000, 32500, 24, 0) };
@@ -413,7 +413,7 @@ float DsStartHeight (unsigned column, unsigned row) {
     const float hills = -150 * std::sin(x / 900) * std::cos(y / 1100) - 120 * SmoothStep(1500, 2900, std::hypot(x, y));
     const float meadow = SmoothStep(900, 1600, std::hypot(x, y));
     const float pond = 190 * (1 - SmoothStep(300, 700, std::hypot(x - 1900, y + 1900)));
-    return hills * meadow + pond - Rim(DS_START_HALF, x, y, DS_START_RIDGE, 700, 61);
+    return hills * meadow + pond - Rim(DS_START_HALF, x, y, DS_START_RIDGE, 600, 61);
 }
 
 float DsTravelHeight (unsigned column, unsigned row) {
