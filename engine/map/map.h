@@ -410,6 +410,10 @@ void MapVisSetHeightOffset (float offset);
 void MapVisRelease ();
 // The camera's visibility cell of the last update.
 void MapVisGetCameraCell (unsigned * x, unsigned * y);
+// The terrain chunk (column, row) of the visibility window's first cell:
+// word r, bit b of a level-4 list is the chunk (column + b, row + r).
+// False before the first update places the window.
+bool MapVisGetOrigin (int32_t * column, int32_t * row);
 
 // The VisData chunk: heights of what stands on the terrain, per map chunk.
 [[nodiscard]] MapVisData * MapVisDataImport (const MapParams & params, unsigned bytes, const void * data);

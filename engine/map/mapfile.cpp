@@ -129,7 +129,7 @@ MapRecord * IMapLoadFile (const wchar_t fileName[], unsigned mapType, uint32_t c
 // rectangle, mission, altitude and bloat outlines.
 const SndMapQuery s_sndMapQuery = { MapIsCreated, MapIntersectLine };
 
-const TerrainMapQuery s_terrainMapQuery = { MapIsCreated, MapGetCubeMapAt, MapGetVisList };
+const TerrainMapQuery s_terrainMapQuery = { MapIsCreated, MapGetCubeMapAt, MapGetVisList, MapVisGetOrigin };
 
 const PathMapQuery s_pathMapQuery = { MapGetRect, MapGetMissionId, MapGetAltitude, MapCollisionToPathInput, PropsGetCollision, PropsGetGroupTable, ZonesGetPlacements };
 

@@ -415,6 +415,16 @@ void MapVisSetHeightOffset (float offset) {
 
 void MapVisRelease () {}
 
+bool MapVisGetOrigin (int32_t * column, int32_t * row) {
+    if (s_windowX == std::numeric_limits<int>::min())
+        return false;
+    // The window's origin is a whole number of chunks of map cells.
+    static_assert(BLOCKS_PER_CHUNK_X * 2 == MAP_CHUNK_SIZE);
+    *column = s_windowX / (int)MAP_CHUNK_SIZE;
+    *row = s_windowY / (int)MAP_CHUNK_SIZE;
+    return true;
+}
+
 void MapVisGetCameraCell (unsigned * x, unsigned * y) {
     *x = s_cameraX;
     *y = s_cameraY;

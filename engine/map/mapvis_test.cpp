@@ -3,9 +3,11 @@
 #include "engine/map/test/maptestmaps.h"
 
 #include "engine/map/occluders/occluders.h"
+#include "engine/map/terrain/terrain.h"
 
 #include "engine/gr/grdev.h"
 #include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtrans.h"
 
 #include "base/rtl/handle.h"
 #include "base/rtl/prop.h"
@@ -159,6 +161,37 @@ TEST_F(MapVisTest, AFlatMapIsSeenWholeAndAWallHidesWhatLiesBehind) {
     // From high above the wall everything is seen again.
     Update(0, 0, -90000);
     EXPECT_TRUE(Bit(IMapVisGetSweep(0), 0, cx + 20, cy));
+}
+
+// The terrain draws the chunks the visibility rows show by the window the
+// map placed them on: a camera a hair off the edges of the chunks in the
+// middle of the map, which the map's window and the terrain's own
+// reckoning may place in chunks either side of them, sees the same chunks
+// as the camera right on them (those inside a wall round the middle).
+TEST_F(MapVisTest, TheTerrainDrawsTheChunksOfTheWindowsOwnPlacing) {
+    s_centre = 64;
+    s_wallRing = 24;
+    Make(4, Wall);
+    GrDeviceSetDefault(m_device);
+    MapRecord * map = IMapGet();
+    const MathVec3 up = { 0, 0, -1 };
+    const float hair = 2.3e-5f;
+    std::vector<HGrModel> expected;
+    for (const MathVec2 at : { MathVec2{ 0, 0 }, MathVec2{ hair, hair }, MathVec2{ -hair, -hair }, MathVec2{ hair, -hair }, MathVec2{ -hair, hair } }) {
+        SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
+        const MathVec3 eye = { at.x, at.y, -100 }, target = { at.x, at.y + 500, 0 };
+        MapUpdate(0.1f, eye, target, up, nullptr);
+        TerrainFlushTasks(map->terrain);
+        TArray<HGrModel> models;
+        TerrainGatherModels(map->terrain, 0, &models);
+        std::vector<HGrModel> seen(models.Ptr(), models.Ptr() + models.Count());
+        std::sort(seen.begin(), seen.end());
+        if (expected.empty())
+            expected = seen;
+        EXPECT_EQ(seen, expected);
+    }
+    EXPECT_GE(expected.size(), 4u) << "the four chunks round the middle";
+    GrDeviceSetDefault(nullptr);
 }
 
 float High (unsigned, unsigned) {

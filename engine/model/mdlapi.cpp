@@ -223,8 +223,12 @@ void ModelGetTexture (HModel handle, uint32_t blitTexId, HGrTexture * blit, HGrT
     IModel * model = IModelFromHandle(handle);
     if (blitTexId >= MODEL_NUM_TEX_BLITIDS)
         FATAL("blitTexId < MODEL_NUM_TEX_BLITIDS");
+    // A handle on the model's own view of its slot texture: a duplicate of
+    // a modifiable texture would be a view of its own, which a change
+    // copies first, so that what the caller paints would never reach the
+    // model.
     if (blit)
-        *blit = model->m_blit[blitTexId] ? GrTextureDuplicate(model->m_blit[blitTexId]) : nullptr;
+        *blit = model->m_blit[blitTexId] ? HandleDuplicateAs(model->m_blit[blitTexId]) : nullptr;
     if (base) {
         HGrTexture second = model->m_geom->m_secondTexs[blitTexId];
         *base = second ? GrTextureDuplicate(second) : nullptr;

@@ -75,6 +75,9 @@ unsigned ModelGetMarkerPoint (HModel model, uint32_t kind, MathVec3 * position, 
 
 // Alpha, textures, effects, render state.
 void ModelSetAlpha (HModel model, uint32_t alpha);
+// New handles (the caller closes them) on the model's slot texture of the
+// id, which changes through the handle paint on the model, and on the
+// geometry's second texture of that slot; null where there is none.
 void ModelGetTexture (HModel model, uint32_t blitTexId, HGrTexture * blit, HGrTexture * base);
 void ModelRestoreTexture (HModel model, uint32_t blitTexId);
 void ModelSetTextureSource (HModel model, uint32_t blitTexId, HGrTexture texture);

@@ -9,6 +9,7 @@
 #include "engine/gr/grlocal.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtest/grrecord.h"
+#include "engine/gr/grtex2d.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdlcloth.h"
 #include "engine/model/mdldecomp.h"
@@ -468,6 +469,36 @@ TEST_F(MdlModelTest, ATextureSourceRebuildsTheSets) {
     // Out of range: the fatal check.
     EXPECT_EQ(AssertionOf([&] { ModelSetTextureSource(model, 6, given); }), "blitTexId < MODEL_NUM_TEX_BLITIDS");
     HandleClose(expected);
+    HandleClose(given);
+    HandleClose(model);
+}
+
+// The handle ModelGetTexture gives is for painting the model's own slot
+// texture: a change through it shows on the model (and through the
+// materials that draw it), while the texture the model was given keeps
+// its pixels.
+TEST_F(MdlModelTest, PaintingTheHandedOutSlotTextureChangesTheModel) {
+    Store(0x5062, ModelFile());
+    HModel model = Create(0x5062, MODEL_CREATE_SHOW_AT_ONCE);
+    IModel * r = IModelFromHandle(model);
+    r->m_geom->m_layers[MODEL_LAYER_TEX_TYPE][0] = 0;
+    // Both translucent, so both solids are DXT5.
+    const uint32_t opaque = 0xc0123456, faint = 0x20654321;
+    HGrTexture given = GrTextureCreateSolidEx(&opaque, GR_TEXTURE_ENABLE_MODIFICATION);
+    HGrTexture paint = GrTextureCreateSolidEx(&faint, GR_TEXTURE_ENABLE_MODIFICATION);
+    ModelSetTextureSource(model, 0, given);
+    HGrTexture blit = nullptr;
+    ModelGetTexture(model, 0, &blit, nullptr);
+    ASSERT_TRUE(blit);
+    // The paint's alpha, the slot's colour kept.
+    GrTextureCopy(blit, { 0, 0 }, paint, GR_BLT_PRESERVE_DEST_RGB);
+    const float middle[2] = { 0.5f, 0.5f };
+    EXPECT_EQ(GrTextureSampleAlpha(blit, middle, 0), 0x20u);
+    EXPECT_EQ(GrTextureSampleAlpha(r->m_blit[0], middle, 0), 0x20u);
+    EXPECT_EQ(IGrTextureGetId(IGrTextureFromHandle(r->m_blit[0])), IGrTextureGetId(IGrTextureFromHandle(blit)));
+    EXPECT_EQ(GrTextureSampleAlpha(given, middle, 0), 0xc0u);
+    HandleClose(blit);
+    HandleClose(paint);
     HandleClose(given);
     HandleClose(model);
 }

@@ -266,6 +266,9 @@ struct Geometry {
     // (1: drawn by the two-layer programs where they have two layers).
     std::vector<uint8_t> layeredLayers;
     uint8_t layeredProgram = 1;
+    // With typeWord set, each layer's texture type in layer order (1 + s
+    // draws blit slot s, 0 the layer's own texture); zeros past them.
+    std::vector<uint8_t> layerTypes;
     // Binary materials: {texture refs, constant rows, transform entries}.
     std::vector<std::array<uint8_t, 3>> binary;
     std::vector<Geoset> geosets;
@@ -327,7 +330,10 @@ struct Geometry {
                 uint8_t m[8] = { 1, 2, 0, 0, 0, 0, layeredProgram, l };
                 put(m, 8);
             }
-            zeros(layers * (typeWord ? 10 : 9));
+            zeros(layers * 9);
+            if (typeWord)
+                for (unsigned l = 0; l < layers; ++l)
+                    b.push_back(l < layerTypes.size() ? layerTypes[l] : 0);
         }
         if (!binary.empty()) {
             for (auto & m : binary) {

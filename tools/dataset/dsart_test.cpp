@@ -5,6 +5,7 @@
 #include "tools/dataset/dsui.h"
 
 #include "engine/gr/grimage.h"
+#include "zq/net/cli/win32/gcsrv.h"
 #include "zq/ui/game/inventory/inv.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,33 @@ TEST(DsArt, TheItemCellsAndTheBookHaveTheirArtAtTheSizesTheyCut) {
         for (size_t i = 18; i + 3 < f->second.size() && !drawn; i += 4)
             drawn = f->second[i + 3] != 0;
         EXPECT_TRUE(drawn);
+    }
+}
+
+// The servers' own items have icons: 64 x 64, the item drawn within the
+// left 52 texels that the item cell shows, covering a good part of them.
+TEST(DsArt, TheServersItemsHaveIconsWithinTheCellsCut) {
+    const auto files = WrittenArt();
+    for (uint32_t k : { 0u, 1u, 0x10u, 0x11u, 0x12u }) {
+        SCOPED_TRACE(testing::Message() << "item " << std::hex << GC_SRV_MERCHANT_ITEM + k);
+        const auto f = files.find(GC_SRV_MERCHANT_ICON_FILE + k);
+        ASSERT_NE(f, files.end());
+        void ** bits = nullptr;
+        uint32_t * palette = nullptr;
+        uint32_t format = 0, levels = 0;
+        Coord2u dims = {};
+        ASSERT_TRUE(GrImageLoad((uint32_t)f->second.size(), f->second.data(), &bits, &palette, &format, &dims, &levels));
+        ASSERT_EQ(format, (uint32_t)GR_FORMAT_ARGB8888);
+        ASSERT_EQ(dims.x, 64u);
+        ASSERT_EQ(dims.y, 64u);
+        const uint32_t * texels = static_cast<const uint32_t *>(bits[0]);
+        unsigned inside = 0, outside = 0;
+        for (unsigned i = 0; i < 64 * 64; ++i)
+            if (texels[i] >> 24)
+                ++(i % 64 < 52 ? inside : outside);
+        GrImageFree(bits);
+        EXPECT_EQ(outside, 0u) << "drawn past the cell's cut";
+        EXPECT_GT(inside, 52u * 64u / 8) << "too little to read";
     }
 }
 

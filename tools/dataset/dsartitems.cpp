@@ -2,13 +2,16 @@
 // backgrounds (a sheet of twenty 52 x 64 cells, the same for either sex),
 // the item image's frame and overlay sheets, its stack-count digits, key
 // labels and badge, the placeholder an item without an icon file shows,
-// and the picture that stands in while an icon file is on its way.
+// the picture that stands in while an icon file is on its way, and the
+// icons of the servers' own items.
 #include "tools/dataset/dsui.h"
 
 #include "engine/gr/grtest/grtestfiles.h"
+#include "zq/net/cli/win32/gcsrv.h"
 #include "zq/ui/game/inventory/inv.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -200,6 +203,145 @@ uint32_t EquipmentPanelTexel (unsigned x, unsigned y) {
 
 } // namespace
 
+namespace {
+
+// Item icons are 64 x 64; the item cell shows their left 52 texels, so
+// each item is drawn about (26, 32) within them, lit from the upper left.
+constexpr float ICON_X = 26, ICON_Y = 32;
+
+uint32_t Shade (uint32_t argb, float k) {
+    uint32_t out = argb & 0xFF000000u;
+    for (unsigned shift = 0; shift < 24; shift += 8) {
+        const float c = (float)(argb >> shift & 0xFF) * k;
+        out |= (uint32_t)std::lround(std::fmin(255.0f, std::fmax(0.0f, c))) << shift;
+    }
+    return out;
+}
+
+// The distance from (x, y) to the segment (ax, ay)-(bx, by), and where
+// along it the nearest point lies (0 to 1).
+float Segment (float x, float y, float ax, float ay, float bx, float by, float * along) {
+    const float dx = bx - ax, dy = by - ay;
+    const float t = std::fmin(1.0f, std::fmax(0.0f, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)));
+    *along = t;
+    return std::hypot(x - ax - t * dx, y - ay - t * dy);
+}
+
+// A rounded body of radius r about (cx, cy), squashed by sy: its colour lit
+// by the side it faces, darker at its rim; clear outside. The outline is a
+// texel of dark edge.
+bool Blob (float x, float y, float cx, float cy, float rx, float ry, uint32_t color, uint32_t * out) {
+    const float u = (x - cx) / rx, v = (y - cy) / ry;
+    const float d = u * u + v * v;
+    if (d > 1)
+        return false;
+    const float rim = std::sqrt(d);
+    if (rim > 1 - 1.6f / std::fmin(rx, ry)) {
+        *out = Shade(color, 0.35f);
+        return true;
+    }
+    // Lit from the upper left: the face turned to (-0.6, -0.6).
+    const float light = 0.75f + 0.45f * (-0.6f * u - 0.6f * v) * (1 - 0.4f * d);
+    *out = Shade(color, light);
+    return true;
+}
+
+// River stones: three smooth pebbles, one atop two.
+uint32_t StonesIcon (float x, float y) {
+    uint32_t c = CLEAR;
+    if (Blob(x, y, ICON_X - 3, ICON_Y - 10, 11, 8, 0xFF9A9C98, &c) || Blob(x, y, ICON_X - 9, ICON_Y + 5, 12, 9, 0xFF7A8088, &c) || Blob(x, y, ICON_X + 10, ICON_Y + 8, 11, 8, 0xFFA89C88, &c))
+        return c;
+    return CLEAR;
+}
+
+// A walking staff of ash: a pale shaft across the cell, a knot near the
+// top and a leather grip.
+uint32_t StaffIcon (float x, float y) {
+    float t = 0;
+    const float d = Segment(x, y, ICON_X + 16, ICON_Y - 26, ICON_X - 14, ICON_Y + 27, &t);
+    const float knob = std::hypot(x - (ICON_X + 16), y - (ICON_Y - 26));
+    if (knob < 5.5f)
+        return knob > 4.5f ? 0xFF3A2A18 : Shade(0xFFB08A5A, 1.1f - 0.08f * knob);
+    if (d > 3.2f)
+        return CLEAR;
+    if (d > 2.4f)
+        return 0xFF3A2A18;
+    const bool grip = t > 0.3f && t < 0.45f;
+    const float grain = 0.9f + 0.15f * std::sin(t * 90);
+    return Shade(grip ? 0xFF6A3A22 : 0xFFC8A878, (grip ? 1.0f : grain) * (1.05f - 0.12f * d));
+}
+
+// A loaf of trail bread: a golden crust with three scores across it.
+uint32_t BreadIcon (float x, float y) {
+    uint32_t c = CLEAR;
+    if (!Blob(x, y, ICON_X, ICON_Y + 2, 22, 14, 0xFFC88A40, &c))
+        return CLEAR;
+    for (float s : { -10.0f, 0.0f, 10.0f }) {
+        // The scores run from upper left to lower right.
+        const float along = (x - ICON_X - s) * 0.8f - (y - ICON_Y) * 0.6f;
+        if (std::fabs(along) < 1.3f && std::fabs(y - ICON_Y + 2) < 9)
+            return 0xFFF0D090;
+    }
+    return c;
+}
+
+// Lantern oil in a round glass flask: amber oil below a clear neck, a
+// cork, and a highlight on the glass.
+uint32_t OilIcon (float x, float y) {
+    const float bx = ICON_X, by = ICON_Y + 7;
+    if (std::fabs(x - bx) < 4.5f && y > ICON_Y - 24 && y < ICON_Y - 18)
+        return std::fabs(x - bx) > 3.5f ? 0xFF3A2414 : 0xFF9A6A3A;
+    if (std::fabs(x - bx) < 4 && y >= ICON_Y - 18 && y < ICON_Y - 8)
+        return std::fabs(x - bx) > 3 ? 0xFF40505A : 0x90C8E0E8;
+    uint32_t c = CLEAR;
+    if (!Blob(x, y, bx, by, 15, 15, 0xFFD89028, &c))
+        return CLEAR;
+    if (std::hypot(x - (bx - 6), y - (by - 7)) < 3)
+        return 0xFFFFF8E0;
+    // Above the oil's level the flask is empty glass.
+    if (y < by - 5 && c != Shade(0xFFD89028, 0.35f))
+        return 0x90C8E0E8;
+    return c;
+}
+
+// A hooded travel cloak: a green mantle widening downwards, its hood a
+// darker round at the top, a brass clasp.
+uint32_t CloakIcon (float x, float y) {
+    const float top = ICON_Y - 26, bottom = ICON_Y + 28;
+    uint32_t c = CLEAR;
+    if (Blob(x, y, ICON_X, top + 9, 9, 9, 0xFF2E5A2A, &c))
+        return std::hypot(x - ICON_X, y - top - 11) < 5 ? 0xFF142014 : c;
+    if (y < top + 14 || y > bottom)
+        return CLEAR;
+    const float half = 8 + (y - top - 14) * 0.42f;
+    const float u = (x - ICON_X) / half;
+    if (std::fabs(u) > 1)
+        return CLEAR;
+    if (std::fabs(u) > 1 - 1.5f / half || y > bottom - 1.5f)
+        return 0xFF142014;
+    if (std::hypot(x - ICON_X, y - top - 17) < 2.5f)
+        return GOLD;
+    // Folds down the mantle.
+    const float folds = 0.82f + 0.18f * std::cos(u * 9.4f);
+    return Shade(0xFF3E7A36, folds * (1.05f - 0.25f * u));
+}
+
+struct ItemIcon {
+    uint32_t item;
+    uint32_t (*texel)(float, float);
+};
+
+// The servers' own items (zq/net/cli/win32/gcmerchantsrv.cpp's table).
+const ItemIcon s_icons[] = {
+    { GC_SRV_MERCHANT_ITEM + 0, StonesIcon },
+    { GC_SRV_MERCHANT_ITEM + 1, StaffIcon },
+    { GC_SRV_MERCHANT_ITEM + 0x10, BreadIcon },
+    { GC_SRV_MERCHANT_ITEM + 0x11, OilIcon },
+    { GC_SRV_MERCHANT_ITEM + 0x12, CloakIcon },
+};
+
+} // namespace
+
 bool DsWriteItemArt (const FDsArtSink & sink) {
     bool ok = true;
     // The slots' list cuts its cells from a sheet of 260 x 256; a texture
@@ -217,5 +359,7 @@ bool DsWriteItemArt (const FDsArtSink & sink) {
     ok = sink(ITEM_BADGE_ART, GrTestArgbTgaFile(64, 64, ItemBadgeTexel)) && ok;
     ok = sink(ITEM_PLACEHOLDER_ART, GrTestArgbTgaFile(64, 64, ItemPlaceholderTexel)) && ok;
     ok = sink(ITEM_LOADING_ART, GrTestArgbTgaFile(64, 64, ItemLoadingTexel)) && ok;
+    for (const ItemIcon & icon : s_icons)
+        ok = sink(GC_SRV_MERCHANT_ICON_FILE + (icon.item - GC_SRV_MERCHANT_ITEM), GrTestArgbTgaFile(64, 64, [&icon] (unsigned x, unsigned y) { return icon.texel((float)x + 0.5f, (float)y + 0.5f); })) && ok;
     return ok;
 }

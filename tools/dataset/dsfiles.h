@@ -31,6 +31,8 @@ constexpr FileId DS_TILE_GRASS = DS_FILE_BASE + 0x010;
 constexpr FileId DS_TILE_DIRT = DS_FILE_BASE + 0x011;
 constexpr FileId DS_TILE_ROCK = DS_FILE_BASE + 0x012;
 constexpr FileId DS_SKY_RAMP = DS_FILE_BASE + 0x020;
+// The sky overhead, and its haze at the horizon that the maps' fog takes.
+constexpr uint32_t DS_SKY_ZENITH = 0xFF4A7CC8, DS_SKY_HAZE = 0xFFA4C0E4;
 constexpr FileId DS_SKY_CLOUDS = DS_FILE_BASE + 0x021;
 constexpr FileId DS_SKY_SUN = DS_FILE_BASE + 0x022;
 constexpr FileId DS_WATER_NOISE = DS_FILE_BASE + 0x028; // DS_WATER_NOISE_FILES in a row
@@ -57,15 +59,18 @@ constexpr unsigned DS_FACES = 2; // of each sex
 constexpr unsigned DS_HAIR_STYLES = 2; // of each sex
 constexpr unsigned DS_BODY_PARTS = 4;
 // The characters' textures, each with its half-size companion at id + 1
-// (the composite appearance reads both): per sex s, the skin's base and
-// mask at DS_SKIN + 4s and + 4s + 2, the hair's at DS_HAIR_TEXTURE + 4s
-// and + 4s + 2; the monster's skin.
-constexpr FileId DS_SKIN = DS_FILE_BASE + 0x200;
+// (the composite appearance reads both), the layer-0 ones of a body part,
+// a face or the emblem DS_TEXTURE_SIZE square, the layer-1 ones (hair)
+// twice as tall: per sex s, body part k's clothes and skin at
+// DS_BODY_TEXTURE + 8k + 4s with its skin mask (alpha: where the skin
+// colour dyes it) at + 8k + 4s + 2; the hair's at DS_HAIR_TEXTURE + 4s and
+// + 4s + 2; face k's skin with eyes and a mouth at DS_FACE_TEXTURE + 8k +
+// 4s and its mask at + 8k + 4s + 2; the monster's hide; the emblem's badge.
 constexpr FileId DS_HAIR_TEXTURE = DS_FILE_BASE + 0x210;
 constexpr FileId DS_MONSTER_SKIN = DS_FILE_BASE + 0x220;
-// The faces' skin with eyes and a mouth, per sex s at DS_FACE_TEXTURE + 4s
-// (its mask at + 4s + 2).
 constexpr FileId DS_FACE_TEXTURE = DS_FILE_BASE + 0x230;
+constexpr FileId DS_BODY_TEXTURE = DS_FILE_BASE + 0x240;
+constexpr FileId DS_EMBLEM_TEXTURE = DS_FILE_BASE + 0x260;
 constexpr unsigned DS_TEXTURE_SIZE = 128;
 // The cube texture the characters reflect where a map has no cube map of
 // its own, by the id the composite appearance asks for; the start map's
@@ -125,6 +130,13 @@ std::wstring DsIdPath (FileId id);
 constexpr float DS_START_HALF = 3072;
 constexpr unsigned DS_START_CELLS = 64;
 float DsStartHeight (unsigned column, unsigned row);
+// The ridges round both maps' edges that close their horizons rise about
+// this high (map units, up).
+constexpr float DS_START_RIDGE = 600, DS_TRAVEL_RIDGE = 800;
+// The height of the ground at (x, y) of the map of the half size whose
+// vertices the function gives, between its vertices: where the map's props
+// stand.
+float DsGroundHeight (float half, float (*height)(unsigned, unsigned), float x, float y);
 // The wall: a square of the collision chunk, and the water's level.
 constexpr float DS_WALL_X0 = -300, DS_WALL_Y0 = 400, DS_WALL_X1 = 300, DS_WALL_Y1 = 800;
 // The boulder east of the start, on the meadow south of the road: the one

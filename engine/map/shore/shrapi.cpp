@@ -351,21 +351,26 @@ void ShoreRender (Shores * shore, TArray<HGrModel> * drawList) {
     ASSERT(shore);
     shore->visible.ArrayTruncate(0);
     // The main view's level-4 mask holds one bit per map chunk in a 25 x 25
-    // window centred on the camera's chunk, rows counted from the map's top
+    // window round the camera's chunk, rows counted from the map's top
     // edge; each row is one word.
     const uint32_t * end = nullptr;
     const uint32_t * rows = MapGetVisList(0, 4, &end);
     const int64_t rowCount = rows ? end - rows : 0;
     const MathRect & m = shore->rect;
-    const int64_t camColumn = (int64_t)std::floor(((double)shore->camera.x - m.x0) / SHORE_CHUNK);
-    const int64_t camRow = (int64_t)std::floor(((double)m.y1 - shore->camera.y) / SHORE_CHUNK);
+    // The rows are about the window the map placed, whose first cell is
+    // the chunk it names; before it has one, about the camera's chunk.
+    int32_t originColumn = 0, originRow = 0;
+    if (!MapVisGetOrigin(&originColumn, &originRow)) {
+        originColumn = (int32_t)std::floor(((double)shore->camera.x - m.x0) / SHORE_CHUNK) - SHORE_VIS_CENTRE;
+        originRow = (int32_t)std::floor(((double)m.y1 - shore->camera.y) / SHORE_CHUNK) - SHORE_VIS_CENTRE;
+    }
     for (int32_t y = shore->window[1]; y < shore->window[3]; ++y) {
         const double centreY = m.y0 + ((double)y + 0.5) * SHORE_CHUNK;
-        const int64_t r = (int64_t)std::floor(((double)m.y1 - centreY) / SHORE_CHUNK) - camRow + SHORE_VIS_CENTRE;
+        const int64_t r = (int64_t)std::floor(((double)m.y1 - centreY) / SHORE_CHUNK) - originRow;
         if (r < 0 || r >= rowCount)
             continue;
         for (int32_t x = shore->window[0]; x < shore->window[2]; ++x) {
-            const int64_t b = (int64_t)x - camColumn + SHORE_VIS_CENTRE;
+            const int64_t b = (int64_t)x - originColumn;
             if (b < 0 || b >= 32 || !((rows[r] >> b) & 1))
                 continue;
             const ShoreCell & cell = Cell(shore, x, y);

@@ -50,13 +50,17 @@ constexpr uint32_t TERRAIN_FLAG_ALT_MATERIALS = 0x20;
 
 // The constant tables of the terrain, built once before the entry.
 // What the terrain asks of the map that holds it: whether a map is made,
-// the map's cube map at a point and its visibility rows. The map core
-// gives it when it makes a map (the terrain sits below the map and calls
-// it only through this); without it no map is made and nothing is seen.
+// the map's cube map at a point, its visibility rows and the chunk of the
+// rows' first word and bit (false before the map has placed its window).
+// The map core gives it when it makes a map (the terrain sits below the
+// map and calls it only through this); without it no map is made and
+// nothing is seen. Without visOrigin the rows start 12 chunks west and
+// north of the camera's chunk.
 struct TerrainMapQuery {
     bool (*isCreated)();
     HGrTextureCube (*cubeMapAt)(const MathVec3 & position);
     const uint32_t * (*visList)(unsigned visType, unsigned level, const uint32_t ** end);
+    bool (*visOrigin)(int32_t * column, int32_t * row);
 };
 void TerrainSetMapQuery (const TerrainMapQuery * query);
 

@@ -562,12 +562,21 @@ void TerrainGatherModels (Terrain * terrain, unsigned visIndex, TArray<HGrModel>
     if (!rows)
         return;
     const unsigned count = (unsigned)(end - rows);
+    // The rows are about the map's window, which the map places by its own
+    // reckoning of the camera's chunk: a camera on a chunk's edge may lie
+    // in the next chunk by one and in this one by the other, and a camera
+    // off the map has the window at the map's edge.
+    int32_t column = 0, row = 0;
+    if (!map->visOrigin || !map->visOrigin(&column, &row)) {
+        column = u.cameraChunk[0] - 12;
+        row = u.cameraChunk[1] - 12;
+    }
     for (unsigned r = 0; r < count && r < 32; ++r) {
-        const int64_t y = (int64_t)u.cameraChunk[1] + r - 12;
+        const int64_t y = (int64_t)row + r;
         if (y < (int64_t)u.window[1] || y >= (int64_t)u.window[3])
             continue;
         for (unsigned b = 0; b < 32; ++b) {
-            const int64_t x = (int64_t)u.cameraChunk[0] + b - 12;
+            const int64_t x = (int64_t)column + b;
             if (!((rows[r] >> b) & 1) || x < (int64_t)u.window[0] || x >= (int64_t)u.window[2])
                 continue;
             const Chunk * chunk = TerrainChunkGet(terrain, (uint32_t)x, (uint32_t)y);

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -57,8 +59,10 @@ void Save (const std::vector<uint32_t> & pixels, const char name[]) {
 // The screen's pixels after 20 frames of the start map seen from eye,
 // with the models of draw (called each frame) drawn over it as the game
 // view draws the agents' models.
+// With a background given, the screen is cleared to it in place of the
+// map's clear colour.
 template <class T>
-std::vector<uint32_t> Shoot (HGrDevice device, const MathVec3 & eye, const MathVec3 & target, T draw) {
+std::vector<uint32_t> Shoot (HGrDevice device, const MathVec3 & eye, const MathVec3 & target, T draw, uint32_t forcedBackground = 0) {
     const MathVec3 up = { 0, 0, -1 };
     MapRecord * map = MapGetRecord();
     std::vector<uint32_t> pixels(WIDTH * HEIGHT);
@@ -81,7 +85,9 @@ std::vector<uint32_t> Shoot (HGrDevice device, const MathVec3 & eye, const MathV
         bool clear = false;
         uint8_t color[4] = {};
         (void)MapRenderModels(0.1f, &models, nullptr, &clear, color);
-        const uint32_t background = clear ? 0xFF000000u | (uint32_t)color[0] << 16 | (uint32_t)color[1] << 8 | color[2] : 0xFF000000u;
+        uint32_t background = clear ? 0xFF000000u | (uint32_t)color[0] << 16 | (uint32_t)color[1] << 8 | color[2] : 0xFF000000u;
+        if (forcedBackground)
+            background = forcedBackground;
         GrDeviceClear(device, 3, &background);
         GrDeviceRenderModels(device, models.Count(), models.Ptr(), 0);
         EXPECT_TRUE(GrDeviceCaptureScreen(device, GR_FORMAT_ARGB8888, { WIDTH, HEIGHT }, pixels.data()));
@@ -92,11 +98,11 @@ std::vector<uint32_t> Shoot (HGrDevice device, const MathVec3 & eye, const MathV
     return pixels;
 }
 
-// The device, the archive with the data set's world and the start map
-// loaded; false when there is no Direct3D 9 device.
+// The device, the archive with the data set's world and a map (the start
+// map unless told) loaded; false when there is no Direct3D 9 device.
 class DsDevice {
 public:
-    bool Open () {
+    bool Open (FileId mapFile = DS_MAP_START) {
         m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
         if (!m_device)
             return false;
@@ -119,7 +125,7 @@ public:
             EXPECT_TRUE(file && FileClose(file));
         }
         wchar_t path[FILE_ID_PATH_CHARS];
-        FileMakeIdPath(DS_MAP_START, path);
+        FileMakeIdPath(mapFile, path);
         m_map = MapCreate(path, 0, nullptr, nullptr);
         EXPECT_TRUE(m_map);
         return m_map;
@@ -221,4 +227,99 @@ TEST(DsOnDevice, TheStartMapShowsItsTerrainUnderTheSky) {
     EXPECT_GT(ground.r + ground.g + ground.b, 60) << ground.r << " " << ground.g << " " << ground.b;
     EXPECT_GT(ground.g, ground.b) << ground.r << " " << ground.g << " " << ground.b;
     EXPECT_GT(sky.b, ground.b) << sky.r << " " << sky.g << " " << sky.b;
+}
+
+// From every start point of both maps, as the game's camera shows a
+// character standing there (from behind it, near and far, facing each of
+// the four ways), the picture is sky and land to its edges: the screen
+// cleared to a colour nothing of the world has shows none of it, neither
+// a band between the land's far edge and the sky, nor a void past the
+// map, nor ground left undrawn.
+TEST(DsOnDevice, FromEveryStartPointTheHorizonIsSkyOrLand) {
+    constexpr uint32_t VOID_COLOR = 0xFFFF00FF;
+    for (FileId mapFile : { DS_MAP_START, DS_MAP_TRAVEL }) {
+        SCOPED_TRACE(testing::Message() << std::hex << mapFile);
+        DsDevice d;
+        if (!d.Open(mapFile))
+            GTEST_SKIP() << "no Direct3D 9 device";
+        for (unsigned i = 0; i < MapGetStartPointCount(0); ++i) {
+            const MapStartPoint start = *MapGetStartPoint(0, i);
+            float altitude = 0;
+            MathVec3 normal;
+            ASSERT_TRUE(MapQueryAltitude({ start.x, start.y, 0, 0 }, 4, &altitude, &normal));
+            for (unsigned way = 0; way < 4; ++way)
+                for (float behind : { 260.0f, 400.0f }) {
+                    SCOPED_TRACE(testing::Message() << "start " << i << ", way " << way << ", " << behind << " behind");
+                    const float angle = start.angle + (float)way * std::numbers::pi_v<float> / 2;
+                    const MathVec3 ahead = { std::cos(angle), std::sin(angle), 0 };
+                    const MathVec3 eye = { start.x - behind * ahead.x, start.y - behind * ahead.y, altitude - 220 };
+                    const MathVec3 target = { start.x + 400 * ahead.x, start.y + 400 * ahead.y, altitude - 60 };
+                    const std::vector<uint32_t> pixels = Shoot(
+                        d.m_device, eye, target, [] (TArray<HGrModel> *) {}, VOID_COLOR);
+                    unsigned voids = 0;
+                    for (uint32_t p : pixels)
+                        voids += (p & 0xFFFFFF) == (VOID_COLOR & 0xFFFFFF);
+                    EXPECT_EQ(voids, 0u);
+                    if (voids || behind == 400.0f)
+                        Save(pixels, (std::string(mapFile == DS_MAP_START ? "horizon_start_" : "horizon_travel_") + std::to_string(i) + "_" + std::to_string(way) + "_" + std::to_string((int)behind) + ".tga").c_str());
+                }
+        }
+    }
+}
+
+// Characters of different appearance, each standing alone on the meadow
+// facing the camera, differ in their pictures: a man of the first face
+// and hair style and a woman of the second; and the same man of another
+// skin and hair colour, which the composite paints into the textures his
+// parts draw. None of them is drawn dark, as parts drawing textures that
+// were never painted would be.
+TEST(DsOnDevice, CharactersOfDifferentAppearanceDiffer) {
+    DsDevice d;
+    if (!d.Open())
+        GTEST_SKIP() << "no Direct3D 9 device";
+    ASSERT_TRUE(CompositeInitialize());
+    float altitude = 0;
+    MathVec3 normal;
+    ASSERT_TRUE(MapQueryAltitude({ 0, 0, 0, 0 }, 4, &altitude, &normal));
+    const MathVec3 at = { 0, 0, altitude - 1 };
+    const MathVec3 eye = { 0, -110, at.z - 45 }, target = { 0, 0, at.z - 33 };
+    const std::vector<uint32_t> meadow = Shoot(d.m_device, eye, target, [] (TArray<HGrModel> *) {});
+    // Profession 1; sex in bit 0, the skin colour in bits 5-9, the hair
+    // colour in bits 10-14, the face in bits 15-19, the hair style in bits
+    // 24-29.
+    constexpr unsigned LOOKS = 3;
+    const uint32_t appearances[LOOKS] = { 1u << 20, 1u | 1u << 20 | 1u << 15 | 1u << 24, 1u << 20 | 3u << 5 | 3u << 10 };
+    std::vector<uint32_t> pictures[LOOKS];
+    for (unsigned k = 0; k < LOOKS; ++k) {
+        SCOPED_TRACE(testing::Message() << "appearance " << std::hex << appearances[k]);
+        HModel model = nullptr;
+        float scale = 0;
+        HCompositePlayer player = CompositeCreatePlayer(0, 0, appearances[k], nullptr, &model, &scale);
+        ASSERT_TRUE(player);
+        ASSERT_TRUE(model);
+        pictures[k] = Shoot(d.m_device, eye, target, [&] (TArray<HGrModel> * models) {
+            CompositeUpdate();
+            const MathVec3 forward = { 0, -1, 0 }, up = { 0, 0, -1 };
+            ModelSetPositionUp(model, &at, &forward, &up);
+            ModelUpdate(model, 0.1f, models, 0);
+        });
+        Save(pictures[k], ("character_" + std::to_string(k) + ".tga").c_str());
+        HandleClose(model);
+        HandleClose(player);
+        // The character's own pixels: those that differ from the meadow.
+        long sum = 0, n = 0;
+        for (size_t i = 0; i < meadow.size(); ++i)
+            if (Differing(meadow, pictures[k], (uint32_t)(i % WIDTH), (uint32_t)(i / WIDTH), (uint32_t)(i % WIDTH) + 1, (uint32_t)(i / WIDTH) + 1)) {
+                const uint32_t p = pictures[k][i];
+                sum += (p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff);
+                ++n;
+            }
+        ASSERT_GT(n, (long)(WIDTH * HEIGHT / 40)) << "the character is not drawn";
+        EXPECT_GT(sum / n, 3 * 60) << "the character is drawn dark";
+    }
+    CompositeReset();
+    const unsigned differing = Differing(pictures[0], pictures[1], WIDTH / 4, 0, WIDTH * 3 / 4, HEIGHT);
+    EXPECT_GT(differing, WIDTH * HEIGHT / 40) << "the two characters look alike";
+    const unsigned recoloured = Differing(pictures[0], pictures[2], WIDTH / 4, 0, WIDTH * 3 / 4, HEIGHT);
+    EXPECT_GT(recoloured, WIDTH * HEIGHT / 100) << "the skin and hair colours do not show";
 }

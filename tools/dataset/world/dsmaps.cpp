@@ -8,6 +8,7 @@
 #include "engine/map/test/mapwriter.h"
 #include "engine/map/zones/zntestchunk.h"
 #include "engine/model/mdltestwriter.h"
+#include "tools/dataset/appearance/dsshape.h"
 #include "zq/composite/composite.h"
 #include "zq/const/const.h"
 
@@ -68,7 +69,7 @@ float CellY (float half, unsigned row) {
 uint8_t StartTile (unsigned column, unsigned row) {
     // The dirt road runs east to west through the start; rock on the high
     // ground.
-    if (row >= 30 && row <= 33)
+    if (row >= 30 && row <= 33 && DsStartHeight(column, row) > -300)
         return 1;
     return DsStartHeight(column, row) < -90 ? 2 : 0;
 }
@@ -109,23 +110,61 @@ std::vector<uint8_t> PropModel (const std::vector<mdltest::Geoset> & parts, floa
     return m.Pack();
 }
 
-// A grid geoset scaled and lifted into a wall of the prop.
-mdltest::Geoset Panel (float sx, float sy, float z, unsigned cells) {
-    mdltest::Geoset g = mdltest::Grid(cells, cells);
-    for (size_t i = 0; i < g.positions.size(); i += 3) {
-        g.positions[i] = g.positions[i] * sx / cells - sx / 2;
-        g.positions[i + 1] = g.positions[i + 1] * sy / cells - sy / 2;
-        g.positions[i + 2] = z;
+// The props' texture: bark, leaves and stone side by side, a third of its
+// width each.
+constexpr DsUvRect PROP_BARK = { 0.01f, 0, 0.32f, 1 }, PROP_LEAVES = { 0.35f, 0, 0.65f, 1 }, PROP_STONE = { 0.68f, 0, 0.99f, 1 };
+
+uint32_t PropTexel (unsigned x, unsigned y) {
+    const float s = (float)x / 256, t = (float)y / 256;
+    const auto rgb = [] (float r, float g, float b) { return 0xFF000000u | (uint32_t)std::fmin(255.0f, r) << 16 | (uint32_t)std::fmin(255.0f, g) << 8 | (uint32_t)std::fmin(255.0f, b); };
+    if (s < 1.0f / 3) {
+        // Bark: dark furrows running up the trunk.
+        const float furrow = DsNoise(s * 60, t * 5, 41);
+        const float k = 0.55f + 0.6f * furrow * (0.8f + 0.2f * DsNoise(s * 200, t * 200, 42));
+        return rgb(96 * k, 70 * k, 48 * k);
     }
-    g.boneIndices = { 0 };
-    return g;
+    if (s < 2.0f / 3) {
+        // Leaves: clusters of light and shade.
+        const float leaf = DsFractal(s * 40, t * 40, 4, 43);
+        const float k = 0.45f + 0.9f * leaf;
+        return rgb(46 * k, 104 * k, 36 * k);
+    }
+    // Stone: grey with lichen and cracks.
+    const float grain = DsFractal(s * 30, t * 30, 4, 44);
+    const bool crack = std::fabs(DsNoise(s * 12, t * 12, 45) - 0.5f) < 0.02f;
+    const float k = crack ? 0.55f : 0.75f + 0.45f * grain;
+    const bool lichen = DsNoise(s * 18, t * 18, 46) > 0.72f;
+    return lichen ? rgb(110 * k, 118 * k, 70 * k) : rgb(124 * k, 120 * k, 114 * k);
 }
 
-MapWriterProp Prop (uint16_t name, float x, float y, uint8_t angle, uint8_t scale) {
+// A tree: a tapering trunk, its foot sunk under the ground so that it
+// stands on a slope, and a crown of leafy lumps.
+std::vector<mdltest::Geoset> Tree () {
+    std::vector<mdltest::Geoset> parts = { DsLathe({ { -30, 19, 19 }, { 0, 18, 18 }, { 14, 14, 14 }, { 90, 11, 11 }, { 180, 9, 9 }, { 250, 6, 6 } }, 9, PROP_BARK, true, true, 0) };
+    parts.push_back(DsBlob(0, 0, 285, 125, 120, 95, 0.16f, 1, PROP_LEAVES, 0));
+    parts.push_back(DsBlob(50, 30, 225, 85, 80, 65, 0.18f, 2, PROP_LEAVES, 0));
+    parts.push_back(DsBlob(-55, -25, 235, 80, 85, 62, 0.18f, 3, PROP_LEAVES, 0));
+    parts.push_back(DsBlob(10, -35, 340, 70, 72, 55, 0.2f, 4, PROP_LEAVES, 0));
+    return parts;
+}
+
+// The rock the wall is made of: a ridge of weathered lumps over the wall's
+// square, sunk into the ground.
+std::vector<mdltest::Geoset> Rock () {
+    return { DsBlob(0, 0, 60, 310, 210, 170, 0.14f, 11, PROP_STONE, 0), DsBlob(-150, 40, 150, 150, 130, 110, 0.2f, 12, PROP_STONE, 0), DsBlob(140, -30, 140, 160, 140, 100, 0.2f, 13, PROP_STONE, 0), DsBlob(20, 60, 200, 110, 90, 70, 0.22f, 14, PROP_STONE, 0) };
+}
+
+std::vector<mdltest::Geoset> Boulder () {
+    return { DsBlob(0, 0, 40, 72, 66, 62, 0.16f, 21, PROP_STONE, 0), DsBlob(35, 25, 22, 40, 38, 30, 0.2f, 22, PROP_STONE, 0) };
+}
+
+// A prop standing on the ground at (x, y) of the terrain of the height
+// function, turned about the vertical by angle steps of 2 pi / 256.
+MapWriterProp Prop (uint16_t name, float x, float y, uint8_t angle, uint8_t scale, float half, float (*height)(unsigned, unsigned)) {
     MapWriterProp p;
     p.name = name;
-    p.position = { x, y, 0 };
-    p.angles[0] = angle;
+    p.position = { x, y, DsGroundHeight(half, height, x, y) };
+    p.angles[2] = angle;
     p.scale = scale;
     return p;
 }
@@ -133,7 +172,9 @@ MapWriterProp Prop (uint16_t name, float x, float y, uint8_t angle, uint8_t scal
 MapBytes Environment (bool pond) {
     MapWriterEnvironment w;
     // Names: the sky's ramp, the clouds, the sun.
-    const uint8_t fogColor[3] = { 0xC8, 0xB4, 0xA0 };
+    // The fog is the sky's haze at the horizon, so that the far ridges
+    // fade into it.
+    const uint8_t fogColor[3] = { DS_SKY_HAZE & 0xFF, DS_SKY_HAZE >> 8 & 0xFF, DS_SKY_HAZE >> 16 & 0xFF };
     const uint8_t sky[3] = { 0xFF, 0xE0, 0xC0 };
     const uint8_t sun[3] = { 0xE0, 0xF0, 0xFF };
     // The water's base height is the negated level (heights grow
@@ -145,7 +186,7 @@ MapBytes Environment (bool pond) {
     const uint8_t tint[3] = { 0x80, 0x80, 0x80 };
     w.pools[0] = { MapWriteEnvClouds(160, 48, 4000, 32, 24, 1) };
     w.pools[1] = { MapWriteEnvPost(0, 128, 0, tint) };
-    w.pools[2] = { MapWriteEnvFog(fogColor, 6000, 24000, -1500, -3000) };
+    w.pools[2] = { MapWriteEnvFog(fogColor, 1000, 8000, -1500, -3000) };
     w.pools[3] = { MapWriteEnvLights(sky, 90, sun, 220) };
     w.pools[4] = { MapWriteEnvName(NONE) };
     w.pools[5] = { MapWriteEnvSky(false, 128, 0, 1, 1, 2, 64, 33000, 32500, 24, 0) };
@@ -173,7 +214,7 @@ MapBytes Water () {
 // The start map's trees, round the meadow.
 MapWriterProp StartTree (unsigned i) {
     const float a = 2 * PI * i / 10;
-    return Prop(0, 1800 * std::cos(a), 1800 * std::sin(a) - 200, (uint8_t)(i * 25), (uint8_t)(112 + i * 4));
+    return Prop(0, 1800 * std::cos(a), 1800 * std::sin(a) - 200, (uint8_t)(i * 25), (uint8_t)(112 + i * 4), DS_START_HALF, DsStartHeight);
 }
 
 // The start map's zones: one zone round the boulder's slot, of one layer
@@ -194,7 +235,7 @@ MapBytes StartMap () {
     const int32_t x0 = (int32_t)DS_WALL_X0, y0 = (int32_t)DS_WALL_Y0, x1 = (int32_t)DS_WALL_X1, y1 = (int32_t)DS_WALL_Y1;
     const MapBytes collision = MapWriteCollision({ { { { x0, y0, 0 }, { x1, y0, 0 }, { x1, y1, 0 }, { x0, y1, 0 }, { x0, y0, 0 } } } });
     // Trees around the meadow, the rock on the wall.
-    std::vector<MapWriterProp> props = { Prop(1, 0, 600, 0, 128) };
+    std::vector<MapWriterProp> props = { Prop(1, 0, 600, 0, 128, DS_START_HALF, DsStartHeight) };
     for (unsigned i = 0; i < 10; ++i)
         props.push_back(StartTree(i));
     const std::vector<MapStartPoint> starts = { { 0, 0, 0, 0 }, { 200, -150, 1.0f, 0 }, { -200, -150, 2.0f, 0 } };
@@ -219,7 +260,7 @@ MapBytes StartMap () {
 
 // The travel map's trees.
 const std::vector<MapWriterProp> & TravelTrees () {
-    static const std::vector<MapWriterProp> s_trees = { Prop(0, 600, 500, 0, 128), Prop(0, -700, -400, 90, 140) };
+    static const std::vector<MapWriterProp> s_trees = { Prop(0, 600, 500, 0, 128, DS_TRAVEL_HALF, DsTravelHeight), Prop(0, -700, -400, 90, 140, DS_TRAVEL_HALF, DsTravelHeight), Prop(0, -250, 700, 170, 120, DS_TRAVEL_HALF, DsTravelHeight), Prop(0, 900, -600, 40, 150, DS_TRAVEL_HALF, DsTravelHeight) };
     return s_trees;
 }
 
@@ -351,19 +392,44 @@ std::vector<DsFile> WorldMapFiles () {
 
 } // namespace
 
+namespace {
+
+// The hills that close a map's horizon: from width units inside its edges
+// the ground climbs steeply (past what a character can walk) to ridges of
+// about rise units, higher and lower by noise along the edges, so that
+// from anywhere a character stands the land meets the sky.
+float Rim (float half, float x, float y, float rise, float width, unsigned seed) {
+    const float d = half - std::fmax(std::fabs(x), std::fabs(y));
+    const float peak = rise * (0.65f + 0.7f * DsFractal(x / 900 + 50, y / 900 + 50, 3, seed));
+    return peak * (1 - SmoothStep(0, width, d));
+}
+
+} // namespace
+
 float DsStartHeight (unsigned column, unsigned row) {
     const float x = CellX(DS_START_HALF, column), y = CellY(DS_START_HALF, row);
     // Hills rise (negative heights) away from the meadow round the start;
-    // the pond sinks in the south-east.
+    // the pond sinks in the south-east; the ridges close the horizon.
     const float hills = -150 * std::sin(x / 900) * std::cos(y / 1100) - 120 * SmoothStep(1500, 2900, std::hypot(x, y));
     const float meadow = SmoothStep(900, 1600, std::hypot(x, y));
     const float pond = 190 * (1 - SmoothStep(300, 700, std::hypot(x - 1900, y + 1900)));
-    return hills * meadow + pond;
+    return hills * meadow + pond - Rim(DS_START_HALF, x, y, DS_START_RIDGE, 600, 61);
 }
 
 float DsTravelHeight (unsigned column, unsigned row) {
     const float x = CellX(DS_TRAVEL_HALF, column), y = CellY(DS_TRAVEL_HALF, row);
-    return -60 * std::sin(x / 700) * SmoothStep(400, 1200, std::hypot(x, y)) - 40 * std::cos(y / 800);
+    return -60 * std::sin(x / 700) * SmoothStep(400, 1200, std::hypot(x, y)) - 40 * std::cos(y / 800) - Rim(DS_TRAVEL_HALF, x, y, DS_TRAVEL_RIDGE, 480, 62);
+}
+
+float DsGroundHeight (float half, float (*height)(unsigned, unsigned), float x, float y) {
+    // The vertex grid's cell under the point, and the point's place in it.
+    const unsigned cells = (unsigned)std::lround(2 * half / MAP_CELL_DIMS);
+    const float fx = std::clamp((x + half) / MAP_CELL_DIMS, 0.0f, (float)(cells - 1)), fy = std::clamp((half - y) / MAP_CELL_DIMS, 0.0f, (float)(cells - 1));
+    const unsigned c = std::min((unsigned)fx, cells - 2), r = std::min((unsigned)fy, cells - 2);
+    const float tx = fx - (float)c, ty = fy - (float)r;
+    const float top = height(c, r) * (1 - tx) + height(c + 1, r) * tx;
+    const float bottom = height(c, r + 1) * (1 - tx) + height(c + 1, r + 1) * tx;
+    return top * (1 - ty) + bottom * ty;
 }
 
 std::vector<DsFile> DsInstalledWorldFiles () {
@@ -381,11 +447,11 @@ std::vector<DsFile> DsWorldFiles () {
     files.push_back({ DS_TILE_GRASS, Tile(0xFF3C7A28, 0xFF5A9A3A) });
     files.push_back({ DS_TILE_DIRT, Tile(0xFF7A5A38, 0xFF5C4228) });
     files.push_back({ DS_TILE_ROCK, Tile(0xFF807C78, 0xFF5E5A58) });
-    // The sky's ramp from the horizon's haze up to deep blue, soft clouds,
-    // a round sun.
+    // The sky's ramp from deep blue overhead (its first row) down to the
+    // horizon's haze (its last), the fog's colour.
     files.push_back({ DS_SKY_RAMP, DsTextureDds(GR_FORMAT_ARGB8888, 4, 64, 1, [] (unsigned, unsigned y) {
-                         const unsigned t = y * 255 / 63;
-                         return 0xFF000000u | (0xD0 - t * 0xA0 / 255) << 16 | (0xE0 - t * 0x70 / 255) << 8 | 0xF0;
+                         const float t = std::pow((float)y / 63, 1.6f);
+                         return Blend(DS_SKY_ZENITH, DS_SKY_HAZE, t);
                      }) });
     files.push_back({ DS_SKY_CLOUDS, DsTextureDds(GR_FORMAT_DXT5, 128, 128, 8, [] (unsigned x, unsigned y) {
                          const float v = 0.5f + 0.25f * std::sin(x * 2 * PI / 64) + 0.25f * std::cos(y * 2 * PI / 32);
@@ -400,10 +466,10 @@ std::vector<DsFile> DsWorldFiles () {
                              const unsigned v = (unsigned)(127 + 120 * std::sin((x + 3 * i) * 2 * PI / 16) * std::cos((y + 5 * i) * 2 * PI / 32));
                              return 0xFF000000u | v << 16 | v << 8 | v;
                          }) });
-    files.push_back({ DS_PROP_TEXTURE, DsTextureDds(GR_FORMAT_DXT5, 128, 128, 8, [] (unsigned x, unsigned y) { return (y / 8) % 2 ? 0xFF5A4030u : (x % 16 < 8 ? 0xFF2E6A24u : 0xFF3E7A30u); }) });
-    files.push_back({ DS_PROP_TREE, PropModel({ Panel(40, 40, 0, 1), Panel(240, 240, -260, 2), Panel(160, 160, -360, 2) }, 30, 400) });
-    files.push_back({ DS_PROP_ROCK, PropModel({ Panel(600, 400, -120, 3), Panel(500, 300, -200, 2) }, 300, 220) });
-    files.push_back({ DS_PROP_BOULDER, PropModel({ Panel(140, 140, -50, 2), Panel(120, 120, -100, 2), Panel(80, 80, -140, 2) }, DS_BOULDER_RADIUS, 140, true) });
+    files.push_back({ DS_PROP_TEXTURE, DsTextureDds(GR_FORMAT_DXT5, 256, 256, 9, PropTexel) });
+    files.push_back({ DS_PROP_TREE, PropModel(Tree(), 30, 400) });
+    files.push_back({ DS_PROP_ROCK, PropModel(Rock(), 300, 220) });
+    files.push_back({ DS_PROP_BOULDER, PropModel(Boulder(), DS_BOULDER_RADIUS, 140, true) });
     files.push_back({ DS_WORLD_CHUNK, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_WORLD_CHUNK_X, DS_WORLD_CHUNK_Y, x, y); }) });
     files.push_back({ DS_WORLD_CHUNK_TRAVEL, DsTextureDds(GR_FORMAT_DXT1, 512, 512, 1, [] (unsigned x, unsigned y) { return WorldChunkTexel(DS_TRAVEL_CHUNK_X, DS_TRAVEL_CHUNK_Y, x, y); }) });
     files.push_back({ DS_MINIMAP_BLANK, DsTextureDds(GR_FORMAT_DXT1, 64, 64, 1, [] (unsigned, unsigned) { return DS_MAP_COLORS[6]; }) });

@@ -219,12 +219,48 @@ TEST_F(DsWorldTest, TheTravelMapLoads) {
     EXPECT_EQ(rect.x1 - rect.x0, 2 * DS_TRAVEL_HALF);
     EXPECT_NEAR(MapGetTerrainAltitude({ 0, 0 }, 0), DsTravelHeight(DS_TRAVEL_CELLS / 2, DS_TRAVEL_CELLS / 2), 4.0f);
     EXPECT_EQ(MapGetStartPointCount(0), DS_START_POINTS);
-    EXPECT_EQ(PropsGetCount(map->props), 2u);
+    EXPECT_EQ(PropsGetCount(map->props), 4u);
     // No water: its surface (the negated level, as heights grow downwards)
     // lies under the whole map.
     for (float x = -DS_TRAVEL_HALF; x < DS_TRAVEL_HALF; x += 384)
         for (float y = -DS_TRAVEL_HALF; y < DS_TRAVEL_HALF; y += 384)
             EXPECT_LT(MapGetTerrainAltitude({ x, y }, 0) + 1000, -EnvGetWaterLevel(map->environment)) << x << ", " << y;
+}
+
+// Every prop of both maps stands on the ground where the map puts it, not
+// above it or sunk under it, upright and turned only about the vertical;
+// the ridges that close the horizon are too steep to walk onto, the
+// meadow round the start is walkable.
+TEST_F(DsWorldTest, EveryPropStandsUprightOnTheGround) {
+    struct MapCase {
+        FileId file;
+        unsigned props;
+        float half;
+    };
+    static const MapCase s_maps[] = { { DS_MAP_START, 11, DS_START_HALF }, { DS_MAP_TRAVEL, 4, DS_TRAVEL_HALF } };
+    for (const MapCase & c : s_maps) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.file);
+        wchar_t path[FILE_ID_PATH_CHARS];
+        FileMakeIdPath(c.file, path);
+        ASSERT_TRUE(MapCreate(path, 0, nullptr, nullptr));
+        TArray<PropPlacement> rows;
+        PropsGetPlacements(MapGetRecord()->props, &rows);
+        ASSERT_EQ(rows.Count(), c.props);
+        for (const PropPlacement & p : rows) {
+            SCOPED_TRACE(testing::Message() << p.position.x << ", " << p.position.y);
+            const float ground = MapGetTerrainAltitude({ p.position.x, p.position.y }, 0);
+            EXPECT_NEAR(p.position.z, ground, 3.0f);
+            EXPECT_NEAR(p.up.z, -1.0f, 1e-4f);
+            EXPECT_NEAR(p.forward.z, 0.0f, 1e-4f);
+        }
+        EXPECT_TRUE(MapIsOnPathMap(Point(0, -300)));
+        for (float along = -c.half + 200; along < c.half - 200; along += 500)
+            for (const AgentPoint & edge : { Point(along, c.half - 150), Point(along, -c.half + 150), Point(c.half - 150, along), Point(-c.half + 150, along) }) {
+                EXPECT_FALSE(MapIsOnPathMap(edge)) << edge.x << ", " << edge.y;
+                EXPECT_LT(MapGetTerrainAltitude({ edge.x, edge.y }, 0), MapGetTerrainAltitude({ 0, 0 }, 0) - 300) << edge.x << ", " << edge.y;
+            }
+        MapDestroy();
+    }
 }
 
 // The tile textures bloat into the terrain's tile files, and every texture
@@ -241,10 +277,11 @@ TEST_F(DsWorldTest, TexturesLoadAtTheirSizes) {
         { DS_SKY_CLOUDS, 128, 128 },
         { DS_SKY_SUN, 64, 64 },
         { DS_WATER_NOISE, 64, 64 },
-        { DS_PROP_TEXTURE, 128, 128 },
-        { DS_SKIN, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE },
-        { DS_SKIN + 1, DS_TEXTURE_SIZE / 2, DS_TEXTURE_SIZE / 2 },
-        { DS_HAIR_TEXTURE + 6, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE },
+        { DS_PROP_TEXTURE, 256, 256 },
+        { DS_BODY_TEXTURE, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE },
+        { DS_BODY_TEXTURE + 1, DS_TEXTURE_SIZE / 2, DS_TEXTURE_SIZE / 2 },
+        { DS_FACE_TEXTURE + 8 + 4 + 2, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE },
+        { DS_HAIR_TEXTURE + 6, DS_TEXTURE_SIZE, 2 * DS_TEXTURE_SIZE },
         { DS_MONSTER_SKIN, DS_TEXTURE_SIZE, DS_TEXTURE_SIZE },
     };
     for (const Case & c : cases) {
@@ -474,7 +511,8 @@ TEST_F(DsModelTest, TheMonsterAndThePropsAreWholeModels) {
     ASSERT_TRUE(monster);
     EXPECT_TRUE(ModelIsReady(monster));
     ExpectAnimated(monster);
-    EXPECT_EQ(IModelFromHandle(monster)->m_geom->GeosetCount(), 2u);
+    // Its body, head, snout, two horns, four legs and tail.
+    EXPECT_EQ(IModelFromHandle(monster)->m_geom->GeosetCount(), 10u);
     HandleClose(monster);
     for (FileId id : { DS_PROP_TREE, DS_PROP_ROCK, DS_PROP_BOULDER }) {
         HModel prop = ModelCreate(IdPathOf(id).c_str(), &at, 0, nullptr);
@@ -523,11 +561,12 @@ TEST_F(DsModelTest, TheCompositeBuildsACharacterOfEachSexOnTheModelRecords) {
             CompositeUpdate();
             EXPECT_TRUE(ModelIsReady(model));
             const IModel * m = IModelFromHandle(model);
-            // The parts' boxes merged by material, the skin's, the face's
-            // and the hair's; the skeleton keeps the bones they are bound
-            // to (2 to 6) and the root, and its animations.
+            // The parts' pieces merged by material, one for each of the
+            // four body parts, the face and the hair, each of its own
+            // texture; the skeleton keeps the bones they are bound to (2
+            // to 6) and the root, and its animations.
             ASSERT_TRUE(m->m_geom);
-            EXPECT_EQ(m->m_geom->GeosetCount(), 3u);
+            EXPECT_EQ(m->m_geom->GeosetCount(), DS_BODY_PARTS + 2);
             EXPECT_EQ(m->m_skel->m_boneCount, 6u);
             unsigned count = 0, first = 0;
             ModelGetSequenceRange(model, DS_SEQUENCE_WALK, &count, &first);

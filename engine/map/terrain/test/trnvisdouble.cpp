@@ -24,7 +24,8 @@ HGrTextureCube CubeMapAt (const MathVec3 & position) {
     return s_cube;
 }
 
-const TerrainMapQuery s_query = { IsCreated, CubeMapAt, VisList };
+// The rows follow the camera's chunk.
+const TerrainMapQuery s_query = { IsCreated, CubeMapAt, VisList, nullptr };
 
 // Every program that links the double asks it (an object library, linked
 // whole, so this runs before the first test).

@@ -38,20 +38,26 @@ struct Good {
     uint32_t value;
     uint32_t quantity;
     const wchar_t * name;
+    // The icon's file: the server's own items' are in the data set, an
+    // item given by a script has none (0).
+    uint32_t icon;
 };
+constexpr uint32_t Icon (uint32_t item) {
+    return GC_SRV_MERCHANT_ICON_FILE + (item - GC_SRV_MERCHANT_ITEM);
+}
 // The player's own things, in the first bag, and the merchant's goods.
 const Good s_carried[] = {
-    { GC_SRV_MERCHANT_ITEM + 0, 11, ITEM_FLAG_STACKABLE, 3, 5, L"River Stones" },
-    { GC_SRV_MERCHANT_ITEM + 1, 2, ITEM_FLAG_CUSTOMIZABLE, 40, 1, L"Ash Walking Staff" },
+    { GC_SRV_MERCHANT_ITEM + 0, 11, ITEM_FLAG_STACKABLE, 3, 5, L"River Stones", Icon(GC_SRV_MERCHANT_ITEM + 0) },
+    { GC_SRV_MERCHANT_ITEM + 1, 2, ITEM_FLAG_CUSTOMIZABLE, 40, 1, L"Ash Walking Staff", Icon(GC_SRV_MERCHANT_ITEM + 1) },
 };
 const Good s_goods[] = {
-    { GC_SRV_MERCHANT_ITEM + 0x10, 11, ITEM_FLAG_STACKABLE, 5, 1, L"Trail Bread" },
-    { GC_SRV_MERCHANT_ITEM + 0x11, 11, ITEM_FLAG_STACKABLE, 8, 1, L"Lantern Oil" },
-    { GC_SRV_MERCHANT_ITEM + 0x12, 0, ITEM_FLAG_CUSTOMIZABLE, 60, 1, L"Hooded Travel Cloak" },
+    { GC_SRV_MERCHANT_ITEM + 0x10, 11, ITEM_FLAG_STACKABLE, 5, 1, L"Trail Bread", Icon(GC_SRV_MERCHANT_ITEM + 0x10) },
+    { GC_SRV_MERCHANT_ITEM + 0x11, 11, ITEM_FLAG_STACKABLE, 8, 1, L"Lantern Oil", Icon(GC_SRV_MERCHANT_ITEM + 0x11) },
+    { GC_SRV_MERCHANT_ITEM + 0x12, 0, ITEM_FLAG_CUSTOMIZABLE, 60, 1, L"Hooded Travel Cloak", Icon(GC_SRV_MERCHANT_ITEM + 0x12) },
 };
 
 void SendItem (MsgConn * conn, const Good & g, uint32_t item, uint32_t bagSlot, uint32_t position, uint32_t quantity) {
-    ItemMsgCarried m = { ITEM_MSG_CARRIED, bagSlot < ITEM_BAG_SLOTS ? MERCHANT_INVENTORY : 0, item, 0, g.type, g.flags, g.value, quantity, bagSlot, position, {} };
+    ItemMsgCarried m = { ITEM_MSG_CARRIED, bagSlot < ITEM_BAG_SLOTS ? MERCHANT_INVENTORY : 0, item, g.icon, g.type, g.flags, g.value, quantity, bagSlot, position, {} };
     wcsncpy(m.name, g.name, ITEM_MSG_NAME_CHARS - 1);
     MsgConnSend(conn, sizeof(m), &m);
 }
@@ -128,7 +134,7 @@ bool GcSrvGiveItem (GcSrv * srv, uint32_t item, uint32_t type, uint32_t flags, u
         return false;
     if (std::any_of(m.items.begin(), m.items.end(), [position] (const auto & e) { return e.second.position == position; }))
         return false;
-    const Good g = { item, type, flags, 1, 1, name };
+    const Good g = { item, type, flags, 1, 1, name, 0 };
     m.items[item] = { MERCHANT_GIVEN, 1, position };
     SendItem(c->conn, g, item, 0, position, 1);
     MsgConnFlush(c->conn);

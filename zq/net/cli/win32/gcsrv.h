@@ -94,6 +94,10 @@ void GcSrvSetVendorPrice (GcSrv * srv, uint32_t itemId, uint32_t price);
 // it answers as done change the player's things (gcsrvlocal.h). False
 // without an open connection.
 constexpr uint32_t GC_SRV_MERCHANT_ITEM = 0x600;
+// The icon file of the server's own item GC_SRV_MERCHANT_ITEM + k is
+// GC_SRV_MERCHANT_ICON_FILE + k (the data set draws them); an item given
+// by a script has none.
+constexpr uint32_t GC_SRV_MERCHANT_ICON_FILE = 0x520000;
 constexpr uint32_t GC_SRV_MERCHANT_CUSTOMIZE_PRICE = 100;
 bool GcSrvOpenMerchant (GcSrv * srv, uint32_t vendorAgent);
 // After GcSrvOpenMerchant: one more item of the server's for the player's
