@@ -73,9 +73,12 @@ void ImgBltChoosePasses (uint32_t destFormat, uint32_t sourceFormat, uint32_t bl
 void ImgBltCalcPitches (uint32_t format, uint32_t width, uint32_t levels, uint32_t pitches[]) {
     Coord2u block = ImgFmtGetBlockDims(format);
     uint32_t bits = ImgFmtGetBitCount(format);
+    const uint32_t multiple = block.x;
+    ASSERT(multiple);
+    ASSERT(MathIsPow2(multiple));
     uint32_t w = width;
     for (uint32_t i = 0; i < levels; ++i) {
-        pitches[i] = MathNextMultiplePow2(w, block.x) * block.y * bits / 8;
+        pitches[i] = MathNextMultiplePow2(w, multiple) * block.y * bits / 8;
         w = w / 2 ? w / 2 : 1;
     }
 }
