@@ -7,8 +7,10 @@
 
 namespace {
 
+// The fields overlap inside the key (format codes run past 7): it only
+// picks the slot, and a look-up compares all three fields.
 uint32_t BlitterKey (uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags) {
-    return destFormat | (sourceFormat << 8) | (bltFlags << 16);
+    return ((sourceFormat << 3) | destFormat) << 3 | bltFlags;
 }
 
 // Made on first use, so it exists before the first static blitter adds
@@ -42,9 +44,16 @@ ImgBlitter::~ImgBlitter() {
 }
 
 const ImgBlitter * ImgBlitterFind (uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags) {
-    const ImgBlitter * b = Blitters().HashFind(BlitterKey(destFormat, sourceFormat, bltFlags));
-    if (b && b->destFormat == destFormat && b->sourceFormat == sourceFormat && b->bltFlags == bltFlags)
-        return b;
+    const THash<ImgBlitter> & table = Blitters();
+    if (!table.HashSlotCount())
+        return nullptr;
+    uint32_t key = BlitterKey(destFormat, sourceFormat, bltFlags);
+    uint32_t hash = HashKeyDword(key);
+    const TList<ImgBlitter> & slot = table.m_slotListArray[hash & table.m_slotMask];
+    for (const ImgBlitter * b = slot.Head(); b; b = slot.ListNext(b)) {
+        if (b->m_link.m_hash == hash && b->m_key == key && b->destFormat == destFormat && b->sourceFormat == sourceFormat && b->bltFlags == bltFlags)
+            return b;
+    }
     return nullptr;
 }
 
