@@ -288,20 +288,26 @@ void ImgBltRect (void * const destBits[], const uint32_t * destPalette, uint32_t
     ASSERT(MathIsPow2(sourceDims.y));
     ASSERT(destPos.x <= destDims.x);
     ASSERT(destPos.y <= destDims.y);
-    ASSERT(sourceRectIn.x0 <= sourceDims.x);
-    ASSERT(sourceRectIn.y0 <= sourceDims.y);
-    ASSERT(sourceRectIn.x1 >= sourceRectIn.x0);
-    ASSERT(sourceRectIn.y1 >= sourceRectIn.y0);
+    // The caller's rectangle, before the clip below.
+    auto checkSource = [&sourceDims] (const ImgRect & sourceRect) {
+        ASSERT(sourceRect.x0 <= sourceDims.x);
+        ASSERT(sourceRect.y0 <= sourceDims.y);
+        ASSERT(sourceRect.x1 >= sourceRect.x0);
+        ASSERT(sourceRect.y1 >= sourceRect.y0);
+    };
+    checkSource(sourceRectIn);
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_RGB) || !(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA));
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_RGB) || (ImgFmtClassify(destFormat) & IMG_FMT_COLOR));
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA) || (ImgFmtClassify(destFormat) & IMG_FMT_ALPHA));
 
     Geometry dg = GeometryOf(destFormat);
     Geometry sg = GeometryOf(sourceFormat);
-    ASSERT(!(destDims.x & dg.maskX));
-    ASSERT(!(destDims.y & dg.maskY));
-    ASSERT(!(sourceDims.x & sg.maskX));
-    ASSERT(!(sourceDims.y & sg.maskY));
+    const uint32_t destBlockMaskX = dg.maskX, destBlockMaskY = dg.maskY;
+    const uint32_t sourceBlockMaskX = sg.maskX, sourceBlockMaskY = sg.maskY;
+    ASSERT(!(destDims.x & destBlockMaskX));
+    ASSERT(!(destDims.y & destBlockMaskY));
+    ASSERT(!(sourceDims.x & sourceBlockMaskX));
+    ASSERT(!(sourceDims.y & sourceBlockMaskY));
 
     // The source rectangle is clipped to the source image: nothing past it
     // is read.
@@ -319,14 +325,14 @@ void ImgBltRect (void * const destBits[], const uint32_t * destPalette, uint32_t
     ImgRect destRect = { destPos.x, destPos.y, destPos.x + width, destPos.y + height };
 
     ASSERT(levels);
-    ASSERT(!(destRect.x0 & dg.maskX));
-    ASSERT(!(destRect.y0 & dg.maskY));
-    ASSERT(!(destRect.x1 & dg.maskX));
-    ASSERT(!(destRect.y1 & dg.maskY));
-    ASSERT(!(sourceRect.x0 & sg.maskX));
-    ASSERT(!(sourceRect.y0 & sg.maskY));
-    ASSERT(!(sourceRect.x1 & sg.maskX));
-    ASSERT(!(sourceRect.y1 & sg.maskY));
+    ASSERT(!(destRect.x0 & destBlockMaskX));
+    ASSERT(!(destRect.y0 & destBlockMaskY));
+    ASSERT(!(destRect.x1 & destBlockMaskX));
+    ASSERT(!(destRect.y1 & destBlockMaskY));
+    ASSERT(!(sourceRect.x0 & sourceBlockMaskX));
+    ASSERT(!(sourceRect.y0 & sourceBlockMaskY));
+    ASSERT(!(sourceRect.x1 & sourceBlockMaskX));
+    ASSERT(!(sourceRect.y1 & sourceBlockMaskY));
 
     ASSERT(levels < MAX_LEVEL_COUNT);
     uint32_t destPitches[MAX_LEVEL_COUNT], sourcePitches[MAX_LEVEL_COUNT];
