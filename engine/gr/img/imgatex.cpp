@@ -824,7 +824,9 @@ bool ImgAtexEncodeLevels (const void * const bits[], uint32_t format, const Coor
             }
         }
         uint32_t recordBytes = (uint32_t)(p - head);
-        ASSERT(recordBytes <= 2 * sizeof(uint32_t) + ImgCalcLevelSize(bitCount, Coord2u{ DXT_BLOCK_CX, DXT_BLOCK_CY }, dims, level));
+        // The codings' cost tests keep every record within the raw level.
+        if (!(recordBytes <= 2 * sizeof(uint32_t) + ImgCalcLevelSize(bitCount, Coord2u{ DXT_BLOCK_CX, DXT_BLOCK_CY }, dims, level)))
+            ErrAssertFailed("levelInfo->bytes <= 2 * sizeof(dword) + ImgCalcLevelSize(bitCount, Coord2u(DXT_BLOCK_CX, DXT_BLOCK_CY), dims, level)", __FILE__, __LINE__);
         LevelPut(head, { recordBytes, codings });
         pos = p;
     }
