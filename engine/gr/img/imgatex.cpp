@@ -21,6 +21,22 @@ bool IsMagic (const uint8_t * d, const char magic[4]) {
     return MemCompare(d, magic, 4) == 0;
 }
 
+// The head of a level record: the record's size with this head, and the
+// codings its data begins with.
+struct AtexLevel {
+    uint32_t bytes;
+    uint32_t codings;
+};
+
+AtexLevel LevelAt (const uint8_t * head) {
+    return { ImgRead32(head), ImgRead32(head + 4) };
+}
+
+void LevelPut (uint8_t * head, const AtexLevel & level) {
+    ImgWrite32(head, level.bytes);
+    ImgWrite32(head + 4, level.codings);
+}
+
 //----------------------------------------------------------------------------
 // Block layout of a format in level memory
 //----------------------------------------------------------------------------
@@ -625,13 +641,13 @@ bool ImgAtexDetect (const void * data, uint32_t bytes, uint32_t * format, Coord2
         uint32_t remaining = bytes - offset;
         if (remaining < ATEX_RECORD_HEAD)
             return false;
-        uint32_t recordBytes = ImgRead32(d + offset);
+        AtexLevel level = LevelAt(d + offset);
         // Compared with what remains, so a record near 4 GiB cannot wrap.
-        if (recordBytes <= ATEX_RECORD_HEAD || recordBytes > remaining)
+        if (level.bytes <= ATEX_RECORD_HEAD || level.bytes > remaining)
             return false;
-        if (ImgRead32(d + offset + 4) >= ATEX_CODINGS_LIMIT)
+        if (level.codings >= ATEX_CODINGS_LIMIT)
             return false;
-        offset += recordBytes;
+        offset += level.bytes;
         ++n;
     }
     if (format)
@@ -659,10 +675,11 @@ uint32_t ImgAtexRead (const void * data, uint32_t bytes, uint32_t format, const 
         // The bounds the detector tested, tested again.
         if (offset > bytes || bytes - offset < ATEX_RECORD_HEAD)
             break;
-        uint32_t recordBytes = ImgRead32(d + offset);
+        AtexLevel record = LevelAt(d + offset);
+        uint32_t recordBytes = record.bytes;
         if (recordBytes <= ATEX_RECORD_HEAD || recordBytes > bytes - offset)
             break;
-        uint32_t codings = ImgRead32(d + offset + 4);
+        uint32_t codings = record.codings;
         const uint8_t * levelData = d + offset + ATEX_RECORD_HEAD;
         uint32_t dataBytes = recordBytes - ATEX_RECORD_HEAD;
 
@@ -807,9 +824,10 @@ bool ImgAtexEncodeLevels (const void * const bits[], uint32_t format, const Coor
             }
         }
         uint32_t recordBytes = (uint32_t)(p - head);
-        ASSERT(recordBytes <= 2 * sizeof(uint32_t) + ImgCalcLevelSize(bitCount, Coord2u{ DXT_BLOCK_CX, DXT_BLOCK_CY }, dims, level));
-        ImgWrite32(head, recordBytes);
-        ImgWrite32(head + 4, codings);
+        // The codings' cost tests keep every record within the raw level.
+        if (!(recordBytes <= 2 * sizeof(uint32_t) + ImgCalcLevelSize(bitCount, Coord2u{ DXT_BLOCK_CX, DXT_BLOCK_CY }, dims, level)))
+            ErrAssertFailed("levelInfo->bytes <= 2 * sizeof(dword) + ImgCalcLevelSize(bitCount, Coord2u(DXT_BLOCK_CX, DXT_BLOCK_CY), dims, level)", __FILE__, __LINE__);
+        LevelPut(head, { recordBytes, codings });
         pos = p;
     }
     MemFree(masks);

@@ -7,8 +7,10 @@
 
 namespace {
 
+// The fields overlap inside the key (format codes run past 7): it only
+// picks the slot, and a look-up compares all three fields.
 uint32_t BlitterKey (uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags) {
-    return destFormat | (sourceFormat << 8) | (bltFlags << 16);
+    return ((sourceFormat << 3) | destFormat) << 3 | bltFlags;
 }
 
 // Made on first use, so it exists before the first static blitter adds
@@ -42,9 +44,16 @@ ImgBlitter::~ImgBlitter() {
 }
 
 const ImgBlitter * ImgBlitterFind (uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags) {
-    const ImgBlitter * b = Blitters().HashFind(BlitterKey(destFormat, sourceFormat, bltFlags));
-    if (b && b->destFormat == destFormat && b->sourceFormat == sourceFormat && b->bltFlags == bltFlags)
-        return b;
+    const THash<ImgBlitter> & table = Blitters();
+    if (!table.HashSlotCount())
+        return nullptr;
+    uint32_t key = BlitterKey(destFormat, sourceFormat, bltFlags);
+    uint32_t hash = HashKeyDword(key);
+    const TList<ImgBlitter> & slot = table.m_slotListArray[hash & table.m_slotMask];
+    for (const ImgBlitter * b = slot.Head(); b; b = slot.ListNext(b)) {
+        if (b->m_link.m_hash == hash && b->m_key == key && b->destFormat == destFormat && b->sourceFormat == sourceFormat && b->bltFlags == bltFlags)
+            return b;
+    }
     return nullptr;
 }
 
@@ -73,9 +82,12 @@ void ImgBltChoosePasses (uint32_t destFormat, uint32_t sourceFormat, uint32_t bl
 void ImgBltCalcPitches (uint32_t format, uint32_t width, uint32_t levels, uint32_t pitches[]) {
     Coord2u block = ImgFmtGetBlockDims(format);
     uint32_t bits = ImgFmtGetBitCount(format);
+    const uint32_t multiple = block.x;
+    ASSERT(multiple);
+    ASSERT(MathIsPow2(multiple));
     uint32_t w = width;
     for (uint32_t i = 0; i < levels; ++i) {
-        pitches[i] = MathNextMultiplePow2(w, block.x) * block.y * bits / 8;
+        pitches[i] = MathNextMultiplePow2(w, multiple) * block.y * bits / 8;
         w = w / 2 ? w / 2 : 1;
     }
 }
@@ -276,20 +288,26 @@ void ImgBltRect (void * const destBits[], const uint32_t * destPalette, uint32_t
     ASSERT(MathIsPow2(sourceDims.y));
     ASSERT(destPos.x <= destDims.x);
     ASSERT(destPos.y <= destDims.y);
-    ASSERT(sourceRectIn.x0 <= sourceDims.x);
-    ASSERT(sourceRectIn.y0 <= sourceDims.y);
-    ASSERT(sourceRectIn.x1 >= sourceRectIn.x0);
-    ASSERT(sourceRectIn.y1 >= sourceRectIn.y0);
+    // The caller's rectangle, before the clip below.
+    auto checkSource = [&sourceDims] (const ImgRect & sourceRect) {
+        ASSERT(sourceRect.x0 <= sourceDims.x);
+        ASSERT(sourceRect.y0 <= sourceDims.y);
+        ASSERT(sourceRect.x1 >= sourceRect.x0);
+        ASSERT(sourceRect.y1 >= sourceRect.y0);
+    };
+    checkSource(sourceRectIn);
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_RGB) || !(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA));
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_RGB) || (ImgFmtClassify(destFormat) & IMG_FMT_COLOR));
     ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA) || (ImgFmtClassify(destFormat) & IMG_FMT_ALPHA));
 
     Geometry dg = GeometryOf(destFormat);
     Geometry sg = GeometryOf(sourceFormat);
-    ASSERT(!(destDims.x & dg.maskX));
-    ASSERT(!(destDims.y & dg.maskY));
-    ASSERT(!(sourceDims.x & sg.maskX));
-    ASSERT(!(sourceDims.y & sg.maskY));
+    const uint32_t destBlockMaskX = dg.maskX, destBlockMaskY = dg.maskY;
+    const uint32_t sourceBlockMaskX = sg.maskX, sourceBlockMaskY = sg.maskY;
+    ASSERT(!(destDims.x & destBlockMaskX));
+    ASSERT(!(destDims.y & destBlockMaskY));
+    ASSERT(!(sourceDims.x & sourceBlockMaskX));
+    ASSERT(!(sourceDims.y & sourceBlockMaskY));
 
     // The source rectangle is clipped to the source image: nothing past it
     // is read.
@@ -307,14 +325,14 @@ void ImgBltRect (void * const destBits[], const uint32_t * destPalette, uint32_t
     ImgRect destRect = { destPos.x, destPos.y, destPos.x + width, destPos.y + height };
 
     ASSERT(levels);
-    ASSERT(!(destRect.x0 & dg.maskX));
-    ASSERT(!(destRect.y0 & dg.maskY));
-    ASSERT(!(destRect.x1 & dg.maskX));
-    ASSERT(!(destRect.y1 & dg.maskY));
-    ASSERT(!(sourceRect.x0 & sg.maskX));
-    ASSERT(!(sourceRect.y0 & sg.maskY));
-    ASSERT(!(sourceRect.x1 & sg.maskX));
-    ASSERT(!(sourceRect.y1 & sg.maskY));
+    ASSERT(!(destRect.x0 & destBlockMaskX));
+    ASSERT(!(destRect.y0 & destBlockMaskY));
+    ASSERT(!(destRect.x1 & destBlockMaskX));
+    ASSERT(!(destRect.y1 & destBlockMaskY));
+    ASSERT(!(sourceRect.x0 & sourceBlockMaskX));
+    ASSERT(!(sourceRect.y0 & sourceBlockMaskY));
+    ASSERT(!(sourceRect.x1 & sourceBlockMaskX));
+    ASSERT(!(sourceRect.y1 & sourceBlockMaskY));
 
     ASSERT(levels < MAX_LEVEL_COUNT);
     uint32_t destPitches[MAX_LEVEL_COUNT], sourcePitches[MAX_LEVEL_COUNT];

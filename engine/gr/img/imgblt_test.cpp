@@ -628,6 +628,10 @@ TEST(ImgBltRect, ArgbIntoDxt1AtAnOffset) {
 
     // A rectangle clipped to nothing is refused.
     EXPECT_EQ(AssertionOf([&] { ImgBltRect(dest, nullptr, GR_FORMAT_DXT1, { 128, 0 }, { 128, 128 }, nullptr, source, nullptr, GR_FORMAT_ARGB8888, { 0, 0, 64, 64 }, { 64, 64 }, nullptr, 7, 0, nullptr); }), "level");
+    // The checks name the caller's rectangle and each format's block masks.
+    EXPECT_EQ(AssertionOf([&] { ImgBltRect(dest, nullptr, GR_FORMAT_DXT1, { 0, 0 }, { 128, 128 }, nullptr, source, nullptr, GR_FORMAT_ARGB8888, { 65, 0, 66, 64 }, { 64, 64 }, nullptr, 1, 0, nullptr); }), "sourceRect.x0 <= sourceDims.x");
+    EXPECT_EQ(AssertionOf([&] { ImgBltRect(dest, nullptr, GR_FORMAT_DXT1, { 2, 0 }, { 128, 128 }, nullptr, source, nullptr, GR_FORMAT_ARGB8888, { 0, 0, 64, 64 }, { 64, 64 }, nullptr, 1, 0, nullptr); }), "!(destRect.x0 & destBlockMaskX)");
+    EXPECT_EQ(AssertionOf([&] { ImgBltRect(source, nullptr, GR_FORMAT_ARGB8888, { 0, 0 }, { 64, 64 }, nullptr, dest, nullptr, GR_FORMAT_DXT1, { 0, 2, 64, 64 }, { 128, 128 }, nullptr, 1, 0, nullptr); }), "!(sourceRect.y0 & sourceBlockMaskY)");
     MemFree(dest);
     MemFree(source);
 }

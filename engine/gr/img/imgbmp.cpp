@@ -302,14 +302,14 @@ bool ImgBmpEncode (const void * const bits[], const uint32_t * palette, uint32_t
     compress = compress && bitCount == 8 && !bitFields;
 
     uint32_t header = BMP_FILE_HEADER + BMP_INFO_HEADER + (bitFields ? 12 : 0) + (paletted ? 1024 : 0);
-    uint32_t offset = (header + RGB_ALIGNMENT - 1) & ~(RGB_ALIGNMENT - 1);
+    uint32_t aligned = (header + RGB_ALIGNMENT - 1) & ~(RGB_ALIGNMENT - 1);
     uint64_t stride64 = Stride(bitCount, dims.x);
-    uint64_t size = offset + (uint64_t)dims.y * stride64;
+    uint64_t size = aligned + (uint64_t)dims.y * stride64;
     ASSERT(size <= IMG_MAX_BYTES);
     uint32_t stride = (uint32_t)stride64;
     out->ArraySetCount((unsigned)size);
     uint8_t * d = out->Ptr();
-    MemZero(d, offset);
+    MemZero(d, aligned);
     ImgWrite16(d, BMP_MAGIC);
     ImgWrite32(d + OFS_BISIZE, BMP_INFO_HEADER);
     ImgWrite32(d + OFS_WIDTH, dims.x);
@@ -337,25 +337,26 @@ bool ImgBmpEncode (const void * const bits[], const uint32_t * palette, uint32_t
     }
     const uint8_t * source = static_cast<const uint8_t *>(bits[0]);
     uint32_t total = (uint32_t)size;
-    uint32_t dataOffset = offset;
+    uint32_t dataOffset = aligned;
     bool compressed = false;
     if (compress) {
         uint32_t imageOffsetCompressed = header;
         uint32_t room = total - imageOffsetCompressed;
         uint32_t written = ImgBmpRle8Encode(d + imageOffsetCompressed, d + total, source, dims);
         if (written < room) {
-            ASSERT(header == imageOffsetCompressed);
+            const uint32_t offset = header;
+            ASSERT(offset == imageOffsetCompressed);
             total = imageOffsetCompressed + written;
             dataOffset = imageOffsetCompressed;
             compression = BI_RLE8;
             compressed = true;
         } else {
-            MemZero(d + header, offset - header);
+            MemZero(d + header, aligned - header);
         }
     }
     if (!compressed) {
         uint32_t rowBytes = dims.x * bitCount / 8;
-        uint8_t * p = d + offset;
+        uint8_t * p = d + aligned;
         for (uint32_t r = dims.y; r-- > 0;) {
             MemCopy(p, source + (size_t)r * rowBytes, rowBytes);
             MemZero(p + rowBytes, stride - rowBytes);

@@ -37,7 +37,7 @@ uint32_t Clamp255 (int64_t v) {
 }
 
 // Back to 8-bit RGB (clamped), as an ARGB 8888 colour with alpha 0.
-uint32_t YCbCrToRgb (int64_t y, int64_t cb, int64_t cr) {
+uint32_t ImgDxtYCbCrToRgb (int64_t y, int64_t cb, int64_t cr) {
     int64_t r = FloorShift32(y * 65536 + cr * 103197 + 0x71A00000LL) - 202;
     int64_t g = FloorShift32(y * 65536 - cb * 12272 - cr * 30688 + 0xE8400000LL) + 83;
     int64_t b = FloorShift32(y * 65536 + cb * 121613 + 0x79B00000LL) - 238;
@@ -90,10 +90,11 @@ void FinishEval (Eval * eval, uint32_t error, const uint8_t chosen[16], const ui
 // Evaluates the pair: each opaque texel takes the nearest palette entry
 // (the first on ties). Returns false, leaving eval unfinished, as soon as
 // the error reaches bound: such a pair cannot be better than the best.
-bool AssignIndices (Eval * eval, uint16_t c0, uint16_t c1, const Opaque & block, bool transparent, uint32_t bound) {
+bool ImgDxtAssignIndices (Eval * eval, uint16_t c0, uint16_t c1, const Opaque & block, bool transparent, uint32_t bound) {
     // An opaque block keeps its endpoints in four-colour order and a block
     // with transparent texels in three-colour order.
-    ASSERT((c0 > c1) == (!transparent));
+    const uint16_t endpoint[2] = { c0, c1 };
+    ASSERT((endpoint[0] > endpoint[1]) == (!transparent));
     uint32_t palette[4];
     ImgDxtColorPalette(palette, c0, c1);
     YCbCr pal[4];
@@ -141,11 +142,12 @@ __attribute__((target("sse2"), always_inline)) inline __m128i Distance4 (__m128i
     return _mm_add_epi32(_mm_add_epi32(dy, dy), _mm_add_epi32(dcb, dcr));
 }
 
-// AssignIndices four texels at a time with SSE2: the same choices (the
+// ImgDxtAssignIndices, four texels at a time with SSE2: the same choices (the
 // first entry on ties) and error, the whole block evaluated before the
 // error is compared with bound.
 __attribute__((target("sse2"), force_align_arg_pointer)) bool AssignIndicesSse2 (Eval * eval, uint16_t c0, uint16_t c1, const Opaque & block, bool transparent, uint32_t bound) {
-    ASSERT((c0 > c1) == (!transparent));
+    const uint16_t endpoint[2] = { c0, c1 };
+    ASSERT((endpoint[0] > endpoint[1]) == (!transparent));
     uint32_t palette[4];
     ImgDxtColorPalette(palette, c0, c1);
     const unsigned entries = transparent ? 3 : 4;
@@ -223,7 +225,7 @@ uint32_t Truncate32 (double v) {
     return (uint32_t)(mantissa >> (52 - exponent));
 }
 
-void ChooseEndpoints (uint16_t * color0, uint16_t * color1, const YCbCr * pts, unsigned n, const YCbCr & lo, const YCbCr & hi) {
+void ImgDxtChooseEndpoints (uint16_t * color0, uint16_t * color1, const YCbCr * pts, unsigned n, const YCbCr & lo, const YCbCr & hi) {
     int64_t rangeY = hi.y - lo.y, rangeCb = hi.cb - lo.cb, rangeCr = hi.cr - lo.cr;
     // Channel numbers 0 Y, 1 Cb, 2 Cr.
     unsigned principal;
@@ -263,8 +265,8 @@ void ChooseEndpoints (uint16_t * color0, uint16_t * color1, const YCbCr * pts, u
         ends[0][k] = Truncate32(Clamp32(minP * slope + intercept));
         ends[1][k] = Truncate32(Clamp32(maxP * slope + intercept));
     }
-    uint32_t low = YCbCrToRgb(ends[0][0], ends[0][1], ends[0][2]);
-    uint32_t high = YCbCrToRgb(ends[1][0], ends[1][1], ends[1][2]);
+    uint32_t low = ImgDxtYCbCrToRgb(ends[0][0], ends[0][1], ends[0][2]);
+    uint32_t high = ImgDxtYCbCrToRgb(ends[1][0], ends[1][1], ends[1][2]);
     *color0 = (uint16_t)(((ImgR(low) * 31 / 255) << 11) | ((ImgG(low) * 63 / 255) << 5) | (ImgB(low) * 31 / 255));
     *color1 = (uint16_t)((((ImgR(high) * 31 + 254) / 255) << 11) | (((ImgG(high) * 63 + 254) / 255) << 5) | ((ImgB(high) * 31 + 254) / 255));
 }
@@ -458,7 +460,7 @@ void ImgDxtEncodeColor (uint16_t colors[2], uint32_t * indices, const uint32_t t
     bool transparent = n < 16;
 
     uint16_t c0, c1;
-    ChooseEndpoints(&c0, &c1, block.pts, n, lo, hi);
+    ImgDxtChooseEndpoints(&c0, &c1, block.pts, n, lo, hi);
     if (c0 == c1) {
         if ((c1 & 0x1F) == 0x1F)
             c0 = (uint16_t)(c0 - 1);
@@ -493,7 +495,7 @@ void ImgDxtEncodeColor (uint16_t colors[2], uint32_t * indices, const uint32_t t
             tried[triedCount++] = key;
         Eval eval;
         const uint32_t bound = haveBest ? bestEval.error : UINT32_MAX;
-        if (!seen && (s_vectorEvaluation ? AssignIndicesSse2(&eval, pair[0], pair[1], block, transparent, bound) : AssignIndices(&eval, pair[0], pair[1], block, transparent, bound))) {
+        if (!seen && (s_vectorEvaluation ? AssignIndicesSse2(&eval, pair[0], pair[1], block, transparent, bound) : ImgDxtAssignIndices(&eval, pair[0], pair[1], block, transparent, bound))) {
             haveBest = true;
             bestEval = eval;
             best[0] = pair[0];

@@ -3,6 +3,7 @@
 // an ARGB 8888 buffer.
 #include "engine/gr/img/imglocal.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/mem.h"
 
 namespace {
@@ -12,8 +13,10 @@ THash<ImgFlipper> & Flippers () {
     return s_flippers;
 }
 
+// Keys are shared (the two one-way flips of a kind meet, for one): the key
+// only picks the slot, and a look-up compares every field.
 uint32_t FlipperKey (uint32_t kind, uint32_t flipX, uint32_t flipY) {
-    return (kind << 2) | (flipX << 1) | flipY;
+    return (flipX + flipY) ^ (kind << 2) ^ (kind >= 8 ? MathHighBitPos(kind) : 0);
 }
 
 void SwapBytes (uint8_t * a, uint8_t * b, unsigned n) {
@@ -221,9 +224,16 @@ ImgFlipper::~ImgFlipper() {
 }
 
 const ImgFlipper * ImgFlipperFind (uint32_t kind, uint32_t flipX, uint32_t flipY) {
-    const ImgFlipper * f = Flippers().HashFind(FlipperKey(kind, flipX, flipY));
-    if (f && f->kind == kind && f->flipX == flipX && f->flipY == flipY)
-        return f;
+    const THash<ImgFlipper> & table = Flippers();
+    if (!table.HashSlotCount())
+        return nullptr;
+    uint32_t key = FlipperKey(kind, flipX, flipY);
+    uint32_t hash = HashKeyDword(key);
+    const TList<ImgFlipper> & slot = table.m_slotListArray[hash & table.m_slotMask];
+    for (const ImgFlipper * f = slot.Head(); f; f = slot.ListNext(f)) {
+        if (f->m_link.m_hash == hash && f->m_key == key && f->kind == kind && f->flipX == flipX && f->flipY == flipY)
+            return f;
+    }
     return nullptr;
 }
 

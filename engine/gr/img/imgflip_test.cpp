@@ -197,3 +197,23 @@ TEST(ImgFlip, Cases) {
     EXPECT_EQ(memcmp(img.bits[3], last.data(), 8), 0);
     MemFree(img.bits);
 }
+
+TEST(ImgFlip, KernelsAreFoundByKindAndDirections) {
+    // The two one-way flips of a kind share a key: each look-up still finds
+    // its own kernel.
+    const uint32_t kinds[] = { 8, 16, 24, 32, 0, 1, 2, 3 };
+    const uint32_t directions[][2] = { { 1, 0 }, { 0, 1 }, { 1, 1 } };
+    for (uint32_t kind : kinds) {
+        for (const auto & d : directions) {
+            const ImgFlipper * f = ImgFlipperFind(kind, d[0], d[1]);
+            ASSERT_NE(f, nullptr) << kind << " " << d[0] << d[1];
+            EXPECT_EQ(f->kind, kind);
+            EXPECT_EQ(f->flipX, d[0]);
+            EXPECT_EQ(f->flipY, d[1]);
+        }
+        EXPECT_EQ(ImgFlipperFind(kind, 0, 0), nullptr) << kind;
+    }
+    EXPECT_EQ(ImgFlipperFind(4, 1, 0), nullptr);
+    EXPECT_EQ(ImgFlipperFind(64, 1, 1), nullptr);
+    EXPECT_EQ(ImgFlipperFind(8, 1, 0)->GetKey(), ImgFlipperFind(8, 0, 1)->GetKey());
+}

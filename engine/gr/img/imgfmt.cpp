@@ -5,6 +5,8 @@
 #include "base/rtl/err.h"
 #include "base/rtl/math.h"
 
+#include <initializer_list>
+
 namespace {
 
 struct FmtRow {
@@ -256,8 +258,10 @@ uint32_t ImgCalcLevelCount (const Coord2u & dims) {
 }
 
 uint64_t ImgCalcLevelSize64 (uint32_t bitCount, const Coord2u & blockSize, const Coord2u & dims, uint32_t level) {
-    ASSERT(blockSize.x && blockSize.y);
-    ASSERT(MathIsPow2(blockSize.x) && MathIsPow2(blockSize.y));
+    for (uint32_t multiple : { blockSize.x, blockSize.y }) {
+        ASSERT(multiple);
+        ASSERT(MathIsPow2(multiple));
+    }
     uint64_t w = level < 32 ? dims.x >> level : 0;
     uint64_t h = level < 32 ? dims.y >> level : 0;
     if (!w)

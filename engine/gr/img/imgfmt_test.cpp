@@ -139,6 +139,9 @@ TEST(ImgFmt, LevelCountsAndSizes) {
     // A 384-pixel chain ends in two 1-pixel levels.
     EXPECT_EQ(ImgCalcFormatLevelSize(GR_FORMAT_A8, { 384, 1 }, 9), 1u);
     EXPECT_EQ(AssertionOf([] { ImgCalcLevelCount({ 0, 4 }); }), "dims.x");
+    // Block dims round the level up to whole blocks: each a power of two.
+    EXPECT_EQ(AssertionOf([] { ImgCalcLevelSize(32, { 0, 4 }, { 4, 4 }, 0); }), "multiple");
+    EXPECT_EQ(AssertionOf([] { ImgCalcLevelSize(32, { 4, 3 }, { 4, 4 }, 0); }), "MathIsPow2(multiple)");
 }
 
 TEST(ImgFmt, LevelSizePast2GiBAsserts) {

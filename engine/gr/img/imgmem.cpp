@@ -114,7 +114,8 @@ void ** ImgMemAllocCubeBlock (uint32_t bitCount, const Coord2u & blockSize, cons
     ASSERT(levels);
     uint32_t slots = SlotsFor(levels);
     ImgMemLayout layout = ImgMemCalcLayout(bitCount, blockSize, dims, levels, slots, false);
-    ASSERT(!layout.paletteBytes);
+    const uint64_t paletteBytes = layout.paletteBytes;
+    ASSERT(!paletteBytes);
     uint64_t stride = layout.tableBytes + layout.dataBytes;
     uint64_t total = 6 * stride + 6 * PTR;
     ASSERT(total <= IMG_MAX_BYTES);

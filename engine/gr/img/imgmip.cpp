@@ -270,18 +270,65 @@ constexpr Layout LAYOUT_AL88 = { 2, 1, { 0 }, { 8 }, 8, 8, RULE_WEIGHTED };
 constexpr Layout LAYOUT_AL44 = { 1, 1, { 0 }, { 4 }, 4, 4, RULE_WEIGHTED };
 constexpr Layout LAYOUT_8 = { 1, 1, { 0 }, { 8 }, 0, 0, RULE_PLAIN };
 
-const PackedFilter s_mipArgb8888(GR_FORMAT_ARGB8888, LAYOUT_8888);
-const PackedFilter s_mipXrgb8888(GR_FORMAT_XRGB8888, LAYOUT_8888);
-const PackedFilter s_mipArgb4444(GR_FORMAT_ARGB4444, LAYOUT_4444);
-const PackedFilter s_mipArgb1555(GR_FORMAT_ARGB1555, LAYOUT_1555);
-const PackedFilter s_mipRgb888(GR_FORMAT_RGB888, LAYOUT_888);
-const PackedFilter s_mipRgb565(GR_FORMAT_RGB565, LAYOUT_565);
-const PackedFilter s_mipRgb555(GR_FORMAT_RGB555, LAYOUT_555);
-const PackedFilter s_mipAl88(GR_FORMAT_AL88, LAYOUT_AL88);
-const PackedFilter s_mipAl44(GR_FORMAT_AL44, LAYOUT_AL44);
-const PackedFilter s_mipAl8(GR_FORMAT_AL8, LAYOUT_8);
-const PackedFilter s_mipL8(GR_FORMAT_L8, LAYOUT_8);
-const PackedFilter s_mipA8(GR_FORMAT_A8, LAYOUT_8);
+// One class per layout; a class serves every format of that layout.
+class ImgMipFilterArgb8888 : public PackedFilter {
+public:
+    explicit ImgMipFilterArgb8888(uint32_t format)
+        : PackedFilter(format, LAYOUT_8888) {}
+};
+class ImgMipFilterArgb4444 : public PackedFilter {
+public:
+    explicit ImgMipFilterArgb4444(uint32_t format)
+        : PackedFilter(format, LAYOUT_4444) {}
+};
+class ImgMipFilterArgb1555 : public PackedFilter {
+public:
+    explicit ImgMipFilterArgb1555(uint32_t format)
+        : PackedFilter(format, LAYOUT_1555) {}
+};
+class ImgMipFilterRgb888 : public PackedFilter {
+public:
+    explicit ImgMipFilterRgb888(uint32_t format)
+        : PackedFilter(format, LAYOUT_888) {}
+};
+class ImgMipFilterRgb565 : public PackedFilter {
+public:
+    explicit ImgMipFilterRgb565(uint32_t format)
+        : PackedFilter(format, LAYOUT_565) {}
+};
+class ImgMipFilterRgb555 : public PackedFilter {
+public:
+    explicit ImgMipFilterRgb555(uint32_t format)
+        : PackedFilter(format, LAYOUT_555) {}
+};
+class ImgMipFilterAl88 : public PackedFilter {
+public:
+    explicit ImgMipFilterAl88(uint32_t format)
+        : PackedFilter(format, LAYOUT_AL88) {}
+};
+class ImgMipFilterAl44 : public PackedFilter {
+public:
+    explicit ImgMipFilterAl44(uint32_t format)
+        : PackedFilter(format, LAYOUT_AL44) {}
+};
+class ImgMipFilter8 : public PackedFilter {
+public:
+    explicit ImgMipFilter8(uint32_t format)
+        : PackedFilter(format, LAYOUT_8) {}
+};
+
+const ImgMipFilterArgb8888 s_mipArgb8888(GR_FORMAT_ARGB8888);
+const ImgMipFilterArgb8888 s_mipXrgb8888(GR_FORMAT_XRGB8888);
+const ImgMipFilterArgb4444 s_mipArgb4444(GR_FORMAT_ARGB4444);
+const ImgMipFilterArgb1555 s_mipArgb1555(GR_FORMAT_ARGB1555);
+const ImgMipFilterRgb888 s_mipRgb888(GR_FORMAT_RGB888);
+const ImgMipFilterRgb565 s_mipRgb565(GR_FORMAT_RGB565);
+const ImgMipFilterRgb555 s_mipRgb555(GR_FORMAT_RGB555);
+const ImgMipFilterAl88 s_mipAl88(GR_FORMAT_AL88);
+const ImgMipFilterAl44 s_mipAl44(GR_FORMAT_AL44);
+const ImgMipFilter8 s_mipAl8(GR_FORMAT_AL8);
+const ImgMipFilter8 s_mipL8(GR_FORMAT_L8);
+const ImgMipFilter8 s_mipA8(GR_FORMAT_A8);
 
 //============================================================================
 // Block filters
@@ -421,12 +468,48 @@ private:
     TexelRule m_rule;
 };
 
-const BlockFilter s_mipDxt1(GR_FORMAT_DXT1, IMG_DXT_COLOR_PLAIN, false, TEXEL_ONE_BIT);
-const BlockFilter s_mipDxt2(GR_FORMAT_DXT2, IMG_DXT_COLOR_PLAIN, true, TEXEL_WEIGHTED);
-const BlockFilter s_mipDxt3(GR_FORMAT_DXT3, IMG_DXT_COLOR_PLAIN, false, TEXEL_WEIGHTED);
-const BlockFilter s_mipDxt4(GR_FORMAT_DXT4, IMG_DXT_COLOR_PLAIN, true, TEXEL_WEIGHTED);
-const BlockFilter s_mipDxt5(GR_FORMAT_DXT5, IMG_DXT_COLOR_PLAIN, false, TEXEL_WEIGHTED);
-const BlockFilter s_mipDxta(GR_FORMAT_DXTA, IMG_DXT_COLOR_NONE, false, TEXEL_ALPHA);
-const BlockFilter s_mipDxtl(GR_FORMAT_DXTL, IMG_DXT_COLOR_PLAIN, false, TEXEL_FOUR);
+class ImgMipFilterDxt1 : public BlockFilter {
+public:
+    ImgMipFilterDxt1()
+        : BlockFilter(GR_FORMAT_DXT1, IMG_DXT_COLOR_PLAIN, false, TEXEL_ONE_BIT) {}
+};
+class ImgMipFilterDxt2 : public BlockFilter {
+public:
+    ImgMipFilterDxt2()
+        : BlockFilter(GR_FORMAT_DXT2, IMG_DXT_COLOR_PLAIN, true, TEXEL_WEIGHTED) {}
+};
+class ImgMipFilterDxt3 : public BlockFilter {
+public:
+    ImgMipFilterDxt3()
+        : BlockFilter(GR_FORMAT_DXT3, IMG_DXT_COLOR_PLAIN, false, TEXEL_WEIGHTED) {}
+};
+class ImgMipFilterDxt4 : public BlockFilter {
+public:
+    ImgMipFilterDxt4()
+        : BlockFilter(GR_FORMAT_DXT4, IMG_DXT_COLOR_PLAIN, true, TEXEL_WEIGHTED) {}
+};
+class ImgMipFilterDxt5 : public BlockFilter {
+public:
+    ImgMipFilterDxt5()
+        : BlockFilter(GR_FORMAT_DXT5, IMG_DXT_COLOR_PLAIN, false, TEXEL_WEIGHTED) {}
+};
+class ImgMipFilterDxta : public BlockFilter {
+public:
+    ImgMipFilterDxta()
+        : BlockFilter(GR_FORMAT_DXTA, IMG_DXT_COLOR_NONE, false, TEXEL_ALPHA) {}
+};
+class ImgMipFilterDxtl : public BlockFilter {
+public:
+    ImgMipFilterDxtl()
+        : BlockFilter(GR_FORMAT_DXTL, IMG_DXT_COLOR_PLAIN, false, TEXEL_FOUR) {}
+};
+
+const ImgMipFilterDxt1 s_mipDxt1;
+const ImgMipFilterDxt2 s_mipDxt2;
+const ImgMipFilterDxt3 s_mipDxt3;
+const ImgMipFilterDxt4 s_mipDxt4;
+const ImgMipFilterDxt5 s_mipDxt5;
+const ImgMipFilterDxta s_mipDxta;
+const ImgMipFilterDxtl s_mipDxtl;
 
 } // namespace

@@ -91,7 +91,9 @@ uint32_t ImgPcxRead (const void * data, uint32_t bytes, uint32_t format, const C
     }
     if (paletted && palette) {
         const uint8_t * block = d + bytes - PCX_PALETTE_BYTES;
-        ASSERT(block[0] == SIGNATURE2);
+        // The detector refused a file without the marker.
+        if (block[0] != SIGNATURE2)
+            ErrAssertFailed("footer.signature2 == SIGNATURE2", __FILE__, __LINE__);
         for (uint32_t i = 0; i < 256; ++i)
             palette[i] = ImgArgb(0xFF, block[1 + 3 * i], block[2 + 3 * i], block[3 + 3 * i]);
     }

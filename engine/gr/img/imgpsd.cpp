@@ -187,8 +187,11 @@ uint32_t ImgPsdRead (const void * data, uint32_t bytes, uint32_t format, const C
     const uint8_t * d = static_cast<const uint8_t *>(data);
     PsdLayout l = LayoutOf(d, bytes);
     ASSERT(l.ok);
+    // The detector refused what these checks name.
+    const uint32_t colorModeLength = l.colorModeLength, compression = l.compression;
+    ASSERT((compression == PSD_COMP_RAW) || (compression == PSD_COMP_RLE));
     if (palette) {
-        ASSERT(l.colorModeLength == PSD_PALETTE_BYTES);
+        ASSERT(colorModeLength == 0x300);
         const uint8_t * m = d + l.colorModeData;
         for (uint32_t i = 0; i < 256; ++i)
             palette[i] = ImgArgb(0xFF, m[i], m[256 + i], m[512 + i]);

@@ -53,10 +53,31 @@ public:
     }
 };
 
-const UnpackArgb8888 s_unpackArgb8888Low(GR_FORMAT_ARGB8888, 1);
-const UnpackArgb8888 s_unpackArgb8888High(GR_FORMAT_ARGB8888, 0);
-const UnpackDxt5 s_unpackDxt5Low(GR_FORMAT_DXT5, 1);
-const UnpackDxt5 s_unpackDxt5High(GR_FORMAT_DXT5, 0);
+class ImgUnpackArgb8888Low : public UnpackArgb8888 {
+public:
+    ImgUnpackArgb8888Low()
+        : UnpackArgb8888(GR_FORMAT_ARGB8888, 1) {}
+};
+class ImgUnpackArgb8888High : public UnpackArgb8888 {
+public:
+    ImgUnpackArgb8888High()
+        : UnpackArgb8888(GR_FORMAT_ARGB8888, 0) {}
+};
+class ImgUnpackDxt5Low : public UnpackDxt5 {
+public:
+    ImgUnpackDxt5Low()
+        : UnpackDxt5(GR_FORMAT_DXT5, 1) {}
+};
+class ImgUnpackDxt5High : public UnpackDxt5 {
+public:
+    ImgUnpackDxt5High()
+        : UnpackDxt5(GR_FORMAT_DXT5, 0) {}
+};
+
+const ImgUnpackArgb8888Low s_unpackArgb8888Low;
+const ImgUnpackArgb8888High s_unpackArgb8888High;
+const ImgUnpackDxt5Low s_unpackDxt5Low;
+const ImgUnpackDxt5High s_unpackDxt5High;
 
 } // namespace
 
