@@ -25,7 +25,7 @@ struct OvraHolder {
     OvraSoundHandle m_sound = nullptr;
 };
 
-struct OvraDeviceSound {
+struct OvraSound {
     std::atomic<int32_t> m_refs{ 1 };
     OvraHolder * m_holder = nullptr;
     OvraChannelHandle m_channel = 0;
@@ -53,11 +53,11 @@ float s_distance = 600.0f;
 float s_rolloff = 1.0f;
 const char * const s_levelNames[] = { "None", "EAX 1", "EAX 2", "EAX 3", "EAX 4", "EAX 5" };
 
-OvraDeviceSound * Ovra (SndDeviceSound * sound) {
-    return reinterpret_cast<OvraDeviceSound *>(sound);
+OvraSound * Ovra (SndDeviceSound * sound) {
+    return reinterpret_cast<OvraSound *>(sound);
 }
 
-SndDeviceSound * Snd (OvraDeviceSound * sound) {
+SndDeviceSound * Snd (OvraSound * sound) {
     return reinterpret_cast<SndDeviceSound *>(sound);
 }
 
@@ -114,7 +114,7 @@ public:
             if (OvraSystemCreateSound(s_system, data, mode, &info, &created) != ResultOk)
                 return nullptr;
         }
-        OvraDeviceSound * sound = new OvraDeviceSound;
+        OvraSound * sound = new OvraSound;
         sound->m_holder = new OvraHolder;
         sound->m_holder->m_sound = created;
         return Snd(sound);
@@ -129,7 +129,7 @@ public:
 
     SndDeviceSound * DuplicateSound (SndDeviceSound * sound) override {
         ASSERT(sound && "ovrasound");
-        OvraDeviceSound * copy = new OvraDeviceSound;
+        OvraSound * copy = new OvraSound;
         copy->m_holder = Ovra(sound)->m_holder;
         copy->m_holder->m_refs.fetch_add(1);
         return Snd(copy);
@@ -144,7 +144,7 @@ public:
 
     bool GetPlayPosition (SndDeviceSound * sound, unsigned * position) override {
         ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return false;
         std::lock_guard<std::mutex> lock(s_lock);
@@ -240,7 +240,7 @@ public:
     int PlaySound (const SndInfo & info, const SndWaveFormat & format, SndDeviceSound * sound) override {
         if (!sound || !Ovra(sound)->GetSound())
             ErrAssertFailed("ovrasound && ovrasound->GetSound()", __FILE__, __LINE__);
-        OvraDeviceSound * s = Ovra(sound);
+        OvraSound * s = Ovra(sound);
         OvraChannelHandle channel = 0;
         {
             std::lock_guard<std::mutex> lock(s_lock);
@@ -271,7 +271,7 @@ public:
     // channel operations do nothing.
     bool IsPlaying (SndDeviceSound * sound) override {
         ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return false;
         int playing = 0;
@@ -283,7 +283,7 @@ public:
     // on two threads cannot both miss the last reference.
     int ReleaseSound (SndDeviceSound * sound) override {
         ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        OvraSound * s = Ovra(sound);
         int32_t previous = s->m_refs.fetch_sub(1);
         if (!previous)
             ErrAssertFailed("prevCount", __FILE__, __LINE__);
@@ -324,7 +324,7 @@ public:
 
     int StopLooping (SndDeviceSound * sound) override {
         ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);
@@ -339,7 +339,7 @@ public:
 
     int SetFrequency (SndDeviceSound * sound, unsigned samplesPerSec) override {
         ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);
@@ -360,7 +360,7 @@ public:
 
     int SetPan (SndDeviceSound * sound, float pan) override {
         ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);
@@ -370,7 +370,7 @@ public:
     void SetPosition (SndDeviceSound * sound, const SndVector & position) override {
         ASSERT(s_system && "s_system");
         ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return;
         OvraVector p{ position.x, position.y, position.z };
@@ -383,7 +383,7 @@ public:
 
     int SetVolume (SndDeviceSound * sound, int32_t millibels) override {
         ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);
