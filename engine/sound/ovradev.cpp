@@ -20,6 +20,18 @@ constexpr float OVRA_DISTANCE_FACTOR = 0.0254f;
 constexpr uint32_t REPEAT_FLAGS = 0x40004010;
 constexpr uint32_t CONTINUOUS_FLAGS = 0x40000010;
 
+// The mode bits of the device's sounds, as Ovra publishes them.
+constexpr OvraSoundMode OVRA_LOOP_OFF = 0x1;
+constexpr OvraSoundMode OVRA_LOOP_NORMAL = 0x2;
+constexpr OvraSoundMode OVRA_2D = 0x8;
+constexpr OvraSoundMode OVRA_3D = 0x10;
+constexpr OvraSoundMode OVRA_SOFTWARE = 0x40;
+constexpr OvraSoundMode OVRA_OPENMEMORY = 0x800;
+constexpr OvraSoundMode OVRA_OPENRAW = 0x1000;
+constexpr OvraSoundMode OVRA_3D_WORLDRELATIVE = 0x80000;
+static_assert(OVRA_LOOP_OFF == ModeLoopOff && OVRA_LOOP_NORMAL == ModeLoopNormal && OVRA_2D == Mode2d && OVRA_3D == Mode3d);
+static_assert(OVRA_SOFTWARE == ModeSoftware && OVRA_OPENMEMORY == ModeOpenMemory && OVRA_OPENRAW == ModeOpenRaw && OVRA_3D_WORLDRELATIVE == ModeWorldRelative);
+
 struct OvraHolder {
     std::atomic<int32_t> m_refs{ 1 };
     OvraSoundHandle m_sound = nullptr;
@@ -99,9 +111,9 @@ public:
         info.channels = format.nChannels;
         info.defaultFrequency = (int32_t)format.nSamplesPerSec;
         info.format = FormatPcm16;
-        uint32_t mode = ModeOpenRaw | ModeOpenMemory | ModeSoftware;
-        mode |= (flags & SND_FLAG_3D) ? Mode3d | ModeWorldRelative : Mode2d;
-        mode |= (flags & REPEAT_FLAGS) ? ModeLoopNormal : ModeLoopOff;
+        OvraSoundMode mode = OVRA_OPENRAW | OVRA_OPENMEMORY | OVRA_SOFTWARE;
+        mode |= (flags & SND_FLAG_3D) ? OVRA_3D | OVRA_3D_WORLDRELATIVE : OVRA_2D;
+        mode |= (flags & REPEAT_FLAGS) ? OVRA_LOOP_NORMAL : OVRA_LOOP_OFF;
         OvraSoundHandle created = nullptr;
         {
             std::lock_guard<std::mutex> lock(s_lock);
