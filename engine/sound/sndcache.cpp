@@ -88,7 +88,7 @@ bool IsPlainSample (uint32_t flags) {
     return !(flags & SND_FLAG_LOOPING) && type != SND_TYPE_MUSIC && type != SND_TYPE_DIALOG;
 }
 
-void Process (CSndCacheImp * entry) {
+void ISndCacheProcess (CSndCacheImp * entry) {
     if (!entry->m_buffer && !entry->m_script && !(entry->m_flags & SND_FLAG_STREAMING) && entry->m_exists == 1) {
         if (!entry->m_task) {
             if (!entry->m_file) {
@@ -222,13 +222,13 @@ void ISndCachePlay (const wchar_t name[], CSoundHandle * handle, uint32_t flags,
         entry->m_pending = true;
     }
     ISndCreateSound(entry, handle, info, flags);
-    Process(entry);
+    ISndCacheProcess(entry);
 }
 
 void ISndCacheProcessPending () {
     for (CSndCacheImp * entry : std::vector<CSndCacheImp *>(s_pending)) {
         if (std::find(s_entries.begin(), s_entries.end(), entry) != s_entries.end())
-            Process(entry);
+            ISndCacheProcess(entry);
     }
 }
 
