@@ -130,8 +130,9 @@ void SendVolume (CSoundImp * sound) {
         SndGetDevice()->SetVolume(sound->m_buffer, volume);
 }
 
+// A scripted sound is never parked: its script decides what it plays.
 void Virtualize (CSoundImp * sound) {
-    if (sound->m_virtual)
+    if (sound->m_virtual || sound->m_context)
         return;
     sound->m_virtual = true;
     QueueRemove(sound);
@@ -426,7 +427,7 @@ void ISndReprioritize () {
             n = 0;
         }
         if (n < sound->m_category->GetLimit()) {
-            if (sound->m_virtual) {
+            if (sound->m_virtual && !sound->m_context) {
                 sound->m_virtual = false;
                 QueueAdd(sound);
                 if (!sound->m_buffer) {
