@@ -208,6 +208,14 @@ void ISndCachePlay (const wchar_t name[], CSoundHandle * handle, uint32_t flags,
             entry->m_exists = 0;
     }
     if (!entry) {
+        // Names come from the game's data and its scripts: the table stays
+        // within its bound, dropping the oldest unused entry first.
+        if (s_entries.size() >= SND_MAX_CACHE_ENTRIES && !s_lru.empty())
+            Destroy(s_lru.front());
+        if (s_entries.size() >= SND_MAX_CACHE_ENTRIES) {
+            LogMsgThrottled(2, __FILE__, __LINE__, L"Sound '%s' refused: %u files in use", copy, SND_MAX_CACHE_ENTRIES);
+            return;
+        }
         entry = new CSndCacheImp;
         entry->m_flags = flags;
         entry->m_hash = hash;

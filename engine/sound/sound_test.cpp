@@ -160,6 +160,24 @@ TEST_F(SoundEngine, CacheKeysByNameCaseAndPlacementBits) {
         HandleClose(h);
 }
 
+TEST_F(SoundEngine, TheCacheKeepsItsBoundDroppingTheOldestUnusedEntry) {
+    HSound kept = Play("mono.mp3", SND_TYPE_EFFECT | SND_FLAG_LOOPING);
+    Settle();
+    ASSERT_TRUE(SndIsPlaying(kept));
+    LogQueue * log = LogQueueCreate(0);
+    for (unsigned i = 0; i < SND_MAX_CACHE_ENTRIES + 50; ++i) {
+        std::wstring name = Fixture(("missing" + std::to_string(i) + ".mp3").c_str());
+        HandleClose(SndPlay(name.c_str(), SND_TYPE_EFFECT));
+        ASSERT_LE(ISndCacheGetEntryCount(), SND_MAX_CACHE_ENTRIES) << i;
+    }
+    LogQueueDestroy(log);
+    EXPECT_EQ(ISndCacheGetEntryCount(), SND_MAX_CACHE_ENTRIES);
+    // The entry in use stays, and its sound plays on.
+    Settle();
+    EXPECT_TRUE(SndIsPlaying(kept));
+    HandleClose(kept);
+}
+
 TEST_F(SoundEngine, SingleSoundIsNotStartedTwice) {
     std::wstring name = Fixture("mono.mp3");
     HSound a = SndPlay(name.c_str(), SND_TYPE_EFFECT | SND_FLAG_SINGLE);
