@@ -235,6 +235,11 @@ HMusic SndMusicCreate (const wchar_t name[], const SndInfo & info) {
     SndMusic * current = Current();
     if (current && !(current->m_info.flags & SND_FLAG_MUSIC_KEEP))
         SndMusicStop(current);
+    // Only the newest waiting music follows the current one: those waiting
+    // before it are dropped now, so that scripts starting music while a kept
+    // one plays cannot make the list grow without end.
+    while (s_music.size() > 1)
+        Destroy(s_music.back());
     s_music.push_back(music);
     return handle;
 }
