@@ -100,7 +100,8 @@ float Linear (int32_t millibels) {
 class OvraDevice final : public SndDevice {
 public:
     int AddRefSound (SndDeviceSound * sound) override {
-        ASSERT(sound && "ovrasound");
+        if (!sound)
+            FATAL("ovrasound");
         return Ovra(sound)->m_refs.fetch_add(1) + 1;
     }
 
@@ -140,7 +141,8 @@ public:
     }
 
     SndDeviceSound * DuplicateSound (SndDeviceSound * sound) override {
-        ASSERT(sound && "ovrasound");
+        if (!sound)
+            FATAL("ovrasound");
         OvraSound * copy = new OvraSound;
         copy->m_holder = Ovra(sound)->m_holder;
         copy->m_holder->m_refs.fetch_add(1);
@@ -155,7 +157,8 @@ public:
     unsigned GetHardware3dChannels () override { return (unsigned)s_voices3d; }
 
     bool GetPlayPosition (SndDeviceSound * sound, unsigned * position) override {
-        ASSERT(sound && "ovrasound");
+        if (!sound)
+            FATAL("ovrasound");
         OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return false;
@@ -282,7 +285,8 @@ public:
     // A sound whose play failed has no channel: it is silent, and the
     // channel operations do nothing.
     bool IsPlaying (SndDeviceSound * sound) override {
-        ASSERT(sound && "ovrasound");
+        if (!sound)
+            FATAL("ovrasound");
         OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return false;
@@ -294,7 +298,8 @@ public:
     // The counts that the decrements return decide, so that two releases
     // on two threads cannot both miss the last reference.
     int ReleaseSound (SndDeviceSound * sound) override {
-        ASSERT(sound && "ovrasound");
+        if (!sound)
+            FATAL("ovrasound");
         OvraSound * s = Ovra(sound);
         int32_t previous = s->m_refs.fetch_sub(1);
         if (!previous)
@@ -323,7 +328,8 @@ public:
     void SetOptimizeStereo (bool flag) override { s_optimizeStereo = flag; }
 
     void Set3dSettings (float rolloff, float minScale, float maxScale, float distance) override {
-        ASSERT(s_system && "s_system");
+        if (!s_system)
+            FATAL("s_system");
         s_rolloff = rolloff;
         s_minScale = minScale;
         s_maxScale = maxScale;
@@ -335,7 +341,8 @@ public:
     void ClearFailure () override { s_failed = false; }
 
     int StopLooping (SndDeviceSound * sound) override {
-        ASSERT(sound && "ovrasound");
+        if (!sound)
+            FATAL("ovrasound");
         OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
@@ -344,13 +351,15 @@ public:
     }
 
     void Update () override {
-        ASSERT(s_system && "s_system");
+        if (!s_system)
+            FATAL("s_system");
         std::lock_guard<std::mutex> lock(s_lock);
         OvraSystemUpdate(s_system);
     }
 
     int SetFrequency (SndDeviceSound * sound, unsigned samplesPerSec) override {
-        ASSERT(sound && "ovrasound");
+        if (!sound)
+            FATAL("ovrasound");
         OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
@@ -359,7 +368,8 @@ public:
     }
 
     void UpdateListener (const SndVector & position, const SndVector & front) override {
-        ASSERT(s_system && "s_system");
+        if (!s_system)
+            FATAL("s_system");
         OvraVector p{ position.x, position.y, position.z };
         OvraVector v{ 0, 0, 0 };
         OvraVector f{ front.x, front.y, front.z };
@@ -371,7 +381,8 @@ public:
     void SetEnvironment (const void *) override {}
 
     int SetPan (SndDeviceSound * sound, float pan) override {
-        ASSERT(sound && "ovrasound");
+        if (!sound)
+            FATAL("ovrasound");
         OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
@@ -380,8 +391,10 @@ public:
     }
 
     void SetPosition (SndDeviceSound * sound, const SndVector & position) override {
-        ASSERT(s_system && "s_system");
-        ASSERT(sound && "ovrasound");
+        if (!s_system)
+            FATAL("s_system");
+        if (!sound)
+            FATAL("ovrasound");
         OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return;
@@ -394,7 +407,8 @@ public:
     void SetSoundEnvironment (SndDeviceSound *, const void *) override {}
 
     int SetVolume (SndDeviceSound * sound, int32_t millibels) override {
-        ASSERT(sound && "ovrasound");
+        if (!sound)
+            FATAL("ovrasound");
         OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
