@@ -451,6 +451,11 @@ TEST(SndDecode, WholeUpTo262144BytesStreamedAbove) {
     EXPECT_FALSE(SndDecodeShouldStream(trimmed.data(), 262145, SND_FLAG_LOOP_COUNT));
 }
 
+TEST(SndDecode, CallerErrorsAreReportedByName) {
+    EXPECT_EQ(AssertionOf([] { SndDecodeFadeOut(nullptr, 100, 0); }), "buffer");
+    EXPECT_EQ(AssertionOf([] { (void)SndDecodeTaskCreatePlugin(0); }), "m_context");
+}
+
 TEST_F(SoundEngine, StreamPlaysToTheEndOfItsDataAndStops) {
     HSound sound = Play("long.mp3", SND_TYPE_MUSIC);
     ASSERT_TRUE(SndIsPlaying(sound));
