@@ -47,7 +47,8 @@ void Remove (std::vector<CSndCacheImp *> & list, CSndCacheImp * entry) {
 
 void CloseFile (CSndCacheImp * entry) {
     if (entry->m_data) {
-        ASSERT(entry->m_file);
+        if (!entry->m_file)
+            FATAL("m_file");
         FileUnlock(entry->m_file, entry->m_data);
         entry->m_data = nullptr;
         entry->m_dataBytes = 0;
@@ -69,7 +70,8 @@ void Destroy (CSndCacheImp * entry) {
         ErrAssertFailed("!m_sounds.Head()", __FILE__, __LINE__);
     if (entry->m_buffer)
         SndGetDevice()->ReleaseSound(entry->m_buffer);
-    ASSERT(s_cacheBytes >= entry->m_cacheBytes);
+    if (s_cacheBytes < entry->m_cacheBytes)
+        FATAL("s_cacheBytes >= m_cacheBytes");
     s_cacheBytes -= entry->m_cacheBytes;
     // The task stops reading the file's data before its lock goes.
     HandleCloseSafe(entry->m_task);
@@ -319,12 +321,14 @@ const SndWaveFormat & ISndCacheGetFormat (const CSndCacheImp * entry) {
 SndDeviceSound * ISndCacheDuplicateBuffer (CSndCacheImp * entry) {
     if (!entry->m_exists || !entry->m_buffer)
         return nullptr;
-    ASSERT(!(entry->m_flags & SND_FLAG_STREAMING));
+    if (entry->m_flags & SND_FLAG_STREAMING)
+        FATAL("!(m_flags & SND_FLAG_STREAMING)");
     if (SndDeviceSound * sound = SndGetDevice()->DuplicateSound(entry->m_buffer))
         return sound;
     SndGetDevice()->ReleaseSound(entry->m_buffer);
     entry->m_buffer = nullptr;
-    ASSERT(s_cacheBytes >= entry->m_cacheBytes);
+    if (s_cacheBytes < entry->m_cacheBytes)
+        FATAL("s_cacheBytes >= m_cacheBytes");
     s_cacheBytes -= entry->m_cacheBytes;
     entry->m_cacheBytes = 0;
     return nullptr;
@@ -348,8 +352,10 @@ void ISndCacheAddBufferBytes (CSndCacheImp * entry) {
 }
 
 void ISndCacheReleaseBufferBytes (CSndCacheImp * entry) {
-    ASSERT(s_cacheBytes >= entry->m_bufferSize);
-    ASSERT(entry->m_cacheBytes >= entry->m_bufferSize);
+    if (s_cacheBytes < entry->m_bufferSize)
+        FATAL("s_cacheBytes >= m_bufferSize");
+    if (entry->m_cacheBytes < entry->m_bufferSize)
+        FATAL("m_cacheBytes >= m_bufferSize");
     s_cacheBytes -= entry->m_bufferSize;
     entry->m_cacheBytes -= entry->m_bufferSize;
 }

@@ -38,7 +38,8 @@ SndFilter * SndFilterCreate (unsigned kind) {
 }
 
 void SndFilterStart (SndFilter * filter, const SndWaveFormat * wfx, unsigned windows) {
-    ASSERT(wfx);
+    if (!wfx)
+        FATAL("wfx");
     std::lock_guard<std::mutex> lock(filter->m_lock);
     filter->m_format = *wfx;
     filter->m_ring.assign(windows, 0.0f);

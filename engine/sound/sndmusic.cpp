@@ -120,7 +120,8 @@ void SndMusicPlayStep (SndMusic * music) {
         music->m_lastStep = now;
         SndInfo & info = music->m_info;
         if (info.flags & SND_FLAG_VOLUME_ENVELOPE) {
-            ASSERT(info.volumeEnvelope.m_keys.size() && "m_keys.Count()");
+            if (info.volumeEnvelope.m_keys.empty())
+                FATAL("m_keys.Count()");
             int32_t v = info.volumeEnvelope.Advance(interval);
             if (v != info.volume) {
                 info.volume = v;
@@ -187,7 +188,8 @@ bool Step (SndMusic * music) {
             if (!music->m_dataBytes || RiffGetType(music->m_dataBytes, music->m_data) == SND_SCRIPT_RIFF_TYPE)
                 return false;
             music->m_decodeTask = SndDecodeTaskCreate(music->m_file, music->m_data, music->m_dataBytes, SND_FLAG_STREAMING, nullptr);
-            ASSERT(music->m_decodeTask && "m_decodeTask");
+            if (!music->m_decodeTask)
+                FATAL("m_decodeTask");
             return true;
         case MUSIC_PLAYING:
             SndMusicPlayStep(music);

@@ -250,7 +250,8 @@ void ISndDestroySound (CSoundImp * sound) {
     if (sound->m_buffer)
         SndGetDevice()->ReleaseSound(sound->m_buffer);
     if (sound->m_info.flags & SND_FLAG_COUNTED) {
-        ASSERT(sound->m_category->GetNumPlaying());
+        if (!sound->m_category->GetNumPlaying())
+            FATAL("m_category->GetNumPlaying()");
         sound->m_category->RemovePlaying();
     }
     HandleCloseSafe(sound->m_task);
@@ -315,7 +316,8 @@ unsigned ISndGetScriptCount () {
 }
 
 bool ISndSoundStart (CSoundImp * sound) {
-    ASSERT(sound->m_category);
+    if (!sound->m_category)
+        FATAL("m_category");
     SndInfo & info = sound->m_info;
     sound->m_startTime = sound->m_envelopeTime = sound->m_levelTime = SndGetTime();
     if ((info.flags & (SND_FLAG_3D | SND_FLAG_MOVING)) && ISndCacheGetFormat(sound->m_entry).nChannels > 1)
@@ -342,7 +344,8 @@ bool ISndSoundStart (CSoundImp * sound) {
     if (sound->m_category->GetNumPlaying() >= sound->m_category->GetLimit())
         return false;
     if (!(info.flags & SND_FLAG_STREAMING)) {
-        ASSERT(!sound->m_buffer);
+        if (sound->m_buffer)
+            FATAL("!m_buffer");
         sound->m_buffer = ISndCacheDuplicateBuffer(sound->m_entry);
     }
     if (!sound->m_buffer)
@@ -376,7 +379,8 @@ bool ISndSoundPrepareStream (CSoundImp * sound) {
         ++s_streamed;
         return true;
     }
-    ASSERT(!(sound->m_info.flags & SND_FLAG_STREAMING));
+    if (sound->m_info.flags & SND_FLAG_STREAMING)
+        FATAL("!(m_info.flags & SND_FLAG_STREAMING)");
     sound->m_task = ISndCacheCreateTask(sound->m_entry);
     sound->m_info.flags |= SND_FLAG_STREAMING;
     return false;

@@ -617,6 +617,9 @@ TEST(SndFilter, LevelRampsClampsAndLeadsBy200Windows) {
     EXPECT_FLOAT_EQ(level, 0.4f);
     SndFilterRelease(filter);
     EXPECT_EQ(AssertionOf([] { SndFilterCreate(1); }), "0");
+    SndFilter * unstarted = SndFilterCreate(0);
+    EXPECT_EQ(AssertionOf([&] { SndFilterStart(unstarted, nullptr, 1); }), "wfx");
+    SndFilterRelease(unstarted);
 }
 
 TEST(SndFilter, LoudDataRampsUpByTheVelocityLimit) {
