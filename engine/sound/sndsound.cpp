@@ -531,6 +531,8 @@ void ISndFadeOutAll (unsigned ms) {
 void ISndDestroyAll () {
     while (!s_all.empty())
         ISndDestroySound(s_all.back());
+    if (!s_checkSnd.empty())
+        FATAL("!s_checkSnd.Head()");
 }
 
 void ISndResetForDevice () {
