@@ -20,12 +20,24 @@ constexpr float OVRA_DISTANCE_FACTOR = 0.0254f;
 constexpr uint32_t REPEAT_FLAGS = 0x40004010;
 constexpr uint32_t CONTINUOUS_FLAGS = 0x40000010;
 
+// The mode bits of the device's sounds, as Ovra publishes them.
+constexpr OvraSoundMode OVRA_LOOP_OFF = 0x1;
+constexpr OvraSoundMode OVRA_LOOP_NORMAL = 0x2;
+constexpr OvraSoundMode OVRA_2D = 0x8;
+constexpr OvraSoundMode OVRA_3D = 0x10;
+constexpr OvraSoundMode OVRA_SOFTWARE = 0x40;
+constexpr OvraSoundMode OVRA_OPENMEMORY = 0x800;
+constexpr OvraSoundMode OVRA_OPENRAW = 0x1000;
+constexpr OvraSoundMode OVRA_3D_WORLDRELATIVE = 0x80000;
+static_assert(OVRA_LOOP_OFF == ModeLoopOff && OVRA_LOOP_NORMAL == ModeLoopNormal && OVRA_2D == Mode2d && OVRA_3D == Mode3d);
+static_assert(OVRA_SOFTWARE == ModeSoftware && OVRA_OPENMEMORY == ModeOpenMemory && OVRA_OPENRAW == ModeOpenRaw && OVRA_3D_WORLDRELATIVE == ModeWorldRelative);
+
 struct OvraHolder {
     std::atomic<int32_t> m_refs{ 1 };
     OvraSoundHandle m_sound = nullptr;
 };
 
-struct OvraDeviceSound {
+struct OvraSound {
     std::atomic<int32_t> m_refs{ 1 };
     OvraHolder * m_holder = nullptr;
     OvraChannelHandle m_channel = 0;
@@ -53,11 +65,11 @@ float s_distance = 600.0f;
 float s_rolloff = 1.0f;
 const char * const s_levelNames[] = { "None", "EAX 1", "EAX 2", "EAX 3", "EAX 4", "EAX 5" };
 
-OvraDeviceSound * Ovra (SndDeviceSound * sound) {
-    return reinterpret_cast<OvraDeviceSound *>(sound);
+OvraSound * Ovra (SndDeviceSound * sound) {
+    return reinterpret_cast<OvraSound *>(sound);
 }
 
-SndDeviceSound * Snd (OvraDeviceSound * sound) {
+SndDeviceSound * Snd (OvraSound * sound) {
     return reinterpret_cast<SndDeviceSound *>(sound);
 }
 
@@ -88,7 +100,8 @@ float Linear (int32_t millibels) {
 class OvraDevice final : public SndDevice {
 public:
     int AddRefSound (SndDeviceSound * sound) override {
-        ASSERT(sound && "ovrasound");
+        if (!sound)
+            FATAL("ovrasound");
         return Ovra(sound)->m_refs.fetch_add(1) + 1;
     }
 
@@ -99,9 +112,9 @@ public:
         info.channels = format.nChannels;
         info.defaultFrequency = (int32_t)format.nSamplesPerSec;
         info.format = FormatPcm16;
-        uint32_t mode = ModeOpenRaw | ModeOpenMemory | ModeSoftware;
-        mode |= (flags & SND_FLAG_3D) ? Mode3d | ModeWorldRelative : Mode2d;
-        mode |= (flags & REPEAT_FLAGS) ? ModeLoopNormal : ModeLoopOff;
+        OvraSoundMode mode = OVRA_OPENRAW | OVRA_OPENMEMORY | OVRA_SOFTWARE;
+        mode |= (flags & SND_FLAG_3D) ? OVRA_3D | OVRA_3D_WORLDRELATIVE : OVRA_2D;
+        mode |= (flags & REPEAT_FLAGS) ? OVRA_LOOP_NORMAL : OVRA_LOOP_OFF;
         OvraSoundHandle created = nullptr;
         {
             std::lock_guard<std::mutex> lock(s_lock);
@@ -114,7 +127,7 @@ public:
             if (OvraSystemCreateSound(s_system, data, mode, &info, &created) != ResultOk)
                 return nullptr;
         }
-        OvraDeviceSound * sound = new OvraDeviceSound;
+        OvraSound * sound = new OvraSound;
         sound->m_holder = new OvraHolder;
         sound->m_holder->m_sound = created;
         return Snd(sound);
@@ -128,8 +141,9 @@ public:
     }
 
     SndDeviceSound * DuplicateSound (SndDeviceSound * sound) override {
-        ASSERT(sound && "ovrasound");
-        OvraDeviceSound * copy = new OvraDeviceSound;
+        if (!sound)
+            FATAL("ovrasound");
+        OvraSound * copy = new OvraSound;
         copy->m_holder = Ovra(sound)->m_holder;
         copy->m_holder->m_refs.fetch_add(1);
         return Snd(copy);
@@ -143,8 +157,9 @@ public:
     unsigned GetHardware3dChannels () override { return (unsigned)s_voices3d; }
 
     bool GetPlayPosition (SndDeviceSound * sound, unsigned * position) override {
-        ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        if (!sound)
+            FATAL("ovrasound");
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return false;
         std::lock_guard<std::mutex> lock(s_lock);
@@ -240,7 +255,7 @@ public:
     int PlaySound (const SndInfo & info, const SndWaveFormat & format, SndDeviceSound * sound) override {
         if (!sound || !Ovra(sound)->GetSound())
             ErrAssertFailed("ovrasound && ovrasound->GetSound()", __FILE__, __LINE__);
-        OvraDeviceSound * s = Ovra(sound);
+        OvraSound * s = Ovra(sound);
         OvraChannelHandle channel = 0;
         {
             std::lock_guard<std::mutex> lock(s_lock);
@@ -270,8 +285,9 @@ public:
     // A sound whose play failed has no channel: it is silent, and the
     // channel operations do nothing.
     bool IsPlaying (SndDeviceSound * sound) override {
-        ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        if (!sound)
+            FATAL("ovrasound");
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return false;
         int playing = 0;
@@ -282,8 +298,9 @@ public:
     // The counts that the decrements return decide, so that two releases
     // on two threads cannot both miss the last reference.
     int ReleaseSound (SndDeviceSound * sound) override {
-        ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        if (!sound)
+            FATAL("ovrasound");
+        OvraSound * s = Ovra(sound);
         int32_t previous = s->m_refs.fetch_sub(1);
         if (!previous)
             ErrAssertFailed("prevCount", __FILE__, __LINE__);
@@ -311,7 +328,8 @@ public:
     void SetOptimizeStereo (bool flag) override { s_optimizeStereo = flag; }
 
     void Set3dSettings (float rolloff, float minScale, float maxScale, float distance) override {
-        ASSERT(s_system && "s_system");
+        if (!s_system)
+            FATAL("s_system");
         s_rolloff = rolloff;
         s_minScale = minScale;
         s_maxScale = maxScale;
@@ -323,8 +341,9 @@ public:
     void ClearFailure () override { s_failed = false; }
 
     int StopLooping (SndDeviceSound * sound) override {
-        ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        if (!sound)
+            FATAL("ovrasound");
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);
@@ -332,14 +351,16 @@ public:
     }
 
     void Update () override {
-        ASSERT(s_system && "s_system");
+        if (!s_system)
+            FATAL("s_system");
         std::lock_guard<std::mutex> lock(s_lock);
         OvraSystemUpdate(s_system);
     }
 
     int SetFrequency (SndDeviceSound * sound, unsigned samplesPerSec) override {
-        ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        if (!sound)
+            FATAL("ovrasound");
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);
@@ -347,7 +368,8 @@ public:
     }
 
     void UpdateListener (const SndVector & position, const SndVector & front) override {
-        ASSERT(s_system && "s_system");
+        if (!s_system)
+            FATAL("s_system");
         OvraVector p{ position.x, position.y, position.z };
         OvraVector v{ 0, 0, 0 };
         OvraVector f{ front.x, front.y, front.z };
@@ -359,8 +381,9 @@ public:
     void SetEnvironment (const void *) override {}
 
     int SetPan (SndDeviceSound * sound, float pan) override {
-        ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        if (!sound)
+            FATAL("ovrasound");
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);
@@ -368,9 +391,11 @@ public:
     }
 
     void SetPosition (SndDeviceSound * sound, const SndVector & position) override {
-        ASSERT(s_system && "s_system");
-        ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        if (!s_system)
+            FATAL("s_system");
+        if (!sound)
+            FATAL("ovrasound");
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return;
         OvraVector p{ position.x, position.y, position.z };
@@ -382,8 +407,9 @@ public:
     void SetSoundEnvironment (SndDeviceSound *, const void *) override {}
 
     int SetVolume (SndDeviceSound * sound, int32_t millibels) override {
-        ASSERT(sound && "ovrasound");
-        OvraDeviceSound * s = Ovra(sound);
+        if (!sound)
+            FATAL("ovrasound");
+        OvraSound * s = Ovra(sound);
         if (!s->m_channel)
             return 0;
         std::lock_guard<std::mutex> lock(s_lock);

@@ -47,7 +47,8 @@ void Remove (std::vector<CSndCacheImp *> & list, CSndCacheImp * entry) {
 
 void CloseFile (CSndCacheImp * entry) {
     if (entry->m_data) {
-        ASSERT(entry->m_file);
+        if (!entry->m_file)
+            FATAL("m_file");
         FileUnlock(entry->m_file, entry->m_data);
         entry->m_data = nullptr;
         entry->m_dataBytes = 0;
@@ -69,7 +70,8 @@ void Destroy (CSndCacheImp * entry) {
         ErrAssertFailed("!m_sounds.Head()", __FILE__, __LINE__);
     if (entry->m_buffer)
         SndGetDevice()->ReleaseSound(entry->m_buffer);
-    ASSERT(s_cacheBytes >= entry->m_cacheBytes);
+    if (s_cacheBytes < entry->m_cacheBytes)
+        FATAL("s_cacheBytes >= m_cacheBytes");
     s_cacheBytes -= entry->m_cacheBytes;
     // The task stops reading the file's data before its lock goes.
     HandleCloseSafe(entry->m_task);
@@ -88,7 +90,7 @@ bool IsPlainSample (uint32_t flags) {
     return !(flags & SND_FLAG_LOOPING) && type != SND_TYPE_MUSIC && type != SND_TYPE_DIALOG;
 }
 
-void Process (CSndCacheImp * entry) {
+void ISndCacheProcess (CSndCacheImp * entry) {
     if (!entry->m_buffer && !entry->m_script && !(entry->m_flags & SND_FLAG_STREAMING) && entry->m_exists == 1) {
         if (!entry->m_task) {
             if (!entry->m_file) {
@@ -208,6 +210,14 @@ void ISndCachePlay (const wchar_t name[], CSoundHandle * handle, uint32_t flags,
             entry->m_exists = 0;
     }
     if (!entry) {
+        // Names come from the game's data and its scripts: the table stays
+        // within its bound, dropping the oldest unused entry first.
+        if (s_entries.size() >= SND_MAX_CACHE_ENTRIES && !s_lru.empty())
+            Destroy(s_lru.front());
+        if (s_entries.size() >= SND_MAX_CACHE_ENTRIES) {
+            LogMsgThrottled(2, __FILE__, __LINE__, L"Sound '%s' refused: %u files in use", copy, SND_MAX_CACHE_ENTRIES);
+            return;
+        }
         entry = new CSndCacheImp;
         entry->m_flags = flags;
         entry->m_hash = hash;
@@ -222,13 +232,13 @@ void ISndCachePlay (const wchar_t name[], CSoundHandle * handle, uint32_t flags,
         entry->m_pending = true;
     }
     ISndCreateSound(entry, handle, info, flags);
-    Process(entry);
+    ISndCacheProcess(entry);
 }
 
 void ISndCacheProcessPending () {
     for (CSndCacheImp * entry : std::vector<CSndCacheImp *>(s_pending)) {
         if (std::find(s_entries.begin(), s_entries.end(), entry) != s_entries.end())
-            Process(entry);
+            ISndCacheProcess(entry);
     }
 }
 
@@ -311,12 +321,14 @@ const SndWaveFormat & ISndCacheGetFormat (const CSndCacheImp * entry) {
 SndDeviceSound * ISndCacheDuplicateBuffer (CSndCacheImp * entry) {
     if (!entry->m_exists || !entry->m_buffer)
         return nullptr;
-    ASSERT(!(entry->m_flags & SND_FLAG_STREAMING));
+    if (entry->m_flags & SND_FLAG_STREAMING)
+        FATAL("!(m_flags & SND_FLAG_STREAMING)");
     if (SndDeviceSound * sound = SndGetDevice()->DuplicateSound(entry->m_buffer))
         return sound;
     SndGetDevice()->ReleaseSound(entry->m_buffer);
     entry->m_buffer = nullptr;
-    ASSERT(s_cacheBytes >= entry->m_cacheBytes);
+    if (s_cacheBytes < entry->m_cacheBytes)
+        FATAL("s_cacheBytes >= m_cacheBytes");
     s_cacheBytes -= entry->m_cacheBytes;
     entry->m_cacheBytes = 0;
     return nullptr;
@@ -340,8 +352,10 @@ void ISndCacheAddBufferBytes (CSndCacheImp * entry) {
 }
 
 void ISndCacheReleaseBufferBytes (CSndCacheImp * entry) {
-    ASSERT(s_cacheBytes >= entry->m_bufferSize);
-    ASSERT(entry->m_cacheBytes >= entry->m_bufferSize);
+    if (s_cacheBytes < entry->m_bufferSize)
+        FATAL("s_cacheBytes >= m_bufferSize");
+    if (entry->m_cacheBytes < entry->m_bufferSize)
+        FATAL("m_cacheBytes >= m_bufferSize");
     s_cacheBytes -= entry->m_bufferSize;
     entry->m_cacheBytes -= entry->m_bufferSize;
 }

@@ -38,7 +38,8 @@ SndFilter * SndFilterCreate (unsigned kind) {
 }
 
 void SndFilterStart (SndFilter * filter, const SndWaveFormat * wfx, unsigned windows) {
-    ASSERT(wfx);
+    if (!wfx)
+        FATAL("wfx");
     std::lock_guard<std::mutex> lock(filter->m_lock);
     filter->m_format = *wfx;
     filter->m_ring.assign(windows, 0.0f);
@@ -68,21 +69,25 @@ static void CloseWindow (SndFilter * f) {
     f->m_windowPeak = 0;
 }
 
-void SndFilterFeedChain (SndFilter * filter, const void * data, unsigned bytes) {
-    for (SndFilter * f = filter; f; f = f->m_next) {
-        std::lock_guard<std::mutex> lock(f->m_lock);
-        const uint8_t * p = (const uint8_t *)data;
-        unsigned values = (bytes + 1) / 2;
-        for (unsigned i = 0; i < values; ++i) {
-            if (f->m_windowCount >= f->m_samplesPerWindow)
-                CloseWindow(f);
-            // An odd last byte counts as the low half of a value.
-            int16_t value = (int16_t)(p[2 * i] | (2 * i + 1 < bytes ? p[2 * i + 1] << 8 : 0));
-            ++f->m_windowCount;
-            f->m_windowPeak = std::max(f->m_windowPeak, (unsigned)std::abs((int)value));
-        }
-        f->m_fed = true;
+// Feeds one filter of a chain.
+static void SndFilterFeed (SndFilter * f, const void * data, unsigned bytes) {
+    std::lock_guard<std::mutex> lock(f->m_lock);
+    const uint8_t * p = (const uint8_t *)data;
+    unsigned values = (bytes + 1) / 2;
+    for (unsigned i = 0; i < values; ++i) {
+        if (f->m_windowCount >= f->m_samplesPerWindow)
+            CloseWindow(f);
+        // An odd last byte counts as the low half of a value.
+        int16_t value = (int16_t)(p[2 * i] | (2 * i + 1 < bytes ? p[2 * i + 1] << 8 : 0));
+        ++f->m_windowCount;
+        f->m_windowPeak = std::max(f->m_windowPeak, (unsigned)std::abs((int)value));
     }
+    f->m_fed = true;
+}
+
+void SndFilterFeedChain (SndFilter * filter, const void * data, unsigned bytes) {
+    for (SndFilter * f = filter; f; f = f->m_next)
+        SndFilterFeed(f, data, bytes);
 }
 
 float SndFilterGetLevel (SndFilter * filter, float * out) {
@@ -98,11 +103,15 @@ float SndFilterGetLevel (SndFilter * filter, float * out) {
     return level;
 }
 
+// Resets one filter of a chain.
+static void SndFilterReset (SndFilter * f) {
+    std::lock_guard<std::mutex> lock(f->m_lock);
+    f->m_read = f->LeadPosition();
+}
+
 void SndFilterResetChain (SndFilter * filter) {
-    for (SndFilter * f = filter; f; f = f->m_next) {
-        std::lock_guard<std::mutex> lock(f->m_lock);
-        f->m_read = f->LeadPosition();
-    }
+    for (SndFilter * f = filter; f; f = f->m_next)
+        SndFilterReset(f);
 }
 
 void SndFilterSetAdvance (SndFilter * filter, unsigned windows) {

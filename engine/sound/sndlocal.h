@@ -347,6 +347,11 @@ void ISndSoundResetScript (CSoundImp * sound);
 void ISndRunScripts ();
 // Scripted sounds run at most this many at once.
 constexpr unsigned SND_MAX_SCRIPTS = 256;
+
+// The sample cache holds at most this many entries: at the bound the oldest
+// unused entry makes room, and without one a new file is refused with a log
+// line (its handle reports not playing).
+constexpr unsigned SND_MAX_CACHE_ENTRIES = 1024;
 unsigned ISndGetScriptCount ();
 void ISndSoundUpdateTypeVolume (CSoundImp * sound, unsigned type);
 void ISndReapSounds ();

@@ -115,7 +115,7 @@ void SndTypeFadeTick (SndTypeFade & fade) {
 
 namespace {
 
-void UpdateVoiceLimit () {
+void SndUpdateVoiceLimit () {
     switch (s_3dMode) {
         case SND_3D_HARDWARE:
             s_voiceLimit = std::min(s_device->GetHardware3dChannels(), s_qualityVoices[s_quality]);
@@ -129,7 +129,7 @@ void UpdateVoiceLimit () {
     }
 }
 
-void Update3dMode () {
+void SndUpdate3dMode () {
     if (!s_hardware3d) {
         s_3dMode = SND_3D_SOFTWARE;
         s_eax = false;
@@ -161,7 +161,7 @@ void ResetListenerAndSettings () {
     s_dirty = true;
 }
 
-void Reinitialize () {
+void SndReinitialize () {
     ISndResetForDevice();
     SndMusicDestroyAll();
     s_device->ClearFailure();
@@ -181,7 +181,7 @@ void Reinitialize () {
         SndDestroy();
         return;
     }
-    UpdateVoiceLimit();
+    SndUpdateVoiceLimit();
     ResetListenerAndSettings();
 }
 
@@ -247,8 +247,8 @@ void SndInit (uint32_t seed) {
         SndDestroy();
         return;
     }
-    Update3dMode();
-    UpdateVoiceLimit();
+    SndUpdate3dMode();
+    SndUpdateVoiceLimit();
     ResetListenerAndSettings();
     OsSetSoundDeviceInfo(s_device->GetDeviceName(), s_device->GetVendorName(), s_device->GetHardware2dChannels(), s_device->GetHardware3dChannels(), s_device->GetEaxLevel());
     SndSetKeyValue(SND_KEY_MUSIC_EVENT, 0);
@@ -435,7 +435,7 @@ void SndSetQuality (int level) {
         return;
     s_quality = std::clamp(level, 0, 4);
     s_qualityRow.store(&s_qualityTable[s_quality]);
-    UpdateVoiceLimit();
+    SndUpdateVoiceLimit();
 }
 
 int SndGetQuality () {
@@ -459,9 +459,9 @@ bool SndIsEaxAvailable () {
 void SndSetHardware3d (bool flag) {
     bool changed = flag != s_hardware3d;
     s_hardware3d = flag;
-    Update3dMode();
+    SndUpdate3dMode();
     if (changed && !SndIsNullDevice())
-        Reinitialize();
+        SndReinitialize();
 }
 
 bool SndGetHardware3d () {
@@ -475,9 +475,9 @@ bool SndHasHardware3dVoices () {
 void SndSetOptimizeStereo (bool flag) {
     bool changed = flag != s_optimizeStereo;
     s_optimizeStereo = flag;
-    Update3dMode();
+    SndUpdate3dMode();
     if (changed && !SndIsNullDevice())
-        Reinitialize();
+        SndReinitialize();
 }
 
 bool SndGetOptimizeStereo () {

@@ -75,13 +75,13 @@ void Destroy (SndMusic * music) {
     delete music;
 }
 
-void OnDecodeDone (void * data) {
+void SndMusicOnDecodeDone (void * data) {
     SndMusic * music = (SndMusic *)data;
     if (music == Current() && music->m_state == MUSIC_STOPPING)
         music->m_state = MUSIC_FINISHED;
 }
 
-void Stop (SndMusic * music) {
+void SndMusicStop (SndMusic * music) {
     if (music->m_state == MUSIC_STOPPING || music->m_state == MUSIC_FINISHED)
         return;
     if (music->m_buffer) {
@@ -94,7 +94,7 @@ void Stop (SndMusic * music) {
     if (music->m_decodeTask) {
         // The task's end (destroyed on the game thread) finishes the music.
         music->m_state = MUSIC_STOPPING;
-        SndDecodeTaskSetDoneProc(music->m_decodeTask, OnDecodeDone, music);
+        SndDecodeTaskSetDoneProc(music->m_decodeTask, SndMusicOnDecodeDone, music);
     } else
         music->m_state = MUSIC_FINISHED;
 }
@@ -113,14 +113,15 @@ void LogOpenFailure (const std::wstring & name, int error) {
         LogMsg(2, L"Music '%s' failed to open (%d)", name.c_str(), error);
 }
 
-void PlayStep (SndMusic * music) {
+void SndMusicPlayStep (SndMusic * music) {
     unsigned now = SndGetTime();
     unsigned interval = now - music->m_lastStep;
     if (interval >= MUSIC_STEP_MS) {
         music->m_lastStep = now;
         SndInfo & info = music->m_info;
         if (info.flags & SND_FLAG_VOLUME_ENVELOPE) {
-            ASSERT(info.volumeEnvelope.m_keys.size() && "m_keys.Count()");
+            if (info.volumeEnvelope.m_keys.empty())
+                FATAL("m_keys.Count()");
             int32_t v = info.volumeEnvelope.Advance(interval);
             if (v != info.volume) {
                 info.volume = v;
@@ -131,7 +132,7 @@ void PlayStep (SndMusic * music) {
         }
     }
     if (music->m_buffer && !SndGetDevice()->IsPlaying(music->m_buffer))
-        Stop(music);
+        SndMusicStop(music);
 }
 
 // One step of the current music; false once it has finished.
@@ -187,10 +188,11 @@ bool Step (SndMusic * music) {
             if (!music->m_dataBytes || RiffGetType(music->m_dataBytes, music->m_data) == SND_SCRIPT_RIFF_TYPE)
                 return false;
             music->m_decodeTask = SndDecodeTaskCreate(music->m_file, music->m_data, music->m_dataBytes, SND_FLAG_STREAMING, nullptr);
-            ASSERT(music->m_decodeTask && "m_decodeTask");
+            if (!music->m_decodeTask)
+                FATAL("m_decodeTask");
             return true;
         case MUSIC_PLAYING:
-            PlayStep(music);
+            SndMusicPlayStep(music);
             return true;
         case MUSIC_STOPPING:
             return true;
@@ -211,7 +213,7 @@ CMusicHandle::~CMusicHandle() {
     if (SndMusic * music = m_music) {
         music->m_handle = nullptr;
         m_music = nullptr;
-        Stop(music);
+        SndMusicStop(music);
     }
 }
 
@@ -234,7 +236,12 @@ HMusic SndMusicCreate (const wchar_t name[], const SndInfo & info) {
     object->m_music = music;
     SndMusic * current = Current();
     if (current && !(current->m_info.flags & SND_FLAG_MUSIC_KEEP))
-        Stop(current);
+        SndMusicStop(current);
+    // Only the newest waiting music follows the current one: those waiting
+    // before it are dropped now, so that scripts starting music while a kept
+    // one plays cannot make the list grow without end.
+    while (s_music.size() > 1)
+        Destroy(s_music.back());
     s_music.push_back(music);
     return handle;
 }
@@ -284,7 +291,7 @@ void SndMusicStopAll () {
         return;
     while (s_music.size() > 1)
         Destroy(s_music.back());
-    Stop(current);
+    SndMusicStop(current);
 }
 
 void SndMusicStopAllFade (unsigned ms) {
@@ -294,7 +301,7 @@ void SndMusicStopAllFade (unsigned ms) {
     while (s_music.size() > 1)
         Destroy(s_music.back());
     current->m_fadeMs = std::min(ms, SND_MUSIC_MAX_FADE);
-    Stop(current);
+    SndMusicStop(current);
 }
 
 void SndMusicDestroyAll () {

@@ -3,6 +3,7 @@
 #include "engine/sound/soundtestenv.h"
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -36,11 +37,12 @@ TEST_F(Music, ANewMusicFadesTheCurrentOneAndOnlyTheNewestWaitingFollows) {
     HMusic b = Create("mono.mp3");
     HMusic c = Create("stereo.mp3");
     EXPECT_EQ(SndMusicGetState(a), 3);
-    EXPECT_EQ(SndMusicGetState(b), 0);
-    EXPECT_EQ(SndMusicGetCount(), 3u);
-    // A's stream task ends and is collected; then B is dropped and C starts.
-    EXPECT_LE(AdvanceUntilGone(a, 10), 5u);
+    // B waited behind A; C takes its place, so B is dropped at once.
     EXPECT_FALSE(SndMusicIsAlive(b));
+    EXPECT_EQ(SndMusicGetState(c), 0);
+    EXPECT_EQ(SndMusicGetCount(), 2u);
+    // A's stream task ends and is collected; then C starts.
+    EXPECT_LE(AdvanceUntilGone(a, 10), 5u);
     ASSERT_TRUE(SndMusicIsAlive(c));
     EXPECT_EQ(SndMusicGetCount(), 1u);
     ASSERT_TRUE(WaitMusicState(c, 2));
@@ -57,6 +59,16 @@ TEST_F(Music, AKeptMusicPlaysToItsEndBeforeTheNewestStarts) {
     ASSERT_TRUE(WaitMusicState(a, 2));
     HMusic b = Create("stereo.mp3");
     EXPECT_EQ(SndMusicGetState(a), 2);
+    // However many wait behind a kept music, the list holds only the newest.
+    std::vector<HMusic> waiting;
+    for (int i = 0; i < 100; ++i)
+        waiting.push_back(Create("mono.mp3"));
+    EXPECT_EQ(SndMusicGetCount(), 2u);
+    EXPECT_FALSE(SndMusicIsAlive(b));
+    for (HMusic m : waiting)
+        HandleClose(m);
+    HandleClose(b);
+    b = Create("stereo.mp3");
     // The ring of about 4 s plays out, then A ends by itself.
     unsigned steps = AdvanceUntilGone(a, 100);
     EXPECT_GE(steps, 30u);

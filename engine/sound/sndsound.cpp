@@ -130,8 +130,9 @@ void SendVolume (CSoundImp * sound) {
         SndGetDevice()->SetVolume(sound->m_buffer, volume);
 }
 
+// A scripted sound is never parked: its script decides what it plays.
 void Virtualize (CSoundImp * sound) {
-    if (sound->m_virtual)
+    if (sound->m_virtual || sound->m_context)
         return;
     sound->m_virtual = true;
     QueueRemove(sound);
@@ -249,7 +250,8 @@ void ISndDestroySound (CSoundImp * sound) {
     if (sound->m_buffer)
         SndGetDevice()->ReleaseSound(sound->m_buffer);
     if (sound->m_info.flags & SND_FLAG_COUNTED) {
-        ASSERT(sound->m_category->GetNumPlaying());
+        if (!sound->m_category->GetNumPlaying())
+            FATAL("m_category->GetNumPlaying()");
         sound->m_category->RemovePlaying();
     }
     HandleCloseSafe(sound->m_task);
@@ -314,7 +316,8 @@ unsigned ISndGetScriptCount () {
 }
 
 bool ISndSoundStart (CSoundImp * sound) {
-    ASSERT(sound->m_category);
+    if (!sound->m_category)
+        FATAL("m_category");
     SndInfo & info = sound->m_info;
     sound->m_startTime = sound->m_envelopeTime = sound->m_levelTime = SndGetTime();
     if ((info.flags & (SND_FLAG_3D | SND_FLAG_MOVING)) && ISndCacheGetFormat(sound->m_entry).nChannels > 1)
@@ -341,7 +344,8 @@ bool ISndSoundStart (CSoundImp * sound) {
     if (sound->m_category->GetNumPlaying() >= sound->m_category->GetLimit())
         return false;
     if (!(info.flags & SND_FLAG_STREAMING)) {
-        ASSERT(!sound->m_buffer);
+        if (sound->m_buffer)
+            FATAL("!m_buffer");
         sound->m_buffer = ISndCacheDuplicateBuffer(sound->m_entry);
     }
     if (!sound->m_buffer)
@@ -375,7 +379,8 @@ bool ISndSoundPrepareStream (CSoundImp * sound) {
         ++s_streamed;
         return true;
     }
-    ASSERT(!(sound->m_info.flags & SND_FLAG_STREAMING));
+    if (sound->m_info.flags & SND_FLAG_STREAMING)
+        FATAL("!(m_info.flags & SND_FLAG_STREAMING)");
     sound->m_task = ISndCacheCreateTask(sound->m_entry);
     sound->m_info.flags |= SND_FLAG_STREAMING;
     return false;
@@ -426,7 +431,7 @@ void ISndReprioritize () {
             n = 0;
         }
         if (n < sound->m_category->GetLimit()) {
-            if (sound->m_virtual) {
+            if (sound->m_virtual && !sound->m_context) {
                 sound->m_virtual = false;
                 QueueAdd(sound);
                 if (!sound->m_buffer) {
@@ -526,6 +531,8 @@ void ISndFadeOutAll (unsigned ms) {
 void ISndDestroyAll () {
     while (!s_all.empty())
         ISndDestroySound(s_all.back());
+    if (!s_checkSnd.empty())
+        FATAL("!s_checkSnd.Head()");
 }
 
 void ISndResetForDevice () {

@@ -532,7 +532,8 @@ bool SndDecodeTaskGetResult (HDecodeTask * handle, SndDeviceSound ** sound, unsi
     if (!task->m_done.load(std::memory_order_acquire))
         return false;
     if (task->m_sound) {
-        ASSERT(format);
+        if (!format)
+            FATAL("wfx");
         SndGetDevice()->AddRefSound(task->m_sound);
         *sound = task->m_sound;
         *bytes = task->m_bytes;
@@ -546,7 +547,8 @@ bool SndDecodeTaskGetResult (HDecodeTask * handle, SndDeviceSound ** sound, unsi
 }
 
 HDecodeTask SndDecodeTaskCreatePlugin (uint32_t instance) {
-    ASSERT(instance);
+    if (!instance)
+        FATAL("m_context");
     SndDecodeTask * task = new SndPluginStreamTask(instance);
     task->m_flags = SND_FLAG_STREAMING;
     return Queue(task, true);
@@ -566,7 +568,8 @@ void SndDecodeTaskSetDoneProc (HDecodeTask handle, FSndDecodeDoneProc proc, void
 }
 
 void SndDecodeFadeOut (SndDeviceSound * sound, unsigned ms, int32_t fromMb) {
-    ASSERT(sound);
+    if (!sound)
+        FATAL("buffer");
     Queue(new SndFadeTask(sound, ms, fromMb), false);
 }
 

@@ -160,6 +160,24 @@ TEST_F(SoundEngine, CacheKeysByNameCaseAndPlacementBits) {
         HandleClose(h);
 }
 
+TEST_F(SoundEngine, TheCacheKeepsItsBoundDroppingTheOldestUnusedEntry) {
+    HSound kept = Play("mono.mp3", SND_TYPE_EFFECT | SND_FLAG_LOOPING);
+    Settle();
+    ASSERT_TRUE(SndIsPlaying(kept));
+    LogQueue * log = LogQueueCreate(0);
+    for (unsigned i = 0; i < SND_MAX_CACHE_ENTRIES + 50; ++i) {
+        std::wstring name = Fixture(("missing" + std::to_string(i) + ".mp3").c_str());
+        HandleClose(SndPlay(name.c_str(), SND_TYPE_EFFECT));
+        ASSERT_LE(ISndCacheGetEntryCount(), SND_MAX_CACHE_ENTRIES) << i;
+    }
+    LogQueueDestroy(log);
+    EXPECT_EQ(ISndCacheGetEntryCount(), SND_MAX_CACHE_ENTRIES);
+    // The entry in use stays, and its sound plays on.
+    Settle();
+    EXPECT_TRUE(SndIsPlaying(kept));
+    HandleClose(kept);
+}
+
 TEST_F(SoundEngine, SingleSoundIsNotStartedTwice) {
     std::wstring name = Fixture("mono.mp3");
     HSound a = SndPlay(name.c_str(), SND_TYPE_EFFECT | SND_FLAG_SINGLE);
@@ -433,6 +451,11 @@ TEST(SndDecode, WholeUpTo262144BytesStreamedAbove) {
     EXPECT_FALSE(SndDecodeShouldStream(trimmed.data(), 262145, SND_FLAG_LOOP_COUNT));
 }
 
+TEST(SndDecode, CallerErrorsAreReportedByName) {
+    EXPECT_EQ(AssertionOf([] { SndDecodeFadeOut(nullptr, 100, 0); }), "buffer");
+    EXPECT_EQ(AssertionOf([] { (void)SndDecodeTaskCreatePlugin(0); }), "m_context");
+}
+
 TEST_F(SoundEngine, StreamPlaysToTheEndOfItsDataAndStops) {
     HSound sound = Play("long.mp3", SND_TYPE_MUSIC);
     ASSERT_TRUE(SndIsPlaying(sound));
@@ -594,6 +617,9 @@ TEST(SndFilter, LevelRampsClampsAndLeadsBy200Windows) {
     EXPECT_FLOAT_EQ(level, 0.4f);
     SndFilterRelease(filter);
     EXPECT_EQ(AssertionOf([] { SndFilterCreate(1); }), "0");
+    SndFilter * unstarted = SndFilterCreate(0);
+    EXPECT_EQ(AssertionOf([&] { SndFilterStart(unstarted, nullptr, 1); }), "wfx");
+    SndFilterRelease(unstarted);
 }
 
 TEST(SndFilter, LoudDataRampsUpByTheVelocityLimit) {

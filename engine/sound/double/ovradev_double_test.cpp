@@ -194,6 +194,8 @@ TEST_F(OvraDeviceTest, ModeWordsAndTheZeroBufferLimit) {
     }
     EXPECT_TRUE(Create(0, 1411200));
     EXPECT_EQ(AssertionOf([&] { Create(0, 1411201); }), "arrsize(buffer) >= bytes");
+    EXPECT_EQ(AssertionOf([&] { m_device->AddRefSound(nullptr); }), "ovrasound");
+    EXPECT_EQ(AssertionOf([&] { m_device->ReleaseSound(nullptr); }), "ovrasound");
 }
 
 TEST_F(OvraDeviceTest, ASoundWithoutAChannelIsSilentAndIgnoresChannelCalls) {

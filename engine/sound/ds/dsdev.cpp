@@ -245,7 +245,8 @@ void WriteReport () {
 class DsDevice final : public SndDevice {
 public:
     int AddRefSound (SndDeviceSound * sound) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         return (int)Buf(sound)->AddRef();
     }
 
@@ -335,7 +336,8 @@ public:
     }
 
     SndDeviceSound * DuplicateSound (SndDeviceSound * sound) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         IDirectSoundBuffer8 * source = Buf(sound);
         DSBCAPS caps{};
         caps.dwSize = sizeof(DSBCAPS);
@@ -403,7 +405,8 @@ public:
     unsigned GetHardware3dChannels () override { return s_voices3d; }
 
     bool GetPlayPosition (SndDeviceSound * sound, unsigned * position) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         DWORD play = 0, write = 0;
         if (FAILED(Buf(sound)->GetCurrentPosition(&play, &write)))
             return false;
@@ -536,7 +539,8 @@ public:
     }
 
     bool LockSound (SndDeviceSound * sound, unsigned offset, unsigned bytes, void ** part1, unsigned * len1, void ** part2, unsigned * len2) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         DWORD l1 = 0, l2 = 0;
         void * p2 = nullptr;
         HRESULT hr = Buf(sound)->Lock(offset, bytes, part1, &l1, &p2, &l2, 0);
@@ -555,7 +559,8 @@ public:
     }
 
     int PlaySound (const SndInfo & info, const SndWaveFormat & format, SndDeviceSound * sound) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         IDirectSoundBuffer8 * buffer = Buf(sound);
         SetVolume(sound, info.outVolume);
         if (info.flags & SND_FLAG_PAN)
@@ -579,7 +584,8 @@ public:
     }
 
     bool IsPlaying (SndDeviceSound * sound) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         DWORD status = 0;
         HRESULT hr = Buf(sound)->GetStatus(&status);
         if (hr == ZQ_DSERR_NODRIVER) {
@@ -590,7 +596,8 @@ public:
     }
 
     int ReleaseSound (SndDeviceSound * sound) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         DSBCAPS caps{};
         caps.dwSize = sizeof(DSBCAPS);
         Buf(sound)->GetCaps(&caps);
@@ -616,14 +623,16 @@ public:
     void ClearFailure () override { s_failed = false; }
 
     int StopLooping (SndDeviceSound * sound) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         return (int)Buf(sound)->Play(0, 0, 0);
     }
 
     void Update () override {}
 
     int SetFrequency (SndDeviceSound * sound, unsigned samplesPerSec) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         return (int)Buf(sound)->SetFrequency(samplesPerSec);
     }
 
@@ -670,12 +679,14 @@ public:
     }
 
     int SetPan (SndDeviceSound * sound, float pan) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         return (int)Buf(sound)->SetPan((LONG)(pan * 10000.0f));
     }
 
     void SetPosition (SndDeviceSound * sound, const SndVector & position) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         if (!s_listener)
             return;
         IDirectSound3DBuffer * buffer3d = nullptr;
@@ -708,14 +719,16 @@ public:
     }
 
     int SetVolume (SndDeviceSound * sound, int32_t millibels) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         if (millibels > DSBVOLUME_MAX)
             ErrAssertFailed("volume <= DSBVOLUME_MAX", __FILE__, __LINE__);
         return (int)Buf(sound)->SetVolume(std::max<LONG>(millibels, DSBVOLUME_MIN));
     }
 
     int UnlockSound (SndDeviceSound * sound, void * part1, unsigned len1, void * part2, unsigned len2) override {
-        ASSERT(sound && "dsb");
+        if (!sound)
+            FATAL("dsb");
         return (int)Buf(sound)->Unlock(part1, len1, part2, len2);
     }
 };

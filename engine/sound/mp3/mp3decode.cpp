@@ -702,9 +702,9 @@ void FilterBank (Mp3Stream * mp, int gr, int ch, int limit, Mp3Granule & g) {
                 overlap[i] = 0.0f;
             }
         } else if (isShort && !(mixed && sbIndex < 2)) {
-            s_mp3Kernels.imdctShort(lines, sbIndex, out, overlap);
+            Mp3ImdctShort(lines, sbIndex, out, overlap);
         } else {
-            s_mp3Kernels.imdctLong(lines, sbIndex, out, overlap, s_imdctWindow[mixed ? 0 : type]);
+            Mp3ImdctLong(lines, sbIndex, out, overlap, s_imdctWindow[mixed ? 0 : type]);
         }
     }
 }
@@ -718,8 +718,8 @@ void Synthesize (Mp3Stream * mp, int ch, const float * samples) {
         int half = mp->m_ringHalf[ch];
         float * thisHalf = ring + half * 17 * 16;
         float * otherHalf = ring + (1 - half) * 17 * 16;
-        s_mp3Kernels.synthMatrix(samples, s_mp3MatrixConstants, slot, thisHalf + position, otherHalf + position);
-        s_mp3Kernels.synthWindow(thisHalf, s_mp3SynthWindow, position, pcm + slot * 32 * channels, 2 * channels, half);
+        Mp3SynthMatrix(samples, s_mp3MatrixConstants, slot, thisHalf + position, otherHalf + position);
+        Mp3SynthWindow(thisHalf, s_mp3SynthWindow, position, pcm + slot * 32 * channels, 2 * channels, half);
         mp->m_ringPos[ch] = (position + 15) & 15;
         mp->m_ringHalf[ch] = half ^ 1;
     }

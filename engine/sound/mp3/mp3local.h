@@ -65,6 +65,23 @@ void Mp3ChooseKernels (unsigned features);
 Mp3Variant Mp3KernelVariant (Mp3Kernel kernel);
 
 extern Mp3Kernels s_mp3Kernels;
+
+// The four operations, through the variants chosen at start-up.
+inline void Mp3ImdctLong (float * lines, int subband, float * out, float * overlap, const float * window) {
+    s_mp3Kernels.imdctLong(lines, subband, out, overlap, window);
+}
+
+inline void Mp3ImdctShort (float * lines, int subband, float * out, float * overlap) {
+    s_mp3Kernels.imdctShort(lines, subband, out, overlap);
+}
+
+inline void Mp3SynthMatrix (const float * samples, const float * constants, int slot, float * thisColumn, float * otherColumn) {
+    s_mp3Kernels.synthMatrix(samples, constants, slot, thisColumn, otherColumn);
+}
+
+inline void Mp3SynthWindow (const float * half, const float * window, int position, int16_t * out, int stride, int parity) {
+    s_mp3Kernels.synthWindow(half, window, position, out, stride, parity);
+}
 extern float * s_mp3SynthWindow; // 17 rows x 32 floats, 16-byte aligned
 extern float s_mp3MatrixConstants[32];
 
