@@ -29,6 +29,13 @@ int32_t UiNameCreatorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             FrameSetRect(FrameGetChild(hdr.frameId, UI_NAME_CHILD_EDIT), { 0, 0 }, { layout->width, layout->height });
             break;
         }
+        case FRAME_MSG_MEASURE: {
+            // As high as its edit box.
+            const auto & m = *static_cast<const FrameMsgMeasure *>(msg);
+            if (m.size)
+                FrameMeasure(m.size, FrameGetChild(hdr.frameId, UI_NAME_CHILD_EDIT), { m.width, m.height });
+            break;
+        }
         case FRAME_MSG_FOCUS:
             if (msg)
                 FrameSetFocus(FrameGetChild(hdr.frameId, UI_NAME_CHILD_EDIT));
