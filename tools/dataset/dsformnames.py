@@ -31,8 +31,8 @@ SOURCE_DIRS = ("zq", "engine", "net")
 
 WIDE_RE = re.compile(r'L"((?:[^"\\]|\\.)*)"')
 APPLY_RE = re.compile(r"\bFrameApplyForm\s*\(\s*[^,;]*,\s*L\"((?:[^\"\\]|\\.)*)\"\s*\)")
-FORM_FUNCTION_RE = re.compile(r"\b(\w*Form\w*)\s*\([^;{}()]*\)\s*(?:const\s*)?(?:override\s*)?\{")
-FORM_VARIABLE_RE = re.compile(r"\b(\w*[fF]orm\w*)\s*=\s*([^;{}]*);")
+FORM_FUNCTION_RE = re.compile(r"\b(\w*Form(?!at)\w*)\s*\([^;{}()]*\)\s*(?:const\s*)?(?:override\s*)?\{")
+FORM_VARIABLE_RE = re.compile(r"\b(\w*[fF]orm(?!at)\w*)\s*=\s*([^;{}]*);")
 REGISTER_RE = re.compile(r"\b\w*RegisterForm\s*\(\s*[^,;]*,\s*([^,;()]+)\s*,")
 STRUCT_RE = re.compile(r"\bstruct\s+(\w+)\s*\{([^{}]*)\}\s*;")
 TABLE_RE = re.compile(r"\b(?:static\s+)?(?:constexpr\s+|const\s+)+(\w+)\s+(\w+)\s*\[[^\]]*\]\s*=\s*\{")
@@ -40,11 +40,17 @@ FORM_FIELD_RE = re.compile(r"^\s*const\s+wchar_t\s*\*\s*(\w+)\s*$")
 INCLUDE_RE = re.compile(r'#include\s+"tools/dataset/(dsforms\w*\.inc)"')
 SECTION_RE = re.compile(r'^\s*"\[([^\]\r\n]+)\]\\r\\n"', re.M)
 NOT_FORM_FUNCTIONS = ("if", "for", "while", "switch", "catch", "return")
+# A form's name is a word or words joined by hyphens (CharCreate-StateName);
+# the engine's own form loader names none.
+FORM_NAME_RE = re.compile(r"^[A-Za-z][A-Za-z0-9]*(?:-[A-Za-z0-9]+)*$")
+SKIP_DIRS = ("engine/frame",)
 
 
 def source_files(root):
     for top in SOURCE_DIRS:
         for folder, dirs, files in os.walk(os.path.join(root, top)):
+            if os.path.relpath(folder, root).replace(os.sep, "/").startswith(SKIP_DIRS):
+                continue
             dirs[:] = [d for d in dirs if d not in ("test", "tests", "bench", "tools", "standin")]
             for f in files:
                 if (f.endswith(".cpp") or f.endswith(".h")) and not f.endswith("_test.cpp") and "double" not in f:
@@ -165,7 +171,7 @@ def scan(root):
         registered |= own
         for name in names:
             asked.setdefault(name, []).append(os.path.relpath(path, root).replace(os.sep, "/"))
-    return {n: w for n, w in asked.items() if n and n not in registered}
+    return {n: w for n, w in asked.items() if FORM_NAME_RE.match(n) and n not in registered}
 
 
 def read_forms(root):

@@ -454,9 +454,8 @@ TEST_F(Creation, GameFrameStartsCreationWhenTheServerAsks) {
 }
 
 // The PvP/PvE page's choice asks for a game server without a character;
-// an accepted character goes to the mission client and, as the game view
-// is not part of the program, the creation screens give way to the
-// selection.
+// an accepted character goes to the mission client and enters the world
+// on its map: the creation screens give way to the loading screen.
 TEST_F(Creation, TheChoiceAsksForAServerAndAnAcceptedCharacterEndsCreation) {
     In([] {
         const FrameId game = UiGetGameFrame();
