@@ -1361,7 +1361,8 @@ TEST_F(Interface, EditAccountOpensTheWizard) {
         // Once only.
         FrameNotifyParent(scene, UI_PREGAME_NOTIFY_EDIT_ACCOUNT, 0, nullptr);
         EXPECT_EQ(FrameGetChild(game, UI_GAME_CHILD_ACCOUNT), wizard);
-        FrameNotifyParent(wizard, ACT_EDIT_NOTIFY_CLOSE, 0, nullptr);
+        // Its Back button closes it.
+        FrameNotifyParent(FrameGetChild(wizard, ACT_EDIT_CHILD_BACK), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
         EXPECT_FALSE(FrameGetChild(game, UI_GAME_CHILD_ACCOUNT));
         FrameDestroy(scene);
     });
