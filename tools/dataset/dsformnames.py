@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The form names the program's code asks for, and the data set's forms.
 
-    dsformnames.py [--check | --list] [ROOT]
+    dsformnames.py [--check | --all | --list] [ROOT]
 
 Scans the program's sources under ROOT (the tree's top; default the tree
 this script is in), leaving out tests, benchmarks and tools, for the names
@@ -19,8 +19,9 @@ need no form in the data set.
 
 --check (the default) exits 1, naming each, when a name has no [Name]
 section in the data set's form file (the dsforms*.inc files that
-tools/dataset/dsui.cpp includes); --list prints each name with where it
-was found.
+tools/dataset/dsui.cpp includes) and is not in AWAITED, or when a name of
+AWAITED has its form or is no longer asked for (the list only shrinks);
+--list prints each name with where it was found.
 """
 import os
 import re
@@ -44,6 +45,45 @@ NOT_FORM_FUNCTIONS = ("if", "for", "while", "switch", "catch", "return")
 # the engine's own form loader names none.
 FORM_NAME_RE = re.compile(r"^[A-Za-z][A-Za-z0-9]*(?:-[A-Za-z0-9]+)*$")
 SKIP_DIRS = ("engine/frame",)
+# The game view's windows whose forms the data set does not hold yet: a
+# form the view applies to itself replaces the HUD's (GmView-Trade,
+# GmView-Vendor), so each comes with its window's own layout.
+AWAITED = (
+    "GmChat",
+    "GmCtlSkList-Description-NoTag",
+    "GmCtlSkList-Description-Tag",
+    "GmGoldEdit",
+    "GmGoldSplit",
+    "GmItemSplit",
+    "GmMapInfo",
+    "GmMapInfo-GuildHall",
+    "GmMapInfo-UsingPortList",
+    "GmView-Dye",
+    "GmView-Hair",
+    "GmView-Popup",
+    "GmView-StylistOptions",
+    "GmView-Trade",
+    "GmView-Trade-Prompt",
+    "GmView-Vendor",
+    "GmView-Vendor-Big",
+    "GuildAlliance",
+    "Inventory-Aux",
+    "Inventory-EquipSet",
+    "PtRedirect",
+    "ScoreChart",
+    "Store-Checkout",
+    "Store-CreateNew",
+    "Store-Link",
+    "Store-PhonePay",
+    "VnCustomize",
+    "VnCustomize-Item",
+    "VnCustomize-Item-Detail",
+    "VnGuildTabard-Empty",
+    "VnGuildTabard-Full",
+    "VnGuildTabardColor",
+    "VnGuildTabardEmblem",
+    "VnGuldTabardPattern",
+)
 
 
 def source_files(root):
@@ -197,11 +237,15 @@ def main(argv):
             print(name, " ".join(sorted(set(asked[name]))))
         return 0
     forms = read_forms(root)
-    missing = sorted(n for n in asked if n not in forms)
+    awaited = set(AWAITED) if mode != "--all" else set()
+    missing = sorted(n for n in asked if n not in forms and n not in awaited)
+    stale = sorted(n for n in awaited if n in forms or n not in asked)
     for name in missing:
         print("dsformnames: form \"%s\" (%s) is not in the data set's form file" % (name, ", ".join(sorted(set(asked[name])))))
-    print("dsformnames: %d form names asked for, %d forms, %d missing" % (len(asked), len(forms), len(missing)))
-    return 1 if missing else 0
+    for name in stale:
+        print("dsformnames: form \"%s\" is awaited but %s: take it off AWAITED" % (name, "the data set holds it" if name in forms else "no code asks for it"))
+    print("dsformnames: %d form names asked for, %d forms, %d missing, %d awaited" % (len(asked), len(forms), len(missing), len(awaited)))
+    return 1 if missing or stale else 0
 
 
 if __name__ == "__main__":
