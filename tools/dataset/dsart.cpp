@@ -868,8 +868,23 @@ uint32_t CameraHelpTexel (unsigned x, unsigned y) {
     return CLEAR;
 }
 
+// The selection box round a chosen cell or card: its top half the band
+// that runs round the box (even along u, so that it looks the same as it
+// runs), its bottom half the still edge, gold at the box's outer side
+// fading inward.
+uint32_t AnimSelectionTexel (unsigned x, unsigned y) {
+    (void)x;
+    if (y < 16)
+        return y >= 5 && y < 11 ? 0xC0FFE8A0 : CLEAR;
+    const unsigned depth = y - 16;
+    if (depth < 3)
+        return GOLD;
+    return depth < 8 ? (uint32_t)((8 - depth) * 0x20) << 24 | (GOLD & 0xFFFFFF) : CLEAR;
+}
+
 // The creation pickers' and the store's pictures.
 const Drawn s_pageDrawn[] = {
+    { UI_ART_ANIM_SELECTION, 128, 32, AnimSelectionTexel },
     { 0x23495, 64, 64, StateMarksTexel },
     { 0x28248, 64, 64, StateHighlightTexel },
     { 0x2AC10, 64, 128, CameraHelpTexel },
