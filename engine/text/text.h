@@ -85,6 +85,12 @@ void TextSetDownloadFunc (FTextDownloadProc downloadFunc, unsigned stringsPerFil
 // File i of the language holds strings [i * stringsPerFile, (i + 1) *
 // stringsPerFile); paths are names or id paths.
 void TextSetLanguageFiles (unsigned language, unsigned fileCount, const wchar_t * const paths[]);
+// The string file of that archive id cannot be had (the file server does
+// not hold it): the texts waiting for it get the empty text now, not after
+// the file's wait, and a language other than the current one counts from
+// then on as one without string files (refused by TextSetLanguage, its
+// texts read in English). An id of no string file is ignored.
+void TextSetFileUnavailable (FileId fileId);
 void TextSetStringCount (unsigned count, const uint32_t securityBits[]);
 // Refuses (false, nothing changed) a language from LANGUAGES up, and one
 // without string files once any language has them.

@@ -278,6 +278,32 @@ void CStringCache::Store(unsigned language, uint32_t stringId, const StringHeade
 
 // Every waiter of the file's strings is served: with its string, or with
 // the empty text when the file could not give it (then the entry goes).
+void CStringCache::FileUnavailable(FileId fileId, unsigned currentLanguage) {
+    if (!fileId)
+        return;
+    for (unsigned language = 0; language < LANGUAGES; ++language) {
+        for (StringFile * file : m_fileArray[language]) {
+            unsigned stream;
+            if (ExtractArchiveFileId(file->path, &stream) != fileId)
+                continue;
+            // The current language keeps its other files; another language
+            // is one without strings from now on, read in English.
+            if (language != currentLanguage && !m_unavailable[language]) {
+                m_unavailable[language] = true;
+                LogMsg(1, "Text: a string file of language %u cannot be had: the language has no strings", language);
+            }
+            if (file->loadingLink.IsLinked()) {
+                if (file->file)
+                    HandleClose(file->file);
+                file->file = nullptr;
+                file->elapsed = 0;
+                file->loadingLink.LinkUnlink();
+                ServeRange(file);
+            }
+        }
+    }
+}
+
 void CStringCache::ServeRange(StringFile * file) {
     for (uint32_t id = file->firstId; id < file->endId; ++id) {
         StringEntry * entry = Find(file->language, id);

@@ -387,6 +387,11 @@ void TextSetStringCount (unsigned count, const uint32_t securityBits[]) {
     context->securityBits = securityBits;
 }
 
+void TextSetFileUnavailable (FileId fileId) {
+    TextContext * context = TextGetContext();
+    context->cache.FileUnavailable(fileId, context->language);
+}
+
 bool TextSetLanguage (unsigned language) {
     TextContext * context = TextGetContext();
     if (language >= LANGUAGES || (context->cache.HasAnyFiles() && !context->cache.HasFiles(language))) {

@@ -288,6 +288,41 @@ TEST_F(TextDecodeTest, AFileThatNeverArrivesIsAskedForOnceAndAnsweredEmpty) {
     EXPECT_EQ(s_downloads.size(), 1u);
 }
 
+// A string file the server does not hold answers its waiters at once; its
+// language, unless it is the current one, is then one without strings:
+// refused, and its texts read in English.
+TEST_F(TextDecodeTest, AFileThatCannotBeHadAnswersAtOnceAndItsLanguageHasNoStrings) {
+    SetFiles(0, 8, { { TextTestPlain(L"zero"), TextTestPlain(L"one") } });
+    s_downloads.clear();
+    TextSetDownloadFunc(DownloadCounter, 8);
+    wchar_t german[FILE_ID_PATH_CHARS], french[FILE_ID_PATH_CHARS];
+    FileMakeIdPath(0x1234, german);
+    FileMakeIdPath(0x2345, french);
+    const wchar_t * germanPaths[] = { german };
+    const wchar_t * frenchPaths[] = { french };
+    TextSetLanguageFiles(3, 1, germanPaths);
+    TextSetLanguageFiles(2, 1, frenchPaths);
+    // The current language's file: its waiter is answered, the language kept.
+    ASSERT_TRUE(TextSetLanguage(3));
+    Result result;
+    TextDecode(TextEncode(1), OnResult, reinterpret_cast<uintptr_t>(&result));
+    TextUpdate(10);
+    EXPECT_EQ(result.calls, 0u);
+    TextSetFileUnavailable(0x9999); // no string file: nothing
+    EXPECT_EQ(result.calls, 0u);
+    TextSetFileUnavailable(0x1234);
+    EXPECT_EQ(result.calls, 1u);
+    EXPECT_EQ(result.text, L"");
+    EXPECT_TRUE(TextSetLanguage(3));
+    // Another language: refused from then on, and read in English.
+    ASSERT_TRUE(TextSetLanguage(0));
+    TextSetFileUnavailable(0x2345);
+    EXPECT_FALSE(TextSetLanguage(2));
+    EXPECT_EQ(TextGetLanguage(), 0u);
+    EXPECT_EQ(Decode(TextEncode(1)), L"one");
+    EXPECT_EQ(ITextActiveRequests(), 0u);
+}
+
 TEST_F(TextDecodeTest, FilesStillMissingArePolledOnAThrottle) {
     TextSetDownloadFunc(nullptr, 2);
     const std::wstring path = m_dir.Path(L"never.dat");

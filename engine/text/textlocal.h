@@ -136,10 +136,13 @@ public:
     CStringCache & operator= (const CStringCache &) = delete;
 
     void SetLanguageFiles (unsigned language, unsigned fileCount, const wchar_t * const paths[]);
-    bool HasFiles (unsigned language) const { return language < LANGUAGES && m_fileArray[language].Count(); }
+    bool HasFiles (unsigned language) const { return language < LANGUAGES && m_fileArray[language].Count() && !m_unavailable[language]; }
     bool HasAnyFiles () const;
     void Request (unsigned language, uint32_t stringId, TextDecodeRequest * request);
     void Update (unsigned elapsedMs);
+    // The string file of that archive id cannot be had: see
+    // TextSetFileUnavailable.
+    void FileUnavailable (FileId fileId, unsigned currentLanguage);
     unsigned EntryCount () const;
     StringEntry * Find (unsigned language, uint32_t stringId) const;
 
@@ -154,6 +157,9 @@ private:
     void Store (unsigned language, uint32_t stringId, const StringHeader * record);
     void ServeRange (StringFile * file);
 
+    // Languages one of whose string files cannot be had: they count as
+    // languages without strings.
+    bool m_unavailable[LANGUAGES] = {};
     // The ids whose missing text was logged, (language << 32) | id; at
     // most TEXT_MISSING_NOTED_MAX, then one line says no more are named.
     std::unordered_set<uint64_t> m_missingNoted;

@@ -820,8 +820,74 @@ uint32_t PickLabelTexel (unsigned x, unsigned y) {
     return y < 50 ? 0x80252E42u : CLEAR;
 }
 
+// The creation state bar's marks, four 32 x 32 cells of a 64 x 64 picture
+// (left to right, top to bottom): the dot a state shows and, over a
+// passed state's dot, a gold ring; the other two cells the dot lit.
+uint32_t StateMarksTexel (unsigned x, unsigned y) {
+    const unsigned cell = (y / 32) * 2 + x / 32;
+    const float d = std::hypot((float)(x % 32) + 0.5f - 16, (float)(y % 32) + 0.5f - 16);
+    if (cell == 1)
+        return d >= 7 && d < 10 ? GOLD : CLEAR;
+    if (d < 5)
+        return cell == 2 ? EDGE_LIGHT : 0xFFFFFFFF;
+    return d < 6 ? 0x80B8C6E4u : CLEAR;
+}
+// The current state's band under its label: a rounded end at the left
+// (the right end is the same half mirrored), a gold edge round a dark
+// blue middle.
+uint32_t StateHighlightTexel (unsigned x, unsigned y) {
+    const float fx = (float)x + 0.5f, fy = (float)y + 0.5f, r = 24;
+    const float d = fx < 32 ? std::hypot(32 - fx, fy - 32) : std::fabs(fy - 32);
+    if (d > r)
+        return CLEAR;
+    return d > r - 3 ? GOLD : 0xE0202C48;
+}
+// The camera's help: a mouse, its left button lit, between two arrows
+// that say it turns the character.
+uint32_t CameraHelpTexel (unsigned x, unsigned y) {
+    const float fx = (float)x + 0.5f, fy = (float)y + 0.5f;
+    // The mouse: a rounded body 28 wide from y 40 to 100.
+    const bool body = fx >= 18 && fx < 46 && fy >= 40 && fy < 100 && std::hypot(std::max(std::fabs(fx - 32) - 8, 0.0f), std::max(std::max(52 - fy, fy - 88), 0.0f)) < 6;
+    if (body) {
+        const bool edge = fx < 20 || fx >= 44 || fy < 42 || fy >= 98;
+        if (edge)
+            return EDGE_LIGHT;
+        if (fy < 62 && fx < 31)
+            return GOLD;
+        if (fy >= 61 && fy < 63)
+            return EDGE_LIGHT;
+        return fx >= 31 && fx < 33 && fy < 62 ? EDGE_LIGHT : 0xFF2A3450;
+    }
+    // The arrows at both sides, at the height of the buttons.
+    const float ay = 52;
+    if (std::fabs(fy - ay) < 2 && ((fx >= 4 && fx < 14) || (fx >= 50 && fx < 60)))
+        return GOLD;
+    // Their heads point outward, as the character turns.
+    if ((fx >= 2 && fx < 9 && std::fabs(fy - ay) < (fx - 2) * 1.2f) || (fx >= 55 && fx < 62 && std::fabs(fy - ay) < (62 - fx) * 1.2f))
+        return GOLD;
+    return CLEAR;
+}
+
+// The selection box round a chosen cell or card: its top half the band
+// that runs round the box (even along u, so that it looks the same as it
+// runs), its bottom half the still edge, gold at the box's outer side
+// fading inward.
+uint32_t AnimSelectionTexel (unsigned x, unsigned y) {
+    (void)x;
+    if (y < 16)
+        return y >= 5 && y < 11 ? 0xC0FFE8A0 : CLEAR;
+    const unsigned depth = y - 16;
+    if (depth < 3)
+        return GOLD;
+    return depth < 8 ? (uint32_t)((8 - depth) * 0x20) << 24 | (GOLD & 0xFFFFFF) : CLEAR;
+}
+
 // The creation pickers' and the store's pictures.
 const Drawn s_pageDrawn[] = {
+    { UI_ART_ANIM_SELECTION, 128, 32, AnimSelectionTexel },
+    { 0x23495, 64, 64, StateMarksTexel },
+    { 0x28248, 64, 64, StateHighlightTexel },
+    { 0x2AC10, 64, 128, CameraHelpTexel },
     { 0x28253, 64, 64, PickCellTexel },
     { 0x28255, 128, 128, PickBackgroundTexel },
     { 0x28257, 256, 64, PickLabelTexel },

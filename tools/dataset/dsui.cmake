@@ -9,6 +9,10 @@ find_package(Python3 COMPONENTS Interpreter REQUIRED)
 add_test(NAME dataset_texts COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dstextids.py --check ${CMAKE_SOURCE_DIR})
 # The scan itself on a small made-up tree.
 add_test(NAME dataset_textids_scan COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dstextids_test.py)
+# Every form the program's code asks for by name is in the data set's form
+# file; and the scan on a small made-up tree.
+add_test(NAME dataset_forms COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dsformnames.py --check ${CMAKE_SOURCE_DIR})
+add_test(NAME dataset_formnames_scan COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dsformnames_test.py)
 
 # The interface's art that the program loads by fixed ids.
 add_executable(dataset_ui_test ${CMAKE_CURRENT_SOURCE_DIR}/dsart_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsart.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsartitems.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsartbook.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dsarthud.cpp)

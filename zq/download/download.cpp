@@ -45,6 +45,7 @@ struct Downloader {
     std::vector<IdleProc> idle;
     bool cinematic = false;
     bool (*loadingQuery)() = nullptr;
+    FDownloadFailedProc failed = nullptr; // interactive context
     // The tracker.
     bool tracking = false;
     uint32_t tracked = 0;
@@ -145,6 +146,8 @@ void OnDone (void *, uint32_t fileId, bool ok, const void * data, unsigned bytes
         return;
     }
     LogMsg(2, "Download: file %08x failed", fileId);
+    if (d.failed)
+        d.failed(fileId);
 }
 
 // A file its reader refused (and the archive no longer holds) is asked for
@@ -320,13 +323,14 @@ void DownloadPoll () {
         FileCliDestroy(d.client);
         d.client = nullptr;
     }
-    std::vector<Wanted> next;
+    std::vector<Wanted> next, failed;
     {
         CCritSectLock lock(&d.lock);
         if (!d.haveServer) {
             // Without a file server nothing arrives.
             for (const Wanted & w : d.queue)
                 LogMsg(2, "Download: file %08x failed: no file server", w.fileId);
+            failed.assign(d.queue.begin(), d.queue.end());
             d.queue.clear();
         }
         while (!d.queue.empty() && d.inFlight.size() + next.size() < FILE_CLI_MAX_PENDING) {
@@ -339,6 +343,10 @@ void DownloadPoll () {
                 next.push_back(w);
         }
     }
+    // Told outside the lock: the one told may ask for files again.
+    for (const Wanted & w : failed)
+        if (d.failed)
+            d.failed(w.fileId);
     if (!next.empty() && !d.client) {
         d.client = FileCliCreate(OnDone, OnEnded, nullptr);
         if (d.client)
@@ -356,6 +364,10 @@ void DownloadPoll () {
     if (d.client && !next.empty())
         MsgConnFlush(FileCliConn(d.client));
     RunIdle(d);
+}
+
+void DownloadSetFailedProc (FDownloadFailedProc proc) {
+    D().failed = proc;
 }
 
 // Any transfer counts: the indicator starts its tracker on seeing one.

@@ -47,6 +47,11 @@ void DownloadShutdown ();
 void DownloadSetLoadingScreenQuery (bool (*query)());
 
 void DownloadRequest (unsigned count, const uint32_t fileIds[], unsigned flags);
+// Told, on the interactive context, of each file the downloader gives up
+// on: the server does not hold it, it came damaged, its tries' connections
+// all ended, or there is no file server. Null: no one is told.
+using FDownloadFailedProc = void (*)(uint32_t fileId);
+void DownloadSetFailedProc (FDownloadFailedProc proc);
 void DownloadWhenIdle (void (*proc)(), unsigned flag);
 void DownloadCancelWhenIdle (void (*proc)());
 void DownloadCancelAll ();

@@ -216,6 +216,32 @@ TEST_F(Downloads, HighPriorityFirstAndNoServerFails) {
     EXPECT_TRUE(s_ran) << "nothing waits";
 }
 
+// A file the server does not hold, and one asked for with no file server,
+// are told to the failure procedure, once each; a file that came is not.
+std::vector<uint32_t> & FailedFiles () {
+    static std::vector<uint32_t> s_failed;
+    return s_failed;
+}
+TEST_F(Downloads, FilesGivenUpOnAreTold) {
+    FailedFiles().clear();
+    Serve(0x6101, Bytes(50, 1));
+    In(m_context, [] {
+        DownloadSetFailedProc([] (uint32_t fileId) { FailedFiles().push_back(fileId); });
+        const uint32_t ids[] = { 0x6101, 0x6102 };
+        DownloadRequest(2, ids, 0);
+    });
+    ASSERT_TRUE(Pump([&] { return Has(0x6101) && !FailedFiles().empty(); }));
+    EXPECT_EQ(FailedFiles(), std::vector<uint32_t>{ 0x6102 });
+    In(m_context, [] {
+        DownloadStartup(nullptr);
+        const uint32_t id = 0x6103;
+        DownloadRequest(1, &id, 0);
+        DownloadPoll();
+    });
+    EXPECT_EQ(FailedFiles(), (std::vector<uint32_t>{ 0x6102, 0x6103 }));
+    In(m_context, [] { DownloadSetFailedProc(nullptr); });
+}
+
 // A transfer that stalls (the header came, no piece follows) is closed
 // after DOWNLOAD_STALL_MS and its file asked for again, at most
 // DOWNLOAD_MAX_TRIES times in all.

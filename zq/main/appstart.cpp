@@ -211,6 +211,9 @@ const uint32_t s_securityBits[(APP_STRING_COUNT + 31) / 32] = {};
 void RegisterStrings () {
     TextSetStringCount(APP_STRING_COUNT, s_securityBits);
     TextSetDownloadFunc(UiTextDownloadFile, APP_STRINGS_PER_FILE);
+    // A string file the file server does not hold ends its texts' wait at
+    // once, and its language is one without strings.
+    DownloadSetFailedProc(TextSetFileUnavailable);
     wchar_t paths[APP_STRING_FILES][FILE_ID_PATH_CHARS];
     const wchar_t * pointers[APP_STRING_FILES];
     for (unsigned language : APP_STRING_LANGUAGES) {

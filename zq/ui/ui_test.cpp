@@ -1361,7 +1361,8 @@ TEST_F(Interface, EditAccountOpensTheWizard) {
         // Once only.
         FrameNotifyParent(scene, UI_PREGAME_NOTIFY_EDIT_ACCOUNT, 0, nullptr);
         EXPECT_EQ(FrameGetChild(game, UI_GAME_CHILD_ACCOUNT), wizard);
-        FrameNotifyParent(wizard, ACT_EDIT_NOTIFY_CLOSE, 0, nullptr);
+        // Its Back button closes it.
+        FrameNotifyParent(FrameGetChild(wizard, ACT_EDIT_CHILD_BACK), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
         EXPECT_FALSE(FrameGetChild(game, UI_GAME_CHILD_ACCOUNT));
         FrameDestroy(scene);
     });
@@ -1629,7 +1630,8 @@ void TypeKeys (EventContext * context, const wchar_t text[]) {
 }
 
 // The login screen's Options button opens the dialog over the login
-// dialog, and the button or the options command closes it; a click on a
+// dialog; the dialog is modal there, so a click on the button beside it
+// presses nothing, and the options command closes it. A click on a
 // field afterwards puts the focus there (the field's text selected, as a
 // focused field's is), so that the account name is typed into the account
 // field and the password only ever into the password field.
@@ -1647,7 +1649,7 @@ TEST_F(Interface, AfterTheOptionsTheFocusFollowsTheClick) {
         password = FrameGetChild(FrameGetParent(account), ACT_CTL_CHILD_PASSWORD);
         ASSERT_TRUE(password);
     });
-    const wchar_t * const closedBy[] = { L"the button", L"the command" };
+    const wchar_t * const closedBy[] = { L"a click beside it first", L"the command" };
     for (const wchar_t * how : closedBy) {
         SCOPED_TRACE(testing::Message() << std::string(how, how + StrLen(how)));
         In([&] {
@@ -1657,10 +1659,12 @@ TEST_F(Interface, AfterTheOptionsTheFocusFollowsTheClick) {
             IFrameLayoutPass();
             EXPECT_TRUE(FrameIsVisible(dialog));
             EXPECT_TRUE(FrameGetChild(dialog, DLG_OPTIONS_CHILD_PAGES));
-            if (how == closedBy[0])
+            EXPECT_TRUE(FrameTestStyles(dialog, FRAME_STYLE_MODAL));
+            if (how == closedBy[0]) {
                 ClickAt(m_context, button);
-            else
-                FrameBroadcast(UI_MSG_OPTIONS_TOGGLE, nullptr, nullptr);
+                EXPECT_EQ(FrameGetChild(UiGetRootFrame(), UI_ROOT_CHILD_OPTIONS), dialog) << "the click went to the screen under it";
+            }
+            FrameBroadcast(UI_MSG_OPTIONS_TOGGLE, nullptr, nullptr);
             IFrameLayoutPass();
             EXPECT_FALSE(FrameGetChild(UiGetRootFrame(), UI_ROOT_CHILD_OPTIONS));
             ClickAt(m_context, account);

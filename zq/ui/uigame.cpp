@@ -180,6 +180,8 @@ void EndCreation (GameFrame & game) {
         FrameSendMessage(scene, UI_PREGAME_MSG_BACK, nullptr, nullptr);
 }
 
+void EnterWorld (GameFrame & game, const UiChPlayRecord & play, uint32_t mapId = MISSIONS);
+
 void OnCreationNotify (GameFrame & game, const FrameNotify & n) {
     uint32_t words[2] = { 0, 0 };
     switch (n.notifyId) {
@@ -197,26 +199,31 @@ void OnCreationNotify (GameFrame & game, const FrameNotify & n) {
             // would end them may never have been made.
             EndCreation(game);
             break;
-        case CHAR_CREATE_NOTIFY_ACCEPTED:
+        case CHAR_CREATE_NOTIFY_ACCEPTED: {
+            // The new character is played: its id and name go to the
+            // mission client and it enters the world on its map, through
+            // the authentication server, as Play does.
             game.m_creating = false;
-            if (const auto * accepted = static_cast<const CharCreateAccepted *>(n.param)) {
-                uint8_t key[MISSION_CHARACTER_KEY_BYTES];
-                static_assert(sizeof(key) == sizeof(accepted->id));
-                MemCopy(key, accepted->id, sizeof(key));
-                MissionCliSetCharacterKey(key);
-                MissionCliSetCharacterName(accepted->name);
-                UiPlayedBegin(accepted->name, accepted->summaryBytes, accepted->summary);
-                // The game view is not part of the program: the creation
-                // server's connection ends and the new character waits on
-                // the character selection, where the list shows it.
-                LogMsg(1, L"Interface: the game view is not available for map %u", accepted->mapId);
-            }
+            const auto * accepted = static_cast<const CharCreateAccepted *>(n.param);
             MissionCliCancelConnect();
             if (const FrameId frame = FrameGetChild(game.m_frame, UI_GAME_CHILD_CHAR_CREATE))
                 FrameDestroy(frame);
-            if (const FrameId scene = FrameGetChild(game.m_frame, UI_GAME_CHILD_PREGAME))
-                FrameSendMessage(scene, UI_PREGAME_MSG_BACK, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+            if (!accepted) {
+                LogMsg(1, L"Interface: a created character came without its record; back to the selection");
+                if (const FrameId scene = FrameGetChild(game.m_frame, UI_GAME_CHILD_PREGAME))
+                    FrameSendMessage(scene, UI_PREGAME_MSG_BACK, reinterpret_cast<void *>((uintptr_t)1), nullptr);
+                break;
+            }
+            UiChPlayRecord play = {};
+            static_assert(sizeof(play.id) == sizeof(accepted->id));
+            MemCopy(play.id, accepted->id, sizeof(play.id));
+            StrCopy(play.name, accepted->name, GC_CHARACTER_CHARS);
+            play.summaryBytes = accepted->summaryBytes <= sizeof(play.summary) ? accepted->summaryBytes : 0;
+            MemCopy(play.summary, accepted->summary, play.summaryBytes);
+            play.status = FriendGetStatus();
+            EnterWorld(game, play, accepted->mapId);
             break;
+        }
         default:
             break;
     }
@@ -332,9 +339,10 @@ void ShowFilesProgress (GameFrame & game) {
 }
 
 // Play: the character's key and name to the mission client, the player
-// enters the game, and a game server for the character's map (or the
-// default map) is asked for under the loading screen.
-void EnterWorld (GameFrame & game, const UiChPlayRecord & play) {
+// enters the game, and a game server for the character's map (the
+// summary's, or mapId when one is given; else the default map) is asked
+// for under the loading screen.
+void EnterWorld (GameFrame & game, const UiChPlayRecord & play, uint32_t mapId) {
     // A road already under way ends first, with what it built.
     if (game.m_world != WORLD_NONE) {
         LogMsg(1, L"Interface: Play while on the road into the world; it starts again");
@@ -359,7 +367,8 @@ void EnterWorld (GameFrame & game, const UiChPlayRecord & play) {
     game.m_leaveCode = 0;
     ShowWorldLoading(game);
     const CharSummary * summary = UiPlayedGetSummary();
-    const uint32_t mission = summary ? summary->mapId : MISSIONS;
+    const uint32_t mission = mapId < MISSIONS ? mapId : summary ? summary->mapId
+                                                                : MISSIONS;
     const unsigned gameType = mission < MISSIONS ? MissionCliGetGameType(mission, 0) : GAME_TYPES;
     LogMsg(0, L"Interface: %s enters the world (map %u)", name, mission);
     if (gameType < GAME_TYPES)

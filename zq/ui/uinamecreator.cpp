@@ -1,6 +1,7 @@
 // The name entry control.
 #include "zq/ui/ui.h"
 
+#include "base/rtl/math.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
 #include "net/gamelib/gamelib.h"
@@ -10,6 +11,9 @@ namespace {
 
 // Room for a long typed text; the rules cut a name at 19 characters.
 constexpr unsigned TYPED_CHARS = 40;
+// The height of the interface's edit boxes, as the forms place them: the
+// line with room above and below it inside the box's skin.
+constexpr float EDIT_HEIGHT = 26;
 
 void Typed (FrameId frame, wchar_t text[TYPED_CHARS]) {
     CtlEditGetText(FrameGetChild(frame, UI_NAME_CHILD_EDIT), TYPED_CHARS, text);
@@ -27,6 +31,15 @@ int32_t UiNameCreatorProc (const FrameMsgHdr & hdr, void * msg, void * result) {
         case FRAME_MSG_LAYOUT: {
             const auto * layout = static_cast<const FrameMsgLayout *>(msg);
             FrameSetRect(FrameGetChild(hdr.frameId, UI_NAME_CHILD_EDIT), { 0, 0 }, { layout->width, layout->height });
+            break;
+        }
+        case FRAME_MSG_MEASURE: {
+            // As high as an edit box, or its text if that is higher.
+            const auto & m = *static_cast<const FrameMsgMeasure *>(msg);
+            if (m.size) {
+                FrameMeasure(m.size, FrameGetChild(hdr.frameId, UI_NAME_CHILD_EDIT), { m.width, m.height });
+                m.size->y = MathMax(m.size->y, EDIT_HEIGHT);
+            }
             break;
         }
         case FRAME_MSG_FOCUS:

@@ -33,6 +33,16 @@ void SetHotkeyLabel (FrameId dialog) {
         FrameSetHotkeyText(dialog, TextEncodeFormat(TEXT_LITERAL, TEXT_PARAM_LITERAL_FIRST, name, 0));
 }
 
+// The modal dialog takes the keys: the options command closes it from
+// inside, as the Root frame's does otherwise.
+int32_t ModalCommandProc (const FrameMsgHdr & hdr, void * msg, void * result) {
+    if (hdr.msgId == FRAME_MSG_KEY_DOWN && msg && static_cast<const FrameMsgKey *>(msg)->code == UI_COMMAND_OPTIONS) {
+        (void)UiOptionsToggle(false);
+        return 0;
+    }
+    return FrameDefProc(hdr, msg, result);
+}
+
 } // namespace
 
 FrameId UiOptionsToggle (bool layoutPage) {
@@ -51,8 +61,10 @@ FrameId UiOptionsToggle (bool layoutPage) {
     }
     if (layoutPage && !inGame)
         return 0;
-    const uint32_t style = OPTIONS_STYLE | (!inGame ? DLG_OPTIONS_STYLE_FRONT_END : layoutPage ? DLG_OPTIONS_STYLE_LAYOUT
-                                                                                               : 0);
+    // On the screens before the world the dialog is modal: a click beside
+    // it must not press the screen's buttons under it.
+    const uint32_t style = OPTIONS_STYLE | (!inGame ? DLG_OPTIONS_STYLE_FRONT_END | FRAME_STYLE_MODAL : layoutPage ? DLG_OPTIONS_STYLE_LAYOUT
+                                                                                                                   : 0);
     const FrameId dialog = FrameCreate(root, style, UI_ROOT_CHILD_OPTIONS, DlgOptionsProc, nullptr, L"Options");
     if (!FrameIsValid(dialog))
         return 0;
@@ -67,6 +79,10 @@ FrameId UiOptionsToggle (bool layoutPage) {
     FrameAddClass(dialog, UiCtlDlgProc, UI_OPTIONS_SKIN_PARAM);
     FrameSetTitle(dialog, TextEncode(DLG_OPTIONS_TEXT_TITLE));
     SetHotkeyLabel(dialog);
+    if (!inGame) {
+        FrameAddClass(dialog, ModalCommandProc, 0);
+        FrameAddHotkey(dialog, UI_COMMAND_OPTIONS, FRAME_KEY_ANY_MODIFIERS);
+    }
     FrameApplyForm(dialog, L"UiOptions");
     return dialog;
 }

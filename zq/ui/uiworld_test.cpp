@@ -26,6 +26,7 @@
 #include "zq/net/cli/gclogin.h"
 #include "zq/pref/pref.h"
 #include "zq/ui/char/uichselect.h"
+#include "zq/ui/game/charcreate/charcreate.h"
 #include "zq/ui/game/gmview.h"
 #include "zq/ui/loading/uiloading.h"
 #include "zq/ui/uidistrict.h"
@@ -637,6 +638,31 @@ TEST_F(World, OnlyTheSelectionsOwnPlayEntersTheWorld) {
     const uint32_t first = m_missions[0];
     ASSERT_TRUE(Pump([first] { return InMap(first); }));
     In([&] { FrameDestroy(recorder); });
+}
+
+// A character the creation screens made (the creation frame's
+// notification 8) enters the world on the map the game server gave it, as
+// Play does, and the creation screens go.
+TEST_F(World, ACreatedCharacterEntersItsMap) {
+    In([this] {
+        CharacterInfo info = {};
+        GcGetCharacterByName(L"Aria Windmere", &info);
+        CharCreateAccepted accepted = {};
+        static_assert(sizeof(accepted.id) == sizeof(info.id));
+        MemCopy(accepted.id, info.id, sizeof(accepted.id));
+        StrCopy(accepted.name, info.characterName, CHAR_CREATE_NAME_CHARS);
+        accepted.summaryBytes = info.summaryBytes;
+        MemCopy(accepted.summary, info.summary, info.summaryBytes);
+        accepted.mapId = m_missions[0];
+        const FrameId creation = FrameCreate(UiGetGameFrame(), FRAME_STYLE_FILL_PARENT, UI_GAME_CHILD_CHAR_CREATE, FrameDefProc, nullptr, nullptr);
+        ASSERT_TRUE(creation);
+        FrameNotifyParent(creation, CHAR_CREATE_NOTIFY_ACCEPTED, 0, &accepted);
+        EXPECT_FALSE(Child(UI_GAME_CHILD_CHAR_CREATE));
+        EXPECT_TRUE(UiLoadingIsActive());
+        EXPECT_STREQ(MissionCliGetCharacterName(), L"Aria Windmere");
+    });
+    const uint32_t first = m_missions[0];
+    ASSERT_TRUE(Pump([first] { return InMap(first); }));
 }
 
 } // namespace

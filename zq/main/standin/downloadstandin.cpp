@@ -21,6 +21,8 @@ void DownloadWhenIdle (void (*proc)(), unsigned) {
 }
 void DownloadCancelWhenIdle (void (*)()) {
 }
+void DownloadSetFailedProc (FDownloadFailedProc) {
+}
 void DownloadPoll () {
 }
 void DownloadCancelAll () {

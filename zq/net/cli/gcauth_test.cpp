@@ -956,6 +956,38 @@ TEST_F(GcAuth, AChallengePastTheCardFailsTheLogin) {
     EXPECT_EQ(Login(L"", L""), GC_RESULT_BAD_CREDENTIALS) << "no token was kept";
 }
 
+// A character's looks in the accounts file come in its summary's
+// appearance; a word of no look refuses the file.
+TEST_F(GcAuth, ACharactersLooksComeInItsSummary) {
+    StartServer("account looks@example.test pw\n"
+                "character Plain Vale|2|3|0|0|0\n"
+                "character Tall Vale|2|3|0|0|0|sex=1,face=1,hair=1,haircolor=4,skin=2,height=-3\n");
+    ASSERT_EQ(Login(L"looks@example.test", L"pw"), GC_RESULT_OK);
+    struct Case {
+        const wchar_t * name;
+        int32_t sex, face, hair, hairColor, skin, height;
+    } cases[] = {
+        { L"Plain Vale", 0, 0, 0, 0, 0, 0 },
+        { L"Tall Vale", 1, 1, 1, 4, 2, -3 },
+    };
+    for (const Case & c : cases) {
+        SCOPED_TRACE(testing::Message() << (int)c.sex);
+        const CharacterInfo info = Character(c.name);
+        CharSummaryData data = {};
+        bool outdated = false;
+        ASSERT_TRUE(CharSummaryUnpack(&data, info.summaryBytes, info.summary, &outdated));
+        EXPECT_EQ(CharCliAppearanceUnpack(CHAR_APPEARANCE_PROFESSION, data.appearance), 2);
+        EXPECT_EQ(CharCliAppearanceUnpack(CHAR_APPEARANCE_SEX, data.appearance), c.sex);
+        EXPECT_EQ(CharCliAppearanceUnpack(CHAR_APPEARANCE_FACE, data.appearance), c.face);
+        EXPECT_EQ(CharCliAppearanceUnpack(CHAR_APPEARANCE_HAIR_STYLE, data.appearance), c.hair);
+        EXPECT_EQ(CharCliAppearanceUnpack(CHAR_APPEARANCE_HAIR_COLOR, data.appearance), c.hairColor);
+        EXPECT_EQ(CharCliAppearanceUnpack(CHAR_APPEARANCE_SKIN_COLOR, data.appearance), c.skin);
+        EXPECT_EQ(CharCliAppearanceUnpack(CHAR_APPEARANCE_HEIGHT, data.appearance), c.height);
+    }
+    EXPECT_FALSE(GcSrvStartAuth(0, "account a b\ncharacter Odd|1|1|0|0|0|wings=2\n"));
+    EXPECT_FALSE(GcSrvStartAuth(0, "account a b\ncharacter Odd|1|1|0|0|0|sex\n"));
+}
+
 TEST_F(GcAuth, MalformedAccountsAreRefused) {
     EXPECT_FALSE(GcSrvStartAuth(0, "character Lost|1|1|0|0|0\n"));
     EXPECT_FALSE(GcSrvStartAuth(0, "account a b colour=3\n"));

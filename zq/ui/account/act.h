@@ -384,6 +384,7 @@ constexpr unsigned ACT_EDIT_STATE_TYPE_COIN_A = 19;
 constexpr unsigned ACT_EDIT_STATE_TYPE_KORVEL = 21;
 constexpr int32_t ACT_EDIT_CHILD_BOTTOM_BAR = 3;
 constexpr int32_t ACT_EDIT_CHILD_NEXT = 10;
+constexpr int32_t ACT_EDIT_CHILD_BACK = 11; // leaves the wizard, as Escape does
 constexpr int32_t ACT_EDIT_CHILD_RESET = 12;
 constexpr int32_t ACT_EDIT_CHILD_TITLE = 13;
 constexpr int32_t ACT_EDIT_CHILD_PASSWORD_RESET = 16;

@@ -1050,6 +1050,11 @@ TEST_F(Act, TheWizardLeadsToTheWeb) {
         EXPECT_EQ(uiurltest::Opened().size(), 1u);
         EXPECT_TRUE(FrameIsShown(FrameGetChild(wizard, ACT_EDIT_CHILD_ACCOUNT_NAME)));
         EXPECT_TRUE(FrameIsEnabled(next));
+        // Back leaves it, as Escape does.
+        const FrameId back = FrameGetChild(wizard, ACT_EDIT_CHILD_BACK);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(FrameIsShown(back));
+        EXPECT_TRUE(FrameIsEnabled(back));
         FrameDestroy(wizard);
 
         const FrameId reset = FrameCreate(m_parent, FRAME_STYLE_FILL_PARENT | ACT_EDIT_STYLE_PASSWORD_RESET, 2, ActEditProc, nullptr, nullptr);

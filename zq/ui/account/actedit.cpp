@@ -206,6 +206,7 @@ constexpr uint32_t URL_EDIT_KORVEL = 34;
 constexpr uint32_t TEXT_WEB_TITLE = 97913;
 constexpr uint32_t TEXT_NEXT = 28;
 constexpr uint32_t TEXT_RESET = 31;
+constexpr uint32_t TEXT_BACK = 27;
 constexpr uint32_t ACT_EDIT_NOTIFY_LINK = 7;
 
 // Flags of a child row.
@@ -235,6 +236,7 @@ constexpr uint32_t TYPE_STATES = Bits({ ACT_EDIT_STATE_TYPE_DEFAULT, ACT_EDIT_ST
 const WizardRow s_rows[] = {
     { ACT_EDIT_CHILD_BOTTOM_BAR, L"BottomBar", UiBottomBarProc, 0, 0, ~0u, -1, 0 },
     { ACT_EDIT_CHILD_NEXT, L"BtnNext", UiCtlBtnProc, 0x24000, TEXT_NEXT, TYPE_STATES, 1, ROW_NEEDS_NEXT },
+    { ACT_EDIT_CHILD_BACK, L"BtnBack", UiCtlBtnProc, 0x24000, TEXT_BACK, ~0u, 1, 0 },
     { ACT_EDIT_CHILD_RESET, L"BtnReset", UiCtlBtnProc, 0x24000, TEXT_RESET, Bits({ ACT_EDIT_STATE_PASSWORD_RESET }), 1, ROW_NEEDS_NEXT },
     { ACT_EDIT_CHILD_TITLE, L"TopBarText", CrStateTitleProc, 0, 0, ~0u, 1, 0 },
     { ACT_EDIT_CHILD_PASSWORD_RESET, L"PasswordReset", WebPageProc, 0, 0, Bits({ ACT_EDIT_STATE_PASSWORD_RESET }), 0, ROW_FOCUS | ROW_PANEL },
@@ -302,7 +304,7 @@ public:
     void OnCreate (void *) override {
         unsigned entry = ActEditEntryState(FrameTestStyles(m_frameId, ACT_EDIT_STYLE_PASSWORD_RESET) != 0, GcGetAccountKind());
         m_states.SetState(entry);
-        // Escape leaves the wizard.
+        // Back and Escape leave the wizard.
         FrameAddHotkey(m_frameId, CTL_KEY_ESCAPE, 0);
         ShowState();
     }
@@ -336,6 +338,10 @@ public:
                 }
                 break;
             }
+            case ACT_EDIT_CHILD_BACK:
+                if (n.notifyId == CTL_BTN_NOTIFY_CLICK)
+                    FrameNotifyParent(m_frameId, ACT_EDIT_NOTIFY_CLOSE, 0, nullptr);
+                break;
             case ACT_EDIT_CHILD_PASSWORD_RESET:
                 // The web page asks for the state.
                 if (n.notifyId == ACT_EDIT_NOTIFY_GET_STATE && n.param)
@@ -365,6 +371,7 @@ public:
         place(ACT_EDIT_CHILD_ADDRESS, x, h - 392, panelW, 30);
         place(ACT_EDIT_CHILD_KORVEL, x, h - 460, panelW, 60);
         place(ACT_EDIT_CHILD_NEXT, w - 160, 14, 140, 30);
+        place(ACT_EDIT_CHILD_BACK, 20, 14, 140, 30);
         place(ACT_EDIT_CHILD_RESET, w - 160, 14, 140, 30);
     }
 };

@@ -122,6 +122,30 @@ TEST_F(CharInfo, TheSelectionShowsTheSelectedCharacter) {
     });
 }
 
+// Create clears the selection for the creation screens; when the window
+// shows again (they were left) the character whose card is still chosen
+// is selected again, and Play and Delete are on.
+TEST_F(CharInfo, LeavingCreationSelectsTheCharacterAgain) {
+    In([] {
+        const FrameId parent = FrameCreate(UiGetRootFrame(), FRAME_STYLE_FILL_PARENT, 7, FrameDefProc, nullptr, nullptr);
+        const FrameId select = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, 1, UiChSelectProc, nullptr, nullptr);
+        FrameSendMessage(select, UICH_MSG_SELECT_NAMED, const_cast<wchar_t *>(L"Aria Windmere"), nullptr);
+        ASSERT_TRUE(FrameIsEnabled(FrameGetChild(select, UICH_CHILD_PLAY)));
+        FrameNotifyParent(FrameGetChild(select, UICH_CHILD_CREATE), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        // The scene hides and disables the window over the creation
+        // screens, and shows and enables it again.
+        FrameShow(select, 0);
+        FrameEnable(select, 0);
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(select, UICH_CHILD_PLAY)));
+        FrameEnable(select, 1);
+        FrameShow(select, 1);
+        EXPECT_TRUE(FrameIsShown(FrameGetChild(select, UICH_CHILD_PLAY)));
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(select, UICH_CHILD_PLAY)));
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(select, UICH_CHILD_DELETE)));
+        FrameDestroy(parent);
+    });
+}
+
 std::vector<uint32_t> & Said () {
     static std::vector<uint32_t> s_said;
     return s_said;

@@ -54,6 +54,10 @@ struct Select {
     FrameId m_frame;
     uint32_t m_charCount = 0;
     wchar_t m_selectedChar[64] = {};
+    // The character selected when Create cleared the selection: selected
+    // again when the window shows again (the creation screens were left),
+    // as its card still is.
+    wchar_t m_beforeCreate[64] = {};
     uint32_t m_lastSlot = 0;
     uint32_t m_slotCapacity = CHAR_SLOTS_BASE;
     uint32_t m_sortOrder = CHAR_ORDER_SAVED;
@@ -268,6 +272,7 @@ void Create (Select & s) {
     int32_t index = -1;
     FrameSendMessage(Child(s, UICH_CHILD_SELECTOR), UICH_SELECTOR_MSG_GET_INDEX, nullptr, &index);
     const uint32_t slot = index == -1 ? s.m_lastSlot : (uint32_t)index;
+    StrCopy(s.m_beforeCreate, s.m_selectedChar, std::size(s.m_beforeCreate));
     FrameNotifyParent(s.m_frame, UICH_NOTIFY_CREATE, slot, nullptr);
     if (FrameIsValid(s.m_frame))
         s.m_selectedChar[0] = 0;
@@ -572,8 +577,18 @@ int32_t UiChSelectProc (const FrameMsgHdr & hdr, void * msg, void * result) {
             }
             break;
         case FRAME_MSG_SHOW:
-            if (s)
+            if (s) {
                 ShowIf(Child(*s, UICH_CHILD_SELECTOR), msg != nullptr);
+                if (msg && !s->m_selectedChar[0] && s->m_beforeCreate[0]) {
+                    wchar_t name[64];
+                    StrCopy(name, s->m_beforeCreate, std::size(name));
+                    s->m_beforeCreate[0] = 0;
+                    CharacterInfo info = {};
+                    GcGetCharacterByName(name, &info);
+                    if (info.characterName[0] && !info.deletionMarker)
+                        SelectName(*s, name, true);
+                }
+            }
             break;
         case FRAME_MSG_ENABLE: {
             // The dialog base enables or disables every child with the

@@ -870,6 +870,11 @@ TEST_F(GeneralLanguages, TheLanguageListsWaitForEveryNativeName) {
     In([&] {
         EXPECT_GT(CtlDropListGetCount(Child(GENERAL_LANGUAGES)), 0u);
         EXPECT_EQ(CtlDropListGetItemData(Child(GENERAL_AUDIO), 0), 0xFFFFu);
+        // Simplified Chinese, the data set's second language, is offered.
+        bool chinese = false;
+        for (unsigned i = 0; i < CtlDropListGetCount(Child(GENERAL_LANGUAGES)); ++i)
+            chinese = chinese || CtlDropListGetItemData(Child(GENERAL_LANGUAGES), i) == 7;
+        EXPECT_TRUE(chinese);
     });
 }
 

@@ -25,7 +25,6 @@ namespace {
 
 constexpr unsigned NATIVE_LANGUAGES = 11;
 constexpr uint32_t FOLLOW_TEXT_LANGUAGE = 0xFFFF;
-constexpr unsigned LANGUAGE_NOT_LISTED = 7;
 constexpr unsigned SPOKEN_LANGUAGES_BELOW = 6;
 constexpr uint32_t UI_MSG_CHAT_FILTER_CHANGED = 0x1000013D;
 constexpr uint32_t TEXT_STYLE_HEADER = 8;
@@ -168,7 +167,9 @@ void FillLanguages (FrameId page, const General & g) {
     for (unsigned position = 0; position < LANG_ENUM_COUNT; ++position) {
         const unsigned language = LangEnum(position);
         unsigned reason = 0;
-        if (language != LANGUAGE_NOT_LISTED && UiLanguageIsUsable(language, UI_LANGUAGE_USE_TEXT, &reason))
+        // Every usable language, simplified Chinese (7) too: it is the
+        // data set's second language.
+        if (UiLanguageIsUsable(language, UI_LANGUAGE_USE_TEXT, &reason))
             CtlDropListAddCodedItem(list, Label(g, language), language);
         if (language < SPOKEN_LANGUAGES_BELOW && UiLanguageIsUsable(language, UI_LANGUAGE_USE_AUDIO, &reason))
             CtlDropListAddCodedItem(audio, Label(g, language), language);

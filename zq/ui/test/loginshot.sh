@@ -260,8 +260,8 @@ await () {
 # and the loopback names a server to create a character on, which asks
 # for one. Next through the chapter, profession, sex, appearance and body
 # pages, the name typed and Create: the server creates the character, the
-# account lists it, it is played, and the selection shows it. The program
-# fetches missing files.
+# account lists it, it is played, and it enters the world (the data set's
+# start map). The program fetches missing files.
 start_zq 4
 shoot login 20
 wine uipost.exe type "$new_account"

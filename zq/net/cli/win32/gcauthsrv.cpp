@@ -156,13 +156,46 @@ bool ReadOption (GcAuthMsgLoginReply & reply, const std::string & word) {
 
 // "character Name|profession|level|map|pvp|status": a summary is packed
 // from the numbers.
+// A character's looks, "sex=1,face=1,hair=0,haircolor=3,skin=2,height=-2"
+// (any of them, in any order; the others 0): their appearance bits, or
+// false for a word of no look.
+bool ReadLooks (const std::string & text, uint32_t * appearance) {
+    struct Look {
+        const char * name;
+        unsigned slot;
+    };
+    static const Look s_looks[] = {
+        { "sex", CHAR_APPEARANCE_SEX },
+        { "face", CHAR_APPEARANCE_FACE },
+        { "hair", CHAR_APPEARANCE_HAIR_STYLE },
+        { "haircolor", CHAR_APPEARANCE_HAIR_COLOR },
+        { "skin", CHAR_APPEARANCE_SKIN_COLOR },
+        { "height", CHAR_APPEARANCE_HEIGHT },
+    };
+    std::stringstream in(text);
+    std::string word;
+    while (std::getline(in, word, ',')) {
+        const size_t eq = word.find('=');
+        bool known = false;
+        for (const Look & look : s_looks) {
+            if (eq == std::string::npos || word.compare(0, eq, look.name) != 0 || eq != strlen(look.name))
+                continue;
+            *appearance |= CharCliAppearancePack(look.slot, (int32_t)strtol(word.c_str() + eq + 1, nullptr, 0));
+            known = true;
+        }
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
 bool ReadCharacter (GcSrvAccount & account, const std::string & rest) {
     std::vector<std::string> parts;
     std::stringstream in(rest);
     std::string part;
     while (std::getline(in, part, '|'))
         parts.push_back(part);
-    if (parts.size() != 6 || parts[0].empty() || parts[0].size() >= GC_CHARACTER_CHARS)
+    if ((parts.size() != 6 && parts.size() != 7) || parts[0].empty() || parts[0].size() >= GC_CHARACTER_CHARS)
         return false;
     GcAuthMsgCharacter c = {};
     c.code = GC_AUTH_MSG_CHARACTER;
@@ -174,6 +207,8 @@ bool ReadCharacter (GcSrvAccount & account, const std::string & rest) {
     c.id[15] = 0x5a;
     CharSummaryData data = {};
     data.appearance = CharCliAppearancePack(CHAR_APPEARANCE_PROFESSION, (int32_t)strtoul(parts[1].c_str(), nullptr, 0));
+    if (parts.size() == 7 && !ReadLooks(parts[6], &data.appearance))
+        return false;
     data.chapter = 1;
     data.level = (uint32_t)strtoul(parts[2].c_str(), nullptr, 0);
     data.mapId = (uint32_t)strtoul(parts[3].c_str(), nullptr, 0);

@@ -9,6 +9,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/str.h"
 #include "engine/controls/ctl.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/text.h"
 #include "net/gamelib/gamelib.h"
 #include "zq/char/cli/charagent.h"
@@ -224,38 +225,83 @@ TEST_F(Creation, CreateIsEnabledOnlyWhenTheContextCanCreate) {
     EXPECT_TRUE(Enabled(CR_CHILD_CREATE));
 }
 
-// A typed name that breaks a rule keeps Create off and says which rule;
-// a name of the rules hides the hint.
-TEST_F(Creation, TheNamePageSaysWhichRuleANameBreaks) {
+// Every change in the entry re-evaluates the name at once; the page holds
+// the caption and the entry and nothing else.
+TEST_F(Creation, TheNamePageKeepsTheNameValidFlagInStep) {
     In([&] { m_ctx->SetState(CR_STATE_NAME); });
     const struct {
         const wchar_t * typed;
-        uint32_t text; // 0: no hint
+        bool valid;
     } cases[] = {
-        { L"Abcdefghij Klmnopqrstu", CR_TEXT_NAME_LONG },
-        { L"A", CR_TEXT_NAME_SHORT },
-        { L"Tamsin Vale", 0 },
-        { L"", 0 },
+        { L"Abcdefghij Klmnopqrstu", false },
+        { L"A", false },
+        { L"Tamsin Vale", true },
+        { L"", false },
     };
     In([&] {
         const FrameId page = FrameGetChild(m_frame, CR_CHILD_NAME);
         ASSERT_TRUE(page);
+        EXPECT_FALSE(FrameGetChild(page, CR_NAME_CHILD_ENTRY + 1));
         const FrameId edit = FrameGetChild(FrameGetChild(page, CR_NAME_CHILD_ENTRY), UI_NAME_CHILD_EDIT);
-        const FrameId hint = FrameGetChild(page, CR_NAME_CHILD_HINT);
-        ASSERT_TRUE(hint);
         for (const auto & c : cases) {
-            SCOPED_TRACE(testing::Message() << c.text);
+            SCOPED_TRACE(testing::Message() << '"' << c.typed << '"');
             CtlEditSetText(edit, c.typed);
             FrameNotifyParent(edit, CTL_EDIT_NOTIFY_CHANGED, 0, nullptr);
-            EXPECT_EQ(m_ctx->GetNameValid(), c.typed[0] && !c.text);
-            EXPECT_EQ(FrameIsShown(hint), c.text != 0);
-            if (c.text) {
-                TArray<wchar_t> coded;
-                CtlTextGetCodedText(hint, &coded);
-                ASSERT_TRUE(coded.Count());
-                EXPECT_EQ(std::wstring(coded.Ptr()), std::wstring(TextEncodeFormat(c.text, TEXT_PARAM_NUMBER_FIRST, NAME_CHARACTER_CHARS_MAX, 0)));
-            }
+            EXPECT_EQ(m_ctx->GetNameValid(), c.valid);
+            EXPECT_EQ(Enabled(CR_CHILD_CREATE), false); // no profession yet
         }
+    });
+}
+
+// The caption along the top at its own size, 4 units under it the entry
+// across the page at its own height; the page measures as the wider child
+// by the caption, the gap and the entry.
+TEST_F(Creation, TheNamePageLaysOutAndMeasuresCaptionOverEntry) {
+    In([&] {
+        const FrameId page = FrameCreate(m_frame, 0, 40, CrNameProc, &m_ctx, nullptr);
+        ASSERT_TRUE(page);
+        const FrameId caption = FrameGetChild(page, CR_NAME_CHILD_CAPTION);
+        const FrameId entry = FrameGetChild(page, CR_NAME_CHILD_ENTRY);
+        CtlTextSetText(caption, L"Name of the character:");
+        MathVec2 captionSize = {}, entrySize = {};
+        FrameMeasure(&captionSize, caption, { 300, 0 });
+        FrameMeasure(&entrySize, entry, { 300, 0 });
+        ASSERT_GT(captionSize.x, 0);
+        ASSERT_GT(captionSize.y, 0);
+        ASSERT_GT(entrySize.y, 0);
+        ASSERT_LT(entrySize.y, 100) << "the entry measures at its own height, not the page's";
+        // The art panel's margins frame what the page lays out.
+        MathRect margins = {};
+        FrameGetMargins(page, &margins);
+        const float marginsX = margins.x0 + margins.x1, marginsY = margins.y0 + margins.y1;
+        for (const float width : { 300.0f, 1.5f * captionSize.x }) {
+            SCOPED_TRACE(width);
+            const float inner = width - marginsX;
+            MathVec2 measured = {};
+            FrameMeasure(&measured, page, { width, 0 });
+            MathVec2 c = {}, e = {};
+            FrameMeasure(&c, caption, { inner, 0 });
+            FrameMeasure(&e, entry, { inner, 0 });
+            EXPECT_EQ(measured.x, MathMax(c.x, e.x) + marginsX);
+            EXPECT_EQ(measured.y, c.y + 4 + e.y + marginsY);
+
+            FrameSetRect(page, { 10, 20 }, { width, 200 });
+            IFrameLayoutPass();
+            const float top = 200 - marginsY;
+            MathVec2 pos = {}, size = {};
+            FrameGetRects(caption, &pos, &size, nullptr, nullptr);
+            EXPECT_EQ(pos.x, 0);
+            EXPECT_EQ(pos.y + size.y, top) << "the caption sits at the top";
+            EXPECT_NEAR(size.x, c.x, 0.5);
+            EXPECT_EQ(size.y, c.y);
+            const float captionBottom = pos.y;
+            FrameGetRects(entry, &pos, &size, nullptr, nullptr);
+            EXPECT_EQ(pos.x, 0);
+            EXPECT_EQ(size.x, inner) << "the entry fills the width";
+            EXPECT_EQ(size.y, e.y);
+            EXPECT_EQ(pos.y + size.y, captionBottom - 4) << "4 units under the caption";
+        }
+        FrameDestroy(page);
     });
 }
 
@@ -408,9 +454,8 @@ TEST_F(Creation, GameFrameStartsCreationWhenTheServerAsks) {
 }
 
 // The PvP/PvE page's choice asks for a game server without a character;
-// an accepted character goes to the mission client and, as the game view
-// is not part of the program, the creation screens give way to the
-// selection.
+// an accepted character goes to the mission client and enters the world
+// on its map: the creation screens give way to the loading screen.
 TEST_F(Creation, TheChoiceAsksForAServerAndAnAcceptedCharacterEndsCreation) {
     In([] {
         const FrameId game = UiGetGameFrame();

@@ -16,14 +16,9 @@ int32_t CrNameProc (const FrameMsgHdr & hdr, void * msg, void * result);
 // The class of the appearance pickers' and the height page's labels: the
 // label band's art under the text.
 int32_t CrPickLabelArtProc (const FrameMsgHdr & hdr, void * msg, void * result);
-// The name page's children, and the texts of the rule a typed name breaks
-// (shown by the hint while it does; parameter 1 the most letters a name
-// has).
+// The name page's children: the caption and the name entry.
+constexpr int32_t CR_NAME_CHILD_CAPTION = 0;
 constexpr int32_t CR_NAME_CHILD_ENTRY = 1;
-constexpr int32_t CR_NAME_CHILD_HINT = 2;
-constexpr uint32_t CR_TEXT_NAME_SHORT = 1251;
-constexpr uint32_t CR_TEXT_NAME_CHARACTER = 1252;
-constexpr uint32_t CR_TEXT_NAME_LONG = 1253;
 int32_t CrProfessionProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t CrSexProc (const FrameMsgHdr & hdr, void * msg, void * result);
 int32_t CrStateProc (const FrameMsgHdr & hdr, void * msg, void * result);

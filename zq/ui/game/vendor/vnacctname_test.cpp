@@ -6,6 +6,8 @@
 #include "zq/ui/game/vendor/vendor.h"
 #include "zq/ui/game/vendor/vendortest.h"
 
+#include "base/services/profile.h"
+#include "engine/frame/frlocal.h"
 #include "engine/text/textshowtest.h"
 #include "zq/char/cli/charappear.h"
 #include "zq/char/cli/charfight.h"
@@ -252,6 +254,85 @@ TEST_F(AcctName, TheNameIsSetAfterItIsTypedAgainAndARefusalShowsWhy) {
     });
     ASSERT_TRUE(Pump([&] { return !s_chat.empty(); }));
     In([&] { EXPECT_EQ(Show(s_chat[0].c_str()), L"58769(Cid)"); });
+}
+
+// The data set's forms of the page: a name's cell keeps its name 4 units
+// from its sides and its highlight 2 units from its top and bottom, the
+// mark at the right end 2 units clear of the name; the confirmation's
+// content lies within 300 units, its buttons 120 wide.
+const char s_pageForms[] =
+#include "tools/dataset/dsformsvendorpages.inc"
+    ;
+bool ReadPageForms (const wchar_t path[], TArray<uint8_t> * data) {
+    if (wcscmp(path, L"vendorforms.ini"))
+        return false;
+    std::wstring text = L"\xFEFF";
+    for (const char * c = s_pageForms; *c; ++c)
+        text += (wchar_t)(unsigned char)*c;
+    data->ArrayAssign(reinterpret_cast<const uint8_t *>(text.c_str()), (unsigned)(text.size() * sizeof(wchar_t)));
+    return true;
+}
+MathRect RectOf (FrameId frame) {
+    MathVec2 pos = {}, size = {};
+    FrameGetRects(frame, &pos, &size, nullptr, nullptr);
+    return { pos.x, pos.y, pos.x + size.x, pos.y + size.y };
+}
+
+TEST_F(AcctName, TheDataSetsFormsLayTheEntryAndTheConfirmationOut) {
+    In([] {
+        ProfileSetFileProcs(ReadPageForms, nullptr);
+        FrameLoadForms(L"vendorforms.ini");
+        ProfileSetFileProcs(nullptr, nullptr);
+    });
+    OpenWith(L"Bea", L"Abe");
+    In([&] {
+        IFrameLayoutPass();
+        const FrameId entry = CtlFrameListGetItemFrameId(List(), CodeOf(L"Bea"));
+        ASSERT_TRUE(entry);
+        MathVec2 measured = {};
+        FrameMeasure(&measured, entry, { 300, 0 });
+        EXPECT_EQ(measured.y, 32);
+        const MathRect cell = RectOf(entry);
+        const float width = cell.x1 - cell.x0;
+        ASSERT_GT(width, 100);
+        EXPECT_EQ(cell.y1 - cell.y0, 32);
+        ASSERT_TRUE(FrameGetChild(entry, VN_ACCT_NAME_ENTRY_CHILD_MARK)) << "Bea is the display name";
+        const MathRect name = RectOf(FrameGetChild(entry, VN_ACCT_NAME_ENTRY_CHILD_NAME));
+        const MathRect mark = RectOf(FrameGetChild(entry, VN_ACCT_NAME_ENTRY_CHILD_MARK));
+        const MathRect highlight = RectOf(FrameGetChild(entry, VN_ACCT_NAME_ENTRY_CHILD_SELECTION));
+        EXPECT_EQ(name.x0, 4);
+        EXPECT_EQ(mark.x1, width - 4);
+        EXPECT_EQ(mark.x0, name.x1 + 2);
+        EXPECT_EQ(highlight.y0, 2);
+        EXPECT_EQ(highlight.y1, 32 - 2);
+        // The confirmation of another name.
+        CtlFrameListSetSelection(List(), CodeOf(L"Cid"));
+        FrameNotifyParent(Child(VN_ACCT_NAME_CHILD_SET), CTL_BTN_NOTIFY_CLICK, 0, nullptr);
+        const FrameId confirm = Child(VN_ACCT_NAME_CHILD_CONFIRM);
+        ASSERT_TRUE(confirm);
+        IFrameLayoutPass();
+        MathRect client = {};
+        FrameGetMargins(confirm, &client);
+        const MathRect dialog = RectOf(confirm);
+        const float inner = dialog.x1 - dialog.x0 - client.x0 - client.x1;
+        EXPECT_EQ(inner, 300) << "the content within 300 units";
+        for (int32_t button : { VN_ACCT_NAME_CONFIRM_CHILD_OK, VN_ACCT_NAME_CONFIRM_CHILD_CANCEL }) {
+            const MathRect r = RectOf(FrameGetChild(confirm, button));
+            EXPECT_EQ(r.x1 - r.x0, 120) << button;
+        }
+        for (int32_t child : { VN_ACCT_NAME_CONFIRM_CHILD_PROMPT, VN_ACCT_NAME_CONFIRM_CHILD_EDIT, VN_ACCT_NAME_CONFIRM_CHILD_OK, VN_ACCT_NAME_CONFIRM_CHILD_CANCEL }) {
+            const MathRect r = RectOf(FrameGetChild(confirm, child));
+            EXPECT_GE(r.x0, 0) << child;
+            EXPECT_LE(r.x1, 300) << child;
+            EXPECT_GT(r.y1 - r.y0, 0) << child;
+        }
+    });
+    // The other tests run without the data set's forms.
+    In([this] {
+        if (const FrameId w = Window())
+            FrameDestroy(w);
+        IFrameFormsResetForTest();
+    });
 }
 
 } // namespace

@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""The form names the program's code asks for, and the data set's forms.
+
+    dsformnames.py [--check | --all | --list] [ROOT]
+
+Scans the program's sources under ROOT (the tree's top; default the tree
+this script is in), leaving out tests, benchmarks and tools, for the names
+of the forms the screens apply:
+  - wide strings passed to FrameApplyForm (FrameApplyForm(f, L"VnAcctName"));
+  - wide strings in the body of a function whose name says form
+    (FormName, PickForm, MapInfoPanelForm: return portList ? L"A" : L"B");
+  - wide strings given to a variable whose name says form
+    (const wchar_t * form = owned ? L"A" : L"B");
+  - the form fields of tables (a record's `const wchar_t * form`, read by
+    position in the rows of the tables of that record).
+Names that the code registers itself (a wide string, or a variable of the
+file holding one, passed to a function whose name ends in RegisterForm)
+need no form in the data set.
+
+--check (the default) exits 1, naming each, when a name has no [Name]
+section in the data set's form file (the dsforms*.inc files that
+tools/dataset/dsui.cpp includes) and is not in AWAITED, or when a name of
+AWAITED has its form or is no longer asked for (the list only shrinks);
+--list prints each name with where it was found.
+"""
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIRS = ("zq", "engine", "net")
+
+WIDE_RE = re.compile(r'L"((?:[^"\\]|\\.)*)"')
+APPLY_RE = re.compile(r"\bFrameApplyForm\s*\(\s*[^,;]*,\s*L\"((?:[^\"\\]|\\.)*)\"\s*\)")
+FORM_FUNCTION_RE = re.compile(r"\b(\w*Form(?!at)\w*)\s*\([^;{}()]*\)\s*(?:const\s*)?(?:override\s*)?\{")
+FORM_VARIABLE_RE = re.compile(r"\b(\w*[fF]orm(?!at)\w*)\s*=\s*([^;{}]*);")
+REGISTER_RE = re.compile(r"\b\w*RegisterForm\s*\(\s*[^,;]*,\s*([^,;()]+)\s*,")
+STRUCT_RE = re.compile(r"\bstruct\s+(\w+)\s*\{([^{}]*)\}\s*;")
+TABLE_RE = re.compile(r"\b(?:static\s+)?(?:constexpr\s+|const\s+)+(\w+)\s+(\w+)\s*\[[^\]]*\]\s*=\s*\{")
+FORM_FIELD_RE = re.compile(r"^\s*const\s+wchar_t\s*\*\s*(\w+)\s*$")
+INCLUDE_RE = re.compile(r'#include\s+"tools/dataset/(dsforms\w*\.inc)"')
+SECTION_RE = re.compile(r'^\s*"\[([^\]\r\n]+)\]\\r\\n"', re.M)
+NOT_FORM_FUNCTIONS = ("if", "for", "while", "switch", "catch", "return")
+# A form's name is a word or words joined by hyphens (CharCreate-StateName);
+# the engine's own form loader names none.
+FORM_NAME_RE = re.compile(r"^[A-Za-z][A-Za-z0-9]*(?:-[A-Za-z0-9]+)*$")
+SKIP_DIRS = ("engine/frame",)
+# The game view's windows whose forms the data set does not hold yet: a
+# form the view applies to itself replaces the HUD's (GmView-Trade,
+# GmView-Vendor), so each comes with its window's own layout. The account
+# name page's own form waits too: with one, closing the vendor window
+# asserts in the frame system.
+AWAITED = (
+    "VnAcctName",
+    "GmChat",
+    "GmCtlSkList-Description-NoTag",
+    "GmCtlSkList-Description-Tag",
+    "GmGoldEdit",
+    "GmGoldSplit",
+    "GmItemSplit",
+    "GmMapInfo",
+    "GmMapInfo-GuildHall",
+    "GmMapInfo-UsingPortList",
+    "GmView-Dye",
+    "GmView-Hair",
+    "GmView-Popup",
+    "GmView-StylistOptions",
+    "GmView-Trade",
+    "GmView-Trade-Prompt",
+    "GmView-Vendor",
+    "GmView-Vendor-Big",
+    "GuildAlliance",
+    "Inventory-Aux",
+    "Inventory-EquipSet",
+    "PtRedirect",
+    "ScoreChart",
+    "Store-Checkout",
+    "Store-CreateNew",
+    "Store-Link",
+    "Store-PhonePay",
+    "VnCustomize",
+    "VnCustomize-Item",
+    "VnCustomize-Item-Detail",
+    "VnGuildTabard-Empty",
+    "VnGuildTabard-Full",
+    "VnGuildTabardColor",
+    "VnGuildTabardEmblem",
+    "VnGuldTabardPattern",
+)
+
+
+def source_files(root):
+    for top in SOURCE_DIRS:
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            if os.path.relpath(folder, root).replace(os.sep, "/").startswith(SKIP_DIRS):
+                continue
+            dirs[:] = [d for d in dirs if d not in ("test", "tests", "bench", "tools", "standin")]
+            for f in files:
+                if (f.endswith(".cpp") or f.endswith(".h")) and not f.endswith("_test.cpp") and "double" not in f:
+                    yield os.path.join(folder, f)
+
+
+def strip_comments(text):
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    return re.sub(r"//[^\n]*", "", text)
+
+
+def split_top(body):
+    """The top-level comma-separated items of an initializer's body."""
+    items, depth, start, i, quote = [], 0, 0, 0, None
+    while i < len(body):
+        c = body[i]
+        if quote:
+            if c == "\\":
+                i += 1
+            elif c == quote:
+                quote = None
+        elif c in "\"'":
+            quote = c
+        elif c in "({[":
+            depth += 1
+        elif c in ")}]":
+            depth -= 1
+        elif c == "," and depth == 0:
+            items.append(body[start:i].strip())
+            start = i + 1
+        i += 1
+    if body[start:].strip():
+        items.append(body[start:].strip())
+    return items
+
+
+def braced(text, open_pos):
+    """The text inside the braces that open at open_pos."""
+    depth, i, quote = 0, open_pos, None
+    while i < len(text):
+        c = text[i]
+        if quote:
+            if c == "\\":
+                i += 1
+            elif c == quote:
+                quote = None
+        elif c in "\"'":
+            quote = c
+        elif c == "{":
+            depth += 1
+        elif c == "}":
+            depth -= 1
+            if depth == 0:
+                return text[open_pos + 1:i]
+        i += 1
+    return ""
+
+
+def form_fields(texts):
+    """Maps each record type to the positions of its form name fields."""
+    fields = {}
+    for text in texts:
+        for m in STRUCT_RE.finditer(text):
+            positions, n = [], 0
+            for decl in m.group(2).split(";"):
+                if not decl.strip() or "(" in decl:
+                    continue
+                parts = split_top(decl)
+                f = FORM_FIELD_RE.match(parts[0])
+                if f and "form" in f.group(1).lower():
+                    positions.append(n)
+                n += len(parts)
+            if positions:
+                fields[m.group(1)] = positions
+    return fields
+
+
+def scan_text(text, fields):
+    """(asked, registered): the form names a file's text asks for and those
+    it registers itself."""
+    asked, registered = [], set()
+    for m in APPLY_RE.finditer(text):
+        asked.append(m.group(1))
+    for m in FORM_FUNCTION_RE.finditer(text):
+        if m.group(1) in NOT_FORM_FUNCTIONS or "RegisterForm" in m.group(1):
+            continue
+        asked.extend(WIDE_RE.findall(braced(text, m.end() - 1)))
+    variables = {}
+    for m in FORM_VARIABLE_RE.finditer(text):
+        names = WIDE_RE.findall(m.group(2))
+        variables.setdefault(m.group(1), []).extend(names)
+        asked.extend(names)
+    for m in TABLE_RE.finditer(text):
+        if m.group(1) not in fields:
+            continue
+        for row in split_top(braced(text, m.end() - 1)):
+            if not row.startswith("{"):
+                continue
+            items = split_top(row[1:-1])
+            for index in fields[m.group(1)]:
+                if index < len(items):
+                    asked.extend(WIDE_RE.findall(items[index]))
+    for m in REGISTER_RE.finditer(text):
+        arg = m.group(1).strip()
+        registered.update(WIDE_RE.findall(arg))
+        registered.update(variables.get(arg, []))
+    return asked, registered
+
+
+def scan(root):
+    """Maps each form name the code asks for and does not register to the
+    files that ask for it."""
+    files = [(p, strip_comments(open(p, encoding="utf-8", errors="replace").read())) for p in source_files(root)]
+    fields = form_fields([t for _, t in files])
+    asked, registered = {}, set()
+    for path, text in files:
+        names, own = scan_text(text, fields)
+        registered |= own
+        for name in names:
+            asked.setdefault(name, []).append(os.path.relpath(path, root).replace(os.sep, "/"))
+    return {n: w for n, w in asked.items() if FORM_NAME_RE.match(n) and n not in registered}
+
+
+def read_forms(root):
+    """The names of the form file's sections."""
+    dataset = os.path.join(root, "tools", "dataset")
+    ui = open(os.path.join(dataset, "dsui.cpp"), encoding="utf-8").read()
+    names = set()
+    for inc in INCLUDE_RE.findall(ui):
+        names.update(SECTION_RE.findall(open(os.path.join(dataset, inc), encoding="utf-8").read()))
+    return names
+
+
+def main(argv):
+    mode = "--check"
+    args = [a for a in argv if not a.startswith("--")]
+    for a in argv:
+        if a.startswith("--"):
+            mode = a
+    root = args[0] if args else os.path.dirname(os.path.dirname(HERE))
+    asked = scan(root)
+    if mode == "--list":
+        for name in sorted(asked):
+            print(name, " ".join(sorted(set(asked[name]))))
+        return 0
+    forms = read_forms(root)
+    awaited = set(AWAITED) if mode != "--all" else set()
+    missing = sorted(n for n in asked if n not in forms and n not in awaited)
+    stale = sorted(n for n in awaited if n in forms or n not in asked)
+    for name in missing:
+        print("dsformnames: form \"%s\" (%s) is not in the data set's form file" % (name, ", ".join(sorted(set(asked[name])))))
+    for name in stale:
+        print("dsformnames: form \"%s\" is awaited but %s: take it off AWAITED" % (name, "the data set holds it" if name in forms else "no code asks for it"))
+    print("dsformnames: %d form names asked for, %d forms, %d missing, %d awaited" % (len(asked), len(forms), len(missing), len(awaited)))
+    return 1 if missing or stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The form name scan on a small made-up tree: python3 tools/dataset/dsformnames_test.py"""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dsformnames  # noqa: E402
+
+SOURCE = r'''
+struct StateRow {
+    const wchar_t * form;
+    uint32_t title;
+};
+const StateRow s_states[] = {
+    { L"Made-StateOne", 362 },
+    { L"Made-StateTwo", 364 },
+};
+const wchar_t * PickForm (bool head) {
+    return head ? L"Made-PickHead" : L"Made-Pick";
+}
+void Build (FrameId f, bool owned) {
+    FrameApplyForm(f, L"MadeDialog");
+    const wchar_t * form = owned ? L"MadeOwned" : L"MadeOwned-Not";
+    RegisterForm(f, form, owned);
+    FrameRegisterForm(f, L"MadeByCode", { 10, 10 }, 1, controls);
+    FrameApplyForm(f, L"MadeByCode");
+    LogMsg(0, L"Form %s applied", L"not a form");
+}
+'''
+FORMS = '"[Made-StateOne]\\r\\n"\n"DefSize=800,600\\r\\n"\n"[MadeDialog]\\r\\n"\n'
+
+
+class Scan(unittest.TestCase):
+    def tree(self, forms):
+        root = tempfile.mkdtemp()
+        os.makedirs(os.path.join(root, "zq", "ui"))
+        os.makedirs(os.path.join(root, "tools", "dataset"))
+        with open(os.path.join(root, "zq", "ui", "made.cpp"), "w") as f:
+            f.write(SOURCE)
+        with open(os.path.join(root, "tools", "dataset", "dsui.cpp"), "w") as f:
+            f.write('#include "tools/dataset/dsformsmade.inc"\n')
+        with open(os.path.join(root, "tools", "dataset", "dsformsmade.inc"), "w") as f:
+            f.write(forms)
+        return root
+
+    def test_finds_the_names_the_code_asks_for(self):
+        asked = dsformnames.scan(self.tree(FORMS))
+        # Table fields by position, a form function's names, FrameApplyForm;
+        # not what the code registers itself, nor other wide strings.
+        self.assertEqual(set(asked), {"Made-StateOne", "Made-StateTwo", "Made-PickHead", "Made-Pick", "MadeDialog"})
+
+    def test_a_name_without_a_form_fails(self):
+        root = self.tree(FORMS)
+        self.assertEqual(dsformnames.main(["--all", root]), 1)
+        every = FORMS + '"[Made-StateTwo]\\r\\n"\n"[Made-PickHead]\\r\\n"\n"[Made-Pick]\\r\\n"\n'
+        self.assertEqual(dsformnames.main(["--all", self.tree(every)]), 0)
+
+    def test_an_awaited_name_that_has_its_form_fails(self):
+        every = FORMS + '"[Made-StateTwo]\\r\\n"\n"[Made-PickHead]\\r\\n"\n"[Made-Pick]\\r\\n"\n'
+        saved = dsformnames.AWAITED
+        try:
+            dsformnames.AWAITED = ("Made-Pick",)
+            self.assertEqual(dsformnames.main([self.tree(every)]), 1)
+            dsformnames.AWAITED = ("Made-Pick", "Made-PickHead", "Made-StateTwo")
+            self.assertEqual(dsformnames.main([self.tree(FORMS)]), 0)
+        finally:
+            dsformnames.AWAITED = saved
+
+
+if __name__ == "__main__":
+    unittest.main()
