@@ -281,7 +281,7 @@ MathRect RectOf (FrameId frame) {
 TEST_F(AcctName, TheDataSetsFormsLayTheEntryAndTheConfirmationOut) {
     In([] {
         ProfileSetFileProcs(ReadPageForms, nullptr);
-        FrameLoadForms(L"vendorforms.ini");
+        EXPECT_TRUE(FrameLoadForms(L"vendorforms.ini"));
         ProfileSetFileProcs(nullptr, nullptr);
     });
     OpenWith(L"Bea", L"Abe");
