@@ -30,6 +30,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/zqshot.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 exe=$1
 netsrv=$2
 uipost=$3
@@ -127,11 +128,10 @@ zq_shot_limit=$limit
 shoot () {
     zq_shoot "$@" || true
 }
-# The files the program asks for that no file server of this run has, and
-# why they may be missing (none yet).
-expected_texts=
-expected_files="$out/expected_files.txt"
-: >"$expected_files"
+# The texts the program asks for that the data set has not, and the files
+# it asks for that this run's file server has not, with why.
+expected_texts="$here/logintexts.txt"
+expected_files="$here/loginfiles.txt"
 
 start_zq 1
 shoot login 20

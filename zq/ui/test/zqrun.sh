@@ -141,20 +141,33 @@ zq_log_lines () {
 # ids listed in EXPECTED (a file of "id why" lines), or when the file
 # server had no file for one of its requests ("netsrv: the server has no
 # file N" in NETSRV_LOG, the server's output) but for the ids of
-# EXPECTED_FILES (the same format).
+# EXPECTED_FILES (the same format). An id whose why starts with "known:"
+# is a known fault: reported, and failing with ZQ_KNOWN_FAULTS=1.
 #   zq_log_check LOG NETSRV_LOG [EXPECTED [EXPECTED_FILES]]
 zq_log_check () {
-    local log=$1 netsrv_log=$2 expected=${3:-} expected_files=${4:-} id bad=0 line
+    local log=$1 netsrv_log=$2 expected=${3:-} expected_files=${4:-} id bad=0 line why
     while read -r line; do
         id=$(sed -n 's/^Text: string \([0-9]*\) .*/\1/p' <<<"$line")
-        [ -n "$expected" ] && [ -n "$id" ] && grep -q "^$id " "$expected" && continue
-        echo "the program shows a text it has not: $line"
-        bad=1
+        why=
+        [ -n "$expected" ] && [ -n "$id" ] && why=$(grep -m1 "^$id " "$expected" | cut -d' ' -f2-)
+        zq_log_expected "the program shows a text it has not: $line" "$why" || bad=1
     done < <(zq_log_lines "$log" | grep "has no text" | sort -u)
     while read -r id; do
-        [ -n "$expected_files" ] && grep -qi "^$id " "$expected_files" && continue
-        echo "the file server has no file $id, which the program asked for"
-        bad=1
+        why=
+        [ -n "$expected_files" ] && why=$(grep -m1 -i "^$id " "$expected_files" | cut -d' ' -f2-)
+        zq_log_expected "the file server has no file $id, which the program asked for" "$why" || bad=1
     done < <(tr -d '\r' <"$netsrv_log" | sed -n 's/^netsrv: the server has no file \([0-9a-f]*\)$/\1/p' | sort -u)
     return "$bad"
+}
+
+# Whether a line zq_log_check found may stand, by its why (empty: it may
+# not); prints it unless it is expected.
+zq_log_expected () {
+    local line=$1 why=$2
+    if [ -z "$why" ] || { [ "${why#known:}" != "$why" ] && [ "${ZQ_KNOWN_FAULTS:-}" = 1 ]; }; then
+        echo "$line"
+        return 1
+    fi
+    [ "${why#known:}" != "$why" ] && echo "known fault: $line (${why#known: })"
+    return 0
 }

@@ -17,6 +17,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../test/zqrun.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../test/zqshot.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 exe=$1
 netsrv=$2
 uipost=$3
@@ -155,5 +156,5 @@ for secret in "$password" "$card"; do
     done
 done
 [ -e Halvorik.log ] && exit 1
-zq_log_check "$out/wine.txt" "$out/netsrv.txt" "" "$(dirname "${BASH_SOURCE[0]}")/storefiles.txt" || exit 1
+zq_log_check "$out/wine.txt" "$out/netsrv.txt" "" "$here/storefiles.txt" || exit 1
 exit "$zq_shot_failed"
