@@ -16,6 +16,10 @@
 #                                       from the picture before the action
 #       mask WxH+X+Y WHAT               left out of the whole comparison
 #                                       (it shows the day)
+#       after BEFORE                    the picture the changed regions
+#                                       are against (a view shot again
+#                                       after a window closes: the window's
+#                                       changed regions are then checked)
 #       known changed ... | WHY         a change today's program does not
 #                                       make: reported as a known fault,
 #                                       failing only with ZQ_KNOWN_FAULTS=1
@@ -63,6 +67,7 @@ zq_shot_read_regions () {
     local file=$1 kind region rest most least what n=0
     zq_shot_entries=()
     zq_shot_whole=$zq_shot_limit
+    zq_shot_after=
     if [ ! -e "$file" ]; then
         echo "$(basename "$file" .regions): no $(basename "$file") says what the picture shows and where"
         return 1
@@ -85,6 +90,10 @@ zq_shot_read_regions () {
             whole)
                 [[ $region =~ ^[0-9]+$ ]] || { echo "$file:$n: whole takes a number of pixels"; return 1; }
                 zq_shot_whole=$region
+                continue ;;
+            after)
+                [[ $region =~ ^[a-z0-9_]+$ ]] && [ -z "$rest" ] || { echo "$file:$n: after takes a picture's name"; return 1; }
+                zq_shot_after=$region
                 continue ;;
             region) read -r most what <<<"$rest" ;;
             changed) read -r most least what <<<"$rest" ;;
@@ -142,12 +151,13 @@ zq_shot_check_change () {
     [ -n "$before" ] || return 0
     local entries=("${zq_shot_entries[@]}") of
     of=$name
-    if ! printf '%s\n' "${entries[@]}" | grep -q '^changed|'; then
-        local saved=("${zq_shot_entries[@]}") saved_whole=$zq_shot_whole
+    if ! printf '%s\n' "${entries[@]}" | grep -q '^changed|' || { [ -n "$zq_shot_after" ] && [ "$zq_shot_after" != "$before" ]; }; then
+        local saved=("${zq_shot_entries[@]}") saved_whole=$zq_shot_whole saved_after=$zq_shot_after
         zq_shot_read_regions "$zq_shot_golden_of_before/$before.regions" >/dev/null || true
         entries=("${zq_shot_entries[@]}")
         zq_shot_entries=("${saved[@]}")
         zq_shot_whole=$saved_whole
+        zq_shot_after=$saved_after
         of=$before
     fi
     local why
@@ -197,14 +207,16 @@ zq_shoot () {
             break
         fi
     done
+    words="$zq_shot_golden/$name.words"
     if [ -z "$passed" ]; then
         printf '%s' "${zq_shot_why:-$name: no picture could be taken}"$'\n'
         echo "$name: $zq_shot_summary"
+        # Its words too, for the failure's report.
+        [ -e "$words" ] && [ -e "$taken" ] && "$zq_shot_python" "$zq_shot_ocr" check "$taken" "$words" || true
         zq_shot_failed=1
         return 1
     fi
     echo "$name: $zq_shot_summary"
-    words="$zq_shot_golden/$name.words"
     if [ -e "$words" ] && ! "$zq_shot_python" "$zq_shot_ocr" check "$taken" "$words"; then
         zq_shot_failed=1
         return 1
