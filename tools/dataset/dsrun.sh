@@ -17,6 +17,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../zq/ui/test/zqrun.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../zq/ui/test/zqshot.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../zq/ui/test" && pwd)
 exe=$1
 netsrv=$2
 uipost=$3
@@ -113,5 +114,5 @@ if [ -n "$wrong" ] || [ "$(wc -l <"$out/dlcheck.txt")" != "$(wc -w <<<"$manifest
     exit 1
 fi
 echo "the start map and the $(($(wc -w <<<"$manifest") - 1)) files of its manifest reached the new archive as served"
-zq_log_check "$out/wine.txt" "$out/netsrv.txt" || exit 1
+zq_log_check "$out/wine.txt" "$out/netsrv.txt" "$here/texts.txt" "$here/files.txt" || exit 1
 exit 0

@@ -130,8 +130,9 @@ shoot () {
 }
 # The texts the program asks for that the data set has not, and the files
 # it asks for that this run's file server has not, with why.
-expected_texts="$here/logintexts.txt"
-expected_files="$here/loginfiles.txt"
+expected_texts="$here/texts.txt"
+expected_files="$out/files.txt"
+cat "$here/files.txt" "$here/loginfiles.txt" >"$expected_files"
 
 start_zq 1
 shoot login 20

@@ -28,6 +28,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/zqshot.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 exe=$1
 netsrv=$2
 uipost=$3
@@ -489,7 +490,7 @@ if ! wine dlcheck.exe Zq.dat files $served_files | tr -d '\r'; then
     echo "the map files are not in the archive as served"
     exit 1
 fi
-if ! zq_log_check "$out/wine.txt" "$out/netsrv.txt"; then
+if ! zq_log_check "$out/wine.txt" "$out/netsrv.txt" "$here/texts.txt" "$here/files.txt"; then
     exit 1
 fi
 if grep -q "^netsrv: unknown order\|^netsrv: unreadable\|^netsrv: send .* refused\|^netsrv: sent .*: 0 clients" "$out/netsrv.txt"; then

@@ -28,6 +28,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/zqrun.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/zqshot.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 exe=$1
 netsrv=$2
 uipost=$3
@@ -207,5 +208,5 @@ if [ -e Halvorik.log ]; then
     head -5 Halvorik.log
     exit 1
 fi
-zq_log_check "$out/wine.txt" "$out/netsrv.txt" || exit 1
+zq_log_check "$out/wine.txt" "$out/netsrv.txt" "$here/texts.txt" "$here/files.txt" || exit 1
 exit "$zq_shot_failed"

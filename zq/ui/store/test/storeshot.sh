@@ -156,5 +156,5 @@ for secret in "$password" "$card"; do
     done
 done
 [ -e Halvorik.log ] && exit 1
-zq_log_check "$out/wine.txt" "$out/netsrv.txt" "" "$here/storefiles.txt" || exit 1
+zq_log_check "$out/wine.txt" "$out/netsrv.txt" "$here/../../test/texts.txt" "$here/storefiles.txt" || exit 1
 exit "$zq_shot_failed"
